@@ -1,0 +1,22 @@
+# hsa_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# One GoogleTest program per folder of tests; every case is its own CTest test.
+# Tests see the shared data folders through HSA_SCHEMA_DIR / HSA_SAMPLES_DIR.
+include(GoogleTest)
+enable_testing()
+
+function(hsa_add_gtest name)
+  if(NOT HSA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    HSA_SCHEMA_DIR="${HSA_SCHEMA_DIR}"
+    HSA_SAMPLES_DIR="${HSA_SAMPLES_DIR}"
+    HSA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "HSA_SCHEMA_DIR=${HSA_SCHEMA_DIR};HSA_SAMPLES_DIR=${HSA_SAMPLES_DIR}")
+endfunction()

@@ -1,0 +1,100 @@
+// The system's text files, UTF-16LE files, MFC's text file and safe
+// temporary files. Paths accept "\" and "/".
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "hsa/port/cstring.h"
+#include "hsa/port/types.h"
+
+namespace pw {
+
+// Reads an 8-bit text file: a UTF-8 BOM is skipped, valid UTF-8 decoded, other
+// bytes read as Latin-1; CR LF becomes LF. False (text emptied) when the file
+// cannot be read.
+bool ReadTextFile(std::wstring_view path, std::wstring* text);
+
+// Writes text as UTF-8 without BOM through a temporary file in the same
+// folder and a rename, so a failure keeps the old file. False on failure.
+bool WriteTextFile(std::wstring_view path, std::wstring_view text);
+
+// A UTF-16LE file with BOM and CR LF line ends (each "\n" written becomes
+// CR LF). Written in place as it goes, so a log keeps what was written
+// before a crash. Append to an existing file adds no second BOM; an empty or
+// new file gets one.
+class Utf16FileWriter {
+ public:
+  Utf16FileWriter() = default;
+  ~Utf16FileWriter() { Close(); }
+  Utf16FileWriter(const Utf16FileWriter&) = delete;
+  Utf16FileWriter& operator=(const Utf16FileWriter&) = delete;
+
+  bool Open(std::wstring_view path, bool append);
+  bool IsOpen() const { return file_ != nullptr; }
+  bool Write(std::wstring_view text);
+  bool WriteLine(std::wstring_view text);  // text + CR LF
+  bool Flush();
+  bool Close();  // false when a write or the close failed
+
+ private:
+  FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+// The private temporary folder: $TMPDIR (else /tmp) + "/hsa-<uid>", created
+// 0700; refused (false) when it is a link, not a folder, owned by another user
+// or writable by others.
+bool PrivateTempFolder(std::wstring* path);
+
+// Creates a new empty file "<prefix>XXXXXX<ext>" in the private folder,
+// exclusively (never name-then-open) with mode 0600; path gets its name.
+bool CreateTempFile(std::wstring_view prefix, std::wstring_view ext, std::wstring* path);
+// Creates a new folder "<prefix>XXXXXX" in the private folder (mode 0700).
+bool CreateTempFolder(std::wstring_view prefix, std::wstring* path);
+
+}  // namespace pw
+
+// MFC's file classes, text mode only: lines are UTF-8 on disk.
+class CFile {
+ public:
+  enum OpenFlags : UINT {
+    modeRead = 0x0000,
+    modeWrite = 0x0001,
+    modeReadWrite = 0x0002,
+    shareCompat = 0x0000,
+    shareExclusive = 0x0010,
+    shareDenyWrite = 0x0020,
+    shareDenyRead = 0x0030,
+    shareDenyNone = 0x0040,
+    modeNoInherit = 0x0080,
+    modeCreate = 0x1000,
+    modeNoTruncate = 0x2000,
+    typeText = 0x4000,
+    typeBinary = 0x8000,
+  };
+};
+
+class CStdioFile : public CFile {
+ public:
+  CStdioFile() = default;
+  ~CStdioFile() { Close(); }
+  CStdioFile(const CStdioFile&) = delete;
+  CStdioFile& operator=(const CStdioFile&) = delete;
+
+  // modeRead; modeWrite|modeCreate (truncate); modeWrite|modeCreate|
+  // modeNoTruncate (append, file created when missing); modeReadWrite.
+  BOOL Open(const wchar_t* path, UINT flags);
+  // The next line without its end (LF or CR LF), decoded as ReadTextFile does;
+  // FALSE at end of file.
+  BOOL ReadString(CString& line);
+  // Written as UTF-8 as it stands ("\n" stays LF).
+  void WriteString(const wchar_t* text);
+  void WriteString(const char* utf8);
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+
+ private:
+  FILE* file_ = nullptr;
+};

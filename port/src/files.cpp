@@ -1,0 +1,270 @@
+#include "hsa/port/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hsa/port/crt.h"
+#include "hsa/port/format.h"
+#include "hsa/port/system.h"
+#include "hsa/port/text.h"
+
+namespace pw {
+namespace {
+
+bool ReadAll(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      bytes->clear();
+      return false;
+    }
+    if (n == 0) break;
+    bytes->append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+std::wstring DecodeLines(std::string_view bytes) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  std::wstring text = FromUtf8OrLatin1(bytes);
+  std::wstring out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+// Keeps a prefix or extension from naming another folder.
+std::string SafePart(std::wstring_view part) {
+  std::string s = ToUtf8(part);
+  for (auto& c : s)
+    if (c == '/' || c == '\\' || c == 0) c = '_';
+  return s;
+}
+
+}  // namespace
+
+bool ReadTextFile(std::wstring_view path, std::wstring* text) {
+  if (!text) return false;
+  text->clear();
+  std::string bytes;
+  if (!ReadAll(NativePath(path), &bytes)) return false;
+  *text = DecodeLines(bytes);
+  return true;
+}
+
+bool WriteTextFile(std::wstring_view path, std::wstring_view text) {
+  const std::string target = NativePath(path);
+  if (target.empty()) return false;
+  const std::string bytes = ToUtf8(text);
+  struct stat old {};
+  const bool existed = stat(target.c_str(), &old) == 0;
+  // A new, exclusively created name beside the target, so the rename stays
+  // within one file system and never follows a planted link.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = target + FormatA(".tmp%08x", RandomInt());
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  if (ok && existed) fchmod(fd, old.st_mode & 07777);
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+bool Utf16FileWriter::Open(std::wstring_view path, bool append) {
+  Close();
+  failed_ = false;
+  const std::string native = NativePath(path);
+  if (native.empty()) return false;
+  file_ = std::fopen(native.c_str(), append ? "abe" : "wbe");
+  if (!file_) return false;
+  std::fseek(file_, 0, SEEK_END);
+  if (std::ftell(file_) == 0) {
+    static const char bom[2] = {'\xFF', '\xFE'};
+    if (std::fwrite(bom, 1, 2, file_) != 2) failed_ = true;
+  }
+  return !failed_;
+}
+
+bool Utf16FileWriter::Write(std::wstring_view text) {
+  if (!file_) return false;
+  std::wstring crlf;
+  crlf.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) crlf += L'\r';
+    crlf += text[i];
+  }
+  const std::u16string units = ToU16(crlf);
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (char16_t u : units) {
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+  return !failed_;
+}
+
+bool Utf16FileWriter::WriteLine(std::wstring_view text) {
+  const bool ok = Write(text);
+  return Write(L"\n") && ok;
+}
+
+bool Utf16FileWriter::Flush() {
+  if (!file_) return false;
+  if (std::fflush(file_) != 0) failed_ = true;
+  return !failed_;
+}
+
+bool Utf16FileWriter::Close() {
+  if (!file_) return false;
+  const bool ok = std::fclose(file_) == 0 && !failed_;
+  file_ = nullptr;
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+bool PrivateTempFolder(std::wstring* path) {
+  const char* env = std::getenv("TMPDIR");
+  std::string base = env && env[0] == '/' ? env : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string folder = base + "/hsa-" + std::to_string(geteuid());
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  // Check what is there now without following a link: a folder of ours that
+  // nobody else may write.
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+                  (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  close(fd);
+  if (!ok) return false;
+  if (path) *path = FromUtf8OrLatin1(folder);
+  return true;
+}
+
+bool CreateTempFile(std::wstring_view prefix, std::wstring_view ext, std::wstring* path) {
+  std::wstring folder;
+  if (!PrivateTempFolder(&folder)) return false;
+  const std::string suffix = SafePart(ext);
+  std::string name = NativePath(folder) + "/" + SafePart(prefix) + "XXXXXX" + suffix;
+  std::vector<char> buf(name.begin(), name.end());
+  buf.push_back(0);
+  // mkstemps creates the file with O_EXCL and mode 0600.
+  const int fd = mkstemps(buf.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return false;
+  close(fd);
+  if (path) *path = FromUtf8OrLatin1(buf.data());
+  return true;
+}
+
+bool CreateTempFolder(std::wstring_view prefix, std::wstring* path) {
+  std::wstring folder;
+  if (!PrivateTempFolder(&folder)) return false;
+  std::string name = NativePath(folder) + "/" + SafePart(prefix) + "XXXXXX";
+  std::vector<char> buf(name.begin(), name.end());
+  buf.push_back(0);
+  if (!mkdtemp(buf.data())) return false;
+  if (path) *path = FromUtf8OrLatin1(buf.data());
+  return true;
+}
+
+}  // namespace pw
+
+// ---------------------------------------------------------------------------
+
+BOOL CStdioFile::Open(const wchar_t* path, UINT flags) {
+  Close();
+  if (!path) return FALSE;
+  const bool create = flags & modeCreate;
+  const bool keep = flags & modeNoTruncate;
+  const char* mode;
+  if (flags & modeReadWrite) {
+    mode = create && !keep ? "w+be" : "r+be";
+  } else if (flags & modeWrite) {
+    mode = !create ? "r+be" : keep ? "abe" : "wbe";
+  } else {
+    mode = "rbe";
+  }
+  const std::string native = pw::NativePath(path);
+  file_ = std::fopen(native.c_str(), mode);
+  if (!file_ && create && keep && (flags & modeReadWrite)) file_ = std::fopen(native.c_str(), "w+be");
+  return file_ ? TRUE : FALSE;
+}
+
+BOOL CStdioFile::ReadString(CString& line) {
+  line.Empty();
+  if (!file_) return FALSE;
+  const bool atStart = std::ftell(file_) == 0;
+  std::string bytes;
+  int c;
+  bool any = false;
+  while ((c = std::getc(file_)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    bytes += static_cast<char>(c);
+  }
+  if (!any) return FALSE;
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  if (atStart && bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  line = CString(pw::FromUtf8OrLatin1(bytes));
+  return TRUE;
+}
+
+void CStdioFile::WriteString(const wchar_t* text) {
+  if (!file_ || !text) return;
+  const std::string bytes = pw::ToUtf8(text);
+  std::fwrite(bytes.data(), 1, bytes.size(), file_);
+}
+
+void CStdioFile::WriteString(const char* utf8) {
+  if (!file_ || !utf8) return;
+  std::fputs(utf8, file_);
+}
+
+void CStdioFile::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}

@@ -1,0 +1,586 @@
+#include "hsa/port/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <sys/types.h>
+
+#include "hsa/port/text.h"
+
+namespace pw {
+namespace {
+
+enum class Want { kSigned, kUnsigned, kDouble, kWStr, kNStr, kPtr, kChar };
+
+enum class Size { kNone, kHH, kH, kL, kLL, kBig /*L*/, kSizeT, kI32 };
+
+// Where the arguments come from: a checked array or a va_list.
+class Args {
+ public:
+  virtual ~Args() = default;
+  // Answers false when the argument is missing or of the wrong kind (the
+  // conversion is then copied literally); a wrong-kind argument is consumed.
+  virtual bool Next(Want want, Size size, FmtArg* out) = 0;
+};
+
+class ArrayArgs final : public Args {
+ public:
+  ArrayArgs(const FmtArg* args, std::size_t n) : args_(args), n_(n) {}
+  bool Next(Want want, Size, FmtArg* out) override {
+    if (i_ >= n_) return false;
+    const FmtArg& a = args_[i_++];
+    const bool number = a.kind == FmtArg::kInt || a.kind == FmtArg::kUInt || a.kind == FmtArg::kDouble;
+    const bool text = a.kind == FmtArg::kWStr || a.kind == FmtArg::kNStr;
+    switch (want) {
+      case Want::kSigned:
+      case Want::kUnsigned:
+      case Want::kDouble:
+      case Want::kChar:
+        if (!number) return false;
+        break;
+      case Want::kWStr:
+      case Want::kNStr:
+        // A null pointer (e.g. nullptr) prints "(null)" as a null string does.
+        if (!text && !(a.kind == FmtArg::kPtr && a.p == nullptr)) return false;
+        break;
+      case Want::kPtr:
+        break;
+    }
+    *out = a;
+    return true;
+  }
+
+ private:
+  const FmtArg* args_;
+  std::size_t n_;
+  std::size_t i_ = 0;
+};
+
+class VaArgs final : public Args {
+ public:
+  explicit VaArgs(va_list ap) { va_copy(ap_, ap); }
+  ~VaArgs() override { va_end(ap_); }
+  bool Next(Want want, Size size, FmtArg* out) override {
+    FmtArg a;
+    switch (want) {
+      case Want::kSigned:
+      case Want::kChar:
+        a.kind = FmtArg::kInt;
+        switch (size) {
+          case Size::kL:
+            a.i = va_arg(ap_, long), a.size = sizeof(long);
+            break;
+          case Size::kLL:
+          case Size::kBig:
+            a.i = va_arg(ap_, long long), a.size = 8;
+            break;
+          case Size::kSizeT:
+            a.i = va_arg(ap_, ssize_t), a.size = sizeof(ssize_t);
+            break;
+          default:
+            a.i = va_arg(ap_, int), a.size = 4;
+            break;
+        }
+        break;
+      case Want::kUnsigned:
+        a.kind = FmtArg::kUInt;
+        switch (size) {
+          case Size::kL:
+            a.u = va_arg(ap_, unsigned long), a.size = sizeof(long);
+            break;
+          case Size::kLL:
+          case Size::kBig:
+            a.u = va_arg(ap_, unsigned long long), a.size = 8;
+            break;
+          case Size::kSizeT:
+            a.u = va_arg(ap_, size_t), a.size = sizeof(size_t);
+            break;
+          default:
+            a.u = va_arg(ap_, unsigned int), a.size = 4;
+            break;
+        }
+        break;
+      case Want::kDouble:
+        a.kind = FmtArg::kDouble;
+        a.d = size == Size::kBig ? static_cast<double>(va_arg(ap_, long double)) : va_arg(ap_, double);
+        break;
+      case Want::kWStr:
+        a.kind = FmtArg::kWStr;
+        a.ws = va_arg(ap_, const wchar_t*);
+        break;
+      case Want::kNStr:
+        a.kind = FmtArg::kNStr;
+        a.ns = va_arg(ap_, const char*);
+        break;
+      case Want::kPtr:
+        a.kind = FmtArg::kPtr;
+        a.p = va_arg(ap_, const void*);
+        break;
+    }
+    *out = a;
+    return true;
+  }
+
+ private:
+  va_list ap_;
+};
+
+struct Spec {
+  bool left = false, plus = false, space = false, alt = false, zero = false;
+  int width = 0;
+  int precision = -1;
+  Size size = Size::kNone;
+  bool narrowArg = false;  // h / hs / hc
+  bool wideArg = false;    // l / w / ls / lc
+  char conv = 0;
+};
+
+// Output of one element type; lengths of width/precision count UTF-16 units
+// for wide output and bytes for narrow output.
+template <class Ch>
+struct Out;
+
+template <>
+struct Out<wchar_t> {
+  static std::size_t Length(std::wstring_view s) { return Utf16Length(s); }
+  static std::wstring FromWide(std::wstring_view s) { return std::wstring(s); }
+  static std::wstring FromNarrow(std::string_view s) { return FromUtf8OrLatin1(s); }
+  static std::wstring Cut(std::wstring_view s, std::size_t units) {
+    return std::wstring(s.substr(0, CharIndexOfUtf16(s, units)));
+  }
+  static std::wstring Char(char32_t c) { return std::wstring(1, static_cast<wchar_t>(c)); }
+};
+
+template <>
+struct Out<char> {
+  static std::size_t Length(std::string_view s) { return s.size(); }
+  static std::string FromWide(std::wstring_view s) { return ToUtf8(s); }
+  static std::string FromNarrow(std::string_view s) { return std::string(s); }
+  static std::string Cut(std::string_view s, std::size_t bytes) {
+    if (bytes >= s.size()) return std::string(s);
+    // never end inside a UTF-8 sequence
+    while (bytes > 0 && (static_cast<unsigned char>(s[bytes]) & 0xC0) == 0x80) --bytes;
+    return std::string(s.substr(0, bytes));
+  }
+  static std::string Char(char32_t c) { return ToUtf8(std::wstring(1, static_cast<wchar_t>(c))); }
+};
+
+template <class Ch>
+using Str = std::basic_string<Ch>;
+
+template <class Ch>
+Str<Ch> Ascii(std::string_view s) {
+  return Str<Ch>(s.begin(), s.end());
+}
+
+// Pads body to the width; zero padding goes after sign and prefix.
+template <class Ch>
+void Pad(Str<Ch>& out, const Spec& sp, std::string_view prefix, const Str<Ch>& body, bool zeroPad) {
+  const std::size_t len = prefix.size() + Out<Ch>::Length(body);
+  const std::size_t fill = sp.width > 0 && static_cast<std::size_t>(sp.width) > len ? sp.width - len : 0;
+  if (sp.left) {
+    out += Ascii<Ch>(prefix);
+    out += body;
+    out.append(fill, Ch(' '));
+  } else if (zeroPad) {
+    out += Ascii<Ch>(prefix);
+    out.append(fill, Ch('0'));
+    out += body;
+  } else {
+    out.append(fill, Ch(' '));
+    out += Ascii<Ch>(prefix);
+    out += body;
+  }
+}
+
+template <class Ch>
+void FormatInteger(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
+  const bool isSigned = sp.conv == 'd' || sp.conv == 'i';
+  bool negative = false;
+  unsigned long long mag = 0;
+  if (a.kind == FmtArg::kDouble) {
+    const double d = std::trunc(a.d);
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) {
+      mag = 0;
+    } else {
+      const long long v = static_cast<long long>(d);
+      negative = isSigned && v < 0;
+      mag = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    }
+  } else {
+    unsigned long long bits = a.kind == FmtArg::kPtr ? reinterpret_cast<std::uintptr_t>(a.p) : a.u;
+    // Width of the value: h and hh narrow it; otherwise the argument's own
+    // width decides how a negative number reads as unsigned (and back).
+    int bytes = a.kind == FmtArg::kPtr ? 8 : a.size;
+    if (sp.size == Size::kHH) bytes = 1;
+    if (sp.size == Size::kH) bytes = 2;
+    if (bytes < 8) bits &= (1ull << (bytes * 8)) - 1;
+    if (isSigned) {
+      long long v;
+      if (bytes < 8) {
+        const unsigned long long sign = 1ull << (bytes * 8 - 1);
+        v = (bits & sign) ? static_cast<long long>(bits | ~((sign << 1) - 1)) : static_cast<long long>(bits);
+      } else {
+        v = static_cast<long long>(bits);
+      }
+      negative = v < 0;
+      mag = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    } else {
+      mag = bits;
+    }
+  }
+  int base = 10;
+  const char* digits = "0123456789abcdef";
+  if (sp.conv == 'x' || sp.conv == 'X') base = 16;
+  if (sp.conv == 'X') digits = "0123456789ABCDEF";
+  if (sp.conv == 'o') base = 8;
+  std::string num;
+  for (unsigned long long m = mag; m != 0; m /= base) num += digits[m % base];
+  const int prec = sp.precision < 0 ? 1 : sp.precision;
+  if (static_cast<int>(num.size()) < prec) num.append(prec - num.size(), '0');
+  num = std::string(num.rbegin(), num.rend());
+  std::string prefix;
+  if (negative)
+    prefix = "-";
+  else if (isSigned && sp.plus)
+    prefix = "+";
+  else if (isSigned && sp.space)
+    prefix = " ";
+  if (sp.alt && mag != 0 && base == 16) prefix += sp.conv == 'X' ? "0X" : "0x";
+  if (sp.alt && base == 8 && (num.empty() || num[0] != '0')) num = "0" + num;
+  Pad<Ch>(out, sp, prefix, Ascii<Ch>(num), sp.zero && !sp.left && sp.precision < 0);
+}
+
+// Digits of a finite non-negative double in %f / %e style.
+std::string Chars(double v, std::chars_format f, int precision) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, f, precision);
+  if (r.ec != std::errc()) return "0";
+  return std::string(buf, r.ptr);
+}
+
+std::string InsertDot(const std::string& s, std::size_t at) {
+  if (at > s.size()) at = s.size();
+  return s.substr(0, at) + "." + s.substr(at);
+}
+
+template <class Ch>
+void FormatDouble(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
+  double v = a.kind == FmtArg::kDouble ? a.d
+             : a.kind == FmtArg::kInt  ? static_cast<double>(a.i)
+                                       : static_cast<double>(a.u);
+  const char c = sp.conv;
+  const bool upper = c == 'E' || c == 'G' || c == 'F' || c == 'A';
+  const bool negative = std::signbit(v);
+  std::string prefix = negative ? "-" : sp.plus ? "+" : sp.space ? " " : "";
+  v = std::fabs(v);
+  std::string body;
+  if (!std::isfinite(v)) {
+    body = std::isnan(v) ? "nan" : "inf";
+    if (upper)
+      for (auto& ch : body) ch = static_cast<char>(ch - 32);
+    Spec s2 = sp;
+    Pad<Ch>(out, s2, prefix, Ascii<Ch>(body), false);
+    return;
+  }
+  int prec = sp.precision < 0 ? 6 : sp.precision;
+  if (prec > 350) prec = 350;
+  switch (c) {
+    case 'f':
+    case 'F':
+      body = Chars(v, std::chars_format::fixed, prec);
+      if (sp.alt && prec == 0) body += '.';
+      break;
+    case 'e':
+    case 'E':
+      body = Chars(v, std::chars_format::scientific, prec);
+      if (sp.alt && prec == 0) body = InsertDot(body, body.find('e'));
+      break;
+    case 'g':
+    case 'G': {
+      const int p = prec == 0 ? 1 : prec;
+      const std::string sci = Chars(v, std::chars_format::scientific, p - 1);
+      const int x = std::atoi(sci.c_str() + sci.find('e') + 1);
+      if (p > x && x >= -4) {
+        body = Chars(v, std::chars_format::fixed, p - 1 - x);
+      } else {
+        body = sci;
+      }
+      if (!sp.alt) {
+        const std::size_t e = body.find('e');
+        std::string mant = body.substr(0, e);
+        const std::string exp = e == std::string::npos ? "" : body.substr(e);
+        if (mant.find('.') != std::string::npos) {
+          while (!mant.empty() && mant.back() == '0') mant.pop_back();
+          if (!mant.empty() && mant.back() == '.') mant.pop_back();
+        }
+        body = mant + exp;
+      } else if (body.find('.') == std::string::npos) {
+        body = InsertDot(body, body.find('e'));
+      }
+      break;
+    }
+    default: {  // 'a', 'A'
+      body = sp.precision < 0 ? [&] {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::hex);
+        return std::string(buf, r.ptr);
+      }()
+                              : Chars(v, std::chars_format::hex, prec);
+      prefix += "0x";
+      break;
+    }
+  }
+  if (upper) {
+    for (auto& ch : body)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    for (auto& ch : prefix)
+      if (ch == 'x') ch = 'X';
+  }
+  Pad<Ch>(out, sp, prefix, Ascii<Ch>(body), sp.zero && !sp.left);
+}
+
+template <class Ch>
+void FormatString(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
+  Str<Ch> body;
+  if (a.kind == FmtArg::kWStr && a.ws) {
+    body = Out<Ch>::FromWide(a.len == FmtArg::npos ? std::wstring_view(a.ws) : std::wstring_view(a.ws, a.len));
+  } else if (a.kind == FmtArg::kNStr && a.ns) {
+    body = Out<Ch>::FromNarrow(a.len == FmtArg::npos ? std::string_view(a.ns) : std::string_view(a.ns, a.len));
+  } else {
+    body = Ascii<Ch>("(null)");
+  }
+  if (sp.precision >= 0) body = Out<Ch>::Cut(body, static_cast<std::size_t>(sp.precision));
+  Pad<Ch>(out, sp, "", body, sp.zero && !sp.left);
+}
+
+template <class Ch>
+void FormatChar(Str<Ch>& out, const Spec& sp, const FmtArg& a, bool narrowChar) {
+  long long code = a.kind == FmtArg::kDouble ? static_cast<long long>(a.d) : a.i;
+  Str<Ch> body;
+  if (narrowChar) code &= 0xFF;  // one byte, read as Latin-1
+  if (code > 0 && code <= 0x10FFFF) body = Out<Ch>::Char(static_cast<char32_t>(code));
+  Pad<Ch>(out, sp, "", body, false);
+}
+
+template <class Ch>
+void FormatPointer(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
+  const std::uintptr_t v = a.kind == FmtArg::kPtr ? reinterpret_cast<std::uintptr_t>(a.p) : a.u;
+  std::string num(sizeof(void*) * 2, '0');
+  for (std::size_t i = num.size(); i-- > 0;) num[i] = "0123456789ABCDEF"[(v >> ((num.size() - 1 - i) * 4)) & 0xF];
+  Spec s2 = sp;
+  s2.zero = false;
+  Pad<Ch>(out, s2, "", Ascii<Ch>(num), false);
+}
+
+template <class Ch>
+Str<Ch> Run(const Ch* fmt, Args& args) {
+  Str<Ch> out;
+  if (!fmt) return out;
+  const bool wideFormat = sizeof(Ch) == sizeof(wchar_t);
+  const Ch* p = fmt;
+  while (*p) {
+    if (*p != Ch('%')) {
+      const Ch* q = p;
+      while (*q && *q != Ch('%')) ++q;
+      out.append(p, q);
+      p = q;
+      continue;
+    }
+    const Ch* start = p++;
+    if (*p == Ch('%')) {
+      out += Ch('%');
+      ++p;
+      continue;
+    }
+    auto literal = [&](const Ch* end) { out.append(start, end); };
+    Spec sp;
+    for (;; ++p) {
+      if (*p == Ch('-'))
+        sp.left = true;
+      else if (*p == Ch('+'))
+        sp.plus = true;
+      else if (*p == Ch(' '))
+        sp.space = true;
+      else if (*p == Ch('#'))
+        sp.alt = true;
+      else if (*p == Ch('0'))
+        sp.zero = true;
+      else
+        break;
+    }
+    bool ok = true;
+    auto number = [&](int* v) {
+      long long n = 0;
+      while (*p >= Ch('0') && *p <= Ch('9')) {
+        n = n * 10 + (*p - Ch('0'));
+        if (n > 100000) n = 100000;  // bounded: a huge width is a fault, not a request
+        ++p;
+      }
+      *v = static_cast<int>(n);
+    };
+    if (*p == Ch('*')) {
+      ++p;
+      FmtArg w;
+      if (args.Next(Want::kSigned, Size::kNone, &w)) {
+        long long v = w.kind == FmtArg::kDouble ? static_cast<long long>(w.d) : w.i;
+        if (v < 0) sp.left = true, v = -v;
+        sp.width = static_cast<int>(v > 100000 ? 100000 : v);
+      } else {
+        ok = false;
+      }
+    } else {
+      number(&sp.width);
+    }
+    if (*p == Ch('.')) {
+      ++p;
+      if (*p == Ch('*')) {
+        ++p;
+        FmtArg w;
+        if (args.Next(Want::kSigned, Size::kNone, &w)) {
+          const long long v = w.kind == FmtArg::kDouble ? static_cast<long long>(w.d) : w.i;
+          sp.precision = v < 0 ? -1 : static_cast<int>(v > 100000 ? 100000 : v);
+        } else {
+          ok = false;
+        }
+      } else {
+        number(&sp.precision);
+      }
+    }
+    // size prefixes
+    if (*p == Ch('h')) {
+      ++p;
+      sp.narrowArg = true;
+      sp.size = Size::kH;
+      if (*p == Ch('h')) ++p, sp.size = Size::kHH;
+    } else if (*p == Ch('l')) {
+      ++p;
+      sp.wideArg = true;
+      sp.size = Size::kL;
+      if (*p == Ch('l')) ++p, sp.size = Size::kLL;
+    } else if (*p == Ch('w')) {
+      ++p;
+      sp.wideArg = true;
+    } else if (*p == Ch('L')) {
+      ++p;
+      sp.size = Size::kBig;
+    } else if (*p == Ch('z') || *p == Ch('t')) {
+      ++p;
+      sp.size = Size::kSizeT;
+    } else if (*p == Ch('j') || *p == Ch('q')) {
+      ++p;
+      sp.size = Size::kLL;
+    } else if (*p == Ch('I')) {
+      ++p;
+      if (p[0] == Ch('6') && p[1] == Ch('4'))
+        p += 2, sp.size = Size::kLL;
+      else if (p[0] == Ch('3') && p[1] == Ch('2'))
+        p += 2, sp.size = Size::kI32;
+      else
+        sp.size = Size::kSizeT;
+    }
+    if (!*p) {  // the format ends inside a conversion
+      literal(p);
+      break;
+    }
+    const Ch c = *p++;
+    sp.conv = (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : 0;
+    FmtArg a;
+    switch (sp.conv) {
+      case 'd':
+      case 'i':
+        if (ok && args.Next(Want::kSigned, sp.size, &a))
+          FormatInteger(out, sp, a);
+        else
+          literal(p);
+        break;
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o':
+        if (ok && args.Next(Want::kUnsigned, sp.size, &a))
+          FormatInteger(out, sp, a);
+        else
+          literal(p);
+        break;
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A':
+        if (ok && args.Next(Want::kDouble, sp.size, &a))
+          FormatDouble(out, sp, a);
+        else
+          literal(p);
+        break;
+      case 's':
+      case 'S': {
+        // Wide format: s wide, S narrow; narrow format: s narrow, S wide.
+        // h forces narrow, l/w force wide.
+        bool wideStr = (sp.conv == 's') == wideFormat;
+        if (sp.narrowArg) wideStr = false;
+        if (sp.wideArg) wideStr = true;
+        if (ok && args.Next(wideStr ? Want::kWStr : Want::kNStr, sp.size, &a))
+          FormatString(out, sp, a);
+        else
+          literal(p);
+        break;
+      }
+      case 'c':
+      case 'C': {
+        bool wideChar = (sp.conv == 'c') == wideFormat;
+        if (sp.narrowArg) wideChar = false;
+        if (sp.wideArg) wideChar = true;
+        if (ok && args.Next(Want::kChar, Size::kNone, &a))
+          FormatChar(out, sp, a, !wideChar);
+        else
+          literal(p);
+        break;
+      }
+      case 'p':
+        if (ok && args.Next(Want::kPtr, sp.size, &a))
+          FormatPointer(out, sp, a);
+        else
+          literal(p);
+        break;
+      default:  // unknown conversion (and %n): copied as it stands
+        literal(p);
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::wstring FormatWArgs(const wchar_t* fmt, const FmtArg* args, std::size_t n) {
+  ArrayArgs a(args, n);
+  return Run<wchar_t>(fmt, a);
+}
+
+std::string FormatAArgs(const char* fmt, const FmtArg* args, std::size_t n) {
+  ArrayArgs a(args, n);
+  return Run<char>(fmt, a);
+}
+
+std::wstring VFormatW(const wchar_t* fmt, va_list ap) {
+  VaArgs a(ap);
+  return Run<wchar_t>(fmt, a);
+}
+
+std::string VFormatA(const char* fmt, va_list ap) {
+  VaArgs a(ap);
+  return Run<char>(fmt, a);
+}
+
+bool FormatWNArgs(wchar_t* buf, std::size_t units, const wchar_t* fmt, const FmtArg* args, std::size_t n) {
+  const std::wstring text = FormatWArgs(fmt, args, n);
+  return CopyTruncUtf16(buf, units, text.c_str());
+}
+
+}  // namespace pw

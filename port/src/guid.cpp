@@ -1,0 +1,180 @@
+#include "hsa/port/guid.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <sys/random.h>
+#include <uuid/uuid.h>
+
+#include "sha1.h"
+
+namespace pw {
+
+std::array<std::uint8_t, 16> GuidToBytes(const GUID& g) {
+  std::array<std::uint8_t, 16> b{};
+  b[0] = static_cast<std::uint8_t>(g.Data1 >> 24);
+  b[1] = static_cast<std::uint8_t>(g.Data1 >> 16);
+  b[2] = static_cast<std::uint8_t>(g.Data1 >> 8);
+  b[3] = static_cast<std::uint8_t>(g.Data1);
+  b[4] = static_cast<std::uint8_t>(g.Data2 >> 8);
+  b[5] = static_cast<std::uint8_t>(g.Data2);
+  b[6] = static_cast<std::uint8_t>(g.Data3 >> 8);
+  b[7] = static_cast<std::uint8_t>(g.Data3);
+  std::memcpy(&b[8], g.Data4, 8);
+  return b;
+}
+
+GUID GuidFromBytes(const std::uint8_t* b) {
+  GUID g{};
+  if (!b) return g;
+  g.Data1 = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+  g.Data2 = static_cast<std::uint16_t>((b[4] << 8) | b[5]);
+  g.Data3 = static_cast<std::uint16_t>((b[6] << 8) | b[7]);
+  std::memcpy(g.Data4, b + 8, 8);
+  return g;
+}
+
+namespace {
+
+std::string PlainLower(const GUID& g) {
+  const auto b = GuidToBytes(g);
+  char text[37];
+  uuid_unparse_lower(b.data(), text);
+  return text;
+}
+
+// Exactly 8-4-4-4-12 hexadecimal digits.
+bool ParsePlain(std::wstring_view t, GUID* out) {
+  if (t.size() != 36) return false;
+  char ascii[37];
+  for (std::size_t i = 0; i < 36; ++i) {
+    const wchar_t c = t[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    const bool hex = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+    if (dash ? c != L'-' : !hex) return false;
+    ascii[i] = static_cast<char>(c);
+  }
+  ascii[36] = 0;
+  uuid_t b;
+  if (uuid_parse(ascii, b) != 0) return false;
+  *out = GuidFromBytes(b);
+  return true;
+}
+
+constexpr char kIfcAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+
+int IfcDigit(wchar_t c) {
+  const char* p = c > 0 && c < 0x80 ? std::strchr(kIfcAlphabet, static_cast<char>(c)) : nullptr;
+  return p ? static_cast<int>(p - kIfcAlphabet) : -1;
+}
+
+}  // namespace
+
+std::wstring GuidToString(const GUID& g, bool braces) {
+  std::string s = PlainLower(g);
+  if (braces) {
+    for (auto& c : s)
+      if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 32);
+    s = "{" + s + "}";
+  }
+  return std::wstring(s.begin(), s.end());
+}
+
+bool GuidFromString(std::wstring_view text, GUID* guid) {
+  if (!guid) return false;
+  if (!text.empty() && text.front() == L'{') {
+    if (text.size() < 2 || text.back() != L'}') return false;
+    text = text.substr(1, text.size() - 2);
+  }
+  return ParsePlain(text, guid);
+}
+
+std::wstring GuidToIfc22(const GUID& g) {
+  const auto b = GuidToBytes(g);
+  unsigned __int128 v = 0;
+  for (std::uint8_t byte : b) v = (v << 8) | byte;
+  std::wstring out(22, L'0');
+  for (int i = 21; i >= 0; --i) {
+    out[i] = static_cast<wchar_t>(kIfcAlphabet[static_cast<unsigned>(v & 63)]);
+    v >>= 6;
+  }
+  return out;
+}
+
+bool Ifc22ToGuid(std::wstring_view text, GUID* guid) {
+  if (!guid || text.size() != 22) return false;
+  unsigned __int128 v = 0;
+  for (std::size_t i = 0; i < 22; ++i) {
+    const int d = IfcDigit(text[i]);
+    if (d < 0 || (i == 0 && d > 3)) return false;
+    v = (v << 6) | static_cast<unsigned>(d);
+  }
+  std::uint8_t b[16];
+  for (int i = 15; i >= 0; --i) {
+    b[i] = static_cast<std::uint8_t>(v & 0xFF);
+    v >>= 8;
+  }
+  *guid = GuidFromBytes(b);
+  return true;
+}
+
+}  // namespace pw
+
+HRESULT CoCreateGuid(GUID* guid) {
+  if (!guid) return E_INVALIDARG;
+  std::uint8_t b[16];
+  std::size_t got = 0;
+  while (got < sizeof b) {
+    const ssize_t n = getrandom(b + got, sizeof b - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return E_FAIL;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
+  b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  *guid = pw::GuidFromBytes(b);
+  return S_OK;
+}
+
+RPC_STATUS UuidToStringW(const UUID* uuid, RPC_WSTR* text) {
+  if (!uuid || !text) return RPC_S_INVALID_STRING_UUID;
+  const std::wstring s = pw::GuidToString(*uuid, false);
+  auto* out = static_cast<wchar_t*>(std::malloc((s.size() + 1) * sizeof(wchar_t)));
+  if (!out) return RPC_S_OUT_OF_MEMORY;
+  std::wmemcpy(out, s.c_str(), s.size() + 1);
+  *text = out;
+  return RPC_S_OK;
+}
+
+RPC_STATUS RpcStringFreeW(RPC_WSTR* text) {
+  if (text) {
+    std::free(*text);
+    *text = nullptr;
+  }
+  return RPC_S_OK;
+}
+
+RPC_STATUS UuidFromStringW(const wchar_t* text, UUID* uuid) {
+  if (!uuid) return RPC_S_INVALID_STRING_UUID;
+  if (!text) {
+    *uuid = GUID{};
+    return RPC_S_OK;
+  }
+  return pw::ParsePlain(text, uuid) ? RPC_S_OK : RPC_S_INVALID_STRING_UUID;
+}
+
+GUID SkyrnUtil_GUIDfromName(const char* name) {
+  static constexpr std::uint8_t kNamespace[16] = {0x6f, 0x1a, 0x3c, 0x52, 0x9d, 0x0e, 0x5b, 0x7a,
+                                                  0x8c, 0x41, 0x2e, 0x9b, 0x7d, 0x03, 0xa8, 0xf5};
+  pw::detail::Sha1 sha;
+  sha.Update(kNamespace, sizeof kNamespace);
+  if (name) sha.Update(reinterpret_cast<const std::uint8_t*>(name), std::strlen(name));
+  std::uint8_t digest[20];
+  sha.Final(digest);
+  digest[6] = static_cast<std::uint8_t>((digest[6] & 0x0F) | 0x50);  // version 5
+  digest[8] = static_cast<std::uint8_t>((digest[8] & 0x3F) | 0x80);
+  return pw::GuidFromBytes(digest);
+}

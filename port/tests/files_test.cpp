@@ -1,0 +1,215 @@
+#include "hsa/port/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "hsa/port/crt.h"
+#include "hsa/port/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+// Each test works in its own folder, used as $TMPDIR for the temp-file tests.
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/port-files-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    const char* old = std::getenv("TMPDIR");
+    oldTmp_ = old ? old : "";
+    hadTmp_ = old != nullptr;
+    setenv("TMPDIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadTmp_)
+      setenv("TMPDIR", oldTmp_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
+    fs::remove_all(dir_, ec);
+  }
+  std::wstring W(const std::string& name) const { return pw::FromUtf8((dir_ / name).string()); }
+  fs::path dir_;
+  std::string oldTmp_;
+  bool hadTmp_ = false;
+};
+
+TEST_F(Files, ReadTextFileKeepsLatin1AmongUtf8) {
+  // BOM, UTF-8 "é", a lone Latin-1 "é" and CR LF / LF line ends
+  WriteBytes(dir_ / "mixed.set", "\xEF\xBB\xBF" "caf\xC3\xA9\r\nold caf\xE9\nend");
+  std::wstring text;
+  ASSERT_TRUE(pw::ReadTextFile(W("mixed.set"), &text));
+  EXPECT_EQ(text, L"caf\u00E9\nold caf\u00E9\nend");
+
+  text = L"stale";
+  EXPECT_FALSE(pw::ReadTextFile(W("missing.set"), &text));
+  EXPECT_EQ(text, L"");
+  EXPECT_FALSE(pw::ReadTextFile(pw::FromUtf8(dir_.string()), &text));  // a folder
+}
+
+TEST_F(Files, WriteTextFileReplacesThroughARename) {
+  const std::wstring path = W("out.txt");
+  ASSERT_TRUE(pw::WriteTextFile(path, L"first \u00E9\n"));
+  EXPECT_EQ(ReadBytes(dir_ / "out.txt"), "first \xC3\xA9\n");
+  ASSERT_TRUE(pw::WriteTextFile(path, L"second"));
+  EXPECT_EQ(ReadBytes(dir_ / "out.txt"), "second");
+  // backslashes are accepted as separators
+  std::wstring back = path;
+  for (auto& c : back)
+    if (c == L'/') c = L'\\';
+  ASSERT_TRUE(pw::WriteTextFile(back, L"third"));
+  EXPECT_EQ(ReadBytes(dir_ / "out.txt"), "third");
+
+  // a failure (the target is a non-empty folder) keeps the old content and
+  // leaves no temporary file behind
+  fs::create_directory(dir_ / "busy");
+  WriteBytes(dir_ / "busy" / "keep", "kept");
+  EXPECT_FALSE(pw::WriteTextFile(W("busy"), L"lost"));
+  EXPECT_EQ(ReadBytes(dir_ / "busy" / "keep"), "kept");
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) entries += e.path().filename() != "hsa" ? 1 : 0;
+  EXPECT_EQ(entries, 2);  // out.txt and busy
+}
+
+TEST_F(Files, Utf16WriterWritesLittleEndianWithBomAndCrLf) {
+  const std::wstring path = W("log.txt");
+  {
+    pw::Utf16FileWriter w;
+    ASSERT_TRUE(w.Open(path, false));
+    EXPECT_TRUE(w.WriteLine(L"A\u00E9"));
+    EXPECT_TRUE(w.Write(L"\U0001F600\n"));
+    EXPECT_TRUE(w.Close());
+  }
+  const std::string want1 = std::string("\xFF\xFE", 2) + std::string("A\0\xE9\0\r\0\n\0", 8) +
+                            std::string("\x3D\xD8\x00\xDE\r\0\n\0", 8);
+  EXPECT_EQ(ReadBytes(dir_ / "log.txt"), want1);
+  {
+    pw::Utf16FileWriter w;  // appending adds no second BOM
+    ASSERT_TRUE(w.Open(path, true));
+    EXPECT_TRUE(w.Write(L"z\r\n"));  // an existing CR LF is not doubled
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "log.txt"), want1 + std::string("z\0\r\0\n\0", 6));
+
+  pw::Utf16FileWriter w;
+  EXPECT_FALSE(w.Open(W("no/such/folder/log.txt"), false));
+  EXPECT_FALSE(w.Write(L"x"));
+}
+
+TEST_F(Files, StdioFileReadsLinesAndWritesUtf8) {
+  const std::wstring path = W("lines.txt");
+  {
+    CStdioFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::typeText));
+    f.WriteString(L"one \u00E9\n");
+    f.WriteString("two\r\n");
+  }
+  {
+    CStdioFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate));
+    f.WriteString(L"thr\xE9e");  // no final line end
+  }
+  CStdioFile f;
+  ASSERT_TRUE(f.Open(path.c_str(), CFile::modeRead | CFile::typeText));
+  CString line;
+  ASSERT_TRUE(f.ReadString(line));
+  EXPECT_EQ(line, L"one \u00E9");
+  ASSERT_TRUE(f.ReadString(line));
+  EXPECT_EQ(line, L"two");
+  ASSERT_TRUE(f.ReadString(line));
+  EXPECT_EQ(line, L"thr\u00E9e");
+  EXPECT_FALSE(f.ReadString(line));
+  EXPECT_FALSE(CStdioFile().Open(W("missing").c_str(), CFile::modeRead));
+}
+
+TEST_F(Files, FopenAccessAndLinesWithUtf8Paths) {
+  const std::wstring path = W("\u00E9t\u00E9.txt");
+  FILE* f = _wfopen(path.c_str(), L"wt, ccs=UTF-8");
+  ASSERT_NE(f, nullptr);
+  EXPECT_GE(pw::Fwprintf(f, L"%s=%d\r\n%s", L"cl\u00E9", 5, L"last"), 0);
+  fclose(f);
+  EXPECT_EQ(ReadBytes(dir_ / "\xC3\xA9t\xC3\xA9.txt"), "cl\xC3\xA9=5\r\nlast");
+  EXPECT_EQ(_waccess(path.c_str(), 0), 0);
+  EXPECT_EQ(_waccess(path.c_str(), 6), 0);
+  EXPECT_EQ(_waccess(W("missing").c_str(), 0), -1);
+
+  f = _wfopen(path.c_str(), L"rt");
+  ASSERT_NE(f, nullptr);
+  wchar_t buf[4];
+  std::wstring all;
+  while (pw::Fgetws(buf, 4, f)) all += std::wstring(buf) + L"|";
+  fclose(f);
+  // CR LF reads as LF; a line longer than the buffer continues next call
+  EXPECT_EQ(all, L"cl\u00E9|=5\n|las|t|");
+  EXPECT_EQ(_wfopen(path.c_str(), L"q"), nullptr);
+}
+
+TEST_F(Files, TempFilesAreCreatedPrivately) {
+  std::wstring path;
+  ASSERT_TRUE(pw::CreateTempFile(L"KEM.IFC.MapTabe", L".tmp", &path));
+  const std::string native = pw::ToUtf8(path);
+  const std::string folder = (dir_ / ("hsa-" + std::to_string(geteuid()))).string();
+  EXPECT_EQ(native.rfind(folder + "/KEM.IFC.MapTabe", 0), 0u) << native;
+  EXPECT_EQ(native.substr(native.size() - 4), ".tmp");
+  struct stat st {};
+  ASSERT_EQ(lstat(native.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  std::wstring second;
+  ASSERT_TRUE(pw::CreateTempFile(L"KEM.IFC.MapTabe", L".tmp", &second));
+  EXPECT_NE(second, path);
+  // separators in a prefix cannot leave the private folder
+  ASSERT_TRUE(pw::CreateTempFile(L"../x/", L"", &second));
+  EXPECT_EQ(pw::ToUtf8(second).rfind(folder + "/.._x_", 0), 0u);
+
+  std::wstring sub;
+  ASSERT_TRUE(pw::CreateTempFolder(L"IfcUnZip", &sub));
+  ASSERT_EQ(lstat(pw::ToUtf8(sub).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(Files, TempFolderRefusesAPlantedLinkOrAWritableFolder) {
+  const fs::path priv = dir_ / ("hsa-" + std::to_string(geteuid()));
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::create_directory_symlink(elsewhere, priv);
+  std::wstring path;
+  EXPECT_FALSE(pw::CreateTempFile(L"x", L"", &path));
+  EXPECT_FALSE(pw::CreateTempFolder(L"x", &path));
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+
+  fs::remove(priv);
+  fs::create_directory(priv);
+  fs::permissions(priv, fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
+  EXPECT_FALSE(pw::CreateTempFile(L"x", L"", &path));
+  fs::permissions(priv, fs::perms::owner_all | fs::perms::group_write | fs::perms::group_exec);
+  EXPECT_FALSE(pw::PrivateTempFolder(&path));
+
+  fs::permissions(priv, fs::perms::owner_all);
+  EXPECT_TRUE(pw::PrivateTempFolder(&path));
+  EXPECT_EQ(path, pw::FromUtf8(priv.string()));
+}
+
+}  // namespace

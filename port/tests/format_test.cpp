@@ -1,0 +1,117 @@
+#include "hsa/port/format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "hsa/port/cstring.h"
+#include "hsa/port/wstring.h"
+
+namespace {
+
+std::wstring ViaVaList(const wchar_t* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::wstring r = pw::VFormatW(fmt, ap);
+  va_end(ap);
+  return r;
+}
+
+std::string ViaVaListA(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string r = pw::VFormatA(fmt, ap);
+  va_end(ap);
+  return r;
+}
+
+struct Case {
+  std::wstring got;
+  const wchar_t* want;
+};
+
+TEST(Format, WideConversionsFollowTheHostsRules) {
+  const std::int64_t two40 = std::int64_t{1} << 40;
+  const Case cases[] = {
+      // string kinds in a wide format: %s wide, %hs and %S narrow UTF-8
+      {pw::FormatW(L"%s|%ls|%hs|%S", L"w", L"l", "h", "S"), L"w|l|h|S"},
+      {pw::FormatW(L"%hs", "gr\xC3\xBC\xC3\x9F"), L"gr\u00FC\u00DF"},
+      {pw::FormatW(L"[%5s][%-5s][%.2s][%05s]", L"ab", L"ab", L"abcd", L"ab"), L"[   ab][ab   ][ab][000ab]"},
+      {pw::FormatW(L"%s", static_cast<const wchar_t*>(nullptr)), L"(null)"},
+      {pw::FormatW(L"%hs", static_cast<const char*>(nullptr)), L"(null)"},
+      // 64-bit and sized integers
+      {pw::FormatW(L"%I64d %lld %I64u %I64x", two40, two40, two40, two40),
+       L"1099511627776 1099511627776 1099511627776 10000000000"},
+      {pw::FormatW(L"%d %i %u %x %X %o", -42, 7, -1, 255, 255, 8), L"-42 7 4294967295 ff FF 10"},
+      {pw::FormatW(L"%hd %hhu %zd %Iu", 70000, 257, std::size_t{12}, std::size_t{13}), L"4464 1 12 13"},
+      {pw::FormatW(L"[%5d][%-5d][%05d][%+d][% d][%.3d][%#x][%#o]", 42, 42, -42, 5, 5, 7, 255, 8),
+       L"[   42][42   ][-0042][+5][ 5][007][0xff][010]"},
+      {pw::FormatW(L"[%*d][%-*d][%.*f]", 4, 1, 4, 2, 2, 3.14159), L"[   1][2   ][3.14]"},
+      // reals: C99 forms with two-digit exponents
+      {pw::FormatW(L"%f %.2f %e %E", 1.5, 2.345, 12345.678, 0.00012), L"1.500000 2.35 1.234568e+04 1.200000E-04"},
+      {pw::FormatW(L"%g %g %g %g %g %G", 0.0001, 0.00001, 123456.0, 1234567.0, 100.0, 1e-10),
+       L"0.0001 1e-05 123456 1.23457e+06 100 1E-10"},
+      {pw::FormatW(L"%g %.3g %#g %g", 2.5, 3.14159, 1.0, -0.0), L"2.5 3.14 1.00000 -0"},
+      {pw::FormatW(L"[%8.3f][%-8.2f][%08.2f][%+.1f]", 3.14159, 2.5, -2.5, 2.0),
+       L"[   3.142][2.50    ][-0002.50][+2.0]"},
+      {pw::FormatW(L"%lf %f %f", 0.1, 1.0 / 0.0, -1.0 / 0.0), L"0.100000 inf -inf"},
+      // characters, pointers, percent
+      {pw::FormatW(L"%c%c%hc%%", L'A', wchar_t(0x1F600), 'b'), L"A\U0001F600b%"},
+      {pw::FormatW(L"%p", reinterpret_cast<void*>(0x1234)), L"0000000000001234"},
+      // unknown conversions and %n are copied as they stand
+      {pw::FormatW(L"%y %5k %n|%", 1), L"%y %5k %n|%"},
+      // a string to a number conversion (and the reverse) is not read as one
+      {pw::FormatW(L"%d|%s", L"text", 5), L"%d|%s"},
+      // missing arguments
+      {pw::FormatW(L"%d and %s and %*d"), L"%d and %s and %*d"},
+      {pw::FormatW(L"%d %d", 1), L"1 %d"},
+      // numbers convert by value between integer and real conversions
+      {pw::FormatW(L"%d %f", 2.9, 3), L"2 3.000000"},
+      // string objects are accepted by value
+      {pw::FormatW(L"%s %s %hs", std::wstring(L"ws"), CString(L"cs"), std::string("ns")), L"ws cs ns"},
+      {pw::FormatW(L"%s", WString(L"host")), L"host"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(Format, NarrowFormatSwapsTheStringKinds) {
+  EXPECT_EQ(pw::FormatA("%s|%hs|%ls|%S", "n", "h", L"l\u00E9", L"S"), "n|h|l\xC3\xA9|S");
+  EXPECT_EQ(pw::FormatA("%5.1f|%-4d|%c", 2.25, 7, 'x'), "  2.2|7   |x");
+  // precision never cuts a UTF-8 sequence in two
+  EXPECT_EQ(pw::FormatA("%.2s", "a\xC3\xA9"), "a");
+}
+
+TEST(Format, VaListReadsWhatTheConversionsSay) {
+  const std::int64_t two40 = std::int64_t{1} << 40;
+  EXPECT_EQ(ViaVaList(L"%s %hs %S %d %I64d %lld %f %c %u", L"w", "h", "S", -3, two40, two40, 0.5, L'z', 4000000000u),
+            L"w h S -3 1099511627776 1099511627776 0.500000 z 4000000000");
+  EXPECT_EQ(ViaVaList(L"%s|%hs", static_cast<const wchar_t*>(nullptr), static_cast<const char*>(nullptr)),
+            L"(null)|(null)");
+  EXPECT_EQ(ViaVaListA("%s %ls %g", "n", L"w", 0.25), "n w 0.25");
+}
+
+TEST(Format, BoundedFormattingNeverSplitsACharacter) {
+  wchar_t buf[6];
+  // "ab" + U+1F600 (2 units) + "c" = 5 units: fits a 6-unit buffer exactly.
+  EXPECT_FALSE(pw::FormatWN(buf, 6, L"%s%c%s", L"ab", wchar_t(0x1F600), L"c"));
+  EXPECT_EQ(std::wstring(buf), L"ab\U0001F600c");
+  // With 4 units only "ab" fits (3 units + terminator would split the pair).
+  EXPECT_TRUE(pw::FormatWN(buf, 4, L"%s%c", L"ab", wchar_t(0x1F600)));
+  EXPECT_EQ(std::wstring(buf), L"ab");
+  EXPECT_TRUE(pw::FormatWN(buf, 1, L"%d", 12));
+  EXPECT_EQ(std::wstring(buf), L"");
+}
+
+TEST(Format, FormatOfCStringAndWString) {
+  CString s;
+  s.Format(L"%d-%s", 3, L"x");
+  EXPECT_EQ(s, L"3-x");
+  s.AppendFormat(L"/%hs", "y");
+  EXPECT_EQ(s, L"3-x/y");
+  WString w;
+  w.Sprintf(L"%s has %d", L"wall", 2);
+  EXPECT_EQ(w, L"wall has 2");
+}
+
+}  // namespace
