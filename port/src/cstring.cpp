@@ -87,7 +87,7 @@ CString CString::Mid(int first, int count) const {
   if (first < 0) first = 0;
   if (count <= 0) return CString();
   const std::size_t b = ToChar(s_, first);
-  const std::size_t e = ToChar(s_, first + std::min(count, GetLength()));
+  const std::size_t e = ToChar(s_, static_cast<int>(std::min<long long>(0LL + first + count, GetLength())));
   return CString(s_.substr(b, e > b ? e - b : 0));
 }
 
@@ -166,7 +166,7 @@ int CString::Delete(int index, int count) {
   if (index < 0) index = 0;
   if (count > 0) {
     const std::size_t b = ToChar(s_, index);
-    const std::size_t e = ToChar(s_, index + std::min(count, GetLength()));
+    const std::size_t e = ToChar(s_, static_cast<int>(std::min<long long>(0LL + index + count, GetLength())));
     if (e > b) s_.erase(b, e - b);
   }
   return GetLength();

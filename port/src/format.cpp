@@ -255,7 +255,7 @@ void FormatInteger(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
 
 // Digits of a finite non-negative double in %f / %e style.
 std::string Chars(double v, std::chars_format f, int precision) {
-  char buf[400];
+  char buf[1100];  // 309 integer digits + point + 350 decimals at most
   const auto r = std::to_chars(buf, buf + sizeof buf, v, f, precision);
   if (r.ec != std::errc()) return "0";
   return std::string(buf, r.ptr);

@@ -61,6 +61,17 @@ TEST(Crt, RealsFromTextInTheCLocale) {
   EXPECT_EQ(pw::Atof("0.125"), 0.125);
 }
 
+TEST(Crt, TokensKeepTheCallersContext) {
+  wchar_t a[] = L"x;y", b[] = L"1 2";
+  wchar_t *ca = nullptr, *cb = nullptr;
+  std::wstring seen = wcstok_s(a, L";", &ca);
+  seen += wcstok_s(b, L" ", &cb);  // a second tokenizer in between
+  seen += wcstok_s(nullptr, L";", &ca);
+  seen += wcstok_s(nullptr, L" ", &cb);
+  EXPECT_EQ(seen, L"x1y2");
+  EXPECT_EQ(wcstok_s(nullptr, L";", &ca), nullptr);
+}
+
 TEST(Crt, CaseInsensitiveComparison) {
   EXPECT_EQ(_wcsicmp(L"Excel.EXE", L"excel.exe"), 0);
   EXPECT_LT(_wcsicmp(L"abc", L"ABD"), 0);

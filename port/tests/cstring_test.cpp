@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 
 #include "hsa/port/wstring.h"
@@ -27,6 +28,7 @@ TEST(CString, EditingOperations) {
       {CString(L"Hello").Mid(1, 3), L"ell"},
       {CString(L"Hello").Mid(3), L"lo"},
       {CString(L"Hello").Mid(9), L""},
+      {CString(L"Hello").Mid(1, 0x7FFFFFFF), L"ello"},
       {CString(L"Hello").Mid(-2, 2), L"He"},
       {CString(L"Hello").Right(3), L"llo"},
       {CString(L"Hello").Right(9), L"Hello"},
@@ -85,6 +87,9 @@ TEST(CString, PositionsCountUtf16Units) {
   EXPECT_EQ(s.GetAt(2), wchar_t(0xDE00));
   EXPECT_EQ(s.GetAt(4), L'\0');
   EXPECT_EQ(s.GetAt(-1), L'\0');
+  EXPECT_EQ(s[std::size_t{3}], L'b');  // any integer type indexes
+  EXPECT_EQ(s[3L], L'b');
+  EXPECT_EQ(s[-1], L'\0');
   // copying unit by unit rebuilds the text
   CString copy;
   for (int i = 0; i < s.GetLength(); ++i) copy += s.GetAt(i);

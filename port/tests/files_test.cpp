@@ -125,7 +125,7 @@ TEST_F(Files, StdioFileReadsLinesAndWritesUtf8) {
   {
     CStdioFile f;
     ASSERT_TRUE(f.Open(path.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate));
-    f.WriteString(L"thr\xE9e");  // no final line end
+    f.WriteString(L"thr\u00E9e");  // no final line end
   }
   CStdioFile f;
   ASSERT_TRUE(f.Open(path.c_str(), CFile::modeRead | CFile::typeText));
@@ -190,7 +190,7 @@ TEST_F(Files, TempFilesAreCreatedPrivately) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(Files, TempFolderRefusesAPlantedLinkOrAWritableFolder) {
+TEST_F(Files, TempFolderRefusesALinkAWritableOrAForeignFolder) {
   const fs::path priv = dir_ / ("hsa-" + std::to_string(geteuid()));
   const fs::path elsewhere = dir_ / "elsewhere";
   fs::create_directory(elsewhere);
@@ -208,6 +208,11 @@ TEST_F(Files, TempFolderRefusesAPlantedLinkOrAWritableFolder) {
   EXPECT_FALSE(pw::PrivateTempFolder(&path));
 
   fs::permissions(priv, fs::perms::owner_all);
+  if (geteuid() == 0) {  // only root can hand the folder to another user
+    ASSERT_EQ(chown(priv.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(pw::PrivateTempFolder(&path));
+    ASSERT_EQ(chown(priv.c_str(), 0, 0), 0);
+  }
   EXPECT_TRUE(pw::PrivateTempFolder(&path));
   EXPECT_EQ(path, pw::FromUtf8(priv.string()));
 }

@@ -75,6 +75,13 @@ TEST(Format, WideConversionsFollowTheHostsRules) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+TEST(Format, ResultsGrowAsNeeded) {
+  // 309 integer digits and 350 decimals
+  EXPECT_EQ(pw::FormatW(L"%.350f", 1e308).size(), 309u + 1u + 350u);
+  EXPECT_EQ(pw::FormatW(L"%s", std::wstring(100000, L'x')).size(), 100000u);
+  EXPECT_EQ(pw::FormatW(L"%3000d|", 1).size(), 3001u);
+}
+
 TEST(Format, NarrowFormatSwapsTheStringKinds) {
   EXPECT_EQ(pw::FormatA("%s|%hs|%ls|%S", "n", "h", L"l\u00E9", L"S"), "n|h|l\xC3\xA9|S");
   EXPECT_EQ(pw::FormatA("%5.1f|%-4d|%c", 2.25, 7, 'x'), "  2.2|7   |x");

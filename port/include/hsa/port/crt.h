@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,11 @@ double Wcstod(const wchar_t* text, wchar_t** end);
 double Strtod(const char* text, char** end);
 double Atof(const char* text);
 }  // namespace pw
+
+// Tokens with the caller's context, as the C library's wcstok.
+inline wchar_t* wcstok_s(wchar_t* text, const wchar_t* delimiters, wchar_t** context) {
+  return std::wcstok(text, delimiters, context);
+}
 
 // ASCII letters folded to lower case; other characters by UTF-16 code unit.
 // Null sorts before any text.
@@ -75,7 +81,8 @@ FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 namespace pw {
 // fgetws / fputws / fwprintf on UTF-8 files, whatever the process locale and
 // stream orientation: Fgetws reads one line (with its "\n", a CR before it
-// dropped) into at most n-1 characters; null at end of file.
+// dropped) into at most n-1 characters, a longer line continuing at the next
+// call (seekable files); null at end of file.
 wchar_t* Fgetws(wchar_t* buf, int n, FILE* file);
 int Fputws(const wchar_t* text, FILE* file);  // >= 0 success, EOF failure
 

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "hsa/port/format.h"
 #include "hsa/port/types.h"
@@ -38,7 +39,15 @@ class CString {
   void Empty() { s_.clear(); }
   wchar_t GetAt(int index) const;  // 0 when out of range
   void SetAt(int index, wchar_t c);
-  wchar_t operator[](int index) const { return GetAt(index); }
+  // Any integer index (a template, so it never competes with the built-in
+  // subscript through the pointer conversion).
+  template <class I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
+  wchar_t operator[](I index) const {
+    if constexpr (std::is_signed_v<I>) {
+      if (index < 0) return L'\0';
+    }
+    return static_cast<unsigned long long>(index) > 0x7FFFFFFFull ? L'\0' : GetAt(static_cast<int>(index));
+  }
 
   CString Left(int count) const;
   CString Mid(int first) const;
