@@ -1,0 +1,1001 @@
+{
+  "format": "hsa-design/1",
+  "nextElementId": 2000,
+  "session": {
+    "language": "English",
+    "frameworkLoaded": true,
+    "frameworkVersion": "10.12.00.45",
+    "tasks": [],
+    "active": {"level": 1, "colour": 0, "style": 0, "weight": 0}
+  },
+  "configuration": [
+    {"name": "VNDIR_IFC", "value": "out/", "level": 6},
+    {"name": "IFCDIR_SETTING", "value": "settings/", "level": 6}
+  ],
+  "framework": {"spaceSenseDistance": 300, "asmMateReach": 500, "spaceGapTolerance": 10},
+  "models": [
+    {
+      "id": 0,
+      "name": "Building",
+      "type": 0,
+      "is3d": true,
+      "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+      "globalOrigin": [0.0, 0.0, 0.0],
+      "levels": [
+        {"id": 1, "name": "A-WALL", "displayed": true, "colour": 3},
+        {"id": 2, "name": "A-DOOR", "displayed": true, "colour": 4},
+        {"id": 3, "name": "A-SLAB", "displayed": true, "colour": 2},
+        {"id": 4, "name": "A-SPACE", "displayed": false, "colour": 6},
+        {"id": 5, "name": "S-COLS", "displayed": true, "colour": 1},
+        {"id": 6, "name": "A-STAIR", "displayed": true, "colour": 5},
+        {"id": 7, "name": "A-ROOF", "displayed": true, "colour": 2},
+        {"id": 8, "name": "A-CWALL", "displayed": true, "colour": 7},
+        {"id": 9, "name": "A-ANNO", "displayed": true, "colour": 0}
+      ],
+      "colourTable": {"3": [200, 40, 40], "4": [120, 80, 20]},
+      "nextGraphicGroup": 1,
+      "elements": [
+        {
+          "id": 1101,
+          "pos": 1,
+          "type": 2,
+          "level": 1,
+          "colour": 3,
+          "label": {"kind": "form", "family": "Wall", "part": "Brick 200"},
+          "dataGroups": {
+            "guid": "{5d1c9a7e-2b34-4f0e-9c61-0a8b7e3d2f10}",
+            "instances": [
+              {"catalogType": "Wall", "catalogItem": "Default"}
+            ],
+            "values": {"WallData/@FireRating": "F90", "ObjectIdentity/@Mark": "W-001"}
+          },
+          "form": {
+            "recipes": [
+              {
+                "kind": "linear",
+                "floorType": 50,
+                "uniqueId": 1,
+                "base": {"start": [0, 0, 0], "end": [8000, 0, 0]},
+                "thickness": 200,
+                "height": 2800,
+                "offsetType": 2,
+                "features": [
+                  {
+                    "typeId": -100009,
+                    "name": "Door 0",
+                    "mode": 2,
+                    "sweep": 3,
+                    "direction": [0, 150, 0],
+                    "tool": {
+                      "profile": [
+                        [1000, 0, 0],
+                        [1900, 0, 0],
+                        [1900, 0, 2100],
+                        [1000, 0, 2100]
+                      ]
+                    }
+                  }
+                ]
+              }
+            ]
+          }
+        },
+        {
+          "id": 1102,
+          "pos": 2,
+          "type": 2,
+          "level": 1,
+          "colour": 3,
+          "label": {"kind": "form", "family": "Wall", "part": "Brick 200"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "linear",
+                "floorType": 50,
+                "uniqueId": 2,
+                "base": {"start": [8000, 0, 0], "end": [8000, 6000, 0]},
+                "thickness": 200,
+                "height": 2800,
+                "offsetType": 2,
+                "features": [
+                  {
+                    "typeId": -100009,
+                    "name": "Window 0",
+                    "mode": 2,
+                    "sweep": 3,
+                    "direction": [150, 0, 0],
+                    "tool": {
+                      "profile": [
+                        [8000, 1500, 900],
+                        [8000, 2700, 900],
+                        [8000, 2700, 2100],
+                        [8000, 1500, 2100]
+                      ]
+                    }
+                  }
+                ]
+              }
+            ]
+          }
+        },
+        {
+          "id": 1103,
+          "pos": 3,
+          "type": 2,
+          "level": 1,
+          "colour": 3,
+          "label": {"kind": "form", "family": "Wall", "part": "Brick 200"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "linear",
+                "floorType": 50,
+                "uniqueId": 3,
+                "base": {"start": [8000, 6000, 0], "end": [0, 6000, 0]},
+                "thickness": 200,
+                "height": 2800,
+                "offsetType": 2
+              }
+            ]
+          }
+        },
+        {
+          "id": 1104,
+          "pos": 4,
+          "type": 2,
+          "level": 1,
+          "colour": 3,
+          "label": {"kind": "form", "family": "Wall", "part": "Brick 200"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "linear",
+                "floorType": 50,
+                "uniqueId": 4,
+                "base": {"start": [0, 6000, 0], "end": [0, 0, 0]},
+                "thickness": 200,
+                "height": 2800,
+                "offsetType": 2
+              }
+            ]
+          }
+        },
+        {
+          "id": 1301,
+          "pos": 5,
+          "type": 2,
+          "level": 3,
+          "colour": 2,
+          "label": {"kind": "form", "family": "Slab", "part": "Concrete 200"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "slab",
+                "floorType": 56,
+                "uniqueId": 100,
+                "base": {
+                  "outline": [
+                    [-100, -100, 0],
+                    [8100, -100, 0],
+                    [8100, 6100, 0],
+                    [-100, 6100, 0]
+                  ]
+                },
+                "thickness": 200,
+                "sweepDirection": [0, 0, -1]
+              }
+            ]
+          }
+        },
+        {
+          "id": 1401,
+          "pos": 6,
+          "type": 2,
+          "level": 5,
+          "colour": 1,
+          "label": {"kind": "form", "family": "Column", "part": "C300"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "extrusion",
+                "floorType": 66,
+                "uniqueId": 200,
+                "structural": true,
+                "sectionName": "300x300",
+                "base": {
+                  "profile": [
+                    [2850, 2850, 0],
+                    [3150, 2850, 0],
+                    [3150, 3150, 0],
+                    [2850, 3150, 0]
+                  ]
+                },
+                "height": 2800,
+                "sweepDirection": [0, 0, 1]
+              }
+            ]
+          }
+        },
+        {
+          "id": 1402,
+          "pos": 7,
+          "type": 2,
+          "level": 5,
+          "colour": 1,
+          "label": {"kind": "form", "family": "Column", "part": "C300"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "extrusion",
+                "floorType": 66,
+                "uniqueId": 201,
+                "structural": true,
+                "sectionName": "300x300",
+                "base": {
+                  "profile": [
+                    [5150, 2850, 0],
+                    [5450, 2850, 0],
+                    [5450, 3150, 0],
+                    [5150, 3150, 0]
+                  ]
+                },
+                "height": 2800,
+                "sweepDirection": [0, 0, 1]
+              }
+            ]
+          }
+        },
+        {
+          "id": 1451,
+          "pos": 8,
+          "type": 2,
+          "level": 5,
+          "colour": 1,
+          "label": {"kind": "form", "family": "Beam", "part": "B200x400"},
+          "dataGroups": {
+            "guid": "{1e2d3c4b-5a69-4788-9a0b-1c2d3e4f5060}",
+            "instances": [
+              {"catalogType": "Beam", "catalogItem": "Default"}
+            ],
+            "values": {"ObjectIdentity/@Mark": "B-001"}
+          },
+          "form": {
+            "recipes": [
+              {
+                "kind": "extrusion",
+                "floorType": 67,
+                "uniqueId": 300,
+                "structural": true,
+                "sectionName": "200x400",
+                "base": {
+                  "profile": [
+                    [3000, 2900, 2400],
+                    [3000, 3100, 2400],
+                    [3000, 3100, 2800],
+                    [3000, 2900, 2800]
+                  ]
+                },
+                "height": 2000,
+                "sweepDirection": [1, 0, 0]
+              }
+            ]
+          }
+        },
+        {
+          "id": 1501,
+          "pos": 9,
+          "type": 2,
+          "level": 4,
+          "colour": 6,
+          "label": {"kind": "space", "family": "Space", "part": "Room"},
+          "dataGroups": {
+            "guid": "{9c4d2e11-5f6a-4b7c-8d9e-0f1a2b3c4d30}",
+            "instances": [
+              {"catalogType": "Space", "catalogItem": "Default"}
+            ],
+            "values": {"ArchSpace/@number": "001", "ArchSpace/@label": "Living"}
+          },
+          "space": {
+            "spaceType": 1,
+            "height": 2800,
+            "footprint": [
+              [100, 100, 0],
+              [7900, 100, 0],
+              [7900, 5900, 0],
+              [100, 5900, 0]
+            ]
+          }
+        },
+        {
+          "id": 1111,
+          "pos": 10,
+          "type": 2,
+          "level": 1,
+          "colour": 3,
+          "label": {"kind": "form", "family": "Wall", "part": "Brick 200"},
+          "dataGroups": {
+            "guid": "{5d1c9a7e-2b34-4f0e-9c61-0a8b7e3d2f11}",
+            "instances": [
+              {"catalogType": "Wall", "catalogItem": "Default"}
+            ],
+            "values": {"WallData/@FireRating": "F90", "ObjectIdentity/@Mark": "W-101"}
+          },
+          "form": {
+            "recipes": [
+              {
+                "kind": "linear",
+                "floorType": 50,
+                "uniqueId": 11,
+                "base": {"start": [0, 0, 3000], "end": [8000, 0, 3000]},
+                "thickness": 200,
+                "height": 2800,
+                "offsetType": 2
+              }
+            ]
+          }
+        },
+        {
+          "id": 1112,
+          "pos": 11,
+          "type": 2,
+          "level": 1,
+          "colour": 3,
+          "label": {"kind": "form", "family": "Wall", "part": "Brick 200"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "linear",
+                "floorType": 50,
+                "uniqueId": 12,
+                "base": {"start": [8000, 0, 3000], "end": [8000, 6000, 3000]},
+                "thickness": 200,
+                "height": 2800,
+                "offsetType": 2,
+                "features": [
+                  {
+                    "typeId": -100009,
+                    "name": "Window 1",
+                    "mode": 2,
+                    "sweep": 3,
+                    "direction": [150, 0, 0],
+                    "tool": {
+                      "profile": [
+                        [8000, 1500, 3900],
+                        [8000, 2700, 3900],
+                        [8000, 2700, 5100],
+                        [8000, 1500, 5100]
+                      ]
+                    }
+                  }
+                ]
+              }
+            ]
+          }
+        },
+        {
+          "id": 1113,
+          "pos": 12,
+          "type": 2,
+          "level": 1,
+          "colour": 3,
+          "label": {"kind": "form", "family": "Wall", "part": "Brick 200"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "linear",
+                "floorType": 50,
+                "uniqueId": 13,
+                "base": {"start": [8000, 6000, 3000], "end": [0, 6000, 3000]},
+                "thickness": 200,
+                "height": 2800,
+                "offsetType": 2
+              }
+            ]
+          }
+        },
+        {
+          "id": 1114,
+          "pos": 13,
+          "type": 2,
+          "level": 1,
+          "colour": 3,
+          "label": {"kind": "form", "family": "Wall", "part": "Brick 200"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "linear",
+                "floorType": 50,
+                "uniqueId": 14,
+                "base": {"start": [0, 6000, 3000], "end": [0, 0, 3000]},
+                "thickness": 200,
+                "height": 2800,
+                "offsetType": 2
+              }
+            ]
+          }
+        },
+        {
+          "id": 1302,
+          "pos": 14,
+          "type": 2,
+          "level": 3,
+          "colour": 2,
+          "label": {"kind": "form", "family": "Slab", "part": "Concrete 200"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "slab",
+                "floorType": 56,
+                "uniqueId": 101,
+                "base": {
+                  "outline": [
+                    [-100, -100, 3000],
+                    [8100, -100, 3000],
+                    [8100, 6100, 3000],
+                    [-100, 6100, 3000]
+                  ],
+                  "holes": [
+                    [
+                      [5000, 4000, 3000],
+                      [7000, 4000, 3000],
+                      [7000, 5000, 3000],
+                      [5000, 5000, 3000]
+                    ]
+                  ]
+                },
+                "thickness": 200,
+                "sweepDirection": [0, 0, -1]
+              }
+            ]
+          }
+        },
+        {
+          "id": 1411,
+          "pos": 15,
+          "type": 2,
+          "level": 5,
+          "colour": 1,
+          "label": {"kind": "form", "family": "Column", "part": "C300"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "extrusion",
+                "floorType": 66,
+                "uniqueId": 210,
+                "structural": true,
+                "sectionName": "300x300",
+                "base": {
+                  "profile": [
+                    [2850, 2850, 3000],
+                    [3150, 2850, 3000],
+                    [3150, 3150, 3000],
+                    [2850, 3150, 3000]
+                  ]
+                },
+                "height": 2800,
+                "sweepDirection": [0, 0, 1]
+              }
+            ]
+          }
+        },
+        {
+          "id": 1412,
+          "pos": 16,
+          "type": 2,
+          "level": 5,
+          "colour": 1,
+          "label": {"kind": "form", "family": "Column", "part": "C300"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "extrusion",
+                "floorType": 66,
+                "uniqueId": 211,
+                "structural": true,
+                "sectionName": "300x300",
+                "base": {
+                  "profile": [
+                    [5150, 2850, 3000],
+                    [5450, 2850, 3000],
+                    [5450, 3150, 3000],
+                    [5150, 3150, 3000]
+                  ]
+                },
+                "height": 2800,
+                "sweepDirection": [0, 0, 1]
+              }
+            ]
+          }
+        },
+        {
+          "id": 1452,
+          "pos": 17,
+          "type": 2,
+          "level": 5,
+          "colour": 1,
+          "label": {"kind": "form", "family": "Beam", "part": "B200x400"},
+          "dataGroups": {
+            "guid": "{1e2d3c4b-5a69-4788-9a0b-1c2d3e4f5061}",
+            "instances": [
+              {"catalogType": "Beam", "catalogItem": "Default"}
+            ],
+            "values": {"ObjectIdentity/@Mark": "B-101"}
+          },
+          "form": {
+            "recipes": [
+              {
+                "kind": "extrusion",
+                "floorType": 67,
+                "uniqueId": 301,
+                "structural": true,
+                "sectionName": "200x400",
+                "base": {
+                  "profile": [
+                    [3000, 2900, 5400],
+                    [3000, 3100, 5400],
+                    [3000, 3100, 5800],
+                    [3000, 2900, 5800]
+                  ]
+                },
+                "height": 2000,
+                "sweepDirection": [1, 0, 0]
+              }
+            ]
+          }
+        },
+        {
+          "id": 1502,
+          "pos": 18,
+          "type": 2,
+          "level": 4,
+          "colour": 6,
+          "label": {"kind": "space", "family": "Space", "part": "Room"},
+          "dataGroups": {
+            "guid": "{9c4d2e11-5f6a-4b7c-8d9e-0f1a2b3c4d31}",
+            "instances": [
+              {"catalogType": "Space", "catalogItem": "Default"}
+            ],
+            "values": {"ArchSpace/@number": "101", "ArchSpace/@label": "Bedroom"}
+          },
+          "space": {
+            "spaceType": 1,
+            "height": 2800,
+            "footprint": [
+              [100, 100, 3000],
+              [7900, 100, 3000],
+              [7900, 5900, 3000],
+              [100, 5900, 3000]
+            ]
+          }
+        },
+        {
+          "id": 1201,
+          "pos": 19,
+          "type": 2,
+          "level": 2,
+          "colour": 4,
+          "label": {"kind": "frame", "family": "Door", "part": "Single 900"},
+          "dataGroups": {
+            "guid": "{7a0e3b22-0d4c-4b8e-8f3a-6e2d1c0b9a22}",
+            "instances": [
+              {"catalogType": "Door", "catalogItem": "Default"}
+            ],
+            "values": {"ArchDoor/Dimensions/@width": "900", "ArchDoor/Dimensions/@height": "2100"}
+          },
+          "frame": {
+            "frameType": 52,
+            "name": "D01",
+            "host": 1101,
+            "localCoords": [1, 0, 0, 1000, 0, 1, 0, -100, 0, 0, 1, 0],
+            "width": 900,
+            "height": 2100,
+            "depth": 200,
+            "liningThickness": 50,
+            "leafThickness": 40,
+            "swing": "left",
+            "senseDistance": 250
+          }
+        },
+        {
+          "id": 1202,
+          "pos": 20,
+          "type": 2,
+          "level": 2,
+          "colour": 4,
+          "label": {"kind": "frame", "family": "Window", "part": "Casement 1200"},
+          "frame": {
+            "frameType": 54,
+            "name": "W01",
+            "host": 1102,
+            "localCoords": [0, -1, 0, 8100, 1, 0, 0, 1500, 0, 0, 1, 900],
+            "width": 1200,
+            "height": 1200,
+            "depth": 200,
+            "liningThickness": 60,
+            "leafThickness": 60,
+            "swing": "none",
+            "senseDistance": 250
+          }
+        },
+        {
+          "id": 1203,
+          "pos": 21,
+          "type": 2,
+          "level": 2,
+          "colour": 4,
+          "label": {"kind": "frame", "family": "Window", "part": "Casement 1200"},
+          "frame": {
+            "frameType": 54,
+            "name": "W02",
+            "host": 1112,
+            "localCoords": [0, -1, 0, 8100, 1, 0, 0, 1500, 0, 0, 1, 3900],
+            "width": 1200,
+            "height": 1200,
+            "depth": 200,
+            "liningThickness": 60,
+            "leafThickness": 60,
+            "swing": "none",
+            "senseDistance": 250
+          }
+        },
+        {
+          "id": 1601,
+          "pos": 22,
+          "type": 2,
+          "level": 6,
+          "colour": 5,
+          "label": {"kind": "stair", "family": "Stair", "part": "Straight"},
+          "stair": {
+            "flights": [
+              {
+                "p1": [5000, 4000, 0],
+                "p2": [9250, 4000, 0],
+                "width": 1000,
+                "risers": 17,
+                "treads": 16,
+                "riserHeight": 176.47058823529412,
+                "treadDepth": 250,
+                "nosing": 20,
+                "carriageDepth": 150
+              }
+            ],
+            "landings": [],
+            "stringers": [
+              {"side": "left", "height": 300, "thickness": 50},
+              {"side": "right", "height": 300, "thickness": 50}
+            ]
+          }
+        },
+        {
+          "id": 1701,
+          "pos": 23,
+          "type": 2,
+          "level": 7,
+          "colour": 2,
+          "label": {"kind": "roof", "family": "Roof", "part": "Tiles"},
+          "roof": {
+            "outline": [
+              [-300, -300, 6000],
+              [8300, -300, 6000],
+              [8300, 6300, 6000],
+              [-300, 6300, 6000]
+            ],
+            "slopes": [0.6, 0, 0.6, 0],
+            "eaveHeight": 6000,
+            "thickness": 250
+          }
+        },
+        {
+          "id": 1801,
+          "pos": 24,
+          "type": 2,
+          "level": 8,
+          "colour": 7,
+          "label": {"kind": "form", "family": "Curtain Wall", "part": "CW 50"},
+          "dataGroups": {
+            "guid": "{2b3c4d5e-6f70-4182-93a4-b5c6d7e8f901}",
+            "instances": [
+              {"catalogType": "CurtainWall", "catalogItem": "Default"}
+            ],
+            "values": {"ObjectIdentity/@Mark": "CW-1"}
+          },
+          "curtainWall": {
+            "origin": [2500, -400, 3000],
+            "uAxis": [1, 0, 0],
+            "vAxis": [0, 0, 1],
+            "uCells": [1000, 1000, 1000],
+            "vCells": [1400, 1400],
+            "defaultPanel": {"offset": [0, 0], "thickness": [12, 12], "type": 1, "material": "Glass"},
+            "defaultMullion": {"offset": [0, 0], "thickness": [25, 25], "type": 1, "material": "Aluminium", "profileArea": 2500}
+          }
+        },
+        {
+          "id": 1901,
+          "pos": 25,
+          "type": 3,
+          "level": 9,
+          "vertices": [
+            [0, -1000, 0],
+            [8000, -1000, 0]
+          ]
+        },
+        {
+          "id": 1902,
+          "pos": 26,
+          "type": 16,
+          "level": 9,
+          "centre": [1000, 0, 0],
+          "axis1": 900,
+          "axis2": 900,
+          "rotation": [1, 0, 0, 0, 1, 0, 0, 0, 1],
+          "start": 0,
+          "sweep": 1.5707963267948966
+        },
+        {
+          "id": 1903,
+          "pos": 27,
+          "type": 17,
+          "level": 9,
+          "text": "Ground floor",
+          "origin": [4000, 3000, 0],
+          "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1],
+          "size": {"width": 250, "height": 250},
+          "font": "Arial",
+          "justification": 0
+        },
+        {
+          "id": 1904,
+          "pos": 28,
+          "type": 4,
+          "level": 9,
+          "hidden": true,
+          "class": 1,
+          "vertices": [
+            [0, 0, 0],
+            [0, 6000, 0],
+            [8000, 6000, 0]
+          ]
+        },
+        {"id": 1905, "pos": 29, "type": 37, "graphic": false, "description": "Structure group"}
+      ],
+      "namedGroups": [
+        {
+          "elementId": 1905,
+          "name": "Structure",
+          "description": "Columns and beams",
+          "type": "",
+          "flags": 0,
+          "members": [
+            {"elementId": 1401, "attachmentId": 0},
+            {"elementId": 1402, "attachmentId": 0},
+            {"elementId": 1451, "attachmentId": 0},
+            {"elementId": 3001, "attachmentId": 7}
+          ]
+        }
+      ],
+      "grids": [
+        {
+          "guid": "3f2504e0-4f89-41d3-9a0c-0305e82c3301",
+          "name": "Grid",
+          "descriptions": ["Main grid", "Structural"],
+          "container": [0, 0, 0],
+          "axes": [
+            {
+              "tag": "A",
+              "kind": "u",
+              "line": [
+                [0, -2000, 0],
+                [0, 8000, 0]
+              ]
+            },
+            {
+              "tag": "B",
+              "kind": "u",
+              "line": [
+                [8000, -2000, 0],
+                [8000, 8000, 0]
+              ]
+            },
+            {
+              "tag": "1",
+              "kind": "v",
+              "line": [
+                [-2000, 0, 0],
+                [10000, 0, 0]
+              ]
+            },
+            {
+              "tag": "2",
+              "kind": "v",
+              "line": [
+                [-2000, 6000, 0],
+                [10000, 6000, 0]
+              ]
+            }
+          ]
+        }
+      ]
+    }
+  ],
+  "references": [
+    {
+      "attachmentId": 7,
+      "number": 1,
+      "file": "structure.plx",
+      "model": "Structure",
+      "logicalName": "STR",
+      "description": "Structural model",
+      "transform": [1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0],
+      "displayed": true,
+      "children": [
+        {
+          "attachmentId": 8,
+          "number": 2,
+          "file": "site.plx",
+          "model": "Site",
+          "logicalName": "SITE",
+          "description": "Site survey",
+          "transform": [1.0, 0.0, 0.0, -20000.0, 0.0, 1.0, 0.0, -15000.0, 0.0, 0.0, 1.0, 0.0],
+          "displayed": true,
+          "children": []
+        }
+      ]
+    }
+  ],
+  "spatial": {
+    "project": {
+      "name": ["Sample House"],
+      "ids": [
+        {"value": 9001}
+      ],
+      "site": {
+        "name": ["Site"],
+        "ids": [
+          {"value": 9002}
+        ],
+        "buildings": [
+          {
+            "name": ["House"],
+            "ids": [
+              {"value": 9003}
+            ],
+            "baseElevation": 0,
+            "floors": [
+              {
+                "name": ["Ground Floor"],
+                "description": "GF",
+                "ids": [
+                  {"value": 9004}
+                ],
+                "floorType": 1,
+                "elevation": 0,
+                "baseElevation": 0,
+                "subFloors": []
+              },
+              {
+                "name": ["First Floor"],
+                "description": "1F",
+                "ids": [
+                  {"value": 9005}
+                ],
+                "floorType": 1,
+                "elevation": 3000,
+                "baseElevation": 3000,
+                "subFloors": []
+              }
+            ]
+          }
+        ]
+      }
+    }
+  },
+  "catalog": {
+    "types": [
+      {
+        "name": "Wall",
+        "items": [
+          {
+            "name": "Default",
+            "values": {}
+          }
+        ],
+        "definitions": [
+          {"name": "WallData"},
+          {"name": "ObjectIdentity"}
+        ]
+      },
+      {
+        "name": "Beam",
+        "items": [
+          {
+            "name": "Default",
+            "values": {}
+          }
+        ],
+        "definitions": [
+          {"name": "ObjectIdentity"}
+        ]
+      },
+      {
+        "name": "CurtainWall",
+        "items": [
+          {
+            "name": "Default",
+            "values": {}
+          }
+        ],
+        "definitions": [
+          {"name": "ObjectIdentity"}
+        ]
+      },
+      {
+        "name": "Door",
+        "items": [
+          {
+            "name": "Default",
+            "values": {"ArchDoor/Dimensions/@width": "900"}
+          }
+        ],
+        "definitions": [
+          {"name": "ArchDoor"}
+        ]
+      },
+      {
+        "name": "Space",
+        "items": [
+          {
+            "name": "Default",
+            "values": {}
+          }
+        ],
+        "definitions": [
+          {"name": "ArchSpace"}
+        ]
+      }
+    ],
+    "definitions": {
+      "WallData": {
+        "displayName": "Wall data",
+        "items": [
+          {
+            "xpath": "WallData/@FireRating",
+            "itemType": 4097,
+            "dataType": "string",
+            "displayName": "Fire rating",
+            "maxLength": 32
+          }
+        ]
+      },
+      "ObjectIdentity": {
+        "displayName": "Identity",
+        "items": [
+          {"xpath": "ObjectIdentity/@Mark", "itemType": 4097, "dataType": "string", "displayName": "Mark"}
+        ]
+      },
+      "ArchDoor": {
+        "displayName": "Door",
+        "items": [
+          {
+            "xpath": "ArchDoor/Dimensions/@width",
+            "itemType": 4097,
+            "dataType": "bWorkingUnitsType",
+            "displayName": "Width"
+          },
+          {
+            "xpath": "ArchDoor/Dimensions/@height",
+            "itemType": 4097,
+            "dataType": "bWorkingUnitsType",
+            "displayName": "Height"
+          }
+        ]
+      },
+      "ArchSpace": {
+        "displayName": "Space",
+        "items": [
+          {"xpath": "ArchSpace/@number", "itemType": 4097, "dataType": "string", "displayName": "Number"},
+          {"xpath": "ArchSpace/@label", "itemType": 4097, "dataType": "string", "displayName": "Name"}
+        ]
+      }
+    }
+  }
+}

@@ -1,0 +1,194 @@
+// hsahost: the running substitute host. Loads a design, starts an application library, runs
+// key-ins and a script, echoes the journal, saves when asked.
+#include <hsa/core/cfg.h>
+#include <hsa/port/files.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+extern char** environ;
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: hsahost [options] DESIGN.plx\n"
+    "  --app LIBRARY        plug-in library to load (dlopen) and start (HsaMain)\n"
+    "  --cfg NAME=VALUE     define a configuration variable at level 6 (repeatable)\n"
+    "                       (environment variables are defined at level 0, the design's own\n"
+    "                       variables at their levels, then --cfg-file, then --cfg)\n"
+    "  --cfg-file FILE      lines \"NAME = VALUE\" (\"#\" comments), level 6\n"
+    "  --keyin TEXT, -k     key-in to run after start-up (repeatable, in order)\n"
+    "  --script FILE        key-ins and @-directives, run after the --keyin texts\n"
+    "  --answer N           queue a message-box answer (repeatable)\n"
+    "  --save               save the design file at the end (only if it changed)\n"
+    "  --journal FILE       write the journal as JSON lines at the end\n"
+    "  --quiet              no terminal echo (the default when stdout is not a terminal)\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "hsahost: %s\n%s", why.c_str(), kUsage);
+  return 2;
+}
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+struct Options {
+  std::string design, app, script, journal, cfgFile;
+  std::vector<std::pair<std::string, std::string>> cfg;
+  std::vector<std::string> keyins;
+  std::vector<int> answers;
+  bool save = false, quiet = false;
+};
+
+bool SplitAssignment(const std::string& text, std::pair<std::string, std::string>& out) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos) return false;
+  out = {Trim(text.substr(0, eq)), Trim(text.substr(eq + 1))};
+  return !out.first.empty();
+}
+
+bool ReadCfgFile(const std::string& path, std::vector<std::pair<std::string, std::string>>& out, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": cannot read";
+    return false;
+  }
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    const std::string t = Trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    std::pair<std::string, std::string> kv;
+    if (!SplitAssignment(t, kv)) {
+      error = path + ":" + std::to_string(n) + ": expected NAME = VALUE";
+      return false;
+    }
+    out.push_back(kv);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--app") {
+      if (!value(o.app)) return Usage("--app needs a library");
+    } else if (a == "--cfg") {
+      std::pair<std::string, std::string> kv;
+      if (!value(v) || !SplitAssignment(v, kv)) return Usage("--cfg needs NAME=VALUE");
+      o.cfg.push_back(kv);
+    } else if (a == "--cfg-file") {
+      if (!value(o.cfgFile)) return Usage("--cfg-file needs a file");
+    } else if (a == "--keyin" || a == "-k") {
+      if (!value(v)) return Usage("--keyin needs a text");
+      o.keyins.push_back(v);
+    } else if (a == "--script") {
+      if (!value(o.script)) return Usage("--script needs a file");
+    } else if (a == "--answer") {
+      char* end = nullptr;
+      if (!value(v)) return Usage("--answer needs a number");
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end) return Usage("--answer needs a number");
+      o.answers.push_back(static_cast<int>(n));
+    } else if (a == "--save") {
+      o.save = true;
+    } else if (a == "--journal") {
+      if (!value(o.journal)) return Usage("--journal needs a file");
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage("unknown option " + a);
+    } else if (o.design.empty()) {
+      o.design = a;
+    } else {
+      return Usage("more than one design file");
+    }
+  }
+  if (o.design.empty()) return Usage("no design file");
+
+  hsa::Session& s = hsa::Session::Get();
+  s.SetEcho(!o.quiet && isatty(STDOUT_FILENO));
+  // The environment is the lowest level; the design, --cfg-file and --cfg redefine above it.
+  for (char** e = environ; e && *e; ++e) {
+    const std::string entry = *e;
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos && eq > 0)
+      s.DefineCfg(pw::FromUtf8(entry.substr(0, eq)), pw::FromUtf8(entry.substr(eq + 1)), 0);
+  }
+
+  std::string error;
+  if (!s.LoadDesign(o.design, &error)) {
+    std::fprintf(stderr, "hsahost: %s\n", error.c_str());
+    return 3;
+  }
+  if (!o.cfgFile.empty()) {
+    std::vector<std::pair<std::string, std::string>> kvs;
+    if (!ReadCfgFile(o.cfgFile, kvs, error)) {
+      std::fprintf(stderr, "hsahost: %s\n", error.c_str());
+      return 2;
+    }
+    for (const auto& [k, val] : kvs) s.DefineCfg(pw::FromUtf8(k), pw::FromUtf8(val));
+  }
+  for (const auto& [k, val] : o.cfg) s.DefineCfg(pw::FromUtf8(k), pw::FromUtf8(val));
+  auto defineIfUndefined = [&](const wchar_t* name, const std::wstring& value) {
+    if (hsaSystem_getCfgVar(nullptr, name) != HSA_SUCCESS) s.DefineCfg(name, value);
+  };
+  if (!o.app.empty()) {
+    const std::string folder = std::filesystem::absolute(o.app).parent_path().string();
+    defineIfUndefined(L"VNDIR_HSAAPPS", pw::FromUtf8(folder + "/"));
+  }
+  defineIfUndefined(L"_KRCD_PRODUCT_NAME", L"HSA Host");
+  std::wstring tmp;
+  if (pw::PrivateTempFolder(&tmp)) defineIfUndefined(L"KC_TMP", tmp + L"/");
+  for (int n : o.answers) s.QueueAnswer(n);
+
+  int rc = 0;
+  if (!o.app.empty() && !s.LoadApp(o.app, &error)) {
+    std::fprintf(stderr, "hsahost: %s\n", error.c_str());
+    return 1;
+  }
+  for (const auto& k : o.keyins)
+    if (!s.RunKeyin(pw::FromUtf8(k))) {
+      std::fprintf(stderr, "hsahost: key-in failed: %s\n", k.c_str());
+      rc = 1;
+    }
+  if (!o.script.empty() && !s.RunScriptFile(o.script, &error)) {
+    std::fprintf(stderr, "hsahost: %s\n", error.c_str());
+    rc = 1;
+  }
+  s.ExitApps();
+  if (o.save && s.DesignChanged() && !s.SaveDesign("", &error)) {
+    std::fprintf(stderr, "hsahost: %s\n", error.c_str());
+    rc = 1;
+  }
+  if (!o.journal.empty() && hsa::TheJournal().WriteJsonLines(o.journal) != HSA_SUCCESS) {
+    std::fprintf(stderr, "hsahost: cannot write the journal %s\n", o.journal.c_str());
+    rc = 1;
+  }
+  s.SetEcho(false);
+  s.Reset();
+  return rc;
+}

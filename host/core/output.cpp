@@ -1,0 +1,177 @@
+#include <hsa/core/output.h>
+
+#include <hsa/port/crt.h>
+#include <hsa/port/format.h>
+#include <hsa/port/text.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdarg>
+
+#include "core/dialogs.h"
+#include "core/state.h"
+
+using hsa::JournalRecord;
+using hsa::TheJournal;
+using hsa::core::H;
+
+void hsaOutput_messageCenter(int priority, const wchar_t* brief, const wchar_t* details, int alertType) {
+  TheJournal().Add(JournalRecord("messageCentre")
+                       .Num("priority", priority)
+                       .Text("brief", brief)
+                       .Text("details", details)
+                       .Num("alertType", alertType));
+}
+
+static int DefaultAnswer(int boxId) {
+  switch (boxId) {
+    case HSA_MSGBOX_YESNO: return 7;
+    case HSA_MSGBOX_RETRYSTOP: return 4;
+    default: return 1;
+  }
+}
+
+namespace hsa::core {
+int AnswerBox(const char* source, int boxId, int iconCode, const wchar_t* text, int defaultAnswer) {
+  int answer = defaultAnswer;
+  bool scripted = false;
+  if (!H().answers.empty()) {
+    answer = H().answers.front();
+    H().answers.pop_front();
+    scripted = true;
+  }
+  TheJournal().Add(JournalRecord("messageBox")
+                       .Num("boxId", boxId)
+                       .Num("icon", iconCode)
+                       .Text("text", text)
+                       .Num("answer", answer)
+                       .Text("source", scripted ? "scripted" : "default")
+                       .Text("call", source));
+  return answer;
+}
+}  // namespace hsa::core
+
+int hsaDialog_openMessageBox(int boxId, int iconCode, const wchar_t* text) {
+  return hsa::core::AnswerBox("openMessageBox", boxId, iconCode, text, DefaultAnswer(boxId));
+}
+
+struct HsaCompletionBar {
+  std::wstring text;
+  int percent = 0;
+  HsaDialogBox* dialog = nullptr;
+};
+
+namespace {
+// The open bar. Its handle is a serial number, never an address, so a stale handle can never
+// match a later bar.
+HsaCompletionBar* g_bar = nullptr;
+HsaCompletionBar* g_barHandle = nullptr;
+uintptr_t g_barSerial = 0;
+
+void JournalBar(const char* action, const HsaCompletionBar& bar) {
+  TheJournal().Add(JournalRecord("completionBar")
+                       .Text("action", action)
+                       .Text("text", bar.text.c_str())
+                       .Num("percent", bar.percent));
+}
+}  // namespace
+
+namespace hsa::core {
+void CloseCompletionBar() {
+  if (!g_bar) return;
+  JournalBar("close", *g_bar);
+  DestroyBarDialog(g_bar->dialog);
+  delete g_bar;
+  g_bar = nullptr;
+  g_barHandle = nullptr;
+}
+}  // namespace hsa::core
+
+HsaCompletionBar* hsaDialog_completionBarOpen(const wchar_t* text) {
+  hsa::core::CloseCompletionBar();
+  g_bar = new HsaCompletionBar;
+  g_bar->text = text ? text : L"";
+  g_bar->dialog = hsa::core::CreateBarDialog(HSA_COMPLETION_BAR_ID, g_bar->text);
+  JournalBar("open", *g_bar);
+  g_barHandle = reinterpret_cast<HsaCompletionBar*>(++g_barSerial << 4);
+  return g_barHandle;
+}
+
+void hsaDialog_completionBarUpdate(HsaCompletionBar* bar, const wchar_t* text, int percent) {
+  if (!bar || bar != g_barHandle || !g_bar) return;
+  if (text) g_bar->text = text;
+  g_bar->percent = std::clamp(percent, 0, 100);
+  JournalBar("update", *g_bar);
+}
+
+void hsaDialog_completionBarClose(HsaCompletionBar* bar) {
+  if (!bar || bar != g_barHandle) return;
+  hsa::core::CloseCompletionBar();
+}
+
+HsaDialogBox* hsaDialog_find(int dialogId) {
+  if (dialogId == HSA_COMPLETION_BAR_ID) return g_bar ? g_bar->dialog : nullptr;
+  return hsa::core::FindOpenDialog(dialogId);
+}
+
+int hsaErrno() { return H().lastError; }
+
+int hsaWindow_setSystemCursor(int cursor) {
+  const int previous = H().cursor;
+  H().cursor = cursor;
+  TheJournal().Add(JournalRecord("cursor").Num("cursor", cursor).Num("previous", previous));
+  return previous;
+}
+
+bool hsaView_isVisible(int view) { return view == 0 || view == 1; }
+
+StatusInt hsaView_fit(int view, void*) {
+  if (view < 0 || view > 7) return HSA_ERROR;
+  TheJournal().Add(JournalRecord("view").Text("action", "fit").Num("view", view));
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaView_updateFitted(int view) {
+  if (view < 0 || view > 7) return HSA_ERROR;
+  TheJournal().Add(JournalRecord("view").Text("action", "updateFitted").Num("view", view));
+  return HSA_SUCCESS;
+}
+
+namespace Corvane {
+
+static void Console(const std::string& utf8, const char* stream) {
+  TheJournal().Add(JournalRecord("console").Text("text", utf8).Text("stream", stream));
+}
+
+void CvConsole::Printf(const char* format, ...) {
+  if (!format) return;
+  va_list ap;
+  va_start(ap, format);
+  std::string text = pw::VFormatA(format, ap);
+  va_end(ap);
+  Console(text, "stdout");
+}
+
+void CvConsole::WPrintf(const wchar_t* format, ...) {
+  if (!format) return;
+  va_list ap;
+  va_start(ap, format);
+  std::wstring text = pw::VFormatW(format, ap);
+  va_end(ap);
+  Console(pw::ToUtf8(text), "stdout");
+}
+
+void CvConsole::FWPrintf(FILE* stream, const wchar_t* format, ...) {
+  if (!format) return;
+  va_list ap;
+  va_start(ap, format);
+  std::wstring text = pw::VFormatW(format, ap);
+  va_end(ap);
+  if (stream && stream != stdout && stream != stderr) {
+    pw::Fputws(text.c_str(), stream);  // a file (e.g. a state file): UTF-8 text
+    return;
+  }
+  Console(pw::ToUtf8(text), stream == stderr ? "stderr" : "stdout");
+}
+
+}  // namespace Corvane

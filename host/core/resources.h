@@ -1,0 +1,23 @@
+#pragma once
+// Host-private access to parsed resource files.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/state.h"
+
+namespace hsa::core {
+
+struct ResourceFile {
+  std::string path;
+  ojson doc = ojson::object();
+};
+
+// The parsed resource file of `app` (null when it has none or it is invalid: message-centre error).
+ResourceFile* AppResources(App* app);
+// Parsed and checked; null with `error` when malformed.
+std::unique_ptr<ResourceFile> ReadResourceFile(const std::string& path, std::string& error);
+bool LoadCommandTable(App* app, int tableId, std::vector<std::pair<std::wstring, uint64_t>>& entries);
+void ForgetResourceFiles();
+
+}  // namespace hsa::core

@@ -1,0 +1,191 @@
+#pragma once
+// Host-private state: the process-wide session (single-threaded like the real host).
+#include <hsa/core/cfg.h>
+#include <hsa/core/element.h>
+#include <hsa/core/input.h>
+#include <hsa/core/model.h>
+#include <hsa/journal.h>
+
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class ElementRefBase {
+ public:
+  ElementRefBase() = default;
+  ElementRefBase(const ElementRefBase&) = delete;
+  ElementRefBase& operator=(const ElementRefBase&) = delete;
+  ~ElementRefBase();
+  hsa::core::Model* model = nullptr;
+  uint32_t pos = 0;
+  uint64_t id = 0;
+  KCElementDescr* descr = nullptr;  // stored chain (one top-level descriptor), owned
+  bool deleted = false;
+};
+
+namespace hsa::core {
+
+using ojson = nlohmann::ordered_json;
+
+// Everything of an element that is not its header or components: the type's payload and the
+// element's other design-file keys, kept as written.
+struct ElementPayload {
+  ojson data = ojson::object();
+};
+
+struct Level {
+  uint32_t id = 0;
+  std::wstring name;
+  bool displayed = true;
+  int colour = 0;
+  int style = 0;
+  int weight = 0;
+};
+
+struct NamedGroupMemberData {
+  uint64_t elementId = 0;
+  uint64_t attachmentId = 0;  // 0 = this model
+};
+
+struct NamedGroupData {
+  uint64_t elementId = 0;
+  std::wstring name, description, type;
+  uint32_t flags = 0;
+  std::vector<NamedGroupMemberData> members;
+};
+
+struct Model final : PlxModelRef {
+  DesignFile* file = nullptr;
+  int id = 0;
+  std::wstring name;
+  int type = 0;
+  bool is3d = true;
+  bool readOnly = false;
+  bool hasUnits = false;
+  int masterUnit = 0, storageUnit = 0;
+  double uorPerStorage = 0;
+  DPoint3d globalOrigin;
+  std::vector<Level> levels;
+  std::map<int, RgbColorDef> colourOverrides;
+  uint32_t nextGraphicGroup = 1;
+  std::vector<std::unique_ptr<ElementRefBase>> elements;  // ascending positions
+  std::unordered_map<uint64_t, ElementRefBase*> byId;
+  std::vector<NamedGroupData> namedGroups;
+  ojson extra = ojson::object();  // model keys kept as written (grids, shared-cell definitions)
+  std::vector<std::unique_ptr<Attachment>> attachments;  // of the active model only
+
+  ElementRefBase* FindPos(uint32_t pos) const;
+  ElementRefBase* FindId(uint64_t id) const { auto it = byId.find(id); return it == byId.end() ? nullptr : it->second; }
+  uint32_t Eof() const { return elements.empty() ? 1 : elements.back()->pos + 1; }
+  const Level* FindLevel(uint32_t levelId) const;
+};
+
+struct Attachment final : PlxAttachment {
+  uint64_t attachmentId = 0;
+  int number = 0;
+  std::wstring file;   // as written
+  std::wstring fullPath;
+  std::wstring modelName;
+  std::wstring logicalName, description;
+  Transform transform;
+  bool displayed = true;
+  PlxModelRef* parent = nullptr;
+  std::vector<std::unique_ptr<Attachment>> children;
+  Model* target = nullptr;  // resolved when first needed
+  bool resolved = false;
+};
+
+struct DesignFile {
+  std::wstring path;  // full path
+  std::string format = "hsa-design/1";
+  uint64_t nextElementId = 1;
+  ojson session = ojson::object();
+  ojson configuration = ojson::array();
+  ojson framework;           // null when absent
+  ojson otherSections = ojson::object();  // spatial, catalog, ... kept as written, in order
+  std::vector<std::unique_ptr<Model>> models;
+  bool readOnly = false;
+  bool dirty = false;
+  bool isWorkFile = false;
+  PlxFile fileObj;
+  PlxDocument document;
+  std::unique_ptr<PlxBaseMoniker> moniker;
+};
+
+struct App {
+  std::wstring name;            // task name
+  std::wstring resourceFile;    // its resource file (may be empty)
+  std::wstring libraryPath;     // full path of a loaded library
+  void* handle = nullptr;       // dlopen handle
+};
+
+struct CommandEntry {
+  HsaCommandFunc handler = nullptr;
+  App* app = nullptr;
+};
+
+struct KeyinWords {
+  std::vector<std::wstring> words;  // lower case
+  uint64_t number = 0;
+};
+
+struct Host {
+  std::map<std::wstring, std::pair<std::wstring, int>> cfg;  // name -> (value, level)
+  std::unique_ptr<DesignFile> active;
+  std::vector<std::unique_ptr<DesignFile>> workFiles;
+  std::map<std::wstring, std::unique_ptr<DesignFile>> referencedFiles;  // by full path
+  // input
+  std::map<uint64_t, CommandEntry> commands;
+  std::vector<KeyinWords> keyinTable;
+  std::deque<std::wstring> keyinQueue;
+  int commandDepth = 0;
+  bool keyinFailed = false;
+  std::vector<std::wstring> tasks;
+  std::vector<std::unique_ptr<App>> apps;
+  App* currentApp = nullptr;
+  std::vector<HsaNewDesignFileFunc> newDesignCallbacks;
+  void* currentDesc = nullptr;
+  // output
+  std::deque<int> answers;
+  std::deque<std::optional<std::wstring>> fileChoices;
+  int cursor = 0;
+  int lastError = 0;
+  // locate
+  HsaStateFunc locateReset = nullptr, locateAccept = nullptr;
+  PlxModelRef* locatedModel = nullptr;
+  uint32_t locatedPos = 0;
+};
+
+Host& H();
+// Empties every registry, journal and model.
+void ResetHost();
+
+// Runs a key-in now (host words, then registered tables); answers whether it was handled.
+bool DispatchKeyin(const std::wstring& text, bool synchronized);
+void DrainKeyinQueue();
+
+// Calls fn with `app` as the current application.
+template <class F>
+void WithApp(App* app, F&& fn) {
+  App* saved = H().currentApp;
+  H().currentApp = app;
+  fn();
+  H().currentApp = saved;
+}
+
+std::string Utf8(const std::wstring& w);
+std::wstring Wide(const std::string& s);
+std::wstring LowerAscii(std::wstring s);
+// Copies into a buffer of `size` UTF-16 units; HSA_ERROR when buffer is null or size < 1.
+StatusInt CopyOut(wchar_t* buffer, int size, const std::wstring& text);
+
+Model* AsModel(PlxModelRef* ref);          // the model whose elements the reference shows
+Attachment* AsAttachment(PlxModelRef* ref);
+
+}  // namespace hsa::core

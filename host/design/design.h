@@ -1,0 +1,30 @@
+#pragma once
+// Design files: the JSON format of DESIGN-FORMAT.md, loaded into and saved from host models.
+#include <memory>
+#include <string>
+
+#include "core/state.h"
+
+namespace hsa::core {
+
+inline constexpr const char* kDesignFormat = "hsa-design/1";
+
+// Parses and checks a whole design; on failure answers null and one message
+// "file:line:column: json.path: what".
+std::unique_ptr<DesignFile> ParseDesign(const std::string& text, const std::string& path, std::string& error);
+std::unique_ptr<DesignFile> LoadDesignFile(const std::string& path, std::string& error);
+// Canonical text: keys in the documented order, two-space indentation, shortest round-trip numbers.
+std::string SerializeDesign(const DesignFile& file);
+// Writes to the file's path through a temporary name and a rename.
+bool SaveDesignFile(DesignFile& file, std::string& error);
+// An empty design (one model "Default", metres with 1000 UOR, millimetre master unit).
+std::unique_ptr<DesignFile> NewDesign(const std::wstring& path);
+
+// One element (and its components) from / to its design-file form (shared-cell definitions).
+KCElementDescr* ElementFromJson(const ojson& element, std::string& error);
+ojson ElementToJson(const KCElementDescr* element);
+
+// Makes `file` the active design (calls the new-design-file callbacks with reason 1).
+void ActivateDesign(std::unique_ptr<DesignFile> file);
+
+}  // namespace hsa::core

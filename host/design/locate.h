@@ -1,0 +1,20 @@
+#pragma once
+// Maps a JSON path back to a line and column of the text it was parsed from (error messages only).
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace hsa::core {
+
+using JsonPathStep = std::variant<std::string, size_t>;
+using JsonPath = std::vector<JsonPathStep>;
+
+std::string PathText(const JsonPath& path);  // models[0].elements[2].type
+// Byte offset of the value at `path` in valid JSON text; npos when not found.
+size_t LocateJsonPath(const std::string& text, const JsonPath& path);
+void LineColumn(const std::string& text, size_t offset, size_t& line, size_t& column);
+// Deepest nesting of arrays and objects (strings skipped); stops counting past `limit`.
+size_t NestingDepth(const std::string& text, size_t limit);
+
+}  // namespace hsa::core

@@ -1,0 +1,620 @@
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <unordered_set>
+
+#include <hsa/core/units.h>
+
+#include "core/elements.h"
+#include "core/fileio.h"
+#include "design/design.h"
+#include "design/locate.h"
+#include "design/schema.h"
+
+namespace hsa::core {
+
+namespace {
+
+struct DesignError {
+  JsonPath path;
+  std::string message;
+};
+
+[[noreturn]] void Fail(const JsonPath& path, std::string message) { throw DesignError{path, std::move(message)}; }
+
+JsonPath Sub(const JsonPath& p, std::string key) {
+  JsonPath q = p;
+  q.emplace_back(std::move(key));
+  return q;
+}
+JsonPath Sub(const JsonPath& p, size_t index) {
+  JsonPath q = p;
+  q.emplace_back(index);
+  return q;
+}
+
+void ExpectObject(const ojson& j, const JsonPath& p) {
+  if (!j.is_object()) Fail(p, "must be an object");
+}
+void ExpectArray(const ojson& j, const JsonPath& p) {
+  if (!j.is_array()) Fail(p, "must be an array");
+}
+
+void CheckKeys(const ojson& j, const JsonPath& p, std::initializer_list<const char*> allowed) {
+  ExpectObject(j, p);
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool ok = false;
+    for (const char* a : allowed)
+      if (it.key() == a) ok = true;
+    if (!ok) Fail(Sub(p, it.key()), "unknown key");
+  }
+}
+
+std::string Str(const ojson& j, const JsonPath& p) {
+  if (!j.is_string()) Fail(p, "must be a string");
+  return j.get<std::string>();
+}
+
+bool Bool(const ojson& j, const JsonPath& p) {
+  if (!j.is_boolean()) Fail(p, "must be true or false");
+  return j.get<bool>();
+}
+
+double Num(const ojson& j, const JsonPath& p) {
+  if (!j.is_number()) Fail(p, "must be a number");
+  const double v = j.get<double>();
+  if (!std::isfinite(v)) Fail(p, "must be a finite number");
+  return v;
+}
+
+long long Int(const ojson& j, const JsonPath& p, long long lo, long long hi) {
+  if (!j.is_number_integer() || (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(hi)) ||
+      j.get<long long>() < lo || j.get<long long>() > hi)
+    Fail(p, "must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
+  return j.get<long long>();
+}
+
+// Ids stay below 2^63 so that the next free id never wraps round.
+uint64_t Id(const ojson& j, const JsonPath& p) {
+  constexpr uint64_t kMax = (uint64_t{1} << 63) - 1;
+  if (j.is_number_unsigned() && j.get<uint64_t>() <= kMax) return j.get<uint64_t>();
+  if (j.is_number_integer() && !j.is_number_unsigned() && j.get<long long>() >= 0)
+    return static_cast<uint64_t>(j.get<long long>());
+  Fail(p, "must be an integer from 0 to 9223372036854775807");
+}
+
+DPoint3d Point(const ojson& j, const JsonPath& p) {
+  if (!j.is_array() || j.size() != 3) Fail(p, "must be a point [x, y, z]");
+  for (size_t k = 0; k < 3; ++k) Num(j[k], Sub(p, k));
+  return {j[0].get<double>(), j[1].get<double>(), j[2].get<double>()};
+}
+
+void Points(const ojson& j, const JsonPath& p, size_t minCount = 0) {
+  ExpectArray(j, p);
+  for (size_t k = 0; k < j.size(); ++k) Point(j[k], Sub(p, k));
+  if (j.size() < minCount) Fail(p, "must hold at least " + std::to_string(minCount) + " points");
+}
+
+void Numbers(const ojson& j, const JsonPath& p, size_t count) {
+  if (!j.is_array() || j.size() != count) Fail(p, "must be " + std::to_string(count) + " numbers");
+  for (size_t k = 0; k < count; ++k) Num(j[k], Sub(p, k));
+}
+
+Transform ReadTransform(const ojson& j, const JsonPath& p) {
+  Numbers(j, p, 12);
+  Transform t;
+  for (int k = 0; k < 12; ++k) t.form3d[k / 4][k % 4] = j[static_cast<size_t>(k)].get<double>();
+  return t;
+}
+
+struct Loader {
+  DesignFile& file;
+  std::unordered_set<uint64_t> ids;      // element ids of the whole file
+  std::set<uint64_t> attachmentIds;
+  uint64_t maxId = 0;
+
+  void Session(const ojson& s, const JsonPath& p) {
+    CheckKeys(s, p, {"language", "frameworkLoaded", "frameworkVersion", "formDisplayMode", "tasks", "active",
+                     "activeLabelByPart", "selection", "rights", "locate"});
+    if (s.contains("language")) Str(s["language"], Sub(p, "language"));
+    if (s.contains("frameworkLoaded")) Bool(s["frameworkLoaded"], Sub(p, "frameworkLoaded"));
+    if (s.contains("frameworkVersion")) Str(s["frameworkVersion"], Sub(p, "frameworkVersion"));
+    if (s.contains("tasks")) {
+      ExpectArray(s["tasks"], Sub(p, "tasks"));
+      for (size_t k = 0; k < s["tasks"].size(); ++k) Str(s["tasks"][k], Sub(Sub(p, "tasks"), k));
+    }
+    for (const char* key : {"active", "activeLabelByPart"}) {
+      if (!s.contains(key)) continue;
+      const JsonPath q = Sub(p, key);
+      CheckKeys(s[key], q, {"level", "colour", "style", "weight"});
+      for (auto it = s[key].begin(); it != s[key].end(); ++it) Int(it.value(), Sub(q, it.key()), -1, 0xFFFFFFFFll);
+    }
+    if (s.contains("selection")) {
+      ExpectArray(s["selection"], Sub(p, "selection"));
+      for (size_t k = 0; k < s["selection"].size(); ++k) Id(s["selection"][k], Sub(Sub(p, "selection"), k));
+    }
+    if (s.contains("rights")) {
+      const JsonPath q = Sub(p, "rights");
+      CheckKeys(s["rights"], q, {"denied"});
+      if (s["rights"].contains("denied")) {
+        ExpectArray(s["rights"]["denied"], Sub(q, "denied"));
+        for (size_t k = 0; k < s["rights"]["denied"].size(); ++k)
+          Int(s["rights"]["denied"][k], Sub(Sub(q, "denied"), k), 0, 0xFFFFFFFFll);
+      }
+    }
+    if (s.contains("locate")) {
+      const JsonPath q = Sub(p, "locate");
+      CheckKeys(s["locate"], q, {"elementId", "attachmentId"});
+      if (s["locate"].contains("elementId")) Id(s["locate"]["elementId"], Sub(q, "elementId"));
+      if (s["locate"].contains("attachmentId")) Id(s["locate"]["attachmentId"], Sub(q, "attachmentId"));
+    }
+    file.session = s;
+  }
+
+  void Configuration(const ojson& c, const JsonPath& p) {
+    ExpectArray(c, p);
+    for (size_t k = 0; k < c.size(); ++k) {
+      const JsonPath q = Sub(p, k);
+      CheckKeys(c[k], q, {"name", "value", "level"});
+      if (!c[k].contains("name") || Str(c[k]["name"], Sub(q, "name")).empty()) Fail(q, "needs a non-empty name");
+      if (!c[k].contains("value")) Fail(q, "needs a value");
+      Str(c[k]["value"], Sub(q, "value"));
+      if (c[k].contains("level")) Int(c[k]["level"], Sub(q, "level"), 0, 7);
+    }
+    file.configuration = c;
+  }
+
+  KCElementDescr* Element(ojson& e, const JsonPath& p, Model& m, bool topLevel, uint32_t& lastPos) {
+    ExpectObject(e, p);
+    for (auto it = e.begin(); it != e.end(); ++it)
+      if (!IsElementKey(it.key())) Fail(Sub(p, it.key()), "unknown key");
+    if (!e.contains("type")) Fail(p, "needs a type");
+    const int type = static_cast<int>(Int(e["type"], Sub(p, "type"), 1, 65535));
+    if (!IsElementType(type)) Fail(Sub(p, "type"), "unknown element type " + std::to_string(type));
+    for (auto it = e.begin(); it != e.end(); ++it)
+      if (IsPayloadKey(it.key()) && !PayloadKeyAllowed(type, it.key()))
+        Fail(Sub(p, it.key()), "not a key of element type " + std::to_string(type));
+    if (!topLevel && e.contains("pos")) Fail(Sub(p, "pos"), "only top-level elements have a position");
+
+    KCElementDescr* d = NewDescr(type);
+    std::unique_ptr<KCElementDescr, void (*)(KCElementDescr*)> guard(d, FreeChain);
+    KCElement& el = d->el;
+    uint64_t id = 0;
+    if (e.contains("id")) {
+      id = Id(e["id"], Sub(p, "id"));
+      if (id == 0) Fail(Sub(p, "id"), "must not be 0");
+      if (!ids.insert(id).second) Fail(Sub(p, "id"), "duplicate element id " + std::to_string(id));
+      maxId = std::max(maxId, id);
+    }
+    el.id = id;
+    if (topLevel) {
+      if (e.contains("pos")) {
+        const uint32_t pos = static_cast<uint32_t>(Int(e["pos"], Sub(p, "pos"), 1, 0xFFFFFFFEll));
+        if (pos <= lastPos) Fail(Sub(p, "pos"), "positions must ascend in file order (duplicate or out of order)");
+        lastPos = pos;
+      } else {
+        ++lastPos;
+      }
+      d->filePos = lastPos;
+    }
+    if (e.contains("level")) el.level = static_cast<uint32_t>(Int(e["level"], Sub(p, "level"), 0, 0xFFFFFFFFll));
+    if (e.contains("colour")) {
+      const long long c = Int(e["colour"], Sub(p, "colour"), -1, 255);
+      if (c < 0)
+        el.symbologyFlags |= HSA_SYMB_COLOUR_BYLEVEL;
+      else
+        el.colour = static_cast<uint8_t>(c);
+    }
+    if (e.contains("weight")) {
+      const long long w = Int(e["weight"], Sub(p, "weight"), -1, 31);
+      if (w < 0)
+        el.symbologyFlags |= HSA_SYMB_WEIGHT_BYLEVEL;
+      else
+        el.weight = static_cast<uint8_t>(w);
+    }
+    if (e.contains("style")) el.style = static_cast<int8_t>(Int(e["style"], Sub(p, "style"), -1, 127));
+    el.properties = 0;
+    if (!e.contains("graphic") || Bool(e["graphic"], Sub(p, "graphic"))) el.properties |= HSA_PROP_GRAPHIC;
+    if (e.contains("hidden") && Bool(e["hidden"], Sub(p, "hidden"))) el.properties |= HSA_PROP_HIDDEN;
+    if (e.contains("class")) el.elementClass = static_cast<uint8_t>(Int(e["class"], Sub(p, "class"), 0, 255));
+    if (e.contains("graphicGroup"))
+      el.graphicGroup = static_cast<uint32_t>(Int(e["graphicGroup"], Sub(p, "graphicGroup"), 0, 0xFFFFFFFFll));
+    if (e.contains("handler")) Int(e["handler"], Sub(p, "handler"), 0, 65535);
+    if (e.contains("description")) Str(e["description"], Sub(p, "description"));
+    if (e.contains("flags")) {
+      ExpectArray(e["flags"], Sub(p, "flags"));
+      for (size_t k = 0; k < e["flags"].size(); ++k) {
+        const std::string f = Str(e["flags"][k], Sub(Sub(p, "flags"), k));
+        if (!IsElementFlag(f)) Fail(Sub(Sub(p, "flags"), k), "unknown flag \"" + f + "\"");
+      }
+    }
+    CheckPayload(e, p, type);
+    int records = 0;
+    for (const char* r : kFrameworkRecords)
+      if (e.contains(r)) {
+        ++records;
+        ExpectObject(e[r], Sub(p, r));
+        CheckRecord(r, e[r], Sub(p, r));
+      }
+    if (records > 1) Fail(p, "holds more than one framework record");
+
+    ojson& data = Data(d);
+    // The checked values move into the payload (the parsed document is not kept).
+    for (auto it = e.begin(); it != e.end(); ++it)
+      if (!IsHeaderKey(it.key()) && it.key() != "components") data[it.key()] = std::move(it.value());
+    if (data.empty()) {
+      delete el.payload;
+      el.payload = nullptr;
+    }
+
+    if (e.contains("components")) {
+      const JsonPath q = Sub(p, "components");
+      ExpectArray(e["components"], q);
+      KCElementDescr** tail = &d->components;
+      uint32_t none = 0;
+      for (size_t k = 0; k < e["components"].size(); ++k) {
+        *tail = Element(e["components"][k], Sub(q, k), m, false, none);
+        tail = &(*tail)->next;
+      }
+    }
+    return guard.release();
+  }
+
+  void CheckPayload(const ojson& e, const JsonPath& p, int type) {
+    for (const char* k : {"vertices", "poles"})
+      if (e.contains(k)) Points(e[k], Sub(p, k), (type == 3 && std::string(k) == "vertices") ? 2 : 0);
+    if (type == 3 && e.contains("vertices") && e["vertices"].size() != 2) Fail(Sub(p, "vertices"), "a line has 2 vertices");
+    if (e.contains("holes")) {
+      ExpectArray(e["holes"], Sub(p, "holes"));
+      for (size_t k = 0; k < e["holes"].size(); ++k) Points(e["holes"][k], Sub(Sub(p, "holes"), k), 3);
+    }
+    for (const char* k : {"origin", "centre", "extrude"})
+      if (e.contains(k)) Point(e[k], Sub(p, k));
+    if (type == 23)
+      for (const char* k : {"base", "top"})
+        if (e.contains(k)) Point(e[k], Sub(p, k));
+    for (const char* k : {"matrix", "rotation"})
+      if (e.contains(k)) Numbers(e[k], Sub(p, k), 9);
+    for (const char* k : {"axis1", "axis2", "start", "sweep", "scale", "baseRadius", "topRadius"})
+      if (e.contains(k)) Num(e[k], Sub(p, k));
+    if (type == 16 || type == 15) {
+      if (!e.contains("centre")) Fail(p, "an arc needs a centre");
+      for (const char* k : {"axis1", "axis2"})
+        if (e.contains(k) && e[k].get<double>() < 0) Fail(Sub(p, k), "must not be negative");
+    }
+    for (const char* k : {"name", "text", "font"})
+      if (e.contains(k)) Str(e[k], Sub(p, k));
+    if (e.contains("profile") && (type == 18 || type == 19)) {
+      uint32_t none = 0;
+      Model dummy;
+      ojson profile = e["profile"];
+      FreeChain(Element(profile, Sub(p, "profile"), dummy, false, none));
+    }
+  }
+
+  // The module that owns the record or section checks its contents.
+  void CheckRecord(const std::string& key, const ojson& r, const JsonPath& p) {
+    std::string message;
+    JsonPath where;
+    for (const auto& checker : RecordCheckers())
+      if (checker.key == key && !checker.check(r, where, message)) {
+        JsonPath q = p;
+        q.insert(q.end(), where.begin(), where.end());
+        Fail(q, message);
+      }
+  }
+
+  void Model_(ojson& j, const JsonPath& p, Model& m) {
+    CheckKeys(j, p, {"id", "name", "type", "is3d", "readOnly", "units", "globalOrigin", "levels", "colourTable",
+                     "nextGraphicGroup", "elements", "namedGroups", "grids", "sharedCellDefinitions"});
+    if (j.contains("id")) m.id = static_cast<int>(Int(j["id"], Sub(p, "id"), 0, 1 << 30));
+    if (j.contains("name")) m.name = Wide(Str(j["name"], Sub(p, "name")));
+    if (j.contains("type")) m.type = static_cast<int>(Int(j["type"], Sub(p, "type"), 0, 1));
+    if (j.contains("is3d")) m.is3d = Bool(j["is3d"], Sub(p, "is3d"));
+    if (j.contains("readOnly")) m.readOnly = Bool(j["readOnly"], Sub(p, "readOnly"));
+    if (j.contains("units")) {
+      const JsonPath q = Sub(p, "units");
+      CheckKeys(j["units"], q, {"master", "storage", "uorPerStorage"});
+      for (const char* k : {"master", "storage", "uorPerStorage"})
+        if (!j["units"].contains(k)) Fail(q, std::string("needs ") + k);
+      UnitDefinition u;
+      m.masterUnit = static_cast<int>(Int(j["units"]["master"], Sub(q, "master"), 0, 1 << 20));
+      if (hsaUnits_getStandard(&u, m.masterUnit)) Fail(Sub(q, "master"), "unknown standard unit number");
+      m.storageUnit = static_cast<int>(Int(j["units"]["storage"], Sub(q, "storage"), 0, 1 << 20));
+      if (hsaUnits_getStandard(&u, m.storageUnit)) Fail(Sub(q, "storage"), "unknown standard unit number");
+      m.uorPerStorage = Num(j["units"]["uorPerStorage"], Sub(q, "uorPerStorage"));
+      if (!(m.uorPerStorage > 0)) Fail(Sub(q, "uorPerStorage"), "must be a positive number");
+      m.hasUnits = true;
+    }
+    if (j.contains("globalOrigin")) m.globalOrigin = Point(j["globalOrigin"], Sub(p, "globalOrigin"));
+    if (j.contains("levels")) {
+      const JsonPath q = Sub(p, "levels");
+      ExpectArray(j["levels"], q);
+      std::set<uint32_t> levelIds;
+      for (size_t k = 0; k < j["levels"].size(); ++k) {
+        const ojson& l = j["levels"][k];
+        const JsonPath r = Sub(q, k);
+        CheckKeys(l, r, {"id", "name", "displayed", "colour", "style", "weight"});
+        Level lv;
+        if (!l.contains("id")) Fail(r, "needs an id");
+        lv.id = static_cast<uint32_t>(Int(l["id"], Sub(r, "id"), 0, 0xFFFFFFFFll));
+        if (!levelIds.insert(lv.id).second) Fail(Sub(r, "id"), "duplicate level id");
+        if (l.contains("name")) lv.name = Wide(Str(l["name"], Sub(r, "name")));
+        if (l.contains("displayed")) lv.displayed = Bool(l["displayed"], Sub(r, "displayed"));
+        if (l.contains("colour")) lv.colour = static_cast<int>(Int(l["colour"], Sub(r, "colour"), 0, 255));
+        if (l.contains("style")) lv.style = static_cast<int>(Int(l["style"], Sub(r, "style"), -1, 7));
+        if (l.contains("weight")) lv.weight = static_cast<int>(Int(l["weight"], Sub(r, "weight"), 0, 31));
+        m.levels.push_back(lv);
+      }
+    }
+    if (j.contains("colourTable")) {
+      const JsonPath q = Sub(p, "colourTable");
+      ExpectObject(j["colourTable"], q);
+      for (auto it = j["colourTable"].begin(); it != j["colourTable"].end(); ++it) {
+        const JsonPath r = Sub(q, it.key());
+        int index = -1;
+        try {
+          size_t used = 0;
+          index = std::stoi(it.key(), &used);
+          if (used != it.key().size()) index = -1;
+        } catch (...) {
+          index = -1;
+        }
+        if (index < 0 || index > 255) Fail(r, "colour index must be 0 to 255");
+        if (!it.value().is_array() || it.value().size() != 3) Fail(r, "must be [r, g, b]");
+        RgbColorDef c;
+        c.red = static_cast<unsigned char>(Int(it.value()[0], Sub(r, 0), 0, 255));
+        c.green = static_cast<unsigned char>(Int(it.value()[1], Sub(r, 1), 0, 255));
+        c.blue = static_cast<unsigned char>(Int(it.value()[2], Sub(r, 2), 0, 255));
+        if (!m.colourOverrides.emplace(index, c).second) Fail(r, "duplicate colour index");
+      }
+    }
+    if (j.contains("nextGraphicGroup"))
+      m.nextGraphicGroup = static_cast<uint32_t>(Int(j["nextGraphicGroup"], Sub(p, "nextGraphicGroup"), 0, 0xFFFFFFFFll));
+    if (j.contains("elements")) {
+      const JsonPath q = Sub(p, "elements");
+      ExpectArray(j["elements"], q);
+      uint32_t lastPos = 0;
+      m.elements.reserve(j["elements"].size());
+      for (size_t k = 0; k < j["elements"].size(); ++k) {
+        KCElementDescr* d = Element(j["elements"][k], Sub(q, k), m, true, lastPos);
+        auto ref = std::make_unique<ElementRefBase>();
+        ref->model = &m;
+        ref->pos = d->filePos;
+        ref->id = d->el.id;
+        ref->descr = d;
+        d->modelRef = &m;
+        d->elementRef = ref.get();
+        m.elements.push_back(std::move(ref));
+      }
+    }
+    for (const char* k : {"grids", "sharedCellDefinitions"})
+      if (j.contains(k)) {
+        ExpectArray(j[k], Sub(p, k));
+        m.extra[k] = j[k];
+      }
+  }
+
+  void NamedGroups(const ojson& j, const JsonPath& p, Model& m) {
+    ExpectArray(j, p);
+    std::set<uint64_t> groups;
+    for (size_t k = 0; k < j.size(); ++k) {
+      const ojson& g = j[k];
+      const JsonPath q = Sub(p, k);
+      CheckKeys(g, q, {"elementId", "name", "description", "type", "flags", "members"});
+      NamedGroupData d;
+      if (!g.contains("elementId")) Fail(q, "needs an elementId");
+      d.elementId = Id(g["elementId"], Sub(q, "elementId"));
+      if (!m.FindId(d.elementId)) Fail(Sub(q, "elementId"), "no element " + std::to_string(d.elementId) + " in this model");
+      if (!groups.insert(d.elementId).second) Fail(Sub(q, "elementId"), "duplicate named group");
+      if (g.contains("name")) d.name = Wide(Str(g["name"], Sub(q, "name")));
+      if (g.contains("description")) d.description = Wide(Str(g["description"], Sub(q, "description")));
+      if (g.contains("type")) d.type = Wide(Str(g["type"], Sub(q, "type")));
+      if (g.contains("flags")) d.flags = static_cast<uint32_t>(Int(g["flags"], Sub(q, "flags"), 0, 0xFFFFFFFFll));
+      if (g.contains("members")) {
+        const JsonPath r = Sub(q, "members");
+        ExpectArray(g["members"], r);
+        for (size_t n = 0; n < g["members"].size(); ++n) {
+          const JsonPath s = Sub(r, n);
+          CheckKeys(g["members"][n], s, {"elementId", "attachmentId"});
+          NamedGroupMemberData mem;
+          if (!g["members"][n].contains("elementId")) Fail(s, "needs an elementId");
+          mem.elementId = Id(g["members"][n]["elementId"], Sub(s, "elementId"));
+          if (g["members"][n].contains("attachmentId"))
+            mem.attachmentId = Id(g["members"][n]["attachmentId"], Sub(s, "attachmentId"));
+          if (mem.attachmentId == 0 && !m.FindId(mem.elementId))
+            Fail(Sub(s, "elementId"), "no element " + std::to_string(mem.elementId) + " in this model");
+          d.members.push_back(mem);
+        }
+      }
+      m.namedGroups.push_back(std::move(d));
+    }
+  }
+
+  void Attachments(const ojson& j, const JsonPath& p, PlxModelRef* parent,
+                   std::vector<std::unique_ptr<Attachment>>& out) {
+    ExpectArray(j, p);
+    for (size_t k = 0; k < j.size(); ++k) {
+      const ojson& r = j[k];
+      const JsonPath q = Sub(p, k);
+      CheckKeys(r, q, {"attachmentId", "number", "file", "model", "logicalName", "description", "transform",
+                       "displayed", "children"});
+      auto a = std::make_unique<Attachment>();
+      if (!r.contains("attachmentId")) Fail(q, "needs an attachmentId");
+      a->attachmentId = Id(r["attachmentId"], Sub(q, "attachmentId"));
+      if (a->attachmentId == 0) Fail(Sub(q, "attachmentId"), "must not be 0");
+      if (!attachmentIds.insert(a->attachmentId).second)
+        Fail(Sub(q, "attachmentId"), "duplicate attachment id " + std::to_string(a->attachmentId));
+      if (r.contains("number")) a->number = static_cast<int>(Int(r["number"], Sub(q, "number"), 0, 1 << 30));
+      if (!r.contains("file")) Fail(q, "needs a file");
+      a->file = Wide(Str(r["file"], Sub(q, "file")));
+      if (a->file.empty()) Fail(Sub(q, "file"), "must not be empty");
+      const std::string f = Utf8(a->file);
+      a->fullPath = Wide(std::filesystem::path(f).is_absolute() ? AbsolutePath(f)
+                                                                 : AbsolutePath(FolderOf(Utf8(file.path)) + f));
+      if (r.contains("model")) a->modelName = Wide(Str(r["model"], Sub(q, "model")));
+      if (r.contains("logicalName")) a->logicalName = Wide(Str(r["logicalName"], Sub(q, "logicalName")));
+      if (r.contains("description")) a->description = Wide(Str(r["description"], Sub(q, "description")));
+      if (r.contains("transform")) a->transform = ReadTransform(r["transform"], Sub(q, "transform"));
+      if (r.contains("displayed")) a->displayed = Bool(r["displayed"], Sub(q, "displayed"));
+      a->parent = parent;
+      if (r.contains("children")) Attachments(r["children"], Sub(q, "children"), a.get(), a->children);
+      out.push_back(std::move(a));
+    }
+  }
+
+  void Document(ojson& doc) {
+    const JsonPath root;
+    CheckKeys(doc, root, {"format", "nextElementId", "session", "configuration", "framework", "models",
+                          "references", "spatial", "catalog", "classificationSystems", "materials", "parts",
+                          "families", "cellLibraries", "gcs", "docStore"});
+    if (!doc.contains("format")) Fail(root, "needs \"format\": \"" + std::string(kDesignFormat) + "\"");
+    if (Str(doc["format"], {std::string("format")}) != kDesignFormat)
+      Fail({std::string("format")}, "unsupported format (this host reads \"" + std::string(kDesignFormat) + "\")");
+    if (doc.contains("nextElementId")) file.nextElementId = Id(doc["nextElementId"], {std::string("nextElementId")});
+    if (doc.contains("session")) Session(doc["session"], {std::string("session")});
+    if (doc.contains("configuration")) Configuration(doc["configuration"], {std::string("configuration")});
+    if (doc.contains("framework")) {
+      const JsonPath q{std::string("framework")};
+      CheckKeys(doc["framework"], q, {"spaceSenseDistance", "asmMateReach", "spaceGapTolerance"});
+      for (auto it = doc["framework"].begin(); it != doc["framework"].end(); ++it) Num(it.value(), Sub(q, it.key()));
+      file.framework = doc["framework"];
+    }
+    if (!doc.contains("models")) Fail(root, "needs \"models\" (at least one)");
+    const JsonPath mp{std::string("models")};
+    ExpectArray(doc["models"], mp);
+    if (doc["models"].empty()) Fail(mp, "needs at least one model");
+    std::set<int> modelIds;
+    for (size_t k = 0; k < doc["models"].size(); ++k) {
+      auto m = std::make_unique<Model>();
+      m->file = &file;
+      m->id = static_cast<int>(k);
+      Model_(doc["models"][k], Sub(mp, k), *m);
+      if (!modelIds.insert(m->id).second) Fail(Sub(Sub(mp, k), "id"), "duplicate model id");
+      file.models.push_back(std::move(m));
+    }
+    for (size_t k = 0; k < doc["models"].size(); ++k) {
+      Model& m = *file.models[k];
+      for (auto& e : m.elements)
+        if (e->id != 0) m.byId[e->id] = e.get();
+      if (doc["models"][k].contains("namedGroups"))
+        NamedGroups(doc["models"][k]["namedGroups"], Sub(Sub(mp, k), "namedGroups"), m);
+    }
+    if (doc.contains("references"))
+      Attachments(doc["references"], {std::string("references")}, file.models[0].get(), file.models[0]->attachments);
+    if (file.session.contains("selection"))
+      for (size_t k = 0; k < file.session["selection"].size(); ++k)
+        if (!ids.count(file.session["selection"][k].get<uint64_t>()))
+          Fail({std::string("session"), std::string("selection"), k}, "no element with this id");
+    for (const char* key : {"spatial", "catalog", "classificationSystems", "materials", "parts", "families",
+                            "cellLibraries", "gcs", "docStore"}) {
+      if (!doc.contains(key)) continue;
+      const bool isArray = std::string(key) == "classificationSystems" || std::string(key) == "materials" ||
+                           std::string(key) == "parts" || std::string(key) == "families" ||
+                           std::string(key) == "cellLibraries";
+      if (isArray)
+        ExpectArray(doc[key], {std::string(key)});
+      else
+        ExpectObject(doc[key], {std::string(key)});
+      CheckRecord(key, doc[key], {std::string(key)});
+      file.otherSections[key] = doc[key];
+    }
+    // Elements without an id get the next free ones, in file order; the counter stays above every id.
+    if (file.nextElementId <= maxId) file.nextElementId = maxId + 1;
+    for (auto& m : file.models)
+      for (auto& e : m->elements)
+        if (e->id == 0) {
+          e->id = e->descr->el.id = file.nextElementId++;
+          m->byId[e->id] = e.get();
+        }
+  }
+};
+
+std::string Where(const std::string& path, const std::string& text, size_t offset) {
+  size_t line = 1, column = 1;
+  LineColumn(text, offset == std::string::npos ? 0 : offset, line, column);
+  return path + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
+}
+
+}  // namespace
+
+std::unique_ptr<DesignFile> ParseDesign(const std::string& text, const std::string& path, std::string& error) {
+  const std::string shown = path.empty() ? std::string("(design)") : path;
+  constexpr size_t kMaxDepth = 256;
+  if (NestingDepth(text, kMaxDepth) > kMaxDepth) {
+    error = shown + ":1:1: (document): nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    return nullptr;
+  }
+  ojson doc;
+  try {
+    doc = ojson::parse(text);
+  } catch (const ojson::parse_error& e) {
+    const size_t offset = e.byte > 0 ? e.byte - 1 : 0;
+    std::string what = e.what();
+    const auto colon = what.find("syntax error");
+    error = Where(shown, text, offset) + "invalid JSON: " + (colon == std::string::npos ? what : what.substr(colon));
+    return nullptr;
+  } catch (const std::exception& e) {
+    error = shown + ":1:1: invalid JSON: " + e.what();
+    return nullptr;
+  }
+  auto file = std::make_unique<DesignFile>();
+  file->path = Wide(path.empty() ? std::string() : AbsolutePath(path));
+  try {
+    Loader loader{*file, {}, {}, 0};
+    loader.Document(doc);
+  } catch (const DesignError& e) {
+    error = Where(shown, text, LocateJsonPath(text, e.path)) + PathText(e.path) + ": " + e.message;
+    return nullptr;
+  } catch (const std::exception& e) {
+    error = shown + ":1:1: " + e.what();
+    return nullptr;
+  }
+  file->fileObj.owner = file.get();
+  file->document.owner = file.get();
+  file->moniker = std::make_unique<PlxBaseMoniker>(file->path);
+  return file;
+}
+
+KCElementDescr* ElementFromJson(const ojson& element, std::string& error) {
+  ojson copy = element;
+  DesignFile scratch;
+  Model model;
+  model.file = &scratch;
+  Loader loader{scratch, {}, {}, 0};
+  uint32_t none = 0;
+  try {
+    return loader.Element(copy, {}, model, false, none);
+  } catch (const DesignError& e) {
+    error = PathText(e.path) + ": " + e.message;
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  return nullptr;
+}
+
+std::unique_ptr<DesignFile> LoadDesignFile(const std::string& path, std::string& error) {
+  std::string text;
+  if (!ReadFileBytes(path, text, &error)) return nullptr;
+  return ParseDesign(text, path, error);
+}
+
+std::unique_ptr<DesignFile> NewDesign(const std::wstring& path) {
+  auto f = std::make_unique<DesignFile>();
+  f->path = path;
+  auto m = std::make_unique<Model>();
+  m->file = f.get();
+  m->name = L"Default";
+  m->hasUnits = true;
+  m->masterUnit = 2125;
+  m->storageUnit = 2075;
+  m->uorPerStorage = 1000;
+  f->models.push_back(std::move(m));
+  f->fileObj.owner = f.get();
+  f->document.owner = f.get();
+  f->moniker = std::make_unique<PlxBaseMoniker>(path);
+  return f;
+}
+
+}  // namespace hsa::core

@@ -1,0 +1,294 @@
+#include <charconv>
+
+#include "core/elements.h"
+#include "core/fileio.h"
+#include "design/design.h"
+#include "design/schema.h"
+
+namespace hsa::core {
+
+namespace {
+
+ojson ElementJson(const KCElementDescr* d, bool topLevel) {
+  const KCElement& el = d->el;
+  ojson e = ojson::object();
+  if (el.id) e["id"] = el.id;
+  if (topLevel) e["pos"] = d->filePos;
+  e["type"] = el.type;
+  if (el.level) e["level"] = el.level;
+  if (el.symbologyFlags & HSA_SYMB_COLOUR_BYLEVEL)
+    e["colour"] = -1;
+  else if (el.colour)
+    e["colour"] = el.colour;
+  if (el.symbologyFlags & HSA_SYMB_WEIGHT_BYLEVEL)
+    e["weight"] = -1;
+  else if (el.weight)
+    e["weight"] = el.weight;
+  if (el.style) e["style"] = el.style;
+  if (!(el.properties & HSA_PROP_GRAPHIC)) e["graphic"] = false;
+  if (el.properties & HSA_PROP_HIDDEN) e["hidden"] = true;
+  if (el.elementClass) e["class"] = el.elementClass;
+  if (el.graphicGroup) e["graphicGroup"] = el.graphicGroup;
+  if (const ojson* data = Data(el)) {
+    for (const auto& key : PayloadKeyOrder()) {
+      auto it = data->find(key);
+      if (it != data->end()) e[key] = *it;
+    }
+  }
+  if (d->components) {
+    ojson comps = ojson::array();
+    for (const KCElementDescr* c = d->components; c; c = c->next) comps.push_back(ElementJson(c, false));
+    e["components"] = std::move(comps);
+  }
+  return e;
+}
+
+ojson AttachmentsJson(const std::vector<std::unique_ptr<Attachment>>& v) {
+  ojson out = ojson::array();
+  for (const auto& a : v) {
+    ojson r = ojson::object();
+    r["attachmentId"] = a->attachmentId;
+    r["number"] = a->number;
+    r["file"] = Utf8(a->file);
+    if (!a->modelName.empty()) r["model"] = Utf8(a->modelName);
+    if (!a->logicalName.empty()) r["logicalName"] = Utf8(a->logicalName);
+    if (!a->description.empty()) r["description"] = Utf8(a->description);
+    ojson t = ojson::array();
+    for (int k = 0; k < 12; ++k) t.push_back(a->transform.form3d[k / 4][k % 4]);
+    r["transform"] = std::move(t);
+    r["displayed"] = a->displayed;
+    r["children"] = AttachmentsJson(a->children);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+ojson ModelJson(const Model& m) {
+  ojson j = ojson::object();
+  j["id"] = m.id;
+  j["name"] = Utf8(m.name);
+  j["type"] = m.type;
+  j["is3d"] = m.is3d;
+  if (m.readOnly) j["readOnly"] = true;
+  if (m.hasUnits)
+    j["units"] = ojson{{"master", m.masterUnit}, {"storage", m.storageUnit}, {"uorPerStorage", m.uorPerStorage}};
+  j["globalOrigin"] = PointJson(m.globalOrigin);
+  ojson levels = ojson::array();
+  for (const auto& l : m.levels) {
+    ojson lv = ojson::object();
+    lv["id"] = l.id;
+    lv["name"] = Utf8(l.name);
+    lv["displayed"] = l.displayed;
+    lv["colour"] = l.colour;
+    if (l.style) lv["style"] = l.style;
+    if (l.weight) lv["weight"] = l.weight;
+    levels.push_back(std::move(lv));
+  }
+  j["levels"] = std::move(levels);
+  if (!m.colourOverrides.empty()) {
+    ojson table = ojson::object();
+    for (const auto& [index, c] : m.colourOverrides) table[std::to_string(index)] = {c.red, c.green, c.blue};
+    j["colourTable"] = std::move(table);
+  }
+  j["nextGraphicGroup"] = m.nextGraphicGroup;
+  ojson elements = ojson::array();
+  for (const auto& e : m.elements)
+    if (!e->deleted) elements.push_back(ElementJson(e->descr, true));
+  j["elements"] = std::move(elements);
+  if (!m.namedGroups.empty()) {
+    ojson groups = ojson::array();
+    for (const auto& g : m.namedGroups) {
+      ojson gj = ojson::object();
+      gj["elementId"] = g.elementId;
+      gj["name"] = Utf8(g.name);
+      gj["description"] = Utf8(g.description);
+      gj["type"] = Utf8(g.type);
+      gj["flags"] = g.flags;
+      ojson members = ojson::array();
+      for (const auto& mem : g.members) members.push_back({{"elementId", mem.elementId}, {"attachmentId", mem.attachmentId}});
+      gj["members"] = std::move(members);
+      groups.push_back(std::move(gj));
+    }
+    j["namedGroups"] = std::move(groups);
+  }
+  for (const char* k : {"grids", "sharedCellDefinitions"})
+    if (m.extra.contains(k)) j[k] = m.extra[k];
+  return j;
+}
+
+bool IsScalar(const ojson& j) { return !j.is_array() && !j.is_object(); }
+
+void AppendString(std::string& out, const std::string& s) {
+  static const char* hex = "0123456789abcdef";
+  out += '"';
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+// Scalars: strings escaped here, integers by to_chars, reals by the JSON library (shortest
+// round-trip text).
+void AppendScalar(std::string& out, const ojson& j) {
+  char buf[32];
+  if (j.is_string()) {
+    AppendString(out, j.get_ref<const std::string&>());
+  } else if (j.is_number_unsigned()) {
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, j.get<uint64_t>()).ptr);
+  } else if (j.is_number_integer()) {
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, j.get<int64_t>()).ptr);
+  } else if (j.is_boolean()) {
+    out += j.get<bool>() ? "true" : "false";
+  } else if (j.is_null()) {
+    out += "null";
+  } else {
+    out += j.dump(-1, ' ', false, ojson::error_handler_t::replace);
+  }
+}
+
+// Small flat objects ({"id": 1, "name": "A-WALL"}) and arrays of scalars go on one line.
+bool Inline(const ojson& j, std::string& text) {
+  if (j.is_object()) {
+    text.clear();
+    text.push_back('{');
+    bool first = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (!IsScalar(it.value()) && !(it.value().is_array() && it.value().size() <= 4)) return false;
+      if (it.value().is_array()) {
+        for (const auto& x : it.value())
+          if (!IsScalar(x)) return false;
+      }
+      if (!first) text += ", ";
+      first = false;
+      AppendString(text, it.key());
+      text += ": ";
+      if (it.value().is_array()) {
+        text += '[';
+        for (size_t k = 0; k < it.value().size(); ++k) {
+          if (k) text += ", ";
+          AppendScalar(text, it.value()[k]);
+        }
+        text += ']';
+      } else {
+        AppendScalar(text, it.value());
+      }
+      if (text.size() > 100) return false;
+    }
+    text += '}';
+    return true;
+  }
+  return false;
+}
+
+void Dump(const ojson& j, std::string& out, int indent) {
+  if (j.is_object()) {
+    if (j.empty()) {
+      out += "{}";
+      return;
+    }
+    std::string flat;
+    if (Inline(j, flat)) {
+      out += flat;
+      return;
+    }
+    out += "{\n";
+    bool first = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (!first) out += ",\n";
+      first = false;
+      out.append(static_cast<size_t>(indent + 2), ' ');
+      AppendString(out, it.key());
+      out += ": ";
+      Dump(it.value(), out, indent + 2);
+    }
+    out += '\n';
+    out.append(static_cast<size_t>(indent), ' ');
+    out += '}';
+  } else if (j.is_array()) {
+    if (j.empty()) {
+      out += "[]";
+      return;
+    }
+    bool scalars = true;
+    for (const auto& v : j)
+      if (!IsScalar(v)) scalars = false;
+    if (scalars) {
+      out += '[';
+      for (size_t k = 0; k < j.size(); ++k) {
+        if (k) out += ", ";
+        AppendScalar(out, j[k]);
+      }
+      out += ']';
+      return;
+    }
+    out += "[\n";
+    for (size_t k = 0; k < j.size(); ++k) {
+      if (k) out += ",\n";
+      out.append(static_cast<size_t>(indent + 2), ' ');
+      Dump(j[k], out, indent + 2);
+    }
+    out += '\n';
+    out.append(static_cast<size_t>(indent), ' ');
+    out += ']';
+  } else {
+    AppendScalar(out, j);
+  }
+}
+
+}  // namespace
+
+ojson ElementToJson(const KCElementDescr* element) { return element ? ElementJson(element, false) : ojson(); }
+
+std::string SerializeDesign(const DesignFile& f) {
+  ojson doc = ojson::object();
+  doc["format"] = kDesignFormat;
+  doc["nextElementId"] = f.nextElementId;
+  if (!f.session.empty()) doc["session"] = f.session;
+  if (!f.configuration.empty()) doc["configuration"] = f.configuration;
+  if (!f.framework.is_null()) doc["framework"] = f.framework;
+  ojson models = ojson::array();
+  for (const auto& m : f.models) models.push_back(ModelJson(*m));
+  doc["models"] = std::move(models);
+  if (!f.models.empty() && !f.models[0]->attachments.empty())
+    doc["references"] = AttachmentsJson(f.models[0]->attachments);
+  for (const char* key : {"spatial", "catalog", "classificationSystems", "materials", "parts", "families",
+                          "cellLibraries", "gcs", "docStore"})
+    if (f.otherSections.contains(key)) doc[key] = f.otherSections[key];
+  std::string out;
+  out.reserve(1 << 20);
+  Dump(doc, out, 0);
+  out += '\n';
+  return out;
+}
+
+bool SaveDesignFile(DesignFile& f, std::string& error) {
+  if (f.path.empty()) {
+    error = "the design has no file name";
+    return false;
+  }
+  if (f.readOnly) {
+    error = Utf8(f.path) + ": the design file is read-only";
+    return false;
+  }
+  if (!WriteFileAtomic(Utf8(f.path), SerializeDesign(f), &error)) return false;
+  f.dirty = false;
+  return true;
+}
+
+}  // namespace hsa::core

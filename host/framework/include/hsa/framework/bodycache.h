@@ -1,0 +1,10 @@
+#pragma once
+// For the geometry that computes bodies from recipes: a recipe whose parameters a setter changed
+// is stale until its body is rebuilt; the generation counts the changes.
+#include <hsa/framework/types.h>
+
+namespace hsa::framework {
+HSA_HOST_API bool BodyStale(const vnformrecipe* r);
+HSA_HOST_API void ClearBodyStale(vnformrecipe* r);
+HSA_HOST_API uint64_t ParameterGeneration(const vnformrecipe* r);
+}  // namespace hsa::framework

@@ -1,0 +1,37 @@
+#pragma once
+// Spatial structure: project, site, buildings, floors (from the design's `spatial` section).
+// Every handle belongs to the host and stays valid while the active design is unchanged.
+#include <hsa/framework/types.h>
+
+HSA_HOST_API vnloadableentitylist* hsaVNApplication_getProject(vnapplication* app);  // null without `spatial`
+HSA_HOST_API vnloadableentity* hsaVNLoadableProjectList_getLoadableProject(vnloadableentitylist* list);
+HSA_HOST_API vnloadableentitylist* hsaVNLoadableProject_getSite(vnloadableentity* project);
+HSA_HOST_API vnwstringlist* hsaVNLoadableProject_getName(vnloadableentity* project);  // caller frees
+HSA_HOST_API StatusInt hsaVNLoadableProject_getElmDscr(vnloadableentity* project, KCElementDescr** out, double* scale);
+HSA_HOST_API vnidlist* hsaVNLoadableProject_getIdList(vnloadableentity* project);
+
+HSA_HOST_API vnloadableentity* hsaVNLoadableSiteList_getLoadableSite(vnloadableentitylist* list);
+HSA_HOST_API vnloadableentitylist* hsaVNLoadableSite_getBuildingList(vnloadableentity* site);
+HSA_HOST_API vnwstringlist* hsaVNLoadableSite_getName(vnloadableentity* site);
+HSA_HOST_API StatusInt hsaVNLoadableSite_getElmDscr(vnloadableentity* site, KCElementDescr** out, double* scale);
+HSA_HOST_API vnidlist* hsaVNLoadableSite_getIdList(vnloadableentity* site);
+
+HSA_HOST_API vnloadableentitylist* hsaVNLoadableBuildingList_getNext(vnloadableentitylist* node);
+HSA_HOST_API vnloadableentity* hsaVNLoadableBuildingList_getLoadableBuilding(vnloadableentitylist* node);
+HSA_HOST_API vnloadableentitylist* hsaVNLoadableBuilding_getFloorList(vnloadableentity* building);
+HSA_HOST_API vnwstringlist* hsaVNLoadableBuilding_getName(vnloadableentity* building);
+HSA_HOST_API StatusInt hsaVNLoadableBuilding_getElmDscr(vnloadableentity* building, KCElementDescr** out,
+                                                        double* scale);
+HSA_HOST_API vnidlist* hsaVNLoadableBuilding_getIdList(vnloadableentity* building);
+HSA_HOST_API double hsaVNLoadableBuilding_getBaseElevation(vnloadableentity* building);  // master units
+
+HSA_HOST_API vnloadableentity* hsaVNLoadableFloorList_getLoadableFloor(vnloadableentitylist* node);
+HSA_HOST_API vnloadableentitylist* hsaVNLoadableFloorList_getNext(vnloadableentitylist* node);
+HSA_HOST_API int hsaVNLoadableFloor_getFloorType(vnloadableentity* floor);
+HSA_HOST_API vnloadableentitylist* hsaVNLoadableFloor_getSubFloorList(vnloadableentity* floor);
+HSA_HOST_API vnwstringlist* hsaVNLoadableFloor_getName(vnloadableentity* floor);
+HSA_HOST_API vnwstringlist* hsaVNLoadableFloor_getDescription(vnloadableentity* floor);
+HSA_HOST_API StatusInt hsaVNLoadableFloor_getElmDscr(vnloadableentity* floor, KCElementDescr** out, double* scale);
+HSA_HOST_API vnidlist* hsaVNLoadableFloor_getIdList(vnloadableentity* floor);
+HSA_HOST_API double hsaVNLoadableFloor_getElevation(vnloadableentity* floor);      // master units
+HSA_HOST_API double hsaVNLoadableFloor_getBaseElevation(vnloadableentity* floor);  // master units

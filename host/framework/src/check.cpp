@@ -1,0 +1,580 @@
+// Checks of the framework records and sections when a design file is read: a wrong record is
+// refused with the path inside it, so that the objects built from records never meet bad data.
+#include <cmath>
+#include <initializer_list>
+#include <set>
+
+#include "design/schema.h"
+#include "fw.h"
+
+namespace {
+using hsa::core::JsonPath;
+using hsa::core::ojson;
+
+struct Bad {
+  JsonPath where;
+  std::string message;
+};
+
+class Checker {
+ public:
+  [[noreturn]] void Fail(const std::string& m) { throw Bad{path_, m}; }
+
+  template <class F>
+  void At(const std::string& key, F&& f) {
+    path_.emplace_back(key);
+    f();
+    path_.pop_back();
+  }
+  template <class F>
+  void At(size_t i, F&& f) {
+    path_.emplace_back(i);
+    f();
+    path_.pop_back();
+  }
+
+  void Object(const ojson& j, std::initializer_list<const char*> keys) {
+    if (!j.is_object()) Fail("must be an object");
+    std::set<std::string> allowed;
+    for (const char* k : keys) allowed.insert(k);
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (!allowed.count(it.key())) At(it.key(), [&] { Fail("unknown key"); });
+  }
+  void Require(const ojson& j, const char* key) {
+    if (!j.contains(key)) Fail(std::string("needs ") + key);
+  }
+  const ojson* Get(const ojson& j, const char* key) {
+    auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+  }
+
+  double Number(const ojson& j) {
+    if (!j.is_number() || !std::isfinite(j.get<double>())) Fail("must be a number");
+    return j.get<double>();
+  }
+  void Positive(const ojson& j) {
+    if (Number(j) <= 0) Fail("must be a positive number");
+  }
+  void NonNegative(const ojson& j) {
+    if (Number(j) < 0) Fail("must not be negative");
+  }
+  long long Integer(const ojson& j, long long lo, long long hi) {
+    if (!j.is_number_integer()) Fail("must be an integer");
+    const long long v = j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)
+                            ? INT64_MAX
+                            : j.get<long long>();
+    if (v < lo || v > hi) Fail("must be between " + std::to_string(lo) + " and " + std::to_string(hi));
+    return v;
+  }
+  void Unsigned(const ojson& j) {
+    if (!j.is_number_unsigned()) Fail("must be a non-negative integer");
+  }
+  void Text(const ojson& j) {
+    if (!j.is_string()) Fail("must be a text");
+  }
+  void Bool(const ojson& j) {
+    if (!j.is_boolean()) Fail("must be true or false");
+  }
+  void OneOf(const ojson& j, std::initializer_list<const char*> values) {
+    Text(j);
+    for (const char* v : values)
+      if (j.get<std::string>() == v) return;
+    Fail("unknown value \"" + j.get<std::string>() + "\"");
+  }
+  void Point(const ojson& j) {
+    if (!j.is_array() || j.size() != 3) Fail("must be a point [x, y, z]");
+    for (size_t i = 0; i < 3; ++i) At(i, [&] { Number(j[i]); });
+  }
+  void Vector(const ojson& j) {
+    Point(j);
+    if (j[0].get<double>() == 0 && j[1].get<double>() == 0 && j[2].get<double>() == 0) Fail("must not be a zero vector");
+  }
+  void Points(const ojson& j, size_t least) {
+    if (!j.is_array()) Fail("must be a list of points");
+    if (j.size() < least) Fail("needs at least " + std::to_string(least) + " points");
+    for (size_t i = 0; i < j.size(); ++i) At(i, [&] { Point(j[i]); });
+  }
+  void Polygons(const ojson& j) {
+    if (!j.is_array()) Fail("must be a list of polygons");
+    for (size_t i = 0; i < j.size(); ++i) At(i, [&] { Points(j[i], 3); });
+  }
+  void Numbers(const ojson& j, size_t n) {
+    if (!j.is_array() || j.size() != n) Fail("must be " + std::to_string(n) + " numbers");
+    for (size_t i = 0; i < n; ++i) At(i, [&] { Number(j[i]); });
+  }
+  void Transform(const ojson& j) {
+    Numbers(j, 12);
+    ::Transform t;
+    hsa::fw::ReadTransform(j, t);
+    if (std::fabs(t.Determinant()) < 1e-12) Fail("must not be singular");
+  }
+  template <class F>
+  void List(const ojson& j, F&& each, bool nonEmpty = false) {
+    if (!j.is_array()) Fail("must be a list");
+    if (nonEmpty && j.empty()) Fail("must not be empty");
+    for (size_t i = 0; i < j.size(); ++i) At(i, [&] { each(j[i]); });
+  }
+  // Optional keys with their checks.
+  template <class F>
+  void Opt(const ojson& j, const char* key, F&& f) {
+    if (const ojson* v = Get(j, key)) At(key, [&] { f(*v); });
+  }
+
+  void Ids(const ojson& j) {
+    List(j, [&](const ojson& id) {
+      Object(id, {"value", "guid"});
+      Require(id, "value");
+      At("value", [&] { Unsigned(id["value"]); });
+      Opt(id, "guid", [&](const ojson& g) {
+        Text(g);
+        GUID guid;
+        if (!pw::GuidFromString(hsa::core::Wide(g.get<std::string>()), &guid)) Fail("must be a GUID \"8-4-4-4-12\"");
+      });
+    });
+  }
+  void Plane(const ojson& j, bool withKind) {
+    if (withKind)
+      Object(j, {"origin", "normal", "kind"});
+    else
+      Object(j, {"origin", "normal"});
+    Require(j, "origin");
+    Require(j, "normal");
+    At("origin", [&] { Point(j["origin"]); });
+    At("normal", [&] { Vector(j["normal"]); });
+    if (withKind) Opt(j, "kind", [&](const ojson& k) { Integer(k, 0, 0xFFFF); });
+  }
+  void Symbology(const ojson& j) {
+    Object(j, {"colour", "style", "weight", "level"});
+    Opt(j, "colour", [&](const ojson& v) { Integer(v, -1, 255); });
+    Opt(j, "style", [&](const ojson& v) { Integer(v, -1, 127); });
+    Opt(j, "weight", [&](const ojson& v) { Integer(v, -1, 31); });
+    Opt(j, "level", [&](const ojson& v) { Integer(v, 0, 0xFFFFFFFFll); });
+  }
+  void PartRef(const ojson& j) {
+    Object(j, {"family", "part"});
+    Opt(j, "family", [&](const ojson& v) { Text(v); });
+    Opt(j, "part", [&](const ojson& v) { Text(v); });
+  }
+
+  void Feature(const ojson& j) {
+    Object(j, {"typeId", "name", "mode", "sweep", "sweepMode", "direction", "infinite", "suppressed", "faceId",
+               "sequence", "clipPlane", "tool"});
+    Require(j, "typeId");
+    At("typeId", [&] { Integer(j["typeId"], INT32_MIN, INT32_MAX); });
+    Opt(j, "name", [&](const ojson& v) { Text(v); });
+    Opt(j, "mode", [&](const ojson& v) { Integer(v, 1, 6); });
+    Opt(j, "sweep", [&](const ojson& v) { Integer(v, 1, 3); });
+    Opt(j, "sweepMode", [&](const ojson& v) { Integer(v, 1, 3); });
+    Opt(j, "direction", [&](const ojson& v) { Point(v); });
+    for (const char* k : {"infinite", "suppressed", "clipPlane"}) Opt(j, k, [&](const ojson& v) { Bool(v); });
+    Opt(j, "faceId", [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
+    Opt(j, "sequence", [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
+    Opt(j, "tool", [&](const ojson& t) {
+      if (!t.is_object()) Fail("must be an object");
+      if (t.contains("profile")) {
+        Object(t, {"profile", "holes"});
+        At("profile", [&] { Points(t["profile"], 3); });
+        Opt(t, "holes", [&](const ojson& h) { Polygons(h); });
+      } else if (t.contains("box")) {
+        Object(t, {"box"});
+        At("box", [&] {
+          Object(t["box"], {"low", "high"});
+          Require(t["box"], "low");
+          Require(t["box"], "high");
+          At("low", [&] { Point(t["box"]["low"]); });
+          At("high", [&] { Point(t["box"]["high"]); });
+          for (int i = 0; i < 3; ++i)
+            if (t["box"]["low"][i].get<double>() >= t["box"]["high"][i].get<double>())
+              Fail("low must lie below high on every axis");
+        });
+      } else if (t.contains("element")) {
+        Object(t, {"element"});
+        At("element", [&] {
+          if (!t["element"].is_object()) Fail("must be an element object");
+        });
+      } else {
+        Fail("needs profile, box or element");
+      }
+    });
+  }
+
+  void Recipe(const ojson& j) {
+    Object(j, {"kind", "type", "floorType", "structural", "sectionName", "base", "thickness", "height", "offsetType",
+               "alignment", "baseOffset", "sweepDirection", "localCoords", "pPlane", "qPlane", "clipPlanes",
+               "features", "symbology", "symbology2", "partFamily", "partName", "ids", "uniqueId", "properties",
+               "roofPolygons", "extraData"});
+    std::string kind = "free";
+    Opt(j, "kind", [&](const ojson& v) {
+      OneOf(v, {"linear", "lineString", "arc", "slab", "extrusion", "path", "free"});
+      kind = v.get<std::string>();
+    });
+    Opt(j, "type", [&](const ojson& v) { Integer(v, 0, 1000); });
+    Opt(j, "floorType", [&](const ojson& v) { Integer(v, 0, 1000); });
+    Opt(j, "structural", [&](const ojson& v) { Bool(v); });
+    for (const char* k : {"sectionName", "partFamily", "partName"}) Opt(j, k, [&](const ojson& v) { Text(v); });
+    if (kind != "free") Require(j, "base");
+    Opt(j, "base", [&](const ojson& b) { Base(kind, b); });
+    Opt(j, "thickness", [&](const ojson& v) { Positive(v); });
+    Opt(j, "height", [&](const ojson& v) { Positive(v); });
+    Opt(j, "offsetType", [&](const ojson& v) { Integer(v, 1, 3); });
+    Opt(j, "alignment", [&](const ojson& v) { Integer(v, 0, 10); });
+    Opt(j, "baseOffset", [&](const ojson& v) { Number(v); });
+    Opt(j, "sweepDirection", [&](const ojson& v) {
+      if (!v.is_null()) Vector(v);
+    });
+    Opt(j, "localCoords", [&](const ojson& v) { Transform(v); });
+    for (const char* k : {"pPlane", "qPlane"})
+      Opt(j, k, [&](const ojson& v) {
+        if (!v.is_null()) Plane(v, false);
+      });
+    Opt(j, "clipPlanes", [&](const ojson& v) { List(v, [&](const ojson& p) { Plane(p, true); }); });
+    Opt(j, "features", [&](const ojson& v) { List(v, [&](const ojson& f) { Feature(f); }); });
+    Opt(j, "symbology", [&](const ojson& v) { Symbology(v); });
+    Opt(j, "symbology2", [&](const ojson& v) { Symbology(v); });
+    Opt(j, "ids", [&](const ojson& v) { Ids(v); });
+    Opt(j, "uniqueId", [&](const ojson& v) { Unsigned(v); });
+    Opt(j, "properties", [&](const ojson& v) {
+      List(v, [&](const ojson& p) {
+        Object(p, {"name", "unitType", "values"});
+        Require(p, "name");
+        At("name", [&] { Text(p["name"]); });
+        Opt(p, "unitType", [&](const ojson& u) { Integer(u, 0, 100); });
+        Opt(p, "values", [&](const ojson& vs) { List(vs, [&](const ojson& s) { Text(s); }); });
+      });
+    });
+    Opt(j, "roofPolygons", [&](const ojson& v) { Polygons(v); });
+    Opt(j, "extraData", [&](const ojson& v) { ExtraData(v); });
+  }
+
+  void Base(const std::string& kind, const ojson& b) {
+    if (kind == "linear") {
+      Object(b, {"start", "end"});
+      Require(b, "start");
+      Require(b, "end");
+      At("start", [&] { Point(b["start"]); });
+      At("end", [&] { Point(b["end"]); });
+      if (b["start"] == b["end"]) Fail("start and end must differ");
+    } else if (kind == "lineString") {
+      Object(b, {"points"});
+      Require(b, "points");
+      At("points", [&] { Points(b["points"], 2); });
+    } else if (kind == "arc") {
+      Object(b, {"centre", "radius", "start", "sweep"});
+      for (const char* k : {"centre", "radius", "start", "sweep"}) Require(b, k);
+      At("centre", [&] { Point(b["centre"]); });
+      At("radius", [&] { Positive(b["radius"]); });
+      At("start", [&] { Number(b["start"]); });
+      At("sweep", [&] {
+        if (Number(b["sweep"]) == 0) Fail("must not be 0");
+      });
+    } else if (kind == "slab") {
+      Object(b, {"outline", "holes"});
+      Require(b, "outline");
+      At("outline", [&] { Points(b["outline"], 3); });
+      Opt(b, "holes", [&](const ojson& h) { Polygons(h); });
+    } else if (kind == "extrusion") {
+      Object(b, {"profile", "holes"});
+      Require(b, "profile");
+      At("profile", [&] { Points(b["profile"], 3); });
+      Opt(b, "holes", [&](const ojson& h) { Polygons(h); });
+    } else if (kind == "path") {
+      Object(b, {"profile", "path"});
+      Require(b, "profile");
+      Require(b, "path");
+      At("profile", [&] { Points(b["profile"], 3); });
+      At("path", [&] { Points(b["path"], 2); });
+    } else {
+      if (!b.is_object()) Fail("must be an object");
+    }
+  }
+
+  void ExtraData(const ojson& v) {
+    if (!v.is_object()) Fail("must be an object of kind: [texts]");
+    for (auto it = v.begin(); it != v.end(); ++it)
+      At(it.key(), [&] {
+        const std::string& k = it.key();
+        if (k.empty() || k.size() > 9 || k.find_first_not_of("0123456789") != std::string::npos)
+          Fail("kind must be a number");
+        List(it.value(), [&](const ojson& s) { Text(s); });
+      });
+  }
+
+  void Form(const ojson& j) {
+    Object(j, {"recipes", "compoundId"});
+    Require(j, "recipes");
+    At("recipes", [&] { List(j["recipes"], [&](const ojson& r) { Recipe(r); }, true); });
+    Opt(j, "compoundId", [&](const ojson& v) { Unsigned(v); });
+  }
+
+  void CompoundForm(const ojson& j) {
+    Object(j, {"id", "corner", "leaves"});
+    Opt(j, "id", [&](const ojson& v) { Unsigned(v); });
+    Opt(j, "corner", [&](const ojson& v) { OneOf(v, {"mitre", "butt"}); });
+    Require(j, "leaves");
+    At("leaves", [&] { List(j["leaves"], [&](const ojson& r) { Recipe(r); }, true); });
+  }
+
+  void Frame(const ojson& j) {
+    Object(j, {"frameType", "name", "host", "localCoords", "width", "height", "depth", "liningThickness",
+               "leafThickness", "swing", "senseDistance", "perforator", "parts", "element", "shared", "level"});
+    Require(j, "frameType");
+    At("frameType", [&] {
+      const long long t = Integer(j["frameType"], 0, 1000);
+      if (t != 36 && t != 51 && t != 52 && t != 53 && t != 54 && t != 57 && t != 58)
+        Fail("must be 36, 51, 52, 53, 54, 57 or 58");
+    });
+    Opt(j, "name", [&](const ojson& v) { Text(v); });
+    Opt(j, "host", [&](const ojson& v) { Unsigned(v); });
+    Opt(j, "localCoords", [&](const ojson& v) { Transform(v); });
+    for (const char* k : {"width", "height", "depth"}) Opt(j, k, [&](const ojson& v) { Positive(v); });
+    for (const char* k : {"liningThickness", "leafThickness", "senseDistance"})
+      Opt(j, k, [&](const ojson& v) { NonNegative(v); });
+    Opt(j, "swing", [&](const ojson& v) { OneOf(v, {"left", "right", "double", "none"}); });
+    Opt(j, "perforator", [&](const ojson& p) {
+      Object(p, {"profile", "depth", "direction"});
+      Require(p, "profile");
+      At("profile", [&] { Points(p["profile"], 3); });
+      Opt(p, "depth", [&](const ojson& v) { Positive(v); });
+      Opt(p, "direction", [&](const ojson& v) { Vector(v); });
+    });
+    Opt(j, "parts", [&](const ojson& v) { List(v, [&](const ojson& r) { Recipe(r); }); });
+    Opt(j, "element", [&](const ojson& v) {
+      if (!v.is_object()) Fail("must be an element object");
+    });
+    Opt(j, "shared", [&](const ojson& v) { Bool(v); });
+    Opt(j, "level", [&](const ojson& v) { Integer(v, 0, 0xFFFFFFFFll); });
+  }
+
+  void Space(const ojson& j) {
+    Object(j, {"spaceType", "footprint", "holes", "height", "floor"});
+    Opt(j, "spaceType", [&](const ojson& v) { Integer(v, 1, 3); });
+    Require(j, "footprint");
+    At("footprint", [&] { Points(j["footprint"], 3); });
+    Opt(j, "holes", [&](const ojson& v) { Polygons(v); });
+    Require(j, "height");
+    At("height", [&] { Positive(j["height"]); });
+    Opt(j, "floor", [&](const ojson& v) { Text(v); });
+  }
+
+  void Stair(const ojson& j) {
+    Object(j, {"flights", "landings", "stringers", "part", "landingPart"});
+    Require(j, "flights");
+    At("flights", [&] {
+      List(j["flights"], [&](const ojson& f) {
+        Object(f, {"p1", "p2", "width", "risers", "treads", "riserHeight", "treadDepth", "nosing", "carriageDepth",
+                   "symbology"});
+        for (const char* k : {"p1", "p2", "width", "risers", "riserHeight", "treadDepth"}) Require(f, k);
+        At("p1", [&] { Point(f["p1"]); });
+        At("p2", [&] { Point(f["p2"]); });
+        if (f["p1"] == f["p2"]) Fail("p1 and p2 must differ");
+        for (const char* k : {"width", "riserHeight", "treadDepth"}) At(k, [&] { Positive(f[k]); });
+        At("risers", [&] { Integer(f["risers"], 1, 1000); });
+        Opt(f, "treads", [&](const ojson& v) { Integer(v, 0, 1000); });
+        for (const char* k : {"nosing", "carriageDepth"}) Opt(f, k, [&](const ojson& v) { NonNegative(v); });
+        Opt(f, "symbology", [&](const ojson& v) { Symbology(v); });
+      }, true);
+    });
+    Opt(j, "landings", [&](const ojson& v) {
+      List(v, [&](const ojson& l) {
+        Object(l, {"outline", "thickness", "symbology"});
+        Require(l, "outline");
+        Require(l, "thickness");
+        At("outline", [&] { Points(l["outline"], 3); });
+        At("thickness", [&] { Positive(l["thickness"]); });
+        Opt(l, "symbology", [&](const ojson& s) { Symbology(s); });
+      });
+    });
+    Opt(j, "stringers", [&](const ojson& v) {
+      List(v, [&](const ojson& s) {
+        Object(s, {"side", "height", "thickness"});
+        Opt(s, "side", [&](const ojson& x) { OneOf(x, {"left", "right"}); });
+        for (const char* k : {"height", "thickness"}) Opt(s, k, [&](const ojson& x) { Positive(x); });
+      });
+    });
+    Opt(j, "part", [&](const ojson& v) { PartRef(v); });
+    Opt(j, "landingPart", [&](const ojson& v) { PartRef(v); });
+  }
+
+  void Roof(const ojson& j) {
+    Object(j, {"outline", "slopes", "eaveHeight", "thickness"});
+    Require(j, "outline");
+    At("outline", [&] { Points(j["outline"], 3); });
+    Opt(j, "slopes", [&](const ojson& v) {
+      List(v, [&](const ojson& s) {
+        const double a = Number(s);
+        if (a < 0 || a >= M_PI / 2) Fail("must be an angle from 0 to below pi/2");
+      });
+      if (v.size() != j["outline"].size()) Fail("needs one slope per outline edge");
+    });
+    Opt(j, "eaveHeight", [&](const ojson& v) { Number(v); });
+    Opt(j, "thickness", [&](const ojson& v) { Positive(v); });
+  }
+
+  void AdfCell(const ojson& j) {
+    Object(j, {"outline", "localCoords", "perforators"});
+    Opt(j, "outline", [&](const ojson& v) { Points(v, 3); });
+    Opt(j, "localCoords", [&](const ojson& v) { Transform(v); });
+    Opt(j, "perforators", [&](const ojson& v) {
+      List(v, [&](const ojson& p) {
+        Object(p, {"profile", "direction", "depth"});
+        Require(p, "profile");
+        At("profile", [&] { Points(p["profile"], 3); });
+        Opt(p, "direction", [&](const ojson& d) { Vector(d); });
+        Opt(p, "depth", [&](const ojson& d) { Positive(d); });
+      });
+    });
+  }
+
+  void Panel(const ojson& p) {
+    Object(p, {"offset", "thickness", "type", "cell", "material", "externalId", "mirrorH", "mirrorV"});
+    Opt(p, "offset", [&](const ojson& v) { Numbers(v, 2); });
+    Opt(p, "thickness", [&](const ojson& v) { Numbers(v, 2); });
+    Opt(p, "type", [&](const ojson& v) { Integer(v, 0, 2); });
+    for (const char* k : {"cell", "material", "externalId"}) Opt(p, k, [&](const ojson& v) { Text(v); });
+    for (const char* k : {"mirrorH", "mirrorV"}) Opt(p, k, [&](const ojson& v) { Bool(v); });
+  }
+
+  void Mullion(const ojson& m) {
+    Object(m, {"offset", "thickness", "type", "cell", "material", "externalId", "windowSupport", "semiRange",
+               "dihedralAngle", "profileArea"});
+    Opt(m, "offset", [&](const ojson& v) { Numbers(v, 2); });
+    Opt(m, "thickness", [&](const ojson& v) { Numbers(v, 2); });
+    Opt(m, "type", [&](const ojson& v) { Integer(v, 0, 5); });
+    for (const char* k : {"cell", "material", "externalId"}) Opt(m, k, [&](const ojson& v) { Text(v); });
+    Opt(m, "windowSupport", [&](const ojson& v) { Bool(v); });
+    for (const char* k : {"semiRange", "dihedralAngle"}) Opt(m, k, [&](const ojson& v) { Number(v); });
+    Opt(m, "profileArea", [&](const ojson& v) { NonNegative(v); });
+  }
+
+  void CurtainWall(const ojson& j) {
+    Object(j, {"origin", "uAxis", "vAxis", "uCells", "vCells", "panels", "defaultPanel", "mullions",
+               "defaultMullion"});
+    for (const char* k : {"origin", "uAxis", "vAxis", "uCells", "vCells"}) Require(j, k);
+    At("origin", [&] { Point(j["origin"]); });
+    At("uAxis", [&] { Vector(j["uAxis"]); });
+    At("vAxis", [&] { Vector(j["vAxis"]); });
+    for (const char* k : {"uCells", "vCells"})
+      At(k, [&] { List(j[k], [&](const ojson& w) { Positive(w); }, true); });
+    const long long faces = static_cast<long long>(j["uCells"].size() * j["vCells"].size());
+    Opt(j, "panels", [&](const ojson& v) { IdMap(v, faces, [&](const ojson& p) { Panel(p); }); });
+    Opt(j, "mullions", [&](const ojson& v) { IdMap(v, INT32_MAX, [&](const ojson& m) { Mullion(m); }); });
+    Opt(j, "defaultPanel", [&](const ojson& v) { Panel(v); });
+    Opt(j, "defaultMullion", [&](const ojson& v) { Mullion(v); });
+  }
+
+  template <class F>
+  void IdMap(const ojson& v, long long most, F&& each) {
+    if (!v.is_object()) Fail("must be an object of id: definition");
+    for (auto it = v.begin(); it != v.end(); ++it)
+      At(it.key(), [&] {
+        const std::string& k = it.key();
+        if (k.empty() || k.size() > 9 || k.find_first_not_of("0123456789") != std::string::npos || std::stoll(k) < 1 ||
+            std::stoll(k) > most)
+          Fail("id must be a number from 1 to " + std::to_string(most));
+        each(it.value());
+      });
+  }
+
+  // Sections.
+  void Named(const ojson& j) {
+    Opt(j, "name", [&](const ojson& v) {
+      if (v.is_string()) return;
+      List(v, [&](const ojson& s) { Text(s); });
+    });
+    Opt(j, "ids", [&](const ojson& v) { Ids(v); });
+    Opt(j, "elementId", [&](const ojson& v) { Unsigned(v); });
+  }
+  void Floor(const ojson& f) {
+    Object(f, {"name", "description", "ids", "elementId", "floorType", "elevation", "baseElevation", "subFloors"});
+    Named(f);
+    Opt(f, "description", [&](const ojson& v) { Text(v); });
+    Opt(f, "floorType", [&](const ojson& v) { Integer(v, 0, 100); });
+    for (const char* k : {"elevation", "baseElevation"}) Opt(f, k, [&](const ojson& v) { Number(v); });
+    Opt(f, "subFloors", [&](const ojson& v) { List(v, [&](const ojson& s) { Floor(s); }); });
+  }
+  void Spatial(const ojson& j) {
+    Object(j, {"project"});
+    Opt(j, "project", [&](const ojson& p) {
+      Object(p, {"name", "ids", "elementId", "site"});
+      Named(p);
+      Opt(p, "site", [&](const ojson& s) {
+        Object(s, {"name", "ids", "elementId", "buildings"});
+        Named(s);
+        Opt(s, "buildings", [&](const ojson& bs) {
+          List(bs, [&](const ojson& b) {
+            Object(b, {"name", "ids", "elementId", "baseElevation", "floors"});
+            Named(b);
+            Opt(b, "baseElevation", [&](const ojson& v) { Number(v); });
+            Opt(b, "floors", [&](const ojson& fs) { List(fs, [&](const ojson& f) { Floor(f); }); });
+          });
+        });
+      });
+    });
+  }
+  void Parts(const ojson& j) {
+    List(j, [&](const ojson& p) {
+      Object(p, {"family", "part", "renderMaterial", "palette", "symbology"});
+      Require(p, "family");
+      Require(p, "part");
+      for (const char* k : {"family", "part", "renderMaterial", "palette"}) Opt(p, k, [&](const ojson& v) { Text(v); });
+      Opt(p, "symbology", [&](const ojson& v) { Symbology(v); });
+    });
+  }
+  void Families(const ojson& j) {
+    List(j, [&](const ojson& f) {
+      Object(f, {"name", "description", "kind"});
+      Require(f, "name");
+      for (const char* k : {"name", "description", "kind"}) Opt(f, k, [&](const ojson& v) { Text(v); });
+    });
+  }
+  void CellLibraries(const ojson& j) {
+    List(j, [&](const ojson& l) {
+      Object(l, {"name", "frames"});
+      Require(l, "name");
+      At("name", [&] { Text(l["name"]); });
+      Opt(l, "frames", [&](const ojson& fs) {
+        List(fs, [&](const ojson& f) {
+          Object(f, {"name", "frame"});
+          Require(f, "name");
+          Require(f, "frame");
+          At("name", [&] { Text(f["name"]); });
+          At("frame", [&] { Frame(f["frame"]); });
+        });
+      });
+    });
+  }
+
+ private:
+  JsonPath path_;
+};
+
+template <void (Checker::*M)(const ojson&)>
+bool Run(const ojson& record, JsonPath& where, std::string& message) {
+  try {
+    Checker c;
+    (c.*M)(record);
+    return true;
+  } catch (const Bad& b) {
+    where = b.where;
+    message = b.message;
+    return false;
+  }
+}
+
+const bool kRegistered = [] {
+  using hsa::core::RegisterRecordChecker;
+  RegisterRecordChecker("form", &Run<&Checker::Form>);
+  RegisterRecordChecker("compoundForm", &Run<&Checker::CompoundForm>);
+  RegisterRecordChecker("frame", &Run<&Checker::Frame>);
+  RegisterRecordChecker("space", &Run<&Checker::Space>);
+  RegisterRecordChecker("stair", &Run<&Checker::Stair>);
+  RegisterRecordChecker("roof", &Run<&Checker::Roof>);
+  RegisterRecordChecker("adfCell", &Run<&Checker::AdfCell>);
+  RegisterRecordChecker("curtainWall", &Run<&Checker::CurtainWall>);
+  RegisterRecordChecker("spatial", &Run<&Checker::Spatial>);
+  RegisterRecordChecker("parts", &Run<&Checker::Parts>);
+  RegisterRecordChecker("families", &Run<&Checker::Families>);
+  RegisterRecordChecker("cellLibraries", &Run<&Checker::CellLibraries>);
+  return true;
+}();
+}  // namespace

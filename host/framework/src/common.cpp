@@ -1,0 +1,148 @@
+#include <cmath>
+#include <cstring>
+
+#include "fw.h"
+
+namespace hsa::fw {
+
+Origin OriginOf(const KCElementDescr* d) {
+  Origin o;
+  if (!d) return o;
+  o.model = d->modelRef;
+  o.elementId = d->el.id;
+  o.level = d->el.level;
+  o.colour = d->el.colour;
+  o.style = d->el.style;
+  o.weight = d->el.weight;
+  return o;
+}
+
+bool IdsFromJson(const ojson& j, vnidlist& out) {
+  if (!j.is_array()) return false;
+  out.ids.clear();
+  for (const auto& e : j) {
+    if (!e.is_object() || !e.contains("value") || !e["value"].is_number_unsigned()) return false;
+    vnid id;
+    id.value = e["value"].get<uint64_t>();
+    if (e.contains("guid")) {
+      if (!e["guid"].is_string() || !pw::GuidFromString(core::Wide(e["guid"].get<std::string>()), &id.guid))
+        return false;
+      id.hasGuid = true;
+    }
+    out.ids.push_back(id);
+  }
+  return true;
+}
+
+ojson IdsToJson(const vnidlist& ids) {
+  ojson a = ojson::array();
+  for (const auto& id : ids.ids) {
+    ojson e = ojson::object();
+    e["value"] = id.value;
+    if (id.hasGuid) e["guid"] = core::Utf8(pw::GuidToString(id.guid, false));
+    a.push_back(std::move(e));
+  }
+  return a;
+}
+
+const ojson* Record(const KCElementDescr* d, const char* key) {
+  if (!d) return nullptr;
+  const ojson* data = core::Data(d->el);
+  if (!data) return nullptr;
+  auto it = data->find(key);
+  return it == data->end() || it->is_null() ? nullptr : &*it;
+}
+
+bool ElementIds(const KCElementDescr* d, vnidlist& out) {
+  if (!d) return false;
+  if (const ojson* ids = Record(d, "ids"))
+    if (IdsFromJson(*ids, out) && !out.ids.empty()) return true;
+  if (d->el.id == 0) return false;
+  out.ids.assign(1, vnid{d->el.id, false, {}});
+  return true;
+}
+
+bool ReadTransform(const ojson& j, Transform& t) {
+  if (!j.is_array() || j.size() != 12) return false;
+  for (size_t i = 0; i < 12; ++i)
+    if (!j[i].is_number()) return false;
+  for (int i = 0; i < 12; ++i) t.form3d[i / 4][i % 4] = j[i].get<double>();
+  return true;
+}
+
+ojson TransformJson(const Transform& t) {
+  ojson a = ojson::array();
+  for (int i = 0; i < 12; ++i) a.push_back(t.form3d[i / 4][i % 4]);
+  return a;
+}
+
+std::wstring WText(const ojson& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? core::Wide(it->get<std::string>()) : std::wstring();
+}
+
+StatusInt CopyText(wchar_t* buffer, int size, const std::wstring& text) {
+  if (!buffer || size < 1) return HSA_ERROR;
+  const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::wmemcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return HSA_SUCCESS;
+}
+
+namespace {
+bool IsPoint(const ojson& j) {
+  return j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number();
+}
+// Keys whose 3-number arrays are directions, not positions.
+bool IsVectorKey(const std::string& k) {
+  return k == "normal" || k == "direction" || k == "sweepDirection" || k == "uAxis" || k == "vAxis" ||
+         k == "extrude" || k == "axis";
+}
+
+void Walk(ojson& j, const Transform& t, const std::string& key) {
+  if (key == "localCoords" && j.is_array() && j.size() == 12) {
+    Transform m;
+    if (ReadTransform(j, m)) j = TransformJson(t * m);
+    return;
+  }
+  if (IsPoint(j)) {
+    if (IsVectorKey(key)) {
+      DVec3d v{j[0].get<double>(), j[1].get<double>(), j[2].get<double>()};
+      v = t.MultiplyVector(v);
+      if (key == "normal") v.Normalize();
+      j = ojson::array({v.x, v.y, v.z});
+    } else {
+      j = core::PointJson(t.Multiply(DPoint3d{j[0].get<double>(), j[1].get<double>(), j[2].get<double>()}));
+    }
+    return;
+  }
+  if (j.is_array()) {
+    for (auto& e : j) Walk(e, t, key);
+  } else if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (it.key() != "element") Walk(it.value(), t, it.key());
+  }
+}
+}  // namespace
+
+void TransformRecord(ojson& rec, const Transform& t) { Walk(rec, t, std::string()); }
+
+KCElementDescr* FrameworkCell(const Origin& o, const char* labelKind, const std::wstring& family,
+                              const std::wstring& part) {
+  KCElementDescr* d = core::NewDescr(2);
+  d->el.level = o.level;
+  d->el.colour = static_cast<uint8_t>(o.colour);
+  d->el.style = static_cast<int8_t>(o.style);
+  d->el.weight = static_cast<uint8_t>(o.weight);
+  d->el.properties = HSA_PROP_GRAPHIC;
+  ojson& data = core::Data(d);
+  data["handler"] = 109;
+  data["label"] = ojson{{"kind", labelKind}, {"family", core::Utf8(family)}, {"part", core::Utf8(part)}};
+  return d;
+}
+
+core::Model* ModelOf(PlxModelRef* m) { return core::AsModel(m ? m : hsaModelRef_getActive()); }
+
+bool Writable(const core::Model* m) { return m && !m->readOnly && !(m->file && m->file->readOnly); }
+
+}  // namespace hsa::fw

@@ -1,0 +1,1059 @@
+// Form recipes, features and compound forms.
+#include <hsa/core/list.h>
+#include <hsa/framework/bodycache.h>
+
+#include <cmath>
+
+#include "fw.h"
+
+using namespace hsa::fw;
+using hsa::core::Data;
+using hsa::core::PointJson;
+using hsa::core::ReadPoint;
+using hsa::core::Utf8;
+using hsa::core::Wide;
+
+namespace hsa::fw {
+void MarkStale(vnformrecipe* r) {
+  r->stale = true;
+  ++r->generation;
+}
+}  // namespace hsa::fw
+
+namespace hsa::framework {
+bool BodyStale(const vnformrecipe* r) { return r && r->stale; }
+void ClearBodyStale(vnformrecipe* r) {
+  if (r) r->stale = false;
+}
+uint64_t ParameterGeneration(const vnformrecipe* r) { return r ? r->generation : 0; }
+}  // namespace hsa::framework
+
+namespace {
+std::string Kind(const vnformrecipe* r) { return r->j.value("kind", std::string("free")); }
+
+int TypeOfKind(const std::string& k) {
+  if (k == "linear") return 32;
+  if (k == "lineString") return 39;
+  if (k == "arc") return 44;
+  if (k == "slab") return 42;
+  if (k == "free") return 31;
+  return 31;  // extrusion and path recipes are free forms
+}
+
+double Num(const ojson& j, const char* key, double dflt) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_number() ? it->get<double>() : dflt;
+}
+
+StatusInt GetNum(const vnformrecipe* r, const char* key, double* out) {
+  if (!r || !out) return HSA_ERROR;
+  auto it = r->j.find(key);
+  if (it == r->j.end() || !it->is_number()) return HSA_ERROR;
+  *out = it->get<double>();
+  return HSA_SUCCESS;
+}
+
+bool BaseLine(const vnformrecipe* r, DPoint3d& a, DPoint3d& b) {
+  if (!r || Kind(r) != "linear" || !r->j.contains("base")) return false;
+  const ojson& base = r->j["base"];
+  return base.is_object() && base.contains("start") && base.contains("end") && ReadPoint(base["start"], a) &&
+         ReadPoint(base["end"], b);
+}
+
+bool ReadVec(const ojson& j, DVec3d& v) {
+  DPoint3d p;
+  if (!ReadPoint(j, p)) return false;
+  v = DVec3d{p.x, p.y, p.z};
+  return true;
+}
+
+bool ReadPlane(const ojson& j, vnplane& p) {
+  DVec3d n;
+  if (!j.is_object() || !j.contains("origin") || !j.contains("normal") || !ReadPoint(j["origin"], p.origin) ||
+      !ReadVec(j["normal"], n) || n.Normalize() == 0)
+    return false;
+  p.normal = n;
+  return true;
+}
+
+ojson PlaneJson(const vnplane& p) {
+  return ojson{{"origin", PointJson(p.origin)}, {"normal", ojson::array({p.normal.x, p.normal.y, p.normal.z})}};
+}
+
+std::unique_ptr<vnformrecipe> NewRecipe(const ojson& j, const Origin& o) {
+  auto r = std::make_unique<vnformrecipe>();
+  r->j = j;
+  r->origin = o;
+  if (j.contains("symbology") && j["symbology"].is_object()) {
+    const ojson& s = j["symbology"];
+    r->origin.colour = s.value("colour", r->origin.colour);
+    r->origin.style = s.value("style", r->origin.style);
+    r->origin.weight = s.value("weight", r->origin.weight);
+    r->origin.level = s.value("level", r->origin.level);
+  }
+  return r;
+}
+
+std::unique_ptr<vnformrecipe> CopyRecipe(const vnformrecipe& r) {
+  auto c = std::make_unique<vnformrecipe>();
+  c->j = r.j;
+  c->origin = r.origin;
+  c->stale = r.stale;
+  c->generation = r.generation;
+  return c;
+}
+
+// Unique ids of recipes made in this session; kept above those the design holds.
+uint64_t NextUniqueId() {
+  static uint64_t next = 1u << 30;
+  return next++;
+}
+
+void AddRecipes(const KCElementDescr* d, vnformrecipelist& out) {
+  const Origin o = OriginOf(d);
+  if (const ojson* f = Record(d, "form"))
+    if (f->contains("recipes") && (*f)["recipes"].is_array())
+      for (const auto& rj : (*f)["recipes"]) out.items.push_back(NewRecipe(rj, o));
+  // A compound form's leaves are its recipes too.
+  if (const ojson* c = Record(d, "compoundForm"))
+    if (c->contains("leaves") && (*c)["leaves"].is_array())
+      for (const auto& rj : (*c)["leaves"]) out.items.push_back(NewRecipe(rj, o));
+}
+}  // namespace
+
+// Recipe lists.
+vnformrecipelist* hsaVNFormRecipeList_construct() { return new vnformrecipelist; }
+
+StatusInt hsaVNFormRecipeList_constructFromElmdscr(vnformrecipelist** out, const KCElementDescr* descr) {
+  if (!out || !descr) return HSA_ERROR;
+  auto l = std::make_unique<vnformrecipelist>();
+  AddRecipes(descr, *l);
+  if (l->items.empty()) return HSA_ERROR;
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
+vnformrecipe* hsaVNFormRecipeList_getFormRecipe(vnformrecipelist* list, int index) {
+  return list ? list->At(index) : nullptr;
+}
+
+vnformrecipe* hsaVNFormRecipeList_getNext(vnformrecipelist* list, vnformrecipe* r) {
+  if (!list) return nullptr;
+  for (size_t i = 0; i + 1 < list->items.size(); ++i)
+    if (list->items[i].get() == r) return list->items[i + 1].get();
+  return nullptr;
+}
+
+int hsaVNFormRecipeList_getCount(const vnformrecipelist* list) { return list ? list->Count() : 0; }
+
+StatusInt hsaVNFormRecipeList_append(vnformrecipelist* list, vnformrecipe* r) {
+  if (!list || !r) return HSA_ERROR;
+  list->items.emplace_back(r);
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipeList_insertList(vnformrecipelist* list, vnformrecipelist** other) {
+  if (!list || !other || !*other || *other == list) return HSA_ERROR;
+  for (auto& r : (*other)->items) list->items.push_back(std::move(r));
+  delete *other;
+  *other = nullptr;
+  return HSA_SUCCESS;
+}
+
+void hsaVNFormRecipeList_free(vnformrecipelist** list) {
+  if (!list) return;
+  delete *list;
+  *list = nullptr;
+}
+
+StatusInt hsaVNFormRecipeList_transform(vnformrecipelist* list, const Transform* t) {
+  if (!list || !t) return HSA_ERROR;
+  for (auto& r : list->items) hsaVNFormRecipe_transform(r.get(), t);
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipeList_setSymbology2(vnformrecipelist* list, int colour, int style, int weight, uint32_t level) {
+  if (!list) return HSA_ERROR;
+  for (auto& r : list->items)
+    r->j["symbology2"] = ojson{{"colour", colour}, {"style", style}, {"weight", weight}, {"level", level}};
+  return HSA_SUCCESS;
+}
+
+// Kind.
+int hsaVNFormRecipe_getType(const vnformrecipe* r) {
+  if (!r) return 0;
+  if (r->j.contains("type") && r->j["type"].is_number_integer()) return r->j["type"].get<int>();
+  return TypeOfKind(Kind(r));
+}
+
+bool hsaVNFormRecipe_isLinearRecipe(const vnformrecipe* r) { return r && Kind(r) == "linear"; }
+
+bool hsaVNFormRecipe_isArcRecipe(const vnformrecipe* r, DPoint3d* centre, double* radius, double* sweep,
+                                 double* start) {
+  if (!r || Kind(r) != "arc" || !r->j.contains("base") || !r->j["base"].is_object()) return false;
+  const ojson& b = r->j["base"];
+  DPoint3d c;
+  if (!b.contains("centre") || !ReadPoint(b["centre"], c)) return false;
+  if (centre) *centre = c;
+  if (radius) *radius = Num(b, "radius", 0);
+  if (sweep) *sweep = Num(b, "sweep", 0);
+  if (start) *start = Num(b, "start", 0);
+  return true;
+}
+
+bool hsaVNFormRecipe_isPathRecipe(const vnformrecipe* r) { return r && Kind(r) == "path"; }
+bool hsaVNFormRecipe_isExtrusionRecipe(const vnformrecipe* r) { return r && Kind(r) == "extrusion"; }
+bool hsaVNFormRecipe_isStructural(const vnformrecipe* r) {
+  return r && r->j.contains("structural") && r->j["structural"].is_boolean() && r->j["structural"].get<bool>();
+}
+
+StatusInt hsaVNFormRecipe_getSectionName(const vnformrecipe* r, wchar_t* buffer, int size) {
+  if (!hsaVNFormRecipe_isStructural(r) || !r->j.contains("sectionName")) return HSA_ERROR;
+  return CopyText(buffer, size, WText(r->j, "sectionName"));
+}
+
+int hsaVNFormRecipe_getFloorType(const vnformrecipe* r) {
+  return r && r->j.contains("floorType") && r->j["floorType"].is_number_integer() ? r->j["floorType"].get<int>() : 0;
+}
+
+StatusInt hsaVNFormRecipe_getSweepDir(const vnformrecipe* r, DVec3d* dir) {
+  if (!r || !dir) return HSA_ERROR;
+  const int ft = hsaVNFormRecipe_getFloorType(r);
+  if (ft == 72 || ft == 73) return HSA_ERROR;  // never swept
+  auto it = r->j.find("sweepDirection");
+  if (it == r->j.end()) {
+    *dir = DVec3d{0, 0, 1};
+    return HSA_SUCCESS;
+  }
+  DVec3d v;
+  if (it->is_null() || !ReadVec(*it, v)) return HSA_ERROR;
+  *dir = v;
+  return HSA_SUCCESS;
+}
+
+// Parameters.
+StatusInt hsaVNFormRecipe_getHeight(const vnformrecipe* r, double* h) { return GetNum(r, "height", h); }
+StatusInt hsaVNFormRecipe_getThickness(const vnformrecipe* r, double* t) { return GetNum(r, "thickness", t); }
+StatusInt hsaVNFormRecipeLinear_getThickness(const vnformrecipe* r, double* t) {
+  return hsaVNFormRecipe_isLinearRecipe(r) ? GetNum(r, "thickness", t) : HSA_ERROR;
+}
+StatusInt hsaVNFormRecipeLineString_getThickness(const vnformrecipe* r, double* t) {
+  return r && Kind(r) == "lineString" ? GetNum(r, "thickness", t) : HSA_ERROR;
+}
+StatusInt hsaVNFormRecipeArc_getThickness(const vnformrecipe* r, double* t) {
+  return r && Kind(r) == "arc" ? GetNum(r, "thickness", t) : HSA_ERROR;
+}
+
+namespace {
+StatusInt SetPositive(vnformrecipe* r, const char* key, double v) {
+  if (!r || !std::isfinite(v) || v <= 0) return HSA_ERROR;
+  r->j[key] = v;
+  MarkStale(r);
+  return HSA_SUCCESS;
+}
+}  // namespace
+
+StatusInt hsaVNFormRecipe_setThicknessAbsolute(vnformrecipe* r, double t) { return SetPositive(r, "thickness", t); }
+StatusInt hsaVNFormRecipe_setTopFixedHeight(vnformrecipe* r, double h) { return SetPositive(r, "height", h); }
+StatusInt hsaVNFormRecipe_setFloorHeightRelative(vnformrecipe* r, double h) { return SetPositive(r, "height", h); }
+
+StatusInt hsaVNFormRecipe_offsetBase(vnformrecipe* r, double distance) {
+  if (!r || !std::isfinite(distance)) return HSA_ERROR;
+  r->j["baseOffset"] = Num(r->j, "baseOffset", 0) + distance;
+  MarkStale(r);
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipe_changeAlignment(vnformrecipe* r, int alignment) {
+  if (!r) return HSA_ERROR;
+  r->j["alignment"] = alignment;
+  MarkStale(r);
+  return HSA_SUCCESS;
+}
+
+int hsaVNFormRecipe_getOffsetType(const vnformrecipe* r) {
+  return r && r->j.contains("offsetType") && r->j["offsetType"].is_number_integer() ? r->j["offsetType"].get<int>() : 0;
+}
+
+StatusInt hsaVNFormRecipe_setOffsetType(vnformrecipe* r, int offsetType) {
+  if (!r || offsetType < 1 || offsetType > 3) return HSA_ERROR;
+  r->j["offsetType"] = offsetType;
+  MarkStale(r);
+  return HSA_SUCCESS;
+}
+
+namespace {
+// The recipe's first base point and direction of its base, when it has them.
+bool BaseFrame(const vnformrecipe* r, DPoint3d& origin, DVec3d& x) {
+  const std::string k = Kind(r);
+  const ojson* b = r->j.contains("base") && r->j["base"].is_object() ? &r->j["base"] : nullptr;
+  if (!b) return false;
+  std::vector<DPoint3d> pts;
+  if (k == "linear") {
+    DPoint3d a, e;
+    if (!BaseLine(r, a, e)) return false;
+    pts = {a, e};
+  } else if (k == "arc") {
+    DPoint3d c;
+    if (!ReadPoint(b->value("centre", ojson()), c)) return false;
+    const double rad = Num(*b, "radius", 0), s = Num(*b, "start", 0), sw = Num(*b, "sweep", 0);
+    origin = DPoint3d{c.x + rad * std::cos(s), c.y + rad * std::sin(s), c.z};
+    x = DVec3d{-std::sin(s), std::cos(s), 0};
+    if (sw < 0) x = DVec3d{-x.x, -x.y, 0};
+    return true;
+  } else {
+    for (const char* key : {"points", "outline", "profile"})
+      if (b->contains(key)) {
+        hsa::core::ReadPoints((*b)[key], pts);
+        break;
+      }
+  }
+  if (pts.size() < 2) return false;
+  origin = pts[0];
+  x = DVec3d{pts[1].x - pts[0].x, pts[1].y - pts[0].y, 0};
+  return x.Normalize() > 0;
+}
+}  // namespace
+
+StatusInt hsaVNFormRecipe_getLocalCoords(const vnformrecipe* r, Transform* t) {
+  if (!r || !t) return HSA_ERROR;
+  if (r->j.contains("localCoords")) return ReadTransform(r->j["localCoords"], *t) ? HSA_SUCCESS : HSA_ERROR;
+  DPoint3d o;
+  DVec3d x;
+  if (!BaseFrame(r, o, x)) return HSA_ERROR;
+  t->InitFromOriginAndVectors(o, x, DVec3d{-x.y, x.x, 0}, DVec3d{0, 0, 1});
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipe_initLocalCoords(vnformrecipe* r, Transform* t) {
+  if (!r) return HSA_ERROR;
+  ojson saved;
+  if (r->j.contains("localCoords")) {
+    saved = r->j["localCoords"];
+    r->j.erase("localCoords");
+  }
+  Transform m;
+  if (hsaVNFormRecipe_getLocalCoords(r, &m) != HSA_SUCCESS) {
+    if (!saved.is_null()) r->j["localCoords"] = saved;
+    return HSA_ERROR;
+  }
+  r->j["localCoords"] = TransformJson(m);
+  if (t) *t = m;
+  return HSA_SUCCESS;
+}
+
+// Identity and symbology.
+uint32_t hsaVNFormRecipe_getLevel(const vnformrecipe* r) { return r ? r->origin.level : 0; }
+PlxModelRef* hsaVNFormRecipe_getModelRef(const vnformrecipe* r) { return r ? r->origin.model : nullptr; }
+
+StatusInt hsaVNFormRecipe_getIdList(const vnformrecipe* r, vnidlist** out) {
+  if (!r || !out) return HSA_ERROR;
+  auto l = std::make_unique<vnidlist>();
+  if (r->j.contains("ids")) {
+    if (!IdsFromJson(r->j["ids"], *l) || l->ids.empty()) return HSA_ERROR;
+  } else if (r->origin.elementId) {
+    l->ids.push_back(vnid{r->origin.elementId, false, {}});
+  } else {
+    return HSA_ERROR;
+  }
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipe_setIdList(vnformrecipe* r, const vnidlist* ids) {
+  if (!r || !ids || ids->ids.empty()) return HSA_ERROR;
+  r->j["ids"] = IdsToJson(*ids);
+  return HSA_SUCCESS;
+}
+
+uint64_t hsaVNFormRecipe_getUniqueId(const vnformrecipe* r) {
+  return r && r->j.contains("uniqueId") && r->j["uniqueId"].is_number_unsigned() ? r->j["uniqueId"].get<uint64_t>() : 0;
+}
+
+StatusInt hsaVNFormRecipe_getSymbology(const vnformrecipe* r, int* colour, int* style, int* weight, uint32_t* level) {
+  if (!r) return HSA_ERROR;
+  if (colour) *colour = r->origin.colour;
+  if (style) *style = r->origin.style;
+  if (weight) *weight = r->origin.weight;
+  if (level) *level = r->origin.level;
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipe_getSymbology2(const vnformrecipe* r, int* colour, int* style, int* weight, uint32_t* level) {
+  if (!r || !r->j.contains("symbology2") || !r->j["symbology2"].is_object()) return HSA_ERROR;
+  const ojson& s = r->j["symbology2"];
+  if (colour) *colour = s.value("colour", 0);
+  if (style) *style = s.value("style", 0);
+  if (weight) *weight = s.value("weight", 0);
+  if (level) *level = s.value("level", 0u);
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipe_getPartName(const vnformrecipe* r, wchar_t* buffer, int size) {
+  return r ? CopyText(buffer, size, WText(r->j, "partName")) : HSA_ERROR;
+}
+StatusInt hsaVNFormRecipe_getPartFamilyName(const vnformrecipe* r, wchar_t* buffer, int size) {
+  return r ? CopyText(buffer, size, WText(r->j, "partFamily")) : HSA_ERROR;
+}
+StatusInt hsaVNFormRecipe_setPartName(vnformrecipe* r, const wchar_t* part) {
+  if (!r || !part) return HSA_ERROR;
+  r->j["partName"] = Utf8(part);
+  return HSA_SUCCESS;
+}
+StatusInt hsaVNFormRecipe_setPartNameCharString(vnformrecipe* r, const char* part) {
+  return part ? hsaVNFormRecipe_setPartName(r, Wide(part).c_str()) : HSA_ERROR;
+}
+StatusInt hsaVNFormRecipe_setPartFamilyName(vnformrecipe* r, const wchar_t* family) {
+  if (!r || !family) return HSA_ERROR;
+  r->j["partFamily"] = Utf8(family);
+  return HSA_SUCCESS;
+}
+StatusInt hsaVNFormRecipe_getPartRef(const vnformrecipe* r, vnpartref** out) {
+  if (!r || !out || !r->j.contains("partName")) return HSA_ERROR;
+  *out = new vnpartref{WText(r->j, "partFamily"), WText(r->j, "partName")};
+  return HSA_SUCCESS;
+}
+
+// Recipe properties.
+struct vnrecipeproperty {
+  std::wstring name;
+  int unitType = 0;
+  std::vector<std::wstring> values;
+};
+struct vnrecipepropertylist : OwningList<vnrecipeproperty> {};
+
+StatusInt hsaVNFormRecipe_getPropertyList(const vnformrecipe* r, vnrecipepropertylist** out) {
+  if (!r || !out || !r->j.contains("properties") || !r->j["properties"].is_array()) return HSA_ERROR;
+  auto l = std::make_unique<vnrecipepropertylist>();
+  for (const auto& p : r->j["properties"]) {
+    auto e = std::make_unique<vnrecipeproperty>();
+    e->name = WText(p, "name");
+    e->unitType = p.value("unitType", 0);
+    if (p.contains("values") && p["values"].is_array())
+      for (const auto& v : p["values"])
+        if (v.is_string()) e->values.push_back(Wide(v.get<std::string>()));
+    l->items.push_back(std::move(e));
+  }
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
+vnrecipeproperty* hsaVNRecipePropertyList_getProperty(vnrecipepropertylist* list, int index) {
+  return list ? list->At(index) : nullptr;
+}
+const wchar_t* hsaVNRecipeProperty_getName(const vnrecipeproperty* p) { return p ? p->name.c_str() : nullptr; }
+int hsaVNRecipeProperty_getUnitType(const vnrecipeproperty* p) { return p ? p->unitType : 0; }
+const wchar_t* hsaVNRecipeProperty_getValue(const vnrecipeproperty* p, int index) {
+  return p && index >= 0 && index < static_cast<int>(p->values.size()) ? p->values[index].c_str() : nullptr;
+}
+void hsaVNRecipePropertyList_free(vnrecipepropertylist** list) {
+  if (!list) return;
+  delete *list;
+  *list = nullptr;
+}
+
+// Extra data.
+namespace {
+StatusInt ExtraLines(const ojson* extra, int kind, StringList** out) {
+  if (!out || !extra || !extra->is_object()) return HSA_ERROR;
+  auto it = extra->find(std::to_string(kind));
+  if (it == extra->end() || !it->is_array()) return HSA_ERROR;
+  StringList* l = hsaStringList_create(0, 1);
+  if (!l) return HSA_ERROR;
+  for (const auto& s : *it)
+    if (s.is_string()) hsaStringList_insertMember(l, Wide(s.get<std::string>()).c_str(), -1);
+  *out = l;
+  return HSA_SUCCESS;
+}
+}  // namespace
+
+StatusInt hsaVNFormRecipe_getExtraData(const vnformrecipe* r, int kind, StringList** out) {
+  if (!r) return HSA_ERROR;
+  auto it = r->j.find("extraData");
+  return ExtraLines(it == r->j.end() ? nullptr : &*it, kind, out);
+}
+
+StatusInt hsaVNForm_getExtraData(const KCElementDescr* d, int kind, StringList** out) {
+  return ExtraLines(Record(d, "extraData"), kind, out);
+}
+
+StatusInt hsaVNForm_setExtraData(KCElementDescr* d, int kind, const StringList* lines) {
+  if (!d || kind < 0) return HSA_ERROR;
+  ojson& data = Data(d);
+  const std::string key = std::to_string(kind);
+  const int n = lines ? hsaStringList_getCount(lines) : 0;
+  if (n == 0) {
+    if (data.contains("extraData") && data["extraData"].is_object()) {
+      data["extraData"].erase(key);
+      if (data["extraData"].empty()) data.erase("extraData");
+    }
+    return HSA_SUCCESS;
+  }
+  ojson a = ojson::array();
+  for (int i = 0; i < n; ++i) {
+    const wchar_t* s = hsaStringList_getMember(lines, i);
+    a.push_back(Utf8(s ? s : L""));
+  }
+  if (!data.contains("extraData") || !data["extraData"].is_object()) data["extraData"] = ojson::object();
+  data["extraData"][key] = std::move(a);
+  return HSA_SUCCESS;
+}
+
+// End and clip planes.
+namespace {
+vnplane* PlaneOf(const vnformrecipe* r, const char* key, vnplane vnformrecipe::*slot) {
+  if (!r) return nullptr;
+  auto it = r->j.find(key);
+  auto* self = const_cast<vnformrecipe*>(r);
+  if (it == r->j.end() || !ReadPlane(*it, self->*slot)) return nullptr;
+  return &(self->*slot);
+}
+StatusInt SetPlane(vnformrecipe* r, const char* key, const vnplane* p) {
+  if (!r) return HSA_ERROR;
+  if (!p) {
+    r->j[key] = nullptr;
+  } else {
+    DVec3d n = p->normal;
+    if (n.Normalize() == 0) return HSA_ERROR;
+    r->j[key] = PlaneJson(vnplane{p->origin, n});
+  }
+  MarkStale(r);
+  return HSA_SUCCESS;
+}
+}  // namespace
+
+vnplane* hsaVNFormRecipe_getPPlane(const vnformrecipe* r) { return PlaneOf(r, "pPlane", &vnformrecipe::pPlane); }
+vnplane* hsaVNFormRecipe_getQPlane(const vnformrecipe* r) { return PlaneOf(r, "qPlane", &vnformrecipe::qPlane); }
+StatusInt hsaVNFormRecipe_setPPlane(vnformrecipe* r, const vnplane* p) { return SetPlane(r, "pPlane", p); }
+StatusInt hsaVNFormRecipe_setQPlane(vnformrecipe* r, const vnplane* p) { return SetPlane(r, "qPlane", p); }
+
+StatusInt hsaVNFormRecipe_getClipPlanes(const vnformrecipe* r, int mask, vnplanelist** out) {
+  if (!r || !out) return HSA_ERROR;
+  auto l = std::make_unique<vnplanelist>();
+  if (r->j.contains("clipPlanes") && r->j["clipPlanes"].is_array())
+    for (const auto& c : r->j["clipPlanes"]) {
+      vnplane p;
+      if ((c.value("kind", 0) & mask) && ReadPlane(c, p)) l->planes.push_back(p);
+    }
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
+int hsaVNPlaneList_getCount(const vnplanelist* l) { return l ? l->Count() : 0; }
+const vnplane* hsaVNPlaneList_getPlane(const vnplanelist* l, int i) {
+  return l && i >= 0 && i < l->Count() ? &l->planes[i] : nullptr;
+}
+void hsaVNPlaneList_free(vnplanelist** l) {
+  if (!l) return;
+  delete *l;
+  *l = nullptr;
+}
+
+// Linear and arc recipes.
+StatusInt hsaVNFormRecipeLinear_getEndPoints(const vnformrecipe* r, DPoint3d* start, DPoint3d* end) {
+  return hsaVNFormRecipeLinear_getBaseLine(r, start, end);
+}
+
+StatusInt hsaVNFormRecipeLinear_getBaseLine(const vnformrecipe* r, DPoint3d* start, DPoint3d* end) {
+  DPoint3d a, b;
+  if (!BaseLine(r, a, b)) return HSA_ERROR;
+  if (start) *start = a;
+  if (end) *end = b;
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipeLinear_setBaseLine(vnformrecipe* r, const DPoint3d* start, const DPoint3d* end) {
+  if (!hsaVNFormRecipe_isLinearRecipe(r) || !start || !end || start->Distance(*end) == 0) return HSA_ERROR;
+  r->j["base"] = ojson{{"start", PointJson(*start)}, {"end", PointJson(*end)}};
+  MarkStale(r);
+  return HSA_SUCCESS;
+}
+
+namespace {
+// Offsets of the left and right faces from the baseline (left = +y of the local frame).
+void SideOffsets(const vnformrecipe* r, double t, double& left, double& right) {
+  const int ot = hsaVNFormRecipe_getOffsetType(r);
+  const double shift = Num(r->j, "baseOffset", 0);
+  // offset type 1 puts the body at -t, 2 centres it, 3 (and none) at +t.
+  double lo = ot == 1 ? -t : ot == 2 ? -t / 2 : 0;
+  lo += shift;
+  right = lo;
+  left = lo + t;
+}
+}  // namespace
+
+StatusInt hsaVNFormRecipeLinear_getLeftAndRightPlane(const vnformrecipe* r, vnplane* left, vnplane* right) {
+  DPoint3d a, b;
+  double t = 0;
+  if (!BaseLine(r, a, b) || hsaVNFormRecipe_getThickness(r, &t) != HSA_SUCCESS) return HSA_ERROR;
+  DVec3d x{b.x - a.x, b.y - a.y, 0};
+  if (x.Normalize() == 0) return HSA_ERROR;
+  const DVec3d y{-x.y, x.x, 0};
+  double lo = 0, hi = 0;
+  SideOffsets(r, t, hi, lo);
+  if (left) *left = vnplane{DPoint3d{a.x + y.x * hi, a.y + y.y * hi, a.z}, y};
+  if (right) *right = vnplane{DPoint3d{a.x + y.x * lo, a.y + y.y * lo, a.z}, DVec3d{-y.x, -y.y, 0}};
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipeArc_getLeftAndRightCylinder(const vnformrecipe* r, double* leftRadius, double* rightRadius) {
+  double radius = 0, sweep = 0, t = 0;
+  if (!hsaVNFormRecipe_isArcRecipe(r, nullptr, &radius, &sweep) || hsaVNFormRecipe_getThickness(r, &t) != HSA_SUCCESS)
+    return HSA_ERROR;
+  double left = 0, right = 0;
+  SideOffsets(r, t, left, right);
+  // Left of a counter-clockwise arc is towards the centre.
+  const double s = sweep >= 0 ? -1 : 1;
+  if (leftRadius) *leftRadius = radius + s * left;
+  if (rightRadius) *rightRadius = radius + s * right;
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipeArc_setLineString(vnformrecipe* r, const DPoint3d* points, int n) {
+  if (!r || Kind(r) != "arc" || !points || n < 2) return HSA_ERROR;
+  ojson pts = ojson::array();
+  for (int i = 0; i < n; ++i) pts.push_back(PointJson(points[i]));
+  r->j["kind"] = "lineString";
+  r->j.erase("type");
+  r->j["base"] = ojson{{"points", std::move(pts)}};
+  MarkStale(r);
+  return HSA_SUCCESS;
+}
+
+// Features on recipes.
+StatusInt hsaVNFormRecipe_getFeatureList(const vnformrecipe* r, vnfeaturelist** out) {
+  if (!r || !out) return HSA_ERROR;
+  auto l = std::make_unique<vnfeaturelist>();
+  if (r->j.contains("features") && r->j["features"].is_array())
+    for (const auto& f : r->j["features"]) l->items.push_back(std::make_unique<vnfeature>(vnfeature{f}));
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipe_setFeatureList(vnformrecipe* r, const vnfeaturelist* list) {
+  if (!r) return HSA_ERROR;
+  ojson a = ojson::array();
+  if (list)
+    for (const auto& f : list->items) a.push_back(f->j);
+  if (a.empty())
+    r->j.erase("features");
+  else
+    r->j["features"] = std::move(a);
+  MarkStale(r);
+  return HSA_SUCCESS;
+}
+
+namespace {
+template <class Pred>
+StatusInt DropFeatures(vnformrecipe* r, Pred drop) {
+  if (!r) return HSA_ERROR;
+  if (!r->j.contains("features") || !r->j["features"].is_array()) return HSA_SUCCESS;
+  ojson kept = ojson::array();
+  for (const auto& f : r->j["features"])
+    if (!drop(f)) kept.push_back(f);
+  if (kept.size() != r->j["features"].size()) MarkStale(r);
+  if (kept.empty())
+    r->j.erase("features");
+  else
+    r->j["features"] = std::move(kept);
+  return HSA_SUCCESS;
+}
+}  // namespace
+
+StatusInt hsaVNFormRecipe_freeUnusedFeatures(vnformrecipe* r) {
+  return DropFeatures(r, [](const ojson& f) { return f.value("suppressed", false); });
+}
+
+StatusInt hsaVNFormRecipe_stripFeaturesByTypeId(vnformrecipe* r, int typeId) {
+  return DropFeatures(r, [typeId](const ojson& f) { return f.value("typeId", 0) == typeId; });
+}
+
+StatusInt hsaVNFormRecipe_duplicate(vnformrecipelist** out, const vnformrecipe* r) {
+  if (!out || !r) return HSA_ERROR;
+  auto c = CopyRecipe(*r);
+  c->j.erase("ids");
+  c->j["uniqueId"] = NextUniqueId();
+  c->origin.elementId = 0;
+  auto l = std::make_unique<vnformrecipelist>();
+  l->items.push_back(std::move(c));
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipe_duplicateId(vnformrecipe** out, const vnformrecipe* r) {
+  if (!out || !r) return HSA_ERROR;
+  *out = CopyRecipe(*r).release();
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipe_transform(vnformrecipe* r, const Transform* t) {
+  if (!r || !t) return HSA_ERROR;
+  TransformRecord(r->j, *t);
+  MarkStale(r);
+  return HSA_SUCCESS;
+}
+
+void hsaVNFormRecipe_free(vnformrecipe** r) {
+  if (!r) return;
+  delete *r;
+  *r = nullptr;
+}
+
+// Features.
+vnfeaturelist* hsaVNFeatureList_construct() { return new vnfeaturelist; }
+
+StatusInt hsaVNFeatureList_prepend(vnfeaturelist* list, vnfeature* f) {
+  if (!list || !f) return HSA_ERROR;
+  list->items.insert(list->items.begin(), std::unique_ptr<vnfeature>(f));
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFeatureList_append(vnfeaturelist* list, vnfeature* f) {
+  if (!list || !f) return HSA_ERROR;
+  list->items.emplace_back(f);
+  return HSA_SUCCESS;
+}
+
+vnfeature* hsaVNFeatureList_getFeature(vnfeaturelist* list, int index) { return list ? list->At(index) : nullptr; }
+
+vnfeature* hsaVNFeatureList_unlink(vnfeaturelist* list, vnfeature* f) {
+  if (!list) return nullptr;
+  for (auto it = list->items.begin(); it != list->items.end(); ++it)
+    if (it->get() == f) {
+      vnfeature* raw = it->release();
+      list->items.erase(it);
+      return raw;
+    }
+  return nullptr;
+}
+
+StatusInt hsaVNFeatureList_transform(vnfeaturelist* list, const Transform* t) {
+  if (!list || !t) return HSA_ERROR;
+  for (auto& f : list->items) TransformRecord(f->j, *t);
+  return HSA_SUCCESS;
+}
+
+void hsaVNFeatureList_free(vnfeaturelist** list) {
+  if (!list) return;
+  delete *list;
+  *list = nullptr;
+}
+
+vnfeature* hsaVNFeature_construct(int typeId) { return new vnfeature{ojson{{"typeId", typeId}}}; }
+
+namespace {
+int FInt(const vnfeature* f, const char* key, int dflt) {
+  if (!f) return dflt;
+  auto it = f->j.find(key);
+  return it != f->j.end() && it->is_number_integer() ? it->get<int>() : dflt;
+}
+bool FBool(const vnfeature* f, const char* key) {
+  if (!f) return false;
+  auto it = f->j.find(key);
+  return it != f->j.end() && it->is_boolean() && it->get<bool>();
+}
+StatusInt FSetInt(vnfeature* f, const char* key, int v, int lo, int hi) {
+  if (!f || v < lo || v > hi) return HSA_ERROR;
+  f->j[key] = v;
+  return HSA_SUCCESS;
+}
+StatusInt FSetBool(vnfeature* f, const char* key, bool v) {
+  if (!f) return HSA_ERROR;
+  f->j[key] = v;
+  return HSA_SUCCESS;
+}
+}  // namespace
+
+int hsaVNFeature_getTypeId(const vnfeature* f) { return FInt(f, "typeId", 0); }
+StatusInt hsaVNFeature_setTypeId(vnfeature* f, int typeId) { return FSetInt(f, "typeId", typeId, INT32_MIN, INT32_MAX); }
+bool hsaVNFeature_hasMatchingTypeId(const vnfeature* f, int typeId) { return f && hsaVNFeature_getTypeId(f) == typeId; }
+int hsaVNFeature_getMode(const vnfeature* f) { return FInt(f, "mode", 0); }
+StatusInt hsaVNFeature_setMode(vnfeature* f, int mode) { return FSetInt(f, "mode", mode, 1, 6); }
+int hsaVNFeature_getSweep(const vnfeature* f) { return FInt(f, "sweep", 0); }
+StatusInt hsaVNFeature_setSweep(vnfeature* f, int sweep) { return FSetInt(f, "sweep", sweep, 1, 3); }
+int hsaVNFeature_getSweepMode(const vnfeature* f) { return FInt(f, "sweepMode", 0); }
+
+StatusInt hsaVNFeature_getDirection(const vnfeature* f, DVec3d* dir) {
+  if (!f || !dir || !f->j.contains("direction")) return HSA_ERROR;
+  return ReadVec(f->j["direction"], *dir) ? HSA_SUCCESS : HSA_ERROR;
+}
+
+StatusInt hsaVNFeature_setDirection(vnfeature* f, const DVec3d* dir) {
+  if (!f || !dir || !std::isfinite(dir->x) || !std::isfinite(dir->y) || !std::isfinite(dir->z)) return HSA_ERROR;
+  f->j["direction"] = ojson::array({dir->x, dir->y, dir->z});
+  return HSA_SUCCESS;
+}
+
+bool hsaVNFeature_getSuppressed(const vnfeature* f) { return FBool(f, "suppressed"); }
+StatusInt hsaVNFeature_setSuppressed(vnfeature* f, bool on) { return FSetBool(f, "suppressed", on); }
+bool hsaVNFeature_getInfinite(const vnfeature* f) { return FBool(f, "infinite"); }
+StatusInt hsaVNFeature_setInfinite(vnfeature* f, bool on) { return FSetBool(f, "infinite", on); }
+bool hsaVNFeature_isClipPlane(const vnfeature* f) { return FBool(f, "clipPlane"); }
+StatusInt hsaVNFeature_setClipPlane(vnfeature* f, bool on) { return FSetBool(f, "clipPlane", on); }
+
+StatusInt hsaVNFeature_getName(const vnfeature* f, wchar_t* buffer, int size) {
+  return f ? CopyText(buffer, size, WText(f->j, "name")) : HSA_ERROR;
+}
+
+StatusInt hsaVNFeature_setName(vnfeature* f, const wchar_t* name) {
+  if (!f || !name) return HSA_ERROR;
+  f->j["name"] = Utf8(name);
+  return HSA_SUCCESS;
+}
+
+int hsaVNFeature_getFaceId(const vnfeature* f) { return FInt(f, "faceId", 0); }
+int hsaVNFeature_getSequenceNumber(const vnfeature* f) { return FInt(f, "sequence", 0); }
+
+StatusInt hsaVNFeature_duplicate(vnfeature** out, const vnfeature* f) {
+  if (!out || !f) return HSA_ERROR;
+  *out = new vnfeature{f->j};
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFeature_transform(vnfeature* f, const Transform* t) {
+  if (!f || !t) return HSA_ERROR;
+  TransformRecord(f->j, *t);
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFeature_move(vnfeature* f, const DVec3d* delta) {
+  if (!f || !delta) return HSA_ERROR;
+  Transform t = Transform::Identity();
+  t.form3d[0][3] = delta->x;
+  t.form3d[1][3] = delta->y;
+  t.form3d[2][3] = delta->z;
+  TransformRecord(f->j, t);
+  return HSA_SUCCESS;
+}
+
+void hsaVNFeature_free(vnfeature** f) {
+  if (!f) return;
+  delete *f;
+  *f = nullptr;
+}
+
+// Compound forms.
+namespace {
+std::unique_ptr<vncompoundform> CompoundOf(const KCElementDescr* d) {
+  const ojson* c = Record(d, "compoundForm");
+  if (!c || !c->is_object()) return nullptr;
+  auto cf = std::make_unique<vncompoundform>();
+  cf->j = *c;
+  cf->origin = OriginOf(d);
+  if (const ojson* l = Record(d, "label")) {
+    cf->family = WText(*l, "family");
+    cf->part = WText(*l, "part");
+  }
+  if (const ojson* n = Record(d, "description"))
+    if (n->is_string()) cf->name = Wide(n->get<std::string>());
+  return cf;
+}
+
+void CollectCompounds(const KCElementDescr* d, vncompoundformlist& out, bool deep) {
+  for (; d; d = d->next) {
+    if (auto cf = CompoundOf(d)) out.items.push_back(std::move(cf));
+    if (deep) CollectCompounds(d->components, out, true);
+    if (!deep) break;
+  }
+}
+}  // namespace
+
+StatusInt hsaVNCompoundFormList_constructFromElmdscr(vncompoundformlist** out, const KCElementDescr* d) {
+  if (!out || !d) return HSA_ERROR;
+  auto l = std::make_unique<vncompoundformlist>();
+  CollectCompounds(d, *l, false);
+  if (l->items.empty()) return HSA_ERROR;
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNCompoundFormList_constructFromElmdscrDeep(vncompoundformlist** out, const KCElementDescr* d) {
+  if (!out || !d) return HSA_ERROR;
+  auto l = std::make_unique<vncompoundformlist>();
+  for (const KCElementDescr* e = d; e; e = e->next) {
+    if (auto cf = CompoundOf(e)) l->items.push_back(std::move(cf));
+    CollectCompounds(e->components, *l, true);
+  }
+  if (l->items.empty()) return HSA_ERROR;
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNCompoundFormList_constructFromFormRecipe(vncompoundformlist** out, const vnformrecipe* r) {
+  if (!out || !r || !r->origin.model || !r->origin.elementId) return HSA_ERROR;
+  uint64_t cid = 0;
+  if (!hsaVNModelRef_isCompoundFormMember(r->origin.model, r->origin.elementId, &cid)) return HSA_ERROR;
+  vncompoundform* cf = nullptr;
+  if (hsaVNModelRef_readCompoundFormById(r->origin.model, cid, &cf) != HSA_SUCCESS) return HSA_ERROR;
+  auto l = std::make_unique<vncompoundformlist>();
+  l->items.emplace_back(cf);
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNCompoundFormList_constructFromForms(vncompoundformlist** out, const vnformrecipelist* recipes,
+                                                   uint32_t level, int colour, int style, int weight,
+                                                   const wchar_t* family, const wchar_t* part, const wchar_t* name) {
+  if (!out || !recipes || recipes->items.empty()) return HSA_ERROR;
+  auto cf = std::make_unique<vncompoundform>();
+  cf->origin.level = level;
+  cf->origin.colour = colour;
+  cf->origin.style = style;
+  cf->origin.weight = weight;
+  if (family) cf->family = family;
+  if (part) cf->part = part;
+  if (name) cf->name = name;
+  cf->j = ojson{{"id", 0}, {"corner", "mitre"}, {"leaves", ojson::array()}};
+  for (const auto& r : recipes->items) cf->j["leaves"].push_back(r->j);
+  auto l = std::make_unique<vncompoundformlist>();
+  l->items.push_back(std::move(cf));
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
+vncompoundform* hsaVNCompoundFormList_getCompoundForm(vncompoundformlist* list, int index) {
+  return list ? list->At(index) : nullptr;
+}
+
+void hsaVNCompoundFormList_free(vncompoundformlist** list) {
+  if (!list) return;
+  delete *list;
+  *list = nullptr;
+}
+
+StatusInt hsaVNCompoundForm_getLeaves(const vncompoundform* cf, vnformrecipelist** out) {
+  if (!cf || !out || !cf->j.contains("leaves") || !cf->j["leaves"].is_array()) return HSA_ERROR;
+  auto l = std::make_unique<vnformrecipelist>();
+  for (const auto& leaf : cf->j["leaves"]) l->items.push_back(NewRecipe(leaf, cf->origin));
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNCompoundForm_transform(vncompoundform* cf, const Transform* t) {
+  if (!cf || !t) return HSA_ERROR;
+  TransformRecord(cf->j, *t);
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNCompoundForm_duplicate(vncompoundform** out, const vncompoundform* cf) {
+  if (!out || !cf) return HSA_ERROR;
+  *out = new vncompoundform(*cf);
+  return HSA_SUCCESS;
+}
+
+uint64_t hsaVNCompoundForm_getId(const vncompoundform* cf) {
+  return cf && cf->j.contains("id") && cf->j["id"].is_number_unsigned() ? cf->j["id"].get<uint64_t>() : 0;
+}
+
+void hsaVNCompoundForm_free(vncompoundform** cf) {
+  if (!cf) return;
+  delete *cf;
+  *cf = nullptr;
+}
+
+// Model lookups.
+
+StatusInt hsaVNModelRef_readCompoundFormById(PlxModelRef* model, uint64_t id, vncompoundform** out) {
+  hsa::core::Model* m = ModelOf(model);
+  if (!m || !out) return HSA_ERROR;
+  for (const auto& e : m->elements) {
+    if (e->deleted) continue;
+    const ojson* c = Record(e->descr, "compoundForm");
+    if (!c) continue;
+    const uint64_t cid = c->contains("id") && (*c)["id"].is_number_unsigned() ? (*c)["id"].get<uint64_t>() : 0;
+    if (cid == id || (cid == 0 && e->id == id)) {
+      auto cf = CompoundOf(e->descr);
+      if (!cf) return HSA_ERROR;
+      *out = cf.release();
+      return HSA_SUCCESS;
+    }
+  }
+  return HSA_ERROR;
+}
+
+StatusInt hsaVNModelRef_readFormRecipeListById(PlxModelRef* model, uint64_t id, vnformrecipelist** out, int) {
+  hsa::core::Model* m = ModelOf(model);
+  if (!m || !out) return HSA_ERROR;
+  ElementRefBase* ref = m->FindId(id);
+  if (!ref || ref->deleted) return HSA_ERROR;
+  return hsaVNFormRecipeList_constructFromElmdscr(out, ref->descr);
+}
+
+StatusInt hsaVNModelRef_readFormRecipeListByIdList(PlxModelRef* model, const vnidlist* ids, vnformrecipelist** out) {
+  KCElementDescr* d = nullptr;
+  if (!out || hsaVNIdList_getModelData2(ids, model, &d) != HSA_SUCCESS) return HSA_ERROR;
+  const StatusInt s = hsaVNFormRecipeList_constructFromElmdscr(out, d);
+  hsaElmdscr_freeAll(&d);
+  return s;
+}
+
+bool hsaVNModelRef_isCompoundFormMember(PlxModelRef* model, uint64_t elementId, uint64_t* compoundId) {
+  hsa::core::Model* m = ModelOf(model);
+  if (!m) return false;
+  // A member form element names its compound form in its record's `compoundId`.
+  ElementRefBase* ref = m->FindId(elementId);
+  if (!ref || ref->deleted) return false;
+  const ojson* f = Record(ref->descr, "form");
+  if (f && f->contains("compoundId") && (*f)["compoundId"].is_number_unsigned()) {
+    if (compoundId) *compoundId = (*f)["compoundId"].get<uint64_t>();
+    return true;
+  }
+  return false;
+}
+
+
+bool hsaVNModelRef_saveFormRecipeList(PlxModelRef* model, vnformrecipelist* list) {
+  hsa::core::Model* m = ModelOf(model);
+  if (!m || !list || list->items.empty() || !Writable(m)) return false;
+  for (auto& r : list->items) {
+    KCElementDescr* d = FrameworkCell(r->origin, "form", WText(r->j, "partFamily"), WText(r->j, "partName"));
+    if (!r->j.contains("uniqueId")) r->j["uniqueId"] = NextUniqueId();
+    ojson rec = r->j;
+    rec.erase("ids");  // the element's own ids apply
+    Data(d)["form"] = ojson{{"recipes", ojson::array({rec})}};
+    if (r->j.contains("ids")) Data(d)["ids"] = r->j["ids"];
+    uint64_t id = 0;
+    const StatusInt s = hsaElmdscr_add(d, m, &id, nullptr);
+    hsa::core::FreeChain(d);
+    if (s != HSA_SUCCESS) return false;
+    r->origin.model = m;
+    r->origin.elementId = id;
+  }
+  return true;
+}
+
+StatusInt hsaVNModelRef_addCompoundFormList(PlxModelRef* model, vncompoundformlist* list, int) {
+  hsa::core::Model* m = ModelOf(model);
+  if (!m || !list || list->items.empty() || !Writable(m)) return HSA_ERROR;
+  for (auto& cf : list->items) {
+    KCElementDescr* d = FrameworkCell(cf->origin, "compoundForm", cf->family, cf->part);
+    if (!cf->name.empty()) Data(d)["description"] = Utf8(cf->name);
+    Data(d)["compoundForm"] = cf->j;
+    uint64_t id = 0;
+    uint32_t pos = 0;
+    const StatusInt s = hsaElmdscr_add(d, m, &id, &pos);
+    hsa::core::FreeChain(d);
+    if (s != HSA_SUCCESS) return HSA_ERROR;
+    // The compound form's id is its element's id unless it had one.
+    if (hsaVNCompoundForm_getId(cf.get()) == 0) {
+      cf->j["id"] = id;
+      if (ElementRefBase* ref = m->FindId(id)) Data(ref->descr)["compoundForm"]["id"] = id;
+    }
+    cf->origin.model = m;
+    cf->origin.elementId = id;
+  }
+  return HSA_SUCCESS;
+}
+
+uint32_t hsaModelRef_getNextGraphicGroup(PlxModelRef* model) {
+  hsa::core::Model* m = ModelOf(model);
+  return m ? m->nextGraphicGroup : 0;
+}
+
+uint32_t hsaModelRef_advanceGraphicGroup(PlxModelRef* model) {
+  hsa::core::Model* m = ModelOf(model);
+  if (!m) return 0;
+  const uint32_t g = m->nextGraphicGroup++;
+  if (m->file) m->file->dirty = true;
+  return g;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// Private: the framework objects. Records stay the JSON of the design file, so what an object
+// does not interpret round-trips untouched.
+#include <hsa/framework/forms.h>
+#include <hsa/framework/frames.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/labels.h>
+#include <hsa/framework/spatial.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/elements.h"
+#include "core/state.h"
+
+namespace hsa::fw {
+using core::ojson;
+
+// Every framework list handle starts with this base, so hsaVNEntityList_getCount can count any.
+struct ListBase {
+  virtual ~ListBase() = default;
+  virtual int Count() const = 0;
+};
+
+template <class T>
+struct OwningList : ListBase {
+  std::vector<std::unique_ptr<T>> items;
+  int Count() const override { return static_cast<int>(items.size()); }
+  T* At(int i) const { return i >= 0 && i < Count() ? items[i].get() : nullptr; }
+};
+
+// Symbology and identity carried by framework objects taken from an element.
+struct Origin {
+  PlxModelRef* model = nullptr;
+  uint64_t elementId = 0;
+  uint32_t level = 0;
+  int colour = 0, style = 0, weight = 0;
+};
+Origin OriginOf(const KCElementDescr* d);
+
+// Ids <-> JSON ({value, guid "8-4-4-4-12"}).
+bool IdsFromJson(const ojson& j, vnidlist& out);
+ojson IdsToJson(const vnidlist& ids);
+// The element's `ids`, else its id alone; false without any.
+bool ElementIds(const KCElementDescr* d, vnidlist& out);
+
+// JSON helpers.
+bool ReadTransform(const ojson& j, Transform& t);
+ojson TransformJson(const Transform& t);
+std::wstring WText(const ojson& j, const char* key);
+StatusInt CopyText(wchar_t* buffer, int size, const std::wstring& text);
+const ojson* Record(const KCElementDescr* d, const char* key);  // a framework record or element key
+// Transforms every point-like value of a record (points, outlines, planes, local coordinates).
+void TransformRecord(ojson& rec, const Transform& t);
+
+// Body bookkeeping: setters call it so that computed bodies are rebuilt.
+void MarkStale(vnformrecipe* r);
+
+}  // namespace hsa::fw
+
+struct vnid {
+  uint64_t value = 0;
+  bool hasGuid = false;
+  GUID guid{};
+};
+
+struct vnidlist : hsa::fw::ListBase {
+  std::vector<vnid> ids;
+  int Count() const override { return static_cast<int>(ids.size()); }
+};
+
+struct vnwstringlist : hsa::fw::ListBase {
+  std::vector<std::wstring> items;
+  int Count() const override { return static_cast<int>(items.size()); }
+};
+
+struct vnlabel {
+  std::string kind;  // "form", "compoundForm", "frame", "adfCell", "stair", "space", "ebrep", "roof" or ""
+  std::wstring family, part;
+  int type = 0;
+  int externalType = 0;
+};
+
+struct vnformrecipe {
+  hsa::fw::ojson j;  // the recipe record
+  hsa::fw::Origin origin;
+  vnplane pPlane, qPlane;  // answered by pointer
+  bool stale = false;
+  uint64_t generation = 0;
+};
+struct vnformrecipelist : hsa::fw::OwningList<vnformrecipe> {};
+
+struct vnfeature {
+  hsa::fw::ojson j;
+};
+struct vnfeaturelist : hsa::fw::OwningList<vnfeature> {};
+
+struct vncompoundform {
+  hsa::fw::ojson j;  // {id, corner, leaves}
+  hsa::fw::Origin origin;
+  std::wstring family, part, name;
+};
+struct vncompoundformlist : hsa::fw::OwningList<vncompoundform> {};
+
+struct vnplanelist : hsa::fw::ListBase {
+  std::vector<vnplane> planes;
+  int Count() const override { return static_cast<int>(planes.size()); }
+};
+
+struct vnpartref {
+  std::wstring family, part;
+};
+
+namespace hsa::fw {
+// A framework element: a cell (handler 109) with a label of that kind and the object's symbology.
+KCElementDescr* FrameworkCell(const Origin& o, const char* labelKind, const std::wstring& family,
+                              const std::wstring& part);
+core::Model* ModelOf(PlxModelRef* m);  // null model = the active one
+bool Writable(const core::Model* m);
+}  // namespace hsa::fw

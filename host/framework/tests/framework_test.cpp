@@ -1,0 +1,1363 @@
+#include <gtest/gtest.h>
+#include <hsa/core/list.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/bodycache.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/frames.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/labels.h>
+#include <hsa/framework/spatial.h>
+#include <hsa/testhost.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+using json = nlohmann::ordered_json;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::string kHouse = std::string(HSA_SOURCE_DIR) + "/host/framework/tests/data/house.plx";
+
+class Framework : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hsa::Session::Get().Reset();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "hsafw-XXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+  }
+  void TearDown() override {
+    hsa::Session::Get().Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void LoadHouse() {
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(ReadAll(kHouse), File("house.plx"), &error)) << error;
+  }
+  std::string File(const std::string& name) const { return dir_ + "/" + name; }
+
+  // The stored element with this id in the active model (read as a copy the test frees).
+  KCElementDescr* Read(uint64_t id) {
+    PlxModelRef* m = hsaModelRef_getActive();
+    for (uint32_t pos = 1; pos < hsaModelRef_getEof(m); ++pos) {
+      KCElementDescr* d = nullptr;
+      if (hsaElmdscr_read(&d, pos, m) != HSA_SUCCESS) continue;
+      if (d->el.id == id) return d;
+      hsaElmdscr_freeAll(&d);
+    }
+    return nullptr;
+  }
+
+  std::string dir_;
+};
+
+std::wstring IdText(const vnidlist* l) {
+  wchar_t* t = nullptr;
+  if (hsaVNIdList_getString(l, &t) != HSA_SUCCESS) return L"<error>";
+  std::wstring s = t;
+  hsaVNIdClass_freeMem(t);
+  return s;
+}
+
+std::wstring Joined(vnwstringlist* l, const wchar_t* sep = L".") {
+  wchar_t* t = nullptr;
+  if (hsaVNWStringList_getWideCharString(l, sep, &t) != HSA_SUCCESS) return L"<error>";
+  std::wstring s = t;
+  hsaVNWStringClass_freeMem(t);
+  hsaVNWStringList_free(&l);
+  return s;
+}
+
+// ---- Identities -------------------------------------------------------------------------------
+
+TEST(IdLists, TextFormRoundTrips) {
+  const std::vector<std::wstring> texts = {
+      L"1101", L"7-1101", L"0", L"18446744073709551615",
+      L"5{0B6A2F10-6A4E-4C59-9D1A-3F0F2C1B7A01}-12",
+      L"3-4{3F2504E0-4F89-11D3-9A0C-0305E82C3301}"};
+  for (const auto& text : texts) {
+    vnidlist* l = nullptr;
+    ASSERT_EQ(hsaVNIdList_constructFromString(&l, text.c_str()), HSA_SUCCESS) << std::string(text.begin(), text.end());
+    EXPECT_EQ(IdText(l), text);
+    hsaVNIdList_free(&l);
+    EXPECT_EQ(l, nullptr);
+  }
+}
+
+TEST(IdLists, MalformedTextIsRefused) {
+  const std::vector<std::wstring> bad = {L"",       L"-",       L"1-",       L"-1",        L"1--2",       L"1 2",
+                                         L"x",      L"1{}",     L"1{0b6a}",  L"1{zz}-2",   L"18446744073709551616",
+                                         L"1}",     L"+1",      L"1-2x"};
+  for (const auto& text : bad) {
+    vnidlist* l = reinterpret_cast<vnidlist*>(0x1);
+    EXPECT_EQ(hsaVNIdList_constructFromString(&l, text.c_str()), HSA_ERROR) << std::string(text.begin(), text.end());
+    EXPECT_EQ(l, reinterpret_cast<vnidlist*>(0x1));  // untouched on failure
+  }
+  vnidlist* l = nullptr;
+  EXPECT_EQ(hsaVNIdList_constructFromString(&l, nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNIdList_constructFromString(nullptr, L"1"), HSA_ERROR);
+}
+
+TEST(IdLists, GuidsInTheIfcFormRoundTrip) {
+  vnidlist* unique = nullptr;
+  ASSERT_EQ(hsaVNIdList_constructGloballyUnique(&unique), HSA_SUCCESS);
+  vnid* id = hsaVNIdList_getId(unique, 0);
+  ASSERT_TRUE(hsaVNId_hasGuid(id));
+  uint64_t value = 1;
+  EXPECT_EQ(hsaVNId_getValueAssoc(id, &value), HSA_ERROR);  // a virtual id
+  wchar_t text[23];
+  ASSERT_EQ(hsaVNId_getGuidString(id, text, 23), HSA_SUCCESS);
+  EXPECT_EQ(std::wcslen(text), 22u);
+  wchar_t small[22];
+  EXPECT_EQ(hsaVNId_getGuidString(id, small, 22), HSA_ERROR);
+
+  vnidlist* back = nullptr;
+  ASSERT_EQ(hsaVNIdList_constructFromGuidString(&back, text), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNIdList_compare(unique, back), 0);
+
+  for (const wchar_t* bad : {L"", L"0123456789012345678901x", L"012345678901234567890", L"4zzzzzzzzzzzzzzzzzzzzz",
+                             L"0123456789012345678 01"}) {
+    vnidlist* l = nullptr;
+    EXPECT_EQ(hsaVNIdList_constructFromGuidString(&l, bad), HSA_ERROR) << std::wstring(bad).size();
+  }
+  // A plain id has no GUID text.
+  vnidlist* plain = nullptr;
+  ASSERT_EQ(hsaVNIdList_construct(&plain, 42), HSA_SUCCESS);
+  EXPECT_FALSE(hsaVNId_hasGuid(hsaVNIdList_getId(plain, 0)));
+  EXPECT_EQ(hsaVNId_getGuidString(hsaVNIdList_getId(plain, 0), text, 23), HSA_ERROR);
+  ASSERT_EQ(hsaVNId_getValueAssoc(hsaVNIdList_getId(plain, 0), &value), HSA_SUCCESS);
+  EXPECT_EQ(value, 42u);
+  EXPECT_EQ(hsaVNIdList_getId(plain, 1), nullptr);
+  // Setting a GUID from its text, braces optional.
+  GUID g{};
+  EXPECT_EQ(hsaVNCharArray_setVNGUID(&g, "{3f2504e0-4f89-11d3-9a0c-0305e82c3301}"), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNWString_setVNGUID(&g, L"3f2504e0-4f89-11d3-9a0c-0305e82c3301"), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNWString_setVNGUID(&g, L"3f2504e0-4f89-11d3-9a0c"), HSA_ERROR);
+  ASSERT_EQ(hsaVNId_setGuid(hsaVNIdList_getId(plain, 0), &g), HSA_SUCCESS);
+  EXPECT_EQ(IdText(plain), L"42{3F2504E0-4F89-11D3-9A0C-0305E82C3301}");
+  for (vnidlist* l : {unique, back, plain}) hsaVNIdList_free(&l);
+}
+
+TEST(IdLists, OrdersCompareValuesThenGuidsThenLength) {
+  struct Case {
+    const wchar_t *a, *b;
+    int order, assoc;
+  };
+  const Case cases[] = {
+      {L"1-2", L"1-2", 0, 0},
+      {L"1-2", L"1-3", -1, -1},
+      {L"2", L"1-9", 1, 1},
+      {L"1-2", L"1-2-0", -1, -1},
+      {L"5", L"5{3F2504E0-4F89-11D3-9A0C-0305E82C3301}", -1, 0},  // GUID counts only for the total order
+      {L"5{3F2504E0-4F89-11D3-9A0C-0305E82C3302}", L"5{3F2504E0-4F89-11D3-9A0C-0305E82C3301}", 1, 0},
+  };
+  for (const auto& c : cases) {
+    vnidlist *a = nullptr, *b = nullptr;
+    ASSERT_EQ(hsaVNIdList_constructFromString(&a, c.a), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNIdList_constructFromString(&b, c.b), HSA_SUCCESS);
+    const auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    EXPECT_EQ(sign(hsaVNIdList_compare(a, b)), c.order) << std::wstring(c.a).size();
+    EXPECT_EQ(sign(hsaVNIdList_compare(b, a)), -c.order);
+    EXPECT_EQ(sign(hsaVNIdList_compareAssoc(a, b)), c.assoc);
+    hsaVNIdList_free(&a);
+    hsaVNIdList_free(&b);
+  }
+}
+
+TEST(IdLists, AppendReverseDuplicate) {
+  vnidlist *a = nullptr, *b = nullptr, *c = nullptr;
+  hsaVNIdList_construct(&a, 7);
+  hsaVNIdList_construct(&b, 1101);
+  ASSERT_EQ(hsaVNIdList_append(a, b), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNIdList_append(a, a), HSA_SUCCESS);  // with itself
+  EXPECT_EQ(IdText(a), L"7-1101-7-1101");
+  ASSERT_EQ(hsaVNIdList_duplicate(&c, a), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNIdList_reverse(c), HSA_SUCCESS);
+  EXPECT_EQ(IdText(c), L"1101-7-1101-7");
+  EXPECT_EQ(IdText(a), L"7-1101-7-1101");
+  EXPECT_EQ(hsaVNEntityList_getCount(c), 4);
+  EXPECT_EQ(hsaVNEntityList_getCount(nullptr), 0);
+  for (vnidlist* l : {a, b, c}) hsaVNIdList_free(&l);
+}
+
+TEST_F(Framework, ElementIdsAndWriteBack) {
+  LoadHouse();
+  KCElementDescr* wall = Read(1101);
+  ASSERT_NE(wall, nullptr);
+  vnidlist* ids = nullptr;
+  ASSERT_EQ(hsaVNIdList_constructFromElmdscr(&ids, wall), HSA_SUCCESS);
+  EXPECT_EQ(IdText(ids), L"1101{0B6A2F10-6A4E-4C59-9D1A-3F0F2C1B7A01}");
+  // Without `ids` the element's id answers.
+  KCElementDescr* other = Read(1102);
+  vnidlist* plain = nullptr;
+  ASSERT_EQ(hsaVNIdList_constructFromElmdscr(&plain, other), HSA_SUCCESS);
+  EXPECT_EQ(IdText(plain), L"1102");
+  // The path resolves back to the element.
+  KCElementDescr* found = nullptr;
+  ASSERT_EQ(hsaVNElmdscr_constructFromIdList(&found, plain, nullptr), HSA_SUCCESS);
+  EXPECT_EQ(found->el.id, 1102u);
+  hsaElmdscr_freeAll(&found);
+  vnidlist* missing = nullptr;
+  hsaVNIdList_constructFromString(&missing, L"424242");
+  EXPECT_EQ(hsaVNElmdscr_constructFromIdList(&found, missing, nullptr), HSA_ERROR);
+  hsaVNIdList_constructFromString(&missing, L"99-1102");  // no attachment 99
+  EXPECT_EQ(hsaVNElmdscr_constructFromIdList(&found, missing, nullptr), HSA_ERROR);
+
+  // Identifier write-back reaches the file when the session saves.
+  vnidlist* fresh = nullptr;
+  ASSERT_EQ(hsaVNIdList_construct(&fresh, 1102), HSA_SUCCESS);
+  GUID guid{};
+  ASSERT_EQ(hsaVNWString_setVNGUID(&guid, L"{3f2504e0-4f89-11d3-9a0c-0305e82c3301}"), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNId_setGuid(hsaVNIdList_getId(fresh, 0), &guid), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNId_setOnDescr(fresh, other), HSA_SUCCESS);
+  ASSERT_EQ(hsaElmdscr_rewriteByModelRef(other, nullptr, hsaModelRef_getActive(), other->filePos), HSA_SUCCESS);
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("saved.plx"), &error)) << error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesign(File("saved.plx"), &error)) << error;
+  KCElementDescr* again = Read(1102);
+  vnidlist* reread = nullptr;
+  ASSERT_EQ(hsaVNIdList_constructFromElmdscr(&reread, again), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNIdList_compare(reread, fresh), 0);
+  for (vnidlist* l : {ids, plain, missing, fresh, reread}) hsaVNIdList_free(&l);
+  for (KCElementDescr* d : {wall, other, again}) hsaElmdscr_freeAll(&d);
+}
+
+// ---- Wide strings, item lists, hashes, streams -------------------------------------------------
+
+TEST(WideStrings, JoinCompareAndConvert) {
+  vnwstringlist* l = nullptr;
+  ASSERT_EQ(hsaVNWStringList_constructFromCharString(&l, "Gr\xc3\xbcn"), HSA_SUCCESS);  // UTF-8
+  hsaVNWStringList_append(l, L"Floor");
+  EXPECT_STREQ(hsaVNWStringList_getFirst(l), L"Gr\u00fcn");
+  EXPECT_NE(hsaVNWStringList_getNodeByWideCharString(l, L"Floor"), nullptr);
+  EXPECT_EQ(hsaVNWStringList_getNodeByWideCharString(l, L"floor"), nullptr);
+  char* utf8 = nullptr;
+  ASSERT_EQ(hsaVNWString_getCharString(hsaVNWStringList_getFirst(l), &utf8), HSA_SUCCESS);
+  EXPECT_STREQ(utf8, "Gr\xc3\xbcn");
+  hsaVNWStringClass_freeMem(utf8);
+
+  vnwstringlist* shorter = nullptr;
+  hsaVNWStringList_constructFromWideCharString(&shorter, L"Gr\u00fcn");
+  vnwstringlist* astral = nullptr;  // U+1F600 sorts after U+FFFD in UTF-16 order only by its surrogates
+  hsaVNWStringList_constructFromWideCharString(&astral, L"\U0001F600");
+  vnwstringlist* bmp = nullptr;
+  hsaVNWStringList_constructFromWideCharString(&bmp, L"\uFFFD");
+  EXPECT_GT(hsaVNWStringList_compare(l, shorter), 0);
+  EXPECT_LT(hsaVNWStringList_compare(shorter, l), 0);
+  EXPECT_LT(hsaVNWStringList_compare(astral, bmp), 0);
+  EXPECT_EQ(Joined(l, L"#"), L"Gr\u00fcn#Floor");
+  for (vnwstringlist* x : {shorter, astral, bmp}) hsaVNWStringList_free(&x);
+}
+
+TEST(ItemLists, StableSortAndFree) {
+  static int freed = 0;
+  freed = 0;
+  struct Rec {
+    double key;
+    int order;
+  };
+  vnitemlist* l = hsaVNItemList_construct();
+  const double keys[] = {3, 1, 2, 1, 3};
+  for (int i = 0; i < 5; ++i)
+    hsaVNItemList_append(l, new Rec{keys[i], i}, [](void* r) {
+      delete static_cast<Rec*>(r);
+      ++freed;
+    });
+  ASSERT_EQ(hsaVNItemList_sortOnDoubleVal(l, [](const void* r) { return static_cast<const Rec*>(r)->key; }),
+            HSA_SUCCESS);
+  const int expected[] = {1, 3, 2, 0, 4};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(static_cast<Rec*>(hsaVNItemList_getVal(l, i))->order, expected[i]);
+  EXPECT_EQ(hsaVNItemList_getVal(l, 5), nullptr);
+  hsaVNItemList_free(&l);
+  EXPECT_EQ(freed, 5);
+  EXPECT_EQ(l, nullptr);
+}
+
+TEST(Hash, FirstSixteenBytesOfSha256) {
+  const struct {
+    std::string text;
+    const char* hex;
+  } cases[] = {{"abc", "ba7816bf8f01cfea414140de5dae2223"},
+               {"", "e3b0c44298fc1c149afbf4c8996fb924"},
+               {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "248d6a61d20638b8e5c026930c3e6039"},
+               {std::string(1000, 'a'), "41edece42d63e8d9bf515a9ba6932e1c"}};
+  for (const auto& c : cases) {
+    uint8_t h[16];
+    hsaVNMath_hashMem(c.text.data(), c.text.size(), h);
+    char hex[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", h[i]);
+    EXPECT_STREQ(hex, c.hex) << c.text.size();
+  }
+}
+
+TEST_F(Framework, StreamOfACellIsWrittenAsUtf8) {
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "M", "elements": [
+          {"id": 5, "type": 2, "name": "_IFC1", "stream": "ISO-10303-21;\nDATA;\u00e9\nEND-ISO-10303-21;\n"}]}]})",
+      File("s.plx"), &error))
+      << error;
+  KCElementDescr* cell = Read(5);
+  vnstreamlist* streams = nullptr;
+  ASSERT_EQ(hsaVNStreamList_constructFromCell(&streams, cell), HSA_SUCCESS);
+  vnstream* s = hsaVNStreamList_getStream(streams);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(hsaVNStream_setEncoding(s, 1), HSA_SUCCESS);
+  const std::string out = File("ref.ifc");
+  ASSERT_EQ(hsaVNStream_toFile2(s, std::wstring(out.begin(), out.end()).c_str(), L"w"), HSA_SUCCESS);
+  EXPECT_EQ(ReadAll(out), "ISO-10303-21;\nDATA;\xc3\xa9\nEND-ISO-10303-21;\n");
+  EXPECT_EQ(hsaVNStream_toFile2(s, L"/nonexistent-hsa-dir/x.ifc", L"w"), HSA_ERROR);
+  // Nothing but the target is left behind.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+  hsaVNStreamList_free(&streams);
+  hsaElmdscr_freeAll(&cell);
+}
+
+// ---- System and entity classes -----------------------------------------------------------------
+
+TEST_F(Framework, SystemValuesComeFromTheDesign) {
+  wchar_t v[32];
+  ASSERT_EQ(hsaVNSystem_getVNVersionString(v, 32), HSA_SUCCESS);
+  EXPECT_STREQ(v, L"10.12.00.45");  // no design: the default
+  EXPECT_TRUE(hsaVNSystem_getIsVerticalLoaded());
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "session": {"frameworkVersion": "11.0", "frameworkLoaded": false, "formDisplayMode": 2},
+          "framework": {"asmMateReach": 42},
+          "models": [{"id": 0, "name": "M", "units": {"master": 2125, "storage": 2075, "uorPerStorage": 10000}}]})",
+      File("s.plx"), &error))
+      << error;
+  ASSERT_EQ(hsaVNSystem_getVNVersionString(v, 32), HSA_SUCCESS);
+  EXPECT_STREQ(v, L"11.0");
+  EXPECT_EQ(hsaVNSystem_getVNVersionString(v, 0), HSA_ERROR);
+  EXPECT_FALSE(hsaVNSystem_getIsVerticalLoaded());
+  EXPECT_EQ(hsaVNSystem_getFormDisplayMode(), 2);
+  EXPECT_DOUBLE_EQ(hsaVNCfg_getAsmMateReach(), 42);
+  // Defaults are millimetres: 10 UOR per millimetre here.
+  EXPECT_DOUBLE_EQ(hsaVNCfg_getSpaceSenseDistance(), 3000);
+  EXPECT_DOUBLE_EQ(hsaVNCfg_getSpaceGapTolerance(), 100);
+}
+
+TEST(EntityClasses, PoolsLimitRecordsAndTheScrapYardReusesThem) {
+  vnclassdescr cls;
+  cls.poolSize = 2;
+  cls.recordSize = 64;
+  cls.emptyCount = 1;
+  cls.active = 1;
+  ASSERT_EQ(hsaVNClassRegistry_registerClass(&cls), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNClassRegistry_registerClass(&cls), HSA_ERROR);  // twice
+  void* a = hsaVNEntityClass_newRecord(&cls);
+  void* b = hsaVNEntityClass_newRecord(&cls);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(hsaVNEntityClass_newRecord(&cls), nullptr);  // pool in use
+  std::memset(a, 0xAB, 64);
+  ASSERT_EQ(hsaVNEntityClass_addToScrapYard(&cls, a), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNEntityClass_addToScrapYard(&cls, a), HSA_ERROR);  // not in use any more
+  EXPECT_EQ(hsaVNEntityClass_addToScrapYard(&cls, b), HSA_ERROR);  // the yard is full: the caller frees
+  hsaVNEntityClass_freeMem(b);
+  void* c = hsaVNEntityClass_newRecord(&cls);  // reuses the idle record, zeroed
+  ASSERT_EQ(c, a);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(static_cast<unsigned char*>(c)[i], 0);
+  void* d = hsaVNEntityClass_newRecord(&cls);
+  EXPECT_NE(d, nullptr);
+  int local = 0;
+  hsaVNEntityClass_freeMem(&local);  // not a record: ignored
+  hsaVNEntityClass_freeMem(c);
+  hsaVNEntityClass_freeMem(d);
+  hsaVNEntityClass_compress(&cls);
+  EXPECT_EQ(hsaVNClassRegistry_unRegisterClass(&cls), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNEntityClass_newRecord(&cls), nullptr);
+  EXPECT_EQ(hsaVNClassRegistry_unRegisterClass(&cls), HSA_ERROR);
+  vnclassdescr bad;  // pool size 0
+  EXPECT_EQ(hsaVNClassRegistry_registerClass(&bad), HSA_ERROR);
+  EXPECT_EQ(hsaVNClassRegistry_registerClass(nullptr), HSA_ERROR);
+}
+
+// ---- Labels and parts --------------------------------------------------------------------------
+
+TEST_F(Framework, LabelsTellTheElementKinds) {
+  LoadHouse();
+  struct Case {
+    uint64_t id;
+    bool form, compound, frame, adf, stair;
+    const wchar_t *family, *part;
+  };
+  const Case cases[] = {
+      {1101, true, false, false, false, false, L"Wall", L"Brick 200"},
+      {1103, false, true, false, false, false, L"Wall", L"Cavity 365"},
+      {1201, false, false, true, false, false, L"Door", L"Single 900"},
+      {1601, false, false, false, false, true, L"Stair", L"Straight 1000"},
+      {1901, false, false, false, true, false, L"Opening", L"Shaft"},
+      {1801, false, false, false, false, false, L"Curtain wall", L"Glazing"},
+  };
+  for (const auto& c : cases) {
+    KCElementDescr* d = Read(c.id);
+    ASSERT_NE(d, nullptr);
+    vnlabel* l = hsaVNLabelList_construct();
+    ASSERT_EQ(hsaVNLabel_getFromElement(&l, d), HSA_SUCCESS) << c.id;
+    EXPECT_EQ(hsaVNLabel_isFormType(l), c.form) << c.id;
+    EXPECT_EQ(hsaVNLabel_isCompoundForm(l), c.compound) << c.id;
+    EXPECT_EQ(hsaVNLabel_isFrameType(l), c.frame) << c.id;
+    EXPECT_EQ(hsaVNLabel_isAdfCellType(l), c.adf) << c.id;
+    EXPECT_EQ(hsaVNLabel_isStairType(l), c.stair) << c.id;
+    EXPECT_EQ(hsaVNElement_isStairType(d), c.stair) << c.id;
+    vnwstringlist* fam = nullptr;
+    ASSERT_EQ(hsaVNLabel_getPartFamilyNameString(l, &fam), HSA_SUCCESS);
+    EXPECT_STREQ(hsaVNWStringList_getFirst(fam), c.family);
+    vnwstringlist* part = nullptr;
+    ASSERT_EQ(hsaVNLabel_getPartNameString(l, &part), HSA_SUCCESS);
+    EXPECT_STREQ(hsaVNWStringList_getFirst(part), c.part);
+    hsaVNWStringList_free(&fam);
+    hsaVNWStringList_free(&part);
+    hsaVNLabel_free(&l);
+    hsaElmdscr_freeAll(&d);
+  }
+  KCElementDescr* roof = Read(1701);
+  EXPECT_TRUE(hsaVNElement_isRoof(roof));
+  KCElementDescr* space = Read(1501);
+  EXPECT_TRUE(hsaVNSpaceElmdscr_isSpace(0, space));
+  EXPECT_FALSE(hsaVNSpaceElmdscr_isSpace(0, roof));
+  hsaElmdscr_freeAll(&roof);
+  hsaElmdscr_freeAll(&space);
+}
+
+TEST_F(Framework, LabelsAreWrittenWithTheExternalTypeOfTheElement) {
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "M", "elements": [
+          {"id": 1, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]},
+          {"id": 2, "type": 19, "profile": {"type": 6, "vertices": [[0, 0, 0], [1, 0, 0], [1, 1, 0]]}, "extrude": [0, 0, 1]},
+          {"id": 3, "type": 2, "components": [{"type": 3, "vertices": [[0, 0, 0], [1, 0, 0]],
+                                              "label": {"kind": "form", "family": "A", "part": "B"}}]}]}]})",
+      File("l.plx"), &error))
+      << error;
+  struct Case {
+    uint64_t id;
+    int externalType;
+  };
+  for (const Case& c : {Case{1, 33}, Case{2, 60}}) {
+    KCElementDescr* d = Read(c.id);
+    vnlabel* none = nullptr;
+    EXPECT_EQ(hsaVNLabel_getFromElement(&none, d), HSA_ERROR);
+    vnlabel* l = hsaVNLabel_create(L"IFC", L"IfcSpace", 0);
+    ASSERT_EQ(hsaVNLabel_setOnElement(l, d), HSA_SUCCESS);
+    ASSERT_EQ(hsaElmdscr_rewriteByModelRef(d, nullptr, hsaModelRef_getActive(), d->filePos), HSA_SUCCESS);
+    hsaVNLabel_free(&l);
+    hsaElmdscr_freeAll(&d);
+    d = Read(c.id);
+    vnlabel* back = nullptr;
+    ASSERT_EQ(hsaVNLabel_getFromElement(&back, d), HSA_SUCCESS);
+    vnwstringlist* part = nullptr;
+    hsaVNLabel_getPartNameString(back, &part);
+    EXPECT_STREQ(hsaVNWStringList_getFirst(part), L"IfcSpace");
+    hsaVNWStringList_free(&part);
+    hsaVNLabel_free(&back);
+    hsaElmdscr_freeAll(&d);
+  }
+  // The external type follows the element: 33 for lines, 60 for solids.
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("labels.plx"), &error)) << error;
+  const json saved = json::parse(ReadAll(File("labels.plx")));
+  EXPECT_EQ(saved["models"][0]["elements"][0]["label"]["externalType"], 33);
+  EXPECT_EQ(saved["models"][0]["elements"][1]["label"]["externalType"], 60);
+  // The second form looks into a cell's first component.
+  KCElementDescr* cell = Read(3);
+  vnlabel* l = nullptr;
+  EXPECT_EQ(hsaVNLabel_getFromElement(&l, cell), HSA_ERROR);
+  ASSERT_EQ(hsaVNLabel_getFromElement2(&l, cell), HSA_SUCCESS);
+  EXPECT_TRUE(hsaVNLabel_isFormType(l));
+  hsaVNLabel_free(&l);
+  hsaElmdscr_freeAll(&cell);
+}
+
+TEST_F(Framework, PartsAndFamilies) {
+  LoadHouse();
+  vnpart* part = nullptr;
+  ASSERT_EQ(hsaVNPartMgr_findPart(L"Wall", L"Brick 200", &part), 1);
+  wchar_t material[32], palette[32];
+  ASSERT_EQ(hsaVNPart_getRenderMaterialAndPalette(part, material, 32, palette, 32), HSA_SUCCESS);
+  EXPECT_STREQ(material, L"Brick");
+  EXPECT_STREQ(palette, L"Masonry");
+  int colour = -1, style = -1, weight = -1;
+  uint32_t level = 0;
+  ASSERT_EQ(hsaVNPart_getSymbology(part, &colour, &style, &weight, &level), HSA_SUCCESS);
+  EXPECT_EQ(colour, 3);
+  EXPECT_EQ(weight, 2);
+  EXPECT_EQ(level, 1u);
+  hsaVNPart_free(&part);
+  EXPECT_EQ(hsaVNPartMgr_findPart(L"Wall", L"Unknown", &part), 0);
+
+  KCElementDescr* wall = Read(1102);
+  vnpartref* ref = nullptr;
+  EXPECT_EQ(hsaVNElmdscr_getPartRef(wall, &ref), HSA_ERROR);
+  ASSERT_EQ(hsaVNElmdscr_setPart(wall, L"Wall", L"Brick 200"), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNElmdscr_getPartRef(wall, &ref), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNPartRef_getPart(ref, &part), HSA_SUCCESS);
+  hsaVNPart_free(&part);
+  hsaVNPartRef_free(&ref);
+  hsaElmdscr_freeAll(&wall);
+
+  StringList* families = nullptr;
+  ASSERT_EQ(hsaVNFamilyMgr_getFamilyStrList(&families, 1), HSA_SUCCESS);
+  ASSERT_EQ(hsaStringList_getCount(families), 8);  // four members per family
+  EXPECT_STREQ(hsaStringList_getMember(families, 1), L"Wall");
+  EXPECT_STREQ(hsaStringList_getMember(families, 5), L"IFC");
+  EXPECT_STREQ(hsaStringList_getMember(families, 7), L"ifc");
+  hsaStringList_destroy(families);
+  StringList* names = nullptr;
+  ASSERT_EQ(hsaVNData_getPartNames(L"ifc", &names), HSA_SUCCESS);  // any case
+  ASSERT_EQ(hsaStringList_getCount(names), 2);
+  EXPECT_STREQ(hsaStringList_getMember(names, 0), L"IfcWall");
+  hsaStringList_destroy(names);
+
+  bool c = false, s = true, w = false, lv = false;
+  hsaVNActiveLabel_getByPart(&c, &s, &w, &lv);
+  EXPECT_TRUE(c);
+  EXPECT_FALSE(s);
+  EXPECT_TRUE(w);
+  EXPECT_TRUE(lv);
+}
+
+TEST_F(Framework, DuplicateWithoutXattrsAndLinkedLines) {
+  LoadHouse();
+  KCElementDescr* wall = Read(1101);
+  KCElementDescr* copy = nullptr;
+  ASSERT_EQ(hsaVNElmdscr_duplicateNoXattrs2(&copy, wall, 1), HSA_SUCCESS);
+  vnlabel* l = nullptr;
+  EXPECT_EQ(hsaVNLabel_getFromElement(&l, copy), HSA_ERROR);
+  StringList* extra = nullptr;
+  EXPECT_EQ(hsaVNForm_getExtraData(copy, 40, &extra), HSA_ERROR);
+  ASSERT_EQ(hsaVNForm_getExtraData(wall, 40, &extra), HSA_SUCCESS);  // the original keeps them
+  hsaStringList_destroy(extra);
+  vnformrecipelist* recipes = nullptr;
+  EXPECT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&recipes, copy), HSA_SUCCESS);  // not the form record
+  hsaVNFormRecipeList_free(&recipes);
+  hsaElmdscr_freeAll(&copy);
+  hsaElmdscr_freeAll(&wall);
+
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "M", "elements": [
+          {"id": 1, "type": 2, "components": [
+            {"type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]},
+            {"type": 4, "vertices": [[1, 0, 0], [1, 1, 0], [2, 1, 0]]},
+            {"type": 3, "vertices": [[5, 5, 0], [6, 5, 0]]},
+            {"type": 3, "vertices": [[6, 5, 0], [6, 6, 0]]}]}]}]})",
+      File("k.plx"), &error))
+      << error;
+  KCElementDescr* cell = Read(1);
+  ASSERT_EQ(hsaVNElmdscr_linkLinairElms(cell), HSA_SUCCESS);
+  std::vector<int> counts;
+  for (KCElementDescr* c = cell->components; c; c = c->next) {
+    DPoint3d pts[10];
+    int n = 10;
+    ASSERT_EQ(hsaLinear_extract(pts, &n, &c->el, nullptr), HSA_SUCCESS);
+    counts.push_back(n);
+    EXPECT_EQ(c->el.type, 4);
+  }
+  EXPECT_EQ(counts, (std::vector<int>{4, 3}));
+  hsaElmdscr_freeAll(&cell);
+}
+
+// ---- Form recipes ------------------------------------------------------------------------------
+
+TEST_F(Framework, RecipesAnswerTheirParameters) {
+  LoadHouse();
+  KCElementDescr* wall = Read(1101);
+  vnformrecipelist* list = nullptr;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&list, wall), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(list), 1);
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
+  EXPECT_EQ(hsaVNFormRecipe_getType(r), 32);
+  EXPECT_TRUE(hsaVNFormRecipe_isLinearRecipe(r));
+  EXPECT_FALSE(hsaVNFormRecipe_isArcRecipe(r));
+  EXPECT_EQ(hsaVNFormRecipe_getFloorType(r), 50);
+  double t = 0, h = 0;
+  ASSERT_EQ(hsaVNFormRecipeLinear_getThickness(r, &t), HSA_SUCCESS);
+  EXPECT_EQ(t, 200);
+  EXPECT_EQ(hsaVNFormRecipeArc_getThickness(r, &t), HSA_ERROR);
+  ASSERT_EQ(hsaVNFormRecipe_getHeight(r, &h), HSA_SUCCESS);
+  EXPECT_EQ(h, 2800);
+  EXPECT_EQ(hsaVNFormRecipe_getOffsetType(r), 2);
+  EXPECT_EQ(hsaVNFormRecipe_getLevel(r), 1u);
+  EXPECT_EQ(hsaVNFormRecipe_getModelRef(r), hsaModelRef_getActive());
+  EXPECT_EQ(hsaVNFormRecipe_getUniqueId(r), 1u);
+  DVec3d sweep;
+  ASSERT_EQ(hsaVNFormRecipe_getSweepDir(r, &sweep), HSA_SUCCESS);
+  EXPECT_EQ(sweep, (DVec3d{0, 0, 1}));
+  Transform lc;
+  ASSERT_EQ(hsaVNFormRecipe_getLocalCoords(r, &lc), HSA_SUCCESS);
+  EXPECT_EQ(lc.Multiply(DPoint3d{1, 2, 3}), (DPoint3d{1, 2, 3}));
+  // Side faces of a centred 200 mm wall along +x: left at y = 100 facing +y, right at y = -100.
+  vnplane left, right;
+  ASSERT_EQ(hsaVNFormRecipeLinear_getLeftAndRightPlane(r, &left, &right), HSA_SUCCESS);
+  EXPECT_DOUBLE_EQ(left.origin.y, 100);
+  EXPECT_DOUBLE_EQ(left.normal.y, 1);
+  EXPECT_DOUBLE_EQ(right.origin.y, -100);
+  EXPECT_DOUBLE_EQ(right.normal.y, -1);
+  EXPECT_EQ(hsaVNFormRecipe_getPPlane(r), nullptr);
+  ASSERT_NE(hsaVNFormRecipe_getQPlane(r), nullptr);
+  EXPECT_DOUBLE_EQ(hsaVNFormRecipe_getQPlane(r)->origin.x, 6000);
+  vnplanelist* clips = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getClipPlanes(r, 0x70, &clips), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNPlaneList_getCount(clips), 1);
+  hsaVNPlaneList_free(&clips);
+  ASSERT_EQ(hsaVNFormRecipe_getClipPlanes(r, 0x0F, &clips), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNPlaneList_getCount(clips), 0);
+  hsaVNPlaneList_free(&clips);
+  vnrecipepropertylist* props = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getPropertyList(r, &props), HSA_SUCCESS);
+  vnrecipeproperty* p = hsaVNRecipePropertyList_getProperty(props, 0);
+  EXPECT_STREQ(hsaVNRecipeProperty_getName(p), L"FireRating");
+  EXPECT_EQ(hsaVNRecipeProperty_getUnitType(p), 7);
+  EXPECT_STREQ(hsaVNRecipeProperty_getValue(p, 0), L"F90");
+  EXPECT_EQ(hsaVNRecipeProperty_getValue(p, 1), nullptr);
+  hsaVNRecipePropertyList_free(&props);
+  vnidlist* ids = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getIdList(r, &ids), HSA_SUCCESS);
+  EXPECT_EQ(IdText(ids), L"1101");
+  hsaVNIdList_free(&ids);
+  vnfeaturelist* features = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(r, &features), HSA_SUCCESS);
+  vnfeature* f = hsaVNFeatureList_getFeature(features, 0);
+  EXPECT_EQ(hsaVNFeature_getTypeId(f), -100009);
+  EXPECT_TRUE(hsaVNFeature_hasMatchingTypeId(f, -100009));
+  EXPECT_EQ(hsaVNFeature_getMode(f), 2);
+  EXPECT_EQ(hsaVNFeature_getSweep(f), 3);
+  DVec3d dir;
+  ASSERT_EQ(hsaVNFeature_getDirection(f, &dir), HSA_SUCCESS);
+  EXPECT_DOUBLE_EQ(dir.Magnitude(), 150);  // the depth
+  wchar_t name[32];
+  ASSERT_EQ(hsaVNFeature_getName(f, name, 32), HSA_SUCCESS);
+  EXPECT_STREQ(name, L"Opening 1");
+  hsaVNFeatureList_free(&features);
+  hsaVNFormRecipeList_free(&list);
+  hsaElmdscr_freeAll(&wall);
+
+  // Other kinds.
+  struct Kind {
+    uint64_t id;
+    int type;
+    bool arc, path, extrusion, structural, sweepable;
+  };
+  const Kind kinds[] = {{1104, 44, true, false, false, false, true},
+                        {1301, 42, false, false, false, false, true},
+                        {1401, 31, false, false, true, true, true},
+                        {1402, 31, false, true, false, true, false}};
+  for (const auto& k : kinds) {
+    KCElementDescr* d = Read(k.id);
+    vnformrecipelist* l = nullptr;
+    ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&l, d), HSA_SUCCESS) << k.id;
+    vnformrecipe* x = hsaVNFormRecipeList_getFormRecipe(l, 0);
+    EXPECT_EQ(hsaVNFormRecipe_getType(x), k.type) << k.id;
+    EXPECT_EQ(hsaVNFormRecipe_isArcRecipe(x), k.arc) << k.id;
+    EXPECT_EQ(hsaVNFormRecipe_isPathRecipe(x), k.path) << k.id;
+    EXPECT_EQ(hsaVNFormRecipe_isExtrusionRecipe(x), k.extrusion) << k.id;
+    EXPECT_EQ(hsaVNFormRecipe_isStructural(x), k.structural) << k.id;
+    DVec3d s;
+    EXPECT_EQ(hsaVNFormRecipe_getSweepDir(x, &s) == HSA_SUCCESS, k.sweepable) << k.id;
+    hsaVNFormRecipeList_free(&l);
+    hsaElmdscr_freeAll(&d);
+  }
+  KCElementDescr* arc = Read(1104);
+  vnformrecipelist* l = nullptr;
+  hsaVNFormRecipeList_constructFromElmdscr(&l, arc);
+  double inner = 0, outer = 0, radius = 0, sw = 0;
+  DPoint3d centre;
+  ASSERT_TRUE(hsaVNFormRecipe_isArcRecipe(hsaVNFormRecipeList_getFormRecipe(l, 0), &centre, &radius, &sw));
+  EXPECT_EQ(centre, (DPoint3d{0, 2000, 0}));
+  EXPECT_DOUBLE_EQ(radius, 2000);
+  ASSERT_EQ(hsaVNFormRecipeArc_getLeftAndRightCylinder(hsaVNFormRecipeList_getFormRecipe(l, 0), &inner, &outer),
+            HSA_SUCCESS);
+  EXPECT_DOUBLE_EQ(inner, 1900);
+  EXPECT_DOUBLE_EQ(outer, 2100);
+  hsaVNFormRecipeList_free(&l);
+  hsaElmdscr_freeAll(&arc);
+  KCElementDescr* column = Read(1401);
+  hsaVNFormRecipeList_constructFromElmdscr(&l, column);
+  ASSERT_EQ(hsaVNFormRecipe_getSectionName(hsaVNFormRecipeList_getFormRecipe(l, 0), name, 32), HSA_SUCCESS);
+  EXPECT_STREQ(name, L"300x300");
+  hsaVNFormRecipeList_free(&l);
+  hsaElmdscr_freeAll(&column);
+  KCElementDescr* space = Read(1501);
+  EXPECT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&l, space), HSA_ERROR);
+  hsaElmdscr_freeAll(&space);
+}
+
+TEST_F(Framework, SettersChangeParametersAndMarkBodiesStale) {
+  LoadHouse();
+  KCElementDescr* wall = Read(1101);
+  vnformrecipelist* list = nullptr;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&list, wall), HSA_SUCCESS);
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
+  EXPECT_FALSE(hsa::framework::BodyStale(r));
+  const DPoint3d a{0, 0, 0}, b{0, 5000, 0};
+  struct Setter {
+    const char* what;
+    std::function<StatusInt(vnformrecipe*)> set;
+    bool ok;
+  };
+  const Setter setters[] = {
+      {"thickness", [](vnformrecipe* x) { return hsaVNFormRecipe_setThicknessAbsolute(x, 300); }, true},
+      {"zero thickness", [](vnformrecipe* x) { return hsaVNFormRecipe_setThicknessAbsolute(x, 0); }, false},
+      {"nan height", [](vnformrecipe* x) { return hsaVNFormRecipe_setTopFixedHeight(x, std::nan("")); }, false},
+      {"height", [](vnformrecipe* x) { return hsaVNFormRecipe_setTopFixedHeight(x, 3000); }, true},
+      {"offset type", [](vnformrecipe* x) { return hsaVNFormRecipe_setOffsetType(x, 1); }, true},
+      {"offset type 4", [](vnformrecipe* x) { return hsaVNFormRecipe_setOffsetType(x, 4); }, false},
+      {"base offset", [](vnformrecipe* x) { return hsaVNFormRecipe_offsetBase(x, 50); }, true},
+      {"alignment", [](vnformrecipe* x) { return hsaVNFormRecipe_changeAlignment(x, 2); }, true},
+      {"baseline", [&](vnformrecipe* x) { return hsaVNFormRecipeLinear_setBaseLine(x, &a, &b); }, true},
+      {"zero baseline", [&](vnformrecipe* x) { return hsaVNFormRecipeLinear_setBaseLine(x, &a, &a); }, false},
+      {"P plane", [](vnformrecipe* x) {
+         const vnplane p{{0, 0, 0}, {-2, 0, 0}};
+         return hsaVNFormRecipe_setPPlane(x, &p);
+       }, true},
+      {"features", [](vnformrecipe* x) { return hsaVNFormRecipe_stripFeaturesByTypeId(x, -100009); }, true},
+  };
+  for (const auto& s : setters) {
+    const uint64_t before = hsa::framework::ParameterGeneration(r);
+    hsa::framework::ClearBodyStale(r);
+    EXPECT_EQ(s.set(r) == HSA_SUCCESS, s.ok) << s.what;
+    EXPECT_EQ(hsa::framework::BodyStale(r), s.ok) << s.what;
+    EXPECT_EQ(hsa::framework::ParameterGeneration(r) > before, s.ok) << s.what;
+  }
+  double t = 0, h = 0;
+  hsaVNFormRecipe_getThickness(r, &t);
+  hsaVNFormRecipe_getHeight(r, &h);
+  EXPECT_EQ(t, 300);
+  EXPECT_EQ(h, 3000);
+  EXPECT_EQ(hsaVNFormRecipe_getOffsetType(r), 1);
+  DPoint3d s, e;
+  ASSERT_EQ(hsaVNFormRecipeLinear_getEndPoints(r, &s, &e), HSA_SUCCESS);
+  EXPECT_EQ(e, b);
+  ASSERT_NE(hsaVNFormRecipe_getPPlane(r), nullptr);
+  EXPECT_DOUBLE_EQ(hsaVNFormRecipe_getPPlane(r)->normal.x, -1);  // normalised
+  vnfeaturelist* features = nullptr;
+  hsaVNFormRecipe_getFeatureList(r, &features);
+  EXPECT_EQ(hsaVNEntityList_getCount(features), 0);
+  hsaVNFeatureList_free(&features);
+  // Offset type 1 (body at -t) shifted by 50: the body spans local y from -250 to 50; along +y the
+  // local y axis is world -x, so the left face lies at x = -50 and the right one at x = 250.
+  vnplane left, right;
+  ASSERT_EQ(hsaVNFormRecipeLinear_getLeftAndRightPlane(r, &left, &right), HSA_SUCCESS);
+  EXPECT_DOUBLE_EQ(left.origin.x, -50);
+  EXPECT_DOUBLE_EQ(left.normal.x, -1);
+  EXPECT_DOUBLE_EQ(right.origin.x, 250);
+  // The stored element is untouched until written back.
+  vnformrecipelist* stored = nullptr;
+  ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(hsaModelRef_getActive(), 1101, &stored, 63), HSA_SUCCESS);
+  hsaVNFormRecipe_getThickness(hsaVNFormRecipeList_getFormRecipe(stored, 0), &t);
+  EXPECT_EQ(t, 200);
+  hsaVNFormRecipeList_free(&stored);
+  hsaVNFormRecipeList_free(&list);
+  hsaElmdscr_freeAll(&wall);
+}
+
+TEST_F(Framework, FeatureListsAreCopies) {
+  vnfeaturelist* list = hsaVNFeatureList_construct();
+  vnfeature* clip = hsaVNFeature_construct(-100015);
+  ASSERT_EQ(hsaVNFeature_setMode(clip, 7), HSA_ERROR);
+  ASSERT_EQ(hsaVNFeature_setMode(clip, 2), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFeature_setSweep(clip, 0), HSA_ERROR);
+  ASSERT_EQ(hsaVNFeature_setClipPlane(clip, true), HSA_SUCCESS);
+  hsaVNFeatureList_append(list, clip);
+  vnfeature* opening = hsaVNFeature_construct(-100009);
+  const DVec3d d{0, 100, 0};
+  hsaVNFeature_setDirection(opening, &d);
+  hsaVNFeature_setSuppressed(opening, true);
+  hsaVNFeatureList_prepend(list, opening);
+  EXPECT_EQ(hsaVNFeatureList_getFeature(list, 0), opening);
+
+  vnformrecipelist* recipes = nullptr;
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(ReadAll(kHouse), File("h.plx"), &error)) << error;
+  ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(nullptr, 1102, &recipes), HSA_SUCCESS);
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  ASSERT_EQ(hsaVNFormRecipe_setFeatureList(r, list), HSA_SUCCESS);
+  hsaVNFeature_setName(opening, L"changed later");  // the recipe holds a copy
+  vnfeaturelist* back = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(r, &back), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNEntityList_getCount(back), 2);
+  wchar_t name[32];
+  hsaVNFeature_getName(hsaVNFeatureList_getFeature(back, 0), name, 32);
+  EXPECT_STREQ(name, L"");
+  EXPECT_TRUE(hsaVNFeature_isClipPlane(hsaVNFeatureList_getFeature(back, 1)));
+  hsaVNFeatureList_free(&back);
+  ASSERT_EQ(hsaVNFormRecipe_freeUnusedFeatures(r), HSA_SUCCESS);  // drops the suppressed one
+  hsaVNFormRecipe_getFeatureList(r, &back);
+  ASSERT_EQ(hsaVNEntityList_getCount(back), 1);
+  EXPECT_EQ(hsaVNFeature_getTypeId(hsaVNFeatureList_getFeature(back, 0)), -100015);
+  hsaVNFeatureList_free(&back);
+
+  vnfeature* gone = hsaVNFeatureList_unlink(list, opening);
+  EXPECT_EQ(gone, opening);
+  EXPECT_EQ(hsaVNEntityList_getCount(list), 1);
+  const DVec3d up{0, 0, 10};
+  hsaVNFeature_move(gone, &up);
+  DVec3d after;
+  hsaVNFeature_getDirection(gone, &after);
+  EXPECT_EQ(after, d);  // a direction does not move
+  hsaVNFeature_free(&gone);
+  hsaVNFeatureList_free(&list);
+  hsaVNFormRecipeList_free(&recipes);
+}
+
+TEST_F(Framework, RecipesTransformWithTheirPlanesAndFeatures) {
+  LoadHouse();
+  vnformrecipelist* list = nullptr;
+  ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(nullptr, 1101, &list), HSA_SUCCESS);
+  Transform t;  // a quarter turn about z, then 1000 along x
+  t.InitFromOriginAndVectors(DPoint3d{1000, 0, 0}, DVec3d{0, 1, 0}, DVec3d{-1, 0, 0}, DVec3d{0, 0, 1});
+  ASSERT_EQ(hsaVNFormRecipeList_transform(list, &t), HSA_SUCCESS);
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
+  DPoint3d s, e;
+  hsaVNFormRecipeLinear_getBaseLine(r, &s, &e);
+  EXPECT_NEAR(s.x, 1000, 1e-9);
+  EXPECT_NEAR(e.y, 6000, 1e-9);
+  EXPECT_NEAR(hsaVNFormRecipe_getQPlane(r)->normal.y, 1, 1e-12);
+  vnfeaturelist* f = nullptr;
+  hsaVNFormRecipe_getFeatureList(r, &f);
+  DVec3d dir;
+  hsaVNFeature_getDirection(hsaVNFeatureList_getFeature(f, 0), &dir);
+  EXPECT_NEAR(dir.x, -150, 1e-9);  // directions turn, never move
+  EXPECT_NEAR(dir.y, 0, 1e-9);
+  double thickness = 0;
+  hsaVNFormRecipe_getThickness(r, &thickness);
+  EXPECT_EQ(thickness, 200);
+  hsaVNFeatureList_free(&f);
+  hsaVNFormRecipeList_free(&list);
+}
+
+TEST_F(Framework, ExtraDataOfKind40IsReplacedAsAWhole) {
+  LoadHouse();
+  KCElementDescr* wall = Read(1101);
+  StringList* lines = nullptr;
+  ASSERT_EQ(hsaVNForm_getExtraData(wall, 40, &lines), HSA_SUCCESS);
+  ASSERT_EQ(hsaStringList_getCount(lines), 2);
+  EXPECT_STREQ(hsaStringList_getMember(lines, 0), L"PROPERTYNAME,Pset_WallCommon");
+  hsaStringList_destroy(lines);
+  StringList* other = nullptr;
+  EXPECT_EQ(hsaVNForm_getExtraData(wall, 41, &other), HSA_ERROR);
+
+  StringList* set = hsaStringList_create(0, 1);
+  hsaStringList_insertMember(set, L"PROPERTYNAME,Custom", -1);
+  hsaStringList_insertMember(set, L"PROPERTY,IfcReal,Ratio,0.5", -1);
+  hsaStringList_insertMember(set, L"PROPERTY,IfcLabel,Note,\u00e9t\u00e9", -1);
+  ASSERT_EQ(hsaVNForm_setExtraData(wall, 40, set), HSA_SUCCESS);
+  hsaStringList_destroy(set);
+  ASSERT_EQ(hsaElmdscr_rewriteByModelRef(wall, nullptr, hsaModelRef_getActive(), wall->filePos), HSA_SUCCESS);
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("x.plx"), &error)) << error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesign(File("x.plx"), &error)) << error;
+  KCElementDescr* again = Read(1101);
+  ASSERT_EQ(hsaVNForm_getExtraData(again, 40, &lines), HSA_SUCCESS);
+  ASSERT_EQ(hsaStringList_getCount(lines), 3);
+  EXPECT_STREQ(hsaStringList_getMember(lines, 2), L"PROPERTY,IfcLabel,Note,\u00e9t\u00e9");
+  hsaStringList_destroy(lines);
+  ASSERT_EQ(hsaVNForm_setExtraData(again, 40, nullptr), HSA_SUCCESS);  // removes it
+  EXPECT_EQ(hsaVNForm_getExtraData(again, 40, &lines), HSA_ERROR);
+  hsaElmdscr_freeAll(&again);
+  hsaElmdscr_freeAll(&wall);
+}
+
+TEST_F(Framework, CompoundFormsHoldTheirLeaves) {
+  LoadHouse();
+  KCElementDescr* wall = Read(1103);
+  vncompoundformlist* list = nullptr;
+  ASSERT_EQ(hsaVNCompoundFormList_constructFromElmdscr(&list, wall), HSA_SUCCESS);
+  vncompoundform* cf = hsaVNCompoundFormList_getCompoundForm(list, 0);
+  EXPECT_EQ(hsaVNCompoundForm_getId(cf), 1103u);
+  vnformrecipelist* leaves = nullptr;
+  ASSERT_EQ(hsaVNCompoundForm_getLeaves(cf, &leaves), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(leaves), 3);
+  double total = 0;
+  for (vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(leaves, 0); r; r = hsaVNFormRecipeList_getNext(leaves, r)) {
+    double t = 0;
+    ASSERT_EQ(hsaVNFormRecipeLinear_getThickness(r, &t), HSA_SUCCESS);
+    total += t;
+  }
+  EXPECT_EQ(total, 365);
+  int kind = 0;
+  uint64_t id = 0;
+  ASSERT_EQ(hsaVNElementRef_getFormOrCompoundFormParentId(wall->elementRef, &kind, &id), HSA_SUCCESS);
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(id, 1103u);
+  KCElementDescr* single = Read(1101);
+  ASSERT_EQ(hsaVNElementRef_getFormOrCompoundFormParentId(single->elementRef, &kind, &id), HSA_SUCCESS);
+  EXPECT_EQ(kind, 1);
+  vncompoundform* byId = nullptr;
+  ASSERT_EQ(hsaVNModelRef_readCompoundFormById(nullptr, 1103, &byId), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNModelRef_readCompoundFormById(nullptr, 1101, &byId), HSA_SUCCESS == 0 ? HSA_ERROR : HSA_ERROR);
+  hsaVNCompoundForm_free(&byId);
+  vncompoundformlist* none = nullptr;
+  EXPECT_EQ(hsaVNCompoundFormList_constructFromElmdscr(&none, single), HSA_ERROR);
+  hsaVNFormRecipeList_free(&leaves);
+  hsaVNCompoundFormList_free(&list);
+  hsaElmdscr_freeAll(&wall);
+  hsaElmdscr_freeAll(&single);
+}
+
+// ---- Creation as import does it, and the design round trip -------------------------------------
+
+TEST_F(Framework, ImportWritesFormsCompoundFormsFramesAndSpacesThatSurviveASave) {
+  LoadHouse();
+  PlxModelRef* model = hsaModelRef_getActive();
+  const uint32_t eof = hsaModelRef_getEof(model);
+  // Two recipes taken from stored walls, moved up one storey, saved as new forms.
+  vnformrecipelist* recipes = nullptr;
+  ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(model, 1101, &recipes), HSA_SUCCESS);
+  vnformrecipelist* more = nullptr;
+  ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(model, 1102, &more), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFormRecipeList_insertList(recipes, &more), HSA_SUCCESS);
+  EXPECT_EQ(more, nullptr);
+  Transform up = Transform::Identity();
+  up.form3d[2][3] = 3000;
+  hsaVNFormRecipeList_transform(recipes, &up);
+  for (int i = 0; i < 2; ++i) {
+    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, i);
+    hsaVNFormRecipe_setPartFamilyName(r, L"IFC");
+    hsaVNFormRecipe_setPartNameCharString(r, "IfcWallStandardCase");
+  }
+  ASSERT_TRUE(hsaVNModelRef_saveFormRecipeList(model, recipes));
+  EXPECT_EQ(hsaModelRef_getEof(model), eof + 2);
+
+  // A compound form from the recipes, as the import builds multi-layer walls.
+  vncompoundformlist* compound = nullptr;
+  ASSERT_EQ(hsaVNCompoundFormList_constructFromForms(&compound, recipes, 1, 2, 0, 3, L"IFC", L"IfcWall", L"Layered"),
+            HSA_SUCCESS);
+  ASSERT_EQ(hsaVNModelRef_addCompoundFormList(model, compound, 1), HSA_SUCCESS);
+  const uint64_t compoundId = hsaVNCompoundForm_getId(hsaVNCompoundFormList_getCompoundForm(compound, 0));
+  EXPECT_NE(compoundId, 0u);
+
+  // A window frame, free-standing.
+  vnframe* frame = hsaVNFrame_construct(54);
+  Transform place;
+  place.InitFromOriginAndVectors(DPoint3d{2000, -100, 3900}, DVec3d{1, 0, 0}, DVec3d{0, 1, 0}, DVec3d{0, 0, 1});
+  ASSERT_EQ(hsaVNFrame_setLocalCoords(frame, &place), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_setSymbology(frame, 4, 0, 1, 2), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_setSenseDistance2(frame, 250), HSA_SUCCESS);
+  const DPoint3d hole[] = {{2000, -100, 3900}, {3200, -100, 3900}, {3200, -100, 5100}, {2000, -100, 5100}};
+  const DVec3d into{0, 1, 0};
+  vnperforatorlist* perf = nullptr;
+  ASSERT_EQ(hsaVNPerforatorList_construct(&perf, hole, 4, &into, 200), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_setPerforatorList(frame, perf), HSA_SUCCESS);
+  hsaVNPerforatorList_free(&perf);
+  ASSERT_EQ(hsaVNModelRef_saveFrame(model, frame), HSA_SUCCESS);
+  vnframe* shared = hsaVNFrame_construct(52);
+  ASSERT_EQ(hsaVNModelRef_addFrameInstance(model, shared), HSA_SUCCESS);
+  wchar_t name[32];
+  hsaVNFrame_getName(shared, name, 32);
+  EXPECT_STREQ(name, L"IfcShared#1");
+
+  // A space.
+  const DPoint3d foot[] = {{0, 0, 3000}, {3000, 0, 3000}, {3000, 2000, 3000}};
+  vnspace* space = hsaVNSpace_construct(2, foot, 3, 2500);
+  ASSERT_NE(space, nullptr);
+  EXPECT_EQ(hsaVNSpace_construct(1, foot, 2, 2500), nullptr);
+  EXPECT_EQ(hsaVNSpace_construct(1, foot, 3, -1), nullptr);
+  ASSERT_EQ(hsaVNModelRef_addSpace(model, space), HSA_SUCCESS);
+  const uint64_t spaceId = hsaVNSpace_getElementIdFromPath(space);
+
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("imported.plx"), &error)) << error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesign(File("imported.plx"), &error)) << error;
+  model = hsaModelRef_getActive();
+  EXPECT_EQ(hsaModelRef_getEof(model), eof + 6);
+
+  // Everything reads back.
+  uint32_t pos = eof;
+  KCElementDescr* d = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&d, pos, model), HSA_SUCCESS);
+  vnformrecipelist* back = nullptr;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&back, d), HSA_SUCCESS);
+  DPoint3d s, e;
+  hsaVNFormRecipeLinear_getBaseLine(hsaVNFormRecipeList_getFormRecipe(back, 0), &s, &e);
+  EXPECT_EQ(s, (DPoint3d{0, 0, 3000}));
+  vnlabel* label = nullptr;
+  ASSERT_EQ(hsaVNLabel_getFromElement(&label, d), HSA_SUCCESS);
+  EXPECT_TRUE(hsaVNLabel_isFormType(label));
+  vnwstringlist* part = nullptr;
+  hsaVNLabel_getPartNameString(label, &part);
+  EXPECT_STREQ(hsaVNWStringList_getFirst(part), L"IfcWallStandardCase");
+  hsaVNWStringList_free(&part);
+  hsaVNLabel_free(&label);
+  hsaVNFormRecipeList_free(&back);
+  hsaElmdscr_freeAll(&d);
+
+  vncompoundform* cf = nullptr;
+  ASSERT_EQ(hsaVNModelRef_readCompoundFormById(model, compoundId, &cf), HSA_SUCCESS);
+  vnformrecipelist* leaves = nullptr;
+  hsaVNCompoundForm_getLeaves(cf, &leaves);
+  EXPECT_EQ(hsaVNFormRecipeList_getCount(leaves), 2);
+  uint32_t level = 0;
+  int colour = 0, style = 0, weight = 0;
+  hsaVNFormRecipe_getSymbology(hsaVNFormRecipeList_getFormRecipe(leaves, 0), &colour, &style, &weight, &level);
+  EXPECT_EQ(level, 1u);
+  EXPECT_EQ(colour, 2);
+  EXPECT_EQ(weight, 3);
+  hsaVNFormRecipeList_free(&leaves);
+  hsaVNCompoundForm_free(&cf);
+
+  ASSERT_EQ(hsaElmdscr_read(&d, eof + 3, model), HSA_SUCCESS);
+  vnframelist* frames = nullptr;
+  ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(&frames, d), HSA_SUCCESS);
+  vnframe* f = hsaVNFrameList_getFrame(frames, 0);
+  EXPECT_EQ(hsaVNFrame_getType(f), 54);
+  Transform lc;
+  ASSERT_EQ(hsaVNFrame_getLocalCoords(f, &lc), HSA_SUCCESS);
+  EXPECT_EQ(lc, place);
+  vnperforatorlist* perfs = nullptr;
+  ASSERT_EQ(hsaVNFrame_getPerforatorList(f, &perfs), HSA_SUCCESS);
+  DPoint3d pts[8];
+  int n = 8;
+  double depth = 0;
+  ASSERT_EQ(hsaVNPerforator_getProfilePoints(perfs, 0, pts, &n, nullptr, &depth), HSA_SUCCESS);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(pts[2], hole[2]);
+  EXPECT_EQ(depth, 200);
+  hsaVNPerforatorList_free(&perfs);
+  hsaVNFrameList_free(&frames);
+  hsaElmdscr_freeAll(&d);
+
+  ASSERT_EQ(hsaVNSpaceElmdscr_getCompentsFromFilePos(&d, eof + 5, model), HSA_SUCCESS);
+  EXPECT_EQ(d->el.id, spaceId);
+  vnspacelist* spaces = nullptr;
+  ASSERT_EQ(hsaVNSpaceList_constructFromElmdscr(&spaces, d), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNSpace_getType(hsaVNSpaceList_getSpace(spaces, 0)), 2);
+  hsaVNSpaceList_free(&spaces);
+  hsaElmdscr_freeAll(&d);
+  EXPECT_EQ(hsaVNSpaceElmdscr_getCompentsFromFilePos(&d, eof, model), HSA_ERROR);  // a form, not a space
+
+  hsaVNFrame_free(&frame);
+  hsaVNFrame_free(&shared);
+  hsaVNSpace_free(&space);
+  hsaVNCompoundFormList_free(&compound);
+  hsaVNFormRecipeList_free(&recipes);
+}
+
+TEST_F(Framework, ReadOnlyModelsRefuseImportWrites) {
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "M", "readOnly": true}]})", File("r.plx"), &error))
+      << error;
+  vnformrecipelist* list = hsaVNFormRecipeList_construct();
+  EXPECT_FALSE(hsaVNModelRef_saveFormRecipeList(hsaModelRef_getActive(), list));  // empty
+  vnframe* f = hsaVNFrame_construct(52);
+  EXPECT_EQ(hsaVNModelRef_saveFrame(hsaModelRef_getActive(), f), HSA_ERROR);
+  hsaVNFrame_free(&f);
+  hsaVNFormRecipeList_free(&list);
+}
+
+TEST_F(Framework, DesignRoundTripKeepsEveryObjectKind) {
+  LoadHouse();
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("one.plx"), &error)) << error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesign(File("one.plx"), &error)) << error;
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("two.plx"), &error)) << error;
+  const std::string one = ReadAll(File("one.plx"));
+  EXPECT_EQ(one, ReadAll(File("two.plx")));
+  // Every record of the fixture is in the saved text as it was.
+  const json original = json::parse(ReadAll(kHouse));
+  const json saved = json::parse(one);
+  const auto& a = original["models"][0]["elements"];
+  const auto& b = saved["models"][0]["elements"];
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    for (const char* key : {"form", "compoundForm", "frame", "space", "stair", "roof", "adfCell", "curtainWall", "label",
+                            "ids", "extraData"}) {
+      if (a[i].contains(key)) EXPECT_EQ(a[i][key], b[i][key]) << i << " " << key;
+    }
+  for (const char* key : {"spatial", "parts", "families", "cellLibraries"}) {
+    EXPECT_EQ(original[key], saved[key]) << key;
+  }
+}
+
+TEST_F(Framework, BadRecordsAreRefusedWithTheirPath) {
+  const json house = json::parse(ReadAll(kHouse));
+  struct Case {
+    std::string pointer;  // JSON pointer of the value to replace
+    json value;
+    std::string expected;  // in the message
+  };
+  const Case cases[] = {
+      {"/models/0/elements/0/form/recipes/0/thickness", -1,
+       "models[0].elements[0].form.recipes[0].thickness: must be a positive number"},
+      {"/models/0/elements/0/form/recipes/0/kind", "spiral", "form.recipes[0].kind: unknown value \"spiral\""},
+      {"/models/0/elements/0/form/recipes/0/base", json::object({{"start", {0, 0, 0}}}), "form.recipes[0].base: needs end"},
+      {"/models/0/elements/0/form/recipes/0/features/0/mode", 9, "features[0].mode: must be between 1 and 6"},
+      {"/models/0/elements/0/form/recipes/0/features/0/tool", json::object(), "features[0].tool: needs profile"},
+      {"/models/0/elements/0/form/recipes/0/qPlane/normal", {0, 0, 0}, "qPlane.normal: must not be a zero vector"},
+      {"/models/0/elements/0/form/recipes/0/ids", json::array({json::object({{"value", 1}, {"guid", "nope"}})}),
+       "recipes[0].ids[0].guid: must be a GUID"},
+      {"/models/0/elements/0/form/recipes", json::array(), "form.recipes: must not be empty"},
+      {"/models/0/elements/2/compoundForm/corner", "round", "compoundForm.corner: unknown value"},
+      {"/models/0/elements/4/frame/frameType", 99, "frame.frameType: must be 36, 51, 52, 53, 54, 57 or 58"},
+      {"/models/0/elements/4/frame/localCoords", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, "localCoords: must not be singular"},
+      {"/models/0/elements/4/frame/colour", 3, "frame.colour: unknown key"},
+      {"/models/0/elements/10/space/footprint", {{0, 0, 0}, {1, 0, 0}}, "space.footprint: needs at least 3 points"},
+      {"/models/0/elements/12/stair/flights/0/risers", 0, "flights[0].risers: must be between 1 and 1000"},
+      {"/models/0/elements/13/roof/slopes", {0.5}, "roof.slopes: needs one slope per outline edge"},
+      {"/models/0/elements/14/curtainWall/panels", json::object({{"7", json::object()}}),
+       "curtainWall.panels.7: id must be a number from 1 to 6"},
+      {"/models/0/elements/15/adfCell/perforators/0/depth", 0, "perforators[0].depth: must be a positive number"},
+      {"/spatial/project/site/buildings/0/floors/0/floorType", "storey", "floors[0].floorType: must be an integer"},
+      {"/parts/0/family", 5, "parts[0].family: must be a text"},
+      {"/cellLibraries/0/frames/0/frame/width", -900, "frames[0].frame.width: must be a positive number"},
+  };
+  for (const auto& c : cases) {
+    json doc = house;
+    doc[json::json_pointer(c.pointer)] = c.value;
+    std::string error;
+    EXPECT_FALSE(hsa::Session::Get().LoadDesignText(doc.dump(), File("bad.plx"), &error)) << c.pointer;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.pointer << "\n" << error;
+  }
+}
+
+// ---- Spatial structure -------------------------------------------------------------------------
+
+TEST_F(Framework, SpatialWalkVisitsFloorsDepthFirst) {
+  EXPECT_EQ(hsaVNApplication_getProject(hsaVNApplicationClass_getSingleTon()), nullptr);  // no design
+  LoadHouse();
+  vnloadableentitylist* projects = hsaVNApplication_getProject(hsaVNApplicationClass_getSingleTon());
+  ASSERT_NE(projects, nullptr);
+  vnloadableentity* project = hsaVNLoadableProjectList_getLoadableProject(projects);
+  EXPECT_EQ(Joined(hsaVNLoadableProject_getName(project)), L"Sample.House");
+  EXPECT_EQ(IdText(hsaVNLoadableProject_getIdList(project)), L"9001{3F2504E0-4F89-11D3-9A0C-0305E82C3301}");
+  KCElementDescr* shape = nullptr;
+  double scale = 0;
+  EXPECT_EQ(hsaVNLoadableProject_getElmDscr(project, &shape, &scale), HSA_ERROR);  // no shape element
+  EXPECT_EQ(scale, 1.0);
+  vnloadableentity* site = hsaVNLoadableSiteList_getLoadableSite(hsaVNLoadableProject_getSite(project));
+  EXPECT_EQ(Joined(hsaVNLoadableSite_getName(site)), L"Site");
+  vnloadableentitylist* buildings = hsaVNLoadableSite_getBuildingList(site);
+  ASSERT_NE(buildings, nullptr);
+  EXPECT_EQ(hsaVNLoadableBuildingList_getNext(buildings), nullptr);
+  vnloadableentity* building = hsaVNLoadableBuildingList_getLoadableBuilding(buildings);
+  EXPECT_EQ(IdText(hsaVNLoadableBuilding_getIdList(building)), L"9003");
+
+  // The walk a caller does: every floor, sub-floors right after their parent.
+  std::vector<std::wstring> seen;
+  std::function<void(vnloadableentitylist*)> walk = [&](vnloadableentitylist* node) {
+    for (; node; node = hsaVNLoadableFloorList_getNext(node)) {
+      vnloadableentity* floor = hsaVNLoadableFloorList_getLoadableFloor(node);
+      seen.push_back(Joined(hsaVNLoadableFloor_getName(floor)) + L"/" +
+                     std::to_wstring(hsaVNLoadableFloor_getFloorType(floor)) + L"/" +
+                     std::to_wstring(static_cast<int>(hsaVNLoadableFloor_getElevation(floor))));
+      walk(hsaVNLoadableFloor_getSubFloorList(floor));
+    }
+  };
+  walk(hsaVNLoadableBuilding_getFloorList(building));
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"Ground Floor/1/0", L"Mezzanine/4/1600", L"First Floor/1/3000",
+                                             L"Roof space/2/5900"}));
+  vnloadableentity* ground = hsaVNLoadableFloorList_getLoadableFloor(hsaVNLoadableBuilding_getFloorList(building));
+  EXPECT_EQ(Joined(hsaVNLoadableFloor_getDescription(ground)), L"GF");
+  // Kinds are not mixed up.
+  EXPECT_EQ(hsaVNLoadableFloor_getFloorType(building), 0);
+  EXPECT_EQ(hsaVNLoadableBuilding_getFloorList(ground), nullptr);
+  // The same handles answer while the design is unchanged.
+  EXPECT_EQ(hsaVNApplication_getProject(hsaVNApplicationClass_getSingleTon()), projects);
+}
+
+// ---- Frames, spaces, stairs, roofs, ADF cells --------------------------------------------------
+
+TEST_F(Framework, FramesOfTheExample) {
+  LoadHouse();
+  struct Case {
+    uint64_t id;
+    int type;
+    const wchar_t* name;
+    uint64_t host;
+    double width, height, depth;
+    DPoint3d firstCorner;
+  };
+  const Case cases[] = {{1201, 52, L"D01", 1101, 900, 2100, 200, {1000, -100, 0}},
+                        {1202, 54, L"W01", 1102, 1200, 1200, 200, {6100, 1500, 900}}};
+  for (const auto& c : cases) {
+    KCElementDescr* d = Read(c.id);
+    vnframelist* frames = nullptr;
+    ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(&frames, d), HSA_SUCCESS);
+    vnframe* f = hsaVNFrameList_getFrame(frames, 0);
+    EXPECT_EQ(hsaVNFrame_getType(f), c.type);
+    wchar_t name[16];
+    hsaVNFrame_getName(f, name, 16);
+    EXPECT_STREQ(name, c.name);
+    EXPECT_EQ(hsaVNFrame_getHostId(f), c.host);
+    double w = 0, h = 0, dep = 0;
+    hsaVNFrame_getSize(f, &w, &h, &dep);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    EXPECT_EQ(dep, c.depth);
+    vnperforatorlist* perf = nullptr;
+    ASSERT_EQ(hsaVNFrame_getPerforatorList(f, &perf), HSA_SUCCESS);
+    DPoint3d pts[4];
+    int n = 2;
+    EXPECT_EQ(hsaVNPerforator_getProfilePoints(perf, 0, pts, &n, nullptr, nullptr), HSA_ERROR);  // too small
+    EXPECT_EQ(n, 4);
+    ASSERT_EQ(hsaVNPerforator_getProfilePoints(perf, 0, pts, &n, nullptr, nullptr), HSA_SUCCESS);
+    EXPECT_EQ(pts[0], c.firstCorner);
+    hsaVNPerforatorList_free(&perf);
+    hsaVNFrameList_free(&frames);
+    hsaElmdscr_freeAll(&d);
+  }
+  // The door's parts are recipes; transforming the frame moves them with it.
+  KCElementDescr* door = Read(1201);
+  vnframelist* frames = nullptr;
+  hsaVNFrameList_constructFromElmdscr(&frames, door);
+  Transform shift = Transform::Identity();
+  shift.form3d[0][3] = 500;
+  ASSERT_EQ(hsaVNFrameList_transform(frames, &shift), HSA_SUCCESS);
+  vnformrecipelist* parts = nullptr;
+  ASSERT_EQ(hsaVNFrame_getFormRecipeList(hsaVNFrameList_getFrame(frames, 0), &parts), HSA_SUCCESS);
+  Transform lc;
+  hsaVNFrame_getLocalCoords(hsaVNFrameList_getFrame(frames, 0), &lc);
+  EXPECT_EQ(lc.form3d[0][3], 1500);
+  EXPECT_TRUE(hsaVNFormRecipe_isExtrusionRecipe(hsaVNFormRecipeList_getFormRecipe(parts, 0)));
+  hsaVNFormRecipeList_free(&parts);
+  hsaVNFrameList_free(&frames);
+  hsaElmdscr_freeAll(&door);
+
+  // A frame from a library, and one from a chain of 3D elements.
+  vnframelist* lib = nullptr;
+  ASSERT_EQ(hsaVNCellLibrary_loadFrameListSingle(L"IFC_doors", L"Single 900", 0x1fbf, 1e6, &lib), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNFrame_getType(hsaVNFrameList_getFrame(lib, 0)), 52);
+  hsaVNFrameList_free(&lib);
+  EXPECT_EQ(hsaVNCellLibrary_loadFrameListSingle(L"IFC_doors", L"Double", 0x1fbf, 1e6, &lib), HSA_ERROR);
+  EXPECT_EQ(hsaVNCellLibrary_loadFrameListSingle(L"IFC_windows", L"Single 900", 0x1fbf, 1e6, &lib), HSA_ERROR);
+  KCElementDescr* chain = Read(1101);
+  chain->next = Read(1102);
+  vnframelist* made = nullptr;
+  ASSERT_EQ(hsaVNFrame_constructFrom3DElmdscr(&made, chain, L"IFC", L"IfcFurnishingElement", 3, 0, 1, 2), HSA_SUCCESS);
+  KCElementDescr* element = nullptr;
+  ASSERT_EQ(hsaVNFrame_create(&element, hsaVNFrameList_getFrame(made, 0), nullptr), HSA_SUCCESS);
+  EXPECT_EQ(element->el.level, 2u);
+  EXPECT_EQ(element->el.colour, 3);
+  hsaElmdscr_freeAll(&element);
+  hsaVNFrameList_free(&made);
+  hsaElmdscr_freeAll(&chain);
+}
+
+TEST_F(Framework, SpacesStairsRoofsAndAdfCells) {
+  LoadHouse();
+  KCElementDescr* d = Read(1502);
+  vnspacelist* spaces = nullptr;
+  ASSERT_EQ(hsaVNSpaceList_constructFromElmdscr(&spaces, d), HSA_SUCCESS);
+  vnspace* s = hsaVNSpaceList_getSpace(spaces, 0);
+  double h = 0;
+  ASSERT_EQ(hsaVNSpace_getHeight(s, &h), HSA_SUCCESS);
+  EXPECT_EQ(h, 2700);
+  EXPECT_EQ(hsaVNSpace_getElementIdFromPath(s), 1502u);
+  EXPECT_EQ(hsaVNSpace_getModelRef(s), hsaModelRef_getActive());
+  DPoint3d pts[8];
+  int n = 8;
+  ASSERT_EQ(hsaVNSpace_getFootprint(s, pts, &n), HSA_SUCCESS);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(pts[2], (DPoint3d{5900, 3900, 3000}));
+  int colour = 0;
+  uint32_t level = 0;
+  hsaVNSpace_getSymbology(s, &colour, nullptr, nullptr, &level);
+  EXPECT_EQ(colour, 6);
+  EXPECT_EQ(level, 4u);
+  EXPECT_EQ(hsaVNSpace_setAnnotOrigin(s, nullptr), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNSpace_setAssociation(s, nullptr), HSA_SUCCESS);
+  hsaVNSpaceList_free(&spaces);
+  hsaElmdscr_freeAll(&d);
+
+  d = Read(1601);
+  vnstaircaselist* stairs = nullptr;
+  ASSERT_EQ(hsaVNStairCaseList_constructFromElmdscr(&stairs, d), HSA_SUCCESS);
+  vnstaircase* stair = hsaVNStairCaseList_getStairCase(stairs, 0);
+  vnflight* flight = hsaVNFlightList_getFlight(hsaVNStairCase_getFlightList(stair), 0);
+  ASSERT_NE(flight, nullptr);
+  EXPECT_EQ(hsaVNFlight_getRiserCount(flight), 9);
+  EXPECT_EQ(hsaVNFlight_getTreadCount(flight), 8);
+  EXPECT_DOUBLE_EQ(hsaVNRiser_getActualHeight(flight) * hsaVNFlight_getRiserCount(flight), 1597.5);
+  EXPECT_DOUBLE_EQ(hsaVNFlight_getLength(flight), 1200);
+  EXPECT_EQ(hsaVNFlight_getTreadDepth(flight), 150);
+  EXPECT_EQ(hsaVNFlight_getNosingDistance(flight), 20);
+  EXPECT_EQ(hsaVNFlight_getCarriageDepth(flight), 200);
+  hsaVNFlight_getSymbology(flight, &colour, nullptr, nullptr, &level);
+  EXPECT_EQ(level, 7u);
+  vnlanding* landing = hsaVNLandingList_getLanding(hsaVNStairCase_getLandingList(stair), 0);
+  EXPECT_EQ(hsaVNLanding_getThickness(landing), 200);
+  vnpartref* part = nullptr;
+  ASSERT_EQ(hsaVNStairCase_getLandingPartRef(stair, &part), HSA_SUCCESS);
+  vnpart* missing = nullptr;
+  EXPECT_EQ(hsaVNPartRef_getPart(part, &missing), HSA_ERROR);  // not among the design's parts
+  hsaVNPartRef_free(&part);
+  Transform up = Transform::Identity();
+  up.form3d[2][3] = 100;
+  ASSERT_EQ(hsaVNStairCaseList_transform(stairs, &up), HSA_SUCCESS);
+  DPoint3d p1, p2;
+  flight = hsaVNFlightList_getFlight(hsaVNStairCase_getFlightList(hsaVNStairCaseList_getStairCase(stairs, 0)), 0);
+  hsaVNFlight_getPoints(flight, &p1, &p2);
+  EXPECT_EQ(p2.z, 1700);
+  hsaVNStairCaseList_free(&stairs);
+  hsaElmdscr_freeAll(&d);
+
+  d = Read(1701);
+  vnrooflist* roofs = nullptr;
+  ASSERT_EQ(hsaVNRoofList_constructFromElmdscr(&roofs, d), HSA_SUCCESS);
+  vnroof* roof = hsaVNRoofList_getRoof(roofs, 0);
+  EXPECT_DOUBLE_EQ(hsaVNRoof_getSlope(roof, 0), 0.6);
+  EXPECT_EQ(hsaVNRoof_getSlope(roof, 4), 0);
+  EXPECT_EQ(hsaVNRoof_getThickness(roof), 250);
+  hsaVNRoofList_free(&roofs);
+  hsaElmdscr_freeAll(&d);
+
+  d = Read(1901);
+  vnadfcelllist* cells = nullptr;
+  ASSERT_EQ(hsaVNAdfCellList_constructFromElmdscr(&cells, d), HSA_SUCCESS);
+  vnperforatorlist* perf = nullptr;
+  ASSERT_EQ(hsaVNAdfCell_getPerforatorList(hsaVNAdfCellList_getAdfCell(cells, 0), &perf), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNPerforatorList_getCount(perf), 1);
+  hsaVNPerforatorList_free(&perf);
+  hsaVNAdfCellList_free(&cells);
+  hsaElmdscr_freeAll(&d);
+
+  d = Read(1101);  // a wall is none of these
+  EXPECT_EQ(hsaVNStairCaseList_constructFromElmdscr(&stairs, d), HSA_ERROR);
+  EXPECT_EQ(hsaVNRoofList_constructFromElmdscr(&roofs, d), HSA_ERROR);
+  EXPECT_EQ(hsaVNSpaceList_constructFromElmdscr(&spaces, d), HSA_ERROR);
+  EXPECT_EQ(hsaVNAdfCellList_constructFromElmdscr(&cells, d), HSA_ERROR);
+  hsaElmdscr_freeAll(&d);
+}
+
+TEST(NullArguments, AnswerErrorsNeverCrash) {
+  EXPECT_EQ(hsaVNFormRecipeList_constructFromElmdscr(nullptr, nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNFormRecipe_getType(nullptr), 0);
+  EXPECT_EQ(hsaVNFormRecipe_setThicknessAbsolute(nullptr, 1), HSA_ERROR);
+  EXPECT_EQ(hsaVNFormRecipe_getPPlane(nullptr), nullptr);
+  EXPECT_EQ(hsaVNFeature_getTypeId(nullptr), 0);
+  EXPECT_EQ(hsaVNFrame_getType(nullptr), 0);
+  EXPECT_EQ(hsaVNLabel_getFromElement(nullptr, nullptr), HSA_ERROR);
+  EXPECT_FALSE(hsaVNLabel_isFormType(nullptr));
+  EXPECT_EQ(hsaVNIdList_getString(nullptr, nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNWStringList_getFirst(nullptr), nullptr);
+  EXPECT_EQ(hsaVNLoadableFloor_getElevation(nullptr), 0);
+  EXPECT_EQ(hsaVNLoadableProjectList_getLoadableProject(nullptr), nullptr);
+  EXPECT_EQ(hsaVNSpace_getFootprint(nullptr, nullptr, nullptr), HSA_ERROR);
+  vnidlist* l = nullptr;
+  hsaVNIdList_free(&l);
+  hsaVNIdList_free(nullptr);
+  hsaVNFormRecipeList_free(nullptr);
+  hsaVNEntityClass_freeMem(nullptr);
+  hsaVNMath_hashMem(nullptr, 5, nullptr);
+}
+
+}  // namespace

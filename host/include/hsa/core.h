@@ -1,0 +1,23 @@
+#pragma once
+// The host's core library in one include (prefer the small headers in hsa/core/).
+#include <hsa/core/bspline.h>
+#include <hsa/core/cell.h>
+#include <hsa/core/cfg.h>
+#include <hsa/core/cvx.h>
+#include <hsa/core/dialog.h>
+#include <hsa/core/element.h>
+#include <hsa/core/file.h>
+#include <hsa/core/input.h>
+#include <hsa/core/language.h>
+#include <hsa/core/level.h>
+#include <hsa/core/list.h>
+#include <hsa/core/mfc.h>
+#include <hsa/core/model.h>
+#include <hsa/core/namedgroup.h>
+#include <hsa/core/output.h>
+#include <hsa/core/resource.h>
+#include <hsa/core/status.h>
+#include <hsa/core/units.h>
+#include <hsa/geomtypes.h>
+#include <hsa/journal.h>
+#include <hsa/platform.h>

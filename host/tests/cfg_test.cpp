@@ -1,0 +1,69 @@
+#include <hsa/core/cfg.h>
+
+#include "helpers.h"
+
+namespace {
+using hostest::HostTest;
+class CfgTest : public HostTest {};
+
+TEST_F(CfgTest, UndefinedAndEmptyAreDifferentAnswers) {
+  wchar_t value[16] = L"untouched";
+  EXPECT_EQ(hsaSystem_getCfgVar(value, L"NOPE", 16), HSA_ERROR);
+  EXPECT_STREQ(value, L"untouched");  // left alone when undefined
+  ASSERT_EQ(hsaSystem_defineCfgVar(L"EMPTY", L""), HSA_SUCCESS);
+  EXPECT_EQ(hsaSystem_getCfgVar(value, L"EMPTY", 16), HSA_SUCCESS);
+  EXPECT_STREQ(value, L"");
+  EXPECT_EQ(hsaSystem_getCfgVar(nullptr, L"EMPTY"), HSA_SUCCESS);  // existence test
+  EXPECT_EQ(hsaSystem_getCfgVar(nullptr, L"empty"), HSA_ERROR);    // case counts
+  std::wstring w = L"x";
+  EXPECT_EQ(hsaSystem_getCfgVar(w, L"EMPTY"), HSA_SUCCESS);
+  EXPECT_EQ(w, L"");
+  EXPECT_EQ(hsaSystem_undefineCfgVar(L"EMPTY"), HSA_SUCCESS);
+  EXPECT_EQ(hsaSystem_undefineCfgVar(L"EMPTY"), HSA_ERROR);
+  EXPECT_EQ(hsaSystem_getCfgVar(w, L"EMPTY"), HSA_ERROR);
+}
+
+TEST_F(CfgTest, LevelsAreKeptAndRedefinitionReplaces) {
+  int level = -1;
+  EXPECT_EQ(hsaSystem_getCfgVarLevel(&level, L"V"), HSA_ERROR);
+  ASSERT_EQ(hsaSystem_defineCfgVar(L"V", L"one", 2), HSA_SUCCESS);
+  ASSERT_EQ(hsaSystem_getCfgVarLevel(&level, L"V"), HSA_SUCCESS);
+  EXPECT_EQ(level, 2);
+  ASSERT_EQ(hsaSystem_defineCfgVar(L"V", L"two"), HSA_SUCCESS);  // new definitions take level 6
+  ASSERT_EQ(hsaSystem_getCfgVarLevel(&level, L"V"), HSA_SUCCESS);
+  EXPECT_EQ(level, 6);
+  EXPECT_EQ(hsaSystem_defineCfgVar(L"V", L"x", 8), HSA_ERROR);
+  EXPECT_EQ(hsaSystem_defineCfgVar(nullptr, L"x"), HSA_ERROR);
+  EXPECT_EQ(hsaSystem_defineCfgVar(L"", L"x"), HSA_ERROR);
+}
+
+TEST_F(CfgTest, CopiesAtMostMaxCharsMinusOneUtf16Units) {
+  // U+1F600 is two UTF-16 units and must not be split.
+  ASSERT_EQ(hsaSystem_defineCfgVar(L"LONG", L"ab\U0001F600cd"), HSA_SUCCESS);
+  struct Case {
+    int maxChars;
+    const wchar_t* expected;
+  } cases[] = {{1, L""}, {3, L"ab"}, {4, L"ab"}, {5, L"ab\U0001F600"}, {1024, L"ab\U0001F600cd"}};
+  for (const auto& c : cases) {
+    wchar_t buf[16];
+    std::fill(std::begin(buf), std::end(buf), L'#');
+    ASSERT_EQ(hsaSystem_getCfgVar(buf, L"LONG", c.maxChars), HSA_SUCCESS);
+    EXPECT_STREQ(buf, c.expected) << "maxChars " << c.maxChars;
+  }
+}
+
+TEST_F(CfgTest, DesignConfigurationIsDefinedAtItsLevels) {
+  const std::string text = hostest::Design(
+      "", R"("configuration": [{"name": "A", "value": "x", "level": 3}, {"name": "B", "value": ""}],)");
+  ASSERT_TRUE(S().LoadDesignText(text));
+  int level = 0;
+  ASSERT_EQ(hsaSystem_getCfgVarLevel(&level, L"A"), HSA_SUCCESS);
+  EXPECT_EQ(level, 3);
+  ASSERT_EQ(hsaSystem_getCfgVarLevel(&level, L"B"), HSA_SUCCESS);
+  EXPECT_EQ(level, 6);
+  wchar_t v[8] = L"?";
+  EXPECT_EQ(hsaSystem_getCfgVar(v, L"B", 8), HSA_SUCCESS);
+  EXPECT_STREQ(v, L"");
+}
+
+}  // namespace

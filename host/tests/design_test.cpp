@@ -1,0 +1,123 @@
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+
+#include "helpers.h"
+
+namespace {
+using hostest::Design;
+using hostest::HostTest;
+using hostest::ReadAll;
+
+class DesignTest : public HostTest {};
+
+TEST_F(DesignTest, ExampleRoundTripsAndAnUnchangedFileSavesToTheSameBytes) {
+  const std::string example = std::string(HSA_EXAMPLES_DIR) + "/house.plx";
+  std::string error;
+  ASSERT_TRUE(S().LoadDesign(example, &error)) << error;
+  const std::string first = dir.File("first.plx"), second = dir.File("second.plx");
+  ASSERT_TRUE(S().SaveDesign(first, &error)) << error;
+  ASSERT_TRUE(S().LoadDesign(first, &error)) << error;
+  ASSERT_TRUE(S().SaveDesign(second, &error)) << error;
+  EXPECT_EQ(ReadAll(first), ReadAll(second));
+  // The example in the tree is kept canonical: loading and saving it changes no byte.
+  EXPECT_EQ(ReadAll(example), ReadAll(first));
+}
+
+TEST_F(DesignTest, RoundTripKeepsIdsPositionsAndUnknownSectionsAsWritten) {
+  const std::string text = Design(
+      R"({"id": 7, "pos": 5, "type": 3, "level": 2, "colour": -1, "vertices": [[0, 0, 0], [1.5, 2, 3]]},
+         {"id": 9, "type": 2, "name": "C", "extraData": {"40": ["z", "[1, 2]"]},
+          "components": [{"type": 4, "hidden": true, "vertices": [[0, 0, 0], [1, 0, 0], [1, 1, 0]]}]})",
+      R"("materials": [{"name": "Brick", "zz": 1}],)");
+  std::string error;
+  ASSERT_TRUE(S().LoadDesignText(text, dir.File("a.plx"), &error)) << error;
+  ASSERT_TRUE(S().SaveDesign());
+  ASSERT_TRUE(S().LoadDesign(dir.File("a.plx")));
+  PlxModelRef* m = hsaModelRef_getActive();
+  KCElementDescr* d = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&d, 5, m), HSA_SUCCESS);
+  EXPECT_EQ(d->el.id, 7u);
+  int colour = 0;
+  hsaElement_getSymbology(&colour, nullptr, nullptr, &d->el);
+  EXPECT_EQ(colour, -1);
+  hsaElmdscr_freeAll(&d);
+  ASSERT_EQ(hsaElmdscr_read(&d, 6, m), HSA_SUCCESS);  // a missing pos gets the next one
+  EXPECT_EQ(d->el.id, 9u);
+  ASSERT_NE(d->components, nullptr);
+  EXPECT_TRUE(d->components->el.properties & HSA_PROP_HIDDEN);
+  hsaElmdscr_freeAll(&d);
+  const std::string saved = ReadAll(dir.File("a.plx"));
+  EXPECT_NE(saved.find(R"("zz": 1)"), std::string::npos);
+  EXPECT_NE(saved.find(R"("40": ["z", "[1, 2]"])"), std::string::npos);
+}
+
+TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;  // a part of the message after "bad.plx:"
+  } cases[] = {
+      {"invalid json", "{\n  \"format\": \"hsa-design/1\",\n  \"models\": [\n", "4:1: invalid JSON"},
+      {"unknown top key", "{\"format\": \"hsa-design/1\", \"models\": [{}],\n  \"colour\": 1}",
+       "2:13: colour: unknown key"},
+      {"bad format", R"({"format": "hsa-design/9", "models": [{}]})", "1:12: format: unsupported format"},
+      {"no models", R"({"format": "hsa-design/1"})", "(document): needs \"models\""},
+      {"wrong kind", Design(R"({"id": 1, "type": 3, "vertices": [[0, 0, 0], [1, "x", 0]]})"),
+       "models[0].elements[0].vertices[1][1]: must be a number"},
+      {"duplicate id", Design(R"({"id": 1, "type": 37}, {"id": 1, "type": 37})"),
+       "models[0].elements[1].id: duplicate element id 1"},
+      {"positions out of order", Design(R"({"id": 1, "pos": 4, "type": 37}, {"id": 2, "pos": 4, "type": 37})"),
+       "models[0].elements[1].pos: positions must ascend"},
+      {"unknown element type", Design(R"({"id": 1, "type": 99})"), "models[0].elements[0].type: unknown element type 99"},
+      {"payload key of another type", Design(R"({"id": 1, "type": 3, "text": "x"})"),
+       "models[0].elements[0].text: not a key of element type 3"},
+      {"dangling group member",
+       R"({"format": "hsa-design/1", "models": [{"elements": [{"id": 1, "type": 37}],
+           "namedGroups": [{"elementId": 1, "members": [{"elementId": 42}]}]}]})",
+       "models[0].namedGroups[0].members[0].elementId: no element 42"},
+      {"dangling selection", Design(R"({"id": 1, "type": 37})", R"("session": {"selection": [2]},)"),
+       "session.selection[0]: no element with this id"},
+      {"duplicate attachment", Design("", R"("references": [{"attachmentId": 3, "file": "a.plx"}, {"attachmentId": 3, "file": "b.plx"}],)"),
+       "references[1].attachmentId: duplicate attachment id 3"},
+      {"bad units", R"({"format": "hsa-design/1", "models": [{"units": {"master": 1, "storage": 2075, "uorPerStorage": 1}}]})",
+       "models[0].units.master: unknown standard unit number"},
+      {"too deep", std::string(300, '[') + std::string(300, ']'), "nested deeper than"},
+      {"id too large", Design(R"({"id": 9223372036854775808, "type": 37})"),
+       "models[0].elements[0].id: must be an integer from 0 to 9223372036854775807"},
+  };
+  for (const auto& c : cases) {
+    S().Reset();
+    ASSERT_TRUE(S().LoadDesignText(Design(""), "keep.plx"));
+    std::string error;
+    EXPECT_FALSE(S().LoadDesignText(c.text, "bad.plx", &error)) << c.name;
+    EXPECT_EQ(error.rfind("bad.plx:", 0), 0u) << c.name << ": " << error;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+    // A refused design changes nothing: the previous one stays active.
+    wchar_t name[64];
+    ASSERT_EQ(hsaModelRef_getFileName(hsaModelRef_getActive(), name, 64), HSA_SUCCESS) << c.name;
+    EXPECT_NE(std::wstring(name).find(L"keep.plx"), std::wstring::npos) << c.name;
+  }
+}
+
+TEST_F(DesignTest, MissingFileIsAClearError) {
+  std::string error;
+  EXPECT_FALSE(S().LoadDesign(dir.File("absent.plx"), &error));
+  EXPECT_NE(error.find("absent.plx"), std::string::npos) << error;
+  EXPECT_EQ(hsaModelRef_getActive(), nullptr);
+}
+
+TEST_F(DesignTest, SaveGoesThroughATemporaryFileAndKeepsTheOldOneOnFailure) {
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 37})"), dir.File("d.plx")));
+  ASSERT_TRUE(S().SaveDesign());
+  const std::string before = ReadAll(dir.File("d.plx"));
+  // Saving into a folder that does not exist fails and leaves no stray file behind.
+  std::string error;
+  EXPECT_FALSE(S().SaveDesign(dir.File("missing/d.plx"), &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(ReadAll(dir.File("d.plx")), before);
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+
+#include <cmath>
+#include <vector>
+
+#include "helpers.h"
+
+namespace {
+using hostest::Design;
+using hostest::HostTest;
+
+class ElementTest : public HostTest {
+ protected:
+  // n lines at positions 1..n; every third hidden, every fifth non-graphic.
+  void LoadLines(int n) {
+    std::string els;
+    for (int k = 1; k <= n; ++k) {
+      if (k > 1) els += ",";
+      els += R"({"id": )" + std::to_string(1000 + k) + R"(, "type": 3, "vertices": [[0, 0, 0], [1, 1, 1]])";
+      if (k % 3 == 0) els += R"(, "hidden": true)";
+      if (k % 5 == 0) els += R"(, "graphic": false)";
+      els += "}";
+    }
+    ASSERT_TRUE(S().LoadDesignText(Design(els), "lines.plx"));
+  }
+  std::vector<uint32_t> ScanAll(HsaScanCriteria* c, int bufferSize, std::vector<int>* statuses) {
+    std::vector<uint32_t> out, buf(static_cast<size_t>(bufferSize));
+    bool resume = false;
+    for (;;) {
+      int n = bufferSize;
+      const int rc = hsaScanCriteria_scan(c, buf.data(), &n, resume);
+      statuses->push_back(rc);
+      out.insert(out.end(), buf.begin(), buf.begin() + n);
+      if (rc != HSA_SCAN_MORE) break;
+      resume = true;
+    }
+    return out;
+  }
+};
+
+TEST_F(ElementTest, ScanAnswersMoreWhenTheBufferFillsAndHonoursFilters) {
+  LoadLines(2500);
+  HsaScanCriteria* c = hsaScanCriteria_create();
+  ASSERT_EQ(hsaScanCriteria_setModel(c, hsaModelRef_getActive()), HSA_SUCCESS);
+  ASSERT_EQ(hsaScanCriteria_setReturnType(c, 1, 0, 1), HSA_SUCCESS);
+  std::vector<int> statuses;
+  auto all = ScanAll(c, 1024, &statuses);
+  EXPECT_EQ(all.size(), 2500u);
+  EXPECT_EQ(statuses, (std::vector<int>{HSA_SCAN_MORE, HSA_SCAN_MORE, 0}));
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+
+  // Graphic section, no hidden elements, stop position 1001.
+  hsaScanCriteria_setModelSections(c, 4);
+  hsaScanCriteria_setPropertiesTest(c, 0, HSA_PROP_HIDDEN);
+  hsaScanCriteria_setStopFilePos(c, 1001);
+  statuses.clear();
+  auto some = ScanAll(c, 1024, &statuses);
+  size_t expected = 0;
+  for (int k = 1; k < 1001; ++k) expected += (k % 3 != 0 && k % 5 != 0);
+  EXPECT_EQ(some.size(), expected);
+  EXPECT_EQ(statuses, (std::vector<int>{0}));
+  for (uint32_t p : some) EXPECT_TRUE(p % 3 != 0 && p % 5 != 0 && p < 1001) << p;
+
+  // Exactly a full buffer at the end answers 0, not "more".
+  hsaScanCriteria_setStopFilePos(c, UINT32_MAX);
+  hsaScanCriteria_setPropertiesTest(c, 0, 0);
+  statuses.clear();
+  EXPECT_EQ(ScanAll(c, 2500 - 500, &statuses).size(), 2000u);  // 500 non-graphic left out
+  EXPECT_EQ(statuses, (std::vector<int>{0}));
+  hsaScanCriteria_free(c);
+}
+
+TEST_F(ElementTest, ReadDuplicateOperationAndFreeChains) {
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 10, "type": 2, "name": "CELL", "origin": [5, 0, 0],
+      "components": [{"type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]}, {"type": 2, "name": "INNER",
+      "components": [{"type": 16, "centre": [0, 0, 0], "axis1": 1, "axis2": 1, "sweep": 1}]}]})"), "c.plx"));
+  PlxModelRef* m = hsaModelRef_getActive();
+  KCElementDescr* d = nullptr;
+  EXPECT_EQ(hsaElmdscr_read(&d, 2, m), HSA_ERROR);  // a free position
+  uint32_t readPos = 0;
+  ASSERT_EQ(hsaElmdscr_read(&d, 1, m, 0, &readPos), HSA_SUCCESS);
+  EXPECT_EQ(readPos, 1u);
+  EXPECT_EQ(elementRef_getFilePos(d->elementRef), 1u);
+  EXPECT_EQ(d->modelRef, m);
+  std::vector<int> types;
+  auto visit = [](KCElement* el, void* data) -> int {
+    static_cast<std::vector<int>*>(data)->push_back(el->type);
+    return el->type == 16 ? HSA_ERROR : 0;
+  };
+  EXPECT_EQ(hsaElmdscr_operation(d, visit, &types), HSA_ERROR);  // stops at the arc
+  EXPECT_EQ(types, (std::vector<int>{2, 3, 2, 16}));
+  KCElementDescr* copy = nullptr;
+  ASSERT_EQ(hsaElmdscr_duplicate(&copy, d), HSA_SUCCESS);
+  Transform t;
+  ASSERT_EQ(hsaElmdscr_extractCellTMatrix(&t, copy), HSA_SUCCESS);
+  EXPECT_DOUBLE_EQ(t.form3d[0][3], 5);
+  hsaElmdscr_freeAll(&d);
+  EXPECT_EQ(d, nullptr);
+  ASSERT_NE(copy->components, nullptr);  // independent of the freed original
+  hsaElmdscr_freeAll(&copy);
+}
+
+TEST_F(ElementTest, LinearExtractHonoursTheBufferAndTypes) {
+  std::string verts;
+  for (int k = 0; k < 12; ++k) verts += (k ? "," : "") + std::string("[") + std::to_string(k) + ", 0, 0]";
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 4, "vertices": [)" + verts + R"(]},
+      {"id": 2, "type": 17, "text": "t", "origin": [0, 0, 0]})"), "l.plx"));
+  KCElementDescr* d = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&d, 1, hsaModelRef_getActive()), HSA_SUCCESS);
+  DPoint3d pts[12];
+  int n = 12;
+  EXPECT_EQ(hsaLinear_extract(pts, &n, &d->el, nullptr), HSA_SUCCESS);
+  EXPECT_EQ(n, 12);
+  n = 5;
+  EXPECT_EQ(hsaLinear_extract(pts, &n, &d->el, nullptr), HSA_ERROR);  // the first n, and failure
+  EXPECT_EQ(n, 5);
+  EXPECT_DOUBLE_EQ(pts[4].x, 4);
+  hsaElmdscr_freeAll(&d);
+  ASSERT_EQ(hsaElmdscr_read(&d, 2, hsaModelRef_getActive()), HSA_SUCCESS);
+  n = 12;
+  EXPECT_EQ(hsaLinear_extract(pts, &n, &d->el, nullptr), HSA_ERROR);
+  hsaElmdscr_freeAll(&d);
+}
+
+TEST_F(ElementTest, ArcThroughThreePointsExtractsBack) {
+  const DPoint3d a{10, 0, 0}, b{0, 10, 0}, c{-10, 0, 0};
+  KCElementDescr* arc = nullptr;
+  ASSERT_EQ(hsaArc_createByPoints(&arc, &a, &b, &c, nullptr), HSA_SUCCESS);
+  double start = 0, sweep = 0, r1 = 0, r2 = 0;
+  RotMatrix rot;
+  DPoint3d centre, p0, p1, ends[2];
+  ASSERT_EQ(hsaArc_extract(ends, &start, &sweep, &r1, &r2, &rot, &centre, &p0, &p1, &arc->el), HSA_SUCCESS);
+  EXPECT_NEAR(sweep, M_PI, 1e-12);
+  EXPECT_NEAR(r1, 10, 1e-12);
+  EXPECT_NEAR(centre.DistanceSquared(DPoint3d{0, 0, 0}), 0, 1e-20);
+  EXPECT_NEAR(p0.DistanceSquared(a), 0, 1e-18);
+  EXPECT_NEAR(p1.DistanceSquared(c), 0, 1e-18);
+  // The tangent at the start, (-sin s, cos s, 0) through the matrix, points towards the middle point.
+  DPoint3d tangent{-std::sin(start), std::cos(start), 0};
+  rot.multiply(tangent);
+  EXPECT_GT(tangent.y, 0.99);
+  hsaElmdscr_freeAll(&arc);
+  const DPoint3d d{20, 0, 0};
+  EXPECT_EQ(hsaArc_createByPoints(&arc, &a, &d, &c, nullptr), HSA_ERROR);  // collinear
+  KCElementDescr line;
+  EXPECT_NE(hsaArc_extract(nullptr, &start, &sweep, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &line.el), 0);
+}
+
+TEST_F(ElementTest, AddAndRewriteKeepIdsAndPositions) {
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 50, "pos": 3, "type": 37})"), "w.plx"));
+  PlxModelRef* m = hsaModelRef_getActive();
+  const DPoint3d pts[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  KCElementDescr* d = nullptr;
+  ASSERT_EQ(hsaElmdscr_createFromVertices(&d, pts, 3, true, nullptr), HSA_SUCCESS);
+  EXPECT_EQ(d->el.type, 6);
+  uint64_t id = 0;
+  uint32_t pos = 0;
+  ASSERT_EQ(hsaElmdscr_add(d, m, &id, &pos), HSA_SUCCESS);
+  EXPECT_EQ(id, 100u);  // nextElementId
+  EXPECT_EQ(pos, 4u);   // largest position + 1
+  d->el.id = 50;        // taken: a new id is given
+  ASSERT_EQ(hsaElmdscr_add(d, m, &id, &pos), HSA_SUCCESS);
+  EXPECT_EQ(id, 101u);
+  ASSERT_EQ(hsaElmdscr_rewriteByModelRef(d, nullptr, m, 3), HSA_SUCCESS);
+  hsaElmdscr_freeAll(&d);
+  ASSERT_EQ(hsaElmdscr_read(&d, 3, m), HSA_SUCCESS);
+  EXPECT_EQ(d->el.type, 6);
+  EXPECT_EQ(d->el.id, 50u);  // same id and position
+  EXPECT_EQ(hsaElmdscr_rewriteByModelRef(d, nullptr, m, 99), HSA_ERROR);
+  hsaElmdscr_freeAll(&d);
+  EXPECT_TRUE(S().DesignChanged());
+}
+
+TEST_F(ElementTest, SelectionFromTheDesign) {
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 37}, {"id": 2, "type": 37})", R"("session": {"selection": [2]},)"), "s.plx"));
+  EXPECT_TRUE(hsaSelect_isActive());
+  EXPECT_FALSE(hsaSelect_isElementSelected(1, hsaModelRef_getActive()));
+  EXPECT_TRUE(hsaSelect_isElementSelected(2, hsaModelRef_getActive()));
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// End to end: the hsahost program with the test plug-in and a script.
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "helpers.h"
+
+namespace {
+using hostest::ReadAll;
+using hostest::TempDir;
+
+int RunHost(const std::string& args, std::string* out = nullptr, const std::string& env = "") {
+  const std::string cmd = (env.empty() ? "" : "env " + env + " ") + std::string(HSAHOST_EXE) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  const int status = pclose(p);
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+TEST(HsahostTest, RunsTheExampleWithThePluginAndAScript) {
+  TempDir dir;
+  const std::string script = dir.Write("run.txt",
+      "# drive the plug-in's dialog\n"
+      "testplugin dialog\n"
+      "@set 100 Text 1 renamed\n"
+      "@set 100 Scale 4 2.5\n"
+      "@push 100 PushButton 2\n"
+      "testplugin progress\n"
+      "testplugin chain\n"
+      "testplugin cfg VNDIR_HSAAPPS\n");
+  const std::string journal = dir.File("journal.jsonl");
+  std::string out;
+  const int rc = RunHost(Quote(std::string(HSA_EXAMPLES_DIR) + "/house.plx") + " --app " + Quote(HSA_TESTPLUGIN) +
+                         " --keyin 'testplugin hello there' --keyin 'testplugin ask' --answer 6 --script " +
+                         Quote(script) + " --journal " + Quote(journal) + " --quiet",
+                     &out);
+  ASSERT_EQ(rc, 0) << out;
+  const std::string j = ReadAll(journal);
+  // In order: start-up, the key-ins, the scripted dialog, the progress bar, the queued key-in.
+  const char* expected[] = {
+      R"("kind":"design","action":"open")",
+      R"("text":"testplugin InitInstance")",
+      R"("brief":"testplugin loaded")",
+      R"("text":"hello there")",
+      R"("boxId":-121,"icon":2,"text":"Proceed?","answer":6,"source":"scripted")",
+      R"("text":"answer 6")",
+      R"("kind":"dialog","action":"open","dialog":100)",
+      R"("text":"hook dialog 100 item 1 message 50 state 0")",
+      R"("text":"hook dialog 100 item 0 message 1 state 0")",
+      R"("text":"hook dialog 100 item 1 message 61 state 0")",
+      R"("text":"hook dialog 100 item 4 message 1935895653 state 0")",
+      R"("text":"hook dialog 100 item 2 message 54 state 1")",
+      R"("text":"hook dialog 100 item 1 message 51 state 0")",
+      R"("kind":"dialog","action":"close","dialog":100)",
+      R"("kind":"completionBar","action":"update","text":"Working","percent":100)",
+      R"("text":"chain done")",
+      R"("text":"hello queued")",
+      R"("text":"cfg VNDIR_HSAAPPS = [)",
+      R"("text":"testplugin ExitInstance")",
+  };
+  size_t at = 0;
+  for (const char* e : expected) {
+    const size_t found = j.find(e, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << e << "\n" << j;
+    at = found;
+  }
+}
+
+TEST(HsahostTest, ExitCodes) {
+  TempDir dir;
+  const std::string bad = dir.Write("bad.plx", "{\"format\": \"hsa-design/1\",\n \"models\": 3}");
+  std::string out;
+  EXPECT_EQ(RunHost(Quote(bad), &out), 3);
+  EXPECT_NE(out.find("bad.plx:2:12: models: must be an array"), std::string::npos) << out;
+  const std::string good = dir.Write("good.plx", R"({"format": "hsa-design/1", "models": [{}]})");
+  EXPECT_EQ(RunHost(Quote(good) + " --app " + Quote(dir.File("none.so")), &out), 1);
+  EXPECT_EQ(RunHost("", &out), 2);
+  EXPECT_EQ(RunHost(Quote(good) + " --bogus", &out), 2);
+  EXPECT_EQ(RunHost(Quote(good) + " --keyin 'no such command'", &out), 0);  // unknown key-ins do not fail
+  EXPECT_EQ(RunHost(Quote(good) + " --keyin 'rd=/no/such.plx'", &out), 1);
+}
+
+TEST(HsahostTest, SavesOnlyWhenAskedAndChanged) {
+  TempDir dir;
+  const std::string text = R"({"format": "hsa-design/1", "models": [{}]})";
+  const std::string path = dir.Write("d.plx", text);
+  std::string out;
+  ASSERT_EQ(RunHost(Quote(path) + " --save", &out), 0) << out;
+  EXPECT_EQ(ReadAll(path), text);  // unchanged: not rewritten
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HsahostTest, ConfigurationFromEnvironmentDesignFileAndCommandLine) {
+  TempDir dir;
+  const std::string design = dir.Write("c.plx", R"({"format": "hsa-design/1", "models": [{}],
+      "configuration": [{"name": "HSA_T_B", "value": "design"}, {"name": "HSA_T_C", "value": "design"}]})");
+  const std::string cfg = dir.Write("c.cfg", "# comment\nHSA_T_C = file\n");
+  const std::string journal = dir.File("j.jsonl");
+  std::string out;
+  ASSERT_EQ(RunHost(Quote(design) + " --app " + Quote(HSA_TESTPLUGIN) + " --cfg-file " + Quote(cfg) +
+                        " --cfg HSA_T_D=line --keyin 'testplugin cfg HSA_T_A' --keyin 'testplugin cfg HSA_T_B'"
+                        " --keyin 'testplugin cfg HSA_T_C' --keyin 'testplugin cfg HSA_T_D' --keyin 'testplugin cfg HSA_T_E'"
+                        " --journal " + Quote(journal) + " --quiet",
+                    &out, "HSA_T_A=env HSA_T_B=env"),
+            0)
+      << out;
+  const std::string j = ReadAll(journal);
+  for (const char* e : {"cfg HSA_T_A = [env]", "cfg HSA_T_B = [design]", "cfg HSA_T_C = [file]", "cfg HSA_T_D = [line]",
+                        "cfg HSA_T_E undefined"})
+    EXPECT_NE(j.find(e), std::string::npos) << e << "\n" << j;
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include <hsa/core/list.h>
+
+#include <cstring>
+#include <vector>
+
+#include "helpers.h"
+
+namespace {
+
+TEST(ListModelTest, RowsCellsAndDeepCopies) {
+  ListModel* list = hsaListModel_create(2);
+  ListRow* r0 = hsaListRow_create(list);
+  ListRow* r1 = hsaListRow_create(list);
+  EXPECT_EQ(hsaListCell_getDisplayText(hsaListRow_getCellAtIndex(r0, 0)), nullptr);  // never given a text
+  hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(r0, 1), L"b");
+  ASSERT_EQ(hsaListModel_insertRow(list, r0, -1), HSA_SUCCESS);
+  ASSERT_EQ(hsaListModel_insertRow(list, r1, 0), HSA_SUCCESS);
+  EXPECT_EQ(hsaListModel_insertRow(list, r1, 0), HSA_ERROR);  // already in the list
+  EXPECT_EQ(hsaListModel_getRowCount(list), 2);
+  EXPECT_EQ(hsaListModel_getRowAtIndex(list, 1), r0);
+  EXPECT_EQ(hsaListModel_getRowAtIndex(list, 2), nullptr);
+  EXPECT_EQ(hsaListModel_getCellAtIndexes(list, 1, 2), nullptr);
+  ListModel* copy = hsaListModel_copy(list);
+  hsaListCell_setDisplayText(hsaListModel_getCellAtIndexes(list, 1, 1), nullptr);
+  EXPECT_STREQ(hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(copy, 1, 1)), L"b");
+  EXPECT_EQ(hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(list, 1, 1)), nullptr);
+  ASSERT_EQ(hsaListModel_removeRow(list, r1, true), HSA_SUCCESS);
+  EXPECT_EQ(hsaListModel_getRowCount(list), 1);
+  hsaListModel_destroy(list, true);
+  hsaListModel_destroy(copy, true);
+}
+
+struct Rec {
+  int payload;
+  int key;
+};
+int Compare(const void* a, const void* b) {
+  const int x = *static_cast<const int*>(a), y = *static_cast<const int*>(b);
+  return (x > y) - (x < y);
+}
+int g_released = 0;
+
+TEST(AvlTreeTest, DuplicatesAreRefusedTraversalIsOrderedReleaseRuns) {
+  AvlTree* tree = nullptr;
+  ASSERT_EQ(hsaAvlTree_initExtended(&tree, 7, offsetof(Rec, key), Compare, [](void* r) {
+              ++g_released;
+              delete static_cast<Rec*>(r);
+            }),
+            HSA_SUCCESS);
+  for (int k : {5, 1, 9, 3}) EXPECT_EQ(hsaAvlTree_insert(tree, new Rec{k * 10, k}), 0);
+  Rec* dup = new Rec{0, 9};
+  EXPECT_EQ(hsaAvlTree_insert(tree, dup), HSA_AVL_DUPLICATE);
+  delete dup;
+  const int key = 3;
+  ASSERT_NE(hsaAvlTree_search(tree, &key), nullptr);
+  EXPECT_EQ(static_cast<Rec*>(hsaAvlTree_search(tree, &key))->payload, 30);
+  std::vector<int> order;
+  hsaAvlTree_traverse(tree, [](void* r, void* d) {
+    static_cast<std::vector<int>*>(d)->push_back(static_cast<Rec*>(r)->key);
+    return 0;
+  }, &order);
+  EXPECT_EQ(order, (std::vector<int>{1, 3, 5, 9}));
+  g_released = 0;
+  hsaAvlTree_free(&tree);
+  EXPECT_EQ(tree, nullptr);
+  EXPECT_EQ(g_released, 4);
+}
+
+TEST(StringListTest, InsertSetDelete) {
+  StringList* l = hsaStringList_create(0, 1);
+  hsaStringList_insertMember(l, L"b", -1);
+  hsaStringList_insertMember(l, L"a", 0);
+  EXPECT_EQ(hsaStringList_insertMember(l, L"x", 5), HSA_ERROR);
+  hsaStringList_setMember(l, 1, L"c");
+  EXPECT_STREQ(hsaStringList_getMember(l, 1), L"c");
+  EXPECT_EQ(hsaStringList_getMember(l, 2), nullptr);
+  hsaStringList_deleteMember(l, 0);
+  EXPECT_EQ(hsaStringList_getCount(l), 1);
+  hsaStringList_destroy(l);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include <hsa/core/language.h>
+#include <hsa/core/mfc.h>
+#include <hsa/core/output.h>
+
+#include "helpers.h"
+
+namespace {
+using hostest::HostTest;
+class OutputTest : public HostTest {};
+
+TEST_F(OutputTest, MessageBoxDefaultsNeverLoopOrDestroy) {
+  struct Case {
+    int boxId, answer;
+  } cases[] = {{HSA_MSGBOX_OK, 1}, {HSA_MSGBOX_INFORMATION, 1}, {HSA_MSGBOX_YESNO, 7}, {HSA_MSGBOX_RETRYSTOP, 4}, {-5, 1}};
+  for (const auto& c : cases) EXPECT_EQ(hsaDialog_openMessageBox(c.boxId, 1, L"?"), c.answer) << c.boxId;
+  for (const auto& e : S().Journal("messageBox")) EXPECT_EQ(e.Get("source"), "default");
+}
+
+TEST_F(OutputTest, ScriptedAnswersAreConsumedInOrder) {
+  S().QueueAnswers({6, 7});
+  EXPECT_EQ(hsaDialog_openMessageBox(HSA_MSGBOX_YESNO, 2, L"first"), 6);
+  EXPECT_EQ(AfxMessageBox(L"second", MB_YESNO), IDNO);
+  EXPECT_EQ(AfxMessageBox(L"third", MB_YESNO), IDNO);  // queue empty: the default
+  S().QueueAnswer(6);
+  EXPECT_EQ(AfxMessageBox(L"fourth", MB_YESNO | MB_ICONQUESTION), IDYES);
+  EXPECT_EQ(AfxMessageBox(L"ok"), IDOK);
+  const auto boxes = S().Journal("messageBox");
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(boxes[0].Get("source"), "scripted");
+  EXPECT_EQ(boxes[1].Number("boxId"), 0);
+  EXPECT_EQ(boxes[2].Get("source"), "default");
+  EXPECT_EQ(boxes[3].Get("text"), "fourth");
+  CDialog crash(42);
+  EXPECT_EQ(crash.DoModal(), IDCANCEL);
+}
+
+TEST_F(OutputTest, CompletionBarClampsAndIgnoresStaleBars) {
+  HsaCompletionBar* bar = hsaDialog_completionBarOpen(L"Export");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_NE(hsaDialog_find(HSA_COMPLETION_BAR_ID), nullptr);
+  hsaDialog_completionBarUpdate(bar, nullptr, 150);
+  hsaDialog_completionBarUpdate(bar, L"Writing", -3);
+  HsaCompletionBar* second = hsaDialog_completionBarOpen(L"Again");  // closes the first
+  hsaDialog_completionBarUpdate(bar, L"stale", 50);
+  hsaDialog_completionBarClose(bar);
+  hsaDialog_completionBarClose(nullptr);
+  hsaDialog_completionBarClose(second);
+  EXPECT_EQ(hsaDialog_find(HSA_COMPLETION_BAR_ID), nullptr);
+  std::vector<std::string> seen;
+  for (const auto& e : S().Journal("completionBar"))
+    seen.push_back(e.Get("action") + " " + e.Get("text") + " " + e.Get("percent"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"open Export 0", "update Export 100", "update Writing 0", "close Writing 0",
+                                            "open Again 0", "close Again 0"}));
+}
+
+TEST_F(OutputTest, JournalHoldsMessagesInOrderAndWritesJsonLines) {
+  hsaOutput_messageCenter(HSA_MSG_ERROR, L"Brief \u00e9", L"Details \"quoted\"", 0);
+  Corvane::CvConsole::WPrintf(L"%ls=%d %hs", L"n", 42, "narrow");
+  Corvane::CvConsole::Printf("%s", "plain");
+  const std::string statePath = dir.File("state.txt");
+  FILE* state = std::fopen(statePath.c_str(), "w");
+  ASSERT_NE(state, nullptr);
+  Corvane::CvConsole::FWPrintf(state, L"*   %d elements \u00e9 *\n", 3);
+  std::fclose(state);
+  EXPECT_EQ(hostest::ReadAll(statePath), "*   3 elements \u00e9 *\n");  // to the file, not the console
+  const auto all = S().Journal();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_LT(all[0].seq, all[1].seq);
+  EXPECT_EQ(all[1].Get("text"), "n=42 narrow");
+  const std::string path = dir.File("journal.jsonl");
+  ASSERT_EQ(hsa::TheJournal().WriteJsonLines(path), HSA_SUCCESS);
+  const std::string text = hostest::ReadAll(path);
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            R"({"seq":1,"kind":"messageCentre","priority":10,"brief":"Brief é","details":"Details \"quoted\"","alertType":0})");
+}
+
+}  // namespace
+
+namespace {
+TEST_F(OutputTest, LanguageComesFromTheDesignAndLoadingIsJournalled) {
+  EXPECT_EQ(Corvane::KcadPlatform::LanguageUtility::GetDefaultLanguage(), L"English");
+  ASSERT_TRUE(S().LoadDesignText(hostest::Design("", R"("session": {"language": "Deutsch"},)")));
+  EXPECT_EQ(Corvane::KcadPlatform::LanguageUtility::GetDefaultLanguage(), L"Deutsch");
+  CLanguageSupport support;
+  support.SetAbbrevNameFromLanguage(L"English");
+  EXPECT_EQ(support.GetAbbrevName(), L"ENU");
+  EXPECT_FALSE(support.LoadBestLanguage());
+  EXPECT_EQ(S().Journal("language").size(), 2u);
+}
+}  // namespace

@@ -1,0 +1,61 @@
+#include <hsa/core/resource.h>
+
+#include <cstring>
+
+#include "helpers.h"
+
+namespace {
+using hostest::HostTest;
+class ResourceTest : public HostTest {};
+
+TEST_F(ResourceTest, CreateAddLoadWriteDelete) {
+  const std::string p = dir.File("r.rsc");
+  const std::wstring path(p.begin(), p.end());
+  ASSERT_EQ(hsaResource_createFile(path.c_str(), L"Prefs", 77), HSA_SUCCESS);
+  RscFileHandle h = nullptr;
+  ASSERT_EQ(hsaResource_openFile(&h, path.c_str(), HSA_RSC_READWRITE), HSA_SUCCESS);
+  uint32_t type = 0;
+  ASSERT_EQ(hsaResource_queryFile(&type, h, HSA_RSC_QUERY_FILETYPE), HSA_SUCCESS);
+  EXPECT_EQ(type, 77u);
+  const unsigned char bytes[] = {0, 1, 2, 250, 255};
+  ASSERT_EQ(hsaResource_add(h, 5, 1, bytes, sizeof bytes), HSA_SUCCESS);
+  EXPECT_EQ(hsaResource_add(h, 5, 1, bytes, sizeof bytes), HSA_ERROR);  // exists
+  void* r = hsaResource_load(h, 5, 1);
+  ASSERT_NE(r, nullptr);
+  uint32_t size = 0;
+  ASSERT_EQ(hsaResource_query(&size, r, HSA_RSC_QUERY_SIZE), HSA_SUCCESS);
+  ASSERT_EQ(size, sizeof bytes);
+  EXPECT_EQ(std::memcmp(r, bytes, sizeof bytes), 0);
+  static_cast<unsigned char*>(r)[0] = 9;
+  ASSERT_EQ(hsaResource_write(r), HSA_SUCCESS);
+  hsaResource_free(r);
+  hsaResource_closeFile(h);
+
+  ASSERT_EQ(hsaResource_openFile(&h, path.c_str(), HSA_RSC_READ), HSA_SUCCESS);
+  r = hsaResource_load(h, 5, 1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(static_cast<unsigned char*>(r)[0], 9);
+  EXPECT_EQ(hsaResource_delete(r), HSA_ERROR);  // read-only handle
+  EXPECT_EQ(hsaResource_load(h, 5, 2), nullptr);
+  hsaResource_free(r);
+  hsaResource_closeFile(h);
+}
+
+TEST_F(ResourceTest, MessageListsAndMalformedFiles) {
+  const std::string p = dir.Write("m.rsc", R"({"messageLists": {"1": {"6": "Variable %ls is not defined"}}})");
+  const std::wstring path(p.begin(), p.end());
+  RscFileHandle h = nullptr;
+  ASSERT_EQ(hsaResource_openFile(&h, path.c_str(), HSA_RSC_READ), HSA_SUCCESS);
+  wchar_t text[1024];
+  ASSERT_EQ(hsaResource_loadFromStringList(text, h, 1, 6), HSA_SUCCESS);
+  EXPECT_STREQ(text, L"Variable %ls is not defined");
+  EXPECT_EQ(hsaResource_loadFromStringList(text, h, 1, 7), HSA_ERROR);
+  EXPECT_STREQ(text, L"");
+  hsaResource_closeFile(h);
+  const std::string bad = dir.Write("bad.rsc", R"({"messageLists": {"1": {"6": 5}}})");
+  const std::wstring badPath(bad.begin(), bad.end());
+  EXPECT_EQ(hsaResource_openFile(&h, badPath.c_str(), HSA_RSC_READ), HSA_ERROR);
+  EXPECT_NE(S().Journal("messageCentre").back().Get("details").find("must be a string"), std::string::npos);
+}
+
+}  // namespace

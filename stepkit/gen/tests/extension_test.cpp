@@ -1,0 +1,158 @@
+// Operations and members added to generated classes by an extension
+// manifest: the most derived override runs, defaults keep their shapes,
+// members start initialised and are released with their instance.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ifc2x3demo/IfcFacetedBrep.h"
+#include "ifc2x3demo/IfcPolyline.h"
+#include "ifc2x3demo/IfcPropertySet.h"
+#include "ifc2x3demo/IfcSlab.h"
+#include "ifc2x3demo/IfcWallStandardCase.h"
+#include "ifc2x3/IfcWallStandardCase.h"
+
+namespace {
+
+class Extensions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(std::string(HSA_SCHEMA_DIR) + "/IFC2X3_TC1.exp"))
+      GTEST_SKIP() << "EXPRESS schemas not found in " << HSA_SCHEMA_DIR;
+    RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);
+    ASSERT_TRUE(ifc2x3demo::InstallFactories());
+    d_ = RoseDesign::Create("extensions", "Tarquen", false);
+    ASSERT_NE(d_, nullptr);
+    g_demoTrace.clear();
+    g_demoIdListsFreed = 0;
+  }
+  void TearDown() override {
+    if (d_) RoseInterface::Trash(d_);
+    RoseInterface::EmptyTrash();
+  }
+  template <class T>
+  T* Make() {
+    return rose_cast<T>(RoseObject::Create(RoseDomain::Find(d_, T::Domain()->Name()), d_));
+  }
+  RoseDesign* d_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Extensions, TheMostDerivedOverrideRuns) {
+  using namespace ifc2x3demo;
+  // Reached through pointers of the introducing classes, as the engine does
+  // after a cast by domain.
+  IfcRoot* pset = Make<IfcPropertySet>();
+  IfcRoot* slab = Make<IfcSlab>();
+  IfcRoot* wsc = Make<IfcWallStandardCase>();
+  ASSERT_TRUE(pset && slab && wsc);
+
+  struct Case {
+    const char* what;
+    IfcRoot* entity;
+    std::vector<std::string> trace;
+  } cases[] = {
+      {"default body (no override on the way)", pset, {"mapping IfcPropertySet"}},
+      {"override of a supertype", slab, {"object", "mapping IfcSlab"}},
+      {"override reached by a deeper class", wsc, {"object", "mapping IfcWallStandardCase"}},
+  };
+  for (const Case& c : cases) {
+    DemoListModel list;
+    EXPECT_EQ(c.entity->SetFromListModel(&list), 0) << c.what;
+    EXPECT_EQ(list.trace, c.trace) << c.what;
+  }
+
+  IfcProduct* slabP = rose_cast<IfcProduct>(slab);
+  IfcProduct* wscP = rose_cast<IfcProduct>(wsc);
+  EXPECT_EQ(slabP->Display(0, 1.0, nullptr), 32768);  // fail shape
+  EXPECT_EQ(wscP->Display(0, 1.0, nullptr), 0);       // own override
+  slabP->AddBaseQuantities();                          // nothing shape
+  EXPECT_TRUE(g_demoTrace.empty());
+  wscP->AddBaseQuantities();  // inherits the override of IfcWall
+  EXPECT_EQ(g_demoTrace, std::vector<std::string>{"wall quantities"});
+  EXPECT_FALSE(wsc->IsDuplicateOf(wsc));  // false shape
+}
+
+TEST_F(Extensions, DefaultBodyShapes) {
+  using namespace ifc2x3demo;
+  IfcRepresentationItem* line = Make<IfcPolyline>();
+  IfcRepresentationItem* brep = Make<IfcFacetedBrep>();
+  ASSERT_TRUE(line && brep);
+  DemoBrepList* out = reinterpret_cast<DemoBrepList*>(&out);  // anything but null
+  EXPECT_EQ(line->GetBrepList(&out, 1.0, 1.0), 32768);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(line->GetBrepList(nullptr, 1.0, 1.0), 32768);  // null output tolerated
+  EXPECT_EQ(line->Round(3), 32768);  // no override: fail
+  EXPECT_EQ(brep->Round(3), 0);      // zero-shaped override
+}
+
+TEST_F(Extensions, AddedMembersLiveAndDieWithTheirEntity) {
+  using namespace ifc2x3demo;
+  auto* wall = Make<IfcWallStandardCase>();
+  auto* kept = Make<IfcWallStandardCase>();
+  ASSERT_TRUE(wall && kept);
+  EXPECT_EQ(wall->m_hostIds, nullptr);
+  EXPECT_TRUE(wall->m_propertySets.empty());
+  EXPECT_TRUE(wall->m_assignedSpace.empty());
+  wall->m_hostIds = DemoIdList_new();
+  wall->m_propertySets.push_back(Make<IfcPropertySet>());
+  wall->m_assignedSpace = L"Room 1";
+  kept->m_hostIds = DemoIdList_new();
+
+  // Trashed: kept until the trash is emptied, then released.
+  wall->MoveToTrash();
+  EXPECT_EQ(g_demoIdListsFreed, 0);
+  RoseInterface::EmptyTrash();
+  EXPECT_EQ(g_demoIdListsFreed, 1);
+  // With its design.
+  RoseInterface::Trash(d_);
+  d_ = nullptr;
+  RoseInterface::EmptyTrash();
+  EXPECT_EQ(g_demoIdListsFreed, 2);
+
+  // Detached instances are the caller's.
+  auto* loose = IfcSlab::Create(nullptr);
+  ASSERT_NE(loose, nullptr);
+  loose->m_hostIds = DemoIdList_new();
+  delete loose;
+  EXPECT_EQ(g_demoIdListsFreed, 3);
+}
+
+TEST_F(Extensions, ReadInstancesAreOfTheExtendedClasses) {
+  using namespace ifc2x3demo;
+  auto* wall = IfcWallStandardCase::Create(d_);
+  wall->GlobalId("2O2Fr$t4X7Zf8NOew3FLOH");
+  wall->Name("W");
+  std::string text;
+  ASSERT_TRUE(d_->WriteTo(text));
+  RoseDesign* back = RoseDesign::ReadMemory(text.data(), text.size(), "back.ifc");
+  ASSERT_NE(back, nullptr);
+  RoseCursor cur(back, IfcWallStandardCase::Domain());
+  auto* read = rose_cast<IfcWallStandardCase>(cur.Next());
+  ASSERT_NE(read, nullptr);
+  EXPECT_STREQ(read->Name(), "W");
+  EXPECT_EQ(read->m_hostIds, nullptr);
+  DemoListModel list;
+  EXPECT_EQ(static_cast<IfcRoot*>(read)->SetFromListModel(&list), 0);
+  EXPECT_EQ(list.trace, (std::vector<std::string>{"object", "mapping IfcWallStandardCase"}));
+  RoseInterface::Trash(back);
+}
+
+TEST_F(Extensions, CreateOfALibraryWhoseFactoriesWereReplacedLeavesNothing) {
+  // Each library registers its factories at its first use: the plain one
+  // first, then the demo's over it.
+  ASSERT_TRUE(ifc2x3::Init());
+  ASSERT_TRUE(ifc2x3demo::InstallFactories());
+  int reports = 0;
+  RoseErrorReporter::SetHandler([&](int level, const std::string&) { reports += level == 1; });
+  const uint64_t before = d_->InstanceCount();
+  EXPECT_EQ(ifc2x3::IfcWallStandardCase::Create(d_), nullptr);  // the demo's factory is registered
+  EXPECT_EQ(d_->InstanceCount(), before);
+  EXPECT_EQ(reports, 1);
+  RoseErrorReporter::SetHandler(nullptr);
+  ASSERT_TRUE(ifc2x3::InstallFactories());
+  EXPECT_NE(ifc2x3::IfcWallStandardCase::Create(d_), nullptr);
+  ASSERT_TRUE(ifc2x3demo::InstallFactories());
+}

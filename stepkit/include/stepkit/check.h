@@ -1,0 +1,23 @@
+// Validation of a design's instances against its schema dictionary.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stepkit/rose.h"
+
+namespace stepkit {
+
+// One line per violation ("#12 IFCWALL.Name: ..."), in design order:
+// mandatory attributes unset, unresolved or lost references, enumeration
+// values out of range, aggregate sizes outside their bounds, select values
+// without a member, fixed-width strings of another length. When `tolerated`
+// is given, unset mandatory attributes (which the reader accepts, as real
+// files have them) go there instead.
+std::vector<std::string> CheckDesign(RoseDesign* design, std::vector<std::string>* tolerated = nullptr);
+
+// Text helpers shared by the writer and tools.
+void FormatReal(double d, std::string& out);
+bool EncodeString(std::string_view utf8, std::string& out);
+
+}  // namespace stepkit

@@ -1,0 +1,544 @@
+// The STEP toolkit's object store: schema dictionary, designs, instances,
+// selects, aggregates, cursors, inverse lookup, trash and transfer.
+//
+// Conventions: texts are UTF-8; names are matched case-insensitively; no
+// function throws; puts answer 1 (done) or 0 (refused); getters of unset
+// values answer the unset markers below.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class RoseDomain;
+class RoseAttribute;
+class RoseSchema;
+class RoseObject;
+class RoseSelect;
+class RoseAggregate;
+class RoseDesign;
+
+// Unset markers.
+inline constexpr int64_t ROSE_NULL_INT = INT64_MIN;
+inline constexpr double ROSE_NULL_REAL = DBL_MIN;  // 2.2250738585072014e-308
+inline constexpr int ROSE_NULL_ENUM = -1;
+// Truth bytes of BOOLEAN and LOGICAL values.
+enum : uint8_t { ROSE_FALSE = 0, ROSE_TRUE = 1, ROSE_UNKNOWN = 2, ROSE_NULL_BOOL = 3 };
+
+// Declared type codes (RoseDomain::TypeCode, RoseAttribute::TypeCode).
+enum RoseTypeCode : int {
+  ROSE_INTEGER = 1, ROSE_REAL = 2, ROSE_NUMBER = 3, ROSE_BOOLEAN = 4, ROSE_LOGICAL = 5, ROSE_BINARY = 6,
+  ROSE_ENUMERATION = 7, ROSE_SELECT = 8, ROSE_ENTITY = 9, ROSE_LIST = 10, ROSE_SET = 11, ROSE_BAG = 12,
+  ROSE_ARRAY = 13, ROSE_STRING = 16, ROSE_DEFINED = 32
+};
+
+// How a value of a type is stored in an 8-byte slot.
+enum class RoseKind : uint8_t { None, Integer, Real, Boolean, Logical, String, Binary, Enum, Entity, Select, Aggregate };
+
+// ---------------------------------------------------------------------------
+// Error reporter: where reader, writer and store problems go.
+class RoseErrorReporter {
+ public:
+  using Handler = std::function<void(int level, const std::string& text)>;
+  // 3: every error with file, line, column and instance; 1: summaries only.
+  static void SetDetailLevel(int level);
+  static int DetailLevel();
+  static void SetHandler(Handler h);  // empty: stderr
+  // level 1 = error, 2 = warning, 3 = detail
+  static void Report(int level, const std::string& text);
+  static uint64_t ErrorCount();  // errors reported since start
+};
+
+// ---------------------------------------------------------------------------
+// Instance factories: generated early-bound classes register one per entity
+// so that instances created or read are objects of that class.
+struct RoseFactory {
+  size_t size = 0;                           // sizeof the class
+  RoseObject* (*construct)(void* memory) = nullptr;  // placement-constructs it
+};
+
+// ---------------------------------------------------------------------------
+class RoseDomain {
+ public:
+  // Any type of the design's schema (entity, defined type, select,
+  // enumeration, aggregate, simple); the current design's when null.
+  static RoseDomain* Find(RoseDesign* design, std::string_view name);
+  static RoseDomain* Find(RoseSchema* schema, std::string_view name);
+  static RoseDomain* Find(std::string_view name) { return Find(static_cast<RoseDesign*>(nullptr), name); }
+
+  const char* Name() const { return name_.c_str(); }
+  const std::string& UpperName() const { return upper_; }
+  const char* MemberName() const { return member_.c_str(); }  // "_" + Name(), as select members are named
+  RoseSchema* Schema() const { return schema_; }
+  int TypeCode() const { return typeCode_; }
+  RoseKind Kind() const { return kind_; }  // storage of its values
+
+  bool IsEntity() const { return typeCode_ == ROSE_ENTITY; }
+  bool IsSelect() const { return typeCode_ == ROSE_SELECT; }
+  bool IsEnumeration() const { return typeCode_ == ROSE_ENUMERATION; }
+  bool IsAggregate() const { return typeCode_ >= ROSE_LIST && typeCode_ <= ROSE_ARRAY; }
+  bool IsDefinedType() const { return typeCode_ == ROSE_DEFINED; }
+  bool IsSimple() const;
+  bool IsAbstract() const { return abstract_; }
+
+  // Entities.
+  RoseDomain* Supertype() const { return supertype_; }
+  std::vector<RoseDomain*> Supertypes() const;  // up to the root
+  const std::vector<RoseDomain*>& Subtypes() const { return subtypes_; }  // direct
+  bool IsSubtypeOf(const RoseDomain* d) const {  // reflexive
+    return d && d->schema_ == schema_ && pre_ >= d->pre_ && pre_ < d->post_;
+  }
+  const std::vector<RoseAttribute*>& Attributes() const { return attributes_; }
+  RoseAttribute* FindAttribute(std::string_view name) const;
+  bool IsDerived(size_t attributeIndex) const {
+    return attributeIndex < derived_.size() && derived_[attributeIndex];
+  }
+  struct Inverse {
+    std::string name;
+    RoseDomain* entity;     // referring entity
+    std::string attribute;  // its attribute
+    bool aggregate;
+  };
+  const std::vector<Inverse>& Inverses() const { return inverses_; }
+
+  // Enumerations: 0-based schema order.
+  const std::vector<std::string>& Enumerators() const { return enumerators_; }
+  int EnumeratorIndex(std::string_view name) const;  // with or without dots
+  const char* EnumeratorName(int index) const;
+
+  // Selects.
+  const std::vector<RoseDomain*>& SelectMembers() const { return members_; }
+  // Path from this select to the member type (name with or without the
+  // leading underscore) through nested selects; empty when none.
+  std::vector<RoseDomain*> FindSelectPath(std::string_view member) const;
+
+  // Defined types: the declared underlying type; Resolved(): the first
+  // type that is not a defined type. Aggregates: the element type.
+  RoseDomain* Underlying() const { return underlying_; }
+  const RoseDomain* Resolved() const;
+  RoseDomain* ElementType() const { return IsAggregate() ? underlying_ : nullptr; }
+  int64_t LowerBound() const { return lower_; }
+  int64_t UpperBound() const { return upper_bound_; }  // -1: unbounded
+  bool UniqueElements() const { return unique_; }
+  bool OptionalElements() const { return optionalElements_; }
+  int Width() const { return width_; }  // STRING(n)/BINARY(n), -1 none
+  bool Fixed() const { return fixed_; }
+
+  void SetFactory(const RoseFactory& f) { factory_ = f; }
+  const RoseFactory& Factory() const { return factory_; }
+
+  // internal
+  RoseDomain(RoseSchema* schema, std::string name, int typeCode);
+  int EntityIndex() const { return entityIndex_; }
+
+ private:
+  friend class RoseSchema;
+  friend class RoseSchemaBuilder;
+  std::string name_, upper_, member_;
+  RoseSchema* schema_;
+  int typeCode_;
+  RoseKind kind_ = RoseKind::None;
+  bool abstract_ = false, unique_ = false, optionalElements_ = false, fixed_ = false;
+  int width_ = -1;
+  int64_t lower_ = 0, upper_bound_ = -1;
+  RoseDomain* supertype_ = nullptr;
+  std::vector<RoseDomain*> subtypes_;
+  std::vector<RoseAttribute*> attributes_;
+  std::vector<bool> derived_;
+  std::vector<Inverse> inverses_;
+  std::vector<std::string> enumerators_;
+  std::vector<RoseDomain*> members_;
+  RoseDomain* underlying_ = nullptr;
+  int pre_ = 0, post_ = 0, entityIndex_ = -1;
+  RoseFactory factory_;
+};
+
+class RoseAttribute {
+ public:
+  const char* Name() const { return name_.c_str(); }
+  RoseDomain* Owner() const { return owner_; }     // entity declaring it
+  RoseDomain* Domain() const { return domain_; }   // declared type
+  int TypeCode() const { return domain_->TypeCode(); }
+  const RoseDomain* Underlying() const { return domain_->Resolved(); }
+  RoseKind Kind() const { return kind_; }
+  bool IsOptional() const { return optional_; }
+  bool IsDerivedIn(const RoseDomain* entity) const { return entity && entity->IsDerived(index_); }
+  uint32_t Index() const { return index_; }  // position in the instance's parameter list
+
+  RoseAttribute(RoseDomain* owner, std::string name, RoseDomain* domain, bool optional, uint32_t index);
+
+ private:
+  std::string name_;
+  RoseDomain* owner_;
+  RoseDomain* domain_;
+  RoseKind kind_;
+  bool optional_;
+  uint32_t index_;
+};
+
+// A loaded schema: "IFC2X3" (design schema name "Tarquen"), "IFC4", or the
+// ISO 10303-21 header schema "HEADER_SECTION_SCHEMA".
+class RoseSchema {
+ public:
+  // Loads on first use from the EXPRESS folder (RoseInterface::SchemaDir).
+  // Accepts "Tarquen", "IFC2X3", "IFC4", "HEADER_SECTION_SCHEMA"; null and a
+  // report for anything else or when the file cannot be read.
+  static RoseSchema* Find(std::string_view name);
+  // Builds a schema from an EXPRESS file (for tools and tests).
+  static std::unique_ptr<RoseSchema> Load(const std::string& path, std::string& error);
+
+  const std::string& Name() const { return name_; }              // FILE_SCHEMA name
+  const std::string& DesignName() const { return designName_; }  // "Tarquen" for IFC2X3
+  RoseDomain* FindType(std::string_view name) const;             // case-insensitive
+  RoseDomain* FindEntityUpper(std::string_view upperName) const;  // reader's fast path
+  const std::vector<RoseDomain*>& Entities() const { return entities_; }
+  const std::vector<std::unique_ptr<RoseDomain>>& Domains() const { return domains_; }
+  RoseDomain* Builtin(RoseKind k) const;
+
+  RoseSchema() = default;
+  ~RoseSchema();
+
+ private:
+  friend class RoseSchemaBuilder;
+  std::string name_, designName_;
+  std::vector<std::unique_ptr<RoseDomain>> domains_;
+  std::vector<std::unique_ptr<RoseAttribute>> attributes_;
+  std::vector<RoseDomain*> entities_;
+  struct Maps;
+  std::unique_ptr<Maps> maps_;
+};
+
+// ---------------------------------------------------------------------------
+// An entity instance. Generated classes derive from it and add no storage of
+// attribute values: they are typed views over the same slots.
+class RoseObject {
+ public:
+  // Null and a report for a domain that is no entity or is abstract. A null
+  // design gives a detached instance (owned by the caller until moved).
+  static RoseObject* Create(RoseDomain* domain, RoseDesign* design);
+
+  virtual ~RoseObject();
+
+  RoseDomain* Domain() const { return domain_; }
+  RoseDesign* Design() const { return (flags_ & kDetached) ? nullptr : design_; }  // null: detached
+  uint64_t EntityId() const { return id_; }
+  bool Modified() const { return (flags_ & kModified) != 0; }
+  void MarkModified();
+  bool IsUnresolved() const { return (flags_ & kUnresolved) != 0; }
+  bool IsTrashed() const { return (flags_ & kTrashed) != 0; }
+
+  RoseAttribute* FindAttribute(std::string_view name) const { return domain_ ? domain_->FindAttribute(name) : nullptr; }
+
+  // Late-bound access by attribute (of this object's type) or by name.
+  int64_t GetInteger(const RoseAttribute* a) const;
+  double GetDouble(const RoseAttribute* a) const;
+  const char* GetString(const RoseAttribute* a) const;  // null when unset
+  const char* GetBinary(const RoseAttribute* a) const;  // hex text with count digit
+  RoseObject* GetObject(const RoseAttribute* a) const;
+  int GetEnum(const RoseAttribute* a) const;
+  uint8_t GetBoolean(const RoseAttribute* a) const;
+  uint8_t GetLogical(const RoseAttribute* a) const { return GetBoolean(a); }
+  RoseSelect* GetSelect(const RoseAttribute* a) const;
+  RoseAggregate* GetAggregate(const RoseAttribute* a) const;
+
+  int PutInteger(const RoseAttribute* a, int64_t v);
+  int PutDouble(const RoseAttribute* a, double v);
+  int PutString(const RoseAttribute* a, std::string_view utf8);
+  int PutBinary(const RoseAttribute* a, std::string_view hex);
+  int PutObject(const RoseAttribute* a, RoseObject* v);
+  int PutEnum(const RoseAttribute* a, int index);
+  int PutEnum(const RoseAttribute* a, std::string_view name);
+  int PutBoolean(const RoseAttribute* a, uint8_t truth);
+  int PutLogical(const RoseAttribute* a, uint8_t truth) { return PutBoolean(a, truth); }
+  int PutSelect(const RoseAttribute* a, RoseSelect* v);
+  int PutAggregate(const RoseAttribute* a, RoseAggregate* v);
+  // Parses by the declared type: strings as is, enumerations by name,
+  // numbers, truth values "T"/"F"/"U" with or without dots.
+  int PutFromText(const RoseAttribute* a, std::string_view text);
+
+  int64_t GetInteger(std::string_view n) const { return GetInteger(FindAttribute(n)); }
+  double GetDouble(std::string_view n) const { return GetDouble(FindAttribute(n)); }
+  const char* GetString(std::string_view n) const { return GetString(FindAttribute(n)); }
+  RoseObject* GetObject(std::string_view n) const { return GetObject(FindAttribute(n)); }
+  int GetEnum(std::string_view n) const { return GetEnum(FindAttribute(n)); }
+  uint8_t GetBoolean(std::string_view n) const { return GetBoolean(FindAttribute(n)); }
+  RoseSelect* GetSelect(std::string_view n) const { return GetSelect(FindAttribute(n)); }
+  RoseAggregate* GetAggregate(std::string_view n) const { return GetAggregate(FindAttribute(n)); }
+  int PutInteger(std::string_view n, int64_t v) { return PutInteger(FindAttribute(n), v); }
+  int PutDouble(std::string_view n, double v) { return PutDouble(FindAttribute(n), v); }
+  int PutString(std::string_view n, std::string_view v) { return PutString(FindAttribute(n), v); }
+  int PutObject(std::string_view n, RoseObject* v) { return PutObject(FindAttribute(n), v); }
+  int PutEnum(std::string_view n, std::string_view v) { return PutEnum(FindAttribute(n), v); }
+  int PutEnum(std::string_view n, int v) { return PutEnum(FindAttribute(n), v); }
+  int PutBoolean(std::string_view n, uint8_t v) { return PutBoolean(FindAttribute(n), v); }
+  int PutSelect(std::string_view n, RoseSelect* v) { return PutSelect(FindAttribute(n), v); }
+  int PutAggregate(std::string_view n, RoseAggregate* v) { return PutAggregate(FindAttribute(n), v); }
+
+  bool IsSet(const RoseAttribute* a) const;
+  void Unset(const RoseAttribute* a);
+
+  // Instances (of `domain` or a subtype) that refer to this object through
+  // the attribute `name` of `domain`, or through any attribute when `domain`
+  // has no attribute of that name; design order.
+  std::vector<RoseObject*> UsedIn(RoseDomain* domain, std::string_view name) const;
+  // Leaves the design's instances; kept in memory until the trash is emptied.
+  void MoveToTrash();
+  // Moves this object and what it refers to (breadth-first, to `depth`)
+  // into `design`; objects already there stop the walk. Returns the count.
+  size_t MoveTo(RoseDesign* design, int depth = 100);
+
+  // Raw slots (generated accessors use them by attribute index). They
+  // follow the object in the same allocation.
+  uint64_t* Slots() { return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(this) + slotOffset_); }
+  const uint64_t* Slots() const {
+    return reinterpret_cast<const uint64_t*>(reinterpret_cast<const char*>(this) + slotOffset_);
+  }
+  uint32_t SlotCount() const;
+
+  // Instances come from the toolkit's pool (see RoseStore::NewObject).
+  static void operator delete(void* p);
+
+ protected:
+  RoseObject() = default;
+
+ private:
+  friend class RoseDesign;
+  friend class RoseStore;
+  friend class RoseP21Reader;
+  friend class RoseInterface;
+  enum : uint16_t { kModified = 1, kUnresolved = 2, kTrashed = 4, kDetached = 8, kHeader = 16, kPooled = 32, kDying = 64 };
+  bool Check(const RoseAttribute* a, RoseKind k) const;
+  void Touch();
+
+  RoseDomain* domain_ = nullptr;
+  RoseDesign* design_ = nullptr;
+  uint64_t id_ = 0;
+  uint32_t seq_ = 0;  // position in the design's instance list
+  uint16_t flags_ = 0;
+  uint16_t slotOffset_ = 0;
+};
+
+// A reference that could not be resolved when read.
+class RoseUnresolved : public RoseObject {};
+// The target of a placeholder (null when it is dangling), or the object itself.
+RoseObject* rose_resolve(RoseObject* o);
+// The object's type is `d` or a subtype (false for placeholders).
+bool rose_isa(const RoseObject* o, const RoseDomain* d);
+template <class T>
+T* rose_cast(RoseObject* o) {
+  return (o && rose_isa(o, T::Domain())) ? dynamic_cast<T*>(o) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// A select value: its type, the active member and the value. The member
+// name is "_" + the member type's name; nested selects are implied.
+class RoseSelect {
+ public:
+  static RoseSelect* Create(RoseDomain* selectType, RoseDesign* design);
+  RoseDomain* Domain() const { return domain_; }
+  RoseDomain* Member() const { return member_; }  // active member type, or null
+  const char* ActiveMember() const;               // "_IfcLabel" or null
+  int SetMember(std::string_view memberName);
+  int SetMember(RoseDomain* memberType);
+  RoseKind Kind() const;  // storage of the active member
+
+  int64_t GetInteger() const;
+  double GetDouble() const;
+  const char* GetString() const;
+  RoseObject* GetObject() const;
+  int GetEnum() const;
+  uint8_t GetBoolean() const;
+  RoseAggregate* GetAggregate() const;
+  int PutInteger(int64_t v);
+  int PutDouble(double v);
+  int PutString(std::string_view v);
+  int PutObject(RoseObject* v);  // chooses the entity member when none is active
+  int PutEnum(int v);
+  int PutEnum(std::string_view v);
+  int PutBoolean(uint8_t v);
+  int PutAggregate(RoseAggregate* v);
+  bool IsSet() const;
+
+  uint64_t Raw() const { return value_; }
+
+ private:
+  friend class RoseStore;
+  friend class RoseP21Reader;
+  RoseSelect() = default;
+  RoseDomain* domain_ = nullptr;
+  RoseDomain* member_ = nullptr;
+  RoseDesign* design_ = nullptr;
+  RoseObject* owner_ = nullptr;  // instance holding it (for the inverse index)
+  uint64_t value_ = 0;
+  uint32_t ownerAttr_ = 0;
+};
+
+// LIST, SET, BAG or ARRAY of one element type. Zero-based indexes; an
+// out-of-range read gives the unset marker, an out-of-range put is refused.
+class RoseAggregate {
+ public:
+  // `type` is an aggregate type, or an attribute's declared type resolving to one.
+  static RoseAggregate* Create(RoseDomain* type, RoseDesign* design);
+  RoseDomain* Domain() const { return domain_; }
+  RoseDomain* ElementType() const { return domain_->ElementType(); }
+  RoseKind ElementKind() const { return kind_; }
+  size_t Size() const { return size_; }
+
+  int64_t GetInteger(size_t i) const;
+  double GetDouble(size_t i) const;
+  const char* GetString(size_t i) const;
+  RoseObject* GetObject(size_t i) const;
+  int GetEnum(size_t i) const;
+  uint8_t GetBoolean(size_t i) const;
+  RoseSelect* GetSelect(size_t i) const;
+  RoseAggregate* GetAggregate(size_t i) const;
+
+  int AppendInteger(int64_t v);
+  int AppendDouble(double v);
+  int AppendString(std::string_view v);
+  int AppendObject(RoseObject* v);
+  int AppendEnum(int v);
+  int AppendBoolean(uint8_t v);
+  int AppendSelect(RoseSelect* v);
+  int AppendAggregate(RoseAggregate* v);
+  // Appends when no equal element is present (SET semantics).
+  int AddIfAbsent(RoseObject* v);
+  int AddIfAbsent(int64_t v);
+  int AddIfAbsent(std::string_view v);
+
+  int PutInteger(size_t i, int64_t v);
+  int PutDouble(size_t i, double v);
+  int PutString(size_t i, std::string_view v);
+  int PutObject(size_t i, RoseObject* v);
+
+  int Remove(size_t i);
+  int RemoveObject(RoseObject* v);  // every occurrence
+  void Clear() { size_ = 0; }
+  bool Contains(RoseObject* v) const;
+
+  uint64_t Raw(size_t i) const { return i < size_ ? data_[i] : 0; }
+  const uint64_t* Data() const { return data_; }
+  int AppendRaw(uint64_t v);  // internal: a value already in storage form
+
+ private:
+  friend class RoseStore;
+  friend class RoseP21Reader;
+  RoseAggregate() = default;
+  int PutRaw(size_t i, uint64_t v);
+  RoseDomain* domain_ = nullptr;
+  RoseDesign* design_ = nullptr;
+  RoseObject* owner_ = nullptr;
+  uint64_t* data_ = nullptr;
+  uint32_t size_ = 0, cap_ = 0, ownerAttr_ = 0;
+  RoseKind kind_ = RoseKind::None;
+};
+
+// ---------------------------------------------------------------------------
+class RoseDesign {
+ public:
+  // Schema "Tarquen", "IFC2X3" (same dictionary) or "IFC4"; null and a
+  // report for another. A design not made current is a side design.
+  static RoseDesign* Create(std::string_view name, std::string_view schema = "Tarquen", bool makeCurrent = true);
+  static RoseDesign* Current();
+  void MakeCurrent();
+  static RoseDesign* Find(std::string_view name);
+  // A design of that name (the path's file name without folder) in memory,
+  // else the reader; null when unreadable (reasons reported).
+  static RoseDesign* FindOrRead(const std::string& path);
+  // The reader alone: always a new design, not made current.
+  static RoseDesign* Read(const std::string& path);
+  static RoseDesign* ReadMemory(const char* data, size_t size, const std::string& name);
+
+  const std::string& Name() const { return name_; }
+  void SetName(std::string_view n) { name_ = n; }
+  const std::string& Directory() const { return directory_; }
+  void SetDirectory(std::string_view d) { directory_ = d; }
+  const std::string& Format() const { return format_; }
+  void SetFormat(std::string_view f) { format_ = f; }
+  void CopySettingsTo(RoseDesign* other) const;
+  std::string SavePath() const;  // directory + "/" + name (".stp" added without extension)
+
+  bool Save();
+  bool SaveAs(const std::string& path);
+  // Writes to a stream-like sink (used by tools and benchmarks).
+  bool WriteTo(std::string& out);
+
+  RoseSchema* Schema() const { return schema_; }
+  uint64_t InstanceCount() const { return count_; }
+  uint64_t ErrorCount() const { return errors_; }
+  bool Modified() const { return modified_; }
+  void SetModified(bool m) { modified_ = m; }
+  RoseObject* FindById(uint64_t id);
+
+  // Header entities, made on first use.
+  RoseObject* HeaderDescription();
+  RoseObject* HeaderName();
+  void SetImplementationLevel(std::string_view level);
+  const std::vector<std::string>& SchemaNames() const { return schemaNames_; }
+
+  // All live instances in design order (for tools).
+  std::vector<RoseObject*> Instances() const;
+
+  ~RoseDesign();
+
+  // internal (store, reader, writer)
+  struct Impl;
+  Impl* impl() const { return impl_.get(); }
+
+ private:
+  friend class RoseStore;
+  friend class RoseInterface;
+  friend class RoseCursor;
+  friend class RoseObject;
+  friend class RoseP21Reader;
+  RoseDesign() = default;
+  std::string name_, directory_, format_ = "step";
+  RoseSchema* schema_ = nullptr;
+  uint64_t count_ = 0, errors_ = 0;
+  bool modified_ = false;
+  std::vector<std::string> schemaNames_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Instances of a type (subtypes included by default) in design order, from a
+// snapshot taken at the first Next after construction or Reset; instances
+// trashed meanwhile are skipped.
+class RoseCursor {
+ public:
+  RoseCursor(RoseDesign* design, RoseDomain* domain, bool subtypes = true);
+  RoseObject* Next();
+  size_t Position() const { return pos_; }
+  void Seek(size_t pos) { pos_ = pos; }
+  void Reset();
+  size_t Size();
+
+ private:
+  void Snapshot();
+  RoseDesign* design_;
+  RoseDomain* domain_;
+  bool subtypes_, taken_ = false;
+  std::vector<uint64_t> seqs_;
+  size_t pos_ = 0;
+};
+
+class RoseInterface {
+ public:
+  static void Initialize();
+  static bool IsInitialized();
+  // All designs to the trash, trash emptied, a new current design "unnamed".
+  static void Reset();
+  static std::vector<std::string> Designs();
+  static void Trash(RoseDesign* d);
+  static void EmptyTrash();
+  // Folder of the EXPRESS files: set here, else the environment variable
+  // STEPKIT_SCHEMA_DIR (or HSA_SCHEMA_DIR), else the build-time default.
+  static void SetSchemaDir(const std::string& dir);
+  static std::string SchemaDir();
+  // Time stamps written in FILE_NAME; tests fix it.
+  static void SetTimeSource(std::function<std::string()> f);
+  static std::string TimeStamp();
+};

@@ -1,0 +1,1371 @@
+// ISO 10303-21 reader: one pass over the bytes with a hand-written lexer;
+// values go straight into attribute slots; forward references are fixed up
+// at the end through the instance-number table.
+#include <charconv>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "internal.h"
+
+using namespace stepkit;
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+constexpr size_t kMaxString = size_t(256) << 20;
+constexpr uint64_t kMaxAggregate = uint64_t(1) << 31;
+constexpr int kMaxDetailedErrors = 1000;
+
+enum class R { Ok, Bad, Syntax };
+
+// Byte classes for the string fast path: 1 = stop (quote, backslash, CR,
+// LF, NUL, non-ASCII).
+struct StringStops {
+  bool stop[256];
+  constexpr StringStops() : stop() {
+    for (int c = 0; c < 256; ++c) stop[c] = c == '\'' || c == '\\' || c == '\n' || c == '\r' || c == 0 || c >= 0x80;
+  }
+};
+constexpr StringStops kStops;
+
+inline bool IsKeywordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline int HexVal(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void AppendUtf8(std::string& s, uint32_t cp) {
+  if (cp < 0x80) s += static_cast<char>(cp);
+  else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Length of a valid UTF-8 sequence at p (0 when invalid).
+size_t Utf8Len(const unsigned char* p, const unsigned char* e) {
+  unsigned c = p[0];
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (n == 0 || static_cast<size_t>(e - p) < n) return 0;
+  uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+  for (size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return n;
+}
+
+// Upper half of ISO 8859-<part> to Unicode, through iconv.
+bool Latin(int part, unsigned char c, uint32_t& cp) {
+  if (part == 1) {
+    cp = c;
+    return true;
+  }
+  std::string name = "ISO-8859-" + std::to_string(part);
+  iconv_t cd = iconv_open("UTF-32LE", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  char in = static_cast<char>(c);
+  char out[4];
+  char* ip = &in;
+  char* op = out;
+  size_t il = 1, ol = 4;
+  bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && ol == 0;
+  iconv_close(cd);
+  if (!ok) return false;
+  cp = static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8) |
+       (static_cast<unsigned char>(out[2]) << 16) | (static_cast<uint32_t>(static_cast<unsigned char>(out[3])) << 24);
+  return true;
+}
+
+struct Fixup {
+  uint64_t* addr;
+  uint64_t id;
+  // low bits: 0 entity slot (expected domain), 1 select, 2 end of an
+  // aggregate's elements (the aggregate), 3 aggregate element (expected domain)
+  uintptr_t ctx;
+};
+
+// Instance numbers to objects: dense while numbers are compact.
+class IdMap {
+ public:
+  RoseObject* Find(uint64_t id) const {
+    if (id < dense_.size()) return dense_[id];
+    auto it = sparse_.find(id);
+    return it == sparse_.end() ? nullptr : it->second;
+  }
+  void Reserve(size_t n) { dense_.reserve(n); }
+  bool Insert(uint64_t id, RoseObject* o) {
+    if (id < dense_.size()) {
+      if (dense_[id]) return false;
+      dense_[id] = o;
+      ++count_;
+      return true;
+    }
+    if (id < (count_ + 1024) * 4 && sparse_.empty()) {
+      size_t want = std::max<size_t>(id + 1, dense_.size() * 3 / 2);
+      if (want > dense_.capacity() && id + 1 <= dense_.capacity()) want = dense_.capacity();
+      dense_.resize(want, nullptr);
+      dense_[id] = o;
+      ++count_;
+      return true;
+    }
+    bool ok = sparse_.emplace(id, o).second;
+    if (ok) ++count_;
+    return ok;
+  }
+
+ private:
+  std::vector<RoseObject*> dense_;
+  std::unordered_map<uint64_t, RoseObject*> sparse_;
+  uint64_t count_ = 0;
+};
+
+}  // namespace
+
+class RoseP21Reader {
+ public:
+  RoseP21Reader(const char* data, size_t size, std::string file, bool mapped = false)
+      : b_(data), p_(data), e_(data + size), file_(std::move(file)), mapped_(mapped) {}
+
+  RoseDesign* Run(const std::string& designName) {
+    design_ = RoseStore::NewDesign(designName, nullptr);
+    bool ok = false;
+    try {
+      ok = Parse();
+    } catch (const std::bad_alloc&) {
+      Error(p_, "out of memory");
+    } catch (const std::exception& ex) {
+      Error(p_, std::string("internal error: ") + ex.what());
+    }
+    if (errors_ > kMaxDetailedErrors || (errors_ && RoseErrorReporter::DetailLevel() < 3))
+      RoseErrorReporter::Report(1, file_ + ": " + std::to_string(errors_) + " error(s) in all");
+    if (!ok) {
+      delete design_;
+      return nullptr;
+    }
+    design_->errors_ = errors_;
+    design_->modified_ = false;
+    for (RoseObject* o : design_->impl()->objects)
+      if (o) o->flags_ &= ~RoseObject::kModified;
+    return design_;
+  }
+
+ private:
+  // ---- reporting
+  void Position(const char* at, uint64_t& line, uint64_t& col) {
+    size_t off = static_cast<size_t>(std::min(at, e_) - b_);
+    if (off < lineOff_) {
+      lineOff_ = 0;
+      line_ = 1;
+      lineStart_ = 0;
+    }
+    for (const char* q = b_ + lineOff_; q < b_ + off;) {
+      const void* nl = std::memchr(q, '\n', static_cast<size_t>(b_ + off - q));
+      if (!nl) break;
+      q = static_cast<const char*>(nl) + 1;
+      ++line_;
+      lineStart_ = static_cast<size_t>(q - b_);
+    }
+    lineOff_ = off;
+    line = line_;
+    col = off - lineStart_ + 1;
+  }
+  void Report(int level, const char* at, const std::string& what) {
+    // counted, summarised at the end; detail levels below 3 get the summary only
+    if (level == 1 && (++errors_ > kMaxDetailedErrors || RoseErrorReporter::DetailLevel() < 3)) return;
+    if (level > RoseErrorReporter::DetailLevel() && level != 1) return;
+    uint64_t line, col;
+    Position(at, line, col);
+    std::string msg = file_ + ":" + std::to_string(line) + ":" + std::to_string(col) + ": ";
+    if (instId_) msg += "#" + std::to_string(instId_) + ": ";
+    RoseErrorReporter::Report(level, msg + what);
+  }
+  void Error(const char* at, const std::string& what) { Report(1, at, what); }
+  void Warn(const char* at, const std::string& what) { Report(2, at, what); }
+
+  // ---- lexing
+  // Skips blanks and comments; false on an unterminated comment (p_ = end).
+  bool Blank() {
+    for (;;) {
+      while (p_ < e_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+      if (p_ + 1 < e_ && p_[0] == '/' && p_[1] == '*') {
+        const char* start = p_;
+        const char* q = p_ + 2;
+        for (;;) {
+          q = static_cast<const char*>(std::memchr(q, '*', static_cast<size_t>(e_ - q)));
+          if (!q || q + 1 >= e_) {
+            Error(start, "unterminated comment");
+            p_ = e_;
+            return false;
+          }
+          if (q[1] == '/') break;
+          ++q;
+        }
+        p_ = q + 2;
+        continue;
+      }
+      return true;
+    }
+  }
+  bool Keyword(std::string_view& kw) {
+    const char* s = p_;
+    if (p_ < e_ && *p_ == '!') ++p_;
+    if (p_ >= e_ || !((*p_ >= 'A' && *p_ <= 'Z') || (*p_ >= 'a' && *p_ <= 'z') || *p_ == '_')) {
+      p_ = s;
+      return false;
+    }
+    while (p_ < e_ && IsKeywordChar(*p_)) ++p_;
+    kw = std::string_view(s, static_cast<size_t>(p_ - s));
+    return true;
+  }
+  bool Expect(char c) {
+    if (!Blank()) return false;
+    if (p_ < e_ && *p_ == c) {
+      ++p_;
+      return true;
+    }
+    return false;
+  }
+  // "#digits" at p_ (the '#' included). 0 on error (reported).
+  uint64_t InstanceName() {
+    const char* s = p_;
+    ++p_;  // '#'
+    if (p_ >= e_ || !IsDigit(*p_)) {
+      Error(s, "'#' not followed by a digit");
+      return 0;
+    }
+    uint64_t v = 0;
+    bool over = false;
+    while (p_ < e_ && IsDigit(*p_)) {
+      uint64_t d = static_cast<uint64_t>(*p_ - '0');
+      if (v > (uint64_t(INT64_MAX) - d) / 10) over = true;
+      else v = v * 10 + d;
+      ++p_;
+    }
+    if (over) {
+      Error(s, "instance number beyond 2^63-1");
+      return 0;
+    }
+    if (v == 0) {
+      Error(s, "instance number 0");
+      return 0;
+    }
+    if (p_ < e_ && (IsKeywordChar(*p_) || *p_ == '.' || *p_ == '#')) {
+      Error(s, "malformed instance name");
+      return 0;
+    }
+    return v;
+  }
+
+  // Skips one parameter (any shape); false on a syntax fault.
+  bool SkipValue(int depth) {
+    if (!Blank() || p_ >= e_) return false;
+    if (depth > kMaxDepth) {
+      Error(p_, "nesting deeper than " + std::to_string(kMaxDepth));
+      return false;
+    }
+    char c = *p_;
+    if (c == '\'') {
+      std::string tmp;
+      bool bad;
+      return ScanString(tmp, bad);
+    }
+    if (c == '"') {
+      const char* q = static_cast<const char*>(std::memchr(p_ + 1, '"', static_cast<size_t>(e_ - p_ - 1)));
+      if (!q) return false;
+      p_ = q + 1;
+      return true;
+    }
+    if (c == '(') {
+      ++p_;
+      if (!Blank()) return false;
+      if (p_ < e_ && *p_ == ')') {
+        ++p_;
+        return true;
+      }
+      for (;;) {
+        if (!SkipValue(depth + 1) || !Blank() || p_ >= e_) return false;
+        if (*p_ == ',') { ++p_; continue; }
+        if (*p_ == ')') { ++p_; return true; }
+        return false;
+      }
+    }
+    if (c == '$' || c == '*') {
+      ++p_;
+      return true;
+    }
+    if (c == '#') {
+      ++p_;
+      while (p_ < e_ && IsDigit(*p_)) ++p_;
+      return true;
+    }
+    if (c == '.') {
+      const char* q = p_ + 1;
+      while (q < e_ && IsKeywordChar(*q)) ++q;
+      if (q >= e_ || *q != '.') return false;
+      p_ = q + 1;
+      return true;
+    }
+    if (IsDigit(c) || c == '+' || c == '-') {
+      ++p_;
+      while (p_ < e_ && (IsDigit(*p_) || *p_ == '.' || *p_ == 'E' || *p_ == 'e' || *p_ == '+' || *p_ == '-')) ++p_;
+      return true;
+    }
+    std::string_view kw;
+    if (Keyword(kw)) return Expect('(') && (--p_, SkipValue(depth + 1));
+    return false;
+  }
+
+  // Reads a quoted string at p_ into `out` as UTF-8. Returns false when it
+  // does not end (p_ = end). `bad` is set for an escape or byte error
+  // (reported); the string's end is still found.
+  bool ScanString(std::string& out, bool& bad) {
+    const char* start = p_;
+    bad = false;
+    out.clear();
+    ++p_;
+    int page = 1;
+    for (;;) {
+      const char* q = p_;
+      while (q < e_ && !kStops.stop[static_cast<unsigned char>(*q)]) ++q;
+      out.append(p_, static_cast<size_t>(q - p_));
+      p_ = q;
+      if (p_ >= e_) {
+        Error(start, "unterminated string");
+        return false;
+      }
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '\'') {
+        if (p_ + 1 < e_ && p_[1] == '\'') {
+          out += '\'';
+          p_ += 2;
+          continue;
+        }
+        ++p_;
+        break;
+      }
+      if (c == '\n' || c == '\r') {
+        ++p_;
+        if (!lineBreakNoted_) {
+          Report(3, p_ - 1, "line break inside a string dropped");
+          lineBreakNoted_ = true;
+        }
+        continue;
+      }
+      if (c == 0) {
+        if (!bad) Error(p_, "NUL byte in a string");
+        bad = true;
+        ++p_;
+        continue;
+      }
+      if (c >= 0x80) {
+        size_t n = Utf8Len(reinterpret_cast<const unsigned char*>(p_), reinterpret_cast<const unsigned char*>(e_));
+        if (n) {
+          out.append(p_, n);
+          p_ += n;
+        } else {
+          if (!latinNoted_) {
+            Warn(p_, "byte not valid UTF-8 in a string, taken as ISO 8859-1");
+            latinNoted_ = true;
+          }
+          AppendUtf8(out, c);
+          ++p_;
+        }
+        continue;
+      }
+      // backslash
+      if (!Escape(out, page, bad)) {
+        if (p_ >= e_) {
+          Error(start, "unterminated string");
+          return false;
+        }
+      }
+      if (out.size() > kMaxString) {
+        Error(start, "string longer than 256 MiB");
+        fatal_ = true;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // At a backslash inside a string. False on a bad escape (reported, `bad`
+  // set, the escape's bytes consumed up to the fault).
+  bool Escape(std::string& out, int& page, bool& bad) {
+    const char* s = p_;
+    auto fail = [&](const char* what) {
+      if (!bad) Error(s, what);
+      bad = true;
+      return false;
+    };
+    auto at = [&](size_t i) -> char { return p_ + i < e_ ? p_[i] : '\0'; };
+    if (at(1) == '\\') {
+      out += '\\';
+      p_ += 2;
+      return true;
+    }
+    if (at(1) == 'S' && at(2) == '\\') {
+      char c = at(3);
+      if (p_ + 3 >= e_ || c == 0) { p_ += 3; return fail("\\S\\ at the end of a string"); }
+      if (c == '\'' ) {
+        if (at(4) == '\'') { p_ += 5; c = '\''; }
+        else { p_ += 3; return fail("\\S\\ followed by the closing apostrophe"); }
+      } else {
+        p_ += 4;
+      }
+      uint32_t cp;
+      if (!Latin(page, static_cast<unsigned char>(static_cast<unsigned char>(c) | 0x80), cp)) return fail("\\S\\ character undefined in the code page");
+      AppendUtf8(out, cp);
+      return true;
+    }
+    if (at(1) == 'P' && at(3) == '\\') {
+      char c = at(2);
+      if (c < 'A' || c > 'I') { p_ += 4; return fail("unknown code page in \\P?\\"); }
+      page = c - 'A' + 1;
+      p_ += 4;
+      return true;
+    }
+    if (at(1) == 'X' && at(2) == '\\') {
+      int h = HexVal(at(3)), l = HexVal(at(4));
+      if (h < 0 || l < 0) { p_ += 3; return fail("\\X\\ not followed by two hex digits"); }
+      AppendUtf8(out, static_cast<uint32_t>(h * 16 + l));
+      p_ += 5;
+      return true;
+    }
+    if (at(1) == 'X' && (at(2) == '2' || at(2) == '4') && at(3) == '\\') {
+      const int digits = at(2) == '2' ? 4 : 8;
+      p_ += 4;
+      uint32_t high = 0;
+      for (;;) {
+        if (at(0) == '\\') {
+          if (at(1) == 'X' && at(2) == '0' && at(3) == '\\') {
+            p_ += 4;
+            if (high) return fail("unpaired surrogate in \\X2\\");
+            return true;
+          }
+          return fail(digits == 4 ? "\\X2\\ without \\X0\\" : "\\X4\\ without \\X0\\");
+        }
+        if (HexVal(at(0)) < 0) return fail(digits == 4 ? "\\X2\\ without \\X0\\" : "\\X4\\ without \\X0\\");
+        uint32_t v = 0;
+        for (int i = 0; i < digits; ++i) {
+          int d = HexVal(at(static_cast<size_t>(i)));
+          if (d < 0) {
+            p_ += static_cast<size_t>(i);
+            return fail(digits == 4 ? "\\X2\\ group not of four hex digits" : "\\X4\\ group not of eight hex digits");
+          }
+          v = v * 16 + static_cast<uint32_t>(d);
+        }
+        p_ += digits;
+        if (digits == 4) {
+          if (v >= 0xD800 && v <= 0xDBFF) {
+            if (high) return fail("unpaired surrogate in \\X2\\");
+            high = v;
+            continue;
+          }
+          if (v >= 0xDC00 && v <= 0xDFFF) {
+            if (!high) return fail("unpaired surrogate in \\X2\\");
+            v = 0x10000 + ((high - 0xD800) << 10) + (v - 0xDC00);
+            high = 0;
+          } else if (high) {
+            return fail("unpaired surrogate in \\X2\\");
+          }
+        } else if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+          return fail("\\X4\\ code point out of range");
+        }
+        if (v == 0) return fail("NUL character in a string");
+        AppendUtf8(out, v);
+      }
+    }
+    if (at(1) == 'N' && at(2) == '\\') {  // end of a \X2\ run written twice: tolerate nothing
+      p_ += 3;
+      return fail("unknown escape \\N\\");
+    }
+    ++p_;
+    return fail(p_ >= e_ || *p_ == '\'' ? "lone backslash at the end of a string" : "unknown escape after a backslash");
+  }
+
+  // ---- values
+  R Number(RoseKind k, uint64_t& out) {
+    const char* s = p_;
+    const char* q = p_;
+    bool neg = false;
+    if (*q == '+' || *q == '-') neg = *q++ == '-';
+    if (q >= e_ || !IsDigit(*q)) {
+      Error(s, "malformed number");
+      return SkipValue(0) ? R::Bad : R::Syntax;
+    }
+    const char* digits = q;
+    while (q < e_ && IsDigit(*q)) ++q;
+    bool real = q < e_ && *q == '.';
+    if (real || k == RoseKind::Real) {
+      if (real) {
+        ++q;
+        while (q < e_ && IsDigit(*q)) ++q;
+        if (q < e_ && (*q == 'E' || *q == 'e')) {
+          ++q;
+          if (q < e_ && (*q == '+' || *q == '-')) ++q;
+          if (q >= e_ || !IsDigit(*q)) {
+            p_ = q;
+            Error(s, "malformed exponent");
+            return R::Syntax;
+          }
+          while (q < e_ && IsDigit(*q)) ++q;
+        }
+      }
+      if (k != RoseKind::Real) {
+        p_ = q;
+        Error(s, "real where an integer is declared");
+        return R::Bad;
+      }
+      double d;
+      auto res = std::from_chars(digits, q, d);
+      p_ = q;
+      if (res.ec != std::errc() || res.ptr != q || !std::isfinite(d)) {
+        Error(s, "real out of range");
+        return R::Bad;
+      }
+      out = RealBits(neg ? -d : d);
+      return R::Ok;
+    }
+    uint64_t v = 0;
+    bool over = false;
+    for (const char* c = digits; c < q; ++c) {
+      uint64_t d = static_cast<uint64_t>(*c - '0');
+      if (v > (uint64_t(INT64_MAX) - d) / 10) over = true;
+      else v = v * 10 + d;
+    }
+    p_ = q;
+    if (over) {
+      Error(s, "integer out of range");
+      return R::Bad;
+    }
+    if (k != RoseKind::Integer) {
+      Error(s, "integer where another type is declared");
+      return R::Bad;
+    }
+    out = static_cast<uint64_t>(neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v));
+    return R::Ok;
+  }
+
+  // Parses a value of declared type `type` into `out`. `slotMode`: the
+  // fixup for an entity reference is recorded at `out` (false inside
+  // aggregates, whose caller records it after placing the element).
+  R Value(const RoseDomain* type, uint64_t& out, int depth, uint64_t* pendingRef) {
+    if (!Blank() || p_ >= e_) return R::Syntax;
+    const RoseDomain* r = type->Resolved();
+    RoseKind k = r->Kind();
+    char c = *p_;
+    if (c == '$') {
+      ++p_;
+      out = UnsetRaw(k);
+      return R::Ok;
+    }
+    switch (k) {
+      case RoseKind::Integer:
+      case RoseKind::Real:
+        if (IsDigit(c) || c == '+' || c == '-') return Number(k, out);
+        break;
+      case RoseKind::String:
+        if (c == '\'') {
+          const char* s = p_;
+          // fast path: no escapes, no special bytes
+          const char* q = p_ + 1;
+          while (q < e_ && !kStops.stop[static_cast<unsigned char>(*q)]) ++q;
+          if (q < e_ && *q == '\'' && (q + 1 >= e_ || q[1] != '\'')) {
+            out = reinterpret_cast<uint64_t>(arena_->CopyString(std::string_view(p_ + 1, static_cast<size_t>(q - p_ - 1))));
+            p_ = q + 1;
+            return R::Ok;
+          }
+          bool bad;
+          if (!ScanString(scratch_, bad)) return R::Syntax;
+          if (bad) return R::Bad;
+          (void)s;
+          out = reinterpret_cast<uint64_t>(arena_->CopyString(scratch_));
+          return R::Ok;
+        }
+        break;
+      case RoseKind::Binary:
+        if (c == '"') {
+          const char* s = p_;
+          const char* q = p_ + 1;
+          while (q < e_ && HexVal(*q) >= 0) ++q;
+          if (q >= e_ || *q != '"') {
+            Error(s, "malformed binary");
+            return SkipValue(depth) ? R::Bad : R::Syntax;
+          }
+          std::string_view hex(p_ + 1, static_cast<size_t>(q - p_ - 1));
+          p_ = q + 1;
+          if (hex.empty() || hex[0] > '3') {
+            Error(s, "binary whose first digit is not 0 to 3");
+            return R::Bad;
+          }
+          out = reinterpret_cast<uint64_t>(arena_->CopyString(hex));
+          return R::Ok;
+        }
+        break;
+      case RoseKind::Enum:
+      case RoseKind::Boolean:
+      case RoseKind::Logical:
+        if (c == '.') {
+          const char* s = p_;
+          const char* q = p_ + 1;
+          while (q < e_ && IsKeywordChar(*q)) ++q;
+          if (q >= e_ || *q != '.' || q == p_ + 1) {
+            Error(s, "malformed enumeration");
+            return R::Syntax;
+          }
+          std::string_view name(p_ + 1, static_cast<size_t>(q - p_ - 1));
+          p_ = q + 1;
+          if (k == RoseKind::Enum) {
+            int i = r->EnumeratorIndex(name);
+            if (i < 0) {
+              Error(s, "." + std::string(name) + ". is no literal of " + type->Name());
+              return R::Bad;
+            }
+            out = static_cast<uint64_t>(i);
+            return R::Ok;
+          }
+          if (name.size() == 1) {
+            char t = UpperChar(name[0]);
+            if (t == 'T') { out = ROSE_TRUE; return R::Ok; }
+            if (t == 'F') { out = ROSE_FALSE; return R::Ok; }
+            if (t == 'U' && k == RoseKind::Logical) { out = ROSE_UNKNOWN; return R::Ok; }
+          }
+          Error(s, "." + std::string(name) + ". is no " + (k == RoseKind::Logical ? "logical" : "boolean") + " value");
+          return R::Bad;
+        }
+        break;
+      case RoseKind::Entity:
+        if (c == '#') {
+          const char* s = p_;
+          uint64_t id = InstanceName();
+          if (!id) return R::Syntax;
+          out = 0;
+          RoseObject* t = ids_.Find(id);
+          if (t) {
+            if (!rose_isa(t, r)) {
+              Error(s, "#" + std::to_string(id) + " is a " + t->Domain()->Name() + ", not a " + r->Name());
+              return R::Bad;
+            }
+            out = reinterpret_cast<uint64_t>(t);
+            return R::Ok;
+          }
+          if (pendingRef) *pendingRef = id;
+          else fixups_.push_back({&out, id, reinterpret_cast<uintptr_t>(r)});
+          return R::Ok;
+        }
+        break;
+      case RoseKind::Select:
+        return SelectValue(type, r, out, depth);
+      case RoseKind::Aggregate:
+        if (c == '(') return AggregateValue(r, out, depth);
+        break;
+      default:
+        break;
+    }
+    if (c == '*') {
+      Error(p_, "'*' where no derived attribute is");
+      ++p_;
+      return R::Bad;
+    }
+    const char* s = p_;
+    if (!SkipValue(depth)) {
+      if (p_ < e_ && *p_ == ';') Error(p_, "';' inside a parameter list");
+      else Error(s, "unexpected text where a value of " + std::string(type->Name()) + " is expected");
+      return R::Syntax;
+    }
+    Error(s, "value does not fit " + std::string(type->Name()));
+    return R::Bad;
+  }
+
+  R SelectValue(const RoseDomain* type, const RoseDomain* sel, uint64_t& out, int depth) {
+    const char* s = p_;
+    char c = *p_;
+    if (c == '#') {
+      uint64_t id = InstanceName();
+      if (!id) return R::Syntax;
+      RoseSelect* v = RoseStore::NewSelect(design_, const_cast<RoseDomain*>(type));
+      out = reinterpret_cast<uint64_t>(v);
+      if (RoseObject* t = ids_.Find(id)) {
+        if (!SetEntityMember(v, t)) {
+          Error(s, "#" + std::to_string(id) + " (" + t->Domain()->Name() + ") is no member of " + type->Name());
+          out = 0;
+          return R::Bad;
+        }
+        return R::Ok;
+      }
+      fixups_.push_back({&v->value_, id, reinterpret_cast<uintptr_t>(v) | 1});
+      return R::Ok;
+    }
+    std::string_view kw;
+    if (Keyword(kw)) {
+      if (depth > kMaxDepth) {
+        Error(s, "nesting deeper than " + std::to_string(kMaxDepth));
+        return R::Syntax;
+      }
+      std::vector<RoseDomain*> path = sel->FindSelectPath(kw);
+      if (path.empty()) {
+        p_ = s;
+        if (!SkipValue(depth)) return R::Syntax;
+        Error(s, std::string(kw) + " is no member of " + type->Name());
+        return R::Bad;
+      }
+      RoseDomain* member = path.back();
+      if (!Expect('(')) {
+        Error(s, "'(' expected after a typed parameter");
+        return R::Syntax;
+      }
+      uint64_t v = 0;
+      R res = Value(member, v, depth + 1, nullptr);
+      if (res == R::Syntax) return res;
+      if (!Expect(')')) {
+        Error(s, "')' expected after a typed parameter");
+        return R::Syntax;
+      }
+      if (res != R::Ok) return res;
+      RoseSelect* sv = RoseStore::NewSelect(design_, const_cast<RoseDomain*>(type));
+      sv->member_ = member;
+      sv->value_ = v;
+      out = reinterpret_cast<uint64_t>(sv);
+      // a forward reference recorded inside the member value points at v:
+      // only entity members record one, and typed entity members are invalid
+      return R::Ok;
+    }
+    if (c == '*') {
+      Error(p_, "'*' where no derived attribute is");
+      ++p_;
+      return R::Bad;
+    }
+    if (!SkipValue(depth)) {
+      Error(s, "unexpected text where a value of " + std::string(type->Name()) + " is expected");
+      return R::Syntax;
+    }
+    Error(s, "untyped value in a select position of " + std::string(type->Name()));
+    return R::Bad;
+  }
+
+  bool SetEntityMember(RoseSelect* v, RoseObject* t) {
+    auto key = std::make_pair(v->domain_, t->Domain());
+    auto it = memberCache_.find(key);
+    RoseDomain* member;
+    if (it != memberCache_.end()) member = it->second;
+    else {
+      member = nullptr;
+      std::vector<const RoseDomain*> stack{v->domain_->Resolved()};
+      for (size_t n = 0; !stack.empty() && n < 4096 && !member; ++n) {
+        const RoseDomain* s = stack.back();
+        stack.pop_back();
+        for (RoseDomain* m : s->SelectMembers()) {
+          const RoseDomain* r = m->Resolved();
+          if (r->IsEntity() && t->Domain()->IsSubtypeOf(r)) { member = m; break; }
+          if (r->IsSelect()) stack.push_back(r);
+        }
+      }
+      memberCache_[key] = member;
+    }
+    if (!member) return false;
+    v->member_ = member;
+    v->value_ = reinterpret_cast<uint64_t>(t);
+    return true;
+  }
+
+  R AggregateValue(const RoseDomain* agg, uint64_t& out, int depth) {
+    const char* s = p_;
+    if (depth >= kMaxDepth) {
+      Error(s, "nesting deeper than " + std::to_string(kMaxDepth));
+      return R::Syntax;
+    }
+    ++p_;
+    const RoseDomain* elem = agg->ElementType();
+    if (scratch2_.size() <= static_cast<size_t>(depth)) scratch2_.resize(static_cast<size_t>(depth) + 1);
+    // The scratch vector of this depth may move when deeper levels grow the
+    // outer vector, so index it each time.
+    scratch2_[static_cast<size_t>(depth)].values.clear();
+    scratch2_[static_cast<size_t>(depth)].pending.clear();
+    bool bad = false;
+    const size_t fixMark = fixups_.size();
+    if (!Blank()) return R::Syntax;
+    if (p_ < e_ && *p_ == ')') {
+      ++p_;
+    } else {
+      for (;;) {
+        uint64_t v = 0, pend = 0;
+        R res = Value(elem, v, depth + 1, &pend);
+        if (res == R::Syntax) return res;
+        auto& sc = scratch2_[static_cast<size_t>(depth)];
+        if (res == R::Ok) {
+          if (sc.values.size() >= kMaxAggregate) {
+            Error(s, "aggregate of more than 2^31 elements");
+            return R::Syntax;
+          }
+          if ((sc.values.size() & 0xFFFF) == 0xFFFF && sc.values.size() * 8 > memLimit_) {
+            Error(s, "aggregate too large for the memory limit of the read");
+            fatal_ = true;
+            return R::Syntax;
+          }
+          if (pend) sc.pending.emplace_back(static_cast<uint32_t>(sc.values.size()), pend);
+          sc.values.push_back(v);
+        } else {
+          bad = true;
+        }
+        if (!Blank() || p_ >= e_) return R::Syntax;
+        if (*p_ == ',') { ++p_; continue; }
+        if (*p_ == ')') { ++p_; break; }
+        Error(p_, *p_ == ';' ? "';' inside a parameter list" : "',' or ')' expected in a list");
+        return R::Syntax;
+      }
+    }
+    auto& sc = scratch2_[static_cast<size_t>(depth)];
+    RoseAggregate* a = RoseStore::NewAggregate(design_, const_cast<RoseDomain*>(agg), static_cast<uint32_t>(sc.values.size()));
+    if (!sc.values.empty()) std::memcpy(a->data_, sc.values.data(), sc.values.size() * 8);
+    a->size_ = static_cast<uint32_t>(sc.values.size());
+    // Elements still to resolve (direct references, or inside selects and
+    // nested lists) are followed by a marker: dangling ones are dropped there.
+    for (auto [i, id] : sc.pending) fixups_.push_back({&a->data_[i], id, reinterpret_cast<uintptr_t>(elem->Resolved()) | 3});
+    if (fixups_.size() != fixMark) fixups_.push_back({nullptr, 0, reinterpret_cast<uintptr_t>(a) | 2});
+    out = reinterpret_cast<uint64_t>(a);
+    (void)bad;  // bad elements were reported and dropped
+    return R::Ok;
+  }
+
+  // Parameter list of an instance of `d` into `o`. Returns Ok, Bad (the
+  // count is wrong: drop) or Syntax (resynchronise).
+  R Parameters(RoseDomain* d, RoseObject* o) {
+    const char* s = p_;
+    if (!Expect('(')) {
+      Error(s, "'(' expected");
+      return R::Syntax;
+    }
+    const auto& attrs = d->Attributes();
+    size_t n = attrs.size(), i = 0;
+    if (!Blank()) return R::Syntax;
+    if (p_ < e_ && *p_ == ')') {
+      ++p_;
+    } else {
+      for (;;) {
+        if (!Blank() || p_ >= e_) return R::Syntax;
+        if (i >= n) {
+          Error(p_, std::string("too many parameters for ") + d->Name() + " (" + std::to_string(n) + " expected)");
+          if (!SkipRest()) return R::Syntax;
+          return R::Bad;
+        }
+        const RoseAttribute* a = attrs[i];
+        if (*p_ == '*') {
+          ++p_;
+          if (!d->IsDerived(i)) Error(p_ - 1, std::string("'*' for ") + a->Name() + ", which is not derived");
+          o->Slots()[i] = UnsetRaw(a->Kind());
+        } else if (d->IsDerived(i)) {
+          const char* v = p_;
+          if (!SkipValue(0)) return R::Syntax;
+          Report(3, v, std::string("value for derived attribute ") + a->Name() + " ignored");
+        } else {
+          if (*p_ == '$' && !a->IsOptional() && RoseErrorReporter::DetailLevel() >= 3)
+            Report(3, p_, std::string("mandatory attribute ") + a->Name() + " unset");
+          R res = Value(a->Domain(), o->Slots()[i], 0, nullptr);
+          if (res == R::Syntax) return res;
+          if (res == R::Bad) o->Slots()[i] = UnsetRaw(a->Kind());
+          else if (a->Kind() == RoseKind::Select || a->Kind() == RoseKind::Aggregate)
+            RoseStore::SetOwner(o->Slots()[i], a->Kind(), o, static_cast<uint32_t>(i));
+        }
+        ++i;
+        if (!Blank() || p_ >= e_) return R::Syntax;
+        if (*p_ == ',') { ++p_; continue; }
+        if (*p_ == ')') { ++p_; break; }
+        Error(p_, *p_ == ';' ? "';' inside a parameter list" : "',' or ')' expected");
+        return R::Syntax;
+      }
+    }
+    if (i != n) {
+      Error(s, std::string("too few parameters for ") + d->Name() + " (" + std::to_string(i) + " of " +
+                   std::to_string(n) + ")");
+      return R::Bad;
+    }
+    return R::Ok;
+  }
+
+  // After too many parameters: skip to the list's ')'.
+  bool SkipRest() {
+    for (;;) {
+      if (!SkipValue(0) || !Blank() || p_ >= e_) return false;
+      if (*p_ == ',') { ++p_; continue; }
+      if (*p_ == ')') { ++p_; return true; }
+      return false;
+    }
+  }
+
+  // Skips to the next line that starts with "#digits" or ENDSEC.
+  void Resync() {
+    while (p_ < e_) {
+      const void* nl = std::memchr(p_, '\n', static_cast<size_t>(e_ - p_));
+      if (!nl) {
+        p_ = e_;
+        return;
+      }
+      p_ = static_cast<const char*>(nl) + 1;
+      if (p_ + 1 < e_ && p_[0] == '#' && IsDigit(p_[1])) return;
+      if (e_ - p_ >= 6 && std::memcmp(p_, "ENDSEC", 6) == 0) return;
+    }
+  }
+
+  bool Word(const char* w) {
+    if (!Blank()) return false;
+    size_t n = std::strlen(w);
+    if (static_cast<size_t>(e_ - p_) >= n && std::memcmp(p_, w, n) == 0 && (p_ + n >= e_ || !IsKeywordChar(p_[n]))) {
+      p_ += n;
+      return true;
+    }
+    return false;
+  }
+
+  // ---- sections
+  bool Parse() {
+    if (e_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+    if (!Blank() || !Word("ISO-10303-21") || !Expect(';')) {
+      Error(p_, "not an ISO 10303-21 file: \"ISO-10303-21;\" missing");
+      return false;
+    }
+    if (!Word("HEADER") || !Expect(';')) {
+      Error(p_, "HEADER section missing");
+      return false;
+    }
+    if (!Header()) return false;
+    if (!ChooseSchema()) return false;
+    bool data = false;
+    for (;;) {
+      if (!Blank()) return false;
+      if (p_ >= e_) {
+        Error(p_, "file ends before END-ISO-10303-21;");
+        return false;
+      }
+      if (Word("END-ISO-10303-21")) {
+        if (!Expect(';')) {
+          Error(p_, "';' missing after END-ISO-10303-21");
+          return false;
+        }
+        break;
+      }
+      if (Word("DATA")) {
+        if (!Blank()) return false;
+        if (p_ < e_ && *p_ == '(' && !SkipValue(0)) {
+          Error(p_, "malformed DATA parameters");
+          return false;
+        }
+        if (!Expect(';')) {
+          Error(p_, "';' missing after DATA");
+          return false;
+        }
+        if (!Data()) return false;
+        data = true;
+        continue;
+      }
+      std::string_view kw;
+      const char* s = p_;
+      if (Keyword(kw) && (kw == "ANCHOR" || kw == "REFERENCE" || kw == "SIGNATURE")) {
+        Warn(s, std::string(kw) + " section skipped");
+        const char* end = FindEndsec();
+        if (!end) {
+          Error(s, "ENDSEC missing");
+          return false;
+        }
+        continue;
+      }
+      Error(s, "DATA section or END-ISO-10303-21 expected");
+      return false;
+    }
+    if (!data) {
+      Error(p_, "DATA section missing");
+      return false;
+    }
+    if (fatal_) return false;
+    Resolve();
+    return true;
+  }
+
+  const char* FindEndsec() {
+    while (p_ < e_) {
+      const char* q = static_cast<const char*>(memmem(p_, static_cast<size_t>(e_ - p_), "ENDSEC", 6));
+      if (!q) {
+        p_ = e_;
+        return nullptr;
+      }
+      p_ = q + 6;
+      if (Expect(';')) return p_;
+    }
+    return nullptr;
+  }
+
+  bool Header() {
+    RoseSchema* hs = RoseSchema::Find("HEADER_SECTION_SCHEMA");
+    if (!hs) return false;
+    arena_ = &design_->impl()->arena;
+    for (;;) {
+      if (!Blank() || p_ >= e_) {
+        Error(p_, "ENDSEC of the header missing");
+        return false;
+      }
+      if (Word("ENDSEC")) {
+        if (!Expect(';')) {
+          Error(p_, "';' missing after ENDSEC");
+          return false;
+        }
+        return true;
+      }
+      const char* s = p_;
+      std::string_view kw;
+      if (!Keyword(kw)) {
+        Error(s, "header entity expected");
+        return false;
+      }
+      RoseDomain* d = hs->FindEntityUpper(ToUpper(kw));
+      if (!d) {
+        Warn(s, "unknown header entity " + std::string(kw) + " skipped");
+        if (!SkipValue(0) || !Expect(';')) {
+          Error(s, "malformed header entity");
+          return false;
+        }
+        continue;
+      }
+      RoseObject* o = RoseStore::NewHeader(design_, d->Name());
+      R res = Parameters(d, o);
+      if (res == R::Syntax || !Expect(';')) {
+        Error(s, "malformed header entity " + std::string(kw));
+        return false;
+      }
+      std::string_view n = d->Name();
+      if (n == "file_description") design_->impl()->fileDescription = o;
+      else if (n == "file_name") design_->impl()->fileName = o;
+      else if (n == "file_schema") {
+        if (RoseAggregate* a = o->GetAggregate("schema_identifiers"))
+          for (size_t i = 0; i < a->Size(); ++i)
+            if (a->GetString(i)) design_->schemaNames_.push_back(a->GetString(i));
+        schemaAt_ = s;
+      }
+    }
+  }
+
+  bool ChooseSchema() {
+    if (design_->schemaNames_.empty()) {
+      Error(p_, "FILE_SCHEMA missing or empty");
+      return false;
+    }
+    std::string n = ToUpper(design_->schemaNames_[0]);
+    // "IFC2X3 {1 0 10303 ...}" forms carry an object identifier after a blank.
+    if (size_t sp = n.find_first_of(" {"); sp != std::string::npos) n = n.substr(0, sp);
+    std::string key;
+    if (n == "IFC2X3" || n == "IFC2X3_FINAL" || n == "IFC2X3_TC1") key = "IFC2X3";
+    else if (n == "IFC2X" || n == "IFC2X2" || n == "IFC2X_FINAL" || n == "IFC2X2_FINAL") {
+      Warn(schemaAt_, "schema " + n + " read as IFC2X3");
+      key = "IFC2X3";
+    } else if (n == "IFC4") key = "IFC4";
+    if (key.empty()) {
+      Error(schemaAt_ ? schemaAt_ : p_, "unsupported schema " + design_->schemaNames_[0]);
+      return false;
+    }
+    schema_ = RoseSchema::Find(key);
+    if (!schema_) {
+      Error(schemaAt_ ? schemaAt_ : p_, "schema " + key + " not available");
+      return false;
+    }
+    design_->schema_ = schema_;
+    return true;
+  }
+
+  bool Data() {
+    RoseDesign::Impl* im = design_->impl();
+    const size_t fileSize = static_cast<size_t>(e_ - b_);
+    const size_t memLimit = fileSize * 3 + (size_t(64) << 20);
+    memLimit_ = memLimit;
+    // Room for the likely instance count (an instance takes 20 bytes or
+    // more): pages of the reserve are not resident until used, and the
+    // vectors never copy themselves while growing.
+    im->objects.reserve(fileSize / 20 + 16);
+    ids_.Reserve(fileSize / 20 + 16);
+    size_t objBytes = 0;
+    char upper[256];
+    const RoseDomain* lastDomain = nullptr;
+    std::vector<uint64_t>* lastList = nullptr;
+    std::vector<std::vector<uint64_t>*> listOf(schema_->Entities().size(), nullptr);
+    for (;;) {
+      instId_ = 0;
+      if (!Blank()) return false;
+      if (p_ >= e_) {
+        Error(p_, "ENDSEC of the DATA section missing");
+        return false;
+      }
+      if (*p_ != '#') {
+        if (Word("ENDSEC")) {
+          if (!Expect(';')) {
+            Error(p_, "';' missing after ENDSEC");
+            return false;
+          }
+          return true;
+        }
+        Error(p_, "instance expected");
+        Resync();
+        continue;
+      }
+      const char* start = p_;
+      if (mapped_ && p_ - (dropped_ ? dropped_ : b_) > (8 << 20)) DropConsumed();
+      uint64_t id = InstanceName();
+      if (!id || !Expect('=')) {
+        if (id) Error(p_, "'=' expected after the instance name");
+        Resync();
+        continue;
+      }
+      instId_ = id;
+      if (!Blank()) return false;
+      if (p_ < e_ && *p_ == '(') {
+        Error(start, "complex instance dropped");
+        if (!SkipValue(0) || !Expect(';')) Resync();
+        continue;
+      }
+      const char* kwAt = p_;
+      std::string_view kw;
+      if (!Keyword(kw)) {
+        Error(kwAt, "entity name expected");
+        Resync();
+        continue;
+      }
+      RoseDomain* d = nullptr;
+      if (kw.size() < sizeof upper) {
+        for (size_t i = 0; i < kw.size(); ++i) upper[i] = UpperChar(kw[i]);
+        d = schema_->FindEntityUpper(std::string_view(upper, kw.size()));
+      }
+      if (!d || d->IsAbstract()) {
+        Error(kwAt, (d ? "abstract entity " : "unknown entity ") + std::string(kw) + ", instance dropped");
+        if (!SkipValue(0) || !Expect(';')) Resync();
+        continue;
+      }
+      if (fatal_) return false;
+      size_t fixMark = fixups_.size();
+      RoseObject* o = RoseStore::NewObject(d, nullptr, 0);
+      objBytes += 64 + d->Attributes().size() * 8;
+      R res = Parameters(d, o);
+      if (res == R::Ok && !Expect(';')) {
+        Error(p_, "';' expected after the instance");
+        res = R::Syntax;
+      }
+      if (res != R::Ok) {
+        fixups_.resize(fixMark);
+        delete o;
+        if (res == R::Syntax) Resync();
+        else {
+          Report(2, start, "instance dropped");
+          if (!Expect(';')) Resync();
+        }
+        continue;
+      }
+      if (!ids_.Insert(id, o)) {
+        Error(start, "duplicate instance number, the first definition kept");
+        fixups_.resize(fixMark);
+        delete o;
+        continue;
+      }
+      // append (inline of RoseStore::Append with a cached per-type list)
+      if (id > im->maxId) im->maxId = id;
+      o->design_ = design_;
+      o->id_ = id;
+      if (im->objects.size() >= UINT32_MAX) {
+        Error(p_, "more than 2^32 instances");
+        return false;
+      }
+      o->seq_ = static_cast<uint32_t>(im->objects.size());
+      im->objects.push_back(o);
+      if (d != lastDomain) {
+        lastDomain = d;
+        std::vector<uint64_t>*& cached = listOf[static_cast<size_t>(d->EntityIndex())];
+        if (!cached) cached = &im->byDomain[d];
+        lastList = cached;
+      }
+      lastList->push_back(o->seq_);
+      ++design_->count_;
+      if ((design_->count_ & 1023) == 0 &&
+          im->arena.Bytes() + objBytes + fixups_.capacity() * sizeof(Fixup) + im->objects.capacity() * 16 > memLimit) {
+        Error(p_, "memory limit of 3 times the file size exceeded");
+        return false;
+      }
+    }
+  }
+
+  // Gives the pages already parsed back to the page cache, so that the
+  // mapping does not count against the read's memory (they are read again
+  // only for the position of a later error message).
+  void DropConsumed() {
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t from = (reinterpret_cast<uintptr_t>(dropped_ ? dropped_ : b_) + page - 1) & ~(page - 1);
+    uintptr_t to = reinterpret_cast<uintptr_t>(p_ - (1 << 20)) & ~(page - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    dropped_ = reinterpret_cast<const char*>(to);
+  }
+
+  void Resolve() {
+    instId_ = 0;
+    std::unordered_map<uint64_t, RoseObject*> placeholders;
+    bool aggDirty = false;
+    uint64_t dangling = 0, mismatched = 0;
+    std::string firstDangling;
+    for (const Fixup& f : fixups_) {
+      unsigned mode = f.ctx & 3;
+      if (mode == 2) {
+        if (aggDirty) {
+          auto* a = reinterpret_cast<RoseAggregate*>(f.ctx & ~uintptr_t(3));
+          uint32_t w = 0;
+          const bool selects = a->kind_ == RoseKind::Select;
+          for (uint32_t r = 0; r < a->size_; ++r)
+            if (a->data_[r] && !(selects && !reinterpret_cast<RoseSelect*>(a->data_[r])->member_)) a->data_[w++] = a->data_[r];
+          a->size_ = w;
+          aggDirty = false;
+        }
+        continue;
+      }
+      RoseObject* t = ids_.Find(f.id);
+      if (mode == 1) {
+        auto* sel = reinterpret_cast<RoseSelect*>(f.ctx & ~uintptr_t(3));
+        if (!t) {
+          ++dangling;
+          if (firstDangling.empty()) firstDangling = "#" + std::to_string(f.id);
+          sel->member_ = nullptr;
+          sel->value_ = 0;
+          aggDirty = true;
+        } else if (!SetEntityMember(sel, t)) {
+          ++mismatched;
+          Error(b_, "#" + std::to_string(f.id) + " (" + t->Domain()->Name() + ") is no member of " + sel->domain_->Name());
+          sel->member_ = nullptr;
+          sel->value_ = 0;
+          aggDirty = true;
+        }
+        continue;
+      }
+      auto* expect = reinterpret_cast<const RoseDomain*>(f.ctx & ~uintptr_t(3));
+      if (t && rose_isa(t, expect)) {
+        *f.addr = reinterpret_cast<uint64_t>(t);
+        continue;
+      }
+      const bool inAggregate = mode == 3;  // such elements are dropped
+      if (!t) {
+        ++dangling;
+        if (firstDangling.empty()) firstDangling = "#" + std::to_string(f.id);
+        if (inAggregate) {
+          *f.addr = 0;
+          aggDirty = true;
+        } else {
+          RoseObject*& ph = placeholders[f.id];
+          if (!ph) ph = RoseStore::NewPlaceholder(design_, f.id);
+          *f.addr = reinterpret_cast<uint64_t>(ph);
+        }
+      } else {
+        ++mismatched;
+        Error(b_, "#" + std::to_string(f.id) + " is a " + t->Domain()->Name() + ", not a " + expect->Name());
+        *f.addr = 0;
+        if (inAggregate) aggDirty = true;
+      }
+    }
+    if (dangling) {
+      errors_ += dangling;
+      RoseErrorReporter::Report(1, file_ + ": " + std::to_string(dangling) + " dangling reference(s), first " +
+                                       firstDangling + " (kept as unresolved; dropped inside aggregates)");
+    }
+    fixups_.clear();
+    fixups_.shrink_to_fit();
+  }
+
+  const char* b_;
+  const char* p_;
+  const char* e_;
+  std::string file_;
+  RoseDesign* design_ = nullptr;
+  RoseSchema* schema_ = nullptr;
+  Arena* arena_ = nullptr;
+  uint64_t errors_ = 0, instId_ = 0;
+  size_t lineOff_ = 0, line_ = 1, lineStart_ = 0;
+  size_t memLimit_ = size_t(64) << 20;
+  bool fatal_ = false;  // a limit was exceeded: the read gives no design
+  bool mapped_ = false;  // the input is a file mapping: consumed pages may be dropped
+  const char* dropped_ = nullptr;
+  bool lineBreakNoted_ = false, latinNoted_ = false;
+  const char* schemaAt_ = nullptr;
+  std::string scratch_;
+  struct Scratch {
+    std::vector<uint64_t> values;
+    std::vector<std::pair<uint32_t, uint64_t>> pending;
+  };
+  std::vector<Scratch> scratch2_;
+  std::vector<Fixup> fixups_;
+  IdMap ids_;
+  struct PairHash {
+    size_t operator()(const std::pair<const RoseDomain*, const RoseDomain*>& p) const {
+      return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
+    }
+  };
+  std::unordered_map<std::pair<const RoseDomain*, const RoseDomain*>, RoseDomain*, PairHash> memberCache_;
+};
+
+// ---------------------------------------------------------------------------
+RoseDesign* RoseDesign::ReadMemory(const char* data, size_t size, const std::string& name) {
+  RoseP21Reader r(data, size, name);
+  RoseDesign* d = r.Run(name);
+  if (d) RoseStore::Register(d);
+  return d;
+}
+
+RoseDesign* RoseDesign::Read(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    RoseErrorReporter::Report(1, path + ": cannot open");
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    RoseErrorReporter::Report(1, path + ": not a regular file");
+    return nullptr;
+  }
+  size_t size = static_cast<size_t>(st.st_size);
+  std::string name = path, dir;
+  if (size_t slash = path.find_last_of('/'); slash != std::string::npos) {
+    name = path.substr(slash + 1);
+    dir = path.substr(0, slash);
+  }
+  RoseDesign* d = nullptr;
+  if (size == 0) {
+    d = ReadMemory("", 0, name);
+  } else {
+    void* m = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (m == MAP_FAILED) {
+      ::close(fd);
+      RoseErrorReporter::Report(1, path + ": cannot map the file");
+      return nullptr;
+    }
+    madvise(m, size, MADV_SEQUENTIAL);
+    RoseP21Reader r(static_cast<const char*>(m), size, path, true);
+    d = r.Run(name);
+    munmap(m, size);
+    if (d) RoseStore::Register(d);
+  }
+  ::close(fd);
+  if (d) d->SetDirectory(dir);
+  return d;
+}

@@ -1,0 +1,405 @@
+// Run-time schema dictionary built from the EXPRESS syntax tree.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+
+#include "stepkit/express.h"
+#include "stepkit/rose.h"
+#include "internal.h"
+
+#ifndef STEPKIT_DEFAULT_SCHEMA_DIR
+#define STEPKIT_DEFAULT_SCHEMA_DIR "../shared/schemas"
+#endif
+
+using namespace stepkit;
+
+struct RoseSchema::Maps {
+  UpperMap<RoseDomain*> byName;  // every named type, upper-case keys
+  RoseDomain* builtin[16] = {};
+};
+
+RoseDomain::RoseDomain(RoseSchema* schema, std::string name, int typeCode)
+    : name_(std::move(name)), upper_(ToUpper(name_)), member_("_" + name_), schema_(schema), typeCode_(typeCode) {}
+
+bool RoseDomain::IsSimple() const {
+  switch (typeCode_) {
+    case ROSE_INTEGER: case ROSE_REAL: case ROSE_NUMBER: case ROSE_BOOLEAN: case ROSE_LOGICAL:
+    case ROSE_BINARY: case ROSE_STRING:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<RoseDomain*> RoseDomain::Supertypes() const {
+  std::vector<RoseDomain*> r;
+  for (RoseDomain* d = supertype_; d; d = d->supertype_) r.push_back(d);
+  return r;
+}
+
+RoseAttribute* RoseDomain::FindAttribute(std::string_view name) const {
+  // Later (more derived) declarations first is irrelevant: IFC names are unique.
+  for (RoseAttribute* a : attributes_)
+    if (EqualsNoCase(a->Name(), name)) return a;
+  return nullptr;
+}
+
+int RoseDomain::EnumeratorIndex(std::string_view name) const {
+  if (name.size() >= 2 && name.front() == '.' && name.back() == '.') name = name.substr(1, name.size() - 2);
+  for (size_t i = 0; i < enumerators_.size(); ++i)
+    if (EqualsNoCase(enumerators_[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+const char* RoseDomain::EnumeratorName(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= enumerators_.size()) return nullptr;
+  return enumerators_[index].c_str();
+}
+
+static bool SelectPath(const RoseDomain* sel, std::string_view member, std::vector<RoseDomain*>& path, int depth) {
+  if (depth > 32) return false;
+  for (RoseDomain* m : sel->SelectMembers()) {
+    if (EqualsNoCase(m->Name(), member)) {
+      path.push_back(m);
+      return true;
+    }
+  }
+  for (RoseDomain* m : sel->SelectMembers()) {
+    const RoseDomain* r = m->Resolved();
+    if (r && r->IsSelect()) {
+      path.push_back(m);
+      if (SelectPath(r, member, path, depth + 1)) return true;
+      path.pop_back();
+    }
+  }
+  return false;
+}
+
+std::vector<RoseDomain*> RoseDomain::FindSelectPath(std::string_view member) const {
+  std::vector<RoseDomain*> path;
+  if (!member.empty() && member.front() == '_') member.remove_prefix(1);
+  const RoseDomain* self = Resolved();
+  if (self && self->IsSelect()) SelectPath(self, member, path, 0);
+  return path;
+}
+
+const RoseDomain* RoseDomain::Resolved() const {
+  const RoseDomain* d = this;
+  for (int i = 0; d && d->typeCode_ == ROSE_DEFINED && i < 64; ++i) d = d->underlying_;
+  return d;
+}
+
+RoseAttribute::RoseAttribute(RoseDomain* owner, std::string name, RoseDomain* domain, bool optional, uint32_t index)
+    : name_(std::move(name)), owner_(owner), domain_(domain), kind_(domain->Kind()), optional_(optional), index_(index) {}
+
+RoseSchema::~RoseSchema() = default;
+
+RoseDomain* RoseSchema::FindType(std::string_view name) const {
+  auto it = maps_->byName.find(ToUpper(name));
+  return it == maps_->byName.end() ? nullptr : it->second;
+}
+
+RoseDomain* RoseSchema::FindEntityUpper(std::string_view upperName) const {
+  auto it = maps_->byName.find(upperName);
+  return (it == maps_->byName.end() || !it->second->IsEntity()) ? nullptr : it->second;
+}
+
+RoseDomain* RoseSchema::Builtin(RoseKind k) const { return maps_->builtin[static_cast<int>(k)]; }
+
+// ---------------------------------------------------------------------------
+class RoseSchemaBuilder {
+ public:
+  RoseSchemaBuilder(const express::Schema& src, RoseSchema& dst) : src_(src), s_(dst) {}
+
+  bool Build(std::string& error) {
+    s_.name_ = src_.name;
+    s_.designName_ = src_.name == "IFC2X3" ? "Tarquen" : src_.name;
+    s_.maps_ = std::make_unique<RoseSchema::Maps>();
+    static const struct { const char* name; int code; RoseKind kind; } simple[] = {
+        {"INTEGER", ROSE_INTEGER, RoseKind::Integer}, {"REAL", ROSE_REAL, RoseKind::Real},
+        {"NUMBER", ROSE_NUMBER, RoseKind::Real},      {"BOOLEAN", ROSE_BOOLEAN, RoseKind::Boolean},
+        {"LOGICAL", ROSE_LOGICAL, RoseKind::Logical}, {"BINARY", ROSE_BINARY, RoseKind::Binary},
+        {"STRING", ROSE_STRING, RoseKind::String}};
+    for (const auto& sd : simple) {
+      RoseDomain* d = Add(sd.name, sd.code);
+      d->kind_ = sd.kind;
+      s_.maps_->byName.emplace(d->upper_, d);
+      if (!s_.maps_->builtin[static_cast<int>(sd.kind)]) s_.maps_->builtin[static_cast<int>(sd.kind)] = d;
+    }
+    for (const express::Type& t : src_.types) {
+      int code = ROSE_DEFINED;
+      if (t.underlying.kind == express::TypeRef::Enumeration) code = ROSE_ENUMERATION;
+      else if (t.underlying.kind == express::TypeRef::Select) code = ROSE_SELECT;
+      else if (t.underlying.kind == express::TypeRef::Aggregate) code = AggregateCode(t.underlying.name);
+      if (!Register(Add(t.name, code), error)) return false;
+    }
+    for (const express::Entity& e : src_.entities) {
+      RoseDomain* d = Add(e.name, ROSE_ENTITY);
+      d->abstract_ = e.abstract;
+      d->kind_ = RoseKind::Entity;
+      if (!Register(d, error)) return false;
+      s_.entities_.push_back(d);
+    }
+    // Types: underlying, literals, members.
+    for (const express::Type& t : src_.types) {
+      RoseDomain* d = s_.FindType(t.name);
+      const express::TypeRef& u = t.underlying;
+      if (u.kind == express::TypeRef::Enumeration) {
+        d->enumerators_ = u.items;
+        d->kind_ = RoseKind::Enum;
+      } else if (u.kind == express::TypeRef::Select) {
+        d->kind_ = RoseKind::Select;
+        for (const std::string& m : u.items) {
+          RoseDomain* md = s_.FindType(m);
+          if (!md) return Fail(error, "select " + t.name + ": unknown member " + m);
+          d->members_.push_back(md);
+        }
+      } else if (u.kind == express::TypeRef::Aggregate) {
+        if (!FillAggregate(d, u, error)) return false;
+      } else {
+        d->underlying_ = Resolve(u, error);
+        if (!d->underlying_) return false;
+        d->width_ = u.width;
+        d->fixed_ = u.fixed;
+      }
+    }
+    for (auto& d : s_.domains_) KindOf(d.get(), 0);
+    // Entities: supertypes and numbering.
+    for (const express::Entity& e : src_.entities) {
+      RoseDomain* d = s_.FindType(e.name);
+      if (e.subtypeOf.size() > 1) return Fail(error, "entity " + e.name + ": multiple inheritance is not supported");
+      if (!e.subtypeOf.empty()) {
+        RoseDomain* sup = s_.FindType(e.subtypeOf[0]);
+        if (!sup || !sup->IsEntity()) return Fail(error, "entity " + e.name + ": unknown supertype " + e.subtypeOf[0]);
+        d->supertype_ = sup;
+        sup->subtypes_.push_back(d);
+      }
+    }
+    int counter = 0, index = 0;
+    for (RoseDomain* d : s_.entities_) {
+      d->entityIndex_ = index++;
+      if (!d->supertype_) Number(d, counter, 0);
+    }
+    // Attributes, in supertype-first order.
+    std::unordered_map<const RoseDomain*, const express::Entity*> srcOf;
+    for (const express::Entity& e : src_.entities) srcOf[s_.FindType(e.name)] = &e;
+    std::vector<RoseDomain*> order(s_.entities_);
+    std::sort(order.begin(), order.end(), [](RoseDomain* a, RoseDomain* b) { return a->pre_ < b->pre_; });
+    for (RoseDomain* d : order) {
+      const express::Entity& e = *srcOf[d];
+      if (d->supertype_) {
+        d->attributes_ = d->supertype_->attributes_;
+        d->derived_ = d->supertype_->derived_;
+      }
+      for (const express::Attribute& a : e.attributes) {
+        if (!a.redeclares.empty()) continue;  // refines a type; no new parameter
+        RoseDomain* type = Resolve(a.type, error);
+        if (!type) return Fail(error, "entity " + e.name + "." + a.name + ": " + error);
+        auto attr = std::make_unique<RoseAttribute>(d, a.name, type, a.optional,
+                                                    static_cast<uint32_t>(d->attributes_.size()));
+        d->attributes_.push_back(attr.get());
+        d->derived_.push_back(false);
+        s_.attributes_.push_back(std::move(attr));
+      }
+      for (const express::Derived& dv : e.derived) {
+        if (dv.redeclares.empty()) continue;
+        RoseAttribute* a = d->FindAttribute(dv.name);
+        if (!a) return Fail(error, "entity " + e.name + ": derived " + dv.name + " redeclares nothing");
+        d->derived_[a->Index()] = true;
+      }
+    }
+    for (const express::Entity& e : src_.entities) {
+      RoseDomain* d = s_.FindType(e.name);
+      for (const express::Inverse& inv : e.inverses) {
+        RoseDomain* ent = s_.FindType(inv.entity);
+        if (!ent) return Fail(error, "entity " + e.name + ": inverse of unknown " + inv.entity);
+        d->inverses_.push_back({inv.name, ent, inv.attribute, inv.type.kind == express::TypeRef::Aggregate});
+      }
+    }
+    return true;
+  }
+
+ private:
+  static bool Fail(std::string& error, const std::string& what) {
+    error = what;
+    return false;
+  }
+  static int AggregateCode(const std::string& k) {
+    return k == "LIST" ? ROSE_LIST : k == "SET" ? ROSE_SET : k == "BAG" ? ROSE_BAG : ROSE_ARRAY;
+  }
+  RoseDomain* Add(const std::string& name, int code) {
+    s_.domains_.push_back(std::make_unique<RoseDomain>(&s_, name, code));
+    return s_.domains_.back().get();
+  }
+  bool Register(RoseDomain* d, std::string& error) {
+    if (!s_.maps_->byName.emplace(d->upper_, d).second) return Fail(error, "duplicate type " + std::string(d->Name()));
+    return true;
+  }
+  static int64_t Bound(const std::string& text, int64_t otherwise) {
+    if (text.empty() || text == "?") return otherwise;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    return (end && *end == 0) ? v : otherwise;
+  }
+  bool FillAggregate(RoseDomain* d, const express::TypeRef& u, std::string& error) {
+    d->kind_ = RoseKind::Aggregate;
+    d->lower_ = Bound(u.lower, 0);
+    d->upper_bound_ = Bound(u.upper, -1);
+    d->unique_ = u.unique || d->typeCode_ == ROSE_SET;
+    d->optionalElements_ = u.optionalElements;
+    d->underlying_ = Resolve(*u.element, error);
+    return d->underlying_ != nullptr;
+  }
+  RoseDomain* Resolve(const express::TypeRef& t, std::string& error) {
+    switch (t.kind) {
+      case express::TypeRef::Named: {
+        RoseDomain* d = s_.FindType(t.name);
+        if (!d) error = "unknown type " + t.name;
+        return d;
+      }
+      case express::TypeRef::Simple: {
+        RoseDomain* d = s_.FindType(t.name);
+        if (t.width < 0 || !d) return d;
+        // STRING(n) as an anonymous type keeps its width.
+        RoseDomain* w = Add(t.name, d->typeCode_);
+        w->kind_ = d->kind_;
+        w->width_ = t.width;
+        w->fixed_ = t.fixed;
+        return w;
+      }
+      case express::TypeRef::Aggregate: {
+        RoseDomain* elem = Resolve(*t.element, error);
+        if (!elem) return nullptr;
+        std::string kind = t.name.substr(0, 1) + ToLower(t.name.substr(1));
+        RoseDomain* d = Add(kind + "Of" + elem->Name(), AggregateCode(t.name));
+        if (!FillAggregate(d, t, error)) return nullptr;
+        s_.maps_->byName.emplace(d->upper_, d);  // first of that name is findable
+        return d;
+      }
+      default:
+        error = "unsupported type expression";
+        return nullptr;
+    }
+  }
+  RoseKind KindOf(RoseDomain* d, int depth) {
+    if (d->kind_ != RoseKind::None || depth > 64) return d->kind_;
+    if (d->typeCode_ == ROSE_DEFINED && d->underlying_) d->kind_ = KindOf(d->underlying_, depth + 1);
+    return d->kind_;
+  }
+  void Number(RoseDomain* root, int& counter, int depth) {
+    root->pre_ = counter++;
+    for (RoseDomain* s : root->subtypes_) Number(s, counter, depth + 1);
+    root->post_ = counter;
+  }
+
+  const express::Schema& src_;
+  RoseSchema& s_;
+};
+
+// ---------------------------------------------------------------------------
+namespace {
+
+const char kHeaderSchema[] = R"(SCHEMA HEADER_SECTION_SCHEMA;
+ENTITY file_description; description : LIST [1:?] OF STRING (256); implementation_level : STRING (256); END_ENTITY;
+ENTITY file_name; name : STRING (256); time_stamp : STRING (256); author : LIST [1:?] OF STRING (256);
+  organization : LIST [1:?] OF STRING (256); preprocessor_version : STRING (256);
+  originating_system : STRING (256); authorization : STRING (256); END_ENTITY;
+ENTITY file_schema; schema_identifiers : LIST [1:?] OF STRING (1024); END_ENTITY;
+ENTITY file_population; governing_schema : STRING; determination_method : STRING;
+  governed_sections : OPTIONAL SET [1:?] OF STRING; END_ENTITY;
+ENTITY section_language; section : OPTIONAL STRING; default_language : STRING; END_ENTITY;
+ENTITY section_context; section : OPTIONAL STRING; context_identifiers : LIST [1:?] OF STRING; END_ENTITY;
+END_SCHEMA;
+)";
+
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::unique_ptr<RoseSchema>> loaded;  // by FILE_SCHEMA name
+  std::unordered_map<std::string, bool> failed;
+  std::string dir;
+};
+
+Registry& Reg() {
+  static Registry* r = new Registry;  // lives to process end: domains are referenced everywhere
+  return *r;
+}
+
+std::unique_ptr<RoseSchema> BuildFrom(const express::Schema& tree, std::string& error);
+
+}  // namespace
+
+std::unique_ptr<RoseSchema> RoseSchema::Load(const std::string& path, std::string& error) {
+  express::Schema tree;
+  if (!express::ParseFile(path, tree, error)) return nullptr;
+  return BuildFrom(tree, error);
+}
+
+namespace {
+std::unique_ptr<RoseSchema> BuildFrom(const express::Schema& tree, std::string& error) {
+  std::unique_ptr<RoseSchema> s(new RoseSchema());
+  RoseSchemaBuilder b(tree, *s);
+  if (!b.Build(error)) return nullptr;
+  return s;
+}
+}  // namespace
+
+RoseSchema* RoseSchema::Find(std::string_view name) {
+  std::string key = ToUpper(name);
+  if (key == "TARQUEN" || key == "IFC2X3") key = "IFC2X3";
+  const char* file = nullptr;
+  if (key == "IFC2X3") file = "IFC2X3_TC1.exp";
+  else if (key == "IFC4") file = "IFC4_ADD2_TC1.exp";
+  else if (key != "HEADER_SECTION_SCHEMA") {
+    RoseErrorReporter::Report(1, "unknown schema '" + std::string(name) + "'");
+    return nullptr;
+  }
+  const std::string dir = file ? RoseInterface::SchemaDir() : std::string();
+  Registry& r = Reg();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.loaded.find(key);
+  if (it != r.loaded.end()) return it->second.get();
+  std::string error;
+  std::unique_ptr<RoseSchema> s;
+  if (!file) {
+    express::Schema tree;
+    if (express::Parse(kHeaderSchema, tree, error)) s = BuildFrom(tree, error);
+  } else {
+    if (r.failed.count(key)) return nullptr;
+    s = Load(dir + "/" + file, error);
+  }
+  if (!s) {
+    r.failed[key] = true;
+    RoseErrorReporter::Report(1, "schema " + key + " cannot be loaded: " + error);
+    return nullptr;
+  }
+  RoseSchema* raw = s.get();
+  r.loaded[key] = std::move(s);
+  return raw;
+}
+
+void RoseInterface::SetSchemaDir(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(Reg().mutex);
+  Reg().dir = dir;
+  Reg().failed.clear();
+}
+
+std::string RoseInterface::SchemaDir() {
+  {
+    std::lock_guard<std::mutex> lock(Reg().mutex);
+    if (!Reg().dir.empty()) return Reg().dir;
+  }
+  if (const char* e = std::getenv("STEPKIT_SCHEMA_DIR"); e && *e) return e;
+  if (const char* e = std::getenv("HSA_SCHEMA_DIR"); e && *e) return e;
+  return STEPKIT_DEFAULT_SCHEMA_DIR;
+}
+
+RoseDomain* RoseDomain::Find(RoseSchema* schema, std::string_view name) {
+  return schema ? schema->FindType(name) : nullptr;
+}
+
+RoseDomain* RoseDomain::Find(RoseDesign* design, std::string_view name) {
+  if (!design) design = RoseDesign::Current();
+  return design ? Find(design->Schema(), name) : nullptr;
+}

@@ -1,0 +1,1134 @@
+// Object store: designs, instances, selects, aggregates, cursors, inverse
+// lookup, trash and transfer.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <sys/mman.h>
+
+#include "internal.h"
+
+using namespace stepkit;
+
+// ---------------------------------------------------------------------------
+// Error reporter
+namespace {
+struct ReporterState {
+  std::mutex mutex;
+  int detail = 3;
+  RoseErrorReporter::Handler handler;
+  uint64_t errors = 0;
+};
+ReporterState& Rep() {
+  static ReporterState* r = new ReporterState;
+  return *r;
+}
+}  // namespace
+
+void RoseErrorReporter::SetDetailLevel(int level) { Rep().detail = level; }
+int RoseErrorReporter::DetailLevel() { return Rep().detail; }
+void RoseErrorReporter::SetHandler(Handler h) {
+  std::lock_guard<std::mutex> lock(Rep().mutex);
+  Rep().handler = std::move(h);
+}
+uint64_t RoseErrorReporter::ErrorCount() { return Rep().errors; }
+void RoseErrorReporter::Report(int level, const std::string& text) {
+  ReporterState& r = Rep();
+  Handler h;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (level == 1) ++r.errors;
+    if (level > r.detail) return;
+    h = r.handler;
+  }
+  if (h) h(level, text);
+  else std::fprintf(stderr, "stepkit: %s: %s\n", level == 1 ? "error" : level == 2 ? "warning" : "note", text.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Workspace
+namespace {
+struct Workspace {
+  std::vector<RoseDesign*> designs;  // owned
+  std::vector<RoseDesign*> trash;    // owned
+  std::unordered_map<RoseSchema*, RoseDesign*> detached;  // hidden, owned
+  RoseDesign* current = nullptr;
+  bool initialized = false;
+  std::function<std::string()> timeSource;
+};
+Workspace& WS() {
+  static Workspace* w = new Workspace;
+  return *w;
+}
+RoseDesign* DetachedDesign(RoseSchema* s) {
+  RoseDesign*& d = WS().detached[s];
+  if (!d) {
+    d = RoseStore::NewDesign("detached", s);
+    d->impl()->hidden = true;
+  }
+  return d;
+}
+}  // namespace
+
+void RoseInterface::Initialize() { WS().initialized = true; }
+bool RoseInterface::IsInitialized() { return WS().initialized; }
+
+std::vector<std::string> RoseInterface::Designs() {
+  std::vector<std::string> r;
+  for (RoseDesign* d : WS().designs) r.push_back(d->Name());
+  return r;
+}
+
+void RoseInterface::Trash(RoseDesign* d) {
+  auto& v = WS().designs;
+  auto it = std::find(v.begin(), v.end(), d);
+  if (it == v.end()) return;
+  v.erase(it);
+  WS().trash.push_back(d);
+  if (WS().current == d) WS().current = nullptr;
+}
+
+void RoseInterface::EmptyTrash() {
+  Workspace& w = WS();
+  std::vector<RoseDesign*> live = w.designs;
+  for (auto& [s, d] : w.detached) live.push_back(d);
+  bool any = !w.trash.empty();
+  // Mark what is destroyed (a flag, not a set: this runs over whole designs).
+  for (RoseDesign* d : w.trash) {
+    for (RoseObject* o : d->impl()->objects)
+      if (o) o->flags_ |= RoseObject::kDying;
+    for (RoseObject* o : d->impl()->trash) o->flags_ |= RoseObject::kDying;
+  }
+  for (RoseDesign* d : live)
+    for (RoseObject* o : d->impl()->trash) {
+      o->flags_ |= RoseObject::kDying;
+      any = true;
+    }
+  if (!any) return;
+  auto dying = [](const RoseObject* o) { return o && (o->flags_ & RoseObject::kDying); };
+  // Live references to what is destroyed become unset (dropped inside
+  // aggregates) so that nothing points to freed memory.
+  auto scrub = [&](RoseObject* o) {
+    const auto& attrs = o->Domain()->Attributes();
+    uint64_t* slots = o->Slots();
+    for (size_t i = 0; i < attrs.size(); ++i) {
+      RoseKind k = attrs[i]->Kind();
+      uint64_t v = slots[i];
+      if (!v) continue;
+      if (k == RoseKind::Entity) {
+        if (dying(reinterpret_cast<RoseObject*>(v))) slots[i] = 0;
+      } else if (k == RoseKind::Select) {
+        auto* s = reinterpret_cast<RoseSelect*>(v);
+        if (s->Kind() == RoseKind::Entity && dying(s->GetObject())) slots[i] = 0;
+      } else if (k == RoseKind::Aggregate) {
+        std::vector<RoseAggregate*> stack{reinterpret_cast<RoseAggregate*>(v)};
+        while (!stack.empty()) {
+          RoseAggregate* a = stack.back();
+          stack.pop_back();
+          for (size_t j = a->Size(); j-- > 0;) {
+            uint64_t e = a->Raw(j);
+            if (a->ElementKind() == RoseKind::Entity && dying(reinterpret_cast<RoseObject*>(e))) a->Remove(j);
+            else if (a->ElementKind() == RoseKind::Select) {
+              auto* s = reinterpret_cast<RoseSelect*>(e);
+              if (s && s->Kind() == RoseKind::Entity && dying(s->GetObject())) a->Remove(j);
+            } else if (a->ElementKind() == RoseKind::Aggregate && e)
+              stack.push_back(reinterpret_cast<RoseAggregate*>(e));
+          }
+        }
+      }
+    }
+  };
+  for (RoseDesign* d : live) {
+    for (RoseObject* o : d->impl()->objects)
+      if (o && !o->IsUnresolved()) scrub(o);
+    for (RoseObject* o : d->impl()->owned)
+      if (!o->IsUnresolved()) scrub(o);
+    d->impl()->indexBuilt = false;
+    d->impl()->refs.clear();
+    d->impl()->byIdBuilt = false;
+    d->impl()->byId.clear();
+    for (RoseObject* o : d->impl()->trash) delete o;
+    d->impl()->trash.clear();
+  }
+  std::vector<RoseDesign*> trash;
+  trash.swap(w.trash);
+  for (RoseDesign* d : trash) delete d;
+}
+
+void RoseInterface::Reset() {
+  std::vector<RoseDesign*> all = WS().designs;
+  for (RoseDesign* d : all) Trash(d);
+  EmptyTrash();
+  WS().current = RoseDesign::Create("unnamed", "Tarquen", true);
+}
+
+void RoseInterface::SetTimeSource(std::function<std::string()> f) { WS().timeSource = std::move(f); }
+std::string RoseInterface::TimeStamp() {
+  if (WS().timeSource) return WS().timeSource();
+  time_t t = time(nullptr);
+  struct tm tmv;
+  localtime_r(&t, &tmv);
+  char buf[32];
+  strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tmv);
+  return buf;
+}
+
+void* stepkit::BigAlloc(size_t n) {
+  const size_t huge = size_t(2) << 20;
+  n = (n + huge - 1) & ~(huge - 1);
+  void* p = std::aligned_alloc(huge, n);
+  if (p) madvise(p, n, MADV_HUGEPAGE);
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// Instance memory: size classes of 8 bytes up to 1 KiB carved from 1 MiB
+// blocks, recycled through free lists (blocks are kept for reuse). One pool
+// per thread, so no lock is taken; a block freed on another thread simply
+// joins that thread's lists.
+namespace {
+struct Pool {
+  static constexpr size_t kMax = 1024, kBlock = size_t(2) << 20;
+  void* free[kMax / 8 + 1] = {};
+  char* cur = nullptr;
+  size_t left = 0, next = 64 * 1024;  // blocks grow to kBlock
+  size_t total = 0;                    // huge pages once past 32 MiB
+};
+thread_local Pool tlPool;
+thread_local char* tlPendingEnd = nullptr;  // end of the instance being deleted
+
+void PoolFree(void* m, size_t n);
+
+void* PoolAlloc(size_t n) {
+  if (n > Pool::kMax) return ::operator new(n);
+  Pool& p = tlPool;
+  void*& head = p.free[n / 8];
+  if (head) {
+    void* r = head;
+    head = *static_cast<void**>(r);
+    return r;
+  }
+  if (n > p.left) {
+    if (p.left >= 8) PoolFree(p.cur, p.left & ~size_t(7));  // the tail stays usable
+    p.cur = static_cast<char*>(p.total >= (size_t(32) << 20) ? BigAlloc(p.next) : std::malloc(p.next));
+    p.total += p.next;
+    if (!p.cur) throw std::bad_alloc();
+    p.left = p.next;
+    if (p.next < Pool::kBlock) p.next *= 2;
+  }
+  void* r = p.cur;
+  p.cur += n;
+  p.left -= n;
+  return r;
+}
+
+void PoolFree(void* m, size_t n) {
+  if (n > Pool::kMax) {
+    ::operator delete(m);
+    return;
+  }
+  void*& head = tlPool.free[n / 8];
+  *static_cast<void**>(m) = head;
+  head = m;
+}
+}  // namespace
+
+void RoseObject::operator delete(void* p) {
+  char* end = tlPendingEnd;
+  tlPendingEnd = nullptr;
+  if (end) PoolFree(p, static_cast<size_t>(end - static_cast<char*>(p)));
+  else ::operator delete(p);
+}
+
+// ---------------------------------------------------------------------------
+// Store helpers
+RoseDesign* RoseStore::NewDesign(std::string_view name, RoseSchema* schema) {
+  RoseDesign* d = new RoseDesign();
+  d->name_ = name;
+  d->schema_ = schema;
+  d->impl_ = std::make_unique<RoseDesign::Impl>();
+  return d;
+}
+
+void RoseStore::Register(RoseDesign* d) { WS().designs.push_back(d); }
+
+void RoseStore::Append(RoseDesign* d, RoseObject* o, uint64_t id) {
+  RoseDesign::Impl* im = d->impl();
+  if (id == 0) id = im->maxId + 1;
+  if (id > im->maxId) im->maxId = id;
+  o->design_ = d;
+  o->id_ = id;
+  if (im->objects.size() >= UINT32_MAX) throw std::bad_alloc();
+  o->seq_ = static_cast<uint32_t>(im->objects.size());
+  im->objects.push_back(o);
+  im->byDomain[o->domain_].push_back(o->seq_);
+  if (im->byIdBuilt) im->byId.emplace(id, o);
+  ++d->count_;
+}
+
+RoseObject* RoseStore::NewObject(RoseDomain* domain, RoseDesign* d, uint64_t id) {
+  const auto& attrs = domain->Attributes();
+  RoseFactory f = domain->Factory();
+  if (!f.construct) f = RoseFactory{sizeof(RoseObject), [](void* m) -> RoseObject* { return new (m) RoseObject(); }};
+  size_t base = (f.size + 7) & ~size_t(7);
+  if (base > UINT16_MAX) throw std::bad_alloc();  // classes stay small: slots sit at a 16-bit offset
+  void* mem = PoolAlloc(base + attrs.size() * 8);
+  RoseObject* o = f.construct(mem);
+  o->flags_ |= RoseObject::kPooled;
+  o->domain_ = domain;
+  o->slotOffset_ = static_cast<uint16_t>(static_cast<char*>(mem) + base - reinterpret_cast<char*>(o));
+  uint64_t* slots = o->Slots();
+  for (size_t i = 0; i < attrs.size(); ++i) slots[i] = UnsetRaw(attrs[i]->Kind());
+  if (d) Append(d, o, id);
+  return o;
+}
+
+RoseObject* RoseStore::NewHeader(RoseDesign* d, std::string_view entity) {
+  RoseSchema* hs = RoseSchema::Find("HEADER_SECTION_SCHEMA");
+  RoseDomain* dom = hs ? hs->FindType(entity) : nullptr;
+  if (!dom) return nullptr;
+  RoseObject* o = NewObject(dom, nullptr, 0);
+  o->design_ = d;
+  o->flags_ |= RoseObject::kHeader;
+  d->impl()->owned.push_back(o);
+  return o;
+}
+
+RoseObject* RoseStore::NewPlaceholder(RoseDesign* d, uint64_t id) {
+  RoseObject* o = new RoseUnresolved();
+  o->design_ = d;
+  o->id_ = id;
+  o->flags_ |= RoseObject::kUnresolved;
+  d->impl()->owned.push_back(o);
+  return o;
+}
+
+RoseSelect* RoseStore::NewSelect(RoseDesign* d, RoseDomain* type) {
+  void* mem = d->impl()->arena.Alloc(sizeof(RoseSelect));
+  RoseSelect* s = new (mem) RoseSelect();
+  s->domain_ = type;
+  s->design_ = d;
+  return s;
+}
+
+RoseAggregate* RoseStore::NewAggregate(RoseDesign* d, RoseDomain* type, uint32_t capacity) {
+  void* mem = d->impl()->arena.Alloc(sizeof(RoseAggregate));
+  RoseAggregate* a = new (mem) RoseAggregate();
+  a->domain_ = type;
+  a->design_ = d;
+  const RoseDomain* e = type->ElementType();
+  a->kind_ = e ? e->Kind() : RoseKind::None;
+  if (capacity) {
+    a->data_ = static_cast<uint64_t*>(d->impl()->arena.Alloc(size_t(capacity) * 8));
+    a->cap_ = capacity;
+  }
+  return a;
+}
+
+RoseKind RoseStore::KindOfMember(const RoseDomain* member) { return member ? member->Kind() : RoseKind::None; }
+
+void RoseStore::SetOwner(uint64_t raw, RoseKind k, RoseObject* owner, uint32_t attr) {
+  if (!raw) return;
+  if (k == RoseKind::Select) {
+    auto* s = reinterpret_cast<RoseSelect*>(raw);
+    s->owner_ = owner;
+    s->ownerAttr_ = attr;
+    SetOwner(s->value_, s->Kind(), owner, attr);
+  } else if (k == RoseKind::Aggregate) {
+    auto* a = reinterpret_cast<RoseAggregate*>(raw);
+    a->owner_ = owner;
+    a->ownerAttr_ = attr;
+    if (a->kind_ == RoseKind::Select || a->kind_ == RoseKind::Aggregate)
+      for (uint32_t i = 0; i < a->size_; ++i) SetOwner(a->data_[i], a->kind_, owner, attr);
+  }
+}
+
+void RoseStore::IndexAdd(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k) {
+  if (!owner || !owner->design_ || !owner->design_->impl()->indexBuilt) return;
+  auto& refs = owner->design_->impl()->refs;
+  ForEachRef(raw, k, [&](RoseObject* t) { refs[t].emplace_back(owner, attr); });
+}
+
+// ---------------------------------------------------------------------------
+// Designs
+RoseDesign* RoseDesign::Create(std::string_view name, std::string_view schema, bool makeCurrent) {
+  RoseSchema* s = RoseSchema::Find(schema);
+  if (!s || s->Name() == "HEADER_SECTION_SCHEMA") {
+    if (s) RoseErrorReporter::Report(1, "design " + std::string(name) + ": schema " + std::string(schema) + " cannot hold designs");
+    return nullptr;
+  }
+  RoseDesign* d = RoseStore::NewDesign(name, s);
+  RoseStore::Register(d);
+  if (makeCurrent) WS().current = d;
+  return d;
+}
+
+RoseDesign* RoseDesign::Current() { return WS().current; }
+void RoseDesign::MakeCurrent() { WS().current = this; }
+
+RoseDesign* RoseDesign::Find(std::string_view name) {
+  for (RoseDesign* d : WS().designs)
+    if (d->name_ == name) return d;
+  return nullptr;
+}
+
+RoseDesign* RoseDesign::FindOrRead(const std::string& path) {
+  std::string name = path;
+  size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  if (RoseDesign* d = Find(name)) return d;
+  return Read(path);
+}
+
+RoseDesign::~RoseDesign() {
+  if (!impl_) return;
+  for (RoseObject* o : impl_->objects)
+    if (o) {
+      o->design_ = nullptr;
+      delete o;
+    }
+  for (RoseObject* o : impl_->trash) {
+    o->design_ = nullptr;
+    delete o;
+  }
+  for (RoseObject* o : impl_->owned) {
+    o->design_ = nullptr;
+    delete o;
+  }
+}
+
+void RoseDesign::CopySettingsTo(RoseDesign* other) const {
+  if (!other) return;
+  other->name_ = name_;
+  other->directory_ = directory_;
+  other->format_ = format_;
+}
+
+std::string RoseDesign::SavePath() const {
+  std::string n = name_;
+  if (n.find('.') == std::string::npos) n += ".stp";
+  return directory_.empty() ? n : directory_ + "/" + n;
+}
+
+bool RoseDesign::Save() { return SaveAs(SavePath()); }
+
+RoseObject* RoseDesign::FindById(uint64_t id) {
+  if (!impl_->byIdBuilt) {
+    impl_->byId.clear();
+    for (RoseObject* o : impl_->objects)
+      if (o) impl_->byId.emplace(o->id_, o);
+    impl_->byIdBuilt = true;
+  }
+  auto it = impl_->byId.find(id);
+  if (it == impl_->byId.end() || it->second->design_ != this || it->second->IsTrashed()) return nullptr;
+  return it->second;
+}
+
+std::vector<RoseObject*> RoseDesign::Instances() const {
+  std::vector<RoseObject*> r;
+  r.reserve(count_);
+  for (RoseObject* o : impl_->objects)
+    if (o) r.push_back(o);
+  return r;
+}
+
+RoseObject* RoseDesign::HeaderDescription() {
+  if (!impl_->fileDescription) {
+    RoseObject* o = RoseStore::NewHeader(this, "file_description");
+    if (!o) return nullptr;
+    o->PutAggregate("description", RoseAggregate::Create(o->FindAttribute("description")->Domain(), this));
+    o->PutString("implementation_level", "1");
+    impl_->fileDescription = o;
+  }
+  return impl_->fileDescription;
+}
+
+void RoseDesign::SetImplementationLevel(std::string_view level) {
+  if (RoseObject* o = HeaderDescription()) o->PutString("implementation_level", level);
+}
+
+RoseObject* RoseDesign::HeaderName() {
+  if (!impl_->fileName) {
+    RoseObject* o = RoseStore::NewHeader(this, "file_name");
+    if (!o) return nullptr;
+    o->PutAggregate("author", RoseAggregate::Create(o->FindAttribute("author")->Domain(), this));
+    o->PutAggregate("organization", RoseAggregate::Create(o->FindAttribute("organization")->Domain(), this));
+    impl_->fileName = o;
+  }
+  return impl_->fileName;
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+RoseObject* RoseObject::Create(RoseDomain* domain, RoseDesign* design) {
+  if (!domain || !domain->IsEntity() || domain->IsAbstract()) {
+    RoseErrorReporter::Report(1, std::string("cannot create an instance of ") + (domain ? domain->Name() : "(null)") +
+                                     (domain && domain->IsEntity() ? ": abstract" : ": not an entity"));
+    return nullptr;
+  }
+  if (design && design->schema_ != domain->Schema()) {
+    RoseErrorReporter::Report(1, std::string("cannot create ") + domain->Name() + " in design " + design->Name() +
+                                     " of another schema");
+    return nullptr;
+  }
+  try {
+    if (design) {
+      RoseObject* o = RoseStore::NewObject(domain, design, 0);
+      o->flags_ |= kModified;
+      design->modified_ = true;
+      return o;
+    }
+    RoseObject* o = RoseStore::NewObject(domain, DetachedDesign(domain->Schema()), 0);
+    o->flags_ |= kDetached | kModified;
+    return o;
+  } catch (const std::bad_alloc&) {
+    RoseErrorReporter::Report(1, "out of memory creating an instance");
+    return nullptr;
+  }
+}
+
+RoseObject::~RoseObject() {
+  // The allocation's extent, for operator delete (the slots end it).
+  tlPendingEnd = (flags_ & kPooled) ? reinterpret_cast<char*>(Slots() + SlotCount()) : nullptr;
+  if (design_ && !(flags_ & (kHeader | kUnresolved))) {
+    RoseDesign::Impl* im = design_->impl();
+    if (!IsTrashed() && seq_ < im->objects.size() && im->objects[seq_] == this) {
+      im->objects[seq_] = nullptr;
+      --design_->count_;
+    }
+    im->indexBuilt = false;
+    im->refs.clear();
+    im->byIdBuilt = false;
+    im->byId.clear();
+  }
+}
+
+uint32_t RoseObject::SlotCount() const { return domain_ ? static_cast<uint32_t>(domain_->Attributes().size()) : 0; }
+
+void RoseObject::Touch() {
+  flags_ |= kModified;
+  if (design_) design_->modified_ = true;
+}
+void RoseObject::MarkModified() { Touch(); }
+
+bool RoseObject::Check(const RoseAttribute* a, RoseKind k) const {
+  if (!a || !domain_ || a->Index() >= domain_->Attributes().size() || domain_->Attributes()[a->Index()] != a)
+    return false;
+  return k == RoseKind::None || a->Kind() == k;
+}
+
+bool RoseObject::IsSet(const RoseAttribute* a) const {
+  return Check(a, RoseKind::None) && IsSetRaw(a->Kind(), Slots()[a->Index()]);
+}
+void RoseObject::Unset(const RoseAttribute* a) {
+  if (!Check(a, RoseKind::None)) return;
+  Slots()[a->Index()] = UnsetRaw(a->Kind());
+  Touch();
+}
+
+int64_t RoseObject::GetInteger(const RoseAttribute* a) const {
+  if (Check(a, RoseKind::Integer)) return static_cast<int64_t>(Slots()[a->Index()]);
+  if (Check(a, RoseKind::Real)) {  // NUMBER read as integer
+    double d = BitsReal(Slots()[a->Index()]);
+    return d == ROSE_NULL_REAL ? ROSE_NULL_INT : static_cast<int64_t>(d);
+  }
+  return ROSE_NULL_INT;
+}
+double RoseObject::GetDouble(const RoseAttribute* a) const {
+  if (Check(a, RoseKind::Real)) return BitsReal(Slots()[a->Index()]);
+  if (Check(a, RoseKind::Integer)) {
+    int64_t v = static_cast<int64_t>(Slots()[a->Index()]);
+    return v == ROSE_NULL_INT ? ROSE_NULL_REAL : static_cast<double>(v);
+  }
+  return ROSE_NULL_REAL;
+}
+const char* RoseObject::GetString(const RoseAttribute* a) const {
+  return Check(a, RoseKind::String) ? reinterpret_cast<const char*>(Slots()[a->Index()]) : nullptr;
+}
+const char* RoseObject::GetBinary(const RoseAttribute* a) const {
+  return Check(a, RoseKind::Binary) ? reinterpret_cast<const char*>(Slots()[a->Index()]) : nullptr;
+}
+RoseObject* RoseObject::GetObject(const RoseAttribute* a) const {
+  if (Check(a, RoseKind::Entity)) return reinterpret_cast<RoseObject*>(Slots()[a->Index()]);
+  if (Check(a, RoseKind::Select)) {
+    auto* s = reinterpret_cast<RoseSelect*>(Slots()[a->Index()]);
+    return s ? s->GetObject() : nullptr;
+  }
+  return nullptr;
+}
+int RoseObject::GetEnum(const RoseAttribute* a) const {
+  return Check(a, RoseKind::Enum) ? static_cast<int>(static_cast<int64_t>(Slots()[a->Index()])) : ROSE_NULL_ENUM;
+}
+uint8_t RoseObject::GetBoolean(const RoseAttribute* a) const {
+  if (Check(a, RoseKind::Boolean) || Check(a, RoseKind::Logical)) return static_cast<uint8_t>(Slots()[a->Index()]);
+  return ROSE_NULL_BOOL;
+}
+RoseSelect* RoseObject::GetSelect(const RoseAttribute* a) const {
+  return Check(a, RoseKind::Select) ? reinterpret_cast<RoseSelect*>(Slots()[a->Index()]) : nullptr;
+}
+RoseAggregate* RoseObject::GetAggregate(const RoseAttribute* a) const {
+  return Check(a, RoseKind::Aggregate) ? reinterpret_cast<RoseAggregate*>(Slots()[a->Index()]) : nullptr;
+}
+
+int RoseObject::PutInteger(const RoseAttribute* a, int64_t v) {
+  if (Check(a, RoseKind::Real)) return PutDouble(a, static_cast<double>(v));
+  if (!Check(a, RoseKind::Integer)) return 0;
+  Slots()[a->Index()] = static_cast<uint64_t>(v);
+  Touch();
+  return 1;
+}
+int RoseObject::PutDouble(const RoseAttribute* a, double v) {
+  if (!Check(a, RoseKind::Real)) return 0;
+  Slots()[a->Index()] = RealBits(v);
+  Touch();
+  return 1;
+}
+int RoseObject::PutString(const RoseAttribute* a, std::string_view v) {
+  if (!Check(a, RoseKind::String) || !design_) return 0;
+  Slots()[a->Index()] = reinterpret_cast<uint64_t>(RoseStore::NewString(design_, v));
+  Touch();
+  return 1;
+}
+int RoseObject::PutBinary(const RoseAttribute* a, std::string_view v) {
+  if (!Check(a, RoseKind::Binary) || !design_) return 0;
+  Slots()[a->Index()] = reinterpret_cast<uint64_t>(RoseStore::NewString(design_, v));
+  Touch();
+  return 1;
+}
+int RoseObject::PutObject(const RoseAttribute* a, RoseObject* v) {
+  if (!Check(a, RoseKind::Entity)) return 0;
+  if (v && !rose_isa(v, a->Underlying())) return 0;
+  Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
+  RoseStore::IndexAdd(this, a->Index(), Slots()[a->Index()], RoseKind::Entity);
+  Touch();
+  return 1;
+}
+int RoseObject::PutEnum(const RoseAttribute* a, int v) {
+  if (!Check(a, RoseKind::Enum)) return 0;
+  const RoseDomain* e = a->Underlying();
+  if (v != ROSE_NULL_ENUM && (v < 0 || static_cast<size_t>(v) >= e->Enumerators().size())) return 0;
+  Slots()[a->Index()] = static_cast<uint64_t>(static_cast<int64_t>(v));
+  Touch();
+  return 1;
+}
+int RoseObject::PutEnum(const RoseAttribute* a, std::string_view name) {
+  if (!Check(a, RoseKind::Enum)) return 0;
+  int i = a->Underlying()->EnumeratorIndex(name);
+  return i < 0 ? 0 : PutEnum(a, i);
+}
+int RoseObject::PutBoolean(const RoseAttribute* a, uint8_t v) {
+  bool logical = Check(a, RoseKind::Logical);
+  if (!logical && !Check(a, RoseKind::Boolean)) return 0;
+  if (v > 3 || (v == ROSE_UNKNOWN && !logical)) return 0;
+  Slots()[a->Index()] = v;
+  Touch();
+  return 1;
+}
+int RoseObject::PutSelect(const RoseAttribute* a, RoseSelect* v) {
+  if (!Check(a, RoseKind::Select)) return 0;
+  if (v && v->Domain() != a->Domain() && v->Domain()->Resolved() != a->Underlying()) return 0;
+  Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
+  RoseStore::SetOwner(Slots()[a->Index()], RoseKind::Select, this, a->Index());
+  RoseStore::IndexAdd(this, a->Index(), Slots()[a->Index()], RoseKind::Select);
+  Touch();
+  return 1;
+}
+int RoseObject::PutAggregate(const RoseAttribute* a, RoseAggregate* v) {
+  if (!Check(a, RoseKind::Aggregate)) return 0;
+  if (v && v->ElementKind() != a->Underlying()->ElementType()->Kind()) return 0;
+  Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
+  RoseStore::SetOwner(Slots()[a->Index()], RoseKind::Aggregate, this, a->Index());
+  RoseStore::IndexAdd(this, a->Index(), Slots()[a->Index()], RoseKind::Aggregate);
+  Touch();
+  return 1;
+}
+
+static bool ParseTruth(std::string_view t, uint8_t& v) {
+  if (t.size() == 3 && t.front() == '.' && t.back() == '.') t = t.substr(1, 1);
+  if (t.size() != 1) return false;
+  switch (UpperChar(t[0])) {
+    case 'T': v = ROSE_TRUE; return true;
+    case 'F': v = ROSE_FALSE; return true;
+    case 'U': v = ROSE_UNKNOWN; return true;
+    default: return false;
+  }
+}
+
+int RoseObject::PutFromText(const RoseAttribute* a, std::string_view text) {
+  if (!Check(a, RoseKind::None)) return 0;
+  std::string s(text);
+  char* end = nullptr;
+  switch (a->Kind()) {
+    case RoseKind::String: return PutString(a, text);
+    case RoseKind::Enum: return PutEnum(a, text);
+    case RoseKind::Integer: {
+      errno = 0;
+      long long v = std::strtoll(s.c_str(), &end, 10);
+      if (s.empty() || *end || errno) return 0;
+      return PutInteger(a, v);
+    }
+    case RoseKind::Real: {
+      errno = 0;
+      double v = std::strtod(s.c_str(), &end);
+      if (s.empty() || *end || errno || !std::isfinite(v)) return 0;
+      return PutDouble(a, v);
+    }
+    case RoseKind::Boolean:
+    case RoseKind::Logical: {
+      uint8_t v;
+      return ParseTruth(text, v) ? PutBoolean(a, v) : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+RoseObject* rose_resolve(RoseObject* o) {
+  if (!o || !o->IsUnresolved()) return o;
+  RoseDesign* d = o->Design();
+  return d ? d->FindById(o->EntityId()) : nullptr;
+}
+
+bool rose_isa(const RoseObject* o, const RoseDomain* d) {
+  return o && !o->IsUnresolved() && o->Domain() && o->Domain()->IsSubtypeOf(d);
+}
+
+// ---------------------------------------------------------------------------
+// Inverse lookup
+std::vector<RoseObject*> RoseObject::UsedIn(RoseDomain* domain, std::string_view name) const {
+  std::vector<RoseObject*> out;
+  RoseDesign* d = design_;
+  if (!d || !domain || !domain->IsEntity()) return out;
+  RoseDesign::Impl* im = d->impl();
+  if (!im->indexBuilt) {
+    im->refs.clear();
+    for (RoseObject* o : im->objects) {
+      if (!o) continue;
+      const auto& attrs = o->domain_->Attributes();
+      for (uint32_t i = 0; i < attrs.size(); ++i) {
+        RoseKind k = attrs[i]->Kind();
+        if (k == RoseKind::Entity || k == RoseKind::Select || k == RoseKind::Aggregate)
+          RoseStore::ForEachRef(o->Slots()[i], k, [&](RoseObject* t) { im->refs[t].emplace_back(o, i); });
+      }
+    }
+    im->indexBuilt = true;
+  }
+  auto it = im->refs.find(this);
+  if (it == im->refs.end()) return out;
+  const RoseAttribute* named = domain->FindAttribute(name);
+  auto& entries = it->second;
+  // Drop entries that no longer hold, then answer from what remains.
+  size_t w = 0;
+  for (size_t r = 0; r < entries.size(); ++r) {
+    auto [from, attr] = entries[r];
+    bool holds = false;
+    if (from->design_ == d && !from->IsTrashed() && attr < from->SlotCount()) {
+      RoseKind k = from->domain_->Attributes()[attr]->Kind();
+      RoseStore::ForEachRef(from->Slots()[attr], k, [&](RoseObject* t) { holds = holds || t == this; });
+    }
+    if (holds) entries[w++] = entries[r];
+  }
+  entries.resize(w);
+  for (auto [from, attr] : entries) {
+    if (!rose_isa(from, domain)) continue;
+    if (named && named->Index() != attr) continue;
+    out.push_back(from);
+  }
+  std::sort(out.begin(), out.end(), [](RoseObject* a, RoseObject* b) { return a->seq_ < b->seq_; });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Trash and transfer
+void RoseObject::MoveToTrash() {
+  if (!design_ || IsTrashed() || (flags_ & (kHeader | kUnresolved))) return;
+  RoseDesign::Impl* im = design_->impl();
+  if (seq_ < im->objects.size() && im->objects[seq_] == this) im->objects[seq_] = nullptr;
+  --design_->count_;
+  flags_ |= kTrashed;
+  im->trash.push_back(this);
+  design_->modified_ = true;
+}
+
+namespace {
+// Copies a value into the arena of `to` (strings, selects and aggregates).
+uint64_t Rehome(uint64_t raw, RoseKind k, RoseDesign* to, int depth) {
+  if (!raw || depth > 64) return raw;
+  switch (k) {
+    case RoseKind::String:
+    case RoseKind::Binary:
+      return reinterpret_cast<uint64_t>(RoseStore::NewString(to, reinterpret_cast<const char*>(raw)));
+    case RoseKind::Select: {
+      auto* s = reinterpret_cast<RoseSelect*>(raw);
+      RoseSelect* n = RoseStore::NewSelect(to, s->Domain());
+      n->SetMember(s->Member());
+      RoseKind mk = s->Kind();
+      uint64_t v = Rehome(s->Raw(), mk, to, depth + 1);
+      switch (mk) {
+        case RoseKind::Integer: n->PutInteger(static_cast<int64_t>(v)); break;
+        case RoseKind::Real: n->PutDouble(BitsReal(v)); break;
+        case RoseKind::String: n->PutString(reinterpret_cast<const char*>(v)); break;
+        case RoseKind::Entity: n->PutObject(reinterpret_cast<RoseObject*>(v)); break;
+        case RoseKind::Enum: n->PutEnum(static_cast<int>(static_cast<int64_t>(v))); break;
+        case RoseKind::Boolean: case RoseKind::Logical: n->PutBoolean(static_cast<uint8_t>(v)); break;
+        case RoseKind::Aggregate: n->PutAggregate(reinterpret_cast<RoseAggregate*>(v)); break;
+        default: RoseStore::SetSelectRaw(n, v); break;  // binary, nested select
+      }
+      return reinterpret_cast<uint64_t>(n);
+    }
+    case RoseKind::Aggregate: {
+      auto* a = reinterpret_cast<RoseAggregate*>(raw);
+      RoseAggregate* n = RoseStore::NewAggregate(to, a->Domain(), static_cast<uint32_t>(a->Size()));
+      for (size_t i = 0; i < a->Size(); ++i) n->AppendRaw(Rehome(a->Raw(i), a->ElementKind(), to, depth + 1));
+      return reinterpret_cast<uint64_t>(n);
+    }
+    default:
+      return raw;
+  }
+}
+}  // namespace
+
+size_t RoseObject::MoveTo(RoseDesign* target, int depth) {
+  if (!target || (flags_ & (kHeader | kUnresolved)) || IsTrashed()) return 0;
+  size_t moved = 0;
+  std::unordered_set<RoseObject*> seen;
+  std::deque<std::pair<RoseObject*, int>> queue{{this, 0}};
+  seen.insert(this);
+  while (!queue.empty()) {
+    RoseObject* o = queue.front().first;
+    const int level = queue.front().second;
+    queue.pop_front();
+    if (o->design_ == target && !(o->flags_ & kDetached)) continue;  // already there: the walk stops
+    if (o->IsUnresolved() || o->IsTrashed() || o->domain_->Schema() != target->Schema()) continue;
+    RoseDesign* from = o->design_;
+    if (from) {
+      RoseDesign::Impl* im = from->impl();
+      if (o->seq_ < im->objects.size() && im->objects[o->seq_] == o) im->objects[o->seq_] = nullptr;
+      --from->count_;
+      from->modified_ = true;
+      im->indexBuilt = false;
+      im->refs.clear();
+      im->byIdBuilt = false;
+      im->byId.clear();
+    }
+    o->flags_ &= ~kDetached;
+    const auto& attrs = o->domain_->Attributes();
+    for (uint32_t i = 0; i < attrs.size(); ++i) {
+      RoseKind k = attrs[i]->Kind();
+      if (IsPointerKind(k) && k != RoseKind::Entity) {
+        o->Slots()[i] = Rehome(o->Slots()[i], k, target, 0);
+        RoseStore::SetOwner(o->Slots()[i], k, o, i);
+      }
+    }
+    RoseStore::Append(target, o, 0);
+    o->Touch();
+    for (uint32_t i = 0; i < attrs.size(); ++i) RoseStore::IndexAdd(o, i, o->Slots()[i], attrs[i]->Kind());
+    ++moved;
+    if (level >= depth) continue;
+    for (uint32_t i = 0; i < attrs.size(); ++i) {
+      RoseStore::ForEachRef(o->Slots()[i], attrs[i]->Kind(), [&](RoseObject* t) {
+        if (seen.insert(t).second) queue.emplace_back(t, level + 1);
+      });
+    }
+  }
+  return moved;
+}
+
+// ---------------------------------------------------------------------------
+// Cursor
+RoseCursor::RoseCursor(RoseDesign* design, RoseDomain* domain, bool subtypes)
+    : design_(design), domain_(domain), subtypes_(subtypes) {}
+
+void RoseCursor::Snapshot() {
+  taken_ = true;
+  seqs_.clear();
+  if (!design_ || !domain_) return;
+  auto& by = design_->impl()->byDomain;
+  std::vector<const RoseDomain*> stack{domain_};
+  size_t lists = 0;
+  while (!stack.empty()) {
+    const RoseDomain* d = stack.back();
+    stack.pop_back();
+    auto it = by.find(d);
+    if (it != by.end()) {
+      seqs_.insert(seqs_.end(), it->second.begin(), it->second.end());
+      ++lists;
+    }
+    if (subtypes_)
+      for (const RoseDomain* s : d->Subtypes()) stack.push_back(s);
+  }
+  if (lists > 1) std::sort(seqs_.begin(), seqs_.end());
+}
+
+RoseObject* RoseCursor::Next() {
+  if (!taken_) Snapshot();
+  if (!design_) return nullptr;
+  auto& objs = design_->impl()->objects;
+  while (pos_ < seqs_.size()) {
+    uint64_t s = seqs_[pos_++];
+    if (s < objs.size() && objs[s] && rose_isa(objs[s], domain_)) return objs[s];
+  }
+  return nullptr;
+}
+
+void RoseCursor::Reset() {
+  taken_ = false;
+  pos_ = 0;
+}
+
+size_t RoseCursor::Size() {
+  if (!taken_) Snapshot();
+  return seqs_.size();
+}
+
+// ---------------------------------------------------------------------------
+// Selects
+RoseSelect* RoseSelect::Create(RoseDomain* type, RoseDesign* design) {
+  if (!type || !type->Resolved() || !type->Resolved()->IsSelect()) return nullptr;
+  if (!design) design = DetachedDesign(type->Schema());
+  return RoseStore::NewSelect(design, type);
+}
+
+RoseKind RoseSelect::Kind() const { return member_ ? member_->Kind() : RoseKind::None; }
+
+const char* RoseSelect::ActiveMember() const {
+  return member_ ? member_->MemberName() : nullptr;
+}
+
+int RoseSelect::SetMember(std::string_view name) {
+  std::vector<RoseDomain*> path = domain_->FindSelectPath(name);
+  if (path.empty()) return 0;
+  return SetMember(path.back());
+}
+
+int RoseSelect::SetMember(RoseDomain* m) {
+  if (!m) {
+    member_ = nullptr;
+    value_ = 0;
+    return 1;
+  }
+  if (domain_->FindSelectPath(m->Name()).empty()) return 0;
+  if (member_ != m) value_ = UnsetRaw(m->Kind());
+  member_ = m;
+  return 1;
+}
+
+bool RoseSelect::IsSet() const { return member_ && IsSetRaw(Kind(), value_); }
+
+int64_t RoseSelect::GetInteger() const { return Kind() == RoseKind::Integer ? static_cast<int64_t>(value_) : ROSE_NULL_INT; }
+double RoseSelect::GetDouble() const {
+  if (Kind() == RoseKind::Real) return BitsReal(value_);
+  if (Kind() == RoseKind::Integer && value_ != UnsetRaw(RoseKind::Integer)) return static_cast<double>(static_cast<int64_t>(value_));
+  return ROSE_NULL_REAL;
+}
+const char* RoseSelect::GetString() const { return Kind() == RoseKind::String ? reinterpret_cast<const char*>(value_) : nullptr; }
+RoseObject* RoseSelect::GetObject() const { return Kind() == RoseKind::Entity ? reinterpret_cast<RoseObject*>(value_) : nullptr; }
+int RoseSelect::GetEnum() const { return Kind() == RoseKind::Enum ? static_cast<int>(static_cast<int64_t>(value_)) : ROSE_NULL_ENUM; }
+uint8_t RoseSelect::GetBoolean() const {
+  return (Kind() == RoseKind::Boolean || Kind() == RoseKind::Logical) ? static_cast<uint8_t>(value_) : uint8_t(ROSE_NULL_BOOL);
+}
+RoseAggregate* RoseSelect::GetAggregate() const {
+  return Kind() == RoseKind::Aggregate ? reinterpret_cast<RoseAggregate*>(value_) : nullptr;
+}
+
+int RoseSelect::PutInteger(int64_t v) {
+  if (Kind() == RoseKind::Real) return PutDouble(static_cast<double>(v));
+  if (Kind() != RoseKind::Integer) return 0;
+  value_ = static_cast<uint64_t>(v);
+  return 1;
+}
+int RoseSelect::PutDouble(double v) {
+  if (Kind() != RoseKind::Real) return 0;
+  value_ = RealBits(v);
+  return 1;
+}
+int RoseSelect::PutString(std::string_view v) {
+  if (Kind() != RoseKind::String) return 0;
+  value_ = reinterpret_cast<uint64_t>(RoseStore::NewString(design_, v));
+  return 1;
+}
+int RoseSelect::PutObject(RoseObject* v) {
+  if (!member_ && v) {
+    // choose the entity member the object belongs to
+    std::vector<const RoseDomain*> stack{domain_->Resolved()};
+    for (size_t n = 0; !stack.empty() && n < 1024; ++n) {
+      const RoseDomain* s = stack.back();
+      stack.pop_back();
+      for (RoseDomain* m : s->SelectMembers()) {
+        const RoseDomain* r = m->Resolved();
+        if (r->IsEntity() && rose_isa(v, r)) {
+          member_ = m;
+          break;
+        }
+        if (r->IsSelect()) stack.push_back(r);
+      }
+      if (member_) break;
+    }
+  }
+  if (Kind() != RoseKind::Entity) return 0;
+  if (v && !rose_isa(v, member_->Resolved())) return 0;
+  value_ = reinterpret_cast<uint64_t>(v);
+  RoseStore::IndexAdd(owner_, ownerAttr_, value_, RoseKind::Entity);
+  return 1;
+}
+int RoseSelect::PutEnum(int v) {
+  if (Kind() != RoseKind::Enum) return 0;
+  if (v != ROSE_NULL_ENUM && (v < 0 || static_cast<size_t>(v) >= member_->Resolved()->Enumerators().size())) return 0;
+  value_ = static_cast<uint64_t>(static_cast<int64_t>(v));
+  return 1;
+}
+int RoseSelect::PutEnum(std::string_view v) {
+  if (Kind() != RoseKind::Enum) return 0;
+  int i = member_->Resolved()->EnumeratorIndex(v);
+  return i < 0 ? 0 : PutEnum(i);
+}
+int RoseSelect::PutBoolean(uint8_t v) {
+  if ((Kind() != RoseKind::Boolean && Kind() != RoseKind::Logical) || v > 3) return 0;
+  value_ = v;
+  return 1;
+}
+int RoseSelect::PutAggregate(RoseAggregate* v) {
+  if (Kind() != RoseKind::Aggregate) return 0;
+  value_ = reinterpret_cast<uint64_t>(v);
+  RoseStore::SetOwner(value_, RoseKind::Aggregate, owner_, ownerAttr_);
+  RoseStore::IndexAdd(owner_, ownerAttr_, value_, RoseKind::Aggregate);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Aggregates
+RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design) {
+  const RoseDomain* r = type ? type->Resolved() : nullptr;
+  if (!r || !r->IsAggregate()) return nullptr;
+  if (!design) design = DetachedDesign(type->Schema());
+  return RoseStore::NewAggregate(design, const_cast<RoseDomain*>(r), 0);
+}
+
+int RoseAggregate::AppendRaw(uint64_t v) {
+  if (size_ == cap_) {
+    if (cap_ >= (1u << 31)) return 0;
+    uint32_t n = cap_ ? cap_ * 2 : 4;
+    auto* d = static_cast<uint64_t*>(design_->impl()->arena.Alloc(size_t(n) * 8));
+    if (size_) std::memcpy(d, data_, size_t(size_) * 8);
+    data_ = d;
+    cap_ = n;
+  }
+  data_[size_++] = v;
+  RoseStore::SetOwner(v, kind_, owner_, ownerAttr_);
+  RoseStore::IndexAdd(owner_, ownerAttr_, v, kind_);
+  return 1;
+}
+
+int RoseAggregate::PutRaw(size_t i, uint64_t v) {
+  if (i >= size_) return 0;
+  data_[i] = v;
+  RoseStore::SetOwner(v, kind_, owner_, ownerAttr_);
+  RoseStore::IndexAdd(owner_, ownerAttr_, v, kind_);
+  return 1;
+}
+
+int64_t RoseAggregate::GetInteger(size_t i) const {
+  if (i >= size_) return ROSE_NULL_INT;
+  if (kind_ == RoseKind::Integer) return static_cast<int64_t>(data_[i]);
+  return kind_ == RoseKind::Real ? static_cast<int64_t>(BitsReal(data_[i])) : ROSE_NULL_INT;
+}
+double RoseAggregate::GetDouble(size_t i) const {
+  if (i >= size_) return ROSE_NULL_REAL;
+  if (kind_ == RoseKind::Real) return BitsReal(data_[i]);
+  return kind_ == RoseKind::Integer ? static_cast<double>(static_cast<int64_t>(data_[i])) : ROSE_NULL_REAL;
+}
+const char* RoseAggregate::GetString(size_t i) const {
+  return (i < size_ && (kind_ == RoseKind::String || kind_ == RoseKind::Binary)) ? reinterpret_cast<const char*>(data_[i]) : nullptr;
+}
+RoseObject* RoseAggregate::GetObject(size_t i) const {
+  if (i >= size_) return nullptr;
+  if (kind_ == RoseKind::Entity) return reinterpret_cast<RoseObject*>(data_[i]);
+  if (kind_ == RoseKind::Select && data_[i]) return reinterpret_cast<RoseSelect*>(data_[i])->GetObject();
+  return nullptr;
+}
+int RoseAggregate::GetEnum(size_t i) const {
+  return (i < size_ && kind_ == RoseKind::Enum) ? static_cast<int>(static_cast<int64_t>(data_[i])) : ROSE_NULL_ENUM;
+}
+uint8_t RoseAggregate::GetBoolean(size_t i) const {
+  return (i < size_ && (kind_ == RoseKind::Boolean || kind_ == RoseKind::Logical)) ? static_cast<uint8_t>(data_[i]) : uint8_t(ROSE_NULL_BOOL);
+}
+RoseSelect* RoseAggregate::GetSelect(size_t i) const {
+  return (i < size_ && kind_ == RoseKind::Select) ? reinterpret_cast<RoseSelect*>(data_[i]) : nullptr;
+}
+RoseAggregate* RoseAggregate::GetAggregate(size_t i) const {
+  return (i < size_ && kind_ == RoseKind::Aggregate) ? reinterpret_cast<RoseAggregate*>(data_[i]) : nullptr;
+}
+
+int RoseAggregate::AppendInteger(int64_t v) {
+  if (kind_ == RoseKind::Real) return AppendDouble(static_cast<double>(v));
+  return kind_ == RoseKind::Integer ? AppendRaw(static_cast<uint64_t>(v)) : 0;
+}
+int RoseAggregate::AppendDouble(double v) { return kind_ == RoseKind::Real ? AppendRaw(RealBits(v)) : 0; }
+int RoseAggregate::AppendString(std::string_view v) {
+  return kind_ == RoseKind::String ? AppendRaw(reinterpret_cast<uint64_t>(RoseStore::NewString(design_, v))) : 0;
+}
+int RoseAggregate::AppendObject(RoseObject* v) {
+  if (kind_ != RoseKind::Entity || !v || !rose_isa(v, ElementType()->Resolved())) return 0;
+  return AppendRaw(reinterpret_cast<uint64_t>(v));
+}
+int RoseAggregate::AppendEnum(int v) {
+  if (kind_ != RoseKind::Enum || v < 0 || static_cast<size_t>(v) >= ElementType()->Resolved()->Enumerators().size()) return 0;
+  return AppendRaw(static_cast<uint64_t>(v));
+}
+int RoseAggregate::AppendBoolean(uint8_t v) {
+  return ((kind_ == RoseKind::Boolean || kind_ == RoseKind::Logical) && v < 3) ? AppendRaw(v) : 0;
+}
+int RoseAggregate::AppendSelect(RoseSelect* v) {
+  return (kind_ == RoseKind::Select && v) ? AppendRaw(reinterpret_cast<uint64_t>(v)) : 0;
+}
+int RoseAggregate::AppendAggregate(RoseAggregate* v) {
+  return (kind_ == RoseKind::Aggregate && v) ? AppendRaw(reinterpret_cast<uint64_t>(v)) : 0;
+}
+bool RoseAggregate::Contains(RoseObject* v) const {
+  for (uint32_t i = 0; i < size_; ++i)
+    if (GetObject(i) == v) return true;
+  return false;
+}
+int RoseAggregate::AddIfAbsent(RoseObject* v) { return Contains(v) ? 1 : AppendObject(v); }
+int RoseAggregate::AddIfAbsent(int64_t v) {
+  for (uint32_t i = 0; i < size_; ++i)
+    if (GetInteger(i) == v) return 1;
+  return AppendInteger(v);
+}
+int RoseAggregate::AddIfAbsent(std::string_view v) {
+  for (uint32_t i = 0; i < size_; ++i)
+    if (const char* s = GetString(i); s && v == s) return 1;
+  return AppendString(v);
+}
+
+int RoseAggregate::PutInteger(size_t i, int64_t v) {
+  if (kind_ == RoseKind::Real) return PutDouble(i, static_cast<double>(v));
+  return kind_ == RoseKind::Integer ? PutRaw(i, static_cast<uint64_t>(v)) : 0;
+}
+int RoseAggregate::PutDouble(size_t i, double v) { return kind_ == RoseKind::Real ? PutRaw(i, RealBits(v)) : 0; }
+int RoseAggregate::PutString(size_t i, std::string_view v) {
+  return (kind_ == RoseKind::String && i < size_) ? PutRaw(i, reinterpret_cast<uint64_t>(RoseStore::NewString(design_, v))) : 0;
+}
+int RoseAggregate::PutObject(size_t i, RoseObject* v) {
+  if (kind_ != RoseKind::Entity || !v || !rose_isa(v, ElementType()->Resolved())) return 0;
+  return PutRaw(i, reinterpret_cast<uint64_t>(v));
+}
+
+int RoseAggregate::Remove(size_t i) {
+  if (i >= size_) return 0;
+  std::memmove(data_ + i, data_ + i + 1, (size_ - i - 1) * 8);
+  --size_;
+  return 1;
+}
+int RoseAggregate::RemoveObject(RoseObject* v) {
+  uint32_t w = 0;
+  for (uint32_t r = 0; r < size_; ++r)
+    if (GetObject(r) != v) data_[w++] = data_[r];
+  int removed = size_ != w;
+  size_ = w;
+  return removed;
+}

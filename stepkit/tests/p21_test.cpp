@@ -1,0 +1,344 @@
+// ISO 10303-21 reader and writer: lexical cases, bad inputs, writer forms.
+#include <cmath>
+#include <cstring>
+
+#include "stepkit/check.h"
+#include "test_util.h"
+
+using namespace sktest;
+
+namespace {
+
+struct TextCase {
+  const char* in;        // the string literal as written in the file
+  const char* expected;  // decoded UTF-8
+};
+
+TEST(P21Read, StringEscapesDecodeToUtf8) {
+  SK_REQUIRE_SCHEMAS();
+  const TextCase cases[] = {
+      {"'abc'", "abc"},
+      {"''", ""},
+      {"'it''s'", "it's"},
+      {"'a\\\\b'", "a\\b"},
+      {"'\\X\\E4'", "\xC3\xA4"},
+      {"'Gr\\X2\\00FC\\X0\\n'", "Gr\xC3\xBCn"},
+      {"'\\X2\\00E400F6\\X0\\'", "\xC3\xA4\xC3\xB6"},
+      {"'\\X2\\D83DDE00\\X0\\'", "\xF0\x9F\x98\x80"},
+      {"'\\X4\\0001F600\\X0\\'", "\xF0\x9F\x98\x80"},
+      {"'\\S\\D'", "\xC3\x84"},            // 0xC4 in ISO 8859-1
+      {"'\\PB\\\\S\\!'", "\xC4\x84"},       // 0xA1 in ISO 8859-2
+      {"'Gr\xC3\xBC\xC3\x9F" "e'", "Gr\xC3\xBC\xC3\x9F" "e"},  // raw UTF-8
+      {"'M\xFCller'", "M\xC3\xBCller"},     // raw Latin-1 byte
+      {"'a/*b*/c'", "a/*b*/c"},             // no comment inside a string
+      {"'ab\ncd'", "abcd"},                 // line breaks are not part of strings
+      {"'\\X2\\\\X0\\x'", "x"},             // empty run
+  };
+  for (const TextCase& c : cases) {
+    Capture cap;
+    RoseDesign* d = ReadText(P21(std::string("#1=IFCORGANIZATION($,") + c.in + ",$,$,$);"));
+    ASSERT_NE(d, nullptr) << c.in << "\n" << cap.All();
+    RoseObject* o = d->FindById(1);
+    ASSERT_NE(o, nullptr) << c.in << "\n" << cap.All();
+    const char* v = o->GetString("Name");
+    ASSERT_NE(v, nullptr) << c.in << "\n" << cap.All();
+    EXPECT_STREQ(v, c.expected) << c.in;
+  }
+}
+
+TEST(P21Read, ParameterForms) {
+  SK_REQUIRE_SCHEMAS();
+  Capture cap;
+  RoseDesign* d = ReadText(P21(
+      "#1= /* note */ IFCCARTESIANPOINT( /*x*/ (1.,2.E1 , -3.5e-1) ) ;\n"
+      "#2=IFCDIMENSIONALEXPONENTS(0,+1,-2,3,0,0,0);\n"
+      "#3=IFCSIUNIT(*,.LENGTHUNIT.,.milli.,.METRE.);\n"
+      "#4=IFCPROPERTYSINGLEVALUE('a',$,IFCLENGTHMEASURE(1.5),$);\n"
+      "#5=IFCPROPERTYSINGLEVALUE('b',$,IFCLABEL('x'),$);\n"
+      "#6=IFCPROPERTYSINGLEVALUE('c',$,IFCBOOLEAN(.T.),$);\n"
+      "#7=IFCPROPERTYSINGLEVALUE('d',$,IFCINTEGER(7),#8);\n"
+      "#8=IFCSIUNIT(*,.MASSUNIT.,$,.GRAM.);\n"
+      "#9=IFCLOCALPLACEMENT($,#10);\n"
+      "#10=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+      "#11=(IFCNAMEDUNIT(*,.LENGTHUNIT.)IFCSIUNIT(.MILLI.,.METRE.));\n"
+      "#12=IFCBOOLEANRESULT(.UNION.,#13,#13);\n"
+      "#13=IFCBLOCK(#10,1,2.,3.);"));
+  ASSERT_NE(d, nullptr) << cap.All();
+  RoseObject* p = d->FindById(1);
+  RoseAggregate* c = p->GetAggregate("Coordinates");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->Size(), 3u);
+  EXPECT_EQ(c->GetDouble(0), 1.0);
+  EXPECT_EQ(c->GetDouble(1), 20.0);
+  EXPECT_EQ(c->GetDouble(2), -0.35);
+  EXPECT_EQ(d->FindById(2)->GetInteger("MassExponent"), 1);
+  EXPECT_EQ(d->FindById(2)->GetInteger("TimeExponent"), -2);
+  RoseObject* u = d->FindById(3);
+  EXPECT_FALSE(u->IsSet(u->FindAttribute("Dimensions")));
+  EXPECT_STREQ(u->Domain()->FindAttribute("Prefix")->Underlying()->EnumeratorName(u->GetEnum("Prefix")), "MILLI");
+  struct SelectCase {
+    uint64_t id;
+    const char* member;
+  } sels[] = {{4, "_IfcLengthMeasure"}, {5, "_IfcLabel"}, {6, "_IfcBoolean"}, {7, "_IfcInteger"}};
+  for (const auto& s : sels) {
+    RoseSelect* v = d->FindById(s.id)->GetSelect("NominalValue");
+    ASSERT_NE(v, nullptr) << s.member;
+    EXPECT_STREQ(v->ActiveMember(), s.member);
+  }
+  EXPECT_EQ(d->FindById(4)->GetSelect("NominalValue")->GetDouble(), 1.5);
+  EXPECT_STREQ(d->FindById(5)->GetSelect("NominalValue")->GetString(), "x");
+  EXPECT_EQ(d->FindById(6)->GetSelect("NominalValue")->GetBoolean(), ROSE_TRUE);
+  EXPECT_EQ(d->FindById(7)->GetSelect("NominalValue")->GetInteger(), 7);
+  EXPECT_EQ(d->FindById(7)->GetObject("Unit"), d->FindById(8));  // forward reference in a select
+  RoseSelect* rp = d->FindById(9)->GetSelect("RelativePlacement");
+  EXPECT_STREQ(rp->ActiveMember(), "_IfcAxis2Placement3D");
+  EXPECT_EQ(rp->GetObject(), d->FindById(10));
+  // boolean operands: entity members of a nested select
+  EXPECT_EQ(d->FindById(12)->GetObject("FirstOperand"), d->FindById(13));
+  EXPECT_EQ(d->FindById(13)->GetDouble("XLength"), 1.0);  // integer where a real is declared
+  // complex instances are reported and dropped
+  EXPECT_EQ(d->FindById(11), nullptr);
+  EXPECT_TRUE(cap.Has("complex instance")) << cap.All();
+  EXPECT_EQ(d->InstanceCount(), 12u);
+}
+
+// Each case: DATA lines (a good instance #100 is appended on a line of its
+// own), an expected error text, and whether a design results.
+struct BadCase {
+  std::string data;
+  const char* error;
+  bool design;
+};
+
+TEST(P21Read, BadInputsAreReportedAndSurvived) {
+  SK_REQUIRE_SCHEMAS();
+  const std::string good = "\n#100=IFCORGANIZATION($,'good',$,$,$);";
+  const BadCase cases[] = {
+      {"#1=IFCORGANIZATION($,'a\\S\\',$,$,$);", "\\S\\ followed by the closing", true},
+      {"#1=IFCORGANIZATION($,'\\X\\G1',$,$,$);", "two hex digits", true},
+      {"#1=IFCORGANIZATION($,'\\X2\\00F\\X0\\',$,$,$);", "four hex digits", true},
+      {"#1=IFCORGANIZATION($,'\\X2\\00FC',$,$,$);", "without \\X0\\", true},
+      {"#1=IFCORGANIZATION($,'\\X4\\0001F60\\X0\\',$,$,$);", "eight hex digits", true},
+      {"#1=IFCORGANIZATION($,'\\X2\\D83D\\X0\\',$,$,$);", "unpaired surrogate", true},
+      {"#1=IFCORGANIZATION($,'\\PZ\\',$,$,$);", "unknown code page", true},
+      {"#1=IFCORGANIZATION($,'abc\\',$,$,$);", "lone backslash", true},
+      {std::string("#1=IFCORGANIZATION($,'a") + '\0' + "b',$,$,$);", "NUL byte", true},
+      {"#1=IFCORGANIZATION($,ABC',$,$,$);", "", true},
+      {"#=IFCORGANIZATION($,'x',$,$,$);", "'#' not followed by a digit", true},
+      {"#+29=IFCORGANIZATION($,'x',$,$,$);", "'#' not followed by a digit", true},
+      {"#-1=IFCORGANIZATION($,'x',$,$,$);", "'#' not followed by a digit", true},
+      {"#12f4=IFCORGANIZATION($,'x',$,$,$);", "malformed instance name", true},
+      {"##2=IFCORGANIZATION($,'x',$,$,$);", "'#' not followed by a digit", true},
+      {"#1.0=IFCORGANIZATION($,'x',$,$,$);", "malformed instance name", true},
+      {"#0=IFCORGANIZATION($,'x',$,$,$);", "instance number 0", true},
+      {"#9223372036854775808=IFCORGANIZATION($,'x',$,$,$);", "beyond 2^63-1", true},
+      {"#1=IFCLOCALPLACEMENT($,#99999999999999999999);", "beyond 2^63-1", true},
+      {"#1=IFCCARTESIANPOINT((1.E400,0.,0.));", "real out of range", true},
+      {"#1=IFCCARTESIANPOINT((.5,0.,0.));", "", true},
+      {"#1=IFCDIMENSIONALEXPONENTS(99999999999999999999,0,0,0,0,0,0);", "integer out of range", true},
+      {"#1=IFCCARTESIANPOINT((NaN,0.,0.));", "", true},
+      {"#1=IFCCARTESIANPOINT((Inf,0.,0.));", "", true},
+      {"#1=IFCCARTESIANPOINT((1.5E,0.,0.));", "malformed exponent", true},
+      {"STRAY;\n#1=IFCORGANIZATION($,'x',$,$,$);", "instance expected", true},
+      {"#1=IFCORGANIZATION($,'x';$,$,$);", "';' inside a parameter list", true},
+      {"#1=IFCORGANIZATION($,'x',,$,$);", "", true},
+      {"#1=IFCORGANIZATION($,'x',$,$,$);;", "instance expected", true},
+      {"#1=IFCORGANIZATION($,'x',$,$,$);\n#1=IFCORGANIZATION($,'y',$,$,$);", "duplicate instance number", true},
+      {"#1=IFCNOSUCHTHING($);", "unknown entity IFCNOSUCHTHING", true},
+      {"#1=IFCBUILDINGELEMENT('x',$,$,$,$,$,$,$);", "abstract entity", true},
+      {"#1=IFCORGANIZATION($,'x',$,$,$,$);", "too many parameters", true},
+      {"#1=IFCORGANIZATION($,'x',$);", "too few parameters", true},
+      {"#1=IFCLOCALPLACEMENT('x',$);", "value does not fit", true},
+      {"#1=IFCLOCALPLACEMENT($,'x');", "untyped value in a select", true},
+      {"#1=IFCORGANIZATION($,*,$,$,$);", "'*' for Name, which is not derived", true},
+      {"#1=IFCSIUNIT(*,.NOSUCHUNIT.,$,.METRE.);", ".NOSUCHUNIT. is no literal", true},
+      {"#1=IFCPROPERTYSINGLEVALUE('a',$,'untyped',$);", "untyped value in a select", true},
+      {"#1=IFCPROPERTYSINGLEVALUE('a',$,IFCWALL('x'),$);", "IFCWALL is no member", true},
+      {"#1=IFCCARTESIANPOINT(" + std::string(100, '(') + std::string(100, ')') + ");", "nesting deeper than 64", true},
+      {"#1=IFCLOCALPLACEMENT($,#2);\n#2=IFCCARTESIANPOINT((0.,0.,0.));", "is no member of IfcAxis2Placement", true},
+      {"#1=IFCLOCALPLACEMENT(#3,$);\n#3=IFCCARTESIANPOINT((0.,0.,0.));", "#3 is a IfcCartesianPoint, not a IfcObjectPlacement", true},
+      {"#1=IFCDIMENSIONALEXPONENTS(1.5,0,0,0,0,0,0);", "real where an integer is declared", true},
+      {"#1=IFCCARTESIANPOINT((0.,0.,0.));/* open", "unterminated comment", false},
+      {"#1=IFCORGANIZATION($,'never closed,$,$,$);", "unterminated string", false},
+  };
+  for (const BadCase& c : cases) {
+    Capture cap;
+    // faults that run to the end of the file get nothing after them
+    std::string text = c.design ? P21(c.data + good) : P21("").substr(0, P21("").find("DATA;") + 6) + c.data;
+    RoseDesign* d = ReadText(text);
+    EXPECT_EQ(d != nullptr, c.design) << c.data << "\n" << cap.All();
+    EXPECT_FALSE(cap.lines.empty()) << "no report for: " << c.data;
+    if (*c.error) {
+      EXPECT_TRUE(cap.Has(c.error)) << c.data << "\nexpected: " << c.error << "\ngot:\n" << cap.All();
+    }
+    if (c.design && d) {
+      EXPECT_GT(d->ErrorCount(), 0u) << c.data;
+      RoseObject* g = d->FindById(100);
+      ASSERT_NE(g, nullptr) << "good instance lost after: " << c.data << "\n" << cap.All();
+      EXPECT_STREQ(g->GetString("Name"), "good");
+      // a bad value leaves its attribute unset and the instance readable
+      std::string out = Write(d);
+      EXPECT_NE(out.find("#100=IFCORGANIZATION($,'good',$,$,$);"), std::string::npos);
+    }
+  }
+}
+
+TEST(P21Read, LargeSparseNumbersAndCycles) {
+  SK_REQUIRE_SCHEMAS();
+  Capture cap;
+  const std::string data =
+      "#9000000000=IFCLOCALPLACEMENT(#7,#9000000001);\n"
+      "#9000000001=IFCAXIS2PLACEMENT3D(#9223372036854775807,$,$);\n"
+      "#7=IFCLOCALPLACEMENT(#9000000000,#9000000001);\n"
+      "#9223372036854775807=IFCCARTESIANPOINT((0.,0.,0.));";
+  RoseDesign* d = ReadText(P21(data));
+  ASSERT_NE(d, nullptr) << cap.All();
+  EXPECT_EQ(d->ErrorCount(), 0u) << cap.All();
+  RoseObject* a = d->FindById(9000000000ull);
+  RoseObject* b = d->FindById(7);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->GetObject("PlacementRelTo"), b);  // a cycle of placements reads as it is
+  EXPECT_EQ(b->GetObject("PlacementRelTo"), a);
+  EXPECT_EQ(DataOf(Write(d)), data + "\n");
+  EXPECT_TRUE(a->UsedIn(RoseDomain::Find(d, "IfcLocalPlacement"), "PlacementRelTo") == std::vector<RoseObject*>{b});
+}
+
+TEST(P21Read, ErrorsCarryLineColumnAndInstance) {
+  SK_REQUIRE_SCHEMAS();
+  Capture cap;
+  std::string text = P21("#1=IFCORGANIZATION($,'x',$,$,$);\n#2=IFCORGANIZATION($,'\\X\\ZZ',$,$,$);");
+  RoseDesign* d = ReadText(text);
+  ASSERT_NE(d, nullptr);
+  // line 9 of the file (7 lines of header, then #1), column 23: the escape
+  EXPECT_TRUE(cap.Has("test.ifc:9:23: #2: \\X\\ not followed by two hex digits")) << cap.All();
+}
+
+TEST(P21Read, DanglingReferences) {
+  SK_REQUIRE_SCHEMAS();
+  Capture cap;
+  RoseDesign* d = ReadText(P21(
+      "#1=IFCLOCALPLACEMENT(#999,#2);\n#2=IFCAXIS2PLACEMENT3D(#3,$,$);\n#3=IFCCARTESIANPOINT((0.,0.,0.));\n"
+      "#4=IFCPRESENTATIONLAYERASSIGNMENT('l',$,(#3,#998,#2),$);"));
+  ASSERT_NE(d, nullptr) << cap.All();
+  EXPECT_TRUE(cap.Has("2 dangling reference(s), first #999")) << cap.All();
+  RoseObject* ph = d->FindById(1)->GetObject("PlacementRelTo");
+  ASSERT_NE(ph, nullptr);
+  EXPECT_TRUE(ph->IsUnresolved());
+  EXPECT_EQ(ph->EntityId(), 999u);
+  EXPECT_EQ(rose_resolve(ph), nullptr);
+  EXPECT_FALSE(rose_isa(ph, RoseDomain::Find(d, "IfcObjectPlacement")));
+  RoseAggregate* items = d->FindById(4)->GetAggregate("AssignedItems");
+  ASSERT_EQ(items->Size(), 2u);  // the dangling element is dropped
+  EXPECT_EQ(items->GetObject(0), d->FindById(3));
+  EXPECT_EQ(items->GetObject(1), d->FindById(2));
+  std::vector<std::string> tolerated;
+  std::vector<std::string> v = stepkit::CheckDesign(d, &tolerated);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_NE(v[0].find("#1 IFCLOCALPLACEMENT.PlacementRelTo: reference #999 does not resolve"), std::string::npos) << v[0];
+  // written as unset, with a report
+  EXPECT_NE(Write(d).find("#1=IFCLOCALPLACEMENT($,#2);"), std::string::npos);
+}
+
+TEST(P21Read, FileStructureFaultsGiveNoDesign) {
+  SK_REQUIRE_SCHEMAS();
+  const std::string ok = P21("#1=IFCORGANIZATION($,'x',$,$,$);");
+  struct Case {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"", "\"ISO-10303-21;\" missing"},
+      {"  \n\t/* only a comment */\n", "\"ISO-10303-21;\" missing"},
+      {"HEADER;ENDSEC;DATA;ENDSEC;END-ISO-10303-21;", "\"ISO-10303-21;\" missing"},
+      {"ISO-10303-21;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n", "HEADER section missing"},
+      {"ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X3'));\nENDSEC;\nEND-ISO-10303-21;\n", "DATA section missing"},
+      {"ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('a'),'2;1');\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n", "FILE_SCHEMA missing"},
+      {P21("", "IFC9"), "unsupported schema IFC9"},
+      {P21("", "CONFIG_CONTROL_DESIGN"), "unsupported schema"},
+      {std::string("ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n#1=IFCORGANIZATION($,'x',$,$,$);\nENDSEC;\n"), "ends before END-ISO-10303-21"},
+  };
+  for (const auto& c : cases) {
+    Capture cap;
+    EXPECT_EQ(ReadText(c.text), nullptr) << c.text;
+    EXPECT_TRUE(cap.Has(c.error)) << c.text << "\nexpected: " << c.error << "\n" << cap.All();
+  }
+  // truncated at any byte: no design
+  size_t end = ok.rfind(';') + 1;
+  for (size_t n = 0; n < end; ++n) {
+    Capture cap;
+    RoseDesign* d = RoseDesign::ReadMemory(ok.data(), n, "cut.ifc");
+    EXPECT_EQ(d, nullptr) << "cut at " << n;
+    EXPECT_FALSE(cap.lines.empty()) << "cut at " << n;
+  }
+  Capture cap;
+  EXPECT_NE(RoseDesign::ReadMemory(ok.data(), end, "whole.ifc"), nullptr) << cap.All();
+  // a header entity with the wrong field count is reported and kept where it fits
+  EXPECT_NE(ReadText("ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X3'),'extra');\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n"),
+            nullptr);
+  EXPECT_TRUE(cap.Has("too many parameters for file_schema")) << cap.All();
+  // a byte-order mark is skipped; IFC2X3 aliases are accepted
+  EXPECT_NE(ReadText("\xEF\xBB\xBF" + ok), nullptr) << cap.All();
+  EXPECT_NE(ReadText(P21("", "IFC2X3_FINAL")), nullptr);
+  EXPECT_NE(ReadText(P21("", "IFC2X2")), nullptr);
+  EXPECT_TRUE(cap.Has("read as IFC2X3"));
+}
+
+TEST(P21Write, RealsAndStrings) {
+  struct RealCase {
+    double v;
+    const char* text;
+  } reals[] = {{1.0, "1."},        {0.5, "0.5"},       {-0.25, "-0.25"},        {1.5e-05, "1.5E-05"},
+               {1e20, "1.E+20"},   {-0.0, "0."},       {0.1, "0.1"},            {123456789.125, "123456789.125"},
+               {-3.0, "-3."},      {1.0 / 3.0, "0.3333333333333333"},           {5e-324, "5.E-324"}};
+  for (const auto& c : reals) {
+    std::string s;
+    stepkit::FormatReal(c.v, s);
+    EXPECT_EQ(s, c.text) << c.v;
+    EXPECT_EQ(std::strtod(s.c_str(), nullptr), c.v == 0 ? 0.0 : c.v) << s;
+  }
+  struct TextCase {
+    const char* utf8;
+    const char* text;
+    bool valid;
+  } texts[] = {{"plain text", "plain text", true},
+               {"it's", "it''s", true},
+               {"a\\b", "a\\\\b", true},
+               {"\xC3\xBC", "\\X2\\00FC\\X0\\", true},
+               {"\xC3\xA4\xC3\xB6x", "\\X2\\00E400F6\\X0\\x", true},
+               {"\xF0\x9F\x98\x80", "\\X4\\0001F600\\X0\\", true},
+               {"a\nb", "a\\X2\\000A\\X0\\b", true},
+               {"\xFF", "\\X2\\FFFD\\X0\\", false},
+               {"\xC3", "\\X2\\FFFD\\X0\\", false}};
+  for (const auto& c : texts) {
+    std::string s;
+    EXPECT_EQ(stepkit::EncodeString(c.utf8, s), c.valid) << c.utf8;
+    EXPECT_EQ(s, c.text);
+  }
+}
+
+TEST(P21RoundTrip, EscapesRealsTypedSelectsAndNestedLists) {
+  SK_REQUIRE_SCHEMAS();
+  const std::string data =
+      "#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.5,-2.25E-10,1.E+20)));\n"
+      "#2=IFCPROPERTYSINGLEVALUE('W\\X2\\00E4\\X0\\rme \\X4\\0001F600\\X0\\ it''s',$,IFCLENGTHMEASURE(0.1),$);\n"
+      "#3=IFCPROPERTYSINGLEVALUE('b',$,IFCLABEL('x\\\\y'),$);\n"
+      "#4=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"
+      "#5=IFCPROPERTYSINGLEVALUE('c',$,IFCLOGICAL(.U.),#4);\n"
+      "#6=IFCPIXELTEXTURE(.T.,.F.,$,$,$,1,2,3,(\"0FF\",\"1A\"));";
+  Capture cap;
+  RoseDesign* d = ReadText(P21(data, "IFC4"));
+  ASSERT_NE(d, nullptr) << cap.All();
+  EXPECT_EQ(d->ErrorCount(), 0u) << cap.All();
+  std::string once = Write(d);
+  EXPECT_EQ(DataOf(once), data + "\n");
+  RoseDesign* again = ReadText(once);
+  ASSERT_NE(again, nullptr) << cap.All();
+  EXPECT_EQ(Write(again), once);
+  EXPECT_STREQ(again->FindById(2)->GetString("Name"), "W\xC3\xA4rme \xF0\x9F\x98\x80 it's");
+  RoseAggregate* rows = again->FindById(1)->GetAggregate("CoordList");
+  ASSERT_EQ(rows->Size(), 2u);
+  EXPECT_EQ(rows->GetAggregate(1)->GetDouble(1), -2.25e-10);
+  EXPECT_NE(once.find("FILE_SCHEMA(('IFC4'));"), std::string::npos);
+  EXPECT_NE(once.find("FILE_NAME('test.ifc','2020-01-01T00:00:00',"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+// Object store: designs, instances, values, selects, aggregates, cursors,
+// inverse lookup, trash and transfer.
+#include <cfloat>
+#include <filesystem>
+
+#include "stepkit/check.h"
+#include "test_util.h"
+
+using namespace sktest;
+
+namespace {
+
+class Store : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!SchemasPresent()) GTEST_SKIP() << "EXPRESS schemas absent in " HSA_SCHEMA_DIR;
+    RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);
+    RoseInterface::Reset();
+    d_ = RoseDesign::Create("model", "IFC4");
+    ASSERT_NE(d_, nullptr);
+  }
+  RoseObject* New(const char* type, RoseDesign* d = nullptr) {
+    return RoseObject::Create(RoseDomain::Find(d ? d : d_, type), d ? d : d_);
+  }
+  RoseObject* Point(double x, double y, double z, RoseDesign* d = nullptr) {
+    RoseObject* p = New("IfcCartesianPoint", d);
+    RoseAggregate* c = RoseAggregate::Create(p->FindAttribute("Coordinates")->Domain(), p->Design());
+    c->AppendDouble(x);
+    c->AppendDouble(y);
+    c->AppendDouble(z);
+    p->PutAggregate("Coordinates", c);
+    return p;
+  }
+  RoseDesign* d_ = nullptr;
+};
+
+TEST_F(Store, DesignsAndSettings) {
+  EXPECT_EQ(RoseDesign::Current(), d_);
+  EXPECT_EQ(RoseDesign::Find("model"), d_);
+  EXPECT_EQ(RoseDesign::Find("unnamed")->Schema()->DesignName(), "Tarquen");  // made by Reset
+  {
+    Capture cap;
+    EXPECT_EQ(RoseDesign::Create("bad", "NOSCHEMA"), nullptr);
+    EXPECT_TRUE(cap.Has("unknown schema"));
+  }
+  RoseDesign* side = RoseDesign::Create("side", "IFC2X3", false);
+  EXPECT_EQ(RoseDesign::Current(), d_);
+  d_->SetDirectory("/tmp/x");
+  d_->SetFormat("step");
+  EXPECT_EQ(d_->SavePath(), "/tmp/x/model.stp");
+  d_->CopySettingsTo(side);
+  EXPECT_EQ(side->Name(), "model");
+  EXPECT_EQ(side->Directory(), "/tmp/x");
+  side->SetName("plan.ifc");
+  EXPECT_EQ(side->SavePath(), "/tmp/x/plan.ifc");
+  std::vector<std::string> names = RoseInterface::Designs();
+  EXPECT_EQ(names.size(), 3u);
+  RoseInterface::Reset();
+  EXPECT_EQ(RoseInterface::Designs(), std::vector<std::string>{"unnamed"});
+  EXPECT_EQ(RoseDesign::Current()->Name(), "unnamed");
+  EXPECT_EQ(RoseDesign::Current()->InstanceCount(), 0u);
+}
+
+TEST_F(Store, CreationAndUnsetValues) {
+  Capture cap;
+  EXPECT_EQ(New("IfcRoot"), nullptr);            // abstract
+  EXPECT_EQ(New("IfcLabel"), nullptr);           // not an entity
+  EXPECT_TRUE(cap.Has("abstract"));
+  RoseObject* w = New("IfcWall");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->EntityId(), 1u);
+  EXPECT_EQ(New("IfcWall")->EntityId(), 2u);
+  EXPECT_TRUE(w->Modified());
+  EXPECT_EQ(w->Domain(), RoseDomain::Find(d_, "IfcWall"));
+  EXPECT_EQ(w->Design(), d_);
+  for (RoseAttribute* a : w->Domain()->Attributes()) EXPECT_FALSE(w->IsSet(a)) << a->Name();
+  EXPECT_EQ(w->GetString("Name"), nullptr);
+  EXPECT_EQ(w->GetObject("OwnerHistory"), nullptr);
+  EXPECT_EQ(w->GetEnum("PredefinedType"), ROSE_NULL_ENUM);
+  RoseObject* mu = New("IfcMeasureWithUnit");
+  RoseObject* pt = New("IfcSurfaceStyleRendering");
+  EXPECT_EQ(pt->GetDouble("Transparency"), ROSE_NULL_REAL);
+  EXPECT_EQ(ROSE_NULL_REAL, 2.2250738585072014e-308);
+  EXPECT_EQ(mu->GetSelect("ValueComponent"), nullptr);
+  RoseObject* hist = New("IfcOwnerHistory");
+  EXPECT_EQ(hist->GetInteger("LastModifiedDate"), ROSE_NULL_INT);
+  // everything unset is written "$"
+  std::string out = Write(d_);
+  EXPECT_NE(out.find("#1=IFCWALL($,$,$,$,$,$,$,$,$);"), std::string::npos) << out;
+}
+
+TEST_F(Store, TypedPutsAndRefusals) {
+  RoseObject* w = New("IfcWall");
+  RoseObject* h = New("IfcOwnerHistory");
+  RoseObject* p = Point(1, 2, 3);
+  struct Case {
+    const char* what;
+    int result;
+    int expected;
+  } cases[] = {
+      {"string into a string", w->PutString("Name", "W\xC3\xA4nd"), 1},
+      {"string into an entity", w->PutString("OwnerHistory", "x"), 0},
+      {"string into an enumeration", w->PutString("PredefinedType", "STANDARD"), 0},
+      {"entity of the declared type", w->PutObject("OwnerHistory", h), 1},
+      {"entity of another type", w->PutObject("OwnerHistory", p), 0},
+      {"enumeration by text", w->PutEnum("PredefinedType", ".standard."), 1},
+      {"unknown literal", w->PutEnum("PredefinedType", "NOPE"), 0},
+      {"enumeration out of range", w->PutEnum("PredefinedType", 99), 0},
+      {"integer", h->PutInteger("CreationDate", 1384180926), 1},
+      {"real into an integer", h->PutDouble("CreationDate", 1.5), 0},
+      {"unknown attribute", w->PutString("NoSuch", "x"), 0},
+      {"text parsed as an enumeration", h->PutFromText(h->FindAttribute("ChangeAction"), "ADDED"), 1},
+      {"text parsed as an integer", h->PutFromText(h->FindAttribute("LastModifiedDate"), "12"), 1},
+      {"text not an integer", h->PutFromText(h->FindAttribute("LastModifiedDate"), "12x"), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+  EXPECT_STREQ(w->GetString("Name"), "W\xC3\xA4nd");
+  EXPECT_EQ(w->GetObject("OwnerHistory"), h);
+  EXPECT_EQ(w->GetEnum("PredefinedType"), RoseDomain::Find(d_, "IfcWallTypeEnum")->EnumeratorIndex("STANDARD"));
+  EXPECT_EQ(h->GetInteger("CreationDate"), 1384180926);
+  EXPECT_EQ(h->GetInteger("LastModifiedDate"), 12);
+  // booleans and logicals: truth bytes; 3 is unset and written "$"
+  RoseObject* layer = New("IfcPresentationLayerWithStyle");
+  RoseAttribute* on = layer->FindAttribute("LayerOn");
+  EXPECT_EQ(layer->PutLogical(on, ROSE_UNKNOWN), 1);
+  EXPECT_EQ(layer->GetLogical(on), ROSE_UNKNOWN);
+  EXPECT_EQ(layer->PutBoolean(layer->FindAttribute("LayerFrozen"), 4), 0);
+  EXPECT_EQ(layer->PutBoolean(layer->FindAttribute("LayerFrozen"), ROSE_TRUE), 1);
+  EXPECT_EQ(layer->PutBoolean(layer->FindAttribute("LayerBlocked"), ROSE_NULL_BOOL), 1);
+  std::string out = Write(d_);
+  EXPECT_NE(out.find("=IFCPRESENTATIONLAYERWITHSTYLE($,$,$,$,.U.,.T.,$,$);"), std::string::npos) << out;
+  // the real marker: a real counts as unset while it holds it
+  RoseObject* r = New("IfcSurfaceStyleRendering");
+  RoseAttribute* tr = r->FindAttribute("Transparency");
+  EXPECT_EQ(r->PutDouble(tr, 0.25), 1);
+  EXPECT_TRUE(r->IsSet(tr));
+  EXPECT_EQ(r->PutDouble(tr, DBL_MIN), 1);
+  EXPECT_FALSE(r->IsSet(tr));
+  d_->SetModified(false);
+  r->PutDouble(tr, 1.0);
+  EXPECT_TRUE(d_->Modified());
+}
+
+TEST_F(Store, SelectsByMemberName) {
+  RoseObject* lp = New("IfcLocalPlacement");
+  RoseObject* ax = New("IfcAxis2Placement3D");
+  ax->PutObject("Location", Point(0, 0, 0));
+  RoseSelect* s = RoseSelect::Create(lp->FindAttribute("RelativePlacement")->Domain(), d_);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->SetMember("_IfcAxis2Placement3D"), 1);
+  EXPECT_EQ(s->PutDouble(1.0), 0);  // the member takes no real
+  EXPECT_EQ(s->PutObject(New("IfcAxis2Placement2D")), 0);
+  EXPECT_EQ(s->PutObject(ax), 1);
+  EXPECT_EQ(lp->PutSelect("RelativePlacement", s), 1);
+  EXPECT_EQ(lp->GetObject("RelativePlacement"), ax);
+  EXPECT_EQ(lp->PutObject("RelativePlacement", ax), 0);  // only through a select object
+  // a member of a nested select is reached directly
+  RoseObject* psv = New("IfcPropertySingleValue");
+  RoseSelect* v = RoseSelect::Create(psv->FindAttribute("NominalValue")->Domain(), d_);
+  EXPECT_EQ(v->SetMember("_IfcWall"), 0);
+  EXPECT_EQ(v->SetMember("_IfcLengthMeasure"), 1);
+  EXPECT_EQ(v->PutString("x"), 0);
+  EXPECT_EQ(v->PutDouble(2.5), 1);
+  EXPECT_STREQ(v->ActiveMember(), "_IfcLengthMeasure");
+  psv->PutSelect("NominalValue", v);
+  psv->PutString("Name", "Width");
+  RoseSelect* e = RoseSelect::Create(psv->FindAttribute("NominalValue")->Domain(), d_);
+  e->SetMember("_IfcLabel");
+  e->PutString("it's");
+  RoseObject* psv2 = New("IfcPropertySingleValue");
+  psv2->PutString("Name", "Label");
+  psv2->PutSelect("NominalValue", e);
+  std::string out = Write(d_);
+  EXPECT_NE(out.find("=IFCPROPERTYSINGLEVALUE('Width',$,IFCLENGTHMEASURE(2.5),$);"), std::string::npos) << out;
+  EXPECT_NE(out.find("=IFCPROPERTYSINGLEVALUE('Label',$,IFCLABEL('it''s'),$);"), std::string::npos) << out;
+  EXPECT_NE(out.find("=IFCLOCALPLACEMENT($,#" + std::to_string(ax->EntityId()) + ");"), std::string::npos);
+}
+
+TEST_F(Store, Aggregates) {
+  RoseObject* rel = New("IfcRelAggregates");
+  RoseAttribute* objs = rel->FindAttribute("RelatedObjects");
+  RoseAggregate* a = RoseAggregate::Create(objs->Domain(), d_);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Domain()->TypeCode(), ROSE_SET);
+  RoseObject* w1 = New("IfcWall");
+  RoseObject* w2 = New("IfcSlab");
+  EXPECT_EQ(a->AppendObject(w1), 1);
+  EXPECT_EQ(a->AddIfAbsent(w1), 1);  // present: nothing added
+  EXPECT_EQ(a->AddIfAbsent(w2), 1);
+  EXPECT_EQ(a->AppendObject(Point(0, 0, 0)), 0);  // not an IfcObjectDefinition
+  EXPECT_EQ(a->AppendDouble(1.0), 0);
+  EXPECT_EQ(a->Size(), 2u);
+  EXPECT_EQ(a->GetObject(1), w2);
+  EXPECT_EQ(a->GetObject(7), nullptr);             // out of range: unset
+  EXPECT_EQ(a->PutObject(7, w1), 0);               // out of range: refused
+  EXPECT_EQ(rel->PutAggregate(objs, a), 1);
+  EXPECT_EQ(a->Remove(0), 1);
+  EXPECT_EQ(a->Size(), 1u);
+  EXPECT_EQ(a->GetObject(0), w2);
+  EXPECT_EQ(a->RemoveObject(w2), 1);
+  EXPECT_EQ(a->Size(), 0u);
+  // aggregate of aggregates
+  RoseObject* pl = New("IfcCartesianPointList3D");
+  RoseAttribute* cl = pl->FindAttribute("CoordList");
+  RoseAggregate* rows = RoseAggregate::Create(cl->Domain(), d_);
+  for (int i = 0; i < 2; ++i) {
+    RoseAggregate* row = RoseAggregate::Create(cl->Domain()->ElementType(), d_);
+    for (int k = 0; k < 3; ++k) row->AppendDouble(i * 10 + k + 0.5);
+    EXPECT_EQ(rows->AppendAggregate(row), 1);
+  }
+  pl->PutAggregate(cl, rows);
+  std::string out = Write(d_);
+  EXPECT_NE(out.find("=IFCCARTESIANPOINTLIST3D(((0.5,1.5,2.5),(10.5,11.5,12.5)));"), std::string::npos) << out;
+  // integers and texts
+  RoseObject* tv = New("IfcTableRow");
+  RoseAggregate* texts = RoseAggregate::Create(RoseDomain::Find(d_, "IfcPostalAddress")->FindAttribute("AddressLines")->Domain(), d_);
+  EXPECT_EQ(texts->AddIfAbsent(std::string_view("a")), 1);
+  EXPECT_EQ(texts->AddIfAbsent(std::string_view("a")), 1);
+  EXPECT_EQ(texts->Size(), 1u);
+  (void)tv;
+}
+
+TEST_F(Store, CursorOrderSubtypesAndSnapshot) {
+  RoseObject* w = New("IfcWall");
+  RoseObject* s = New("IfcSlab");
+  RoseObject* sc = New("IfcWallStandardCase");
+  New("IfcOwnerHistory");
+  RoseObject* w2 = New("IfcWall");
+  struct Case {
+    const char* type;
+    bool subtypes;
+    std::vector<RoseObject*> expected;
+  } cases[] = {
+      {"IfcWall", true, {w, sc, w2}},
+      {"IfcWall", false, {w, w2}},
+      {"IfcBuildingElement", true, {w, s, sc, w2}},
+      {"IfcWallStandardCase", true, {sc}},
+      {"IfcDoor", true, {}},
+  };
+  for (const auto& c : cases) {
+    RoseCursor cur(d_, RoseDomain::Find(d_, c.type), c.subtypes);
+    std::vector<RoseObject*> got;
+    while (RoseObject* o = cur.Next()) got.push_back(o);
+    EXPECT_EQ(got, c.expected) << c.type;
+  }
+  RoseCursor cur(d_, RoseDomain::Find(d_, "IfcWall"));
+  EXPECT_EQ(cur.Next(), w);
+  size_t pos = cur.Position();
+  New("IfcWall");  // made during iteration: after the snapshot
+  sc->MoveToTrash();  // trashed during iteration: skipped
+  EXPECT_EQ(cur.Next(), w2);
+  EXPECT_EQ(cur.Next(), nullptr);
+  cur.Seek(pos);
+  EXPECT_EQ(cur.Next(), w2);
+  cur.Reset();
+  size_t n = 0;
+  while (cur.Next()) ++n;
+  EXPECT_EQ(n, 3u);  // w, w2 and the new wall
+}
+
+TEST_F(Store, UsedInThroughNamedOrAnyAttribute) {
+  RoseObject* storey = New("IfcBuildingStorey");
+  RoseObject* w = New("IfcWall");
+  RoseObject* rel = New("IfcRelContainedInSpatialStructure");
+  RoseAggregate* elems = RoseAggregate::Create(rel->FindAttribute("RelatedElements")->Domain(), d_);
+  elems->AppendObject(w);
+  rel->PutAggregate("RelatedElements", elems);
+  rel->PutObject("RelatingStructure", storey);
+  RoseDomain* relType = RoseDomain::Find(d_, "IfcRelContainedInSpatialStructure");
+  EXPECT_EQ(w->UsedIn(relType, "RelatedElements"), std::vector<RoseObject*>{rel});
+  EXPECT_TRUE(w->UsedIn(relType, "RelatingStructure").empty());
+  EXPECT_EQ(storey->UsedIn(relType, "NoSuchAttribute"), std::vector<RoseObject*>{rel});  // any attribute
+  // kept up to date by later puts, appends and selects
+  RoseObject* rel2 = New("IfcRelContainedInSpatialStructure");
+  RoseAggregate* e2 = RoseAggregate::Create(rel->FindAttribute("RelatedElements")->Domain(), d_);
+  rel2->PutAggregate("RelatedElements", e2);
+  e2->AppendObject(w);
+  EXPECT_EQ(w->UsedIn(relType, "RelatedElements"), (std::vector<RoseObject*>{rel, rel2}));
+  elems->RemoveObject(w);
+  EXPECT_EQ(w->UsedIn(relType, "RelatedElements"), std::vector<RoseObject*>{rel2});
+  RoseObject* lp = New("IfcLocalPlacement");
+  RoseObject* ax = New("IfcAxis2Placement3D");
+  RoseSelect* s = RoseSelect::Create(lp->FindAttribute("RelativePlacement")->Domain(), d_);
+  lp->PutSelect("RelativePlacement", s);
+  s->SetMember("_IfcAxis2Placement3D");
+  s->PutObject(ax);
+  EXPECT_EQ(ax->UsedIn(RoseDomain::Find(d_, "IfcObjectPlacement"), "RelativePlacement"), std::vector<RoseObject*>{lp});
+}
+
+TEST_F(Store, TrashKeepsMemoryUntilEmptiedAndWritesUnset) {
+  RoseObject* h = New("IfcOwnerHistory");
+  RoseObject* w = New("IfcWall");
+  RoseObject* w2 = New("IfcWall");
+  w->PutObject("OwnerHistory", h);
+  RoseObject* rel = New("IfcRelAggregates");
+  RoseAggregate* a = RoseAggregate::Create(rel->FindAttribute("RelatedObjects")->Domain(), d_);
+  a->AppendObject(w);
+  a->AppendObject(w2);
+  rel->PutAggregate("RelatedObjects", a);
+  h->MoveToTrash();
+  w2->MoveToTrash();
+  EXPECT_EQ(d_->InstanceCount(), 2u);
+  EXPECT_TRUE(h->IsTrashed());
+  EXPECT_EQ(w->GetObject("OwnerHistory"), h);  // still readable before the trash is emptied
+  Capture cap;
+  std::string out = Write(d_);
+  EXPECT_NE(out.find("#2=IFCWALL($,$,$,$,$,$,$,$,$);"), std::string::npos) << out;
+  EXPECT_NE(out.find("=IFCRELAGGREGATES($,$,$,$,$,(#2));"), std::string::npos) << out;
+  EXPECT_EQ(out.find("#1="), std::string::npos);
+  EXPECT_TRUE(cap.Has("reference to trashed #1")) << cap.All();
+  RoseInterface::EmptyTrash();
+  EXPECT_EQ(w->GetObject("OwnerHistory"), nullptr);  // no pointer to freed memory remains
+  EXPECT_EQ(a->Size(), 1u);
+}
+
+TEST_F(Store, MoveToCarriesReferencesThroughCycles) {
+  RoseDesign* src = RoseDesign::Create("source", "IFC4", false);
+  RoseObject* p0 = Point(0, 0, 0, src);
+  RoseObject* ax = New("IfcAxis2Placement3D", src);
+  ax->PutObject("Location", p0);
+  RoseObject* lp1 = New("IfcLocalPlacement", src);
+  RoseObject* lp2 = New("IfcLocalPlacement", src);
+  RoseSelect* s = RoseSelect::Create(lp1->FindAttribute("RelativePlacement")->Domain(), src);
+  s->SetMember("_IfcAxis2Placement3D");
+  s->PutObject(ax);
+  lp1->PutSelect("RelativePlacement", s);
+  lp1->PutObject("PlacementRelTo", lp2);
+  lp2->PutObject("PlacementRelTo", lp1);  // a cycle
+  RoseObject* other = New("IfcWall", src);
+  New("IfcWall");  // the target has #1 already
+  EXPECT_EQ(lp1->MoveTo(d_), 4u);
+  EXPECT_EQ(src->InstanceCount(), 1u);
+  EXPECT_EQ(d_->InstanceCount(), 5u);
+  for (RoseObject* o : {lp1, lp2, ax, p0}) EXPECT_EQ(o->Design(), d_);
+  EXPECT_EQ(other->Design(), src);
+  EXPECT_EQ(lp1->EntityId(), 2u);  // new numbers of the target
+  RoseInterface::Trash(src);
+  RoseInterface::EmptyTrash();  // values were copied into the target
+  EXPECT_EQ(lp1->GetObject("RelativePlacement"), ax);
+  EXPECT_EQ(p0->GetAggregate("Coordinates")->GetDouble(2), 0.0);
+  std::string out = Write(d_);
+  EXPECT_NE(out.find("#2=IFCLOCALPLACEMENT(#3,#4);"), std::string::npos) << out;
+  EXPECT_NE(out.find("#3=IFCLOCALPLACEMENT(#2,$);"), std::string::npos) << out;
+  // depth limits the walk; detached instances move in too
+  RoseObject* lone = RoseObject::Create(RoseDomain::Find(d_, "IfcWall"), nullptr);
+  ASSERT_NE(lone, nullptr);
+  EXPECT_EQ(lone->Design(), nullptr);
+  lone->PutString("Name", "detached");
+  EXPECT_EQ(lone->MoveTo(d_, 0), 1u);
+  EXPECT_EQ(lone->Design(), d_);
+  EXPECT_STREQ(lone->GetString("Name"), "detached");
+}
+
+TEST_F(Store, SaveAndReadBack) {
+  RoseObject* w = New("IfcWall");
+  w->PutString("Name", "\xE2\x82\xAC 5");
+  std::string dir = ::testing::TempDir() + "/stepkit_save";
+  std::filesystem::create_directories(dir);
+  d_->SetDirectory(dir);
+  d_->SetName("house.ifc");
+  ASSERT_TRUE(d_->Save());
+  EXPECT_TRUE(std::filesystem::exists(dir + "/house.ifc"));
+  ASSERT_TRUE(d_->SaveAs(dir + "/copy.ifc"));
+  EXPECT_EQ(d_->Name(), "house.ifc");
+  EXPECT_FALSE(d_->SaveAs("/nonexistent-folder/x.ifc"));
+  RoseDesign* r = RoseDesign::FindOrRead(dir + "/copy.ifc");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Name(), "copy.ifc");
+  EXPECT_EQ(RoseDesign::FindOrRead(dir + "/copy.ifc"), r);  // already in memory
+  EXPECT_STREQ(r->FindById(w->EntityId())->GetString("Name"), "\xE2\x82\xAC 5");
+  EXPECT_EQ(RoseDesign::Read(dir + "/missing.ifc"), nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

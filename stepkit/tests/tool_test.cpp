@@ -1,0 +1,65 @@
+// stepkit-tool as a program: exit status and output lines.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "test_util.h"
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out;
+};
+
+ToolRun Tool(const std::string& args) {
+  std::string cmd = std::string(STEPKIT_TOOL) + " --schemas " HSA_SCHEMA_DIR " " + args + " 2>/dev/null";
+  ToolRun r{-1, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+TEST(Tool, CheckStatAndRoundTrip) {
+  if (!sktest::SchemasPresent()) GTEST_SKIP() << "EXPRESS schemas absent in " HSA_SCHEMA_DIR;
+  const std::string samples = HSA_SAMPLES_DIR;
+  if (std::filesystem::exists(samples + "/duplex.ifc")) {
+    for (const auto& e : std::filesystem::directory_iterator(samples)) {
+      if (e.path().extension() != ".ifc") continue;
+      ToolRun r = Tool("check " + e.path().string());
+      EXPECT_EQ(r.status, 0) << e.path() << "\n" << r.out;
+      EXPECT_EQ(r.out, "") << e.path();
+    }
+    ToolRun s = Tool("stat " + samples + "/duplex.ifc");
+    EXPECT_EQ(s.status, 0);
+    EXPECT_NE(s.out.find("schema IFC2X3\ninstances 38898\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("\nIfcWallStandardCase 56\n"), std::string::npos) << s.out;
+  }
+  std::string dir = ::testing::TempDir() + "/stepkit_tool";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream f(dir + "/bad.ifc");
+    f << sktest::P21("#1=IFCWALL('x',$);\n#2=IFCLOCALPLACEMENT(#9,$);\n#3=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);");
+  }
+  ToolRun c = Tool("check " + dir + "/bad.ifc");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.out.find("bad.ifc:8:11: #1: too few parameters for IfcWall (2 of 8)\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("#2 IFCLOCALPLACEMENT.PlacementRelTo: reference #9 does not resolve\n"), std::string::npos) << c.out;
+  ToolRun strict = Tool("check --strict " + dir + "/bad.ifc");
+  EXPECT_NE(strict.out.find("#2 IFCLOCALPLACEMENT.RelativePlacement: mandatory attribute unset"), std::string::npos);
+  ToolRun rt = Tool("roundtrip " + dir + "/bad.ifc " + dir + "/out.ifc");
+  EXPECT_EQ(rt.status, 0);
+  ToolRun again = Tool("stat " + dir + "/out.ifc");
+  EXPECT_NE(again.out.find("instances 2\n"), std::string::npos) << again.out;
+  EXPECT_EQ(Tool("stat " + dir + "/missing.ifc").status, 1);
+  EXPECT_EQ(Tool("frobnicate").status, 2);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

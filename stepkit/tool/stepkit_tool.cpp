@@ -1,0 +1,84 @@
+// stepkit-tool: small command-line front end of the toolkit for tests and
+// benchmarks.
+//   stat FILE          schema, instance count, counts per class
+//   roundtrip IN OUT   read then write
+//   check [--strict] FILE
+//                      instances against the dictionary; exit 1 with one
+//                      line per violation. Unset mandatory attributes, which
+//                      the reader tolerates, are warnings on stderr unless
+//                      --strict makes them violations.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "stepkit/check.h"
+#include "stepkit/rose.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: stepkit-tool [--schemas DIR] stat FILE\n"
+               "       stepkit-tool [--schemas DIR] roundtrip IN OUT\n"
+               "       stepkit-tool [--schemas DIR] check [--strict] FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int i = 1;
+  if (i + 1 < argc && std::string(argv[i]) == "--schemas") {
+    RoseInterface::SetSchemaDir(argv[i + 1]);
+    i += 2;
+  }
+  if (i >= argc) return Usage();
+  std::string cmd = argv[i++];
+  std::vector<std::string> readErrors;
+  bool strict = false;
+  if (cmd == "check" && i < argc && std::string(argv[i]) == "--strict") {
+    strict = true;
+    ++i;
+  }
+  // Every error with its position; notes (detail 3) are left out.
+  RoseErrorReporter::SetDetailLevel(3);
+  RoseErrorReporter::SetHandler([&](int level, const std::string& text) {
+    if (level == 1 && cmd == "check") readErrors.push_back(text);
+    else if (level <= 2) std::fprintf(stderr, "%s: %s\n", level == 1 ? "error" : "warning", text.c_str());
+  });
+  if ((cmd == "stat" || cmd == "check") && i + 1 == argc) {
+    RoseDesign* d = RoseDesign::Read(argv[i]);
+    if (!d) {
+      for (const std::string& e : readErrors) std::printf("%s\n", e.c_str());
+      std::fprintf(stderr, "%s: cannot be read\n", argv[i]);
+      return 1;
+    }
+    if (cmd == "stat") {
+      std::map<std::string, uint64_t> counts;
+      for (RoseObject* o : d->Instances()) ++counts[o->Domain()->Name()];
+      std::printf("schema %s\ninstances %llu\nerrors %llu\n", d->Schema()->Name().c_str(),
+                  static_cast<unsigned long long>(d->InstanceCount()), static_cast<unsigned long long>(d->ErrorCount()));
+      for (const auto& [name, n] : counts) std::printf("%s %llu\n", name.c_str(), static_cast<unsigned long long>(n));
+      return 0;
+    }
+    std::vector<std::string> v = readErrors;
+    std::vector<std::string> tolerated;
+    std::vector<std::string> c = stepkit::CheckDesign(d, strict ? nullptr : &tolerated);
+    v.insert(v.end(), c.begin(), c.end());
+    for (const std::string& line : tolerated) std::fprintf(stderr, "warning: %s\n", line.c_str());
+    for (const std::string& line : v) std::printf("%s\n", line.c_str());
+    return v.empty() ? 0 : 1;
+  }
+  if (cmd == "roundtrip" && i + 2 == argc) {
+    RoseDesign* d = RoseDesign::Read(argv[i]);
+    if (!d) {
+      std::fprintf(stderr, "%s: cannot be read\n", argv[i]);
+      return 1;
+    }
+    if (!d->SaveAs(argv[i + 1])) return 1;
+    std::printf("%llu instances written\n", static_cast<unsigned long long>(d->InstanceCount()));
+    return 0;
+  }
+  return Usage();
+}

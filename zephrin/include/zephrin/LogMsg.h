@@ -1,0 +1,21 @@
+#pragma once
+// The export log: a UTF-16LE file of message records beside the output file,
+// open around one export; without it messages go to the host's message centre.
+
+#include <cstdint>
+
+#include <zephrin/MessageOut.h>
+
+class PlxModelRef;
+
+// Opens base + ".log" (an open log is closed first).
+void LogMsg_Open(const wchar_t* base);
+// One message; every pointer may be null.
+void LogMsg_Add(Corvane::PlxPlatform::OutputMessagePriority priority, const wchar_t* category, long id,
+                const wchar_t* brief, const wchar_t* details, Corvane::IFC::LogMsgElemSet* set);
+// An element id of 0 logs without element set.
+void LogMsg_Add(Corvane::PlxPlatform::OutputMessagePriority priority, const wchar_t* category, long id,
+                const wchar_t* brief, const wchar_t* details, uint64_t elementId, PlxModelRef* model);
+// Closes the log; batch 0 hands it to the optimiser add-in, otherwise the
+// message centre names it.
+void LogMsg_Close(int batch);

@@ -1,0 +1,20 @@
+#include "State.h"
+
+#include <hsa/core/cfg.h>
+
+namespace Corvane::IFC::State {
+
+namespace {
+
+// Defined in this order so that they are built in it and destroyed in reverse.
+CString g_logPath;
+const bool g_managedWorkspace = hsaSystem_getCfgVar(nullptr, L"DV_MANAGEDWORKSPACEENABLED") == 0;
+std::vector<std::unique_ptr<LogMsgElemSet>> g_elementStack;
+
+}  // namespace
+
+CString& LogPath() { return g_logPath; }
+bool ManagedWorkspace() { return g_managedWorkspace; }
+std::vector<std::unique_ptr<LogMsgElemSet>>& ElementStack() { return g_elementStack; }
+
+}  // namespace Corvane::IFC::State
