@@ -103,9 +103,9 @@ static Figures Measure(const std::string& path, int reps) {
   f.instances = d->InstanceCount();
   f.readMBs = mb / best;
   best = 1e30;
+  std::string out;  // kept across repetitions: its pages are touched once
   for (int i = 0; i < reps; ++i) {
-    std::string out;
-    out.reserve(static_cast<size_t>(mb * 1.1e6));
+    out.clear();
     auto t0 = Clock::now();
     d->WriteTo(out);
     auto t1 = Clock::now();

@@ -3,7 +3,18 @@
 #include "core/resources.h"
 #include "core/state.h"
 
+#include <vector>
+
 namespace hsa::core {
+
+namespace {
+std::vector<void (*)()>& ResetHooks() {
+  static std::vector<void (*)()> hooks;
+  return hooks;
+}
+}  // namespace
+
+void RegisterResetHook(void (*hook)()) { ResetHooks().push_back(hook); }
 
 void ResetHost() {
   CloseCompletionBar();
@@ -32,6 +43,7 @@ void ResetHost() {
   h.locatedModel = nullptr;
   h.locatedPos = 0;
   ForgetResourceFiles();
+  for (auto hook : ResetHooks()) hook();
   TheJournal().Clear();
 }
 

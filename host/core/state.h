@@ -165,6 +165,8 @@ struct Host {
 Host& H();
 // Empties every registry, journal and model.
 void ResetHost();
+// Modules with process-wide state of their own clear it when the host is reset.
+void RegisterResetHook(void (*hook)());
 
 // Runs a key-in now (host words, then registered tables); answers whether it was handled.
 bool DispatchKeyin(const std::wstring& text, bool synchronized);

@@ -63,6 +63,13 @@ ojson AttachmentsJson(const std::vector<std::unique_ptr<Attachment>>& v) {
   return out;
 }
 
+// A model's elements are written one at a time (the whole document is never copied): the
+// model object holds this marker in their place.
+const std::string& ElementsMarker() {
+  static const std::string marker = std::string("\x01hsa-elements\x01", 14);
+  return marker;
+}
+
 ojson ModelJson(const Model& m) {
   ojson j = ojson::object();
   j["id"] = m.id;
@@ -91,10 +98,7 @@ ojson ModelJson(const Model& m) {
     j["colourTable"] = std::move(table);
   }
   j["nextGraphicGroup"] = m.nextGraphicGroup;
-  ojson elements = ojson::array();
-  for (const auto& e : m.elements)
-    if (!e->deleted) elements.push_back(ElementJson(e->descr, true));
-  j["elements"] = std::move(elements);
+  j["elements"] = ElementsMarker();
   if (!m.namedGroups.empty()) {
     ojson groups = ojson::array();
     for (const auto& g : m.namedGroups) {
@@ -170,6 +174,7 @@ bool Inline(const ojson& j, std::string& text) {
     bool first = true;
     for (auto it = j.begin(); it != j.end(); ++it) {
       if (!IsScalar(it.value()) && !(it.value().is_array() && it.value().size() <= 4)) return false;
+      if (it.value().is_string() && it.value().get_ref<const std::string&>() == ElementsMarker()) return false;
       if (it.value().is_array()) {
         for (const auto& x : it.value())
           if (!IsScalar(x)) return false;
@@ -196,7 +201,37 @@ bool Inline(const ojson& j, std::string& text) {
   return false;
 }
 
-void Dump(const ojson& j, std::string& out, int indent) {
+struct ElementStream {
+  std::vector<const Model*> models;  // in the order their objects are written
+  size_t next = 0;
+};
+
+void Dump(const ojson& j, std::string& out, int indent, ElementStream* stream);
+
+void DumpElements(const Model& m, std::string& out, int indent, ElementStream* stream) {
+  bool any = false;
+  for (const auto& e : m.elements) {
+    if (e->deleted) continue;
+    out += any ? ",\n" : "[\n";
+    any = true;
+    out.append(static_cast<size_t>(indent + 2), ' ');
+    Dump(ElementJson(e->descr, true), out, indent + 2, stream);
+  }
+  if (!any) {
+    out += "[]";
+    return;
+  }
+  out += '\n';
+  out.append(static_cast<size_t>(indent), ' ');
+  out += ']';
+}
+
+void Dump(const ojson& j, std::string& out, int indent, ElementStream* stream) {
+  if (stream && j.is_string() && j.get_ref<const std::string&>() == ElementsMarker() &&
+      stream->next < stream->models.size()) {
+    DumpElements(*stream->models[stream->next++], out, indent, stream);
+    return;
+  }
   if (j.is_object()) {
     if (j.empty()) {
       out += "{}";
@@ -215,7 +250,7 @@ void Dump(const ojson& j, std::string& out, int indent) {
       out.append(static_cast<size_t>(indent + 2), ' ');
       AppendString(out, it.key());
       out += ": ";
-      Dump(it.value(), out, indent + 2);
+      Dump(it.value(), out, indent + 2, stream);
     }
     out += '\n';
     out.append(static_cast<size_t>(indent), ' ');
@@ -241,7 +276,7 @@ void Dump(const ojson& j, std::string& out, int indent) {
     for (size_t k = 0; k < j.size(); ++k) {
       if (k) out += ",\n";
       out.append(static_cast<size_t>(indent + 2), ' ');
-      Dump(j[k], out, indent + 2);
+      Dump(j[k], out, indent + 2, stream);
     }
     out += '\n';
     out.append(static_cast<size_t>(indent), ' ');
@@ -272,7 +307,9 @@ std::string SerializeDesign(const DesignFile& f) {
     if (f.otherSections.contains(key)) doc[key] = f.otherSections[key];
   std::string out;
   out.reserve(1 << 20);
-  Dump(doc, out, 0);
+  ElementStream stream;
+  for (const auto& m : f.models) stream.models.push_back(m.get());
+  Dump(doc, out, 0, &stream);
   out += '\n';
   return out;
 }

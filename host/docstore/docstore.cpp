@@ -2,6 +2,7 @@
 
 #include <hsa/core/cfg.h>
 #include <hsa/journal.h>
+#include <hsa/testhost.h>
 #include <hsa/port/crt.h>
 #include <hsa/port/files.h>
 #include <hsa/port/text.h>
@@ -502,4 +503,11 @@ Store& TheStore() {
   return store;
 }
 
+namespace {
+// A reset host forgets every store state loaded through TheStore().
+const bool g_resetHook = (hsa::core::RegisterResetHook([] { TheStore().Clear(); }), true);
+}  // namespace
+
 }  // namespace hsa::docstore
+
+hsa::docstore::Store& hsa::Session::DocStore() { return hsa::docstore::TheStore(); }

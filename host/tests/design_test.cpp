@@ -99,6 +99,18 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
   }
 }
 
+TEST_F(DesignTest, MinimalDesignSavesEveryModelKey) {
+  ASSERT_TRUE(S().LoadDesignText(R"({"format": "hsa-design/1", "models": [{}, {"name": "Sheet", "type": 1}]})", dir.File("m.plx")));
+  ASSERT_TRUE(S().SaveDesign());
+  const std::string saved = ReadAll(dir.File("m.plx"));
+  EXPECT_NE(saved.find(R"("elements": [])"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("hsa-elements"), std::string::npos) << saved;
+  std::string error;
+  ASSERT_TRUE(S().LoadDesign(dir.File("m.plx"), &error)) << error;
+  ASSERT_TRUE(S().SaveDesign(dir.File("m2.plx")));
+  EXPECT_EQ(ReadAll(dir.File("m2.plx")), saved);
+}
+
 TEST_F(DesignTest, MissingFileIsAClearError) {
   std::string error;
   EXPECT_FALSE(S().LoadDesign(dir.File("absent.plx"), &error));

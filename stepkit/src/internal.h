@@ -131,6 +131,16 @@ struct RoseDesign::Impl {
   RoseObject* fileDescription = nullptr;
   RoseObject* fileName = nullptr;
   bool hidden = false;  // holds detached instances
+  // Complex instances read, kept as their text: written before the instance
+  // at position `before` of `objects` (or at the end).
+  struct Complex {
+    size_t before;
+    uint64_t id;
+    std::string text;
+  };
+  std::vector<Complex> complexes;
+  std::unordered_set<uint64_t> complexIds;
+  bool IsComplex(uint64_t id) const { return !complexIds.empty() && complexIds.count(id); }
   // Reverse index: target -> (referrer, attribute index); entries are only
   // added, and checked against the current value at query time.
   bool indexBuilt = false;

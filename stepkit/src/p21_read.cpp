@@ -767,6 +767,19 @@ class RoseP21Reader {
     return R::Bad;
   }
 
+  static RoseDomain* FirstEntityMember(const RoseDomain* sel) {
+    std::vector<const RoseDomain*> stack{sel->Resolved()};
+    for (size_t n = 0; !stack.empty() && n < 4096; ++n) {
+      const RoseDomain* s = stack.back();
+      stack.pop_back();
+      for (RoseDomain* m : s->SelectMembers()) {
+        if (m->Resolved()->IsEntity()) return m;
+        if (m->Resolved()->IsSelect()) stack.push_back(m->Resolved());
+      }
+    }
+    return nullptr;
+  }
+
   bool SetEntityMember(RoseSelect* v, RoseObject* t) {
     auto key = std::make_pair(v->domain_, t->Domain());
     auto it = memberCache_.find(key);
@@ -904,6 +917,20 @@ class RoseP21Reader {
       return R::Bad;
     }
     return R::Ok;
+  }
+
+  // "(A(...)B(...))" of a complex instance.
+  bool SkipComplex() {
+    ++p_;
+    for (int n = 0;; ++n) {
+      if (!Blank() || p_ >= e_) return false;
+      if (*p_ == ')') {
+        ++p_;
+        return n > 0;
+      }
+      std::string_view kw;
+      if (!Keyword(kw) || !Blank() || p_ >= e_ || *p_ != '(' || !SkipValue(0)) return false;
+    }
   }
 
   // After too many parameters: skip to the list's ')'.
@@ -1128,7 +1155,7 @@ class RoseP21Reader {
         continue;
       }
       const char* start = p_;
-      if (mapped_ && p_ - (dropped_ ? dropped_ : b_) > (8 << 20)) DropConsumed();
+      if (mapped_ && p_ - (dropped_ ? dropped_ : b_) > (1 << 20)) DropConsumed();
       uint64_t id = InstanceName();
       if (!id || !Expect('=')) {
         if (id) Error(p_, "'=' expected after the instance name");
@@ -1138,8 +1165,22 @@ class RoseP21Reader {
       instId_ = id;
       if (!Blank()) return false;
       if (p_ < e_ && *p_ == '(') {
-        Error(start, "complex instance dropped");
-        if (!SkipValue(0) || !Expect(';')) Resync();
+        // IFC has no complex entity types: the instance is kept as its text
+        // and written back as it was; references to it stay as they are.
+        if (!SkipComplex() || !Expect(';')) {
+          Error(start, "malformed complex instance");
+          Resync();
+          continue;
+        }
+        if (ids_.Find(id) || complexIds_.count(id)) {
+          Error(start, "duplicate instance number, the first definition kept");
+          continue;
+        }
+        Warn(start, "complex instance kept as text");
+        complexIds_.insert(id);
+        im->complexIds.insert(id);
+        im->complexes.push_back({im->objects.size(), id, std::string(start, static_cast<size_t>(p_ - start))});
+        if (id > im->maxId) im->maxId = id;
         continue;
       }
       const char* kwAt = p_;
@@ -1178,7 +1219,7 @@ class RoseP21Reader {
         }
         continue;
       }
-      if (!ids_.Insert(id, o)) {
+      if (complexIds_.count(id) || !ids_.Insert(id, o)) {
         Error(start, "duplicate instance number, the first definition kept");
         fixups_.resize(fixMark);
         delete o;
@@ -1216,7 +1257,7 @@ class RoseP21Reader {
   void DropConsumed() {
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     uintptr_t from = (reinterpret_cast<uintptr_t>(dropped_ ? dropped_ : b_) + page - 1) & ~(page - 1);
-    uintptr_t to = reinterpret_cast<uintptr_t>(p_ - (1 << 20)) & ~(page - 1);
+    uintptr_t to = reinterpret_cast<uintptr_t>(p_ - (256 << 10)) & ~(page - 1);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
     dropped_ = reinterpret_cast<const char*>(to);
   }
@@ -1244,6 +1285,13 @@ class RoseP21Reader {
       RoseObject* t = ids_.Find(f.id);
       if (mode == 1) {
         auto* sel = reinterpret_cast<RoseSelect*>(f.ctx & ~uintptr_t(3));
+        if (!t && complexIds_.count(f.id)) {  // kept as text: under the first entity member
+          RoseObject*& ph = placeholders[f.id];
+          if (!ph) ph = RoseStore::NewPlaceholder(design_, f.id);
+          sel->member_ = FirstEntityMember(sel->domain_);
+          sel->value_ = sel->member_ ? reinterpret_cast<uint64_t>(ph) : 0;
+          continue;
+        }
         if (!t) {
           ++dangling;
           if (firstDangling.empty()) firstDangling = "#" + std::to_string(f.id);
@@ -1265,6 +1313,12 @@ class RoseP21Reader {
         continue;
       }
       const bool inAggregate = mode == 3;  // such elements are dropped
+      if (!t && complexIds_.count(f.id)) {  // kept as text: the reference stays
+        RoseObject*& ph = placeholders[f.id];
+        if (!ph) ph = RoseStore::NewPlaceholder(design_, f.id);
+        *f.addr = reinterpret_cast<uint64_t>(ph);
+        continue;
+      }
       if (!t) {
         ++dangling;
         if (firstDangling.empty()) firstDangling = "#" + std::to_string(f.id);
@@ -1315,6 +1369,7 @@ class RoseP21Reader {
   std::vector<Scratch> scratch2_;
   std::vector<Fixup> fixups_;
   IdMap ids_;
+  std::unordered_set<uint64_t> complexIds_;
   struct PairHash {
     size_t operator()(const std::pair<const RoseDomain*, const RoseDomain*>& p) const {
       return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);

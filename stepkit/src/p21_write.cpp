@@ -159,7 +159,14 @@ class Writer {
     out_.Put("'));");
     out_.EndLine();
     out_.Put("ENDSEC;\nDATA;\n");
+    const auto& complexes = d_->impl()->complexes;
+    size_t next = 0, seq = 0;
     for (RoseObject* o : d_->impl()->objects) {
+      for (; next < complexes.size() && complexes[next].before <= seq; ++next) {
+        out_.Put(complexes[next].text);
+        out_.EndLine();
+      }
+      ++seq;
       if (!o) continue;
       cur_ = o;
       line_.clear();
@@ -170,6 +177,10 @@ class Writer {
       Params(o);
       line_ += ';';
       out_.Put(line_);
+      out_.EndLine();
+    }
+    for (; next < complexes.size(); ++next) {
+      out_.Put(complexes[next].text);
       out_.EndLine();
     }
     out_.Put("ENDSEC;\nEND-ISO-10303-21;\n");
@@ -254,6 +265,11 @@ class Writer {
 
   // Writes an entity reference; false (nothing written) when it is lost.
   bool Ref(RoseObject* t) {
+    if (t->IsUnresolved() && t->Design() == d_ && d_->impl()->IsComplex(t->EntityId())) {
+      line_ += '#';
+      Int(static_cast<int64_t>(t->EntityId()));
+      return true;
+    }
     if (t->IsUnresolved()) {
       Lost("unresolved reference #" + std::to_string(t->EntityId()) + " written as unset");
       return false;
@@ -352,7 +368,8 @@ class Writer {
           uint64_t ev = a->Raw(i);
           if (a->ElementKind() == RoseKind::Entity) {
             auto* t = reinterpret_cast<RoseObject*>(ev);
-            if (!t || t->IsUnresolved() || t->IsTrashed() || t->Design() != d_) {
+            if (!t || (t->IsUnresolved() && !d_->impl()->IsComplex(t->EntityId())) || t->IsTrashed() ||
+                t->Design() != d_) {
               if (t) Ref(t);  // reports
               continue;     // dropped inside aggregates
             }

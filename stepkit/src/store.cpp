@@ -185,65 +185,6 @@ void* stepkit::BigAlloc(size_t n) {
 }
 
 // ---------------------------------------------------------------------------
-// Instance memory: size classes of 8 bytes up to 1 KiB carved from 1 MiB
-// blocks, recycled through free lists (blocks are kept for reuse). One pool
-// per thread, so no lock is taken; a block freed on another thread simply
-// joins that thread's lists.
-namespace {
-struct Pool {
-  static constexpr size_t kMax = 1024, kBlock = size_t(2) << 20;
-  void* free[kMax / 8 + 1] = {};
-  char* cur = nullptr;
-  size_t left = 0, next = 64 * 1024;  // blocks grow to kBlock
-  size_t total = 0;                    // huge pages once past 32 MiB
-};
-thread_local Pool tlPool;
-thread_local char* tlPendingEnd = nullptr;  // end of the instance being deleted
-
-void PoolFree(void* m, size_t n);
-
-void* PoolAlloc(size_t n) {
-  if (n > Pool::kMax) return ::operator new(n);
-  Pool& p = tlPool;
-  void*& head = p.free[n / 8];
-  if (head) {
-    void* r = head;
-    head = *static_cast<void**>(r);
-    return r;
-  }
-  if (n > p.left) {
-    if (p.left >= 8) PoolFree(p.cur, p.left & ~size_t(7));  // the tail stays usable
-    p.cur = static_cast<char*>(p.total >= (size_t(32) << 20) ? BigAlloc(p.next) : std::malloc(p.next));
-    p.total += p.next;
-    if (!p.cur) throw std::bad_alloc();
-    p.left = p.next;
-    if (p.next < Pool::kBlock) p.next *= 2;
-  }
-  void* r = p.cur;
-  p.cur += n;
-  p.left -= n;
-  return r;
-}
-
-void PoolFree(void* m, size_t n) {
-  if (n > Pool::kMax) {
-    ::operator delete(m);
-    return;
-  }
-  void*& head = tlPool.free[n / 8];
-  *static_cast<void**>(m) = head;
-  head = m;
-}
-}  // namespace
-
-void RoseObject::operator delete(void* p) {
-  char* end = tlPendingEnd;
-  tlPendingEnd = nullptr;
-  if (end) PoolFree(p, static_cast<size_t>(end - static_cast<char*>(p)));
-  else ::operator delete(p);
-}
-
-// ---------------------------------------------------------------------------
 // Store helpers
 RoseDesign* RoseStore::NewDesign(std::string_view name, RoseSchema* schema) {
   RoseDesign* d = new RoseDesign();
@@ -275,9 +216,8 @@ RoseObject* RoseStore::NewObject(RoseDomain* domain, RoseDesign* d, uint64_t id)
   if (!f.construct) f = RoseFactory{sizeof(RoseObject), [](void* m) -> RoseObject* { return new (m) RoseObject(); }};
   size_t base = (f.size + 7) & ~size_t(7);
   if (base > UINT16_MAX) throw std::bad_alloc();  // classes stay small: slots sit at a 16-bit offset
-  void* mem = PoolAlloc(base + attrs.size() * 8);
+  void* mem = ::operator new(base + attrs.size() * 8);
   RoseObject* o = f.construct(mem);
-  o->flags_ |= RoseObject::kPooled;
   o->domain_ = domain;
   o->slotOffset_ = static_cast<uint16_t>(static_cast<char*>(mem) + base - reinterpret_cast<char*>(o));
   uint64_t* slots = o->Slots();
@@ -435,6 +375,8 @@ std::vector<RoseObject*> RoseDesign::Instances() const {
   return r;
 }
 
+size_t RoseDesign::ComplexCount() const { return impl_->complexes.size(); }
+
 RoseObject* RoseDesign::HeaderDescription() {
   if (!impl_->fileDescription) {
     RoseObject* o = RoseStore::NewHeader(this, "file_description");
@@ -491,8 +433,6 @@ RoseObject* RoseObject::Create(RoseDomain* domain, RoseDesign* design) {
 }
 
 RoseObject::~RoseObject() {
-  // The allocation's extent, for operator delete (the slots end it).
-  tlPendingEnd = (flags_ & kPooled) ? reinterpret_cast<char*>(Slots() + SlotCount()) : nullptr;
   if (design_ && !(flags_ & (kHeader | kUnresolved))) {
     RoseDesign::Impl* im = design_->impl();
     if (!IsTrashed() && seq_ < im->objects.size() && im->objects[seq_] == this) {

@@ -62,7 +62,9 @@ TEST(P21Read, ParameterForms) {
       "#10=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
       "#11=(IFCNAMEDUNIT(*,.LENGTHUNIT.)IFCSIUNIT(.MILLI.,.METRE.));\n"
       "#12=IFCBOOLEANRESULT(.UNION.,#13,#13);\n"
-      "#13=IFCBLOCK(#10,1,2.,3.);"));
+      "#13=IFCBLOCK(#10,1,2.,3.);\n"
+      "#14=IFCMEASUREWITHUNIT(IFCREAL(1.),#11);\n"
+      "#15=IFCLOCALPLACEMENT(#11,#10);"));
   ASSERT_NE(d, nullptr) << cap.All();
   RoseObject* p = d->FindById(1);
   RoseAggregate* c = p->GetAggregate("Coordinates");
@@ -96,10 +98,17 @@ TEST(P21Read, ParameterForms) {
   // boolean operands: entity members of a nested select
   EXPECT_EQ(d->FindById(12)->GetObject("FirstOperand"), d->FindById(13));
   EXPECT_EQ(d->FindById(13)->GetDouble("XLength"), 1.0);  // integer where a real is declared
-  // complex instances are reported and dropped
+  // complex instances are kept as their text, and references to them too
   EXPECT_EQ(d->FindById(11), nullptr);
-  EXPECT_TRUE(cap.Has("complex instance")) << cap.All();
-  EXPECT_EQ(d->InstanceCount(), 12u);
+  EXPECT_EQ(d->ComplexCount(), 1u);
+  EXPECT_TRUE(cap.Has("complex instance kept as text")) << cap.All();
+  EXPECT_EQ(d->InstanceCount(), 14u);
+  EXPECT_EQ(d->ErrorCount(), 0u) << cap.All();
+  std::string out = Write(d);
+  EXPECT_NE(out.find("\n#10=IFCAXIS2PLACEMENT3D(#1,$,$);\n#11=(IFCNAMEDUNIT(*,.LENGTHUNIT.)IFCSIUNIT(.MILLI.,.METRE.));\n#12="),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("#14=IFCMEASUREWITHUNIT(IFCREAL(1.),#11);"), std::string::npos) << out;
+  EXPECT_NE(out.find("#15=IFCLOCALPLACEMENT(#11,#10);"), std::string::npos) << out;
 }
 
 // Each case: DATA lines (a good instance #100 is appended on a line of its

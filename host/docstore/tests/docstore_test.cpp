@@ -279,3 +279,12 @@ TEST_F(DocStore, DocumentDialogsAnswerFromTheFileChoiceQueue) {
 }
 
 }  // namespace
+
+TEST_F(DocStore, TheSessionResetForgetsTheStore) {
+  OpenStore();
+  EXPECT_EQ(&hsa::Session::Get().DocStore(), &TheStore());
+  ASSERT_TRUE(TheStore().Find(Doc("stale.ifc")));
+  hsa::Session::Get().Reset();
+  EXPECT_FALSE(TheStore().Enabled());
+  EXPECT_TRUE(TheStore().Documents().empty());
+}

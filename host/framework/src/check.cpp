@@ -441,8 +441,11 @@ class Checker {
     Opt(m, "thickness", [&](const ojson& v) { Numbers(v, 2); });
     Opt(m, "type", [&](const ojson& v) { Integer(v, 0, 5); });
     for (const char* k : {"cell", "material", "externalId"}) Opt(m, k, [&](const ojson& v) { Text(v); });
-    Opt(m, "windowSupport", [&](const ojson& v) { Bool(v); });
-    for (const char* k : {"semiRange", "dihedralAngle"}) Opt(m, k, [&](const ojson& v) { Number(v); });
+    Opt(m, "windowSupport", [&](const ojson& v) {
+      if (!v.is_boolean()) Number(v);
+    });
+    Opt(m, "semiRange", [&](const ojson& v) { Numbers(v, 2); });
+    Opt(m, "dihedralAngle", [&](const ojson& v) { Number(v); });
     Opt(m, "profileArea", [&](const ojson& v) { NonNegative(v); });
   }
 
@@ -455,9 +458,19 @@ class Checker {
     At("vAxis", [&] { Vector(j["vAxis"]); });
     for (const char* k : {"uCells", "vCells"})
       At(k, [&] { List(j[k], [&](const ojson& w) { Positive(w); }, true); });
-    const long long faces = static_cast<long long>(j["uCells"].size() * j["vCells"].size());
+    {
+      ::DVec3d u{j["uAxis"][0].get<double>(), j["uAxis"][1].get<double>(), j["uAxis"][2].get<double>()};
+      ::DVec3d v{j["vAxis"][0].get<double>(), j["vAxis"][1].get<double>(), j["vAxis"][2].get<double>()};
+      u.Normalize();
+      v.Normalize();
+      const double cx = u.y * v.z - u.z * v.y, cy = u.z * v.x - u.x * v.z, cz = u.x * v.y - u.y * v.x;
+      if (std::sqrt(cx * cx + cy * cy + cz * cz) < 1e-9) At("vAxis", [&] { Fail("must not be parallel to uAxis"); });
+    }
+    const long long nu = static_cast<long long>(j["uCells"].size()), nv = static_cast<long long>(j["vCells"].size());
+    if (nu * nv > 1000000) Fail("too many cells");
+    const long long faces = nu * nv, edges = (nu + 1) * nv + (nv + 1) * nu;
     Opt(j, "panels", [&](const ojson& v) { IdMap(v, faces, [&](const ojson& p) { Panel(p); }); });
-    Opt(j, "mullions", [&](const ojson& v) { IdMap(v, INT32_MAX, [&](const ojson& m) { Mullion(m); }); });
+    Opt(j, "mullions", [&](const ojson& v) { IdMap(v, edges, [&](const ojson& m) { Mullion(m); }); });
     Opt(j, "defaultPanel", [&](const ojson& v) { Panel(v); });
     Opt(j, "defaultMullion", [&](const ojson& v) { Mullion(v); });
   }

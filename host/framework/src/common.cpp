@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "design/design.h"
 #include "fw.h"
 
 namespace hsa::fw {
@@ -140,6 +141,31 @@ KCElementDescr* FrameworkCell(const Origin& o, const char* labelKind, const std:
   data["label"] = ojson{{"kind", labelKind}, {"family", core::Utf8(family)}, {"part", core::Utf8(part)}};
   return d;
 }
+
+void TransformFrameworkRecords(ojson& data, const Transform& t) {
+  for (const char* key : {"form", "compoundForm", "space", "stair", "roof", "adfCell", "curtainWall", "frame"}) {
+    auto it = data.find(key);
+    if (it == data.end() || !it->is_object()) continue;
+    TransformRecord(*it, t);
+    // A frame's 3D element is an element of its own.
+    auto el = it->find("element");
+    if (el != it->end() && el->is_object()) {
+      std::string error;
+      if (KCElementDescr* e = core::ElementFromJson(*el, error)) {
+        core::TransformDescr(e, t);
+        *el = core::ElementToJson(e);
+        core::FreeChain(e);
+      }
+    }
+  }
+}
+
+namespace {
+const bool kTransformerRegistered = (core::RegisterPayloadTransformer([](KCElementDescr* d, const Transform& t) {
+                                       if (d && d->el.payload) TransformFrameworkRecords(d->el.payload->data, t);
+                                     }),
+                                     true);
+}  // namespace
 
 core::Model* ModelOf(PlxModelRef* m) { return core::AsModel(m ? m : hsaModelRef_getActive()); }
 

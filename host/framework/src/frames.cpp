@@ -59,6 +59,7 @@ std::unique_ptr<vnframe> FrameOf(const KCElementDescr* d) {
   fr->j = *f;
   fr->origin = OriginOf(d);
   if (f->contains("level") && (*f)["level"].is_number_unsigned()) fr->origin.level = (*f)["level"].get<uint32_t>();
+  if (const ojson* ids = Record(d, "ids")) fr->j["ids"] = *ids;
   if (const ojson* l = Record(d, "label")) {
     fr->family = WText(*l, "family");
     fr->part = WText(*l, "part");
@@ -177,18 +178,13 @@ StatusInt hsaVNFrame_transform(vnframe* f, const Transform* t) {
   if (!f || !t) return HSA_ERROR;
   Transform m;
   if (!Local(f->j, m)) return HSA_ERROR;
+  // Parts, perforator and 3D element are in model coordinates too.
+  ojson rest = f->j;
+  rest.erase("localCoords");
+  ojson wrapper{{"frame", std::move(rest)}};
+  TransformFrameworkRecords(wrapper, *t);
+  f->j = std::move(wrapper["frame"]);
   f->j["localCoords"] = TransformJson(*t * m);
-  // Parts and the perforator are in model coordinates too.
-  for (const char* k : {"parts", "perforator"})
-    if (f->j.contains(k)) TransformRecord(f->j[k], *t);
-  if (f->j.contains("element") && f->j["element"].is_object()) {
-    std::string error;
-    if (KCElementDescr* e = hsa::core::ElementFromJson(f->j["element"], error)) {
-      hsa::core::TransformDescr(e, *t);
-      f->j["element"] = hsa::core::ElementToJson(e);
-      hsa::core::FreeChain(e);
-    }
-  }
   if (f->projections)
     for (auto& p : f->projections->items)
       for (KCElementDescr* c = p.chain; c; c = c->next) hsa::core::TransformDescr(c, *t);
@@ -374,7 +370,13 @@ StatusInt hsaVNFrame_create(KCElementDescr** out, const vnframe* f, PlxModelRef*
   if (!out || !f) return HSA_ERROR;
   KCElementDescr* d = FrameworkCell(f->origin, "frame", f->family, f->part);
   d->modelRef = model ? model : hsaModelRef_getActive();
-  Data(d)["frame"] = f->j;
+  // The ids belong to the element, not to the record.
+  ojson rec = f->j;
+  if (rec.contains("ids")) {
+    Data(d)["ids"] = rec["ids"];
+    rec.erase("ids");
+  }
+  Data(d)["frame"] = std::move(rec);
   // The projections become the frame cell's components (never used for geometry).
   KCElementDescr** tail = &d->components;
   if (f->projections)
@@ -416,7 +418,6 @@ StatusInt Save(PlxModelRef* model, vnframe* f) {
   if (!f || !Writable(m)) return HSA_ERROR;
   KCElementDescr* d = nullptr;
   if (hsaVNFrame_create(&d, f, m) != HSA_SUCCESS) return HSA_ERROR;
-  if (f->j.contains("ids")) Data(d)["ids"] = f->j["ids"];
   uint64_t id = 0;
   const StatusInt s = hsaElmdscr_add(d, m, &id, nullptr);
   hsa::core::FreeChain(d);

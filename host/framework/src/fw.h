@@ -5,6 +5,7 @@
 #include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
+#include <hsa/framework/props.h>
 #include <hsa/framework/spatial.h>
 
 #include <memory>
@@ -54,6 +55,8 @@ const ojson* Record(const KCElementDescr* d, const char* key);  // a framework r
 // Transforms every point-like value of a record (points, outlines, planes, local coordinates).
 void TransformRecord(ojson& rec, const Transform& t);
 
+// Framework records of an element payload follow a transform of the element.
+void TransformFrameworkRecords(ojson& data, const Transform& t);
 // Body bookkeeping: setters call it so that computed bodies are rebuilt.
 void MarkStale(vnformrecipe* r);
 
@@ -106,6 +109,14 @@ struct vncompoundformlist : hsa::fw::OwningList<vncompoundform> {};
 struct vnplanelist : hsa::fw::ListBase {
   std::vector<vnplane> planes;
   int Count() const override { return static_cast<int>(planes.size()); }
+};
+
+// Symbology records; the geometry fills `material` from the part of the body it describes.
+struct vnsymbology {
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  std::wstring levelName;  // when set, names the level instead of the id
+  std::wstring material;
 };
 
 struct vnpartref {

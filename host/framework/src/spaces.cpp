@@ -25,11 +25,17 @@ struct vnlanding {
 };
 struct vnlandinglist : OwningList<vnlanding> {};
 
+struct vnstringerlist : ListBase {
+  ojson j;  // the stair's stringers
+  int Count() const override { return static_cast<int>(j.size()); }
+};
+
 struct vnstaircase {
   ojson j;
   Origin origin;
   vnflightlist flights;
   vnlandinglist landings;
+  vnstringerlist stringers;
 };
 struct vnstaircaselist : OwningList<vnstaircase> {};
 
@@ -151,6 +157,7 @@ StatusInt hsaVNModelRef_addSpace(PlxModelRef* model, vnspace* s) {
 // Stairs.
 namespace {
 void Fill(vnstaircase& s) {
+  s.stringers.j = s.j.contains("stringers") && s.j["stringers"].is_array() ? s.j["stringers"] : ojson::array();
   s.flights.items.clear();
   s.landings.items.clear();
   if (s.j.contains("flights"))
@@ -184,8 +191,17 @@ vnflightlist* hsaVNStairCase_getFlightList(vnstaircase* s) { return s && !s->fli
 vnlandinglist* hsaVNStairCase_getLandingList(vnstaircase* s) {
   return s && !s->landings.items.empty() ? &s->landings : nullptr;
 }
-int hsaVNStairCase_getStringerCount(const vnstaircase* s) {
-  return s && s->j.contains("stringers") ? static_cast<int>(s->j["stringers"].size()) : 0;
+vnstringerlist* hsaVNStairCase_getStringerList(vnstaircase* s) { return s && s->stringers.Count() ? &s->stringers : nullptr; }
+
+StatusInt hsaVNStringerList_getStringer(const vnstringerlist* list, int index, int* side, double* height,
+                                        double* thickness) {
+  if (!list || index < 0 || index >= list->Count()) return HSA_ERROR;
+  const ojson& st = list->j[index];
+  const std::string sd = st.value("side", std::string());
+  if (side) *side = sd == "left" ? 1 : sd == "right" ? 2 : 0;
+  if (height) *height = Num(st, "height", 0);
+  if (thickness) *thickness = Num(st, "thickness", 0);
+  return HSA_SUCCESS;
 }
 
 namespace {

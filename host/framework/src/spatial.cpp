@@ -34,6 +34,8 @@ Tree& T() {
   return t;
 }
 
+const bool kResetRegistered = (hsa::core::RegisterResetHook([] { T() = Tree(); }), true);
+
 vnloadableentity* Make(Tree& t, int kind, const ojson& j) {
   auto e = std::make_unique<vnloadableentity>();
   e->kind = kind;

@@ -97,6 +97,22 @@ std::map<void*, vnclassdescr*>& Owners() {
 }
 }  // namespace
 
+namespace {
+// A reset empties the registry: every record goes, as the classes' owners are gone.
+void ResetClasses() {
+  for (auto& [cls, state] : Classes()) {
+    for (void* r : state.idle) std::free(r);
+    for (void* r : state.live) std::free(r);
+  }
+  for (auto& [record, cls] : Owners())
+    if (!cls) std::free(record);  // in use after its class was unregistered
+  Classes().clear();
+  Owners().clear();
+  hsaVNApplicationClass_getSingleTon()->reportLeaks = 0;
+}
+const bool kResetRegistered = (hsa::core::RegisterResetHook(&ResetClasses), true);
+}  // namespace
+
 StatusInt hsaVNClassRegistry_registerClass(vnclassdescr* cls) {
   if (!cls || cls->poolSize <= 0 || cls->recordSize <= 0 || cls->emptyCount < 0) return HSA_ERROR;
   return Classes().emplace(cls, ClassState{}).second ? HSA_SUCCESS : HSA_ERROR;

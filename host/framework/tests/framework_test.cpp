@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <hsa/core/level.h>
 #include <hsa/core/list.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/bodycache.h>
+#include <hsa/framework/curtainwall.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
+#include <hsa/framework/props.h>
 #include <hsa/framework/spatial.h>
 #include <hsa/testhost.h>
 
@@ -958,6 +961,9 @@ TEST_F(Framework, ImportWritesFormsCompoundFormsFramesAndSpacesThatSurviveASave)
   ASSERT_EQ(hsaVNPerforatorList_construct(&perf, hole, 4, &into, 200), HSA_SUCCESS);
   ASSERT_EQ(hsaVNFrame_setPerforatorList(frame, perf), HSA_SUCCESS);
   hsaVNPerforatorList_free(&perf);
+  vnidlist* frameIds = nullptr;
+  ASSERT_EQ(hsaVNIdList_constructFromString(&frameIds, L"0{3F2504E0-4F89-11D3-9A0C-0305E82C3399}"), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_setIdList(frame, frameIds), HSA_SUCCESS);
   ASSERT_EQ(hsaVNModelRef_saveFrame(model, frame), HSA_SUCCESS);
   vnframe* shared = hsaVNFrame_construct(52);
   ASSERT_EQ(hsaVNModelRef_addFrameInstance(model, shared), HSA_SUCCESS);
@@ -1019,6 +1025,11 @@ TEST_F(Framework, ImportWritesFormsCompoundFormsFramesAndSpacesThatSurviveASave)
   ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(&frames, d), HSA_SUCCESS);
   vnframe* f = hsaVNFrameList_getFrame(frames, 0);
   EXPECT_EQ(hsaVNFrame_getType(f), 54);
+  vnidlist* readIds = nullptr;
+  ASSERT_EQ(hsaVNFrame_getIdList(f, &readIds), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNIdList_compare(readIds, frameIds), 0);
+  hsaVNIdList_free(&readIds);
+  hsaVNIdList_free(&frameIds);
   Transform lc;
   ASSERT_EQ(hsaVNFrame_getLocalCoords(f, &lc), HSA_SUCCESS);
   EXPECT_EQ(lc, place);
@@ -1081,7 +1092,9 @@ TEST_F(Framework, DesignRoundTripKeepsEveryObjectKind) {
   for (size_t i = 0; i < a.size(); ++i)
     for (const char* key : {"form", "compoundForm", "frame", "space", "stair", "roof", "adfCell", "curtainWall", "label",
                             "ids", "extraData"}) {
-      if (a[i].contains(key)) EXPECT_EQ(a[i][key], b[i][key]) << i << " " << key;
+      if (a[i].contains(key)) {
+        EXPECT_EQ(a[i][key], b[i][key]) << i << " " << key;
+      }
     }
   for (const char* key : {"spatial", "parts", "families", "cellLibraries"}) {
     EXPECT_EQ(original[key], saved[key]) << key;
@@ -1336,6 +1349,308 @@ TEST_F(Framework, SpacesStairsRoofsAndAdfCells) {
   EXPECT_EQ(hsaVNSpaceList_constructFromElmdscr(&spaces, d), HSA_ERROR);
   EXPECT_EQ(hsaVNAdfCellList_constructFromElmdscr(&cells, d), HSA_ERROR);
   hsaElmdscr_freeAll(&d);
+}
+
+// ---- Property sets and symbology -------------------------------------------------------------
+
+TEST_F(Framework, HostPropertySetsReadAndWriteBack) {
+  LoadHouse();
+  KCElementDescr* wall = Read(1102);
+  vnpropertysetlist* sets = nullptr;
+  ASSERT_EQ(hsaVNPropertySetList_constructFromElmdscr(&sets, wall), HSA_SUCCESS);
+  vnpropertyset* set = hsaVNPropertySetList_getPropertySet(sets, 0);
+  EXPECT_STREQ(hsaVNPropertySet_getName(set), "Pset_WallCommon");
+  struct Expect {
+    const wchar_t* name;
+    int type;  // 0: no value
+    double number;
+    const wchar_t* text;
+    const wchar_t* units;
+  };
+  const Expect expected[] = {{L"IsExternal", 2, 1, nullptr, nullptr},
+                             {L"ThermalTransmittance", 4, 0.24, nullptr, L"IfcThermalTransmittanceMeasure"},
+                             {L"Reference", 1, 0, L"W-02", nullptr},
+                             {L"Comment", 0, 0, nullptr, nullptr}};
+  auto check = [&](vnpropertyset* s) {
+    vnpropertylist* node = hsaVNPropertySet_getProperties(s);
+    for (const auto& e : expected) {
+      ASSERT_NE(node, nullptr);
+      vnproperty* p = hsaVNPropertyList_getProperty(node);
+      EXPECT_STREQ(hsaVNProperty_getName(p), e.name);
+      vnpropertyvalue* v = hsaVNProperty_getValue(p);
+      if (e.type == 0) {
+        EXPECT_EQ(v, nullptr);
+      } else {
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(hsaVNPropertyValue_getType(v), e.type);
+        if (e.type == 1) {
+          EXPECT_STREQ(hsaVNPropertyValue_getStringValue(v), e.text);
+        } else if (e.type == 2) {
+          EXPECT_EQ(hsaVNPropertyValue_getInt16Value(v), e.number);
+        } else {
+          EXPECT_DOUBLE_EQ(hsaVNPropertyValue_getDoubleValue(v), e.number);
+        }
+        if (e.units) {
+          EXPECT_STREQ(hsaVNPropertyValue_getUnits(v), e.units);
+        } else {
+          EXPECT_EQ(hsaVNPropertyValue_getUnits(v), nullptr);
+        }
+      }
+      node = hsaVNPropertyList_getNext(node);
+    }
+    EXPECT_EQ(node, nullptr);
+  };
+  check(set);
+
+  // Built as import builds them, written on another element, saved and read back.
+  vnpropertyset* made = hsaVNPropertySet_create(L"Pset_WallCommon");
+  EXPECT_EQ(hsaVNPropertySet_addProperty(made, L"IsExternal", nullptr, 2, L"70000"), HSA_ERROR);  // above int16
+  EXPECT_EQ(hsaVNPropertySet_addProperty(made, L"IsExternal", nullptr, 3, L"1.5"), HSA_ERROR);
+  EXPECT_EQ(hsaVNPropertySet_addProperty(made, L"IsExternal", nullptr, 5, L"1"), HSA_ERROR);
+  ASSERT_EQ(hsaVNPropertySet_addProperty(made, L"IsExternal", nullptr, 2, L"1"), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNPropertySet_addProperty(made, L"ThermalTransmittance", L"IfcThermalTransmittanceMeasure", 4, L"0.24"),
+            HSA_SUCCESS);
+  ASSERT_EQ(hsaVNPropertySet_addProperty(made, L"Reference", nullptr, 1, L"W-02"), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNPropertySet_addProperty(made, L"Comment", nullptr, 1, nullptr), HSA_SUCCESS);
+  check(made);
+  vnpropertysetlist* list = hsaVNPropertySetList_create();
+  hsaVNPropertySetList_append(list, made);
+  KCElementDescr* other = Read(1101);
+  ASSERT_EQ(hsaVNPropertySetList_setOnElement(list, other), HSA_SUCCESS);
+  ASSERT_EQ(hsaElmdscr_rewriteByModelRef(other, nullptr, hsaModelRef_getActive(), other->filePos), HSA_SUCCESS);
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("p.plx"), &error)) << error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesign(File("p.plx"), &error)) << error;
+  KCElementDescr* again = Read(1101);
+  vnpropertysetlist* back = nullptr;
+  ASSERT_EQ(hsaVNPropertySetList_constructFromElmdscr(&back, again), HSA_SUCCESS);
+  check(hsaVNPropertySetList_getPropertySet(back, 0));
+  for (vnpropertysetlist* l : {sets, list, back}) hsaVNPropertySetList_free(&l);
+  for (KCElementDescr* d : {wall, other, again}) hsaElmdscr_freeAll(&d);
+}
+
+TEST_F(Framework, SymbologyLevelsByNameAreCreatedWhenAsked) {
+  LoadHouse();
+  vnsymbologylist* list = nullptr;
+  ASSERT_EQ(hsaVNSymbologyList_construct(&list), HSA_SUCCESS);
+  vnsymbology* s = hsaVNSymbologyList_getSymbology(list, 0);
+  ASSERT_EQ(hsaVNSymbology_setLevelNameCharString(s, "A-DOOR"), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNSymbology_getLevelId(s, nullptr, 0), 2u);
+  ASSERT_EQ(hsaVNSymbology_setLevelNameWideCharString(s, L"X-NEW"), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNSymbology_getLevelId(s, nullptr, 0), 0u);  // missing, not created
+  const uint32_t created = hsaVNSymbology_getLevelId(s, nullptr, 1);
+  EXPECT_NE(created, 0u);
+  wchar_t name[32];
+  ASSERT_EQ(hsaLevel_getName(hsaModelRef_getActive(), created, name, 32), HSA_SUCCESS);
+  EXPECT_STREQ(name, L"X-NEW");
+  EXPECT_EQ(hsaVNSymbology_getLevelId(s, nullptr, 1), created);  // once
+  EXPECT_EQ(hsaVNSymbologyList_setColor(list, 256), HSA_ERROR);
+  ASSERT_EQ(hsaVNSymbologyList_setColor(list, 12), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSymbologyList_setStyle(list, 3), HSA_SUCCESS);
+  int colour = 0, style = 0, weight = -5;
+  uint32_t level = 0;
+  ASSERT_EQ(hsaVNSymbology_getAll(s, &colour, &style, &weight, &level), HSA_SUCCESS);
+  EXPECT_EQ(colour, 12);
+  EXPECT_EQ(style, 3);
+  EXPECT_EQ(weight, 0);
+  EXPECT_EQ(level, created);
+  EXPECT_EQ(hsaVNSymbology_getMaterialName(s, name, 32), HSA_ERROR);
+  hsaVNSymbologyList_free(&list);
+
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "M", "elements": [
+          {"id": 1, "type": 3, "level": 4, "colour": -1, "weight": 2, "style": 1, "vertices": [[0, 0, 0], [1, 0, 0]]},
+          {"id": 2, "type": 6, "vertices": [[0, 0, 0], [1, 0, 0], [1, 1, 0]]}]}]})",
+      File("y.plx"), &error))
+      << error;
+  KCElementDescr* line = Read(1);
+  ASSERT_EQ(hsaVNElement_getSymbology(line, 0, &list), HSA_SUCCESS);
+  hsaVNSymbology_getAll(hsaVNSymbologyList_getSymbology(list, 0), &colour, &style, &weight, &level);
+  EXPECT_EQ(colour, -1);  // by level
+  EXPECT_EQ(style, 1);
+  EXPECT_EQ(weight, 2);
+  EXPECT_EQ(level, 4u);
+  hsaVNSymbologyList_free(&list);
+  KCElementDescr* shape = Read(2);
+  EXPECT_EQ(hsaVNElement_getSymbology(shape, 0, &list), HSA_ERROR);  // not a line
+  hsaElmdscr_freeAll(&line);
+  hsaElmdscr_freeAll(&shape);
+}
+
+TEST_F(Framework, TransformingAnElementMovesItsRecords) {
+  LoadHouse();
+  Transform t = Transform::Identity();
+  t.form3d[0][3] = 10000;
+  struct Case {
+    uint64_t id;
+    std::function<void(KCElementDescr*)> check;
+  };
+  const Case cases[] = {
+      {1101, [](KCElementDescr* d) {
+         vnformrecipelist* l = nullptr;
+         ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&l, d), HSA_SUCCESS);
+         DPoint3d s, e;
+         hsaVNFormRecipeLinear_getBaseLine(hsaVNFormRecipeList_getFormRecipe(l, 0), &s, &e);
+         EXPECT_EQ(s.x, 10000);
+         hsaVNFormRecipeList_free(&l);
+       }},
+      {1201, [](KCElementDescr* d) {
+         vnframelist* l = nullptr;
+         ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(&l, d), HSA_SUCCESS);
+         Transform lc;
+         hsaVNFrame_getLocalCoords(hsaVNFrameList_getFrame(l, 0), &lc);
+         EXPECT_EQ(lc.form3d[0][3], 11000);
+         hsaVNFrameList_free(&l);
+       }},
+      {1501, [](KCElementDescr* d) {
+         vnspacelist* l = nullptr;
+         ASSERT_EQ(hsaVNSpaceList_constructFromElmdscr(&l, d), HSA_SUCCESS);
+         DPoint3d pts[4];
+         int n = 4;
+         hsaVNSpace_getFootprint(hsaVNSpaceList_getSpace(l, 0), pts, &n);
+         EXPECT_EQ(pts[0].x, 10100);
+         hsaVNSpaceList_free(&l);
+       }},
+      {1601, [](KCElementDescr* d) {
+         vnstaircaselist* l = nullptr;
+         ASSERT_EQ(hsaVNStairCaseList_constructFromElmdscr(&l, d), HSA_SUCCESS);
+         vnstaircase* s = hsaVNStairCaseList_getStairCase(l, 0);
+         DPoint3d p1;
+         hsaVNFlight_getPoints(hsaVNFlightList_getFlight(hsaVNStairCase_getFlightList(s), 0), &p1, nullptr);
+         EXPECT_EQ(p1.x, 14500);
+         int side = 0;
+         double height = 0;
+         ASSERT_EQ(hsaVNStringerList_getStringer(hsaVNStairCase_getStringerList(s), 0, &side, &height, nullptr),
+                   HSA_SUCCESS);
+         EXPECT_EQ(side, 1);
+         EXPECT_EQ(height, 300);
+         hsaVNStairCaseList_free(&l);
+       }},
+  };
+  for (const auto& c : cases) {
+    KCElementDescr* d = Read(c.id);
+    ASSERT_EQ(hsaElmdscr_transform(d, &t), HSA_SUCCESS);
+    c.check(d);
+    hsaElmdscr_freeAll(&d);
+  }
+}
+
+// ---- Curtain walls ----------------------------------------------------------------------------
+
+TEST_F(Framework, CurtainWallGridPanelsAndMullions) {
+  using namespace Corvane::Building::CurtainWalls;
+  LoadHouse();
+  KCElementDescr* d = Read(1801);
+  const ElementHandle eh(d);
+  CurtainWallPtr wall = CurtainWall::FromElement(eh);
+  ASSERT_TRUE(wall);
+  EXPECT_EQ(CurtainWallHandler::FromElement(eh), &CurtainWallHandler::GetInstance());
+  KCElementDescr* other = Read(1101);
+  EXPECT_FALSE(CurtainWall::FromElement(ElementHandle(other)));
+  EXPECT_EQ(CurtainWallHandler::FromElement(ElementHandle(other)), nullptr);
+
+  const Geometry* g = wall->GetGeometryCP();
+  const DRange2d r = g->GetLocalRange();
+  EXPECT_EQ(r.high.x, 4000);
+  EXPECT_EQ(r.high.y, 2700);
+  DPoint3d a;
+  DVec3d up;
+  ASSERT_EQ(g->EvaluatePoint(DPoint2d{1000, 500}, a, up), HSA_SUCCESS);
+  EXPECT_EQ(a, (DPoint3d{0, 1000, 3500}));
+  EXPECT_EQ(up, (DVec3d{0, 0, 1}));
+
+  Topology* t = wall->GetTopologyP();
+  EXPECT_FALSE(t->NeedsTransformToWorld());
+  std::vector<int> faces, edges;
+  t->CollectFacesInMesh(faces, 1);
+  t->CollectEdgesInMesh(edges, 1, 0);
+  EXPECT_EQ(faces, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  ASSERT_EQ(edges.size(), 17u);  // 4 vertical lines of 2 segments, 3 horizontal lines of 3
+  EXPECT_EQ(edges.back(), 17);
+
+  EXPECT_EQ(wall->GetPanelDefCR(1).material, L"Glass");
+  EXPECT_EQ(wall->GetPanelDefCR(2).material, L"Aluminium");
+  EXPECT_EQ(wall->GetPanelDefCR(2).thickness.x, 50);
+  const MullionDef& m = wall->GetMullionDefCR(3);
+  EXPECT_EQ(m.GetProfileArea(hsaModelRef_getActive()), 7500);
+  EXPECT_EQ(m.thickness.y, 150);
+
+  // Panel 5 is the middle cell of the upper row; the prism is 12 thick around the surface.
+  ElementHandle panel;
+  ASSERT_EQ(CurtainWall::CreatePanelElement(*wall, panel, eh, 5, hsaModelRef_getActive()), HSA_SUCCESS);
+  ASSERT_TRUE(panel.IsValid());
+  EXPECT_EQ(panel.GetElementDescrCP()->el.type, 19);
+  EXPECT_EQ(panel.GetElementDescrCP()->el.level, 8u);
+  ElementHandle none;
+  EXPECT_EQ(CurtainWall::CreatePanelElement(*wall, none, eh, 7, nullptr), HSA_ERROR);
+  EXPECT_EQ(CurtainWall::CreatePanelElement(*wall, none, eh, 0, nullptr), HSA_ERROR);
+  EXPECT_FALSE(none.IsValid());
+  ElementHandle mullion;
+  ASSERT_EQ(CurtainWall::CreateMullionElement(*wall, mullion, eh, 17, nullptr), HSA_SUCCESS);
+  EXPECT_EQ(CurtainWall::CreateMullionElement(*wall, none, eh, 18, nullptr), HSA_ERROR);
+  // Never written.
+  EXPECT_EQ(mullion.GetElementRef(), nullptr);
+  EXPECT_EQ(mullion.GetElementId(), 0u);
+  hsaElmdscr_freeAll(&d);
+  hsaElmdscr_freeAll(&other);
+}
+
+// The project's example design: every framework record in it reads through the module.
+TEST_F(Framework, ExampleDesignRecordsAllRead) {
+  const std::string path = std::string(HSA_SOURCE_DIR) + "/examples/house.plx";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no example design at " << path;
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesign(path, &error)) << error;
+  const json doc = json::parse(ReadAll(path));
+  int records = 0;
+  for (const auto& e : doc["models"][0]["elements"]) {
+    KCElementDescr* d = Read(e["id"].get<uint64_t>());
+    ASSERT_NE(d, nullptr);
+    const std::string id = std::to_string(e["id"].get<uint64_t>());
+    if (e.contains("form") || e.contains("compoundForm")) {
+      vnformrecipelist* l = nullptr;
+      EXPECT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&l, d), HSA_SUCCESS) << id;
+      hsaVNFormRecipeList_free(&l);
+      ++records;
+    }
+    if (e.contains("frame")) {
+      vnframelist* l = nullptr;
+      EXPECT_EQ(hsaVNFrameList_constructFromElmdscr(&l, d), HSA_SUCCESS) << id;
+      vnperforatorlist* p = nullptr;
+      EXPECT_EQ(hsaVNFrame_getPerforatorList(hsaVNFrameList_getFrame(l, 0), &p), HSA_SUCCESS) << id;
+      hsaVNPerforatorList_free(&p);
+      hsaVNFrameList_free(&l);
+      ++records;
+    }
+    if (e.contains("space")) {
+      vnspacelist* l = nullptr;
+      EXPECT_EQ(hsaVNSpaceList_constructFromElmdscr(&l, d), HSA_SUCCESS) << id;
+      hsaVNSpaceList_free(&l);
+      ++records;
+    }
+    if (e.contains("stair")) {
+      vnstaircaselist* l = nullptr;
+      EXPECT_EQ(hsaVNStairCaseList_constructFromElmdscr(&l, d), HSA_SUCCESS) << id;
+      hsaVNStairCaseList_free(&l);
+      ++records;
+    }
+    if (e.contains("roof")) {
+      vnrooflist* l = nullptr;
+      EXPECT_EQ(hsaVNRoofList_constructFromElmdscr(&l, d), HSA_SUCCESS) << id;
+      hsaVNRoofList_free(&l);
+      ++records;
+    }
+    if (e.contains("curtainWall")) {
+      EXPECT_TRUE(Corvane::Building::CurtainWalls::CurtainWall::FromElement(
+          Corvane::Building::CurtainWalls::ElementHandle(d)))
+          << id;
+      ++records;
+    }
+    hsaElmdscr_freeAll(&d);
+  }
+  EXPECT_GT(records, 0);
+  EXPECT_NE(hsaVNApplication_getProject(hsaVNApplicationClass_getSingleTon()), nullptr);
 }
 
 TEST(NullArguments, AnswerErrorsNeverCrash) {

@@ -39,6 +39,12 @@ using AppInit = bool (*)();
 using AppMain = void (*)(int argc, wchar_t** argv);
 using AppExit = void (*)();
 
+}  // namespace hsa
+namespace hsa::docstore {
+class Store;
+}
+namespace hsa {
+
 class HSA_HOST_API Session {
  public:
   static Session& Get();
@@ -81,6 +87,8 @@ class HSA_HOST_API Session {
   DialogDriver& Dialogs() { return m_dialogs; }
   // The record published under that variable name, or null.
   void* Published(const std::string& variableName) const;
+  // The document store that managed-workspace calls answer from.
+  docstore::Store& DocStore();
 
   std::vector<JournalEntry> Journal(std::string_view kind = {}) const;
   void SetEcho(bool echo);

@@ -299,8 +299,8 @@ class RoseObject {
   }
   uint32_t SlotCount() const;
 
-  // Instances come from the toolkit's pool (see RoseStore::NewObject).
-  static void operator delete(void* p);
+  // The slots share the instance's allocation (RoseStore::NewObject).
+  static void operator delete(void* p) { ::operator delete(p); }
 
  protected:
   RoseObject() = default;
@@ -310,7 +310,7 @@ class RoseObject {
   friend class RoseStore;
   friend class RoseP21Reader;
   friend class RoseInterface;
-  enum : uint16_t { kModified = 1, kUnresolved = 2, kTrashed = 4, kDetached = 8, kHeader = 16, kPooled = 32, kDying = 64 };
+  enum : uint16_t { kModified = 1, kUnresolved = 2, kTrashed = 4, kDetached = 8, kHeader = 16, kDying = 32 };
   bool Check(const RoseAttribute* a, RoseKind k) const;
   void Touch();
 
@@ -482,6 +482,9 @@ class RoseDesign {
 
   // All live instances in design order (for tools).
   std::vector<RoseObject*> Instances() const;
+  // Complex instances ("#n=(A(..)B(..));") read from the file: IFC has no
+  // such types, so they are kept as their text and written back unchanged.
+  size_t ComplexCount() const;
 
   ~RoseDesign();
 

@@ -29,6 +29,11 @@
              "tool": {"profile": [[1000, 0, 0], [1900, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}}]}]}},
         {"id": 1102, "pos": 2, "type": 2, "level": 1, "colour": 3,
          "label": {"kind": "form", "family": "Wall", "part": "Brick 200"},
+         "propertySets": [{"name": "Pset_WallCommon", "properties": [
+           {"name": "IsExternal", "type": 2, "value": 1},
+           {"name": "ThermalTransmittance", "units": "IfcThermalTransmittanceMeasure", "type": 4, "value": 0.24},
+           {"name": "Reference", "type": 1, "value": "W-02"},
+           {"name": "Comment"}]}],
          "form": {"recipes": [{
            "kind": "linear", "floorType": 50, "uniqueId": 2,
            "base": {"start": [6000, 0, 0], "end": [6000, 4000, 0]},

@@ -90,7 +90,11 @@ HSA_HOST_API StatusInt hsaVNStairCaseList_transform(vnstaircaselist* list, const
 HSA_HOST_API void hsaVNStairCaseList_free(vnstaircaselist** list);
 HSA_HOST_API vnflightlist* hsaVNStairCase_getFlightList(vnstaircase* s);    // owned by the stair
 HSA_HOST_API vnlandinglist* hsaVNStairCase_getLandingList(vnstaircase* s);  // owned by the stair
-HSA_HOST_API int hsaVNStairCase_getStringerCount(const vnstaircase* s);
+struct vnstringerlist;
+HSA_HOST_API vnstringerlist* hsaVNStairCase_getStringerList(vnstaircase* s);  // owned by the stair; null when none
+// side 1 left, 2 right (0 unknown); height and thickness 0 when absent.
+HSA_HOST_API StatusInt hsaVNStringerList_getStringer(const vnstringerlist* list, int index, int* side, double* height,
+                                                     double* thickness);
 HSA_HOST_API StatusInt hsaVNStairCase_getPartRef(const vnstaircase* s, vnpartref** out);
 HSA_HOST_API StatusInt hsaVNStairCase_getLandingPartRef(const vnstaircase* s, vnpartref** out);
 HSA_HOST_API vnflight* hsaVNFlightList_getFlight(vnflightlist* list, int index);

@@ -30,7 +30,6 @@ HSA_HOST_API bool hsaVNElement_isRoof(const KCElementDescr* descr);
 HSA_HOST_API bool hsaVNElement_isStairType(const KCElementDescr* descr);
 HSA_HOST_API bool hsaVNElement_isCompoundFormMember(const KCElementDescr* descr, uint64_t* compoundId);
 HSA_HOST_API bool hsaVNElement_hasDGData(const KCElementDescr* descr, const wchar_t* name);
-HSA_HOST_API StatusInt hsaVNElement_getSymbology(const KCElementDescr* descr, int, vnsymbologylist** out);
 HSA_HOST_API bool hsaVNSpaceElmdscr_isSpace(int, const KCElementDescr* descr);
 HSA_HOST_API bool hsaVNSpaceElmdscr_isLabel(const KCElementDescr* descr);
 HSA_HOST_API StatusInt hsaVNSpaceElmdscr_getCompentsFromFilePos(KCElementDescr** out, uint32_t position,
