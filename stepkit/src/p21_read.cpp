@@ -1132,6 +1132,8 @@ class RoseP21Reader {
     ids_.Reserve(fileSize / 20 + 16);
     size_t objBytes = 0;
     char upper[256];
+    std::string_view lastKw;
+    RoseDomain* lastKwDomain = nullptr;
     const RoseDomain* lastDomain = nullptr;
     std::vector<uint64_t>* lastList = nullptr;
     std::vector<std::vector<uint64_t>*> listOf(schema_->Entities().size(), nullptr);
@@ -1191,9 +1193,13 @@ class RoseP21Reader {
         continue;
       }
       RoseDomain* d = nullptr;
-      if (kw.size() < sizeof upper) {
+      if (kw == lastKw) {  // runs of one type are common: no hashing then
+        d = lastKwDomain;
+      } else if (kw.size() < sizeof upper) {
         for (size_t i = 0; i < kw.size(); ++i) upper[i] = UpperChar(kw[i]);
         d = schema_->FindEntityUpper(std::string_view(upper, kw.size()));
+        lastKw = kw;
+        lastKwDomain = d;
       }
       if (!d || d->IsAbstract()) {
         Error(kwAt, (d ? "abstract entity " : "unknown entity ") + std::string(kw) + ", instance dropped");

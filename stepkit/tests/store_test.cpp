@@ -1,6 +1,7 @@
 // Object store: designs, instances, values, selects, aggregates, cursors,
 // inverse lookup, trash and transfer.
 #include <cfloat>
+#include <limits>
 #include <filesystem>
 
 #include "stepkit/check.h"
@@ -311,6 +312,28 @@ TEST_F(Store, TrashKeepsMemoryUntilEmptiedAndWritesUnset) {
   RoseInterface::EmptyTrash();
   EXPECT_EQ(w->GetObject("OwnerHistory"), nullptr);  // no pointer to freed memory remains
   EXPECT_EQ(a->Size(), 1u);
+  // a whole design emptied from the trash: references into it are cleared too
+  RoseDesign* side = RoseDesign::Create("side", "IFC4", false);
+  RoseObject* foreign = RoseObject::Create(RoseDomain::Find(side, "IfcOwnerHistory"), side);
+  EXPECT_EQ(w->PutObject("OwnerHistory", foreign), 1);
+  EXPECT_NE(Write(d_).find("#2=IFCWALL($,$,$,$,$,$,$,$,$);"), std::string::npos);  // not written as a number of another file
+  EXPECT_TRUE(cap.Has("reference to an instance of another design")) << cap.All();
+  RoseInterface::Trash(side);
+  RoseInterface::EmptyTrash();
+  EXPECT_EQ(w->GetObject("OwnerHistory"), nullptr);
+  EXPECT_EQ(RoseDesign::Find("side"), nullptr);
+}
+
+TEST_F(Store, NonFiniteRealsAreNeverWritten) {
+  RoseObject* r = New("IfcSurfaceStyleRendering");
+  RoseAttribute* tr = r->FindAttribute("Transparency");
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    Capture cap;
+    ASSERT_EQ(r->PutDouble(tr, bad), 1);
+    std::string out = Write(d_);
+    EXPECT_NE(out.find("#1=IFCSURFACESTYLERENDERING($,$,"), std::string::npos) << out;
+    EXPECT_TRUE(cap.Has("NaN or infinity written as unset")) << cap.All();
+  }
 }
 
 TEST_F(Store, MoveToCarriesReferencesThroughCycles) {

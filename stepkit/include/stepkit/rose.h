@@ -56,6 +56,8 @@ class RoseErrorReporter {
 // ---------------------------------------------------------------------------
 // Instance factories: generated early-bound classes register one per entity
 // so that instances created or read are objects of that class.
+// The attribute slots follow the object in the same allocation, at a 16-bit
+// offset: a class (with the system's added members) stays under 64 KiB.
 struct RoseFactory {
   size_t size = 0;                           // sizeof the class
   RoseObject* (*construct)(void* memory) = nullptr;  // placement-constructs it
@@ -317,7 +319,7 @@ class RoseObject {
   RoseDomain* domain_ = nullptr;
   RoseDesign* design_ = nullptr;
   uint64_t id_ = 0;
-  uint32_t seq_ = 0;  // position in the design's instance list
+  uint32_t seq_ = 0;  // position in the design's instance list (up to 2^32 per design)
   uint16_t flags_ = 0;
   uint16_t slotOffset_ = 0;
 };
