@@ -3,9 +3,9 @@
 #include <zephrin/MessageOut.h>
 
 #include <charconv>
+#include <cstdarg>
 #include <cstdlib>
 #include <cwchar>
-#include <cstdarg>
 #include <cwctype>
 #include <vector>
 
@@ -17,8 +17,8 @@ namespace Corvane::IFC {
 
 namespace {
 
-constexpr OutputMessagePriority PRIORITY_ERROR = OutputMessagePriority(10);
-constexpr OutputMessagePriority PRIORITY_INFO = OutputMessagePriority(12);
+constexpr OutputMessagePriority PRIORITY_ERROR = OutputMessagePriority::Error;
+constexpr OutputMessagePriority PRIORITY_INFO = OutputMessagePriority::Info;
 
 const std::shared_ptr<const std::wstring>& EmptyText()
 {
@@ -67,7 +67,7 @@ wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c - L'A
 void AppendRange(CString& out, const std::wstring& text, std::size_t begin, std::size_t end)
 {
     if (end > begin)
-        out += std::wstring(text, begin, end - begin).c_str();
+        out += std::wstring(text, begin, end - begin);
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ bool CScriptParser::ExtractNameOrError(CString& out)
         const CString where = MessageDetails();
         CString value;
         const bool closed = ExtractStringLiteral(value);
-        out += static_cast<const wchar_t*>(value);
+        out += value;
         if (closed && value.IsEmpty()) {
             CMessageOut::Show(PRIORITY_ERROR, static_cast<const wchar_t*>(where), 177);
             return false;
@@ -310,7 +310,7 @@ int CScriptParser::ExtractUntil(CString& out, const wchar_t* stop, ...)
         for (std::size_t i = 0; i < stops.size(); ++i) {
             const std::size_t len = std::wcslen(stops[i]);
             if (len > 0 && text.compare(m_cursor, len, stops[i]) == 0) {
-                out += collected.c_str();
+                out += collected;
                 out.Trim();
                 ToSignificant();
                 return static_cast<int>(i);
@@ -319,7 +319,7 @@ int CScriptParser::ExtractUntil(CString& out, const wchar_t* stop, ...)
         collected.push_back(text[m_cursor]);
         StepChar(1);
     }
-    out += collected.c_str();
+    out += collected;
     return -1;
 }
 

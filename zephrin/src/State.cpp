@@ -10,11 +10,13 @@ namespace {
 CString g_logPath;
 const bool g_managedWorkspace = hsaSystem_getCfgVar(nullptr, L"DV_MANAGEDWORKSPACEENABLED") == 0;
 std::vector<std::unique_ptr<LogMsgElemSet>> g_elementStack;
+CZephrinApp g_app;
 
 }  // namespace
 
 CString& LogPath() { return g_logPath; }
 bool ManagedWorkspace() { return g_managedWorkspace; }
 std::vector<std::unique_ptr<LogMsgElemSet>>& ElementStack() { return g_elementStack; }
+CZephrinApp& App() { return g_app; }
 
 }  // namespace Corvane::IFC::State

@@ -6,6 +6,7 @@
 
 #include <hsa/port/cstring.h>
 #include <zephrin/MessageOut.h>
+#include <zephrin/ZephrinApp.h>
 
 namespace Corvane::IFC::State {
 
@@ -16,5 +17,7 @@ bool ManagedWorkspace();
 // Current-element stack of the message service; top at the back. Sets are
 // held by pointer so that GetCurrentElement() stays valid across pushes.
 std::vector<std::unique_ptr<LogMsgElemSet>>& ElementStack();
+// The library's application object, registered with the host at load.
+CZephrinApp& App();
 
 }  // namespace Corvane::IFC::State

@@ -31,7 +31,12 @@ public:
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }
-    ~ScratchFolder() { std::filesystem::remove_all(m_path); }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+        std::filesystem::remove(m_path.parent_path(), ignored);  // only when no other test uses it
+    }
     const std::filesystem::path& Path() const { return m_path; }
     std::wstring W() const { return m_path.wstring(); }
 

@@ -3,6 +3,8 @@
 // of the library's resources, so that the message catalogue speaks the host's
 // language when a localised resource module is installed.
 
+#include <memory>
+
 #include <hsa/port/app.h>
 
 class CLanguageSupport;
@@ -18,10 +20,10 @@ public:
     int ExitInstance() override;
 
     // Null before InitInstance and after ExitInstance.
-    CLanguageSupport* LanguageSupport() const { return m_languageSupport; }
+    CLanguageSupport* LanguageSupport() const { return m_languageSupport.get(); }
 
 private:
-    CLanguageSupport* m_languageSupport = nullptr;  // owned
+    std::unique_ptr<CLanguageSupport> m_languageSupport;
 };
 
 // The one application object of the library.
