@@ -54,12 +54,19 @@ const ojson* Record(const KCElementDescr* d, const char* key) {
   return it == data->end() || it->is_null() ? nullptr : &*it;
 }
 
-bool ElementIds(const KCElementDescr* d, vnidlist& out) {
+bool ElementIds(const KCElementDescr* d, vnidlist& out, PlxModelRef* model) {
   if (!d) return false;
-  if (const ojson* ids = Record(d, "ids"))
-    if (IdsFromJson(*ids, out) && !out.ids.empty()) return true;
-  if (d->el.id == 0) return false;
-  out.ids.assign(1, vnid{d->el.id, false, {}});
+  bool found = false;
+  if (const ojson* ids = Record(d, "ids")) found = IdsFromJson(*ids, out) && !out.ids.empty();
+  if (!found) {
+    if (d->el.id == 0) return false;
+    out.ids.assign(1, vnid{d->el.id, false, {}});
+  }
+  // Elements of references: the attachment ids, outermost first, lead the path.
+  std::vector<vnid> path;
+  for (core::Attachment* a = core::AsAttachment(model ? model : d->modelRef); a; a = core::AsAttachment(a->parent))
+    path.insert(path.begin(), vnid{a->attachmentId, false, {}});
+  out.ids.insert(out.ids.begin(), path.begin(), path.end());
   return true;
 }
 

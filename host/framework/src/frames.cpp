@@ -11,46 +11,6 @@ using hsa::core::ReadPoint;
 using hsa::core::Utf8;
 using hsa::core::Wide;
 
-struct vnprojectionlist {
-  struct Projection {
-    KCElementDescr* chain = nullptr;
-    std::wstring name;
-    int typeId = 0;
-    bool visible = true;
-  };
-  std::vector<Projection> items;
-  vnprojectionlist() = default;
-  vnprojectionlist(const vnprojectionlist& o) : items(o.items) {
-    for (auto& p : items) p.chain = hsa::core::CopyChain(p.chain);
-  }
-  vnprojectionlist& operator=(const vnprojectionlist&) = delete;
-  ~vnprojectionlist() {
-    for (auto& p : items) hsa::core::FreeChain(p.chain);
-  }
-};
-
-struct vnframe {
-  ojson j;  // the frame record
-  Origin origin;
-  std::wstring family, part;
-  std::unique_ptr<vnprojectionlist> projections;
-  vnframe() = default;
-  vnframe(const vnframe& o) : j(o.j), origin(o.origin), family(o.family), part(o.part) {
-    if (o.projections) projections = std::make_unique<vnprojectionlist>(*o.projections);
-  }
-};
-struct vnframelist : OwningList<vnframe> {};
-
-struct vnperforatorlist : ListBase {
-  struct Perforator {
-    std::vector<DPoint3d> profile;
-    DVec3d direction{0, 1, 0};
-    double depth = 0;
-  };
-  std::vector<Perforator> items;
-  int Count() const override { return static_cast<int>(items.size()); }
-};
-
 namespace {
 std::unique_ptr<vnframe> FrameOf(const KCElementDescr* d) {
   const ojson* f = Record(d, "frame");

@@ -43,8 +43,9 @@ Origin OriginOf(const KCElementDescr* d);
 // Ids <-> JSON ({value, guid "8-4-4-4-12"}).
 bool IdsFromJson(const ojson& j, vnidlist& out);
 ojson IdsToJson(const vnidlist& ids);
-// The element's `ids`, else its id alone; false without any.
-bool ElementIds(const KCElementDescr* d, vnidlist& out);
+// The element's `ids`, else its id alone, behind the attachment ids of its model (default: the
+// descriptor's); false without any.
+bool ElementIds(const KCElementDescr* d, vnidlist& out, PlxModelRef* model = nullptr);
 
 // JSON helpers.
 bool ReadTransform(const ojson& j, Transform& t);
@@ -130,3 +131,44 @@ KCElementDescr* FrameworkCell(const Origin& o, const char* labelKind, const std:
 core::Model* ModelOf(PlxModelRef* m);  // null model = the active one
 bool Writable(const core::Model* m);
 }  // namespace hsa::fw
+
+// Frames, their projections and perforators (the geometry reads them too).
+struct vnprojectionlist {
+  struct Projection {
+    KCElementDescr* chain = nullptr;
+    std::wstring name;
+    int typeId = 0;
+    bool visible = true;
+  };
+  std::vector<Projection> items;
+  vnprojectionlist() = default;
+  vnprojectionlist(const vnprojectionlist& o) : items(o.items) {
+    for (auto& p : items) p.chain = hsa::core::CopyChain(p.chain);
+  }
+  vnprojectionlist& operator=(const vnprojectionlist&) = delete;
+  ~vnprojectionlist() {
+    for (auto& p : items) hsa::core::FreeChain(p.chain);
+  }
+};
+
+struct vnframe {
+  hsa::fw::ojson j;  // the frame record
+  hsa::fw::Origin origin;
+  std::wstring family, part;
+  std::unique_ptr<vnprojectionlist> projections;
+  vnframe() = default;
+  vnframe(const vnframe& o) : j(o.j), origin(o.origin), family(o.family), part(o.part) {
+    if (o.projections) projections = std::make_unique<vnprojectionlist>(*o.projections);
+  }
+};
+struct vnframelist : hsa::fw::OwningList<vnframe> {};
+
+struct vnperforatorlist : hsa::fw::ListBase {
+  struct Perforator {
+    std::vector<DPoint3d> profile;
+    DVec3d direction{0, 1, 0};
+    double depth = 0;
+  };
+  std::vector<Perforator> items;
+  int Count() const override { return static_cast<int>(items.size()); }
+};

@@ -120,9 +120,11 @@ StatusInt hsaVNIdList_constructFromElmdscr(vnidlist** out, const KCElementDescr*
   return SetList(out, std::move(l));
 }
 
-StatusInt hsaVNIdList_constructFromElement(vnidlist** out, ElementRefBase* ref, PlxModelRef*) {
-  if (!ref || ref->deleted) return HSA_ERROR;
-  return hsaVNIdList_constructFromElmdscr(out, ref->descr);
+StatusInt hsaVNIdList_constructFromElement(vnidlist** out, ElementRefBase* ref, PlxModelRef* model) {
+  if (!ref || ref->deleted || !out) return HSA_ERROR;
+  auto l = std::make_unique<vnidlist>();
+  if (!ElementIds(ref->descr, *l, model)) return HSA_ERROR;
+  return SetList(out, std::move(l));
 }
 
 StatusInt hsaVNIdList_duplicate(vnidlist** out, const vnidlist* list) {

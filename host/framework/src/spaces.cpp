@@ -1,6 +1,8 @@
 // Spaces, stairs and roofs.
 #include <cmath>
 
+#include <hsa/framework/handles.h>
+
 #include "fw.h"
 
 using namespace hsa::fw;
@@ -14,9 +16,13 @@ struct vnspace {
 };
 struct vnspacelist : OwningList<vnspace> {};
 
+struct vnriser {
+  double height = 0;
+};
 struct vnflight {
   ojson j;
   Origin origin;
+  vnriser riser;
 };
 struct vnflightlist : OwningList<vnflight> {};
 struct vnlanding {
@@ -104,6 +110,14 @@ StatusInt hsaVNSpaceList_constructFromElmdscr(vnspacelist** out, const KCElement
 }
 
 vnspace* hsaVNSpaceList_getSpace(vnspacelist* list, int index) { return list ? list->At(index) : nullptr; }
+
+StatusInt hsaVNElmdscr_getSpaceNode(const KCElementDescr* descr, vnspacelist** out, int) {
+  return hsaVNSpaceList_constructFromElmdscr(out, descr);
+}
+
+StatusInt hsaVNElemHandle_getSpaceNode(const Corvane::PlxPlatform::ElementHandle& element, vnspacelist** out) {
+  return hsaVNSpaceList_constructFromElmdscr(out, element.GetElementDescrCP());
+}
 void hsaVNSpaceList_free(vnspacelist** list) { FreeHandle(list); }
 
 vnspace* hsaVNSpace_construct(int spaceType, const DPoint3d* footprint, int n, double height) {
@@ -161,7 +175,7 @@ void Fill(vnstaircase& s) {
   s.flights.items.clear();
   s.landings.items.clear();
   if (s.j.contains("flights"))
-    for (const auto& f : s.j["flights"]) s.flights.items.push_back(std::make_unique<vnflight>(vnflight{f, s.origin}));
+    for (const auto& f : s.j["flights"]) s.flights.items.push_back(std::make_unique<vnflight>(vnflight{f, s.origin, {}}));
   if (s.j.contains("landings"))
     for (const auto& l : s.j["landings"])
       s.landings.items.push_back(std::make_unique<vnlanding>(vnlanding{l, s.origin}));
@@ -241,7 +255,12 @@ int hsaVNFlight_getTreadCount(const vnflight* f) {
   if (!f) return 0;
   return f->j.contains("treads") ? f->j["treads"].get<int>() : std::max(0, hsaVNFlight_getRiserCount(f) - 1);
 }
-double hsaVNRiser_getActualHeight(const vnflight* f) { return f ? Num(f->j, "riserHeight", 0) : 0; }
+vnriser* hsaVNFlight_getTemplateRiser(vnflight* f) {
+  if (!f || !f->j.contains("riserHeight")) return nullptr;
+  f->riser.height = Num(f->j, "riserHeight", 0);
+  return &f->riser;
+}
+double hsaVNRiser_getActualHeight(const vnriser* r) { return r ? r->height : 0; }
 double hsaVNFlight_getTreadDepth(const vnflight* f) { return f ? Num(f->j, "treadDepth", 0) : 0; }
 double hsaVNFlight_getNosingDistance(const vnflight* f) { return f ? Num(f->j, "nosing", 0) : 0; }
 double hsaVNFlight_getCarriageDepth(const vnflight* f) { return f ? Num(f->j, "carriageDepth", 0) : 0; }
@@ -253,6 +272,28 @@ StatusInt hsaVNLanding_getOutline(const vnlanding* l, DPoint3d* points, int* n) 
   return l ? Points(l->j, "outline", points, n) : HSA_ERROR;
 }
 double hsaVNLanding_getThickness(const vnlanding* l) { return l ? Num(l->j, "thickness", 0) : 0; }
+
+StatusInt hsaVNLanding_getFormRecipeList(const vnlanding* l, vnformrecipelist** out) {
+  if (!l || !out || !l->j.contains("outline") || !l->j.contains("thickness")) return HSA_ERROR;
+  ojson rec{{"kind", "slab"},
+            {"floorType", 56},
+            {"base", ojson{{"outline", l->j["outline"]}}},
+            {"thickness", l->j["thickness"]},
+            {"sweepDirection", ojson::array({0, 0, -1})}};
+  if (l->j.contains("symbology")) rec["symbology"] = l->j["symbology"];
+  // Through a transient form element, so the recipe carries the landing's symbology and model.
+  KCElementDescr* d = hsa::core::NewDescr(2);
+  d->modelRef = l->origin.model;
+  d->el.id = l->origin.elementId;
+  d->el.level = l->origin.level;
+  d->el.colour = static_cast<uint8_t>(l->origin.colour);
+  d->el.style = static_cast<int8_t>(l->origin.style);
+  d->el.weight = static_cast<uint8_t>(l->origin.weight);
+  hsa::core::Data(d)["form"] = ojson{{"recipes", ojson::array({std::move(rec)})}};
+  const StatusInt s = hsaVNFormRecipeList_constructFromElmdscr(out, d);
+  hsa::core::FreeChain(d);
+  return s;
+}
 StatusInt hsaVNLanding_getSymbology(const vnlanding* l, int* colour, int* style, int* weight, uint32_t* level) {
   return l ? Symbology(l->j, l->origin, colour, style, weight, level) : HSA_ERROR;
 }

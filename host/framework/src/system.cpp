@@ -7,6 +7,8 @@
 #include <hsa/core/units.h>
 #include <hsa/journal.h>
 
+#include <hsa/framework/bodycache.h>
+
 #include "fw.h"
 
 using namespace hsa::fw;
@@ -78,7 +80,21 @@ double hsaVNCfg_getSpaceSenseDistance() { return FrameworkValue("spaceSenseDista
 double hsaVNCfg_getAsmMateReach() { return FrameworkValue("asmMateReach", 500); }
 double hsaVNCfg_getSpaceGapTolerance() { return FrameworkValue("spaceGapTolerance", 10); }
 
-void VNHandlerRegistry_clearHandlerCaches(int) { Journal("clearHandlerCaches", 0); }
+namespace {
+std::vector<void (*)()>& Clearers() {
+  static std::vector<void (*)()> v;
+  return v;
+}
+}  // namespace
+
+void hsa::framework::RegisterBodyCacheClearer(void (*clear)()) {
+  if (clear) Clearers().push_back(clear);
+}
+
+void VNHandlerRegistry_clearHandlerCaches(int) {
+  for (auto* clear : Clearers()) clear();
+  Journal("clearHandlerCaches", 0);
+}
 
 // Entity classes.
 namespace {

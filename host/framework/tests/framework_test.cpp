@@ -6,6 +6,7 @@
 #include <hsa/framework/curtainwall.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/frames.h>
+#include <hsa/framework/handles.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
 #include <hsa/framework/props.h>
@@ -217,6 +218,7 @@ TEST_F(Framework, ElementIdsAndWriteBack) {
   vnidlist* missing = nullptr;
   hsaVNIdList_constructFromString(&missing, L"424242");
   EXPECT_EQ(hsaVNElmdscr_constructFromIdList(&found, missing, nullptr), HSA_ERROR);
+  hsaVNIdList_free(&missing);
   hsaVNIdList_constructFromString(&missing, L"99-1102");  // no attachment 99
   EXPECT_EQ(hsaVNElmdscr_constructFromIdList(&found, missing, nullptr), HSA_ERROR);
 
@@ -237,6 +239,50 @@ TEST_F(Framework, ElementIdsAndWriteBack) {
   EXPECT_EQ(hsaVNIdList_compare(reread, fresh), 0);
   for (vnidlist* l : {ids, plain, missing, fresh, reread}) hsaVNIdList_free(&l);
   for (KCElementDescr* d : {wall, other, again}) hsaElmdscr_freeAll(&d);
+}
+
+TEST_F(Framework, IdPathsLeadThroughAttachments) {
+  std::ofstream(File("structure.plx")) << R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "Default",
+      "elements": [{"id": 500, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]]}]}]})";
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "M",
+          "elements": [{"id": 500, "type": 3, "vertices": [[0, 0, 0], [0, 5, 0]]}]}],
+          "references": [{"attachmentId": 7, "number": 1, "file": "structure.plx", "model": "Default",
+                          "transform": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0], "children": []}]})",
+      File("main.plx"), &error))
+      << error;
+  struct Case {
+    const wchar_t* path;
+    bool found;
+    double endX;  // tells which element 500 answered
+  };
+  for (const Case& c : {Case{L"7-500", true, 1000}, Case{L"500", true, 0}, Case{L"8-500", false, 0},
+                        Case{L"7-501", false, 0}, Case{L"7-7-500", false, 0}}) {
+    vnidlist* ids = nullptr;
+    ASSERT_EQ(hsaVNIdList_constructFromString(&ids, c.path), HSA_SUCCESS);
+    KCElementDescr* d = nullptr;
+    PlxModelRef* where = nullptr;
+    EXPECT_EQ(hsaVNIdList_getModelData2(ids, nullptr, &d, &where) == HSA_SUCCESS, c.found)
+        << std::string(c.path, c.path + std::wcslen(c.path));
+    if (c.found && d) {
+      DPoint3d pts[2];
+      int n = 2;
+      ASSERT_EQ(hsaLinear_extract(pts, &n, &d->el, where), HSA_SUCCESS);
+      EXPECT_EQ(pts[1].x, c.endX);
+      EXPECT_EQ(hsaModelRef_isReference(where), c.endX != 0);
+      // The element's own id list leads back along the same path.
+      vnidlist* back = nullptr;
+      ASSERT_EQ(hsaVNIdList_constructFromElmdscr(&back, d), HSA_SUCCESS);
+      EXPECT_EQ(IdText(back), c.path);
+      hsaVNIdList_free(&back);
+      ASSERT_EQ(hsaVNIdList_constructFromElement(&back, d->elementRef, where), HSA_SUCCESS);
+      EXPECT_EQ(IdText(back), c.path);
+      hsaVNIdList_free(&back);
+    }
+    hsaElmdscr_freeAll(&d);
+    hsaVNIdList_free(&ids);
+  }
 }
 
 // ---- Wide strings, item lists, hashes, streams -------------------------------------------------
@@ -355,6 +401,14 @@ TEST_F(Framework, SystemValuesComeFromTheDesign) {
   // Defaults are millimetres: 10 UOR per millimetre here.
   EXPECT_DOUBLE_EQ(hsaVNCfg_getSpaceSenseDistance(), 3000);
   EXPECT_DOUBLE_EQ(hsaVNCfg_getSpaceGapTolerance(), 100);
+}
+
+TEST(BodyCaches, ClearingHandlerCachesEmptiesRegisteredCaches) {
+  static int cleared = 0;
+  cleared = 0;
+  hsa::framework::RegisterBodyCacheClearer([] { ++cleared; });
+  VNHandlerRegistry_clearHandlerCaches(0);
+  EXPECT_EQ(cleared, 1);
 }
 
 TEST(EntityClasses, PoolsLimitRecordsAndTheScrapYardReusesThem) {
@@ -576,6 +630,58 @@ TEST_F(Framework, DuplicateWithoutXattrsAndLinkedLines) {
   }
   EXPECT_EQ(counts, (std::vector<int>{4, 3}));
   hsaElmdscr_freeAll(&cell);
+}
+
+TEST_F(Framework, FlagsAndCompoundMembership) {
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "M", "elements": [
+          {"id": 1, "type": 2, "flags": ["featureSolid", "girderly"]},
+          {"id": 2, "type": 2, "flags": ["smart"]},
+          {"id": 3, "type": 6, "vertices": [[0, 0, 0], [9, 0, 0], [9, 9, 0]], "holes": [[[1, 1, 0], [2, 1, 0], [2, 2, 0]]]},
+          {"id": 4, "type": 2, "compoundForm": {"id": 40, "leaves": [{"kind": "free"}]}},
+          {"id": 5, "type": 2, "form": {"compoundId": 40, "recipes": [{"kind": "free"}]}},
+          {"id": 6, "type": 2, "dataGroups": {"instances": [{"catalogType": "Wall", "catalogItem": "Default"}]}}]}]})",
+      File("f.plx"), &error))
+      << error;
+  struct Case {
+    uint64_t id;
+    bool featureSolid, girderly, smart, holes, member, dataGroups;
+  };
+  const Case cases[] = {{1, true, true, false, false, false, false},
+                        {2, false, false, true, false, false, false},
+                        {3, false, false, false, true, false, false},
+                        {4, false, false, false, false, false, false},
+                        {5, false, false, false, false, true, false},
+                        {6, false, false, false, false, false, true}};
+  for (const auto& c : cases) {
+    KCElementDescr* d = Read(c.id);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(hsaVNElmdscr_isFeatureSolid(d), c.featureSolid) << c.id;
+    EXPECT_EQ(hsaVNElmdscr_isGirderly(d, 1), c.girderly) << c.id;
+    EXPECT_EQ(hsaVNElmdscr_isSmartElement(d), c.smart) << c.id;
+    EXPECT_EQ(hsaVNElmdscr_isShapeWithHoles(d), c.holes) << c.id;
+    EXPECT_EQ(hsaVNElement_hasDGData(d, L"DataGroupInstances"), c.dataGroups) << c.id;
+    uint64_t compound = 0;
+    EXPECT_EQ(hsaVNElement_isCompoundFormMember(d, &compound), c.member) << c.id;
+    if (c.member) {
+      EXPECT_EQ(compound, 40u);
+      int kind = 0;
+      uint64_t parent = 0;
+      ASSERT_EQ(hsaVNElementRef_getFormOrCompoundFormParentId(d->elementRef, &kind, &parent), HSA_SUCCESS);
+      EXPECT_EQ(kind, 2);
+      EXPECT_EQ(parent, 40u);
+      vncompoundformlist* list = nullptr;
+      vnformrecipelist* recipes = nullptr;
+      ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&recipes, d), HSA_SUCCESS);
+      ASSERT_EQ(hsaVNCompoundFormList_constructFromFormRecipe(&list, hsaVNFormRecipeList_getFormRecipe(recipes, 0)),
+                HSA_SUCCESS);
+      EXPECT_EQ(hsaVNCompoundForm_getId(hsaVNCompoundFormList_getCompoundForm(list, 0)), 40u);
+      hsaVNCompoundFormList_free(&list);
+      hsaVNFormRecipeList_free(&recipes);
+    }
+    hsaElmdscr_freeAll(&d);
+  }
 }
 
 // ---- Form recipes ------------------------------------------------------------------------------
@@ -906,7 +1012,7 @@ TEST_F(Framework, CompoundFormsHoldTheirLeaves) {
   EXPECT_EQ(kind, 1);
   vncompoundform* byId = nullptr;
   ASSERT_EQ(hsaVNModelRef_readCompoundFormById(nullptr, 1103, &byId), HSA_SUCCESS);
-  EXPECT_EQ(hsaVNModelRef_readCompoundFormById(nullptr, 1101, &byId), HSA_SUCCESS == 0 ? HSA_ERROR : HSA_ERROR);
+  EXPECT_EQ(hsaVNModelRef_readCompoundFormById(nullptr, 1101, &byId), HSA_ERROR);
   hsaVNCompoundForm_free(&byId);
   vncompoundformlist* none = nullptr;
   EXPECT_EQ(hsaVNCompoundFormList_constructFromElmdscr(&none, single), HSA_ERROR);
@@ -1286,6 +1392,10 @@ TEST_F(Framework, SpacesStairsRoofsAndAdfCells) {
   hsaVNSpace_getSymbology(s, &colour, nullptr, nullptr, &level);
   EXPECT_EQ(colour, 6);
   EXPECT_EQ(level, 4u);
+  vnspacelist* node = nullptr;
+  ASSERT_EQ(hsaVNElemHandle_getSpaceNode(Corvane::PlxPlatform::ElementHandle(d), &node), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNSpace_getType(hsaVNSpaceList_getSpace(node, 0)), 1);
+  hsaVNSpaceList_free(&node);
   EXPECT_EQ(hsaVNSpace_setAnnotOrigin(s, nullptr), HSA_SUCCESS);
   EXPECT_EQ(hsaVNSpace_setAssociation(s, nullptr), HSA_SUCCESS);
   hsaVNSpaceList_free(&spaces);
@@ -1299,7 +1409,8 @@ TEST_F(Framework, SpacesStairsRoofsAndAdfCells) {
   ASSERT_NE(flight, nullptr);
   EXPECT_EQ(hsaVNFlight_getRiserCount(flight), 9);
   EXPECT_EQ(hsaVNFlight_getTreadCount(flight), 8);
-  EXPECT_DOUBLE_EQ(hsaVNRiser_getActualHeight(flight) * hsaVNFlight_getRiserCount(flight), 1597.5);
+  EXPECT_DOUBLE_EQ(hsaVNRiser_getActualHeight(hsaVNFlight_getTemplateRiser(flight)) * hsaVNFlight_getRiserCount(flight),
+                   1597.5);
   EXPECT_DOUBLE_EQ(hsaVNFlight_getLength(flight), 1200);
   EXPECT_EQ(hsaVNFlight_getTreadDepth(flight), 150);
   EXPECT_EQ(hsaVNFlight_getNosingDistance(flight), 20);
@@ -1308,6 +1419,15 @@ TEST_F(Framework, SpacesStairsRoofsAndAdfCells) {
   EXPECT_EQ(level, 7u);
   vnlanding* landing = hsaVNLandingList_getLanding(hsaVNStairCase_getLandingList(stair), 0);
   EXPECT_EQ(hsaVNLanding_getThickness(landing), 200);
+  vnformrecipelist* slab = nullptr;
+  ASSERT_EQ(hsaVNLanding_getFormRecipeList(landing, &slab), HSA_SUCCESS);
+  vnformrecipe* lr = hsaVNFormRecipeList_getFormRecipe(slab, 0);
+  EXPECT_EQ(hsaVNFormRecipe_getType(lr), 42);
+  double lt = 0;
+  hsaVNFormRecipe_getThickness(lr, &lt);
+  EXPECT_EQ(lt, 200);
+  EXPECT_EQ(hsaVNFormRecipe_getLevel(lr), 7u);
+  hsaVNFormRecipeList_free(&slab);
   vnpartref* part = nullptr;
   ASSERT_EQ(hsaVNStairCase_getLandingPartRef(stair, &part), HSA_SUCCESS);
   vnpart* missing = nullptr;

@@ -68,6 +68,8 @@ HSA_HOST_API StatusInt hsaVNCellLibrary_loadFrameListSingle(const wchar_t* libra
 // Spaces.
 HSA_HOST_API StatusInt hsaVNSpaceList_constructFromElmdscr(vnspacelist** out, const KCElementDescr* descr);
 HSA_HOST_API vnspace* hsaVNSpaceList_getSpace(vnspacelist* list, int index);
+// The spaces of an element (its space record); HSA_ERROR when it has none.
+HSA_HOST_API StatusInt hsaVNElmdscr_getSpaceNode(const KCElementDescr* descr, vnspacelist** out, int = 1);
 HSA_HOST_API void hsaVNSpaceList_free(vnspacelist** list);
 HSA_HOST_API vnspace* hsaVNSpace_construct(int spaceType, const DPoint3d* footprint, int n, double height);
 HSA_HOST_API void hsaVNSpace_free(vnspace** space);
@@ -104,7 +106,9 @@ HSA_HOST_API double hsaVNFlight_getLength(const vnflight* f);
 HSA_HOST_API double hsaVNFlight_getWidth(const vnflight* f);
 HSA_HOST_API int hsaVNFlight_getRiserCount(const vnflight* f);
 HSA_HOST_API int hsaVNFlight_getTreadCount(const vnflight* f);
-HSA_HOST_API double hsaVNRiser_getActualHeight(const vnflight* f);
+struct vnriser;
+HSA_HOST_API vnriser* hsaVNFlight_getTemplateRiser(vnflight* f);  // owned by the flight; null without a riser height
+HSA_HOST_API double hsaVNRiser_getActualHeight(const vnriser* r);
 HSA_HOST_API double hsaVNFlight_getTreadDepth(const vnflight* f);
 HSA_HOST_API double hsaVNFlight_getNosingDistance(const vnflight* f);
 HSA_HOST_API double hsaVNFlight_getCarriageDepth(const vnflight* f);
@@ -112,6 +116,8 @@ HSA_HOST_API StatusInt hsaVNFlight_getSymbology(const vnflight* f, int* colour, 
                                                 uint32_t* level);
 HSA_HOST_API StatusInt hsaVNLanding_getOutline(const vnlanding* l, DPoint3d* points, int* n);
 HSA_HOST_API double hsaVNLanding_getThickness(const vnlanding* l);
+// A slab recipe of the landing: its outline swept down through its thickness.
+HSA_HOST_API StatusInt hsaVNLanding_getFormRecipeList(const vnlanding* l, vnformrecipelist** out);
 HSA_HOST_API StatusInt hsaVNLanding_getSymbology(const vnlanding* l, int* colour, int* style, int* weight,
                                                  uint32_t* level);
 
