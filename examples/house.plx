@@ -10,7 +10,9 @@
   },
   "configuration": [
     {"name": "VNDIR_IFC", "value": "out/", "level": 6},
-    {"name": "IFCDIR_SETTING", "value": "settings/", "level": 6}
+    {"name": "IFCDIR_SETTING", "value": "examples/settings/", "level": 6},
+    {"name": "IFCDIR_PSD", "value": "examples/settings/psd/", "level": 6},
+    {"name": "IFCDIR_PSD4", "value": "examples/settings/psd/", "level": 6}
   ],
   "framework": {"spaceSenseDistance": 300, "asmMateReach": 500, "spaceGapTolerance": 10},
   "models": [
@@ -87,6 +89,17 @@
           "level": 1,
           "colour": 3,
           "label": {"kind": "form", "family": "Wall", "part": "Brick 200"},
+          "propertySets": [
+            {
+              "name": "Pset_WallCommon",
+              "properties": [
+                {"name": "IsExternal", "type": 2, "value": 1},
+                {"name": "ThermalTransmittance", "units": "IfcThermalTransmittanceMeasure", "type": 4, "value": 0.24},
+                {"name": "Reference", "type": 1, "value": "W-02"},
+                {"name": "Comment"}
+              ]
+            }
+          ],
           "form": {
             "recipes": [
               {
@@ -124,17 +137,47 @@
           "type": 2,
           "level": 1,
           "colour": 3,
-          "label": {"kind": "form", "family": "Wall", "part": "Brick 200"},
-          "form": {
-            "recipes": [
+          "description": "External wall",
+          "label": {"kind": "compoundForm", "family": "Wall", "part": "Cavity 365"},
+          "compoundForm": {
+            "id": 1103,
+            "corner": "mitre",
+            "leaves": [
               {
                 "kind": "linear",
                 "floorType": 50,
-                "uniqueId": 3,
+                "uniqueId": 5,
+                "partFamily": "Wall",
+                "partName": "Brick 100",
                 "base": {"start": [8000, 6000, 0], "end": [0, 6000, 0]},
-                "thickness": 200,
+                "thickness": 100,
                 "height": 2800,
-                "offsetType": 2
+                "offsetType": 3,
+                "baseOffset": -265
+              },
+              {
+                "kind": "linear",
+                "floorType": 50,
+                "uniqueId": 6,
+                "partFamily": "Wall",
+                "partName": "Insulation 100",
+                "base": {"start": [8000, 6000, 0], "end": [0, 6000, 0]},
+                "thickness": 100,
+                "height": 2800,
+                "offsetType": 3,
+                "baseOffset": -165
+              },
+              {
+                "kind": "linear",
+                "floorType": 50,
+                "uniqueId": 7,
+                "partFamily": "Wall",
+                "partName": "Block 165",
+                "base": {"start": [8000, 6000, 0], "end": [0, 6000, 0]},
+                "thickness": 165,
+                "height": 2800,
+                "offsetType": 3,
+                "baseOffset": -65
               }
             ]
           }
@@ -756,7 +799,35 @@
             [8000, 6000, 0]
           ]
         },
-        {"id": 1905, "pos": 29, "type": 37, "graphic": false, "description": "Structure group"}
+        {"id": 1905, "pos": 29, "type": 37, "graphic": false, "description": "Structure group"},
+        {
+          "id": 1303,
+          "pos": 30,
+          "type": 2,
+          "level": 3,
+          "label": {"kind": "adfCell", "family": "Opening", "part": "Shaft"},
+          "adfCell": {
+            "outline": [
+              [5000, 4000, 3000],
+              [7000, 4000, 3000],
+              [7000, 5000, 3000],
+              [5000, 5000, 3000]
+            ],
+            "localCoords": [1, 0, 0, 5000, 0, 1, 0, 4000, 0, 0, 1, 3000],
+            "perforators": [
+              {
+                "profile": [
+                  [5000, 4000, 3000],
+                  [7000, 4000, 3000],
+                  [7000, 5000, 3000],
+                  [5000, 5000, 3000]
+                ],
+                "direction": [0, 0, -1],
+                "depth": 200
+              }
+            ]
+          }
+        }
       ],
       "namedGroups": [
         {
@@ -997,5 +1068,32 @@
         ]
       }
     }
-  }
+  },
+  "parts": [
+    {
+      "family": "Wall",
+      "part": "Brick 200",
+      "renderMaterial": "Brick",
+      "palette": "Masonry",
+      "symbology": {"colour": 3, "style": 0, "weight": 2, "level": 1}
+    },
+    {"family": "IFC", "part": "IfcWall"},
+    {"family": "IFC", "part": "IfcDoor"},
+    {"family": "Wall", "part": "Cavity 365"}
+  ],
+  "families": [
+    {"name": "Wall", "description": "Walls", "kind": "form"},
+    {"name": "IFC", "description": "IFC classes", "kind": "ifc"}
+  ],
+  "cellLibraries": [
+    {
+      "name": "IFC_doors",
+      "frames": [
+        {
+          "name": "Single 900",
+          "frame": {"frameType": 52, "width": 900, "height": 2100, "depth": 100, "swing": "right"}
+        }
+      ]
+    }
+  ]
 }

@@ -124,11 +124,21 @@ struct Loader {
       ExpectArray(s["tasks"], Sub(p, "tasks"));
       for (size_t k = 0; k < s["tasks"].size(); ++k) Str(s["tasks"][k], Sub(Sub(p, "tasks"), k));
     }
-    for (const char* key : {"active", "activeLabelByPart"}) {
-      if (!s.contains(key)) continue;
-      const JsonPath q = Sub(p, key);
-      CheckKeys(s[key], q, {"level", "colour", "style", "weight"});
-      for (auto it = s[key].begin(); it != s[key].end(); ++it) Int(it.value(), Sub(q, it.key()), -1, 0xFFFFFFFFll);
+    if (s.contains("active")) {
+      const JsonPath q = Sub(p, "active");
+      CheckKeys(s["active"], q, {"level", "colour", "style", "weight"});
+      for (auto it = s["active"].begin(); it != s["active"].end(); ++it)
+        Int(it.value(), Sub(q, it.key()), -1, 0xFFFFFFFFll);
+    }
+    if (s.contains("activeLabelByPart")) {
+      // Switches; the framework module writes them as 0/1.
+      const JsonPath q = Sub(p, "activeLabelByPart");
+      CheckKeys(s["activeLabelByPart"], q, {"level", "colour", "style", "weight"});
+      for (auto it = s["activeLabelByPart"].begin(); it != s["activeLabelByPart"].end(); ++it) {
+        const ojson& v = it.value();
+        if (!v.is_boolean() && !(v.is_number_integer() && (v.get<long long>() == 0 || v.get<long long>() == 1)))
+          Fail(Sub(q, it.key()), "must be true, false, 0 or 1");
+      }
     }
     if (s.contains("selection")) {
       ExpectArray(s["selection"], Sub(p, "selection"));
@@ -230,6 +240,8 @@ struct Loader {
       }
     }
     CheckPayload(e, p, type);
+    for (const auto& checker : ElementKeyCheckers())
+      if (e.contains(checker.key)) Run(checker, e[checker.key], Sub(p, checker.key));
     int records = 0;
     for (const char* r : kFrameworkRecords)
       if (e.contains(r)) {
@@ -295,14 +307,17 @@ struct Loader {
 
   // The module that owns the record or section checks its contents.
   void CheckRecord(const std::string& key, const ojson& r, const JsonPath& p) {
+    for (const auto& checker : RecordCheckers())
+      if (checker.key == key) Run(checker, r, p);
+  }
+
+  static void Run(const RecordChecker& checker, const ojson& value, const JsonPath& p) {
     std::string message;
     JsonPath where;
-    for (const auto& checker : RecordCheckers())
-      if (checker.key == key && !checker.check(r, where, message)) {
-        JsonPath q = p;
-        q.insert(q.end(), where.begin(), where.end());
-        Fail(q, message);
-      }
+    if (checker.check(value, where, message)) return;
+    JsonPath q = p;
+    q.insert(q.end(), where.begin(), where.end());
+    Fail(q, message.empty() ? std::string("refused") : message);
   }
 
   void Model_(ojson& j, const JsonPath& p, Model& m) {

@@ -110,4 +110,14 @@ void RegisterRecordChecker(std::string key,
   RecordCheckers().push_back({std::move(key), std::move(check)});
 }
 
+std::vector<RecordChecker>& ElementKeyCheckers() {
+  static std::vector<RecordChecker> v;
+  return v;
+}
+
+void RegisterElementKeyChecker(std::string key,
+                               std::function<bool(const ojson& value, JsonPath& where, std::string& message)> check) {
+  ElementKeyCheckers().push_back({std::move(key), std::move(check)});
+}
+
 }  // namespace hsa::core

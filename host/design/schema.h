@@ -31,4 +31,11 @@ std::vector<RecordChecker>& RecordCheckers();
 void RegisterRecordChecker(std::string key,
                            std::function<bool(const ojson& record, JsonPath& where, std::string& message)> check);
 
+// Modules that own an element key the core keeps without reading ("label", "ids", "part", "extraData",
+// "propertySets", ...) check its value here, on every element and component that holds the key; same
+// contract as a record checker (path inside the value, message).
+std::vector<RecordChecker>& ElementKeyCheckers();
+void RegisterElementKeyChecker(std::string key,
+                               std::function<bool(const ojson& value, JsonPath& where, std::string& message)> check);
+
 }  // namespace hsa::core

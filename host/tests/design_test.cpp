@@ -1,6 +1,11 @@
+#include <hsa/core/cfg.h>
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
+#include <hsa/framework/labels.h>
 
+#include <filesystem>
+
+#include "design/schema.h"
 #include "helpers.h"
 
 namespace {
@@ -96,6 +101,99 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
     wchar_t name[64];
     ASSERT_EQ(hsaModelRef_getFileName(hsaModelRef_getActive(), name, 64), HSA_SUCCESS) << c.name;
     EXPECT_NE(std::wstring(name).find(L"keep.plx"), std::wstring::npos) << c.name;
+  }
+}
+
+// A module's check of an element key runs on every element and component holding the key; its
+// refusal names file, line, column and the path inside the value.
+TEST_F(DesignTest, ElementKeyCheckersSeeEveryHolderAndRefuseWithThePath) {
+  static int calls = 0;
+  static const bool registered = [] {
+    hsa::core::RegisterElementKeyChecker(
+        "propertySets", [](const hsa::core::ojson& v, hsa::core::JsonPath& where, std::string& message) {
+          ++calls;
+          if (!v.is_array()) return message = "must be a list of records", false;
+          for (size_t k = 0; k < v.size(); ++k)
+            if (!v[k].is_object() || !v[k].contains("value") || !v[k]["value"].is_number_unsigned()) {
+              where = {k, std::string("value")};
+              message = "must be a non-negative integer";
+              return false;
+            }
+          return true;
+        });
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  struct Case {
+    const char* name;
+    std::string elements;
+    int calls;
+    std::string expected;  // empty: loads
+  } cases[] = {
+      {"good records on a cell and its component",
+       R"({"id": 1, "type": 2, "propertySets": [{"value": 1}], "components": [{"type": 37, "propertySets": [{"value": 2}]}]},
+          {"id": 3, "type": 37})",
+       2, ""},
+      {"bad top-level records", R"({"id": 1, "type": 37, "propertySets": [{"value": 1}, {"value": "x"}]})", 1,
+       "models[0].elements[0].propertySets[1].value: must be a non-negative integer"},
+      {"bad records in a component", R"({"id": 1, "type": 2, "components": [{"type": 37, "propertySets": 7}]})", 1,
+       "models[0].elements[0].components[0].propertySets: must be a list of records"},
+  };
+  for (const auto& c : cases) {
+    calls = 0;
+    std::string error;
+    const bool loaded = S().LoadDesignText(Design(c.elements), "k.plx", &error);
+    EXPECT_EQ(calls, c.calls) << c.name;
+    if (c.expected.empty()) {
+      EXPECT_TRUE(loaded) << c.name << ": " << error;
+    } else {
+      EXPECT_FALSE(loaded) << c.name;
+      EXPECT_EQ(error.rfind("k.plx:", 0), 0u) << c.name << ": " << error;
+      EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+    }
+  }
+}
+
+// The label-by-part switches are booleans; 0/1 (as the framework module writes them) read the same.
+TEST_F(DesignTest, ActiveLabelByPartTakesBooleansOrZeroOne) {
+  std::string error;
+  ASSERT_TRUE(S().LoadDesignText(
+      Design("", R"("session": {"activeLabelByPart": {"colour": false, "style": true, "weight": 0, "level": 1}},)"),
+      "a.plx", &error))
+      << error;
+  bool colour = true, style = false, weight = true, level = false;
+  hsaVNActiveLabel_getByPart(&colour, &style, &weight, &level);
+  EXPECT_FALSE(colour);
+  EXPECT_TRUE(style);
+  EXPECT_FALSE(weight);
+  EXPECT_TRUE(level);
+  for (const char* bad : {"2", "-1", "\"1\"", "0.5", "null"}) {
+    const std::string text = Design("", std::string(R"("session": {"activeLabelByPart": {"style": )") + bad + "}},");
+    EXPECT_FALSE(S().LoadDesignText(text, "b.plx", &error)) << bad;
+    EXPECT_NE(error.find("session.activeLabelByPart.style: must be true, false, 0 or 1"), std::string::npos)
+        << bad << ": " << error;
+  }
+}
+
+// The example's mapping-settings variables name folders relative to the working directory (the mapping
+// services join them to file names as they stand); run from the repository root they resolve.
+TEST_F(DesignTest, ExampleSettingsVariablesResolveFromTheRepositoryRoot) {
+  const std::string example = std::string(HSA_EXAMPLES_DIR) + "/house.plx";
+  std::string error;
+  ASSERT_TRUE(S().LoadDesign(example, &error)) << error;
+  const std::filesystem::path root = std::filesystem::path(HSA_EXAMPLES_DIR).parent_path();
+  struct Case {
+    const wchar_t* variable;
+    const char* file;
+  } cases[] = {{L"IFCDIR_SETTING", "IFC_Mapping.set"},
+               {L"IFCDIR_PSD", "Pset_WallCommon.xml"},
+               {L"IFCDIR_PSD4", "Pset_WallCommon.xml"}};
+  for (const auto& c : cases) {
+    std::wstring value;
+    ASSERT_EQ(hsaSystem_getCfgVar(value, c.variable), HSA_SUCCESS) << c.file;
+    const std::filesystem::path folder(value);
+    EXPECT_TRUE(folder.is_relative()) << folder;
+    EXPECT_TRUE(std::filesystem::is_regular_file(root / folder / c.file)) << (root / folder / c.file);
   }
 }
 

@@ -1,10 +1,21 @@
 #include <hsa/core/language.h>
 #include <hsa/core/mfc.h>
 #include <hsa/core/output.h>
+#include <hsa/core/priority.h>
+
+#include <type_traits>
 
 #include "helpers.h"
 
 namespace {
+// The scoped priorities are the message centre's numbers.
+using Corvane::PlxPlatform::OutputMessagePriority;
+static_assert(std::is_same_v<std::underlying_type_t<OutputMessagePriority>, int>);
+static_assert(static_cast<int>(OutputMessagePriority::Error) == HSA_MSG_ERROR &&
+              static_cast<int>(OutputMessagePriority::Warning) == HSA_MSG_WARNING &&
+              static_cast<int>(OutputMessagePriority::Info) == HSA_MSG_INFO &&
+              static_cast<int>(OutputMessagePriority::Alert) == HSA_MSG_ALERT);
+
 using hostest::HostTest;
 class OutputTest : public HostTest {};
 

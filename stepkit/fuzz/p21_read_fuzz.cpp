@@ -8,7 +8,7 @@
 #include "stepkit/rose.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  RoseErrorReporter::SetHandler([](int, const std::string&) {});
+  RoseErrorReporter::SetHandler([](int, const std::string&, void*) {});
   RoseErrorReporter::SetDetailLevel(3);
   RoseSchema::Find("IFC2X3");
   RoseSchema::Find("IFC4");

@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
 #include <mutex>
 #include <unordered_map>
 
+#include "stepkit/dictionary.h"
 #include "stepkit/express.h"
 #include "stepkit/rose.h"
 #include "internal.h"
@@ -94,7 +97,11 @@ const RoseDomain* RoseDomain::Resolved() const {
 RoseAttribute::RoseAttribute(RoseDomain* owner, std::string name, RoseDomain* domain, bool optional, uint32_t index)
     : name_(std::move(name)), owner_(owner), domain_(domain), kind_(domain->Kind()), optional_(optional), index_(index) {}
 
-RoseSchema::~RoseSchema() = default;
+RoseSchema::~RoseSchema() {
+  for (RoseAttribute* a : attributes_) delete a;
+  for (RoseDomain* d : domains_) delete d;
+  delete maps_;
+}
 
 RoseDomain* RoseSchema::FindType(std::string_view name) const {
   auto it = maps_->byName.find(ToUpper(name));
@@ -116,7 +123,7 @@ class RoseSchemaBuilder {
   bool Build(std::string& error) {
     s_.name_ = src_.name;
     s_.designName_ = src_.name == "IFC2X3" ? "Tarquen" : src_.name;
-    s_.maps_ = std::make_unique<RoseSchema::Maps>();
+    s_.maps_ = new RoseSchema::Maps();
     static const struct { const char* name; int code; RoseKind kind; } simple[] = {
         {"INTEGER", ROSE_INTEGER, RoseKind::Integer}, {"REAL", ROSE_REAL, RoseKind::Real},
         {"NUMBER", ROSE_NUMBER, RoseKind::Real},      {"BOOLEAN", ROSE_BOOLEAN, RoseKind::Boolean},
@@ -165,7 +172,7 @@ class RoseSchemaBuilder {
         d->fixed_ = u.fixed;
       }
     }
-    for (auto& d : s_.domains_) KindOf(d.get(), 0);
+    for (RoseDomain* d : s_.domains_) KindOf(d, 0);
     // Entities: supertypes and numbering.
     for (const express::Entity& e : src_.entities) {
       RoseDomain* d = s_.FindType(e.name);
@@ -201,7 +208,7 @@ class RoseSchemaBuilder {
                                                     static_cast<uint32_t>(d->attributes_.size()));
         d->attributes_.push_back(attr.get());
         d->derived_.push_back(false);
-        s_.attributes_.push_back(std::move(attr));
+        s_.attributes_.push_back(attr.release());
       }
       for (const express::Derived& dv : e.derived) {
         if (dv.redeclares.empty()) continue;
@@ -230,8 +237,9 @@ class RoseSchemaBuilder {
     return k == "LIST" ? ROSE_LIST : k == "SET" ? ROSE_SET : k == "BAG" ? ROSE_BAG : ROSE_ARRAY;
   }
   RoseDomain* Add(const std::string& name, int code) {
-    s_.domains_.push_back(std::make_unique<RoseDomain>(&s_, name, code));
-    return s_.domains_.back().get();
+    auto d = std::make_unique<RoseDomain>(&s_, name, code);
+    s_.domains_.push_back(d.get());
+    return d.release();
   }
   bool Register(RoseDomain* d, std::string& error) {
     if (!s_.maps_->byName.emplace(d->upper_, d).second) return Fail(error, "duplicate type " + std::string(d->Name()));
@@ -301,24 +309,18 @@ class RoseSchemaBuilder {
 // ---------------------------------------------------------------------------
 namespace {
 
-const char kHeaderSchema[] = R"(SCHEMA HEADER_SECTION_SCHEMA;
-ENTITY file_description; description : LIST [1:?] OF STRING (256); implementation_level : STRING (256); END_ENTITY;
-ENTITY file_name; name : STRING (256); time_stamp : STRING (256); author : LIST [1:?] OF STRING (256);
-  organization : LIST [1:?] OF STRING (256); preprocessor_version : STRING (256);
-  originating_system : STRING (256); authorization : STRING (256); END_ENTITY;
-ENTITY file_schema; schema_identifiers : LIST [1:?] OF STRING (1024); END_ENTITY;
-ENTITY file_population; governing_schema : STRING; determination_method : STRING;
-  governed_sections : OPTIONAL SET [1:?] OF STRING; END_ENTITY;
-ENTITY section_language; section : OPTIONAL STRING; default_language : STRING; END_ENTITY;
-ENTITY section_context; section : OPTIONAL STRING; context_identifiers : LIST [1:?] OF STRING; END_ENTITY;
-END_SCHEMA;
-)";
 
 struct Registry {
   std::mutex mutex;
   std::unordered_map<std::string, std::unique_ptr<RoseSchema>> loaded;  // by FILE_SCHEMA name
   std::unordered_map<std::string, bool> failed;
   std::string dir;
+  // Dictionary files on the schema path, checked when the path has changed.
+  std::vector<std::string> path;
+  uint64_t pathGeneration = 0, checkedGeneration = 0;
+  uint64_t tarquenHash = 0;  // of the dictionary read from the EXPRESS file
+  bool refused = false;
+  std::string refusal;
 };
 
 Registry& Reg() {
@@ -330,10 +332,10 @@ std::unique_ptr<RoseSchema> BuildFrom(const express::Schema& tree, std::string& 
 
 }  // namespace
 
-std::unique_ptr<RoseSchema> RoseSchema::Load(const std::string& path, std::string& error) {
+RoseSchema* RoseSchema::Load(const std::string& path, std::string& error) {
   express::Schema tree;
   if (!express::ParseFile(path, tree, error)) return nullptr;
-  return BuildFrom(tree, error);
+  return BuildFrom(tree, error).release();
 }
 
 namespace {
@@ -342,6 +344,32 @@ std::unique_ptr<RoseSchema> BuildFrom(const express::Schema& tree, std::string& 
   RoseSchemaBuilder b(tree, *s);
   if (!b.Build(error)) return nullptr;
   return s;
+}
+}  // namespace
+
+namespace {
+// The design schema "Tarquen" against "Tarquen.rose" on the schema path.
+// Called with the registry locked; answers whether the schema may be used.
+bool CheckPath(Registry& r) {
+  if (r.checkedGeneration == r.pathGeneration) return !r.refused;
+  r.checkedGeneration = r.pathGeneration;
+  r.refused = false;
+  if (r.path.empty()) return true;
+  for (const std::string& dir : r.path) {
+    const std::string file = dir + "/Tarquen.rose";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) continue;
+    std::string name, error;
+    uint64_t hash = 0;
+    if (!dictionary::ReadFile(file, name, hash, error)) r.refusal = error;
+    else if (hash != r.tarquenHash || name != "Tarquen")
+      r.refusal = file + ": dictionary differs from the one read from the EXPRESS file";
+    else return true;
+    r.refused = true;
+    return false;
+  }
+  RoseErrorReporter::Report(2, "no Tarquen.rose on the schema path; the dictionary of the EXPRESS file is used");
+  return true;
 }
 }  // namespace
 
@@ -358,25 +386,50 @@ RoseSchema* RoseSchema::Find(std::string_view name) {
   const std::string dir = file ? RoseInterface::SchemaDir() : std::string();
   Registry& r = Reg();
   std::lock_guard<std::mutex> lock(r.mutex);
+  auto usable = [&](RoseSchema* s) -> RoseSchema* {
+    if (key != "IFC2X3" || CheckPath(r)) return s;
+    RoseErrorReporter::Report(1, r.refusal + ": schema Tarquen refuses to create or read designs");
+    return nullptr;
+  };
   auto it = r.loaded.find(key);
-  if (it != r.loaded.end()) return it->second.get();
+  if (it != r.loaded.end()) return usable(it->second.get());
   std::string error;
   std::unique_ptr<RoseSchema> s;
+  express::Schema tree;
   if (!file) {
-    express::Schema tree;
-    if (express::Parse(kHeaderSchema, tree, error)) s = BuildFrom(tree, error);
+    if (express::Parse(dictionary::HeaderSchemaText(), tree, error)) s = BuildFrom(tree, error);
   } else {
     if (r.failed.count(key)) return nullptr;
-    s = Load(dir + "/" + file, error);
+    if (express::ParseFile(dir + "/" + file, tree, error)) s = BuildFrom(tree, error);
   }
   if (!s) {
     r.failed[key] = true;
     RoseErrorReporter::Report(1, "schema " + key + " cannot be loaded: " + error);
     return nullptr;
   }
+  if (key == "IFC2X3") r.tarquenHash = dictionary::Hash(dictionary::Records(tree, s->DesignName()));
   RoseSchema* raw = s.get();
   r.loaded[key] = std::move(s);
-  return raw;
+  return usable(raw);
+}
+
+
+void RoseInterface::SchemaPath::Insert(size_t position, const std::string& dir) {
+  std::lock_guard<std::mutex> lock(Reg().mutex);
+  auto& p = Reg().path;
+  p.insert(p.begin() + static_cast<std::ptrdiff_t>(std::min(position, p.size())), dir);
+  ++Reg().pathGeneration;
+}
+
+std::vector<std::string> RoseInterface::SchemaPath::Get() {
+  std::lock_guard<std::mutex> lock(Reg().mutex);
+  return Reg().path;
+}
+
+void RoseInterface::SchemaPath::Set(const std::vector<std::string>& dirs) {
+  std::lock_guard<std::mutex> lock(Reg().mutex);
+  Reg().path = dirs;
+  ++Reg().pathGeneration;
 }
 
 void RoseInterface::SetSchemaDir(const std::string& dir) {
@@ -402,4 +455,53 @@ RoseDomain* RoseDomain::Find(RoseSchema* schema, std::string_view name) {
 RoseDomain* RoseDomain::Find(RoseDesign* design, std::string_view name) {
   if (!design) design = RoseDesign::Current();
   return design ? Find(design->Schema(), name) : nullptr;
+}
+
+bool RoseTypeRegistry::RegisterAggregate(std::string_view name, std::string_view schema, std::string_view element,
+                                         int kind, const RoseAggregateFactory& factory) {
+  const std::string what = "aggregate class '" + std::string(name) + "': ";
+  RoseSchema* s = RoseSchema::Find(schema);
+  if (!s) {
+    RoseErrorReporter::Report(1, what + "schema '" + std::string(schema) + "' is not available");
+    return false;
+  }
+  if (kind != ROSE_SET && kind != ROSE_BAG && kind != ROSE_LIST) {
+    RoseErrorReporter::Report(1, what + "only SET, BAG or LIST can be registered");
+    return false;
+  }
+  if (!factory.construct || factory.size < sizeof(RoseAggregate)) {
+    RoseErrorReporter::Report(1, what + "no factory");
+    return false;
+  }
+  RoseDomain* e = s->FindType(element);
+  if (!e || !e->IsEntity()) {
+    RoseErrorReporter::Report(1, what + "'" + std::string(element) + "' is no entity of " + s->Name());
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(Reg().mutex);
+  if (name.empty() || s->FindType(name)) {
+    RoseErrorReporter::Report(1, what + "the schema already has a type of that name");
+    return false;
+  }
+  auto d = std::make_unique<RoseDomain>(s, std::string(name), kind);
+  d->kind_ = RoseKind::Aggregate;
+  d->underlying_ = e;
+  d->unique_ = kind == ROSE_SET;
+  static std::deque<RoseAggregateFactory>* factories = new std::deque<RoseAggregateFactory>;  // process lifetime
+  factories->push_back(factory);
+  d->aggregateFactory_ = &factories->back();
+  s->maps_->byName.emplace(d->upper_, d.get());
+  s->domains_.push_back(d.release());
+  return true;
+}
+
+bool RoseTypeRegistry::RegisterAggregate(std::string_view name, std::string_view schema, const RoseDomain* element,
+                                         int kind, const RoseAggregateFactory& factory) {
+  RoseSchema* s = RoseSchema::Find(schema);
+  if (s && element && element->Schema() != s) {
+    RoseErrorReporter::Report(1, "aggregate class '" + std::string(name) + "': element " + element->Name() +
+                                     " is of another schema");
+    return false;
+  }
+  return RegisterAggregate(name, schema, element ? std::string_view(element->Name()) : std::string_view(), kind, factory);
 }

@@ -19,7 +19,8 @@ namespace {
 struct ReporterState {
   std::mutex mutex;
   int detail = 3;
-  RoseErrorReporter::Handler handler;
+  RoseErrorReporter::Handler handler = nullptr;
+  void* context = nullptr;
   uint64_t errors = 0;
 };
 ReporterState& Rep() {
@@ -30,21 +31,24 @@ ReporterState& Rep() {
 
 void RoseErrorReporter::SetDetailLevel(int level) { Rep().detail = level; }
 int RoseErrorReporter::DetailLevel() { return Rep().detail; }
-void RoseErrorReporter::SetHandler(Handler h) {
+void RoseErrorReporter::SetHandler(Handler h, void* context) {
   std::lock_guard<std::mutex> lock(Rep().mutex);
-  Rep().handler = std::move(h);
+  Rep().handler = h;
+  Rep().context = context;
 }
 uint64_t RoseErrorReporter::ErrorCount() { return Rep().errors; }
 void RoseErrorReporter::Report(int level, const std::string& text) {
   ReporterState& r = Rep();
   Handler h;
+  void* context;
   {
     std::lock_guard<std::mutex> lock(r.mutex);
     if (level == 1) ++r.errors;
     if (level > r.detail) return;
     h = r.handler;
+    context = r.context;
   }
-  if (h) h(level, text);
+  if (h) h(level, text, context);
   else std::fprintf(stderr, "stepkit: %s: %s\n", level == 1 ? "error" : level == 2 ? "warning" : "note", text.c_str());
 }
 
@@ -57,7 +61,7 @@ struct Workspace {
   std::unordered_map<RoseSchema*, RoseDesign*> detached;  // hidden, owned
   RoseDesign* current = nullptr;
   bool initialized = false;
-  std::function<std::string()> timeSource;
+  std::string (*timeSource)() = nullptr;
 };
 Workspace& WS() {
   static Workspace* w = new Workspace;
@@ -165,7 +169,7 @@ void RoseInterface::Reset() {
   WS().current = RoseDesign::Create("unnamed", "Tarquen", true);
 }
 
-void RoseInterface::SetTimeSource(std::function<std::string()> f) { WS().timeSource = std::move(f); }
+void RoseInterface::SetTimeSource(std::string (*f)()) { WS().timeSource = f; }
 std::string RoseInterface::TimeStamp() {
   if (WS().timeSource) return WS().timeSource();
   time_t t = time(nullptr);
@@ -190,7 +194,7 @@ RoseDesign* RoseStore::NewDesign(std::string_view name, RoseSchema* schema) {
   RoseDesign* d = new RoseDesign();
   d->name_ = name;
   d->schema_ = schema;
-  d->impl_ = std::make_unique<RoseDesign::Impl>();
+  d->impl_ = new RoseDesign::Impl();
   return d;
 }
 
@@ -338,6 +342,7 @@ RoseDesign::~RoseDesign() {
     o->design_ = nullptr;
     delete o;
   }
+  delete impl_;
 }
 
 void RoseDesign::CopySettingsTo(RoseDesign* other) const {
@@ -579,6 +584,7 @@ int RoseObject::PutSelect(const RoseAttribute* a, RoseSelect* v) {
 int RoseObject::PutAggregate(const RoseAttribute* a, RoseAggregate* v) {
   if (!Check(a, RoseKind::Aggregate)) return 0;
   if (v && v->ElementKind() != a->Underlying()->ElementType()->Kind()) return 0;
+  if (v && !v->Design()) return 0;  // caller-owned: it may be deleted under the instance
   Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
   RoseStore::SetOwner(Slots()[a->Index()], RoseKind::Aggregate, this, a->Index());
   RoseStore::IndexAdd(this, a->Index(), Slots()[a->Index()], RoseKind::Aggregate);
@@ -932,7 +938,7 @@ int RoseSelect::PutBoolean(uint8_t v) {
   return 1;
 }
 int RoseSelect::PutAggregate(RoseAggregate* v) {
-  if (Kind() != RoseKind::Aggregate) return 0;
+  if (Kind() != RoseKind::Aggregate || (v && !v->Design())) return 0;  // the caller may delete an owned one
   value_ = reinterpret_cast<uint64_t>(v);
   RoseStore::SetOwner(value_, RoseKind::Aggregate, owner_, ownerAttr_);
   RoseStore::IndexAdd(owner_, ownerAttr_, value_, RoseKind::Aggregate);
@@ -944,19 +950,53 @@ int RoseSelect::PutAggregate(RoseAggregate* v) {
 RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design) {
   const RoseDomain* r = type ? type->Resolved() : nullptr;
   if (!r || !r->IsAggregate()) return nullptr;
-  if (!design) design = DetachedDesign(type->Schema());
-  return RoseStore::NewAggregate(design, const_cast<RoseDomain*>(r), 0);
+  const RoseAggregateFactory* f = r->AggregateFactory();
+  if (!f) {
+    if (!design) design = DetachedDesign(type->Schema());
+    return RoseStore::NewAggregate(design, const_cast<RoseDomain*>(r), 0);
+  }
+  // A registered class: in the design's arena, or on the heap for the caller.
+  void* mem = design ? design->impl()->arena.Alloc(f->size) : ::operator new(f->size, std::nothrow);
+  if (!mem) return nullptr;
+  RoseAggregate* a = f->construct(mem);
+  a->domain_ = const_cast<RoseDomain*>(r);
+  a->kind_ = r->ElementType() ? r->ElementType()->Kind() : RoseKind::None;
+  a->owned_ = design == nullptr;
+  a->design_ = design ? design : DetachedDesign(r->Schema());  // detached texts live there
+  return a;
 }
 
-int RoseAggregate::AppendRaw(uint64_t v) {
-  if (size_ == cap_) {
-    if (cap_ >= (1u << 31)) return 0;
-    uint32_t n = cap_ ? cap_ * 2 : 4;
+RoseAggregate::RoseAggregate(RoseDomain* type) : owned_(true) {
+  const RoseDomain* r = type ? type->Resolved() : nullptr;
+  if (!r || !r->IsAggregate()) return;
+  domain_ = const_cast<RoseDomain*>(r);
+  kind_ = r->ElementType() ? r->ElementType()->Kind() : RoseKind::None;
+  design_ = DetachedDesign(r->Schema());
+}
+
+RoseAggregate::~RoseAggregate() {
+  if (owned_) std::free(data_);
+}
+
+bool RoseAggregate::Grow() {
+  if (cap_ >= (1u << 31)) return false;
+  uint32_t n = cap_ ? cap_ * 2 : 4;
+  if (owned_) {
+    auto* d = static_cast<uint64_t*>(std::realloc(data_, size_t(n) * 8));
+    if (!d) return false;
+    data_ = d;
+  } else {
     auto* d = static_cast<uint64_t*>(design_->impl()->arena.Alloc(size_t(n) * 8));
     if (size_) std::memcpy(d, data_, size_t(size_) * 8);
     data_ = d;
-    cap_ = n;
   }
+  cap_ = n;
+  return true;
+}
+
+int RoseAggregate::AppendRaw(uint64_t v) {
+  if (!domain_) return 0;  // made from a type that is no aggregate
+  if (size_ == cap_ && !Grow()) return 0;
   data_[size_++] = v;
   RoseStore::SetOwner(v, kind_, owner_, ownerAttr_);
   RoseStore::IndexAdd(owner_, ownerAttr_, v, kind_);
@@ -1026,7 +1066,7 @@ int RoseAggregate::AppendSelect(RoseSelect* v) {
   return (kind_ == RoseKind::Select && v) ? AppendRaw(reinterpret_cast<uint64_t>(v)) : 0;
 }
 int RoseAggregate::AppendAggregate(RoseAggregate* v) {
-  return (kind_ == RoseKind::Aggregate && v) ? AppendRaw(reinterpret_cast<uint64_t>(v)) : 0;
+  return (kind_ == RoseKind::Aggregate && v && !v->owned_) ? AppendRaw(reinterpret_cast<uint64_t>(v)) : 0;
 }
 bool RoseAggregate::Contains(RoseObject* v) const {
   for (uint32_t i = 0; i < size_; ++i)

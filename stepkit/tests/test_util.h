@@ -21,7 +21,8 @@ struct Capture {
   std::vector<std::string> lines;
   Capture() {
     RoseErrorReporter::SetDetailLevel(3);
-    RoseErrorReporter::SetHandler([this](int, const std::string& t) { lines.push_back(t); });
+    RoseErrorReporter::SetHandler(
+        [](int, const std::string& t, void* c) { static_cast<Capture*>(c)->lines.push_back(t); }, this);
   }
   ~Capture() {
     RoseErrorReporter::SetHandler(nullptr);

@@ -43,10 +43,17 @@ int main(int argc, char** argv) {
   }
   // Every error with its position; notes (detail 3) are left out.
   RoseErrorReporter::SetDetailLevel(3);
-  RoseErrorReporter::SetHandler([&](int level, const std::string& text) {
-    if (level == 1 && cmd == "check") readErrors.push_back(text);
-    else if (level <= 2) std::fprintf(stderr, "%s: %s\n", level == 1 ? "error" : "warning", text.c_str());
-  });
+  struct Sink {
+    std::vector<std::string>* errors;
+    bool check;
+  } sink{&readErrors, cmd == "check"};
+  RoseErrorReporter::SetHandler(
+      [](int level, const std::string& text, void* c) {
+        auto* s = static_cast<Sink*>(c);
+        if (level == 1 && s->check) s->errors->push_back(text);
+        else if (level <= 2) std::fprintf(stderr, "%s: %s\n", level == 1 ? "error" : "warning", text.c_str());
+      },
+      &sink);
   if ((cmd == "stat" || cmd == "check") && i + 1 == argc) {
     RoseDesign* d = RoseDesign::Read(argv[i]);
     if (!d) {

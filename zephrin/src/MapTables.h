@@ -120,6 +120,11 @@ public:
     // A class or property table named by a mapping file.
     static void ReadTableFile(CTableFileReader& reader);
 
+    // Editing: writes a location's overrides file (checked out and in when managed);
+    // folds a location into another through a private temporary file.
+    static bool SaveLocation(CLocationContext& context);
+    static bool MergeLocation(CLocation& target, CLocation& source, IUserMessage* message);
+
     // In a managed workspace, brings the local copy of a file up to date from the document store.
     static void RefreshLocalCopy(const wchar_t* path);
 

@@ -1,5 +1,6 @@
 #include <zephrin/PolyArc.h>
 
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
 #include <hsa/framework/types.h>
+#include <hsa/geom/brep.h>
 
 #include "BiArc.h"
 
@@ -146,6 +148,20 @@ int CPolyArc::approximate(const KCElementDescr* element, double tolerance, doubl
         if (++changes >= limit)
             return 0;
     }
+}
+
+int CPolyArc::getCurvePlane(vnplane& plane) const
+{
+    if (m_points.size() > static_cast<size_t>(INT_MAX))
+        return HSA_ERROR;
+    vnpolylist* list = nullptr;
+    int status = hsaVNPolyList_construct(&list, m_points.data(), static_cast<int>(m_points.size()));
+    if (status == HSA_SUCCESS) {
+        const vnpoly* polygon = hsaVNPolyList_getPoly(list, 0);
+        status = polygon ? hsaVNPoly_getPlane(polygon, &plane) : HSA_ERROR;
+    }
+    hsaVNPolyList_free(&list);
+    return status;
 }
 
 int CPolyArc::getStartTangent(DVec3d& tangent) const

@@ -14,6 +14,8 @@ namespace Corvane::IFC::State {
 CString& LogPath();
 // DV_MANAGEDWORKSPACEENABLED as it was at load.
 bool ManagedWorkspace();
+// Test hook: the flag is otherwise fixed at load.
+void SetManagedWorkspaceForTests(bool managed);
 // Current-element stack of the message service; top at the back. Sets are
 // held by pointer so that GetCurrentElement() stays valid across pushes.
 std::vector<std::unique_ptr<LogMsgElemSet>>& ElementStack();

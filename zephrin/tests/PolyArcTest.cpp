@@ -410,6 +410,37 @@ TEST(PolyArcProfile, TransformPutsTheStartTangentOnZAndTheSurfaceNormalOnX)
     EXPECT_EQ(alongNormal.getTransformToSurfaceCurveSweptAreaProfilePlane(t, surface), 32768);
 }
 
+TEST(PolyArcPlane, PlaneOfThePoints)
+{
+    // An arc and a line in the plane through (0, 0, 500) with normal (0.6, 0, 0.8).
+    CPolyArc tilted;
+    tilted.m_points = {{0, 0, 500}, {-800, 3000, 1100}, {-1600, 6000, 1700}, {-1600, 6000, 1700}, {800, 6000, -100}};
+    tilted.m_markers = {0};
+    vnplane plane;
+    ASSERT_EQ(tilted.getCurvePlane(plane), 0);
+    DVec3d n = plane.normal;
+    ASSERT_GT(n.Normalize(), 0);
+    EXPECT_NEAR(std::fabs(n.x), 0.6, 1e-9);
+    EXPECT_NEAR(n.y, 0, 1e-9);
+    EXPECT_NEAR(std::fabs(n.z), 0.8, 1e-9);
+    EXPECT_NEAR(Dot(Sub(plane.origin, DPoint3d{0, 0, 500}), n), 0, 1e-6);
+
+    struct Case {
+        const char* name;
+        std::vector<DPoint3d> points;
+    };
+    const Case refused[] = {
+        {"no points", {}},
+        {"two points", {{0, 0, 0}, {10, 0, 0}}},
+        {"straight", {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {30, 0, 0}}},
+    };
+    for (const Case& c : refused) {
+        CPolyArc r;
+        r.m_points = c.points;
+        EXPECT_EQ(r.getCurvePlane(plane), 32768) << c.name;
+    }
+}
+
 TEST(PolyArcValue, CopiesCopyAndMoveAssignmentSwaps)
 {
     CPolyArc a;

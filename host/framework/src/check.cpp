@@ -588,6 +588,10 @@ const bool kRegistered = [] {
   RegisterRecordChecker("parts", &Run<&Checker::Parts>);
   RegisterRecordChecker("families", &Run<&Checker::Families>);
   RegisterRecordChecker("cellLibraries", &Run<&Checker::CellLibraries>);
+  using hsa::core::RegisterElementKeyChecker;
+  RegisterElementKeyChecker("ids", &Run<&Checker::Ids>);
+  RegisterElementKeyChecker("part", &Run<&Checker::PartRef>);
+  RegisterElementKeyChecker("extraData", &Run<&Checker::ExtraData>);
   return true;
 }();
 }  // namespace

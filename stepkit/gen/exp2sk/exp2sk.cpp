@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "stepkit/dictionary.h"
 #include "stepkit/express.h"
 #include "stepkit/typed_runtime.h"
 
@@ -528,45 +529,7 @@ std::string SelectHeader(const Model& m, const express::Type* t) {
 // Dictionary files: one record per line, tab-separated.
 namespace {
 
-std::string TypeText(const express::TypeRef& t) {
-  switch (t.kind) {
-    case express::TypeRef::Named: return t.name;
-    case express::TypeRef::Simple: {
-      std::string s = Upper(t.name);
-      if (t.width >= 0) s += "(" + std::to_string(t.width) + ")" + (t.fixed ? "F" : "");
-      return s;
-    }
-    case express::TypeRef::Aggregate:
-      return Upper(t.name) + "[" + (t.lower.empty() ? "0" : t.lower) + ":" + (t.upper.empty() ? "?" : t.upper) + "]" +
-             (t.unique ? "U" : "") + (t.optionalElements ? "O" : "") + " " + TypeText(*t.element);
-    case express::TypeRef::Enumeration:
-    case express::TypeRef::Select: {
-      std::string s = t.kind == express::TypeRef::Enumeration ? "ENUM(" : "SELECT(";
-      for (size_t i = 0; i < t.items.size(); ++i) s += (i ? "," : "") + t.items[i];
-      return s + ")";
-    }
-    default: return "?";
-  }
-}
-
-std::string Records(const express::Schema& s, const std::string& designName) {
-  std::ostringstream r;
-  r << "schema " << designName << " " << s.name << "\n";
-  for (const express::Type& t : s.types) r << "T\t" << t.name << "\t" << TypeText(t.underlying) << "\n";
-  for (const express::Entity& e : s.entities) {
-    r << "E\t" << e.name << "\t" << (e.subtypeOf.empty() ? "-" : e.subtypeOf[0]) << "\t" << (e.abstract ? "A" : "-");
-    for (const express::Attribute& a : e.attributes) {
-      r << "\t" << a.name << (a.optional ? "?" : "") << "=";
-      if (!a.redeclares.empty()) r << "SELF\\" << a.redeclares << ":";
-      r << TypeText(a.type);
-    }
-    for (const express::Derived& d : e.derived)
-      if (!d.redeclares.empty()) r << "\t*" << d.name;
-    for (const express::Inverse& v : e.inverses) r << "\t~" << v.name << "=" << v.entity << "." << v.attribute;
-    r << "\n";
-  }
-  return r.str();
-}
+using stepkit::dictionary::Records;
 
 std::string HashText(uint64_t h) {
   char buf[17];
@@ -575,29 +538,47 @@ std::string HashText(uint64_t h) {
 }
 
 std::string DictionaryFile(const std::string& records, const std::string& attribution) {
-  return "STEPKIT-DICTIONARY 1\n" + attribution + "hash " + HashText(typed::DictionaryHash(records)) + "\n" + records;
+  return stepkit::dictionary::FileText(records, attribution);
 }
 
-// The system's own aggregate types added to the IFC2X3 design schema.
+// The system's own aggregate classes added to the IFC2X3 design schema, in
+// their order of registration: sets of entity references.
+const struct OwnAggregate {
+  const char* name;
+  const char* element;
+} kOwnAggregates[] = {{"SetOfIfcOpeningElement", "IfcOpeningElement"}, {"SetOfIfcRelAggregates", "IfcRelAggregates"}};
+
 std::string ExtrasRecords() {
-  return "schema Tarquen keystone_extensions\n"
-         "T\tSetOfIfcOpeningElement\tSET[0:?] IfcOpeningElement\n"
-         "T\tSetOfIfcRelAggregates\tSET[0:?] IfcRelAggregates\n";
+  std::string r = "schema Tarquen keystone_extensions\n";
+  for (const OwnAggregate& a : kOwnAggregates) r += std::string("T\t") + a.name + "\tSET[0:?] " + a.element + "\n";
+  return r;
 }
 
-// The ISO 10303-21 header section schema, as the toolkit declares it.
-const char kHeaderSchema[] = R"(SCHEMA HEADER_SECTION_SCHEMA;
-ENTITY file_description; description : LIST [1:?] OF STRING (256); implementation_level : STRING (256); END_ENTITY;
-ENTITY file_name; name : STRING (256); time_stamp : STRING (256); author : LIST [1:?] OF STRING (256);
-  organization : LIST [1:?] OF STRING (256); preprocessor_version : STRING (256);
-  originating_system : STRING (256); authorization : STRING (256); END_ENTITY;
-ENTITY file_schema; schema_identifiers : LIST [1:?] OF STRING (1024); END_ENTITY;
-ENTITY file_population; governing_schema : STRING; determination_method : STRING;
-  governed_sections : OPTIONAL SET [1:?] OF STRING; END_ENTITY;
-ENTITY section_language; section : OPTIONAL STRING; default_language : STRING; END_ENTITY;
-ENTITY section_context; section : OPTIONAL STRING; context_identifiers : LIST [1:?] OF STRING; END_ENTITY;
-END_SCHEMA;
-)";
+// Header of an own aggregate class: the set, made in a design (Create) or
+// empty and owned by its creator (constructor, on the stack or with new).
+std::string OwnAggregateHeader(const OwnAggregate& a) {
+  std::ostringstream o;
+  const std::string n = a.name;
+  o << g_banner << "#pragma once\n\n#include <new>\n\n#include \"" << Ns << "/schema.h\"\n\nnamespace " << Ns << " {\n\n";
+  o << "// The system's own SET OF " << a.element << " (type \"" << n << "\" of the schema Tarquen);\n"
+    << "// add() leaves a present member alone.\n";
+  o << "class " << n << " : public stepkit::typed::RoseAggregateOf<" << a.element << "> {\n public:\n";
+  o << "  // Empty, outside any design, owned by its creator.\n";
+  o << "  " << n << "() : RoseAggregateOf(Domain()) {}\n";
+  o << "  // In the design (null: on the heap, owned by the caller); null when the\n"
+    << "  // class is not registered.\n";
+  o << "  static " << n << "* Create(RoseDesign* design) {\n"
+    << "    RoseDomain* d = Domain();\n"
+    << "    return d ? dynamic_cast<" << n << "*>(RoseAggregate::Create(d, design)) : nullptr;\n  }\n";
+  o << "  // The registered type (null when registration failed).\n";
+  o << "  static RoseDomain* Domain() {\n"
+    << "    static RoseDomain* d = detail::Type(\"" << n << "\");\n"
+    << "    return d && d->AggregateFactory() && d->AggregateFactory()->construct == &Construct_ ? d : nullptr;\n  }\n";
+  o << "  static RoseAggregate* Construct_(void* memory) { return new (memory) " << n << "(Made{}); }\n\n";
+  o << " private:\n  struct Made {};\n  explicit " << n << "(Made) {}\n};\n\n}  // namespace " << Ns << "\n";
+  return o.str();
+}
+
 
 }  // namespace
 
@@ -616,7 +597,7 @@ int main(int argc, char** argv) {
   const std::string extrasRecords = ExtrasRecords();
   express::Schema header;
   std::string error;
-  if (!express::Parse(kHeaderSchema, header, error)) Die("header schema: " + error);
+  if (!express::Parse(stepkit::dictionary::HeaderSchemaText(), header, error)) Die("header schema: " + error);
   const std::string headerRecords = Records(header, "HEADER_SECTION_SCHEMA");
   const std::string ownAttribution = "# stepkit dictionary\n";
   if (!get("extras-dictionary").empty()) WriteFile(get("extras-dictionary"), DictionaryFile(extrasRecords, ownAttribution));
@@ -751,6 +732,12 @@ int main(int argc, char** argv) {
     else if (t.underlying.kind == express::TypeRef::Select) WriteFile(dir / (t.name + ".h"), SelectHeader(m, &t));
   }
 
+  if (withFiles)
+    for (const OwnAggregate& a : kOwnAggregates) {
+      if (!m.entities.count(a.element)) Die(std::string("own aggregate ") + a.name + ": no entity " + a.element);
+      WriteFile(dir / (std::string(a.name) + ".h"), OwnAggregateHeader(a));
+    }
+
   // Entity headers and chunks.
   std::vector<std::ostringstream> chunkCode(chunks), chunkRows(chunks), chunkIncludes(chunks);
   std::vector<size_t> chunkCount(chunks, 0);
@@ -807,7 +794,10 @@ int main(int argc, char** argv) {
   }
   {
     std::ostringstream o;
-    o << g_banner << "#include <atomic>\n#include <mutex>\n#include <string>\n\n#include \"" << Ns << "/schema.h\"\n#include \"stepkit/typed_runtime.h\"\n\n";
+    o << g_banner << "#include <atomic>\n#include <mutex>\n#include <string>\n\n#include \"" << Ns << "/schema.h\"\n";
+    if (withFiles)
+      for (const OwnAggregate& a : kOwnAggregates) o << "#include \"" << Ns << "/" << a.name << ".h\"\n";
+    o << "#include \"stepkit/typed_runtime.h\"\n\n";
     o << "namespace " << Ns << "::detail {\n";
     for (int c = 0; c < chunks; ++c)
       o << "extern const stepkit::typed::EntityRow kChunk" << c << "[];\nextern const size_t kChunk" << c << "Size;\n";
@@ -817,8 +807,16 @@ int main(int argc, char** argv) {
     o << "std::atomic<bool> g_ok{false};\nstd::mutex g_mutex;\nstd::string g_failedDir;\nbool g_failed = false;\n";
     o << "bool Install() {\n  const size_t sizes[] = {";
     for (int c = 0; c < chunks; ++c) o << (c ? ", " : "") << "kChunk" << c << "Size";
-    o << "};\n  return stepkit::typed::InstallClasses(kSchemaName, kChunks, sizes, " << chunks
-      << ", g_domains, true);\n}\n}  // namespace\n\n";
+    o << "};\n  if (!stepkit::typed::InstallClasses(kSchemaName, kChunks, sizes, " << chunks
+      << ", g_domains, true))\n    return false;\n";
+    if (withFiles) {
+      o << "  // The system's own aggregate classes, in this order; a failure is reported\n"
+        << "  // and leaves that class unregistered (its Domain() null).\n";
+      for (const OwnAggregate& a : kOwnAggregates)
+        o << "  stepkit::typed::RegisterOwnAggregate(\"" << a.name << "\", \"" << designName << "\", \"" << a.element
+          << "\", {sizeof(" << a.name << "), &" << a.name << "::Construct_});\n";
+    }
+    o << "  return true;\n}\n}  // namespace\n\n";
     o << "RoseDomain* Domain(unsigned index) {\n  " << Ns << "::Init();\n  return g_domains[index];\n}\n";
     o << "RoseDomain* Type(const char* name) {\n  " << Ns << "::Init();\n"
       << "  RoseSchema* s = RoseSchema::Find(kSchemaName);\n  return s ? s->FindType(name) : nullptr;\n}\n";
@@ -827,8 +825,9 @@ int main(int argc, char** argv) {
     o << "bool Init() {\n  if (detail::g_ok.load(std::memory_order_acquire)) return true;\n"
       << "  std::lock_guard<std::mutex> lock(detail::g_mutex);\n"
       << "  if (detail::g_ok.load()) return true;\n"
-      << "  // A failure is retried only once the schema folder has changed.\n"
-      << "  const std::string dir = RoseInterface::SchemaDir();\n"
+      << "  // A failure is retried only once the schema folder or path has changed.\n"
+      << "  std::string dir = RoseInterface::SchemaDir();\n"
+      << "  for (const std::string& p : RoseInterface::SchemaPath::Get()) dir += \"\\n\" + p;\n"
       << "  if (detail::g_failed && dir == detail::g_failedDir) return false;\n"
       << "  if (detail::Install()) {\n    detail::g_ok.store(true, std::memory_order_release);\n    return true;\n  }\n"
       << "  detail::g_failed = true;\n  detail::g_failedDir = dir;\n  return false;\n}\n";

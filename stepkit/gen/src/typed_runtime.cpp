@@ -1,10 +1,9 @@
 #include "stepkit/typed_runtime.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
+#include "stepkit/dictionary.h"
 #include "stepkit/typed.h"
 
 namespace stepkit::typed {
@@ -62,6 +61,13 @@ bool InstallClasses(const char* schemaName, const EntityRow* const* chunks, cons
   return true;
 }
 
+bool RegisterOwnAggregate(const char* name, const char* schema, const char* element, const RoseAggregateFactory& f) {
+  RoseSchema* s = RoseSchema::Find(schema);
+  RoseDomain* d = s ? s->FindType(name) : nullptr;
+  if (d && d->AggregateFactory() && d->AggregateFactory()->construct == f.construct) return true;
+  return RoseTypeRegistry::RegisterAggregate(name, schema, element, ROSE_SET, f);
+}
+
 RoseAggregate* InitAggregate(RoseObject* o, unsigned i) {
   if (RoseAggregate* a = Agg(o, i)) return a;
   const RoseAttribute* at = Attr(o, i);
@@ -77,54 +83,10 @@ void Misfit(RoseObject* o, const char* library) {
   o->MoveToTrash();
 }
 
-uint64_t DictionaryHash(const std::string& records) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : records) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
+uint64_t DictionaryHash(const std::string& records) { return dictionary::Hash(records); }
 
 bool ReadDictionaryFile(const std::string& path, std::string& schemaName, uint64_t& hash, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be opened";
-    return false;
-  }
-  std::string line, records;
-  bool hasHash = false;
-  uint64_t stated = 0;
-  if (!std::getline(in, line) || line != "STEPKIT-DICTIONARY 1") {
-    error = path + ": not a dictionary file";
-    return false;
-  }
-  schemaName.clear();
-  while (std::getline(in, line)) {
-    if (line.rfind("schema ", 0) == 0) {
-      std::istringstream ls(line.substr(7));
-      ls >> schemaName;
-      records += line + "\n";
-    } else if (line.rfind("hash ", 0) == 0) {
-      char* end = nullptr;
-      stated = std::strtoull(line.c_str() + 5, &end, 16);
-      hasHash = end && *end == 0 && line.size() == 5 + 16;
-    } else if (line.rfind("# ", 0) == 0) {
-      continue;  // attribution and comments
-    } else {
-      records += line + "\n";
-    }
-  }
-  if (!hasHash || schemaName.empty()) {
-    error = path + ": no schema or hash line";
-    return false;
-  }
-  if (DictionaryHash(records) != stated) {
-    error = path + ": content does not match its hash (file damaged or edited)";
-    return false;
-  }
-  hash = stated;
-  return true;
+  return dictionary::ReadFile(path, schemaName, hash, error);
 }
 
 }  // namespace stepkit::typed

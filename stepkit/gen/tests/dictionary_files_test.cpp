@@ -60,15 +60,33 @@ TEST(DictionaryFiles, BuiltFilesMatchTheClasses) {
             extras.find("SetOfIfcRelAggregates\tSET[0:?] IfcRelAggregates"));
   Folder f;
   EXPECT_TRUE(ifc2x3::CheckDictionaryFiles(f.dir.string()));
+  // The toolkit accepts the built file on its schema path, as the plug-in
+  // sets it (the application folder in front).
+  int reports = 0;
+  RoseErrorReporter::SetHandler([](int, const std::string&, void* c) { ++*static_cast<int*>(c); }, &reports);
+  RoseInterface::SchemaPath::Insert(0, HSA_APPS_DIR);
+  RoseDesign* d = RoseDesign::Create("on_path", "Tarquen", false);
+  RoseInterface::SchemaPath::Set({});
+  RoseErrorReporter::SetHandler(nullptr);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(reports, 0);
+  RoseInterface::Trash(d);
+  RoseInterface::EmptyTrash();
 }
 
 TEST(DictionaryFiles, DamagedMissingOrForeignFilesAreRefused) {
-  int reports = 0;
-  std::string last;
-  RoseErrorReporter::SetHandler([&](int level, const std::string& text) {
-    reports += level == 1;
-    last = text;
-  });
+  struct Seen {
+    int reports = 0;
+    std::string last;
+  } seen;
+  int& reports = seen.reports;
+  std::string& last = seen.last;
+  RoseErrorReporter::SetHandler(
+      [](int level, const std::string& text, void* c) {
+        static_cast<Seen*>(c)->reports += level == 1;
+        static_cast<Seen*>(c)->last = text;
+      },
+      &seen);
   struct Case {
     const char* what;
     const char* file;

@@ -146,7 +146,7 @@ TEST_F(Extensions, CreateOfALibraryWhoseFactoriesWereReplacedLeavesNothing) {
   ASSERT_TRUE(ifc2x3::Init());
   ASSERT_TRUE(ifc2x3demo::InstallFactories());
   int reports = 0;
-  RoseErrorReporter::SetHandler([&](int level, const std::string&) { reports += level == 1; });
+  RoseErrorReporter::SetHandler([](int level, const std::string&, void* c) { *static_cast<int*>(c) += level == 1; }, &reports);
   const uint64_t before = d_->InstanceCount();
   EXPECT_EQ(ifc2x3::IfcWallStandardCase::Create(d_), nullptr);  // the demo's factory is registered
   EXPECT_EQ(d_->InstanceCount(), before);

@@ -332,7 +332,7 @@ TEST(TypedClasses, ClassesRefuseADictionaryThatDiffers) {
   if (!SchemasPresent()) GTEST_SKIP() << "EXPRESS schemas not found in " << HSA_SCHEMA_DIR;
   RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);
   int reports = 0;
-  RoseErrorReporter::SetHandler([&](int level, const std::string&) { reports += level == 1; });
+  RoseErrorReporter::SetHandler([](int level, const std::string&, void* c) { *static_cast<int*>(c) += level == 1; }, &reports);
   struct Case {
     const char* what;
     stepkit::typed::EntityRow row;

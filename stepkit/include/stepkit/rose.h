@@ -8,8 +8,6 @@
 
 #include <cfloat>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +19,7 @@ class RoseObject;
 class RoseSelect;
 class RoseAggregate;
 class RoseDesign;
+struct RoseAggregateFactory;
 
 // Unset markers.
 inline constexpr int64_t ROSE_NULL_INT = INT64_MIN;
@@ -43,11 +42,13 @@ enum class RoseKind : uint8_t { None, Integer, Real, Boolean, Logical, String, B
 // Error reporter: where reader, writer and store problems go.
 class RoseErrorReporter {
  public:
-  using Handler = std::function<void(int level, const std::string& text)>;
+  // A plain function and its context keep <functional> out of this header,
+  // which every file using IFC classes includes.
+  using Handler = void (*)(int level, const std::string& text, void* context);
   // 3: every error with file, line, column and instance; 1: summaries only.
   static void SetDetailLevel(int level);
   static int DetailLevel();
-  static void SetHandler(Handler h);  // empty: stderr
+  static void SetHandler(Handler h, void* context = nullptr);  // null: stderr
   // level 1 = error, 2 = warning, 3 = detail
   static void Report(int level, const std::string& text);
   static uint64_t ErrorCount();  // errors reported since start
@@ -132,6 +133,7 @@ class RoseDomain {
 
   void SetFactory(const RoseFactory& f) { factory_ = f; }
   const RoseFactory& Factory() const { return factory_; }
+  const RoseAggregateFactory* AggregateFactory() const { return aggregateFactory_; }  // registered aggregates
 
   // internal
   RoseDomain(RoseSchema* schema, std::string name, int typeCode);
@@ -140,6 +142,7 @@ class RoseDomain {
  private:
   friend class RoseSchema;
   friend class RoseSchemaBuilder;
+  friend class RoseTypeRegistry;
   std::string name_, upper_, member_;
   RoseSchema* schema_;
   int typeCode_;
@@ -157,6 +160,7 @@ class RoseDomain {
   RoseDomain* underlying_ = nullptr;
   int pre_ = 0, post_ = 0, entityIndex_ = -1;
   RoseFactory factory_;
+  const RoseAggregateFactory* aggregateFactory_ = nullptr;
 };
 
 class RoseAttribute {
@@ -190,28 +194,32 @@ class RoseSchema {
   // Accepts "Tarquen", "IFC2X3", "IFC4", "HEADER_SECTION_SCHEMA"; null and a
   // report for anything else or when the file cannot be read.
   static RoseSchema* Find(std::string_view name);
-  // Builds a schema from an EXPRESS file (for tools and tests).
-  static std::unique_ptr<RoseSchema> Load(const std::string& path, std::string& error);
+  // Builds a schema from an EXPRESS file (for tools and tests); owned by
+  // the caller (delete it); null with `error` set.
+  static RoseSchema* Load(const std::string& path, std::string& error);
 
   const std::string& Name() const { return name_; }              // FILE_SCHEMA name
   const std::string& DesignName() const { return designName_; }  // "Tarquen" for IFC2X3
   RoseDomain* FindType(std::string_view name) const;             // case-insensitive
   RoseDomain* FindEntityUpper(std::string_view upperName) const;  // reader's fast path
   const std::vector<RoseDomain*>& Entities() const { return entities_; }
-  const std::vector<std::unique_ptr<RoseDomain>>& Domains() const { return domains_; }
+  const std::vector<RoseDomain*>& Domains() const { return domains_; }
   RoseDomain* Builtin(RoseKind k) const;
 
   RoseSchema() = default;
   ~RoseSchema();
+  RoseSchema(const RoseSchema&) = delete;
+  RoseSchema& operator=(const RoseSchema&) = delete;
 
  private:
   friend class RoseSchemaBuilder;
+  friend class RoseTypeRegistry;
   std::string name_, designName_;
-  std::vector<std::unique_ptr<RoseDomain>> domains_;
-  std::vector<std::unique_ptr<RoseAttribute>> attributes_;
+  std::vector<RoseDomain*> domains_;        // owned
+  std::vector<RoseAttribute*> attributes_;  // owned
   std::vector<RoseDomain*> entities_;
   struct Maps;
-  std::unique_ptr<Maps> maps_;
+  Maps* maps_ = nullptr;  // owned
 };
 
 // ---------------------------------------------------------------------------
@@ -383,9 +391,13 @@ class RoseSelect {
 // out-of-range read gives the unset marker, an out-of-range put is refused.
 class RoseAggregate {
  public:
-  // `type` is an aggregate type, or an attribute's declared type resolving to one.
+  // `type` is an aggregate type, or an attribute's declared type resolving to
+  // one. A type registered with RoseTypeRegistry is made by its factory; with
+  // a null design such an aggregate is owned by the caller (delete it).
   static RoseAggregate* Create(RoseDomain* type, RoseDesign* design);
+  virtual ~RoseAggregate();
   RoseDomain* Domain() const { return domain_; }
+  RoseDesign* Design() const { return owned_ ? nullptr : design_; }  // null: caller-owned
   RoseDomain* ElementType() const { return domain_->ElementType(); }
   RoseKind ElementKind() const { return kind_; }
   size_t Size() const { return size_; }
@@ -426,17 +438,47 @@ class RoseAggregate {
   const uint64_t* Data() const { return data_; }
   int AppendRaw(uint64_t v);  // internal: a value already in storage form
 
+  static void operator delete(void* p) { ::operator delete(p); }
+
+ protected:
+  // For the factories of registered aggregate classes (the store fills the fields).
+  RoseAggregate() = default;
+  // An empty aggregate of `type` outside any design, owned by its creator
+  // (on the stack, or with new/delete). Holds nothing when `type` is no aggregate.
+  explicit RoseAggregate(RoseDomain* type);
+  RoseAggregate(const RoseAggregate&) = delete;
+  RoseAggregate& operator=(const RoseAggregate&) = delete;
+
  private:
   friend class RoseStore;
   friend class RoseP21Reader;
-  RoseAggregate() = default;
   int PutRaw(size_t i, uint64_t v);
+  bool Grow();
   RoseDomain* domain_ = nullptr;
   RoseDesign* design_ = nullptr;
   RoseObject* owner_ = nullptr;
   uint64_t* data_ = nullptr;
   uint32_t size_ = 0, cap_ = 0, ownerAttr_ = 0;
   RoseKind kind_ = RoseKind::None;
+  bool owned_ = false;  // outside any design: the storage is its own
+};
+
+// Aggregate classes of the system's own, added to a schema's dictionary.
+struct RoseAggregateFactory {
+  size_t size = 0;                                   // sizeof the class
+  RoseAggregate* (*construct)(void* memory) = nullptr;  // placement-constructs it
+};
+class RoseTypeRegistry {
+ public:
+  // Adds the aggregate type `name` (kind ROSE_SET, ROSE_BAG or ROSE_LIST of
+  // the entity `element`) to the schema (design name, e.g. "Tarquen"), made
+  // by `factory`. False with a report when the schema, the element or the
+  // kind is unknown, or the schema already has a type of that name.
+  static bool RegisterAggregate(std::string_view name, std::string_view schema, std::string_view element, int kind,
+                                const RoseAggregateFactory& factory);
+  // The same with the element's domain, which must belong to that schema.
+  static bool RegisterAggregate(std::string_view name, std::string_view schema, const RoseDomain* element, int kind,
+                                const RoseAggregateFactory& factory);
 };
 
 // ---------------------------------------------------------------------------
@@ -489,10 +531,12 @@ class RoseDesign {
   size_t ComplexCount() const;
 
   ~RoseDesign();
+  RoseDesign(const RoseDesign&) = delete;
+  RoseDesign& operator=(const RoseDesign&) = delete;
 
   // internal (store, reader, writer)
   struct Impl;
-  Impl* impl() const { return impl_.get(); }
+  Impl* impl() const { return impl_; }
 
  private:
   friend class RoseStore;
@@ -506,7 +550,7 @@ class RoseDesign {
   uint64_t count_ = 0, errors_ = 0;
   bool modified_ = false;
   std::vector<std::string> schemaNames_;
-  std::unique_ptr<Impl> impl_;
+  Impl* impl_ = nullptr;  // owned
 };
 
 // Instances of a type (subtypes included by default) in design order, from a
@@ -543,7 +587,17 @@ class RoseInterface {
   // STEPKIT_SCHEMA_DIR (or HSA_SCHEMA_DIR), else the build-time default.
   static void SetSchemaDir(const std::string& dir);
   static std::string SchemaDir();
+  // Folders searched for the dictionary files of the system's design schema
+  // ("Tarquen.rose"). When "Tarquen" is used first after the path was set,
+  // the first file found is checked against the dictionary read from the
+  // EXPRESS file: a damaged or differing file is reported and the schema
+  // refuses to create or read designs; no file on a set path is a warning.
+  struct SchemaPath {
+    static void Insert(size_t position, const std::string& dir);  // at the end when beyond it
+    static std::vector<std::string> Get();
+    static void Set(const std::vector<std::string>& dirs);
+  };
   // Time stamps written in FILE_NAME; tests fix it.
-  static void SetTimeSource(std::function<std::string()> f);
+  static void SetTimeSource(std::string (*f)());  // null: the clock
   static std::string TimeStamp();
 };

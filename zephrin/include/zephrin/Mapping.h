@@ -5,6 +5,8 @@
 
 namespace Corvane::IFC {
 
+class IUserMessage;
+
 class CMapping {
 public:
     // The scheme a mapping table, setting file or definition belongs to.
@@ -50,6 +52,22 @@ public:
     static void TraversePartFamilyMapping(TraversePartFamilyMappingCB* cb);
     // Drops the tables of every scheme; the next query reads them again.
     static void Refresh();
+
+    // Editing of the overrides tables. Masks: bit i for the i-th location in
+    // search order (GetUsedLocations: the i-th search folder). A null reporter
+    // uses the message service.
+    static unsigned int StartEdit(Scheme scheme, IUserMessage* message = nullptr);
+    static bool SetIfcClassAndType(Scheme scheme, const wchar_t* type, const wchar_t* item,
+                                   const wchar_t* classAndType, IUserMessage* message = nullptr);
+    static bool SetPropertyMapping(Scheme scheme, const wchar_t* type, const wchar_t* item,
+                                   const wchar_t* propertySet, const wchar_t* property, const wchar_t* value,
+                                   IUserMessage* message = nullptr);
+    static unsigned int GetDirtyLocations(Scheme scheme, IUserMessage* message = nullptr);
+    static unsigned int GetUsedLocations(Scheme scheme, IUserMessage* message = nullptr);
+    // Folds every earlier location into the one of that index and writes it;
+    // emptyEarlier then empties the earlier ones, only after that write succeeded.
+    static bool SaveEdit(Scheme scheme, short locationIndex, bool emptyEarlier, IUserMessage* message = nullptr);
+    static void FinishEdit(Scheme scheme, IUserMessage* message = nullptr);
 };
 
 }  // namespace Corvane::IFC

@@ -40,6 +40,10 @@ public:
     // arc; 13 nothing produced; otherwise the sum of the pieces' codes.
     int approximate(const KCElementDescr* element, double tolerance, double pointTolerance);
 
+    // The plane of the points (the host's plane of them as one polygon); 0 or
+    // the status of the failing host call.
+    int getCurvePlane(vnplane& plane) const;
+
     // The world-to-profile transform of a swept profile at the curve start:
     // origin the first point, x the surface normal, z the start tangent.
     int getTransformToSurfaceCurveSweptAreaProfilePlane(Transform& transform, const vnplane& surface) const;

@@ -1,5 +1,6 @@
 #pragma once
 // Output: message centre, message boxes, completion bar, console, cursor, views.
+#include <hsa/core/priority.h>
 #include <hsa/core/status.h>
 #include <cstdio>
 

@@ -118,6 +118,21 @@ class NestedAggregate : public AggregateView {
   int push_back(const Inner& v) { return a_ ? a_->AppendAggregate(v.get()) : 0; }
 };
 
+// Base of the system's own aggregate classes of entity references: a
+// RoseAggregate of a registered type with typed element access.
+template <class T>
+class RoseAggregateOf : public RoseAggregate {
+ public:
+  size_t size() const { return Size(); }
+  T* operator[](size_t i) const { return rose_cast<T>(GetObject(i)); }
+  int add(T* v) { return AddIfAbsent(static_cast<RoseObject*>(v)); }  // a present member is not added again
+  bool contains(T* v) const { return Contains(v); }
+
+ protected:
+  RoseAggregateOf() = default;
+  explicit RoseAggregateOf(RoseDomain* type) : RoseAggregate(type) {}
+};
+
 // Creates an empty aggregate of the attribute's declared type in the
 // instance's design and puts it, unless the attribute holds one already.
 RoseAggregate* InitAggregate(RoseObject* o, unsigned i);

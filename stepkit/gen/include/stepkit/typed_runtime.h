@@ -26,6 +26,10 @@ struct EntityRow {
 bool InstallClasses(const char* schemaName, const EntityRow* const* chunks, const size_t* chunkSizes, size_t chunkCount,
                     RoseDomain** domains, bool factories);
 
+// Registers an own aggregate class (SET of `element`) with the toolkit,
+// unless this very class is registered already (a second Install).
+bool RegisterOwnAggregate(const char* name, const char* schema, const char* element, const RoseAggregateFactory& f);
+
 // Creates an empty aggregate of the attribute's declared type in the
 // instance's design (detached instances: the current design) and puts it,
 // unless the attribute holds one already. Null when it cannot.

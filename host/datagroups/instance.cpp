@@ -1,0 +1,512 @@
+#include <hsa/datagroups/instance.h>
+
+#include <hsa/core/model.h>
+#include <hsa/port/guid.h>
+#include <hsa/port/text.h>
+
+#include "core/elements.h"
+#include "datagroups/model.h"
+
+#include <charconv>
+#include <cmath>
+#include <cwctype>
+#include <unordered_map>
+
+using hsa::core::ojson;
+using hsa::datagroups::EqualNoCase;
+using hsa::datagroups::TheCatalog;
+
+namespace hsa::datagroups {
+
+std::wstring NumberText(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::wstring(buf, r.ptr);
+}
+
+namespace {
+
+const ojson* Record(const KCElementDescr* element) {
+  if (!element) return nullptr;
+  const ojson* data = hsa::core::Data(element->el);
+  if (!data || !data->is_object() || !data->contains("dataGroups")) return nullptr;
+  const ojson& r = (*data)["dataGroups"];
+  return r.is_object() ? &r : nullptr;
+}
+
+std::wstring Text(const ojson& j, const char* key) {
+  return j.is_object() && j.contains(key) && j[key].is_string() ? pw::FromUtf8(j[key].get<std::string>()) : L"";
+}
+
+bool IsName(const std::wstring& s) {
+  if (s.empty() || !(std::iswalpha(s[0]) || s[0] == L'_')) return false;
+  for (wchar_t c : s)
+    if (!(std::iswalnum(c) || c == L'_' || c == L'-' || c == L'.')) return false;
+  return true;
+}
+
+// Steps of "A/B/@c" (the last may be an attribute); empty when the path is not of that form.
+std::vector<std::wstring> Steps(const std::wstring& xpath) {
+  std::vector<std::wstring> steps;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = xpath.find(L'/', start);
+    steps.push_back(xpath.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start));
+    if (slash == std::wstring::npos) break;
+    start = slash + 1;
+  }
+  for (size_t k = 0; k < steps.size(); ++k) {
+    std::wstring s = steps[k];
+    if (k + 1 == steps.size() && k > 0 && !s.empty() && s[0] == L'@') s.erase(0, 1);
+    if (!IsName(s)) return {};
+  }
+  return steps;
+}
+
+bool Refuse(hsa::core::JsonPath& where, hsa::core::JsonPath path, const char* text, std::string& message) {
+  where = std::move(path);
+  message = text;
+  return false;
+}
+
+// The element key "dataGroups": {guid, instances [{catalogType, catalogItem}], values {xpath: text}}.
+bool CheckRecord(const ojson& r, hsa::core::JsonPath& where, std::string& message) {
+  if (!r.is_object()) return Refuse(where, {}, "an object expected", message);
+  for (auto it = r.begin(); it != r.end(); ++it)
+    if (it.key() != "guid" && it.key() != "instances" && it.key() != "values")
+      return Refuse(where, {it.key()}, "unknown key", message);
+  GUID g;
+  if (r.contains("guid") &&
+      (!r["guid"].is_string() || !pw::GuidFromString(pw::FromUtf8(r["guid"].get<std::string>()), &g)))
+    return Refuse(where, {std::string("guid")}, "a GUID expected", message);
+  if (r.contains("instances")) {
+    if (!r["instances"].is_array()) return Refuse(where, {std::string("instances")}, "an array expected", message);
+    for (size_t k = 0; k < r["instances"].size(); ++k) {
+      const ojson& i = r["instances"][k];
+      if (!i.is_object()) return Refuse(where, {std::string("instances"), k}, "an object expected", message);
+      for (auto it = i.begin(); it != i.end(); ++it) {
+        if (it.key() != "catalogType" && it.key() != "catalogItem")
+          return Refuse(where, {std::string("instances"), k, it.key()}, "unknown key", message);
+        if (!it.value().is_string())
+          return Refuse(where, {std::string("instances"), k, it.key()}, "a text expected", message);
+      }
+      if (!i.contains("catalogType") || i["catalogType"].get<std::string>().empty())
+        return Refuse(where, {std::string("instances"), k}, "\"catalogType\" missing", message);
+    }
+  }
+  if (r.contains("values")) {
+    if (!r["values"].is_object()) return Refuse(where, {std::string("values")}, "an object expected", message);
+    for (auto it = r["values"].begin(); it != r["values"].end(); ++it)
+      if (!it.value().is_string()) return Refuse(where, {std::string("values"), it.key()}, "a text expected", message);
+  }
+  return true;
+}
+
+const bool g_checker = (hsa::core::RegisterElementKeyChecker("dataGroups", &CheckRecord), true);
+
+}  // namespace
+}  // namespace hsa::datagroups
+
+using hsa::datagroups::NumberText;
+
+struct CInstanceData::Impl {
+  std::wstring guid;
+  std::vector<std::pair<std::wstring, std::wstring>> instances;  // type, item
+  std::vector<std::pair<std::wstring, std::wstring>> values;     // xpath, text
+  XmlDomP dom = nullptr;
+  std::wstring error;
+  PlxModelRef* model = nullptr;  // the element's, for unit conversions
+  bool stale = true;             // the document no longer shows the data
+
+  void Clear() {
+    stale = true;
+    model = nullptr;
+    guid.clear();
+    instances.clear();
+    values.clear();
+    error.clear();
+  }
+  std::wstring* Find(const std::wstring& xpath) {
+    for (auto& [p, v] : values)
+      if (EqualNoCase(p, xpath)) return &v;
+    return nullptr;
+  }
+  void Set(const std::wstring& xpath, const std::wstring& text) {
+    stale = true;
+    if (std::wstring* v = Find(xpath))
+      *v = text;
+    else
+      values.emplace_back(xpath, text);
+  }
+  const HsaXmlSchemaItem* Item(const std::wstring& xpath) const {
+    const auto& c = TheCatalog();
+    for (const auto& [type, item] : instances)
+      if (const auto* t = c.FindType(type))
+        if (const auto* i = c.FindItem(xpath, t)) return i;
+    return nullptr;
+  }
+  ojson Json() const {
+    ojson r = ojson::object();
+    r["guid"] = pw::ToUtf8(guid);
+    r["instances"] = ojson::array();
+    for (const auto& [type, item] : instances)
+      r["instances"].push_back({{"catalogType", pw::ToUtf8(type)}, {"catalogItem", pw::ToUtf8(item)}});
+    r["values"] = ojson::object();
+    for (const auto& [p, v] : values) r["values"][pw::ToUtf8(p)] = pw::ToUtf8(v);
+    return r;
+  }
+  void Read(const ojson& r) {
+    Clear();
+    guid = hsa::datagroups::Text(r, "guid");
+    if (r.contains("instances") && r["instances"].is_array())
+      for (const ojson& i : r["instances"]) instances.emplace_back(hsa::datagroups::Text(i, "catalogType"), hsa::datagroups::Text(i, "catalogItem"));
+    if (r.contains("values") && r["values"].is_object())
+      for (auto it = r["values"].begin(); it != r["values"].end(); ++it)
+        if (it.value().is_string()) values.emplace_back(pw::FromUtf8(it.key()), pw::FromUtf8(it.value().get<std::string>()));
+  }
+};
+
+CInstanceData::CInstanceData() : m(std::make_unique<Impl>()) {}
+CInstanceData::~CInstanceData() { hsaXMLDom_destroy(m->dom); }
+
+bool CInstanceData::HasDataGroupData(const KCElementDescr* element) const {
+  const ojson* r = hsa::datagroups::Record(element);
+  return r && r->contains("instances") && (*r)["instances"].is_array() && !(*r)["instances"].empty();
+}
+
+StatusInt CInstanceData::UpdateFromDescr(const KCElementDescr* element, bool) {
+  m->Clear();
+  if (!HasDataGroupData(element)) return HSA_ERROR;
+  m->Read(*hsa::datagroups::Record(element));
+  m->model = element->modelRef;
+  return HSA_SUCCESS;
+}
+
+StatusInt CInstanceData::UpdateFromDescr2(const KCElementDescr* element, bool a, bool) {
+  return UpdateFromDescr(element, a);
+}
+
+XmlDomP CInstanceData::GetInternalDOM() {
+  if (m->dom && !m->stale) return m->dom;
+  m->stale = false;
+  hsaXMLDom_destroy(m->dom);
+  m->dom = hsaXMLDom_createWithParameters(1, 0, 0, false, false);
+  XmlDomNodeP root = hsaXMLDom_appendElement(m->dom, nullptr, L"InternalDOM");
+  XmlDomNodeP list = hsaXMLDom_appendElement(m->dom, root, L"DataGroupInstances");
+  hsaXMLDomElement_setAttribute(list, L"guid", m->guid.c_str());
+  for (const auto& [type, item] : m->instances) {
+    XmlDomNodeP g = hsaXMLDom_appendElement(m->dom, list, L"DataGroup");
+    hsaXMLDomElement_setAttribute(g, L"catalogType", type.c_str());
+    hsaXMLDomElement_setAttribute(g, L"catalogItem", item.c_str());
+  }
+  XmlDomNodeP fragments = hsaXMLDom_appendElement(m->dom, root, L"ElementFragments");
+  std::vector<std::pair<std::wstring, XmlDomNodeP>> roots;  // one fragment per first step
+  for (const auto& [xpath, text] : m->values) {
+    const auto steps = hsa::datagroups::Steps(xpath);
+    if (steps.empty()) continue;
+    XmlDomNodeP node = nullptr;
+    for (const auto& [name, n] : roots)
+      if (name == steps[0]) node = n;
+    if (!node) {
+      XmlDomNodeP fragment = hsaXMLDom_appendElement(m->dom, fragments, L"Fragment");
+      node = hsaXMLDom_appendElement(m->dom, fragment, steps[0].c_str());
+      roots.emplace_back(steps[0], node);
+    }
+    const bool attribute = steps.size() > 1 && steps.back()[0] == L'@';
+    const size_t elements = attribute ? steps.size() - 1 : steps.size();
+    for (size_t k = 1; k < elements; ++k) {
+      XmlDomNodeP child = hsaXMLDom_selectSingleNode(node, steps[k].c_str());
+      node = child ? child : hsaXMLDom_appendElement(m->dom, node, steps[k].c_str());
+    }
+    if (attribute)
+      hsaXMLDomElement_setAttribute(node, steps.back().c_str() + 1, text.c_str());
+    else
+      hsaXMLDomNode_setValue(node, text.c_str());
+  }
+  return m->dom;
+}
+
+XmlDomNodeP CInstanceData::LoadDataGroupInstancesNode() {
+  if (m->instances.empty()) return nullptr;
+  return hsaXMLDom_selectSingleNode(GetInternalDOM(), L"InternalDOM/DataGroupInstances");
+}
+
+StatusInt CInstanceData::GetRawValueByXPath(const wchar_t* xpath, WString& value) const {
+  value.clear();
+  if (!xpath) return HSA_ERROR;
+  const std::wstring* v = m->Find(xpath);
+  if (!v) return HSA_ERROR;
+  value = *v;
+  return HSA_SUCCESS;
+}
+
+StatusInt CInstanceData::GetValueByXPath(const wchar_t* xpath, WString& value) const {
+  if (GetRawValueByXPath(xpath, value) != HSA_SUCCESS) return HSA_ERROR;
+  const HsaXmlSchemaItem* item = m->Item(xpath);
+  if (!item) return HSA_SUCCESS;
+  int power = 0;
+  if (item->dataType == L"bWorkingUnitsType") power = 1;
+  if (item->dataType == L"bAreaUnitsType") power = 2;
+  if (item->dataType == L"bVolumeUnitsType") power = 3;
+  const double uor = hsaModelRef_getUorPerMaster(m->model ? m->model : hsaModelRef_getActive());
+  if (power == 0 || !(uor > 0)) return HSA_SUCCESS;
+  const std::string text = pw::ToUtf8(value);
+  double v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return HSA_SUCCESS;  // not a number: as stored
+  value = NumberText(v / std::pow(uor, power));
+  return HSA_SUCCESS;
+}
+
+StatusInt CInstanceData::Initialize(const wchar_t* catalogType, bool) {
+  m->Clear();
+  if (!catalogType || !TheCatalog().FindType(catalogType)) {
+    m->error = std::wstring(L"Unknown catalog type ") + (catalogType ? catalogType : L"(null)");
+    return HSA_ERROR;
+  }
+  GUID g;
+  if (CoCreateGuid(&g) != S_OK) {
+    m->error = L"No GUID could be made";
+    return HSA_ERROR;
+  }
+  m->guid = pw::GuidToString(g, true);
+  m->instances.emplace_back(catalogType, L"");
+  return HSA_SUCCESS;
+}
+
+StatusInt CInstanceData::UpdateInstanceDataDefaults(const wchar_t* catalogType, const wchar_t* catalogItem,
+                                                    const wchar_t*) {
+  if (!catalogType || !catalogItem) return HSA_ERROR;
+  const auto* t = TheCatalog().FindType(catalogType);
+  const hsa::datagroups::CatalogItem* item = nullptr;
+  if (t)
+    for (const auto& i : t->items)
+      if (i.name == catalogItem) item = &i;
+  if (!item) {
+    m->error = std::wstring(L"Catalog item ") + catalogItem + L" of catalog type " + catalogType + L" not found";
+    return HSA_ERROR;
+  }
+  bool found = false;
+  for (auto& [type, it] : m->instances)
+    if (type == catalogType) {
+      it = catalogItem;
+      found = true;
+    }
+  if (!found) m->instances.emplace_back(catalogType, catalogItem);
+  m->stale = true;
+  for (const auto& [xpath, text] : item->values) m->Set(xpath, text);
+  return HSA_SUCCESS;
+}
+
+bool CInstanceData::IsValidItemXPath(const wchar_t* xpath) const {
+  return xpath && m->Item(xpath) && !hsa::datagroups::Steps(xpath).empty();
+}
+
+StatusInt CInstanceData::UpdateValueByXPath(const wchar_t* xpath, const KCValueDescr& value) {
+  if (!IsValidItemXPath(xpath)) {
+    m->error = std::wstring(L"XPath ") + (xpath ? xpath : L"(null)") + L" is not an item of the data group";
+    return HSA_ERROR;
+  }
+  const HsaXmlSchemaItem* item = m->Item(xpath);
+  std::wstring text;
+  switch (value.formatType) {
+    case HSA_VALUE_INTEGER: text = std::to_wstring(value.value.valLong); break;
+    case HSA_VALUE_DOUBLE:
+      if (!std::isfinite(value.value.valDouble)) {
+        m->error = L"Value of " + item->xpath + L" is not a finite number";
+        return HSA_ERROR;
+      }
+      text = NumberText(value.value.valDouble);
+      break;
+    case HSA_VALUE_TEXT:
+      if (!value.value.valText) {
+        m->error = L"No text for " + item->xpath;
+        return HSA_ERROR;
+      }
+      text = value.value.valText;
+      break;
+    default: m->error = L"Unknown value format " + std::to_wstring(value.formatType); return HSA_ERROR;
+  }
+  if (item->maxLength >= 0 && static_cast<int>(text.size()) > item->maxLength) {
+    m->error = L"Value of " + item->xpath + L" is longer than " + std::to_wstring(item->maxLength) + L" characters";
+    return HSA_ERROR;
+  }
+  m->Set(item->xpath, text);
+  return HSA_SUCCESS;
+}
+
+StatusInt CInstanceData::AppendInternalDOMLinkages(KCElementDescr* element) {
+  if (!element || m->instances.empty()) return HSA_ERROR;
+  if (!HasDataGroupData(element)) return AttachInternalDOMLinkages(element, false);
+  Impl merged;
+  merged.Read(*hsa::datagroups::Record(element));
+  for (const auto& inst : m->instances) {
+    bool present = false;
+    for (auto& [type, item] : merged.instances)
+      if (type == inst.first) {
+        item = inst.second;
+        present = true;
+      }
+    if (!present) merged.instances.push_back(inst);
+  }
+  for (const auto& [xpath, text] : m->values) merged.Set(xpath, text);
+  hsa::core::Data(element)["dataGroups"] = merged.Json();
+  return HSA_SUCCESS;
+}
+
+StatusInt CInstanceData::AttachInternalDOMLinkages(KCElementDescr* element, bool) {
+  if (!element || m->instances.empty()) return HSA_ERROR;
+  hsa::core::Data(element)["dataGroups"] = m->Json();
+  return HSA_SUCCESS;
+}
+
+StatusInt CInstanceData::DeleteLinkages(KCElementDescr* element, bool) {
+  if (!element) return HSA_ERROR;
+  const ojson* data = hsa::core::Data(element->el);
+  if (!data || !data->contains("dataGroups")) return HSA_ERROR;
+  hsa::core::Data(element).erase("dataGroups");
+  return HSA_SUCCESS;
+}
+
+const wchar_t* CInstanceData::GetLastErrorText() const { return m->error.empty() ? nullptr : m->error.c_str(); }
+
+namespace Corvane::Building {
+
+namespace CatalogInstance {
+
+const CatalogProperty* CCatalogInstanceT::FindCatalogSchemaItem(const wchar_t* path) const {
+  if (!path) return nullptr;
+  for (const auto& p : m_properties)
+    if (EqualNoCase(p.path, path)) return &p;
+  return nullptr;
+}
+
+}  // namespace CatalogInstance
+
+namespace CatalogCollection {
+
+namespace {
+
+using CatalogInstance::CatalogProperty;
+using CatalogInstance::CCatalogInstanceT;
+
+const hsa::datagroups::CatalogItem* FindItem(const hsa::datagroups::CatalogType* t, const std::wstring& item) {
+  if (t)
+    for (const auto& i : t->items)
+      if (i.name == item) return &i;
+  return nullptr;
+}
+
+// Builds the instances from (type, item) pairs and the element's values; a value no schema item
+// of any instance claims goes to the instance whose definitions hold its first step, else the first.
+std::vector<CCatalogInstanceT> Build(const std::vector<std::pair<std::wstring, std::wstring>>& instances,
+                                     const std::vector<std::pair<std::wstring, std::wstring>>& values,
+                                     const std::wstring& guid) {
+  const auto& c = TheCatalog();
+  std::vector<CCatalogInstanceT> out;
+  std::vector<bool> used(values.size(), false);
+  std::unordered_map<std::wstring, size_t> byPath;  // lower-case XPath -> first value
+  for (size_t k = 0; k < values.size(); ++k) byPath.emplace(hsa::datagroups::Lower(values[k].first), k);
+  for (const auto& [type, item] : instances) {
+    CCatalogInstanceT inst;
+    inst.m_type = type;
+    inst.m_item = item;
+    inst.m_guid = guid;
+    const auto* t = c.FindType(type);
+    const auto* catItem = FindItem(t, item);
+    if (t)
+      for (const auto& td : t->definitions) {
+        const auto* def = c.FindDefinition(td.name);
+        if (!def) continue;
+        for (const auto& si : def->items) {
+          const std::wstring* value = nullptr;
+          auto found = byPath.find(si->lowerXPath);
+          if (found != byPath.end()) {
+            value = &values[found->second].second;
+            used[found->second] = true;
+          }
+          if (!value && catItem)
+            for (const auto& [p, v] : catItem->values)
+              if (!value && EqualNoCase(p, si->xpath)) value = &v;
+          if (!value) continue;
+          inst.m_properties.push_back({si->xpath, *value, si->dataType, def->definition, si.get()});
+        }
+      }
+    out.push_back(std::move(inst));
+  }
+  if (out.empty()) return out;
+  for (size_t k = 0; k < values.size(); ++k) {
+    if (used[k]) continue;
+    const std::wstring& xpath = values[k].first;
+    const std::wstring first = xpath.substr(0, xpath.find(L'/'));
+    CCatalogInstanceT* target = &out.front();
+    for (auto& inst : out)
+      if (const auto* t = c.FindType(inst.m_type))
+        for (const auto& td : t->definitions)
+          if (td.name == first) target = &inst;
+    target->m_properties.push_back({xpath, values[k].second, L"", first, nullptr});
+  }
+  return out;
+}
+
+}  // namespace
+
+CCatalogCollection::CCatalogCollection(const wchar_t* type, const wchar_t* item, const wchar_t*) {
+  if (!type || !item) return;
+  const auto* t = TheCatalog().FindType(type);
+  if (!FindItem(t, item)) return;
+  m_instances = Build({{type, item}}, {}, L"");
+}
+
+CCatalogCollection::CCatalogCollection(const KCElementDescr* element) {
+  const ojson* r = hsa::datagroups::Record(element);
+  if (!r) return;
+  CInstanceData::Impl impl;
+  impl.Read(*r);
+  if (impl.instances.empty()) return;
+  m_identifier = impl.guid;
+  m_instances = Build(impl.instances, impl.values, impl.guid);
+}
+
+const CatalogInstance::CCatalogInstanceT* CCatalogCollection::FindInstance(const wchar_t* type) const {
+  if (!type) return nullptr;
+  for (const auto& i : m_instances)
+    if (i.GetCatalogType() == type) return &i;
+  for (const auto& i : m_instances)
+    if (EqualNoCase(i.GetCatalogType(), type)) return &i;
+  return nullptr;
+}
+
+}  // namespace CatalogCollection
+
+namespace Elements {
+
+namespace {
+
+ElementRefBase* FindRef(uint64_t id, PlxModelRef* model) {
+  hsa::core::Model* m = hsa::core::AsModel(model ? model : hsaModelRef_getActive());
+  return m ? m->FindId(id) : nullptr;
+}
+
+}  // namespace
+
+BuildingEditElemHandle::BuildingEditElemHandle(KCElementDescr* descr, bool, bool, bool, bool)
+    : ElementHandle(descr, false, false) {
+  hsa::core::FreeChain(descr);
+}
+
+BuildingEditElemHandle::BuildingEditElemHandle(ElementRefBase* ref, PlxModelRef* model) : ElementHandle(ref, model) {}
+
+BuildingEditElemHandle::BuildingEditElemHandle(uint64_t elementId, PlxModelRef* model)
+    : ElementHandle(FindRef(elementId, model), model) {}
+
+BuildingEditElemHandle::~BuildingEditElemHandle() = default;
+
+CatalogCollection::CCatalogCollection& BuildingEditElemHandle::GetCatalogCollection() {
+  if (!m_collection) m_collection = std::make_unique<CatalogCollection::CCatalogCollection>(GetElementDescrCP());
+  return *m_collection;
+}
+
+}  // namespace Elements
+
+}  // namespace Corvane::Building

@@ -1,0 +1,364 @@
+#include "geom/core/polygon.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hsa::geom {
+
+DVec3d AreaVector(const Loop& loop) {
+  DVec3d n{};
+  const size_t k = loop.size();
+  if (k < 3) return n;
+  const DPoint3d& o = loop[0];  // relative to the first point for accuracy far from the origin
+  for (size_t i = 0; i < k; ++i) {
+    DVec3d a = Sub(loop[i], o), b = Sub(loop[(i + 1) % k], o);
+    n.x += (a.y - b.y) * (a.z + b.z);
+    n.y += (a.z - b.z) * (a.x + b.x);
+    n.z += (a.x - b.x) * (a.y + b.y);
+  }
+  return Scale(n, 0.5);
+}
+
+DVec3d FaceAreaVector(const Face& f) {
+  DVec3d a = AreaVector(f.outer);
+  DVec3d n = a;
+  n.Normalize();
+  for (const Loop& h : f.holes) {
+    double s = std::fabs(Dot(AreaVector(h), n));
+    a = DVec3d{a.x - n.x * s, a.y - n.y * s, a.z - n.z * s};
+  }
+  return a;
+}
+
+DVec3d FaceNormal(const Face& f) {
+  DVec3d n = AreaVector(f.outer);
+  if (n.Normalize() == 0) return {};
+  return n;
+}
+
+DRange3d LoopRange(const Loop& loop) {
+  DRange3d r = DRange3d::Empty();
+  for (const auto& p : loop) r.Extend(p);
+  return r;
+}
+
+double LoopLength(const Loop& loop, bool closed) {
+  double s = 0;
+  for (size_t i = 0; i + 1 < loop.size(); ++i) s += loop[i].Distance(loop[i + 1]);
+  if (closed && loop.size() > 2) s += loop.back().Distance(loop.front());
+  return s;
+}
+
+Loop CleanLoop(const Loop& in, double tol) {
+  Loop l;
+  for (const auto& p : in)
+    if (l.empty() || l.back().Distance(p) > tol) l.push_back(p);
+  while (l.size() > 1 && l.back().Distance(l.front()) <= tol) l.pop_back();
+  bool changed = true;
+  while (changed && l.size() > 2) {
+    changed = false;
+    for (size_t i = 0; i < l.size() && l.size() > 2; ++i) {
+      const DPoint3d& a = l[(i + l.size() - 1) % l.size()];
+      const DPoint3d& b = l[i];
+      const DPoint3d& c = l[(i + 1) % l.size()];
+      DVec3d ac = Sub(c, a);
+      double len = ac.Magnitude();
+      double dist = len > 0 ? Cross(ac, Sub(b, a)).Magnitude() / len : a.Distance(b);
+      if (dist <= tol) {
+        l.erase(l.begin() + static_cast<long>(i));
+        changed = true;
+        --i;
+      }
+    }
+  }
+  return l;
+}
+
+Transform PlaneFrame(const DPoint3d& origin, const DVec3d& nIn) {
+  DVec3d z = nIn;
+  z.Normalize();
+  DVec3d ref = std::fabs(z.x) > 1 - 1e-9 ? DVec3d{0, 1, 0} : DVec3d{1, 0, 0};
+  DVec3d x = Sub(DPoint3d{ref.x, ref.y, ref.z}, DPoint3d{z.x * Dot(ref, z), z.y * Dot(ref, z), z.z * Dot(ref, z)});
+  x.Normalize();
+  DVec3d y = Cross(z, x);
+  Transform t;
+  t.InitFromOriginAndVectors(origin, x, y, z);
+  return t;
+}
+
+namespace {
+
+struct P2 {
+  double x, y;
+};
+
+double Orient(const P2& a, const P2& b, const P2& c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+
+double Area2(const std::vector<P2>& l) {
+  double s = 0;
+  for (size_t i = 0; i < l.size(); ++i) {
+    const P2& a = l[i];
+    const P2& b = l[(i + 1) % l.size()];
+    s += a.x * b.y - b.x * a.y;
+  }
+  return s / 2;
+}
+
+bool SegmentsCross(const P2& a, const P2& b, const P2& c, const P2& d, double eps) {
+  double d1 = Orient(a, b, c), d2 = Orient(a, b, d), d3 = Orient(c, d, a), d4 = Orient(c, d, b);
+  return ((d1 > eps && d2 < -eps) || (d1 < -eps && d2 > eps)) && ((d3 > eps && d4 < -eps) || (d3 < -eps && d4 > eps));
+}
+
+bool Same(const P2& a, const P2& b, double tol) { return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol; }
+
+// Even-odd containment; points on the boundary count as outside.
+bool Inside(const P2& p, const std::vector<P2>& l) {
+  bool in = false;
+  for (size_t i = 0, j = l.size() - 1; i < l.size(); j = i++)
+    if ((l[i].y > p.y) != (l[j].y > p.y) && p.x < (l[j].x - l[i].x) * (p.y - l[i].y) / (l[j].y - l[i].y) + l[i].x)
+      in = !in;
+  return in;
+}
+
+// A vertex of l other than a and b lies on the open segment a-b.
+bool VertexOnSegment(const std::vector<P2>& l, const P2& a, const P2& b, double tol) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  for (const P2& p : l) {
+    if (Same(p, a, tol) || Same(p, b, tol)) continue;
+    double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2;
+    if (t <= 0 || t >= 1) continue;
+    double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+    if (ex * ex + ey * ey <= tol * tol) return true;
+  }
+  return false;
+}
+
+// Inside or on the counter-clockwise triangle: a vertex on an ear's edge blocks the ear.
+bool InTriangle(const P2& p, const P2& a, const P2& b, const P2& c, double eps) {
+  return Orient(a, b, p) >= -eps && Orient(b, c, p) >= -eps && Orient(c, a, p) >= -eps;
+}
+
+}  // namespace
+
+bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, double tol) {
+  Loop outer = CleanLoop(f.outer, tol);
+  if (outer.size() < 3) return false;
+  DVec3d n = AreaVector(outer);
+  if (n.Normalize() == 0) return false;
+  Transform toWorld = PlaneFrame(outer[0], n), toLocal;
+  if (!toLocal.InverseOf(toWorld)) return false;
+  double plane = 0;
+  auto local = [&](const Loop& l) {
+    std::vector<P2> r;
+    for (const auto& p : l) {
+      DPoint3d q = toLocal.Multiply(p);
+      r.push_back({q.x, q.y});
+    }
+    return r;
+  };
+  std::vector<P2> poly = local(outer);
+  if (Area2(poly) < 0) std::reverse(poly.begin(), poly.end());
+  std::vector<std::vector<P2>> holes;
+  for (const Loop& h : f.holes) {
+    Loop c = CleanLoop(h, tol);
+    if (c.size() < 3) continue;
+    auto hl = local(c);
+    if (Area2(hl) > 0) std::reverse(hl.begin(), hl.end());
+    holes.push_back(std::move(hl));
+  }
+  const double eps = tol * tol * 1e-3;
+  // Bridge holes, rightmost first, to the nearest vertex the bridge can see.
+  std::sort(holes.begin(), holes.end(), [](const auto& a, const auto& b) {
+    auto mx = [](const auto& l) {
+      double m = -1e300;
+      for (const auto& p : l) m = std::max(m, p.x);
+      return m;
+    };
+    return mx(a) > mx(b);
+  });
+  for (size_t hi = 0; hi < holes.size(); ++hi) {
+    const auto& h = holes[hi];
+    size_t m = 0;
+    for (size_t i = 1; i < h.size(); ++i)
+      if (h[i].x > h[m].x) m = i;
+    const P2 M = h[m];
+    std::vector<size_t> order(poly.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto d2 = [&](size_t i) { return (poly[i].x - M.x) * (poly[i].x - M.x) + (poly[i].y - M.y) * (poly[i].y - M.y); };
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return d2(a) < d2(b); });
+    auto crossesLoop = [&](const std::vector<P2>& l, const P2& a, const P2& b) {
+      for (size_t i = 0; i < l.size(); ++i)
+        if (SegmentsCross(a, b, l[i], l[(i + 1) % l.size()], eps)) return true;
+      return false;
+    };
+    long chosen = -1;
+    for (size_t vi : order) {
+      const P2 V = poly[vi];
+      if (Same(V, M, tol) || crossesLoop(poly, M, V) || VertexOnSegment(poly, M, V, tol)) continue;
+      bool blocked = false;
+      for (size_t hj = hi; hj < holes.size() && !blocked; ++hj)
+        blocked = crossesLoop(holes[hj], M, V) || VertexOnSegment(holes[hj], M, V, tol);
+      if (blocked) continue;
+      // Nothing crosses the open bridge, so its midpoint tells on which side it runs.
+      const P2 mid{(M.x + V.x) / 2, (M.y + V.y) / 2};
+      if (!Inside(mid, poly)) continue;
+      for (size_t hj = hi; hj < holes.size() && !blocked; ++hj) blocked = Inside(mid, holes[hj]);
+      if (blocked) continue;
+      chosen = static_cast<long>(vi);
+      break;
+    }
+    if (chosen < 0) return false;
+    std::vector<P2> merged(poly.begin(), poly.begin() + chosen + 1);
+    for (size_t k = 0; k <= h.size(); ++k) merged.push_back(h[(m + k) % h.size()]);
+    merged.push_back(poly[static_cast<size_t>(chosen)]);
+    merged.insert(merged.end(), poly.begin() + chosen + 1, poly.end());
+    poly = std::move(merged);
+  }
+  // Ear clipping.
+  std::vector<size_t> idx(poly.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  std::vector<std::array<P2, 3>> tris;
+  size_t guard = 0;
+  while (idx.size() > 3 && guard < 4 * poly.size() * poly.size() + 16) {
+    bool clipped = false;
+    for (size_t i = 0; i < idx.size(); ++i, ++guard) {
+      size_t ia = idx[(i + idx.size() - 1) % idx.size()], ib = idx[i], ic = idx[(i + 1) % idx.size()];
+      const P2 &a = poly[ia], &b = poly[ib], &c = poly[ic];
+      double o = Orient(a, b, c);
+      if (std::fabs(o) <= eps) {  // degenerate corner: drop without a triangle
+        if (Same(a, c, tol) || ((b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y)) >= 0 || Same(a, b, tol) ||
+            Same(b, c, tol)) {
+          idx.erase(idx.begin() + static_cast<long>(i));
+          clipped = true;
+          break;
+        }
+        continue;
+      }
+      if (o < 0) continue;
+      bool ear = true;
+      for (size_t j : idx) {
+        if (j == ia || j == ib || j == ic) continue;
+        const P2& p = poly[j];
+        if (Same(p, a, tol) || Same(p, b, tol) || Same(p, c, tol)) continue;
+        if (InTriangle(p, a, b, c, eps)) {
+          ear = false;
+          break;
+        }
+      }
+      if (!ear) continue;
+      tris.push_back({a, b, c});
+      idx.erase(idx.begin() + static_cast<long>(i));
+      clipped = true;
+      break;
+    }
+    if (!clipped) return false;
+  }
+  if (idx.size() == 3 && Orient(poly[idx[0]], poly[idx[1]], poly[idx[2]]) > eps)
+    tris.push_back({poly[idx[0]], poly[idx[1]], poly[idx[2]]});
+  for (const auto& t : tris) {
+    std::array<DPoint3d, 3> w;
+    for (int k = 0; k < 3; ++k) w[k] = toWorld.Multiply(DPoint3d{t[k].x, t[k].y, plane});
+    out.push_back(w);
+  }
+  return true;
+}
+
+bool FaceMassProps(const std::vector<Face>& faces, MassProps& out, double tol) {
+  out = {};
+  if (faces.empty()) return false;
+  const DPoint3d o = faces[0].outer.empty() ? DPoint3d{} : faces[0].outer[0];
+  double vol = 0, area = 0;
+  DVec3d vm{}, am{};
+  std::vector<std::array<DPoint3d, 3>> tris;
+  for (const Face& f : faces) {
+    tris.clear();
+    if (!Triangulate(f, tris, tol)) continue;  // degenerate faces add nothing
+    for (const auto& t : tris) {
+      DVec3d a = Sub(t[0], o), b = Sub(t[1], o), c = Sub(t[2], o);
+      double v = Dot(a, Cross(b, c)) / 6.0;
+      vol += v;
+      vm = {vm.x + v * (a.x + b.x + c.x) / 4, vm.y + v * (a.y + b.y + c.y) / 4, vm.z + v * (a.z + b.z + c.z) / 4};
+      double s = Cross(Sub(t[1], t[0]), Sub(t[2], t[0])).Magnitude() / 2;
+      area += s;
+      am = {am.x + s * (a.x + b.x + c.x) / 3, am.y + s * (a.y + b.y + c.y) / 3, am.z + s * (a.z + b.z + c.z) / 3};
+    }
+  }
+  out.volume = vol;
+  out.area = area;
+  if (std::fabs(vol) > 0) out.volumeCentroid = Add(o, Scale(vm, 1 / vol));
+  if (area > 0) out.areaCentroid = Add(o, Scale(am, 1 / area));
+  return area > 0;
+}
+
+double SignedVolume(const std::vector<Face>& faces, const DPoint3d& centre) {
+  double v = 0;
+  for (const Face& f : faces) {
+    if (f.outer.empty()) continue;
+    DVec3d a = FaceAreaVector(f);
+    v += Dot(Sub(f.outer[0], centre), a) / 3.0;
+  }
+  return v;
+}
+
+bool Prism(const Face& profile, const DVec3d& v, std::vector<Face>& out) {
+  DVec3d n = AreaVector(profile.outer);
+  if (n.Magnitude() == 0 || std::fabs(Dot(n, v)) <= 1e-12 * n.Magnitude() * v.Magnitude()) return false;
+  auto ccw = [&](Loop l, bool wantCcw) {
+    if ((Dot(AreaVector(l), v) > 0) != wantCcw) std::reverse(l.begin(), l.end());
+    return l;
+  };
+  Loop o = ccw(profile.outer, true);
+  std::vector<Loop> hs;
+  for (const auto& h : profile.holes)
+    if (h.size() >= 3) hs.push_back(ccw(h, false));
+  auto moved = [&](const Loop& l) {
+    Loop r;
+    for (const auto& p : l) r.push_back(Add(p, v));
+    return r;
+  };
+  Face bottom, top;
+  bottom.outer.assign(o.rbegin(), o.rend());
+  top.outer = moved(o);
+  for (const auto& h : hs) {
+    bottom.holes.emplace_back(h.rbegin(), h.rend());
+    top.holes.push_back(moved(h));
+  }
+  out.push_back(bottom);
+  out.push_back(top);
+  auto sides = [&](const Loop& l) {
+    for (size_t i = 0; i < l.size(); ++i) {
+      const DPoint3d& a = l[i];
+      const DPoint3d& b = l[(i + 1) % l.size()];
+      out.push_back(Face{{a, b, Add(b, v), Add(a, v)}, {}, 0});
+    }
+  };
+  sides(o);
+  for (const auto& h : hs) sides(h);
+  return true;
+}
+
+std::vector<Face> BoxFaces(const DRange3d& r) {
+  std::vector<Face> out;
+  Face base{{{r.low.x, r.low.y, r.low.z}, {r.high.x, r.low.y, r.low.z}, {r.high.x, r.high.y, r.low.z},
+             {r.low.x, r.high.y, r.low.z}},
+            {},
+            0};
+  Prism(base, DVec3d{0, 0, r.high.z - r.low.z}, out);
+  return out;
+}
+
+int Parity2d(double x, double y, const Loop& l, double tol) {
+  bool in = false;
+  const size_t k = l.size();
+  for (size_t i = 0, j = k - 1; i < k; j = i++) {
+    const DPoint3d &a = l[i], &b = l[j];
+    double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    double px = a.x + t * dx - x, py = a.y + t * dy - y;
+    if (px * px + py * py <= tol * tol) return 0;
+    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) in = !in;
+  }
+  return in ? 1 : -1;
+}
+
+}  // namespace hsa::geom

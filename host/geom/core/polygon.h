@@ -1,0 +1,65 @@
+#pragma once
+// Own polygon geometry of the kernel: loops, planar faces with holes, triangulation, polyhedral
+// mass properties and prisms. No third-party headers.
+#include <hsa/geomtypes.h>
+
+#include <array>
+#include <vector>
+
+namespace hsa::geom {
+
+using Loop = std::vector<DPoint3d>;
+
+struct Face {
+  Loop outer;
+  std::vector<Loop> holes;
+  int type = 0;  // polygon type number (49-56 slab faces), 0 = none
+};
+
+inline DVec3d Sub(const DPoint3d& a, const DPoint3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline DPoint3d Add(const DPoint3d& a, const DVec3d& v) { return {a.x + v.x, a.y + v.y, a.z + v.z}; }
+inline DVec3d Scale(const DVec3d& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
+inline double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline DVec3d Cross(const DVec3d& a, const DVec3d& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Newell area vector: direction = normal (counter-clockwise seen from its tip), length = area.
+DVec3d AreaVector(const Loop& loop);
+// Area vector of a face: outer minus holes (hole orientation ignored).
+DVec3d FaceAreaVector(const Face& f);
+// Unit normal of the face's outer loop; zero vector when degenerate.
+DVec3d FaceNormal(const Face& f);
+DRange3d LoopRange(const Loop& loop);
+double LoopLength(const Loop& loop, bool closed);
+
+// Drops repeated points (within tol) and points on the line of their neighbours (closed loop).
+Loop CleanLoop(const Loop& loop, double tol);
+
+// Right-handed frame with z along n, x the projection of world x (world y when n is along x).
+Transform PlaneFrame(const DPoint3d& origin, const DVec3d& n);
+
+// Ear clipping with holes bridged to the outer loop; triangles keep the face's orientation.
+// False when the face is degenerate or the clipping does not finish.
+bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, double tol);
+
+// Polyhedral mass properties: closed oriented faces -> volume and volume centroid; area always.
+struct MassProps {
+  double volume = 0, area = 0;
+  DPoint3d volumeCentroid, areaCentroid;
+};
+bool FaceMassProps(const std::vector<Face>& faces, MassProps& out, double tol);
+
+// Signed volume of the faces seen from `centre` (sum of pyramids).
+double SignedVolume(const std::vector<Face>& faces, const DPoint3d& centre);
+
+// Prism of a planar profile (outer with holes) swept by `v`: bottom, top and side faces oriented
+// outward. False for a degenerate profile or a sweep in the profile's plane.
+bool Prism(const Face& profile, const DVec3d& v, std::vector<Face>& out);
+// Axis-aligned box faces, outward.
+std::vector<Face> BoxFaces(const DRange3d& r);
+
+// Point in polygon in the plane frame (x, y only): < 0 outside, 0 on the boundary, > 0 inside.
+int Parity2d(double x, double y, const Loop& loop2d, double tol);
+
+}  // namespace hsa::geom

@@ -1,0 +1,47 @@
+#pragma once
+// Bodies of framework form recipes, computed from their parameters (kept in a per-recipe cache
+// keyed by the parameters, so a changed recipe is recomputed and an unchanged one is not).
+#include <hsa/framework/types.h>
+#include <hsa/geom/brep.h>
+
+// The body with (features, holes of the base outline, clip planes); (0, 0, 0) the base.
+HSA_HOST_API StatusInt hsaVNFormRecipe_getBrepList(const vnformrecipe* r, vnbreplist** out, int features = 1,
+                                                   int holes = 1, int clip = 1);
+HSA_HOST_API StatusInt hsaVNFormRecipeList_getBrepList(const vnformrecipelist* list, vnbreplist** out,
+                                                       int features = 1, int holes = 1, int clip = 1);
+// Base sheet (the outline the body is swept from).
+HSA_HOST_API StatusInt hsaVNFormRecipe_generateBaseBrep(const vnformrecipe* r, vnbreplist** out);
+HSA_HOST_API StatusInt hsaVNFormRecipe_getRange(const vnformrecipe* r, DRange3d* range);
+HSA_HOST_API StatusInt hsaVNFormRecipeList_getRange(const vnformrecipelist* list, DRange3d* range);
+// Regenerates the body from the parameters; HSA_ERROR when none can be made (zero thickness or
+// height, a degenerate outline, a feature removing everything).
+HSA_HOST_API StatusInt hsaVNFormRecipe_synchronize(vnformrecipe* r);
+HSA_HOST_API bool hsaVNFormRecipe_rayTestFaces(const vnformrecipe* r, const DPoint3d* origin, const DVec3d* direction,
+                                               int* hits = nullptr);
+// All leaves (layers) of a compound form.
+HSA_HOST_API StatusInt hsaVNCompoundForm_getBrepList(const vncompoundform* cf, vnbreplist** out, int features = 1,
+                                                     int holes = 1, int clip = 1);
+
+namespace hsa::geom {
+// Bodies in the cache and the cache's hit count (for benchmarks).
+HSA_HOST_API size_t BodyCacheSize();
+HSA_HOST_API size_t BodyCacheHits();
+}  // namespace hsa::geom
+
+// Frame bodies: the lining as two jambs and a head (liningThickness), a door's leaf
+// (leafThickness, centred in the depth), a window's glazing sheet at mid-depth; in the frame's
+// local coordinates. `leftover` (3D elements that gave no body) is always null here.
+HSA_HOST_API StatusInt hsaVNFrame_getBrepList3(const vnframe* f, int, int, int, int, vnbreplist** out,
+                                               KCElementDescr** leftover);
+
+// Joint codes of two walls from their axes (the first layer's base line) and total thickness:
+// an axis end meets the other wall within half its thickness plus the tolerance. 0/1 related
+// start on the relating path (from its left / right), 2/3 related end on it, 4/5 relating start
+// on the related path, 6/7 relating end on it, 8-11 start-start, start-end, end-start, end-end
+// (13-16 when a record's corner is "butt"), 12 crossing, 17 none, -1 not qualifiable (layers
+// that are not linear). `codes` gets up to `count` codes, 17 for the rest.
+HSA_HOST_API StatusInt hsaVNCompoundForm_qualifyRelationship(const vncompoundform* related,
+                                                             const vncompoundform* relating, int* code);
+HSA_HOST_API StatusInt hsaVNCompoundForm_qualifyRelationships(const vncompoundform* related,
+                                                              const vncompoundform* relating, int* codes, int count,
+                                                              int = 0);

@@ -1,0 +1,825 @@
+// B-rep lists, B-reps: construction, queries, booleans, clash and ray tests.
+#include <hsa/framework/types.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <tuple>
+
+#include "geom/occt/kernel.h"
+#include "geom/src/brepimpl.h"
+#include "geom/src/clip2d.h"
+
+using namespace hsa::geom;
+
+namespace hsa::geom {
+
+double Tolerance(const DRange3d& a, const DRange3d& b) {
+  double d = std::max(a.IsEmpty() ? 0 : a.DiagonalDistance(), b.IsEmpty() ? 0 : b.DiagonalDistance());
+  return std::max(1e-6 * d, 1e-9);
+}
+
+DRange3d BrepRange(const vnbrep& b) {
+  DRange3d r = DRange3d::Empty();
+  for (const Face& f : b.faces) r.Extend(LoopRange(f.outer));
+  for (const Loop& w : b.wires) r.Extend(LoopRange(w));
+  return r;
+}
+
+DRange3d ListRange(const vnbreplist& l) {
+  DRange3d r = DRange3d::Empty();
+  for (const auto& b : l.breps) r.Extend(BrepRange(*b));
+  return r;
+}
+
+vnbreplist* NewList() { return new vnbreplist; }
+
+
+
+std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces) {
+  auto b = std::make_unique<vnbrep>();
+  b->type = 1;
+  b->faces = std::move(faces);
+  return b;
+}
+
+}  // namespace hsa::geom
+
+namespace {
+
+using Key = std::tuple<long long, long long, long long>;
+
+Key Quantize(const DPoint3d& p, double tol) {
+  return {std::llround(p.x / tol), std::llround(p.y / tol), std::llround(p.z / tol)};
+}
+
+// Faces forming a closed, consistently oriented surface: every directed edge met once by its reverse.
+bool IsClosedOriented(const std::vector<Face>& faces, double tol) {
+  std::map<std::pair<Key, Key>, int> edges;
+  auto addLoop = [&](const Loop& l) {
+    for (size_t i = 0; i < l.size(); ++i) ++edges[{Quantize(l[i], tol), Quantize(l[(i + 1) % l.size()], tol)}];
+  };
+  for (const Face& f : faces) {
+    addLoop(CleanLoop(f.outer, tol));
+    for (const auto& h : f.holes) addLoop(CleanLoop(h, tol));
+  }
+  if (edges.empty()) return false;
+  for (const auto& [e, n] : edges) {
+    if (n != 1) return false;
+    auto it = edges.find({e.second, e.first});
+    if (it == edges.end() || it->second != 1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Groups of faces connected through shared vertices, in face order of their first member.
+namespace hsa::geom {
+std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, double tol) {
+  std::vector<size_t> parent(faces.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  auto find = [&](size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  std::map<Key, size_t> owner;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    auto visit = [&](const Loop& l) {
+      for (const auto& p : l) {
+        auto [it, fresh] = owner.emplace(Quantize(p, tol), i);
+        if (!fresh) parent[find(i)] = find(it->second);
+      }
+    };
+    visit(faces[i].outer);
+    for (const auto& h : faces[i].holes) visit(h);
+  }
+  std::map<size_t, size_t> slot;
+  std::vector<std::vector<size_t>> out;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    auto [it, fresh] = slot.emplace(find(i), out.size());
+    if (fresh) out.emplace_back();
+    out[it->second].push_back(i);
+  }
+  return out;
+}
+
+}  // namespace hsa::geom
+
+namespace {
+
+DPoint3d LowestVertex(const vnbrep& b) {
+  DPoint3d best{1e300, 1e300, 1e300};
+  auto less = [](const DPoint3d& a, const DPoint3d& c) { return std::tie(a.x, a.y, a.z) < std::tie(c.x, c.y, c.z); };
+  for (const Face& f : b.faces)
+    for (const auto& p : f.outer)
+      if (less(p, best)) best = p;
+  for (const Loop& w : b.wires)
+    for (const auto& p : w)
+      if (less(p, best)) best = p;
+  return best;
+}
+
+occt::Operand OperandOf(const vnbreplist& l) {
+  occt::Operand o;
+  for (const auto& b : l.breps)
+    if (b->type == 1) o.push_back(occt::Solid{false, b->faces, {}, {}, {}});
+  return o;
+}
+
+int CommonType(const vnbreplist* l) {
+  if (!l || l->breps.empty()) return 0;
+  int t = l->breps[0]->type;
+  for (const auto& b : l->breps)
+    if (b->type != t) return 0;
+  return t;
+}
+
+// Common plane of all faces of the sheets of both lists.
+bool CommonPlane(const std::vector<const vnbreplist*>& lists, double tol, Transform& frame) {
+  bool have = false;
+  DVec3d n{};
+  DPoint3d o{};
+  for (const auto* l : lists)
+    for (const auto& b : l->breps)
+      for (const Face& f : b->faces) {
+        DVec3d fn = FaceNormal(f);
+        if (fn.Magnitude() == 0) return false;
+        if (!have) {
+          n = fn;
+          o = f.outer[0];
+          have = true;
+          continue;
+        }
+        if (Cross(n, fn).Magnitude() > 1e-7) return false;
+        for (const auto& p : f.outer)
+          if (std::fabs(Dot(Sub(p, o), n)) > tol) return false;
+      }
+  if (!have) return false;
+  frame = PlaneFrame(o, n);
+  return true;
+}
+
+std::vector<Face> AllFaces(const vnbreplist& l) {
+  std::vector<Face> out;
+  for (const auto& b : l.breps) out.insert(out.end(), b->faces.begin(), b->faces.end());
+  return out;
+}
+
+vnbreplist* SheetsOf(std::vector<Face> faces) {
+  auto* out = NewList();
+  for (auto& f : faces) {
+    auto b = std::make_unique<vnbrep>();
+    b->type = 2;
+    b->faces.push_back(std::move(f));
+    out->breps.push_back(std::move(b));
+  }
+  return out;
+}
+
+StatusInt BrepMass(const vnbrep& b, double& first, double& second, DPoint3d& c, double& weight) {
+  double tol = Tolerance(BrepRange(b));
+  if (b.type == 3) {
+    first = 0;
+    DVec3d m{};
+    for (const Loop& w : b.wires)
+      for (size_t i = 0; i + 1 < w.size(); ++i) {
+        double len = w[i].Distance(w[i + 1]);
+        first += len;
+        m = {m.x + len * (w[i].x + w[i + 1].x) / 2, m.y + len * (w[i].y + w[i + 1].y) / 2,
+             m.z + len * (w[i].z + w[i + 1].z) / 2};
+      }
+    second = 0;
+    c = first > 0 ? DPoint3d{m.x / first, m.y / first, m.z / first} : DPoint3d{};
+    weight = first;
+    return 0;
+  }
+  MassProps mp;
+  if (!FaceMassProps(b.faces, mp, tol)) return HSA_ERROR;
+  if (b.type == 1) {
+    first = mp.volume;
+    second = mp.area;
+    c = mp.volumeCentroid;
+    weight = mp.volume;
+  } else {
+    first = second = mp.area;
+    c = mp.areaCentroid;
+    weight = mp.area;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// --- construction ---
+
+StatusInt hsaVNBrepList_constructRectangle(vnbreplist** out, double w, double h) {
+  if (!out || !(w > 0) || !(h > 0)) return HSA_ERROR;
+  *out = SheetsOf({Face{{{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}}, {}, 0}});
+  return 0;
+}
+
+StatusInt hsaVNBrepList_constructSlab(vnbreplist** out, const DRange3d* r) {
+  if (!out || !r || r->IsEmpty() || r->high.x - r->low.x <= 0 || r->high.y - r->low.y <= 0 || r->high.z - r->low.z <= 0)
+    return HSA_ERROR;
+  *out = NewList();
+  (*out)->breps.push_back(SolidOf(BoxFaces(*r)));
+  return 0;
+}
+
+StatusInt hsaVNBrepList_constructFromPolyList(vnbreplist** out, vnpolylist** polys, int) {
+  if (!out || !polys || !*polys || (*polys)->polys.empty()) return HSA_ERROR;
+  std::vector<Face> faces;
+  for (auto& p : (*polys)->polys) faces.push_back(std::move(p.face));
+  delete *polys;
+  *polys = nullptr;
+  DRange3d r = DRange3d::Empty();
+  for (const Face& f : faces) r.Extend(LoopRange(f.outer));
+  const double tol = Tolerance(r);
+  auto* list = NewList();
+  if (IsClosedOriented(faces, tol)) {
+    if (SignedVolume(faces, r.low) < 0)
+      for (Face& f : faces) {
+        std::reverse(f.outer.begin(), f.outer.end());
+        for (auto& h : f.holes) std::reverse(h.begin(), h.end());
+      }
+    list->breps.push_back(SolidOf(std::move(faces)));
+  } else {
+    for (const auto& group : Components(faces, tol)) {
+      auto b = std::make_unique<vnbrep>();
+      b->type = 2;
+      for (size_t i : group) b->faces.push_back(faces[i]);
+      list->breps.push_back(std::move(b));
+    }
+  }
+  *out = list;
+  return 0;
+}
+
+StatusInt hsaVNBrepList_constructFromPolyListPlanar(vnbreplist** out, const vnpolylist* polys, double, double) {
+  if (!out || !polys || polys->polys.empty()) return HSA_ERROR;
+  std::vector<Face> faces;
+  DRange3d r = DRange3d::Empty();
+  for (const auto& p : polys->polys) {
+    faces.push_back(p.face);
+    r.Extend(LoopRange(p.face.outer));
+  }
+  vnbreplist tmp;
+  tmp.breps.push_back(std::make_unique<vnbrep>());
+  tmp.breps[0]->faces = faces;
+  Transform frame;
+  if (!CommonPlane({&tmp}, Tolerance(r), frame)) return HSA_ERROR;
+  std::vector<Face> res;
+  if (!Clip2d(faces, {}, 0, true, frame, Tolerance(r), res) || res.empty()) return HSA_ERROR;
+  *out = SheetsOf(std::move(res));
+  return 0;
+}
+
+StatusInt hsaVNBrepList_constructFromLineStringList(vnbreplist** out, const DPoint3d* points, int n) {
+  if (!out || !points || n < 2) return HSA_ERROR;
+  auto b = std::make_unique<vnbrep>();
+  b->type = 3;
+  b->wires.emplace_back(points, points + n);
+  *out = NewList();
+  (*out)->breps.push_back(std::move(b));
+  return 0;
+}
+
+// --- list handling ---
+
+int hsaVNBrepList_getCount(const vnbreplist* l) { return l ? static_cast<int>(l->breps.size()) : 0; }
+
+vnbrep* hsaVNBrepList_getBrep(vnbreplist* l, int i) {
+  if (!l || i < 0 || i >= static_cast<int>(l->breps.size())) return nullptr;
+  return l->breps[static_cast<size_t>(i)].get();
+}
+
+vnbrep* hsaVNBrepList_getNext(vnbreplist* l, vnbrep* b) {
+  if (!l || l->breps.empty()) return nullptr;
+  if (!b) return l->breps[0].get();
+  for (size_t i = 0; i + 1 < l->breps.size(); ++i)
+    if (l->breps[i].get() == b) return l->breps[i + 1].get();
+  return nullptr;
+}
+
+int hsaVNBrepList_getFaceCount(const vnbreplist* l) {
+  int n = 0;
+  if (l)
+    for (const auto& b : l->breps) n += static_cast<int>(b->faces.size());
+  return n;
+}
+
+StatusInt hsaVNBrepList_append(vnbreplist* l, vnbreplist** other) {
+  if (!l || !other || !*other || l == *other) return HSA_ERROR;
+  for (auto& b : (*other)->breps) l->breps.push_back(std::move(b));
+  delete *other;
+  *other = nullptr;
+  return 0;
+}
+
+void hsaVNBrepList_free(vnbreplist** l) {
+  if (!l) return;
+  delete *l;
+  *l = nullptr;
+}
+
+StatusInt hsaVNBrepList_duplicate(vnbreplist** out, const vnbreplist* l) {
+  if (!out || !l) return HSA_ERROR;
+  auto* d = NewList();
+  for (const auto& b : l->breps) d->breps.push_back(std::make_unique<vnbrep>(*b));
+  *out = d;
+  return 0;
+}
+
+StatusInt hsaVNBrepList_transform(vnbreplist* l, const Transform* t) {
+  if (!l || !t) return HSA_ERROR;
+  const bool mirror = t->Determinant() < 0;
+  auto apply = [&](Loop& loop) {
+    for (auto& p : loop) p = t->Multiply(p);
+    if (mirror) std::reverse(loop.begin(), loop.end());  // faces keep pointing outward
+  };
+  for (auto& b : l->breps) {
+    for (Face& f : b->faces) {
+      apply(f.outer);
+      for (auto& h : f.holes) apply(h);
+    }
+    for (auto& w : b->wires)
+      for (auto& p : w) p = t->Multiply(p);
+    if (b->hasPlacement) b->placement = *t * b->placement;
+  }
+  return 0;
+}
+
+int hsaVNBrepList_getType(const vnbreplist* l) { return CommonType(l); }
+
+StatusInt hsaVNBrepList_stripBrepsByType(vnbreplist* l, int type) {
+  if (!l) return HSA_ERROR;
+  std::erase_if(l->breps, [&](const auto& b) { return b->type == type; });
+  return 0;
+}
+
+StatusInt hsaVNBrepList_splitByType(const vnbreplist* l, vnbreplist** solids, vnbreplist** sheets,
+                                    vnbreplist** wires) {
+  if (!l) return HSA_ERROR;
+  vnbreplist* parts[3] = {NewList(), NewList(), NewList()};
+  for (const auto& b : l->breps) parts[b->type - 1]->breps.push_back(std::make_unique<vnbrep>(*b));
+  vnbreplist** outs[3] = {solids, sheets, wires};
+  for (int i = 0; i < 3; ++i) {
+    if (outs[i]) *outs[i] = parts[i];
+    else delete parts[i];
+  }
+  return 0;
+}
+
+StatusInt hsaVNBrepList_isFacetted(const vnbreplist* l, bool* facetted) {
+  if (!l || !facetted) return HSA_ERROR;
+  *facetted = true;  // every B-rep of this host is polygonal
+  return 0;
+}
+
+// --- queries ---
+
+StatusInt hsaVNBrepList_getRange(const vnbreplist* l, DRange3d* r) {
+  if (!l || !r) return HSA_ERROR;
+  DRange3d x = ListRange(*l);
+  if (x.IsEmpty()) return HSA_ERROR;
+  *r = x;
+  return 0;
+}
+
+StatusInt hsaVNBrepList_getRangeTighter(const vnbreplist* l, DRange3d* r) { return hsaVNBrepList_getRange(l, r); }
+
+StatusInt hsaVNBrepList_getMassProperties(const vnbreplist* l, double* first, double* second, DPoint3d* centroid) {
+  int type = CommonType(l);
+  if (type == 0) return HSA_ERROR;
+  double f = 0, s = 0, w = 0;
+  DVec3d m{};
+  for (const auto& b : l->breps) {
+    double bf, bs, bw;
+    DPoint3d c;
+    if (BrepMass(*b, bf, bs, c, bw) != 0) return HSA_ERROR;
+    f += bf;
+    s += bs;
+    w += bw;
+    m = {m.x + bw * c.x, m.y + bw * c.y, m.z + bw * c.z};
+  }
+  if (first) *first = f;
+  if (second) *second = s;
+  if (centroid) *centroid = w != 0 ? DPoint3d{m.x / w, m.y / w, m.z / w} : DPoint3d{};
+  return 0;
+}
+
+StatusInt hsaVNBrepList_sheetGetMassProperties(const vnbreplist* l, double* perimeter, double* area,
+                                               DPoint3d* centroid) {
+  if (CommonType(l) != 2) return HSA_ERROR;
+  double per = 0;
+  for (const auto& b : l->breps)
+    for (const Face& f : b->faces) {
+      per += LoopLength(f.outer, true);
+      for (const auto& h : f.holes) per += LoopLength(h, true);
+    }
+  double a = 0;
+  if (hsaVNBrepList_getMassProperties(l, &a, nullptr, centroid) != 0) return HSA_ERROR;
+  if (perimeter) *perimeter = per;
+  if (area) *area = a;
+  return 0;
+}
+
+bool hsaVNBrepList_haveEqualMassProps(const vnbreplist* a, const vnbreplist* b) {
+  double a1, a2, b1, b2;
+  DPoint3d ac, bc;
+  if (!a || !b || hsaVNBrepList_getMassProperties(a, &a1, &a2, &ac) != 0 ||
+      hsaVNBrepList_getMassProperties(b, &b1, &b2, &bc) != 0)
+    return false;
+  double tol = Tolerance(ListRange(*a), ListRange(*b));
+  double scale = std::max(ListRange(*a).DiagonalDistance(), 1.0);
+  // Volume and area compared relative to the body's size.
+  return std::fabs(a1 - b1) <= tol * scale * scale && std::fabs(a2 - b2) <= tol * scale && ac.Distance(bc) <= tol;
+}
+
+StatusInt hsaVNBrepList_getPolyList(const vnbreplist* l, vnpolylist** out, int mode) {
+  if (!l || !out) return HSA_ERROR;
+  auto* pl = new vnpolylist;
+  for (const auto& b : l->breps) {
+    double tol = Tolerance(BrepRange(*b));
+    for (const Face& f : b->faces) {
+      if (mode == 1) {
+        std::vector<std::array<DPoint3d, 3>> tris;
+        if (!Triangulate(f, tris, tol)) continue;
+        for (const auto& t : tris)
+          pl->polys.push_back(vnpoly{Face{{t[0], t[1], t[2]}, {}, f.type}, b->colour, b->style, b->weight, b->level});
+      } else {
+        pl->polys.push_back(vnpoly{f, b->colour, b->style, b->weight, b->level});
+      }
+    }
+  }
+  *out = pl;
+  return 0;
+}
+
+StatusInt hsaVNBrepList_getVertexLocations(const vnbreplist* l, DPoint3d** points, int* n) {
+  if (!l || !points || !n) return HSA_ERROR;
+  double tol = Tolerance(ListRange(*l));
+  std::map<Key, DPoint3d> seen;
+  std::vector<DPoint3d> pts;
+  auto add = [&](const Loop& loop) {
+    for (const auto& p : loop)
+      if (seen.emplace(Quantize(p, tol), p).second) pts.push_back(p);
+  };
+  for (const auto& b : l->breps) {
+    for (const Face& f : b->faces) {
+      add(f.outer);
+      for (const auto& h : f.holes) add(h);
+    }
+    for (const auto& w : b->wires) add(w);
+  }
+  *points = static_cast<DPoint3d*>(std::malloc(std::max<size_t>(1, pts.size()) * sizeof(DPoint3d)));
+  if (!*points) return HSA_ERROR;
+  if (!pts.empty()) std::memcpy(*points, pts.data(), pts.size() * sizeof(DPoint3d));
+  *n = static_cast<int>(pts.size());
+  return 0;
+}
+
+StatusInt hsaVNBrepList_getLumps(const vnbreplist* l, vnbreplist** out) {
+  if (!l || !out) return HSA_ERROR;
+  std::vector<std::unique_ptr<vnbrep>> lumps;
+  for (const auto& b : l->breps) {
+    if (b->type == 3) {
+      for (const auto& w : b->wires) {
+        auto x = std::make_unique<vnbrep>(*b);
+        x->wires = {w};
+        lumps.push_back(std::move(x));
+      }
+      continue;
+    }
+    for (const auto& group : Components(b->faces, Tolerance(BrepRange(*b)))) {
+      auto x = std::make_unique<vnbrep>(*b);
+      x->faces.clear();
+      for (size_t i : group) x->faces.push_back(b->faces[i]);
+      lumps.push_back(std::move(x));
+    }
+  }
+  std::stable_sort(lumps.begin(), lumps.end(), [](const auto& a, const auto& c) {
+    DPoint3d p = LowestVertex(*a), q = LowestVertex(*c);
+    return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z);
+  });
+  auto* res = NewList();
+  res->breps = std::move(lumps);
+  *out = res;
+  return 0;
+}
+
+// --- booleans, clash and ray tests, sweeps ---
+
+StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op) {
+  if (!out || !a || !b || op < 0 || op > 2) return HSA_ERROR;
+  if (CommonType(a) != 2 || CommonType(b) != 2) return HSA_ERROR;
+  double tol = Tolerance(ListRange(*a), ListRange(*b));
+  Transform frame;
+  if (!CommonPlane({a, b}, tol, frame)) return HSA_ERROR;  // non-coplanar sheets: not available
+  std::vector<Face> res;
+  if (!Clip2d(AllFaces(*a), AllFaces(*b), op, false, frame, tol, res)) return HSA_ERROR;
+  *out = SheetsOf(std::move(res));
+  return 0;
+}
+
+StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op, int, int, int,
+                                int) {
+  if (!out || !a || !b || op < 0 || op > 2) return HSA_ERROR;
+  if (a->breps.empty() || b->breps.empty()) {
+    // An empty operand: union and difference keep the other side, intersection is empty.
+    if (op == 1) {
+      *out = NewList();
+      return 0;
+    }
+    return hsaVNBrepList_duplicate(out, a->breps.empty() && op == 0 ? b : a);
+  }
+  int ta = CommonType(a), tb = CommonType(b);
+  if (ta == 2 && tb == 2) return hsaVNBrepList_sheetBoolean(out, a, b, op);
+  if (ta != 1 || tb != 1) return HSA_ERROR;
+  double tol = Tolerance(ListRange(*a), ListRange(*b));
+  occt::Polyhedra res;
+  if (occt::Evaluate(OperandOf(*a), {occt::Step{op, OperandOf(*b)}}, tol, res) != 0) return HSA_ERROR;
+  auto* l = NewList();
+  for (auto& faces : res) {
+    auto s = SolidOf(std::move(faces));
+    const vnbrep& src = *a->breps[0];
+    s->colour = src.colour, s->style = src.style, s->weight = src.weight, s->level = src.level;
+    l->breps.push_back(std::move(s));
+  }
+  *out = l;
+  return 0;
+}
+
+StatusInt hsaVNBrepList_clashes(const vnbreplist* a, const vnbreplist* b, bool* clash) {
+  if (!a || !b || !clash) return HSA_ERROR;
+  *clash = false;
+  if (a->breps.empty() || b->breps.empty()) return 0;
+  int ta = CommonType(a), tb = CommonType(b);
+  if (ta != tb || (ta != 1 && ta != 2)) return HSA_ERROR;
+  DRange3d ra = ListRange(*a), rb = ListRange(*b);
+  double tol = Tolerance(ra, rb);
+  // Ranges first: overlaps thinner than the tolerance are touching.
+  if (ra.low.x > rb.high.x - tol || rb.low.x > ra.high.x - tol || ra.low.y > rb.high.y - tol ||
+      rb.low.y > ra.high.y - tol || (ta == 1 && (ra.low.z > rb.high.z - tol || rb.low.z > ra.high.z - tol)))
+    return 0;
+  if (ta == 2) {
+    Transform frame;
+    if (!CommonPlane({a, b}, tol, frame)) return 0;
+    std::vector<Face> res;
+    if (!Clip2d(AllFaces(*a), AllFaces(*b), 1, false, frame, tol, res)) return HSA_ERROR;
+    double area = 0;
+    for (const Face& f : res) area += FaceAreaVector(f).Magnitude();
+    *clash = area > tol * tol;
+    return 0;
+  }
+  double v = 0;
+  if (occt::CommonVolume(OperandOf(*a), OperandOf(*b), tol, v) != 0) return HSA_ERROR;
+  *clash = v > tol * tol * tol;
+  return 0;
+}
+
+bool hsaVNBrepList_rayTestFaces(const vnbreplist* l, const DPoint3d* origin, const DVec3d* dir, int* hits,
+                                double* nearest) {
+  if (hits) *hits = 0;
+  if (!l || !origin || !dir || dir->Magnitude() == 0) return false;
+  DVec3d d = *dir;
+  d.Normalize();
+  const double tol = Tolerance(ListRange(*l));
+  int count = 0;
+  double best = 1e300;
+  for (const auto& b : l->breps)
+    for (const Face& f : b->faces) {
+      std::vector<std::array<DPoint3d, 3>> tris;
+      if (!Triangulate(f, tris, tol)) continue;
+      for (const auto& t : tris) {  // Moller-Trumbore
+        DVec3d e1 = Sub(t[1], t[0]), e2 = Sub(t[2], t[0]);
+        DVec3d p = Cross(d, e2);
+        double det = Dot(e1, p);
+        if (std::fabs(det) < 1e-300) continue;
+        DVec3d s = Sub(*origin, t[0]);
+        double u = Dot(s, p) / det;
+        if (u < 0 || u > 1) continue;
+        DVec3d q = Cross(s, e1);
+        double v = Dot(d, q) / det;
+        if (v < 0 || u + v > 1) continue;
+        double dist = Dot(e2, q) / det;
+        if (dist > tol) {
+          ++count;
+          best = std::min(best, dist);
+          break;  // one hit per face
+        }
+      }
+    }
+  if (hits) *hits = count;
+  if (nearest && count) *nearest = best;
+  return count > 0;
+}
+
+StatusInt hsaVNBrepList_sweepByVector(vnbreplist** out, const vnbreplist* sheets, const DVec3d* v, bool) {
+  if (!out || !sheets || !v || CommonType(sheets) != 2) return HSA_ERROR;
+  auto* l = NewList();
+  for (const auto& b : sheets->breps)
+    for (const Face& f : b->faces) {
+      std::vector<Face> faces;
+      if (!Prism(f, *v, faces)) {
+        delete l;
+        return HSA_ERROR;
+      }
+      l->breps.push_back(SolidOf(std::move(faces)));
+    }
+  *out = l;
+  return 0;
+}
+
+// --- single B-reps ---
+
+int hsaVNBrep_getType(const vnbrep* b) { return b ? b->type : 0; }
+int hsaVNBrep_getImplementation(const vnbrep* b) { return b ? 2 : 0; }
+bool hsaVNBrep_isFacetted(const vnbrep* b) { return b != nullptr; }
+int hsaVNBrep_getFaceCount(const vnbrep* b) { return b ? static_cast<int>(b->faces.size()) : 0; }
+
+StatusInt hsaVNBrep_duplicate(vnbreplist** out, const vnbrep* b) {
+  if (!out || !b) return HSA_ERROR;
+  *out = NewList();
+  (*out)->breps.push_back(std::make_unique<vnbrep>(*b));
+  return 0;
+}
+
+StatusInt hsaVNBrep_getRange(const vnbrep* b, DRange3d* r) {
+  if (!b || !r) return HSA_ERROR;
+  DRange3d x = BrepRange(*b);
+  if (x.IsEmpty()) return HSA_ERROR;
+  *r = x;
+  return 0;
+}
+
+StatusInt hsaVNBrep_getMassProperties(const vnbrep* b, double* first, double* second, DPoint3d* centroid) {
+  if (!b) return HSA_ERROR;
+  double f, s, w;
+  DPoint3d c;
+  if (BrepMass(*b, f, s, c, w) != 0) return HSA_ERROR;
+  if (first) *first = f;
+  if (second) *second = s;
+  if (centroid) *centroid = c;
+  return 0;
+}
+
+StatusInt hsaVNBrep_getPolyList(const vnbrep* b, vnpolylist** out, int) {
+  if (!b || !out) return HSA_ERROR;
+  auto* pl = new vnpolylist;
+  for (const Face& f : b->faces) pl->polys.push_back(vnpoly{f, b->colour, b->style, b->weight, b->level});
+  *out = pl;
+  return 0;
+}
+
+StatusInt hsaVNBrep_getTransform(const vnbrep* b, Transform* t) {
+  if (!b || !t) return HSA_ERROR;
+  *t = b->hasPlacement ? b->placement : Transform::Identity();
+  return 0;
+}
+
+StatusInt hsaVNBrep_getSymbology(const vnbrep* b, int* colour, int* style, int* weight, uint32_t* level) {
+  if (!b) return HSA_ERROR;
+  if (colour) *colour = b->colour;
+  if (style) *style = b->style;
+  if (weight) *weight = b->weight;
+  if (level) *level = b->level;
+  return 0;
+}
+
+StatusInt hsaVNBrep_setSymbology(vnbrep* b, int colour, int style, int weight, uint32_t level) {
+  if (!b) return HSA_ERROR;
+  b->colour = colour, b->style = style, b->weight = weight, b->level = level;
+  return 0;
+}
+
+StatusInt hsaVNBrep_setUserData2(vnbrep* b, uint64_t data) {
+  if (!b) return HSA_ERROR;
+  b->userData = data;
+  return 0;
+}
+
+uint64_t hsaVNBrep_getUserData2(const vnbrep* b) { return b ? b->userData : 0; }
+
+bool hsaVNBrep_isRectangle(const vnbrep* b, double tol, double* x, double* y, Transform* t) {
+  if (!b || b->faces.size() != 1 || !b->faces[0].holes.empty()) return false;
+  Loop l = CleanLoop(b->faces[0].outer, tol);
+  if (l.size() != 4) return false;
+  DVec3d n = AreaVector(l);
+  if (n.Normalize() == 0) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    DVec3d e1 = Sub(l[(i + 1) % 4], l[i]), e2 = Sub(l[(i + 2) % 4], l[(i + 1) % 4]);
+    if (std::fabs(Dot(e1, e2)) > tol * std::max(e1.Magnitude(), e2.Magnitude())) return false;
+  }
+  DVec3d ex = Sub(l[1], l[0]), ey = Sub(l[3], l[0]);
+  if (x) *x = ex.Magnitude();
+  if (y) *y = ey.Magnitude();
+  if (t) {
+    ex.Normalize();
+    DVec3d yy = Cross(n, ex);
+    t->InitFromOriginAndVectors(l[0], ex, yy, n);
+  }
+  return true;
+}
+
+// --- sewing, thickening, comparisons ---
+
+StatusInt hsaVNBrepList_upgradeToBody(vnbreplist* l) {
+  if (!l) return HSA_ERROR;
+  std::vector<Face> faces;
+  std::vector<std::unique_ptr<vnbrep>> others;
+  for (auto& b : l->breps) {
+    if (b->type == 2) faces.insert(faces.end(), b->faces.begin(), b->faces.end());
+    else others.push_back(std::move(b));
+  }
+  if (faces.empty()) {
+    l->breps = std::move(others);
+    return 0;
+  }
+  DRange3d r = DRange3d::Empty();
+  for (const Face& f : faces) r.Extend(LoopRange(f.outer));
+  const double tol = Tolerance(r);
+  for (const auto& group : Components(faces, tol)) {
+    std::vector<Face> g;
+    for (size_t i : group) g.push_back(faces[i]);
+    auto b = std::make_unique<vnbrep>();
+    b->type = IsClosedOriented(g, tol) ? 1 : 2;
+    if (b->type == 1 && SignedVolume(g, r.low) < 0)
+      for (Face& f : g) {
+        std::reverse(f.outer.begin(), f.outer.end());
+        for (auto& h : f.holes) std::reverse(h.begin(), h.end());
+      }
+    b->faces = std::move(g);
+    others.push_back(std::move(b));
+  }
+  l->breps = std::move(others);
+  return 0;
+}
+
+StatusInt hsaVNBrepList_sheetOffsetUniform(vnbreplist** out, const vnbreplist* sheets, double thickness) {
+  if (!out || !sheets || CommonType(sheets) != 2 || !(thickness > 0)) return HSA_ERROR;
+  auto l = std::make_unique<vnbreplist>();
+  for (const auto& b : sheets->breps)
+    for (const Face& f : b->faces) {
+      std::vector<Face> faces;
+      if (!Prism(f, Scale(FaceNormal(f), thickness), faces)) return HSA_ERROR;
+      auto s = SolidOf(std::move(faces));
+      s->colour = b->colour, s->style = b->style, s->weight = b->weight, s->level = b->level;
+      l->breps.push_back(std::move(s));
+    }
+  *out = l.release();
+  return 0;
+}
+
+bool hsaVNBrepList_haveEqualVertexLocations(const vnbreplist* a, const vnbreplist* b, double tolerance) {
+  DPoint3d *pa = nullptr, *pb = nullptr;
+  int na = 0, nb = 0;
+  if (hsaVNBrepList_getVertexLocations(a, &pa, &na) != 0) return false;
+  if (hsaVNBrepList_getVertexLocations(b, &pb, &nb) != 0) {
+    std::free(pa);
+    return false;
+  }
+  // Every vertex of each side has one of the other within the tolerance.
+  auto covered = [&](const DPoint3d* p, int n, const DPoint3d* q, int m) {
+    for (int i = 0; i < n; ++i) {
+      bool found = false;
+      for (int j = 0; j < m && !found; ++j) found = p[i].Distance(q[j]) <= tolerance;
+      if (!found) return false;
+    }
+    return true;
+  };
+  bool equal = covered(pa, na, pb, nb) && covered(pb, nb, pa, na);
+  std::free(pa);
+  std::free(pb);
+  return equal;
+}
+
+StatusInt hsaVNBrepList_getSheetIsPlanar(const vnbreplist* l, vnplane* plane) {
+  if (!l || !plane || CommonType(l) != 2) return HSA_ERROR;
+  Transform frame;
+  if (!CommonPlane({l}, Tolerance(ListRange(*l)), frame)) return HSA_ERROR;
+  plane->origin = {frame.form3d[0][3], frame.form3d[1][3], frame.form3d[2][3]};
+  plane->normal = {frame.form3d[0][2], frame.form3d[1][2], frame.form3d[2][2]};
+  return 0;
+}
+
+StatusInt hsaVNBrepList_degrade(vnbreplist* l, double, double maxFacetLength) {
+  if (!l || maxFacetLength > 0) return HSA_ERROR;
+  return 0;
+}
+
+StatusInt hsaVNBrepList_setSymbology(vnbreplist* l, int colour, int style) {
+  if (!l) return HSA_ERROR;
+  for (auto& b : l->breps) b->colour = colour, b->style = style;
+  return 0;
+}
+
+StatusInt hsaVNBrepList_setUserData2(vnbreplist* l, uint64_t data) {
+  if (!l) return HSA_ERROR;
+  for (auto& b : l->breps) b->userData = data;
+  return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Internal form of the host's bodies.
+#include <hsa/geom/brep.h>
+
+#include <memory>
+#include <vector>
+
+#include "geom/core/polygon.h"
+
+struct vnbrep {
+  int type = 1;  // 1 solid, 2 sheet, 3 wire
+  std::vector<hsa::geom::Face> faces;
+  std::vector<hsa::geom::Loop> wires;
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  uint64_t userData = 0;
+  bool hasPlacement = false;
+  Transform placement;
+};
+
+struct vnbreplist {
+  std::vector<std::unique_ptr<vnbrep>> breps;
+};
+
+struct vnpoly {
+  hsa::geom::Face face;
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+};
+
+struct vnpolylist {
+  std::vector<vnpoly> polys;
+};
+
+namespace hsa::geom {
+
+// Point tolerance of operands: 1e-6 of the larger range diagonal, at least 1e-9.
+double Tolerance(const DRange3d& a, const DRange3d& b = DRange3d::Empty());
+DRange3d BrepRange(const vnbrep& b);
+DRange3d ListRange(const vnbreplist& l);
+vnbreplist* NewList();
+std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces);
+// Groups of faces connected through shared vertices, in face order of their first member.
+std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, double tol);
+
+}  // namespace hsa::geom

@@ -1,0 +1,16 @@
+#pragma once
+// Fast bodies without the kernel: a box with box-shaped cuts, all aligned with one frame (walls
+// with doors and windows). Faces are found plane by plane as the difference of the solid's
+// sections on both sides (2D booleans), so coplanar faces come out merged, holes kept.
+#include <vector>
+
+#include "geom/core/polygon.h"
+
+namespace hsa::geom {
+
+// `frame` maps local to world; `box` and `cuts` are local ranges. Answers the faces of
+// box minus the cuts, outward, in world coordinates; false when the frame cannot be inverted.
+bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<DRange3d>& cuts, double tol,
+                   std::vector<Face>& out);
+
+}  // namespace hsa::geom

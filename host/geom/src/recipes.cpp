@@ -1,0 +1,533 @@
+// Bodies of form recipes from their records: base prisms in own code, features and clip planes
+// through the kernel; a cache keyed by the record so unchanged recipes are not recomputed.
+#include <hsa/framework/bodycache.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/frames.h>
+#include <hsa/geom/bodies.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+#include <string>
+#include <unordered_map>
+
+#include "framework/src/fw.h"
+#include "geom/occt/kernel.h"
+#include "geom/src/brepimpl.h"
+#include "geom/src/orthobody.h"
+
+using namespace hsa::geom;
+using hsa::core::ojson;
+
+namespace {
+
+struct Body {
+  StatusInt status = HSA_ERROR;
+  occt::Polyhedra solids;
+};
+
+std::mutex g_cacheMutex;
+std::unordered_map<std::string, std::shared_ptr<const Body>> g_cache;
+std::atomic<size_t> g_hits{0};
+constexpr size_t kCacheLimit = 200000;  // bodies kept; the cache starts over past it
+
+void ClearCache() {
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  g_cache.clear();
+  g_hits = 0;
+}
+
+[[maybe_unused]] const bool g_registered = [] {
+  hsa::core::RegisterResetHook(&ClearCache);
+  return true;
+}();
+
+bool Num(const ojson& j, const char* key, double& v) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_number()) return false;
+  v = it->get<double>();
+  return std::isfinite(v);
+}
+
+bool Pt(const ojson& j, const char* key, DPoint3d& p) {
+  auto it = j.find(key);
+  return it != j.end() && hsa::core::ReadPoint(*it, p);
+}
+
+bool Pts(const ojson& j, const char* key, Loop& l) {
+  auto it = j.find(key);
+  return it != j.end() && hsa::core::ReadPoints(*it, l);
+}
+
+DVec3d Unit(DVec3d v) {
+  v.Normalize();
+  return v;
+}
+
+DVec3d SweepDir(const ojson& rec) {
+  DPoint3d d{0, 0, 1};
+  auto it = rec.find("sweepDirection");
+  if (it != rec.end() && !it->is_null()) hsa::core::ReadPoint(*it, d);
+  DVec3d v{d.x, d.y, d.z};
+  if (v.Normalize() == 0) v = {0, 0, 1};
+  return v;
+}
+
+// Offsets across the base (local y, left of the base direction) of the body's two sides.
+void Across(const ojson& rec, double t, double& lo, double& hi) {
+  double type = 3, base = 0;
+  Num(rec, "offsetType", type);
+  Num(rec, "baseOffset", base);
+  lo = type == 1 ? -t : type == 2 ? -t / 2 : 0;
+  hi = lo + t;
+  lo += base;
+  hi += base;
+}
+
+// The planar profile and the sweep vector of a recipe's base prism.
+bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep) {
+  const std::string kind = rec.value("kind", std::string("free"));
+  const ojson* base = rec.contains("base") ? &rec["base"] : nullptr;
+  if (!base || !base->is_object()) return false;
+  const DVec3d z = SweepDir(rec);
+  double t = 0, h = 0;
+  Num(rec, "thickness", t);
+  Num(rec, "height", h);
+  if (kind == "linear" || kind == "lineString" || kind == "arc") {
+    if (!(t > 0) || !(h > 0)) return false;
+    double lo, hi;
+    Across(rec, t, lo, hi);
+    sweep = Scale(z, h);
+    if (kind == "arc") {
+      DPoint3d c;
+      double r = 0, a0 = 0, s = 0;
+      if (!Pt(*base, "centre", c) || !Num(*base, "radius", r) || !Num(*base, "start", a0) || !Num(*base, "sweep", s) ||
+          !(r > 0) || s == 0)
+        return false;
+      // Left of a counter-clockwise arc is towards the centre.
+      const double sign = s > 0 ? -1 : 1;
+      const double r1 = r + sign * lo, r2 = r + sign * hi;
+      if (!(r1 > 0) || !(r2 > 0)) return false;
+      const int n = std::max(2, static_cast<int>(std::ceil(std::fabs(s) / (std::numbers::pi / 36))));
+      for (int i = 0; i <= n; ++i) {
+        double a = a0 + s * i / n;
+        prof.outer.push_back({c.x + r1 * std::cos(a), c.y + r1 * std::sin(a), c.z});
+      }
+      for (int i = n; i >= 0; --i) {
+        double a = a0 + s * i / n;
+        prof.outer.push_back({c.x + r2 * std::cos(a), c.y + r2 * std::sin(a), c.z});
+      }
+      return true;
+    }
+    Loop pts;
+    if (kind == "linear") {
+      DPoint3d a, b;
+      if (!Pt(*base, "start", a) || !Pt(*base, "end", b) || a.Distance(b) == 0) return false;
+      pts = {a, b};
+    } else if (!Pts(*base, "points", pts) || pts.size() < 2) {
+      return false;
+    }
+    // Mitred band: each corner moves along the bisector so both sides keep their offset.
+    std::vector<DVec3d> normals;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      DVec3d n = Cross(z, Sub(pts[i + 1], pts[i]));
+      if (n.Normalize() == 0) return false;
+      normals.push_back(n);
+    }
+    auto side = [&](double d) {
+      Loop l;
+      for (size_t i = 0; i < pts.size(); ++i) {
+        DVec3d m;
+        if (i == 0) m = normals.front();
+        else if (i + 1 == pts.size()) m = normals.back();
+        else {
+          const DVec3d &n1 = normals[i - 1], &n2 = normals[i];
+          double c = 1 + Dot(n1, n2);
+          if (c < 1e-6) return Loop{};  // the line string turns back on itself
+          m = Scale(DVec3d{n1.x + n2.x, n1.y + n2.y, n1.z + n2.z}, 1 / c);
+        }
+        l.push_back(Add(pts[i], Scale(m, d)));
+      }
+      return l;
+    };
+    Loop left = side(hi), right = side(lo);
+    if (left.empty() || right.empty()) return false;
+    prof.outer = right;
+    prof.outer.insert(prof.outer.end(), left.rbegin(), left.rend());
+    return true;
+  }
+  if (kind == "slab" || kind == "extrusion") {
+    const double len = kind == "slab" ? t : h;
+    if (!(len > 0) || !Pts(*base, kind == "slab" ? "outline" : "profile", prof.outer) || prof.outer.size() < 3)
+      return false;
+    if (holes && base->contains("holes") && (*base)["holes"].is_array())
+      for (const auto& hj : (*base)["holes"]) {
+        Loop hl;
+        if (!hsa::core::ReadPoints(hj, hl)) return false;
+        if (hl.size() >= 3) prof.holes.push_back(std::move(hl));
+      }
+    sweep = Scale(z, len);
+    return true;
+  }
+  return false;  // path and free recipes: not available
+}
+
+// Solid on the normal side of a plane, large enough to cover `range`.
+occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range) {
+  n.Normalize();
+  const double size = 4 * std::max(range.DiagonalDistance(), 1.0);
+  DPoint3d mid{(range.low.x + range.high.x) / 2, (range.low.y + range.high.y) / 2, (range.low.z + range.high.z) / 2};
+  DPoint3d c = Add(mid, Scale(n, Dot(Sub(o, mid), n)));  // the range centre projected onto the plane
+  Transform f = PlaneFrame(c, n);
+  occt::Solid s;
+  s.prism = true;
+  for (auto [x, y] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+    s.profile.outer.push_back(f.Multiply(DPoint3d{x * size, y * size, 0}));
+  s.sweep = Scale(n, size);
+  return s;
+}
+
+bool IsCutType(int typeId) { return typeId == -100005 || typeId == -100015 || typeId == -400001 || typeId == -400002; }
+
+// Tool of a feature swept along its direction; false when it has none this host can make.
+bool FeatureTool(const ojson& f, const DRange3d& range, occt::Solid& tool) {
+  const ojson* t = f.contains("tool") ? &f["tool"] : nullptr;
+  if (!t || !t->is_object()) return false;
+  if (t->contains("box")) {
+    const ojson& b = (*t)["box"];
+    DRange3d r;
+    if (!Pt(b, "low", r.low) || !Pt(b, "high", r.high) || r.IsEmpty()) return false;
+    tool.faces = BoxFaces(r);
+    return true;
+  }
+  Face prof;
+  if (!Pts(*t, "profile", prof.outer) || prof.outer.size() < 3) return false;
+  if (t->contains("holes") && (*t)["holes"].is_array())
+    for (const auto& hj : (*t)["holes"]) {
+      Loop hl;
+      if (hsa::core::ReadPoints(hj, hl) && hl.size() >= 3) prof.holes.push_back(std::move(hl));
+    }
+  DPoint3d dp{0, 0, 0};
+  if (f.contains("direction")) hsa::core::ReadPoint(f["direction"], dp);
+  DVec3d d{dp.x, dp.y, dp.z};
+  if (d.Magnitude() == 0) d = FaceNormal(prof);
+  if (d.Magnitude() == 0) return false;
+  int sweep = f.value("sweep", 2);
+  if (f.value("infinite", false)) {
+    d = Scale(Unit(d), 2 * range.DiagonalDistance() + d.Magnitude());
+    sweep = 3;
+  }
+  if (sweep == 3) {
+    for (auto& p : prof.outer) p = Add(p, Scale(d, -1));
+    for (auto& h : prof.holes)
+      for (auto& p : h) p = Add(p, Scale(d, -1));
+    d = Scale(d, 2);
+  }
+  tool.prism = true;
+  tool.profile = std::move(prof);
+  tool.sweep = d;
+  return true;
+}
+
+// The local range of a tool when it is a box aligned with `toLocal`'s axes.
+bool AlignedBox(const occt::Solid& tool, const Transform& toLocal, double tol, DRange3d& out) {
+  out = DRange3d::Empty();
+  double volume = 0;
+  if (tool.prism) {
+    if (!tool.profile.holes.empty()) return false;
+    for (const auto& p : tool.profile.outer) {
+      out.Extend(toLocal.Multiply(p));
+      out.Extend(toLocal.Multiply(Add(p, tool.sweep)));
+    }
+    volume = std::fabs(Dot(FaceAreaVector(tool.profile), tool.sweep));
+  } else {
+    for (const Face& f : tool.faces)
+      for (const auto& p : f.outer) out.Extend(toLocal.Multiply(p));
+    if (tool.faces.empty() || tool.faces[0].outer.empty()) return false;
+    volume = std::fabs(SignedVolume(tool.faces, tool.faces[0].outer[0]));
+  }
+  if (out.IsEmpty()) return false;
+  // A solid filling its aligned range is that box.
+  const DVec3d e = Sub(out.high, out.low);
+  const double boxVolume = e.x * e.y * e.z;
+  return volume > 0 && std::fabs(boxVolume - volume) <= 1e-9 * boxVolume + tol * (e.x * e.y + e.y * e.z + e.z * e.x);
+}
+
+// Linear recipes whose cuts are boxes in the wall's own frame: computed without the kernel.
+bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double tol, occt::Polyhedra& out) {
+  if (rec.value("kind", std::string()) != "linear") return false;
+  const ojson& base = rec["base"];
+  DPoint3d a, b;
+  double t = 0, h = 0, lo, hi;
+  if (!Pt(base, "start", a) || !Pt(base, "end", b) || !Num(rec, "thickness", t) || !Num(rec, "height", h)) return false;
+  Across(rec, t, lo, hi);
+  DVec3d x = Sub(b, a);
+  const double len = x.Normalize();
+  const DVec3d z = SweepDir(rec);
+  if (len == 0 || std::fabs(Dot(x, z)) > 1e-12) return false;
+  Transform frame, toLocal;
+  frame.InitFromOriginAndVectors(a, x, Cross(z, x), z);
+  if (!toLocal.InverseOf(frame)) return false;
+  std::vector<DRange3d> cuts;
+  for (const auto& st : steps) {
+    DRange3d r;
+    if (st.op != 2 || st.tool.size() != 1 || !AlignedBox(st.tool[0], toLocal, tol, r)) return false;
+    cuts.push_back(r);
+  }
+  DRange3d box;
+  box.low = {0, lo, 0};
+  box.high = {len, hi, h};
+  std::vector<Face> faces;
+  if (!BoxMinusBoxes(frame, box, cuts, tol, faces)) return false;
+  out.clear();
+  for (const auto& group : Components(faces, tol)) {
+    std::vector<Face> solid;
+    for (size_t i : group) solid.push_back(std::move(faces[i]));
+    out.push_back(std::move(solid));
+  }
+  return true;
+}
+
+// Path recipes: the profile swept along the path's polyline by the kernel (features not applied).
+Body ComputePath(const ojson& rec, bool holes) {
+  Body body;
+  const ojson& base = rec["base"];
+  occt::Solid pipe;
+  pipe.prism = true;
+  if (!base.is_object() || !Pts(base, "profile", pipe.profile.outer) || pipe.profile.outer.size() < 3 ||
+      !Pts(base, "path", pipe.path) || pipe.path.size() < 2)
+    return body;
+  if (holes && base.contains("holes") && base["holes"].is_array())
+    for (const auto& hj : base["holes"]) {
+      Loop hl;
+      if (hsa::core::ReadPoints(hj, hl) && hl.size() >= 3) pipe.profile.holes.push_back(std::move(hl));
+    }
+  DRange3d range = LoopRange(pipe.path);
+  range.Extend(LoopRange(pipe.profile.outer));
+  body.status = occt::Evaluate({pipe}, {}, Tolerance(range), body.solids);
+  if (body.status == 0 && body.solids.empty()) body.status = HSA_ERROR;
+  return body;
+}
+
+Body Compute(const ojson& rec, bool features, bool holes, bool clip) {
+  Body body;
+  if (rec.value("kind", std::string()) == "path") return ComputePath(rec, holes);
+  Face prof;
+  DVec3d sweep;
+  if (!BaseProfile(rec, holes, prof, sweep)) return body;
+  std::vector<Face> baseFaces;
+  if (!Prism(prof, sweep, baseFaces)) return body;
+  DRange3d range = DRange3d::Empty();
+  for (const Face& f : baseFaces) range.Extend(LoopRange(f.outer));
+  std::vector<occt::Step> steps;
+  if (features && rec.contains("features") && rec["features"].is_array())
+    for (const auto& f : rec["features"]) {
+      if (!f.is_object() || f.value("suppressed", false)) continue;
+      occt::Solid tool;
+      if (!FeatureTool(f, range, tool)) continue;  // element tools: not made by this host
+      const int type = f.value("typeId", 0), mode = f.value("mode", 2);
+      int op = 2;
+      if (type == -100016) op = 1;
+      else if (mode == 1 && !IsCutType(type) && !f.value("clipPlane", false)) op = 0;
+      steps.push_back(occt::Step{op, {tool}});
+    }
+  const size_t featureSteps = steps.size();
+  if (clip) {
+    auto plane = [&](const ojson& pj) {
+      DPoint3d o, n;
+      if (pj.is_object() && Pt(pj, "origin", o) && Pt(pj, "normal", n) && DVec3d{n.x, n.y, n.z}.Magnitude() > 0)
+        steps.push_back(occt::Step{2, {HalfSpace(o, DVec3d{n.x, n.y, n.z}, range)}});
+    };
+    for (const char* key : {"pPlane", "qPlane"})
+      if (rec.contains(key)) plane(rec[key]);
+    if (rec.contains("clipPlanes") && rec["clipPlanes"].is_array())
+      for (const auto& pj : rec["clipPlanes"]) plane(pj);
+  }
+  if (steps.empty()) {  // the plain prism needs no kernel
+    body.solids.push_back(std::move(baseFaces));
+    body.status = 0;
+    return body;
+  }
+  const double tol = Tolerance(range);
+  if (steps.size() == featureSteps && FastLinear(rec, steps, tol, body.solids)) {
+    body.status = body.solids.empty() ? HSA_ERROR : 0;  // empty: a feature removed everything
+    return body;
+  }
+  occt::Operand base{occt::Solid{true, {}, prof, sweep, {}}};
+  body.status = occt::Evaluate(base, steps, tol, body.solids);
+  if (body.status == 0 && body.solids.empty()) body.status = HSA_ERROR;  // nothing left
+  return body;
+}
+
+std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, bool clip) {
+  std::string key = rec.dump();
+  key += features ? '1' : '0';
+  key += holes ? '1' : '0';
+  key += clip ? '1' : '0';
+  {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    auto it = g_cache.find(key);
+    if (it != g_cache.end()) {
+      ++g_hits;
+      return it->second;
+    }
+  }
+  auto body = std::make_shared<const Body>(Compute(rec, features, holes, clip));
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  if (g_cache.size() >= kCacheLimit) g_cache.clear();
+  g_cache.emplace(std::move(key), body);
+  return body;
+}
+
+StatusInt AppendBody(const ojson& rec, const hsa::fw::Origin& origin, bool features, bool holes, bool clip,
+                     vnbreplist& out) {
+  auto body = BodyOf(rec, features, holes, clip);
+  if (body->status != 0) return HSA_ERROR;
+  for (const auto& faces : body->solids) {
+    auto b = SolidOf(faces);
+    b->colour = origin.colour, b->style = origin.style, b->weight = origin.weight, b->level = origin.level;
+    out.breps.push_back(std::move(b));
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace hsa::geom {
+size_t BodyCacheSize() {
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  return g_cache.size();
+}
+size_t BodyCacheHits() { return g_hits; }
+}  // namespace hsa::geom
+
+StatusInt hsaVNFormRecipe_getBrepList(const vnformrecipe* r, vnbreplist** out, int features, int holes, int clip) {
+  if (!r || !out) return HSA_ERROR;
+  auto l = std::make_unique<vnbreplist>();
+  if (AppendBody(r->j, r->origin, features != 0, holes != 0, clip != 0, *l) != 0) return HSA_ERROR;
+  *out = l.release();
+  return 0;
+}
+
+StatusInt hsaVNFormRecipeList_getBrepList(const vnformrecipelist* list, vnbreplist** out, int features, int holes,
+                                          int clip) {
+  if (!list || !out || list->items.empty()) return HSA_ERROR;
+  auto l = std::make_unique<vnbreplist>();
+  for (const auto& r : list->items)
+    if (AppendBody(r->j, r->origin, features != 0, holes != 0, clip != 0, *l) != 0) return HSA_ERROR;
+  *out = l.release();
+  return 0;
+}
+
+StatusInt hsaVNFormRecipe_generateBaseBrep(const vnformrecipe* r, vnbreplist** out) {
+  if (!r || !out) return HSA_ERROR;
+  Face prof;
+  DVec3d sweep;
+  if (!BaseProfile(r->j, true, prof, sweep)) return HSA_ERROR;
+  auto l = std::make_unique<vnbreplist>();
+  auto b = std::make_unique<vnbrep>();
+  b->type = 2;
+  b->faces.push_back(std::move(prof));
+  l->breps.push_back(std::move(b));
+  *out = l.release();
+  return 0;
+}
+
+StatusInt hsaVNFormRecipe_getRange(const vnformrecipe* r, DRange3d* range) {
+  vnbreplist* l = nullptr;
+  if (!range || hsaVNFormRecipe_getBrepList(r, &l) != 0) return HSA_ERROR;
+  StatusInt s = hsaVNBrepList_getRange(l, range);
+  hsaVNBrepList_free(&l);
+  return s;
+}
+
+StatusInt hsaVNFormRecipeList_getRange(const vnformrecipelist* list, DRange3d* range) {
+  vnbreplist* l = nullptr;
+  if (!range || hsaVNFormRecipeList_getBrepList(list, &l) != 0) return HSA_ERROR;
+  StatusInt s = hsaVNBrepList_getRange(l, range);
+  hsaVNBrepList_free(&l);
+  return s;
+}
+
+StatusInt hsaVNFormRecipe_synchronize(vnformrecipe* r) {
+  if (!r) return HSA_ERROR;
+  if (BodyOf(r->j, true, true, true)->status != 0) return HSA_ERROR;
+  hsa::framework::ClearBodyStale(r);
+  return 0;
+}
+
+bool hsaVNFormRecipe_rayTestFaces(const vnformrecipe* r, const DPoint3d* origin, const DVec3d* direction, int* hits) {
+  vnbreplist* l = nullptr;
+  if (hsaVNFormRecipe_getBrepList(r, &l) != 0) {
+    if (hits) *hits = 0;
+    return false;
+  }
+  bool hit = hsaVNBrepList_rayTestFaces(l, origin, direction, hits);
+  hsaVNBrepList_free(&l);
+  return hit;
+}
+
+StatusInt hsaVNCompoundForm_getBrepList(const vncompoundform* cf, vnbreplist** out, int features, int holes, int clip) {
+  if (!cf || !out || !cf->j.contains("leaves") || !cf->j["leaves"].is_array() || cf->j["leaves"].empty())
+    return HSA_ERROR;
+  auto l = std::make_unique<vnbreplist>();
+  for (const auto& leaf : cf->j["leaves"])
+    if (AppendBody(leaf, cf->origin, features != 0, holes != 0, clip != 0, *l) != 0) return HSA_ERROR;
+  *out = l.release();
+  return 0;
+}
+
+StatusInt hsaVNBrepList_constructFromElmdscr(vnbreplist** out, const KCElementDescr* descr, void*) {
+  if (!out || !descr) return HSA_ERROR;
+  vnformrecipelist* recipes = nullptr;
+  if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, descr) == 0) {
+    StatusInt s = hsaVNFormRecipeList_getBrepList(recipes, out);
+    hsaVNFormRecipeList_free(&recipes);
+    return s;
+  }
+  vncompoundformlist* cfs = nullptr;
+  if (hsaVNCompoundFormList_constructFromElmdscr(&cfs, descr) == 0) {
+    auto l = std::make_unique<vnbreplist>();
+    StatusInt s = 0;
+    for (int i = 0; s == 0 && hsaVNCompoundFormList_getCompoundForm(cfs, i); ++i) {
+      vnbreplist* part = nullptr;
+      s = hsaVNCompoundForm_getBrepList(hsaVNCompoundFormList_getCompoundForm(cfs, i), &part);
+      if (s == 0) hsaVNBrepList_append(l.get(), &part);
+    }
+    hsaVNCompoundFormList_free(&cfs);
+    if (s != 0 || l->breps.empty()) return HSA_ERROR;
+    *out = l.release();
+    return 0;
+  }
+  vnspacelist* spaces = nullptr;
+  if (hsaVNSpaceList_constructFromElmdscr(&spaces, descr) == 0) {
+    // A space's shell: its footprint extruded by its height.
+    auto l = std::make_unique<vnbreplist>();
+    StatusInt s = 0;
+    for (int i = 0; s == 0 && hsaVNSpaceList_getSpace(spaces, i); ++i) {
+      const vnspace* sp = hsaVNSpaceList_getSpace(spaces, i);
+      int n = 0;
+      double h = 0;
+      std::vector<DPoint3d> pts;
+      hsaVNSpace_getFootprint(sp, nullptr, &n);  // asks for the count
+      if (n < 3 || hsaVNSpace_getHeight(sp, &h) != 0 || !(h > 0)) {
+        s = HSA_ERROR;
+        break;
+      }
+      pts.resize(static_cast<size_t>(n));
+      std::vector<Face> faces;
+      if (hsaVNSpace_getFootprint(sp, pts.data(), &n) != 0 || !Prism(Face{Loop(pts.begin(), pts.begin() + n), {}, 0},
+                                                                    DVec3d{0, 0, h}, faces)) {
+        s = HSA_ERROR;
+        break;
+      }
+      l->breps.push_back(SolidOf(std::move(faces)));
+    }
+    hsaVNSpaceList_free(&spaces);
+    if (s != 0 || l->breps.empty()) return HSA_ERROR;
+    *out = l.release();
+    return 0;
+  }
+  return HSA_ERROR;  // element kinds without a framework body: not available here
+}

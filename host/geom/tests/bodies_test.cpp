@@ -1,0 +1,406 @@
+// Bodies of framework elements computed from their parameters, against values worked out by hand.
+#include <gtest/gtest.h>
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/bodycache.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/frames.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/testhost.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Design(const std::vector<std::string>& recipes) {
+  std::string els;
+  for (size_t i = 0; i < recipes.size(); ++i) {
+    if (i) els += ",";
+    els += R"({"id": )" + std::to_string(100 + i) + R"(, "pos": )" + std::to_string(i + 1) +
+           R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"}, "form": {"recipes": [)" +
+           recipes[i] + "]}}";
+  }
+  return R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M", "type": 0, "is3d": true,
+    "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1, "name": "L"}],
+    "elements": [)" +
+         els + "]}]}";
+}
+
+class Bodies : public ::testing::Test {
+ protected:
+  void SetUp() override { hsa::Session::Get().Reset(); }
+  void TearDown() override {
+    for (auto* d : read_) hsaElmdscr_freeAll(&d);
+    hsa::Session::Get().Reset();
+  }
+  void Load(const std::vector<std::string>& recipes) {
+    std::string error;
+    auto path = (std::filesystem::temp_directory_path() / "hsageom-bodies.plx").string();
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(Design(recipes), path, &error)) << error;
+  }
+  KCElementDescr* Element(uint32_t pos) {
+    KCElementDescr* d = nullptr;
+    if (hsaElmdscr_read(&d, pos, hsaModelRef_getActive()) != HSA_SUCCESS) return nullptr;
+    read_.push_back(d);
+    return d;
+  }
+  std::vector<KCElementDescr*> read_;
+};
+
+struct Measured {
+  StatusInt status = HSA_ERROR;
+  double volume = 0, area = 0;
+  int faces = 0, solids = 0;
+  DRange3d range;
+};
+
+Measured Measure(const KCElementDescr* d) {
+  Measured m;
+  vnbreplist* l = nullptr;
+  m.status = hsaVNBrepList_constructFromElmdscr(&l, d);
+  if (m.status != 0) return m;
+  m.status = hsaVNBrepList_getMassProperties(l, &m.volume, &m.area, nullptr);
+  m.faces = hsaVNBrepList_getFaceCount(l);
+  m.solids = hsaVNBrepList_getCount(l);
+  hsaVNBrepList_getRange(l, &m.range);
+  hsaVNBrepList_free(&l);
+  return m;
+}
+
+const char* kDoorWall = R"({"kind": "linear", "uniqueId": 7, "base": {"start": [0, 0, 0], "end": [5000, 0, 0]},
+  "thickness": 200, "height": 3000, "offsetType": 2, "features": [{"typeId": -100009, "mode": 2, "sweep": 3,
+  "direction": [0, 150, 0], "tool": {"profile": [[1000, 0, 0], [1900, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}}]})";
+
+// The door wall turned by 30 degrees about the origin (cuts aligned with the wall, not the world).
+std::string TurnedDoorWall() {
+  const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+  auto pt = [&](double x, double y, double z) {
+    std::string p = "[";
+    p += std::to_string(x * c - y * s) + ", " + std::to_string(x * s + y * c) + ", " + std::to_string(z) + "]";
+    return p;
+  };
+  return R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": )" + pt(5000, 0, 0) +
+         R"(}, "thickness": 200, "height": 3000, "offsetType": 2, "features": [{"typeId": -100009, "mode": 2,
+    "sweep": 3, "direction": )" + pt(0, 150, 0) + R"(, "tool": {"profile": [)" + pt(1000, 0, 0) + ", " + pt(1900, 0, 0) +
+         ", " + pt(1900, 0, 2100) + ", " + pt(1000, 0, 2100) + "]}}]}";
+}
+
+// A 100 x 100 profile swept along a quarter circle of radius 1000 stroked into 12 chords.
+std::string ArcPathRecipe() {
+  std::string path;
+  for (int i = 0; i <= 12; ++i) {
+    const double a = -std::numbers::pi / 2 + std::numbers::pi / 2 * i / 12;
+    path += (i ? ", [" : "[") + std::to_string(1000 * std::cos(a)) + ", " + std::to_string(1000 + 1000 * std::sin(a)) + ", 0]";
+  }
+  return R"({"kind": "path", "base": {"profile": [[0, -50, -50], [0, 50, -50], [0, 50, 50], [0, -50, 50]], "path": [)" +
+         path + "]}}";
+}
+
+TEST_F(Bodies, KnownShapesTable) {
+  struct Case {
+    const char* name;
+    std::string recipe;
+    double volume, relTol;
+    int faces;  // 0: not checked
+  };
+  const double annulus = std::numbers::pi / 4 * (5100.0 * 5100 - 4900.0 * 4900) * 3000;
+  const std::vector<Case> cases = {
+      {"door wall", kDoorWall, 5000.0 * 200 * 3000 - 900.0 * 2100 * 200, 1e-9,
+       2 + 1 + 2 + 2 + 3},  // split bottom, top, U-shaped sides, ends, jambs and head
+      {"turned door wall", TurnedDoorWall(), 5000.0 * 200 * 3000 - 900.0 * 2100 * 200, 1e-6, 10},
+      // A triangular window is no box: the kernel computes it.
+      {"door and triangular window", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]},
+        "thickness": 200, "height": 3000, "offsetType": 2, "features": [{"typeId": -100009, "mode": 2, "sweep": 3,
+        "direction": [0, 150, 0], "tool": {"profile": [[1000, 0, 0], [1900, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}},
+        {"typeId": -100009, "mode": 2, "sweep": 3, "direction": [0, 150, 0],
+         "tool": {"profile": [[3000, 0, 1000], [4000, 0, 1000], [3500, 0, 2000]]}}]})",
+       5000.0 * 200 * 3000 - 900.0 * 2100 * 200 - 1000.0 * 1000 / 2 * 200, 1e-9, 10 + 3},
+      // Mitred sweep: the chords' length times the profile's area across the path (the profile
+      // stands 3.75 degrees off square to the first chord).
+      {"sweep along an arc path", ArcPathRecipe(),
+       100.0 * 100 * std::cos(std::numbers::pi / 48) * 24 * 1000 * std::sin(std::numbers::pi / 48), 1e-6, 12 * 4 + 2},
+      {"plain wall", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 200,
+        "height": 3000})",
+       3e9, 1e-12, 6},
+      {"slab with a hole", R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]],
+        "holes": [[[1000, 1000, 0], [2000, 1000, 0], [2000, 2000, 0], [1000, 2000, 0]]]}, "thickness": 200,
+        "sweepDirection": [0, 0, -1]})",
+       (12e6 - 1e6) * 200, 1e-12, 10},
+      {"sloped clip", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 200,
+        "height": 3000, "offsetType": 2, "clipPlanes": [{"origin": [0, 0, 2000], "normal": [-1, 0, 1], "kind": 16}]})",
+       3e9 - 1000.0 * 1000 / 2 * 200, 1e-9, 7},
+      {"arc wall", R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 5000, "start": 0, "sweep": 1.5707963267948966},
+        "thickness": 200, "height": 3000, "offsetType": 2})",
+       annulus, 2e-3, 0},
+      {"mitred line string", R"({"kind": "lineString", "base": {"points": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]},
+        "thickness": 200, "height": 3000, "offsetType": 2})",
+       7000.0 * 200 * 3000, 1e-12, 8},
+      {"column", R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [300, 0, 0], [300, 300, 0], [0, 300, 0]]},
+        "height": 3000})",
+       300.0 * 300 * 3000, 1e-12, 6},
+      {"added pilaster, suppressed opening", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]},
+        "thickness": 200, "height": 3000, "features": [
+          {"typeId": 1, "mode": 1, "tool": {"box": {"low": [2000, -100, 0], "high": [2400, 0, 3000]}}},
+          {"typeId": -100009, "mode": 2, "suppressed": true, "tool": {"box": {"low": [0, 0, 0], "high": [900, 200, 2100]}}}]})",
+       3e9 + 400.0 * 100 * 3000, 1e-9, 0},
+  };
+  std::vector<std::string> recipes;
+  for (const auto& c : cases) recipes.push_back(c.recipe);
+  Load(recipes);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    KCElementDescr* d = Element(static_cast<uint32_t>(i + 1));
+    ASSERT_NE(nullptr, d) << c.name;
+    Measured m = Measure(d);
+    ASSERT_EQ(0, m.status) << c.name;
+    EXPECT_EQ(1, m.solids) << c.name;
+    EXPECT_NEAR(c.volume, m.volume, c.relTol * c.volume) << c.name;
+    if (c.faces) {
+      EXPECT_EQ(c.faces, m.faces) << c.name;
+    }
+  }
+}
+
+TEST_F(Bodies, DoorWallRangeAreaAndCache) {
+  Load({kDoorWall});
+  KCElementDescr* d = Element(1);
+  ASSERT_NE(nullptr, d);
+  const size_t hits = hsa::geom::BodyCacheHits();
+  Measured m = Measure(d);
+  ASSERT_EQ(0, m.status);
+  EXPECT_EQ((DPoint3d{0, -100, 0}), m.range.low);
+  EXPECT_EQ((DPoint3d{5000, 100, 3000}), m.range.high);
+  // Surface: two sides less the door, ends, top, bottom less the door, jambs and head.
+  const double side = 5000.0 * 3000 - 900 * 2100;
+  EXPECT_NEAR(2 * side + 2 * 200 * 3000 + 2 * 5000 * 200 - 900 * 200 + 2 * 2100 * 200 + 900 * 200, m.area, 1e-3);
+  // The same parameters again: answered from the cache.
+  Measured again = Measure(d);
+  EXPECT_EQ(m.volume, again.volume);
+  EXPECT_GT(hsa::geom::BodyCacheHits(), hits);
+}
+
+TEST_F(Bodies, RegenerationFollowsParametersAndKeepsIds) {
+  Load({kDoorWall});
+  vnformrecipelist* list = nullptr;
+  ASSERT_EQ(0, hsaVNFormRecipeList_constructFromElmdscr(&list, Element(1)));
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
+  const uint64_t id = hsaVNFormRecipe_getUniqueId(r);
+  ASSERT_EQ(0, hsaVNFormRecipe_setThicknessAbsolute(r, 300));
+  EXPECT_TRUE(hsa::framework::BodyStale(r));
+  ASSERT_EQ(0, hsaVNFormRecipe_synchronize(r));
+  EXPECT_FALSE(hsa::framework::BodyStale(r));
+  EXPECT_EQ(id, hsaVNFormRecipe_getUniqueId(r));
+  vnbreplist* body = nullptr;
+  ASSERT_EQ(0, hsaVNFormRecipe_getBrepList(r, &body, 1, 1, 1));
+  double v = 0;
+  ASSERT_EQ(0, hsaVNBrepList_getMassProperties(body, &v, nullptr, nullptr));
+  EXPECT_NEAR((5000.0 * 3000 - 900 * 2100) * 300, v, 1e-3);
+  hsaVNBrepList_free(&body);
+  // Without features: the plain prism; the base is the sheet it is swept from.
+  ASSERT_EQ(0, hsaVNFormRecipe_getBrepList(r, &body, 0, 0, 0));
+  ASSERT_EQ(0, hsaVNBrepList_getMassProperties(body, &v, nullptr, nullptr));
+  EXPECT_NEAR(5000.0 * 3000 * 300, v, 1e-3);
+  hsaVNBrepList_free(&body);
+  ASSERT_EQ(0, hsaVNFormRecipe_generateBaseBrep(r, &body));
+  EXPECT_EQ(2, hsaVNBrepList_getType(body));
+  ASSERT_EQ(0, hsaVNBrepList_getMassProperties(body, &v, nullptr, nullptr));
+  EXPECT_NEAR(5000.0 * 300, v, 1e-6);
+  hsaVNBrepList_free(&body);
+  // A ray through the door passes; one through the wall hits both sides.
+  DPoint3d door{1450, -1000, 1000}, wall{3000, -1000, 1000};
+  DVec3d y{0, 1, 0};
+  int hits = 0;
+  EXPECT_FALSE(hsaVNFormRecipe_rayTestFaces(r, &door, &y, &hits));
+  EXPECT_TRUE(hsaVNFormRecipe_rayTestFaces(r, &wall, &y, &hits));
+  EXPECT_EQ(2, hits);
+  hsaVNFormRecipeList_free(&list);
+}
+
+TEST_F(Bodies, ImpossibleBodiesAnswerError) {
+  const std::vector<std::string> bad = {
+      // a feature removing everything
+      R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [1000, 0, 0]}, "thickness": 200, "height": 3000,
+        "features": [{"typeId": -100009, "mode": 2, "tool": {"box": {"low": [-10, -10, -10], "high": [2000, 500, 4000]}}}]})",
+      // a degenerate (flat) tool profile
+      R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [1000, 0, 0]}, "thickness": 200, "height": 3000,
+        "features": [{"typeId": -100009, "mode": 2, "direction": [0, 1, 0], "tool": {"profile": [[0, 0, 0], [100, 0, 0], [200, 0, 0]]}}]})",
+      // an arc wall thicker than twice its radius
+      R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 50, "start": 0, "sweep": 1}, "thickness": 200,
+        "height": 3000, "offsetType": 2})",
+  };
+  Load(bad);
+  // Not available (32768), never an exception or a made-up body.
+  for (size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(HSA_ERROR, Measure(Element(static_cast<uint32_t>(i + 1))).status) << i;
+}
+
+TEST_F(Bodies, SpaceShellFromFootprint) {
+  std::string error;
+  const std::string design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
+    "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+    "levels": [{"id": 1, "name": "L"}], "elements": [{"id": 100, "pos": 1, "type": 2, "level": 1,
+    "label": {"kind": "space", "family": "Space", "part": "Room"}, "space": {"spaceType": 1, "height": 2800,
+    "footprint": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [2000, 3000, 0], [2000, 5000, 0], [0, 5000, 0]]}}]}]})";
+  auto path = (std::filesystem::temp_directory_path() / "hsageom-space.plx").string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
+  Measured m = Measure(Element(1));
+  ASSERT_EQ(0, m.status);
+  EXPECT_NEAR((4000.0 * 3000 + 2000.0 * 2000) * 2800, m.volume, 1e-3);
+  EXPECT_EQ(8, m.faces);  // floor, ceiling and six walls of the L
+  EXPECT_EQ(2800, m.range.high.z);
+}
+
+TEST_F(Bodies, FrameBodiesTable) {
+  struct Case {
+    const char* name;
+    std::string record;
+    StatusInt status;
+    int solids, sheets;
+    double volume;  // solids
+  };
+  const std::string coords = R"("localCoords": [0, -1, 0, 8100, 1, 0, 0, 1500, 0, 0, 1, 900])";
+  const std::vector<Case> cases = {
+      {"door", R"({"frameType": 52, "width": 900, "height": 2100, "depth": 200, "liningThickness": 50,
+        "leafThickness": 40, )" + coords + "}",
+       0, 4, 0, 2 * 50.0 * 200 * 2050 + 900.0 * 200 * 50 + 800.0 * 40 * 2050},
+      {"window", R"({"frameType": 54, "width": 1200, "height": 1200, "depth": 200, "liningThickness": 60,
+        "leafThickness": 60, )" + coords + "}",
+       0, 3, 1, 2 * 60.0 * 200 * 1140 + 1200.0 * 200 * 60},
+      {"lining wider than the opening", R"({"frameType": 52, "width": 90, "height": 2100, "depth": 200,
+        "liningThickness": 50, )" + coords + "}",
+       HSA_ERROR, 0, 0, 0},
+  };
+  std::string els;
+  for (size_t i = 0; i < cases.size(); ++i)
+    els += std::string(i ? "," : "") + R"({"id": )" + std::to_string(300 + i) + R"(, "pos": )" + std::to_string(i + 1) +
+           R"(, "type": 2, "level": 1, "label": {"kind": "frame", "family": "Door", "part": "D"}, "frame": )" +
+           cases[i].record + "}";
+  const std::string design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
+    "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+    "levels": [{"id": 1, "name": "L"}], "elements": [)" + els + "]}]}";
+  std::string error;
+  auto path = (std::filesystem::temp_directory_path() / "hsageom-frames.plx").string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    vnframelist* frames = nullptr;
+    ASSERT_EQ(0, hsaVNFrameList_constructFromElmdscr(&frames, Element(static_cast<uint32_t>(i + 1)))) << c.name;
+    vnbreplist* body = nullptr;
+    KCElementDescr* leftover = nullptr;
+    ASSERT_EQ(c.status, hsaVNFrame_getBrepList3(hsaVNFrameList_getFrame(frames, 0), 0, 1, 0, 1, &body, &leftover))
+        << c.name;
+    hsaVNFrameList_free(&frames);
+    if (c.status != 0) continue;
+    vnbreplist *solids = nullptr, *sheets = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_splitByType(body, &solids, &sheets, nullptr));
+    EXPECT_EQ(c.solids, hsaVNBrepList_getCount(solids)) << c.name;
+    EXPECT_EQ(c.sheets, hsaVNBrepList_getCount(sheets)) << c.name;
+    double v = 0;
+    ASSERT_EQ(0, hsaVNBrepList_getMassProperties(solids, &v, nullptr, nullptr)) << c.name;
+    EXPECT_NEAR(c.volume, v, 1e-6) << c.name;
+    // Placed by the local coordinates: x along world y, depth along world -x, from (8100, 1500, 900).
+    DRange3d r;
+    ASSERT_EQ(0, hsaVNBrepList_getRange(body, &r));
+    EXPECT_NEAR(8100, r.high.x, 1e-9) << c.name;
+    EXPECT_NEAR(1500, r.low.y, 1e-9) << c.name;
+    EXPECT_NEAR(8100 - 200, r.low.x, 1e-9) << c.name;
+    EXPECT_NEAR(900, r.low.z, 1e-9) << c.name;
+    hsaVNBrepList_free(&solids);
+    hsaVNBrepList_free(&sheets);
+    hsaVNBrepList_free(&body);
+  }
+}
+
+TEST_F(Bodies, JointCodesTable) {
+  auto wall = [](int id, int pos, const char* start, const char* end, const char* corner) {
+    return std::string(R"({"id": )") + std::to_string(id) + R"(, "pos": )" + std::to_string(pos) +
+           R"(, "type": 2, "level": 1, "label": {"kind": "compoundForm", "family": "Wall", "part": "C"},
+      "compoundForm": {"id": )" + std::to_string(id) + R"(, "corner": ")" + corner + R"(", "leaves": [
+      {"kind": "linear", "base": {"start": )" + start + R"(, "end": )" + end + R"(}, "thickness": 100, "height": 2800,
+       "offsetType": 2},
+      {"kind": "linear", "base": {"start": )" + start + R"(, "end": )" + end + R"(}, "thickness": 100, "height": 2800,
+       "offsetType": 1}]}})";
+  };
+  struct Case {
+    const char* name;
+    const char* start;
+    const char* end;
+    const char* corner;
+    int code;
+  };
+  // Each related wall against the relating wall (0, 0) -> (5000, 0), 200 thick.
+  const Case cases[] = {
+      {"L, mitred", "[5000, 0, 0]", "[5000, 4000, 0]", "mitre", 9},    // related start at relating end
+      {"L, butt", "[5000, 4000, 0]", "[5000, 0, 0]", "butt", 16},      // end-end
+      {"T from the left", "[2500, 3000, 0]", "[2500, 80, 0]", "mitre", 2},
+      {"T from the right", "[2500, -3000, 0]", "[2500, -90, 0]", "mitre", 3},
+      {"relating starts on related", "[-80, 3000, 0]", "[-80, -3000, 0]", "mitre", 4},
+      {"crossing", "[2500, -2000, 0]", "[2500, 2000, 0]", "mitre", 12},
+      {"apart", "[2500, 500, 0]", "[2500, 3000, 0]", "mitre", 17},
+  };
+  std::string els = wall(500, 1, "[0, 0, 0]", "[5000, 0, 0]", "mitre");
+  for (size_t i = 0; i < std::size(cases); ++i)
+    els += ",", els += wall(501 + static_cast<int>(i), 2 + static_cast<int>(i), cases[i].start, cases[i].end, cases[i].corner);
+  const std::string design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
+    "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+    "levels": [{"id": 1, "name": "L"}], "elements": [)" + els + "]}]}";
+  std::string error;
+  auto path = (std::filesystem::temp_directory_path() / "hsageom-joints.plx").string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
+  vncompoundformlist* relatingList = nullptr;
+  ASSERT_EQ(0, hsaVNCompoundFormList_constructFromElmdscr(&relatingList, Element(1)));
+  const vncompoundform* relating = hsaVNCompoundFormList_getCompoundForm(relatingList, 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    vncompoundformlist* l = nullptr;
+    ASSERT_EQ(0, hsaVNCompoundFormList_constructFromElmdscr(&l, Element(static_cast<uint32_t>(i + 2))));
+    int codes[2] = {-5, -5};
+    ASSERT_EQ(0, hsaVNCompoundForm_qualifyRelationships(hsaVNCompoundFormList_getCompoundForm(l, 0), relating, codes, 2));
+    EXPECT_EQ(cases[i].code, codes[0]) << cases[i].name;
+    EXPECT_EQ(17, codes[1]) << cases[i].name;
+    // The compound's body: both layers.
+    vnbreplist* body = nullptr;
+    ASSERT_EQ(0, hsaVNCompoundForm_getBrepList(hsaVNCompoundFormList_getCompoundForm(l, 0), &body)) << cases[i].name;
+    EXPECT_EQ(2, hsaVNBrepList_getCount(body));
+    hsaVNBrepList_free(&body);
+    hsaVNCompoundFormList_free(&l);
+  }
+  int code = 0;
+  EXPECT_EQ(HSA_ERROR, hsaVNCompoundForm_qualifyRelationship(nullptr, relating, &code));
+  hsaVNCompoundFormList_free(&relatingList);
+}
+
+TEST_F(Bodies, ExampleDesignBodies) {
+  const std::string path = std::string(HSA_SOURCE_DIR) + "/examples/house.plx";
+  std::ifstream in(path);
+  if (!in) GTEST_SKIP() << "example design absent: " << path;
+  std::stringstream s;
+  s << in.rdbuf();
+  std::string error;
+  auto copy = (std::filesystem::temp_directory_path() / "hsageom-house.plx").string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(s.str(), copy, &error)) << error;
+  PlxModelRef* m = hsaModelRef_getActive();
+  int forms = 0;
+  for (uint32_t pos = 1; pos < hsaModelRef_getEof(m); ++pos) {
+    KCElementDescr* d = Element(pos);
+    if (!d) continue;
+    vnformrecipelist* l = nullptr;
+    if (hsaVNFormRecipeList_constructFromElmdscr(&l, d) != 0) continue;
+    hsaVNFormRecipeList_free(&l);
+    Measured b = Measure(d);
+    EXPECT_EQ(0, b.status) << "element " << d->el.id;
+    EXPECT_GT(b.volume, 0) << "element " << d->el.id;
+    ++forms;
+    if (d->el.id == 1101) {
+      // First wall: 8 m x 0.2 m x 2.8 m less the 0.9 m x 2.1 m door.
+      EXPECT_NEAR(8000.0 * 200 * 2800 - 900.0 * 2100 * 200, b.volume, 1e-3);
+    }
+  }
+  EXPECT_GT(forms, 0);
+}
+
+}  // namespace

@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+#include <hsa/framework/types.h>
+#include <hsa/geom/brep.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct ListDeleter {
+  void operator()(vnbreplist* l) const { hsaVNBrepList_free(&l); }
+};
+using List = std::unique_ptr<vnbreplist, ListDeleter>;
+struct PolyDeleter {
+  void operator()(vnpolylist* l) const { hsaVNPolyList_free(&l); }
+};
+using Polys = std::unique_ptr<vnpolylist, PolyDeleter>;
+
+List Box(double x0, double y0, double z0, double x1, double y1, double z1) {
+  DRange3d r;
+  r.low = {x0, y0, z0};
+  r.high = {x1, y1, z1};
+  vnbreplist* l = nullptr;
+  EXPECT_EQ(0, hsaVNBrepList_constructSlab(&l, &r));
+  return List(l);
+}
+
+List Square(double x0, double y0, double x1, double y1, std::vector<std::vector<DPoint3d>> holes = {}) {
+  DPoint3d p[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+  vnpolylist* pl = nullptr;
+  EXPECT_EQ(0, hsaVNPolyList_construct(&pl, p, 4));
+  for (const auto& h : holes) hsaVNPolyList_appendHoleSingle(pl, h.data(), static_cast<int>(h.size()));
+  vnbreplist* l = nullptr;
+  EXPECT_EQ(0, hsaVNBrepList_constructFromPolyList(&l, &pl));
+  EXPECT_EQ(nullptr, pl);
+  return List(l);
+}
+
+std::vector<DPoint3d> Rect(double x0, double y0, double x1, double y1) {
+  return {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+}
+
+TEST(GeomMass, TableOfSolidsSheetsAndWires) {
+  struct Case {
+    const char* name;
+    List list;
+    double first, second;
+    DPoint3d centroid;
+  };
+  DPoint3d wire[3] = {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}};
+  vnbreplist* w = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_constructFromLineStringList(&w, wire, 3));
+  std::vector<Case> cases;
+  cases.push_back({"box", Box(0, 0, 0, 2, 3, 4), 24, 2 * (6 + 8 + 12), {1, 1.5, 2}});
+  cases.push_back({"far box", Box(1e6, 1e6, 0, 1e6 + 10, 1e6 + 10, 1), 100, 2 * (100 + 10 + 10), {1e6 + 5, 1e6 + 5, 0.5}});
+  cases.push_back({"square with hole", Square(0, 0, 10, 10, {Rect(1, 1, 3, 3)}), 96, 96, {(5 * 100 - 2 * 4) / 96.0, (5 * 100 - 2 * 4) / 96.0, 0}});
+  cases.push_back({"wire", List(w), 7, 0, {(1.5 * 3 + 3 * 4) / 7, 2 * 4 / 7.0, 0}});
+  for (const auto& c : cases) {
+    double a = -1, b = -1;
+    DPoint3d ctr;
+    ASSERT_EQ(0, hsaVNBrepList_getMassProperties(c.list.get(), &a, &b, &ctr)) << c.name;
+    EXPECT_NEAR(c.first, a, 1e-6 * std::max(1.0, c.first)) << c.name;
+    EXPECT_NEAR(c.second, b, 1e-6 * std::max(1.0, c.second)) << c.name;
+    EXPECT_NEAR(c.centroid.x, ctr.x, 1e-6 * std::max(1.0, std::fabs(c.centroid.x))) << c.name;
+    EXPECT_NEAR(c.centroid.y, ctr.y, 1e-6 * std::max(1.0, std::fabs(c.centroid.y))) << c.name;
+    EXPECT_NEAR(c.centroid.z, ctr.z, 1e-6) << c.name;
+  }
+  // Sheet perimeter counts the hole; a solid is not a sheet.
+  double per = 0, area = 0;
+  ASSERT_EQ(0, hsaVNBrepList_sheetGetMassProperties(cases[2].list.get(), &per, &area, nullptr));
+  EXPECT_DOUBLE_EQ(48, per);
+  EXPECT_DOUBLE_EQ(96, area);
+  EXPECT_EQ(HSA_ERROR, hsaVNBrepList_sheetGetMassProperties(cases[0].list.get(), &per, &area, nullptr));
+}
+
+TEST(GeomMass, RangeOfABox) {
+  List b = Box(-1, 2, 3, 4, 5, 6);
+  DRange3d r;
+  ASSERT_EQ(0, hsaVNBrepList_getRange(b.get(), &r));
+  EXPECT_EQ((DPoint3d{-1, 2, 3}), r.low);
+  EXPECT_EQ((DPoint3d{4, 5, 6}), r.high);
+  vnbreplist* empty = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_duplicate(&empty, b.get()));
+  hsaVNBrepList_stripBrepsByType(empty, 1);
+  EXPECT_EQ(HSA_ERROR, hsaVNBrepList_getRange(empty, &r));
+  hsaVNBrepList_free(&empty);
+}
+
+TEST(GeomTriangulate, SquareWithTwoHoles) {
+  vnpolylist* pl = nullptr;
+  auto outer = Rect(0, 0, 10, 4);
+  ASSERT_EQ(0, hsaVNPolyList_construct(&pl, outer.data(), 4));
+  Polys owner(pl);
+  auto h1 = Rect(1, 1, 3, 3), h2 = Rect(6, 1, 9, 2);
+  hsaVNPolyList_appendHoleSingle(pl, h1.data(), 4);
+  hsaVNPolyList_appendHoleSingle(pl, h2.data(), 4);
+  vnpolylist* tris = nullptr;
+  ASSERT_EQ(0, hsaVNPoly_fixupAndTriangulate(hsaVNPolyList_getPoly(pl, 0), 1e-9, &tris));
+  Polys t(tris);
+  // Every triangle keeps the orientation and they tile the area exactly.
+  double sum = 0;
+  for (int i = 0; i < hsaVNPolyList_getCount(tris); ++i) {
+    DVec3d n;
+    ASSERT_EQ(0, hsaVNPoly_getNormal(hsaVNPolyList_getPoly(tris, i), &n));
+    EXPECT_NEAR(1, n.z, 1e-12);
+    sum += hsaVNPoly_getArea(hsaVNPolyList_getPoly(tris, i));
+  }
+  EXPECT_NEAR(40 - 4 - 3, sum, 1e-9);
+  // No triangle covers a hole: every centroid lies in the face's material.
+  for (int i = 0; i < hsaVNPolyList_getCount(tris); ++i) {
+    DPoint3d p[3];
+    ASSERT_EQ(3, hsaVNPoly_getPoints(hsaVNPolyList_getPoly(tris, i), p, 3));
+    DPoint3d c{(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3, 0};
+    bool inHole = (c.x > 1 && c.x < 3 && c.y > 1 && c.y < 3) || (c.x > 6 && c.x < 9 && c.y > 1 && c.y < 2);
+    EXPECT_FALSE(inHole) << c.x << " " << c.y;
+  }
+}
+
+TEST(GeomTriangulate, ConcaveAndCollinearPoints) {
+  // An L with a collinear point and a repeated point.
+  std::vector<DPoint3d> l = {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {4, 0, 0}, {4, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}};
+  vnpolylist* pl = nullptr;
+  ASSERT_EQ(0, hsaVNPolyList_construct(&pl, l.data(), static_cast<int>(l.size())));
+  Polys owner(pl);
+  vnpolylist* tris = nullptr;
+  ASSERT_EQ(0, hsaVNPoly_fixupAndTriangulate(hsaVNPolyList_getPoly(pl, 0), 1e-9, &tris));
+  Polys t(tris);
+  EXPECT_EQ(4, hsaVNPolyList_getCount(tris));
+  EXPECT_NEAR(6, hsaVNPolyList_getArea(tris), 1e-12);
+}
+
+TEST(GeomBoolean, BoxesTable) {
+  struct Case {
+    int op;
+    double x0;  // second box [x0, x0 + 2] x [0, 2] x [0, 2] against [0, 2]^3
+    double volume;
+    int solids;
+  };
+  const Case cases[] = {
+      {0, 1, 12, 1}, {1, 1, 4, 1}, {2, 1, 4, 1},  // overlapping
+      {1, 5, 0, 0},  {2, 5, 8, 1}, {0, 5, 16, 2},  // disjoint: empty intersection
+      {2, -1, 0, 0},                               // covered
+  };
+  for (const auto& c : cases) {
+    List a = Box(0, 0, 0, 2, 2, 2);
+    List b = Box(c.x0, 0, 0, c.x0 + 2, 2, 2 + (c.x0 < 0 ? 1 : 0));
+    if (c.x0 < 0) b = Box(-1, -1, -1, 3, 3, 3);
+    vnbreplist* out = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_boolean(&out, a.get(), b.get(), c.op)) << c.op << " " << c.x0;
+    List r(out);
+    EXPECT_EQ(c.solids, hsaVNBrepList_getCount(out)) << c.op << " " << c.x0;
+    double v = 0;
+    if (c.solids) {
+      ASSERT_EQ(0, hsaVNBrepList_getMassProperties(out, &v, nullptr, nullptr));
+    }
+    EXPECT_NEAR(c.volume, v, 1e-9) << c.op << " " << c.x0;
+    // Unified faces: a union of overlapping boxes is a 6-face box.
+    if (c.op == 0 && c.x0 == 1) {
+      EXPECT_EQ(6, hsaVNBrepList_getFaceCount(out));
+    }
+  }
+}
+
+TEST(GeomBoolean, BoxWithThroughHoleKeepsHoleFaces) {
+  List a = Box(0, 0, 0, 10, 10, 2);
+  List b = Box(4, 4, -1, 6, 6, 3);
+  vnbreplist* out = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_boolean(&out, a.get(), b.get(), 2));
+  List r(out);
+  double v = 0, s = 0;
+  ASSERT_EQ(0, hsaVNBrepList_getMassProperties(out, &v, &s, nullptr));
+  EXPECT_NEAR(200 - 8, v, 1e-9);
+  EXPECT_NEAR(2 * (100 - 4) + 4 * 20 + 4 * 4, s, 1e-9);
+  EXPECT_EQ(10, hsaVNBrepList_getFaceCount(out));  // top and bottom with a hole, 4 + 4 sides
+}
+
+TEST(GeomBoolean, SheetsWithHolesAreCombinedInTheirPlane) {
+  struct Case {
+    int op;
+    double area;
+  };
+  // a: 10 x 10 with a 2 x 2 hole at (1, 1); b: [5, 15] x [0, 10] with a 2 x 2 hole at (7, 7).
+  // Union: b's hole lies in a, a's hole outside b. Difference: b's hole region stays in a - b.
+  for (const Case c : {Case{0, 150 - 4}, Case{1, 50 - 4}, Case{2, 50 - 4 + 4}}) {
+    List a = Square(0, 0, 10, 10, {Rect(1, 1, 3, 3)});
+    List b = Square(5, 0, 15, 10, {Rect(7, 7, 9, 9)});
+    vnbreplist* out = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_boolean(&out, a.get(), b.get(), c.op)) << c.op;
+    List r(out);
+    double area = 0;
+    ASSERT_EQ(0, hsaVNBrepList_getMassProperties(out, &area, nullptr, nullptr));
+    EXPECT_NEAR(c.area, area, 1e-6) << c.op;
+  }
+  // Sheets in different planes: not available.
+  List a = Square(0, 0, 1, 1);
+  List b = Square(0, 0, 1, 1);
+  Transform up = Transform::Identity();
+  up.form3d[2][3] = 5;
+  hsaVNBrepList_transform(b.get(), &up);
+  vnbreplist* out = nullptr;
+  EXPECT_EQ(HSA_ERROR, hsaVNBrepList_sheetBoolean(&out, a.get(), b.get(), 0));
+}
+
+TEST(GeomClash, Table) {
+  struct Case {
+    const char* name;
+    double x0, y0, z0;  // unit box offset against the unit box at the origin
+    bool clash;
+  };
+  const Case cases[] = {
+      {"overlap", 0.5, 0.5, 0.5, true},   {"face touching", 1, 0, 0, false}, {"edge touching", 1, 1, 0, false},
+      {"apart", 3, 0, 0, false},          {"inside", 0, 0, 0, true},         {"sliver", 0.999, 0, 0, true},
+      {"within tolerance", 1 - 1e-9, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    List a = Box(0, 0, 0, 1, 1, 1);
+    List b = Box(c.x0, c.y0, c.z0, c.x0 + 1, c.y0 + 1, c.z0 + 1);
+    bool clash = !c.clash;
+    ASSERT_EQ(0, hsaVNBrepList_clashes(a.get(), b.get(), &clash)) << c.name;
+    EXPECT_EQ(c.clash, clash) << c.name;
+  }
+  bool clash = true;
+  List s1 = Square(0, 0, 2, 2), s2 = Square(1, 1, 3, 3), s3 = Square(2, 0, 4, 2);
+  ASSERT_EQ(0, hsaVNBrepList_clashes(s1.get(), s2.get(), &clash));
+  EXPECT_TRUE(clash);
+  ASSERT_EQ(0, hsaVNBrepList_clashes(s1.get(), s3.get(), &clash));
+  EXPECT_FALSE(clash);
+}
+
+TEST(GeomRay, HitsFacesAheadOnly) {
+  List b = Box(0, 0, 0, 1, 1, 1);
+  int hits = 0;
+  double nearest = 0;
+  DPoint3d o{-1, 0.5, 0.5};
+  DVec3d d{1, 0, 0};
+  EXPECT_TRUE(hsaVNBrepList_rayTestFaces(b.get(), &o, &d, &hits, &nearest));
+  EXPECT_EQ(2, hits);
+  EXPECT_NEAR(1, nearest, 1e-12);
+  DVec3d back{-1, 0, 0};
+  EXPECT_FALSE(hsaVNBrepList_rayTestFaces(b.get(), &o, &back, &hits));
+  DPoint3d inside{0.5, 0.5, 0.5};
+  EXPECT_TRUE(hsaVNBrepList_rayTestFaces(b.get(), &inside, &d, &hits));
+  EXPECT_EQ(1, hits);
+}
+
+TEST(GeomPolyList, ClosedSetBecomesSolidOpenSetSheets) {
+  // The six faces of a box, some turned inward: orientation is checked, so this stays sheets.
+  List box = Box(0, 0, 0, 1, 1, 1);
+  vnpolylist* faces = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_getPolyList(box.get(), &faces, 0));
+  vnbreplist* solid = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_constructFromPolyList(&solid, &faces));
+  List s(solid);
+  EXPECT_EQ(1, hsaVNBrepList_getType(solid));
+  // All six turned inward: still a solid, turned outward again.
+  ASSERT_EQ(0, hsaVNBrepList_getPolyList(box.get(), &faces, 0));
+  hsaVNPolyList_reverseOrientation(faces);
+  vnbreplist* turned = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_constructFromPolyList(&turned, &faces));
+  List t(turned);
+  double v = 0;
+  ASSERT_EQ(0, hsaVNBrepList_getMassProperties(turned, &v, nullptr, nullptr));
+  EXPECT_NEAR(1, v, 1e-12);
+  // Two separate open faces: two sheets.
+  List s1 = Square(0, 0, 1, 1);
+  vnbreplist* s2 = Square(5, 0, 6, 1).release();
+  hsaVNBrepList_append(s1.get(), &s2);
+  vnpolylist* two = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_getPolyList(s1.get(), &two, 0));
+  ASSERT_EQ(2, hsaVNPolyList_getCount(two));
+  vnbreplist* sheets = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_constructFromPolyList(&sheets, &two));
+  List sh(sheets);
+  EXPECT_EQ(2, hsaVNBrepList_getCount(sheets));
+  EXPECT_EQ(2, hsaVNBrepList_getType(sheets));
+}
+
+TEST(GeomPolyList, ExtrusionIsAClosedPrism) {
+  vnpolylist* prof = nullptr;
+  ASSERT_EQ(0, hsaVNPolyList_constructRectangle(&prof, 3, 2));
+  Polys p(prof);
+  vnpolylist* prism = nullptr;
+  DVec3d dir{0, 0, -1};
+  ASSERT_EQ(0, hsaVNPolyList_constructLinearExtrusion(prof, &dir, 5, &prism));
+  EXPECT_EQ(6, hsaVNPolyList_getCount(prism));
+  double v = 0;
+  DPoint3d far{100, 100, 100};
+  ASSERT_EQ(0, hsaVNPolyList_getVolumeUnChecked(prism, &far, &v));
+  EXPECT_NEAR(30, v, 1e-9);
+  vnbreplist* body = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_constructFromPolyList(&body, &prism));
+  List b(body);
+  DRange3d r;
+  ASSERT_EQ(0, hsaVNBrepList_getRange(body, &r));
+  EXPECT_EQ(-5, r.low.z);
+}
+
+TEST(GeomPolyList, Boolean2dAndLumps) {
+  vnpolylist *a = nullptr, *b = nullptr, *out = nullptr;
+  ASSERT_EQ(0, hsaVNPolyList_constructRectangle(&a, 4, 4));
+  ASSERT_EQ(0, hsaVNPolyList_constructRectangle(&b, 2, 2));
+  Polys pa(a), pb(b);
+  DVec3d d{1, 1, 3};  // b lifted off a's plane: flattened into it
+  hsaVNPolyList_move(b, &d);
+  ASSERT_EQ(0, hsaVNPolyList_boolean2dSingle(a, b, 2, &out));
+  Polys po(out);
+  ASSERT_EQ(1, hsaVNPolyList_getCount(out));
+  EXPECT_TRUE(hsaVNPolyList_hasHolesSingle(out));
+  EXPECT_NEAR(12, hsaVNPolyList_getArea(out), 1e-9);
+
+  // Two boxes in one B-rep: two lumps, lowest first.
+  List one = Box(5, 0, 0, 6, 1, 1);
+  List two = Box(0, 0, 0, 1, 1, 1);
+  vnpolylist* faces = nullptr;
+  hsaVNBrepList_getPolyList(one.get(), &faces, 0);
+  vnbreplist* both = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_constructFromPolyList(&both, &faces));
+  List bl(both);
+  vnbreplist* t = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_duplicate(&t, two.get()));
+  hsaVNBrepList_append(both, &t);
+  vnbreplist* lumps = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_getLumps(both, &lumps));
+  List lp(lumps);
+  ASSERT_EQ(2, hsaVNBrepList_getCount(lumps));
+  DRange3d r;
+  hsaVNBrep_getRange(hsaVNBrepList_getBrep(lumps, 0), &r);
+  EXPECT_EQ(0, r.low.x);
+}
+
+TEST(GeomErrors, NullAndDegenerateArgumentsAnswerError) {
+  vnbreplist* out = nullptr;
+  DRange3d flat;
+  flat.low = {0, 0, 0};
+  flat.high = {1, 1, 0};
+  EXPECT_EQ(HSA_ERROR, hsaVNBrepList_constructSlab(&out, &flat));
+  EXPECT_EQ(HSA_ERROR, hsaVNBrepList_boolean(&out, nullptr, nullptr, 0));
+  EXPECT_EQ(HSA_ERROR, hsaVNBrepList_getMassProperties(nullptr, nullptr, nullptr, nullptr));
+  bool c;
+  EXPECT_EQ(HSA_ERROR, hsaVNBrepList_clashes(nullptr, nullptr, &c));
+  DPoint3d line[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  vnpolylist* pl = nullptr;
+  ASSERT_EQ(0, hsaVNPolyList_construct(&pl, line, 3));
+  Polys p(pl);
+  vnpolylist* tris = nullptr;
+  EXPECT_EQ(HSA_ERROR, hsaVNPoly_fixupAndTriangulate(hsaVNPolyList_getPoly(pl, 0), 1e-9, &tris));
+  // A degenerate (flat) tool in a boolean answers an error, not an exception.
+  List a = Box(0, 0, 0, 1, 1, 1);
+  vnpolylist* sq = nullptr;
+  hsaVNPolyList_constructRectangle(&sq, 1, 1);
+  vnbreplist* sheet = nullptr;
+  hsaVNBrepList_constructFromPolyList(&sheet, &sq);
+  List s(sheet);
+  EXPECT_EQ(HSA_ERROR, hsaVNBrepList_boolean(&out, a.get(), s.get(), 2));
+}
+
+TEST(GeomPlane, MatricesAndZ) {
+  vnplane pl;
+  DVec3d n{0, 0, 2};
+  DPoint3d o{1, 2, 3};
+  ASSERT_EQ(0, hsaVNPlane_initFromNormalAndOrigin(&pl, &n, &o));
+  Transform toLocal, toWorld;
+  ASSERT_EQ(0, hsaVNPlane_getMatrices(&pl, &toLocal, &toWorld));
+  DPoint3d q = toLocal.Multiply(DPoint3d{2, 2, 3});
+  EXPECT_NEAR(1, q.x, 1e-12);
+  EXPECT_NEAR(0, q.z, 1e-12);
+  double z = 0;
+  ASSERT_EQ(0, hsaVNPlane_getZValue(&pl, &z));
+  EXPECT_DOUBLE_EQ(3, z);
+  vnplane wall;
+  DVec3d nx{1, 0, 0};
+  hsaVNPlane_initFromNormalAndOrigin(&wall, &nx, &o);
+  EXPECT_EQ(HSA_ERROR, hsaVNPlane_getZValue(&wall, &z));
+  ASSERT_EQ(0, hsaVNPlane_getMatrices(&wall, &toLocal, &toWorld));
+  EXPECT_NEAR(1, toWorld.form3d[1][0], 1e-12);  // x axis = world y for a normal along x
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeomSheets, UpgradeOffsetAndPlane) {
+  // The six faces of a box as separate sheets sew into one solid; an extra square stays a sheet.
+  List box = Box(0, 0, 0, 2, 2, 2);
+  vnpolylist* faces = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_getPolyList(box.get(), &faces, 0));
+  List sheets(nullptr);
+  for (int i = 0; i < hsaVNPolyList_getCount(faces); ++i) {
+    DPoint3d p[8];
+    int n = hsaVNPoly_getPoints(hsaVNPolyList_getPoly(faces, i), p, 8);
+    vnpolylist* one = nullptr;
+    ASSERT_EQ(0, hsaVNPolyList_construct(&one, p, n));
+    vnbreplist* s = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_constructFromPolyList(&s, &one));
+    if (!sheets) sheets.reset(s);
+    else hsaVNBrepList_append(sheets.get(), &s);
+  }
+  hsaVNPolyList_free(&faces);
+  vnbreplist* extra = Square(10, 10, 11, 11).release();
+  hsaVNBrepList_append(sheets.get(), &extra);
+  ASSERT_EQ(7, hsaVNBrepList_getCount(sheets.get()));
+  ASSERT_EQ(0, hsaVNBrepList_upgradeToBody(sheets.get()));
+  ASSERT_EQ(2, hsaVNBrepList_getCount(sheets.get()));
+  EXPECT_EQ(1, hsaVNBrep_getType(hsaVNBrepList_getBrep(sheets.get(), 0)));
+  EXPECT_EQ(2, hsaVNBrep_getType(hsaVNBrepList_getBrep(sheets.get(), 1)));
+  double v = 0;
+  ASSERT_EQ(0, hsaVNBrep_getMassProperties(hsaVNBrepList_getBrep(sheets.get(), 0), &v, nullptr, nullptr));
+  EXPECT_NEAR(8, v, 1e-12);
+  EXPECT_TRUE(hsaVNBrepList_haveEqualVertexLocations(box.get(), Box(0, 0, 0, 2, 2, 2).get(), 2.0));
+  EXPECT_FALSE(hsaVNBrepList_haveEqualVertexLocations(box.get(), Box(0, 0, 0, 2, 2, 5).get(), 2.0));
+
+  // A sheet with a hole thickened by 3 along its normal.
+  List s = Square(0, 0, 10, 10, {Rect(1, 1, 3, 3)});
+  vnbreplist* thick = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_sheetOffsetUniform(&thick, s.get(), 3));
+  List t(thick);
+  ASSERT_EQ(0, hsaVNBrepList_getMassProperties(thick, &v, nullptr, nullptr));
+  EXPECT_NEAR(96 * 3, v, 1e-9);
+  vnplane plane;
+  ASSERT_EQ(0, hsaVNBrepList_getSheetIsPlanar(s.get(), &plane));
+  EXPECT_NEAR(1, std::fabs(plane.normal.z), 1e-12);
+  EXPECT_EQ(HSA_ERROR, hsaVNBrepList_getSheetIsPlanar(thick, &plane));
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "stepkit/dictionary.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "internal.h"
+
+namespace stepkit::dictionary {
+
+namespace {
+std::string TypeText(const express::TypeRef& t) {
+  switch (t.kind) {
+    case express::TypeRef::Named: return t.name;
+    case express::TypeRef::Simple: {
+      std::string s = ToUpper(t.name);
+      if (t.width >= 0) s += "(" + std::to_string(t.width) + ")" + (t.fixed ? "F" : "");
+      return s;
+    }
+    case express::TypeRef::Aggregate:
+      return ToUpper(t.name) + "[" + (t.lower.empty() ? "0" : t.lower) + ":" + (t.upper.empty() ? "?" : t.upper) + "]" +
+             (t.unique ? "U" : "") + (t.optionalElements ? "O" : "") + " " + TypeText(*t.element);
+    case express::TypeRef::Enumeration:
+    case express::TypeRef::Select: {
+      std::string s = t.kind == express::TypeRef::Enumeration ? "ENUM(" : "SELECT(";
+      for (size_t i = 0; i < t.items.size(); ++i) s += (i ? "," : "") + t.items[i];
+      return s + ")";
+    }
+    default: return "?";
+  }
+}
+}  // namespace
+
+std::string Records(const express::Schema& s, const std::string& designName) {
+  std::ostringstream r;
+  r << "schema " << designName << " " << s.name << "\n";
+  for (const express::Type& t : s.types) r << "T\t" << t.name << "\t" << TypeText(t.underlying) << "\n";
+  for (const express::Entity& e : s.entities) {
+    r << "E\t" << e.name << "\t" << (e.subtypeOf.empty() ? "-" : e.subtypeOf[0]) << "\t" << (e.abstract ? "A" : "-");
+    for (const express::Attribute& a : e.attributes) {
+      r << "\t" << a.name << (a.optional ? "?" : "") << "=";
+      if (!a.redeclares.empty()) r << "SELF\\" << a.redeclares << ":";
+      r << TypeText(a.type);
+    }
+    for (const express::Derived& d : e.derived)
+      if (!d.redeclares.empty()) r << "\t*" << d.name;
+    for (const express::Inverse& v : e.inverses) r << "\t~" << v.name << "=" << v.entity << "." << v.attribute;
+    r << "\n";
+  }
+  return r.str();
+}
+
+uint64_t Hash(const std::string& records) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : records) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string FileText(const std::string& records, const std::string& attribution) {
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Hash(records)));
+  return "STEPKIT-DICTIONARY 1\n" + attribution + "hash " + hash + "\n" + records;
+}
+
+bool ReadFile(const std::string& path, std::string& designName, uint64_t& hash, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot be opened";
+    return false;
+  }
+  std::string line, records;
+  bool hasHash = false;
+  uint64_t stated = 0;
+  if (!std::getline(in, line) || line != "STEPKIT-DICTIONARY 1") {
+    error = path + ": not a dictionary file";
+    return false;
+  }
+  designName.clear();
+  while (std::getline(in, line)) {
+    if (line.rfind("schema ", 0) == 0) {
+      std::istringstream ls(line.substr(7));
+      ls >> designName;
+      records += line + "\n";
+    } else if (line.rfind("hash ", 0) == 0) {
+      char* end = nullptr;
+      stated = std::strtoull(line.c_str() + 5, &end, 16);
+      hasHash = end && *end == 0 && line.size() == 5 + 16;
+    } else if (line.rfind("# ", 0) == 0) {
+      continue;  // attribution and comments
+    } else {
+      records += line + "\n";
+    }
+  }
+  if (!hasHash || designName.empty()) {
+    error = path + ": no schema or hash line";
+    return false;
+  }
+  if (Hash(records) != stated) {
+    error = path + ": content does not match its hash (file damaged or edited)";
+    return false;
+  }
+  hash = stated;
+  return true;
+}
+
+const char* HeaderSchemaText() {
+  return R"(SCHEMA HEADER_SECTION_SCHEMA;
+ENTITY file_description; description : LIST [1:?] OF STRING (256); implementation_level : STRING (256); END_ENTITY;
+ENTITY file_name; name : STRING (256); time_stamp : STRING (256); author : LIST [1:?] OF STRING (256);
+  organization : LIST [1:?] OF STRING (256); preprocessor_version : STRING (256);
+  originating_system : STRING (256); authorization : STRING (256); END_ENTITY;
+ENTITY file_schema; schema_identifiers : LIST [1:?] OF STRING (1024); END_ENTITY;
+ENTITY file_population; governing_schema : STRING; determination_method : STRING;
+  governed_sections : OPTIONAL SET [1:?] OF STRING; END_ENTITY;
+ENTITY section_language; section : OPTIONAL STRING; default_language : STRING; END_ENTITY;
+ENTITY section_context; section : OPTIONAL STRING; context_identifiers : LIST [1:?] OF STRING; END_ENTITY;
+END_SCHEMA;
+)";
+}
+
+}  // namespace stepkit::dictionary
