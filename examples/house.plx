@@ -49,7 +49,11 @@
             "instances": [
               {"catalogType": "Wall", "catalogItem": "Default"}
             ],
-            "values": {"WallData/@FireRating": "F90", "ObjectIdentity/@Mark": "W-001"}
+            "values": {
+              "WallData/@FireRating": "F90",
+              "ObjectIdentity/@Mark": "W-001",
+              "Classification/@Uniclass": "EF_25_10"
+            }
           },
           "form": {
             "recipes": [
@@ -623,7 +627,11 @@
             "instances": [
               {"catalogType": "Door", "catalogItem": "Default"}
             ],
-            "values": {"ArchDoor/Dimensions/@width": "900", "ArchDoor/Dimensions/@height": "2100"}
+            "values": {
+              "ArchDoor/Dimensions/@width": "900",
+              "ArchDoor/Dimensions/@height": "2100",
+              "IFC_Override/@Ifc4Override": "IfcDoor"
+            }
           },
           "frame": {
             "frameType": 52,
@@ -972,7 +980,8 @@
         ],
         "definitions": [
           {"name": "WallData"},
-          {"name": "ObjectIdentity"}
+          {"name": "ObjectIdentity"},
+          {"name": "Classification"}
         ]
       },
       {
@@ -1008,7 +1017,8 @@
           }
         ],
         "definitions": [
-          {"name": "ArchDoor"}
+          {"name": "ArchDoor"},
+          {"name": "IFC_Override", "custom": true}
         ]
       },
       {
@@ -1060,6 +1070,23 @@
           }
         ]
       },
+      "Classification": {
+        "displayName": "Classification",
+        "items": [
+          {
+            "xpath": "Classification/@Uniclass",
+            "dataType": "bClassificationType",
+            "displayName": "Uniclass",
+            "classificationSystem": "Uniclass 2015"
+          }
+        ]
+      },
+      "IFC_Override": {
+        "displayName": "IFC override",
+        "items": [
+          {"xpath": "IFC_Override/@Ifc4Override", "itemType": 4097, "dataType": "string"}
+        ]
+      },
       "ArchSpace": {
         "displayName": "Space",
         "items": [
@@ -1069,6 +1096,14 @@
       }
     }
   },
+  "classificationSystems": [
+    {
+      "name": "Uniclass 2015",
+      "nodes": [
+        {"code": "EF_25_10", "label": "Walls", "table": "Elements/functions", "source": "NBS"}
+      ]
+    }
+  ],
   "parts": [
     {
       "family": "Wall",

@@ -9,4 +9,4 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-rec
   libgtest-dev libgmock-dev libbenchmark-dev \
   zlib1g-dev libminizip-dev libpugixml-dev nlohmann-json3-dev uuid-dev \
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-visualization-dev \
-  libpolyclipping-dev >/dev/null
+  libpolyclipping-dev libtbb-dev >/dev/null

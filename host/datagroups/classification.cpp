@@ -78,10 +78,12 @@ std::wstring W(const ojson& j, const char* key) {
   return j.contains(key) ? pw::FromUtf8(j[key].get<std::string>()) : std::wstring();
 }
 
-std::wstring Trimmed(std::wstring s) {
-  WString w(std::move(s));
-  w.Trim();
-  return std::move(w);
+// Without blanks (C locale) at both ends; a view, so that lookups in large trees do not allocate.
+std::wstring_view Trimmed(std::wstring_view s) {
+  const wchar_t* blanks = L" \t\n\r\f\v";
+  const size_t first = s.find_first_not_of(blanks);
+  if (first == std::wstring_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
 void Add(ClassificationCache& cache, const ojson& systems, const ClassificationCacheContext* onlyContext) {
@@ -156,7 +158,8 @@ const bool g_resetHook = (hsa::core::RegisterResetHook([] { Caches().clear(); })
 
 bool AbstractOmniClassTree::FindNodeByCode(const wchar_t* code, AbstractOmniClassTreeNode& node) const {
   if (!code) return false;
-  const std::wstring wanted = Trimmed(code);
+  const std::wstring_view wanted = Trimmed(code);
+  if (wanted.empty()) return false;
   for (const auto& n : m_nodes)
     if (Trimmed(n.m_code) == wanted) {
       node = n;

@@ -101,8 +101,9 @@ TEST_F(SpatialStructureTest, ElementsAreFoundByIdentity)
             continue;
         EXPECT_EQ(e->GetBuilding() != nullptr, c.building);
         EXPECT_EQ(e->GetFloor() == e, c.floor);
-        if (c.floor)
+        if (c.floor) {
             EXPECT_EQ(e->GetBuilding()->GetFloor(), nullptr);
+        }
     }
 }
 

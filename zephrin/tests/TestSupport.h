@@ -2,6 +2,7 @@
 // Helpers shared by the tests: the host's message-centre journal and scratch folders.
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <hsa/journal.h>
 #include <hsa/port/cstring.h>
+#include <hsa/port/files.h>
 #include <hsa/port/text.h>
 
 // Readable CString values in failure messages.
@@ -22,20 +24,20 @@ inline std::vector<hsa::JournalEntry> Keyins() { return hsa::TheJournal().OfKind
 
 inline std::string U8(const std::wstring& text) { return pw::ToUtf8(text); }
 
-// A fresh folder under the test's working directory, removed at the end.
+// A fresh private folder (unique per test, so tests may run in parallel), removed at the end.
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& name)
-        : m_path(std::filesystem::absolute(std::filesystem::path("zephrin-scratch") / (name + "-" + std::to_string(::getpid()))))
     {
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
+        std::wstring folder;
+        if (!pw::CreateTempFolder(pw::FromUtf8("zephrin-" + name), &folder))
+            throw std::runtime_error("cannot create a scratch folder for " + name);
+        m_path = std::filesystem::path(pw::ToUtf8(folder));
     }
     ~ScratchFolder()
     {
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
-        std::filesystem::remove(m_path.parent_path(), ignored);  // only when no other test uses it
     }
     const std::filesystem::path& Path() const { return m_path; }
     std::wstring W() const { return m_path.wstring(); }

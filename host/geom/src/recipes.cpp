@@ -500,6 +500,12 @@ StatusInt hsaVNBrepList_constructFromElmdscr(vnbreplist** out, const KCElementDe
     *out = l.release();
     return 0;
   }
+  vnstaircaselist* stairs = nullptr;
+  if (hsaVNStairCaseList_constructFromElmdscr(&stairs, descr) == 0) {
+    StatusInt s = hsaVNStairCase_getBrepList(hsaVNStairCaseList_getStairCase(stairs, 0), out);
+    hsaVNStairCaseList_free(&stairs);
+    return s;
+  }
   vnspacelist* spaces = nullptr;
   if (hsaVNSpaceList_constructFromElmdscr(&spaces, descr) == 0) {
     // A space's shell: its footprint extruded by its height.

@@ -374,6 +374,52 @@ TEST_F(Bodies, JointCodesTable) {
   hsaVNCompoundFormList_free(&relatingList);
 }
 
+TEST_F(Bodies, StairFlightsAndLandings) {
+  // 3 risers of 200, 2 treads of 200 (45 degrees); the soffit 300 below the pitch line in height
+  // (carriage depth 300 cos 45). Profile: steps over s = 0..400 (200 x 200 + 200 x 400) less the
+  // triangle under the soffit z = s - 100 (300 x 300 / 2): 75000, times the width 1000.
+  const std::string flight = R"({"p1": [0, 0, 0], "p2": [400, 0, 0], "width": 1000, "risers": 3, "treads": 2,
+    "riserHeight": 200, "treadDepth": 200, "carriageDepth": 212.13203435596427})";
+  auto stair = [](int id, int pos, const std::string& flights, const std::string& landings) {
+    return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(pos) +
+           R"(, "type": 2, "level": 1, "label": {"kind": "stair", "family": "Stair", "part": "S"}, "stair": {"flights": [)" +
+           flights + R"(], "landings": [)" + landings + "]}}";
+  };
+  const std::string landing = R"({"outline": [[400, -500, 600], [1400, -500, 600], [1400, 500, 600], [400, 500, 600]],
+    "thickness": 200})";
+  const std::string noCarriage = R"({"p1": [0, 0, 0], "p2": [400, 0, 0], "width": 1000, "risers": 3, "treads": 2,
+    "riserHeight": 200, "treadDepth": 200})";
+  // A carriage thinner than a riser would leave the treads floating.
+  const std::string thin = R"({"p1": [0, 0, 0], "p2": [400, 0, 0], "width": 1000, "risers": 3, "treads": 2,
+    "riserHeight": 200, "treadDepth": 200, "carriageDepth": 100})";
+  const std::string noTreads = R"({"p1": [0, 0, 0], "p2": [400, 0, 0], "width": 1000, "risers": 1, "treads": 0,
+    "riserHeight": 200, "treadDepth": 200})";
+  std::string els = stair(600, 1, flight, landing);
+  els += ",";
+  els += stair(601, 2, noCarriage, "");
+  els += ",";
+  els += stair(602, 3, noTreads, "");
+  els += ",";
+  els += stair(603, 4, thin, "");
+  const std::string design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
+    "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+    "levels": [{"id": 1, "name": "L"}], "elements": [)" + els + "]}]}";
+  std::string error;
+  auto path = (std::filesystem::temp_directory_path() / "hsageom-stairs.plx").string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
+  Measured m = Measure(Element(1));
+  ASSERT_EQ(0, m.status);
+  EXPECT_EQ(2, m.solids);
+  EXPECT_NEAR(75000.0 * 1000 + 1000.0 * 1000 * 200, m.volume, 1e-3);
+  // Without a carriage the flight is solid down to the floor: 120000 x 1000.
+  Measured filled = Measure(Element(2));
+  ASSERT_EQ(0, filled.status);
+  EXPECT_NEAR(120000.0 * 1000, filled.volume, 1e-3);
+  EXPECT_EQ(2 + 6, filled.faces);  // two stepped sides; floor, back, two risers, two treads
+  EXPECT_EQ(HSA_ERROR, Measure(Element(3)).status);
+  EXPECT_EQ(HSA_ERROR, Measure(Element(4)).status);
+}
+
 TEST_F(Bodies, ExampleDesignBodies) {
   const std::string path = std::string(HSA_SOURCE_DIR) + "/examples/house.plx";
   std::ifstream in(path);
@@ -384,22 +430,45 @@ TEST_F(Bodies, ExampleDesignBodies) {
   auto copy = (std::filesystem::temp_directory_path() / "hsageom-house.plx").string();
   ASSERT_TRUE(hsa::Session::Get().LoadDesignText(s.str(), copy, &error)) << error;
   PlxModelRef* m = hsaModelRef_getActive();
-  int forms = 0;
+  int forms = 0, others = 0;
   for (uint32_t pos = 1; pos < hsaModelRef_getEof(m); ++pos) {
     KCElementDescr* d = Element(pos);
     if (!d) continue;
+    // Which framework object the element carries decides whether it must have a body.
     vnformrecipelist* l = nullptr;
-    if (hsaVNFormRecipeList_constructFromElmdscr(&l, d) != 0) continue;
+    vncompoundformlist* cf = nullptr;
+    vnspacelist* sp = nullptr;
+    vnstaircaselist* st = nullptr;
+    vnframelist* fr = nullptr;
+    const bool form = hsaVNFormRecipeList_constructFromElmdscr(&l, d) == 0;
+    const bool solid = form || hsaVNCompoundFormList_constructFromElmdscr(&cf, d) == 0 ||
+                       hsaVNSpaceList_constructFromElmdscr(&sp, d) == 0 ||
+                       hsaVNStairCaseList_constructFromElmdscr(&st, d) == 0;
     hsaVNFormRecipeList_free(&l);
+    hsaVNCompoundFormList_free(&cf);
+    hsaVNSpaceList_free(&sp);
+    hsaVNStairCaseList_free(&st);
+    if (hsaVNFrameList_constructFromElmdscr(&fr, d) == 0) {
+      vnbreplist* body = nullptr;
+      EXPECT_EQ(0, hsaVNFrame_getBrepList3(hsaVNFrameList_getFrame(fr, 0), 0, 1, 0, 1, &body, nullptr))
+          << "frame " << d->el.id;
+      hsaVNBrepList_free(&body);
+      hsaVNFrameList_free(&fr);
+      ++others;
+      continue;
+    }
+    if (!solid) continue;
     Measured b = Measure(d);
     EXPECT_EQ(0, b.status) << "element " << d->el.id;
     EXPECT_GT(b.volume, 0) << "element " << d->el.id;
-    ++forms;
+    forms += form ? 1 : 0;
+    others += form ? 0 : 1;
     if (d->el.id == 1101) {
       // First wall: 8 m x 0.2 m x 2.8 m less the 0.9 m x 2.1 m door.
       EXPECT_NEAR(8000.0 * 200 * 2800 - 900.0 * 2100 * 200, b.volume, 1e-3);
     }
   }
+  EXPECT_GT(others, 0);
   EXPECT_GT(forms, 0);
 }
 

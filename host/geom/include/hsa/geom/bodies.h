@@ -45,3 +45,8 @@ HSA_HOST_API StatusInt hsaVNCompoundForm_qualifyRelationship(const vncompoundfor
 HSA_HOST_API StatusInt hsaVNCompoundForm_qualifyRelationships(const vncompoundform* related,
                                                               const vncompoundform* relating, int* codes, int count,
                                                               int = 0);
+
+// Stair bodies: one stepped solid per flight (risers and treads, the carriage's soffit parallel to
+// the pitch line at the carriage depth, or down to the floor without one) and the landings' slabs.
+// HSA_ERROR for a flight without risers or treads.
+HSA_HOST_API StatusInt hsaVNStairCase_getBrepList(vnstaircase* s, vnbreplist** out);
