@@ -835,6 +835,68 @@
               }
             ]
           }
+        },
+        {
+          "id": 1951,
+          "pos": 31,
+          "type": 2,
+          "level": 1,
+          "name": "Pipe DN50",
+          "mechanical": {
+            "type": 1,
+            "ends": [
+              {
+                "origin": [1000, 1000, 2500],
+                "rotation": [-1, 0, 0, 0, -1, 0, 0, 0, 1],
+                "connectedTo": null
+              },
+              {
+                "origin": [3000, 1000, 2500],
+                "rotation": [1, 0, 0, 0, 1, 0, 0, 0, 1],
+                "connectedTo": {"elementId": 1952, "end": 0}
+              }
+            ]
+          },
+          "components": [
+            {
+              "type": 23,
+              "base": [1000, 1000, 2500],
+              "top": [3000, 1000, 2500],
+              "baseRadius": 25,
+              "topRadius": 25
+            }
+          ]
+        },
+        {
+          "id": 1952,
+          "pos": 32,
+          "type": 2,
+          "level": 1,
+          "name": "Elbow DN50",
+          "mechanical": {
+            "type": 2,
+            "ends": [
+              {
+                "origin": [3000, 1000, 2500],
+                "rotation": [-1, 0, 0, 0, -1, 0, 0, 0, 1],
+                "connectedTo": {"elementId": 1951, "end": 1}
+              },
+              {
+                "origin": [3000, 1500, 2500],
+                "rotation": [0, -1, 0, 1, 0, 0, 0, 0, 1],
+                "connectedTo": null
+              }
+            ]
+          },
+          "components": [
+            {
+              "type": 23,
+              "base": [3000, 1000, 2500],
+              "top": [3000, 1500, 2500],
+              "baseRadius": 25,
+              "topRadius": 25
+            }
+          ]
         }
       ],
       "namedGroups": [
@@ -857,11 +919,11 @@
           "guid": "3f2504e0-4f89-41d3-9a0c-0305e82c3301",
           "name": "Grid",
           "descriptions": ["Main grid", "Structural"],
-          "container": [0, 0, 0],
+          "container": ["Ground Floor", "House", "Site"],
           "axes": [
             {
               "tag": "A",
-              "kind": "u",
+              "kind": 1,
               "line": [
                 [0, -2000, 0],
                 [0, 8000, 0]
@@ -869,7 +931,7 @@
             },
             {
               "tag": "B",
-              "kind": "u",
+              "kind": 1,
               "line": [
                 [8000, -2000, 0],
                 [8000, 8000, 0]
@@ -877,7 +939,7 @@
             },
             {
               "tag": "1",
-              "kind": "v",
+              "kind": 2,
               "line": [
                 [-2000, 0, 0],
                 [10000, 0, 0]
@@ -885,7 +947,7 @@
             },
             {
               "tag": "2",
-              "kind": "v",
+              "kind": 2,
               "line": [
                 [-2000, 6000, 0],
                 [10000, 6000, 0]
@@ -1104,6 +1166,25 @@
       ]
     }
   ],
+  "materials": [
+    {
+      "name": "Brick",
+      "palette": "Masonry",
+      "source": "model",
+      "baseColour": [0.7, 0.3, 0.2],
+      "maps": [
+        {"type": 1, "enabled": true, "value": 0.4}
+      ]
+    },
+    {"name": "Glass", "palette": "Glazing", "source": "model", "baseColour": [0.6, 0.8, 0.9]},
+    {
+      "name": "Aluminium",
+      "palette": "Metals",
+      "source": "library",
+      "library": "materials/metals.pal",
+      "baseColour": [0.75, 0.75, 0.78]
+    }
+  ],
   "parts": [
     {
       "family": "Wall",
@@ -1130,5 +1211,15 @@
         }
       ]
     }
-  ]
+  ],
+  "gcs": {
+    "name": "LV95",
+    "description": "National grid",
+    "datum": "CH1903+",
+    "verticalDatum": "LN02",
+    "projection": "Oblique Mercator",
+    "unit": {"standardNumber": 2075},
+    "transformer": [0.8660254037844387, -0.5, 0, 0, 0.5, 0.8660254037844387, 0, 0, 0, 0, 1, 540],
+    "origin": {"latitude": 46.9481, "longitude": 7.4474, "elevation": 540}
+  }
 }

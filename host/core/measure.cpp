@@ -1,6 +1,8 @@
+#include <hsa/core/bspline.h>
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -115,18 +117,89 @@ StatusInt Measure(const KCElementDescr* d, double* area, double* perimeter, DPoi
   return HSA_SUCCESS;
 }
 
+// Nearest point of a parametric curve on [t0, t1]: the best of `samples` even steps, then a
+// golden-section search in the bracket around it (far cheaper than a dense polygon).
+template <class At>
+void ClosestOnCurve(const At& at, double t0, double t1, int samples, const DPoint3d& p, DPoint3d& best,
+                    double& bestD) {
+  int bi = 0;
+  double bd = -1;
+  for (int i = 0; i <= samples; ++i) {
+    const DPoint3d q = at(t0 + (t1 - t0) * i / samples);
+    const double d = q.DistanceSquared(p);
+    if (bd < 0 || d < bd) bd = d, bi = i;
+  }
+  if (bd < 0) return;
+  double lo = t0 + (t1 - t0) * std::max(0, bi - 1) / samples, hi = t0 + (t1 - t0) * std::min(samples, bi + 1) / samples;
+  const double g = 0.5 * (std::sqrt(5.0) - 1);
+  double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+  double fa = at(a).DistanceSquared(p), fb = at(b).DistanceSquared(p);
+  for (int k = 0; k < 60 && hi - lo > 0; ++k) {
+    if (fa <= fb) {
+      hi = b, b = a, fb = fa, a = hi - g * (hi - lo), fa = at(a).DistanceSquared(p);
+    } else {
+      lo = a, a = b, fa = fb, b = lo + g * (hi - lo), fb = at(b).DistanceSquared(p);
+    }
+  }
+  DPoint3d q = at(0.5 * (lo + hi));
+  if (q.DistanceSquared(p) > bd) q = at(t0 + (t1 - t0) * bi / samples);
+  const double dist = q.Distance(p);
+  if (bestD < 0 || dist < bestD) {
+    bestD = dist;
+    best = q;
+  }
+}
+
+void ClosestOnArc(const KCElement& el, const DPoint3d& p, DPoint3d& best, double& bestD) {
+  double start = 0, sweep = 0, a = 0, b = 0;
+  RotMatrix m;
+  DPoint3d c;
+  if (hsaArc_extract(nullptr, &start, &sweep, &a, &b, &m, &c, nullptr, nullptr, &el) != HSA_SUCCESS) return;
+  auto at = [&](double t) {
+    DPoint3d q{a * std::cos(t), b * std::sin(t), 0};
+    m.multiply(q);
+    return DPoint3d{q.x + c.x, q.y + c.y, q.z + c.z};
+  };
+  const int samples = std::max(8, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * M_PI) * 64)));
+  ClosestOnCurve(at, start, start + sweep, samples, p, best, bestD);
+}
+
+// The curve itself, not its control polygon.
+void ClosestOnBspline(const KCElement& el, const DPoint3d& p, DPoint3d& best, double& bestD) {
+  KCBsplineCurve curve;
+  if (hsaBspline_convertToCurve(&curve, &el) != HSA_SUCCESS) return;
+  double u0 = 0, u1 = 0;
+  if (hsaBspline_extractParameterRange(&curve, &u0, &u1) == HSA_SUCCESS && u1 > u0) {
+    bool ok = true;
+    auto at = [&](double u) {
+      DPoint3d q;
+      if (bspcurv_evaluateCurvePoint(&q, nullptr, &curve, u) != HSA_SUCCESS) ok = false;
+      return q;
+    };
+    DPoint3d q;
+    double d = -1;
+    ClosestOnCurve(at, u0, u1, std::max(64, 16 * curve.params.numPoles), p, q, d);
+    if (ok && d >= 0 && (bestD < 0 || d < bestD)) {
+      bestD = d;
+      best = q;
+    }
+  }
+  bspcurv_freeCurve(&curve);
+}
+
 void Closest(const KCElementDescr* d, const DPoint3d& p, DPoint3d& best, double& bestD) {
   for (; d; d = d->next) {
     std::vector<DPoint3d> pts;
     bool closed = false;
     switch (d->el.type) {
-      case 3: case 4: case 6: case 11: case 13: case 21: case 22: case 36: {
+      case 3: case 4: case 6: case 11: case 13: case 22: case 36: {
         const ojson* data = Data(d->el);
         if (data && data->contains("vertices")) ReadPoints((*data)["vertices"], pts);
         closed = d->el.type == 6;
         break;
       }
-      case 15: case 16: pts = ArcPoints(d->el, 4096); break;
+      case 15: case 16: ClosestOnArc(d->el, p, best, bestD); break;
+      case 21: case 27: ClosestOnBspline(d->el, p, best, bestD); break;
       default: break;
     }
     const size_t segs = pts.size() < 2 ? 0 : pts.size() - (closed ? 0 : 1);

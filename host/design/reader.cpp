@@ -407,6 +407,7 @@ struct Loader {
     for (const char* k : {"grids", "sharedCellDefinitions"})
       if (j.contains(k)) {
         ExpectArray(j[k], Sub(p, k));
+        CheckRecord(k, j[k], Sub(p, k));
         m.extra[k] = j[k];
       }
   }

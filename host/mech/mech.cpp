@@ -157,7 +157,8 @@ BMElement::BMElement(const KCElementDescr* descr, ElementRefBase* ref, uint32_t,
         ElementRefBase* o = m->FindId(to->value("elementId", uint64_t{0}));
         const int otherEnd = to->value("end", -1);
         const ojson* orec = o && !o->deleted ? Record(o->descr) : nullptr;
-        if (orec && orec->contains("ends") && otherEnd >= 0 &&
+        const bool itself = o && o->id == ownId && otherEnd == static_cast<int>(i);  // an end cannot meet itself
+        if (orec && !itself && orec->contains("ends") && otherEnd >= 0 &&
             static_cast<size_t>(otherEnd) < (*orec)["ends"].size() &&
             Connects((*orec)["ends"][static_cast<size_t>(otherEnd)], ownId, static_cast<int>(i))) {
           other.elementRef = o;

@@ -28,12 +28,12 @@ TEST_F(DesignTest, ExampleRoundTripsAndAnUnchangedFileSavesToTheSameBytes) {
   EXPECT_EQ(ReadAll(example), ReadAll(first));
 }
 
-TEST_F(DesignTest, RoundTripKeepsIdsPositionsAndUnknownSectionsAsWritten) {
+TEST_F(DesignTest, RoundTripKeepsIdsPositionsAndSectionsAsWritten) {
   const std::string text = Design(
       R"({"id": 7, "pos": 5, "type": 3, "level": 2, "colour": -1, "vertices": [[0, 0, 0], [1.5, 2, 3]]},
          {"id": 9, "type": 2, "name": "C", "extraData": {"40": ["z", "[1, 2]"]},
           "components": [{"type": 4, "hidden": true, "vertices": [[0, 0, 0], [1, 0, 0], [1, 1, 0]]}]})",
-      R"("materials": [{"name": "Brick", "zz": 1}],)");
+      R"("materials": [{"name": "Brick", "baseColour": [0.5, 0.25, 1], "maps": [{"type": 1, "value": 0.125}]}],)");
   std::string error;
   ASSERT_TRUE(S().LoadDesignText(text, dir.File("a.plx"), &error)) << error;
   ASSERT_TRUE(S().SaveDesign());
@@ -52,7 +52,7 @@ TEST_F(DesignTest, RoundTripKeepsIdsPositionsAndUnknownSectionsAsWritten) {
   EXPECT_TRUE(d->components->el.properties & HSA_PROP_HIDDEN);
   hsaElmdscr_freeAll(&d);
   const std::string saved = ReadAll(dir.File("a.plx"));
-  EXPECT_NE(saved.find(R"("zz": 1)"), std::string::npos);
+  EXPECT_NE(saved.find(R"({"type": 1, "value": 0.125})"), std::string::npos);
   EXPECT_NE(saved.find(R"("40": ["z", "[1, 2]"])"), std::string::npos);
 }
 

@@ -215,3 +215,45 @@ TEST_F(GeometryTest, RightsOnTheMasterFile) {
 }
 
 }  // namespace
+
+namespace {
+// Curves measured on themselves: B-spline curves (21 from vertices, 27 from poles) and arcs.
+TEST_F(GeometryTest, DistanceAndRangeOfCurvesUseTheCurveItself) {
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 27, "order": 3, "poles": [[0, 0, 0], [1000, 2000, 0], [2000, 0, 0]]},
+      {"id": 2, "type": 21, "vertices": [[0, 0, 0], [1000, 2000, 0], [2000, 0, 0]]},
+      {"id": 3, "type": 15, "centre": [0, 0, 0], "axis1": 1000, "axis2": 1000},
+      {"id": 4, "type": 16, "centre": [0, 0, 0], "axis1": 1000, "axis2": 1000, "start": 0, "sweep": 1.5707963267948966},
+      {"id": 5, "type": 16, "centre": [0, 0, 0], "axis1": 2000, "axis2": 1000, "start": 0, "sweep": 3.141592653589793})"), "c.plx"));
+  // Parabola apex (1000, 1000) with curvature radius 500; the control polygon is 223.6 away.
+  const struct {
+    uint32_t pos;
+    DPoint3d probe, closest;
+    double distance;
+  } cases[] = {
+      {1, {1000, 1500, 0}, {1000, 1000, 0}, 500},
+      {2, {1000, 1500, 0}, {1000, 1000, 0}, 500},
+      {1, {-300, -400, 0}, {0, 0, 0}, 500},            // beyond the start: the end point
+      {3, {3000, 4000, 0}, {600, 800, 0}, 4000},
+      {4, {-1000, -10, 0}, {0, 1000, 0}, std::sqrt(1e6 + 1010.0 * 1010.0)},  // outside the sweep
+      {5, {0, 3000, 0}, {0, 1000, 0}, 2000},           // ellipse: end of the minor axis
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pos);
+    KCElementDescr* d = nullptr;
+    ASSERT_EQ(hsaElmdscr_read(&d, c.pos, hsaModelRef_getActive()), HSA_SUCCESS);
+    DPoint3d closest;
+    double dist = 0;
+    ASSERT_EQ(hsaElmdscr_distanceAtPoint(d, &c.probe, 1, &closest, &dist), HSA_SUCCESS);
+    EXPECT_NEAR(dist, c.distance, 1e-6);
+    EXPECT_NEAR(closest.Distance(c.closest), 0, 1e-4);
+    hsaElmdscr_freeAll(&d);
+  }
+  KCElementDescr* d = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&d, 1, hsaModelRef_getActive()), HSA_SUCCESS);
+  DPoint3d low, high;
+  ASSERT_EQ(hsaElmdscr_computeRange(&low, &high, d), HSA_SUCCESS);  // the hull of the poles
+  EXPECT_DOUBLE_EQ(high.y, 2000);
+  EXPECT_DOUBLE_EQ(high.x, 2000);
+  hsaElmdscr_freeAll(&d);
+}
+}  // namespace

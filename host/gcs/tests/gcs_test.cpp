@@ -66,6 +66,15 @@ TEST_F(Gcs, AbsentPartsAnswerEmptyOrFailure) {
   EXPECT_EQ(gcs->GetLocalTransformer(), nullptr);
   UnitDefinition unit;
   EXPECT_EQ(gcs->GetUnitDefinition(unit), HSA_ERROR);
+
+  // Without model units the transformer cannot take UOR.
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"name": "M"}], "gcs": {"transformer": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0]}})",
+      "g.plx", &error)) << error;
+  gcs = PlxGCS::FromModel(hsaModelRef_getActive(), true);
+  ASSERT_TRUE(gcs);
+  EXPECT_EQ(gcs->GetLocalTransformer(), nullptr);
 }
 
 TEST_F(Gcs, LatitudeAndLongitudeOfLocalOffsets) {

@@ -349,6 +349,7 @@ StatusInt hsaVNBrepList_transform(vnbreplist* l, const Transform* t) {
     for (auto& w : b->wires)
       for (auto& p : w) p = t->Multiply(p);
     if (b->hasPlacement) b->placement = *t * b->placement;
+    if (b->hasArc) b->arc.frame = *t * b->arc.frame;
   }
   return 0;
 }
@@ -812,9 +813,13 @@ StatusInt hsaVNBrepList_degrade(vnbreplist* l, double, double maxFacetLength) {
   return 0;
 }
 
-StatusInt hsaVNBrepList_setSymbology(vnbreplist* l, int colour, int style) {
+StatusInt hsaVNBrepList_setSymbology(vnbreplist* l, int colour, int style, int weight, uint32_t level) {
   if (!l) return HSA_ERROR;
-  for (auto& b : l->breps) b->colour = colour, b->style = style;
+  for (auto& b : l->breps) {
+    b->colour = colour, b->style = style;
+    if (weight != HSA_VN_KEEP) b->weight = weight;
+    if (level != HSA_VN_KEEP_LEVEL) b->level = level;
+  }
   return 0;
 }
 

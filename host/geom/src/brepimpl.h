@@ -7,6 +7,14 @@
 
 #include "geom/core/polygon.h"
 
+namespace hsa::geom {
+// An exact elliptic arc beside its stroke: frame * (r1 cos t, r2 sin t, 0), t from start to end.
+struct ArcCurve {
+  Transform frame;
+  double r1 = 0, r2 = 0, start = 0, end = 0;
+};
+}  // namespace hsa::geom
+
 struct vnbrep {
   int type = 1;  // 1 solid, 2 sheet, 3 wire
   std::vector<hsa::geom::Face> faces;
@@ -16,6 +24,9 @@ struct vnbrep {
   uint64_t userData = 0;
   bool hasPlacement = false;
   Transform placement;
+  // Set on arc wires and circle sheets made from arc parameters (one loop: the stroke).
+  bool hasArc = false;
+  hsa::geom::ArcCurve arc;
 };
 
 struct vnbreplist {
@@ -41,6 +52,8 @@ DRange3d ListRange(const vnbreplist& l);
 vnbreplist* NewList();
 std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces);
 // Groups of faces connected through shared vertices, in face order of their first member.
+// The exact arc of a B-rep when it still describes its single loop; null otherwise.
+const ArcCurve* ExactArc(const vnbrep& b);
 std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, double tol);
 
 }  // namespace hsa::geom

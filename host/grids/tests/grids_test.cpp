@@ -107,7 +107,7 @@ TEST_F(Grids, ModelWithoutGridsGivesAnEmptyList) {
   EXPECT_EQ(list->Count(), 0);
 }
 
-TEST_F(Grids, MalformedRecordsGiveNoListAndAnError) {
+TEST_F(Grids, MalformedRecordsRefuseTheDesignWithThePath) {
   const struct {
     const char* grids;
     const char* details;
@@ -127,16 +127,9 @@ TEST_F(Grids, MalformedRecordsGiveNoListAndAnError) {
     SCOPED_TRACE(c.grids);
     hsa::Session::Get().Reset();
     std::string error;
-    if (!hsa::Session::Get().LoadDesignText(Design(c.grids), "g.plx", &error)) {
-      // A loader that checks the model key refuses the file with the same path and message.
-      EXPECT_NE(error.find(c.details), std::string::npos) << error;
-      continue;
-    }
-    EXPECT_EQ(gridSystem_Create(), nullptr);
-    const auto entries = hsa::Session::Get().Journal("messageCentre");
-    ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries.back().Number("priority"), 10);
-    EXPECT_NE(entries.back().Get("details").find(c.details), std::string::npos) << entries.back().Get("details");
+    // The loader refuses the file, naming the path inside it; nothing is loaded.
+    EXPECT_FALSE(hsa::Session::Get().LoadDesignText(Design(c.grids), "g.plx", &error));
+    EXPECT_NE(error.find(c.details), std::string::npos) << error;
   }
 }
 

@@ -32,7 +32,9 @@ const char* const kElements = R"([
   {"id": 13, "pos": 4, "type": 2, "mechanical": {"type": 7, "ends": [
      {"origin": [9, 9, 9], "connectedTo": {"elementId": 999, "end": 0}},
      {"origin": [9, 9, 9], "connectedTo": {"elementId": 10, "end": 5}}]}},
-  {"id": 14, "pos": 5, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]}
+  {"id": 14, "pos": 5, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]},
+  {"id": 15, "pos": 6, "type": 2, "mechanical": {"type": 1, "ends": [
+     {"origin": [5, 5, 5], "connectedTo": {"elementId": 15, "end": 0}}]}}
 ])";
 
 std::string Design(const std::string& elements, const std::string& rest = "") {
@@ -97,6 +99,7 @@ TEST_F(Mechanical, ConnectionsAgreeOnBothEnds) {
       {3, 7, 1, {false, false}, "valve: one-sided connection"},
       {4, 7, 2, {false, false}, "tee: missing element, end the pipe lacks"},
       {5, 0, 0, {false, false}, "a line is not mechanical"},
+      {6, 1, 1, {false, false}, "an end naming itself"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);

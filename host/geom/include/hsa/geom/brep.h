@@ -143,5 +143,42 @@ HSA_HOST_API StatusInt hsaVNBrepList_getSheetIsPlanar(const vnbreplist* list, vn
 // Every B-rep here is polygonal already: success without change; a maximum facet length > 0
 // (edge splitting) is not available.
 HSA_HOST_API StatusInt hsaVNBrepList_degrade(vnbreplist* list, double tolerance, double maxFacetLength);
-HSA_HOST_API StatusInt hsaVNBrepList_setSymbology(vnbreplist* list, int colour, int style);
+// Colour and style set on every B-rep; weight and level too unless given as the keep values.
+inline constexpr int HSA_VN_KEEP = INT32_MIN;
+inline constexpr uint32_t HSA_VN_KEEP_LEVEL = UINT32_MAX;
+HSA_HOST_API StatusInt hsaVNBrepList_setSymbology(vnbreplist* list, int colour, int style, int weight = HSA_VN_KEEP,
+                                                  uint32_t level = HSA_VN_KEEP_LEVEL);
 HSA_HOST_API StatusInt hsaVNBrepList_setUserData2(vnbreplist* list, uint64_t data);
+
+// Arcs and circles: the exact arc is kept beside its stroke (5 degrees at most per chord).
+// Rectangle and circle sheets lie in XY at the origin.
+HSA_HOST_API StatusInt hsaVNBrepList_constructCircle(vnbreplist** out, double radius);
+// Wire frame * (r1 cos t, r2 sin t, 0) for t from start to end; full when end - start >= 2 pi.
+HSA_HOST_API StatusInt hsaVNBrepList_constructFromArcParameters(vnbreplist** out, const Transform* frame, double r1,
+                                                                double r2, double start, double end);
+// Exact arc wires only; HSA_ERROR for any other B-rep.
+HSA_HOST_API StatusInt hsaVNBrep_getArcParameters(const vnbrep* b, Transform* frame, double* r1, double* r2,
+                                                  double* start, double* end);
+// One closed wire or sheet boundary (no holes) that is an exact full circle / ellipse, or a
+// polygon whose vertices and edge midpoints lie on one circle within the tolerance.
+HSA_HOST_API bool hsaVNBrep_isFullCircle(const vnbrep* b, double tolerance);
+HSA_HOST_API bool hsaVNBrep_isFullEllipse(const vnbrep* b, double tolerance);
+HSA_HOST_API bool hsaVNBrepList_isFullCircle(const vnbreplist* list, double tolerance);  // one B-rep
+HSA_HOST_API bool hsaVNBrepList_isFullEllipse(const vnbreplist* list, double tolerance);
+
+// Element output (new descriptors, the caller's; symbology from the B-rep). Wires: line (3) or
+// line strings (4, at most 5000 vertices each), exact arcs (16) and full ellipses (15); sheet
+// boundaries as closed line strings; several curves as one complex chain (12). Solids: HSA_ERROR.
+HSA_HOST_API StatusInt hsaVNBrep_getElmdscrWire(const vnbrep* b, KCElementDescr** out, int = 2, int = 0);
+HSA_HOST_API StatusInt hsaVNBrepList_getElmdscrWire(const vnbreplist* list, KCElementDescr** out, int = 2, int = 0);
+// Faces of sheets and solids as shapes (6) with their holes; several as a chain through `next`.
+HSA_HOST_API StatusInt hsaVNBrep_getElmdscrSurface(const vnbrep* b, KCElementDescr** out, int = 2, int = 0);
+HSA_HOST_API StatusInt hsaVNBrepList_getElmdscrSurface(const vnbreplist* list, KCElementDescr** out, int = 2,
+                                                       int = 0);
+
+// Polygon editing. Deleting a vertex of the outer loop: HSA_ERROR for an index out of range.
+HSA_HOST_API StatusInt hsaVNPoly_deleteVertex(vnpoly* p, int index);
+// Takes the polygon out of the list and answers it (the caller's, freed with hsaVNPoly_free);
+// null when it is not in the list. Pointers to later polygons of the list become invalid.
+HSA_HOST_API vnpoly* hsaVNPolyList_unlinkNode(vnpolylist* list, vnpoly* node);
+HSA_HOST_API void hsaVNPoly_free(vnpoly** p);
