@@ -2,7 +2,8 @@
 //   stepkit-bench [SAMPLES_DIR] [BIG_MB]
 // Prints, per sample file and for a synthetic file of about BIG_MB (default
 // 100) made at run time by repeating duplex.ifc's DATA section with
-// renumbered instances: read MB/s, write MB/s (to memory and to a file) and
+// renumbered instances: read MB/s (best, and the first read of the process),
+// write MB/s (to memory and to a file) and
 // the peak resident memory of a read relative to the file size. Each
 // measurement of memory runs in a child process so that peaks do not mix.
 #include <sys/resource.h>
@@ -74,7 +75,7 @@ static std::string MakeBig(const std::string& src, size_t targetBytes) {
 }
 
 struct Figures {
-  double readMBs = 0, writeMemMBs = 0, writeFileMBs = 0, peakRatio = 0;
+  double readMBs = 0, firstReadMBs = 0, writeMemMBs = 0, writeFileMBs = 0, peakRatio = 0;
   uint64_t instances = 0;
 };
 
@@ -97,7 +98,10 @@ static Figures Measure(const std::string& path, int reps) {
     d = RoseDesign::Read(path);
     auto t1 = Clock::now();
     if (!d) return f;
-    if (i == 0) f.peakRatio = static_cast<double>(PeakKb() - before) * 1024.0 / (mb * 1e6);
+    if (i == 0) {
+      f.peakRatio = static_cast<double>(PeakKb() - before) * 1024.0 / (mb * 1e6);
+      f.firstReadMBs = mb / Seconds(t0, t1);  // memory not yet used by an earlier design
+    }
     best = std::min(best, Seconds(t0, t1));
   }
   f.instances = d->InstanceCount();
@@ -146,9 +150,9 @@ static void Run(const std::string& path, int reps) {
     std::printf("%-48s read failed\n", fs::path(path).filename().c_str());
     return;
   }
-  std::printf("%-48s %8.1f MB %9llu inst  read %7.1f MB/s  write %7.1f MB/s (memory) %7.1f MB/s (file)  peak %.2f x size\n",
+  std::printf("%-48s %8.1f MB %9llu inst  read %7.1f MB/s (first %7.1f)  write %7.1f MB/s (memory) %7.1f MB/s (file)  peak %.2f x size\n",
               fs::path(path).filename().c_str(), mb, static_cast<unsigned long long>(f.instances), f.readMBs,
-              f.writeMemMBs, f.writeFileMBs, f.peakRatio);
+              f.firstReadMBs, f.writeMemMBs, f.writeFileMBs, f.peakRatio);
   std::fflush(stdout);
 }
 

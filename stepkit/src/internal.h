@@ -1,6 +1,7 @@
 // Internal helpers of the toolkit (not installed).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -49,31 +50,45 @@ inline void BigFree(void* p) { std::free(p); }
 struct BigDelete {
   void operator()(void* p) const { BigFree(p); }
 };
+// Asks for huge pages on the 2 MiB pages inside [p, p + n) (a large reserve
+// filled in order: few page faults).
+void AdviseHuge(const void* p, size_t n);
 
-// Bump allocator of a design: strings, selects and aggregate storage live
-// here until the design is destroyed.
+// Blocks of the arenas' standard sizes, kept (up to a bound) when a design
+// is destroyed so that the next design reuses pages already mapped.
+void* TakeBlock(size_t n, bool huge);
+void GiveBlock(void* p, size_t n, bool huge);
+// Maps the pages of [from, to) writable now (a hint; nothing on failure).
+void PrepareRange(const void* from, const void* to);
+
+// Bump allocator of a design: instances, strings, selects and aggregate
+// storage live here until the design is destroyed.
 class Arena {
  public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    for (const Block& b : blocks_) GiveBlock(b.p, b.n, b.huge);
+  }
   void* Alloc(size_t n) {
     n = (n + 7) & ~size_t(7);
     if (n <= left_) {
       void* p = cur_;
       cur_ += n;
       left_ -= n;
+      if (cur_ > ready_) [[unlikely]]
+        Prepare();
       return p;
     }
-    if (n > kBig) {  // big objects get a block of their own
-      blocks_.emplace_back(n >= kHuge && total_ >= kHugeAfter ? BigAlloc(n) : std::malloc(n));
-      if (!blocks_.back()) throw std::bad_alloc();
-      total_ += n;
-      return blocks_.back().get();
+    return Refill(n);
+  }
+  // 16-byte aligned, as operator new gives (classes made by factories).
+  void* Alloc16(size_t n) {
+    if ((reinterpret_cast<uintptr_t>(cur_) & 8) && left_ >= 8) {
+      cur_ += 8;
+      left_ -= 8;
     }
-    blocks_.emplace_back(next_ >= kHuge && total_ >= kHugeAfter ? BigAlloc(next_) : std::malloc(next_));
-    if (!blocks_.back()) throw std::bad_alloc();
-    total_ += next_;
-    cur_ = static_cast<char*>(blocks_.back().get());
-    left_ = next_;
-    if (next_ < (size_t(4) << 20)) next_ *= 2;
     return Alloc(n);
   }
   char* CopyString(std::string_view s) {
@@ -83,14 +98,67 @@ class Arena {
     return p;
   }
   size_t Bytes() const { return total_; }
+  // About twice `fileBytes` will be needed (a file being read): for a big
+  // file, the largest blocks with huge pages from the start, so that filling
+  // them costs few page faults.
+  void Expect(size_t fileBytes) {
+    if (fileBytes < kHugeAfter) return;
+    huge_ = true;
+    next_ = kMaxBlock;
+  }
 
  private:
+  struct Block {
+    void* p;
+    size_t n;
+    bool huge;
+  };
+  void* Refill(size_t n) {
+    const bool huge = huge_ || total_ >= kHugeAfter;
+    if (n > kBig) {  // big objects get a block of their own
+      const bool h = n >= kHuge && huge;
+      AddBlock(h ? BigAlloc(n) : std::malloc(n), n, h, false);
+      return blocks_.back().p;
+    }
+    const bool h = next_ >= kHuge && huge;
+    AddBlock(TakeBlock(next_, h), next_, h, true);
+    cur_ = static_cast<char*>(blocks_.back().p);
+    left_ = next_;
+    // Huge pages fault in 2 MiB at a time anyway; small designs fault page
+    // by page, so that a window mapped ahead does not weigh on their peak.
+    ready_ = h || next_ < kPrepareFrom ? cur_ + left_ : cur_;
+    // Below 1 MiB, blocks stay under malloc's mapping threshold: a small
+    // design then reuses free memory of the heap rather than fresh pages.
+    if (next_ < kMaxBlock && total_ >= (size_t(1) << 20)) next_ *= 2;
+    return Alloc(n);
+  }
+  // Maps the pages just ahead of the bump pointer in one call: page faults
+  // one by one cost several times more on a virtual machine.
+  void Prepare() {
+    char* to = cur_ + std::min(kWindow, left_);
+    PrepareRange(ready_, to);
+    ready_ = to;
+  }
+  void AddBlock(void* p, size_t n, bool huge, bool standard) {
+    if (!p) throw std::bad_alloc();
+    try {
+      blocks_.push_back({p, standard ? n : 0, huge});
+    } catch (...) {
+      std::free(p);
+      throw;
+    }
+    total_ += n;
+  }
   // Huge pages only once a design is big: a half-used 2 MiB page would
   // weigh on small files.
-  static constexpr size_t kBig = 32 * 1024, kHuge = size_t(2) << 20, kHugeAfter = size_t(32) << 20;
-  std::vector<std::unique_ptr<void, BigDelete>> blocks_;  // malloc or BigAlloc: both end with free
+  static constexpr size_t kBig = 32 * 1024, kHuge = size_t(2) << 20, kHugeAfter = size_t(32) << 20,
+                          kMaxBlock = size_t(4) << 20, kWindow = 256 * 1024,
+                          kPrepareFrom = 512 * 1024;
+  std::vector<Block> blocks_;  // n == 0: an own-sized block, freed, never kept
   char* cur_ = nullptr;
+  char* ready_ = nullptr;  // pages of the block up to here are mapped
   size_t left_ = 0, next_ = 64 * 1024, total_ = 0;
+  bool huge_ = false;
 };
 
 inline uint64_t RealBits(double d) { return std::bit_cast<uint64_t>(d); }
@@ -120,9 +188,13 @@ struct WriteStats {
 }  // namespace stepkit
 
 struct RoseDesign::Impl {
-  stepkit::Arena arena;
+  // Shared so that instances moved to another design keep their memory:
+  // the receiving design holds this arena too (`borrowed`).
+  std::shared_ptr<stepkit::Arena> arenaHold = std::make_shared<stepkit::Arena>();
+  stepkit::Arena& arena = *arenaHold;
+  std::vector<std::shared_ptr<stepkit::Arena>> borrowed;
   std::vector<RoseObject*> objects;  // design order; null where removed
-  std::unordered_map<const RoseDomain*, std::vector<uint64_t>> byDomain;  // seqs
+  std::unordered_map<const RoseDomain*, std::vector<uint32_t>> byDomain;  // seqs
   std::vector<RoseObject*> trash;
   std::vector<RoseObject*> owned;  // header objects and placeholders
   std::unordered_map<uint64_t, RoseObject*> byId;
@@ -153,6 +225,12 @@ class RoseStore {
   static RoseDesign* NewDesign(std::string_view name, RoseSchema* schema);
   static void Register(RoseDesign* d);  // joins the workspace
   static RoseObject* NewObject(RoseDomain* domain, RoseDesign* d, uint64_t id);  // id 0: next
+  // An instance with unset slots, in `arena` (null: on the heap, for
+  // detached instances, which their caller may delete), not in any design.
+  static RoseObject* Construct(RoseDomain* domain, stepkit::Arena* arena);
+  // Destroys an instance of a design being destroyed (design_ already null):
+  // plain instances in an arena need nothing.
+  static void Release(RoseObject* o);
   static void Append(RoseDesign* d, RoseObject* o, uint64_t id);
   static RoseObject* NewHeader(RoseDesign* d, std::string_view entity);
   static RoseObject* NewPlaceholder(RoseDesign* d, uint64_t id);

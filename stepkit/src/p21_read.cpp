@@ -34,9 +34,15 @@ struct StringStops {
 };
 constexpr StringStops kStops;
 
-inline bool IsKeywordChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
+struct KeywordChars {
+  bool in[256];
+  constexpr KeywordChars() : in() {
+    for (int c = 0; c < 256; ++c)
+      in[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  }
+};
+constexpr KeywordChars kKeyword;
+inline bool IsKeywordChar(char c) { return kKeyword.in[static_cast<unsigned char>(c)]; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline int HexVal(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -108,6 +114,35 @@ struct Fixup {
   uintptr_t ctx;
 };
 
+// Append-only list in fixed chunks: growing never copies (a big file has
+// millions of forward references), and later chunks get huge pages.
+template <class T>
+class ChunkList {
+ public:
+  void push_back(const T& v) {
+    if (size_ == chunks_.size() * kChunk) {
+      const size_t bytes = kChunk * sizeof(T);
+      chunks_.emplace_back(chunks_.empty() ? std::malloc(bytes) : BigAlloc(bytes));
+      if (!chunks_.back()) throw std::bad_alloc();
+    }
+    static_cast<T*>(chunks_[size_ / kChunk].get())[size_ % kChunk] = v;
+    ++size_;
+  }
+  size_t size() const { return size_; }
+  void truncate(size_t n) { size_ = std::min(size_, n); }  // chunks stay for reuse
+  const T& operator[](size_t i) const { return static_cast<const T*>(chunks_[i / kChunk].get())[i % kChunk]; }
+  size_t Bytes() const { return chunks_.size() * kChunk * sizeof(T); }
+  void clear() {
+    chunks_.clear();
+    size_ = 0;
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t(1) << 16;
+  std::vector<std::unique_ptr<void, BigDelete>> chunks_;
+  size_t size_ = 0;
+};
+
 // Instance numbers to objects: dense while numbers are compact.
 class IdMap {
  public:
@@ -116,7 +151,10 @@ class IdMap {
     auto it = sparse_.find(id);
     return it == sparse_.end() ? nullptr : it->second;
   }
-  void Reserve(size_t n) { dense_.reserve(n); }
+  void Reserve(size_t n) {
+    dense_.reserve(n);
+    AdviseHuge(dense_.data(), n * sizeof(RoseObject*));
+  }
   bool Insert(uint64_t id, RoseObject* o) {
     if (id < dense_.size()) {
       if (dense_[id]) return false;
@@ -125,8 +163,10 @@ class IdMap {
       return true;
     }
     if (id < (count_ + 1024) * 4 && sparse_.empty()) {
-      size_t want = std::max<size_t>(id + 1, dense_.size() * 3 / 2);
-      if (want > dense_.capacity() && id + 1 <= dense_.capacity()) want = dense_.capacity();
+      // Within the reserve, grow by small steps: every entry is written
+      // once, and no page beyond the largest number is touched.
+      size_t want = id + 1 + 1024;
+      if (want > dense_.capacity()) want = std::max<size_t>(want, dense_.size() * 3 / 2);
       dense_.resize(want, nullptr);
       dense_[id] = o;
       ++count_;
@@ -193,7 +233,7 @@ class RoseP21Reader {
     line = line_;
     col = off - lineStart_ + 1;
   }
-  void Report(int level, const char* at, const std::string& what) {
+  [[gnu::noinline, gnu::cold]] void Report(int level, const char* at, const std::string& what) {
     // counted, summarised at the end; detail levels below 3 get the summary only
     if (level == 1 && (++errors_ > kMaxDetailedErrors || RoseErrorReporter::DetailLevel() < 3)) return;
     if (level > RoseErrorReporter::DetailLevel() && level != 1) return;
@@ -209,6 +249,11 @@ class RoseP21Reader {
   // ---- lexing
   // Skips blanks and comments; false on an unterminated comment (p_ = end).
   bool Blank() {
+    if (p_ < e_ && static_cast<unsigned char>(*p_) > ' ' && *p_ != '/') [[likely]]
+      return true;
+    return BlankRun();
+  }
+  [[gnu::noinline]] bool BlankRun() {
     for (;;) {
       while (p_ < e_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
       if (p_ + 1 < e_ && p_[0] == '/' && p_[1] == '*') {
@@ -249,22 +294,44 @@ class RoseP21Reader {
     }
     return false;
   }
+  // Digits [s, e) as a number up to 2^63-1; false beyond.
+  static bool Decimal(const char* s, const char* e, uint64_t& v) {
+    while (e - s > 1 && *s == '0') ++s;
+    v = 0;
+    if (e - s <= 18) {  // cannot overflow
+      for (; s < e; ++s) v = v * 10 + static_cast<uint64_t>(*s - '0');
+      return true;
+    }
+    if (e - s > 19) return false;
+    for (; s < e; ++s) v = v * 10 + static_cast<uint64_t>(*s - '0');  // 19 digits fit in 64 bits unsigned
+    return v <= uint64_t(INT64_MAX);
+  }
+
   // "#digits" at p_ (the '#' included). 0 on error (reported).
   uint64_t InstanceName() {
+    const char* d = p_ + 1;
+    const char* q = d;
+    while (q < e_ && IsDigit(*q)) ++q;
+    if (q - d > 0 && q - d <= 18 && *d != '0' && (q >= e_ || !(IsKeywordChar(*q) || *q == '.' || *q == '#')))
+        [[likely]] {
+      uint64_t v = 0;
+      for (; d < q; ++d) v = v * 10 + static_cast<uint64_t>(*d - '0');
+      p_ = q;
+      return v;
+    }
+    return InstanceNameChecked();
+  }
+  [[gnu::noinline]] uint64_t InstanceNameChecked() {
     const char* s = p_;
     ++p_;  // '#'
     if (p_ >= e_ || !IsDigit(*p_)) {
       Error(s, "'#' not followed by a digit");
       return 0;
     }
-    uint64_t v = 0;
-    bool over = false;
-    while (p_ < e_ && IsDigit(*p_)) {
-      uint64_t d = static_cast<uint64_t>(*p_ - '0');
-      if (v > (uint64_t(INT64_MAX) - d) / 10) over = true;
-      else v = v * 10 + d;
-      ++p_;
-    }
+    const char* digits = p_;
+    while (p_ < e_ && IsDigit(*p_)) ++p_;
+    uint64_t v;
+    bool over = !Decimal(digits, p_, v);
     if (over) {
       Error(s, "instance number beyond 2^63-1");
       return 0;
@@ -507,6 +574,34 @@ class RoseP21Reader {
     return fail(p_ >= e_ || *p_ == '\'' ? "lone backslash at the end of a string" : "unknown escape after a backslash");
   }
 
+  // Names as written (entities; select members under `scope`) to what they
+  // denote: a direct-mapped cache in front of the schema's lookups, since a
+  // file repeats a few hundred names millions of times.
+  template <class F>
+  RoseDomain* Lookup(std::string_view name, const RoseDomain* scope, F&& find) {
+    uint64_t h = name.size() * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(scope);
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, name.data() + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    }
+    uint64_t w = 0;
+    if (name.size() >= 8)  // the last eight bytes, overlapping: a fixed-size load
+      std::memcpy(&w, name.data() + name.size() - 8, 8);
+    else
+      for (; i < name.size(); ++i) w = (w << 8) | static_cast<unsigned char>(name[i]);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    NameEntry& e = names_[(h ^ (h >> 32)) & (kNames - 1)];
+    if (e.used && e.scope == scope && e.name == name) return e.value;
+    RoseDomain* v = find();
+    e.used = true;
+    e.scope = scope;
+    e.name.assign(name);
+    e.value = v;
+    return v;
+  }
+
   // ---- values
   R Number(RoseKind k, uint64_t& out) {
     const char* s = p_;
@@ -521,10 +616,13 @@ class RoseP21Reader {
     while (q < e_ && IsDigit(*q)) ++q;
     bool real = q < e_ && *q == '.';
     if (real || k == RoseKind::Real) {
+      bool exponent = false;
+      const char* fraction = q + 1;
       if (real) {
         ++q;
         while (q < e_ && IsDigit(*q)) ++q;
         if (q < e_ && (*q == 'E' || *q == 'e')) {
+          exponent = true;
           ++q;
           if (q < e_ && (*q == '+' || *q == '-')) ++q;
           if (q >= e_ || !IsDigit(*q)) {
@@ -540,6 +638,24 @@ class RoseP21Reader {
         Error(s, "real where an integer is declared");
         return R::Bad;
       }
+      // Without exponent, digits worth at most 2^53 as an integer divided by
+      // a power of ten up to 10^22 are exact operands of one correctly
+      // rounded division: the same double as from_chars gives, sooner.
+      const size_t intDigits = static_cast<size_t>((real ? fraction - 1 : q) - digits);
+      const size_t fracDigits = real ? static_cast<size_t>(q - fraction) : 0;
+      if (!exponent && intDigits + fracDigits <= 19 && fracDigits <= 22) {
+        static constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        uint64_t m = 0;
+        for (const char* c = digits; c < digits + intDigits; ++c) m = m * 10 + static_cast<uint64_t>(*c - '0');
+        for (const char* c = fraction; c < fraction + fracDigits; ++c) m = m * 10 + static_cast<uint64_t>(*c - '0');
+        if (m <= (uint64_t(1) << 53)) {
+          double d = static_cast<double>(m) / kPow10[fracDigits];
+          p_ = q;
+          out = RealBits(neg ? -d : d);
+          return R::Ok;
+        }
+      }
       double d;
       auto res = std::from_chars(digits, q, d);
       p_ = q;
@@ -550,13 +666,8 @@ class RoseP21Reader {
       out = RealBits(neg ? -d : d);
       return R::Ok;
     }
-    uint64_t v = 0;
-    bool over = false;
-    for (const char* c = digits; c < q; ++c) {
-      uint64_t d = static_cast<uint64_t>(*c - '0');
-      if (v > (uint64_t(INT64_MAX) - d) / 10) over = true;
-      else v = v * 10 + d;
-    }
+    uint64_t v;
+    bool over = !Decimal(digits, q, v);
     p_ = q;
     if (over) {
       Error(s, "integer out of range");
@@ -666,7 +777,7 @@ class RoseP21Reader {
           out = 0;
           RoseObject* t = ids_.Find(id);
           if (t) {
-            if (!rose_isa(t, r)) {
+            if ((t->flags_ & RoseObject::kUnresolved) || !t->domain_->IsSubtypeOf(r)) {
               Error(s, "#" + std::to_string(id) + " is a " + t->Domain()->Name() + ", not a " + r->Name());
               return R::Bad;
             }
@@ -726,14 +837,16 @@ class RoseP21Reader {
         Error(s, "nesting deeper than " + std::to_string(kMaxDepth));
         return R::Syntax;
       }
-      std::vector<RoseDomain*> path = sel->FindSelectPath(kw);
-      if (path.empty()) {
+      RoseDomain* member = Lookup(kw, sel, [&] {
+        std::vector<RoseDomain*> path = sel->FindSelectPath(kw);
+        return path.empty() ? nullptr : path.back();
+      });
+      if (!member) {
         p_ = s;
         if (!SkipValue(depth)) return R::Syntax;
         Error(s, std::string(kw) + " is no member of " + type->Name());
         return R::Bad;
       }
-      RoseDomain* member = path.back();
       if (!Expect('(')) {
         Error(s, "'(' expected after a typed parameter");
         return R::Syntax;
@@ -1129,14 +1242,18 @@ class RoseP21Reader {
     // more): pages of the reserve are not resident until used, and the
     // vectors never copy themselves while growing.
     im->objects.reserve(fileSize / 20 + 16);
+    AdviseHuge(im->objects.data(), im->objects.capacity() * sizeof(RoseObject*));
     ids_.Reserve(fileSize / 20 + 16);
-    size_t objBytes = 0;
+    im->arena.Expect(fileSize);
+    // Parsed pages of the mapping go back in a few steps: each call costs
+    // about as much as parsing a megabyte (a flush of the page tables).
+    const size_t dropStep = std::clamp(fileSize / 3, size_t(512) << 10, size_t(16) << 20);
     char upper[256];
     std::string_view lastKw;
     RoseDomain* lastKwDomain = nullptr;
     const RoseDomain* lastDomain = nullptr;
-    std::vector<uint64_t>* lastList = nullptr;
-    std::vector<std::vector<uint64_t>*> listOf(schema_->Entities().size(), nullptr);
+    std::vector<uint32_t>* lastList = nullptr;
+    std::vector<std::vector<uint32_t>*> listOf(schema_->Entities().size(), nullptr);
     for (;;) {
       instId_ = 0;
       if (!Blank()) return false;
@@ -1157,7 +1274,7 @@ class RoseP21Reader {
         continue;
       }
       const char* start = p_;
-      if (mapped_ && p_ - (dropped_ ? dropped_ : b_) > (1 << 20)) DropConsumed();
+      if (mapped_ && static_cast<size_t>(p_ - (dropped_ ? dropped_ : b_)) > dropStep) DropConsumed();
       uint64_t id = InstanceName();
       if (!id || !Expect('=')) {
         if (id) Error(p_, "'=' expected after the instance name");
@@ -1193,11 +1310,14 @@ class RoseP21Reader {
         continue;
       }
       RoseDomain* d = nullptr;
-      if (kw == lastKw) {  // runs of one type are common: no hashing then
+      if (kw.size() == lastKw.size() && std::memcmp(kw.data(), lastKw.data(), kw.size()) == 0) {
+        // runs of one type are common: no hashing then
         d = lastKwDomain;
       } else if (kw.size() < sizeof upper) {
-        for (size_t i = 0; i < kw.size(); ++i) upper[i] = UpperChar(kw[i]);
-        d = schema_->FindEntityUpper(std::string_view(upper, kw.size()));
+        d = Lookup(kw, nullptr, [&] {
+          for (size_t i = 0; i < kw.size(); ++i) upper[i] = UpperChar(kw[i]);
+          return schema_->FindEntityUpper(std::string_view(upper, kw.size()));
+        });
         lastKw = kw;
         lastKwDomain = d;
       }
@@ -1208,15 +1328,14 @@ class RoseP21Reader {
       }
       if (fatal_) return false;
       size_t fixMark = fixups_.size();
-      RoseObject* o = RoseStore::NewObject(d, nullptr, 0);
-      objBytes += 64 + d->Attributes().size() * 8;
+      RoseObject* o = RoseStore::Construct(d, &im->arena);
       R res = Parameters(d, o);
       if (res == R::Ok && !Expect(';')) {
         Error(p_, "';' expected after the instance");
         res = R::Syntax;
       }
       if (res != R::Ok) {
-        fixups_.resize(fixMark);
+        fixups_.truncate(fixMark);
         delete o;
         if (res == R::Syntax) Resync();
         else {
@@ -1225,9 +1344,9 @@ class RoseP21Reader {
         }
         continue;
       }
-      if (complexIds_.count(id) || !ids_.Insert(id, o)) {
+      if (IsComplexId(id) || !ids_.Insert(id, o)) {
         Error(start, "duplicate instance number, the first definition kept");
-        fixups_.resize(fixMark);
+        fixups_.truncate(fixMark);
         delete o;
         continue;
       }
@@ -1243,14 +1362,14 @@ class RoseP21Reader {
       im->objects.push_back(o);
       if (d != lastDomain) {
         lastDomain = d;
-        std::vector<uint64_t>*& cached = listOf[static_cast<size_t>(d->EntityIndex())];
+        std::vector<uint32_t>*& cached = listOf[static_cast<size_t>(d->EntityIndex())];
         if (!cached) cached = &im->byDomain[d];
         lastList = cached;
       }
       lastList->push_back(o->seq_);
       ++design_->count_;
       if ((design_->count_ & 1023) == 0 &&
-          im->arena.Bytes() + objBytes + fixups_.capacity() * sizeof(Fixup) + im->objects.capacity() * 16 > memLimit) {
+          im->arena.Bytes() + fixups_.Bytes() + im->objects.capacity() * 16 > memLimit) {
         Error(p_, "memory limit of 3 times the file size exceeded");
         return false;
       }
@@ -1274,7 +1393,8 @@ class RoseP21Reader {
     bool aggDirty = false;
     uint64_t dangling = 0, mismatched = 0;
     std::string firstDangling;
-    for (const Fixup& f : fixups_) {
+    for (size_t fi = 0; fi < fixups_.size(); ++fi) {
+      const Fixup& f = fixups_[fi];
       unsigned mode = f.ctx & 3;
       if (mode == 2) {
         if (aggDirty) {
@@ -1291,7 +1411,7 @@ class RoseP21Reader {
       RoseObject* t = ids_.Find(f.id);
       if (mode == 1) {
         auto* sel = reinterpret_cast<RoseSelect*>(f.ctx & ~uintptr_t(3));
-        if (!t && complexIds_.count(f.id)) {  // kept as text: under the first entity member
+        if (!t && IsComplexId(f.id)) {  // kept as text: under the first entity member
           RoseObject*& ph = placeholders[f.id];
           if (!ph) ph = RoseStore::NewPlaceholder(design_, f.id);
           sel->member_ = FirstEntityMember(sel->domain_);
@@ -1314,12 +1434,12 @@ class RoseP21Reader {
         continue;
       }
       auto* expect = reinterpret_cast<const RoseDomain*>(f.ctx & ~uintptr_t(3));
-      if (t && rose_isa(t, expect)) {
+      if (t && !(t->flags_ & RoseObject::kUnresolved) && t->domain_->IsSubtypeOf(expect)) {
         *f.addr = reinterpret_cast<uint64_t>(t);
         continue;
       }
       const bool inAggregate = mode == 3;  // such elements are dropped
-      if (!t && complexIds_.count(f.id)) {  // kept as text: the reference stays
+      if (!t && IsComplexId(f.id)) {  // kept as text: the reference stays
         RoseObject*& ph = placeholders[f.id];
         if (!ph) ph = RoseStore::NewPlaceholder(design_, f.id);
         *f.addr = reinterpret_cast<uint64_t>(ph);
@@ -1349,7 +1469,6 @@ class RoseP21Reader {
                                        firstDangling + " (kept as unresolved; dropped inside aggregates)");
     }
     fixups_.clear();
-    fixups_.shrink_to_fit();
   }
 
   const char* b_;
@@ -1373,9 +1492,18 @@ class RoseP21Reader {
     std::vector<std::pair<uint32_t, uint64_t>> pending;
   };
   std::vector<Scratch> scratch2_;
-  std::vector<Fixup> fixups_;
+  ChunkList<Fixup> fixups_;
+  struct NameEntry {
+    std::string name;
+    const RoseDomain* scope = nullptr;
+    RoseDomain* value = nullptr;
+    bool used = false;
+  };
+  static constexpr size_t kNames = 512;
+  std::vector<NameEntry> names_ = std::vector<NameEntry>(kNames);
   IdMap ids_;
   std::unordered_set<uint64_t> complexIds_;
+  bool IsComplexId(uint64_t id) const { return !complexIds_.empty() && complexIds_.count(id); }
   struct PairHash {
     size_t operator()(const std::pair<const RoseDomain*, const RoseDomain*>& p) const {
       return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);

@@ -14,31 +14,23 @@ namespace {
 
 class Out {
  public:
-  explicit Out(int fd) : fd_(fd) { buf_.reserve(kSize + 4096); }
-  explicit Out(std::string* s) : str_(s) { buf_.reserve(kSize + 4096); }
+  // To a file: through a buffer of its own.
+  explicit Out(int fd) : fd_(fd), buf_(&own_) { own_.reserve(kSize + 4096); }
+  // To a string: straight into it.
+  explicit Out(std::string* s) : buf_(s) {}
   ~Out() { Flush(); }
-  void Put(char c) {
-    buf_.push_back(c);
-  }
-  void Put(std::string_view s) {
-    buf_.append(s);
-    if (buf_.size() >= kSize) Flush();
-  }
+  // The text being written: instances are formatted in place.
+  std::string& Text() { return *buf_; }
+  void Put(std::string_view s) { buf_->append(s); }
   void EndLine() {
-    buf_.push_back('\n');
-    if (buf_.size() >= kSize) Flush();
-  }
-  void Int(int64_t v) {
-    char tmp[24];
-    auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-    buf_.append(tmp, static_cast<size_t>(r.ptr - tmp));
+    buf_->push_back('\n');
+    if (fd_ >= 0 && buf_->size() >= kSize) Flush();
   }
   bool Flush() {
-    if (buf_.empty()) return ok_;
-    if (str_) str_->append(buf_);
-    else if (ok_) {
-      const char* p = buf_.data();
-      size_t n = buf_.size();
+    if (fd_ < 0 || buf_->empty()) return ok_;
+    if (ok_) {
+      const char* p = buf_->data();
+      size_t n = buf_->size();
       while (n) {
         ssize_t w = ::write(fd_, p, n);
         if (w < 0) {
@@ -50,16 +42,15 @@ class Out {
         n -= static_cast<size_t>(w);
       }
     }
-    buf_.clear();
+    buf_->clear();
     return ok_;
   }
-  bool Ok() const { return ok_; }
 
  private:
   static constexpr size_t kSize = 1 << 20;
   int fd_ = -1;
-  std::string* str_ = nullptr;
-  std::string buf_;
+  std::string own_;
+  std::string* buf_;
   bool ok_ = true;
 };
 
@@ -145,7 +136,8 @@ namespace {
 
 class Writer {
  public:
-  Writer(RoseDesign* d, Out& out, const std::string& fileName) : d_(d), out_(out), fileName_(fileName) {}
+  Writer(RoseDesign* d, Out& out, const std::string& fileName)
+      : d_(d), out_(out), fileName_(fileName), line_(out.Text()) {}
 
   bool Run() {
     out_.Put("ISO-10303-21;\nHEADER;\n");
@@ -169,14 +161,12 @@ class Writer {
       ++seq;
       if (!o) continue;
       cur_ = o;
-      line_.clear();
       line_ += '#';
       Int(o->EntityId());
       line_ += '=';
       line_ += o->Domain()->UpperName();
       Params(o);
       line_ += ';';
-      out_.Put(line_);
       out_.EndLine();
     }
     for (; next < complexes.size(); ++next) {
@@ -204,7 +194,7 @@ class Writer {
 
   void Header(RoseObject* o, const char* kind) {
     cur_ = nullptr;
-    line_ = o->Domain()->UpperName();
+    line_ += o->Domain()->UpperName();
     if (kind) {
       // FILE_NAME: name and time stamp filled now; empty texts for the rest.
       const auto& attrs = o->Domain()->Attributes();
@@ -229,7 +219,6 @@ class Writer {
       line_ += ')';
     }
     line_ += ';';
-    out_.Put(line_);
     out_.EndLine();
   }
   void TextList(RoseAggregate* a) {
@@ -390,7 +379,7 @@ class Writer {
   RoseDesign* d_;
   Out& out_;
   std::string fileName_;
-  std::string line_;
+  std::string& line_;  // the output's text: written in place
   RoseObject* cur_ = nullptr;
   uint64_t errors_ = 0;
 };
@@ -399,6 +388,13 @@ class Writer {
 
 bool RoseDesign::WriteTo(std::string& out) {
   if (!schema_) return false;
+  // Room for the likely size (instances take some 60 bytes each): growing
+  // a string of a hundred megabytes by doubling copies it again and again.
+  const size_t want = out.size() + static_cast<size_t>(count_) * 80 + 4096;
+  if (out.capacity() < want) {
+    out.reserve(want);
+    AdviseHuge(out.data(), out.capacity());
+  }
   Out o(&out);
   Writer w(this, o, name_);
   return w.Run();

@@ -88,7 +88,7 @@ std::vector<RoseDomain*> RoseDomain::FindSelectPath(std::string_view member) con
   return path;
 }
 
-const RoseDomain* RoseDomain::Resolved() const {
+const RoseDomain* RoseDomain::ResolveChain() const {
   const RoseDomain* d = this;
   for (int i = 0; d && d->typeCode_ == ROSE_DEFINED && i < 64; ++i) d = d->underlying_;
   return d;
@@ -225,6 +225,7 @@ class RoseSchemaBuilder {
         d->inverses_.push_back({inv.name, ent, inv.attribute, inv.type.kind == express::TypeRef::Aggregate});
       }
     }
+    for (RoseDomain* d : s_.domains_) d->resolved_ = d->ResolveChain();
     return true;
   }
 

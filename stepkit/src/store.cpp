@@ -1,6 +1,8 @@
 // Object store: designs, instances, selects, aggregates, cursors, inverse
 // lookup, trash and transfer.
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +190,78 @@ void* stepkit::BigAlloc(size_t n) {
   return p;
 }
 
+namespace {
+struct BlockCache {
+  std::mutex mutex;
+  struct Entry {
+    void* p;
+    size_t n;
+    bool huge;
+  };
+  std::vector<Entry> blocks;
+  size_t bytes = 0;
+};
+BlockCache& Blocks() {
+  static BlockCache* c = new BlockCache;
+  return *c;
+}
+// Enough for the designs of a few ordinary files; beyond it blocks go back to the system.
+constexpr size_t kKeptBlockBytes = size_t(64) << 20;
+}  // namespace
+
+void* stepkit::TakeBlock(size_t n, bool huge) {
+  {
+    BlockCache& c = Blocks();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    for (size_t i = c.blocks.size(); i-- > 0;)
+      if (c.blocks[i].n == n && c.blocks[i].huge == huge) {
+        void* p = c.blocks[i].p;
+        c.blocks[i] = c.blocks.back();
+        c.blocks.pop_back();
+        c.bytes -= n;
+        return p;
+      }
+  }
+  return huge ? BigAlloc(n) : std::malloc(n);
+}
+
+void stepkit::GiveBlock(void* p, size_t n, bool huge) {
+  if (n) {
+    BlockCache& c = Blocks();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.bytes + n <= kKeptBlockBytes) {
+      try {
+        c.blocks.push_back({p, n, huge});
+        c.bytes += n;
+        return;
+      } catch (...) {
+      }
+    }
+  }
+  std::free(p);
+}
+
+void stepkit::PrepareRange(const void* from, const void* to) {
+#ifdef MADV_POPULATE_WRITE
+  static std::atomic<bool> works{true};  // kernels before 5.14 refuse it
+  if (!works.load(std::memory_order_relaxed) || to <= from) return;
+  const uintptr_t page = 4096;
+  uintptr_t a = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
+  uintptr_t b = (reinterpret_cast<uintptr_t>(to) + page - 1) & ~(page - 1);
+  if (madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) works.store(false, std::memory_order_relaxed);
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
+void stepkit::AdviseHuge(const void* p, size_t n) {
+  const uintptr_t huge = uintptr_t(2) << 20;
+  uintptr_t from = (reinterpret_cast<uintptr_t>(p) + huge - 1) & ~(huge - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(huge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // ---------------------------------------------------------------------------
 // Store helpers
 RoseDesign* RoseStore::NewDesign(std::string_view name, RoseSchema* schema) {
@@ -214,27 +288,46 @@ void RoseStore::Append(RoseDesign* d, RoseObject* o, uint64_t id) {
   ++d->count_;
 }
 
-RoseObject* RoseStore::NewObject(RoseDomain* domain, RoseDesign* d, uint64_t id) {
+RoseObject* RoseStore::Construct(RoseDomain* domain, Arena* arena) {
   const auto& attrs = domain->Attributes();
-  RoseFactory f = domain->Factory();
-  if (!f.construct) f = RoseFactory{sizeof(RoseObject), [](void* m) -> RoseObject* { return new (m) RoseObject(); }};
-  size_t base = (f.size + 7) & ~size_t(7);
+  const RoseFactory& f = domain->Factory();
+  const bool plain = !f.construct;
+  size_t base = ((plain ? sizeof(RoseObject) : f.size) + 7) & ~size_t(7);
   if (base > UINT16_MAX) throw std::bad_alloc();  // classes stay small: slots sit at a 16-bit offset
-  void* mem = ::operator new(base + attrs.size() * 8);
-  RoseObject* o = f.construct(mem);
+  const size_t bytes = base + attrs.size() * 8;
+  void* mem = !arena ? ::operator new(bytes) : plain ? arena->Alloc(bytes) : arena->Alloc16(bytes);
+  RoseObject* o = plain ? new (mem) RoseObject() : f.construct(mem);
   o->domain_ = domain;
+  o->flags_ = static_cast<uint16_t>((arena ? RoseObject::kArena : 0) | (plain ? RoseObject::kPlain : 0));
   o->slotOffset_ = static_cast<uint16_t>(static_cast<char*>(mem) + base - reinterpret_cast<char*>(o));
   uint64_t* slots = o->Slots();
   for (size_t i = 0; i < attrs.size(); ++i) slots[i] = UnsetRaw(attrs[i]->Kind());
+  return o;
+}
+
+RoseObject* RoseStore::NewObject(RoseDomain* domain, RoseDesign* d, uint64_t id) {
+  RoseObject* o = Construct(domain, d && !d->impl()->hidden ? &d->impl()->arena : nullptr);
   if (d) Append(d, o, id);
   return o;
+}
+
+void RoseStore::Release(RoseObject* o) {
+  if ((o->flags_ & (RoseObject::kArena | RoseObject::kPlain)) == (RoseObject::kArena | RoseObject::kPlain)) return;
+  delete o;
+}
+
+void RoseObject::operator delete(RoseObject* p, std::destroying_delete_t) {
+  const bool arena = (p->flags_ & kArena) != 0;
+  void* mem = dynamic_cast<void*>(p);  // the allocation starts at the most derived object
+  p->~RoseObject();
+  if (!arena) ::operator delete(mem);
 }
 
 RoseObject* RoseStore::NewHeader(RoseDesign* d, std::string_view entity) {
   RoseSchema* hs = RoseSchema::Find("HEADER_SECTION_SCHEMA");
   RoseDomain* dom = hs ? hs->FindType(entity) : nullptr;
   if (!dom) return nullptr;
-  RoseObject* o = NewObject(dom, nullptr, 0);
+  RoseObject* o = Construct(dom, &d->impl()->arena);
   o->design_ = d;
   o->flags_ |= RoseObject::kHeader;
   d->impl()->owned.push_back(o);
@@ -332,15 +425,15 @@ RoseDesign::~RoseDesign() {
   for (RoseObject* o : impl_->objects)
     if (o) {
       o->design_ = nullptr;
-      delete o;
+      RoseStore::Release(o);
     }
   for (RoseObject* o : impl_->trash) {
     o->design_ = nullptr;
-    delete o;
+    RoseStore::Release(o);
   }
   for (RoseObject* o : impl_->owned) {
     o->design_ = nullptr;
-    delete o;
+    RoseStore::Release(o);
   }
   delete impl_;
 }
@@ -751,6 +844,17 @@ size_t RoseObject::MoveTo(RoseDesign* target, int depth) {
     if (o->design_ == target && !(o->flags_ & kDetached)) continue;  // already there: the walk stops
     if (o->IsUnresolved() || o->IsTrashed() || o->domain_->Schema() != target->Schema()) continue;
     RoseDesign* from = o->design_;
+    if (from && (o->flags_ & kArena) && from != target) {
+      // The instance's memory may be in the arena of `from` or in one that
+      // `from` borrowed: the target keeps them all.
+      RoseDesign::Impl* ti = target->impl();
+      auto keep = [&](const std::shared_ptr<Arena>& a) {
+        if (a != ti->arenaHold && std::find(ti->borrowed.begin(), ti->borrowed.end(), a) == ti->borrowed.end())
+          ti->borrowed.push_back(a);
+      };
+      keep(from->impl()->arenaHold);
+      for (const auto& a : from->impl()->borrowed) keep(a);
+    }
     if (from) {
       RoseDesign::Impl* im = from->impl();
       if (o->seq_ < im->objects.size() && im->objects[o->seq_] == o) im->objects[o->seq_] = nullptr;

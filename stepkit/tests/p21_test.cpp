@@ -212,6 +212,48 @@ TEST(P21Read, LargeSparseNumbersAndCycles) {
   EXPECT_TRUE(a->UsedIn(RoseDomain::Find(d, "IfcLocalPlacement"), "PlacementRelTo") == std::vector<RoseObject*>{b});
 }
 
+TEST(P21Read, RealsAreCorrectlyRounded) {
+  SK_REQUIRE_SCHEMAS();
+  // Short forms, 16 to 19 digits (some worth more than 2^53), leading zeros,
+  // exponents, signs, and integers where a real is declared.
+  const char* texts[] = {"0.",
+                         "-0.",
+                         "1.5",
+                         "+2.25",
+                         "12.",
+                         "7",
+                         "-7",
+                         "0.1",
+                         "0.3",
+                         "0.0174532925199433",
+                         "3.14159265358979",
+                         "-5.58481005542694E-15",
+                         "1234567.89012345678",
+                         "9007199254740993.",
+                         "18446744073709551615.",
+                         "0.000000000000000000000000123",
+                         "123456789012345678901234567890.",
+                         "1.7976931348623157E308",
+                         "4.9E-324",
+                         "2.2250738585072014E-308",
+                         "0.99999999999999999999"};
+  std::string data;
+  uint64_t id = 1;
+  for (const char* t : texts) data += "#" + std::to_string(id++) + "=IFCCARTESIANPOINT((" + t + "));\n";
+  Capture cap;
+  RoseDesign* d = ReadText(P21(data));
+  ASSERT_NE(d, nullptr) << cap.All();
+  EXPECT_EQ(d->ErrorCount(), 0u) << cap.All();
+  id = 1;
+  for (const char* t : texts) {
+    RoseObject* p = d->FindById(id++);
+    ASSERT_NE(p, nullptr) << t;
+    double got = p->GetAggregate("Coordinates")->GetDouble(0);
+    double want = std::strtod(t, nullptr);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t << " read as " << got;
+  }
+}
+
 TEST(P21Read, ErrorsCarryLineColumnAndInstance) {
   SK_REQUIRE_SCHEMAS();
   Capture cap;

@@ -374,6 +374,39 @@ TEST_F(Store, MoveToCarriesReferencesThroughCycles) {
   EXPECT_STREQ(lone->GetString("Name"), "detached");
 }
 
+TEST_F(Store, InstancesReadAndMovedOutliveTheirFirstDesign) {
+  // Instances live in their design's memory: moved ones must stay valid
+  // when the design they came from is destroyed, whichever goes first.
+  const std::string text =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n#1=IFCCARTESIANPOINT((1.,2.,3.));\n"
+      "#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n#3=IFCLOCALPLACEMENT($,#2);\n#4=IFCWALL('0abc',$,'W',$,$,#3,$,$,$);\n"
+      "ENDSEC;\nEND-ISO-10303-21;\n";
+  RoseDesign* read = RoseDesign::ReadMemory(text.data(), text.size(), "read.ifc");
+  ASSERT_NE(read, nullptr);
+  RoseObject* wall = read->FindById(4);
+  ASSERT_NE(wall, nullptr);
+  RoseDesign* middle = RoseDesign::Create("middle", "IFC4", false);
+  EXPECT_EQ(wall->MoveTo(middle), 4u);
+  RoseInterface::Trash(read);
+  RoseInterface::EmptyTrash();
+  // Again into a third design, then the middle one goes too.
+  RoseObject* point = wall->GetObject("ObjectPlacement")->GetObject("RelativePlacement")->GetObject("Location");
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(wall->MoveTo(d_), 4u);
+  RoseInterface::Trash(middle);
+  RoseInterface::EmptyTrash();
+  EXPECT_STREQ(wall->GetString("Name"), "W");
+  EXPECT_EQ(point->GetAggregate("Coordinates")->GetDouble(2), 3.0);
+  std::string out = Write(d_);
+  EXPECT_NE(out.find("IFCCARTESIANPOINT((1.,2.,3.));"), std::string::npos) << out;
+  // Trashed and emptied: the instance is destroyed, the others stay.
+  point->MoveToTrash();
+  RoseInterface::EmptyTrash();
+  EXPECT_EQ(d_->InstanceCount(), 3u);
+  EXPECT_STREQ(wall->GetString("Name"), "W");
+}
+
 TEST_F(Store, SaveAndReadBack) {
   RoseObject* w = New("IfcWall");
   w->PutString("Name", "\xE2\x82\xAC 5");

@@ -150,6 +150,30 @@ int CPolyArc::approximate(const KCElementDescr* element, double tolerance, doubl
     }
 }
 
+int CPolyArc::approximate(const vnbrep* brep, double tolerance, double pointTolerance)
+{
+    KCElementDescr* wire = nullptr;
+    if (const int status = hsaVNBrep_getElmdscrWire(brep, &wire)) {
+        hsaElmdscr_freeAll(&wire);
+        return status;
+    }
+    const int status = approximate(wire, tolerance, pointTolerance);
+    hsaElmdscr_freeAll(&wire);
+    return status;
+}
+
+int CPolyArc::approximate(const vnbreplist* breps, double tolerance, double pointTolerance)
+{
+    KCElementDescr* wire = nullptr;
+    if (const int status = hsaVNBrepList_getElmdscrWire(breps, &wire)) {
+        hsaElmdscr_freeAll(&wire);
+        return status;
+    }
+    const int status = approximate(wire, tolerance, pointTolerance);
+    hsaElmdscr_freeAll(&wire);
+    return status;
+}
+
 int CPolyArc::getCurvePlane(vnplane& plane) const
 {
     if (m_points.size() > static_cast<size_t>(INT_MAX))

@@ -9,6 +9,7 @@
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/types.h>
+#include <hsa/geom/brep.h>
 #include <hsa/testhost.h>
 
 #include "../src/BiArc.h"
@@ -167,9 +168,25 @@ const char* kTiltedEllipticArc = R"({"id": 1, "type": 16, "level": 1, "centre": 
 const char* kFlatEllipticArc = R"({"id": 1, "type": 16, "level": 1, "centre": [-3000, 0, 0], "axis1": 8000,
     "axis2": 20000, "rotation": [1, 0, 0, 0, 1, 0, 0, 0, 1], "start": -1, "sweep": 4})";
 
+// B-spline curve elements: a full circle as a rational quadratic, a planar S-curve and a twisted cubic.
+const char* kRationalCircle = R"({"id": 1, "type": 27, "level": 1, "order": 3,
+    "poles": [[20000, 0, 0], [20000, 20000, 0], [0, 20000, 0], [-20000, 20000, 0], [-20000, 0, 0],
+              [-20000, -20000, 0], [0, -20000, 0], [20000, -20000, 0], [20000, 0, 0]],
+    "weights": [1, 0.7071067811865476, 1, 0.7071067811865476, 1, 0.7071067811865476, 1, 0.7071067811865476, 1],
+    "knots": [0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1]})";
+const char* kSCurve = R"({"id": 1, "type": 27, "level": 1, "order": 4,
+    "poles": [[0, 0, 0], [10000, 20000, 0], [20000, -20000, 0], [30000, 0, 0]]})";
+const char* kTwistedCubic = R"({"id": 1, "type": 27, "level": 1, "order": 4,
+    "poles": [[0, 0, 0], [8000, 0, 3000], [8000, 9000, -2000], [15000, 9000, 6000], [20000, 2000, 0]]})";
+
 TEST_F(PolyArcTest, CurveAndResultStayWithinTheTolerance)
 {
     const CurveCase cases[] = {
+        {"rational circle", kRationalCircle, 50},
+        {"rational circle", kRationalCircle, 0.5},
+        {"S-curve", kSCurve, 20},
+        {"S-curve", kSCurve, 0.5},
+        {"twisted cubic", kTwistedCubic, 5},
         {"ellipse", kEllipse, 1000},
         {"tilted elliptic arc", kTiltedEllipticArc, 200},
         {"tilted elliptic arc", kTiltedEllipticArc, 0.5},
@@ -229,8 +246,68 @@ TEST_F(PolyArcTest, CurvesTheApproximationDoesNotTakeAreRefused)
         ExpectWellFormed(r);
     }
     CPolyArc none;
-    EXPECT_EQ(none.approximate(nullptr, 100, 0.0001), 13);
+    EXPECT_EQ(none.approximate(static_cast<const KCElementDescr*>(nullptr), 100, 0.0001), 13);
     EXPECT_TRUE(none.m_points.empty());
+}
+
+// Wires of framework bodies reach the element approximation; what the element form refuses, or a
+// body without a wire, keeps the host's status.
+TEST_F(PolyArcTest, BrepWiresAreApproximatedLikeTheirElements)
+{
+    Transform frame;
+    frame.InitFromOriginAndVectors(DPoint3d{100, 200, 300}, DVec3d{0.8, 0.6, 0}, DVec3d{-0.6, 0.8, 0},
+                                   DVec3d{0, 0, 1});
+    vnbreplist* arc = nullptr;
+    ASSERT_EQ(hsaVNBrepList_constructFromArcParameters(&arc, &frame, 20000, 8000, 0.2, 2.7), HSA_SUCCESS);
+    KCElementDescr* wire = nullptr;
+    ASSERT_EQ(hsaVNBrepList_getElmdscrWire(arc, &wire), HSA_SUCCESS);
+    const std::vector<DPoint3d> curve = SampleCurve(wire);
+    ASSERT_FALSE(curve.empty());
+
+    CPolyArc fromElement, fromList, fromBrep;
+    const double tolerance = 2;
+    ASSERT_EQ(fromElement.approximate(static_cast<const KCElementDescr*>(wire), tolerance, 0.0001), 0);
+    ASSERT_EQ(fromList.approximate(static_cast<const vnbreplist*>(arc), tolerance, 0.0001), 0);
+    ASSERT_EQ(fromBrep.approximate(static_cast<const vnbrep*>(hsaVNBrepList_getBrep(arc, 0)), tolerance, 0.0001), 0);
+    hsaElmdscr_freeAll(&wire);
+    for (const CPolyArc* r : {&fromList, &fromBrep}) {
+        ExpectWellFormed(*r);
+        EXPECT_FALSE(r->m_markers.empty());
+        EXPECT_EQ(r->m_markers, fromElement.m_markers);
+        ASSERT_EQ(r->m_points.size(), fromElement.m_points.size());
+        const std::vector<DPoint3d> result = Densify(*r);
+        double worst = 0;
+        for (const DPoint3d& q : curve)
+            worst = std::max(worst, DistanceToPolyline(q, result));
+        EXPECT_LE(worst, tolerance);
+    }
+    hsaVNBrepList_free(&arc);
+
+    vnbreplist* rectangle = nullptr;
+    vnbreplist* slab = nullptr;
+    ASSERT_EQ(hsaVNBrepList_constructRectangle(&rectangle, 4000, 3000), HSA_SUCCESS);
+    DRange3d box;
+    box.low = {0, 0, 0};
+    box.high = {1000, 1000, 1000};
+    ASSERT_EQ(hsaVNBrepList_constructSlab(&slab, &box), HSA_SUCCESS);
+    struct Case {
+        const char* name;
+        const vnbreplist* list;
+    };
+    const Case cases[] = {{"sheet boundary (line string)", rectangle}, {"solid", slab}, {"none", nullptr}};
+    for (const Case& c : cases) {
+        CPolyArc list, brep;
+        EXPECT_EQ(list.approximate(c.list, 10, 0.0001), 32768) << c.name;
+        EXPECT_EQ(brep.approximate(c.list ? static_cast<const vnbrep*>(hsaVNBrepList_getBrep(
+                                                const_cast<vnbreplist*>(c.list), 0))
+                                          : static_cast<const vnbrep*>(nullptr),
+                                   10, 0.0001),
+                  32768)
+            << c.name;
+        EXPECT_TRUE(list.m_points.empty() && brep.m_points.empty()) << c.name;
+    }
+    hsaVNBrepList_free(&rectangle);
+    hsaVNBrepList_free(&slab);
 }
 
 TEST_F(PolyArcTest, StraightInputGivesOneLine)
@@ -271,6 +348,11 @@ TEST_F(PolyArcTest, DegenerateCurvesStayFinite)
         {"one point", R"({"id": 1, "type": 21, "vertices": [[500, 500, 0], [500, 500, 0], [500, 500, 0]]})", 13},
         {"flat ellipse", R"({"id": 1, "type": 16, "centre": [0, 0, 0], "axis1": 8000, "axis2": 0, "start": 0,
              "sweep": 3})", 0},
+        // A doubled pole at an interior knot: a corner with a zero derivative.
+        {"B-spline curve corner", R"({"id": 1, "type": 27, "order": 3, "poles": [[0, 0, 0], [5000, 0, 0],
+             [5000, 0, 0], [5000, 5000, 0]], "knots": [0, 0, 0, 0.5, 1, 1, 1]})", 0},
+        {"rational curve in one point", R"({"id": 1, "type": 27, "order": 3, "poles": [[7, 7, 7], [7, 7, 7],
+             [7, 7, 7]], "weights": [1, 0.5, 1]})", 13},
     };
     for (const Case& c : cases) {
         const KCElementDescr* e = Load(c.element);

@@ -88,6 +88,8 @@ TEST(VnHelperSwitch, IgnoreConstructionElementsIsReadOnce)
         bool expected;
     };
     const Case cases[] = {{nullptr, true}, {L"0", false}, {L"1", true}, {L"7", true}, {L"", false}, {L"no", false}};
+    // A fresh process per case: other tests of this program may have read the switch already.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const Case& c : cases) {
         EXPECT_EXIT(
             {

@@ -52,6 +52,13 @@ DRange3d ListRange(const vnbreplist& l);
 vnbreplist* NewList();
 std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces);
 // Groups of faces connected through shared vertices, in face order of their first member.
+// Open polylines as lines or line strings, several under a complex chain; HSA_ERROR when none.
+StatusInt PolylinesToElement(const std::vector<Loop>& lines, KCElementDescr** out);
+// Bodies of plain elements (not framework records); HSA_ERROR for kinds without one.
+StatusInt PlainElementBody(const KCElementDescr* d, vnbreplist** out);
+// Single curve elements (16 or 15; 3) with the B-rep's symbology.
+KCElementDescr* ArcElement(const vnbrep& symbology, const ArcCurve& arc);
+KCElementDescr* LineElement(const vnbrep& symbology, const DPoint3d& a, const DPoint3d& b);
 // The exact arc of a B-rep when it still describes its single loop; null otherwise.
 const ArcCurve* ExactArc(const vnbrep& b);
 std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, double tol);

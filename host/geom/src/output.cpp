@@ -111,7 +111,7 @@ struct Chain {
   }
 };
 
-void AddArc(Chain& out, const vnbrep& b, const ArcCurve& a) {
+KCElementDescr* ArcDescr(const vnbrep& b, const ArcCurve& a) {
   DVec3d x = a.frame.MultiplyVector(DVec3d{1, 0, 0}), y = a.frame.MultiplyVector(DVec3d{0, 1, 0});
   const double sx = x.Normalize(), sy = y.Normalize();
   DVec3d z = Cross(x, y);
@@ -126,8 +126,10 @@ void AddArc(Chain& out, const vnbrep& b, const ArcCurve& a) {
   data["rotation"] = hsa::core::ojson::array({x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z});
   data["start"] = a.start;
   data["sweep"] = full ? (a.end >= a.start ? kTwoPi : -kTwoPi) : a.end - a.start;
-  out.Add(d);
+  return d;
 }
+
+void AddArc(Chain& out, const vnbrep& b, const ArcCurve& a) { out.Add(ArcDescr(b, a)); }
 
 // Open or closed (first point repeated) polyline, split into pieces the host's line strings hold.
 void AddPolyline(Chain& out, const vnbrep& b, const Loop& l) {
@@ -195,6 +197,23 @@ StatusInt AddFaces(Chain& out, const vnbrep& b) {
 }  // namespace
 
 namespace hsa::geom {
+
+KCElementDescr* ArcElement(const vnbrep& symbology, const ArcCurve& arc) { return ArcDescr(symbology, arc); }
+
+KCElementDescr* LineElement(const vnbrep& symbology, const DPoint3d& a, const DPoint3d& b) {
+  KCElementDescr* d = NewDescr(3);
+  SetSymbology(d, symbology);
+  Data(d)["vertices"] = Points(Loop{a, b}, 0, 2);
+  return d;
+}
+
+StatusInt PolylinesToElement(const std::vector<Loop>& lines, KCElementDescr** out) {
+  if (!out) return HSA_ERROR;
+  const vnbrep plain;
+  Chain c;
+  for (const Loop& l : lines) AddPolyline(c, plain, l);
+  return FinishWire(c, nullptr, out);
+}
 
 const ArcCurve* ExactArc(const vnbrep& b) {
   if (!b.hasArc) return nullptr;

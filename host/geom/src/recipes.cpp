@@ -535,5 +535,6 @@ StatusInt hsaVNBrepList_constructFromElmdscr(vnbreplist** out, const KCElementDe
     *out = l.release();
     return 0;
   }
-  return HSA_ERROR;  // element kinds without a framework body: not available here
+  if ((descr->el.elementClass & 0x0f) == 1) return HSA_ERROR;  // construction class: the "2" forms
+  return PlainElementBody(descr, out);  // curves, shapes, surfaces, solids, cones, meshes
 }

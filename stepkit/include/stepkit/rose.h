@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,7 +123,7 @@ class RoseDomain {
   // Defined types: the declared underlying type; Resolved(): the first
   // type that is not a defined type. Aggregates: the element type.
   RoseDomain* Underlying() const { return underlying_; }
-  const RoseDomain* Resolved() const;
+  const RoseDomain* Resolved() const { return resolved_ ? resolved_ : ResolveChain(); }
   RoseDomain* ElementType() const { return IsAggregate() ? underlying_ : nullptr; }
   int64_t LowerBound() const { return lower_; }
   int64_t UpperBound() const { return upper_bound_; }  // -1: unbounded
@@ -161,6 +162,8 @@ class RoseDomain {
   int pre_ = 0, post_ = 0, entityIndex_ = -1;
   RoseFactory factory_;
   const RoseAggregateFactory* aggregateFactory_ = nullptr;
+  const RoseDomain* resolved_ = nullptr;  // Resolved(), set once the schema is built
+  const RoseDomain* ResolveChain() const;
 };
 
 class RoseAttribute {
@@ -309,8 +312,10 @@ class RoseObject {
   }
   uint32_t SlotCount() const;
 
-  // The slots share the instance's allocation (RoseStore::NewObject).
-  static void operator delete(void* p) { ::operator delete(p); }
+  // The slots share the instance's allocation (RoseStore::NewObject), which
+  // is a design's arena (memory given back with the design) or, for
+  // detached instances, the heap: `delete` runs the destructor either way.
+  static void operator delete(RoseObject* p, std::destroying_delete_t);
 
  protected:
   RoseObject() = default;
@@ -320,7 +325,11 @@ class RoseObject {
   friend class RoseStore;
   friend class RoseP21Reader;
   friend class RoseInterface;
-  enum : uint16_t { kModified = 1, kUnresolved = 2, kTrashed = 4, kDetached = 8, kHeader = 16, kDying = 32 };
+  // kArena: memory in a design's arena; kPlain: a RoseObject, not a class
+  // made by a factory (its destructor does nothing once out of its design).
+  enum : uint16_t {
+    kModified = 1, kUnresolved = 2, kTrashed = 4, kDetached = 8, kHeader = 16, kDying = 32, kArena = 64, kPlain = 128
+  };
   bool Check(const RoseAttribute* a, RoseKind k) const;
   void Touch();
 

@@ -9,6 +9,8 @@
 #include <hsa/geomtypes.h>
 
 struct KCElementDescr;
+struct vnbrep;
+struct vnbreplist;
 struct vnplane;
 
 namespace Corvane::IFC {
@@ -39,6 +41,10 @@ public:
     // equal. 0 success; 32768 the chain holds a line, line string or circular
     // arc; 13 nothing produced; otherwise the sum of the pieces' codes.
     int approximate(const KCElementDescr* element, double tolerance, double pointTolerance);
+    // The same for the wire of a framework B-rep or B-rep list (the host's
+    // status when it has none).
+    int approximate(const vnbrep* brep, double tolerance, double pointTolerance);
+    int approximate(const vnbreplist* breps, double tolerance, double pointTolerance);
 
     // The plane of the points (the host's plane of them as one polygon); 0 or
     // the status of the failing host call.

@@ -5,6 +5,9 @@
 
 class PlxModelRef;
 struct KCElementDescr;
+struct vnbreplist;
+struct vnpolylist;
+struct vnsymbology;
 
 extern "C" {
 
@@ -18,6 +21,30 @@ bool vnhelper_IFC2GUID(const char* globalId, char* out);
 // fractions, each cut after 12 decimals; (0, 0, 0) when it has no RGB value.
 void vnhelper_GetRBGFractions(int colour, int level, PlxModelRef* model, DPoint3d* rgb);
 
+// True north in model coordinates from the active model's geographic
+// coordinate system; (0, 1, 0) and false without a system or its transformer.
+bool vnhelper_GetNorthDirection(DVec3d* north);
+
+// Latitude and longitude of the active model's geographic origin as IFC
+// compound plane angles (degrees, minutes, seconds, millionths; all negated
+// for a negative angle). False without a system; message 258 when the origin
+// cannot be converted.
+bool vnhelper_GetSiteGeoPosition(int latitude[4], int longitude[4]);
+
+// The colour of the symbology's rendering material (its base colour, unless a
+// pattern map makes it colourless), else its element or level colour.
+void vnhelper_GetRenderingColor(vnsymbology* symbology, PlxModelRef* model, DPoint3d* rgb);
+
+// Colour, weight, style and level of the source (down through cell headers
+// to their first component; zeros without one) set on every B-rep of the
+// list. The host's status.
+int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps);
+
+// Drops vertices that coincide with their next one within the tolerance, then
+// polygons with fewer than 3 vertices or (unless keepSmall) with an area below
+// tolerance squared. The number of polygons left.
+int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall);
+
 // IFC_EXP_IgnoreConctructionElems, read once per process: undefined true,
 // else its integer value != 0.
 bool vnhelper_config_IgnoreConstructionElems();
@@ -27,5 +54,15 @@ bool vnhelper_config_IgnoreConstructionElems();
 bool vnhelper_isOnVisibleLevel(const KCElementDescr* element);
 // Framework compound forms and form types always; others by their levels.
 bool vnhelper_isVisibleForExport(const KCElementDescr* element);
+
+// The bodies of every graphic element of the chain, cells' components
+// included, appended to a new list in *out (null when there are none).
+// Construction elements are passed over (message 266) while the construction
+// switch is on; bodies far outside their element's range are dropped (message
+// 265) while IFC_EXP_IgnoreDisplacedElems (read once; undefined: on) is on.
+// Stairs and roofs give their own bodies with their symbology. 0, or the last
+// failing host status; extended elements (type 106) fail, as the host builds
+// no bodies of them.
+int vnhelper_hsaVNBrepList_constructFromElmdscrNested(vnbreplist** out, KCElementDescr* chain, PlxModelRef* model);
 
 }

@@ -132,6 +132,21 @@ HSA_HOST_API bool hsaVNPlane_isEqual2(const vnplane* a, const vnplane* b, double
 // Bodies of framework elements (forms, compound forms): the computed bodies; nothing: HSA_ERROR.
 HSA_HOST_API StatusInt hsaVNBrepList_constructFromElmdscr(vnbreplist** out, const KCElementDescr* descr,
                                                           void* model = nullptr);
+// Plain elements: curves as wires (exact arcs kept), shapes (6, 14; 6 with holes) as sheets,
+// extruded surfaces (18) and solids (19), cones (23) and meshes (105) as polyhedra; cells,
+// texts, revolved and B-spline surfaces: HSA_ERROR. Construction-class elements (class 1) give
+// nothing here; the "2" forms keep them when asked.
+HSA_HOST_API StatusInt hsaVNBrepList_constructFromElmdscr2(vnbreplist** out, const KCElementDescr* descr,
+                                                           void* model = nullptr, int keepConstruction = 1);
+// Every element of the chain (through `next`); an element without a body of its own gives the
+// bodies of its components. HSA_ERROR when nothing gave a body.
+HSA_HOST_API StatusInt hsaVNBrepList_constructFromElmdscrChain(vnbreplist** out, const KCElementDescr* chain,
+                                                               void* model = nullptr);
+HSA_HOST_API StatusInt hsaVNBrepList_constructFromElmdscrChain2(vnbreplist** out, const KCElementDescr* chain,
+                                                                void* model = nullptr, int keepConstruction = 1);
+// After dropping to simple geometry: a shared cell's definition (placed), the components of
+// cells and extended elements (106).
+HSA_HOST_API StatusInt hsaVNBrepList_constructFromElmdscrDropped(vnbreplist** out, const KCElementDescr* descr);
 
 // In place: closed sheet sets sewn into solids (others stay sheets).
 HSA_HOST_API StatusInt hsaVNBrepList_upgradeToBody(vnbreplist* list);
@@ -182,3 +197,177 @@ HSA_HOST_API StatusInt hsaVNPoly_deleteVertex(vnpoly* p, int index);
 // null when it is not in the list. Pointers to later polygons of the list become invalid.
 HSA_HOST_API vnpoly* hsaVNPolyList_unlinkNode(vnpolylist* list, vnpoly* node);
 HSA_HOST_API void hsaVNPoly_free(vnpoly** p);
+
+// Line strings: open polylines; a closed one repeats its first point at the end.
+struct vnlinestringlist;
+struct vnlinestring;
+// Wires, and the outer and hole loops of sheets (closed), in order; exact arcs as their stroke.
+// Solids: HSA_ERROR.
+HSA_HOST_API StatusInt hsaVNBrep_getLineStringList(const vnbrep* b, vnlinestringlist** out);
+HSA_HOST_API StatusInt hsaVNBrepList_getLineStringList(const vnbreplist* list, vnlinestringlist** out);
+// One closed line string per polygon's outer loop.
+HSA_HOST_API StatusInt hsaVNLineStringList_constructFromPolyList(vnlinestringlist** out, const vnpolylist* polys);
+HSA_HOST_API StatusInt hsaVNLineStringList_duplicate(vnlinestringlist** out, const vnlinestringlist* list);
+HSA_HOST_API void hsaVNLineStringList_free(vnlinestringlist** list);
+HSA_HOST_API int hsaVNLineStringList_getCount(const vnlinestringlist* list);
+HSA_HOST_API vnlinestring* hsaVNLineStringList_getLineString(vnlinestringlist* list, int index);  // the list's
+HSA_HOST_API vnlinestring* hsaVNLineStringList_getNext(vnlinestringlist* list, vnlinestring* s);  // null: first
+// Lines or line strings, several under a complex chain; HSA_ERROR for an empty list.
+HSA_HOST_API StatusInt hsaVNLineStringList_getElmdscr(const vnlinestringlist* list, KCElementDescr** out);
+
+HSA_HOST_API int hsaVNLineString_getPointCount(const vnlinestring* s);
+// *n in: the room at points; out: the count. HSA_ERROR (and nothing copied) when it does not fit.
+HSA_HOST_API StatusInt hsaVNLineString_getPoints(const vnlinestring* s, DPoint3d* points, int* n);
+HSA_HOST_API StatusInt hsaVNLineString_getPoint(const vnlinestring* s, int index, DPoint3d* point);
+HSA_HOST_API StatusInt hsaVNLineString_setPoints(vnlinestring* s, const DPoint3d* points, int n);
+HSA_HOST_API StatusInt hsaVNLineString_addPoint(vnlinestring* s, const DPoint3d* point);
+// Closed when the ends meet within the tolerance (at least three distinct points); with a
+// polygon list asked for, a closed line string also gives its polygon.
+HSA_HOST_API StatusInt hsaVNLineString_isClosed(const vnlinestring* s, double tolerance, bool* closed,
+                                                vnpolylist** polygon = nullptr);
+// Newell plane through the points' centroid; HSA_ERROR when they span no plane.
+HSA_HOST_API StatusInt hsaVNLineString_calculatePlane(const vnlinestring* s, vnplane* plane);
+
+// Faces, loops, fins and edges of a B-rep. Faces are numbered 1... in face order, edges 1... in
+// order of first use (faces' outer loops then holes, then wires; an exact arc is one edge);
+// edges are shared by the faces that meet there. Face and edge lists hold their own copy of
+// the B-rep and stay valid after it is freed.
+struct vnbrepfacelist;
+struct vnbrepface;
+struct vnbrepedgelist;
+struct vnbrepedge;
+struct vnbrepfin {
+  int edge = 0;        // edge number
+  bool sense = true;   // the loop runs along the edge's direction
+};
+inline constexpr int HSA_VN_LOOP_OUTER = 5412;
+inline constexpr int HSA_VN_LOOP_INNER = 5413;
+inline constexpr int HSA_VN_LOOP_NONMANIFOLD = 5418;  // an edge used by more than two fins
+inline constexpr int HSA_VN_LOOP_DEGENERATE = 5419;   // fewer than three distinct points
+
+HSA_HOST_API StatusInt hsaVNBrep_getFaces(const vnbrep* b, vnbrepfacelist** out);
+HSA_HOST_API StatusInt hsaVNBrepList_getFaces(const vnbreplist* list, vnbrepfacelist** out);
+HSA_HOST_API int hsaVNBrepFaceList_getCount(const vnbrepfacelist* list);
+HSA_HOST_API vnbrepface* hsaVNBrepFaceList_getFace(vnbrepfacelist* list, int index);  // the list's
+HSA_HOST_API void hsaVNBrepFaceList_free(vnbrepfacelist** list);
+// One single-face sheet per face, with the B-rep's symbology.
+HSA_HOST_API StatusInt hsaVNBrepFaceList_constructSheetBreps(const vnbrepfacelist* list, vnbreplist** out);
+HSA_HOST_API StatusInt hsaVNBrepFace_constructSheetBreps(const vnbrepface* face, vnbreplist** out);
+HSA_HOST_API int hsaVNBrepFace_getNumber(const vnbrepface* face);
+// Loops are 0 (outer) ... count - 1 (holes); HSA_ERROR when the face has none.
+HSA_HOST_API StatusInt hsaVNBrepFace_getLoops(const vnbrepface* face, int* count);
+HSA_HOST_API int hsaVNBrepFace_getLoopType(const vnbrepface* face, int loop);  // HSA_VN_LOOP_*; 0 no such loop
+// The loop's fins in loop order (owned by the face list).
+HSA_HOST_API StatusInt hsaVNBrepFace_getLoopFins(const vnbrepface* face, int loop, const vnbrepfin** fins, int* n);
+HSA_HOST_API StatusInt hsaVNSolid_finGetEdge(const vnbrepfin* fin, int* edge, bool* sense);
+
+HSA_HOST_API StatusInt hsaVNBrep_getEdges(const vnbrep* b, vnbrepedgelist** out);
+HSA_HOST_API StatusInt hsaVNBrepList_getEdges(const vnbreplist* list, vnbrepedgelist** out);
+HSA_HOST_API StatusInt hsaVNBrepEdgeList_constructFromEdge(vnbrepedgelist** out, const vnbrep* b, int edge);
+HSA_HOST_API int hsaVNBrepEdgeList_getCount(const vnbrepedgelist* list);
+HSA_HOST_API vnbrepedge* hsaVNBrepEdgeList_getBrepEdge(vnbrepedgelist* list, int index);  // the list's
+HSA_HOST_API void hsaVNBrepEdgeList_free(vnbrepedgelist** list);
+HSA_HOST_API int hsaVNBrepEdge_getNumber(const vnbrepedge* edge);
+// A line (3) or an exact arc (16, full: 15), new and the caller's.
+HSA_HOST_API StatusInt hsaVNBrepEdge_getElmdscr(const vnbrepedge* edge, KCElementDescr** out);
+// Face numbers on both sides: b = 0 a boundary edge, a = b a seam; wire edges 0, 0.
+HSA_HOST_API StatusInt hsaVNBrepEdge_getFins(const vnbrepedge* edge, int* a, int* b);
+HSA_HOST_API StatusInt hsaVNBrepEdge_getLineParameters(const vnbrepedge* edge, DPoint3d* start, DPoint3d* end);
+HSA_HOST_API StatusInt hsaVNBrepEdge_getArcParameters(const vnbrepedge* edge, Transform* frame, double* r1, double* r2,
+                                                      double* start, double* end);
+
+// Elliptic arcs given as frame * (r1 cos t, r2 sin t, 0).
+HSA_HOST_API StatusInt hsaVNArc_evaluate(const Transform* frame, double r1, double r2, double angle, DPoint3d* point);
+// Same points, same direction, in the frame turned half a turn about its x axis (y and z
+// reversed): start and sweep change sign. For an arc whose frame's z points down.
+HSA_HOST_API StatusInt hsaVNArc_reverse(double* start, double* sweep, Transform* frame);
+// The same arc run the other way in the same frame: start + sweep, -sweep.
+HSA_HOST_API StatusInt hsaVNArc_reverseKeepAxis(double* start, double* sweep, const Transform* frame = nullptr);
+// n >= 2 points evenly from the start angle to the end angle, both included.
+HSA_HOST_API StatusInt hsaVNArc_toPoints(const Transform* frame, double r1, double r2, double start, double end,
+                                         DPoint3d* points, int n);
+
+// Points and matrices.
+HSA_HOST_API StatusInt hsaVNPoint_getRangeCorners(const DRange3d* range, DPoint3d corners[8]);  // x fastest
+HSA_HOST_API StatusInt hsaVNPoint_transformDirection(DVec3d* out, const Transform* t, const DVec3d* direction);
+// In place: the chosen axes (matrix columns) reversed; the translation stays.
+HSA_HOST_API StatusInt hsaVNTMatrix_flipDirections(Transform* t, bool x, bool y, bool z);
+// Gram-Schmidt: x kept (unit), y made perpendicular, z = x cross y; translation kept.
+HSA_HOST_API StatusInt hsaVNTMatrix_normalize2(Transform* t);
+HSA_HOST_API StatusInt hsaVNTMatrix_fromPlane(const vnplane* plane, Transform* toLocal, Transform* toWorld);
+
+// Planes: origin and unit normal; a x + b y + c z + d = 0 with (a, b, c) the normal.
+HSA_HOST_API StatusInt hsaVNPlane_setParams(vnplane* plane, double a, double b, double c, double d);
+HSA_HOST_API StatusInt hsaVNPlane_getParams(const vnplane* plane, double* a, double* b, double* c, double* d);
+HSA_HOST_API StatusInt hsaVNPlane_fromTransform(vnplane* plane, const Transform* t);  // origin, z axis
+HSA_HOST_API StatusInt hsaVNPlane_transform(vnplane* plane, const Transform* t);
+HSA_HOST_API StatusInt hsaVNPlane_reverse(vnplane* plane);
+HSA_HOST_API StatusInt hsaVNPlane_getNormal(const vnplane* plane, DVec3d* normal);
+HSA_HOST_API StatusInt hsaVNPlane_getVector(const vnplane* plane, DPoint3d* origin, DVec3d* normal);
+HSA_HOST_API bool hsaVNPlane_isVertical(const vnplane* plane, double tolerance = 1e-9);
+HSA_HOST_API bool hsaVNPlane_isHorizontal(const vnplane* plane, double tolerance = 1e-9);
+// Distance of b's origin from a, for parallel planes; HSA_ERROR otherwise.
+HSA_HOST_API StatusInt hsaVNPlane_getDistanceBetween2Planes(const vnplane* a, const vnplane* b, double* distance);
+// The point moved along the direction onto the plane; HSA_ERROR when parallel.
+HSA_HOST_API StatusInt hsaVNPlane_projectPointViaDir(const vnplane* plane, const DPoint3d* point,
+                                                     const DVec3d* direction, DPoint3d* out);
+
+// Polygons.
+HSA_HOST_API StatusInt hsaVNPoly_setPoints(vnpoly* p, const DPoint3d* points, int n);  // the outer loop
+HSA_HOST_API StatusInt hsaVNPoly_addPoint(vnpoly* p, const DPoint3d* point);
+// A malloc'ed copy of the outer loop, freed with hsaVNPolyClass_freeMem.
+HSA_HOST_API StatusInt hsaVNPoly_getPointArray(const vnpoly* p, DPoint3d** points, int* n);
+HSA_HOST_API void hsaVNPolyClass_freeMem(void* memory);
+// A new list of one polygon per hole of the first polygon (empty when it has none).
+HSA_HOST_API StatusInt hsaVNPolyList_constructFromHoleList(vnpolylist** out, const vnpolylist* list);
+// In place: points within the tolerance of their neighbours' line (or of a neighbour) removed.
+HSA_HOST_API StatusInt hsaVNPolyList_deleteColinearPoints(vnpolylist* list, double tolerance);
+// Every point moved along the direction onto the plane; HSA_ERROR when the direction is parallel.
+HSA_HOST_API StatusInt hsaVNPolyList_projectOnPlaneViaDir(vnpolylist* list, const vnplane* plane,
+                                                          const DVec3d* direction);
+
+// Points of B-reps.
+HSA_HOST_API StatusInt hsaVNBrep_wireGetEndPoints(const vnbrep* b, DPoint3d* start, DPoint3d* end);  // one wire
+// The centroid of the first face (outer loop) projected onto its plane; wires: the first vertex.
+HSA_HOST_API StatusInt hsaVNBrepList_getPointOnBrep(const vnbreplist* list, DPoint3d* point);
+// A point strictly inside the sheet's first face, not in a hole.
+HSA_HOST_API StatusInt hsaVNBrep_sheetGetPointInBrep(const vnbrep* b, DPoint3d* point);
+// The six faces of the range box, outward.
+HSA_HOST_API StatusInt hsaVNBrepList_getRangePoly(const vnbreplist* list, vnpolylist** out);
+// The range rectangle of a planar sheet list in its plane (the plane frame of hsaVNPlane_getMatrices).
+HSA_HOST_API StatusInt hsaVNBrepList_sheetGetRangePoly(const vnbreplist* list, vnpolylist** out);
+// One sheet from closed coplanar wires: the one of largest area bounds, the others are holes.
+HSA_HOST_API StatusInt hsaVNBrepList_constructSheetFromWireBreps(vnbreplist** out, const vnbreplist* wires);
+
+// Planar elements: the plane of their points (Newell normal, centroid origin); HSA_ERROR for
+// elements off one plane (beyond 1e-6 of their size) or without area.
+HSA_HOST_API StatusInt hsaVNElmdscr_getPlane(const KCElementDescr* descr, vnplane* plane);
+// Closed planar curves (shapes with holes, complex shapes, closed line strings, ellipses) as one
+// polygon; arcs stroked with a chord deviation within the tolerance (5 degrees at most per chord).
+HSA_HOST_API StatusInt hsaVNPolyList_constructFromDescr(vnpolylist** out, const KCElementDescr* descr,
+                                                        double tolerance);
+
+// Single B-reps, as the list forms answer for a list of one.
+HSA_HOST_API StatusInt hsaVNBrep_getLumps(const vnbrep* b, vnbreplist** out);
+HSA_HOST_API StatusInt hsaVNBrep_getRangeTighter(const vnbrep* b, DRange3d* range);
+HSA_HOST_API StatusInt hsaVNBrep_getSheetIsPlanar(const vnbrep* b, vnplane* plane);
+HSA_HOST_API StatusInt hsaVNBrep_degrade(vnbrep* b, double tolerance, double maxFacetLength);
+HSA_HOST_API int hsaVNBrep_getColor(const vnbrep* b);  // -1: by level
+HSA_HOST_API StatusInt hsaVNBrep_setLevel(vnbrep* b, uint32_t level);
+// In place: every face and wire runs the other way (an exact arc too).
+HSA_HOST_API StatusInt hsaVNBrepList_reverseOrientation(vnbreplist* list);
+
+// More polygon operations.
+HSA_HOST_API StatusInt hsaVNPolyList_duplicateSingle(vnpolylist** out, const vnpolylist* list);  // the first
+HSA_HOST_API StatusInt hsaVNPoly_duplicate(vnpolylist** out, const vnpoly* p);                   // a list of one
+HSA_HOST_API StatusInt hsaVNPoly_scale(vnpoly* p, double factor);         // about the origin
+HSA_HOST_API StatusInt hsaVNPolyList_scale(vnpolylist* list, double factor);
+HSA_HOST_API StatusInt hsaVNPolyList_setZ(vnpolylist* list, double z);
+// In place: polygons whose normal points against the direction are reversed (holes with them).
+HSA_HOST_API StatusInt hsaVNPolyList_orient(vnpolylist* list, const DVec3d* direction);
+// Two non-adjacent edges of one polygon (outer loop and holes together) meet.
+HSA_HOST_API bool hsaVNPolyList_selfIntersects(const vnpolylist* list);
+HSA_HOST_API bool hsaVNPoly_isRectangle(const vnpoly* p, double tolerance, double* x, double* y, Transform* t);
+// One quadrilateral per segment of every line string, swept by the vector.
+HSA_HOST_API StatusInt hsaVNPolyList_constructFromSweptLineStringList(const vnlinestringlist* strings,
+                                                                      const DVec3d* vector, vnpolylist** out);

@@ -1,0 +1,370 @@
+// Bodies of plain host elements: curves as wires, shapes as sheets, extruded surfaces and
+// solids, cones and meshes as polyhedra. Arcs keep their exact form beside a 5-degree stroke.
+#include <hsa/core/bspline.h>
+#include <hsa/core/cell.h>
+#include <hsa/framework/types.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/elements.h"
+#include "geom/src/brepimpl.h"
+
+using namespace hsa::geom;
+using hsa::core::Data;
+using hsa::core::ojson;
+using hsa::core::ReadPoint;
+using hsa::core::ReadPoints;
+
+namespace {
+
+constexpr double kStrokeAngle = 5 * M_PI / 180;
+
+bool IsLinear(int type) {
+  return type == 3 || type == 4 || type == 11 || type == 13 || type == 22 || type == 36;
+}
+
+bool ArcOf(const KCElement& el, ArcCurve& a) {
+  double start = 0, sweep = 0, r1 = 0, r2 = 0;
+  RotMatrix m;
+  DPoint3d c;
+  if (hsaArc_extract(nullptr, &start, &sweep, &r1, &r2, &m, &c, nullptr, nullptr, &el) != HSA_SUCCESS) return false;
+  if (!(r1 > 0) || !(r2 > 0) || !std::isfinite(start) || !std::isfinite(sweep) || sweep == 0) return false;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) a.frame.form3d[i][j] = m.form3d[i][j];
+  }
+  a.frame.form3d[0][3] = c.x, a.frame.form3d[1][3] = c.y, a.frame.form3d[2][3] = c.z;
+  if (std::fabs(a.frame.Determinant()) < 1e-14) return false;
+  a.r1 = r1, a.r2 = r2, a.start = start, a.end = start + sweep;
+  return true;
+}
+
+// At most kStrokeAngle per chord, less when a chord deviation > 0 asks for it.
+Loop StrokeArc(const ArcCurve& a, double chord = 0) {
+  const double sweep = a.end - a.start;
+  double step = kStrokeAngle;
+  const double r = std::max(a.r1, a.r2) * a.frame.MultiplyVector(DVec3d{1, 0, 0}).Magnitude();
+  if (chord > 0 && chord < r) step = std::min(step, std::max(2 * std::acos(1 - chord / r), 1e-3));
+  const int n = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
+  Loop pts;
+  for (int k = 0; k <= n; ++k) {
+    const double t = a.start + sweep * k / n;
+    pts.push_back(a.frame.Multiply(DPoint3d{a.r1 * std::cos(t), a.r2 * std::sin(t), 0}));
+  }
+  return pts;
+}
+
+// Chord deviation 1e-3 of the curve's pole range.
+bool StrokeBspline(const KCElement& el, Loop& out) {
+  KCBsplineCurve curve;
+  if (hsaBspline_convertToCurve(&curve, &el) != HSA_SUCCESS) return false;
+  DRange3d r = DRange3d::Empty();
+  for (int i = 0; i < curve.params.numPoles; ++i) {
+    const double w = curve.rational && curve.weights ? curve.weights[i] : 1.0;
+    r.Extend(DPoint3d{curve.poles[i].x / w, curve.poles[i].y / w, curve.poles[i].z / w});
+  }
+  double* u = nullptr;
+  int n = 0;
+  bool ok = !r.IsEmpty() && r.DiagonalDistance() > 0 &&
+            hsaBspline_strokeCurveToPoints(&u, &n, &curve, 1e-3 * r.DiagonalDistance()) == HSA_SUCCESS;
+  for (int i = 0; ok && i < n; ++i) {
+    DPoint3d p;
+    ok = bspcurv_evaluateCurvePoint(&p, nullptr, &curve, u[i]) == HSA_SUCCESS;
+    out.push_back(p);
+  }
+  dlmSystem_hsaFree(u);
+  bspcurv_freeCurve(&curve);
+  return ok && out.size() >= 2;
+}
+
+void Append(Loop& to, const Loop& pts) {
+  for (const auto& p : pts)
+    if (to.empty() || to.back().DistanceSquared(p) > 1e-18) to.push_back(p);
+}
+
+// Points of a curve element or of a chain's / complex shape's components, in order.
+bool CurvePoints(const KCElementDescr* d, Loop& out, double chord = 0) {
+  const int type = d->el.type;
+  if (type == 12 || type == 14) {
+    if (!d->components) return false;
+    for (const KCElementDescr* c = d->components; c; c = c->next) {
+      Loop part;
+      if (!CurvePoints(c, part, chord)) return false;
+      Append(out, part);
+    }
+    return out.size() >= 2;
+  }
+  if (IsLinear(type) || type == 6) {
+    const ojson* data = Data(d->el);
+    Loop pts;
+    if (!data || !data->contains("vertices") || !ReadPoints((*data)["vertices"], pts) || pts.size() < 2) return false;
+    Append(out, pts);
+    return true;
+  }
+  if (type == 15 || type == 16) {
+    ArcCurve a;
+    if (!ArcOf(d->el, a)) return false;
+    Append(out, StrokeArc(a, chord));
+    return true;
+  }
+  if (type == 21 || type == 27) return StrokeBspline(d->el, out);
+  return false;
+}
+
+// A closed region: the outer loop (closing point dropped) and the holes of a shape.
+bool Region(const KCElementDescr* d, Face& f, double chord = 0) {
+  Loop outer;
+  if (!CurvePoints(d, outer, chord)) return false;
+  if (outer.size() > 1 && outer.front().DistanceSquared(outer.back()) <= 1e-18) outer.pop_back();
+  if (outer.size() < 3) return false;
+  f = Face{outer, {}, 0};
+  if (d->el.type == 6)
+    if (const ojson* data = Data(d->el); data && data->contains("holes") && (*data)["holes"].is_array())
+      for (const auto& h : (*data)["holes"]) {
+        Loop hole;
+        if (!ReadPoints(h, hole) || hole.size() < 3) return false;
+        f.holes.push_back(hole);
+      }
+  DRange3d r = LoopRange(f.outer);
+  return FaceAreaVector(f).Magnitude() > Tolerance(r) * Tolerance(r);
+}
+
+std::unique_ptr<vnbrep> Wire(Loop pts) {
+  auto b = std::make_unique<vnbrep>();
+  b->type = 3;
+  b->wires.push_back(std::move(pts));
+  return b;
+}
+
+// The profile element of a surface or solid record, read as a transient descriptor.
+std::unique_ptr<KCElementDescr, void (*)(KCElementDescr*)> Profile(const ojson& j) {
+  std::unique_ptr<KCElementDescr, void (*)(KCElementDescr*)> d(nullptr, [](KCElementDescr* p) {
+    hsa::core::FreeChain(p);
+  });
+  if (!j.is_object() || !j.contains("type") || !j["type"].is_number_integer()) return d;
+  d.reset(hsa::core::NewDescr(j["type"].get<int>()));
+  Data(d.get()) = j;
+  return d;
+}
+
+StatusInt Extruded(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
+  const ojson* data = Data(d->el);
+  DPoint3d v;
+  if (!data || !data->contains("profile") || !data->contains("extrude") || !ReadPoint((*data)["extrude"], v))
+    return HSA_ERROR;  // revolved surfaces and solids are not available
+  auto profile = Profile((*data)["profile"]);
+  if (!profile) return HSA_ERROR;
+  const DVec3d dir{v.x, v.y, v.z};
+  if (d->el.type == 19) {
+    Face f;
+    std::vector<Face> faces;
+    if (!Region(profile.get(), f) || !Prism(f, dir, faces)) return HSA_ERROR;
+    out = SolidOf(std::move(faces));
+    return 0;
+  }
+  Loop pts;
+  if (!CurvePoints(profile.get(), pts) || dir.Magnitude() == 0) return HSA_ERROR;
+  auto b = std::make_unique<vnbrep>();
+  b->type = 2;
+  for (size_t i = 0; i + 1 < pts.size(); ++i)
+    b->faces.push_back(Face{{pts[i], pts[i + 1], Add(pts[i + 1], dir), Add(pts[i], dir)}, {}, 0});
+  out = std::move(b);
+  return 0;
+}
+
+// Frustum (or cone with one radius 0) stroked at 5 degrees, faces outward.
+StatusInt Cone(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
+  const ojson* data = Data(d->el);
+  DPoint3d base, top;
+  if (!data || !data->contains("base") || !data->contains("top") || !ReadPoint((*data)["base"], base) ||
+      !ReadPoint((*data)["top"], top))
+    return HSA_ERROR;
+  const double rb = data->value("baseRadius", 0.0), rt = data->value("topRadius", 0.0);
+  DVec3d axis = Sub(top, base);
+  if (!(rb >= 0) || !(rt >= 0) || (rb == 0 && rt == 0) || axis.Normalize() == 0) return HSA_ERROR;
+  const Transform frame = PlaneFrame(base, axis);
+  const double h = base.Distance(top);
+  const int n = 72;
+  Loop lo, hi;
+  for (int k = 0; k < n; ++k) {
+    const double t = 2 * M_PI * k / n;
+    lo.push_back(frame.Multiply(DPoint3d{rb * std::cos(t), rb * std::sin(t), 0}));
+    hi.push_back(frame.Multiply(DPoint3d{rt * std::cos(t), rt * std::sin(t), h}));
+  }
+  std::vector<Face> faces;
+  if (rb > 0) faces.push_back(Face{Loop(lo.rbegin(), lo.rend()), {}, 0});
+  if (rt > 0) faces.push_back(Face{hi, {}, 0});
+  for (int k = 0; k < n; ++k) {
+    const int j = (k + 1) % n;
+    if (rb == 0)
+      faces.push_back(Face{{lo[0], hi[k], hi[j]}, {}, 0});
+    else if (rt == 0)
+      faces.push_back(Face{{lo[k], lo[j], hi[0]}, {}, 0});
+    else
+      faces.push_back(Face{{lo[k], lo[j], hi[j], hi[k]}, {}, 0});
+  }
+  out = SolidOf(std::move(faces));
+  return 0;
+}
+
+StatusInt Mesh(const KCElementDescr* d, vnbreplist** out) {
+  const ojson* data = Data(d->el);
+  Loop verts;
+  if (!data || !data->contains("vertices") || !ReadPoints((*data)["vertices"], verts) || !data->contains("faces") ||
+      !(*data)["faces"].is_array())
+    return HSA_ERROR;
+  auto polys = std::make_unique<vnpolylist>();
+  for (const auto& f : (*data)["faces"]) {
+    if (!f.is_array() || f.size() < 3) return HSA_ERROR;
+    Loop loop;
+    for (const auto& i : f) {
+      if (!i.is_number_integer() || i.get<long long>() < 0 || i.get<long long>() >= static_cast<long long>(verts.size()))
+        return HSA_ERROR;
+      loop.push_back(verts[static_cast<size_t>(i.get<long long>())]);
+    }
+    polys->polys.push_back(vnpoly{Face{std::move(loop), {}, 0}});
+  }
+  vnpolylist* raw = polys.release();
+  return hsaVNBrepList_constructFromPolyList(out, &raw);
+}
+
+}  // namespace
+
+namespace hsa::geom {
+
+StatusInt PlainElementBody(const KCElementDescr* d, vnbreplist** out) {
+  if (!d || !out) return HSA_ERROR;
+  const int type = d->el.type;
+  std::unique_ptr<vnbrep> b;
+  vnbreplist* list = nullptr;
+  if (type == 15 || type == 16) {
+    ArcCurve a;
+    if (!ArcOf(d->el, a)) return HSA_ERROR;
+    const Transform frame = a.frame;
+    if (hsaVNBrepList_constructFromArcParameters(&list, &frame, a.r1, a.r2, a.start, a.end) != 0) return HSA_ERROR;
+  } else if (IsLinear(type) || type == 12 || type == 21 || type == 27) {
+    Loop pts;
+    if (!CurvePoints(d, pts)) return HSA_ERROR;
+    b = Wire(std::move(pts));
+  } else if (type == 6 || type == 14) {
+    Face f;
+    if (!Region(d, f)) return HSA_ERROR;
+    b = std::make_unique<vnbrep>();
+    b->type = 2;
+    b->faces.push_back(std::move(f));
+  } else if (type == 18 || type == 19) {
+    if (Extruded(d, b) != 0) return HSA_ERROR;
+  } else if (type == 23) {
+    if (Cone(d, b) != 0) return HSA_ERROR;
+  } else if (type == 105) {
+    if (Mesh(d, &list) != 0) return HSA_ERROR;
+  } else {
+    return HSA_ERROR;  // cells, texts, dimensions, B-spline surfaces: nothing here
+  }
+  if (b) {
+    list = NewList();
+    list->breps.push_back(std::move(b));
+  }
+  int colour = 0, weight = 0, style = 0;
+  hsaElement_getSymbology(&colour, &weight, &style, &d->el);
+  for (auto& x : list->breps) x->colour = colour, x->style = style, x->weight = weight, x->level = d->el.level;
+  *out = list;
+  return 0;
+}
+
+}  // namespace hsa::geom
+
+namespace {
+
+bool IsConstruction(const KCElementDescr* d) { return (d->el.elementClass & 0x0f) == 1; }
+
+StatusInt One(vnbreplist** out, const KCElementDescr* d, void* model, bool keepConstruction) {
+  if (!out || !d || (!keepConstruction && IsConstruction(d))) return HSA_ERROR;
+  StatusInt s = hsaVNBrepList_constructFromElmdscr(out, d, model);
+  if (s != 0 && IsConstruction(d)) s = PlainElementBody(d, out);  // the plain form skips them
+  return s;
+}
+
+void Collect(vnbreplist& into, const KCElementDescr* chain, void* model, bool keepConstruction, int depth) {
+  if (depth > 64) return;  // nesting deeper than any design holds
+  for (const KCElementDescr* e = chain; e; e = e->next) {
+    if (!keepConstruction && IsConstruction(e)) continue;
+    vnbreplist* part = nullptr;
+    if (One(&part, e, model, keepConstruction) == 0)
+      hsaVNBrepList_append(&into, &part);
+    else if (e->components)
+      Collect(into, e->components, model, keepConstruction, depth + 1);
+  }
+}
+
+StatusInt Chain(vnbreplist** out, const KCElementDescr* chain, void* model, bool keepConstruction) {
+  if (!out || !chain) return HSA_ERROR;
+  auto l = std::make_unique<vnbreplist>();
+  Collect(*l, chain, model, keepConstruction, 0);
+  if (l->breps.empty()) return HSA_ERROR;
+  *out = l.release();
+  return 0;
+}
+
+}  // namespace
+
+StatusInt hsaVNBrepList_constructFromElmdscr2(vnbreplist** out, const KCElementDescr* descr, void* model,
+                                              int keepConstruction) {
+  return One(out, descr, model, keepConstruction != 0);
+}
+
+StatusInt hsaVNBrepList_constructFromElmdscrChain(vnbreplist** out, const KCElementDescr* chain, void* model) {
+  return Chain(out, chain, model, false);
+}
+
+StatusInt hsaVNBrepList_constructFromElmdscrChain2(vnbreplist** out, const KCElementDescr* chain, void* model,
+                                                   int keepConstruction) {
+  return Chain(out, chain, model, keepConstruction != 0);
+}
+
+StatusInt hsaVNBrepList_constructFromElmdscrDropped(vnbreplist** out, const KCElementDescr* descr) {
+  if (!out || !descr) return HSA_ERROR;
+  if (descr->el.type == 35) {
+    KCElementDescr* copy = nullptr;
+    if (hsaElmdscr_duplicate(&copy, descr) != HSA_SUCCESS) return HSA_ERROR;
+    StatusInt s = hsaVNElmdscr_sharedCellToNormalCell(copy) == HSA_SUCCESS && copy->components
+                      ? Chain(out, copy->components, nullptr, true)
+                      : HSA_ERROR;
+    hsaElmdscr_freeAll(&copy);
+    return s;
+  }
+  if (hsaVNBrepList_constructFromElmdscr(out, descr) == 0) return 0;
+  return descr->components ? Chain(out, descr->components, nullptr, true) : HSA_ERROR;
+}
+
+StatusInt hsaVNElmdscr_getPlane(const KCElementDescr* descr, vnplane* plane) {
+  Loop pts;
+  if (!descr || !plane || !CurvePoints(descr, pts) || pts.size() < 3) return HSA_ERROR;
+  DVec3d n = AreaVector(pts);
+  const DRange3d r = LoopRange(pts);
+  if (n.Normalize() == 0) return HSA_ERROR;
+  DPoint3d c;
+  for (const auto& p : pts) c.x += p.x, c.y += p.y, c.z += p.z;
+  c = {c.x / pts.size(), c.y / pts.size(), c.z / pts.size()};
+  for (const auto& p : pts)
+    if (std::fabs(Dot(Sub(p, c), n)) > Tolerance(r)) return HSA_ERROR;
+  plane->origin = c;
+  plane->normal = n;
+  return 0;
+}
+
+StatusInt hsaVNPolyList_constructFromDescr(vnpolylist** out, const KCElementDescr* descr, double tolerance) {
+  Face f;
+  if (!out || !descr || !(tolerance >= 0) || !Region(descr, f, tolerance)) return HSA_ERROR;
+  const int type = descr->el.type;
+  if (type != 6 && type != 14 && type != 15) {
+    // Line strings, chains, arcs and B-spline curves count only when they close.
+    Loop pts;
+    CurvePoints(descr, pts, tolerance);
+    if (pts.front().Distance(pts.back()) > std::max(tolerance, Tolerance(LoopRange(pts)))) return HSA_ERROR;
+  }
+  auto* l = new vnpolylist;
+  l->polys.push_back(vnpoly{std::move(f)});
+  *out = l;
+  return 0;
+}

@@ -1,0 +1,302 @@
+// Faces, loops, fins and edges of polygonal B-reps, numbered from the B-rep's own order.
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "geom/src/brepimpl.h"
+
+using namespace hsa::geom;
+
+namespace {
+
+struct Edge {
+  DPoint3d a, b;
+  int faces[2] = {0, 0};
+  int uses = 0;      // fins in faces
+  bool arc = false;  // the B-rep's exact arc
+};
+
+struct Topology {
+  vnbrep brep;
+  std::vector<Edge> edges;
+  std::vector<std::vector<std::vector<vnbrepfin>>> loops;  // per face, per loop
+  std::vector<std::vector<bool>> degenerate;
+};
+
+using Key = std::tuple<long long, long long, long long>;
+
+Key Quantize(const DPoint3d& p, double tol) {
+  return {std::llround(p.x / tol), std::llround(p.y / tol), std::llround(p.z / tol)};
+}
+
+// Consecutive repeated points dropped (the loop taken as closed when `closed`).
+Loop Distinct(const Loop& l, double tol, bool closed) {
+  Loop out;
+  for (const auto& p : l)
+    if (out.empty() || out.back().Distance(p) > tol) out.push_back(p);
+  while (closed && out.size() > 1 && out.back().Distance(out.front()) <= tol) out.pop_back();
+  return out;
+}
+
+std::shared_ptr<const Topology> Build(const vnbrep& b) {
+  auto t = std::make_shared<Topology>();
+  t->brep = b;
+  const double tol = Tolerance(BrepRange(b));
+  std::map<std::pair<Key, Key>, int> index;  // undirected, keyed low first
+  auto use = [&](const DPoint3d& p, const DPoint3d& q, int face) {
+    Key kp = Quantize(p, tol), kq = Quantize(q, tol);
+    const bool forward = kp < kq;
+    auto [it, fresh] = index.emplace(forward ? std::pair{kp, kq} : std::pair{kq, kp}, 0);
+    if (fresh) {
+      it->second = static_cast<int>(t->edges.size()) + 1;
+      t->edges.push_back(Edge{p, q});
+    }
+    Edge& e = t->edges[static_cast<size_t>(it->second - 1)];
+    if (face > 0) {
+      if (e.uses < 2) e.faces[e.uses] = face;
+      ++e.uses;
+    }
+    // Sense: the loop runs from the edge's first point to its second.
+    return vnbrepfin{it->second, Quantize(e.a, tol) == kp};
+  };
+  const ArcCurve* arc = ExactArc(b);
+  for (size_t f = 0; f < b.faces.size(); ++f) {
+    const int number = static_cast<int>(f) + 1;
+    auto& loops = t->loops.emplace_back();
+    auto& bad = t->degenerate.emplace_back();
+    std::vector<const Loop*> all{&b.faces[f].outer};
+    for (const Loop& h : b.faces[f].holes) all.push_back(&h);
+    for (const Loop* l : all) {
+      auto& fins = loops.emplace_back();
+      if (arc) {  // a circle sheet: one closed arc edge
+        t->edges.push_back(Edge{arc->frame.Multiply(DPoint3d{arc->r1 * std::cos(arc->start), arc->r2 * std::sin(arc->start), 0}),
+                                {}, {number, 0}, 1, true});
+        t->edges.back().b = t->edges.back().a;
+        fins.push_back({static_cast<int>(t->edges.size()), true});
+        bad.push_back(false);
+        continue;
+      }
+      const Loop pts = Distinct(*l, tol, true);
+      bad.push_back(pts.size() < 3);
+      for (size_t i = 0; pts.size() >= 2 && i < pts.size(); ++i) fins.push_back(use(pts[i], pts[(i + 1) % pts.size()], number));
+    }
+  }
+  for (const Loop& w : b.wires) {
+    if (arc) {
+      t->edges.push_back(Edge{w.front(), w.back(), {0, 0}, 0, true});
+      continue;
+    }
+    const Loop pts = Distinct(w, tol, false);
+    for (size_t i = 0; i + 1 < pts.size(); ++i) use(pts[i], pts[i + 1], 0);
+  }
+  return t;
+}
+
+}  // namespace
+
+struct vnbrepface {
+  std::shared_ptr<const Topology> topo;
+  int number = 0;
+};
+struct vnbrepfacelist {
+  std::vector<vnbrepface> faces;
+};
+struct vnbrepedge {
+  std::shared_ptr<const Topology> topo;
+  int number = 0;
+};
+struct vnbrepedgelist {
+  std::vector<vnbrepedge> edges;
+};
+
+namespace {
+
+void AddFaces(vnbrepfacelist& out, const vnbrep& b) {
+  auto t = Build(b);
+  for (size_t i = 0; i < b.faces.size(); ++i) out.faces.push_back({t, static_cast<int>(i) + 1});
+}
+
+void AddEdges(vnbrepedgelist& out, const vnbrep& b) {
+  auto t = Build(b);
+  for (size_t i = 0; i < t->edges.size(); ++i) out.edges.push_back({t, static_cast<int>(i) + 1});
+}
+
+const Edge* EdgeOf(const vnbrepedge* e) {
+  return e && e->topo && e->number >= 1 && e->number <= static_cast<int>(e->topo->edges.size())
+             ? &e->topo->edges[static_cast<size_t>(e->number - 1)]
+             : nullptr;
+}
+
+const std::vector<vnbrepfin>* LoopOf(const vnbrepface* f, int loop) {
+  if (!f || !f->topo || loop < 0) return nullptr;
+  const auto& loops = f->topo->loops[static_cast<size_t>(f->number - 1)];
+  return loop < static_cast<int>(loops.size()) ? &loops[static_cast<size_t>(loop)] : nullptr;
+}
+
+}  // namespace
+
+StatusInt hsaVNBrep_getFaces(const vnbrep* b, vnbrepfacelist** out) {
+  if (!b || !out) return HSA_ERROR;
+  auto l = std::make_unique<vnbrepfacelist>();
+  AddFaces(*l, *b);
+  *out = l.release();
+  return 0;
+}
+
+StatusInt hsaVNBrepList_getFaces(const vnbreplist* list, vnbrepfacelist** out) {
+  if (!list || !out) return HSA_ERROR;
+  auto l = std::make_unique<vnbrepfacelist>();
+  for (const auto& b : list->breps) AddFaces(*l, *b);
+  *out = l.release();
+  return 0;
+}
+
+int hsaVNBrepFaceList_getCount(const vnbrepfacelist* list) { return list ? static_cast<int>(list->faces.size()) : 0; }
+
+vnbrepface* hsaVNBrepFaceList_getFace(vnbrepfacelist* list, int index) {
+  if (!list || index < 0 || index >= static_cast<int>(list->faces.size())) return nullptr;
+  return &list->faces[static_cast<size_t>(index)];
+}
+
+void hsaVNBrepFaceList_free(vnbrepfacelist** list) {
+  if (!list) return;
+  delete *list;
+  *list = nullptr;
+}
+
+namespace {
+std::unique_ptr<vnbrep> SheetOf(const vnbrepface& f) {
+  const vnbrep& b = f.topo->brep;
+  auto s = std::make_unique<vnbrep>(b);
+  s->type = 2;
+  s->faces = {b.faces[static_cast<size_t>(f.number - 1)]};
+  s->wires.clear();
+  s->hasArc = b.hasArc && b.faces.size() == 1;
+  return s;
+}
+}  // namespace
+
+StatusInt hsaVNBrepFaceList_constructSheetBreps(const vnbrepfacelist* list, vnbreplist** out) {
+  if (!list || !out) return HSA_ERROR;
+  auto* l = NewList();
+  for (const auto& f : list->faces) l->breps.push_back(SheetOf(f));
+  *out = l;
+  return 0;
+}
+
+StatusInt hsaVNBrepFace_constructSheetBreps(const vnbrepface* face, vnbreplist** out) {
+  if (!face || !face->topo || !out) return HSA_ERROR;
+  *out = NewList();
+  (*out)->breps.push_back(SheetOf(*face));
+  return 0;
+}
+
+int hsaVNBrepFace_getNumber(const vnbrepface* face) { return face ? face->number : 0; }
+
+StatusInt hsaVNBrepFace_getLoops(const vnbrepface* face, int* count) {
+  if (!face || !face->topo || !count) return HSA_ERROR;
+  *count = static_cast<int>(face->topo->loops[static_cast<size_t>(face->number - 1)].size());
+  return *count > 0 ? 0 : HSA_ERROR;
+}
+
+int hsaVNBrepFace_getLoopType(const vnbrepface* face, int loop) {
+  const auto* fins = LoopOf(face, loop);
+  if (!fins) return 0;
+  if (face->topo->degenerate[static_cast<size_t>(face->number - 1)][static_cast<size_t>(loop)])
+    return HSA_VN_LOOP_DEGENERATE;
+  for (const auto& fin : *fins)
+    if (face->topo->edges[static_cast<size_t>(fin.edge - 1)].uses > 2) return HSA_VN_LOOP_NONMANIFOLD;
+  return loop == 0 ? HSA_VN_LOOP_OUTER : HSA_VN_LOOP_INNER;
+}
+
+StatusInt hsaVNBrepFace_getLoopFins(const vnbrepface* face, int loop, const vnbrepfin** fins, int* n) {
+  const auto* l = LoopOf(face, loop);
+  if (!l || !fins || !n) return HSA_ERROR;
+  *fins = l->data();
+  *n = static_cast<int>(l->size());
+  return 0;
+}
+
+StatusInt hsaVNSolid_finGetEdge(const vnbrepfin* fin, int* edge, bool* sense) {
+  if (!fin) return HSA_ERROR;
+  if (edge) *edge = fin->edge;
+  if (sense) *sense = fin->sense;
+  return 0;
+}
+
+StatusInt hsaVNBrep_getEdges(const vnbrep* b, vnbrepedgelist** out) {
+  if (!b || !out) return HSA_ERROR;
+  auto l = std::make_unique<vnbrepedgelist>();
+  AddEdges(*l, *b);
+  *out = l.release();
+  return 0;
+}
+
+StatusInt hsaVNBrepList_getEdges(const vnbreplist* list, vnbrepedgelist** out) {
+  if (!list || !out) return HSA_ERROR;
+  auto l = std::make_unique<vnbrepedgelist>();
+  for (const auto& b : list->breps) AddEdges(*l, *b);
+  *out = l.release();
+  return 0;
+}
+
+StatusInt hsaVNBrepEdgeList_constructFromEdge(vnbrepedgelist** out, const vnbrep* b, int edge) {
+  if (!out || !b) return HSA_ERROR;
+  auto t = Build(*b);
+  if (edge < 1 || edge > static_cast<int>(t->edges.size())) return HSA_ERROR;
+  *out = new vnbrepedgelist{{vnbrepedge{t, edge}}};
+  return 0;
+}
+
+int hsaVNBrepEdgeList_getCount(const vnbrepedgelist* list) { return list ? static_cast<int>(list->edges.size()) : 0; }
+
+vnbrepedge* hsaVNBrepEdgeList_getBrepEdge(vnbrepedgelist* list, int index) {
+  if (!list || index < 0 || index >= static_cast<int>(list->edges.size())) return nullptr;
+  return &list->edges[static_cast<size_t>(index)];
+}
+
+void hsaVNBrepEdgeList_free(vnbrepedgelist** list) {
+  if (!list) return;
+  delete *list;
+  *list = nullptr;
+}
+
+int hsaVNBrepEdge_getNumber(const vnbrepedge* edge) { return EdgeOf(edge) ? edge->number : 0; }
+
+StatusInt hsaVNBrepEdge_getElmdscr(const vnbrepedge* edge, KCElementDescr** out) {
+  const Edge* e = EdgeOf(edge);
+  if (!e || !out) return HSA_ERROR;
+  const vnbrep& b = edge->topo->brep;
+  *out = e->arc ? ArcElement(b, b.arc) : LineElement(b, e->a, e->b);
+  return 0;
+}
+
+StatusInt hsaVNBrepEdge_getFins(const vnbrepedge* edge, int* a, int* b) {
+  const Edge* e = EdgeOf(edge);
+  if (!e) return HSA_ERROR;
+  if (a) *a = e->faces[0];
+  if (b) *b = e->faces[1];
+  return 0;
+}
+
+StatusInt hsaVNBrepEdge_getLineParameters(const vnbrepedge* edge, DPoint3d* start, DPoint3d* end) {
+  const Edge* e = EdgeOf(edge);
+  if (!e || e->arc) return HSA_ERROR;
+  if (start) *start = e->a;
+  if (end) *end = e->b;
+  return 0;
+}
+
+StatusInt hsaVNBrepEdge_getArcParameters(const vnbrepedge* edge, Transform* frame, double* r1, double* r2,
+                                         double* start, double* end) {
+  const Edge* e = EdgeOf(edge);
+  if (!e || !e->arc) return HSA_ERROR;
+  const ArcCurve& a = edge->topo->brep.arc;
+  if (frame) *frame = a.frame;
+  if (r1) *r1 = a.r1;
+  if (r2) *r2 = a.r2;
+  if (start) *start = a.start;
+  if (end) *end = a.end;
+  return 0;
+}

@@ -1,0 +1,266 @@
+// Space footprints, shells, boundaries with mates, containment and members, on a small storey
+// worked out by hand: two walls with openings, a slab, two columns and two spaces.
+#include <gtest/gtest.h>
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/frames.h>
+#include <hsa/framework/ids.h>
+#include <hsa/geom/spaces.h>
+#include <hsa/testhost.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* kDesign = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
+  "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+  "levels": [{"id": 1, "name": "L"}], "elements": [
+  {"id": 1101, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"},
+   "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0], "end": [6000, 0, 0]}, "thickness": 200,
+     "height": 2800, "offsetType": 2, "features": [{"typeId": -100009, "mode": 2, "sweep": 3, "direction": [0, 150, 0],
+     "tool": {"profile": [[1000, 0, 0], [1900, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}}]}]}},
+  {"id": 1102, "pos": 2, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"},
+   "form": {"recipes": [{"kind": "linear", "base": {"start": [6000, 0, 0], "end": [6000, 4000, 0]}, "thickness": 200,
+     "height": 2800, "offsetType": 2, "features": [{"typeId": -100009, "mode": 2, "sweep": 3, "direction": [150, 0, 0],
+     "tool": {"profile": [[6000, 1500, 900], [6000, 2700, 900], [6000, 2700, 2100], [6000, 1500, 2100]]}}]}]}},
+  {"id": 1301, "pos": 3, "type": 2, "level": 1, "label": {"kind": "form", "family": "Slab", "part": "S"},
+   "form": {"recipes": [{"kind": "slab", "base": {"outline": [[-100, -100, 0], [6100, -100, 0], [6100, 4100, 0],
+     [-100, 4100, 0]]}, "thickness": 200, "sweepDirection": [0, 0, -1]}]}},
+  {"id": 1401, "pos": 4, "type": 2, "level": 1, "label": {"kind": "form", "family": "Column", "part": "C"},
+   "form": {"recipes": [{"kind": "extrusion", "base": {"profile": [[2850, 2850, 0], [3150, 2850, 0], [3150, 3150, 0],
+     [2850, 3150, 0]]}, "height": 2800}]}},
+  {"id": 1402, "pos": 5, "type": 2, "level": 1, "label": {"kind": "form", "family": "Column", "part": "C"},
+   "form": {"recipes": [{"kind": "extrusion", "base": {"profile": [[2000, 3850, 0], [2200, 3850, 0], [2200, 4050, 0],
+     [2000, 4050, 0]]}, "height": 2800}]}},
+  {"id": 1501, "pos": 6, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
+   "space": {"spaceType": 1, "height": 2800, "footprint": [[0, 100, 0], [5900, 100, 0], [5900, 4000, 0], [0, 4000, 0]]}},
+  {"id": 1502, "pos": 7, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
+   "space": {"spaceType": 1, "height": 2800, "footprint": [[6100, 0, 0], [9000, 0, 0], [9000, 4000, 0], [6100, 4000, 0]],
+     "holes": [[[7000, 1000, 0], [8000, 1000, 0], [8000, 2000, 0], [7000, 2000, 0]]]}}
+  ]}]})";
+
+class Spaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hsa::Session::Get().Reset();
+    std::string error;
+    auto path = (std::filesystem::temp_directory_path() / "hsageom-spaces.plx").string();
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, path, &error)) << error;
+  }
+  void TearDown() override {
+    for (auto* l : lists_) hsaVNSpaceList_free(&l);
+    for (auto* d : read_) hsaElmdscr_freeAll(&d);
+    hsa::Session::Get().Reset();
+  }
+  KCElementDescr* Element(uint32_t pos) {
+    KCElementDescr* d = nullptr;
+    if (hsaElmdscr_read(&d, pos, hsaModelRef_getActive()) != HSA_SUCCESS) return nullptr;
+    read_.push_back(d);
+    return d;
+  }
+  vnspace* Space(uint32_t pos) {
+    vnspacelist* l = nullptr;
+    if (hsaVNSpaceList_constructFromElmdscr(&l, Element(pos)) != HSA_SUCCESS) return nullptr;
+    lists_.push_back(l);
+    return hsaVNSpaceList_getSpace(l, 0);
+  }
+  std::vector<KCElementDescr*> read_;
+  std::vector<vnspacelist*> lists_;
+};
+
+double SheetArea(vnbreplist* l) {
+  double area = 0, unused = 0;
+  DPoint3d c;
+  EXPECT_EQ(hsaVNBrepList_getMassProperties(l, &area, &unused, &c), 0);
+  return area;
+}
+
+std::wstring IdText(const vnidlist* ids) {
+  wchar_t* text = nullptr;
+  if (hsaVNIdList_getString(ids, &text) != HSA_SUCCESS) return L"?";
+  std::wstring s = text;
+  hsaVNIdClass_freeMem(text);
+  return s;
+}
+
+TEST_F(Spaces, FootprintAndShellWithHoles) {
+  struct Case {
+    uint32_t pos;
+    double area;
+    int faces;
+  } cases[] = {{6, 5900.0 * 3900, 6}, {7, 2900.0 * 4000 - 1000.0 * 1000, 2 + 4 + 4}};
+  for (const auto& c : cases) {
+    vnspace* s = Space(c.pos);
+    ASSERT_NE(s, nullptr);
+    vnbreplist *foot = nullptr, *shell = nullptr;
+    ASSERT_EQ(hsaVNSpace_getFootprintBrepList(s, &foot), 0);
+    EXPECT_EQ(hsaVNBrepList_getType(foot), 2);
+    EXPECT_NEAR(SheetArea(foot), c.area, 1e-3);
+    vnplane plane;
+    ASSERT_EQ(hsaVNBrepList_getSheetIsPlanar(foot, &plane), 0);
+    EXPECT_NEAR(plane.normal.z, 1, 1e-12);  // up
+    ASSERT_EQ(hsaVNSpace_getShellBrepList(s, &shell), 0);
+    EXPECT_EQ(hsaVNBrepList_getType(shell), 1);
+    EXPECT_EQ(hsaVNBrepList_getFaceCount(shell), c.faces);
+    double volume = 0, area = 0;
+    DPoint3d centroid;
+    ASSERT_EQ(hsaVNBrepList_getMassProperties(shell, &volume, &area, &centroid), 0);
+    EXPECT_NEAR(volume, c.area * 2800, 1);
+    EXPECT_NEAR(centroid.z, 1400, 1e-6);
+    hsaVNBrepList_free(&foot);
+    hsaVNBrepList_free(&shell);
+  }
+  EXPECT_EQ(hsaVNSpace_getShellBrepList(nullptr, nullptr), HSA_ERROR);
+}
+
+TEST_F(Spaces, BoundariesAndMates) {
+  vnspace *room = Space(6), *next = Space(7);
+  ASSERT_TRUE(room && next);
+  vnspaceboundarylist *a = nullptr, *b = nullptr;
+  ASSERT_EQ(hsaVNSpace_computeBoundaries(room, 300, &a), 0);
+  ASSERT_EQ(hsaVNSpace_computeBoundaries(next, 300, &b), 0);
+  // Shell faces of the room: 0 bottom, 1 top, 2 side y = 100, 3 side x = 5900, 4 side y = 4000.
+  struct Expected {
+    const wchar_t* id;
+    const wchar_t* element;
+    int face;
+    double area;
+  } room_[] = {
+      {L"1501-1101-2", L"1101", 2, 5900.0 * 2800 - 900.0 * 2100},   // wall 1 less the door opening
+      {L"1501-1102-3", L"1102", 3, 3900.0 * 2800 - 1200.0 * 1200},  // wall 2 less the window opening
+      {L"1501-1301-0", L"1301", 0, 5900.0 * 3900},                  // the slab under the floor
+      {L"1501-1402-4", L"1402", 4, 200.0 * 2800},                   // a column through the room's side
+  };
+  ASSERT_EQ(hsaVNSpaceBoundaryList_getCount(a), 4);
+  for (int i = 0; i < 4; ++i) {
+    vnspaceboundary* bd = hsaVNSpaceBoundaryList_getBoundary(a, i);
+    wchar_t id[64];
+    ASSERT_EQ(hsaVNSpaceBoundary_getUniqueId(bd, id, 64), 0);
+    EXPECT_EQ(std::wstring(id), room_[i].id);
+    EXPECT_EQ(hsaVNSpaceBoundary_getShellFace(bd), room_[i].face);
+    vnidlist* path = nullptr;
+    ASSERT_EQ(hsaVNSpaceBoundary_getIdPathBoundingCompound(bd, &path), 0);
+    EXPECT_EQ(IdText(path), room_[i].element);
+    hsaVNIdList_free(&path);
+    vnbreplist* g = nullptr;
+    ASSERT_EQ(hsaVNSpaceBoundary_getGeometry(bd, &g), 0);
+    EXPECT_NEAR(SheetArea(g), room_[i].area, 1e-3) << i;
+    EXPECT_TRUE(hsaVNSpaceBoundary_isExterior(bd));
+    hsaVNBrepList_free(&g);
+  }
+  // The neighbour: wall 2's other face (4000 long less the window). Wall 1's end face, 100 behind
+  // it inside wall 2, is hidden; the slab stops at x = 6100.
+  ASSERT_EQ(hsaVNSpaceBoundaryList_getCount(b), 1);
+  vnbreplist* g = nullptr;
+  ASSERT_EQ(hsaVNSpaceBoundary_getGeometry(hsaVNSpaceBoundaryList_getBoundary(b, 0), &g), 0);
+  EXPECT_NEAR(SheetArea(g), 4000.0 * 2800 - 1200.0 * 1200, 1e-3);
+  hsaVNBrepList_free(&g);
+
+  // Mates: the wall is 200 thick; a reach of 100 finds none, 500 pairs the two faces of wall 2.
+  vnspaceboundarylist* both[] = {a, b};
+  ASSERT_EQ(hsaVNSpaceBoundaryList_findMates(both, 2, 100), 0);
+  EXPECT_TRUE(hsaVNSpaceBoundary_isExterior(hsaVNSpaceBoundaryList_getBoundary(b, 0)));
+  ASSERT_EQ(hsaVNSpaceBoundaryList_findMates(both, 2, 500), 0);
+  vnidlist* mate = nullptr;
+  ASSERT_EQ(hsaVNSpaceBoundary_getIdPathMate(hsaVNSpaceBoundaryList_getBoundary(a, 1), &mate), 0);
+  EXPECT_EQ(IdText(mate), L"1502");
+  hsaVNIdList_free(&mate);
+  ASSERT_EQ(hsaVNSpaceBoundary_getIdPathMate(hsaVNSpaceBoundaryList_getBoundary(b, 0), &mate), 0);
+  EXPECT_EQ(IdText(mate), L"1501");
+  hsaVNIdList_free(&mate);
+  for (int i : {0, 2, 3}) {
+    EXPECT_TRUE(hsaVNSpaceBoundary_isExterior(hsaVNSpaceBoundaryList_getBoundary(a, i))) << i;
+    EXPECT_EQ(hsaVNSpaceBoundary_getIdPathMate(hsaVNSpaceBoundaryList_getBoundary(a, i), &mate), HSA_ERROR);
+  }
+  // A sense distance of 0 still finds the faces the shell lies on, not the column 150 inside.
+  vnspaceboundarylist* tight = nullptr;
+  ASSERT_EQ(hsaVNSpace_computeBoundaries(room, 0, &tight), 0);
+  EXPECT_EQ(hsaVNSpaceBoundaryList_getCount(tight), 3);
+  hsaVNSpaceBoundaryList_free(&tight);
+  EXPECT_EQ(hsaVNSpace_computeBoundaries(room, -1, &tight), HSA_ERROR);
+  hsaVNSpaceBoundaryList_free(&a);
+  hsaVNSpaceBoundaryList_free(&b);
+}
+
+TEST_F(Spaces, ContainmentAndMembers) {
+  KCElementDescr* room = Element(6);
+  struct Case {
+    uint32_t pos;
+    int expected;
+  } cases[] = {
+      {4, 3},  // the column in the middle
+      {5, 2},  // the column through the side: 150 of its 200 inside
+      {1, 1},  // wall 1 touches the side y = 100
+      {3, 1},  // the slab under the floor
+      {7, 0},  // the neighbouring space, 200 away
+  };
+  for (const auto& c : cases) EXPECT_EQ(hsaVNElmdscr_isContained(room, Element(c.pos)), c.expected) << c.pos;
+  EXPECT_EQ(hsaVNElmdscr_isContained(Element(1), Element(4)), -1);  // a wall is no space
+
+  uint64_t ids[8];
+  int n = 1;
+  EXPECT_EQ(hsaVNModelRef_findSpaceMembers(hsaModelRef_getActive(), room, 0, 0, ids, &n), HSA_ERROR);
+  EXPECT_EQ(n, 2);  // too small a buffer: the count needed
+  n = 8;
+  ASSERT_EQ(hsaVNModelRef_findSpaceMembers(hsaModelRef_getActive(), room, 0, 0, ids, &n), 0);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(ids[0], 1401u);
+  EXPECT_EQ(ids[1], 1402u);
+}
+
+TEST(SpacesExample, GroundFloorRoomBoundedByItsWallsAndSlabs) {
+  const std::string path = std::string(HSA_SOURCE_DIR) + "/examples/house.plx";
+  std::ifstream in(path);
+  if (!in) GTEST_SKIP() << "example design absent: " << path;
+  std::stringstream text;
+  text << in.rdbuf();
+  hsa::Session::Get().Reset();
+  std::string error;
+  auto copy = (std::filesystem::temp_directory_path() / "hsageom-spaces-house.plx").string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text.str(), copy, &error)) << error;
+  PlxModelRef* m = hsaModelRef_getActive();
+  KCElementDescr* room = nullptr;
+  for (uint32_t pos = 1; pos < hsaModelRef_getEof(m) && !room; ++pos) {
+    KCElementDescr* d = nullptr;
+    if (hsaElmdscr_read(&d, pos, m) != HSA_SUCCESS) continue;
+    if (d->el.id == 1501) room = d;
+    else hsaElmdscr_freeAll(&d);
+  }
+  ASSERT_NE(room, nullptr);
+  vnspacelist* spaces = nullptr;
+  ASSERT_EQ(hsaVNSpaceList_constructFromElmdscr(&spaces, room), HSA_SUCCESS);
+  vnspaceboundarylist* bounds = nullptr;
+  ASSERT_EQ(hsaVNSpace_computeBoundaries(hsaVNSpaceList_getSpace(spaces, 0), hsaVNCfg_getSpaceSenseDistance(), &bounds),
+            0);
+  std::map<uint64_t, double> area;  // bounding element id -> boundary area
+  for (int i = 0; i < hsaVNSpaceBoundaryList_getCount(bounds); ++i) {
+    vnspaceboundary* b = hsaVNSpaceBoundaryList_getBoundary(bounds, i);
+    vnidlist* path = nullptr;
+    vnbreplist* g = nullptr;
+    ASSERT_EQ(hsaVNSpaceBoundary_getIdPathBoundingCompound(b, &path), 0);
+    ASSERT_EQ(hsaVNSpaceBoundary_getGeometry(b, &g), 0);
+    uint64_t id = 0;
+    ASSERT_EQ(hsaVNId_getValueAssoc(hsaVNIdList_getId(path, hsaVNEntityList_getCount(path) - 1), &id), HSA_SUCCESS);
+    area[id] += SheetArea(g);
+    hsaVNBrepList_free(&g);
+    hsaVNIdList_free(&path);
+  }
+  // The room (7800 x 5800 x 2800 between the wall faces) and the walls on its four sides, the
+  // floor slab under it and the upper slab over it.
+  for (uint64_t id : {1101u, 1102u, 1103u, 1104u, 1301u, 1302u}) EXPECT_TRUE(area.count(id)) << id;
+  EXPECT_NEAR(area[1101], 7800.0 * 2800 - 900.0 * 2100, 1e-3);   // less the door opening
+  EXPECT_NEAR(area[1102], 5800.0 * 2800 - 1200.0 * 1200, 1e-3);  // less the window opening
+  EXPECT_NEAR(area[1104], 5800.0 * 2800, 1e-3);
+  EXPECT_NEAR(area[1301], 7800.0 * 5800, 1e-3);
+  hsaVNSpaceBoundaryList_free(&bounds);
+  hsaVNSpaceList_free(&spaces);
+  hsaElmdscr_freeAll(&room);
+  hsa::Session::Get().Reset();
+}
+
+}  // namespace

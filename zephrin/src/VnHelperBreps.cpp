@@ -1,0 +1,62 @@
+// Exported helpers on framework B-rep and polygon lists.
+#include <zephrin/VnHelper.h>
+
+#include <vector>
+
+#include <hsa/core/cvx.h>
+#include <hsa/core/element.h>
+#include <hsa/geom/brep.h>
+
+namespace {
+
+constexpr uint16_t kCellHeader = 2;
+
+}  // namespace
+
+extern "C" {
+
+int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps)
+{
+    int colour = 0, weight = 0, style = 0;
+    uint32_t level = 0;
+    const KCElementDescr* e = source;
+    while (e && e->el.type == kCellHeader)
+        e = e->components;
+    if (e) {
+        hsaElement_getProperties(&level, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &e->el);
+        hsaElement_getSymbology(&colour, &weight, &style, &e->el);
+    }
+    // The host takes style before weight.
+    return hsaVNBrepList_setSymbology(breps, colour, style, weight, level);
+}
+
+int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall)
+{
+    if (!polygons || !*polygons)
+        return 0;
+    vnpolylist* list = *polygons;
+    std::vector<DPoint3d> points;
+    for (int index = 0; index < hsaVNPolyList_getCount(list);) {
+        vnpoly* polygon = hsaVNPolyList_getPoly(list, index);
+        const int n = hsaVNPoly_getPoints(polygon, nullptr, 0);
+        points.resize(static_cast<size_t>(n > 0 ? n : 0));
+        hsaVNPoly_getPoints(polygon, points.data(), n);
+        for (size_t i = 0; i < points.size();) {
+            const size_t next = i + 1 < points.size() ? i + 1 : 0;
+            if (cvxDPoint3d_pointEqualTolerance(&points[i], &points[next], tolerance) &&
+                hsaVNPoly_deleteVertex(polygon, static_cast<int>(i)) == HSA_SUCCESS)
+                points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                ++i;
+        }
+        if (points.size() < 3 || (!keepSmall && hsaVNPoly_getArea(polygon) < tolerance * tolerance)) {
+            vnpoly* removed = hsaVNPolyList_unlinkNode(list, polygon);
+            hsaVNPoly_free(&removed);
+        } else {
+            ++index;
+        }
+    }
+    return hsaVNPolyList_getCount(list);
+}
+
+}  // extern "C"

@@ -1,0 +1,283 @@
+#include <zephrin/VnHelper.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/geom/brep.h>
+#include <hsa/testhost.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+const char* kDesign = R"({"format": "hsa-design/1", "nextElementId": 100,
+  "models": [{"id": 0, "name": "M", "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000},
+    "levels": [{"id": 1, "name": "A", "displayed": true}, {"id": 4, "name": "B", "displayed": true}],
+    "elements": [
+      {"id": 1, "type": 3, "level": 4, "colour": 5, "weight": 3, "style": 2, "vertices": [[0, 0, 0], [1, 0, 0]]},
+      {"id": 2, "type": 2, "level": 1, "colour": 9, "weight": 9, "style": 1, "name": "C", "origin": [0, 0, 0],
+       "components": [
+         {"id": 21, "type": 2, "level": 1, "colour": 8, "name": "D", "origin": [0, 0, 0], "components": [
+           {"id": 211, "type": 3, "level": 4, "colour": 7, "weight": 2, "style": 3, "vertices": [[0, 0, 0], [1, 0, 0]]},
+           {"id": 212, "type": 3, "level": 1, "colour": 6, "weight": 1, "style": 1, "vertices": [[0, 0, 0], [1, 0, 0]]}]}]},
+      {"id": 3, "type": 2, "level": 1, "colour": 9, "weight": 9, "style": 1, "name": "E", "origin": [0, 0, 0]}
+    ]}]})";
+
+struct Symbology {
+    int colour, style, weight;
+    uint32_t level;
+};
+
+class VnHelperBreps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hsa::Session::Get().Reset();
+        std::string error;
+        ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "breps.plx", &error)) << error;
+    }
+    void TearDown() override
+    {
+        for (KCElementDescr*& d : m_read)
+            hsaElmdscr_freeAll(&d);
+        hsa::Session::Get().Reset();
+    }
+    KCElementDescr* Element(uint64_t id)
+    {
+        HsaAssociation a{id, 0};
+        KCElementDescr* d = nullptr;
+        EXPECT_EQ(hsaAssoc_getElementDescr(&d, &a, hsaModelRef_getActive()), HSA_SUCCESS) << id;
+        m_read.push_back(d);
+        return d;
+    }
+
+private:
+    std::vector<KCElementDescr*> m_read;
+};
+
+TEST_F(VnHelperBreps, SymbologyComesFromTheFirstLeafBelowCells)
+{
+    struct Case {
+        uint64_t id;  // 0: no source
+        Symbology expected;
+    };
+    const Case cases[] = {
+        {1, {5, 2, 3, 4}},  // the element itself
+        {2, {7, 3, 2, 4}},  // the first component of the first component
+        {3, {0, 0, 0, 0}},  // a cell without components
+        {0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        vnbreplist* breps = nullptr;
+        ASSERT_EQ(hsaVNBrepList_constructRectangle(&breps, 1000, 500), HSA_SUCCESS);
+        vnbreplist* more = nullptr;
+        DRange3d box;
+        box.low = {0, 0, 0};
+        box.high = {100, 100, 100};
+        ASSERT_EQ(hsaVNBrepList_constructSlab(&more, &box), HSA_SUCCESS);
+        hsaVNBrepList_append(breps, &more);
+        ASSERT_EQ(hsaVNBrepList_getCount(breps), 2);
+        EXPECT_EQ(vnhelper_CopySymbology(c.id ? Element(c.id) : nullptr, breps), HSA_SUCCESS) << c.id;
+        for (int i = 0; i < 2; ++i) {
+            Symbology s{-9, -9, -9, 99};
+            ASSERT_EQ(hsaVNBrep_getSymbology(hsaVNBrepList_getBrep(breps, i), &s.colour, &s.style, &s.weight, &s.level),
+                      HSA_SUCCESS);
+            EXPECT_EQ(s.colour, c.expected.colour) << c.id << " brep " << i;
+            EXPECT_EQ(s.style, c.expected.style) << c.id << " brep " << i;
+            EXPECT_EQ(s.weight, c.expected.weight) << c.id << " brep " << i;
+            EXPECT_EQ(s.level, c.expected.level) << c.id << " brep " << i;
+        }
+        hsaVNBrepList_free(&breps);
+    }
+    EXPECT_NE(vnhelper_CopySymbology(Element(1), nullptr), HSA_SUCCESS);
+}
+
+using Polygon = std::vector<DPoint3d>;
+
+TEST(VnHelperPolygons, SingularFacesAreRemoved)
+{
+    struct Case {
+        const char* name;
+        Polygon polygon;
+        double tolerance;
+        bool keepSmall;
+        int left;          // polygons left
+        int vertices;      // of the one left
+    };
+    const double t = 0.5;
+    const Case cases[] = {
+        {"clean square", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, t, false, 1, 4},
+        {"triangle closing on itself", {{0, 0, 0}, {10, 0, 0}, {0.3, -0.2, 0.1}}, t, false, 0, 0},
+        {"repeated corners", {{0, 0, 0}, {0.1, 0, 0}, {10, 0, 0}, {10, 0.4, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0.2}},
+         t, false, 1, 4},
+        {"all one point", {{1, 1, 1}, {1.2, 1, 1}, {1, 1.2, 1}, {1, 1, 1.4}}, t, false, 0, 0},
+        {"small triangle", {{0, 0, 0}, {1, 0, 0}, {0.5, 0.3, 0}}, 0.45, false, 0, 0},  // area 0.15 < 0.2025
+        {"small triangle kept", {{0, 0, 0}, {1, 0, 0}, {0.5, 0.3, 0}}, 0.45, true, 1, 3},
+        {"sliver", {{0, 0, 0}, {100, 0, 0}, {50, 0.001, 0}}, t, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vnpolylist* list = nullptr;
+        ASSERT_EQ(hsaVNPolyList_construct(&list, c.polygon.data(), static_cast<int>(c.polygon.size())), HSA_SUCCESS);
+        EXPECT_EQ(vnhelper_VNPolyList_removeSingularFaces(&list, c.tolerance, c.keepSmall), c.left);
+        ASSERT_EQ(hsaVNPolyList_getCount(list), c.left);
+        if (c.left == 1)
+            EXPECT_EQ(hsaVNPoly_getPoints(hsaVNPolyList_getPoly(list, 0), nullptr, 0), c.vertices);
+        hsaVNPolyList_free(&list);
+    }
+    // A flat box: its sides collapse to two vertices and go whatever keepSmall says.
+    struct Box {
+        double height;
+        bool keepSmall;
+        int left;
+    };
+    const Box boxes[] = {{0.1, false, 2}, {0.1, true, 2}, {1.0, false, 6}};
+    const Polygon square{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+    for (const Box& b : boxes) {
+        vnpolylist* profile = nullptr;
+        vnpolylist* box = nullptr;
+        ASSERT_EQ(hsaVNPolyList_construct(&profile, square.data(), 4), HSA_SUCCESS);
+        const DVec3d up{0, 0, 1};
+        ASSERT_EQ(hsaVNPolyList_constructLinearExtrusion(profile, &up, b.height, &box), HSA_SUCCESS);
+        ASSERT_EQ(hsaVNPolyList_getCount(box), 6);
+        EXPECT_EQ(vnhelper_VNPolyList_removeSingularFaces(&box, t, b.keepSmall), b.left) << b.height;
+        for (int i = 0; i < hsaVNPolyList_getCount(box); ++i)
+            EXPECT_GE(hsaVNPoly_getPoints(hsaVNPolyList_getPoly(box, i), nullptr, 0), 3) << b.height;
+        hsaVNPolyList_free(&profile);
+        hsaVNPolyList_free(&box);
+    }
+    vnpolylist* none = nullptr;
+    EXPECT_EQ(vnhelper_VNPolyList_removeSingularFaces(&none, t, false), 0);
+    EXPECT_EQ(vnhelper_VNPolyList_removeSingularFaces(nullptr, t, false), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Wall(int id, const std::string& extra, double y, const std::string& components = "")
+{
+    const std::string ys = std::to_string(y);
+    return R"({"id": )" + std::to_string(id) + R"(, "type": 2, "level": 1)" + extra +
+           R"(, "label": {"kind": "form", "family": "Wall", "part": "W"}, "form": {"recipes": [{"kind": "linear",
+      "base": {"start": [0, )" + ys + R"(, 0], "end": [5000, )" + ys + R"(, 0]}, "thickness": 200, "height": 3000}]})" +
+           (components.empty() ? "" : R"(, "components": [)" + components + "]") + "}";
+}
+
+std::string NestedDesign()
+{
+    const std::string stair = R"({"id": 16, "type": 2, "level": 1, "label": {"kind": "stair", "family": "Stair",
+      "part": "S"}, "stair": {"flights": [{"p1": [0, 0, 0], "p2": [400, 0, 0], "width": 1000, "risers": 3,
+      "treads": 2, "riserHeight": 200, "treadDepth": 200}], "landings": [{"outline": [[400, -500, 600],
+      [1400, -500, 600], [1400, 500, 600], [400, 500, 600]], "thickness": 200}]}})";
+    return R"({"format": "hsa-design/1", "nextElementId": 1000,
+      "models": [{"id": 0, "name": "M", "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000},
+      "levels": [{"id": 1, "name": "A", "displayed": true}], "elements": [)" +
+           Wall(10, "", 0) + ",\n" + Wall(11, R"(, "class": 1)", 1000) + ",\n" + Wall(12, R"(, "class": 128)", 2000) +
+           ",\n" + Wall(13, R"(, "graphic": false)", 3000) + R"(,
+      {"id": 14, "type": 2, "level": 1, "name": "G", "origin": [0, 0, 0], "components": [)" +
+           Wall(141, "", 4000) + R"(,
+         {"id": 142, "type": 17, "level": 1, "text": "T", "origin": [0, 0, 0]}]},
+      {"id": 15, "type": 17, "level": 1, "text": "T", "origin": [0, 0, 0]},
+      )" + stair + R"(,
+      {"id": 17, "type": 37, "level": 1},
+      {"id": 18, "type": 106, "level": 1, "components": [{"id": 181, "type": 3, "level": 1,
+         "vertices": [[0, 0, 0], [1000, 0, 0]]}]},
+      )" + Wall(19, "", 0, R"({"id": 191, "type": 3, "level": 1, "vertices": [[90000, 0, 0], [90100, 0, 0]]})") +
+           ",\n" + Wall(20, "", 0, R"({"id": 201, "type": 3, "level": 1, "vertices": [[0, 0, 0], [1000, 0, 0]]})") + R"(,
+      {"id": 21, "type": 2, "level": 1, "label": {"kind": "roof", "family": "Roof", "part": "Hip"},
+       "roof": {"outline": [[0, 0, 3000], [10000, 0, 3000], [10000, 6000, 3000], [0, 6000, 3000]],
+         "slopes": [0.5, 0.5, 0.5, 0.5], "thickness": 200}},
+      {"id": 22, "type": 2, "level": 1, "label": {"kind": "roof", "family": "Roof", "part": "Flat"},
+       "roof": {"outline": [[0, 0, 0], [0, 4000, 0], [5000, 4000, 0], [5000, 0, 0]], "slopes": [0, 0, 0, 0],
+         "eaveHeight": 2800, "thickness": 300}}
+    ]}]})";
+}
+
+class VnHelperNested : public VnHelperBreps {
+protected:
+    void SetUp() override
+    {
+        hsa::Session::Get().Reset();
+        std::string error;
+        ASSERT_TRUE(hsa::Session::Get().LoadDesignText(NestedDesign(), "nested.plx", &error)) << error;
+    }
+    // The bodies of the elements as one chain (linked for the call only).
+    int Construct(const std::vector<uint64_t>& ids, vnbreplist** out)
+    {
+        std::vector<KCElementDescr*> chain;
+        for (uint64_t id : ids)
+            chain.push_back(Element(id));
+        for (size_t i = 0; i + 1 < chain.size(); ++i)
+            chain[i]->next = chain[i + 1];
+        const int status = vnhelper_hsaVNBrepList_constructFromElmdscrNested(out, chain.front(), hsaModelRef_getActive());
+        for (size_t i = 0; i < chain.size(); ++i)
+            EXPECT_EQ(chain[i]->next, i + 1 < chain.size() ? chain[i + 1] : nullptr) << "link restored";
+        for (KCElementDescr* e : chain)
+            e->next = nullptr;
+        return status;
+    }
+    int Count(const std::vector<uint64_t>& ids, int expectedStatus)
+    {
+        vnbreplist* out = reinterpret_cast<vnbreplist*>(&out);  // overwritten
+        EXPECT_EQ(Construct(ids, &out), expectedStatus) << ids.front();
+        const int n = out ? hsaVNBrepList_getCount(out) : 0;
+        if (out)
+            EXPECT_GT(n, 0);
+        hsaVNBrepList_free(&out);
+        return n;
+    }
+};
+
+TEST_F(VnHelperNested, ChainsGiveTheBodiesOfTheirGraphicElementsAndCellComponents)
+{
+    const int wall = Count({10}, 0);
+    const int group = Count({14}, 0);
+    const int stair = Count({16}, 0);
+    EXPECT_GT(wall, 0);
+    EXPECT_EQ(group, wall);  // the wall inside the plain cell; the text adds nothing
+    EXPECT_GT(stair, 0);
+    EXPECT_EQ(Count({21}, 0), 4);  // one sheet per roof plane
+    EXPECT_EQ(Count({22}, 0), 1);
+
+    const char* construction = "Element 11 is construction part and was ignored";
+    const char* displaced = "Element 19 is displaced and was ignored (it may be solids working area violation)";
+    struct Case {
+        const char* name;
+        std::vector<uint64_t> ids;
+        int status;
+        int count;
+        const char* message;  // null: none
+        int priority;
+    };
+    const Case cases[] = {
+        {"construction, left-out and non-graphic walls pass", {10, 11, 12, 13}, 0, wall, construction, 12},
+        {"text adds nothing", {15}, 0, 0, nullptr, 0},
+        {"everything", {10, 11, 12, 13, 14, 15, 16}, 0, 2 * wall + stair, construction, 12},
+        {"an element without a body", {17}, 32768, 0, nullptr, 0},
+        {"a failure stays while later bodies come", {17, 10}, 32768, wall, nullptr, 0},
+        {"extended element", {18}, 32768, 0, nullptr, 0},
+        {"body far outside its element's range", {19, 20}, 0, wall, displaced, 11},
+        {"each roof its own planes", {22, 10, 21}, 0, 1 + wall + 4, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        hsa::TheJournal().Clear();
+        EXPECT_EQ(Count(c.ids, c.status), c.count) << c.name;
+        const auto messages = ztest::MessageCentre();
+        ASSERT_EQ(messages.size(), c.message ? 1u : 0u) << c.name;
+        if (c.message) {
+            EXPECT_EQ(messages[0].Number("priority"), c.priority) << c.name;
+            EXPECT_EQ(messages[0].Get("brief"), c.message) << c.name;
+        }
+    }
+
+    vnbreplist* out = reinterpret_cast<vnbreplist*>(&out);
+    EXPECT_EQ(vnhelper_hsaVNBrepList_constructFromElmdscrNested(&out, nullptr, hsaModelRef_getActive()), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(vnhelper_hsaVNBrepList_constructFromElmdscrNested(nullptr, Element(10), hsaModelRef_getActive()), 0);
+}
+
+}  // namespace
