@@ -333,13 +333,16 @@ StatusInt hsaElmdscr_extractCellTMatrix(Transform* transform, const KCElementDes
       t.form3d[1][3] = o.y;
       t.form3d[2][3] = o.z;
     }
+    double scale = 1;
+    auto s = data->find("scale");
+    if (s != data->end() && s->is_number()) scale = s->get<double>();
     auto m = data->find("matrix");
     if (m != data->end() && m->is_array() && m->size() == 9) {
-      double scale = 1;
-      auto s = data->find("scale");
-      if (s != data->end() && s->is_number()) scale = s->get<double>();
       for (int i = 0; i < 9; ++i)
         if ((*m)[i].is_number()) t.form3d[i / 3][i % 3] = (*m)[i].get<double>() * scale;
+    } else {
+      // A scaled instance without a rotation is the scaled identity.
+      for (int i = 0; i < 3; ++i) t.form3d[i][i] = scale;
     }
   }
   *transform = t;

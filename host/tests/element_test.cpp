@@ -101,6 +101,39 @@ TEST_F(ElementTest, ReadDuplicateOperationAndFreeChains) {
   hsaElmdscr_freeAll(&copy);
 }
 
+// A shared-cell instance's transform: origin, rotation and scale, each optional; a scale without
+// a rotation scales the identity.
+TEST_F(ElementTest, CellTransformTakesOriginRotationAndScale) {
+  const struct {
+    const char* extra;
+    double xx, xy, yx, zz, tx;
+  } cases[] = {
+      {R"("origin": [5, 0, 0])", 1, 0, 0, 1, 5},
+      {R"("origin": [0, 0, 0], "scale": 2)", 2, 0, 0, 2, 0},
+      {R"("origin": [1, 0, 0], "matrix": [0, -1, 0, 1, 0, 0, 0, 0, 1])", 0, -1, 1, 1, 1},
+      {R"("origin": [1, 0, 0], "matrix": [0, -1, 0, 1, 0, 0, 0, 0, 1], "scale": 3)", 0, -3, 3, 3, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra);
+    std::string error;
+    ASSERT_TRUE(S().LoadDesignText(std::string(R"({"format": "hsa-design/1", "models": [{
+      "sharedCellDefinitions": [{"name": "DOT", "label": "", "components": [{"type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]}]}],
+      "elements": [{"id": 1, "type": 35, "name": "DOT", )") + c.extra + "}]}]}",
+                                   "t.plx", &error))
+        << error;
+    KCElementDescr* d = nullptr;
+    ASSERT_EQ(hsaElmdscr_read(&d, 1, hsaModelRef_getActive()), HSA_SUCCESS);
+    Transform t;
+    ASSERT_EQ(hsaElmdscr_extractCellTMatrix(&t, d), HSA_SUCCESS);
+    EXPECT_DOUBLE_EQ(t.form3d[0][0], c.xx);
+    EXPECT_DOUBLE_EQ(t.form3d[0][1], c.xy);
+    EXPECT_DOUBLE_EQ(t.form3d[1][0], c.yx);
+    EXPECT_DOUBLE_EQ(t.form3d[2][2], c.zz);
+    EXPECT_DOUBLE_EQ(t.form3d[0][3], c.tx);
+    hsaElmdscr_freeAll(&d);
+  }
+}
+
 TEST_F(ElementTest, LinearExtractHonoursTheBufferAndTypes) {
   std::string verts;
   for (int k = 0; k < 12; ++k) verts += (k ? "," : "") + std::string("[") + std::to_string(k) + ", 0, 0]";

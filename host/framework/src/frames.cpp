@@ -1,4 +1,5 @@
 // Frames (doors, windows), projections, perforators, ADF cells, cell libraries.
+#include <algorithm>
 #include <cmath>
 
 #include "design/design.h"
@@ -411,11 +412,6 @@ StatusInt hsaVNModelRef_addFrameInstance(PlxModelRef* model, vnframe* f) {
 }
 
 // ADF cells.
-struct vnadfcell {
-  ojson j;
-  Origin origin;
-};
-struct vnadfcelllist : OwningList<vnadfcell> {};
 
 StatusInt hsaVNAdfCellList_constructFromElmdscr(vnadfcelllist** out, const KCElementDescr* descr) {
   if (!out || !descr) return HSA_ERROR;
@@ -443,6 +439,19 @@ StatusInt hsaVNAdfCell_getPerforatorList(const vnadfcell* cell, vnperforatorlist
     l->items.push_back(std::move(p));
   }
   *out = l.release();
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNAdfCell_getOutline(const vnadfcell* cell, DPoint3d* points, int* n) {
+  std::vector<DPoint3d> pts;
+  if (!cell || !n || !ReadPolygon(cell->j.value("outline", ojson()), pts)) return HSA_ERROR;
+  const int need = static_cast<int>(pts.size());
+  if (!points || *n < need) {
+    *n = need;
+    return HSA_ERROR;
+  }
+  std::copy(pts.begin(), pts.end(), points);
+  *n = need;
   return HSA_SUCCESS;
 }
 

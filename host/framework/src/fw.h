@@ -172,3 +172,26 @@ struct vnperforatorlist : hsa::fw::ListBase {
   std::vector<Perforator> items;
   int Count() const override { return static_cast<int>(items.size()); }
 };
+
+// Spaces. Boundaries are computed by the geometry's pipeline and shared between a space and its
+// copies in the pipeline's adjacency list, so transferring them back is an assignment.
+struct vnspaceboundarylist;
+struct vnadjacencygraphlist;
+struct vnspace {
+  hsa::fw::ojson j;
+  hsa::fw::Origin origin;
+  std::shared_ptr<vnspaceboundarylist> boundaries;
+};
+struct vnspacelist : hsa::fw::OwningList<vnspace> {
+  // Pipeline state: which step ran last on this list (the steps must run in their order).
+  int step = 0;
+  bool sealable = false;
+  vnadjacencygraphlist* graph = nullptr;  // not owned
+};
+
+// ADF cells (the geometry projects them).
+struct vnadfcell {
+  hsa::fw::ojson j;
+  hsa::fw::Origin origin;
+};
+struct vnadfcelllist : hsa::fw::OwningList<vnadfcell> {};

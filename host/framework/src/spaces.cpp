@@ -10,11 +10,6 @@ using hsa::core::Data;
 using hsa::core::PointJson;
 using hsa::core::ReadPoint;
 
-struct vnspace {
-  ojson j;
-  Origin origin;
-};
-struct vnspacelist : OwningList<vnspace> {};
 
 struct vnriser {
   double height = 0;

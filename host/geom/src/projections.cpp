@@ -138,3 +138,34 @@ StatusInt hsaVNAdfCell_getPerforationBrepList(const vnadfcell* c, vnbreplist** o
   hsaVNPerforatorList_free(&p);
   return s;
 }
+
+StatusInt hsaVNAdfCell_getProjectionDescrByDir2(const vnadfcell* c, const DVec3d* direction, int, int,
+                                                KCElementDescr** out) {
+  int n = 0;
+  Transform t;
+  if (!c || !direction || !out || hsaVNAdfCell_getLocalCoords(c, &t) != 0) return HSA_ERROR;
+  hsaVNAdfCell_getOutline(c, nullptr, &n);
+  if (n < 3) return HSA_ERROR;
+  std::vector<DPoint3d> pts(static_cast<size_t>(n));
+  DVec3d dir = *direction;
+  if (hsaVNAdfCell_getOutline(c, pts.data(), &n) != 0 || dir.Normalize() == 0) return HSA_ERROR;
+  const DPoint3d o = t.Multiply(DPoint3d{0, 0, 0});
+  for (DPoint3d& p : pts) {
+    const double d = Dot(Sub(p, o), dir);
+    p = DPoint3d{p.x - d * dir.x, p.y - d * dir.y, p.z - d * dir.z};
+  }
+  if (FaceNormal(Face{pts, {}, 0}).Magnitude() == 0) return HSA_ERROR;
+  KCElementDescr* templ = hsa::core::NewDescr(6);
+  templ->el.level = c->origin.level;
+  templ->el.colour = static_cast<uint8_t>(c->origin.colour);
+  templ->el.style = static_cast<int8_t>(c->origin.style);
+  templ->el.weight = static_cast<uint8_t>(c->origin.weight);
+  templ->el.properties = HSA_PROP_GRAPHIC;
+  templ->modelRef = c->origin.model;
+  KCElementDescr* e = nullptr;
+  const StatusInt s = hsaElmdscr_createFromVertices(&e, pts.data(), n, true, templ);
+  hsa::core::FreeChain(templ);
+  if (s != 0) return HSA_ERROR;
+  *out = e;
+  return 0;
+}

@@ -240,3 +240,44 @@ StatusInt hsaVNPolyList_projectOnPlaneViaDir(vnpolylist* list, const vnplane* pl
   *list = std::move(copy);
   return 0;
 }
+
+StatusInt hsaVNPlane_init(vnplane* plane) {
+  if (!plane) return HSA_ERROR;
+  *plane = vnplane{};
+  return 0;
+}
+
+bool hsaVNPlane_isNull(const vnplane* plane) {
+  DVec3d n;
+  return !UnitNormal(plane, n);
+}
+
+StatusInt hsaVNPlane_copy(vnplane* to, const vnplane* from) {
+  if (!to || !from) return HSA_ERROR;
+  *to = *from;
+  return 0;
+}
+
+StatusInt hsaVNPlane_initFromNormalAndPoints(vnplane* plane, const DPoint3d* a, const DPoint3d* b, const DPoint3d* c) {
+  if (!plane || !a || !b || !c) return HSA_ERROR;
+  DVec3d n = Cross(Sub(*b, *a), Sub(*c, *a));
+  const double scale = std::max(Sub(*b, *a).Magnitude(), Sub(*c, *a).Magnitude());
+  if (!(n.Magnitude() > 1e-12 * scale * scale)) return HSA_ERROR;
+  n.Normalize();
+  plane->origin = *a;
+  plane->normal = n;
+  return 0;
+}
+
+bool hsaVNPlane_equalNormal(const vnplane* a, const vnplane* b, double angle) {
+  DVec3d na, nb;
+  if (!UnitNormal(a, na) || !UnitNormal(b, nb)) return false;
+  return Dot(na, nb) > 0 && Cross(na, nb).Magnitude() <= std::sin(std::min(angle, M_PI / 2));
+}
+
+bool hsaVNPlane_isEqual(const vnplane* a, const vnplane* b, double tolerance) {
+  if (!hsaVNPlane_equalNormal(a, b)) return false;
+  DVec3d na;
+  UnitNormal(a, na);
+  return std::fabs(Dot(Sub(b->origin, a->origin), na)) <= tolerance;
+}

@@ -178,3 +178,31 @@ TEST(PolygonValues, PointsHolesAndColinearClean) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlaneValues, UnsetThreePointsAndEquality) {
+  vnplane p;
+  ASSERT_EQ(hsaVNPlane_init(&p), 0);
+  EXPECT_TRUE(hsaVNPlane_isNull(&p));
+  const DPoint3d a{0, 0, 2}, b{1, 0, 2}, c{0, 1, 2}, d{2, 0, 2};
+  ASSERT_EQ(hsaVNPlane_initFromNormalAndPoints(&p, &a, &b, &c), 0);
+  EXPECT_FALSE(hsaVNPlane_isNull(&p));
+  EXPECT_EQ(p.normal, (DVec3d{0, 0, 1}));
+  vnplane q;
+  EXPECT_EQ(hsaVNPlane_initFromNormalAndPoints(&q, &a, &b, &d), HSA_ERROR);  // collinear
+  ASSERT_EQ(hsaVNPlane_copy(&q, &p), 0);
+  q.origin = {50, -3, 2};
+  EXPECT_TRUE(hsaVNPlane_isEqual(&p, &q));
+  q.origin.z = 2.1;
+  EXPECT_FALSE(hsaVNPlane_isEqual(&p, &q));
+  EXPECT_TRUE(hsaVNPlane_isEqual(&p, &q, 0.2));
+  hsaVNPlane_reverse(&q);
+  EXPECT_FALSE(hsaVNPlane_equalNormal(&p, &q));  // opposite orientation
+  q.normal = {1e-9, 0, -1};
+  hsaVNPlane_reverse(&q);
+  EXPECT_TRUE(hsaVNPlane_equalNormal(&p, &q, 1e-7));
+  EXPECT_FALSE(hsaVNPlane_equalNormal(&p, &q, 1e-10));
+}
+
+}  // namespace

@@ -58,6 +58,14 @@ HSA_HOST_API StatusInt hsaVNAdfCellList_constructFromElmdscr(vnadfcelllist** out
 HSA_HOST_API vnadfcell* hsaVNAdfCellList_getAdfCell(vnadfcelllist* list, int index);
 HSA_HOST_API StatusInt hsaVNAdfCell_getPerforatorList(const vnadfcell* cell, vnperforatorlist** out);
 HSA_HOST_API StatusInt hsaVNAdfCell_getLocalCoords(const vnadfcell* cell, Transform* t);
+// The outline as written (at least 3 points); *n in: capacity (HSA_ERROR and *n = needed when
+// too small); HSA_ERROR without an outline.
+HSA_HOST_API StatusInt hsaVNAdfCell_getOutline(const vnadfcell* cell, DPoint3d* points, int* n);
+// The cell's plan projection (computed by the geometry): its outline as a closed shape, projected
+// along the direction onto the plane through the cell's local origin; HSA_ERROR without an
+// outline, for a null direction or when the outline is seen edge-on.
+HSA_HOST_API StatusInt hsaVNAdfCell_getProjectionDescrByDir2(const vnadfcell* c, const DVec3d* direction, int, int,
+                                                             KCElementDescr** out);
 HSA_HOST_API StatusInt hsaVNAdfCellList_transform(vnadfcelllist* list, const Transform* t);
 HSA_HOST_API void hsaVNAdfCellList_free(vnadfcelllist** list);
 
@@ -69,6 +77,8 @@ HSA_HOST_API StatusInt hsaVNCellLibrary_loadFrameListSingle(const wchar_t* libra
 HSA_HOST_API StatusInt hsaVNSpaceList_constructFromElmdscr(vnspacelist** out, const KCElementDescr* descr);
 HSA_HOST_API vnspace* hsaVNSpaceList_getSpace(vnspacelist* list, int index);
 // The spaces of an element (its space record); HSA_ERROR when it has none.
+// The element's own space records (its callers take the answered footprint as the element's own,
+// never the footprint of a space around it); HSA_ERROR when it has none.
 HSA_HOST_API StatusInt hsaVNElmdscr_getSpaceNode(const KCElementDescr* descr, vnspacelist** out, int = 1);
 HSA_HOST_API void hsaVNSpaceList_free(vnspacelist** list);
 HSA_HOST_API vnspace* hsaVNSpace_construct(int spaceType, const DPoint3d* footprint, int n, double height);

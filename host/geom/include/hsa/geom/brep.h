@@ -371,3 +371,15 @@ HSA_HOST_API bool hsaVNPoly_isRectangle(const vnpoly* p, double tolerance, doubl
 // One quadrilateral per segment of every line string, swept by the vector.
 HSA_HOST_API StatusInt hsaVNPolyList_constructFromSweptLineStringList(const vnlinestringlist* strings,
                                                                       const DVec3d* vector, vnpolylist** out);
+
+// More plane helpers. An unset plane has a zero normal.
+HSA_HOST_API StatusInt hsaVNPlane_init(vnplane* plane);
+HSA_HOST_API bool hsaVNPlane_isNull(const vnplane* plane);
+HSA_HOST_API StatusInt hsaVNPlane_copy(vnplane* to, const vnplane* from);
+// Through three points (origin the first, normal (b - a) x (c - a)); HSA_ERROR when collinear.
+HSA_HOST_API StatusInt hsaVNPlane_initFromNormalAndPoints(vnplane* plane, const DPoint3d* a, const DPoint3d* b,
+                                                          const DPoint3d* c);
+// Same direction of the unit normals within the angle (radians).
+HSA_HOST_API bool hsaVNPlane_equalNormal(const vnplane* a, const vnplane* b, double angle = 1e-7);
+// The same oriented plane: equal normals and b's origin on a within the tolerance.
+HSA_HOST_API bool hsaVNPlane_isEqual(const vnplane* a, const vnplane* b, double tolerance = 1e-6);

@@ -1,0 +1,412 @@
+// The space-boundary pipeline on two rooms either side of one wall (mates worked out by hand), its
+// step order, one space read with its boundaries, and the plan projection of an ADF cell.
+#include <gtest/gtest.h>
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/frames.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/spaceboundaries.h>
+#include <hsa/geom/spaces.h>
+#include <hsa/testhost.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Room A (x 0..2900) and room B (x 3100..6000), 4000 deep and 2800 high; wall 1101 (x 2900..3100)
+// between them, wall 1102 (x -200..0) outside A; an ADF cell with a horizontal outline at z 3000.
+const char* kDesign = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
+  "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+  "levels": [{"id": 1, "name": "L"}], "elements": [
+  {"id": 1101, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"},
+   "form": {"recipes": [{"kind": "linear", "base": {"start": [3000, 0, 0], "end": [3000, 4000, 0]}, "thickness": 200,
+     "height": 2800, "offsetType": 2}]}},
+  {"id": 1102, "pos": 2, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"},
+   "form": {"recipes": [{"kind": "linear", "base": {"start": [-100, 0, 0], "end": [-100, 4000, 0]}, "thickness": 200,
+     "height": 2800, "offsetType": 2}]}},
+  {"id": 1501, "pos": 3, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
+   "space": {"height": 2800, "footprint": [[0, 0, 0], [2900, 0, 0], [2900, 4000, 0], [0, 4000, 0]]}},
+  {"id": 1502, "pos": 4, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
+   "space": {"height": 2800, "footprint": [[3100, 0, 0], [6000, 0, 0], [6000, 4000, 0], [3100, 4000, 0]]}},
+  {"id": 1901, "pos": 5, "type": 2, "level": 1, "label": {"kind": "adfCell", "family": "Opening", "part": "Shaft"},
+   "adfCell": {"outline": [[4000, 2500, 3000], [5000, 2500, 3000], [5000, 3800, 3000], [4000, 3800, 3000]],
+     "localCoords": [1, 0, 0, 4000, 0, 1, 0, 2500, 0, 0, 1, 2000], "perforators": [{"profile": [[4000, 2500, 3000],
+     [5000, 2500, 3000], [5000, 3800, 3000], [4000, 3800, 3000]], "depth": 200}]}},
+  {"id": 1902, "pos": 6, "type": 2, "level": 1, "label": {"kind": "adfCell", "family": "Opening", "part": "Shaft"},
+   "adfCell": {"perforators": [{"profile": [[0, 0, 0], [10, 0, 0], [10, 10, 0]], "depth": 200}]}}
+  ]}]})";
+
+class SpacePipeline : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hsa::Session::Get().Reset();
+    std::string error;
+    auto path = (std::filesystem::temp_directory_path() / "hsageom-spacepipeline.plx").string();
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, path, &error)) << error;
+  }
+  void TearDown() override {
+    for (auto* l : lists_) hsaVNSpaceList_free(&l);
+    for (auto* d : read_) hsaElmdscr_freeAll(&d);
+    hsaVNAdjacencyGraphList_free(&graph_);
+    hsa::Session::Get().Reset();
+  }
+  KCElementDescr* Element(uint32_t pos) {
+    KCElementDescr* d = nullptr;
+    if (hsaElmdscr_read(&d, pos, hsaModelRef_getActive()) != HSA_SUCCESS) return nullptr;
+    read_.push_back(d);
+    return d;
+  }
+  vnspacelist* Keep(vnspacelist* l) {
+    if (l) lists_.push_back(l);
+    return l;
+  }
+  vnspacelist* Read() {
+    vnspacelist* l = nullptr;
+    EXPECT_EQ(hsaVNAdjacencyGraphList_construct(&graph_), HSA_SUCCESS);
+    EXPECT_EQ(hsaVNModelRef_readSpacesWithBoundaries(hsaModelRef_getActive(), 255, 13, &l, graph_,
+                                                     hsaVNCfg_getSpaceSenseDistance(), 0, 2),
+              HSA_SUCCESS);
+    return Keep(l);
+  }
+  std::vector<KCElementDescr*> read_;
+  std::vector<vnspacelist*> lists_;
+  vnadjacencygraphlist* graph_ = nullptr;
+};
+
+struct Seen {
+  std::wstring id;
+  bool exterior;
+  uint64_t mate;  // the mate space's first id, 0 when exterior
+};
+
+std::vector<Seen> Boundaries(const vnspace* s) {
+  std::vector<Seen> out;
+  vnspaceboundarylist* l = nullptr;
+  if (hsaVNSpace_getBoundaries(s, &l) != HSA_SUCCESS) return out;
+  for (int i = 0; i < hsaVNSpaceBoundaryList_getCount(l); ++i) {
+    vnspaceboundary* b = hsaVNSpaceBoundaryList_getBoundary(l, i);
+    wchar_t id[64];
+    EXPECT_EQ(hsaVNSpaceBoundary_getUniqueId(b, id, 64), HSA_SUCCESS);
+    Seen seen{id, hsaVNSpaceBoundary_isExterior(b), 0};
+    vnidlist* mate = nullptr;
+    if (hsaVNSpaceBoundary_getIdPathMate(b, &mate) == HSA_SUCCESS) {
+      EXPECT_EQ(hsaVNId_getValueAssoc(hsaVNIdList_getId(mate, 0), &seen.mate), HSA_SUCCESS);
+      hsaVNIdList_free(&mate);
+    }
+    out.push_back(seen);
+  }
+  return out;
+}
+
+// The spaces' boundaries as "<unique id>:<mate or x>" in order, for one comparison per list.
+std::string Summary(vnspacelist* l) {
+  std::string out;
+  for (int i = 0; hsaVNSpaceList_getSpace(l, i); ++i)
+    for (const Seen& s : Boundaries(hsaVNSpaceList_getSpace(l, i))) {
+      out += std::string(s.id.begin(), s.id.end()) + ":" + (s.exterior ? "x" : std::to_string(s.mate)) + " ";
+      EXPECT_EQ(s.exterior, s.mate == 0);
+    }
+  return out;
+}
+
+TEST_F(SpacePipeline, FullRunFindsTheMatesAcrossTheSharedWall) {
+  const double sense = hsaVNCfg_getSpaceSenseDistance(), gap = hsaVNCfg_getSpaceGapTolerance();
+  vnspacelist* spaces = Read();
+  ASSERT_NE(spaces, nullptr);
+  ASSERT_EQ(hsaVNEntityList_getCount(spaces), 2);
+  // Read: boundaries exist but none has a mate yet.
+  EXPECT_EQ(Summary(spaces), "1501-1101-3:x 1501-1102-5:x 1502-1101-5:x ");
+  vnspacelist* adj = nullptr;
+  ASSERT_EQ(hsaVNSpaceList_setIsSealable(spaces, true), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_getAdjacenciesAsSpaces(spaces, 247, &adj), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNModelRef_populateShellGeometryOnSpaces(hsaModelRef_getActive(), adj, graph_, 0), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_findAdjacencies(adj, sense, gap), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_seal(adj, gap, true), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_fragmentBoundaries(adj, hsaVNCfg_getAsmMateReach()), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_transferBoundaries(adj, spaces, 12), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_markBoundariesExterior(spaces, adj), HSA_SUCCESS);
+  hsaVNSpaceList_free(&adj);
+  ASSERT_EQ(hsaVNSpaceList_optimizeBoundaries(spaces), HSA_SUCCESS);
+  // The shared wall's two faces are each other's mates; the outer wall stays exterior.
+  EXPECT_EQ(Summary(spaces), "1501-1101-3:1502 1501-1102-5:x 1502-1101-5:1501 ");
+  ASSERT_EQ(hsaVNAdjacencyGraphList_getCount(graph_), 1);
+  uint64_t a = 0, b = 0;
+  EXPECT_EQ(hsaVNAdjacencyGraphList_getPair(graph_, 0, &a, &b), HSA_SUCCESS);
+  EXPECT_EQ(a, 1501u);
+  EXPECT_EQ(b, 1502u);
+  // A wall boundary has no parent (only an element hosted by a wall has one).
+  vnspaceboundarylist* l = nullptr;
+  ASSERT_EQ(hsaVNSpace_getBoundaries(hsaVNSpaceList_getSpace(spaces, 0), &l), HSA_SUCCESS);
+  int n = 4;
+  vnspaceboundary* parents[4];
+  EXPECT_EQ(hsaVNSpace_findParentBoundaries(hsaVNSpaceList_getSpace(spaces, 0), hsaVNSpaceBoundaryList_getBoundary(l, 0),
+                                            parents, &n),
+            HSA_ERROR);
+  // Every step is journalled in its order with its status.
+  std::vector<std::string> calls;
+  for (const auto& e : hsa::Session::Get().Journal("space")) {
+    calls.push_back(e.Get("call"));
+    if (e.Get("call") == "fragmentBoundaries") {
+      EXPECT_EQ(e.Get("arguments"), "reach=500");
+    }
+    if (e.Get("call") == "readSpacesWithBoundaries") {
+      EXPECT_EQ(e.Number("spaces"), 2);
+    }
+    EXPECT_EQ(e.Number("status", -1), 0) << e.Get("call");
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"readSpacesWithBoundaries", "setIsSealable", "getAdjacenciesAsSpaces",
+                                             "populateShellGeometryOnSpaces", "findAdjacencies", "seal",
+                                             "fragmentBoundaries", "transferBoundaries", "markBoundariesExterior",
+                                             "optimizeBoundaries"}));
+}
+
+TEST_F(SpacePipeline, StepsOutOfOrderAreRefused) {
+  const double gap = hsaVNCfg_getSpaceGapTolerance();
+  vnspacelist* spaces = Read();
+  ASSERT_NE(spaces, nullptr);
+  vnspacelist* adj = nullptr;
+  // Not sealable yet: no adjacency list.
+  EXPECT_EQ(hsaVNSpaceList_getAdjacenciesAsSpaces(spaces, 247, &adj), HSA_ERROR);
+  EXPECT_EQ(adj, nullptr);
+  ASSERT_EQ(hsaVNSpaceList_setIsSealable(spaces, true), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_getAdjacenciesAsSpaces(spaces, 247, &adj), HSA_SUCCESS);
+  Keep(adj);
+  struct Case {
+    const char* what;
+    StatusInt status;
+  };
+  const Case cases[] = {
+      {"seal before findAdjacencies", hsaVNSpaceList_seal(adj, gap, true)},
+      {"fragment before seal", hsaVNSpaceList_fragmentBoundaries(adj, 500)},
+      {"transfer before fragment", hsaVNSpaceList_transferBoundaries(adj, spaces, 12)},
+      {"optimise before mark", hsaVNSpaceList_optimizeBoundaries(spaces)},
+      {"sealable after the adjacency list", hsaVNSpaceList_setIsSealable(spaces, true)},
+      {"a second adjacency list", hsaVNSpaceList_getAdjacenciesAsSpaces(spaces, 247, &adj)},
+      {"findAdjacencies before the shells", hsaVNSpaceList_findAdjacencies(adj, 300, gap)},
+      {"null list", hsaVNSpaceList_seal(nullptr, gap, true)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.status, HSA_ERROR) << c.what;
+  const auto journal = hsa::Session::Get().Journal("space");
+  ASSERT_GE(journal.size(), std::size(cases));
+  EXPECT_EQ(journal.back().Get("call"), "seal");
+  EXPECT_EQ(journal.back().Number("status"), HSA_ERROR);
+  // The refused steps left the list where it was: the run goes on from there.
+  EXPECT_EQ(hsaVNModelRef_populateShellGeometryOnSpaces(nullptr, adj, nullptr, 0), HSA_SUCCESS);
+}
+
+TEST_F(SpacePipeline, FailedFragmentingLeavesEveryBoundaryExterior) {
+  const double sense = hsaVNCfg_getSpaceSenseDistance(), gap = hsaVNCfg_getSpaceGapTolerance();
+  vnspacelist* spaces = Read();
+  ASSERT_NE(spaces, nullptr);
+  vnspacelist* adj = nullptr;
+  ASSERT_EQ(hsaVNSpaceList_setIsSealable(spaces, true), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_getAdjacenciesAsSpaces(spaces, 247, &adj), HSA_SUCCESS);
+  Keep(adj);
+  ASSERT_EQ(hsaVNModelRef_populateShellGeometryOnSpaces(nullptr, adj, nullptr, 0), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_findAdjacencies(adj, sense, gap), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_seal(adj, gap, true), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNSpaceList_fragmentBoundaries(adj, -1), HSA_ERROR);
+  // The caller skips the transfer on failure.
+  ASSERT_EQ(hsaVNSpaceList_markBoundariesExterior(spaces, adj), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_optimizeBoundaries(spaces), HSA_SUCCESS);
+  EXPECT_EQ(Summary(spaces), "1501-1101-3:x 1501-1102-5:x 1502-1101-5:x ");
+}
+
+TEST_F(SpacePipeline, OneSpaceReadWithItsBoundaries) {
+  const double sense = hsaVNCfg_getSpaceSenseDistance();
+  vnspacelist* l = nullptr;
+  ASSERT_EQ(hsaVNModelRef_readSpaceWithBoundaries2(hsaModelRef_getActive(), Element(4), &l, 1, 255, 15, 0, sense, 0, 2),
+            HSA_SUCCESS);
+  Keep(l);
+  ASSERT_EQ(hsaVNEntityList_getCount(l), 1);
+  EXPECT_EQ(Summary(l), "1502-1101-5:1501 ");
+  EXPECT_EQ(hsaVNSpace_getElementIdFromPath(hsaVNSpaceList_getSpace(l, 0)), 1502u);
+  // A finished list takes no pipeline step.
+  EXPECT_EQ(hsaVNSpaceList_setIsSealable(l, true), HSA_ERROR);
+  struct Case {
+    const char* what;
+    const KCElementDescr* element;
+    double sense;
+  };
+  const Case refused[] = {{"a wall", Element(1), sense}, {"no element", nullptr, sense}, {"negative sense", Element(3), -1}};
+  for (const Case& c : refused) {
+    vnspacelist* none = nullptr;
+    EXPECT_EQ(hsaVNModelRef_readSpaceWithBoundaries2(hsaModelRef_getActive(), c.element, &none, 1, 255, 15, 0, c.sense,
+                                                     0, 2),
+              HSA_ERROR)
+        << c.what;
+    EXPECT_EQ(none, nullptr) << c.what;
+  }
+  // A space record never run through the pipeline has no boundaries to hand out.
+  vnspacelist* plain = nullptr;
+  ASSERT_EQ(hsaVNSpaceList_constructFromElmdscr(&plain, Element(3)), HSA_SUCCESS);
+  Keep(plain);
+  vnspaceboundarylist* b = nullptr;
+  EXPECT_EQ(hsaVNSpace_getBoundaries(hsaVNSpaceList_getSpace(plain, 0), &b), HSA_ERROR);
+}
+
+TEST_F(SpacePipeline, ModelWithoutSpacesReadsNothing) {
+  const char* empty = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
+    "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+    "levels": [{"id": 1, "name": "L"}], "elements": []}]})";
+  hsa::Session::Get().Reset();
+  std::string error;
+  auto path = (std::filesystem::temp_directory_path() / "hsageom-spacepipeline-empty.plx").string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(empty, path, &error)) << error;
+  vnspacelist* l = nullptr;
+  EXPECT_EQ(hsaVNModelRef_readSpacesWithBoundaries(hsaModelRef_getActive(), 255, 13, &l, nullptr, 300, 0, 2), HSA_ERROR);
+  EXPECT_EQ(l, nullptr);
+}
+
+TEST_F(SpacePipeline, AdfCellOutlineAndProjection) {
+  vnadfcelllist* cells = nullptr;
+  ASSERT_EQ(hsaVNAdfCellList_constructFromElmdscr(&cells, Element(5)), HSA_SUCCESS);
+  vnadfcell* c = hsaVNAdfCellList_getAdfCell(cells, 0);
+  int n = 2;
+  DPoint3d pts[8];
+  EXPECT_EQ(hsaVNAdfCell_getOutline(c, pts, &n), HSA_ERROR);  // too small: tells the need
+  EXPECT_EQ(n, 4);
+  n = 8;
+  ASSERT_EQ(hsaVNAdfCell_getOutline(c, pts, &n), HSA_SUCCESS);
+  ASSERT_EQ(n, 4);
+  EXPECT_EQ(pts[2].x, 5000);
+  EXPECT_EQ(pts[2].y, 3800);
+  // Projected onto the plane through the local origin (4000, 2500, 2000) across the direction.
+  struct Case {
+    DVec3d dir;
+    StatusInt status;
+    DPoint3d first, third;  // the projections of (4000, 2500, 3000) and (5000, 3800, 3000)
+  };
+  const Case cases[] = {
+      {{0, 0, -1}, HSA_SUCCESS, {4000, 2500, 2000}, {5000, 3800, 2000}},
+      {{0, 0, 5}, HSA_SUCCESS, {4000, 2500, 2000}, {5000, 3800, 2000}},
+      {{1, 0, -1}, HSA_SUCCESS, {4500, 2500, 2500}, {5000, 3800, 3000}},  // oblique: a slanted plane
+      {{1, 0, 0}, HSA_ERROR, {}, {}},                                     // edge-on: no area
+      {{0, 0, 0}, HSA_ERROR, {}, {}},
+  };
+  for (const Case& k : cases) {
+    KCElementDescr* out = nullptr;
+    ASSERT_EQ(hsaVNAdfCell_getProjectionDescrByDir2(c, &k.dir, 1, 0, &out), k.status) << k.dir.x << " " << k.dir.z;
+    if (k.status != HSA_SUCCESS) {
+      EXPECT_EQ(out, nullptr);
+      continue;
+    }
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(hsaElement_getType(&out->el), 6);
+    EXPECT_EQ(out->next, nullptr);
+    DPoint3d got[8];
+    int m = 8;
+    ASSERT_EQ(hsaLinear_extract(got, &m, &out->el, hsaModelRef_getActive()), 0);
+    ASSERT_GE(m, 4);
+    EXPECT_NEAR(got[0].x, k.first.x, 1e-6);
+    EXPECT_NEAR(got[0].y, k.first.y, 1e-6);
+    EXPECT_NEAR(got[0].z, k.first.z, 1e-6);
+    EXPECT_NEAR(got[2].x, k.third.x, 1e-6);
+    EXPECT_NEAR(got[2].y, k.third.y, 1e-6);
+    EXPECT_NEAR(got[2].z, k.third.z, 1e-6);
+    hsaElmdscr_freeAll(&out);
+  }
+  hsaVNAdfCellList_free(&cells);
+  // A cell without an outline has neither outline nor projection.
+  ASSERT_EQ(hsaVNAdfCellList_constructFromElmdscr(&cells, Element(6)), HSA_SUCCESS);
+  c = hsaVNAdfCellList_getAdfCell(cells, 0);
+  n = 8;
+  EXPECT_EQ(hsaVNAdfCell_getOutline(c, pts, &n), HSA_ERROR);
+  const DVec3d down{0, 0, -1};
+  KCElementDescr* out = nullptr;
+  EXPECT_EQ(hsaVNAdfCell_getProjectionDescrByDir2(c, &down, 1, 0, &out), HSA_ERROR);
+  hsaVNAdfCellList_free(&cells);
+}
+
+TEST(SpaceNode, AnswersTheElementsOwnSpaceNotTheSpacesAroundIt) {
+  // Room 1501 lies inside zone 1503; a wall lies inside both.
+  const char* design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
+    "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+    "levels": [{"id": 1, "name": "L"}], "elements": [
+    {"id": 1101, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"},
+     "form": {"recipes": [{"kind": "linear", "base": {"start": [500, 500, 0], "end": [1500, 500, 0]}, "thickness": 200,
+       "height": 2800}]}},
+    {"id": 1501, "pos": 2, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
+     "space": {"height": 2800, "footprint": [[0, 0, 0], [2900, 0, 0], [2900, 4000, 0], [0, 4000, 0]]}},
+    {"id": 1503, "pos": 3, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Zone"},
+     "space": {"spaceType": 2, "height": 3000, "footprint": [[-1000, -1000, 0], [9000, -1000, 0], [9000, 9000, 0],
+       [-1000, 9000, 0]]}}]}]})";
+  hsa::Session::Get().Reset();
+  std::string error;
+  auto path = (std::filesystem::temp_directory_path() / "hsageom-spacenode.plx").string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
+  struct Case {
+    uint32_t pos;
+    StatusInt status;
+    uint64_t space;  // the one space answered
+  };
+  for (const Case& c : {Case{2, HSA_SUCCESS, 1501}, Case{3, HSA_SUCCESS, 1503}, Case{1, HSA_ERROR, 0}}) {
+    KCElementDescr* d = nullptr;
+    ASSERT_EQ(hsaElmdscr_read(&d, c.pos, hsaModelRef_getActive()), HSA_SUCCESS);
+    vnspacelist* node = nullptr;
+    EXPECT_EQ(hsaVNElmdscr_getSpaceNode(d, &node, 1), c.status) << c.pos;
+    if (c.status == HSA_SUCCESS) {
+      EXPECT_EQ(hsaVNEntityList_getCount(node), 1) << c.pos;
+      EXPECT_EQ(hsaVNSpace_getElementIdFromPath(hsaVNSpaceList_getSpace(node, 0)), c.space);
+    }
+    hsaVNSpaceList_free(&node);
+    hsaElmdscr_freeAll(&d);
+  }
+  hsa::Session::Get().Reset();
+}
+
+// On the example house: every space read through the pipeline has the boundaries and mates the
+// single-space read gives it.
+TEST(SpacePipelineExample, PipelineAgreesWithTheSingleSpaceRead) {
+  const std::string path = std::string(HSA_SOURCE_DIR) + "/examples/house.plx";
+  std::ifstream in(path);
+  if (!in) GTEST_SKIP() << "example design absent: " << path;
+  std::stringstream text;
+  text << in.rdbuf();
+  hsa::Session::Get().Reset();
+  std::string error;
+  auto copy = (std::filesystem::temp_directory_path() / "hsageom-spacepipeline-house.plx").string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text.str(), copy, &error)) << error;
+  PlxModelRef* m = hsaModelRef_getActive();
+  const double sense = hsaVNCfg_getSpaceSenseDistance(), gap = hsaVNCfg_getSpaceGapTolerance();
+  vnspacelist *spaces = nullptr, *adj = nullptr;
+  ASSERT_EQ(hsaVNModelRef_readSpacesWithBoundaries(m, 255, 13, &spaces, nullptr, sense, 0, 2), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_setIsSealable(spaces, true), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_getAdjacenciesAsSpaces(spaces, 247, &adj), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNModelRef_populateShellGeometryOnSpaces(m, adj, nullptr, 0), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_findAdjacencies(adj, sense, gap), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_seal(adj, gap, true), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_fragmentBoundaries(adj, hsaVNCfg_getAsmMateReach()), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_transferBoundaries(adj, spaces, 12), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_markBoundariesExterior(spaces, adj), HSA_SUCCESS);
+  hsaVNSpaceList_free(&adj);
+  ASSERT_EQ(hsaVNSpaceList_optimizeBoundaries(spaces), HSA_SUCCESS);
+  ASSERT_GE(hsaVNEntityList_getCount(spaces), 1);
+  for (int i = 0; vnspace* s = hsaVNSpaceList_getSpace(spaces, i); ++i) {
+    const uint64_t id = hsaVNSpace_getElementIdFromPath(s);
+    KCElementDescr* d = nullptr;
+    for (uint32_t pos = 1; pos < hsaModelRef_getEof(m) && !d; ++pos) {
+      if (hsaElmdscr_read(&d, pos, m) == HSA_SUCCESS && d->el.id != id) hsaElmdscr_freeAll(&d);
+    }
+    ASSERT_NE(d, nullptr) << id;
+    vnspacelist* one = nullptr;
+    ASSERT_EQ(hsaVNModelRef_readSpaceWithBoundaries2(m, d, &one, 1, 255, 15, 0, sense, 0, 2), HSA_SUCCESS) << id;
+    std::vector<Seen> a = Boundaries(s), b = Boundaries(hsaVNSpaceList_getSpace(one, 0));
+    EXPECT_FALSE(a.empty()) << id;
+    ASSERT_EQ(a.size(), b.size()) << id;
+    for (size_t k = 0; k < a.size(); ++k) {
+      EXPECT_EQ(a[k].id, b[k].id);
+      EXPECT_EQ(a[k].mate, b[k].mate) << id;
+    }
+    hsaVNSpaceList_free(&one);
+    hsaElmdscr_freeAll(&d);
+  }
+  hsaVNSpaceList_free(&spaces);
+  hsa::Session::Get().Reset();
+}
+
+}  // namespace
