@@ -458,16 +458,16 @@ StatusInt hsaDialog_publishComplexVariable(void*, const char* typeName, const ch
 HsaDialogBox* hsaDialog_open(int dialogId, void*, void*) {
   ResourceFile* rsc = AppResources(H().currentApp);
   if (!rsc || !rsc->doc.contains("dialogs")) return nullptr;
-  const ojson* spec = nullptr;
+  const ojson* def = nullptr;
   for (const auto& d : rsc->doc["dialogs"])
-    if (d.is_object() && d.value("id", 0) == dialogId) spec = &d;
-  if (!spec) return nullptr;
+    if (d.is_object() && d.value("id", 0) == dialogId) def = &d;
+  if (!def) return nullptr;
   auto db = std::make_unique<HsaDialogBox>();
   db->id = dialogId;
-  db->title = Wide(spec->value("title", ""));
-  db->hookId = spec->value("hook", 0);
+  db->title = Wide(def->value("title", ""));
+  db->hookId = def->value("hook", 0);
   db->app = H().currentApp;
-  for (const auto& ij : spec->value("items", ojson::array())) {
+  for (const auto& ij : def->value("items", ojson::array())) {
     if (!ij.is_object()) continue;
     auto item = std::make_unique<HsaDialogItem>();
     item->dialog = db.get();

@@ -5,6 +5,7 @@
 
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
+#include <hsa/framework/ids.h>
 #include <hsa/geom/brep.h>
 
 namespace {
@@ -28,6 +29,50 @@ int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps)
     }
     // The host takes style before weight.
     return hsaVNBrepList_setSymbology(breps, colour, style, weight, level);
+}
+
+void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnbreplist*>& out)
+{
+    // Takes over both the names and the B-reps.
+    auto add = [&out](vnwstringlist* names, vnbreplist* found) {
+        WString key;
+        wchar_t* joined = nullptr;
+        if (hsaVNWStringList_getWideCharString(names, L"#", &joined) == HSA_SUCCESS && joined)
+            key = joined;
+        hsaVNWStringClass_freeMem(joined);
+        hsaVNWStringList_free(&names);
+        vnbreplist*& entry = out[key];
+        if (!entry)
+            entry = found;
+        else
+            hsaVNBrepList_append(entry, &found);
+    };
+    // By index: stepping with the host's getNext searches the list on every step.
+    for (int index = 0; index < hsaVNBrepList_getCount(breps); ++index) {
+        const vnbrep* brep = hsaVNBrepList_getBrep(breps, index);
+        vnbrepfacelist* faces = nullptr;
+        if (hsaVNBrep_getFaces(brep, &faces) != HSA_SUCCESS)
+            continue;
+        vnwstringlist* names = nullptr;
+        vnbreplist* copy = nullptr;
+        if (hsaVNBrepFaceList_hasUniformRenderingMaterial(faces, &names)) {
+            if (hsaVNBrep_duplicate(&copy, brep) == HSA_SUCCESS)
+                add(names, copy);
+            else
+                hsaVNWStringList_free(&names);
+        } else {
+            for (int i = 0; i < hsaVNBrepFaceList_getCount(faces); ++i) {
+                const vnbrepface* face = hsaVNBrepFaceList_getFace(faces, i);
+                vnbreplist* sheets = nullptr;
+                if (hsaVNBrepFace_constructSheetBreps(face, &sheets) != HSA_SUCCESS)
+                    continue;
+                vnwstringlist* faceNames = nullptr;
+                hsaVNBrepFace_getRenderingMaterialName(face, &faceNames);
+                add(faceNames, sheets);
+            }
+        }
+        hsaVNBrepFaceList_free(&faces);
+    }
 }
 
 int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall)

@@ -1,6 +1,7 @@
 #include <zephrin/VnHelper.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,8 +125,9 @@ TEST(VnHelperPolygons, SingularFacesAreRemoved)
         ASSERT_EQ(hsaVNPolyList_construct(&list, c.polygon.data(), static_cast<int>(c.polygon.size())), HSA_SUCCESS);
         EXPECT_EQ(vnhelper_VNPolyList_removeSingularFaces(&list, c.tolerance, c.keepSmall), c.left);
         ASSERT_EQ(hsaVNPolyList_getCount(list), c.left);
-        if (c.left == 1)
+        if (c.left == 1) {
             EXPECT_EQ(hsaVNPoly_getPoints(hsaVNPolyList_getPoly(list, 0), nullptr, 0), c.vertices);
+        }
         hsaVNPolyList_free(&list);
     }
     // A flat box: its sides collapse to two vertices and go whatever keepSmall says.
@@ -225,8 +227,9 @@ protected:
         vnbreplist* out = reinterpret_cast<vnbreplist*>(&out);  // overwritten
         EXPECT_EQ(Construct(ids, &out), expectedStatus) << ids.front();
         const int n = out ? hsaVNBrepList_getCount(out) : 0;
-        if (out)
+        if (out) {
             EXPECT_GT(n, 0);
+        }
         hsaVNBrepList_free(&out);
         return n;
     }
@@ -278,6 +281,172 @@ TEST_F(VnHelperNested, ChainsGiveTheBodiesOfTheirGraphicElementsAndCellComponent
     EXPECT_EQ(vnhelper_hsaVNBrepList_constructFromElmdscrNested(&out, nullptr, hsaModelRef_getActive()), 0);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(vnhelper_hsaVNBrepList_constructFromElmdscrNested(nullptr, Element(10), hsaModelRef_getActive()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A wall of two 100-thick layers on either side of its base line, one of brick and one of
+// plaster (materials of their parts), and a wall whose part names no material.
+const char* kLayeredDesign = R"({"format": "hsa-design/1", "nextElementId": 100,
+  "parts": [{"family": "Wall", "part": "Brick", "renderMaterial": "Brick"},
+            {"family": "Wall", "part": "Plaster", "renderMaterial": "Plaster"},
+            {"family": "Wall", "part": "Bare"}],
+  "models": [{"id": 0, "name": "M", "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000},
+    "levels": [{"id": 1, "name": "A", "displayed": true}],
+    "elements": [
+      {"id": 1, "type": 2, "level": 1, "label": {"kind": "compoundForm", "family": "Wall", "part": "C"},
+       "compoundForm": {"id": 1, "leaves": [
+         {"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 100, "height": 2800,
+          "offsetType": 2, "partFamily": "Wall", "partName": "Brick"},
+         {"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 100, "height": 2800,
+          "offsetType": 1, "partFamily": "Wall", "partName": "Plaster"}]}},
+      {"id": 2, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"},
+       "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]},
+         "thickness": 200, "height": 2800, "partFamily": "Wall", "partName": "Bare"}]}}
+    ]}]})";
+
+using Split = std::map<WString, vnbreplist*>;
+
+void FreeSplit(Split& split)
+{
+    for (auto& [key, list] : split)
+        hsaVNBrepList_free(&list);
+    split.clear();
+}
+
+// Per entry: the number of B-reps, their common type and the largest face area among them.
+struct Entry {
+    std::wstring key;
+    int count, type;
+    double largestArea;
+};
+
+std::vector<Entry> Describe(const Split& split)
+{
+    std::vector<Entry> out;
+    for (const auto& [key, list] : split) {
+        double largest = 0;
+        vnpolylist* polys = nullptr;
+        if (hsaVNBrepList_getPolyList(list, &polys, 0) == HSA_SUCCESS)
+            for (int i = 0; i < hsaVNPolyList_getCount(polys); ++i)
+                largest = std::max(largest, hsaVNPoly_getArea(hsaVNPolyList_getPoly(polys, i)));
+        hsaVNPolyList_free(&polys);
+        out.push_back({key, hsaVNBrepList_getCount(list), hsaVNBrepList_getType(list), largest});
+    }
+    return out;
+}
+
+class VnHelperSplit : public VnHelperBreps {
+protected:
+    void SetUp() override
+    {
+        hsa::Session::Get().Reset();
+        std::string error;
+        ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kLayeredDesign, "layers.plx", &error)) << error;
+    }
+    vnbreplist* Body(uint64_t id)
+    {
+        vnbreplist* body = nullptr;
+        EXPECT_EQ(hsaVNBrepList_constructFromElmdscr(&body, Element(id), hsaModelRef_getActive()), HSA_SUCCESS) << id;
+        return body;
+    }
+};
+
+TEST_F(VnHelperSplit, BodiesAreSortedByTheMaterialsOfTheirFaces)
+{
+    const double side = 5000.0 * 2800.0;  // a long face of either layer
+    vnbreplist* layers = Body(1);
+    ASSERT_EQ(hsaVNBrepList_getCount(layers), 2);
+    vnbreplist* united = nullptr;  // one solid whose faces carry both materials
+    vnbreplist* second = nullptr;
+    ASSERT_EQ(hsaVNBrep_duplicate(&second, hsaVNBrepList_getBrep(layers, 1)), HSA_SUCCESS);
+    vnbreplist* first = nullptr;
+    ASSERT_EQ(hsaVNBrep_duplicate(&first, hsaVNBrepList_getBrep(layers, 0)), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNBrepList_boolean(&united, first, second, 0), HSA_SUCCESS);
+    hsaVNBrepList_free(&first);
+    hsaVNBrepList_free(&second);
+    ASSERT_EQ(hsaVNBrepList_getCount(united), 1);
+    const int unitedFaces = hsaVNBrepList_getFaceCount(united);
+    vnbreplist* bare = Body(2);
+    vnbreplist* wire = nullptr;
+    const DPoint3d line[] = {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}};
+    ASSERT_EQ(hsaVNBrepList_constructFromLineStringList(&wire, line, 3), HSA_SUCCESS);
+
+    struct Case {
+        const char* name;
+        vnbreplist* input;
+        std::vector<std::wstring> keys;
+        std::vector<int> types;  // per key
+        bool whole;              // one B-rep per key (else sheets of faces, adding up to the faces)
+    };
+    const Case cases[] = {
+        {"two uniform layers stay whole", layers, {L"Brick", L"Plaster"}, {1, 1}, true},
+        {"one body of two materials: sheets per face", united, {L"Brick", L"Plaster"}, {2, 2}, false},
+        {"a body without materials", bare, {L""}, {1}, true},
+        {"a wire has no faces: kept whole", wire, {L""}, {3}, true},
+    };
+    for (const Case& c : cases) {
+        const int before = hsaVNBrepList_getCount(c.input);
+        const int facesBefore = hsaVNBrepList_getFaceCount(c.input);
+        Split split;
+        vnhelper_SplitByRenderingMateraial(c.input, split);
+        const auto entries = Describe(split);
+        ASSERT_EQ(entries.size(), c.keys.size()) << c.name;
+        int sheets = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].key, c.keys[i]) << c.name;
+            EXPECT_EQ(entries[i].type, c.types[i]) << c.name;
+            if (c.whole) {
+                EXPECT_EQ(entries[i].count, 1) << c.name;
+            }
+            sheets += entries[i].count;
+            if (c.keys[i] != L"") {
+                EXPECT_NEAR(entries[i].largestArea, side, 1e-6 * side) << c.name << " " << i;
+            }
+        }
+        if (!c.whole) {
+            EXPECT_EQ(sheets, unitedFaces) << c.name;
+        }
+        EXPECT_EQ(hsaVNBrepList_getCount(c.input), before) << c.name << ": input unchanged";
+        EXPECT_EQ(hsaVNBrepList_getFaceCount(c.input), facesBefore) << c.name;
+        FreeSplit(split);
+    }
+    Split none;
+    vnhelper_SplitByRenderingMateraial(nullptr, none);
+    EXPECT_TRUE(none.empty());
+    for (vnbreplist* l : {layers, united, bare, wire})
+        hsaVNBrepList_free(&l);
+}
+
+TEST_F(VnHelperSplit, EntriesAreAppendedToAndOrderedOrdinally)
+{
+    // A box with assigned materials: faces 1 and 2 "brick", face 3 "Zinc", the rest none.
+    DRange3d range;
+    range.low = {0, 0, 0};
+    range.high = {100, 100, 100};
+    vnbreplist* box = nullptr;
+    ASSERT_EQ(hsaVNBrepList_constructSlab(&box, &range), HSA_SUCCESS);
+    vnbrep* b = hsaVNBrepList_getBrep(box, 0);
+    ASSERT_EQ(hsaVNBrep_getFaceCount(b), 6);
+    ASSERT_EQ(hsaVNBrep_setRenderingMaterialName(b, 1, L"brick"), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNBrep_setRenderingMaterialName(b, 2, L"brick"), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNBrep_setRenderingMaterialName(b, 3, L"Zinc"), HSA_SUCCESS);
+
+    Split split;
+    vnhelper_SplitByRenderingMateraial(box, split);
+    vnhelper_SplitByRenderingMateraial(box, split);  // a second call appends to the same entries
+    const auto entries = Describe(split);
+    ASSERT_EQ(entries.size(), 3u);
+    const std::pair<std::wstring, int> expected[] = {{L"", 6}, {L"Zinc", 2}, {L"brick", 4}};  // upper case first
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(entries[i].key, expected[i].first);
+        EXPECT_EQ(entries[i].count, expected[i].second) << i;
+        EXPECT_EQ(entries[i].type, 2) << i;
+    }
+    FreeSplit(split);
+    hsaVNBrepList_free(&box);
 }
 
 }  // namespace

@@ -624,8 +624,10 @@ StatusInt hsaVNFormRecipeArc_setLineString(vnformrecipe* r, const DPoint3d* poin
 StatusInt hsaVNFormRecipe_getFeatureList(const vnformrecipe* r, vnfeaturelist** out) {
   if (!r || !out) return HSA_ERROR;
   auto l = std::make_unique<vnfeaturelist>();
-  if (r->j.contains("features") && r->j["features"].is_array())
-    for (const auto& f : r->j["features"]) l->items.push_back(std::make_unique<vnfeature>(vnfeature{f}));
+  if (r->j.contains("features") && r->j["features"].is_array()) {
+    std::shared_ptr<const vnformrecipe> host = CopyRecipe(*r);
+    for (const auto& f : r->j["features"]) l->items.push_back(std::make_unique<vnfeature>(vnfeature{f, host}));
+  }
   *out = l.release();
   return HSA_SUCCESS;
 }
@@ -727,9 +729,22 @@ vnfeature* hsaVNFeatureList_unlink(vnfeaturelist* list, vnfeature* f) {
   return nullptr;
 }
 
+namespace {
+// The host copy moves with the feature (copied on write: duplicates share it).
+void TransformHost(vnfeature* f, const Transform& t) {
+  if (!f->host) return;
+  auto h = CopyRecipe(*f->host);
+  TransformRecord(h->j, t);
+  f->host = std::move(h);
+}
+}  // namespace
+
 StatusInt hsaVNFeatureList_transform(vnfeaturelist* list, const Transform* t) {
   if (!list || !t) return HSA_ERROR;
-  for (auto& f : list->items) TransformRecord(f->j, *t);
+  for (auto& f : list->items) {
+    TransformRecord(f->j, *t);
+    TransformHost(f.get(), *t);
+  }
   return HSA_SUCCESS;
 }
 
@@ -739,7 +754,7 @@ void hsaVNFeatureList_free(vnfeaturelist** list) {
   *list = nullptr;
 }
 
-vnfeature* hsaVNFeature_construct(int typeId) { return new vnfeature{ojson{{"typeId", typeId}}}; }
+vnfeature* hsaVNFeature_construct(int typeId) { return new vnfeature{ojson{{"typeId", typeId}}, nullptr}; }
 
 namespace {
 int FInt(const vnfeature* f, const char* key, int dflt) {
@@ -806,13 +821,14 @@ int hsaVNFeature_getSequenceNumber(const vnfeature* f) { return FInt(f, "sequenc
 
 StatusInt hsaVNFeature_duplicate(vnfeature** out, const vnfeature* f) {
   if (!out || !f) return HSA_ERROR;
-  *out = new vnfeature{f->j};
+  *out = new vnfeature{f->j, f->host};
   return HSA_SUCCESS;
 }
 
 StatusInt hsaVNFeature_transform(vnfeature* f, const Transform* t) {
   if (!f || !t) return HSA_ERROR;
   TransformRecord(f->j, *t);
+  TransformHost(f, *t);
   return HSA_SUCCESS;
 }
 
@@ -823,6 +839,7 @@ StatusInt hsaVNFeature_move(vnfeature* f, const DVec3d* delta) {
   t.form3d[1][3] = delta->y;
   t.form3d[2][3] = delta->z;
   TransformRecord(f->j, t);
+  TransformHost(f, t);
   return HSA_SUCCESS;
 }
 

@@ -97,6 +97,9 @@ struct vnformrecipelist : hsa::fw::OwningList<vnformrecipe> {};
 
 struct vnfeature {
   hsa::fw::ojson j;
+  // The recipe the feature was read from, as it was then (moved with the feature), so that what
+  // the feature removes can be measured later; null for a feature made on its own.
+  std::shared_ptr<const vnformrecipe> host;
 };
 struct vnfeaturelist : hsa::fw::OwningList<vnfeature> {};
 

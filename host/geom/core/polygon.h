@@ -4,6 +4,8 @@
 #include <hsa/geomtypes.h>
 
 #include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace hsa::geom {
@@ -11,9 +13,14 @@ namespace hsa::geom {
 using Loop = std::vector<DPoint3d>;
 
 struct Face {
+  Face() = default;
+  // Geometry alone: the material starts empty.
+  Face(Loop o, std::vector<Loop> h = {}, int t = 0) : outer(std::move(o)), holes(std::move(h)), type(t) {}
+
   Loop outer;
   std::vector<Loop> holes;
   int type = 0;  // polygon type number (49-56 slab faces), 0 = none
+  std::wstring material;  // rendering material name; empty = none
 };
 
 inline DVec3d Sub(const DPoint3d& a, const DPoint3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }

@@ -515,6 +515,71 @@ StatusInt hsaVNBrepList_getLumps(const vnbreplist* l, vnbreplist** out) {
 
 // --- booleans, clash and ray tests, sweeps ---
 
+namespace {
+// Result faces of a boolean take the material of the operand face they lie in: parallel
+// (either sense: a difference turns the tool's faces round), in its plane, and holding the
+// result face's inner point (a face merged from coplanar faces: the one holding that point).
+// The first operand's faces are asked first. Nothing to do when no operand face has a material.
+void CarryMaterials(const std::vector<std::vector<Face>*>& results, const vnbreplist& a, const vnbreplist& b,
+                    double tol) {
+  struct Source {
+    const Face* face;
+    DVec3d normal;
+    Transform toLocal;
+    Loop outer;
+    std::vector<Loop> holes;
+  };
+  std::vector<Source> sources;
+  bool any = false;
+  for (const vnbreplist* l : {&a, &b})
+    for (const auto& br : l->breps)
+      for (const Face& f : br->faces) any = any || !f.material.empty();
+  if (!any) return;
+  auto flat = [](const Transform& t, const Loop& l) {
+    Loop o;
+    o.reserve(l.size());
+    for (const auto& p : l) o.push_back(t.Multiply(p));
+    return o;
+  };
+  for (const vnbreplist* l : {&a, &b})
+    for (const auto& br : l->breps)
+      for (const Face& f : br->faces) {
+        const DVec3d n = FaceNormal(f);
+        if (n.Magnitude() == 0 || f.outer.empty()) continue;
+        Source src{&f, n, {}, {}, {}};
+        if (!src.toLocal.InverseOf(PlaneFrame(f.outer.front(), n))) continue;
+        src.outer = flat(src.toLocal, f.outer);
+        for (const Loop& h : f.holes) src.holes.push_back(flat(src.toLocal, h));
+        sources.push_back(std::move(src));
+      }
+  std::vector<std::array<DPoint3d, 3>> tris;
+  for (std::vector<Face>* res : results)
+    for (Face& f : *res) {
+      const DVec3d n = FaceNormal(f);
+      tris.clear();
+      if (n.Magnitude() == 0 || !Triangulate(f, tris, tol) || tris.empty()) continue;
+      DPoint3d inner;
+      double best = -1;
+      for (const auto& t : tris) {
+        const double area = Cross(Sub(t[1], t[0]), Sub(t[2], t[0])).Magnitude();
+        if (area > best)
+          best = area, inner = {(t[0].x + t[1].x + t[2].x) / 3, (t[0].y + t[1].y + t[2].y) / 3,
+                                (t[0].z + t[1].z + t[2].z) / 3};
+      }
+      for (const Source& src : sources) {
+        if (std::abs(std::abs(Dot(n, src.normal)) - 1) > 1e-9) continue;
+        const DPoint3d q = src.toLocal.Multiply(inner);
+        if (std::abs(q.z) > tol || Parity2d(q.x, q.y, src.outer, tol) < 0) continue;
+        bool inHole = false;
+        for (const Loop& h : src.holes) inHole = inHole || Parity2d(q.x, q.y, h, tol) > 0;
+        if (inHole) continue;
+        f.material = src.face->material;
+        break;
+      }
+    }
+}
+}  // namespace
+
 StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op) {
   if (!out || !a || !b || op < 0 || op > 2) return HSA_ERROR;
   if (CommonType(a) != 2 || CommonType(b) != 2) return HSA_ERROR;
@@ -523,9 +588,11 @@ StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, cons
   if (!CommonPlane({a, b}, tol, frame)) return HSA_ERROR;  // non-coplanar sheets: not available
   std::vector<Face> res;
   if (!Clip2d(AllFaces(*a), AllFaces(*b), op, false, frame, tol, res)) return HSA_ERROR;
+  CarryMaterials({&res}, *a, *b, tol);
   *out = SheetsOf(std::move(res));
   return 0;
 }
+
 
 StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op, int, int, int,
                                 int) {
@@ -544,6 +611,9 @@ StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnb
   double tol = Tolerance(ListRange(*a), ListRange(*b));
   occt::Polyhedra res;
   if (occt::Evaluate(OperandOf(*a), {occt::Step{op, OperandOf(*b)}}, tol, res) != 0) return HSA_ERROR;
+  std::vector<std::vector<Face>*> results;
+  for (auto& faces : res) results.push_back(&faces);
+  CarryMaterials(results, *a, *b, tol);
   auto* l = NewList();
   for (auto& faces : res) {
     auto s = SolidOf(std::move(faces));

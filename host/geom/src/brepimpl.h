@@ -56,6 +56,8 @@ std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces);
 StatusInt PolylinesToElement(const std::vector<Loop>& lines, KCElementDescr** out);
 // Bodies of plain elements (not framework records); HSA_ERROR for kinds without one.
 StatusInt PlainElementBody(const KCElementDescr* d, vnbreplist** out);
+// Every face of the list takes the rendering material of the element's part, when it names one.
+void ApplyPartMaterial(const KCElementDescr* d, vnbreplist* list);
 // Single curve elements (16 or 15; 3) with the B-rep's symbology.
 KCElementDescr* ArcElement(const vnbrep& symbology, const ArcCurve& arc);
 KCElementDescr* LineElement(const vnbrep& symbology, const DPoint3d& a, const DPoint3d& b);

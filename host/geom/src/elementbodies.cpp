@@ -281,7 +281,8 @@ bool IsConstruction(const KCElementDescr* d) { return (d->el.elementClass & 0x0f
 StatusInt One(vnbreplist** out, const KCElementDescr* d, void* model, bool keepConstruction) {
   if (!out || !d || (!keepConstruction && IsConstruction(d))) return HSA_ERROR;
   StatusInt s = hsaVNBrepList_constructFromElmdscr(out, d, model);
-  if (s != 0 && IsConstruction(d)) s = PlainElementBody(d, out);  // the plain form skips them
+  if (s != 0 && IsConstruction(d) && (s = PlainElementBody(d, out)) == 0)  // the plain form skips them
+    ApplyPartMaterial(d, *out);
   return s;
 }
 

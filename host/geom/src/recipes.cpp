@@ -3,6 +3,7 @@
 #include <hsa/framework/bodycache.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/frames.h>
+#include <hsa/framework/labels.h>
 #include <hsa/geom/bodies.h>
 
 #include <atomic>
@@ -380,12 +381,26 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
   return body;
 }
 
+// The rendering material of a part of the design file; empty when it has none.
+std::wstring PartMaterial(const std::wstring& family, const std::wstring& part) {
+  vnpart* p = nullptr;
+  if (part.empty() || hsaVNPartMgr_findPart(family.c_str(), part.c_str(), &p) != 1) return {};
+  wchar_t name[512] = L"";
+  if (hsaVNPart_getRenderMaterialAndPalette(p, name, 512, nullptr, 0) != 0) name[0] = 0;
+  hsaVNPart_free(&p);
+  return name;
+}
+
 StatusInt AppendBody(const ojson& rec, const hsa::fw::Origin& origin, bool features, bool holes, bool clip,
                      vnbreplist& out) {
   auto body = BodyOf(rec, features, holes, clip);
   if (body->status != 0) return HSA_ERROR;
+  // Every face of a recipe's body (a compound form's layer) carries the material of its part.
+  const std::wstring material = PartMaterial(hsa::fw::WText(rec, "partFamily"), hsa::fw::WText(rec, "partName"));
   for (const auto& faces : body->solids) {
     auto b = SolidOf(faces);
+    if (!material.empty())
+      for (Face& f : b->faces) f.material = material;
     b->colour = origin.colour, b->style = origin.style, b->weight = origin.weight, b->level = origin.level;
     out.breps.push_back(std::move(b));
   }
@@ -536,5 +551,18 @@ StatusInt hsaVNBrepList_constructFromElmdscr(vnbreplist** out, const KCElementDe
     return 0;
   }
   if ((descr->el.elementClass & 0x0f) == 1) return HSA_ERROR;  // construction class: the "2" forms
-  return PlainElementBody(descr, out);  // curves, shapes, surfaces, solids, cones, meshes
+  StatusInt s = PlainElementBody(descr, out);  // curves, shapes, surfaces, solids, cones, meshes
+  if (s == 0) ApplyPartMaterial(descr, *out);
+  return s;
 }
+
+namespace hsa::geom {
+void ApplyPartMaterial(const KCElementDescr* d, vnbreplist* list) {
+  vnpartref* ref = nullptr;
+  if (!list || hsaVNElmdscr_getPartRef(d, &ref) != 0) return;
+  const std::wstring material = PartMaterial(ref->family, ref->part);
+  hsaVNPartRef_free(&ref);
+  if (!material.empty())
+    for (auto& b : list->breps) hsaVNBrep_setRenderingMaterialName(b.get(), 0, material.c_str());
+}
+}  // namespace hsa::geom

@@ -55,13 +55,6 @@ bool RoofPlanes(const vnroof* r, std::vector<RoofPlane>& planes, double& tol) {
   tol = Tolerance(range);
   if (std::fabs(az) <= tol * tol) return false;
   const bool ccw = az > 0;
-  // Lowest planes give the roof of a convex outline; a reflex corner needs valleys this host does
-  // not model: not available rather than a roof dipping below its eaves.
-  for (int i = 0; i < n; ++i) {
-    const DVec3d u = Sub(plan.outer[(i + 1) % n], plan.outer[i]), v = Sub(plan.outer[(i + 2) % n], plan.outer[(i + 1) % n]);
-    const double turn = u.x * v.y - u.y * v.x;
-    if ((ccw ? -turn : turn) > tol * std::max(u.Magnitude(), v.Magnitude())) return false;
-  }
   const double size = 4 * range.DiagonalDistance();
   const DPoint3d mid{(range.low.x + range.high.x) / 2, (range.low.y + range.high.y) / 2, 0};
   for (int i = 0; i < n; ++i) {
@@ -84,31 +77,62 @@ bool RoofPlanes(const vnroof* r, std::vector<RoofPlane>& planes, double& tol) {
     pl.c0 = eave - k * (in.x * a.x + in.y * a.y);
     planes.push_back(pl);
   }
+  // Each plane acts on its slab: the inner side of its edge, bounded at a reflex corner by the
+  // valley (where it meets the plane of the corner's other edge). The roof is the lowest slab.
+  std::vector<Loop> slabs(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    RoofPlane& pi = planes[i];
-    if (std::isinf(pi.c0)) continue;
+    const RoofPlane& p = planes[i];
+    if (std::isinf(p.c0)) continue;
     Loop cell{{mid.x - size, mid.y - size, 0}, {mid.x + size, mid.y - size, 0}, {mid.x + size, mid.y + size, 0},
               {mid.x - size, mid.y + size, 0}};
-    bool empty = false;
-    for (int j = 0; j < n && !empty; ++j) {
+    if (p.slope > 0) cell = ClipHalf(cell, -p.cx, -p.cy, p.c0 - eave);
+    slabs[i] = cell;
+  }
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;  // edges i and j meet at vertex j
+    const DVec3d u = Sub(plan.outer[j], plan.outer[i]), v = Sub(plan.outer[(j + 1) % n], plan.outer[j]);
+    const double turn = u.x * v.y - u.y * v.x;
+    if ((ccw ? -turn : turn) <= tol * std::max(u.Magnitude(), v.Magnitude())) continue;  // convex or straight
+    const RoofPlane &pa = planes[i], &pb = planes[j];
+    if (std::isinf(pa.c0) || std::isinf(pb.c0) || std::hypot(pa.cx - pb.cx, pa.cy - pb.cy) * size <= tol) continue;
+    // Slab of i: h_i >= h_j; slab of j: h_j >= h_i.
+    slabs[i] = ClipHalf(slabs[i], pb.cx - pa.cx, pb.cy - pa.cy, pa.c0 - pb.c0);
+    slabs[j] = ClipHalf(slabs[j], pa.cx - pb.cx, pa.cy - pb.cy, pb.c0 - pa.c0);
+  }
+  double covered = 0;
+  for (int i = 0; i < n; ++i) {
+    RoofPlane& pi = planes[i];
+    if (std::isinf(pi.c0) || slabs[i].size() < 3) continue;
+    // Where another slab lies lower (or is the same plane of an earlier edge), this one is hidden.
+    std::vector<Face> lower;
+    for (int j = 0; j < n; ++j) {
       const RoofPlane& pj = planes[j];
-      if (j == i || std::isinf(pj.c0)) continue;
-      // height_i <= height_j
-      const double a = pi.cx - pj.cx, b = pi.cy - pj.cy, e = pj.c0 - pi.c0;
+      if (j == i || std::isinf(pj.c0) || slabs[j].size() < 3) continue;
+      const double a = pj.cx - pi.cx, b = pj.cy - pi.cy, e = pi.c0 - pj.c0;  // h_j <= h_i
       if (std::hypot(a, b) * size <= tol) {  // parallel planes
-        if (std::fabs(e) <= tol) empty = j < i;  // the same plane: the earlier edge keeps it
-        else empty = e < 0;
+        if ((std::fabs(e) <= tol && j < i) || e > tol) lower.push_back(Face{slabs[j], {}, 0});
         continue;
       }
-      cell = ClipHalf(cell, a, b, e);
-      empty = cell.size() < 3;
+      Loop q = ClipHalf(slabs[j], a, b, e);
+      if (q.size() >= 3) lower.push_back(Face{std::move(q), {}, 0});
     }
-    if (empty) continue;
-    std::vector<Face> region;
-    if (!Clip2d({plan}, {Face{cell, {}, 0}}, 1, false, Transform::Identity(), tol, region)) return false;
+    std::vector<Face> mine, region;
+    if (!Clip2d({plan}, {Face{slabs[i], {}, 0}}, 1, false, Transform::Identity(), tol, mine)) return false;
+    if (lower.empty()) region = std::move(mine);
+    else if (!mine.empty() && !Clip2d(mine, lower, 2, false, Transform::Identity(), tol, region)) return false;
     for (Face& f : region)
-      if (std::fabs(FaceAreaVector(f).z) > tol * tol) pi.region.push_back(std::move(f));
+      if (std::fabs(FaceAreaVector(f).z) > tol * tol) {
+        covered += std::fabs(FaceAreaVector(f).z);
+        pi.region.push_back(std::move(f));
+      }
   }
+  // The slabs must tile the outline, and no plane may dip below the eaves; an outline whose roof
+  // this construction cannot give (a gap or an overlap) is not available rather than wrong.
+  if (std::fabs(covered - std::fabs(az)) > 1e-6 * std::fabs(az)) return false;
+  for (const RoofPlane& p : planes)
+    for (const Face& f : p.region)
+      for (const auto& q : f.outer)
+        if (p.c0 + p.cx * q.x + p.cy * q.y < eave - tol) return false;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <tuple>
 
+#include "framework/src/fw.h"
 #include "geom/src/brepimpl.h"
 
 using namespace hsa::geom;
@@ -168,11 +169,15 @@ void hsaVNBrepFaceList_free(vnbrepfacelist** list) {
 namespace {
 std::unique_ptr<vnbrep> SheetOf(const vnbrepface& f) {
   const vnbrep& b = f.topo->brep;
-  auto s = std::make_unique<vnbrep>(b);
+  // Symbology and placement copied member by member: copying the B-rep would copy all its faces.
+  auto s = std::make_unique<vnbrep>();
   s->type = 2;
   s->faces = {b.faces[static_cast<size_t>(f.number - 1)]};
-  s->wires.clear();
+  s->colour = b.colour, s->style = b.style, s->weight = b.weight, s->level = b.level;
+  s->userData = b.userData;
+  s->hasPlacement = b.hasPlacement, s->placement = b.placement;
   s->hasArc = b.hasArc && b.faces.size() == 1;
+  s->arc = b.arc;
   return s;
 }
 }  // namespace
@@ -298,5 +303,46 @@ StatusInt hsaVNBrepEdge_getArcParameters(const vnbrepedge* edge, Transform* fram
   if (r2) *r2 = a.r2;
   if (start) *start = a.start;
   if (end) *end = a.end;
+  return 0;
+}
+
+// Rendering materials of faces. A face's names are its material's name alone, or no names for a
+// face without one; B-reps without any material therefore read as uniform.
+namespace {
+const std::wstring& MaterialOf(const vnbrepface& f) {
+  return f.topo->brep.faces[static_cast<size_t>(f.number - 1)].material;
+}
+vnwstringlist* NamesOf(const std::wstring& material) {
+  auto* l = new vnwstringlist;
+  if (!material.empty()) l->items.push_back(material);
+  return l;
+}
+}  // namespace
+
+StatusInt hsaVNBrepFace_getRenderingMaterialName(const vnbrepface* face, vnwstringlist** names) {
+  if (!face || !face->topo || !names) return HSA_ERROR;
+  *names = NamesOf(MaterialOf(*face));
+  return 0;
+}
+
+bool hsaVNBrepFaceList_hasUniformRenderingMaterial(const vnbrepfacelist* list, vnwstringlist** names) {
+  if (names) *names = nullptr;
+  if (!list) return false;
+  // No faces (a wire) share "no material", so callers keep such a B-rep whole.
+  static const std::wstring none;
+  const std::wstring& first = list->faces.empty() ? none : MaterialOf(list->faces.front());
+  for (const auto& f : list->faces)
+    if (MaterialOf(f) != first) return false;
+  if (names) *names = NamesOf(first);
+  return true;
+}
+
+StatusInt hsaVNBrep_setRenderingMaterialName(vnbrep* b, int face, const wchar_t* name) {
+  if (!b || face < 0 || face > static_cast<int>(b->faces.size())) return HSA_ERROR;
+  const std::wstring m = name ? name : L"";
+  if (face == 0)
+    for (Face& f : b->faces) f.material = m;
+  else
+    b->faces[static_cast<size_t>(face - 1)].material = m;
   return 0;
 }

@@ -96,6 +96,9 @@ TEST_F(Parts, RoofPlanesAndBodies) {
       {2, 4, 60e6, 60e6 / c30, 3000 + 3000 * t30, 60e6 * 200 / c30},
       // Flat at the eave height, the outline clockwise.
       {3, 1, 20e6, 20e6, 2800, 20e6 * 300},
+      // L-shaped hip roof: both wings 4000 wide, a valley from the inner corner; every plane at
+      // the one slope, so the surface is the plan over its cosine.
+      {9, 6, 56e6, 56e6 / std::cos(0.5), 2800 + 2000 * std::tan(0.5), 56e6 * 200 / std::cos(0.5)},
   };
   for (const auto& c : cases) {
     vnrooflist* roofs = nullptr;
@@ -128,13 +131,34 @@ TEST_F(Parts, RoofPlanesAndBodies) {
     hsaVNRoofList_free(&roofs);
   }
   EXPECT_EQ(hsaVNRoof_getFaceBrepList(nullptr, nullptr), HSA_ERROR);
-  // An L-shaped outline needs a valley: not available.
+}
+
+// The L roof's valley: the planes of the inner corner's two edges meet on the diagonal from
+// (4000, 4000) into the corner square, height 2800 + (4000 - x) tan 0.5 there.
+TEST_F(Parts, LShapedRoofHasItsValley) {
   vnrooflist* roofs = nullptr;
   ASSERT_EQ(hsaVNRoofList_constructFromElmdscr(&roofs, Element(9)), HSA_SUCCESS);
   vnbreplist* faces = nullptr;
-  EXPECT_EQ(hsaVNRoof_getFaceBrepList(hsaVNRoofList_getRoof(roofs, 0), &faces), HSA_ERROR);
-  EXPECT_EQ(hsaVNRoof_getBrepList(hsaVNRoofList_getRoof(roofs, 0), &faces), HSA_ERROR);
-  EXPECT_EQ(faces, nullptr);
+  ASSERT_EQ(hsaVNRoof_getFaceBrepList(hsaVNRoofList_getRoof(roofs, 0), &faces), 0);
+  const double k = std::tan(0.5);
+  struct Probe {
+    double x, y, z;
+  } probes[] = {
+      {3000, 3000, 2800 + 1000 * k},  // on the valley
+      {3000, 3500, 2800 + 1000 * k},  // on the inner edge's plane x = 4000 side
+      {3500, 3000, 2800 + 1000 * k},  // on the other inner edge's plane
+      {2000, 2000, 2800 + 2000 * k},  // the corner square's peak
+      {8000, 1000, 2800 + 1000 * k},  // a wing's side
+      {9500, 2000, 2800 + 500 * k},   // the hip end
+  };
+  for (const Probe& p : probes) {
+    const DPoint3d origin{p.x, p.y, 10000};
+    const DVec3d down{0, 0, -1};
+    double nearest = 0;
+    ASSERT_TRUE(hsaVNBrepList_rayTestFaces(faces, &origin, &down, nullptr, &nearest)) << p.x << "," << p.y;
+    EXPECT_NEAR(10000 - nearest, p.z, 1e-6) << p.x << "," << p.y;
+  }
+  hsaVNBrepList_free(&faces);
   hsaVNRoofList_free(&roofs);
 }
 

@@ -409,4 +409,66 @@ TEST(SpacePipelineExample, PipelineAgreesWithTheSingleSpaceRead) {
   hsa::Session::Get().Reset();
 }
 
+// A door in a wall: the door's lining and leaf bound the room through the wall's opening, and its
+// boundary finds the host wall's boundary on the same shell face as parent.
+TEST(SpaceBoundaryFrames, DoorBoundaryFindsItsHostWall) {
+  const char* design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
+    "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+    "levels": [{"id": 1, "name": "L"}], "elements": [
+    {"id": 1101, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"},
+     "form": {"recipes": [{"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 200,
+       "height": 2800, "offsetType": 2, "features": [{"typeId": -100009, "mode": 2,
+       "tool": {"box": {"low": [1000, -100, 0], "high": [1900, 100, 2100]}}}]}]}},
+    {"id": 1201, "pos": 2, "type": 2, "level": 1, "label": {"kind": "frame", "family": "Door", "part": "D"},
+     "frame": {"frameType": 52, "name": "D01", "host": 1101, "localCoords": [1, 0, 0, 1000, 0, 1, 0, -100, 0, 0, 1, 0],
+       "width": 900, "height": 2100, "depth": 200, "liningThickness": 50, "leafThickness": 40}},
+    {"id": 1501, "pos": 3, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
+     "space": {"height": 2800, "footprint": [[0, 100, 0], [5000, 100, 0], [5000, 4100, 0], [0, 4100, 0]]}}
+    ]}]})";
+  hsa::Session::Get().Reset();
+  std::string error;
+  auto path = (std::filesystem::temp_directory_path() / "hsageom-spacepipeline-door.plx").string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
+  vnadjacencygraphlist* graph = nullptr;
+  vnspacelist* spaces = nullptr;
+  ASSERT_EQ(hsaVNAdjacencyGraphList_construct(&graph), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNModelRef_readSpacesWithBoundaries(hsaModelRef_getActive(), 255, 13, &spaces, graph,
+                                                   hsaVNCfg_getSpaceSenseDistance(), 0, 2),
+            HSA_SUCCESS);
+  vnspace* room = hsaVNSpaceList_getSpace(spaces, 0);
+  vnspaceboundarylist* l = nullptr;
+  ASSERT_EQ(hsaVNSpace_getBoundaries(room, &l), HSA_SUCCESS);
+  vnspaceboundary *door = nullptr, *wall = nullptr;
+  for (int i = 0; i < hsaVNSpaceBoundaryList_getCount(l); ++i) {
+    vnspaceboundary* b = hsaVNSpaceBoundaryList_getBoundary(l, i);
+    wchar_t id[64] = {};
+    ASSERT_EQ(hsaVNSpaceBoundary_getUniqueId(b, id, 64), HSA_SUCCESS);
+    if (std::wstring(id).rfind(L"1501-1201-", 0) == 0) door = b;
+    if (std::wstring(id).rfind(L"1501-1101-", 0) == 0) wall = b;
+  }
+  ASSERT_NE(door, nullptr);
+  ASSERT_NE(wall, nullptr);
+  EXPECT_EQ(hsaVNSpaceBoundary_getShellFace(door), hsaVNSpaceBoundary_getShellFace(wall));
+  // What the room sees of the door: the opening, 900 x 2100 (lining and leaf), none of the wall.
+  vnbreplist *doorGeom = nullptr, *wallGeom = nullptr;
+  double doorArea = 0, wallArea = 0, second = 0;
+  ASSERT_EQ(hsaVNSpaceBoundary_getGeometry(door, &doorGeom), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceBoundary_getGeometry(wall, &wallGeom), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNBrepList_getMassProperties(doorGeom, &doorArea, &second, nullptr), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNBrepList_getMassProperties(wallGeom, &wallArea, &second, nullptr), HSA_SUCCESS);
+  EXPECT_NEAR(doorArea, 900.0 * 2100, 1e-3);
+  EXPECT_NEAR(wallArea, 5000.0 * 2800 - 900.0 * 2100, 1e-3);
+  hsaVNBrepList_free(&doorGeom);
+  hsaVNBrepList_free(&wallGeom);
+  int n = 0;
+  EXPECT_EQ(hsaVNSpace_findParentBoundaries(room, door, nullptr, &n), HSA_ERROR);  // asks for the room needed
+  ASSERT_EQ(n, 1);
+  vnspaceboundary* parents[1] = {};
+  ASSERT_EQ(hsaVNSpace_findParentBoundaries(room, door, parents, &n), HSA_SUCCESS);
+  EXPECT_EQ(parents[0], wall);
+  hsaVNSpaceList_free(&spaces);
+  hsaVNAdjacencyGraphList_free(&graph);
+  hsa::Session::Get().Reset();
+}
+
 }  // namespace

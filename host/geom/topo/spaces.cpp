@@ -1,5 +1,6 @@
 // Space footprints, shells, boundaries and mates, containment and members.
 #include <hsa/framework/frames.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/spaces.h>
 
 #include <algorithm>
@@ -76,6 +77,17 @@ bool IsSpace(const KCElementDescr* d) { return hsa::fw::Record(d, "space") != nu
 vnbreplist* BodyOf(const KCElementDescr* d) {
   vnbreplist* l = nullptr;
   if (hsaVNBrepList_constructFromElmdscr(&l, d) != 0) return nullptr;
+  return l;
+}
+
+// Boundaries also come from frames (doors, windows), so their boundaries can find the host wall's.
+vnbreplist* BoundingBodyOf(const KCElementDescr* d) {
+  if (vnbreplist* l = BodyOf(d)) return l;
+  vnframelist* frames = nullptr;
+  if (!hsa::fw::Record(d, "frame") || hsaVNFrameList_constructFromElmdscr(&frames, d) != 0) return nullptr;
+  vnbreplist* l = nullptr;
+  if (hsaVNFrame_getBrepList3(hsaVNFrameList_getFrame(frames, 0), 0, 1, 0, 1, &l, nullptr) != 0) l = nullptr;
+  hsaVNFrameList_free(&frames);
   return l;
 }
 
@@ -244,7 +256,7 @@ StatusInt hsaVNSpace_computeBoundaries(const vnspace* s, double sense, vnspacebo
   std::vector<Bounding> elements;
   for (const auto& e : model->elements) {
     if (e->deleted || !e->descr || e->id == spaceId || IsSpace(e->descr)) continue;
-    vnbreplist* body = BodyOf(e->descr);
+    vnbreplist* body = BoundingBodyOf(e->descr);
     if (!body) continue;  // no framework body: bounds nothing
     const DRange3d r = ListRange(*body);
     if (!r.IsEmpty() && r.low.x <= shellRange.high.x + sense && shellRange.low.x <= r.high.x + sense &&

@@ -1,7 +1,10 @@
 #pragma once
 // Plain helper functions shared by both IFC engines and the plug-in.
 
+#include <map>
+
 #include <hsa/geomtypes.h>
+#include <hsa/port/wstring.h>
 
 class PlxModelRef;
 struct KCElementDescr;
@@ -39,6 +42,13 @@ void vnhelper_GetRenderingColor(vnsymbology* symbology, PlxModelRef* model, DPoi
 // to their first component; zeros without one) set on every B-rep of the
 // list. The host's status.
 int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps);
+
+// The B-reps of the list sorted by rendering material into out, keyed by the
+// material names joined with "#" ("" for no material; ordinal order). A B-rep
+// whose faces share one material is copied whole; any other gives one sheet per
+// face under that face's material. New lists go into missing entries, others
+// are appended to; the lists are the caller's. The input is not changed.
+void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnbreplist*>& out);
 
 // Drops vertices that coincide with their next one within the tolerance, then
 // polygons with fewer than 3 vertices or (unless keepSmall) with an area below

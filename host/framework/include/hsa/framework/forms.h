@@ -106,6 +106,7 @@ HSA_HOST_API StatusInt hsaVNFormRecipeArc_getLeftAndRightCylinder(const vnformre
 HSA_HOST_API StatusInt hsaVNFormRecipeArc_setLineString(vnformrecipe* r, const DPoint3d* points, int n);
 
 // Features.
+// A copy; each feature keeps the recipe as it was (its host, moved with it) for its quantity monitor.
 HSA_HOST_API StatusInt hsaVNFormRecipe_getFeatureList(const vnformrecipe* r, vnfeaturelist** out);  // a copy
 HSA_HOST_API StatusInt hsaVNFormRecipe_setFeatureList(vnformrecipe* r, const vnfeaturelist* list);  // copies
 HSA_HOST_API StatusInt hsaVNFormRecipe_freeUnusedFeatures(vnformrecipe* r);  // drops suppressed features

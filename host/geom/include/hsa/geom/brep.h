@@ -14,6 +14,7 @@ struct vnbrep;      // type 1 solid, 2 sheet, 3 wire; implementation 2 (polygona
 struct vnpolylist;  // planar polygons with holes
 struct vnpoly;
 struct vnplane;
+struct vnwstringlist;  // wide-string list of the framework
 
 // B-rep lists: construction.
 HSA_HOST_API StatusInt hsaVNBrepList_constructRectangle(vnbreplist** out, double width, double height);
@@ -255,6 +256,16 @@ HSA_HOST_API StatusInt hsaVNBrepFaceList_constructSheetBreps(const vnbrepfacelis
 HSA_HOST_API StatusInt hsaVNBrepFace_constructSheetBreps(const vnbrepface* face, vnbreplist** out);
 HSA_HOST_API int hsaVNBrepFace_getNumber(const vnbrepface* face);
 // Loops are 0 (outer) ... count - 1 (holes); HSA_ERROR when the face has none.
+// Rendering materials. A face's names: its material's name, or none for a face without one.
+// The list is new and the caller's (hsaVNWStringList_free).
+HSA_HOST_API StatusInt hsaVNBrepFace_getRenderingMaterialName(const vnbrepface* face, vnwstringlist** names);
+// True when every face has the same material (none counts as one; a list without faces has no
+// material); its names then in *names. False otherwise and for a null list (*names null).
+HSA_HOST_API bool hsaVNBrepFaceList_hasUniformRenderingMaterial(const vnbrepfacelist* list, vnwstringlist** names);
+// Assigns the material (null or empty: none) to face 1... of the B-rep, or to every face for 0.
+// Faces keep it through copies, transforms, sheets of faces and booleans (the face a result face
+// lies in gives its material).
+HSA_HOST_API StatusInt hsaVNBrep_setRenderingMaterialName(vnbrep* b, int face, const wchar_t* name);
 HSA_HOST_API StatusInt hsaVNBrepFace_getLoops(const vnbrepface* face, int* count);
 HSA_HOST_API int hsaVNBrepFace_getLoopType(const vnbrepface* face, int loop);  // HSA_VN_LOOP_*; 0 no such loop
 // The loop's fins in loop order (owned by the face list).

@@ -6,10 +6,11 @@
 
 // Roof planes: one plane per sloped outline edge, through the edge at the eave height (the z of
 // the eaves; the outline's without one) rising inwards at the edge's slope; an edge of slope 0 is
-// a gable and carries no plane, a roof without slopes is flat at the eave height. Each plane keeps
-// the part of the outline where it is the lowest (a plane equal to an earlier edge's adds
-// nothing). One planar sheet per plane with area, in edge order, normals up. HSA_ERROR for an
-// outline that is not convex (its valleys are not modelled).
+// a gable and carries no plane, a roof without slopes is flat at the eave height. A plane acts on
+// the inner side of its edge, bounded at a reflex corner by the valley where it meets the other
+// edge's plane; each keeps the part of the outline where it is the lowest (a plane equal to an
+// earlier edge's adds nothing). One planar sheet per plane with area, in edge order, normals up.
+// HSA_ERROR when the planes do not tile the outline or one would dip below the eaves.
 HSA_HOST_API StatusInt hsaVNRoof_getFaceBrepList(const vnroof* r, vnbreplist** out);
 // The roof body: under each plane's sheet nothing, above it the thickness measured square to
 // the plane; one solid per plane (their plan regions do not overlap). HSA_ERROR without thickness.

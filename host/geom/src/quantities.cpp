@@ -1,0 +1,352 @@
+// Quantity records measured on the computed bodies of form recipes.
+#include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/quantities.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "framework/src/fw.h"
+
+namespace {
+
+struct BodyMeasure {
+  double volume = 0, left = 0, right = 0, top = 0, base = 0;
+};
+
+double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+DVec3d Column(const Transform& t, int c) { return DVec3d{t.form3d[0][c], t.form3d[1][c], t.form3d[2][c]}; }
+
+struct Frame {
+  DPoint3d origin;
+  DVec3d y, z;
+  bool sides = false;    // linear recipes: left and right planes known
+  double right = 0, left = 0;  // offsets of the side planes along y
+};
+
+// Volume, the areas of the faces lying in the side planes (left facing +y, right facing -y; the
+// back of a niche is no side face) and of the faces facing z at the extreme heights (top, base).
+// `cosTol` is how far a face's normal may turn from the axis.
+StatusInt Measure(const vnbreplist* body, const Frame& fr, double cosTol, BodyMeasure& m) {
+  const DVec3d &y = fr.y, &z = fr.z;
+  const bool sides = fr.sides;
+  double area = 0;
+  if (hsaVNBrepList_getMassProperties(body, &m.volume, &area, nullptr) != HSA_SUCCESS) return HSA_ERROR;
+  vnpolylist* polys = nullptr;
+  if (hsaVNBrepList_getPolyList(body, &polys, 0) != HSA_SUCCESS) return HSA_ERROR;
+  std::unique_ptr<vnpolylist, void (*)(vnpolylist*)> own(polys, [](vnpolylist* p) { hsaVNPolyList_free(&p); });
+  struct Face {
+    double area, ny, nz, h, across;
+  };
+  std::vector<Face> faces;
+  double low = HUGE_VAL, high = -HUGE_VAL;
+  const int n = hsaVNPolyList_getCount(polys);
+  for (int i = 0; i < n; ++i) {
+    vnpoly* p = hsaVNPolyList_getPoly(polys, i);
+    DVec3d normal;
+    DPoint3d first;
+    if (hsaVNPoly_getNormal(p, &normal) != HSA_SUCCESS || hsaVNPoly_getPoints(p, &first, 1) < 1) continue;
+    const DVec3d rel{first.x - fr.origin.x, first.y - fr.origin.y, first.z - fr.origin.z};
+    faces.push_back({hsaVNPoly_getArea(p), Dot(normal, y), Dot(normal, z), Dot(rel, z), Dot(rel, y)});
+  }
+  DRange3d range;
+  if (hsaVNBrepList_getRange(body, &range) != HSA_SUCCESS) return HSA_ERROR;
+  // Top and base heights from the faces: a range box overshoots when z is not a world axis.
+  for (const Face& f : faces) {
+    if (f.nz > 1 - cosTol) high = std::max(high, f.h);
+    if (f.nz < -(1 - cosTol)) low = std::min(low, f.h);
+  }
+  const double span = std::max({range.high.x - range.low.x, range.high.y - range.low.y, range.high.z - range.low.z});
+  const double tol = std::max(1e-9, span * 1e-6);
+  for (const Face& f : faces) {
+    if (sides && f.ny > 1 - cosTol && std::fabs(f.across - fr.left) <= tol) m.left += f.area;
+    if (sides && f.ny < -(1 - cosTol) && std::fabs(f.across - fr.right) <= tol) m.right += f.area;
+    if (f.nz > 1 - cosTol && std::fabs(f.h - high) <= tol) m.top += f.area;
+    if (f.nz < -(1 - cosTol) && std::fabs(f.h - low) <= tol) m.base += f.area;
+  }
+  return HSA_SUCCESS;
+}
+
+StatusInt MeasureRecipe(const vnformrecipe* r, int features, const Frame& fr, double cosTol, BodyMeasure& m) {
+  vnbreplist* body = nullptr;
+  if (hsaVNFormRecipe_getBrepList(r, &body, features, 1, 1) != HSA_SUCCESS) return HSA_ERROR;
+  const StatusInt s = Measure(body, fr, cosTol, m);
+  hsaVNBrepList_free(&body);
+  return s;
+}
+
+double Distance(const DPoint3d& a, const DPoint3d& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+double PolylineLength(const hsa::fw::ojson& points) {
+  double len = 0;
+  if (!points.is_array()) return 0;
+  for (size_t i = 1; i < points.size(); ++i) {
+    const auto &a = points[i - 1], &b = points[i];
+    if (!a.is_array() || !b.is_array() || a.size() < 3 || b.size() < 3) return 0;
+    DPoint3d p{a[0].get<double>(), a[1].get<double>(), a[2].get<double>()};
+    DPoint3d q{b[0].get<double>(), b[1].get<double>(), b[2].get<double>()};
+    len += Distance(p, q);
+  }
+  return len;
+}
+
+double PathLength(const vnformrecipe* r) {
+  DPoint3d s, e;
+  double radius = 0, sweep = 0;
+  if (hsaVNFormRecipeLinear_getBaseLine(r, &s, &e) == HSA_SUCCESS) return Distance(s, e);
+  if (hsaVNFormRecipe_isArcRecipe(r, nullptr, &radius, &sweep)) return std::fabs(radius * sweep);
+  try {
+    const auto& base = r->j.at("base");
+    if (base.contains("points")) return PolylineLength(base.at("points"));
+    if (base.contains("path")) return PolylineLength(base.at("path"));
+  } catch (...) {
+  }
+  return 0;
+}
+
+// Length as the quantities read it: along the sweep for extrusions, perimeter for slabs, the path
+// otherwise.
+double Length(const vnformrecipe* r, double path) {
+  double h = 0;
+  if (hsaVNFormRecipe_isExtrusionRecipe(r) && hsaVNFormRecipe_getHeight(r, &h) == HSA_SUCCESS) return std::fabs(h);
+  if (hsaVNFormRecipe_getType(r) == 42) {
+    vnbreplist* base = nullptr;
+    double perimeter = 0, area = 0;
+    if (hsaVNFormRecipe_generateBaseBrep(r, &base) == HSA_SUCCESS &&
+        hsaVNBrepList_sheetGetMassProperties(base, &perimeter, &area, nullptr) == HSA_SUCCESS) {
+      hsaVNBrepList_free(&base);
+      return perimeter;
+    }
+    hsaVNBrepList_free(&base);
+  }
+  return path;
+}
+
+bool IsOpening(const vnfeature* f) {
+  return !hsaVNFeature_getSuppressed(f) && !hsaVNFeature_isClipPlane(f) && hsaVNFeature_getMode(f) != 1 &&
+         hsaVNFeature_getMode(f) != -100016;
+}
+
+void Fill(vntallyrainfo& info, const BodyMeasure& m) {
+  info.volume = m.volume;
+  info.leftArea = m.left;
+  info.rightArea = m.right;
+  info.topArea = m.top;
+  info.baseArea = m.base;
+}
+
+// The recipe's local frame and, for linear recipes, its side planes.
+StatusInt FrameOf(const vnformrecipe* r, Frame& fr, double& width) {
+  Transform local = Transform::Identity();
+  fr.sides = hsaVNFormRecipe_isLinearRecipe(r) && hsaVNFormRecipe_getLocalCoords(r, &local) == HSA_SUCCESS;
+  if (!fr.sides) hsaVNFormRecipe_getLocalCoords(r, &local);
+  fr.origin = DPoint3d{local.form3d[0][3], local.form3d[1][3], local.form3d[2][3]};
+  fr.y = Column(local, 1);
+  fr.z = Column(local, 2);
+  if (std::fabs(Dot(fr.z, fr.z) - 1) > 1e-9 || std::fabs(Dot(fr.y, fr.y) - 1) > 1e-9) return HSA_ERROR;
+  width = 0;
+  if (hsaVNFormRecipe_getThickness(r, &width) != HSA_SUCCESS) width = 0;
+  if (fr.sides) {
+    // The side planes as the body is built: offset type 1 -t, 2 -t/2, else 0, plus the base offset.
+    double type = 3, base = 0;
+    try {
+      type = r->j.value("offsetType", 3.0);
+      base = r->j.value("baseOffset", 0.0);
+    } catch (...) {
+      return HSA_ERROR;
+    }
+    fr.right = (type == 1 ? -width : type == 2 ? -width / 2 : 0) + base;
+    fr.left = fr.right + width;
+  }
+  return HSA_SUCCESS;
+}
+
+// The body of the recipe with that one feature (whatever its own features are).
+StatusInt MeasureWithOnly(const vnformrecipe* r, const vnfeature* f, const Frame& fr, double cosTol, BodyMeasure& s) {
+  vnformrecipe* single = nullptr;
+  vnfeature* copy = nullptr;
+  vnfeaturelist* one = hsaVNFeatureList_construct();
+  StatusInt st = hsaVNFormRecipe_duplicateId(&single, r);
+  if (st == HSA_SUCCESS) st = hsaVNFeature_duplicate(&copy, f);
+  if (st == HSA_SUCCESS) st = hsaVNFeatureList_append(one, copy);
+  if (st == HSA_SUCCESS) st = hsaVNFormRecipe_setFeatureList(single, one);
+  if (st == HSA_SUCCESS) st = MeasureRecipe(single, 1, fr, cosTol, s);
+  hsaVNFeatureList_free(&one);
+  hsaVNFormRecipe_free(&single);
+  return st;
+}
+
+StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol) {
+  if (!r) return HSA_ERROR;
+  Frame fr;
+  double width = 0;
+  if (FrameOf(r, fr, width) != HSA_SUCCESS) return HSA_ERROR;
+
+  BodyMeasure g, n;
+  if (MeasureRecipe(r, 0, fr, cosTol, g) != HSA_SUCCESS) return HSA_ERROR;
+  if (MeasureRecipe(r, 1, fr, cosTol, n) != HSA_SUCCESS) return HSA_ERROR;
+
+  // Each opening on its own: the gross body less the body with only that feature.
+  std::vector<vntallyraopening> openings;
+  vnfeaturelist* features = nullptr;
+  if (hsaVNFormRecipe_getFeatureList(r, &features) == HSA_SUCCESS && features) {
+    for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) {
+      if (!IsOpening(f)) continue;
+      BodyMeasure s;
+      if (MeasureWithOnly(r, f, fr, cosTol, s) != HSA_SUCCESS) {
+        hsaVNFeatureList_free(&features);
+        return HSA_ERROR;
+      }
+      // A feature that misses the body removes nothing and is no opening.
+      if (g.volume - s.volume > 0) openings.push_back({g.volume - s.volume, g.left - s.left, g.right - s.right});
+    }
+  }
+  hsaVNFeatureList_free(&features);
+
+  const double path = PathLength(r);
+  for (vntallyrainfo* info : {gross, net}) {
+    if (!info) continue;
+    Fill(*info, info == gross ? g : n);
+    info->pathLength = path;
+    info->length = Length(r, path);
+    info->width = std::fabs(width);
+    info->openings = openings;
+  }
+  return HSA_SUCCESS;
+}
+
+constexpr double kCosTol = 1e-4;
+
+}  // namespace
+
+StatusInt hsaVNTallyraInfo_construct(vntallyrainfo** out) {
+  if (!out) return HSA_ERROR;
+  *out = new vntallyrainfo();
+  return HSA_SUCCESS;
+}
+
+void hsaVNTallyraInfo_free(vntallyrainfo** info) {
+  if (!info) return;
+  delete *info;
+  *info = nullptr;
+}
+
+StatusInt hsaVNFormRecipe_getTallyra(const vnformrecipe* r, vntallyrainfo** out) {
+  if (!out) return HSA_ERROR;
+  *out = nullptr;
+  auto info = std::make_unique<vntallyrainfo>();
+  if (Compute(r, nullptr, info.get(), kCosTol) != HSA_SUCCESS) return HSA_ERROR;
+  *out = info.release();
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipe_getTallyraGrossAndNet(const vnformrecipe* r, vntallyrainfo** gross, vntallyrainfo** net) {
+  if (!gross || !net) return HSA_ERROR;
+  *gross = *net = nullptr;
+  auto g = std::make_unique<vntallyrainfo>(), n = std::make_unique<vntallyrainfo>();
+  if (Compute(r, g.get(), n.get(), kCosTol) != HSA_SUCCESS) return HSA_ERROR;
+  *gross = g.release();
+  *net = n.release();
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNElmdscr_getTallyra(const KCElementDescr* el, vntallyrainfo* info, double tolerance) {
+  if (!el || !info || !(tolerance >= 0) || tolerance >= 1) return HSA_ERROR;
+  *info = vntallyrainfo{};
+  vnformrecipelist* recipes = nullptr;
+  if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, el) == HSA_SUCCESS && recipes) {
+    StatusInt st = HSA_SUCCESS;
+    const int count = hsaVNFormRecipeList_getCount(recipes);
+    for (int i = 0; i < count && st == HSA_SUCCESS; ++i) {
+      vntallyrainfo one;
+      st = Compute(hsaVNFormRecipeList_getFormRecipe(recipes, i), nullptr, &one, tolerance);
+      if (st != HSA_SUCCESS) break;
+      info->volume += one.volume;
+      info->leftArea += one.leftArea;
+      info->rightArea += one.rightArea;
+      info->topArea += one.topArea;
+      info->baseArea += one.baseArea;
+      info->width += one.width;
+      info->length = std::max(info->length, one.length);
+      info->pathLength = std::max(info->pathLength, one.pathLength);
+      info->openings.insert(info->openings.end(), one.openings.begin(), one.openings.end());
+    }
+    hsaVNFormRecipeList_free(&recipes);
+    if (st != HSA_SUCCESS) *info = vntallyrainfo{};
+    return st;
+  }
+  vnbreplist* body = nullptr;
+  if (hsaVNBrepList_constructFromElmdscr2(&body, el) != HSA_SUCCESS) return HSA_ERROR;
+  double first = 0, second = 0;
+  const int type = hsaVNBrepList_getType(body);
+  StatusInt st = hsaVNBrepList_getMassProperties(body, &first, &second, nullptr);
+  hsaVNBrepList_free(&body);
+  if (st != HSA_SUCCESS) return HSA_ERROR;
+  if (type == 1) info->volume = first;
+  else if (type == 2) info->topArea = info->baseArea = first;
+  else if (type == 3) info->length = first;
+  else return HSA_ERROR;  // mixed bodies have no single measure
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFeature_getTallyra(const vnfeature* f, vntallyramonitorlist** out) {
+  if (!out) return HSA_ERROR;
+  *out = nullptr;
+  if (!f || !f->host) return HSA_ERROR;
+  const vnformrecipe* r = f->host.get();
+  Frame fr;
+  double width = 0;
+  BodyMeasure g, s;
+  if (FrameOf(r, fr, width) != HSA_SUCCESS || MeasureRecipe(r, 0, fr, kCosTol, g) != HSA_SUCCESS ||
+      MeasureWithOnly(r, f, fr, kCosTol, s) != HSA_SUCCESS)
+    return HSA_ERROR;
+  auto l = std::make_unique<vntallyramonitorlist>();
+  vntallyramonitor m;
+  m.volume[0] = g.volume, m.volume[1] = s.volume;
+  m.top[0] = g.top, m.top[1] = s.top;
+  m.base[0] = g.base, m.base[1] = s.base;
+  m.left[0] = g.left, m.left[1] = s.left;
+  m.right[0] = g.right, m.right[1] = s.right;
+  l->items.push_back(m);
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
+vntallyramonitor* hsaVNTallyraMonitorList_getTallyraMonitor(vntallyramonitorlist* list, int index) {
+  if (!list || index < 0 || static_cast<size_t>(index) >= list->items.size()) return nullptr;
+  return &list->items[static_cast<size_t>(index)];
+}
+
+void hsaVNTallyraMonitorList_free(vntallyramonitorlist** list) {
+  if (!list) return;
+  delete *list;
+  *list = nullptr;
+}
+
+namespace {
+StatusInt Pair(const vntallyramonitor* m, const double* values, double* first, double* second) {
+  if (!m || !first || !second) return HSA_ERROR;
+  *first = values[0];
+  *second = values[1];
+  return HSA_SUCCESS;
+}
+}  // namespace
+
+StatusInt hsaVNTallyraMonitor_getAreaTop(const vntallyramonitor* m, double* first, double* second) {
+  return Pair(m, m ? m->top : nullptr, first, second);
+}
+StatusInt hsaVNTallyraMonitor_getAreaBase(const vntallyramonitor* m, double* first, double* second) {
+  return Pair(m, m ? m->base : nullptr, first, second);
+}
+StatusInt hsaVNTallyraMonitor_getAreaLeft(const vntallyramonitor* m, double* first, double* second) {
+  return Pair(m, m ? m->left : nullptr, first, second);
+}
+StatusInt hsaVNTallyraMonitor_getAreaRight(const vntallyramonitor* m, double* first, double* second) {
+  return Pair(m, m ? m->right : nullptr, first, second);
+}
+StatusInt hsaVNTallyraMonitor_getVolume(const vntallyramonitor* m, double* first, double* second) {
+  return Pair(m, m ? m->volume : nullptr, first, second);
+}
