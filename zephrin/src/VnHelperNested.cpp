@@ -121,8 +121,8 @@ int vnhelper_hsaVNBrepList_constructFromElmdscrNested(vnbreplist** out, KCElemen
         case kTextNode:
             break;
         case kExtended:
-            // The host cannot drop extended elements into bodies: reported, not guessed.
-            status = HSA_ERROR;
+            if (const int s = hsaVNBrepList_constructFromElmdscrDropped(&breps, e))
+                status = s;
             break;
         default:
             roofTest = true;

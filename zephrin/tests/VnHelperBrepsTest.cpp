@@ -262,7 +262,7 @@ TEST_F(VnHelperNested, ChainsGiveTheBodiesOfTheirGraphicElementsAndCellComponent
         {"everything", {10, 11, 12, 13, 14, 15, 16}, 0, 2 * wall + stair, construction, 12},
         {"an element without a body", {17}, 32768, 0, nullptr, 0},
         {"a failure stays while later bodies come", {17, 10}, 32768, wall, nullptr, 0},
-        {"extended element", {18}, 32768, 0, nullptr, 0},
+        {"extended element dropped into its parts", {18}, 0, 1, nullptr, 0},
         {"body far outside its element's range", {19, 20}, 0, wall, displaced, 11},
         {"each roof its own planes", {22, 10, 21}, 0, 1 + wall + 4, nullptr, 0},
     };
