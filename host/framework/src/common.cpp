@@ -35,6 +35,13 @@ bool IdsFromJson(const ojson& j, vnidlist& out) {
   return true;
 }
 
+bool RecordIds(const ojson& record, const Origin& origin, vnidlist& out) {
+  if (record.contains("ids")) return IdsFromJson(record["ids"], out) && !out.ids.empty();
+  if (!origin.elementId) return false;
+  out.ids.push_back(vnid{origin.elementId, false, {}});
+  return true;
+}
+
 ojson IdsToJson(const vnidlist& ids) {
   ojson a = ojson::array();
   for (const auto& id : ids.ids) {

@@ -349,13 +349,7 @@ PlxModelRef* hsaVNFormRecipe_getModelRef(const vnformrecipe* r) { return r ? r->
 StatusInt hsaVNFormRecipe_getIdList(const vnformrecipe* r, vnidlist** out) {
   if (!r || !out) return HSA_ERROR;
   auto l = std::make_unique<vnidlist>();
-  if (r->j.contains("ids")) {
-    if (!IdsFromJson(r->j["ids"], *l) || l->ids.empty()) return HSA_ERROR;
-  } else if (r->origin.elementId) {
-    l->ids.push_back(vnid{r->origin.elementId, false, {}});
-  } else {
-    return HSA_ERROR;
-  }
+  if (!RecordIds(r->j, r->origin, *l)) return HSA_ERROR;
   *out = l.release();
   return HSA_SUCCESS;
 }

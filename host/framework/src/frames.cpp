@@ -167,13 +167,7 @@ uint64_t hsaVNFrame_getHostId(const vnframe* f) {
 StatusInt hsaVNFrame_getIdList(const vnframe* f, vnidlist** out) {
   if (!f || !out) return HSA_ERROR;
   auto l = std::make_unique<vnidlist>();
-  if (f->j.contains("ids")) {
-    if (!IdsFromJson(f->j["ids"], *l) || l->ids.empty()) return HSA_ERROR;
-  } else if (f->origin.elementId) {
-    l->ids.push_back(vnid{f->origin.elementId, false, {}});
-  } else {
-    return HSA_ERROR;
-  }
+  if (!RecordIds(f->j, f->origin, *l)) return HSA_ERROR;
   *out = l.release();
   return HSA_SUCCESS;
 }

@@ -43,6 +43,8 @@ Origin OriginOf(const KCElementDescr* d);
 // Ids <-> JSON ({value, guid "8-4-4-4-12"}).
 bool IdsFromJson(const ojson& j, vnidlist& out);
 ojson IdsToJson(const vnidlist& ids);
+// A record's own `ids`, else the id of the element it was read from; false without any.
+bool RecordIds(const ojson& record, const Origin& origin, vnidlist& out);
 // The element's `ids`, else its id alone, behind the attachment ids of its model (default: the
 // descriptor's); false without any.
 bool ElementIds(const KCElementDescr* d, vnidlist& out, PlxModelRef* model = nullptr);
