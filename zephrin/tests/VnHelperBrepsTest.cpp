@@ -10,6 +10,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/testhost.h>
 
+#include "DesignFixture.h"
 #include "TestSupport.h"
 
 namespace {
@@ -32,31 +33,9 @@ struct Symbology {
     uint32_t level;
 };
 
-class VnHelperBreps : public ::testing::Test {
+class VnHelperBreps : public ztest::DesignFixture {
 protected:
-    void SetUp() override
-    {
-        hsa::Session::Get().Reset();
-        std::string error;
-        ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "breps.plx", &error)) << error;
-    }
-    void TearDown() override
-    {
-        for (KCElementDescr*& d : m_read)
-            hsaElmdscr_freeAll(&d);
-        hsa::Session::Get().Reset();
-    }
-    KCElementDescr* Element(uint64_t id)
-    {
-        HsaAssociation a{id, 0};
-        KCElementDescr* d = nullptr;
-        EXPECT_EQ(hsaAssoc_getElementDescr(&d, &a, hsaModelRef_getActive()), HSA_SUCCESS) << id;
-        m_read.push_back(d);
-        return d;
-    }
-
-private:
-    std::vector<KCElementDescr*> m_read;
+    VnHelperBreps() : DesignFixture(kDesign, "breps.plx") {}
 };
 
 TEST_F(VnHelperBreps, SymbologyComesFromTheFirstLeafBelowCells)

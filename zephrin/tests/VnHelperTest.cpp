@@ -11,6 +11,7 @@
 #include <hsa/testhost.h>
 
 #include "../src/GeoAngle.h"
+#include "DesignFixture.h"
 #include "TestSupport.h"
 
 namespace {
@@ -131,31 +132,9 @@ const char* kDesign = R"({"format": "hsa-design/1", "nextElementId": 100,
       {"id": 8, "type": 3, "level": 9, "vertices": [[0, 0, 0], [1, 0, 0]]}
     ]}]})";
 
-class VnHelperModel : public ::testing::Test {
+class VnHelperModel : public ztest::DesignFixture {
 protected:
-    void SetUp() override
-    {
-        hsa::Session::Get().Reset();
-        std::string error;
-        ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "helpers.plx", &error)) << error;
-    }
-    void TearDown() override
-    {
-        for (KCElementDescr*& d : m_read)
-            hsaElmdscr_freeAll(&d);
-        hsa::Session::Get().Reset();
-    }
-    KCElementDescr* Element(uint64_t id)
-    {
-        HsaAssociation a{id, 0};
-        KCElementDescr* d = nullptr;
-        EXPECT_EQ(hsaAssoc_getElementDescr(&d, &a, hsaModelRef_getActive()), HSA_SUCCESS) << id;
-        m_read.push_back(d);
-        return d;
-    }
-
-private:
-    std::vector<KCElementDescr*> m_read;
+    VnHelperModel() : DesignFixture(kDesign, "helpers.plx") {}
 };
 
 TEST_F(VnHelperModel, ColourFractionsAreCutAfterTwelveDecimals)
