@@ -7,6 +7,8 @@
 #include <hsa/geom/quantities.h>
 #include <hsa/testhost.h>
 
+#include "form_fixture.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -17,19 +19,7 @@
 
 namespace {
 
-std::string Design(const std::vector<std::string>& recipes) {
-  std::string els;
-  for (size_t i = 0; i < recipes.size(); ++i) {
-    if (i) els += ",";
-    els += R"({"id": )" + std::to_string(100 + i) + R"(, "pos": )" + std::to_string(i + 1) +
-           R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"}, "form": {"recipes": [)" +
-           recipes[i] + "]}}";
-  }
-  return R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M", "type": 0, "is3d": true,
-    "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1, "name": "L"}],
-    "elements": [)" +
-         els + "]}]}";
-}
+using geomtest::Design;
 
 struct Info {
   double volume, length, path, left, right, top, base, width;
@@ -39,25 +29,9 @@ struct Opening {
   double volume, area1, area2;
 };
 
-class Quantities : public ::testing::Test {
+class Quantities : public geomtest::FormFixture {
  protected:
-  void SetUp() override { hsa::Session::Get().Reset(); }
-  void TearDown() override {
-    for (auto* d : read_) hsaElmdscr_freeAll(&d);
-    hsa::Session::Get().Reset();
-  }
-  void Load(const std::vector<std::string>& recipes) {
-    std::string error;
-    auto path = (std::filesystem::temp_directory_path() / "hsageom-quantities.plx").string();
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(Design(recipes), path, &error)) << error;
-  }
-  KCElementDescr* Element(uint32_t pos) {
-    KCElementDescr* d = nullptr;
-    if (hsaElmdscr_read(&d, pos, hsaModelRef_getActive()) != HSA_SUCCESS) return nullptr;
-    read_.push_back(d);
-    return d;
-  }
-  std::vector<KCElementDescr*> read_;
+  Quantities() : FormFixture("hsageom-quantities.plx") {}
 };
 
 void ExpectInfo(const Info& want, const vntallyrainfo& got, const std::string& what) {
