@@ -8,23 +8,16 @@
 #include <set>
 
 #include "core/state.h"
+#include "design/recordcheck.h"
 #include "design/schema.h"
 
 namespace {
 using hsa::core::JsonPath;
 using hsa::core::ojson;
+using Bad = hsa::core::RecordError;
+using hsa::core::Sub;
 
 constexpr double kEarthRadius = 6378137.0;  // metres
-
-struct Bad {
-  JsonPath where;
-  std::string message;
-};
-
-double Finite(const ojson& j, JsonPath p) {
-  if (!j.is_number() || !std::isfinite(j.get<double>())) throw Bad{std::move(p), "must be a number"};
-  return j.get<double>();
-}
 
 void CheckGcs(const ojson& g) {
   static const std::set<std::string> keys = {"name",      "description", "datum",       "verticalDatum",
@@ -45,7 +38,7 @@ void CheckGcs(const ojson& g) {
         throw Bad{{k, std::string("standardNumber")}, "must be a standard unit number"};
     } else if (k == "transformer") {
       if (!v.is_array() || v.size() != 12) throw Bad{{k}, "must be 12 numbers"};
-      for (size_t i = 0; i < 12; ++i) Finite(v[i], {k, i});
+      for (size_t i = 0; i < 12; ++i) hsa::core::CheckNumber(v[i], {k, i});
     } else if (k == "origin") {
       if (!v.is_object()) throw Bad{{k}, "must be an object"};
       for (auto o = v.begin(); o != v.end(); ++o)
@@ -53,11 +46,11 @@ void CheckGcs(const ojson& g) {
           throw Bad{{k, o.key()}, "unknown key"};
       for (const char* need : {"latitude", "longitude"})
         if (!v.contains(need)) throw Bad{{k}, std::string("needs ") + need};
-      if (std::fabs(Finite(v["latitude"], {k, std::string("latitude")})) > 90)
+      if (std::fabs(hsa::core::CheckNumber(v["latitude"], {k, std::string("latitude")})) > 90)
         throw Bad{{k, std::string("latitude")}, "must be between -90 and 90"};
-      if (std::fabs(Finite(v["longitude"], {k, std::string("longitude")})) > 180)
+      if (std::fabs(hsa::core::CheckNumber(v["longitude"], {k, std::string("longitude")})) > 180)
         throw Bad{{k, std::string("longitude")}, "must be between -180 and 180"};
-      if (v.contains("elevation")) Finite(v["elevation"], {k, std::string("elevation")});
+      if (v.contains("elevation")) hsa::core::CheckNumber(v["elevation"], {k, std::string("elevation")});
     } else if (!v.is_string()) {
       throw Bad{{k}, "must be a text"};
     }
@@ -66,14 +59,7 @@ void CheckGcs(const ojson& g) {
 
 const bool kRegistered = [] {
   hsa::core::RegisterRecordChecker("gcs", [](const ojson& record, JsonPath& where, std::string& message) {
-    try {
-      CheckGcs(record);
-      return true;
-    } catch (const Bad& b) {
-      where = b.where;
-      message = b.message;
-      return false;
-    }
+    return hsa::core::RunRecordCheck([&] { CheckGcs(record); }, where, message);
   });
   return true;
 }();

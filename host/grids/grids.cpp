@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "design/recordcheck.h"
 #include "design/schema.h"
 
 IGridAxis::~IGridAxis() = default;
@@ -21,16 +22,8 @@ IGridSystemList::~IGridSystemList() = default;
 namespace {
 using hsa::core::JsonPath;
 using hsa::core::ojson;
-
-struct Bad {
-  JsonPath where;
-  std::string message;
-};
-
-JsonPath Sub(JsonPath p, hsa::core::JsonPathStep s) {
-  p.push_back(std::move(s));
-  return p;
-}
+using Bad = hsa::core::RecordError;
+using hsa::core::Sub;
 
 void CheckTexts(const ojson& v, const JsonPath& p, size_t most) {
   if (!v.is_array() || v.size() > most) throw Bad{p, "must be at most " + std::to_string(most) + " texts"};
@@ -93,14 +86,7 @@ void CheckGrids(const ojson& grids) {
 }
 
 bool Check(const ojson& grids, JsonPath& where, std::string& message) {
-  try {
-    CheckGrids(grids);
-    return true;
-  } catch (const Bad& b) {
-    where = b.where;
-    message = b.message;
-    return false;
-  }
+  return hsa::core::RunRecordCheck([&] { CheckGrids(grids); }, where, message);
 }
 
 // Offered to the loader for the model key; gridSystem_Create checks again, as the loader may keep

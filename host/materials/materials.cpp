@@ -5,21 +5,16 @@
 #include <set>
 
 #include "core/state.h"
+#include "design/recordcheck.h"
 #include "design/schema.h"
 
 namespace {
 using hsa::core::JsonPath;
 using hsa::core::ojson;
+using Bad = hsa::core::RecordError;
+using hsa::core::Sub;
 
-struct Bad {
-  JsonPath where;
-  std::string message;
-};
-
-double Number(const ojson& j, const JsonPath& p) {
-  if (!j.is_number() || !std::isfinite(j.get<double>())) throw Bad{p, "must be a number"};
-  return j.get<double>();
-}
+double Number(const ojson& j, const JsonPath& p) { return hsa::core::CheckNumber(j, p); }
 
 void Text(const ojson& j, const JsonPath& p) {
   if (!j.is_string()) throw Bad{p, "must be a text"};
@@ -79,14 +74,11 @@ void CheckMaterial(const ojson& m, JsonPath p) {
 
 const bool kRegistered = [] {
   hsa::core::RegisterRecordChecker("materials", [](const ojson& record, JsonPath& where, std::string& message) {
-    try {
-      for (size_t i = 0; i < record.size(); ++i) CheckMaterial(record[i], {i});
-      return true;
-    } catch (const Bad& b) {
-      where = b.where;
-      message = b.message;
-      return false;
-    }
+    return hsa::core::RunRecordCheck(
+        [&] {
+          for (size_t i = 0; i < record.size(); ++i) CheckMaterial(record[i], {i});
+        },
+        where, message);
   });
   return true;
 }();

@@ -6,27 +6,14 @@
 #include <set>
 
 #include "core/elements.h"
+#include "design/recordcheck.h"
 #include "design/schema.h"
 
 namespace {
 using hsa::core::JsonPath;
 using hsa::core::ojson;
-
-struct Bad {
-  JsonPath where;
-  std::string message;
-};
-
-JsonPath Sub(JsonPath p, hsa::core::JsonPathStep s) {
-  p.push_back(std::move(s));
-  return p;
-}
-
-void Numbers(const ojson& v, const JsonPath& p, size_t n, const char* shape) {
-  if (!v.is_array() || v.size() != n) throw Bad{p, std::string("must be ") + shape};
-  for (size_t i = 0; i < n; ++i)
-    if (!v[i].is_number() || !std::isfinite(v[i].get<double>())) throw Bad{Sub(p, i), "must be a number"};
-}
+using Bad = hsa::core::RecordError;
+using hsa::core::Sub;
 
 bool IsCount(const ojson& v, long long lo, long long hi) {
   return v.is_number_integer() && v.get<long long>() >= lo && v.get<long long>() <= hi;
@@ -50,8 +37,8 @@ void CheckMechanical(const ojson& m) {
       if (it.key() != "origin" && it.key() != "rotation" && it.key() != "connectedTo")
         throw Bad{Sub(p, it.key()), "unknown key"};
     if (!e.contains("origin")) throw Bad{p, "needs origin"};
-    Numbers(e["origin"], Sub(p, "origin"), 3, "[x, y, z]");
-    if (e.contains("rotation")) Numbers(e["rotation"], Sub(p, "rotation"), 9, "9 numbers");
+    hsa::core::CheckNumbers(e["origin"], Sub(p, "origin"), 3, "[x, y, z]");
+    if (e.contains("rotation")) hsa::core::CheckNumbers(e["rotation"], Sub(p, "rotation"), 9, "9 numbers");
     if (e.contains("connectedTo") && !e["connectedTo"].is_null()) {
       const ojson& c = e["connectedTo"];
       const JsonPath cp = Sub(p, "connectedTo");
@@ -68,14 +55,7 @@ void CheckMechanical(const ojson& m) {
 
 const bool kRegistered = [] {
   hsa::core::RegisterElementKeyChecker("mechanical", [](const ojson& value, JsonPath& where, std::string& message) {
-    try {
-      CheckMechanical(value);
-      return true;
-    } catch (const Bad& b) {
-      where = b.where;
-      message = b.message;
-      return false;
-    }
+    return hsa::core::RunRecordCheck([&] { CheckMechanical(value); }, where, message);
   });
   // Moving an element moves its ends.
   hsa::core::RegisterPayloadTransformer([](KCElementDescr* d, const Transform& t) {

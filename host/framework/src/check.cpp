@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <set>
 
+#include "design/recordcheck.h"
 #include "design/schema.h"
 #include "fw.h"
 
@@ -11,10 +12,7 @@ namespace {
 using hsa::core::JsonPath;
 using hsa::core::ojson;
 
-struct Bad {
-  JsonPath where;
-  std::string message;
-};
+using Bad = hsa::core::RecordError;
 
 class Checker {
  public:
@@ -563,15 +561,8 @@ class Checker {
 
 template <void (Checker::*M)(const ojson&)>
 bool Run(const ojson& record, JsonPath& where, std::string& message) {
-  try {
-    Checker c;
-    (c.*M)(record);
-    return true;
-  } catch (const Bad& b) {
-    where = b.where;
-    message = b.message;
-    return false;
-  }
+  Checker c;
+  return hsa::core::RunRecordCheck([&] { (c.*M)(record); }, where, message);
 }
 
 const bool kRegistered = [] {
