@@ -1,6 +1,7 @@
 #include <hsa/docstore/docstore.h>
 
 #include <hsa/core/cfg.h>
+#include <hsa/core/output.h>
 #include <hsa/journal.h>
 #include <hsa/testhost.h>
 #include <hsa/port/crt.h>
@@ -125,6 +126,8 @@ bool Check(const ojson& r, JsonPath& where, std::string& message) {
     }
   }
   if (!r.contains("documents")) return true;
+  const std::string dir = r.contains("workingDirectory") ? Slashes(r["workingDirectory"].get<std::string>()) : "";
+  const bool absoluteDir = !dir.empty() && dir[0] == '/';
   std::vector<std::string> seen;
   for (size_t i = 0; i < r["documents"].size(); ++i) {
     const ojson& d = r["documents"][i];
@@ -146,9 +149,18 @@ bool Check(const ojson& r, JsonPath& where, std::string& message) {
     if (Bool(d, "checkedOutToMe", false) && Bool(d, "checkedOutByOther", false))
       return fail(at, "cannot be checked out to this user and to another");
     const std::string path = d["path"].get<std::string>();
+    // Relative and "dv:" paths, and absolute ones under an absolute working folder, are judged
+    // now; an absolute path under a folder relative to the design waits for the design's folder.
+    std::string key = path;
+    const bool absolute = Slashes(path).rfind('/', 0) == 0;
+    if (!absolute || absoluteDir) {
+      const auto sp = StorePath(path, absoluteDir ? AbsoluteFolder(dir, "/") : std::string());
+      if (!sp || sp->empty()) return fail(at, "\"" + path + "\" is not a path of the store");
+      key = "dv:" + *sp;
+    }
     for (const auto& s : seen)
-      if (s == path) return fail(at, "duplicate path \"" + path + "\"");
-    seen.push_back(path);
+      if (s == key) return fail(at, "duplicate path \"" + path + "\"");
+    seen.push_back(key);
   }
   return true;
 }
@@ -216,7 +228,10 @@ void Sync() {
   std::string design = pw::NativePath(path), error;
   const size_t slash = design.rfind('/');
   const std::string base = slash == std::string::npos ? std::string("/") : design.substr(0, slash);
-  if (!Parse(active->otherSections["docStore"], base.empty() ? "/" : base, s, error)) Unconfigure(s);
+  if (!Parse(active->otherSections["docStore"], base.empty() ? "/" : base, s, error)) {
+    Unconfigure(s);
+    hsaOutput_messageCenter(HSA_MSG_ERROR, L"The design's document store is not used", pw::FromUtf8(error).c_str(), 0);
+  }
 }
 
 bool Managed() {

@@ -1,4 +1,5 @@
 #include <hsa/docstore/docstore.h>
+#include <hsa/core/output.h>
 
 #include <hsa/core/cfg.h>
 #include <hsa/port/crt.h>
@@ -199,6 +200,11 @@ TEST_F(DocStore, TheActiveDesignCarriesTheStoreInMemory) {
       {R"({"documents": [{"inStore": true}]})", "needs a path"},
       {R"({"vault": 1})", "unknown key"},
       {R"({"enabled": "yes"})", "true or false"},
+      {R"({"documents": [{"path": "../outside.ifc"}]})", "not a path of the store"},
+      {R"({"documents": [{"path": "C:/x.ifc"}]})", "not a path of the store"},
+      {R"({"workingDirectory": "/ws", "documents": [{"path": "/elsewhere/a.ifc"}]})", "not a path of the store"},
+      {R"({"documents": [{"path": "a.ifc"}, {"path": "dv:./a.ifc"}]})", "duplicate"},
+      {R"({"workingDirectory": "/ws", "documents": [{"path": "/ws/a.ifc"}, {"path": "a.ifc"}]})", "duplicate"},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.section);
@@ -209,6 +215,20 @@ TEST_F(DocStore, TheActiveDesignCarriesTheStoreInMemory) {
     EXPECT_NE(e.find(b.message), std::string::npos) << e;
     EXPECT_NE(e.find("docStore"), std::string::npos) << e;
   }
+}
+
+// Where the working folder is relative, an absolute document path is judged against the design's
+// folder when the store is first used: outside it, the store is off and the user is told why.
+TEST_F(DocStore, AStoreThatDoesNotFitTheDesignsFolderIsReported) {
+  const std::string design = R"({"format": "hsa-design/1", "models": [{"name": "Default"}],
+      "docStore": {"workingDirectory": "ws", "documents": [{"path": "/nowhere/a.ifc"}]}})";
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, (dir / "d.plx").string(), &error)) << error;
+  EXPECT_EQ(vndvapi_fileExistsInDV(L"dv://a.ifc", nullptr, nullptr), HSA_ERROR);
+  const auto messages = hsa::Session::Get().Journal("messageCentre");
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back().Number("priority"), HSA_MSG_ERROR);
+  EXPECT_NE(messages.back().Get("details").find("/nowhere/a.ifc"), std::string::npos) << messages.back().ToJson();
 }
 
 TEST_F(DocStore, AMalformedStoreStateLeavesNoStore) {
