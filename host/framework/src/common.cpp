@@ -131,11 +131,19 @@ void Walk(ojson& j, const Transform& t, const std::string& key) {
     }
     return;
   }
+  if (key == "element" && j.is_object()) {  // an element of its own (a frame's 3D geometry, a feature's tool)
+    std::string error;
+    if (KCElementDescr* e = core::ElementFromJson(j, error)) {
+      core::TransformDescr(e, t);
+      j = core::ElementToJson(e);
+      core::FreeChain(e);
+    }
+    return;
+  }
   if (j.is_array()) {
     for (auto& e : j) Walk(e, t, key);
   } else if (j.is_object()) {
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (it.key() != "element") Walk(it.value(), t, it.key());
+    for (auto it = j.begin(); it != j.end(); ++it) Walk(it.value(), t, it.key());
   }
 }
 }  // namespace
@@ -161,16 +169,6 @@ void TransformFrameworkRecords(ojson& data, const Transform& t) {
     auto it = data.find(key);
     if (it == data.end() || !it->is_object()) continue;
     TransformRecord(*it, t);
-    // A frame's 3D element is an element of its own.
-    auto el = it->find("element");
-    if (el != it->end() && el->is_object()) {
-      std::string error;
-      if (KCElementDescr* e = core::ElementFromJson(*el, error)) {
-        core::TransformDescr(e, t);
-        *el = core::ElementToJson(e);
-        core::FreeChain(e);
-      }
-    }
   }
 }
 

@@ -667,6 +667,7 @@ StatusInt hsaVNFormRecipe_stripFeaturesByTypeId(vnformrecipe* r, int typeId) {
 StatusInt hsaVNFormRecipe_duplicate(vnformrecipelist** out, const vnformrecipe* r) {
   if (!out || !r) return HSA_ERROR;
   auto c = CopyRecipe(*r);
+  if (!c->j.is_object()) c->j = hsa::fw::ojson::object();  // a recipe made empty by the caller
   c->j.erase("ids");
   c->j["uniqueId"] = NextUniqueId();
   c->origin.elementId = 0;

@@ -62,6 +62,10 @@ void TransformRecord(ojson& rec, const Transform& t);
 void TransformFrameworkRecords(ojson& data, const Transform& t);
 // Body bookkeeping: setters call it so that computed bodies are rebuilt.
 void MarkStale(vnformrecipe* r);
+// A stair's record (its copy held by the stair object) and the rebuild of its flights, landings
+// and stringers after a change to it.
+ojson* StairRecord(vnstaircase* s);
+void RefillStair(vnstaircase* s);
 
 }  // namespace hsa::fw
 

@@ -177,6 +177,13 @@ void Fill(vnstaircase& s) {
 }
 }  // namespace
 
+namespace hsa::fw {
+ojson* StairRecord(vnstaircase* s) { return s ? &s->j : nullptr; }
+void RefillStair(vnstaircase* s) {
+  if (s) Fill(*s);
+}
+}  // namespace hsa::fw
+
 StatusInt hsaVNStairCaseList_constructFromElmdscr(vnstaircaselist** out, const KCElementDescr* descr) {
   const StatusInt s = Collect<vnstaircaselist, vnstaircase>(descr, "stair", out);
   if (s == HSA_SUCCESS)

@@ -46,6 +46,66 @@ std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces) {
   return b;
 }
 
+namespace {
+// FNV-1a over the stand-in's coordinates: any operation that changes the polygons in place
+// (reversal, merging, editing) leaves the exact shape behind.
+uint64_t StandInStamp(const vnbrep& b) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](uint64_t v) {
+    for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xff)) * 1099511628211ull;
+  };
+  auto loop = [&](const Loop& l) {
+    mix(l.size());
+    for (const auto& p : l)
+      for (double c : {p.x, p.y, p.z}) {
+        uint64_t bits;
+        std::memcpy(&bits, &c, sizeof bits);
+        mix(bits);
+      }
+  };
+  mix(b.faces.size());
+  for (const Face& f : b.faces) {
+    loop(f.outer);
+    mix(f.holes.size());
+    for (const Loop& l : f.holes) loop(l);
+  }
+  mix(b.wires.size());
+  for (const Loop& w : b.wires) loop(w);
+  return h;
+}
+
+// Stand-ins are coarse (the house's B-spline stroke deviation, 5-degree arcs): degrade makes the
+// fine polygons on request.
+constexpr double kStandInDeflection = 1e-3;
+constexpr double kStandInAngle = 5 * M_PI / 180;
+}  // namespace
+
+const occt::Exact* ExactOf(const vnbrep& b) {
+  return b.exact && b.exactFaces.size() == b.faces.size() && StandInStamp(b) == b.exactStamp ? b.exact.get()
+                                                                                               : nullptr;
+}
+
+int FaceCount(const vnbrep& b) {
+  const occt::Exact* e = ExactOf(b);
+  return e ? occt::ExactFaceCount(*e) : static_cast<int>(b.faces.size());
+}
+
+std::unique_ptr<vnbrep> ExactBrep(std::shared_ptr<const occt::Exact> e) {
+  DRange3d r;
+  occt::Facets facets;
+  if (!e || occt::ExactRange(*e, r) != 0 ||
+      occt::Tessellate(*e, kStandInDeflection * std::max(r.DiagonalDistance(), 1e-9), kStandInAngle, facets) != 0 ||
+      facets.faces.empty())
+    return nullptr;
+  auto b = std::make_unique<vnbrep>();
+  b->type = occt::ExactType(*e);
+  b->faces = std::move(facets.faces);
+  b->exactFaces = std::move(facets.source);
+  b->exact = std::move(e);
+  b->exactStamp = StandInStamp(*b);
+  return b;
+}
+
 }  // namespace hsa::geom
 
 namespace {
@@ -181,6 +241,11 @@ vnbreplist* SheetsOf(std::vector<Face> faces) {
 }
 
 StatusInt BrepMass(const vnbrep& b, double& first, double& second, DPoint3d& c, double& weight) {
+  if (const occt::Exact* e = ExactOf(b)) {
+    if (occt::ExactMass(*e, first, second, c) != 0) return HSA_ERROR;
+    weight = first;
+    return 0;
+  }
   double tol = Tolerance(BrepRange(b));
   if (b.type == 3) {
     first = 0;
@@ -308,7 +373,7 @@ vnbrep* hsaVNBrepList_getNext(vnbreplist* l, vnbrep* b) {
 int hsaVNBrepList_getFaceCount(const vnbreplist* l) {
   int n = 0;
   if (l)
-    for (const auto& b : l->breps) n += static_cast<int>(b->faces.size());
+    for (const auto& b : l->breps) n += FaceCount(*b);
   return n;
 }
 
@@ -342,6 +407,7 @@ StatusInt hsaVNBrepList_transform(vnbreplist* l, const Transform* t) {
     if (mirror) std::reverse(loop.begin(), loop.end());  // faces keep pointing outward
   };
   for (auto& b : l->breps) {
+    const bool exact = ExactOf(*b) != nullptr;  // asked before the stand-in moves
     for (Face& f : b->faces) {
       apply(f.outer);
       for (auto& h : f.holes) apply(h);
@@ -350,6 +416,16 @@ StatusInt hsaVNBrepList_transform(vnbreplist* l, const Transform* t) {
       for (auto& p : w) p = t->Multiply(p);
     if (b->hasPlacement) b->placement = *t * b->placement;
     if (b->hasArc) b->arc.frame = *t * b->arc.frame;
+    if (b->exact) {
+      // The exact shape moves with its stand-in; one the kernel cannot move is dropped.
+      occt::ExactShape moved;
+      if (exact && occt::Transformed(b->exact, *t, moved) == 0) {
+        b->exact = std::move(moved);
+        b->exactStamp = StandInStamp(*b);
+      } else {
+        b->exact.reset();
+      }
+    }
   }
   return 0;
 }
@@ -377,7 +453,7 @@ StatusInt hsaVNBrepList_splitByType(const vnbreplist* l, vnbreplist** solids, vn
 
 StatusInt hsaVNBrepList_isFacetted(const vnbreplist* l, bool* facetted) {
   if (!l || !facetted) return HSA_ERROR;
-  *facetted = true;  // every B-rep of this host is polygonal
+  *facetted = std::none_of(l->breps.begin(), l->breps.end(), [](const auto& b) { return ExactOf(*b) != nullptr; });
   return 0;
 }
 
@@ -391,7 +467,23 @@ StatusInt hsaVNBrepList_getRange(const vnbreplist* l, DRange3d* r) {
   return 0;
 }
 
-StatusInt hsaVNBrepList_getRangeTighter(const vnbreplist* l, DRange3d* r) { return hsaVNBrepList_getRange(l, r); }
+// Exact shapes by their own geometry, polygonal ones by their vertices.
+StatusInt hsaVNBrepList_getRangeTighter(const vnbreplist* l, DRange3d* r) {
+  if (!l || !r) return HSA_ERROR;
+  DRange3d x = DRange3d::Empty();
+  for (const auto& b : l->breps) {
+    DRange3d e;
+    if (const occt::Exact* exact = ExactOf(*b)) {
+      if (occt::ExactRange(*exact, e) != 0) return HSA_ERROR;
+      x.Extend(e.low), x.Extend(e.high);
+    } else {
+      x.Extend(BrepRange(*b));
+    }
+  }
+  if (x.IsEmpty()) return HSA_ERROR;
+  *r = x;
+  return 0;
+}
 
 StatusInt hsaVNBrepList_getMassProperties(const vnbreplist* l, double* first, double* second, DPoint3d* centroid) {
   int type = CommonType(l);
@@ -443,6 +535,8 @@ bool hsaVNBrepList_haveEqualMassProps(const vnbreplist* a, const vnbreplist* b) 
 
 StatusInt hsaVNBrepList_getPolyList(const vnbreplist* l, vnpolylist** out, int mode) {
   if (!l || !out) return HSA_ERROR;
+  for (const auto& b : l->breps)
+    if (ExactOf(*b)) return HSA_ERROR;  // exact B-reps are degraded first
   auto* pl = new vnpolylist;
   for (const auto& b : l->breps) {
     double tol = Tolerance(BrepRange(*b));
@@ -492,6 +586,23 @@ StatusInt hsaVNBrepList_getLumps(const vnbreplist* l, vnbreplist** out) {
       for (const auto& w : b->wires) {
         auto x = std::make_unique<vnbrep>(*b);
         x->wires = {w};
+        lumps.push_back(std::move(x));
+      }
+      continue;
+    }
+    if (const occt::Exact* e = ExactOf(*b)) {
+      std::vector<occt::ExactShape> parts;
+      if (occt::ExactLumps(*e, parts) != 0) return HSA_ERROR;
+      for (auto& part : parts) {
+        auto x = ExactBrep(std::move(part));
+        if (!x) return HSA_ERROR;
+        x->colour = b->colour, x->style = b->style, x->weight = b->weight, x->level = b->level;
+        x->userData = b->userData;
+        x->hasPlacement = b->hasPlacement, x->placement = b->placement;
+        const bool uniform = std::all_of(b->faces.begin(), b->faces.end(),
+                                         [&](const Face& f) { return f.material == b->faces[0].material; });
+        if (uniform && !b->faces.empty())
+          for (Face& f : x->faces) f.material = b->faces[0].material;
         lumps.push_back(std::move(x));
       }
       continue;
@@ -709,9 +820,9 @@ StatusInt hsaVNBrepList_sweepByVector(vnbreplist** out, const vnbreplist* sheets
 // --- single B-reps ---
 
 int hsaVNBrep_getType(const vnbrep* b) { return b ? b->type : 0; }
-int hsaVNBrep_getImplementation(const vnbrep* b) { return b ? 2 : 0; }
-bool hsaVNBrep_isFacetted(const vnbrep* b) { return b != nullptr; }
-int hsaVNBrep_getFaceCount(const vnbrep* b) { return b ? static_cast<int>(b->faces.size()) : 0; }
+int hsaVNBrep_getImplementation(const vnbrep* b) { return b ? (ExactOf(*b) ? 1 : 2) : 0; }
+bool hsaVNBrep_isFacetted(const vnbrep* b) { return b != nullptr && !ExactOf(*b); }
+int hsaVNBrep_getFaceCount(const vnbrep* b) { return b ? FaceCount(*b) : 0; }
 
 StatusInt hsaVNBrep_duplicate(vnbreplist** out, const vnbrep* b) {
   if (!out || !b) return HSA_ERROR;
@@ -740,7 +851,7 @@ StatusInt hsaVNBrep_getMassProperties(const vnbrep* b, double* first, double* se
 }
 
 StatusInt hsaVNBrep_getPolyList(const vnbrep* b, vnpolylist** out, int) {
-  if (!b || !out) return HSA_ERROR;
+  if (!b || !out || ExactOf(*b)) return HSA_ERROR;
   auto* pl = new vnpolylist;
   for (const Face& f : b->faces) pl->polys.push_back(vnpoly{f, b->colour, b->style, b->weight, b->level});
   *out = pl;
@@ -878,8 +989,161 @@ StatusInt hsaVNBrepList_getSheetIsPlanar(const vnbreplist* l, vnplane* plane) {
   return 0;
 }
 
-StatusInt hsaVNBrepList_degrade(vnbreplist* l, double, double maxFacetLength) {
-  if (!l || maxFacetLength > 0) return HSA_ERROR;
+namespace {
+
+using Coords = std::tuple<double, double, double>;
+
+// Facets whose edges are at most `limit` long. Every longer edge is halved at one midpoint, the
+// same from both of its faces, so neighbours stay joined: polygons take the midpoints into their
+// loops, triangles split into two, three or four. Repeated until no edge is longer; false when
+// that does not settle.
+bool SplitFacets(std::vector<Face>& faces, std::vector<bool> curved, std::vector<Loop>& wires, double limit) {
+  constexpr int kMaxPasses = 64;
+  constexpr double kMaxPoints = 4e6;  // a limit far below the body's size: not available
+  // Estimated first: a triangle ends near (longest edge / limit)^2 pieces, a loop near its length / limit points.
+  double estimate = 0;
+  auto pieces = [&](const Loop& l, bool closed) {
+    for (size_t i = 0; i + (closed ? 0 : 1) < l.size(); ++i) estimate += std::ceil(l[i].Distance(l[(i + 1) % l.size()]) / limit);
+  };
+  for (size_t i = 0; i < faces.size(); ++i) {
+    const Face& f = faces[i];
+    if (curved[i] && f.outer.size() == 3 && f.holes.empty()) {
+      double longest = 0;
+      for (size_t k = 0; k < 3; ++k) longest = std::max(longest, f.outer[k].Distance(f.outer[(k + 1) % 3]));
+      estimate += 3 * std::pow(std::ceil(longest / limit), 2);
+    } else {
+      pieces(f.outer, true);
+      for (const Loop& h : f.holes) pieces(h, true);
+    }
+  }
+  for (const Loop& w : wires) pieces(w, false);
+  if (!(estimate <= kMaxPoints)) return false;
+  auto key = [](const DPoint3d& p, const DPoint3d& q) {
+    Coords a{p.x, p.y, p.z}, b{q.x, q.y, q.z};
+    return a < b ? std::pair{a, b} : std::pair{b, a};
+  };
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    std::map<std::pair<Coords, Coords>, DPoint3d> mids;
+    auto mark = [&](const Loop& l, bool closed) {
+      for (size_t i = 0; i + (closed ? 0 : 1) < l.size(); ++i) {
+        const DPoint3d& p = l[i];
+        const DPoint3d& q = l[(i + 1) % l.size()];
+        if (p.Distance(q) > limit) mids[key(p, q)] = {(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
+      }
+    };
+    for (const Face& f : faces) {
+      mark(f.outer, true);
+      for (const Loop& h : f.holes) mark(h, true);
+    }
+    for (const Loop& w : wires) mark(w, false);
+    if (mids.empty()) return true;
+    auto mid = [&](const DPoint3d& p, const DPoint3d& q) -> const DPoint3d* {
+      auto it = mids.find(key(p, q));
+      return it == mids.end() ? nullptr : &it->second;
+    };
+    auto refine = [&](const Loop& l, bool closed) {
+      Loop out;
+      for (size_t i = 0; i < l.size(); ++i) {
+        out.push_back(l[i]);
+        if (!closed && i + 1 == l.size()) break;
+        if (const DPoint3d* m = mid(l[i], l[(i + 1) % l.size()])) out.push_back(*m);
+      }
+      return out;
+    };
+    double points = 0;
+    for (Loop& w : wires) {
+      w = refine(w, false);
+      points += w.size();
+    }
+    std::vector<Face> next;
+    std::vector<bool> nextCurved;
+    for (size_t i = 0; i < faces.size(); ++i) {
+      const Face& f = faces[i];
+      if (points > kMaxPoints) return false;
+      auto emit = [&](const DPoint3d& a, const DPoint3d& b, const DPoint3d& c) {
+        points += 3;
+        Face t{{a, b, c}, {}, f.type};
+        t.material = f.material;
+        next.push_back(std::move(t));
+        nextCurved.push_back(true);
+      };
+      if (!curved[i] || f.outer.size() != 3 || !f.holes.empty()) {
+        Face g = f;
+        g.outer = refine(f.outer, true);
+        points += g.outer.size();
+        for (Loop& h : g.holes) {
+          h = refine(h, true);
+          points += h.size();
+        }
+        next.push_back(std::move(g));
+        nextCurved.push_back(false);
+        continue;
+      }
+      // Turned so the split edges come first: (a b), then (b c), then (c a).
+      std::array<DPoint3d, 3> v{f.outer[0], f.outer[1], f.outer[2]};
+      auto split = [&](int k) { return mid(v[static_cast<size_t>(k)], v[static_cast<size_t>((k + 1) % 3)]); };
+      int n = 0;
+      for (int k = 0; k < 3; ++k) n += split(k) != nullptr;
+      for (int turn = 0; turn < 3 && n > 0 && n < 3; ++turn) {
+        if (split(0) && (n == 1 || split(1))) break;
+        std::rotate(v.begin(), v.begin() + 1, v.end());
+      }
+      const DPoint3d &a = v[0], &b = v[1], &c = v[2];
+      if (n == 0) {
+        points += 3;
+        next.push_back(f);
+        nextCurved.push_back(true);
+      } else if (n == 1) {
+        const DPoint3d ab = *split(0);
+        emit(a, ab, c), emit(ab, b, c);
+      } else if (n == 2) {
+        const DPoint3d ab = *split(0), bc = *split(1);
+        emit(ab, b, bc);
+        if (a.Distance(bc) <= ab.Distance(c))
+          emit(a, ab, bc), emit(a, bc, c);
+        else
+          emit(a, ab, c), emit(ab, bc, c);
+      } else {
+        const DPoint3d ab = *split(0), bc = *split(1), ca = *split(2);
+        emit(a, ab, ca), emit(ab, b, bc), emit(ca, bc, c), emit(ab, bc, ca);
+      }
+    }
+    faces = std::move(next);
+    curved = std::move(nextCurved);
+  }
+  return false;
+}
+
+}  // namespace
+
+// Exact B-reps become polygons at the tolerance (planar faces one polygon with holes, curved
+// faces triangles, each keeping its face's material); a maximum facet length > 0 then splits
+// every B-rep's longer edges. Nothing changes when any B-rep fails.
+StatusInt hsaVNBrepList_degrade(vnbreplist* l, double tolerance, double maxFacetLength) {
+  if (!l || !std::isfinite(tolerance) || !std::isfinite(maxFacetLength)) return HSA_ERROR;
+  std::vector<std::unique_ptr<vnbrep>> out;
+  for (const auto& b : l->breps) {
+    auto x = std::make_unique<vnbrep>(*b);
+    std::vector<bool> curved(x->faces.size(), false);
+    if (const occt::Exact* e = ExactOf(*b)) {
+      DRange3d r;
+      occt::Facets facets;
+      if (occt::ExactRange(*e, r) != 0) return HSA_ERROR;
+      const double deflection = tolerance > 0 ? tolerance : kStandInDeflection * std::max(r.DiagonalDistance(), 1e-9);
+      if (occt::Tessellate(*e, deflection, 0.5, facets) != 0) return HSA_ERROR;
+      std::map<int, std::wstring> materials;
+      for (size_t i = 0; i < b->faces.size(); ++i) materials.emplace(b->exactFaces[i], b->faces[i].material);
+      for (size_t i = 0; i < facets.faces.size(); ++i) facets.faces[i].material = materials[facets.source[i]];
+      x->faces = std::move(facets.faces);
+      curved = std::move(facets.curved);
+    }
+    x->exact.reset();
+    x->exactFaces.clear();
+    x->exactStamp = 0;
+    if (maxFacetLength > 0 && !SplitFacets(x->faces, std::move(curved), x->wires, maxFacetLength)) return HSA_ERROR;
+    out.push_back(std::move(x));
+  }
+  l->breps = std::move(out);
   return 0;
 }
 

@@ -14,6 +14,11 @@ struct ArcCurve {
   double r1 = 0, r2 = 0, start = 0, end = 0;
 };
 }  // namespace hsa::geom
+namespace hsa::geom::occt {
+struct Exact;
+struct Spline;
+struct SplineSurface;
+}
 
 struct vnbrep {
   int type = 1;  // 1 solid, 2 sheet, 3 wire
@@ -27,6 +32,12 @@ struct vnbrep {
   // Set on arc wires and circle sheets made from arc parameters (one loop: the stroke).
   bool hasArc = false;
   hsa::geom::ArcCurve arc;
+  // Implementation 1: the exact shape beside its polygonal stand-in in `faces`. It belongs to the
+  // B-rep only while the stand-in is unchanged (`exactStamp`, see ExactOf); `exactFaces` gives the
+  // exact face number of each stand-in face.
+  std::shared_ptr<const hsa::geom::occt::Exact> exact;
+  uint64_t exactStamp = 0;
+  std::vector<int> exactFaces;
 };
 
 struct vnbreplist {
@@ -56,13 +67,25 @@ std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces);
 StatusInt PolylinesToElement(const std::vector<Loop>& lines, KCElementDescr** out);
 // Bodies of plain elements (not framework records); HSA_ERROR for kinds without one.
 StatusInt PlainElementBody(const KCElementDescr* d, vnbreplist** out);
+// The B-rep an embedded-body element (18 or 19 flagged "embeddedBrep") carries as face shapes.
+StatusInt EmbeddedBody(const KCElementDescr* d, std::unique_ptr<vnbrep>& out);
 // Every face of the list takes the rendering material of the element's part, when it names one.
 void ApplyPartMaterial(const KCElementDescr* d, vnbreplist* list);
 // Single curve elements (16 or 15; 3) with the B-rep's symbology.
 KCElementDescr* ArcElement(const vnbrep& symbology, const ArcCurve& arc);
 KCElementDescr* LineElement(const vnbrep& symbology, const DPoint3d& a, const DPoint3d& b);
+// B-spline curves (27) and surfaces (24) in the host's element form.
+KCElementDescr* SplineElement(const vnbrep& symbology, const occt::Spline& s);
+KCElementDescr* SplineSurfaceElement(const vnbrep& symbology, const occt::SplineSurface& s);
+// Faces of a B-rep as numbered by its topology: the exact shape's faces, else its polygons.
+int FaceCount(const vnbrep& b);
 // The exact arc of a B-rep when it still describes its single loop; null otherwise.
 const ArcCurve* ExactArc(const vnbrep& b);
 std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, double tol);
+// The exact shape of a B-rep while its stand-in is the one made with it; null otherwise.
+const occt::Exact* ExactOf(const vnbrep& b);
+// A B-rep of an exact shape with its stand-in (deflection 1e-3 of its diagonal, 5 degrees); null
+// when the shape cannot be tessellated.
+std::unique_ptr<vnbrep> ExactBrep(std::shared_ptr<const occt::Exact> e);
 
 }  // namespace hsa::geom

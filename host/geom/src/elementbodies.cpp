@@ -1,5 +1,6 @@
 // Bodies of plain host elements: curves as wires, shapes as sheets, extruded surfaces and
-// solids, cones and meshes as polyhedra. Arcs keep their exact form beside a 5-degree stroke.
+// solids, cones and meshes as polyhedra; revolved surfaces and solids and B-spline surfaces as
+// exact shapes. Arcs keep their exact form beside a 5-degree stroke.
 #include <hsa/core/bspline.h>
 #include <hsa/core/cell.h>
 #include <hsa/framework/types.h>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "core/elements.h"
+#include "geom/occt/kernel.h"
 #include "geom/src/brepimpl.h"
 
 using namespace hsa::geom;
@@ -147,11 +149,114 @@ std::unique_ptr<KCElementDescr, void (*)(KCElementDescr*)> Profile(const ojson& 
   return d;
 }
 
+// A host B-spline curve in its open form: natural poles, full knot vector.
+bool OpenSpline(const KCElement& el, occt::Spline& out) {
+  KCBsplineCurve c;
+  if (hsaBspline_convertToCurve(&c, &el) != HSA_SUCCESS) return false;
+  const bool ok = hsaBspline_openCurve(&c) == HSA_SUCCESS;
+  if (ok) {
+    out.order = c.params.order;
+    for (int i = 0; i < c.params.numPoles; ++i) {
+      const double w = c.rational ? c.weights[i] : 1.0;
+      out.poles.push_back(DPoint3d{c.poles[i].x / w, c.poles[i].y / w, c.poles[i].z / w});
+      if (c.rational) out.weights.push_back(w);
+    }
+    out.knots.assign(c.knots, c.knots + c.params.numKnots);
+  }
+  bspcurv_freeCurve(&c);
+  return ok;
+}
+
+// The exact pieces of a curve element or of a chain's / complex shape's components, in order;
+// shapes are closed back to their first vertex.
+bool Pieces(const KCElementDescr* d, occt::PieceLoop& out, int depth = 0) {
+  const int type = d->el.type;
+  if (type == 12 || type == 14) {
+    if (!d->components || depth > 64) return false;
+    for (const KCElementDescr* c = d->components; c; c = c->next)
+      if (!Pieces(c, out, depth + 1)) return false;
+    return !out.empty();
+  }
+  occt::Piece p;
+  if (IsLinear(type) || type == 6) {
+    const ojson* data = Data(d->el);
+    if (!data || !data->contains("vertices") || !ReadPoints((*data)["vertices"], p.points) || p.points.size() < 2)
+      return false;
+    if (type == 6) p.points.push_back(p.points.front());
+  } else if (type == 15 || type == 16) {
+    ArcCurve a;
+    if (!ArcOf(d->el, a)) return false;
+    p.kind = 1;
+    p.conic = occt::Conic{a.frame, a.r1, a.r2, a.start, a.end};
+  } else if (type == 21 || type == 27) {
+    p.kind = 2;
+    if (!OpenSpline(d->el, p.spline)) return false;
+  } else {
+    return false;
+  }
+  out.push_back(std::move(p));
+  return true;
+}
+
+// `revolve` {point, axis, angle (radians)}: the profile turned about the axis, exact. Solids (19)
+// turn the profile's region (holes of a shape included), surfaces (18) its curve.
+StatusInt Revolved(const KCElementDescr* d, const ojson& rev, const KCElementDescr* profile,
+                   std::unique_ptr<vnbrep>& out) {
+  DPoint3d point, axis;
+  if (!rev.is_object() || !rev.contains("point") || !rev.contains("axis") || !ReadPoint(rev["point"], point) ||
+      !ReadPoint(rev["axis"], axis) || !rev.contains("angle") || !rev["angle"].is_number())
+    return HSA_ERROR;
+  std::vector<occt::PieceLoop> loops(1);
+  if (!Pieces(profile, loops[0])) return HSA_ERROR;
+  if (d->el.type == 19 && profile->el.type == 6)
+    if (const ojson* data = Data(profile->el); data && data->contains("holes") && (*data)["holes"].is_array())
+      for (const auto& h : (*data)["holes"]) {
+        occt::Piece hole;
+        if (!ReadPoints(h, hole.points) || hole.points.size() < 3) return HSA_ERROR;
+        hole.points.push_back(hole.points.front());
+        loops.push_back({std::move(hole)});
+      }
+  occt::ExactShape shape;
+  if (occt::Revolve(loops, d->el.type == 19, point, DVec3d{axis.x, axis.y, axis.z}, rev["angle"].get<double>(),
+                    shape) != 0)
+    return HSA_ERROR;
+  out = ExactBrep(std::move(shape));
+  return out ? 0 : HSA_ERROR;
+}
+
+// The untrimmed patch of a B-spline surface (24); trimming boundaries are not applied.
+StatusInt SplineSheet(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
+  KCBsplineSurface sf;
+  if (hsaBspline_convertToSurface(&sf, &d->el) != HSA_SUCCESS) return HSA_ERROR;
+  occt::SplineSurface s;
+  bool ok = hsaBspline_openSurface(&sf, 0) == HSA_SUCCESS && hsaBspline_openSurface(&sf, 1) == HSA_SUCCESS;
+  if (ok) {
+    s.uOrder = sf.uParams.order, s.vOrder = sf.vParams.order;
+    s.uPoles = sf.uParams.numPoles, s.vPoles = sf.vParams.numPoles;
+    for (int i = 0; i < s.uPoles * s.vPoles; ++i) {
+      const double w = sf.rational ? sf.weights[i] : 1.0;
+      s.poles.push_back(DPoint3d{sf.poles[i].x / w, sf.poles[i].y / w, sf.poles[i].z / w});
+      if (sf.rational) s.weights.push_back(w);
+    }
+    s.uKnots.assign(sf.uKnots, sf.uKnots + sf.uParams.numKnots);
+    s.vKnots.assign(sf.vKnots, sf.vKnots + sf.vParams.numKnots);
+  }
+  hsaBspline_freeSurface(&sf);
+  occt::ExactShape shape;
+  if (!ok || occt::SheetOfSurface(s, shape) != 0) return HSA_ERROR;
+  out = ExactBrep(std::move(shape));
+  return out ? 0 : HSA_ERROR;
+}
+
 StatusInt Extruded(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
   const ojson* data = Data(d->el);
   DPoint3d v;
+  if (data && data->contains("profile") && data->contains("revolve") && !data->contains("extrude")) {
+    auto profile = Profile((*data)["profile"]);
+    return profile ? Revolved(d, (*data)["revolve"], profile.get(), out) : HSA_ERROR;
+  }
   if (!data || !data->contains("profile") || !data->contains("extrude") || !ReadPoint((*data)["extrude"], v))
-    return HSA_ERROR;  // revolved surfaces and solids are not available
+    return HSA_ERROR;
   auto profile = Profile((*data)["profile"]);
   if (!profile) return HSA_ERROR;
   const DVec3d dir{v.x, v.y, v.z};
@@ -252,14 +357,18 @@ StatusInt PlainElementBody(const KCElementDescr* d, vnbreplist** out) {
     b = std::make_unique<vnbrep>();
     b->type = 2;
     b->faces.push_back(std::move(f));
+  } else if ((type == 18 || type == 19) && hsaElement_isEmbeddedBRepAttached(&d->el)) {
+    if (EmbeddedBody(d, b) != 0) return HSA_ERROR;
   } else if (type == 18 || type == 19) {
     if (Extruded(d, b) != 0) return HSA_ERROR;
   } else if (type == 23) {
     if (Cone(d, b) != 0) return HSA_ERROR;
+  } else if (type == 24) {
+    if (SplineSheet(d, b) != 0) return HSA_ERROR;
   } else if (type == 105) {
     if (Mesh(d, &list) != 0) return HSA_ERROR;
   } else {
-    return HSA_ERROR;  // cells, texts, dimensions, B-spline surfaces: nothing here
+    return HSA_ERROR;  // cells, texts, dimensions: nothing here
   }
   if (b) {
     list = NewList();

@@ -1,10 +1,12 @@
 // Bodies of frames (doors, windows) from their sizes: lining boxes, a leaf, glazing.
 #include <hsa/framework/frames.h>
+#include <hsa/geom/assemblies.h>
 #include <hsa/geom/bodies.h>
 
 #include <cmath>
 #include <memory>
 
+#include "design/design.h"
 #include "framework/src/fw.h"
 #include "geom/src/brepimpl.h"
 
@@ -70,4 +72,87 @@ StatusInt hsaVNFrame_getBrepList3(const vnframe* f, int, int, int, int, vnbrepli
   if (l->breps.empty()) return HSA_ERROR;
   *out = l.release();
   return 0;
+}
+
+namespace {
+
+// The record's 3D element as a chain: a plain cell wrapping several elements answers them.
+KCElementDescr* ElementChain(const vnframe* f) {
+  auto it = f->j.find("element");
+  if (it == f->j.end() || !it->is_object()) return nullptr;
+  std::string error;
+  KCElementDescr* e = hsa::core::ElementFromJson(*it, error);
+  const hsa::core::ojson* data = e ? hsa::core::Data(e->el) : nullptr;
+  if (e && e->el.type == 2 && e->components && !(data && data->contains("label"))) {
+    KCElementDescr* parts = e->components;
+    e->components = nullptr;
+    hsa::core::FreeChain(e);
+    return parts;
+  }
+  return e;
+}
+
+bool HasParts(const vnframe* f) {
+  auto it = f->j.find("parts");
+  return it != f->j.end() && it->is_array() && !it->empty();
+}
+
+int EmbeddingKind(const vnframe* f) {
+  const int type = hsaVNFrame_getType(f);
+  return type == 51 || type == 52 ? 4 : type == 53 || type == 54 ? 2 : 0;
+}
+
+}  // namespace
+
+StatusInt hsaVNFrame_get3DElmdscr(const vnframe* f, KCElementDescr** out) {
+  if (!f || !out) return HSA_ERROR;
+  if (f->j.contains("element")) {
+    KCElementDescr* chain = ElementChain(f);
+    if (!chain) return HSA_ERROR;
+    *out = chain;
+    return 0;
+  }
+  vnbreplist* bodies = nullptr;
+  if (HasParts(f) || hsaVNFrame_getBrepList3(f, 0, 1, 0, 1, &bodies, nullptr) != 0) return HSA_ERROR;
+  const StatusInt s = hsaVNBrepList_getEmbeddedElmdscr(out, bodies, 0, 0, EmbeddingKind(f));
+  hsaVNBrepList_free(&bodies);
+  return s;
+}
+
+StatusInt hsaVNFrame_getPerfoList(const vnframe* f, vnpolylist** out) {
+  vnperforatorlist* perfs = nullptr;
+  if (!out || hsaVNFrame_getPerforatorList(f, &perfs) != 0) return HSA_ERROR;
+  auto l = std::make_unique<vnpolylist>();
+  for (const auto& p : perfs->items) {
+    vnpoly poly{Face{p.profile, {}, 0}};
+    poly.colour = f->origin.colour, poly.style = f->origin.style, poly.weight = f->origin.weight;
+    poly.level = f->origin.level;
+    l->polys.push_back(std::move(poly));
+  }
+  hsaVNPerforatorList_free(&perfs);
+  if (l->polys.empty()) return HSA_ERROR;
+  *out = l.release();
+  return 0;
+}
+
+StatusInt hsaVNFrame_getRange(const vnframe* f, DRange3d* range) {
+  if (!f || !range) return HSA_ERROR;
+  auto all = std::unique_ptr<vnbreplist>(NewList());
+  vnformrecipelist* parts = nullptr;
+  if (HasParts(f) && hsaVNFrame_getFormRecipeList(f, &parts) == 0) {
+    vnbreplist* b = nullptr;
+    if (hsaVNFormRecipeList_getBrepList(parts, &b) == 0) hsaVNBrepList_append(all.get(), &b);
+    hsaVNFormRecipeList_free(&parts);
+  }
+  if (KCElementDescr* chain = ElementChain(f)) {
+    vnbreplist* b = nullptr;
+    if (hsaVNBrepList_constructFromElmdscrChain(&b, chain, f->origin.model) == 0) hsaVNBrepList_append(all.get(), &b);
+    hsa::core::FreeChain(chain);
+  }
+  if (all->breps.empty()) {
+    vnbreplist* b = nullptr;
+    if (hsaVNFrame_getBrepList3(f, 0, 1, 0, 1, &b, nullptr) == 0) hsaVNBrepList_append(all.get(), &b);
+  }
+  if (all->breps.empty()) return HSA_ERROR;
+  return hsaVNBrepList_getRange(all.get(), range);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/elements.h"
+#include "geom/occt/kernel.h"
 #include "geom/src/brepimpl.h"
 
 using namespace hsa::geom;
@@ -176,22 +177,52 @@ StatusInt FinishWire(Chain& c, const vnbrep* symbology, KCElementDescr** out) {
   return 0;
 }
 
-StatusInt AddFaces(Chain& out, const vnbrep& b) {
-  if (b.type == 3) return HSA_ERROR;
-  for (const Face& f : b.faces) {
-    if (f.outer.size() < 3) continue;
-    KCElementDescr* d = NewDescr(6);
-    SetSymbology(d, b);
-    hsa::core::ojson& data = Data(d);
-    data["vertices"] = Points(f.outer, 0, f.outer.size());
-    if (!f.holes.empty()) {
-      hsa::core::ojson holes = hsa::core::ojson::array();
-      for (const Loop& h : f.holes) holes.push_back(Points(h, 0, h.size()));
-      data["holes"] = std::move(holes);
+void AddShape(Chain& out, const vnbrep& b, const Face& f);
+
+// Exact faces: planar ones as their stand-in polygon, curved ones as B-spline surfaces.
+StatusInt AddExactFaces(Chain& out, const vnbrep& b, const hsa::geom::occt::Exact& e) {
+  const int n = hsa::geom::occt::ExactFaceCount(e);
+  const double deflection = std::max(BrepRange(b).DiagonalDistance(), 1e-9) * 1e-3;
+  for (int i = 1; i <= n; ++i) {
+    bool planar = false;
+    Face polygon;
+    hsa::geom::occt::SplineSurface s;
+    if (hsa::geom::occt::FaceGeometry(e, i, deflection, planar, polygon, s) != 0) return HSA_ERROR;
+    if (!planar) {
+      out.Add(SplineSurfaceElement(b, s));
+      continue;
     }
-    out.Add(d);
+    for (size_t k = 0; k < b.faces.size(); ++k)
+      if (b.exactFaces[k] == i) AddShape(out, b, b.faces[k]);
   }
   return 0;
+}
+
+StatusInt AddFaces(Chain& out, const vnbrep& b) {
+  if (b.type == 3) return HSA_ERROR;
+  if (const auto* e = ExactOf(b)) return AddExactFaces(out, b, *e);
+  for (const Face& f : b.faces) AddShape(out, b, f);
+  return 0;
+}
+
+void AddShape(Chain& out, const vnbrep& b, const Face& f) {
+  if (f.outer.size() < 3) return;
+  KCElementDescr* d = NewDescr(6);
+  SetSymbology(d, b);
+  hsa::core::ojson& data = Data(d);
+  data["vertices"] = Points(f.outer, 0, f.outer.size());
+  if (!f.holes.empty()) {
+    hsa::core::ojson holes = hsa::core::ojson::array();
+    for (const Loop& h : f.holes) holes.push_back(Points(h, 0, h.size()));
+    data["holes"] = std::move(holes);
+  }
+  out.Add(d);
+}
+
+hsa::core::ojson Numbers(const std::vector<double>& v) {
+  hsa::core::ojson a = hsa::core::ojson::array();
+  for (double x : v) a.push_back(x);
+  return a;
 }
 
 }  // namespace
@@ -199,6 +230,32 @@ StatusInt AddFaces(Chain& out, const vnbrep& b) {
 namespace hsa::geom {
 
 KCElementDescr* ArcElement(const vnbrep& symbology, const ArcCurve& arc) { return ArcDescr(symbology, arc); }
+
+KCElementDescr* SplineElement(const vnbrep& symbology, const occt::Spline& s) {
+  KCElementDescr* d = NewDescr(27);
+  SetSymbology(d, symbology);
+  hsa::core::ojson& data = Data(d);
+  data["order"] = s.order;
+  data["closed"] = false;
+  data["poles"] = Points(s.poles, 0, s.poles.size());
+  if (!s.weights.empty()) data["weights"] = Numbers(s.weights);
+  data["knots"] = Numbers(s.knots);
+  return d;
+}
+
+KCElementDescr* SplineSurfaceElement(const vnbrep& symbology, const occt::SplineSurface& s) {
+  KCElementDescr* d = NewDescr(24);
+  SetSymbology(d, symbology);
+  hsa::core::ojson& data = Data(d);
+  data["uOrder"] = s.uOrder, data["vOrder"] = s.vOrder;
+  data["uClosed"] = false, data["vClosed"] = false;
+  data["uPoles"] = s.uPoles, data["vPoles"] = s.vPoles;
+  data["poles"] = Points(s.poles, 0, s.poles.size());
+  if (!s.weights.empty()) data["weights"] = Numbers(s.weights);
+  data["uKnots"] = Numbers(s.uKnots);
+  data["vKnots"] = Numbers(s.vKnots);
+  return d;
+}
 
 KCElementDescr* LineElement(const vnbrep& symbology, const DPoint3d& a, const DPoint3d& b) {
   KCElementDescr* d = NewDescr(3);

@@ -17,16 +17,15 @@
 #include "geom/occt/kernel.h"
 #include "geom/src/brepimpl.h"
 #include "geom/src/orthobody.h"
+#include "geom/src/recipebody.h"
+#include "core/elements.h"
+#include "design/design.h"
 
 using namespace hsa::geom;
 using hsa::core::ojson;
+using namespace hsa::geom::recipe;
 
 namespace {
-
-struct Body {
-  StatusInt status = HSA_ERROR;
-  occt::Polyhedra solids;
-};
 
 std::mutex g_cacheMutex;
 std::unordered_map<std::string, std::shared_ptr<const Body>> g_cache;
@@ -86,7 +85,10 @@ void Across(const ojson& rec, double t, double& lo, double& hi) {
   hi += base;
 }
 
-// The planar profile and the sweep vector of a recipe's base prism.
+}  // namespace
+
+namespace hsa::geom::recipe {
+
 bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep) {
   const std::string kind = rec.value("kind", std::string("free"));
   const ojson* base = rec.contains("base") ? &rec["base"] : nullptr;
@@ -174,7 +176,6 @@ bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep) {
   return false;  // path and free recipes: not available
 }
 
-// Solid on the normal side of a plane, large enough to cover `range`.
 occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range) {
   n.Normalize();
   const double size = 4 * std::max(range.DiagonalDistance(), 1.0);
@@ -191,7 +192,24 @@ occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range) {
 
 bool IsCutType(int typeId) { return typeId == -100005 || typeId == -100015 || typeId == -400001 || typeId == -400002; }
 
-// Tool of a feature swept along its direction; false when it has none this host can make.
+int FeatureOp(const ojson& f) {
+  const int type = f.value("typeId", 0), mode = f.value("mode", 2);
+  if (type == -100016) return 1;
+  if (mode == 1 && !IsCutType(type) && !f.value("clipPlane", false)) return 0;
+  return 2;
+}
+
+bool ToolProfile(const ojson& tool, Face& prof) {
+  prof = Face{};
+  if (!Pts(tool, "profile", prof.outer) || prof.outer.size() < 3) return false;
+  if (tool.contains("holes") && tool["holes"].is_array())
+    for (const auto& hj : tool["holes"]) {
+      Loop hl;
+      if (hsa::core::ReadPoints(hj, hl) && hl.size() >= 3) prof.holes.push_back(std::move(hl));
+    }
+  return true;
+}
+
 bool FeatureTool(const ojson& f, const DRange3d& range, occt::Solid& tool) {
   const ojson* t = f.contains("tool") ? &f["tool"] : nullptr;
   if (!t || !t->is_object()) return false;
@@ -203,12 +221,7 @@ bool FeatureTool(const ojson& f, const DRange3d& range, occt::Solid& tool) {
     return true;
   }
   Face prof;
-  if (!Pts(*t, "profile", prof.outer) || prof.outer.size() < 3) return false;
-  if (t->contains("holes") && (*t)["holes"].is_array())
-    for (const auto& hj : (*t)["holes"]) {
-      Loop hl;
-      if (hsa::core::ReadPoints(hj, hl) && hl.size() >= 3) prof.holes.push_back(std::move(hl));
-    }
+  if (!ToolProfile(*t, prof)) return false;
   DPoint3d dp{0, 0, 0};
   if (f.contains("direction")) hsa::core::ReadPoint(f["direction"], dp);
   DVec3d d{dp.x, dp.y, dp.z};
@@ -231,7 +244,34 @@ bool FeatureTool(const ojson& f, const DRange3d& range, occt::Solid& tool) {
   return true;
 }
 
-// The local range of a tool when it is a box aligned with `toLocal`'s axes.
+bool FeatureOperand(const ojson& f, const DRange3d& range, occt::Operand& tool) {
+  tool.clear();
+  occt::Solid one;
+  if (FeatureTool(f, range, one)) {
+    tool.push_back(std::move(one));
+    return true;
+  }
+  // An element tool: the element's solids as they are (not swept).
+  auto t = f.find("tool");
+  vnbreplist* bodies = nullptr;
+  if (t == f.end() || !t->is_object() || !ElementTool(*t, &bodies)) return false;
+  for (const auto& b : bodies->breps)
+    if (b->type == 1) tool.push_back(occt::Solid{false, b->faces, {}, {}, {}});
+  hsaVNBrepList_free(&bodies);
+  return !tool.empty();
+}
+
+bool ElementTool(const ojson& tool, vnbreplist** out) {
+  auto e = tool.find("element");
+  if (e == tool.end() || !e->is_object()) return false;
+  std::string error;
+  KCElementDescr* el = hsa::core::ElementFromJson(*e, error);
+  if (!el) return false;
+  const bool ok = hsaVNBrepList_constructFromElmdscr2(out, el) == 0;
+  hsa::core::FreeChain(el);
+  return ok;
+}
+
 bool AlignedBox(const occt::Solid& tool, const Transform& toLocal, double tol, DRange3d& out) {
   out = DRange3d::Empty();
   double volume = 0;
@@ -254,6 +294,10 @@ bool AlignedBox(const occt::Solid& tool, const Transform& toLocal, double tol, D
   const double boxVolume = e.x * e.y * e.z;
   return volume > 0 && std::fabs(boxVolume - volume) <= 1e-9 * boxVolume + tol * (e.x * e.y + e.y * e.z + e.z * e.x);
 }
+
+}  // namespace hsa::geom::recipe
+
+namespace {
 
 // Linear recipes whose cuts are boxes in the wall's own frame: computed without the kernel.
 bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double tol, occt::Polyhedra& out) {
@@ -325,13 +369,9 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip) {
   if (features && rec.contains("features") && rec["features"].is_array())
     for (const auto& f : rec["features"]) {
       if (!f.is_object() || f.value("suppressed", false)) continue;
-      occt::Solid tool;
-      if (!FeatureTool(f, range, tool)) continue;  // element tools: not made by this host
-      const int type = f.value("typeId", 0), mode = f.value("mode", 2);
-      int op = 2;
-      if (type == -100016) op = 1;
-      else if (mode == 1 && !IsCutType(type) && !f.value("clipPlane", false)) op = 0;
-      steps.push_back(occt::Step{op, {tool}});
+      occt::Operand tool;
+      if (!FeatureOperand(f, range, tool)) continue;  // no tool this host can make
+      steps.push_back(occt::Step{FeatureOp(f), std::move(tool)});
     }
   const size_t featureSteps = steps.size();
   if (clip) {
@@ -361,6 +401,10 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip) {
   return body;
 }
 
+}  // namespace
+
+namespace hsa::geom::recipe {
+
 std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, bool clip) {
   std::string key = rec.dump();
   key += features ? '1' : '0';
@@ -380,6 +424,10 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
   g_cache.emplace(std::move(key), body);
   return body;
 }
+
+}  // namespace hsa::geom::recipe
+
+namespace {
 
 // The rendering material of a part of the design file; empty when it has none.
 std::wstring PartMaterial(const std::wstring& family, const std::wstring& part) {

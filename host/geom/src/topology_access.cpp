@@ -1,10 +1,12 @@
-// Faces, loops, fins and edges of polygonal B-reps, numbered from the B-rep's own order.
+// Faces, loops, fins and edges of B-reps, numbered from the B-rep's own order: polygons and
+// their edges, or the exact shape's faces and edges.
 #include <cmath>
 #include <map>
 #include <memory>
 #include <tuple>
 
 #include "framework/src/fw.h"
+#include "geom/occt/kernel.h"
 #include "geom/src/brepimpl.h"
 
 using namespace hsa::geom;
@@ -20,9 +22,11 @@ struct Edge {
 
 struct Topology {
   vnbrep brep;
+  const hsa::geom::occt::Exact* exact = nullptr;  // kept alive by brep.exact
   std::vector<Edge> edges;
   std::vector<std::vector<std::vector<vnbrepfin>>> loops;  // per face, per loop
   std::vector<std::vector<bool>> degenerate;
+  std::vector<std::vector<int>> loopTypes;  // exact shapes: the kernel's loop types
 };
 
 using Key = std::tuple<long long, long long, long long>;
@@ -40,9 +44,34 @@ Loop Distinct(const Loop& l, double tol, bool closed) {
   return out;
 }
 
+// Exact shapes: faces, loops and fins as the kernel numbers them; an edge's faces from its first two fins.
+bool BuildExact(Topology& t) {
+  occt::ExactTopology x;
+  if (occt::Topology(*t.exact, x) != 0) return false;
+  for (const auto& f : x.faces) {
+    auto& loops = t.loops.emplace_back();
+    auto& types = t.loopTypes.emplace_back();
+    for (const auto& l : f) {
+      auto& fins = loops.emplace_back();
+      for (const auto& fin : l.fins) fins.push_back({fin.edge, fin.sense});
+      types.push_back(l.type);
+    }
+    t.degenerate.emplace_back(f.size(), false);
+  }
+  for (const auto& faces : x.edgeFaces) t.edges.push_back(Edge{{}, {}, {faces[0], faces[1]}, faces[1] ? 2 : 1});
+  return true;
+}
+
 std::shared_ptr<const Topology> Build(const vnbrep& b) {
   auto t = std::make_shared<Topology>();
   t->brep = b;
+  t->exact = ExactOf(t->brep);
+  if (t->exact) {
+    if (BuildExact(*t)) return t;
+    vnbrep plain = b;  // the kernel failed: the stand-in's polygons
+    plain.exact.reset();
+    return Build(plain);
+  }
   const double tol = Tolerance(BrepRange(b));
   std::map<std::pair<Key, Key>, int> index;  // undirected, keyed low first
   auto use = [&](const DPoint3d& p, const DPoint3d& q, int face) {
@@ -115,7 +144,7 @@ namespace {
 
 void AddFaces(vnbrepfacelist& out, const vnbrep& b) {
   auto t = Build(b);
-  for (size_t i = 0; i < b.faces.size(); ++i) out.faces.push_back({t, static_cast<int>(i) + 1});
+  for (size_t i = 0; i < t->loops.size(); ++i) out.faces.push_back({t, static_cast<int>(i) + 1});
 }
 
 void AddEdges(vnbrepedgelist& out, const vnbrep& b) {
@@ -167,12 +196,22 @@ void hsaVNBrepFaceList_free(vnbrepfacelist** list) {
 }
 
 namespace {
+const std::wstring& MaterialOf(const vnbrepface& f);
+
 std::unique_ptr<vnbrep> SheetOf(const vnbrepface& f) {
   const vnbrep& b = f.topo->brep;
   // Symbology and placement copied member by member: copying the B-rep would copy all its faces.
-  auto s = std::make_unique<vnbrep>();
+  std::unique_ptr<vnbrep> s;
+  occt::ExactShape face;
+  if (f.topo->exact) {
+    // An exact face stays exact, with its material.
+    if (occt::FaceSheet(*f.topo->exact, f.number, face) != 0 || !(s = ExactBrep(std::move(face)))) return nullptr;
+    for (Face& x : s->faces) x.material = MaterialOf(f);
+  } else {
+    s = std::make_unique<vnbrep>();
+    s->faces = {b.faces[static_cast<size_t>(f.number - 1)]};
+  }
   s->type = 2;
-  s->faces = {b.faces[static_cast<size_t>(f.number - 1)]};
   s->colour = b.colour, s->style = b.style, s->weight = b.weight, s->level = b.level;
   s->userData = b.userData;
   s->hasPlacement = b.hasPlacement, s->placement = b.placement;
@@ -184,16 +223,22 @@ std::unique_ptr<vnbrep> SheetOf(const vnbrepface& f) {
 
 StatusInt hsaVNBrepFaceList_constructSheetBreps(const vnbrepfacelist* list, vnbreplist** out) {
   if (!list || !out) return HSA_ERROR;
-  auto* l = NewList();
-  for (const auto& f : list->faces) l->breps.push_back(SheetOf(f));
-  *out = l;
+  auto l = std::make_unique<vnbreplist>();
+  for (const auto& f : list->faces) {
+    auto s = SheetOf(f);
+    if (!s) return HSA_ERROR;
+    l->breps.push_back(std::move(s));
+  }
+  *out = l.release();
   return 0;
 }
 
 StatusInt hsaVNBrepFace_constructSheetBreps(const vnbrepface* face, vnbreplist** out) {
   if (!face || !face->topo || !out) return HSA_ERROR;
+  auto s = SheetOf(*face);
+  if (!s) return HSA_ERROR;
   *out = NewList();
-  (*out)->breps.push_back(SheetOf(*face));
+  (*out)->breps.push_back(std::move(s));
   return 0;
 }
 
@@ -208,6 +253,7 @@ StatusInt hsaVNBrepFace_getLoops(const vnbrepface* face, int* count) {
 int hsaVNBrepFace_getLoopType(const vnbrepface* face, int loop) {
   const auto* fins = LoopOf(face, loop);
   if (!fins) return 0;
+  if (face->topo->exact) return face->topo->loopTypes[static_cast<size_t>(face->number - 1)][static_cast<size_t>(loop)];
   if (face->topo->degenerate[static_cast<size_t>(face->number - 1)][static_cast<size_t>(loop)])
     return HSA_VN_LOOP_DEGENERATE;
   for (const auto& fin : *fins)
@@ -273,6 +319,15 @@ StatusInt hsaVNBrepEdge_getElmdscr(const vnbrepedge* edge, KCElementDescr** out)
   const Edge* e = EdgeOf(edge);
   if (!e || !out) return HSA_ERROR;
   const vnbrep& b = edge->topo->brep;
+  if (edge->topo->exact) {
+    occt::EdgeCurve c;
+    if (occt::EdgeGeometry(*edge->topo->exact, edge->number, c) != 0) return HSA_ERROR;
+    const occt::Conic& k = c.conic;
+    *out = c.kind == 3    ? LineElement(b, c.a, c.b)
+           : c.kind == 16 ? ArcElement(b, ArcCurve{k.frame, k.r1, k.r2, k.start, k.end})
+                          : SplineElement(b, c.spline);
+    return *out ? 0 : HSA_ERROR;
+  }
   *out = e->arc ? ArcElement(b, b.arc) : LineElement(b, e->a, e->b);
   return 0;
 }
@@ -288,16 +343,26 @@ StatusInt hsaVNBrepEdge_getFins(const vnbrepedge* edge, int* a, int* b) {
 StatusInt hsaVNBrepEdge_getLineParameters(const vnbrepedge* edge, DPoint3d* start, DPoint3d* end) {
   const Edge* e = EdgeOf(edge);
   if (!e || e->arc) return HSA_ERROR;
-  if (start) *start = e->a;
-  if (end) *end = e->b;
+  occt::EdgeCurve c{3, e->a, e->b, {}, {}};
+  if (edge->topo->exact && (occt::EdgeGeometry(*edge->topo->exact, edge->number, c) != 0 || c.kind != 3))
+    return HSA_ERROR;
+  if (start) *start = c.a;
+  if (end) *end = c.b;
   return 0;
 }
 
 StatusInt hsaVNBrepEdge_getArcParameters(const vnbrepedge* edge, Transform* frame, double* r1, double* r2,
                                          double* start, double* end) {
   const Edge* e = EdgeOf(edge);
-  if (!e || !e->arc) return HSA_ERROR;
-  const ArcCurve& a = edge->topo->brep.arc;
+  if (!e) return HSA_ERROR;
+  ArcCurve a = edge->topo->brep.arc;
+  if (edge->topo->exact) {
+    occt::EdgeCurve c;
+    if (occt::EdgeGeometry(*edge->topo->exact, edge->number, c) != 0 || c.kind != 16) return HSA_ERROR;
+    a = ArcCurve{c.conic.frame, c.conic.r1, c.conic.r2, c.conic.start, c.conic.end};
+  } else if (!e->arc) {
+    return HSA_ERROR;
+  }
   if (frame) *frame = a.frame;
   if (r1) *r1 = a.r1;
   if (r2) *r2 = a.r2;
@@ -309,8 +374,14 @@ StatusInt hsaVNBrepEdge_getArcParameters(const vnbrepedge* edge, Transform* fram
 // Rendering materials of faces. A face's names are its material's name alone, or no names for a
 // face without one; B-reps without any material therefore read as uniform.
 namespace {
+// An exact face's material is that of its stand-in polygons.
 const std::wstring& MaterialOf(const vnbrepface& f) {
-  return f.topo->brep.faces[static_cast<size_t>(f.number - 1)].material;
+  static const std::wstring none;
+  const vnbrep& b = f.topo->brep;
+  if (!f.topo->exact) return b.faces[static_cast<size_t>(f.number - 1)].material;
+  for (size_t i = 0; i < b.faces.size(); ++i)
+    if (b.exactFaces[i] == f.number) return b.faces[i].material;
+  return none;
 }
 vnwstringlist* NamesOf(const std::wstring& material) {
   auto* l = new vnwstringlist;
@@ -338,11 +409,10 @@ bool hsaVNBrepFaceList_hasUniformRenderingMaterial(const vnbrepfacelist* list, v
 }
 
 StatusInt hsaVNBrep_setRenderingMaterialName(vnbrep* b, int face, const wchar_t* name) {
-  if (!b || face < 0 || face > static_cast<int>(b->faces.size())) return HSA_ERROR;
+  if (!b || face < 0 || face > FaceCount(*b)) return HSA_ERROR;
   const std::wstring m = name ? name : L"";
-  if (face == 0)
-    for (Face& f : b->faces) f.material = m;
-  else
-    b->faces[static_cast<size_t>(face - 1)].material = m;
+  const bool exact = ExactOf(*b) != nullptr;
+  for (size_t i = 0; i < b->faces.size(); ++i)
+    if (face == 0 || (exact ? b->exactFaces[i] == face : static_cast<int>(i) + 1 == face)) b->faces[i].material = m;
   return 0;
 }

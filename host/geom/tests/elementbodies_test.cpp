@@ -1,5 +1,6 @@
 // Bodies of plain host elements, against values worked out by hand.
 #include <gtest/gtest.h>
+
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/types.h>
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+
+#include "form_fixture.h"
 
 namespace {
 
@@ -51,15 +54,9 @@ const char* kElements = R"(
 class ElementBodies : public ::testing::Test {
  protected:
   void SetUp() override {
-    hsa::Session::Get().Reset();
-    const std::string design = std::string(R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0,
-      "name": "M", "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
-      "levels": [{"id": 1, "name": "L"}, {"id": 3, "name": "C"}],
-      "sharedCellDefinitions": [{"name": "DOT", "label": "", "components": [{"type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]}]}],
-      "elements": [)") + kElements + "]}]}";
-    std::string error;
-    const auto path = (std::filesystem::temp_directory_path() / "hsageom-elements.plx").string();
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
+    geomtest::LoadElements(kElements, "hsageom-elements.plx",
+                           R"("sharedCellDefinitions": [{"name": "DOT", "label": "", "components": [{"type": 3,
+                               "vertices": [[0, 0, 0], [1, 0, 0]]}]}], )");
   }
   void TearDown() override { hsa::Session::Get().Reset(); }
 };
@@ -128,8 +125,9 @@ TEST_F(ElementBodies, ArcsStayExactAndSymbologyComesFromTheElement) {
 }
 
 TEST_F(ElementBodies, KindsWithoutABodyAndBadPayloadsFail) {
-  // A plain cell, a revolved solid, a mesh index out of range, a shape without area, a text.
-  for (uint32_t pos : {11u, 12u, 13u, 14u, 15u}) {
+  // A plain cell, a mesh index out of range, a shape without area, a text (element 12, a revolved
+  // solid, is exact: see exact_test.cpp).
+  for (uint32_t pos : {11u, 13u, 14u, 15u}) {
     SCOPED_TRACE(pos);
     KCElementDescr* d = nullptr;
     ASSERT_EQ(hsaElmdscr_read(&d, pos, hsaModelRef_getActive()), HSA_SUCCESS);

@@ -26,6 +26,18 @@ inline std::string Design(const std::vector<std::string>& recipes) {
          els + "]}]}";
 }
 
+// A design of one 3D model holding `elements` (JSON element objects, comma-separated) on levels
+// 1 "L" and 3 "C"; `extra` adds model keys (e.g. shared-cell definitions, ending with a comma).
+inline void LoadElements(const std::string& elements, const std::string& fileName, const std::string& extra = "") {
+  hsa::Session::Get().Reset();
+  const std::string design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0,
+    "name": "M", "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+    "levels": [{"id": 1, "name": "L"}, {"id": 3, "name": "C"}], )" + extra + R"("elements": [)" + elements + "]}]}";
+  std::string error;
+  const auto path = (std::filesystem::temp_directory_path() / fileName).string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
+}
+
 class FormFixture : public ::testing::Test {
  protected:
   explicit FormFixture(std::string fileName) : fileName_(std::move(fileName)) {}

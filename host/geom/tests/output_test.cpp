@@ -718,7 +718,8 @@ TEST(Reversal, ArcsAndCircleSheetsStayExactWhenReversed) {
 
   vnbrep* b0 = hsaVNBrepList_getBrep(raw, 0);
   EXPECT_EQ(hsaVNBrep_degrade(b0, 0.1, 0), 0);
-  EXPECT_EQ(hsaVNBrep_degrade(b0, 0.1, 50), HSA_ERROR);  // facet splitting: not available
+  EXPECT_EQ(hsaVNBrep_degrade(b0, 0.1, 50), 0);  // its 5-degree chords are shorter already
+  EXPECT_TRUE(hsaVNBrep_isFullCircle(b0, 1e-6));
   ASSERT_EQ(hsaVNBrep_setLevel(b0, 12), 0);
   uint32_t level = 0;
   hsaVNBrep_getSymbology(b0, nullptr, nullptr, nullptr, &level);

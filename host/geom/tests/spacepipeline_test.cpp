@@ -359,6 +359,225 @@ TEST(SpaceNode, AnswersTheElementsOwnSpaceNotTheSpacesAroundIt) {
   hsa::Session::Get().Reset();
 }
 
+// Small plans for the clean-up steps: walls are 200 thick (centred on their base), 2800 high;
+// spaces are rectangles (or given outlines) 2800 high.
+std::string WallJson(uint64_t id, int pos, double x0, double y0, double x1, double y1) {
+  std::ostringstream o;
+  o << R"({"id": )" << id << R"(, "pos": )" << pos
+    << R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"}, "form": {"recipes": [{"kind": "linear", "base": {"start": [)"
+    << x0 << ", " << y0 << ", 0], \"end\": [" << x1 << ", " << y1
+    << R"(, 0]}, "thickness": 200, "height": 2800, "offsetType": 2}]}})";
+  return o.str();
+}
+
+std::string SpaceJson(uint64_t id, int pos, const std::vector<std::pair<double, double>>& outline, int type = 1) {
+  std::ostringstream o;
+  o << R"({"id": )" << id << R"(, "pos": )" << pos
+    << R"(, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"}, "space": {"spaceType": )"
+    << type << R"(, "height": 2800, "footprint": [)";
+  for (size_t i = 0; i < outline.size(); ++i)
+    o << (i ? ", [" : "[") << outline[i].first << ", " << outline[i].second << ", 0]";
+  o << "]}}";
+  return o.str();
+}
+
+std::vector<std::pair<double, double>> Rect(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+void LoadPlan(const std::vector<std::string>& elements, const char* name) {
+  std::string design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
+    "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+    "levels": [{"id": 1, "name": "L"}], "elements": [)";
+  for (size_t i = 0; i < elements.size(); ++i) design += (i ? ", " : "") + elements[i];
+  design += "]}]}";
+  hsa::Session::Get().Reset();
+  std::string error;
+  auto path = (std::filesystem::temp_directory_path() / name).string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
+}
+
+struct Piece {
+  std::string id;  // "<unique id>:<mate or x>"
+  double area;
+};
+
+std::vector<Piece> Pieces(vnspacelist* l) {
+  std::vector<Piece> out;
+  for (int i = 0; vnspace* s = hsaVNSpaceList_getSpace(l, i); ++i) {
+    vnspaceboundarylist* b = nullptr;
+    if (hsaVNSpace_getBoundaries(s, &b) != HSA_SUCCESS) continue;
+    const std::vector<Seen> seen = Boundaries(s);
+    for (int k = 0; k < hsaVNSpaceBoundaryList_getCount(b); ++k) {
+      vnbreplist* g = nullptr;
+      double area = 0, second = 0;
+      EXPECT_EQ(hsaVNSpaceBoundary_getGeometry(hsaVNSpaceBoundaryList_getBoundary(b, k), &g), HSA_SUCCESS);
+      EXPECT_EQ(hsaVNBrepList_getMassProperties(g, &area, &second, nullptr), HSA_SUCCESS);
+      hsaVNBrepList_free(&g);
+      const Seen& x = seen[static_cast<size_t>(k)];
+      out.push_back({std::string(x.id.begin(), x.id.end()) + ":" + (x.exterior ? "x" : std::to_string(x.mate)), area});
+    }
+  }
+  return out;
+}
+
+// The whole pipeline as the exporter runs it; `stop` names the step after which it stops.
+vnspacelist* RunPipeline(const std::string& stop = "", int typeMask = 13, int adjacencyMask = 247) {
+  PlxModelRef* m = hsaModelRef_getActive();
+  const double sense = hsaVNCfg_getSpaceSenseDistance(), gap = hsaVNCfg_getSpaceGapTolerance();
+  vnspacelist *spaces = nullptr, *adj = nullptr;
+  if (hsaVNModelRef_readSpacesWithBoundaries(m, 255, typeMask, &spaces, nullptr, sense, 0, 2) != HSA_SUCCESS) return nullptr;
+  bool ok = hsaVNSpaceList_setIsSealable(spaces, true) == 0 && hsaVNSpaceList_getAdjacenciesAsSpaces(spaces, adjacencyMask, &adj) == 0 &&
+            hsaVNModelRef_populateShellGeometryOnSpaces(m, adj, nullptr, 0) == 0 &&
+            hsaVNSpaceList_findAdjacencies(adj, sense, gap) == 0 && hsaVNSpaceList_seal(adj, gap, true) == 0;
+  if (ok && stop != "seal")
+    ok = hsaVNSpaceList_fragmentBoundaries(adj, hsaVNCfg_getAsmMateReach()) == 0 &&
+         hsaVNSpaceList_transferBoundaries(adj, spaces, 12) == 0 && hsaVNSpaceList_markBoundariesExterior(spaces, adj) == 0 &&
+         (stop == "mark" || hsaVNSpaceList_optimizeBoundaries(spaces) == 0);
+  hsaVNSpaceList_free(&adj);
+  EXPECT_TRUE(ok) << "stopped after " << stop;
+  return spaces;
+}
+
+void ExpectPieces(vnspacelist* l, const std::vector<Piece>& expected, const std::string& what) {
+  const std::vector<Piece> got = Pieces(l);
+  ASSERT_EQ(got.size(), expected.size()) << what;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].id, expected[i].id) << what;
+    EXPECT_NEAR(got[i].area, expected[i].area, 1e-2) << what << " " << got[i].id;
+  }
+}
+
+// Room 1501 faces rooms 1502 (y 0..1500) and 1503 (y 1500..3500) across wall 1101; the last 500 of
+// its wall face have no room behind them.
+TEST(SpaceBoundaryCleanUp, FragmentingSplitsWhereTheMateChanges) {
+  LoadPlan({WallJson(1101, 1, 3000, 0, 3000, 4000), SpaceJson(1501, 2, Rect(0, 0, 2900, 4000)),
+            SpaceJson(1502, 3, Rect(3100, 0, 6000, 1500)), SpaceJson(1503, 4, Rect(3100, 1500, 6000, 3500))},
+           "hsageom-fragment.plx");
+  vnspacelist* spaces = RunPipeline();
+  ASSERT_NE(spaces, nullptr);
+  ExpectPieces(spaces,
+               {{"1501-1101-3:1502", 1500.0 * 2800}, {"1501-1101-3-1:1503", 2000.0 * 2800},
+                {"1501-1101-3-2:x", 500.0 * 2800}, {"1502-1101-5:1501", 1500.0 * 2800},
+                {"1503-1101-5:1501", 2000.0 * 2800}},
+               "fragmented");
+  // The single-space read cuts the same pieces.
+  KCElementDescr* d = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&d, 2, hsaModelRef_getActive()), HSA_SUCCESS);
+  vnspacelist* one = nullptr;
+  ASSERT_EQ(hsaVNModelRef_readSpaceWithBoundaries2(hsaModelRef_getActive(), d, &one, 1, 255, 15, 0,
+                                                   hsaVNCfg_getSpaceSenseDistance(), 0, 2),
+            HSA_SUCCESS);
+  ExpectPieces(one, {{"1501-1101-3:1502", 1500.0 * 2800}, {"1501-1101-3-1:1503", 2000.0 * 2800},
+                     {"1501-1101-3-2:x", 500.0 * 2800}},
+               "single read");
+  hsaVNSpaceList_free(&one);
+  hsaElmdscr_freeAll(&d);
+  hsaVNSpaceList_free(&spaces);
+  hsa::Session::Get().Reset();
+}
+
+// East of room 1501 walls 1101 and 1102 leave a 5 gap (under the gap tolerance, 10), west walls
+// 1103 and 1104 leave 50.
+TEST(SpaceBoundaryCleanUp, SealingClosesGapsUnderTheTolerance) {
+  LoadPlan({WallJson(1101, 1, 3000, 0, 3000, 1995), WallJson(1102, 2, 3000, 2000, 3000, 4000),
+            WallJson(1103, 3, -100, 0, -100, 1950), WallJson(1104, 4, -100, 2000, -100, 4000),
+            SpaceJson(1501, 5, Rect(0, 0, 2900, 4000))},
+           "hsageom-seal.plx");
+  const std::vector<Piece> open = {{"1501-1101-3:x", 1995.0 * 2800},
+                                   {"1501-1102-3:x", 2000.0 * 2800},
+                                   {"1501-1103-5:x", 1950.0 * 2800},
+                                   {"1501-1104-5:x", 2000.0 * 2800}};
+  vnspacelist* read = nullptr;
+  ASSERT_EQ(hsaVNModelRef_readSpacesWithBoundaries(hsaModelRef_getActive(), 255, 13, &read, nullptr,
+                                                   hsaVNCfg_getSpaceSenseDistance(), 0, 2),
+            HSA_SUCCESS);
+  ExpectPieces(read, open, "read");
+  hsaVNSpaceList_free(&read);
+  vnspacelist* sealed = RunPipeline("seal");
+  ASSERT_NE(sealed, nullptr);
+  // The 5 strip joins the first wall next to it; the 50 gap stays open.
+  ExpectPieces(sealed,
+               {{"1501-1101-3:x", 2000.0 * 2800}, open[1], open[2], open[3]}, "sealed");
+  hsaVNSpaceList_free(&sealed);
+  hsa::Session::Get().Reset();
+}
+
+// A collinear footprint vertex on the shared wall gives room 1501 two shell faces in its plane.
+TEST(SpaceBoundaryCleanUp, OptimisingMergesCoplanarPiecesWithOneMate) {
+  LoadPlan({WallJson(1101, 1, 3000, 0, 3000, 4000),
+            SpaceJson(1501, 2, {{0, 0}, {2900, 0}, {2900, 2000}, {2900, 4000}, {0, 4000}}),
+            SpaceJson(1502, 3, Rect(3100, 0, 6000, 4000))},
+           "hsageom-optimise.plx");
+  vnspacelist* marked = RunPipeline("mark");
+  ASSERT_NE(marked, nullptr);
+  ExpectPieces(marked,
+               {{"1501-1101-3:1502", 2000.0 * 2800}, {"1501-1101-4:1502", 2000.0 * 2800},
+                {"1502-1101-5:1501", 4000.0 * 2800}},
+               "before");
+  hsaVNSpaceList_free(&marked);
+  vnspacelist* done = RunPipeline();
+  ASSERT_NE(done, nullptr);
+  ExpectPieces(done, {{"1501-1101-3:1502", 4000.0 * 2800}, {"1502-1101-5:1501", 4000.0 * 2800}}, "merged");
+  hsaVNSpaceList_free(&done);
+  hsa::Session::Get().Reset();
+}
+
+// Space types are mask bits 1 << (type - 1): the full read (13) leaves zones (type 2) out.
+TEST(SpaceBoundaryCleanUp, MasksSelectSpaceTypesAndElementKinds) {
+  LoadPlan({WallJson(1101, 1, 3000, 0, 3000, 4000), SpaceJson(1501, 2, Rect(0, 0, 2900, 4000), 1),
+            SpaceJson(1502, 3, Rect(3100, 0, 6000, 4000), 3),
+            SpaceJson(1503, 4, Rect(-1000, -1000, 9000, 9000), 2)},
+           "hsageom-masks.plx");
+  PlxModelRef* m = hsaModelRef_getActive();
+  const double sense = hsaVNCfg_getSpaceSenseDistance();
+  struct ReadCase {
+    int kinds, types;
+    std::vector<uint64_t> spaces;  // empty: HSA_ERROR
+    int boundaries;                // of the first space
+  };
+  const ReadCase reads[] = {
+      {255, 13, {1501, 1502}, 1}, {255, 15, {1501, 1502, 1503}, 1}, {255, 2, {1503}, 0},
+      {255, 0, {}, 0},            {2, 13, {1501, 1502}, 0},         {1, 1, {1501}, 1},
+  };
+  for (const ReadCase& c : reads) {
+    vnspacelist* l = nullptr;
+    const StatusInt st = hsaVNModelRef_readSpacesWithBoundaries(m, c.kinds, c.types, &l, nullptr, sense, 0, 2);
+    ASSERT_EQ(st, c.spaces.empty() ? HSA_ERROR : HSA_SUCCESS) << c.kinds << "/" << c.types;
+    if (c.spaces.empty()) continue;
+    std::vector<uint64_t> ids;
+    for (int i = 0; vnspace* s = hsaVNSpaceList_getSpace(l, i); ++i) ids.push_back(hsaVNSpace_getElementIdFromPath(s));
+    EXPECT_EQ(ids, c.spaces) << c.kinds << "/" << c.types;
+    vnspaceboundarylist* b = nullptr;
+    ASSERT_EQ(hsaVNSpace_getBoundaries(hsaVNSpaceList_getSpace(l, 0), &b), HSA_SUCCESS);
+    EXPECT_EQ(hsaVNSpaceBoundaryList_getCount(b), c.boundaries) << c.kinds << "/" << c.types;
+    hsaVNSpaceList_free(&l);
+  }
+  // The adjacency mask: spaces left out of the adjacency list find no mates.
+  struct AdjacencyCase {
+    int mask;
+    const char* summary;
+  };
+  const AdjacencyCase adjacency[] = {{247, "1501-1101-3:1502 1502-1101-5:1501 "},
+                                     {1, "1501-1101-3:x 1502-1101-5:x "},
+                                     {5, "1501-1101-3:1502 1502-1101-5:1501 "}};
+  for (const AdjacencyCase& c : adjacency) {
+    vnspacelist* l = RunPipeline("", 13, c.mask);
+    ASSERT_NE(l, nullptr) << c.mask;
+    EXPECT_EQ(Summary(l), c.summary) << c.mask;
+    hsaVNSpaceList_free(&l);
+  }
+  // A single space read outside its type mask is refused.
+  KCElementDescr* zone = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&zone, 4, m), HSA_SUCCESS);
+  vnspacelist* one = nullptr;
+  EXPECT_EQ(hsaVNModelRef_readSpaceWithBoundaries2(m, zone, &one, 1, 255, 13, 0, sense, 0, 2), HSA_ERROR);
+  EXPECT_EQ(hsaVNModelRef_readSpaceWithBoundaries2(m, zone, &one, 1, 255, 15, 0, sense, 0, 2), HSA_SUCCESS);
+  hsaVNSpaceList_free(&one);
+  hsaElmdscr_freeAll(&zone);
+  hsa::Session::Get().Reset();
+}
+
 // On the example house: every space read through the pipeline has the boundaries and mates the
 // single-space read gives it.
 TEST(SpacePipelineExample, PipelineAgreesWithTheSingleSpaceRead) {

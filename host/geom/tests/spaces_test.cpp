@@ -5,6 +5,7 @@
 #include <hsa/core/model.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
+#include <hsa/framework/spaceboundaries.h>
 #include <hsa/geom/spaces.h>
 #include <hsa/testhost.h>
 
@@ -262,5 +263,176 @@ TEST(SpacesExample, GroundFloorRoomBoundedByItsWallsAndSlabs) {
   hsaElmdscr_freeAll(&room);
   hsa::Session::Get().Reset();
 }
+
+TEST_F(Spaces, IsSpaceFollowsTheLabelKind) {
+  struct Case {
+    const KCElementDescr* element;
+    bool space;
+  };
+  const Case cases[] = {{Element(6), true}, {Element(7), true}, {Element(1), false}, {Element(4), false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    const Corvane::PlxPlatform::ElementHandle h = c.element ? Corvane::PlxPlatform::ElementHandle(c.element)
+                                                            : Corvane::PlxPlatform::ElementHandle();
+    EXPECT_EQ(hsaVNElemHandle_isSpace(h), c.space) << (c.element ? c.element->el.id : 0);
+  }
+}
+
+// A master model with room 1501 east of wall 1101 (x 2900..3100); attachment 7 shows the file
+// of two rooms either side of the same wall moved by (10000, 0, 0), its child 71 moves it by
+// (0, 10000, 0) more; attachment 8 (hidden) is not read. Ids repeat across the files.
+class AttachedSpaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hsa::Session::Get().Reset();
+    const std::string units = R"("type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075,
+      "uorPerStorage": 1000.0}, "levels": [{"id": 1, "name": "L"}])";
+    const std::string wall = R"({"id": 1101, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall",
+      "part": "W"}, "form": {"recipes": [{"kind": "linear", "base": {"start": [3000, 0, 0], "end": [3000, 4000, 0]},
+      "thickness": 200, "height": 2800, "offsetType": 2}]}})";
+    const std::string room = R"({"id": 1501, "pos": 2, "type": 2, "level": 1, "label": {"kind": "space",
+      "family": "Space", "part": "Room"}, "space": {"height": 2800, "footprint": [[0, 0, 0], [2900, 0, 0],
+      [2900, 4000, 0], [0, 4000, 0]]}})";
+    const std::string second = R"({"id": 1502, "pos": 3, "type": 2, "level": 1, "label": {"kind": "space",
+      "family": "Space", "part": "Room"}, "space": {"height": 2800, "footprint": [[3100, 0, 0], [6000, 0, 0],
+      [6000, 4000, 0], [3100, 4000, 0]]}})";
+    const auto dir = std::filesystem::temp_directory_path();
+    std::ofstream(dir / "hsageom-spaces-ref.plx")
+        << R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "R", )" << units
+        << R"(, "elements": [)" << wall << ", " << room << ", " << second << "]}]}";
+    const std::string master = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M", )" +
+                               units + R"(, "elements": [)" + wall + ", " + room + R"(]}], "references": [
+      {"attachmentId": 7, "file": "hsageom-spaces-ref.plx", "transform": [1, 0, 0, 10000, 0, 1, 0, 0, 0, 0, 1, 0],
+       "children": [{"attachmentId": 71, "file": "hsageom-spaces-ref.plx",
+         "transform": [1, 0, 0, 0, 0, 1, 0, 10000, 0, 0, 1, 0]}]},
+      {"attachmentId": 8, "file": "hsageom-spaces-ref.plx", "displayed": false,
+       "transform": [1, 0, 0, 20000, 0, 1, 0, 0, 0, 0, 1, 0]}]})";
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(master, (dir / "hsageom-spaces-master.plx").string(), &error))
+        << error;
+  }
+  void TearDown() override { hsa::Session::Get().Reset(); }
+  static PlxModelRef* Attachment(uint64_t id) {
+    HsaModelRefIterator* it = nullptr;
+    PlxModelRef* found = nullptr;
+    if (hsaModelRefIterator_create(&it, hsaModelRef_getActive(), 2, -1) != HSA_SUCCESS) return nullptr;
+    while (PlxModelRef* m = hsaModelRefIterator_getNext(it))
+      if (hsaModelRef_getAttachmentID(m) == id) found = m;
+    hsaModelRefIterator_free(&it);
+    return found;
+  }
+};
+
+DPoint3d FirstFootprintPoint(const vnspace* s) {
+  DPoint3d pts[8];
+  int n = 8;
+  EXPECT_EQ(hsaVNSpace_getFootprint(s, pts, &n), HSA_SUCCESS);
+  return pts[0];
+}
+
+TEST_F(AttachedSpaces, PipelineReadsVisibleAttachmentsThroughTheirTransforms) {
+  vnspacelist* spaces = nullptr;
+  ASSERT_EQ(hsaVNModelRef_readSpacesWithBoundaries(hsaModelRef_getActive(), 255, 13, &spaces, nullptr,
+                                                   hsaVNCfg_getSpaceSenseDistance(), 0, 2),
+            HSA_SUCCESS);
+  vnspacelist* adj = nullptr;
+  ASSERT_EQ(hsaVNSpaceList_setIsSealable(spaces, true), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_getAdjacenciesAsSpaces(spaces, 247, &adj), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNModelRef_populateShellGeometryOnSpaces(hsaModelRef_getActive(), adj, nullptr, 0), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_findAdjacencies(adj, 300, 10), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_seal(adj, 10, true), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_fragmentBoundaries(adj, 500), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_transferBoundaries(adj, spaces, 12), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpaceList_markBoundariesExterior(spaces, adj), HSA_SUCCESS);
+  hsaVNSpaceList_free(&adj);
+  ASSERT_EQ(hsaVNSpaceList_optimizeBoundaries(spaces), HSA_SUCCESS);
+  struct Expected {
+    PlxModelRef* model;
+    DPoint3d first;        // footprint
+    const wchar_t* id;     // its one boundary
+    const wchar_t* mate;   // the mate's id path, empty when exterior
+    double wallX;          // the boundary's plane
+  };
+  PlxModelRef *a7 = Attachment(7), *a71 = Attachment(71);
+  ASSERT_NE(a7, nullptr);
+  ASSERT_NE(a71, nullptr);
+  const Expected expected[] = {
+      {hsaModelRef_getActive(), {0, 0, 0}, L"1501-1101-3", L"", 2900},
+      {a7, {10000, 0, 0}, L"7:1501-1101-3", L"7-1502", 12900},
+      {a7, {13100, 0, 0}, L"7:1502-1101-5", L"7-1501", 13100},
+      {a71, {10000, 10000, 0}, L"7:71:1501-1101-3", L"7-71-1502", 12900},
+      {a71, {13100, 10000, 0}, L"7:71:1502-1101-5", L"7-71-1501", 13100},
+  };
+  ASSERT_EQ(hsaVNEntityList_getCount(spaces), static_cast<int>(std::size(expected)));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const Expected& e = expected[i];
+    vnspace* s = hsaVNSpaceList_getSpace(spaces, static_cast<int>(i));
+    EXPECT_EQ(hsaVNSpace_getModelRef(s), e.model) << i;
+    const DPoint3d p = FirstFootprintPoint(s);
+    EXPECT_NEAR(p.x, e.first.x, 1e-9) << i;
+    EXPECT_NEAR(p.y, e.first.y, 1e-9) << i;
+    vnspaceboundarylist* l = nullptr;
+    ASSERT_EQ(hsaVNSpace_getBoundaries(s, &l), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNSpaceBoundaryList_getCount(l), 1) << i;
+    vnspaceboundary* b = hsaVNSpaceBoundaryList_getBoundary(l, 0);
+    wchar_t id[64] = {};
+    ASSERT_EQ(hsaVNSpaceBoundary_getUniqueId(b, id, 64), HSA_SUCCESS);
+    EXPECT_EQ(std::wstring(id), e.id);
+    vnidlist* mate = nullptr;
+    if (*e.mate) {
+      ASSERT_EQ(hsaVNSpaceBoundary_getIdPathMate(b, &mate), HSA_SUCCESS) << i;
+      EXPECT_EQ(IdText(mate), e.mate);
+      hsaVNIdList_free(&mate);
+    } else {
+      EXPECT_TRUE(hsaVNSpaceBoundary_isExterior(b)) << i;
+    }
+    // The boundary lies on the wall's face in master coordinates: 4000 x 2800 at x = wallX.
+    vnbreplist* g = nullptr;
+    ASSERT_EQ(hsaVNSpaceBoundary_getGeometry(b, &g), HSA_SUCCESS);
+    DRange3d r;
+    ASSERT_EQ(hsaVNBrepList_getRange(g, &r), HSA_SUCCESS);
+    EXPECT_NEAR(r.low.x, e.wallX, 1e-6) << i;
+    EXPECT_NEAR(r.high.x, e.wallX, 1e-6) << i;
+    EXPECT_NEAR(r.low.y, e.first.y, 1e-6) << i;
+    EXPECT_NEAR(SheetArea(g), 4000.0 * 2800, 1e-2) << i;
+    hsaVNBrepList_free(&g);
+  }
+  hsaVNSpaceList_free(&spaces);
+}
+
+TEST_F(AttachedSpaces, ReadSpaceListToMasterMovesThroughTheAttachments) {
+  struct Case {
+    PlxModelRef* model;
+    uint64_t id;
+    StatusInt status;
+    DPoint3d first;
+  };
+  const Case cases[] = {
+      {hsaModelRef_getActive(), 1501, HSA_SUCCESS, {0, 0, 0}},
+      {Attachment(7), 1501, HSA_SUCCESS, {10000, 0, 0}},
+      {Attachment(71), 1502, HSA_SUCCESS, {13100, 10000, 0}},
+      {Attachment(8), 1501, HSA_SUCCESS, {20000, 0, 0}},  // asked for by id: hidden or not
+      {hsaModelRef_getActive(), 1101, HSA_ERROR, {}},     // a wall
+      {hsaModelRef_getActive(), 999, HSA_ERROR, {}},      // no such element
+  };
+  for (const Case& c : cases) {
+    vnspacelist* l = nullptr;
+    ASSERT_EQ(hsaVNModelRef_readSpaceListToMaster(c.model, c.id, 2, &l), c.status) << c.id;
+    if (c.status != HSA_SUCCESS) {
+      EXPECT_EQ(l, nullptr);
+      continue;
+    }
+    ASSERT_EQ(hsaVNEntityList_getCount(l), 1);
+    vnspace* s = hsaVNSpaceList_getSpace(l, 0);
+    EXPECT_EQ(hsaVNSpace_getElementIdFromPath(s), c.id);
+    EXPECT_EQ(hsaVNSpace_getModelRef(s), c.model);
+    const DPoint3d p = FirstFootprintPoint(s);
+    EXPECT_NEAR(p.x, c.first.x, 1e-9) << c.id;
+    EXPECT_NEAR(p.y, c.first.y, 1e-9) << c.id;
+    EXPECT_NEAR(p.z, c.first.z, 1e-9) << c.id;
+    hsaVNSpaceList_free(&l);
+  }
+  EXPECT_EQ(hsaVNModelRef_readSpaceListToMaster(hsaModelRef_getActive(), 1501, 2, nullptr), HSA_ERROR);
+}
+
 
 }  // namespace

@@ -11,29 +11,13 @@
 #include "framework/src/fw.h"
 #include "geom/src/brepimpl.h"
 #include "geom/src/clip2d.h"
+#include "geom/topo/spaceboundary.h"
 
 using namespace hsa::geom;
+using namespace hsa::geom::space;
 using hsa::core::ojson;
 
-struct vnspaceboundary {
-  uint64_t spaceId = 0, elementId = 0;
-  int face = 0;
-  vnidlist spacePath, elementPath, matePath;
-  bool exterior = true;
-  double mateDistance = 0;
-  std::vector<Face> parts;  // on the shell face
-  DPoint3d origin;          // of the shell face's plane
-  DVec3d normal;            // outward
-  double tol = 0;
-};
-
-struct vnspaceboundarylist {
-  std::vector<std::unique_ptr<vnspaceboundary>> items;
-};
-
 namespace {
-
-constexpr double kAntiparallel = -0.99999;  // cosine: within about 0.26 degrees
 
 const KCElementDescr* SpaceElement(const vnspace* s) {
   hsa::core::Model* m = hsa::fw::ModelOf(hsaVNSpace_getModelRef(s));
@@ -50,19 +34,13 @@ bool FootprintOf(const vnspace* s, Face& f, double& height) {
   if (n < 3 || hsaVNSpace_getHeight(s, &height) != 0 || !(height > 0) || !std::isfinite(height)) return false;
   f.outer.resize(static_cast<size_t>(n));
   if (hsaVNSpace_getFootprint(s, f.outer.data(), &n) != 0) return false;
-  if (const KCElementDescr* d = SpaceElement(s))
-    if (const ojson* rec = hsa::fw::Record(d, "space"); rec && rec->contains("holes") && (*rec)["holes"].is_array())
-      for (const auto& hj : (*rec)["holes"]) {
-        Loop h;
-        if (hsa::core::ReadPoints(hj, h) && h.size() >= 3) f.holes.push_back(std::move(h));
-      }
+  // The holes of the space's own record: a record read into master coordinates carries them moved.
+  if (s->j.contains("holes") && s->j["holes"].is_array())
+    for (const auto& hj : s->j["holes"]) {
+      Loop h;
+      if (hsa::core::ReadPoints(hj, h) && h.size() >= 3) f.holes.push_back(std::move(h));
+    }
   return FaceNormal(f).Magnitude() > 0;
-}
-
-bool ShellFaces(const vnspace* s, std::vector<Face>& faces) {
-  Face f;
-  double h = 0;
-  return FootprintOf(s, f, h) && Prism(f, DVec3d{0, 0, h}, faces);
 }
 
 void SpacePath(const vnspace* s, vnidlist& out) {
@@ -89,27 +67,6 @@ vnbreplist* BoundingBodyOf(const KCElementDescr* d) {
   if (hsaVNFrame_getBrepList3(hsaVNFrameList_getFrame(frames, 0), 0, 1, 0, 1, &l, nullptr) != 0) l = nullptr;
   hsaVNFrameList_free(&frames);
   return l;
-}
-
-std::vector<Face> Projected(const std::vector<Face>& faces, const DPoint3d& o, const DVec3d& n) {
-  std::vector<Face> out;
-  auto proj = [&](const Loop& l) {
-    Loop r;
-    for (const auto& p : l) r.push_back(Add(p, Scale(n, -Dot(Sub(p, o), n))));
-    return r;
-  };
-  for (const Face& f : faces) {
-    Face g{proj(f.outer), {}, 0};
-    for (const Loop& h : f.holes) g.holes.push_back(proj(h));
-    out.push_back(std::move(g));
-  }
-  return out;
-}
-
-double PlanarArea(const std::vector<Face>& parts) {
-  double a = 0;
-  for (const Face& f : parts) a += FaceAreaVector(f).Magnitude();
-  return a;
 }
 
 // Point inside or on a vertical prism of the footprint.
@@ -238,40 +195,124 @@ StatusInt hsaVNSpace_getShellBrepList(const vnspace* s, vnbreplist** out) {
   return 0;
 }
 
-StatusInt hsaVNSpace_computeBoundaries(const vnspace* s, double sense, vnspaceboundarylist** out) {
+namespace hsa::geom::space {
+
+int SpaceTypeBit(int spaceType) { return spaceType >= 1 && spaceType <= 30 ? 1 << (spaceType - 1) : 0; }
+
+PlxModelRef* SpaceModelRef(const vnspace* s) {
+  return s && s->origin.model ? s->origin.model : hsaModelRef_getActive();
+}
+
+bool SameSpace(const vnspaceboundary& a, const vnspaceboundary& b) {
+  return a.spaceId == b.spaceId && a.spaceModel == b.spaceModel;
+}
+bool SameElement(const vnspaceboundary& a, const vnspaceboundary& b) {
+  return a.elementId == b.elementId && a.elementModel == b.elementModel;
+}
+
+std::vector<Face> Projected(const std::vector<Face>& faces, const DPoint3d& o, const DVec3d& n) {
+  std::vector<Face> out;
+  auto proj = [&](const Loop& l) {
+    Loop r;
+    for (const auto& p : l) r.push_back(Add(p, Scale(n, -Dot(Sub(p, o), n))));
+    return r;
+  };
+  for (const Face& f : faces) {
+    Face g{proj(f.outer), {}, 0};
+    for (const Loop& h : f.holes) g.holes.push_back(proj(h));
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+double PlanarArea(const std::vector<Face>& parts) {
+  double a = 0;
+  for (const Face& f : parts) a += FaceAreaVector(f).Magnitude();
+  return a;
+}
+
+void SortBoundaries(vnspaceboundarylist& list) {
+  std::stable_sort(list.items.begin(), list.items.end(), [](const auto& a, const auto& b) {
+    if (a->elementId != b->elementId) return a->elementId < b->elementId;
+    return a->face != b->face ? a->face < b->face : a->piece < b->piece;
+  });
+}
+
+bool ShellFaces(const vnspace* s, std::vector<Face>& faces) {
+  Face f;
+  double h = 0;
+  return FootprintOf(s, f, h) && Prism(f, DVec3d{0, 0, h}, faces);
+}
+
+namespace {
+int KindOf(const KCElementDescr* d) {
+  const ojson* label = hsa::fw::Record(d, "label");
+  const std::string kind = label && label->is_object() && label->contains("kind") && (*label)["kind"].is_string()
+                               ? (*label)["kind"].get<std::string>()
+                               : std::string();
+  if (kind.empty()) return kKindPlain;
+  if (kind == "form" || kind == "compoundForm") return kKindForms;
+  return kind == "frame" ? kKindFrames : kKindOthers;
+}
+}  // namespace
+
+bool CollectBounding(PlxModelRef* ref, const Transform& t, int kindMask, std::vector<Bounding>& out) {
+  hsa::core::Model* model = hsa::fw::ModelOf(ref);
+  if (!model) return false;
+  const bool move = !t.IsIdentity(0), mirror = t.Determinant() < 0;
+  auto moved = [&](Loop l) {
+    for (auto& p : l) p = t.Multiply(p);
+    if (mirror) std::reverse(l.begin(), l.end());  // faces stay outward
+    return l;
+  };
+  for (const auto& e : model->elements) {
+    if (e->deleted || !e->descr || IsSpace(e->descr) || !(KindOf(e->descr) & kindMask)) continue;
+    vnbreplist* body = BoundingBodyOf(e->descr);
+    if (!body) continue;  // no body: bounds nothing
+    Bounding b;
+    b.model = ref ? ref : model;
+    b.id = e->id;
+    if (!hsa::fw::ElementIds(e->descr, b.path, b.model)) b.path.ids.push_back(vnid{e->id, false, {}});
+    b.range = DRange3d::Empty();
+    for (const auto& br : body->breps)
+      for (const Face& f : br->faces) {
+        if (f.outer.empty()) continue;
+        Face g = f;
+        if (move) {
+          g.outer = moved(f.outer);
+          for (Loop& h : g.holes) h = moved(h);
+        }
+        b.range.Extend(LoopRange(g.outer));
+        b.faces.push_back(std::move(g));
+      }
+    hsaVNBrepList_free(&body);
+    if (!b.faces.empty()) out.push_back(std::move(b));
+  }
+  return true;
+}
+
+StatusInt ComputeBoundaries(const vnspace* s, const std::vector<Bounding>& elements, double sense,
+                            vnspaceboundarylist** out) {
   std::vector<Face> shell;
   if (!s || !out || !std::isfinite(sense) || sense < 0 || !ShellFaces(s, shell)) return HSA_ERROR;
-  hsa::core::Model* model = hsa::fw::ModelOf(hsaVNSpace_getModelRef(s));
-  if (!model) return HSA_ERROR;
   DRange3d shellRange = DRange3d::Empty();
   for (const Face& f : shell) shellRange.Extend(LoopRange(f.outer));
   const uint64_t spaceId = hsaVNSpace_getElementIdFromPath(s);
+  PlxModelRef* spaceModel = SpaceModelRef(s);
   vnidlist spacePath;
   SpacePath(s, spacePath);
-  struct Bounding {
-    uint64_t id;
-    vnidlist path;
-    std::vector<Face> faces;
-  };
-  std::vector<Bounding> elements;
-  for (const auto& e : model->elements) {
-    if (e->deleted || !e->descr || e->id == spaceId || IsSpace(e->descr)) continue;
-    vnbreplist* body = BoundingBodyOf(e->descr);
-    if (!body) continue;  // no framework body: bounds nothing
-    const DRange3d r = ListRange(*body);
+  std::vector<const Bounding*> near;
+  DRange3d all = shellRange;
+  for (const Bounding& b : elements) {
+    const DRange3d& r = b.range;
+    if (b.model == spaceModel && b.id == spaceId) continue;
     if (!r.IsEmpty() && r.low.x <= shellRange.high.x + sense && shellRange.low.x <= r.high.x + sense &&
         r.low.y <= shellRange.high.y + sense && shellRange.low.y <= r.high.y + sense &&
         r.low.z <= shellRange.high.z + sense && shellRange.low.z <= r.high.z + sense) {
-      Bounding b{e->id, {}, {}};
-      if (!hsa::fw::ElementIds(e->descr, b.path, model)) b.path.ids.push_back(vnid{e->id, false, {}});
-      for (const auto& br : body->breps) b.faces.insert(b.faces.end(), br->faces.begin(), br->faces.end());
-      elements.push_back(std::move(b));
+      near.push_back(&b);
+      all.Extend(r);
     }
-    hsaVNBrepList_free(&body);
   }
-  DRange3d all = shellRange;
-  for (const auto& b : elements)
-    for (const Face& f : b.faces) all.Extend(LoopRange(f.outer));
   const double tol = Tolerance(all);
   auto list = std::make_unique<vnspaceboundarylist>();
   for (size_t k = 0; k < shell.size(); ++k) {
@@ -287,15 +328,15 @@ StatusInt hsaVNSpace_computeBoundaries(const vnspace* s, double sense, vnspacebo
       const Face* face;
     };
     std::vector<Facing> facing;
-    for (size_t i = 0; i < elements.size(); ++i)
-      for (const Face& g : elements[i].faces) {
-        if (g.outer.empty() || Dot(FaceNormal(g), n) > kAntiparallel) continue;
+    for (size_t i = 0; i < near.size(); ++i)
+      for (const Face& g : near[i]->faces) {
+        if (Dot(FaceNormal(g), n) > kAntiparallel) continue;
         const double d = std::fabs(Dot(Sub(g.outer[0], o), n));
         if (d <= sense + tol) facing.push_back({d, i, &g});
       }
     std::stable_sort(facing.begin(), facing.end(), [](const Facing& a, const Facing& b) { return a.distance < b.distance; });
     std::vector<Face> covered;
-    std::vector<std::vector<Face>> parts(elements.size());
+    std::vector<std::vector<Face>> parts(near.size());
     for (const Facing& f : facing) {
       std::vector<Face> on, visible;
       if (!Clip2d({sf}, Projected({*f.face}, o, n), 1, false, frame, tol, on) || on.empty()) continue;
@@ -304,7 +345,7 @@ StatusInt hsaVNSpace_computeBoundaries(const vnspace* s, double sense, vnspacebo
       parts[f.element].insert(parts[f.element].end(), visible.begin(), visible.end());
       covered.insert(covered.end(), on.begin(), on.end());
     }
-    for (size_t i = 0; i < elements.size(); ++i) {
+    for (size_t i = 0; i < near.size(); ++i) {
       if (parts[i].empty()) continue;
       std::vector<Face> merged;
       if (!Clip2d(parts[i], {}, 0, false, frame, tol, merged)) continue;
@@ -313,11 +354,13 @@ StatusInt hsaVNSpace_computeBoundaries(const vnspace* s, double sense, vnspacebo
                    merged.end());
       if (merged.empty()) continue;
       auto bd = std::make_unique<vnspaceboundary>();
+      bd->spaceModel = spaceModel;
+      bd->elementModel = near[i]->model;
       bd->spaceId = spaceId;
-      bd->elementId = elements[i].id;
+      bd->elementId = near[i]->id;
       bd->face = static_cast<int>(k);
       bd->spacePath = spacePath;
-      bd->elementPath = elements[i].path;
+      bd->elementPath = near[i]->path;
       bd->parts = std::move(merged);
       bd->origin = o;
       bd->normal = n;
@@ -325,11 +368,17 @@ StatusInt hsaVNSpace_computeBoundaries(const vnspace* s, double sense, vnspacebo
       list->items.push_back(std::move(bd));
     }
   }
-  std::stable_sort(list->items.begin(), list->items.end(), [](const auto& a, const auto& b) {
-    return a->elementId < b->elementId || (a->elementId == b->elementId && a->face < b->face);
-  });
+  SortBoundaries(*list);
   *out = list.release();
   return 0;
+}
+
+}  // namespace hsa::geom::space
+
+StatusInt hsaVNSpace_computeBoundaries(const vnspace* s, double sense, vnspaceboundarylist** out) {
+  std::vector<Bounding> elements;
+  if (!s || !out || !CollectBounding(SpaceModelRef(s), Transform(), ~0, elements)) return HSA_ERROR;
+  return ComputeBoundaries(s, elements, sense, out);
 }
 
 StatusInt hsaVNSpaceBoundaryList_findMates(vnspaceboundarylist* const* lists, int count, double reach) {
@@ -345,8 +394,7 @@ StatusInt hsaVNSpaceBoundaryList_findMates(vnspaceboundarylist* const* lists, in
   }
   for (vnspaceboundary* a : all) {
     for (vnspaceboundary* b : all) {
-      if (a == b || a->spaceId == b->spaceId || a->elementId != b->elementId || Dot(a->normal, b->normal) > kAntiparallel)
-        continue;
+      if (a == b || SameSpace(*a, *b) || !SameElement(*a, *b) || Dot(a->normal, b->normal) > kAntiparallel) continue;
       const double d = Dot(Sub(b->origin, a->origin), a->normal);  // b lies beyond a's face
       const double tol = std::max(a->tol, b->tol);
       if (d < -tol || d > reach + tol) continue;
@@ -378,9 +426,13 @@ void hsaVNSpaceBoundaryList_free(vnspaceboundarylist** list) {
 
 StatusInt hsaVNSpaceBoundary_getUniqueId(const vnspaceboundary* b, wchar_t* buffer, int size) {
   if (!b) return HSA_ERROR;
-  return hsa::fw::CopyText(buffer, size,
-                           std::to_wstring(b->spaceId) + L"-" + std::to_wstring(b->elementId) + L"-" +
-                               std::to_wstring(b->face));
+  // Spaces of attachments lead with the attachment ids ("7:1501-..."), as ids repeat across files.
+  std::wstring text = std::to_wstring(b->spaceId);
+  for (auto* a = hsa::core::AsAttachment(b->spaceModel); a; a = hsa::core::AsAttachment(a->parent))
+    text = std::to_wstring(a->attachmentId) + L":" + text;
+  text += L"-" + std::to_wstring(b->elementId) + L"-" + std::to_wstring(b->face);
+  if (b->piece > 0) text += L"-" + std::to_wstring(b->piece);
+  return hsa::fw::CopyText(buffer, size, text);
 }
 
 StatusInt hsaVNSpaceBoundary_getIdPathBoundingCompound(const vnspaceboundary* b, vnidlist** out) {

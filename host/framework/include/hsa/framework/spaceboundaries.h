@@ -39,14 +39,15 @@ HSA_HOST_API StatusInt hsaVNModelRef_populateShellGeometryOnSpaces(PlxModelRef* 
                                                                    vnadjacencygraphlist* graph, int);
 // Spaces bounded by a common element are adjacent (recorded in the graph given to populate).
 HSA_HOST_API StatusInt hsaVNSpaceList_findAdjacencies(vnspacelist* adjacency, double senseDistance, double gap);
-// Boundaries are clipped to the shell faces already, so sealing leaves them as they are.
+// Uncovered pieces of a shell face no wider than `gap` (mean width) join the nearest boundary on it.
 HSA_HOST_API StatusInt hsaVNSpaceList_seal(vnspacelist* adjacency, double gap, bool);
-// Finds the mates within `reach` beyond each boundary.
+// Splits each boundary into one piece per space behind its element within `reach` (its mate),
+// nearest first; what no space faces is an exterior piece.
 HSA_HOST_API StatusInt hsaVNSpaceList_fragmentBoundaries(vnspacelist* adjacency, double reach);
 HSA_HOST_API StatusInt hsaVNSpaceList_transferBoundaries(vnspacelist* adjacency, vnspacelist* spaces, int);
 // Without a transfer (fragmenting failed) every boundary of the spaces is exterior.
 HSA_HOST_API StatusInt hsaVNSpaceList_markBoundariesExterior(vnspacelist* spaces, vnspacelist* adjacency);
-// Parts of one element on one shell face are merged when computed; this closes the pipeline.
+// Coplanar pieces of one element with the same mate (or both exterior) merged; closes the pipeline.
 HSA_HOST_API StatusInt hsaVNSpaceList_optimizeBoundaries(vnspacelist* spaces);
 
 // The space's boundaries (owned by the space; ordered by bounding element id, then shell face);

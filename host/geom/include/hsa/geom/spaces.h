@@ -10,6 +10,13 @@
 struct vnspaceboundary;      // owned by its list
 struct vnspaceboundarylist;
 
+// The space of the model's element with that id read into the active model's coordinates (through
+// the attachment transforms when the model is an attachment); HSA_ERROR without a space record.
+HSA_HOST_API StatusInt hsaVNModelRef_readSpaceListToMaster(PlxModelRef* model, uint64_t elementId, int,
+                                                           vnspacelist** out);
+// The element is a framework space (its label kind is "space").
+HSA_HOST_API bool hsaVNElemHandle_isSpace(const Corvane::PlxPlatform::ElementHandle& element);
+
 // The footprint as one planar sheet (normal up, holes kept).
 HSA_HOST_API StatusInt hsaVNSpace_getFootprintBrepList(const vnspace* s, vnbreplist** out);
 // The shell: the footprint extruded up by the height; faces bottom, top, then the sides of the
@@ -28,7 +35,8 @@ HSA_HOST_API int hsaVNSpaceBoundaryList_getCount(const vnspaceboundarylist* list
 HSA_HOST_API vnspaceboundary* hsaVNSpaceBoundaryList_getBoundary(vnspaceboundarylist* list, int index);
 HSA_HOST_API void hsaVNSpaceBoundaryList_free(vnspaceboundarylist** list);
 
-// "<space element id>-<bounding element id>-<shell face>".
+// "<space element id>-<bounding element id>-<shell face>", then "-<piece>" for the second and later
+// pieces of a fragmented boundary; spaces of attachments lead with the attachment ids ("7:").
 HSA_HOST_API StatusInt hsaVNSpaceBoundary_getUniqueId(const vnspaceboundary* b, wchar_t* buffer, int size);
 HSA_HOST_API StatusInt hsaVNSpaceBoundary_getIdPathBoundingCompound(const vnspaceboundary* b, vnidlist** out);
 // The id path of the mate's space; HSA_ERROR when exterior.

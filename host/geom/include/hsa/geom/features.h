@@ -1,0 +1,33 @@
+#pragma once
+// Features of form recipes as geometry: their tools, the tools swept as they act on a body, and
+// bodies with features applied. Mode 1 adds, -100016 intersects, every other feature cuts.
+#include <hsa/framework/types.h>
+#include <hsa/geom/brep.h>
+
+// The tool as B-reps, unswept: a profile -> one planar sheet (holes kept) placed in the profile's
+// plane frame (hsaVNBrep_getTransform); a box -> a solid; an element -> the element's bodies.
+// HSA_ERROR when the feature has no tool.
+HSA_HOST_API StatusInt hsaVNFeature_getToolGeom(const vnfeature* f, vnbreplist** out);
+// Stores the tool: one planar single-face sheet -> a profile, an axis-aligned box solid -> a box,
+// other polygonal sheets or solids -> a mesh element. HSA_ERROR for wires, mixed or empty lists.
+HSA_HOST_API StatusInt hsaVNFeature_setToolGeom(vnfeature* f, const vnbreplist* tool);
+// The swept tool as it is applied; with a body, only its part inside the body's range.
+HSA_HOST_API StatusInt hsaVNFeature_getToolGeometry(const vnfeature* f, const vnbreplist* body, vnbreplist** out);
+// The body (null: the feature's recipe without features) with only this feature applied.
+HSA_HOST_API StatusInt hsaVNFeature_getClosestResult(const vnfeature* f, const vnbreplist* body, vnbreplist** out);
+// Range of the swept tool.
+HSA_HOST_API StatusInt hsaVNFeature_getRange(const vnfeature* f, DRange3d* range);
+
+// The bodies with every feature not suppressed applied in list order (a new list).
+HSA_HOST_API StatusInt hsaVNFeatureList_apply(const vnfeaturelist* features, const vnbreplist* bodies,
+                                              vnbreplist** out);
+// In place: profile features of that type swept both ways far enough to pass through the range.
+HSA_HOST_API StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* features, int typeId,
+                                                           const DRange3d* range);
+// The recipe's cutting profile features swept both ways through the recipe's body.
+HSA_HOST_API StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r);
+// In place: slab and extrusion outlines, and linear base lines, trimmed to the tools of the
+// features of that type (-100016).
+HSA_HOST_API StatusInt hsaVNFormRecipeList_trimBaseToFeatures(vnformrecipelist* list, int typeId);
+// The base sheet clipped by the tools of the recipe's -100016 features, in the base plane.
+HSA_HOST_API StatusInt hsaVNFormRecipe_generateBaseBrepClipped(const vnformrecipe* r, int, vnbreplist** out);

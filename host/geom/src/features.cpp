@@ -1,0 +1,576 @@
+// Features of form recipes as geometry: tools as B-reps and back, swept tools, bodies with
+// features applied, sweeps stretched through bodies and bases trimmed to -100016 tools.
+#include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/features.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "core/elements.h"
+#include "design/design.h"
+#include "framework/src/fw.h"
+#include "geom/src/brepimpl.h"
+#include "geom/src/clip2d.h"
+#include "geom/src/recipebody.h"
+
+using namespace hsa::geom;
+using namespace hsa::geom::recipe;
+using hsa::core::ojson;
+
+namespace {
+
+constexpr int kTrimType = -100016;
+
+const ojson* ToolOf(const ojson& f) {
+  auto t = f.find("tool");
+  return t != f.end() && t->is_object() ? &*t : nullptr;
+}
+
+bool BoxOf(const ojson& tool, DRange3d& r) {
+  auto b = tool.find("box");
+  return b != tool.end() && b->is_object() && b->contains("low") && b->contains("high") &&
+         hsa::core::ReadPoint((*b)["low"], r.low) && hsa::core::ReadPoint((*b)["high"], r.high) && !r.IsEmpty();
+}
+
+// Tool B-reps carry the symbology of the recipe the feature came from.
+void TakeSymbology(const vnfeature* f, vnbreplist& l) {
+  if (!f->host) return;
+  const auto& o = f->host->origin;
+  for (auto& b : l.breps) b->colour = o.colour, b->style = o.style, b->weight = o.weight, b->level = o.level;
+}
+
+DRange3d OperandRange(const occt::Operand& op) {
+  DRange3d r = DRange3d::Empty();
+  for (const auto& s : op) {
+    if (s.prism) {
+      for (const auto& p : s.profile.outer) {
+        r.Extend(p);
+        r.Extend(Add(p, s.sweep));
+      }
+    }
+    for (const Face& f : s.faces) r.Extend(LoopRange(f.outer));
+  }
+  return r;
+}
+
+DRange3d SolidsRange(const occt::Polyhedra& solids) {
+  DRange3d r = DRange3d::Empty();
+  for (const auto& faces : solids)
+    for (const Face& f : faces) r.Extend(LoopRange(f.outer));
+  return r;
+}
+
+// Where a feature acts: the body given, else its recipe's body without features, else its own tool.
+DRange3d WorkRange(const vnfeature* f, const vnbreplist* body) {
+  if (body && !body->breps.empty()) return ListRange(*body);
+  if (f->host) {
+    auto b = BodyOf(f->host->j, false, true, true);
+    if (b->status == 0) return SolidsRange(b->solids);
+  }
+  DRange3d r = DRange3d::Empty();
+  if (const ojson* t = ToolOf(f->j)) {
+    Face prof;
+    if (ToolProfile(*t, prof)) r = LoopRange(prof.outer);
+    else BoxOf(*t, r);
+  }
+  return r;
+}
+
+std::unique_ptr<vnbrep> SolidOfOperand(const occt::Solid& s) {
+  if (!s.prism) return SolidOf(s.faces);
+  std::vector<Face> faces;
+  if (!Prism(s.profile, s.sweep, faces)) return nullptr;
+  return SolidOf(std::move(faces));
+}
+
+bool ListOfOperand(const occt::Operand& op, vnbreplist& out) {
+  for (const auto& s : op) {
+    auto b = SolidOfOperand(s);
+    if (!b) return false;
+    out.breps.push_back(std::move(b));
+  }
+  return true;
+}
+
+// Faces turned to face along `n`, so that non-zero fill unites overlapping ones.
+void FaceAlong(std::vector<Face>& faces, const DVec3d& n) {
+  for (Face& f : faces)
+    if (Dot(FaceAreaVector(f), n) < 0) {
+      std::reverse(f.outer.begin(), f.outer.end());
+      for (auto& h : f.holes) std::reverse(h.begin(), h.end());
+    }
+}
+
+// A box tool as the prism it is, so that sheets can be cut like by any prism.
+bool AsPrism(const occt::Solid& s, double tol, occt::Solid& prism) {
+  if (s.prism) {
+    prism = s;
+    return true;
+  }
+  DRange3d r;
+  if (!AlignedBox(s, Transform::Identity(), tol, r)) return false;
+  prism.prism = true;
+  prism.profile = Face{Loop{r.low, {r.high.x, r.low.y, r.low.z}, {r.high.x, r.high.y, r.low.z}, {r.low.x, r.high.y, r.low.z}}};
+  prism.sweep = {0, 0, r.high.z - r.low.z};
+  return true;
+}
+
+// Section of a prism by the plane (o, n): the part of the profile whose sweep crosses the plane,
+// carried along the sweep into it. False when the sweep runs in the plane.
+bool PrismSection(const occt::Solid& prism, const DPoint3d& o, const DVec3d& n, double tol, std::vector<Face>& out) {
+  out.clear();
+  const DVec3d& v = prism.sweep;
+  const double nv = Dot(n, v);
+  if (std::fabs(nv) <= 1e-9 * v.Magnitude()) return false;
+  const DVec3d m = FaceNormal(prism.profile);
+  if (m.Magnitude() == 0) return false;
+  const DPoint3d p0 = prism.profile.outer.front();
+  const double s0 = Dot(n, Sub(o, p0));  // t(p) = (s0 - n.(p - p0)) / nv
+  const DVec3d nm = Scale(m, Dot(n, m));
+  DVec3d u{n.x - nm.x, n.y - nm.y, n.z - nm.z};
+  const double un = u.Normalize();
+  std::vector<Face> part;
+  if (un < 1e-12) {  // profile parallel to the plane: all of it or nothing
+    const double t = s0 / nv;
+    if (t < -tol / std::fabs(nv) || t > 1 + tol / std::fabs(nv)) return true;
+    part.push_back(prism.profile);
+  } else {
+    // The strip 0 <= t <= 1 across the profile, as a rectangle in its plane.
+    double a = s0 / un, b = (s0 - nv) / un;
+    if (a > b) std::swap(a, b);
+    a -= tol, b += tol;
+    const DRange3d pr = LoopRange(prism.profile.outer);
+    const double far = 2 * pr.DiagonalDistance() + std::fabs(a) + std::fabs(b) + 1;
+    const DVec3d w = Cross(m, u);
+    Face strip{Loop{Add(Add(p0, Scale(u, a)), Scale(w, -far)), Add(Add(p0, Scale(u, b)), Scale(w, -far)),
+                    Add(Add(p0, Scale(u, b)), Scale(w, far)), Add(Add(p0, Scale(u, a)), Scale(w, far))}};
+    if (!Clip2d({prism.profile}, {strip}, 1, false, PlaneFrame(p0, m), tol, part)) return false;
+  }
+  auto carry = [&](Loop& l) {
+    for (auto& p : l) p = Add(p, Scale(v, (Dot(n, Sub(o, p))) / nv));
+  };
+  for (Face& f : part) {
+    carry(f.outer);
+    for (auto& h : f.holes) carry(h);
+    out.push_back(std::move(f));
+  }
+  return true;
+}
+
+// Planar sheets with a tool applied in their own planes; false when the tool is no prism or box.
+bool ApplyToSheet(const vnbrep& sheet, const occt::Operand& tool, int op, vnbreplist& out) {
+  auto res = std::make_unique<vnbrep>(sheet);
+  res->faces.clear();
+  res->hasArc = false;
+  const double tol = Tolerance(BrepRange(sheet), OperandRange(tool));
+  for (const Face& f : sheet.faces) {
+    const DVec3d n = FaceNormal(f);
+    if (n.Magnitude() == 0) return false;
+    std::vector<Face> section, part;
+    for (const auto& s : tool) {
+      occt::Solid prism;
+      std::vector<Face> one;
+      if (!AsPrism(s, tol, prism) || !PrismSection(prism, f.outer.front(), n, tol, one)) return false;
+      section.insert(section.end(), one.begin(), one.end());
+    }
+    FaceAlong(section, n);
+    if (!Clip2d({f}, section, op, false, PlaneFrame(f.outer.front(), n), tol, part)) return false;
+    for (Face& g : part) {
+      g.material = f.material;
+      res->faces.push_back(std::move(g));
+    }
+  }
+  if (!res->faces.empty()) out.breps.push_back(std::move(res));
+  return true;
+}
+
+// The bodies with one tool applied: solids through the kernel, planar sheets in their planes.
+StatusInt ApplyTool(const occt::Operand& tool, int op, const vnbreplist& bodies, vnbreplist** out) {
+  vnbreplist toolList, solids;
+  auto l = std::make_unique<vnbreplist>();
+  for (const auto& b : bodies.breps) {
+    if (b->type == 1) solids.breps.push_back(std::make_unique<vnbrep>(*b));
+    else if (b->type != 2 || !ApplyToSheet(*b, tool, op, *l)) return HSA_ERROR;
+  }
+  if (!solids.breps.empty()) {
+    vnbreplist* res = nullptr;
+    if (!ListOfOperand(tool, toolList) || hsaVNBrepList_boolean(&res, &solids, &toolList, op) != 0) return HSA_ERROR;
+    // Solids first, in the kernel's order, then the sheets.
+    vnbreplist* sheets = l.release();
+    hsaVNBrepList_append(res, &sheets);
+    l.reset(res);
+  }
+  *out = l.release();
+  return 0;
+}
+
+// A feature swept both ways far enough to pass through `r`; false when it has no profile tool.
+bool SweepThrough(ojson& f, const DRange3d& r) {
+  const ojson* t = ToolOf(f);
+  Face prof;
+  if (!t || !ToolProfile(*t, prof) || r.IsEmpty()) return false;
+  const DVec3d m = FaceNormal(prof);
+  DPoint3d dp{0, 0, 0};
+  if (f.contains("direction")) hsa::core::ReadPoint(f["direction"], dp);
+  DVec3d u{dp.x, dp.y, dp.z};
+  if (u.Normalize() == 0) u = m;
+  const double um = Dot(u, m);
+  if (m.Magnitude() == 0 || std::fabs(um) < 1e-9) return false;  // a sweep in the profile's plane never passes
+  DPoint3d corners[8];
+  hsaVNPoint_getRangeCorners(&r, corners);
+  double length = 0;
+  for (const auto& c : corners) length = std::max(length, std::fabs(Dot(m, Sub(c, prof.outer.front())) / um));
+  length += 1e-3 * r.DiagonalDistance();  // the ends stand clear of the body's faces, well past the tolerance
+  const DVec3d d = Scale(u, length);
+  f["sweep"] = 3;
+  f["direction"] = ojson::array({d.x, d.y, d.z});
+  return true;
+}
+
+// The tool seen along `n` on the plane (o, n): a profile carried along its direction, a box or
+// element by the union of its faces' shadows.
+bool ToolShadow(const ojson& f, const DPoint3d& o, const DVec3d& n, double tol, std::vector<Face>& out) {
+  const ojson* t = ToolOf(f);
+  if (!t) return false;
+  std::vector<Face> faces;
+  DVec3d along = n;
+  Face prof;
+  DRange3d box;
+  if (ToolProfile(*t, prof)) {
+    DPoint3d dp{0, 0, 0};
+    if (f.contains("direction")) hsa::core::ReadPoint(f["direction"], dp);
+    along = {dp.x, dp.y, dp.z};
+    if (along.Normalize() == 0) along = FaceNormal(prof);
+    faces.push_back(std::move(prof));
+  } else if (BoxOf(*t, box)) {
+    faces = BoxFaces(box);
+  } else {
+    vnbreplist* bodies = nullptr;
+    if (!ElementTool(*t, &bodies)) return false;
+    for (const auto& b : bodies->breps) faces.insert(faces.end(), b->faces.begin(), b->faces.end());
+    hsaVNBrepList_free(&bodies);
+  }
+  const double na = Dot(n, along);
+  if (std::fabs(na) < 1e-9) return false;
+  auto carry = [&](Loop& l) {
+    for (auto& p : l) p = Add(p, Scale(along, Dot(n, Sub(o, p)) / na));
+  };
+  for (Face& g : faces) {
+    carry(g.outer);
+    for (auto& h : g.holes) carry(h);
+  }
+  // Faces seen edge-on fall to nothing; the rest united.
+  FaceAlong(faces, n);
+  return Clip2d(faces, {}, 0, false, PlaneFrame(o, n), tol, out);
+}
+
+// The base outline of a recipe clipped by the tools of its features of `typeId` (not suppressed).
+StatusInt ClippedBase(const ojson& rec, int typeId, std::vector<Face>& out, bool& clipped) {
+  Face prof;
+  DVec3d sweep;
+  clipped = false;
+  if (!BaseProfile(rec, true, prof, sweep)) return HSA_ERROR;
+  const DVec3d n = FaceNormal(prof);
+  if (n.Magnitude() == 0) return HSA_ERROR;
+  const DPoint3d o = prof.outer.front();
+  const Transform frame = PlaneFrame(o, n);
+  const double tol = Tolerance(LoopRange(prof.outer));
+  out = {prof};
+  if (!rec.contains("features") || !rec["features"].is_array()) return 0;
+  for (const auto& f : rec["features"]) {
+    if (!f.is_object() || f.value("typeId", 0) != typeId || f.value("suppressed", false)) continue;
+    std::vector<Face> shadow, res;
+    if (!ToolShadow(f, o, n, tol, shadow) || !Clip2d(out, shadow, 1, false, frame, tol, res) || res.empty())
+      return HSA_ERROR;
+    out = std::move(res);
+    clipped = true;
+  }
+  return 0;
+}
+
+// A linear recipe's base line cut down to the extent of its clipped base along the line.
+bool TrimBaseLine(ojson& rec, const std::vector<Face>& faces) {
+  ojson& base = rec["base"];
+  DPoint3d a, b;
+  if (!hsa::core::ReadPoint(base["start"], a) || !hsa::core::ReadPoint(base["end"], b)) return false;
+  DVec3d x = Sub(b, a);
+  const double len = x.Normalize();
+  double lo = len, hi = 0;
+  for (const Face& f : faces)
+    for (const auto& p : f.outer) {
+      const double s = std::clamp(Dot(x, Sub(p, a)), 0.0, len);
+      lo = std::min(lo, s), hi = std::max(hi, s);
+    }
+  if (!(hi > lo) || (lo <= 0 && hi >= len)) return false;
+  base["start"] = hsa::core::PointJson(Add(a, Scale(x, lo)));
+  base["end"] = hsa::core::PointJson(Add(a, Scale(x, hi)));
+  return true;
+}
+
+ojson LoopJson(const Loop& l) {
+  ojson a = ojson::array();
+  for (const auto& p : l) a.push_back(hsa::core::PointJson(p));
+  return a;
+}
+
+// Polygonal sheets or solids as a mesh element (faces with holes in triangles).
+bool MeshTool(const vnbreplist& l, ojson& out) {
+  std::map<std::tuple<double, double, double>, size_t> index;
+  ojson verts = ojson::array(), faces = ojson::array();
+  const double tol = Tolerance(ListRange(l));
+  auto vertex = [&](const DPoint3d& p) {
+    auto [it, added] = index.emplace(std::make_tuple(p.x, p.y, p.z), index.size());
+    if (added) verts.push_back(hsa::core::PointJson(p));
+    return it->second;
+  };
+  for (const auto& b : l.breps)
+    for (const Face& f : b->faces) {
+      std::vector<Loop> loops;
+      if (f.holes.empty()) {
+        loops.push_back(f.outer);
+      } else {
+        std::vector<std::array<DPoint3d, 3>> tris;
+        if (!Triangulate(f, tris, tol)) return false;
+        for (const auto& t : tris) loops.push_back(Loop{t[0], t[1], t[2]});
+      }
+      for (const Loop& loop : loops) {
+        if (loop.size() < 3) return false;
+        ojson ids = ojson::array();
+        for (const auto& p : loop) ids.push_back(vertex(p));
+        faces.push_back(std::move(ids));
+      }
+    }
+  if (faces.empty()) return false;
+  KCElementDescr* d = hsa::core::NewDescr(105);
+  const vnbrep& first = *l.breps.front();
+  d->el.level = first.level;
+  d->el.colour = static_cast<uint8_t>(first.colour);
+  d->el.style = static_cast<int8_t>(first.style);
+  d->el.weight = static_cast<uint8_t>(first.weight);
+  d->el.properties = HSA_PROP_GRAPHIC;
+  hsa::core::Data(d)["vertices"] = std::move(verts);
+  hsa::core::Data(d)["faces"] = std::move(faces);
+  out = hsa::core::ElementToJson(d);
+  hsa::core::FreeChain(d);
+  return true;
+}
+
+bool PlanarFace(const Face& f, double tol) {
+  const DVec3d n = FaceNormal(f);
+  if (n.Magnitude() == 0) return false;
+  auto flat = [&](const Loop& l) {
+    return std::all_of(l.begin(), l.end(), [&](const DPoint3d& p) { return std::fabs(Dot(n, Sub(p, f.outer[0]))) <= tol; });
+  };
+  return flat(f.outer) && std::all_of(f.holes.begin(), f.holes.end(), flat);
+}
+
+}  // namespace
+
+StatusInt hsaVNFeature_getToolGeom(const vnfeature* f, vnbreplist** out) {
+  if (!f || !out) return HSA_ERROR;
+  const ojson* t = ToolOf(f->j);
+  if (!t) return HSA_ERROR;
+  auto l = std::make_unique<vnbreplist>();
+  Face prof;
+  DRange3d box;
+  if (ToolProfile(*t, prof)) {
+    const DVec3d n = FaceNormal(prof);
+    if (n.Magnitude() == 0) return HSA_ERROR;
+    auto b = std::make_unique<vnbrep>();
+    b->type = 2;
+    b->hasPlacement = true;
+    b->placement = PlaneFrame(prof.outer.front(), n);
+    b->faces.push_back(std::move(prof));
+    l->breps.push_back(std::move(b));
+  } else if (BoxOf(*t, box)) {
+    l->breps.push_back(SolidOf(BoxFaces(box)));
+  } else {
+    vnbreplist* bodies = nullptr;
+    if (!ElementTool(*t, &bodies)) return HSA_ERROR;
+    *out = bodies;  // the element's own symbology and part material
+    return 0;
+  }
+  TakeSymbology(f, *l);
+  *out = l.release();
+  return 0;
+}
+
+StatusInt hsaVNFeature_setToolGeom(vnfeature* f, const vnbreplist* tool) {
+  if (!f || !tool || tool->breps.empty()) return HSA_ERROR;
+  const int type = hsaVNBrepList_getType(tool);
+  const double tol = Tolerance(ListRange(*tool));
+  const vnbrep& b = *tool->breps.front();
+  ojson t;
+  DRange3d box;
+  if (tool->breps.size() == 1 && type == 2 && b.faces.size() == 1 && PlanarFace(b.faces[0], tol)) {
+    t["profile"] = LoopJson(b.faces[0].outer);
+    if (!b.faces[0].holes.empty()) {
+      t["holes"] = ojson::array();
+      for (const Loop& h : b.faces[0].holes) t["holes"].push_back(LoopJson(h));
+    }
+  } else if (tool->breps.size() == 1 && type == 1 &&
+             AlignedBox(occt::Solid{false, b.faces, {}, {}, {}}, Transform::Identity(), tol, box)) {
+    t["box"] = ojson{{"low", hsa::core::PointJson(box.low)}, {"high", hsa::core::PointJson(box.high)}};
+  } else {
+    ojson el;
+    if ((type != 1 && type != 2) || !MeshTool(*tool, el)) return HSA_ERROR;
+    t["element"] = std::move(el);
+  }
+  f->j["tool"] = std::move(t);
+  if (f->host) {  // the recipe copy the feature carries must be recomputed
+    auto h = std::make_shared<vnformrecipe>(*f->host);
+    hsa::fw::MarkStale(h.get());
+    f->host = std::move(h);
+  }
+  return 0;
+}
+
+StatusInt hsaVNFeature_getToolGeometry(const vnfeature* f, const vnbreplist* body, vnbreplist** out) {
+  if (!f || !out) return HSA_ERROR;
+  occt::Operand tool;
+  if (!FeatureOperand(f->j, WorkRange(f, body), tool)) return HSA_ERROR;
+  auto l = std::make_unique<vnbreplist>();
+  if (!body) {
+    if (!ListOfOperand(tool, *l)) return HSA_ERROR;
+  } else {
+    // Only the part inside the body's range matters to the caller.
+    const DRange3d range = ListRange(*body);
+    if (range.IsEmpty()) return HSA_ERROR;
+    const double tol = Tolerance(range, OperandRange(tool));
+    DRange3d r;
+    if (tool.size() == 1 && AlignedBox(tool[0], Transform::Identity(), tol, r)) {
+      const DRange3d both{{std::max(r.low.x, range.low.x), std::max(r.low.y, range.low.y), std::max(r.low.z, range.low.z)},
+                          {std::min(r.high.x, range.high.x), std::min(r.high.y, range.high.y),
+                           std::min(r.high.z, range.high.z)}};
+      if (both.high.x - both.low.x > tol && both.high.y - both.low.y > tol && both.high.z - both.low.z > tol)
+        l->breps.push_back(SolidOf(BoxFaces(both)));
+    } else {
+      occt::Polyhedra res;
+      if (occt::Evaluate(tool, {occt::Step{1, {occt::Solid{false, BoxFaces(range), {}, {}, {}}}}}, tol, res) != 0)
+        return HSA_ERROR;
+      for (auto& faces : res) l->breps.push_back(SolidOf(std::move(faces)));
+    }
+  }
+  TakeSymbology(f, *l);
+  *out = l.release();
+  return 0;
+}
+
+StatusInt hsaVNFeature_getClosestResult(const vnfeature* f, const vnbreplist* body, vnbreplist** out) {
+  if (!f || !out) return HSA_ERROR;
+  vnbreplist* gross = nullptr;
+  if (!body) {
+    if (!f->host || hsaVNFormRecipe_getBrepList(f->host.get(), &gross, 0, 1, 1) != 0) return HSA_ERROR;
+    body = gross;
+  }
+  occt::Operand tool;
+  StatusInt s = HSA_ERROR;
+  if (body->breps.empty()) s = hsaVNBrepList_duplicate(out, body);
+  else if (FeatureOperand(f->j, ListRange(*body), tool)) s = ApplyTool(tool, FeatureOp(f->j), *body, out);
+  hsaVNBrepList_free(&gross);
+  return s;
+}
+
+StatusInt hsaVNFeature_getRange(const vnfeature* f, DRange3d* range) {
+  if (!f || !range) return HSA_ERROR;
+  occt::Operand tool;
+  if (!FeatureOperand(f->j, WorkRange(f, nullptr), tool)) return HSA_ERROR;
+  DRange3d r = OperandRange(tool);
+  if (r.IsEmpty()) return HSA_ERROR;
+  *range = r;
+  return 0;
+}
+
+StatusInt hsaVNFeatureList_apply(const vnfeaturelist* features, const vnbreplist* bodies, vnbreplist** out) {
+  if (!features || !bodies || !out) return HSA_ERROR;
+  const DRange3d range = ListRange(*bodies);
+  vnbreplist* current = nullptr;
+  if (hsaVNBrepList_duplicate(&current, bodies) != 0) return HSA_ERROR;
+  for (const auto& f : features->items) {
+    if (current->breps.empty()) break;  // nothing left to act on
+    occt::Operand tool;
+    if (f->j.value("suppressed", false) || !FeatureOperand(f->j, range, tool)) continue;  // as recipe bodies do
+    vnbreplist* next = nullptr;
+    const StatusInt s = ApplyTool(tool, FeatureOp(f->j), *current, &next);
+    hsaVNBrepList_free(&current);
+    if (s != 0) return HSA_ERROR;
+    current = next;
+  }
+  *out = current;
+  return 0;
+}
+
+StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* features, int typeId, const DRange3d* range) {
+  if (!features || !range || range->IsEmpty()) return HSA_ERROR;
+  for (auto& f : features->items)
+    if (f->j.value("typeId", 0) == typeId) SweepThrough(f->j, *range);  // boxes and elements stay as they are
+  return 0;
+}
+
+StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r) {
+  if (!r) return HSA_ERROR;
+  if (!r->j.contains("features") || !r->j["features"].is_array()) return 0;
+  auto gross = BodyOf(r->j, false, true, true);
+  if (gross->status != 0) return HSA_ERROR;
+  const DRange3d range = SolidsRange(gross->solids);
+  bool changed = false;
+  for (auto& f : r->j["features"]) {
+    // Openings and recesses only: clips and the base trim keep their one-sided sweeps.
+    if (!f.is_object() || FeatureOp(f) != 2 || IsCutType(f.value("typeId", 0)) || f.value("clipPlane", false) ||
+        f.value("infinite", false))
+      continue;
+    changed = SweepThrough(f, range) || changed;
+  }
+  if (changed) hsa::fw::MarkStale(r);
+  return 0;
+}
+
+StatusInt hsaVNFormRecipeList_trimBaseToFeatures(vnformrecipelist* list, int typeId) {
+  if (!list) return HSA_ERROR;
+  StatusInt status = 0;
+  for (auto& r : list->items) {
+    const std::string kind = r->j.value("kind", std::string("free"));
+    if (kind != "linear" && kind != "slab" && kind != "extrusion") continue;  // bases this host can trim
+    std::vector<Face> faces;
+    bool clipped = false;
+    if (ClippedBase(r->j, typeId, faces, clipped) != 0) {
+      status = HSA_ERROR;
+      continue;
+    }
+    if (!clipped) continue;
+    bool changed = false;
+    if (kind == "linear") {
+      changed = TrimBaseLine(r->j, faces);
+    } else if (faces.size() == 1) {
+      ojson& base = r->j["base"];
+      base[kind == "slab" ? "outline" : "profile"] = LoopJson(faces[0].outer);
+      base.erase("holes");
+      if (!faces[0].holes.empty()) {
+        base["holes"] = ojson::array();
+        for (const Loop& h : faces[0].holes) base["holes"].push_back(LoopJson(h));
+      }
+      changed = true;
+    } else {
+      status = HSA_ERROR;  // an outline in pieces has no single base
+    }
+    if (changed) hsa::fw::MarkStale(r.get());
+  }
+  return status;
+}
+
+StatusInt hsaVNFormRecipe_generateBaseBrepClipped(const vnformrecipe* r, int, vnbreplist** out) {
+  if (!r || !out) return HSA_ERROR;
+  std::vector<Face> faces;
+  bool clipped = false;
+  if (ClippedBase(r->j, kTrimType, faces, clipped) != 0) return HSA_ERROR;
+  auto b = std::make_unique<vnbrep>();
+  b->type = 2;
+  b->faces = std::move(faces);
+  auto l = std::make_unique<vnbreplist>();
+  l->breps.push_back(std::move(b));
+  *out = l.release();
+  return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Private: pieces of recipe bodies shared by the recipe and feature code (records are the JSON of
+// the design file; operands go to the kernel adapter).
+#include <hsa/geom/brep.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include "geom/occt/kernel.h"
+
+namespace hsa::geom::recipe {
+
+using Json = nlohmann::ordered_json;
+
+struct Body {
+  StatusInt status = HSA_ERROR;
+  occt::Polyhedra solids;
+};
+
+// The body of a recipe record with (features, holes, clip planes), from the cache.
+std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip);
+// The planar profile and the sweep vector of a recipe's base prism; false for path and free recipes.
+bool BaseProfile(const Json& rec, bool holes, Face& prof, DVec3d& sweep);
+// Solid on the normal side of a plane, large enough to cover `range`.
+occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range);
+bool IsCutType(int typeId);
+// How a feature acts on a body: 0 adds, 1 intersects (-100016), 2 cuts.
+int FeatureOp(const Json& f);
+// The planar profile (holes kept) of a `tool` record; false when it has none.
+bool ToolProfile(const Json& tool, Face& prof);
+// A profile or box tool swept along its direction (infinite ones through `range`); false when the
+// feature has no such tool.
+bool FeatureTool(const Json& f, const DRange3d& range, occt::Solid& tool);
+// FeatureTool, or the solids of an element tool; false when the feature has no usable tool.
+bool FeatureOperand(const Json& f, const DRange3d& range, occt::Operand& tool);
+// The bodies of an element tool (`{element}`); false when it has none.
+bool ElementTool(const Json& tool, vnbreplist** out);
+// The local range of a tool when it is a box aligned with `toLocal`'s axes.
+bool AlignedBox(const occt::Solid& tool, const Transform& toLocal, double tol, DRange3d& out);
+
+}  // namespace hsa::geom::recipe

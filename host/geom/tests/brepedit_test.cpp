@@ -1,0 +1,374 @@
+// B-rep editing: dropped sheets, merged faces, per-polygon data, symbology records, planar and
+// faceted bodies of elements. Expected values worked out by hand.
+#include <gtest/gtest.h>
+
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/props.h>
+#include <hsa/framework/types.h>
+#include <hsa/geom/brepedit.h>
+#include <hsa/geom/lines.h>
+#include <hsa/testhost.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "form_fixture.h"
+
+namespace {
+
+// Element positions follow the order below.
+const char* kElements = R"(
+  {"id": 1, "pos": 1, "type": 6, "colour": 4, "level": 3,
+   "vertices": [[0, 0, 500], [4000, 0, 500], [4000, 3000, 500], [0, 3000, 500]],
+   "holes": [[[1000, 1000, 500], [2000, 1000, 500], [2000, 2000, 500], [1000, 2000, 500]]]},
+  {"id": 2, "pos": 2, "type": 2, "name": "TWO", "origin": [0, 0, 0], "components": [
+     {"type": 6, "vertices": [[0, 0, 0], [10, 0, 0], [10, 10, 0], [0, 10, 0]]},
+     {"type": 6, "vertices": [[20, 0, 0], [30, 0, 0], [20, 10, 0]]}]},
+  {"id": 3, "pos": 3, "type": 4, "vertices": [[0, 0, 0], [10, 0, 0], [10, 10, 0]]},
+  {"id": 4, "pos": 4, "type": 17, "text": "T", "origin": [0, 0, 0]}
+)";
+
+class BrepEdit : public ::testing::Test {
+ protected:
+  void SetUp() override { geomtest::LoadElements(kElements, "hsageom-brepedit.plx"); }
+  void TearDown() override { hsa::Session::Get().Reset(); }
+
+  static KCElementDescr* Read(uint32_t pos) {
+    KCElementDescr* d = nullptr;
+    EXPECT_EQ(hsaElmdscr_read(&d, pos, hsaModelRef_getActive()), HSA_SUCCESS);
+    return d;
+  }
+};
+
+vnbreplist* Polyline(std::vector<DPoint3d> pts) {
+  vnbreplist* l = nullptr;
+  EXPECT_EQ(hsaVNBrepList_constructFromLineStringList(&l, pts.data(), static_cast<int>(pts.size())), 0);
+  return l;
+}
+
+double Area(const vnbreplist* l) {
+  double area = 0;
+  EXPECT_EQ(hsaVNBrepList_getMassProperties(l, &area, nullptr, nullptr), 0);
+  return area;
+}
+
+int PointCount(vnbrep* b) {
+  vnpolylist* p = nullptr;
+  EXPECT_EQ(hsaVNBrep_getPolyList(b, &p, 0), 0);
+  int n = 0;
+  for (int i = 0; i < hsaVNPolyList_getCount(p); ++i) n += hsaVNPoly_getPoints(hsaVNPolyList_getPoly(p, i), nullptr, 0);
+  hsaVNPolyList_free(&p);
+  return n;
+}
+
+TEST_F(BrepEdit, DropSplitsASheetIntoItsBoundaryAndOneCurveListPerHole) {
+  // 10 x 6 with a 2 x 3 rectangular hole and a circular hole of radius 1.5 at (7, 3).
+  vnbreplist* wires = Polyline({{0, 0, 0}, {10, 0, 0}, {10, 6, 0}, {0, 6, 0}, {0, 0, 0}});
+  vnbreplist* rect = Polyline({{1, 1, 0}, {1, 4, 0}, {3, 4, 0}, {3, 1, 0}, {1, 1, 0}});
+  Transform at = Transform::Identity();
+  at.form3d[0][3] = 7, at.form3d[1][3] = 3;
+  vnbreplist* circle = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructFromArcParameters(&circle, &at, 1.5, 1.5, 0, 2 * M_PI), 0);
+  ASSERT_EQ(hsaVNBrepList_append(wires, &rect), 0);
+  ASSERT_EQ(hsaVNBrepList_append(wires, &circle), 0);
+  vnbreplist* sheet = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructSheetFromWireBreps(&sheet, wires), 0);
+  hsaVNBrepList_free(&wires);
+  ASSERT_EQ(hsaVNBrep_setSymbology(hsaVNBrepList_getBrep(sheet, 0), 5, 1, 2, 3), 0);
+
+  vnbreplist* boundary = nullptr;
+  vnitemlist* holes = nullptr;
+  ASSERT_EQ(hsaVNBrep_drop(hsaVNBrepList_getBrep(sheet, 0), &boundary, &holes), 0);
+  ASSERT_EQ(hsaVNBrepList_getCount(boundary), 1);
+  EXPECT_EQ(hsaVNBrepList_getType(boundary), 3);
+  double length = 0;
+  ASSERT_EQ(hsaVNBrepList_getMassProperties(boundary, &length, nullptr, nullptr), 0);
+  EXPECT_NEAR(length, 32, 1e-12);  // closed: the first point repeated
+  int colour = 0;
+  uint32_t level = 0;
+  ASSERT_EQ(hsaVNBrep_getSymbology(hsaVNBrepList_getBrep(boundary, 0), &colour, nullptr, nullptr, &level), 0);
+  EXPECT_EQ(colour, 5);
+  EXPECT_EQ(level, 3u);
+
+  ASSERT_EQ(hsaVNEntityList_getCount(holes), 2);
+  // The rectangular hole: four lines from corner to corner, in the hole's order.
+  auto* lines = static_cast<vnbreplist*>(hsaVNItemList_getVal(holes, 0));
+  ASSERT_EQ(hsaVNBrepList_getCount(lines), 4);
+  const DPoint3d corners[] = {{1, 1, 0}, {1, 4, 0}, {3, 4, 0}, {3, 1, 0}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    DPoint3d a, b;
+    ASSERT_EQ(hsaVNBrep_wireGetEndPoints(hsaVNBrepList_getBrep(lines, i), &a, &b), 0);
+    EXPECT_LT(a.Distance(corners[i]), 1e-12);
+    EXPECT_LT(b.Distance(corners[(i + 1) % 4]), 1e-12);
+  }
+  // The circular hole: one exact full circle about (7, 3).
+  auto* arc = static_cast<vnbreplist*>(hsaVNItemList_getVal(holes, 1));
+  ASSERT_EQ(hsaVNBrepList_getCount(arc), 1);
+  EXPECT_TRUE(hsaVNBrepList_isFullCircle(arc, 1e-4));
+  Transform frame;
+  double r1 = 0, r2 = 0, start = 0, end = 0;
+  ASSERT_EQ(hsaVNBrep_getArcParameters(hsaVNBrepList_getBrep(arc, 0), &frame, &r1, &r2, &start, &end), 0);
+  EXPECT_NEAR(r1, 1.5, 1e-9);
+  EXPECT_NEAR(r2, 1.5, 1e-9);
+  EXPECT_NEAR(end - start, 2 * M_PI, 1e-12);
+  EXPECT_NEAR(frame.form3d[0][3], 7, 1e-9);
+  EXPECT_NEAR(frame.form3d[1][3], 3, 1e-9);
+  hsaVNItemList_free(&holes);
+  hsaVNBrepList_free(&boundary);
+  hsaVNBrepList_free(&sheet);
+
+  // A circle sheet keeps its exact arc on the boundary and has no holes.
+  ASSERT_EQ(hsaVNBrepList_constructCircle(&sheet, 2), 0);
+  ASSERT_EQ(hsaVNBrep_drop(hsaVNBrepList_getBrep(sheet, 0), &boundary, &holes), 0);
+  ASSERT_EQ(hsaVNBrep_getArcParameters(hsaVNBrepList_getBrep(boundary, 0), nullptr, &r1, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(r1, 2);
+  EXPECT_EQ(hsaVNEntityList_getCount(holes), 0);
+  hsaVNItemList_free(&holes);
+  hsaVNBrepList_free(&boundary);
+  hsaVNBrepList_free(&sheet);
+}
+
+TEST_F(BrepEdit, MergeFacesJoinsCoplanarTrianglesOfOneMaterial) {
+  const DRange3d range{{0, 0, 0}, {2, 3, 4}};
+  vnbreplist* box = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructSlab(&box, &range), 0);
+  vnpolylist* triangles = nullptr;
+  ASSERT_EQ(hsaVNBrepList_getPolyList(box, &triangles, 1), 0);
+  hsaVNBrepList_free(&box);
+  vnbreplist* solid = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(&solid, &triangles), 0);
+
+  const struct {
+    const wchar_t* material;  // on face 1 alone: it no longer merges with its coplanar partner
+    int faces;
+  } cases[] = {{nullptr, 6}, {L"Oak", 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.faces);
+    vnbreplist* l = nullptr;
+    ASSERT_EQ(hsaVNBrepList_duplicate(&l, solid), 0);
+    vnbrep* b = hsaVNBrepList_getBrep(l, 0);
+    ASSERT_EQ(hsaVNBrep_getFaceCount(b), 12);
+    ASSERT_EQ(hsaVNBrep_setRenderingMaterialName(b, 1, c.material), 0);
+    ASSERT_EQ(hsaVNBrep_mergeFaces(b, 1e-6), 0);
+    EXPECT_EQ(hsaVNBrep_getFaceCount(b), c.faces);
+    double volume = 0, area = 0;
+    ASSERT_EQ(hsaVNBrep_getMassProperties(b, &volume, &area, nullptr), 0);
+    EXPECT_NEAR(volume, 24, 1e-9);
+    EXPECT_NEAR(area, 52, 1e-9);
+    hsaVNBrepList_free(&l);
+  }
+  hsaVNBrepList_free(&solid);
+  EXPECT_EQ(hsaVNBrep_mergeFaces(nullptr, 1e-6), HSA_ERROR);
+}
+
+TEST_F(BrepEdit, SheetSimplifyMergesAdjacentSquaresAndDropsCollinearPoints) {
+  vnbreplist *a = nullptr, *b = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructRectangle(&a, 1, 1), 0);
+  ASSERT_EQ(hsaVNBrepList_constructRectangle(&b, 1, 1), 0);
+  Transform shift = Transform::Identity();
+  shift.form3d[0][3] = 1;
+  ASSERT_EQ(hsaVNBrepList_transform(b, &shift), 0);
+  ASSERT_EQ(hsaVNBrepList_append(a, &b), 0);
+  vnpolylist* squares = nullptr;
+  ASSERT_EQ(hsaVNBrepList_getPolyList(a, &squares, 0), 0);
+  hsaVNBrepList_free(&a);
+  vnbreplist* sheet = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(&sheet, &squares), 0);
+  ASSERT_EQ(hsaVNBrepList_getCount(sheet), 1);  // one sheet of two faces sharing an edge
+  ASSERT_EQ(hsaVNBrepList_getFaceCount(sheet), 2);
+
+  ASSERT_EQ(hsaVNBrepList_sheetSimplify(sheet), 0);
+  EXPECT_EQ(hsaVNBrepList_getFaceCount(sheet), 1);
+  EXPECT_NEAR(Area(sheet), 2, 1e-12);
+  EXPECT_EQ(PointCount(hsaVNBrepList_getBrep(sheet, 0)), 4);  // the middle points are gone
+
+  double perimeter = 0, area = 0;
+  DPoint3d centroid;
+  ASSERT_EQ(hsaVNBrep_sheetGetMassProperties(hsaVNBrepList_getBrep(sheet, 0), &perimeter, &area, &centroid), 0);
+  EXPECT_NEAR(perimeter, 6, 1e-12);
+  EXPECT_NEAR(area, 2, 1e-12);
+  EXPECT_NEAR(centroid.x, 1, 1e-12);
+  EXPECT_NEAR(centroid.y, 0.5, 1e-12);
+  hsaVNBrepList_free(&sheet);
+  EXPECT_EQ(hsaVNBrepList_sheetSimplify(nullptr), HSA_ERROR);
+}
+
+// Colour 9, style 2, weight 1, level 3, material "Brick".
+void ExpectBrickRecord(const vnsymbology* s) {
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  wchar_t material[32] = {};
+  ASSERT_EQ(hsaVNSymbology_getAll(s, &colour, &style, &weight, &level), HSA_SUCCESS);
+  EXPECT_EQ(colour, 9);
+  EXPECT_EQ(style, 2);
+  EXPECT_EQ(weight, 1);
+  EXPECT_EQ(level, 3u);
+  ASSERT_EQ(hsaVNSymbology_getMaterialName(s, material, 32), HSA_SUCCESS);
+  EXPECT_EQ(std::wstring(material), L"Brick");
+}
+
+TEST_F(BrepEdit, PolygonsAndSymbologyRecordsCarryMaterialAndSymbology) {
+  vnbreplist* l = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructRectangle(&l, 2, 1), 0);
+  vnbrep* b = hsaVNBrepList_getBrep(l, 0);
+  ASSERT_EQ(hsaVNBrep_setSymbology(b, 9, 2, 1, 3), 0);
+  ASSERT_EQ(hsaVNBrep_setRenderingMaterialName(b, 0, L"Brick"), 0);
+
+  vnpolylist* polys = nullptr;
+  ASSERT_EQ(hsaVNBrep_getPolyList2(b, &polys), 0);
+  ASSERT_EQ(hsaVNPolyList_getCount(polys), 1);
+  vnsymbologylist* records = nullptr;
+  ASSERT_EQ(hsaVNSymbologyList_construct(&records), HSA_SUCCESS);
+  vnsymbology* s = hsaVNSymbologyList_getSymbology(records, 0);
+  ASSERT_EQ(hsaVNPolyList_getSymbologySingle(polys, s), 0);
+  ExpectBrickRecord(s);
+  hsaVNSymbologyList_free(&records);
+  hsaVNPolyList_free(&polys);
+
+  // Round trip: the record read from one B-rep set on every B-rep of another list.
+  ASSERT_EQ(hsaVNBrep_getSymbology2(b, &records), 0);
+  vnbreplist* other = nullptr;
+  const DRange3d range{{0, 0, 0}, {1, 1, 1}};
+  ASSERT_EQ(hsaVNBrepList_constructSlab(&other, &range), 0);
+  ASSERT_EQ(hsaVNBrepList_setSymbology2(other, hsaVNSymbologyList_getSymbology(records, 0)), 0);
+  hsaVNSymbologyList_free(&records);
+  ASSERT_EQ(hsaVNBrep_getSymbology2(hsaVNBrepList_getBrep(other, 0), &records), 0);
+  s = hsaVNSymbologyList_getSymbology(records, 0);
+  ExpectBrickRecord(s);  // the material on all six faces
+
+  // A level given by name is resolved in the active model.
+  ASSERT_EQ(hsaVNSymbology_setLevelNameCharString(s, "L"), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNBrepList_setSymbology2(other, s), 0);
+  uint32_t level = 0;
+  ASSERT_EQ(hsaVNBrep_getSymbology(hsaVNBrepList_getBrep(other, 0), nullptr, nullptr, nullptr, &level), 0);
+  EXPECT_EQ(level, 1u);
+  hsaVNSymbologyList_free(&records);
+
+  // Faces of different materials give a record without material.
+  ASSERT_EQ(hsaVNBrep_setRenderingMaterialName(hsaVNBrepList_getBrep(other, 0), 2, L"Glass"), 0);
+  ASSERT_EQ(hsaVNBrep_getSymbology2(hsaVNBrepList_getBrep(other, 0), &records), 0);
+  wchar_t material[32] = {};
+  EXPECT_EQ(hsaVNSymbology_getMaterialName(hsaVNSymbologyList_getSymbology(records, 0), material, 32), HSA_ERROR);
+  hsaVNSymbologyList_free(&records);
+  hsaVNBrepList_free(&other);
+  hsaVNBrepList_free(&l);
+}
+
+TEST_F(BrepEdit, PlanarSheetsOfAShapeWithAHoleLieInThePlaneFacingItsNormal) {
+  KCElementDescr* d = Read(1);
+  vnplane plane{{0, 0, 0}, {0, 0, -1}};
+  vnbreplist* l = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructFromElmDscrPlanar(&l, d, &plane), 0);
+  hsaElmdscr_freeAll(&d);
+  ASSERT_EQ(hsaVNBrepList_getCount(l), 1);
+  EXPECT_EQ(hsaVNBrepList_getType(l), 2);
+  EXPECT_NEAR(Area(l), 4000.0 * 3000 - 1000.0 * 1000, 1e-3);
+  DRange3d r;
+  ASSERT_EQ(hsaVNBrepList_getRange(l, &r), 0);
+  EXPECT_NEAR(r.low.z, 0, 1e-9);
+  EXPECT_NEAR(r.high.z, 0, 1e-9);
+  vnpolylist* polys = nullptr;
+  ASSERT_EQ(hsaVNBrep_getPolyList2(hsaVNBrepList_getBrep(l, 0), &polys), 0);
+  EXPECT_EQ(hsaVNPoly_getHoleCount(hsaVNPolyList_getPoly(polys, 0)), 1);
+  DVec3d n;
+  ASSERT_EQ(hsaVNPoly_getNormal(hsaVNPolyList_getPoly(polys, 0), &n), 0);
+  EXPECT_NEAR(n.z, -1, 1e-12);
+  hsaVNPolyList_free(&polys);
+  int colour = 0;
+  uint32_t level = 0;
+  ASSERT_EQ(hsaVNBrep_getSymbology(hsaVNBrepList_getBrep(l, 0), &colour, nullptr, nullptr, &level), 0);
+  EXPECT_EQ(colour, 4);
+  EXPECT_EQ(level, 3u);
+  hsaVNBrepList_free(&l);
+
+  // A cell gives one sheet per closed component.
+  d = Read(2);
+  plane.normal = {0, 0, 1};
+  ASSERT_EQ(hsaVNBrepList_constructFromElmDscrPlanar(&l, d, &plane), 0);
+  hsaElmdscr_freeAll(&d);
+  EXPECT_EQ(hsaVNBrepList_getCount(l), 2);
+  EXPECT_NEAR(Area(l), 150, 1e-9);
+  hsaVNBrepList_free(&l);
+}
+
+TEST_F(BrepEdit, FacettedBodiesOfACellAreItsComponentsBodies) {
+  KCElementDescr* d = Read(2);
+  vnbreplist* l = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructFacettedFromElmDscr(&l, d, 0.1), 0);
+  hsaElmdscr_freeAll(&d);
+  ASSERT_EQ(hsaVNBrepList_getCount(l), 2);
+  EXPECT_EQ(hsaVNBrepList_getType(l), 2);
+  EXPECT_NEAR(Area(l), 100 + 50, 1e-9);
+  bool facetted = false;
+  ASSERT_EQ(hsaVNBrepList_isFacetted(l, &facetted), 0);
+  EXPECT_TRUE(facetted);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(hsaVNBrep_getImplementation(hsaVNBrepList_getBrep(l, i)), 2);
+  hsaVNBrepList_free(&l);
+}
+
+TEST_F(BrepEdit, DisplayIsJournalledAndWirePlacementsAreOrthonormalised) {
+  vnbreplist* l = Polyline({{0, 0, 0}, {1, 0, 0}});
+  ASSERT_EQ(hsaVNBrepList_display(l, 3), 0);
+  const auto entries = hsa::Session::Get().Journal("display");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].Number("mode"), 3);
+  EXPECT_EQ(entries[0].Number("breps"), 1);
+  // Without a kept placement the wire answers the identity before and after.
+  ASSERT_EQ(hsaVNBrepList_fixTransform(l), 0);
+  Transform t;
+  ASSERT_EQ(hsaVNBrep_getTransform(hsaVNBrepList_getBrep(l, 0), &t), 0);
+  EXPECT_EQ(t.form3d[0][0], 1);
+  EXPECT_EQ(t.form3d[1][1], 1);
+  hsaVNBrepList_free(&l);
+}
+
+TEST_F(BrepEdit, BadInputAnswersAnError) {
+  const DRange3d range{{0, 0, 0}, {1, 1, 1}};
+  vnbreplist* solid = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructSlab(&solid, &range), 0);
+  vnbreplist* wire = Polyline({{0, 0, 0}, {1, 0, 0}});
+  vnbreplist* boundary = nullptr;
+  vnitemlist* holes = nullptr;
+  EXPECT_EQ(hsaVNBrep_drop(hsaVNBrepList_getBrep(solid, 0), &boundary, &holes), HSA_ERROR);
+  EXPECT_EQ(hsaVNBrep_drop(hsaVNBrepList_getBrep(wire, 0), &boundary, &holes), HSA_ERROR);
+  EXPECT_EQ(hsaVNBrep_drop(nullptr, &boundary, &holes), HSA_ERROR);
+  EXPECT_EQ(hsaVNBrep_drop(hsaVNBrepList_getBrep(solid, 0), nullptr, nullptr), HSA_ERROR);
+  EXPECT_EQ(boundary, nullptr);
+  EXPECT_EQ(holes, nullptr);
+  double area = 0;
+  EXPECT_EQ(hsaVNBrep_sheetGetMassProperties(hsaVNBrepList_getBrep(solid, 0), nullptr, &area, nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNBrep_getPolyList2(nullptr, nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNBrep_getSymbology2(nullptr, nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNBrepList_setSymbology2(solid, nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNBrepList_display(nullptr, 0), HSA_ERROR);
+  EXPECT_EQ(hsaVNBrepList_fixTransform(nullptr), HSA_ERROR);
+  hsaVNBrepList_free(&wire);
+  hsaVNBrepList_free(&solid);
+
+  // Elements without closed curves or bodies: an open line string, a text; a null plane.
+  vnplane plane{{0, 0, 0}, {0, 0, 1}};
+  const vnplane flat{{0, 0, 0}, {0, 0, 0}};
+  vnbreplist* l = nullptr;
+  for (uint32_t pos : {3u, 4u}) {
+    SCOPED_TRACE(pos);
+    KCElementDescr* d = Read(pos);
+    EXPECT_EQ(hsaVNBrepList_constructFromElmDscrPlanar(&l, d, &plane), HSA_ERROR);
+    hsaElmdscr_freeAll(&d);
+  }
+  KCElementDescr* d = Read(1);
+  EXPECT_EQ(hsaVNBrepList_constructFromElmDscrPlanar(&l, d, &flat), HSA_ERROR);
+  EXPECT_EQ(hsaVNBrepList_constructFromElmDscrPlanar(&l, d, nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNBrepList_constructFacettedFromElmDscr(&l, d, 0), HSA_ERROR);
+  hsaElmdscr_freeAll(&d);
+  d = Read(4);
+  EXPECT_EQ(hsaVNBrepList_constructFacettedFromElmDscr(&l, d, 0.1), HSA_ERROR);
+  hsaElmdscr_freeAll(&d);
+  EXPECT_EQ(l, nullptr);
+}
+
+}  // namespace

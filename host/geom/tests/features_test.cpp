@@ -1,0 +1,335 @@
+// Features as geometry: tools, swept tools, bodies with features applied, sweeps and base trims,
+// against volumes and areas worked out by hand.
+#include <gtest/gtest.h>
+#include <hsa/framework/bodycache.h>
+#include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/features.h>
+
+#include <string>
+
+#include "form_fixture.h"
+
+namespace {
+
+class Features : public geomtest::FormFixture {
+ protected:
+  Features() : FormFixture("hsageom-features.plx") {}
+  void TearDown() override {
+    hsaVNFeatureList_free(&features_);
+    hsaVNFormRecipeList_free(&recipes_);
+    hsaVNBrepList_free(&gross_);
+    FormFixture::TearDown();
+  }
+  // The first recipe of the element at `pos` and its features (each keeping a copy of the recipe).
+  vnformrecipe* Recipe(uint32_t pos) {
+    hsaVNFeatureList_free(&features_);
+    hsaVNFormRecipeList_free(&recipes_);
+    KCElementDescr* d = Element(pos);
+    if (!d || hsaVNFormRecipeList_constructFromElmdscr(&recipes_, d) != 0) return nullptr;
+    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    if (hsaVNFormRecipe_getFeatureList(r, &features_) != 0) return nullptr;
+    return r;
+  }
+  vnfeature* Feature(int i) { return hsaVNFeatureList_getFeature(features_, i); }
+  // The body of the element's first recipe without features.
+  vnbreplist* Gross(uint32_t pos) {
+    hsaVNBrepList_free(&gross_);
+    vnformrecipe* r = Recipe(pos);
+    if (r && hsaVNFormRecipe_getBrepList(r, &gross_, 0, 1, 1) != 0) gross_ = nullptr;
+    return gross_;
+  }
+  vnformrecipelist* recipes_ = nullptr;
+  vnbreplist* gross_ = nullptr;
+  vnfeaturelist* features_ = nullptr;
+};
+
+// First mass value of a list (volume of solids, area of sheets); -1 when not available.
+double Measure(vnbreplist* l, bool free = true) {
+  double first = -1, second = 0;
+  if (!l || hsaVNBrepList_getMassProperties(l, &first, &second, nullptr) != 0) first = -1;
+  if (free) hsaVNBrepList_free(&l);
+  return first;
+}
+
+// A wall 5000 long, 200 thick (centred on its base line), 3000 high; `features` as written.
+std::string Wall(const std::string& features) {
+  return R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 200, "height": 3000,
+    "offsetType": 2, "features": [)" +
+         features + "]}";
+}
+
+const char* kDoor = R"({"typeId": -100009, "mode": 2, "sweep": 3, "direction": [0, 150, 0],
+  "tool": {"profile": [[1000, 0, 0], [1900, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}})";
+// The same door reaching only 50 into the wall from its right face (y = -100).
+const char* kShortDoor = R"({"typeId": -100006, "mode": 2, "sweep": 2, "direction": [0, 50, 0],
+  "tool": {"profile": [[1000, -100, 0], [1900, -100, 0], [1900, -100, 2100], [1000, -100, 2100]]}})";
+
+constexpr double kWall = 5000.0 * 200 * 3000;
+constexpr double kDoorVoid = 900.0 * 2100 * 200;
+
+TEST_F(Features, ToolGeomOfProfileAndBox) {
+  Load({Wall(R"({"typeId": 1, "mode": 2, "tool": {"profile": [[0, 0, 0], [400, 0, 0], [400, 0, 300], [0, 0, 300]],
+                  "holes": [[[100, 0, 100], [200, 0, 100], [200, 0, 200], [100, 0, 200]]]}},
+                {"typeId": 2, "mode": 2, "tool": {"box": {"low": [10, 20, 30], "high": [110, 220, 330]}}})")});
+  ASSERT_NE(Recipe(1), nullptr);
+  vnbreplist* l = nullptr;
+  ASSERT_EQ(hsaVNFeature_getToolGeom(Feature(0), &l), 0);
+  ASSERT_EQ(hsaVNBrepList_getCount(l), 1);
+  EXPECT_EQ(hsaVNBrepList_getType(l), 2);
+  // The placement is the profile's plane frame: origin at its first point, z its normal (-y here).
+  Transform t;
+  ASSERT_EQ(hsaVNBrep_getTransform(hsaVNBrepList_getBrep(l, 0), &t), 0);
+  EXPECT_NEAR(t.form3d[0][3], 0, 1e-9);
+  EXPECT_NEAR(t.form3d[2][3], 0, 1e-9);
+  EXPECT_NEAR(t.form3d[1][2], -1, 1e-12);
+  EXPECT_NEAR(Measure(l), 400.0 * 300 - 100 * 100, 1e-6);  // the hole kept
+
+  ASSERT_EQ(hsaVNFeature_getToolGeom(Feature(1), &l), 0);
+  EXPECT_EQ(hsaVNBrepList_getType(l), 1);
+  EXPECT_NEAR(Measure(l), 100.0 * 200 * 300, 1e-3);
+}
+
+TEST_F(Features, SetToolGeomRoundTrips) {
+  Load({Wall(kDoor)});
+  ASSERT_NE(Recipe(1), nullptr);
+  vnfeature* f = Feature(0);
+  vnbreplist *rect = nullptr, *slab = nullptr, *prism = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructRectangle(&rect, 600, 500), 0);
+  const DRange3d box{{0, 0, 0}, {100, 200, 300}};
+  ASSERT_EQ(hsaVNBrepList_constructSlab(&slab, &box), 0);
+  // A wedge: the rectangle's triangle half swept up (no box, so it is kept as an element).
+  vnpolylist* tri = nullptr;
+  const DPoint3d pts[] = {{0, 0, 0}, {600, 0, 0}, {0, 500, 0}};
+  ASSERT_EQ(hsaVNPolyList_construct(&tri, pts, 3), 0);
+  vnbreplist* sheet = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(&sheet, &tri), 0);
+  const DVec3d up{0, 0, 400};
+  ASSERT_EQ(hsaVNBrepList_sweepByVector(&prism, sheet, &up), 0);
+  hsaVNBrepList_free(&sheet);
+  // Stored as a profile, a box and a mesh element; each reads back as it was.
+  struct Case {
+    vnbreplist* tool;
+    const char* name;
+    int type;
+    double measure;
+  } cases[] = {{rect, "sheet", 2, 600.0 * 500}, {slab, "box", 1, 100.0 * 200 * 300}, {prism, "wedge", 1, 150000.0 * 400}};
+  for (auto& c : cases) {
+    const char* key = c.name;
+    ASSERT_EQ(hsaVNFeature_setToolGeom(f, c.tool), 0) << key;
+    vnbreplist* back = nullptr;
+    ASSERT_EQ(hsaVNFeature_getToolGeom(f, &back), 0) << key;
+    EXPECT_EQ(hsaVNBrepList_getType(back), c.type) << key;
+    EXPECT_NEAR(Measure(back), c.measure, 1e-6 * c.measure) << key;
+    hsaVNBrepList_free(&c.tool);
+  }
+  // The stored wedge cuts the wall like the solid it was (a mesh element read back).
+  vnbreplist* gross = Gross(1);
+  ASSERT_NE(gross, nullptr);
+  vnbreplist* l = nullptr;
+  f = Feature(0);
+  vnpolylist* tri2 = nullptr;
+  const DPoint3d low[] = {{1000, -300, 0}, {1600, -300, 0}, {1000, 200, 0}};
+  ASSERT_EQ(hsaVNPolyList_construct(&tri2, low, 3), 0);
+  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(&sheet, &tri2), 0);
+  ASSERT_EQ(hsaVNBrepList_sweepByVector(&prism, sheet, &up), 0);
+  hsaVNBrepList_free(&sheet);
+  ASSERT_EQ(hsaVNFeature_setToolGeom(f, prism), 0);
+  hsaVNBrepList_free(&prism);
+  ASSERT_EQ(hsaVNFeature_getClosestResult(f, gross, &l), 0);
+  // The wedge's part inside the wall: y from -100 to 100 of the triangle x <= 1600 - 1.2 (y + 300).
+  const double inside = (600.0 - 1.2 * 200 + 600.0 - 1.2 * 400) / 2 * 200 * 400;
+  EXPECT_NEAR(Measure(l), kWall - inside, 1);
+}
+
+// A tool kept as an element moves with its feature like any other tool.
+TEST_F(Features, ElementToolsMoveWithTheFeature) {
+  Load({Wall(kDoor)});
+  ASSERT_NE(Recipe(1), nullptr);
+  vnfeature* f = Feature(0);
+  vnpolylist* tri = nullptr;
+  const DPoint3d pts[] = {{0, 0, 0}, {600, 0, 0}, {0, 500, 0}};
+  ASSERT_EQ(hsaVNPolyList_construct(&tri, pts, 3), 0);
+  vnbreplist *sheet = nullptr, *wedge = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(&sheet, &tri), 0);
+  const DVec3d up{0, 0, 400};
+  ASSERT_EQ(hsaVNBrepList_sweepByVector(&wedge, sheet, &up), 0);
+  hsaVNBrepList_free(&sheet);
+  ASSERT_EQ(hsaVNFeature_setToolGeom(f, wedge), 0);
+  hsaVNBrepList_free(&wedge);
+  const DVec3d delta{1000, 2000, 3000};
+  ASSERT_EQ(hsaVNFeature_move(f, &delta), 0);
+  vnbreplist* back = nullptr;
+  ASSERT_EQ(hsaVNFeature_getToolGeom(f, &back), 0);
+  DRange3d r;
+  ASSERT_EQ(hsaVNBrepList_getRange(back, &r), 0);
+  hsaVNBrepList_free(&back);
+  EXPECT_NEAR(r.low.x, 1000, 1e-9);
+  EXPECT_NEAR(r.low.y, 2000, 1e-9);
+  EXPECT_NEAR(r.high.z, 3400, 1e-9);
+}
+
+TEST_F(Features, DoorInWall) {
+  Load({Wall(kDoor)});
+  vnbreplist* gross = Gross(1);
+  ASSERT_NE(gross, nullptr);
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+  vnbreplist* l = nullptr;
+  ASSERT_EQ(hsaVNFeature_getClosestResult(Feature(0), gross, &l), 0);
+  EXPECT_NEAR(Measure(l), 2.622e9, 1);
+  ASSERT_EQ(hsaVNFeature_getClosestResult(Feature(0), nullptr, &l), 0);  // the recipe's own gross body
+  EXPECT_NEAR(Measure(l), 2.622e9, 1);
+
+  // Swept through the wall's thickness only when a body is given; 300 deep on its own.
+  ASSERT_EQ(hsaVNFeature_getToolGeometry(Feature(0), gross, &l), 0);
+  EXPECT_NEAR(Measure(l), kDoorVoid, 1e-3);
+  ASSERT_EQ(hsaVNFeature_getToolGeometry(Feature(0), nullptr, &l), 0);
+  EXPECT_NEAR(Measure(l), 900.0 * 2100 * 300, 1e-3);
+  DRange3d range;
+  ASSERT_EQ(hsaVNFeature_getRange(Feature(0), &range), 0);
+  EXPECT_NEAR(range.low.y, -150, 1e-9);
+  EXPECT_NEAR(range.high.y, 150, 1e-9);
+  EXPECT_NEAR(range.high.z, 2100, 1e-9);
+
+  // The list applied equals the recipe's body with its features.
+  vnbreplist* net = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getBrepList(r, &net), 0);
+  ASSERT_EQ(hsaVNFeatureList_apply(features_, gross, &l), 0);
+  EXPECT_NEAR(Measure(l), Measure(net), 1);
+  // Suppressed features are skipped.
+  hsaVNFeature_setSuppressed(Feature(0), true);
+  ASSERT_EQ(hsaVNFeatureList_apply(features_, gross, &l), 0);
+  EXPECT_NEAR(Measure(l), kWall, 1);
+}
+
+TEST_F(Features, ModesActOnSolidsAndSheets) {
+  // A wall sheet in the plane y = 0 and the wall's gross solid, each with the door in one mode.
+  Load({Wall(kDoor)});
+  vnbreplist* gross = Gross(1);
+  ASSERT_NE(gross, nullptr);
+  vnpolylist* poly = nullptr;
+  const DPoint3d pts[] = {{0, 0, 0}, {5000, 0, 0}, {5000, 0, 3000}, {0, 0, 3000}};
+  ASSERT_EQ(hsaVNPolyList_construct(&poly, pts, 4), 0);
+  vnbreplist* sheet = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(&sheet, &poly), 0);
+  struct Case {
+    int typeId, mode;
+    double solid, sheet;
+  } cases[] = {{-100009, 2, kWall - kDoorVoid, 5000.0 * 3000 - 900 * 2100},
+               {-100016, 2, kDoorVoid, 900.0 * 2100},  // trims to the tool
+               {1, 1, kWall + 900.0 * 2100 * 100, 5000.0 * 3000},  // adds what stands out of the wall
+               {-100015, 1, kWall - kDoorVoid, 5000.0 * 3000 - 900 * 2100}};  // a clip cuts whatever its mode
+  for (const auto& c : cases) {
+    hsaVNFeature_setTypeId(Feature(0), c.typeId);
+    hsaVNFeature_setMode(Feature(0), c.mode);
+    vnbreplist* l = nullptr;
+    ASSERT_EQ(hsaVNFeature_getClosestResult(Feature(0), gross, &l), 0) << c.typeId;
+    EXPECT_NEAR(Measure(l), c.solid, 1) << c.typeId;
+    ASSERT_EQ(hsaVNFeatureList_apply(features_, sheet, &l), 0) << c.typeId;
+    EXPECT_EQ(hsaVNBrepList_getType(l), 2) << c.typeId;
+    EXPECT_NEAR(Measure(l), c.sheet, 1e-3) << c.typeId;
+  }
+  hsaVNBrepList_free(&sheet);
+}
+
+TEST_F(Features, SweepsStretchThroughTheBody) {
+  Load({Wall(kShortDoor), Wall(kShortDoor)});
+  vnbreplist* gross = Gross(1);
+  ASSERT_NE(gross, nullptr);
+  vnbreplist* l = nullptr;
+  ASSERT_EQ(hsaVNFeature_getClosestResult(Feature(0), gross, &l), 0);
+  EXPECT_NEAR(Measure(l), kWall - 900.0 * 2100 * 50, 1);  // a recess 50 deep
+
+  DRange3d range;
+  ASSERT_EQ(hsaVNBrepList_getRange(gross, &range), 0);
+  ASSERT_EQ(hsaVNFeatureList_adjustSweepToRange(features_, -100009, &range), 0);  // other type: unchanged
+  ASSERT_EQ(hsaVNFeature_getClosestResult(Feature(0), gross, &l), 0);
+  EXPECT_NEAR(Measure(l), kWall - 900.0 * 2100 * 50, 1);
+  ASSERT_EQ(hsaVNFeatureList_adjustSweepToRange(features_, -100006, &range), 0);
+  EXPECT_EQ(hsaVNFeature_getSweep(Feature(0)), 3);
+  ASSERT_EQ(hsaVNFeature_getClosestResult(Feature(0), gross, &l), 0);
+  EXPECT_NEAR(Measure(l), kWall - kDoorVoid, 1);
+
+  // The recipe's own cut sweeps, in its record.
+  vnformrecipe* r = Recipe(2);
+  ASSERT_NE(r, nullptr);
+  vnbreplist* body = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getBrepList(r, &body), 0);
+  EXPECT_NEAR(Measure(body), kWall - 900.0 * 2100 * 50, 1);
+  const uint64_t generation = hsa::framework::ParameterGeneration(r);
+  ASSERT_EQ(hsaVNFormRecipe_adjustCutSweeps(r), 0);
+  EXPECT_GT(hsa::framework::ParameterGeneration(r), generation);
+  ASSERT_EQ(hsaVNFormRecipe_getBrepList(r, &body), 0);
+  EXPECT_NEAR(Measure(body), kWall - kDoorVoid, 1);
+}
+
+TEST_F(Features, BaseTrimmedToTrimFeatures) {
+  const std::string slab = R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]},
+    "thickness": 200, "features": [{"typeId": -100016, "mode": 2, "direction": [0, 0, 500],
+      "tool": {"profile": [[-500, -500, -100], [2000, -500, -100], [2000, 1000, -100], [-500, 1000, -100]]}}]})";
+  const std::string wall =
+      Wall(R"({"typeId": -100016, "mode": 2, "tool": {"box": {"low": [1000, -500, -10], "high": [3000, 500, 4000]}}})");
+  Load({slab, wall, Wall(kDoor)});
+  // The slab's outline cut to the tool's shadow along its direction: 2000 x 1000.
+  vnformrecipe* r = Recipe(1);
+  ASSERT_NE(r, nullptr);
+  vnbreplist* l = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_generateBaseBrepClipped(r, 1, &l), 0);
+  EXPECT_NEAR(Measure(l), 2000.0 * 1000, 1e-3);
+  ASSERT_EQ(hsaVNFormRecipeList_trimBaseToFeatures(recipes_, -100016), 0);
+  ASSERT_EQ(hsaVNFormRecipe_generateBaseBrep(r, &l), 0);
+  EXPECT_NEAR(Measure(l), 2000.0 * 1000, 1e-3);
+  ASSERT_EQ(hsaVNFormRecipe_getBrepList(r, &l), 0);
+  EXPECT_NEAR(Measure(l), 2000.0 * 1000 * 200, 1);
+
+  // A wall's base line cut to the box: from x = 1000 to 3000.
+  r = Recipe(2);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(hsaVNFormRecipeList_trimBaseToFeatures(recipes_, -100016), 0);
+  DPoint3d a, b;
+  ASSERT_EQ(hsaVNFormRecipeLinear_getBaseLine(r, &a, &b), 0);
+  EXPECT_NEAR(a.x, 1000, 1e-6);
+  EXPECT_NEAR(b.x, 3000, 1e-6);
+  ASSERT_EQ(hsaVNFormRecipe_getBrepList(r, &l), 0);
+  EXPECT_NEAR(Measure(l), 2000.0 * 200 * 3000, 1);
+
+  // Without trim features the base stays whole.
+  r = Recipe(3);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(hsaVNFormRecipe_generateBaseBrepClipped(r, 1, &l), 0);
+  EXPECT_NEAR(Measure(l), 5000.0 * 200, 1e-3);
+}
+
+TEST_F(Features, ErrorsAreAnswered) {
+  Load({Wall(kDoor)});
+  ASSERT_NE(Recipe(1), nullptr);
+  vnfeature* bare = hsaVNFeature_construct(-100009);  // no tool
+  vnbreplist* l = nullptr;
+  DRange3d range;
+  EXPECT_EQ(hsaVNFeature_getToolGeom(bare, &l), HSA_ERROR);
+  EXPECT_EQ(hsaVNFeature_getToolGeometry(bare, nullptr, &l), HSA_ERROR);
+  EXPECT_EQ(hsaVNFeature_getRange(bare, &range), HSA_ERROR);
+  EXPECT_EQ(hsaVNFeature_getClosestResult(bare, nullptr, &l), HSA_ERROR);  // no recipe either
+  EXPECT_EQ(hsaVNFeature_getToolGeom(nullptr, &l), HSA_ERROR);
+  EXPECT_EQ(hsaVNFeature_getToolGeom(Feature(0), nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNFeature_setToolGeom(Feature(0), nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNFeatureList_apply(nullptr, nullptr, &l), HSA_ERROR);
+  EXPECT_EQ(hsaVNFeatureList_adjustSweepToRange(features_, -100009, nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNFormRecipe_adjustCutSweeps(nullptr), HSA_ERROR);
+  EXPECT_EQ(hsaVNFormRecipeList_trimBaseToFeatures(nullptr, -100016), HSA_ERROR);
+  EXPECT_EQ(hsaVNFormRecipe_generateBaseBrepClipped(nullptr, 1, &l), HSA_ERROR);
+  // A wire is no tool; the feature keeps the one it had.
+  const DPoint3d pts[] = {{0, 0, 0}, {100, 0, 0}};
+  ASSERT_EQ(hsaVNBrepList_constructFromLineStringList(&l, pts, 2), 0);
+  EXPECT_EQ(hsaVNFeature_setToolGeom(Feature(0), l), HSA_ERROR);
+  hsaVNBrepList_free(&l);
+  ASSERT_EQ(hsaVNFeature_getToolGeom(Feature(0), &l), 0);
+  EXPECT_NEAR(Measure(l), 900.0 * 2100, 1e-3);
+  // A sweep lying in the profile's plane makes no solid.
+  const DVec3d along{100, 0, 0};
+  hsaVNFeature_setDirection(Feature(0), &along);
+  EXPECT_EQ(hsaVNFeature_getToolGeometry(Feature(0), nullptr, &l), HSA_ERROR);
+  hsaVNFeature_free(&bare);
+}
+
+}  // namespace
