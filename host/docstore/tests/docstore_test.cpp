@@ -265,7 +265,8 @@ TEST_F(DocStore, DocumentDialogsAnswerFromTheFileChoiceQueue) {
   create.filter = L"*.ifc";
   create.title = L"Export";
   create.defaultFile = L"out.ifc";
-  create.defaultFolder = W(work).c_str();
+  const std::wstring workFolder = W(work);
+  create.defaultFolder = workFolder.c_str();
   int status = 77842;
   KCDocument* doc = KCDocumentManager::GetManager().CreateNewDocumentDialog(status, 2, create);
   ASSERT_NE(doc, nullptr);

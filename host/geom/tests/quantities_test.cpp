@@ -158,8 +158,10 @@ TEST_F(Quantities, BadInputAnswersError) {
   // A recipe whose opening removes everything has no net body: no record.
   vnformrecipelist* l = nullptr;
   ASSERT_EQ(0, hsaVNFormRecipeList_constructFromElmdscr(&l, Element(2)));
-  EXPECT_EQ(HSA_ERROR, hsaVNFormRecipe_getTallyraGrossAndNet(hsaVNFormRecipeList_getFormRecipe(l, 0), &a, &b));
-  EXPECT_EQ(nullptr, b);
+  vntallyrainfo *gross = nullptr, *net = nullptr;
+  EXPECT_EQ(HSA_ERROR, hsaVNFormRecipe_getTallyraGrossAndNet(hsaVNFormRecipeList_getFormRecipe(l, 0), &gross, &net));
+  EXPECT_EQ(nullptr, gross);
+  EXPECT_EQ(nullptr, net);
   EXPECT_EQ(HSA_ERROR, hsaVNElmdscr_getTallyra(Element(2), a, 1e-4));
   hsaVNTallyraInfo_free(&a);
   hsaVNTallyraInfo_free(nullptr);
