@@ -1,4 +1,4 @@
-// B-rep lists, B-reps: construction, queries, booleans, clash and ray tests.
+// B-rep lists and B-reps: construction, list handling, queries, single B-reps, sewing.
 #include <hsa/framework/types.h>
 
 #include <algorithm>
@@ -74,9 +74,6 @@ uint64_t StandInStamp(const vnbrep& b) {
   return h;
 }
 
-// Stand-ins are coarse (the house's B-spline stroke deviation, 5-degree arcs): degrade makes the
-// fine polygons on request.
-constexpr double kStandInDeflection = 1e-3;
 constexpr double kStandInAngle = 5 * M_PI / 180;
 }  // namespace
 
@@ -183,6 +180,46 @@ DPoint3d LowestVertex(const vnbrep& b) {
   return best;
 }
 
+StatusInt BrepMass(const vnbrep& b, double& first, double& second, DPoint3d& c, double& weight) {
+  if (const occt::Exact* e = ExactOf(b)) {
+    if (occt::ExactMass(*e, first, second, c) != 0) return HSA_ERROR;
+    weight = first;
+    return 0;
+  }
+  double tol = Tolerance(BrepRange(b));
+  if (b.type == 3) {
+    first = 0;
+    DVec3d m{};
+    for (const Loop& w : b.wires)
+      for (size_t i = 0; i + 1 < w.size(); ++i) {
+        double len = w[i].Distance(w[i + 1]);
+        first += len;
+        m = {m.x + len * (w[i].x + w[i + 1].x) / 2, m.y + len * (w[i].y + w[i + 1].y) / 2,
+             m.z + len * (w[i].z + w[i + 1].z) / 2};
+      }
+    second = 0;
+    c = first > 0 ? DPoint3d{m.x / first, m.y / first, m.z / first} : DPoint3d{};
+    weight = first;
+    return 0;
+  }
+  MassProps mp;
+  if (!FaceMassProps(b.faces, mp, tol)) return HSA_ERROR;
+  if (b.type == 1) {
+    first = mp.volume;
+    second = mp.area;
+    c = mp.volumeCentroid;
+    weight = mp.volume;
+  } else {
+    first = second = mp.area;
+    c = mp.areaCentroid;
+    weight = mp.area;
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace hsa::geom {
 occt::Operand OperandOf(const vnbreplist& l) {
   occt::Operand o;
   for (const auto& b : l.breps)
@@ -239,45 +276,7 @@ vnbreplist* SheetsOf(std::vector<Face> faces) {
   }
   return out;
 }
-
-StatusInt BrepMass(const vnbrep& b, double& first, double& second, DPoint3d& c, double& weight) {
-  if (const occt::Exact* e = ExactOf(b)) {
-    if (occt::ExactMass(*e, first, second, c) != 0) return HSA_ERROR;
-    weight = first;
-    return 0;
-  }
-  double tol = Tolerance(BrepRange(b));
-  if (b.type == 3) {
-    first = 0;
-    DVec3d m{};
-    for (const Loop& w : b.wires)
-      for (size_t i = 0; i + 1 < w.size(); ++i) {
-        double len = w[i].Distance(w[i + 1]);
-        first += len;
-        m = {m.x + len * (w[i].x + w[i + 1].x) / 2, m.y + len * (w[i].y + w[i + 1].y) / 2,
-             m.z + len * (w[i].z + w[i + 1].z) / 2};
-      }
-    second = 0;
-    c = first > 0 ? DPoint3d{m.x / first, m.y / first, m.z / first} : DPoint3d{};
-    weight = first;
-    return 0;
-  }
-  MassProps mp;
-  if (!FaceMassProps(b.faces, mp, tol)) return HSA_ERROR;
-  if (b.type == 1) {
-    first = mp.volume;
-    second = mp.area;
-    c = mp.volumeCentroid;
-    weight = mp.volume;
-  } else {
-    first = second = mp.area;
-    c = mp.areaCentroid;
-    weight = mp.area;
-  }
-  return 0;
-}
-
-}  // namespace
+}  // namespace hsa::geom
 
 // --- construction ---
 
@@ -624,199 +623,6 @@ StatusInt hsaVNBrepList_getLumps(const vnbreplist* l, vnbreplist** out) {
   return 0;
 }
 
-// --- booleans, clash and ray tests, sweeps ---
-
-namespace {
-// Result faces of a boolean take the material of the operand face they lie in: parallel
-// (either sense: a difference turns the tool's faces round), in its plane, and holding the
-// result face's inner point (a face merged from coplanar faces: the one holding that point).
-// The first operand's faces are asked first. Nothing to do when no operand face has a material.
-void CarryMaterials(const std::vector<std::vector<Face>*>& results, const vnbreplist& a, const vnbreplist& b,
-                    double tol) {
-  struct Source {
-    const Face* face;
-    DVec3d normal;
-    Transform toLocal;
-    Loop outer;
-    std::vector<Loop> holes;
-  };
-  std::vector<Source> sources;
-  bool any = false;
-  for (const vnbreplist* l : {&a, &b})
-    for (const auto& br : l->breps)
-      for (const Face& f : br->faces) any = any || !f.material.empty();
-  if (!any) return;
-  auto flat = [](const Transform& t, const Loop& l) {
-    Loop o;
-    o.reserve(l.size());
-    for (const auto& p : l) o.push_back(t.Multiply(p));
-    return o;
-  };
-  for (const vnbreplist* l : {&a, &b})
-    for (const auto& br : l->breps)
-      for (const Face& f : br->faces) {
-        const DVec3d n = FaceNormal(f);
-        if (n.Magnitude() == 0 || f.outer.empty()) continue;
-        Source src{&f, n, {}, {}, {}};
-        if (!src.toLocal.InverseOf(PlaneFrame(f.outer.front(), n))) continue;
-        src.outer = flat(src.toLocal, f.outer);
-        for (const Loop& h : f.holes) src.holes.push_back(flat(src.toLocal, h));
-        sources.push_back(std::move(src));
-      }
-  std::vector<std::array<DPoint3d, 3>> tris;
-  for (std::vector<Face>* res : results)
-    for (Face& f : *res) {
-      const DVec3d n = FaceNormal(f);
-      tris.clear();
-      if (n.Magnitude() == 0 || !Triangulate(f, tris, tol) || tris.empty()) continue;
-      DPoint3d inner;
-      double best = -1;
-      for (const auto& t : tris) {
-        const double area = Cross(Sub(t[1], t[0]), Sub(t[2], t[0])).Magnitude();
-        if (area > best)
-          best = area, inner = {(t[0].x + t[1].x + t[2].x) / 3, (t[0].y + t[1].y + t[2].y) / 3,
-                                (t[0].z + t[1].z + t[2].z) / 3};
-      }
-      for (const Source& src : sources) {
-        if (std::abs(std::abs(Dot(n, src.normal)) - 1) > 1e-9) continue;
-        const DPoint3d q = src.toLocal.Multiply(inner);
-        if (std::abs(q.z) > tol || Parity2d(q.x, q.y, src.outer, tol) < 0) continue;
-        bool inHole = false;
-        for (const Loop& h : src.holes) inHole = inHole || Parity2d(q.x, q.y, h, tol) > 0;
-        if (inHole) continue;
-        f.material = src.face->material;
-        break;
-      }
-    }
-}
-}  // namespace
-
-StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op) {
-  if (!out || !a || !b || op < 0 || op > 2) return HSA_ERROR;
-  if (CommonType(a) != 2 || CommonType(b) != 2) return HSA_ERROR;
-  double tol = Tolerance(ListRange(*a), ListRange(*b));
-  Transform frame;
-  if (!CommonPlane({a, b}, tol, frame)) return HSA_ERROR;  // non-coplanar sheets: not available
-  std::vector<Face> res;
-  if (!Clip2d(AllFaces(*a), AllFaces(*b), op, false, frame, tol, res)) return HSA_ERROR;
-  CarryMaterials({&res}, *a, *b, tol);
-  *out = SheetsOf(std::move(res));
-  return 0;
-}
-
-
-StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op, int, int, int,
-                                int) {
-  if (!out || !a || !b || op < 0 || op > 2) return HSA_ERROR;
-  if (a->breps.empty() || b->breps.empty()) {
-    // An empty operand: union and difference keep the other side, intersection is empty.
-    if (op == 1) {
-      *out = NewList();
-      return 0;
-    }
-    return hsaVNBrepList_duplicate(out, a->breps.empty() && op == 0 ? b : a);
-  }
-  int ta = CommonType(a), tb = CommonType(b);
-  if (ta == 2 && tb == 2) return hsaVNBrepList_sheetBoolean(out, a, b, op);
-  if (ta != 1 || tb != 1) return HSA_ERROR;
-  double tol = Tolerance(ListRange(*a), ListRange(*b));
-  occt::Polyhedra res;
-  if (occt::Evaluate(OperandOf(*a), {occt::Step{op, OperandOf(*b)}}, tol, res) != 0) return HSA_ERROR;
-  std::vector<std::vector<Face>*> results;
-  for (auto& faces : res) results.push_back(&faces);
-  CarryMaterials(results, *a, *b, tol);
-  auto* l = NewList();
-  for (auto& faces : res) {
-    auto s = SolidOf(std::move(faces));
-    const vnbrep& src = *a->breps[0];
-    s->colour = src.colour, s->style = src.style, s->weight = src.weight, s->level = src.level;
-    l->breps.push_back(std::move(s));
-  }
-  *out = l;
-  return 0;
-}
-
-StatusInt hsaVNBrepList_clashes(const vnbreplist* a, const vnbreplist* b, bool* clash) {
-  if (!a || !b || !clash) return HSA_ERROR;
-  *clash = false;
-  if (a->breps.empty() || b->breps.empty()) return 0;
-  int ta = CommonType(a), tb = CommonType(b);
-  if (ta != tb || (ta != 1 && ta != 2)) return HSA_ERROR;
-  DRange3d ra = ListRange(*a), rb = ListRange(*b);
-  double tol = Tolerance(ra, rb);
-  // Ranges first: overlaps thinner than the tolerance are touching.
-  if (ra.low.x > rb.high.x - tol || rb.low.x > ra.high.x - tol || ra.low.y > rb.high.y - tol ||
-      rb.low.y > ra.high.y - tol || (ta == 1 && (ra.low.z > rb.high.z - tol || rb.low.z > ra.high.z - tol)))
-    return 0;
-  if (ta == 2) {
-    Transform frame;
-    if (!CommonPlane({a, b}, tol, frame)) return 0;
-    std::vector<Face> res;
-    if (!Clip2d(AllFaces(*a), AllFaces(*b), 1, false, frame, tol, res)) return HSA_ERROR;
-    double area = 0;
-    for (const Face& f : res) area += FaceAreaVector(f).Magnitude();
-    *clash = area > tol * tol;
-    return 0;
-  }
-  double v = 0;
-  if (occt::CommonVolume(OperandOf(*a), OperandOf(*b), tol, v) != 0) return HSA_ERROR;
-  *clash = v > tol * tol * tol;
-  return 0;
-}
-
-bool hsaVNBrepList_rayTestFaces(const vnbreplist* l, const DPoint3d* origin, const DVec3d* dir, int* hits,
-                                double* nearest) {
-  if (hits) *hits = 0;
-  if (!l || !origin || !dir || dir->Magnitude() == 0) return false;
-  DVec3d d = *dir;
-  d.Normalize();
-  const double tol = Tolerance(ListRange(*l));
-  int count = 0;
-  double best = 1e300;
-  for (const auto& b : l->breps)
-    for (const Face& f : b->faces) {
-      std::vector<std::array<DPoint3d, 3>> tris;
-      if (!Triangulate(f, tris, tol)) continue;
-      for (const auto& t : tris) {  // Moller-Trumbore
-        DVec3d e1 = Sub(t[1], t[0]), e2 = Sub(t[2], t[0]);
-        DVec3d p = Cross(d, e2);
-        double det = Dot(e1, p);
-        if (std::fabs(det) < 1e-300) continue;
-        DVec3d s = Sub(*origin, t[0]);
-        double u = Dot(s, p) / det;
-        if (u < 0 || u > 1) continue;
-        DVec3d q = Cross(s, e1);
-        double v = Dot(d, q) / det;
-        if (v < 0 || u + v > 1) continue;
-        double dist = Dot(e2, q) / det;
-        if (dist > tol) {
-          ++count;
-          best = std::min(best, dist);
-          break;  // one hit per face
-        }
-      }
-    }
-  if (hits) *hits = count;
-  if (nearest && count) *nearest = best;
-  return count > 0;
-}
-
-StatusInt hsaVNBrepList_sweepByVector(vnbreplist** out, const vnbreplist* sheets, const DVec3d* v, bool) {
-  if (!out || !sheets || !v || CommonType(sheets) != 2) return HSA_ERROR;
-  auto* l = NewList();
-  for (const auto& b : sheets->breps)
-    for (const Face& f : b->faces) {
-      std::vector<Face> faces;
-      if (!Prism(f, *v, faces)) {
-        delete l;
-        return HSA_ERROR;
-      }
-      l->breps.push_back(SolidOf(std::move(faces)));
-    }
-  *out = l;
-  return 0;
-}
-
 // --- single B-reps ---
 
 int hsaVNBrep_getType(const vnbrep* b) { return b ? b->type : 0; }
@@ -986,164 +792,6 @@ StatusInt hsaVNBrepList_getSheetIsPlanar(const vnbreplist* l, vnplane* plane) {
   if (!CommonPlane({l}, Tolerance(ListRange(*l)), frame)) return HSA_ERROR;
   plane->origin = {frame.form3d[0][3], frame.form3d[1][3], frame.form3d[2][3]};
   plane->normal = {frame.form3d[0][2], frame.form3d[1][2], frame.form3d[2][2]};
-  return 0;
-}
-
-namespace {
-
-using Coords = std::tuple<double, double, double>;
-
-// Facets whose edges are at most `limit` long. Every longer edge is halved at one midpoint, the
-// same from both of its faces, so neighbours stay joined: polygons take the midpoints into their
-// loops, triangles split into two, three or four. Repeated until no edge is longer; false when
-// that does not settle.
-bool SplitFacets(std::vector<Face>& faces, std::vector<bool> curved, std::vector<Loop>& wires, double limit) {
-  constexpr int kMaxPasses = 64;
-  constexpr double kMaxPoints = 4e6;  // a limit far below the body's size: not available
-  // Estimated first: a triangle ends near (longest edge / limit)^2 pieces, a loop near its length / limit points.
-  double estimate = 0;
-  auto pieces = [&](const Loop& l, bool closed) {
-    for (size_t i = 0; i + (closed ? 0 : 1) < l.size(); ++i) estimate += std::ceil(l[i].Distance(l[(i + 1) % l.size()]) / limit);
-  };
-  for (size_t i = 0; i < faces.size(); ++i) {
-    const Face& f = faces[i];
-    if (curved[i] && f.outer.size() == 3 && f.holes.empty()) {
-      double longest = 0;
-      for (size_t k = 0; k < 3; ++k) longest = std::max(longest, f.outer[k].Distance(f.outer[(k + 1) % 3]));
-      estimate += 3 * std::pow(std::ceil(longest / limit), 2);
-    } else {
-      pieces(f.outer, true);
-      for (const Loop& h : f.holes) pieces(h, true);
-    }
-  }
-  for (const Loop& w : wires) pieces(w, false);
-  if (!(estimate <= kMaxPoints)) return false;
-  auto key = [](const DPoint3d& p, const DPoint3d& q) {
-    Coords a{p.x, p.y, p.z}, b{q.x, q.y, q.z};
-    return a < b ? std::pair{a, b} : std::pair{b, a};
-  };
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
-    std::map<std::pair<Coords, Coords>, DPoint3d> mids;
-    auto mark = [&](const Loop& l, bool closed) {
-      for (size_t i = 0; i + (closed ? 0 : 1) < l.size(); ++i) {
-        const DPoint3d& p = l[i];
-        const DPoint3d& q = l[(i + 1) % l.size()];
-        if (p.Distance(q) > limit) mids[key(p, q)] = {(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
-      }
-    };
-    for (const Face& f : faces) {
-      mark(f.outer, true);
-      for (const Loop& h : f.holes) mark(h, true);
-    }
-    for (const Loop& w : wires) mark(w, false);
-    if (mids.empty()) return true;
-    auto mid = [&](const DPoint3d& p, const DPoint3d& q) -> const DPoint3d* {
-      auto it = mids.find(key(p, q));
-      return it == mids.end() ? nullptr : &it->second;
-    };
-    auto refine = [&](const Loop& l, bool closed) {
-      Loop out;
-      for (size_t i = 0; i < l.size(); ++i) {
-        out.push_back(l[i]);
-        if (!closed && i + 1 == l.size()) break;
-        if (const DPoint3d* m = mid(l[i], l[(i + 1) % l.size()])) out.push_back(*m);
-      }
-      return out;
-    };
-    double points = 0;
-    for (Loop& w : wires) {
-      w = refine(w, false);
-      points += w.size();
-    }
-    std::vector<Face> next;
-    std::vector<bool> nextCurved;
-    for (size_t i = 0; i < faces.size(); ++i) {
-      const Face& f = faces[i];
-      if (points > kMaxPoints) return false;
-      auto emit = [&](const DPoint3d& a, const DPoint3d& b, const DPoint3d& c) {
-        points += 3;
-        Face t{{a, b, c}, {}, f.type};
-        t.material = f.material;
-        next.push_back(std::move(t));
-        nextCurved.push_back(true);
-      };
-      if (!curved[i] || f.outer.size() != 3 || !f.holes.empty()) {
-        Face g = f;
-        g.outer = refine(f.outer, true);
-        points += g.outer.size();
-        for (Loop& h : g.holes) {
-          h = refine(h, true);
-          points += h.size();
-        }
-        next.push_back(std::move(g));
-        nextCurved.push_back(false);
-        continue;
-      }
-      // Turned so the split edges come first: (a b), then (b c), then (c a).
-      std::array<DPoint3d, 3> v{f.outer[0], f.outer[1], f.outer[2]};
-      auto split = [&](int k) { return mid(v[static_cast<size_t>(k)], v[static_cast<size_t>((k + 1) % 3)]); };
-      int n = 0;
-      for (int k = 0; k < 3; ++k) n += split(k) != nullptr;
-      for (int turn = 0; turn < 3 && n > 0 && n < 3; ++turn) {
-        if (split(0) && (n == 1 || split(1))) break;
-        std::rotate(v.begin(), v.begin() + 1, v.end());
-      }
-      const DPoint3d &a = v[0], &b = v[1], &c = v[2];
-      if (n == 0) {
-        points += 3;
-        next.push_back(f);
-        nextCurved.push_back(true);
-      } else if (n == 1) {
-        const DPoint3d ab = *split(0);
-        emit(a, ab, c), emit(ab, b, c);
-      } else if (n == 2) {
-        const DPoint3d ab = *split(0), bc = *split(1);
-        emit(ab, b, bc);
-        if (a.Distance(bc) <= ab.Distance(c))
-          emit(a, ab, bc), emit(a, bc, c);
-        else
-          emit(a, ab, c), emit(ab, bc, c);
-      } else {
-        const DPoint3d ab = *split(0), bc = *split(1), ca = *split(2);
-        emit(a, ab, ca), emit(ab, b, bc), emit(ca, bc, c), emit(ab, bc, ca);
-      }
-    }
-    faces = std::move(next);
-    curved = std::move(nextCurved);
-  }
-  return false;
-}
-
-}  // namespace
-
-// Exact B-reps become polygons at the tolerance (planar faces one polygon with holes, curved
-// faces triangles, each keeping its face's material); a maximum facet length > 0 then splits
-// every B-rep's longer edges. Nothing changes when any B-rep fails.
-StatusInt hsaVNBrepList_degrade(vnbreplist* l, double tolerance, double maxFacetLength) {
-  if (!l || !std::isfinite(tolerance) || !std::isfinite(maxFacetLength)) return HSA_ERROR;
-  std::vector<std::unique_ptr<vnbrep>> out;
-  for (const auto& b : l->breps) {
-    auto x = std::make_unique<vnbrep>(*b);
-    std::vector<bool> curved(x->faces.size(), false);
-    if (const occt::Exact* e = ExactOf(*b)) {
-      DRange3d r;
-      occt::Facets facets;
-      if (occt::ExactRange(*e, r) != 0) return HSA_ERROR;
-      const double deflection = tolerance > 0 ? tolerance : kStandInDeflection * std::max(r.DiagonalDistance(), 1e-9);
-      if (occt::Tessellate(*e, deflection, 0.5, facets) != 0) return HSA_ERROR;
-      std::map<int, std::wstring> materials;
-      for (size_t i = 0; i < b->faces.size(); ++i) materials.emplace(b->exactFaces[i], b->faces[i].material);
-      for (size_t i = 0; i < facets.faces.size(); ++i) facets.faces[i].material = materials[facets.source[i]];
-      x->faces = std::move(facets.faces);
-      curved = std::move(facets.curved);
-    }
-    x->exact.reset();
-    x->exactFaces.clear();
-    x->exactStamp = 0;
-    if (maxFacetLength > 0 && !SplitFacets(x->faces, std::move(curved), x->wires, maxFacetLength)) return HSA_ERROR;
-    out.push_back(std::move(x));
-  }
-  l->breps = std::move(out);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geom/core/polygon.h"
+#include "geom/occt/kernel.h"
 
 namespace hsa::geom {
 // An exact elliptic arc beside its stroke: frame * (r1 cos t, r2 sin t, 0), t from start to end.
@@ -79,6 +80,16 @@ KCElementDescr* SplineElement(const vnbrep& symbology, const occt::Spline& s);
 KCElementDescr* SplineSurfaceElement(const vnbrep& symbology, const occt::SplineSurface& s);
 // Faces of a B-rep as numbered by its topology: the exact shape's faces, else its polygons.
 int FaceCount(const vnbrep& b);
+// Stand-ins of exact B-reps are coarse (the B-spline stroke deviation of the house, relative to the
+// diagonal; 5-degree arcs): degrade makes the fine polygons on request.
+inline constexpr double kStandInDeflection = 1e-3;
+// Helpers of the list operations (brep.cpp) shared with booleans.cpp.
+occt::Operand OperandOf(const vnbreplist& l);  // the solids as kernel operands
+int CommonType(const vnbreplist* l);            // 0 mixed or empty
+// The common plane of every face of the lists' sheets, as a plane frame.
+bool CommonPlane(const std::vector<const vnbreplist*>& lists, double tol, Transform& frame);
+std::vector<Face> AllFaces(const vnbreplist& l);
+vnbreplist* SheetsOf(std::vector<Face> faces);  // one single-face sheet per face
 // The exact arc of a B-rep when it still describes its single loop; null otherwise.
 const ArcCurve* ExactArc(const vnbrep& b);
 std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, double tol);

@@ -1,0 +1,207 @@
+// Booleans of B-rep lists (solids in the kernel, coplanar sheets in their plane), clash and
+// ray tests, sweeps.
+#include <hsa/framework/types.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "geom/occt/kernel.h"
+#include "geom/src/brepimpl.h"
+#include "geom/src/clip2d.h"
+
+using namespace hsa::geom;
+
+// --- booleans, clash and ray tests, sweeps ---
+
+namespace {
+// Result faces of a boolean take the material of the operand face they lie in: parallel
+// (either sense: a difference turns the tool's faces round), in its plane, and holding the
+// result face's inner point (a face merged from coplanar faces: the one holding that point).
+// The first operand's faces are asked first. Nothing to do when no operand face has a material.
+void CarryMaterials(const std::vector<std::vector<Face>*>& results, const vnbreplist& a, const vnbreplist& b,
+                    double tol) {
+  struct Source {
+    const Face* face;
+    DVec3d normal;
+    Transform toLocal;
+    Loop outer;
+    std::vector<Loop> holes;
+  };
+  std::vector<Source> sources;
+  bool any = false;
+  for (const vnbreplist* l : {&a, &b})
+    for (const auto& br : l->breps)
+      for (const Face& f : br->faces) any = any || !f.material.empty();
+  if (!any) return;
+  auto flat = [](const Transform& t, const Loop& l) {
+    Loop o;
+    o.reserve(l.size());
+    for (const auto& p : l) o.push_back(t.Multiply(p));
+    return o;
+  };
+  for (const vnbreplist* l : {&a, &b})
+    for (const auto& br : l->breps)
+      for (const Face& f : br->faces) {
+        const DVec3d n = FaceNormal(f);
+        if (n.Magnitude() == 0 || f.outer.empty()) continue;
+        Source src{&f, n, {}, {}, {}};
+        if (!src.toLocal.InverseOf(PlaneFrame(f.outer.front(), n))) continue;
+        src.outer = flat(src.toLocal, f.outer);
+        for (const Loop& h : f.holes) src.holes.push_back(flat(src.toLocal, h));
+        sources.push_back(std::move(src));
+      }
+  std::vector<std::array<DPoint3d, 3>> tris;
+  for (std::vector<Face>* res : results)
+    for (Face& f : *res) {
+      const DVec3d n = FaceNormal(f);
+      tris.clear();
+      if (n.Magnitude() == 0 || !Triangulate(f, tris, tol) || tris.empty()) continue;
+      DPoint3d inner;
+      double best = -1;
+      for (const auto& t : tris) {
+        const double area = Cross(Sub(t[1], t[0]), Sub(t[2], t[0])).Magnitude();
+        if (area > best)
+          best = area, inner = {(t[0].x + t[1].x + t[2].x) / 3, (t[0].y + t[1].y + t[2].y) / 3,
+                                (t[0].z + t[1].z + t[2].z) / 3};
+      }
+      for (const Source& src : sources) {
+        if (std::abs(std::abs(Dot(n, src.normal)) - 1) > 1e-9) continue;
+        const DPoint3d q = src.toLocal.Multiply(inner);
+        if (std::abs(q.z) > tol || Parity2d(q.x, q.y, src.outer, tol) < 0) continue;
+        bool inHole = false;
+        for (const Loop& h : src.holes) inHole = inHole || Parity2d(q.x, q.y, h, tol) > 0;
+        if (inHole) continue;
+        f.material = src.face->material;
+        break;
+      }
+    }
+}
+}  // namespace
+
+StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op) {
+  if (!out || !a || !b || op < 0 || op > 2) return HSA_ERROR;
+  if (CommonType(a) != 2 || CommonType(b) != 2) return HSA_ERROR;
+  double tol = Tolerance(ListRange(*a), ListRange(*b));
+  Transform frame;
+  if (!CommonPlane({a, b}, tol, frame)) return HSA_ERROR;  // non-coplanar sheets: not available
+  std::vector<Face> res;
+  if (!Clip2d(AllFaces(*a), AllFaces(*b), op, false, frame, tol, res)) return HSA_ERROR;
+  CarryMaterials({&res}, *a, *b, tol);
+  *out = SheetsOf(std::move(res));
+  return 0;
+}
+
+
+StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op, int, int, int,
+                                int) {
+  if (!out || !a || !b || op < 0 || op > 2) return HSA_ERROR;
+  if (a->breps.empty() || b->breps.empty()) {
+    // An empty operand: union and difference keep the other side, intersection is empty.
+    if (op == 1) {
+      *out = NewList();
+      return 0;
+    }
+    return hsaVNBrepList_duplicate(out, a->breps.empty() && op == 0 ? b : a);
+  }
+  int ta = CommonType(a), tb = CommonType(b);
+  if (ta == 2 && tb == 2) return hsaVNBrepList_sheetBoolean(out, a, b, op);
+  if (ta != 1 || tb != 1) return HSA_ERROR;
+  double tol = Tolerance(ListRange(*a), ListRange(*b));
+  occt::Polyhedra res;
+  if (occt::Evaluate(OperandOf(*a), {occt::Step{op, OperandOf(*b)}}, tol, res) != 0) return HSA_ERROR;
+  std::vector<std::vector<Face>*> results;
+  for (auto& faces : res) results.push_back(&faces);
+  CarryMaterials(results, *a, *b, tol);
+  auto* l = NewList();
+  for (auto& faces : res) {
+    auto s = SolidOf(std::move(faces));
+    const vnbrep& src = *a->breps[0];
+    s->colour = src.colour, s->style = src.style, s->weight = src.weight, s->level = src.level;
+    l->breps.push_back(std::move(s));
+  }
+  *out = l;
+  return 0;
+}
+
+StatusInt hsaVNBrepList_clashes(const vnbreplist* a, const vnbreplist* b, bool* clash) {
+  if (!a || !b || !clash) return HSA_ERROR;
+  *clash = false;
+  if (a->breps.empty() || b->breps.empty()) return 0;
+  int ta = CommonType(a), tb = CommonType(b);
+  if (ta != tb || (ta != 1 && ta != 2)) return HSA_ERROR;
+  DRange3d ra = ListRange(*a), rb = ListRange(*b);
+  double tol = Tolerance(ra, rb);
+  // Ranges first: overlaps thinner than the tolerance are touching.
+  if (ra.low.x > rb.high.x - tol || rb.low.x > ra.high.x - tol || ra.low.y > rb.high.y - tol ||
+      rb.low.y > ra.high.y - tol || (ta == 1 && (ra.low.z > rb.high.z - tol || rb.low.z > ra.high.z - tol)))
+    return 0;
+  if (ta == 2) {
+    Transform frame;
+    if (!CommonPlane({a, b}, tol, frame)) return 0;
+    std::vector<Face> res;
+    if (!Clip2d(AllFaces(*a), AllFaces(*b), 1, false, frame, tol, res)) return HSA_ERROR;
+    double area = 0;
+    for (const Face& f : res) area += FaceAreaVector(f).Magnitude();
+    *clash = area > tol * tol;
+    return 0;
+  }
+  double v = 0;
+  if (occt::CommonVolume(OperandOf(*a), OperandOf(*b), tol, v) != 0) return HSA_ERROR;
+  *clash = v > tol * tol * tol;
+  return 0;
+}
+
+bool hsaVNBrepList_rayTestFaces(const vnbreplist* l, const DPoint3d* origin, const DVec3d* dir, int* hits,
+                                double* nearest) {
+  if (hits) *hits = 0;
+  if (!l || !origin || !dir || dir->Magnitude() == 0) return false;
+  DVec3d d = *dir;
+  d.Normalize();
+  const double tol = Tolerance(ListRange(*l));
+  int count = 0;
+  double best = 1e300;
+  for (const auto& b : l->breps)
+    for (const Face& f : b->faces) {
+      std::vector<std::array<DPoint3d, 3>> tris;
+      if (!Triangulate(f, tris, tol)) continue;
+      for (const auto& t : tris) {  // Moller-Trumbore
+        DVec3d e1 = Sub(t[1], t[0]), e2 = Sub(t[2], t[0]);
+        DVec3d p = Cross(d, e2);
+        double det = Dot(e1, p);
+        if (std::fabs(det) < 1e-300) continue;
+        DVec3d s = Sub(*origin, t[0]);
+        double u = Dot(s, p) / det;
+        if (u < 0 || u > 1) continue;
+        DVec3d q = Cross(s, e1);
+        double v = Dot(d, q) / det;
+        if (v < 0 || u + v > 1) continue;
+        double dist = Dot(e2, q) / det;
+        if (dist > tol) {
+          ++count;
+          best = std::min(best, dist);
+          break;  // one hit per face
+        }
+      }
+    }
+  if (hits) *hits = count;
+  if (nearest && count) *nearest = best;
+  return count > 0;
+}
+
+StatusInt hsaVNBrepList_sweepByVector(vnbreplist** out, const vnbreplist* sheets, const DVec3d* v, bool) {
+  if (!out || !sheets || !v || CommonType(sheets) != 2) return HSA_ERROR;
+  auto* l = NewList();
+  for (const auto& b : sheets->breps)
+    for (const Face& f : b->faces) {
+      std::vector<Face> faces;
+      if (!Prism(f, *v, faces)) {
+        delete l;
+        return HSA_ERROR;
+      }
+      l->breps.push_back(SolidOf(std::move(faces)));
+    }
+  *out = l;
+  return 0;
+}
