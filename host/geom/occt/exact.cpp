@@ -9,6 +9,7 @@
 #include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
@@ -22,6 +23,7 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom2d_Line.hxx>
 #include <GeomConvert.hxx>
 #include <GeomLib_IsPlanarSurface.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -48,9 +50,12 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Dir2d.hxx>
 #include <gp_Elips.hxx>
 #include <gp_GTrsf.hxx>
+#include <gp_Pnt2d.hxx>
 #include <gp_Trsf.hxx>
+#include <gp_Vec2d.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -154,6 +159,63 @@ Spline SplineOf(const Handle(Geom_BSplineCurve)& c) {
     for (int i = 1; i <= c->NbPoles(); ++i) s.weights.push_back(c->Weight(i));
   s.knots = Flat(c->Knots(), c->Multiplicities());
   return s;
+}
+
+// Open B-spline surface; throws on inconsistent sizes.
+Handle(Geom_BSplineSurface) SurfaceOf(const SplineSurface& s) {
+  const int nu = s.uPoles, nv = s.vPoles;
+  if (s.uOrder < 2 || s.vOrder < 2 || nu < s.uOrder || nv < s.vOrder ||
+      static_cast<long>(s.poles.size()) != static_cast<long>(nu) * nv ||
+      static_cast<int>(s.uKnots.size()) != nu + s.uOrder || static_cast<int>(s.vKnots.size()) != nv + s.vOrder ||
+      (!s.weights.empty() && s.weights.size() != s.poles.size()))
+    throw Standard_Failure("surface");
+  TColgp_Array2OfPnt poles(1, nu, 1, nv);
+  TColStd_Array2OfReal weights(1, nu, 1, nv);
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i) {
+      const size_t k = static_cast<size_t>(j) * static_cast<size_t>(nu) + static_cast<size_t>(i);
+      poles.SetValue(i + 1, j + 1, P(s.poles[k]));
+      weights.SetValue(i + 1, j + 1, s.weights.empty() ? 1.0 : s.weights[k]);
+    }
+  TColStd_Array1OfReal *uk = nullptr, *vk = nullptr;
+  TColStd_Array1OfInteger *um = nullptr, *vm = nullptr;
+  Knots(s.uKnots, uk, um);
+  Knots(s.vKnots, vk, vm);
+  std::unique_ptr<TColStd_Array1OfReal> a(uk), b(vk);
+  std::unique_ptr<TColStd_Array1OfInteger> c(um), d(vm);
+  if (s.weights.empty()) return new Geom_BSplineSurface(poles, *uk, *vk, *um, *vm, s.uOrder - 1, s.vOrder - 1);
+  return new Geom_BSplineSurface(poles, weights, *uk, *vk, *um, *vm, s.uOrder - 1, s.vOrder - 1);
+}
+
+// A closed polygon of (u, v) pairs as a wire of straight pcurves on the surface: counter-clockwise
+// in (u, v) for an outer bound, clockwise for a hole, so the face keeps the surface's normal.
+// Throws when a pair lies outside the parameter range or fewer than three distinct corners remain.
+TopoDS_Wire ParameterWire(const Handle(Geom_BSplineSurface)& s, const Loop& pairs, bool hole) {
+  double u0, u1, v0, v1;
+  s->Bounds(u0, u1, v0, v1);
+  const double eu = 1e-9 * (u1 - u0), ev = 1e-9 * (v1 - v0);
+  Loop uv;
+  for (const DPoint3d& p : pairs) {
+    if (!(p.x >= u0 - eu && p.x <= u1 + eu && p.y >= v0 - ev && p.y <= v1 + ev)) throw Standard_Failure("outside");
+    uv.push_back(DPoint3d{std::clamp(p.x, u0, u1), std::clamp(p.y, v0, v1), 0});
+  }
+  uv = CleanLoop(uv, 1e-9 * std::hypot(u1 - u0, v1 - v0));
+  const double area = AreaVector(uv).z;
+  if (uv.size() < 3 || area == 0) throw Standard_Failure("degenerate boundary");
+  if ((area < 0) != hole) std::reverse(uv.begin(), uv.end());
+  std::vector<TopoDS_Vertex> corners;
+  for (const DPoint3d& p : uv) corners.push_back(BRepBuilderAPI_MakeVertex(s->Value(p.x, p.y)).Vertex());
+  BRepBuilderAPI_MakeWire mk;
+  for (size_t i = 0; i < uv.size(); ++i) {
+    const size_t j = (i + 1) % uv.size();
+    const gp_Pnt2d a(uv[i].x, uv[i].y), b(uv[j].x, uv[j].y);
+    const Handle(Geom2d_Line) line = new Geom2d_Line(a, gp_Dir2d(gp_Vec2d(a, b)));
+    BRepBuilderAPI_MakeEdge edge(line, Handle(Geom_Surface)(s), corners[i], corners[j], 0, a.Distance(b));
+    if (!edge.IsDone()) throw Standard_Failure("boundary edge");
+    mk.Add(edge.Edge());
+    if (!mk.IsDone()) throw Standard_Failure("boundary wire");
+  }
+  return mk.Wire();
 }
 
 // frame * (r1 cos t, r2 sin t, 0) as an OCC conic with the same parameter (up to a shift).
@@ -365,34 +427,25 @@ int Revolve(const std::vector<PieceLoop>& profile, bool solid, const DPoint3d& p
   });
 }
 
-int SheetOfSurface(const SplineSurface& s, ExactShape& out) {
+int SheetOfSurface(const SplineSurface& s, const std::vector<Loop>& boundaries, int outer, ExactShape& out) {
   return Guard([&] {
-    const int nu = s.uPoles, nv = s.vPoles;
-    if (s.uOrder < 2 || s.vOrder < 2 || nu < s.uOrder || nv < s.vOrder ||
-        static_cast<long>(s.poles.size()) != static_cast<long>(nu) * nv ||
-        static_cast<int>(s.uKnots.size()) != nu + s.uOrder || static_cast<int>(s.vKnots.size()) != nv + s.vOrder ||
-        (!s.weights.empty() && s.weights.size() != s.poles.size()))
-      return false;
-    TColgp_Array2OfPnt poles(1, nu, 1, nv);
-    TColStd_Array2OfReal weights(1, nu, 1, nv);
-    for (int j = 0; j < nv; ++j)
-      for (int i = 0; i < nu; ++i) {
-        const size_t k = static_cast<size_t>(j) * static_cast<size_t>(nu) + static_cast<size_t>(i);
-        poles.SetValue(i + 1, j + 1, P(s.poles[k]));
-        weights.SetValue(i + 1, j + 1, s.weights.empty() ? 1.0 : s.weights[k]);
-      }
-    TColStd_Array1OfReal *uk = nullptr, *vk = nullptr;
-    TColStd_Array1OfInteger *um = nullptr, *vm = nullptr;
-    Knots(s.uKnots, uk, um);
-    Knots(s.vKnots, vk, vm);
-    std::unique_ptr<TColStd_Array1OfReal> a(uk), b(vk);
-    std::unique_ptr<TColStd_Array1OfInteger> c(um), d(vm);
-    Handle(Geom_BSplineSurface) surface =
-        s.weights.empty() ? new Geom_BSplineSurface(poles, *uk, *vk, *um, *vm, s.uOrder - 1, s.vOrder - 1)
-                          : new Geom_BSplineSurface(poles, weights, *uk, *vk, *um, *vm, s.uOrder - 1, s.vOrder - 1);
-    BRepBuilderAPI_MakeFace mk(surface, 1e-7);
-    if (!mk.IsDone() || !Valid(mk.Face())) return false;
-    out = Wrap(mk.Face());
+    if (outer < -1 || outer >= static_cast<int>(boundaries.size())) return false;
+    const Handle(Geom_BSplineSurface) surface = SurfaceOf(s);
+    const BRepBuilderAPI_MakeFace mk =
+        outer < 0 ? BRepBuilderAPI_MakeFace(surface, 1e-7)
+                  : BRepBuilderAPI_MakeFace(surface, ParameterWire(surface, boundaries[static_cast<size_t>(outer)], false));
+    if (!mk.IsDone()) return false;
+    TopoDS_Face face = mk.Face();
+    if (boundaries.size() > (outer < 0 ? 0u : 1u)) {
+      BRepBuilderAPI_MakeFace holes(face);
+      for (size_t i = 0; i < boundaries.size(); ++i)
+        if (static_cast<int>(i) != outer) holes.Add(ParameterWire(surface, boundaries[i], true));
+      if (!holes.IsDone()) return false;
+      face = holes.Face();
+    }
+    if (!boundaries.empty() && !BRepLib::BuildCurves3d(face)) return false;
+    if (!Valid(face)) return false;
+    out = Wrap(face);
     return true;
   });
 }

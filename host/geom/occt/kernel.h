@@ -66,8 +66,10 @@ using PieceLoop = std::vector<Piece>;
 // the axis (a full turn at 2 pi or more): solid = a solid of the region, else a sheet of the curves.
 int Revolve(const std::vector<PieceLoop>& profile, bool solid, const DPoint3d& point, const DVec3d& axis,
             double angle, ExactShape& out);
-// The untrimmed patch of a B-spline surface as a one-face sheet.
-int SheetOfSurface(const SplineSurface& s, ExactShape& out);
+// A B-spline surface as a one-face sheet. Trimming boundaries are closed polygons of (u, v) pairs
+// (x = u, y = v) inside the parameter range: `outer` is the one bounding the face (-1: the parameter
+// range itself), every other one a hole. No boundaries: the untrimmed patch.
+int SheetOfSurface(const SplineSurface& s, const std::vector<Loop>& boundaries, int outer, ExactShape& out);
 int Transformed(const ExactShape& in, const Transform& t, ExactShape& out);
 // 1 solid, 2 sheet, 3 wire.
 int ExactType(const Exact& e);

@@ -224,7 +224,7 @@ StatusInt Revolved(const KCElementDescr* d, const ojson& rev, const KCElementDes
   return out ? 0 : HSA_ERROR;
 }
 
-// The untrimmed patch of a B-spline surface (24); trimming boundaries are not applied.
+// A B-spline surface (24) as an exact sheet trimmed by its boundaries.
 StatusInt SplineSheet(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
   KCBsplineSurface sf;
   if (hsaBspline_convertToSurface(&sf, &d->el) != HSA_SUCCESS) return HSA_ERROR;
@@ -241,9 +241,26 @@ StatusInt SplineSheet(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
     s.uKnots.assign(sf.uKnots, sf.uKnots + sf.uParams.numKnots);
     s.vKnots.assign(sf.vKnots, sf.vKnots + sf.vParams.numKnots);
   }
+  // Trimming boundaries as (u, v) loops. The outer bound: the parameter range when the surface's
+  // outer boundary is active (or there is none), the only boundary, else the one reaching the
+  // smallest u (the first on ties); every other boundary is a hole.
+  std::vector<Loop> bounds;
+  int outer = -1;
+  double leastU = 0;
+  for (int k = 0; ok && k < sf.numBounds && sf.boundaries; ++k) {
+    const KCBsplineBoundary& b = sf.boundaries[k];
+    Loop uv;
+    for (int i = 0; i < b.numPoints && b.points; ++i) {
+      uv.push_back(DPoint3d{b.points[i].x, b.points[i].y, 0});
+      if (!sf.outerBoundaryActive && (outer < 0 || b.points[i].x < leastU)) outer = k, leastU = b.points[i].x;
+    }
+    bounds.push_back(std::move(uv));
+  }
+  if (sf.outerBoundaryActive || bounds.empty()) outer = -1;
+  else if (bounds.size() == 1) outer = 0;
   hsaBspline_freeSurface(&sf);
   occt::ExactShape shape;
-  if (!ok || occt::SheetOfSurface(s, shape) != 0) return HSA_ERROR;
+  if (!ok || occt::SheetOfSurface(s, bounds, outer, shape) != 0) return HSA_ERROR;
   out = ExactBrep(std::move(shape));
   return out ? 0 : HSA_ERROR;
 }

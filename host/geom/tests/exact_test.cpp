@@ -40,7 +40,36 @@ const char* kElements = R"(
    "poles": [[0, 0, 0], [100, 0, 0], [0, 50, 0], [100, 50, 0]], "uKnots": [0, 1, 0, 1]},
   {"id": 8, "pos": 8, "type": 18, "profile": {"type": 16, "centre": [0, 0, 0], "axis1": 10, "axis2": 10,
    "rotation": [1, 0, 0, 0, 0, -1, 0, 1, 0], "start": -1.5707963267948966, "sweep": 3.141592653589793},
-   "revolve": {"point": [0, 0, 0], "axis": [0, 0, 1], "angle": 6.283185307179586}}
+   "revolve": {"point": [0, 0, 0], "axis": [0, 0, 1], "angle": 6.283185307179586}},
+  {"id": 9, "pos": 9, "type": 24, "uOrder": 2, "vOrder": 2, "uPoles": 2, "vPoles": 2,
+   "poles": [[0, 0, 0], [100, 0, 0], [0, 50, 0], [100, 50, 0]], "outerBoundaryActive": true,
+   "boundaries": [[[0.25, 0.25], [0.75, 0.25], [0.75, 0.75], [0.25, 0.75]]]},
+  {"id": 10, "pos": 10, "type": 24, "uOrder": 2, "vOrder": 2, "uPoles": 2, "vPoles": 2,
+   "poles": [[0, 0, 0], [100, 0, 0], [0, 50, 0], [100, 50, 0]],
+   "boundaries": [[[0.25, 0.25], [0.25, 0.75], [0.75, 0.75], [0.75, 0.25], [0.25, 0.25]]]},
+  {"id": 11, "pos": 11, "type": 24, "uOrder": 2, "vOrder": 2, "uPoles": 2, "vPoles": 2,
+   "poles": [[0, 0, 0], [100, 0, 0], [0, 50, 0], [100, 50, 0]],
+   "boundaries": [[[0.4, 0.4], [0.6, 0.4], [0.6, 0.6], [0.4, 0.6]],
+                  [[0.1, 0.1], [0.5, 0.1], [0.9, 0.1], [0.9, 0.9], [0.1, 0.9]]]},
+  {"id": 12, "pos": 12, "type": 24, "uOrder": 3, "vOrder": 2, "uPoles": 3, "vPoles": 2,
+   "poles": [[10, 0, 0], [10, 10, 0], [0, 10, 0], [10, 0, 20], [10, 10, 20], [0, 10, 20]],
+   "weights": [1, 0.7071067811865476, 1, 1, 0.7071067811865476, 1],
+   "boundaries": [[[0, 0.25], [1, 0.25], [1, 0.75], [0, 0.75]]]},
+  {"id": 13, "pos": 13, "type": 24, "uOrder": 2, "vOrder": 2, "uPoles": 2, "vPoles": 2,
+   "poles": [[0, 0, 0], [100, 0, 0], [0, 50, 0], [100, 50, 0]], "outerBoundaryActive": true,
+   "boundaries": [[[0.25, 0.25], [0.75, 0.25]]]},
+  {"id": 14, "pos": 14, "type": 24, "uOrder": 2, "vOrder": 2, "uPoles": 2, "vPoles": 2,
+   "poles": [[0, 0, 0], [100, 0, 0], [0, 50, 0], [100, 50, 0]], "outerBoundaryActive": true,
+   "boundaries": [[[0.25, 0.25], [1.5, 0.25], [1.5, 0.75], [0.25, 0.75]]]},
+  {"id": 15, "pos": 15, "type": 24, "uOrder": 2, "vOrder": 2, "uPoles": 2, "vPoles": 2,
+   "poles": [[0, 0, 0], [100, 0, 0], [0, 50, 0], [100, 50, 0]],
+   "boundaries": [[[0.25, 0.25], [0.75, 0.75], [0.75, 0.25], [0.25, 0.6]]]},
+  {"id": 16, "pos": 16, "type": 24, "uOrder": 2, "vOrder": 2, "uPoles": 2, "vPoles": 2,
+   "poles": [[0, 0, 0], [100, 0, 0], [0, 50, 0], [100, 50, 0]],
+   "boundaries": [[[0.5, 0.1], [0.9, 0.1], [0.9, 0.9], [0.5, 0.9]], [[0.1, 0.4], [0.3, 0.4], [0.3, 0.6], [0.1, 0.6]]]},
+  {"id": 17, "pos": 17, "type": 24, "uOrder": 2, "vOrder": 2, "uPoles": 2, "vPoles": 2,
+   "poles": [[0, 0, 0], [100, 0, 0], [0, 50, 0], [100, 50, 0]], "outerBoundaryActive": true,
+   "boundaries": [[[0.2, 0.2], [0.6, 0.2], [0.6, 0.6], [0.2, 0.6]], [[0.4, 0.4], [0.8, 0.4], [0.8, 0.8], [0.4, 0.8]]]}
 )";
 
 struct ListDeleter {
@@ -65,6 +94,19 @@ class Exact : public ::testing::Test {
     double first = 0;
     EXPECT_EQ(hsaVNBrepList_getMassProperties(l, &first, nullptr, nullptr), 0);
     return first;
+  }
+  // The body of `pos` as one exact sheet of the given area, and its faces (null unless exactly one).
+  static List Sheet(uint32_t pos, double area, vnbrepfacelist** faces) {
+    *faces = nullptr;
+    List sheet = Body(pos);
+    if (!sheet) return sheet;
+    const vnbrep* b = hsaVNBrepList_getBrep(sheet.get(), 0);
+    EXPECT_EQ(hsaVNBrep_getType(b), 2);
+    EXPECT_EQ(hsaVNBrep_getImplementation(b), 1);
+    EXPECT_NEAR(First(sheet.get()), area, 1e-6 * area);
+    EXPECT_EQ(hsaVNBrep_getFaces(b, faces), 0);
+    if (*faces && hsaVNBrepFaceList_getCount(*faces) != 1) hsaVNBrepFaceList_free(faces);
+    return sheet;
   }
 };
 
@@ -166,16 +208,10 @@ TEST_F(Exact, BsplineSurfacesAreExactSheets) {
   } cases[] = {{3, 5000, 6}, {4, M_PI / 2 * 10 * 20, 24}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pos);
-    List sheet = Body(c.pos);
-    ASSERT_TRUE(sheet);
-    vnbrep* b = hsaVNBrepList_getBrep(sheet.get(), 0);
-    EXPECT_EQ(hsaVNBrep_getType(b), 2);
-    EXPECT_EQ(hsaVNBrep_getImplementation(b), 1);
-    EXPECT_NEAR(First(sheet.get()), c.area, 1e-6 * c.area);
-
     vnbrepfacelist* faces = nullptr;
-    ASSERT_EQ(hsaVNBrep_getFaces(b, &faces), 0);
-    ASSERT_EQ(hsaVNBrepFaceList_getCount(faces), 1);
+    List sheet = Sheet(c.pos, c.area, &faces);
+    ASSERT_TRUE(sheet && faces);
+    vnbrep* b = hsaVNBrepList_getBrep(sheet.get(), 0);
     vnbreplist* one = nullptr;
     ASSERT_EQ(hsaVNBrepFace_constructSheetBreps(hsaVNBrepFaceList_getFace(faces, 0), &one), 0);
     List face(one);
@@ -224,6 +260,57 @@ TEST_F(Exact, BsplineSurfacesAreExactSheets) {
       hsaVNBrepEdgeList_free(&edges);
     }
     hsaElmdscr_freeAll(&d);
+  }
+}
+
+// Flat 100 x 50 patch over [0, 1] x [0, 1]: (u, v) areas scale by 5000.
+TEST_F(Exact, TrimmingBoundariesBoundTheSheet) {
+  const struct {
+    uint32_t pos;
+    double area;
+    int holes;  // inner loops read back
+  } cases[] = {
+      {9, 5000 - 1250, 1},            // outer boundary active: the square is a hole
+      {10, 1250, 0},                  // the only boundary is the outer bound (clockwise, closed)
+      {11, 80 * 40 - 20 * 10, 1},     // the smallest u picks the outer bound, listed second
+      {12, M_PI / 2 * 10 * 10, 0},    // a band of the quarter cylinder: z from 5 to 15
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pos);
+    vnbrepfacelist* faces = nullptr;
+    List sheet = Sheet(c.pos, c.area, &faces);
+    ASSERT_TRUE(sheet && faces);
+    const vnbrepface* f = hsaVNBrepFaceList_getFace(faces, 0);
+    int loops = 0;
+    ASSERT_EQ(hsaVNBrepFace_getLoops(f, &loops), 0);
+    ASSERT_EQ(loops, 1 + c.holes);
+    for (int i = 0; i < loops; ++i) {
+      EXPECT_EQ(hsaVNBrepFace_getLoopType(f, i), i == 0 ? HSA_VN_LOOP_OUTER : HSA_VN_LOOP_INNER);
+      const vnbrepfin* fins = nullptr;
+      int n = 0;
+      ASSERT_EQ(hsaVNBrepFace_getLoopFins(f, i, &fins, &n), 0);
+      EXPECT_EQ(n, 4);  // four corners each; the collinear pair of 11 leaves no edge of its own
+    }
+    hsaVNBrepFaceList_free(&faces);
+
+    // Degraded, the flat ones stay one polygon with their holes.
+    ASSERT_EQ(hsaVNBrepList_degrade(sheet.get(), 0.01, 0), 0);
+    EXPECT_NEAR(First(sheet.get()), c.area, c.pos == 12 ? 2e-3 * c.area : 1e-9 * c.area);
+    if (c.pos == 12) continue;
+    vnpolylist* polys = nullptr;
+    ASSERT_EQ(hsaVNBrepList_getPolyList(sheet.get(), &polys, 0), 0);
+    ASSERT_EQ(hsaVNPolyList_getCount(polys), 1);
+    EXPECT_EQ(hsaVNPoly_getHoleCount(hsaVNPolyList_getPoly(polys, 0)), c.holes);
+    hsaVNPolyList_free(&polys);
+  }
+}
+
+TEST_F(Exact, InvalidTrimmingBoundariesFail) {
+  // Two pairs; outside the parameter range; a bow tie; the smallest-u outer bound beside the other
+  // boundary (a hole outside the face); two holes overlapping.
+  for (uint32_t pos : {13u, 14u, 15u, 16u, 17u}) {
+    SCOPED_TRACE(pos);
+    EXPECT_FALSE(Body(pos));
   }
 }
 
