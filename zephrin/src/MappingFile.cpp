@@ -13,6 +13,7 @@
 
 #include <hsa/port/files.h>
 #include <hsa/port/format.h>
+#include <hsa/port/text.h>
 #include <hsa/port/types.h>
 
 namespace Corvane::IFC {
@@ -76,7 +77,9 @@ std::wstring FileIdentity(const wchar_t* path)
     std::filesystem::path canonical = std::filesystem::weakly_canonical(native, ec);
     if (ec)
         canonical = native.lexically_normal();
-    return canonical.wstring();
+    // Decoded by hand: the library's wide conversion follows the locale and
+    // throws on a name it cannot convert (any non-ASCII name in the "C" locale).
+    return pw::FromUtf8OrLatin1(canonical.string());
 }
 
 class MappingReader {

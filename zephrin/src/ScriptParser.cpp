@@ -2,6 +2,7 @@
 
 #include <zephrin/MessageOut.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdarg>
 #include <cstdlib>
@@ -53,12 +54,25 @@ bool IsKeywordBoundary(wchar_t c)
 }
 
 // Every line of the file followed by one line feed, as a line-by-line read gives.
+// Such a read ends a line at a null character: a stray one costs the rest of
+// its line, never the lines after it (the text is handed on as a C string).
 bool ReadSettingText(const wchar_t* path, std::wstring& text)
 {
-    if (!pw::ReadTextFile(path, &text))
+    std::wstring raw;
+    if (!pw::ReadTextFile(path, &raw))
         return false;
-    if (!text.empty() && text.back() != L'\n')
+    text.clear();
+    text.reserve(raw.size() + 1);
+    for (std::size_t start = 0; start < raw.size();) {
+        std::size_t end = raw.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = raw.size();
+        const auto line = raw.begin() + static_cast<std::ptrdiff_t>(start);
+        const auto cut = std::find(line, raw.begin() + static_cast<std::ptrdiff_t>(end), L'\0');
+        text.append(line, cut);
         text.push_back(L'\n');
+        start = end + 1;
+    }
     return true;
 }
 

@@ -197,9 +197,12 @@ TEST_F(MappingFileTest, LocksAreWrittenOnlyByTheFirstLocation)
 
 TEST_F(MappingFileTest, IncludeChainsBackToAFileBeingReadAreSkipped)
 {
+    // A folder name outside ASCII must not upset the chain's bookkeeping.
     const std::wstring main = Write("m/main.set",
                                     "INCLUDE \"sub/child.set\"\n"
+                                    "INCLUDE \"B\xC3\xBCro/nested.set\"\n"
                                     "TYPE Main -> IfcWall\n");
+    Write("m/B\xC3\xBCro/nested.set", "TYPE Nested -> IfcDoor\n");
     Write("m/sub/child.set",
           "TYPE Child -> IfcSlab\n"
           "INCLUDE \"../main.set\"\n"
@@ -212,7 +215,8 @@ TEST_F(MappingFileTest, IncludeChainsBackToAFileBeingReadAreSkipped)
     CMapTables::CLocationContext context{&location, &m_messages, {}};
     CMapTables::ParseMappingText(context, parser);
 
-    EXPECT_EQ(location.types.size(), 2u);
+    EXPECT_EQ(location.types.size(), 3u);
+    EXPECT_EQ(location.types.at(L"Nested").entry.classText, L"IfcDoor");
     EXPECT_EQ(location.types.at(L"Main").entry.classText, L"IfcWall");
     EXPECT_EQ(location.types.at(L"Child").entry.classText, L"IfcSlab");
     ASSERT_EQ(m_messages.shown.size(), 2u);

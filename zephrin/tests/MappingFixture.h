@@ -57,7 +57,7 @@ protected:
         const std::filesystem::path path = m_root.Path() / relative;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << text;
-        return path.wstring();
+        return pw::FromUtf8(path.string());  // wstring() throws on non-ASCII names in the "C" locale
     }
     std::wstring Folder(const std::string& name) const { return (m_root.Path() / name).wstring() + L"/"; }
     void UseFolders(const std::vector<std::string>& names)

@@ -372,6 +372,14 @@ TEST_F(ScriptParserTest, SetFileReadsLinesAndReportsMissingFiles)
     EXPECT_EQ(messages[0].Get("brief"), "Load setting file " + ztest::U8(path));
     EXPECT_EQ(messages[0].Get("details"), ztest::U8(path));
 
+    // A stray null character ends its line only; the lines after it are still read.
+    {
+        std::ofstream(folder.Path() / "nul.set", std::ios::binary) << std::string("TYPE A\0junk\r\nTYPE B\n\0\n", 22);
+    }
+    hsa::TheJournal().Clear();
+    ASSERT_TRUE(parser.SetFile((folder.W() + L"/nul.set").c_str(), true));
+    EXPECT_STREQ(parser.GetRest(), L"TYPE A\nTYPE B\n\n");
+
     const std::wstring missing = folder.W() + L"/missing.set";
     for (bool report : {false, true}) {
         hsa::TheJournal().Clear();
