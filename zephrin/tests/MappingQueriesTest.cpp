@@ -115,8 +115,9 @@ TEST_F(MappingQueriesTest, FoldersPastTheFourteenthAreReportedOnceAndIgnored)
 {
     std::vector<std::string> names;
     for (int i = 1; i <= 16; ++i) {
-        names.push_back("f" + std::to_string(i));
-        Write(names.back() + "/IFC_Mapping_overrides.set", "TYPE T" + std::to_string(i) + " -> IfcWall\n");
+        const std::string n = std::to_string(i);
+        names.push_back(std::string("f").append(n));
+        Write(names.back() + "/IFC_Mapping_overrides.set", std::string("TYPE T").append(n).append(" -> IfcWall\n"));
     }
     Write("f14/IFC_Mapping.set", "TYPE Base -> IfcSlab\n");
     Write("f16/IFC_Mapping.set", "TYPE Last -> IfcSlab\n");
