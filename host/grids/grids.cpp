@@ -49,7 +49,7 @@ void CheckAxis(const ojson& a, const JsonPath& p) {
   for (const char* need : {"tag", "kind", "line"})
     if (!a.contains(need)) throw Bad{p, std::string("needs ") + need};
   if (!a["tag"].is_string()) throw Bad{Sub(p, "tag"), "must be a text"};
-  if (!a["kind"].is_number_integer() || std::llabs(a["kind"].get<long long>()) > 1000000)
+  if (!a["kind"].is_number_integer() || std::fabs(a["kind"].get<double>()) > 1000000)
     throw Bad{Sub(p, "kind"), "must be an integer"};
   const ojson& line = a["line"];
   const JsonPath lp = Sub(p, "line");

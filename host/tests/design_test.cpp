@@ -110,7 +110,7 @@ TEST_F(DesignTest, ElementKeyCheckersSeeEveryHolderAndRefuseWithThePath) {
   static int calls = 0;
   static const bool registered = [] {
     hsa::core::RegisterElementKeyChecker(
-        "propertySets", [](const hsa::core::ojson& v, hsa::core::JsonPath& where, std::string& message) {
+        "xmlFragments", [](const hsa::core::ojson& v, hsa::core::JsonPath& where, std::string& message) {
           ++calls;
           if (!v.is_array()) return message = "must be a list of records", false;
           for (size_t k = 0; k < v.size(); ++k)
@@ -131,13 +131,13 @@ TEST_F(DesignTest, ElementKeyCheckersSeeEveryHolderAndRefuseWithThePath) {
     std::string expected;  // empty: loads
   } cases[] = {
       {"good records on a cell and its component",
-       R"({"id": 1, "type": 2, "propertySets": [{"value": 1}], "components": [{"type": 37, "propertySets": [{"value": 2}]}]},
+       R"({"id": 1, "type": 2, "xmlFragments": [{"value": 1}], "components": [{"type": 37, "xmlFragments": [{"value": 2}]}]},
           {"id": 3, "type": 37})",
        2, ""},
-      {"bad top-level records", R"({"id": 1, "type": 37, "propertySets": [{"value": 1}, {"value": "x"}]})", 1,
-       "models[0].elements[0].propertySets[1].value: must be a non-negative integer"},
-      {"bad records in a component", R"({"id": 1, "type": 2, "components": [{"type": 37, "propertySets": 7}]})", 1,
-       "models[0].elements[0].components[0].propertySets: must be a list of records"},
+      {"bad top-level records", R"({"id": 1, "type": 37, "xmlFragments": [{"value": 1}, {"value": "x"}]})", 1,
+       "models[0].elements[0].xmlFragments[1].value: must be a non-negative integer"},
+      {"bad records in a component", R"({"id": 1, "type": 2, "components": [{"type": 37, "xmlFragments": 7}]})", 1,
+       "models[0].elements[0].components[0].xmlFragments: must be a list of records"},
   };
   for (const auto& c : cases) {
     calls = 0;

@@ -297,6 +297,25 @@ class Checker {
       });
   }
 
+  void PropertySets(const ojson& v) {
+    List(v, [&](const ojson& set) {
+      Object(set, {"name", "properties"});
+      Opt(set, "name", [&](const ojson& n) { Text(n); });
+      Opt(set, "properties", [&](const ojson& ps) {
+        List(ps, [&](const ojson& p) {
+          Object(p, {"name", "units", "type", "value"});
+          Opt(p, "name", [&](const ojson& n) { Text(n); });
+          Opt(p, "units", [&](const ojson& u) { Text(u); });
+          Opt(p, "type", [&](const ojson& t) { Integer(t, 1, 4); });
+          // A null value is a property without one.
+          Opt(p, "value", [&](const ojson& x) {
+            if (!x.is_null() && !x.is_string() && !x.is_number()) Fail("must be a text or a number");
+          });
+        });
+      });
+    });
+  }
+
   void Form(const ojson& j) {
     Object(j, {"recipes", "compoundId"});
     Require(j, "recipes");
@@ -583,6 +602,7 @@ const bool kRegistered = [] {
   RegisterElementKeyChecker("ids", &Run<&Checker::Ids>);
   RegisterElementKeyChecker("part", &Run<&Checker::PartRef>);
   RegisterElementKeyChecker("extraData", &Run<&Checker::ExtraData>);
+  RegisterElementKeyChecker("propertySets", &Run<&Checker::PropertySets>);
   return true;
 }();
 }  // namespace

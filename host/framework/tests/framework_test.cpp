@@ -1238,6 +1238,10 @@ TEST_F(Framework, BadRecordsAreRefusedWithTheirPath) {
       {"/spatial/project/site/buildings/0/floors/0/floorType", "storey", "floors[0].floorType: must be an integer"},
       {"/parts/0/family", 5, "parts[0].family: must be a text"},
       {"/cellLibraries/0/frames/0/frame/width", -900, "frames[0].frame.width: must be a positive number"},
+      {"/models/0/elements/1/propertySets/0/properties/1/type", json::array({json::array()}),
+       "models[0].elements[1].propertySets[0].properties[1].type: must be an integer"},
+      {"/models/0/elements/1/propertySets/0/properties/0/value", json::object(), "properties[0].value: must be a text or a number"},
+      {"/models/0/elements/1/propertySets/0/name", 7, "propertySets[0].name: must be a text"},
   };
   for (const auto& c : cases) {
     json doc = house;

@@ -120,6 +120,8 @@ TEST_F(Grids, MalformedRecordsRefuseTheDesignWithThePath) {
        "models[0].grids[0].axes[0].line: the two points must differ"},
       {R"([{"guid": "3f2a1b00-0000-4000-8000-00000000a001", "axes": [{"tag": "A", "kind": "U", "line": [[0, 0, 0], [1, 0, 0]]}]}])",
        "models[0].grids[0].axes[0].kind: must be an integer"},
+      {R"([{"guid": "3f2a1b00-0000-4000-8000-00000000a001", "axes": [{"tag": "A", "kind": 9223372036854775808, "line": [[0, 0, 0], [1, 0, 0]]}]}])",
+       "models[0].grids[0].axes[0].kind: must be an integer"},
       {R"([{"guid": "3f2a1b00-0000-4000-8000-00000000a001", "container": ["a", "b", "c", "d"]}])",
        "models[0].grids[0].container: must be at most 3 texts"},
   };
