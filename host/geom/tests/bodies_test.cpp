@@ -395,14 +395,9 @@ TEST_F(Bodies, StairFlightsAndLandings) {
 }
 
 TEST_F(Bodies, ExampleDesignBodies) {
-  const std::string path = std::string(HSA_SOURCE_DIR) + "/examples/house.plx";
-  std::ifstream in(path);
-  if (!in) GTEST_SKIP() << "example design absent: " << path;
-  std::stringstream s;
-  s << in.rdbuf();
-  std::string error;
-  auto copy = (std::filesystem::temp_directory_path() / "hsageom-house.plx").string();
-  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(s.str(), copy, &error)) << error;
+  const std::string example = geomtest::ExampleText();
+  if (example.empty()) GTEST_SKIP() << "example design absent";
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(example, "hsageom-house.plx"));
   PlxModelRef* m = hsaModelRef_getActive();
   int forms = 0, others = 0;
   for (uint32_t pos = 1; pos < hsaModelRef_getEof(m); ++pos) {

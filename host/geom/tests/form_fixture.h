@@ -7,6 +7,8 @@
 #include <hsa/testhost.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,21 @@ inline std::string Design(const std::vector<std::string>& recipes) {
          els + "]}]}";
 }
 
+// `design` loaded under `fileName` in the temporary folder.
+inline void LoadText(const std::string& design, const std::string& fileName) {
+  std::string error;
+  const auto path = (std::filesystem::temp_directory_path() / fileName).string();
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
+}
+
+// The repository's example design as text; empty when it is absent.
+inline std::string ExampleText() {
+  std::ifstream in(std::string(HSA_SOURCE_DIR) + "/examples/house.plx");
+  std::stringstream text;
+  if (in) text << in.rdbuf();
+  return text.str();
+}
+
 // A design of one 3D model holding `elements` (JSON element objects, comma-separated) on levels
 // 1 "L" and 3 "C"; `extra` adds model keys (e.g. shared-cell definitions, ending with a comma).
 inline void LoadElements(const std::string& elements, const std::string& fileName, const std::string& extra = "") {
@@ -33,9 +50,7 @@ inline void LoadElements(const std::string& elements, const std::string& fileNam
   const std::string design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0,
     "name": "M", "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
     "levels": [{"id": 1, "name": "L"}, {"id": 3, "name": "C"}], )" + extra + R"("elements": [)" + elements + "]}]}";
-  std::string error;
-  const auto path = (std::filesystem::temp_directory_path() / fileName).string();
-  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
+  LoadText(design, fileName);
 }
 
 class FormFixture : public ::testing::Test {
@@ -46,11 +61,8 @@ class FormFixture : public ::testing::Test {
     for (auto* d : read_) hsaElmdscr_freeAll(&d);
     hsa::Session::Get().Reset();
   }
-  void Load(const std::vector<std::string>& recipes) {
-    std::string error;
-    auto path = (std::filesystem::temp_directory_path() / fileName_).string();
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(Design(recipes), path, &error)) << error;
-  }
+  void Load(const std::vector<std::string>& recipes) { LoadText(Design(recipes), fileName_); }
+  void LoadDesign(const std::string& design) { LoadText(design, fileName_); }
   KCElementDescr* Element(uint32_t pos) {
     KCElementDescr* d = nullptr;
     if (hsaElmdscr_read(&d, pos, hsaModelRef_getActive()) != HSA_SUCCESS) return nullptr;

@@ -171,14 +171,9 @@ TEST_F(Quantities, BadInputAnswersError) {
 // Every form of the example design: its record's volume is its body's, and the openings account
 // for the difference between gross and net.
 TEST_F(Quantities, ExampleDesignForms) {
-  const std::string path = std::string(HSA_SOURCE_DIR) + "/examples/house.plx";
-  std::ifstream in(path);
-  if (!in) GTEST_SKIP() << "example design absent: " << path;
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string error;
-  auto copy = (std::filesystem::temp_directory_path() / "hsageom-quantities-house.plx").string();
-  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text.str(), copy, &error)) << error;
+  const std::string example = geomtest::ExampleText();
+  if (example.empty()) GTEST_SKIP() << "example design absent";
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(example, "hsageom-quantities-house.plx"));
   PlxModelRef* m = hsaModelRef_getActive();
   int forms = 0;
   bool firstWall = false;

@@ -27,6 +27,8 @@
 #include <sstream>
 #include <string>
 
+#include "form_fixture.h"
+
 namespace {
 using json = nlohmann::ordered_json;
 
@@ -190,11 +192,9 @@ class Perturber {
 
 TEST(Robustness, PerturbedExampleDesignsNeverBreakTheGeometry) {
   const std::string folder = std::string(HSA_SOURCE_DIR) + "/examples/";
-  std::ifstream in(folder + "house.plx");
-  if (!in) GTEST_SKIP() << "example design absent";
-  std::stringstream text;
-  text << in.rdbuf();
-  const json original = json::parse(text.str());
+  const std::string example = geomtest::ExampleText();
+  if (example.empty()) GTEST_SKIP() << "example design absent";
+  const json original = json::parse(example);
   int loaded = 0;
   for (unsigned seed = 1; seed <= 24; ++seed) {
     SCOPED_TRACE(seed);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "form_fixture.h"
+
 namespace {
 
 const char* kDesign = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
@@ -51,25 +53,13 @@ const char* kDesign = R"({"format": "hsa-design/1", "nextElementId": 2000, "mode
      "slopes": [0.5, 0.5, 0.5, 0.5, 0.5, 0.5], "eaveHeight": 2800, "thickness": 200}}
   ]}]})";
 
-class Parts : public ::testing::Test {
+class Parts : public geomtest::FormFixture {
  protected:
+  Parts() : FormFixture("hsageom-roofs.plx") {}
   void SetUp() override {
-    hsa::Session::Get().Reset();
-    std::string error;
-    auto path = (std::filesystem::temp_directory_path() / "hsageom-roofs.plx").string();
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, path, &error)) << error;
+    FormFixture::SetUp();
+    LoadDesign(kDesign);
   }
-  void TearDown() override {
-    for (auto* d : read_) hsaElmdscr_freeAll(&d);
-    hsa::Session::Get().Reset();
-  }
-  KCElementDescr* Element(uint32_t pos) {
-    KCElementDescr* d = nullptr;
-    if (hsaElmdscr_read(&d, pos, hsaModelRef_getActive()) != HSA_SUCCESS) return nullptr;
-    read_.push_back(d);
-    return d;
-  }
-  std::vector<KCElementDescr*> read_;
 };
 
 struct Mass {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "form_fixture.h"
+
 namespace {
 
 // Room A (x 0..2900) and room B (x 3100..6000), 4000 deep and 2800 high; wall 1101 (x 2900..3100)
@@ -40,25 +42,17 @@ const char* kDesign = R"({"format": "hsa-design/1", "nextElementId": 2000, "mode
    "adfCell": {"perforators": [{"profile": [[0, 0, 0], [10, 0, 0], [10, 10, 0]], "depth": 200}]}}
   ]}]})";
 
-class SpacePipeline : public ::testing::Test {
+class SpacePipeline : public geomtest::FormFixture {
  protected:
+  SpacePipeline() : FormFixture("hsageom-spacepipeline.plx") {}
   void SetUp() override {
-    hsa::Session::Get().Reset();
-    std::string error;
-    auto path = (std::filesystem::temp_directory_path() / "hsageom-spacepipeline.plx").string();
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, path, &error)) << error;
+    FormFixture::SetUp();
+    LoadDesign(kDesign);
   }
   void TearDown() override {
     for (auto* l : lists_) hsaVNSpaceList_free(&l);
-    for (auto* d : read_) hsaElmdscr_freeAll(&d);
     hsaVNAdjacencyGraphList_free(&graph_);
-    hsa::Session::Get().Reset();
-  }
-  KCElementDescr* Element(uint32_t pos) {
-    KCElementDescr* d = nullptr;
-    if (hsaElmdscr_read(&d, pos, hsaModelRef_getActive()) != HSA_SUCCESS) return nullptr;
-    read_.push_back(d);
-    return d;
+    FormFixture::TearDown();
   }
   vnspacelist* Keep(vnspacelist* l) {
     if (l) lists_.push_back(l);
@@ -72,7 +66,6 @@ class SpacePipeline : public ::testing::Test {
               HSA_SUCCESS);
     return Keep(l);
   }
-  std::vector<KCElementDescr*> read_;
   std::vector<vnspacelist*> lists_;
   vnadjacencygraphlist* graph_ = nullptr;
 };
@@ -581,15 +574,10 @@ TEST(SpaceBoundaryCleanUp, MasksSelectSpaceTypesAndElementKinds) {
 // On the example house: every space read through the pipeline has the boundaries and mates the
 // single-space read gives it.
 TEST(SpacePipelineExample, PipelineAgreesWithTheSingleSpaceRead) {
-  const std::string path = std::string(HSA_SOURCE_DIR) + "/examples/house.plx";
-  std::ifstream in(path);
-  if (!in) GTEST_SKIP() << "example design absent: " << path;
-  std::stringstream text;
-  text << in.rdbuf();
+  const std::string example = geomtest::ExampleText();
+  if (example.empty()) GTEST_SKIP() << "example design absent";
   hsa::Session::Get().Reset();
-  std::string error;
-  auto copy = (std::filesystem::temp_directory_path() / "hsageom-spacepipeline-house.plx").string();
-  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text.str(), copy, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(example, "hsageom-spacepipeline-house.plx"));
   PlxModelRef* m = hsaModelRef_getActive();
   const double sense = hsaVNCfg_getSpaceSenseDistance(), gap = hsaVNCfg_getSpaceGapTolerance();
   vnspacelist *spaces = nullptr, *adj = nullptr;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "form_fixture.h"
+
 namespace {
 
 const char* kDesign = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
@@ -45,24 +47,16 @@ const char* kDesign = R"({"format": "hsa-design/1", "nextElementId": 2000, "mode
      "holes": [[[7000, 1000, 0], [8000, 1000, 0], [8000, 2000, 0], [7000, 2000, 0]]]}}
   ]}]})";
 
-class Spaces : public ::testing::Test {
+class Spaces : public geomtest::FormFixture {
  protected:
+  Spaces() : FormFixture("hsageom-spaces.plx") {}
   void SetUp() override {
-    hsa::Session::Get().Reset();
-    std::string error;
-    auto path = (std::filesystem::temp_directory_path() / "hsageom-spaces.plx").string();
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, path, &error)) << error;
+    FormFixture::SetUp();
+    LoadDesign(kDesign);
   }
   void TearDown() override {
     for (auto* l : lists_) hsaVNSpaceList_free(&l);
-    for (auto* d : read_) hsaElmdscr_freeAll(&d);
-    hsa::Session::Get().Reset();
-  }
-  KCElementDescr* Element(uint32_t pos) {
-    KCElementDescr* d = nullptr;
-    if (hsaElmdscr_read(&d, pos, hsaModelRef_getActive()) != HSA_SUCCESS) return nullptr;
-    read_.push_back(d);
-    return d;
+    FormFixture::TearDown();
   }
   vnspace* Space(uint32_t pos) {
     vnspacelist* l = nullptr;
@@ -70,7 +64,6 @@ class Spaces : public ::testing::Test {
     lists_.push_back(l);
     return hsaVNSpaceList_getSpace(l, 0);
   }
-  std::vector<KCElementDescr*> read_;
   std::vector<vnspacelist*> lists_;
 };
 
@@ -215,15 +208,10 @@ TEST_F(Spaces, ContainmentAndMembers) {
 }
 
 TEST(SpacesExample, GroundFloorRoomBoundedByItsWallsAndSlabs) {
-  const std::string path = std::string(HSA_SOURCE_DIR) + "/examples/house.plx";
-  std::ifstream in(path);
-  if (!in) GTEST_SKIP() << "example design absent: " << path;
-  std::stringstream text;
-  text << in.rdbuf();
+  const std::string example = geomtest::ExampleText();
+  if (example.empty()) GTEST_SKIP() << "example design absent";
   hsa::Session::Get().Reset();
-  std::string error;
-  auto copy = (std::filesystem::temp_directory_path() / "hsageom-spaces-house.plx").string();
-  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text.str(), copy, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(example, "hsageom-spaces-house.plx"));
   PlxModelRef* m = hsaModelRef_getActive();
   KCElementDescr* room = nullptr;
   for (uint32_t pos = 1; pos < hsaModelRef_getEof(m) && !room; ++pos) {
