@@ -19,17 +19,20 @@ int main(int argc, char** argv) {
   const int defsPerType = argc > 3 ? std::atoi(argv[3]) : 4;
   const int itemsPerDef = argc > 4 ? std::atoi(argv[4]) : 15;
 
-  std::string d = R"({"format": "hsa-design/1", "models": [{"units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000}, "elements": [)";
+  std::string d =
+      R"({"format": "hsa-design/1", "models": [{"units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000}, "elements": [)";
   for (int e = 0; e < elements; ++e) {
     const int t = e % types;
     d += e ? "," : "";
-    d += R"({"id": )" + std::to_string(1000 + e) + R"(, "type": 3, "vertices": [[0,0,0],[1000,0,0]], "dataGroups": {"guid": "{00000000-0000-0000-0000-)" +
+    d += R"({"id": )" + std::to_string(1000 + e) +
+         R"(, "type": 3, "vertices": [[0,0,0],[1000,0,0]], "dataGroups": {"guid": "{00000000-0000-0000-0000-)" +
          std::to_string(100000000000LL + e) + R"(}", "instances": [{"catalogType": "T)" + std::to_string(t) +
          R"(", "catalogItem": "Default"}], "values": {)";
     for (int k = 0; k < defsPerType * itemsPerDef; ++k) {
       const int def = t * defsPerType + k / itemsPerDef;
       d += k ? "," : "";
-      d += "\"D" + std::to_string(def) + "/@p" + std::to_string(k % itemsPerDef) + "\": \"" + std::to_string(k * 10) + "\"";
+      d += "\"D" + std::to_string(def) + "/@p" + std::to_string(k % itemsPerDef) + "\": \"" + std::to_string(k * 10) +
+           "\"";
     }
     d += "}}}";
   }
@@ -37,7 +40,8 @@ int main(int argc, char** argv) {
   for (int t = 0; t < types; ++t) {
     d += t ? "," : "";
     d += R"({"name": "T)" + std::to_string(t) + R"(", "items": [{"name": "Default", "values": {}}], "definitions": [)";
-    for (int k = 0; k < defsPerType; ++k) d += (k ? "," : "") + std::string(R"({"name": "D)") + std::to_string(t * defsPerType + k) + "\"}";
+    for (int k = 0; k < defsPerType; ++k)
+      d += (k ? "," : "") + std::string(R"({"name": "D)") + std::to_string(t * defsPerType + k) + "\"}";
     d += "]}";
   }
   d += R"(], "definitions": {)";
@@ -75,7 +79,10 @@ int main(int argc, char** argv) {
     data.UpdateFromDescr2(h.GetElementDescrCP(), false, true);
     WString v;
     for (int k = 0; k < itemsPerDef; ++k)
-      if (data.GetValueByXPath((L"D" + std::to_wstring((e % types) * defsPerType) + L"/@p" + std::to_wstring(k)).c_str(), v) == HSA_SUCCESS) ++values;
+      if (data.GetValueByXPath(
+              (L"D" + std::to_wstring((e % types) * defsPerType) + L"/@p" + std::to_wstring(k)).c_str(), v) ==
+          HSA_SUCCESS)
+        ++values;
   }
   const auto t2 = Clock::now();
   auto us = [&](Clock::duration dt) { return std::chrono::duration<double, std::micro>(dt).count() / elements; };

@@ -27,27 +27,31 @@ std::string GenerateDesign(int storeys, int perStorey) {
       const double x = (k % 100) * 5000.0, y = (k / 100) * 5000.0;
       switch (k % 5) {
         case 0:  // wall with an opening
-          out << R"({"id": )" << id << R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W200"},
- "dataGroups": {"guid": "{00000000-0000-4000-8000-)" << std::string(12 - std::to_string(id).size(), '0') << id
-              << R"(}", "instances": [{"catalogType": "Wall", "catalogItem": "Default"}], "values": {"ObjectIdentity/@Mark": "W)" << id << R"("}},
- "form": {"recipes": [{"kind": "linear", "floorType": 50, "base": {"start": )" << Pt(x, y, z) << R"(, "end": )"
-              << Pt(x + 4000, y, z) << R"(}, "thickness": 200, "height": 2800,
+          out << R"({"id": )" << id
+              << R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W200"},
+ "dataGroups": {"guid": "{00000000-0000-4000-8000-)"
+              << std::string(12 - std::to_string(id).size(), '0') << id
+              << R"(}", "instances": [{"catalogType": "Wall", "catalogItem": "Default"}], "values": {"ObjectIdentity/@Mark": "W)"
+              << id << R"("}},
+ "form": {"recipes": [{"kind": "linear", "floorType": 50, "base": {"start": )"
+              << Pt(x, y, z) << R"(, "end": )" << Pt(x + 4000, y, z) << R"(}, "thickness": 200, "height": 2800,
   "features": [{"typeId": -100009, "mode": 2, "direction": [0, 150, 0], "tool": {"profile": [)"
               << Pt(x + 1000, y, z) << ", " << Pt(x + 1900, y, z) << ", " << Pt(x + 1900, y, z + 2100) << ", "
               << Pt(x + 1000, y, z + 2100) << "]}}]}]}}";
           break;
         case 1:  // slab
-          out << R"({"id": )" << id << R"(, "type": 2, "level": 2, "form": {"recipes": [{"kind": "slab", "base": {"outline": [)"
-              << Pt(x, y, z) << ", " << Pt(x + 4000, y, z) << ", " << Pt(x + 4000, y + 4000, z) << ", " << Pt(x, y + 4000, z)
-              << R"(]}, "thickness": 200, "sweepDirection": [0, 0, -1]}]}})";
+          out << R"({"id": )" << id
+              << R"(, "type": 2, "level": 2, "form": {"recipes": [{"kind": "slab", "base": {"outline": [)"
+              << Pt(x, y, z) << ", " << Pt(x + 4000, y, z) << ", " << Pt(x + 4000, y + 4000, z) << ", "
+              << Pt(x, y + 4000, z) << R"(]}, "thickness": 200, "sweepDirection": [0, 0, -1]}]}})";
           break;
         case 2:  // shape
-          out << R"({"id": )" << id << R"(, "type": 6, "level": 2, "vertices": [)" << Pt(x, y, z) << ", " << Pt(x + 300, y, z)
-              << ", " << Pt(x + 300, y + 300, z) << ", " << Pt(x, y + 300, z) << "]}";
+          out << R"({"id": )" << id << R"(, "type": 6, "level": 2, "vertices": [)" << Pt(x, y, z) << ", "
+              << Pt(x + 300, y, z) << ", " << Pt(x + 300, y + 300, z) << ", " << Pt(x, y + 300, z) << "]}";
           break;
         case 3:  // line string
-          out << R"({"id": )" << id << R"(, "type": 4, "level": 1, "vertices": [)" << Pt(x, y, z) << ", " << Pt(x + 1000, y, z)
-              << ", " << Pt(x + 1000, y + 1000, z) << "]}";
+          out << R"({"id": )" << id << R"(, "type": 4, "level": 1, "vertices": [)" << Pt(x, y, z) << ", "
+              << Pt(x + 1000, y, z) << ", " << Pt(x + 1000, y + 1000, z) << "]}";
           break;
         default:  // arc
           out << R"({"id": )" << id << R"(, "type": 16, "level": 1, "centre": )" << Pt(x, y, z)

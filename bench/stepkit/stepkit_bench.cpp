@@ -150,9 +150,11 @@ static void Run(const std::string& path, int reps) {
     std::printf("%-48s read failed\n", fs::path(path).filename().c_str());
     return;
   }
-  std::printf("%-48s %8.1f MB %9llu inst  read %7.1f MB/s (first %7.1f)  write %7.1f MB/s (memory) %7.1f MB/s (file)  peak %.2f x size\n",
-              fs::path(path).filename().c_str(), mb, static_cast<unsigned long long>(f.instances), f.readMBs,
-              f.firstReadMBs, f.writeMemMBs, f.writeFileMBs, f.peakRatio);
+  std::printf(
+      "%-48s %8.1f MB %9llu inst  read %7.1f MB/s (first %7.1f)  write %7.1f MB/s (memory) %7.1f MB/s (file)  peak "
+      "%.2f x size\n",
+      fs::path(path).filename().c_str(), mb, static_cast<unsigned long long>(f.instances), f.readMBs, f.firstReadMBs,
+      f.writeMemMBs, f.writeFileMBs, f.peakRatio);
   std::fflush(stdout);
 }
 

@@ -47,8 +47,8 @@ bool ToSpline(const KCBsplineParams& p, int rational, const DPoint3d* poles, con
     const int i = k % p.numPoles;
     const double w = rational ? weights[i] : 1.0;
     if (!(w > 0)) return false;
-    s.poles.push_back({poles[i].x * (rational ? 1.0 : w), poles[i].y * (rational ? 1.0 : w),
-                       poles[i].z * (rational ? 1.0 : w), w});
+    s.poles.push_back(
+        {poles[i].x * (rational ? 1.0 : w), poles[i].y * (rational ? 1.0 : w), poles[i].z * (rational ? 1.0 : w), w});
   }
   s.knots.assign(knots, knots + p.numKnots);
   for (size_t k = 1; k < s.knots.size(); ++k)
@@ -74,7 +74,8 @@ H4 DeBoor(const Spline& s, double u) {
       const double alpha = a1 > a0 ? (u - a0) / (a1 - a0) : 0;
       for (int c = 0; c < 4; ++c)
         d[static_cast<size_t>(j)][static_cast<size_t>(c)] =
-            (1 - alpha) * d[static_cast<size_t>(j - 1)][static_cast<size_t>(c)] + alpha * d[static_cast<size_t>(j)][static_cast<size_t>(c)];
+            (1 - alpha) * d[static_cast<size_t>(j - 1)][static_cast<size_t>(c)] +
+            alpha * d[static_cast<size_t>(j)][static_cast<size_t>(c)];
     }
   return d[static_cast<size_t>(p)];
 }
@@ -88,7 +89,8 @@ Spline Derivative(const Spline& s) {
     const double span = s.knots[i + static_cast<size_t>(p) + 1] - s.knots[i + 1];
     H4 q{};
     for (int c = 0; c < 4; ++c)
-      q[static_cast<size_t>(c)] = span > 0 ? p * (s.poles[i + 1][static_cast<size_t>(c)] - s.poles[i][static_cast<size_t>(c)]) / span : 0;
+      q[static_cast<size_t>(c)] =
+          span > 0 ? p * (s.poles[i + 1][static_cast<size_t>(c)] - s.poles[i][static_cast<size_t>(c)]) / span : 0;
     d.poles.push_back(q);
   }
   d.knots.assign(s.knots.begin() + 1, s.knots.end() - 1);
@@ -138,7 +140,8 @@ std::vector<double> ClampedUniform(int poles, int order) {
 }
 
 // Rational quadratic arc: segments of at most a quarter turn.
-void ArcCurve(const DPoint3d& c, double a, double b, const RotMatrix& m, double start, double sweep, KCBsplineCurve& out) {
+void ArcCurve(const DPoint3d& c, double a, double b, const RotMatrix& m, double start, double sweep,
+              KCBsplineCurve& out) {
   const int segs = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (M_PI / 2) - 1e-12)));
   const double step = sweep / segs, w = std::cos(step / 2);
   auto at = [&](double t, double scale) {
@@ -228,7 +231,8 @@ bool Iso(const KCBsplineSurface& sf, double param, int direction, Spline& out) {
       w.push_back(sf.rational ? sf.weights[idx] : 1.0);
     }
     Spline s;
-    if (!ToSpline(pa, sf.rational, row.data(), sf.rational ? w.data() : nullptr, across == 0 ? sf.uKnots : sf.vKnots, s))
+    if (!ToSpline(pa, sf.rational, row.data(), sf.rational ? w.data() : nullptr, across == 0 ? sf.uKnots : sf.vKnots,
+                  s))
       return false;
     poles.push_back(DeBoor(s, param));
   }
@@ -291,7 +295,8 @@ StatusInt hsaBspline_convertToCurve(KCBsplineCurve* curve, const KCElement* el) 
   switch (el->type) {
     case 3:
     case 4: {
-      if (!data || !data->contains("vertices") || !ReadPoints((*data)["vertices"], pts) || pts.size() < 2) return HSA_ERROR;
+      if (!data || !data->contains("vertices") || !ReadPoints((*data)["vertices"], pts) || pts.size() < 2)
+        return HSA_ERROR;
       std::vector<double> knots{0};
       for (size_t i = 0; i < pts.size(); ++i) knots.push_back(static_cast<double>(i));
       knots.push_back(static_cast<double>(pts.size() - 1));
@@ -309,7 +314,8 @@ StatusInt hsaBspline_convertToCurve(KCBsplineCurve* curve, const KCElement* el) 
       return HSA_SUCCESS;
     }
     case 21: {
-      if (!data || !data->contains("vertices") || !ReadPoints((*data)["vertices"], pts) || pts.size() < 2) return HSA_ERROR;
+      if (!data || !data->contains("vertices") || !ReadPoints((*data)["vertices"], pts) || pts.size() < 2)
+        return HSA_ERROR;
       const int order = std::min<int>(4, static_cast<int>(pts.size()));
       FillCurve(*curve, order, pts, nullptr, ClampedUniform(static_cast<int>(pts.size()), order), false);
       return HSA_SUCCESS;
@@ -323,7 +329,8 @@ StatusInt hsaBspline_convertToCurve(KCBsplineCurve* curve, const KCElement* el) 
       if (nk == 0) return HSA_ERROR;
       std::vector<double> weights, knots;
       const bool rational = data->contains("weights");
-      if (rational && (!ReadNumbers((*data)["weights"], weights) || static_cast<int>(weights.size()) != n)) return HSA_ERROR;
+      if (rational && (!ReadNumbers((*data)["weights"], weights) || static_cast<int>(weights.size()) != n))
+        return HSA_ERROR;
       for (double w : weights)
         if (!(w > 0)) return HSA_ERROR;
       if (data->contains("knots")) {
@@ -341,7 +348,8 @@ StatusInt hsaBspline_convertToCurve(KCBsplineCurve* curve, const KCElement* el) 
       }
       return HSA_SUCCESS;
     }
-    default: return HSA_ERROR;
+    default:
+      return HSA_ERROR;
   }
 }
 
@@ -353,7 +361,8 @@ StatusInt hsaBspline_convertToSurface(KCBsplineSurface* sf, const KCElement* el)
   if (el->type == 23) {
     // Cone: a full circle (rational, 9 poles) in u swept linearly from base to top in v.
     DPoint3d base, top;
-    if (!data->contains("base") || !data->contains("top") || !ReadPoint((*data)["base"], base) || !ReadPoint((*data)["top"], top))
+    if (!data->contains("base") || !data->contains("top") || !ReadPoint((*data)["base"], base) ||
+        !ReadPoint((*data)["top"], top))
       return HSA_ERROR;
     const double r0 = data->value("baseRadius", 0.0), r1 = data->value("topRadius", 0.0);
     DVec3d z{top.x - base.x, top.y - base.y, top.z - base.z};
@@ -413,7 +422,8 @@ StatusInt hsaBspline_convertToSurface(KCBsplineSurface* sf, const KCElement* el)
       k = ClampedUniform(n, order);
     return true;
   };
-  if (!knotsOf("uKnots", nu, uOrder, uClosed, nku, uk) || !knotsOf("vKnots", nv, vOrder, vClosed, nkv, vk)) return HSA_ERROR;
+  if (!knotsOf("uKnots", nu, uOrder, uClosed, nku, uk) || !knotsOf("vKnots", nv, vOrder, vClosed, nkv, vk))
+    return HSA_ERROR;
   sf->uParams = {uOrder, uClosed, nu, nku};
   sf->vParams = {vOrder, vClosed, nv, nkv};
   sf->poles = Alloc<DPoint3d>(pts.size());
@@ -522,13 +532,15 @@ bool hsaBspline_isPhysicallyClosed(const KCBsplineCurve* curve) {
   Spline s;
   if (!curve || !ToSpline(*curve, s)) return false;
   const DPoint3d a = Natural(DeBoor(s, s.Lo())), b = Natural(DeBoor(s, s.Hi()));
-  return a.Distance(b) <= 1e-9 * PolesSize(curve->poles, curve->rational ? curve->weights : nullptr, curve->params.numPoles);
+  return a.Distance(b) <=
+         1e-9 * PolesSize(curve->poles, curve->rational ? curve->weights : nullptr, curve->params.numPoles);
 }
 
 bool hsaBspline_isPhysicallyClosedSurface(const KCBsplineSurface* sf, bool* uClosed, bool* vClosed) {
   double u0, u1, v0, v1;
   if (!sf || hsaBspline_extractParameterRange(sf, &u0, &u1, &v0, &v1) != HSA_SUCCESS) return false;
-  const double size = PolesSize(sf->poles, sf->rational ? sf->weights : nullptr, sf->uParams.numPoles * sf->vParams.numPoles);
+  const double size =
+      PolesSize(sf->poles, sf->rational ? sf->weights : nullptr, sf->uParams.numPoles * sf->vParams.numPoles);
   auto same = [&](int direction, double a, double b) {
     Spline ia, ib;
     if (!Iso(*sf, a, direction, ia) || !Iso(*sf, b, direction, ib)) return false;
@@ -598,7 +610,8 @@ StatusInt hsaBspline_evaluateSurfacePoint(DPoint3d* point, const KCBsplineSurfac
   return HSA_SUCCESS;
 }
 
-StatusInt hsaBspline_extractIsoCurve(KCBsplineCurve* curve, const KCBsplineSurface* sf, double parameter, int direction) {
+StatusInt hsaBspline_extractIsoCurve(KCBsplineCurve* curve, const KCBsplineSurface* sf, double parameter,
+                                     int direction) {
   Spline iso;
   if (!curve || !sf || (direction != 0 && direction != 1) || !Iso(*sf, parameter, direction, iso)) return HSA_ERROR;
   SplineToCurve(iso, *curve, sf->rational != 0);

@@ -143,7 +143,8 @@ StatusInt hsaTextBlock_toElement(KCElementDescr** out, const HsaTextBlock* block
 
 void hsaTextBlock_free(HsaTextBlock* block) { delete block; }
 
-StatusInt hsaCell_create(KCElementDescr** out, const wchar_t* name, KCElementDescr* components, const DPoint3d* origin) {
+StatusInt hsaCell_create(KCElementDescr** out, const wchar_t* name, KCElementDescr* components,
+                         const DPoint3d* origin) {
   if (!out) {
     FreeChain(components);
     return HSA_ERROR;
@@ -164,8 +165,8 @@ StatusInt hsaVNSharedCell_getNameWString(const KCElementDescr* descr, WString* n
   return HSA_SUCCESS;
 }
 
-StatusInt hsaVNSharedCell_create(KCElementDescr** out, const wchar_t* name, const DPoint3d* origin, const RotMatrix* rotation,
-                                 const DPoint3d* scale, PlxModelRef* model) {
+StatusInt hsaVNSharedCell_create(KCElementDescr** out, const wchar_t* name, const DPoint3d* origin,
+                                 const RotMatrix* rotation, const DPoint3d* scale, PlxModelRef* model) {
   if (!out || !name || !*name) return HSA_ERROR;
   KCElementDescr* d = NewDescr(35);
   d->modelRef = model;

@@ -66,8 +66,8 @@ void cvxTransform_multiplyRange(const Transform* t, DRange3d* out, const DRange3
   DRange3d r;
   if (!in->IsEmpty())
     for (int k = 0; k < 8; ++k)
-      r.Extend(t->Multiply(DPoint3d{k & 1 ? in->high.x : in->low.x, k & 2 ? in->high.y : in->low.y,
-                                    k & 4 ? in->high.z : in->low.z}));
+      r.Extend(t->Multiply(
+          DPoint3d{k & 1 ? in->high.x : in->low.x, k & 2 ? in->high.y : in->low.y, k & 4 ? in->high.z : in->low.z}));
   *out = r;
 }
 
@@ -160,9 +160,10 @@ bool cvxGeom_isUnorderedDPoint3dArrayColinear(const DPoint3d* p, int n, double t
 double cvxGeom_projectPointToRay(DPoint3d* proj, const DPoint3d* point, const DPoint3d* origin, const DVec3d* dir) {
   if (!point || !origin || !dir) return 0;
   const double dd = dir->x * dir->x + dir->y * dir->y + dir->z * dir->z;
-  const double t = dd > 0 ? ((point->x - origin->x) * dir->x + (point->y - origin->y) * dir->y +
-                             (point->z - origin->z) * dir->z) / dd
-                          : 0;
+  const double t =
+      dd > 0
+          ? ((point->x - origin->x) * dir->x + (point->y - origin->y) * dir->y + (point->z - origin->z) * dir->z) / dd
+          : 0;
   if (proj) *proj = {origin->x + t * dir->x, origin->y + t * dir->y, origin->z + t * dir->z};
   return t;
 }

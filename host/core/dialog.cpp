@@ -78,17 +78,28 @@ DialogState& D() {
 
 const char* TypeName(int t) {
   switch (t) {
-    case HSA_ITEM_TEXT: return "Text";
-    case HSA_ITEM_MULTILINETEXT: return "MultilineText";
-    case HSA_ITEM_LABEL: return "Label";
-    case HSA_ITEM_TOGGLE: return "Toggle";
-    case HSA_ITEM_OPTIONBUTTON: return "OptionButton";
-    case HSA_ITEM_PUSHBUTTON: return "PushButton";
-    case HSA_ITEM_LISTBOX: return "ListBox";
-    case HSA_ITEM_TREE: return "Tree";
-    case HSA_ITEM_SCALE: return "Scale";
-    case HSA_ITEM_GROUPBOX: return "GroupBox";
-    default: return "?";
+    case HSA_ITEM_TEXT:
+      return "Text";
+    case HSA_ITEM_MULTILINETEXT:
+      return "MultilineText";
+    case HSA_ITEM_LABEL:
+      return "Label";
+    case HSA_ITEM_TOGGLE:
+      return "Toggle";
+    case HSA_ITEM_OPTIONBUTTON:
+      return "OptionButton";
+    case HSA_ITEM_PUSHBUTTON:
+      return "PushButton";
+    case HSA_ITEM_LISTBOX:
+      return "ListBox";
+    case HSA_ITEM_TREE:
+      return "Tree";
+    case HSA_ITEM_SCALE:
+      return "Scale";
+    case HSA_ITEM_GROUPBOX:
+      return "GroupBox";
+    default:
+      return "?";
   }
 }
 
@@ -194,9 +205,15 @@ void Synchronize(HsaDialogItem& item) {
   const std::wstring v = ReadField(f);
   switch (item.type) {
     case HSA_ITEM_TOGGLE:
-    case HSA_ITEM_OPTIONBUTTON: item.state = static_cast<int>(std::wcstol(v.c_str(), nullptr, 10)); break;
-    case HSA_ITEM_SCALE: item.scaleValue = std::wcstod(v.c_str(), nullptr); break;
-    default: item.text = v; break;
+    case HSA_ITEM_OPTIONBUTTON:
+      item.state = static_cast<int>(std::wcstol(v.c_str(), nullptr, 10));
+      break;
+    case HSA_ITEM_SCALE:
+      item.scaleValue = std::wcstod(v.c_str(), nullptr);
+      break;
+    default:
+      item.text = v;
+      break;
   }
 }
 
@@ -331,9 +348,15 @@ bool DriveSet(int dialogId, int itemType, int itemId, const std::wstring& value,
   } else {
     switch (item->type) {
       case HSA_ITEM_TOGGLE:
-      case HSA_ITEM_OPTIONBUTTON: item->state = static_cast<int>(std::wcstol(value.c_str(), nullptr, 10)); break;
-      case HSA_ITEM_SCALE: item->scaleValue = std::wcstod(value.c_str(), nullptr); break;
-      default: item->text = value; break;
+      case HSA_ITEM_OPTIONBUTTON:
+        item->state = static_cast<int>(std::wcstol(value.c_str(), nullptr, 10));
+        break;
+      case HSA_ITEM_SCALE:
+        item->scaleValue = std::wcstod(value.c_str(), nullptr);
+        break;
+      default:
+        item->text = value;
+        break;
     }
   }
   if (item->type == HSA_ITEM_TEXT || item->type == HSA_ITEM_MULTILINETEXT) {
@@ -414,9 +437,15 @@ bool ItemValue(int dialogId, int itemType, int itemId, std::wstring& value) {
   if (!item) return false;
   switch (item->type) {
     case HSA_ITEM_TOGGLE:
-    case HSA_ITEM_OPTIONBUTTON: value = std::to_wstring(item->state); break;
-    case HSA_ITEM_SCALE: value = Wide(ojson(item->scaleValue).dump()); break;
-    default: value = item->text; break;
+    case HSA_ITEM_OPTIONBUTTON:
+      value = std::to_wstring(item->state);
+      break;
+    case HSA_ITEM_SCALE:
+      value = Wide(ojson(item->scaleValue).dump());
+      break;
+    default:
+      value = item->text;
+      break;
   }
   return true;
 }
@@ -486,13 +515,15 @@ HsaDialogBox* hsaDialog_open(int dialogId, void*, void*) {
   }
   HsaDialogBox* raw = db.get();
   D().open.push_back(std::move(db));
-  TheJournal().Add(JournalRecord("dialog").Text("action", "open").Num("dialog", dialogId).Text("title", Utf8(raw->title)));
+  TheJournal().Add(
+      JournalRecord("dialog").Text("action", "open").Num("dialog", dialogId).Text("title", Utf8(raw->title)));
   ++D().depth;
   for (auto& item : raw->items)
     if (item->hookId) Send(raw, item.get(), HSA_DMSG_ITEM_CREATE, 0);
   Send(raw, nullptr, HSA_DMSG_DIALOG_INIT, 0);
   --D().depth;
-  const bool stillOpen = std::any_of(D().open.begin(), D().open.end(), [&](const auto& d) { return d.get() == raw && !d->closing; });
+  const bool stillOpen =
+      std::any_of(D().open.begin(), D().open.end(), [&](const auto& d) { return d.get() == raw && !d->closing; });
   ProcessCloses();
   return stillOpen ? raw : nullptr;
 }
@@ -528,8 +559,8 @@ StatusInt hsaDialog_fileOpen(wchar_t* pathOut, const wchar_t* title, const wchar
   return FileDialog("open", pathOut, title, filter, initialName, defaultFolder);
 }
 
-StatusInt hsaDialog_fileCreate(wchar_t* pathOut, const wchar_t* title, const wchar_t* filter, const wchar_t* initialName,
-                               const wchar_t* defaultFolder, int) {
+StatusInt hsaDialog_fileCreate(wchar_t* pathOut, const wchar_t* title, const wchar_t* filter,
+                               const wchar_t* initialName, const wchar_t* defaultFolder, int) {
   return FileDialog("create", pathOut, title, filter, initialName, defaultFolder);
 }
 
@@ -633,7 +664,9 @@ StatusInt hsaListBox_selectRow(HsaDialogItem* item, int row, bool select) {
   return HSA_SUCCESS;
 }
 
-StatusInt hsaListBox_redraw(HsaDialogItem* item) { return item && item->type == HSA_ITEM_LISTBOX ? HSA_SUCCESS : HSA_ERROR; }
+StatusInt hsaListBox_redraw(HsaDialogItem* item) {
+  return item && item->type == HSA_ITEM_LISTBOX ? HSA_SUCCESS : HSA_ERROR;
+}
 
 HsaTreeModel* hsaTreeModel_create(int columns) {
   if (columns < 1) return nullptr;
@@ -669,7 +702,9 @@ StatusInt hsaTree_setModel(HsaDialogItem* item, HsaTreeModel* model) {
   return HSA_SUCCESS;
 }
 
-HsaTreeModel* hsaTree_getModel(HsaDialogItem* item) { return item && item->type == HSA_ITEM_TREE ? item->tree : nullptr; }
+HsaTreeModel* hsaTree_getModel(HsaDialogItem* item) {
+  return item && item->type == HSA_ITEM_TREE ? item->tree : nullptr;
+}
 
 StatusInt hsaTree_getLocationCursor(HsaDialogItem* item, int* row, int* column) {
   if (!item || item->type != HSA_ITEM_TREE) return HSA_ERROR;

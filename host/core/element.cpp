@@ -411,8 +411,7 @@ StatusInt hsaElmdscr_rewriteByModelRef(KCElementDescr* newDescr, KCElementDescr*
 
 StatusInt hsaElmdscr_add(KCElementDescr* descr, PlxModelRef* model, uint64_t* id, uint32_t* position) {
   Model* m = AsModel(model);
-  if (!descr || !m || m->readOnly || hsaModelRef_isReference(model) || (m->file && m->file->readOnly))
-    return HSA_ERROR;
+  if (!descr || !m || m->readOnly || hsaModelRef_isReference(model) || (m->file && m->file->readOnly)) return HSA_ERROR;
   ElementRefBase* ref = StoreNew(m, descr);
   if (!ref) return HSA_ERROR;
   if (id) *id = ref->id;
@@ -468,8 +467,17 @@ StatusInt hsaElement_getSymbology(int* colour, int* weight, int* style, const KC
 StatusInt hsaLinear_extract(DPoint3d* points, int* n, const KCElement* el, PlxModelRef*) {
   if (!points || !n || !el || *n < 1) return HSA_ERROR;
   switch (el->type) {
-    case 3: case 4: case 6: case 11: case 13: case 21: case 22: case 36: break;
-    default: return HSA_ERROR;
+    case 3:
+    case 4:
+    case 6:
+    case 11:
+    case 13:
+    case 21:
+    case 22:
+    case 36:
+      break;
+    default:
+      return HSA_ERROR;
   }
   const ojson* data = Data(*el);
   std::vector<DPoint3d> pts;

@@ -16,8 +16,8 @@ KCElementDescr* CopyOne(const KCElementDescr* d);
 KCElementDescr* CopyChain(const KCElementDescr* d);
 void FreeChain(KCElementDescr* d);
 
-ojson& Data(KCElementDescr* d);               // creates the payload when missing
-const ojson* Data(const KCElement& el);       // null when none
+ojson& Data(KCElementDescr* d);          // creates the payload when missing
+const ojson* Data(const KCElement& el);  // null when none
 
 bool ReadPoint(const ojson& j, DPoint3d& p);
 ojson PointJson(const DPoint3d& p);

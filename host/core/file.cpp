@@ -48,7 +48,8 @@ StatusInt hsaFile_find(wchar_t* found, const wchar_t* path, const wchar_t* searc
     name += (defaultExtension[0] == L'.' ? L"" : L".") + std::wstring(defaultExtension);
   std::vector<std::wstring> candidates{name};
   std::wstring folders;
-  if (searchVariable && hsaSystem_getCfgVar(folders, searchVariable) == HSA_SUCCESS && !fs::path(Utf8(name)).is_absolute()) {
+  if (searchVariable && hsaSystem_getCfgVar(folders, searchVariable) == HSA_SUCCESS &&
+      !fs::path(Utf8(name)).is_absolute()) {
     size_t start = 0;
     while (start <= folders.size()) {
       const size_t end = folders.find(L';', start);
@@ -95,7 +96,8 @@ StatusInt hsaFile_buildName(wchar_t* out, const wchar_t* device, const wchar_t* 
   return Out(out, p);
 }
 
-StatusInt hsaFile_create(wchar_t* out, const wchar_t* baseName, const wchar_t* folderVariable, const wchar_t* extension) {
+StatusInt hsaFile_create(wchar_t* out, const wchar_t* baseName, const wchar_t* folderVariable,
+                         const wchar_t* extension) {
   std::wstring folder;
   if (!folderVariable || hsaSystem_getCfgVar(folder, folderVariable) != HSA_SUCCESS || folder.empty())
     if (!pw::PrivateTempFolder(&folder)) return HSA_ERROR;

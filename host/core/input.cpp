@@ -120,8 +120,9 @@ bool DispatchKeyin(const std::wstring& raw, bool synchronized) {
       }
     } else {
       auto& t = H().tasks;
-      t.erase(std::remove_if(t.begin(), t.end(), [&](const std::wstring& x) { return LowerAscii(x) == LowerAscii(name); }),
-              t.end());
+      t.erase(
+          std::remove_if(t.begin(), t.end(), [&](const std::wstring& x) { return LowerAscii(x) == LowerAscii(name); }),
+          t.end());
     }
     return true;
   }
@@ -306,8 +307,7 @@ int CvStringUtilities::ParseArguments(const wchar_t* text, WString* args, int ma
     if (i >= s.size()) break;
     if (count == max - 1) {  // the last takes the rest
       std::wstring rest = Trim(s.substr(i));
-      if (rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"' &&
-          rest.find(L'"', 1) == rest.size() - 1)
+      if (rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"' && rest.find(L'"', 1) == rest.size() - 1)
         rest = rest.substr(1, rest.size() - 2);
       args[count++] = rest;
       break;

@@ -79,11 +79,16 @@ void Journal::Clear() {
 
 static const char* PriorityName(long long p) {
   switch (p) {
-    case 10: return "ERROR";
-    case 11: return "WARNING";
-    case 12: return "INFO";
-    case 17: return "ALERT";
-    default: return "MESSAGE";
+    case 10:
+      return "ERROR";
+    case 11:
+      return "WARNING";
+    case 12:
+      return "INFO";
+    case 17:
+      return "ALERT";
+    default:
+      return "MESSAGE";
   }
 }
 
@@ -112,8 +117,8 @@ void Journal::EchoEntry(const JournalEntry& e) {
     std::fflush(stdout);
   } else if (e.kind == "messageBox") {
     endBar();
-    std::fprintf(stderr, "[BOX %lld] %s -> %lld (%s)\n", e.Number("boxId"), e.Get("text").c_str(),
-                 e.Number("answer"), e.Get("source").c_str());
+    std::fprintf(stderr, "[BOX %lld] %s -> %lld (%s)\n", e.Number("boxId"), e.Get("text").c_str(), e.Number("answer"),
+                 e.Get("source").c_str());
   } else if (e.kind == "fileDialog") {
     endBar();
     std::fprintf(stderr, "[FILE %s] %s -> %s\n", e.Get("action").c_str(), e.Get("title").c_str(),

@@ -12,8 +12,8 @@ namespace {
 // The host's default colour table: ten named colours, then a ramp of hues at three brightness
 // steps, then greys. Fixed so that indices mean the same in every file.
 RgbColorDef DefaultColour(int index) {
-  static const unsigned char base[10][3] = {{255, 255, 255}, {0, 0, 255},   {0, 255, 0},    {255, 0, 0},
-                                            {255, 255, 0},   {255, 0, 255}, {255, 127, 0},  {0, 255, 255},
+  static const unsigned char base[10][3] = {{255, 255, 255}, {0, 0, 255},    {0, 255, 0},   {255, 0, 0},
+                                            {255, 255, 0},   {255, 0, 255},  {255, 127, 0}, {0, 255, 255},
                                             {64, 64, 64},    {192, 192, 192}};
   RgbColorDef c;
   if (index < 10) {
@@ -27,21 +27,39 @@ RgbColorDef DefaultColour(int index) {
     c.red = c.green = c.blue = g;
     return c;
   }
-  const int k = index - 10;           // 0..221
-  const int hue = k % 74;             // 74 hues
-  const int shade = k / 74;           // 3 brightness steps
+  const int k = index - 10;  // 0..221
+  const int hue = k % 74;    // 74 hues
+  const int shade = k / 74;  // 3 brightness steps
   const double v = 1.0 - 0.3 * shade;
   const double h = hue / 74.0 * 6.0;
   const int sector = static_cast<int>(h);
   const double f = h - sector;
   double r = 0, g = 0, b = 0;
   switch (sector) {
-    case 0: r = 1; g = f; break;
-    case 1: r = 1 - f; g = 1; break;
-    case 2: g = 1; b = f; break;
-    case 3: g = 1 - f; b = 1; break;
-    case 4: r = f; b = 1; break;
-    default: r = 1; b = 1 - f; break;
+    case 0:
+      r = 1;
+      g = f;
+      break;
+    case 1:
+      r = 1 - f;
+      g = 1;
+      break;
+    case 2:
+      g = 1;
+      b = f;
+      break;
+    case 3:
+      g = 1 - f;
+      b = 1;
+      break;
+    case 4:
+      r = f;
+      b = 1;
+      break;
+    default:
+      r = 1;
+      b = 1 - f;
+      break;
   }
   c.red = static_cast<unsigned char>(r * v * 255 + 0.5);
   c.green = static_cast<unsigned char>(g * v * 255 + 0.5);

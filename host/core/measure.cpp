@@ -77,7 +77,8 @@ void AreaCentroid(const std::vector<DPoint3d>& p, const DVec3d& unit, double& ar
   for (size_t i = 1; i + 1 < p.size(); ++i) {
     const DPoint3d &a = p[0], &b = p[i], &c = p[i + 1];
     const DVec3d u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
-    const double w = 0.5 * ((u.y * v.z - u.z * v.y) * unit.x + (u.z * v.x - u.x * v.z) * unit.y + (u.x * v.y - u.y * v.x) * unit.z);
+    const double w =
+        0.5 * ((u.y * v.z - u.z * v.y) * unit.x + (u.z * v.x - u.x * v.z) * unit.y + (u.x * v.y - u.y * v.x) * unit.z);
     sum += w;
     acc.x += w * (a.x + b.x + c.x) / 3;
     acc.y += w * (a.y + b.y + c.y) / 3;
@@ -120,8 +121,7 @@ StatusInt Measure(const KCElementDescr* d, double* area, double* perimeter, DPoi
 // Nearest point of a parametric curve on [t0, t1]: the best of `samples` even steps, then a
 // golden-section search in the bracket around it (far cheaper than a dense polygon).
 template <class At>
-void ClosestOnCurve(const At& at, double t0, double t1, int samples, const DPoint3d& p, DPoint3d& best,
-                    double& bestD) {
+void ClosestOnCurve(const At& at, double t0, double t1, int samples, const DPoint3d& p, DPoint3d& best, double& bestD) {
   int bi = 0;
   double bd = -1;
   for (int i = 0; i <= samples; ++i) {
@@ -192,15 +192,28 @@ void Closest(const KCElementDescr* d, const DPoint3d& p, DPoint3d& best, double&
     std::vector<DPoint3d> pts;
     bool closed = false;
     switch (d->el.type) {
-      case 3: case 4: case 6: case 11: case 13: case 22: case 36: {
+      case 3:
+      case 4:
+      case 6:
+      case 11:
+      case 13:
+      case 22:
+      case 36: {
         const ojson* data = Data(d->el);
         if (data && data->contains("vertices")) ReadPoints((*data)["vertices"], pts);
         closed = d->el.type == 6;
         break;
       }
-      case 15: case 16: ClosestOnArc(d->el, p, best, bestD); break;
-      case 21: case 27: ClosestOnBspline(d->el, p, best, bestD); break;
-      default: break;
+      case 15:
+      case 16:
+        ClosestOnArc(d->el, p, best, bestD);
+        break;
+      case 21:
+      case 27:
+        ClosestOnBspline(d->el, p, best, bestD);
+        break;
+      default:
+        break;
     }
     const size_t segs = pts.size() < 2 ? 0 : pts.size() - (closed ? 0 : 1);
     for (size_t i = 0; i < segs; ++i) {

@@ -23,6 +23,7 @@ int AfxMessageBox(const wchar_t* text, UINT type, UINT) {
 }
 
 long CDialog::DoModal() {
-  hsa::TheJournal().Add(hsa::JournalRecord("dialog").Text("action", "doModal").Num("dialog", m_templateId).Num("answer", IDCANCEL));
+  hsa::TheJournal().Add(
+      hsa::JournalRecord("dialog").Text("action", "doModal").Num("dialog", m_templateId).Num("answer", IDCANCEL));
   return IDCANCEL;
 }

@@ -253,7 +253,8 @@ struct HsaModelRefIterator {
 };
 
 StatusInt hsaModelRefIterator_create(HsaModelRefIterator** iterator, PlxModelRef* model, int option, int depth) {
-  if (!iterator || !model || (option != HSA_MODELREF_ITERATE_REFERENCES && option != HSA_MODELREF_ITERATE_ROOT_AND_REFS))
+  if (!iterator || !model ||
+      (option != HSA_MODELREF_ITERATE_REFERENCES && option != HSA_MODELREF_ITERATE_ROOT_AND_REFS))
     return HSA_ERROR;
   auto* it = new HsaModelRefIterator;
   if (option == HSA_MODELREF_ITERATE_ROOT_AND_REFS) it->models.push_back(model);
@@ -330,13 +331,16 @@ StatusInt hsaRefFile_attachCoincident(PlxAttachment** attachment, const wchar_t*
   a->number = maxNumber + 1;
   a->file = path;
   std::filesystem::path p(Utf8(path));
-  a->fullPath = Wide(p.is_absolute() ? AbsolutePath(p.string()) : AbsolutePath(FolderOf(Utf8(active->file->path)) + p.string()));
+  a->fullPath =
+      Wide(p.is_absolute() ? AbsolutePath(p.string()) : AbsolutePath(FolderOf(Utf8(active->file->path)) + p.string()));
   a->modelName = modelName ? modelName : L"";
   a->logicalName = logical ? logical : L"";
   a->description = description ? description : L"";
   a->parent = active;
   a->displayed = true;
-  hsa::TheJournal().Add(hsa::JournalRecord("design").Text("action", "attach").Text("path", Utf8(a->fullPath))
+  hsa::TheJournal().Add(hsa::JournalRecord("design")
+                            .Text("action", "attach")
+                            .Text("path", Utf8(a->fullPath))
                             .Num("attachmentId", static_cast<long long>(a->attachmentId)));
   if (attachment) *attachment = a.get();
   active->attachments.push_back(std::move(a));
@@ -362,7 +366,8 @@ StatusInt hsaRefFile_detach(PlxAttachment* attachment) {
   const long long id = static_cast<long long>(a->attachmentId);
   const std::string path = Utf8(a->fullPath);
   if (!RemoveFrom(active->attachments, a)) return HSA_ERROR;
-  hsa::TheJournal().Add(hsa::JournalRecord("design").Text("action", "detach").Text("path", path).Num("attachmentId", id));
+  hsa::TheJournal().Add(
+      hsa::JournalRecord("design").Text("action", "detach").Text("path", path).Num("attachmentId", id));
   active->file->dirty = true;
   return HSA_SUCCESS;
 }
@@ -419,7 +424,9 @@ StatusInt hsaWorkPlx_write(PlxModelRef* model, KCElementDescr* chain) {
   if (!m || !chain || !m->file || m->file->readOnly) return HSA_ERROR;
   ElementRefBase* ref = StoreNew(m, chain);
   if (!ref) return HSA_ERROR;
-  hsa::TheJournal().Add(hsa::JournalRecord("design").Text("action", "write").Text("path", Utf8(m->file->path))
+  hsa::TheJournal().Add(hsa::JournalRecord("design")
+                            .Text("action", "write")
+                            .Text("path", Utf8(m->file->path))
                             .Num("elementId", static_cast<long long>(ref->id)));
   return HSA_SUCCESS;
 }

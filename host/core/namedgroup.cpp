@@ -74,11 +74,15 @@ void hsaNamedGroup_free(NamedGroup** group) {
 }
 
 uint32_t hsaNamedGroup_getFlags(const NamedGroup* g) { return g ? g->data->flags : 0; }
-StatusInt hsaNamedGroup_getName(const NamedGroup* g, wchar_t* b, int n) { return g ? CopyOut(b, n, g->data->name) : HSA_ERROR; }
+StatusInt hsaNamedGroup_getName(const NamedGroup* g, wchar_t* b, int n) {
+  return g ? CopyOut(b, n, g->data->name) : HSA_ERROR;
+}
 StatusInt hsaNamedGroup_getDescription(const NamedGroup* g, wchar_t* b, int n) {
   return g ? CopyOut(b, n, g->data->description) : HSA_ERROR;
 }
-StatusInt hsaNamedGroup_getType(const NamedGroup* g, wchar_t* b, int n) { return g ? CopyOut(b, n, g->data->type) : HSA_ERROR; }
+StatusInt hsaNamedGroup_getType(const NamedGroup* g, wchar_t* b, int n) {
+  return g ? CopyOut(b, n, g->data->type) : HSA_ERROR;
+}
 int hsaNamedGroup_getMemberCount(const NamedGroup* g) { return g ? static_cast<int>(g->members.size()) : 0; }
 
 StatusInt hsaNamedGroup_traverseMembers(NamedGroup* g, HsaNamedGroupMemberFunc callback, void* data) {

@@ -25,9 +25,12 @@ void hsaOutput_messageCenter(int priority, const wchar_t* brief, const wchar_t* 
 
 static int DefaultAnswer(int boxId) {
   switch (boxId) {
-    case HSA_MSGBOX_YESNO: return 7;
-    case HSA_MSGBOX_RETRYSTOP: return 4;
-    default: return 1;
+    case HSA_MSGBOX_YESNO:
+      return 7;
+    case HSA_MSGBOX_RETRYSTOP:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -69,10 +72,8 @@ HsaCompletionBar* g_barHandle = nullptr;
 uintptr_t g_barSerial = 0;
 
 void JournalBar(const char* action, const HsaCompletionBar& bar) {
-  TheJournal().Add(JournalRecord("completionBar")
-                       .Text("action", action)
-                       .Text("text", bar.text.c_str())
-                       .Num("percent", bar.percent));
+  TheJournal().Add(
+      JournalRecord("completionBar").Text("action", action).Text("text", bar.text.c_str()).Num("percent", bar.percent));
 }
 }  // namespace
 

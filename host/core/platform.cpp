@@ -61,7 +61,8 @@ ElementHandle::ElementHandle(const KCElementDescr* descr, bool, bool) {
 
 ElementHandle::~ElementHandle() { FreeChain(m_descr); }
 
-ElementHandle::ElementHandle(const ElementHandle& o) : m_descr(CopyOne(o.m_descr)), m_ref(o.m_ref), m_model(o.m_model) {}
+ElementHandle::ElementHandle(const ElementHandle& o)
+    : m_descr(CopyOne(o.m_descr)), m_ref(o.m_ref), m_model(o.m_model) {}
 
 ElementHandle& ElementHandle::operator=(const ElementHandle& o) {
   if (this != &o) {

@@ -71,8 +71,8 @@ bool Check(const ojson& doc, std::string& error) {
     error = "must be a JSON object";
     return false;
   }
-  static const char* keys[] = {"fileType", "title", "resources", "messageLists", "commandTables",
-                               "dialogs",  "types", "icons"};
+  static const char* keys[] = {"fileType",      "title",   "resources", "messageLists",
+                               "commandTables", "dialogs", "types",     "icons"};
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     bool ok = false;
     for (const char* k : keys) ok = ok || it.key() == k;
@@ -87,8 +87,8 @@ bool Check(const ojson& doc, std::string& error) {
       return false;
     }
     for (const auto& r : doc["resources"])
-      if (!r.is_object() || !r.value("type", ojson()).is_number_integer() || !r.value("id", ojson()).is_number_integer() ||
-          !r.value("data", ojson()).is_string()) {
+      if (!r.is_object() || !r.value("type", ojson()).is_number_integer() ||
+          !r.value("id", ojson()).is_number_integer() || !r.value("data", ojson()).is_string()) {
         error = "resources: each needs an integer type and id and a base64 data text";
         return false;
       }
@@ -121,7 +121,8 @@ bool Check(const ojson& doc, std::string& error) {
         return false;
       }
       for (const auto& e : t["entries"])
-        if (!e.is_object() || !e.value("words", ojson()).is_string() || !e.value("command", ojson()).is_number_unsigned()) {
+        if (!e.is_object() || !e.value("words", ojson()).is_string() ||
+            !e.value("command", ojson()).is_number_unsigned()) {
           error = "commandTables: each entry needs words and a command number";
           return false;
         }

@@ -10,7 +10,7 @@ using namespace hsa::core;
 
 struct HsaScanCriteria {
   PlxModelRef* model = nullptr;
-  bool graphicOnly = false;     // drawn elements
+  bool graphicOnly = false;  // drawn elements
   bool graphicSection = false;
   uint32_t stopPos = UINT32_MAX;
   bool propertiesTest = false;

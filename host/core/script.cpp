@@ -112,7 +112,8 @@ bool Directive(const std::string& line, std::string& error) {
     if (a.size() > 5 && !intArg(a[5], state)) return false;
     const int type = ItemTypeFromName(a[2]);
     if (!type) return error = "unknown item type " + a[2], false;
-    DriveSend(static_cast<int>(dlg), type, static_cast<int>(id), static_cast<int>(msg), static_cast<int>(state), ignored);
+    DriveSend(static_cast<int>(dlg), type, static_cast<int>(id), static_cast<int>(msg), static_cast<int>(state),
+              ignored);
     return true;
   }
   if (name == "close") {

@@ -77,11 +77,14 @@ struct Model final : PlxModelRef {
   std::vector<std::unique_ptr<ElementRefBase>> elements;  // ascending positions
   std::unordered_map<uint64_t, ElementRefBase*> byId;
   std::vector<NamedGroupData> namedGroups;
-  ojson extra = ojson::object();  // model keys kept as written (grids, shared-cell definitions)
+  ojson extra = ojson::object();                         // model keys kept as written (grids, shared-cell definitions)
   std::vector<std::unique_ptr<Attachment>> attachments;  // of the active model only
 
   ElementRefBase* FindPos(uint32_t pos) const;
-  ElementRefBase* FindId(uint64_t id) const { auto it = byId.find(id); return it == byId.end() ? nullptr : it->second; }
+  ElementRefBase* FindId(uint64_t id) const {
+    auto it = byId.find(id);
+    return it == byId.end() ? nullptr : it->second;
+  }
   uint32_t Eof() const { return elements.empty() ? 1 : elements.back()->pos + 1; }
   const Level* FindLevel(uint32_t levelId) const;
 };
@@ -89,7 +92,7 @@ struct Model final : PlxModelRef {
 struct Attachment final : PlxAttachment {
   uint64_t attachmentId = 0;
   int number = 0;
-  std::wstring file;   // as written
+  std::wstring file;  // as written
   std::wstring fullPath;
   std::wstring modelName;
   std::wstring logicalName, description;
@@ -107,7 +110,7 @@ struct DesignFile {
   uint64_t nextElementId = 1;
   ojson session = ojson::object();
   ojson configuration = ojson::array();
-  ojson framework;           // null when absent
+  ojson framework;                        // null when absent
   ojson otherSections = ojson::object();  // spatial, catalog, ... kept as written, in order
   std::vector<std::unique_ptr<Model>> models;
   bool readOnly = false;
@@ -119,10 +122,10 @@ struct DesignFile {
 };
 
 struct App {
-  std::wstring name;            // task name
-  std::wstring resourceFile;    // its resource file (may be empty)
-  std::wstring libraryPath;     // full path of a loaded library
-  void* handle = nullptr;       // dlopen handle
+  std::wstring name;          // task name
+  std::wstring resourceFile;  // its resource file (may be empty)
+  std::wstring libraryPath;   // full path of a loaded library
+  void* handle = nullptr;     // dlopen handle
 };
 
 struct CommandEntry {
@@ -187,7 +190,7 @@ std::wstring LowerAscii(std::wstring s);
 // Copies into a buffer of `size` UTF-16 units; HSA_ERROR when buffer is null or size < 1.
 StatusInt CopyOut(wchar_t* buffer, int size, const std::wstring& text);
 
-Model* AsModel(PlxModelRef* ref);          // the model whose elements the reference shows
+Model* AsModel(PlxModelRef* ref);  // the model whose elements the reference shows
 Attachment* AsAttachment(PlxModelRef* ref);
 
 }  // namespace hsa::core

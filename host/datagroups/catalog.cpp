@@ -113,7 +113,8 @@ void Merge(Catalog& c, const ojson& section) {
           type.items.push_back(std::move(item));
         }
       if (t.contains("definitions"))
-        for (const ojson& d : t["definitions"]) type.definitions.push_back({W(d["name"]), nullptr, d.value("custom", false)});
+        for (const ojson& d : t["definitions"])
+          type.definitions.push_back({W(d["name"]), nullptr, d.value("custom", false)});
       c.typeIndex.emplace(name, c.types.size());
       c.types.push_back(std::move(type));
     }
@@ -241,11 +242,13 @@ bool CheckCatalog(const ojson& section, JsonPath& where, std::string& message) {
           const ojson& e = t[list][n];
           if (!e.is_object()) return Fail(where, ip, "an object expected", message);
           const bool items = std::string(list) == "items";
-          if (!OnlyKeys(e, items ? std::initializer_list<const char*>{"name", "values"}
-                                 : std::initializer_list<const char*>{"name", "custom"},
+          if (!OnlyKeys(e,
+                        items ? std::initializer_list<const char*>{"name", "values"}
+                              : std::initializer_list<const char*>{"name", "custom"},
                         ip, message, where))
             return false;
-          if (!e.contains("name") || !e["name"].is_string()) return Fail(where, ip, "\"name\" (a string) missing", message);
+          if (!e.contains("name") || !e["name"].is_string())
+            return Fail(where, ip, "\"name\" (a string) missing", message);
           if (!items && e.contains("custom") && !e["custom"].is_boolean())
             return Fail(where, ip, "\"custom\" must be true or false", message);
           if (items && e.contains("values")) {
@@ -275,17 +278,18 @@ bool CheckCatalog(const ojson& section, JsonPath& where, std::string& message) {
         ip.emplace_back(n);
         const ojson& i = d["items"][n];
         if (!i.is_object()) return Fail(where, ip, "an object expected", message);
-        if (!OnlyKeys(i, {"xpath", "name", "itemType", "dataType", "displayName", "minLength", "maxLength",
-                          "classificationSystem"},
+        if (!OnlyKeys(i,
+                      {"xpath", "name", "itemType", "dataType", "displayName", "minLength", "maxLength",
+                       "classificationSystem"},
                       ip, message, where))
           return false;
         if (!i.contains("xpath") || !i["xpath"].is_string() || i["xpath"].get<std::string>().empty())
           return Fail(where, ip, "\"xpath\" (a text) missing", message);
         for (const char* k : {"name", "dataType", "displayName", "classificationSystem"})
-          if (i.contains(k) && !i[k].is_string()) return Fail(where, ip, std::string("\"") + k + "\" must be a text", message);
-        if (i.contains("itemType") &&
-            (!i["itemType"].is_number_integer() ||
-             (i["itemType"] != HSA_XML_ITEM_ATTRIBUTE && i["itemType"] != HSA_XML_ITEM_ELEMENT)))
+          if (i.contains(k) && !i[k].is_string())
+            return Fail(where, ip, std::string("\"") + k + "\" must be a text", message);
+        if (i.contains("itemType") && (!i["itemType"].is_number_integer() || (i["itemType"] != HSA_XML_ITEM_ATTRIBUTE &&
+                                                                              i["itemType"] != HSA_XML_ITEM_ELEMENT)))
           return Fail(where, ip, "\"itemType\" must be 4097 or 16387", message);
         for (const char* k : {"minLength", "maxLength"})
           if (i.contains(k) && (!i[k].is_number_integer() || i[k].get<int64_t>() < 0 || i[k].get<int64_t>() > 1 << 30))
@@ -342,19 +346,19 @@ const Catalog& TheCatalog() {
 
 }  // namespace hsa::datagroups
 
+using hsa::core::CopyOut;
 using hsa::datagroups::Catalog;
 using hsa::datagroups::TheCatalog;
-using hsa::core::CopyOut;
 
 namespace {
 
-const bool g_checker = (hsa::core::RegisterRecordChecker("catalog",
-                                                         [](const hsa::core::ojson& section, hsa::core::JsonPath& where,
-                                                            std::string& message) {
-                                                           ++hsa::datagroups::g_sectionGeneration;
-                                                           return hsa::datagroups::CheckCatalog(section, where, message);
-                                                         }),
-                         true);
+const bool g_checker = (hsa::core::RegisterRecordChecker(
+                            "catalog",
+                            [](const hsa::core::ojson& section, hsa::core::JsonPath& where, std::string& message) {
+                              ++hsa::datagroups::g_sectionGeneration;
+                              return hsa::datagroups::CheckCatalog(section, where, message);
+                            }),
+                        true);
 
 StatusInt Walk(const std::vector<XmlDomNodeP>& nodes, QuillstoreNodeFunc callback, void* data) {
   for (XmlDomNodeP n : nodes)
@@ -375,7 +379,8 @@ StatusInt WalkDefinitions(const wchar_t* type, bool custom, QuillstoreNodeFunc c
 std::wstring SchemaName(std::wstring file) {
   const size_t slash = file.find_last_of(L"/\\");
   if (slash != std::wstring::npos) file.erase(0, slash + 1);
-  if (file.size() > 4 && hsa::datagroups::EqualNoCase(file.substr(file.size() - 4), L".xsd")) file.resize(file.size() - 4);
+  if (file.size() > 4 && hsa::datagroups::EqualNoCase(file.substr(file.size() - 4), L".xsd"))
+    file.resize(file.size() - 4);
   return file;
 }
 
@@ -400,8 +405,7 @@ StatusInt quillstore_iterateCatalogItemsByCatalogType(const wchar_t* type, Quill
   return Walk(nodes, callback, data);
 }
 
-StatusInt quillstore_iterateCatalogTypeDefinitionsByName(const wchar_t* type, QuillstoreNodeFunc callback,
-                                                         void* data) {
+StatusInt quillstore_iterateCatalogTypeDefinitionsByName(const wchar_t* type, QuillstoreNodeFunc callback, void* data) {
   return WalkDefinitions(type, false, callback, data);
 }
 

@@ -51,7 +51,8 @@ bool CheckSystems(const ojson& systems, JsonPath& where, std::string& message) {
         return Fail(where, p, "unknown key", message);
       }
     if (!s.contains("name") || !s["name"].is_string()) return Fail(where, p, "\"name\" (a text) missing", message);
-    if (s.contains("context") && !StringKeys(s["context"], {"path", "file"}, {k, std::string("context")}, where, message))
+    if (s.contains("context") &&
+        !StringKeys(s["context"], {"path", "file"}, {k, std::string("context")}, where, message))
       return false;
     if (!s.contains("nodes")) continue;
     if (!s["nodes"].is_array()) return Fail(where, {k, std::string("nodes")}, "an array expected", message);

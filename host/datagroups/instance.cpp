@@ -159,10 +159,12 @@ struct CInstanceData::Impl {
     Clear();
     guid = hsa::datagroups::Text(r, "guid");
     if (r.contains("instances") && r["instances"].is_array())
-      for (const ojson& i : r["instances"]) instances.emplace_back(hsa::datagroups::Text(i, "catalogType"), hsa::datagroups::Text(i, "catalogItem"));
+      for (const ojson& i : r["instances"])
+        instances.emplace_back(hsa::datagroups::Text(i, "catalogType"), hsa::datagroups::Text(i, "catalogItem"));
     if (r.contains("values") && r["values"].is_object())
       for (auto it = r["values"].begin(); it != r["values"].end(); ++it)
-        if (it.value().is_string()) values.emplace_back(pw::FromUtf8(it.key()), pw::FromUtf8(it.value().get<std::string>()));
+        if (it.value().is_string())
+          values.emplace_back(pw::FromUtf8(it.key()), pw::FromUtf8(it.value().get<std::string>()));
   }
 };
 
@@ -310,7 +312,9 @@ StatusInt CInstanceData::UpdateValueByXPath(const wchar_t* xpath, const KCValueD
   const HsaXmlSchemaItem* item = m->Item(xpath);
   std::wstring text;
   switch (value.formatType) {
-    case HSA_VALUE_INTEGER: text = std::to_wstring(value.value.valLong); break;
+    case HSA_VALUE_INTEGER:
+      text = std::to_wstring(value.value.valLong);
+      break;
     case HSA_VALUE_DOUBLE:
       if (!std::isfinite(value.value.valDouble)) {
         m->error = L"Value of " + item->xpath + L" is not a finite number";
@@ -325,7 +329,9 @@ StatusInt CInstanceData::UpdateValueByXPath(const wchar_t* xpath, const KCValueD
       }
       text = value.value.valText;
       break;
-    default: m->error = L"Unknown value format " + std::to_wstring(value.formatType); return HSA_ERROR;
+    default:
+      m->error = L"Unknown value format " + std::to_wstring(value.formatType);
+      return HSA_ERROR;
   }
   if (item->maxLength >= 0 && static_cast<int>(text.size()) > item->maxLength) {
     m->error = L"Value of " + item->xpath + L" is longer than " + std::to_wstring(item->maxLength) + L" characters";

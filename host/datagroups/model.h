@@ -48,7 +48,7 @@ struct CatalogType {
 struct Catalog {
   std::vector<CatalogType> types;
   std::vector<std::unique_ptr<HsaXmlSchemaCache>> definitions;  // catalog order
-  XmlDomP dom = nullptr;  // the nodes handed to callbacks
+  XmlDomP dom = nullptr;                                        // the nodes handed to callbacks
   // XPaths (of schema items and definitions) with their display names, catalog order.
   std::vector<std::pair<std::wstring, std::wstring>> xpaths;
   std::vector<XmlDomNodeP> xpathNodes;

@@ -69,8 +69,8 @@ struct Scanner {
         return;
       }
     } else {
-      while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']' && t[i] != ' ' && t[i] != '\n' &&
-             t[i] != '\r' && t[i] != '\t')
+      while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']' && t[i] != ' ' && t[i] != '\n' && t[i] != '\r' &&
+             t[i] != '\t')
         ++i;
     }
   }

@@ -110,13 +110,14 @@ Transform ReadTransform(const ojson& j, const JsonPath& p) {
 
 struct Loader {
   DesignFile& file;
-  std::unordered_set<uint64_t> ids;      // element ids of the whole file
+  std::unordered_set<uint64_t> ids;  // element ids of the whole file
   std::set<uint64_t> attachmentIds;
   uint64_t maxId = 0;
 
   void Session(const ojson& s, const JsonPath& p) {
-    CheckKeys(s, p, {"language", "frameworkLoaded", "frameworkVersion", "formDisplayMode", "tasks", "active",
-                     "activeLabelByPart", "selection", "rights", "locate"});
+    CheckKeys(s, p,
+              {"language", "frameworkLoaded", "frameworkVersion", "formDisplayMode", "tasks", "active",
+               "activeLabelByPart", "selection", "rights", "locate"});
     if (s.contains("language")) Str(s["language"], Sub(p, "language"));
     if (s.contains("frameworkLoaded")) Bool(s["frameworkLoaded"], Sub(p, "frameworkLoaded"));
     if (s.contains("frameworkVersion")) Str(s["frameworkVersion"], Sub(p, "frameworkVersion"));
@@ -276,7 +277,8 @@ struct Loader {
   void CheckPayload(const ojson& e, const JsonPath& p, int type) {
     for (const char* k : {"vertices", "poles"})
       if (e.contains(k)) Points(e[k], Sub(p, k), (type == 3 && std::string(k) == "vertices") ? 2 : 0);
-    if (type == 3 && e.contains("vertices") && e["vertices"].size() != 2) Fail(Sub(p, "vertices"), "a line has 2 vertices");
+    if (type == 3 && e.contains("vertices") && e["vertices"].size() != 2)
+      Fail(Sub(p, "vertices"), "a line has 2 vertices");
     if (e.contains("holes")) {
       ExpectArray(e["holes"], Sub(p, "holes"));
       for (size_t k = 0; k < e["holes"].size(); ++k) Points(e["holes"][k], Sub(Sub(p, "holes"), k), 3);
@@ -321,8 +323,9 @@ struct Loader {
   }
 
   void Model_(ojson& j, const JsonPath& p, Model& m) {
-    CheckKeys(j, p, {"id", "name", "type", "is3d", "readOnly", "units", "globalOrigin", "levels", "colourTable",
-                     "nextGraphicGroup", "elements", "namedGroups", "grids", "sharedCellDefinitions"});
+    CheckKeys(j, p,
+              {"id", "name", "type", "is3d", "readOnly", "units", "globalOrigin", "levels", "colourTable",
+               "nextGraphicGroup", "elements", "namedGroups", "grids", "sharedCellDefinitions"});
     if (j.contains("id")) m.id = static_cast<int>(Int(j["id"], Sub(p, "id"), 0, 1 << 30));
     if (j.contains("name")) m.name = Wide(Str(j["name"], Sub(p, "name")));
     if (j.contains("type")) m.type = static_cast<int>(Int(j["type"], Sub(p, "type"), 0, 1));
@@ -386,7 +389,8 @@ struct Loader {
       }
     }
     if (j.contains("nextGraphicGroup"))
-      m.nextGraphicGroup = static_cast<uint32_t>(Int(j["nextGraphicGroup"], Sub(p, "nextGraphicGroup"), 0, 0xFFFFFFFFll));
+      m.nextGraphicGroup =
+          static_cast<uint32_t>(Int(j["nextGraphicGroup"], Sub(p, "nextGraphicGroup"), 0, 0xFFFFFFFFll));
     if (j.contains("elements")) {
       const JsonPath q = Sub(p, "elements");
       ExpectArray(j["elements"], q);
@@ -422,7 +426,8 @@ struct Loader {
       NamedGroupData d;
       if (!g.contains("elementId")) Fail(q, "needs an elementId");
       d.elementId = Id(g["elementId"], Sub(q, "elementId"));
-      if (!m.FindId(d.elementId)) Fail(Sub(q, "elementId"), "no element " + std::to_string(d.elementId) + " in this model");
+      if (!m.FindId(d.elementId))
+        Fail(Sub(q, "elementId"), "no element " + std::to_string(d.elementId) + " in this model");
       if (!groups.insert(d.elementId).second) Fail(Sub(q, "elementId"), "duplicate named group");
       if (g.contains("name")) d.name = Wide(Str(g["name"], Sub(q, "name")));
       if (g.contains("description")) d.description = Wide(Str(g["description"], Sub(q, "description")));
@@ -454,8 +459,9 @@ struct Loader {
     for (size_t k = 0; k < j.size(); ++k) {
       const ojson& r = j[k];
       const JsonPath q = Sub(p, k);
-      CheckKeys(r, q, {"attachmentId", "number", "file", "model", "logicalName", "description", "transform",
-                       "displayed", "children"});
+      CheckKeys(r, q,
+                {"attachmentId", "number", "file", "model", "logicalName", "description", "transform", "displayed",
+                 "children"});
       auto a = std::make_unique<Attachment>();
       if (!r.contains("attachmentId")) Fail(q, "needs an attachmentId");
       a->attachmentId = Id(r["attachmentId"], Sub(q, "attachmentId"));
@@ -467,8 +473,8 @@ struct Loader {
       a->file = Wide(Str(r["file"], Sub(q, "file")));
       if (a->file.empty()) Fail(Sub(q, "file"), "must not be empty");
       const std::string f = Utf8(a->file);
-      a->fullPath = Wide(std::filesystem::path(f).is_absolute() ? AbsolutePath(f)
-                                                                 : AbsolutePath(FolderOf(Utf8(file.path)) + f));
+      a->fullPath =
+          Wide(std::filesystem::path(f).is_absolute() ? AbsolutePath(f) : AbsolutePath(FolderOf(Utf8(file.path)) + f));
       if (r.contains("model")) a->modelName = Wide(Str(r["model"], Sub(q, "model")));
       if (r.contains("logicalName")) a->logicalName = Wide(Str(r["logicalName"], Sub(q, "logicalName")));
       if (r.contains("description")) a->description = Wide(Str(r["description"], Sub(q, "description")));
@@ -482,9 +488,10 @@ struct Loader {
 
   void Document(ojson& doc) {
     const JsonPath root;
-    CheckKeys(doc, root, {"format", "nextElementId", "session", "configuration", "framework", "models",
-                          "references", "spatial", "catalog", "classificationSystems", "materials", "parts",
-                          "families", "cellLibraries", "gcs", "docStore"});
+    CheckKeys(
+        doc, root,
+        {"format", "nextElementId", "session", "configuration", "framework", "models", "references", "spatial",
+         "catalog", "classificationSystems", "materials", "parts", "families", "cellLibraries", "gcs", "docStore"});
     if (!doc.contains("format")) Fail(root, "needs \"format\": \"" + std::string(kDesignFormat) + "\"");
     if (Str(doc["format"], {std::string("format")}) != kDesignFormat)
       Fail({std::string("format")}, "unsupported format (this host reads \"" + std::string(kDesignFormat) + "\")");

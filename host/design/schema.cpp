@@ -7,12 +7,12 @@
 namespace hsa::core {
 
 namespace {
-const std::set<std::string> kHeader = {"id", "pos", "type", "level", "colour", "weight",
+const std::set<std::string> kHeader = {"id",    "pos",     "type",   "level", "colour",      "weight",
                                        "style", "graphic", "hidden", "class", "graphicGroup"};
-const std::vector<std::string> kCommon = {"handler", "description", "label", "ids", "part", "dataGroups",
-                                          "xmlFragments", "extraData", "propertySets", "flags"};
-const std::vector<std::string> kTail = {"form",  "compoundForm", "frame",       "space",      "stair", "roof",
-                                        "adfCell", "curtainWall", "mechanical", "stream"};
+const std::vector<std::string> kCommon = {"handler",    "description",  "label",     "ids",          "part",
+                                          "dataGroups", "xmlFragments", "extraData", "propertySets", "flags"};
+const std::vector<std::string> kTail = {"form", "compoundForm", "frame",       "space",      "stair",
+                                        "roof", "adfCell",      "curtainWall", "mechanical", "stream"};
 
 // Payload keys by element type.
 const std::map<int, std::vector<std::string>>& ByType() {
@@ -34,8 +34,9 @@ const std::map<int, std::vector<std::string>>& ByType() {
       {21, {"vertices"}},
       {22, {"vertices"}},
       {23, {"base", "top", "baseRadius", "topRadius"}},
-      {24, {"uOrder", "vOrder", "uClosed", "vClosed", "uPoles", "vPoles", "poles", "weights", "uKnots", "vKnots",
-            "boundaries", "outerBoundaryActive"}},
+      {24,
+       {"uOrder", "vOrder", "uClosed", "vClosed", "uPoles", "vPoles", "poles", "weights", "uKnots", "vKnots",
+        "boundaries", "outerBoundaryActive"}},
       {27, {"order", "closed", "poles", "weights", "knots"}},
       {33, {"vertices"}},
       {35, {"name", "origin", "matrix", "scale"}},
@@ -52,11 +53,11 @@ const std::vector<std::string>& PayloadKeyOrder() {
   static const std::vector<std::string> order = [] {
     std::vector<std::string> v = kCommon;
     const std::vector<std::string> payload = {
-        "name",  "text",    "origin", "matrix",  "scale",  "size",       "font",      "justification", "centre",
-        "axis1", "axis2",   "rotation", "start", "sweep",  "vertices",   "holes",     "fill",          "faces",
-        "profile", "extrude", "revolve", "base", "top",    "baseRadius", "topRadius", "order",         "closed",
-        "uOrder", "vOrder", "uClosed", "vClosed", "uPoles", "vPoles",    "poles",     "weights",       "knots",
-        "uKnots", "vKnots", "boundaries", "outerBoundaryActive"};
+        "name",      "text",  "origin",  "matrix",   "scale",   "size",    "font",       "justification",
+        "centre",    "axis1", "axis2",   "rotation", "start",   "sweep",   "vertices",   "holes",
+        "fill",      "faces", "profile", "extrude",  "revolve", "base",    "top",        "baseRadius",
+        "topRadius", "order", "closed",  "uOrder",   "vOrder",  "uClosed", "vClosed",    "uPoles",
+        "vPoles",    "poles", "weights", "knots",    "uKnots",  "vKnots",  "boundaries", "outerBoundaryActive"};
     v.insert(v.end(), payload.begin(), payload.end());
     v.insert(v.end(), kTail.begin(), kTail.end());
     return v;

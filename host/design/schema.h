@@ -9,13 +9,13 @@
 
 namespace hsa::core {
 
-inline constexpr const char* kFrameworkRecords[] = {"form",  "compoundForm", "frame",  "space",
+inline constexpr const char* kFrameworkRecords[] = {"form",  "compoundForm", "frame",   "space",
                                                     "stair", "roof",         "adfCell", "curtainWall"};
 
 bool IsElementType(int type);
-bool IsElementKey(const std::string& key);   // any key an element may hold
-bool IsHeaderKey(const std::string& key);    // kept in the fixed header, not the payload
-bool IsPayloadKey(const std::string& key);   // type-specific payload keys
+bool IsElementKey(const std::string& key);  // any key an element may hold
+bool IsHeaderKey(const std::string& key);   // kept in the fixed header, not the payload
+bool IsPayloadKey(const std::string& key);  // type-specific payload keys
 bool PayloadKeyAllowed(int type, const std::string& key);
 bool IsElementFlag(const std::string& flag);
 // Canonical order of the element keys that live in the payload.

@@ -109,7 +109,8 @@ ojson ModelJson(const Model& m) {
       gj["type"] = Utf8(g.type);
       gj["flags"] = g.flags;
       ojson members = ojson::array();
-      for (const auto& mem : g.members) members.push_back({{"elementId", mem.elementId}, {"attachmentId", mem.attachmentId}});
+      for (const auto& mem : g.members)
+        members.push_back({{"elementId", mem.elementId}, {"attachmentId", mem.attachmentId}});
       gj["members"] = std::move(members);
       groups.push_back(std::move(gj));
     }
@@ -127,13 +128,27 @@ void AppendString(std::string& out, const std::string& s) {
   out += '"';
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";

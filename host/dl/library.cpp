@@ -123,14 +123,22 @@ HMODULE Refuse(const std::wstring& name, DWORD code, const std::string& why) {
 
 const wchar_t* FixedText(DWORD code) {
   switch (code) {
-    case ERROR_SUCCESS: return L"The operation completed successfully.";
-    case ERROR_ACCESS_DENIED: return L"Access is denied.";
-    case ERROR_INVALID_HANDLE: return L"The handle is invalid.";
-    case ERROR_INVALID_PARAMETER: return L"The parameter is incorrect.";
-    case ERROR_INSUFFICIENT_BUFFER: return L"The data area passed to a system call is too small.";
-    case ERROR_MOD_NOT_FOUND: return L"The specified module could not be found.";
-    case ERROR_PROC_NOT_FOUND: return L"The specified procedure could not be found.";
-    default: return nullptr;
+    case ERROR_SUCCESS:
+      return L"The operation completed successfully.";
+    case ERROR_ACCESS_DENIED:
+      return L"Access is denied.";
+    case ERROR_INVALID_HANDLE:
+      return L"The handle is invalid.";
+    case ERROR_INVALID_PARAMETER:
+      return L"The parameter is incorrect.";
+    case ERROR_INSUFFICIENT_BUFFER:
+      return L"The data area passed to a system call is too small.";
+    case ERROR_MOD_NOT_FOUND:
+      return L"The specified module could not be found.";
+    case ERROR_PROC_NOT_FOUND:
+      return L"The specified procedure could not be found.";
+    default:
+      return nullptr;
   }
 }
 
@@ -149,7 +157,8 @@ HMODULE LoadLibraryW(const wchar_t* name) {
   if (given[0] == '/') {
     candidates.push_back(given);
   } else if (given.find('/') != std::string::npos || given == "." || given == "..") {
-    return Refuse(wname, ERROR_ACCESS_DENIED, given + ": a relative path is not loaded (give a full path or a bare name)");
+    return Refuse(wname, ERROR_ACCESS_DENIED,
+                  given + ": a relative path is not loaded (give a full path or a bare name)");
   } else {
     const std::string stem = EndsWithNoCase(given, ".so") ? given.substr(0, given.size() - 3) : given;
     std::vector<std::string> names = {given, stem + ".so", "lib" + stem + ".so"};
@@ -174,8 +183,10 @@ HMODULE LoadLibraryW(const wchar_t* name) {
 
   std::string why;
   const std::string path = Trusted(candidates.front(), why);
-  if (path.empty()) return Refuse(wname, given[0] == '/' && why.find("not found") != std::string::npos
-                                             ? ERROR_MOD_NOT_FOUND : ERROR_ACCESS_DENIED, why);
+  if (path.empty())
+    return Refuse(
+        wname,
+        given[0] == '/' && why.find("not found") != std::string::npos ? ERROR_MOD_NOT_FOUND : ERROR_ACCESS_DENIED, why);
   dlerror();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

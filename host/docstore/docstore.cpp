@@ -68,8 +68,10 @@ bool Clean(const std::string& p, std::string& out) {
 
 std::string AbsoluteFolder(const std::string& folder, const std::string& base) {
   std::string f = Slashes(folder);
-  if (f.empty()) f = base;
-  else if (f[0] != '/') f = base + "/" + f;
+  if (f.empty())
+    f = base;
+  else if (f[0] != '/')
+    f = base + "/" + f;
   std::string cleaned;
   if (!Clean(f, cleaned)) return {};
   return "/" + cleaned;
@@ -291,8 +293,8 @@ StatusInt WorkingPath(const wchar_t* path, wchar_t* out, int outChars) {
   return CopyPath(p->empty() ? S().workingDir : S().workingDir + "/" + *p, out, outChars);
 }
 
-KCDocument* Dialog(const char* which, int& status, const wchar_t* title, const wchar_t* filter,
-                   const wchar_t* folder, const wchar_t* initialName) {
+KCDocument* Dialog(const char* which, int& status, const wchar_t* title, const wchar_t* filter, const wchar_t* folder,
+                   const wchar_t* initialName) {
   auto& queue = hsa::core::H().fileChoices;
   std::optional<std::wstring> choice;
   if (!queue.empty()) {
@@ -442,10 +444,14 @@ bool Store::LoadJson(std::string_view json, const std::wstring& baseFolder, std:
   constexpr size_t kMaxDepth = 16;  // the state nests 3 deep; refuse before the recursive parser
   const bool tooDeep = hsa::core::NestingDepth(std::string(json), kMaxDepth) > kMaxDepth;
   const ojson j = tooDeep ? ojson(ojson::value_t::discarded) : ojson::parse(json.begin(), json.end(), nullptr, false);
-  if (tooDeep) why = "the store state nests too deeply";
-  else if (j.is_discarded()) why = "the store state is not valid JSON";
-  else if (base.empty()) why = "the base folder climbs above the root";
-  else Parse(j, base, s, why);
+  if (tooDeep)
+    why = "the store state nests too deeply";
+  else if (j.is_discarded())
+    why = "the store state is not valid JSON";
+  else if (base.empty())
+    why = "the base folder climbs above the root";
+  else
+    Parse(j, base, s, why);
   if (!why.empty()) {
     Unconfigure(s);
     if (error) *error = why;

@@ -20,8 +20,8 @@ using hsa::core::Sub;
 constexpr double kEarthRadius = 6378137.0;  // metres
 
 void CheckGcs(const ojson& g) {
-  static const std::set<std::string> keys = {"name",      "description", "datum",       "verticalDatum",
-                                             "projection", "unit",       "transformer", "origin"};
+  static const std::set<std::string> keys = {"name",       "description", "datum",       "verticalDatum",
+                                             "projection", "unit",        "transformer", "origin"};
   for (auto it = g.begin(); it != g.end(); ++it) {
     const std::string& k = it.key();
     const ojson& v = it.value();

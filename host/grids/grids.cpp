@@ -118,6 +118,7 @@ class Axis final : public IGridAxis {
     line->modelRef = model_;
     return line;
   }
+
  private:
   AxisData d_;
   PlxModelRef* model_;
@@ -130,6 +131,7 @@ class AxisList final : public IGridAxisList {
   IGridAxis* Get(int i) const override {
     return i < 0 || i >= Count() ? nullptr : new Axis(axes_[static_cast<size_t>(i)], model_);
   }
+
  private:
   std::vector<AxisData> axes_;
   PlxModelRef* model_;
@@ -149,6 +151,7 @@ class GridSystem final : public IGridSystem {
     c = d_.container[2];
   }
   IGridAxisList* GetAxes() const override { return new AxisList(d_.axes, model_); }
+
  private:
   GridData d_;
   PlxModelRef* model_;
@@ -161,6 +164,7 @@ class GridSystemList final : public IGridSystemList {
   IGridSystem* Get(int i) const override {
     return i < 0 || i >= Count() ? nullptr : new GridSystem(grids_[static_cast<size_t>(i)], model_);
   }
+
  private:
   std::vector<GridData> grids_;
   PlxModelRef* model_;
@@ -197,8 +201,8 @@ IGridSystemList* gridSystem_Create() {
           d.container[i] = hsa::core::Wide(r["container"][i].get<std::string>());
       if (r.contains("axes"))
         for (const ojson& a : r["axes"])
-          d.axes.push_back({hsa::core::Wide(a["tag"].get<std::string>()), a["kind"].get<int>(),
-                            Point(a["line"][0]), Point(a["line"][1])});
+          d.axes.push_back({hsa::core::Wide(a["tag"].get<std::string>()), a["kind"].get<int>(), Point(a["line"][0]),
+                            Point(a["line"][1])});
       grids.push_back(std::move(d));
     }
   }

@@ -47,8 +47,7 @@ void CheckMechanical(const ojson& m) {
         if (it.key() != "elementId" && it.key() != "end") throw Bad{Sub(cp, it.key()), "unknown key"};
       if (!c.contains("elementId") || !c["elementId"].is_number_unsigned() || c["elementId"].get<uint64_t>() == 0)
         throw Bad{cp, "needs an elementId (a positive integer)"};
-      if (!c.contains("end") || !IsCount(c["end"], 0, 1 << 20))
-        throw Bad{cp, "needs an end (a non-negative integer)"};
+      if (!c.contains("end") || !IsCount(c["end"], 0, 1 << 20)) throw Bad{cp, "needs an end (a non-negative integer)"};
     }
   }
 }

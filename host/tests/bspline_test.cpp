@@ -21,7 +21,8 @@ class BsplineTest : public HostTest {
 
 TEST_F(BsplineTest, RationalQuarterCircleFromAnArc) {
   ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 16, "centre": [10, 20, 0], "axis1": 5, "axis2": 5,
-      "rotation": [1, 0, 0, 0, 1, 0, 0, 0, 1], "start": 0, "sweep": 1.5707963267948966})"), "q.plx"));
+      "rotation": [1, 0, 0, 0, 1, 0, 0, 0, 1], "start": 0, "sweep": 1.5707963267948966})"),
+                                 "q.plx"));
   KCElementDescr* d = Read(1);
   KCBsplineCurve c;
   ASSERT_EQ(hsaBspline_convertToCurve(&c, &d->el), HSA_SUCCESS);
@@ -37,8 +38,8 @@ TEST_F(BsplineTest, RationalQuarterCircleFromAnArc) {
   for (int k = 0; k <= 10; ++k) {
     DPoint3d p, t;
     ASSERT_EQ(bspcurv_evaluateCurvePoint(&p, &t, &c, u0 + (u1 - u0) * k / 10), HSA_SUCCESS);
-    EXPECT_NEAR(std::hypot(p.x - 10, p.y - 20), 5, 1e-12) << k;           // on the circle
-    EXPECT_NEAR((p.x - 10) * t.x + (p.y - 20) * t.y, 0, 1e-9) << k;       // tangent perpendicular to the radius
+    EXPECT_NEAR(std::hypot(p.x - 10, p.y - 20), 5, 1e-12) << k;      // on the circle
+    EXPECT_NEAR((p.x - 10) * t.x + (p.y - 20) * t.y, 0, 1e-9) << k;  // tangent perpendicular to the radius
   }
   DPoint3d end;
   ASSERT_EQ(hsaBspline_evaluateCurvePoint(&end, nullptr, &c, u1), HSA_SUCCESS);
@@ -75,7 +76,8 @@ TEST_F(BsplineTest, KnotCountsAndVectors) {
   struct Case {
     int poles, order, closed, count;
   } cases[] = {{4, 4, 0, 8}, {5, 3, 0, 8}, {4, 4, 1, 11}, {3, 4, 0, 0}, {2, 1, 0, 0}};
-  for (const auto& c : cases) EXPECT_EQ(hsaBspline_numberKnots(c.poles, c.order, c.closed), c.count) << c.poles << "/" << c.order;
+  for (const auto& c : cases)
+    EXPECT_EQ(hsaBspline_numberKnots(c.poles, c.order, c.closed), c.count) << c.poles << "/" << c.order;
   double k[8];
   ASSERT_EQ(hsaBspline_computeKnotVector(k, 5, 3, 0), HSA_SUCCESS);
   EXPECT_EQ(std::vector<double>(k, k + 8), (std::vector<double>{0, 0, 0, 1, 2, 3, 3, 3}));
@@ -85,7 +87,8 @@ TEST_F(BsplineTest, ClosedCurveOpensWithTheSameShape) {
   // A uniform periodic cubic through a square of poles.
   ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 27, "order": 4, "closed": true,
       "poles": [[0, 0, 0], [10, 0, 0], [10, 10, 0], [0, 10, 0]]},
-      {"id": 2, "type": 27, "order": 4, "poles": [[0, 0, 0], [1, 0, 0]]})"), "c.plx"));
+      {"id": 2, "type": 27, "order": 4, "poles": [[0, 0, 0], [1, 0, 0]]})"),
+                                 "c.plx"));
   KCElementDescr* d = Read(1);
   KCBsplineCurve c;
   ASSERT_EQ(hsaBspline_convertToCurve(&c, &d->el), HSA_SUCCESS);
@@ -120,7 +123,8 @@ TEST_F(BsplineTest, ClosedCurveOpensWithTheSameShape) {
 
 TEST_F(BsplineTest, ConeSurfaceEvaluatesIsoCurvesAndTransforms) {
   ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 23, "base": [0, 0, 0], "top": [0, 0, 10],
-      "baseRadius": 4, "topRadius": 2})"), "k.plx"));
+      "baseRadius": 4, "topRadius": 2})"),
+                                 "k.plx"));
   KCElementDescr* d = Read(1);
   KCBsplineSurface s;
   ASSERT_EQ(hsaBspline_convertToSurface(&s, &d->el), HSA_SUCCESS);

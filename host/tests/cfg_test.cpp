@@ -53,8 +53,8 @@ TEST_F(CfgTest, CopiesAtMostMaxCharsMinusOneUtf16Units) {
 }
 
 TEST_F(CfgTest, DesignConfigurationIsDefinedAtItsLevels) {
-  const std::string text = hostest::Design(
-      "", R"("configuration": [{"name": "A", "value": "x", "level": 3}, {"name": "B", "value": ""}],)");
+  const std::string text =
+      hostest::Design("", R"("configuration": [{"name": "A", "value": "x", "level": 3}, {"name": "B", "value": ""}],)");
   ASSERT_TRUE(S().LoadDesignText(text));
   int level = 0;
   ASSERT_EQ(hsaSystem_getCfgVarLevel(&level, L"A"), HSA_SUCCESS);

@@ -73,7 +73,8 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
        "models[0].elements[1].id: duplicate element id 1"},
       {"positions out of order", Design(R"({"id": 1, "pos": 4, "type": 37}, {"id": 2, "pos": 4, "type": 37})"),
        "models[0].elements[1].pos: positions must ascend"},
-      {"unknown element type", Design(R"({"id": 1, "type": 99})"), "models[0].elements[0].type: unknown element type 99"},
+      {"unknown element type", Design(R"({"id": 1, "type": 99})"),
+       "models[0].elements[0].type: unknown element type 99"},
       {"payload key of another type", Design(R"({"id": 1, "type": 3, "text": "x"})"),
        "models[0].elements[0].text: not a key of element type 3"},
       {"dangling group member",
@@ -82,9 +83,11 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
        "models[0].namedGroups[0].members[0].elementId: no element 42"},
       {"dangling selection", Design(R"({"id": 1, "type": 37})", R"("session": {"selection": [2]},)"),
        "session.selection[0]: no element with this id"},
-      {"duplicate attachment", Design("", R"("references": [{"attachmentId": 3, "file": "a.plx"}, {"attachmentId": 3, "file": "b.plx"}],)"),
+      {"duplicate attachment",
+       Design("", R"("references": [{"attachmentId": 3, "file": "a.plx"}, {"attachmentId": 3, "file": "b.plx"}],)"),
        "references[1].attachmentId: duplicate attachment id 3"},
-      {"bad units", R"({"format": "hsa-design/1", "models": [{"units": {"master": 1, "storage": 2075, "uorPerStorage": 1}}]})",
+      {"bad units",
+       R"({"format": "hsa-design/1", "models": [{"units": {"master": 1, "storage": 2075, "uorPerStorage": 1}}]})",
        "models[0].units.master: unknown standard unit number"},
       {"too deep", std::string(300, '[') + std::string(300, ']'), "nested deeper than"},
       {"id too large", Design(R"({"id": 9223372036854775808, "type": 37})"),
@@ -198,7 +201,8 @@ TEST_F(DesignTest, ExampleSettingsVariablesResolveFromTheRepositoryRoot) {
 }
 
 TEST_F(DesignTest, MinimalDesignSavesEveryModelKey) {
-  ASSERT_TRUE(S().LoadDesignText(R"({"format": "hsa-design/1", "models": [{}, {"name": "Sheet", "type": 1}]})", dir.File("m.plx")));
+  ASSERT_TRUE(S().LoadDesignText(R"({"format": "hsa-design/1", "models": [{}, {"name": "Sheet", "type": 1}]})",
+                                 dir.File("m.plx")));
   ASSERT_TRUE(S().SaveDesign());
   const std::string saved = ReadAll(dir.File("m.plx"));
   EXPECT_NE(saved.find(R"("elements": [])"), std::string::npos) << saved;

@@ -71,14 +71,17 @@ class DialogTest : public HostTest {
   // resources belong to the application that publishes them).
   void StartApp() {
     const std::string rsc = dir.File("app.rsc");
-    S().RegisterApp(L"dlgapp", nullptr, [](int, wchar_t**) {
-      static const HsaDialogHookInfo hooks[] = {{1, Hook}, {2, Hook}};
-      hsaDialog_hookPublish(2, hooks);
-      EXPECT_EQ(hsaDialog_publishComplexVariable(hsaCExpression_initializeSet(4, 0, 1), "Prefs", "prefs", &g_prefs),
-                HSA_SUCCESS);
-      EXPECT_EQ(hsaDialog_publishComplexVariable(nullptr, "NoSuchType", "x", &g_prefs), HSA_ERROR);
-      g_db = hsaDialog_open(7);
-    }, nullptr, std::wstring(rsc.begin(), rsc.end()));
+    S().RegisterApp(
+        L"dlgapp", nullptr,
+        [](int, wchar_t**) {
+          static const HsaDialogHookInfo hooks[] = {{1, Hook}, {2, Hook}};
+          hsaDialog_hookPublish(2, hooks);
+          EXPECT_EQ(hsaDialog_publishComplexVariable(hsaCExpression_initializeSet(4, 0, 1), "Prefs", "prefs", &g_prefs),
+                    HSA_SUCCESS);
+          EXPECT_EQ(hsaDialog_publishComplexVariable(nullptr, "NoSuchType", "x", &g_prefs), HSA_ERROR);
+          g_db = hsaDialog_open(7);
+        },
+        nullptr, std::wstring(rsc.begin(), rsc.end()));
   }
 };
 
@@ -121,7 +124,7 @@ TEST_F(DialogTest, ItemsEditTheirFieldsInPlace) {
   ASSERT_TRUE(S().Dialogs().Set(7, "Scale", 4, L"2.25"));
   EXPECT_DOUBLE_EQ(g_prefs.scale, 2.25);
   EXPECT_EQ(g_events, (std::vector<std::string>{"4:71", "4:1935895653"}));  // state change, then value text
-  EXPECT_EQ(g_prefs.count, 4);  // neighbours untouched
+  EXPECT_EQ(g_prefs.count, 4);                                              // neighbours untouched
 
   StringList* rows = hsaStringList_create(0);
   hsaStringList_insertMember(rows, L"a", -1);
@@ -159,9 +162,13 @@ TEST_F(DialogTest, ScriptDrivesTheDialog) {
   ASSERT_NE(db, nullptr);
   g_events.clear();
   std::string error;
-  ASSERT_TRUE(S().RunScript("@set 7 Text 1 hello world\n@push 7 PushButton 3\n@send 7 Toggle 2 55 1\n@close 7\n@push 7 PushButton 3\n", &error)) << error;
+  ASSERT_TRUE(S().RunScript(
+      "@set 7 Text 1 hello world\n@push 7 PushButton 3\n@send 7 Toggle 2 55 1\n@close 7\n@push 7 PushButton 3\n",
+      &error))
+      << error;
   EXPECT_EQ(std::u16string(g_prefs.name), u"hello w");
-  EXPECT_EQ(g_events, (std::vector<std::string>{"1:61", "3:54/1", "3:70", "2:55/1", "1:51", "2:51", "3:51", "4:51", "5:51"}));
+  EXPECT_EQ(g_events,
+            (std::vector<std::string>{"1:61", "3:54/1", "3:70", "2:55/1", "1:51", "2:51", "3:51", "4:51", "5:51"}));
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ TEST_F(ElementTest, ScanAnswersMoreWhenTheBufferFillsAndHonoursFilters) {
 TEST_F(ElementTest, ReadDuplicateOperationAndFreeChains) {
   ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 10, "type": 2, "name": "CELL", "origin": [5, 0, 0],
       "components": [{"type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]}, {"type": 2, "name": "INNER",
-      "components": [{"type": 16, "centre": [0, 0, 0], "axis1": 1, "axis2": 1, "sweep": 1}]}]})"), "c.plx"));
+      "components": [{"type": 16, "centre": [0, 0, 0], "axis1": 1, "axis2": 1, "sweep": 1}]}]})"),
+                                 "c.plx"));
   PlxModelRef* m = hsaModelRef_getActive();
   KCElementDescr* d = nullptr;
   EXPECT_EQ(hsaElmdscr_read(&d, 2, m), HSA_ERROR);  // a free position
@@ -118,7 +119,8 @@ TEST_F(ElementTest, CellTransformTakesOriginRotationAndScale) {
     std::string error;
     ASSERT_TRUE(S().LoadDesignText(std::string(R"({"format": "hsa-design/1", "models": [{
       "sharedCellDefinitions": [{"name": "DOT", "label": "", "components": [{"type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]}]}],
-      "elements": [{"id": 1, "type": 35, "name": "DOT", )") + c.extra + "}]}]}",
+      "elements": [{"id": 1, "type": 35, "name": "DOT", )") +
+                                       c.extra + "}]}]}",
                                    "t.plx", &error))
         << error;
     KCElementDescr* d = nullptr;
@@ -138,7 +140,8 @@ TEST_F(ElementTest, LinearExtractHonoursTheBufferAndTypes) {
   std::string verts;
   for (int k = 0; k < 12; ++k) verts += (k ? "," : "") + std::string("[") + std::to_string(k) + ", 0, 0]";
   ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 4, "vertices": [)" + verts + R"(]},
-      {"id": 2, "type": 17, "text": "t", "origin": [0, 0, 0]})"), "l.plx"));
+      {"id": 2, "type": 17, "text": "t", "origin": [0, 0, 0]})"),
+                                 "l.plx"));
   KCElementDescr* d = nullptr;
   ASSERT_EQ(hsaElmdscr_read(&d, 1, hsaModelRef_getActive()), HSA_SUCCESS);
   DPoint3d pts[12];
@@ -206,7 +209,8 @@ TEST_F(ElementTest, AddAndRewriteKeepIdsAndPositions) {
 }
 
 TEST_F(ElementTest, SelectionFromTheDesign) {
-  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 37}, {"id": 2, "type": 37})", R"("session": {"selection": [2]},)"), "s.plx"));
+  ASSERT_TRUE(S().LoadDesignText(
+      Design(R"({"id": 1, "type": 37}, {"id": 2, "type": 37})", R"("session": {"selection": [2]},)"), "s.plx"));
   EXPECT_TRUE(hsaSelect_isActive());
   EXPECT_FALSE(hsaSelect_isElementSelected(1, hsaModelRef_getActive()));
   EXPECT_TRUE(hsaSelect_isElementSelected(2, hsaModelRef_getActive()));

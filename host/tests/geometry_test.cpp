@@ -52,7 +52,8 @@ TEST_F(GeometryTest, PolygonParityCollinearityAndAngles) {
   struct Case {
     DPoint3d p;
     int sign;
-  } cases[] = {{{5, 5, 0}, 1}, {{15, 5, 0}, -1}, {{10, 5, 0}, 0}, {{0, 0, 0}, 0}, {{5, 10.00000001, 0}, 0}, {{-1, -1, 0}, -1}};
+  } cases[] = {{{5, 5, 0}, 1}, {{15, 5, 0}, -1},         {{10, 5, 0}, 0},
+               {{0, 0, 0}, 0}, {{5, 10.00000001, 0}, 0}, {{-1, -1, 0}, -1}};
   for (const auto& c : cases) {
     const int v = cvxGeom_XYPolygonParity(&c.p, square, 4, 1e-7);
     EXPECT_EQ((v > 0) - (v < 0), c.sign) << c.p.x << "," << c.p.y;
@@ -66,10 +67,12 @@ TEST_F(GeometryTest, PolygonParityCollinearityAndAngles) {
 }
 
 TEST_F(GeometryTest, AreaPropertiesOfAShapeWithAHole) {
-  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 6, "vertices": [[0, 0, 500], [4000, 0, 500], [4000, 3000, 500], [0, 3000, 500]],
+  ASSERT_TRUE(S().LoadDesignText(
+      Design(R"({"id": 1, "type": 6, "vertices": [[0, 0, 500], [4000, 0, 500], [4000, 3000, 500], [0, 3000, 500]],
       "holes": [[[1000, 1000, 500], [2000, 1000, 500], [2000, 2000, 500], [1000, 2000, 500]]]},
       {"id": 2, "type": 14, "components": [{"type": 4, "vertices": [[0, 0, 0], [2, 0, 0], [2, 2, 0]]},
-                                           {"type": 3, "vertices": [[2, 2, 0], [0, 0, 0]]}]})"), "a.plx"));
+                                           {"type": 3, "vertices": [[2, 2, 0], [0, 0, 0]]}]})"),
+      "a.plx"));
   KCElementDescr* d = nullptr;
   ASSERT_EQ(hsaElmdscr_read(&d, 1, hsaModelRef_getActive()), HSA_SUCCESS);
   double area = 0, perimeter = 0;
@@ -96,7 +99,8 @@ TEST_F(GeometryTest, SharedCellsExpandToTransformedCopies) {
   ASSERT_TRUE(S().LoadDesignText(R"({"format": "hsa-design/1", "models": [{
       "sharedCellDefinitions": [{"name": "DOT", "label": "", "components": [{"type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]}]}],
       "elements": [{"id": 1, "type": 35, "name": "DOT", "origin": [100, 0, 0], "matrix": [0, -1, 0, 1, 0, 0, 0, 0, 1], "scale": 2},
-                   {"id": 2, "type": 35, "name": "NONE", "origin": [0, 0, 0]}]}]})", "s.plx"));
+                   {"id": 2, "type": 35, "name": "NONE", "origin": [0, 0, 0]}]}]})",
+                                 "s.plx"));
   PlxModelRef* m = hsaModelRef_getActive();
   EXPECT_NE(hsaSharedCell_findDefinition(m, L"DOT"), 0u);
   EXPECT_EQ(hsaSharedCell_findDefinition(m, L"NONE"), 0u);
@@ -126,7 +130,8 @@ TEST_F(GeometryTest, NamedGroupsWithMembersInAttachments) {
       "namedGroups": [{"elementId": 3, "name": "Late", "flags": 32, "members": []},
                       {"elementId": 2, "name": "G", "description": "", "type": "T",
                        "members": [{"elementId": 1}, {"elementId": 77, "attachmentId": 5}]}]}],
-      "references": [{"attachmentId": 5, "file": "r.plx", "model": "R"}]})", dir.File("m.plx")));
+      "references": [{"attachmentId": 5, "file": "r.plx", "model": "R"}]})",
+                                 dir.File("m.plx")));
   static std::vector<std::wstring> names;
   names.clear();
   auto visit = [](KCElementDescr* element, void*) -> int {
@@ -151,8 +156,10 @@ TEST_F(GeometryTest, NamedGroupsWithMembersInAttachments) {
 }
 
 TEST_F(GeometryTest, ElementHandlesAndHandlers) {
-  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 3, "class": 1, "handler": 109, "vertices": [[0.5, -0.5, 0], [2.5, 1, 0]]},
-      {"id": 2, "type": 106, "flags": ["extended"]}, {"id": 3, "type": 37, "graphic": false})"), "h.plx"));
+  ASSERT_TRUE(S().LoadDesignText(
+      Design(R"({"id": 1, "type": 3, "class": 1, "handler": 109, "vertices": [[0.5, -0.5, 0], [2.5, 1, 0]]},
+      {"id": 2, "type": 106, "flags": ["extended"]}, {"id": 3, "type": 37, "graphic": false})"),
+      "h.plx"));
   KCElementDescr* d = nullptr;
   ASSERT_EQ(hsaElmdscr_read(&d, 1, hsaModelRef_getActive()), HSA_SUCCESS);
   using namespace Corvane::PlxPlatform;
@@ -219,11 +226,13 @@ TEST_F(GeometryTest, RightsOnTheMasterFile) {
 namespace {
 // Curves measured on themselves: B-spline curves (21 from vertices, 27 from poles) and arcs.
 TEST_F(GeometryTest, DistanceAndRangeOfCurvesUseTheCurveItself) {
-  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 27, "order": 3, "poles": [[0, 0, 0], [1000, 2000, 0], [2000, 0, 0]]},
+  ASSERT_TRUE(S().LoadDesignText(
+      Design(R"({"id": 1, "type": 27, "order": 3, "poles": [[0, 0, 0], [1000, 2000, 0], [2000, 0, 0]]},
       {"id": 2, "type": 21, "vertices": [[0, 0, 0], [1000, 2000, 0], [2000, 0, 0]]},
       {"id": 3, "type": 15, "centre": [0, 0, 0], "axis1": 1000, "axis2": 1000},
       {"id": 4, "type": 16, "centre": [0, 0, 0], "axis1": 1000, "axis2": 1000, "start": 0, "sweep": 1.5707963267948966},
-      {"id": 5, "type": 16, "centre": [0, 0, 0], "axis1": 2000, "axis2": 1000, "start": 0, "sweep": 3.141592653589793})"), "c.plx"));
+      {"id": 5, "type": 16, "centre": [0, 0, 0], "axis1": 2000, "axis2": 1000, "start": 0, "sweep": 3.141592653589793})"),
+      "c.plx"));
   // Parabola apex (1000, 1000) with curvature radius 500; the control polygon is 223.6 away.
   const struct {
     uint32_t pos;
@@ -232,10 +241,10 @@ TEST_F(GeometryTest, DistanceAndRangeOfCurvesUseTheCurveItself) {
   } cases[] = {
       {1, {1000, 1500, 0}, {1000, 1000, 0}, 500},
       {2, {1000, 1500, 0}, {1000, 1000, 0}, 500},
-      {1, {-300, -400, 0}, {0, 0, 0}, 500},            // beyond the start: the end point
+      {1, {-300, -400, 0}, {0, 0, 0}, 500},  // beyond the start: the end point
       {3, {3000, 4000, 0}, {600, 800, 0}, 4000},
       {4, {-1000, -10, 0}, {0, 1000, 0}, std::sqrt(1e6 + 1010.0 * 1010.0)},  // outside the sweep
-      {5, {0, 3000, 0}, {0, 1000, 0}, 2000},           // ellipse: end of the minor axis
+      {5, {0, 3000, 0}, {0, 1000, 0}, 2000},                                 // ellipse: end of the minor axis
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pos);

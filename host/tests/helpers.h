@@ -51,7 +51,8 @@ class HostTest : public ::testing::Test {
 inline std::string Design(const std::string& elements, const std::string& extraTop = "") {
   return R"({"format": "hsa-design/1", "nextElementId": 100,)" + extraTop +
          R"("models": [{"id": 0, "name": "M", "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000},
-         "elements": [)" + elements + "]}]}";
+         "elements": [)" +
+         elements + "]}]}";
 }
 
 }  // namespace hostest

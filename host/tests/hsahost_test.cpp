@@ -27,20 +27,20 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 TEST(HsahostTest, RunsTheExampleWithThePluginAndAScript) {
   TempDir dir;
   const std::string script = dir.Write("run.txt",
-      "# drive the plug-in's dialog\n"
-      "testplugin dialog\n"
-      "@set 100 Text 1 renamed\n"
-      "@set 100 Scale 4 2.5\n"
-      "@push 100 PushButton 2\n"
-      "testplugin progress\n"
-      "testplugin chain\n"
-      "testplugin cfg VNDIR_HSAAPPS\n");
+                                       "# drive the plug-in's dialog\n"
+                                       "testplugin dialog\n"
+                                       "@set 100 Text 1 renamed\n"
+                                       "@set 100 Scale 4 2.5\n"
+                                       "@push 100 PushButton 2\n"
+                                       "testplugin progress\n"
+                                       "testplugin chain\n"
+                                       "testplugin cfg VNDIR_HSAAPPS\n");
   const std::string journal = dir.File("journal.jsonl");
   std::string out;
   const int rc = RunHost(Quote(std::string(HSA_EXAMPLES_DIR) + "/house.plx") + " --app " + Quote(HSA_TESTPLUGIN) +
-                         " --keyin 'testplugin hello there' --keyin 'testplugin ask' --answer 6 --script " +
-                         Quote(script) + " --journal " + Quote(journal) + " --quiet",
-                     &out);
+                             " --keyin 'testplugin hello there' --keyin 'testplugin ask' --answer 6 --script " +
+                             Quote(script) + " --journal " + Quote(journal) + " --quiet",
+                         &out);
   ASSERT_EQ(rc, 0) << out;
   const std::string j = ReadAll(journal);
   // In order: start-up, the key-ins, the scripted dialog, the progress bar, the queued key-in.
@@ -107,12 +107,14 @@ TEST(HsahostTest, ConfigurationFromEnvironmentDesignFileAndCommandLine) {
   const std::string cfg = dir.Write("c.cfg", "# comment\nHSA_T_C = file\n");
   const std::string journal = dir.File("j.jsonl");
   std::string out;
-  ASSERT_EQ(RunHost(Quote(design) + " --app " + Quote(HSA_TESTPLUGIN) + " --cfg-file " + Quote(cfg) +
-                        " --cfg HSA_T_D=line --keyin 'testplugin cfg HSA_T_A' --keyin 'testplugin cfg HSA_T_B'"
-                        " --keyin 'testplugin cfg HSA_T_C' --keyin 'testplugin cfg HSA_T_D' --keyin 'testplugin cfg HSA_T_E'"
-                        " --journal " + Quote(journal) + " --quiet",
-                    &out, "HSA_T_A=env HSA_T_B=env"),
-            0)
+  ASSERT_EQ(
+      RunHost(Quote(design) + " --app " + Quote(HSA_TESTPLUGIN) + " --cfg-file " + Quote(cfg) +
+                  " --cfg HSA_T_D=line --keyin 'testplugin cfg HSA_T_A' --keyin 'testplugin cfg HSA_T_B'"
+                  " --keyin 'testplugin cfg HSA_T_C' --keyin 'testplugin cfg HSA_T_D' --keyin 'testplugin cfg HSA_T_E'"
+                  " --journal " +
+                  Quote(journal) + " --quiet",
+              &out, "HSA_T_A=env HSA_T_B=env"),
+      0)
       << out;
   const std::string j = ReadAll(journal);
   for (const char* e : {"cfg HSA_T_A = [env]", "cfg HSA_T_B = [design]", "cfg HSA_T_C = [file]", "cfg HSA_T_D = [line]",

@@ -22,8 +22,8 @@ void Syncs(const wchar_t*) {
 void Recurses(const wchar_t*) { hsaInput_sendSynchronizedKeyin(L"demo recurse", 1, -1, 0); }
 void Requeues(const wchar_t*) { hsaInput_sendKeyin(L"demo requeue"); }
 
-const HsaCommandNumber kTable[] = {{Export, 1},   {ExportIfc, 2}, {Queues, 3},  {Syncs, 4},
-                                   {Export, 5},   {Recurses, 6},  {Requeues, 7}, {nullptr, 0}};
+const HsaCommandNumber kTable[] = {{Export, 1}, {ExportIfc, 2}, {Queues, 3},   {Syncs, 4},
+                                   {Export, 5}, {Recurses, 6},  {Requeues, 7}, {nullptr, 0}};
 
 class KeyinTest : public HostTest {
  protected:
@@ -35,10 +35,13 @@ class KeyinTest : public HostTest {
         {"words": "demo queue", "command": 3}, {"words": "demo sync", "command": 4},
         {"words": "demo alias", "command": 5}, {"words": "demo recurse", "command": 6},
         {"words": "demo requeue", "command": 7}]}]})");
-    S().RegisterApp(L"demoapp", nullptr, [](int, wchar_t**) {
-      hsaSystem_registerCommandNumbers(kTable);
-      hsaParse_loadCommandTable(0);
-    }, nullptr, std::wstring(rsc.begin(), rsc.end()));
+    S().RegisterApp(
+        L"demoapp", nullptr,
+        [](int, wchar_t**) {
+          hsaSystem_registerCommandNumbers(kTable);
+          hsaParse_loadCommandTable(0);
+        },
+        nullptr, std::wstring(rsc.begin(), rsc.end()));
   }
 };
 

@@ -11,7 +11,8 @@ class LevelTest : public HostTest {
     HostTest::SetUp();
     ASSERT_TRUE(S().LoadDesignText(R"({"format": "hsa-design/1", "session": {"active": {"level": 2, "colour": 3}},
       "models": [{"levels": [{"id": 2, "name": "A-WALL", "displayed": false, "colour": 3}],
-                  "colourTable": {"3": [200, 40, 40]}}]})", "l.plx"));
+                  "colourTable": {"3": [200, 40, 40]}}]})",
+                                   "l.plx"));
   }
 };
 
@@ -44,8 +45,12 @@ TEST_F(LevelTest, LevelNameCharacters) {
     const wchar_t* replaced;
     int count;
   } cases[] = {
-      {L"A-WALL 1", true, L"A-WALL 1", 0},   {L"", false, L"", 0},          {L"a\\b/c", false, L"a_b_c", 2},
-      {L"x:y*z?", false, L"x_y_z_", 3},      {L"\"<>|,", false, L"_____", 5}, {L"tab\there", false, L"tab_here", 1},
+      {L"A-WALL 1", true, L"A-WALL 1", 0},
+      {L"", false, L"", 0},
+      {L"a\\b/c", false, L"a_b_c", 2},
+      {L"x:y*z?", false, L"x_y_z_", 3},
+      {L"\"<>|,", false, L"_____", 5},
+      {L"tab\there", false, L"tab_here", 1},
       {L"\u00e9t\u00e9", true, L"\u00e9t\u00e9", 0},
   };
   for (const auto& c : cases) {

@@ -42,10 +42,11 @@ int g_released = 0;
 
 TEST(AvlTreeTest, DuplicatesAreRefusedTraversalIsOrderedReleaseRuns) {
   AvlTree* tree = nullptr;
-  ASSERT_EQ(hsaAvlTree_initExtended(&tree, 7, offsetof(Rec, key), Compare, [](void* r) {
-              ++g_released;
-              delete static_cast<Rec*>(r);
-            }),
+  ASSERT_EQ(hsaAvlTree_initExtended(&tree, 7, offsetof(Rec, key), Compare,
+                                    [](void* r) {
+                                      ++g_released;
+                                      delete static_cast<Rec*>(r);
+                                    }),
             HSA_SUCCESS);
   for (int k : {5, 1, 9, 3}) EXPECT_EQ(hsaAvlTree_insert(tree, new Rec{k * 10, k}), 0);
   Rec* dup = new Rec{0, 9};
@@ -55,10 +56,13 @@ TEST(AvlTreeTest, DuplicatesAreRefusedTraversalIsOrderedReleaseRuns) {
   ASSERT_NE(hsaAvlTree_search(tree, &key), nullptr);
   EXPECT_EQ(static_cast<Rec*>(hsaAvlTree_search(tree, &key))->payload, 30);
   std::vector<int> order;
-  hsaAvlTree_traverse(tree, [](void* r, void* d) {
-    static_cast<std::vector<int>*>(d)->push_back(static_cast<Rec*>(r)->key);
-    return 0;
-  }, &order);
+  hsaAvlTree_traverse(
+      tree,
+      [](void* r, void* d) {
+        static_cast<std::vector<int>*>(d)->push_back(static_cast<Rec*>(r)->key);
+        return 0;
+      },
+      &order);
   EXPECT_EQ(order, (std::vector<int>{1, 3, 5, 9}));
   g_released = 0;
   hsaAvlTree_free(&tree);

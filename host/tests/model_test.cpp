@@ -15,16 +15,20 @@ class ModelTest : public HostTest {
   // Active model with attachments 1 (file a, children 11 -> 111) and 2 (file b); 3 points to a
   // missing file.
   void LoadNested() {
-    const std::string ref = R"({"format": "hsa-design/1", "models": [{"name": "R", "units": {"master": 2075, "storage": 2075, "uorPerStorage": 100},
+    const std::string ref =
+        R"({"format": "hsa-design/1", "models": [{"name": "R", "units": {"master": 2075, "storage": 2075, "uorPerStorage": 100},
         "elements": [{"id": 1, "type": 3, "vertices": [[0, 0, 0], [10, 0, 0]]}]}]})";
     dir.Write("a.plx", ref);
     dir.Write("b.plx", ref);
     const std::string t = "[1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0]";
     const std::string refs =
         R"("references": [
-          {"attachmentId": 1, "number": 1, "file": "a.plx", "transform": )" + t + R"(, "children": [
-            {"attachmentId": 11, "file": "b.plx", "transform": )" + t + R"(, "displayed": false, "children": [
-              {"attachmentId": 111, "file": "a.plx", "transform": )" + t + R"(}]}]},
+          {"attachmentId": 1, "number": 1, "file": "a.plx", "transform": )" +
+        t + R"(, "children": [
+            {"attachmentId": 11, "file": "b.plx", "transform": )" +
+        t + R"(, "displayed": false, "children": [
+              {"attachmentId": 111, "file": "a.plx", "transform": )" +
+        t + R"(}]}]},
           {"attachmentId": 2, "number": 2, "file": "b.plx", "logicalName": "B", "description": "bee"},
           {"attachmentId": 3, "file": "missing.plx"}],)";
     std::string error;
@@ -50,11 +54,8 @@ TEST_F(ModelTest, IteratorOptionsAndDepths) {
     int option, depth;
     std::vector<uint64_t> expected;
   } cases[] = {
-      {2, 0, {1, 2, 3}},
-      {2, 1, {1, 11, 2, 3}},
-      {2, -1, {1, 11, 111, 2, 3}},
-      {3, 0, {0, 1, 2, 3}},
-      {3, -1, {0, 1, 11, 111, 2, 3}},
+      {2, 0, {1, 2, 3}},    {2, 1, {1, 11, 2, 3}},          {2, -1, {1, 11, 111, 2, 3}},
+      {3, 0, {0, 1, 2, 3}}, {3, -1, {0, 1, 11, 111, 2, 3}},
   };
   for (const auto& c : cases) EXPECT_EQ(Iterate(active, c.option, c.depth), c.expected) << c.option << "/" << c.depth;
   EXPECT_EQ(Iterate(active, 7, 0), std::vector<uint64_t>{999});  // unknown option refused
@@ -111,8 +112,10 @@ TEST_F(ModelTest, ParentsNestingTransformsAndVisibility) {
   EXPECT_EQ(a1->GetPlxFileP(), a111->GetPlxFileP());
   EXPECT_NE(a1->GetPlxFileP(), a2->GetPlxFileP());
   EXPECT_TRUE(hsaModelRef_isReadOnly(a1));
-  EXPECT_EQ(a1->GetPlxFileP()->GetDocument()->GetMoniker()->Compare(*a111->GetPlxFileP()->GetDocument()->GetMoniker()), 0);
-  EXPECT_NE(a1->GetPlxFileP()->GetDocument()->GetMoniker()->Compare(*a2->GetPlxFileP()->GetDocument()->GetMoniker()), 0);
+  EXPECT_EQ(a1->GetPlxFileP()->GetDocument()->GetMoniker()->Compare(*a111->GetPlxFileP()->GetDocument()->GetMoniker()),
+            0);
+  EXPECT_NE(a1->GetPlxFileP()->GetDocument()->GetMoniker()->Compare(*a2->GetPlxFileP()->GetDocument()->GetMoniker()),
+            0);
 }
 
 TEST_F(ModelTest, UnitConversionFactors) {
@@ -153,7 +156,8 @@ TEST_F(ModelTest, UnitConversionFactors) {
 
 TEST_F(ModelTest, ModelUnitsRangeAndCounts) {
   ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 5, "type": 3, "vertices": [[0, 0, 0], [1000, 2000, 3000]]},
-      {"id": 6, "type": 37, "graphic": false})"), "m.plx"));
+      {"id": 6, "type": 37, "graphic": false})"),
+                                 "m.plx"));
   PlxModelRef* m = hsaModelRef_getActive();
   double perMetre = 0, perStorage = 0, uors = 0;
   ASSERT_EQ(hsaVNModelRef_getUORsPerMeter(m, &perMetre), HSA_SUCCESS);
@@ -179,7 +183,8 @@ TEST_F(ModelTest, ModelUnitsRangeAndCounts) {
 }
 
 TEST_F(ModelTest, WorkFilesAndAttachCoincident) {
-  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 5, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]})"), dir.File("m.plx")));
+  ASSERT_TRUE(
+      S().LoadDesignText(Design(R"({"id": 5, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]})"), dir.File("m.plx")));
   PlxModelRef* work = nullptr;
   ASSERT_EQ(hsaWorkPlx_createFile(&work, L"", 2, nullptr), HSA_ERROR);
   const std::string w = dir.File("w.plx");

@@ -22,7 +22,8 @@ class OutputTest : public HostTest {};
 TEST_F(OutputTest, MessageBoxDefaultsNeverLoopOrDestroy) {
   struct Case {
     int boxId, answer;
-  } cases[] = {{HSA_MSGBOX_OK, 1}, {HSA_MSGBOX_INFORMATION, 1}, {HSA_MSGBOX_YESNO, 7}, {HSA_MSGBOX_RETRYSTOP, 4}, {-5, 1}};
+  } cases[] = {
+      {HSA_MSGBOX_OK, 1}, {HSA_MSGBOX_INFORMATION, 1}, {HSA_MSGBOX_YESNO, 7}, {HSA_MSGBOX_RETRYSTOP, 4}, {-5, 1}};
   for (const auto& c : cases) EXPECT_EQ(hsaDialog_openMessageBox(c.boxId, 1, L"?"), c.answer) << c.boxId;
   for (const auto& e : S().Journal("messageBox")) EXPECT_EQ(e.Get("source"), "default");
 }
@@ -81,8 +82,9 @@ TEST_F(OutputTest, JournalHoldsMessagesInOrderAndWritesJsonLines) {
   const std::string path = dir.File("journal.jsonl");
   ASSERT_EQ(hsa::TheJournal().WriteJsonLines(path), HSA_SUCCESS);
   const std::string text = hostest::ReadAll(path);
-  EXPECT_EQ(text.substr(0, text.find('\n')),
-            R"({"seq":1,"kind":"messageCentre","priority":10,"brief":"Brief é","details":"Details \"quoted\"","alertType":0})");
+  EXPECT_EQ(
+      text.substr(0, text.find('\n')),
+      R"({"seq":1,"kind":"messageCentre","priority":10,"brief":"Brief é","details":"Details \"quoted\"","alertType":0})");
 }
 
 }  // namespace

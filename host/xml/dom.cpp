@@ -158,7 +158,7 @@ StatusInt hsaXMLDomNode_getName(XmlDomNodeP node, WString* name) {
 }
 
 StatusInt hsaXMLFragmentList_extractFromElementByAppIDAndType(const KCElementDescr* element, int appId, int type,
-                                                             XmlFragmentListP* out) {
+                                                              XmlFragmentListP* out) {
   if (!out) return HSA_ERROR;
   *out = nullptr;
   if (!element) return HSA_ERROR;

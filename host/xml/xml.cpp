@@ -23,7 +23,9 @@ struct XmlAccess {
     n.m_attr = attr.internal_object();
     return n;
   }
-  static XmlNode Make(const pugi::xpath_node& x) { return x.attribute() ? Make(x.parent(), x.attribute()) : Make(x.node()); }
+  static XmlNode Make(const pugi::xpath_node& x) {
+    return x.attribute() ? Make(x.parent(), x.attribute()) : Make(x.node());
+  }
   static pugi::xpath_node Context(const XmlNode& n) {
     return n.m_attr ? pugi::xpath_node(Attr(n), Node(n)) : pugi::xpath_node(Node(n));
   }
@@ -76,7 +78,9 @@ std::string FromUtf16(std::string_view bytes, bool bigEndian) {
 
 // Everything becomes UTF-8 before parsing, so parse offsets are offsets in one known text.
 bool ToUtf8Text(std::string_view bytes, std::string& out, std::string& why) {
-  auto starts = [&](const char* p, size_t n) { return bytes.size() >= n && bytes.compare(0, n, std::string_view(p, n)) == 0; };
+  auto starts = [&](const char* p, size_t n) {
+    return bytes.size() >= n && bytes.compare(0, n, std::string_view(p, n)) == 0;
+  };
   if (starts("\xFF\xFE", 2)) return out = FromUtf16(bytes.substr(2), false), true;
   if (starts("\xFE\xFF", 2)) return out = FromUtf16(bytes.substr(2), true), true;
   if (starts("<\0?\0", 4)) return out = FromUtf16(bytes, false), true;
@@ -171,10 +175,17 @@ std::string EscapeAttribute(const char* v) {
   std::string out;
   for (const char* p = v; *p; ++p) {
     switch (*p) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += *p;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += *p;
     }
   }
   return out;

@@ -52,7 +52,9 @@ std::string BaseName(const std::string& path) {
 }
 
 struct UnzCloser {
-  void operator()(void* f) const { if (f) unzClose(f); }
+  void operator()(void* f) const {
+    if (f) unzClose(f);
+  }
 };
 using UnzPtr = std::unique_ptr<void, UnzCloser>;
 
@@ -61,7 +63,9 @@ struct Fd {
   explicit Fd(int f = -1) : fd(f) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
-  ~Fd() { if (fd >= 0) close(fd); }
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
 };
 
 // The member's name as text: UTF-8 when flagged (or valid), else Latin-1.
@@ -233,8 +237,8 @@ StatusInt SkyrnUtil_ZipFile(const wchar_t* file, const wchar_t* zipPath, WString
   const int zip64 = st.st_size >= 0xffffffffll ? 1 : 0;
   std::string why;
   int r = zipOpenNewFileInZip4_64(zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                  Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
-                                  0, (3u << 8) | 45u, kUtf8NameFlag, zip64);
+                                  Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                  (3u << 8) | 45u, kUtf8NameFlag, zip64);
   if (r != ZIP_OK) why = "cannot add the member";
   std::vector<char> buffer(kChunk);
   while (why.empty()) {
@@ -322,8 +326,10 @@ StatusInt SkyrnUtil_UnZipFile(const wchar_t* zipPath, const wchar_t* folder, WSt
       while (left > 0 && why.empty()) {
         const ssize_t w = write(out.fd, p, left);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) why = "cannot be written: " + Errno();
-        else p += w, left -= static_cast<size_t>(w);
+        if (w <= 0)
+          why = "cannot be written: " + Errno();
+        else
+          p += w, left -= static_cast<size_t>(w);
       }
     }
     const int closed = unzCloseCurrentFile(uf.get());
@@ -331,8 +337,7 @@ StatusInt SkyrnUtil_UnZipFile(const wchar_t* zipPath, const wchar_t* folder, WSt
     const int closedFd = close(out.fd);
     out.fd = -1;
     if (why.empty() && closedFd != 0) why = "cannot be written: " + Errno();
-    if (why.empty() && renameat(dir.fd, temp.c_str(), dir.fd, leaf.c_str()) != 0)
-      why = "cannot be written: " + Errno();
+    if (why.empty() && renameat(dir.fd, temp.c_str(), dir.fd, leaf.c_str()) != 0) why = "cannot be written: " + Errno();
     if (!why.empty()) {
       unlinkat(dir.fd, temp.c_str(), 0);
       return Fail(errorText, shown + why);

@@ -224,9 +224,8 @@ void _wsplitpath(const wchar_t* path, wchar_t* drive, wchar_t* dir, wchar_t* fna
   if (ext) pw::CopyTruncUtf16(ext, _MAX_EXT, s.ext.c_str());
 }
 
-errno_t _wsplitpath_s(const wchar_t* path, wchar_t* drive, std::size_t driveSize, wchar_t* dir,
-                      std::size_t dirSize, wchar_t* fname, std::size_t fnameSize, wchar_t* ext,
-                      std::size_t extSize) {
+errno_t _wsplitpath_s(const wchar_t* path, wchar_t* drive, std::size_t driveSize, wchar_t* dir, std::size_t dirSize,
+                      wchar_t* fname, std::size_t fnameSize, wchar_t* ext, std::size_t extSize) {
   struct Out {
     wchar_t* buf;
     std::size_t size;
@@ -256,14 +255,13 @@ errno_t _wsplitpath_s(const wchar_t* path, wchar_t* drive, std::size_t driveSize
   return 0;
 }
 
-void _wmakepath(wchar_t* path, const wchar_t* drive, const wchar_t* dir, const wchar_t* fname,
-                const wchar_t* ext) {
+void _wmakepath(wchar_t* path, const wchar_t* drive, const wchar_t* dir, const wchar_t* fname, const wchar_t* ext) {
   if (!path) return;
   pw::CopyTruncUtf16(path, _MAX_PATH, MakePath(drive, dir, fname, ext).c_str());
 }
 
-errno_t _wmakepath_s(wchar_t* path, std::size_t size, const wchar_t* drive, const wchar_t* dir,
-                     const wchar_t* fname, const wchar_t* ext) {
+errno_t _wmakepath_s(wchar_t* path, std::size_t size, const wchar_t* drive, const wchar_t* dir, const wchar_t* fname,
+                     const wchar_t* ext) {
   if (!path || size == 0) return EINVAL;
   const std::wstring text = MakePath(drive, dir, fname, ext);
   if (pw::Utf16Length(text) + 1 > size) {

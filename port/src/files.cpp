@@ -177,8 +177,8 @@ bool PrivateTempFolder(std::wstring* path) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  const bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-                  (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  const bool ok =
+      fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
   close(fd);
   if (!ok) return false;
   if (path) *path = FromUtf8OrLatin1(folder);

@@ -45,10 +45,9 @@ TEST(Crt, RealsFromTextInTheCLocale) {
     double value;
     std::size_t used;  // characters Wcstod takes
   } const cases[] = {
-      {L"1.5", 1.5, 3},     {L"1,5", 1.0, 1},     {L"  -2.25e2x", -225.0, 9}, {L".5", 0.5, 2},
-      {L"5.", 5.0, 2},      {L"abc", 0.0, 0},     {L"", 0.0, 0},              {L"0x1A", 0.0, 1},
-      {L"inf", 0.0, 0},     {L"nan", 0.0, 0},     {L"1e", 1.0, 1},            {L"-.", 0.0, 0},
-      {L"+3E+02", 300.0, 6}, {L"1e-400", 0.0, 6},
+      {L"1.5", 1.5, 3}, {L"1,5", 1.0, 1}, {L"  -2.25e2x", -225.0, 9}, {L".5", 0.5, 2},     {L"5.", 5.0, 2},
+      {L"abc", 0.0, 0}, {L"", 0.0, 0},    {L"0x1A", 0.0, 1},          {L"inf", 0.0, 0},    {L"nan", 0.0, 0},
+      {L"1e", 1.0, 1},  {L"-.", 0.0, 0},  {L"+3E+02", 300.0, 6},      {L"1e-400", 0.0, 6},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(_wtof(c.text), c.value) << c.text;
@@ -78,7 +77,7 @@ TEST(Crt, CaseInsensitiveComparison) {
   EXPECT_GT(_wcsicmp(L"b", L"A"), 0);
   EXPECT_LT(_wcsicmp(L"ab", L"abc"), 0);
   EXPECT_NE(_wcsicmp(L"\u00E9", L"\u00C9"), 0);  // only ASCII letters fold
-  EXPECT_LT(_wcsicmp(L"_", L"a"), 0);           // '_' (0x5F) < 'a' after folding
+  EXPECT_LT(_wcsicmp(L"_", L"a"), 0);            // '_' (0x5F) < 'a' after folding
   EXPECT_EQ(_wcsnicmp(L"ABCx", L"abcy", 3), 0);
   EXPECT_EQ(_stricmp("IFC4", "ifc4"), 0);
   EXPECT_EQ(_strnicmp("IFC2X3", "ifc2x4", 5), 0);

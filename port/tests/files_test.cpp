@@ -55,7 +55,9 @@ class Files : public ::testing::Test {
 
 TEST_F(Files, ReadTextFileKeepsLatin1AmongUtf8) {
   // BOM, UTF-8 "é", a lone Latin-1 "é" and CR LF / LF line ends
-  WriteBytes(dir_ / "mixed.set", "\xEF\xBB\xBF" "caf\xC3\xA9\r\nold caf\xE9\nend");
+  WriteBytes(dir_ / "mixed.set",
+             "\xEF\xBB\xBF"
+             "caf\xC3\xA9\r\nold caf\xE9\nend");
   std::wstring text;
   ASSERT_TRUE(pw::ReadTextFile(W("mixed.set"), &text));
   EXPECT_EQ(text, L"caf\u00E9\nold caf\u00E9\nend");
@@ -99,8 +101,8 @@ TEST_F(Files, Utf16WriterWritesLittleEndianWithBomAndCrLf) {
     EXPECT_TRUE(w.Write(L"\U0001F600\n"));
     EXPECT_TRUE(w.Close());
   }
-  const std::string want1 = std::string("\xFF\xFE", 2) + std::string("A\0\xE9\0\r\0\n\0", 8) +
-                            std::string("\x3D\xD8\x00\xDE\r\0\n\0", 8);
+  const std::string want1 =
+      std::string("\xFF\xFE", 2) + std::string("A\0\xE9\0\r\0\n\0", 8) + std::string("\x3D\xD8\x00\xDE\r\0\n\0", 8);
   EXPECT_EQ(ReadBytes(dir_ / "log.txt"), want1);
   {
     pw::Utf16FileWriter w;  // appending adds no second BOM

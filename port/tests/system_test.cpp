@@ -119,7 +119,7 @@ TEST(Apps, InitInOrderExitInReverse) {
   {
     TestApp a("a", true);
     TestApp b("b", false);
-    pw::RegisterApp(&a);  // again: no second entry
+    pw::RegisterApp(&a);           // again: no second entry
     EXPECT_FALSE(pw::InitApps());  // b answered FALSE, the others still ran
     TestApp c("c", true);          // a library loaded later
     EXPECT_TRUE(pw::InitApps());   // only the new one

@@ -9,7 +9,11 @@
 namespace {
 
 TEST(Text, Utf8RoundTripsNonAsciiAndAstralCharacters) {
-  const std::wstring cases[] = {L"", L"plain", L"Stra\u00DFe \u00E9\u00E8", L"\u65E5\u672C\u8A9E", L"\U0001F600x\U00010348",
+  const std::wstring cases[] = {L"",
+                                L"plain",
+                                L"Stra\u00DFe \u00E9\u00E8",
+                                L"\u65E5\u672C\u8A9E",
+                                L"\U0001F600x\U00010348",
                                 std::wstring(1, L'\0') + L"after nul"};
   for (const auto& w : cases) EXPECT_EQ(pw::FromUtf8(pw::ToUtf8(w)), w);
   EXPECT_EQ(pw::ToUtf8(L"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
@@ -22,17 +26,19 @@ TEST(Text, InvalidInputIsReplacedNeverPassedOn) {
     const wchar_t* latin1;  // FromUtf8OrLatin1
   } const cases[] = {
       {"caf\xE9", L"caf\uFFFD", L"caf\u00E9"},                         // Latin-1 byte alone
-      {"\xC3\xA9t\xE9", L"\u00E9t\uFFFD", L"\u00E9t\u00E9"},             // valid UTF-8 beside Latin-1
-      {"\xC0\xAF", L"\uFFFD\uFFFD", L"\u00C0\u00AF"},                    // overlong "/"
-      {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD", L"\u00ED\u00A0\u0080"},    // encoded surrogate
-      {"\xF0\x9F\x98", L"\uFFFD\uFFFD\uFFFD", L"\u00F0\u009F\u0098"},    // truncated sequence
+      {"\xC3\xA9t\xE9", L"\u00E9t\uFFFD", L"\u00E9t\u00E9"},           // valid UTF-8 beside Latin-1
+      {"\xC0\xAF", L"\uFFFD\uFFFD", L"\u00C0\u00AF"},                  // overlong "/"
+      {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD", L"\u00ED\u00A0\u0080"},  // encoded surrogate
+      {"\xF0\x9F\x98", L"\uFFFD\uFFFD\uFFFD", L"\u00F0\u009F\u0098"},  // truncated sequence
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pw::FromUtf8(c.bytes), c.utf8) << c.bytes;
     EXPECT_EQ(pw::FromUtf8OrLatin1(c.bytes), c.latin1) << c.bytes;
   }
   // Code points that are not characters never reach UTF-8 output.
-  EXPECT_EQ(pw::ToUtf8(std::wstring{wchar_t(0xD800), L'a', wchar_t(0x110000)}), "\xEF\xBF\xBD" "a\xEF\xBF\xBD");
+  EXPECT_EQ(pw::ToUtf8(std::wstring{wchar_t(0xD800), L'a', wchar_t(0x110000)}),
+            "\xEF\xBF\xBD"
+            "a\xEF\xBF\xBD");
 }
 
 TEST(Text, Utf16LengthsAndTruncationKeepPairsWhole) {
@@ -81,7 +87,9 @@ TEST(Text, CodePageConversionsAskSizeAndReportInvalidInput) {
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"\u00E9a", -1, nullptr, 0, nullptr, nullptr), 4);
   char out[8] = {};
   EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, L"\u00E9a", -1, out, sizeof out, nullptr, nullptr), 4);
-  EXPECT_STREQ(out, "\xC3\xA9" "a");
+  EXPECT_STREQ(out,
+               "\xC3\xA9"
+               "a");
   EXPECT_FALSE(pw::LastConversionFailed());
   // too small a buffer fails
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"\u00E9a", -1, out, 2, nullptr, nullptr), 0);
@@ -124,8 +132,9 @@ TEST(Text, CharacterClassesAreAscii) {
     wchar_t c;
     bool space, alpha, digit, punct;
   } const cases[] = {
-      {L' ', true, false, false, false},  {L'\t', true, false, false, false}, {L'a', false, true, false, false},
-      {L'Z', false, true, false, false},  {L'7', false, false, true, false},  {L'.', false, false, false, true},
+      {L' ', true, false, false, false},       {L'\t', true, false, false, false},
+      {L'a', false, true, false, false},       {L'Z', false, true, false, false},
+      {L'7', false, false, true, false},       {L'.', false, false, false, true},
       {L'\u00E9', false, false, false, false}, {L'\u00A0', false, false, false, false},
       {L'\u0663', false, false, false, false},
   };

@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RoseDomain* any = all.back()->Domain();
     for (RoseObject* o : all) o->UsedIn(any, "NoSuchAttribute");
     RoseCursor c(d, any->Supertypes().empty() ? any : any->Supertypes().back());
-    while (c.Next()) {
-    }
+    while (c.Next()) {}
     RoseDesign* side = RoseDesign::Create("side", d->Schema()->Name(), false);
     all.front()->MoveTo(side);
     all.back()->MoveToTrash();

@@ -61,23 +61,31 @@ class Checker {
       case RoseKind::String: {
         const RoseDomain* w = type;
         while (w && w->Width() < 0 && w->IsDefinedType()) w = w->Underlying();
-        if (w && w->Fixed() && w->Width() >= 0 && Utf8Chars(reinterpret_cast<const char*>(v)) != static_cast<size_t>(w->Width()))
+        if (w && w->Fixed() && w->Width() >= 0 &&
+            Utf8Chars(reinterpret_cast<const char*>(v)) != static_cast<size_t>(w->Width()))
           Fail("text of fixed width " + std::to_string(w->Width()) + " has another length");
         break;
       }
       case RoseKind::Entity: {
         auto* t = reinterpret_cast<RoseObject*>(v);
-        if (t->IsUnresolved()) Fail("reference #" + std::to_string(t->EntityId()) + " does not resolve");
-        else if (t->IsTrashed()) Fail("reference to a trashed instance");
-        else if (t->Design() != obj_->Design()) Fail("reference to an instance of another design");
-        else if (!rose_isa(t, r)) Fail(std::string("reference to a ") + t->Domain()->Name() + ", not a " + r->Name());
+        if (t->IsUnresolved())
+          Fail("reference #" + std::to_string(t->EntityId()) + " does not resolve");
+        else if (t->IsTrashed())
+          Fail("reference to a trashed instance");
+        else if (t->Design() != obj_->Design())
+          Fail("reference to an instance of another design");
+        else if (!rose_isa(t, r))
+          Fail(std::string("reference to a ") + t->Domain()->Name() + ", not a " + r->Name());
         break;
       }
       case RoseKind::Select: {
         auto* s = reinterpret_cast<RoseSelect*>(v);
-        if (!s->Member()) Fail("select value without a member");
-        else if (s->IsSet()) Value(s->Member(), s->Raw(), depth + 1);
-        else Fail("select member without a value");
+        if (!s->Member())
+          Fail("select value without a member");
+        else if (s->IsSet())
+          Value(s->Member(), s->Raw(), depth + 1);
+        else
+          Fail("select member without a value");
         break;
       }
       case RoseKind::Aggregate: {

@@ -12,7 +12,8 @@ namespace stepkit::dictionary {
 namespace {
 std::string TypeText(const express::TypeRef& t) {
   switch (t.kind) {
-    case express::TypeRef::Named: return t.name;
+    case express::TypeRef::Named:
+      return t.name;
     case express::TypeRef::Simple: {
       std::string s = ToUpper(t.name);
       if (t.width >= 0) s += "(" + std::to_string(t.width) + ")" + (t.fixed ? "F" : "");
@@ -27,7 +28,8 @@ std::string TypeText(const express::TypeRef& t) {
       for (size_t i = 0; i < t.items.size(); ++i) s += (i ? "," : "") + t.items[i];
       return s + ")";
     }
-    default: return "?";
+    default:
+      return "?";
   }
 }
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 struct Token {
   enum Kind { End, Ident, Number, String, Punct };
   Kind kind = End;
-  std::string text;   // identifiers upper-cased in `upper`
+  std::string text;  // identifiers upper-cased in `upper`
   std::string upper;
   size_t begin = 0, end = 0;  // source range
   int line = 0;
@@ -50,7 +50,10 @@ class Lexer {
         }
         if (s_[p_] == '\n') ++line_;
         if (s_[p_] == '\'') {
-          if (p_ + 1 < s_.size() && s_[p_ + 1] == '\'') { p_ += 2; continue; }
+          if (p_ + 1 < s_.size() && s_[p_ + 1] == '\'') {
+            p_ += 2;
+            continue;
+          }
           ++p_;
           break;
         }
@@ -88,8 +91,16 @@ class Lexer {
       if (s_.compare(p_, 2, "(*") == 0) {
         int startLine = line_, depth = 0;
         while (p_ < s_.size()) {
-          if (s_.compare(p_, 2, "(*") == 0) { ++depth; p_ += 2; continue; }
-          if (s_.compare(p_, 2, "*)") == 0) { p_ += 2; if (--depth == 0) break; continue; }
+          if (s_.compare(p_, 2, "(*") == 0) {
+            ++depth;
+            p_ += 2;
+            continue;
+          }
+          if (s_.compare(p_, 2, "*)") == 0) {
+            p_ += 2;
+            if (--depth == 0) break;
+            continue;
+          }
           if (s_[p_] == '\n') ++line_;
           ++p_;
         }
@@ -185,9 +196,12 @@ class Parser {
     for (;;) {
       if (tok_.kind == Token::End) return Fail("';' missing");
       if (tok_.kind == Token::Punct) {
-        if (tok_.text == "(" || tok_.text == "[") ++depth;
-        else if (tok_.text == ")" || tok_.text == "]") --depth;
-        else if (tok_.text == ";" && depth <= 0) break;
+        if (tok_.text == "(" || tok_.text == "[")
+          ++depth;
+        else if (tok_.text == ")" || tok_.text == "]")
+          --depth;
+        else if (tok_.text == ";" && depth <= 0)
+          break;
       }
       end = tok_.end;
       if (!Advance()) return false;
@@ -199,7 +213,10 @@ class Parser {
     std::string r;
     bool blank = false;
     for (char c : s) {
-      if (std::isspace(static_cast<unsigned char>(c))) { blank = true; continue; }
+      if (std::isspace(static_cast<unsigned char>(c))) {
+        blank = true;
+        continue;
+      }
       if (blank && !r.empty()) r += ' ';
       blank = false;
       r += c;
@@ -213,9 +230,12 @@ class Parser {
     for (;;) {
       if (tok_.kind == Token::End) return Fail("']' missing");
       if (tok_.kind == Token::Punct) {
-        if (tok_.text == "(") ++depth;
-        else if (tok_.text == ")") --depth;
-        else if ((tok_.text == ":" || tok_.text == "]") && depth == 0) break;
+        if (tok_.text == "(")
+          ++depth;
+        else if (tok_.text == ")")
+          --depth;
+        else if ((tok_.text == ":" || tok_.text == "]") && depth == 0)
+          break;
       }
       end = tok_.end;
       if (!Advance()) return false;
@@ -227,8 +247,8 @@ class Parser {
   bool ParseTypeRef(TypeRef& t) {
     if (tok_.kind != Token::Ident) return Fail("type expected");
     const std::string w = tok_.upper;
-    if (w == "INTEGER" || w == "REAL" || w == "NUMBER" || w == "BOOLEAN" || w == "LOGICAL" ||
-        w == "STRING" || w == "BINARY") {
+    if (w == "INTEGER" || w == "REAL" || w == "NUMBER" || w == "BOOLEAN" || w == "LOGICAL" || w == "STRING" ||
+        w == "BINARY") {
       t.kind = TypeRef::Simple;
       t.name = w;
       if (!Advance()) return false;
@@ -255,8 +275,14 @@ class Parser {
         t.upper = "?";
       }
       if (!ExpectWord("OF")) return false;
-      if (IsWord("OPTIONAL")) { t.optionalElements = true; if (!Advance()) return false; }
-      if (IsWord("UNIQUE")) { t.unique = true; if (!Advance()) return false; }
+      if (IsWord("OPTIONAL")) {
+        t.optionalElements = true;
+        if (!Advance()) return false;
+      }
+      if (IsWord("UNIQUE")) {
+        t.unique = true;
+        if (!Advance()) return false;
+      }
       t.element = std::make_shared<TypeRef>();
       return ParseTypeRef(*t.element);
     }
@@ -269,7 +295,10 @@ class Parser {
         std::string item;
         if (!Ident(item)) return false;
         t.items.push_back(item);
-        if (IsPunct(",")) { if (!Advance()) return false; continue; }
+        if (IsPunct(",")) {
+          if (!Advance()) return false;
+          continue;
+        }
         return ExpectPunct(")");
       }
     }
@@ -309,7 +338,8 @@ class Parser {
   }
 
   bool SectionWord() const {
-    return tok_.kind == Token::End || IsWord("DERIVE") || IsWord("INVERSE") || IsWord("UNIQUE") || IsWord("WHERE") || IsWord("END_ENTITY");
+    return tok_.kind == Token::End || IsWord("DERIVE") || IsWord("INVERSE") || IsWord("UNIQUE") || IsWord("WHERE") ||
+           IsWord("END_ENTITY");
   }
 
   bool ParseEntity() {
@@ -337,7 +367,10 @@ class Parser {
           std::string s;
           if (!Ident(s)) return false;
           e.subtypeOf.push_back(s);
-          if (IsPunct(",")) { if (!Advance()) return false; continue; }
+          if (IsPunct(",")) {
+            if (!Advance()) return false;
+            continue;
+          }
           if (!ExpectPunct(")")) return false;
           break;
         }
@@ -353,12 +386,18 @@ class Parser {
         Attribute a;
         if (!AttributeName(a.name, a.redeclares)) return false;
         group.push_back(a);
-        if (IsPunct(",")) { if (!Advance()) return false; continue; }
+        if (IsPunct(",")) {
+          if (!Advance()) return false;
+          continue;
+        }
         break;
       }
       if (!ExpectPunct(":")) return false;
       bool optional = false;
-      if (IsWord("OPTIONAL")) { optional = true; if (!Advance()) return false; }
+      if (IsWord("OPTIONAL")) {
+        optional = true;
+        if (!Advance()) return false;
+      }
       TypeRef type;
       if (!ParseTypeRef(type) || !ExpectPunct(";")) return false;
       for (Attribute& a : group) {

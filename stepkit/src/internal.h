@@ -152,8 +152,7 @@ class Arena {
   // Huge pages only once a design is big: a half-used 2 MiB page would
   // weigh on small files.
   static constexpr size_t kBig = 32 * 1024, kHuge = size_t(2) << 20, kHugeAfter = size_t(32) << 20,
-                          kMaxBlock = size_t(4) << 20, kWindow = 256 * 1024,
-                          kPrepareFrom = 512 * 1024;
+                          kMaxBlock = size_t(4) << 20, kWindow = 256 * 1024, kPrepareFrom = 512 * 1024;
   std::vector<Block> blocks_;  // n == 0: an own-sized block, freed, never kept
   char* cur_ = nullptr;
   char* ready_ = nullptr;  // pages of the block up to here are mapped
@@ -166,12 +165,17 @@ inline double BitsReal(uint64_t v) { return std::bit_cast<double>(v); }
 
 inline uint64_t UnsetRaw(RoseKind k) {
   switch (k) {
-    case RoseKind::Integer: return static_cast<uint64_t>(ROSE_NULL_INT);
-    case RoseKind::Real: return RealBits(ROSE_NULL_REAL);
-    case RoseKind::Enum: return ~uint64_t(0);
+    case RoseKind::Integer:
+      return static_cast<uint64_t>(ROSE_NULL_INT);
+    case RoseKind::Real:
+      return RealBits(ROSE_NULL_REAL);
+    case RoseKind::Enum:
+      return ~uint64_t(0);
     case RoseKind::Boolean:
-    case RoseKind::Logical: return ROSE_NULL_BOOL;
-    default: return 0;
+    case RoseKind::Logical:
+      return ROSE_NULL_BOOL;
+    default:
+      return 0;
   }
 }
 inline bool IsSetRaw(RoseKind k, uint64_t v) { return v != UnsetRaw(k); }
@@ -193,7 +197,7 @@ struct RoseDesign::Impl {
   std::shared_ptr<stepkit::Arena> arenaHold = std::make_shared<stepkit::Arena>();
   stepkit::Arena& arena = *arenaHold;
   std::vector<std::shared_ptr<stepkit::Arena>> borrowed;
-  std::vector<RoseObject*> objects;  // design order; null where removed
+  std::vector<RoseObject*> objects;                                       // design order; null where removed
   std::unordered_map<const RoseDomain*, std::vector<uint32_t>> byDomain;  // seqs
   std::vector<RoseObject*> trash;
   std::vector<RoseObject*> owned;  // header objects and placeholders
@@ -223,7 +227,7 @@ struct RoseDesign::Impl {
 class RoseStore {
  public:
   static RoseDesign* NewDesign(std::string_view name, RoseSchema* schema);
-  static void Register(RoseDesign* d);  // joins the workspace
+  static void Register(RoseDesign* d);                                           // joins the workspace
   static RoseObject* NewObject(RoseDomain* domain, RoseDesign* d, uint64_t id);  // id 0: next
   // An instance with unset slots, in `arena` (null: on the heap, for
   // detached instances, which their caller may delete), not in any design.

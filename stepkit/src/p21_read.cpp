@@ -52,7 +52,8 @@ inline int HexVal(char c) {
 }
 
 void AppendUtf8(std::string& s, uint32_t cp) {
-  if (cp < 0x80) s += static_cast<char>(cp);
+  if (cp < 0x80)
+    s += static_cast<char>(cp);
   else if (cp < 0x800) {
     s += static_cast<char>(0xC0 | (cp >> 6));
     s += static_cast<char>(0x80 | (cp & 0x3F));
@@ -249,7 +250,7 @@ class RoseP21Reader {
   // ---- lexing
   // Skips blanks and comments; false on an unterminated comment (p_ = end).
   bool Blank() {
-    if (p_ < e_ && static_cast<unsigned char>(*p_) > ' ' && *p_ != '/') [[likely]]
+    if (p_<e_&& static_cast<unsigned char>(*p_)> ' ' && *p_ != '/') [[likely]]
       return true;
     return BlankRun();
   }
@@ -375,8 +376,14 @@ class RoseP21Reader {
       }
       for (;;) {
         if (!SkipValue(depth + 1) || !Blank() || p_ >= e_) return false;
-        if (*p_ == ',') { ++p_; continue; }
-        if (*p_ == ')') { ++p_; return true; }
+        if (*p_ == ',') {
+          ++p_;
+          continue;
+        }
+        if (*p_ == ')') {
+          ++p_;
+          return true;
+        }
         return false;
       }
     }
@@ -496,28 +503,43 @@ class RoseP21Reader {
     }
     if (at(1) == 'S' && at(2) == '\\') {
       char c = at(3);
-      if (p_ + 3 >= e_ || c == 0) { p_ += 3; return fail("\\S\\ at the end of a string"); }
-      if (c == '\'' ) {
-        if (at(4) == '\'') { p_ += 5; c = '\''; }
-        else { p_ += 3; return fail("\\S\\ followed by the closing apostrophe"); }
+      if (p_ + 3 >= e_ || c == 0) {
+        p_ += 3;
+        return fail("\\S\\ at the end of a string");
+      }
+      if (c == '\'') {
+        if (at(4) == '\'') {
+          p_ += 5;
+          c = '\'';
+        } else {
+          p_ += 3;
+          return fail("\\S\\ followed by the closing apostrophe");
+        }
       } else {
         p_ += 4;
       }
       uint32_t cp;
-      if (!Latin(page, static_cast<unsigned char>(static_cast<unsigned char>(c) | 0x80), cp)) return fail("\\S\\ character undefined in the code page");
+      if (!Latin(page, static_cast<unsigned char>(static_cast<unsigned char>(c) | 0x80), cp))
+        return fail("\\S\\ character undefined in the code page");
       AppendUtf8(out, cp);
       return true;
     }
     if (at(1) == 'P' && at(3) == '\\') {
       char c = at(2);
-      if (c < 'A' || c > 'I') { p_ += 4; return fail("unknown code page in \\P?\\"); }
+      if (c < 'A' || c > 'I') {
+        p_ += 4;
+        return fail("unknown code page in \\P?\\");
+      }
       page = c - 'A' + 1;
       p_ += 4;
       return true;
     }
     if (at(1) == 'X' && at(2) == '\\') {
       int h = HexVal(at(3)), l = HexVal(at(4));
-      if (h < 0 || l < 0) { p_ += 3; return fail("\\X\\ not followed by two hex digits"); }
+      if (h < 0 || l < 0) {
+        p_ += 3;
+        return fail("\\X\\ not followed by two hex digits");
+      }
       AppendUtf8(out, static_cast<uint32_t>(h * 16 + l));
       p_ += 5;
       return true;
@@ -706,7 +728,8 @@ class RoseP21Reader {
           const char* q = p_ + 1;
           while (q < e_ && !kStops.stop[static_cast<unsigned char>(*q)]) ++q;
           if (q < e_ && *q == '\'' && (q + 1 >= e_ || q[1] != '\'')) {
-            out = reinterpret_cast<uint64_t>(arena_->CopyString(std::string_view(p_ + 1, static_cast<size_t>(q - p_ - 1))));
+            out = reinterpret_cast<uint64_t>(
+                arena_->CopyString(std::string_view(p_ + 1, static_cast<size_t>(q - p_ - 1))));
             p_ = q + 1;
             return R::Ok;
           }
@@ -761,9 +784,18 @@ class RoseP21Reader {
           }
           if (name.size() == 1) {
             char t = UpperChar(name[0]);
-            if (t == 'T') { out = ROSE_TRUE; return R::Ok; }
-            if (t == 'F') { out = ROSE_FALSE; return R::Ok; }
-            if (t == 'U' && k == RoseKind::Logical) { out = ROSE_UNKNOWN; return R::Ok; }
+            if (t == 'T') {
+              out = ROSE_TRUE;
+              return R::Ok;
+            }
+            if (t == 'F') {
+              out = ROSE_FALSE;
+              return R::Ok;
+            }
+            if (t == 'U' && k == RoseKind::Logical) {
+              out = ROSE_UNKNOWN;
+              return R::Ok;
+            }
           }
           Error(s, "." + std::string(name) + ". is no " + (k == RoseKind::Logical ? "logical" : "boolean") + " value");
           return R::Bad;
@@ -784,8 +816,10 @@ class RoseP21Reader {
             out = reinterpret_cast<uint64_t>(t);
             return R::Ok;
           }
-          if (pendingRef) *pendingRef = id;
-          else fixups_.push_back({&out, id, reinterpret_cast<uintptr_t>(r)});
+          if (pendingRef)
+            *pendingRef = id;
+          else
+            fixups_.push_back({&out, id, reinterpret_cast<uintptr_t>(r)});
           return R::Ok;
         }
         break;
@@ -804,8 +838,10 @@ class RoseP21Reader {
     }
     const char* s = p_;
     if (!SkipValue(depth)) {
-      if (p_ < e_ && *p_ == ';') Error(p_, "';' inside a parameter list");
-      else Error(s, "unexpected text where a value of " + std::string(type->Name()) + " is expected");
+      if (p_ < e_ && *p_ == ';')
+        Error(p_, "';' inside a parameter list");
+      else
+        Error(s, "unexpected text where a value of " + std::string(type->Name()) + " is expected");
       return R::Syntax;
     }
     Error(s, "value does not fit " + std::string(type->Name()));
@@ -897,7 +933,8 @@ class RoseP21Reader {
     auto key = std::make_pair(v->domain_, t->Domain());
     auto it = memberCache_.find(key);
     RoseDomain* member;
-    if (it != memberCache_.end()) member = it->second;
+    if (it != memberCache_.end())
+      member = it->second;
     else {
       member = nullptr;
       std::vector<const RoseDomain*> stack{v->domain_->Resolved()};
@@ -906,7 +943,10 @@ class RoseP21Reader {
         stack.pop_back();
         for (RoseDomain* m : s->SelectMembers()) {
           const RoseDomain* r = m->Resolved();
-          if (r->IsEntity() && t->Domain()->IsSubtypeOf(r)) { member = m; break; }
+          if (r->IsEntity() && t->Domain()->IsSubtypeOf(r)) {
+            member = m;
+            break;
+          }
           if (r->IsSelect()) stack.push_back(r);
         }
       }
@@ -958,19 +998,27 @@ class RoseP21Reader {
           bad = true;
         }
         if (!Blank() || p_ >= e_) return R::Syntax;
-        if (*p_ == ',') { ++p_; continue; }
-        if (*p_ == ')') { ++p_; break; }
+        if (*p_ == ',') {
+          ++p_;
+          continue;
+        }
+        if (*p_ == ')') {
+          ++p_;
+          break;
+        }
         Error(p_, *p_ == ';' ? "';' inside a parameter list" : "',' or ')' expected in a list");
         return R::Syntax;
       }
     }
     auto& sc = scratch2_[static_cast<size_t>(depth)];
-    RoseAggregate* a = RoseStore::NewAggregate(design_, const_cast<RoseDomain*>(agg), static_cast<uint32_t>(sc.values.size()));
+    RoseAggregate* a =
+        RoseStore::NewAggregate(design_, const_cast<RoseDomain*>(agg), static_cast<uint32_t>(sc.values.size()));
     if (!sc.values.empty()) std::memcpy(a->data_, sc.values.data(), sc.values.size() * 8);
     a->size_ = static_cast<uint32_t>(sc.values.size());
     // Elements still to resolve (direct references, or inside selects and
     // nested lists) are followed by a marker: dangling ones are dropped there.
-    for (auto [i, id] : sc.pending) fixups_.push_back({&a->data_[i], id, reinterpret_cast<uintptr_t>(elem->Resolved()) | 3});
+    for (auto [i, id] : sc.pending)
+      fixups_.push_back({&a->data_[i], id, reinterpret_cast<uintptr_t>(elem->Resolved()) | 3});
     if (fixups_.size() != fixMark) fixups_.push_back({nullptr, 0, reinterpret_cast<uintptr_t>(a) | 2});
     out = reinterpret_cast<uint64_t>(a);
     (void)bad;  // bad elements were reported and dropped
@@ -1012,14 +1060,21 @@ class RoseP21Reader {
             Report(3, p_, std::string("mandatory attribute ") + a->Name() + " unset");
           R res = Value(a->Domain(), o->Slots()[i], 0, nullptr);
           if (res == R::Syntax) return res;
-          if (res == R::Bad) o->Slots()[i] = UnsetRaw(a->Kind());
+          if (res == R::Bad)
+            o->Slots()[i] = UnsetRaw(a->Kind());
           else if (a->Kind() == RoseKind::Select || a->Kind() == RoseKind::Aggregate)
             RoseStore::SetOwner(o->Slots()[i], a->Kind(), o, static_cast<uint32_t>(i));
         }
         ++i;
         if (!Blank() || p_ >= e_) return R::Syntax;
-        if (*p_ == ',') { ++p_; continue; }
-        if (*p_ == ')') { ++p_; break; }
+        if (*p_ == ',') {
+          ++p_;
+          continue;
+        }
+        if (*p_ == ')') {
+          ++p_;
+          break;
+        }
         Error(p_, *p_ == ';' ? "';' inside a parameter list" : "',' or ')' expected");
         return R::Syntax;
       }
@@ -1050,8 +1105,14 @@ class RoseP21Reader {
   bool SkipRest() {
     for (;;) {
       if (!SkipValue(0) || !Blank() || p_ >= e_) return false;
-      if (*p_ == ',') { ++p_; continue; }
-      if (*p_ == ')') { ++p_; return true; }
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ == ')') {
+        ++p_;
+        return true;
+      }
       return false;
     }
   }
@@ -1195,8 +1256,10 @@ class RoseP21Reader {
         return false;
       }
       std::string_view n = d->Name();
-      if (n == "file_description") design_->impl()->fileDescription = o;
-      else if (n == "file_name") design_->impl()->fileName = o;
+      if (n == "file_description")
+        design_->impl()->fileDescription = o;
+      else if (n == "file_name")
+        design_->impl()->fileName = o;
       else if (n == "file_schema") {
         if (RoseAggregate* a = o->GetAggregate("schema_identifiers"))
           for (size_t i = 0; i < a->Size(); ++i)
@@ -1215,11 +1278,13 @@ class RoseP21Reader {
     // "IFC2X3 {1 0 10303 ...}" forms carry an object identifier after a blank.
     if (size_t sp = n.find_first_of(" {"); sp != std::string::npos) n = n.substr(0, sp);
     std::string key;
-    if (n == "IFC2X3" || n == "IFC2X3_FINAL" || n == "IFC2X3_TC1") key = "IFC2X3";
+    if (n == "IFC2X3" || n == "IFC2X3_FINAL" || n == "IFC2X3_TC1")
+      key = "IFC2X3";
     else if (n == "IFC2X" || n == "IFC2X2" || n == "IFC2X_FINAL" || n == "IFC2X2_FINAL") {
       Warn(schemaAt_, "schema " + n + " read as IFC2X3");
       key = "IFC2X3";
-    } else if (n == "IFC4") key = "IFC4";
+    } else if (n == "IFC4")
+      key = "IFC4";
     if (key.empty()) {
       Error(schemaAt_ ? schemaAt_ : p_, "unsupported schema " + design_->schemaNames_[0]);
       return false;
@@ -1337,7 +1402,8 @@ class RoseP21Reader {
       if (res != R::Ok) {
         fixups_.truncate(fixMark);
         delete o;
-        if (res == R::Syntax) Resync();
+        if (res == R::Syntax)
+          Resync();
         else {
           Report(2, start, "instance dropped");
           if (!Expect(';')) Resync();
@@ -1402,7 +1468,8 @@ class RoseP21Reader {
           uint32_t w = 0;
           const bool selects = a->kind_ == RoseKind::Select;
           for (uint32_t r = 0; r < a->size_; ++r)
-            if (a->data_[r] && !(selects && !reinterpret_cast<RoseSelect*>(a->data_[r])->member_)) a->data_[w++] = a->data_[r];
+            if (a->data_[r] && !(selects && !reinterpret_cast<RoseSelect*>(a->data_[r])->member_))
+              a->data_[w++] = a->data_[r];
           a->size_ = w;
           aggDirty = false;
         }
@@ -1426,7 +1493,8 @@ class RoseP21Reader {
           aggDirty = true;
         } else if (!SetEntityMember(sel, t)) {
           ++mismatched;
-          Error(b_, "#" + std::to_string(f.id) + " (" + t->Domain()->Name() + ") is no member of " + sel->domain_->Name());
+          Error(b_,
+                "#" + std::to_string(f.id) + " (" + t->Domain()->Name() + ") is no member of " + sel->domain_->Name());
           sel->member_ = nullptr;
           sel->value_ = 0;
           aggDirty = true;
@@ -1439,7 +1507,7 @@ class RoseP21Reader {
         continue;
       }
       const bool inAggregate = mode == 3;  // such elements are dropped
-      if (!t && IsComplexId(f.id)) {  // kept as text: the reference stays
+      if (!t && IsComplexId(f.id)) {       // kept as text: the reference stays
         RoseObject*& ph = placeholders[f.id];
         if (!ph) ph = RoseStore::NewPlaceholder(design_, f.id);
         *f.addr = reinterpret_cast<uint64_t>(ph);
@@ -1481,7 +1549,7 @@ class RoseP21Reader {
   uint64_t errors_ = 0, instId_ = 0;
   size_t lineOff_ = 0, line_ = 1, lineStart_ = 0;
   size_t memLimit_ = size_t(64) << 20;
-  bool fatal_ = false;  // a limit was exceeded: the read gives no design
+  bool fatal_ = false;   // a limit was exceeded: the read gives no design
   bool mapped_ = false;  // the input is a file mapping: consumed pages may be dropped
   const char* dropped_ = nullptr;
   bool lineBreakNoted_ = false, latinNoted_ = false;

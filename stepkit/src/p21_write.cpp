@@ -92,9 +92,12 @@ bool EncodeString(std::string_view s, std::string& out) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c < 0x7F) {
       close();
-      if (c == '\'') out += "''";
-      else if (c == '\\') out += "\\\\";
-      else out += static_cast<char>(c);
+      if (c == '\'')
+        out += "''";
+      else if (c == '\\')
+        out += "\\\\";
+      else
+        out += static_cast<char>(c);
       ++i;
       continue;
     }
@@ -188,8 +191,8 @@ class Writer {
   void Lost(const std::string& what) {
     ++errors_;
     if (errors_ <= 100)
-      RoseErrorReporter::Report(1, "writing " + fileName_ + ": #" + std::to_string(cur_ ? cur_->EntityId() : 0) +
-                                       ": " + what);
+      RoseErrorReporter::Report(
+          1, "writing " + fileName_ + ": #" + std::to_string(cur_ ? cur_->EntityId() : 0) + ": " + what);
   }
 
   void Header(RoseObject* o, const char* kind) {
@@ -202,11 +205,16 @@ class Writer {
       for (size_t i = 0; i < attrs.size(); ++i) {
         if (i) line_ += ',';
         std::string_view n = attrs[i]->Name();
-        if (n == "name") Str(fileName_);
-        else if (n == "time_stamp") Str(RoseInterface::TimeStamp());
-        else if (n == "preprocessor_version" && !o->GetString(attrs[i])) Str("stepkit 1.0");
-        else if (attrs[i]->Kind() == RoseKind::String) Str(o->GetString(attrs[i]) ? o->GetString(attrs[i]) : "");
-        else TextList(o->GetAggregate(attrs[i]));
+        if (n == "name")
+          Str(fileName_);
+        else if (n == "time_stamp")
+          Str(RoseInterface::TimeStamp());
+        else if (n == "preprocessor_version" && !o->GetString(attrs[i]))
+          Str("stepkit 1.0");
+        else if (attrs[i]->Kind() == RoseKind::String)
+          Str(o->GetString(attrs[i]) ? o->GetString(attrs[i]) : "");
+        else
+          TextList(o->GetAggregate(attrs[i]));
       }
       line_ += ')';
     } else {
@@ -360,7 +368,7 @@ class Writer {
             if (!t || (t->IsUnresolved() && !d_->impl()->IsComplex(t->EntityId())) || t->IsTrashed() ||
                 t->Design() != d_) {
               if (t) Ref(t);  // reports
-              continue;     // dropped inside aggregates
+              continue;       // dropped inside aggregates
             }
           }
           if (!first) line_ += ',';

@@ -28,8 +28,13 @@ RoseDomain::RoseDomain(RoseSchema* schema, std::string name, int typeCode)
 
 bool RoseDomain::IsSimple() const {
   switch (typeCode_) {
-    case ROSE_INTEGER: case ROSE_REAL: case ROSE_NUMBER: case ROSE_BOOLEAN: case ROSE_LOGICAL:
-    case ROSE_BINARY: case ROSE_STRING:
+    case ROSE_INTEGER:
+    case ROSE_REAL:
+    case ROSE_NUMBER:
+    case ROSE_BOOLEAN:
+    case ROSE_LOGICAL:
+    case ROSE_BINARY:
+    case ROSE_STRING:
       return true;
     default:
       return false;
@@ -95,7 +100,12 @@ const RoseDomain* RoseDomain::ResolveChain() const {
 }
 
 RoseAttribute::RoseAttribute(RoseDomain* owner, std::string name, RoseDomain* domain, bool optional, uint32_t index)
-    : name_(std::move(name)), owner_(owner), domain_(domain), kind_(domain->Kind()), optional_(optional), index_(index) {}
+    : name_(std::move(name)),
+      owner_(owner),
+      domain_(domain),
+      kind_(domain->Kind()),
+      optional_(optional),
+      index_(index) {}
 
 RoseSchema::~RoseSchema() {
   for (RoseAttribute* a : attributes_) delete a;
@@ -124,11 +134,14 @@ class RoseSchemaBuilder {
     s_.name_ = src_.name;
     s_.designName_ = src_.name == "IFC2X3" ? "Tarquen" : src_.name;
     s_.maps_ = new RoseSchema::Maps();
-    static const struct { const char* name; int code; RoseKind kind; } simple[] = {
-        {"INTEGER", ROSE_INTEGER, RoseKind::Integer}, {"REAL", ROSE_REAL, RoseKind::Real},
-        {"NUMBER", ROSE_NUMBER, RoseKind::Real},      {"BOOLEAN", ROSE_BOOLEAN, RoseKind::Boolean},
-        {"LOGICAL", ROSE_LOGICAL, RoseKind::Logical}, {"BINARY", ROSE_BINARY, RoseKind::Binary},
-        {"STRING", ROSE_STRING, RoseKind::String}};
+    static const struct {
+      const char* name;
+      int code;
+      RoseKind kind;
+    } simple[] = {{"INTEGER", ROSE_INTEGER, RoseKind::Integer}, {"REAL", ROSE_REAL, RoseKind::Real},
+                  {"NUMBER", ROSE_NUMBER, RoseKind::Real},      {"BOOLEAN", ROSE_BOOLEAN, RoseKind::Boolean},
+                  {"LOGICAL", ROSE_LOGICAL, RoseKind::Logical}, {"BINARY", ROSE_BINARY, RoseKind::Binary},
+                  {"STRING", ROSE_STRING, RoseKind::String}};
     for (const auto& sd : simple) {
       RoseDomain* d = Add(sd.name, sd.code);
       d->kind_ = sd.kind;
@@ -137,9 +150,12 @@ class RoseSchemaBuilder {
     }
     for (const express::Type& t : src_.types) {
       int code = ROSE_DEFINED;
-      if (t.underlying.kind == express::TypeRef::Enumeration) code = ROSE_ENUMERATION;
-      else if (t.underlying.kind == express::TypeRef::Select) code = ROSE_SELECT;
-      else if (t.underlying.kind == express::TypeRef::Aggregate) code = AggregateCode(t.underlying.name);
+      if (t.underlying.kind == express::TypeRef::Enumeration)
+        code = ROSE_ENUMERATION;
+      else if (t.underlying.kind == express::TypeRef::Select)
+        code = ROSE_SELECT;
+      else if (t.underlying.kind == express::TypeRef::Aggregate)
+        code = AggregateCode(t.underlying.name);
       if (!Register(Add(t.name, code), error)) return false;
     }
     for (const express::Entity& e : src_.entities) {
@@ -204,8 +220,8 @@ class RoseSchemaBuilder {
         if (!a.redeclares.empty()) continue;  // refines a type; no new parameter
         RoseDomain* type = Resolve(a.type, error);
         if (!type) return Fail(error, "entity " + e.name + "." + a.name + ": " + error);
-        auto attr = std::make_unique<RoseAttribute>(d, a.name, type, a.optional,
-                                                    static_cast<uint32_t>(d->attributes_.size()));
+        auto attr =
+            std::make_unique<RoseAttribute>(d, a.name, type, a.optional, static_cast<uint32_t>(d->attributes_.size()));
         d->attributes_.push_back(attr.get());
         d->derived_.push_back(false);
         s_.attributes_.push_back(attr.release());
@@ -310,7 +326,6 @@ class RoseSchemaBuilder {
 // ---------------------------------------------------------------------------
 namespace {
 
-
 struct Registry {
   std::mutex mutex;
   std::unordered_map<std::string, std::unique_ptr<RoseSchema>> loaded;  // by FILE_SCHEMA name
@@ -362,10 +377,12 @@ bool CheckPath(Registry& r) {
     if (!std::filesystem::exists(file, ec)) continue;
     std::string name, error;
     uint64_t hash = 0;
-    if (!dictionary::ReadFile(file, name, hash, error)) r.refusal = error;
+    if (!dictionary::ReadFile(file, name, hash, error))
+      r.refusal = error;
     else if (hash != r.tarquenHash || name != "Tarquen")
       r.refusal = file + ": dictionary differs from the one read from the EXPRESS file";
-    else return true;
+    else
+      return true;
     r.refused = true;
     return false;
   }
@@ -378,8 +395,10 @@ RoseSchema* RoseSchema::Find(std::string_view name) {
   std::string key = ToUpper(name);
   if (key == "TARQUEN" || key == "IFC2X3") key = "IFC2X3";
   const char* file = nullptr;
-  if (key == "IFC2X3") file = "IFC2X3_TC1.exp";
-  else if (key == "IFC4") file = "IFC4_ADD2_TC1.exp";
+  if (key == "IFC2X3")
+    file = "IFC2X3_TC1.exp";
+  else if (key == "IFC4")
+    file = "IFC4_ADD2_TC1.exp";
   else if (key != "HEADER_SECTION_SCHEMA") {
     RoseErrorReporter::Report(1, "unknown schema '" + std::string(name) + "'");
     return nullptr;
@@ -413,7 +432,6 @@ RoseSchema* RoseSchema::Find(std::string_view name) {
   r.loaded[key] = std::move(s);
   return usable(raw);
 }
-
 
 void RoseInterface::SchemaPath::Insert(size_t position, const std::string& dir) {
   std::lock_guard<std::mutex> lock(Reg().mutex);
@@ -500,9 +518,10 @@ bool RoseTypeRegistry::RegisterAggregate(std::string_view name, std::string_view
                                          int kind, const RoseAggregateFactory& factory) {
   RoseSchema* s = RoseSchema::Find(schema);
   if (s && element && element->Schema() != s) {
-    RoseErrorReporter::Report(1, "aggregate class '" + std::string(name) + "': element " + element->Name() +
-                                     " is of another schema");
+    RoseErrorReporter::Report(
+        1, "aggregate class '" + std::string(name) + "': element " + element->Name() + " is of another schema");
     return false;
   }
-  return RegisterAggregate(name, schema, element ? std::string_view(element->Name()) : std::string_view(), kind, factory);
+  return RegisterAggregate(name, schema, element ? std::string_view(element->Name()) : std::string_view(), kind,
+                           factory);
 }

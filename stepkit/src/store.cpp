@@ -50,16 +50,18 @@ void RoseErrorReporter::Report(int level, const std::string& text) {
     h = r.handler;
     context = r.context;
   }
-  if (h) h(level, text, context);
-  else std::fprintf(stderr, "stepkit: %s: %s\n", level == 1 ? "error" : level == 2 ? "warning" : "note", text.c_str());
+  if (h)
+    h(level, text, context);
+  else
+    std::fprintf(stderr, "stepkit: %s: %s\n", level == 1 ? "error" : level == 2 ? "warning" : "note", text.c_str());
 }
 
 // ---------------------------------------------------------------------------
 // Workspace
 namespace {
 struct Workspace {
-  std::vector<RoseDesign*> designs;  // owned
-  std::vector<RoseDesign*> trash;    // owned
+  std::vector<RoseDesign*> designs;                       // owned
+  std::vector<RoseDesign*> trash;                         // owned
   std::unordered_map<RoseSchema*, RoseDesign*> detached;  // hidden, owned
   RoseDesign* current = nullptr;
   bool initialized = false;
@@ -136,7 +138,8 @@ void RoseInterface::EmptyTrash() {
           stack.pop_back();
           for (size_t j = a->Size(); j-- > 0;) {
             uint64_t e = a->Raw(j);
-            if (a->ElementKind() == RoseKind::Entity && dying(reinterpret_cast<RoseObject*>(e))) a->Remove(j);
+            if (a->ElementKind() == RoseKind::Entity && dying(reinterpret_cast<RoseObject*>(e)))
+              a->Remove(j);
             else if (a->ElementKind() == RoseKind::Select) {
               auto* s = reinterpret_cast<RoseSelect*>(e);
               if (s && s->Kind() == RoseKind::Entity && dying(s->GetObject())) a->Remove(j);
@@ -234,8 +237,7 @@ void stepkit::GiveBlock(void* p, size_t n, bool huge) {
         c.blocks.push_back({p, n, huge});
         c.bytes += n;
         return;
-      } catch (...) {
-      }
+      } catch (...) {}
     }
   }
   std::free(p);
@@ -248,7 +250,8 @@ void stepkit::PrepareRange(const void* from, const void* to) {
   const uintptr_t page = 4096;
   uintptr_t a = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
   uintptr_t b = (reinterpret_cast<uintptr_t>(to) + page - 1) & ~(page - 1);
-  if (madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) works.store(false, std::memory_order_relaxed);
+  if (madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+    works.store(false, std::memory_order_relaxed);
 #else
   (void)from;
   (void)to;
@@ -394,7 +397,9 @@ void RoseStore::IndexAdd(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKin
 RoseDesign* RoseDesign::Create(std::string_view name, std::string_view schema, bool makeCurrent) {
   RoseSchema* s = RoseSchema::Find(schema);
   if (!s || s->Name() == "HEADER_SECTION_SCHEMA") {
-    if (s) RoseErrorReporter::Report(1, "design " + std::string(name) + ": schema " + std::string(schema) + " cannot hold designs");
+    if (s)
+      RoseErrorReporter::Report(
+          1, "design " + std::string(name) + ": schema " + std::string(schema) + " cannot hold designs");
     return nullptr;
   }
   RoseDesign* d = RoseStore::NewDesign(name, s);
@@ -510,8 +515,8 @@ RoseObject* RoseObject::Create(RoseDomain* domain, RoseDesign* design) {
     return nullptr;
   }
   if (design && design->schema_ != domain->Schema()) {
-    RoseErrorReporter::Report(1, std::string("cannot create ") + domain->Name() + " in design " + design->Name() +
-                                     " of another schema");
+    RoseErrorReporter::Report(
+        1, std::string("cannot create ") + domain->Name() + " in design " + design->Name() + " of another schema");
     return nullptr;
   }
   try {
@@ -689,10 +694,17 @@ static bool ParseTruth(std::string_view t, uint8_t& v) {
   if (t.size() == 3 && t.front() == '.' && t.back() == '.') t = t.substr(1, 1);
   if (t.size() != 1) return false;
   switch (UpperChar(t[0])) {
-    case 'T': v = ROSE_TRUE; return true;
-    case 'F': v = ROSE_FALSE; return true;
-    case 'U': v = ROSE_UNKNOWN; return true;
-    default: return false;
+    case 'T':
+      v = ROSE_TRUE;
+      return true;
+    case 'F':
+      v = ROSE_FALSE;
+      return true;
+    case 'U':
+      v = ROSE_UNKNOWN;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -701,8 +713,10 @@ int RoseObject::PutFromText(const RoseAttribute* a, std::string_view text) {
   std::string s(text);
   char* end = nullptr;
   switch (a->Kind()) {
-    case RoseKind::String: return PutString(a, text);
-    case RoseKind::Enum: return PutEnum(a, text);
+    case RoseKind::String:
+      return PutString(a, text);
+    case RoseKind::Enum:
+      return PutEnum(a, text);
     case RoseKind::Integer: {
       errno = 0;
       long long v = std::strtoll(s.c_str(), &end, 10);
@@ -808,14 +822,31 @@ uint64_t Rehome(uint64_t raw, RoseKind k, RoseDesign* to, int depth) {
       RoseKind mk = s->Kind();
       uint64_t v = Rehome(s->Raw(), mk, to, depth + 1);
       switch (mk) {
-        case RoseKind::Integer: n->PutInteger(static_cast<int64_t>(v)); break;
-        case RoseKind::Real: n->PutDouble(BitsReal(v)); break;
-        case RoseKind::String: n->PutString(reinterpret_cast<const char*>(v)); break;
-        case RoseKind::Entity: n->PutObject(reinterpret_cast<RoseObject*>(v)); break;
-        case RoseKind::Enum: n->PutEnum(static_cast<int>(static_cast<int64_t>(v))); break;
-        case RoseKind::Boolean: case RoseKind::Logical: n->PutBoolean(static_cast<uint8_t>(v)); break;
-        case RoseKind::Aggregate: n->PutAggregate(reinterpret_cast<RoseAggregate*>(v)); break;
-        default: RoseStore::SetSelectRaw(n, v); break;  // binary, nested select
+        case RoseKind::Integer:
+          n->PutInteger(static_cast<int64_t>(v));
+          break;
+        case RoseKind::Real:
+          n->PutDouble(BitsReal(v));
+          break;
+        case RoseKind::String:
+          n->PutString(reinterpret_cast<const char*>(v));
+          break;
+        case RoseKind::Entity:
+          n->PutObject(reinterpret_cast<RoseObject*>(v));
+          break;
+        case RoseKind::Enum:
+          n->PutEnum(static_cast<int>(static_cast<int64_t>(v)));
+          break;
+        case RoseKind::Boolean:
+        case RoseKind::Logical:
+          n->PutBoolean(static_cast<uint8_t>(v));
+          break;
+        case RoseKind::Aggregate:
+          n->PutAggregate(reinterpret_cast<RoseAggregate*>(v));
+          break;
+        default:
+          RoseStore::SetSelectRaw(n, v);
+          break;  // binary, nested select
       }
       return reinterpret_cast<uint64_t>(n);
     }
@@ -945,9 +976,7 @@ RoseSelect* RoseSelect::Create(RoseDomain* type, RoseDesign* design) {
 
 RoseKind RoseSelect::Kind() const { return member_ ? member_->Kind() : RoseKind::None; }
 
-const char* RoseSelect::ActiveMember() const {
-  return member_ ? member_->MemberName() : nullptr;
-}
+const char* RoseSelect::ActiveMember() const { return member_ ? member_->MemberName() : nullptr; }
 
 int RoseSelect::SetMember(std::string_view name) {
   std::vector<RoseDomain*> path = domain_->FindSelectPath(name);
@@ -969,17 +998,27 @@ int RoseSelect::SetMember(RoseDomain* m) {
 
 bool RoseSelect::IsSet() const { return member_ && IsSetRaw(Kind(), value_); }
 
-int64_t RoseSelect::GetInteger() const { return Kind() == RoseKind::Integer ? static_cast<int64_t>(value_) : ROSE_NULL_INT; }
+int64_t RoseSelect::GetInteger() const {
+  return Kind() == RoseKind::Integer ? static_cast<int64_t>(value_) : ROSE_NULL_INT;
+}
 double RoseSelect::GetDouble() const {
   if (Kind() == RoseKind::Real) return BitsReal(value_);
-  if (Kind() == RoseKind::Integer && value_ != UnsetRaw(RoseKind::Integer)) return static_cast<double>(static_cast<int64_t>(value_));
+  if (Kind() == RoseKind::Integer && value_ != UnsetRaw(RoseKind::Integer))
+    return static_cast<double>(static_cast<int64_t>(value_));
   return ROSE_NULL_REAL;
 }
-const char* RoseSelect::GetString() const { return Kind() == RoseKind::String ? reinterpret_cast<const char*>(value_) : nullptr; }
-RoseObject* RoseSelect::GetObject() const { return Kind() == RoseKind::Entity ? reinterpret_cast<RoseObject*>(value_) : nullptr; }
-int RoseSelect::GetEnum() const { return Kind() == RoseKind::Enum ? static_cast<int>(static_cast<int64_t>(value_)) : ROSE_NULL_ENUM; }
+const char* RoseSelect::GetString() const {
+  return Kind() == RoseKind::String ? reinterpret_cast<const char*>(value_) : nullptr;
+}
+RoseObject* RoseSelect::GetObject() const {
+  return Kind() == RoseKind::Entity ? reinterpret_cast<RoseObject*>(value_) : nullptr;
+}
+int RoseSelect::GetEnum() const {
+  return Kind() == RoseKind::Enum ? static_cast<int>(static_cast<int64_t>(value_)) : ROSE_NULL_ENUM;
+}
 uint8_t RoseSelect::GetBoolean() const {
-  return (Kind() == RoseKind::Boolean || Kind() == RoseKind::Logical) ? static_cast<uint8_t>(value_) : uint8_t(ROSE_NULL_BOOL);
+  return (Kind() == RoseKind::Boolean || Kind() == RoseKind::Logical) ? static_cast<uint8_t>(value_)
+                                                                      : uint8_t(ROSE_NULL_BOOL);
 }
 RoseAggregate* RoseSelect::GetAggregate() const {
   return Kind() == RoseKind::Aggregate ? reinterpret_cast<RoseAggregate*>(value_) : nullptr;
@@ -1126,7 +1165,9 @@ double RoseAggregate::GetDouble(size_t i) const {
   return kind_ == RoseKind::Integer ? static_cast<double>(static_cast<int64_t>(data_[i])) : ROSE_NULL_REAL;
 }
 const char* RoseAggregate::GetString(size_t i) const {
-  return (i < size_ && (kind_ == RoseKind::String || kind_ == RoseKind::Binary)) ? reinterpret_cast<const char*>(data_[i]) : nullptr;
+  return (i < size_ && (kind_ == RoseKind::String || kind_ == RoseKind::Binary))
+             ? reinterpret_cast<const char*>(data_[i])
+             : nullptr;
 }
 RoseObject* RoseAggregate::GetObject(size_t i) const {
   if (i >= size_) return nullptr;
@@ -1138,7 +1179,8 @@ int RoseAggregate::GetEnum(size_t i) const {
   return (i < size_ && kind_ == RoseKind::Enum) ? static_cast<int>(static_cast<int64_t>(data_[i])) : ROSE_NULL_ENUM;
 }
 uint8_t RoseAggregate::GetBoolean(size_t i) const {
-  return (i < size_ && (kind_ == RoseKind::Boolean || kind_ == RoseKind::Logical)) ? static_cast<uint8_t>(data_[i]) : uint8_t(ROSE_NULL_BOOL);
+  return (i < size_ && (kind_ == RoseKind::Boolean || kind_ == RoseKind::Logical)) ? static_cast<uint8_t>(data_[i])
+                                                                                   : uint8_t(ROSE_NULL_BOOL);
 }
 RoseSelect* RoseAggregate::GetSelect(size_t i) const {
   return (i < size_ && kind_ == RoseKind::Select) ? reinterpret_cast<RoseSelect*>(data_[i]) : nullptr;
@@ -1160,7 +1202,8 @@ int RoseAggregate::AppendObject(RoseObject* v) {
   return AppendRaw(reinterpret_cast<uint64_t>(v));
 }
 int RoseAggregate::AppendEnum(int v) {
-  if (kind_ != RoseKind::Enum || v < 0 || static_cast<size_t>(v) >= ElementType()->Resolved()->Enumerators().size()) return 0;
+  if (kind_ != RoseKind::Enum || v < 0 || static_cast<size_t>(v) >= ElementType()->Resolved()->Enumerators().size())
+    return 0;
   return AppendRaw(static_cast<uint64_t>(v));
 }
 int RoseAggregate::AppendBoolean(uint8_t v) {
@@ -1195,7 +1238,9 @@ int RoseAggregate::PutInteger(size_t i, int64_t v) {
 }
 int RoseAggregate::PutDouble(size_t i, double v) { return kind_ == RoseKind::Real ? PutRaw(i, RealBits(v)) : 0; }
 int RoseAggregate::PutString(size_t i, std::string_view v) {
-  return (kind_ == RoseKind::String && i < size_) ? PutRaw(i, reinterpret_cast<uint64_t>(RoseStore::NewString(design_, v))) : 0;
+  return (kind_ == RoseKind::String && i < size_)
+             ? PutRaw(i, reinterpret_cast<uint64_t>(RoseStore::NewString(design_, v)))
+             : 0;
 }
 int RoseAggregate::PutObject(size_t i, RoseObject* v) {
   if (kind_ != RoseKind::Entity || !v || !rose_isa(v, ElementType()->Resolved())) return 0;

@@ -11,7 +11,8 @@ TEST(Dictionary, BothSchemasLoadWithTheirEntities) {
     const char* fileSchema;
     const char* designName;
     size_t entities;
-  } cases[] = {{"IFC2X3", "IFC2X3", "Tarquen", 653}, {"Tarquen", "IFC2X3", "Tarquen", 653}, {"ifc4", "IFC4", "IFC4", 776}};
+  } cases[] = {
+      {"IFC2X3", "IFC2X3", "Tarquen", 653}, {"Tarquen", "IFC2X3", "Tarquen", 653}, {"ifc4", "IFC4", "IFC4", 776}};
   for (const auto& c : cases) {
     RoseSchema* s = RoseSchema::Find(c.name);
     ASSERT_NE(s, nullptr) << c.name;
@@ -57,8 +58,13 @@ TEST(Dictionary, EntitiesAttributesAndInheritance) {
     const char* entity;
     std::vector<std::string> attributes;
   } cases[] = {
-      {s2, "IfcWall", {"GlobalId", "OwnerHistory", "Name", "Description", "ObjectType", "ObjectPlacement", "Representation", "Tag"}},
-      {s4, "IfcWall", {"GlobalId", "OwnerHistory", "Name", "Description", "ObjectType", "ObjectPlacement", "Representation", "Tag", "PredefinedType"}},
+      {s2,
+       "IfcWall",
+       {"GlobalId", "OwnerHistory", "Name", "Description", "ObjectType", "ObjectPlacement", "Representation", "Tag"}},
+      {s4,
+       "IfcWall",
+       {"GlobalId", "OwnerHistory", "Name", "Description", "ObjectType", "ObjectPlacement", "Representation", "Tag",
+        "PredefinedType"}},
       {s2, "IfcSIUnit", {"Dimensions", "UnitType", "Prefix", "Name"}},
       {s4, "IfcCartesianPoint", {"Coordinates"}},
   };

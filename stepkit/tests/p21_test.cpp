@@ -26,13 +26,16 @@ TEST(P21Read, StringEscapesDecodeToUtf8) {
       {"'\\X2\\00E400F6\\X0\\'", "\xC3\xA4\xC3\xB6"},
       {"'\\X2\\D83DDE00\\X0\\'", "\xF0\x9F\x98\x80"},
       {"'\\X4\\0001F600\\X0\\'", "\xF0\x9F\x98\x80"},
-      {"'\\S\\D'", "\xC3\x84"},            // 0xC4 in ISO 8859-1
-      {"'\\PB\\\\S\\!'", "\xC4\x84"},       // 0xA1 in ISO 8859-2
-      {"'Gr\xC3\xBC\xC3\x9F" "e'", "Gr\xC3\xBC\xC3\x9F" "e"},  // raw UTF-8
-      {"'M\xFCller'", "M\xC3\xBCller"},     // raw Latin-1 byte
-      {"'a/*b*/c'", "a/*b*/c"},             // no comment inside a string
-      {"'ab\ncd'", "abcd"},                 // line breaks are not part of strings
-      {"'\\X2\\\\X0\\x'", "x"},             // empty run
+      {"'\\S\\D'", "\xC3\x84"},        // 0xC4 in ISO 8859-1
+      {"'\\PB\\\\S\\!'", "\xC4\x84"},  // 0xA1 in ISO 8859-2
+      {"'Gr\xC3\xBC\xC3\x9F"
+       "e'",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"},                             // raw UTF-8
+      {"'M\xFCller'", "M\xC3\xBCller"},  // raw Latin-1 byte
+      {"'a/*b*/c'", "a/*b*/c"},          // no comment inside a string
+      {"'ab\ncd'", "abcd"},              // line breaks are not part of strings
+      {"'\\X2\\\\X0\\x'", "x"},          // empty run
   };
   for (const TextCase& c : cases) {
     Capture cap;
@@ -49,22 +52,22 @@ TEST(P21Read, StringEscapesDecodeToUtf8) {
 TEST(P21Read, ParameterForms) {
   SK_REQUIRE_SCHEMAS();
   Capture cap;
-  RoseDesign* d = ReadText(P21(
-      "#1= /* note */ IFCCARTESIANPOINT( /*x*/ (1.,2.E1 , -3.5e-1) ) ;\n"
-      "#2=IFCDIMENSIONALEXPONENTS(0,+1,-2,3,0,0,0);\n"
-      "#3=IFCSIUNIT(*,.LENGTHUNIT.,.milli.,.METRE.);\n"
-      "#4=IFCPROPERTYSINGLEVALUE('a',$,IFCLENGTHMEASURE(1.5),$);\n"
-      "#5=IFCPROPERTYSINGLEVALUE('b',$,IFCLABEL('x'),$);\n"
-      "#6=IFCPROPERTYSINGLEVALUE('c',$,IFCBOOLEAN(.T.),$);\n"
-      "#7=IFCPROPERTYSINGLEVALUE('d',$,IFCINTEGER(7),#8);\n"
-      "#8=IFCSIUNIT(*,.MASSUNIT.,$,.GRAM.);\n"
-      "#9=IFCLOCALPLACEMENT($,#10);\n"
-      "#10=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
-      "#11=(IFCNAMEDUNIT(*,.LENGTHUNIT.)IFCSIUNIT(.MILLI.,.METRE.));\n"
-      "#12=IFCBOOLEANRESULT(.UNION.,#13,#13);\n"
-      "#13=IFCBLOCK(#10,1,2.,3.);\n"
-      "#14=IFCMEASUREWITHUNIT(IFCREAL(1.),#11);\n"
-      "#15=IFCLOCALPLACEMENT(#11,#10);"));
+  RoseDesign* d =
+      ReadText(P21("#1= /* note */ IFCCARTESIANPOINT( /*x*/ (1.,2.E1 , -3.5e-1) ) ;\n"
+                   "#2=IFCDIMENSIONALEXPONENTS(0,+1,-2,3,0,0,0);\n"
+                   "#3=IFCSIUNIT(*,.LENGTHUNIT.,.milli.,.METRE.);\n"
+                   "#4=IFCPROPERTYSINGLEVALUE('a',$,IFCLENGTHMEASURE(1.5),$);\n"
+                   "#5=IFCPROPERTYSINGLEVALUE('b',$,IFCLABEL('x'),$);\n"
+                   "#6=IFCPROPERTYSINGLEVALUE('c',$,IFCBOOLEAN(.T.),$);\n"
+                   "#7=IFCPROPERTYSINGLEVALUE('d',$,IFCINTEGER(7),#8);\n"
+                   "#8=IFCSIUNIT(*,.MASSUNIT.,$,.GRAM.);\n"
+                   "#9=IFCLOCALPLACEMENT($,#10);\n"
+                   "#10=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                   "#11=(IFCNAMEDUNIT(*,.LENGTHUNIT.)IFCSIUNIT(.MILLI.,.METRE.));\n"
+                   "#12=IFCBOOLEANRESULT(.UNION.,#13,#13);\n"
+                   "#13=IFCBLOCK(#10,1,2.,3.);\n"
+                   "#14=IFCMEASUREWITHUNIT(IFCREAL(1.),#11);\n"
+                   "#15=IFCLOCALPLACEMENT(#11,#10);"));
   ASSERT_NE(d, nullptr) << cap.All();
   RoseObject* p = d->FindById(1);
   RoseAggregate* c = p->GetAggregate("Coordinates");
@@ -105,8 +108,11 @@ TEST(P21Read, ParameterForms) {
   EXPECT_EQ(d->InstanceCount(), 14u);
   EXPECT_EQ(d->ErrorCount(), 0u) << cap.All();
   std::string out = Write(d);
-  EXPECT_NE(out.find("\n#10=IFCAXIS2PLACEMENT3D(#1,$,$);\n#11=(IFCNAMEDUNIT(*,.LENGTHUNIT.)IFCSIUNIT(.MILLI.,.METRE.));\n#12="),
-            std::string::npos) << out;
+  EXPECT_NE(
+      out.find(
+          "\n#10=IFCAXIS2PLACEMENT3D(#1,$,$);\n#11=(IFCNAMEDUNIT(*,.LENGTHUNIT.)IFCSIUNIT(.MILLI.,.METRE.));\n#12="),
+      std::string::npos)
+      << out;
   EXPECT_NE(out.find("#14=IFCMEASUREWITHUNIT(IFCREAL(1.),#11);"), std::string::npos) << out;
   EXPECT_NE(out.find("#15=IFCLOCALPLACEMENT(#11,#10);"), std::string::npos) << out;
 }
@@ -165,7 +171,8 @@ TEST(P21Read, BadInputsAreReportedAndSurvived) {
       {"#1=IFCPROPERTYSINGLEVALUE('a',$,IFCWALL('x'),$);", "IFCWALL is no member", true},
       {"#1=IFCCARTESIANPOINT(" + std::string(100, '(') + std::string(100, ')') + ");", "nesting deeper than 64", true},
       {"#1=IFCLOCALPLACEMENT($,#2);\n#2=IFCCARTESIANPOINT((0.,0.,0.));", "is no member of IfcAxis2Placement", true},
-      {"#1=IFCLOCALPLACEMENT(#3,$);\n#3=IFCCARTESIANPOINT((0.,0.,0.));", "#3 is a IfcCartesianPoint, not a IfcObjectPlacement", true},
+      {"#1=IFCLOCALPLACEMENT(#3,$);\n#3=IFCCARTESIANPOINT((0.,0.,0.));",
+       "#3 is a IfcCartesianPoint, not a IfcObjectPlacement", true},
       {"#1=IFCDIMENSIONALEXPONENTS(1.5,0,0,0,0,0,0);", "real where an integer is declared", true},
       {"#1=IFCCARTESIANPOINT((0.,0.,0.));/* open", "unterminated comment", false},
       {"#1=IFCORGANIZATION($,'never closed,$,$,$);", "unterminated string", false},
@@ -267,9 +274,9 @@ TEST(P21Read, ErrorsCarryLineColumnAndInstance) {
 TEST(P21Read, DanglingReferences) {
   SK_REQUIRE_SCHEMAS();
   Capture cap;
-  RoseDesign* d = ReadText(P21(
-      "#1=IFCLOCALPLACEMENT(#999,#2);\n#2=IFCAXIS2PLACEMENT3D(#3,$,$);\n#3=IFCCARTESIANPOINT((0.,0.,0.));\n"
-      "#4=IFCPRESENTATIONLAYERASSIGNMENT('l',$,(#3,#998,#2),$);"));
+  RoseDesign* d = ReadText(
+      P21("#1=IFCLOCALPLACEMENT(#999,#2);\n#2=IFCAXIS2PLACEMENT3D(#3,$,$);\n#3=IFCCARTESIANPOINT((0.,0.,0.));\n"
+          "#4=IFCPRESENTATIONLAYERASSIGNMENT('l',$,(#3,#998,#2),$);"));
   ASSERT_NE(d, nullptr) << cap.All();
   EXPECT_TRUE(cap.Has("2 dangling reference(s), first #999")) << cap.All();
   RoseObject* ph = d->FindById(1)->GetObject("PlacementRelTo");
@@ -285,7 +292,8 @@ TEST(P21Read, DanglingReferences) {
   std::vector<std::string> tolerated;
   std::vector<std::string> v = stepkit::CheckDesign(d, &tolerated);
   ASSERT_EQ(v.size(), 1u);
-  EXPECT_NE(v[0].find("#1 IFCLOCALPLACEMENT.PlacementRelTo: reference #999 does not resolve"), std::string::npos) << v[0];
+  EXPECT_NE(v[0].find("#1 IFCLOCALPLACEMENT.PlacementRelTo: reference #999 does not resolve"), std::string::npos)
+      << v[0];
   // written as unset, with a report
   EXPECT_NE(Write(d).find("#1=IFCLOCALPLACEMENT($,#2);"), std::string::npos);
 }
@@ -302,10 +310,13 @@ TEST(P21Read, FileStructureFaultsGiveNoDesign) {
       {"HEADER;ENDSEC;DATA;ENDSEC;END-ISO-10303-21;", "\"ISO-10303-21;\" missing"},
       {"ISO-10303-21;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n", "HEADER section missing"},
       {"ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X3'));\nENDSEC;\nEND-ISO-10303-21;\n", "DATA section missing"},
-      {"ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('a'),'2;1');\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n", "FILE_SCHEMA missing"},
+      {"ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('a'),'2;1');\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n",
+       "FILE_SCHEMA missing"},
       {P21("", "IFC9"), "unsupported schema IFC9"},
       {P21("", "CONFIG_CONTROL_DESIGN"), "unsupported schema"},
-      {std::string("ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n#1=IFCORGANIZATION($,'x',$,$,$);\nENDSEC;\n"), "ends before END-ISO-10303-21"},
+      {std::string("ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n#1=IFCORGANIZATION($,'x',$,$,$);"
+                   "\nENDSEC;\n"),
+       "ends before END-ISO-10303-21"},
   };
   for (const auto& c : cases) {
     Capture cap;
@@ -323,8 +334,10 @@ TEST(P21Read, FileStructureFaultsGiveNoDesign) {
   Capture cap;
   EXPECT_NE(RoseDesign::ReadMemory(ok.data(), end, "whole.ifc"), nullptr) << cap.All();
   // a header entity with the wrong field count is reported and kept where it fits
-  EXPECT_NE(ReadText("ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X3'),'extra');\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n"),
-            nullptr);
+  EXPECT_NE(
+      ReadText(
+          "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X3'),'extra');\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n"),
+      nullptr);
   EXPECT_TRUE(cap.Has("too many parameters for file_schema")) << cap.All();
   // a byte-order mark is skipped; IFC2X3 aliases are accepted
   EXPECT_NE(ReadText("\xEF\xBB\xBF" + ok), nullptr) << cap.All();
@@ -337,9 +350,12 @@ TEST(P21Write, RealsAndStrings) {
   struct RealCase {
     double v;
     const char* text;
-  } reals[] = {{1.0, "1."},        {0.5, "0.5"},       {-0.25, "-0.25"},        {1.5e-05, "1.5E-05"},
-               {1e20, "1.E+20"},   {-0.0, "0."},       {0.1, "0.1"},            {123456789.125, "123456789.125"},
-               {-3.0, "-3."},      {1.0 / 3.0, "0.3333333333333333"},           {5e-324, "5.E-324"}};
+  } reals[] = {{1.0, "1."},        {0.5, "0.5"},
+               {-0.25, "-0.25"},   {1.5e-05, "1.5E-05"},
+               {1e20, "1.E+20"},   {-0.0, "0."},
+               {0.1, "0.1"},       {123456789.125, "123456789.125"},
+               {-3.0, "-3."},      {1.0 / 3.0, "0.3333333333333333"},
+               {5e-324, "5.E-324"}};
   for (const auto& c : reals) {
     std::string s;
     stepkit::FormatReal(c.v, s);

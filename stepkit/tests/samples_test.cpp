@@ -25,12 +25,9 @@ struct Sample {
 };
 
 const Sample kSamples[] = {
-    {"4walls1floorSite.ifc", "IFC2X3", 579},
-    {"ISSUE_044_test_IFCCOMPOSITEPROFILEDEF.ifc", "IFC2X3", 435},
-    {"Roof-01_BCAD.ifc", "IFC2X3", 2370},
-    {"duplex.ifc", "IFC2X3", 38898},
-    {"IfcOpenHouse_IFC4.ifc", "IFC4", 2885},
-    {"ISSUE_171_IfcSurfaceCurveSweptAreaSolid.ifc", "IFC4", 4327},
+    {"4walls1floorSite.ifc", "IFC2X3", 579}, {"ISSUE_044_test_IFCCOMPOSITEPROFILEDEF.ifc", "IFC2X3", 435},
+    {"Roof-01_BCAD.ifc", "IFC2X3", 2370},    {"duplex.ifc", "IFC2X3", 38898},
+    {"IfcOpenHouse_IFC4.ifc", "IFC4", 2885}, {"ISSUE_171_IfcSurfaceCurveSweptAreaSolid.ifc", "IFC4", 4327},
     {"AC20-FZK-Haus.ifc", "IFC4", 44249},
 };
 
@@ -101,9 +98,9 @@ bool SameAggregate(RoseAggregate* x, RoseAggregate* y) {
         RoseSelect* a = x->GetSelect(i);
         RoseSelect* b = y->GetSelect(i);
         if (a->Member() != b->Member()) return false;
-        if (a->Kind() == RoseKind::Entity ? a->GetObject()->EntityId() != b->GetObject()->EntityId()
-                                          : a->Kind() == RoseKind::String ? std::strcmp(a->GetString(), b->GetString()) != 0
-                                                                          : a->GetDouble() != b->GetDouble() && a->Raw() != b->Raw())
+        if (a->Kind() == RoseKind::Entity   ? a->GetObject()->EntityId() != b->GetObject()->EntityId()
+            : a->Kind() == RoseKind::String ? std::strcmp(a->GetString(), b->GetString()) != 0
+                                            : a->GetDouble() != b->GetDouble() && a->Raw() != b->Raw())
           return false;
         break;
       }
@@ -151,10 +148,14 @@ TEST(Samples, ValuesSurviveTheRoundTrip) {
           RoseSelect* y = b->GetSelect(a);
           ASSERT_NE(y, nullptr);
           ASSERT_EQ(x->Member(), y->Member());
-          if (x->Kind() == RoseKind::Entity) ASSERT_EQ(x->GetObject()->EntityId(), y->GetObject()->EntityId());
-          else if (x->Kind() == RoseKind::Real) ASSERT_EQ(x->GetDouble(), y->GetDouble());
-          else if (x->Kind() == RoseKind::String) ASSERT_STREQ(x->GetString(), y->GetString());
-          else ASSERT_EQ(x->Raw(), y->Raw());
+          if (x->Kind() == RoseKind::Entity)
+            ASSERT_EQ(x->GetObject()->EntityId(), y->GetObject()->EntityId());
+          else if (x->Kind() == RoseKind::Real)
+            ASSERT_EQ(x->GetDouble(), y->GetDouble());
+          else if (x->Kind() == RoseKind::String)
+            ASSERT_STREQ(x->GetString(), y->GetString());
+          else
+            ASSERT_EQ(x->Raw(), y->Raw());
           ++selects;
         } else if (a->Kind() == RoseKind::Aggregate && o->GetAggregate(a)) {
           ASSERT_TRUE(SameAggregate(o->GetAggregate(a), b->GetAggregate(a))) << o->EntityId() << " " << a->Name();

@@ -73,8 +73,10 @@ TEST_F(SchemaPathTest, TarquenFileOnThePathIsChecked) {
     sktest::Capture cap;
     RoseInterface::SchemaPath::Set({Folder(c.name, c.text)});
     EXPECT_EQ(Usable(), c.usable);
-    if (c.report) EXPECT_TRUE(cap.Has(c.report)) << cap.All();
-    else EXPECT_TRUE(cap.lines.empty()) << cap.All();
+    if (c.report)
+      EXPECT_TRUE(cap.Has(c.report)) << cap.All();
+    else
+      EXPECT_TRUE(cap.lines.empty()) << cap.All();
     if (!c.usable) {
       // Neither created nor read while refused.
       EXPECT_EQ(sktest::ReadText(sktest::P21("#1=IFCCARTESIANPOINT((0.,0.,0.));")), nullptr);

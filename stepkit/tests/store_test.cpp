@@ -64,8 +64,8 @@ TEST_F(Store, DesignsAndSettings) {
 
 TEST_F(Store, CreationAndUnsetValues) {
   Capture cap;
-  EXPECT_EQ(New("IfcRoot"), nullptr);            // abstract
-  EXPECT_EQ(New("IfcLabel"), nullptr);           // not an entity
+  EXPECT_EQ(New("IfcRoot"), nullptr);   // abstract
+  EXPECT_EQ(New("IfcLabel"), nullptr);  // not an entity
   EXPECT_TRUE(cap.Has("abstract"));
   RoseObject* w = New("IfcWall");
   ASSERT_NE(w, nullptr);
@@ -192,8 +192,8 @@ TEST_F(Store, Aggregates) {
   EXPECT_EQ(a->AppendDouble(1.0), 0);
   EXPECT_EQ(a->Size(), 2u);
   EXPECT_EQ(a->GetObject(1), w2);
-  EXPECT_EQ(a->GetObject(7), nullptr);             // out of range: unset
-  EXPECT_EQ(a->PutObject(7, w1), 0);               // out of range: refused
+  EXPECT_EQ(a->GetObject(7), nullptr);  // out of range: unset
+  EXPECT_EQ(a->PutObject(7, w1), 0);    // out of range: refused
   EXPECT_EQ(rel->PutAggregate(objs, a), 1);
   EXPECT_EQ(a->Remove(0), 1);
   EXPECT_EQ(a->Size(), 1u);
@@ -214,7 +214,8 @@ TEST_F(Store, Aggregates) {
   EXPECT_NE(out.find("=IFCCARTESIANPOINTLIST3D(((0.5,1.5,2.5),(10.5,11.5,12.5)));"), std::string::npos) << out;
   // integers and texts
   RoseObject* tv = New("IfcTableRow");
-  RoseAggregate* texts = RoseAggregate::Create(RoseDomain::Find(d_, "IfcPostalAddress")->FindAttribute("AddressLines")->Domain(), d_);
+  RoseAggregate* texts =
+      RoseAggregate::Create(RoseDomain::Find(d_, "IfcPostalAddress")->FindAttribute("AddressLines")->Domain(), d_);
   EXPECT_EQ(texts->AddIfAbsent(std::string_view("a")), 1);
   EXPECT_EQ(texts->AddIfAbsent(std::string_view("a")), 1);
   EXPECT_EQ(texts->Size(), 1u);
@@ -232,11 +233,8 @@ TEST_F(Store, CursorOrderSubtypesAndSnapshot) {
     bool subtypes;
     std::vector<RoseObject*> expected;
   } cases[] = {
-      {"IfcWall", true, {w, sc, w2}},
-      {"IfcWall", false, {w, w2}},
-      {"IfcBuildingElement", true, {w, s, sc, w2}},
-      {"IfcWallStandardCase", true, {sc}},
-      {"IfcDoor", true, {}},
+      {"IfcWall", true, {w, sc, w2}},      {"IfcWall", false, {w, w2}}, {"IfcBuildingElement", true, {w, s, sc, w2}},
+      {"IfcWallStandardCase", true, {sc}}, {"IfcDoor", true, {}},
   };
   for (const auto& c : cases) {
     RoseCursor cur(d_, RoseDomain::Find(d_, c.type), c.subtypes);
@@ -247,7 +245,7 @@ TEST_F(Store, CursorOrderSubtypesAndSnapshot) {
   RoseCursor cur(d_, RoseDomain::Find(d_, "IfcWall"));
   EXPECT_EQ(cur.Next(), w);
   size_t pos = cur.Position();
-  New("IfcWall");  // made during iteration: after the snapshot
+  New("IfcWall");     // made during iteration: after the snapshot
   sc->MoveToTrash();  // trashed during iteration: skipped
   EXPECT_EQ(cur.Next(), w2);
   EXPECT_EQ(cur.Next(), nullptr);
@@ -316,7 +314,8 @@ TEST_F(Store, TrashKeepsMemoryUntilEmptiedAndWritesUnset) {
   RoseDesign* side = RoseDesign::Create("side", "IFC4", false);
   RoseObject* foreign = RoseObject::Create(RoseDomain::Find(side, "IfcOwnerHistory"), side);
   EXPECT_EQ(w->PutObject("OwnerHistory", foreign), 1);
-  EXPECT_NE(Write(d_).find("#2=IFCWALL($,$,$,$,$,$,$,$,$);"), std::string::npos);  // not written as a number of another file
+  EXPECT_NE(Write(d_).find("#2=IFCWALL($,$,$,$,$,$,$,$,$);"),
+            std::string::npos);  // not written as a number of another file
   EXPECT_TRUE(cap.Has("reference to an instance of another design")) << cap.All();
   RoseInterface::Trash(side);
   RoseInterface::EmptyTrash();

@@ -44,7 +44,8 @@ struct Capture {
 inline std::string P21(const std::string& data, const std::string& schema = "IFC2X3") {
   return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('test'),'2;1');\n"
          "FILE_NAME('t.ifc','2020-01-01T00:00:00',('a'),('o'),'p','s','');\n"
-         "FILE_SCHEMA(('" + schema + "'));\nENDSEC;\nDATA;\n" + data + "\nENDSEC;\nEND-ISO-10303-21;\n";
+         "FILE_SCHEMA(('" +
+         schema + "'));\nENDSEC;\nDATA;\n" + data + "\nENDSEC;\nEND-ISO-10303-21;\n";
 }
 
 inline RoseDesign* ReadText(const std::string& text) {
@@ -68,8 +69,8 @@ inline std::string DataOf(const std::string& file) {
 
 }  // namespace sktest
 
-#define SK_REQUIRE_SCHEMAS()                                                   \
-  do {                                                                          \
+#define SK_REQUIRE_SCHEMAS()                                                                    \
+  do {                                                                                          \
     if (!sktest::SchemasPresent()) GTEST_SKIP() << "EXPRESS schemas absent in " HSA_SCHEMA_DIR; \
-    RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);                                \
+    RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);                                                \
   } while (0)

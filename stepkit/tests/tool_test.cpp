@@ -50,7 +50,8 @@ TEST(Tool, CheckStatAndRoundTrip) {
   ToolRun c = Tool("check " + dir + "/bad.ifc");
   EXPECT_EQ(c.status, 1);
   EXPECT_NE(c.out.find("bad.ifc:8:11: #1: too few parameters for IfcWall (2 of 8)\n"), std::string::npos) << c.out;
-  EXPECT_NE(c.out.find("#2 IFCLOCALPLACEMENT.PlacementRelTo: reference #9 does not resolve\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("#2 IFCLOCALPLACEMENT.PlacementRelTo: reference #9 does not resolve\n"), std::string::npos)
+      << c.out;
   ToolRun strict = Tool("check --strict " + dir + "/bad.ifc");
   EXPECT_NE(strict.out.find("#2 IFCLOCALPLACEMENT.RelativePlacement: mandatory attribute unset"), std::string::npos);
   ToolRun rt = Tool("roundtrip " + dir + "/bad.ifc " + dir + "/out.ifc");

@@ -50,8 +50,10 @@ int main(int argc, char** argv) {
   RoseErrorReporter::SetHandler(
       [](int level, const std::string& text, void* c) {
         auto* s = static_cast<Sink*>(c);
-        if (level == 1 && s->check) s->errors->push_back(text);
-        else if (level <= 2) std::fprintf(stderr, "%s: %s\n", level == 1 ? "error" : "warning", text.c_str());
+        if (level == 1 && s->check)
+          s->errors->push_back(text);
+        else if (level <= 2)
+          std::fprintf(stderr, "%s: %s\n", level == 1 ? "error" : "warning", text.c_str());
       },
       &sink);
   if ((cmd == "stat" || cmd == "check") && i + 1 == argc) {
@@ -65,7 +67,8 @@ int main(int argc, char** argv) {
       std::map<std::string, uint64_t> counts;
       for (RoseObject* o : d->Instances()) ++counts[o->Domain()->Name()];
       std::printf("schema %s\ninstances %llu\nerrors %llu\n", d->Schema()->Name().c_str(),
-                  static_cast<unsigned long long>(d->InstanceCount()), static_cast<unsigned long long>(d->ErrorCount()));
+                  static_cast<unsigned long long>(d->InstanceCount()),
+                  static_cast<unsigned long long>(d->ErrorCount()));
       for (const auto& [name, n] : counts) std::printf("%s %llu\n", name.c_str(), static_cast<unsigned long long>(n));
       return 0;
     }

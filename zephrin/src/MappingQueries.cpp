@@ -24,13 +24,11 @@ constexpr std::size_t CLASS_PART_MAX = 511;
 constexpr std::size_t PART_CLASS_MAX = 255;
 constexpr std::size_t PART_LINE_MAX = 1023;
 
-void CopyPart(wchar_t* out, const std::wstring& text, std::size_t max)
-{
-    if (!out)
-        return;
-    const std::size_t n = std::min(text.size(), max);
-    text.copy(out, n);
-    out[n] = L'\0';
+void CopyPart(wchar_t* out, const std::wstring& text, std::size_t max) {
+  if (!out) return;
+  const std::size_t n = std::min(text.size(), max);
+  text.copy(out, n);
+  out[n] = L'\0';
 }
 
 // One-time messages of the part-mapping file: only the first call of the process gives them.
@@ -38,161 +36,135 @@ bool g_partFileReported = false;
 
 // Lines of the part-mapping file as a line-by-line read of at most 1023 characters gives
 // them, each without one trailing carriage return or line feed.
-std::vector<std::wstring> PartLines(const std::wstring& text)
-{
-    std::vector<std::wstring> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos)
-            end = text.size();
-        for (std::size_t piece = start;; piece += PART_LINE_MAX) {
-            std::wstring line = text.substr(piece, std::min(PART_LINE_MAX, end - piece));
-            if (!line.empty() && line.back() == L'\r')
-                line.pop_back();
-            lines.push_back(std::move(line));
-            if (end - piece <= PART_LINE_MAX)
-                break;
-        }
-        start = end + 1;
+std::vector<std::wstring> PartLines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    for (std::size_t piece = start;; piece += PART_LINE_MAX) {
+      std::wstring line = text.substr(piece, std::min(PART_LINE_MAX, end - piece));
+      if (!line.empty() && line.back() == L'\r') line.pop_back();
+      lines.push_back(std::move(line));
+      if (end - piece <= PART_LINE_MAX) break;
     }
-    return lines;
+    start = end + 1;
+  }
+  return lines;
 }
 
 // Leading tabs skipped, a run of tabs is one separator. With restOfLine the third
 // field runs to the end of the line.
 bool SplitPartLine(const std::wstring& line, bool restOfLine, std::wstring& family, std::wstring& part,
-                   std::wstring& cls)
-{
-    std::size_t pos = line.find_first_not_of(L'\t');
-    auto field = [&](std::wstring& out, bool toEnd) {
-        if (pos == std::wstring::npos || pos >= line.size())
-            return false;
-        std::size_t end = toEnd ? line.size() : line.find(L'\t', pos);
-        if (end == std::wstring::npos)
-            end = line.size();
-        out = line.substr(pos, end - pos);
-        pos = end < line.size() ? line.find_first_not_of(L'\t', end) : std::wstring::npos;
-        return !out.empty();
-    };
-    return field(family, false) && field(part, false) && field(cls, restOfLine);
+                   std::wstring& cls) {
+  std::size_t pos = line.find_first_not_of(L'\t');
+  auto field = [&](std::wstring& out, bool toEnd) {
+    if (pos == std::wstring::npos || pos >= line.size()) return false;
+    std::size_t end = toEnd ? line.size() : line.find(L'\t', pos);
+    if (end == std::wstring::npos) end = line.size();
+    out = line.substr(pos, end - pos);
+    pos = end < line.size() ? line.find_first_not_of(L'\t', end) : std::wstring::npos;
+    return !out.empty();
+  };
+  return field(family, false) && field(part, false) && field(cls, restOfLine);
 }
 
 }  // namespace
 
 const wchar_t* CMapping::GetIfcClassAndType(Scheme scheme, const wchar_t* type, const wchar_t* item,
-                                            CMappingLevel* level, bool* changed)
-{
-    if (level)
-        *level = MappingLevelNone;
-    if (changed)
-        *changed = false;
-    CMapTables::CSchemeTable& table = CMapTables::Instance().GetBuiltTable(scheme);
-    for (auto& location : table.locations) {
-        CMapTables::CEntry* entry = nullptr;
-        const CMappingLevel found = CMapTables::FindEntry(*location, type ? type : L"", item, entry);
-        if (found == MappingLevelNone || !entry || entry->classText.IsEmpty())
-            continue;
-        if (entry->classText == CMapTables::LOCK_NOT_MAPPED)
-            return nullptr;
-        if (level)
-            *level = found;
-        if (changed)
-            *changed = entry->classChanged;
-        return entry->classText;
-    }
-    return nullptr;
+                                            CMappingLevel* level, bool* changed) {
+  if (level) *level = MappingLevelNone;
+  if (changed) *changed = false;
+  CMapTables::CSchemeTable& table = CMapTables::Instance().GetBuiltTable(scheme);
+  for (auto& location : table.locations) {
+    CMapTables::CEntry* entry = nullptr;
+    const CMappingLevel found = CMapTables::FindEntry(*location, type ? type : L"", item, entry);
+    if (found == MappingLevelNone || !entry || entry->classText.IsEmpty()) continue;
+    if (entry->classText == CMapTables::LOCK_NOT_MAPPED) return nullptr;
+    if (level) *level = found;
+    if (changed) *changed = entry->classChanged;
+    return entry->classText;
+  }
+  return nullptr;
 }
 
-void CMapping::ParseClassAndType(const wchar_t* text, wchar_t* cls, wchar_t* type, wchar_t* predefined)
-{
-    for (wchar_t* out : {cls, type, predefined})
-        if (out)
-            *out = L'\0';
-    if (!text || !*text)
-        return;
-    const std::wstring all(text);
-    const std::size_t dot = all.find(L'.');
-    if (dot == std::wstring::npos) {
-        CopyPart(cls, all, CLASS_PART_MAX);
-        return;
+void CMapping::ParseClassAndType(const wchar_t* text, wchar_t* cls, wchar_t* type, wchar_t* predefined) {
+  for (wchar_t* out : {cls, type, predefined})
+    if (out) *out = L'\0';
+  if (!text || !*text) return;
+  const std::wstring all(text);
+  const std::size_t dot = all.find(L'.');
+  if (dot == std::wstring::npos) {
+    CopyPart(cls, all, CLASS_PART_MAX);
+    return;
+  }
+  CopyPart(cls, all.substr(0, dot), CLASS_PART_MAX);
+  std::wstring rest = all.substr(dot + 1);
+  if (rest.compare(0, 3, L"Ifc") == 0) {
+    const std::size_t next = rest.find(L'.');
+    if (next == std::wstring::npos) {
+      CopyPart(type, rest, CLASS_PART_MAX);
+      rest.clear();
+    } else {
+      CopyPart(type, rest.substr(0, next), CLASS_PART_MAX);
+      rest.erase(0, next + 1);
     }
-    CopyPart(cls, all.substr(0, dot), CLASS_PART_MAX);
-    std::wstring rest = all.substr(dot + 1);
-    if (rest.compare(0, 3, L"Ifc") == 0) {
-        const std::size_t next = rest.find(L'.');
-        if (next == std::wstring::npos) {
-            CopyPart(type, rest, CLASS_PART_MAX);
-            rest.clear();
-        } else {
-            CopyPart(type, rest.substr(0, next), CLASS_PART_MAX);
-            rest.erase(0, next + 1);
-        }
-    }
-    if (!rest.empty() && predefined)
-        CopyPart(predefined, rest.substr(0, rest.find(L':')), CLASS_PART_MAX);
+  }
+  if (!rest.empty() && predefined) CopyPart(predefined, rest.substr(0, rest.find(L':')), CLASS_PART_MAX);
 }
 
-bool CMapping::GetIfcClassByPartFam(Scheme scheme, const wchar_t* family, const wchar_t* part, wchar_t* ifcClass)
-{
-    if (!family || !part)
-        return false;
-    const bool report = !g_partFileReported;
-    g_partFileReported = true;
-    CString path;
-    CSetFilePath::Find(CSetFilePath::PartMapping, scheme, true, path);
-    if (report)
-        CMessageOut::Show(PRIORITY_INFO, MSG_LOAD, path);
-    std::wstring text;
-    if (!pw::ReadTextFile(path.str(), &text)) {
-        if (report)
-            CMessageOut::Show(PRIORITY_ERROR, MSG_READ_FAILED, path);
-        return false;
-    }
-    const std::vector<std::wstring> lines = PartLines(text);
-    std::wstring f, p, c;
-    for (const std::wstring& line : lines) {
-        if (SplitPartLine(line, true, f, p, c) && _wcsicmp(f.c_str(), family) == 0 && _wcsicmp(p.c_str(), part) == 0) {
-            if (ifcClass)
-                CopyPart(ifcClass, c, PART_CLASS_MAX);
-            return true;
-        }
-    }
-    for (const std::wstring& line : lines) {
-        if (SplitPartLine(line, false, f, p, c) && _wcsicmp(f.c_str(), family) == 0 && p == L"*") {
-            if (ifcClass)
-                CopyPart(ifcClass, c, PART_CLASS_MAX);
-            return true;
-        }
-    }
+bool CMapping::GetIfcClassByPartFam(Scheme scheme, const wchar_t* family, const wchar_t* part, wchar_t* ifcClass) {
+  if (!family || !part) return false;
+  const bool report = !g_partFileReported;
+  g_partFileReported = true;
+  CString path;
+  CSetFilePath::Find(CSetFilePath::PartMapping, scheme, true, path);
+  if (report) CMessageOut::Show(PRIORITY_INFO, MSG_LOAD, path);
+  std::wstring text;
+  if (!pw::ReadTextFile(path.str(), &text)) {
+    if (report) CMessageOut::Show(PRIORITY_ERROR, MSG_READ_FAILED, path);
     return false;
+  }
+  const std::vector<std::wstring> lines = PartLines(text);
+  std::wstring f, p, c;
+  for (const std::wstring& line : lines) {
+    if (SplitPartLine(line, true, f, p, c) && _wcsicmp(f.c_str(), family) == 0 && _wcsicmp(p.c_str(), part) == 0) {
+      if (ifcClass) CopyPart(ifcClass, c, PART_CLASS_MAX);
+      return true;
+    }
+  }
+  for (const std::wstring& line : lines) {
+    if (SplitPartLine(line, false, f, p, c) && _wcsicmp(f.c_str(), family) == 0 && p == L"*") {
+      if (ifcClass) CopyPart(ifcClass, c, PART_CLASS_MAX);
+      return true;
+    }
+  }
+  return false;
 }
 
-void CMapping::TraverseClassMapping(Scheme scheme, TraverseClassMappingCB* cb)
-{
-    if (!cb)
-        return;
-    CMapTables::CSchemeTable& table = CMapTables::Instance().GetBuiltTable(scheme);
-    auto sets = [cb](const CMapTables::CEntry& entry) {
-        for (const auto& [setName, set] : entry.sets) {
-            cb->OnPropertySet(setName.c_str());
-            for (const auto& [property, row] : set.rows)
-                for (const MapPropDef& mapping : row)
-                    cb->OnProperty(property.c_str(), mapping.Expression(), mapping.IsEvaluated());
-        }
-    };
-    for (auto& location : table.locations) {
-        cb->OnLocation(location->index);
-        for (const auto& [typeName, type] : location->types) {
-            cb->OnType(typeName.c_str());
-            cb->OnClass(nullptr, type.entry.classText);
-            sets(type.entry);
-            for (const CMapTables::CItemEntry& item : type.items) {
-                cb->OnClass(item.name.c_str(), item.entry.classText);
-                sets(item.entry);
-            }
-        }
+void CMapping::TraverseClassMapping(Scheme scheme, TraverseClassMappingCB* cb) {
+  if (!cb) return;
+  CMapTables::CSchemeTable& table = CMapTables::Instance().GetBuiltTable(scheme);
+  auto sets = [cb](const CMapTables::CEntry& entry) {
+    for (const auto& [setName, set] : entry.sets) {
+      cb->OnPropertySet(setName.c_str());
+      for (const auto& [property, row] : set.rows)
+        for (const MapPropDef& mapping : row)
+          cb->OnProperty(property.c_str(), mapping.Expression(), mapping.IsEvaluated());
     }
+  };
+  for (auto& location : table.locations) {
+    cb->OnLocation(location->index);
+    for (const auto& [typeName, type] : location->types) {
+      cb->OnType(typeName.c_str());
+      cb->OnClass(nullptr, type.entry.classText);
+      sets(type.entry);
+      for (const CMapTables::CItemEntry& item : type.items) {
+        cb->OnClass(item.name.c_str(), item.entry.classText);
+        sets(item.entry);
+      }
+    }
+  }
 }
 
 void CMapping::TraversePartFamilyMapping(TraversePartFamilyMappingCB*) {}
@@ -202,165 +174,140 @@ void CMapping::TraversePartFamilyMapping(TraversePartFamilyMappingCB*) {}
 
 namespace {
 
-void MergeEntry(CMappedPropertySetsIterator::MergedView& view, CMapTables::CEntry& entry)
-{
-    for (auto& [setName, set] : entry.sets) {
-        auto [it, inserted] = view.try_emplace(setName.c_str());
-        CMappedPropertySetsIterator::CMergedSet& merged = it->second;
-        if (!set.domain.IsEmpty()) {
-            if (!merged.domain) {
-                merged.domain = set.domain;
-            } else if (set.domain != merged.domain) {
-                std::wstring details;
-                for (const auto& [name, rows] : merged.rows)
-                    for (const MapPropDef& mapping : *rows)
-                        details += std::wstring(mapping.Origin()) + L"\n";
-                for (const auto& [name, row] : set.rows)
-                    for (const MapPropDef& mapping : row)
-                        details += std::wstring(mapping.Origin()) + L"\n";
-                CMessageOut::Show(PRIORITY_ERROR, details.c_str(), MSG_DIFFERENT_DOMAINS, setName.c_str());
-            }
-        }
-        for (auto& [property, row] : set.rows)
-            merged.rows.try_emplace(property.c_str(), &row);
+void MergeEntry(CMappedPropertySetsIterator::MergedView& view, CMapTables::CEntry& entry) {
+  for (auto& [setName, set] : entry.sets) {
+    auto [it, inserted] = view.try_emplace(setName.c_str());
+    CMappedPropertySetsIterator::CMergedSet& merged = it->second;
+    if (!set.domain.IsEmpty()) {
+      if (!merged.domain) {
+        merged.domain = set.domain;
+      } else if (set.domain != merged.domain) {
+        std::wstring details;
+        for (const auto& [name, rows] : merged.rows)
+          for (const MapPropDef& mapping : *rows) details += std::wstring(mapping.Origin()) + L"\n";
+        for (const auto& [name, row] : set.rows)
+          for (const MapPropDef& mapping : row) details += std::wstring(mapping.Origin()) + L"\n";
+        CMessageOut::Show(PRIORITY_ERROR, details.c_str(), MSG_DIFFERENT_DOMAINS, setName.c_str());
+      }
     }
+    for (auto& [property, row] : set.rows) merged.rows.try_emplace(property.c_str(), &row);
+  }
 }
 
-bool HasValue(const CMappingList& row)
-{
-    for (const MapPropDef& mapping : row)
-        if (*mapping.Expression())
-            return true;
-    return false;
+bool HasValue(const CMappingList& row) {
+  for (const MapPropDef& mapping : row)
+    if (*mapping.Expression()) return true;
+  return false;
 }
 
 }  // namespace
 
 CMappedPropertySetsIterator::CMappedPropertySetsIterator(CMapping::Scheme scheme, const wchar_t* type,
-                                                         const wchar_t* item)
-{
-    const std::wstring typeName = type ? type : L"";
-    CMapTables::CSchemeTable& table = CMapTables::Instance().GetBuiltTable(scheme);
-    for (auto& location : table.locations) {
-        auto contribute = [&](const std::wstring& name) {
-            auto found = location->types.find(name);
-            if (found == location->types.end())
-                return;
-            CMapTables::CTypeEntry& typeEntry = found->second;
-            if (item) {
-                auto it = CMapTables::FindItem(typeEntry.items, item);
-                if (it != typeEntry.items.end())
-                    MergeEntry(m_view, it->entry);
-            }
-            MergeEntry(m_view, typeEntry.entry);
-        };
-        contribute(typeName);
-        if (typeName != L"*")
-            contribute(L"*");
-    }
-    // Mappings to "Ifc_Lock_NotMapped" hide the property from later sources; a
-    // row left without a value, and a set left without rows, are not in the view.
-    // The tables keep them, so that a later save keeps the locks.
-    for (auto set = m_view.begin(); set != m_view.end();) {
-        auto& rows = set->second.rows;
-        for (auto row = rows.begin(); row != rows.end();)
-            row = HasValue(*row->second) ? std::next(row) : rows.erase(row);
-        set = rows.empty() ? m_view.erase(set) : std::next(set);
-    }
-    m_cursor = m_view.end();
+                                                         const wchar_t* item) {
+  const std::wstring typeName = type ? type : L"";
+  CMapTables::CSchemeTable& table = CMapTables::Instance().GetBuiltTable(scheme);
+  for (auto& location : table.locations) {
+    auto contribute = [&](const std::wstring& name) {
+      auto found = location->types.find(name);
+      if (found == location->types.end()) return;
+      CMapTables::CTypeEntry& typeEntry = found->second;
+      if (item) {
+        auto it = CMapTables::FindItem(typeEntry.items, item);
+        if (it != typeEntry.items.end()) MergeEntry(m_view, it->entry);
+      }
+      MergeEntry(m_view, typeEntry.entry);
+    };
+    contribute(typeName);
+    if (typeName != L"*") contribute(L"*");
+  }
+  // Mappings to "Ifc_Lock_NotMapped" hide the property from later sources; a
+  // row left without a value, and a set left without rows, are not in the view.
+  // The tables keep them, so that a later save keeps the locks.
+  for (auto set = m_view.begin(); set != m_view.end();) {
+    auto& rows = set->second.rows;
+    for (auto row = rows.begin(); row != rows.end();) row = HasValue(*row->second) ? std::next(row) : rows.erase(row);
+    set = rows.empty() ? m_view.erase(set) : std::next(set);
+  }
+  m_cursor = m_view.end();
 }
 
 CMappedPropertySetsIterator::~CMappedPropertySetsIterator() = default;
 
-bool CMappedPropertySetsIterator::MoveNext()
-{
-    if (!m_started) {
-        m_started = true;
-        m_cursor = m_view.begin();
-    } else if (m_cursor != m_view.end()) {
-        ++m_cursor;
-    }
-    return m_cursor != m_view.end();
+bool CMappedPropertySetsIterator::MoveNext() {
+  if (!m_started) {
+    m_started = true;
+    m_cursor = m_view.begin();
+  } else if (m_cursor != m_view.end()) {
+    ++m_cursor;
+  }
+  return m_cursor != m_view.end();
 }
 
-const CMappedPropertySetsIterator::CMergedSet* CMappedPropertySetsIterator::Current() const
-{
-    return m_started && m_cursor != m_view.end() ? &m_cursor->second : nullptr;
+const CMappedPropertySetsIterator::CMergedSet* CMappedPropertySetsIterator::Current() const {
+  return m_started && m_cursor != m_view.end() ? &m_cursor->second : nullptr;
 }
 
 const wchar_t* CMappedPropertySetsIterator::Name() const { return Current() ? m_cursor->first : nullptr; }
 
-const wchar_t* CMappedPropertySetsIterator::Domain() const
-{
-    const CMergedSet* set = Current();
-    if (!set)
-        return nullptr;
-    return set->domain ? set->domain : L"";
+const wchar_t* CMappedPropertySetsIterator::Domain() const {
+  const CMergedSet* set = Current();
+  if (!set) return nullptr;
+  return set->domain ? set->domain : L"";
 }
 
-void CMappedPropertySetsIterator::Reset()
-{
-    m_started = false;
-    m_cursor = m_view.end();
+void CMappedPropertySetsIterator::Reset() {
+  m_started = false;
+  m_cursor = m_view.end();
 }
 
 namespace {
 
-const CMappedPropertiesIterator::Rows& EmptyRows()
-{
-    static const CMappedPropertiesIterator::Rows empty;
-    return empty;
+const CMappedPropertiesIterator::Rows& EmptyRows() {
+  static const CMappedPropertiesIterator::Rows empty;
+  return empty;
 }
 
 }  // namespace
 
-CMappedPropertiesIterator::CMappedPropertiesIterator(CMappedPropertySetsIterator& sets)
-{
-    const CMappedPropertySetsIterator::CMergedSet* set = sets.Current();
-    m_rows = set ? &set->rows : &EmptyRows();
-    m_row = m_rows->end();
+CMappedPropertiesIterator::CMappedPropertiesIterator(CMappedPropertySetsIterator& sets) {
+  const CMappedPropertySetsIterator::CMergedSet* set = sets.Current();
+  m_rows = set ? &set->rows : &EmptyRows();
+  m_row = m_rows->end();
 }
 
 CMappedPropertiesIterator::~CMappedPropertiesIterator() = default;
 
-bool CMappedPropertiesIterator::MoveNext()
-{
-    if (!m_started) {
-        m_started = true;
-        m_row = m_rows->begin();
-        if (m_row != m_rows->end())
-            m_mapping = m_row->second->begin();
-    } else if (m_row != m_rows->end()) {
-        ++m_mapping;
+bool CMappedPropertiesIterator::MoveNext() {
+  if (!m_started) {
+    m_started = true;
+    m_row = m_rows->begin();
+    if (m_row != m_rows->end()) m_mapping = m_row->second->begin();
+  } else if (m_row != m_rows->end()) {
+    ++m_mapping;
+  }
+  // Mappings without a value (locks) are not visited.
+  while (m_row != m_rows->end()) {
+    if (m_mapping == m_row->second->end()) {
+      if (++m_row != m_rows->end()) m_mapping = m_row->second->begin();
+      continue;
     }
-    // Mappings without a value (locks) are not visited.
-    while (m_row != m_rows->end()) {
-        if (m_mapping == m_row->second->end()) {
-            if (++m_row != m_rows->end())
-                m_mapping = m_row->second->begin();
-            continue;
-        }
-        if (*m_mapping->Expression())
-            return true;
-        ++m_mapping;
-    }
-    return false;
+    if (*m_mapping->Expression()) return true;
+    ++m_mapping;
+  }
+  return false;
 }
 
-const wchar_t* CMappedPropertiesIterator::PropertyName() const
-{
-    return m_started && m_row != m_rows->end() ? m_row->first : nullptr;
+const wchar_t* CMappedPropertiesIterator::PropertyName() const {
+  return m_started && m_row != m_rows->end() ? m_row->first : nullptr;
 }
 
-CMappedPropertySource* CMappedPropertiesIterator::Source() const
-{
-    return m_started && m_row != m_rows->end() ? &*m_mapping : nullptr;
+CMappedPropertySource* CMappedPropertiesIterator::Source() const {
+  return m_started && m_row != m_rows->end() ? &*m_mapping : nullptr;
 }
 
-void CMappedPropertiesIterator::Reset()
-{
-    m_started = false;
-    m_row = m_rows->end();
+void CMappedPropertiesIterator::Reset() {
+  m_started = false;
+  m_row = m_rows->end();
 }
 
 }  // namespace Corvane::IFC

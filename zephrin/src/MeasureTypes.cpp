@@ -10,15 +10,12 @@ namespace {
 
 constexpr wchar_t Lower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
-constexpr int CompareNoCase(const wchar_t* a, const wchar_t* b)
-{
-    for (;; ++a, ++b) {
-        const wchar_t x = Lower(*a), y = Lower(*b);
-        if (x != y)
-            return x < y ? -1 : 1;
-        if (!x)
-            return 0;
-    }
+constexpr int CompareNoCase(const wchar_t* a, const wchar_t* b) {
+  for (;; ++a, ++b) {
+    const wchar_t x = Lower(*a), y = Lower(*b);
+    if (x != y) return x < y ? -1 : 1;
+    if (!x) return 0;
+  }
 }
 
 // Sorted without regard to case: constant data, so it is complete before any
@@ -121,26 +118,22 @@ constexpr Entry TABLE[] = {
     {L"IfcWarpingMomentMeasure", 2, L"WARPINGMOMENTUNIT"},
 };
 
-constexpr bool IsSorted()
-{
-    for (std::size_t i = 1; i < std::size(TABLE); ++i)
-        if (CompareNoCase(TABLE[i - 1].name, TABLE[i].name) >= 0)
-            return false;
-    return true;
+constexpr bool IsSorted() {
+  for (std::size_t i = 1; i < std::size(TABLE); ++i)
+    if (CompareNoCase(TABLE[i - 1].name, TABLE[i].name) >= 0) return false;
+  return true;
 }
 static_assert(IsSorted(), "the lookup is a binary search");
 static_assert(std::size(TABLE) == 95);
 
 }  // namespace
 
-const Entry* Find(const wchar_t* name)
-{
-    if (!name)
-        return nullptr;
-    const Entry* end = std::end(TABLE);
-    const Entry* it = std::lower_bound(std::begin(TABLE), end, name,
-                                       [](const Entry& e, const wchar_t* n) { return CompareNoCase(e.name, n) < 0; });
-    return it != end && CompareNoCase(it->name, name) == 0 ? it : nullptr;
+const Entry* Find(const wchar_t* name) {
+  if (!name) return nullptr;
+  const Entry* end = std::end(TABLE);
+  const Entry* it = std::lower_bound(std::begin(TABLE), end, name,
+                                     [](const Entry& e, const wchar_t* n) { return CompareNoCase(e.name, n) < 0; });
+  return it != end && CompareNoCase(it->name, name) == 0 ? it : nullptr;
 }
 
 }  // namespace Corvane::IFC::MeasureTypes

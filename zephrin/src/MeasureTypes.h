@@ -4,9 +4,9 @@
 namespace Corvane::IFC::MeasureTypes {
 
 struct Entry {
-    const wchar_t* name;  // without leading "_"
-    int kind;             // a CPropDef::CType
-    const wchar_t* unit;  // IfcUnitEnum / IfcDerivedUnitEnum value, "" for none
+  const wchar_t* name;  // without leading "_"
+  int kind;             // a CPropDef::CType
+  const wchar_t* unit;  // IfcUnitEnum / IfcDerivedUnitEnum value, "" for none
 };
 
 // The entry of a name without leading "_", case ignored; null when unknown.

@@ -10,15 +10,23 @@ namespace Corvane::IFC {
 namespace {
 
 struct CatalogueEntry {
-    int id;
-    const wchar_t* text;
+  int id;
+  const wchar_t* text;
 };
 
 // Sorted by id for the binary search below.
 constexpr CatalogueEntry CATALOGUE[] = {
     {120, L"model \"%s\" from file %s"},
-    {121, L"The last IFC export aborted without configuration variable %s enabled.\n\nThis variable enables recovery mode. With recovery mode even if IFC export aborts, it is possible to resume from the point where abort occurred until successful completion.\n\n\u201CYes\u201D enables recovery mode and starts IFC export. To disable it later, you can set the configuration variable to 0.\n\u201CNo\u201D starts IFC export without enabling recovery.\n\nEnable recovery?"},
-    {122, L"The last IFC export aborted at %s.\n\nIt is possible to resume from the point where abort occurred until successful completion.\n\n\u201CYes\u201D resumes IFC export from point where the abort occurred.\n\u201CNo\u201D ignores recovery information and starts IFC export from begin.\n\nResume IFC export?"},
+    {121,
+     L"The last IFC export aborted without configuration variable %s enabled.\n\nThis variable enables recovery mode. "
+     L"With recovery mode even if IFC export aborts, it is possible to resume from the point where abort occurred "
+     L"until successful completion.\n\n\u201CYes\u201D enables recovery mode and starts IFC export. To disable it "
+     L"later, you can set the configuration variable to 0.\n\u201CNo\u201D starts IFC export without enabling "
+     L"recovery.\n\nEnable recovery?"},
+    {122,
+     L"The last IFC export aborted at %s.\n\nIt is possible to resume from the point where abort occurred until "
+     L"successful completion.\n\n\u201CYes\u201D resumes IFC export from point where the abort "
+     L"occurred.\n\u201CNo\u201D ignores recovery information and starts IFC export from begin.\n\nResume IFC export?"},
     {123, L"ASM generation error: more than one counterpart for element %s at space %s"},
     {124, L"Starting translation %s to COBie spreadsheet %s ..."},
     {125, L"Property %s.%s is defined only for %s and exported according this definition"},
@@ -35,13 +43,17 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {136, L"Unexpected element type %d mapped to IfcSpatialStructureElement"},
     {137, L"Cannot get shape with IfcSpatialStructureElement quantities"},
     {138, L"%s"},
-    {139, L"Cannot calculate finish floor height for space %s, the space shape is below the floor shape. Please specify the floor height explicitly"},
+    {139,
+     L"Cannot calculate finish floor height for space %s, the space shape is below the floor shape. Please specify the "
+     L"floor height explicitly"},
     {140, L"Failed to update Floor Master"},
     {141, L"Required property %s in property group %s is not defined"},
     {142, L"Please check IFC4 override value for the element."},
     {143, L"Elements without mapping information were not exported"},
     {144, L"Recoverable mode is on, to switch off reset configuration variable %s"},
-    {145, L"Connection geometry may be wrong in the IFC-file, in case you will see wrong results, switch it off by set configuration variable %s to 0 and restart"},
+    {145,
+     L"Connection geometry may be wrong in the IFC-file, in case you will see wrong results, switch it off by set "
+     L"configuration variable %s to 0 and restart"},
     {146, L"Connection geometry is ignored, you may switch in on by set configuration variable %s to 1 and restart"},
     {147, L"The element datagroup overrides IFC2x3 class mapping but has no value for IFC4, default mapping is used"},
     {148, L"Error in mapping file: %s is not a kind of %s"},
@@ -77,7 +89,8 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {178, L"Mapping variable %s is not defined"},
     {179, L"file %s; line: %d; col.: %d"},
     {180, L"Single (scalar) value expected for property %s of %s"},
-    {181, L"Can not create solid or surface body representation and wired body is not allowed by Model View Definition."},
+    {181,
+     L"Can not create solid or surface body representation and wired body is not allowed by Model View Definition."},
     {182, L"See property mapping details"},
     {183, L"Value %d is out of range for logical, expected range is 0..2"},
     {184, L"Call to undefined procedure: %s"},
@@ -88,7 +101,9 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {189, L"Spatial structure"},
     {190, L" (with nested references)"},
     {191, L"Site"},
-    {192, L"The element is turned to IfcBuildingElementProxy because neither DataGroup Type='%s' Item='%s' nor Part='%s' Family='%s' is not mapped. You can setup mapping to assign IFC class."},
+    {192,
+     L"The element is turned to IfcBuildingElementProxy because neither DataGroup Type='%s' Item='%s' nor Part='%s' "
+     L"Family='%s' is not mapped. You can setup mapping to assign IFC class."},
     {193, L"Form is corrupted. Please try key-in \u201Cvnrebuild\u201D and export again."},
     {194, L"Origin position was changed to avoid huge coordinates "},
     {195, L"Failure to recover last crash"},
@@ -129,7 +144,9 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {230, L"Unsupported IFC property data type: %s"},
     {231, L"years"},
     {232, L"%s is not in any space: %s"},
-    {233, L"Items not assigned to a space are exported to IFC, but excluded from the COBie spreadsheet. If necessary, create a space for the item, or enter a unique space number or name in the property %s"},
+    {233,
+     L"Items not assigned to a space are exported to IFC, but excluded from the COBie spreadsheet. If necessary, "
+     L"create a space for the item, or enter a unique space number or name in the property %s"},
     {234, L"%s bounds more then 2 spaces: %s"},
     {235, L"%s user-assigned to space(s) %s"},
     {236, L"%s is not an IFC class but specified as applicable for property set %s "},
@@ -137,7 +154,9 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {238, L"Property %s.%s was not exported because %s is not allowed in selected MVD"},
     {239, L"Can not get facet representation of the body"},
     {240, L"Different domains for %s are used"},
-    {241, L"Element %s %s is detected to be in the same opening as element %s %s. CV-2x3-104 allows only one element to fill an opening."},
+    {241,
+     L"Element %s %s is detected to be in the same opening as element %s %s. CV-2x3-104 allows only one element to "
+     L"fill an opening."},
     {242, L"Second filling relation to one opening ignored."},
     {243, L" (element ID: %s, file %s)"},
     {244, L"Failed to load IFC export properties provider %s"},
@@ -167,7 +186,8 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {268, L"Value %s is out of allowed range for %s"},
     {269, L"Failed to set attribute %s for port number %d"},
     {270, L"Only one value for table property %s.%s"},
-    {271, L"For IfcTablePropertyValue you can use list Expression follows with list of pairs DefiningValue, DefinedValue"},
+    {271,
+     L"For IfcTablePropertyValue you can use list Expression follows with list of pairs DefiningValue, DefinedValue"},
     {272, L"Failed to create IfcValue for property %s.%s from '%s'"},
     {273, L"Invalid number of values in list for %s.%s"},
     {274, L"Property already exists '%s.%s'"},
@@ -176,9 +196,15 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {277, L"Mullion.%d"},
     {278, L"Rendering material definition '%s' not found"},
     {279, L"Rendering material '%s' uses texture with intensity %d%%. IFC color may look different. See details."},
-    {280, L"IFC export does not support textures, it uses 'diffuse and translucent color' from Material Editor. You can go to this from Family/Part Editor, Rendering Properties, Rendering Material Properties"},
-    {281, L"This material uses texture with big intensity and it picture in Tallbrook Designer may look different from IFC solid color. You can tune color in Material Properties dialog to have better look in IFC."},
-    {282, L"If the illustration mode in Tallbrook Designer looks different from IFC element color, you can tune color in Part-Family Definition "},
+    {280,
+     L"IFC export does not support textures, it uses 'diffuse and translucent color' from Material Editor. You can go "
+     L"to this from Family/Part Editor, Rendering Properties, Rendering Material Properties"},
+    {281,
+     L"This material uses texture with big intensity and it picture in Tallbrook Designer may look different from IFC "
+     L"solid color. You can tune color in Material Properties dialog to have better look in IFC."},
+    {282,
+     L"If the illustration mode in Tallbrook Designer looks different from IFC element color, you can tune color in "
+     L"Part-Family Definition "},
     {283, L"Allowed values: "},
     {284, L"Inavlid value '%s' for property '%s.%s'"},
     {285, L"Starting transfotmation of referenced IFC file according positions in Reference Dialog"},
@@ -193,11 +219,10 @@ static_assert(std::is_sorted(std::begin(CATALOGUE), std::end(CATALOGUE),
 
 }  // namespace
 
-const wchar_t* MessageCatalogue_Find(int id)
-{
-    auto it = std::lower_bound(std::begin(CATALOGUE), std::end(CATALOGUE), id,
-                               [](const CatalogueEntry& e, int key) { return e.id < key; });
-    return (it != std::end(CATALOGUE) && it->id == id) ? it->text : nullptr;
+const wchar_t* MessageCatalogue_Find(int id) {
+  auto it = std::lower_bound(std::begin(CATALOGUE), std::end(CATALOGUE), id,
+                             [](const CatalogueEntry& e, int key) { return e.id < key; });
+  return (it != std::end(CATALOGUE) && it->id == id) ? it->text : nullptr;
 }
 
 }  // namespace Corvane::IFC

@@ -18,109 +18,89 @@ namespace {
 // Message 170 is tagged so that log readers can tell loaded setting files apart.
 constexpr int MSG_LOAD_SETTING_FILE = 170;
 
-CString MissingText(int id)
-{
-    CString text;
-    text.Format(L"ERROR RESOURCE IDS %d\n", id);
-    return text;
+CString MissingText(int id) {
+  CString text;
+  text.Format(L"ERROR RESOURCE IDS %d\n", id);
+  return text;
 }
 
 // The raw catalogue text is the category; the formatted one the brief text.
-void Deliver(OutputMessagePriority priority, const wchar_t* details, int id, const wchar_t* raw, const CString& brief)
-{
-    CString category = raw ? CString(raw) : MissingText(id);
-    if (id == MSG_LOAD_SETTING_FILE)
-        category = L"!!!!" + category;
-    LogMsg_Add(priority, category, id, brief, details, CMessageOut::GetCurrentElement());
+void Deliver(OutputMessagePriority priority, const wchar_t* details, int id, const wchar_t* raw, const CString& brief) {
+  CString category = raw ? CString(raw) : MissingText(id);
+  if (id == MSG_LOAD_SETTING_FILE) category = L"!!!!" + category;
+  LogMsg_Add(priority, category, id, brief, details, CMessageOut::GetCurrentElement());
 }
 
 }  // namespace
 
-LogMsgElemSet::LogMsgElemSet(uint64_t elementId, PlxModelRef* modelRef) : model(modelRef)
-{
-    if (elementId != 0)
-        elementIds.push_back(elementId);
+LogMsgElemSet::LogMsgElemSet(uint64_t elementId, PlxModelRef* modelRef) : model(modelRef) {
+  if (elementId != 0) elementIds.push_back(elementId);
 }
 
-void CMessageOut::ShowV(OutputMessagePriority priority, const wchar_t* details, int id, va_list args)
-{
-    const wchar_t* raw = MessageCatalogue_Find(id);
-    Deliver(priority, details, id, raw, raw ? CString(pw::VFormatW(raw, args)) : MissingText(id));
+void CMessageOut::ShowV(OutputMessagePriority priority, const wchar_t* details, int id, va_list args) {
+  const wchar_t* raw = MessageCatalogue_Find(id);
+  Deliver(priority, details, id, raw, raw ? CString(pw::VFormatW(raw, args)) : MissingText(id));
 }
 
 void CMessageOut::ShowArgs(OutputMessagePriority priority, const wchar_t* details, int id, const pw::FmtArg* args,
-                           std::size_t count)
-{
-    const wchar_t* raw = MessageCatalogue_Find(id);
-    Deliver(priority, details, id, raw, raw ? CString(pw::FormatWArgs(raw, args, count)) : MissingText(id));
+                           std::size_t count) {
+  const wchar_t* raw = MessageCatalogue_Find(id);
+  Deliver(priority, details, id, raw, raw ? CString(pw::FormatWArgs(raw, args, count)) : MissingText(id));
 }
 
-void CMessageOut::FormatV(CString& out, int id, va_list args)
-{
-    const wchar_t* raw = MessageCatalogue_Find(id);
-    out = raw ? CString(pw::VFormatW(raw, args)) : MissingText(id);
+void CMessageOut::FormatV(CString& out, int id, va_list args) {
+  const wchar_t* raw = MessageCatalogue_Find(id);
+  out = raw ? CString(pw::VFormatW(raw, args)) : MissingText(id);
 }
 
-void CMessageOut::FormatArgs(CString& out, int id, const pw::FmtArg* args, std::size_t count)
-{
-    const wchar_t* raw = MessageCatalogue_Find(id);
-    out = raw ? CString(pw::FormatWArgs(raw, args, count)) : MissingText(id);
+void CMessageOut::FormatArgs(CString& out, int id, const pw::FmtArg* args, std::size_t count) {
+  const wchar_t* raw = MessageCatalogue_Find(id);
+  out = raw ? CString(pw::FormatWArgs(raw, args, count)) : MissingText(id);
 }
 
-void CMessageOut::PushCurrentElement(uint64_t elementId, PlxModelRef* model)
-{
-    State::ElementStack().push_back(std::make_unique<LogMsgElemSet>(elementId, model));
+void CMessageOut::PushCurrentElement(uint64_t elementId, PlxModelRef* model) {
+  State::ElementStack().push_back(std::make_unique<LogMsgElemSet>(elementId, model));
 }
 
-void CMessageOut::PushCurrentElement(const KCElementDescr* element)
-{
-    auto set = std::make_unique<LogMsgElemSet>();
-    if (element) {
-        set->model = element->modelRef;
-        if (element->el.id != 0)
-            set->elementIds.push_back(element->el.id);
-    }
-    State::ElementStack().push_back(std::move(set));
+void CMessageOut::PushCurrentElement(const KCElementDescr* element) {
+  auto set = std::make_unique<LogMsgElemSet>();
+  if (element) {
+    set->model = element->modelRef;
+    if (element->el.id != 0) set->elementIds.push_back(element->el.id);
+  }
+  State::ElementStack().push_back(std::move(set));
 }
 
-void CMessageOut::PopCurrentElement()
-{
-    auto& stack = State::ElementStack();
-    if (!stack.empty())
-        stack.pop_back();
+void CMessageOut::PopCurrentElement() {
+  auto& stack = State::ElementStack();
+  if (!stack.empty()) stack.pop_back();
 }
 
-LogMsgElemSet* CMessageOut::GetCurrentElement()
-{
-    auto& stack = State::ElementStack();
-    return stack.empty() ? nullptr : stack.back().get();
+LogMsgElemSet* CMessageOut::GetCurrentElement() {
+  auto& stack = State::ElementStack();
+  return stack.empty() ? nullptr : stack.back().get();
 }
 
-void CMessageOut::AddToCurrentElementSet(uint64_t elementId)
-{
-    if (LogMsgElemSet* top = GetCurrentElement())
-        top->elementIds.push_back(elementId);
+void CMessageOut::AddToCurrentElementSet(uint64_t elementId) {
+  if (LogMsgElemSet* top = GetCurrentElement()) top->elementIds.push_back(elementId);
 }
 
 void CMessageOut::Init() {}
 
-CDebugTraceLifeTime::CDebugTraceLifeTime(const char* name) : m_start(std::clock())
-{
-    std::strncpy(m_name, name ? name : "", sizeof m_name - 1);
-    m_name[sizeof m_name - 1] = '\0';
+CDebugTraceLifeTime::CDebugTraceLifeTime(const char* name) : m_start(std::clock()) {
+  std::strncpy(m_name, name ? name : "", sizeof m_name - 1);
+  m_name[sizeof m_name - 1] = '\0';
 }
 
-CDebugTraceLifeTime& CDebugTraceLifeTime::operator=(const CDebugTraceLifeTime& other)
-{
-    std::memcpy(m_name, other.m_name, sizeof m_name);
-    m_start = other.m_start;
-    return *this;
+CDebugTraceLifeTime& CDebugTraceLifeTime::operator=(const CDebugTraceLifeTime& other) {
+  std::memcpy(m_name, other.m_name, sizeof m_name);
+  m_start = other.m_start;
+  return *this;
 }
 
-CDebugTraceLifeTime::~CDebugTraceLifeTime()
-{
-    // The elapsed time was only ever written to a debugger; nothing to write here.
-    (void)std::clock();
+CDebugTraceLifeTime::~CDebugTraceLifeTime() {
+  // The elapsed time was only ever written to a debugger; nothing to write here.
+  (void)std::clock();
 }
 
 }  // namespace Corvane::IFC

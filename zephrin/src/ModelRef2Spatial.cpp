@@ -34,409 +34,347 @@ constexpr const wchar_t* FLOOR_MASTER = L"KQ_FLOORMASTER_PLX";
 constexpr const wchar_t* SECTION_START = L"FILE ";
 constexpr int ITERATE_REFERENCES = 2;
 
-std::wstring AssignmentFilePath()
-{
-    std::wstring master;
-    if (hsaSystem_getCfgVar(master, FLOOR_MASTER) != 0) {
-        CMessageOut::Show(PRIORITY_ERROR, MSG_UNDEFINED_VARIABLE, FLOOR_MASTER);
-        return FILE_NAME;
-    }
-    const std::size_t cut = master.find_last_of(L"\\/");
-    return (cut == std::wstring::npos ? std::wstring() : master.substr(0, cut + 1)) + FILE_NAME;
+std::wstring AssignmentFilePath() {
+  std::wstring master;
+  if (hsaSystem_getCfgVar(master, FLOOR_MASTER) != 0) {
+    CMessageOut::Show(PRIORITY_ERROR, MSG_UNDEFINED_VARIABLE, FLOOR_MASTER);
+    return FILE_NAME;
+  }
+  const std::size_t cut = master.find_last_of(L"\\/");
+  return (cut == std::wstring::npos ? std::wstring() : master.substr(0, cut + 1)) + FILE_NAME;
 }
 
-bool FileExists(const std::wstring& path)
-{
-    std::error_code ignored;
-    return std::filesystem::exists(pw::NativePath(path), ignored);
+bool FileExists(const std::wstring& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(pw::NativePath(path), ignored);
 }
 
-std::wstring BaseName(const std::wstring& path)
-{
-    wchar_t name[HSA_FILE_BUFFER] = L"";
-    hsaFile_parseName(path.c_str(), nullptr, nullptr, name, nullptr);
-    return name;
+std::wstring BaseName(const std::wstring& path) {
+  wchar_t name[HSA_FILE_BUFFER] = L"";
+  hsaFile_parseName(path.c_str(), nullptr, nullptr, name, nullptr);
+  return name;
 }
 
 bool StartsSection(const std::wstring& line) { return line.rfind(SECTION_START, 0) == 0; }
 
-std::vector<std::wstring> Lines(const std::wstring& text)
-{
-    std::vector<std::wstring> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+std::vector<std::wstring> Lines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
-std::vector<std::wstring> Fields(const std::wstring& line)
-{
-    std::vector<std::wstring> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::iswspace(line[i]))
-            ++i;
-        const std::size_t start = i;
-        while (i < line.size() && !std::iswspace(line[i]))
-            ++i;
-        if (i > start)
-            fields.push_back(line.substr(start, i - start));
-    }
-    return fields;
+std::vector<std::wstring> Fields(const std::wstring& line) {
+  std::vector<std::wstring> fields;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::iswspace(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !std::iswspace(line[i])) ++i;
+    if (i > start) fields.push_back(line.substr(start, i - start));
+  }
+  return fields;
 }
 
 // A decimal number at the start of the text (leading blanks and a sign allowed).
 template <class T, class Parse>
-bool ReadNumber(const std::wstring& text, T& value, Parse parse)
-{
-    wchar_t* end = nullptr;
-    errno = 0;
-    const auto read = parse(text.c_str(), &end, 10);
-    if (end == text.c_str() || errno == ERANGE)
-        return false;
-    value = static_cast<T>(read);
-    return true;
+bool ReadNumber(const std::wstring& text, T& value, Parse parse) {
+  wchar_t* end = nullptr;
+  errno = 0;
+  const auto read = parse(text.c_str(), &end, 10);
+  if (end == text.c_str() || errno == ERANGE) return false;
+  value = static_cast<T>(read);
+  return true;
 }
 
 struct Iterator {
-    HsaModelRefIterator* it = nullptr;
-    Iterator(PlxModelRef* model, int depth)
-    {
-        if (hsaModelRefIterator_create(&it, model, ITERATE_REFERENCES, depth) != 0)
-            it = nullptr;
-    }
-    ~Iterator()
-    {
-        if (it)
-            hsaModelRefIterator_free(&it);
-    }
-    Iterator(const Iterator&) = delete;
-    Iterator& operator=(const Iterator&) = delete;
-    PlxModelRef* Next() { return it ? hsaModelRefIterator_getNext(it) : nullptr; }
+  HsaModelRefIterator* it = nullptr;
+  Iterator(PlxModelRef* model, int depth) {
+    if (hsaModelRefIterator_create(&it, model, ITERATE_REFERENCES, depth) != 0) it = nullptr;
+  }
+  ~Iterator() {
+    if (it) hsaModelRefIterator_free(&it);
+  }
+  Iterator(const Iterator&) = delete;
+  Iterator& operator=(const Iterator&) = delete;
+  PlxModelRef* Next() { return it ? hsaModelRefIterator_getNext(it) : nullptr; }
 };
 
 }  // namespace
 
-CModelRef2Spatial::CModelRef2Spatial()
-    : m_managed(hsaSystem_getCfgVar(nullptr, L"DV_MANAGEDWORKSPACEENABLED") == 0)
-{
+CModelRef2Spatial::CModelRef2Spatial() : m_managed(hsaSystem_getCfgVar(nullptr, L"DV_MANAGEDWORKSPACEENABLED") == 0) {}
+
+CModelRef2Spatial::~CModelRef2Spatial() {
+  if (m_managed && m_checkOut == 1) {
+    const std::wstring path = AssignmentFilePath();
+    bool mine = false;
+    if (vndvapi_fileExistsInDV(path.c_str(), nullptr, nullptr) != 0)
+      vndvapi_createFileNoAssoc(path.c_str(), 0, 0);
+    else if (vndvapi_isFileCheckoutToMe(path.c_str(), &mine) == 0 && mine)
+      vndvapi_checkinFile(path.c_str());
+  }
+  for (auto& [key, record] : m_assignments) hsaVNIdList_free(&record.ids);
 }
 
-CModelRef2Spatial::~CModelRef2Spatial()
-{
-    if (m_managed && m_checkOut == 1) {
-        const std::wstring path = AssignmentFilePath();
-        bool mine = false;
-        if (vndvapi_fileExistsInDV(path.c_str(), nullptr, nullptr) != 0)
-            vndvapi_createFileNoAssoc(path.c_str(), 0, 0);
-        else if (vndvapi_isFileCheckoutToMe(path.c_str(), &mine) == 0 && mine)
-            vndvapi_checkinFile(path.c_str());
-    }
-    for (auto& [key, record] : m_assignments)
-        hsaVNIdList_free(&record.ids);
+CModelRef2Spatial::Key CModelRef2Spatial::KeyOf(PlxModelRef* model) {
+  Key reversed;
+  for (PlxModelRef* m = model; m; m = hsaModelRef_getParent(m))
+    if (const std::uint64_t id = hsaModelRef_getAttachmentID(m)) reversed.push_back(id);
+  Key key{0};
+  key.insert(key.end(), reversed.rbegin(), reversed.rend());
+  return key;
 }
 
-CModelRef2Spatial::Key CModelRef2Spatial::KeyOf(PlxModelRef* model)
-{
-    Key reversed;
-    for (PlxModelRef* m = model; m; m = hsaModelRef_getParent(m))
-        if (const std::uint64_t id = hsaModelRef_getAttachmentID(m))
-            reversed.push_back(id);
-    Key key{0};
-    key.insert(key.end(), reversed.rbegin(), reversed.rend());
-    return key;
+void CModelRef2Spatial::Store(const Key& key, vnidlist* ids, HowToUse how) {
+  vnidlist* copy = nullptr;
+  if (ids && hsaVNIdList_duplicate(&copy, ids) != 0) copy = nullptr;
+  auto [it, inserted] = m_assignments.try_emplace(key);
+  if (!inserted) hsaVNIdList_free(&it->second.ids);
+  it->second.ids = copy;
+  it->second.how = how;
 }
 
-void CModelRef2Spatial::Store(const Key& key, vnidlist* ids, HowToUse how)
-{
-    vnidlist* copy = nullptr;
-    if (ids && hsaVNIdList_duplicate(&copy, ids) != 0)
-        copy = nullptr;
-    auto [it, inserted] = m_assignments.try_emplace(key);
-    if (!inserted)
-        hsaVNIdList_free(&it->second.ids);
-    it->second.ids = copy;
-    it->second.how = how;
+void CModelRef2Spatial::Remove(const Key& key) {
+  auto it = m_assignments.find(key);
+  if (it == m_assignments.end()) return;
+  hsaVNIdList_free(&it->second.ids);
+  m_assignments.erase(it);
 }
 
-void CModelRef2Spatial::Remove(const Key& key)
-{
-    auto it = m_assignments.find(key);
-    if (it == m_assignments.end())
-        return;
-    hsaVNIdList_free(&it->second.ids);
-    m_assignments.erase(it);
-}
-
-void CModelRef2Spatial::SetAssignment(PlxModelRef* model, vnidlist* spatialId, HowToUse how, int recursive)
-{
-    Store(KeyOf(model), spatialId, how);
-    if (recursive) {
-        Iterator all(model, -1);
-        while (PlxModelRef* child = all.Next())
-            Remove(KeyOf(child));
-        return;
-    }
-    Iterator direct(model, 0);
-    while (PlxModelRef* child = direct.Next())
-        if (!m_assignments.count(KeyOf(child)))
-            SetAssignment(child, spatialId, how, 1);
-}
-
-int CModelRef2Spatial::GetAssignment(PlxModelRef* model, vnidlist*& spatialId, HowToUse& how)
-{
-    for (PlxModelRef* m = model;; m = hsaModelRef_getParent(m)) {
-        auto it = m_assignments.find(KeyOf(m));
-        if (it != m_assignments.end()) {
-            spatialId = it->second.ids;
-            how = it->second.how;
-            return 1;
-        }
-        if (!m)
-            break;
-    }
-    spatialId = nullptr;
-    return 0;
-}
-
-int CModelRef2Spatial::Inherits(PlxModelRef* model)
-{
+void CModelRef2Spatial::SetAssignment(PlxModelRef* model, vnidlist* spatialId, HowToUse how, int recursive) {
+  Store(KeyOf(model), spatialId, how);
+  if (recursive) {
     Iterator all(model, -1);
-    if (!all.it)
-        return 0;
-    bool any = false;
-    while (PlxModelRef* child = all.Next()) {
-        if (m_assignments.count(KeyOf(child)))
-            return 0;
-        any = true;
+    while (PlxModelRef* child = all.Next()) Remove(KeyOf(child));
+    return;
+  }
+  Iterator direct(model, 0);
+  while (PlxModelRef* child = direct.Next())
+    if (!m_assignments.count(KeyOf(child))) SetAssignment(child, spatialId, how, 1);
+}
+
+int CModelRef2Spatial::GetAssignment(PlxModelRef* model, vnidlist*& spatialId, HowToUse& how) {
+  for (PlxModelRef* m = model;; m = hsaModelRef_getParent(m)) {
+    auto it = m_assignments.find(KeyOf(m));
+    if (it != m_assignments.end()) {
+      spatialId = it->second.ids;
+      how = it->second.how;
+      return 1;
     }
-    return any ? 1 : 0;
+    if (!m) break;
+  }
+  spatialId = nullptr;
+  return 0;
 }
 
-vnidlist* CModelRef2Spatial::GetDefaultAssignment(CFloorServices& services)
-{
-    if (!services.GetProject())
-        services.Init();
-    CProject* project = services.GetProject();
-    CSite* site = project ? project->GetSite() : nullptr;
-    if (!site)
-        return nullptr;
-    CBuildingIterator* buildings = site->GetBuildingIterator();
-    if (CBuilding* first = buildings ? buildings->GetFirstBuildingObj() : nullptr)
-        return first->GetID();
-    return site->GetID();
+int CModelRef2Spatial::Inherits(PlxModelRef* model) {
+  Iterator all(model, -1);
+  if (!all.it) return 0;
+  bool any = false;
+  while (PlxModelRef* child = all.Next()) {
+    if (m_assignments.count(KeyOf(child))) return 0;
+    any = true;
+  }
+  return any ? 1 : 0;
 }
 
-void CModelRef2Spatial::InitNew()
-{
-    CFloorServices services;
-    vnidlist* fallback = GetDefaultAssignment(services);
-    if (!fallback)
-        return;
-    PlxModelRef* active = hsaModelRef_getActive();
-    SetAssignment(active, fallback, BestFitPerModel, 0);
-    Iterator direct(active, 0);
-    while (PlxModelRef* child = direct.Next())
-        SetAssignment(child, fallback, BestFitPerModel, 1);
+vnidlist* CModelRef2Spatial::GetDefaultAssignment(CFloorServices& services) {
+  if (!services.GetProject()) services.Init();
+  CProject* project = services.GetProject();
+  CSite* site = project ? project->GetSite() : nullptr;
+  if (!site) return nullptr;
+  CBuildingIterator* buildings = site->GetBuildingIterator();
+  if (CBuilding* first = buildings ? buildings->GetFirstBuildingObj() : nullptr) return first->GetID();
+  return site->GetID();
 }
 
-void CModelRef2Spatial::ActiveNames(std::wstring& path, std::wstring& baseName, std::wstring& modelName) const
-{
-    PlxModelRef* active = hsaModelRef_getActive();
-    wchar_t buffer[PATH_CHARS] = L"";
-    hsaModelRef_getFileName(active, buffer, PATH_CHARS);
-    path = buffer;
-    if (m_managed) {
-        wchar_t mapped[1024] = L"";
-        if (vndvapi_getFileDVPathName(path.c_str(), mapped, 1024) == 0)
-            path = mapped;
+void CModelRef2Spatial::InitNew() {
+  CFloorServices services;
+  vnidlist* fallback = GetDefaultAssignment(services);
+  if (!fallback) return;
+  PlxModelRef* active = hsaModelRef_getActive();
+  SetAssignment(active, fallback, BestFitPerModel, 0);
+  Iterator direct(active, 0);
+  while (PlxModelRef* child = direct.Next()) SetAssignment(child, fallback, BestFitPerModel, 1);
+}
+
+void CModelRef2Spatial::ActiveNames(std::wstring& path, std::wstring& baseName, std::wstring& modelName) const {
+  PlxModelRef* active = hsaModelRef_getActive();
+  wchar_t buffer[PATH_CHARS] = L"";
+  hsaModelRef_getFileName(active, buffer, PATH_CHARS);
+  path = buffer;
+  if (m_managed) {
+    wchar_t mapped[1024] = L"";
+    if (vndvapi_getFileDVPathName(path.c_str(), mapped, 1024) == 0) path = mapped;
+  }
+  baseName = BaseName(path);
+  wchar_t name[PATH_CHARS] = L"";
+  hsaModelRef_getModelName(active, name, PATH_CHARS);
+  modelName = name;
+}
+
+bool CModelRef2Spatial::Load(int checkOut) {
+  const std::wstring file = AssignmentFilePath();
+  if (m_managed) {
+    m_checkOut = checkOut;
+    if (vndvapi_fileExistsInDV(file.c_str(), nullptr, nullptr) != 0) {
+      InitNew();
+      return true;
     }
-    baseName = BaseName(path);
-    wchar_t name[PATH_CHARS] = L"";
-    hsaModelRef_getModelName(active, name, PATH_CHARS);
-    modelName = name;
+    m_checkOutStatus = 0;
+    vndvapi_checkoutOrCopyoutFile(&m_checkOutStatus, checkOut, file.c_str());
+    if (m_checkOutStatus == STATUS_ERROR) {
+      if (checkOut == 0) InitNew();
+      return false;
+    }
+  }
+  std::wstring text;
+  if (!pw::ReadTextFile(file, &text)) {
+    InitNew();
+    return true;
+  }
+  std::wstring path, baseName, modelName;
+  ActiveNames(path, baseName, modelName);
+  const std::vector<std::wstring> lines = Lines(text);
+  std::size_t i = 0;
+  for (; i < lines.size(); ++i)
+    if (StartsSection(lines[i]) && BaseName(lines[i].substr(5)) == baseName && i + 1 < lines.size() &&
+        lines[i + 1] == modelName)
+      break;
+  if (i == lines.size()) {
+    InitNew();
+    return true;
+  }
+  for (i += 2; i < lines.size() && !StartsSection(lines[i]); ++i) {
+    const std::vector<std::wstring> fields = Fields(lines[i]);
+    if (fields.size() < 3) break;
+    Key key{0};
+    std::size_t start = 0;
+    const std::wstring& keyText = fields[0];
+    while (start <= keyText.size()) {
+      std::size_t end = keyText.find(L'-', start);
+      if (end == std::wstring::npos) end = keyText.size();
+      std::uint64_t id = 0;
+      if (ReadNumber(keyText.substr(start, end - start), id, std::wcstoull) && id != 0) key.push_back(id);
+      start = end + 1;
+    }
+    vnidlist* ids = nullptr;
+    if (hsaVNIdList_constructFromString(&ids, fields[1].c_str()) != 0) ids = nullptr;
+    long how = 0;
+    if (!ReadNumber(fields[2], how, std::wcstol)) how = 0;
+    Store(key, ids, how == 0 ? AsAssigned : how == 2 ? BestFitPerElement : BestFitPerModel);
+    hsaVNIdList_free(&ids);
+  }
+  return true;
 }
 
-bool CModelRef2Spatial::Load(int checkOut)
-{
-    const std::wstring file = AssignmentFilePath();
-    if (m_managed) {
-        m_checkOut = checkOut;
-        if (vndvapi_fileExistsInDV(file.c_str(), nullptr, nullptr) != 0) {
-            InitNew();
-            return true;
-        }
-        m_checkOutStatus = 0;
-        vndvapi_checkoutOrCopyoutFile(&m_checkOutStatus, checkOut, file.c_str());
-        if (m_checkOutStatus == STATUS_ERROR) {
-            if (checkOut == 0)
-                InitNew();
-            return false;
-        }
+std::wstring CModelRef2Spatial::SectionText() const {
+  std::wstring path, baseName, modelName;
+  ActiveNames(path, baseName, modelName);
+  std::wstring text = SECTION_START + path + L"\n" + modelName + L"\n";
+  for (const auto& [key, record] : m_assignments) {
+    std::wstring keyText;
+    for (const std::uint64_t id : key) keyText += (keyText.empty() ? L"" : L"-") + std::to_wstring(id);
+    wchar_t* ids = nullptr;
+    if (!record.ids || hsaVNIdList_getString(record.ids, &ids) != 0 || !ids)
+      continue;  // no identity to write: the model inherits on the next load
+    text += keyText + L" " + ids + L" " + std::to_wstring(static_cast<int>(record.how)) + L"\n";
+    hsaVNIdClass_freeMem(ids);
+  }
+  return text;
+}
+
+bool CModelRef2Spatial::Save() {
+  const std::wstring file = AssignmentFilePath();
+  if (m_managed && vndvapi_fileExistsInDV(file.c_str(), nullptr, nullptr) == 0) {
+    bool mine = false;
+    if (vndvapi_isFileCheckoutToMe(file.c_str(), &mine) != 0 || !mine) {
+      CMessageOut::Show(PRIORITY_ERROR, MSG_CHECKED_OUT_BY_OTHER);
+      return false;
     }
+  }
+  std::wstring kept;
+  if (FileExists(file)) {
     std::wstring text;
     if (!pw::ReadTextFile(file, &text)) {
-        InitNew();
-        return true;
+      CMessageOut::Show(PRIORITY_ERROR, MSG_READ_FAILED, file.c_str());
+      return false;
     }
     std::wstring path, baseName, modelName;
     ActiveNames(path, baseName, modelName);
     const std::vector<std::wstring> lines = Lines(text);
-    std::size_t i = 0;
-    for (; i < lines.size(); ++i)
-        if (StartsSection(lines[i]) && BaseName(lines[i].substr(5)) == baseName && i + 1 < lines.size() &&
-            lines[i + 1] == modelName)
-            break;
-    if (i == lines.size()) {
-        InitNew();
-        return true;
+    bool skipping = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (StartsSection(lines[i]))
+        skipping = BaseName(lines[i].substr(5)) == baseName && i + 1 < lines.size() && lines[i + 1] == modelName;
+      if (!skipping) kept += lines[i] + L"\n";
     }
-    for (i += 2; i < lines.size() && !StartsSection(lines[i]); ++i) {
-        const std::vector<std::wstring> fields = Fields(lines[i]);
-        if (fields.size() < 3)
-            break;
-        Key key{0};
-        std::size_t start = 0;
-        const std::wstring& keyText = fields[0];
-        while (start <= keyText.size()) {
-            std::size_t end = keyText.find(L'-', start);
-            if (end == std::wstring::npos)
-                end = keyText.size();
-            std::uint64_t id = 0;
-            if (ReadNumber(keyText.substr(start, end - start), id, std::wcstoull) && id != 0)
-                key.push_back(id);
-            start = end + 1;
-        }
-        vnidlist* ids = nullptr;
-        if (hsaVNIdList_constructFromString(&ids, fields[1].c_str()) != 0)
-            ids = nullptr;
-        long how = 0;
-        if (!ReadNumber(fields[2], how, std::wcstol))
-            how = 0;
-        Store(key, ids, how == 0 ? AsAssigned : how == 2 ? BestFitPerElement : BestFitPerModel);
-        hsaVNIdList_free(&ids);
-    }
-    return true;
+  }
+  if (!pw::WriteTextFile(file, kept + SectionText())) {
+    CMessageOut::Show(PRIORITY_ERROR, MSG_WRITE_FAILED, file.c_str());
+    return false;
+  }
+  return true;
 }
 
-std::wstring CModelRef2Spatial::SectionText() const
-{
-    std::wstring path, baseName, modelName;
-    ActiveNames(path, baseName, modelName);
-    std::wstring text = SECTION_START + path + L"\n" + modelName + L"\n";
-    for (const auto& [key, record] : m_assignments) {
-        std::wstring keyText;
-        for (const std::uint64_t id : key)
-            keyText += (keyText.empty() ? L"" : L"-") + std::to_wstring(id);
-        wchar_t* ids = nullptr;
-        if (!record.ids || hsaVNIdList_getString(record.ids, &ids) != 0 || !ids)
-            continue;  // no identity to write: the model inherits on the next load
-        text += keyText + L" " + ids + L" " + std::to_wstring(static_cast<int>(record.how)) + L"\n";
-        hsaVNIdClass_freeMem(ids);
+void CModelRef2Spatial::Compact() {
+  const std::wstring file = AssignmentFilePath();
+  std::wstring text;
+  if (!pw::ReadTextFile(file, &text)) return;
+  std::wstring kept;
+  bool dropping = false;
+  bool dropped = false;
+  for (const std::wstring& line : Lines(text)) {
+    if (StartsSection(line)) {
+      const std::wstring path = line.substr(5);
+      if (m_managed) {
+        wchar_t mapped[1024] = L"";
+        dropping = vndvapi_adjustDVPathToCurrentUsersWorkingDirectory(path.c_str(), mapped, 1024) == 0 &&
+                   vndvapi_fileExistsInDV(mapped, nullptr, nullptr) != 0;
+      } else {
+        dropping = hsaFile_find(nullptr, path.c_str(), nullptr, nullptr, 0) != 0;
+      }
+      dropped = dropped || dropping;
     }
-    return text;
+    if (!dropping) kept += line + L"\n";
+  }
+  if (dropped && !pw::WriteTextFile(file, kept)) CMessageOut::Show(PRIORITY_ERROR, MSG_WRITE_FAILED, file.c_str());
 }
 
-bool CModelRef2Spatial::Save()
-{
-    const std::wstring file = AssignmentFilePath();
-    if (m_managed && vndvapi_fileExistsInDV(file.c_str(), nullptr, nullptr) == 0) {
-        bool mine = false;
-        if (vndvapi_isFileCheckoutToMe(file.c_str(), &mine) != 0 || !mine) {
-            CMessageOut::Show(PRIORITY_ERROR, MSG_CHECKED_OUT_BY_OTHER);
-            return false;
-        }
-    }
-    std::wstring kept;
-    if (FileExists(file)) {
-        std::wstring text;
-        if (!pw::ReadTextFile(file, &text)) {
-            CMessageOut::Show(PRIORITY_ERROR, MSG_READ_FAILED, file.c_str());
-            return false;
-        }
-        std::wstring path, baseName, modelName;
-        ActiveNames(path, baseName, modelName);
-        const std::vector<std::wstring> lines = Lines(text);
-        bool skipping = false;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (StartsSection(lines[i]))
-                skipping = BaseName(lines[i].substr(5)) == baseName && i + 1 < lines.size() &&
-                           lines[i + 1] == modelName;
-            if (!skipping)
-                kept += lines[i] + L"\n";
-        }
-    }
-    if (!pw::WriteTextFile(file, kept + SectionText())) {
-        CMessageOut::Show(PRIORITY_ERROR, MSG_WRITE_FAILED, file.c_str());
-        return false;
-    }
-    return true;
-}
-
-void CModelRef2Spatial::Compact()
-{
-    const std::wstring file = AssignmentFilePath();
-    std::wstring text;
-    if (!pw::ReadTextFile(file, &text))
-        return;
-    std::wstring kept;
-    bool dropping = false;
-    bool dropped = false;
-    for (const std::wstring& line : Lines(text)) {
-        if (StartsSection(line)) {
-            const std::wstring path = line.substr(5);
-            if (m_managed) {
-                wchar_t mapped[1024] = L"";
-                dropping = vndvapi_adjustDVPathToCurrentUsersWorkingDirectory(path.c_str(), mapped, 1024) == 0 &&
-                           vndvapi_fileExistsInDV(mapped, nullptr, nullptr) != 0;
-            } else {
-                dropping = hsaFile_find(nullptr, path.c_str(), nullptr, nullptr, 0) != 0;
-            }
-            dropped = dropped || dropping;
-        }
-        if (!dropping)
-            kept += line + L"\n";
-    }
-    if (dropped && !pw::WriteTextFile(file, kept))
-        CMessageOut::Show(PRIORITY_ERROR, MSG_WRITE_FAILED, file.c_str());
-}
-
-void CModelRef2Spatial::GetModelDisplayName(PlxModelRef* model, wchar_t out[256])
-{
-    std::wstring reference, description, logical;
-    PlxAttachment* attachment = model ? hsaRefFile_getInfo(model) : nullptr;
-    if (attachment) {
-        reference = std::to_wstring(attachment->GetReferenceNum()) + L":";
-        description = attachment->GetAttachDescription();
-        logical = attachment->GetLogicalName();
-    }
-    wchar_t fileName[PATH_CHARS] = L"";
-    std::wstring file;
-    if (model && hsaModelRef_getFileName(model, fileName, PATH_CHARS - 1) == 0)
-        file = fileName;
-    else if (attachment)
-        file = attachment->GetAttachFullFileSpec(true);
-    std::wstring base = L"???", extension = L"???";
-    if (!file.empty()) {
-        wchar_t name[HSA_FILE_BUFFER] = L"";
-        wchar_t ext[HSA_FILE_BUFFER] = L"";
-        hsaFile_parseName(file.c_str(), nullptr, nullptr, name, ext);
-        base = name;
-        extension = ext;
-    }
-    wchar_t modelName[PATH_CHARS] = L"";
-    std::wstring modelText = L"-Unknown model";
-    if (model && hsaModelRef_getModelName(model, modelName, PATH_CHARS) == 0 && modelName[0])
-        modelText = modelName;
-    const std::wstring label = reference + base + L"." + extension + modelText + description + logical;
-    const std::size_t length = std::min<std::size_t>(label.size(), DISPLAY_NAME_MAX);
-    label.copy(out, length);
-    out[length] = L'\0';
+void CModelRef2Spatial::GetModelDisplayName(PlxModelRef* model, wchar_t out[256]) {
+  std::wstring reference, description, logical;
+  PlxAttachment* attachment = model ? hsaRefFile_getInfo(model) : nullptr;
+  if (attachment) {
+    reference = std::to_wstring(attachment->GetReferenceNum()) + L":";
+    description = attachment->GetAttachDescription();
+    logical = attachment->GetLogicalName();
+  }
+  wchar_t fileName[PATH_CHARS] = L"";
+  std::wstring file;
+  if (model && hsaModelRef_getFileName(model, fileName, PATH_CHARS - 1) == 0)
+    file = fileName;
+  else if (attachment)
+    file = attachment->GetAttachFullFileSpec(true);
+  std::wstring base = L"???", extension = L"???";
+  if (!file.empty()) {
+    wchar_t name[HSA_FILE_BUFFER] = L"";
+    wchar_t ext[HSA_FILE_BUFFER] = L"";
+    hsaFile_parseName(file.c_str(), nullptr, nullptr, name, ext);
+    base = name;
+    extension = ext;
+  }
+  wchar_t modelName[PATH_CHARS] = L"";
+  std::wstring modelText = L"-Unknown model";
+  if (model && hsaModelRef_getModelName(model, modelName, PATH_CHARS) == 0 && modelName[0]) modelText = modelName;
+  const std::wstring label = reference + base + L"." + extension + modelText + description + logical;
+  const std::size_t length = std::min<std::size_t>(label.size(), DISPLAY_NAME_MAX);
+  label.copy(out, length);
+  out[length] = L'\0';
 }
 
 }  // namespace Corvane::IFC

@@ -15,14 +15,17 @@ namespace {
 constexpr const wchar_t* DEFAULT_SEARCH_VARIABLE = L"IFCDIR_SETTING";
 constexpr int MSG_UNDEFINED_VARIABLE = 197;
 
-const wchar_t* SchemeWord(CMapping::Scheme scheme)
-{
-    switch (scheme) {
-    case CMapping::SchemeIfc2x3: return L"Tarquen";
-    case CMapping::SchemeIfc4: return L"Velmora";
-    case CMapping::SchemeImport: return L"ifcImport";
-    default: return nullptr;
-    }
+const wchar_t* SchemeWord(CMapping::Scheme scheme) {
+  switch (scheme) {
+    case CMapping::SchemeIfc2x3:
+      return L"Tarquen";
+    case CMapping::SchemeIfc4:
+      return L"Velmora";
+    case CMapping::SchemeImport:
+      return L"ifcImport";
+    default:
+      return nullptr;
+  }
 }
 
 // The host's separator; the platform layer accepts it in every path.
@@ -33,15 +36,13 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The folder trimmed, a separator unless it ends in one, then the name; true
 // when that file exists and may be read.
-bool TryInFolder(const CString& name, const wchar_t* folder, CString& path)
-{
-    CString dir(folder ? folder : L"");
-    dir.Trim();
-    path = dir;
-    if (!dir.IsEmpty() && !IsSeparator(dir.str().back()))
-        path += PATH_SEPARATOR;
-    path += name;
-    return _waccess(path, ACCESS_READ) == 0;
+bool TryInFolder(const CString& name, const wchar_t* folder, CString& path) {
+  CString dir(folder ? folder : L"");
+  dir.Trim();
+  path = dir;
+  if (!dir.IsEmpty() && !IsSeparator(dir.str().back())) path += PATH_SEPARATOR;
+  path += name;
+  return _waccess(path, ACCESS_READ) == 0;
 }
 
 }  // namespace
@@ -60,132 +61,116 @@ const CSetFilePath::FileNameDef CSetFilePath::FILE_NAMES[] = {
 
 const int CSetFilePath::N_FILE_NAMES = static_cast<int>(std::size(CSetFilePath::FILE_NAMES));
 
-bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path)
-{
-    CStringList folders;
-    GetSearchPaths(folders, nullptr, nullptr);
-    CString name;
-    GetFileName(file, name);
-    return Find(name, folders, scheme, reportSearch, path);
+bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path) {
+  CStringList folders;
+  GetSearchPaths(folders, nullptr, nullptr);
+  CString name;
+  GetFileName(file, name);
+  return Find(name, folders, scheme, reportSearch, path);
 }
 
 bool CSetFilePath::Find(const wchar_t* name, CStringList& folders, CMapping::Scheme scheme, bool reportSearch,
-                        CString& path)
-{
-    for (POSITION pos = folders.GetHeadPosition(); pos;) {
-        const CString& folder = folders.GetNext(pos);
-        if (MakeFilePath(name, folder, scheme, true, path))
-            return true;
-    }
-    if (!reportSearch) {
-        path.Empty();
-        return false;
-    }
-    if (folders.GetCount() < 2) {
-        // The path tried last is already in path; with no folder at all only the name is left.
-        if (folders.IsEmpty())
-            path = name ? name : L"";
-        return true;
-    }
-    path = name ? name : L"";
-    path += L" (";
-    bool first = true;
-    for (POSITION pos = folders.GetHeadPosition(); pos;) {
-        if (!first)
-            path += L", ";
-        path += folders.GetNext(pos);
-        first = false;
-    }
-    path += L")";
+                        CString& path) {
+  for (POSITION pos = folders.GetHeadPosition(); pos;) {
+    const CString& folder = folders.GetNext(pos);
+    if (MakeFilePath(name, folder, scheme, true, path)) return true;
+  }
+  if (!reportSearch) {
+    path.Empty();
+    return false;
+  }
+  if (folders.GetCount() < 2) {
+    // The path tried last is already in path; with no folder at all only the name is left.
+    if (folders.IsEmpty()) path = name ? name : L"";
     return true;
+  }
+  path = name ? name : L"";
+  path += L" (";
+  bool first = true;
+  for (POSITION pos = folders.GetHeadPosition(); pos;) {
+    if (!first) path += L", ";
+    path += folders.GetNext(pos);
+    first = false;
+  }
+  path += L")";
+  return true;
 }
 
-void CSetFilePath::GetSearchPaths(CStringList& folders, IUserMessage* reporter, const wchar_t* variable)
-{
-    const wchar_t* name = variable ? variable : DEFAULT_SEARCH_VARIABLE;
-    std::wstring value;
-    const bool defined = hsaSystem_getCfgVar(value, name) == 0;
-    bool appended = false;
-    if (defined) {
-        std::size_t start = 0;
-        while (start <= value.size()) {
-            const std::size_t end = std::min(value.find(L';', start), value.size());
-            // Pieces are kept as they stand; blanks are trimmed when a path is built.
-            if (end > start) {
-                folders.AddTail(CString(value.substr(start, end - start)));
-                appended = true;
-            }
-            start = end + 1;
-        }
+void CSetFilePath::GetSearchPaths(CStringList& folders, IUserMessage* reporter, const wchar_t* variable) {
+  const wchar_t* name = variable ? variable : DEFAULT_SEARCH_VARIABLE;
+  std::wstring value;
+  const bool defined = hsaSystem_getCfgVar(value, name) == 0;
+  bool appended = false;
+  if (defined) {
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      const std::size_t end = std::min(value.find(L';', start), value.size());
+      // Pieces are kept as they stand; blanks are trimmed when a path is built.
+      if (end > start) {
+        folders.AddTail(CString(value.substr(start, end - start)));
+        appended = true;
+      }
+      start = end + 1;
     }
-    if (appended)
-        return;
-    if (reporter) {
-        CString text;
-        CMessageOut::Format(text, MSG_UNDEFINED_VARIABLE, name);
-        reporter->Show(OutputMessagePriority::Error, text, nullptr);
-    } else {
-        CMessageOut::Show(OutputMessagePriority::Error, MSG_UNDEFINED_VARIABLE, name);
-    }
-    folders.AddTail(CString(L"."));
+  }
+  if (appended) return;
+  if (reporter) {
+    CString text;
+    CMessageOut::Format(text, MSG_UNDEFINED_VARIABLE, name);
+    reporter->Show(OutputMessagePriority::Error, text, nullptr);
+  } else {
+    CMessageOut::Show(OutputMessagePriority::Error, MSG_UNDEFINED_VARIABLE, name);
+  }
+  folders.AddTail(CString(L"."));
 }
 
 void CSetFilePath::MakeFilePath(File file, const wchar_t* folder, CMapping::Scheme scheme, bool fallback,
-                                CString& path)
-{
-    CString name;
-    GetFileName(file, name);
-    MakeFilePath(name, folder, scheme, fallback, path);
+                                CString& path) {
+  CString name;
+  GetFileName(file, name);
+  MakeFilePath(name, folder, scheme, fallback, path);
 }
 
-void CSetFilePath::GetFileName(File file, CString& name)
-{
-    const int index = std::clamp(static_cast<int>(file), 0, N_FILE_NAMES - 1);
-    const FileNameDef& def = FILE_NAMES[index];
-    std::wstring value;
-    if (def.variable && hsaSystem_getCfgVar(value, def.variable) == 0)
-        name = value;
-    else
-        name = def.name;
+void CSetFilePath::GetFileName(File file, CString& name) {
+  const int index = std::clamp(static_cast<int>(file), 0, N_FILE_NAMES - 1);
+  const FileNameDef& def = FILE_NAMES[index];
+  std::wstring value;
+  if (def.variable && hsaSystem_getCfgVar(value, def.variable) == 0)
+    name = value;
+  else
+    name = def.name;
 }
 
-bool CSetFilePath::MakeFilePath(const wchar_t* name, const wchar_t* folder, CMapping::Scheme scheme,
-                                bool fallback, CString& path)
-{
-    if (!name || !*name) {
-        path.Empty();
-        return false;
-    }
-    CString schemeName;
-    if (scheme != CMapping::SchemeNone && MakeSchemeFileName(name, scheme, schemeName)) {
-        if (TryInFolder(schemeName, folder, path))
-            return true;
-        if (!fallback)
-            return false;
-    }
-    return TryInFolder(CString(name), folder, path);
+bool CSetFilePath::MakeFilePath(const wchar_t* name, const wchar_t* folder, CMapping::Scheme scheme, bool fallback,
+                                CString& path) {
+  if (!name || !*name) {
+    path.Empty();
+    return false;
+  }
+  CString schemeName;
+  if (scheme != CMapping::SchemeNone && MakeSchemeFileName(name, scheme, schemeName)) {
+    if (TryInFolder(schemeName, folder, path)) return true;
+    if (!fallback) return false;
+  }
+  return TryInFolder(CString(name), folder, path);
 }
 
-bool CSetFilePath::MakeSchemeFileName(const wchar_t* name, CMapping::Scheme scheme, CString& out)
-{
-    const wchar_t* word = SchemeWord(scheme);
-    if (!word || !name)
-        return false;
-    std::wstring base(name);
-    // Drive and folder are dropped: the name is joined to each search folder.
-    std::size_t cut = base.find_last_of(L"\\/");
-    if (cut == std::wstring::npos && base.size() >= 2 && base[1] == L':')
-        cut = 1;
-    if (cut != std::wstring::npos)
-        base.erase(0, cut + 1);
-    const std::size_t dot = base.rfind(L'.');
-    std::wstring extension;
-    if (dot != std::wstring::npos) {
-        extension = base.substr(dot);
-        base.erase(dot);
-    }
-    out = base + L"." + word + extension;
-    return true;
+bool CSetFilePath::MakeSchemeFileName(const wchar_t* name, CMapping::Scheme scheme, CString& out) {
+  const wchar_t* word = SchemeWord(scheme);
+  if (!word || !name) return false;
+  std::wstring base(name);
+  // Drive and folder are dropped: the name is joined to each search folder.
+  std::size_t cut = base.find_last_of(L"\\/");
+  if (cut == std::wstring::npos && base.size() >= 2 && base[1] == L':') cut = 1;
+  if (cut != std::wstring::npos) base.erase(0, cut + 1);
+  const std::size_t dot = base.rfind(L'.');
+  std::wstring extension;
+  if (dot != std::wstring::npos) {
+    extension = base.substr(dot);
+    base.erase(dot);
+  }
+  out = base + L"." + word + extension;
+  return true;
 }
 
 }  // namespace Corvane::IFC

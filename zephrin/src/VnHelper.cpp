@@ -17,21 +17,20 @@
 
 namespace Corvane::IFC::detail {
 
-void ToCompoundPlaneAngle(double degrees, int out[4])
-{
-    double a = std::fabs(degrees);
-    const double d = std::trunc(a);
-    a = (a - d) * 60;
-    const double m = std::trunc(a);
-    a = (a - m) * 60;
-    const double s = std::trunc(a);
-    a = (a - s) * 1e6;
-    const double u = std::trunc(a);
-    const int sign = degrees < 0 ? -1 : 1;
-    out[0] = sign * static_cast<int>(d);
-    out[1] = sign * static_cast<int>(m);
-    out[2] = sign * static_cast<int>(s);
-    out[3] = sign * static_cast<int>(u);
+void ToCompoundPlaneAngle(double degrees, int out[4]) {
+  double a = std::fabs(degrees);
+  const double d = std::trunc(a);
+  a = (a - d) * 60;
+  const double m = std::trunc(a);
+  a = (a - m) * 60;
+  const double s = std::trunc(a);
+  a = (a - s) * 1e6;
+  const double u = std::trunc(a);
+  const int sign = degrees < 0 ? -1 : 1;
+  out[0] = sign * static_cast<int>(d);
+  out[1] = sign * static_cast<int>(m);
+  out[2] = sign * static_cast<int>(s);
+  out[3] = sign * static_cast<int>(u);
 }
 
 }  // namespace Corvane::IFC::detail
@@ -39,84 +38,66 @@ void ToCompoundPlaneAngle(double degrees, int out[4])
 namespace {
 
 // Cut, not rounded, after 12 decimals.
-double Fraction(unsigned char byte)
-{
-    return static_cast<double>(static_cast<uint64_t>(byte / 255.0 * 1e12)) / 1e12;
-}
+double Fraction(unsigned char byte) { return static_cast<double>(static_cast<uint64_t>(byte / 255.0 * 1e12)) / 1e12; }
 
-bool ReadSwitch(const wchar_t* name)
-{
-    std::wstring value;
-    if (hsaSystem_getCfgVar(value, name) != HSA_SUCCESS)
-        return true;
-    return _wtoi(value.c_str()) != 0;
+bool ReadSwitch(const wchar_t* name) {
+  std::wstring value;
+  if (hsaSystem_getCfgVar(value, name) != HSA_SUCCESS) return true;
+  return _wtoi(value.c_str()) != 0;
 }
 
 }  // namespace
 
 extern "C" {
 
-bool vnhelper_IFC2GUID(const char* globalId, char* out)
-{
-    if (!globalId || !out)
-        return false;
-    std::wstring text;
-    for (const char* c = globalId; *c; ++c) {
-        if (text.size() > 22)
-            return false;
-        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
-    }
-    GUID guid;
-    if (!pw::Ifc22ToGuid(text, &guid))
-        return false;
-    std::snprintf(out, 37, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", static_cast<unsigned long>(guid.Data1),
-                  static_cast<unsigned>(guid.Data2), static_cast<unsigned>(guid.Data3), guid.Data4[0], guid.Data4[1],
-                  guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
-    return true;
+bool vnhelper_IFC2GUID(const char* globalId, char* out) {
+  if (!globalId || !out) return false;
+  std::wstring text;
+  for (const char* c = globalId; *c; ++c) {
+    if (text.size() > 22) return false;
+    text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
+  }
+  GUID guid;
+  if (!pw::Ifc22ToGuid(text, &guid)) return false;
+  std::snprintf(out, 37, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", static_cast<unsigned long>(guid.Data1),
+                static_cast<unsigned>(guid.Data2), static_cast<unsigned>(guid.Data3), guid.Data4[0], guid.Data4[1],
+                guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+  return true;
 }
 
-void vnhelper_GetRBGFractions(int colour, int level, PlxModelRef* model, DPoint3d* rgb)
-{
-    if (!rgb)
-        return;
-    if (colour == -1)
-        colour = hsaLevel_getElementColor(model, static_cast<uint32_t>(level));
-    RgbColorDef bytes;
-    if (hsaColor_elementColorToRGB(colour, hsaModelRef_getActive(), &bytes, nullptr, false) != HSA_SUCCESS) {
-        *rgb = DPoint3d{0, 0, 0};
-        return;
-    }
-    *rgb = DPoint3d{Fraction(bytes.red), Fraction(bytes.green), Fraction(bytes.blue)};
+void vnhelper_GetRBGFractions(int colour, int level, PlxModelRef* model, DPoint3d* rgb) {
+  if (!rgb) return;
+  if (colour == -1) colour = hsaLevel_getElementColor(model, static_cast<uint32_t>(level));
+  RgbColorDef bytes;
+  if (hsaColor_elementColorToRGB(colour, hsaModelRef_getActive(), &bytes, nullptr, false) != HSA_SUCCESS) {
+    *rgb = DPoint3d{0, 0, 0};
+    return;
+  }
+  *rgb = DPoint3d{Fraction(bytes.red), Fraction(bytes.green), Fraction(bytes.blue)};
 }
 
-bool vnhelper_config_IgnoreConstructionElems()
-{
-    static const bool value = ReadSwitch(L"IFC_EXP_IgnoreConctructionElems");
-    return value;
+bool vnhelper_config_IgnoreConstructionElems() {
+  static const bool value = ReadSwitch(L"IFC_EXP_IgnoreConctructionElems");
+  return value;
 }
 
-bool vnhelper_isOnVisibleLevel(const KCElementDescr* element)
-{
-    for (const KCElementDescr* e = element; e; e = e->next) {
-        bool shown = false;
-        if (hsaLevel_getDisplay(&shown, e->modelRef, e->el.level) == HSA_SUCCESS && shown)
-            return true;
-        if (e->components && vnhelper_isOnVisibleLevel(e->components))
-            return true;
-    }
-    return false;
+bool vnhelper_isOnVisibleLevel(const KCElementDescr* element) {
+  for (const KCElementDescr* e = element; e; e = e->next) {
+    bool shown = false;
+    if (hsaLevel_getDisplay(&shown, e->modelRef, e->el.level) == HSA_SUCCESS && shown) return true;
+    if (e->components && vnhelper_isOnVisibleLevel(e->components)) return true;
+  }
+  return false;
 }
 
-bool vnhelper_isVisibleForExport(const KCElementDescr* element)
-{
-    vnlabel* label = nullptr;
-    if (element && hsaVNLabel_getFromElement(&label, element) == HSA_SUCCESS && label) {
-        const bool form = hsaVNLabel_isCompoundForm(label) || hsaVNLabel_isFormType(label);
-        hsaVNLabel_free(&label);
-        if (form)
-            return true;
-    }
-    return vnhelper_isOnVisibleLevel(element);
+bool vnhelper_isVisibleForExport(const KCElementDescr* element) {
+  vnlabel* label = nullptr;
+  if (element && hsaVNLabel_getFromElement(&label, element) == HSA_SUCCESS && label) {
+    const bool form = hsaVNLabel_isCompoundForm(label) || hsaVNLabel_isFormType(label);
+    hsaVNLabel_free(&label);
+    if (form) return true;
+  }
+  return vnhelper_isOnVisibleLevel(element);
 }
 
 }  // extern "C"

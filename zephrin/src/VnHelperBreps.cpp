@@ -16,92 +16,84 @@ constexpr uint16_t kCellHeader = 2;
 
 extern "C" {
 
-int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps)
-{
-    int colour = 0, weight = 0, style = 0;
-    uint32_t level = 0;
-    const KCElementDescr* e = source;
-    while (e && e->el.type == kCellHeader)
-        e = e->components;
-    if (e) {
-        hsaElement_getProperties(&level, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &e->el);
-        hsaElement_getSymbology(&colour, &weight, &style, &e->el);
-    }
-    // The host takes style before weight.
-    return hsaVNBrepList_setSymbology(breps, colour, style, weight, level);
+int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps) {
+  int colour = 0, weight = 0, style = 0;
+  uint32_t level = 0;
+  const KCElementDescr* e = source;
+  while (e && e->el.type == kCellHeader) e = e->components;
+  if (e) {
+    hsaElement_getProperties(&level, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &e->el);
+    hsaElement_getSymbology(&colour, &weight, &style, &e->el);
+  }
+  // The host takes style before weight.
+  return hsaVNBrepList_setSymbology(breps, colour, style, weight, level);
 }
 
-void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnbreplist*>& out)
-{
-    // Takes over both the names and the B-reps.
-    auto add = [&out](vnwstringlist* names, vnbreplist* found) {
-        WString key;
-        wchar_t* joined = nullptr;
-        if (hsaVNWStringList_getWideCharString(names, L"#", &joined) == HSA_SUCCESS && joined)
-            key = joined;
-        hsaVNWStringClass_freeMem(joined);
+void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnbreplist*>& out) {
+  // Takes over both the names and the B-reps.
+  auto add = [&out](vnwstringlist* names, vnbreplist* found) {
+    WString key;
+    wchar_t* joined = nullptr;
+    if (hsaVNWStringList_getWideCharString(names, L"#", &joined) == HSA_SUCCESS && joined) key = joined;
+    hsaVNWStringClass_freeMem(joined);
+    hsaVNWStringList_free(&names);
+    vnbreplist*& entry = out[key];
+    if (!entry)
+      entry = found;
+    else
+      hsaVNBrepList_append(entry, &found);
+  };
+  // By index: stepping with the host's getNext searches the list on every step.
+  for (int index = 0; index < hsaVNBrepList_getCount(breps); ++index) {
+    const vnbrep* brep = hsaVNBrepList_getBrep(breps, index);
+    vnbrepfacelist* faces = nullptr;
+    if (hsaVNBrep_getFaces(brep, &faces) != HSA_SUCCESS) continue;
+    vnwstringlist* names = nullptr;
+    vnbreplist* copy = nullptr;
+    if (hsaVNBrepFaceList_hasUniformRenderingMaterial(faces, &names)) {
+      if (hsaVNBrep_duplicate(&copy, brep) == HSA_SUCCESS)
+        add(names, copy);
+      else
         hsaVNWStringList_free(&names);
-        vnbreplist*& entry = out[key];
-        if (!entry)
-            entry = found;
-        else
-            hsaVNBrepList_append(entry, &found);
-    };
-    // By index: stepping with the host's getNext searches the list on every step.
-    for (int index = 0; index < hsaVNBrepList_getCount(breps); ++index) {
-        const vnbrep* brep = hsaVNBrepList_getBrep(breps, index);
-        vnbrepfacelist* faces = nullptr;
-        if (hsaVNBrep_getFaces(brep, &faces) != HSA_SUCCESS)
-            continue;
-        vnwstringlist* names = nullptr;
-        vnbreplist* copy = nullptr;
-        if (hsaVNBrepFaceList_hasUniformRenderingMaterial(faces, &names)) {
-            if (hsaVNBrep_duplicate(&copy, brep) == HSA_SUCCESS)
-                add(names, copy);
-            else
-                hsaVNWStringList_free(&names);
-        } else {
-            for (int i = 0; i < hsaVNBrepFaceList_getCount(faces); ++i) {
-                const vnbrepface* face = hsaVNBrepFaceList_getFace(faces, i);
-                vnbreplist* sheets = nullptr;
-                if (hsaVNBrepFace_constructSheetBreps(face, &sheets) != HSA_SUCCESS)
-                    continue;
-                vnwstringlist* faceNames = nullptr;
-                hsaVNBrepFace_getRenderingMaterialName(face, &faceNames);
-                add(faceNames, sheets);
-            }
-        }
-        hsaVNBrepFaceList_free(&faces);
+    } else {
+      for (int i = 0; i < hsaVNBrepFaceList_getCount(faces); ++i) {
+        const vnbrepface* face = hsaVNBrepFaceList_getFace(faces, i);
+        vnbreplist* sheets = nullptr;
+        if (hsaVNBrepFace_constructSheetBreps(face, &sheets) != HSA_SUCCESS) continue;
+        vnwstringlist* faceNames = nullptr;
+        hsaVNBrepFace_getRenderingMaterialName(face, &faceNames);
+        add(faceNames, sheets);
+      }
     }
+    hsaVNBrepFaceList_free(&faces);
+  }
 }
 
-int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall)
-{
-    if (!polygons || !*polygons)
-        return 0;
-    vnpolylist* list = *polygons;
-    std::vector<DPoint3d> points;
-    for (int index = 0; index < hsaVNPolyList_getCount(list);) {
-        vnpoly* polygon = hsaVNPolyList_getPoly(list, index);
-        const int n = hsaVNPoly_getPoints(polygon, nullptr, 0);
-        points.resize(static_cast<size_t>(n > 0 ? n : 0));
-        hsaVNPoly_getPoints(polygon, points.data(), n);
-        for (size_t i = 0; i < points.size();) {
-            const size_t next = i + 1 < points.size() ? i + 1 : 0;
-            if (cvxDPoint3d_pointEqualTolerance(&points[i], &points[next], tolerance) &&
-                hsaVNPoly_deleteVertex(polygon, static_cast<int>(i)) == HSA_SUCCESS)
-                points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
-            else
-                ++i;
-        }
-        if (points.size() < 3 || (!keepSmall && hsaVNPoly_getArea(polygon) < tolerance * tolerance)) {
-            vnpoly* removed = hsaVNPolyList_unlinkNode(list, polygon);
-            hsaVNPoly_free(&removed);
-        } else {
-            ++index;
-        }
+int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall) {
+  if (!polygons || !*polygons) return 0;
+  vnpolylist* list = *polygons;
+  std::vector<DPoint3d> points;
+  for (int index = 0; index < hsaVNPolyList_getCount(list);) {
+    vnpoly* polygon = hsaVNPolyList_getPoly(list, index);
+    const int n = hsaVNPoly_getPoints(polygon, nullptr, 0);
+    points.resize(static_cast<size_t>(n > 0 ? n : 0));
+    hsaVNPoly_getPoints(polygon, points.data(), n);
+    for (size_t i = 0; i < points.size();) {
+      const size_t next = i + 1 < points.size() ? i + 1 : 0;
+      if (cvxDPoint3d_pointEqualTolerance(&points[i], &points[next], tolerance) &&
+          hsaVNPoly_deleteVertex(polygon, static_cast<int>(i)) == HSA_SUCCESS)
+        points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
+      else
+        ++i;
     }
-    return hsaVNPolyList_getCount(list);
+    if (points.size() < 3 || (!keepSmall && hsaVNPoly_getArea(polygon) < tolerance * tolerance)) {
+      vnpoly* removed = hsaVNPolyList_unlinkNode(list, polygon);
+      hsaVNPoly_free(&removed);
+    } else {
+      ++index;
+    }
+  }
+  return hsaVNPolyList_getCount(list);
 }
 
 }  // extern "C"

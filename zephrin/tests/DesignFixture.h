@@ -13,33 +13,29 @@
 namespace ztest {
 
 class DesignFixture : public ::testing::Test {
-protected:
-    DesignFixture(const char* design, const char* fileName) : m_design(design), m_fileName(fileName) {}
-    void SetUp() override
-    {
-        hsa::Session::Get().Reset();
-        std::string error;
-        ASSERT_TRUE(hsa::Session::Get().LoadDesignText(m_design, m_fileName, &error)) << error;
-    }
-    void TearDown() override
-    {
-        for (KCElementDescr*& d : m_read)
-            hsaElmdscr_freeAll(&d);
-        hsa::Session::Get().Reset();
-    }
-    KCElementDescr* Element(uint64_t id)
-    {
-        HsaAssociation a{id, 0};
-        KCElementDescr* d = nullptr;
-        EXPECT_EQ(hsaAssoc_getElementDescr(&d, &a, hsaModelRef_getActive()), HSA_SUCCESS) << id;
-        m_read.push_back(d);
-        return d;
-    }
+ protected:
+  DesignFixture(const char* design, const char* fileName) : m_design(design), m_fileName(fileName) {}
+  void SetUp() override {
+    hsa::Session::Get().Reset();
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(m_design, m_fileName, &error)) << error;
+  }
+  void TearDown() override {
+    for (KCElementDescr*& d : m_read) hsaElmdscr_freeAll(&d);
+    hsa::Session::Get().Reset();
+  }
+  KCElementDescr* Element(uint64_t id) {
+    HsaAssociation a{id, 0};
+    KCElementDescr* d = nullptr;
+    EXPECT_EQ(hsaAssoc_getElementDescr(&d, &a, hsaModelRef_getActive()), HSA_SUCCESS) << id;
+    m_read.push_back(d);
+    return d;
+  }
 
-private:
-    std::string m_design;
-    std::string m_fileName;
-    std::vector<KCElementDescr*> m_read;
+ private:
+  std::string m_design;
+  std::string m_fileName;
+  std::vector<KCElementDescr*> m_read;
 };
 
 }  // namespace ztest

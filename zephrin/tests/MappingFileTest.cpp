@@ -16,119 +16,116 @@ using Corvane::PlxPlatform::OutputMessagePriority;
 namespace {
 
 class MappingFileTest : public ztest::MappingTest {
-protected:
-    void SetUp() override
-    {
-        MappingTest::SetUp();
-        // Property definitions come from the data types alone.
-        std::filesystem::create_directories(m_root.Path() / "psd");
-        hsaSystem_defineCfgVar(L"IFCDIR_PSD", Folder("psd").c_str());
-        hsaSystem_defineCfgVar(L"IFCDIR_PSD4", Folder("psd").c_str());
-        CIfcPsd::FreeCache();
-    }
-    void TearDown() override
-    {
-        CIfcPsd::FreeCache();
-        MappingTest::TearDown();
-    }
+ protected:
+  void SetUp() override {
+    MappingTest::SetUp();
+    // Property definitions come from the data types alone.
+    std::filesystem::create_directories(m_root.Path() / "psd");
+    hsaSystem_defineCfgVar(L"IFCDIR_PSD", Folder("psd").c_str());
+    hsaSystem_defineCfgVar(L"IFCDIR_PSD4", Folder("psd").c_str());
+    CIfcPsd::FreeCache();
+  }
+  void TearDown() override {
+    CIfcPsd::FreeCache();
+    MappingTest::TearDown();
+  }
 
-    std::vector<std::wstring> Texts() const
-    {
-        std::vector<std::wstring> out;
-        for (const auto& m : m_messages.shown)
-            out.push_back(m.text);
-        return out;
-    }
-    static const CMappingList& Row(CMapTables::CEntry& entry, const wchar_t* set, const wchar_t* property)
-    {
-        return entry.sets.at(set).rows.at(property);
-    }
+  std::vector<std::wstring> Texts() const {
+    std::vector<std::wstring> out;
+    for (const auto& m : m_messages.shown) out.push_back(m.text);
+    return out;
+  }
+  static const CMappingList& Row(CMapTables::CEntry& entry, const wchar_t* set, const wchar_t* property) {
+    return entry.sets.at(set).rows.at(property);
+  }
 };
 
-TEST_F(MappingFileTest, ReaderReportsAndGoesOn)
-{
-    struct Case {
-        const char* name;
-        const wchar_t* text;
-        std::vector<std::wstring> messages;
-    };
-    const Case cases[] = {
-        {"unknown word", L"Bogus\nTYPE A -> IfcWall\n", {L"Expected: 'TYPE' "}},
-        {"class redefined", L"TYPE A -> IfcWall\nTYPE A -> IfcSlab\n",
-         {L"Element A mapping redefinition (old: IfcWall)"}},
-        {"pattern catches a later item", L"TYPE A\n ITEM Door* -> IfcDoor\n ITEM DoorLeaf -> IfcWindow\n",
-         {L"Wildcards conflict: DoorLeaf and Door*", L"Element DoorLeaf mapping redefinition (old: IfcDoor)"}},
-        {"third class token not Ifc",
-         L"TYPE A -> IfcWall.IfcWallType.STANDARD.X\n",
-         {L"Expected: 'IFC object class and type object class in format Ifc<Class>.Ifc<Type>.<PredefinedType>' "}},
-        {"row without =", L"TYPE A\n PROPERTY_SET P\n  W WallData/@w\n", {L"Expected: '=' "}},
-        {"row mapped twice", L"TYPE A\n PROPERTY_SET P\n  W = a\n  W = b\n",
-         {L"Element W mapping redefinition (old: File mem.set, line 3, col. 5)"}},
-        {"quoted keyword is a row", L"TYPE A\n PROPERTY_SET P\n  \"Type\" = x\n  Type = y\n", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        m_messages.shown.clear();
-        auto location = Read(c.text);
-        EXPECT_EQ(Texts(), c.messages);
-        ASSERT_EQ(location->types.count(L"A"), 1u);
-    }
+TEST_F(MappingFileTest, ReaderReportsAndGoesOn) {
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    std::vector<std::wstring> messages;
+  };
+  const Case cases[] = {
+      {"unknown word", L"Bogus\nTYPE A -> IfcWall\n", {L"Expected: 'TYPE' "}},
+      {"class redefined",
+       L"TYPE A -> IfcWall\nTYPE A -> IfcSlab\n",
+       {L"Element A mapping redefinition (old: IfcWall)"}},
+      {"pattern catches a later item",
+       L"TYPE A\n ITEM Door* -> IfcDoor\n ITEM DoorLeaf -> IfcWindow\n",
+       {L"Wildcards conflict: DoorLeaf and Door*", L"Element DoorLeaf mapping redefinition (old: IfcDoor)"}},
+      {"third class token not Ifc",
+       L"TYPE A -> IfcWall.IfcWallType.STANDARD.X\n",
+       {L"Expected: 'IFC object class and type object class in format Ifc<Class>.Ifc<Type>.<PredefinedType>' "}},
+      {"row without =", L"TYPE A\n PROPERTY_SET P\n  W WallData/@w\n", {L"Expected: '=' "}},
+      {"row mapped twice",
+       L"TYPE A\n PROPERTY_SET P\n  W = a\n  W = b\n",
+       {L"Element W mapping redefinition (old: File mem.set, line 3, col. 5)"}},
+      {"quoted keyword is a row", L"TYPE A\n PROPERTY_SET P\n  \"Type\" = x\n  Type = y\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_messages.shown.clear();
+    auto location = Read(c.text);
+    EXPECT_EQ(Texts(), c.messages);
+    ASSERT_EQ(location->types.count(L"A"), 1u);
+  }
 
-    auto location = Read(L"TYPE A -> IfcWall\nTYPE A -> IfcSlab\n");
-    EXPECT_EQ(location->types.at(L"A").entry.classText, L"IfcSlab");
-    EXPECT_EQ(m_messages.shown.back().priority, OutputMessagePriority::Warning);
-    EXPECT_EQ(m_messages.shown.back().details, L"File mem.set, line 2, col. 11");
+  auto location = Read(L"TYPE A -> IfcWall\nTYPE A -> IfcSlab\n");
+  EXPECT_EQ(location->types.at(L"A").entry.classText, L"IfcSlab");
+  EXPECT_EQ(m_messages.shown.back().priority, OutputMessagePriority::Warning);
+  EXPECT_EQ(m_messages.shown.back().details, L"File mem.set, line 2, col. 11");
 
-    location = Read(L"TYPE A\n ITEM Door* -> IfcDoor\n ITEM DoorLeaf -> IfcWindow\n");
-    ASSERT_EQ(location->types.at(L"A").items.size(), 1u);
-    EXPECT_EQ(location->types.at(L"A").items.front().entry.classText, L"IfcWindow");
+  location = Read(L"TYPE A\n ITEM Door* -> IfcDoor\n ITEM DoorLeaf -> IfcWindow\n");
+  ASSERT_EQ(location->types.at(L"A").items.size(), 1u);
+  EXPECT_EQ(location->types.at(L"A").items.front().entry.classText, L"IfcWindow");
 
-    location = Read(L"TYPE A -> IfcWall.IfcWallType.STANDARD.X : tail\n");
-    EXPECT_EQ(location->types.at(L"A").entry.classText, L"IfcWall.IfcWallType.STANDARD.X");
+  location = Read(L"TYPE A -> IfcWall.IfcWallType.STANDARD.X : tail\n");
+  EXPECT_EQ(location->types.at(L"A").entry.classText, L"IfcWall.IfcWallType.STANDARD.X");
 
-    location = Read(L"TYPE A\n PROPERTY_SET P\n  \"Type\" = x\n  Type = y\n");
-    EXPECT_EQ(location->types.size(), 1u);  // "= y" became an empty TYPE and was dropped
-    EXPECT_EQ(location->types.at(L"A").entry.sets.at(L"P").rows.size(), 1u);
+  location = Read(L"TYPE A\n PROPERTY_SET P\n  \"Type\" = x\n  Type = y\n");
+  EXPECT_EQ(location->types.size(), 1u);  // "= y" became an empty TYPE and was dropped
+  EXPECT_EQ(location->types.at(L"A").entry.sets.at(L"P").rows.size(), 1u);
 }
 
-TEST_F(MappingFileTest, ReaderFillsLevelsKeysConditionsAndDomains)
-{
-    auto location = Read(L"TYPE Wall EXPORT_AS IfcWall.IfcWallType.STANDARD\n"
-                         L"  PROPERTY_SET Pset_X : IfcWall IF HasDG \"WallData\"\n"
-                         L"    FireRating : IfcLabel = EVALUATE \"a\" + 1 // kept\n"
-                         L"  END_PROPERTY_SET\n"
-                         L"  CLASS_MEMBERS\n"
-                         L"    Name = Ifc_Lock_NotMapped\n"
-                         L"  ITEM Ext\n"
-                         L"    TYPE_PROPERTY_SET Pset_X\n"
-                         L"      Status = ?WallData/@Status\n",
-                         2);
-    EXPECT_TRUE(m_messages.shown.empty());
-    auto& wall = location->types.at(L"Wall");
-    EXPECT_EQ(wall.entry.classText, L"IfcWall.IfcWallType.STANDARD");
-    EXPECT_EQ(wall.entry.sets.at(L"pset_x").domain, L"IfcWall");
+TEST_F(MappingFileTest, ReaderFillsLevelsKeysConditionsAndDomains) {
+  auto location = Read(
+      L"TYPE Wall EXPORT_AS IfcWall.IfcWallType.STANDARD\n"
+      L"  PROPERTY_SET Pset_X : IfcWall IF HasDG \"WallData\"\n"
+      L"    FireRating : IfcLabel = EVALUATE \"a\" + 1 // kept\n"
+      L"  END_PROPERTY_SET\n"
+      L"  CLASS_MEMBERS\n"
+      L"    Name = Ifc_Lock_NotMapped\n"
+      L"  ITEM Ext\n"
+      L"    TYPE_PROPERTY_SET Pset_X\n"
+      L"      Status = ?WallData/@Status\n",
+      2);
+  EXPECT_TRUE(m_messages.shown.empty());
+  auto& wall = location->types.at(L"Wall");
+  EXPECT_EQ(wall.entry.classText, L"IfcWall.IfcWallType.STANDARD");
+  EXPECT_EQ(wall.entry.sets.at(L"pset_x").domain, L"IfcWall");
 
-    const auto& fire = Row(wall.entry, L"Pset_X", L"FireRating").front();
-    EXPECT_STREQ(fire.Expression(), L"\"a\" + 1 // kept");
-    EXPECT_TRUE(fire.IsEvaluated());
-    EXPECT_STREQ(fire.Condition(), L"HasDG \"WallData\"");
-    EXPECT_EQ(fire.Level(), 18);
-    const wchar_t *typeKey = nullptr, *itemKey = L"x";
-    fire.GetDataGroupKeys(&typeKey, &itemKey);
-    EXPECT_STREQ(typeKey, L"Wall");
-    EXPECT_EQ(itemKey, nullptr);
-    EXPECT_STREQ(const_cast<Corvane::IFC::MapPropDef&>(fire).PropDef().IfcDataType(), L"_IfcLabel");
+  const auto& fire = Row(wall.entry, L"Pset_X", L"FireRating").front();
+  EXPECT_STREQ(fire.Expression(), L"\"a\" + 1 // kept");
+  EXPECT_TRUE(fire.IsEvaluated());
+  EXPECT_STREQ(fire.Condition(), L"HasDG \"WallData\"");
+  EXPECT_EQ(fire.Level(), 18);
+  const wchar_t *typeKey = nullptr, *itemKey = L"x";
+  fire.GetDataGroupKeys(&typeKey, &itemKey);
+  EXPECT_STREQ(typeKey, L"Wall");
+  EXPECT_EQ(itemKey, nullptr);
+  EXPECT_STREQ(const_cast<Corvane::IFC::MapPropDef&>(fire).PropDef().IfcDataType(), L"_IfcLabel");
 
-    const auto& name = Row(wall.entry, L"*", L"Name").front();
-    EXPECT_STREQ(name.Expression(), L"");
-    EXPECT_STREQ(name.Condition(), L"");
+  const auto& name = Row(wall.entry, L"*", L"Name").front();
+  EXPECT_STREQ(name.Expression(), L"");
+  EXPECT_STREQ(name.Condition(), L"");
 
-    auto& item = wall.items.front();
-    const auto& status = Row(item.entry, L"^Pset_X", L"Status").front();
-    EXPECT_EQ(status.Level(), 34);
-    status.GetDataGroupKeys(&typeKey, &itemKey);
-    EXPECT_STREQ(itemKey, L"Ext");
-    EXPECT_STREQ(const_cast<Corvane::IFC::MapPropDef&>(status).PropDef().PsetName(), L"^Pset_X");
+  auto& item = wall.items.front();
+  const auto& status = Row(item.entry, L"^Pset_X", L"Status").front();
+  EXPECT_EQ(status.Level(), 34);
+  status.GetDataGroupKeys(&typeKey, &itemKey);
+  EXPECT_STREQ(itemKey, L"Ext");
+  EXPECT_STREQ(const_cast<Corvane::IFC::MapPropDef&>(status).PropDef().PsetName(), L"^Pset_X");
 }
 
 const wchar_t* const ROUND_TRIP_TEXT =
@@ -149,169 +146,163 @@ const wchar_t* const ROUND_TRIP_TEXT =
     L"TYPE Locked EXPORT_AS Ifc_Lock_NotMapped\n"
     L"TYPE Bare -> IfcSlab\n";
 
-TEST_F(MappingFileTest, WrittenLocationReadsBackTheSame)
-{
-    auto first = Read(ROUND_TRIP_TEXT, 1);
-    ASSERT_TRUE(m_messages.shown.empty()) << ztest::U8(m_messages.shown.front().text);
-    const std::wstring written = CMapTables::MappingText(*first);
-    auto second = Read(written, 1, L"written.set");
-    EXPECT_TRUE(m_messages.shown.empty()) << ztest::U8(written);
-    EXPECT_EQ(CMapTables::MappingText(*second), written);
+TEST_F(MappingFileTest, WrittenLocationReadsBackTheSame) {
+  auto first = Read(ROUND_TRIP_TEXT, 1);
+  ASSERT_TRUE(m_messages.shown.empty()) << ztest::U8(m_messages.shown.front().text);
+  const std::wstring written = CMapTables::MappingText(*first);
+  auto second = Read(written, 1, L"written.set");
+  EXPECT_TRUE(m_messages.shown.empty()) << ztest::U8(written);
+  EXPECT_EQ(CMapTables::MappingText(*second), written);
 
-    auto& wall = second->types.at(L"Wall");
-    EXPECT_EQ(wall.entry.classText, L"IfcWall.IfcWallType.STANDARD");
-    auto& custom = wall.entry.sets.at(L"Custom Wall");
-    EXPECT_EQ(custom.domain, L"IfcWall");
-    EXPECT_STREQ(custom.rows.at(L"Länge").front().Expression(), L"Length * 2");
-    EXPECT_TRUE(custom.rows.at(L"Länge").front().IsEvaluated());
-    EXPECT_STREQ(custom.rows.at(L"Fire rating").front().Condition(), L"HasDG \"WallData\"");
-    EXPECT_STREQ(custom.rows.at(L"a/b").front().Expression(), L"");
-    auto& members = wall.entry.sets.at(L"*");
-    EXPECT_EQ(members.domain, L"IfcRoot");
-    EXPECT_STREQ(members.rows.at(L"Type").front().Condition(), L"Level > 2");
-    EXPECT_STREQ(members.rows.at(L"Name").front().Expression(), L"ObjectIdentity/@Mark");
-    EXPECT_STREQ(Row(wall.items.front().entry, L"^", L"Tag").front().Expression(), L"");
-    EXPECT_EQ(second->types.at(L"Locked").entry.classText, L"Ifc_Lock_NotMapped");
-    EXPECT_EQ(second->types.at(L"Bare").entry.classText, L"IfcSlab");
+  auto& wall = second->types.at(L"Wall");
+  EXPECT_EQ(wall.entry.classText, L"IfcWall.IfcWallType.STANDARD");
+  auto& custom = wall.entry.sets.at(L"Custom Wall");
+  EXPECT_EQ(custom.domain, L"IfcWall");
+  EXPECT_STREQ(custom.rows.at(L"Länge").front().Expression(), L"Length * 2");
+  EXPECT_TRUE(custom.rows.at(L"Länge").front().IsEvaluated());
+  EXPECT_STREQ(custom.rows.at(L"Fire rating").front().Condition(), L"HasDG \"WallData\"");
+  EXPECT_STREQ(custom.rows.at(L"a/b").front().Expression(), L"");
+  auto& members = wall.entry.sets.at(L"*");
+  EXPECT_EQ(members.domain, L"IfcRoot");
+  EXPECT_STREQ(members.rows.at(L"Type").front().Condition(), L"Level > 2");
+  EXPECT_STREQ(members.rows.at(L"Name").front().Expression(), L"ObjectIdentity/@Mark");
+  EXPECT_STREQ(Row(wall.items.front().entry, L"^", L"Tag").front().Expression(), L"");
+  EXPECT_EQ(second->types.at(L"Locked").entry.classText, L"Ifc_Lock_NotMapped");
+  EXPECT_EQ(second->types.at(L"Bare").entry.classText, L"IfcSlab");
 
-    EXPECT_NE(written.find(L"\n  PROPERTY_SET \"Custom Wall\":IfcWall IF HasDG \"WallData\"\n"), std::wstring::npos);
-    EXPECT_NE(written.find(L"\n  CLASS_MEMBERS:IfcRoot IF Level > 2\n"), std::wstring::npos);
-    EXPECT_NE(written.find(L"\n    \"IsExternal\" : \"IfcBoolean\" = TRUE\n"), std::wstring::npos);
-    EXPECT_NE(written.find(L"\n    \"Länge\" : \"IfcText\" =EVALUATE Length * 2\n"), std::wstring::npos);
-    EXPECT_EQ(written.rfind(L"\n//IFC class and property mapping from DataGroup\n\nTYPE Bare EXPORT_AS IfcSlab\n\n\n", 0),
-              0u);
+  EXPECT_NE(written.find(L"\n  PROPERTY_SET \"Custom Wall\":IfcWall IF HasDG \"WallData\"\n"), std::wstring::npos);
+  EXPECT_NE(written.find(L"\n  CLASS_MEMBERS:IfcRoot IF Level > 2\n"), std::wstring::npos);
+  EXPECT_NE(written.find(L"\n    \"IsExternal\" : \"IfcBoolean\" = TRUE\n"), std::wstring::npos);
+  EXPECT_NE(written.find(L"\n    \"Länge\" : \"IfcText\" =EVALUATE Length * 2\n"), std::wstring::npos);
+  EXPECT_EQ(written.rfind(L"\n//IFC class and property mapping from DataGroup\n\nTYPE Bare EXPORT_AS IfcSlab\n\n\n", 0),
+            0u);
 }
 
-TEST_F(MappingFileTest, LocksAreWrittenOnlyByTheFirstLocation)
-{
-    for (int index : {1, 2, 15}) {
-        SCOPED_TRACE(index);
-        auto location = Read(ROUND_TRIP_TEXT, index);
-        const std::wstring written = CMapTables::MappingText(*location);
-        const bool locks = index == 1;
-        EXPECT_EQ(written.find(L"TYPE Locked EXPORT_AS Ifc_Lock_NotMapped") != std::wstring::npos, locks);
-        EXPECT_EQ(written.find(L"\"a/b\" : \"IfcText\" = Ifc_Lock_NotMapped") != std::wstring::npos, locks);
-        EXPECT_EQ(written.find(L"TYPE Locked\n") != std::wstring::npos, !locks);
+TEST_F(MappingFileTest, LocksAreWrittenOnlyByTheFirstLocation) {
+  for (int index : {1, 2, 15}) {
+    SCOPED_TRACE(index);
+    auto location = Read(ROUND_TRIP_TEXT, index);
+    const std::wstring written = CMapTables::MappingText(*location);
+    const bool locks = index == 1;
+    EXPECT_EQ(written.find(L"TYPE Locked EXPORT_AS Ifc_Lock_NotMapped") != std::wstring::npos, locks);
+    EXPECT_EQ(written.find(L"\"a/b\" : \"IfcText\" = Ifc_Lock_NotMapped") != std::wstring::npos, locks);
+    EXPECT_EQ(written.find(L"TYPE Locked\n") != std::wstring::npos, !locks);
+  }
+}
+
+TEST_F(MappingFileTest, IncludeChainsBackToAFileBeingReadAreSkipped) {
+  // A folder name outside ASCII must not upset the chain's bookkeeping.
+  const std::wstring main = Write("m/main.set",
+                                  "INCLUDE \"sub/child.set\"\n"
+                                  "INCLUDE \"B\xC3\xBCro/nested.set\"\n"
+                                  "TYPE Main -> IfcWall\n");
+  Write("m/B\xC3\xBCro/nested.set", "TYPE Nested -> IfcDoor\n");
+  Write("m/sub/child.set",
+        "TYPE Child -> IfcSlab\n"
+        "INCLUDE \"../main.set\"\n"
+        "INCLUDE \"child.set\"\n"
+        "INCLUDE \"missing.set\"\n");
+  CMapTables::CLocation location;
+  location.index = 1;
+  CScriptParser parser;
+  ASSERT_TRUE(parser.SetFile(main.c_str(), false));
+  CMapTables::CLocationContext context{&location, &m_messages, {}};
+  CMapTables::ParseMappingText(context, parser);
+
+  EXPECT_EQ(location.types.size(), 3u);
+  EXPECT_EQ(location.types.at(L"Nested").entry.classText, L"IfcDoor");
+  EXPECT_EQ(location.types.at(L"Main").entry.classText, L"IfcWall");
+  EXPECT_EQ(location.types.at(L"Child").entry.classText, L"IfcSlab");
+  ASSERT_EQ(m_messages.shown.size(), 2u);
+  for (const auto& shown : m_messages.shown) {
+    EXPECT_EQ(shown.priority, OutputMessagePriority::Error);
+    EXPECT_NE(shown.text.find(L"leads back to a file being read"), std::wstring::npos);
+  }
+  EXPECT_EQ(Problems().size(), 1u);  // the missing file, reported by the lexer
+  EXPECT_TRUE(context.reading.empty());
+}
+
+TEST_F(MappingFileTest, TableFilesAddClassesPropertiesAndReplacements) {
+  Write("t/IFC_Mapping_overrides.set",
+        "TYPE Wall\n"
+        "  PROPERTY_SET Pset_A\n"
+        "    Ref = EVALUATE x\n"
+        "  END_PROPERTY_SET\n"
+        "CLASS_TABLE \"tables/classes.txt\"\n"
+        "PROPERTY_TABLE \"tables/props.txt\"\n");
+  Write("t/tables/classes.txt",
+        "# comment\n"
+        "  \n"
+        "Wall\t*\tIfcWall\tIfcWallType\tSTANDARD\n"
+        "Wall\tExt\tIfcWall\t\tIfcWallType\t12abc\n"
+        "Slab\t*\n"
+        "Wall\t*\tIfcWallStandardCase\n"
+        "REPLACE_IN_MAPPING_STRING\tx\n");
+  const std::wstring props = Write("t/tables/props.txt",
+                                   "Wall\t*\tPset_A:IfcWall\tWidth\tIfcLengthMeasure\tWallData/@w\n"
+                                   "Wall\t*\t:x\tP\t*\tEVALUATE  x + x \n"
+                                   "Wall\tExt\t*\tName\t*\tIfc_Lock_NotMapped\n"
+                                   "Wall\t*\tPset_A\tWidth\t*\tsecond\n"
+                                   "REPLACE_IN_MAPPING_STRING\tx\txx\n"
+                                   "Wall\t*\tPset_A\tLate\t*\tx\n"
+                                   "Wall\t*\tPset_A\tShort\t*\n");
+  UseFolders({"t"});
+  auto& table = CMapTables::Instance().GetBuiltTable(CMapping::SchemeIfc2x3);
+  auto& wall = table.locations.front()->types.at(L"Wall");
+
+  EXPECT_EQ(wall.entry.classText, L"IfcWallStandardCase");
+  EXPECT_EQ(wall.items.front().entry.classText, L"IfcWall.IfcWallType.12");
+  auto& setA = wall.entry.sets.at(L"Pset_A");
+  EXPECT_EQ(setA.domain, L"");  // the set existed: it keeps its own domain
+  EXPECT_STREQ(setA.rows.at(L"Ref").front().Expression(), L"xx");
+  const auto& widths = setA.rows.at(L"Width");
+  ASSERT_EQ(widths.size(), 2u);
+  EXPECT_STREQ(widths.front().Expression(), L"WallData/@w");
+  EXPECT_STREQ(widths.back().Expression(), L"second");
+  EXPECT_STREQ(widths.front().Origin(), (L"file " + props + L"; line: 1; col.: -1").c_str());
+  EXPECT_EQ(widths.front().Level(), 17);
+  EXPECT_STREQ(setA.rows.at(L"Late").front().Expression(), L"x");
+  const auto& p = wall.entry.sets.at(L":x").rows.at(L"P").front();
+  EXPECT_STREQ(p.Expression(), L"xx + xx");
+  EXPECT_TRUE(p.IsEvaluated());
+  const auto& name = Row(wall.items.front().entry, L"*", L"Name").front();
+  EXPECT_STREQ(name.Expression(), L"Ifc_Lock_NotMapped");
+  EXPECT_EQ(name.Level(), 33);
+
+  const std::vector<std::string> expected = {
+      "Not enough columns in mapping table",
+      "Element Wall.* mapping redefinition (old: IfcWall.IfcWallType.0)",
+      "Not enough columns in mapping table",
+      "Element Width mapping redefinition (old: file " + ztest::U8(props) + "; line: 1; col.: -1)",
+      "Not enough columns in mapping table",
+  };
+  EXPECT_EQ(Problems(), expected);
+}
+
+TEST_F(MappingFileTest, ExampleSettingsLoadWithoutAMessage) {
+  const auto settings = std::filesystem::path(HSA_SOURCE_DIR) / "examples" / "settings";
+  if (!std::filesystem::exists(settings / "IFC_Mapping.set")) GTEST_SKIP() << "no example settings in " << settings;
+  hsaSystem_defineCfgVar(L"IFCDIR_SETTING", (settings.wstring() + L"/").c_str());
+  for (CMapping::Scheme scheme : {CMapping::SchemeIfc2x3, CMapping::SchemeIfc4, CMapping::SchemeImport})
+    CMapTables::Instance().GetBuiltTable(scheme);
+  EXPECT_TRUE(Problems().empty()) << Problems().front();
+  struct Case {
+    const wchar_t* type;
+    const wchar_t* cls;
+  };
+  for (const Case& c : {Case{L"Wall", L"IfcWall"}, Case{L"Door", L"IfcDoor"}, Case{L"Space", L"IfcSpace"},
+                        Case{L"CurtainWall", L"IfcCurtainWall"}, Case{L"Beam", L"IfcBeam"}}) {
+    wchar_t cls[512];
+    for (CMapping::Scheme scheme : {CMapping::SchemeIfc2x3, CMapping::SchemeIfc4}) {
+      CMapping::ParseClassAndType(CMapping::GetIfcClassAndType(scheme, c.type, L"Default", nullptr, nullptr), cls,
+                                  nullptr, nullptr);
+      EXPECT_STREQ(cls, c.cls);
     }
-}
-
-TEST_F(MappingFileTest, IncludeChainsBackToAFileBeingReadAreSkipped)
-{
-    // A folder name outside ASCII must not upset the chain's bookkeeping.
-    const std::wstring main = Write("m/main.set",
-                                    "INCLUDE \"sub/child.set\"\n"
-                                    "INCLUDE \"B\xC3\xBCro/nested.set\"\n"
-                                    "TYPE Main -> IfcWall\n");
-    Write("m/B\xC3\xBCro/nested.set", "TYPE Nested -> IfcDoor\n");
-    Write("m/sub/child.set",
-          "TYPE Child -> IfcSlab\n"
-          "INCLUDE \"../main.set\"\n"
-          "INCLUDE \"child.set\"\n"
-          "INCLUDE \"missing.set\"\n");
-    CMapTables::CLocation location;
-    location.index = 1;
-    CScriptParser parser;
-    ASSERT_TRUE(parser.SetFile(main.c_str(), false));
-    CMapTables::CLocationContext context{&location, &m_messages, {}};
-    CMapTables::ParseMappingText(context, parser);
-
-    EXPECT_EQ(location.types.size(), 3u);
-    EXPECT_EQ(location.types.at(L"Nested").entry.classText, L"IfcDoor");
-    EXPECT_EQ(location.types.at(L"Main").entry.classText, L"IfcWall");
-    EXPECT_EQ(location.types.at(L"Child").entry.classText, L"IfcSlab");
-    ASSERT_EQ(m_messages.shown.size(), 2u);
-    for (const auto& shown : m_messages.shown) {
-        EXPECT_EQ(shown.priority, OutputMessagePriority::Error);
-        EXPECT_NE(shown.text.find(L"leads back to a file being read"), std::wstring::npos);
-    }
-    EXPECT_EQ(Problems().size(), 1u);  // the missing file, reported by the lexer
-    EXPECT_TRUE(context.reading.empty());
-}
-
-TEST_F(MappingFileTest, TableFilesAddClassesPropertiesAndReplacements)
-{
-    Write("t/IFC_Mapping_overrides.set",
-          "TYPE Wall\n"
-          "  PROPERTY_SET Pset_A\n"
-          "    Ref = EVALUATE x\n"
-          "  END_PROPERTY_SET\n"
-          "CLASS_TABLE \"tables/classes.txt\"\n"
-          "PROPERTY_TABLE \"tables/props.txt\"\n");
-    Write("t/tables/classes.txt",
-          "# comment\n"
-          "  \n"
-          "Wall\t*\tIfcWall\tIfcWallType\tSTANDARD\n"
-          "Wall\tExt\tIfcWall\t\tIfcWallType\t12abc\n"
-          "Slab\t*\n"
-          "Wall\t*\tIfcWallStandardCase\n"
-          "REPLACE_IN_MAPPING_STRING\tx\n");
-    const std::wstring props = Write("t/tables/props.txt",
-                                     "Wall\t*\tPset_A:IfcWall\tWidth\tIfcLengthMeasure\tWallData/@w\n"
-                                     "Wall\t*\t:x\tP\t*\tEVALUATE  x + x \n"
-                                     "Wall\tExt\t*\tName\t*\tIfc_Lock_NotMapped\n"
-                                     "Wall\t*\tPset_A\tWidth\t*\tsecond\n"
-                                     "REPLACE_IN_MAPPING_STRING\tx\txx\n"
-                                     "Wall\t*\tPset_A\tLate\t*\tx\n"
-                                     "Wall\t*\tPset_A\tShort\t*\n");
-    UseFolders({"t"});
-    auto& table = CMapTables::Instance().GetBuiltTable(CMapping::SchemeIfc2x3);
-    auto& wall = table.locations.front()->types.at(L"Wall");
-
-    EXPECT_EQ(wall.entry.classText, L"IfcWallStandardCase");
-    EXPECT_EQ(wall.items.front().entry.classText, L"IfcWall.IfcWallType.12");
-    auto& setA = wall.entry.sets.at(L"Pset_A");
-    EXPECT_EQ(setA.domain, L"");  // the set existed: it keeps its own domain
-    EXPECT_STREQ(setA.rows.at(L"Ref").front().Expression(), L"xx");
-    const auto& widths = setA.rows.at(L"Width");
-    ASSERT_EQ(widths.size(), 2u);
-    EXPECT_STREQ(widths.front().Expression(), L"WallData/@w");
-    EXPECT_STREQ(widths.back().Expression(), L"second");
-    EXPECT_STREQ(widths.front().Origin(), (L"file " + props + L"; line: 1; col.: -1").c_str());
-    EXPECT_EQ(widths.front().Level(), 17);
-    EXPECT_STREQ(setA.rows.at(L"Late").front().Expression(), L"x");
-    const auto& p = wall.entry.sets.at(L":x").rows.at(L"P").front();
-    EXPECT_STREQ(p.Expression(), L"xx + xx");
-    EXPECT_TRUE(p.IsEvaluated());
-    const auto& name = Row(wall.items.front().entry, L"*", L"Name").front();
-    EXPECT_STREQ(name.Expression(), L"Ifc_Lock_NotMapped");
-    EXPECT_EQ(name.Level(), 33);
-
-    const std::vector<std::string> expected = {
-        "Not enough columns in mapping table",
-        "Element Wall.* mapping redefinition (old: IfcWall.IfcWallType.0)",
-        "Not enough columns in mapping table",
-        "Element Width mapping redefinition (old: file " + ztest::U8(props) + "; line: 1; col.: -1)",
-        "Not enough columns in mapping table",
-    };
-    EXPECT_EQ(Problems(), expected);
-}
-
-TEST_F(MappingFileTest, ExampleSettingsLoadWithoutAMessage)
-{
-    const auto settings = std::filesystem::path(HSA_SOURCE_DIR) / "examples" / "settings";
-    if (!std::filesystem::exists(settings / "IFC_Mapping.set"))
-        GTEST_SKIP() << "no example settings in " << settings;
-    hsaSystem_defineCfgVar(L"IFCDIR_SETTING", (settings.wstring() + L"/").c_str());
-    for (CMapping::Scheme scheme : {CMapping::SchemeIfc2x3, CMapping::SchemeIfc4, CMapping::SchemeImport})
-        CMapTables::Instance().GetBuiltTable(scheme);
-    EXPECT_TRUE(Problems().empty()) << Problems().front();
-    struct Case {
-        const wchar_t* type;
-        const wchar_t* cls;
-    };
-    for (const Case& c : {Case{L"Wall", L"IfcWall"}, Case{L"Door", L"IfcDoor"}, Case{L"Space", L"IfcSpace"},
-                          Case{L"CurtainWall", L"IfcCurtainWall"}, Case{L"Beam", L"IfcBeam"}}) {
-        wchar_t cls[512];
-        for (CMapping::Scheme scheme : {CMapping::SchemeIfc2x3, CMapping::SchemeIfc4}) {
-            CMapping::ParseClassAndType(CMapping::GetIfcClassAndType(scheme, c.type, L"Default", nullptr, nullptr),
-                                        cls, nullptr, nullptr);
-            EXPECT_STREQ(cls, c.cls);
-        }
-    }
-    wchar_t cls[256] = L"";
-    EXPECT_TRUE(CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, L"Column", L"C300", cls));
-    EXPECT_STREQ(cls, L"IfcColumn");
-    EXPECT_TRUE(Problems().empty());
+  }
+  wchar_t cls[256] = L"";
+  EXPECT_TRUE(CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, L"Column", L"C300", cls));
+  EXPECT_STREQ(cls, L"IfcColumn");
+  EXPECT_TRUE(Problems().empty());
 }
 
 }  // namespace

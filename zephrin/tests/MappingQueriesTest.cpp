@@ -16,356 +16,341 @@ using Corvane::IFC::CMapTables;
 namespace {
 
 class MappingQueriesTest : public ztest::MappingTest {
-protected:
-    // Folder a: overrides (also an IFC4-specific one); folder b: overrides and the
-    // base table; a's base table is never read.
-    void TwoFolders()
-    {
-        Write("a/IFC_Mapping_overrides.set",
-              "TYPE Wall EXPORT_AS IfcWall.IfcWallType.STANDARD\n"
-              "  ITEM Exterior -> IfcWall.IfcWallType.SOLIDWALL\n"
-              "  ITEM Door* -> IfcDoor\n"
-              "  ITEM Plain\n"
-              "    PROPERTY_SET Pset_WallCommon\n"
-              "      Reference = Plain/@ref\n"
-              "TYPE Locked EXPORT_AS Ifc_Lock_NotMapped\n"
-              "TYPE PsetOnly\n"
-              "  PROPERTY_SET Pset_X\n"
-              "    A = b\n"
-              "TYPE Void -> Ifc_VOID\n");
-        Write("a/IFC_Mapping_overrides.Velmora.set", "TYPE Wall -> IfcWall.IfcWallType.PARTITIONING\n");
-        Write("a/IFC_Mapping.set", "TYPE Space -> IfcSlab\n");
-        Write("b/IFC_Mapping_overrides.set",
-              "TYPE Slab -> IfcSlab.FLOOR\n"
-              "TYPE Wall\n"
-              "  ITEM Interior -> IfcWallStandardCase\n");
-        Write("b/IFC_Mapping.set",
-              "TYPE Locked -> IfcBeam\n"
-              "TYPE PsetOnly -> IfcColumn\n"
-              "TYPE Space -> IfcSpace\n"
-              "TYPE WALLTYPE2 -> IfcWall\n"
-              "TYPE Wall\n"
-              "  ITEM Plain -> IfcCovering\n");
-        UseFolders({"a", "b"});
-    }
+ protected:
+  // Folder a: overrides (also an IFC4-specific one); folder b: overrides and the
+  // base table; a's base table is never read.
+  void TwoFolders() {
+    Write("a/IFC_Mapping_overrides.set",
+          "TYPE Wall EXPORT_AS IfcWall.IfcWallType.STANDARD\n"
+          "  ITEM Exterior -> IfcWall.IfcWallType.SOLIDWALL\n"
+          "  ITEM Door* -> IfcDoor\n"
+          "  ITEM Plain\n"
+          "    PROPERTY_SET Pset_WallCommon\n"
+          "      Reference = Plain/@ref\n"
+          "TYPE Locked EXPORT_AS Ifc_Lock_NotMapped\n"
+          "TYPE PsetOnly\n"
+          "  PROPERTY_SET Pset_X\n"
+          "    A = b\n"
+          "TYPE Void -> Ifc_VOID\n");
+    Write("a/IFC_Mapping_overrides.Velmora.set", "TYPE Wall -> IfcWall.IfcWallType.PARTITIONING\n");
+    Write("a/IFC_Mapping.set", "TYPE Space -> IfcSlab\n");
+    Write("b/IFC_Mapping_overrides.set",
+          "TYPE Slab -> IfcSlab.FLOOR\n"
+          "TYPE Wall\n"
+          "  ITEM Interior -> IfcWallStandardCase\n");
+    Write("b/IFC_Mapping.set",
+          "TYPE Locked -> IfcBeam\n"
+          "TYPE PsetOnly -> IfcColumn\n"
+          "TYPE Space -> IfcSpace\n"
+          "TYPE WALLTYPE2 -> IfcWall\n"
+          "TYPE Wall\n"
+          "  ITEM Plain -> IfcCovering\n");
+    UseFolders({"a", "b"});
+  }
 };
 
-TEST_F(MappingQueriesTest, ClassAndLevelFollowTheSearchOrder)
-{
-    TwoFolders();
-    struct Case {
-        CMapping::Scheme scheme;
-        const wchar_t* type;
-        const wchar_t* item;
-        const wchar_t* cls;  // null: not mapped
-        CMappingLevel level;
-    };
-    const Case cases[] = {
-        {CMapping::SchemeIfc2x3, L"Wall", L"Exterior", L"IfcWall.IfcWallType.SOLIDWALL", 33},
-        {CMapping::SchemeIfc2x3, L"wall", nullptr, L"IfcWall.IfcWallType.STANDARD", 17},
-        // The first folder's TYPE mapping beats the second folder's ITEM mapping.
-        {CMapping::SchemeIfc2x3, L"Wall", L"Interior", L"IfcWall.IfcWallType.STANDARD", 17},
-        // An ITEM without class text falls back to its TYPE in that table.
-        {CMapping::SchemeIfc2x3, L"Wall", L"Plain", L"IfcWall.IfcWallType.STANDARD", 17},
-        {CMapping::SchemeIfc2x3, L"Wall", L"doorleaf", L"IfcDoor", 33},
-        {CMapping::SchemeIfc2x3, L"Locked", nullptr, nullptr, 0},
-        {CMapping::SchemeIfc2x3, L"PsetOnly", nullptr, L"IfcColumn", 31},
-        {CMapping::SchemeIfc2x3, L"Slab", L"any", L"IfcSlab.FLOOR", 18},
-        {CMapping::SchemeIfc2x3, L"Space", nullptr, L"IfcSpace", 31},
-        {CMapping::SchemeIfc2x3, L"walltype2", nullptr, L"IfcWall", 31},
-        {CMapping::SchemeIfc2x3, L"Void", nullptr, L"Ifc_VOID", 17},
-        {CMapping::SchemeIfc2x3, L"Unknown", nullptr, nullptr, 0},
-        {CMapping::SchemeIfc2x3, nullptr, nullptr, nullptr, 0},
-        // The scheme-specific overrides file replaces the plain one in its folder.
-        {CMapping::SchemeIfc4, L"Wall", L"Exterior", L"IfcWall.IfcWallType.PARTITIONING", 17},
-        {CMapping::SchemeIfc4, L"Locked", nullptr, L"IfcBeam", 31},
-        {CMapping::SchemeIfc4, L"Void", nullptr, nullptr, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(ztest::U8(std::wstring(c.type ? c.type : L"(null)") + L"/" + (c.item ? c.item : L"")));
-        CMappingLevel level = 99;
-        bool changed = true;
-        const wchar_t* cls = CMapping::GetIfcClassAndType(c.scheme, c.type, c.item, &level, &changed);
-        if (c.cls) {
-            ASSERT_NE(cls, nullptr);
-            EXPECT_EQ(std::wstring(cls), c.cls);
-        } else {
-            EXPECT_EQ(cls, nullptr);
-        }
-        EXPECT_EQ(level, c.level);
-        EXPECT_FALSE(changed);
+TEST_F(MappingQueriesTest, ClassAndLevelFollowTheSearchOrder) {
+  TwoFolders();
+  struct Case {
+    CMapping::Scheme scheme;
+    const wchar_t* type;
+    const wchar_t* item;
+    const wchar_t* cls;  // null: not mapped
+    CMappingLevel level;
+  };
+  const Case cases[] = {
+      {CMapping::SchemeIfc2x3, L"Wall", L"Exterior", L"IfcWall.IfcWallType.SOLIDWALL", 33},
+      {CMapping::SchemeIfc2x3, L"wall", nullptr, L"IfcWall.IfcWallType.STANDARD", 17},
+      // The first folder's TYPE mapping beats the second folder's ITEM mapping.
+      {CMapping::SchemeIfc2x3, L"Wall", L"Interior", L"IfcWall.IfcWallType.STANDARD", 17},
+      // An ITEM without class text falls back to its TYPE in that table.
+      {CMapping::SchemeIfc2x3, L"Wall", L"Plain", L"IfcWall.IfcWallType.STANDARD", 17},
+      {CMapping::SchemeIfc2x3, L"Wall", L"doorleaf", L"IfcDoor", 33},
+      {CMapping::SchemeIfc2x3, L"Locked", nullptr, nullptr, 0},
+      {CMapping::SchemeIfc2x3, L"PsetOnly", nullptr, L"IfcColumn", 31},
+      {CMapping::SchemeIfc2x3, L"Slab", L"any", L"IfcSlab.FLOOR", 18},
+      {CMapping::SchemeIfc2x3, L"Space", nullptr, L"IfcSpace", 31},
+      {CMapping::SchemeIfc2x3, L"walltype2", nullptr, L"IfcWall", 31},
+      {CMapping::SchemeIfc2x3, L"Void", nullptr, L"Ifc_VOID", 17},
+      {CMapping::SchemeIfc2x3, L"Unknown", nullptr, nullptr, 0},
+      {CMapping::SchemeIfc2x3, nullptr, nullptr, nullptr, 0},
+      // The scheme-specific overrides file replaces the plain one in its folder.
+      {CMapping::SchemeIfc4, L"Wall", L"Exterior", L"IfcWall.IfcWallType.PARTITIONING", 17},
+      {CMapping::SchemeIfc4, L"Locked", nullptr, L"IfcBeam", 31},
+      {CMapping::SchemeIfc4, L"Void", nullptr, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ztest::U8(std::wstring(c.type ? c.type : L"(null)") + L"/" + (c.item ? c.item : L"")));
+    CMappingLevel level = 99;
+    bool changed = true;
+    const wchar_t* cls = CMapping::GetIfcClassAndType(c.scheme, c.type, c.item, &level, &changed);
+    if (c.cls) {
+      ASSERT_NE(cls, nullptr);
+      EXPECT_EQ(std::wstring(cls), c.cls);
+    } else {
+      EXPECT_EQ(cls, nullptr);
     }
-    EXPECT_TRUE(Problems().empty());
+    EXPECT_EQ(level, c.level);
+    EXPECT_FALSE(changed);
+  }
+  EXPECT_TRUE(Problems().empty());
 }
 
-TEST_F(MappingQueriesTest, RefreshReadsTheFilesAgain)
-{
-    TwoFolders();
-    EXPECT_STREQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc2x3, L"Slab", nullptr, nullptr, nullptr),
-                 L"IfcSlab.FLOOR");
-    Write("b/IFC_Mapping_overrides.set", "TYPE Slab -> IfcSlab.ROOF\n");
-    EXPECT_STREQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc2x3, L"Slab", nullptr, nullptr, nullptr),
-                 L"IfcSlab.FLOOR");
-    CMapping::Refresh();
-    EXPECT_STREQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc2x3, L"Slab", nullptr, nullptr, nullptr),
-                 L"IfcSlab.ROOF");
+TEST_F(MappingQueriesTest, RefreshReadsTheFilesAgain) {
+  TwoFolders();
+  EXPECT_STREQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc2x3, L"Slab", nullptr, nullptr, nullptr),
+               L"IfcSlab.FLOOR");
+  Write("b/IFC_Mapping_overrides.set", "TYPE Slab -> IfcSlab.ROOF\n");
+  EXPECT_STREQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc2x3, L"Slab", nullptr, nullptr, nullptr),
+               L"IfcSlab.FLOOR");
+  CMapping::Refresh();
+  EXPECT_STREQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc2x3, L"Slab", nullptr, nullptr, nullptr),
+               L"IfcSlab.ROOF");
 }
 
-TEST_F(MappingQueriesTest, FoldersPastTheFourteenthAreReportedOnceAndIgnored)
-{
-    std::vector<std::string> names;
-    for (int i = 1; i <= 16; ++i) {
-        const std::string n = std::to_string(i);
-        names.push_back(std::string("f").append(n));
-        Write(names.back() + "/IFC_Mapping_overrides.set", std::string("TYPE T").append(n).append(" -> IfcWall\n"));
-    }
-    Write("f14/IFC_Mapping.set", "TYPE Base -> IfcSlab\n");
-    Write("f16/IFC_Mapping.set", "TYPE Last -> IfcSlab\n");
-    UseFolders(names);
+TEST_F(MappingQueriesTest, FoldersPastTheFourteenthAreReportedOnceAndIgnored) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 16; ++i) {
+    const std::string n = std::to_string(i);
+    names.push_back(std::string("f").append(n));
+    Write(names.back() + "/IFC_Mapping_overrides.set", std::string("TYPE T").append(n).append(" -> IfcWall\n"));
+  }
+  Write("f14/IFC_Mapping.set", "TYPE Base -> IfcSlab\n");
+  Write("f16/IFC_Mapping.set", "TYPE Last -> IfcSlab\n");
+  UseFolders(names);
 
-    CMappingLevel level = 0;
-    EXPECT_STREQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc4, L"T14", nullptr, &level, nullptr), L"IfcWall");
-    EXPECT_EQ(level, 16 + 14);
-    EXPECT_STREQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc4, L"Base", nullptr, &level, nullptr), L"IfcSlab");
-    EXPECT_EQ(level, 16 + 15);
-    EXPECT_EQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc4, L"T15", nullptr, &level, nullptr), nullptr);
-    EXPECT_EQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc4, L"Last", nullptr, &level, nullptr), nullptr);
+  CMappingLevel level = 0;
+  EXPECT_STREQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc4, L"T14", nullptr, &level, nullptr), L"IfcWall");
+  EXPECT_EQ(level, 16 + 14);
+  EXPECT_STREQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc4, L"Base", nullptr, &level, nullptr), L"IfcSlab");
+  EXPECT_EQ(level, 16 + 15);
+  EXPECT_EQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc4, L"T15", nullptr, &level, nullptr), nullptr);
+  EXPECT_EQ(CMapping::GetIfcClassAndType(CMapping::SchemeIfc4, L"Last", nullptr, &level, nullptr), nullptr);
 
-    const auto& locations = CMapTables::Instance().GetTable(CMapping::SchemeIfc4).locations;
-    ASSERT_EQ(locations.size(), 15u);
-    for (std::size_t i = 0; i < locations.size(); ++i)
-        EXPECT_EQ(locations[i]->index, i < 14 ? i + 1 : 15u);
-    const auto problems = Problems();
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0], "Too many search folders for IFC setting files are in configuration");
+  const auto& locations = CMapTables::Instance().GetTable(CMapping::SchemeIfc4).locations;
+  ASSERT_EQ(locations.size(), 15u);
+  for (std::size_t i = 0; i < locations.size(); ++i) EXPECT_EQ(locations[i]->index, i < 14 ? i + 1 : 15u);
+  const auto problems = Problems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "Too many search folders for IFC setting files are in configuration");
 }
 
-TEST_F(MappingQueriesTest, ParseClassAndTypeSplitsTheParts)
-{
-    struct Case {
-        const wchar_t* text;
-        const wchar_t* cls;
-        const wchar_t* type;
-        const wchar_t* predefined;
-    };
-    const Case cases[] = {
-        {L"IfcWall.IfcWallType.STANDARD", L"IfcWall", L"IfcWallType", L"STANDARD"},
-        {L"IfcSlab.FLOOR", L"IfcSlab", L"", L"FLOOR"},
-        {L"IfcDoor.IfcDoorType", L"IfcDoor", L"IfcDoorType", L""},
-        {L"IfcBeam", L"IfcBeam", L"", L""},
-        {L"IfcWall.STANDARD:x", L"IfcWall", L"", L"STANDARD"},
-        {L"IfcWall:x", L"IfcWall:x", L"", L""},
-        {L"IfcWall.ifcWallType", L"IfcWall", L"", L"ifcWallType"},
-        {L"", L"", L"", L""},
-        {nullptr, L"", L"", L""},
-    };
-    for (const Case& c : cases) {
-        wchar_t cls[512] = L"junk", type[512] = L"junk", predefined[512] = L"junk";
-        CMapping::ParseClassAndType(c.text, cls, type, predefined);
-        EXPECT_STREQ(cls, c.cls);
-        EXPECT_STREQ(type, c.type);
-        EXPECT_STREQ(predefined, c.predefined);
-    }
-    const std::wstring longClass(600, L'A');
-    wchar_t cls[512];
-    CMapping::ParseClassAndType(longClass.c_str(), cls, nullptr, nullptr);
-    EXPECT_EQ(std::wstring(cls), longClass.substr(0, 511));
+TEST_F(MappingQueriesTest, ParseClassAndTypeSplitsTheParts) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* cls;
+    const wchar_t* type;
+    const wchar_t* predefined;
+  };
+  const Case cases[] = {
+      {L"IfcWall.IfcWallType.STANDARD", L"IfcWall", L"IfcWallType", L"STANDARD"},
+      {L"IfcSlab.FLOOR", L"IfcSlab", L"", L"FLOOR"},
+      {L"IfcDoor.IfcDoorType", L"IfcDoor", L"IfcDoorType", L""},
+      {L"IfcBeam", L"IfcBeam", L"", L""},
+      {L"IfcWall.STANDARD:x", L"IfcWall", L"", L"STANDARD"},
+      {L"IfcWall:x", L"IfcWall:x", L"", L""},
+      {L"IfcWall.ifcWallType", L"IfcWall", L"", L"ifcWallType"},
+      {L"", L"", L"", L""},
+      {nullptr, L"", L"", L""},
+  };
+  for (const Case& c : cases) {
+    wchar_t cls[512] = L"junk", type[512] = L"junk", predefined[512] = L"junk";
+    CMapping::ParseClassAndType(c.text, cls, type, predefined);
+    EXPECT_STREQ(cls, c.cls);
+    EXPECT_STREQ(type, c.type);
+    EXPECT_STREQ(predefined, c.predefined);
+  }
+  const std::wstring longClass(600, L'A');
+  wchar_t cls[512];
+  CMapping::ParseClassAndType(longClass.c_str(), cls, nullptr, nullptr);
+  EXPECT_EQ(std::wstring(cls), longClass.substr(0, 511));
 }
 
-TEST_F(MappingQueriesTest, PartFamilyMappingTriesExactPartsFirst)
-{
-    Write("b/IFC_PartMapping.set",
-          "Walls\t*\tIfcWallStandardCase\n"
-          "Walls\tExterior\tIfcWall\n"
-          "\tDoors\t\tSingle\tIfcDoor.IfcDoorType\tx\r\n"
-          "Doors\t*\tIfcDoor\tignored\n"
-          "Slabs\t*\tIfcSlab.FLOOR");
-    UseFolders({"a", "b"});
-    struct Case {
-        const wchar_t* family;
-        const wchar_t* part;
-        const wchar_t* cls;  // null: false
-    };
-    const Case cases[] = {
-        {L"Walls", L"Exterior", L"IfcWall"},
-        {L"walls", L"Other", L"IfcWallStandardCase"},
-        {L"DOORS", L"single", L"IfcDoor.IfcDoorType\tx"},
-        {L"Doors", L"Double", L"IfcDoor"},
-        {L"Slabs", L"Any", L"IfcSlab.FLOOR"},
-        {L"Roofs", L"Any", nullptr},
-        {nullptr, L"Any", nullptr},
-        {L"Walls", nullptr, nullptr},
-    };
-    for (const Case& c : cases) {
-        wchar_t cls[256] = L"unchanged";
-        EXPECT_EQ(CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, c.family, c.part, cls), c.cls != nullptr);
-        EXPECT_STREQ(cls, c.cls ? c.cls : L"unchanged");
-    }
-    std::filesystem::remove(m_root.Path() / "b/IFC_PartMapping.set");
+TEST_F(MappingQueriesTest, PartFamilyMappingTriesExactPartsFirst) {
+  Write("b/IFC_PartMapping.set",
+        "Walls\t*\tIfcWallStandardCase\n"
+        "Walls\tExterior\tIfcWall\n"
+        "\tDoors\t\tSingle\tIfcDoor.IfcDoorType\tx\r\n"
+        "Doors\t*\tIfcDoor\tignored\n"
+        "Slabs\t*\tIfcSlab.FLOOR");
+  UseFolders({"a", "b"});
+  struct Case {
+    const wchar_t* family;
+    const wchar_t* part;
+    const wchar_t* cls;  // null: false
+  };
+  const Case cases[] = {
+      {L"Walls", L"Exterior", L"IfcWall"},
+      {L"walls", L"Other", L"IfcWallStandardCase"},
+      {L"DOORS", L"single", L"IfcDoor.IfcDoorType\tx"},
+      {L"Doors", L"Double", L"IfcDoor"},
+      {L"Slabs", L"Any", L"IfcSlab.FLOOR"},
+      {L"Roofs", L"Any", nullptr},
+      {nullptr, L"Any", nullptr},
+      {L"Walls", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
     wchar_t cls[256] = L"unchanged";
-    EXPECT_FALSE(CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, L"Walls", L"Exterior", cls));
-    EXPECT_STREQ(cls, L"unchanged");
+    EXPECT_EQ(CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, c.family, c.part, cls), c.cls != nullptr);
+    EXPECT_STREQ(cls, c.cls ? c.cls : L"unchanged");
+  }
+  std::filesystem::remove(m_root.Path() / "b/IFC_PartMapping.set");
+  wchar_t cls[256] = L"unchanged";
+  EXPECT_FALSE(CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, L"Walls", L"Exterior", cls));
+  EXPECT_STREQ(cls, L"unchanged");
 }
 
 // What TraverseClassMapping reports, one line per callback.
 struct Recorder : CMapping::TraverseClassMappingCB {
-    void OnLocation(unsigned char index) override { lines.push_back(L"L" + std::to_wstring(index)); }
-    void OnType(const wchar_t* type) override { lines.push_back(L"T " + std::wstring(type)); }
-    void OnClass(const wchar_t* item, const wchar_t* cls) override
-    {
-        lines.push_back(L"C " + std::wstring(item ? item : L"-") + L" " + cls);
-    }
-    void OnPropertySet(const wchar_t* set) override { lines.push_back(L"S " + std::wstring(set)); }
-    void OnProperty(const wchar_t* property, const wchar_t* expression, bool evaluate) override
-    {
-        lines.push_back(L"P " + std::wstring(property) + L"=" + expression + (evaluate ? L" E" : L""));
-    }
-    std::vector<std::wstring> lines;
+  void OnLocation(unsigned char index) override { lines.push_back(L"L" + std::to_wstring(index)); }
+  void OnType(const wchar_t* type) override { lines.push_back(L"T " + std::wstring(type)); }
+  void OnClass(const wchar_t* item, const wchar_t* cls) override {
+    lines.push_back(L"C " + std::wstring(item ? item : L"-") + L" " + cls);
+  }
+  void OnPropertySet(const wchar_t* set) override { lines.push_back(L"S " + std::wstring(set)); }
+  void OnProperty(const wchar_t* property, const wchar_t* expression, bool evaluate) override {
+    lines.push_back(L"P " + std::wstring(property) + L"=" + expression + (evaluate ? L" E" : L""));
+  }
+  std::vector<std::wstring> lines;
 };
 
-TEST_F(MappingQueriesTest, TraverseReportsEveryLocationInOrder)
-{
-    Write("a/IFC_Mapping_overrides.set",
-          "TYPE b -> IfcSlab\n"
-          "TYPE A\n"
-          "  PROPERTY_SET P\n"
-          "    y = EVALUATE 1\n"
-          "    x = Ifc_Lock_NotMapped\n"
-          "  ITEM i -> IfcWall\n");
-    UseFolders({"a"});
-    Recorder recorder;
-    CMapping::TraverseClassMapping(CMapping::SchemeIfc2x3, &recorder);
-    const std::vector<std::wstring> expected = {L"L1",  L"T A",   L"C - ",        L"S P",         L"P x=",
-                                                L"P y=1 E", L"C i IfcWall", L"T b", L"C - IfcSlab", L"L15"};
-    EXPECT_EQ(recorder.lines, expected);
+TEST_F(MappingQueriesTest, TraverseReportsEveryLocationInOrder) {
+  Write("a/IFC_Mapping_overrides.set",
+        "TYPE b -> IfcSlab\n"
+        "TYPE A\n"
+        "  PROPERTY_SET P\n"
+        "    y = EVALUATE 1\n"
+        "    x = Ifc_Lock_NotMapped\n"
+        "  ITEM i -> IfcWall\n");
+  UseFolders({"a"});
+  Recorder recorder;
+  CMapping::TraverseClassMapping(CMapping::SchemeIfc2x3, &recorder);
+  const std::vector<std::wstring> expected = {L"L1",      L"T A",         L"C - ", L"S P",         L"P x=",
+                                              L"P y=1 E", L"C i IfcWall", L"T b",  L"C - IfcSlab", L"L15"};
+  EXPECT_EQ(recorder.lines, expected);
 }
 
 // ---------------------------------------------------------------------------
 // Merged property sets
 
 struct Visit {
-    std::wstring set, domain, property, expression, condition;
-    CMappingLevel level;
-    bool operator==(const Visit&) const = default;
+  std::wstring set, domain, property, expression, condition;
+  CMappingLevel level;
+  bool operator==(const Visit&) const = default;
 };
 
-std::vector<Visit> Walk(CMapping::Scheme scheme, const wchar_t* type, const wchar_t* item)
-{
-    std::vector<Visit> out;
-    CMappedPropertySetsIterator sets(scheme, type, item);
-    while (sets.MoveNext()) {
-        CMappedPropertiesIterator properties(sets);
-        while (properties.MoveNext()) {
-            auto* source = properties.Source();
-            out.push_back({sets.Name(), sets.Domain(), properties.PropertyName(), source->Expression(),
-                           source->Condition(), source->Level()});
-        }
+std::vector<Visit> Walk(CMapping::Scheme scheme, const wchar_t* type, const wchar_t* item) {
+  std::vector<Visit> out;
+  CMappedPropertySetsIterator sets(scheme, type, item);
+  while (sets.MoveNext()) {
+    CMappedPropertiesIterator properties(sets);
+    while (properties.MoveNext()) {
+      auto* source = properties.Source();
+      out.push_back({sets.Name(), sets.Domain(), properties.PropertyName(), source->Expression(), source->Condition(),
+                     source->Level()});
     }
-    return out;
+  }
+  return out;
 }
 
 class MergedSetsTest : public MappingQueriesTest {
-protected:
-    void SetUp() override
-    {
-        MappingQueriesTest::SetUp();
-        Write("a/IFC_Mapping_overrides.set",
-              "TYPE Wall\n"
-              "  PROPERTY_SET Pset_WallCommon : IfcWall IF HasDG \"WallData\"\n"
-              "    Width = WallData/@width\n"
-              "  ITEM Ext*\n"
-              "    PROPERTY_SET Pset_WallCommon\n"
-              "      Name = Ifc_Lock_NotMapped\n"
-              "      FireRating = WallData/@FireRating\n"
-              "TYPE *\n"
-              "  CLASS_MEMBERS\n"
-              "    Description = ObjectIdentity/@Mark\n");
-        Write("b/IFC_Mapping_overrides.set",
-              "TYPE Wall\n"
-              "  PROPERTY_SET Pset_WallCommon : Other\n"
-              "    Width = Other/@w\n"
-              "    WIDTH = x\n"
-              "    Name = WallData/@Name\n"
-              "    IsExternal = EVALUATE TRUE\n");
-        Write("b/IFC_Mapping.set",
-              "TYPE Wall\n"
-              "  ITEM Exterior\n"
-              "    TYPE_PROPERTY_SET Pset_WallCommon\n"
-              "      Status = New\n");
-        UseFolders({"a", "b"});
-    }
+ protected:
+  void SetUp() override {
+    MappingQueriesTest::SetUp();
+    Write("a/IFC_Mapping_overrides.set",
+          "TYPE Wall\n"
+          "  PROPERTY_SET Pset_WallCommon : IfcWall IF HasDG \"WallData\"\n"
+          "    Width = WallData/@width\n"
+          "  ITEM Ext*\n"
+          "    PROPERTY_SET Pset_WallCommon\n"
+          "      Name = Ifc_Lock_NotMapped\n"
+          "      FireRating = WallData/@FireRating\n"
+          "TYPE *\n"
+          "  CLASS_MEMBERS\n"
+          "    Description = ObjectIdentity/@Mark\n");
+    Write("b/IFC_Mapping_overrides.set",
+          "TYPE Wall\n"
+          "  PROPERTY_SET Pset_WallCommon : Other\n"
+          "    Width = Other/@w\n"
+          "    WIDTH = x\n"
+          "    Name = WallData/@Name\n"
+          "    IsExternal = EVALUATE TRUE\n");
+    Write("b/IFC_Mapping.set",
+          "TYPE Wall\n"
+          "  ITEM Exterior\n"
+          "    TYPE_PROPERTY_SET Pset_WallCommon\n"
+          "      Status = New\n");
+    UseFolders({"a", "b"});
+  }
 };
 
-TEST_F(MergedSetsTest, EarlierSourcesWinWholePropertiesAndLocksHideThem)
-{
-    const std::vector<Visit> expected = {
-        {L"*", L"", L"Description", L"ObjectIdentity/@Mark", L"", 17},
-        {L"^Pset_WallCommon", L"", L"Status", L"New", L"", 47},
-        {L"Pset_WallCommon", L"IfcWall", L"FireRating", L"WallData/@FireRating", L"", 33},
-        {L"Pset_WallCommon", L"IfcWall", L"IsExternal", L"TRUE", L"", 18},
-        {L"Pset_WallCommon", L"IfcWall", L"Width", L"WallData/@width", L"HasDG \"WallData\"", 17},
-    };
-    EXPECT_EQ(Walk(CMapping::SchemeIfc4, L"wall", L"Exterior"), expected);
-    // The domains IfcWall and Other meet once per view.
-    auto problems = Problems();
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0], "Different domains for Pset_WallCommon are used");
-    const auto details = ztest::MessageCentre().back().Get("details");
-    EXPECT_NE(details.find("IFC_Mapping_overrides.set, line 3"), std::string::npos) << details;
-    EXPECT_NE(details.find("IFC_Mapping_overrides.set, line 6"), std::string::npos) << details;
+TEST_F(MergedSetsTest, EarlierSourcesWinWholePropertiesAndLocksHideThem) {
+  const std::vector<Visit> expected = {
+      {L"*", L"", L"Description", L"ObjectIdentity/@Mark", L"", 17},
+      {L"^Pset_WallCommon", L"", L"Status", L"New", L"", 47},
+      {L"Pset_WallCommon", L"IfcWall", L"FireRating", L"WallData/@FireRating", L"", 33},
+      {L"Pset_WallCommon", L"IfcWall", L"IsExternal", L"TRUE", L"", 18},
+      {L"Pset_WallCommon", L"IfcWall", L"Width", L"WallData/@width", L"HasDG \"WallData\"", 17},
+  };
+  EXPECT_EQ(Walk(CMapping::SchemeIfc4, L"wall", L"Exterior"), expected);
+  // The domains IfcWall and Other meet once per view.
+  auto problems = Problems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "Different domains for Pset_WallCommon are used");
+  const auto details = ztest::MessageCentre().back().Get("details");
+  EXPECT_NE(details.find("IFC_Mapping_overrides.set, line 3"), std::string::npos) << details;
+  EXPECT_NE(details.find("IFC_Mapping_overrides.set, line 6"), std::string::npos) << details;
 
-    // The lock stays in the table: a second view hides Name again, and the TYPE
-    // alone (no item, so no lock) shows the second folder's Name.
-    EXPECT_EQ(Walk(CMapping::SchemeIfc4, L"Wall", L"Exterior"), expected);
-    bool lockKept = false;
-    for (auto& item : CMapTables::Instance().GetTable(CMapping::SchemeIfc4).locations[0]->types.at(L"Wall").items)
-        for (auto& mapping : item.entry.sets.at(L"Pset_WallCommon").rows.at(L"Name"))
-            lockKept = *mapping.Expression() == L'\0';
-    EXPECT_TRUE(lockKept);
+  // The lock stays in the table: a second view hides Name again, and the TYPE
+  // alone (no item, so no lock) shows the second folder's Name.
+  EXPECT_EQ(Walk(CMapping::SchemeIfc4, L"Wall", L"Exterior"), expected);
+  bool lockKept = false;
+  for (auto& item : CMapTables::Instance().GetTable(CMapping::SchemeIfc4).locations[0]->types.at(L"Wall").items)
+    for (auto& mapping : item.entry.sets.at(L"Pset_WallCommon").rows.at(L"Name"))
+      lockKept = *mapping.Expression() == L'\0';
+  EXPECT_TRUE(lockKept);
 
-    const auto typeOnly = Walk(CMapping::SchemeIfc4, L"Wall", nullptr);
-    ASSERT_EQ(typeOnly.size(), 4u);
-    EXPECT_EQ(typeOnly[2].property, L"Name");
-    EXPECT_EQ(typeOnly[2].expression, L"WallData/@Name");
-    EXPECT_EQ(typeOnly[2].level, 18);
+  const auto typeOnly = Walk(CMapping::SchemeIfc4, L"Wall", nullptr);
+  ASSERT_EQ(typeOnly.size(), 4u);
+  EXPECT_EQ(typeOnly[2].property, L"Name");
+  EXPECT_EQ(typeOnly[2].expression, L"WallData/@Name");
+  EXPECT_EQ(typeOnly[2].level, 18);
 }
 
-TEST_F(MergedSetsTest, CursorsStartBeforeTheFirstAndStayAtTheEnd)
-{
-    CMappedPropertySetsIterator sets(CMapping::SchemeIfc4, L"Wall", L"Exterior");
-    EXPECT_EQ(sets.Name(), nullptr);
-    EXPECT_EQ(sets.Domain(), nullptr);
-    CMappedPropertiesIterator none(sets);
-    EXPECT_FALSE(none.MoveNext());
-    EXPECT_EQ(none.Source(), nullptr);
+TEST_F(MergedSetsTest, CursorsStartBeforeTheFirstAndStayAtTheEnd) {
+  CMappedPropertySetsIterator sets(CMapping::SchemeIfc4, L"Wall", L"Exterior");
+  EXPECT_EQ(sets.Name(), nullptr);
+  EXPECT_EQ(sets.Domain(), nullptr);
+  CMappedPropertiesIterator none(sets);
+  EXPECT_FALSE(none.MoveNext());
+  EXPECT_EQ(none.Source(), nullptr);
 
-    ASSERT_TRUE(sets.MoveNext());
-    EXPECT_STREQ(sets.Name(), L"*");
-    EXPECT_STREQ(sets.Domain(), L"");
-    CMappedPropertiesIterator properties(sets);
-    ASSERT_TRUE(properties.MoveNext());
-    EXPECT_STREQ(properties.PropertyName(), L"Description");
-    EXPECT_FALSE(properties.MoveNext());
-    EXPECT_FALSE(properties.MoveNext());
-    EXPECT_EQ(properties.PropertyName(), nullptr);
-    properties.Reset();
-    EXPECT_TRUE(properties.MoveNext());
+  ASSERT_TRUE(sets.MoveNext());
+  EXPECT_STREQ(sets.Name(), L"*");
+  EXPECT_STREQ(sets.Domain(), L"");
+  CMappedPropertiesIterator properties(sets);
+  ASSERT_TRUE(properties.MoveNext());
+  EXPECT_STREQ(properties.PropertyName(), L"Description");
+  EXPECT_FALSE(properties.MoveNext());
+  EXPECT_FALSE(properties.MoveNext());
+  EXPECT_EQ(properties.PropertyName(), nullptr);
+  properties.Reset();
+  EXPECT_TRUE(properties.MoveNext());
 
-    int count = 1;
-    while (sets.MoveNext())
-        ++count;
-    EXPECT_EQ(count, 3);
-    EXPECT_FALSE(sets.MoveNext());
-    EXPECT_EQ(sets.Name(), nullptr);
-    sets.Reset();
-    ASSERT_TRUE(sets.MoveNext());
-    EXPECT_STREQ(sets.Name(), L"*");
+  int count = 1;
+  while (sets.MoveNext()) ++count;
+  EXPECT_EQ(count, 3);
+  EXPECT_FALSE(sets.MoveNext());
+  EXPECT_EQ(sets.Name(), nullptr);
+  sets.Reset();
+  ASSERT_TRUE(sets.MoveNext());
+  EXPECT_STREQ(sets.Name(), L"*");
 
-    CMappedPropertySetsIterator unmapped(CMapping::SchemeIfc4, L"Nothing", nullptr);
-    // Only TYPE "*" contributes.
-    ASSERT_TRUE(unmapped.MoveNext());
-    EXPECT_STREQ(unmapped.Name(), L"*");
-    EXPECT_FALSE(unmapped.MoveNext());
+  CMappedPropertySetsIterator unmapped(CMapping::SchemeIfc4, L"Nothing", nullptr);
+  // Only TYPE "*" contributes.
+  ASSERT_TRUE(unmapped.MoveNext());
+  EXPECT_STREQ(unmapped.Name(), L"*");
+  EXPECT_FALSE(unmapped.MoveNext());
 }
 
 }  // namespace

@@ -23,225 +23,226 @@ const char* const REFERENCES = R"({"attachmentId": 12, "number": 3, "file": "ann
     {"attachmentId": 13, "number": 1, "file": "annex.plx"}, {"attachmentId": 14, "number": 2, "file": "annex.plx"}]})";
 
 class ModelRef2SpatialTest : public ztest::SpatialTest {
-protected:
-    void SetUp() override
-    {
-        ztest::SpatialTest::SetUp();
-        hsaSystem_defineCfgVar(L"KQ_FLOORMASTER_PLX", (m_root.W() + L"/master.plx").c_str());
-        WriteFile("annex.plx", ztest::SpatialDesign("", "Floor"));
-        LoadTower("Floor");
-    }
-    void TearDown() override
-    {
-        hsaSystem_undefineCfgVar(L"KQ_FLOORMASTER_PLX");
-        ztest::SpatialTest::TearDown();
-    }
-    void LoadTower(const std::string& model)
-    {
-        const std::string text = ztest::SpatialDesign(REFERENCES, model);
-        WriteFile("tower.plx", text);
-        Load(text, "tower.plx");
-    }
-    void WriteFile(const std::string& name, const std::string& text)
-    {
-        std::ofstream(m_root.Path() / name, std::ios::binary) << text;
-    }
-    std::string Root() const { return m_root.Path().string(); }
-    std::filesystem::path Floors() const { return m_root.Path() / "SpatialAssignment.floors"; }
-    std::string FloorsText() const
-    {
-        std::ifstream in(Floors(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static PlxModelRef* Attachment(std::uint64_t id)
-    {
-        HsaModelRefIterator* it = nullptr;
-        hsaModelRefIterator_create(&it, hsaModelRef_getActive(), 2, -1);
-        PlxModelRef* found = nullptr;
-        while (PlxModelRef* m = hsaModelRefIterator_getNext(it))
-            if (hsaModelRef_getAttachmentID(m) == id)
-                found = m;
-        hsaModelRefIterator_free(&it);
-        return found;
-    }
-    // "<ids> <how>" of a model's own or inherited assignment, or "none".
-    static std::string Assigned(CModelRef2Spatial& assignment, PlxModelRef* model)
-    {
-        vnidlist* ids = nullptr;
-        CModelRef2Spatial::HowToUse how = CModelRef2Spatial::AsAssigned;
-        if (!assignment.GetAssignment(model, ids, how))
-            return ids ? "none with ids" : "none";
-        wchar_t* text = nullptr;
-        hsaVNIdList_getString(ids, &text);
-        const std::string out = ztest::U8(text ? text : L"?") + " " + std::to_string(static_cast<int>(how));
-        hsaVNIdClass_freeMem(text);
-        return out;
-    }
-    static vnidlist* Id(const wchar_t* text)
-    {
-        vnidlist* ids = nullptr;
-        hsaVNIdList_constructFromString(&ids, text);
-        return ids;
-    }
-    // A file with a leading comment, another design file's section, the section
-    // of model "Floor 2" before that of "Floor", and a section of a file that is gone.
-    std::string TwoModelFile() const
-    {
-        return "# kept\n"
-               "FILE " + Root() + "/annex.plx\nFloor\n0 9011 0\n"
-               "FILE " + Root() + "/tower.plx\nFloor 2\n0 9012 2\n"
-               "FILE " + Root() + "/tower.plx\nFloor\n"
-               "0 9013 0\n0-12-13 9021 7\n12-14 9022 x\n0 9010 2\n0-12 9011\n0-99 9012 0\n"
-               "FILE " + Root() + "/gone.plx\nFloor\n0 9011 0\n";
-    }
+ protected:
+  void SetUp() override {
+    ztest::SpatialTest::SetUp();
+    hsaSystem_defineCfgVar(L"KQ_FLOORMASTER_PLX", (m_root.W() + L"/master.plx").c_str());
+    WriteFile("annex.plx", ztest::SpatialDesign("", "Floor"));
+    LoadTower("Floor");
+  }
+  void TearDown() override {
+    hsaSystem_undefineCfgVar(L"KQ_FLOORMASTER_PLX");
+    ztest::SpatialTest::TearDown();
+  }
+  void LoadTower(const std::string& model) {
+    const std::string text = ztest::SpatialDesign(REFERENCES, model);
+    WriteFile("tower.plx", text);
+    Load(text, "tower.plx");
+  }
+  void WriteFile(const std::string& name, const std::string& text) {
+    std::ofstream(m_root.Path() / name, std::ios::binary) << text;
+  }
+  std::string Root() const { return m_root.Path().string(); }
+  std::filesystem::path Floors() const { return m_root.Path() / "SpatialAssignment.floors"; }
+  std::string FloorsText() const {
+    std::ifstream in(Floors(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static PlxModelRef* Attachment(std::uint64_t id) {
+    HsaModelRefIterator* it = nullptr;
+    hsaModelRefIterator_create(&it, hsaModelRef_getActive(), 2, -1);
+    PlxModelRef* found = nullptr;
+    while (PlxModelRef* m = hsaModelRefIterator_getNext(it))
+      if (hsaModelRef_getAttachmentID(m) == id) found = m;
+    hsaModelRefIterator_free(&it);
+    return found;
+  }
+  // "<ids> <how>" of a model's own or inherited assignment, or "none".
+  static std::string Assigned(CModelRef2Spatial& assignment, PlxModelRef* model) {
+    vnidlist* ids = nullptr;
+    CModelRef2Spatial::HowToUse how = CModelRef2Spatial::AsAssigned;
+    if (!assignment.GetAssignment(model, ids, how)) return ids ? "none with ids" : "none";
+    wchar_t* text = nullptr;
+    hsaVNIdList_getString(ids, &text);
+    const std::string out = ztest::U8(text ? text : L"?") + " " + std::to_string(static_cast<int>(how));
+    hsaVNIdClass_freeMem(text);
+    return out;
+  }
+  static vnidlist* Id(const wchar_t* text) {
+    vnidlist* ids = nullptr;
+    hsaVNIdList_constructFromString(&ids, text);
+    return ids;
+  }
+  // A file with a leading comment, another design file's section, the section
+  // of model "Floor 2" before that of "Floor", and a section of a file that is gone.
+  std::string TwoModelFile() const {
+    return "# kept\n"
+           "FILE " +
+           Root() +
+           "/annex.plx\nFloor\n0 9011 0\n"
+           "FILE " +
+           Root() +
+           "/tower.plx\nFloor 2\n0 9012 2\n"
+           "FILE " +
+           Root() +
+           "/tower.plx\nFloor\n"
+           "0 9013 0\n0-12-13 9021 7\n12-14 9022 x\n0 9010 2\n0-12 9011\n0-99 9012 0\n"
+           "FILE " +
+           Root() + "/gone.plx\nFloor\n0 9011 0\n";
+  }
 };
 
-TEST_F(ModelRef2SpatialTest, LoadReadsTheSectionOfTheActiveFileAndModel)
-{
-    WriteFile("SpatialAssignment.floors", TwoModelFile());
-    {
-        CModelRef2Spatial assignment;
-        ASSERT_TRUE(assignment.Load(0));
-        EXPECT_EQ(Assigned(assignment, hsaModelRef_getActive()), "9010 2");  // the last line for a path wins
-        EXPECT_EQ(Assigned(assignment, Attachment(13)), "9021 1");           // 7 reads as 1
-        EXPECT_EQ(Assigned(assignment, Attachment(14)), "9022 0");           // written without the 0-; x reads as 0
-        // "0-12 9011" has two fields and ends the section: 12 inherits, 0-99 is not read.
-        EXPECT_EQ(Assigned(assignment, Attachment(12)), "9010 2");
-        EXPECT_EQ(assignment.Inherits(Attachment(12)), 0);
-    }
-    LoadTower("Floor 2");
+TEST_F(ModelRef2SpatialTest, LoadReadsTheSectionOfTheActiveFileAndModel) {
+  WriteFile("SpatialAssignment.floors", TwoModelFile());
+  {
     CModelRef2Spatial assignment;
     ASSERT_TRUE(assignment.Load(0));
-    EXPECT_EQ(Assigned(assignment, hsaModelRef_getActive()), "9012 2");
-    EXPECT_EQ(Assigned(assignment, Attachment(13)), "9012 2");
+    EXPECT_EQ(Assigned(assignment, hsaModelRef_getActive()), "9010 2");  // the last line for a path wins
+    EXPECT_EQ(Assigned(assignment, Attachment(13)), "9021 1");           // 7 reads as 1
+    EXPECT_EQ(Assigned(assignment, Attachment(14)), "9022 0");           // written without the 0-; x reads as 0
+    // "0-12 9011" has two fields and ends the section: 12 inherits, 0-99 is not read.
+    EXPECT_EQ(Assigned(assignment, Attachment(12)), "9010 2");
+    EXPECT_EQ(assignment.Inherits(Attachment(12)), 0);
+  }
+  LoadTower("Floor 2");
+  CModelRef2Spatial assignment;
+  ASSERT_TRUE(assignment.Load(0));
+  EXPECT_EQ(Assigned(assignment, hsaModelRef_getActive()), "9012 2");
+  EXPECT_EQ(Assigned(assignment, Attachment(13)), "9012 2");
 }
 
-TEST_F(ModelRef2SpatialTest, WithoutASectionTheFirstBuildingIsAssigned)
-{
+TEST_F(ModelRef2SpatialTest, WithoutASectionTheFirstBuildingIsAssigned) {
+  CModelRef2Spatial assignment;
+  ASSERT_TRUE(assignment.Load(0));
+  EXPECT_EQ(Assigned(assignment, hsaModelRef_getActive()), "9010 1");
+  EXPECT_EQ(Assigned(assignment, Attachment(12)), "9010 1");
+  EXPECT_EQ(Assigned(assignment, Attachment(14)), "9010 1");
+  EXPECT_EQ(assignment.Inherits(hsaModelRef_getActive()), 0);
+  EXPECT_EQ(assignment.Inherits(Attachment(12)), 1);
+  EXPECT_EQ(assignment.Inherits(Attachment(13)), 0);  // no attachments
+  EXPECT_FALSE(std::filesystem::exists(Floors()));
+}
+
+TEST_F(ModelRef2SpatialTest, SaveReplacesOnlyTheSectionOfTheActiveModel) {
+  WriteFile("SpatialAssignment.floors", TwoModelFile());
+  CModelRef2Spatial assignment;
+  ASSERT_TRUE(assignment.Load(0));
+  vnidlist* storey = Id(L"9011");
+  // Not recursive: attachment 12 has no entry of its own and takes it for its subtree.
+  assignment.SetAssignment(hsaModelRef_getActive(), storey, CModelRef2Spatial::AsAssigned, 0);
+  hsaVNIdList_free(&storey);
+  EXPECT_EQ(Assigned(assignment, Attachment(13)), "9011 0");
+  ASSERT_TRUE(assignment.Save());
+  EXPECT_EQ(FloorsText(),
+            "# kept\n"
+            "FILE " +
+                Root() +
+                "/annex.plx\nFloor\n0 9011 0\n"
+                "FILE " +
+                Root() +
+                "/tower.plx\nFloor 2\n0 9012 2\n"
+                "FILE " +
+                Root() +
+                "/gone.plx\nFloor\n0 9011 0\n"
+                "FILE " +
+                Root() + "/tower.plx\nFloor\n0 9011 0\n0-12 9011 0\n");
+
+  // Compact drops the section of the design file that is gone, and only that.
+  assignment.Compact();
+  const std::string compacted =
+      "# kept\n"
+      "FILE " +
+      Root() +
+      "/annex.plx\nFloor\n0 9011 0\n"
+      "FILE " +
+      Root() +
+      "/tower.plx\nFloor 2\n0 9012 2\n"
+      "FILE " +
+      Root() + "/tower.plx\nFloor\n0 9011 0\n0-12 9011 0\n";
+  EXPECT_EQ(FloorsText(), compacted);
+  const auto written = std::filesystem::last_write_time(Floors());
+  assignment.Compact();
+  EXPECT_EQ(FloorsText(), compacted);
+  EXPECT_EQ(std::filesystem::last_write_time(Floors()), written);
+}
+
+TEST_F(ModelRef2SpatialTest, LargeSectionsAreWrittenWhole) {
+  // Far more than ten thousand characters of assignment lines.
+  std::string section = "FILE " + Root() + "/tower.plx\nFloor\n";
+  for (int i = 1; i <= 500; ++i) section += "0-1000-" + std::to_string(i) + " 9011-9012-9013-9021-9022 2\n";
+  ASSERT_GT(section.size(), 15000u);
+  WriteFile("SpatialAssignment.floors", section);
+  CModelRef2Spatial assignment;
+  ASSERT_TRUE(assignment.Load(0));
+  ASSERT_TRUE(assignment.Save());
+  // Keys are written in numeric order, which is the order they were read in.
+  EXPECT_EQ(FloorsText(), section);
+}
+
+TEST_F(ModelRef2SpatialTest, FailedWritesAreReported) {
+  // A folder in the file's place cannot be read; a missing folder cannot be written.
+  std::filesystem::create_directory(Floors());
+  const std::filesystem::path missing = m_root.Path() / "missing" / "SpatialAssignment.floors";
+  struct Case {
+    std::filesystem::path master;
+    std::string message;
+  };
+  const Case cases[] = {
+      {m_root.Path() / "master.plx", "Failed to read from file " + Floors().string()},
+      {m_root.Path() / "missing" / "master.plx", "Failed to write to file " + missing.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    hsaSystem_defineCfgVar(L"KQ_FLOORMASTER_PLX", c.master.wstring().c_str());
     CModelRef2Spatial assignment;
     ASSERT_TRUE(assignment.Load(0));
-    EXPECT_EQ(Assigned(assignment, hsaModelRef_getActive()), "9010 1");
-    EXPECT_EQ(Assigned(assignment, Attachment(12)), "9010 1");
-    EXPECT_EQ(Assigned(assignment, Attachment(14)), "9010 1");
-    EXPECT_EQ(assignment.Inherits(hsaModelRef_getActive()), 0);
-    EXPECT_EQ(assignment.Inherits(Attachment(12)), 1);
-    EXPECT_EQ(assignment.Inherits(Attachment(13)), 0);  // no attachments
-    EXPECT_FALSE(std::filesystem::exists(Floors()));
-}
-
-TEST_F(ModelRef2SpatialTest, SaveReplacesOnlyTheSectionOfTheActiveModel)
-{
-    WriteFile("SpatialAssignment.floors", TwoModelFile());
-    CModelRef2Spatial assignment;
-    ASSERT_TRUE(assignment.Load(0));
-    vnidlist* storey = Id(L"9011");
-    // Not recursive: attachment 12 has no entry of its own and takes it for its subtree.
-    assignment.SetAssignment(hsaModelRef_getActive(), storey, CModelRef2Spatial::AsAssigned, 0);
-    hsaVNIdList_free(&storey);
-    EXPECT_EQ(Assigned(assignment, Attachment(13)), "9011 0");
-    ASSERT_TRUE(assignment.Save());
-    EXPECT_EQ(FloorsText(), "# kept\n"
-                            "FILE " + Root() + "/annex.plx\nFloor\n0 9011 0\n"
-                            "FILE " + Root() + "/tower.plx\nFloor 2\n0 9012 2\n"
-                            "FILE " + Root() + "/gone.plx\nFloor\n0 9011 0\n"
-                            "FILE " + Root() + "/tower.plx\nFloor\n0 9011 0\n0-12 9011 0\n");
-
-    // Compact drops the section of the design file that is gone, and only that.
-    assignment.Compact();
-    const std::string compacted = "# kept\n"
-                                  "FILE " + Root() + "/annex.plx\nFloor\n0 9011 0\n"
-                                  "FILE " + Root() + "/tower.plx\nFloor 2\n0 9012 2\n"
-                                  "FILE " + Root() + "/tower.plx\nFloor\n0 9011 0\n0-12 9011 0\n";
-    EXPECT_EQ(FloorsText(), compacted);
-    const auto written = std::filesystem::last_write_time(Floors());
-    assignment.Compact();
-    EXPECT_EQ(FloorsText(), compacted);
-    EXPECT_EQ(std::filesystem::last_write_time(Floors()), written);
-}
-
-TEST_F(ModelRef2SpatialTest, LargeSectionsAreWrittenWhole)
-{
-    // Far more than ten thousand characters of assignment lines.
-    std::string section = "FILE " + Root() + "/tower.plx\nFloor\n";
-    for (int i = 1; i <= 500; ++i)
-        section += "0-1000-" + std::to_string(i) + " 9011-9012-9013-9021-9022 2\n";
-    ASSERT_GT(section.size(), 15000u);
-    WriteFile("SpatialAssignment.floors", section);
-    CModelRef2Spatial assignment;
-    ASSERT_TRUE(assignment.Load(0));
-    ASSERT_TRUE(assignment.Save());
-    // Keys are written in numeric order, which is the order they were read in.
-    EXPECT_EQ(FloorsText(), section);
-}
-
-TEST_F(ModelRef2SpatialTest, FailedWritesAreReported)
-{
-    // A folder in the file's place cannot be read; a missing folder cannot be written.
-    std::filesystem::create_directory(Floors());
-    const std::filesystem::path missing = m_root.Path() / "missing" / "SpatialAssignment.floors";
-    struct Case {
-        std::filesystem::path master;
-        std::string message;
-    };
-    const Case cases[] = {
-        {m_root.Path() / "master.plx", "Failed to read from file " + Floors().string()},
-        {m_root.Path() / "missing" / "master.plx", "Failed to write to file " + missing.string()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        hsaSystem_defineCfgVar(L"KQ_FLOORMASTER_PLX", c.master.wstring().c_str());
-        CModelRef2Spatial assignment;
-        ASSERT_TRUE(assignment.Load(0));
-        hsa::TheJournal().Clear();
-        EXPECT_FALSE(assignment.Save());
-        const auto messages = ztest::MessageCentre();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].Get("brief"), c.message);
-    }
-    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
-}
-
-TEST_F(ModelRef2SpatialTest, UndefinedFloorMasterIsReported)
-{
-    hsaSystem_undefineCfgVar(L"KQ_FLOORMASTER_PLX");
     hsa::TheJournal().Clear();
-    CModelRef2Spatial assignment;
-    EXPECT_TRUE(assignment.Load(0));
+    EXPECT_FALSE(assignment.Save());
     const auto messages = ztest::MessageCentre();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].Get("brief"), "Undefined configuration variable KQ_FLOORMASTER_PLX");
-    EXPECT_EQ(Assigned(assignment, hsaModelRef_getActive()), "9010 1");
+    EXPECT_EQ(messages[0].Get("brief"), c.message);
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 }
 
-TEST_F(ModelRef2SpatialTest, SaveIsRefusedWithoutCheckOut)
-{
-    WriteFile("SpatialAssignment.floors", TwoModelFile());
-    hsaSystem_defineCfgVar(L"DV_MANAGEDWORKSPACEENABLED", L"1");
-    std::string error;
-    ASSERT_TRUE(hsa::docstore::TheStore().LoadJson(
-        R"({"workingDirectory": ")" + Root() +
-            R"(", "documents": [{"path": "SpatialAssignment.floors", "checkedOutByOther": true}]})",
-        m_root.W(), &error))
-        << error;
-    {
-        CModelRef2Spatial assignment;
-        EXPECT_FALSE(assignment.Load(1));
-        EXPECT_FALSE(assignment.Save());
-    }
-    EXPECT_EQ(FloorsText(), TwoModelFile());
-    hsa::docstore::TheStore().Clear();
-    hsaSystem_undefineCfgVar(L"DV_MANAGEDWORKSPACEENABLED");
+TEST_F(ModelRef2SpatialTest, UndefinedFloorMasterIsReported) {
+  hsaSystem_undefineCfgVar(L"KQ_FLOORMASTER_PLX");
+  hsa::TheJournal().Clear();
+  CModelRef2Spatial assignment;
+  EXPECT_TRUE(assignment.Load(0));
+  const auto messages = ztest::MessageCentre();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].Get("brief"), "Undefined configuration variable KQ_FLOORMASTER_PLX");
+  EXPECT_EQ(Assigned(assignment, hsaModelRef_getActive()), "9010 1");
 }
 
-TEST_F(ModelRef2SpatialTest, DisplayNamesJoinReferenceFileModelAndLabels)
-{
-    wchar_t out[256];
-    CModelRef2Spatial::GetModelDisplayName(hsaModelRef_getActive(), out);
-    EXPECT_STREQ(out, L"tower.plxFloor");
-    CModelRef2Spatial::GetModelDisplayName(Attachment(12), out);
-    EXPECT_STREQ(out, L"3:annex.plxFloorDL");
+TEST_F(ModelRef2SpatialTest, SaveIsRefusedWithoutCheckOut) {
+  WriteFile("SpatialAssignment.floors", TwoModelFile());
+  hsaSystem_defineCfgVar(L"DV_MANAGEDWORKSPACEENABLED", L"1");
+  std::string error;
+  ASSERT_TRUE(hsa::docstore::TheStore().LoadJson(
+      R"({"workingDirectory": ")" + Root() +
+          R"(", "documents": [{"path": "SpatialAssignment.floors", "checkedOutByOther": true}]})",
+      m_root.W(), &error))
+      << error;
+  {
+    CModelRef2Spatial assignment;
+    EXPECT_FALSE(assignment.Load(1));
+    EXPECT_FALSE(assignment.Save());
+  }
+  EXPECT_EQ(FloorsText(), TwoModelFile());
+  hsa::docstore::TheStore().Clear();
+  hsaSystem_undefineCfgVar(L"DV_MANAGEDWORKSPACEENABLED");
+}
+
+TEST_F(ModelRef2SpatialTest, DisplayNamesJoinReferenceFileModelAndLabels) {
+  wchar_t out[256];
+  CModelRef2Spatial::GetModelDisplayName(hsaModelRef_getActive(), out);
+  EXPECT_STREQ(out, L"tower.plxFloor");
+  CModelRef2Spatial::GetModelDisplayName(Attachment(12), out);
+  EXPECT_STREQ(out, L"3:annex.plxFloorDL");
 }
 
 }  // namespace

@@ -12,9 +12,9 @@ using Corvane::IFC::CPropDef;
 namespace {
 
 struct MeasureRow {
-    const wchar_t* name;
-    int kind;
-    const wchar_t* unit;
+  const wchar_t* name;
+  int kind;
+  const wchar_t* unit;
 };
 
 // Every IFC measure and value type name the definitions know.
@@ -116,151 +116,153 @@ const MeasureRow MEASURES[] = {
     {L"IfcWarpingMomentMeasure", 2, L"WARPINGMOMENTUNIT"},
 };
 
-TEST(MeasureTypeTable, EveryNameHasItsKindAndUnitType)
-{
-    for (const MeasureRow& row : MEASURES) {
-        SCOPED_TRACE(ztest::U8(row.name));
-        EXPECT_EQ(CPropDef::getCType(row.name), row.kind);
-        // A default definition of that data type reports the table's unit type.
-        CPropDef def;
-        def.Construct(CMapping::SchemeIfc4, L"Set", L"Prop", row.name, false);
-        EXPECT_EQ(std::wstring(def.IfcDataType()), std::wstring(L"_") + row.name);
-        EXPECT_EQ(std::wstring(def.IfcUnitType()), row.unit);
-    }
+TEST(MeasureTypeTable, EveryNameHasItsKindAndUnitType) {
+  for (const MeasureRow& row : MEASURES) {
+    SCOPED_TRACE(ztest::U8(row.name));
+    EXPECT_EQ(CPropDef::getCType(row.name), row.kind);
+    // A default definition of that data type reports the table's unit type.
+    CPropDef def;
+    def.Construct(CMapping::SchemeIfc4, L"Set", L"Prop", row.name, false);
+    EXPECT_EQ(std::wstring(def.IfcDataType()), std::wstring(L"_") + row.name);
+    EXPECT_EQ(std::wstring(def.IfcUnitType()), row.unit);
+  }
 }
 
-TEST(MeasureTypeTable, LookupIgnoresCaseAndOneUnderscore)
-{
-    const struct {
-        const wchar_t* name;
-        int kind;
-    } cases[] = {
-        {L"_IfcLengthMeasure", 2}, {L"IfcLengthMeasure", 2}, {L"ifclengthmeasure", 2}, {L"_IFCBOOLEAN", 1},
-        {L"IfcBoolean", 1},        {L"IfcLogical", 3},       {nullptr, 3},               {L"", 3},
-        {L"_", 3},                 {L"IfcUnknownMeasure", 3}, {L"__IfcReal", 3},          {L"IfcReal ", 3},
-        {L"IfcLengthMeasur", 3},   {L"IfcTimeStamp", 2},     {L"IfcComplexNumber", 2},   {L"IfcDescriptiveMeasure", 2},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CPropDef::getCType(c.name), c.kind) << (c.name ? ztest::U8(c.name) : "null");
+TEST(MeasureTypeTable, LookupIgnoresCaseAndOneUnderscore) {
+  const struct {
+    const wchar_t* name;
+    int kind;
+  } cases[] = {
+      {L"_IfcLengthMeasure", 2},
+      {L"IfcLengthMeasure", 2},
+      {L"ifclengthmeasure", 2},
+      {L"_IFCBOOLEAN", 1},
+      {L"IfcBoolean", 1},
+      {L"IfcLogical", 3},
+      {nullptr, 3},
+      {L"", 3},
+      {L"_", 3},
+      {L"IfcUnknownMeasure", 3},
+      {L"__IfcReal", 3},
+      {L"IfcReal ", 3},
+      {L"IfcLengthMeasur", 3},
+      {L"IfcTimeStamp", 2},
+      {L"IfcComplexNumber", 2},
+      {L"IfcDescriptiveMeasure", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CPropDef::getCType(c.name), c.kind) << (c.name ? ztest::U8(c.name) : "null");
 }
 
 class PropDefTest : public ztest::PsdTest {};
 
-TEST_F(PropDefTest, DefaultDefinition)
-{
-    const struct {
-        const wchar_t* dataType;
-        const wchar_t* reported;
-        const wchar_t* unit;
-    } cases[] = {
-        {L"IfcBoolean", L"_IfcBoolean", L""},
-        {L"_IfcAreaMeasure", L"_IfcAreaMeasure", L"AREAUNIT"},
-        {L"IfcFrequencyMeasure", L"_IfcFrequencyMeasure", L"FREQUENCYUNIT"},
-        {L"IfcRotationalFrequencyMeasure", L"_IfcRotationalFrequencyMeasure", L"ROTATIONALFREQUENCYUNIT"},
-        {L"X", L"_IfcText", L""},  // too short to be a type name
-        {nullptr, L"_IfcText", L""},
-        {L"IfcOwnType", L"_IfcOwnType", L""},  // unknown names are kept, without unit
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.dataType ? ztest::U8(c.dataType) : "null");
-        CPropDef def;
-        def.Construct(CMapping::SchemeIfc4, L"MySet", L"Prop", c.dataType, true);
-        EXPECT_STREQ(def.IfcPropertyType(), L"IfcPropertySingleValue");
-        EXPECT_STREQ(def.IfcDataType(), c.reported);
-        EXPECT_STREQ(def.IfcUnitType(), c.unit);
-        EXPECT_FALSE(def.DefinedByPSD());
-    }
-}
-
-TEST_F(PropDefTest, DefinitionFileWinsOverTheCallersTypeOnlyWhenAskedFor)
-{
-    CPropDef fromPsd;
-    fromPsd.Construct(CMapping::SchemeIfc4, L"Pset_KindsCommon", L"Width", L"IfcBoolean", true);
-    EXPECT_STREQ(fromPsd.IfcPropertyType(), L"IfcPropertySingleValue");
-    EXPECT_STREQ(fromPsd.IfcDataType(), L"_IfcPositiveLengthMeasure");
-    EXPECT_STREQ(fromPsd.IfcUnitType(), L"LENGTHUNIT");
-    EXPECT_TRUE(fromPsd.DefinedByPSD());
-
-    CPropDef given;
-    given.Construct(CMapping::SchemeIfc4, L"Pset_KindsCommon", L"Range", L"IfcBoolean", false);
-    EXPECT_STREQ(given.IfcPropertyType(), L"IfcPropertySingleValue");
-    EXPECT_STREQ(given.IfcDataType(), L"_IfcBoolean");
-    EXPECT_STREQ(given.IfcUnitType(), L"");
-    EXPECT_FALSE(given.DefinedByPSD());
-
-    // A definition read from the other scheme's file is used but not "defined".
-    CPropDef other;
-    other.Construct(CMapping::SchemeIfc4, L"Pset_Only2x3", L"IsExternal", nullptr, true);
-    EXPECT_STREQ(other.IfcDataType(), L"_IfcBoolean");
-    EXPECT_FALSE(other.DefinedByPSD());
-}
-
-TEST_F(PropDefTest, TableColumnsSwitchTypeAndUnit)
-{
+TEST_F(PropDefTest, DefaultDefinition) {
+  const struct {
+    const wchar_t* dataType;
+    const wchar_t* reported;
+    const wchar_t* unit;
+  } cases[] = {
+      {L"IfcBoolean", L"_IfcBoolean", L""},
+      {L"_IfcAreaMeasure", L"_IfcAreaMeasure", L"AREAUNIT"},
+      {L"IfcFrequencyMeasure", L"_IfcFrequencyMeasure", L"FREQUENCYUNIT"},
+      {L"IfcRotationalFrequencyMeasure", L"_IfcRotationalFrequencyMeasure", L"ROTATIONALFREQUENCYUNIT"},
+      {L"X", L"_IfcText", L""},  // too short to be a type name
+      {nullptr, L"_IfcText", L""},
+      {L"IfcOwnType", L"_IfcOwnType", L""},  // unknown names are kept, without unit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataType ? ztest::U8(c.dataType) : "null");
     CPropDef def;
-    def.Construct(CMapping::SchemeIfc4, L"Pset_KindsCommon", L"PowerCurve", nullptr, true);
-    EXPECT_STREQ(def.IfcPropertyType(), L"IfcPropertyTableValue");
-    EXPECT_STREQ(def.IfcDataType(), L"_IfcPowerMeasure");
-    def.SetTableColoumn(CPropDef::DefiningValue);
-    EXPECT_STREQ(def.IfcDataType(), L"_IfcThermodynamicTemperatureMeasure");
-    EXPECT_STREQ(def.IfcUnitType(), L"THERMODYNAMICTEMPERATUREUNIT");
-    def.SetTableColoumn(CPropDef::DefinedValue);
-    EXPECT_STREQ(def.IfcDataType(), L"_IfcPowerMeasure");
-    EXPECT_STREQ(def.IfcUnitType(), L"POWERUNIT");
+    def.Construct(CMapping::SchemeIfc4, L"MySet", L"Prop", c.dataType, true);
+    EXPECT_STREQ(def.IfcPropertyType(), L"IfcPropertySingleValue");
+    EXPECT_STREQ(def.IfcDataType(), c.reported);
+    EXPECT_STREQ(def.IfcUnitType(), c.unit);
+    EXPECT_FALSE(def.DefinedByPSD());
+  }
 }
 
-TEST_F(PropDefTest, CopiesOwnTheirDefinition)
-{
-    auto source = std::make_unique<CPropDef>();
-    source->Construct(CMapping::SchemeIfc4, L"Pset_KindsCommon", L"PowerCurve", nullptr, true);
-    source->SetTableColoumn(CPropDef::DefiningValue);
-    CPropDef copy(*source);
-    CPropDef assigned;
-    assigned = *source;
-    EXPECT_STREQ(copy.IfcDataType(), L"_IfcThermodynamicTemperatureMeasure");
-    copy.SetTableColoumn(CPropDef::DefinedValue);
-    EXPECT_STREQ(source->IfcDataType(), L"_IfcThermodynamicTemperatureMeasure");
-    source.reset();
-    EXPECT_STREQ(copy.IfcDataType(), L"_IfcPowerMeasure");
-    EXPECT_STREQ(assigned.IfcUnitType(), L"THERMODYNAMICTEMPERATUREUNIT");
-    EXPECT_STREQ(assigned.PsetName(), L"Pset_KindsCommon");
-    EXPECT_STREQ(assigned.PropName(), L"PowerCurve");
+TEST_F(PropDefTest, DefinitionFileWinsOverTheCallersTypeOnlyWhenAskedFor) {
+  CPropDef fromPsd;
+  fromPsd.Construct(CMapping::SchemeIfc4, L"Pset_KindsCommon", L"Width", L"IfcBoolean", true);
+  EXPECT_STREQ(fromPsd.IfcPropertyType(), L"IfcPropertySingleValue");
+  EXPECT_STREQ(fromPsd.IfcDataType(), L"_IfcPositiveLengthMeasure");
+  EXPECT_STREQ(fromPsd.IfcUnitType(), L"LENGTHUNIT");
+  EXPECT_TRUE(fromPsd.DefinedByPSD());
+
+  CPropDef given;
+  given.Construct(CMapping::SchemeIfc4, L"Pset_KindsCommon", L"Range", L"IfcBoolean", false);
+  EXPECT_STREQ(given.IfcPropertyType(), L"IfcPropertySingleValue");
+  EXPECT_STREQ(given.IfcDataType(), L"_IfcBoolean");
+  EXPECT_STREQ(given.IfcUnitType(), L"");
+  EXPECT_FALSE(given.DefinedByPSD());
+
+  // A definition read from the other scheme's file is used but not "defined".
+  CPropDef other;
+  other.Construct(CMapping::SchemeIfc4, L"Pset_Only2x3", L"IsExternal", nullptr, true);
+  EXPECT_STREQ(other.IfcDataType(), L"_IfcBoolean");
+  EXPECT_FALSE(other.DefinedByPSD());
 }
 
-TEST_F(PropDefTest, DefinitionFilesAreReadOnlyWhenADefinitionIsNeeded)
-{
-    CPropDef def;
-    def.Construct(CMapping::SchemeIfc4, L"Pset_KindsCommon", L"Width", nullptr, true);
-    CPropDef copy(def);
-    EXPECT_TRUE(ztest::MessageCentre().empty());
-    EXPECT_STREQ(copy.IfcUnitType(), L"LENGTHUNIT");
-    EXPECT_EQ(Shown(12).size(), 1u);
+TEST_F(PropDefTest, TableColumnsSwitchTypeAndUnit) {
+  CPropDef def;
+  def.Construct(CMapping::SchemeIfc4, L"Pset_KindsCommon", L"PowerCurve", nullptr, true);
+  EXPECT_STREQ(def.IfcPropertyType(), L"IfcPropertyTableValue");
+  EXPECT_STREQ(def.IfcDataType(), L"_IfcPowerMeasure");
+  def.SetTableColoumn(CPropDef::DefiningValue);
+  EXPECT_STREQ(def.IfcDataType(), L"_IfcThermodynamicTemperatureMeasure");
+  EXPECT_STREQ(def.IfcUnitType(), L"THERMODYNAMICTEMPERATUREUNIT");
+  def.SetTableColoumn(CPropDef::DefinedValue);
+  EXPECT_STREQ(def.IfcDataType(), L"_IfcPowerMeasure");
+  EXPECT_STREQ(def.IfcUnitType(), L"POWERUNIT");
 }
 
-TEST_F(PropDefTest, ConstructAppendsTheDataTypeAndKeepsNamesNotGiven)
-{
-    CPropDef def;
-    def.Construct(CMapping::SchemeIfc4, L"MySet", L"Depth", L"IfcLength", true);
-    EXPECT_STREQ(def.IfcDataType(), L"_IfcLength");
-    def.Construct(CMapping::SchemeIfc4, nullptr, nullptr, L"Measure", true);
-    EXPECT_STREQ(def.PsetName(), L"MySet");
-    EXPECT_STREQ(def.PropName(), L"Depth");
-    // The definition made before is dropped and made again from the joined text.
-    EXPECT_STREQ(def.IfcDataType(), L"_IfcLengthMeasure");
-    EXPECT_STREQ(def.IfcUnitType(), L"LENGTHUNIT");
-    // New names look the definition file up again.
-    def.Construct(CMapping::SchemeIfc4, L"Pset_KindsCommon", L"Layers", nullptr, true);
-    EXPECT_STREQ(def.IfcPropertyType(), L"IfcPropertyListValue");
+TEST_F(PropDefTest, CopiesOwnTheirDefinition) {
+  auto source = std::make_unique<CPropDef>();
+  source->Construct(CMapping::SchemeIfc4, L"Pset_KindsCommon", L"PowerCurve", nullptr, true);
+  source->SetTableColoumn(CPropDef::DefiningValue);
+  CPropDef copy(*source);
+  CPropDef assigned;
+  assigned = *source;
+  EXPECT_STREQ(copy.IfcDataType(), L"_IfcThermodynamicTemperatureMeasure");
+  copy.SetTableColoumn(CPropDef::DefinedValue);
+  EXPECT_STREQ(source->IfcDataType(), L"_IfcThermodynamicTemperatureMeasure");
+  source.reset();
+  EXPECT_STREQ(copy.IfcDataType(), L"_IfcPowerMeasure");
+  EXPECT_STREQ(assigned.IfcUnitType(), L"THERMODYNAMICTEMPERATUREUNIT");
+  EXPECT_STREQ(assigned.PsetName(), L"Pset_KindsCommon");
+  EXPECT_STREQ(assigned.PropName(), L"PowerCurve");
 }
 
-TEST_F(PropDefTest, NewDefinitionIsEmpty)
-{
-    CPropDef def;
-    EXPECT_STREQ(def.PsetName(), L"");
-    EXPECT_STREQ(def.PropName(), L"");
-    // Without names nothing is looked up: the default definition.
-    EXPECT_STREQ(def.IfcDataType(), L"_IfcText");
-    EXPECT_TRUE(ztest::MessageCentre().empty());
+TEST_F(PropDefTest, DefinitionFilesAreReadOnlyWhenADefinitionIsNeeded) {
+  CPropDef def;
+  def.Construct(CMapping::SchemeIfc4, L"Pset_KindsCommon", L"Width", nullptr, true);
+  CPropDef copy(def);
+  EXPECT_TRUE(ztest::MessageCentre().empty());
+  EXPECT_STREQ(copy.IfcUnitType(), L"LENGTHUNIT");
+  EXPECT_EQ(Shown(12).size(), 1u);
+}
+
+TEST_F(PropDefTest, ConstructAppendsTheDataTypeAndKeepsNamesNotGiven) {
+  CPropDef def;
+  def.Construct(CMapping::SchemeIfc4, L"MySet", L"Depth", L"IfcLength", true);
+  EXPECT_STREQ(def.IfcDataType(), L"_IfcLength");
+  def.Construct(CMapping::SchemeIfc4, nullptr, nullptr, L"Measure", true);
+  EXPECT_STREQ(def.PsetName(), L"MySet");
+  EXPECT_STREQ(def.PropName(), L"Depth");
+  // The definition made before is dropped and made again from the joined text.
+  EXPECT_STREQ(def.IfcDataType(), L"_IfcLengthMeasure");
+  EXPECT_STREQ(def.IfcUnitType(), L"LENGTHUNIT");
+  // New names look the definition file up again.
+  def.Construct(CMapping::SchemeIfc4, L"Pset_KindsCommon", L"Layers", nullptr, true);
+  EXPECT_STREQ(def.IfcPropertyType(), L"IfcPropertyListValue");
+}
+
+TEST_F(PropDefTest, NewDefinitionIsEmpty) {
+  CPropDef def;
+  EXPECT_STREQ(def.PsetName(), L"");
+  EXPECT_STREQ(def.PropName(), L"");
+  // Without names nothing is looked up: the default definition.
+  EXPECT_STREQ(def.IfcDataType(), L"_IfcText");
+  EXPECT_TRUE(ztest::MessageCentre().empty());
 }
 
 }  // namespace

@@ -14,13 +14,12 @@
 
 namespace ztest {
 
-inline std::string SpatialDesign(const std::string& references, const std::string& modelName = "Default")
-{
-    return R"({"format": "hsa-design/1",
+inline std::string SpatialDesign(const std::string& references, const std::string& modelName = "Default") {
+  return R"({"format": "hsa-design/1",
   "models": [{"id": 0, "name": ")" +
-           modelName + R"(", "units": {"master": 2125, "storage": 2125, "uorPerStorage": 1}, "elements": []}],
+         modelName + R"(", "units": {"master": 2125, "storage": 2125, "uorPerStorage": 1}, "elements": []}],
   "references": [)" +
-           references + R"(],
+         references + R"(],
   "spatial": {"project": {"name": ["Sample", "Project"], "ids": [{"value": 9001}],
     "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
       {"name": ["Tower"], "ids": [{"value": 9010}], "baseElevation": 100, "floors": [
@@ -37,18 +36,17 @@ inline std::string SpatialDesign(const std::string& references, const std::strin
 }
 
 class SpatialTest : public ::testing::Test {
-protected:
-    void SetUp() override { hsa::Session::Get().Reset(); }
-    void TearDown() override { hsa::Session::Get().Reset(); }
+ protected:
+  void SetUp() override { hsa::Session::Get().Reset(); }
+  void TearDown() override { hsa::Session::Get().Reset(); }
 
-    // Loads the design as <scratch>/<file>.
-    void Load(const std::string& text, const std::string& file = "tower.plx")
-    {
-        std::string error;
-        ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, (m_root.Path() / file).string(), &error)) << error;
-    }
+  // Loads the design as <scratch>/<file>.
+  void Load(const std::string& text, const std::string& file = "tower.plx") {
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, (m_root.Path() / file).string(), &error)) << error;
+  }
 
-    ScratchFolder m_root{"spatial"};
+  ScratchFolder m_root{"spatial"};
 };
 
 }  // namespace ztest

@@ -26,24 +26,22 @@ inline std::string U8(const std::wstring& text) { return pw::ToUtf8(text); }
 
 // A fresh private folder (unique per test, so tests may run in parallel), removed at the end.
 class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& name)
-    {
-        std::wstring folder;
-        if (!pw::CreateTempFolder(pw::FromUtf8("zephrin-" + name), &folder))
-            throw std::runtime_error("cannot create a scratch folder for " + name);
-        m_path = std::filesystem::path(pw::ToUtf8(folder));
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& Path() const { return m_path; }
-    std::wstring W() const { return m_path.wstring(); }
+ public:
+  explicit ScratchFolder(const std::string& name) {
+    std::wstring folder;
+    if (!pw::CreateTempFolder(pw::FromUtf8("zephrin-" + name), &folder))
+      throw std::runtime_error("cannot create a scratch folder for " + name);
+    m_path = std::filesystem::path(pw::ToUtf8(folder));
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+  }
+  const std::filesystem::path& Path() const { return m_path; }
+  std::wstring W() const { return m_path.wstring(); }
 
-private:
-    std::filesystem::path m_path;
+ private:
+  std::filesystem::path m_path;
 };
 
 }  // namespace ztest

@@ -15,11 +15,11 @@ namespace {
 
 // Published record, laid out as the resource file's type "TestPrefs" says.
 struct TestPrefs {
-  int32_t count;          // 0
-  char16_t name[32];      // 4
-  uint8_t flag;           // 68
+  int32_t count;      // 0
+  char16_t name[32];  // 4
+  uint8_t flag;       // 68
   uint8_t pad[3];
-  double scale;           // 72
+  double scale;  // 72
 };
 static_assert(offsetof(TestPrefs, name) == 4 && offsetof(TestPrefs, flag) == 68 && offsetof(TestPrefs, scale) == 72);
 
@@ -68,8 +68,8 @@ void Hook(DialogHookMessage* m) {
   m->handled = true;
 }
 
-const HsaCommandNumber kCommands[] = {
-    {Hello, 1001}, {Ask, 1002}, {OpenDialog, 1003}, {Progress, 1004}, {Chain, 1005}, {ShowCfg, 1006}, {nullptr, 0}};
+const HsaCommandNumber kCommands[] = {{Hello, 1001}, {Ask, 1002},     {OpenDialog, 1003}, {Progress, 1004},
+                                      {Chain, 1005}, {ShowCfg, 1006}, {nullptr, 0}};
 const HsaDialogHookInfo kHooks[] = {{1, Hook}, {2, Hook}};
 
 class TestPluginApp : public CWinApp {
@@ -95,7 +95,8 @@ extern "C" __attribute__((visibility("default"))) void HsaMain(int, wchar_t**) {
     return;
   }
   wchar_t text[1024];
-  if (hsaResource_loadFromStringList(text, rsc, 1, 1) == HSA_SUCCESS) hsaOutput_messageCenter(HSA_MSG_INFO, text, L"", 0);
+  if (hsaResource_loadFromStringList(text, rsc, 1, 1) == HSA_SUCCESS)
+    hsaOutput_messageCenter(HSA_MSG_INFO, text, L"", 0);
   hsaResource_closeFile(rsc);
   hsaSystem_registerCommandNumbers(kCommands);
   hsaParse_loadCommandTable(0);

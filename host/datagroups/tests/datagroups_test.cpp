@@ -96,8 +96,8 @@ TEST_F(DataGroups, CatalogWalksTypesItemsAndDefinitions) {
     const wchar_t* type;
     const wchar_t* item;
     bool found;
-  } cases[] = {{L"Door", L"Wide", true}, {L"Door", L"wide", false}, {L"Roof", L"Default", false},
-               {L"Wall", nullptr, false}};
+  } cases[] = {
+      {L"Door", L"Wide", true}, {L"Door", L"wide", false}, {L"Roof", L"Default", false}, {L"Wall", nullptr, false}};
   for (const auto& c : cases) {
     XmlDomNodeP node = reinterpret_cast<XmlDomNodeP>(1);
     EXPECT_EQ(quillstore_findCatalogItemNode(c.type, c.item, &node) == HSA_SUCCESS, c.found);
@@ -124,8 +124,8 @@ TEST_F(DataGroups, SchemaFilesCachesAndItems) {
   ASSERT_EQ(quillstore_getSchemaCacheRef(L"C:\\schemas\\DoorSchema.xsd", &cache), HSA_SUCCESS);
   Names xpaths;
   EXPECT_EQ(quillstore_iterateSchemaItemBySchemaCache(cache, &CollectXPath, &xpaths), HSA_SUCCESS);
-  EXPECT_EQ(xpaths, (Names{L"ArchDoor/Dimensions/@width", L"ArchDoor/Dimensions/@height",
-                           L"ArchDoor/Dimensions/@area", L"ArchDoor/Remark", L"ArchDoor/@count"}));
+  EXPECT_EQ(xpaths, (Names{L"ArchDoor/Dimensions/@width", L"ArchDoor/Dimensions/@height", L"ArchDoor/Dimensions/@area",
+                           L"ArchDoor/Remark", L"ArchDoor/@count"}));
   EXPECT_EQ(quillstore_getSchemaCacheRef(L"ArchDoor.xsd", &cache), HSA_ERROR);  // by schema, not definition
   EXPECT_EQ(cache, nullptr);
 
@@ -251,7 +251,7 @@ TEST_F(DataGroups, CatalogFollowsTheLoadedDesign) {
   renamed.replace(renamed.find(R"("name": "Wide")"), 14, R"("name": "Tall")");
   Names items;
   quillstore_iterateCatalogItemsByCatalogType(L"Door", &CollectName, &items);  // cached for the first design
-  for (int round = 0; round < 2; ++round) {  // the same path each time
+  for (int round = 0; round < 2; ++round) {                                    // the same path each time
     std::string error;
     ASSERT_TRUE(hsa::Session::Get().LoadDesignText(round ? text : renamed, "same.plx", &error)) << error;
     items.clear();
@@ -614,8 +614,11 @@ TEST_F(DataGroups, ClassificationLookups) {
   struct Case {
     const wchar_t* code;
     const wchar_t* label;  // null: not found
-  } cases[] = {{L"Pr_30_59_24", L"Doors"}, {L"  Pr_30_59_98\t", L"Windows"}, {L"pr_30_59_24", nullptr},
-               {L"Pr_30_59", nullptr}, {L"", nullptr}};
+  } cases[] = {{L"Pr_30_59_24", L"Doors"},
+               {L"  Pr_30_59_98\t", L"Windows"},
+               {L"pr_30_59_24", nullptr},
+               {L"Pr_30_59", nullptr},
+               {L"", nullptr}};
   for (const auto& c : cases) {
     cls::AbstractOmniClassTreeNode node;
     EXPECT_EQ(uniclass->FindNodeByCode(c.code, node), c.label != nullptr) << pw::ToUtf8(c.code);

@@ -26,9 +26,9 @@ std::wstring W(const fs::path& p) { return pw::FromUtf8(p.string()); }
 
 std::string LastErrorText() {
   wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, GetLastError(), 1024, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, GetLastError(), 1024, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string out = n && text ? pw::ToUtf8(text) : std::string();
   EXPECT_EQ(LocalFree(text), nullptr);
   return out;

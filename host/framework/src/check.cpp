@@ -58,9 +58,8 @@ class Checker {
   }
   long long Integer(const ojson& j, long long lo, long long hi) {
     if (!j.is_number_integer()) Fail("must be an integer");
-    const long long v = j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)
-                            ? INT64_MAX
-                            : j.get<long long>();
+    const long long v =
+        j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : j.get<long long>();
     if (v < lo || v > hi) Fail("must be between " + std::to_string(lo) + " and " + std::to_string(hi));
     return v;
   }
@@ -85,7 +84,8 @@ class Checker {
   }
   void Vector(const ojson& j) {
     Point(j);
-    if (j[0].get<double>() == 0 && j[1].get<double>() == 0 && j[2].get<double>() == 0) Fail("must not be a zero vector");
+    if (j[0].get<double>() == 0 && j[1].get<double>() == 0 && j[2].get<double>() == 0)
+      Fail("must not be a zero vector");
   }
   void Points(const ojson& j, size_t least) {
     if (!j.is_array()) Fail("must be a list of points");
@@ -197,10 +197,10 @@ class Checker {
   }
 
   void Recipe(const ojson& j) {
-    Object(j, {"kind", "type", "floorType", "structural", "sectionName", "base", "thickness", "height", "offsetType",
-               "alignment", "baseOffset", "sweepDirection", "localCoords", "pPlane", "qPlane", "clipPlanes",
-               "features", "symbology", "symbology2", "partFamily", "partName", "ids", "uniqueId", "properties",
-               "roofPolygons", "extraData"});
+    Object(j, {"kind",   "type",       "floorType",  "structural",   "sectionName",    "base",        "thickness",
+               "height", "offsetType", "alignment",  "baseOffset",   "sweepDirection", "localCoords", "pPlane",
+               "qPlane", "clipPlanes", "features",   "symbology",    "symbology2",     "partFamily",  "partName",
+               "ids",    "uniqueId",   "properties", "roofPolygons", "extraData"});
     std::string kind = "free";
     Opt(j, "kind", [&](const ojson& v) {
       OneOf(v, {"linear", "lineString", "arc", "slab", "extrusion", "path", "free"});
@@ -319,7 +319,10 @@ class Checker {
   void Form(const ojson& j) {
     Object(j, {"recipes", "compoundId"});
     Require(j, "recipes");
-    At("recipes", [&] { List(j["recipes"], [&](const ojson& r) { Recipe(r); }, true); });
+    At("recipes", [&] {
+      List(
+          j["recipes"], [&](const ojson& r) { Recipe(r); }, true);
+    });
     Opt(j, "compoundId", [&](const ojson& v) { Unsigned(v); });
   }
 
@@ -328,7 +331,10 @@ class Checker {
     Opt(j, "id", [&](const ojson& v) { Unsigned(v); });
     Opt(j, "corner", [&](const ojson& v) { OneOf(v, {"mitre", "butt"}); });
     Require(j, "leaves");
-    At("leaves", [&] { List(j["leaves"], [&](const ojson& r) { Recipe(r); }, true); });
+    At("leaves", [&] {
+      List(
+          j["leaves"], [&](const ojson& r) { Recipe(r); }, true);
+    });
   }
 
   void Frame(const ojson& j) {
@@ -377,19 +383,22 @@ class Checker {
     Object(j, {"flights", "landings", "stringers", "part", "landingPart"});
     Require(j, "flights");
     At("flights", [&] {
-      List(j["flights"], [&](const ojson& f) {
-        Object(f, {"p1", "p2", "width", "risers", "treads", "riserHeight", "treadDepth", "nosing", "carriageDepth",
-                   "symbology"});
-        for (const char* k : {"p1", "p2", "width", "risers", "riserHeight", "treadDepth"}) Require(f, k);
-        At("p1", [&] { Point(f["p1"]); });
-        At("p2", [&] { Point(f["p2"]); });
-        if (f["p1"] == f["p2"]) Fail("p1 and p2 must differ");
-        for (const char* k : {"width", "riserHeight", "treadDepth"}) At(k, [&] { Positive(f[k]); });
-        At("risers", [&] { Integer(f["risers"], 1, 1000); });
-        Opt(f, "treads", [&](const ojson& v) { Integer(v, 0, 1000); });
-        for (const char* k : {"nosing", "carriageDepth"}) Opt(f, k, [&](const ojson& v) { NonNegative(v); });
-        Opt(f, "symbology", [&](const ojson& v) { Symbology(v); });
-      }, true);
+      List(
+          j["flights"],
+          [&](const ojson& f) {
+            Object(f, {"p1", "p2", "width", "risers", "treads", "riserHeight", "treadDepth", "nosing", "carriageDepth",
+                       "symbology"});
+            for (const char* k : {"p1", "p2", "width", "risers", "riserHeight", "treadDepth"}) Require(f, k);
+            At("p1", [&] { Point(f["p1"]); });
+            At("p2", [&] { Point(f["p2"]); });
+            if (f["p1"] == f["p2"]) Fail("p1 and p2 must differ");
+            for (const char* k : {"width", "riserHeight", "treadDepth"}) At(k, [&] { Positive(f[k]); });
+            At("risers", [&] { Integer(f["risers"], 1, 1000); });
+            Opt(f, "treads", [&](const ojson& v) { Integer(v, 0, 1000); });
+            for (const char* k : {"nosing", "carriageDepth"}) Opt(f, k, [&](const ojson& v) { NonNegative(v); });
+            Opt(f, "symbology", [&](const ojson& v) { Symbology(v); });
+          },
+          true);
     });
     Opt(j, "landings", [&](const ojson& v) {
       List(v, [&](const ojson& l) {
@@ -467,14 +476,16 @@ class Checker {
   }
 
   void CurtainWall(const ojson& j) {
-    Object(j, {"origin", "uAxis", "vAxis", "uCells", "vCells", "panels", "defaultPanel", "mullions",
-               "defaultMullion"});
+    Object(j, {"origin", "uAxis", "vAxis", "uCells", "vCells", "panels", "defaultPanel", "mullions", "defaultMullion"});
     for (const char* k : {"origin", "uAxis", "vAxis", "uCells", "vCells"}) Require(j, k);
     At("origin", [&] { Point(j["origin"]); });
     At("uAxis", [&] { Vector(j["uAxis"]); });
     At("vAxis", [&] { Vector(j["vAxis"]); });
     for (const char* k : {"uCells", "vCells"})
-      At(k, [&] { List(j[k], [&](const ojson& w) { Positive(w); }, true); });
+      At(k, [&] {
+        List(
+            j[k], [&](const ojson& w) { Positive(w); }, true);
+      });
     {
       ::DVec3d u{j["uAxis"][0].get<double>(), j["uAxis"][1].get<double>(), j["uAxis"][2].get<double>()};
       ::DVec3d v{j["vAxis"][0].get<double>(), j["vAxis"][1].get<double>(), j["vAxis"][2].get<double>()};

@@ -110,8 +110,8 @@ bool IsPoint(const ojson& j) {
 }
 // Keys whose 3-number arrays are directions, not positions.
 bool IsVectorKey(const std::string& k) {
-  return k == "normal" || k == "direction" || k == "sweepDirection" || k == "uAxis" || k == "vAxis" ||
-         k == "extrude" || k == "axis";
+  return k == "normal" || k == "direction" || k == "sweepDirection" || k == "uAxis" || k == "vAxis" || k == "extrude" ||
+         k == "axis";
 }
 
 void Walk(ojson& j, const Transform& t, const std::string& key) {

@@ -40,8 +40,8 @@ MullionDef Mullion(const ojson& j, MullionDef m) {
   if (j.contains("material")) m.material = Text(j, "material");
   if (j.contains("externalId")) m.externalId = Text(j, "externalId");
   if (j.contains("windowSupport"))
-    m.windowSupport = j["windowSupport"].is_boolean() ? (j["windowSupport"].get<bool>() ? 1 : 0)
-                                                      : j["windowSupport"].get<double>();
+    m.windowSupport =
+        j["windowSupport"].is_boolean() ? (j["windowSupport"].get<bool>() ? 1 : 0) : j["windowSupport"].get<double>();
   if (j.contains("semiRange")) m.semiRange = Pair(j, "semiRange");
   m.dihedralAngle = j.value("dihedralAngle", m.dihedralAngle);
   m.profileArea = j.value("profileArea", m.profileArea);
@@ -57,7 +57,9 @@ DVec3d Cross(const DVec3d& a, const DVec3d& b) {
   return DVec3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-DPoint3d Along(const DPoint3d& p, const DVec3d& v, double s) { return DPoint3d{p.x + v.x * s, p.y + v.y * s, p.z + v.z * s}; }
+DPoint3d Along(const DPoint3d& p, const DVec3d& v, double s) {
+  return DPoint3d{p.x + v.x * s, p.y + v.y * s, p.z + v.z * s};
+}
 
 double Sum(const std::vector<double>& v, size_t n) {
   double s = 0;
@@ -135,7 +137,8 @@ CurtainWallPtr CurtainWall::FromElement(const ElementHandle& element) {
   Geometry& g = w->m_geometry;
   DVec3d u, v;
   DPoint3d p;
-  if (!hsa::core::ReadPoint(r->value("origin", ojson()), g.origin) || !hsa::core::ReadPoint(r->value("uAxis", ojson()), p))
+  if (!hsa::core::ReadPoint(r->value("origin", ojson()), g.origin) ||
+      !hsa::core::ReadPoint(r->value("uAxis", ojson()), p))
     return nullptr;
   u = Unit(DVec3d{p.x, p.y, p.z});
   if (!hsa::core::ReadPoint(r->value("vAxis", ojson()), p)) return nullptr;

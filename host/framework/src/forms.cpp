@@ -775,7 +775,9 @@ StatusInt FSetBool(vnfeature* f, const char* key, bool v) {
 }  // namespace
 
 int hsaVNFeature_getTypeId(const vnfeature* f) { return FInt(f, "typeId", 0); }
-StatusInt hsaVNFeature_setTypeId(vnfeature* f, int typeId) { return FSetInt(f, "typeId", typeId, INT32_MIN, INT32_MAX); }
+StatusInt hsaVNFeature_setTypeId(vnfeature* f, int typeId) {
+  return FSetInt(f, "typeId", typeId, INT32_MIN, INT32_MAX);
+}
 bool hsaVNFeature_hasMatchingTypeId(const vnfeature* f, int typeId) { return f && hsaVNFeature_getTypeId(f) == typeId; }
 int hsaVNFeature_getMode(const vnfeature* f) { return FInt(f, "mode", 0); }
 StatusInt hsaVNFeature_setMode(vnfeature* f, int mode) { return FSetInt(f, "mode", mode, 1, 6); }
@@ -1012,7 +1014,6 @@ bool hsaVNModelRef_isCompoundFormMember(PlxModelRef* model, uint64_t elementId, 
   }
   return false;
 }
-
 
 bool hsaVNModelRef_saveFormRecipeList(PlxModelRef* model, vnformrecipelist* list) {
   hsa::core::Model* m = ModelOf(model);

@@ -53,7 +53,9 @@ bool ReadVec(const ojson& j, DVec3d& v) {
   return true;
 }
 
-bool ReadPolygon(const ojson& j, std::vector<DPoint3d>& pts) { return hsa::core::ReadPoints(j, pts) && pts.size() >= 3; }
+bool ReadPolygon(const ojson& j, std::vector<DPoint3d>& pts) {
+  return hsa::core::ReadPoints(j, pts) && pts.size() >= 3;
+}
 
 template <class T>
 void FreeHandle(T** p) {
@@ -236,7 +238,8 @@ StatusInt hsaVNFrame_setPerforatorList(vnframe* f, const vnperforatorlist* list)
   const auto& p = list->items.front();
   ojson prof = ojson::array();
   for (const auto& q : p.profile) prof.push_back(PointJson(q));
-  f->j["perforator"] = ojson{{"profile", std::move(prof)}, {"depth", p.depth},
+  f->j["perforator"] = ojson{{"profile", std::move(prof)},
+                             {"depth", p.depth},
                              {"direction", ojson::array({p.direction.x, p.direction.y, p.direction.z})}};
   return HSA_SUCCESS;
 }
@@ -289,8 +292,8 @@ vnprojectionlist* hsaVNProjectionList_create(const KCElementDescr* chain, const 
 
 void hsaVNProjectionList_free(vnprojectionlist** list) { FreeHandle(list); }
 
-StatusInt hsaVNPerforatorList_construct(vnperforatorlist** out, const DPoint3d* profile, int n,
-                                        const DVec3d* direction, double depth) {
+StatusInt hsaVNPerforatorList_construct(vnperforatorlist** out, const DPoint3d* profile, int n, const DVec3d* direction,
+                                        double depth) {
   if (!out || !profile || n < 3 || !direction || !std::isfinite(depth) || depth <= 0) return HSA_ERROR;
   DVec3d d = *direction;
   if (d.Normalize() == 0) return HSA_ERROR;
@@ -411,7 +414,8 @@ StatusInt hsaVNAdfCellList_constructFromElmdscr(vnadfcelllist** out, const KCEle
   if (!out || !descr) return HSA_ERROR;
   auto l = std::make_unique<vnadfcelllist>();
   for (const KCElementDescr* d = descr; d; d = d->next)
-    if (const ojson* a = Record(d, "adfCell")) l->items.push_back(std::make_unique<vnadfcell>(vnadfcell{*a, OriginOf(d)}));
+    if (const ojson* a = Record(d, "adfCell"))
+      l->items.push_back(std::make_unique<vnadfcell>(vnadfcell{*a, OriginOf(d)}));
   if (l->items.empty()) return HSA_ERROR;
   *out = l.release();
   return HSA_SUCCESS;

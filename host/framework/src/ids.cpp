@@ -320,9 +320,7 @@ StatusInt hsaVNWString_getCharString(const wchar_t* text, char** utf8) {
 
 void hsaVNWStringClass_freeMem(void* memory) { std::free(memory); }
 
-int hsaVNEntityList_getCount(const void* list) {
-  return list ? static_cast<const ListBase*>(list)->Count() : 0;
-}
+int hsaVNEntityList_getCount(const void* list) { return list ? static_cast<const ListBase*>(list)->Count() : 0; }
 
 // Item lists.
 struct vnitemlist : ListBase {
@@ -349,8 +347,9 @@ void* hsaVNItemList_getVal(const vnitemlist* list, int index) {
 
 StatusInt hsaVNItemList_sortOnDoubleVal(vnitemlist* list, VNItemKeyFunc key, int, int) {
   if (!list || !key) return HSA_ERROR;
-  std::stable_sort(list->items.begin(), list->items.end(),
-                   [key](const vnitemlist::Item& a, const vnitemlist::Item& b) { return key(a.record) < key(b.record); });
+  std::stable_sort(list->items.begin(), list->items.end(), [key](const vnitemlist::Item& a, const vnitemlist::Item& b) {
+    return key(a.record) < key(b.record);
+  });
   return HSA_SUCCESS;
 }
 

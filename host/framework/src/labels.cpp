@@ -17,7 +17,8 @@ bool LabelFromJson(const ojson& j, vnlabel& l) {
   l.family = WText(j, "family");
   l.part = WText(j, "part");
   l.type = j.contains("type") && j["type"].is_number_integer() ? j["type"].get<int>() : 0;
-  l.externalType = j.contains("externalType") && j["externalType"].is_number_integer() ? j["externalType"].get<int>() : 0;
+  l.externalType =
+      j.contains("externalType") && j["externalType"].is_number_integer() ? j["externalType"].get<int>() : 0;
   return true;
 }
 
@@ -132,8 +133,8 @@ void hsaVNActiveLabel_getByPart(bool* colour, bool* style, bool* weight, bool* l
 void hsaVNActiveLabel_setByPart(bool colour, bool style, bool weight, bool level) {
   auto* f = hsa::core::H().active.get();
   if (!f) return;
-  f->session["activeLabelByPart"] = {{"colour", colour ? 1 : 0}, {"style", style ? 1 : 0}, {"weight", weight ? 1 : 0},
-                                     {"level", level ? 1 : 0}};
+  f->session["activeLabelByPart"] = {
+      {"colour", colour ? 1 : 0}, {"style", style ? 1 : 0}, {"weight", weight ? 1 : 0}, {"level", level ? 1 : 0}};
   f->dirty = true;
 }
 
@@ -145,7 +146,8 @@ bool hsaVNElement_isRoof(const KCElementDescr* d) {
 
 bool hsaVNElement_isStairType(const KCElementDescr* d) {
   const ojson* l = Record(d, "label");
-  return Record(d, "stair") || (l && l->is_object() && l->value("kind", ojson()).is_string() && (*l)["kind"] == "stair");
+  return Record(d, "stair") ||
+         (l && l->is_object() && l->value("kind", ojson()).is_string() && (*l)["kind"] == "stair");
 }
 
 bool hsaVNElement_isCompoundFormMember(const KCElementDescr* d, uint64_t* compoundId) {

@@ -227,7 +227,9 @@ StatusInt hsaVNSymbologyList_construct(vnsymbologylist** out) {
   return HSA_SUCCESS;
 }
 
-vnsymbology* hsaVNSymbologyList_getSymbology(vnsymbologylist* list, int index) { return list ? list->At(index) : nullptr; }
+vnsymbology* hsaVNSymbologyList_getSymbology(vnsymbologylist* list, int index) {
+  return list ? list->At(index) : nullptr;
+}
 
 StatusInt hsaVNSymbologyList_setColor(vnsymbologylist* list, int colour) {
   if (!list || colour < 0 || colour > 255) return HSA_ERROR;

@@ -10,7 +10,6 @@ using hsa::core::Data;
 using hsa::core::PointJson;
 using hsa::core::ReadPoint;
 
-
 struct vnriser {
   double height = 0;
 };
@@ -144,7 +143,9 @@ StatusInt hsaVNSpace_getSymbology(const vnspace* s, int* colour, int* style, int
 }
 
 // Annotation origin and association are not kept by the substitute: only clearing them is asked for.
-StatusInt hsaVNSpace_setAnnotOrigin(vnspace* s, const DPoint3d* origin) { return s && !origin ? HSA_SUCCESS : HSA_ERROR; }
+StatusInt hsaVNSpace_setAnnotOrigin(vnspace* s, const DPoint3d* origin) {
+  return s && !origin ? HSA_SUCCESS : HSA_ERROR;
+}
 StatusInt hsaVNSpace_setAssociation(vnspace* s, const void* association) {
   return s && !association ? HSA_SUCCESS : HSA_ERROR;
 }
@@ -170,7 +171,8 @@ void Fill(vnstaircase& s) {
   s.flights.items.clear();
   s.landings.items.clear();
   if (s.j.contains("flights"))
-    for (const auto& f : s.j["flights"]) s.flights.items.push_back(std::make_unique<vnflight>(vnflight{f, s.origin, {}}));
+    for (const auto& f : s.j["flights"])
+      s.flights.items.push_back(std::make_unique<vnflight>(vnflight{f, s.origin, {}}));
   if (s.j.contains("landings"))
     for (const auto& l : s.j["landings"])
       s.landings.items.push_back(std::make_unique<vnlanding>(vnlanding{l, s.origin}));
@@ -191,7 +193,9 @@ StatusInt hsaVNStairCaseList_constructFromElmdscr(vnstaircaselist** out, const K
   return s;
 }
 
-vnstaircase* hsaVNStairCaseList_getStairCase(vnstaircaselist* list, int index) { return list ? list->At(index) : nullptr; }
+vnstaircase* hsaVNStairCaseList_getStairCase(vnstaircaselist* list, int index) {
+  return list ? list->At(index) : nullptr;
+}
 
 StatusInt hsaVNStairCaseList_transform(vnstaircaselist* list, const Transform* t) {
   if (!list || !t) return HSA_ERROR;
@@ -203,11 +207,15 @@ StatusInt hsaVNStairCaseList_transform(vnstaircaselist* list, const Transform* t
 }
 
 void hsaVNStairCaseList_free(vnstaircaselist** list) { FreeHandle(list); }
-vnflightlist* hsaVNStairCase_getFlightList(vnstaircase* s) { return s && !s->flights.items.empty() ? &s->flights : nullptr; }
+vnflightlist* hsaVNStairCase_getFlightList(vnstaircase* s) {
+  return s && !s->flights.items.empty() ? &s->flights : nullptr;
+}
 vnlandinglist* hsaVNStairCase_getLandingList(vnstaircase* s) {
   return s && !s->landings.items.empty() ? &s->landings : nullptr;
 }
-vnstringerlist* hsaVNStairCase_getStringerList(vnstaircase* s) { return s && s->stringers.Count() ? &s->stringers : nullptr; }
+vnstringerlist* hsaVNStairCase_getStringerList(vnstaircase* s) {
+  return s && s->stringers.Count() ? &s->stringers : nullptr;
+}
 
 StatusInt hsaVNStringerList_getStringer(const vnstringerlist* list, int index, int* side, double* height,
                                         double* thickness) {

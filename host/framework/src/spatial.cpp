@@ -147,7 +147,9 @@ vnidlist* hsaVNLoadableProject_getIdList(vnloadableentity* p) { return Is(p, 0) 
 vnloadableentity* hsaVNLoadableSiteList_getLoadableSite(vnloadableentitylist* l) {
   return l && Is(l->entity, 1) ? l->entity : nullptr;
 }
-vnloadableentitylist* hsaVNLoadableSite_getBuildingList(vnloadableentity* s) { return Is(s, 1) ? s->children : nullptr; }
+vnloadableentitylist* hsaVNLoadableSite_getBuildingList(vnloadableentity* s) {
+  return Is(s, 1) ? s->children : nullptr;
+}
 vnwstringlist* hsaVNLoadableSite_getName(vnloadableentity* s) { return Is(s, 1) ? Names(s, "name") : nullptr; }
 StatusInt hsaVNLoadableSite_getElmDscr(vnloadableentity* s, KCElementDescr** out, double* scale) {
   return ElmDscr(Is(s, 1) ? s : nullptr, out, scale);
@@ -158,7 +160,9 @@ vnloadableentitylist* hsaVNLoadableBuildingList_getNext(vnloadableentitylist* n)
 vnloadableentity* hsaVNLoadableBuildingList_getLoadableBuilding(vnloadableentitylist* n) {
   return n && Is(n->entity, 2) ? n->entity : nullptr;
 }
-vnloadableentitylist* hsaVNLoadableBuilding_getFloorList(vnloadableentity* b) { return Is(b, 2) ? b->children : nullptr; }
+vnloadableentitylist* hsaVNLoadableBuilding_getFloorList(vnloadableentity* b) {
+  return Is(b, 2) ? b->children : nullptr;
+}
 vnwstringlist* hsaVNLoadableBuilding_getName(vnloadableentity* b) { return Is(b, 2) ? Names(b, "name") : nullptr; }
 StatusInt hsaVNLoadableBuilding_getElmDscr(vnloadableentity* b, KCElementDescr** out, double* scale) {
   return ElmDscr(Is(b, 2) ? b : nullptr, out, scale);
@@ -172,9 +176,11 @@ vnloadableentity* hsaVNLoadableFloorList_getLoadableFloor(vnloadableentitylist* 
 vnloadableentitylist* hsaVNLoadableFloorList_getNext(vnloadableentitylist* n) { return n ? n->next : nullptr; }
 int hsaVNLoadableFloor_getFloorType(vnloadableentity* f) {
   return Is(f, 3) && f->j.contains("floorType") && f->j["floorType"].is_number_integer() ? f->j["floorType"].get<int>()
-                                                                                          : 0;
+                                                                                         : 0;
 }
-vnloadableentitylist* hsaVNLoadableFloor_getSubFloorList(vnloadableentity* f) { return Is(f, 3) ? f->children : nullptr; }
+vnloadableentitylist* hsaVNLoadableFloor_getSubFloorList(vnloadableentity* f) {
+  return Is(f, 3) ? f->children : nullptr;
+}
 vnwstringlist* hsaVNLoadableFloor_getName(vnloadableentity* f) { return Is(f, 3) ? Names(f, "name") : nullptr; }
 vnwstringlist* hsaVNLoadableFloor_getDescription(vnloadableentity* f) {
   return Is(f, 3) ? Names(f, "description") : nullptr;

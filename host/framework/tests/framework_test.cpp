@@ -89,10 +89,12 @@ std::wstring Joined(vnwstringlist* l, const wchar_t* sep = L".") {
 // ---- Identities -------------------------------------------------------------------------------
 
 TEST(IdLists, TextFormRoundTrips) {
-  const std::vector<std::wstring> texts = {
-      L"1101", L"7-1101", L"0", L"18446744073709551615",
-      L"5{0B6A2F10-6A4E-4C59-9D1A-3F0F2C1B7A01}-12",
-      L"3-4{3F2504E0-4F89-11D3-9A0C-0305E82C3301}"};
+  const std::vector<std::wstring> texts = {L"1101",
+                                           L"7-1101",
+                                           L"0",
+                                           L"18446744073709551615",
+                                           L"5{0B6A2F10-6A4E-4C59-9D1A-3F0F2C1B7A01}-12",
+                                           L"3-4{3F2504E0-4F89-11D3-9A0C-0305E82C3301}"};
   for (const auto& text : texts) {
     vnidlist* l = nullptr;
     ASSERT_EQ(hsaVNIdList_constructFromString(&l, text.c_str()), HSA_SUCCESS) << std::string(text.begin(), text.end());
@@ -103,9 +105,9 @@ TEST(IdLists, TextFormRoundTrips) {
 }
 
 TEST(IdLists, MalformedTextIsRefused) {
-  const std::vector<std::wstring> bad = {L"",       L"-",       L"1-",       L"-1",        L"1--2",       L"1 2",
-                                         L"x",      L"1{}",     L"1{0b6a}",  L"1{zz}-2",   L"18446744073709551616",
-                                         L"1}",     L"+1",      L"1-2x"};
+  const std::vector<std::wstring> bad = {
+      L"",   L"-",  L"1-",  L"-1", L"1--2", L"1 2", L"x", L"1{}", L"1{0b6a}", L"1{zz}-2", L"18446744073709551616",
+      L"1}", L"+1", L"1-2x"};
   for (const auto& text : bad) {
     vnidlist* l = reinterpret_cast<vnidlist*>(0x1);
     EXPECT_EQ(hsaVNIdList_constructFromString(&l, text.c_str()), HSA_ERROR) << std::string(text.begin(), text.end());
@@ -648,12 +650,9 @@ TEST_F(Framework, FlagsAndCompoundMembership) {
     uint64_t id;
     bool featureSolid, girderly, smart, holes, member, dataGroups;
   };
-  const Case cases[] = {{1, true, true, false, false, false, false},
-                        {2, false, false, true, false, false, false},
-                        {3, false, false, false, true, false, false},
-                        {4, false, false, false, false, false, false},
-                        {5, false, false, false, false, true, false},
-                        {6, false, false, false, false, false, true}};
+  const Case cases[] = {{1, true, true, false, false, false, false},  {2, false, false, true, false, false, false},
+                        {3, false, false, false, true, false, false}, {4, false, false, false, false, false, false},
+                        {5, false, false, false, false, true, false}, {6, false, false, false, false, false, true}};
   for (const auto& c : cases) {
     KCElementDescr* d = Read(c.id);
     ASSERT_NE(d, nullptr);
@@ -833,10 +832,12 @@ TEST_F(Framework, SettersChangeParametersAndMarkBodiesStale) {
       {"alignment", [](vnformrecipe* x) { return hsaVNFormRecipe_changeAlignment(x, 2); }, true},
       {"baseline", [&](vnformrecipe* x) { return hsaVNFormRecipeLinear_setBaseLine(x, &a, &b); }, true},
       {"zero baseline", [&](vnformrecipe* x) { return hsaVNFormRecipeLinear_setBaseLine(x, &a, &a); }, false},
-      {"P plane", [](vnformrecipe* x) {
+      {"P plane",
+       [](vnformrecipe* x) {
          const vnplane p{{0, 0, 0}, {-2, 0, 0}};
          return hsaVNFormRecipe_setPPlane(x, &p);
-       }, true},
+       },
+       true},
       {"features", [](vnformrecipe* x) { return hsaVNFormRecipe_stripFeaturesByTypeId(x, -100009); }, true},
   };
   for (const auto& s : setters) {
@@ -1196,8 +1197,8 @@ TEST_F(Framework, DesignRoundTripKeepsEveryObjectKind) {
   const auto& b = saved["models"][0]["elements"];
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i)
-    for (const char* key : {"form", "compoundForm", "frame", "space", "stair", "roof", "adfCell", "curtainWall", "label",
-                            "ids", "extraData"}) {
+    for (const char* key : {"form", "compoundForm", "frame", "space", "stair", "roof", "adfCell", "curtainWall",
+                            "label", "ids", "extraData"}) {
       if (a[i].contains(key)) {
         EXPECT_EQ(a[i][key], b[i][key]) << i << " " << key;
       }
@@ -1218,7 +1219,8 @@ TEST_F(Framework, BadRecordsAreRefusedWithTheirPath) {
       {"/models/0/elements/0/form/recipes/0/thickness", -1,
        "models[0].elements[0].form.recipes[0].thickness: must be a positive number"},
       {"/models/0/elements/0/form/recipes/0/kind", "spiral", "form.recipes[0].kind: unknown value \"spiral\""},
-      {"/models/0/elements/0/form/recipes/0/base", json::object({{"start", {0, 0, 0}}}), "form.recipes[0].base: needs end"},
+      {"/models/0/elements/0/form/recipes/0/base", json::object({{"start", {0, 0, 0}}}),
+       "form.recipes[0].base: needs end"},
       {"/models/0/elements/0/form/recipes/0/features/0/mode", 9, "features[0].mode: must be between 1 and 6"},
       {"/models/0/elements/0/form/recipes/0/features/0/tool", json::object(), "features[0].tool: needs profile"},
       {"/models/0/elements/0/form/recipes/0/qPlane/normal", {0, 0, 0}, "qPlane.normal: must not be a zero vector"},
@@ -1227,7 +1229,9 @@ TEST_F(Framework, BadRecordsAreRefusedWithTheirPath) {
       {"/models/0/elements/0/form/recipes", json::array(), "form.recipes: must not be empty"},
       {"/models/0/elements/2/compoundForm/corner", "round", "compoundForm.corner: unknown value"},
       {"/models/0/elements/4/frame/frameType", 99, "frame.frameType: must be 36, 51, 52, 53, 54, 57 or 58"},
-      {"/models/0/elements/4/frame/localCoords", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, "localCoords: must not be singular"},
+      {"/models/0/elements/4/frame/localCoords",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1},
+       "localCoords: must not be singular"},
       {"/models/0/elements/4/frame/colour", 3, "frame.colour: unknown key"},
       {"/models/0/elements/10/space/footprint", {{0, 0, 0}, {1, 0, 0}}, "space.footprint: needs at least 3 points"},
       {"/models/0/elements/12/stair/flights/0/risers", 0, "flights[0].risers: must be between 1 and 1000"},
@@ -1240,7 +1244,8 @@ TEST_F(Framework, BadRecordsAreRefusedWithTheirPath) {
       {"/cellLibraries/0/frames/0/frame/width", -900, "frames[0].frame.width: must be a positive number"},
       {"/models/0/elements/1/propertySets/0/properties/1/type", json::array({json::array()}),
        "models[0].elements[1].propertySets[0].properties[1].type: must be an integer"},
-      {"/models/0/elements/1/propertySets/0/properties/0/value", json::object(), "properties[0].value: must be a text or a number"},
+      {"/models/0/elements/1/propertySets/0/properties/0/value", json::object(),
+       "properties[0].value: must be a text or a number"},
       {"/models/0/elements/1/propertySets/0/name", 7, "propertySets[0].name: must be a text"},
   };
   for (const auto& c : cases) {
@@ -1611,7 +1616,8 @@ TEST_F(Framework, TransformingAnElementMovesItsRecords) {
     std::function<void(KCElementDescr*)> check;
   };
   const Case cases[] = {
-      {1101, [](KCElementDescr* d) {
+      {1101,
+       [](KCElementDescr* d) {
          vnformrecipelist* l = nullptr;
          ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&l, d), HSA_SUCCESS);
          DPoint3d s, e;
@@ -1619,7 +1625,8 @@ TEST_F(Framework, TransformingAnElementMovesItsRecords) {
          EXPECT_EQ(s.x, 10000);
          hsaVNFormRecipeList_free(&l);
        }},
-      {1201, [](KCElementDescr* d) {
+      {1201,
+       [](KCElementDescr* d) {
          vnframelist* l = nullptr;
          ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(&l, d), HSA_SUCCESS);
          Transform lc;
@@ -1627,7 +1634,8 @@ TEST_F(Framework, TransformingAnElementMovesItsRecords) {
          EXPECT_EQ(lc.form3d[0][3], 11000);
          hsaVNFrameList_free(&l);
        }},
-      {1501, [](KCElementDescr* d) {
+      {1501,
+       [](KCElementDescr* d) {
          vnspacelist* l = nullptr;
          ASSERT_EQ(hsaVNSpaceList_constructFromElmdscr(&l, d), HSA_SUCCESS);
          DPoint3d pts[4];
@@ -1636,7 +1644,8 @@ TEST_F(Framework, TransformingAnElementMovesItsRecords) {
          EXPECT_EQ(pts[0].x, 10100);
          hsaVNSpaceList_free(&l);
        }},
-      {1601, [](KCElementDescr* d) {
+      {1601,
+       [](KCElementDescr* d) {
          vnstaircaselist* l = nullptr;
          ASSERT_EQ(hsaVNStairCaseList_constructFromElmdscr(&l, d), HSA_SUCCESS);
          vnstaircase* s = hsaVNStairCaseList_getStairCase(l, 0);
@@ -1766,8 +1775,8 @@ TEST_F(Framework, ExampleDesignRecordsAllRead) {
       ++records;
     }
     if (e.contains("curtainWall")) {
-      EXPECT_TRUE(Corvane::Building::CurtainWalls::CurtainWall::FromElement(
-          Corvane::Building::CurtainWalls::ElementHandle(d)))
+      EXPECT_TRUE(
+          Corvane::Building::CurtainWalls::CurtainWall::FromElement(Corvane::Building::CurtainWalls::ElementHandle(d)))
           << id;
       ++records;
     }

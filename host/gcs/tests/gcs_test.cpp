@@ -71,7 +71,8 @@ TEST_F(Gcs, AbsentPartsAnswerEmptyOrFailure) {
   std::string error;
   ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
       R"({"format": "hsa-design/1", "models": [{"name": "M"}], "gcs": {"transformer": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0]}})",
-      "g.plx", &error)) << error;
+      "g.plx", &error))
+      << error;
   gcs = PlxGCS::FromModel(hsaModelRef_getActive(), true);
   ASSERT_TRUE(gcs);
   EXPECT_EQ(gcs->GetLocalTransformer(), nullptr);
@@ -98,8 +99,10 @@ TEST_F(Gcs, LatitudeAndLongitudeOfLocalOffsets) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     char gcs[200];
-    std::snprintf(gcs, sizeof gcs, R"({"unit": {"standardNumber": %d}, "origin": {"latitude": %.17g, "longitude": %.17g, "elevation": 12}})",
-                  c.unit, c.lat0, c.lon0);
+    std::snprintf(
+        gcs, sizeof gcs,
+        R"({"unit": {"standardNumber": %d}, "origin": {"latitude": %.17g, "longitude": %.17g, "elevation": 12}})",
+        c.unit, c.lat0, c.lon0);
     auto sys = Load(gcs);
     ASSERT_TRUE(sys);
     GeoPoint g;

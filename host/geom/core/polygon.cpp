@@ -339,7 +339,9 @@ bool Prism(const Face& profile, const DVec3d& v, std::vector<Face>& out) {
 
 std::vector<Face> BoxFaces(const DRange3d& r) {
   std::vector<Face> out;
-  Face base{{{r.low.x, r.low.y, r.low.z}, {r.high.x, r.low.y, r.low.z}, {r.high.x, r.high.y, r.low.z},
+  Face base{{{r.low.x, r.low.y, r.low.z},
+             {r.high.x, r.low.y, r.low.z},
+             {r.high.x, r.high.y, r.low.z},
              {r.low.x, r.high.y, r.low.z}},
             {},
             0};

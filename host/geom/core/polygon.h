@@ -19,7 +19,7 @@ struct Face {
 
   Loop outer;
   std::vector<Loop> holes;
-  int type = 0;  // polygon type number (49-56 slab faces), 0 = none
+  int type = 0;           // polygon type number (49-56 slab faces), 0 = none
   std::wstring material;  // rendering material name; empty = none
 };
 

@@ -68,7 +68,7 @@ namespace hsa::geom::occt {
 struct Exact {
   TopoDS_Shape shape;
   TopTools_IndexedMapOfShape faces;
-  std::vector<TopoDS_Edge> edges;  // without degenerate ones
+  std::vector<TopoDS_Edge> edges;        // without degenerate ones
   TopTools_IndexedMapOfShape edgeIndex;  // the same edges, for their numbers
 };
 
@@ -121,7 +121,8 @@ void Knots(const std::vector<double>& flat, TColStd_Array1OfReal*& knots, TColSt
   }
   knots = new TColStd_Array1OfReal(1, static_cast<int>(k.size()));
   mults = new TColStd_Array1OfInteger(1, static_cast<int>(k.size()));
-  for (size_t i = 0; i < k.size(); ++i) knots->SetValue(static_cast<int>(i) + 1, k[i]), mults->SetValue(static_cast<int>(i) + 1, m[i]);
+  for (size_t i = 0; i < k.size(); ++i)
+    knots->SetValue(static_cast<int>(i) + 1, k[i]), mults->SetValue(static_cast<int>(i) + 1, m[i]);
 }
 
 std::vector<double> Flat(const TColStd_Array1OfReal& k, const TColStd_Array1OfInteger& m) {
@@ -151,7 +152,7 @@ Handle(Geom_BSplineCurve) CurveOf(const Spline& s) {
   return new Geom_BSplineCurve(poles, weights, *k, *m, s.order - 1);
 }
 
-Spline SplineOf(const Handle(Geom_BSplineCurve)& c) {
+Spline SplineOf(const Handle(Geom_BSplineCurve) & c) {
   Spline s;
   s.order = c->Degree() + 1;
   for (int i = 1; i <= c->NbPoles(); ++i) s.poles.push_back(D(c->Pole(i)));
@@ -190,7 +191,7 @@ Handle(Geom_BSplineSurface) SurfaceOf(const SplineSurface& s) {
 // A closed polygon of (u, v) pairs as a wire of straight pcurves on the surface: counter-clockwise
 // in (u, v) for an outer bound, clockwise for a hole, so the face keeps the surface's normal.
 // Throws when a pair lies outside the parameter range or fewer than three distinct corners remain.
-TopoDS_Wire ParameterWire(const Handle(Geom_BSplineSurface)& s, const Loop& pairs, bool hole) {
+TopoDS_Wire ParameterWire(const Handle(Geom_BSplineSurface) & s, const Loop& pairs, bool hole) {
   double u0, u1, v0, v1;
   s->Bounds(u0, u1, v0, v1);
   const double eu = 1e-9 * (u1 - u0), ev = 1e-9 * (v1 - v0);
@@ -288,15 +289,16 @@ gp_Trsf Similarity(const Transform& t, bool& ok) {
   if (!ok) return trsf;
   const double d = t.Determinant();
   const double f = d < 0 ? -s : s;  // a mirror: negative scale of a rotation
-  trsf.SetValues(t.form3d[0][0] / f, t.form3d[0][1] / f, t.form3d[0][2] / f, 0, t.form3d[1][0] / f,
-                 t.form3d[1][1] / f, t.form3d[1][2] / f, 0, t.form3d[2][0] / f, t.form3d[2][1] / f,
-                 t.form3d[2][2] / f, 0);
+  trsf.SetValues(t.form3d[0][0] / f, t.form3d[0][1] / f, t.form3d[0][2] / f, 0, t.form3d[1][0] / f, t.form3d[1][1] / f,
+                 t.form3d[1][2] / f, 0, t.form3d[2][0] / f, t.form3d[2][1] / f, t.form3d[2][2] / f, 0);
   trsf.SetScaleFactor(f);
   trsf.SetTranslationPart(gp_Vec(t.form3d[0][3], t.form3d[1][3], t.form3d[2][3]));
   return trsf;
 }
 
-DPoint3d At(const gp_Pnt& p, const TopLoc_Location& loc) { return D(loc.IsIdentity() ? p : p.Transformed(loc.Transformation())); }
+DPoint3d At(const gp_Pnt& p, const TopLoc_Location& loc) {
+  return D(loc.IsIdentity() ? p : p.Transformed(loc.Transformation()));
+}
 
 // A mesh copy: triangulations never go back to the shared shape, so results do not depend on
 // what was meshed before.
@@ -393,8 +395,8 @@ void Triangles(const TopoDS_Face& face, std::vector<Face>& out) {
 
 }  // namespace
 
-int Revolve(const std::vector<PieceLoop>& profile, bool solid, const DPoint3d& point, const DVec3d& axis,
-            double angle, ExactShape& out) {
+int Revolve(const std::vector<PieceLoop>& profile, bool solid, const DPoint3d& point, const DVec3d& axis, double angle,
+            ExactShape& out) {
   return Guard([&] {
     if (profile.empty() || axis.Magnitude() == 0 || !std::isfinite(angle) || angle == 0) return false;
     TopoDS_Shape base;
@@ -432,8 +434,9 @@ int SheetOfSurface(const SplineSurface& s, const std::vector<Loop>& boundaries, 
     if (outer < -1 || outer >= static_cast<int>(boundaries.size())) return false;
     const Handle(Geom_BSplineSurface) surface = SurfaceOf(s);
     const BRepBuilderAPI_MakeFace mk =
-        outer < 0 ? BRepBuilderAPI_MakeFace(surface, 1e-7)
-                  : BRepBuilderAPI_MakeFace(surface, ParameterWire(surface, boundaries[static_cast<size_t>(outer)], false));
+        outer < 0
+            ? BRepBuilderAPI_MakeFace(surface, 1e-7)
+            : BRepBuilderAPI_MakeFace(surface, ParameterWire(surface, boundaries[static_cast<size_t>(outer)], false));
     if (!mk.IsDone()) return false;
     TopoDS_Face face = mk.Face();
     if (boundaries.size() > (outer < 0 ? 0u : 1u)) {
@@ -614,11 +617,14 @@ int EdgeGeometry(const Exact& e, int edge, EdgeCurve& out) {
         out.a = D(c.Value(t0));
         out.b = D(c.Value(t1));
         return true;
-      case GeomAbs_Circle: conic(c.Circle().Position(), c.Circle().Radius(), c.Circle().Radius()); return true;
+      case GeomAbs_Circle:
+        conic(c.Circle().Position(), c.Circle().Radius(), c.Circle().Radius());
+        return true;
       case GeomAbs_Ellipse:
         conic(c.Ellipse().Position(), c.Ellipse().MajorRadius(), c.Ellipse().MinorRadius());
         return true;
-      default: break;
+      default:
+        break;
     }
     double f, l;
     TopLoc_Location loc;

@@ -188,7 +188,8 @@ int Evaluate(const Operand& base, const std::vector<Step>& steps, double tol, Po
   try {
     TopTools_ListOfShape cur = MakeOperand(base, tol);
     TopoDS_Shape result;
-    if (cur.Size() == 1) result = cur.First();
+    if (cur.Size() == 1)
+      result = cur.First();
     else {
       BRep_Builder bb;
       TopoDS_Compound c;

@@ -15,7 +15,7 @@ struct Solid {
   std::vector<Face> faces;  // polyhedron
   Face profile;             // prism, or pipe when `path` is set
   DVec3d sweep;
-  Loop path;                // pipe: the profile swept along this open polyline
+  Loop path;  // pipe: the profile swept along this open polyline
 };
 using Operand = std::vector<Solid>;
 using Polyhedra = std::vector<std::vector<Face>>;
@@ -64,8 +64,8 @@ using PieceLoop = std::vector<Piece>;
 
 // Profile loops (first outer, the rest holes of a region when `solid`) turned by `angle` about
 // the axis (a full turn at 2 pi or more): solid = a solid of the region, else a sheet of the curves.
-int Revolve(const std::vector<PieceLoop>& profile, bool solid, const DPoint3d& point, const DVec3d& axis,
-            double angle, ExactShape& out);
+int Revolve(const std::vector<PieceLoop>& profile, bool solid, const DPoint3d& point, const DVec3d& axis, double angle,
+            ExactShape& out);
 // A B-spline surface as a one-face sheet. Trimming boundaries are closed polygons of (u, v) pairs
 // (x = u, y = v) inside the parameter range: `outer` is the one bounding the face (-1: the parameter
 // range itself), every other one a hole. No boundaries: the untrimmed patch.

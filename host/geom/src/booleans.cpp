@@ -63,8 +63,8 @@ void CarryMaterials(const std::vector<std::vector<Face>*>& results, const vnbrep
       for (const auto& t : tris) {
         const double area = Cross(Sub(t[1], t[0]), Sub(t[2], t[0])).Magnitude();
         if (area > best)
-          best = area, inner = {(t[0].x + t[1].x + t[2].x) / 3, (t[0].y + t[1].y + t[2].y) / 3,
-                                (t[0].z + t[1].z + t[2].z) / 3};
+          best = area,
+          inner = {(t[0].x + t[1].x + t[2].x) / 3, (t[0].y + t[1].y + t[2].y) / 3, (t[0].z + t[1].z + t[2].z) / 3};
       }
       for (const Source& src : sources) {
         if (std::abs(std::abs(Dot(n, src.normal)) - 1) > 1e-9) continue;
@@ -92,7 +92,6 @@ StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, cons
   *out = SheetsOf(std::move(res));
   return 0;
 }
-
 
 StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op, int, int, int,
                                 int) {

@@ -37,8 +37,6 @@ DRange3d ListRange(const vnbreplist& l) {
 
 vnbreplist* NewList() { return new vnbreplist; }
 
-
-
 std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces) {
   auto b = std::make_unique<vnbrep>();
   b->type = 1;
@@ -78,8 +76,7 @@ constexpr double kStandInAngle = 5 * M_PI / 180;
 }  // namespace
 
 const occt::Exact* ExactOf(const vnbrep& b) {
-  return b.exact && b.exactFaces.size() == b.faces.size() && StandInStamp(b) == b.exactStamp ? b.exact.get()
-                                                                                               : nullptr;
+  return b.exact && b.exactFaces.size() == b.faces.size() && StandInStamp(b) == b.exactStamp ? b.exact.get() : nullptr;
 }
 
 int FaceCount(const vnbrep& b) {
@@ -437,15 +434,16 @@ StatusInt hsaVNBrepList_stripBrepsByType(vnbreplist* l, int type) {
   return 0;
 }
 
-StatusInt hsaVNBrepList_splitByType(const vnbreplist* l, vnbreplist** solids, vnbreplist** sheets,
-                                    vnbreplist** wires) {
+StatusInt hsaVNBrepList_splitByType(const vnbreplist* l, vnbreplist** solids, vnbreplist** sheets, vnbreplist** wires) {
   if (!l) return HSA_ERROR;
   vnbreplist* parts[3] = {NewList(), NewList(), NewList()};
   for (const auto& b : l->breps) parts[b->type - 1]->breps.push_back(std::make_unique<vnbrep>(*b));
   vnbreplist** outs[3] = {solids, sheets, wires};
   for (int i = 0; i < 3; ++i) {
-    if (outs[i]) *outs[i] = parts[i];
-    else delete parts[i];
+    if (outs[i])
+      *outs[i] = parts[i];
+    else
+      delete parts[i];
   }
   return 0;
 }
@@ -721,8 +719,10 @@ StatusInt hsaVNBrepList_upgradeToBody(vnbreplist* l) {
   std::vector<Face> faces;
   std::vector<std::unique_ptr<vnbrep>> others;
   for (auto& b : l->breps) {
-    if (b->type == 2) faces.insert(faces.end(), b->faces.begin(), b->faces.end());
-    else others.push_back(std::move(b));
+    if (b->type == 2)
+      faces.insert(faces.end(), b->faces.begin(), b->faces.end());
+    else
+      others.push_back(std::move(b));
   }
   if (faces.empty()) {
     l->breps = std::move(others);

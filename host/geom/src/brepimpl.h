@@ -85,7 +85,7 @@ int FaceCount(const vnbrep& b);
 inline constexpr double kStandInDeflection = 1e-3;
 // Helpers of the list operations (brep.cpp) shared with booleans.cpp.
 occt::Operand OperandOf(const vnbreplist& l);  // the solids as kernel operands
-int CommonType(const vnbreplist* l);            // 0 mixed or empty
+int CommonType(const vnbreplist* l);           // 0 mixed or empty
 // The common plane of every face of the lists' sheets, as a plane frame.
 bool CommonPlane(const std::vector<const vnbreplist*>& lists, double tol, Transform& frame);
 std::vector<Face> AllFaces(const vnbreplist& l);

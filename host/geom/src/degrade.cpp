@@ -25,7 +25,8 @@ bool SplitFacets(std::vector<Face>& faces, std::vector<bool> curved, std::vector
   // Estimated first: a triangle ends near (longest edge / limit)^2 pieces, a loop near its length / limit points.
   double estimate = 0;
   auto pieces = [&](const Loop& l, bool closed) {
-    for (size_t i = 0; i + (closed ? 0 : 1) < l.size(); ++i) estimate += std::ceil(l[i].Distance(l[(i + 1) % l.size()]) / limit);
+    for (size_t i = 0; i + (closed ? 0 : 1) < l.size(); ++i)
+      estimate += std::ceil(l[i].Distance(l[(i + 1) % l.size()]) / limit);
   };
   for (size_t i = 0; i < faces.size(); ++i) {
     const Face& f = faces[i];

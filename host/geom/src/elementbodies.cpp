@@ -22,9 +22,7 @@ namespace {
 
 constexpr double kStrokeAngle = 5 * M_PI / 180;
 
-bool IsLinear(int type) {
-  return type == 3 || type == 4 || type == 11 || type == 13 || type == 22 || type == 36;
-}
+bool IsLinear(int type) { return type == 3 || type == 4 || type == 11 || type == 13 || type == 22 || type == 36; }
 
 bool ArcOf(const KCElement& el, ArcCurve& a) {
   double start = 0, sweep = 0, r1 = 0, r2 = 0;
@@ -140,9 +138,8 @@ std::unique_ptr<vnbrep> Wire(Loop pts) {
 
 // The profile element of a surface or solid record, read as a transient descriptor.
 std::unique_ptr<KCElementDescr, void (*)(KCElementDescr*)> Profile(const ojson& j) {
-  std::unique_ptr<KCElementDescr, void (*)(KCElementDescr*)> d(nullptr, [](KCElementDescr* p) {
-    hsa::core::FreeChain(p);
-  });
+  std::unique_ptr<KCElementDescr, void (*)(KCElementDescr*)> d(nullptr,
+                                                               [](KCElementDescr* p) { hsa::core::FreeChain(p); });
   if (!j.is_object() || !j.contains("type") || !j["type"].is_number_integer()) return d;
   d.reset(hsa::core::NewDescr(j["type"].get<int>()));
   Data(d.get()) = j;
@@ -256,8 +253,10 @@ StatusInt SplineSheet(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
     }
     bounds.push_back(std::move(uv));
   }
-  if (sf.outerBoundaryActive || bounds.empty()) outer = -1;
-  else if (bounds.size() == 1) outer = 0;
+  if (sf.outerBoundaryActive || bounds.empty())
+    outer = -1;
+  else if (bounds.size() == 1)
+    outer = 0;
   hsaBspline_freeSurface(&sf);
   occt::ExactShape shape;
   if (!ok || occt::SheetOfSurface(s, bounds, outer, shape) != 0) return HSA_ERROR;
@@ -340,7 +339,8 @@ StatusInt Mesh(const KCElementDescr* d, vnbreplist** out) {
     if (!f.is_array() || f.size() < 3) return HSA_ERROR;
     Loop loop;
     for (const auto& i : f) {
-      if (!i.is_number_integer() || i.get<long long>() < 0 || i.get<long long>() >= static_cast<long long>(verts.size()))
+      if (!i.is_number_integer() || i.get<long long>() < 0 ||
+          i.get<long long>() >= static_cast<long long>(verts.size()))
         return HSA_ERROR;
       loop.push_back(verts[static_cast<size_t>(i.get<long long>())]);
     }

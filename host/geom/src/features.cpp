@@ -73,8 +73,10 @@ DRange3d WorkRange(const vnfeature* f, const vnbreplist* body) {
   DRange3d r = DRange3d::Empty();
   if (const ojson* t = ToolOf(f->j)) {
     Face prof;
-    if (ToolProfile(*t, prof)) r = LoopRange(prof.outer);
-    else BoxOf(*t, r);
+    if (ToolProfile(*t, prof))
+      r = LoopRange(prof.outer);
+    else
+      BoxOf(*t, r);
   }
   return r;
 }
@@ -113,7 +115,8 @@ bool AsPrism(const occt::Solid& s, double tol, occt::Solid& prism) {
   DRange3d r;
   if (!AlignedBox(s, Transform::Identity(), tol, r)) return false;
   prism.prism = true;
-  prism.profile = Face{Loop{r.low, {r.high.x, r.low.y, r.low.z}, {r.high.x, r.high.y, r.low.z}, {r.low.x, r.high.y, r.low.z}}};
+  prism.profile =
+      Face{Loop{r.low, {r.high.x, r.low.y, r.low.z}, {r.high.x, r.high.y, r.low.z}, {r.low.x, r.high.y, r.low.z}}};
   prism.sweep = {0, 0, r.high.z - r.low.z};
   return true;
 }
@@ -192,8 +195,10 @@ StatusInt ApplyTool(const occt::Operand& tool, int op, const vnbreplist& bodies,
   vnbreplist toolList, solids;
   auto l = std::make_unique<vnbreplist>();
   for (const auto& b : bodies.breps) {
-    if (b->type == 1) solids.breps.push_back(std::make_unique<vnbrep>(*b));
-    else if (b->type != 2 || !ApplyToSheet(*b, tool, op, *l)) return HSA_ERROR;
+    if (b->type == 1)
+      solids.breps.push_back(std::make_unique<vnbrep>(*b));
+    else if (b->type != 2 || !ApplyToSheet(*b, tool, op, *l))
+      return HSA_ERROR;
   }
   if (!solids.breps.empty()) {
     vnbreplist* res = nullptr;
@@ -362,7 +367,8 @@ bool PlanarFace(const Face& f, double tol) {
   const DVec3d n = FaceNormal(f);
   if (n.Magnitude() == 0) return false;
   auto flat = [&](const Loop& l) {
-    return std::all_of(l.begin(), l.end(), [&](const DPoint3d& p) { return std::fabs(Dot(n, Sub(p, f.outer[0]))) <= tol; });
+    return std::all_of(l.begin(), l.end(),
+                       [&](const DPoint3d& p) { return std::fabs(Dot(n, Sub(p, f.outer[0]))) <= tol; });
   };
   return flat(f.outer) && std::all_of(f.holes.begin(), f.holes.end(), flat);
 }
@@ -442,9 +448,9 @@ StatusInt hsaVNFeature_getToolGeometry(const vnfeature* f, const vnbreplist* bod
     const double tol = Tolerance(range, OperandRange(tool));
     DRange3d r;
     if (tool.size() == 1 && AlignedBox(tool[0], Transform::Identity(), tol, r)) {
-      const DRange3d both{{std::max(r.low.x, range.low.x), std::max(r.low.y, range.low.y), std::max(r.low.z, range.low.z)},
-                          {std::min(r.high.x, range.high.x), std::min(r.high.y, range.high.y),
-                           std::min(r.high.z, range.high.z)}};
+      const DRange3d both{
+          {std::max(r.low.x, range.low.x), std::max(r.low.y, range.low.y), std::max(r.low.z, range.low.z)},
+          {std::min(r.high.x, range.high.x), std::min(r.high.y, range.high.y), std::min(r.high.z, range.high.z)}};
       if (both.high.x - both.low.x > tol && both.high.y - both.low.y > tol && both.high.z - both.low.z > tol)
         l->breps.push_back(SolidOf(BoxFaces(both)));
     } else {
@@ -468,8 +474,10 @@ StatusInt hsaVNFeature_getClosestResult(const vnfeature* f, const vnbreplist* bo
   }
   occt::Operand tool;
   StatusInt s = HSA_ERROR;
-  if (body->breps.empty()) s = hsaVNBrepList_duplicate(out, body);
-  else if (FeatureOperand(f->j, ListRange(*body), tool)) s = ApplyTool(tool, FeatureOp(f->j), *body, out);
+  if (body->breps.empty())
+    s = hsaVNBrepList_duplicate(out, body);
+  else if (FeatureOperand(f->j, ListRange(*body), tool))
+    s = ApplyTool(tool, FeatureOp(f->j), *body, out);
   hsaVNBrepList_free(&gross);
   return s;
 }

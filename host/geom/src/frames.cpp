@@ -62,7 +62,9 @@ StatusInt hsaVNFrame_getBrepList3(const vnframe* f, int, int, int, int, vnbrepli
     // Glazing: a sheet at mid-depth filling the lining's opening.
     auto g = std::make_unique<vnbrep>();
     g->type = 2;
-    Loop pane = {{lining, d / 2, lining}, {w - lining, d / 2, lining}, {w - lining, d / 2, h - lining},
+    Loop pane = {{lining, d / 2, lining},
+                 {w - lining, d / 2, lining},
+                 {w - lining, d / 2, h - lining},
                  {lining, d / 2, h - lining}};
     for (auto& p : pane) p = t.Multiply(p);
     g->faces.push_back(Face{pane, {}, 0});

@@ -43,7 +43,8 @@ double Turn(const DPoint3d& a, const DPoint3d& b, const DPoint3d& c) {
 
 // Convex hull of points (x, y only), counter-clockwise, collinear points dropped.
 Loop ConvexHull(Loop pts) {
-  std::sort(pts.begin(), pts.end(), [](const DPoint3d& a, const DPoint3d& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::sort(pts.begin(), pts.end(),
+            [](const DPoint3d& a, const DPoint3d& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
   if (pts.size() < 3) return pts;
   Loop h(2 * pts.size());
   size_t k = 0;

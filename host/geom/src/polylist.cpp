@@ -153,8 +153,9 @@ StatusInt hsaVNPolyList_boolean2dSingle(const vnpolylist* a, const vnpolylist* b
   std::vector<Face> res;
   if (!Clip2d(flat(*a), flat(*b), mode, false, frame, Tolerance(r), res)) return HSA_ERROR;
   auto* l = new vnpolylist;
-  for (auto& f : res) l->polys.push_back(vnpoly{std::move(f), a->polys[0].colour, a->polys[0].style,
-                                                a->polys[0].weight, a->polys[0].level});
+  for (auto& f : res)
+    l->polys.push_back(
+        vnpoly{std::move(f), a->polys[0].colour, a->polys[0].style, a->polys[0].weight, a->polys[0].level});
   *out = l;
   return 0;
 }
@@ -178,7 +179,9 @@ StatusInt hsaVNPolyList_constructLinearExtrusion(const vnpolylist* profile, cons
   return 0;
 }
 
-bool hsaVNPolyList_hasHolesSingle(const vnpolylist* l) { return l && !l->polys.empty() && !l->polys[0].face.holes.empty(); }
+bool hsaVNPolyList_hasHolesSingle(const vnpolylist* l) {
+  return l && !l->polys.empty() && !l->polys[0].face.holes.empty();
+}
 
 StatusInt hsaVNPolyList_appendHoleSingle(vnpolylist* l, const DPoint3d* points, int n) {
   if (!l || l->polys.empty() || !points || n < 3) return HSA_ERROR;
@@ -223,8 +226,8 @@ StatusInt hsaVNPoly_fixupAndTriangulate(const vnpoly* p, double tolerance, vnpol
   std::vector<std::array<DPoint3d, 3>> tris;
   if (!Triangulate(p->face, tris, tol)) return HSA_ERROR;
   auto* l = new vnpolylist;
-  for (const auto& t : tris) l->polys.push_back(vnpoly{Face{{t[0], t[1], t[2]}, {}, p->face.type}, p->colour,
-                                                      p->style, p->weight, p->level});
+  for (const auto& t : tris)
+    l->polys.push_back(vnpoly{Face{{t[0], t[1], t[2]}, {}, p->face.type}, p->colour, p->style, p->weight, p->level});
   *out = l;
   return 0;
 }

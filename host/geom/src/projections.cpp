@@ -59,15 +59,20 @@ StatusInt hsaVNFrame_getProjectionDescrByDir2(const vnframe* f, const DVec3d* di
       double hinge, radius, sign;  // sign: +1 the leaf closes towards +x, -1 towards -x
     };
     std::vector<Leaf> leaves;
-    if (swing == "left") leaves.push_back({lining, clear, 1});
-    else if (swing == "right") leaves.push_back({w - lining, clear, -1});
-    else if (swing == "double") leaves = {{lining, clear / 2, 1}, {w - lining, clear / 2, -1}};
-    else s = HSA_ERROR;
+    if (swing == "left")
+      leaves.push_back({lining, clear, 1});
+    else if (swing == "right")
+      leaves.push_back({w - lining, clear, -1});
+    else if (swing == "double")
+      leaves = {{lining, clear / 2, 1}, {w - lining, clear / 2, -1}};
+    else
+      s = HSA_ERROR;
     const double c = std::cos(std::numbers::pi / 4);
     for (const Leaf& l : leaves) {
       if (s != 0) break;
       DPoint3d open[2] = {world(l.hinge, d), world(l.hinge, d + l.radius)};
-      DPoint3d closed = world(l.hinge + l.sign * l.radius, d), mid = world(l.hinge + l.sign * l.radius * c, d + l.radius * c);
+      DPoint3d closed = world(l.hinge + l.sign * l.radius, d),
+               mid = world(l.hinge + l.sign * l.radius * c, d + l.radius * c);
       s = hsaElmdscr_createFromVertices(&e, open, 2, false, templ);
       if (s == 0) Append(tail, e);
       if (s == 0) s = hsaArc_createByPoints(&e, &closed, &mid, &open[1], templ);
@@ -84,7 +89,7 @@ StatusInt hsaVNFrame_getProjectionDescrByDir2(const vnframe* f, const DVec3d* di
 }
 
 StatusInt hsaVNPerforatorList_constructFromBrepList(vnperforatorlist** out, const vnbreplist* tools,
-                                                   const DVec3d* direction, double depth) {
+                                                    const DVec3d* direction, double depth) {
   if (!out || !tools || !direction || !std::isfinite(depth) || depth <= 0) return HSA_ERROR;
   DVec3d dir = *direction;
   if (dir.Normalize() == 0) return HSA_ERROR;

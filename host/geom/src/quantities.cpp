@@ -23,7 +23,7 @@ DVec3d Column(const Transform& t, int c) { return DVec3d{t.form3d[0][c], t.form3
 struct Frame {
   DPoint3d origin;
   DVec3d y, z;
-  bool sides = false;    // linear recipes: left and right planes known
+  bool sides = false;          // linear recipes: left and right planes known
   double right = 0, left = 0;  // offsets of the side planes along y
 };
 
@@ -102,8 +102,7 @@ double PathLength(const vnformrecipe* r) {
     const auto& base = r->j.at("base");
     if (base.contains("points")) return PolylineLength(base.at("points"));
     if (base.contains("path")) return PolylineLength(base.at("path"));
-  } catch (...) {
-  }
+  } catch (...) {}
   return 0;
 }
 
@@ -285,10 +284,14 @@ StatusInt hsaVNElmdscr_getTallyra(const KCElementDescr* el, vntallyrainfo* info,
   StatusInt st = hsaVNBrepList_getMassProperties(body, &first, &second, nullptr);
   hsaVNBrepList_free(&body);
   if (st != HSA_SUCCESS) return HSA_ERROR;
-  if (type == 1) info->volume = first;
-  else if (type == 2) info->topArea = info->baseArea = first;
-  else if (type == 3) info->length = first;
-  else return HSA_ERROR;  // mixed bodies have no single measure
+  if (type == 1)
+    info->volume = first;
+  else if (type == 2)
+    info->topArea = info->baseArea = first;
+  else if (type == 3)
+    info->length = first;
+  else
+    return HSA_ERROR;  // mixed bodies have no single measure
   return HSA_SUCCESS;
 }
 

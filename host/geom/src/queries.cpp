@@ -83,7 +83,8 @@ StatusInt hsaVNBrepList_sheetGetRangePoly(const vnbreplist* l, vnpolylist** out)
       for (const auto& p : f.outer) r.Extend(toLocal.Multiply(p));
   if (r.IsEmpty()) return HSA_ERROR;
   Loop rect;
-  for (const auto& [x, y] : {std::pair{r.low.x, r.low.y}, {r.high.x, r.low.y}, {r.high.x, r.high.y}, {r.low.x, r.high.y}})
+  for (const auto& [x, y] :
+       {std::pair{r.low.x, r.low.y}, {r.high.x, r.low.y}, {r.high.x, r.high.y}, {r.low.x, r.high.y}})
     rect.push_back(toWorld.Multiply(DPoint3d{x, y, 0}));
   *out = PolysOf({Face{std::move(rect), {}, 0}});
   return 0;

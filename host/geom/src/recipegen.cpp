@@ -118,8 +118,10 @@ StatusInt hsaVNFormRecipe_create(vnformrecipe* r, int) {
   if (id == 0) return HSA_ERROR;
   r->j["uniqueId"] = id;
   if (hsaVNFormRecipe_synchronize(r) == 0) return 0;
-  if (saved.is_null()) r->j.erase("uniqueId");
-  else r->j["uniqueId"] = saved;
+  if (saved.is_null())
+    r->j.erase("uniqueId");
+  else
+    r->j["uniqueId"] = saved;
   return HSA_ERROR;
 }
 
@@ -150,8 +152,8 @@ StatusInt hsaVNFormRecipe_getAxis(const vnformrecipe* r, vnbreplist** out) {
 StatusInt hsaVNFormRecipe_getRangeCenter(const vnformrecipe* r, DPoint3d* centre) {
   DRange3d range;
   if (!centre || hsaVNFormRecipe_getRange(r, &range) != 0 || range.IsEmpty()) return HSA_ERROR;
-  *centre = DPoint3d{(range.low.x + range.high.x) / 2, (range.low.y + range.high.y) / 2,
-                     (range.low.z + range.high.z) / 2};
+  *centre =
+      DPoint3d{(range.low.x + range.high.x) / 2, (range.low.y + range.high.y) / 2, (range.low.z + range.high.z) / 2};
   return 0;
 }
 
@@ -253,9 +255,12 @@ StatusInt hsaVNFormRecipeSmoothList_constructFromBrep(vnformrecipelist** out, co
   std::vector<Face> faces;
   vnbreplist wires;
   for (const auto& b : profiles->breps) {
-    if (b->type == 2) faces.insert(faces.end(), b->faces.begin(), b->faces.end());
-    else if (b->type == 3) wires.breps.push_back(std::make_unique<vnbrep>(*b));
-    else return HSA_ERROR;  // solids are no profiles
+    if (b->type == 2)
+      faces.insert(faces.end(), b->faces.begin(), b->faces.end());
+    else if (b->type == 3)
+      wires.breps.push_back(std::make_unique<vnbrep>(*b));
+    else
+      return HSA_ERROR;  // solids are no profiles
   }
   if (!wires.breps.empty()) {
     vnbreplist* sheet = nullptr;

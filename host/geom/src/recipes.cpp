@@ -142,8 +142,10 @@ bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep) {
       Loop l;
       for (size_t i = 0; i < pts.size(); ++i) {
         DVec3d m;
-        if (i == 0) m = normals.front();
-        else if (i + 1 == pts.size()) m = normals.back();
+        if (i == 0)
+          m = normals.front();
+        else if (i + 1 == pts.size())
+          m = normals.back();
         else {
           const DVec3d &n1 = normals[i - 1], &n2 = normals[i];
           double c = 1 + Dot(n1, n2);
@@ -586,8 +588,8 @@ StatusInt hsaVNBrepList_constructFromElmdscr(vnbreplist** out, const KCElementDe
       }
       pts.resize(static_cast<size_t>(n));
       std::vector<Face> faces;
-      if (hsaVNSpace_getFootprint(sp, pts.data(), &n) != 0 || !Prism(Face{Loop(pts.begin(), pts.begin() + n), {}, 0},
-                                                                    DVec3d{0, 0, h}, faces)) {
+      if (hsaVNSpace_getFootprint(sp, pts.data(), &n) != 0 ||
+          !Prism(Face{Loop(pts.begin(), pts.begin() + n), {}, 0}, DVec3d{0, 0, h}, faces)) {
         s = HSA_ERROR;
         break;
       }
@@ -599,7 +601,7 @@ StatusInt hsaVNBrepList_constructFromElmdscr(vnbreplist** out, const KCElementDe
     return 0;
   }
   if ((descr->el.elementClass & 0x0f) == 1) return HSA_ERROR;  // construction class: the "2" forms
-  StatusInt s = PlainElementBody(descr, out);  // curves, shapes, surfaces, solids, cones, meshes
+  StatusInt s = PlainElementBody(descr, out);                  // curves, shapes, surfaces, solids, cones, meshes
   if (s == 0) ApplyPartMaterial(descr, *out);
   return s;
 }

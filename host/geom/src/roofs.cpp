@@ -83,7 +83,9 @@ bool RoofPlanes(const vnroof* r, std::vector<RoofPlane>& planes, double& tol) {
   for (int i = 0; i < n; ++i) {
     const RoofPlane& p = planes[i];
     if (std::isinf(p.c0)) continue;
-    Loop cell{{mid.x - size, mid.y - size, 0}, {mid.x + size, mid.y - size, 0}, {mid.x + size, mid.y + size, 0},
+    Loop cell{{mid.x - size, mid.y - size, 0},
+              {mid.x + size, mid.y - size, 0},
+              {mid.x + size, mid.y + size, 0},
               {mid.x - size, mid.y + size, 0}};
     if (p.slope > 0) cell = ClipHalf(cell, -p.cx, -p.cy, p.c0 - eave);
     slabs[i] = cell;
@@ -109,7 +111,7 @@ bool RoofPlanes(const vnroof* r, std::vector<RoofPlane>& planes, double& tol) {
       const RoofPlane& pj = planes[j];
       if (j == i || std::isinf(pj.c0) || slabs[j].size() < 3) continue;
       const double a = pj.cx - pi.cx, b = pj.cy - pi.cy, e = pi.c0 - pj.c0;  // h_j <= h_i
-      if (std::hypot(a, b) * size <= tol) {  // parallel planes
+      if (std::hypot(a, b) * size <= tol) {                                  // parallel planes
         if ((std::fabs(e) <= tol && j < i) || e > tol) lower.push_back(Face{slabs[j], {}, 0});
         continue;
       }
@@ -118,8 +120,10 @@ bool RoofPlanes(const vnroof* r, std::vector<RoofPlane>& planes, double& tol) {
     }
     std::vector<Face> mine, region;
     if (!Clip2d({plan}, {Face{slabs[i], {}, 0}}, 1, false, Transform::Identity(), tol, mine)) return false;
-    if (lower.empty()) region = std::move(mine);
-    else if (!mine.empty() && !Clip2d(mine, lower, 2, false, Transform::Identity(), tol, region)) return false;
+    if (lower.empty())
+      region = std::move(mine);
+    else if (!mine.empty() && !Clip2d(mine, lower, 2, false, Transform::Identity(), tol, region))
+      return false;
     for (Face& f : region)
       if (std::fabs(FaceAreaVector(f).z) > tol * tol) {
         covered += std::fabs(FaceAreaVector(f).z);

@@ -36,8 +36,7 @@ bool SegmentsMeet(const DPoint3d& p, const DPoint3d& q, const DPoint3d& r, const
   const double lpq = std::hypot(q.x - p.x, q.y - p.y), lrs = std::hypot(s.x - r.x, s.y - r.y);
   const double d1 = cross(r, s, p), d2 = cross(r, s, q), d3 = cross(p, q, r), d4 = cross(p, q, s);
   const double e1 = tol * lrs, e2 = tol * lpq;
-  if (((d1 > e1 && d2 < -e1) || (d1 < -e1 && d2 > e1)) && ((d3 > e2 && d4 < -e2) || (d3 < -e2 && d4 > e2)))
-    return true;
+  if (((d1 > e1 && d2 < -e1) || (d1 < -e1 && d2 > e1)) && ((d3 > e2 && d4 < -e2) || (d3 < -e2 && d4 > e2))) return true;
   return (std::fabs(d1) <= e1 && onSegment(r, s, p)) || (std::fabs(d2) <= e1 && onSegment(r, s, q)) ||
          (std::fabs(d3) <= e2 && onSegment(p, q, r)) || (std::fabs(d4) <= e2 && onSegment(p, q, s));
 }
@@ -76,7 +75,8 @@ bool FaceSelfIntersects(const Face& f) {
   for (size_t i = 0; i < segs.size(); ++i)
     for (size_t j = i + 1; j < segs.size(); ++j) {
       const Seg &u = segs[i], &v = segs[j];
-      if (u.loop == v.loop && (v.index == u.index + 1 || (u.index == 0 && v.index + 1 == v.count))) continue;  // adjacent
+      if (u.loop == v.loop && (v.index == u.index + 1 || (u.index == 0 && v.index + 1 == v.count)))
+        continue;  // adjacent
       if (SegmentsMeet(u.a, u.b, v.a, v.b, tol)) return true;
     }
   return false;

@@ -58,8 +58,8 @@ bool ReadFlight(vnflight* f, Flight& fl) {
     prof.push_back({(i + 1) * td, (i + 1) * rh, 0});
   }
   const double last = steps * rh;
-  const double drop = cd > 0 ? cd * std::sqrt(1 + slope * slope) : 0;  // carriage depth square to the pitch
-  if (cd > 0 && drop <= rh) return false;  // the soffit would cut off the treads
+  const double drop = cd > 0 ? cd * std::sqrt(1 + slope * slope) : 0;     // carriage depth square to the pitch
+  if (cd > 0 && drop <= rh) return false;                                 // the soffit would cut off the treads
   const double s0 = (drop - rh) / slope, zEnd = rh + slope * run - drop;  // soffit at the floor and at the end
   if (cd > 0 && s0 < run && zEnd > 0) {
     prof.push_back({run, std::min(zEnd, last), 0});
@@ -109,9 +109,12 @@ std::vector<Face> StepRects(const Flight& fl, Part part) {
   std::vector<Face> r;
   for (int i = 0; i < std::min(fl.risers, fl.treads); ++i) {
     const double s = i * fl.td, h0 = i * fl.rh, h1 = (i + 1) * fl.rh;
-    if (part == Part::Steps) r.push_back(Rect(s, s + fl.td, h0, h1));
-    else if (part == Part::Treads) r.push_back(Rect(s + fl.nosing, s + fl.td, h0, h1));
-    else if (fl.nosing > 0) r.push_back(Rect(s, s + fl.nosing, h0, h1));
+    if (part == Part::Steps)
+      r.push_back(Rect(s, s + fl.td, h0, h1));
+    else if (part == Part::Treads)
+      r.push_back(Rect(s + fl.nosing, s + fl.td, h0, h1));
+    else if (fl.nosing > 0)
+      r.push_back(Rect(s, s + fl.nosing, h0, h1));
   }
   return r;
 }
@@ -169,8 +172,7 @@ StatusInt hsaVNFlight_getRiserBreps(vnflight* f, vnbreplist** out) { return Flig
 
 StatusInt hsaVNStairCase_synchronize(vnstaircase* s) {
   ojson* rec = hsa::fw::StairRecord(s);
-  if (!rec || !rec->contains("flights") || !(*rec)["flights"].is_array() || (*rec)["flights"].empty())
-    return HSA_ERROR;
+  if (!rec || !rec->contains("flights") || !(*rec)["flights"].is_array() || (*rec)["flights"].empty()) return HSA_ERROR;
   ojson flights = (*rec)["flights"];  // changed as a whole or not at all
   for (ojson& f : flights) {
     DPoint3d p1, p2;
@@ -216,18 +218,19 @@ StatusInt hsaVNStringer_createFormRecipeList(vnstaircase* s, int index, vnformre
     const double slope = fl.rh / fl.td, run = fl.treads * fl.td, up = height * std::sqrt(1 + slope * slope);
     const double z0 = side == 1 ? 0 : fl.w;  // the left or the right edge of the flight
     ojson profile = ojson::array();
-    for (const DPoint3d& p : {DPoint3d{0, 0, z0}, DPoint3d{run, slope * run, z0}, DPoint3d{run, slope * run + up, z0},
-                              DPoint3d{0, up, z0}})
+    for (const DPoint3d& p :
+         {DPoint3d{0, 0, z0}, DPoint3d{run, slope * run, z0}, DPoint3d{run, slope * run + up, z0}, DPoint3d{0, up, z0}})
       profile.push_back(hsa::core::PointJson(fl.local.Multiply(p)));
     const DVec3d out = side == 1 ? fl.left : Scale(fl.left, -1);
     int colour = 0, style = 0, weight = 0;
     uint32_t level = 0;
     hsaVNFlight_getSymbology(f, &colour, &style, &weight, &level);
-    recipes.push_back(ojson{{"kind", "extrusion"},
-                            {"base", ojson{{"profile", std::move(profile)}}},
-                            {"height", thickness},
-                            {"sweepDirection", ojson::array({out.x, out.y, out.z})},
-                            {"symbology", ojson{{"colour", colour}, {"style", style}, {"weight", weight}, {"level", level}}}});
+    recipes.push_back(
+        ojson{{"kind", "extrusion"},
+              {"base", ojson{{"profile", std::move(profile)}}},
+              {"height", thickness},
+              {"sweepDirection", ojson::array({out.x, out.y, out.z})},
+              {"symbology", ojson{{"colour", colour}, {"style", style}, {"weight", weight}, {"level", level}}}});
   }
   if (recipes.empty()) return HSA_ERROR;
   // Through a transient form element, as recipes are read from elements.

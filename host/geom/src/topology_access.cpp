@@ -100,8 +100,12 @@ std::shared_ptr<const Topology> Build(const vnbrep& b) {
     for (const Loop* l : all) {
       auto& fins = loops.emplace_back();
       if (arc) {  // a circle sheet: one closed arc edge
-        t->edges.push_back(Edge{arc->frame.Multiply(DPoint3d{arc->r1 * std::cos(arc->start), arc->r2 * std::sin(arc->start), 0}),
-                                {}, {number, 0}, 1, true});
+        t->edges.push_back(
+            Edge{arc->frame.Multiply(DPoint3d{arc->r1 * std::cos(arc->start), arc->r2 * std::sin(arc->start), 0}),
+                 {},
+                 {number, 0},
+                 1,
+                 true});
         t->edges.back().b = t->edges.back().a;
         fins.push_back({static_cast<int>(t->edges.size()), true});
         bad.push_back(false);
@@ -109,7 +113,8 @@ std::shared_ptr<const Topology> Build(const vnbrep& b) {
       }
       const Loop pts = Distinct(*l, tol, true);
       bad.push_back(pts.size() < 3);
-      for (size_t i = 0; pts.size() >= 2 && i < pts.size(); ++i) fins.push_back(use(pts[i], pts[(i + 1) % pts.size()], number));
+      for (size_t i = 0; pts.size() >= 2 && i < pts.size(); ++i)
+        fins.push_back(use(pts[i], pts[(i + 1) % pts.size()], number));
     }
   }
   for (const Loop& w : b.wires) {

@@ -14,7 +14,9 @@ namespace {
 bool Finite(double v) { return std::isfinite(v); }
 
 DVec3d Column(const Transform& t, int j) { return {t.form3d[0][j], t.form3d[1][j], t.form3d[2][j]}; }
-void SetColumn(Transform& t, int j, const DVec3d& v) { t.form3d[0][j] = v.x, t.form3d[1][j] = v.y, t.form3d[2][j] = v.z; }
+void SetColumn(Transform& t, int j, const DVec3d& v) {
+  t.form3d[0][j] = v.x, t.form3d[1][j] = v.y, t.form3d[2][j] = v.z;
+}
 
 bool UnitNormal(const vnplane* p, DVec3d& n) {
   if (!p) return false;

@@ -94,7 +94,8 @@ class Assemblies : public geomtest::FormFixture {
              std::to_string(i + 1) + R"(, "type": 2, "level": 1, "colour": 3, )" + elements[i] + "}";
     const std::string design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
       "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
-      "levels": [{"id": 1, "name": "L"}], "elements": [)" + els + "]}]}";
+      "levels": [{"id": 1, "name": "L"}], "elements": [)" +
+                               els + "]}]}";
     std::string error;
     path_ = (std::filesystem::temp_directory_path() / name).string();
     ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path_, &error)) << error;
@@ -349,12 +350,12 @@ const char* kClimbing = R"({"p1": [0, 0, 0], "p2": [4500, 0, 2800], "width": 100
   "riserHeight": 100, "treadDepth": 100, "nosing": 30})";
 
 TEST_F(Assemblies, StairSynchronize) {
-  Load({Stair(kClimbing),
-        Stair(R"({"p1": [0, 0, 0], "p2": [4500, 0, 0], "width": 1000, "risers": 16, "riserHeight": 175,
+  Load(
+      {Stair(kClimbing), Stair(R"({"p1": [0, 0, 0], "p2": [4500, 0, 0], "width": 1000, "risers": 16, "riserHeight": 175,
           "treadDepth": 250})"),
-        Stair(R"({"p1": [0, 0, 0], "p2": [0, 0, 2800], "width": 1000, "risers": 16, "riserHeight": 175,
+       Stair(R"({"p1": [0, 0, 0], "p2": [0, 0, 2800], "width": 1000, "risers": 16, "riserHeight": 175,
           "treadDepth": 250})")},
-       "hsageom-assemblies-stairsync.plx");
+      "hsageom-assemblies-stairsync.plx");
   struct Case {
     uint32_t pos;
     StatusInt status;

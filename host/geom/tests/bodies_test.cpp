@@ -61,8 +61,9 @@ std::string TurnedDoorWall() {
   };
   return R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": )" + pt(5000, 0, 0) +
          R"(}, "thickness": 200, "height": 3000, "offsetType": 2, "features": [{"typeId": -100009, "mode": 2,
-    "sweep": 3, "direction": )" + pt(0, 150, 0) + R"(, "tool": {"profile": [)" + pt(1000, 0, 0) + ", " + pt(1900, 0, 0) +
-         ", " + pt(1900, 0, 2100) + ", " + pt(1000, 0, 2100) + "]}}]}";
+    "sweep": 3, "direction": )" +
+         pt(0, 150, 0) + R"(, "tool": {"profile": [)" + pt(1000, 0, 0) + ", " + pt(1900, 0, 0) + ", " +
+         pt(1900, 0, 2100) + ", " + pt(1000, 0, 2100) + "]}}]}";
 }
 
 // A 100 x 100 profile swept along a quarter circle of radius 1000 stroked into 12 chords.
@@ -70,7 +71,8 @@ std::string ArcPathRecipe() {
   std::string path;
   for (int i = 0; i <= 12; ++i) {
     const double a = -std::numbers::pi / 2 + std::numbers::pi / 2 * i / 12;
-    path += (i ? ", [" : "[") + std::to_string(1000 * std::cos(a)) + ", " + std::to_string(1000 + 1000 * std::sin(a)) + ", 0]";
+    path += (i ? ", [" : "[") + std::to_string(1000 * std::cos(a)) + ", " + std::to_string(1000 + 1000 * std::sin(a)) +
+            ", 0]";
   }
   return R"({"kind": "path", "base": {"profile": [[0, -50, -50], [0, 50, -50], [0, 50, 50], [0, -50, 50]], "path": [)" +
          path + "]}}";
@@ -102,14 +104,16 @@ TEST_F(Bodies, KnownShapesTable) {
       {"plain wall", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 200,
         "height": 3000})",
        3e9, 1e-12, 6},
-      {"slab with a hole", R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]],
+      {"slab with a hole",
+       R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]],
         "holes": [[[1000, 1000, 0], [2000, 1000, 0], [2000, 2000, 0], [1000, 2000, 0]]]}, "thickness": 200,
         "sweepDirection": [0, 0, -1]})",
        (12e6 - 1e6) * 200, 1e-12, 10},
       {"sloped clip", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 200,
         "height": 3000, "offsetType": 2, "clipPlanes": [{"origin": [0, 0, 2000], "normal": [-1, 0, 1], "kind": 16}]})",
        3e9 - 1000.0 * 1000 / 2 * 200, 1e-9, 7},
-      {"arc wall", R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 5000, "start": 0, "sweep": 1.5707963267948966},
+      {"arc wall",
+       R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 5000, "start": 0, "sweep": 1.5707963267948966},
         "thickness": 200, "height": 3000, "offsetType": 2})",
        annulus, 2e-3, 0},
       {"mitred line string", R"({"kind": "lineString", "base": {"points": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]},
@@ -210,7 +214,8 @@ TEST_F(Bodies, ImpossibleBodiesAnswerError) {
   };
   Load(bad);
   // Not available (32768), never an exception or a made-up body.
-  for (size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(HSA_ERROR, Measure(Element(static_cast<uint32_t>(i + 1))).status) << i;
+  for (size_t i = 0; i < bad.size(); ++i)
+    EXPECT_EQ(HSA_ERROR, Measure(Element(static_cast<uint32_t>(i + 1))).status) << i;
 }
 
 TEST_F(Bodies, SpaceShellFromFootprint) {
@@ -239,11 +244,15 @@ TEST_F(Bodies, FrameBodiesTable) {
   };
   const std::string coords = R"("localCoords": [0, -1, 0, 8100, 1, 0, 0, 1500, 0, 0, 1, 900])";
   const std::vector<Case> cases = {
-      {"door", R"({"frameType": 52, "width": 900, "height": 2100, "depth": 200, "liningThickness": 50,
-        "leafThickness": 40, )" + coords + "}",
+      {"door",
+       R"({"frameType": 52, "width": 900, "height": 2100, "depth": 200, "liningThickness": 50,
+        "leafThickness": 40, )" +
+           coords + "}",
        0, 4, 0, 2 * 50.0 * 200 * 2050 + 900.0 * 200 * 50 + 800.0 * 40 * 2050},
-      {"window", R"({"frameType": 54, "width": 1200, "height": 1200, "depth": 200, "liningThickness": 60,
-        "leafThickness": 60, )" + coords + "}",
+      {"window",
+       R"({"frameType": 54, "width": 1200, "height": 1200, "depth": 200, "liningThickness": 60,
+        "leafThickness": 60, )" +
+           coords + "}",
        0, 3, 1, 2 * 60.0 * 200 * 1140 + 1200.0 * 200 * 60},
       {"lining wider than the opening", R"({"frameType": 52, "width": 90, "height": 2100, "depth": 200,
         "liningThickness": 50, )" + coords + "}",
@@ -256,7 +265,8 @@ TEST_F(Bodies, FrameBodiesTable) {
            cases[i].record + "}";
   const std::string design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
     "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
-    "levels": [{"id": 1, "name": "L"}], "elements": [)" + els + "]}]}";
+    "levels": [{"id": 1, "name": "L"}], "elements": [)" +
+                             els + "]}]}";
   std::string error;
   auto path = (std::filesystem::temp_directory_path() / "hsageom-frames.plx").string();
   ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
@@ -294,10 +304,13 @@ TEST_F(Bodies, JointCodesTable) {
   auto wall = [](int id, int pos, const char* start, const char* end, const char* corner) {
     return std::string(R"({"id": )") + std::to_string(id) + R"(, "pos": )" + std::to_string(pos) +
            R"(, "type": 2, "level": 1, "label": {"kind": "compoundForm", "family": "Wall", "part": "C"},
-      "compoundForm": {"id": )" + std::to_string(id) + R"(, "corner": ")" + corner + R"(", "leaves": [
-      {"kind": "linear", "base": {"start": )" + start + R"(, "end": )" + end + R"(}, "thickness": 100, "height": 2800,
+      "compoundForm": {"id": )" +
+           std::to_string(id) + R"(, "corner": ")" + corner + R"(", "leaves": [
+      {"kind": "linear", "base": {"start": )" +
+           start + R"(, "end": )" + end + R"(}, "thickness": 100, "height": 2800,
        "offsetType": 2},
-      {"kind": "linear", "base": {"start": )" + start + R"(, "end": )" + end + R"(}, "thickness": 100, "height": 2800,
+      {"kind": "linear", "base": {"start": )" +
+           start + R"(, "end": )" + end + R"(}, "thickness": 100, "height": 2800,
        "offsetType": 1}]}})";
   };
   struct Case {
@@ -309,8 +322,8 @@ TEST_F(Bodies, JointCodesTable) {
   };
   // Each related wall against the relating wall (0, 0) -> (5000, 0), 200 thick.
   const Case cases[] = {
-      {"L, mitred", "[5000, 0, 0]", "[5000, 4000, 0]", "mitre", 9},    // related start at relating end
-      {"L, butt", "[5000, 4000, 0]", "[5000, 0, 0]", "butt", 16},      // end-end
+      {"L, mitred", "[5000, 0, 0]", "[5000, 4000, 0]", "mitre", 9},  // related start at relating end
+      {"L, butt", "[5000, 4000, 0]", "[5000, 0, 0]", "butt", 16},    // end-end
       {"T from the left", "[2500, 3000, 0]", "[2500, 80, 0]", "mitre", 2},
       {"T from the right", "[2500, -3000, 0]", "[2500, -90, 0]", "mitre", 3},
       {"relating starts on related", "[-80, 3000, 0]", "[-80, -3000, 0]", "mitre", 4},
@@ -319,10 +332,12 @@ TEST_F(Bodies, JointCodesTable) {
   };
   std::string els = wall(500, 1, "[0, 0, 0]", "[5000, 0, 0]", "mitre");
   for (size_t i = 0; i < std::size(cases); ++i)
-    els += ",", els += wall(501 + static_cast<int>(i), 2 + static_cast<int>(i), cases[i].start, cases[i].end, cases[i].corner);
+    els += ",",
+        els += wall(501 + static_cast<int>(i), 2 + static_cast<int>(i), cases[i].start, cases[i].end, cases[i].corner);
   const std::string design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
     "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
-    "levels": [{"id": 1, "name": "L"}], "elements": [)" + els + "]}]}";
+    "levels": [{"id": 1, "name": "L"}], "elements": [)" +
+                             els + "]}]}";
   std::string error;
   auto path = (std::filesystem::temp_directory_path() / "hsageom-joints.plx").string();
   ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;
@@ -333,7 +348,8 @@ TEST_F(Bodies, JointCodesTable) {
     vncompoundformlist* l = nullptr;
     ASSERT_EQ(0, hsaVNCompoundFormList_constructFromElmdscr(&l, Element(static_cast<uint32_t>(i + 2))));
     int codes[2] = {-5, -5};
-    ASSERT_EQ(0, hsaVNCompoundForm_qualifyRelationships(hsaVNCompoundFormList_getCompoundForm(l, 0), relating, codes, 2));
+    ASSERT_EQ(0,
+              hsaVNCompoundForm_qualifyRelationships(hsaVNCompoundFormList_getCompoundForm(l, 0), relating, codes, 2));
     EXPECT_EQ(cases[i].code, codes[0]) << cases[i].name;
     EXPECT_EQ(17, codes[1]) << cases[i].name;
     // The compound's body: both layers.
@@ -377,7 +393,8 @@ TEST_F(Bodies, StairFlightsAndLandings) {
   els += stair(603, 4, thin, "");
   const std::string design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M",
     "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
-    "levels": [{"id": 1, "name": "L"}], "elements": [)" + els + "]}]}";
+    "levels": [{"id": 1, "name": "L"}], "elements": [)" +
+                             els + "]}]}";
   std::string error;
   auto path = (std::filesystem::temp_directory_path() / "hsageom-stairs.plx").string();
   ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, path, &error)) << error;

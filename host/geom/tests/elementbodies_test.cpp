@@ -63,14 +63,14 @@ class ElementBodies : public ::testing::Test {
 
 TEST_F(ElementBodies, CurvesShapesSolidsConesAndMeshes) {
   const double cone = 36 * 500.0 * 500 * std::sin(5 * M_PI / 180) * 1000;  // 72-gon base
-  const double quarter = 18 * 2 * 1000 * std::sin(2.5 * M_PI / 180);         // 18 chords
+  const double quarter = 18 * 2 * 1000 * std::sin(2.5 * M_PI / 180);       // 18 chords
   const struct {
     uint32_t pos;
     int type, faces;
     double first;  // wires: length; sheets: area; solids: volume
   } cases[] = {
-      {1, 3, 0, 7000},  {2, 3, 0, quarter},  {3, 2, 1, 11e6},      {4, 2, 1, 2},      {5, 3, 0, 15},
-      {7, 1, 6, 6e9},   {8, 2, 2, 70000},    {9, 1, 74, cone},     {10, 1, 4, 1e9 / 6},
+      {1, 3, 0, 7000}, {2, 3, 0, quarter}, {3, 2, 1, 11e6},  {4, 2, 1, 2},        {5, 3, 0, 15},
+      {7, 1, 6, 6e9},  {8, 2, 2, 70000},   {9, 1, 74, cone}, {10, 1, 4, 1e9 / 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pos);
@@ -143,7 +143,8 @@ double Sum(const vnbreplist* l) {
   double total = 0;
   for (int i = 0; i < hsaVNBrepList_getCount(l); ++i) {
     double first = 0;
-    if (hsaVNBrep_getMassProperties(hsaVNBrepList_getBrep(const_cast<vnbreplist*>(l), i), &first, nullptr, nullptr) == 0)
+    if (hsaVNBrep_getMassProperties(hsaVNBrepList_getBrep(const_cast<vnbreplist*>(l), i), &first, nullptr, nullptr) ==
+        0)
       total += first;
   }
   return total;
@@ -157,10 +158,9 @@ TEST_F(ElementBodies, ChainsDroppedElementsAndConstructionClass) {
     int breps;     // 0: HSA_ERROR
     double total;  // lengths plus areas
   } cases[] = {
-      {16, kPlain, 0, 0},       {16, kPlainKeep, 1, 7},  {16, kPlainDrop, 0, 0},
-      {17, kPlain, 0, 0},       {17, kChain, 2, 104},    {17, kChainKeep, 3, 113},
-      {18, kDropped, 1, 7},     {19, kDropped, 1, 2},    {1, kDropped, 1, 7000},
-      {11, kDropped, 1, 1},     {15, kDropped, 0, 0},    {15, kChain, 0, 0},
+      {16, kPlain, 0, 0},     {16, kPlainKeep, 1, 7},   {16, kPlainDrop, 0, 0}, {17, kPlain, 0, 0},
+      {17, kChain, 2, 104},   {17, kChainKeep, 3, 113}, {18, kDropped, 1, 7},   {19, kDropped, 1, 2},
+      {1, kDropped, 1, 7000}, {11, kDropped, 1, 1},     {15, kDropped, 0, 0},   {15, kChain, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "element " << c.pos << " call " << c.call);
@@ -169,12 +169,24 @@ TEST_F(ElementBodies, ChainsDroppedElementsAndConstructionClass) {
     vnbreplist* l = nullptr;
     StatusInt s = HSA_ERROR;
     switch (c.call) {
-      case kPlain: s = hsaVNBrepList_constructFromElmdscr(&l, d); break;
-      case kPlainKeep: s = hsaVNBrepList_constructFromElmdscr2(&l, d, nullptr, 1); break;
-      case kPlainDrop: s = hsaVNBrepList_constructFromElmdscr2(&l, d, nullptr, 0); break;
-      case kChain: s = hsaVNBrepList_constructFromElmdscrChain(&l, d); break;
-      case kChainKeep: s = hsaVNBrepList_constructFromElmdscrChain2(&l, d, nullptr, 1); break;
-      case kDropped: s = hsaVNBrepList_constructFromElmdscrDropped(&l, d); break;
+      case kPlain:
+        s = hsaVNBrepList_constructFromElmdscr(&l, d);
+        break;
+      case kPlainKeep:
+        s = hsaVNBrepList_constructFromElmdscr2(&l, d, nullptr, 1);
+        break;
+      case kPlainDrop:
+        s = hsaVNBrepList_constructFromElmdscr2(&l, d, nullptr, 0);
+        break;
+      case kChain:
+        s = hsaVNBrepList_constructFromElmdscrChain(&l, d);
+        break;
+      case kChainKeep:
+        s = hsaVNBrepList_constructFromElmdscrChain2(&l, d, nullptr, 1);
+        break;
+      case kDropped:
+        s = hsaVNBrepList_constructFromElmdscrDropped(&l, d);
+        break;
     }
     hsaElmdscr_freeAll(&d);
     if (c.breps == 0) {
@@ -201,15 +213,15 @@ TEST_F(ElementBodies, PlanesAndPolygonsOfElements) {
     bool planar, polygon;
     double area, within;
   } cases[] = {
-      {1, 0.1, true, false, 0, 0},                                      // open line string
-      {3, 0.1, true, true, 11e6, 1e-6},                                 // shape with a hole
-      {4, 0.1, true, true, 2, 1e-12},                                   // complex shape
-      {16, 0.1, false, false, 0, 0},                                    // a line spans no plane
-      {15, 0.1, false, false, 0, 0},                                    // a text
-      {20, 0.1, true, true, circle, perimeter * 0.1},                   // stroked within the tolerance
-      {20, 0, true, true, 36e6 * std::sin(5 * M_PI / 180), 1e-6},       // 72 chords
-      {21, 0.1, false, false, 0, 0},                                    // off one plane, open
-      {2, 0.1, true, false, 0, 0},                                      // an open arc
+      {1, 0.1, true, false, 0, 0},                                 // open line string
+      {3, 0.1, true, true, 11e6, 1e-6},                            // shape with a hole
+      {4, 0.1, true, true, 2, 1e-12},                              // complex shape
+      {16, 0.1, false, false, 0, 0},                               // a line spans no plane
+      {15, 0.1, false, false, 0, 0},                               // a text
+      {20, 0.1, true, true, circle, perimeter * 0.1},              // stroked within the tolerance
+      {20, 0, true, true, 36e6 * std::sin(5 * M_PI / 180), 1e-6},  // 72 chords
+      {21, 0.1, false, false, 0, 0},                               // off one plane, open
+      {2, 0.1, true, false, 0, 0},                                 // an open arc
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "element " << c.pos << " tolerance " << c.tolerance);

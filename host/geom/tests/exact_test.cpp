@@ -270,10 +270,10 @@ TEST_F(Exact, TrimmingBoundariesBoundTheSheet) {
     double area;
     int holes;  // inner loops read back
   } cases[] = {
-      {9, 5000 - 1250, 1},            // outer boundary active: the square is a hole
-      {10, 1250, 0},                  // the only boundary is the outer bound (clockwise, closed)
-      {11, 80 * 40 - 20 * 10, 1},     // the smallest u picks the outer bound, listed second
-      {12, M_PI / 2 * 10 * 10, 0},    // a band of the quarter cylinder: z from 5 to 15
+      {9, 5000 - 1250, 1},          // outer boundary active: the square is a hole
+      {10, 1250, 0},                // the only boundary is the outer bound (clockwise, closed)
+      {11, 80 * 40 - 20 * 10, 1},   // the smallest u picks the outer bound, listed second
+      {12, M_PI / 2 * 10 * 10, 0},  // a band of the quarter cylinder: z from 5 to 15
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pos);
@@ -375,7 +375,7 @@ TEST_F(Exact, TransformKeepsExactnessAndMovesTheRange) {
     double lowX, highX, volume;
   } cases[] = {
       {Shift(1, 100), 80, 120, kTube},
-      {Shift(-1, 50), 30, 70, kTube},      // a mirror
+      {Shift(-1, 50), 30, 70, kTube},     // a mirror
       {Shift(2, 0), -40, 40, 2 * kTube},  // stretched along x: no longer a similarity
   };
   for (const auto& c : cases) {

@@ -146,7 +146,7 @@ TEST(FaceMaterials, BooleanResultFacesTakeTheMaterialOfTheFaceTheyLieIn) {
 
 // Coplanar sheets: a result face lies in the face of the first operand that holds it, else the second's.
 TEST(FaceMaterials, SheetBooleanResultsTakeTheMaterialOfTheFaceTheyLieIn) {
-  vnbreplist* oak = nullptr;  // x 0..100
+  vnbreplist* oak = nullptr;   // x 0..100
   vnbreplist* bare = nullptr;  // x 50..150, no material
   ASSERT_EQ(hsaVNBrepList_constructRectangle(&oak, 100, 100), 0);
   ASSERT_EQ(hsaVNBrepList_constructRectangle(&bare, 100, 100), 0);

@@ -113,7 +113,8 @@ TEST_F(Features, SetToolGeomRoundTrips) {
     const char* name;
     int type;
     double measure;
-  } cases[] = {{rect, "sheet", 2, 600.0 * 500}, {slab, "box", 1, 100.0 * 200 * 300}, {prism, "wedge", 1, 150000.0 * 400}};
+  } cases[] = {
+      {rect, "sheet", 2, 600.0 * 500}, {slab, "box", 1, 100.0 * 200 * 300}, {prism, "wedge", 1, 150000.0 * 400}};
   for (auto& c : cases) {
     const char* key = c.name;
     ASSERT_EQ(hsaVNFeature_setToolGeom(f, c.tool), 0) << key;
@@ -216,8 +217,8 @@ TEST_F(Features, ModesActOnSolidsAndSheets) {
     int typeId, mode;
     double solid, sheet;
   } cases[] = {{-100009, 2, kWall - kDoorVoid, 5000.0 * 3000 - 900 * 2100},
-               {-100016, 2, kDoorVoid, 900.0 * 2100},  // trims to the tool
-               {1, 1, kWall + 900.0 * 2100 * 100, 5000.0 * 3000},  // adds what stands out of the wall
+               {-100016, 2, kDoorVoid, 900.0 * 2100},                         // trims to the tool
+               {1, 1, kWall + 900.0 * 2100 * 100, 5000.0 * 3000},             // adds what stands out of the wall
                {-100015, 1, kWall - kDoorVoid, 5000.0 * 3000 - 900 * 2100}};  // a clip cuts whatever its mode
   for (const auto& c : cases) {
     hsaVNFeature_setTypeId(Feature(0), c.typeId);
@@ -264,7 +265,8 @@ TEST_F(Features, SweepsStretchThroughTheBody) {
 }
 
 TEST_F(Features, BaseTrimmedToTrimFeatures) {
-  const std::string slab = R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]},
+  const std::string slab =
+      R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]},
     "thickness": 200, "features": [{"typeId": -100016, "mode": 2, "direction": [0, 0, 500],
       "tool": {"profile": [[-500, -500, -100], [2000, -500, -100], [2000, 1000, -100], [-500, 1000, -100]]}}]})";
   const std::string wall =

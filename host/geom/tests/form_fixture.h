@@ -18,9 +18,10 @@ inline std::string Design(const std::vector<std::string>& recipes) {
   std::string els;
   for (size_t i = 0; i < recipes.size(); ++i) {
     if (i) els += ",";
-    els += R"({"id": )" + std::to_string(100 + i) + R"(, "pos": )" + std::to_string(i + 1) +
-           R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"}, "form": {"recipes": [)" +
-           recipes[i] + "]}}";
+    els +=
+        R"({"id": )" + std::to_string(100 + i) + R"(, "pos": )" + std::to_string(i + 1) +
+        R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"}, "form": {"recipes": [)" +
+        recipes[i] + "]}}";
   }
   return R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M", "type": 0, "is3d": true,
     "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1, "name": "L"}],
@@ -49,7 +50,8 @@ inline void LoadElements(const std::string& elements, const std::string& fileNam
   hsa::Session::Get().Reset();
   const std::string design = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0,
     "name": "M", "type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
-    "levels": [{"id": 1, "name": "L"}, {"id": 3, "name": "C"}], )" + extra + R"("elements": [)" + elements + "]}]}";
+    "levels": [{"id": 1, "name": "L"}, {"id": 3, "name": "C"}], )" +
+                             extra + R"("elements": [)" + elements + "]}]}";
   LoadText(design, fileName);
 }
 

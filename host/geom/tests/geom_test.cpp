@@ -53,8 +53,13 @@ TEST(GeomMass, TableOfSolidsSheetsAndWires) {
   ASSERT_EQ(0, hsaVNBrepList_constructFromLineStringList(&w, wire, 3));
   std::vector<Case> cases;
   cases.push_back({"box", Box(0, 0, 0, 2, 3, 4), 24, 2 * (6 + 8 + 12), {1, 1.5, 2}});
-  cases.push_back({"far box", Box(1e6, 1e6, 0, 1e6 + 10, 1e6 + 10, 1), 100, 2 * (100 + 10 + 10), {1e6 + 5, 1e6 + 5, 0.5}});
-  cases.push_back({"square with hole", Square(0, 0, 10, 10, {Rect(1, 1, 3, 3)}), 96, 96, {(5 * 100 - 2 * 4) / 96.0, (5 * 100 - 2 * 4) / 96.0, 0}});
+  cases.push_back(
+      {"far box", Box(1e6, 1e6, 0, 1e6 + 10, 1e6 + 10, 1), 100, 2 * (100 + 10 + 10), {1e6 + 5, 1e6 + 5, 0.5}});
+  cases.push_back({"square with hole",
+                   Square(0, 0, 10, 10, {Rect(1, 1, 3, 3)}),
+                   96,
+                   96,
+                   {(5 * 100 - 2 * 4) / 96.0, (5 * 100 - 2 * 4) / 96.0, 0}});
   cases.push_back({"wire", List(w), 7, 0, {(1.5 * 3 + 3 * 4) / 7, 2 * 4 / 7.0, 0}});
   for (const auto& c : cases) {
     double a = -1, b = -1;
@@ -138,7 +143,7 @@ TEST(GeomBoolean, BoxesTable) {
     int solids;
   };
   const Case cases[] = {
-      {0, 1, 12, 1}, {1, 1, 4, 1}, {2, 1, 4, 1},  // overlapping
+      {0, 1, 12, 1}, {1, 1, 4, 1}, {2, 1, 4, 1},   // overlapping
       {1, 5, 0, 0},  {2, 5, 8, 1}, {0, 5, 16, 2},  // disjoint: empty intersection
       {2, -1, 0, 0},                               // covered
   };
@@ -209,8 +214,12 @@ TEST(GeomClash, Table) {
     bool clash;
   };
   const Case cases[] = {
-      {"overlap", 0.5, 0.5, 0.5, true},   {"face touching", 1, 0, 0, false}, {"edge touching", 1, 1, 0, false},
-      {"apart", 3, 0, 0, false},          {"inside", 0, 0, 0, true},         {"sliver", 0.999, 0, 0, true},
+      {"overlap", 0.5, 0.5, 0.5, true},
+      {"face touching", 1, 0, 0, false},
+      {"edge touching", 1, 1, 0, false},
+      {"apart", 3, 0, 0, false},
+      {"inside", 0, 0, 0, true},
+      {"sliver", 0.999, 0, 0, true},
       {"within tolerance", 1 - 1e-9, 0, 0, false},
   };
   for (const auto& c : cases) {
@@ -393,8 +402,10 @@ TEST(GeomSheets, UpgradeOffsetAndPlane) {
     ASSERT_EQ(0, hsaVNPolyList_construct(&one, p, n));
     vnbreplist* s = nullptr;
     ASSERT_EQ(0, hsaVNBrepList_constructFromPolyList(&s, &one));
-    if (!sheets) sheets.reset(s);
-    else hsaVNBrepList_append(sheets.get(), &s);
+    if (!sheets)
+      sheets.reset(s);
+    else
+      hsaVNBrepList_append(sheets.get(), &s);
   }
   hsaVNPolyList_free(&faces);
   vnbreplist* extra = Square(10, 10, 11, 11).release();

@@ -38,16 +38,37 @@ TEST(Lines, OperationsMoveTheEndsAlongTheLine) {
     std::function<StatusInt(vnline*)> op;
     DPoint3d start, end;
   } cases[] = {
-      {"extend both", {0, 0, 0}, {3, 4, 0}, [](vnline* l) { return hsaVNLine_extend(l, 1, 1, 2); },
-       {-1.2, -1.6, 0}, {4.2, 5.6, 0}},
-      {"extend end", {0, 0, 0}, {3, 4, 0}, [](vnline* l) { return hsaVNLine_extend(l, 0, 1, 5); }, {0, 0, 0}, {6, 8, 0}},
-      {"shorten start", {0, 0, 0}, {3, 4, 0}, [](vnline* l) { return hsaVNLine_extend(l, 1, 0, -2.5); },
-       {1.5, 2, 0}, {3, 4, 0}},
+      {"extend both",
+       {0, 0, 0},
+       {3, 4, 0},
+       [](vnline* l) { return hsaVNLine_extend(l, 1, 1, 2); },
+       {-1.2, -1.6, 0},
+       {4.2, 5.6, 0}},
+      {"extend end",
+       {0, 0, 0},
+       {3, 4, 0},
+       [](vnline* l) { return hsaVNLine_extend(l, 0, 1, 5); },
+       {0, 0, 0},
+       {6, 8, 0}},
+      {"shorten start",
+       {0, 0, 0},
+       {3, 4, 0},
+       [](vnline* l) { return hsaVNLine_extend(l, 1, 0, -2.5); },
+       {1.5, 2, 0},
+       {3, 4, 0}},
       // Trims given as fractions of the length 2: distances 1 and 4 from the start along +z.
-      {"range", {1, 1, 1}, {1, 1, 3}, [](vnline* l) { return hsaVNLine_adjustParamRange(l, 2 * 0.5, 2 * 2.0); },
-       {1, 1, 2}, {1, 1, 5}},
-      {"range reversed", {1, 1, 1}, {1, 1, 3}, [](vnline* l) { return hsaVNLine_adjustParamRange(l, 3, -1); },
-       {1, 1, 4}, {1, 1, 0}},
+      {"range",
+       {1, 1, 1},
+       {1, 1, 3},
+       [](vnline* l) { return hsaVNLine_adjustParamRange(l, 2 * 0.5, 2 * 2.0); },
+       {1, 1, 2},
+       {1, 1, 5}},
+      {"range reversed",
+       {1, 1, 1},
+       {1, 1, 3},
+       [](vnline* l) { return hsaVNLine_adjustParamRange(l, 3, -1); },
+       {1, 1, 4},
+       {1, 1, 0}},
       {"scale", {1, 2, 3}, {4, 5, 6}, [](vnline* l) { return hsaVNLine_scale(l, 2); }, {2, 4, 6}, {8, 10, 12}},
   };
   for (const auto& c : cases) {
@@ -335,10 +356,11 @@ TEST(PolygonExtras, SymbologyAndUniformMaterials) {
   vnsymbology* sym = hsaVNSymbologyList_getSymbology(syms, 0);
 
   const struct {
-    const wchar_t* all;  // on every face
+    const wchar_t* all;    // on every face
     const wchar_t* first;  // then on face 1
     bool uniform;
-  } cases[] = {{nullptr, nullptr, true}, {L"Oak", nullptr, true}, {L"Oak", L"Glass", false}, {nullptr, L"Glass", false}};
+  } cases[] = {
+      {nullptr, nullptr, true}, {L"Oak", nullptr, true}, {L"Oak", L"Glass", false}, {nullptr, L"Glass", false}};
   for (const auto& c : cases) {
     hsaVNBrep_setRenderingMaterialName(b, 0, c.all);
     if (c.first) hsaVNBrep_setRenderingMaterialName(b, 1, c.first);

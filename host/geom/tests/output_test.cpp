@@ -169,9 +169,9 @@ TEST(ArcOutput, PolygonsFitACircleOnlyWithinTheTolerance) {
   EXPECT_FALSE(hsaVNBrepList_isFullCircle(square.get(), 0.1));
   EXPECT_TRUE(hsaVNBrepList_isFullEllipse(closed.get(), 1.0));
   // A polygonal wire has no arc parameters.
-  EXPECT_EQ(hsaVNBrep_getArcParameters(hsaVNBrepList_getBrep(closed.get(), 0), nullptr, nullptr, nullptr, nullptr,
-                                       nullptr),
-            HSA_ERROR);
+  EXPECT_EQ(
+      hsaVNBrep_getArcParameters(hsaVNBrepList_getBrep(closed.get(), 0), nullptr, nullptr, nullptr, nullptr, nullptr),
+      HSA_ERROR);
 }
 
 TEST(WireOutput, WiresAndSheetBoundariesBecomeLinesLineStringsAndChains) {
@@ -744,8 +744,16 @@ TEST(PolygonOps, SelfIntersectionRectanglesScalingOrientationAndSweeps) {
   } cases[] = {
       {"square", {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 5, 0}}, {}, false, true},
       {"bow tie", {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}, {}, true, false},
-      {"hole inside", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{2, 2, 0}, {4, 2, 0}, {4, 4, 0}}, false, false},
-      {"hole across", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{8, 2, 0}, {12, 2, 0}, {12, 4, 0}}, true, false},
+      {"hole inside",
+       {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}},
+       {{2, 2, 0}, {4, 2, 0}, {4, 4, 0}},
+       false,
+       false},
+      {"hole across",
+       {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}},
+       {{8, 2, 0}, {12, 2, 0}, {12, 4, 0}},
+       true,
+       false},
       {"trapezoid", {{0, 0, 0}, {10, 0, 0}, {8, 5, 0}, {2, 5, 0}}, {}, false, false},
       {"tilted square", {{0, 0, 0}, {10, 0, 0}, {10, 3, 4}, {0, 3, 4}}, {}, false, true},
   };

@@ -63,11 +63,14 @@ TEST_F(Quantities, KnownShapesTable) {
   const double door = 900.0 * 2100;
   const std::vector<Case> cases = {
       // 5000 x 200 x 3000 less a 900 x 2100 door standing on the floor: the base loses the sill.
-      {"door wall", kDoorWall, {3e9, 5000, 5000, 15e6, 15e6, 1e6, 1e6, 200},
+      {"door wall",
+       kDoorWall,
+       {3e9, 5000, 5000, 15e6, 15e6, 1e6, 1e6, 200},
        {3e9 - door * 200, 5000, 5000, 15e6 - door, 15e6 - door, 1e6, 1e6 - 900 * 200, 200},
        {{door * 200, door, door}}},
       // A window through the middle and a niche from the right face only.
-      {"window and niche", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
+      {"window and niche",
+       R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
         "thickness": 200, "height": 3000, "offsetType": 2, "features": [
           {"typeId": -100009, "mode": 2, "tool": {"box": {"low": [500, -100, 1000], "high": [1500, 100, 2000]}}},
           {"typeId": 1, "mode": 2, "tool": {"box": {"low": [2000, -100, 500], "high": [3000, 0, 1500]}}},
@@ -75,17 +78,25 @@ TEST_F(Quantities, KnownShapesTable) {
        {2.4e9, 4000, 4000, 12e6, 12e6, 8e5, 8e5, 200},
        {2.4e9 - 2e8 - 1e8, 4000, 4000, 12e6 - 1e6, 12e6 - 2e6, 8e5, 8e5, 200},
        {{2e8, 1e6, 1e6}, {1e8, 0, 1e6}}},
-      {"slab with a hole", R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]],
+      {"slab with a hole",
+       R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]],
         "holes": [[[1000, 1000, 0], [2000, 1000, 0], [2000, 2000, 0], [1000, 2000, 0]]]}, "thickness": 200,
         "sweepDirection": [0, 0, -1]})",
-       {11e6 * 200, 18000, 0, 0, 0, 11e6, 11e6, 200}, {11e6 * 200, 18000, 0, 0, 0, 11e6, 11e6, 200}, {}},
-      {"column", R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [300, 0, 0], [300, 300, 0], [0, 300, 0]]},
+       {11e6 * 200, 18000, 0, 0, 0, 11e6, 11e6, 200},
+       {11e6 * 200, 18000, 0, 0, 0, 11e6, 11e6, 200},
+       {}},
+      {"column",
+       R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [300, 0, 0], [300, 300, 0], [0, 300, 0]]},
         "height": 3000})",
-       {2.7e8, 3000, 0, 0, 0, 9e4, 9e4, 0}, {2.7e8, 3000, 0, 0, 0, 9e4, 9e4, 0}, {}},
-      {"mitred line string", R"({"kind": "lineString", "base": {"points": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]},
+       {2.7e8, 3000, 0, 0, 0, 9e4, 9e4, 0},
+       {2.7e8, 3000, 0, 0, 0, 9e4, 9e4, 0},
+       {}},
+      {"mitred line string",
+       R"({"kind": "lineString", "base": {"points": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]},
         "thickness": 200, "height": 3000, "offsetType": 2})",
        {7000.0 * 200 * 3000, 7000, 7000, 0, 0, 7000.0 * 200, 7000.0 * 200, 200},
-       {7000.0 * 200 * 3000, 7000, 7000, 0, 0, 7000.0 * 200, 7000.0 * 200, 200}, {}},
+       {7000.0 * 200 * 3000, 7000, 7000, 0, 0, 7000.0 * 200, 7000.0 * 200, 200},
+       {}},
   };
   std::vector<std::string> recipes;
   for (const auto& c : cases) recipes.push_back(c.recipe);
@@ -97,7 +108,8 @@ TEST_F(Quantities, KnownShapesTable) {
     vnformrecipelist* l = nullptr;
     ASSERT_EQ(0, hsaVNFormRecipeList_constructFromElmdscr(&l, d)) << c.name;
     vntallyrainfo *gross = nullptr, *net = nullptr, *single = nullptr;
-    ASSERT_EQ(0, hsaVNFormRecipe_getTallyraGrossAndNet(hsaVNFormRecipeList_getFormRecipe(l, 0), &gross, &net)) << c.name;
+    ASSERT_EQ(0, hsaVNFormRecipe_getTallyraGrossAndNet(hsaVNFormRecipeList_getFormRecipe(l, 0), &gross, &net))
+        << c.name;
     ExpectInfo(c.gross, *gross, std::string(c.name) + " gross");
     ExpectInfo(c.net, *net, std::string(c.name) + " net");
     ASSERT_EQ(c.openings.size(), gross->openings.size()) << c.name;
@@ -258,7 +270,8 @@ TEST_F(Quantities, FeatureMonitorsMeasureWhatTheFeatureRemoves) {
       for (const Getter& g : getters) {
         double first = 0, second = 0;
         ASSERT_EQ(0, g.get(m, &first, &second)) << g.what;
-        EXPECT_NEAR(g.removed, first - second, 1e-6 * std::max(1.0, g.removed)) << c.pos << " " << g.what << " " << moved;
+        EXPECT_NEAR(g.removed, first - second, 1e-6 * std::max(1.0, g.removed))
+            << c.pos << " " << g.what << " " << moved;
         EXPECT_EQ(HSA_ERROR, g.get(nullptr, &first, &second)) << g.what;
       }
       hsaVNTallyraMonitorList_free(&monitors);

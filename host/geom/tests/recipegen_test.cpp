@@ -186,9 +186,10 @@ TEST_F(RecipeGen, PathOfAPathRecipeIsOneWireWithAnEdgePerSegment) {
 TEST_F(RecipeGen, SlabPolygonsAreTypedCapsWithTheHoleAndUprightSides) {
   const char* outline = R"("outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]],
     "holes": [[[1000, 1000, 0], [2000, 1000, 0], [2000, 2000, 0], [1000, 2000, 0]]])";
-  Load({std::string(R"({"kind": "slab", "base": {)") + outline + R"(}, "thickness": 200})",
-        std::string(R"({"kind": "slab", "base": {)") + outline + R"(}, "thickness": 250, "sweepDirection": [0, 0, -1]})",
-        kWall});
+  Load(
+      {std::string(R"({"kind": "slab", "base": {)") + outline + R"(}, "thickness": 200})",
+       std::string(R"({"kind": "slab", "base": {)") + outline + R"(}, "thickness": 250, "sweepDirection": [0, 0, -1]})",
+       kWall});
   struct Case {
     uint32_t pos;
     double topZ, bottomZ;
@@ -418,9 +419,9 @@ TEST_F(RecipeGen, WallOnAnAxisHasLengthTimesThicknessTimesDepth) {
                         Bad{"zero depth", ok, &up, 200, 0}, Bad{"negative thickness", ok, &up, -200, 3000},
                         Bad{"infinite depth", ok, &up, 200, INFINITY}}) {
     vnformrecipelist* none = nullptr;
-    EXPECT_EQ(hsaVNFormRecipeList_constructFromAxis(&none, hsaVNBrepList_getBrep(c2.axis, 0), c2.dir, c2.thickness,
-                                                    c2.depth),
-              HSA_ERROR)
+    EXPECT_EQ(
+        hsaVNFormRecipeList_constructFromAxis(&none, hsaVNBrepList_getBrep(c2.axis, 0), c2.dir, c2.thickness, c2.depth),
+        HSA_ERROR)
         << c2.name;
     EXPECT_EQ(none, nullptr) << c2.name;
   }

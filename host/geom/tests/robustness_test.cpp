@@ -152,12 +152,14 @@ class Perturber {
  public:
   explicit Perturber(unsigned seed) : rnd_(seed) {}
   void Walk(json& j) {
-    static const std::set<std::string> records = {"form", "compoundForm", "frame",   "space",
-                                                  "stair", "roof",        "adfCell", "curtainWall"};
+    static const std::set<std::string> records = {"form",  "compoundForm", "frame",   "space",
+                                                  "stair", "roof",         "adfCell", "curtainWall"};
     if (j.is_object()) {
       for (auto it = j.begin(); it != j.end(); ++it)
-        if (records.count(it.key())) Mutate(it.value(), false);
-        else Walk(it.value());
+        if (records.count(it.key()))
+          Mutate(it.value(), false);
+        else
+          Walk(it.value());
     } else if (j.is_array()) {
       for (auto& e : j) Walk(e);
     }
@@ -166,9 +168,9 @@ class Perturber {
  private:
   bool Chance(double p) { return std::uniform_real_distribution<>(0, 1)(rnd_) < p; }
   void Mutate(json& j, bool dimension) {
-    static const std::set<std::string> dims = {"thickness", "height", "width", "depth", "radius", "sweep",
-                                               "liningThickness", "leafThickness", "riserHeight", "treadDepth",
-                                               "nosing", "carriageDepth", "baseOffset", "slope"};
+    static const std::set<std::string> dims = {
+        "thickness",     "height",      "width",      "depth",  "radius",        "sweep",      "liningThickness",
+        "leafThickness", "riserHeight", "treadDepth", "nosing", "carriageDepth", "baseOffset", "slope"};
     if (j.is_object()) {
       for (auto it = j.begin(); it != j.end(); ++it) Mutate(it.value(), dims.count(it.key()) > 0);
     } else if (j.is_array()) {
@@ -176,9 +178,14 @@ class Perturber {
       if (!j.empty() && (j[0].is_array() || j[0].is_object()) && Chance(0.01)) {
         const size_t i = std::uniform_int_distribution<size_t>(0, j.size() - 1)(rnd_);
         switch (rnd_() % 3) {
-          case 0: j.insert(j.begin() + static_cast<long>(i), j[i]); break;
-          case 1: if (j.size() > 1) j.erase(j.begin() + static_cast<long>(i)); break;
-          default: std::reverse(j.begin(), j.end());
+          case 0:
+            j.insert(j.begin() + static_cast<long>(i), j[i]);
+            break;
+          case 1:
+            if (j.size() > 1) j.erase(j.begin() + static_cast<long>(i));
+            break;
+          default:
+            std::reverse(j.begin(), j.end());
         }
       }
       for (auto& e : j) Mutate(e, point || dimension);

@@ -136,8 +136,8 @@ TEST_F(SpacePipeline, FullRunFindsTheMatesAcrossTheSharedWall) {
   ASSERT_EQ(hsaVNSpace_getBoundaries(hsaVNSpaceList_getSpace(spaces, 0), &l), HSA_SUCCESS);
   int n = 4;
   vnspaceboundary* parents[4];
-  EXPECT_EQ(hsaVNSpace_findParentBoundaries(hsaVNSpaceList_getSpace(spaces, 0), hsaVNSpaceBoundaryList_getBoundary(l, 0),
-                                            parents, &n),
+  EXPECT_EQ(hsaVNSpace_findParentBoundaries(hsaVNSpaceList_getSpace(spaces, 0),
+                                            hsaVNSpaceBoundaryList_getBoundary(l, 0), parents, &n),
             HSA_ERROR);
   // Every step is journalled in its order with its status.
   std::vector<std::string> calls;
@@ -151,10 +151,10 @@ TEST_F(SpacePipeline, FullRunFindsTheMatesAcrossTheSharedWall) {
     }
     EXPECT_EQ(e.Number("status", -1), 0) << e.Get("call");
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"readSpacesWithBoundaries", "setIsSealable", "getAdjacenciesAsSpaces",
-                                             "populateShellGeometryOnSpaces", "findAdjacencies", "seal",
-                                             "fragmentBoundaries", "transferBoundaries", "markBoundariesExterior",
-                                             "optimizeBoundaries"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"readSpacesWithBoundaries", "setIsSealable", "getAdjacenciesAsSpaces",
+                                      "populateShellGeometryOnSpaces", "findAdjacencies", "seal", "fragmentBoundaries",
+                                      "transferBoundaries", "markBoundariesExterior", "optimizeBoundaries"}));
 }
 
 TEST_F(SpacePipeline, StepsOutOfOrderAreRefused) {
@@ -225,12 +225,13 @@ TEST_F(SpacePipeline, OneSpaceReadWithItsBoundaries) {
     const KCElementDescr* element;
     double sense;
   };
-  const Case refused[] = {{"a wall", Element(1), sense}, {"no element", nullptr, sense}, {"negative sense", Element(3), -1}};
+  const Case refused[] = {
+      {"a wall", Element(1), sense}, {"no element", nullptr, sense}, {"negative sense", Element(3), -1}};
   for (const Case& c : refused) {
     vnspacelist* none = nullptr;
-    EXPECT_EQ(hsaVNModelRef_readSpaceWithBoundaries2(hsaModelRef_getActive(), c.element, &none, 1, 255, 15, 0, c.sense,
-                                                     0, 2),
-              HSA_ERROR)
+    EXPECT_EQ(
+        hsaVNModelRef_readSpaceWithBoundaries2(hsaModelRef_getActive(), c.element, &none, 1, 255, 15, 0, c.sense, 0, 2),
+        HSA_ERROR)
         << c.what;
     EXPECT_EQ(none, nullptr) << c.what;
   }
@@ -251,7 +252,8 @@ TEST_F(SpacePipeline, ModelWithoutSpacesReadsNothing) {
   auto path = (std::filesystem::temp_directory_path() / "hsageom-spacepipeline-empty.plx").string();
   ASSERT_TRUE(hsa::Session::Get().LoadDesignText(empty, path, &error)) << error;
   vnspacelist* l = nullptr;
-  EXPECT_EQ(hsaVNModelRef_readSpacesWithBoundaries(hsaModelRef_getActive(), 255, 13, &l, nullptr, 300, 0, 2), HSA_ERROR);
+  EXPECT_EQ(hsaVNModelRef_readSpacesWithBoundaries(hsaModelRef_getActive(), 255, 13, &l, nullptr, 300, 0, 2),
+            HSA_ERROR);
   EXPECT_EQ(l, nullptr);
 }
 
@@ -419,13 +421,16 @@ vnspacelist* RunPipeline(const std::string& stop = "", int typeMask = 13, int ad
   PlxModelRef* m = hsaModelRef_getActive();
   const double sense = hsaVNCfg_getSpaceSenseDistance(), gap = hsaVNCfg_getSpaceGapTolerance();
   vnspacelist *spaces = nullptr, *adj = nullptr;
-  if (hsaVNModelRef_readSpacesWithBoundaries(m, 255, typeMask, &spaces, nullptr, sense, 0, 2) != HSA_SUCCESS) return nullptr;
-  bool ok = hsaVNSpaceList_setIsSealable(spaces, true) == 0 && hsaVNSpaceList_getAdjacenciesAsSpaces(spaces, adjacencyMask, &adj) == 0 &&
+  if (hsaVNModelRef_readSpacesWithBoundaries(m, 255, typeMask, &spaces, nullptr, sense, 0, 2) != HSA_SUCCESS)
+    return nullptr;
+  bool ok = hsaVNSpaceList_setIsSealable(spaces, true) == 0 &&
+            hsaVNSpaceList_getAdjacenciesAsSpaces(spaces, adjacencyMask, &adj) == 0 &&
             hsaVNModelRef_populateShellGeometryOnSpaces(m, adj, nullptr, 0) == 0 &&
             hsaVNSpaceList_findAdjacencies(adj, sense, gap) == 0 && hsaVNSpaceList_seal(adj, gap, true) == 0;
   if (ok && stop != "seal")
     ok = hsaVNSpaceList_fragmentBoundaries(adj, hsaVNCfg_getAsmMateReach()) == 0 &&
-         hsaVNSpaceList_transferBoundaries(adj, spaces, 12) == 0 && hsaVNSpaceList_markBoundariesExterior(spaces, adj) == 0 &&
+         hsaVNSpaceList_transferBoundaries(adj, spaces, 12) == 0 &&
+         hsaVNSpaceList_markBoundariesExterior(spaces, adj) == 0 &&
          (stop == "mark" || hsaVNSpaceList_optimizeBoundaries(spaces) == 0);
   hsaVNSpaceList_free(&adj);
   EXPECT_TRUE(ok) << "stopped after " << stop;
@@ -450,8 +455,10 @@ TEST(SpaceBoundaryCleanUp, FragmentingSplitsWhereTheMateChanges) {
   vnspacelist* spaces = RunPipeline();
   ASSERT_NE(spaces, nullptr);
   ExpectPieces(spaces,
-               {{"1501-1101-3:1502", 1500.0 * 2800}, {"1501-1101-3-1:1503", 2000.0 * 2800},
-                {"1501-1101-3-2:x", 500.0 * 2800}, {"1502-1101-5:1501", 1500.0 * 2800},
+               {{"1501-1101-3:1502", 1500.0 * 2800},
+                {"1501-1101-3-1:1503", 2000.0 * 2800},
+                {"1501-1101-3-2:x", 500.0 * 2800},
+                {"1502-1101-5:1501", 1500.0 * 2800},
                 {"1503-1101-5:1501", 2000.0 * 2800}},
                "fragmented");
   // The single-space read cuts the same pieces.
@@ -461,9 +468,10 @@ TEST(SpaceBoundaryCleanUp, FragmentingSplitsWhereTheMateChanges) {
   ASSERT_EQ(hsaVNModelRef_readSpaceWithBoundaries2(hsaModelRef_getActive(), d, &one, 1, 255, 15, 0,
                                                    hsaVNCfg_getSpaceSenseDistance(), 0, 2),
             HSA_SUCCESS);
-  ExpectPieces(one, {{"1501-1101-3:1502", 1500.0 * 2800}, {"1501-1101-3-1:1503", 2000.0 * 2800},
-                     {"1501-1101-3-2:x", 500.0 * 2800}},
-               "single read");
+  ExpectPieces(
+      one,
+      {{"1501-1101-3:1502", 1500.0 * 2800}, {"1501-1101-3-1:1503", 2000.0 * 2800}, {"1501-1101-3-2:x", 500.0 * 2800}},
+      "single read");
   hsaVNSpaceList_free(&one);
   hsaElmdscr_freeAll(&d);
   hsaVNSpaceList_free(&spaces);
@@ -490,8 +498,7 @@ TEST(SpaceBoundaryCleanUp, SealingClosesGapsUnderTheTolerance) {
   vnspacelist* sealed = RunPipeline("seal");
   ASSERT_NE(sealed, nullptr);
   // The 5 strip joins the first wall next to it; the 50 gap stays open.
-  ExpectPieces(sealed,
-               {{"1501-1101-3:x", 2000.0 * 2800}, open[1], open[2], open[3]}, "sealed");
+  ExpectPieces(sealed, {{"1501-1101-3:x", 2000.0 * 2800}, open[1], open[2], open[3]}, "sealed");
   hsaVNSpaceList_free(&sealed);
   hsa::Session::Get().Reset();
 }
@@ -504,10 +511,10 @@ TEST(SpaceBoundaryCleanUp, OptimisingMergesCoplanarPiecesWithOneMate) {
            "hsageom-optimise.plx");
   vnspacelist* marked = RunPipeline("mark");
   ASSERT_NE(marked, nullptr);
-  ExpectPieces(marked,
-               {{"1501-1101-3:1502", 2000.0 * 2800}, {"1501-1101-4:1502", 2000.0 * 2800},
-                {"1502-1101-5:1501", 4000.0 * 2800}},
-               "before");
+  ExpectPieces(
+      marked,
+      {{"1501-1101-3:1502", 2000.0 * 2800}, {"1501-1101-4:1502", 2000.0 * 2800}, {"1502-1101-5:1501", 4000.0 * 2800}},
+      "before");
   hsaVNSpaceList_free(&marked);
   vnspacelist* done = RunPipeline();
   ASSERT_NE(done, nullptr);
@@ -519,8 +526,7 @@ TEST(SpaceBoundaryCleanUp, OptimisingMergesCoplanarPiecesWithOneMate) {
 // Space types are mask bits 1 << (type - 1): the full read (13) leaves zones (type 2) out.
 TEST(SpaceBoundaryCleanUp, MasksSelectSpaceTypesAndElementKinds) {
   LoadPlan({WallJson(1101, 1, 3000, 0, 3000, 4000), SpaceJson(1501, 2, Rect(0, 0, 2900, 4000), 1),
-            SpaceJson(1502, 3, Rect(3100, 0, 6000, 4000), 3),
-            SpaceJson(1503, 4, Rect(-1000, -1000, 9000, 9000), 2)},
+            SpaceJson(1502, 3, Rect(3100, 0, 6000, 4000), 3), SpaceJson(1503, 4, Rect(-1000, -1000, 9000, 9000), 2)},
            "hsageom-masks.plx");
   PlxModelRef* m = hsaModelRef_getActive();
   const double sense = hsaVNCfg_getSpaceSenseDistance();
@@ -530,8 +536,9 @@ TEST(SpaceBoundaryCleanUp, MasksSelectSpaceTypesAndElementKinds) {
     int boundaries;                // of the first space
   };
   const ReadCase reads[] = {
-      {255, 13, {1501, 1502}, 1}, {255, 15, {1501, 1502, 1503}, 1}, {255, 2, {1503}, 0},
-      {255, 0, {}, 0},            {2, 13, {1501, 1502}, 0},         {1, 1, {1501}, 1},
+      {255, 13, {1501, 1502}, 1}, {255, 15, {1501, 1502, 1503}, 1},
+      {255, 2, {1503}, 0},        {255, 0, {}, 0},
+      {2, 13, {1501, 1502}, 0},   {1, 1, {1501}, 1},
   };
   for (const ReadCase& c : reads) {
     vnspacelist* l = nullptr;

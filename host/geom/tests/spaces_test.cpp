@@ -217,8 +217,10 @@ TEST(SpacesExample, GroundFloorRoomBoundedByItsWallsAndSlabs) {
   for (uint32_t pos = 1; pos < hsaModelRef_getEof(m) && !room; ++pos) {
     KCElementDescr* d = nullptr;
     if (hsaElmdscr_read(&d, pos, m) != HSA_SUCCESS) continue;
-    if (d->el.id == 1501) room = d;
-    else hsaElmdscr_freeAll(&d);
+    if (d->el.id == 1501)
+      room = d;
+    else
+      hsaElmdscr_freeAll(&d);
   }
   ASSERT_NE(room, nullptr);
   vnspacelist* spaces = nullptr;
@@ -257,10 +259,11 @@ TEST_F(Spaces, IsSpaceFollowsTheLabelKind) {
     const KCElementDescr* element;
     bool space;
   };
-  const Case cases[] = {{Element(6), true}, {Element(7), true}, {Element(1), false}, {Element(4), false}, {nullptr, false}};
+  const Case cases[] = {
+      {Element(6), true}, {Element(7), true}, {Element(1), false}, {Element(4), false}, {nullptr, false}};
   for (const Case& c : cases) {
-    const Corvane::PlxPlatform::ElementHandle h = c.element ? Corvane::PlxPlatform::ElementHandle(c.element)
-                                                            : Corvane::PlxPlatform::ElementHandle();
+    const Corvane::PlxPlatform::ElementHandle h =
+        c.element ? Corvane::PlxPlatform::ElementHandle(c.element) : Corvane::PlxPlatform::ElementHandle();
     EXPECT_EQ(hsaVNElemHandle_isSpace(h), c.space) << (c.element ? c.element->el.id : 0);
   }
 }
@@ -274,7 +277,8 @@ class AttachedSpaces : public ::testing::Test {
     hsa::Session::Get().Reset();
     const std::string units = R"("type": 0, "is3d": true, "units": {"master": 2125, "storage": 2075,
       "uorPerStorage": 1000.0}, "levels": [{"id": 1, "name": "L"}])";
-    const std::string wall = R"({"id": 1101, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall",
+    const std::string wall =
+        R"({"id": 1101, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall",
       "part": "W"}, "form": {"recipes": [{"kind": "linear", "base": {"start": [3000, 0, 0], "end": [3000, 4000, 0]},
       "thickness": 200, "height": 2800, "offsetType": 2}]}})";
     const std::string room = R"({"id": 1501, "pos": 2, "type": 2, "level": 1, "label": {"kind": "space",
@@ -287,8 +291,9 @@ class AttachedSpaces : public ::testing::Test {
     std::ofstream(dir / "hsageom-spaces-ref.plx")
         << R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "R", )" << units
         << R"(, "elements": [)" << wall << ", " << room << ", " << second << "]}]}";
-    const std::string master = R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M", )" +
-                               units + R"(, "elements": [)" + wall + ", " + room + R"(]}], "references": [
+    const std::string master =
+        R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M", )" + units +
+        R"(, "elements": [)" + wall + ", " + room + R"(]}], "references": [
       {"attachmentId": 7, "file": "hsageom-spaces-ref.plx", "transform": [1, 0, 0, 10000, 0, 1, 0, 0, 0, 0, 1, 0],
        "children": [{"attachmentId": 71, "file": "hsageom-spaces-ref.plx",
          "transform": [1, 0, 0, 0, 0, 1, 0, 10000, 0, 0, 1, 0]}]},
@@ -335,10 +340,10 @@ TEST_F(AttachedSpaces, PipelineReadsVisibleAttachmentsThroughTheirTransforms) {
   ASSERT_EQ(hsaVNSpaceList_optimizeBoundaries(spaces), HSA_SUCCESS);
   struct Expected {
     PlxModelRef* model;
-    DPoint3d first;        // footprint
-    const wchar_t* id;     // its one boundary
-    const wchar_t* mate;   // the mate's id path, empty when exterior
-    double wallX;          // the boundary's plane
+    DPoint3d first;       // footprint
+    const wchar_t* id;    // its one boundary
+    const wchar_t* mate;  // the mate's id path, empty when exterior
+    double wallX;         // the boundary's plane
   };
   PlxModelRef *a7 = Attachment(7), *a71 = Attachment(71);
   ASSERT_NE(a7, nullptr);
@@ -421,6 +426,5 @@ TEST_F(AttachedSpaces, ReadSpaceListToMasterMovesThroughTheAttachments) {
   }
   EXPECT_EQ(hsaVNModelRef_readSpaceListToMaster(hsaModelRef_getActive(), 1501, 2, nullptr), HSA_ERROR);
 }
-
 
 }  // namespace

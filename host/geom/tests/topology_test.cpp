@@ -57,9 +57,9 @@ TEST(PlanTopology, OverlapGoesToTheSmallerFootprint) {
     double x, y;
     int footprint;
   } cases[] = {
-      {3000, 0, 0},     {6000, 2000, 1},  {5950, 50, 1},  // the overlap: wall 2 is smaller
-      {2050, 0, 2},     {2000, 0, 2},                      // on the column's edge: the smaller face
-      {1000, 0, 0},     {3000, 500, -1},  {7000, 0, -1},
+      {3000, 0, 0}, {6000, 2000, 1}, {5950, 50, 1},  // the overlap: wall 2 is smaller
+      {2050, 0, 2}, {2000, 0, 2},                    // on the column's edge: the smaller face
+      {1000, 0, 0}, {3000, 500, -1}, {7000, 0, -1},
   };
   for (const auto& c : cases) EXPECT_EQ(p.FootprintAt(c.x, c.y), c.footprint) << c.x << ", " << c.y;
   EXPECT_NEAR(hsaVNFace2d_getArea(p.At(3000, 0)), 6000 * 200 - 100 * 100 - 100 * 100, 1e-6);
@@ -83,8 +83,8 @@ TEST(PlanTopology, OverlappingWallsShareTheCornerBoundary) {
 TEST(PlanTopology, AdjacentPairsOfWallsAndASpace) {
   // The example storey: two walls and the space between them; a far wall touching nothing and a
   // wall meeting wall 1 only at a corner point.
-  Plan p({{0, -100, 6000, 100}, {5900, 0, 6100, 4000}, {0, 100, 5900, 4000}, {9000, 0, 9200, 3000},
-          {-200, 100, 0, 1000}});
+  Plan p(
+      {{0, -100, 6000, 100}, {5900, 0, 6100, 4000}, {0, 100, 5900, 4000}, {9000, 0, 9200, 3000}, {-200, 100, 0, 1000}});
   vnface2dlist* list = nullptr;
   ASSERT_EQ(hsaVNFace2dList_construct(&list), 0);
   for (auto [x, y] : {std::pair{3000.0, 0.0}, {6000, 2000}, {3000, 2000}, {9100, 1000}, {-100, 500}})
@@ -189,10 +189,10 @@ TEST(RangeTree, FindsTheLeafHoldingARange) {
       double x0, y0, x1, y1;
       uint64_t user;
     } cases[] = {
-        {8100, 6050, 8900, 6150, 35},   // a door's box inside opening 35 (column 4, row 3)
-        {8500, 6000, 9500, 6200, 35},   // half outside: still the one it overlaps
-        {10900, 100, 12300, 150, 7},    // overlaps box 6 by 100 along x, box 7 by 300
-        {1500, 500, 1800, 900, 0},      // between boxes
+        {8100, 6050, 8900, 6150, 35},  // a door's box inside opening 35 (column 4, row 3)
+        {8500, 6000, 9500, 6200, 35},  // half outside: still the one it overlaps
+        {10900, 100, 12300, 150, 7},   // overlaps box 6 by 100 along x, box 7 by 300
+        {1500, 500, 1800, 900, 0},     // between boxes
     };
     for (const auto& c : cases) {
       DRange3d r;

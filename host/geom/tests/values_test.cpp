@@ -16,9 +16,7 @@ Transform Frame(double x, double y, double z) {
 double Dist(const DPoint3d& a, const DPoint3d& b) { return a.Distance(b); }
 
 TEST(ArcValues, ReversalsKeepThePointsAndTurnTheDirection) {
-  const struct {
-    double start, sweep;
-  } cases[] = {{0, M_PI / 2}, {1, -2.5}, {-0.3, 2 * M_PI}};
+  const struct { double start, sweep; } cases[] = {{0, M_PI / 2}, {1, -2.5}, {-0.3, 2 * M_PI}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start);
     const Transform t = Frame(10, 20, 30);
@@ -68,7 +66,7 @@ TEST(MatrixValues, FlipNormaliseCornersAndDirections) {
   EXPECT_EQ(out, (DVec3d{0, 0, -5}));
 
   Transform skew = Transform::Identity();
-  skew.form3d[0][0] = 2, skew.form3d[1][0] = 0;                          // x = (2, 0, 0)
+  skew.form3d[0][0] = 2, skew.form3d[1][0] = 0;                         // x = (2, 0, 0)
   skew.form3d[0][1] = 1, skew.form3d[1][1] = 3, skew.form3d[2][1] = 0;  // y = (1, 3, 0)
   skew.form3d[2][2] = 7;
   ASSERT_EQ(hsaVNTMatrix_normalize2(&skew), 0);

@@ -142,9 +142,12 @@ bool FragmentBoundaries(const std::vector<vnspaceboundarylist*>& lists, double r
         DropSlivers(left, tol);
         rest = std::move(left);
         // The nearer part of a space facing it on two shell faces takes the rest of its overlap too.
-        auto same = std::find_if(pieces.begin(), pieces.end(), [&](const Piece& p) { return SameSpace(*p.mate, *c.b); });
-        if (same != pieces.end()) same->faces.insert(same->faces.end(), overlap.begin(), overlap.end());
-        else pieces.push_back({std::move(overlap), c.b, c.distance});
+        auto same =
+            std::find_if(pieces.begin(), pieces.end(), [&](const Piece& p) { return SameSpace(*p.mate, *c.b); });
+        if (same != pieces.end())
+          same->faces.insert(same->faces.end(), overlap.begin(), overlap.end());
+        else
+          pieces.push_back({std::move(overlap), c.b, c.distance});
       }
       if (!rest.empty() || pieces.empty()) pieces.push_back({std::move(rest), nullptr, 0});
       int number = 0;
@@ -178,7 +181,8 @@ bool OptimizeBoundaries(vnspaceboundarylist& list) {
     vnspaceboundary& a = *items[i];
     for (size_t j = i + 1; j < items.size(); ++j) {
       const vnspaceboundary& b = *items[j];
-      if (gone[j] || !SameElement(a, b) || a.exterior != b.exterior || (!a.exterior && !SamePath(a.matePath, b.matePath)))
+      if (gone[j] || !SameElement(a, b) || a.exterior != b.exterior ||
+          (!a.exterior && !SamePath(a.matePath, b.matePath)))
         continue;
       const double tol = std::max(a.tol, b.tol);
       if (Dot(a.normal, b.normal) < -kAntiparallel || std::fabs(Dot(Sub(b.origin, a.origin), a.normal)) > tol) continue;

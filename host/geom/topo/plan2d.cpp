@@ -116,11 +116,16 @@ std::vector<Loop> Chains(std::vector<Seg> pieces, double tol) {
       grown = false;
       for (size_t i = 0; i < pieces.size(); ++i) {
         const Seg& s = pieces[i];
-        if (chain.back().Distance(s.a) <= tol) chain.push_back(s.b);
-        else if (chain.back().Distance(s.b) <= tol) chain.push_back(s.a);
-        else if (chain.front().Distance(s.b) <= tol) chain.insert(chain.begin(), s.a);
-        else if (chain.front().Distance(s.a) <= tol) chain.insert(chain.begin(), s.b);
-        else continue;
+        if (chain.back().Distance(s.a) <= tol)
+          chain.push_back(s.b);
+        else if (chain.back().Distance(s.b) <= tol)
+          chain.push_back(s.a);
+        else if (chain.front().Distance(s.b) <= tol)
+          chain.insert(chain.begin(), s.a);
+        else if (chain.front().Distance(s.a) <= tol)
+          chain.insert(chain.begin(), s.b);
+        else
+          continue;
         pieces.erase(pieces.begin() + static_cast<long>(i));
         grown = true;
         break;
@@ -234,8 +239,10 @@ StatusInt hsaVNBody2d_inferTopology(vnbody2dlist* body, int, double tolerance, d
         better.insert(better.end(), snapped[j].begin(), snapped[j].end());
     });
     std::vector<Face> region;
-    if (better.empty()) region = snapped[i];
-    else if (!Clip2d(snapped[i], better, 2, false, Transform::Identity(), tol, region)) return HSA_ERROR;
+    if (better.empty())
+      region = snapped[i];
+    else if (!Clip2d(snapped[i], better, 2, false, Transform::Identity(), tol, region))
+      return HSA_ERROR;
     region.erase(std::remove_if(region.begin(), region.end(),
                                 [&](const Face& f) { return std::fabs(FaceAreaVector(f).z) <= tol * tol; }),
                  region.end());
@@ -269,7 +276,8 @@ vnface2d* hsaVNBody2d_getSmallestContainingFace(vnbody2dlist* body, const DPoint
   };
   DRange3d q;
   q.low = q.high = DPoint3d{point->x, point->y, 0};
-  if (!body->tree.Empty()) body->tree.Query(q, body->tol, [&](int i) { consider(body->faces[i].get()); });
+  if (!body->tree.Empty())
+    body->tree.Query(q, body->tol, [&](int i) { consider(body->faces[i].get()); });
   else
     for (auto& f : body->faces) consider(f.get());
   return best;
@@ -417,9 +425,9 @@ vnrangenode* hsaVNRangeNodeList_findLeafByRange(vnrangenodelist* tree, const DRa
   tree->tree.Query(*range, 0, [&](int i) {
     vnrangenode* leaf = tree->leaves[i].get();
     const DRange3d& r = leaf->range;
-    const bool holds = r.low.x <= range->low.x + tol && r.low.y <= range->low.y + tol && r.low.z <= range->low.z + tol &&
-                       r.high.x >= range->high.x - tol && r.high.y >= range->high.y - tol &&
-                       r.high.z >= range->high.z - tol;
+    const bool holds = r.low.x <= range->low.x + tol && r.low.y <= range->low.y + tol &&
+                       r.low.z <= range->low.z + tol && r.high.x >= range->high.x - tol &&
+                       r.high.y >= range->high.y - tol && r.high.z >= range->high.z - tol;
     if (holds) {
       if (!holder || volume(r) < holderVolume) {
         holder = leaf;

@@ -36,10 +36,10 @@ namespace hsa::geom::space {
 constexpr double kAntiparallel = -0.99999;  // cosine: within about 0.26 degrees
 
 // Element-kind mask bits (the first mask of the space reads).
-constexpr int kKindForms = 1;    // forms and compound forms
-constexpr int kKindFrames = 2;   // doors, windows
-constexpr int kKindOthers = 4;   // other framework elements: stairs, roofs, curtain walls, ...
-constexpr int kKindPlain = 8;    // elements without a framework label
+constexpr int kKindForms = 1;   // forms and compound forms
+constexpr int kKindFrames = 2;  // doors, windows
+constexpr int kKindOthers = 4;  // other framework elements: stairs, roofs, curtain walls, ...
+constexpr int kKindPlain = 8;   // elements without a framework label
 
 // Space-type mask bit of a space type (1 << (type - 1)); 0 outside 1..30.
 int SpaceTypeBit(int spaceType);

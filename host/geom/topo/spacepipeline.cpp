@@ -74,7 +74,8 @@ std::vector<Source> SourcesOf(PlxModelRef* root) {
   while (PlxModelRef* ref = hsaModelRefIterator_getNext(it)) {
     hsa::core::Model* m = hsa::core::AsModel(ref);
     Transform t;
-    if (!m || !hsaVNModelRef_isReferenceVisible(ref) || Corvane::hsaRefFile_getTransformToParent(&t, ref) != HSA_SUCCESS)
+    if (!m || !hsaVNModelRef_isReferenceVisible(ref) ||
+        Corvane::hsaRefFile_getTransformToParent(&t, ref) != HSA_SUCCESS)
       continue;
     out.push_back({ref, m, t});
   }
@@ -150,8 +151,8 @@ StatusInt hsaVNAdjacencyGraphList_getPair(const vnadjacencygraphlist* list, int 
 
 StatusInt hsaVNModelRef_readSpacesWithBoundaries(PlxModelRef* model, int kindMask, int typeMask, vnspacelist** out,
                                                  vnadjacencygraphlist* graph, double sense, int, int) {
-  const std::string args = "sense=" + Num(sense) + " kinds=" + std::to_string(kindMask) + " types=" +
-                           std::to_string(typeMask);
+  const std::string args =
+      "sense=" + Num(sense) + " kinds=" + std::to_string(kindMask) + " types=" + std::to_string(typeMask);
   constexpr const char* kCall = "readSpacesWithBoundaries";
   hsa::core::Model* m = hsa::fw::ModelOf(model);
   if (!out || !m || !Valid(sense)) return Log(kCall, HSA_ERROR, nullptr, args);
@@ -176,8 +177,8 @@ StatusInt hsaVNModelRef_readSpacesWithBoundaries(PlxModelRef* model, int kindMas
 
 StatusInt hsaVNModelRef_readSpaceWithBoundaries2(PlxModelRef* model, const KCElementDescr* element, vnspacelist** out,
                                                  int, int kindMask, int typeMask, int, double sense, int, int) {
-  const std::string args = "sense=" + Num(sense) + " kinds=" + std::to_string(kindMask) + " types=" +
-                           std::to_string(typeMask);
+  const std::string args =
+      "sense=" + Num(sense) + " kinds=" + std::to_string(kindMask) + " types=" + std::to_string(typeMask);
   constexpr const char* kCall = "readSpaceWithBoundaries2";
   hsa::core::Model* m = hsa::fw::ModelOf(model);
   if (!out || !element || !m || !Valid(sense)) return Log(kCall, HSA_ERROR, nullptr, args);
@@ -258,7 +259,8 @@ StatusInt hsaVNModelRef_populateShellGeometryOnSpaces(PlxModelRef*, vnspacelist*
 StatusInt hsaVNSpaceList_findAdjacencies(vnspacelist* adjacency, double sense, double gap) {
   const std::string args = "sense=" + Num(sense) + " gap=" + Num(gap);
   constexpr const char* kCall = "findAdjacencies";
-  if (!adjacency || adjacency->step != kShells || !Valid(sense) || !Valid(gap)) return Log(kCall, HSA_ERROR, nullptr, args);
+  if (!adjacency || adjacency->step != kShells || !Valid(sense) || !Valid(gap))
+    return Log(kCall, HSA_ERROR, nullptr, args);
   std::vector<std::set<std::pair<PlxModelRef*, uint64_t>>> bounding;
   for (const auto& s : adjacency->items) {
     std::set<std::pair<PlxModelRef*, uint64_t>> ids;
@@ -271,7 +273,8 @@ StatusInt hsaVNSpaceList_findAdjacencies(vnspacelist* adjacency, double sense, d
     pairs.clear();
     for (size_t i = 0; i < bounding.size(); ++i)
       for (size_t k = i + 1; k < bounding.size(); ++k)
-        if (std::any_of(bounding[i].begin(), bounding[i].end(), [&](const auto& id) { return bounding[k].count(id); })) {
+        if (std::any_of(bounding[i].begin(), bounding[i].end(),
+                        [&](const auto& id) { return bounding[k].count(id); })) {
           const uint64_t a = adjacency->items[i]->origin.elementId, b = adjacency->items[k]->origin.elementId;
           pairs.emplace_back(std::min(a, b), std::max(a, b));
         }
@@ -304,7 +307,8 @@ StatusInt hsaVNSpaceList_transferBoundaries(vnspacelist* adjacency, vnspacelist*
     return Log(kCall, HSA_ERROR);
   for (auto& s : spaces->items)
     for (const auto& a : adjacency->items)
-      if (a->origin.model == s->origin.model && a->origin.elementId == s->origin.elementId) s->boundaries = a->boundaries;
+      if (a->origin.model == s->origin.model && a->origin.elementId == s->origin.elementId)
+        s->boundaries = a->boundaries;
   adjacency->step = kTransferred;
   spaces->step = kTransferred;
   return Log(kCall, HSA_SUCCESS, spaces);
@@ -335,8 +339,8 @@ StatusInt hsaVNSpace_getBoundaries(const vnspace* space, vnspaceboundarylist** o
   return HSA_SUCCESS;
 }
 
-StatusInt hsaVNSpace_findParentBoundaries(const vnspace* space, const vnspaceboundary* boundary, vnspaceboundary** parents,
-                                          int* n) {
+StatusInt hsaVNSpace_findParentBoundaries(const vnspace* space, const vnspaceboundary* boundary,
+                                          vnspaceboundary** parents, int* n) {
   if (!space || !boundary || !n || !space->boundaries) return HSA_ERROR;
   // The frame and its host wall belong to one model.
   hsa::core::Model* m = hsa::fw::ModelOf(boundary->elementModel);
@@ -375,7 +379,8 @@ StatusInt hsaVNModelRef_readSpaceListToMaster(PlxModelRef* model, uint64_t eleme
 
 bool hsaVNElemHandle_isSpace(const Corvane::PlxPlatform::ElementHandle& element) {
   vnlabel* label = nullptr;
-  const bool space = hsaVNLabel_getFromElement(&label, element.GetElementDescrCP()) == HSA_SUCCESS && label->kind == "space";
+  const bool space =
+      hsaVNLabel_getFromElement(&label, element.GetElementDescrCP()) == HSA_SUCCESS && label->kind == "space";
   hsaVNLabel_free(&label);
   return space;
 }

@@ -122,8 +122,8 @@ int Containment(const SpaceShape& sp, const vnbreplist& body, double& fraction) 
   const double tol = Tolerance(rs, re);
   double volume = 0, area = 0;
   DPoint3d c;
-  const bool solid = hsaVNBrepList_getType(&body) == 1 && hsaVNBrepList_getMassProperties(&body, &volume, &area, &c) == 0 &&
-                     volume > tol * tol * tol;
+  const bool solid = hsaVNBrepList_getType(&body) == 1 &&
+                     hsaVNBrepList_getMassProperties(&body, &volume, &area, &c) == 0 && volume > tol * tol * tol;
   if (solid) {
     vnbreplist* common = nullptr;
     double inside = 0;
@@ -334,14 +334,17 @@ StatusInt ComputeBoundaries(const vnspace* s, const std::vector<Bounding>& eleme
         const double d = std::fabs(Dot(Sub(g.outer[0], o), n));
         if (d <= sense + tol) facing.push_back({d, i, &g});
       }
-    std::stable_sort(facing.begin(), facing.end(), [](const Facing& a, const Facing& b) { return a.distance < b.distance; });
+    std::stable_sort(facing.begin(), facing.end(),
+                     [](const Facing& a, const Facing& b) { return a.distance < b.distance; });
     std::vector<Face> covered;
     std::vector<std::vector<Face>> parts(near.size());
     for (const Facing& f : facing) {
       std::vector<Face> on, visible;
       if (!Clip2d({sf}, Projected({*f.face}, o, n), 1, false, frame, tol, on) || on.empty()) continue;
-      if (covered.empty()) visible = on;
-      else if (!Clip2d(on, covered, 2, false, frame, tol, visible)) continue;
+      if (covered.empty())
+        visible = on;
+      else if (!Clip2d(on, covered, 2, false, frame, tol, visible))
+        continue;
       parts[f.element].insert(parts[f.element].end(), visible.begin(), visible.end());
       covered.insert(covered.end(), on.begin(), on.end());
     }

@@ -50,8 +50,7 @@ struct RotMatrix {
 struct Transform {
   double form3d[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
   HSA_HOST_API static Transform Identity();
-  HSA_HOST_API void InitFromOriginAndVectors(const DPoint3d& origin, const DVec3d& x, const DVec3d& y,
-                                             const DVec3d& z);
+  HSA_HOST_API void InitFromOriginAndVectors(const DPoint3d& origin, const DVec3d& x, const DVec3d& y, const DVec3d& z);
   // false when the matrix is singular (|det| < 1e-14); this is left unchanged then.
   HSA_HOST_API bool InverseOf(const Transform& in);
   HSA_HOST_API DPoint3d Multiply(const DPoint3d& p) const;
@@ -74,7 +73,7 @@ struct UnitDefinition {
   double numerator = 1;
   double denominator = 1;
   wchar_t label[32] = {};
-  int number = 0;          // standard number, 0 when none
+  int number = 0;  // standard number, 0 when none
   // A value in `from` times f is the value in this unit (mm to m: 0.001); f untouched on failure.
   HSA_HOST_API StatusInt GetConversionFactorFrom(double& f, const UnitDefinition& from) const;
 };

@@ -11,7 +11,7 @@ namespace hsa {
 
 struct JournalField {
   std::string key;
-  std::string text;      // UTF-8
+  std::string text;  // UTF-8
   bool isNumber = false;
   long long number = 0;
 };

@@ -18,6 +18,7 @@ class ElemDisplayParams {
  public:
   explicit ElemDisplayParams(int elementClass) : m_class(elementClass) {}
   int GetElementClass() const { return m_class; }
+
  private:
   int m_class;
 };

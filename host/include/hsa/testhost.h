@@ -31,6 +31,7 @@ class HSA_HOST_API DialogDriver {
   // The item's value as shown: text, or toggle/option state, or scale value, as text.
   std::optional<std::wstring> Value(int dialogId, const std::string& itemType, int itemId) const;
   const std::string& LastError() const { return m_error; }
+
  private:
   std::string m_error;
 };

@@ -58,7 +58,8 @@ TEST(XmlDom, XPathReadsAndWritesValues) {
             nullptr);
 
   // Values by item type: an attribute (4097) and an element (16387), never crossed.
-  XmlDomNodeP width = hsaXMLDom_selectSingleNode(dom, L"InternalDOM/ElementFragments/Fragment/ArchDoor/Dimensions/@width");
+  XmlDomNodeP width =
+      hsaXMLDom_selectSingleNode(dom, L"InternalDOM/ElementFragments/Fragment/ArchDoor/Dimensions/@width");
   XmlDomNodeP name = hsaXMLDom_selectSingleNode(dom, L"InternalDOM/ElementFragments/Fragment/ArchDoor/Name");
   ASSERT_NE(width, nullptr);
   ASSERT_NE(name, nullptr);

@@ -83,34 +83,41 @@ TEST_F(Xml, NoDtdIsLoadedAndNoEntityExpanded) {
   const std::string secret = (dir / "secret.txt").string();
   std::ofstream(secret) << "TOPSECRET";
   std::ofstream(dir / "defaults.dtd") << "<!ATTLIST r fromDtd CDATA \"DTDVALUE\">";
-  const std::string doc = "<?xml version=\"1.0\"?>\n"
-                          "<!DOCTYPE r SYSTEM \"file://" + (dir / "defaults.dtd").string() + "\" [\n"
-                          "  <!ENTITY xxe SYSTEM \"file://" + secret + "\">\n"
-                          "  <!ENTITY % remote SYSTEM \"file://" + secret + "\">\n"
-                          "  %remote;\n"
-                          "  <!ENTITY lol \"lol\">\n"
-                          "  <!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">\n"
-                          "]>\n"
-                          "<r a=\"&lol2;\"><x>&xxe;</x><y>&lol2;</y><z>&lt;&#233;&gt;</z></r>";
+  const std::string doc =
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE r SYSTEM \"file://" +
+      (dir / "defaults.dtd").string() +
+      "\" [\n"
+      "  <!ENTITY xxe SYSTEM \"file://" +
+      secret +
+      "\">\n"
+      "  <!ENTITY % remote SYSTEM \"file://" +
+      secret +
+      "\">\n"
+      "  %remote;\n"
+      "  <!ENTITY lol \"lol\">\n"
+      "  <!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">\n"
+      "]>\n"
+      "<r a=\"&lol2;\"><x>&xxe;</x><y>&lol2;</y><z>&lt;&#233;&gt;</z></r>";
   pw::XmlDocument d;
   ASSERT_TRUE(d.Load(Write("xxe.xml", doc))) << pw::ToUtf8(d.ParseError());
   const std::string all = pw::ToUtf8(d.Xml());
   EXPECT_EQ(all.find("TOPSECRET"), std::string::npos) << all;
   EXPECT_EQ(all.find("lollol"), std::string::npos) << all;
   EXPECT_FALSE(d.DocumentElement().Attribute(L"fromDtd"));
-  EXPECT_EQ(d.DocumentElement().ChildByName(L"x").Text(), L"&xxe;");  // left as written
+  EXPECT_EQ(d.DocumentElement().ChildByName(L"x").Text(), L"&xxe;");     // left as written
   EXPECT_EQ(d.DocumentElement().ChildByName(L"z").Text(), L"<\u00e9>");  // predefined ones only
 }
 
 TEST_F(Xml, NavigatesInDocumentOrder) {
   pw::XmlDocument d;
-  ASSERT_TRUE(d.LoadText(
-      L"<PropertySetDef><ApplicableClasses><ClassName>IfcWall</ClassName></ApplicableClasses>"
-      L"<PropertyDefs><PropertyDef><Name>A</Name><Name>A2</Name><PropertyType><TypePropertySingleValue>"
-      L"<DataType type=\"IfcLabel\"/></TypePropertySingleValue></PropertyType></PropertyDef>"
-      L"<PropertyDef><Name>B</Name><Nested><PropertyDef><Name>C</Name></PropertyDef></Nested></PropertyDef>"
-      L"</PropertyDefs><ApplicableClasses><ClassName>Ifc<![CDATA[Slab]]></ClassName></ApplicableClasses>"
-      L"</PropertySetDef>"));
+  ASSERT_TRUE(
+      d.LoadText(L"<PropertySetDef><ApplicableClasses><ClassName>IfcWall</ClassName></ApplicableClasses>"
+                 L"<PropertyDefs><PropertyDef><Name>A</Name><Name>A2</Name><PropertyType><TypePropertySingleValue>"
+                 L"<DataType type=\"IfcLabel\"/></TypePropertySingleValue></PropertyType></PropertyDef>"
+                 L"<PropertyDef><Name>B</Name><Nested><PropertyDef><Name>C</Name></PropertyDef></Nested></PropertyDef>"
+                 L"</PropertyDefs><ApplicableClasses><ClassName>Ifc<![CDATA[Slab]]></ClassName></ApplicableClasses>"
+                 L"</PropertySetDef>"));
   std::wstring names;
   for (const auto& p : d.GetElementsByTagName(L"PropertyDef")) names += p.ChildByName(L"Name").Text() + L",";
   EXPECT_EQ(names, L"A,B,C,");
@@ -152,8 +159,9 @@ TEST_F(Xml, XPathReadsAndWrites) {
   EXPECT_TRUE(d.SelectSingleNode(L"a/b[1]").SetText(L"ONE & <1>"));
   EXPECT_TRUE(d.SelectSingleNode(L"a/c/b").SetText(L"new"));
   EXPECT_TRUE(d.SelectSingleNode(L"a/c").SetAttribute(L"w", L"\"q\""));
-  EXPECT_EQ(d.Xml(),
-            L"<a><b k=\"1\">ONE &amp; &lt;1&gt;</b><b k=\"2\">two</b><c w=\"&quot;q&quot;\"><b k=\"30\">new</b></c></a>");
+  EXPECT_EQ(
+      d.Xml(),
+      L"<a><b k=\"1\">ONE &amp; &lt;1&gt;</b><b k=\"2\">two</b><c w=\"&quot;q&quot;\"><b k=\"30\">new</b></c></a>");
 
   std::wstring error;
   EXPECT_TRUE(d.SelectSingleNode(L"a/b[", &error).IsNull());

@@ -128,8 +128,8 @@ TEST_F(Zip, UnzipRefusesNamesLeavingTheFolder) {
     const char* name;
     const char* reason;
   } cases[] = {
-      {"../x", ".."},          {"a/../../x", ".."}, {"a\\..\\..\\x", ".."}, {"/abs/x", "absolute"},
-      {"\\abs\\x", "absolute"}, {"C:\\x", "drive"}, {"c:x", "drive"},       {"ok/..", ".."},
+      {"../x", ".."},           {"a/../../x", ".."}, {"a\\..\\..\\x", ".."}, {"/abs/x", "absolute"},
+      {"\\abs\\x", "absolute"}, {"C:\\x", "drive"},  {"c:x", "drive"},       {"ok/..", ".."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -103,8 +103,7 @@ std::string TrailingName(std::string text) {
   }
   text = Trim(text);
   size_t e = text.size();
-  while (e && (std::isspace(static_cast<unsigned char>(text[e - 1])) || text[e - 1] == ']' || text[e - 1] == '['))
-    --e;
+  while (e && (std::isspace(static_cast<unsigned char>(text[e - 1])) || text[e - 1] == ']' || text[e - 1] == '[')) --e;
   size_t b = e;
   while (b && (std::isalnum(static_cast<unsigned char>(text[b - 1])) || text[b - 1] == '_')) --b;
   return text.substr(b, e - b);
@@ -118,8 +117,10 @@ std::string FirstParameter(const std::string& decl) {
   size_t end = params.size();
   for (size_t i = 0; i < params.size(); ++i) {
     char c = params[i];
-    if (c == '(' || c == '<') ++depth;
-    else if (c == ')' || c == '>') --depth;
+    if (c == '(' || c == '<')
+      ++depth;
+    else if (c == ')' || c == '>')
+      --depth;
     else if (c == ',' && depth == 0) {
       end = i;
       break;
@@ -217,8 +218,8 @@ struct Model {
 // What an attribute (or a select member) holds, for C++.
 struct Acc {
   enum K { String, Binary, Integer, Real, Truth, Enum, Entity, Select, Aggregate } k;
-  std::string name;  // Enum, Entity, Select: the type's name
-  std::string view;  // Aggregate: view type
+  std::string name;             // Enum, Entity, Select: the type's name
+  std::string view;             // Aggregate: view type
   std::set<std::string> enums;  // enumeration headers needed
 };
 
@@ -229,14 +230,22 @@ std::string ViewOf(const Model& m, const express::TypeRef& elem, std::set<std::s
   enums.insert(a.enums.begin(), a.enums.end());
   switch (a.k) {
     case Acc::String:
-    case Acc::Binary: return "stepkit::typed::ValueAggregate<const char*>";
-    case Acc::Integer: return "stepkit::typed::ValueAggregate<int64_t>";
-    case Acc::Real: return "stepkit::typed::ValueAggregate<double>";
-    case Acc::Truth: return "stepkit::typed::ValueAggregate<uint8_t>";
-    case Acc::Enum: return "stepkit::typed::EnumAggregate<" + a.name + ">";
-    case Acc::Entity: return "stepkit::typed::EntityAggregate<" + a.name + ">";
-    case Acc::Select: return "stepkit::typed::SelectAggregate<" + a.name + ">";
-    case Acc::Aggregate: return "stepkit::typed::NestedAggregate<" + a.view + ">";
+    case Acc::Binary:
+      return "stepkit::typed::ValueAggregate<const char*>";
+    case Acc::Integer:
+      return "stepkit::typed::ValueAggregate<int64_t>";
+    case Acc::Real:
+      return "stepkit::typed::ValueAggregate<double>";
+    case Acc::Truth:
+      return "stepkit::typed::ValueAggregate<uint8_t>";
+    case Acc::Enum:
+      return "stepkit::typed::EnumAggregate<" + a.name + ">";
+    case Acc::Entity:
+      return "stepkit::typed::EntityAggregate<" + a.name + ">";
+    case Acc::Select:
+      return "stepkit::typed::SelectAggregate<" + a.name + ">";
+    case Acc::Aggregate:
+      return "stepkit::typed::NestedAggregate<" + a.view + ">";
   }
   return "";
 }
@@ -247,12 +256,18 @@ Acc Resolve(const Model& m, const express::TypeRef& t, int depth) {
   switch (t.kind) {
     case express::TypeRef::Simple: {
       const std::string n = Upper(t.name);
-      if (n == "STRING") a.k = Acc::String;
-      else if (n == "BINARY") a.k = Acc::Binary;
-      else if (n == "INTEGER") a.k = Acc::Integer;
-      else if (n == "REAL" || n == "NUMBER") a.k = Acc::Real;
-      else if (n == "BOOLEAN" || n == "LOGICAL") a.k = Acc::Truth;
-      else Die("unknown simple type " + t.name);
+      if (n == "STRING")
+        a.k = Acc::String;
+      else if (n == "BINARY")
+        a.k = Acc::Binary;
+      else if (n == "INTEGER")
+        a.k = Acc::Integer;
+      else if (n == "REAL" || n == "NUMBER")
+        a.k = Acc::Real;
+      else if (n == "BOOLEAN" || n == "LOGICAL")
+        a.k = Acc::Truth;
+      else
+        Die("unknown simple type " + t.name);
       return a;
     }
     case express::TypeRef::Named: {
@@ -295,11 +310,11 @@ Acc Resolve(const Model& m, const express::TypeRef& t, int depth) {
 
 // Attribute names that would hide members of RoseObject or of the class.
 const std::set<std::string> kReserved = {
-    "Design", "EntityId", "Modified", "MarkModified", "IsUnresolved", "IsTrashed", "FindAttribute",
-    "UsedIn", "MoveToTrash", "MoveTo", "Slots", "SlotCount", "IsSet", "Unset",
-    "GetInteger", "GetDouble", "GetString", "GetBinary", "GetObject", "GetEnum", "GetBoolean", "GetLogical",
-    "GetSelect", "GetAggregate", "PutInteger", "PutDouble", "PutString", "PutBinary", "PutObject", "PutEnum",
-    "PutBoolean", "PutLogical", "PutSelect", "PutAggregate", "PutFromText"};
+    "Design",     "EntityId",    "Modified",     "MarkModified", "IsUnresolved", "IsTrashed",    "FindAttribute",
+    "UsedIn",     "MoveToTrash", "MoveTo",       "Slots",        "SlotCount",    "IsSet",        "Unset",
+    "GetInteger", "GetDouble",   "GetString",    "GetBinary",    "GetObject",    "GetEnum",      "GetBoolean",
+    "GetLogical", "GetSelect",   "GetAggregate", "PutInteger",   "PutDouble",    "PutString",    "PutBinary",
+    "PutObject",  "PutEnum",     "PutBoolean",   "PutLogical",   "PutSelect",    "PutAggregate", "PutFromText"};
 
 // Static members of every generated class: an attribute of that name
 // cannot get accessors.
@@ -372,8 +387,8 @@ void EmitAccessors(std::ostringstream& o, const Model& m, const std::string& ent
         << ", static_cast<int>(v)); }\n";
       break;
     case Acc::Entity:
-      o << "  template <class T = " << a.name << ">\n  T* " << n << "() const { return rose_cast<T>(stepkit::typed::Obj(this, "
-        << i << ")); }\n";
+      o << "  template <class T = " << a.name << ">\n  T* " << n
+        << "() const { return rose_cast<T>(stepkit::typed::Obj(this, " << i << ")); }\n";
       o << "  template <class T = " << a.name << ">\n  int " << n
         << "(std::type_identity_t<T>* v) { return RoseObject::PutObject(" << attr << ", v); }\n";
       break;
@@ -404,8 +419,10 @@ std::string EntityHeader(const Model& m, const express::Entity* e, const std::ve
   std::ostringstream o;
   o << g_banner << "#pragma once\n\n";
   const std::string base = e->subtypeOf.empty() ? "RoseObject" : e->subtypeOf[0];
-  if (e->subtypeOf.empty()) o << "#include \"" << Ns << "/schema.h\"\n";
-  else o << "#include \"" << Ns << "/" << base << ".h\"\n";
+  if (e->subtypeOf.empty())
+    o << "#include \"" << Ns << "/schema.h\"\n";
+  else
+    o << "#include \"" << Ns << "/" << base << ".h\"\n";
   for (const std::string& en : enums) o << "#include \"" << Ns << "/" << en << ".h\"\n";
   if (ext)
     for (const std::string& inc : ext->includes) o << "#include " << inc << "\n";
@@ -422,9 +439,12 @@ std::string EntityHeader(const Model& m, const express::Entity* e, const std::ve
   if (ext && !ext->items.empty()) {
     o << "\n  // Added by the system.\n";
     for (const Added& a : ext->items) {
-      if (a.kind == Added::Op) o << "  virtual " << a.decl << Body(a) << "\n";
-      else if (a.kind == Added::Override) o << "  " << a.decl << " override" << Body(a) << "\n";
-      else o << "  " << a.decl << ";\n";
+      if (a.kind == Added::Op)
+        o << "  virtual " << a.decl << Body(a) << "\n";
+      else if (a.kind == Added::Override)
+        o << "  " << a.decl << " override" << Body(a) << "\n";
+      else
+        o << "  " << a.decl << ";\n";
     }
   }
   o << "\n protected:\n  " << e->name << "() = default;\n};\n\n}  // namespace " << Ns << "\n";
@@ -483,7 +503,8 @@ std::string SelectHeader(const Model& m, const express::Type* t) {
         body << "  int " << f << "(double v) { return Choose(\"" << leaf << "\") ? s_->PutDouble(v) : 0; }\n";
         break;
       case Acc::Truth:
-        body << "  uint8_t " << f << "() const { return is_" << f << "() ? s_->GetBoolean() : uint8_t(ROSE_NULL_BOOL); }\n";
+        body << "  uint8_t " << f << "() const { return is_" << f
+             << "() ? s_->GetBoolean() : uint8_t(ROSE_NULL_BOOL); }\n";
         body << "  int " << f << "(uint8_t truth) { return Choose(\"" << leaf << "\") ? s_->PutBoolean(truth) : 0; }\n";
         break;
       case Acc::Enum:
@@ -495,8 +516,8 @@ std::string SelectHeader(const Model& m, const express::Type* t) {
       case Acc::Entity:
         body << "  template <class T = " << a.name << ">\n  T* " << f << "() const { return is_" << f
              << "() ? rose_cast<T>(s_->GetObject()) : nullptr; }\n";
-        body << "  template <class T = " << a.name << ">\n  int " << f << "(std::type_identity_t<T>* v) { return Choose(\""
-             << leaf << "\") ? s_->PutObject(v) : 0; }\n";
+        body << "  template <class T = " << a.name << ">\n  int " << f
+             << "(std::type_identity_t<T>* v) { return Choose(\"" << leaf << "\") ? s_->PutObject(v) : 0; }\n";
         break;
       case Acc::Select:
         break;  // flattened above
@@ -559,7 +580,8 @@ std::string ExtrasRecords() {
 std::string OwnAggregateHeader(const OwnAggregate& a) {
   std::ostringstream o;
   const std::string n = a.name;
-  o << g_banner << "#pragma once\n\n#include <new>\n\n#include \"" << Ns << "/schema.h\"\n\nnamespace " << Ns << " {\n\n";
+  o << g_banner << "#pragma once\n\n#include <new>\n\n#include \"" << Ns << "/schema.h\"\n\nnamespace " << Ns
+    << " {\n\n";
   o << "// The system's own SET OF " << a.element << " (type \"" << n << "\" of the schema Tarquen);\n"
     << "// add() leaves a present member alone.\n";
   o << "class " << n << " : public stepkit::typed::RoseAggregateOf<" << a.element << "> {\n public:\n";
@@ -579,14 +601,14 @@ std::string OwnAggregateHeader(const OwnAggregate& a) {
   return o.str();
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> opt;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a.rfind("--", 0) != 0 || i + 1 >= argc) Die("bad argument '" + a + "' (see the comment at the top of exp2sk.cpp)");
+    if (a.rfind("--", 0) != 0 || i + 1 >= argc)
+      Die("bad argument '" + a + "' (see the comment at the top of exp2sk.cpp)");
     opt[a.substr(2)] = argv[++i];
   }
   auto get = [&](const char* k) { return opt.count(k) ? opt[k] : std::string(); };
@@ -600,8 +622,10 @@ int main(int argc, char** argv) {
   if (!express::Parse(stepkit::dictionary::HeaderSchemaText(), header, error)) Die("header schema: " + error);
   const std::string headerRecords = Records(header, "HEADER_SECTION_SCHEMA");
   const std::string ownAttribution = "# stepkit dictionary\n";
-  if (!get("extras-dictionary").empty()) WriteFile(get("extras-dictionary"), DictionaryFile(extrasRecords, ownAttribution));
-  if (!get("header-dictionary").empty()) WriteFile(get("header-dictionary"), DictionaryFile(headerRecords, ownAttribution));
+  if (!get("extras-dictionary").empty())
+    WriteFile(get("extras-dictionary"), DictionaryFile(extrasRecords, ownAttribution));
+  if (!get("header-dictionary").empty())
+    WriteFile(get("header-dictionary"), DictionaryFile(headerRecords, ownAttribution));
   if (schemaPath.empty()) {
     if (get("extras-dictionary").empty() && get("header-dictionary").empty()) Die("--schema FILE.exp is required");
     if (!get("stamp").empty()) std::ofstream(get("stamp"), std::ios::trunc) << "generated\n";
@@ -611,8 +635,8 @@ int main(int argc, char** argv) {
   Model m;
   if (!express::ParseFile(schemaPath, m.s, error)) Die(schemaPath + ": " + error);
   const std::string source = fs::path(schemaPath).filename().string();
-  const std::string attribution = "# from " + source + " (schema " + m.s.name +
-                                  "), copyright buildingSMART International Ltd.\n";
+  const std::string attribution =
+      "# from " + source + " (schema " + m.s.name + "), copyright buildingSMART International Ltd.\n";
   const std::string designName = get("design-name").empty() ? m.s.name : get("design-name");
   const std::string records = Records(m.s, designName);
   if (!get("dictionary").empty()) WriteFile(get("dictionary"), DictionaryFile(records, attribution));
@@ -661,7 +685,8 @@ int main(int argc, char** argv) {
   // Everything that can fail is checked before the first file is written.
   for (const express::Entity* e : gen)
     for (const AttrInfo& a : AllAttributes(m, e)) {
-      if (kClassMembers.count(a.name)) Die("attribute " + e->name + "." + a.name + " clashes with a member of the generated class");
+      if (kClassMembers.count(a.name))
+        Die("attribute " + e->name + "." + a.name + " clashes with a member of the generated class");
       Resolve(m, a.src->type);
     }
   for (const express::Type& t : m.s.types) {
@@ -696,7 +721,8 @@ int main(int argc, char** argv) {
   }
   {
     std::ostringstream o;
-    o << g_banner << "#pragma once\n\n#include <cstdint>\n#include <string>\n#include <string_view>\n#include <type_traits>\n\n"
+    o << g_banner
+      << "#pragma once\n\n#include <cstdint>\n#include <string>\n#include <string_view>\n#include <type_traits>\n\n"
       << "#include \"stepkit/rose.h\"\n#include \"stepkit/typed.h\"\n#include \"" << Ns << "/fwd.h\"\n";
     for (const std::string& inc : global.includes) o << "#include " << inc << "\n";
     o << "\n";
@@ -721,15 +747,18 @@ int main(int argc, char** argv) {
       o << "bool CheckDictionaryFiles(const std::string& folder);\n";
     }
     o << "\n";
-    o << "namespace detail {\nRoseDomain* Domain(unsigned index);\nRoseDomain* Type(const char* name);\n}  // namespace detail\n\n";
+    o << "namespace detail {\nRoseDomain* Domain(unsigned index);\nRoseDomain* Type(const char* name);\n}  // "
+         "namespace detail\n\n";
     o << "}  // namespace " << Ns << "\n";
     WriteFile(dir / "schema.h", o.str());
   }
 
   // Type headers.
   for (const express::Type& t : m.s.types) {
-    if (t.underlying.kind == express::TypeRef::Enumeration) WriteFile(dir / (t.name + ".h"), EnumHeader(&t));
-    else if (t.underlying.kind == express::TypeRef::Select) WriteFile(dir / (t.name + ".h"), SelectHeader(m, &t));
+    if (t.underlying.kind == express::TypeRef::Enumeration)
+      WriteFile(dir / (t.name + ".h"), EnumHeader(&t));
+    else if (t.underlying.kind == express::TypeRef::Select)
+      WriteFile(dir / (t.name + ".h"), SelectHeader(m, &t));
   }
 
   if (withFiles)
@@ -760,8 +789,9 @@ int main(int argc, char** argv) {
       for (const Added& a : ce->items)
         if (a.kind == Added::Member && !a.release.empty()) {
           o << "\n  if (" << a.name << ") "
-            << (a.release == "delete" ? "delete " + a.name : a.release == "delete[]" ? "delete[] " + a.name
-                                                                                       : a.release + "(" + a.name + ")")
+            << (a.release == "delete"     ? "delete " + a.name
+                : a.release == "delete[]" ? "delete[] " + a.name
+                                          : a.release + "(" + a.name + ")")
             << ";";
           any = true;
         }
@@ -786,8 +816,10 @@ int main(int argc, char** argv) {
     o << "namespace " << Ns << " {\n\n" << chunkCode[c].str() << "\nnamespace detail {\n";
     o << "extern const stepkit::typed::EntityRow kChunk" << c << "[];\n";
     o << "extern const size_t kChunk" << c << "Size;\n";
-    if (chunkCount[c]) o << "const stepkit::typed::EntityRow kChunk" << c << "[] = {\n" << chunkRows[c].str() << "};\n";
-    else o << "const stepkit::typed::EntityRow kChunk" << c << "[1] = {};\n";
+    if (chunkCount[c])
+      o << "const stepkit::typed::EntityRow kChunk" << c << "[] = {\n" << chunkRows[c].str() << "};\n";
+    else
+      o << "const stepkit::typed::EntityRow kChunk" << c << "[1] = {};\n";
     o << "const size_t kChunk" << c << "Size = " << chunkCount[c] << ";\n";
     o << "}  // namespace detail\n\n}  // namespace " << Ns << "\n";
     WriteFile(dir / ("chunk_" + std::to_string(c) + ".cpp"), o.str());
@@ -834,15 +866,16 @@ int main(int argc, char** argv) {
     o << "bool InstallFactories() {\n  if (!Init()) return false;\n  return detail::Install();\n}\n";
     if (withFiles)
       o << "bool CheckDictionaryFiles(const std::string& folder) {\n"
-      << "  const uint64_t expected[3] = {kDictionaryHash, kExtensionsDictionaryHash, kHeaderDictionaryHash};\n"
-      << "  for (int i = 0; i < 3; ++i) {\n"
-      << "    std::string name, error;\n    uint64_t hash = 0;\n"
-      << "    const std::string path = folder + \"/\" + stepkit::typed::kDictionaryFiles[i];\n"
-      << "    if (!stepkit::typed::ReadDictionaryFile(path, name, hash, error)) {\n"
-      << "      RoseErrorReporter::Report(1, error);\n      return false;\n    }\n"
-      << "    if (hash != expected[i]) {\n"
-      << "      RoseErrorReporter::Report(1, path + \": dictionary differs from the one the classes were generated from\");\n"
-      << "      return false;\n    }\n  }\n  return true;\n}\n";
+        << "  const uint64_t expected[3] = {kDictionaryHash, kExtensionsDictionaryHash, kHeaderDictionaryHash};\n"
+        << "  for (int i = 0; i < 3; ++i) {\n"
+        << "    std::string name, error;\n    uint64_t hash = 0;\n"
+        << "    const std::string path = folder + \"/\" + stepkit::typed::kDictionaryFiles[i];\n"
+        << "    if (!stepkit::typed::ReadDictionaryFile(path, name, hash, error)) {\n"
+        << "      RoseErrorReporter::Report(1, error);\n      return false;\n    }\n"
+        << "    if (hash != expected[i]) {\n"
+        << "      RoseErrorReporter::Report(1, path + \": dictionary differs from the one the classes were generated "
+           "from\");\n"
+        << "      return false;\n    }\n  }\n  return true;\n}\n";
     o << "}  // namespace " << Ns << "\n";
     WriteFile(dir / "schema.cpp", o.str());
   }

@@ -35,11 +35,12 @@ bool InstallClasses(const char* schemaName, const EntityRow* const* chunks, cons
     for (size_t i = 0; i < chunkSizes[c]; ++i, ++k) {
       const EntityRow& r = chunks[c][i];
       RoseDomain* d = s->FindType(r.name);
-      if (!d || !d->IsEntity() || std::strcmp(d->Name(), r.name) != 0 || !SameAttributes(d, r.attributes, r.attributeCount)) {
+      if (!d || !d->IsEntity() || std::strcmp(d->Name(), r.name) != 0 ||
+          !SameAttributes(d, r.attributes, r.attributeCount)) {
         // Typed accessors address attributes by position: a dictionary that
         // differs would make them read the wrong values.
-        RoseErrorReporter::Report(1, std::string("early-bound class ") + r.name + " does not fit the loaded schema " +
-                                         schemaName);
+        RoseErrorReporter::Report(
+            1, std::string("early-bound class ") + r.name + " does not fit the loaded schema " + schemaName);
         domains[k] = nullptr;
         ++bad;
         continue;

@@ -24,8 +24,9 @@ std::string Slurp(const fs::path& p) {
 struct Folder {
   fs::path dir;
   Folder() {
-    dir = fs::temp_directory_path() / ("stepkit_rose_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                       "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("stepkit_rose_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (const char* f : stepkit::typed::kDictionaryFiles) fs::copy_file(fs::path(HSA_APPS_DIR) / f, dir / f);
@@ -48,7 +49,8 @@ TEST(DictionaryFiles, BuiltFilesMatchTheClasses) {
   for (const Case& c : cases) {
     std::string name, error;
     uint64_t hash = 0;
-    ASSERT_TRUE(stepkit::typed::ReadDictionaryFile(std::string(HSA_APPS_DIR) + "/" + c.file, name, hash, error)) << error;
+    ASSERT_TRUE(stepkit::typed::ReadDictionaryFile(std::string(HSA_APPS_DIR) + "/" + c.file, name, hash, error))
+        << error;
     EXPECT_EQ(name, c.schema) << c.file;
     EXPECT_EQ(hash, c.hash) << c.file;
   }
@@ -106,7 +108,9 @@ TEST(DictionaryFiles, DamagedMissingOrForeignFilesAreRefused) {
          std::ofstream(p, std::ios::binary | std::ios::trunc) << s.substr(0, s.size() / 2);
        }},
       {"another schema's intact file", "Tarquen.rose",
-       [](const fs::path& p) { fs::copy_file(p.parent_path() / "header_section_schema.rose", p, fs::copy_options::overwrite_existing); }},
+       [](const fs::path& p) {
+         fs::copy_file(p.parent_path() / "header_section_schema.rose", p, fs::copy_options::overwrite_existing);
+       }},
   };
   for (const Case& c : cases) {
     Folder f;

@@ -68,7 +68,7 @@ TEST_F(Extensions, TheMostDerivedOverrideRuns) {
   IfcProduct* wscP = rose_cast<IfcProduct>(wsc);
   EXPECT_EQ(slabP->Display(0, 1.0, nullptr), 32768);  // fail shape
   EXPECT_EQ(wscP->Display(0, 1.0, nullptr), 0);       // own override
-  slabP->AddBaseQuantities();                          // nothing shape
+  slabP->AddBaseQuantities();                         // nothing shape
   EXPECT_TRUE(g_demoTrace.empty());
   wscP->AddBaseQuantities();  // inherits the override of IfcWall
   EXPECT_EQ(g_demoTrace, std::vector<std::string>{"wall quantities"});
@@ -84,8 +84,8 @@ TEST_F(Extensions, DefaultBodyShapes) {
   EXPECT_EQ(line->GetBrepList(&out, 1.0, 1.0), 32768);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(line->GetBrepList(nullptr, 1.0, 1.0), 32768);  // null output tolerated
-  EXPECT_EQ(line->Round(3), 32768);  // no override: fail
-  EXPECT_EQ(brep->Round(3), 0);      // zero-shaped override
+  EXPECT_EQ(line->Round(3), 32768);                        // no override: fail
+  EXPECT_EQ(brep->Round(3), 0);                            // zero-shaped override
 }
 
 TEST_F(Extensions, AddedMembersLiveAndDieWithTheirEntity) {
@@ -146,7 +146,8 @@ TEST_F(Extensions, CreateOfALibraryWhoseFactoriesWereReplacedLeavesNothing) {
   ASSERT_TRUE(ifc2x3::Init());
   ASSERT_TRUE(ifc2x3demo::InstallFactories());
   int reports = 0;
-  RoseErrorReporter::SetHandler([](int level, const std::string&, void* c) { *static_cast<int*>(c) += level == 1; }, &reports);
+  RoseErrorReporter::SetHandler([](int level, const std::string&, void* c) { *static_cast<int*>(c) += level == 1; },
+                                &reports);
   const uint64_t before = d_->InstanceCount();
   EXPECT_EQ(ifc2x3::IfcWallStandardCase::Create(d_), nullptr);  // the demo's factory is registered
   EXPECT_EQ(d_->InstanceCount(), before);

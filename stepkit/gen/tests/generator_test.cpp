@@ -73,7 +73,7 @@ TEST_F(Generator, BadManifestsAreReportedWithTheirLine) {
   for (const Case& c : cases) {
     const std::string manifest = Write("manifest.def", c.manifest);
     ToolRun r = Exp2sk("--schema " + schema + " --namespace tiny --out " + (dir_ / "out").string() + " --extensions " +
-                   manifest);
+                       manifest);
     EXPECT_NE(r.status, 0) << c.what;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ": " << r.output;
     EXPECT_FALSE(fs::exists(dir_ / "out")) << c.what;
@@ -89,15 +89,14 @@ TEST_F(Generator, BadSchemasAndArgumentsAreReported) {
   } cases[] = {
       {"missing file", "", "", "cannot"},
       {"syntax error", "SCHEMA X;\nENTITY A; b : ; END_ENTITY;\nEND_SCHEMA;\n", "", "line 2"},
-      {"attribute clashing with a class member",
-       "SCHEMA X; ENTITY A; Domain : INTEGER; END_ENTITY; END_SCHEMA;\n", "", "A.Domain clashes"},
+      {"attribute clashing with a class member", "SCHEMA X; ENTITY A; Domain : INTEGER; END_ENTITY; END_SCHEMA;\n", "",
+       "A.Domain clashes"},
       {"unknown supertype", "SCHEMA X; ENTITY A SUBTYPE OF (B); END_ENTITY; END_SCHEMA;\n", "", "unknown supertype B"},
       {"unknown --only entity", kTiny, "--only Nothing", "--only: no entity Nothing"},
       {"dangling option", kTiny, "--chunks", "bad argument '--chunks'"},
   };
   for (const Case& c : cases) {
-    const std::string schema =
-        c.schemaText.empty() ? (dir_ / "absent.exp").string() : Write("x.exp", c.schemaText);
+    const std::string schema = c.schemaText.empty() ? (dir_ / "absent.exp").string() : Write("x.exp", c.schemaText);
     ToolRun r = Exp2sk("--schema " + schema + " --namespace x --out " + (dir_ / "out").string() + " " + c.extra);
     EXPECT_NE(r.status, 0) << c.what;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ": " << r.output;

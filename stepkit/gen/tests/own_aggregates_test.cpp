@@ -115,7 +115,8 @@ TEST_F(OwnAggregates, RegistrationRefusals) {
       {"SetOfWalls", "NoSuchSchema", "IfcWall", ROSE_SET},                   // schema
   };
   int reports = 0;
-  RoseErrorReporter::SetHandler([](int level, const std::string&, void* c) { *static_cast<int*>(c) += level == 1; }, &reports);
+  RoseErrorReporter::SetHandler([](int level, const std::string&, void* c) { *static_cast<int*>(c) += level == 1; },
+                                &reports);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(RoseTypeRegistry::RegisterAggregate(c.name, c.schema, c.element, c.kind, f));
@@ -124,7 +125,8 @@ TEST_F(OwnAggregates, RegistrationRefusals) {
   RoseDomain* ifc4Wall = RoseDomain::Find(RoseSchema::Find("IFC4"), "IfcWall");
   ASSERT_NE(ifc4Wall, nullptr);
   EXPECT_FALSE(RoseTypeRegistry::RegisterAggregate("SetOfWalls", "Tarquen", ifc4Wall, ROSE_SET, f));  // other schema
-  EXPECT_FALSE(RoseTypeRegistry::RegisterAggregate("SetOfWalls", "Tarquen", static_cast<RoseDomain*>(nullptr), ROSE_SET, f));
+  EXPECT_FALSE(
+      RoseTypeRegistry::RegisterAggregate("SetOfWalls", "Tarquen", static_cast<RoseDomain*>(nullptr), ROSE_SET, f));
   RoseErrorReporter::SetHandler(nullptr);
   EXPECT_GE(reports, 10);
   EXPECT_EQ(RoseDomain::Find(d_, "IfcWall")->TypeCode(), ROSE_ENTITY);  // untouched

@@ -58,30 +58,30 @@ bool SchemasPresent() {
 }
 
 // One schema's classes under common names.
-#define SCHEMA_TRAITS(NS, IS4)                                       \
-  struct NS##_traits {                                               \
-    static constexpr bool ifc4 = IS4;                                \
-    static constexpr const char* schema = IS4 ? "IFC4" : "IFC2X3";   \
-    static bool Install() { return NS::InstallFactories(); }         \
-    using Wall = NS::IfcWall;                                        \
-    using OwnerHistory = NS::IfcOwnerHistory;                        \
-    using PersonAndOrganization = NS::IfcPersonAndOrganization;      \
-    using Person = NS::IfcPerson;                                    \
-    using Organization = NS::IfcOrganization;                        \
-    using Application = NS::IfcApplication;                          \
-    using LocalPlacement = NS::IfcLocalPlacement;                    \
-    using Axis2Placement3D = NS::IfcAxis2Placement3D;                \
-    using Axis2Placement = NS::IfcAxis2Placement;                    \
-    using CartesianPoint = NS::IfcCartesianPoint;                    \
-    using Context = NS::IfcGeometricRepresentationContext;           \
-    using ShapeRepresentation = NS::IfcShapeRepresentation;          \
-    using ProductShape = NS::IfcProductDefinitionShape;              \
-    using Polyline = NS::IfcPolyline;                                \
-    using PropertySet = NS::IfcPropertySet;                          \
-    using SingleValue = NS::IfcPropertySingleValue;                  \
-    using Value = NS::IfcValue;                                      \
-    using RelDefines = NS::IfcRelDefinesByProperties;                \
-    static constexpr auto kAdded = NS::IfcChangeActionEnum_ADDED;    \
+#define SCHEMA_TRAITS(NS, IS4)                                     \
+  struct NS##_traits {                                             \
+    static constexpr bool ifc4 = IS4;                              \
+    static constexpr const char* schema = IS4 ? "IFC4" : "IFC2X3"; \
+    static bool Install() { return NS::InstallFactories(); }       \
+    using Wall = NS::IfcWall;                                      \
+    using OwnerHistory = NS::IfcOwnerHistory;                      \
+    using PersonAndOrganization = NS::IfcPersonAndOrganization;    \
+    using Person = NS::IfcPerson;                                  \
+    using Organization = NS::IfcOrganization;                      \
+    using Application = NS::IfcApplication;                        \
+    using LocalPlacement = NS::IfcLocalPlacement;                  \
+    using Axis2Placement3D = NS::IfcAxis2Placement3D;              \
+    using Axis2Placement = NS::IfcAxis2Placement;                  \
+    using CartesianPoint = NS::IfcCartesianPoint;                  \
+    using Context = NS::IfcGeometricRepresentationContext;         \
+    using ShapeRepresentation = NS::IfcShapeRepresentation;        \
+    using ProductShape = NS::IfcProductDefinitionShape;            \
+    using Polyline = NS::IfcPolyline;                              \
+    using PropertySet = NS::IfcPropertySet;                        \
+    using SingleValue = NS::IfcPropertySingleValue;                \
+    using Value = NS::IfcValue;                                    \
+    using RelDefines = NS::IfcRelDefinesByProperties;              \
+    static constexpr auto kAdded = NS::IfcChangeActionEnum_ADDED;  \
   };
 SCHEMA_TRAITS(ifc2x3, false)
 SCHEMA_TRAITS(ifc4, true)
@@ -332,14 +332,18 @@ TEST(TypedClasses, ClassesRefuseADictionaryThatDiffers) {
   if (!SchemasPresent()) GTEST_SKIP() << "EXPRESS schemas not found in " << HSA_SCHEMA_DIR;
   RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);
   int reports = 0;
-  RoseErrorReporter::SetHandler([](int level, const std::string&, void* c) { *static_cast<int*>(c) += level == 1; }, &reports);
+  RoseErrorReporter::SetHandler([](int level, const std::string&, void* c) { *static_cast<int*>(c) += level == 1; },
+                                &reports);
   struct Case {
     const char* what;
     stepkit::typed::EntityRow row;
   } cases[] = {
       {"unknown entity", {"IfcNoSuchThing", "", 0, 0, nullptr}},
-      {"attribute order", {"IfcWall", "OwnerHistory GlobalId Name Description ObjectType ObjectPlacement Representation Tag", 8, 0, nullptr}},
-      {"attribute missing", {"IfcWall", "GlobalId OwnerHistory Name Description ObjectType ObjectPlacement Representation", 7, 0, nullptr}},
+      {"attribute order",
+       {"IfcWall", "OwnerHistory GlobalId Name Description ObjectType ObjectPlacement Representation Tag", 8, 0,
+        nullptr}},
+      {"attribute missing",
+       {"IfcWall", "GlobalId OwnerHistory Name Description ObjectType ObjectPlacement Representation", 7, 0, nullptr}},
       {"not an entity", {"IfcLabel", "", 0, 0, nullptr}},
   };
   for (const Case& c : cases) {
@@ -350,9 +354,8 @@ TEST(TypedClasses, ClassesRefuseADictionaryThatDiffers) {
     EXPECT_EQ(domain, nullptr) << c.what;
   }
   EXPECT_EQ(reports, 4);
-  const stepkit::typed::EntityRow good{"IfcWall",
-                                       "GlobalId OwnerHistory Name Description ObjectType ObjectPlacement Representation Tag",
-                                       8, 0, nullptr};
+  const stepkit::typed::EntityRow good{
+      "IfcWall", "GlobalId OwnerHistory Name Description ObjectType ObjectPlacement Representation Tag", 8, 0, nullptr};
   const stepkit::typed::EntityRow* chunk[] = {&good};
   const size_t sizes[] = {1};
   RoseDomain* domain = nullptr;

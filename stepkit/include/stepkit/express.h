@@ -56,27 +56,27 @@ struct Derived {
 
 struct Inverse {
   std::string name;
-  TypeRef type;            // the entity, or an aggregate of it
-  std::string entity;      // the referring entity
-  std::string attribute;   // its attribute ("FOR ...")
+  TypeRef type;           // the entity, or an aggregate of it
+  std::string entity;     // the referring entity
+  std::string attribute;  // its attribute ("FOR ...")
 };
 
 struct Entity {
   std::string name;
   bool abstract = false;
-  std::string supertypeOf;               // "ONEOF(...)" text, informative
-  std::vector<std::string> subtypeOf;    // direct supertypes
-  std::vector<Attribute> attributes;     // explicit, declared here only
+  std::string supertypeOf;             // "ONEOF(...)" text, informative
+  std::vector<std::string> subtypeOf;  // direct supertypes
+  std::vector<Attribute> attributes;   // explicit, declared here only
   std::vector<Derived> derived;
   std::vector<Inverse> inverses;
-  std::vector<std::string> unique;       // rule texts
-  std::vector<std::string> where;        // rule texts
+  std::vector<std::string> unique;  // rule texts
+  std::vector<std::string> where;   // rule texts
 };
 
 struct Schema {
   std::string name;
-  std::vector<Type> types;        // file order
-  std::vector<Entity> entities;   // file order
+  std::vector<Type> types;       // file order
+  std::vector<Entity> entities;  // file order
   int functions = 0, rules = 0, procedures = 0;
 };
 

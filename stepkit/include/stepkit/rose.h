@@ -31,13 +31,37 @@ enum : uint8_t { ROSE_FALSE = 0, ROSE_TRUE = 1, ROSE_UNKNOWN = 2, ROSE_NULL_BOOL
 
 // Declared type codes (RoseDomain::TypeCode, RoseAttribute::TypeCode).
 enum RoseTypeCode : int {
-  ROSE_INTEGER = 1, ROSE_REAL = 2, ROSE_NUMBER = 3, ROSE_BOOLEAN = 4, ROSE_LOGICAL = 5, ROSE_BINARY = 6,
-  ROSE_ENUMERATION = 7, ROSE_SELECT = 8, ROSE_ENTITY = 9, ROSE_LIST = 10, ROSE_SET = 11, ROSE_BAG = 12,
-  ROSE_ARRAY = 13, ROSE_STRING = 16, ROSE_DEFINED = 32
+  ROSE_INTEGER = 1,
+  ROSE_REAL = 2,
+  ROSE_NUMBER = 3,
+  ROSE_BOOLEAN = 4,
+  ROSE_LOGICAL = 5,
+  ROSE_BINARY = 6,
+  ROSE_ENUMERATION = 7,
+  ROSE_SELECT = 8,
+  ROSE_ENTITY = 9,
+  ROSE_LIST = 10,
+  ROSE_SET = 11,
+  ROSE_BAG = 12,
+  ROSE_ARRAY = 13,
+  ROSE_STRING = 16,
+  ROSE_DEFINED = 32
 };
 
 // How a value of a type is stored in an 8-byte slot.
-enum class RoseKind : uint8_t { None, Integer, Real, Boolean, Logical, String, Binary, Enum, Entity, Select, Aggregate };
+enum class RoseKind : uint8_t {
+  None,
+  Integer,
+  Real,
+  Boolean,
+  Logical,
+  String,
+  Binary,
+  Enum,
+  Entity,
+  Select,
+  Aggregate
+};
 
 // ---------------------------------------------------------------------------
 // Error reporter: where reader, writer and store problems go.
@@ -61,7 +85,7 @@ class RoseErrorReporter {
 // The attribute slots follow the object in the same allocation, at a 16-bit
 // offset: a class (with the system's added members) stays under 64 KiB.
 struct RoseFactory {
-  size_t size = 0;                           // sizeof the class
+  size_t size = 0;                                   // sizeof the class
   RoseObject* (*construct)(void* memory) = nullptr;  // placement-constructs it
 };
 
@@ -91,16 +115,14 @@ class RoseDomain {
 
   // Entities.
   RoseDomain* Supertype() const { return supertype_; }
-  std::vector<RoseDomain*> Supertypes() const;  // up to the root
+  std::vector<RoseDomain*> Supertypes() const;                            // up to the root
   const std::vector<RoseDomain*>& Subtypes() const { return subtypes_; }  // direct
-  bool IsSubtypeOf(const RoseDomain* d) const {  // reflexive
+  bool IsSubtypeOf(const RoseDomain* d) const {                           // reflexive
     return d && d->schema_ == schema_ && pre_ >= d->pre_ && pre_ < d->post_;
   }
   const std::vector<RoseAttribute*>& Attributes() const { return attributes_; }
   RoseAttribute* FindAttribute(std::string_view name) const;
-  bool IsDerived(size_t attributeIndex) const {
-    return attributeIndex < derived_.size() && derived_[attributeIndex];
-  }
+  bool IsDerived(size_t attributeIndex) const { return attributeIndex < derived_.size() && derived_[attributeIndex]; }
   struct Inverse {
     std::string name;
     RoseDomain* entity;     // referring entity
@@ -169,8 +191,8 @@ class RoseDomain {
 class RoseAttribute {
  public:
   const char* Name() const { return name_.c_str(); }
-  RoseDomain* Owner() const { return owner_; }     // entity declaring it
-  RoseDomain* Domain() const { return domain_; }   // declared type
+  RoseDomain* Owner() const { return owner_; }    // entity declaring it
+  RoseDomain* Domain() const { return domain_; }  // declared type
   int TypeCode() const { return domain_->TypeCode(); }
   const RoseDomain* Underlying() const { return domain_->Resolved(); }
   RoseKind Kind() const { return kind_; }
@@ -201,9 +223,9 @@ class RoseSchema {
   // the caller (delete it); null with `error` set.
   static RoseSchema* Load(const std::string& path, std::string& error);
 
-  const std::string& Name() const { return name_; }              // FILE_SCHEMA name
-  const std::string& DesignName() const { return designName_; }  // "Tarquen" for IFC2X3
-  RoseDomain* FindType(std::string_view name) const;             // case-insensitive
+  const std::string& Name() const { return name_; }               // FILE_SCHEMA name
+  const std::string& DesignName() const { return designName_; }   // "Tarquen" for IFC2X3
+  RoseDomain* FindType(std::string_view name) const;              // case-insensitive
   RoseDomain* FindEntityUpper(std::string_view upperName) const;  // reader's fast path
   const std::vector<RoseDomain*>& Entities() const { return entities_; }
   const std::vector<RoseDomain*>& Domains() const { return domains_; }
@@ -328,7 +350,14 @@ class RoseObject {
   // kArena: memory in a design's arena; kPlain: a RoseObject, not a class
   // made by a factory (its destructor does nothing once out of its design).
   enum : uint16_t {
-    kModified = 1, kUnresolved = 2, kTrashed = 4, kDetached = 8, kHeader = 16, kDying = 32, kArena = 64, kPlain = 128
+    kModified = 1,
+    kUnresolved = 2,
+    kTrashed = 4,
+    kDetached = 8,
+    kHeader = 16,
+    kDying = 32,
+    kArena = 64,
+    kPlain = 128
   };
   bool Check(const RoseAttribute* a, RoseKind k) const;
   void Touch();
@@ -474,7 +503,7 @@ class RoseAggregate {
 
 // Aggregate classes of the system's own, added to a schema's dictionary.
 struct RoseAggregateFactory {
-  size_t size = 0;                                   // sizeof the class
+  size_t size = 0;                                      // sizeof the class
   RoseAggregate* (*construct)(void* memory) = nullptr;  // placement-constructs it
 };
 class RoseTypeRegistry {

@@ -19,63 +19,63 @@
 namespace Corvane::IFC {
 
 class CIfcPsd {
-public:
-    struct IFCClass {
-        CString name;
-        // Free for the caller: an engine stores the schema domain it resolved the name to.
-        void* domain = nullptr;
-    };
-    // Applicable classes in file order, duplicates kept.
-    struct IFCClasses {
-        std::vector<IFCClass> entries;
-        // Scheme whose folders held the file read: 0 IFC2x3, 1 IFC4, -1 none read.
-        int readScheme = -1;
+ public:
+  struct IFCClass {
+    CString name;
+    // Free for the caller: an engine stores the schema domain it resolved the name to.
+    void* domain = nullptr;
+  };
+  // Applicable classes in file order, duplicates kept.
+  struct IFCClasses {
+    std::vector<IFCClass> entries;
+    // Scheme whose folders held the file read: 0 IFC2x3, 1 IFC4, -1 none read.
+    int readScheme = -1;
 
-        int GetCount() const { return static_cast<int>(entries.size()); }
-    };
+    int GetCount() const { return static_cast<int>(entries.size()); }
+  };
 
-    // Exact, case-sensitive names; looked up without copying the key.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::wstring_view s) const { return std::hash<std::wstring_view>()(s); }
-    };
-    template <class T>
-    using NameMap = std::unordered_map<std::wstring, T, NameHash, std::equal_to<>>;
+  // Exact, case-sensitive names; looked up without copying the key.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view s) const { return std::hash<std::wstring_view>()(s); }
+  };
+  template <class T>
+  using NameMap = std::unordered_map<std::wstring, T, NameHash, std::equal_to<>>;
 
-    struct PropertySetDef {
-        IFCClasses classes;
-        NameMap<PsdPropertyDef> properties;
+  struct PropertySetDef {
+    IFCClasses classes;
+    NameMap<PsdPropertyDef> properties;
 
-        int ReadScheme() const { return classes.readScheme; }
-    };
+    int ReadScheme() const { return classes.readScheme; }
+  };
 
-    CIfcPsd();
-    CIfcPsd(const CIfcPsd& other);
-    CIfcPsd& operator=(const CIfcPsd& other);
-    ~CIfcPsd();
+  CIfcPsd();
+  CIfcPsd(const CIfcPsd& other);
+  CIfcPsd& operator=(const CIfcPsd& other);
+  ~CIfcPsd();
 
-    // The process-wide cache, made empty on first call.
-    static CIfcPsd* GetCache();
-    // Drops the cache: every file is read again when next asked for.
-    static void FreeCache();
+  // The process-wide cache, made empty on first call.
+  static CIfcPsd* GetCache();
+  // Drops the cache: every file is read again when next asked for.
+  static void FreeCache();
 
-    // The file of a set is searched and read at most once per scheme; a set
-    // without file has no classes and no properties.
-    IFCClasses& GetApplicableClasses(CMapping::Scheme scheme, const wchar_t* psetName);
-    // A property the file does not define gets an empty entry (no property
-    // type, no data type), made once; a standard set ("pset_", "cobie_") takes
-    // it from the other scheme's file when that defines it.
-    const PsdPropertyDef& GetPropertyDefinition(CMapping::Scheme scheme, const wchar_t* psetName,
-                                                const wchar_t* propName);
+  // The file of a set is searched and read at most once per scheme; a set
+  // without file has no classes and no properties.
+  IFCClasses& GetApplicableClasses(CMapping::Scheme scheme, const wchar_t* psetName);
+  // A property the file does not define gets an empty entry (no property
+  // type, no data type), made once; a standard set ("pset_", "cobie_") takes
+  // it from the other scheme's file when that defines it.
+  const PsdPropertyDef& GetPropertyDefinition(CMapping::Scheme scheme, const wchar_t* psetName,
+                                              const wchar_t* propName);
 
-private:
-    PropertySetDef& GetPset(CMapping::Scheme scheme, const wchar_t* psetName);
-    static void ReadPSD(CMapping::Scheme scheme, const wchar_t* psetName, PropertySetDef& entry);
+ private:
+  PropertySetDef& GetPset(CMapping::Scheme scheme, const wchar_t* psetName);
+  static void ReadPSD(CMapping::Scheme scheme, const wchar_t* psetName, PropertySetDef& entry);
 
-    // Index 0 IFC2x3, 1 IFC4 (import uses IFC4's).
-    NameMap<PropertySetDef> m_sets[2];
+  // Index 0 IFC2x3, 1 IFC4 (import uses IFC4's).
+  NameMap<PropertySetDef> m_sets[2];
 
-    static std::unique_ptr<CIfcPsd> m_spCache;
+  static std::unique_ptr<CIfcPsd> m_spCache;
 };
 
 }  // namespace Corvane::IFC

@@ -17,61 +17,61 @@ namespace Corvane::IFC {
 class CFloorServices;
 
 class CModelRef2Spatial {
-public:
-    enum HowToUse : int {
-        AsAssigned = 0,         // the assigned element itself
-        BestFitPerModel = 1,    // the best-fitting storey of the building for the whole model
-        BestFitPerElement = 2,  // the best-fitting storey per element
-    };
+ public:
+  enum HowToUse : int {
+    AsAssigned = 0,         // the assigned element itself
+    BestFitPerModel = 1,    // the best-fitting storey of the building for the whole model
+    BestFitPerElement = 2,  // the best-fitting storey per element
+  };
 
-    CModelRef2Spatial();
-    // Checks the file in again after Load(1) in a managed workspace.
-    ~CModelRef2Spatial();
-    CModelRef2Spatial(const CModelRef2Spatial&) = delete;
-    CModelRef2Spatial& operator=(const CModelRef2Spatial&) = delete;
+  CModelRef2Spatial();
+  // Checks the file in again after Load(1) in a managed workspace.
+  ~CModelRef2Spatial();
+  CModelRef2Spatial(const CModelRef2Spatial&) = delete;
+  CModelRef2Spatial& operator=(const CModelRef2Spatial&) = delete;
 
-    // Adds the active design file's section; without one the default
-    // assignment. False only when a managed check-out failed.
-    bool Load(int checkOut);
-    // Replaces the active design file's section (moving it to the end). False,
-    // with a message, when the file could not be written or, in a managed
-    // workspace, is not checked out to this user; nothing is written then.
-    bool Save();
-    // Drops the sections of design files that no longer exist.
-    void Compact();
+  // Adds the active design file's section; without one the default
+  // assignment. False only when a managed check-out failed.
+  bool Load(int checkOut);
+  // Replaces the active design file's section (moving it to the end). False,
+  // with a message, when the file could not be written or, in a managed
+  // workspace, is not checked out to this user; nothing is written then.
+  bool Save();
+  // Drops the sections of design files that no longer exist.
+  void Compact();
 
-    // The id list is copied. recursive: the whole subtree inherits; otherwise
-    // direct attachments without their own entry take it over.
-    void SetAssignment(PlxModelRef* model, vnidlist* spatialId, HowToUse how, int recursive);
-    // 1 with the own or inherited assignment (the list stays owned here);
-    // 0 with a null list when there is none.
-    int GetAssignment(PlxModelRef* model, vnidlist*& spatialId, HowToUse& how);
-    // The first building of the site, or the site; null without either.
-    static vnidlist* GetDefaultAssignment(CFloorServices& services);
-    // 1 when the model has attachments and none has an entry of its own.
-    int Inherits(PlxModelRef* model);
-    // "<ref>:<name>.<ext><model><description><logical name>", at most 254 characters.
-    static void GetModelDisplayName(PlxModelRef* model, wchar_t out[256]);
+  // The id list is copied. recursive: the whole subtree inherits; otherwise
+  // direct attachments without their own entry take it over.
+  void SetAssignment(PlxModelRef* model, vnidlist* spatialId, HowToUse how, int recursive);
+  // 1 with the own or inherited assignment (the list stays owned here);
+  // 0 with a null list when there is none.
+  int GetAssignment(PlxModelRef* model, vnidlist*& spatialId, HowToUse& how);
+  // The first building of the site, or the site; null without either.
+  static vnidlist* GetDefaultAssignment(CFloorServices& services);
+  // 1 when the model has attachments and none has an entry of its own.
+  int Inherits(PlxModelRef* model);
+  // "<ref>:<name>.<ext><model><description><logical name>", at most 254 characters.
+  static void GetModelDisplayName(PlxModelRef* model, wchar_t out[256]);
 
-private:
-    using Key = std::vector<std::uint64_t>;
-    struct Record {
-        vnidlist* ids = nullptr;
-        HowToUse how = AsAssigned;
-    };
+ private:
+  using Key = std::vector<std::uint64_t>;
+  struct Record {
+    vnidlist* ids = nullptr;
+    HowToUse how = AsAssigned;
+  };
 
-    static Key KeyOf(PlxModelRef* model);
-    void Store(const Key& key, vnidlist* ids, HowToUse how);
-    void Remove(const Key& key);
-    void InitNew();
-    // The active design file's path and base name and the active model's name.
-    void ActiveNames(std::wstring& path, std::wstring& baseName, std::wstring& modelName) const;
-    std::wstring SectionText() const;
+  static Key KeyOf(PlxModelRef* model);
+  void Store(const Key& key, vnidlist* ids, HowToUse how);
+  void Remove(const Key& key);
+  void InitNew();
+  // The active design file's path and base name and the active model's name.
+  void ActiveNames(std::wstring& path, std::wstring& baseName, std::wstring& modelName) const;
+  std::wstring SectionText() const;
 
-    bool m_managed = false;
-    int m_checkOut = 0;
-    int m_checkOutStatus = 0;
-    std::map<Key, Record> m_assignments;
+  bool m_managed = false;
+  int m_checkOut = 0;
+  int m_checkOutStatus = 0;
+  std::map<Key, Record> m_assignments;
 };
 
 }  // namespace Corvane::IFC

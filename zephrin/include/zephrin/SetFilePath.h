@@ -9,49 +9,48 @@
 namespace Corvane::IFC {
 
 class CSetFilePath {
-public:
-    enum File : int {
-        MappingScript = 0,
-        Mapping = 1,
-        MappingOverrides = 2,
-        Filter = 3,
-        ExportOverrides = 4,
-        ImportOverrides = 5,
-        PartMapping = 6,
-        UnitAssignments = 7,
-        PsetsByClass = 8,
-    };
+ public:
+  enum File : int {
+    MappingScript = 0,
+    Mapping = 1,
+    MappingOverrides = 2,
+    Filter = 3,
+    ExportOverrides = 4,
+    ImportOverrides = 5,
+    PartMapping = 6,
+    UnitAssignments = 7,
+    PsetsByClass = 8,
+  };
 
-    struct FileNameDef {
-        const wchar_t* name;      // default file name
-        const wchar_t* variable;  // configuration variable that replaces it, or null
-    };
+  struct FileNameDef {
+    const wchar_t* name;      // default file name
+    const wchar_t* variable;  // configuration variable that replaces it, or null
+  };
 
-    static const FileNameDef FILE_NAMES[];
-    static const int N_FILE_NAMES;
+  static const FileNameDef FILE_NAMES[];
+  static const int N_FILE_NAMES;
 
-    CSetFilePath() = delete;
-    CSetFilePath& operator=(const CSetFilePath&) { return *this; }
-    CSetFilePath& operator=(CSetFilePath&&) { return *this; }
+  CSetFilePath() = delete;
+  CSetFilePath& operator=(const CSetFilePath&) { return *this; }
+  CSetFilePath& operator=(CSetFilePath&&) { return *this; }
 
-    // The setting file in the folders of IFCDIR_SETTING.
-    static bool Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path);
-    // The first folder in list order that holds the file. Not found with
-    // reportSearch: true, and path describes the search for the caller's message.
-    static bool Find(const wchar_t* name, CStringList& folders, CMapping::Scheme scheme, bool reportSearch,
-                     CString& path);
-    // Appends the folders of the variable (IFCDIR_SETTING when null); "." when it
-    // names none. The reporter may be null.
-    static void GetSearchPaths(CStringList& folders, IUserMessage* reporter, const wchar_t* variable);
-    // The path the file has, or would have, in one folder.
-    static void MakeFilePath(File file, const wchar_t* folder, CMapping::Scheme scheme, bool fallback,
-                             CString& path);
+  // The setting file in the folders of IFCDIR_SETTING.
+  static bool Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path);
+  // The first folder in list order that holds the file. Not found with
+  // reportSearch: true, and path describes the search for the caller's message.
+  static bool Find(const wchar_t* name, CStringList& folders, CMapping::Scheme scheme, bool reportSearch,
+                   CString& path);
+  // Appends the folders of the variable (IFCDIR_SETTING when null); "." when it
+  // names none. The reporter may be null.
+  static void GetSearchPaths(CStringList& folders, IUserMessage* reporter, const wchar_t* variable);
+  // The path the file has, or would have, in one folder.
+  static void MakeFilePath(File file, const wchar_t* folder, CMapping::Scheme scheme, bool fallback, CString& path);
 
-private:
-    static void GetFileName(File file, CString& name);
-    static bool MakeFilePath(const wchar_t* name, const wchar_t* folder, CMapping::Scheme scheme, bool fallback,
-                             CString& path);
-    static bool MakeSchemeFileName(const wchar_t* name, CMapping::Scheme scheme, CString& out);
+ private:
+  static void GetFileName(File file, CString& name);
+  static bool MakeFilePath(const wchar_t* name, const wchar_t* folder, CMapping::Scheme scheme, bool fallback,
+                           CString& path);
+  static bool MakeSchemeFileName(const wchar_t* name, CMapping::Scheme scheme, CString& out);
 };
 
 }  // namespace Corvane::IFC

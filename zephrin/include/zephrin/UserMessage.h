@@ -7,17 +7,17 @@
 namespace Corvane::IFC {
 
 class IUserMessage {
-public:
-    virtual ~IUserMessage() = default;
-    // details may be null.
-    virtual void Show(Corvane::PlxPlatform::OutputMessagePriority priority, const wchar_t* text,
-                      const wchar_t* details) = 0;
+ public:
+  virtual ~IUserMessage() = default;
+  // details may be null.
+  virtual void Show(Corvane::PlxPlatform::OutputMessagePriority priority, const wchar_t* text,
+                    const wchar_t* details) = 0;
 };
 
 // Swallows every message.
 class CNullMessage : public IUserMessage {
-public:
-    void Show(Corvane::PlxPlatform::OutputMessagePriority, const wchar_t*, const wchar_t*) override {}
+ public:
+  void Show(Corvane::PlxPlatform::OutputMessagePriority, const wchar_t*, const wchar_t*) override {}
 };
 
 }  // namespace Corvane::IFC

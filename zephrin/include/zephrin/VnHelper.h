@@ -74,5 +74,4 @@ bool vnhelper_isVisibleForExport(const KCElementDescr* element);
 // failing host status; extended elements (type 106) fail, as the host builds
 // no bodies of them.
 int vnhelper_hsaVNBrepList_constructFromElmdscrNested(vnbreplist** out, KCElementDescr* chain, PlxModelRef* model);
-
 }

@@ -12,18 +12,18 @@ class CLanguageSupport;
 namespace Corvane::IFC {
 
 class CZephrinApp : public CWinApp {
-public:
-    CZephrinApp();
-    ~CZephrinApp() override;
+ public:
+  CZephrinApp();
+  ~CZephrinApp() override;
 
-    BOOL InitInstance() override;
-    int ExitInstance() override;
+  BOOL InitInstance() override;
+  int ExitInstance() override;
 
-    // Null before InitInstance and after ExitInstance.
-    CLanguageSupport* LanguageSupport() const { return m_languageSupport.get(); }
+  // Null before InitInstance and after ExitInstance.
+  CLanguageSupport* LanguageSupport() const { return m_languageSupport.get(); }
 
-private:
-    std::unique_ptr<CLanguageSupport> m_languageSupport;
+ private:
+  std::unique_ptr<CLanguageSupport> m_languageSupport;
 };
 
 // The one application object of the library.

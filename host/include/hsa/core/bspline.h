@@ -6,10 +6,10 @@
 struct KCElement;
 
 struct KCBsplineParams {
-  int order = 0;      // degree + 1
-  int closed = 0;     // periodic: the first order - 1 poles follow the last
+  int order = 0;   // degree + 1
+  int closed = 0;  // periodic: the first order - 1 poles follow the last
   int numPoles = 0;
-  int numKnots = 0;   // the full knot vector (numberKnots of the above)
+  int numKnots = 0;  // the full knot vector (numberKnots of the above)
 };
 
 // Arrays are the host's (malloc); free with bspcurv_freeCurve / hsaBspline_freeSurface. When

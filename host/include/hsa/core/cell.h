@@ -34,7 +34,8 @@ HSA_HOST_API StatusInt hsaVNSharedCell_getNameWString(const KCElementDescr* desc
 HSA_HOST_API StatusInt hsaVNSharedCell_create(KCElementDescr** out, const wchar_t* name, const DPoint3d* origin,
                                               const RotMatrix* rotation, const DPoint3d* scale, PlxModelRef* model);
 // The cell's own matrices: translation (its origin) and rotation (its matrix).
-HSA_HOST_API StatusInt hsaVNCell_buildMatrices(const KCElementDescr* descr, Transform* translation, Transform* rotation);
+HSA_HOST_API StatusInt hsaVNCell_buildMatrices(const KCElementDescr* descr, Transform* translation,
+                                               Transform* rotation);
 HSA_HOST_API StatusInt hsaVNCell_setDescriptionByWString2(KCElementDescr* descr, const wchar_t* text);
 // Element id of the definition of that name, 0 when none.
 HSA_HOST_API uint64_t hsaSharedCell_findDefinition(PlxModelRef* model, const wchar_t* name);

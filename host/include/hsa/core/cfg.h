@@ -12,5 +12,5 @@ HSA_HOST_API StatusInt hsaSystem_getCfgVar(wchar_t* value, const wchar_t* name, 
 HSA_HOST_API StatusInt hsaSystem_getCfgVar(std::wstring& value, const wchar_t* name);
 HSA_HOST_API StatusInt hsaSystem_getCfgVarLevel(int* level, const wchar_t* name);
 HSA_HOST_API StatusInt hsaSystem_defineCfgVar(const wchar_t* name, const wchar_t* value,
-                                             int level = HSA_CFG_LEVEL_USER);
+                                              int level = HSA_CFG_LEVEL_USER);
 HSA_HOST_API StatusInt hsaSystem_undefineCfgVar(const wchar_t* name);

@@ -5,11 +5,13 @@
 HSA_HOST_API void cvxTransform_initIdentity(Transform* t);
 HSA_HOST_API void cvxTransform_setTranslation(Transform* t, const DPoint3d* p);
 HSA_HOST_API void cvxTransform_getMatrixColumn(const Transform* t, DVec3d* column, int index);
-HSA_HOST_API void cvxTransform_getOriginAndVectors(const Transform* t, DPoint3d* origin, DVec3d* x, DVec3d* y, DVec3d* z);
+HSA_HOST_API void cvxTransform_getOriginAndVectors(const Transform* t, DPoint3d* origin, DVec3d* x, DVec3d* y,
+                                                   DVec3d* z);
 HSA_HOST_API void cvxTransform_initFromOriginAndVectors(Transform* t, const DPoint3d* origin, const DVec3d* x,
                                                         const DVec3d* y, const DVec3d* z);
 // z = x cross y.
-HSA_HOST_API void cvxTransform_initFrom3DPoint3d(Transform* t, const DPoint3d* origin, const DVec3d* x, const DVec3d* y);
+HSA_HOST_API void cvxTransform_initFrom3DPoint3d(Transform* t, const DPoint3d* origin, const DVec3d* x,
+                                                 const DVec3d* y);
 HSA_HOST_API void cvxTransform_initFromMatrixAndTranslation(Transform* t, const RotMatrix* m, const DPoint3d* p);
 // x along p1 -> p2 in the XY plane, z up, origin p1 (arguments p2, p1, 0, 1).
 HSA_HOST_API void cvxTransform_initFrom2Points(Transform* t, const DPoint3d* p2, const DPoint3d* p1, int = 0, int = 1);

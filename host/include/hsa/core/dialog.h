@@ -56,8 +56,8 @@ struct HsaDialogHookInfo {
 HSA_HOST_API StatusInt hsaDialog_hookPublish(int count, const HsaDialogHookInfo* table);
 HSA_HOST_API void* hsaCExpression_initializeSet(int, int, int);
 // Binds variableName to (type of the caller's resource file, record); unknown type: HSA_ERROR.
-HSA_HOST_API StatusInt hsaDialog_publishComplexVariable(void* symbolSet, const char* typeName,
-                                                        const char* variableName, void* record);
+HSA_HOST_API StatusInt hsaDialog_publishComplexVariable(void* symbolSet, const char* typeName, const char* variableName,
+                                                        void* record);
 // Builds the dialog from the caller's resource file: 50 to every item hook, then 1 to the dialog hook.
 HSA_HOST_API HsaDialogBox* hsaDialog_open(int dialogId, void* = nullptr, void* = nullptr);
 // After the current hook returns: 51 to every item hook, then the dialog is gone.
@@ -98,8 +98,8 @@ struct HsaIconSpec {
 HSA_HOST_API HsaTreeModel* hsaTreeModel_create(int columns);
 HSA_HOST_API void hsaTreeModel_destroy(HsaTreeModel* model);
 // parent null = root; texts holds one text per column.
-HSA_HOST_API HsaTreeNode* hsaTreeModel_appendChild(HsaTreeModel* model, HsaTreeNode* parent, const wchar_t* const* texts,
-                                                   HsaIconSpec icon);
+HSA_HOST_API HsaTreeNode* hsaTreeModel_appendChild(HsaTreeModel* model, HsaTreeNode* parent,
+                                                   const wchar_t* const* texts, HsaIconSpec icon);
 // Cell text of the visible row (depth-first order) and column; null out of range.
 HSA_HOST_API const wchar_t* hsaTreeModel_getCell(HsaTreeModel* model, int row, int column);
 HSA_HOST_API StatusInt hsaTree_setModel(HsaDialogItem* item, HsaTreeModel* model);

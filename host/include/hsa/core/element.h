@@ -18,19 +18,19 @@ inline constexpr uint8_t HSA_CLASS_NOT_IN_NESTED_BREP = 0x80;
 
 // Element header; the system reads it by byte offset, so the layout is fixed.
 struct KCElement {
-  uint16_t type = 0;            // 0
-  uint16_t properties = 0;      // 2: HSA_PROP_GRAPHIC, HSA_PROP_HIDDEN
-  uint32_t reserved0 = 0;       // 4
-  uint64_t id = 0;              // 8
-  uint32_t level = 0;           // 16
-  uint8_t colour = 0;           // 20
-  uint8_t weight = 0;           // 21
-  int8_t style = 0;             // 22: -1 by level
-  uint8_t symbologyFlags = 0;   // 23: HSA_SYMB_*_BYLEVEL
-  uint32_t graphicGroup = 0;    // 24
-  uint8_t reserved1[12] = {};   // 28
-  uint8_t elementClass = 0;     // 40: low 4 bits 0 primary, 1 construction; 0x80 see above
-  uint8_t reserved2[7] = {};    // 41
+  uint16_t type = 0;                             // 0
+  uint16_t properties = 0;                       // 2: HSA_PROP_GRAPHIC, HSA_PROP_HIDDEN
+  uint32_t reserved0 = 0;                        // 4
+  uint64_t id = 0;                               // 8
+  uint32_t level = 0;                            // 16
+  uint8_t colour = 0;                            // 20
+  uint8_t weight = 0;                            // 21
+  int8_t style = 0;                              // 22: -1 by level
+  uint8_t symbologyFlags = 0;                    // 23: HSA_SYMB_*_BYLEVEL
+  uint32_t graphicGroup = 0;                     // 24
+  uint8_t reserved1[12] = {};                    // 28
+  uint8_t elementClass = 0;                      // 40: low 4 bits 0 primary, 1 construction; 0x80 see above
+  uint8_t reserved2[7] = {};                     // 41
   hsa::core::ElementPayload* payload = nullptr;  // 48
 };
 static_assert(offsetof(KCElement, properties) == 2 && offsetof(KCElement, id) == 8 &&
@@ -52,20 +52,18 @@ struct KCElementDescr {
 
 using ElementRefP = ElementRefBase*;
 
-HSA_HOST_API StatusInt hsaElmdscr_read(KCElementDescr** out, uint32_t position, PlxModelRef* model,
-                                       int = 0, uint32_t* readPos = nullptr);
-HSA_HOST_API StatusInt VNElmdscr_readToMasterGirderlySafe(KCElementDescr** out, uint32_t position,
-                                                          PlxModelRef* model);
+HSA_HOST_API StatusInt hsaElmdscr_read(KCElementDescr** out, uint32_t position, PlxModelRef* model, int = 0,
+                                       uint32_t* readPos = nullptr);
+HSA_HOST_API StatusInt VNElmdscr_readToMasterGirderlySafe(KCElementDescr** out, uint32_t position, PlxModelRef* model);
 HSA_HOST_API StatusInt hsaVNElmdscr_readAndTransformToMaster(KCElementDescr** out, uint32_t position,
                                                              PlxModelRef* model);
-HSA_HOST_API StatusInt hsaElmdscr_convertFromReference(KCElementDescr* descr, PlxModelRef* model, bool keepId,
-                                                       int = 1);
+HSA_HOST_API StatusInt hsaElmdscr_convertFromReference(KCElementDescr* descr, PlxModelRef* model, bool keepId, int = 1);
 HSA_HOST_API void hsaElmdscr_freeAll(KCElementDescr** descr);
 HSA_HOST_API StatusInt hsaElmdscr_duplicate(KCElementDescr** out, const KCElementDescr* source);
 HSA_HOST_API StatusInt hsaElmdscr_transform(KCElementDescr* descr, const Transform* transform);
 HSA_HOST_API StatusInt hsaElmdscr_extractCellTMatrix(Transform* transform, const KCElementDescr* descr);
-HSA_HOST_API StatusInt hsaElmdscr_createFromVertices(KCElementDescr** out, const DPoint3d* points, int n,
-                                                     bool closed, const KCElementDescr* templ);
+HSA_HOST_API StatusInt hsaElmdscr_createFromVertices(KCElementDescr** out, const DPoint3d* points, int n, bool closed,
+                                                     const KCElementDescr* templ);
 using HsaElmdscrOperationFunc = int (*)(KCElement* el, void* data);
 // Visits the chain and components depth-first; stops at a callback answer HSA_ERROR and answers it.
 HSA_HOST_API StatusInt hsaElmdscr_operation(KCElementDescr* descr, HsaElmdscrOperationFunc callback, void* data,
@@ -92,9 +90,9 @@ HSA_HOST_API StatusInt hsaElement_getSymbology(int* colour, int* weight, int* st
 // vertices: the first n and HSA_ERROR.
 HSA_HOST_API StatusInt hsaLinear_extract(DPoint3d* points, int* n, const KCElement* el, PlxModelRef* model);
 // Types 15 and 16; HSA_ERROR otherwise.
-HSA_HOST_API StatusInt hsaArc_extract(DPoint3d* startEnd, double* start, double* sweep, double* axis1,
-                                      double* axis2, RotMatrix* rotation, DPoint3d* centre, DPoint3d* startPoint,
-                                      DPoint3d* endPoint, const KCElement* el);
+HSA_HOST_API StatusInt hsaArc_extract(DPoint3d* startEnd, double* start, double* sweep, double* axis1, double* axis2,
+                                      RotMatrix* rotation, DPoint3d* centre, DPoint3d* startPoint, DPoint3d* endPoint,
+                                      const KCElement* el);
 // HSA_ERROR for collinear points.
 HSA_HOST_API StatusInt hsaArc_createByPoints(KCElementDescr** out, const DPoint3d* start, const DPoint3d* middle,
                                              const DPoint3d* end, const KCElementDescr* templ);
@@ -119,8 +117,7 @@ HSA_HOST_API StatusInt hsaScanCriteria_setElementTypeTest(HsaScanCriteria* crite
 // Only cells (type 2) of that name; null clears the filter.
 HSA_HOST_API StatusInt hsaScanCriteria_setCellNameTest(HsaScanCriteria* criteria, const wchar_t* name);
 // Positions ascending; HSA_SCAN_MORE when the buffer filled and more remain, 0 at the end.
-HSA_HOST_API StatusInt hsaScanCriteria_scan(HsaScanCriteria* criteria, uint32_t* buffer, int* sizeInOut,
-                                            bool resume);
+HSA_HOST_API StatusInt hsaScanCriteria_scan(HsaScanCriteria* criteria, uint32_t* buffer, int* sizeInOut, bool resume);
 
 HSA_HOST_API bool hsaSelect_isActive();
 HSA_HOST_API bool hsaSelect_isElementSelected(uint32_t position, PlxModelRef* model);

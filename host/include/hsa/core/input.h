@@ -19,11 +19,10 @@ HSA_HOST_API StatusInt hsaSystem_registerCommandNumbers(const HsaCommandNumber* 
 // Loads command table `tableId` (0 = first) of the caller's resource file: key-in words -> numbers.
 HSA_HOST_API StatusInt hsaParse_loadCommandTable(int tableId);
 // Queued: runs after the current command returns (or at once when no command is running).
-HSA_HOST_API StatusInt hsaInput_sendKeyin(const wchar_t* text, int literal = 1, int inputSource = -1,
-                                          int flags = 0);
+HSA_HOST_API StatusInt hsaInput_sendKeyin(const wchar_t* text, int literal = 1, int inputSource = -1, int flags = 0);
 // Runs before returning.
-HSA_HOST_API StatusInt hsaInput_sendSynchronizedKeyin(const wchar_t* text, int literal = 1,
-                                                      int inputSource = -1, int flags = 0);
+HSA_HOST_API StatusInt hsaInput_sendSynchronizedKeyin(const wchar_t* text, int literal = 1, int inputSource = -1,
+                                                      int flags = 0);
 // 0 when a task of that name (ignoring case) is loaded.
 HSA_HOST_API StatusInt hsaSystem_getTaskStatistics(void* stats, const wchar_t* taskName);
 

@@ -21,7 +21,7 @@ HSA_HOST_API StatusInt hsaListModel_removeRow(ListModel* list, ListRow* row, boo
 HSA_HOST_API ListRow* hsaListRow_create(ListModel* list);  // a row of empty cells, not yet inserted
 HSA_HOST_API void hsaListRow_destroy(ListRow* row);
 HSA_HOST_API ListCell* hsaListRow_getCellAtIndex(const ListRow* row, int column);
-HSA_HOST_API const wchar_t* hsaListCell_getDisplayText(const ListCell* cell);  // null when never given one
+HSA_HOST_API const wchar_t* hsaListCell_getDisplayText(const ListCell* cell);            // null when never given one
 HSA_HOST_API StatusInt hsaListCell_setDisplayText(ListCell* cell, const wchar_t* text);  // copies; null = none
 
 struct StringList;

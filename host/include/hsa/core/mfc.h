@@ -25,6 +25,7 @@ class HSA_HOST_API CDialog : public CCmdTarget {
   explicit CDialog(UINT templateId = 0) : m_templateId(templateId) {}
   // Never shown: journalled, answers IDCANCEL.
   virtual long DoModal();
+
  protected:
   UINT m_templateId;
 };

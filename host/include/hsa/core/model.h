@@ -23,6 +23,7 @@ class HSA_HOST_API PlxBaseMoniker {
   explicit PlxBaseMoniker(std::wstring path) : m_path(std::move(path)) {}
   const std::wstring& GetPath() const { return m_path; }
   int Compare(const PlxBaseMoniker& other) const;
+
  private:
   std::wstring m_path;
 };
@@ -49,6 +50,7 @@ class HSA_HOST_API PlxModelRef {
   // missing or invalid).
   hsa::core::Model* Target() const;
   virtual ~PlxModelRef();
+
  protected:
   PlxModelRef() = default;
 };
@@ -60,6 +62,7 @@ class HSA_HOST_API PlxAttachment : public PlxModelRef {
   std::wstring GetAttachDescription() const;
   std::wstring GetLogicalName() const;
   Transform GetTransformToParent() const;
+
  protected:
   PlxAttachment() = default;
 };
@@ -75,8 +78,8 @@ HSA_HOST_API int hsaModelRef_getModelType(PlxModelRef* model);  // 0 design, 1 s
 HSA_HOST_API bool hsaModelRef_isSheet(PlxModelRef* model);
 HSA_HOST_API bool hsaModelRef_isReadOnly(PlxModelRef* model);
 // Range of all graphic elements; HSA_ERROR when there are none.
-HSA_HOST_API StatusInt hsaModelRef_getRange(PlxModelRef* model, DRange3d* range, int view = -1,
-                                            void* = nullptr, bool = false);
+HSA_HOST_API StatusInt hsaModelRef_getRange(PlxModelRef* model, DRange3d* range, int view = -1, void* = nullptr,
+                                            bool = false);
 HSA_HOST_API uint32_t hsaModelRef_getEof(PlxModelRef* model);
 HSA_HOST_API int hsaVNModelRef_getElementCount(PlxModelRef* model, int section = 4);
 HSA_HOST_API StatusInt hsaModelRef_getGlobalOrigin(PlxModelRef* model, DPoint3d* origin);
@@ -97,6 +100,7 @@ class HSA_HOST_API KCModelRefList {
   int GetCount() const;
   PlxModelRef* Get(int index) const;
   void Append(PlxModelRef* model);
+
  private:
   struct Impl;
   Impl* m_impl;
@@ -107,7 +111,7 @@ HSA_HOST_API void hsaModelRefList_free(KCModelRefList** list);
 HSA_HOST_API StatusInt hsaModelRef_appendChildList(KCModelRefList* list, PlxModelRef* model, int option = 3,
                                                    int depth = -1);
 
-inline constexpr int HSA_MODELREF_ITERATE_REFERENCES = 2;  // the attachments
+inline constexpr int HSA_MODELREF_ITERATE_REFERENCES = 2;     // the attachments
 inline constexpr int HSA_MODELREF_ITERATE_ROOT_AND_REFS = 3;  // the model, then its attachments
 
 struct HsaModelRefIterator;
@@ -122,12 +126,10 @@ HSA_HOST_API PlxAttachment* hsaRefFile_getInfo(PlxModelRef* model);
 HSA_HOST_API bool hsaVNModelRef_isReferenceVisible(PlxModelRef* model, PlxModelRef* viewRoot = nullptr);
 namespace Corvane {
 // Product of the attachment transforms up to the active model.
-HSA_HOST_API StatusInt hsaRefFile_getTransformToParent(Transform* transform, PlxModelRef* model,
-                                                       bool = true);
+HSA_HOST_API StatusInt hsaRefFile_getTransformToParent(Transform* transform, PlxModelRef* model, bool = true);
 }
 HSA_HOST_API StatusInt hsaRefFile_attachCoincident(PlxAttachment** attachment, const wchar_t* path,
-                                                   const wchar_t* modelName = nullptr,
-                                                   const wchar_t* logical = nullptr,
+                                                   const wchar_t* modelName = nullptr, const wchar_t* logical = nullptr,
                                                    const wchar_t* description = nullptr, int = 1, int = 1);
 HSA_HOST_API StatusInt hsaRefFile_detach(PlxAttachment* attachment);
 
@@ -136,8 +138,8 @@ HSA_HOST_API PlxFile* hsaSystem_getMasterFile();
 HSA_HOST_API StatusInt hsaPlxFileObj_checkRights(PlxFile* file, uint32_t right, int report);
 
 HSA_HOST_API StatusInt hsaWorkPlx_createFile(PlxModelRef** model, const wchar_t* path, int = 2,
-                                             PlxModelRef* seed = nullptr, uint32_t = 0x7fe7ffff,
-                                             int = 0, int = 0, int = 1);
+                                             PlxModelRef* seed = nullptr, uint32_t = 0x7fe7ffff, int = 0, int = 0,
+                                             int = 1);
 HSA_HOST_API StatusInt hsaWorkPlx_write(PlxModelRef* model, KCElementDescr* chain);
 HSA_HOST_API StatusInt hsaWorkPlx_saveChanges(PlxModelRef* model);
 HSA_HOST_API StatusInt hsaWorkPlx_closeFile(PlxModelRef* model);

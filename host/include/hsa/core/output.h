@@ -10,14 +10,14 @@ inline constexpr int HSA_MSG_INFO = 12;
 inline constexpr int HSA_MSG_ALERT = 17;
 
 // Message-box ids with their default answers when no answer is queued.
-inline constexpr int HSA_MSGBOX_OK = -97;           // default 1
-inline constexpr int HSA_MSGBOX_INFORMATION = -112; // default 1
-inline constexpr int HSA_MSGBOX_YESNO = -121;       // default 7 (no); 6 = yes
-inline constexpr int HSA_MSGBOX_RETRYSTOP = -13;    // default 4 (stop)
+inline constexpr int HSA_MSGBOX_OK = -97;            // default 1
+inline constexpr int HSA_MSGBOX_INFORMATION = -112;  // default 1
+inline constexpr int HSA_MSGBOX_YESNO = -121;        // default 7 (no); 6 = yes
+inline constexpr int HSA_MSGBOX_RETRYSTOP = -13;     // default 4 (stop)
 inline constexpr int HSA_COMPLETION_BAR_ID = -106;
 
-struct HsaDialogBox;           // an open dialog (hsa/core/dialog.h)
-struct HsaCompletionBar;       // the single completion bar
+struct HsaDialogBox;      // an open dialog (hsa/core/dialog.h)
+struct HsaCompletionBar;  // the single completion bar
 
 HSA_HOST_API void hsaOutput_messageCenter(int priority, const wchar_t* brief, const wchar_t* details,
                                           int alertType = 0);

@@ -8,8 +8,8 @@ using RscFileHandle = HsaRscFile*;
 
 inline constexpr int HSA_RSC_READ = 0;
 inline constexpr int HSA_RSC_READWRITE = 1;
-inline constexpr int HSA_RSC_QUERY_FILETYPE = 9;   // hsaResource_queryFile
-inline constexpr int HSA_RSC_QUERY_SIZE = 1;       // hsaResource_query
+inline constexpr int HSA_RSC_QUERY_FILETYPE = 9;  // hsaResource_queryFile
+inline constexpr int HSA_RSC_QUERY_SIZE = 1;      // hsaResource_query
 
 // Null path: the calling application's own resource file.
 HSA_HOST_API StatusInt hsaResource_openFile(RscFileHandle* handle, const wchar_t* path, int mode);
@@ -23,8 +23,8 @@ HSA_HOST_API StatusInt hsaResource_query(void* value, void* resource, int query)
 HSA_HOST_API StatusInt hsaResource_write(void* resource);
 HSA_HOST_API StatusInt hsaResource_delete(void* resource);
 // Fails when (type, id) exists.
-HSA_HOST_API StatusInt hsaResource_add(RscFileHandle handle, uint32_t type, int32_t id, const void* data,
-                                       uint32_t size, int = 0);
+HSA_HOST_API StatusInt hsaResource_add(RscFileHandle handle, uint32_t type, int32_t id, const void* data, uint32_t size,
+                                       int = 0);
 HSA_HOST_API void hsaResource_free(void* resource);
 HSA_HOST_API StatusInt hsaResource_closeFile(RscFileHandle handle);
 // Text `number` of message list `listId` (handle null = the caller's file); HSA_ERROR and an

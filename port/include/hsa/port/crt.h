@@ -51,17 +51,15 @@ int _strnicmp(const char* a, const char* b, std::size_t count);
 // with a non-zero size, ERANGE when an output is too small (all outputs then
 // empty), else 0. Sizes are in UTF-16 units including the terminator.
 void _wsplitpath(const wchar_t* path, wchar_t* drive, wchar_t* dir, wchar_t* fname, wchar_t* ext);
-errno_t _wsplitpath_s(const wchar_t* path, wchar_t* drive, std::size_t driveSize, wchar_t* dir,
-                      std::size_t dirSize, wchar_t* fname, std::size_t fnameSize, wchar_t* ext,
-                      std::size_t extSize);
+errno_t _wsplitpath_s(const wchar_t* path, wchar_t* drive, std::size_t driveSize, wchar_t* dir, std::size_t dirSize,
+                      wchar_t* fname, std::size_t fnameSize, wchar_t* ext, std::size_t extSize);
 
 // drive + dir (+ "/" when dir does not end with a separator) + fname + ext
 // (a "." added when ext does not start with one); any part may be null.
 // Output bounded by _MAX_PATH units (truncated, terminated).
-void _wmakepath(wchar_t* path, const wchar_t* drive, const wchar_t* dir, const wchar_t* fname,
-                const wchar_t* ext);
-errno_t _wmakepath_s(wchar_t* path, std::size_t size, const wchar_t* drive, const wchar_t* dir,
-                     const wchar_t* fname, const wchar_t* ext);
+void _wmakepath(wchar_t* path, const wchar_t* drive, const wchar_t* dir, const wchar_t* fname, const wchar_t* ext);
+errno_t _wmakepath_s(wchar_t* path, std::size_t size, const wchar_t* drive, const wchar_t* dir, const wchar_t* fname,
+                     const wchar_t* ext);
 
 namespace pw {
 // folder + "/" + name, without doubling a separator ("\" or "/") at the end

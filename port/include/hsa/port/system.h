@@ -17,8 +17,8 @@ void AdvanceClock(std::uint64_t ms);
 void ResetClock();
 bool ClockIsFixed();
 
-std::time_t Now();        // seconds since 1970 (time)
-std::uint64_t TickMs();   // milliseconds of a monotonic clock (GetTickCount)
+std::time_t Now();       // seconds since 1970 (time)
+std::uint64_t TickMs();  // milliseconds of a monotonic clock (GetTickCount)
 
 // asctime in the C locale without the line feed: "Www Mmm dd hh:mm:ss yyyy"
 // (local time of t; day of month padded with a blank as asctime does).

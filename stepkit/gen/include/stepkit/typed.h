@@ -88,7 +88,9 @@ class ValueAggregate : public AggregateView {
   using AggregateView::AggregateView;
   V operator[](size_t i) const { return Value<V>::Get(a_, i); }
   template <class A>
-  int push_back(A v) { return a_ ? Value<V>::Append(a_, v) : 0; }
+  int push_back(A v) {
+    return a_ ? Value<V>::Append(a_, v) : 0;
+  }
 };
 
 // Aggregate of enumeration values (indexes in schema order).

@@ -15,7 +15,7 @@ struct EntityRow {
   const char* name;
   const char* attributes;  // explicit attribute names in P21 order, blank-separated
   unsigned attributeCount;
-  size_t size;                           // sizeof the class; 0 for abstract classes
+  size_t size;                             // sizeof the class; 0 for abstract classes
   RoseObject* (*construct)(void* memory);  // null for abstract classes
 };
 

@@ -29,8 +29,8 @@ HSA_HOST_API StatusInt quillstore_iterateAllCatalogTypes(QuillstoreNodeFunc call
 // HSA_ERROR for an unknown type.
 HSA_HOST_API StatusInt quillstore_iterateCatalogItemsByCatalogType(const wchar_t* type, QuillstoreNodeFunc callback,
                                                                    void* data);
-HSA_HOST_API StatusInt quillstore_iterateCatalogTypeDefinitionsByName(const wchar_t* type,
-                                                                      QuillstoreNodeFunc callback, void* data);
+HSA_HOST_API StatusInt quillstore_iterateCatalogTypeDefinitionsByName(const wchar_t* type, QuillstoreNodeFunc callback,
+                                                                      void* data);
 HSA_HOST_API StatusInt quillstore_iterateCustomCatalogTypeDefinitionsByName(const wchar_t* type,
                                                                             QuillstoreNodeFunc callback, void* data);
 // The "CatalogItem" node; HSA_ERROR (*node null) when the type or item is unknown.

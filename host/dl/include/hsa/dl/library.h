@@ -47,7 +47,7 @@ HSA_HOST_API void SetLastError(DWORD code);
 // 0 with ERROR_MR_MID_NOT_FOUND for others. With FORMAT_MESSAGE_ALLOCATE_BUFFER, `buffer` is a
 // wchar_t** receiving text freed by LocalFree; otherwise `size` counts UTF-16 units. Answers
 // the number of characters written, without the terminator.
-HSA_HOST_API DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
-                                  wchar_t* buffer, DWORD size, va_list* arguments);
+HSA_HOST_API DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD languageId, wchar_t* buffer,
+                                  DWORD size, va_list* arguments);
 // Frees a FormatMessageW buffer; answers null.
 HSA_HOST_API HLOCAL LocalFree(HLOCAL memory);

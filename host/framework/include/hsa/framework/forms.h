@@ -11,7 +11,7 @@ HSA_HOST_API vnformrecipelist* hsaVNFormRecipeList_construct();
 HSA_HOST_API vnformrecipe* hsaVNFormRecipeList_getFormRecipe(vnformrecipelist* list, int index);
 HSA_HOST_API vnformrecipe* hsaVNFormRecipeList_getNext(vnformrecipelist* list, vnformrecipe* recipe);
 HSA_HOST_API int hsaVNFormRecipeList_getCount(const vnformrecipelist* list);
-HSA_HOST_API StatusInt hsaVNFormRecipeList_append(vnformrecipelist* list, vnformrecipe* recipe);  // takes over
+HSA_HOST_API StatusInt hsaVNFormRecipeList_append(vnformrecipelist* list, vnformrecipe* recipe);          // takes over
 HSA_HOST_API StatusInt hsaVNFormRecipeList_insertList(vnformrecipelist* list, vnformrecipelist** other);  // takes over
 HSA_HOST_API void hsaVNFormRecipeList_free(vnformrecipelist** list);
 HSA_HOST_API StatusInt hsaVNFormRecipeList_transform(vnformrecipelist* list, const Transform* t);
@@ -97,8 +97,7 @@ HSA_HOST_API StatusInt hsaVNFormRecipeLinear_getEndPoints(const vnformrecipe* r,
 HSA_HOST_API StatusInt hsaVNFormRecipeLinear_getBaseLine(const vnformrecipe* r, DPoint3d* start, DPoint3d* end);
 HSA_HOST_API StatusInt hsaVNFormRecipeLinear_setBaseLine(vnformrecipe* r, const DPoint3d* start, const DPoint3d* end);
 // Planes of the left and right faces (normals pointing out of the form).
-HSA_HOST_API StatusInt hsaVNFormRecipeLinear_getLeftAndRightPlane(const vnformrecipe* r, vnplane* left,
-                                                                  vnplane* right);
+HSA_HOST_API StatusInt hsaVNFormRecipeLinear_getLeftAndRightPlane(const vnformrecipe* r, vnplane* left, vnplane* right);
 // Radii of the inner and outer side cylinders.
 HSA_HOST_API StatusInt hsaVNFormRecipeArc_getLeftAndRightCylinder(const vnformrecipe* r, double* leftRadius,
                                                                   double* rightRadius);
@@ -112,7 +111,7 @@ HSA_HOST_API StatusInt hsaVNFormRecipe_setFeatureList(vnformrecipe* r, const vnf
 HSA_HOST_API StatusInt hsaVNFormRecipe_freeUnusedFeatures(vnformrecipe* r);  // drops suppressed features
 HSA_HOST_API StatusInt hsaVNFormRecipe_stripFeaturesByTypeId(vnformrecipe* r, int typeId);
 HSA_HOST_API StatusInt hsaVNFormRecipe_duplicate(vnformrecipelist** out, const vnformrecipe* r);  // new identity
-HSA_HOST_API StatusInt hsaVNFormRecipe_duplicateId(vnformrecipe** out, const vnformrecipe* r);  // keeps it
+HSA_HOST_API StatusInt hsaVNFormRecipe_duplicateId(vnformrecipe** out, const vnformrecipe* r);    // keeps it
 HSA_HOST_API StatusInt hsaVNFormRecipe_transform(vnformrecipe* r, const Transform* t);
 HSA_HOST_API void hsaVNFormRecipe_free(vnformrecipe** r);
 
@@ -155,8 +154,7 @@ HSA_HOST_API StatusInt hsaVNCompoundFormList_constructFromElmdscr(vncompoundform
                                                                   const KCElementDescr* descr);
 HSA_HOST_API StatusInt hsaVNCompoundFormList_constructFromElmdscrDeep(vncompoundformlist** out,
                                                                       const KCElementDescr* descr);
-HSA_HOST_API StatusInt hsaVNCompoundFormList_constructFromFormRecipe(vncompoundformlist** out,
-                                                                     const vnformrecipe* r);
+HSA_HOST_API StatusInt hsaVNCompoundFormList_constructFromFormRecipe(vncompoundformlist** out, const vnformrecipe* r);
 // Import: one compound form of the recipes (copied) with level, symbology, part and name.
 HSA_HOST_API StatusInt hsaVNCompoundFormList_constructFromForms(vncompoundformlist** out,
                                                                 const vnformrecipelist* recipes, uint32_t level,

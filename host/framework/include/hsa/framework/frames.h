@@ -15,7 +15,7 @@ HSA_HOST_API StatusInt hsaVNFrame_getName(const vnframe* f, wchar_t* buffer, int
 // x along the wall, y into it, z up; origin at the opening's lower corner on the outer face.
 HSA_HOST_API StatusInt hsaVNFrame_getLocalCoords(const vnframe* f, Transform* t);
 HSA_HOST_API StatusInt hsaVNFrame_setLocalCoords(vnframe* f, const Transform* t);  // null resets
-HSA_HOST_API StatusInt hsaVNFrame_rebuildOrigin(vnframe* f);  // orthonormalises the local axes
+HSA_HOST_API StatusInt hsaVNFrame_rebuildOrigin(vnframe* f);                       // orthonormalises the local axes
 HSA_HOST_API StatusInt hsaVNFrame_transform(vnframe* f, const Transform* t);
 // width, height, depth of the opening (any may be null).
 HSA_HOST_API StatusInt hsaVNFrame_getSize(const vnframe* f, double* width, double* height, double* depth);
@@ -41,8 +41,8 @@ HSA_HOST_API StatusInt hsaVNFrame_constructFrom3DElmdscr(vnframelist** out, cons
 HSA_HOST_API StatusInt hsaVNModelRef_saveFrame(PlxModelRef* model, vnframe* f);
 // Writes a shared frame's instance element (name "IfcShared#<n>").
 HSA_HOST_API StatusInt hsaVNModelRef_addFrameInstance(PlxModelRef* model, vnframe* f);
-HSA_HOST_API vnprojectionlist* hsaVNProjectionList_create(const KCElementDescr* chain, const wchar_t* name,
-                                                          int typeId, bool visible);
+HSA_HOST_API vnprojectionlist* hsaVNProjectionList_create(const KCElementDescr* chain, const wchar_t* name, int typeId,
+                                                          bool visible);
 HSA_HOST_API void hsaVNProjectionList_free(vnprojectionlist** list);
 // Perforators "IfcPerforator": opening profiles (closed point lists) swept along direction by depth.
 HSA_HOST_API StatusInt hsaVNPerforatorList_construct(vnperforatorlist** out, const DPoint3d* profile, int n,
@@ -89,9 +89,8 @@ HSA_HOST_API int hsaVNSpace_getType(const vnspace* s);  // 1-3
 HSA_HOST_API StatusInt hsaVNSpace_getHeight(const vnspace* s, double* height);
 // Footprint points into a buffer of *n on entry (HSA_ERROR when too small; *n = needed).
 HSA_HOST_API StatusInt hsaVNSpace_getFootprint(const vnspace* s, DPoint3d* points, int* n);
-HSA_HOST_API StatusInt hsaVNSpace_getSymbology(const vnspace* s, int* colour, int* style, int* weight,
-                                               uint32_t* level);
-HSA_HOST_API StatusInt hsaVNSpace_setAnnotOrigin(vnspace* s, const DPoint3d* origin);  // null clears
+HSA_HOST_API StatusInt hsaVNSpace_getSymbology(const vnspace* s, int* colour, int* style, int* weight, uint32_t* level);
+HSA_HOST_API StatusInt hsaVNSpace_setAnnotOrigin(vnspace* s, const DPoint3d* origin);   // null clears
 HSA_HOST_API StatusInt hsaVNSpace_setAssociation(vnspace* s, const void* association);  // null clears
 HSA_HOST_API StatusInt hsaVNModelRef_addSpace(PlxModelRef* model, vnspace* s);
 

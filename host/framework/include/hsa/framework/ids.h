@@ -17,7 +17,7 @@ HSA_HOST_API void VNHandlerRegistry_clearHandlerCaches(int = 0);
 HSA_HOST_API void hsaVNMath_hashMem(const void* bytes, size_t length, uint8_t hash[16]);
 
 // Entity classes: pooled fixed-size records.
-HSA_HOST_API StatusInt hsaVNClassRegistry_registerClass(vnclassdescr* cls);    // twice: HSA_ERROR
+HSA_HOST_API StatusInt hsaVNClassRegistry_registerClass(vnclassdescr* cls);  // twice: HSA_ERROR
 HSA_HOST_API StatusInt hsaVNClassRegistry_unRegisterClass(vnclassdescr* cls);
 HSA_HOST_API void hsaVNClassRegistry_setPauseLeaks(int on);
 HSA_HOST_API void* hsaVNEntityClass_newRecord(vnclassdescr* cls);  // zeroed; null when the pool is in use
@@ -38,7 +38,7 @@ HSA_HOST_API StatusInt hsaVNIdList_duplicate(vnidlist** out, const vnidlist* lis
 HSA_HOST_API void hsaVNIdList_free(vnidlist** list);
 HSA_HOST_API StatusInt hsaVNIdList_append(vnidlist* list, const vnidlist* tail);
 HSA_HOST_API StatusInt hsaVNIdList_reverse(vnidlist* list);
-HSA_HOST_API vnid* hsaVNIdList_getId(vnidlist* list, int index);  // null out of range
+HSA_HOST_API vnid* hsaVNIdList_getId(vnidlist* list, int index);                     // null out of range
 HSA_HOST_API StatusInt hsaVNIdList_getString(const vnidlist* list, wchar_t** text);  // hsaVNIdClass_freeMem
 HSA_HOST_API void hsaVNIdClass_freeMem(void* memory);
 // Total order: values, then GUID bytes (none first), then length.
@@ -48,8 +48,7 @@ HSA_HOST_API int hsaVNIdList_compareAssoc(const vnidlist* a, const vnidlist* b);
 // Resolves the path (attachment ids first) to the element; model = where the path starts (null: active).
 HSA_HOST_API StatusInt hsaVNIdList_getModelData2(const vnidlist* list, PlxModelRef* model, KCElementDescr** out,
                                                  PlxModelRef** elementModel = nullptr);
-HSA_HOST_API StatusInt hsaVNElmdscr_constructFromIdList(KCElementDescr** out, const vnidlist* list,
-                                                        PlxModelRef* model);
+HSA_HOST_API StatusInt hsaVNElmdscr_constructFromIdList(KCElementDescr** out, const vnidlist* list, PlxModelRef* model);
 HSA_HOST_API StatusInt hsaVNId_getValueAssoc(const vnid* id, uint64_t* value);  // HSA_ERROR for virtual ids
 HSA_HOST_API bool hsaVNId_hasGuid(const vnid* id);
 HSA_HOST_API StatusInt hsaVNId_setGuid(vnid* id, const GUID* guid);

@@ -33,7 +33,7 @@ HSA_HOST_API bool hsaVNElement_hasDGData(const KCElementDescr* descr, const wcha
 HSA_HOST_API bool hsaVNSpaceElmdscr_isSpace(int, const KCElementDescr* descr);
 HSA_HOST_API bool hsaVNSpaceElmdscr_isLabel(const KCElementDescr* descr);
 HSA_HOST_API StatusInt hsaVNSpaceElmdscr_getCompentsFromFilePos(KCElementDescr** out, uint32_t position,
-                                                                 PlxModelRef* model);
+                                                                PlxModelRef* model);
 HSA_HOST_API bool hsaVNElmdscr_isFeatureSolid(const KCElementDescr* descr);
 HSA_HOST_API bool hsaVNElmdscr_isGirderly(const KCElementDescr* descr, int = 1);
 HSA_HOST_API bool hsaVNElmdscr_isSmartElement(const KCElementDescr* descr);

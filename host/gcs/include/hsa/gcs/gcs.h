@@ -23,6 +23,7 @@ class HSA_HOST_API BaseGCS {
    public:
     LocalTransformer(const Transform& metresToCartesian, double uorPerMetre);
     StatusInt ConvertPoint(DPoint3d& result, const DPoint3d& source) const;
+
    private:
     Transform m_transform;
     double m_uorPerMetre;

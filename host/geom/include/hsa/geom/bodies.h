@@ -7,8 +7,8 @@
 // The body with (features, holes of the base outline, clip planes); (0, 0, 0) the base.
 HSA_HOST_API StatusInt hsaVNFormRecipe_getBrepList(const vnformrecipe* r, vnbreplist** out, int features = 1,
                                                    int holes = 1, int clip = 1);
-HSA_HOST_API StatusInt hsaVNFormRecipeList_getBrepList(const vnformrecipelist* list, vnbreplist** out,
-                                                       int features = 1, int holes = 1, int clip = 1);
+HSA_HOST_API StatusInt hsaVNFormRecipeList_getBrepList(const vnformrecipelist* list, vnbreplist** out, int features = 1,
+                                                       int holes = 1, int clip = 1);
 // Base sheet (the outline the body is swept from).
 HSA_HOST_API StatusInt hsaVNFormRecipe_generateBaseBrep(const vnformrecipe* r, vnbreplist** out);
 HSA_HOST_API StatusInt hsaVNFormRecipe_getRange(const vnformrecipe* r, DRange3d* range);

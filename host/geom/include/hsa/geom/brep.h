@@ -28,14 +28,14 @@ HSA_HOST_API StatusInt hsaVNBrepList_constructFromLineStringList(vnbreplist** ou
 
 // List handling.
 HSA_HOST_API int hsaVNBrepList_getCount(const vnbreplist* list);
-HSA_HOST_API vnbrep* hsaVNBrepList_getBrep(vnbreplist* list, int index);  // owned by the list
+HSA_HOST_API vnbrep* hsaVNBrepList_getBrep(vnbreplist* list, int index);     // owned by the list
 HSA_HOST_API vnbrep* hsaVNBrepList_getNext(vnbreplist* list, vnbrep* brep);  // null brep: the first
 HSA_HOST_API int hsaVNBrepList_getFaceCount(const vnbreplist* list);
 HSA_HOST_API StatusInt hsaVNBrepList_append(vnbreplist* list, vnbreplist** other);  // takes over
 HSA_HOST_API void hsaVNBrepList_free(vnbreplist** list);
 HSA_HOST_API StatusInt hsaVNBrepList_duplicate(vnbreplist** out, const vnbreplist* list);
 HSA_HOST_API StatusInt hsaVNBrepList_transform(vnbreplist* list, const Transform* t);  // in place
-HSA_HOST_API int hsaVNBrepList_getType(const vnbreplist* list);  // common type; 0 mixed or empty
+HSA_HOST_API int hsaVNBrepList_getType(const vnbreplist* list);                        // common type; 0 mixed or empty
 HSA_HOST_API StatusInt hsaVNBrepList_stripBrepsByType(vnbreplist* list, int type);
 HSA_HOST_API StatusInt hsaVNBrepList_splitByType(const vnbreplist* list, vnbreplist** solids, vnbreplist** sheets,
                                                  vnbreplist** wires);
@@ -48,8 +48,8 @@ HSA_HOST_API StatusInt hsaVNBrepList_getRangeTighter(const vnbreplist* list, DRa
 HSA_HOST_API StatusInt hsaVNBrepList_getMassProperties(const vnbreplist* list, double* first, double* second,
                                                        DPoint3d* centroid);
 // Sheets only: perimeter (outer and holes), area.
-HSA_HOST_API StatusInt hsaVNBrepList_sheetGetMassProperties(const vnbreplist* list, double* perimeter,
-                                                            double* area, DPoint3d* centroid);
+HSA_HOST_API StatusInt hsaVNBrepList_sheetGetMassProperties(const vnbreplist* list, double* perimeter, double* area,
+                                                            DPoint3d* centroid);
 HSA_HOST_API bool hsaVNBrepList_haveEqualMassProps(const vnbreplist* a, const vnbreplist* b);
 // Mode 0 polygons with holes, 1 triangles.
 HSA_HOST_API StatusInt hsaVNBrepList_getPolyList(const vnbreplist* list, vnpolylist** out, int mode);
@@ -60,8 +60,7 @@ HSA_HOST_API StatusInt hsaVNBrepList_getLumps(const vnbreplist* list, vnbreplist
 // Booleans (op 0 union, 1 intersection, 2 difference a - b), clash and ray tests, sweeps.
 HSA_HOST_API StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op,
                                              int = 1, int = 1, int = 0, int = 0);
-HSA_HOST_API StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b,
-                                                  int op);
+HSA_HOST_API StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op);
 // Interiors overlap (common volume above tolerance cubed; sheets: area above tolerance squared).
 HSA_HOST_API StatusInt hsaVNBrepList_clashes(const vnbreplist* a, const vnbreplist* b, bool* clash);
 // Forward half-line against the faces; true on a hit farther than the tolerance.
@@ -80,8 +79,7 @@ HSA_HOST_API StatusInt hsaVNBrep_getRange(const vnbrep* b, DRange3d* range);
 HSA_HOST_API StatusInt hsaVNBrep_getMassProperties(const vnbrep* b, double* first, double* second, DPoint3d* centroid);
 HSA_HOST_API StatusInt hsaVNBrep_getPolyList(const vnbrep* b, vnpolylist** out, int flags = 0);
 HSA_HOST_API StatusInt hsaVNBrep_getTransform(const vnbrep* b, Transform* t);
-HSA_HOST_API StatusInt hsaVNBrep_getSymbology(const vnbrep* b, int* colour, int* style, int* weight,
-                                              uint32_t* level);
+HSA_HOST_API StatusInt hsaVNBrep_getSymbology(const vnbrep* b, int* colour, int* style, int* weight, uint32_t* level);
 HSA_HOST_API StatusInt hsaVNBrep_setSymbology(vnbrep* b, int colour, int style, int weight, uint32_t level);
 HSA_HOST_API StatusInt hsaVNBrep_setUserData2(vnbrep* b, uint64_t data);
 HSA_HOST_API uint64_t hsaVNBrep_getUserData2(const vnbrep* b);
@@ -189,8 +187,7 @@ HSA_HOST_API StatusInt hsaVNBrep_getElmdscrWire(const vnbrep* b, KCElementDescr*
 HSA_HOST_API StatusInt hsaVNBrepList_getElmdscrWire(const vnbreplist* list, KCElementDescr** out, int = 2, int = 0);
 // Faces of sheets and solids as shapes (6) with their holes; several as a chain through `next`.
 HSA_HOST_API StatusInt hsaVNBrep_getElmdscrSurface(const vnbrep* b, KCElementDescr** out, int = 2, int = 0);
-HSA_HOST_API StatusInt hsaVNBrepList_getElmdscrSurface(const vnbreplist* list, KCElementDescr** out, int = 2,
-                                                       int = 0);
+HSA_HOST_API StatusInt hsaVNBrepList_getElmdscrSurface(const vnbreplist* list, KCElementDescr** out, int = 2, int = 0);
 
 // Polygon editing. Deleting a vertex of the outer loop: HSA_ERROR for an index out of range.
 HSA_HOST_API StatusInt hsaVNPoly_deleteVertex(vnpoly* p, int index);
@@ -238,8 +235,8 @@ struct vnbrepface;
 struct vnbrepedgelist;
 struct vnbrepedge;
 struct vnbrepfin {
-  int edge = 0;        // edge number
-  bool sense = true;   // the loop runs along the edge's direction
+  int edge = 0;       // edge number
+  bool sense = true;  // the loop runs along the edge's direction
 };
 inline constexpr int HSA_VN_LOOP_OUTER = 5412;
 inline constexpr int HSA_VN_LOOP_INNER = 5413;
@@ -371,7 +368,7 @@ HSA_HOST_API StatusInt hsaVNBrepList_reverseOrientation(vnbreplist* list);
 // More polygon operations.
 HSA_HOST_API StatusInt hsaVNPolyList_duplicateSingle(vnpolylist** out, const vnpolylist* list);  // the first
 HSA_HOST_API StatusInt hsaVNPoly_duplicate(vnpolylist** out, const vnpoly* p);                   // a list of one
-HSA_HOST_API StatusInt hsaVNPoly_scale(vnpoly* p, double factor);         // about the origin
+HSA_HOST_API StatusInt hsaVNPoly_scale(vnpoly* p, double factor);                                // about the origin
 HSA_HOST_API StatusInt hsaVNPolyList_scale(vnpolylist* list, double factor);
 HSA_HOST_API StatusInt hsaVNPolyList_setZ(vnpolylist* list, double z);
 // In place: polygons whose normal points against the direction are reversed (holes with them).

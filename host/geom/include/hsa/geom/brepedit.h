@@ -30,7 +30,7 @@ HSA_HOST_API StatusInt hsaVNBrep_getSymbology2(const vnbrep* b, vnsymbologylist*
 HSA_HOST_API StatusInt hsaVNBrepList_setSymbology2(vnbreplist* list, const vnsymbology* symbology);
 // Sheets only: perimeter (outer and holes), area, area centroid.
 HSA_HOST_API StatusInt hsaVNBrep_sheetGetMassProperties(const vnbrep* b, double* perimeter, double* area,
-                                                         DPoint3d* centroid);
+                                                        DPoint3d* centroid);
 // Journalled (kind "display": mode and B-rep count); nothing is drawn.
 HSA_HOST_API StatusInt hsaVNBrepList_display(const vnbreplist* list, int mode);
 // In place: the kept placement of every wire re-orthonormalised (x kept).

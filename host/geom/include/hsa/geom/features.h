@@ -22,8 +22,7 @@ HSA_HOST_API StatusInt hsaVNFeature_getRange(const vnfeature* f, DRange3d* range
 HSA_HOST_API StatusInt hsaVNFeatureList_apply(const vnfeaturelist* features, const vnbreplist* bodies,
                                               vnbreplist** out);
 // In place: profile features of that type swept both ways far enough to pass through the range.
-HSA_HOST_API StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* features, int typeId,
-                                                           const DRange3d* range);
+HSA_HOST_API StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* features, int typeId, const DRange3d* range);
 // The recipe's cutting profile features swept both ways through the recipe's body.
 HSA_HOST_API StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r);
 // In place: slab and extrusion outlines, and linear base lines, trimmed to the tools of the

@@ -30,7 +30,7 @@ HSA_HOST_API void hsaVNLineList_free(vnlinelist** list);
 HSA_HOST_API StatusInt hsaVNLineList_append(vnlinelist* list, vnline** line);  // takes over the line
 HSA_HOST_API int hsaVNLineList_getCount(const vnlinelist* list);
 HSA_HOST_API StatusInt hsaVNLineList_duplicate(vnlinelist** out, const vnlinelist* list);
-HSA_HOST_API vnline* hsaVNLineList_getNext(vnlinelist* list, vnline* line);  // null line: the first
+HSA_HOST_API vnline* hsaVNLineList_getNext(vnlinelist* list, vnline* line);            // null line: the first
 HSA_HOST_API StatusInt hsaVNLineList_transform(vnlinelist* list, const Transform* t);  // in place
 // Colour and style set on every line; weight and level too unless given as the keep values.
 HSA_HOST_API StatusInt hsaVNLineList_setSymbology(vnlinelist* list, int colour, int style, int weight = HSA_VN_KEEP,
@@ -41,7 +41,7 @@ HSA_HOST_API StatusInt hsaVNLineList_getSymbologySingle(const vnlinelist* list, 
 HSA_HOST_API StatusInt hsaVNBrepList_constructFromLineList(vnbreplist** out, const vnlinelist* lines);
 
 // Plane lists (counted, read and freed with hsaVNPlaneList_getCount, _getPlane, _free).
-HSA_HOST_API StatusInt hsaVNPlaneList_construct(vnplanelist** out);  // one unset plane
+HSA_HOST_API StatusInt hsaVNPlaneList_construct(vnplanelist** out);           // one unset plane
 HSA_HOST_API vnplane* hsaVNPlaneList_getPlane(vnplanelist* list, int index);  // the list's, to fill
 // Takes over *other: its planes follow those of *list; a null *list simply becomes *other.
 HSA_HOST_API StatusInt hsaVNPlaneList_append(vnplanelist** list, vnplanelist** other);

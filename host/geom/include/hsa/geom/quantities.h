@@ -15,8 +15,8 @@ struct vntallyraopening {
 
 struct vntallyrainfo {
   double volume = 0;
-  double length = 0;      // beams, columns, piles: along the sweep; slabs: perimeter; walls: path length
-  double pathLength = 0;  // along the base line (linear, arc and line-string recipes)
+  double length = 0;                   // beams, columns, piles: along the sweep; slabs: perimeter; walls: path length
+  double pathLength = 0;               // along the base line (linear, arc and line-string recipes)
   double leftArea = 0, rightArea = 0;  // linear recipes: faces facing local +y / -y
   double topArea = 0, baseArea = 0;    // faces facing local +z / -z at the body's top / bottom
   double width = 0;                    // thickness

@@ -32,11 +32,10 @@ HSA_HOST_API StatusInt hsaVNFormRecipe_getRoofPolies(const vnformrecipe* r, int,
 // Import. A linear recipe on an axis wire (base = its end points, offset type 3), swept by
 // `depth` along `direction` with the given thickness.
 HSA_HOST_API StatusInt hsaVNFormRecipeList_constructFromAxis(vnformrecipelist** out, const vnbrep* axis,
-                                                             const DVec3d* direction, double thickness,
-                                                             double depth);
+                                                             const DVec3d* direction, double thickness, double depth);
 // One extrusion recipe per planar profile face (holes kept) of the sheets, extruded by
 // `thickness` along `direction`; closed wires of the list together make one profile (the
 // outermost bounds, the others are holes).
 HSA_HOST_API StatusInt hsaVNFormRecipeSmoothList_constructFromBrep(vnformrecipelist** out, const vnbreplist* profiles,
-                                                                   double thickness, const DVec3d* direction,
-                                                                   int = 1, int = 1);
+                                                                   double thickness, const DVec3d* direction, int = 1,
+                                                                   int = 1);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-struct vnspaceboundary;      // owned by its list
+struct vnspaceboundary;  // owned by its list
 struct vnspaceboundarylist;
 
 // The space of the model's element with that id read into the active model's coordinates (through

@@ -45,8 +45,7 @@ HSA_HOST_API int hsaVNFace2dList_getCount(const vnface2dlist* list);
 HSA_HOST_API vnface2d* hsaVNFace2dList_getFace(vnface2dlist* list, int index);
 HSA_HOST_API void hsaVNFace2dList_free(vnface2dlist** list);
 // Every adjacent pair of distinct faces of the list once, in list order: a[i] and b[i].
-HSA_HOST_API StatusInt hsaVNFace2dList_getAdjacentPairs(const vnface2dlist* faces, vnface2dlist** a,
-                                                        vnface2dlist** b);
+HSA_HOST_API StatusInt hsaVNFace2dList_getAdjacentPairs(const vnface2dlist* faces, vnface2dlist** a, vnface2dlist** b);
 
 // Range tree: one leaf per B-rep of the list (copied, with its user data).
 HSA_HOST_API StatusInt hsaVNRangeNodeList_construct(vnrangenodelist** out, const vnbreplist* bodies);

@@ -19,6 +19,7 @@ class HSA_HOST_API MaterialMap {
   int GetType() const { return m_type; }
   bool IsEnabled() const { return m_enabled; }
   double GetValue() const { return m_value; }
+
  private:
   int m_type;
   bool m_enabled;

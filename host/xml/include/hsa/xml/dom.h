@@ -63,7 +63,7 @@ HSA_HOST_API StatusInt hsaXMLDomNode_getName(XmlDomNodeP node, WString* name);
 // The element's XML fragments (design-file key "xmlFragments") with that application id and
 // type, in stored order; *out is null when there are none (status 0 all the same).
 HSA_HOST_API StatusInt hsaXMLFragmentList_extractFromElementByAppIDAndType(const KCElementDescr* element, int appId,
-                                                                          int type, XmlFragmentListP* out);
+                                                                           int type, XmlFragmentListP* out);
 HSA_HOST_API int hsaXMLFragmentList_getCount(XmlFragmentListP list);
 HSA_HOST_API XmlFragmentP hsaXMLFragmentList_getFragment(XmlFragmentListP list, int index);
 HSA_HOST_API void hsaXMLFragmentList_free(XmlFragmentListP* list);
