@@ -10,3 +10,5 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-rec
   zlib1g-dev libminizip-dev libpugixml-dev nlohmann-json3-dev uuid-dev \
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-visualization-dev \
   libpolyclipping-dev libtbb-dev >/dev/null
+# The independent IFC readers the tests consult on written files.
+"$(dirname "$0")"/install-peers.sh

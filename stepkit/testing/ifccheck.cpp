@@ -1,0 +1,126 @@
+#include "ifccheck.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace hsa::testing {
+
+namespace {
+
+struct Run {
+  int exitCode = -1;
+  std::string output;
+};
+
+// Runs a program without a shell (paths are passed as they are), stdout and stderr together.
+Run RunProgram(const std::vector<std::string>& argv) {
+  Run r;
+  int fds[2];
+  if (pipe(fds) != 0) return r;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return r;
+  }
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0) dup2(devnull, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  return r;
+}
+
+void ReadWebIfc(const std::string& path, bool geometry, PeerReport& p) {
+  const fs::path dir = PeersDir();
+  const fs::path script = dir / "ifc-peek.js";
+  if (!fs::exists(script) || !fs::exists(dir / "node_modules" / "web-ifc")) return;
+  p.available = true;
+  std::vector<std::string> argv = {"node", script.string(), "--json", "--all-types"};
+  if (!geometry) argv.push_back("--no-geometry");
+  argv.push_back(path);
+  Run run = RunProgram(argv);
+  p.exitCode = run.exitCode;
+  p.output = run.output;
+  const size_t brace = run.output.find('{');
+  if (brace == std::string::npos) return;
+  nlohmann::json j = nlohmann::json::parse(run.output.begin() + static_cast<long>(brace), run.output.end(), nullptr,
+                                           /*allow_exceptions=*/false);
+  if (j.is_discarded() || !j.contains("results") || j["results"].empty()) return;
+  const nlohmann::json& f = j["results"][0];
+  p.opened = run.exitCode == 0 && !f.contains("error");
+  p.schema = f.value("schema", "");
+  p.entities = f.value("entities", 0L);
+  if (f.contains("types"))
+    for (auto& [k, v] : f["types"].items()) p.types[k] = v.get<long>();
+  if (f.contains("counts"))
+    for (auto& [k, v] : f["counts"].items()) p.withSubtypes[k] = v.value("withSubtypes", 0L);
+  if (f.contains("geometry") && f["geometry"].is_object()) {
+    const nlohmann::json& g = f["geometry"];
+    p.productsWithMesh = g.value("productsWithMesh", 0L);
+    if (g.contains("shapedTypesWithMesh"))
+      for (auto& [k, v] : g["shapedTypesWithMesh"].items()) p.meshed[k] = v.get<std::string>();
+  }
+}
+
+void ReadIfcpp(const std::string& path, PeerReport& p) {
+  const fs::path tool = fs::path(PeersDir()) / "ifcpp-count";
+  if (!fs::exists(tool)) return;
+  p.available = true;
+  Run run = RunProgram({tool.string(), path});
+  p.exitCode = run.exitCode;
+  p.output = run.output;
+  // 0: read without messages; 3: read, with messages (IFC2x3-only entities are reported and dropped).
+  const size_t at = run.output.find("entities ");
+  if (at != std::string::npos) p.entities = std::atol(run.output.c_str() + at + 9);
+  p.opened = (run.exitCode == 0 || run.exitCode == 3) && p.entities > 0;
+  const size_t s = run.output.find("schema ");
+  if (s != std::string::npos) p.schema = run.output.substr(s + 7, run.output.find_first_of(" \n", s + 7) - s - 7);
+}
+
+}  // namespace
+
+std::string PeersDir() {
+  if (const char* env = std::getenv("HSA_PEERS_DIR"); env && *env) return env;
+  return HSA_DEFAULT_PEERS_DIR;
+}
+
+long IfcFileReport::Count(const std::string& type) const {
+  auto it = webIfc.types.find(type);
+  return it == webIfc.types.end() ? 0 : it->second;
+}
+
+IfcFileReport CheckIfcFile(const std::string& path, bool geometry) {
+  IfcFileReport r;
+  Run check = RunProgram({HSA_STEPKIT_TOOL, "--schemas", HSA_SCHEMA_DIR, "check", path});
+  r.checkOutput = check.output;
+  r.checked = check.exitCode == 0;
+  ReadWebIfc(path, geometry, r.webIfc);
+  ReadIfcpp(path, r.ifcpp);
+  return r;
+}
+
+}  // namespace hsa::testing
