@@ -1,4 +1,4 @@
-#include "core/apps.h"
+#include <hsa/core/internal/apps.h>
 
 #include <hsa/port/app.h>
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/elements.h"
-#include "core/state.h"
+#include <hsa/core/internal/elements.h>
+#include <hsa/core/internal/state.h>
 
 using namespace hsa::core;
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "core/elements.h"
-#include "core/state.h"
-#include "design/design.h"
+#include <hsa/core/internal/elements.h>
+#include <hsa/core/internal/state.h>
+#include <hsa/core/internal/designformat.h>
 
 using namespace hsa::core;
 
@@ -55,7 +55,7 @@ StatusInt Expand(KCElementDescr* d, PlxModelRef* model) {
       KCElementDescr** tail = &comps;
       for (const auto& cj : def->value("components", ojson::array())) {
         std::string error;
-        KCElementDescr* c = ElementFromJson(cj, error);
+        KCElementDescr* c = TheDesignFormat().elementFromJson(cj, error);
         if (!c) {
           FreeChain(comps);
           return HSA_ERROR;
@@ -216,7 +216,8 @@ StatusInt hsaSharedCell_createDefinition(KCElementDescr** out, const wchar_t* na
     return HSA_ERROR;
   }
   ojson def = {{"name", Utf8(name)}, {"label", label ? Utf8(label) : std::string()}, {"components", ojson::array()}};
-  for (const KCElementDescr* c = components; c; c = c->next) def["components"].push_back(ElementToJson(c));
+  for (const KCElementDescr* c = components; c; c = c->next)
+    def["components"].push_back(TheDesignFormat().elementToJson(c));
   if (!m->extra.contains("sharedCellDefinitions")) m->extra["sharedCellDefinitions"] = ojson::array();
   m->extra["sharedCellDefinitions"].push_back(std::move(def));
   if (m->file) m->file->dirty = true;

@@ -2,7 +2,7 @@
 
 #include <hsa/port/text.h>
 
-#include "core/state.h"
+#include <hsa/core/internal/state.h>
 
 using hsa::core::H;
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <memory>
 
-#include "core/dialogs.h"
-#include "core/resources.h"
-#include "core/state.h"
+#include <hsa/core/internal/dialogs.h>
+#include "resources.h"
+#include <hsa/core/internal/state.h>
 
 using namespace hsa::core;
 using hsa::JournalRecord;

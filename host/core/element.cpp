@@ -1,9 +1,9 @@
-#include "core/elements.h"
+#include <hsa/core/internal/elements.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/state.h"
+#include <hsa/core/internal/state.h>
 
 using namespace hsa::core;
 

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/fileio.h"
-#include "core/state.h"
+#include <hsa/core/internal/fileio.h>
+#include <hsa/core/internal/state.h>
 
 using namespace hsa::core;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "core/fileio.h"
+#include <hsa/core/internal/fileio.h>
 
 #include <cerrno>
 #include <cstdio>

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <sstream>
 
-#include "core/apps.h"
-#include "core/elements.h"
-#include "core/resources.h"
-#include "core/state.h"
-#include "design/design.h"
+#include <hsa/core/internal/apps.h>
+#include <hsa/core/internal/elements.h>
+#include "resources.h"
+#include <hsa/core/internal/state.h>
+#include <hsa/core/internal/designformat.h>
 
 using namespace hsa::core;
 using hsa::JournalRecord;
@@ -52,7 +52,7 @@ bool LooksLikeLibrary(const std::wstring& s) {
 
 bool OpenDesign(const std::wstring& path) {
   std::string error;
-  auto f = LoadDesignFile(Utf8(path), error);
+  auto f = TheDesignFormat().load(Utf8(path), error);
   if (!f) {
     hsaOutput_messageCenter(HSA_MSG_ERROR, L"Design file not opened", Wide(error).c_str(), 0);
     return false;

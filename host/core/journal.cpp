@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "core/fileio.h"
+#include <hsa/core/internal/fileio.h>
 
 namespace hsa {
 

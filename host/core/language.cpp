@@ -1,6 +1,6 @@
 #include <hsa/core/language.h>
 
-#include "core/state.h"
+#include <hsa/core/internal/state.h>
 
 using namespace hsa::core;
 

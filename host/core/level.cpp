@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "core/state.h"
+#include <hsa/core/internal/state.h>
 
 using namespace hsa::core;
 

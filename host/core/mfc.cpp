@@ -1,6 +1,6 @@
 #include <hsa/core/mfc.h>
 
-#include "core/state.h"
+#include <hsa/core/internal/state.h>
 
 namespace hsa::core {
 int AnswerBox(const char* source, int boxId, int iconCode, const wchar_t* text, int defaultAnswer);

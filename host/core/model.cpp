@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/elements.h"
-#include "core/fileio.h"
-#include "core/state.h"
-#include "design/design.h"
+#include <hsa/core/internal/elements.h>
+#include <hsa/core/internal/fileio.h>
+#include <hsa/core/internal/state.h>
+#include <hsa/core/internal/designformat.h>
 
 using namespace hsa::core;
 
@@ -34,7 +34,7 @@ static void Resolve(Attachment* a) {
   auto it = cache.find(a->fullPath);
   if (it == cache.end()) {
     std::string error;
-    auto f = LoadDesignFile(Utf8(a->fullPath), error);
+    auto f = TheDesignFormat().load(Utf8(a->fullPath), error);
     if (!f) {
       hsaOutput_messageCenter(HSA_MSG_WARNING, (L"Reference not loaded: " + a->file).c_str(), Wide(error).c_str(), 0);
       cache[a->fullPath] = nullptr;
@@ -433,7 +433,7 @@ StatusInt hsaWorkPlx_write(PlxModelRef* model, KCElementDescr* chain) {
 
 static StatusInt SaveFile(DesignFile& f) {
   std::string error;
-  if (!SaveDesignFile(f, error)) {
+  if (!TheDesignFormat().save(f, error)) {
     hsaOutput_messageCenter(HSA_MSG_ERROR, L"Design file not saved", Wide(error).c_str(), 0);
     return HSA_ERROR;
   }

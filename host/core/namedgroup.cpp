@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/elements.h"
-#include "core/state.h"
+#include <hsa/core/internal/elements.h>
+#include <hsa/core/internal/state.h>
 
 using namespace hsa::core;
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdarg>
 
-#include "core/dialogs.h"
-#include "core/state.h"
+#include <hsa/core/internal/dialogs.h>
+#include <hsa/core/internal/state.h>
 
 using hsa::JournalRecord;
 using hsa::TheJournal;

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "core/elements.h"
-#include "core/state.h"
+#include <hsa/core/internal/elements.h>
+#include <hsa/core/internal/state.h>
 
 using namespace hsa::core;
 

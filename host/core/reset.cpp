@@ -1,7 +1,7 @@
-#include "core/apps.h"
-#include "core/dialogs.h"
-#include "core/resources.h"
-#include "core/state.h"
+#include <hsa/core/internal/apps.h>
+#include <hsa/core/internal/dialogs.h>
+#include "resources.h"
+#include <hsa/core/internal/state.h>
 
 #include <vector>
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <map>
 
-#include "core/fileio.h"
-#include "core/resources.h"
-#include "core/state.h"
+#include <hsa/core/internal/fileio.h>
+#include "resources.h"
+#include <hsa/core/internal/state.h>
 
 using namespace hsa::core;
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/state.h"
+#include <hsa/core/internal/state.h>
 
 namespace hsa::core {
 

@@ -1,12 +1,12 @@
-#include "core/script.h"
+#include <hsa/core/internal/script.h>
 
 #include <hsa/core/cfg.h>
 
 #include <sstream>
 
-#include "core/dialogs.h"
-#include "core/elements.h"
-#include "core/state.h"
+#include <hsa/core/internal/dialogs.h>
+#include <hsa/core/internal/elements.h>
+#include <hsa/core/internal/state.h>
 
 namespace hsa::core {
 

@@ -1,4 +1,4 @@
-#include "core/state.h"
+#include <hsa/core/internal/state.h>
 
 #include <hsa/port/text.h>
 

@@ -6,7 +6,7 @@
 #include <hsa/port/files.h>
 #include <hsa/port/text.h>
 
-#include "datagroups/model.h"
+#include "model.h"
 
 #include <cwctype>
 #include <fstream>

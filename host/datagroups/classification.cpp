@@ -5,8 +5,8 @@
 #include <hsa/port/files.h>
 #include <hsa/port/text.h>
 
-#include "core/state.h"
-#include "design/schema.h"
+#include <hsa/core/internal/state.h>
+#include <hsa/design/schema.h>
 
 #include <fstream>
 #include <map>

@@ -4,8 +4,8 @@
 #include <hsa/port/guid.h>
 #include <hsa/port/text.h>
 
-#include "core/elements.h"
-#include "datagroups/model.h"
+#include <hsa/core/internal/elements.h>
+#include "model.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,8 +2,8 @@
 // Module-private model of the catalog, shared by the catalog, instance-data and classification code.
 #include <hsa/datagroups/catalog.h>
 
-#include "core/state.h"
-#include "design/schema.h"
+#include <hsa/core/internal/state.h>
+#include <hsa/design/schema.h>
 
 #include <map>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 
 #include <hsa/datagroups/instance.h>
 
-#include "core/state.h"
+#include <hsa/core/internal/state.h>
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "design/locate.h"
+#include <hsa/design/locate.h>
 
 namespace hsa::core {
 

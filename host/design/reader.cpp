@@ -6,11 +6,11 @@
 
 #include <hsa/core/units.h>
 
-#include "core/elements.h"
-#include "core/fileio.h"
-#include "design/design.h"
-#include "design/locate.h"
-#include "design/schema.h"
+#include <hsa/core/internal/elements.h>
+#include <hsa/core/internal/fileio.h>
+#include <hsa/design/design.h>
+#include <hsa/design/locate.h>
+#include <hsa/design/schema.h>
 
 namespace hsa::core {
 
@@ -623,21 +623,8 @@ std::unique_ptr<DesignFile> LoadDesignFile(const std::string& path, std::string&
   return ParseDesign(text, path, error);
 }
 
-std::unique_ptr<DesignFile> NewDesign(const std::wstring& path) {
-  auto f = std::make_unique<DesignFile>();
-  f->path = path;
-  auto m = std::make_unique<Model>();
-  m->file = f.get();
-  m->name = L"Default";
-  m->hasUnits = true;
-  m->masterUnit = 2125;
-  m->storageUnit = 2075;
-  m->uorPerStorage = 1000;
-  f->models.push_back(std::move(m));
-  f->fileObj.owner = f.get();
-  f->document.owner = f.get();
-  f->moniker = std::make_unique<PlxBaseMoniker>(path);
-  return f;
-}
+// The core opens references and work files and keeps shared-cell definitions through this module.
+const bool kFormatRegistered =
+    (RegisterDesignFormat({&LoadDesignFile, &SaveDesignFile, &ElementFromJson, &ElementToJson}), true);
 
 }  // namespace hsa::core

@@ -1,4 +1,4 @@
-#include "design/schema.h"
+#include <hsa/design/schema.h>
 
 #include <algorithm>
 #include <map>

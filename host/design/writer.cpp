@@ -1,9 +1,9 @@
 #include <charconv>
 
-#include "core/elements.h"
-#include "core/fileio.h"
-#include "design/design.h"
-#include "design/schema.h"
+#include <hsa/core/internal/elements.h>
+#include <hsa/core/internal/fileio.h>
+#include <hsa/design/design.h>
+#include <hsa/design/schema.h>
 
 namespace hsa::core {
 

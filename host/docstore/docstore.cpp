@@ -3,13 +3,12 @@
 #include <hsa/core/cfg.h>
 #include <hsa/core/output.h>
 #include <hsa/journal.h>
-#include <hsa/testhost.h>
 #include <hsa/port/crt.h>
 #include <hsa/port/files.h>
 #include <hsa/port/text.h>
 
-#include "core/state.h"
-#include "design/schema.h"
+#include <hsa/core/internal/state.h>
+#include <hsa/design/schema.h>
 
 #include <memory>
 
@@ -530,5 +529,3 @@ const bool g_resetHook = (hsa::core::RegisterResetHook([] { TheStore().Clear(); 
 }  // namespace
 
 }  // namespace hsa::docstore
-
-hsa::docstore::Store& hsa::Session::DocStore() { return hsa::docstore::TheStore(); }

@@ -7,9 +7,9 @@
 #include <numbers>
 #include <set>
 
-#include "core/state.h"
-#include "design/recordcheck.h"
-#include "design/schema.h"
+#include <hsa/core/internal/state.h>
+#include <hsa/design/recordcheck.h>
+#include <hsa/design/schema.h>
 
 namespace {
 using hsa::core::JsonPath;

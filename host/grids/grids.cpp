@@ -10,9 +10,9 @@
 #include <set>
 #include <vector>
 
-#include "core/state.h"
-#include "design/recordcheck.h"
-#include "design/schema.h"
+#include <hsa/core/internal/state.h>
+#include <hsa/design/recordcheck.h>
+#include <hsa/design/schema.h>
 
 IGridAxis::~IGridAxis() = default;
 IGridAxisList::~IGridAxisList() = default;

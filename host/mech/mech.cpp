@@ -5,9 +5,9 @@
 #include <cmath>
 #include <set>
 
-#include "core/elements.h"
-#include "design/recordcheck.h"
-#include "design/schema.h"
+#include <hsa/core/internal/elements.h>
+#include <hsa/design/recordcheck.h>
+#include <hsa/design/schema.h>
 
 namespace {
 using hsa::core::JsonPath;

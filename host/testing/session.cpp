@@ -1,14 +1,15 @@
 #include <hsa/testhost.h>
 
 #include <hsa/core/cfg.h>
+#include <hsa/docstore/docstore.h>
 #include <hsa/port/system.h>
 
-#include "core/apps.h"
-#include "core/dialogs.h"
-#include "core/fileio.h"
-#include "core/script.h"
-#include "core/state.h"
-#include "design/design.h"
+#include <hsa/core/internal/apps.h>
+#include <hsa/core/internal/dialogs.h>
+#include <hsa/core/internal/fileio.h>
+#include <hsa/core/internal/script.h>
+#include <hsa/core/internal/state.h>
+#include <hsa/design/design.h>
 
 namespace hsa {
 
@@ -172,6 +173,7 @@ bool Session::RunScriptFile(const std::string& path, std::string* error) {
 }
 
 void* Session::Published(const std::string& variableName) const { return PublishedRecord(variableName); }
+docstore::Store& Session::DocStore() { return docstore::TheStore(); }
 
 std::vector<JournalEntry> Session::Journal(std::string_view kind) const {
   if (kind.empty()) return TheJournal().Entries();

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "design/schema.h"
+#include <hsa/design/schema.h>
 #include "helpers.h"
 
 namespace {

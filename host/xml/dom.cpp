@@ -3,7 +3,7 @@
 #include <hsa/port/text.h>
 #include <hsa/xml/xml.h>
 
-#include "core/elements.h"
+#include <hsa/core/internal/elements.h>
 
 #include <memory>
 #include <unordered_map>

@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <set>
 
-#include "design/recordcheck.h"
-#include "design/schema.h"
-#include "fw.h"
+#include <hsa/design/recordcheck.h>
+#include <hsa/design/schema.h>
+#include <hsa/framework/internal/objects.h>
 
 namespace {
 using hsa::core::JsonPath;

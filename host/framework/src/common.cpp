@@ -1,8 +1,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "design/design.h"
-#include "fw.h"
+#include <hsa/design/design.h>
+#include <hsa/framework/internal/objects.h>
 
 namespace hsa::fw {
 

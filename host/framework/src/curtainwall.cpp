@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fw.h"
+#include <hsa/framework/internal/objects.h>
 
 namespace Corvane::Building::CurtainWalls {
 using hsa::fw::ojson;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "fw.h"
+#include <hsa/framework/internal/objects.h>
 
 using namespace hsa::fw;
 using hsa::core::Data;

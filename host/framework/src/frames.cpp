@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "design/design.h"
-#include "fw.h"
+#include <hsa/design/design.h>
+#include <hsa/framework/internal/objects.h>
 
 using namespace hsa::fw;
 using hsa::core::Data;

@@ -8,7 +8,7 @@
 
 #include <hsa/port.h>
 
-#include "fw.h"
+#include <hsa/framework/internal/objects.h>
 
 using namespace hsa::fw;
 using hsa::core::Utf8;

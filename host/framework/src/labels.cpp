@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "fw.h"
+#include <hsa/framework/internal/objects.h>
 
 using namespace hsa::fw;
 using hsa::core::Data;

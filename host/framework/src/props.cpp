@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cwchar>
 
-#include "fw.h"
+#include <hsa/framework/internal/objects.h>
 
 using namespace hsa::fw;
 using hsa::core::Utf8;

@@ -3,7 +3,7 @@
 
 #include <hsa/framework/handles.h>
 
-#include "fw.h"
+#include <hsa/framework/internal/objects.h>
 
 using namespace hsa::fw;
 using hsa::core::Data;

@@ -1,5 +1,5 @@
 // Spatial structure from the active design's `spatial` section.
-#include "fw.h"
+#include <hsa/framework/internal/objects.h>
 
 using namespace hsa::fw;
 

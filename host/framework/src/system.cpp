@@ -9,7 +9,7 @@
 
 #include <hsa/framework/bodycache.h>
 
-#include "fw.h"
+#include <hsa/framework/internal/objects.h>
 
 using namespace hsa::fw;
 

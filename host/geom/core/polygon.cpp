@@ -1,4 +1,4 @@
-#include "geom/core/polygon.h"
+#include "core/polygon.h"
 
 #include <algorithm>
 #include <cmath>

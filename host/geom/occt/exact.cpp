@@ -61,7 +61,7 @@
 #include <cmath>
 #include <exception>
 
-#include "geom/occt/kernel.h"
+#include "occt/kernel.h"
 
 namespace hsa::geom::occt {
 

@@ -1,4 +1,4 @@
-#include "geom/occt/kernel.h"
+#include "occt/kernel.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Common.hxx>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "geom/core/polygon.h"
+#include "core/polygon.h"
 
 namespace hsa::geom::occt {
 

@@ -7,9 +7,9 @@
 #include <map>
 #include <tuple>
 
-#include "geom/occt/kernel.h"
-#include "geom/src/brepimpl.h"
-#include "geom/src/clip2d.h"
+#include "occt/kernel.h"
+#include "src/brepimpl.h"
+#include "src/clip2d.h"
 
 using namespace hsa::geom;
 

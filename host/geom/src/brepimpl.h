@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "geom/core/polygon.h"
-#include "geom/occt/kernel.h"
+#include "core/polygon.h"
+#include "occt/kernel.h"
 
 namespace hsa::geom {
 // An exact elliptic arc beside its stroke: frame * (r1 cos t, r2 sin t, 0), t from start to end.

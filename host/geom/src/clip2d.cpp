@@ -1,4 +1,4 @@
-#include "geom/src/clip2d.h"
+#include "src/clip2d.h"
 
 #include <polyclipping/clipper.hpp>
 

@@ -2,7 +2,7 @@
 // 2D polygon booleans (Clipper) of planar faces in a common plane frame.
 #include <vector>
 
-#include "geom/core/polygon.h"
+#include "core/polygon.h"
 
 namespace hsa::geom {
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <tuple>
 
-#include "geom/occt/kernel.h"
-#include "geom/src/brepimpl.h"
+#include "occt/kernel.h"
+#include "src/brepimpl.h"
 
 using namespace hsa::geom;
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <memory>
 
-#include "core/elements.h"
-#include "geom/occt/kernel.h"
-#include "geom/src/brepimpl.h"
+#include <hsa/core/internal/elements.h>
+#include "occt/kernel.h"
+#include "src/brepimpl.h"
 
 using namespace hsa::geom;
 using hsa::core::Data;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "framework/src/fw.h"
-#include "geom/src/brepimpl.h"
-#include "geom/src/clip2d.h"
+#include <hsa/framework/internal/objects.h>
+#include "src/brepimpl.h"
+#include "src/clip2d.h"
 
 using namespace hsa::geom;
 using hsa::core::Data;

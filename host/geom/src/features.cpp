@@ -9,12 +9,12 @@
 #include <map>
 #include <tuple>
 
-#include "core/elements.h"
-#include "design/design.h"
-#include "framework/src/fw.h"
-#include "geom/src/brepimpl.h"
-#include "geom/src/clip2d.h"
-#include "geom/src/recipebody.h"
+#include <hsa/core/internal/elements.h>
+#include <hsa/design/design.h>
+#include <hsa/framework/internal/objects.h>
+#include "src/brepimpl.h"
+#include "src/clip2d.h"
+#include "src/recipebody.h"
 
 using namespace hsa::geom;
 using namespace hsa::geom::recipe;

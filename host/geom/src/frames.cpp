@@ -6,9 +6,9 @@
 #include <cmath>
 #include <memory>
 
-#include "design/design.h"
-#include "framework/src/fw.h"
-#include "geom/src/brepimpl.h"
+#include <hsa/design/design.h>
+#include <hsa/framework/internal/objects.h>
+#include "src/brepimpl.h"
 
 using namespace hsa::geom;
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "framework/src/fw.h"
-#include "geom/core/polygon.h"
+#include <hsa/framework/internal/objects.h>
+#include "core/polygon.h"
 
 using namespace hsa::geom;
 

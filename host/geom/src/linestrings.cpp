@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "geom/src/brepimpl.h"
+#include "src/brepimpl.h"
 
 using namespace hsa::geom;
 

@@ -1,4 +1,4 @@
-#include "geom/src/orthobody.h"
+#include "src/orthobody.h"
 
 #include <polyclipping/clipper.hpp>
 

@@ -4,7 +4,7 @@
 // sections on both sides (2D booleans), so coplanar faces come out merged, holes kept.
 #include <vector>
 
-#include "geom/core/polygon.h"
+#include "core/polygon.h"
 
 namespace hsa::geom {
 

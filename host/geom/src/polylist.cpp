@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geom/src/brepimpl.h"
-#include "geom/src/clip2d.h"
+#include "src/brepimpl.h"
+#include "src/clip2d.h"
 
 using namespace hsa::geom;
 

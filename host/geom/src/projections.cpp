@@ -6,8 +6,8 @@
 #include <memory>
 #include <numbers>
 
-#include "framework/src/fw.h"
-#include "geom/src/brepimpl.h"
+#include <hsa/framework/internal/objects.h>
+#include "src/brepimpl.h"
 
 using namespace hsa::geom;
 

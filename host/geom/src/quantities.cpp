@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/src/fw.h"
+#include <hsa/framework/internal/objects.h>
 
 namespace {
 

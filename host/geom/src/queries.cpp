@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "geom/src/brepimpl.h"
+#include "src/brepimpl.h"
 
 using namespace hsa::geom;
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "geom/occt/kernel.h"
+#include "occt/kernel.h"
 
 namespace hsa::geom::recipe {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/src/fw.h"
-#include "geom/src/brepimpl.h"
+#include <hsa/framework/internal/objects.h>
+#include "src/brepimpl.h"
 
 using namespace hsa::geom;
 using hsa::core::ojson;

@@ -13,13 +13,13 @@
 #include <string>
 #include <unordered_map>
 
-#include "framework/src/fw.h"
-#include "geom/occt/kernel.h"
-#include "geom/src/brepimpl.h"
-#include "geom/src/orthobody.h"
-#include "geom/src/recipebody.h"
-#include "core/elements.h"
-#include "design/design.h"
+#include <hsa/framework/internal/objects.h>
+#include "occt/kernel.h"
+#include "src/brepimpl.h"
+#include "src/orthobody.h"
+#include "src/recipebody.h"
+#include <hsa/core/internal/elements.h>
+#include <hsa/design/design.h>
 
 using namespace hsa::geom;
 using hsa::core::ojson;

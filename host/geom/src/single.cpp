@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geom/src/brepimpl.h"
+#include "src/brepimpl.h"
 
 using namespace hsa::geom;
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <tuple>
 
-#include "framework/src/fw.h"
-#include "geom/occt/kernel.h"
-#include "geom/src/brepimpl.h"
+#include <hsa/framework/internal/objects.h>
+#include "occt/kernel.h"
+#include "src/brepimpl.h"
 
 using namespace hsa::geom;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "geom/src/brepimpl.h"
+#include "src/brepimpl.h"
 
 using namespace hsa::geom;
 

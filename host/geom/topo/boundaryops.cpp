@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "geom/src/clip2d.h"
-#include "geom/topo/spaceboundary.h"
+#include "src/clip2d.h"
+#include "topo/spaceboundary.h"
 
 using namespace hsa::geom;
 

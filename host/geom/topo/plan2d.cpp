@@ -8,9 +8,9 @@
 #include <set>
 #include <utility>
 
-#include "geom/src/brepimpl.h"
-#include "geom/src/clip2d.h"
-#include "geom/topo/rangetree.h"
+#include "src/brepimpl.h"
+#include "src/clip2d.h"
+#include "topo/rangetree.h"
 
 using namespace hsa::geom;
 

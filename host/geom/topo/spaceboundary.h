@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/src/fw.h"
-#include "geom/src/brepimpl.h"
+#include <hsa/framework/internal/objects.h>
+#include "src/brepimpl.h"
 
 struct vnspaceboundary {
   // Identity: the model reference (an attachment or the active model) and the element id, since

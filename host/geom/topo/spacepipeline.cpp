@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/src/fw.h"
-#include "geom/topo/spaceboundary.h"
+#include <hsa/framework/internal/objects.h>
+#include "topo/spaceboundary.h"
 
 using namespace hsa::geom::space;
 

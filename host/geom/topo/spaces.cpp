@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "framework/src/fw.h"
-#include "geom/src/brepimpl.h"
-#include "geom/src/clip2d.h"
-#include "geom/topo/spaceboundary.h"
+#include <hsa/framework/internal/objects.h>
+#include "src/brepimpl.h"
+#include "src/clip2d.h"
+#include "topo/spaceboundary.h"
 
 using namespace hsa::geom;
 using namespace hsa::geom::space;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
-#include "design/locate.h"
+#include <hsa/core/internal/state.h>
+#include <hsa/design/locate.h>
 
 namespace hsa::core {
 

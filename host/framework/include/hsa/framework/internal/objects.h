@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/elements.h"
-#include "core/state.h"
+#include <hsa/core/internal/elements.h>
+#include <hsa/core/internal/state.h>
 
 namespace hsa::fw {
 using core::ojson;

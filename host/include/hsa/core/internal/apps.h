@@ -2,7 +2,7 @@
 // Application libraries: loading (dlopen), start-up (InitInstance, HsaMain) and shut-down.
 #include <string>
 
-#include "core/state.h"
+#include <hsa/core/internal/state.h>
 
 namespace hsa::core {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/state.h"
+#include <hsa/core/internal/designformat.h>
 
 namespace hsa::core {
 
@@ -17,14 +17,9 @@ std::unique_ptr<DesignFile> LoadDesignFile(const std::string& path, std::string&
 std::string SerializeDesign(const DesignFile& file);
 // Writes to the file's path through a temporary name and a rename.
 bool SaveDesignFile(DesignFile& file, std::string& error);
-// An empty design (one model "Default", metres with 1000 UOR, millimetre master unit).
-std::unique_ptr<DesignFile> NewDesign(const std::wstring& path);
 
 // One element (and its components) from / to its design-file form (shared-cell definitions).
 KCElementDescr* ElementFromJson(const ojson& element, std::string& error);
 ojson ElementToJson(const KCElementDescr* element);
-
-// Makes `file` the active design (calls the new-design-file callbacks with reason 1).
-void ActivateDesign(std::unique_ptr<DesignFile> file);
 
 }  // namespace hsa::core

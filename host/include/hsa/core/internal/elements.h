@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/state.h"
+#include <hsa/core/internal/state.h>
 
 namespace hsa::core {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "core/state.h"
-#include "design/locate.h"
+#include <hsa/core/internal/state.h>
+#include <hsa/design/locate.h>
 
 namespace hsa::core {
 
