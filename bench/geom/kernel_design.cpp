@@ -57,9 +57,9 @@ std::string ClippedWall(double x, double y, double z) {
   s << R"({"kind": "linear", "base": {"start": )" << Pt(x, y, z) << R"(, "end": )" << Pt(x + 4000, y, z)
     << R"(}, "thickness": 200, "height": 3500, "offsetType": 2,
   "qPlane": {"origin": )"
-    << Pt(x + 4000, y, z) << R"(, "normal": [1, -0.2, 0]},
+    << Pt(x + 4000, y, z) << R"(, "normal": [-1, 0.2, 0]},
   "clipPlanes": [{"origin": )"
-    << Pt(x, y, z + 2600) << R"(, "normal": [0.25, 0, 1], "kind": 16}]})";
+    << Pt(x, y, z + 2600) << R"(, "normal": [-0.25, 0, -1], "kind": 16}]})";
   return s.str();
 }
 

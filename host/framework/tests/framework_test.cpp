@@ -940,7 +940,7 @@ TEST_F(Framework, RecipesTransformWithTheirPlanesAndFeatures) {
   hsaVNFormRecipeLinear_getBaseLine(r, &s, &e);
   EXPECT_NEAR(s.x, 1000, 1e-9);
   EXPECT_NEAR(e.y, 6000, 1e-9);
-  EXPECT_NEAR(hsaVNFormRecipe_getQPlane(r)->normal.y, 1, 1e-12);
+  EXPECT_NEAR(hsaVNFormRecipe_getQPlane(r)->normal.y, -1, 1e-12);
   vnfeaturelist* f = nullptr;
   hsaVNFormRecipe_getFeatureList(r, &f);
   DVec3d dir;

@@ -21,7 +21,8 @@ struct Body {
 std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip);
 // The planar profile and the sweep vector of a recipe's base prism; false for path and free recipes.
 bool BaseProfile(const Json& rec, bool holes, Face& prof, DVec3d& sweep);
-// Solid on the normal side of a plane, large enough to cover `range`.
+// The half-space a plane cuts away: the side its normal points away from, large enough to cover
+// `range`. The body keeps the side the normal points to.
 occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range);
 bool IsCutType(int typeId);
 // How a feature acts on a body: 0 adds, 1 intersects (-100016), 2 cuts.

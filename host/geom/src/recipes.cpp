@@ -188,7 +188,7 @@ occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range) {
   s.prism = true;
   for (auto [x, y] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
     s.profile.outer.push_back(f.Multiply(DPoint3d{x * size, y * size, 0}));
-  s.sweep = Scale(n, size);
+  s.sweep = Scale(n, -size);
   return s;
 }
 

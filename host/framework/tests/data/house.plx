@@ -21,8 +21,8 @@
            "kind": "linear", "floorType": 50, "uniqueId": 1, "partFamily": "Wall", "partName": "Brick 200",
            "base": {"start": [0, 0, 0], "end": [6000, 0, 0]},
            "thickness": 200, "height": 2800, "offsetType": 2,
-           "qPlane": {"origin": [6000, 0, 0], "normal": [1, 0, 0]},
-           "clipPlanes": [{"origin": [0, 0, 2800], "normal": [0, 0, 1], "kind": 16}],
+           "qPlane": {"origin": [6000, 0, 0], "normal": [-1, 0, 0]},
+           "clipPlanes": [{"origin": [0, 0, 2800], "normal": [0, 0, -1], "kind": 16}],
            "properties": [{"name": "FireRating", "unitType": 7, "values": ["F90"]}],
            "features": [{
              "typeId": -100009, "name": "Opening 1", "mode": 2, "sweep": 3, "direction": [0, 150, 0],
