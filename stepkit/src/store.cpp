@@ -174,6 +174,16 @@ void RoseInterface::Reset() {
   WS().current = RoseDesign::Create("unnamed", "Tarquen", true);
 }
 
+RoseDesign* RoseInterface::ResetCurrent(std::string_view schema) {
+  RoseSchema* s = RoseSchema::Find(schema);
+  for (RoseDesign* d : WS().designs)
+    if (s && d->schema_ == s && d->count_ == 0 && d->name_ == "unnamed") {
+      WS().current = d;
+      return d;
+    }
+  return RoseDesign::Create("unnamed", schema, true);
+}
+
 void RoseInterface::SetTimeSource(std::string (*f)()) { WS().timeSource = f; }
 std::string RoseInterface::TimeStamp() {
   if (WS().timeSource) return WS().timeSource();

@@ -62,6 +62,32 @@ TEST_F(Store, DesignsAndSettings) {
   EXPECT_EQ(RoseDesign::Current()->InstanceCount(), 0u);
 }
 
+TEST_F(Store, ResetCurrentReusesAnEmptyUnnamedDesign) {
+  RoseInterface::Trash(d_);
+  EXPECT_EQ(RoseDesign::Current(), nullptr);
+  RoseDesign* first = RoseInterface::ResetCurrent("IFC4");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(RoseDesign::Current(), first);
+  EXPECT_EQ(first->Name(), "unnamed");
+  EXPECT_EQ(first->Schema()->Name(), "IFC4");
+  // Reset after reset: still one design per schema, not one per call.
+  EXPECT_EQ(RoseInterface::ResetCurrent("IFC4"), first);
+  const size_t designs = RoseInterface::Designs().size();
+  EXPECT_EQ(RoseInterface::ResetCurrent("IFC4"), first);
+  EXPECT_EQ(RoseInterface::Designs().size(), designs);
+  // An unnamed design that was written to is no longer fresh.
+  ASSERT_NE(New("IfcWall", first), nullptr);
+  RoseDesign* second = RoseInterface::ResetCurrent("IFC4");
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->InstanceCount(), 0u);
+  // The other schema's unnamed design (made by Reset) is not taken.
+  EXPECT_EQ(RoseInterface::ResetCurrent("Tarquen")->Schema()->DesignName(), "Tarquen");
+  {
+    Capture cap;
+    EXPECT_EQ(RoseInterface::ResetCurrent("NOSCHEMA"), nullptr);
+  }
+}
+
 TEST_F(Store, CreationAndUnsetValues) {
   Capture cap;
   EXPECT_EQ(New("IfcRoot"), nullptr);   // abstract

@@ -618,6 +618,10 @@ class RoseInterface {
   static bool IsInitialized();
   // All designs to the trash, trash emptied, a new current design "unnamed".
   static void Reset();
+  // A design "unnamed" of the schema without instances becomes current: an
+  // existing one is reused, so that resetting after every export keeps one.
+  // Null and a report for a schema that cannot hold designs.
+  static RoseDesign* ResetCurrent(std::string_view schema = "Tarquen");
   static std::vector<std::string> Designs();
   static void Trash(RoseDesign* d);
   static void EmptyTrash();

@@ -1,0 +1,67 @@
+#pragma once
+// The state of one IFC4 export: the STEP design being written and every
+// per-export component. While it exists it is the process's current context,
+// through which the script, the geometry and the export reach the components.
+// One export runs at a time, on the host's thread.
+
+#include <memory>
+#include <string>
+
+#include <hsa/geomtypes.h>
+#include <stepkit/rose.h>
+#include <velmora/VelmoraAPI.h>
+
+class CExportOptions;
+class CGeometryCache;
+class CGlobalIdGenerator;
+
+// Starts the toolkit (error reporter at detail level 3) and its IFC4 classes on
+// the first call in the process; later calls do nothing. False when the IFC4
+// classes cannot be started (the toolkit has reported why).
+bool IfcExp_StartToolkit();
+
+class CExportContext {
+ public:
+  // Becomes the current context. The geometry cache is the caller's.
+  explicit CExportContext(CGeometryCache* geometryCache);
+  ~CExportContext();
+  CExportContext(const CExportContext&) = delete;
+  CExportContext& operator=(const CExportContext&) = delete;
+
+  // Null outside an export or transformation.
+  static CExportContext* GetCurrent();
+
+  // One whole export in its fixed order, ending with message 261 when the
+  // file was saved (161 when not). True when it was saved.
+  bool Export(const wchar_t* outputFile, HeaderInfoListModel* header);
+  // The design named by the output file becomes the toolkit's current design;
+  // then the components in their order, owner history, header and project.
+  void BeginExport(const wchar_t* outputFile, HeaderInfoListModel* header);
+  // Collected relationships, the script's last procedure, the save. True
+  // when the file was written.
+  bool FinishExport();
+  // Deletes the components in their order and discards the design; safe on
+  // components never made and when called twice.
+  void CleanUp();
+
+  RoseDesign* Design() const { return m_design; }
+  // The output file in UTF-8, as the design is named.
+  const std::string& OutputPath() const { return m_outputPath; }
+  // The components; null outside BeginExport ... CleanUp.
+  CGeometryCache* GeometryCache() const { return m_geometryCache; }
+  CExportOptions* Options() const { return m_options.get(); }
+  CGlobalIdGenerator* GlobalIds() const { return m_globalIds.get(); }
+  // Centre of the collected models' range and the export origin offset (host
+  // storage units); zero unless the far-from-origin check moved the origin.
+  const DPoint3d& Centre() const { return m_centre; }
+  const DPoint3d& RelocationOrigin() const { return m_relocationOrigin; }
+
+ private:
+  RoseDesign* m_design = nullptr;
+  std::string m_outputPath;
+  DPoint3d m_centre{};
+  DPoint3d m_relocationOrigin{};
+  CGeometryCache* m_geometryCache;
+  std::unique_ptr<CExportOptions> m_options;
+  std::unique_ptr<CGlobalIdGenerator> m_globalIds;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// GlobalIds of one IFC4 export: name-based where the object's defining text is
+// stable between exports, the host catalog instance's own GUID where it has
+// one, random otherwise. Every GlobalId handed out is remembered and
+// collisions are resolved, so that each is unique in the file; every object
+// identified also receives the export's owner history.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <hsa/port/guid.h>
+#include <ifc4/fwd.h>
+
+namespace Corvane::Building::Elements {
+class BuildingEditElemHandle;
+}
+
+class CGlobalIdGenerator {
+ public:
+  CGlobalIdGenerator() = default;
+  CGlobalIdGenerator(const CGlobalIdGenerator&) = delete;
+  CGlobalIdGenerator& operator=(const CGlobalIdGenerator&) = delete;
+
+  void SetOwnerHistory(ifc4::IfcOwnerHistory* ownerHistory) { m_ownerHistory = ownerHistory; }
+  ifc4::IfcOwnerHistory* OwnerHistory() const { return m_ownerHistory; }
+
+  // From the name-based GUID of "<class>.<name>.<owner's GlobalId>" (UTF-8,
+  // at most 511 bytes); a null name stands for the byte 0xF5.
+  void AssignFromName(ifc4::IfcRoot* root, const char* name, ifc4::IfcRoot* owner);
+  // The catalog instance's GUID of the element when it has one, else from the
+  // root's Description.
+  void AssignForCatalogItem(ifc4::IfcRoot* root, Corvane::Building::Elements::BuildingEditElemHandle& element);
+  // A GUID text, with or without braces; a malformed one gives a random GUID.
+  void AssignFromString(ifc4::IfcRoot* root, const wchar_t* text);
+  // A GlobalId already handed out is replaced by one derived from the root's
+  // Description ("~" appended per further collision), else by a random one.
+  void Assign(ifc4::IfcRoot* root, const GUID& guid);
+  // A random GUID; sets no owner history.
+  void AssignNew(ifc4::IfcRoot* root);
+
+  // The published 22-character IFC form of a GUID.
+  static std::string Compress(const GUID& guid);
+
+  // Tests replace the system's random source; null restores it. Answers the previous one.
+  using RandomSource = HRESULT (*)(GUID*);
+  static RandomSource SetRandomSource(RandomSource source);
+
+ private:
+  using Text = std::array<char, 22>;
+  struct TextHash {
+    size_t operator()(const Text& t) const noexcept;
+  };
+  // Sets the GlobalId; false when it was handed out before.
+  bool Register(ifc4::IfcRoot* root, const GUID& guid);
+  void AssignFromDescription(ifc4::IfcRoot* root, const std::string& description);
+
+  std::unordered_set<Text, TextHash> m_issued;
+  // Per "<class>.<description>", the tildes of the next retry: lower counts
+  // are known to collide, since the issued set only grows.
+  std::unordered_map<std::string, size_t> m_retries;
+  uint64_t m_fallbackCount = 0;
+  ifc4::IfcOwnerHistory* m_ownerHistory = nullptr;
+};

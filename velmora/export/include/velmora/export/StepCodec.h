@@ -1,0 +1,20 @@
+#pragma once
+// Wide host text to the narrow text that the STEP toolkit keeps and writes, and
+// back. Every caller passes code page 65001 (UTF-8); 0 and 1 (the current and
+// the system code page) are UTF-8 here as well, any other page fails.
+//
+// A failure is not signalled apart: the result is an error text
+// ("ERROR: wcs2ifc_Encode", "ERROR: wcs2ifc_Decode") that ends up where the
+// text was meant to go. A code point UTF-8 cannot carry (a surrogate, above
+// U+10FFFF) and an invalid UTF-8 sequence become U+FFFD.
+
+#include <string>
+
+#include <hsa/port/text.h>
+#include <hsa/port/wstring.h>
+#include <velmora/export/StepBridge.h>
+
+VELMORA_BRIDGE_API std::string wcs2ifc_Encode(const wchar_t* text, unsigned codePage);
+VELMORA_BRIDGE_API std::string& wcs2ifc_Encode(std::string& out, const wchar_t* text, unsigned codePage);
+VELMORA_BRIDGE_API WString wcs2ifc_Decode(const char* text, unsigned codePage);
+VELMORA_BRIDGE_API WString& wcs2ifc_Decode(WString& out, const char* text, unsigned codePage);

@@ -1,0 +1,77 @@
+#include <velmora/export/ExportContext.h>
+
+#include <ifc4/schema.h>
+#include <velmora/export/ExportOptions.h>
+#include <velmora/export/GlobalIdGenerator.h>
+#include <velmora/export/OwnerHistory.h>
+#include <velmora/export/StepCodec.h>
+#include <zephrin/MessageOut.h>
+
+namespace {
+
+using Corvane::IFC::CMessageOut;
+using Corvane::PlxPlatform::OutputMessagePriority;
+
+CExportContext* g_current = nullptr;
+bool g_toolkitStarted = false;
+
+}  // namespace
+
+bool IfcExp_StartToolkit() {
+  if (g_toolkitStarted) return true;
+  RoseErrorReporter::SetDetailLevel(3);
+  if (!ifc4::Init()) return false;
+  g_toolkitStarted = true;
+  return true;
+}
+
+CExportContext::CExportContext(CGeometryCache* geometryCache) : m_geometryCache(geometryCache) { g_current = this; }
+
+CExportContext* CExportContext::GetCurrent() { return g_current; }
+
+bool CExportContext::Export(const wchar_t* outputFile, HeaderInfoListModel* header) {
+  BeginExport(outputFile, header);
+  const int exported = 0;
+  const int models = 0;
+  const bool saved = FinishExport();
+  // A file that was not written is no export: say so instead of counting.
+  if (saved)
+    CMessageOut::Show(OutputMessagePriority::Info, 261, exported, models);
+  else
+    CMessageOut::Show(OutputMessagePriority::Error, 161, outputFile ? outputFile : L"");
+  CleanUp();
+  return saved;
+}
+
+void CExportContext::BeginExport(const wchar_t* outputFile, HeaderInfoListModel* header) {
+  CleanUp();
+  m_outputPath = wcs2ifc_Encode(outputFile ? outputFile : L"", CP_UTF8);
+  m_design = RoseDesign::Create(m_outputPath, ifc4::kSchemaName, true);
+  if (!m_design) return;
+  // The order matters: the owner history goes to the GlobalIds and takes the
+  // options' descriptions; the project needs units and GlobalIds.
+  m_globalIds = std::make_unique<CGlobalIdGenerator>();
+  m_options = std::make_unique<CExportOptions>();
+  OwnerHistory_Write(header);
+}
+
+bool CExportContext::FinishExport() {
+  if (!m_design) return false;
+  return m_design->SaveAs(m_outputPath);
+}
+
+CExportContext::~CExportContext() {
+  CleanUp();
+  g_current = nullptr;
+}
+
+void CExportContext::CleanUp() {
+  m_options.reset();
+  m_globalIds.reset();
+  if (m_design) {
+    RoseInterface::Trash(m_design);
+    RoseInterface::EmptyTrash();
+    m_design = nullptr;
+    RoseInterface::ResetCurrent(ifc4::kSchemaName);
+  }
+}

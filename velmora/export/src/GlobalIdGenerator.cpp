@@ -1,0 +1,145 @@
+#include <velmora/export/GlobalIdGenerator.h>
+
+#include <cstring>
+
+#include <hsa/datagroups/instance.h>
+#include <ifc4/IfcOwnerHistory.h>
+#include <ifc4/IfcRoot.h>
+#include <velmora/export/StepCodec.h>
+
+namespace {
+
+constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+constexpr size_t kMaxNameText = 511;
+
+CGlobalIdGenerator::RandomSource g_randomSource = nullptr;
+
+HRESULT NewRandomGuid(GUID* guid) { return g_randomSource ? g_randomSource(guid) : CoCreateGuid(guid); }
+
+// Writes `digits` base-64 digits of value, most significant first.
+char* PutDigits(char* out, uint32_t value, int digits) {
+  for (int i = digits - 1; i >= 0; --i) {
+    out[i] = kAlphabet[value & 63];
+    value >>= 6;
+  }
+  return out + digits;
+}
+
+std::string NameText(const ifc4::IfcRoot* root, std::string_view name, const char* ownerId) {
+  std::string text = root->RoseObject::Domain()->Name();
+  text += '.';
+  text += name;
+  text += '.';
+  text += ownerId;
+  if (text.size() > kMaxNameText) text.resize(kMaxNameText);
+  return text;
+}
+
+}  // namespace
+
+size_t CGlobalIdGenerator::TextHash::operator()(const Text& t) const noexcept {
+  return std::hash<std::string_view>()(std::string_view(t.data(), t.size()));
+}
+
+std::string CGlobalIdGenerator::Compress(const GUID& guid) {
+  const uint8_t* b = guid.Data4;
+  const uint32_t groups[6] = {
+      guid.Data1 >> 24,
+      guid.Data1 & 0xFFFFFF,
+      (static_cast<uint32_t>(guid.Data2) << 8) | (guid.Data3 >> 8),
+      (static_cast<uint32_t>(guid.Data3 & 0xFF) << 16) | (b[0] << 8) | b[1],
+      (static_cast<uint32_t>(b[2]) << 16) | (b[3] << 8) | b[4],
+      (static_cast<uint32_t>(b[5]) << 16) | (b[6] << 8) | b[7],
+  };
+  std::string text(22, '0');
+  char* out = PutDigits(text.data(), groups[0], 2);
+  for (int i = 1; i < 6; ++i) out = PutDigits(out, groups[i], 4);
+  return text;
+}
+
+CGlobalIdGenerator::RandomSource CGlobalIdGenerator::SetRandomSource(RandomSource source) {
+  RandomSource previous = g_randomSource ? g_randomSource : &CoCreateGuid;
+  g_randomSource = source;
+  return previous;
+}
+
+bool CGlobalIdGenerator::Register(ifc4::IfcRoot* root, const GUID& guid) {
+  const std::string text = Compress(guid);
+  root->GlobalId(text);
+  Text key;
+  std::memcpy(key.data(), text.data(), key.size());
+  return m_issued.insert(key).second;
+}
+
+void CGlobalIdGenerator::AssignFromName(ifc4::IfcRoot* root, const char* name, ifc4::IfcRoot* owner) {
+  if (!root) return;
+  static const char kNoName[] = "\xF5";
+  const char* ownerId = owner && owner->isset_GlobalId() ? owner->GlobalId() : "";
+  Assign(root, SkyrnUtil_GUIDfromName(NameText(root, name ? name : kNoName, ownerId).c_str()));
+}
+
+void CGlobalIdGenerator::Assign(ifc4::IfcRoot* root, const GUID& guid) {
+  if (!root) return;
+  if (!Register(root, guid)) {
+    if (root->isset_Description())
+      AssignFromDescription(root, root->Description());
+    else
+      AssignNew(root);
+  }
+  root->OwnerHistory(m_ownerHistory);
+}
+
+// The k-th retry derives its GUID from the class, the Description with k - 1
+// tildes and no owner, until the GlobalId is new. The Description itself is
+// left as it was.
+void CGlobalIdGenerator::AssignFromDescription(ifc4::IfcRoot* root, const std::string& description) {
+  const std::string key = NameText(root, description, "");
+  size_t& tildes = m_retries[key];
+  for (;; ++tildes) {
+    const std::string name = description + std::string(tildes, '~');
+    const std::string text = root->RoseObject::Domain()->Name() + ("." + name + ".");
+    // Beyond the length limit more tildes change nothing: take a random GUID.
+    if (text.size() > kMaxNameText) break;
+    if (Register(root, SkyrnUtil_GUIDfromName(text.c_str()))) {
+      ++tildes;
+      return;
+    }
+  }
+  AssignNew(root);
+}
+
+void CGlobalIdGenerator::AssignNew(ifc4::IfcRoot* root) {
+  if (!root) return;
+  GUID guid{};
+  if (NewRandomGuid(&guid) == S_OK && Register(root, guid)) return;
+  // Without a random source: name-based GUIDs of a counter of this export,
+  // skipping any already handed out.
+  do {
+    const std::string text =
+        std::string("AssignNew.") + root->RoseObject::Domain()->Name() + "." + std::to_string(++m_fallbackCount);
+    guid = SkyrnUtil_GUIDfromName(text.c_str());
+  } while (!Register(root, guid));
+}
+
+void CGlobalIdGenerator::AssignFromString(ifc4::IfcRoot* root, const wchar_t* text) {
+  if (!root) return;
+  std::wstring_view guidText = text ? text : L"";
+  if (guidText.starts_with(L'{')) guidText.remove_prefix(1);
+  if (guidText.ends_with(L'}')) guidText.remove_suffix(1);
+  const std::wstring plain(guidText);
+  GUID guid{};
+  if (UuidFromStringW(plain.c_str(), &guid) == RPC_S_OK)
+    Assign(root, guid);
+  else
+    AssignNew(root);
+}
+
+void CGlobalIdGenerator::AssignForCatalogItem(ifc4::IfcRoot* root,
+                                              Corvane::Building::Elements::BuildingEditElemHandle& element) {
+  if (!root) return;
+  const WString& guid = element.GetCatalogCollection().GetIdentifier();
+  if (!guid.empty())
+    AssignFromString(root, guid.c_str());
+  else
+    AssignFromName(root, root->isset_Description() ? root->Description() : nullptr, nullptr);
+}

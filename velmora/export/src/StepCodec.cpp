@@ -1,0 +1,37 @@
+#include <velmora/export/StepCodec.h>
+
+#include <hsa/port/text.h>
+
+namespace {
+
+bool IsUtf8Page(unsigned codePage) { return codePage == CP_UTF8 || codePage == CP_ACP || codePage == CP_OEMCP; }
+
+}  // namespace
+
+std::string& wcs2ifc_Encode(std::string& out, const wchar_t* text, unsigned codePage) {
+  if (!text || !IsUtf8Page(codePage)) {
+    out = "ERROR: wcs2ifc_Encode";
+    return out;
+  }
+  out = pw::ToUtf8(text);
+  return out;
+}
+
+std::string wcs2ifc_Encode(const wchar_t* text, unsigned codePage) {
+  std::string out;
+  return wcs2ifc_Encode(out, text, codePage);
+}
+
+WString& wcs2ifc_Decode(WString& out, const char* text, unsigned codePage) {
+  if (!text || !IsUtf8Page(codePage)) {
+    out = L"ERROR: wcs2ifc_Decode";
+    return out;
+  }
+  out = pw::FromUtf8(text);
+  return out;
+}
+
+WString wcs2ifc_Decode(const char* text, unsigned codePage) {
+  WString out;
+  return wcs2ifc_Decode(out, text, codePage);
+}

@@ -1,0 +1,54 @@
+#include <velmora/VelmoraAPI.h>
+
+#include <hsa/core/cfg.h>
+#include <hsa/core/input.h>
+#include <hsa/port/crt.h>
+#include <hsa/port/format.h>
+#include <velmora/export/ExportContext.h>
+#include <zephrin/LogMsg.h>
+#include <zephrin/MessageOut.h>
+
+namespace {
+
+using Corvane::PlxPlatform::OutputMessagePriority;
+
+// A key-in is one line of words: a quote or a control character inside the
+// quoted path would end the argument or the line and add key-in text.
+bool IsSafeKeyinArgument(const wchar_t* text) {
+  for (const wchar_t* p = text; *p; ++p) {
+    const auto c = static_cast<unsigned long>(*p);
+    if (c == L'"' || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+  }
+  return true;
+}
+
+// IFC_EXP_COMPRESS (read at every export) hands the written file to the
+// optimiser add-in, loading the add-in first when it is not loaded.
+void SendOptimiserKeyins(const wchar_t* outputFile, bool smallSwitch) {
+  std::wstring value;
+  if (hsaSystem_getCfgVar(value, L"IFC_EXP_COMPRESS") != HSA_SUCCESS || _wtoi(value.c_str()) == 0) return;
+  if (!IsSafeKeyinArgument(outputFile)) {
+    LogMsg_Add(OutputMessagePriority::Error, L"IFC4 export", 0,
+               L"The IFC file is not handed to the optimiser: its path holds a double quote or a control character",
+               outputFile, nullptr);
+    return;
+  }
+  if (hsaSystem_getTaskStatistics(nullptr, L"BrightpressAddin") != 0)
+    hsaInput_sendSynchronizedKeyin(L"hsa load Corvane.Building.Brightpress", 1, -1, 0);
+  const std::wstring keyin = pw::FormatW(L"brightpress optimize %s-h \"%s\"", smallSwitch ? L"-s " : L"", outputFile);
+  hsaInput_sendSynchronizedKeyin(keyin.c_str(), 1, -1, 0);
+}
+
+}  // namespace
+
+void VelmoraAPI_Export(const wchar_t* outputFile, double tolerance, double maxFacetLength, HeaderInfoListModel* header,
+                       bool flag1, bool flag2) {
+  if (!outputFile) outputFile = L"";
+  if (!IfcExp_StartToolkit()) {
+    Corvane::IFC::CMessageOut::Show(OutputMessagePriority::Error, 161, outputFile);
+    return;
+  }
+  CExportContext context(nullptr);
+  // Only a file that exists is handed on.
+  if (context.Export(outputFile, header)) SendOptimiserKeyins(outputFile, flag1 || flag2);
+}

@@ -1,0 +1,9 @@
+#include <velmora/export/VelmoraApp.h>
+
+CVelmoraApp::CVelmoraApp() : CWinApp(L"Velmora") {}
+
+BOOL CVelmoraApp::InitInstance() { return CWinApp::InitInstance(); }
+
+namespace {
+CVelmoraApp theApp;
+}  // namespace

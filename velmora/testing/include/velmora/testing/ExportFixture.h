@@ -1,0 +1,94 @@
+#pragma once
+// A real export context on a small design, for the tests of the IFC4 library.
+// The design: one model in millimetres (1000 UOR per metre), a site, a
+// building with two storeys, wall 101 (catalog type Wall, item Default, data
+// group GUID kSmallWallGuid) and slab 102. DesignFixture loads it into the
+// host with the example's settings; ExportContextFixture also starts the
+// toolkit and begins an export (its design and components made), writing to a
+// private scratch folder. The host is reset after each test.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <velmora/export/ExportContext.h>
+
+namespace vtest {
+
+// The design text of the fixture (host design format).
+std::string SmallDesign();
+inline constexpr const wchar_t* kSmallWallGuid = L"{5d1c9a7e-2b34-4f0e-9c61-0a8b7e3d2f10}";
+
+// A private folder (unique per call, so tests may run in parallel), removed
+// with its content at the end.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& name);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& Path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// A header-information list model (field name in cell 2, value in cell 3),
+// destroyed with the object.
+class HeaderList {
+ public:
+  HeaderList(std::initializer_list<std::pair<std::wstring, std::wstring>> fields = {});
+  ~HeaderList();
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  void Add(const std::wstring& field, const std::wstring& value);
+  HeaderInfoListModel* Get() const { return m_list; }
+
+ private:
+  HeaderInfoListModel* m_list;
+};
+
+// The host with a design (the small one by default) and the example's
+// settings, and a scratch folder; the host is reset after each test.
+class DesignFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Overridable: the design loaded, and configuration defined after it.
+  virtual std::string DesignText() const { return SmallDesign(); }
+  virtual void Configure() {}
+
+  const ScratchFolder& Scratch() const { return m_scratch; }
+  // A path in the scratch folder (UTF-8), and the same as wide text.
+  std::string ScratchPath(const std::string& name) const { return (m_scratch.Path() / name).string(); }
+  std::wstring ScratchPathW(const std::string& name) const;
+
+ private:
+  ScratchFolder m_scratch{"velmora-fixture"};
+};
+
+// DesignFixture with a begun export: the toolkit is started and BeginExport
+// has made the export's design and components, writing to OutputPath().
+class ExportContextFixture : public DesignFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  CExportContext& Context() { return *m_context; }
+  RoseDesign* Design() { return m_context->Design(); }
+  // The header list given to BeginExport; fill it in Configure().
+  HeaderList& Header() { return m_header; }
+  std::string OutputPath() const { return ScratchPath("fixture.ifc"); }
+  // Saves the export's design to OutputPath (FinishExport); true when written.
+  bool Save() { return m_context->FinishExport(); }
+
+ private:
+  HeaderList m_header;
+  std::unique_ptr<CExportContext> m_context;
+};
+
+}  // namespace vtest

@@ -1,0 +1,98 @@
+#include <velmora/testing/ExportFixture.h>
+
+#include <stdexcept>
+
+#include <hsa/core/list.h>
+#include <hsa/port/files.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+
+namespace vtest {
+
+std::string SmallDesign() {
+  return R"({"format": "hsa-design/1",
+  "session": {"frameworkLoaded": true, "frameworkVersion": "10.12.00.45"},
+  "models": [{"id": 0, "name": "Default", "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+    "levels": [{"id": 1, "name": "Walls", "displayed": true}],
+    "elements": [
+      {"id": 101, "pos": 1, "type": 2, "level": 1, "colour": 3,
+       "label": {"kind": "form", "family": "Wall", "part": "Brick 200"},
+       "dataGroups": {"guid": "{5d1c9a7e-2b34-4f0e-9c61-0a8b7e3d2f10}",
+         "instances": [{"catalogType": "Wall", "catalogItem": "Default"}],
+         "values": {"WallData/@FireRating": "F90"}},
+       "form": {"recipes": [{"kind": "linear", "floorType": 50, "uniqueId": 1,
+         "base": {"start": [0, 0, 0], "end": [6000, 0, 0]}, "thickness": 200, "height": 2800, "offsetType": 2}]}},
+      {"id": 102, "pos": 2, "type": 2, "level": 1, "colour": 4,
+       "label": {"kind": "form", "family": "Slab", "part": "Concrete 200"},
+       "form": {"recipes": [{"kind": "slab", "floorType": 56, "uniqueId": 2,
+         "base": {"outline": [[0, 0, 0], [6000, 0, 0], [6000, 4000, 0], [0, 4000, 0]]}, "thickness": 200,
+         "sweepDirection": [0, 0, -1]}]}}]}],
+  "catalog": {"types": [{"name": "Wall", "items": [{"name": "Default", "values": {}}],
+      "definitions": [{"name": "WallData"}]}],
+    "definitions": {"WallData": {"displayName": "Wall data", "items": [{"xpath": "WallData/@FireRating",
+      "itemType": 4097, "dataType": "string", "displayName": "Fire rating", "maxLength": 32}]}}},
+  "spatial": {"project": {"name": ["Small Project"], "ids": [{"value": 9001}],
+    "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
+      {"name": ["Block"], "ids": [{"value": 9003}], "baseElevation": 0, "floors": [
+        {"name": ["Ground Floor"], "description": "GF", "ids": [{"value": 9004}], "floorType": 1,
+         "elevation": 0, "baseElevation": 0},
+        {"name": ["First Floor"], "description": "1F", "ids": [{"value": 9005}], "floorType": 1,
+         "elevation": 3000, "baseElevation": 3000}]}]}}}
+})";
+}
+
+ScratchFolder::ScratchFolder(const std::string& name) {
+  std::wstring folder;
+  if (!pw::CreateTempFolder(pw::FromUtf8(name), &folder))
+    throw std::runtime_error("cannot create a scratch folder for " + name);
+  m_path = std::filesystem::path(pw::ToUtf8(folder));
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+HeaderList::HeaderList(std::initializer_list<std::pair<std::wstring, std::wstring>> fields)
+    : m_list(hsaListModel_create(4)) {
+  for (const auto& [field, value] : fields) Add(field, value);
+}
+
+HeaderList::~HeaderList() { hsaListModel_destroy(m_list, true); }
+
+void HeaderList::Add(const std::wstring& field, const std::wstring& value) {
+  ListRow* row = hsaListRow_create(m_list);
+  hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, 2), field.c_str());
+  hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, 3), value.c_str());
+  hsaListModel_insertRow(m_list, row, -1);
+}
+
+void DesignFixture::SetUp() {
+  hsa::Session& host = hsa::Session::Get();
+  host.Reset();
+  std::string error;
+  ASSERT_TRUE(host.LoadDesignText(DesignText(), ScratchPath("small.plx"), &error)) << error;
+  host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/"));
+  host.DefineCfg(L"IFCDIR_PSD4", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/psd/"));
+  Configure();
+}
+
+void DesignFixture::TearDown() { hsa::Session::Get().Reset(); }
+
+std::wstring DesignFixture::ScratchPathW(const std::string& name) const { return pw::FromUtf8(ScratchPath(name)); }
+
+void ExportContextFixture::SetUp() {
+  DesignFixture::SetUp();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(IfcExp_StartToolkit());
+  m_context = std::make_unique<CExportContext>(nullptr);
+  m_context->BeginExport(pw::FromUtf8(OutputPath()).c_str(), m_header.Get());
+  ASSERT_NE(m_context->Design(), nullptr);
+}
+
+void ExportContextFixture::TearDown() {
+  m_context.reset();
+  DesignFixture::TearDown();
+}
+
+}  // namespace vtest
