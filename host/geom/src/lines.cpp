@@ -357,9 +357,13 @@ void hsaVNHoleList_free(vnholelist** holes) {
 }
 
 StatusInt hsaVNPolyList_getSymbologySingle(const vnpolylist* list, vnsymbology* out) {
-  if (!list || !out || list->polys.empty()) return HSA_ERROR;
-  const vnpoly& p = list->polys.front();
-  *out = vnsymbology{p.colour, p.style, p.weight, p.level, {}, p.face.material};
+  if (!list || list->polys.empty()) return HSA_ERROR;
+  return hsaVNPoly_getSymbology(&list->polys.front(), out);
+}
+
+StatusInt hsaVNPoly_getSymbology(const vnpoly* p, vnsymbology* out) {
+  if (!p || !out) return HSA_ERROR;
+  *out = vnsymbology{p->colour, p->style, p->weight, p->level, {}, p->face.material};
   return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "src/brepimpl.h"
 #include "src/clip2d.h"
@@ -57,6 +58,15 @@ int hsaVNPolyList_getCount(const vnpolylist* l) { return l ? static_cast<int>(l-
 vnpoly* hsaVNPolyList_getPoly(vnpolylist* l, int i) {
   if (!l || i < 0 || i >= static_cast<int>(l->polys.size())) return nullptr;
   return &l->polys[static_cast<size_t>(i)];
+}
+
+StatusInt hsaVNPolyList_append(vnpolylist* l, vnpolylist** other) {
+  if (!l || !other || !*other || *other == l) return HSA_ERROR;
+  auto& from = (*other)->polys;
+  l->polys.insert(l->polys.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  delete *other;
+  *other = nullptr;
+  return 0;
 }
 
 double hsaVNPolyList_getArea(const vnpolylist* l, const DVec3d* normal) {
@@ -201,6 +211,14 @@ int hsaVNPoly_getPoints(const vnpoly* p, DPoint3d* points, int max) {
 
 int hsaVNPoly_getHoleCount(const vnpoly* p) { return p ? static_cast<int>(p->face.holes.size()) : 0; }
 
+int hsaVNPoly_getHolePoints(const vnpoly* p, int hole, DPoint3d* points, int max) {
+  if (!p || hole < 0 || hole >= hsaVNPoly_getHoleCount(p)) return 0;
+  const Loop& h = p->face.holes[static_cast<size_t>(hole)];
+  const int n = static_cast<int>(h.size());
+  if (points) std::copy_n(h.begin(), std::max(0, std::min(n, max)), points);
+  return n;
+}
+
 double hsaVNPoly_getArea(const vnpoly* p) { return p ? FaceAreaVector(p->face).Magnitude() : 0; }
 
 StatusInt hsaVNPoly_getNormal(const vnpoly* p, DVec3d* normal) {
@@ -226,8 +244,10 @@ StatusInt hsaVNPoly_fixupAndTriangulate(const vnpoly* p, double tolerance, vnpol
   std::vector<std::array<DPoint3d, 3>> tris;
   if (!Triangulate(p->face, tris, tol)) return HSA_ERROR;
   auto* l = new vnpolylist;
-  for (const auto& t : tris)
+  for (const auto& t : tris) {
     l->polys.push_back(vnpoly{Face{{t[0], t[1], t[2]}, {}, p->face.type}, p->colour, p->style, p->weight, p->level});
+    l->polys.back().face.material = p->face.material;
+  }
   *out = l;
   return 0;
 }

@@ -391,6 +391,58 @@ TEST(PolygonExtras, SymbologyAndUniformMaterials) {
   hsaVNBrepList_free(&box);
 }
 
+TEST(PolygonExtras, NodeFormsAppendAndTrianglesKeepTheMaterial) {
+  vnbreplist* box = nullptr;
+  const DRange3d r{{0, 0, 0}, {1, 1, 1}};
+  ASSERT_EQ(hsaVNBrepList_constructSlab(&box, &r), 0);
+  vnbrep* b = hsaVNBrepList_getBrep(box, 0);
+  hsaVNBrep_setSymbology(b, 6, 2, 3, 11);
+  hsaVNBrep_setRenderingMaterialName(b, 2, L"Glass");
+  vnpolylist* polys = nullptr;
+  ASSERT_EQ(hsaVNBrepList_getPolyList(box, &polys, 0), 0);
+  vnsymbologylist* syms = nullptr;
+  hsaVNSymbologyList_construct(&syms);
+  vnsymbology* sym = hsaVNSymbologyList_getSymbology(syms, 0);
+  wchar_t name[32] = L"";
+  // The node form reads the polygon asked for, not the first.
+  ASSERT_EQ(hsaVNPoly_getSymbology(hsaVNPolyList_getPoly(polys, 1), sym), 0);
+  ASSERT_EQ(hsaVNSymbology_getMaterialName(sym, name, 32), 0);
+  EXPECT_EQ(std::wstring(name), L"Glass");
+  ExpectSymbology(sym, 6, 2, 3, 11);
+  EXPECT_EQ(hsaVNPoly_getSymbology(nullptr, sym), HSA_ERROR);
+
+  vnpolylist* tris = nullptr;
+  ASSERT_EQ(hsaVNPoly_fixupAndTriangulate(hsaVNPolyList_getPoly(polys, 1), 1e-9, &tris), 0);
+  ASSERT_EQ(hsaVNPolyList_getCount(tris), 2);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(hsaVNPoly_getSymbology(hsaVNPolyList_getPoly(tris, i), sym), 0);
+    ASSERT_EQ(hsaVNSymbology_getMaterialName(sym, name, 32), 0);
+    EXPECT_EQ(std::wstring(name), L"Glass");
+  }
+
+  vnpolylist* holed = SquareWithHoles();
+  ASSERT_EQ(hsaVNPolyList_append(polys, &holed), 0);
+  EXPECT_EQ(holed, nullptr);
+  ASSERT_EQ(hsaVNPolyList_getCount(polys), 7);
+  const vnpoly* last = hsaVNPolyList_getPoly(polys, 6);
+  ASSERT_EQ(hsaVNPoly_getHoleCount(last), 2);
+  DPoint3d pts[4];
+  EXPECT_EQ(hsaVNPoly_getHolePoints(last, 1, nullptr, 0), 3);
+  ASSERT_EQ(hsaVNPoly_getHolePoints(last, 1, pts, 4), 3);
+  ExpectPoint(pts[1], 6, 7, 0);
+  EXPECT_EQ(hsaVNPoly_getHolePoints(last, 0, pts, 2), 4);  // the count, two points copied
+  ExpectPoint(pts[1], 2, 4, 0);
+  EXPECT_EQ(hsaVNPoly_getHolePoints(last, 2, pts, 4), 0);
+  EXPECT_EQ(hsaVNPoly_getHolePoints(last, -1, pts, 4), 0);
+  EXPECT_EQ(hsaVNPolyList_append(polys, &holed), HSA_ERROR);  // nothing to take over
+  vnpolylist* self = polys;
+  EXPECT_EQ(hsaVNPolyList_append(polys, &self), HSA_ERROR);
+  EXPECT_EQ(hsaVNPolyList_getCount(polys), 7);
+  hsaVNSymbologyList_free(&syms);
+  for (vnpolylist* x : {polys, tris}) hsaVNPolyList_free(&x);
+  hsaVNBrepList_free(&box);
+}
+
 TEST(PolygonExtras, ProjectOnASlopedPlane) {
   vnpolylist* l = SquareWithHoles();
   vnplane slope;  // z = y / 2 + 1

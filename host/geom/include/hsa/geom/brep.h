@@ -93,6 +93,8 @@ HSA_HOST_API StatusInt hsaVNPolyList_duplicate(vnpolylist** out, const vnpolylis
 HSA_HOST_API void hsaVNPolyList_free(vnpolylist** list);
 HSA_HOST_API int hsaVNPolyList_getCount(const vnpolylist* list);
 HSA_HOST_API vnpoly* hsaVNPolyList_getPoly(vnpolylist* list, int index);  // owned by the list
+// Takes over *other: its polygons follow those of list (pointers into list may become invalid).
+HSA_HOST_API StatusInt hsaVNPolyList_append(vnpolylist* list, vnpolylist** other);
 // Signed: positive counter-clockwise against the normal (the first polygon's by default).
 HSA_HOST_API double hsaVNPolyList_getArea(const vnpolylist* list, const DVec3d* normal = nullptr);
 HSA_HOST_API StatusInt hsaVNPolyList_getRange(const vnpolylist* list, DRange3d* range);
@@ -113,10 +115,13 @@ HSA_HOST_API int hsaVNPolyList_getTypeSingle(const vnpolylist* list);
 
 HSA_HOST_API int hsaVNPoly_getPoints(const vnpoly* p, DPoint3d* points, int max);  // answers the count
 HSA_HOST_API int hsaVNPoly_getHoleCount(const vnpoly* p);
+// The points of hole 0 ... count - 1, as hsaVNPoly_getPoints; 0 for no such hole.
+HSA_HOST_API int hsaVNPoly_getHolePoints(const vnpoly* p, int hole, DPoint3d* points, int max);
 HSA_HOST_API double hsaVNPoly_getArea(const vnpoly* p);  // outer minus holes, unsigned
 HSA_HOST_API StatusInt hsaVNPoly_getNormal(const vnpoly* p, DVec3d* normal);
 HSA_HOST_API StatusInt hsaVNPoly_getPlane(const vnpoly* p, vnplane* plane);
-// Duplicates and collinear points removed, ear clipping with bridged holes, orientation kept.
+// Duplicates and collinear points removed, ear clipping with bridged holes, orientation kept;
+// the triangles keep the polygon's symbology, type and rendering material.
 HSA_HOST_API StatusInt hsaVNPoly_fixupAndTriangulate(const vnpoly* p, double tolerance, vnpolylist** out);
 HSA_HOST_API StatusInt hsaVNPoly_getExtremPoints(const vnpoly* p, const DVec3d* direction, DPoint3d* min,
                                                  DPoint3d* max);

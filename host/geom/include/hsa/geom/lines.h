@@ -64,6 +64,8 @@ HSA_HOST_API vnpoly* hsaVNHoleList_getPoly(vnholelist* holes, int index);  // th
 HSA_HOST_API void hsaVNHoleList_free(vnholelist** holes);
 // Colour, style, weight, level and rendering material of the first polygon.
 HSA_HOST_API StatusInt hsaVNPolyList_getSymbologySingle(const vnpolylist* list, vnsymbology* out);
+// The same for one polygon of a list.
+HSA_HOST_API StatusInt hsaVNPoly_getSymbology(const vnpoly* p, vnsymbology* out);
 // Every polygon has the same rendering material (none counts as one; an empty list is uniform).
 HSA_HOST_API bool hsaVNPolyList_hasUniformMaterials(const vnpolylist* list);
 // In place: every point (holes too) moved along the direction onto the plane. HSA_ERROR, nothing
