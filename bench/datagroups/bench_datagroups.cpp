@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     d += t ? "," : "";
     d += R"({"name": "T)" + std::to_string(t) + R"(", "items": [{"name": "Default", "values": {}}], "definitions": [)";
     for (int k = 0; k < defsPerType; ++k)
-      d += (k ? "," : "") + std::string(R"({"name": "D)") + std::to_string(t * defsPerType + k) + "\"}";
+      d.append(k ? "," : "").append(R"({"name": "D)").append(std::to_string(t * defsPerType + k)) += "\"}";
     d += "]}";
   }
   d += R"(], "definitions": {)";
@@ -49,8 +49,13 @@ int main(int argc, char** argv) {
     d += def ? "," : "";
     d += "\"D" + std::to_string(def) + R"(": {"items": [)";
     for (int i = 0; i < itemsPerDef; ++i)
-      d += (i ? "," : "") + std::string(R"({"xpath": "D)") + std::to_string(def) + "/@p" + std::to_string(i) +
-           R"(", "dataType": "bWorkingUnitsType", "displayName": "P)" + std::to_string(i) + "\"}";
+      d.append(i ? "," : "")
+          .append(R"({"xpath": "D)")
+          .append(std::to_string(def))
+          .append("/@p")
+          .append(std::to_string(i))
+          .append(R"(", "dataType": "bWorkingUnitsType", "displayName": "P)")
+          .append(std::to_string(i)) += "\"}";
     d += "]}";
   }
   d += "}}}";

@@ -16,7 +16,7 @@ std::string TypeText(const express::TypeRef& t) {
       return t.name;
     case express::TypeRef::Simple: {
       std::string s = ToUpper(t.name);
-      if (t.width >= 0) s += "(" + std::to_string(t.width) + ")" + (t.fixed ? "F" : "");
+      if (t.width >= 0) s.append("(").append(std::to_string(t.width)).append(t.fixed ? ")F" : ")");
       return s;
     }
     case express::TypeRef::Aggregate:

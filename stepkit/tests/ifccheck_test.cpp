@@ -16,7 +16,9 @@ TEST(IfcCheck, SamplePassesEveryReader) {
     EXPECT_EQ(r.Count("IfcWallStandardCase"), 4);
     EXPECT_EQ(r.webIfc.meshed["IfcSlab"], "2/2");
   }
-  if (r.ifcpp.available) EXPECT_GT(r.ifcpp.entities, 2000);
+  if (r.ifcpp.available) {
+    EXPECT_GT(r.ifcpp.entities, 2000);
+  }
 }
 
 TEST(IfcCheck, DanglingReferenceFailsOurCheck) {

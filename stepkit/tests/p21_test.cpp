@@ -246,7 +246,8 @@ TEST(P21Read, RealsAreCorrectlyRounded) {
                          "0.99999999999999999999"};
   std::string data;
   uint64_t id = 1;
-  for (const char* t : texts) data += "#" + std::to_string(id++) + "=IFCCARTESIANPOINT((" + t + "));\n";
+  for (const char* t : texts)
+    data.append("#").append(std::to_string(id++)).append("=IFCCARTESIANPOINT((").append(t) += "));\n";
   Capture cap;
   RoseDesign* d = ReadText(P21(data));
   ASSERT_NE(d, nullptr) << cap.All();

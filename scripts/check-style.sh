@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The house style, checked as CI checks it: every tracked C/C++ file formatted as .clang-format says
+# (Debian's clang-format 14), and no library outside host/ including a header that host modules
+# keep for each other.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+FORMAT=${CLANG_FORMAT:-clang-format}
+status=0
+if ! git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' | xargs -0 "$FORMAT" --dry-run --Werror; then
+  echo "check-style: files above differ from .clang-format (run: $FORMAT -i FILE)" >&2
+  status=1
+fi
+if git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' ':!host/' |
+    xargs -0 grep -nE '#include [<"]hsa/(core/internal|framework/internal|design)/' >&2; then
+  echo "check-style: host-internal headers included outside host/ (use the public ones)" >&2
+  status=1
+fi
+if git ls-files -z 'host/*.c' 'host/*.cc' 'host/*.cpp' 'host/*.h' 'host/*.hpp' |
+    xargs -0 grep -nE '#include "\.\./' >&2; then
+  echo "check-style: host modules include each other through their include/ folders, not ../ paths" >&2
+  status=1
+fi
+exit $status
