@@ -241,6 +241,8 @@ class RoseStore {
   static RoseSelect* NewSelect(RoseDesign* d, RoseDomain* type);
   static RoseAggregate* NewAggregate(RoseDesign* d, RoseDomain* type, uint32_t capacity);
   static char* NewString(RoseDesign* d, std::string_view s) { return d->impl()->arena.CopyString(s); }
+  static RoseDesign::Impl* ImplOf(const RoseDesign* d) { return d->impl(); }
+  static int AppendRaw(RoseAggregate* a, uint64_t v) { return a->AppendRaw(v); }
   static void SetOwner(uint64_t raw, RoseKind k, RoseObject* owner, uint32_t attr);
   // Calls f(target) for every object referenced by a value.
   template <class F>

@@ -208,6 +208,7 @@ class RoseP21Reader {
       return nullptr;
     }
     design_->errors_ = errors_;
+    design_->problems_ = std::move(problems_);
     design_->modified_ = false;
     for (RoseObject* o : design_->impl()->objects)
       if (o) o->flags_ &= ~RoseObject::kModified;
@@ -235,6 +236,9 @@ class RoseP21Reader {
     col = off - lineStart_ + 1;
   }
   [[gnu::noinline, gnu::cold]] void Report(int level, const char* at, const std::string& what) {
+    // Kept for the caller whatever the detail level (details only where it asks for them).
+    if (problems_.size() < kMaxDetailedErrors)
+      problems_.push_back({instId_, attr_ ? attr_->Name() : std::string(), level, what});
     // counted, summarised at the end; detail levels below 3 get the summary only
     if (level == 1 && (++errors_ > kMaxDetailedErrors || RoseErrorReporter::DetailLevel() < 3)) return;
     if (level > RoseErrorReporter::DetailLevel() && level != 1) return;
@@ -1035,6 +1039,11 @@ class RoseP21Reader {
     }
     const auto& attrs = d->Attributes();
     size_t n = attrs.size(), i = 0;
+    // Reports name the attribute being read.
+    struct AttributeScope {
+      const RoseAttribute*& current;
+      ~AttributeScope() { current = nullptr; }
+    } scope{attr_};
     if (!Blank()) return R::Syntax;
     if (p_ < e_ && *p_ == ')') {
       ++p_;
@@ -1042,11 +1051,12 @@ class RoseP21Reader {
       for (;;) {
         if (!Blank() || p_ >= e_) return R::Syntax;
         if (i >= n) {
+          attr_ = nullptr;
           Error(p_, std::string("too many parameters for ") + d->Name() + " (" + std::to_string(n) + " expected)");
           if (!SkipRest()) return R::Syntax;
           return R::Bad;
         }
-        const RoseAttribute* a = attrs[i];
+        const RoseAttribute* a = attr_ = attrs[i];
         if (*p_ == '*') {
           ++p_;
           if (!d->IsDerived(i)) Error(p_ - 1, std::string("'*' for ") + a->Name() + ", which is not derived");
@@ -1079,6 +1089,7 @@ class RoseP21Reader {
         return R::Syntax;
       }
     }
+    attr_ = nullptr;
     if (i != n) {
       Error(s, std::string("too few parameters for ") + d->Name() + " (" + std::to_string(i) + " of " +
                    std::to_string(n) + ")");
@@ -1533,6 +1544,9 @@ class RoseP21Reader {
     }
     if (dangling) {
       errors_ += dangling;
+      if (problems_.size() < kMaxDetailedErrors)
+        problems_.push_back(
+            {0, std::string(), 1, std::to_string(dangling) + " dangling reference(s), first " + firstDangling});
       RoseErrorReporter::Report(1, file_ + ": " + std::to_string(dangling) + " dangling reference(s), first " +
                                        firstDangling + " (kept as unresolved; dropped inside aggregates)");
     }
@@ -1547,6 +1561,8 @@ class RoseP21Reader {
   RoseSchema* schema_ = nullptr;
   Arena* arena_ = nullptr;
   uint64_t errors_ = 0, instId_ = 0;
+  const RoseAttribute* attr_ = nullptr;  // being read, for reports
+  std::vector<RoseProblem> problems_;
   size_t lineOff_ = 0, line_ = 1, lineStart_ = 0;
   size_t memLimit_ = size_t(64) << 20;
   bool fatal_ = false;   // a limit was exceeded: the read gives no design

@@ -154,9 +154,9 @@ class Writer {
     out_.Put("'));");
     out_.EndLine();
     out_.Put("ENDSEC;\nDATA;\n");
-    const auto& complexes = d_->impl()->complexes;
+    const auto& complexes = RoseStore::ImplOf(d_)->complexes;
     size_t next = 0, seq = 0;
-    for (RoseObject* o : d_->impl()->objects) {
+    for (RoseObject* o : RoseStore::ImplOf(d_)->objects) {
       for (; next < complexes.size() && complexes[next].before <= seq; ++next) {
         out_.Put(complexes[next].text);
         out_.EndLine();
@@ -262,7 +262,7 @@ class Writer {
 
   // Writes an entity reference; false (nothing written) when it is lost.
   bool Ref(RoseObject* t) {
-    if (t->IsUnresolved() && t->Design() == d_ && d_->impl()->IsComplex(t->EntityId())) {
+    if (t->IsUnresolved() && t->Design() == d_ && RoseStore::ImplOf(d_)->IsComplex(t->EntityId())) {
       line_ += '#';
       Int(static_cast<int64_t>(t->EntityId()));
       return true;
@@ -365,7 +365,7 @@ class Writer {
           uint64_t ev = a->Raw(i);
           if (a->ElementKind() == RoseKind::Entity) {
             auto* t = reinterpret_cast<RoseObject*>(ev);
-            if (!t || (t->IsUnresolved() && !d_->impl()->IsComplex(t->EntityId())) || t->IsTrashed() ||
+            if (!t || (t->IsUnresolved() && !RoseStore::ImplOf(d_)->IsComplex(t->EntityId())) || t->IsTrashed() ||
                 t->Design() != d_) {
               if (t) Ref(t);  // reports
               continue;       // dropped inside aggregates

@@ -220,8 +220,8 @@ class RoseSchemaBuilder {
         if (!a.redeclares.empty()) continue;  // refines a type; no new parameter
         RoseDomain* type = Resolve(a.type, error);
         if (!type) return Fail(error, "entity " + e.name + "." + a.name + ": " + error);
-        auto attr =
-            std::make_unique<RoseAttribute>(d, a.name, type, a.optional, static_cast<uint32_t>(d->attributes_.size()));
+        auto attr = std::unique_ptr<RoseAttribute>(
+            new RoseAttribute(d, a.name, type, a.optional, static_cast<uint32_t>(d->attributes_.size())));
         d->attributes_.push_back(attr.get());
         d->derived_.push_back(false);
         s_.attributes_.push_back(attr.release());
@@ -254,7 +254,7 @@ class RoseSchemaBuilder {
     return k == "LIST" ? ROSE_LIST : k == "SET" ? ROSE_SET : k == "BAG" ? ROSE_BAG : ROSE_ARRAY;
   }
   RoseDomain* Add(const std::string& name, int code) {
-    auto d = std::make_unique<RoseDomain>(&s_, name, code);
+    auto d = std::unique_ptr<RoseDomain>(new RoseDomain(&s_, name, code));
     s_.domains_.push_back(d.get());
     return d.release();
   }
@@ -502,7 +502,7 @@ bool RoseTypeRegistry::RegisterAggregate(std::string_view name, std::string_view
     RoseErrorReporter::Report(1, what + "the schema already has a type of that name");
     return false;
   }
-  auto d = std::make_unique<RoseDomain>(s, std::string(name), kind);
+  auto d = std::unique_ptr<RoseDomain>(new RoseDomain(s, std::string(name), kind));
   d->kind_ = RoseKind::Aggregate;
   d->underlying_ = e;
   d->unique_ = kind == ROSE_SET;

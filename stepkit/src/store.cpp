@@ -75,7 +75,7 @@ RoseDesign* DetachedDesign(RoseSchema* s) {
   RoseDesign*& d = WS().detached[s];
   if (!d) {
     d = RoseStore::NewDesign("detached", s);
-    d->impl()->hidden = true;
+    RoseStore::ImplOf(d)->hidden = true;
   }
   return d;
 }
@@ -106,12 +106,12 @@ void RoseInterface::EmptyTrash() {
   bool any = !w.trash.empty();
   // Mark what is destroyed (a flag, not a set: this runs over whole designs).
   for (RoseDesign* d : w.trash) {
-    for (RoseObject* o : d->impl()->objects)
+    for (RoseObject* o : RoseStore::ImplOf(d)->objects)
       if (o) o->flags_ |= RoseObject::kDying;
-    for (RoseObject* o : d->impl()->trash) o->flags_ |= RoseObject::kDying;
+    for (RoseObject* o : RoseStore::ImplOf(d)->trash) o->flags_ |= RoseObject::kDying;
   }
   for (RoseDesign* d : live)
-    for (RoseObject* o : d->impl()->trash) {
+    for (RoseObject* o : RoseStore::ImplOf(d)->trash) {
       o->flags_ |= RoseObject::kDying;
       any = true;
     }
@@ -151,16 +151,16 @@ void RoseInterface::EmptyTrash() {
     }
   };
   for (RoseDesign* d : live) {
-    for (RoseObject* o : d->impl()->objects)
+    for (RoseObject* o : RoseStore::ImplOf(d)->objects)
       if (o && !o->IsUnresolved()) scrub(o);
-    for (RoseObject* o : d->impl()->owned)
+    for (RoseObject* o : RoseStore::ImplOf(d)->owned)
       if (!o->IsUnresolved()) scrub(o);
-    d->impl()->indexBuilt = false;
-    d->impl()->refs.clear();
-    d->impl()->byIdBuilt = false;
-    d->impl()->byId.clear();
-    for (RoseObject* o : d->impl()->trash) delete o;
-    d->impl()->trash.clear();
+    RoseStore::ImplOf(d)->indexBuilt = false;
+    RoseStore::ImplOf(d)->refs.clear();
+    RoseStore::ImplOf(d)->byIdBuilt = false;
+    RoseStore::ImplOf(d)->byId.clear();
+    for (RoseObject* o : RoseStore::ImplOf(d)->trash) delete o;
+    RoseStore::ImplOf(d)->trash.clear();
   }
   std::vector<RoseDesign*> trash;
   trash.swap(w.trash);
@@ -288,7 +288,7 @@ RoseDesign* RoseStore::NewDesign(std::string_view name, RoseSchema* schema) {
 void RoseStore::Register(RoseDesign* d) { WS().designs.push_back(d); }
 
 void RoseStore::Append(RoseDesign* d, RoseObject* o, uint64_t id) {
-  RoseDesign::Impl* im = d->impl();
+  RoseDesign::Impl* im = RoseStore::ImplOf(d);
   if (id == 0) id = im->maxId + 1;
   if (id > im->maxId) im->maxId = id;
   o->design_ = d;
@@ -319,7 +319,7 @@ RoseObject* RoseStore::Construct(RoseDomain* domain, Arena* arena) {
 }
 
 RoseObject* RoseStore::NewObject(RoseDomain* domain, RoseDesign* d, uint64_t id) {
-  RoseObject* o = Construct(domain, d && !d->impl()->hidden ? &d->impl()->arena : nullptr);
+  RoseObject* o = Construct(domain, d && !RoseStore::ImplOf(d)->hidden ? &RoseStore::ImplOf(d)->arena : nullptr);
   if (d) Append(d, o, id);
   return o;
 }
@@ -340,10 +340,10 @@ RoseObject* RoseStore::NewHeader(RoseDesign* d, std::string_view entity) {
   RoseSchema* hs = RoseSchema::Find("HEADER_SECTION_SCHEMA");
   RoseDomain* dom = hs ? hs->FindType(entity) : nullptr;
   if (!dom) return nullptr;
-  RoseObject* o = Construct(dom, &d->impl()->arena);
+  RoseObject* o = Construct(dom, &RoseStore::ImplOf(d)->arena);
   o->design_ = d;
   o->flags_ |= RoseObject::kHeader;
-  d->impl()->owned.push_back(o);
+  RoseStore::ImplOf(d)->owned.push_back(o);
   return o;
 }
 
@@ -352,12 +352,12 @@ RoseObject* RoseStore::NewPlaceholder(RoseDesign* d, uint64_t id) {
   o->design_ = d;
   o->id_ = id;
   o->flags_ |= RoseObject::kUnresolved;
-  d->impl()->owned.push_back(o);
+  RoseStore::ImplOf(d)->owned.push_back(o);
   return o;
 }
 
 RoseSelect* RoseStore::NewSelect(RoseDesign* d, RoseDomain* type) {
-  void* mem = d->impl()->arena.Alloc(sizeof(RoseSelect));
+  void* mem = RoseStore::ImplOf(d)->arena.Alloc(sizeof(RoseSelect));
   RoseSelect* s = new (mem) RoseSelect();
   s->domain_ = type;
   s->design_ = d;
@@ -365,14 +365,14 @@ RoseSelect* RoseStore::NewSelect(RoseDesign* d, RoseDomain* type) {
 }
 
 RoseAggregate* RoseStore::NewAggregate(RoseDesign* d, RoseDomain* type, uint32_t capacity) {
-  void* mem = d->impl()->arena.Alloc(sizeof(RoseAggregate));
+  void* mem = RoseStore::ImplOf(d)->arena.Alloc(sizeof(RoseAggregate));
   RoseAggregate* a = new (mem) RoseAggregate();
   a->domain_ = type;
   a->design_ = d;
   const RoseDomain* e = type->ElementType();
   a->kind_ = e ? e->Kind() : RoseKind::None;
   if (capacity) {
-    a->data_ = static_cast<uint64_t*>(d->impl()->arena.Alloc(size_t(capacity) * 8));
+    a->data_ = static_cast<uint64_t*>(RoseStore::ImplOf(d)->arena.Alloc(size_t(capacity) * 8));
     a->cap_ = capacity;
   }
   return a;
@@ -397,8 +397,8 @@ void RoseStore::SetOwner(uint64_t raw, RoseKind k, RoseObject* owner, uint32_t a
 }
 
 void RoseStore::IndexAdd(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k) {
-  if (!owner || !owner->design_ || !owner->design_->impl()->indexBuilt) return;
-  auto& refs = owner->design_->impl()->refs;
+  if (!owner || !owner->design_ || !RoseStore::ImplOf(owner->design_)->indexBuilt) return;
+  auto& refs = RoseStore::ImplOf(owner->design_)->refs;
   ForEachRef(raw, k, [&](RoseObject* t) { refs[t].emplace_back(owner, attr); });
 }
 
@@ -547,7 +547,7 @@ RoseObject* RoseObject::Create(RoseDomain* domain, RoseDesign* design) {
 
 RoseObject::~RoseObject() {
   if (design_ && !(flags_ & (kHeader | kUnresolved))) {
-    RoseDesign::Impl* im = design_->impl();
+    RoseDesign::Impl* im = RoseStore::ImplOf(design_);
     if (!IsTrashed() && seq_ < im->objects.size() && im->objects[seq_] == this) {
       im->objects[seq_] = nullptr;
       --design_->count_;
@@ -765,7 +765,7 @@ std::vector<RoseObject*> RoseObject::UsedIn(RoseDomain* domain, std::string_view
   std::vector<RoseObject*> out;
   RoseDesign* d = design_;
   if (!d || !domain || !domain->IsEntity()) return out;
-  RoseDesign::Impl* im = d->impl();
+  RoseDesign::Impl* im = RoseStore::ImplOf(d);
   if (!im->indexBuilt) {
     im->refs.clear();
     for (RoseObject* o : im->objects) {
@@ -809,7 +809,7 @@ std::vector<RoseObject*> RoseObject::UsedIn(RoseDomain* domain, std::string_view
 // Trash and transfer
 void RoseObject::MoveToTrash() {
   if (!design_ || IsTrashed() || (flags_ & (kHeader | kUnresolved))) return;
-  RoseDesign::Impl* im = design_->impl();
+  RoseDesign::Impl* im = RoseStore::ImplOf(design_);
   if (seq_ < im->objects.size() && im->objects[seq_] == this) im->objects[seq_] = nullptr;
   --design_->count_;
   flags_ |= kTrashed;
@@ -863,7 +863,8 @@ uint64_t Rehome(uint64_t raw, RoseKind k, RoseDesign* to, int depth) {
     case RoseKind::Aggregate: {
       auto* a = reinterpret_cast<RoseAggregate*>(raw);
       RoseAggregate* n = RoseStore::NewAggregate(to, a->Domain(), static_cast<uint32_t>(a->Size()));
-      for (size_t i = 0; i < a->Size(); ++i) n->AppendRaw(Rehome(a->Raw(i), a->ElementKind(), to, depth + 1));
+      for (size_t i = 0; i < a->Size(); ++i)
+        RoseStore::AppendRaw(n, Rehome(a->Raw(i), a->ElementKind(), to, depth + 1));
       return reinterpret_cast<uint64_t>(n);
     }
     default:
@@ -888,16 +889,16 @@ size_t RoseObject::MoveTo(RoseDesign* target, int depth) {
     if (from && (o->flags_ & kArena) && from != target) {
       // The instance's memory may be in the arena of `from` or in one that
       // `from` borrowed: the target keeps them all.
-      RoseDesign::Impl* ti = target->impl();
+      RoseDesign::Impl* ti = RoseStore::ImplOf(target);
       auto keep = [&](const std::shared_ptr<Arena>& a) {
         if (a != ti->arenaHold && std::find(ti->borrowed.begin(), ti->borrowed.end(), a) == ti->borrowed.end())
           ti->borrowed.push_back(a);
       };
-      keep(from->impl()->arenaHold);
-      for (const auto& a : from->impl()->borrowed) keep(a);
+      keep(RoseStore::ImplOf(from)->arenaHold);
+      for (const auto& a : RoseStore::ImplOf(from)->borrowed) keep(a);
     }
     if (from) {
-      RoseDesign::Impl* im = from->impl();
+      RoseDesign::Impl* im = RoseStore::ImplOf(from);
       if (o->seq_ < im->objects.size() && im->objects[o->seq_] == o) im->objects[o->seq_] = nullptr;
       --from->count_;
       from->modified_ = true;
@@ -938,7 +939,7 @@ void RoseCursor::Snapshot() {
   taken_ = true;
   seqs_.clear();
   if (!design_ || !domain_) return;
-  auto& by = design_->impl()->byDomain;
+  auto& by = RoseStore::ImplOf(design_)->byDomain;
   std::vector<const RoseDomain*> stack{domain_};
   size_t lists = 0;
   while (!stack.empty()) {
@@ -958,7 +959,7 @@ void RoseCursor::Snapshot() {
 RoseObject* RoseCursor::Next() {
   if (!taken_) Snapshot();
   if (!design_) return nullptr;
-  auto& objs = design_->impl()->objects;
+  auto& objs = RoseStore::ImplOf(design_)->objects;
   while (pos_ < seqs_.size()) {
     uint64_t s = seqs_[pos_++];
     if (s < objs.size() && objs[s] && rose_isa(objs[s], domain_)) return objs[s];
@@ -1109,7 +1110,7 @@ RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design) {
     return RoseStore::NewAggregate(design, const_cast<RoseDomain*>(r), 0);
   }
   // A registered class: in the design's arena, or on the heap for the caller.
-  void* mem = design ? design->impl()->arena.Alloc(f->size) : ::operator new(f->size, std::nothrow);
+  void* mem = design ? RoseStore::ImplOf(design)->arena.Alloc(f->size) : ::operator new(f->size, std::nothrow);
   if (!mem) return nullptr;
   RoseAggregate* a = f->construct(mem);
   a->domain_ = const_cast<RoseDomain*>(r);
@@ -1139,7 +1140,7 @@ bool RoseAggregate::Grow() {
     if (!d) return false;
     data_ = d;
   } else {
-    auto* d = static_cast<uint64_t*>(design_->impl()->arena.Alloc(size_t(n) * 8));
+    auto* d = static_cast<uint64_t*>(RoseStore::ImplOf(design_)->arena.Alloc(size_t(n) * 8));
     if (size_) std::memcpy(d, data_, size_t(size_) * 8);
     data_ = d;
   }

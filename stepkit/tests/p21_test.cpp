@@ -272,6 +272,45 @@ TEST(P21Read, ErrorsCarryLineColumnAndInstance) {
   EXPECT_TRUE(cap.Has("test.ifc:9:23: #2: \\X\\ not followed by two hex digits")) << cap.All();
 }
 
+// The reader's problems stay with the design, so that a caller can say which instance was refused
+// and why; they are kept whatever the detail level prints.
+TEST(P21Read, ProblemsAreKeptWithTheDesign) {
+  SK_REQUIRE_SCHEMAS();
+  Capture cap;
+  RoseErrorReporter::SetDetailLevel(1);
+  RoseDesign* d = ReadText(
+      P21("#1=IFCLOCALPLACEMENT('x',$);\n#2=IFCORGANIZATION($,'x',$,$,$,$);\n#3=IFCORGANIZATION($,'ok',$,$,$);\n"
+          "#4=IFCPROPERTYSINGLEVALUE('a',$,'untyped',$);\n#5=IFCLOCALPLACEMENT(#999,$);"));
+  ASSERT_NE(d, nullptr) << cap.All();
+  struct Expected {
+    uint64_t instance;
+    const char* attribute;
+    int severity;
+    const char* text;
+  };
+  const Expected expected[] = {
+      {1, "PlacementRelTo", 1, "value does not fit IfcObjectPlacement"},
+      {2, "", 1, "too many parameters for IfcOrganization"},
+      {2, "", 2, "instance dropped"},
+      {4, "NominalValue", 1, "untyped value in a select"},
+      {0, "", 1, "1 dangling reference(s), first #999"},
+  };
+  const std::vector<RoseProblem>& problems = d->Problems();
+  ASSERT_EQ(problems.size(), std::size(expected)) << cap.All();
+  for (size_t i = 0; i < problems.size(); ++i) {
+    EXPECT_EQ(problems[i].instanceId, expected[i].instance) << i;
+    EXPECT_EQ(problems[i].attribute, expected[i].attribute) << i;
+    EXPECT_EQ(problems[i].severity, expected[i].severity) << i;
+    EXPECT_NE(problems[i].text.find(expected[i].text), std::string::npos) << i << ": " << problems[i].text;
+  }
+  EXPECT_EQ(d->ErrorCount(), 4u);
+  // A clean file and a design made in memory have none.
+  RoseDesign* clean = ReadText(P21("#1=IFCORGANIZATION($,'x',$,$,$);"));
+  ASSERT_NE(clean, nullptr);
+  EXPECT_TRUE(clean->Problems().empty());
+  EXPECT_TRUE(RoseDesign::Create("made", "IFC4", false)->Problems().empty());
+}
+
 TEST(P21Read, DanglingReferences) {
   SK_REQUIRE_SCHEMAS();
   Capture cap;

@@ -79,6 +79,16 @@ class RoseErrorReporter {
   static uint64_t ErrorCount();  // errors reported since start
 };
 
+// A problem the reader met in a file: the instance being read (0: none, as in the header or for the
+// file as a whole), the attribute being read ("" when none), the severity (1 error, 2 warning,
+// 3 detail; details only at detail level 3) and what was wrong.
+struct RoseProblem {
+  uint64_t instanceId = 0;
+  std::string attribute;
+  int severity = 1;
+  std::string text;
+};
+
 // ---------------------------------------------------------------------------
 // Instance factories: generated early-bound classes register one per entity
 // so that instances created or read are objects of that class.
@@ -158,14 +168,13 @@ class RoseDomain {
   const RoseFactory& Factory() const { return factory_; }
   const RoseAggregateFactory* AggregateFactory() const { return aggregateFactory_; }  // registered aggregates
 
-  // internal
-  RoseDomain(RoseSchema* schema, std::string name, int typeCode);
-  int EntityIndex() const { return entityIndex_; }
-
  private:
   friend class RoseSchema;
   friend class RoseSchemaBuilder;
   friend class RoseTypeRegistry;
+  friend class RoseP21Reader;
+  RoseDomain(RoseSchema* schema, std::string name, int typeCode);
+  int EntityIndex() const { return entityIndex_; }
   std::string name_, upper_, member_;
   RoseSchema* schema_;
   int typeCode_;
@@ -200,9 +209,9 @@ class RoseAttribute {
   bool IsDerivedIn(const RoseDomain* entity) const { return entity && entity->IsDerived(index_); }
   uint32_t Index() const { return index_; }  // position in the instance's parameter list
 
-  RoseAttribute(RoseDomain* owner, std::string name, RoseDomain* domain, bool optional, uint32_t index);
-
  private:
+  friend class RoseSchemaBuilder;
+  RoseAttribute(RoseDomain* owner, std::string name, RoseDomain* domain, bool optional, uint32_t index);
   std::string name_;
   RoseDomain* owner_;
   RoseDomain* domain_;
@@ -474,7 +483,6 @@ class RoseAggregate {
 
   uint64_t Raw(size_t i) const { return i < size_ ? data_[i] : 0; }
   const uint64_t* Data() const { return data_; }
-  int AppendRaw(uint64_t v);  // internal: a value already in storage form
 
   static void operator delete(void* p) { ::operator delete(p); }
 
@@ -490,6 +498,7 @@ class RoseAggregate {
  private:
   friend class RoseStore;
   friend class RoseP21Reader;
+  int AppendRaw(uint64_t v);  // a value already in storage form
   int PutRaw(size_t i, uint64_t v);
   bool Grow();
   RoseDomain* domain_ = nullptr;
@@ -552,6 +561,9 @@ class RoseDesign {
   RoseSchema* Schema() const { return schema_; }
   uint64_t InstanceCount() const { return count_; }
   uint64_t ErrorCount() const { return errors_; }
+  // What the reader met in the file this design was read from, in the order met (the first 1000;
+  // ErrorCount counts every error). Empty for a design made in memory.
+  const std::vector<RoseProblem>& Problems() const { return problems_; }
   bool Modified() const { return modified_; }
   void SetModified(bool m) { modified_ = m; }
   RoseObject* FindById(uint64_t id);
@@ -572,11 +584,9 @@ class RoseDesign {
   RoseDesign(const RoseDesign&) = delete;
   RoseDesign& operator=(const RoseDesign&) = delete;
 
-  // internal (store, reader, writer)
-  struct Impl;
-  Impl* impl() const { return impl_; }
-
  private:
+  struct Impl;  // the store's (store, reader, writer)
+  Impl* impl() const { return impl_; }
   friend class RoseStore;
   friend class RoseInterface;
   friend class RoseCursor;
@@ -586,6 +596,7 @@ class RoseDesign {
   std::string name_, directory_, format_ = "step";
   RoseSchema* schema_ = nullptr;
   uint64_t count_ = 0, errors_ = 0;
+  std::vector<RoseProblem> problems_;
   bool modified_ = false;
   std::vector<std::string> schemaNames_;
   Impl* impl_ = nullptr;  // owned
