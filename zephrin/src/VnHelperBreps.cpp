@@ -29,6 +29,8 @@ int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps) {
   return hsaVNBrepList_setSymbology(breps, colour, style, weight, level);
 }
 
+}  // extern "C"
+
 void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnbreplist*>& out) {
   // Takes over both the names and the B-reps.
   auto add = [&out](vnwstringlist* names, vnbreplist* found) {
@@ -68,6 +70,8 @@ void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnb
     hsaVNBrepFaceList_free(&faces);
   }
 }
+
+extern "C" {
 
 int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall) {
   if (!polygons || !*polygons) return 0;

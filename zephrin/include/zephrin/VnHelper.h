@@ -43,13 +43,6 @@ void vnhelper_GetRenderingColor(vnsymbology* symbology, PlxModelRef* model, DPoi
 // list. The host's status.
 int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps);
 
-// The B-reps of the list sorted by rendering material into out, keyed by the
-// material names joined with "#" ("" for no material; ordinal order). A B-rep
-// whose faces share one material is copied whole; any other gives one sheet per
-// face under that face's material. New lists go into missing entries, others
-// are appended to; the lists are the caller's. The input is not changed.
-void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnbreplist*>& out);
-
 // Drops vertices that coincide with their next one within the tolerance, then
 // polygons with fewer than 3 vertices or (unless keepSmall) with an area below
 // tolerance squared. The number of polygons left.
@@ -75,3 +68,11 @@ bool vnhelper_isVisibleForExport(const KCElementDescr* element);
 // no bodies of them.
 int vnhelper_hsaVNBrepList_constructFromElmdscrNested(vnbreplist** out, KCElementDescr* chain, PlxModelRef* model);
 }
+
+// Not callable from C (it fills a map), so outside the block above.
+// The B-reps of the list sorted by rendering material into out, keyed by the
+// material names joined with "#" ("" for no material; ordinal order). A B-rep
+// whose faces share one material is copied whole; any other gives one sheet per
+// face under that face's material. New lists go into missing entries, others
+// are appended to; the lists are the caller's. The input is not changed.
+void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnbreplist*>& out);

@@ -35,9 +35,10 @@ class HSA_HOST_API CInstanceData {
 
   // Whether the element carries data-group instances.
   bool HasDataGroupData(const KCElementDescr* element) const;
-  // Reads the element's data groups (HSA_ERROR when it has none; the object is then empty).
-  StatusInt UpdateFromDescr(const KCElementDescr* element, bool = false);
-  StatusInt UpdateFromDescr2(const KCElementDescr* element, bool = false, bool = true);
+  // Reads the element's data groups (HSA_ERROR when it has none; the object is then empty). The real
+  // host's flags change nothing here.
+  StatusInt UpdateFromDescr(const KCElementDescr* element, bool flag = false);
+  StatusInt UpdateFromDescr2(const KCElementDescr* element, bool flag = false, bool flag2 = true);
   // "<InternalDOM><DataGroupInstances guid=..."; owned by this object and rebuilt after the data
   // changes (earlier node handles are then invalid).
   XmlDomP GetInternalDOM();
@@ -48,8 +49,8 @@ class HSA_HOST_API CInstanceData {
   StatusInt GetValueByXPath(const wchar_t* xpath, WString& value) const;
   StatusInt GetRawValueByXPath(const wchar_t* xpath, WString& value) const;
 
-  // Import: one new instance of the catalog type with a new GUID, no values.
-  StatusInt Initialize(const wchar_t* catalogType, bool = false);
+  // Import: one new instance of the catalog type with a new GUID, no values (the flag changes nothing).
+  StatusInt Initialize(const wchar_t* catalogType, bool flag = false);
   // Sets the item and copies its catalog values into the instance.
   StatusInt UpdateInstanceDataDefaults(const wchar_t* catalogType, const wchar_t* catalogItem,
                                        const wchar_t* scope = L"USER");
@@ -60,9 +61,9 @@ class HSA_HOST_API CInstanceData {
   // Writes into the element's record (the caller rewrites the element): append adds the
   // instances and values to those it has, attach replaces them.
   StatusInt AppendInternalDOMLinkages(KCElementDescr* element);
-  StatusInt AttachInternalDOMLinkages(KCElementDescr* element, bool = false);
-  // Removes the element's data groups; HSA_ERROR when it had none.
-  StatusInt DeleteLinkages(KCElementDescr* element, bool = true);
+  StatusInt AttachInternalDOMLinkages(KCElementDescr* element, bool flag = false);  // the flag changes nothing
+  // Removes the element's data groups; HSA_ERROR when it had none (the flag changes nothing).
+  StatusInt DeleteLinkages(KCElementDescr* element, bool flag = true);
   const wchar_t* GetLastErrorText() const;
 
   struct Impl;

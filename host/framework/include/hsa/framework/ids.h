@@ -12,7 +12,7 @@ HSA_HOST_API void hsaVNApplication_setReportLeaks(vnapplication* app, int level)
 HSA_HOST_API double hsaVNCfg_getSpaceSenseDistance();
 HSA_HOST_API double hsaVNCfg_getAsmMateReach();
 HSA_HOST_API double hsaVNCfg_getSpaceGapTolerance();
-HSA_HOST_API void VNHandlerRegistry_clearHandlerCaches(int = 0);
+HSA_HOST_API void VNHandlerRegistry_clearHandlerCaches(int which = 0);  // every cache, whatever `which`
 // First 16 bytes of the SHA-256 of the bytes.
 HSA_HOST_API void hsaVNMath_hashMem(const void* bytes, size_t length, uint8_t hash[16]);
 
@@ -84,7 +84,9 @@ using VNItemKeyFunc = double (*)(const void* record);
 HSA_HOST_API vnitemlist* hsaVNItemList_construct();
 HSA_HOST_API StatusInt hsaVNItemList_append(vnitemlist* list, void* record, VNItemFreeFunc freeFn);
 HSA_HOST_API void* hsaVNItemList_getVal(const vnitemlist* list, int index);
-HSA_HOST_API StatusInt hsaVNItemList_sortOnDoubleVal(vnitemlist* list, VNItemKeyFunc key, int = 0, int = 0);
+// Ascending by key, stable; the real host's options change nothing here.
+HSA_HOST_API StatusInt hsaVNItemList_sortOnDoubleVal(vnitemlist* list, VNItemKeyFunc key, int options = 0,
+                                                     int flags = 0);
 HSA_HOST_API void hsaVNItemList_free(vnitemlist** list);  // frees every record with its function
 
 // Streams of an "_IFC1" cell (its `stream` text).

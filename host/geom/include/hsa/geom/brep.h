@@ -19,11 +19,13 @@ struct vnwstringlist;  // wide-string list of the framework
 // B-rep lists: construction.
 HSA_HOST_API StatusInt hsaVNBrepList_constructRectangle(vnbreplist** out, double width, double height);
 HSA_HOST_API StatusInt hsaVNBrepList_constructSlab(vnbreplist** out, const DRange3d* range);
-// A closed, consistently oriented set -> one solid; otherwise one sheet per connected set.
-HSA_HOST_API StatusInt hsaVNBrepList_constructFromPolyList(vnbreplist** out, vnpolylist** polys, int = 0);
-// Coplanar, possibly self-intersecting polygons: their even-odd area as sheets.
+// A closed, consistently oriented set -> one solid; otherwise one sheet per connected set. Takes the
+// polygons over. The real host's options change nothing here.
+HSA_HOST_API StatusInt hsaVNBrepList_constructFromPolyList(vnbreplist** out, vnpolylist** polys, int options = 0);
+// Coplanar, possibly self-intersecting polygons: their even-odd area as sheets. The real host's two
+// values change nothing here.
 HSA_HOST_API StatusInt hsaVNBrepList_constructFromPolyListPlanar(vnbreplist** out, const vnpolylist* polys,
-                                                                 double = 0.0, double = 0.0);
+                                                                 double value1 = 0.0, double value2 = 0.0);
 HSA_HOST_API StatusInt hsaVNBrepList_constructFromLineStringList(vnbreplist** out, const DPoint3d* points, int n);
 
 // List handling.
@@ -57,9 +59,10 @@ HSA_HOST_API StatusInt hsaVNBrepList_getVertexLocations(const vnbreplist* list, 
 // Connected components, ordered by lowest vertex (x, y, z).
 HSA_HOST_API StatusInt hsaVNBrepList_getLumps(const vnbreplist* list, vnbreplist** out);
 
-// Booleans (op 0 union, 1 intersection, 2 difference a - b), clash and ray tests, sweeps.
+// Booleans (op 0 union, 1 intersection, 2 difference a - b), clash and ray tests, sweeps. The real
+// host's four flags of hsaVNBrepList_boolean change nothing here.
 HSA_HOST_API StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op,
-                                             int = 1, int = 1, int = 0, int = 0);
+                                             int flag1 = 1, int flag2 = 1, int flag3 = 0, int flag4 = 0);
 HSA_HOST_API StatusInt hsaVNBrepList_sheetBoolean(vnbreplist** out, const vnbreplist* a, const vnbreplist* b, int op);
 // Interiors overlap (common volume above tolerance cubed; sheets: area above tolerance squared).
 HSA_HOST_API StatusInt hsaVNBrepList_clashes(const vnbreplist* a, const vnbreplist* b, bool* clash);
@@ -188,11 +191,15 @@ HSA_HOST_API bool hsaVNBrepList_isFullEllipse(const vnbreplist* list, double tol
 // Element output (new descriptors, the caller's; symbology from the B-rep). Wires: line (3) or
 // line strings (4, at most 5000 vertices each), exact arcs (16) and full ellipses (15); sheet
 // boundaries as closed line strings; several curves as one complex chain (12). Solids: HSA_ERROR.
-HSA_HOST_API StatusInt hsaVNBrep_getElmdscrWire(const vnbrep* b, KCElementDescr** out, int = 2, int = 0);
-HSA_HOST_API StatusInt hsaVNBrepList_getElmdscrWire(const vnbreplist* list, KCElementDescr** out, int = 2, int = 0);
+// The real host's options and flags change nothing here.
+HSA_HOST_API StatusInt hsaVNBrep_getElmdscrWire(const vnbrep* b, KCElementDescr** out, int options = 2, int flags = 0);
+HSA_HOST_API StatusInt hsaVNBrepList_getElmdscrWire(const vnbreplist* list, KCElementDescr** out, int options = 2,
+                                                    int flags = 0);
 // Faces of sheets and solids as shapes (6) with their holes; several as a chain through `next`.
-HSA_HOST_API StatusInt hsaVNBrep_getElmdscrSurface(const vnbrep* b, KCElementDescr** out, int = 2, int = 0);
-HSA_HOST_API StatusInt hsaVNBrepList_getElmdscrSurface(const vnbreplist* list, KCElementDescr** out, int = 2, int = 0);
+HSA_HOST_API StatusInt hsaVNBrep_getElmdscrSurface(const vnbrep* b, KCElementDescr** out, int options = 2,
+                                                   int flags = 0);
+HSA_HOST_API StatusInt hsaVNBrepList_getElmdscrSurface(const vnbreplist* list, KCElementDescr** out, int options = 2,
+                                                       int flags = 0);
 
 // Polygon editing. Deleting a vertex of the outer loop: HSA_ERROR for an index out of range.
 HSA_HOST_API StatusInt hsaVNPoly_deleteVertex(vnpoly* p, int index);
