@@ -82,13 +82,13 @@ gp_Vec V(const DVec3d& v) { return gp_Vec(v.x, v.y, v.z); }
 DVec3d Dv(const gp_Dir& d) { return {d.X(), d.Y(), d.Z()}; }
 
 template <class F>
-int Guard(F&& f) {
+int Guard(const char* operation, F&& f) {
   try {
-    return f() ? 0 : HSA_ERROR;
-  } catch (const Standard_Failure&) {
-    return HSA_ERROR;
-  } catch (const std::exception&) {
-    return HSA_ERROR;
+    return f() ? Succeeded() : Failed(operation, {});
+  } catch (const Standard_Failure& e) {
+    return Failed(operation, Message(e));
+  } catch (const std::exception& e) {
+    return Failed(operation, e.what());
   }
 }
 
@@ -397,7 +397,7 @@ void Triangles(const TopoDS_Face& face, std::vector<Face>& out) {
 
 int Revolve(const std::vector<PieceLoop>& profile, bool solid, const DPoint3d& point, const DVec3d& axis, double angle,
             ExactShape& out) {
-  return Guard([&] {
+  return Guard("revolution", [&] {
     if (profile.empty() || axis.Magnitude() == 0 || !std::isfinite(angle) || angle == 0) return false;
     TopoDS_Shape base;
     if (solid) {
@@ -430,7 +430,7 @@ int Revolve(const std::vector<PieceLoop>& profile, bool solid, const DPoint3d& p
 }
 
 int SheetOfSurface(const SplineSurface& s, const std::vector<Loop>& boundaries, int outer, ExactShape& out) {
-  return Guard([&] {
+  return Guard("surface sheet", [&] {
     if (outer < -1 || outer >= static_cast<int>(boundaries.size())) return false;
     const Handle(Geom_BSplineSurface) surface = SurfaceOf(s);
     const BRepBuilderAPI_MakeFace mk =
@@ -454,8 +454,8 @@ int SheetOfSurface(const SplineSurface& s, const std::vector<Loop>& boundaries, 
 }
 
 int Transformed(const ExactShape& in, const Transform& t, ExactShape& out) {
-  if (!in) return HSA_ERROR;
-  return Guard([&] {
+  if (!in) return Failed("transform", "no shape");
+  return Guard("transform", [&] {
     bool similar = false;
     const gp_Trsf trsf = Similarity(t, similar);
     TopoDS_Shape s;
@@ -483,7 +483,7 @@ int ExactType(const Exact& e) {
 int ExactFaceCount(const Exact& e) { return e.faces.Extent(); }
 
 int ExactMass(const Exact& e, double& first, double& second, DPoint3d& centroid) {
-  return Guard([&] {
+  return Guard("mass properties", [&] {
     // Adaptive integration to a relative error of 1e-9: fixed Gauss orders miss on B-splines.
     constexpr double kEps = 1e-9;
     GProp_GProps area;
@@ -508,7 +508,7 @@ int ExactMass(const Exact& e, double& first, double& second, DPoint3d& centroid)
 }
 
 int ExactRange(const Exact& e, DRange3d& range) {
-  return Guard([&] {
+  return Guard("range", [&] {
     Bnd_Box box;
     BRepBndLib::AddOptimal(e.shape, box, Standard_False, Standard_False);
     if (box.IsVoid()) return false;
@@ -522,7 +522,7 @@ int ExactRange(const Exact& e, DRange3d& range) {
 }
 
 int ExactLumps(const Exact& e, std::vector<ExactShape>& out) {
-  return Guard([&] {
+  return Guard("lumps", [&] {
     out.clear();
     for (TopAbs_ShapeEnum kind : {TopAbs_SOLID, TopAbs_SHELL, TopAbs_FACE}) {
       for (TopExp_Explorer x(e.shape, kind); x.More(); x.Next()) out.push_back(Wrap(x.Current()));
@@ -533,8 +533,8 @@ int ExactLumps(const Exact& e, std::vector<ExactShape>& out) {
 }
 
 int Tessellate(const Exact& e, double deflection, double angle, Facets& out) {
-  if (!(deflection > 0) || !(angle > 0)) return HSA_ERROR;
-  return Guard([&] {
+  if (!(deflection > 0) || !(angle > 0)) return Failed("facets", "deflection and angle must be positive");
+  return Guard("facets", [&] {
     out = Facets{};
     const TopoDS_Shape copy = Meshed(e.shape, deflection, angle);
     TopTools_IndexedMapOfShape faces;
@@ -561,7 +561,7 @@ int Tessellate(const Exact& e, double deflection, double angle, Facets& out) {
 }
 
 int Topology(const Exact& e, ExactTopology& out) {
-  return Guard([&] {
+  return Guard("topology", [&] {
     out = ExactTopology{};
     out.edgeFaces.assign(e.edges.size(), {0, 0});
     std::vector<int> uses(e.edges.size(), 0);
@@ -599,8 +599,8 @@ int Topology(const Exact& e, ExactTopology& out) {
 }
 
 int EdgeGeometry(const Exact& e, int edge, EdgeCurve& out) {
-  if (edge < 1 || edge > static_cast<int>(e.edges.size())) return HSA_ERROR;
-  return Guard([&] {
+  if (edge < 1 || edge > static_cast<int>(e.edges.size())) return Failed("edge geometry", "no such edge");
+  return Guard("edge geometry", [&] {
     const TopoDS_Edge& ed = e.edges[static_cast<size_t>(edge - 1)];
     BRepAdaptor_Curve c(ed);
     const double t0 = c.FirstParameter(), t1 = c.LastParameter();
@@ -641,16 +641,17 @@ int EdgeGeometry(const Exact& e, int edge, EdgeCurve& out) {
 }
 
 int FaceSheet(const Exact& e, int face, ExactShape& out) {
-  if (face < 1 || face > e.faces.Extent()) return HSA_ERROR;
-  return Guard([&] {
+  if (face < 1 || face > e.faces.Extent()) return Failed("face sheet", "no such face");
+  return Guard("face sheet", [&] {
     out = Wrap(e.faces(face));
     return true;
   });
 }
 
 int FaceGeometry(const Exact& e, int face, double deflection, bool& planar, Face& polygon, SplineSurface& surface) {
-  if (face < 1 || face > e.faces.Extent() || !(deflection > 0)) return HSA_ERROR;
-  return Guard([&] {
+  if (face < 1 || face > e.faces.Extent() || !(deflection > 0))
+    return Failed("face geometry", "no such face or no positive deflection");
+  return Guard("face geometry", [&] {
     const TopoDS_Face& f = TopoDS::Face(e.faces(face));
     DVec3d normal;
     planar = PlaneOf(f, normal);

@@ -21,6 +21,7 @@
 #include <GProp_GProps.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <Standard_Failure.hxx>
+#include <Standard_Type.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
@@ -183,8 +184,14 @@ void ToPolyhedra(const TopoDS_Shape& shape, double tol, Polyhedra& out) {
 
 }  // namespace
 
+std::string Message(const Standard_Failure& e) {
+  const char* text = e.GetMessageString();
+  return text && *text ? std::string(text) : std::string(e.DynamicType()->Name());
+}
+
 int Evaluate(const Operand& base, const std::vector<Step>& steps, double tol, Polyhedra& out) {
   out.clear();
+  const char* operation = steps.empty() ? "solid" : "boolean";
   try {
     TopTools_ListOfShape cur = MakeOperand(base, tol);
     TopoDS_Shape result;
@@ -208,13 +215,13 @@ int Evaluate(const Operand& base, const std::vector<Step>& steps, double tol, Po
       u.Build();
       result = u.Shape();
     }
-    if (!BRepCheck_Analyzer(result).IsValid()) return HSA_ERROR;
+    if (!BRepCheck_Analyzer(result).IsValid()) return Failed(operation, "invalid result");
     ToPolyhedra(result, tol, out);
-    return 0;
-  } catch (const Standard_Failure&) {
-    return HSA_ERROR;
-  } catch (const std::exception&) {
-    return HSA_ERROR;
+    return Succeeded();
+  } catch (const Standard_Failure& e) {
+    return Failed(operation, Message(e));
+  } catch (const std::exception& e) {
+    return Failed(operation, e.what());
   }
 }
 
@@ -225,11 +232,11 @@ int CommonVolume(const Operand& a, const Operand& b, double tol, double& volume)
     GProp_GProps g;
     BRepGProp::VolumeProperties(r, g);
     volume = g.Mass();
-    return 0;
-  } catch (const Standard_Failure&) {
-    return HSA_ERROR;
-  } catch (const std::exception&) {
-    return HSA_ERROR;
+    return Succeeded();
+  } catch (const Standard_Failure& e) {
+    return Failed("common volume", Message(e));
+  } catch (const std::exception& e) {
+    return Failed("common volume", e.what());
   }
 }
 

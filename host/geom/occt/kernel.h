@@ -1,13 +1,25 @@
 #pragma once
 // The one door to OpenCASCADE (private; no kernel header here). Operands are polygonal; results
-// come back polygonal. Every kernel failure or invalid result answers HSA_ERROR.
+// come back polygonal. Every kernel failure or invalid result answers HSA_ERROR, its reason kept
+// for hsaVNGeom_getLastFailure and journalled.
 #include <array>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/polygon.h"
 
+class Standard_Failure;
+
 namespace hsa::geom::occt {
+
+// Every call through this door answers with one of these (src/failure.cpp): a success clears the
+// last reason, a failure keeps "operation: message" and journals it; both answer the status.
+int Succeeded();
+int Failed(const char* operation, std::string_view message);
+// The kernel's message of one of its exceptions, else the exception's type.
+std::string Message(const Standard_Failure& e);
 
 // A solid operand: a closed polyhedron (faces oriented outward) or a planar profile swept by a vector.
 struct Solid {

@@ -16,6 +16,12 @@ struct vnpoly;
 struct vnplane;
 struct vnwstringlist;  // wide-string list of the framework
 
+// Why the last call into the modelling kernel (solids, booleans, sweeps, exact shapes, their facets
+// and queries) failed: "operation: the kernel's message", UTF-8; "" when that call succeeded or
+// none was made since the host was reset. Valid until the next geometry call. Every such failure
+// is journalled too (kind "geometry", action "failure", operation, reason).
+HSA_HOST_API const char* hsaVNGeom_getLastFailure();
+
 // B-rep lists: construction.
 HSA_HOST_API StatusInt hsaVNBrepList_constructRectangle(vnbreplist** out, double width, double height);
 HSA_HOST_API StatusInt hsaVNBrepList_constructSlab(vnbreplist** out, const DRange3d* range);
