@@ -36,11 +36,7 @@ int Usage(const std::string& why) {
   return 2;
 }
 
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
+using pw::Trim;
 
 struct Options {
   std::string design, app, script, journal, cfgFile;

@@ -1,6 +1,7 @@
 #include <hsa/core/cfg.h>
 #include <hsa/core/input.h>
 #include <hsa/core/output.h>
+#include <hsa/port/text.h>
 
 #include <algorithm>
 #include <sstream>
@@ -17,12 +18,7 @@ using hsa::TheJournal;
 
 namespace {
 
-std::wstring Trim(const std::wstring& s) {
-  const auto b = s.find_first_not_of(L" \t\r\n");
-  if (b == std::wstring::npos) return {};
-  const auto e = s.find_last_not_of(L" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
+using pw::Trim;
 
 std::vector<std::wstring> Words(const std::wstring& s) {
   std::vector<std::wstring> out;

@@ -239,6 +239,18 @@ std::size_t Wcstombs(char* dst, const wchar_t* src, std::size_t n) {
   return count;
 }
 
+namespace {
+template <class C>
+std::basic_string<C> Trimmed(std::basic_string_view<C> text, const C* blanks) {
+  const auto b = text.find_first_not_of(blanks);
+  if (b == text.npos) return {};
+  return std::basic_string<C>(text.substr(b, text.find_last_not_of(blanks) - b + 1));
+}
+}  // namespace
+
+std::string Trim(std::string_view text) { return Trimmed(text, " \t\r\n"); }
+std::wstring Trim(std::wstring_view text) { return Trimmed(text, L" \t\r\n"); }
+
 }  // namespace pw
 
 namespace {

@@ -14,7 +14,6 @@ double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.
 DVec3d Cross(const DVec3d& a, const DVec3d& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-bool Finite(const DPoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // Unit direction from the centre c to the middle of the arc that leaves `from`
 // along `tangent` and ends at `to`. The chord midpoint gives it up to its sign
@@ -107,7 +106,7 @@ bool BiArc(const DPoint3d& p1, const DPoint3d& p2, const DVec3d& tangent1, const
   out[3] = m2;
   out[4] = p2;
   for (int i = 0; i < 5; ++i)
-    if (!Finite(out[i])) return false;
+    if (!out[i].IsFinite()) return false;
   return true;
 }
 

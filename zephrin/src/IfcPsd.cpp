@@ -24,7 +24,8 @@ int MapIndex(CMapping::Scheme scheme) { return std::clamp(static_cast<int>(schem
 int OtherIndex(int index) { return index == 0 ? 1 : 0; }
 const wchar_t* FolderVariable(int index) { return index == 0 ? L"IFCDIR_PSD" : L"IFCDIR_PSD4"; }
 
-bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
+// The name begins with the prefix, which is given in lower case; the name's ASCII letters in any case.
+bool HasLowerCasePrefix(const wchar_t* text, const wchar_t* prefix) {
   for (; *prefix; ++text, ++prefix)
     if (pw::ToLower(*text) != *prefix) return false;
   return true;
@@ -32,7 +33,7 @@ bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
 
 // The standard sets, whose definitions are expected to exist.
 bool IsStandardSet(const wchar_t* name) {
-  return StartsWithNoCase(name, L"pset_") || StartsWithNoCase(name, L"cobie_");
+  return HasLowerCasePrefix(name, L"pset_") || HasLowerCasePrefix(name, L"cobie_");
 }
 
 // Element texts without the white space that surrounds them in indented files.

@@ -21,12 +21,13 @@ constexpr int MSG_WILDCARDS_CONFLICT = 205;
 constexpr int MSG_TOO_MANY_FOLDERS = 227;
 constexpr std::size_t DOCSTORE_PATH_MAX = 255;
 
-bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
+// The name begins with the stem of a stored "stem*" item, as _wcsnicmp compares.
+bool MatchesStem(const std::wstring& text, const std::wstring& prefix) {
   return text.size() >= prefix.size() && _wcsnicmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
 bool ItemMatches(const std::wstring& stored, const wchar_t* name) {
-  if (!stored.empty() && stored.back() == L'*') return StartsWithNoCase(name, stored.substr(0, stored.size() - 1));
+  if (!stored.empty() && stored.back() == L'*') return MatchesStem(name, stored.substr(0, stored.size() - 1));
   return _wcsicmp(stored.c_str(), name) == 0;
 }
 

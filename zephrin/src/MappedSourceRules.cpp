@@ -9,7 +9,8 @@ namespace Corvane::IFC::MappedSourceRules {
 
 namespace {
 
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
+// The condition text begins with the keyword, ASCII letters in any case.
+bool StartsWithKeyword(const std::wstring& text, const wchar_t* prefix) {
   std::size_t i = 0;
   for (; prefix[i]; ++i)
     if (i >= text.size() || pw::ToLower(text[i]) != pw::ToLower(prefix[i])) return false;
@@ -42,7 +43,7 @@ std::wstring DisplayText(const std::wstring& path, const std::wstring& target, c
 
 bool IsApplicable(const wchar_t* condition, const wchar_t* expression, const HasPath& hasPath) {
   const std::wstring cond = condition ? condition : L"";
-  if (StartsWithNoCase(cond, L"HasDG")) {
+  if (StartsWithKeyword(cond, L"HasDG")) {
     const std::size_t open = cond.find(L'"', 5);
     const std::size_t close = cond.rfind(L'"');
     if (open != std::wstring::npos && close != std::wstring::npos && close > open + 1 &&

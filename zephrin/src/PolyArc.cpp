@@ -21,8 +21,6 @@ constexpr int kNothingProduced = 13;
 using Points = std::vector<DPoint3d>;
 using Markers = std::vector<uint64_t>;
 
-bool Finite(const DPoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 void AddLine(Points& points, const DPoint3d& start, const DPoint3d& end) {
   points.push_back(start);
   points.push_back(end);
@@ -66,7 +64,7 @@ int ApproximateElement(Points& points, Markers& markers, double step, double poi
     for (int i = 1; i < n; ++i) {
       DPoint3d p, q, tp, tq;
       if (bspcurv_evaluateCurvePoint(&p, &tp, &curve, u[i - 1]) != HSA_SUCCESS ||
-          bspcurv_evaluateCurvePoint(&q, &tq, &curve, u[i]) != HSA_SUCCESS || !Finite(p) || !Finite(q))
+          bspcurv_evaluateCurvePoint(&q, &tq, &curve, u[i]) != HSA_SUCCESS || !p.IsFinite() || !q.IsFinite())
         continue;
       DPoint3d five[5];
       if (detail::BiArc(p, q, DVec3d{tp.x, tp.y, tp.z}, DVec3d{tq.x, tq.y, tq.z}, pointTolerance, five)) {

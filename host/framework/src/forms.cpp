@@ -32,17 +32,11 @@ namespace {
 std::string Kind(const vnformrecipe* r) { return r->j.value("kind", std::string("free")); }
 
 int TypeOfKind(const std::string& k) {
-  if (k == "linear") return 32;
-  if (k == "lineString") return 39;
-  if (k == "arc") return 44;
-  if (k == "slab") return 42;
-  if (k == "free") return 31;
-  return 31;  // extrusion and path recipes are free forms
-}
-
-double Num(const ojson& j, const char* key, double dflt) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<double>() : dflt;
+  if (k == "linear") return HSA_VN_FORM_LINEAR;
+  if (k == "lineString") return HSA_VN_FORM_LINESTRING;
+  if (k == "arc") return HSA_VN_FORM_ARC;
+  if (k == "slab") return HSA_VN_FORM_SLAB;
+  return HSA_VN_FORM_FREE;  // "free", and extrusion and path recipes
 }
 
 StatusInt GetNum(const vnformrecipe* r, const char* key, double* out) {

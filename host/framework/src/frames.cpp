@@ -36,11 +36,6 @@ void CollectFrames(const KCElementDescr* d, vnframelist& out) {
   for (const KCElementDescr* c = d->components; c; c = c->next) CollectFrames(c, out);
 }
 
-double Num(const ojson& j, const char* key, double dflt) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<double>() : dflt;
-}
-
 bool Local(const ojson& j, Transform& t) {
   t = Transform::Identity();
   return !j.contains("localCoords") || ReadTransform(j["localCoords"], t);

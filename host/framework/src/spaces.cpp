@@ -53,11 +53,6 @@ void FreeHandle(T** p) {
   *p = nullptr;
 }
 
-double Num(const ojson& j, const char* key, double dflt) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<double>() : dflt;
-}
-
 StatusInt Points(const ojson& j, const char* key, DPoint3d* points, int* n) {
   std::vector<DPoint3d> pts;
   if (!n || !j.contains(key) || !hsa::core::ReadPoints(j[key], pts)) return HSA_ERROR;

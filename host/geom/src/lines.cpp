@@ -34,8 +34,6 @@ bool Direction(const vnline& l, DVec3d& u, double& length) {
   return length > 0 && std::isfinite(length);
 }
 
-bool Finite(double v) { return std::isfinite(v); }
-
 // 2D cross product of (b - a) and (c - a), x and y only.
 double Turn(const DPoint3d& a, const DPoint3d& b, const DPoint3d& c) {
   return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -132,7 +130,7 @@ double hsaVNLine_getLength(const vnline* line) { return line ? line->start.Dista
 StatusInt hsaVNLine_extend(vnline* line, int atStart, int atEnd, double amount) {
   DVec3d u;
   double length;
-  if (!line || !Finite(amount) || !Direction(*line, u, length)) return HSA_ERROR;
+  if (!line || !std::isfinite(amount) || !Direction(*line, u, length)) return HSA_ERROR;
   if (!(length + amount * ((atStart ? 1 : 0) + (atEnd ? 1 : 0)) > 0)) return HSA_ERROR;
   if (atStart) line->start = Add(line->start, Scale(u, -amount));
   if (atEnd) line->end = Add(line->end, Scale(u, amount));
@@ -142,7 +140,7 @@ StatusInt hsaVNLine_extend(vnline* line, int atStart, int atEnd, double amount) 
 StatusInt hsaVNLine_adjustParamRange(vnline* line, double t1, double t2) {
   DVec3d u;
   double length;
-  if (!line || !Finite(t1) || !Finite(t2) || !Direction(*line, u, length)) return HSA_ERROR;
+  if (!line || !std::isfinite(t1) || !std::isfinite(t2) || !Direction(*line, u, length)) return HSA_ERROR;
   const DPoint3d origin = line->start;
   line->start = Add(origin, Scale(u, t1));
   line->end = Add(origin, Scale(u, t2));
@@ -150,7 +148,7 @@ StatusInt hsaVNLine_adjustParamRange(vnline* line, double t1, double t2) {
 }
 
 StatusInt hsaVNLine_scale(vnline* line, double factor) {
-  if (!line || !Finite(factor)) return HSA_ERROR;
+  if (!line || !std::isfinite(factor)) return HSA_ERROR;
   for (DPoint3d* p : {&line->start, &line->end}) *p = {p->x * factor, p->y * factor, p->z * factor};
   return 0;
 }

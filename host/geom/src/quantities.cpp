@@ -111,7 +111,7 @@ double PathLength(const vnformrecipe* r) {
 double Length(const vnformrecipe* r, double path) {
   double h = 0;
   if (hsaVNFormRecipe_isExtrusionRecipe(r) && hsaVNFormRecipe_getHeight(r, &h) == HSA_SUCCESS) return std::fabs(h);
-  if (hsaVNFormRecipe_getType(r) == 42) {
+  if (hsaVNFormRecipe_getType(r) == HSA_VN_FORM_SLAB) {
     vnbreplist* base = nullptr;
     double perimeter = 0, area = 0;
     if (hsaVNFormRecipe_generateBaseBrep(r, &base) == HSA_SUCCESS &&

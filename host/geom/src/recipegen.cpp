@@ -76,8 +76,6 @@ std::string Kind(const vnformrecipe* r) {
   return r->j.is_object() ? r->j.value("kind", std::string("free")) : std::string();
 }
 
-bool Finite(const DVec3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // An extrusion recipe of one profile face; null when the sweep lies in the profile's plane.
 std::unique_ptr<vnformrecipe> ExtrusionOf(const Face& f, double thickness, const DVec3d& dir) {
   const DVec3d n = FaceNormal(f);
@@ -222,7 +220,7 @@ StatusInt hsaVNFormRecipeList_constructFromAxis(vnformrecipelist** out, const vn
                                                 double thickness, double depth) {
   DPoint3d a, b;
   if (!out || !axis || !direction || !(thickness > 0) || !(depth > 0) || !std::isfinite(thickness) ||
-      !std::isfinite(depth) || !Finite(*direction) || hsaVNBrep_wireGetEndPoints(axis, &a, &b) != 0)
+      !std::isfinite(depth) || !direction->IsFinite() || hsaVNBrep_wireGetEndPoints(axis, &a, &b) != 0)
     return HSA_ERROR;
   DVec3d x = Sub(b, a), z = *direction;
   const double tol = Tolerance(BrepRange(*axis));
@@ -248,7 +246,7 @@ StatusInt hsaVNFormRecipeList_constructFromAxis(vnformrecipelist** out, const vn
 
 StatusInt hsaVNFormRecipeSmoothList_constructFromBrep(vnformrecipelist** out, const vnbreplist* profiles,
                                                       double thickness, const DVec3d* direction, int, int) {
-  if (!out || !profiles || !direction || !(thickness > 0) || !std::isfinite(thickness) || !Finite(*direction))
+  if (!out || !profiles || !direction || !(thickness > 0) || !std::isfinite(thickness) || !direction->IsFinite())
     return HSA_ERROR;
   DVec3d dir = *direction;
   if (dir.Normalize() == 0) return HSA_ERROR;

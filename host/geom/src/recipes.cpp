@@ -23,6 +23,7 @@
 
 using namespace hsa::geom;
 using hsa::core::ojson;
+using hsa::fw::FiniteNum;
 using namespace hsa::geom::recipe;
 
 namespace {
@@ -42,13 +43,6 @@ void ClearCache() {
   hsa::core::RegisterResetHook(&ClearCache);
   return true;
 }();
-
-bool Num(const ojson& j, const char* key, double& v) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_number()) return false;
-  v = it->get<double>();
-  return std::isfinite(v);
-}
 
 bool Pt(const ojson& j, const char* key, DPoint3d& p) {
   auto it = j.find(key);
@@ -77,8 +71,8 @@ DVec3d SweepDir(const ojson& rec) {
 // Offsets across the base (local y, left of the base direction) of the body's two sides.
 void Across(const ojson& rec, double t, double& lo, double& hi) {
   double type = 3, base = 0;
-  Num(rec, "offsetType", type);
-  Num(rec, "baseOffset", base);
+  FiniteNum(rec, "offsetType", type);
+  FiniteNum(rec, "baseOffset", base);
   lo = type == 1 ? -t : type == 2 ? -t / 2 : 0;
   hi = lo + t;
   lo += base;
@@ -95,8 +89,8 @@ bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep) {
   if (!base || !base->is_object()) return false;
   const DVec3d z = SweepDir(rec);
   double t = 0, h = 0;
-  Num(rec, "thickness", t);
-  Num(rec, "height", h);
+  FiniteNum(rec, "thickness", t);
+  FiniteNum(rec, "height", h);
   if (kind == "linear" || kind == "lineString" || kind == "arc") {
     if (!(t > 0) || !(h > 0)) return false;
     double lo, hi;
@@ -105,8 +99,8 @@ bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep) {
     if (kind == "arc") {
       DPoint3d c;
       double r = 0, a0 = 0, s = 0;
-      if (!Pt(*base, "centre", c) || !Num(*base, "radius", r) || !Num(*base, "start", a0) || !Num(*base, "sweep", s) ||
-          !(r > 0) || s == 0)
+      if (!Pt(*base, "centre", c) || !FiniteNum(*base, "radius", r) || !FiniteNum(*base, "start", a0) ||
+          !FiniteNum(*base, "sweep", s) || !(r > 0) || s == 0)
         return false;
       // Left of a counter-clockwise arc is towards the centre.
       const double sign = s > 0 ? -1 : 1;
@@ -307,7 +301,8 @@ bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double t
   const ojson& base = rec["base"];
   DPoint3d a, b;
   double t = 0, h = 0, lo, hi;
-  if (!Pt(base, "start", a) || !Pt(base, "end", b) || !Num(rec, "thickness", t) || !Num(rec, "height", h)) return false;
+  if (!Pt(base, "start", a) || !Pt(base, "end", b) || !FiniteNum(rec, "thickness", t) || !FiniteNum(rec, "height", h))
+    return false;
   Across(rec, t, lo, hi);
   DVec3d x = Sub(b, a);
   const double len = x.Normalize();

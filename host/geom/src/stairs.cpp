@@ -15,6 +15,7 @@
 
 using namespace hsa::geom;
 using hsa::core::ojson;
+using hsa::fw::Num;
 
 namespace {
 
@@ -130,11 +131,6 @@ StatusInt FlightPart(vnflight* f, Part part, bool carriage, vnbreplist** out) {
   if (!AddPrisms(fl, f, pieces, 0, fl.w, *l)) return HSA_ERROR;
   *out = l.release();
   return 0;
-}
-
-double Num(const ojson& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<double>() : 0;
 }
 
 }  // namespace

@@ -11,8 +11,6 @@ using namespace hsa::geom;
 
 namespace {
 
-bool Finite(double v) { return std::isfinite(v); }
-
 DVec3d Column(const Transform& t, int j) { return {t.form3d[0][j], t.form3d[1][j], t.form3d[2][j]}; }
 void SetColumn(Transform& t, int j, const DVec3d& v) {
   t.form3d[0][j] = v.x, t.form3d[1][j] = v.y, t.form3d[2][j] = v.z;
@@ -27,7 +25,7 @@ bool UnitNormal(const vnplane* p, DVec3d& n) {
 }  // namespace
 
 StatusInt hsaVNArc_evaluate(const Transform* frame, double r1, double r2, double angle, DPoint3d* point) {
-  if (!frame || !point || !Finite(r1) || !Finite(r2) || !Finite(angle)) return HSA_ERROR;
+  if (!frame || !point || !std::isfinite(r1) || !std::isfinite(r2) || !std::isfinite(angle)) return HSA_ERROR;
   *point = frame->Multiply(DPoint3d{r1 * std::cos(angle), r2 * std::sin(angle), 0});
   return 0;
 }
@@ -50,7 +48,7 @@ StatusInt hsaVNArc_reverseKeepAxis(double* start, double* sweep, const Transform
 
 StatusInt hsaVNArc_toPoints(const Transform* frame, double r1, double r2, double start, double end, DPoint3d* points,
                             int n) {
-  if (!frame || !points || n < 2 || !Finite(start) || !Finite(end)) return HSA_ERROR;
+  if (!frame || !points || n < 2 || !std::isfinite(start) || !std::isfinite(end)) return HSA_ERROR;
   for (int k = 0; k < n; ++k)
     if (hsaVNArc_evaluate(frame, r1, r2, start + (end - start) * k / (n - 1), &points[k]) != 0) return HSA_ERROR;
   return 0;
@@ -96,7 +94,7 @@ StatusInt hsaVNTMatrix_fromPlane(const vnplane* plane, Transform* toLocal, Trans
 StatusInt hsaVNPlane_setParams(vnplane* plane, double a, double b, double c, double d) {
   DVec3d n{a, b, c};
   const double len = n.Normalize();
-  if (!plane || !(len > 0) || !Finite(d) || !Finite(len)) return HSA_ERROR;
+  if (!plane || !(len > 0) || !std::isfinite(d) || !std::isfinite(len)) return HSA_ERROR;
   const double dist = -d / len;  // the origin: the foot of the perpendicular from (0, 0, 0)
   plane->origin = {n.x * dist, n.y * dist, n.z * dist};
   plane->normal = n;

@@ -2,6 +2,8 @@
 // Plain value-geometry structs of the host (lengths in UOR, angles in radians).
 #include <hsa/core/status.h>
 
+#include <cmath>
+
 inline constexpr double fc_epsilon = 1e-14;
 inline constexpr double fc_nearZero = 1e-14;
 
@@ -13,6 +15,7 @@ struct DPoint3d {
   double x = 0, y = 0, z = 0;
   HSA_HOST_API double DistanceSquared(const DPoint3d& other) const;
   HSA_HOST_API double Distance(const DPoint3d& other) const;
+  bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
   bool operator==(const DPoint3d&) const = default;
 };
 
@@ -21,6 +24,7 @@ struct DVec3d {
   // Scales to unit length; answers the original length (0 leaves the vector untouched).
   HSA_HOST_API double Normalize();
   HSA_HOST_API double Magnitude() const;
+  bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
   bool operator==(const DVec3d&) const = default;
 };
 

@@ -37,6 +37,10 @@ std::size_t Utf16IndexOfChar(std::wstring_view text, std::size_t chars);
 std::u16string ToU16(std::wstring_view text);
 std::wstring FromU16(std::u16string_view text);
 
+// Without the blanks (space, tab, CR, LF) at either end.
+std::string Trim(std::string_view text);
+std::wstring Trim(std::wstring_view text);
+
 // Compares in UTF-16 code-unit order (the observable key order): <0, 0, >0.
 int CompareUtf16(std::wstring_view a, std::wstring_view b);
 

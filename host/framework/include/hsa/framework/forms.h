@@ -18,8 +18,13 @@ HSA_HOST_API StatusInt hsaVNFormRecipeList_transform(vnformrecipelist* list, con
 HSA_HOST_API StatusInt hsaVNFormRecipeList_setSymbology2(vnformrecipelist* list, int colour, int style, int weight,
                                                          uint32_t level);
 
-// Kind.
-HSA_HOST_API int hsaVNFormRecipe_getType(const vnformrecipe* r);  // 31, 32, 39, 42, 44
+// Kind: the recipe's type by its `kind` (extrusion and path recipes are free forms).
+inline constexpr int HSA_VN_FORM_FREE = 31;
+inline constexpr int HSA_VN_FORM_LINEAR = 32;
+inline constexpr int HSA_VN_FORM_LINESTRING = 39;
+inline constexpr int HSA_VN_FORM_SLAB = 42;
+inline constexpr int HSA_VN_FORM_ARC = 44;
+HSA_HOST_API int hsaVNFormRecipe_getType(const vnformrecipe* r);  // one of HSA_VN_FORM_...
 HSA_HOST_API bool hsaVNFormRecipe_isLinearRecipe(const vnformrecipe* r);
 // Arc recipes: centre, radius, sweep and start angle when asked.
 HSA_HOST_API bool hsaVNFormRecipe_isArcRecipe(const vnformrecipe* r, DPoint3d* centre = nullptr,

@@ -8,6 +8,7 @@
 #include <hsa/framework/props.h>
 #include <hsa/framework/spatial.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,18 @@ bool RecordIds(const ojson& record, const Origin& origin, vnidlist& out);
 bool ElementIds(const KCElementDescr* d, vnidlist& out, PlxModelRef* model = nullptr);
 
 // JSON helpers.
+// The number under `key`, else `dflt` (absent, or not a number).
+inline double Num(const ojson& j, const char* key, double dflt = 0) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_number() ? it->get<double>() : dflt;
+}
+// The number under `key` into v; false when absent, not a number or not finite.
+inline bool FiniteNum(const ojson& j, const char* key, double& v) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_number()) return false;
+  v = it->get<double>();
+  return std::isfinite(v);
+}
 bool ReadTransform(const ojson& j, Transform& t);
 ojson TransformJson(const Transform& t);
 std::wstring WText(const ojson& j, const char* key);
