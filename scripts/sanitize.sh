@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds into ./build-sanitize (or $BUILD_DIR) with the sanitizers of $HSA_SANITIZE (default
+# address,undefined) and runs every test under them; a finding fails its test. Extra arguments go to
+# the first configure (a compiler launcher, for example). Takes several times the plain build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build-sanitize}
+SANITIZE=${HSA_SANITIZE:-address,undefined}
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHSA_SANITIZE="$SANITIZE" \
+    -DHSA_BUILD_BENCH=OFF "$@"
+fi
+cmake --build "$BUILD_DIR" -j"$(nproc)"
+BUILD_DIR="$BUILD_DIR" scripts/install-peers.sh
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 1200
