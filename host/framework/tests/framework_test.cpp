@@ -12,6 +12,7 @@
 #include <hsa/framework/props.h>
 #include <hsa/framework/spatial.h>
 #include <hsa/testhost.h>
+#include <hsa/testing/owned.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <vector>
 
 namespace {
+using hsa::testing::Owned;
 using json = nlohmann::ordered_json;
 
 std::string ReadAll(const std::string& path) {
@@ -685,11 +687,11 @@ TEST_F(Framework, FlagsAndCompoundMembership) {
 
 // ---- Form recipes ------------------------------------------------------------------------------
 
-TEST_F(Framework, RecipesAnswerTheirParameters) {
+TEST_F(Framework, LinearRecipeAnswersItsParameters) {
   LoadHouse();
-  KCElementDescr* wall = Read(1101);
-  vnformrecipelist* list = nullptr;
-  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&list, wall), HSA_SUCCESS);
+  Owned<hsaElmdscr_freeAll> wall(Read(1101));
+  Owned<hsaVNFormRecipeList_free> list;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(list.Out(), wall), HSA_SUCCESS);
   ASSERT_EQ(hsaVNFormRecipeList_getCount(list), 1);
   vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
   EXPECT_EQ(hsaVNFormRecipe_getType(r), 32);
@@ -712,6 +714,14 @@ TEST_F(Framework, RecipesAnswerTheirParameters) {
   Transform lc;
   ASSERT_EQ(hsaVNFormRecipe_getLocalCoords(r, &lc), HSA_SUCCESS);
   EXPECT_EQ(lc.Multiply(DPoint3d{1, 2, 3}), (DPoint3d{1, 2, 3}));
+}
+
+TEST_F(Framework, LinearRecipeAnswersItsPlanes) {
+  LoadHouse();
+  Owned<hsaElmdscr_freeAll> wall(Read(1101));
+  Owned<hsaVNFormRecipeList_free> list;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(list.Out(), wall), HSA_SUCCESS);
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
   // Side faces of a centred 200 mm wall along +x: left at y = 100 facing +y, right at y = -100.
   vnplane left, right;
   ASSERT_EQ(hsaVNFormRecipeLinear_getLeftAndRightPlane(r, &left, &right), HSA_SUCCESS);
@@ -722,27 +732,31 @@ TEST_F(Framework, RecipesAnswerTheirParameters) {
   EXPECT_EQ(hsaVNFormRecipe_getPPlane(r), nullptr);
   ASSERT_NE(hsaVNFormRecipe_getQPlane(r), nullptr);
   EXPECT_DOUBLE_EQ(hsaVNFormRecipe_getQPlane(r)->origin.x, 6000);
-  vnplanelist* clips = nullptr;
-  ASSERT_EQ(hsaVNFormRecipe_getClipPlanes(r, 0x70, &clips), HSA_SUCCESS);
+  Owned<hsaVNPlaneList_free> clips;
+  ASSERT_EQ(hsaVNFormRecipe_getClipPlanes(r, 0x70, clips.Out()), HSA_SUCCESS);
   EXPECT_EQ(hsaVNPlaneList_getCount(clips), 1);
-  hsaVNPlaneList_free(&clips);
-  ASSERT_EQ(hsaVNFormRecipe_getClipPlanes(r, 0x0F, &clips), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFormRecipe_getClipPlanes(r, 0x0F, clips.Out()), HSA_SUCCESS);
   EXPECT_EQ(hsaVNPlaneList_getCount(clips), 0);
-  hsaVNPlaneList_free(&clips);
-  vnrecipepropertylist* props = nullptr;
-  ASSERT_EQ(hsaVNFormRecipe_getPropertyList(r, &props), HSA_SUCCESS);
+}
+
+TEST_F(Framework, RecipeAnswersItsPropertiesIdsAndFeatures) {
+  LoadHouse();
+  Owned<hsaElmdscr_freeAll> wall(Read(1101));
+  Owned<hsaVNFormRecipeList_free> list;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(list.Out(), wall), HSA_SUCCESS);
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
+  Owned<hsaVNRecipePropertyList_free> props;
+  ASSERT_EQ(hsaVNFormRecipe_getPropertyList(r, props.Out()), HSA_SUCCESS);
   vnrecipeproperty* p = hsaVNRecipePropertyList_getProperty(props, 0);
   EXPECT_STREQ(hsaVNRecipeProperty_getName(p), L"FireRating");
   EXPECT_EQ(hsaVNRecipeProperty_getUnitType(p), 7);
   EXPECT_STREQ(hsaVNRecipeProperty_getValue(p, 0), L"F90");
   EXPECT_EQ(hsaVNRecipeProperty_getValue(p, 1), nullptr);
-  hsaVNRecipePropertyList_free(&props);
-  vnidlist* ids = nullptr;
-  ASSERT_EQ(hsaVNFormRecipe_getIdList(r, &ids), HSA_SUCCESS);
+  Owned<hsaVNIdList_free> ids;
+  ASSERT_EQ(hsaVNFormRecipe_getIdList(r, ids.Out()), HSA_SUCCESS);
   EXPECT_EQ(IdText(ids), L"1101");
-  hsaVNIdList_free(&ids);
-  vnfeaturelist* features = nullptr;
-  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(r, &features), HSA_SUCCESS);
+  Owned<hsaVNFeatureList_free> features;
+  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(r, features.Out()), HSA_SUCCESS);
   vnfeature* f = hsaVNFeatureList_getFeature(features, 0);
   EXPECT_EQ(hsaVNFeature_getTypeId(f), -100009);
   EXPECT_TRUE(hsaVNFeature_hasMatchingTypeId(f, -100009));
@@ -754,11 +768,10 @@ TEST_F(Framework, RecipesAnswerTheirParameters) {
   wchar_t name[32];
   ASSERT_EQ(hsaVNFeature_getName(f, name, 32), HSA_SUCCESS);
   EXPECT_STREQ(name, L"Opening 1");
-  hsaVNFeatureList_free(&features);
-  hsaVNFormRecipeList_free(&list);
-  hsaElmdscr_freeAll(&wall);
+}
 
-  // Other kinds.
+TEST_F(Framework, RecipeKindsAnswerTheirTypes) {
+  LoadHouse();
   struct Kind {
     uint64_t id;
     int type;
@@ -769,9 +782,9 @@ TEST_F(Framework, RecipesAnswerTheirParameters) {
                         {1401, 31, false, false, true, true, true},
                         {1402, 31, false, true, false, true, false}};
   for (const auto& k : kinds) {
-    KCElementDescr* d = Read(k.id);
-    vnformrecipelist* l = nullptr;
-    ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&l, d), HSA_SUCCESS) << k.id;
+    Owned<hsaElmdscr_freeAll> d(Read(k.id));
+    Owned<hsaVNFormRecipeList_free> l;
+    ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(l.Out(), d), HSA_SUCCESS) << k.id;
     vnformrecipe* x = hsaVNFormRecipeList_getFormRecipe(l, 0);
     EXPECT_EQ(hsaVNFormRecipe_getType(x), k.type) << k.id;
     EXPECT_EQ(hsaVNFormRecipe_isArcRecipe(x), k.arc) << k.id;
@@ -780,12 +793,17 @@ TEST_F(Framework, RecipesAnswerTheirParameters) {
     EXPECT_EQ(hsaVNFormRecipe_isStructural(x), k.structural) << k.id;
     DVec3d s;
     EXPECT_EQ(hsaVNFormRecipe_getSweepDir(x, &s) == HSA_SUCCESS, k.sweepable) << k.id;
-    hsaVNFormRecipeList_free(&l);
-    hsaElmdscr_freeAll(&d);
   }
-  KCElementDescr* arc = Read(1104);
-  vnformrecipelist* l = nullptr;
-  hsaVNFormRecipeList_constructFromElmdscr(&l, arc);
+  Owned<hsaElmdscr_freeAll> space(Read(1501));
+  Owned<hsaVNFormRecipeList_free> none;
+  EXPECT_EQ(hsaVNFormRecipeList_constructFromElmdscr(none.Out(), space), HSA_ERROR);
+}
+
+TEST_F(Framework, ArcAndColumnRecipesAnswerTheirShapes) {
+  LoadHouse();
+  Owned<hsaElmdscr_freeAll> arc(Read(1104));
+  Owned<hsaVNFormRecipeList_free> l;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(l.Out(), arc), HSA_SUCCESS);
   double inner = 0, outer = 0, radius = 0, sw = 0;
   DPoint3d centre;
   ASSERT_TRUE(hsaVNFormRecipe_isArcRecipe(hsaVNFormRecipeList_getFormRecipe(l, 0), &centre, &radius, &sw));
@@ -795,17 +813,11 @@ TEST_F(Framework, RecipesAnswerTheirParameters) {
             HSA_SUCCESS);
   EXPECT_DOUBLE_EQ(inner, 1900);
   EXPECT_DOUBLE_EQ(outer, 2100);
-  hsaVNFormRecipeList_free(&l);
-  hsaElmdscr_freeAll(&arc);
-  KCElementDescr* column = Read(1401);
-  hsaVNFormRecipeList_constructFromElmdscr(&l, column);
+  Owned<hsaElmdscr_freeAll> column(Read(1401));
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(l.Out(), column), HSA_SUCCESS);
+  wchar_t name[32];
   ASSERT_EQ(hsaVNFormRecipe_getSectionName(hsaVNFormRecipeList_getFormRecipe(l, 0), name, 32), HSA_SUCCESS);
   EXPECT_STREQ(name, L"300x300");
-  hsaVNFormRecipeList_free(&l);
-  hsaElmdscr_freeAll(&column);
-  KCElementDescr* space = Read(1501);
-  EXPECT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&l, space), HSA_ERROR);
-  hsaElmdscr_freeAll(&space);
 }
 
 TEST_F(Framework, SettersChangeParametersAndMarkBodiesStale) {
@@ -1025,98 +1037,85 @@ TEST_F(Framework, CompoundFormsHoldTheirLeaves) {
 
 // ---- Creation as import does it, and the design round trip -------------------------------------
 
-TEST_F(Framework, ImportWritesFormsCompoundFormsFramesAndSpacesThatSurviveASave) {
-  LoadHouse();
-  PlxModelRef* model = hsaModelRef_getActive();
-  const uint32_t eof = hsaModelRef_getEof(model);
-  // Two recipes taken from stored walls, moved up one storey, saved as new forms.
-  vnformrecipelist* recipes = nullptr;
-  ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(model, 1101, &recipes), HSA_SUCCESS);
-  vnformrecipelist* more = nullptr;
-  ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(model, 1102, &more), HSA_SUCCESS);
-  ASSERT_EQ(hsaVNFormRecipeList_insertList(recipes, &more), HSA_SUCCESS);
-  EXPECT_EQ(more, nullptr);
-  Transform up = Transform::Identity();
-  up.form3d[2][3] = 3000;
-  hsaVNFormRecipeList_transform(recipes, &up);
-  for (int i = 0; i < 2; ++i) {
-    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, i);
-    hsaVNFormRecipe_setPartFamilyName(r, L"IFC");
-    hsaVNFormRecipe_setPartNameCharString(r, "IfcWallStandardCase");
+// Import writes: each kind of object written into the model survives a save and a reload.
+class ImportWrites : public Framework {
+ protected:
+  void SetUp() override {
+    Framework::SetUp();
+    LoadHouse();
+    eof_ = hsaModelRef_getEof(hsaModelRef_getActive());
   }
-  ASSERT_TRUE(hsaVNModelRef_saveFormRecipeList(model, recipes));
-  EXPECT_EQ(hsaModelRef_getEof(model), eof + 2);
+  // Two recipes taken from stored walls, moved up one storey, saved as new forms.
+  void SaveWallsUpAStorey(Owned<hsaVNFormRecipeList_free>& recipes) {
+    PlxModelRef* model = hsaModelRef_getActive();
+    ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(model, 1101, recipes.Out()), HSA_SUCCESS);
+    Owned<hsaVNFormRecipeList_free> more;
+    ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(model, 1102, more.Out()), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNFormRecipeList_insertList(recipes, more.Address()), HSA_SUCCESS);
+    EXPECT_EQ(more.get(), nullptr);
+    Transform up = Transform::Identity();
+    up.form3d[2][3] = 3000;
+    hsaVNFormRecipeList_transform(recipes, &up);
+    for (int i = 0; i < 2; ++i) {
+      vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, i);
+      hsaVNFormRecipe_setPartFamilyName(r, L"IFC");
+      hsaVNFormRecipe_setPartNameCharString(r, "IfcWallStandardCase");
+    }
+    ASSERT_TRUE(hsaVNModelRef_saveFormRecipeList(model, recipes));
+    EXPECT_EQ(hsaModelRef_getEof(model), eof_ + 2);
+  }
+  // Saves the design under another name and loads it back.
+  void SaveAndReload() {
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("imported.plx"), &error)) << error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesign(File("imported.plx"), &error)) << error;
+  }
 
-  // A compound form from the recipes, as the import builds multi-layer walls.
-  vncompoundformlist* compound = nullptr;
-  ASSERT_EQ(hsaVNCompoundFormList_constructFromForms(&compound, recipes, 1, 2, 0, 3, L"IFC", L"IfcWall", L"Layered"),
-            HSA_SUCCESS);
-  ASSERT_EQ(hsaVNModelRef_addCompoundFormList(model, compound, 1), HSA_SUCCESS);
-  const uint64_t compoundId = hsaVNCompoundForm_getId(hsaVNCompoundFormList_getCompoundForm(compound, 0));
-  EXPECT_NE(compoundId, 0u);
+  uint32_t eof_ = 0;
+};
 
-  // A window frame, free-standing.
-  vnframe* frame = hsaVNFrame_construct(54);
-  Transform place;
-  place.InitFromOriginAndVectors(DPoint3d{2000, -100, 3900}, DVec3d{1, 0, 0}, DVec3d{0, 1, 0}, DVec3d{0, 0, 1});
-  ASSERT_EQ(hsaVNFrame_setLocalCoords(frame, &place), HSA_SUCCESS);
-  ASSERT_EQ(hsaVNFrame_setSymbology(frame, 4, 0, 1, 2), HSA_SUCCESS);
-  ASSERT_EQ(hsaVNFrame_setSenseDistance2(frame, 250), HSA_SUCCESS);
-  const DPoint3d hole[] = {{2000, -100, 3900}, {3200, -100, 3900}, {3200, -100, 5100}, {2000, -100, 5100}};
-  const DVec3d into{0, 1, 0};
-  vnperforatorlist* perf = nullptr;
-  ASSERT_EQ(hsaVNPerforatorList_construct(&perf, hole, 4, &into, 200), HSA_SUCCESS);
-  ASSERT_EQ(hsaVNFrame_setPerforatorList(frame, perf), HSA_SUCCESS);
-  hsaVNPerforatorList_free(&perf);
-  vnidlist* frameIds = nullptr;
-  ASSERT_EQ(hsaVNIdList_constructFromString(&frameIds, L"0{3F2504E0-4F89-11D3-9A0C-0305E82C3399}"), HSA_SUCCESS);
-  ASSERT_EQ(hsaVNFrame_setIdList(frame, frameIds), HSA_SUCCESS);
-  ASSERT_EQ(hsaVNModelRef_saveFrame(model, frame), HSA_SUCCESS);
-  vnframe* shared = hsaVNFrame_construct(52);
-  ASSERT_EQ(hsaVNModelRef_addFrameInstance(model, shared), HSA_SUCCESS);
-  wchar_t name[32];
-  hsaVNFrame_getName(shared, name, 32);
-  EXPECT_STREQ(name, L"IfcShared#1");
-
-  // A space.
-  const DPoint3d foot[] = {{0, 0, 3000}, {3000, 0, 3000}, {3000, 2000, 3000}};
-  vnspace* space = hsaVNSpace_construct(2, foot, 3, 2500);
-  ASSERT_NE(space, nullptr);
-  EXPECT_EQ(hsaVNSpace_construct(1, foot, 2, 2500), nullptr);
-  EXPECT_EQ(hsaVNSpace_construct(1, foot, 3, -1), nullptr);
-  ASSERT_EQ(hsaVNModelRef_addSpace(model, space), HSA_SUCCESS);
-  const uint64_t spaceId = hsaVNSpace_getElementIdFromPath(space);
-
-  std::string error;
-  ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("imported.plx"), &error)) << error;
-  ASSERT_TRUE(hsa::Session::Get().LoadDesign(File("imported.plx"), &error)) << error;
-  model = hsaModelRef_getActive();
-  EXPECT_EQ(hsaModelRef_getEof(model), eof + 6);
-
-  // Everything reads back.
-  uint32_t pos = eof;
-  KCElementDescr* d = nullptr;
-  ASSERT_EQ(hsaElmdscr_read(&d, pos, model), HSA_SUCCESS);
-  vnformrecipelist* back = nullptr;
-  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&back, d), HSA_SUCCESS);
+TEST_F(ImportWrites, FormsSurviveASave) {
+  Owned<hsaVNFormRecipeList_free> recipes;
+  ASSERT_NO_FATAL_FAILURE(SaveWallsUpAStorey(recipes));
+  ASSERT_NO_FATAL_FAILURE(SaveAndReload());
+  PlxModelRef* model = hsaModelRef_getActive();
+  EXPECT_EQ(hsaModelRef_getEof(model), eof_ + 2);
+  Owned<hsaElmdscr_freeAll> d;
+  ASSERT_EQ(hsaElmdscr_read(d.Out(), eof_, model), HSA_SUCCESS);
+  Owned<hsaVNFormRecipeList_free> back;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(back.Out(), d), HSA_SUCCESS);
   DPoint3d s, e;
   hsaVNFormRecipeLinear_getBaseLine(hsaVNFormRecipeList_getFormRecipe(back, 0), &s, &e);
   EXPECT_EQ(s, (DPoint3d{0, 0, 3000}));
-  vnlabel* label = nullptr;
-  ASSERT_EQ(hsaVNLabel_getFromElement(&label, d), HSA_SUCCESS);
+  Owned<hsaVNLabel_free> label;
+  ASSERT_EQ(hsaVNLabel_getFromElement(label.Out(), d), HSA_SUCCESS);
   EXPECT_TRUE(hsaVNLabel_isFormType(label));
-  vnwstringlist* part = nullptr;
-  hsaVNLabel_getPartNameString(label, &part);
+  Owned<hsaVNWStringList_free> part;
+  hsaVNLabel_getPartNameString(label, part.Out());
   EXPECT_STREQ(hsaVNWStringList_getFirst(part), L"IfcWallStandardCase");
-  hsaVNWStringList_free(&part);
-  hsaVNLabel_free(&label);
-  hsaVNFormRecipeList_free(&back);
-  hsaElmdscr_freeAll(&d);
+  Owned<hsaElmdscr_freeAll> form;
+  EXPECT_EQ(hsaVNSpaceElmdscr_getCompentsFromFilePos(form.Out(), eof_, model), HSA_ERROR);  // a form, not a space
+}
 
-  vncompoundform* cf = nullptr;
-  ASSERT_EQ(hsaVNModelRef_readCompoundFormById(model, compoundId, &cf), HSA_SUCCESS);
-  vnformrecipelist* leaves = nullptr;
-  hsaVNCompoundForm_getLeaves(cf, &leaves);
+TEST_F(ImportWrites, CompoundFormsSurviveASave) {
+  // A compound form from the recipes, as the import builds multi-layer walls.
+  Owned<hsaVNFormRecipeList_free> recipes;
+  ASSERT_NO_FATAL_FAILURE(SaveWallsUpAStorey(recipes));
+  PlxModelRef* model = hsaModelRef_getActive();
+  Owned<hsaVNCompoundFormList_free> compound;
+  ASSERT_EQ(
+      hsaVNCompoundFormList_constructFromForms(compound.Out(), recipes, 1, 2, 0, 3, L"IFC", L"IfcWall", L"Layered"),
+      HSA_SUCCESS);
+  ASSERT_EQ(hsaVNModelRef_addCompoundFormList(model, compound, 1), HSA_SUCCESS);
+  const uint64_t compoundId = hsaVNCompoundForm_getId(hsaVNCompoundFormList_getCompoundForm(compound, 0));
+  EXPECT_NE(compoundId, 0u);
+  ASSERT_NO_FATAL_FAILURE(SaveAndReload());
+  model = hsaModelRef_getActive();
+  EXPECT_EQ(hsaModelRef_getEof(model), eof_ + 3);
+  Owned<hsaVNCompoundForm_free> cf;
+  ASSERT_EQ(hsaVNModelRef_readCompoundFormById(model, compoundId, cf.Out()), HSA_SUCCESS);
+  Owned<hsaVNFormRecipeList_free> leaves;
+  hsaVNCompoundForm_getLeaves(cf, leaves.Out());
   EXPECT_EQ(hsaVNFormRecipeList_getCount(leaves), 2);
   uint32_t level = 0;
   int colour = 0, style = 0, weight = 0;
@@ -1124,24 +1123,49 @@ TEST_F(Framework, ImportWritesFormsCompoundFormsFramesAndSpacesThatSurviveASave)
   EXPECT_EQ(level, 1u);
   EXPECT_EQ(colour, 2);
   EXPECT_EQ(weight, 3);
-  hsaVNFormRecipeList_free(&leaves);
-  hsaVNCompoundForm_free(&cf);
+}
 
-  ASSERT_EQ(hsaElmdscr_read(&d, eof + 3, model), HSA_SUCCESS);
-  vnframelist* frames = nullptr;
-  ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(&frames, d), HSA_SUCCESS);
+TEST_F(ImportWrites, FramesSurviveASave) {
+  // A window frame, free-standing, and a shared frame instance.
+  PlxModelRef* model = hsaModelRef_getActive();
+  Owned<hsaVNFrame_free> frame(hsaVNFrame_construct(54));
+  Transform place;
+  place.InitFromOriginAndVectors(DPoint3d{2000, -100, 3900}, DVec3d{1, 0, 0}, DVec3d{0, 1, 0}, DVec3d{0, 0, 1});
+  ASSERT_EQ(hsaVNFrame_setLocalCoords(frame, &place), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_setSymbology(frame, 4, 0, 1, 2), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_setSenseDistance2(frame, 250), HSA_SUCCESS);
+  const DPoint3d hole[] = {{2000, -100, 3900}, {3200, -100, 3900}, {3200, -100, 5100}, {2000, -100, 5100}};
+  const DVec3d into{0, 1, 0};
+  Owned<hsaVNPerforatorList_free> perf;
+  ASSERT_EQ(hsaVNPerforatorList_construct(perf.Out(), hole, 4, &into, 200), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_setPerforatorList(frame, perf), HSA_SUCCESS);
+  Owned<hsaVNIdList_free> frameIds;
+  ASSERT_EQ(hsaVNIdList_constructFromString(frameIds.Out(), L"0{3F2504E0-4F89-11D3-9A0C-0305E82C3399}"), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_setIdList(frame, frameIds), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNModelRef_saveFrame(model, frame), HSA_SUCCESS);
+  Owned<hsaVNFrame_free> shared(hsaVNFrame_construct(52));
+  ASSERT_EQ(hsaVNModelRef_addFrameInstance(model, shared), HSA_SUCCESS);
+  wchar_t name[32];
+  hsaVNFrame_getName(shared, name, 32);
+  EXPECT_STREQ(name, L"IfcShared#1");
+  ASSERT_NO_FATAL_FAILURE(SaveAndReload());
+  model = hsaModelRef_getActive();
+  EXPECT_EQ(hsaModelRef_getEof(model), eof_ + 2);
+
+  Owned<hsaElmdscr_freeAll> d;
+  ASSERT_EQ(hsaElmdscr_read(d.Out(), eof_, model), HSA_SUCCESS);
+  Owned<hsaVNFrameList_free> frames;
+  ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(frames.Out(), d), HSA_SUCCESS);
   vnframe* f = hsaVNFrameList_getFrame(frames, 0);
   EXPECT_EQ(hsaVNFrame_getType(f), 54);
-  vnidlist* readIds = nullptr;
-  ASSERT_EQ(hsaVNFrame_getIdList(f, &readIds), HSA_SUCCESS);
+  Owned<hsaVNIdList_free> readIds;
+  ASSERT_EQ(hsaVNFrame_getIdList(f, readIds.Out()), HSA_SUCCESS);
   EXPECT_EQ(hsaVNIdList_compare(readIds, frameIds), 0);
-  hsaVNIdList_free(&readIds);
-  hsaVNIdList_free(&frameIds);
   Transform lc;
   ASSERT_EQ(hsaVNFrame_getLocalCoords(f, &lc), HSA_SUCCESS);
   EXPECT_EQ(lc, place);
-  vnperforatorlist* perfs = nullptr;
-  ASSERT_EQ(hsaVNFrame_getPerforatorList(f, &perfs), HSA_SUCCESS);
+  Owned<hsaVNPerforatorList_free> perfs;
+  ASSERT_EQ(hsaVNFrame_getPerforatorList(f, perfs.Out()), HSA_SUCCESS);
   DPoint3d pts[8];
   int n = 8;
   double depth = 0;
@@ -1149,24 +1173,26 @@ TEST_F(Framework, ImportWritesFormsCompoundFormsFramesAndSpacesThatSurviveASave)
   EXPECT_EQ(n, 4);
   EXPECT_EQ(pts[2], hole[2]);
   EXPECT_EQ(depth, 200);
-  hsaVNPerforatorList_free(&perfs);
-  hsaVNFrameList_free(&frames);
-  hsaElmdscr_freeAll(&d);
+}
 
-  ASSERT_EQ(hsaVNSpaceElmdscr_getCompentsFromFilePos(&d, eof + 5, model), HSA_SUCCESS);
+TEST_F(ImportWrites, SpacesSurviveASave) {
+  PlxModelRef* model = hsaModelRef_getActive();
+  const DPoint3d foot[] = {{0, 0, 3000}, {3000, 0, 3000}, {3000, 2000, 3000}};
+  Owned<hsaVNSpace_free> space(hsaVNSpace_construct(2, foot, 3, 2500));
+  ASSERT_NE(space.get(), nullptr);
+  EXPECT_EQ(hsaVNSpace_construct(1, foot, 2, 2500), nullptr);
+  EXPECT_EQ(hsaVNSpace_construct(1, foot, 3, -1), nullptr);
+  ASSERT_EQ(hsaVNModelRef_addSpace(model, space), HSA_SUCCESS);
+  const uint64_t spaceId = hsaVNSpace_getElementIdFromPath(space);
+  ASSERT_NO_FATAL_FAILURE(SaveAndReload());
+  model = hsaModelRef_getActive();
+  EXPECT_EQ(hsaModelRef_getEof(model), eof_ + 1);
+  Owned<hsaElmdscr_freeAll> d;
+  ASSERT_EQ(hsaVNSpaceElmdscr_getCompentsFromFilePos(d.Out(), eof_, model), HSA_SUCCESS);
   EXPECT_EQ(d->el.id, spaceId);
-  vnspacelist* spaces = nullptr;
-  ASSERT_EQ(hsaVNSpaceList_constructFromElmdscr(&spaces, d), HSA_SUCCESS);
+  Owned<hsaVNSpaceList_free> spaces;
+  ASSERT_EQ(hsaVNSpaceList_constructFromElmdscr(spaces.Out(), d), HSA_SUCCESS);
   EXPECT_EQ(hsaVNSpace_getType(hsaVNSpaceList_getSpace(spaces, 0)), 2);
-  hsaVNSpaceList_free(&spaces);
-  hsaElmdscr_freeAll(&d);
-  EXPECT_EQ(hsaVNSpaceElmdscr_getCompentsFromFilePos(&d, eof, model), HSA_ERROR);  // a form, not a space
-
-  hsaVNFrame_free(&frame);
-  hsaVNFrame_free(&shared);
-  hsaVNSpace_free(&space);
-  hsaVNCompoundFormList_free(&compound);
-  hsaVNFormRecipeList_free(&recipes);
 }
 
 TEST_F(Framework, ReadOnlyModelsRefuseImportWrites) {
@@ -1380,11 +1406,11 @@ TEST_F(Framework, FramesOfTheExample) {
   hsaElmdscr_freeAll(&chain);
 }
 
-TEST_F(Framework, SpacesStairsRoofsAndAdfCells) {
+TEST_F(Framework, SpacesAnswerTheirShapeAndNode) {
   LoadHouse();
-  KCElementDescr* d = Read(1502);
-  vnspacelist* spaces = nullptr;
-  ASSERT_EQ(hsaVNSpaceList_constructFromElmdscr(&spaces, d), HSA_SUCCESS);
+  Owned<hsaElmdscr_freeAll> d(Read(1502));
+  Owned<hsaVNSpaceList_free> spaces;
+  ASSERT_EQ(hsaVNSpaceList_constructFromElmdscr(spaces.Out(), d), HSA_SUCCESS);
   vnspace* s = hsaVNSpaceList_getSpace(spaces, 0);
   double h = 0;
   ASSERT_EQ(hsaVNSpace_getHeight(s, &h), HSA_SUCCESS);
@@ -1401,18 +1427,18 @@ TEST_F(Framework, SpacesStairsRoofsAndAdfCells) {
   hsaVNSpace_getSymbology(s, &colour, nullptr, nullptr, &level);
   EXPECT_EQ(colour, 6);
   EXPECT_EQ(level, 4u);
-  vnspacelist* node = nullptr;
-  ASSERT_EQ(hsaVNElemHandle_getSpaceNode(Corvane::PlxPlatform::ElementHandle(d), &node), HSA_SUCCESS);
+  Owned<hsaVNSpaceList_free> node;
+  ASSERT_EQ(hsaVNElemHandle_getSpaceNode(Corvane::PlxPlatform::ElementHandle(d), node.Out()), HSA_SUCCESS);
   EXPECT_EQ(hsaVNSpace_getType(hsaVNSpaceList_getSpace(node, 0)), 1);
-  hsaVNSpaceList_free(&node);
   EXPECT_EQ(hsaVNSpace_setAnnotOrigin(s, nullptr), HSA_SUCCESS);
   EXPECT_EQ(hsaVNSpace_setAssociation(s, nullptr), HSA_SUCCESS);
-  hsaVNSpaceList_free(&spaces);
-  hsaElmdscr_freeAll(&d);
+}
 
-  d = Read(1601);
-  vnstaircaselist* stairs = nullptr;
-  ASSERT_EQ(hsaVNStairCaseList_constructFromElmdscr(&stairs, d), HSA_SUCCESS);
+TEST_F(Framework, StairsAnswerFlightsAndLandingsAndTransform) {
+  LoadHouse();
+  Owned<hsaElmdscr_freeAll> d(Read(1601));
+  Owned<hsaVNStairCaseList_free> stairs;
+  ASSERT_EQ(hsaVNStairCaseList_constructFromElmdscr(stairs.Out(), d), HSA_SUCCESS);
   vnstaircase* stair = hsaVNStairCaseList_getStairCase(stairs, 0);
   vnflight* flight = hsaVNFlightList_getFlight(hsaVNStairCase_getFlightList(stair), 0);
   ASSERT_NE(flight, nullptr);
@@ -1424,24 +1450,24 @@ TEST_F(Framework, SpacesStairsRoofsAndAdfCells) {
   EXPECT_EQ(hsaVNFlight_getTreadDepth(flight), 150);
   EXPECT_EQ(hsaVNFlight_getNosingDistance(flight), 20);
   EXPECT_EQ(hsaVNFlight_getCarriageDepth(flight), 200);
+  int colour = 0;
+  uint32_t level = 0;
   hsaVNFlight_getSymbology(flight, &colour, nullptr, nullptr, &level);
   EXPECT_EQ(level, 7u);
   vnlanding* landing = hsaVNLandingList_getLanding(hsaVNStairCase_getLandingList(stair), 0);
   EXPECT_EQ(hsaVNLanding_getThickness(landing), 200);
-  vnformrecipelist* slab = nullptr;
-  ASSERT_EQ(hsaVNLanding_getFormRecipeList(landing, &slab), HSA_SUCCESS);
+  Owned<hsaVNFormRecipeList_free> slab;
+  ASSERT_EQ(hsaVNLanding_getFormRecipeList(landing, slab.Out()), HSA_SUCCESS);
   vnformrecipe* lr = hsaVNFormRecipeList_getFormRecipe(slab, 0);
   EXPECT_EQ(hsaVNFormRecipe_getType(lr), 42);
   double lt = 0;
   hsaVNFormRecipe_getThickness(lr, &lt);
   EXPECT_EQ(lt, 200);
   EXPECT_EQ(hsaVNFormRecipe_getLevel(lr), 7u);
-  hsaVNFormRecipeList_free(&slab);
-  vnpartref* part = nullptr;
-  ASSERT_EQ(hsaVNStairCase_getLandingPartRef(stair, &part), HSA_SUCCESS);
-  vnpart* missing = nullptr;
-  EXPECT_EQ(hsaVNPartRef_getPart(part, &missing), HSA_ERROR);  // not among the design's parts
-  hsaVNPartRef_free(&part);
+  Owned<hsaVNPartRef_free> part;
+  ASSERT_EQ(hsaVNStairCase_getLandingPartRef(stair, part.Out()), HSA_SUCCESS);
+  Owned<hsaVNPart_free> missing;
+  EXPECT_EQ(hsaVNPartRef_getPart(part, missing.Out()), HSA_ERROR);  // not among the design's parts
   Transform up = Transform::Identity();
   up.form3d[2][3] = 100;
   ASSERT_EQ(hsaVNStairCaseList_transform(stairs, &up), HSA_SUCCESS);
@@ -1449,35 +1475,37 @@ TEST_F(Framework, SpacesStairsRoofsAndAdfCells) {
   flight = hsaVNFlightList_getFlight(hsaVNStairCase_getFlightList(hsaVNStairCaseList_getStairCase(stairs, 0)), 0);
   hsaVNFlight_getPoints(flight, &p1, &p2);
   EXPECT_EQ(p2.z, 1700);
-  hsaVNStairCaseList_free(&stairs);
-  hsaElmdscr_freeAll(&d);
+}
 
-  d = Read(1701);
-  vnrooflist* roofs = nullptr;
-  ASSERT_EQ(hsaVNRoofList_constructFromElmdscr(&roofs, d), HSA_SUCCESS);
+TEST_F(Framework, RoofsAndAdfCellsAnswerTheirRecords) {
+  LoadHouse();
+  Owned<hsaElmdscr_freeAll> d(Read(1701));
+  Owned<hsaVNRoofList_free> roofs;
+  ASSERT_EQ(hsaVNRoofList_constructFromElmdscr(roofs.Out(), d), HSA_SUCCESS);
   vnroof* roof = hsaVNRoofList_getRoof(roofs, 0);
   EXPECT_DOUBLE_EQ(hsaVNRoof_getSlope(roof, 0), 0.6);
   EXPECT_EQ(hsaVNRoof_getSlope(roof, 4), 0);
   EXPECT_EQ(hsaVNRoof_getThickness(roof), 250);
-  hsaVNRoofList_free(&roofs);
-  hsaElmdscr_freeAll(&d);
 
-  d = Read(1901);
-  vnadfcelllist* cells = nullptr;
-  ASSERT_EQ(hsaVNAdfCellList_constructFromElmdscr(&cells, d), HSA_SUCCESS);
-  vnperforatorlist* perf = nullptr;
-  ASSERT_EQ(hsaVNAdfCell_getPerforatorList(hsaVNAdfCellList_getAdfCell(cells, 0), &perf), HSA_SUCCESS);
+  Owned<hsaElmdscr_freeAll> cell(Read(1901));
+  Owned<hsaVNAdfCellList_free> cells;
+  ASSERT_EQ(hsaVNAdfCellList_constructFromElmdscr(cells.Out(), cell), HSA_SUCCESS);
+  Owned<hsaVNPerforatorList_free> perf;
+  ASSERT_EQ(hsaVNAdfCell_getPerforatorList(hsaVNAdfCellList_getAdfCell(cells, 0), perf.Out()), HSA_SUCCESS);
   EXPECT_EQ(hsaVNPerforatorList_getCount(perf), 1);
-  hsaVNPerforatorList_free(&perf);
-  hsaVNAdfCellList_free(&cells);
-  hsaElmdscr_freeAll(&d);
+}
 
-  d = Read(1101);  // a wall is none of these
-  EXPECT_EQ(hsaVNStairCaseList_constructFromElmdscr(&stairs, d), HSA_ERROR);
-  EXPECT_EQ(hsaVNRoofList_constructFromElmdscr(&roofs, d), HSA_ERROR);
-  EXPECT_EQ(hsaVNSpaceList_constructFromElmdscr(&spaces, d), HSA_ERROR);
-  EXPECT_EQ(hsaVNAdfCellList_constructFromElmdscr(&cells, d), HSA_ERROR);
-  hsaElmdscr_freeAll(&d);
+TEST_F(Framework, AWallIsNoSpaceStairRoofOrAdfCell) {
+  LoadHouse();
+  Owned<hsaElmdscr_freeAll> d(Read(1101));
+  Owned<hsaVNStairCaseList_free> stairs;
+  Owned<hsaVNRoofList_free> roofs;
+  Owned<hsaVNSpaceList_free> spaces;
+  Owned<hsaVNAdfCellList_free> cells;
+  EXPECT_EQ(hsaVNStairCaseList_constructFromElmdscr(stairs.Out(), d), HSA_ERROR);
+  EXPECT_EQ(hsaVNRoofList_constructFromElmdscr(roofs.Out(), d), HSA_ERROR);
+  EXPECT_EQ(hsaVNSpaceList_constructFromElmdscr(spaces.Out(), d), HSA_ERROR);
+  EXPECT_EQ(hsaVNAdfCellList_constructFromElmdscr(cells.Out(), d), HSA_ERROR);
 }
 
 // ---- Property sets and symbology -------------------------------------------------------------
