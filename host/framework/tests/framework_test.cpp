@@ -822,9 +822,9 @@ TEST_F(Framework, ArcAndColumnRecipesAnswerTheirShapes) {
 
 TEST_F(Framework, SettersChangeParametersAndMarkBodiesStale) {
   LoadHouse();
-  KCElementDescr* wall = Read(1101);
-  vnformrecipelist* list = nullptr;
-  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&list, wall), HSA_SUCCESS);
+  Owned<hsaElmdscr_freeAll> wall(Read(1101));
+  Owned<hsaVNFormRecipeList_free> list;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(list.Out(), wall), HSA_SUCCESS);
   vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
   EXPECT_FALSE(hsa::framework::BodyStale(r));
   const DPoint3d a{0, 0, 0}, b{0, 5000, 0};
@@ -870,10 +870,9 @@ TEST_F(Framework, SettersChangeParametersAndMarkBodiesStale) {
   EXPECT_EQ(e, b);
   ASSERT_NE(hsaVNFormRecipe_getPPlane(r), nullptr);
   EXPECT_DOUBLE_EQ(hsaVNFormRecipe_getPPlane(r)->normal.x, -1);  // normalised
-  vnfeaturelist* features = nullptr;
-  hsaVNFormRecipe_getFeatureList(r, &features);
+  Owned<hsaVNFeatureList_free> features;
+  hsaVNFormRecipe_getFeatureList(r, features.Out());
   EXPECT_EQ(hsaVNEntityList_getCount(features), 0);
-  hsaVNFeatureList_free(&features);
   // Offset type 1 (body at -t) shifted by 50: the body spans local y from -250 to 50; along +y the
   // local y axis is world -x, so the left face lies at x = -50 and the right one at x = 250.
   vnplane left, right;
@@ -882,13 +881,10 @@ TEST_F(Framework, SettersChangeParametersAndMarkBodiesStale) {
   EXPECT_DOUBLE_EQ(left.normal.x, -1);
   EXPECT_DOUBLE_EQ(right.origin.x, 250);
   // The stored element is untouched until written back.
-  vnformrecipelist* stored = nullptr;
-  ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(hsaModelRef_getActive(), 1101, &stored, 63), HSA_SUCCESS);
+  Owned<hsaVNFormRecipeList_free> stored;
+  ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(hsaModelRef_getActive(), 1101, stored.Out(), 63), HSA_SUCCESS);
   hsaVNFormRecipe_getThickness(hsaVNFormRecipeList_getFormRecipe(stored, 0), &t);
   EXPECT_EQ(t, 200);
-  hsaVNFormRecipeList_free(&stored);
-  hsaVNFormRecipeList_free(&list);
-  hsaElmdscr_freeAll(&wall);
 }
 
 TEST_F(Framework, FeatureListsAreCopies) {
@@ -1343,9 +1339,9 @@ TEST_F(Framework, FramesOfTheExample) {
   const Case cases[] = {{1201, 52, L"D01", 1101, 900, 2100, 200, {1000, -100, 0}},
                         {1202, 54, L"W01", 1102, 1200, 1200, 200, {6100, 1500, 900}}};
   for (const auto& c : cases) {
-    KCElementDescr* d = Read(c.id);
-    vnframelist* frames = nullptr;
-    ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(&frames, d), HSA_SUCCESS);
+    Owned<hsaElmdscr_freeAll> d(Read(c.id));
+    Owned<hsaVNFrameList_free> frames;
+    ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(frames.Out(), d), HSA_SUCCESS);
     vnframe* f = hsaVNFrameList_getFrame(frames, 0);
     EXPECT_EQ(hsaVNFrame_getType(f), c.type);
     wchar_t name[16];
@@ -1357,53 +1353,50 @@ TEST_F(Framework, FramesOfTheExample) {
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);
     EXPECT_EQ(dep, c.depth);
-    vnperforatorlist* perf = nullptr;
-    ASSERT_EQ(hsaVNFrame_getPerforatorList(f, &perf), HSA_SUCCESS);
+    Owned<hsaVNPerforatorList_free> perf;
+    ASSERT_EQ(hsaVNFrame_getPerforatorList(f, perf.Out()), HSA_SUCCESS);
     DPoint3d pts[4];
     int n = 2;
     EXPECT_EQ(hsaVNPerforator_getProfilePoints(perf, 0, pts, &n, nullptr, nullptr), HSA_ERROR);  // too small
     EXPECT_EQ(n, 4);
     ASSERT_EQ(hsaVNPerforator_getProfilePoints(perf, 0, pts, &n, nullptr, nullptr), HSA_SUCCESS);
     EXPECT_EQ(pts[0], c.firstCorner);
-    hsaVNPerforatorList_free(&perf);
-    hsaVNFrameList_free(&frames);
-    hsaElmdscr_freeAll(&d);
   }
+}
+
+TEST_F(Framework, TransformingAFrameMovesItsParts) {
   // The door's parts are recipes; transforming the frame moves them with it.
-  KCElementDescr* door = Read(1201);
-  vnframelist* frames = nullptr;
-  hsaVNFrameList_constructFromElmdscr(&frames, door);
+  LoadHouse();
+  Owned<hsaElmdscr_freeAll> door(Read(1201));
+  Owned<hsaVNFrameList_free> frames;
+  ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(frames.Out(), door), HSA_SUCCESS);
   Transform shift = Transform::Identity();
   shift.form3d[0][3] = 500;
   ASSERT_EQ(hsaVNFrameList_transform(frames, &shift), HSA_SUCCESS);
-  vnformrecipelist* parts = nullptr;
-  ASSERT_EQ(hsaVNFrame_getFormRecipeList(hsaVNFrameList_getFrame(frames, 0), &parts), HSA_SUCCESS);
+  Owned<hsaVNFormRecipeList_free> parts;
+  ASSERT_EQ(hsaVNFrame_getFormRecipeList(hsaVNFrameList_getFrame(frames, 0), parts.Out()), HSA_SUCCESS);
   Transform lc;
   hsaVNFrame_getLocalCoords(hsaVNFrameList_getFrame(frames, 0), &lc);
   EXPECT_EQ(lc.form3d[0][3], 1500);
   EXPECT_TRUE(hsaVNFormRecipe_isExtrusionRecipe(hsaVNFormRecipeList_getFormRecipe(parts, 0)));
-  hsaVNFormRecipeList_free(&parts);
-  hsaVNFrameList_free(&frames);
-  hsaElmdscr_freeAll(&door);
+}
 
-  // A frame from a library, and one from a chain of 3D elements.
-  vnframelist* lib = nullptr;
-  ASSERT_EQ(hsaVNCellLibrary_loadFrameListSingle(L"IFC_doors", L"Single 900", 0x1fbf, 1e6, &lib), HSA_SUCCESS);
+TEST_F(Framework, FramesFromALibraryAndFrom3DElements) {
+  LoadHouse();
+  Owned<hsaVNFrameList_free> lib;
+  ASSERT_EQ(hsaVNCellLibrary_loadFrameListSingle(L"IFC_doors", L"Single 900", 0x1fbf, 1e6, lib.Out()), HSA_SUCCESS);
   EXPECT_EQ(hsaVNFrame_getType(hsaVNFrameList_getFrame(lib, 0)), 52);
-  hsaVNFrameList_free(&lib);
-  EXPECT_EQ(hsaVNCellLibrary_loadFrameListSingle(L"IFC_doors", L"Double", 0x1fbf, 1e6, &lib), HSA_ERROR);
-  EXPECT_EQ(hsaVNCellLibrary_loadFrameListSingle(L"IFC_windows", L"Single 900", 0x1fbf, 1e6, &lib), HSA_ERROR);
-  KCElementDescr* chain = Read(1101);
+  EXPECT_EQ(hsaVNCellLibrary_loadFrameListSingle(L"IFC_doors", L"Double", 0x1fbf, 1e6, lib.Out()), HSA_ERROR);
+  EXPECT_EQ(hsaVNCellLibrary_loadFrameListSingle(L"IFC_windows", L"Single 900", 0x1fbf, 1e6, lib.Out()), HSA_ERROR);
+  Owned<hsaElmdscr_freeAll> chain(Read(1101));
   chain->next = Read(1102);
-  vnframelist* made = nullptr;
-  ASSERT_EQ(hsaVNFrame_constructFrom3DElmdscr(&made, chain, L"IFC", L"IfcFurnishingElement", 3, 0, 1, 2), HSA_SUCCESS);
-  KCElementDescr* element = nullptr;
-  ASSERT_EQ(hsaVNFrame_create(&element, hsaVNFrameList_getFrame(made, 0), nullptr), HSA_SUCCESS);
+  Owned<hsaVNFrameList_free> made;
+  ASSERT_EQ(hsaVNFrame_constructFrom3DElmdscr(made.Out(), chain, L"IFC", L"IfcFurnishingElement", 3, 0, 1, 2),
+            HSA_SUCCESS);
+  Owned<hsaElmdscr_freeAll> element;
+  ASSERT_EQ(hsaVNFrame_create(element.Out(), hsaVNFrameList_getFrame(made, 0), nullptr), HSA_SUCCESS);
   EXPECT_EQ(element->el.level, 2u);
   EXPECT_EQ(element->el.colour, 3);
-  hsaElmdscr_freeAll(&element);
-  hsaVNFrameList_free(&made);
-  hsaElmdscr_freeAll(&chain);
 }
 
 TEST_F(Framework, SpacesAnswerTheirShapeAndNode) {
@@ -1512,9 +1505,9 @@ TEST_F(Framework, AWallIsNoSpaceStairRoofOrAdfCell) {
 
 TEST_F(Framework, HostPropertySetsReadAndWriteBack) {
   LoadHouse();
-  KCElementDescr* wall = Read(1102);
-  vnpropertysetlist* sets = nullptr;
-  ASSERT_EQ(hsaVNPropertySetList_constructFromElmdscr(&sets, wall), HSA_SUCCESS);
+  Owned<hsaElmdscr_freeAll> wall(Read(1102));
+  Owned<hsaVNPropertySetList_free> sets;
+  ASSERT_EQ(hsaVNPropertySetList_constructFromElmdscr(sets.Out(), wall), HSA_SUCCESS);
   vnpropertyset* set = hsaVNPropertySetList_getPropertySet(sets, 0);
   EXPECT_STREQ(hsaVNPropertySet_getName(set), "Pset_WallCommon");
   struct Expect {
@@ -1570,20 +1563,18 @@ TEST_F(Framework, HostPropertySetsReadAndWriteBack) {
   ASSERT_EQ(hsaVNPropertySet_addProperty(made, L"Reference", nullptr, 1, L"W-02"), HSA_SUCCESS);
   ASSERT_EQ(hsaVNPropertySet_addProperty(made, L"Comment", nullptr, 1, nullptr), HSA_SUCCESS);
   check(made);
-  vnpropertysetlist* list = hsaVNPropertySetList_create();
+  Owned<hsaVNPropertySetList_free> list(hsaVNPropertySetList_create());
   hsaVNPropertySetList_append(list, made);
-  KCElementDescr* other = Read(1101);
+  Owned<hsaElmdscr_freeAll> other(Read(1101));
   ASSERT_EQ(hsaVNPropertySetList_setOnElement(list, other), HSA_SUCCESS);
   ASSERT_EQ(hsaElmdscr_rewriteByModelRef(other, nullptr, hsaModelRef_getActive(), other->filePos), HSA_SUCCESS);
   std::string error;
   ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("p.plx"), &error)) << error;
   ASSERT_TRUE(hsa::Session::Get().LoadDesign(File("p.plx"), &error)) << error;
-  KCElementDescr* again = Read(1101);
-  vnpropertysetlist* back = nullptr;
-  ASSERT_EQ(hsaVNPropertySetList_constructFromElmdscr(&back, again), HSA_SUCCESS);
+  Owned<hsaElmdscr_freeAll> again(Read(1101));
+  Owned<hsaVNPropertySetList_free> back;
+  ASSERT_EQ(hsaVNPropertySetList_constructFromElmdscr(back.Out(), again), HSA_SUCCESS);
   check(hsaVNPropertySetList_getPropertySet(back, 0));
-  for (vnpropertysetlist* l : {sets, list, back}) hsaVNPropertySetList_free(&l);
-  for (KCElementDescr* d : {wall, other, again}) hsaElmdscr_freeAll(&d);
 }
 
 TEST_F(Framework, SymbologyLevelsByNameAreCreatedWhenAsked) {
