@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -54,11 +54,9 @@ bool SplitAssignment(const std::string& text, std::pair<std::string, std::string
 }
 
 bool ReadCfgFile(const std::string& path, std::vector<std::pair<std::string, std::string>>& out, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = path + ": cannot read";
-    return false;
-  }
+  std::string text;
+  if (!pw::ReadFileBytes(path, &text, &error, pw::kMaxTextFileBytes)) return false;
+  std::istringstream in(text);
   std::string line;
   int n = 0;
   while (std::getline(in, line)) {

@@ -10,46 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <hsa/port/files.h>
+
 namespace hsa::core {
 
 bool ReadFileBytes(const std::string& path, std::string& out, std::string* error, unsigned long long maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (error) *error = path + ": not a regular file";
-    ::close(fd);
-    return false;
-  }
-  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-    if (error) *error = path + ": file too large";
-    ::close(fd);
-    return false;
-  }
-  out.clear();
-  out.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (error) *error = path + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    if (out.size() > maxBytes) {
-      if (error) *error = path + ": file too large";
-      ::close(fd);
-      return false;
-    }
-  }
-  ::close(fd);
-  return true;
+  return pw::ReadFileBytes(path, &out, error, maxBytes);
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error) {

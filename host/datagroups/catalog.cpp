@@ -9,8 +9,6 @@
 #include "model.h"
 
 #include <cwctype>
-#include <fstream>
-#include <sstream>
 
 namespace hsa::datagroups {
 namespace {
@@ -154,14 +152,9 @@ void BuildDom(Catalog& c) {
 }
 
 bool ReadCatalogFile(const std::wstring& path, ojson& out, std::string& error) {
-  std::ifstream in(pw::NativePath(path), std::ios::binary);
-  if (!in) {
-    error = "cannot be read";
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  out = ojson::parse(text.str(), nullptr, false);
+  std::string text;
+  if (!pw::ReadFileBytes(pw::NativePath(path), &text, &error)) return false;
+  out = ojson::parse(text, nullptr, false);
   if (out.is_discarded() || !out.is_object()) {
     error = "not a JSON object";
     return false;

@@ -8,9 +8,7 @@
 #include <hsa/core/internal/state.h>
 #include <hsa/design/schema.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace Corvane::Classification {
 
@@ -118,13 +116,9 @@ void ReadFile(ClassificationCache& cache, const ClassificationCacheContext& cont
   }
   std::string error;
   ojson doc;
-  std::ifstream in(pw::NativePath(path), std::ios::binary);
-  if (!in) {
-    error = "cannot be read";
-  } else {
-    std::stringstream text;
-    text << in.rdbuf();
-    doc = ojson::parse(text.str(), nullptr, false);
+  std::string text;
+  if (pw::ReadFileBytes(pw::NativePath(path), &text, &error)) {
+    doc = ojson::parse(text, nullptr, false);
     if (doc.is_object() && doc.contains("classificationSystems")) doc = ojson(doc["classificationSystems"]);
     JsonPath where;
     if (doc.is_discarded())

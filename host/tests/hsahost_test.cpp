@@ -1,4 +1,5 @@
 // End to end: the hsahost program with the test plug-in and a script.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -9,8 +10,10 @@ namespace {
 using hostest::ReadAll;
 using hostest::TempDir;
 
-int RunHost(const std::string& args, std::string* out = nullptr, const std::string& env = "") {
-  const std::string cmd = (env.empty() ? "" : "env " + env + " ") + std::string(HSAHOST_EXE) + " " + args + " 2>&1";
+int RunHost(const std::string& args, std::string* out = nullptr, const std::string& env = "",
+            const std::string& guard = "") {
+  const std::string cmd = (guard.empty() ? "" : guard + " ") + (env.empty() ? "" : "env " + env + " ") +
+                          std::string(HSAHOST_EXE) + " " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   std::string text;
@@ -85,6 +88,17 @@ TEST(HsahostTest, ExitCodes) {
   EXPECT_EQ(RunHost(Quote(good) + " --bogus", &out), 2);
   EXPECT_EQ(RunHost(Quote(good) + " --keyin 'no such command'", &out), 0);  // unknown key-ins do not fail
   EXPECT_EQ(RunHost(Quote(good) + " --keyin 'rd=/no/such.plx'", &out), 1);
+}
+
+// Opening a FIFO to read would wait for a writer for ever: the program
+// answers at once. (Should it wait, "timeout" ends it with 124.)
+TEST(HsahostTest, AFifoDesignAnswersAtOnceWithAnError) {
+  TempDir dir;
+  const std::string fifo = dir.File("pipe.plx");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string out;
+  EXPECT_EQ(RunHost(Quote(fifo), &out, "", "timeout 60"), 3);
+  EXPECT_NE(out.find(fifo + ": not a regular file"), std::string::npos) << out;
 }
 
 TEST(HsahostTest, SavesOnlyWhenAskedAndChanged) {

@@ -1,16 +1,20 @@
 #include <hsa/xml/xml.h>
 
 #include <hsa/port/crt.h>
+#include <hsa/port/files.h>
 #include <hsa/port/text.h>
 
 #include <pugixml.hpp>
 
-#include <fstream>
+#include <cstdint>
 #include <iterator>
 #include <new>
 #include <optional>
 
 namespace pw {
+
+// XML files the host reads (property-set definitions, catalogs) are far smaller.
+constexpr std::uint64_t kMaxXmlFileBytes = std::uint64_t{256} << 20;
 
 struct XmlAccess {
   static pugi::xml_node Node(const XmlNode& n) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(n.m_node)); }
@@ -350,18 +354,18 @@ void XmlDocument::Clear() {
 
 bool XmlDocument::Load(std::wstring_view path) {
   Clear();
-  const std::string native = pw::NativePath(path);
-  std::ifstream in(native, std::ios::binary);
-  if (!in) {
-    m_error = pw::FromUtf8(native + ": cannot be opened");
+  std::string bytes, why;
+  if (!pw::ReadFileBytes(pw::NativePath(path), &bytes, &why, kMaxXmlFileBytes)) {
+    m_error = pw::FromUtf8OrLatin1(why);
     return false;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    m_error = pw::FromUtf8(native + ": cannot be read");
+  try {
+    return LoadBytes(bytes);
+  } catch (const std::bad_alloc&) {
+    Clear();
+    m_error = pw::FromUtf8OrLatin1(pw::NativePath(path) + ": too large for the memory left");
     return false;
   }
-  return LoadBytes(bytes);
 }
 
 bool XmlDocument::LoadText(std::wstring_view text) {

@@ -1,6 +1,7 @@
 #include <hsa/zip/archive.h>
 
 #include <hsa/port/crt.h>
+#include <hsa/port/files.h>
 #include <hsa/port/system.h>
 #include <hsa/port/text.h>
 
@@ -184,12 +185,18 @@ StatusInt SkyrnUtil_ZipFile(const wchar_t* file, const wchar_t* zipPath, WString
   const std::string name = BaseName(source);
   if (name.empty()) return Fail(errorText, source + ": not a file name");
 
-  FILE* in = std::fopen(source.c_str(), "rbe");
-  if (!in) return Fail(errorText, source + ": cannot open: " + Errno());
+  std::string refused;
+  const int inFd = pw::OpenRegularFile(source, &refused);
+  if (inFd < 0) return Fail(errorText, refused);
+  FILE* in = fdopen(inFd, "rb");
+  if (!in) {
+    close(inFd);
+    return Fail(errorText, source + ": cannot open: " + Errno());
+  }
   const auto closeIn = [](FILE* f) { std::fclose(f); };
   std::unique_ptr<FILE, decltype(closeIn)> inGuard(in, closeIn);
   struct stat st {};
-  if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) return Fail(errorText, source + ": not a regular file");
+  if (fstat(fileno(in), &st) != 0) return Fail(errorText, source + ": cannot open: " + Errno());
   struct stat old {};
   const bool existed = stat(target.c_str(), &old) == 0;
   if (existed && old.st_dev == st.st_dev && old.st_ino == st.st_ino)

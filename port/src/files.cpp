@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hsa/port/crt.h"
@@ -18,29 +21,11 @@
 namespace pw {
 namespace {
 
-bool ReadAll(const std::string& path, std::string* bytes) {
-  bytes->clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return false;
-  }
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      bytes->clear();
-      return false;
-    }
-    if (n == 0) break;
-    bytes->append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return true;
+// "64 MiB", "1 GiB" or a count of bytes.
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes >= (1u << 30) && bytes % (1u << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 bool WriteAll(int fd, const char* data, std::size_t n) {
@@ -76,12 +61,76 @@ std::string SafePart(std::wstring_view part) {
 
 }  // namespace
 
-bool ReadTextFile(std::wstring_view path, std::wstring* text) {
+int OpenRegularFile(const std::string& nativePath, std::string* error) {
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = nativePath + ": " + why;
+    return -1;
+  };
+  // Looked at before it is opened: opening a device may have effects of its own.
+  struct stat st {};
+  if (stat(nativePath.c_str(), &st) != 0) return fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  // Without blocking, should a FIFO take the name in between.
+  const int fd = open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return fail("not a regular file");
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+bool ReadFileBytes(const std::string& nativePath, std::string* bytes, std::string* error, std::uint64_t maxBytes) {
+  if (!bytes) return false;
+  bytes->clear();
+  const int fd = OpenRegularFile(nativePath, error);
+  if (fd < 0) return false;
+  std::string why;
+  struct stat st {};
+  if (fstat(fd, &st) != 0)
+    why = std::strerror(errno);
+  else if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+    why = "too large (over " + SizeText(maxBytes) + ")";
+  try {
+    if (why.empty()) bytes->reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    while (why.empty()) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) why = std::strerror(errno);
+      if (n <= 0) break;
+      bytes->append(buf, static_cast<std::size_t>(n));
+      // The file may grow while it is read.
+      if (bytes->size() > maxBytes) why = "too large (over " + SizeText(maxBytes) + ")";
+    }
+  } catch (const std::bad_alloc&) {
+    why = "too large for the memory left";
+  }
+  close(fd);
+  if (why.empty()) return true;
+  bytes->clear();
+  bytes->shrink_to_fit();
+  if (error) *error = nativePath + ": " + why;
+  return false;
+}
+
+bool ReadTextFile(std::wstring_view path, std::wstring* text, std::wstring* error) {
   if (!text) return false;
   text->clear();
-  std::string bytes;
-  if (!ReadAll(NativePath(path), &bytes)) return false;
-  *text = DecodeLines(bytes);
+  std::string bytes, why;
+  if (!ReadFileBytes(NativePath(path), &bytes, &why, kMaxTextFileBytes)) {
+    if (error) *error = FromUtf8OrLatin1(why);
+    return false;
+  }
+  try {
+    *text = DecodeLines(bytes);
+  } catch (const std::bad_alloc&) {
+    text->clear();
+    if (error) *error = FromUtf8OrLatin1(NativePath(path) + ": too large for the memory left");
+    return false;
+  }
   return true;
 }
 
@@ -229,6 +278,12 @@ BOOL CStdioFile::Open(const wchar_t* path, UINT flags) {
     mode = "rbe";
   }
   const std::string native = pw::NativePath(path);
+  if (std::string_view(mode) == "rbe") {
+    const int fd = pw::OpenRegularFile(native);
+    file_ = fd < 0 ? nullptr : fdopen(fd, "rb");
+    if (fd >= 0 && !file_) close(fd);
+    return file_ ? TRUE : FALSE;
+  }
   file_ = std::fopen(native.c_str(), mode);
   if (!file_ && create && keep && (flags & modeReadWrite)) file_ = std::fopen(native.c_str(), "w+be");
   return file_ ? TRUE : FALSE;

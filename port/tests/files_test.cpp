@@ -68,6 +68,52 @@ TEST_F(Files, ReadTextFileKeepsLatin1AmongUtf8) {
   EXPECT_FALSE(pw::ReadTextFile(pw::FromUtf8(dir_.string()), &text));  // a folder
 }
 
+// Every reader of a named file refuses at once, naming the path, what is no
+// regular file: a FIFO would block the open for ever, a device read without end.
+TEST_F(Files, ReadersRefuseWhatIsNoRegularFileAtOnce) {
+  ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  struct Case {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {(dir_ / "pipe").string(), "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {(dir_ / "folder").string(), "not a regular file"},
+      {(dir_ / "missing").string(), "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string bytes = "stale", why;
+    EXPECT_FALSE(pw::ReadFileBytes(c.path, &bytes, &why));
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(why, c.path + ": " + c.reason);
+    std::wstring text, error;
+    EXPECT_FALSE(pw::ReadTextFile(pw::FromUtf8(c.path), &text, &error));
+    EXPECT_EQ(error, pw::FromUtf8(c.path + ": " + c.reason));
+    EXPECT_FALSE(CStdioFile().Open(pw::FromUtf8(c.path).c_str(), CFile::modeRead));
+    why.clear();
+    EXPECT_EQ(pw::OpenRegularFile(c.path, &why), -1);
+    EXPECT_EQ(why, c.path + ": " + c.reason);
+  }
+}
+
+TEST_F(Files, ReadersCapTheSizeOfOneFile) {
+  WriteBytes(dir_ / "small", std::string(1000, 'x'));
+  const std::string small = (dir_ / "small").string();
+  std::string bytes, why;
+  EXPECT_TRUE(pw::ReadFileBytes(small, &bytes, &why, 1000));
+  EXPECT_EQ(bytes.size(), 1000u);
+  EXPECT_FALSE(pw::ReadFileBytes(small, &bytes, &why, 999));
+  EXPECT_EQ(why, small + ": too large (over 999 bytes)");
+  // A text file just over the cap (sparse: nothing is written) is refused before it is read.
+  WriteBytes(dir_ / "big.set", "");
+  fs::resize_file(dir_ / "big.set", pw::kMaxTextFileBytes + 1);
+  std::wstring text, error;
+  EXPECT_FALSE(pw::ReadTextFile(W("big.set"), &text, &error));
+  EXPECT_EQ(error, W("big.set") + L": too large (over 64 MiB)");
+}
+
 TEST_F(Files, WriteTextFileReplacesThroughARename) {
   const std::wstring path = W("out.txt");
   ASSERT_TRUE(pw::WriteTextFile(path, L"first \u00E9\n"));

@@ -1605,7 +1605,8 @@ RoseDesign* RoseDesign::ReadMemory(const char* data, size_t size, const std::str
 }
 
 RoseDesign* RoseDesign::Read(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never blocks: a FIFO is opened at once and then refused below.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     RoseErrorReporter::Report(1, path + ": cannot open");
     return nullptr;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "stepkit/check.h"
 #include "test_util.h"
 
@@ -450,6 +452,18 @@ TEST_F(Store, SaveAndReadBack) {
   EXPECT_EQ(RoseDesign::FindOrRead(dir + "/copy.ifc"), r);  // already in memory
   EXPECT_STREQ(r->FindById(w->EntityId())->GetString("Name"), "\xE2\x82\xAC 5");
   EXPECT_EQ(RoseDesign::Read(dir + "/missing.ifc"), nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(Store, ReadRefusesWhatIsNoRegularFileAtOnce) {
+  const std::string dir = ::testing::TempDir() + "/stepkit_fifo";
+  std::filesystem::create_directories(dir);
+  const std::string fifo = dir + "/pipe.ifc";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Opening a FIFO to read would wait for a writer for ever.
+  EXPECT_EQ(RoseDesign::Read(fifo), nullptr);
+  EXPECT_EQ(RoseDesign::Read(dir), nullptr);
   std::filesystem::remove_all(dir);
 }
 

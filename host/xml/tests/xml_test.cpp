@@ -5,6 +5,7 @@
 #include <hsa/port/text.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,20 @@ TEST_F(Xml, ParseErrorsGiveLineColumnAndReason) {
   EXPECT_NE(pw::ToUtf8(d.ParseError()).find("missing.xml"), std::string::npos);
   EXPECT_FALSE(d.LoadText(L""));
   EXPECT_FALSE(d.ParseError().empty());
+}
+
+// A FIFO would block the read for ever, a device read without end, and a
+// folder made the stream throw: each is refused at once, naming the path.
+TEST_F(Xml, WhatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((dir / "pipe.xml").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.xml");
+  for (const std::string& path :
+       {(dir / "pipe.xml").string(), (dir / "folder.xml").string(), std::string("/dev/zero")}) {
+    pw::XmlDocument d;
+    EXPECT_FALSE(d.Load(pw::FromUtf8(path)));
+    EXPECT_EQ(pw::ToUtf8(d.ParseError()), path + ": not a regular file");
+    EXPECT_TRUE(d.DocumentElement().IsNull());
+  }
 }
 
 TEST_F(Xml, NoDtdIsLoadedAndNoEntityExpanded) {

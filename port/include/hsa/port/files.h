@@ -2,6 +2,7 @@
 // temporary files. Paths accept "\" and "/".
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -11,10 +12,26 @@
 
 namespace pw {
 
+// Every reader of a named file goes through these two, so that a FIFO, a
+// device or a folder is refused at once instead of blocking or reading
+// without end.
+//
+// Opens a regular file for reading (never blocking on the open); -1 and a
+// reason naming the path ("<path>: not a regular file") otherwise.
+int OpenRegularFile(const std::string& nativePath, std::string* error = nullptr);
+// Reads a whole regular file of at most maxBytes bytes; false with a reason
+// naming the path otherwise. Never throws.
+bool ReadFileBytes(const std::string& nativePath, std::string* bytes, std::string* error = nullptr,
+                   std::uint64_t maxBytes = std::uint64_t{1} << 30);
+
+// The largest text file ReadTextFile reads: setting, script and table files
+// are far smaller.
+inline constexpr std::uint64_t kMaxTextFileBytes = std::uint64_t{64} << 20;
+
 // Reads an 8-bit text file: a UTF-8 BOM is skipped, valid UTF-8 decoded, other
 // bytes read as Latin-1; CR LF becomes LF. False (text emptied) when the file
-// cannot be read.
-bool ReadTextFile(std::wstring_view path, std::wstring* text);
+// cannot be read, with the reason in error when given.
+bool ReadTextFile(std::wstring_view path, std::wstring* text, std::wstring* error = nullptr);
 
 // Writes text as UTF-8 without BOM through a temporary file in the same
 // folder and a rename, so a failure keeps the old file. False on failure.
@@ -83,8 +100,9 @@ class CStdioFile : public CFile {
   CStdioFile(const CStdioFile&) = delete;
   CStdioFile& operator=(const CStdioFile&) = delete;
 
-  // modeRead; modeWrite|modeCreate (truncate); modeWrite|modeCreate|
-  // modeNoTruncate (append, file created when missing); modeReadWrite.
+  // modeRead (regular files only); modeWrite|modeCreate (truncate);
+  // modeWrite|modeCreate|modeNoTruncate (append, file created when missing);
+  // modeReadWrite.
   BOOL Open(const wchar_t* path, UINT flags);
   // The next line without its end (LF or CR LF), decoded as ReadTextFile does;
   // FALSE at end of file.

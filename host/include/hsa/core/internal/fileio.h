@@ -3,6 +3,7 @@
 #include <string>
 
 namespace hsa::core {
+// Regular files only (a FIFO or device is refused at once); see pw::ReadFileBytes.
 bool ReadFileBytes(const std::string& path, std::string& out, std::string* error = nullptr,
                    unsigned long long maxBytes = (1ull << 30));
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);

@@ -74,7 +74,8 @@ class HSA_HOST_API XmlDocument {
 
   // Reads a file: UTF-8 (BOM optional), UTF-16 with BOM, or Latin-1 declared in the XML
   // declaration ("ISO-8859-1", "latin1"). On failure the document is empty, false, and
-  // ParseError() gives "line L, column C: reason" (or the reason alone).
+  // ParseError() gives "line L, column C: reason" (or the reason alone). Only a regular file
+  // of at most 256 MiB is read: anything else is refused at once, naming the path.
   bool Load(std::wstring_view path);
   // The same from bytes in memory.
   bool LoadBytes(std::string_view bytes);
