@@ -220,10 +220,10 @@ ElementRefBase* StoreNew(Model* model, const KCElementDescr* chain) {
   if (id == 0 || model->byId.count(id)) {
     id = f->nextElementId;
     while (model->byId.count(id)) ++id;
-    f->nextElementId = id + 1;
-  } else if (id >= f->nextElementId) {
-    f->nextElementId = id + 1;
   }
+  // A design must save with a next id that it reloads.
+  if (id > kMaxElementId) return nullptr;
+  if (id >= f->nextElementId) f->nextElementId = id + 1;
   ref->id = id;
   ref->descr = CopyOne(chain);
   ref->descr->el.id = id;

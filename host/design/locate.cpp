@@ -1,5 +1,11 @@
 #include <hsa/design/locate.h>
 
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
+
+#include <hsa/port/text.h>
+
 namespace hsa::core {
 
 std::string PathText(const JsonPath& path) {
@@ -23,19 +29,40 @@ struct Scanner {
   void Ws() {
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
   }
-  std::string String() {  // at '"'; answers the raw content (escapes of keys are rare: decoded simply)
+  std::string String() {  // at '"'; answers the content decoded (UTF-8), as the parser reads it
     std::string s;
     ++i;
     while (i < t.size() && t[i] != '"') {
-      if (t[i] == '\\' && i + 1 < t.size()) {
-        s += t[i + 1];
-        i += 2;
+      if (t[i] != '\\' || i + 1 >= t.size()) {
+        s += t[i++];
         continue;
       }
-      s += t[i++];
+      const char e = t[i + 1];
+      i += 2;
+      if (e == 'u') {
+        s += pw::ToUtf8(std::wstring(1, static_cast<wchar_t>(CodePoint())));
+        continue;
+      }
+      static const std::string escaped = "bfnrt", meant = "\b\f\n\r\t";
+      const size_t k = escaped.find(e);
+      s += k == std::string::npos ? e : meant[k];  // else '"', '\\' or '/'
     }
     ++i;
     return s;
+  }
+  unsigned Hex4() {  // after "\\u"
+    unsigned v = 0;
+    for (int k = 0; k < 4 && i < t.size(); ++k, ++i) {
+      const char c = t[i];
+      v = v * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return v;
+  }
+  unsigned CodePoint() {  // a surrogate pair joined
+    const unsigned first = Hex4();
+    if (first < 0xD800 || first > 0xDBFF || i + 1 >= t.size() || t[i] != '\\' || t[i + 1] != 'u') return first;
+    i += 2;
+    return 0x10000 + ((first - 0xD800) << 10) + (Hex4() - 0xDC00);
   }
   void SkipValue() {
     Ws();
@@ -74,12 +101,74 @@ struct Scanner {
         ++i;
     }
   }
+  // Walks the value at i; true at the first key that repeats one of its object
+  // (at: the repeated key's offset, path: its path).
+  bool Duplicate(JsonPath& path, size_t& at) {
+    Ws();
+    if (i >= t.size()) return false;
+    const char open = t[i];
+    if (open != '{' && open != '[') {
+      SkipValue();
+      return false;
+    }
+    const char close = open == '{' ? '}' : ']';
+    ++i;
+    // Most objects hold a few keys: searched in a list until they are many.
+    constexpr size_t kListed = 16;
+    std::vector<std::string> keys;
+    std::unordered_set<std::string> many;
+    for (size_t n = 0;; ++n) {
+      Ws();
+      if (i >= t.size()) return false;
+      if (t[i] == close) {
+        ++i;
+        return false;
+      }
+      if (open == '{') {
+        const size_t keyAt = i;
+        std::string key = String();
+        const bool seen = many.empty() ? std::find(keys.begin(), keys.end(), key) != keys.end() : many.count(key) > 0;
+        path.emplace_back(key);
+        if (seen) {
+          at = keyAt;
+          return true;
+        }
+        if (!many.empty()) {
+          many.insert(std::move(key));
+        } else if (keys.size() < kListed) {
+          keys.push_back(std::move(key));
+        } else {
+          many.insert(std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
+          many.insert(std::move(key));
+        }
+        Ws();
+        ++i;  // ':'
+      } else {
+        path.emplace_back(n);
+      }
+      if (Duplicate(path, at)) return true;
+      path.pop_back();
+      Ws();
+      if (i < t.size() && t[i] == ',') ++i;
+    }
+  }
 };
+
+// Past a UTF-8 byte order mark, which the parser skips too.
+size_t Start(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; }
 
 }  // namespace
 
+size_t FindDuplicateKey(const std::string& text, JsonPath& path) {
+  Scanner s{text, Start(text)};
+  size_t at = std::string::npos;
+  path.clear();
+  if (!s.Duplicate(path, at)) path.clear();
+  return at;
+}
+
 size_t LocateJsonPath(const std::string& text, const JsonPath& path) {
-  Scanner s{text};
+  Scanner s{text, Start(text)};
   s.Ws();
   for (const auto& step : path) {
     if (s.i >= text.size()) return std::string::npos;

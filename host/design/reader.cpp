@@ -195,6 +195,9 @@ struct Loader {
     if (e.contains("id")) {
       id = Id(e["id"], Sub(p, "id"));
       if (id == 0) Fail(Sub(p, "id"), "must not be 0");
+      if (id > kMaxElementId)
+        Fail(Sub(p, "id"),
+             "leaves no room for the next element id (element ids go up to " + std::to_string(kMaxElementId) + ")");
       if (!ids.insert(id).second) Fail(Sub(p, "id"), "duplicate element id " + std::to_string(id));
       maxId = std::max(maxId, id);
     }
@@ -545,13 +548,31 @@ struct Loader {
     }
     // Elements without an id get the next free ones, in file order; the counter stays above every id.
     if (file.nextElementId <= maxId) file.nextElementId = maxId + 1;
-    for (auto& m : file.models)
-      for (auto& e : m->elements)
-        if (e->id == 0) {
-          e->id = e->descr->el.id = file.nextElementId++;
-          m->byId[e->id] = e.get();
-        }
+    for (size_t k = 0; k < file.models.size(); ++k) {
+      Model& m = *file.models[k];
+      for (size_t n = 0; n < m.elements.size(); ++n) {
+        auto& e = m.elements[n];
+        if (e->id != 0) continue;
+        if (file.nextElementId > kMaxElementId)
+          Fail({std::string("models"), k, std::string("elements"), n},
+               "no element id is left for it (nextElementId " + std::to_string(file.nextElementId) + ")");
+        e->id = e->descr->el.id = file.nextElementId++;
+        m.byId[e->id] = e.get();
+      }
+    }
   }
+};
+
+// Parses as ojson::parse does, and keeps where the failing token starts: the
+// library's out-of-range error (a number such as 1e309) carries no position.
+struct PositionedDomParser : nlohmann::detail::json_sax_dom_parser<ojson> {
+  explicit PositionedDomParser(ojson& result) : json_sax_dom_parser(result, true) {}
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+    errorOffset = position >= token.size() ? position - token.size() : 0;
+    return json_sax_dom_parser::parse_error(position, token, e);
+  }
+  size_t errorOffset = 0;
 };
 
 std::string Where(const std::string& path, const std::string& text, size_t offset) {
@@ -570,16 +591,30 @@ std::unique_ptr<DesignFile> ParseDesign(const std::string& text, const std::stri
     return nullptr;
   }
   ojson doc;
+  PositionedDomParser parser(doc);
   try {
-    doc = ojson::parse(text);
+    ojson::sax_parse(text, &parser);
   } catch (const ojson::parse_error& e) {
     const size_t offset = e.byte > 0 ? e.byte - 1 : 0;
     std::string what = e.what();
     const auto colon = what.find("syntax error");
     error = Where(shown, text, offset) + "invalid JSON: " + (colon == std::string::npos ? what : what.substr(colon));
     return nullptr;
+  } catch (const ojson::exception& e) {
+    // A number out of range: where it stands, without the library's tag.
+    const std::string what = e.what();
+    const auto tag = what.find("] ");
+    error = Where(shown, text, parser.errorOffset) +
+            "invalid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2));
+    return nullptr;
   } catch (const std::exception& e) {
     error = shown + ":1:1: invalid JSON: " + e.what();
+    return nullptr;
+  }
+  // The parser lets the last of two equal keys win: refused instead.
+  JsonPath repeated;
+  if (const size_t at = FindDuplicateKey(text, repeated); at != std::string::npos) {
+    error = Where(shown, text, at) + PathText(repeated) + ": duplicate key (a key stands once in an object)";
     return nullptr;
   }
   auto file = std::make_unique<DesignFile>();

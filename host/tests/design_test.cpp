@@ -3,6 +3,8 @@
 #include <hsa/core/model.h>
 #include <hsa/framework/labels.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <hsa/design/schema.h>
@@ -92,6 +94,21 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
       {"too deep", std::string(300, '[') + std::string(300, ']'), "nested deeper than"},
       {"id too large", Design(R"({"id": 9223372036854775808, "type": 37})"),
        "models[0].elements[0].id: must be an integer from 0 to 9223372036854775807"},
+      // The parser would let the last of two equal keys win.
+      {"duplicate key", "{\"format\": \"hsa-design/1\",\n \"format\": \"hsa-design/1\", \"models\": [{}]}",
+       "2:2: format: duplicate key"},
+      {"duplicate key written with an escape", R"({"format": "hsa-design/1", "models": [{}], "m\u006fdels": [{}]})",
+       "1:44: models: duplicate key"},
+      {"duplicate id key", Design(R"({"id": 1, "type": 37}, {"id": 2, "type": 37, "id": 3})"),
+       "models[0].elements[1].id: duplicate key"},
+      {"number out of range", "{\"format\": \"hsa-design/1\",\n \"nextElementId\": 1e309, \"models\": [{}]}",
+       "2:19: invalid JSON: number overflow parsing '1e309'"},
+      // A saved design writes the next id, which must read back.
+      {"id leaving no room for the next", Design(R"({"id": 9223372036854775807, "type": 37})"),
+       "models[0].elements[0].id: leaves no room for the next element id"},
+      {"no id left for an element without one",
+       R"({"format": "hsa-design/1", "nextElementId": 9223372036854775807, "models": [{"elements": [{"type": 37}]}]})",
+       "models[0].elements[0]: no element id is left for it"},
   };
   for (const auto& c : cases) {
     S().Reset();
@@ -198,6 +215,46 @@ TEST_F(DesignTest, ExampleSettingsVariablesResolveFromTheRepositoryRoot) {
     EXPECT_TRUE(folder.is_relative()) << folder;
     EXPECT_TRUE(std::filesystem::is_regular_file(root / folder / c.file)) << (root / folder / c.file);
   }
+}
+
+// Every design that loads also saves and reloads: at the last element id, a new
+// element is refused instead of taking an id whose successor no design holds.
+TEST_F(DesignTest, ADesignAtTheLastIdSavesAndReloads) {
+  std::string error;
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 9223372036854775806, "type": 37})"), dir.File("last.plx"), &error))
+      << error;
+  const DPoint3d pts[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  KCElementDescr* d = nullptr;
+  ASSERT_EQ(hsaElmdscr_createFromVertices(&d, pts, 3, true, nullptr), HSA_SUCCESS);
+  uint64_t id = 0;
+  EXPECT_EQ(hsaElmdscr_add(d, hsaModelRef_getActive(), &id, nullptr), HSA_ERROR);
+  hsaElmdscr_freeAll(&d);
+  ASSERT_TRUE(S().SaveDesign(dir.File("saved.plx"), &error)) << error;
+  EXPECT_NE(ReadAll(dir.File("saved.plx")).find(R"("nextElementId": 9223372036854775807)"), std::string::npos);
+  EXPECT_TRUE(S().LoadDesign(dir.File("saved.plx"), &error)) << error;
+}
+
+// A FIFO named as a design or a reference is refused at once: opening it to read
+// would wait for a writer for ever.
+TEST_F(DesignTest, AFifoIsRefusedAtOnceAsDesignOrReference) {
+  const std::string fifo = dir.File("pipe.plx");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(S().LoadDesign(fifo, &error));
+  EXPECT_EQ(error, fifo + ": not a regular file");
+  ASSERT_TRUE(S().LoadDesignText(Design("", R"("references": [{"attachmentId": 1, "file": "pipe.plx"}],)"),
+                                 dir.File("main.plx"), &error))
+      << error;
+  HsaModelRefIterator* it = nullptr;
+  ASSERT_EQ(hsaModelRefIterator_create(&it, hsaModelRef_getActive(), 2, 0), HSA_SUCCESS);
+  PlxModelRef* reference = hsaModelRefIterator_getNext(it);
+  hsaModelRefIterator_free(&it);
+  KCElementDescr* d = nullptr;
+  EXPECT_EQ(hsaElmdscr_read(&d, 1, reference), HSA_ERROR);
+  bool warned = false;
+  for (const auto& e : S().Journal("messageCentre"))
+    warned = warned || e.Get("details") == fifo + ": not a regular file";
+  EXPECT_TRUE(warned);
 }
 
 TEST_F(DesignTest, MinimalDesignSavesEveryModelKey) {

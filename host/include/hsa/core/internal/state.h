@@ -104,6 +104,10 @@ struct Attachment final : PlxAttachment {
   bool resolved = false;
 };
 
+// The largest element id: it leaves room for the next one, which a saved design
+// writes and a design file holds below 2^63.
+inline constexpr uint64_t kMaxElementId = (uint64_t{1} << 63) - 2;
+
 struct DesignFile {
   std::wstring path;  // full path
   std::string format = "hsa-design/1";
