@@ -241,11 +241,17 @@ bool CModelRef2Spatial::Load(int checkOut) {
   std::wstring path, baseName, modelName;
   ActiveNames(path, baseName, modelName);
   const std::vector<std::wstring> lines = Lines(text);
-  std::size_t i = 0;
-  for (; i < lines.size(); ++i)
-    if (StartsSection(lines[i]) && BaseName(lines[i].substr(5)) == baseName && i + 1 < lines.size() &&
-        lines[i + 1] == modelName)
+  // The design's own section; else the first of a file of the same base name,
+  // so that a moved design finds its assignments.
+  std::size_t i = lines.size();
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (!StartsSection(lines[k]) || k + 1 == lines.size() || lines[k + 1] != modelName) continue;
+    if (lines[k].substr(5) == path) {
+      i = k;
       break;
+    }
+    if (i == lines.size() && BaseName(lines[k].substr(5)) == baseName) i = k;
+  }
   if (i == lines.size()) {
     InitNew();
     return true;
@@ -308,10 +314,12 @@ bool CModelRef2Spatial::Save() {
     std::wstring path, baseName, modelName;
     ActiveNames(path, baseName, modelName);
     const std::vector<std::wstring> lines = Lines(text);
+    // Only the section of this very file and model: another design's, even of
+    // the same name in another folder, is never touched.
     bool skipping = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (StartsSection(lines[i]))
-        skipping = BaseName(lines[i].substr(5)) == baseName && i + 1 < lines.size() && lines[i + 1] == modelName;
+        skipping = lines[i].substr(5) == path && i + 1 < lines.size() && lines[i + 1] == modelName;
       if (!skipping) kept += lines[i] + L"\n";
     }
   }

@@ -168,6 +168,50 @@ TEST_F(ModelRef2SpatialTest, SaveReplacesOnlyTheSectionOfTheActiveModel) {
   EXPECT_EQ(std::filesystem::last_write_time(Floors()), written);
 }
 
+// Saving one design never removes or changes the section of another design
+// of the same name in another folder: a reload of each reads what was saved
+// for it. A design without a section of its own (moved) takes the first of
+// its base name; "Floor" and "Floor 2" stay apart.
+TEST_F(ModelRef2SpatialTest, SaveKeepsTheSectionOfAnotherDesignOfTheSameName) {
+  for (const char* folder : {"other", "moved"}) {
+    std::filesystem::create_directory(m_root.Path() / folder);
+    WriteFile(std::string(folder) + "/annex.plx", ztest::SpatialDesign("", "Floor"));
+  }
+  const auto open = [&](const std::string& file, const std::string& model) {
+    Load(ztest::SpatialDesign(REFERENCES, model), file);
+  };
+  const auto save = [&](const std::string& file, const std::string& model, const wchar_t* storey) {
+    open(file, model);
+    CModelRef2Spatial assignment;
+    ASSERT_TRUE(assignment.Load(0));
+    vnidlist* ids = Id(storey);
+    assignment.SetAssignment(hsaModelRef_getActive(), ids, CModelRef2Spatial::AsAssigned, 1);
+    hsaVNIdList_free(&ids);
+    ASSERT_TRUE(assignment.Save());
+  };
+  save("tower.plx", "Floor", L"9011");
+  save("other/tower.plx", "Floor", L"9012");
+  save("tower.plx", "Floor", L"9013");
+  save("tower.plx", "Floor 2", L"9021");
+  struct Case {
+    const char* file;
+    const char* model;
+    const char* assigned;
+  } cases[] = {
+      {"tower.plx", "Floor", "9013 0"},
+      {"other/tower.plx", "Floor", "9012 0"},
+      {"tower.plx", "Floor 2", "9021 0"},
+      {"moved/tower.plx", "Floor", "9012 0"},  // the first section of that base name and model
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.model);
+    open(c.file, c.model);
+    CModelRef2Spatial assignment;
+    ASSERT_TRUE(assignment.Load(0));
+    EXPECT_EQ(Assigned(assignment, hsaModelRef_getActive()), c.assigned);
+  }
+}
+
 TEST_F(ModelRef2SpatialTest, LargeSectionsAreWrittenWhole) {
   // Far more than ten thousand characters of assignment lines.
   std::string section = "FILE " + Root() + "/tower.plx\nFloor\n";
