@@ -4,11 +4,13 @@
 #include <zephrin/SetFilePath.h>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <hsa/port/ctype.h>
+#include <hsa/port/text.h>
 #include <hsa/xml/xml.h>
 
 namespace Corvane::IFC {
@@ -232,10 +234,17 @@ void CIfcPsd::ReadPSD(CMapping::Scheme scheme, const wchar_t* psetName, Property
   CMessageOut::Show(OutputMessagePriority::Info, path.GetString(), MSG_LOAD_FILE, path);
   entry.classes.readScheme = from;
   PsdReader reader(entry);
-  if (!reader.Read(path)) {
-    const std::wstring& error = reader.Error();
-    CMessageOut::Show(OutputMessagePriority::Error, error.empty() ? nullptr : error.c_str(), MSG_READ_FAILED, path);
+  bool read = false;
+  std::wstring error;
+  try {
+    read = reader.Read(path);
+    if (!read) error = reader.Error();
+  } catch (const std::exception& e) {
+    // Nothing the XML layer throws may leave the library.
+    error = pw::FromUtf8OrLatin1(e.what());
   }
+  if (!read)
+    CMessageOut::Show(OutputMessagePriority::Error, error.empty() ? nullptr : error.c_str(), MSG_READ_FAILED, path);
   for (auto& [name, def] : entry.properties) def.definedByPsd = from == own;
 }
 

@@ -5,8 +5,13 @@
 #include <zephrin/SetFilePath.h>
 
 #include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include <hsa/docstore/docstore.h>
+#include <hsa/port/crt.h>
+#include <hsa/port/text.h>
 
 #include "State.h"
 
@@ -17,6 +22,7 @@ namespace {
 constexpr OutputMessagePriority PRIORITY_ERROR = OutputMessagePriority::Error;
 constexpr OutputMessagePriority PRIORITY_WARNING = OutputMessagePriority::Warning;
 constexpr int MSG_TEXT = 138;
+constexpr int MSG_READ_FAILED = 162;
 constexpr int MSG_WILDCARDS_CONFLICT = 205;
 constexpr int MSG_TOO_MANY_FOLDERS = 227;
 constexpr std::size_t DOCSTORE_PATH_MAX = 255;
@@ -114,6 +120,22 @@ void CMapTables::BuildLocations(CSchemeTable& table, bool editing, IUserMessage*
   table.locations.push_back(std::move(base));
 }
 
+CString CMapTables::SavePath(const CLocation& location) {
+  CString path;
+  CSetFilePath::MakeFilePath(CSetFilePath::MappingOverrides, location.folder, location.scheme, false, path);
+  return path;
+}
+
+std::wstring CMapTables::FileIdentity(const wchar_t* path) {
+  std::error_code ec;
+  const std::filesystem::path native(pw::NativePath(path ? path : L""));
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(native, ec);
+  if (ec) canonical = native.lexically_normal();
+  // Decoded by hand: the library's wide conversion follows the locale and
+  // throws on a name it cannot convert (any non-ASCII name in the "C" locale).
+  return pw::FromUtf8OrLatin1(canonical.string());
+}
+
 void CMapTables::RefreshLocalCopy(const wchar_t* path) {
   if (!State::ManagedWorkspace() || !path) return;
   const std::wstring cut = std::wstring(path).substr(0, DOCSTORE_PATH_MAX);
@@ -136,7 +158,15 @@ void CMapTables::LoadLocation(CLocationContext& context, bool editing) {
     location.writable = _waccess(path, 0) != 0 || _waccess(path, 2) == 0;
   }
   CScriptParser parser;
-  if (parser.SetFile(path, false)) ParseMappingText(context, parser);
+  try {
+    if (parser.SetFile(path, false)) ParseMappingText(context, parser);
+  } catch (const std::exception& e) {
+    // Nothing a dependency throws leaves the library: the location keeps what was read.
+    CString text;
+    CMessageOut::Format(text, MSG_READ_FAILED, path);
+    (context.message ? context.message : &DefaultShower())
+        ->Show(PRIORITY_ERROR, text, pw::FromUtf8OrLatin1(e.what()).c_str());
+  }
 }
 
 CMapTables::Items::iterator CMapTables::FindItem(Items& items, const wchar_t* name) {

@@ -78,6 +78,12 @@ class CMapTables {
     IUserMessage* message = nullptr;
     // Mapping files being read (INCLUDE chain), to stop a chain that leads back.
     std::vector<std::wstring> reading;
+    // Files named by INCLUDE, CLASS_TABLE and PROPERTY_TABLE read so far: the
+    // work of one read is bounded, even where includes multiply without a cycle.
+    int filesNamed = 0;
+    bool boundReported = false;
+    // False: statements that name files are skipped (a text read back in memory).
+    bool readNamedFiles = true;
   };
 
   struct CTableFileReader {
@@ -116,6 +122,12 @@ class CMapTables {
   static void WriteMappingTable(CLocationContext& context, CStdioFile& file);
   // The mapping text of a location, as WriteMappingTable writes it.
   static std::wstring MappingText(CLocation& location);
+  // The texts of an edit (null when not given), checked before anything is
+  // changed: empty when a saved file reads each back as it stands, else which
+  // text would not ("TYPE name "..."").
+  static std::wstring UnwritableText(CMapping::Scheme scheme, const wchar_t* type, const wchar_t* item,
+                                     const wchar_t* classText, const wchar_t* set, const wchar_t* property,
+                                     const wchar_t* value);
   // A class or property table named by a mapping file.
   static void ReadTableFile(CTableFileReader& reader);
 
@@ -123,6 +135,12 @@ class CMapTables {
   // folds a location into another through a private temporary file.
   static bool SaveLocation(CLocationContext& context);
   static bool MergeLocation(CLocation& target, CLocation& source, IUserMessage* message);
+
+  // The file a location is saved into: the overrides file of its folder
+  // under its scheme's name (for the base location too).
+  static CString SavePath(const CLocation& location);
+  // A path made canonical, so that two names of one file compare equal.
+  static std::wstring FileIdentity(const wchar_t* path);
 
   // In a managed workspace, brings the local copy of a file up to date from the document store.
   static void RefreshLocalCopy(const wchar_t* path);

@@ -73,6 +73,18 @@ unsigned int LocationMask(const CMapTables::CSchemeTable& table, Test test) {
   return mask;
 }
 
+// False, with a message, when a saved file would not give back a text of the edit.
+bool Writable(CMapping::Scheme scheme, IUserMessage* message, const wchar_t* type, const wchar_t* item,
+              const wchar_t* classText, const wchar_t* set = nullptr, const wchar_t* property = nullptr,
+              const wchar_t* value = nullptr) {
+  const std::wstring text = CMapTables::UnwritableText(scheme, type, item, classText, set, property, value);
+  if (text.empty()) return true;
+  const std::wstring shown =
+      L"The mapping is not changed: its " + text + L" would not read back the same from a saved mapping table";
+  Reporter(message).Show(PRIORITY_ERROR, shown.c_str(), nullptr);
+  return false;
+}
+
 }  // namespace
 
 unsigned int CMapping::StartEdit(Scheme scheme, IUserMessage* message) {
@@ -87,6 +99,7 @@ bool CMapping::SetIfcClassAndType(Scheme scheme, const wchar_t* type, const wcha
   if (table.locations.empty()) return false;
   const wchar_t* typeName = type ? type : L"";
   if (classAndType && *classAndType) {
+    if (!Writable(scheme, message, typeName, item, classAndType)) return false;
     CMapTables::CEntry* entry = nullptr;
     CMapTables::FindOrCreateEntry(*table.locations.front(), typeName, item, entry, &Reporter(message), nullptr,
                                   nullptr);
@@ -112,6 +125,12 @@ bool CMapping::SetPropertyMapping(Scheme scheme, const wchar_t* type, const wcha
   CMapTables::CSchemeTable& table = CMapTables::Instance().GetTable(scheme);
   const std::wstring setName = propertySet ? propertySet : L"";
   const std::wstring propertyName = property ? property : L"";
+  // Entries are made on the way, also for an empty value: their names are written too.
+  const bool setting = value && *value;
+  if (!table.locations.empty() &&
+      !Writable(scheme, message, type ? type : L"", item, nullptr, setting ? setName.c_str() : nullptr,
+                setting ? propertyName.c_str() : nullptr, setting ? value : nullptr))
+    return false;
   for (auto& location : table.locations) {
     CMapTables::CEntry* entry = nullptr;
     const wchar_t* typeKey = nullptr;
@@ -120,7 +139,7 @@ bool CMapping::SetPropertyMapping(Scheme scheme, const wchar_t* type, const wcha
                                                               &Reporter(message), &typeKey, &itemKey);
     if (!entry) return false;
     CMapTables::CPropertySetEntry& set = entry->sets[setName];
-    if (value && *value) {
+    if (setting) {
       CMappingList& row = set.rows[propertyName];
       row.clear();
       MapPropDef& mapping = row.emplace_back(level, typeKey, itemKey);
@@ -182,10 +201,14 @@ bool CMapping::SaveEdit(Scheme scheme, short locationIndex, bool emptyEarlier, I
     CMapTables::CLocationContext context{&targetLocation, &reporter, {}};
     ok = CMapTables::SaveLocation(context);
   }
-  // The earlier tables are emptied only once their mappings are safely in the target.
+  // The earlier tables are emptied only once their mappings are safely in the
+  // target, and never one saved into the target's own file (the base table's
+  // folder is the last search folder): that would empty the target.
   if (ok && emptyEarlier) {
+    const std::wstring targetFile = CMapTables::FileIdentity(CMapTables::SavePath(targetLocation));
     for (std::size_t i = 0; i < target; ++i) {
       CMapTables::CLocation& earlier = *table.locations[i];
+      if (CMapTables::FileIdentity(CMapTables::SavePath(earlier)) == targetFile) continue;
       earlier.types.clear();
       CMapTables::CLocationContext context{&earlier, &reporter, {}};
       ok = CMapTables::SaveLocation(context) && ok;
@@ -232,8 +255,7 @@ bool CMapTables::MergeLocation(CLocation& target, CLocation& source, IUserMessag
 bool CMapTables::SaveLocation(CLocationContext& context) {
   CLocation& location = *context.location;
   IUserMessage& reporter = Reporter(context.message);
-  CString path;
-  CSetFilePath::MakeFilePath(CSetFilePath::MappingOverrides, location.folder, location.scheme, false, path);
+  const CString path = SavePath(location);
   const std::wstring storePath = std::wstring(path.GetString()).substr(0, DOCSTORE_PATH_MAX);
   const bool managed = State::ManagedWorkspace();
 

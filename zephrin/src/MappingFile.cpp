@@ -6,10 +6,9 @@
 #include <zephrin/ScriptParser.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 #include <hsa/port/files.h>
 #include <hsa/port/format.h>
@@ -29,6 +28,8 @@ constexpr int MSG_CLASS_FORMAT = 224;
 constexpr int MSG_SET_NAME = 225;
 constexpr int MSG_PROPERTY_TYPE = 226;
 constexpr std::size_t PATH_PART_MAX = 255;
+// Files that the statements of one read of a mapping table may name.
+constexpr int FILES_PER_READ_MAX = 1000;
 
 const wchar_t* const BLOCK_KEYWORDS[] = {L"PROPERTY_SET", L"TYPE_PROPERTY_SET", L"CLASS_MEMBERS",
                                          L"TYPE_CLASS_MEMBERS"};
@@ -75,17 +76,6 @@ struct BlockScope {
   const wchar_t* typeKey;
   const wchar_t* itemKey;
 };
-
-// Identity of a file for the INCLUDE chain.
-std::wstring FileIdentity(const wchar_t* path) {
-  std::error_code ec;
-  const std::filesystem::path native(pw::NativePath(path ? path : L""));
-  std::filesystem::path canonical = std::filesystem::weakly_canonical(native, ec);
-  if (ec) canonical = native.lexically_normal();
-  // Decoded by hand: the library's wide conversion follows the locale and
-  // throws on a name it cannot convert (any non-ASCII name in the "C" locale).
-  return pw::FromUtf8OrLatin1(canonical.string());
-}
 
 class MappingReader {
  public:
@@ -223,30 +213,48 @@ class MappingReader {
 
   void ReadFileReference(int kind) {
     CString name;
-    if (!m_parser.ExtractNameOrError(name)) return;
+    if (!m_parser.ExtractNameOrError(name) || !m_context.readNamedFiles) return;
     wchar_t drive[_MAX_DRIVE] = {};
     wchar_t dir[_MAX_DIR] = {};
     _wsplitpath(m_parser.FileName(), drive, dir, nullptr, nullptr);
     std::wstring path = std::wstring(drive).substr(0, PATH_PART_MAX);
     path += std::wstring(dir).substr(0, PATH_PART_MAX);
     path += name.str().substr(0, PATH_PART_MAX);
+    if (kind == 0) {
+      const std::wstring identity = CMapTables::FileIdentity(path.c_str());
+      if (std::find(m_context.reading.begin(), m_context.reading.end(), identity) != m_context.reading.end()) {
+        // A chain back to a file being read would never end.
+        Report(m_context, PRIORITY_ERROR,
+               CString(pw::FormatW(L"INCLUDE %s leads back to a file being read and is skipped", path.c_str())),
+               m_parser);
+        return;
+      }
+    }
+    if (!WithinBound(kind, path)) return;
     CMapTables::RefreshLocalCopy(path.c_str());
     if (kind != 0) {
       CMapTables::CTableFileReader reader{CString(path), 0, kind == 1, &m_location};
       CMapTables::ReadTableFile(reader);
       return;
     }
-    const std::wstring identity = FileIdentity(path.c_str());
-    if (std::find(m_context.reading.begin(), m_context.reading.end(), identity) != m_context.reading.end()) {
-      // A chain back to a file being read would never end.
-      Report(m_context, PRIORITY_ERROR,
-             CString(pw::FormatW(L"INCLUDE %s leads back to a file being read and is skipped", path.c_str())),
-             m_parser);
-      return;
-    }
     CScriptParser included;
     included.SetFile(path.c_str(), true);
     CMapTables::ParseMappingText(m_context, included);
+  }
+
+  // Counts the file against the bound of this read; past it, the file and
+  // every later one are skipped, reported once.
+  bool WithinBound(int kind, const std::wstring& path) {
+    if (++m_context.filesNamed <= FILES_PER_READ_MAX) return true;
+    if (!m_context.boundReported) {
+      static const wchar_t* const kinds[] = {L"INCLUDE", L"CLASS_TABLE", L"PROPERTY_TABLE"};
+      const std::wstring text = pw::FormatW(
+          L"%s %s is not read, nor any file named after it: one read of a mapping table takes at most %d files",
+          kinds[kind], path.c_str(), FILES_PER_READ_MAX);
+      Report(m_context, PRIORITY_ERROR, CString(text), m_parser);
+      m_context.boundReported = true;
+    }
+    return false;
   }
 
   CMappingLevel Level(CMappingLevel kind) const { return static_cast<CMappingLevel>(m_location.index + kind); }
@@ -262,7 +270,7 @@ void CMapTables::ParseMappingText(CLocationContext& context, CScriptParser& pars
   if (!context.location) return;
   if (!context.message) context.message = &DefaultShower();
   const bool fromFile = parser.FileName() && *parser.FileName();
-  if (fromFile) context.reading.push_back(FileIdentity(parser.FileName()));
+  if (fromFile) context.reading.push_back(CMapTables::FileIdentity(parser.FileName()));
   MappingReader(context, parser).ReadAll();
   if (fromFile) context.reading.pop_back();
 }
@@ -378,6 +386,125 @@ class MappingWriter {
 }  // namespace
 
 std::wstring CMapTables::MappingText(CLocation& location) { return MappingWriter(location).Write(); }
+
+// ---------------------------------------------------------------------------
+// Texts of an edit that a saved file would not give back
+
+namespace {
+
+// The texts of one entry; a null item, set or value leaves that part out.
+struct EntryTexts {
+  std::wstring type;
+  const wchar_t* item = nullptr;
+  std::wstring classText;
+  const wchar_t* set = nullptr;
+  const wchar_t* property = nullptr;
+  const wchar_t* value = nullptr;
+};
+
+// Line breaks and other control characters, and what the file's UTF-8 cannot hold.
+bool IsUnwritable(wchar_t character) {
+  const auto c = static_cast<std::uint32_t>(character);
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF;
+}
+
+bool HasUnwritableCharacter(const wchar_t* text) {
+  for (; text && *text; ++text)
+    if (IsUnwritable(*text)) return true;
+  return false;
+}
+
+// Writes one entry holding the texts and reads the text back (naming no file):
+// true when every text comes back as it was.
+bool ReadsBackTheSame(CMapping::Scheme scheme, const EntryTexts& t) {
+  CMapTables::CLocation written;
+  written.index = 1;
+  written.scheme = scheme;
+  CMapTables::CTypeEntry& type = written.types[t.type];
+  CMapTables::CEntry* entry = &type.entry;
+  if (t.item) entry = &type.items.insert(type.items.end(), CMapTables::CItemEntry{t.item, {}})->entry;
+  entry->classText = t.classText.c_str();
+  if (t.set)
+    entry->sets[t.set].rows[t.property].emplace_back(MappingLevelNone, nullptr, nullptr).SetExpression(t.value, false);
+  const std::wstring text = CMapTables::MappingText(written);
+
+  CMapTables::CLocation read;
+  read.index = 1;
+  read.scheme = scheme;
+  CNullMessage quiet;
+  CMapTables::CLocationContext context{&read, &quiet, {}};
+  context.readNamedFiles = false;
+  CScriptParser parser;
+  parser.SetString(text.c_str(), L"", 1, 1);
+  CMapTables::ParseMappingText(context, parser);
+
+  if (read.types.size() != 1 || read.types.begin()->first != t.type) return false;
+  const CMapTables::CTypeEntry& back = read.types.begin()->second;
+  const CMapTables::CEntry* got = &back.entry;
+  if (t.item) {
+    if (back.items.size() != 1 || back.items.front().name != t.item) return false;
+    got = &back.items.front().entry;
+  } else if (!back.items.empty()) {
+    return false;
+  }
+  if (got->classText.str() != t.classText) return false;
+  if (!t.set) return got->sets.empty();
+  if (got->sets.size() != 1 || got->sets.begin()->first != t.set) return false;
+  const auto& rows = got->sets.begin()->second.rows;
+  if (rows.size() != 1 || rows.begin()->first != t.property || rows.begin()->second.size() != 1) return false;
+  const MapPropDef& mapping = rows.begin()->second.front();
+  return std::wstring(mapping.Expression()) == t.value && !mapping.IsEvaluated();
+}
+
+// The text as a message shows it: quoted, control characters escaped.
+std::wstring Quoted(const wchar_t* text) {
+  std::wstring out = L"\"";
+  for (; *text; ++text) {
+    if (*text == L'\n')
+      out += L"\\n";
+    else if (*text == L'\r')
+      out += L"\\r";
+    else if (*text == L'\t')
+      out += L"\\t";
+    else if (IsUnwritable(*text))
+      out += pw::FormatW(L"\\x{%X}", static_cast<unsigned>(*text));
+    else
+      out += *text;
+  }
+  return out + L"\"";
+}
+
+}  // namespace
+
+std::wstring CMapTables::UnwritableText(CMapping::Scheme scheme, const wchar_t* type, const wchar_t* item,
+                                        const wchar_t* classText, const wchar_t* set, const wchar_t* property,
+                                        const wchar_t* value) {
+  // Each text is tried in entries of its own, the others being plain names; an
+  // entry line is written with and without a class.
+  constexpr const wchar_t* NAME = L"Check";
+  constexpr const wchar_t* CLASS = L"IfcBuildingElementProxy";
+  const std::wstring typeName = type ? type : L"";
+  const std::wstring givenClass = classText ? classText : L"";
+  struct Text {
+    const wchar_t* what;
+    const wchar_t* text;
+    EntryTexts entry;
+  };
+  const Text texts[] = {
+      {L"TYPE name", type, {typeName, nullptr, CLASS}},
+      {L"TYPE name", type, {typeName, nullptr, L"", NAME, NAME, NAME}},
+      {L"ITEM name", item, {NAME, item, CLASS}},
+      {L"ITEM name", item, {NAME, item, L"", NAME, NAME, NAME}},
+      {L"class text", classText, {NAME, nullptr, givenClass}},
+      {L"property set name", set, {NAME, nullptr, L"", set, NAME, NAME}},
+      {L"property name", property, {NAME, nullptr, L"", NAME, property, NAME}},
+      {L"value", value, {NAME, nullptr, L"", NAME, NAME, value}},
+  };
+  for (const Text& t : texts)
+    if (t.text && (HasUnwritableCharacter(t.text) || !ReadsBackTheSame(scheme, t.entry)))
+      return std::wstring(t.what) + L" " + Quoted(t.text);
+  return {};
+}
 
 void CMapTables::WriteMappingTable(CLocationContext& context, CStdioFile& file) {
   if (!context.location) return;

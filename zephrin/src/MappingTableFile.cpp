@@ -13,6 +13,7 @@
 #include <hsa/port/crt.h>
 #include <hsa/port/ctype.h>
 #include <hsa/port/files.h>
+#include <hsa/port/format.h>
 
 namespace Corvane::IFC {
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr OutputMessagePriority PRIORITY_ERROR = OutputMessagePriority::Error;
 constexpr OutputMessagePriority PRIORITY_INFO = OutputMessagePriority::Info;
+constexpr int MSG_TEXT = 138;
 constexpr int MSG_READ_FAILED = 162;
 constexpr int MSG_LOAD = 170;
 constexpr int MSG_TABLE_POSITION = 179;
@@ -50,32 +52,52 @@ std::vector<std::wstring> SplitFields(const std::wstring& line) {
   return fields;
 }
 
-// Replaces every occurrence, going on after each inserted text, so that a
-// replacement holding its search text cannot make the rule loop.
-bool ReplaceAll(std::wstring& text, const std::wstring& search, const std::wstring& replacement) {
-  bool changed = false;
-  for (std::size_t pos = text.find(search); pos != std::wstring::npos;
-       pos = text.find(search, pos + replacement.size())) {
-    text.replace(pos, search.size(), replacement);
-    changed = true;
+// The replacements of one rule in one expression: only a rule whose
+// replacement is shorter than its search text is sure to end.
+constexpr int REPLACEMENTS_MAX = 1000;
+constexpr std::size_t EXPRESSION_CHARS_MAX = 65536;
+
+enum class Replaced { None, Done, Unbounded };
+
+// Replaces the first occurrence, again and again from the beginning ("ab" to
+// "a" turns "abb" into "a"). A text that would pass a bound is left as it was.
+Replaced ReplaceRepeatedly(std::wstring& text, const std::wstring& search, const std::wstring& replacement) {
+  std::size_t pos = search.empty() ? std::wstring::npos : text.find(search);
+  if (pos == std::wstring::npos) return Replaced::None;
+  // It would find its own result for ever.
+  if (replacement.find(search) != std::wstring::npos) return Replaced::Unbounded;
+  const bool shrinks = replacement.size() < search.size();
+  const std::size_t longest = std::max(EXPRESSION_CHARS_MAX, text.size());
+  std::wstring result = text;
+  for (int count = 0; pos != std::wstring::npos; ++count) {
+    if (!shrinks && (count == REPLACEMENTS_MAX || result.size() - search.size() + replacement.size() > longest))
+      return Replaced::Unbounded;
+    result.replace(pos, search.size(), replacement);
+    // A new occurrence overlaps the replacement: none starts further before it.
+    pos = result.find(search, pos >= search.size() ? pos - search.size() + 1 : 0);
   }
-  return changed;
+  text = std::move(result);
+  return Replaced::Done;
 }
 
-void ApplyRule(CMapTables::CLocation& location, const std::wstring& search, const std::wstring& replacement) {
+// False when the rule would not end in some expression (kept as it was).
+bool ApplyRule(CMapTables::CLocation& location, const std::wstring& search, const std::wstring& replacement) {
+  bool bounded = true;
   auto inEntry = [&](CMapTables::CEntry& entry) {
     for (auto& [setName, set] : entry.sets)
       for (auto& [property, row] : set.rows)
         for (MapPropDef& mapping : row) {
           std::wstring expression = mapping.Expression();
-          if (ReplaceAll(expression, search, replacement))
-            mapping.SetExpression(expression.c_str(), mapping.IsEvaluated());
+          const Replaced replaced = ReplaceRepeatedly(expression, search, replacement);
+          if (replaced == Replaced::Done) mapping.SetExpression(expression.c_str(), mapping.IsEvaluated());
+          bounded = bounded && replaced != Replaced::Unbounded;
         }
   };
   for (auto& [typeName, type] : location.types) {
     inEntry(type.entry);
     for (CMapTables::CItemEntry& item : type.items) inEntry(item.entry);
   }
+  return bounded;
 }
 
 class TableReader {
@@ -88,7 +110,14 @@ class TableReader {
     if (first == raw.size() || raw[first] == L'#') return;
     const std::vector<std::wstring> fields = SplitFields(raw.substr(first));
     if (fields.size() == 3 && fields[0] == REPLACE_RULE) {
-      ApplyRule(*m_reader.location, fields[1], fields[2]);
+      if (!ApplyRule(*m_reader.location, fields[1], fields[2])) {
+        const std::wstring text = pw::FormatW(
+            L"%s %s %s would not end within %d replacements and %d characters: the expressions it would change so "
+            L"are kept as they were",
+            REPLACE_RULE, fields[1].c_str(), fields[2].c_str(), REPLACEMENTS_MAX,
+            static_cast<int>(EXPRESSION_CHARS_MAX));
+        CMessageOut::Show(PRIORITY_ERROR, static_cast<const wchar_t*>(Position()), MSG_TEXT, text.c_str());
+      }
       return;
     }
     const std::size_t needed = m_reader.classTable ? 3 : 6;
@@ -166,9 +195,9 @@ class TableReader {
 
 void CMapTables::ReadTableFile(CTableFileReader& reader) {
   if (!reader.location) return;
-  std::wstring text;
-  if (!pw::ReadTextFile(reader.path.str(), &text)) {
-    CMessageOut::Show(PRIORITY_ERROR, MSG_READ_FAILED, reader.path);
+  std::wstring text, error;
+  if (!pw::ReadTextFile(reader.path.str(), &text, &error)) {
+    CMessageOut::Show(PRIORITY_ERROR, error.c_str(), MSG_READ_FAILED, reader.path);
     return;
   }
   CMessageOut::Show(PRIORITY_INFO, MSG_LOAD, reader.path);

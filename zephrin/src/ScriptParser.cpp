@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
+#include <new>
 #include <vector>
 
 #include <locale.h>
@@ -49,9 +50,10 @@ bool IsKeywordBoundary(wchar_t c) {
 // Every line of the file followed by one line feed, as a line-by-line read gives.
 // Such a read ends a line at a null character: a stray one costs the rest of
 // its line, never the lines after it (the text is handed on as a C string).
-bool ReadSettingText(const wchar_t* path, std::wstring& text) {
+// False with the reason (naming the path) when the file cannot be read.
+bool ReadSettingText(const wchar_t* path, std::wstring& text, std::wstring& error) {
   std::wstring raw;
-  if (!pw::ReadTextFile(path, &raw)) return false;
+  if (!pw::ReadTextFile(path, &raw, &error)) return false;
   text.clear();
   text.reserve(raw.size() + 1);
   for (std::size_t start = 0; start < raw.size();) {
@@ -89,13 +91,18 @@ void CScriptParser::SetString(const wchar_t* text, const wchar_t* fileName, int 
 }
 
 bool CScriptParser::SetFile(const wchar_t* path, bool reportMissing) {
-  std::wstring text;
+  std::wstring text, error;
   const wchar_t* name = path ? path : L"";
-  const bool opened = path && ReadSettingText(path, text);
+  bool opened = false;
+  try {
+    opened = path && ReadSettingText(path, text, error);
+  } catch (const std::bad_alloc&) {
+    error = name + std::wstring(L": too large for the memory left");
+  }
   if (opened)
     CMessageOut::Show(PRIORITY_INFO, name, 170, name);
   else if (reportMissing)
-    CMessageOut::Show(PRIORITY_ERROR, name, 162, name);
+    CMessageOut::Show(PRIORITY_ERROR, error.empty() ? name : error.c_str(), 162, name);
   if (!opened) text.clear();
   SetString(text.c_str(), name, 1, 1);
   return opened;

@@ -1,5 +1,7 @@
 #include <zephrin/IfcPsd.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,6 +139,25 @@ TEST_F(IfcPsdTest, MissingOwnSetIsSilent) {
   EXPECT_EQ(CIfcPsd::GetCache()->GetApplicableClasses(CMapping::SchemeIfc4, L"MySet").readScheme, -1);
   EXPECT_TRUE(Def(CMapping::SchemeIfc4, L"MySet", L"A").propertyType.IsEmpty());
   EXPECT_TRUE(ztest::MessageCentre().empty());
+}
+
+// A folder or a FIFO in a definition file's place is refused at once: nothing
+// blocks, and no exception of the file layer leaves the call.
+TEST_F(IfcPsdTest, WhatIsNoRegularFileIsRefusedAtOnce) {
+  ztest::ScratchFolder folder("psd-special");
+  std::filesystem::create_directory(folder.Path() / "Pset_Folder.xml");
+  ASSERT_EQ(mkfifo((folder.Path() / "Pset_Pipe.xml").c_str(), 0600), 0);
+  hsaSystem_defineCfgVar(L"IFCDIR_PSD4", folder.W().c_str());
+  for (const wchar_t* set : {L"Pset_Folder", L"Pset_Pipe"}) {
+    SCOPED_TRACE(ztest::U8(set));
+    hsa::TheJournal().Clear();
+    EXPECT_TRUE(Def(CMapping::SchemeIfc4, set, L"Width").propertyType.IsEmpty());
+    const std::string file = ztest::U8(set) + ".xml";
+    const auto messages = ztest::MessageCentre();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[1].Get("brief"), "Failed to read from file " + folder.Path().string() + "\\" + file);
+    EXPECT_EQ(messages[1].Get("details"), (folder.Path() / file).string() + ": not a regular file");
+  }
 }
 
 TEST_F(IfcPsdTest, BrokenFilesKeepWhatWasReadAndSayWhy) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <hsa/core/cfg.h>
 #include <hsa/docstore/docstore.h>
@@ -123,6 +124,77 @@ TEST_F(MappingEditTest, SetAndClearChangeTheFirstLocationThatHoldsTheMapping) {
   CMapping::FinishEdit(IFC4, &m_messages);
 }
 
+// An edit holding a text that a saved file would not give back is refused at
+// the call; every edit accepted reads back the same after save and reload.
+TEST_F(MappingEditTest, TextsThatWouldNotReadBackAreRefusedAtTheCall) {
+  struct Case {
+    const char* name;
+    const wchar_t* type;
+    const wchar_t* item;
+    const wchar_t* classText;  // a class edit; otherwise a property edit
+    const wchar_t* set;
+    const wchar_t* property;
+    const wchar_t* value;
+    const char* refused;  // the text named by the refusal; null: accepted
+  } cases[] = {
+      {"line break injecting a TYPE", L"Wall", nullptr, nullptr, L"Pset_WallCommon", L"Reference",
+       L"x\nTYPE Injected -> IfcBeam", "value \"x\\nTYPE Injected -> IfcBeam\""},
+      {"ITEM inside a TYPE name", L"MyITEMType", nullptr, L"IfcWall", nullptr, nullptr, nullptr,
+       "TYPE name \"MyITEMType\""},
+      {"EXPORT_AS in an ITEM name", L"Wall", L"A EXPORT_AS B", L"IfcWall", nullptr, nullptr, nullptr,
+       "ITEM name \"A EXPORT_AS B\""},
+      {"empty ITEM name", L"Wall", L"", L"IfcWall", nullptr, nullptr, nullptr, "ITEM name \"\""},
+      {"null TYPE", nullptr, nullptr, L"IfcWall", nullptr, nullptr, nullptr, "TYPE name \"\""},
+      {"blank and word after a class", L"Wall", nullptr, L"IfcWall x", nullptr, nullptr, nullptr,
+       "class text \"IfcWall x\""},
+      {"colon in a class", L"Wall", nullptr, L"IfcWall:x", nullptr, nullptr, nullptr, "class text \"IfcWall:x\""},
+      {"tab in a property name", L"Wall", nullptr, nullptr, L"P", L"a\tb", L"x", "property name \"a\\tb\""},
+      {"quote in a property name", L"Wall", nullptr, nullptr, L"P", L"a\"b", L"x", "property name \"a\"b\""},
+      {"empty set name", L"Wall", nullptr, nullptr, L"", L"P", L"x", "property set name \"\""},
+      {"value read as EVALUATE", L"Wall", nullptr, nullptr, L"P", L"A", L"evaluate(1)", "value \"evaluate(1)\""},
+      {"value with blanks around", L"Wall", nullptr, nullptr, L"P", L"A", L" x ", "value \" x \""},
+      {"value read as a comment", L"Wall", nullptr, nullptr, L"P", L"A", L"// x", "value \"// x\""},
+      {"value read as a lock", L"Wall", nullptr, nullptr, L"P", L"A", L"Ifc_Lock_NotMapped",
+       "value \"Ifc_Lock_NotMapped\""},
+      {"lower-case item in a TYPE name", L"Myitem", nullptr, L"IfcWall", nullptr, nullptr, nullptr, nullptr},
+      {"ITEM inside an ITEM name", L"Wall", L"MyITEM", L"IfcWall.IfcWallType.STANDARD", nullptr, nullptr, nullptr,
+       nullptr},
+      {"keyword as property name", L"Wall", nullptr, nullptr, L"^Pset_X", L"Type", L"a // b", nullptr},
+      {"attribute and text outside ASCII", L"Wand", nullptr, nullptr, L"*", L"L\u00E4nge", L"\u00C4 = 1", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoFolders();
+    CMapping::StartEdit(IFC4, &m_messages);
+    m_messages.shown.clear();
+    const bool done = c.classText
+                          ? CMapping::SetIfcClassAndType(IFC4, c.type, c.item, c.classText, &m_messages)
+                          : CMapping::SetPropertyMapping(IFC4, c.type, c.item, c.set, c.property, c.value, &m_messages);
+    EXPECT_EQ(done, !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(Problems(), std::vector<std::string>{"The mapping is not changed: its " + std::string(c.refused) +
+                                                     " would not read back the same from a saved mapping table"});
+      EXPECT_EQ(CMapping::GetDirtyLocations(IFC4, &m_messages), 0u);
+    }
+    ASSERT_TRUE(CMapping::SaveEdit(IFC4, 1, false, &m_messages));
+    auto saved = Reread(Overrides("a"));
+    EXPECT_EQ(saved->types.count(L"Injected"), 0u);
+    CMapTables::CEntry* entry = nullptr;
+    if (!c.refused) {
+      CMapTables::FindEntry(*saved, c.type, c.item, entry);
+      ASSERT_NE(entry, nullptr);
+      if (c.classText) {
+        EXPECT_EQ(entry->classText, c.classText);
+      } else {
+        ASSERT_EQ(entry->sets.count(c.set), 1u);
+        ASSERT_EQ(entry->sets[c.set].rows.count(c.property), 1u);
+        EXPECT_STREQ(entry->sets[c.set].rows[c.property].front().Expression(), c.value);
+      }
+    }
+    CMapping::Refresh();
+  }
+}
+
 // Merge files left in the private temporary folder.
 int MergeFilesLeft() {
   std::wstring folder;
@@ -168,6 +240,39 @@ TEST_F(MappingEditTest, SaveFoldsEarlierLocationsIntoTheTarget) {
     CMapping::Refresh();
   }
   EXPECT_EQ(MergeFilesLeft(), mergeFilesBefore);
+}
+
+// The base table is saved into the overrides file of the last folder, and a
+// folder may be listed twice: an earlier location whose file is the target's
+// own is never emptied, so the target file keeps the merged mappings.
+TEST_F(MappingEditTest, EmptyingNeverEmptiesTheTargetsOwnFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> folders;
+    short index;
+  } cases[] = {
+      {"base table of the last folder", {"a", "b"}, 15},
+      {"a folder listed twice", {"b", "b/.", "a"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoFolders();
+    UseFolders(c.folders);
+    CMapping::StartEdit(IFC4, &m_messages);
+    ASSERT_TRUE(CMapping::SetIfcClassAndType(IFC4, L"Door", nullptr, L"IfcDoor", &m_messages));
+    EXPECT_TRUE(CMapping::SaveEdit(IFC4, c.index, true, &m_messages));
+    EXPECT_EQ(Problems(), std::vector<std::string>{});
+    auto target = Reread(Overrides("b"));
+    EXPECT_EQ(ClassOf(*target, L"Door"), L"IfcDoor");
+    EXPECT_EQ(ClassOf(*target, L"Beam"), L"IfcBeam");
+    EXPECT_NE(Row(*target, L"Wall", L"Pset_WallCommon", L"Reference").find(L"Wall/@other;"), std::wstring::npos);
+    if (c.index == 15) {
+      EXPECT_EQ(ClassOf(*target, L"Slab"), L"IfcSlab");  // the base table's own
+      EXPECT_TRUE(Reread(Overrides("a"))->types.empty());
+    }
+    m_messages.shown.clear();
+    CMapping::Refresh();
+  }
 }
 
 TEST_F(MappingEditTest, FailedTargetSaveKeepsTheEarlierLocation) {

@@ -1,6 +1,10 @@
 #include <zephrin/IfcPsd.h>
 #include <zephrin/Mapping.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,13 @@ class MappingFileTest : public ztest::MappingTest {
     std::vector<std::wstring> out;
     for (const auto& m : m_messages.shown) out.push_back(m.text);
     return out;
+  }
+  // The overrides table of that one search folder, read with the recorder.
+  const CMapTables::Types& FirstLocationOf(const std::string& folder) {
+    UseFolders({folder});
+    CMapTables::CSchemeTable& table = CMapTables::Instance().GetTable(CMapping::SchemeIfc2x3);
+    CMapTables::BuildLocations(table, false, &m_messages);
+    return table.locations.front()->types;
   }
   static const CMappingList& Row(CMapTables::CEntry& entry, const wchar_t* set, const wchar_t* property) {
     return entry.sets.at(set).rows.at(property);
@@ -222,6 +233,65 @@ TEST_F(MappingFileTest, IncludeChainsBackToAFileBeingReadAreSkipped) {
   EXPECT_TRUE(context.reading.empty());
 }
 
+// What a mapping file names is read only when it is a regular file of at most
+// 64 MiB: a FIFO would block the read, a device read without end. Each is
+// refused at once, naming the path and why, and the reading goes on.
+TEST_F(MappingFileTest, NamedFilesThatAreNoRegularFilesAreRefusedAtOnce) {
+  Write("s/IFC_Mapping_overrides.set",
+        "TYPE Main -> IfcWall\n"
+        "INCLUDE \"pipe.set\"\n"
+        "INCLUDE \"zero.set\"\n"
+        "INCLUDE \"folder\"\n"
+        "INCLUDE \"big.set\"\n"
+        "CLASS_TABLE \"pipe.set\"\n"
+        "PROPERTY_TABLE \"zero.set\"\n"
+        "TYPE After -> IfcSlab\n");
+  const std::filesystem::path folder = m_root.Path() / "s";
+  ASSERT_EQ(mkfifo((folder / "pipe.set").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder / "zero.set");
+  std::filesystem::create_directory(folder / "folder");
+  std::ofstream(folder / "big.set").close();
+  std::filesystem::resize_file(folder / "big.set", (std::uintmax_t{64} << 20) + 1);  // sparse: nothing is written
+
+  const CMapTables::Types& types = FirstLocationOf("s");
+  EXPECT_EQ(types.size(), 2u);
+  EXPECT_EQ(types.at(L"After").entry.classText, L"IfcSlab");
+  const std::string s = (folder / "").string();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {s + "pipe.set", "not a regular file"}, {s + "zero.set", "not a regular file"},
+      {s + "folder", "not a regular file"},   {s + "big.set", "too large (over 64 MiB)"},
+      {s + "pipe.set", "not a regular file"}, {s + "zero.set", "not a regular file"},
+  };
+  std::vector<std::pair<std::string, std::string>> shown;
+  for (const auto& m : ztest::MessageCentre())
+    if (m.Number("priority") == 10) shown.emplace_back(m.Get("brief"), m.Get("details"));
+  ASSERT_EQ(shown.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(shown[i].first, "Failed to read from file " + expected[i].first);
+    EXPECT_EQ(shown[i].second, expected[i].first + ": " + expected[i].second);
+  }
+}
+
+// Includes that multiply without a cycle (each file naming the next twice)
+// would take 2^22 reads: one read takes at most 1000 files, reported once.
+TEST_F(MappingFileTest, IncludesThatMultiplyAreBounded) {
+  constexpr int levels = 22;
+  for (int i = 0; i < levels; ++i) {
+    const std::string next = "\"f" + std::to_string(i + 1) + ".set\"";
+    Write("x/f" + std::to_string(i) + ".set", "INCLUDE " + next + "\nINCLUDE " + next + "\n");
+  }
+  Write("x/f" + std::to_string(levels) + ".set", "TYPE Leaf -> IfcWall\n");
+  Write("x/IFC_Mapping_overrides.set", "TYPE First -> IfcSlab\nINCLUDE \"f0.set\"\nTYPE Last -> IfcDoor\n");
+  const CMapTables::Types& types = FirstLocationOf("x");
+  for (const wchar_t* type : {L"First", L"Leaf", L"Last"}) EXPECT_EQ(types.count(type), 1u) << ztest::U8(type);
+  std::vector<std::wstring> bounds;
+  for (const std::wstring& text : Texts())
+    if (text.find(L"one read of a mapping table takes at most 1000 files") != std::wstring::npos)
+      bounds.push_back(text);
+  ASSERT_EQ(bounds.size(), 1u);
+  EXPECT_EQ(bounds[0].rfind(L"INCLUDE ", 0), 0u) << ztest::U8(bounds[0]);
+}
+
 TEST_F(MappingFileTest, TableFilesAddClassesPropertiesAndReplacements) {
   Write("t/IFC_Mapping_overrides.set",
         "TYPE Wall\n"
@@ -243,7 +313,7 @@ TEST_F(MappingFileTest, TableFilesAddClassesPropertiesAndReplacements) {
                                    "Wall\t*\t:x\tP\t*\tEVALUATE  x + x \n"
                                    "Wall\tExt\t*\tName\t*\tIfc_Lock_NotMapped\n"
                                    "Wall\t*\tPset_A\tWidth\t*\tsecond\n"
-                                   "REPLACE_IN_MAPPING_STRING\tx\txx\n"
+                                   "REPLACE_IN_MAPPING_STRING\tx\ty\n"
                                    "Wall\t*\tPset_A\tLate\t*\tx\n"
                                    "Wall\t*\tPset_A\tShort\t*\n");
   UseFolders({"t"});
@@ -254,7 +324,7 @@ TEST_F(MappingFileTest, TableFilesAddClassesPropertiesAndReplacements) {
   EXPECT_EQ(wall.items.front().entry.classText, L"IfcWall.IfcWallType.12");
   auto& setA = wall.entry.sets.at(L"Pset_A");
   EXPECT_EQ(setA.domain, L"");  // the set existed: it keeps its own domain
-  EXPECT_STREQ(setA.rows.at(L"Ref").front().Expression(), L"xx");
+  EXPECT_STREQ(setA.rows.at(L"Ref").front().Expression(), L"y");
   const auto& widths = setA.rows.at(L"Width");
   ASSERT_EQ(widths.size(), 2u);
   EXPECT_STREQ(widths.front().Expression(), L"WallData/@w");
@@ -263,7 +333,7 @@ TEST_F(MappingFileTest, TableFilesAddClassesPropertiesAndReplacements) {
   EXPECT_EQ(widths.front().Level(), 17);
   EXPECT_STREQ(setA.rows.at(L"Late").front().Expression(), L"x");
   const auto& p = wall.entry.sets.at(L":x").rows.at(L"P").front();
-  EXPECT_STREQ(p.Expression(), L"xx + xx");
+  EXPECT_STREQ(p.Expression(), L"y + y");
   EXPECT_TRUE(p.IsEvaluated());
   const auto& name = Row(wall.items.front().entry, L"*", L"Name").front();
   EXPECT_STREQ(name.Expression(), L"Ifc_Lock_NotMapped");
@@ -277,6 +347,49 @@ TEST_F(MappingFileTest, TableFilesAddClassesPropertiesAndReplacements) {
       "Not enough columns in mapping table",
   };
   EXPECT_EQ(Problems(), expected);
+}
+
+// A rule starts again at the beginning after each replacement, and stops,
+// reported once, where it would not end: the expressions it would change so
+// are kept as they were, the others are changed.
+TEST_F(MappingFileTest, ReplacementRulesRestartAndAreBounded) {
+  struct Case {
+    const char* name;
+    std::string search, replacement;
+    std::string expression;  // the first expression; the second is always "keep"
+    std::string expected;
+    bool reported;
+  } cases[] = {
+      {"restarts at the beginning", "ab", "a", "abb", "a", false},
+      {"same length ends", "ab", "ba", "aabb", "bbaa", false},
+      {"growing but ending", "ab", "bba", "aab", "bbbbaa", false},
+      {"holds its own search text", "x", "xx", "x + x", "x + x", true},
+      {"grows past the length bound", "ab", std::string(900, 'b') + "a", std::string(200, 'a') + "b",
+       std::string(200, 'a') + "b", true},
+      {"passes the count bound", "ab", "ba", std::string(40, 'a') + std::string(40, 'b'),
+       std::string(40, 'a') + std::string(40, 'b'), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMapping::Refresh();
+    hsa::TheJournal().Clear();
+    Write("r/IFC_Mapping_overrides.set", "TYPE Wall\n  PROPERTY_SET P\n    A = " + c.expression +
+                                             "\n    B = keep\n  END_PROPERTY_SET\n"
+                                             "PROPERTY_TABLE \"rules.txt\"\n");
+    Write("r/rules.txt", "REPLACE_IN_MAPPING_STRING\t" + c.search + "\t" + c.replacement + "\n" +
+                             "REPLACE_IN_MAPPING_STRING\tkeep\tkept\n");
+    UseFolders({"r"});
+    auto& set = CMapTables::Instance().GetBuiltTable(CMapping::SchemeIfc2x3).locations.front()->types.at(L"Wall");
+    EXPECT_EQ(ztest::U8(set.entry.sets.at(L"P").rows.at(L"A").front().Expression()), c.expected);
+    EXPECT_STREQ(set.entry.sets.at(L"P").rows.at(L"B").front().Expression(), L"kept");
+    const std::vector<std::string> problems = Problems();
+    ASSERT_EQ(problems.size(), c.reported ? 1u : 0u);
+    if (c.reported) {
+      EXPECT_EQ(problems[0], "REPLACE_IN_MAPPING_STRING " + c.search + " " + c.replacement +
+                                 " would not end within 1000 replacements and 65536 characters: the expressions it "
+                                 "would change so are kept as they were");
+    }
+  }
 }
 
 TEST_F(MappingFileTest, ExampleSettingsLoadWithoutAMessage) {

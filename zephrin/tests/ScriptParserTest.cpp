@@ -368,7 +368,7 @@ TEST_F(ScriptParserTest, SetFileReadsLinesAndReportsMissingFiles) {
     if (report) {
       EXPECT_EQ(messages[0].Number("priority"), 10);
       EXPECT_EQ(messages[0].Get("brief"), "Failed to read from file " + ztest::U8(missing));
-      EXPECT_EQ(messages[0].Get("details"), ztest::U8(missing));
+      EXPECT_EQ(messages[0].Get("details"), ztest::U8(missing) + ": No such file or directory");
     }
   }
 }
