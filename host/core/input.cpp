@@ -293,6 +293,15 @@ HsaNewDesignFileFunc SystemCallback::SetNewDesignFileFunction(HsaNewDesignFileFu
   return previous;
 }
 
+bool hsaInput_isQuotableArgument(const wchar_t* text) {
+  if (!text) return false;
+  for (const wchar_t* p = text; *p; ++p) {
+    const auto c = static_cast<unsigned long>(*p);
+    if (c == L'"' || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) return false;
+  }
+  return true;
+}
+
 int CvStringUtilities::ParseArguments(const wchar_t* text, WString* args, int max) {
   if (!text || !args || max < 1) return 0;
   const std::wstring s(text);

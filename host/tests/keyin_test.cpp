@@ -1,5 +1,6 @@
 #include <hsa/core/input.h>
 #include <hsa/core/model.h>
+#include <hsa/port/text.h>
 
 #include "helpers.h"
 
@@ -138,6 +139,25 @@ TEST_F(KeyinTest, ParseArguments) {
     ASSERT_EQ(n, static_cast<int>(c.expected.size())) << c.text;
     for (int k = 0; k < n; ++k) EXPECT_EQ(args[k], c.expected[static_cast<size_t>(k)]) << c.text;
   }
+}
+
+TEST_F(KeyinTest, QuotableArguments) {
+  const struct {
+    const wchar_t* text;
+    bool quotable;
+  } cases[] = {
+      {L"/out/house plan \u00e9.ifc", true},
+      {L"", true},
+      {nullptr, false},
+      {L"a\"b", false},
+      {L"a\nrd=x", false},
+      {L"tab\there", false},
+      {L"del\x7F", false},
+      {L"c1\x85", false},
+      {L"line\u2028sep", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hsaInput_isQuotableArgument(c.text), c.quotable) << (c.text ? pw::ToUtf8(c.text) : "(null)");
 }
 
 TEST_F(KeyinTest, ScriptsRunKeyinsAndDirectivesAndReportTheLine) {

@@ -62,16 +62,6 @@ std::wstring ModelFileName(PlxModelRef* model) {
   return buffer;
 }
 
-// The path goes into the key-in between double quotes: a quote or a control
-// character in it would end the argument or the key-in and let the rest of
-// the path be read as further key-in text.
-bool IsSafeKeyinArgument(const CString& text) {
-  for (wchar_t c : text.str()) {
-    if (c == L'"' || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) return false;
-  }
-  return true;
-}
-
 // A log that cannot be written is given up, with message 161 in the message
 // centre, so that a short log is never mistaken for a complete one.
 void ReportLogFailure() {
@@ -97,7 +87,9 @@ void WriteToLog(const std::wstring& text) {
 }
 
 void TellAddinExportFinished(const CString& logPath) {
-  if (!IsSafeKeyinArgument(logPath)) {
+  // The path goes into the key-in between double quotes: a quote or a control
+  // character in it would let the rest of the path be read as key-in text.
+  if (!hsaInput_isQuotableArgument(logPath)) {
     CMessageOut::Show(OutputMessagePriority::Error, static_cast<const wchar_t*>(logPath), MSG_TEXT,
                       L"The log file is not handed to the optimiser add-in: its path holds a double quote "
                       L"or a control character");

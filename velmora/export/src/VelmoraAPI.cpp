@@ -5,32 +5,24 @@
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
 #include <velmora/export/ExportContext.h>
-#include <zephrin/LogMsg.h>
 #include <zephrin/MessageOut.h>
 
 namespace {
 
+using Corvane::IFC::CMessageOut;
 using Corvane::PlxPlatform::OutputMessagePriority;
-
-// A key-in is one line of words: a quote or a control character inside the
-// quoted path would end the argument or the line and add key-in text.
-bool IsSafeKeyinArgument(const wchar_t* text) {
-  for (const wchar_t* p = text; *p; ++p) {
-    const auto c = static_cast<unsigned long>(*p);
-    if (c == L'"' || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
-  }
-  return true;
-}
 
 // IFC_EXP_COMPRESS (read at every export) hands the written file to the
 // optimiser add-in, loading the add-in first when it is not loaded.
 void SendOptimiserKeyins(const wchar_t* outputFile, bool smallSwitch) {
   std::wstring value;
   if (hsaSystem_getCfgVar(value, L"IFC_EXP_COMPRESS") != HSA_SUCCESS || _wtoi(value.c_str()) == 0) return;
-  if (!IsSafeKeyinArgument(outputFile)) {
-    LogMsg_Add(OutputMessagePriority::Error, L"IFC4 export", 0,
-               L"The IFC file is not handed to the optimiser: its path holds a double quote or a control character",
-               outputFile, nullptr);
+  // The path goes into the key-in between double quotes: a quote or a control
+  // character in it would let the rest of the path be read as key-in text.
+  if (!hsaInput_isQuotableArgument(outputFile)) {
+    CMessageOut::Show(OutputMessagePriority::Error, outputFile, 138,
+                      L"The IFC file is not handed to the optimiser add-in: its path holds a double quote or a "
+                      L"control character");
     return;
   }
   if (hsaSystem_getTaskStatistics(nullptr, L"BrightpressAddin") != 0)
@@ -45,7 +37,7 @@ void VelmoraAPI_Export(const wchar_t* outputFile, double tolerance, double maxFa
                        bool flag1, bool flag2) {
   if (!outputFile) outputFile = L"";
   if (!IfcExp_StartToolkit()) {
-    Corvane::IFC::CMessageOut::Show(OutputMessagePriority::Error, 161, outputFile);
+    CMessageOut::Show(OutputMessagePriority::Error, 161, outputFile);
     return;
   }
   CExportContext context(nullptr);

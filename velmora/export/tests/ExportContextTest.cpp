@@ -120,7 +120,7 @@ TEST_F(EntryPoint, OptimiserKeyinsFollowTheCompressSwitch) {
 
 TEST_F(EntryPoint, PathThatWouldAddKeyinTextIsNotHandedOn) {
   hsa::Session::Get().DefineCfg(L"IFC_EXP_COMPRESS", L"1");
-  for (const std::string name : {"a\"b.ifc", "a\nhsa unload x.ifc", "tab\t.ifc"}) {
+  for (const std::string name : {"a\"b.ifc", "a\nhsa unload x.ifc", "tab\t.ifc", "line\u2028sep.ifc"}) {
     const std::wstring path = ScratchPathW(name);
     Export(path);
     EXPECT_TRUE(std::filesystem::exists(pw::ToUtf8(path))) << name;

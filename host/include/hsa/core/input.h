@@ -23,6 +23,9 @@ HSA_HOST_API StatusInt hsaInput_sendKeyin(const wchar_t* text, int literal = 1, 
 // Runs before returning.
 HSA_HOST_API StatusInt hsaInput_sendSynchronizedKeyin(const wchar_t* text, int literal = 1, int inputSource = -1,
                                                       int flags = 0);
+// True when the text can stand between double quotes in a key-in: it holds no double quote and no
+// control or line-separator character that would end the argument or the key-in. Null is false.
+HSA_HOST_API bool hsaInput_isQuotableArgument(const wchar_t* text);
 // 0 when a task of that name (ignoring case) is loaded.
 HSA_HOST_API StatusInt hsaSystem_getTaskStatistics(void* stats, const wchar_t* taskName);
 
