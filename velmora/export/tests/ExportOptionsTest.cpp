@@ -193,6 +193,38 @@ TEST_F(FilterFile, EdgeCases) {
   }
 }
 
+TEST_F(FilterFile, TheExampleViewsReadWithoutError) {
+  const struct {
+    const wchar_t* file;
+    std::vector<WString> descriptions;
+    bool openings, facetedBreps, bsplines;
+  } views[] = {
+      {L"IFC_RV4Filter.set", {L"ViewDefinition [ReferenceView_V1.2]"}, false, false, false},
+      {L"IFC_DTV4Filter.set",
+       {L"ViewDefinition [DesignTransferView_V1.0]", L"Option [B-spline geometry: off]"},
+       true,
+       true,
+       false},
+      {L"IFC_DTV4bsFilter.set",
+       {L"ViewDefinition [DesignTransferView_V1.0]", L"Option [B-spline geometry: on]"},
+       true,
+       true,
+       true},
+  };
+  for (const auto& view : views) {
+    SCOPED_TRACE(pw::ToUtf8(view.file));
+    hsa::Session::Get().DefineCfg(L"IFC_EXP_FILTER", view.file);
+    hsa::TheJournal().Clear();
+    CExportOptions options;
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+    EXPECT_EQ(options.Descriptions(), view.descriptions);
+    EXPECT_EQ(options.IsClassAllowed(Class("IfcOpeningElement")), view.openings);
+    EXPECT_EQ(options.IsClassAllowed(Class("IfcFacetedBrep")), view.facetedBreps);
+    EXPECT_EQ(options.IsClassAllowed(Class("IfcBSplineSurfaceWithKnots")), view.bsplines);
+    EXPECT_TRUE(options.IsClassAllowed(Class("IfcWall")));
+  }
+}
+
 TEST_F(FilterFile, MissingFileAllowsEverything) {
   hsa::Session::Get().DefineCfg(L"IFC_EXP_FILTER", L"IFC_NoSuchFilter.set");
   hsa::TheJournal().Clear();

@@ -1,6 +1,4 @@
 // Classes found by name and instances made by class in the export's design.
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,13 +20,6 @@ std::vector<std::string> MessageTexts() {
   std::vector<std::string> texts;
   for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre")) texts.push_back(e.Get("brief"));
   return texts;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 using IfcInstances = vtest::ExportContextFixture;
@@ -88,7 +79,7 @@ TEST_F(IfcInstances, NewDoorIsWrittenWithUnsetSizes) {
   EXPECT_EQ(lining->LiningToPanelOffsetY(), ROSE_NULL_REAL);
   lining->GlobalId("1uTzfRBWT5$8M9j3ZkwQd2");
   ASSERT_TRUE(Save());
-  const std::string text = ReadFile(OutputPath());
+  const std::string text = vtest::ReadFile(OutputPath());
   EXPECT_NE(text.find("IFCDOOR('0uTzfRBWT5$8M9j3ZkwQd2',$,$,$,$,$,$,$,$,$,$,$,$);"), std::string::npos) << text;
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
 }

@@ -1,5 +1,7 @@
 #include <velmora/testing/ExportFixture.h>
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include <hsa/core/list.h>
@@ -39,6 +41,13 @@ std::string SmallDesign() {
         {"name": ["First Floor"], "description": "1F", "ids": [{"value": 9005}], "floorType": 1,
          "elevation": 3000, "baseElevation": 3000}]}]}}}
 })";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 ScratchFolder::ScratchFolder(const std::string& name) {

@@ -22,6 +22,9 @@ namespace vtest {
 std::string SmallDesign();
 inline constexpr const wchar_t* kSmallWallGuid = L"{5d1c9a7e-2b34-4f0e-9c61-0a8b7e3d2f10}";
 
+// The bytes of a file (empty when it cannot be read).
+std::string ReadFile(const std::string& path);
+
 // A private folder (unique per call, so tests may run in parallel), removed
 // with its content at the end.
 class ScratchFolder {

@@ -1,0 +1,116 @@
+// The driver's key-in through the host: header fields from configuration
+// variables, the view's filter file, the log beside the file, argument errors.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hsa/core/cfg.h>
+#include <hsa/journal.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+#include <velmora/testing/ExportFixture.h>
+#include "ifccheck_gtest.h"
+
+namespace {
+
+// The export log is UTF-16LE.
+std::wstring ReadLog(const std::string& path) {
+  const std::string bytes = vtest::ReadFile(path);
+  std::u16string units;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    units.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  if (!units.empty() && units[0] == 0xFEFF) units.erase(0, 1);
+  return pw::FromU16(units);
+}
+
+std::vector<std::string> Errors() {
+  std::vector<std::string> texts;
+  for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre"))
+    if (e.Number("priority") == 10) texts.push_back(e.Get("brief"));
+  return texts;
+}
+
+class Driver : public vtest::DesignFixture {
+ protected:
+  void SetUp() override {
+    DesignFixture::SetUp();
+    if (HasFatalFailure()) return;
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadApp(VELMORADRIVER_LIBRARY, &error)) << error;
+    hsa::TheJournal().Clear();
+  }
+  bool Run(const std::string& arguments) {
+    return hsa::Session::Get().RunKeyin(pw::FromUtf8("velmoradriver export " + arguments));
+  }
+  void Define(const wchar_t* name, const wchar_t* value) { hsa::Session::Get().DefineCfg(name, value); }
+};
+
+TEST_F(Driver, ExportsWithTheHeaderFieldsAndTheChosenView) {
+  Define(L"VELMORADRIVER_VIEW", L"ifc4_dtv");
+  Define(L"VELMORADRIVER_FIRSTNAME", L"Ada");
+  Define(L"VELMORADRIVER_LASTNAME", L"Lovelace");
+  Define(L"VELMORADRIVER_ROLE", L"4");
+  Define(L"VELMORADRIVER_ORGANIZATION", L"Engines");
+  Define(L"VELMORADRIVER_CITY", L"London");
+  Define(L"VELMORADRIVER_COMMENT", L"first");
+  Define(L"VELMORADRIVER_SYSTEM", L"Tallbrook");
+  Define(L"VELMORADRIVER_AUTHORIZATION", L"signed");
+  const std::string path = ScratchPath("out house.ifc");
+  ASSERT_TRUE(Run("\"" + path + "\" 500 25"));
+  ASSERT_TRUE(std::filesystem::exists(path));
+  const std::string text = vtest::ReadFile(path);
+  EXPECT_NE(text.find("FILE_DESCRIPTION(('ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: "
+                      "off]','Comment [first]','Comment [System: Tallbrook]'),'1');"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("('Ada Lovelace'),('Engines'),'stepkit 1.0','Tallbrook','signed');"), std::string::npos) << text;
+  EXPECT_NE(text.find("IFCACTORROLE(.ARCHITECT.,$,$);"), std::string::npos) << text;
+  EXPECT_NE(text.find("IFCPOSTALADDRESS($,$,$,$,(''),$,'London','','',"), std::string::npos) << text;
+  hsa::testing::ExpectValidIfcFile(path, "IFC4");
+
+  // The log lies beside the file and ends with the count; the filter variable is as before.
+  const std::wstring log = ReadLog(path + ".log");
+  ASSERT_FALSE(log.empty());
+  const size_t last = log.rfind(L"@MESSAGE@");
+  ASSERT_NE(last, std::wstring::npos);
+  EXPECT_NE(log.find(L"Exported 0 elements from 0 models", last), std::wstring::npos) << pw::ToUtf8(log);
+  EXPECT_NE(hsaSystem_getCfgVar(nullptr, L"IFC_EXP_FILTER"), HSA_SUCCESS);
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+TEST_F(Driver, ReferenceViewByDefaultAndFilterRestored) {
+  Define(L"IFC_EXP_FILTER", L"IFC_Custom.set");
+  const std::string path = ScratchPath("house.ifc");
+  ASSERT_TRUE(Run(path));
+  EXPECT_NE(vtest::ReadFile(path).find("FILE_DESCRIPTION(('ViewDefinition [ReferenceView_V1.2]','Comment [System: ]')"),
+            std::string::npos);
+  std::wstring filter;
+  ASSERT_EQ(hsaSystem_getCfgVar(filter, L"IFC_EXP_FILTER"), HSA_SUCCESS);
+  EXPECT_EQ(filter, L"IFC_Custom.set");
+}
+
+TEST_F(Driver, BadArgumentsExportNothing) {
+  const std::string path = ScratchPath("house.ifc");
+  const struct {
+    std::string arguments;
+    const wchar_t* view;
+    const char* error;
+  } cases[] = {
+      {"", L"", "velmoradriver export: the output file is missing"},
+      {path + " fine", L"", "velmoradriver export: tolerance and maximum facet length must be numbers of at least 0"},
+      {path + " 1 -2", L"", "velmoradriver export: tolerance and maximum facet length must be numbers of at least 0"},
+      {path + " 1 nan", L"", "velmoradriver export: tolerance and maximum facet length must be numbers of at least 0"},
+      {path, L"IFC2x3_CV", "velmoradriver export: VELMORADRIVER_VIEW names no view"},
+  };
+  for (const auto& c : cases) {
+    hsa::TheJournal().Clear();
+    Define(L"VELMORADRIVER_VIEW", c.view);
+    Run(c.arguments);
+    EXPECT_EQ(Errors(), std::vector<std::string>{c.error}) << c.arguments;
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.arguments;
+  }
+}
+
+}  // namespace
