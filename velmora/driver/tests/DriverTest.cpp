@@ -91,6 +91,31 @@ TEST_F(Driver, ReferenceViewByDefaultAndFilterRestored) {
   EXPECT_EQ(filter, L"IFC_Custom.set");
 }
 
+// The main job: the example house with its reference, as scripts/run-example.sh runs it.
+TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
+  hsa::Session& host = hsa::Session::Get();
+  host.Reset();
+  std::string error;
+  ASSERT_TRUE(host.LoadDesign(HSA_SOURCE_DIR "/examples/house.plx", &error)) << error;
+  // The example names its settings relative to the repository root.
+  host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/"));
+  host.DefineCfg(L"IFCDIR_PSD4", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/psd/"));
+  host.DefineCfg(L"VELMORADRIVER_FIRSTNAME", L"Ada");
+  ASSERT_TRUE(host.LoadApp(VELMORADRIVER_LIBRARY, &error)) << error;
+  vtest::ScratchFolder out("velmora-example");
+  const std::string path = (out.Path() / "house.ifc").string();
+  hsa::TheJournal().Clear();
+  ASSERT_TRUE(host.RunKeyin(pw::FromUtf8("velmoradriver export " + path)));
+  hsa::testing::ExpectValidIfcFile(path, "IFC4");
+  EXPECT_NE(vtest::ReadFile(path).find("'ViewDefinition [ReferenceView_V1.2]'"), std::string::npos);
+  const std::wstring log = ReadLog(path + ".log");
+  const size_t last = log.rfind(L"@MESSAGE@");
+  ASSERT_NE(last, std::wstring::npos);
+  EXPECT_NE(log.find(L"Exported ", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  host.Reset();
+}
+
 TEST_F(Driver, BadArgumentsExportNothing) {
   const std::string path = ScratchPath("house.ifc");
   const struct {
