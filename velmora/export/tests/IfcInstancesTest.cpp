@@ -91,4 +91,27 @@ TEST_F(IfcInstances, ClassesThatCannotBeMadeGiveNull) {
   EXPECT_NE(IfcExp_CreateInstance(ifc4::IfcWindowPanelProperties::Domain()), nullptr);
 }
 
+// The services hold nothing of one schema: the IFC2x3 library builds them too.
+TEST_F(IfcInstances, ServeAnIfc2x3DesignAsWell) {
+  hsa::TheJournal().Clear();
+  RoseDesign* design = RoseDesign::Create("ifc2x3-side", "IFC2X3", true);
+  ASSERT_NE(design, nullptr);
+  RoseDomain* door = CClassMapping::FindIfcEntity(L"IfcDoor", RoseDomain::Find("IfcRoot"), true);
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->Schema(), design->Schema());
+  RoseObject* object = IfcExp_CreateInstance(door);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->Design(), design);
+  EXPECT_FALSE(object->IsSet(object->FindAttribute("OverallHeight")));
+  // IFC2x3 has no such lining attribute; the others are still left unset.
+  RoseObject* lining = IfcExp_CreateInstance(RoseDomain::Find("IfcDoorLiningProperties"));
+  ASSERT_NE(lining, nullptr);
+  EXPECT_EQ(lining->FindAttribute("LiningToPanelOffsetX"), nullptr);
+  EXPECT_FALSE(lining->IsSet(lining->FindAttribute("LiningDepth")));
+  EXPECT_TRUE(MessageTexts().empty());
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+  Design()->MakeCurrent();
+}
+
 }  // namespace
