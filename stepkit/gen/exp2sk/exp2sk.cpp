@@ -73,7 +73,7 @@ std::string Upper(std::string s) {
 // ---------------------------------------------------------------------------
 // Extension manifest: added operations and members of chosen classes.
 struct Added {
-  enum Kind { Op, Override, Member } kind;
+  enum Kind { Op, Override, Function, Member } kind;
   std::string shape;    // fail, null-out, nothing, zero, false, body
   std::string param;    // null-out: the output parameter
   std::string decl;     // declaration as written
@@ -157,8 +157,8 @@ std::map<std::string, ClassExt> ReadManifest(const std::string& path) {
     }
     Added a;
     a.line = n;
-    if (word == "op" || word == "override") {
-      a.kind = word == "op" ? Added::Op : Added::Override;
+    if (word == "op" || word == "override" || word == "fn") {
+      a.kind = word == "op" ? Added::Op : word == "fn" ? Added::Function : Added::Override;
       std::istringstream rs(rest);
       std::string shape;
       rs >> shape;
@@ -443,6 +443,8 @@ std::string EntityHeader(const Model& m, const express::Entity* e, const std::ve
         o << "  virtual " << a.decl << Body(a) << "\n";
       else if (a.kind == Added::Override)
         o << "  " << a.decl << " override" << Body(a) << "\n";
+      else if (a.kind == Added::Function)
+        o << "  " << a.decl << Body(a) << "\n";
       else
         o << "  " << a.decl << ";\n";
     }

@@ -24,6 +24,8 @@ DemoResult IfcRoot::SetFromListModelWithType(DemoListModel* properties, IfcTypeO
   return 0;
 }
 
+bool IfcRoot::HasHostIds() const { return m_hostIds != nullptr; }
+
 DemoResult IfcObject::SetFromListModel(DemoListModel* properties) {
   if (properties) properties->trace.push_back("object");
   return SetFromListModelWithType(properties, nullptr);

@@ -88,6 +88,16 @@ TEST_F(Extensions, DefaultBodyShapes) {
   EXPECT_EQ(brep->Round(3), 0);                            // zero-shaped override
 }
 
+TEST_F(Extensions, PlainFunctionsAreMembersWithoutDispatch) {
+  using namespace ifc2x3demo;
+  auto* slab = Make<IfcSlab>();
+  ASSERT_NE(slab, nullptr);
+  EXPECT_FALSE(slab->HasHostIds());  // body in system code
+  slab->m_hostIds = DemoIdList_new();
+  EXPECT_TRUE(slab->HasHostIds());
+  EXPECT_EQ(IfcRoot::FindNamed(d_, "S"), nullptr);  // static, zero shape
+}
+
 TEST_F(Extensions, AddedMembersLiveAndDieWithTheirEntity) {
   using namespace ifc2x3demo;
   auto* wall = Make<IfcWallStandardCase>();

@@ -11,6 +11,9 @@
 
 class PlxModelRef;
 
+// One wide text: a vnwstring* is a terminated wide string.
+using vnwstring = wchar_t;
+
 struct vnid;           // {element id, optional GUID}
 struct vnidlist;       // path of ids, outermost container first
 struct vnwstringlist;  // list of wide texts
