@@ -1,0 +1,7 @@
+// Classification items of catalog types, kept for the model.
+#pragma once
+
+class ClassificationCache {
+ public:
+  ClassificationCache() = default;
+};

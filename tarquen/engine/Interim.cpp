@@ -1,0 +1,145 @@
+// Interim answers: one line each, removed by the change that builds the real
+// operation. An interim answer never reports success for work it did not do:
+// it answers the operation's own failure (32768, false, null, no rows); a
+// pass or sub-object with nothing to write yet runs and writes nothing.
+// clang-format off
+#include <algorithm>
+#include <cwchar>
+#include <string>
+
+#include <hsa/core/cfg.h>
+#include <hsa/port/cstring.h>
+#include <hsa/port/text.h>
+#include <hsa/port/wstring.h>
+#include <zephrin/LogMsg.h>
+#include <zephrin/Mapping.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Interim.h"
+#include "engine/MechanicalConnections.h"
+#include "engine/Model.h"
+#include "engine/PlacementContext.h"
+#include "engine/SavePasses.h"
+#include "engine/ScriptMapping.h"
+#include "engine/SpatialStructureData.h"
+#include "engine/SystemGroups.h"
+#include "engine/ViewDefinitionOptions.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcDirection.h"
+
+using Priority = Corvane::PlxPlatform::OutputMessagePriority;
+
+// Attribute access by name (second build of the script library): PredefinedType by enumerator name through the toolkit.
+bool Interim_SetPredefinedType(RoseObject* entity, const wchar_t* text, bool) { const RoseAttribute* a = entity ? entity->FindAttribute("PredefinedType") : nullptr; const RoseDomain* e = a ? a->Underlying() : nullptr; return e && e->IsEnumeration() && e->EnumeratorIndex(pw::ToUtf8(text)) >= 0 && entity->PutEnum(a, pw::ToUtf8(text)) == 1; }
+
+// Mapping script (script mapping issue): the class from the IFC2x3 mapping table alone, no override, no script; no mapped property sets, no closing procedure.
+bool ScriptMapping::GetIfcClass(ListModel* rows, KCElementDescr*, wchar_t out[255]) { for (int i = 0; i < hsaListModel_getRowCount(rows); ++i) { const wchar_t* type = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, i, 0)); if (!type || !*type) continue; const wchar_t* item = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, i, 1)); const wchar_t* found = Corvane::IFC::CMapping::GetIfcClassAndType(Corvane::IFC::CMapping::SchemeIfc2x3, type, item ? item : L"", nullptr, nullptr); if (!found || !*found) return false; std::wcsncpy(out, found, 254); out[254] = L'\0'; return true; } return false; }
+void ScriptMapping::ExportEntity(RoseObject*, ifc2x3::IfcTypeObject*, ListModel*, KCElementDescr*) {}
+void ScriptMapping::FinishExportFile() {}
+
+// View-definition options (spatial structure and options issue): no filter read yet, so every class is admitted, as with a missing filter file.
+bool ViewDefinitionOptions::IsEntityTypeAllowed(const RoseDomain*) { return true; }
+
+// Spatial structure data (spatial structure issue): no site yet.
+ifc2x3::IfcSite* SpatialStructureData::GetSite() { return nullptr; }
+
+// Placement context (placements issue): no local placements (callers answer 32768); points and directions new each time, unshared.
+ifc2x3::IfcLocalPlacement* PlacementContext::GetLocalPlacement(const Transform*, ifc2x3::IfcProduct*, bool) { return nullptr; }
+void PlacementContext::ReleasePlacement(ifc2x3::IfcObjectPlacement*) {}
+ifc2x3::IfcCartesianPoint* PlacementContext::GetCartesianPoint(const double xyz[3], int dimension) { const double s = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get()); auto* p = ifc2x3::IfcCartesianPoint::Create(RoseDesign::Current()); auto c = p ? p->init_Coordinates() : decltype(p->init_Coordinates())(); for (int i = 0; p && i < std::clamp(dimension, 1, 3); ++i) c.push_back(xyz[i] / s); return p; }
+ifc2x3::IfcDirection* PlacementContext::GetDirection(const double xyz[3], int dimension) { auto* d = ifc2x3::IfcDirection::Create(RoseDesign::Current()); auto c = d ? d->init_DirectionRatios() : decltype(d->init_DirectionRatios())(); for (int i = 0; d && i < std::clamp(dimension, 1, 3); ++i) c.push_back(xyz[i]); return d; }
+
+// Save passes and publishing (systems, grids, names and type objects, space assignment, publishing issues): nothing to write yet.
+SpaceAssignment::SpaceAssignment(VNTarquenModel* model) : m_model(model) {}
+void SpaceAssignment::Run() {}
+void SystemGroups::SavePass() {}
+void MechanicalConnections::AddElement(ifc2x3::IfcProduct*, KCElementDescr*) {}
+void MechanicalConnections::SavePass() {}
+void ExportGridSystems(VNTarquenModel*) {}
+void SavePass_uniqueNames(VNTarquenModel*) {}
+void SavePass_filterTypes(VNTarquenModel*) {}
+void SavePass_idNames(VNTarquenModel*) {}
+void Publish_afterExport(const wchar_t*, wchar_t*, bool, bool, bool*, bool) {}
+
+// Door and window styles (doors and windows issues): no frame parameters are made yet.
+void FrameParameters_release(std::vector<FrameParameter>*) {}
+
+// Settings, file header, tests and file transform (placements and settings issue).
+VNTarquenResult VNTarquenModel_computeScaleAngleToRadians(VNTarquenModel*, double*) { return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_setUseWCS(VNTarquenModel*, int) { return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_setUseMVD(VNTarquenModel*, bool) { return VNTarquen_FAILURE; }
+int VNTarquenModel_round(VNTarquenModel*, int) { return VNTarquen_FAILURE; }
+void VNTarquenModel_setFileInfo(VNTarquenModel*, const vnwstring*, const vnwstring*, const vnwstring*, const vnwstring*, const vnwstring*) {}
+bool VNTarquenModel_isIFC2x3_FinalSchema(VNTarquenModel*) { return false; }
+void VNTarquenModel_TransfromIFCFile(VNTarquenModel* model, const wchar_t*, const wchar_t*, const Transform&) { CurrentModelScope scope(model, nullptr); }
+
+// Spatial structure (spatial structure issue).
+VNTarquenResult VNTarquenModel_GetSpatialInfo(wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, int) { return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_addDefaultObjs(VNTarquenModel* model) { CurrentModelScope scope(model, nullptr); return VNTarquen_FAILURE; }
+
+// Element export calls (element export issue).
+VNTarquenResult VNTarquenModel_modelRefStartEnd(VNTarquenModel* model, PlxModelRef*) { CurrentModelScope scope(model, nullptr); return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_elementStartEnd(VNTarquenModel* model, KCElementDescr* element) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef*, vnbreplist*, KCElementDescr* element, const Transform*, double, double, vnwstring*, wchar_t*, wchar_t*, const vnidlist*, vnwstringlist*, ListModel*, const vnwstringlist*, vnwstring*, vnwstring*, ListModel*, KCElementDescr*) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef*, vnformrecipelist**, const vnwstring*, const vnwstring*, KCElementDescr* element, const vnwstring*, double, double, vnpropertysetlist*, wchar_t*, wchar_t*, ListModel*, const vnwstringlist*, ListModel*, vnidlist*, bool) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_addFrame(VNTarquenModel* model, PlxModelRef*, vnframe*, KCElementDescr* element, vnwstring*, double, double, wchar_t*, wchar_t*, vnwstringlist*, ListModel*, vnwstringlist*, vnwstring*, vnwstring*, ListModel*, vnidlist*, bool) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_addVNLineList(VNTarquenModel* model, PlxModelRef*, vnlinelist*, KCElementDescr* element, vnwstring*, wchar_t*, wchar_t*, vnidlist*, vnsymbologylist*, ListModel*, const vnwstringlist*, ListModel*) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_addNotAProduct(VNTarquenModel* model, KCElementDescr* element, const vnwstring*, wchar_t*, wchar_t*, const vnidlist*, ListModel*, const vnwstringlist*, vnwstring*, vnwstring*, ListModel*) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_addDescr(VNTarquenModel* model, PlxModelRef*, KCElementDescr* element, vnwstring*, wchar_t*, wchar_t*) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
+
+// Site, building and storey quantities (save passes and spaces issues): the plug-in logs its failure message.
+VNTarquenResult VNTarquenModel_addDescreptiveShape(VNTarquenModel* model, PlxModelRef*, KCElementDescr* shape, vnwstring*, ListModel*, ListModel*) { CurrentModelScope scope(model, shape); return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_finishExport(VNTarquenModel* model) { CurrentModelScope scope(model, nullptr); return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_inferRelationShips(VNTarquenModel* model, VNTarquenProgressFunc) { CurrentModelScope scope(model, nullptr); return VNTarquen_FAILURE; }
+
+// Import: header scan, units, iterator and getters (import engine issue).
+VNIFCSchemaEnum VNTarquenModel_preloadFile(wchar_t*, wchar_t*) { return VNIFCSchema_NONE; }
+int VNTarquenModel_getKcProjectUnit(VNTarquenModel*, int, int*, double*) { return VNTarquen_FAILURE; }
+int VNTarquenModel_getProductCount(VNTarquenModel*) { return 0; }
+int VNTarquenModel_getStoreyCount(const VNTarquenModel*) { return 0; }
+int VNTarquenModel_initIterator(VNTarquenModel*, void** iterator) { if (iterator) *iterator = nullptr; return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_nextIterator(VNTarquenModel*, void**) { return VNTarquen_FAILURE; }
+int VNTarquenModel_freeIterator(VNTarquenModel*, void**) { return 0; }
+bool VNTarquenModel_isToImport(VNTarquenModel*, void**) { return false; }
+bool VNTarquenModel_isAggregateWithNoGeometry(VNTarquenModel*, void**) { return false; }
+bool VNTarquenModel_isRepresentationStyled(VNTarquenModel*, void**) { return false; }
+VNTarquenResult VNTarquenModel_getBrep(VNTarquenModel*, vnbreplist** bodies, vnidlist**, void**, bool*, Transform*, vnwstringlist**) { if (bodies) *bodies = nullptr; return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getBrepProfiles2D(VNTarquenModel*, vnbreplist** bodies, vnidlist**, void**, vnwstringlist**, vnsymbologylist**) { if (bodies) *bodies = nullptr; return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getBrepProfiles(VNTarquenModel*, vnbreplist** bodies, vnidlist**, void**, vnwstringlist**) { if (bodies) *bodies = nullptr; return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getFormRecipe(VNTarquenModel*, vnformrecipelist** recipes, void**, vnwstringlist**) { if (recipes) *recipes = nullptr; return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getFrame(VNTarquenModel*, vnframelist** frames, void**, bool, bool*, Transform*, vnwstringlist**) { if (frames) *frames = nullptr; return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getVNLineList(VNTarquenModel*, vnlinelist** lines, vnidlist**, void**) { if (lines) *lines = nullptr; return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getTextString(VNTarquenModel*, vnwstringlist** texts, vnidlist**, void**, Transform*, vnwstringlist**, vnsymbologylist**) { if (texts) *texts = nullptr; return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getTextParams(VNTarquenModel*, void**, TextSizeParam*, TextParamWide*) { return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getSpace(VNTarquenModel*, vnspacelist** spaces, void**, vnwstringlist**) { if (spaces) *spaces = nullptr; return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getBoundingBox(VNTarquenModel*, vnformrecipelist** box, vnidlist**, void**) { if (box) *box = nullptr; return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getId(VNTarquenModel*, vnid** id, void**) { if (id) *id = nullptr; return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getIteratorInfo(VNTarquenModel*, void**, int*, vnwstringlist**, vnwstringlist**) { return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getObjectInfoFromIterator(VNTarquenModel*, void**, vnwstringlist**, vnwstringlist**, vnwstringlist**, vnwstringlist**) { return VNTarquen_FAILURE; }
+void VNTarquenModel_getNameAndType(VNTarquenModel*, void**, WString* name, WString* type) { if (name) name->clear(); if (type) type->clear(); }
+VNTarquenResult VNTarquenModel_getMaterialInfo(VNTarquenModel*, void**, vnwstringlist**, vnwstringlist**) { return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getDataGroupListModelFromPropertySet(VNTarquenModel*, void**, ListModel*) { return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getSymbologyFromPropertySet(VNTarquenModel*, void**, vnsymbology*) { return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getElementQuantities(VNTarquenModel*, void**, ListModel*) { return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getObjectInfoModel(VNTarquenModel*, void**, ListModel*) { return VNTarquen_FAILURE; }
+VNTarquenResult VNTarquenModel_getObjectInfo(VNTarquenModel*, void**, ListModel*) { return VNTarquen_FAILURE; }
+
+// Data groups (data-group issues): no rows, no space data, no catalog type.
+int VNIfcDataGroup_attachToElmdscr(KCElementDescr**, PlxModelRef*, unsigned long, ListModel*, ListModel*, const wchar_t*, const wchar_t*, const wchar_t*, bool, ListModel*, double) { return VNTarquen_FAILURE; }
+int VNIfcDataGroup_buildListModelFromDataGroup(ListModel*, KCElementDescr*, bool, double, bool) { return VNTarquen_FAILURE; }
+void VNIfcDataGroup_initialDataGroupCatalogTypes() {}
+void VNIfcDataGroup_freeDataGroupCatalogTypesString() {}
+void VNIfcDataGroup_getCatalogItem(ListModel*, wchar_t type[256], wchar_t item[256]) { if (type) type[0] = L'\0'; if (item) item[0] = L'\0'; }
+const wchar_t* VNIfcDataGroup_getCatalogTypesFromIfcObject(vnwstringlist*) { return nullptr; }
+VNTarquenResult VNIfcDataGroup_getSpaceData(VNTarquenModel*, wchar_t*, wchar_t*, double*, double*, double*, double*, int*, KCElementDescr*) { return VNTarquen_FAILURE; }
+int VNIfcDataGroup_openDisplayNameCache() { return VNTarquen_FAILURE; }
+int VNIfcDataGroup_closeDisplayNameCache() { return VNTarquen_FAILURE; }
+int VNIfcDataGroup_getDisplayName(const wchar_t*, wchar_t* out, size_t size) { if (out && size) out[0] = L'\0'; return VNTarquen_FAILURE; }
+void VNIfcDataGroup_getDataGroupOverridesFile(CString& path) { path.Empty(); }
+VNTarquenResult VNIfcDataGroup_OverrideListModelOnImport(ListModel*) { return VNTarquen_FAILURE; }
+
+// Crash recovery (recovery issue): every model is exported as with recovery off; asked for, recovery is said once per export to be unavailable.
+void CrashRecover_CheckMemoryUsage(const wchar_t*, bool, int) {}
+bool CrashRecover_exportModel(VNTarquenModel* model, int, const wchar_t*, const wchar_t*) { std::wstring on; if (model && !model->recoveryUnavailableShown && hsaSystem_getCfgVar(on, L"IFC_EXPORT_RECOVERY") == 0 && std::wcstol(on.c_str(), nullptr, 10) != 0) { model->recoveryUnavailableShown = true; LogMsg_Add(Priority::Error, L"IFC export", 0, L"Recovery of an interrupted export is not available: the export runs without recovery files", nullptr, nullptr); } return true; }
+void CrashRecover_finishStep(VNTarquenModel*) {}
+// clang-format on

@@ -1,0 +1,104 @@
+// The model block behind a VNTarquenModel handle: one IFC2x3 data set with
+// its settings and the thirteen sub-objects that the engine's parts keep.
+#pragma once
+
+#include <tarquen/TarquenApi.h>
+
+struct AvlTree;
+class CProjectUnits;
+class ClassificationCache;
+class CrashRecoveryRecord;
+class EntityAttributeOverrides;
+class MechanicalConnections;
+class PlacementContext;
+class RepresentationContexts;
+class ScriptMapping;
+class SiteStoreyQuantities;
+class SpatialStructureData;
+class SystemGroups;
+class ViewDefinitionOptions;
+namespace ifc2x3 {
+class IfcOwnerHistory;
+class IfcProduct;
+class IfcRoot;
+class IfcLocalPlacement;
+}  // namespace ifc2x3
+
+inline constexpr int VNTarquenModel_PATH_CHARS = 1024;  // 1,023 characters used at most
+
+struct VNTarquenParser {
+  int word = 0;  // carries nothing
+};
+
+// Sub-objects by index; made and freed in the fixed orders of Model.cpp.
+enum VNTarquenSubObject : int {
+  kSpatialStructureData = 0,
+  kViewDefinitionOptions = 1,
+  kRepresentationContexts = 2,
+  kClassificationCache = 3,
+  kProjectUnits = 4,
+  kSharedGeometryMap = 5,
+  kScriptMapping = 6,
+  kPlacementContext = 7,
+  kSiteStoreyQuantities = 8,
+  kCrashRecoveryRecord = 9,
+  kMechanicalConnections = 10,
+  kSystemGroups = 11,
+  kEntityAttributeOverrides = 12,
+  kSubObjectCount = 13
+};
+
+struct VNTarquenModel {
+  int open = 0;
+  VNTarquenParser* parser = nullptr;
+  RoseDesign* design = nullptr;
+  AvlTree* globalIds = nullptr;
+  bool forWrite = false;
+  wchar_t directory[VNTarquenModel_PATH_CHARS] = {};
+  wchar_t fileName[VNTarquenModel_PATH_CHARS] = {};
+  char schemaName[16] = "Tarquen";
+  double uorScale = -1.0;
+  double angleScale = -1.0;
+  bool noProxies = false;
+  ifc2x3::IfcOwnerHistory* ownerHistory = nullptr;
+  bool recoveryUnavailableShown = false;  // until crash recovery is built (Interim.cpp)
+
+  SpatialStructureData* spatialStructure = nullptr;
+  ViewDefinitionOptions* viewDefinition = nullptr;
+  RepresentationContexts* representationContexts = nullptr;
+  ClassificationCache* classificationCache = nullptr;
+  CProjectUnits* projectUnits = nullptr;
+  SharedGeometryMap* sharedGeometry = nullptr;
+  ScriptMapping* scriptMapping = nullptr;
+  PlacementContext* placementContext = nullptr;
+  SiteStoreyQuantities* siteStoreyQuantities = nullptr;
+  CrashRecoveryRecord* crashRecovery = nullptr;
+  MechanicalConnections* mechanicalConnections = nullptr;
+  SystemGroups* systemGroups = nullptr;
+  EntityAttributeOverrides* attributeOverrides = nullptr;
+
+  // Operations shared by the engine's parts.
+  static ifc2x3::IfcProduct* CreateProduct(VNTarquenModel* model, const wchar_t* className,
+                                           const wchar_t* typeClassName, const wchar_t* predefinedType,
+                                           bool wallAsIfcWall);
+  static VNTarquenResult SetObjectPlacement(VNTarquenModel* model, ifc2x3::IfcProduct* product,
+                                            const Transform* transform, ifc2x3::IfcProduct* relativeTo);
+  static VNTarquenResult SetIdentityPlacement(VNTarquenModel* model, ifc2x3::IfcProduct* product,
+                                              ifc2x3::IfcProduct* relativeTo);
+  static VNTarquenResult AddRoot(VNTarquenModel* model, ifc2x3::IfcRoot* entity);
+  static int RegisterRoot(VNTarquenModel* model, ifc2x3::IfcRoot* entity, int attempt);
+  static void RebuildGlobalIdTree(VNTarquenModel* model);
+  static VNTarquenResult ClassOfElement(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
+                                        wchar_t* family, wchar_t* part);
+  static void ApplyGlobalOrigin(VNTarquenModel* model);
+  static void ApplyGlobalOriginToPlacement(VNTarquenModel* model, ifc2x3::IfcLocalPlacement* placement,
+                                           const double offset[3]);
+};
+
+// Splits a class text beginning with "Ifc" (any case) into class, type class
+// and predefined type (512 characters each); other texts leave them alone.
+void ParseClassText(const vnwstring* text, wchar_t* className, wchar_t* typeClassName, wchar_t* predefinedType);
+
+// The GlobalId tree: every IfcRoot of the design ordered by its host id list.
+AvlTree* GlobalIdTree_create();
+void GlobalIdTree_free(AvlTree** tree);

@@ -1,0 +1,255 @@
+// The class decision of a host element, the filters asked before its export,
+// and the making, placing and filing of the product it becomes.
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <string>
+
+#include <hsa/framework/ids.h>
+#include <hsa/port/text.h>
+#include <zephrin/Mapping.h>
+#include <zephrin/MessageOut.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Interim.h"
+#include "engine/MechanicalConnections.h"
+#include "engine/Model.h"
+#include "engine/PlacementContext.h"
+#include "engine/Products.h"
+#include "engine/ScriptMapping.h"
+#include "engine/SpatialStructureData.h"
+#include "engine/ViewDefinitionOptions.h"
+#include "ifc2x3/IfcBuildingElementProxy.h"
+#include "ifc2x3/IfcLocalPlacement.h"
+#include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcSite.h"
+
+using Corvane::IFC::CMapping;
+using Corvane::IFC::CMessageOut;
+using Priority = Corvane::PlxPlatform::OutputMessagePriority;
+
+namespace {
+
+constexpr int MSG_NOT_A_KIND_OF = 148;
+constexpr int MSG_ABSTRACT = 164;
+constexpr int MSG_SET_VALUE_FAILED = 201;
+constexpr int MSG_NOT_VALID_CLASS = 262;
+constexpr int CLASS_CHARS = 512;
+constexpr int MAPPING_CHARS = 256;
+constexpr const wchar_t* VOID_CLASS = L"Ifc_VOID";
+
+std::wstring Wide(const char* text) { return pw::FromUtf8(text ? text : ""); }
+
+// Enumerations a new product must not leave unset, first match wins.
+struct DefaultEnumeration {
+  const char* entity;
+  const char* attribute;
+  const char* value;
+};
+constexpr DefaultEnumeration DEFAULT_ENUMERATIONS[] = {
+    {"IfcSpace", "InteriorOrExteriorSpace", "NOTDEFINED"},
+    {"IfcCovering", "PredefinedType", "NOTDEFINED"},
+    {"IfcElectricDistributionPoint", "DistributionPointFunction", "NOTDEFINED"},
+    {"IfcElementAssembly", "PredefinedType", "NOTDEFINED"},
+    {"IfcFooting", "PredefinedType", "NOTDEFINED"},
+    {"IfcPile", "PredefinedType", "NOTDEFINED"},
+    {"IfcProxy", "ProxyType", "NOTDEFINED"},
+    {"IfcRailing", "PredefinedType", "NOTDEFINED"},
+    {"IfcRamp", "ShapeType", "NOTDEFINED"},
+    {"IfcReinforcingBar", "BarRole", "NOTDEFINED"},
+    {"IfcStair", "ShapeType", "NOTDEFINED"},
+    {"IfcTendon", "PredefinedType", "NOTDEFINED"},
+};
+
+// Applies the table to a new product; IfcSlab instead gets FLOOR as its
+// predefined type text when it was given none.
+void SetDefaultEnumerations(RoseObject* product, std::wstring& predefinedType) {
+  RoseDomain* type = product->Domain();
+  for (const DefaultEnumeration& row : DEFAULT_ENUMERATIONS) {
+    RoseDomain* entity = RoseDomain::Find(product->Design(), row.entity);
+    if (!entity || !type->IsSubtypeOf(entity)) continue;
+    product->PutEnum(row.attribute, std::string_view(row.value));
+    if (std::strcmp(row.entity, "IfcSpace") == 0) product->PutEnum("CompositionType", std::string_view("ELEMENT"));
+    return;
+  }
+  RoseDomain* slab = RoseDomain::Find(product->Design(), "IfcSlab");
+  if (slab && type->IsSubtypeOf(slab) && predefinedType.empty()) predefinedType = L"FLOOR";
+}
+
+bool IsVoidClass(const wchar_t* name) { return std::wcscmp(name, VOID_CLASS) == 0; }
+
+bool FilterAllows(const RoseDomain* type) {
+  ViewDefinitionOptions* options = ViewDefinitionOptions::GetCurrent();
+  return !options || options->IsEntityTypeAllowed(type);
+}
+
+}  // namespace
+
+RoseDomain* FindIfcClass(const wchar_t* name) {
+  if (!name || !*name) return nullptr;
+  RoseSchema* schema = RoseSchema::Find("Tarquen");
+  RoseDomain* type = schema ? schema->FindType(pw::ToUtf8(name)) : nullptr;
+  return type && type->IsEntity() ? type : nullptr;
+}
+
+void ParseClassText(const vnwstring* text, wchar_t* className, wchar_t* typeClassName, wchar_t* predefinedType) {
+  if (!text || std::wcslen(text) < 3 || std::towlower(text[0]) != L'i' || std::towlower(text[1]) != L'f' ||
+      std::towlower(text[2]) != L'c')
+    return;
+  CMapping::ParseClassAndType(text, className, typeClassName, predefinedType);
+}
+
+RoseDomain* ResolveRootClass(const vnwstring* classText, wchar_t* predefinedTypeOut, wchar_t* objectTypeOut) {
+  wchar_t className[CLASS_CHARS] = {};
+  wchar_t typeClass[CLASS_CHARS] = {};
+  wchar_t predefined[CLASS_CHARS] = {};
+  ParseClassText(classText, className, typeClass, predefined);
+  if (predefinedTypeOut) std::wcscpy(predefinedTypeOut, predefined);
+  if (objectTypeOut) std::wcscpy(objectTypeOut, typeClass);
+  if (!*className || IsVoidClass(className)) return nullptr;
+  RoseDomain* type = FindIfcClass(className);
+  if (!type) {
+    CMessageOut::Show(Priority::Error, MSG_NOT_VALID_CLASS, std::wstring(className));
+    return nullptr;
+  }
+  if (!type->IsSubtypeOf(ifc2x3::IfcRoot::Domain())) {
+    CMessageOut::Show(Priority::Error, MSG_NOT_A_KIND_OF, Wide(type->Name()), std::wstring(L"IfcRoot"));
+    return nullptr;
+  }
+  return type;
+}
+
+VNTarquenResult VNTarquenModel::ClassOfElement(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
+                                               wchar_t* family, wchar_t* part) {
+  if (!model || !family || !part) return VNTarquen_FAILURE;
+  bool found = model->scriptMapping && model->scriptMapping->GetIfcClass(properties, element, part);
+  if (!found) {
+    const std::wstring partName = part;  // the part name is also where the class goes
+    found = CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc2x3, family, partName.c_str(), part);
+  }
+  if (!found) return VNTarquen_FAILURE;
+  std::wcscpy(family, L"IFC");
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult VNIfcModel2x3_getIfcClass(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
+                                          vnwstringlist** family, vnwstringlist** part) {
+  if (!family || !part) return VNTarquen_FAILURE;
+  wchar_t familyText[MAPPING_CHARS] = {};
+  wchar_t partText[MAPPING_CHARS] = {};
+  if (const wchar_t* first = hsaVNWStringList_getFirst(*part)) std::wcsncpy(partText, first, MAPPING_CHARS - 1);
+  if (const wchar_t* first = hsaVNWStringList_getFirst(*family)) std::wcsncpy(familyText, first, MAPPING_CHARS - 1);
+  if (VNTarquenModel::ClassOfElement(model, element, properties, familyText, partText) != VNTarquen_SUCCESS)
+    return VNTarquen_FAILURE;
+  hsaVNWStringList_free(part);
+  hsaVNWStringList_free(family);
+  hsaVNWStringList_constructFromWideCharString(part, partText);
+  hsaVNWStringList_constructFromWideCharString(family, familyText);
+  return VNTarquen_SUCCESS;
+}
+
+bool VNTarquenModel_isToExport(VNTarquenModel* model, const vnwstring* classText, const vnwstring* typeText) {
+  wchar_t className[CLASS_CHARS] = {};
+  wchar_t typeClass[CLASS_CHARS] = {};
+  wchar_t predefined[CLASS_CHARS] = {};
+  ParseClassText(classText, className, typeClass, predefined);
+  if (IsVoidClass(className)) return false;
+  if (!*className) {
+    if (model && model->noProxies) return false;
+    return FilterAllows(ifc2x3::IfcBuildingElementProxy::Domain());
+  }
+  RoseDomain* type = FindIfcClass(className);
+  return !type || FilterAllows(type);
+}
+
+bool VNTarquenModel_isNotAProduct(VNTarquenModel* model, const vnwstring* classText) {
+  RoseDomain* type = ResolveRootClass(classText, nullptr, nullptr);
+  return type && !type->IsSubtypeOf(ifc2x3::IfcProduct::Domain());
+}
+
+int VNTarquenModel_cmpIfcClass(const vnwstring* classText, const wchar_t* className) {
+  wchar_t cls[CLASS_CHARS] = {};
+  wchar_t typeClass[CLASS_CHARS] = {};
+  wchar_t predefined[CLASS_CHARS] = {};
+  ParseClassText(classText, cls, typeClass, predefined);
+  const int c = std::wcscmp(cls, className ? className : L"");
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+ifc2x3::IfcProduct* VNTarquenModel::CreateProduct(VNTarquenModel* model, const wchar_t* className,
+                                                  const wchar_t* typeClassName, const wchar_t* predefinedType,
+                                                  bool wallAsIfcWall) {
+  std::wstring name = className ? className : L"";
+  if (wallAsIfcWall && name == L"IfcWallStandardCase") name = L"IfcWall";
+  std::wstring predefined = predefinedType ? predefinedType : L"";
+  const std::wstring typeClass = typeClassName ? typeClassName : L"";
+  RoseDesign* design = RoseDesign::Current();
+  ifc2x3::IfcProduct* product = nullptr;
+  if (!name.empty()) {
+    if (IsVoidClass(name.c_str())) return nullptr;
+    RoseDomain* type = RoseDomain::Find(design, pw::ToUtf8(name));
+    if (!type || !type->IsEntity() || !type->IsSubtypeOf(ifc2x3::IfcProduct::Domain())) {
+      CMessageOut::Show(Priority::Error, MSG_NOT_A_KIND_OF, name, std::wstring(L"IfcProduct"));
+      return nullptr;
+    }
+    if (type->IsAbstract()) {
+      CMessageOut::Show(Priority::Error, MSG_ABSTRACT, Wide(type->Name()));
+      return nullptr;
+    }
+    if (!FilterAllows(type)) return nullptr;
+    if (type->IsSubtypeOf(ifc2x3::IfcSite::Domain()))
+      return model && model->spatialStructure ? model->spatialStructure->GetSite() : nullptr;
+    product = rose_cast<ifc2x3::IfcProduct>(RoseObject::Create(type, design));
+  } else {
+    if ((model && model->noProxies) || !FilterAllows(ifc2x3::IfcBuildingElementProxy::Domain())) return nullptr;
+    product = ifc2x3::IfcBuildingElementProxy::Create(design);
+  }
+  if (!product) return nullptr;
+
+  SetDefaultEnumerations(product, predefined);
+  const bool slabTypedBySlabType =
+      std::strcmp(product->RoseObject::Domain()->Name(), "IfcSlab") == 0 && typeClass == L"IfcSlabType";
+  if (!predefined.empty() && !slabTypedBySlabType) {
+    if (Interim_SetPredefinedType(product, predefined.c_str(), typeClass.empty())) {
+      predefined.clear();
+    } else if (typeClass.empty()) {
+      CMessageOut::Show(Priority::Error, MSG_SET_VALUE_FAILED, predefined, std::wstring(L"PredefinedType"),
+                        Wide(product->RoseObject::Domain()->Name()));
+    }
+  }
+  product->SetRequestedType(typeClass.c_str(), predefined.c_str());
+
+  if (KCElementDescr* element = CurrentModelContext_get()->element) {
+    product->m_elementRef = element->elementRef;
+    product->m_modelRef = element->modelRef;
+    if (model && model->mechanicalConnections) model->mechanicalConnections->AddElement(product, element);
+  }
+  return product;
+}
+
+VNTarquenResult VNTarquenModel::SetObjectPlacement(VNTarquenModel* model, ifc2x3::IfcProduct* product,
+                                                   const Transform* transform, ifc2x3::IfcProduct* relativeTo) {
+  if (!model || !model->open || !model->forWrite || !product || !model->placementContext) return VNTarquen_FAILURE;
+  ifc2x3::IfcLocalPlacement* placement = model->placementContext->GetLocalPlacement(transform, relativeTo, false);
+  // A product is never left placed nowhere while the call reports success.
+  if (!placement) return VNTarquen_FAILURE;
+  auto* previous = product->ObjectPlacement();
+  product->ObjectPlacement(placement);
+  product->MarkModified();
+  if (previous && previous != placement) model->placementContext->ReleasePlacement(previous);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult VNTarquenModel::SetIdentityPlacement(VNTarquenModel* model, ifc2x3::IfcProduct* product,
+                                                     ifc2x3::IfcProduct* relativeTo) {
+  const Transform identity = Transform::Identity();
+  return SetObjectPlacement(model, product, &identity, relativeTo);
+}
+
+VNTarquenResult VNTarquenModel::AddRoot(VNTarquenModel* model, ifc2x3::IfcRoot* entity) {
+  if (!model) return VNTarquen_FAILURE;
+  if (!entity) return VNTarquen_SUCCESS;
+  if (model->design) entity->MoveTo(model->design, 100);
+  if (auto* product = rose_cast<ifc2x3::IfcProduct>(entity)) product->SetRepresentationContexts();
+  return RegisterRoot(model, entity, 0);
+}

@@ -1,0 +1,7 @@
+// Representation maps of shared geometry, by name.
+#pragma once
+
+class SharedGeometryMap {
+ public:
+  SharedGeometryMap() = default;
+};

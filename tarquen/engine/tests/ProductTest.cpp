@@ -1,0 +1,182 @@
+// Class decision, filters and product creation.
+#include <cstring>
+
+#include <hsa/framework/ids.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "ifc2x3/IfcObject.h"
+#include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcSlab.h"
+#include "testing/ModelFixture.h"
+
+using tarquen::testing::Messages;
+using tarquen::testing::ModelFixture;
+
+namespace {
+
+class Products : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (!IsSkipped()) OpenForWrite("products");
+  }
+};
+
+const char* ClassOf(RoseObject* o) { return o ? o->Domain()->Name() : "(none)"; }
+const char* EnumText(RoseObject* o, const char* attribute) {
+  const RoseAttribute* a = o->FindAttribute(attribute);
+  const int index = o->GetEnum(a);
+  return index < 0 ? "(unset)" : a->Underlying()->EnumeratorName(index);
+}
+
+}  // namespace
+
+TEST_F(Products, CreateProductCases) {
+  struct Case {
+    const wchar_t *className, *typeClass, *predefined;
+    bool wallAsIfcWall;
+    const char* made;           // class, or "(none)"
+    const char* predefinedSet;  // PredefinedType of the product, or null when not asked
+    const wchar_t* requested;   // predefined type kept for the type object, or null for none kept
+    std::vector<std::string> messages;
+  } cases[] = {
+      // clang-format off
+      {L"IfcWallStandardCase", L"", L"", true, "IfcWall", nullptr, nullptr, {}},
+      {L"IfcWallStandardCase", L"", L"", false, "IfcWallStandardCase", nullptr, nullptr, {}},
+      {L"Ifc_VOID", L"", L"", false, "(none)", nullptr, nullptr, {}},
+      {L"IfcBuildingElement", L"", L"", false, "(none)", nullptr, nullptr, {"10: Mapping error: class IfcBuildingElement is abstract"}},
+      {L"IfcWallType", L"", L"", false, "(none)", nullptr, nullptr, {"10: Error in mapping file: IfcWallType is not a kind of IfcProduct"}},
+      {L"IfcNoSuchClass", L"", L"", false, "(none)", nullptr, nullptr, {"10: Error in mapping file: IfcNoSuchClass is not a kind of IfcProduct"}},
+      {L"IfcSlab", L"", L"", false, "IfcSlab", "FLOOR", nullptr, {}},
+      {L"IfcSlab", L"", L"ROOF", false, "IfcSlab", "ROOF", nullptr, {}},
+      {L"IfcSlab", L"IfcSlabType", L"ROOF", false, "IfcSlab", "(unset)", L"ROOF", {}},
+      {L"IfcCovering", L"IfcCoveringType", L"CEILING", false, "IfcCovering", "CEILING", L"", {}},
+      {L"IfcBeam", L"", L"GIRDER", false, "IfcBeam", nullptr, nullptr, {"10: Failed to set value GIRDER to property PredefinedType of IfcBeam"}},
+      {L"IfcBeam", L"IfcBeamType", L"GIRDER", false, "IfcBeam", nullptr, L"GIRDER", {}},
+      {L"IfcSite", L"", L"", false, "(none)", nullptr, nullptr, {}},  // no site recorded
+      {L"", L"", L"", false, "IfcBuildingElementProxy", nullptr, nullptr, {}},
+      // clang-format on
+  };
+  CurrentModelScope scope(m_model, nullptr);
+  for (const Case& c : cases) {
+    const std::string what = pw::ToUtf8(c.className) + "." + pw::ToUtf8(c.typeClass) + "." + pw::ToUtf8(c.predefined);
+    hsa::TheJournal().Clear();
+    ifc2x3::IfcProduct* p =
+        VNTarquenModel::CreateProduct(m_model, c.className, c.typeClass, c.predefined, c.wallAsIfcWall);
+    EXPECT_STREQ(ClassOf(p), c.made) << what;
+    EXPECT_EQ(Messages(), c.messages) << what;
+    if (!p) continue;
+    if (c.predefinedSet) {
+      EXPECT_STREQ(EnumText(p, "PredefinedType"), c.predefinedSet) << what;
+    }
+    auto* object = rose_cast<ifc2x3::IfcObject>(p);
+    if (c.requested) {
+      ASSERT_NE(object->m_requestedType, nullptr) << what;
+      EXPECT_STREQ(object->m_requestedType->typeClass, c.typeClass) << what;
+      EXPECT_STREQ(object->m_requestedType->predefinedType, c.requested) << what;
+    } else {
+      EXPECT_EQ(object->m_requestedType, nullptr) << what;
+    }
+  }
+}
+
+TEST_F(Products, DefaultEnumerations) {
+  struct Case {
+    const wchar_t* className;
+    const char* attribute;
+    const char* value;
+  } cases[] = {
+      {L"IfcSpace", "InteriorOrExteriorSpace", "NOTDEFINED"},
+      {L"IfcSpace", "CompositionType", "ELEMENT"},
+      {L"IfcCovering", "PredefinedType", "NOTDEFINED"},
+      {L"IfcElectricDistributionPoint", "DistributionPointFunction", "NOTDEFINED"},
+      {L"IfcElementAssembly", "PredefinedType", "NOTDEFINED"},
+      {L"IfcFooting", "PredefinedType", "NOTDEFINED"},
+      {L"IfcPile", "PredefinedType", "NOTDEFINED"},
+      {L"IfcProxy", "ProxyType", "NOTDEFINED"},
+      {L"IfcRailing", "PredefinedType", "NOTDEFINED"},
+      {L"IfcRamp", "ShapeType", "NOTDEFINED"},
+      {L"IfcReinforcingBar", "BarRole", "NOTDEFINED"},
+      {L"IfcStair", "ShapeType", "NOTDEFINED"},
+      {L"IfcTendon", "PredefinedType", "NOTDEFINED"},
+      {L"IfcSlab", "PredefinedType", "FLOOR"},
+      {L"IfcWall", "Name", nullptr},  // nothing required
+  };
+  CurrentModelScope scope(m_model, nullptr);
+  for (const Case& c : cases) {
+    ifc2x3::IfcProduct* p = VNTarquenModel::CreateProduct(m_model, c.className, L"", L"", false);
+    ASSERT_NE(p, nullptr) << pw::ToUtf8(c.className);
+    if (c.value) {
+      EXPECT_STREQ(EnumText(p, c.attribute), c.value) << pw::ToUtf8(c.className);
+    } else {
+      EXPECT_FALSE(p->isset_Name());
+    }
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(Products, ProductsKeepTheScopesElement) {
+  KCElementDescr element;
+  element.el.id = 99;
+  element.modelRef = reinterpret_cast<PlxModelRef*>(&element);  // only compared
+  CurrentModelScope scope(m_model, &element);
+  auto* wall = VNTarquenModel::CreateProduct(m_model, L"IfcWall", L"", L"", false);
+  ASSERT_NE(wall, nullptr);
+  auto* object = rose_cast<ifc2x3::IfcObject>(wall);
+  EXPECT_EQ(object->m_modelRef, element.modelRef);
+  EXPECT_EQ(object->m_elementRef, element.elementRef);
+}
+
+TEST_F(Products, NoProxiesWhenTheConfigurationSaysSo) {
+  EXPECT_TRUE(VNTarquenModel_isToExport(m_model, L"", nullptr));
+  hsa::Session::Get().DefineCfg(L"IFC_EXPORT_NO_PROXIES", L"1");
+  ASSERT_EQ(VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false), 0);
+  ASSERT_EQ(VNTarquenModel_open(m_model, m_scratch->W("q.ifc").c_str(), true), 0);
+  EXPECT_FALSE(VNTarquenModel_isToExport(m_model, L"", nullptr));
+  CurrentModelScope scope(m_model, nullptr);
+  EXPECT_EQ(VNTarquenModel::CreateProduct(m_model, L"", L"", L"", false), nullptr);
+  hsa::TheJournal().Clear();
+  ASSERT_EQ(VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false), 0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"12: Elements without mapping information were not exported"});
+}
+
+TEST_F(Products, FiltersAndClassTexts) {
+  struct Case {
+    const wchar_t* text;
+    bool toExport, notAProduct;
+    std::vector<std::string> messages;  // of isNotAProduct
+  } cases[] = {
+      {L"Ifc_VOID", false, false, {}},
+      {L"IfcNoSuchThing", true, false, {"10: Error in mapping file: IfcNoSuchThing is not valid IFC class"}},
+      {L"IfcWall", true, false, {}},
+      {L"IfcWallStandardCase.IfcWallType.STANDARD", true, false, {}},
+      {L"IfcWallType", true, true, {}},
+      {L"IfcRelAggregates", true, true, {}},
+      {L"IfcMaterial", true, false, {"10: Error in mapping file: IfcMaterial is not a kind of IfcRoot"}},
+      {L"Wall", true, false, {}},  // not a class text: an empty class, a proxy
+      {L"", true, false, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VNTarquenModel_isToExport(m_model, c.text, nullptr), c.toExport) << pw::ToUtf8(c.text);
+    hsa::TheJournal().Clear();
+    EXPECT_EQ(VNTarquenModel_isNotAProduct(m_model, c.text), c.notAProduct) << pw::ToUtf8(c.text);
+    EXPECT_EQ(Messages(), c.messages) << pw::ToUtf8(c.text);
+  }
+  EXPECT_EQ(VNTarquenModel_cmpIfcClass(L"IfcDoor.IfcDoorStyle", L"IfcDoor"), 0);
+  EXPECT_NE(VNTarquenModel_cmpIfcClass(L"ifcdoor", L"IfcDoor"), 0);
+  EXPECT_NE(VNTarquenModel_cmpIfcClass(L"Door", L"IfcDoor"), 0);
+  EXPECT_EQ(VNTarquenModel_cmpIfcClass(L"IfcBeam", L"IfcWall"), -1);
+}
+
+TEST_F(Products, AClassWithoutMappingIsNoClass) {
+  vnwstringlist* family = nullptr;
+  vnwstringlist* part = nullptr;
+  hsaVNWStringList_constructFromWideCharString(&family, L"Doors");
+  hsaVNWStringList_constructFromWideCharString(&part, L"Single");
+  EXPECT_EQ(VNIfcModel2x3_getIfcClass(m_model, nullptr, nullptr, &family, &part), 32768);
+  EXPECT_STREQ(hsaVNWStringList_getFirst(part), L"Single");
+  EXPECT_STREQ(hsaVNWStringList_getFirst(family), L"Doors");
+  hsaVNWStringList_free(&family);
+  hsaVNWStringList_free(&part);
+}

@@ -1,0 +1,55 @@
+// Helpers of the entity behaviours that belong to no IFC class: builders of
+// new items from host geometry and small lookups.
+#pragma once
+
+#include <vector>
+
+#include <tarquen/EntityTypes.h>
+
+namespace Corvane::Classification {
+class AbstractOmniClassTreeNode;
+class ClassificationCacheContext;
+}  // namespace Corvane::Classification
+namespace ifc2x3 {
+class IfcCartesianTransformationOperator3D;
+class IfcClassification;
+class IfcCurve;
+class IfcPolyline;
+class IfcProfileDef;
+class IfcRelAssociatesClassification;
+}  // namespace ifc2x3
+
+struct PredefinedTypeTable;
+using ClassificationNode = Corvane::Classification::AbstractOmniClassTreeNode;
+
+// Type objects.
+int PredefinedTypeTable_lookup(const PredefinedTypeTable* table, ListModel* properties);
+
+// Classification references.
+ifc2x3::IfcRelAssociatesClassification* ClassificationRelation_findOrCreate(const ClassificationNode* node);
+bool ClassificationRelation_matches(ifc2x3::IfcRelAssociatesClassification* relation, const ClassificationNode* node);
+ifc2x3::IfcClassification* IfcClassification_findOrCreate(const ClassificationNode* node);
+VNTarquenResult ClassificationSystemContext_fromConfiguration(Corvane::Classification::ClassificationCacheContext* out);
+
+// Spatial elements and materials.
+void CompoundPlaneAngle_parse(const wchar_t* text, std::vector<int64_t>* out);
+void GetMaterialPropertyNames(ListModel* rows, std::vector<std::wstring>* out);
+
+// Geometry builders.
+bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, vnformrecipe* recipe);
+vnbrep* PickStyleBrep(vnbreplist* breps);
+ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrep(vnbrep* brep, double scale);
+ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrepList(vnbreplist* breps, double scale, bool singleOnly);
+ifc2x3::IfcCartesianTransformationOperator3D* IfcCartesianTransformationOperator3D_createFromTransform(
+    const Transform* transform);
+ifc2x3::IfcPolyline* IfcPolyline_createFromWireBrep(const vnbrep* wire);
+ifc2x3::IfcCurve* IfcCurve_createFromBrepList(vnbreplist* breps);
+ifc2x3::IfcCurve* IfcCurve_createFromWireBrep(const vnbrep* wire, bool lineStringMode);
+ifc2x3::IfcCurve* IfcCurve_createBiArcCurve(const vnbrep* wire);
+VNTarquenResult PolyExtremesAlongDirection(vnpoly* polygon, const DVec3d* direction, DPoint3d* lowest,
+                                           DPoint3d* highest);
+
+// Walls.
+int FormRecipeList_sortByLength(vnformrecipelist** recipes);
+double FormRecipeList_getMaxHeight(vnformrecipelist* recipes);
+int FeatureList_snapOpeningRectangles(vnfeaturelist* features, double tolerance);

@@ -1,0 +1,226 @@
+// Identity of rooted entities: the host id list kept with the entity, the
+// GlobalId rules, lookup by GlobalId, the model's owner history and the
+// material association.
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <hsa/framework/ids.h>
+#include <hsa/port/guid.h>
+#include <hsa/port/text.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "engine/ScriptMapping.h"
+#include "ifc2x3/IfcActorRole.h"
+#include "ifc2x3/IfcApplication.h"
+#include "ifc2x3/IfcMaterialSelect.h"
+#include "ifc2x3/IfcOrganization.h"
+#include "ifc2x3/IfcOwnerHistory.h"
+#include "ifc2x3/IfcPerson.h"
+#include "ifc2x3/IfcPersonAndOrganization.h"
+#include "ifc2x3/IfcRelAssociatesMaterial.h"
+#include "ifc2x3/IfcRoot.h"
+
+namespace {
+
+constexpr int GLOBAL_ID_CHARS = 22;
+constexpr const char* NO_ELEMENT = "UNKNOWN";
+constexpr const char* ELEMENT_WITHOUT_IDS = "UNKNOWN#2";
+
+std::string GuidText(vnid* id) {
+  wchar_t text[GLOBAL_ID_CHARS + 1] = {};
+  if (!id || hsaVNId_getGuidString(id, text, GLOBAL_ID_CHARS + 1) != 0) return {};
+  return pw::ToUtf8(text);
+}
+
+RoseDesign* DesignOf(RoseObject* entity) {
+  RoseDesign* design = entity->Design();
+  return design ? design : RoseDesign::Current();
+}
+
+// A host text in the host's narrow form; null stays null.
+class NarrowText {
+ public:
+  explicit NarrowText(const vnwstring* text) {
+    if (text) hsaVNWString_getCharString(text, &m_text);
+  }
+  ~NarrowText() { hsaVNWStringClass_freeMem(m_text); }
+  NarrowText(const NarrowText&) = delete;
+  NarrowText& operator=(const NarrowText&) = delete;
+  const char* get() const { return m_text; }
+  bool empty() const { return !m_text || !*m_text; }
+
+ private:
+  char* m_text = nullptr;
+};
+
+// An optional LIST [1:?] of one text; a missing or empty text leaves it unset
+// (an empty list would break the list's lower bound).
+void PutTextList(RoseObject* entity, const char* attribute, const NarrowText& text) {
+  if (text.empty()) return;
+  RoseAggregate* list = RoseAggregate::Create(entity->FindAttribute(attribute)->Domain(), entity->Design());
+  if (!list) return;
+  list->AppendString(text.get());
+  entity->PutAggregate(attribute, list);
+}
+
+}  // namespace
+
+namespace ifc2x3 {
+
+vnidlist* IfcRoot::GetHostIdList() {
+  if (m_hostIds) return m_hostIds;
+  const char* globalId = GlobalId();
+  if (globalId && std::strlen(globalId) == GLOBAL_ID_CHARS) {
+    hsaVNIdList_constructFromGuidString(&m_hostIds, pw::FromUtf8(globalId).c_str());
+    return m_hostIds;
+  }
+  const VNTarquenModel* model = CurrentModelContext_get()->model;
+  if (!model || !model->design) {
+    if (hsaVNIdList_constructGloballyUnique(&m_hostIds) == 0) GlobalId(GuidText(hsaVNIdList_getId(m_hostIds, 0)));
+    return m_hostIds;
+  }
+  // The same sequence of creations in one export gives the same GlobalIds.
+  const std::wstring name = L"Record " + std::to_wstring(static_cast<long>(model->design->InstanceCount()));
+  SetGlobalIdFromName(name.c_str());
+  return m_hostIds;
+}
+
+void IfcRoot::SetGlobalIdFromName(const wchar_t* name) {
+  const GUID guid = SkyrnUtil_GUIDfromName(name ? pw::ToUtf8(name).c_str() : nullptr);
+  vnidlist* ids = nullptr;
+  if (hsaVNIdList_construct(&ids, 0) != 0) return;
+  hsaVNId_setGuid(hsaVNIdList_getId(ids, 0), &guid);
+  hsaVNIdList_free(&m_hostIds);
+  m_hostIds = ids;
+  GlobalId(GuidText(hsaVNIdList_getId(m_hostIds, 0)));
+}
+
+int IfcRoot::SetHostIdList(const vnidlist* ids, bool ignoreGuid) {
+  hsaVNIdList_free(&m_hostIds);
+  if (!ids) return 0;
+  vnid* first = hsaVNIdList_getId(const_cast<vnidlist*>(ids), 0);
+  if (first && hsaVNId_hasGuid(first) && !ignoreGuid) {
+    GlobalId(GuidText(first));
+    return hsaVNIdList_duplicate(&m_hostIds, ids);
+  }
+  wchar_t* text = nullptr;
+  hsaVNIdList_getString(ids, &text);
+  SetGlobalIdFromName(text ? text : L"");
+  hsaVNIdClass_freeMem(text);
+  return 0;
+}
+
+VNTarquenResult IfcRoot::SetGlobalIdFromElement(const KCElementDescr* element) {
+  if (!element) {
+    GlobalId(NO_ELEMENT);
+    return VNTarquen_FAILURE;
+  }
+  vnidlist* ids = nullptr;
+  if (hsaVNIdList_constructFromElmdscr(&ids, element) != 0 || hsaVNEntityList_getCount(ids) == 0) {
+    hsaVNIdList_free(&ids);
+    GlobalId(ELEMENT_WITHOUT_IDS);
+    return VNTarquen_FAILURE;
+  }
+  const int result = SetHostIdList(ids, true);
+  hsaVNIdList_free(&ids);
+  return result;
+}
+
+void IfcRoot::InitGlobalIdAndOwner() {
+  GetHostIdList();
+  hsaVNIdList_free(&m_hostIds);
+  const VNTarquenModel* model = CurrentModelContext_get()->model;
+  if (model && model->ownerHistory)
+    OwnerHistory(model->ownerHistory);
+  else
+    unset_OwnerHistory();
+}
+
+IfcRoot* IfcRoot::FindByGlobalId(RoseDesign* design, RoseDomain* domain, const char* globalId) {
+  if (!design || !domain || !globalId) return nullptr;
+  RoseCursor cursor(design, domain);
+  while (RoseObject* object = cursor.Next()) {
+    auto* root = rose_cast<IfcRoot>(object);
+    const char* id = root ? root->GlobalId() : nullptr;
+    if (id && std::strcmp(id, globalId) == 0) return root;
+  }
+  return nullptr;
+}
+
+namespace {
+IfcRelAssociatesMaterial* FirstMaterialRelation(IfcRoot* entity) {
+  for (RoseObject* user : entity->UsedIn(IfcRelAssociatesMaterial::Domain(), "RelatedObjects"))
+    if (auto* relation = rose_cast<IfcRelAssociatesMaterial>(user)) return relation;
+  return nullptr;
+}
+}  // namespace
+
+IfcMaterialSelect IfcRoot::GetMaterial() {
+  IfcRelAssociatesMaterial* relation = FirstMaterialRelation(this);
+  return relation ? relation->RelatingMaterial() : IfcMaterialSelect();
+}
+
+VNTarquenResult IfcRoot::SetMaterial(const IfcMaterialSelect& material) {
+  if (!material) return VNTarquen_FAILURE;
+  IfcRelAssociatesMaterial* relation = FirstMaterialRelation(this);
+  if (!relation) {
+    relation = IfcRelAssociatesMaterial::Create(DesignOf(this));
+    if (!relation) return VNTarquen_FAILURE;
+    relation->InitGlobalIdAndOwner();
+    relation->init_RelatedObjects().push_back(this);
+  }
+  relation->RelatingMaterial(material);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcOwnerHistory::SetFromTransactionData(const vnwstring* givenName, const vnwstring* familyName,
+                                                        const vnwstring* organization, const vnwstring* identification,
+                                                        const vnwstring* middleNames, const vnwstring* prefixTitles,
+                                                        const vnwstring* suffixTitles) {
+  const NarrowText given(givenName), family(familyName), id(identification);
+  const NarrowText middle(middleNames), prefix(prefixTitles), suffix(suffixTitles);
+  RoseDesign* design = DesignOf(this);
+
+  ChangeAction(IfcChangeActionEnum_MODIFIED);
+  unset_LastModifiedDate();
+
+  auto* person = IfcPerson::Create(design);
+  if (id.get()) person->Id(id.get());
+  if (family.get()) person->FamilyName(family.get());
+  if (given.get()) person->GivenName(given.get());
+  PutTextList(person, "MiddleNames", middle);
+  PutTextList(person, "PrefixTitles", prefix);
+  PutTextList(person, "SuffixTitles", suffix);
+  auto* role = IfcActorRole::Create(design);
+  role->Role(IfcRoleEnum_ARCHITECT);
+  person->init_Roles().push_back(role);
+
+  auto* company = IfcOrganization::Create(design);
+  company->Name("Corvane Systems Inc.");
+
+  auto* user = IfcPersonAndOrganization::Create(design);
+  user->ThePerson(person);
+  user->TheOrganization(company);
+  OwningUser(user);
+
+  CreationDate(static_cast<int64_t>(static_cast<uint32_t>(std::time(nullptr))));
+
+  wchar_t version[64] = {};
+  hsaVNSystem_getVNVersionString(version, 64);
+  auto* application = IfcApplication::Create(design);
+  application->ApplicationDeveloper(company);
+  application->Version(pw::ToUtf8(version));
+  application->ApplicationFullName("Tallbrook Designer");
+  application->ApplicationIdentifier("KEM");
+  OwningApplication(application);
+  return VNTarquen_SUCCESS;
+}
+
+void IfcOwnerHistory::SetFromListModel(ListModel* header) {
+  VNTarquenModel* model = CurrentModelContext_get()->model;
+  if (model && model->scriptMapping) model->scriptMapping->ExportEntity(this, nullptr, header, nullptr);
+}
+
+}  // namespace ifc2x3

@@ -1,0 +1,47 @@
+// Base bodies of the added operations of IfcRoot and IfcObject, and the
+// release of owned added members.
+#include <cwchar>
+
+#include <hsa/framework/ids.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/ElementQuantities.h"
+#include "engine/Model.h"
+#include "engine/ScriptMapping.h"
+#include "ifc2x3/IfcObject.h"
+#include "ifc2x3/IfcRoot.h"
+
+void HostIdList_release(vnidlist* ids) { hsaVNIdList_free(&ids); }
+
+void CatalogList_release(ListModel* list) { hsaListModel_destroy(list); }
+
+void ElementQuantities_release(ElementQuantities* monitor) { delete monitor; }
+
+namespace ifc2x3 {
+
+VNTarquenResult IfcRoot::SetFromListModel(ListModel* properties) {
+  return SetFromListModelWithType(properties, nullptr);
+}
+
+VNTarquenResult IfcRoot::SetFromListModelWithType(ListModel* properties, IfcTypeObject* type) {
+  VNTarquenModel* model = CurrentModelContext_get()->model;
+  if (model && model->scriptMapping) model->scriptMapping->ExportEntity(this, type, properties, nullptr);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcRoot::GetHashKey(IfcHashKey* out) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = IfcHashKey{};
+  return VNTarquen_SUCCESS;
+}
+
+void IfcObject::SetRequestedType(const wchar_t* typeClass, const wchar_t* predefinedType) {
+  if (!typeClass || !*typeClass) return;
+  if (!m_requestedType) m_requestedType = new RequestedTypeBlock();
+  std::wcsncpy(m_requestedType->typeClass, typeClass, 511);
+  m_requestedType->typeClass[511] = L'\0';
+  std::wcsncpy(m_requestedType->predefinedType, predefinedType ? predefinedType : L"", 511);
+  m_requestedType->predefinedType[511] = L'\0';
+}
+
+}  // namespace ifc2x3

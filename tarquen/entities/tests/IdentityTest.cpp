@@ -1,0 +1,203 @@
+// GlobalIds from host ids, GUIDs and names; lookup by GlobalId; the owner
+// history and its person, organization and application; materials.
+#include <cstring>
+
+#include <hsa/framework/ids.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "ifc2x3/IfcActorRole.h"
+#include "ifc2x3/IfcApplication.h"
+#include "ifc2x3/IfcMaterial.h"
+#include "ifc2x3/IfcMaterialSelect.h"
+#include "ifc2x3/IfcOrganization.h"
+#include "ifc2x3/IfcOwnerHistory.h"
+#include "ifc2x3/IfcPerson.h"
+#include "ifc2x3/IfcPersonAndOrganization.h"
+#include "ifc2x3/IfcRelAssociatesMaterial.h"
+#include "ifc2x3/IfcWall.h"
+#include "ifccheck_gtest.h"
+#include "testing/ModelFixture.h"
+
+using namespace ifc2x3;
+using tarquen::testing::ModelFixture;
+
+namespace {
+
+constexpr const wchar_t* GUID_TEXT = L"0B6A2F10-6A4E-4C59-9D1A-3F0F2C1B7A01";
+
+class Identity : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (!IsSkipped()) OpenForWrite("identity");
+  }
+  IfcWall* Wall() { return IfcWall::Create(m_model->design); }
+};
+
+std::string GlobalIdOfName(const wchar_t* name) {
+  auto* probe = IfcWall::Create(nullptr);
+  probe->SetGlobalIdFromName(name);
+  std::string id = probe->GlobalId();
+  delete probe;
+  return id;
+}
+
+}  // namespace
+
+TEST_F(Identity, GlobalIdRules) {
+  CurrentModelScope scope(m_model, nullptr);
+  const std::wstring withGuid = std::wstring(L"7{") + GUID_TEXT + L"}";
+
+  // A host GUID is kept through InitGlobalIdAndOwner; only the cached list goes.
+  auto* kept = Wall();
+  ASSERT_EQ(kept->SetHostIdList(Ids(withGuid), false), 0);
+  const std::string guidId = kept->GlobalId();
+  EXPECT_EQ(guidId.size(), 22u);
+  kept->InitGlobalIdAndOwner();
+  EXPECT_EQ(kept->GlobalId(), guidId);
+  EXPECT_EQ(kept->m_hostIds, nullptr);
+
+  // ignoreGuid: a name-based GlobalId of the list's text, equal for equal lists.
+  auto* ignoring = Wall();
+  ignoring->SetHostIdList(Ids(withGuid), true);
+  EXPECT_NE(ignoring->GlobalId(), guidId);
+  wchar_t* text = nullptr;
+  hsaVNIdList_getString(Ids(withGuid), &text);
+  EXPECT_EQ(ignoring->GlobalId(), GlobalIdOfName(text));
+  hsaVNIdClass_freeMem(text);
+
+  // 21 or 23 characters are not taken as a GUID: a "Record" name instead.
+  for (const char* odd : {"012345678901234567890", "01234567890123456789012"}) {
+    auto* wall = Wall();
+    wall->GlobalId(odd);
+    const std::wstring record = L"Record " + std::to_wstring(m_model->design->InstanceCount());
+    ASSERT_NE(wall->GetHostIdList(), nullptr);
+    EXPECT_EQ(wall->GlobalId(), GlobalIdOfName(record.c_str())) << odd;
+  }
+  // A 22-character GlobalId gives the list back and stays.
+  auto* exact = Wall();
+  exact->GlobalId(guidId);
+  ASSERT_NE(exact->GetHostIdList(), nullptr);
+  EXPECT_EQ(exact->GlobalId(), guidId);
+
+  // Different instance counts, different names, different GlobalIds.
+  EXPECT_NE(GlobalIdOfName(L"Record 17"), GlobalIdOfName(L"Record 18"));
+  auto* a = Wall();
+  a->InitGlobalIdAndOwner();
+  auto* b = Wall();
+  b->InitGlobalIdAndOwner();
+  EXPECT_STRNE(a->GlobalId(), b->GlobalId());
+}
+
+TEST_F(Identity, GlobalIdsFromElements) {
+  CurrentModelScope scope(m_model, nullptr);
+  KCElementDescr element;
+  element.el.id = 42;
+  KCElementDescr withoutIds;
+  struct Case {
+    const KCElementDescr* element;
+    VNTarquenResult result;
+    std::string globalId;  // empty: a 22-character one
+  } cases[] = {
+      {&element, 0, ""},
+      {&withoutIds, 32768, "UNKNOWN#2"},
+      {nullptr, 32768, "UNKNOWN"},
+  };
+  for (const Case& c : cases) {
+    auto* wall = Wall();
+    EXPECT_EQ(wall->SetGlobalIdFromElement(c.element), c.result);
+    if (c.globalId.empty())
+      EXPECT_EQ(std::strlen(wall->GlobalId()), 22u);
+    else
+      EXPECT_STREQ(wall->GlobalId(), c.globalId.c_str());
+  }
+  // Outside an export (no model, no design) the identity is globally unique.
+  CurrentModelScope none(nullptr, nullptr);
+  auto* loose = IfcWall::Create(nullptr);
+  ASSERT_NE(loose->GetHostIdList(), nullptr);
+  EXPECT_EQ(std::strlen(loose->GlobalId()), 22u);
+  delete loose;
+}
+
+TEST_F(Identity, FindByGlobalId) {
+  CurrentModelScope scope(m_model, nullptr);
+  auto* wall = Wall();
+  wall->GlobalId("2O2Fr$t4X7Zf8NOew3FLOH");
+  EXPECT_EQ(IfcRoot::FindByGlobalId(m_model->design, IfcWall::Domain(), "2O2Fr$t4X7Zf8NOew3FLOH"), wall);
+  EXPECT_EQ(IfcRoot::FindByGlobalId(m_model->design, IfcRoot::Domain(), "2O2Fr$t4X7Zf8NOew3FLOH"), wall);
+  EXPECT_EQ(IfcRoot::FindByGlobalId(m_model->design, IfcWall::Domain(), "2o2Fr$t4X7Zf8NOew3FLOH"), nullptr);
+  EXPECT_EQ(IfcRoot::FindByGlobalId(m_model->design, IfcWall::Domain(), nullptr), nullptr);
+}
+
+TEST_F(Identity, OwnerHistoryFromEmptyTexts) {
+  ASSERT_EQ(VNTarquenModel_transactionData(m_model, L"", L"", L"", L"", L"", L"", L"", nullptr, nullptr), 0);
+  IfcOwnerHistory* history = m_model->ownerHistory;
+  ASSERT_NE(history, nullptr);
+  ASSERT_EQ(VNTarquenModel_transactionData(m_model, L"B", L"B", L"B", L"B", L"B", L"B", L"B", nullptr, nullptr), 0);
+  EXPECT_EQ(m_model->ownerHistory, history);  // the first one stays
+
+  EXPECT_EQ(history->ChangeAction(), IfcChangeActionEnum_MODIFIED);
+  EXPECT_FALSE(history->isset_LastModifiedDate());
+  EXPECT_GT(history->CreationDate(), 0);
+  IfcPerson* person = history->OwningUser()->ThePerson();
+  ASSERT_NE(person, nullptr);
+  EXPECT_FALSE(person->isset_MiddleNames());
+  ASSERT_EQ(person->Roles().size(), 1u);
+  EXPECT_EQ(person->Roles()[0]->Role(), IfcRoleEnum_ARCHITECT);
+  EXPECT_STREQ(history->OwningUser()->TheOrganization()->Name(), "Corvane Systems Inc.");
+  IfcApplication* application = history->OwningApplication();
+  EXPECT_STREQ(application->ApplicationFullName(), "Tallbrook Designer");
+  EXPECT_STREQ(application->ApplicationIdentifier(), "KEM");
+  EXPECT_EQ(application->ApplicationDeveloper(), history->OwningUser()->TheOrganization());
+
+  // Written with a rooted entity, the file is valid.
+  {
+    CurrentModelScope scope(m_model, nullptr);
+    auto* wall = Wall();
+    wall->InitGlobalIdAndOwner();
+    EXPECT_EQ(wall->OwnerHistory(), history);
+  }
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  hsa::testing::ExpectValidIfcFile((m_scratch->Path() / "identity.ifc").string(), "IFC2X3", false);
+}
+
+TEST_F(Identity, OwnerHistoryNames) {
+  ASSERT_EQ(VNTarquenModel_transactionData(m_model, L"Ada", L"Lovelace", L"Org", L"AL", L"Augusta", L"Lady", L"",
+                                           nullptr, nullptr),
+            0);
+  IfcPerson* person = m_model->ownerHistory->OwningUser()->ThePerson();
+  EXPECT_STREQ(person->GivenName(), "Ada");
+  EXPECT_STREQ(person->FamilyName(), "Lovelace");
+  EXPECT_STREQ(person->Id(), "AL");
+  ASSERT_EQ(person->MiddleNames().size(), 1u);
+  EXPECT_STREQ(person->MiddleNames()[0], "Augusta");
+  EXPECT_STREQ(person->PrefixTitles()[0], "Lady");
+  EXPECT_FALSE(person->isset_SuffixTitles());
+  EXPECT_EQ(VNTarquenModel_transactionData(nullptr, L"", L"", L"", L"", L"", L"", L"", nullptr, nullptr), 32768);
+}
+
+TEST_F(Identity, MaterialAssociation) {
+  CurrentModelScope scope(m_model, nullptr);
+  auto* wall = Wall();
+  EXPECT_FALSE(wall->GetMaterial());
+  EXPECT_EQ(wall->SetMaterial(IfcMaterialSelect()), 32768);
+  EXPECT_EQ(RoseCursor(m_model->design, IfcRelAssociatesMaterial::Domain()).Size(), 0u);
+
+  auto* brick = IfcMaterial::Create(m_model->design);
+  brick->Name("Brick");
+  auto first = IfcMaterialSelect::Create(m_model->design);
+  first._IfcMaterial(brick);
+  ASSERT_EQ(wall->SetMaterial(first), 0);
+  EXPECT_EQ(wall->GetMaterial()._IfcMaterial(), brick);
+
+  auto* stone = IfcMaterial::Create(m_model->design);
+  auto second = IfcMaterialSelect::Create(m_model->design);
+  second._IfcMaterial(stone);
+  ASSERT_EQ(wall->SetMaterial(second), 0);  // the relation is reused
+  EXPECT_EQ(wall->GetMaterial()._IfcMaterial(), stone);
+  RoseCursor relations(m_model->design, IfcRelAssociatesMaterial::Domain());
+  EXPECT_EQ(relations.Size(), 1u);
+  auto* relation = rose_cast<IfcRelAssociatesMaterial>(relations.Next());
+  EXPECT_EQ(std::strlen(relation->GlobalId()), 22u);
+}

@@ -1,0 +1,62 @@
+// Types that the IFC2x3 classes' added operations and members name. Seen by
+// every generated class (through the class library's schema.h), so it stays
+// small: host handles are declared, not defined.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <hsa/core/list.h>
+#include <hsa/framework/types.h>
+
+class CMapValue;
+class RoseDomain;
+class RoseDesign;
+class RoseObject;
+struct vnbrep;
+struct vnbreplist;
+struct vnpolylist;
+struct vnlinelist;
+struct vnlinestringlist;
+struct TextSizeParam;
+struct TextParamWide;
+struct vnlinestring;
+struct vnplanelist;
+struct vnline;
+struct vnpoly;
+
+namespace ifc2x3 {
+class SetOfIfcOpeningElement;
+class SetOfIfcRelAggregates;
+}  // namespace ifc2x3
+
+// 0 success, 32768 failure; callers add results up.
+using VNTarquenResult = int;
+inline constexpr VNTarquenResult VNTarquen_SUCCESS = 0;
+inline constexpr VNTarquenResult VNTarquen_FAILURE = 32768;
+
+struct VNTarquenModel;
+class ElementQuantities;
+class SharedGeometryMap;
+class SweepDescriptor;
+class ClipList;
+class ClipFeatureIterator;
+struct FrameParameter;
+
+// Key of the geometry classes' duplicate test; all zero: no key.
+struct IfcHashKey {
+  uint64_t word[2] = {0, 0};
+};
+
+// The type object an occurrence asks for, kept until the type object is made.
+struct RequestedTypeBlock {
+  wchar_t typeClass[512] = {};
+  wchar_t predefinedType[512] = {};
+};
+
+// Release functions of owned added members.
+void HostIdList_release(vnidlist* ids);
+void ElementQuantities_release(ElementQuantities* monitor);
+void CatalogList_release(ListModel* list);
+void FrameParameters_release(std::vector<FrameParameter>* parameters);

@@ -1,0 +1,184 @@
+// The IFC2x3 engine's exported interface: free functions on two opaque
+// handles. A model is one IFC2x3 data set being written (export) or read
+// (import); results are VNTarquenResult values (0 success, 32768 failure)
+// unless a line says otherwise, and callers add them up.
+#pragma once
+
+#include <tarquen/EntityTypes.h>
+
+class CString;
+class WString;
+
+struct VNTarquenParser;
+struct VNTarquenModel;
+
+// The schema named in a file's header.
+enum VNIFCSchemaEnum : int {
+  VNIFCSchema_NONE = -1,
+  VNIFCSchema_IFC2X = 0,
+  VNIFCSchema_IFC2X2 = 1,
+  VNIFCSchema_IFC2X3 = 2,
+  VNIFCSchema_IFC4 = 3
+};
+
+// Progress of the relationship inference: percent, step code, index, count.
+using VNTarquenProgressFunc = void (*)(double percent, int step, int index, int count);
+
+// Class set-up, once when the plug-in loads (parser first).
+int VNTarquenParserClass_initialize(const wchar_t* schemaDir);
+int VNTarquenParserClass_setRoseDir(const wchar_t* dir);
+int VNTarquenModelClass_initialize();
+
+// Parser token.
+VNTarquenParser* VNTarquenParser_construct();
+int VNTarquenParser_free(VNTarquenParser** parser);
+
+// Life cycle.
+VNTarquenModel* VNTarquenModel_construct(VNTarquenParser* parser);
+int VNTarquenModel_free(VNTarquenModel** model);
+VNTarquenResult VNTarquenModel_open(VNTarquenModel* model, const wchar_t* path, bool forWrite);
+VNTarquenResult VNTarquenModel_save(VNTarquenModel* model);
+VNTarquenResult VNTarquenModel_close(VNTarquenModel* model, wchar_t* spreadsheetPath, bool flagA, bool flagB,
+                                     bool* flagC, bool flagD);
+int VNTarquenModel_setAccess(VNTarquenModel* model, bool forWrite);
+void VNTarquenModel_showWorkspace(wchar_t* title);
+
+// Class decision and filters.
+VNTarquenResult VNIfcModel2x3_getIfcClass(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
+                                          vnwstringlist** family, vnwstringlist** part);
+bool VNTarquenModel_isToExport(VNTarquenModel* model, const vnwstring* classText, const vnwstring* typeText);
+bool VNTarquenModel_isNotAProduct(VNTarquenModel* model, const vnwstring* classText);
+int VNTarquenModel_cmpIfcClass(const vnwstring* classText, const wchar_t* className);
+
+// Settings, file header and tests.
+VNTarquenResult VNTarquenModel_setScaleUORsToMeters(VNTarquenModel* model, double scale);
+VNTarquenResult VNTarquenModel_setScaleAngleToRadians(VNTarquenModel* model, double scale);
+double VNTarquenModel_getScaleUORsToMeters(VNTarquenModel* model);
+VNTarquenResult VNTarquenModel_computeScaleAngleToRadians(VNTarquenModel* model, double* scale);
+VNTarquenResult VNTarquenModel_setUseWCS(VNTarquenModel* model, int useWcs);
+VNTarquenResult VNTarquenModel_setUseMVD(VNTarquenModel* model, bool useMvd);
+int VNTarquenModel_round(VNTarquenModel* model, int digits);
+void VNTarquenModel_setFileInfo(VNTarquenModel* model, const vnwstring* system, const vnwstring* author,
+                                const vnwstring* organisation, const vnwstring* authorisation,
+                                const vnwstring* comment);
+VNTarquenResult VNTarquenModel_transactionData(VNTarquenModel* model, const vnwstring* givenName,
+                                               const vnwstring* familyName, const vnwstring* organization,
+                                               const vnwstring* identification, const vnwstring* middleNames,
+                                               const vnwstring* prefixTitles, const vnwstring* suffixTitles,
+                                               const vnwstring** addressTexts, ListModel* header);
+bool VNTarquenModel_isIFC2x3_FinalSchema(VNTarquenModel* model);
+void VNTarquenModel_TransfromIFCFile(VNTarquenModel* model, const wchar_t* inPath, const wchar_t* outPath,
+                                     const Transform& transform);
+VNTarquenResult VNTarquenModel_GetSpatialInfo(wchar_t* projectName, wchar_t* siteName, wchar_t* notFilled,
+                                              wchar_t* addressLine, wchar_t* postalBox, wchar_t* city, wchar_t* region,
+                                              wchar_t* postalCode, wchar_t* country, int bufferChars);
+
+// Export walk and element export calls.
+VNTarquenResult VNTarquenModel_addDefaultObjs(VNTarquenModel* model);
+VNTarquenResult VNTarquenModel_modelRefStartEnd(VNTarquenModel* model, PlxModelRef* modelRef);
+VNTarquenResult VNTarquenModel_elementStartEnd(VNTarquenModel* model, KCElementDescr* element);
+VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef* refModel, vnbreplist* breps,
+                                        KCElementDescr* element, const Transform* transform, double tolerance,
+                                        double maxFacetLength, vnwstring* classText, wchar_t* firstText, wchar_t* name,
+                                        const vnidlist* ids, vnwstringlist* sharedCellName, ListModel* rows,
+                                        const vnwstringlist* catalogItem, vnwstring* part, vnwstring* family,
+                                        ListModel* areaRows, KCElementDescr* source);
+VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef* refModel, vnformrecipelist** recipes,
+                                              const vnwstring* part, const vnwstring* family, KCElementDescr* element,
+                                              const vnwstring* classText, double tolerance, double maxFacetLength,
+                                              vnpropertysetlist* propertySets, wchar_t* firstText, wchar_t* name,
+                                              ListModel* rows, const vnwstringlist* catalogItem, ListModel* areaRows,
+                                              vnidlist* ids, bool dataGroupGuid);
+VNTarquenResult VNTarquenModel_addFrame(VNTarquenModel* model, PlxModelRef* refModel, vnframe* frame,
+                                        KCElementDescr* element, vnwstring* classText, double tolerance,
+                                        double maxFacetLength, wchar_t* firstText, wchar_t* name,
+                                        vnwstringlist* sharedCellName, ListModel* properties,
+                                        vnwstringlist* catalogItem, vnwstring* part, vnwstring* family,
+                                        ListModel* areaRows, vnidlist* ids, bool useIds);
+VNTarquenResult VNTarquenModel_addVNLineList(VNTarquenModel* model, PlxModelRef* refModel, vnlinelist* lines,
+                                             KCElementDescr* element, vnwstring* classText, wchar_t* firstText,
+                                             wchar_t* name, vnidlist* ids, vnsymbologylist* symbology, ListModel* rows,
+                                             const vnwstringlist* catalogItem, ListModel* areaRows);
+VNTarquenResult VNTarquenModel_addNotAProduct(VNTarquenModel* model, KCElementDescr* element,
+                                              const vnwstring* classText, wchar_t* firstText, wchar_t* name,
+                                              const vnidlist* ids, ListModel* rows, const vnwstringlist* catalogItem,
+                                              vnwstring* part, vnwstring* family, ListModel* areaRows);
+VNTarquenResult VNTarquenModel_addDescr(VNTarquenModel* model, PlxModelRef* refModel, KCElementDescr* element,
+                                        vnwstring* classText, wchar_t* name, wchar_t* description);
+VNTarquenResult VNTarquenModel_addDescreptiveShape(VNTarquenModel* model, PlxModelRef* refModel, KCElementDescr* shape,
+                                                   vnwstring* classText, ListModel* properties, ListModel* areaRows);
+VNTarquenResult VNTarquenModel_finishExport(VNTarquenModel* model);
+VNTarquenResult VNTarquenModel_inferRelationShips(VNTarquenModel* model, VNTarquenProgressFunc progress);
+
+// Import: header scan, units, iterator and getters.
+VNIFCSchemaEnum VNTarquenModel_preloadFile(wchar_t* path, wchar_t* tempPathOut);
+int VNTarquenModel_getKcProjectUnit(VNTarquenModel* model, int unitBase, int* standardUnit, double* scale);
+int VNTarquenModel_getProductCount(VNTarquenModel* model);
+int VNTarquenModel_getStoreyCount(const VNTarquenModel* model);
+int VNTarquenModel_initIterator(VNTarquenModel* model, void** iterator);
+VNTarquenResult VNTarquenModel_nextIterator(VNTarquenModel* model, void** iterator);
+int VNTarquenModel_freeIterator(VNTarquenModel* model, void** iterator);
+bool VNTarquenModel_isToImport(VNTarquenModel* model, void** iterator);
+bool VNTarquenModel_isAggregateWithNoGeometry(VNTarquenModel* model, void** iterator);
+bool VNTarquenModel_isRepresentationStyled(VNTarquenModel* model, void** iterator);
+VNTarquenResult VNTarquenModel_getBrep(VNTarquenModel* model, vnbreplist** bodies, vnidlist** ids, void** iterator,
+                                       bool* shared, Transform* transform, vnwstringlist** name);
+VNTarquenResult VNTarquenModel_getBrepProfiles2D(VNTarquenModel* model, vnbreplist** bodies, vnidlist** ids,
+                                                 void** iterator, vnwstringlist** name, vnsymbologylist** symbology);
+VNTarquenResult VNTarquenModel_getBrepProfiles(VNTarquenModel* model, vnbreplist** bodies, vnidlist** ids,
+                                               void** iterator, vnwstringlist** name);
+VNTarquenResult VNTarquenModel_getFormRecipe(VNTarquenModel* model, vnformrecipelist** recipes, void** iterator,
+                                             vnwstringlist** name);
+VNTarquenResult VNTarquenModel_getFrame(VNTarquenModel* model, vnframelist** frames, void** iterator, bool frameOption,
+                                        bool* shared, Transform* transform, vnwstringlist** name);
+VNTarquenResult VNTarquenModel_getVNLineList(VNTarquenModel* model, vnlinelist** lines, vnidlist** ids,
+                                             void** iterator);
+VNTarquenResult VNTarquenModel_getTextString(VNTarquenModel* model, vnwstringlist** texts, vnidlist** ids,
+                                             void** iterator, Transform* transform, vnwstringlist** name,
+                                             vnsymbologylist** symbology);
+VNTarquenResult VNTarquenModel_getTextParams(VNTarquenModel* model, void** iterator, TextSizeParam* size,
+                                             TextParamWide* params);
+VNTarquenResult VNTarquenModel_getSpace(VNTarquenModel* model, vnspacelist** spaces, void** iterator,
+                                        vnwstringlist** name);
+VNTarquenResult VNTarquenModel_getBoundingBox(VNTarquenModel* model, vnformrecipelist** box, vnidlist** ignored,
+                                              void** iterator);
+VNTarquenResult VNTarquenModel_getId(VNTarquenModel* model, vnid** id, void** iterator);
+VNTarquenResult VNTarquenModel_getIteratorInfo(VNTarquenModel* model, void** iterator, int* entityNumber,
+                                               vnwstringlist** className, vnwstringlist** globalId);
+VNTarquenResult VNTarquenModel_getObjectInfoFromIterator(VNTarquenModel* model, void** iterator, vnwstringlist** storey,
+                                                         vnwstringlist** building, vnwstringlist** className,
+                                                         vnwstringlist** propertySets);
+void VNTarquenModel_getNameAndType(VNTarquenModel* model, void** iterator, WString* name, WString* type);
+VNTarquenResult VNTarquenModel_getMaterialInfo(VNTarquenModel* model, void** iterator, vnwstringlist** className,
+                                               vnwstringlist** materials);
+VNTarquenResult VNTarquenModel_getDataGroupListModelFromPropertySet(VNTarquenModel* model, void** iterator,
+                                                                    ListModel* rows);
+VNTarquenResult VNTarquenModel_getSymbologyFromPropertySet(VNTarquenModel* model, void** iterator, vnsymbology* out);
+VNTarquenResult VNTarquenModel_getElementQuantities(VNTarquenModel* model, void** iterator, ListModel* rows);
+VNTarquenResult VNTarquenModel_getObjectInfoModel(VNTarquenModel* model, void** iterator, ListModel* rows);
+VNTarquenResult VNTarquenModel_getObjectInfo(VNTarquenModel* model, void** iterator, ListModel* rows);
+
+// Data groups.
+int VNIfcDataGroup_attachToElmdscr(KCElementDescr** element, PlxModelRef* model, unsigned long position,
+                                   ListModel* rows, ListModel* spaceRows, const wchar_t* catalogType,
+                                   const wchar_t* text, const wchar_t* catalogItem, bool applyImportOverrides,
+                                   ListModel* objectInfo, double scale);
+int VNIfcDataGroup_buildListModelFromDataGroup(ListModel* out, KCElementDescr* element, bool applyOverrides,
+                                               double scale, bool alternativeReader);
+void VNIfcDataGroup_initialDataGroupCatalogTypes();
+void VNIfcDataGroup_freeDataGroupCatalogTypesString();
+void VNIfcDataGroup_getCatalogItem(ListModel* rows, wchar_t type[256], wchar_t item[256]);
+const wchar_t* VNIfcDataGroup_getCatalogTypesFromIfcObject(vnwstringlist* className);
+VNTarquenResult VNIfcDataGroup_getSpaceData(VNTarquenModel* model, wchar_t* number, wchar_t* label, double* height,
+                                            double* perimeter, double* programArea, double* grossArea, int* kind,
+                                            KCElementDescr* space);
+int VNIfcDataGroup_openDisplayNameCache();
+int VNIfcDataGroup_closeDisplayNameCache();
+int VNIfcDataGroup_getDisplayName(const wchar_t* xpath, wchar_t* out, size_t size);
+void VNIfcDataGroup_getDataGroupOverridesFile(CString& path);
+VNTarquenResult VNIfcDataGroup_OverrideListModelOnImport(ListModel* rows);
+
+// Crash recovery.
+void CrashRecover_CheckMemoryUsage(const wchar_t* scope, bool begin, int limit);
+bool CrashRecover_exportModel(VNTarquenModel* model, int index, const wchar_t* fileName, const wchar_t* modelName);
+void CrashRecover_finishStep(VNTarquenModel* model);

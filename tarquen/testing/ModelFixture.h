@@ -1,0 +1,102 @@
+// Shared fixture of the Tarquen tests: a fresh host session, the toolkit set
+// up from the application folder, and one model with its parser, freed at the end.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hsa/framework/ids.h>
+#include <hsa/journal.h>
+#include <hsa/port/files.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+#include <stepkit/rose.h>
+#include <tarquen/TarquenApi.h>
+
+namespace tarquen::testing {
+
+// Numbered messages shown in the host's message centre, as "priority: text".
+inline std::vector<std::string> Messages() {
+  std::vector<std::string> out;
+  for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre"))
+    out.push_back(std::to_string(e.Number("priority")) + ": " + e.Get("brief"));
+  return out;
+}
+
+// A private folder, removed at the end.
+class Scratch {
+ public:
+  explicit Scratch(const std::string& name) {
+    std::wstring folder;
+    if (!pw::CreateTempFolder(pw::FromUtf8("tarquen-" + name), &folder))
+      throw std::runtime_error("cannot create a scratch folder");
+    m_path = std::filesystem::path(pw::ToUtf8(folder));
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(m_path, ignored);
+  }
+  const std::filesystem::path& Path() const { return m_path; }
+  std::wstring W(const std::string& name) const { return (m_path / name).wstring(); }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+class ModelFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(std::string(HSA_SCHEMA_DIR) + "/IFC2X3_TC1.exp"))
+      GTEST_SKIP() << "EXPRESS schemas not found in " << HSA_SCHEMA_DIR;
+    hsa::Session::Get().Reset();
+    RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);
+    ASSERT_EQ(VNTarquenParserClass_initialize(pw::FromUtf8(HSA_APPS_DIR).c_str()), 0);
+    ASSERT_EQ(VNTarquenModelClass_initialize(), 0);
+    m_parser = VNTarquenParser_construct();
+    m_model = VNTarquenModel_construct(m_parser);
+    ASSERT_NE(m_model, nullptr);
+    VNTarquenModel_setScaleUORsToMeters(m_model, 10000.0);
+  }
+  void TearDown() override {
+    for (vnidlist*& ids : m_lists) hsaVNIdList_free(&ids);
+    if (m_model) VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false);
+    VNTarquenModel_free(&m_model);
+    VNTarquenParser_free(&m_parser);
+    hsa::TheJournal().Clear();
+  }
+  // A design whose active model has that global origin (UOR) and one element of id 17.
+  void LoadDesign(const std::string& globalOrigin = "[0, 0, 0]") {
+    const std::string text = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
+      "storage": 2075, "uorPerStorage": 10000}, "globalOrigin": )" +
+                             globalOrigin + R"(, "elements": [{"id": 17, "pos": 1, "type": 3,
+      "vertices": [[0, 0, 0], [1, 0, 0]]}]}]})";
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, "", &error)) << error;
+  }
+
+  // Opens the model for writing to a file of that name in a scratch folder of the test.
+  void OpenForWrite(const std::string& name) {
+    m_scratch = std::make_unique<Scratch>(name);
+    ASSERT_EQ(VNTarquenModel_open(m_model, m_scratch->W(name + ".ifc").c_str(), true), 0);
+    hsa::TheJournal().Clear();
+  }
+  // An id list from its text form, freed at the end of the test.
+  vnidlist* Ids(const std::wstring& text) {
+    vnidlist* ids = nullptr;
+    hsaVNIdList_constructFromString(&ids, text.c_str());
+    m_lists.push_back(ids);
+    return ids;
+  }
+
+  std::unique_ptr<Scratch> m_scratch;
+  std::vector<vnidlist*> m_lists;
+  VNTarquenParser* m_parser = nullptr;
+  VNTarquenModel* m_model = nullptr;
+};
+
+}  // namespace tarquen::testing
