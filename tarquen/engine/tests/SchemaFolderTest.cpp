@@ -49,3 +49,14 @@ TEST_F(SchemaFolder, OnlyAnIntactFolderIsTaken) {
   }
   EXPECT_EQ(VNTarquenParserClass_setRoseDir(nullptr), 0);
 }
+
+TEST_F(SchemaFolder, NoModelIsOpenedWhileTheToolkitRefusesTheSchema) {
+  Scratch scratch("refused");
+  fs::copy_file(fs::path(HSA_APPS_DIR) / "Tarquen.rose", scratch.Path() / "Tarquen.rose");
+  std::ofstream(scratch.Path() / "Tarquen.rose", std::ios::app) << "E\tIfcExtra\t\n";
+  const std::vector<std::string> before = RoseInterface::SchemaPath::Get();
+  RoseInterface::SchemaPath::Insert(0, scratch.Path().string());
+  EXPECT_EQ(VNTarquenModel_open(m_model, scratch.W("out.ifc").c_str(), true), 32768);
+  EXPECT_EQ(VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false), 32768);  // never opened
+  RoseInterface::SchemaPath::Set(before);
+}

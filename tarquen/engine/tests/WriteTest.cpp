@@ -58,4 +58,8 @@ TEST_F(Write, ProductsWrittenAndReadBack) {
     ASSERT_NE(root, nullptr) << globalId;
     EXPECT_NE(root->OwnerHistory(), nullptr);
   }
+  // Read again after a close, which frees the tree: the file's entities are registered anew.
+  ASSERT_EQ(VNTarquenModel_open(m_model, pw::FromUtf8(file).c_str(), false), 0);
+  ASSERT_NE(m_model->globalIds, nullptr);
+  EXPECT_EQ(hsaAvlTree_getCount(m_model->globalIds), static_cast<int>(written.size()));
 }

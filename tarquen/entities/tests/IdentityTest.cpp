@@ -175,6 +175,11 @@ TEST_F(Identity, OwnerHistoryNames) {
   EXPECT_STREQ(person->PrefixTitles()[0], "Lady");
   EXPECT_FALSE(person->isset_SuffixTitles());
   EXPECT_EQ(VNTarquenModel_transactionData(nullptr, L"", L"", L"", L"", L"", L"", L"", nullptr, nullptr), 32768);
+  // A model that is not open has no data set to keep an owner history in.
+  VNTarquenModel* closed = VNTarquenModel_construct(m_parser);
+  EXPECT_EQ(VNTarquenModel_transactionData(closed, L"", L"", L"", L"", L"", L"", L"", nullptr, nullptr), 32768);
+  EXPECT_EQ(closed->ownerHistory, nullptr);
+  VNTarquenModel_free(&closed);
 }
 
 TEST_F(Identity, MaterialAssociation) {
