@@ -9,7 +9,7 @@
 #include <hsa/core/cfg.h>
 #include <hsa/core/model.h>
 #include <hsa/core/output.h>
-#include <hsa/port/text.h>
+#include <velmora/export/StepCodec.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/ClassificationCache.h"
@@ -112,14 +112,14 @@ VNTarquenResult VNTarquenModel_open(VNTarquenModel* model, const wchar_t* path, 
   if (forWrite) {
     // The toolkit refuses designs while the schema folder's dictionary is
     // damaged: that is reported, not hidden behind an open model without data.
-    RoseDesign* design = RoseDesign::Create(pw::ToUtf8(model->fileName), model->schemaName, true);
+    RoseDesign* design = RoseDesign::Create(wcs2ifc_Encode(model->fileName, CP_UTF8), model->schemaName, true);
     if (!design) return VNTarquen_FAILURE;
     design->SetFormat("step");
     design->MakeCurrent();
     model->design = design;
   } else {
     VNTarquenModel_close(model, nullptr, false, false, nullptr, false);
-    RoseDesign* design = RoseDesign::FindOrRead(pw::ToUtf8(path));
+    RoseDesign* design = RoseDesign::FindOrRead(wcs2ifc_Encode(path, CP_UTF8));
     if (!design) return VNTarquen_FAILURE;
     design->MakeCurrent();
     model->design = design;
@@ -162,7 +162,7 @@ VNTarquenResult VNTarquenModel_save(VNTarquenModel* model) {
     SavePass_idNames(model);
     model->scriptMapping->FinishExportFile();
   }
-  model->design->SetDirectory(pw::ToUtf8(model->directory));
+  model->design->SetDirectory(wcs2ifc_Encode(model->directory, CP_UTF8));
   if (!model->design->Save()) {
     // A failed write is the caller's failure too: nothing may publish a file that is not there.
     CMessageOut::Show(Priority::Error, MSG_WRITE_FAILED, JoinModelPath(model->directory, model->fileName));

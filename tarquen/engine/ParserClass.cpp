@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include <hsa/port/text.h>
+#include <velmora/export/StepCodec.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
@@ -24,7 +24,7 @@ int VNTarquenParserClass_initialize(const wchar_t* schemaDir) {
 // with, otherwise the set-up is refused with the name of the first bad file.
 int VNTarquenParserClass_setRoseDir(const wchar_t* dir) {
   if (!dir) return 0;
-  const std::string folder = pw::ToUtf8(dir);
+  const std::string folder = wcs2ifc_Encode(dir, CP_UTF8);
   if (!ifc2x3::CheckDictionaryFiles(folder)) return VNTarquen_FAILURE;
   RoseInterface::SchemaPath::Insert(0, folder);
   return 0;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include <hsa/framework/ids.h>
-#include <hsa/port/text.h>
+#include <velmora/export/StepCodec.h>
 #include <zephrin/Mapping.h>
 #include <zephrin/MessageOut.h>
 
@@ -38,7 +38,7 @@ constexpr int CLASS_CHARS = 512;
 constexpr int MAPPING_CHARS = 256;
 constexpr const wchar_t* VOID_CLASS = L"Ifc_VOID";
 
-std::wstring Wide(const char* text) { return pw::FromUtf8(text ? text : ""); }
+std::wstring Wide(const char* text) { return wcs2ifc_Decode(text ? text : "", CP_UTF8); }
 
 // Enumerations a new product must not leave unset, first match wins.
 struct DefaultEnumeration {
@@ -88,7 +88,7 @@ bool FilterAllows(const RoseDomain* type) {
 RoseDomain* FindIfcClass(const wchar_t* name) {
   if (!name || !*name) return nullptr;
   RoseSchema* schema = RoseSchema::Find("Tarquen");
-  RoseDomain* type = schema ? schema->FindType(pw::ToUtf8(name)) : nullptr;
+  RoseDomain* type = schema ? schema->FindType(wcs2ifc_Encode(name, CP_UTF8)) : nullptr;
   return type && type->IsEntity() ? type : nullptr;
 }
 
@@ -187,7 +187,7 @@ ifc2x3::IfcProduct* VNTarquenModel::CreateProduct(VNTarquenModel* model, const w
   ifc2x3::IfcProduct* product = nullptr;
   if (!name.empty()) {
     if (IsVoidClass(name.c_str())) return nullptr;
-    RoseDomain* type = RoseDomain::Find(design, pw::ToUtf8(name));
+    RoseDomain* type = RoseDomain::Find(design, wcs2ifc_Encode(name.c_str(), CP_UTF8));
     if (!type || !type->IsEntity() || !type->IsSubtypeOf(ifc2x3::IfcProduct::Domain())) {
       CMessageOut::Show(Priority::Error, MSG_NOT_A_KIND_OF, name, std::wstring(L"IfcProduct"));
       return nullptr;

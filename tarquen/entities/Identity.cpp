@@ -7,7 +7,7 @@
 
 #include <hsa/framework/ids.h>
 #include <hsa/port/guid.h>
-#include <hsa/port/text.h>
+#include <velmora/export/StepCodec.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
@@ -31,7 +31,7 @@ constexpr const char* ELEMENT_WITHOUT_IDS = "UNKNOWN#2";
 std::string GuidText(vnid* id) {
   wchar_t text[GLOBAL_ID_CHARS + 1] = {};
   if (!id || hsaVNId_getGuidString(id, text, GLOBAL_ID_CHARS + 1) != 0) return {};
-  return pw::ToUtf8(text);
+  return wcs2ifc_Encode(text, CP_UTF8);
 }
 
 RoseDesign* DesignOf(RoseObject* entity) {
@@ -73,7 +73,7 @@ vnidlist* IfcRoot::GetHostIdList() {
   if (m_hostIds) return m_hostIds;
   const char* globalId = GlobalId();
   if (globalId && std::strlen(globalId) == GLOBAL_ID_CHARS) {
-    hsaVNIdList_constructFromGuidString(&m_hostIds, pw::FromUtf8(globalId).c_str());
+    hsaVNIdList_constructFromGuidString(&m_hostIds, wcs2ifc_Decode(globalId, CP_UTF8).c_str());
     return m_hostIds;
   }
   const VNTarquenModel* model = CurrentModelContext_get()->model;
@@ -88,7 +88,7 @@ vnidlist* IfcRoot::GetHostIdList() {
 }
 
 void IfcRoot::SetGlobalIdFromName(const wchar_t* name) {
-  const GUID guid = SkyrnUtil_GUIDfromName(name ? pw::ToUtf8(name).c_str() : nullptr);
+  const GUID guid = SkyrnUtil_GUIDfromName(name ? wcs2ifc_Encode(name, CP_UTF8).c_str() : nullptr);
   vnidlist* ids = nullptr;
   if (hsaVNIdList_construct(&ids, 0) != 0) return;
   hsaVNId_setGuid(hsaVNIdList_getId(ids, 0), &guid);
@@ -211,7 +211,7 @@ VNTarquenResult IfcOwnerHistory::SetFromTransactionData(const vnwstring* givenNa
   hsaVNSystem_getVNVersionString(version, 64);
   auto* application = IfcApplication::Create(design);
   application->ApplicationDeveloper(company);
-  application->Version(pw::ToUtf8(version));
+  application->Version(wcs2ifc_Encode(version, CP_UTF8));
   application->ApplicationFullName("Tallbrook Designer");
   application->ApplicationIdentifier("KEM");
   OwningApplication(application);

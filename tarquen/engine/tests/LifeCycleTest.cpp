@@ -57,6 +57,15 @@ TEST_F(LifeCycle, APathWithoutExtensionIsWrittenAsIfc) {
   EXPECT_EQ(VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false), 0);
 }
 
+TEST_F(LifeCycle, NamesOutsideAsciiReachTheFileSystem) {
+  Scratch scratch("utf8");
+  const std::string folder = scratch.Path().string() + "/B\xC3\xBCro \xE6\x97\xA5";
+  fs::create_directory(folder);
+  ASSERT_EQ(VNTarquenModel_open(m_model, pw::FromUtf8(folder + "/Pl\xC3\xA4ne").c_str(), true), 0);
+  EXPECT_EQ(VNTarquenModel_save(m_model), 0);
+  EXPECT_TRUE(fs::exists(folder + "/Pl\xC3\xA4ne.ifc"));
+}
+
 TEST_F(LifeCycle, ReadingAMissingFileLeavesTheModelClosed) {
   Scratch scratch("missing");
   EXPECT_EQ(VNTarquenModel_open(m_model, scratch.W("absent.ifc").c_str(), false), 32768);
