@@ -76,11 +76,16 @@ TEST_F(Driver, ExportsWithTheHeaderFieldsAndTheChosenView) {
   const size_t last = log.rfind(L"@MESSAGE@");
   ASSERT_NE(last, std::wstring::npos);
   EXPECT_NE(log.find(L"Exported 0 elements from 0 models", last), std::wstring::npos) << pw::ToUtf8(log);
-  EXPECT_NE(hsaSystem_getCfgVar(nullptr, L"IFC_EXP_FILTER"), HSA_SUCCESS);
+  std::wstring filter;
+  ASSERT_EQ(hsaSystem_getCfgVar(filter, L"IFC_EXP_FILTER"), HSA_SUCCESS);
+  EXPECT_EQ(filter, L"IFC_DTV4bsFilter.set");
   EXPECT_TRUE(Errors().empty()) << Errors()[0];
 }
 
 TEST_F(Driver, ReferenceViewByDefaultAndFilterRestored) {
+  hsa::Session::Get().UndefineCfg(L"IFC_EXP_FILTER");
+  ASSERT_TRUE(Run(ScratchPath("first.ifc")));
+  EXPECT_NE(hsaSystem_getCfgVar(nullptr, L"IFC_EXP_FILTER"), HSA_SUCCESS);
   Define(L"IFC_EXP_FILTER", L"IFC_Custom.set");
   const std::string path = ScratchPath("house.ifc");
   ASSERT_TRUE(Run(path));

@@ -50,7 +50,7 @@ struct HeaderCase {
   std::optional<int> role;  // IfcRoleEnum position; nullopt: no IfcActorRole
   std::string email, phone, organization;
   std::optional<Postal> postal;
-  std::vector<std::string> descriptionsAfterView;  // after the filter file's texts
+  std::vector<std::string> descriptionsAfterView;  // after the filter file's two texts
   std::string system;
 };
 
@@ -178,7 +178,8 @@ TEST_F(OwnerHistoryTest, FromTheHeaderList) {
       EXPECT_TRUE(postals.empty());
     }
 
-    std::vector<std::string> descriptions = {"ViewDefinition [ReferenceView_V1.1]"};
+    std::vector<std::string> descriptions = {"ViewDefinition [DesignTransferView_V1.0]",
+                                             "Option [B-spline geometry: on]"};
     descriptions.insert(descriptions.end(), c.descriptionsAfterView.begin(), c.descriptionsAfterView.end());
     EXPECT_EQ(Texts(design->HeaderDescription()->GetAggregate("description")), descriptions);
     RoseObject* fileName = design->HeaderName();

@@ -83,6 +83,8 @@ void DesignFixture::SetUp() {
   ASSERT_TRUE(host.LoadDesignText(DesignText(), ScratchPath("small.plx"), &error)) << error;
   host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/"));
   host.DefineCfg(L"IFCDIR_PSD4", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/psd/"));
+  // The view that excludes no class.
+  host.DefineCfg(L"IFC_EXP_FILTER", L"IFC_DTV4bsFilter.set");
   Configure();
 }
 
