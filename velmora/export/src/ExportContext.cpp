@@ -5,6 +5,7 @@
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/OwnerHistory.h>
 #include <velmora/export/StepCodec.h>
+#include <velmora/script/ProjectUnits.h>
 #include <zephrin/MessageOut.h>
 
 namespace {
@@ -52,6 +53,7 @@ void CExportContext::BeginExport(const wchar_t* outputFile, HeaderInfoListModel*
   // options' descriptions; the project needs units and GlobalIds.
   m_globalIds = std::make_unique<CGlobalIdGenerator>();
   m_options = std::make_unique<CExportOptions>();
+  m_units = std::make_unique<CProjectUnits>(true);
   OwnerHistory_Write(header);
 }
 
@@ -66,6 +68,7 @@ CExportContext::~CExportContext() {
 }
 
 void CExportContext::CleanUp() {
+  m_units.reset();
   m_options.reset();
   m_globalIds.reset();
   if (m_design) {

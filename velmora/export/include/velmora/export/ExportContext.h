@@ -14,6 +14,7 @@
 class CExportOptions;
 class CGeometryCache;
 class CGlobalIdGenerator;
+class CProjectUnits;
 
 // Starts the toolkit (error reporter at detail level 3) and its IFC4 classes on
 // the first call in the process; later calls do nothing. False when the IFC4
@@ -50,6 +51,7 @@ class CExportContext {
   // The components; null outside BeginExport ... CleanUp.
   CGeometryCache* GeometryCache() const { return m_geometryCache; }
   CExportOptions* Options() const { return m_options.get(); }
+  CProjectUnits* Units() const { return m_units.get(); }
   CGlobalIdGenerator* GlobalIds() const { return m_globalIds.get(); }
   // Centre of the collected models' range and the export origin offset (host
   // storage units); zero unless the far-from-origin check moved the origin.
@@ -63,5 +65,6 @@ class CExportContext {
   DPoint3d m_relocationOrigin{};
   CGeometryCache* m_geometryCache;
   std::unique_ptr<CExportOptions> m_options;
+  std::unique_ptr<CProjectUnits> m_units;
   std::unique_ptr<CGlobalIdGenerator> m_globalIds;
 };

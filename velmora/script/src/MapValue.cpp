@@ -1,0 +1,176 @@
+#include <velmora/script/MapValue.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cwchar>
+
+#include <hsa/port/crt.h>
+#include <hsa/port/format.h>
+#include <stepkit/rose.h>
+#include <velmora/export/StepCodec.h>
+#include <velmora/script/ScriptEngine.h>
+
+namespace {
+
+constexpr double kZero = 1e-7;
+
+// The shortest text that reads back as the same number.
+CString RoundTripText(double number) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+  return CString(std::wstring(buffer, result.ptr));
+}
+
+// The GlobalId of an IfcRoot, else the empty text.
+CString GlobalIdText(const RoseObject* entity) {
+  const RoseDomain* domain = entity->Domain();
+  if (!domain) return CString();
+  const RoseDomain* root = RoseDomain::Find(domain->Schema(), "IfcRoot");
+  if (!root || !domain->IsSubtypeOf(root)) return CString();
+  const char* id = entity->GetString("GlobalId");
+  if (!id) return CString();
+  return CString(wcs2ifc_Decode(id, 65001));
+}
+
+}  // namespace
+
+CMapValue::CMapValue(const wchar_t* text) {
+  if (!text) return;
+  m_kind = CMapValueKind::STRING;
+  m_text = text;
+}
+
+CMapValue::CMapValue(RoseObject* entity) {
+  if (!entity) return;
+  m_kind = CMapValueKind::ROSE_PTR;
+  m_entity = entity;
+}
+
+bool CMapValue::IsEmpty() const { return IsUndefined() || *ToString() == L'\0'; }
+
+double CMapValue::ToDouble() const {
+  switch (m_kind) {
+    case CMapValueKind::DOUBLE:
+      return m_number;
+    case CMapValueKind::STRING:
+      return m_text == L"true" ? 1.0 : _wtof(m_text);
+    default:
+      return 0.0;
+  }
+}
+
+int CMapValue::ToInt() const {
+  const double x = ToDouble();
+  const double rounded = x > 0 ? x + 0.5 : x - 0.5;
+  // Beyond int the conversion would be undefined.
+  if (std::isnan(rounded)) return 0;
+  if (rounded >= 2147483648.0) return INT_MAX;
+  if (rounded <= -2147483649.0) return INT_MIN;
+  return static_cast<int>(rounded);
+}
+
+bool CMapValue::ToBool() const {
+  switch (m_kind) {
+    case CMapValueKind::DOUBLE:
+      return std::fabs(m_number) > kZero;
+    case CMapValueKind::STRING: {
+      if (m_text.IsEmpty()) return false;
+      wchar_t* end = nullptr;
+      const double number = pw::Wcstod(m_text, &end);
+      // A text that is not wholly a number is true.
+      if (*end != L'\0') return true;
+      return std::fabs(number) > kZero;
+    }
+    case CMapValueKind::ROSE_PTR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const wchar_t* CMapValue::ToString() const {
+  switch (m_kind) {
+    case CMapValueKind::DOUBLE:
+      m_text = pw::FormatW(L"%g", m_number);
+      return m_text;
+    case CMapValueKind::STRING:
+      return m_text;
+    case CMapValueKind::ROSE_PTR:
+      m_text = GlobalIdText(m_entity);
+      return m_text;
+    default:
+      return L"";
+  }
+}
+
+CMapValueKind CMapValue::CommonKind(CMapValueKind a, CMapValueKind b) {
+  const CMapValueKind lo = a < b ? a : b;
+  const CMapValueKind hi = a < b ? b : a;
+  if (lo == CMapValueKind::UNDEF || lo == hi) return hi;
+  return CMapValueKind::STRING;  // DOUBLE or STRING with a higher kind
+}
+
+bool CMapValue::Differs(const CMapValue& other) const {
+  switch (CommonKind(m_kind, other.m_kind)) {
+    case CMapValueKind::DOUBLE:
+      return std::fabs(ToDouble() - other.ToDouble()) > kZero;
+    case CMapValueKind::STRING:
+      return _wcsicmp(ToString(), other.ToString()) != 0;
+    case CMapValueKind::ROSE_PTR:
+      return GetEntity() != other.GetEntity();
+    default:
+      return false;
+  }
+}
+
+void CMapValue::SetFromTypedText(const wchar_t* text, const wchar_t* valueType) {
+  if (!text) text = L"";
+  SetTyped(_wtof(text), text, valueType);
+}
+
+void CMapValue::SetFromTypedDouble(double number, const wchar_t* valueType) {
+  SetTyped(number, RoundTripText(number), valueType);
+}
+
+void CMapValue::SetTyped(double number, const wchar_t* text, const wchar_t* valueType) {
+  m_kind = CMapValueKind::UNDEF;
+  m_number = 0.0;
+  m_entity = nullptr;
+  const CString type(valueType);
+  ScriptEngineScales scales;
+  if (type == L"bWorkingUnitsType" || type == L"bAreaUnitsType" || type == L"bVolumeUnitsType") {
+    ScriptEngine_GetScales(scales);
+    const double factor = type == L"bWorkingUnitsType" ? scales.length
+                          : type == L"bAreaUnitsType"  ? scales.area
+                                                       : scales.volume;
+    m_kind = CMapValueKind::DOUBLE;
+    m_number = number * factor;
+  } else if (type == L"boolean") {
+    m_kind = CMapValueKind::DOUBLE;
+    m_number = _wcsicmp(text, L"false") == 0 ? 0.0 : 1.0;
+  } else {
+    m_kind = CMapValueKind::STRING;
+    m_text = text;
+  }
+}
+
+bool CMapValueList_AllEmpty(const CMapValueList& list) {
+  for (const CMapValue& value : list)
+    if (!value.IsEmpty()) return false;
+  return true;
+}
+
+bool CMapValueList_Differ(const CMapValueList& a, const CMapValueList& b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i].Differs(b[i])) return true;
+  return false;
+}
+
+void CMapValueList_First(const CMapValueList& list, CMapValue& out) {
+  if (list.empty())
+    out.SetUndefined();
+  else
+    out = list.front();
+}

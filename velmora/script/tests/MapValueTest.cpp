@@ -1,0 +1,213 @@
+// Script values: conversions, the comparison under the common kind, typed
+// data-group values and the list helpers.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <velmora/script/MapValue.h>
+#include <velmora/script/ProjectUnits.h>
+#include <velmora/testing/ExportFixture.h>
+
+#include "ScriptTestSupport.h"
+
+namespace {
+
+using K = CMapValueKind;
+
+class MapValue : public vtest::ExportContextFixture {};
+
+// A model in millimetres at 10000 units of resolution per metre.
+class MapValueTenthMillimetre : public vtest::ExportContextFixture {
+ protected:
+  std::string DesignText() const override {
+    std::string text = vtest::SmallDesign();
+    const std::string from = "\"uorPerStorage\": 1000.0";
+    text.replace(text.find(from), from.size(), "\"uorPerStorage\": 10000.0");
+    return text;
+  }
+};
+
+TEST_F(MapValue, Conversions) {
+  const struct {
+    const char* what;
+    CMapValue value;
+    double number;
+    int integer;
+    bool truth;
+    const wchar_t* text;
+  } cases[] = {
+      {"undefined", CMapValue(), 0.0, 0, false, L""},
+      {"null text", CMapValue(static_cast<const wchar_t*>(nullptr)), 0.0, 0, false, L""},
+      {"true", CMapValue(L"true"), 1.0, 1, true, L"true"},
+      {"TRUE", CMapValue(L"TRUE"), 0.0, 0, true, L"TRUE"},
+      {"blanks and a number prefix", CMapValue(L"  12abc"), 12.0, 12, true, L"  12abc"},
+      {"abc", CMapValue(L"abc"), 0.0, 0, true, L"abc"},
+      {"0x", CMapValue(L"0x"), 0.0, 0, true, L"0x"},
+      {"a blank", CMapValue(L" "), 0.0, 0, true, L" "},
+      {"false", CMapValue(L"false"), 0.0, 0, true, L"false"},
+      {"empty", CMapValue(L""), 0.0, 0, false, L""},
+      {"0", CMapValue(L"0"), 0.0, 0, false, L"0"},
+      {"0.0", CMapValue(L"0.0"), 0.0, 0, false, L"0.0"},
+      {"1e-9", CMapValue(L"1e-9"), 1e-9, 0, false, L"1e-9"},
+      {"1234567", CMapValue(1234567), 1234567.0, 1234567, true, L"1.23457e+06"},
+      {"0.5", CMapValue(0.5), 0.5, 1, true, L"0.5"},
+      {"-0.5", CMapValue(-0.5), -0.5, -1, true, L"-0.5"},
+      {"0.49", CMapValue(0.49), 0.49, 0, true, L"0.49"},
+      {"2.5", CMapValue(2.5), 2.5, 3, true, L"2.5"},
+      {"-2.5", CMapValue(-2.5), -2.5, -3, true, L"-2.5"},
+      {"1e-8", CMapValue(1e-8), 1e-8, 0, false, L"1e-08"},
+      {"beyond int", CMapValue(1e20), 1e20, 2147483647, true, L"1e+20"},
+      {"null instance", CMapValue(static_cast<RoseObject*>(nullptr)), 0.0, 0, false, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DOUBLE_EQ(c.value.ToDouble(), c.number);
+    EXPECT_EQ(c.value.ToInt(), c.integer);
+    EXPECT_EQ(c.value.ToBool(), c.truth);
+    EXPECT_STREQ(c.value.ToString(), c.text);
+  }
+  EXPECT_TRUE(CMapValue(static_cast<RoseObject*>(nullptr)).IsUndefined());
+  EXPECT_TRUE(CMapValue(static_cast<const wchar_t*>(nullptr)).IsUndefined());
+}
+
+TEST_F(MapValue, InstancesConvertToTheirGlobalId) {
+  RoseObject* wall = stest::New("IfcWall");
+  wall->PutString("GlobalId", "2VfxS1RkT4e9cB3Ud$2f0G");
+  RoseObject* point = stest::New("IfcCartesianPoint");
+  const CMapValue w(wall), p(point), unsetId(stest::New("IfcSlab"));
+  EXPECT_EQ(w.Kind(), K::ROSE_PTR);
+  EXPECT_EQ(w.GetEntity(), wall);
+  EXPECT_STREQ(w.ToString(), L"2VfxS1RkT4e9cB3Ud$2f0G");
+  EXPECT_TRUE(w.ToBool());
+  EXPECT_DOUBLE_EQ(w.ToDouble(), 0.0);
+  // Not an IfcRoot, or no GlobalId: the empty text.
+  EXPECT_STREQ(p.ToString(), L"");
+  EXPECT_TRUE(p.IsEmpty());
+  EXPECT_STREQ(unsetId.ToString(), L"");
+  EXPECT_EQ(CMapValue(L"x").GetEntity(), nullptr);
+  // Compared with a text, an instance is its GlobalId (without case).
+  EXPECT_FALSE(w.Differs(CMapValue(L"2vfxs1rkt4e9cb3ud$2f0g")));
+  EXPECT_TRUE(w.Differs(CMapValue()));
+  EXPECT_TRUE(w.Differs(p));
+  EXPECT_FALSE(w.Differs(CMapValue(wall)));
+}
+
+TEST_F(MapValue, ComparisonUnderTheCommonKind) {
+  RoseObject* wall = stest::New("IfcWall");
+  const struct {
+    const char* what;
+    CMapValue a, b;
+    K common;
+    bool differs;
+  } cases[] = {
+      {"integer 0 and undefined", CMapValue(0), CMapValue(), K::DOUBLE, false},
+      {"empty text and undefined", CMapValue(L""), CMapValue(), K::STRING, false},
+      {"text 0 and undefined", CMapValue(L"0"), CMapValue(), K::STRING, true},
+      {"two undefined", CMapValue(), CMapValue(), K::UNDEF, false},
+      {"1.0 and text 1", CMapValue(1.0), CMapValue(L"1"), K::STRING, false},
+      {"1.0 and text 1.0", CMapValue(1.0), CMapValue(L"1.0"), K::STRING, true},
+      {"numbers within 1e-7", CMapValue(1.0), CMapValue(1.0 + 5e-8), K::DOUBLE, false},
+      {"numbers apart", CMapValue(1.0), CMapValue(1.0 + 2e-7), K::DOUBLE, true},
+      {"ABC and abc", CMapValue(L"ABC"), CMapValue(L"abc"), K::STRING, false},
+      {"instance and undefined", CMapValue(wall), CMapValue(), K::ROSE_PTR, true},
+      {"instance and number", CMapValue(wall), CMapValue(1), K::STRING, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CMapValue::CommonKind(c.a.Kind(), c.b.Kind()), c.common);
+    EXPECT_EQ(CMapValue::CommonKind(c.b.Kind(), c.a.Kind()), c.common);
+    EXPECT_EQ(c.a.Differs(c.b), c.differs);
+    EXPECT_EQ(c.b.Differs(c.a), c.differs);
+  }
+}
+
+TEST_F(MapValue, UndefinedKeepsWhatItHeldUnread) {
+  CMapValue v(L"kept");
+  v.SetUndefined();
+  EXPECT_TRUE(v.IsUndefined());
+  EXPECT_TRUE(v.IsEmpty());
+  EXPECT_STREQ(v.ToString(), L"");
+  CMapValue copy = v;
+  EXPECT_TRUE(copy.IsUndefined());
+}
+
+TEST_F(MapValue, TypedDataGroupValues) {
+  const CProjectUnits* units = Context().Units();
+  ASSERT_NE(units, nullptr);
+  // The fixture's model: millimetres, 1000 units of resolution per metre.
+  ASSERT_DOUBLE_EQ(units->Scale(), 1.0);
+  const struct {
+    const wchar_t* text;
+    const wchar_t* type;
+    K kind;
+    double number;
+    const wchar_t* string;
+  } cases[] = {
+      {L"TRUE", L"boolean", K::DOUBLE, 1.0, nullptr},
+      {L"False", L"boolean", K::DOUBLE, 0.0, nullptr},
+      {L"", L"boolean", K::DOUBLE, 1.0, nullptr},
+      {L"2.5", L"Boolean", K::STRING, 0.0, L"2.5"},
+      {L"2500", L"bWorkingUnitsType", K::DOUBLE, 2500.0, nullptr},
+      {L"abc", L"bWorkingUnitsType", K::DOUBLE, 0.0, nullptr},
+      // Areas and volumes in square and cubic metres (the option's default).
+      {L"2000000", L"bAreaUnitsType", K::DOUBLE, 2.0, nullptr},
+      {L"3e9", L"bVolumeUnitsType", K::DOUBLE, 3.0, nullptr},
+      {L"Brick", L"string", K::STRING, 0.0, L"Brick"},
+      {nullptr, L"string", K::STRING, 0.0, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(stest::U8(c.text) + " as " + stest::U8(c.type));
+    CMapValue v(stest::New("IfcWall"));
+    v.SetFromTypedText(c.text, c.type);
+    EXPECT_EQ(v.Kind(), c.kind);
+    EXPECT_EQ(v.GetEntity(), nullptr);
+    if (c.kind == K::DOUBLE) {
+      EXPECT_NEAR(v.ToDouble(), c.number, 1e-12 * std::fabs(c.number));
+    }
+    if (c.string) {
+      EXPECT_STREQ(v.ToString(), c.string);
+    }
+  }
+}
+
+TEST_F(MapValueTenthMillimetre, TypedNumbersKeepEveryDigit) {
+  ASSERT_DOUBLE_EQ(Context().Units()->Scale(), 0.1);
+  CMapValue v;
+  v.SetFromTypedDouble(1234567.8, L"decimal");
+  EXPECT_EQ(v.Kind(), K::STRING);
+  EXPECT_STREQ(v.ToString(), L"1234567.8");
+  v.SetFromTypedDouble(4567891, L"bWorkingUnitsType");
+  EXPECT_EQ(v.Kind(), K::DOUBLE);
+  EXPECT_DOUBLE_EQ(v.ToDouble(), 456789.1);
+  v.SetFromTypedDouble(0.1 + 0.2, L"decimal");
+  EXPECT_DOUBLE_EQ(CMapValue(v.ToString()).ToDouble(), 0.1 + 0.2);
+  // The typed rules stay: areas in square metres, any number is true.
+  v.SetFromTypedDouble(12345678.9, L"bAreaUnitsType");
+  EXPECT_DOUBLE_EQ(v.ToDouble(), 12345678.9 * 1e-8);
+  v.SetFromTypedDouble(0.0, L"boolean");
+  EXPECT_DOUBLE_EQ(v.ToDouble(), 1.0);
+}
+
+TEST(MapValueList, Helpers) {
+  const CMapValueList empty;
+  const CMapValueList oneTwo{CMapValue(1), CMapValue(2)};
+  const CMapValueList one{CMapValue(1)};
+  const CMapValueList oneThree{CMapValue(1), CMapValue(3)};
+  EXPECT_FALSE(CMapValueList_Differ(oneTwo, one));
+  EXPECT_TRUE(CMapValueList_Differ(oneTwo, oneThree));
+  EXPECT_FALSE(CMapValueList_Differ(empty, oneTwo));
+  EXPECT_FALSE(CMapValueList_Differ(oneTwo, empty));
+
+  EXPECT_TRUE(CMapValueList_AllEmpty(empty));
+  EXPECT_TRUE(CMapValueList_AllEmpty({CMapValue(), CMapValue(L"")}));
+  EXPECT_FALSE(CMapValueList_AllEmpty({CMapValue(), CMapValue(0)}));
+
+  CMapValue out(L"before");
+  CMapValueList_First(empty, out);
+  EXPECT_TRUE(out.IsUndefined());
+  CMapValueList_First(oneThree, out);
+  EXPECT_EQ(out.Kind(), K::DOUBLE);
+  EXPECT_DOUBLE_EQ(out.ToDouble(), 1.0);
+}
+
+}  // namespace
