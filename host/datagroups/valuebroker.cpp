@@ -5,6 +5,9 @@
 #include <hsa/core/internal/state.h>
 
 #include <dlfcn.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <map>
 #include <memory>
@@ -20,12 +23,21 @@ std::map<std::wstring, std::unique_ptr<InstanceValueProvider>>& Registry() {
 }
 
 // The host unloads applications before its modules are reset: a provider whose library is no
-// longer mapped cannot be destroyed (its destructor is gone with it), so it is let go instead.
+// longer mapped cannot be destroyed (its destructor is gone with it), so it is let go instead
+// (and a sanitizer build's leak checker is told so).
+void LetGo(InstanceValueProvider* provider) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_ignore_object(provider);
+#else
+  (void)provider;
+#endif
+}
+
 void Clear() {
   for (auto& [name, provider] : Registry()) {
     Dl_info info;
     const void* vtable = *reinterpret_cast<void* const*>(provider.get());
-    if (dladdr(vtable, &info) == 0) (void)provider.release();
+    if (dladdr(vtable, &info) == 0) LetGo(provider.release());
   }
   Registry().clear();
 }
