@@ -299,6 +299,10 @@ struct Loader {
       if (!e.contains("centre")) Fail(p, "an arc needs a centre");
       for (const char* k : {"axis1", "axis2"})
         if (e.contains(k) && e[k].get<double>() < 0) Fail(Sub(p, k), "must not be negative");
+      // More than a full turn would be stroked into more chords than any curve holds.
+      const double sweep = e.contains("sweep") ? std::fabs(e["sweep"].get<double>()) : 1;
+      if (!(sweep > 0 && sweep <= 2 * M_PI * (1 + 1e-12)))
+        Fail(Sub(p, "sweep"), "must be more than 0 and at most a full turn (2 pi) either way");
     }
     for (const char* k : {"name", "text", "font"})
       if (e.contains(k)) Str(e[k], Sub(p, k));

@@ -263,7 +263,10 @@ class Checker {
       At("radius", [&] { Positive(b["radius"]); });
       At("start", [&] { Number(b["start"]); });
       At("sweep", [&] {
-        if (Number(b["sweep"]) == 0) Fail("must not be 0");
+        // More than a full turn would be stroked into more chords than any body holds.
+        const double s = std::fabs(Number(b["sweep"]));
+        if (!(s > 0 && s <= 2 * M_PI * (1 + 1e-12)))
+          Fail("must be more than 0 and at most a full turn (2 pi) either way");
       });
     } else if (kind == "slab") {
       Object(b, {"outline", "holes"});

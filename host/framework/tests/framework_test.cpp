@@ -1246,6 +1246,8 @@ TEST_F(Framework, BadRecordsAreRefusedWithTheirPath) {
       {"/models/0/elements/0/form/recipes/0/features/0/mode", 9, "features[0].mode: must be between 1 and 6"},
       {"/models/0/elements/0/form/recipes/0/features/0/tool", json::object(), "features[0].tool: needs profile"},
       {"/models/0/elements/0/form/recipes/0/qPlane/normal", {0, 0, 0}, "qPlane.normal: must not be a zero vector"},
+      {"/models/0/elements/3/form/recipes/0/base/sweep", 1e12,
+       "recipes[0].base.sweep: must be more than 0 and at most a full turn (2 pi) either way"},
       {"/models/0/elements/0/form/recipes/0/ids", json::array({json::object({{"value", 1}, {"guid", "nope"}})}),
        "recipes[0].ids[0].guid: must be a GUID"},
       {"/models/0/elements/0/form/recipes", json::array(), "form.recipes: must not be empty"},

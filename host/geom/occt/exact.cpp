@@ -1,5 +1,5 @@
-// Exact shapes: revolutions, B-spline sheets, their tessellation, topology and curve/surface
-// read-back. Every kernel failure answers HSA_ERROR.
+// Exact shapes: revolutions, B-spline sheets, regions and sweeps of arcs, their tessellation,
+// topology and curve/surface read-back. Every kernel failure answers HSA_ERROR.
 #include <hsa/core/status.h>
 
 #include <BRepAdaptor_Curve.hxx>
@@ -16,12 +16,14 @@
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom2d_Line.hxx>
 #include <GeomConvert.hxx>
@@ -61,16 +63,24 @@
 #include <cmath>
 #include <exception>
 
+#include "core/arcs.h"
 #include "occt/kernel.h"
+#include "occt/shapes.h"
 
 namespace hsa::geom::occt {
 
-struct Exact {
-  TopoDS_Shape shape;
-  TopTools_IndexedMapOfShape faces;
-  std::vector<TopoDS_Edge> edges;        // without degenerate ones
-  TopTools_IndexedMapOfShape edgeIndex;  // the same edges, for their numbers
-};
+ExactShape Wrap(const TopoDS_Shape& s) {
+  auto e = std::make_shared<Exact>();
+  e->shape = s;
+  TopExp::MapShapes(s, TopAbs_FACE, e->faces);
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(s, TopAbs_EDGE, edges);
+  for (int i = 1; i <= edges.Extent(); ++i) {
+    const TopoDS_Edge& edge = TopoDS::Edge(edges(i));
+    if (!BRep_Tool::Degenerated(edge)) e->edges.push_back(edge), e->edgeIndex.Add(edge);
+  }
+  return e;
+}
 
 namespace {
 
@@ -90,19 +100,6 @@ int Guard(const char* operation, F&& f) {
   } catch (const std::exception& e) {
     return Failed(operation, e.what());
   }
-}
-
-ExactShape Wrap(const TopoDS_Shape& s) {
-  auto e = std::make_shared<Exact>();
-  e->shape = s;
-  TopExp::MapShapes(s, TopAbs_FACE, e->faces);
-  TopTools_IndexedMapOfShape edges;
-  TopExp::MapShapes(s, TopAbs_EDGE, edges);
-  for (int i = 1; i <= edges.Extent(); ++i) {
-    const TopoDS_Edge& edge = TopoDS::Edge(edges(i));
-    if (!BRep_Tool::Degenerated(edge)) e->edges.push_back(edge), e->edgeIndex.Add(edge);
-  }
-  return e;
 }
 
 bool Valid(const TopoDS_Shape& s) { return !s.IsNull() && BRepCheck_Analyzer(s).IsValid(); }
@@ -314,6 +311,25 @@ TopoDS_Shape Meshed(const TopoDS_Shape& s, double deflection, double angle) {
   return copy;
 }
 
+// The largest loop is the outer one, turned counter-clockwise about `normal`, the others holes.
+bool FaceOfLoops(std::vector<Loop> loops, const DVec3d& normal, Face& out) {
+  if (loops.empty()) return false;
+  size_t outer = 0;
+  for (size_t i = 1; i < loops.size(); ++i)
+    if (AreaVector(loops[i]).Magnitude() > AreaVector(loops[outer]).Magnitude()) outer = i;
+  out = Face{};
+  for (size_t i = 0; i < loops.size(); ++i) {
+    Loop& l = loops[i];
+    const bool ccw = Dot(AreaVector(l), normal) > 0;
+    if (ccw != (i == outer)) std::reverse(l.begin(), l.end());
+    if (i == outer)
+      out.outer = std::move(l);
+    else
+      out.holes.push_back(std::move(l));
+  }
+  return true;
+}
+
 // A planar face's boundary from the mesh's edge polygons: seams left out, each closed run a loop;
 // the largest loop is the outer one, turned counter-clockwise about `normal`, the others holes.
 bool PlanarPolygon(const TopoDS_Face& face, const DVec3d& normal, Face& out) {
@@ -348,21 +364,7 @@ bool PlanarPolygon(const TopoDS_Face& face, const DVec3d& normal, Face& out) {
     }
     flush();
   }
-  if (loops.empty()) return false;
-  size_t outer = 0;
-  for (size_t i = 1; i < loops.size(); ++i)
-    if (AreaVector(loops[i]).Magnitude() > AreaVector(loops[outer]).Magnitude()) outer = i;
-  out = Face{};
-  for (size_t i = 0; i < loops.size(); ++i) {
-    Loop l = loops[i];
-    const bool ccw = Dot(AreaVector(l), normal) > 0;
-    if (ccw != (i == outer)) std::reverse(l.begin(), l.end());
-    if (i == outer)
-      out.outer = std::move(l);
-    else
-      out.holes.push_back(std::move(l));
-  }
-  return true;
+  return FaceOfLoops(std::move(loops), normal, out);
 }
 
 // Planes, and other surfaces lying in one (a flat B-spline patch): the outward normal.
@@ -376,6 +378,130 @@ bool PlaneOf(const TopoDS_Face& face, DVec3d& normal) {
   if (!loc.IsIdentity()) n.Transform(loc.Transformation());
   normal = Dv(n);
   if (face.Orientation() == TopAbs_REVERSED) normal = Scale(normal, -1);
+  return true;
+}
+
+// The planar region of closed piece loops: the first bounds it, the others are its holes.
+TopoDS_Face RegionOf(const std::vector<PieceLoop>& loops) {
+  const TopoDS_Wire outer = WireOf(loops[0]);
+  if (!BRep_Tool::IsClosed(outer)) throw Standard_Failure("open profile");
+  BRepBuilderAPI_MakeFace mk(outer, Standard_True);
+  for (size_t i = 1; i < loops.size() && mk.IsDone(); ++i) mk.Add(WireOf(loops[i]));
+  if (!mk.IsDone()) throw Standard_Failure("profile face");
+  ShapeFix_Face fix(mk.Face());
+  fix.FixOrientation();
+  fix.Perform();
+  return fix.Face();
+}
+
+// The loops' curves: one wire, or a compound of them.
+TopoDS_Shape CurvesOf(const std::vector<PieceLoop>& loops) {
+  if (loops.size() == 1) return WireOf(loops[0]);
+  TopoDS_Compound c;
+  BRep_Builder bb;
+  bb.MakeCompound(c);
+  for (const PieceLoop& l : loops) bb.Add(c, WireOf(l));
+  return c;
+}
+
+// --- planar strips of ruled faces ---
+
+// The radius of the circle a face's surface is ruled over (its rulings the u iso-lines): a
+// cylinder, a circle swept along a vector; 0 for any other surface.
+double RuledRadius(const TopoDS_Face& face) {
+  const BRepAdaptor_Surface s(face, Standard_False);
+  if (s.GetType() == GeomAbs_Cylinder) return s.Cylinder().Radius();
+  if (s.GetType() == GeomAbs_SurfaceOfExtrusion && s.BasisCurve()->GetType() == GeomAbs_Circle)
+    return s.BasisCurve()->Circle().Radius();
+  return 0;
+}
+
+// A boundary point of a ruled face: its v, where it is, the u line it lies on.
+struct UvNode {
+  double v = 0;
+  DPoint3d p;
+  size_t line = 0;
+};
+
+// Parameters where a pcurve's u reaches each of the sorted `lines` strictly between its ends (u
+// monotonic along the edge), by bisection.
+void ParamsAtLines(const Handle(Geom2d_Curve) & c, double f, double l, const std::vector<double>& lines, double eps,
+                   std::vector<double>& out) {
+  const double ua = c->Value(f).X(), ub = c->Value(l).X();
+  if (std::fabs(ub - ua) <= eps) return;  // a ruling
+  const double lo = std::min(ua, ub) + eps, hi = std::max(ua, ub) - eps;
+  for (auto it = std::upper_bound(lines.begin(), lines.end(), lo); it != lines.end() && *it < hi; ++it) {
+    double a = f, b = l;
+    const bool rising = ub > ua;
+    for (int k = 0; k < 100 && b - a > 1e-15 * (std::fabs(a) + std::fabs(b) + 1); ++k) {
+      const double m = (a + b) / 2;
+      ((c->Value(m).X() < *it) == rising ? a : b) = m;
+    }
+    out.push_back((a + b) / 2);
+  }
+}
+
+// A ruled face as planar strips between consecutive u lines: each boundary segment crossing a
+// strip pairs with the next one above it (a vertical line meets the region between them); the
+// region between is a quad, or, where other points lie on its sides (the corners of a neighbour),
+// triangles through them, so neighbours share whole edges and no polygon has a straight corner.
+bool Strips(const std::vector<std::vector<UvNode>>& loops, size_t lines, bool reversed, std::vector<Face>& out) {
+  struct Segment {
+    const UvNode *left, *right;
+    double mid;
+  };
+  std::vector<std::vector<Segment>> strips(lines);
+  std::vector<std::vector<const UvNode*>> onLine(lines);
+  for (const auto& loop : loops)
+    for (size_t k = 0; k < loop.size(); ++k) {
+      const UvNode &a = loop[k], &b = loop[(k + 1) % loop.size()];
+      onLine[a.line].push_back(&a);
+      if (a.line == b.line) continue;  // along a ruling
+      if (std::max(a.line, b.line) - std::min(a.line, b.line) != 1) return false;
+      const UvNode *l = a.line < b.line ? &a : &b, *r = a.line < b.line ? &b : &a;
+      strips[l->line].push_back({l, r, (a.v + b.v) / 2});
+    }
+  for (auto& nodes : onLine) std::sort(nodes.begin(), nodes.end(), [](auto* a, auto* b) { return a->v < b->v; });
+  for (size_t i = 0; i + 1 < lines; ++i) {
+    auto& s = strips[i];
+    if (s.size() % 2) return false;
+    std::sort(s.begin(), s.end(), [](const Segment& a, const Segment& b) { return a.mid < b.mid; });
+    auto emit = [&](Loop poly) {
+      poly.erase(std::unique(poly.begin(), poly.end(),
+                             [](const DPoint3d& a, const DPoint3d& b) { return a.Distance(b) == 0; }),
+                 poly.end());
+      if (poly.size() > 1 && poly.front().Distance(poly.back()) == 0) poly.pop_back();
+      if (poly.size() < 3) return;
+      if (reversed) std::reverse(poly.begin(), poly.end());
+      out.push_back(Face{std::move(poly)});
+    };
+    for (size_t k = 0; k < s.size(); k += 2) {
+      const Segment &lower = s[k], &upper = s[k + 1];
+      // Each side bottom to top: its ends and the points between them.
+      auto side = [&](size_t line, const UvNode* from, const UvNode* to) {
+        std::vector<const UvNode*> chain{from};
+        for (const UvNode* n : onLine[line])
+          if (n->v > from->v && n->v < to->v) chain.push_back(n);
+        chain.push_back(to);
+        return chain;
+      };
+      const auto left = side(i, lower.left, upper.left), right = side(i + 1, lower.right, upper.right);
+      if (left.size() == 2 && right.size() == 2) {
+        emit({lower.left->p, lower.right->p, upper.right->p, upper.left->p});
+        continue;
+      }
+      // Up the strip, always on the side whose next point is lower.
+      for (size_t a = 0, b = 0; a + 1 < left.size() || b + 1 < right.size();) {
+        if (b + 1 < right.size() && (a + 1 == left.size() || right[b + 1]->v <= left[a + 1]->v)) {
+          emit({left[a]->p, right[b]->p, right[b + 1]->p});
+          ++b;
+        } else {
+          emit({left[a]->p, right[b]->p, left[a + 1]->p});
+          ++a;
+        }
+      }
+    }
+  }
   return true;
 }
 
@@ -399,24 +525,7 @@ int Revolve(const std::vector<PieceLoop>& profile, bool solid, const DPoint3d& p
             ExactShape& out) {
   return Guard("revolution", [&] {
     if (profile.empty() || axis.Magnitude() == 0 || !std::isfinite(angle) || angle == 0) return false;
-    TopoDS_Shape base;
-    if (solid) {
-      const TopoDS_Wire outer = WireOf(profile[0]);
-      if (!BRep_Tool::IsClosed(outer)) return false;
-      BRepBuilderAPI_MakeFace mk(outer, Standard_True);
-      for (size_t i = 1; i < profile.size() && mk.IsDone(); ++i) mk.Add(WireOf(profile[i]));
-      if (!mk.IsDone()) return false;
-      ShapeFix_Face fix(mk.Face());
-      fix.FixOrientation();
-      fix.Perform();
-      base = fix.Face();
-    } else {
-      TopoDS_Compound c;
-      BRep_Builder bb;
-      bb.MakeCompound(c);
-      for (const PieceLoop& l : profile) bb.Add(c, WireOf(l));
-      base = profile.size() == 1 ? TopoDS_Shape(WireOf(profile[0])) : TopoDS_Shape(c);
-    }
+    const TopoDS_Shape base = solid ? TopoDS_Shape(RegionOf(profile)) : CurvesOf(profile);
     const gp_Ax1 ax(P(point), gp_Dir(V(axis)));
     const bool full = std::fabs(angle) >= kTwoPi - 1e-12;
     BRepPrimAPI_MakeRevol revol = full ? BRepPrimAPI_MakeRevol(base, ax) : BRepPrimAPI_MakeRevol(base, ax, angle);
@@ -424,6 +533,31 @@ int Revolve(const std::vector<PieceLoop>& profile, bool solid, const DPoint3d& p
     TopoDS_Shape s = solid ? Outward(revol.Shape()) : revol.Shape();
     if (!Valid(s)) return false;
     if (solid && TopExp_Explorer(s, TopAbs_SOLID).More() == Standard_False) return false;
+    out = Wrap(s);
+    return true;
+  });
+}
+
+int PieceShape(const std::vector<PieceLoop>& loops, int kind, const DVec3d& sweep, ExactShape& out) {
+  return Guard("piece shape", [&] {
+    if (loops.empty() || kind < 1 || kind > 4) return false;
+    if ((kind == 1 || kind == 4) && !(sweep.Magnitude() > 0)) return false;
+    TopoDS_Shape s;
+    if (kind == 3) {
+      s = WireOf(loops[0]);
+    } else if (kind == 4) {
+      BRepPrimAPI_MakePrism prism(CurvesOf(loops), V(sweep));
+      if (!prism.IsDone()) return false;
+      s = prism.Shape();
+    } else if (kind == 2) {
+      s = RegionOf(loops);
+    } else {
+      BRepPrimAPI_MakePrism prism(RegionOf(loops), V(sweep));
+      if (!prism.IsDone()) return false;
+      s = Outward(prism.Shape());
+      if (!TopExp_Explorer(s, TopAbs_SOLID).More()) return false;
+    }
+    if (!Valid(s)) return false;
     out = Wrap(s);
     return true;
   });
@@ -483,27 +617,51 @@ int ExactType(const Exact& e) {
 int ExactFaceCount(const Exact& e) { return e.faces.Extent(); }
 
 int ExactMass(const Exact& e, double& first, double& second, DPoint3d& centroid) {
-  return Guard("mass properties", [&] {
-    // Adaptive integration to a relative error of 1e-9: fixed Gauss orders miss on B-splines.
-    constexpr double kEps = 1e-9;
-    GProp_GProps area;
-    BRepGProp::SurfaceProperties(e.shape, area, kEps);
-    second = area.Mass();
-    if (ExactType(e) == 1) {
-      GProp_GProps vol;
-      BRepGProp::VolumeProperties(e.shape, vol, kEps);
-      first = vol.Mass();
-      centroid = D(vol.CentreOfMass());
-    } else if (ExactType(e) == 2) {
-      first = second;
-      centroid = D(area.CentreOfMass());
-    } else {
-      GProp_GProps len;
-      BRepGProp::LinearProperties(e.shape, len);
-      first = len.Mass(), second = 0;
-      centroid = D(len.CentreOfMass());
+  std::call_once(e.massOnce, [&] {
+    Exact::Mass& m = e.mass;
+    try {
+      // Adaptive integration to a relative error of 1e-9: fixed Gauss orders miss on B-splines.
+      constexpr double kEps = 1e-9;
+      GProp_GProps area;
+      BRepGProp::SurfaceProperties(e.shape, area, kEps);
+      m.second = area.Mass();
+      if (ExactType(e) == 1) {
+        GProp_GProps vol;
+        BRepGProp::VolumeProperties(e.shape, vol, kEps);
+        m.first = vol.Mass();
+        m.centroid = D(vol.CentreOfMass());
+      } else if (ExactType(e) == 2) {
+        m.first = m.second;
+        m.centroid = D(area.CentreOfMass());
+      } else {
+        GProp_GProps len;
+        BRepGProp::LinearProperties(e.shape, len);
+        m.first = len.Mass(), m.second = 0;
+        m.centroid = D(len.CentreOfMass());
+      }
+      m.ok = std::isfinite(m.first) && std::isfinite(m.second);
+    } catch (const Standard_Failure& x) {
+      m.failure = Message(x);
+    } catch (const std::exception& x) {
+      m.failure = x.what();
     }
-    return std::isfinite(first) && std::isfinite(second);
+  });
+  first = e.mass.first, second = e.mass.second, centroid = e.mass.centroid;
+  return e.mass.ok ? Succeeded() : Failed("mass properties", e.mass.failure);
+}
+
+int PlanarFaceAreas(const Exact& e, std::vector<double>& areas) {
+  return Guard("planar face areas", [&] {
+    areas.assign(static_cast<size_t>(e.faces.Extent()), -1);
+    for (int i = 1; i <= e.faces.Extent(); ++i) {
+      const TopoDS_Face& face = TopoDS::Face(e.faces(i));
+      DVec3d normal;
+      if (!PlaneOf(face, normal)) continue;
+      GProp_GProps g;
+      BRepGProp::SurfaceProperties(face, g, 1e-9);
+      areas[static_cast<size_t>(i - 1)] = std::fabs(g.Mass());
+    }
+    return true;
   });
 }
 
@@ -558,6 +716,150 @@ int Tessellate(const Exact& e, double deflection, double angle, Facets& out) {
     }
     return true;
   });
+}
+
+namespace {
+
+// The planar strips of TessellateRuled; false (or a throw) when a face is of another surface or
+// its boundary does not follow the strips.
+bool RuledFacets(const Exact& e, double deflection, Facets& out) {
+  out = Facets{};
+  const int nf = e.faces.Extent();
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(e.shape, TopAbs_EDGE, edges);
+  std::vector<DVec3d> normal(static_cast<size_t>(nf) + 1);
+  std::vector<std::vector<double>> lines(static_cast<size_t>(nf) + 1);  // empty for planar faces
+  std::vector<double> eps(static_cast<size_t>(nf) + 1, 0);
+  std::vector<int> owner(static_cast<size_t>(edges.Extent()) + 1, 0);  // the ruled face sampling an edge
+  // The u lines of each ruled face: an even grid over its u range by the chord rule, and the u
+  // of every end of its edges.
+  for (int i = 1; i <= nf; ++i) {
+    const TopoDS_Face& face = TopoDS::Face(e.faces(i));
+    if (PlaneOf(face, normal[static_cast<size_t>(i)])) continue;
+    const double radius = RuledRadius(face);
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    const int n = radius > 0 ? ArcChords(radius, u1 - u0, deflection) : 0;
+    if (n == 0) return false;
+    std::vector<double>& u = lines[static_cast<size_t>(i)];
+    const double step = (u1 - u0) / n;
+    std::vector<double> grid, ends;
+    for (int k = 0; k <= n; ++k) grid.push_back(u0 + step * k);
+    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+      const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
+      if (BRep_Tool::Degenerated(edge)) continue;
+      int& o = owner[static_cast<size_t>(edges.FindIndex(edge))];
+      if (o != 0 && o != i) return false;  // an edge between two curved faces
+      o = i;
+      double f, l;
+      const Handle(Geom2d_Curve) c = BRep_Tool::CurveOnSurface(edge, face, f, l);
+      if (c.IsNull()) return false;
+      ends.push_back(c->Value(f).X());
+      ends.push_back(c->Value(l).X());
+    }
+    // A grid line within half a step of an edge's end moves onto it: no strip narrower than half
+    // a step, so no stroke point lies within the tolerance of its neighbours' chord.
+    const double tol = eps[static_cast<size_t>(i)] = 1e-9 * std::max(1.0, u1 - u0);
+    std::vector<bool> moved(grid.size(), false);
+    for (double end : ends) {
+      const size_t k = static_cast<size_t>(std::clamp(std::lround((end - u0) / step), 0l, static_cast<long>(n)));
+      if (std::fabs(grid[k] - end) <= tol) continue;
+      if (!moved[k] && k != 0 && k != grid.size() - 1 && std::fabs(grid[k] - end) < step / 2) {
+        grid[k] = end, moved[k] = true;
+      } else {
+        u.push_back(end);
+      }
+    }
+    u.insert(u.end(), grid.begin(), grid.end());
+    std::sort(u.begin(), u.end());
+    u.erase(std::unique(u.begin(), u.end(), [&](double a, double b) { return b - a <= tol; }), u.end());
+  }
+  // Each edge sampled once, in its own direction: where it crosses the u lines of its ruled face,
+  // else lines by their ends and curves by the deflection; ends at its vertices.
+  std::vector<std::vector<double>> params(static_cast<size_t>(edges.Extent()) + 1);
+  std::vector<Loop> points(params.size());
+  for (int k = 1; k <= edges.Extent(); ++k) {
+    const TopoDS_Edge& edge = TopoDS::Edge(edges(k));
+    if (BRep_Tool::Degenerated(edge)) continue;
+    const BRepAdaptor_Curve c(edge);
+    const double f = c.FirstParameter(), l = c.LastParameter();
+    std::vector<double>& t = params[static_cast<size_t>(k)];
+    t.push_back(f);
+    if (const int o = owner[static_cast<size_t>(k)]) {
+      double pf, pl;
+      const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(edge, TopoDS::Face(e.faces(o)), pf, pl);
+      ParamsAtLines(pc, f, l, lines[static_cast<size_t>(o)], eps[static_cast<size_t>(o)], t);
+      std::sort(t.begin() + 1, t.end());
+    } else if (c.GetType() != GeomAbs_Line) {
+      GCPnts_QuasiUniformDeflection d(c, deflection);
+      if (!d.IsDone()) return false;
+      for (int j = 2; j < d.NbPoints(); ++j) t.push_back(d.Parameter(j));
+    }
+    t.push_back(l);
+    TopoDS_Vertex a, b;
+    TopExp::Vertices(edge, a, b);
+    Loop& p = points[static_cast<size_t>(k)];
+    for (double x : t) p.push_back(D(c.Value(x)));
+    if (!a.IsNull()) p.front() = D(BRep_Tool::Pnt(a));
+    if (!b.IsNull()) p.back() = D(BRep_Tool::Pnt(b));
+  }
+  for (int i = 1; i <= nf; ++i) {
+    const TopoDS_Face& face = TopoDS::Face(e.faces(i));
+    const std::vector<double>& u = lines[static_cast<size_t>(i)];
+    const bool ruled = !u.empty();
+    std::vector<Loop> loops;
+    std::vector<std::vector<UvNode>> nodes;
+    for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next()) {
+      Loop loop;
+      std::vector<UvNode> uv;
+      for (BRepTools_WireExplorer x(TopoDS::Wire(w.Current()), face); x.More(); x.Next()) {
+        const TopoDS_Edge& edge = x.Current();
+        if (BRep_Tool::Degenerated(edge)) continue;
+        const size_t k = static_cast<size_t>(edges.FindIndex(edge));
+        const bool forward = x.Orientation() != TopAbs_REVERSED;
+        const Loop& p = points[k];
+        const std::vector<double>& t = params[k];
+        Handle(Geom2d_Curve) pc;
+        double pf, pl;
+        if (ruled && (pc = BRep_Tool::CurveOnSurface(edge, face, pf, pl)).IsNull()) return false;
+        for (size_t j = 0; j + 1 < p.size(); ++j) {  // the edge's last point starts the next edge
+          const size_t at = forward ? j : p.size() - 1 - j;
+          loop.push_back(p[at]);
+          if (!ruled) continue;
+          const gp_Pnt2d q = pc->Value(t[at]);
+          auto line = std::lower_bound(u.begin(), u.end(), q.X() - eps[static_cast<size_t>(i)]);
+          if (line == u.end() || std::fabs(*line - q.X()) > eps[static_cast<size_t>(i)] * 1e3) return false;
+          uv.push_back(UvNode{q.Y(), p[at], static_cast<size_t>(line - u.begin())});
+        }
+      }
+      if (loop.size() >= 3) loops.push_back(std::move(loop));
+      if (uv.size() >= 2) nodes.push_back(std::move(uv));
+    }
+    if (!ruled) {
+      Face f;
+      if (!FaceOfLoops(std::move(loops), normal[static_cast<size_t>(i)], f)) return false;
+      out.faces.push_back(std::move(f));
+      out.curved.push_back(false);
+      out.source.push_back(i);
+      continue;
+    }
+    const size_t before = out.faces.size();
+    if (!Strips(nodes, u.size(), face.Orientation() == TopAbs_REVERSED, out.faces) || out.faces.size() == before)
+      return false;
+    out.curved.resize(out.faces.size(), true);
+    out.source.resize(out.faces.size(), i);
+  }
+  return true;
+}
+
+}  // namespace
+
+int TessellateRuled(const Exact& e, double deflection, double angle, Facets& out) {
+  try {
+    if (deflection > 0 && RuledFacets(e, deflection, out)) return Succeeded();
+  } catch (const Standard_Failure&) {
+  } catch (const std::exception&) {}
+  return Tessellate(e, deflection, angle, out);  // other surfaces, or boundaries the strips cannot follow
 }
 
 int Topology(const Exact& e, ExactTopology& out) {

@@ -1,5 +1,7 @@
 #include "occt/kernel.h"
 
+#include "occt/shapes.h"
+
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -182,6 +184,23 @@ void ToPolyhedra(const TopoDS_Shape& shape, double tol, Polyhedra& out) {
   }
 }
 
+// The steps applied in order; faces of one surface merged when anything was applied.
+TopoDS_Shape Apply(TopoDS_Shape result, const std::vector<Step>& steps, double tol) {
+  for (const Step& st : steps) {
+    if (st.tool.empty()) continue;
+    TopTools_ListOfShape args;
+    args.Append(result);
+    result = Run(st.op, args, MakeOperand(st.tool, tol), tol);
+  }
+  if (!steps.empty()) {
+    ShapeUpgrade_UnifySameDomain u(result, Standard_True, Standard_True, Standard_False);
+    u.Build();
+    result = u.Shape();
+  }
+  if (!BRepCheck_Analyzer(result).IsValid()) throw Standard_Failure("invalid result");
+  return result;
+}
+
 }  // namespace
 
 std::string Message(const Standard_Failure& e) {
@@ -204,24 +223,24 @@ int Evaluate(const Operand& base, const std::vector<Step>& steps, double tol, Po
       for (const auto& s : cur) bb.Add(c, s);
       result = c;
     }
-    for (const Step& st : steps) {
-      if (st.tool.empty()) continue;
-      TopTools_ListOfShape args;
-      args.Append(result);
-      result = Run(st.op, args, MakeOperand(st.tool, tol), tol);
-    }
-    if (!steps.empty()) {
-      ShapeUpgrade_UnifySameDomain u(result, Standard_True, Standard_True, Standard_False);
-      u.Build();
-      result = u.Shape();
-    }
-    if (!BRepCheck_Analyzer(result).IsValid()) return Failed(operation, "invalid result");
-    ToPolyhedra(result, tol, out);
+    ToPolyhedra(Apply(result, steps, tol), tol, out);
     return Succeeded();
   } catch (const Standard_Failure& e) {
     return Failed(operation, Message(e));
   } catch (const std::exception& e) {
     return Failed(operation, e.what());
+  }
+}
+
+int EvaluateExact(const ExactShape& base, const std::vector<Step>& steps, double tol, ExactShape& out) {
+  if (!base) return Failed("boolean", "no shape");
+  try {
+    out = Wrap(Apply(base->shape, steps, tol));
+    return Succeeded();
+  } catch (const Standard_Failure& e) {
+    return Failed("boolean", Message(e));
+  } catch (const std::exception& e) {
+    return Failed("boolean", e.what());
   }
 }
 

@@ -78,6 +78,12 @@ using PieceLoop = std::vector<Piece>;
 // the axis (a full turn at 2 pi or more): solid = a solid of the region, else a sheet of the curves.
 int Revolve(const std::vector<PieceLoop>& profile, bool solid, const DPoint3d& point, const DVec3d& axis, double angle,
             ExactShape& out);
+// Closed piece loops (first outer, the rest holes of the region) or their curves, by `kind`: 1 the
+// region swept by `sweep` (a solid), 2 the region (a sheet), 3 the first loop (a wire), 4 the loops
+// swept by `sweep` (a sheet of their curves).
+int PieceShape(const std::vector<PieceLoop>& loops, int kind, const DVec3d& sweep, ExactShape& out);
+// `base`, then each step in order, as Evaluate does, kept exact (an empty result has no lumps).
+int EvaluateExact(const ExactShape& base, const std::vector<Step>& steps, double tol, ExactShape& out);
 // A B-spline surface as a one-face sheet. Trimming boundaries are closed polygons of (u, v) pairs
 // (x = u, y = v) inside the parameter range: `outer` is the one bounding the face (-1: the parameter
 // range itself), every other one a hole. No boundaries: the untrimmed patch.
@@ -88,6 +94,8 @@ int ExactType(const Exact& e);
 int ExactFaceCount(const Exact& e);
 // Solids: volume, area, volume centroid; sheets: area, area, area centroid.
 int ExactMass(const Exact& e, double& first, double& second, DPoint3d& centroid);
+// The area of each face (in the shape's order) that lies in a plane; -1 for curved faces.
+int PlanarFaceAreas(const Exact& e, std::vector<double>& areas);
 int ExactRange(const Exact& e, DRange3d& range);
 // Solids (else connected sheets) as their own shapes, in the shape's order.
 int ExactLumps(const Exact& e, std::vector<ExactShape>& out);
@@ -100,6 +108,10 @@ struct Facets {
   std::vector<int> source;  // the face number each facet comes from
 };
 int Tessellate(const Exact& e, double deflection, double angle, Facets& out);
+// As Tessellate; shapes whose faces are planes or lie on surfaces ruled over a circle (a cylinder,
+// a circle swept along a vector) get their curved faces in planar strips between rulings, chords
+// within `deflection` and bounded per turn as arcs are (`angle` is then not used).
+int TessellateRuled(const Exact& e, double deflection, double angle, Facets& out);
 
 // Faces and edges numbered 1... in the shape's order (degenerate edges left out).
 struct ExactTopology {

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "core/arcs.h"
 #include "occt/kernel.h"
 #include "src/brepimpl.h"
 #include "src/clip2d.h"
@@ -76,7 +77,21 @@ constexpr double kStandInAngle = 5 * M_PI / 180;
 }  // namespace
 
 const occt::Exact* ExactOf(const vnbrep& b) {
-  return b.exact && b.exactFaces.size() == b.faces.size() && StandInStamp(b) == b.exactStamp ? b.exact.get() : nullptr;
+  return b.exact && !b.measureOnly && b.exactFaces.size() == b.faces.size() && StandInStamp(b) == b.exactStamp
+             ? b.exact.get()
+             : nullptr;
+}
+
+const occt::Exact* MeasureOf(const vnbrep& b) {
+  if (!b.exact || (b.exactFaces.size() != b.faces.size() && !(b.measureOnly && b.exactFaces.empty()))) return nullptr;
+  return StandInStamp(b) == b.exactStamp ? b.exact.get() : nullptr;
+}
+
+void AttachMeasure(vnbrep& b, std::shared_ptr<const occt::Exact> shape, std::vector<int> faces) {
+  b.exact = std::move(shape);
+  b.exactFaces = std::move(faces);
+  b.measureOnly = true;
+  b.exactStamp = StandInStamp(b);
 }
 
 int FaceCount(const vnbrep& b) {
@@ -177,9 +192,35 @@ DPoint3d LowestVertex(const vnbrep& b) {
   return best;
 }
 
+// An arc wire or a circle sheet by its exact curve: circles in own code, ellipses by the kernel.
+StatusInt ArcMass(const vnbrep& b, const ArcCurve& a, double& first, double& second, DPoint3d& c) {
+  const bool region = b.type == 2;
+  second = 0;
+  if (CircleMeasure(a.frame, a.r1, a.r2, a.start, a.end, region, first, c)) {
+    if (region) second = first;
+    return 0;
+  }
+  occt::PieceLoop loop(1);
+  loop[0].kind = 1;
+  loop[0].conic = occt::Conic{a.frame, a.r1, a.r2, a.start, a.end};
+  if (region && std::fabs(a.end - a.start) < 2 * M_PI - 1e-12) {  // an open arc's region is closed by its chord
+    occt::Piece chord;
+    chord.points = {b.faces[0].outer.back(), b.faces[0].outer.front()};
+    loop.push_back(chord);
+  }
+  occt::ExactShape shape;
+  if (occt::PieceShape({loop}, region ? 2 : 3, DVec3d{}, shape) != 0) return HSA_ERROR;
+  return occt::ExactMass(*shape, first, second, c) == 0 ? 0 : HSA_ERROR;
+}
+
 StatusInt BrepMass(const vnbrep& b, double& first, double& second, DPoint3d& c, double& weight) {
-  if (const occt::Exact* e = ExactOf(b)) {
+  if (const occt::Exact* e = MeasureOf(b)) {
     if (occt::ExactMass(*e, first, second, c) != 0) return HSA_ERROR;
+    weight = first;
+    return 0;
+  }
+  if (const ArcCurve* a = ExactArc(b)) {
+    if (ArcMass(b, *a, first, second, c) != 0) return HSA_ERROR;
     weight = first;
     return 0;
   }
@@ -403,7 +444,7 @@ StatusInt hsaVNBrepList_transform(vnbreplist* l, const Transform* t) {
     if (mirror) std::reverse(loop.begin(), loop.end());  // faces keep pointing outward
   };
   for (auto& b : l->breps) {
-    const bool exact = ExactOf(*b) != nullptr;  // asked before the stand-in moves
+    const bool exact = MeasureOf(*b) != nullptr;  // asked before the stand-in moves
     for (Face& f : b->faces) {
       apply(f.outer);
       for (auto& h : f.holes) apply(h);

@@ -39,6 +39,10 @@ struct vnbrep {
   std::shared_ptr<const hsa::geom::occt::Exact> exact;
   uint64_t exactStamp = 0;
   std::vector<int> exactFaces;
+  // Set when `exact` only measures a polygonal B-rep (implementation 2, arcs stroked within the
+  // point tolerance): mass properties and planar face areas come from it, all else from the
+  // polygons. `exactFaces` may then be empty (no face numbers known).
+  bool measureOnly = false;
 };
 
 struct vnbreplist {
@@ -95,6 +99,12 @@ const ArcCurve* ExactArc(const vnbrep& b);
 std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, double tol);
 // The exact shape of a B-rep while its stand-in is the one made with it; null otherwise.
 const occt::Exact* ExactOf(const vnbrep& b);
+// The exact shape a B-rep is measured by while its polygons are the ones made with it: that of an
+// exact B-rep, or the measure of a polygonal one; null otherwise.
+const occt::Exact* MeasureOf(const vnbrep& b);
+// `shape` becomes the measure of the polygonal B-rep `b` as its polygons stand now; `faces` gives
+// the shape's face number of each polygon (or is empty).
+void AttachMeasure(vnbrep& b, std::shared_ptr<const occt::Exact> shape, std::vector<int> faces = {});
 // A B-rep of an exact shape with its stand-in (deflection 1e-3 of its diagonal, 5 degrees); null
 // when the shape cannot be tessellated.
 std::unique_ptr<vnbrep> ExactBrep(std::shared_ptr<const occt::Exact> e);

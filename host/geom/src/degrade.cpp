@@ -160,9 +160,11 @@ StatusInt hsaVNBrepList_degrade(vnbreplist* l, double tolerance, double maxFacet
       x->faces = std::move(facets.faces);
       curved = std::move(facets.curved);
     }
-    x->exact.reset();
-    x->exactFaces.clear();
-    x->exactStamp = 0;
+    if (!x->measureOnly) {  // a measure stays while its polygons do
+      x->exact.reset();
+      x->exactFaces.clear();
+      x->exactStamp = 0;
+    }
     if (maxFacetLength > 0 && !SplitFacets(x->faces, std::move(curved), x->wires, maxFacetLength)) return HSA_ERROR;
     out.push_back(std::move(x));
   }

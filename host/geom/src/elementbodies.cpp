@@ -1,14 +1,17 @@
 // Bodies of plain host elements: curves as wires, shapes as sheets, extruded surfaces and
 // solids, cones and meshes as polyhedra; revolved surfaces and solids and B-spline surfaces as
-// exact shapes. Arcs keep their exact form beside a 5-degree stroke.
+// exact shapes. Arcs keep their exact form beside a stroke within their point tolerance; bodies
+// bounded by arcs (cones too) are measured by their exact shapes.
 #include <hsa/core/bspline.h>
 #include <hsa/core/cell.h>
 #include <hsa/framework/types.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include <hsa/core/internal/elements.h>
+#include "core/arcs.h"
 #include "occt/kernel.h"
 #include "src/brepimpl.h"
 
@@ -20,8 +23,6 @@ using hsa::core::ReadPoints;
 
 namespace {
 
-constexpr double kStrokeAngle = 5 * M_PI / 180;
-
 bool IsLinear(int type) { return type == 3 || type == 4 || type == 11 || type == 13 || type == 22 || type == 36; }
 
 bool ArcOf(const KCElement& el, ArcCurve& a) {
@@ -29,7 +30,8 @@ bool ArcOf(const KCElement& el, ArcCurve& a) {
   RotMatrix m;
   DPoint3d c;
   if (hsaArc_extract(nullptr, &start, &sweep, &r1, &r2, &m, &c, nullptr, nullptr, &el) != HSA_SUCCESS) return false;
-  if (!(r1 > 0) || !(r2 > 0) || !std::isfinite(start) || !std::isfinite(sweep) || sweep == 0) return false;
+  if (!(r1 > 0) || !(r2 > 0) || !std::isfinite(start) || !(sweep != 0) || !(std::fabs(sweep) <= 2 * M_PI * (1 + 1e-12)))
+    return false;  // beyond a full turn an arc would take more chords than the bound
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) a.frame.form3d[i][j] = m.form3d[i][j];
   }
@@ -39,14 +41,15 @@ bool ArcOf(const KCElement& el, ArcCurve& a) {
   return true;
 }
 
-// At most kStrokeAngle per chord, less when a chord deviation > 0 asks for it.
+// Chords within `chord` of the arc (its own point tolerance when 0), bounded per turn; empty when
+// the arc cannot be stroked.
 Loop StrokeArc(const ArcCurve& a, double chord = 0) {
   const double sweep = a.end - a.start;
-  double step = kStrokeAngle;
-  const double r = std::max(a.r1, a.r2) * a.frame.MultiplyVector(DVec3d{1, 0, 0}).Magnitude();
-  if (chord > 0 && chord < r) step = std::min(step, std::max(2 * std::acos(1 - chord / r), 1e-3));
-  const int n = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
+  const double r = std::max(a.r1 * a.frame.MultiplyVector(DVec3d{1, 0, 0}).Magnitude(),
+                            a.r2 * a.frame.MultiplyVector(DVec3d{0, 1, 0}).Magnitude());
+  const int n = ArcChords(r, sweep, chord > 0 ? chord : ArcTolerance(r, sweep));
   Loop pts;
+  if (n == 0) return pts;
   for (int k = 0; k <= n; ++k) {
     const double t = a.start + sweep * k / n;
     pts.push_back(a.frame.Multiply(DPoint3d{a.r1 * std::cos(t), a.r2 * std::sin(t), 0}));
@@ -103,8 +106,9 @@ bool CurvePoints(const KCElementDescr* d, Loop& out, double chord = 0) {
   }
   if (type == 15 || type == 16) {
     ArcCurve a;
-    if (!ArcOf(d->el, a)) return false;
-    Append(out, StrokeArc(a, chord));
+    Loop pts;
+    if (!ArcOf(d->el, a) || (pts = StrokeArc(a, chord)).empty()) return false;
+    Append(out, pts);
     return true;
   }
   if (type == 21 || type == 27) return StrokeBspline(d->el, out);
@@ -195,6 +199,16 @@ bool Pieces(const KCElementDescr* d, occt::PieceLoop& out, int depth = 0) {
   return true;
 }
 
+// A polygonal body of a curve element (or swept profile) with arcs is measured by its exact shape
+// (`kind` as occt::PieceShape); without arcs, or when the kernel cannot make it, by its polygons.
+void MeasureByPieces(vnbrep& b, const KCElementDescr* curve, int kind, const DVec3d& sweep = {}) {
+  occt::PieceLoop loop;
+  if (!Pieces(curve, loop) || std::none_of(loop.begin(), loop.end(), [](const occt::Piece& p) { return p.kind == 1; }))
+    return;
+  occt::ExactShape shape;
+  if (occt::PieceShape({loop}, kind, sweep, shape) == 0) AttachMeasure(b, std::move(shape));
+}
+
 // `revolve` {point, axis, angle (radians)}: the profile turned about the axis, exact. Solids (19)
 // turn the profile's region (holes of a shape included), surfaces (18) its curve.
 StatusInt Revolved(const KCElementDescr* d, const ojson& rev, const KCElementDescr* profile,
@@ -281,6 +295,7 @@ StatusInt Extruded(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
     std::vector<Face> faces;
     if (!Region(profile.get(), f) || !Prism(f, dir, faces)) return HSA_ERROR;
     out = SolidOf(std::move(faces));
+    MeasureByPieces(*out, profile.get(), 1, dir);
     return 0;
   }
   Loop pts;
@@ -289,11 +304,13 @@ StatusInt Extruded(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
   b->type = 2;
   for (size_t i = 0; i + 1 < pts.size(); ++i)
     b->faces.push_back(Face{{pts[i], pts[i + 1], Add(pts[i + 1], dir), Add(pts[i], dir)}, {}, 0});
+  MeasureByPieces(*b, profile.get(), 4, dir);
   out = std::move(b);
   return 0;
 }
 
-// Frustum (or cone with one radius 0) stroked at 5 degrees, faces outward.
+// Frustum (or cone with one radius 0) stroked within its point tolerance, faces outward; measured
+// by the exact solid (its side turned about the axis).
 StatusInt Cone(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
   const ojson* data = Data(d->el);
   DPoint3d base, top;
@@ -305,7 +322,16 @@ StatusInt Cone(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
   if (!(rb >= 0) || !(rt >= 0) || (rb == 0 && rt == 0) || axis.Normalize() == 0) return HSA_ERROR;
   const Transform frame = PlaneFrame(base, axis);
   const double h = base.Distance(top);
-  const int n = 72;
+  DRange3d range = DRange3d::Empty();
+  for (const auto& [c, r] : {std::pair{base, rb}, std::pair{top, rt}}) {
+    // A circle about the axis reaches r sqrt(1 - axis_i^2) along each world axis.
+    const DVec3d e{r * std::sqrt(std::max(0.0, 1 - axis.x * axis.x)), r * std::sqrt(std::max(0.0, 1 - axis.y * axis.y)),
+                   r * std::sqrt(std::max(0.0, 1 - axis.z * axis.z))};
+    range.Extend(Add(c, e));
+    range.Extend(Add(c, Scale(e, -1)));
+  }
+  const int n = ArcChords(std::max(rb, rt), 2 * M_PI, Tolerance(range));
+  if (n == 0) return HSA_ERROR;
   Loop lo, hi;
   for (int k = 0; k < n; ++k) {
     const double t = 2 * M_PI * k / n;
@@ -325,6 +351,11 @@ StatusInt Cone(const KCElementDescr* d, std::unique_ptr<vnbrep>& out) {
       faces.push_back(Face{{lo[k], lo[j], hi[j], hi[k]}, {}, 0});
   }
   out = SolidOf(std::move(faces));
+  occt::Piece side;
+  const DVec3d x = frame.MultiplyVector(DVec3d{1, 0, 0});
+  side.points = {base, Add(base, Scale(x, rb)), Add(top, Scale(x, rt)), top, base};
+  occt::ExactShape shape;
+  if (occt::Revolve({{side}}, true, base, axis, 2 * M_PI, shape) == 0) AttachMeasure(*out, std::move(shape));
   return 0;
 }
 
@@ -368,12 +399,14 @@ StatusInt PlainElementBody(const KCElementDescr* d, vnbreplist** out) {
     Loop pts;
     if (!CurvePoints(d, pts)) return HSA_ERROR;
     b = Wire(std::move(pts));
+    if (type == 12) MeasureByPieces(*b, d, 3);
   } else if (type == 6 || type == 14) {
     Face f;
     if (!Region(d, f)) return HSA_ERROR;
     b = std::make_unique<vnbrep>();
     b->type = 2;
     b->faces.push_back(std::move(f));
+    if (type == 14) MeasureByPieces(*b, d, 2);
   } else if ((type == 18 || type == 19) && hsaElement_isEmbeddedBRepAttached(&d->el)) {
     if (EmbeddedBody(d, b) != 0) return HSA_ERROR;
   } else if (type == 18 || type == 19) {

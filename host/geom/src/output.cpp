@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <hsa/core/internal/elements.h>
+#include "core/arcs.h"
 #include "occt/kernel.h"
 #include "src/brepimpl.h"
 
@@ -15,7 +16,6 @@ using hsa::core::PointJson;
 namespace {
 
 constexpr double kTwoPi = 2 * M_PI;
-constexpr double kStrokeAngle = 5 * M_PI / 180;
 constexpr int kMaxLineStringVertices = 5000;
 
 DPoint3d ArcPoint(const ArcCurve& a, double t) {
@@ -24,19 +24,25 @@ DPoint3d ArcPoint(const ArcCurve& a, double t) {
 
 bool IsFull(const ArcCurve& a) { return std::fabs(a.end - a.start) >= kTwoPi - 1e-12; }
 
-// Stroke at most kStrokeAngle per chord; a full arc is closed by repeating its first point.
+// Chords within the arc's own point tolerance; a full arc is closed by repeating its first point.
+// Empty when the arc needs more chords than a full turn.
 Loop Stroke(const ArcCurve& a) {
   const double sweep = IsFull(a) ? (a.end >= a.start ? kTwoPi : -kTwoPi) : a.end - a.start;
-  const int n = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / kStrokeAngle)));
+  const double r = std::max(a.r1 * a.frame.MultiplyVector(DVec3d{1, 0, 0}).Magnitude(),
+                            a.r2 * a.frame.MultiplyVector(DVec3d{0, 1, 0}).Magnitude());
+  const int n = ArcChords(r, sweep, ArcTolerance(r, sweep));
   Loop pts;
+  if (n == 0) return pts;
   for (int k = 0; k <= n; ++k) pts.push_back(ArcPoint(a, a.start + sweep * k / n));
   if (IsFull(a)) pts.back() = pts.front();
   return pts;
 }
 
+// Beyond a full turn an arc would take more chords than the bound: refused.
 bool ValidArc(const Transform* frame, double r1, double r2, double start, double end) {
   return frame && std::isfinite(r1) && std::isfinite(r2) && r1 > 0 && r2 > 0 && std::isfinite(start) &&
-         std::isfinite(end) && start != end && std::fabs(frame->Determinant()) > 1e-14;
+         std::isfinite(end) && start != end && std::fabs(end - start) <= kTwoPi * (1 + 1e-12) &&
+         std::fabs(frame->Determinant()) > 1e-14;
 }
 
 // The single loop of a wire or of a one-face sheet without holes; null otherwise.
@@ -290,6 +296,7 @@ StatusInt hsaVNBrepList_constructFromArcParameters(vnbreplist** out, const Trans
   b->hasArc = true;
   b->arc = ArcCurve{*frame, r1, r2, start, end};
   b->wires.push_back(Stroke(b->arc));
+  if (b->wires[0].empty()) return HSA_ERROR;  // more than a full turn
   *out = NewList();
   (*out)->breps.push_back(std::move(b));
   return 0;

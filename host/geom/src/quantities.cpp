@@ -9,14 +9,16 @@
 #include <vector>
 
 #include <hsa/framework/internal/objects.h>
+#include "occt/kernel.h"
+#include "src/brepimpl.h"
 
 namespace {
+
+using hsa::geom::Dot;
 
 struct BodyMeasure {
   double volume = 0, left = 0, right = 0, top = 0, base = 0;
 };
-
-double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 DVec3d Column(const Transform& t, int c) { return DVec3d{t.form3d[0][c], t.form3d[1][c], t.form3d[2][c]}; }
 
@@ -29,28 +31,36 @@ struct Frame {
 
 // Volume, the areas of the faces lying in the side planes (left facing +y, right facing -y; the
 // back of a niche is no side face) and of the faces facing z at the extreme heights (top, base).
-// `cosTol` is how far a face's normal may turn from the axis.
+// `cosTol` is how far a face's normal may turn from the axis. Bodies measured by an exact shape
+// (arcs) take its volume and the exact areas of its planar faces.
 StatusInt Measure(const vnbreplist* body, const Frame& fr, double cosTol, BodyMeasure& m) {
   const DVec3d &y = fr.y, &z = fr.z;
   const bool sides = fr.sides;
   double area = 0;
   if (hsaVNBrepList_getMassProperties(body, &m.volume, &area, nullptr) != HSA_SUCCESS) return HSA_ERROR;
-  vnpolylist* polys = nullptr;
-  if (hsaVNBrepList_getPolyList(body, &polys, 0) != HSA_SUCCESS) return HSA_ERROR;
-  std::unique_ptr<vnpolylist, void (*)(vnpolylist*)> own(polys, [](vnpolylist* p) { hsaVNPolyList_free(&p); });
   struct Face {
     double area, ny, nz, h, across;
   };
   std::vector<Face> faces;
   double low = HUGE_VAL, high = -HUGE_VAL;
-  const int n = hsaVNPolyList_getCount(polys);
-  for (int i = 0; i < n; ++i) {
-    vnpoly* p = hsaVNPolyList_getPoly(polys, i);
-    DVec3d normal;
-    DPoint3d first;
-    if (hsaVNPoly_getNormal(p, &normal) != HSA_SUCCESS || hsaVNPoly_getPoints(p, &first, 1) < 1) continue;
-    const DVec3d rel{first.x - fr.origin.x, first.y - fr.origin.y, first.z - fr.origin.z};
-    faces.push_back({hsaVNPoly_getArea(p), Dot(normal, y), Dot(normal, z), Dot(rel, z), Dot(rel, y)});
+  for (const auto& b : body->breps) {
+    if (hsa::geom::ExactOf(*b)) return HSA_ERROR;  // exact B-reps have no polygons to measure
+    std::vector<double> exactAreas;
+    const hsa::geom::occt::Exact* e = hsa::geom::MeasureOf(*b);
+    if (e && (b->exactFaces.empty() || hsa::geom::occt::PlanarFaceAreas(*e, exactAreas) != 0)) exactAreas.clear();
+    for (size_t i = 0; i < b->faces.size(); ++i) {
+      const hsa::geom::Face& f = b->faces[i];
+      const DVec3d normal = hsa::geom::FaceNormal(f);
+      if (normal.Magnitude() == 0 || f.outer.empty()) continue;
+      double a = hsa::geom::FaceAreaVector(f).Magnitude();
+      // A planar exact face is one polygon: its exact area.
+      if (!exactAreas.empty()) {
+        const double exact = exactAreas[static_cast<size_t>(b->exactFaces[i] - 1)];
+        if (exact >= 0) a = exact;
+      }
+      const DVec3d rel = hsa::geom::Sub(f.outer[0], fr.origin);
+      faces.push_back({a, Dot(normal, y), Dot(normal, z), Dot(rel, z), Dot(rel, y)});
+    }
   }
   DRange3d range;
   if (hsaVNBrepList_getRange(body, &range) != HSA_SUCCESS) return HSA_ERROR;

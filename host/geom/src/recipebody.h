@@ -15,12 +15,29 @@ using Json = nlohmann::ordered_json;
 struct Body {
   StatusInt status = HSA_ERROR;
   occt::Polyhedra solids;
+  // Arc recipes: the exact solid each polygonal one is the tessellation of, and the exact face of
+  // each of its polygons (empty for bodies of polygons alone).
+  std::vector<occt::ExactShape> exact;
+  std::vector<std::vector<int>> exactFaces;
 };
+
+// An arc recipe's base between the radii of its two sides (`lo`, `hi` across the base line): the
+// annular sector as a polygon stroked within the point tolerance of the body it sweeps (a full
+// turn: the outer circle with the inner one as its hole) and as exact piece loops.
+struct ArcBase {
+  Face polygon;
+  std::vector<occt::PieceLoop> loops;
+  double outer = 0;  // the larger radius
+  double tol = 0;    // point tolerance of the swept body
+};
+// False without such a base, or for a sweep that is 0 or beyond a full turn.
+bool ArcBaseOf(const Json& base, double lo, double hi, const DVec3d& sweep, ArcBase& out);
+// The planar profile and the sweep vector of a recipe's base prism, and of an arc recipe its
+// exact base when `arc` is given; false for path and free recipes.
+bool BaseProfile(const Json& rec, bool holes, Face& prof, DVec3d& sweep, ArcBase* arc = nullptr);
 
 // The body of a recipe record with (features, holes, clip planes), from the cache.
 std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip);
-// The planar profile and the sweep vector of a recipe's base prism; false for path and free recipes.
-bool BaseProfile(const Json& rec, bool holes, Face& prof, DVec3d& sweep);
 // The half-space a plane cuts away: the side its normal points away from, large enough to cover
 // `range`. The body keeps the side the normal points to.
 occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range);

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include <hsa/framework/internal/objects.h>
+#include "core/arcs.h"
 #include "occt/kernel.h"
 #include "src/brepimpl.h"
 #include "src/orthobody.h"
@@ -83,7 +84,66 @@ void Across(const ojson& rec, double t, double& lo, double& hi) {
 
 namespace hsa::geom::recipe {
 
-bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep) {
+bool ArcBaseOf(const ojson& base, double lo, double hi, const DVec3d& sweep, ArcBase& out) {
+  DPoint3d c;
+  double r = 0, a0 = 0, s = 0;
+  if (!Pt(base, "centre", c) || !FiniteNum(base, "radius", r) || !FiniteNum(base, "start", a0) ||
+      !FiniteNum(base, "sweep", s) || !(r > 0) || s == 0 || !(std::fabs(s) <= 2 * std::numbers::pi * (1 + 1e-12)))
+    return false;
+  // Left of a counter-clockwise arc is towards the centre.
+  const double sign = s > 0 ? -1 : 1;
+  const double r1 = r + sign * lo, r2 = r + sign * hi;
+  if (!(r1 > 0) || !(r2 > 0)) return false;
+  const bool full = std::fabs(s) >= 2 * std::numbers::pi - 1e-12;
+  auto at = [&](double rad, double a) { return DPoint3d{c.x + rad * std::cos(a), c.y + rad * std::sin(a), c.z}; };
+  out = ArcBase{};
+  out.outer = std::max(r1, r2);
+  // The body's range: the arcs' ends, the outer arc where it turns along an axis, all swept.
+  DRange3d range = DRange3d::Empty();
+  for (double rad : {r1, r2}) range.Extend(at(rad, a0)), range.Extend(at(rad, a0 + s));
+  const double from = std::min(a0, a0 + s);
+  for (int q = 0; q < 4; ++q) {
+    const double turn = std::remainder(q * std::numbers::pi / 2 - from, 2 * std::numbers::pi);
+    if (full || (turn >= 0 ? turn : turn + 2 * std::numbers::pi) <= std::fabs(s))
+      range.Extend(at(out.outer, q * std::numbers::pi / 2));
+  }
+  range.Extend(Add(range.low, sweep)), range.Extend(Add(range.high, sweep));
+  out.tol = Tolerance(range);
+  const int n = ArcChords(out.outer, s, out.tol);
+  if (n == 0) return false;
+  auto stroke = [&](double rad, bool forward) {
+    Loop l;
+    for (int i = 0; i <= n; ++i) l.push_back(at(rad, a0 + s * (forward ? i : n - i) / n));
+    return l;
+  };
+  auto conic = [&](double rad, double t0, double t1) {
+    occt::Piece p;
+    p.kind = 1;
+    p.conic = occt::Conic{Transform::Identity(), rad, rad, t0, t1};
+    p.conic.frame.form3d[0][3] = c.x, p.conic.frame.form3d[1][3] = c.y, p.conic.frame.form3d[2][3] = c.z;
+    return p;
+  };
+  if (full) {  // a ring: the outer circle with the inner one as its hole
+    const double inner = std::min(r1, r2);
+    out.polygon.outer = stroke(out.outer, true);
+    out.polygon.outer.pop_back();
+    Loop hole = stroke(inner, true);
+    hole.pop_back();
+    out.polygon.holes.push_back(std::move(hole));
+    out.loops = {{conic(out.outer, a0, a0 + s)}, {conic(inner, a0, a0 + s)}};
+    return true;
+  }
+  Loop side1 = stroke(r1, true), side2 = stroke(r2, false);
+  occt::Piece end, back;
+  end.points = {side1.back(), side2.front()};
+  back.points = {side2.back(), side1.front()};
+  out.loops = {{conic(r1, a0, a0 + s), end, conic(r2, a0 + s, a0), back}};
+  out.polygon.outer = std::move(side1);
+  out.polygon.outer.insert(out.polygon.outer.end(), side2.begin(), side2.end());
+  return true;
+}
+
+bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep, ArcBase* arc) {
   const std::string kind = rec.value("kind", std::string("free"));
   const ojson* base = rec.contains("base") ? &rec["base"] : nullptr;
   if (!base || !base->is_object()) return false;
@@ -97,24 +157,10 @@ bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep) {
     Across(rec, t, lo, hi);
     sweep = Scale(z, h);
     if (kind == "arc") {
-      DPoint3d c;
-      double r = 0, a0 = 0, s = 0;
-      if (!Pt(*base, "centre", c) || !FiniteNum(*base, "radius", r) || !FiniteNum(*base, "start", a0) ||
-          !FiniteNum(*base, "sweep", s) || !(r > 0) || s == 0)
-        return false;
-      // Left of a counter-clockwise arc is towards the centre.
-      const double sign = s > 0 ? -1 : 1;
-      const double r1 = r + sign * lo, r2 = r + sign * hi;
-      if (!(r1 > 0) || !(r2 > 0)) return false;
-      const int n = std::max(2, static_cast<int>(std::ceil(std::fabs(s) / (std::numbers::pi / 36))));
-      for (int i = 0; i <= n; ++i) {
-        double a = a0 + s * i / n;
-        prof.outer.push_back({c.x + r1 * std::cos(a), c.y + r1 * std::sin(a), c.z});
-      }
-      for (int i = n; i >= 0; --i) {
-        double a = a0 + s * i / n;
-        prof.outer.push_back({c.x + r2 * std::cos(a), c.y + r2 * std::sin(a), c.z});
-      }
+      ArcBase own;
+      ArcBase& a = arc ? *arc : own;
+      if (!ArcBaseOf(*base, lo, hi, sweep, a)) return false;
+      prof = a.polygon;
       return true;
     }
     Loop pts;
@@ -352,12 +398,37 @@ Body ComputePath(const ojson& rec, bool holes) {
   return body;
 }
 
+// Arc recipes: the exact base swept, the steps applied exactly, each solid tessellated within the
+// point tolerance (bounded chords) and kept with its exact shape to be measured by.
+Body ComputeArc(const ArcBase& arc, const DVec3d& sweep, const std::vector<occt::Step>& steps) {
+  Body body;
+  occt::ExactShape base, shape;
+  if (occt::PieceShape(arc.loops, 1, sweep, base) != 0) return body;
+  if (steps.empty())
+    shape = std::move(base);
+  else if (occt::EvaluateExact(base, steps, arc.tol, shape) != 0)
+    return body;
+  std::vector<occt::ExactShape> lumps;
+  if (occt::ExactLumps(*shape, lumps) != 0) return body;  // nothing left
+  const double deflection = std::max(arc.tol, BoundedChordHeight(arc.outer));
+  for (auto& lump : lumps) {
+    occt::Facets facets;
+    if (occt::ExactType(*lump) != 1 || occt::TessellateRuled(*lump, deflection, kMaxArcStep, facets) != 0) return body;
+    body.solids.push_back(std::move(facets.faces));
+    body.exactFaces.push_back(std::move(facets.source));
+    body.exact.push_back(std::move(lump));
+  }
+  body.status = 0;
+  return body;
+}
+
 Body Compute(const ojson& rec, bool features, bool holes, bool clip) {
   Body body;
   if (rec.value("kind", std::string()) == "path") return ComputePath(rec, holes);
   Face prof;
   DVec3d sweep;
-  if (!BaseProfile(rec, holes, prof, sweep)) return body;
+  ArcBase arc;
+  if (!BaseProfile(rec, holes, prof, sweep, &arc)) return body;
   std::vector<Face> baseFaces;
   if (!Prism(prof, sweep, baseFaces)) return body;
   DRange3d range = DRange3d::Empty();
@@ -382,6 +453,7 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip) {
     if (rec.contains("clipPlanes") && rec["clipPlanes"].is_array())
       for (const auto& pj : rec["clipPlanes"]) plane(pj);
   }
+  if (!arc.loops.empty()) return ComputeArc(arc, sweep, steps);
   if (steps.empty()) {  // the plain prism needs no kernel
     body.solids.push_back(std::move(baseFaces));
     body.status = 0;
@@ -442,8 +514,9 @@ StatusInt AppendBody(const ojson& rec, const hsa::fw::Origin& origin, bool featu
   if (body->status != 0) return HSA_ERROR;
   // Every face of a recipe's body (a compound form's layer) carries the material of its part.
   const std::wstring material = PartMaterial(hsa::fw::WText(rec, "partFamily"), hsa::fw::WText(rec, "partName"));
-  for (const auto& faces : body->solids) {
-    auto b = SolidOf(faces);
+  for (size_t i = 0; i < body->solids.size(); ++i) {
+    auto b = SolidOf(body->solids[i]);
+    if (i < body->exact.size()) AttachMeasure(*b, body->exact[i], body->exactFaces[i]);
     if (!material.empty())
       for (Face& f : b->faces) f.material = material;
     b->colour = origin.colour, b->style = origin.style, b->weight = origin.weight, b->level = origin.level;
@@ -484,11 +557,14 @@ StatusInt hsaVNFormRecipe_generateBaseBrep(const vnformrecipe* r, vnbreplist** o
   if (!r || !out) return HSA_ERROR;
   Face prof;
   DVec3d sweep;
-  if (!BaseProfile(r->j, true, prof, sweep)) return HSA_ERROR;
+  ArcBase arc;
+  if (!BaseProfile(r->j, true, prof, sweep, &arc)) return HSA_ERROR;
   auto l = std::make_unique<vnbreplist>();
   auto b = std::make_unique<vnbrep>();
   b->type = 2;
   b->faces.push_back(std::move(prof));
+  occt::ExactShape region;  // an arc recipe's base measures as its exact region
+  if (!arc.loops.empty() && occt::PieceShape(arc.loops, 2, DVec3d{}, region) == 0) AttachMeasure(*b, region);
   l->breps.push_back(std::move(b));
   *out = l.release();
   return 0;

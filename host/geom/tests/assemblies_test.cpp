@@ -108,15 +108,21 @@ TEST_F(Assemblies, EmbeddedBodyGivesTheSameBodyBack) {
     const char* name;
     List body;
     int elementType, faces, bodyType;
-    double measure;  // volume of a solid, area of a sheet
+    double measure;  // volume of a solid, area of a sheet; 0: that of the body's polygons
   };
   Case cases[] = {
       {"tube with a hole through it", Tube(0, 2500), 19, 10, 1, (12e6 - 1e6) * 2500},
       {"sheet with a hole", Tube(500, 0), 18, 1, 2, 12e6 - 1e6},
-      // An exact circle embeds its 72-gon stand-in: 36 sin(5 degrees) r^2.
-      {"circle", Circle(1000), 18, 1, 2, 36 * std::sin(M_PI / 36) * 1e6},
+      // An exact circle embeds its stroke: the polygon comes back, not the circle.
+      {"circle", Circle(1000), 18, 1, 2, 0},
   };
   for (Case& c : cases) {
+    vnpolylist* polys = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_getPolyList(c.body.get(), &polys, 0)) << c.name;
+    vnbreplist* sheets = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_constructFromPolyList(&sheets, &polys)) << c.name;
+    List polygons(sheets);
+    if (c.measure == 0) c.measure = Volume(polygons.get());
     vnbrep* b = hsaVNBrepList_getBrep(c.body.get(), 0);
     ASSERT_EQ(0, hsaVNBrep_setSymbology(b, 5, 2, 3, 1)) << c.name;
     KCElementDescr* raw = nullptr;
@@ -139,7 +145,7 @@ TEST_F(Assemblies, EmbeddedBodyGivesTheSameBodyBack) {
     EXPECT_EQ(c.bodyType, hsaVNBrep_getType(hsaVNBrepList_getBrep(back, 0))) << c.name;
     EXPECT_EQ(c.faces, hsaVNBrepList_getFaceCount(back)) << c.name;
     EXPECT_NEAR(c.measure, Volume(back), 1e-6 * c.measure) << c.name;
-    EXPECT_TRUE(hsaVNBrepList_haveEqualMassProps(back, c.body.get())) << c.name;
+    EXPECT_TRUE(hsaVNBrepList_haveEqualMassProps(back, polygons.get())) << c.name;
   }
   // A wire has no faces to embed; null arguments are refused.
   DPoint3d line[2] = {{0, 0, 0}, {1000, 0, 0}};

@@ -86,6 +86,15 @@ TEST_F(Bodies, KnownShapesTable) {
     int faces;  // 0: not checked
   };
   const double annulus = std::numbers::pi / 4 * (5100.0 * 5100 - 4900.0 * 4900) * 3000;
+  // A window 1000 wide and 1000 high square through the arc wall: the plan area of the band
+  // |y| <= 500 across the ring, F(R, a) = a sqrt(R^2 - a^2) + R^2 asin(a / R).
+  auto band = [](double r, double a) { return a * std::sqrt(r * r - a * a) + r * r * std::asin(a / r); };
+  const double window = (band(5100, 500) - band(4900, 500)) * 1000;
+  // Under the plane z = 2000 + x / 10: 2000 times the area plus a tenth of the area's moment
+  // about x = 0, (R2^3 - R1^3) / 3 for the quarter ring.
+  const double sloped = annulus / 3000 * 2000 + (5100.0 * 5100 * 5100 - 4900.0 * 4900 * 4900) / 3 / 10;
+  const std::string arcWall = R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 5000, "start": 0,
+    "sweep": 1.5707963267948966}, "thickness": 200, "height": 3000, "offsetType": 2)";
   const std::vector<Case> cases = {
       {"door wall", kDoorWall, 5000.0 * 200 * 3000 - 900.0 * 2100 * 200, 1e-9,
        2 + 1 + 2 + 2 + 3},  // split bottom, top, U-shaped sides, ends, jambs and head
@@ -117,10 +126,20 @@ TEST_F(Bodies, KnownShapesTable) {
         "height": 3000, "offsetType": 2, "pPlane": {"origin": [0, 0, 0], "normal": [1, 0, 0]},
         "qPlane": {"origin": [5000, 0, 0], "normal": [-1, 1, 0]}})",
        3e9 - 100.0 * 100 / 2 * 3000, 1e-9, 7},
-      {"arc wall",
-       R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 5000, "start": 0, "sweep": 1.5707963267948966},
+      // Arc walls measure as their exact solids, whatever the kernel cuts from them.
+      {"arc wall", arcWall + "}", annulus, 1e-9, 0},
+      {"arc wall with a window through it", arcWall + R"(, "features": [{"typeId": -100009, "mode": 2,
+        "direction": [424.26406871192853, 424.26406871192853, 0], "tool": {"profile": [
+          [3040.5591591021546, 3747.6659402887, 1000], [3747.6659402887, 3040.5591591021546, 1000],
+          [3747.6659402887, 3040.5591591021546, 2000], [3040.5591591021546, 3747.6659402887, 2000]]}}]})",
+       annulus - window, 1e-9, 0},
+      {"arc wall under a sloped clip", arcWall + R"(, "clipPlanes": [{"origin": [0, 0, 2000], "normal": [0.1, 0, -1],
+        "kind": 16}]})",
+       sloped, 1e-9, 0},
+      {"ring wall",
+       R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 5000, "start": 1, "sweep": -6.283185307179586},
         "thickness": 200, "height": 3000, "offsetType": 2})",
-       annulus, 2e-3, 0},
+       annulus * 4, 1e-9, 0},
       {"mitred line string", R"({"kind": "lineString", "base": {"points": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]},
         "thickness": 200, "height": 3000, "offsetType": 2})",
        7000.0 * 200 * 3000, 1e-12, 8},
@@ -147,6 +166,58 @@ TEST_F(Bodies, KnownShapesTable) {
     if (c.faces) {
       EXPECT_EQ(c.faces, m.faces) << c.name;
     }
+  }
+}
+
+// The polygons of an arc wall (what every polygonal operation uses) close into one outward solid
+// within the point tolerance of the exact one: its volume differs by at most the tolerance times
+// the surface, and no full turn takes more than the bounded count of chords.
+TEST_F(Bodies, ArcWallPolygonsCloseWithinTheTolerance) {
+  const std::string base = R"({"kind": "arc", "thickness": 200, "height": 3000, "base": {"centre": [100, 200, 0],
+    "radius": 5000, )";
+  const std::string window = R"("features": [{"typeId": -100009, "mode": 2, "sweep": 3, "direction": [0, 300, 0],
+    "tool": {"profile": [[-600, 5000, 1000], [600, 5000, 1000], [600, 5000, 2000], [-600, 5000, 2000]]}}])";
+  const struct {
+    const char* name;
+    std::string recipe;
+  } cases[] = {
+      {"quarter", base + R"("start": 0, "sweep": 1.5707963267948966}, "offsetType": 2})"},
+      {"half, clockwise, body inside", base + R"("start": 3.141592653589793, "sweep": -3.141592653589793},
+        "offsetType": 1, )" + window + "}"},
+      {"ring with a window", base + R"("start": 0, "sweep": 6.283185307179586}, "offsetType": 3, )" + window + "}"},
+      {"leaning sweep", base + R"("start": 0.5, "sweep": 2}, "sweepDirection": [0.2, 0.1, 1], "offsetType": 2})"},
+      {"sloped clips", base + R"("start": 0, "sweep": 3}, "offsetType": 2, "clipPlanes": [
+        {"origin": [0, 0, 2500], "normal": [0.2, 0.3, -1], "kind": 16}, {"origin": [0, 0, 300], "normal": [0, 0.1, 1],
+        "kind": 16}]})"},
+      {"thick and small", R"({"kind": "arc", "thickness": 90, "height": 10, "base": {"centre": [0, 0, 0], "radius": 50,
+        "start": 0, "sweep": 4}, "offsetType": 2})"},
+  };
+  std::vector<std::string> recipes;
+  for (const auto& c : cases) recipes.push_back(c.recipe);
+  Load(recipes);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    vnbreplist* body = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_constructFromElmdscr(&body, Element(static_cast<uint32_t>(i + 1))));
+    double volume = 0, area = 0;
+    DRange3d range;
+    ASSERT_EQ(0, hsaVNBrepList_getMassProperties(body, &volume, &area, nullptr));
+    ASSERT_EQ(0, hsaVNBrepList_getRange(body, &range));
+    EXPECT_EQ(2, hsaVNBrep_getImplementation(hsaVNBrepList_getBrep(body, 0)));  // polygons to every caller
+    EXPECT_LE(hsaVNBrepList_getFaceCount(body), 2 * 4096 + 50);
+    vnpolylist* polys = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_getPolyList(body, &polys, 0));
+    hsaVNBrepList_free(&body);
+    vnbreplist* rebuilt = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_constructFromPolyList(&rebuilt, &polys));
+    ASSERT_EQ(0, hsaVNBrepList_upgradeToBody(rebuilt));
+    EXPECT_EQ(1, hsaVNBrepList_getCount(rebuilt));
+    EXPECT_EQ(1, hsaVNBrepList_getType(rebuilt));  // closed and consistently oriented
+    double polygonal = 0;
+    ASSERT_EQ(0, hsaVNBrepList_getMassProperties(rebuilt, &polygonal, nullptr, nullptr));
+    hsaVNBrepList_free(&rebuilt);
+    EXPECT_GT(polygonal, 0);
+    EXPECT_NEAR(polygonal, volume, 1e-6 * range.DiagonalDistance() * area);
   }
 }
 

@@ -3,10 +3,14 @@
 
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
 #include <hsa/framework/types.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/features.h>
 #include <hsa/geom/brep.h>
 #include <hsa/testhost.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -48,8 +52,25 @@ const char* kElements = R"(
   {"id": 18, "pos": 18, "type": 106, "components": [{"type": 4, "vertices": [[0, 0, 0], [3, 0, 0], [3, 4, 0]]}]},
   {"id": 19, "pos": 19, "type": 35, "name": "DOT", "origin": [100, 0, 0], "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1], "scale": 2},
   {"id": 20, "pos": 20, "type": 15, "centre": [0, 0, 0], "axis1": 1000, "axis2": 1000},
-  {"id": 21, "pos": 21, "type": 4, "vertices": [[0, 0, 0], [10, 0, 0], [10, 10, 0], [0, 10, 5]]}
+  {"id": 21, "pos": 21, "type": 4, "vertices": [[0, 0, 0], [10, 0, 0], [10, 10, 0], [0, 10, 5]]},
+  {"id": 22, "pos": 22, "type": 12, "components": [{"type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]]},
+     {"type": 16, "centre": [1000, 1000, 0], "axis1": 1000, "axis2": 1000, "start": -1.5707963267948966,
+      "sweep": 1.5707963267948966}]},
+  {"id": 23, "pos": 23, "type": 14, "components": [
+     {"type": 16, "centre": [0, 0, 0], "axis1": 1000, "axis2": 1000, "start": 0, "sweep": 3.141592653589793},
+     {"type": 3, "vertices": [[-1000, 0, 0], [1000, 0, 0]]}]},
+  {"id": 24, "pos": 24, "type": 19, "profile": {"type": 15, "centre": [0, 0, 0], "axis1": 300, "axis2": 300},
+   "extrude": [0, 0, 2000]},
+  {"id": 25, "pos": 25, "type": 18, "profile": {"type": 16, "centre": [0, 0, 0], "axis1": 1000, "axis2": 1000,
+   "start": 0, "sweep": 1.5707963267948966}, "extrude": [0, 0, 100]},
+  {"id": 26, "pos": 26, "type": 16, "centre": [0, 0, 0], "axis1": 2000, "axis2": 1000, "start": 0,
+   "sweep": 1.5707963267948966}
 )";
+
+// Chords of an arc within `h` of it: the stroke rule of arcs.
+int Chords(double r, double sweep, double h) {
+  return static_cast<int>(std::ceil(std::fabs(sweep) / (2 * std::acos(1 - h / r))));
+}
 
 class ElementBodies : public ::testing::Test {
  protected:
@@ -61,16 +82,29 @@ class ElementBodies : public ::testing::Test {
   void TearDown() override { hsa::Session::Get().Reset(); }
 };
 
+// Bodies with arcs measure as their exact shapes; their polygons follow the point tolerance.
 TEST_F(ElementBodies, CurvesShapesSolidsConesAndMeshes) {
-  const double cone = 36 * 500.0 * 500 * std::sin(5 * M_PI / 180) * 1000;  // 72-gon base
-  const double quarter = 18 * 2 * 1000 * std::sin(2.5 * M_PI / 180);       // 18 chords
+  // The cylinder's polygons: chords within 1e-6 of its range's diagonal, plus the two ends.
+  const int cylinderFaces = Chords(500, 2 * M_PI, 1e-6 * std::sqrt(3.0) * 1000) + 2;
   const struct {
     uint32_t pos;
-    int type, faces;
-    double first;  // wires: length; sheets: area; solids: volume
+    int type, faces;  // -1: not checked
+    double first;     // wires: length; sheets: area; solids: volume
   } cases[] = {
-      {1, 3, 0, 7000}, {2, 3, 0, quarter}, {3, 2, 1, 11e6},  {4, 2, 1, 2},        {5, 3, 0, 15},
-      {7, 1, 6, 6e9},  {8, 2, 2, 70000},   {9, 1, 74, cone}, {10, 1, 4, 1e9 / 6},
+      {1, 3, 0, 7000},
+      {2, 3, 0, 500 * M_PI},  // a quarter circle of 1000
+      {3, 2, 1, 11e6},
+      {4, 2, 1, 2},
+      {5, 3, 0, 15},
+      {7, 1, 6, 6e9},
+      {8, 2, 2, 70000},
+      {9, 1, cylinderFaces, M_PI * 500 * 500 * 1000},
+      {10, 1, 4, 1e9 / 6},
+      {22, 3, 0, 1000 + 500 * M_PI},          // a line and a quarter circle chained
+      {23, 2, 1, M_PI / 2 * 1e6},             // a half disc bounded by an arc and a line
+      {24, 1, -1, M_PI * 300 * 300 * 2000},   // a circle extruded
+      {25, 2, -1, 500 * M_PI * 100},          // a quarter circle extruded
+      {26, 3, 0, 2000 * 1.2110560275684594},  // a quarter ellipse, 2000 by 1000: 2000 E(3/4)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pos);
@@ -80,11 +114,13 @@ TEST_F(ElementBodies, CurvesShapesSolidsConesAndMeshes) {
     ASSERT_EQ(hsaVNBrepList_constructFromElmdscr(&l, d), 0);
     hsaElmdscr_freeAll(&d);
     EXPECT_EQ(hsaVNBrepList_getType(l), c.type);
-    EXPECT_EQ(hsaVNBrepList_getFaceCount(l), c.faces);
+    if (c.faces >= 0) {
+      EXPECT_EQ(hsaVNBrepList_getFaceCount(l), c.faces);
+    }
     double first = 0, second = 0;
     DPoint3d centroid;
     ASSERT_EQ(hsaVNBrepList_getMassProperties(l, &first, &second, &centroid), 0);
-    EXPECT_NEAR(first, c.first, 1e-6 * std::fabs(c.first));
+    EXPECT_NEAR(first, c.first, 1e-9 * std::fabs(c.first));
     hsaVNBrepList_free(&l);
   }
 }
@@ -213,15 +249,15 @@ TEST_F(ElementBodies, PlanesAndPolygonsOfElements) {
     bool planar, polygon;
     double area, within;
   } cases[] = {
-      {1, 0.1, true, false, 0, 0},                                 // open line string
-      {3, 0.1, true, true, 11e6, 1e-6},                            // shape with a hole
-      {4, 0.1, true, true, 2, 1e-12},                              // complex shape
-      {16, 0.1, false, false, 0, 0},                               // a line spans no plane
-      {15, 0.1, false, false, 0, 0},                               // a text
-      {20, 0.1, true, true, circle, perimeter * 0.1},              // stroked within the tolerance
-      {20, 0, true, true, 36e6 * std::sin(5 * M_PI / 180), 1e-6},  // 72 chords
-      {21, 0.1, false, false, 0, 0},                               // off one plane, open
-      {2, 0.1, true, false, 0, 0},                                 // an open arc
+      {1, 0.1, true, false, 0, 0},                     // open line string
+      {3, 0.1, true, true, 11e6, 1e-6},                // shape with a hole
+      {4, 0.1, true, true, 2, 1e-12},                  // complex shape
+      {16, 0.1, false, false, 0, 0},                   // a line spans no plane
+      {15, 0.1, false, false, 0, 0},                   // a text
+      {20, 0.1, true, true, circle, perimeter * 0.1},  // stroked within the tolerance
+      {20, 0, true, true, circle, perimeter * 2e-3},   // within its own tolerance
+      {21, 0.1, false, false, 0, 0},                   // off one plane, open
+      {2, 0.1, true, false, 0, 0},                     // an open arc
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "element " << c.pos << " tolerance " << c.tolerance);
@@ -238,6 +274,102 @@ TEST_F(ElementBodies, PlanesAndPolygonsOfElements) {
     hsaVNPolyList_free(&l);
     hsaElmdscr_freeAll(&d);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string OneElementDesign(const std::string& element) {
+  return R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M", "type": 0,
+  "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1, "name": "L"}],
+  "elements": [
+)" + element +
+         "]}]}";
+}
+
+// "line:column" of the value `token` of the last "sweep" key in `text`, counted from 1.
+std::string Place(const std::string& text, const std::string& token) {
+  const size_t at = text.find(token, text.rfind("\"sweep\": "));
+  const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  const size_t lineStart = text.rfind('\n', at);
+  return std::to_string(line) + ":" + std::to_string(at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1);
+}
+
+// An arc sweeping no angle or more than a full turn would be stroked into more chords than any
+// body holds: the design is refused at the arc's own place.
+TEST(ArcSweeps, BeyondAFullTurnAreRefusedWhereTheDesignHoldsThem) {
+  const std::string arc = R"("centre": [0, 0, 0], "axis1": 1000, "axis2": 1000, "start": 0, "sweep": )";
+  const std::string wall = R"({"id": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "W"},
+    "form": {"recipes": [{"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 3000, "start": 0, "sweep": )";
+  const std::string wallEnd = R"(}, "thickness": 200, "height": 2800}]}})";
+  const struct {
+    const char* name;
+    std::string element, token, path;
+  } cases[] = {
+      {"arc element of 1e7 radians", R"({"id": 1, "type": 16, )" + arc + "1e7}", "1e7", "models[0].elements[0].sweep"},
+      {"ellipse element of -7 radians", R"({"id": 1, "type": 15, )" + arc + "-7}", "-7", "models[0].elements[0].sweep"},
+      {"arc element of no sweep", R"({"id": 1, "type": 16, )" + arc + "0}", "0}", "models[0].elements[0].sweep"},
+      {"extruded profile arc of 1e12 radians",
+       R"({"id": 1, "type": 19, "extrude": [0, 0, 100], "profile": {"type": 16, )" + arc + "1e12}}", "1e12",
+       "models[0].elements[0].profile.sweep"},
+      {"arc wall of 1e7 radians", wall + "1e7" + wallEnd, "1e7", "models[0].elements[0].form.recipes[0].base.sweep"},
+      {"arc wall of -1e12 radians", wall + "-1e12" + wallEnd, "-1e12",
+       "models[0].elements[0].form.recipes[0].base.sweep"},
+      {"arc wall just past a full turn", wall + "6.2831853072" + wallEnd, "6.2831853072",
+       "models[0].elements[0].form.recipes[0].base.sweep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hsa::Session::Get().Reset();
+    const std::string text = OneElementDesign(c.element);
+    const std::string file = (std::filesystem::temp_directory_path() / "hsageom-sweeps.plx").string();
+    std::string error;
+    EXPECT_FALSE(hsa::Session::Get().LoadDesignText(text, file, &error));
+    EXPECT_EQ(error, file + ":" + Place(text, c.token) + ": " + c.path +
+                         ": must be more than 0 and at most a full turn (2 pi) either way");
+  }
+  // A full turn either way loads.
+  hsa::Session::Get().Reset();
+  std::string error;
+  EXPECT_TRUE(hsa::Session::Get().LoadDesignText(OneElementDesign(wall + "-6.283185307179586" + wallEnd),
+                                                 "hsageom-sweeps.plx", &error))
+      << error;
+  hsa::Session::Get().Reset();
+}
+
+// A tool element is read when the feature is used: one holding an arc beyond a full turn gives
+// no tool (32768), and the wall keeps its body without it.
+TEST(ArcSweeps, ToolElementsBeyondAFullTurnHaveNoBody) {
+  hsa::Session::Get().Reset();
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(OneElementDesign(R"({"id": 1, "pos": 1, "type": 2, "level": 1,
+    "label": {"kind": "form", "family": "Wall", "part": "W"}, "form": {"recipes": [{"kind": "linear",
+    "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 200, "height": 3000, "offsetType": 2,
+    "features": [{"typeId": -100009, "mode": 2, "tool": {"element": {"type": 19, "extrude": [0, 0, 1000],
+      "profile": {"type": 16, "centre": [2500, 0, 500], "axis1": 300, "axis2": 300, "start": 0, "sweep": 1e12}}}}]}]}})"),
+                                                 "hsageom-sweeps.plx", &error))
+      << error;
+  KCElementDescr* d = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&d, 1, hsaModelRef_getActive()), HSA_SUCCESS);
+  vnformrecipelist* recipes = nullptr;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&recipes, d), 0);
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  vnfeaturelist* features = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(r, &features), 0);
+  vnbreplist* tool = nullptr;
+  EXPECT_EQ(hsaVNFeature_getToolGeom(hsaVNFeatureList_getFeature(features, 0), &tool), HSA_ERROR);
+  EXPECT_EQ(tool, nullptr);
+  vnbreplist* body = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getBrepList(r, &body, 1, 1, 1), 0);
+  double volume = 0;
+  ASSERT_EQ(hsaVNBrepList_getMassProperties(body, &volume, nullptr, nullptr), 0);
+  EXPECT_NEAR(volume, 5000.0 * 200 * 3000, 1e-3);
+  hsaVNBrepList_free(&body);
+  hsaVNFeatureList_free(&features);
+  hsaVNFormRecipeList_free(&recipes);
+  hsaElmdscr_freeAll(&d);
+  hsa::Session::Get().Reset();
 }
 
 }  // namespace

@@ -25,6 +25,18 @@ struct DescrDeleter {
 };
 using Descr = std::unique_ptr<KCElementDescr, DescrDeleter>;
 
+struct StringsDeleter {
+  void operator()(vnlinestringlist* l) const { hsaVNLineStringList_free(&l); }
+};
+using Strings = std::unique_ptr<vnlinestringlist, StringsDeleter>;
+
+std::vector<DPoint3d> PointsOf(const vnlinestring* s) {
+  std::vector<DPoint3d> pts(static_cast<size_t>(hsaVNLineString_getPointCount(s)));
+  int n = static_cast<int>(pts.size());
+  EXPECT_EQ(hsaVNLineString_getPoints(s, pts.data(), &n), 0);
+  return pts;
+}
+
 Transform At(double x, double y, double z, double sx = 1) {
   Transform t = Transform::Identity();
   t.form3d[0][0] = sx;
@@ -136,6 +148,62 @@ TEST(ArcOutput, TransformMovesTheExactArcAndBadParametersFail) {
   EXPECT_EQ(out, nullptr);
 }
 
+// Arc wires measure as their curves; every chord of their strokes lies within the arc's point
+// tolerance (1e-6 of the chord spanning it), never more chords than the bound; a sweep beyond a
+// full turn is refused.
+TEST(ArcOutput, ArcsMeasureExactlyAndStrokeWithinTheirTolerance) {
+  auto circular = [](double r, double t0, double t1, DPoint3d c) {  // centroid of a circular arc
+    const double s = t1 - t0;
+    return DPoint3d{c.x + r * (std::sin(t1) - std::sin(t0)) / s, c.y - r * (std::cos(t1) - std::cos(t0)) / s, c.z};
+  };
+  const struct {
+    const char* name;
+    Transform frame;
+    double r1, r2, start, end, length;
+    DPoint3d centroid;
+    bool circle;
+  } cases[] = {
+      {"quarter circle", At(0, 0, 0), 1000, 1000, 0, M_PI / 2, 500 * M_PI, {2000 / M_PI, 2000 / M_PI, 0}, true},
+      {"half circle backwards", At(10, 0, 0), 500, 500, M_PI, 0, 500 * M_PI, {10, 1000 / M_PI, 0}, true},
+      {"full circle", At(0, 0, 5), 2, 2, 0, 2 * M_PI, 4 * M_PI, {0, 0, 5}, true},
+      {"tiny arc of a huge circle", At(0, 0, 0), 1e9, 1e9, 0, 1e-6, 1000, circular(1e9, 0, 1e-6, {0, 0, 0}), true},
+      // 2000 E(3/4): the kernel integrates an ellipse.
+      {"quarter ellipse", At(0, 0, 0), 2000, 1000, 0, M_PI / 2, 2000 * 1.2110560275684594, {}, false},
+      {"circle of a stretched frame", At(0, 0, 0, 2), 500, 1000, 0, M_PI, 1000 * M_PI, {0, 2000 / M_PI, 0}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    List l = Arc(c.frame, c.r1, c.r2, c.start, c.end);
+    double length = 0, second = 1;
+    DPoint3d centroid;
+    ASSERT_EQ(hsaVNBrepList_getMassProperties(l.get(), &length, &second, &centroid), 0);
+    EXPECT_NEAR(length, c.length, 1e-9 * c.length);
+    EXPECT_EQ(second, 0);
+    if (c.circle) {
+      EXPECT_NEAR(centroid.Distance(c.centroid), 0, 1e-9 * c.length);
+    }
+    vnlinestringlist* raw = nullptr;
+    ASSERT_EQ(hsaVNBrepList_getLineStringList(l.get(), &raw), 0);
+    Strings strings(raw);
+    const std::vector<DPoint3d> stroke = PointsOf(hsaVNLineStringList_getNext(raw, nullptr));
+    EXPECT_LE(stroke.size(), 4097u);  // the bound: 4096 chords a full turn
+    const double span = 2 * std::max(c.r1, c.r2) * std::sin(std::min(std::fabs(c.end - c.start), M_PI) / 2);
+    const DPoint3d centre = c.frame.Multiply(DPoint3d{0, 0, 0});
+    const double r = c.frame.MultiplyVector(DVec3d{1, 0, 0}).Magnitude() * c.r1;
+    for (size_t i = 0; c.circle && i + 1 < stroke.size(); ++i) {
+      const DPoint3d mid{(stroke[i].x + stroke[i + 1].x) / 2, (stroke[i].y + stroke[i + 1].y) / 2,
+                         (stroke[i].z + stroke[i + 1].z) / 2};
+      ASSERT_LE(r - mid.Distance(centre), 1e-6 * span * (1 + 1e-9)) << i;
+    }
+  }
+  const Transform id = Transform::Identity();
+  for (double sweep : {2 * M_PI + 1e-6, -2 * M_PI - 1e-6, 1e7, 1e12}) {
+    vnbreplist* out = nullptr;
+    EXPECT_EQ(hsaVNBrepList_constructFromArcParameters(&out, &id, 1000, 1000, 1, 1 + sweep), HSA_ERROR) << sweep;
+    EXPECT_EQ(out, nullptr);
+  }
+}
+
 TEST(ArcOutput, CircleSheetIsAFullCircleButNotAnArcWire) {
   vnbreplist* raw = nullptr;
   ASSERT_EQ(hsaVNBrepList_constructCircle(&raw, 1000), 0);
@@ -147,7 +215,9 @@ TEST(ArcOutput, CircleSheetIsAFullCircleButNotAnArcWire) {
   double area = 0, second = 0;
   DPoint3d c;
   ASSERT_EQ(hsaVNBrepList_getMassProperties(l.get(), &area, &second, &c), 0);
-  EXPECT_NEAR(area, 36 * 1e6 * std::sin(5 * M_PI / 180), 1e-3);  // 72 chords
+  EXPECT_NEAR(area, M_PI * 1e6, 1e-9 * M_PI * 1e6);  // the exact disc, not its chords
+  EXPECT_NEAR(second, area, 1e-9 * area);
+  EXPECT_NEAR(c.Distance(DPoint3d{0, 0, 0}), 0, 1e-9);
   KCElementDescr* d = nullptr;
   ASSERT_EQ(hsaVNBrepList_getElmdscrWire(l.get(), &d), 0);
   EXPECT_EQ(d->el.type, 15);
@@ -356,18 +426,6 @@ TEST(PolygonEditing, DeleteVertexAndUnlinkNode) {
 
 namespace {
 
-struct StringsDeleter {
-  void operator()(vnlinestringlist* l) const { hsaVNLineStringList_free(&l); }
-};
-using Strings = std::unique_ptr<vnlinestringlist, StringsDeleter>;
-
-std::vector<DPoint3d> PointsOf(const vnlinestring* s) {
-  std::vector<DPoint3d> pts(static_cast<size_t>(hsaVNLineString_getPointCount(s)));
-  int n = static_cast<int>(pts.size());
-  EXPECT_EQ(hsaVNLineString_getPoints(s, pts.data(), &n), 0);
-  return pts;
-}
-
 TEST(LineStrings, BrepsGiveTheirWiresAndSheetBoundaries) {
   List wire = Wire({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
   List sheet = SquareWithHole();
@@ -385,7 +443,10 @@ TEST(LineStrings, BrepsGiveTheirWiresAndSheetBoundaries) {
   } cases[] = {
       {"wire", wire.get(), {3}},
       {"sheet with hole", sheet.get(), {5, 5}},
-      {"arc stroke", arc.get(), {19}},  // 90 degrees at 5
+      // 90 degrees of 100: chords within 1e-6 of the span of the arc.
+      {"arc stroke",
+       arc.get(),
+       {1 + static_cast<size_t>(std::ceil(M_PI / 2 / (2 * std::acos(1 - 1e-6 * std::sqrt(2.0)))))}},
       {"wire then sheet", both.get(), {3, 5, 5}},
   };
   for (const auto& c : cases) {

@@ -61,6 +61,11 @@ TEST_F(Quantities, KnownShapesTable) {
     std::vector<Opening> openings;
   };
   const double door = 900.0 * 2100;
+  // A quarter ring 4900 to 5100 by 3000 with a window 1000 by 1000 square through it: the window's
+  // plan area is the band |y| <= 500 across the ring, F(R, a) = a sqrt(R^2 - a^2) + R^2 asin(a / R).
+  auto band = [](double r, double a) { return a * std::sqrt(r * r - a * a) + r * r * std::asin(a / r); };
+  const double ring = std::numbers::pi / 4 * (5100.0 * 5100 - 4900.0 * 4900), quarter = 5000 * std::numbers::pi / 2;
+  const double window = (band(5100, 500) - band(4900, 500)) * 1000;
   const std::vector<Case> cases = {
       // 5000 x 200 x 3000 less a 900 x 2100 door standing on the floor: the base loses the sill.
       {"door wall",
@@ -91,6 +96,16 @@ TEST_F(Quantities, KnownShapesTable) {
        {2.7e8, 3000, 0, 0, 0, 9e4, 9e4, 0},
        {2.7e8, 3000, 0, 0, 0, 9e4, 9e4, 0},
        {}},
+      // Arc walls measure as their exact solids: volume, top and base.
+      {"arc wall with a window",
+       R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 5000, "start": 0, "sweep": 1.5707963267948966},
+        "thickness": 200, "height": 3000, "offsetType": 2, "features": [{"typeId": -100009, "mode": 2,
+        "direction": [424.26406871192853, 424.26406871192853, 0], "tool": {"profile": [
+          [3040.5591591021546, 3747.6659402887, 1000], [3747.6659402887, 3040.5591591021546, 1000],
+          [3747.6659402887, 3040.5591591021546, 2000], [3040.5591591021546, 3747.6659402887, 2000]]}}]})",
+       {ring * 3000, quarter, quarter, 0, 0, ring, ring, 200},
+       {ring * 3000 - window, quarter, quarter, 0, 0, ring, ring, 200},
+       {{window, 0, 0}}},
       {"mitred line string",
        R"({"kind": "lineString", "base": {"points": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]},
         "thickness": 200, "height": 3000, "offsetType": 2})",
@@ -147,8 +162,18 @@ TEST_F(Quantities, ArcWallPathFollowsTheBaseArc) {
   ASSERT_EQ(0, hsaVNFormRecipe_getTallyra(hsaVNFormRecipeList_getFormRecipe(l, 0), &info));
   EXPECT_NEAR(5000 * std::numbers::pi / 2, info->pathLength, 1e-6);
   EXPECT_EQ(200, info->width);
-  // The stroked body: within the chord error of the exact annulus.
-  EXPECT_NEAR(std::numbers::pi / 4 * (5100.0 * 5100 - 4900.0 * 4900) * 3000, info->volume, 2e-3 * info->volume);
+  // The exact quarter ring, not its chords.
+  const double ring = std::numbers::pi / 4 * (5100.0 * 5100 - 4900.0 * 4900);
+  EXPECT_NEAR(ring * 3000, info->volume, 1e-9 * info->volume);
+  EXPECT_NEAR(ring, info->topArea, 1e-9 * ring);
+  EXPECT_NEAR(ring, info->baseArea, 1e-9 * ring);
+  // Its base sheet too.
+  vnbreplist* base = nullptr;
+  ASSERT_EQ(0, hsaVNFormRecipe_generateBaseBrep(hsaVNFormRecipeList_getFormRecipe(l, 0), &base));
+  double area = 0;
+  ASSERT_EQ(0, hsaVNBrepList_getMassProperties(base, &area, nullptr, nullptr));
+  EXPECT_NEAR(ring, area, 1e-9 * ring);
+  hsaVNBrepList_free(&base);
   hsaVNTallyraInfo_free(&info);
   hsaVNFormRecipeList_free(&l);
 }
