@@ -290,13 +290,13 @@ bool FaceMassProps(const std::vector<Face>& faces, MassProps& out, double tol) {
   return area > 0;
 }
 
+double SignedVolume(const Face& f, const DPoint3d& centre) {
+  return f.outer.empty() ? 0.0 : Dot(Sub(f.outer[0], centre), FaceAreaVector(f)) / 3.0;
+}
+
 double SignedVolume(const std::vector<Face>& faces, const DPoint3d& centre) {
   double v = 0;
-  for (const Face& f : faces) {
-    if (f.outer.empty()) continue;
-    DVec3d a = FaceAreaVector(f);
-    v += Dot(Sub(f.outer[0], centre), a) / 3.0;
-  }
+  for (const Face& f : faces) v += SignedVolume(f, centre);
   return v;
 }
 

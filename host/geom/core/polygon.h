@@ -59,6 +59,7 @@ bool FaceMassProps(const std::vector<Face>& faces, MassProps& out, double tol);
 
 // Signed volume of the faces seen from `centre` (sum of pyramids).
 double SignedVolume(const std::vector<Face>& faces, const DPoint3d& centre);
+double SignedVolume(const Face& face, const DPoint3d& centre);  // the pyramid of one face
 
 // Prism of a planar profile (outer with holes) swept by `v`: bottom, top and side faces oriented
 // outward. False for a degenerate profile or a sweep in the profile's plane.

@@ -38,6 +38,17 @@ DRange3d ListRange(const vnbreplist& l) {
 
 vnbreplist* NewList() { return new vnbreplist; }
 
+namespace {
+vnbrep SymbologyOf(int colour, int style, int weight, uint32_t level) {
+  vnbrep b;
+  b.colour = colour, b.style = style, b.weight = weight, b.level = level;
+  return b;
+}
+void CopySymbology(const vnbrep& from, vnbrep& to) {
+  to.colour = from.colour, to.style = from.style, to.weight = from.weight, to.level = from.level;
+}
+}  // namespace
+
 std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces) {
   auto b = std::make_unique<vnbrep>();
   b->type = 1;
@@ -334,6 +345,9 @@ StatusInt hsaVNBrepList_constructSlab(vnbreplist** out, const DRange3d* r) {
 
 StatusInt hsaVNBrepList_constructFromPolyList(vnbreplist** out, vnpolylist** polys, int) {
   if (!out || !polys || !*polys || (*polys)->polys.empty()) return HSA_ERROR;
+  // The new B-reps take the polygons' symbology (a list of one body's polygons shares one).
+  const vnpoly& first = (*polys)->polys.front();
+  const vnbrep symbology = SymbologyOf(first.colour, first.style, first.weight, first.level);
   std::vector<Face> faces;
   for (auto& p : (*polys)->polys) faces.push_back(std::move(p.face));
   delete *polys;
@@ -357,6 +371,7 @@ StatusInt hsaVNBrepList_constructFromPolyList(vnbreplist** out, vnpolylist** pol
       list->breps.push_back(std::move(b));
     }
   }
+  for (auto& b : list->breps) CopySymbology(symbology, *b);
   *out = list;
   return 0;
 }
@@ -759,11 +774,14 @@ StatusInt hsaVNBrepList_upgradeToBody(vnbreplist* l) {
   if (!l) return HSA_ERROR;
   std::vector<Face> faces;
   std::vector<std::unique_ptr<vnbrep>> others;
+  vnbrep symbology;  // of the first sheet
   for (auto& b : l->breps) {
-    if (b->type == 2)
+    if (b->type == 2) {
+      if (faces.empty()) CopySymbology(*b, symbology);
       faces.insert(faces.end(), b->faces.begin(), b->faces.end());
-    else
+    } else {
       others.push_back(std::move(b));
+    }
   }
   if (faces.empty()) {
     l->breps = std::move(others);
@@ -783,6 +801,7 @@ StatusInt hsaVNBrepList_upgradeToBody(vnbreplist* l) {
         for (auto& h : f.holes) std::reverse(h.begin(), h.end());
       }
     b->faces = std::move(g);
+    CopySymbology(symbology, *b);  // the sewn bodies keep the sheets' symbology
     others.push_back(std::move(b));
   }
   l->breps = std::move(others);

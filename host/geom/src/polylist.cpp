@@ -107,9 +107,10 @@ StatusInt hsaVNPolyList_calculatePlane(const vnpolylist* l, vnplane* plane) {
 
 StatusInt hsaVNPolyList_getVolumeUnChecked(const vnpolylist* l, const DPoint3d* centre, double* volume) {
   if (!l || !centre || !volume) return HSA_ERROR;
-  std::vector<Face> faces;
-  for (const auto& p : l->polys) faces.push_back(p.face);
-  *volume = SignedVolume(faces, *centre);
+  // Summed face by face: the faces are not copied (a hot path of the facetted export).
+  double v = 0;
+  for (const auto& p : l->polys) v += SignedVolume(p.face, *centre);
+  *volume = v;
   return 0;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <hsa/core/element.h>
 #include <hsa/framework/props.h>
+#include <hsa/geom/brepedit.h>
 #include <hsa/geom/lines.h>
 
 #include <cmath>
@@ -441,6 +442,50 @@ TEST(PolygonExtras, NodeFormsAppendAndTrianglesKeepTheMaterial) {
   hsaVNSymbologyList_free(&syms);
   for (vnpolylist* x : {polys, tris}) hsaVNPolyList_free(&x);
   hsaVNBrepList_free(&box);
+}
+
+TEST(PolygonExtras, BodiesMadeFromPolygonsOrSheetsKeepTheirSymbology) {
+  vnbreplist* box = nullptr;
+  const DRange3d r{{0, 0, 0}, {1, 1, 1}};
+  ASSERT_EQ(hsaVNBrepList_constructSlab(&box, &r), 0);
+  vnbrep* b = hsaVNBrepList_getBrep(box, 0);
+  hsaVNBrep_setSymbology(b, 6, 2, 3, 11);
+  hsaVNBrep_setRenderingMaterialName(b, 2, L"Glass");
+  vnpolylist* polys = nullptr;
+  ASSERT_EQ(hsaVNBrep_getPolyList2(b, &polys), 0);
+  vnbreplist* rebuilt = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(&rebuilt, &polys), 0);
+  vnbrepfacelist* faces = nullptr;
+  ASSERT_EQ(hsaVNBrep_getFaces(b, &faces), 0);
+  vnbreplist* sheets = nullptr;
+  ASSERT_EQ(hsaVNBrepFaceList_constructSheetBreps(faces, &sheets), 0);
+  ASSERT_EQ(hsaVNBrepList_upgradeToBody(sheets), 0);
+  vnsymbologylist* syms = nullptr;
+  hsaVNSymbologyList_construct(&syms);
+  vnsymbology* sym = hsaVNSymbologyList_getSymbology(syms, 0);
+  for (vnbreplist* made : {rebuilt, sheets}) {
+    ASSERT_EQ(hsaVNBrepList_getCount(made), 1);
+    vnbrep* body = hsaVNBrepList_getBrep(made, 0);
+    EXPECT_EQ(hsaVNBrep_getType(body), 1);
+    int colour = 0, style = 0, weight = 0;
+    uint32_t level = 0;
+    hsaVNBrep_getSymbology(body, &colour, &style, &weight, &level);
+    EXPECT_EQ(std::make_tuple(colour, style, weight, level), std::make_tuple(6, 2, 3, 11u));
+    vnpolylist* again = nullptr;
+    ASSERT_EQ(hsaVNBrep_getPolyList2(body, &again), 0);
+    int glass = 0;
+    for (int i = 0; i < hsaVNPolyList_getCount(again); ++i) {
+      wchar_t name[32] = L"";
+      ASSERT_EQ(hsaVNPoly_getSymbology(hsaVNPolyList_getPoly(again, i), sym), 0);
+      ExpectSymbology(sym, 6, 2, 3, 11);
+      if (hsaVNSymbology_getMaterialName(sym, name, 32) == 0 && std::wstring(name) == L"Glass") ++glass;
+    }
+    EXPECT_EQ(glass, 1);
+    hsaVNPolyList_free(&again);
+  }
+  hsaVNSymbologyList_free(&syms);
+  hsaVNBrepFaceList_free(&faces);
+  for (vnbreplist* x : {box, rebuilt, sheets}) hsaVNBrepList_free(&x);
 }
 
 TEST(PolygonExtras, ProjectOnASlopedPlane) {
