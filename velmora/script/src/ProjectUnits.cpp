@@ -139,30 +139,34 @@ void CProjectUnits::ExportSetUp() {
   if (!ReadUnitsFile()) AddDefaultUnits();
 }
 
+RoseObject* CProjectUnits::LengthUnitForHostStandard(int number) {
+  const HostUnitRow& row = UnitsForHostStandard(number);
+  int lengthType = -1, kind = KIND_NONE;
+  UnitKindFromText(L"LENGTHUNIT", nullptr, kind, lengthType);
+  RoseObject* metre = MakeSIUnit(nullptr, lengthType, L"METRE", row.prefix);
+  return row.name ? MakeConversionBasedUnit(lengthType, row.name, 1, metre, "IfcReal", row.conversionFactor) : metre;
+}
+
 void CProjectUnits::AddLengthAreaVolume() {
   UnitDefinition master{};
   int number = HSA_UNIT_METRE;
   if (hsaModelRef_getMasterUnit(hsaModelRef_getActive(), &master) == 0) number = hsaUnits_getStandardNumber(&master);
   const HostUnitRow& row = UnitsForHostStandard(number);
 
-  int lengthType = -1, areaType = -1, volumeType = -1, kind = KIND_NONE;
-  UnitKindFromText(L"LENGTHUNIT", nullptr, kind, lengthType);
+  int areaType = -1, volumeType = -1, kind = KIND_NONE;
   UnitKindFromText(L"AREAUNIT", nullptr, kind, areaType);
   UnitKindFromText(L"VOLUMEUNIT", nullptr, kind, volumeType);
 
-  RoseObject* length = nullptr;
+  RoseObject* length = LengthUnitForHostStandard(number);
   RoseObject* area = nullptr;
   RoseObject* volume = nullptr;
   if (row.name) {
     const double f = row.conversionFactor;
-    length = MakeConversionBasedUnit(lengthType, row.name, 1, MakeSIUnit(nullptr, lengthType, L"METRE", row.prefix),
-                                     "IfcReal", f);
     area = MakeConversionBasedUnit(areaType, row.areaName, 2,
                                    MakeSIUnit(nullptr, areaType, L"SQUARE_METRE", row.prefix), "IfcReal", f * f);
     volume = MakeConversionBasedUnit(volumeType, row.volumeName, 3,
                                      MakeSIUnit(nullptr, volumeType, L"CUBIC_METRE", row.prefix), "IfcReal", f * f * f);
   } else {
-    length = MakeSIUnit(nullptr, lengthType, L"METRE", row.prefix);
     area = MakeSIUnit(nullptr, areaType, L"SQUARE_METRE", row.prefix);
     volume = MakeSIUnit(nullptr, volumeType, L"CUBIC_METRE", row.prefix);
   }

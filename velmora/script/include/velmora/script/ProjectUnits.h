@@ -52,6 +52,10 @@ class VELMORA_SCRIPT_API CProjectUnits {
   // same each time; not in the unit set); null for other names.
   RoseSelect* GetDurationUnit(const wchar_t* propertyName);
 
+  // A new length unit of a host standard unit number, as the length unit of
+  // the project is made (not added to the set); metre for an unknown number.
+  RoseObject* LengthUnitForHostStandard(int number);
+
   // The first unit of the set of that kind whose type is the value (any
   // monetary unit for KIND_MONETARY).
   RoseSelect* FindUnit(int kind, int value) const;
