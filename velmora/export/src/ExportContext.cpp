@@ -5,6 +5,9 @@
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/OwnerHistory.h>
 #include <velmora/export/StepCodec.h>
+#include <velmora/geometry/RepContexts.h>
+#include <velmora/geometry/RepMapCache.h>
+#include <velmora/geometry/StyleCache.h>
 #include <velmora/script/ProjectUnits.h>
 #include <zephrin/MessageOut.h>
 
@@ -54,6 +57,9 @@ void CExportContext::BeginExport(const wchar_t* outputFile, HeaderInfoListModel*
   m_globalIds = std::make_unique<CGlobalIdGenerator>();
   m_options = std::make_unique<CExportOptions>();
   m_units = std::make_unique<CProjectUnits>(true);
+  m_repContexts = std::make_unique<CRepContexts>();
+  m_styles = std::make_unique<CStyleCache>();
+  m_repMaps = std::make_unique<CRepMapCache>();
   OwnerHistory_Write(header);
 }
 
@@ -68,6 +74,10 @@ CExportContext::~CExportContext() {
 }
 
 void CExportContext::CleanUp() {
+  // The shared maps go before the contexts their representations refer to.
+  m_repMaps.reset();
+  m_repContexts.reset();
+  m_styles.reset();
   m_units.reset();
   m_options.reset();
   m_globalIds.reset();

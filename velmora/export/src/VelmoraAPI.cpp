@@ -5,6 +5,7 @@
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
 #include <velmora/export/ExportContext.h>
+#include <velmora/geometry/GeometryCache.h>
 #include <zephrin/MessageOut.h>
 
 namespace {
@@ -40,7 +41,9 @@ void VelmoraAPI_Export(const wchar_t* outputFile, double tolerance, double maxFa
     CMessageOut::Show(OutputMessagePriority::Error, 161, outputFile);
     return;
   }
-  CExportContext context(nullptr);
+  // The cache outlives the context made over it.
+  CGeometryCache geometryCache(tolerance, maxFacetLength);
+  CExportContext context(&geometryCache);
   // Only a file that exists is handed on.
   if (context.Export(outputFile, header)) SendOptimiserKeyins(outputFile, flag1 || flag2);
 }

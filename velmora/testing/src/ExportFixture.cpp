@@ -96,13 +96,16 @@ void ExportContextFixture::SetUp() {
   DesignFixture::SetUp();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(IfcExp_StartToolkit());
-  m_context = std::make_unique<CExportContext>(nullptr);
+  const auto [tolerance, maxFacetLength] = GeometryTolerances();
+  m_geometryCache = std::make_unique<CGeometryCache>(tolerance, maxFacetLength);
+  m_context = std::make_unique<CExportContext>(m_geometryCache.get());
   m_context->BeginExport(pw::FromUtf8(OutputPath()).c_str(), m_header.Get());
   ASSERT_NE(m_context->Design(), nullptr);
 }
 
 void ExportContextFixture::TearDown() {
   m_context.reset();
+  m_geometryCache.reset();
   DesignFixture::TearDown();
 }
 

@@ -15,6 +15,9 @@ class CExportOptions;
 class CGeometryCache;
 class CGlobalIdGenerator;
 class CProjectUnits;
+class CRepContexts;
+class CRepMapCache;
+class CStyleCache;
 
 // Starts the toolkit (error reporter at detail level 3) and its IFC4 classes on
 // the first call in the process; later calls do nothing. False when the IFC4
@@ -52,11 +55,16 @@ class CExportContext {
   CGeometryCache* GeometryCache() const { return m_geometryCache; }
   CExportOptions* Options() const { return m_options.get(); }
   CProjectUnits* Units() const { return m_units.get(); }
+  CRepContexts* RepContexts() const { return m_repContexts.get(); }
+  CStyleCache* Styles() const { return m_styles.get(); }
+  CRepMapCache* RepMaps() const { return m_repMaps.get(); }
   CGlobalIdGenerator* GlobalIds() const { return m_globalIds.get(); }
   // Centre of the collected models' range and the export origin offset (host
   // storage units); zero unless the far-from-origin check moved the origin.
   const DPoint3d& Centre() const { return m_centre; }
   const DPoint3d& RelocationOrigin() const { return m_relocationOrigin; }
+  // Set by the far-from-origin check when it moves the export's origin.
+  void SetRelocationOrigin(const DPoint3d& origin) { m_relocationOrigin = origin; }
 
  private:
   RoseDesign* m_design = nullptr;
@@ -66,5 +74,8 @@ class CExportContext {
   CGeometryCache* m_geometryCache;
   std::unique_ptr<CExportOptions> m_options;
   std::unique_ptr<CProjectUnits> m_units;
+  std::unique_ptr<CRepContexts> m_repContexts;
+  std::unique_ptr<CStyleCache> m_styles;
+  std::unique_ptr<CRepMapCache> m_repMaps;
   std::unique_ptr<CGlobalIdGenerator> m_globalIds;
 };

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <velmora/export/ExportContext.h>
+#include <velmora/geometry/GeometryCache.h>
 
 namespace vtest {
 
@@ -76,13 +77,17 @@ class DesignFixture : public ::testing::Test {
 };
 
 // DesignFixture with a begun export: the toolkit is started and BeginExport
-// has made the export's design and components, writing to OutputPath().
+// has made the export's design and components, writing to OutputPath(). The
+// context's geometry cache has the tolerances of GeometryTolerances().
 class ExportContextFixture : public DesignFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
 
   CExportContext& Context() { return *m_context; }
+  CGeometryCache& Geometry() { return *m_geometryCache; }
+  // Faceting tolerance and longest facet edge (host units) of the geometry cache.
+  virtual std::pair<double, double> GeometryTolerances() const { return {1.0, 1.0}; }
   RoseDesign* Design() { return m_context->Design(); }
   // The header list given to BeginExport; fill it in Configure().
   HeaderList& Header() { return m_header; }
@@ -92,6 +97,7 @@ class ExportContextFixture : public DesignFixture {
 
  private:
   HeaderList m_header;
+  std::unique_ptr<CGeometryCache> m_geometryCache;
   std::unique_ptr<CExportContext> m_context;
 };
 

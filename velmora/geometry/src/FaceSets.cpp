@@ -1,0 +1,267 @@
+#include <velmora/geometry/FaceSets.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <hsa/framework/props.h>
+#include <hsa/geom/brepedit.h>
+#include <hsa/geom/lines.h>
+#include <ifc4/IfcCartesianPointList3D.h>
+#include <ifc4/IfcColourRgbList.h>
+#include <ifc4/IfcIndexedColourMap.h>
+#include <ifc4/IfcIndexedPolygonalFaceWithVoids.h>
+#include <ifc4/IfcPolygonalFaceSet.h>
+#include <velmora/geometry/GeometryCache.h>
+#include <velmora/geometry/PolyListPrep.h>
+#include <velmora/geometry/StyleCache.h>
+#include <velmora/geometry/TolerantPointMap.h>
+#include <zephrin/VnHelper.h>
+
+#include "ExportAccess.h"
+#include "HostLists.h"
+
+namespace {
+
+constexpr int kSolid = 1;
+constexpr int kSheet = 2;
+constexpr double kColourTolerance = 1e-7;
+
+using vgeo::BrepListPtr;
+using vgeo::PolyListPtr;
+
+bool IsPolygonal(int implementation) { return implementation == 2 || implementation == 4; }
+
+// The lists of one face set being built: its shared coordinates and colours.
+class FaceSetBuilder {
+ public:
+  FaceSetBuilder(ifc4::IfcPolygonalFaceSet* faceSet, bool colours)
+      : m_faceSet(faceSet),
+        m_points(vgeo::PointTolerance()),
+        m_colours(kColourTolerance),
+        m_scale(vgeo::LengthScale()) {
+    if (!colours) return;
+    m_colourMap = ifc4::IfcIndexedColourMap::Create(vgeo::Design());
+    if (m_colourMap) m_colourMap->MappedTo(faceSet);
+    hsaVNSymbologyList_construct(&m_symbology);
+  }
+  ~FaceSetBuilder() { hsaVNSymbologyList_free(&m_symbology); }
+  FaceSetBuilder(const FaceSetBuilder&) = delete;
+  FaceSetBuilder& operator=(const FaceSetBuilder&) = delete;
+
+  // The face of a polygon (outer index list, hole lists that can be made); null
+  // when the outer list cannot be made.
+  ifc4::IfcIndexedPolygonalFace* AddFace(const vnpoly* poly) {
+    Points(hsaVNPoly_getPoints(poly, nullptr, 0), [&](DPoint3d* p, int n) { hsaVNPoly_getPoints(poly, p, n); });
+    if (!IndexList(false)) return nullptr;
+    RoseDesign* design = vgeo::Design();
+    ifc4::IfcIndexedPolygonalFace* face = nullptr;
+    if (hsaVNPoly_getHoleCount(poly) == 0) {
+      face = ifc4::IfcIndexedPolygonalFace::Create(design);
+      if (face) SetIndices(face->init_CoordIndex(), m_indices);
+      return face;
+    }
+    const std::vector<int64_t> outer = m_indices;
+    stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<int64_t>> inner;
+    for (int h = 0; h < hsaVNPoly_getHoleCount(poly); ++h) {
+      Points(hsaVNPoly_getHolePoints(poly, h, nullptr, 0),
+             [&](DPoint3d* p, int n) { hsaVNPoly_getHolePoints(poly, h, p, n); });
+      if (!IndexList(true)) continue;
+      if (!face) {
+        auto* withVoids = ifc4::IfcIndexedPolygonalFaceWithVoids::Create(design);
+        if (!withVoids) return nullptr;
+        inner = withVoids->init_InnerCoordIndices();
+        face = withVoids;
+      }
+      inner.push_back(Indices(inner.get()->ElementType(), m_indices));
+    }
+    if (!face) face = ifc4::IfcIndexedPolygonalFace::Create(design);
+    if (face) SetIndices(face->init_CoordIndex(), outer);
+    return face;
+  }
+
+  // The colour index of the polygon's rendering colour, the colour added when new.
+  void AddFaceColour(const vnpoly* poly) {
+    vnsymbology* s = hsaVNSymbologyList_getSymbology(m_symbology, 0);
+    if (!m_colourMap || !s || hsaVNPoly_getSymbology(poly, s) != HSA_SUCCESS) return;
+    DPoint3d rgb;
+    vnhelper_GetRenderingColor(s, vgeo::ActiveModel(), &rgb);
+    const int64_t index = m_colours.FindOrAdd(rgb.x, rgb.y, rgb.z, [&]() {
+      if (!m_colourList) {
+        auto* list = ifc4::IfcColourRgbList::Create(vgeo::Design());
+        m_colourList = list->init_ColourList();
+        m_colourMap->Colours(list);
+      }
+      const double c[3] = {rgb.x, rgb.y, rgb.z};
+      m_colourList.push_back(Reals(m_colourList.get()->ElementType(), c));
+      return static_cast<int64_t>(m_colourList.size());
+    });
+    if (!m_colourIndex) m_colourIndex = m_colourMap->init_ColourIndex();
+    m_colourIndex.push_back(index);
+  }
+
+  // With no face, the instances made for the set are trashed.
+  void Discard() {
+    if (m_colourMap) m_colourMap->MoveToTrash();
+    if (m_pointList) m_pointList->MoveToTrash();
+    m_faceSet->MoveToTrash();
+  }
+
+ private:
+  template <class Read>
+  void Points(int n, Read read) {
+    m_vertices.resize(static_cast<size_t>(std::max(n, 0)));
+    read(m_vertices.data(), n);
+  }
+
+  // The 1-based positions of the loop's points in the coordinate list, new
+  // points appended (host coordinates as they are, times the length scale).
+  // False for fewer than 3 points, or fewer than 3 distinct positions (corners
+  // closer than the point tolerance share one): such a face is degenerate. A
+  // hole's list holds each position once.
+  bool IndexList(bool unique) {
+    m_indices.clear();
+    if (m_vertices.size() < 3) return false;
+    for (const DPoint3d& v : m_vertices) {
+      const int64_t index = m_points.FindOrAdd(v.x, v.y, v.z, [&]() {
+        if (!m_pointList) {
+          m_pointList = ifc4::IfcCartesianPointList3D::Create(vgeo::Design());
+          m_coordinates = m_pointList->init_CoordList();
+          m_faceSet->Coordinates(m_pointList);
+        }
+        const double c[3] = {v.x * m_scale, v.y * m_scale, v.z * m_scale};
+        m_coordinates.push_back(Reals(m_coordinates.get()->ElementType(), c));
+        return static_cast<int64_t>(m_coordinates.size());
+      });
+      if (unique && std::find(m_indices.begin(), m_indices.end(), index) != m_indices.end()) continue;
+      m_indices.push_back(index);
+    }
+    return HasThreeDistinct(m_indices);
+  }
+
+  static bool HasThreeDistinct(const std::vector<int64_t>& v) {
+    const auto second = std::find_if(v.begin(), v.end(), [&](int64_t i) { return i != v.front(); });
+    return second != v.end() &&
+           std::find_if(second, v.end(), [&](int64_t i) { return i != v.front() && i != *second; }) != v.end();
+  }
+
+  static stepkit::typed::ValueAggregate<double> Reals(RoseDomain* type, const double v[3]) {
+    RoseAggregate* a = RoseAggregate::Create(type, vgeo::Design());
+    for (int i = 0; i < 3; ++i) a->AppendDouble(v[i]);
+    return stepkit::typed::ValueAggregate<double>(a);
+  }
+  static void SetIndices(stepkit::typed::ValueAggregate<int64_t> list, const std::vector<int64_t>& v) {
+    for (int64_t i : v) list.push_back(i);
+  }
+  static stepkit::typed::ValueAggregate<int64_t> Indices(RoseDomain* type, const std::vector<int64_t>& v) {
+    RoseAggregate* a = RoseAggregate::Create(type, vgeo::Design());
+    for (int64_t i : v) a->AppendInteger(i);
+    return stepkit::typed::ValueAggregate<int64_t>(a);
+  }
+
+  ifc4::IfcPolygonalFaceSet* m_faceSet;
+  TolerantPointMap<int64_t> m_points;
+  TolerantPointMap<int64_t> m_colours;
+  double m_scale;
+  ifc4::IfcCartesianPointList3D* m_pointList = nullptr;
+  stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<double>> m_coordinates;
+  ifc4::IfcIndexedColourMap* m_colourMap = nullptr;
+  stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<double>> m_colourList;
+  stepkit::typed::ValueAggregate<int64_t> m_colourIndex;
+  vnsymbologylist* m_symbology = nullptr;
+  std::vector<DPoint3d> m_vertices;
+  std::vector<int64_t> m_indices;
+};
+
+}  // namespace
+
+ifc4::IfcPolygonalFaceSet* PolyList_ToFaceSet(vnpolylist** list, bool open) {
+  if (!PolyList_PrepareShell(list, open)) return nullptr;
+  auto* faceSet = ifc4::IfcPolygonalFaceSet::Create(vgeo::Design());
+  if (!faceSet) return nullptr;
+  FaceSetBuilder builder(faceSet, !hsaVNPolyList_hasUniformMaterials(*list));
+  auto faces = faceSet->init_Faces();
+  const int n = hsaVNPolyList_getCount(*list);
+  for (int i = 0; i < n; ++i) {
+    const vnpoly* poly = hsaVNPolyList_getPoly(*list, i);
+    if (ifc4::IfcIndexedPolygonalFace* face = builder.AddFace(poly)) {
+      faces.push_back(face);
+      builder.AddFaceColour(poly);
+    } else {
+      open = true;
+    }
+  }
+  if (faces.empty()) {
+    builder.Discard();
+    return nullptr;
+  }
+  faceSet->Closed(open ? ROSE_FALSE : ROSE_TRUE);
+  return faceSet;
+}
+
+void FaceSetsOfBrep(vnbrep* brep, bool wantSolid, std::vector<ifc4::IfcPolygonalFaceSet*>& out) {
+  bool open = hsaVNBrep_getType(brep) != kSolid;
+  const int implementation = hsaVNBrep_getImplementation(brep);
+  PolyListPtr polygons;
+  if (IsPolygonal(implementation)) {
+    vnpolylist* read = nullptr;
+    if (hsaVNBrep_getPolyList2(brep, &read) != HSA_SUCCESS) return;
+    polygons.reset(read);
+    vnpolylist* areas = nullptr;
+    if (hsaVNPolyList_reduceToCCWAreas(polygons.get(), &areas)) polygons.reset(areas);
+  }
+  BrepListPtr lumps;
+  if (!open) {
+    vnbreplist* found = nullptr;
+    if (!IsPolygonal(implementation)) {
+      if (hsaVNBrep_getLumps(brep, &found) == HSA_SUCCESS) lumps.reset(found);
+    } else if (wantSolid) {
+      vnpolylist* copy = nullptr;
+      vnbreplist* body = nullptr;
+      if (hsaVNPolyList_duplicate(&copy, polygons.get()) == HSA_SUCCESS &&
+          hsaVNBrepList_constructFromPolyList(&body, &copy) == HSA_SUCCESS) {
+        BrepListPtr owner(body);
+        if (hsaVNBrepList_upgradeToBody(body) == HSA_SUCCESS && hsaVNBrepList_getType(body) == kSolid &&
+            hsaVNBrepList_getLumps(body, &found) == HSA_SUCCESS)
+          lumps.reset(found);
+      }
+      hsaVNPolyList_free(&copy);
+    }
+    if (!lumps || hsaVNBrepList_getCount(lumps.get()) == 0) {
+      lumps.reset();
+      open = true;
+    }
+  }
+  CGeometryCache* cache = vgeo::Cache();
+  if (lumps) {
+    for (vnbrep* lump = hsaVNBrepList_getNext(lumps.get(), nullptr); lump;
+         lump = hsaVNBrepList_getNext(lumps.get(), lump)) {
+      if (!hsaVNBrep_isFacetted(lump) && cache) hsaVNBrep_degrade(lump, cache->Tolerance(), cache->MaxFacetLength());
+      const int type = hsaVNBrep_getType(lump);
+      vnpolylist* lumpPolygons = nullptr;
+      if ((type != kSolid && type != kSheet) || hsaVNBrep_getPolyList(lump, &lumpPolygons) != HSA_SUCCESS) continue;
+      if (ifc4::IfcPolygonalFaceSet* faceSet = PolyList_ToFaceSet(&lumpPolygons, type == kSheet))
+        out.push_back(faceSet);
+      hsaVNPolyList_free(&lumpPolygons);
+    }
+    return;
+  }
+  if (!polygons) {
+    vnpolylist* read = nullptr;
+    if (hsaVNBrep_getPolyList(brep, &read) != HSA_SUCCESS) return;
+    polygons.reset(read);
+  }
+  vnpolylist* list = polygons.release();
+  if (ifc4::IfcPolygonalFaceSet* faceSet = PolyList_ToFaceSet(&list, open)) out.push_back(faceSet);
+  hsaVNPolyList_free(&list);
+}
+
+bool FaceSetBodies(vnbrep* brep, bool wantSolid, ItemList& items) {
+  std::vector<ifc4::IfcPolygonalFaceSet*> faceSets;
+  FaceSetsOfBrep(brep, wantSolid, faceSets);
+  CStyleCache* styles = vgeo::Styles();
+  for (ifc4::IfcPolygonalFaceSet* faceSet : faceSets) {
+    if (styles) styles->StyleFromBrep(brep, faceSet);
+    items.push_back(faceSet);
+  }
+  return !faceSets.empty();
+}

@@ -1,0 +1,214 @@
+#include <velmora/geometry/GeometryCache.h>
+
+#include <cmath>
+
+#include <hsa/core/cvx.h>
+#include <hsa/geom/brep.h>
+#include <ifc4/IfcAxis2Placement2D.h>
+#include <ifc4/IfcAxis2Placement3D.h>
+#include <ifc4/IfcCartesianPoint.h>
+#include <ifc4/IfcCartesianTransformationOperator3D.h>
+#include <ifc4/IfcCartesianTransformationOperator3DnonUniform.h>
+#include <ifc4/IfcDirection.h>
+#include <ifc4/IfcPlane.h>
+#include <ifc4/IfcVertexPoint.h>
+
+#include "ExportAccess.h"
+
+namespace {
+
+// 10^0 ... 10^17: every power the rounding needs (|x| >= 1e-7 gives k >= -6), exact as doubles.
+constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                   1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+constexpr int kSignificantDigits = 11;
+constexpr double kDirectionTolerance = 1e-7;
+constexpr double kUniformScaleTolerance = 1e-7;
+
+void AppendCoordinates(stepkit::typed::ValueAggregate<double> list, const double* v, int n, double scale) {
+  for (int i = 0; i < n; ++i) list.push_back(v[i] * scale);
+}
+
+}  // namespace
+
+double RoundToSignificantDigits(double x) {
+  if (std::fabs(x) < 1e-7) return 0.0;
+  const int k = static_cast<int>(std::log10(std::fabs(x)) + 0.5);
+  if (k >= kSignificantDigits) return std::floor(x + 0.5);
+  const int e = kSignificantDigits - k;
+  const double m = e < static_cast<int>(std::size(kPowersOfTen)) ? kPowersOfTen[e] : std::pow(10.0, e);
+  return std::floor(x * m + 0.5) / m;
+}
+
+CGeometryCache::CGeometryCache(double tolerance, double maxFacetLength)
+    : m_tolerance(tolerance), m_maxFacetLength(maxFacetLength) {}
+
+CGeometryCache::~CGeometryCache() = default;
+
+ifc4::IfcCartesianPoint* CGeometryCache::CartesianPoint(DPoint3d& point, int dimension) {
+  point.x = RoundToSignificantDigits(point.x);
+  point.y = RoundToSignificantDigits(point.y);
+  point.z = dimension >= 3 ? RoundToSignificantDigits(point.z) : 0.0;
+  const int index = Index(dimension);
+  std::unique_ptr<Map>& map = m_pointMaps[index];
+  if (!map) map = std::make_unique<Map>(vgeo::PointTolerance());
+  const DPoint3d p = point;
+  return static_cast<ifc4::IfcCartesianPoint*>(map->FindOrAdd(p.x, p.y, p.z, [&]() -> RoseObject* {
+    auto* cp = ifc4::IfcCartesianPoint::Create(vgeo::Design());
+    if (!cp) return nullptr;
+    const double v[3] = {p.x, p.y, p.z};
+    AppendCoordinates(cp->init_Coordinates(), v, index + 1, vgeo::LengthScale());
+    return cp;
+  }));
+}
+
+ifc4::IfcDirection* CGeometryCache::Direction(const DVec3d& vector, int dimension) {
+  const int index = Index(dimension);
+  std::unique_ptr<Map>& map = m_directionMaps[index];
+  if (!map) map = std::make_unique<Map>(kDirectionTolerance);
+  return static_cast<ifc4::IfcDirection*>(map->FindOrAdd(vector.x, vector.y, vector.z, [&]() -> RoseObject* {
+    auto* d = ifc4::IfcDirection::Create(vgeo::Design());
+    if (!d) return nullptr;
+    const double v[3] = {vector.x, vector.y, vector.z};
+    AppendCoordinates(d->init_DirectionRatios(), v, index + 1, 1.0);
+    return d;
+  }));
+}
+
+ifc4::IfcVertexPoint* CGeometryCache::VertexPoint(const DPoint3d& point, int dimension) {
+  DPoint3d copy = point;
+  ifc4::IfcCartesianPoint* cp = CartesianPoint(copy, dimension);
+  if (!cp) return nullptr;
+  ifc4::IfcVertexPoint*& vertex = m_vertexMap[cp];
+  if (!vertex) {
+    vertex = ifc4::IfcVertexPoint::Create(vgeo::Design());
+    if (vertex) vertex->VertexGeometry(cp);
+  }
+  return vertex;
+}
+
+ifc4::IfcAxis2Placement2D* CGeometryCache::Axis2Placement2D(const Transform& t) {
+  if (!vgeo::IsClassAllowed(ifc4::IfcAxis2Placement2D::Domain())) return nullptr;
+  DPoint3d origin;
+  DVec3d x, y, z;
+  cvxTransform_getOriginAndVectors(&t, &origin, &x, &y, &z);
+  auto* p = ifc4::IfcAxis2Placement2D::Create(vgeo::Design());
+  if (!p) return nullptr;
+  p->Location(CartesianPoint(origin, 2));
+  p->RefDirection(Direction(x, 2));
+  return p;
+}
+
+ifc4::IfcAxis2Placement3D* CGeometryCache::Axis2Placement3D(const Transform& t) {
+  DPoint3d origin;
+  DVec3d x, y, z;
+  cvxTransform_getOriginAndVectors(&t, &origin, &x, &y, &z);
+  auto* p = ifc4::IfcAxis2Placement3D::Create(vgeo::Design());
+  if (!p) return nullptr;
+  p->Location(CartesianPoint(origin, 3));
+  p->Axis(Direction(z, 3));
+  p->RefDirection(Direction(x, 3));
+  return p;
+}
+
+ifc4::IfcAxis2Placement CGeometryCache::Axis2Placement(const Transform& t, int dimension) {
+  RoseObject* p = dimension == 3 ? static_cast<RoseObject*>(Axis2Placement3D(t)) : Axis2Placement2D(t);
+  if (!p) return ifc4::IfcAxis2Placement();
+  ifc4::IfcAxis2Placement select = ifc4::IfcAxis2Placement::Create(vgeo::Design());
+  if (dimension == 3)
+    select._IfcAxis2Placement3D(static_cast<ifc4::IfcAxis2Placement3D*>(p));
+  else
+    select._IfcAxis2Placement2D(static_cast<ifc4::IfcAxis2Placement2D*>(p));
+  return select;
+}
+
+ifc4::IfcAxis2Placement CGeometryCache::WorldPlacement(int dimension) {
+  if (dimension != 3) return ifc4::IfcAxis2Placement();
+  if (!m_worldPlacement) m_worldPlacement = Axis2Placement(Transform::Identity(), 3).get();
+  return ifc4::IfcAxis2Placement(m_worldPlacement);
+}
+
+ifc4::IfcCartesianTransformationOperator3D* CGeometryCache::TransformationOperator(const Transform& t) {
+  DPoint3d origin;
+  DVec3d x, y, z;
+  cvxTransform_getOriginAndVectors(&t, &origin, &x, &y, &z);
+  const double sx = x.Normalize(), sy = y.Normalize(), sz = z.Normalize();
+  RoseDesign* design = vgeo::Design();
+  ifc4::IfcCartesianTransformationOperator3D* op = nullptr;
+  if (std::fabs(sx - sy) < kUniformScaleTolerance && std::fabs(sy - sz) < kUniformScaleTolerance) {
+    op = ifc4::IfcCartesianTransformationOperator3D::Create(design);
+    if (!op) return nullptr;
+    op->Scale((sx + sy + sz) / 3);
+  } else {
+    auto* nonUniform = ifc4::IfcCartesianTransformationOperator3DnonUniform::Create(design);
+    if (!nonUniform) return nullptr;
+    nonUniform->Scale(sx);
+    nonUniform->Scale2(sy);
+    nonUniform->Scale3(sz);
+    op = nonUniform;
+  }
+  op->Axis1(Direction(x, 3));
+  op->Axis2(Direction(y, 3));
+  op->Axis3(Direction(z, 3));
+  op->LocalOrigin(CartesianPoint(origin, 3));
+  return op;
+}
+
+ifc4::IfcPlane* CGeometryCache::Plane(const vnplane* plane) {
+  Transform toLocal, toWorld;
+  if (!plane || hsaVNTMatrix_fromPlane(plane, &toLocal, &toWorld) != HSA_SUCCESS) return nullptr;
+  auto* p = ifc4::IfcPlane::Create(vgeo::Design());
+  if (!p) return nullptr;
+  p->Position(Axis2Placement3D(toWorld));
+  return p;
+}
+
+namespace {
+
+// Up to three components of an aggregate of reals; false when it is missing or empty.
+bool ReadTriple(stepkit::typed::ValueAggregate<double> list, double scale, double out[3]) {
+  if (list.empty()) return false;
+  out[0] = out[1] = out[2] = 0;
+  for (size_t i = 0; i < list.size() && i < 3; ++i) out[i] = list[i] / scale;
+  return true;
+}
+
+}  // namespace
+
+bool CGeometryCache::PlacementToTransform(const ifc4::IfcAxis2Placement3D* placement, Transform& out) const {
+  if (!placement) return false;
+  const ifc4::IfcDirection* axis = placement->Axis();
+  const ifc4::IfcDirection* ref = placement->RefDirection();
+  const ifc4::IfcCartesianPoint* location = placement->Location<ifc4::IfcCartesianPoint>();
+  double z[3], x[3], o[3];
+  if (!axis || !ref || !location || !ReadTriple(axis->DirectionRatios(), 1.0, z) ||
+      !ReadTriple(ref->DirectionRatios(), 1.0, x) || !ReadTriple(location->Coordinates(), vgeo::LengthScale(), o))
+    return false;
+  const DVec3d X{x[0], x[1], x[2]}, Z{z[0], z[1], z[2]};
+  const DVec3d Y{Z.y * X.z - Z.z * X.y, Z.z * X.x - Z.x * X.z, Z.x * X.y - Z.y * X.x};
+  const DPoint3d origin{o[0], o[1], o[2]};
+  cvxTransform_initFromOriginAndVectors(&out, &origin, &X, &Y, &Z);
+  return true;
+}
+
+int BrepList_GetRange(vnbreplist* list, DRange3d& range) {
+  range = DRange3d::Empty();
+  bool any = false;
+  for (vnbrep* b = hsaVNBrepList_getNext(list, nullptr); b; b = hsaVNBrepList_getNext(list, b)) {
+    DRange3d r;
+    if (hsaVNBrep_getRangeTighter(b, &r) != HSA_SUCCESS) continue;
+    range.Extend(r);
+    any = true;
+  }
+  return any ? HSA_SUCCESS : HSA_ERROR;
+}
+
+void Range_Transform(DRange3d& range, const Transform& t) {
+  if (range.IsEmpty()) return;
+  const DRange3d in = range;
+  range = DRange3d::Empty();
+  for (int i = 0; i < 8; ++i) {
+    const DPoint3d corner{(i & 1) ? in.high.x : in.low.x, (i & 2) ? in.high.y : in.low.y,
+                          (i & 4) ? in.high.z : in.low.z};
+    range.Extend(t.Multiply(corner));
+  }
+}

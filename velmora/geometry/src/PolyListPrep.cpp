@@ -1,0 +1,85 @@
+#include <velmora/geometry/PolyListPrep.h>
+
+#include <cmath>
+#include <vector>
+
+#include <hsa/geom/brep.h>
+#include <zephrin/VnHelper.h>
+
+#include "ExportAccess.h"
+
+namespace {
+
+// Distances of the loop's points from the plane all below the tolerance.
+bool LoopInPlane(const DPoint3d* points, int n, const DPoint3d& origin, const DVec3d& normal, double tolerance) {
+  for (int i = 0; i < n; ++i) {
+    const DPoint3d& p = points[i];
+    const double d = (p.x - origin.x) * normal.x + (p.y - origin.y) * normal.y + (p.z - origin.z) * normal.z;
+    if (!(std::fabs(d) < tolerance)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Poly_IsPlanar(const vnpoly* poly, double tolerance) {
+  if (tolerance < 0) tolerance = vgeo::PointTolerance();
+  const int holes = hsaVNPoly_getHoleCount(poly);
+  const int n = hsaVNPoly_getPoints(poly, nullptr, 0);
+  if (n <= 3 && holes == 0) return true;
+  DVec3d normal;
+  if (hsaVNPoly_getNormal(poly, &normal) != HSA_SUCCESS) return true;
+  thread_local std::vector<DPoint3d> points;
+  points.resize(static_cast<size_t>(n));
+  hsaVNPoly_getPoints(poly, points.data(), n);
+  const DPoint3d origin = points.front();
+  if (!LoopInPlane(points.data(), n, origin, normal, tolerance)) return false;
+  for (int h = 0; h < holes; ++h) {
+    const int m = hsaVNPoly_getHolePoints(poly, h, nullptr, 0);
+    points.resize(static_cast<size_t>(m));
+    hsaVNPoly_getHolePoints(poly, h, points.data(), m);
+    if (!LoopInPlane(points.data(), m, origin, normal, tolerance)) return false;
+  }
+  return true;
+}
+
+bool Poly_AppendTriangulation(const vnpoly* poly, vnpolylist** list) {
+  vnpolylist* triangles = nullptr;
+  if (!list || hsaVNPoly_fixupAndTriangulate(poly, vgeo::PointTolerance(), &triangles) != HSA_SUCCESS) return false;
+  if (!*list) {
+    *list = triangles;
+    return true;
+  }
+  hsaVNPolyList_append(*list, &triangles);
+  return true;
+}
+
+void PolyList_TriangulateNonPlanar(vnpolylist* list) {
+  vnpolylist* triangles = nullptr;
+  for (int i = 0; i < hsaVNPolyList_getCount(list);) {
+    vnpoly* poly = hsaVNPolyList_getPoly(list, i);
+    // A polygon that cannot be triangulated is kept rather than lost.
+    if (Poly_IsPlanar(poly, -1.0) || !Poly_AppendTriangulation(poly, &triangles)) {
+      ++i;
+      continue;
+    }
+    vnpoly* removed = hsaVNPolyList_unlinkNode(list, poly);
+    hsaVNPoly_free(&removed);
+  }
+  if (triangles) hsaVNPolyList_append(list, &triangles);
+}
+
+bool PolyList_PrepareShell(vnpolylist** list, bool open) {
+  if (!list || !*list) return false;
+  if (vnhelper_VNPolyList_removeSingularFaces(list, vgeo::PointTolerance(), !open) <= 0) return false;
+  PolyList_TriangulateNonPlanar(*list);
+  if (open) return true;
+  DRange3d range;
+  double volume = 0;
+  if (hsaVNPolyList_getRange(*list, &range) != HSA_SUCCESS || range.IsEmpty()) return true;
+  const DPoint3d centre{(range.low.x + range.high.x) / 2, (range.low.y + range.high.y) / 2,
+                        (range.low.z + range.high.z) / 2};
+  if (hsaVNPolyList_getVolumeUnChecked(*list, &centre, &volume) == HSA_SUCCESS && volume < 0)
+    hsaVNPolyList_reverseOrientation(*list);
+  return true;
+}

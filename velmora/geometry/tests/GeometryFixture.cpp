@@ -1,0 +1,118 @@
+#include "GeometryFixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <hsa/geom/brep.h>
+#include <hsa/journal.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+#include <ifc4/IfcProject.h>
+#include <ifc4/IfcUnitAssignment.h>
+#include <velmora/script/ProjectUnits.h>
+
+namespace gtest_geo {
+
+std::string DesignText(const DesignSpec& spec) {
+  std::string model = R"({"id": 0, "name": "Default", "units": {"master": )" + std::to_string(spec.masterUnit) +
+                      R"(, "storage": 2075, "uorPerStorage": )" + std::to_string(spec.uorPerStorage) + "}";
+  model += R"(, "levels": )" + spec.levels;
+  if (!spec.colourTable.empty()) model += R"(, "colourTable": )" + spec.colourTable;
+  if (!spec.globalOrigin.empty()) model += R"(, "globalOrigin": )" + spec.globalOrigin;
+  model += R"(, "elements": []})";
+  std::string text = R"({"format": "hsa-design/1", "models": [)" + model + "]";
+  if (!spec.gcs.empty()) text += R"(, "gcs": )" + spec.gcs;
+  if (!spec.materials.empty()) text += R"(, "materials": )" + spec.materials;
+  return text + "}";
+}
+
+void GeometryTest::SetUp() {
+  DesignFixture::SetUp();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(IfcExp_StartToolkit());
+  Begin();
+}
+
+void GeometryTest::TearDown() {
+  End();
+  DesignFixture::TearDown();
+}
+
+void GeometryTest::Begin(const std::string& filter, double tolerance, double maxFacetLength) {
+  End();
+  hsa::Session& host = hsa::Session::Get();
+  if (!filter.empty()) {
+    // A folder per filter: the options read the file anew for each export.
+    const auto folder = Scratch().Path() / ("filter" + std::to_string(++m_filters));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "IFC_GeometryFilter.set") << filter;
+    host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(folder.string() + "/"));
+    host.DefineCfg(L"IFC_EXP_FILTER", L"IFC_GeometryFilter.set");
+  } else {
+    host.UndefineCfg(L"IFC_EXP_FILTER");
+  }
+  m_cache = std::make_unique<CGeometryCache>(tolerance, maxFacetLength);
+  m_context = std::make_unique<CExportContext>(m_cache.get());
+  m_context->BeginExport(ScratchPathW("geometry.ifc").c_str(), m_header.Get());
+  ASSERT_NE(m_context->Design(), nullptr);
+  hsa::TheJournal().Clear();
+}
+
+void GeometryTest::End() {
+  m_context.reset();
+  m_cache.reset();
+}
+
+ifc4::IfcProject* GeometryTest::MakeProject() {
+  auto* project = ifc4::IfcProject::Create(Design());
+  project->GlobalId("2hQBAVPOr5VxhS3Jl0O47h");
+  project->Name("Geometry");
+  auto* units = ifc4::IfcUnitAssignment::Create(Design());
+  units->Units(stepkit::typed::SelectAggregate<ifc4::IfcUnit>(Context().Units()->UnitSet()));
+  project->UnitsInContext(units);
+  return project;
+}
+
+std::string GeometryTest::Save(const std::string& name) {
+  const std::string path = ScratchPath(name);
+  EXPECT_TRUE(Design()->SaveAs(path)) << path;
+  return path;
+}
+
+std::vector<RoseObject*> InstancesOf(RoseDesign* design, RoseDomain* cls, bool subtypes) {
+  std::vector<RoseObject*> out;
+  RoseCursor cursor(design, cls, subtypes);
+  while (RoseObject* o = cursor.Next()) out.push_back(o);
+  return out;
+}
+
+size_t CountOf(RoseDesign* design, RoseDomain* cls, bool subtypes) { return InstancesOf(design, cls, subtypes).size(); }
+
+int MessageCount(const std::string& text) {
+  int n = 0;
+  for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre"))
+    if (e.Get("brief").find(text) != std::string::npos) ++n;
+  return n;
+}
+
+Breps Box(const DRange3d& range) {
+  vnbreplist* l = nullptr;
+  EXPECT_EQ(hsaVNBrepList_constructSlab(&l, &range), 0);
+  return Breps(l);
+}
+
+Polys BoxPolygons(const DRange3d& range, bool inward) {
+  Breps box = Box(range);
+  vnpolylist* polygons = nullptr;
+  EXPECT_EQ(hsaVNBrepList_getPolyList(box, &polygons, 0), 0);
+  if (inward) hsaVNPolyList_reverseOrientation(polygons);
+  return Polys(polygons);
+}
+
+Polys Polygon(const std::vector<DPoint3d>& points) {
+  vnpolylist* l = nullptr;
+  EXPECT_EQ(hsaVNPolyList_construct(&l, points.data(), static_cast<int>(points.size())), 0);
+  return Polys(l);
+}
+
+}  // namespace gtest_geo

@@ -1,0 +1,213 @@
+// Facetted B-reps, shell-based surface models and polygonal face sets of host
+// B-reps: shared points, closed and open shells, holes, colour maps, the item
+// kinds the filter allows; the file written with them passes the checks.
+#include <gtest/gtest.h>
+#include <hsa/geom/brep.h>
+#include <ifc4/IfcCartesianPoint.h>
+#include <ifc4/IfcCartesianPointList3D.h>
+#include <ifc4/IfcClosedShell.h>
+#include <ifc4/IfcColourRgbList.h>
+#include <ifc4/IfcFace.h>
+#include <ifc4/IfcFaceOuterBound.h>
+#include <ifc4/IfcFacetedBrep.h>
+#include <ifc4/IfcIndexedColourMap.h>
+#include <ifc4/IfcIndexedPolygonalFaceWithVoids.h>
+#include <ifc4/IfcOpenShell.h>
+#include <ifc4/IfcPolyLoop.h>
+#include <ifc4/IfcPolygonalFaceSet.h>
+#include <ifc4/IfcShell.h>
+#include <ifc4/IfcShellBasedSurfaceModel.h>
+#include <ifc4/IfcStyledItem.h>
+#include <velmora/geometry/FaceSets.h>
+#include <velmora/geometry/FacetedBodies.h>
+#include <velmora/geometry/Representations.h>
+
+#include "GeometryFixture.h"
+#include "ifccheck_gtest.h"
+
+namespace {
+
+using gtest_geo::Breps;
+using gtest_geo::CountOf;
+using gtest_geo::Polys;
+
+constexpr DRange3d kCube{{0, 0, 0}, {1000, 1000, 1000}};
+
+class ShapeBuilders : public gtest_geo::GeometryTest {
+ protected:
+  // The face set of a polygon list (closed unless open).
+  static ifc4::IfcPolygonalFaceSet* FaceSet(Polys& list, bool open = false) {
+    return PolyList_ToFaceSet(list.Address(), open);
+  }
+  static size_t CoordinateCount(const ifc4::IfcPolygonalFaceSet* set) {
+    const auto* points = set->Coordinates<ifc4::IfcCartesianPointList3D>();
+    return points ? points->CoordList().size() : 0;
+  }
+};
+
+// The box's face 1 made of glass, the others of oak.
+void GiveTwoMaterials(vnbreplist* box) {
+  vnbrep* b = hsaVNBrepList_getBrep(box, 0);
+  hsaVNBrep_setRenderingMaterialName(b, 0, L"Oak");
+  hsaVNBrep_setRenderingMaterialName(b, 1, L"Glass");
+}
+
+TEST_F(ShapeBuilders, ACubeSharesItsEightCorners) {
+  Breps box = gtest_geo::Box(kCube);
+  hsaVNBrep_setSymbology(hsaVNBrepList_getBrep(box, 0), 5, 0, 0, 1);  // green on level 1 (red)
+  ItemList items;
+  ASSERT_TRUE(FaceSetBodies(hsaVNBrepList_getBrep(box, 0), true, items));
+  ASSERT_EQ(items.size(), 1u);
+  auto* set = rose_cast<ifc4::IfcPolygonalFaceSet>(items[0]);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(CoordinateCount(set), 8u);
+  EXPECT_EQ(set->Faces().size(), 6u);
+  EXPECT_EQ(set->Closed(), ROSE_TRUE);
+  EXPECT_EQ(CountOf(Design(), ifc4::IfcIndexedColourMap::Domain()), 0u);  // one material
+  EXPECT_EQ(CountOf(Design(), ifc4::IfcStyledItem::Domain()), 1u);        // styled from the B-rep
+
+  // Without a solid wanted, a polygonal body's lumps are not looked for: it is written open.
+  items.clear();
+  ASSERT_TRUE(FaceSetBodies(hsaVNBrepList_getBrep(box, 0), false, items));
+  EXPECT_EQ(rose_cast<ifc4::IfcPolygonalFaceSet>(items[0])->Closed(), ROSE_FALSE);
+}
+
+TEST_F(ShapeBuilders, ADegenerateFaceOpensTheFaceSet) {
+  // Two pairs of opposite corners closer than the point tolerance (0.001): two distinct corners.
+  Polys list = gtest_geo::BoxPolygons(kCube);
+  Polys sliver = gtest_geo::Polygon({{0, 0, 0}, {10, 0, 0}, {0.0006, 0.0006, 0}, {10.0006, 0.0004, 0}});
+  ASSERT_EQ(hsaVNPolyList_append(list, sliver.Address()), 0);
+  ifc4::IfcPolygonalFaceSet* set = FaceSet(list);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->Faces().size(), 6u);
+  EXPECT_EQ(set->Closed(), ROSE_FALSE);
+}
+
+TEST_F(ShapeBuilders, FacesOfTwoMaterialsGetAColourMap) {
+  Breps box = gtest_geo::Box(kCube);
+  GiveTwoMaterials(box);
+  ItemList items;
+  ASSERT_TRUE(FaceSetBodies(hsaVNBrepList_getBrep(box, 0), true, items));
+  auto* set = rose_cast<ifc4::IfcPolygonalFaceSet>(items.at(0));
+  ASSERT_NE(set, nullptr);
+  const auto maps = gtest_geo::InstancesOf(Design(), ifc4::IfcIndexedColourMap::Domain());
+  ASSERT_EQ(maps.size(), 1u);
+  auto* map = rose_cast<ifc4::IfcIndexedColourMap>(maps[0]);
+  EXPECT_EQ(map->MappedTo(), set);
+  const auto* colours = map->Colours();
+  ASSERT_NE(colours, nullptr);
+  ASSERT_EQ(colours->ColourList().size(), 2u);
+  ASSERT_EQ(map->ColourIndex().size(), set->Faces().size());
+  int glass = 0;
+  for (size_t i = 0; i < map->ColourIndex().size(); ++i) {
+    const int64_t index = map->ColourIndex()[i];
+    ASSERT_TRUE(index == 1 || index == 2) << index;
+    const auto rgb = colours->ColourList()[static_cast<size_t>(index - 1)];
+    if (rgb[0] == 0.7 && rgb[1] == 0.9 && rgb[2] == 1.0) ++glass;
+  }
+  EXPECT_EQ(glass, 1);
+}
+
+TEST_F(ShapeBuilders, HolesBecomeInnerIndexListsWhenTheyHaveThreeCorners) {
+  const struct {
+    const char* what;
+    std::vector<DPoint3d> hole;
+    bool withVoids;
+  } cases[] = {
+      {"a square hole", {{2, 2, 0}, {2, 4, 0}, {4, 4, 0}, {4, 2, 0}}, true},
+      {"a hole of two distinct corners", {{2, 2, 0}, {2, 4, 0}, {2.0004, 2.0004, 0}}, false},
+  };
+  for (const auto& c : cases) {
+    Polys square = gtest_geo::Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    ASSERT_EQ(hsaVNPolyList_appendHoleSingle(square, c.hole.data(), static_cast<int>(c.hole.size())), 0);
+    ifc4::IfcPolygonalFaceSet* set = FaceSet(square, true);
+    ASSERT_NE(set, nullptr) << c.what;
+    ASSERT_EQ(set->Faces().size(), 1u) << c.what;
+    auto* withVoids = rose_cast<ifc4::IfcIndexedPolygonalFaceWithVoids>(set->Faces()[0]);
+    EXPECT_EQ(withVoids != nullptr, c.withVoids) << c.what;
+    EXPECT_EQ(set->Faces()[0]->CoordIndex().size(), 4u) << c.what;
+    if (withVoids) {
+      ASSERT_EQ(withVoids->InnerCoordIndices().size(), 1u);
+      EXPECT_EQ(withVoids->InnerCoordIndices()[0].size(), 4u);
+      EXPECT_EQ(CoordinateCount(set), 8u);
+    }
+  }
+}
+
+TEST_F(ShapeBuilders, FacetedSolidsAndSurfaces) {
+  Breps box = gtest_geo::Box(kCube);
+  ItemList items;
+  ASSERT_TRUE(FacetedBody(hsaVNBrepList_getBrep(box, 0), items));
+  auto* solid = rose_cast<ifc4::IfcFacetedBrep>(items.at(0));
+  ASSERT_NE(solid, nullptr);
+  const auto* shell = solid->Outer();
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(shell->CfsFaces().size(), 6u);
+  EXPECT_EQ(CountOf(Design(), ifc4::IfcCartesianPoint::Domain()), 8u);  // the corners, shared
+  const auto* loop = shell->CfsFaces()[0]->Bounds()[0]->Bound<ifc4::IfcPolyLoop>();
+  ASSERT_NE(loop, nullptr);
+  EXPECT_EQ(loop->Polygon().size(), 4u);
+
+  // A sheet: an open shell in a shell-based surface model.
+  Polys square = gtest_geo::Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+  Breps sheets;
+  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(sheets.Out(), square.Address()), 0);
+  vnbreplist* sheet = sheets;
+  ASSERT_EQ(hsaVNBrep_getType(hsaVNBrepList_getBrep(sheet, 0)), 2);
+  ASSERT_TRUE(FacetedBody(hsaVNBrepList_getBrep(sheet, 0), items));
+  auto* surface = rose_cast<ifc4::IfcShellBasedSurfaceModel>(items.at(1));
+  ASSERT_NE(surface, nullptr);
+  ASSERT_EQ(surface->SbsmBoundary().size(), 1u);
+  EXPECT_NE(surface->SbsmBoundary()[0]._IfcOpenShell(), nullptr);
+}
+
+TEST_F(ShapeBuilders, AFaceThatFailsOpensTheShell) {
+  Polys list = gtest_geo::BoxPolygons(kCube);
+  Polys sliver = gtest_geo::Polygon({{0, 0, 0}, {10, 0, 0}, {0.0006, 0.0006, 0}, {10.0006, 0.0004, 0}});
+  ASSERT_EQ(hsaVNPolyList_append(list, sliver.Address()), 0);
+  ifc4::IfcConnectedFaceSet* shell = PolyList_ToShell(list, false);
+  ASSERT_NE(rose_cast<ifc4::IfcOpenShell>(shell), nullptr);
+  EXPECT_EQ(shell->CfsFaces().size(), 6u);
+  Polys closed = gtest_geo::BoxPolygons(kCube);
+  EXPECT_NE(rose_cast<ifc4::IfcClosedShell>(PolyList_ToShell(closed, false)), nullptr);
+}
+
+TEST_F(ShapeBuilders, TheFilterChoosesTheItemKind) {
+  const struct {
+    const char* filter;
+    RoseDomain* kind;  // null: no item
+  } cases[] = {
+      {"", ifc4::IfcPolygonalFaceSet::Domain()},
+      {"EXCLUDE_DOMAIN IfcPolygonalFaceSet;", ifc4::IfcFacetedBrep::Domain()},
+      {"EXCLUDE_DOMAIN IfcPolygonalFaceSet IfcConnectedFaceSet;", nullptr},
+  };
+  for (const auto& c : cases) {
+    Begin(c.filter);
+    Breps box = gtest_geo::Box(kCube);
+    CRepresentations representations;
+    representations.AddBodies(box, true);
+    const ItemList& items = representations.BodyItems();
+    if (!c.kind) {
+      EXPECT_TRUE(items.empty()) << c.filter;
+      continue;
+    }
+    ASSERT_EQ(items.size(), 1u) << c.filter;
+    EXPECT_EQ(items[0]->RoseObject::Domain(), c.kind) << c.filter;
+  }
+}
+
+TEST_F(ShapeBuilders, TheWrittenItemsPassTheChecks) {
+  MakeProject();
+  Breps box = gtest_geo::Box(kCube);
+  GiveTwoMaterials(box);
+  ItemList items;
+  ASSERT_TRUE(FaceSetBodies(hsaVNBrepList_getBrep(box, 0), true, items));
+  ASSERT_TRUE(FacetedBody(hsaVNBrepList_getBrep(box, 0), items));
+  Polys square = gtest_geo::Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+  const DPoint3d hole[] = {{2, 2, 0}, {2, 4, 0}, {4, 4, 0}, {4, 2, 0}};
+  hsaVNPolyList_appendHoleSingle(square, hole, 4);
+  ASSERT_NE(FaceSet(square, true), nullptr);
+  hsa::testing::ExpectValidIfcFile(Save("shapes.ifc"), "IFC4");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The tolerant point map against a plain search: the first stored key within
+// tolerance answers, whatever the order and spacing of the requests.
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <velmora/geometry/TolerantPointMap.h>
+
+namespace {
+
+struct Key {
+  double x, y, z;
+};
+
+// The reference: a linear search for the first stored key within tolerance.
+class Reference {
+ public:
+  explicit Reference(double tolerance) : m_tolerance(tolerance) {}
+  int FindOrAdd(const Key& k) {
+    for (size_t i = 0; i < m_keys.size(); ++i)
+      if (std::fabs(m_keys[i].x - k.x) <= m_tolerance && std::fabs(m_keys[i].y - k.y) <= m_tolerance &&
+          std::fabs(m_keys[i].z - k.z) <= m_tolerance)
+        return static_cast<int>(i);
+    m_keys.push_back(k);
+    return static_cast<int>(m_keys.size() - 1);
+  }
+
+ private:
+  double m_tolerance;
+  std::vector<Key> m_keys;
+};
+
+void ExpectSameAnswers(double tolerance, const std::vector<Key>& requests) {
+  TolerantPointMap<int> map(tolerance);
+  Reference reference(tolerance);
+  std::vector<Key> stored;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const Key& k = requests[i];
+    const int got = map.FindOrAdd(k.x, k.y, k.z, [&] {
+      stored.push_back(k);
+      return static_cast<int>(stored.size() - 1);
+    });
+    ASSERT_EQ(got, reference.FindOrAdd(k)) << "request " << i;
+    const Key& answer = stored[static_cast<size_t>(got)];
+    ASSERT_LE(std::fabs(answer.x - k.x), tolerance);
+    ASSERT_LE(std::fabs(answer.y - k.y), tolerance);
+    ASSERT_LE(std::fabs(answer.z - k.z), tolerance);
+  }
+  EXPECT_EQ(map.Size(), stored.size());
+}
+
+TEST(TolerantPointMap, AChainOfPointsEachWithinToleranceOfTheNext) {
+  // Each point within tolerance of the one before: equality is not transitive,
+  // and every answer must still lie within tolerance of its request.
+  const double tol = 0.001;
+  std::vector<Key> chain;
+  for (int i = 0; i < 2000; ++i) chain.push_back({i * 0.7 * tol, (i % 3) * 0.4 * tol, -(i % 5) * 0.2 * tol});
+  ExpectSameAnswers(tol, chain);
+  // The same chain backwards, and walked twice.
+  std::vector<Key> twice(chain.rbegin(), chain.rend());
+  twice.insert(twice.end(), chain.begin(), chain.end());
+  ExpectSameAnswers(tol, twice);
+}
+
+TEST(TolerantPointMap, RandomClustersAndCellBorders) {
+  std::mt19937_64 random(42);
+  const double tol = 1e-3;
+  std::uniform_real_distribution<double> spread(-3 * tol, 3 * tol);
+  std::uniform_int_distribution<int> centre(-4, 4);
+  std::vector<Key> requests;
+  // Points crowded around a few centres on cell borders (multiples of the cell size) and far out.
+  for (int i = 0; i < 5000; ++i) {
+    const double base = centre(random) * 8 * tol + (i % 7 == 0 ? 1e9 : 0.0);
+    requests.push_back({base + spread(random), base + spread(random), -base + spread(random)});
+  }
+  ExpectSameAnswers(tol, requests);
+}
+
+TEST(TolerantPointMap, EdgeValues) {
+  TolerantPointMap<int> map(0.5);
+  int next = 0;
+  auto add = [&](double x, double y, double z) { return map.FindOrAdd(x, y, z, [&] { return next++; }); };
+  EXPECT_EQ(add(0, 0, 0), 0);
+  EXPECT_EQ(add(0.5, -0.5, 0.5), 0);  // exactly at the tolerance: equal
+  EXPECT_EQ(add(0.5000001, 0, 0), 1);
+  EXPECT_EQ(add(1e300, -1e300, 0), 2);  // beyond the cells: still found again
+  EXPECT_EQ(add(1e300, -1e300, 0), 2);
+  EXPECT_EQ(add(NAN, 0, 0), 3);  // never equal to anything
+  EXPECT_EQ(add(NAN, 0, 0), 4);
+  EXPECT_EQ(*map.Find(0.1, 0.1, 0.1), 0);
+  EXPECT_EQ(map.Find(5, 5, 5), nullptr);
+
+  // A tolerance that is not positive compares exactly.
+  TolerantPointMap<int> exact(0.0);
+  int n = 0;
+  EXPECT_EQ(exact.FindOrAdd(1, 2, 3, [&] { return n++; }), 0);
+  EXPECT_EQ(exact.FindOrAdd(1, 2, 3, [&] { return n++; }), 0);
+  EXPECT_EQ(exact.FindOrAdd(1, 2, 3.0000001, [&] { return n++; }), 1);
+
+  // A null value from the maker is not stored.
+  TolerantPointMap<int*> pointers(1.0);
+  EXPECT_EQ(pointers.FindOrAdd(0, 0, 0, [] { return static_cast<int*>(nullptr); }), nullptr);
+  EXPECT_EQ(pointers.Size(), 0u);
+}
+
+}  // namespace
