@@ -4,6 +4,7 @@
 #include <hsa/framework/props.h>
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/lines.h>
+#include <hsa/testing/owned.h>
 
 #include <cmath>
 #include <functional>
@@ -392,38 +393,44 @@ TEST(PolygonExtras, SymbologyAndUniformMaterials) {
   hsaVNBrepList_free(&box);
 }
 
-TEST(PolygonExtras, NodeFormsAppendAndTrianglesKeepTheMaterial) {
+// A unit box of symbology (6, 2, 3, 11) whose face 2 is made of glass.
+hsa::testing::Owned<hsaVNBrepList_free> GlassFacedBox() {
   vnbreplist* box = nullptr;
   const DRange3d r{{0, 0, 0}, {1, 1, 1}};
-  ASSERT_EQ(hsaVNBrepList_constructSlab(&box, &r), 0);
+  EXPECT_EQ(hsaVNBrepList_constructSlab(&box, &r), 0);
   vnbrep* b = hsaVNBrepList_getBrep(box, 0);
   hsaVNBrep_setSymbology(b, 6, 2, 3, 11);
   hsaVNBrep_setRenderingMaterialName(b, 2, L"Glass");
-  vnpolylist* polys = nullptr;
-  ASSERT_EQ(hsaVNBrepList_getPolyList(box, &polys, 0), 0);
-  vnsymbologylist* syms = nullptr;
-  hsaVNSymbologyList_construct(&syms);
-  vnsymbology* sym = hsaVNSymbologyList_getSymbology(syms, 0);
+  return hsa::testing::Owned<hsaVNBrepList_free>(box);
+}
+
+std::wstring MaterialOf(vnsymbology* s) {
   wchar_t name[32] = L"";
+  return hsaVNSymbology_getMaterialName(s, name, 32) == 0 ? name : L"";
+}
+
+TEST(PolygonExtras, NodeFormsAppendAndTrianglesKeepTheMaterial) {
+  auto box = GlassFacedBox();
+  hsa::testing::Owned<hsaVNPolyList_free> polys, tris, holed(SquareWithHoles());
+  ASSERT_EQ(hsaVNBrepList_getPolyList(box, polys.Out(), 0), 0);
+  hsa::testing::Owned<hsaVNSymbologyList_free> syms;
+  hsaVNSymbologyList_construct(syms.Out());
+  vnsymbology* sym = hsaVNSymbologyList_getSymbology(syms, 0);
   // The node form reads the polygon asked for, not the first.
   ASSERT_EQ(hsaVNPoly_getSymbology(hsaVNPolyList_getPoly(polys, 1), sym), 0);
-  ASSERT_EQ(hsaVNSymbology_getMaterialName(sym, name, 32), 0);
-  EXPECT_EQ(std::wstring(name), L"Glass");
+  EXPECT_EQ(MaterialOf(sym), L"Glass");
   ExpectSymbology(sym, 6, 2, 3, 11);
   EXPECT_EQ(hsaVNPoly_getSymbology(nullptr, sym), HSA_ERROR);
 
-  vnpolylist* tris = nullptr;
-  ASSERT_EQ(hsaVNPoly_fixupAndTriangulate(hsaVNPolyList_getPoly(polys, 1), 1e-9, &tris), 0);
+  ASSERT_EQ(hsaVNPoly_fixupAndTriangulate(hsaVNPolyList_getPoly(polys, 1), 1e-9, tris.Out()), 0);
   ASSERT_EQ(hsaVNPolyList_getCount(tris), 2);
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(hsaVNPoly_getSymbology(hsaVNPolyList_getPoly(tris, i), sym), 0);
-    ASSERT_EQ(hsaVNSymbology_getMaterialName(sym, name, 32), 0);
-    EXPECT_EQ(std::wstring(name), L"Glass");
+    EXPECT_EQ(MaterialOf(sym), L"Glass");
   }
 
-  vnpolylist* holed = SquareWithHoles();
-  ASSERT_EQ(hsaVNPolyList_append(polys, &holed), 0);
-  EXPECT_EQ(holed, nullptr);
+  ASSERT_EQ(hsaVNPolyList_append(polys, holed.Address()), 0);
+  EXPECT_EQ(holed.get(), nullptr);
   ASSERT_EQ(hsaVNPolyList_getCount(polys), 7);
   const vnpoly* last = hsaVNPolyList_getPoly(polys, 6);
   ASSERT_EQ(hsaVNPoly_getHoleCount(last), 2);
@@ -435,35 +442,27 @@ TEST(PolygonExtras, NodeFormsAppendAndTrianglesKeepTheMaterial) {
   ExpectPoint(pts[1], 2, 4, 0);
   EXPECT_EQ(hsaVNPoly_getHolePoints(last, 2, pts, 4), 0);
   EXPECT_EQ(hsaVNPoly_getHolePoints(last, -1, pts, 4), 0);
-  EXPECT_EQ(hsaVNPolyList_append(polys, &holed), HSA_ERROR);  // nothing to take over
+  EXPECT_EQ(hsaVNPolyList_append(polys, holed.Address()), HSA_ERROR);  // nothing to take over
   vnpolylist* self = polys;
   EXPECT_EQ(hsaVNPolyList_append(polys, &self), HSA_ERROR);
   EXPECT_EQ(hsaVNPolyList_getCount(polys), 7);
-  hsaVNSymbologyList_free(&syms);
-  for (vnpolylist* x : {polys, tris}) hsaVNPolyList_free(&x);
-  hsaVNBrepList_free(&box);
 }
 
 TEST(PolygonExtras, BodiesMadeFromPolygonsOrSheetsKeepTheirSymbology) {
-  vnbreplist* box = nullptr;
-  const DRange3d r{{0, 0, 0}, {1, 1, 1}};
-  ASSERT_EQ(hsaVNBrepList_constructSlab(&box, &r), 0);
+  auto box = GlassFacedBox();
   vnbrep* b = hsaVNBrepList_getBrep(box, 0);
-  hsaVNBrep_setSymbology(b, 6, 2, 3, 11);
-  hsaVNBrep_setRenderingMaterialName(b, 2, L"Glass");
-  vnpolylist* polys = nullptr;
-  ASSERT_EQ(hsaVNBrep_getPolyList2(b, &polys), 0);
-  vnbreplist* rebuilt = nullptr;
-  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(&rebuilt, &polys), 0);
-  vnbrepfacelist* faces = nullptr;
-  ASSERT_EQ(hsaVNBrep_getFaces(b, &faces), 0);
-  vnbreplist* sheets = nullptr;
-  ASSERT_EQ(hsaVNBrepFaceList_constructSheetBreps(faces, &sheets), 0);
+  hsa::testing::Owned<hsaVNPolyList_free> polys;
+  ASSERT_EQ(hsaVNBrep_getPolyList2(b, polys.Out()), 0);
+  hsa::testing::Owned<hsaVNBrepList_free> rebuilt, sheets;
+  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(rebuilt.Out(), polys.Address()), 0);
+  hsa::testing::Owned<hsaVNBrepFaceList_free> faces;
+  ASSERT_EQ(hsaVNBrep_getFaces(b, faces.Out()), 0);
+  ASSERT_EQ(hsaVNBrepFaceList_constructSheetBreps(faces, sheets.Out()), 0);
   ASSERT_EQ(hsaVNBrepList_upgradeToBody(sheets), 0);
-  vnsymbologylist* syms = nullptr;
-  hsaVNSymbologyList_construct(&syms);
+  hsa::testing::Owned<hsaVNSymbologyList_free> syms;
+  hsaVNSymbologyList_construct(syms.Out());
   vnsymbology* sym = hsaVNSymbologyList_getSymbology(syms, 0);
-  for (vnbreplist* made : {rebuilt, sheets}) {
+  for (vnbreplist* made : {rebuilt.get(), sheets.get()}) {
     ASSERT_EQ(hsaVNBrepList_getCount(made), 1);
     vnbrep* body = hsaVNBrepList_getBrep(made, 0);
     EXPECT_EQ(hsaVNBrep_getType(body), 1);
@@ -471,21 +470,16 @@ TEST(PolygonExtras, BodiesMadeFromPolygonsOrSheetsKeepTheirSymbology) {
     uint32_t level = 0;
     hsaVNBrep_getSymbology(body, &colour, &style, &weight, &level);
     EXPECT_EQ(std::make_tuple(colour, style, weight, level), std::make_tuple(6, 2, 3, 11u));
-    vnpolylist* again = nullptr;
-    ASSERT_EQ(hsaVNBrep_getPolyList2(body, &again), 0);
+    hsa::testing::Owned<hsaVNPolyList_free> again;
+    ASSERT_EQ(hsaVNBrep_getPolyList2(body, again.Out()), 0);
     int glass = 0;
     for (int i = 0; i < hsaVNPolyList_getCount(again); ++i) {
-      wchar_t name[32] = L"";
       ASSERT_EQ(hsaVNPoly_getSymbology(hsaVNPolyList_getPoly(again, i), sym), 0);
       ExpectSymbology(sym, 6, 2, 3, 11);
-      if (hsaVNSymbology_getMaterialName(sym, name, 32) == 0 && std::wstring(name) == L"Glass") ++glass;
+      if (MaterialOf(sym) == L"Glass") ++glass;
     }
     EXPECT_EQ(glass, 1);
-    hsaVNPolyList_free(&again);
   }
-  hsaVNSymbologyList_free(&syms);
-  hsaVNBrepFaceList_free(&faces);
-  for (vnbreplist* x : {box, rebuilt, sheets}) hsaVNBrepList_free(&x);
 }
 
 TEST(PolygonExtras, ProjectOnASlopedPlane) {
