@@ -24,12 +24,12 @@ class TolerantPointMap {
         m_cellSize(m_tolerance > 0 ? m_tolerance * kCellTolerances : 1.0) {}
 
   double Tolerance() const { return m_tolerance; }
-  size_t Size() const { return m_entries.size(); }
+  size_t Size() const { return m_values.size(); }
 
   // The value of the first stored key within tolerance of (x, y, z), or null.
   const V* Find(double x, double y, double z) const {
     const int32_t i = FindIndex(x, y, z);
-    return i < 0 ? nullptr : &m_entries[static_cast<size_t>(i)].value;
+    return i < 0 ? nullptr : &m_values[static_cast<size_t>(i)];
   }
 
   // The value of the first stored key within tolerance; otherwise make() is
@@ -38,7 +38,7 @@ class TolerantPointMap {
   template <class Make>
   V FindOrAdd(double x, double y, double z, Make&& make) {
     const int32_t i = FindIndex(x, y, z);
-    if (i >= 0) return m_entries[static_cast<size_t>(i)].value;
+    if (i >= 0) return m_values[static_cast<size_t>(i)];
     V value = make();
     if constexpr (std::is_pointer_v<V>)
       if (!value) return value;
@@ -48,29 +48,22 @@ class TolerantPointMap {
 
   // Stores a key without looking for an equal one (the caller has looked).
   void Add(double x, double y, double z, const V& value) {
-    if ((m_entries.size() + 1) * 2 > m_slots.size()) Grow();
-    const Cell c{CellOf(x), CellOf(y), CellOf(z)};
-    m_entries.push_back(Entry{{x, y, z}, value});
-    Insert(c, static_cast<int32_t>(m_entries.size() - 1));
+    if ((m_values.size() + 1) * 2 > m_slots.size()) Grow();
+    m_values.push_back(value);
+    Insert(Slot{{x, y, z}, static_cast<int32_t>(m_values.size() - 1), 0});
   }
 
  private:
-  // Cells of a few tolerances: a request spans at most two cells per axis, and
-  // mostly one.
-  static constexpr double kCellTolerances = 8.0;
+  // Cells of many tolerances: a request's tolerance box mostly lies in one.
+  static constexpr double kCellTolerances = 32.0;
   static constexpr double kCellLimit = 4.0e18;  // beyond: the outermost cell
 
-  struct Cell {
-    int64_t x, y, z;
-    bool operator==(const Cell&) const = default;
-  };
-  struct Entry {
-    double key[3];
-    V value;
-  };
+  // A stored key where its cell's probe sequence reached an empty place; the
+  // key is kept here so that a lookup reads one place per candidate.
   struct Slot {
-    uint64_t hash = 0;
+    double key[3];
     int32_t entry = -1;  // -1: empty
+    uint32_t tag = 0;    // high bits of the cell's hash
   };
 
   int64_t CellOf(double v) const {
@@ -78,56 +71,59 @@ class TolerantPointMap {
     if (c >= -kCellLimit && c <= kCellLimit) return static_cast<int64_t>(c);
     return c > 0 ? static_cast<int64_t>(kCellLimit) : (c < 0 ? -static_cast<int64_t>(kCellLimit) : 0);  // NaN: 0
   }
-  static uint64_t Hash(const Cell& c) {
-    uint64_t h = static_cast<uint64_t>(c.x) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<uint64_t>(c.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-    h ^= static_cast<uint64_t>(c.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+  static uint64_t Hash(int64_t x, int64_t y, int64_t z) {
+    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= static_cast<uint64_t>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
     return h ^ (h >> 29);
   }
-  Cell CellOfEntry(const Entry& e) const { return Cell{CellOf(e.key[0]), CellOf(e.key[1]), CellOf(e.key[2])}; }
 
-  bool Near(const Entry& e, double x, double y, double z) const {
-    return std::fabs(e.key[0] - x) <= m_tolerance && std::fabs(e.key[1] - y) <= m_tolerance &&
-           std::fabs(e.key[2] - z) <= m_tolerance;
+  bool Near(const Slot& s, double x, double y, double z) const {
+    return std::fabs(s.key[0] - x) <= m_tolerance && std::fabs(s.key[1] - y) <= m_tolerance &&
+           std::fabs(s.key[2] - z) <= m_tolerance;
   }
 
+  // Every stored key within tolerance lies in a cell of the request's box; a
+  // slot of another cell met on the way (a hash collision) that is within
+  // tolerance is a candidate as good as any, so cells need no comparison.
   int32_t FindIndex(double x, double y, double z) const {
-    if (m_entries.empty()) return -1;
+    if (m_values.empty()) return -1;
     const int64_t x0 = CellOf(x - m_tolerance), x1 = CellOf(x + m_tolerance);
     const int64_t y0 = CellOf(y - m_tolerance), y1 = CellOf(y + m_tolerance);
     const int64_t z0 = CellOf(z - m_tolerance), z1 = CellOf(z + m_tolerance);
+    const size_t mask = m_slots.size() - 1;
     int32_t best = -1;
     for (int64_t cx = x0; cx <= x1; ++cx)
       for (int64_t cy = y0; cy <= y1; ++cy)
         for (int64_t cz = z0; cz <= z1; ++cz) {
-          const Cell c{cx, cy, cz};
-          const uint64_t h = Hash(c);
-          const size_t mask = m_slots.size() - 1;
-          for (size_t s = h & mask; m_slots[s].entry >= 0; s = (s + 1) & mask) {
-            const Slot& slot = m_slots[s];
-            if (slot.hash != h || (best >= 0 && slot.entry > best)) continue;
-            const Entry& e = m_entries[static_cast<size_t>(slot.entry)];
-            if (Near(e, x, y, z) && CellOfEntry(e) == c) best = slot.entry;
+          const uint64_t h = Hash(cx, cy, cz);
+          const auto tag = static_cast<uint32_t>(h >> 32);
+          for (size_t i = h & mask; m_slots[i].entry >= 0; i = (i + 1) & mask) {
+            const Slot& s = m_slots[i];
+            if (s.tag == tag && (best < 0 || s.entry < best) && Near(s, x, y, z)) best = s.entry;
           }
         }
     return best;
   }
 
-  void Insert(const Cell& c, int32_t entry) {
-    const uint64_t h = Hash(c);
+  void Insert(Slot slot) {
+    const uint64_t h = Hash(CellOf(slot.key[0]), CellOf(slot.key[1]), CellOf(slot.key[2]));
+    slot.tag = static_cast<uint32_t>(h >> 32);
     const size_t mask = m_slots.size() - 1;
-    size_t s = h & mask;
-    while (m_slots[s].entry >= 0) s = (s + 1) & mask;
-    m_slots[s] = Slot{h, entry};
+    size_t i = h & mask;
+    while (m_slots[i].entry >= 0) i = (i + 1) & mask;
+    m_slots[i] = slot;
   }
 
   void Grow() {
-    m_slots.assign(m_slots.empty() ? 64 : m_slots.size() * 2, Slot{});
-    for (size_t i = 0; i < m_entries.size(); ++i) Insert(CellOfEntry(m_entries[i]), static_cast<int32_t>(i));
+    std::vector<Slot> old(m_slots.empty() ? 64 : m_slots.size() * 2);
+    old.swap(m_slots);
+    for (const Slot& s : old)
+      if (s.entry >= 0) Insert(s);
   }
 
   double m_tolerance;
   double m_cellSize;
-  std::vector<Entry> m_entries;  // in the order stored
-  std::vector<Slot> m_slots;     // open addressing, a power of two, at most half full
+  std::vector<V> m_values;    // in the order stored
+  std::vector<Slot> m_slots;  // open addressing, a power of two, at most half full
 };

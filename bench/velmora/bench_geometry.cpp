@@ -1,0 +1,140 @@
+// Prints the cost of the IFC4 geometry's hot paths: shared points of the geometry cache (new
+// points, then the same points again), and the bodies of every form element of a generated
+// design written as polygonal face sets and as facetted B-reps, each followed by the save.
+//   bench_velmora_geometry [storeys] [elements per storey] [points]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/geom/brep.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+#include <velmora/export/ExportContext.h>
+#include <velmora/geometry/FaceSets.h>
+#include <velmora/geometry/FacetedBodies.h>
+#include <velmora/geometry/GeometryCache.h>
+
+#include "gen_design.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+void Report(const char* what, size_t count, double seconds) {
+  std::printf("%-40s %9zu  %8.3f s  %9.1f ns each\n", what, count, seconds, seconds * 1e9 / double(count));
+}
+
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
+// One export over a fresh geometry cache, written to `path`.
+struct Export {
+  explicit Export(const std::string& path) : context(&cache) {
+    context.BeginExport(pw::FromUtf8(path).c_str(), nullptr);
+  }
+  CGeometryCache cache{1.0, 0.0};
+  CExportContext context;
+};
+
+void Save(Export& e, const std::string& path) {
+  const auto start = Clock::now();
+  const size_t instances = e.context.Design()->InstanceCount();
+  const bool saved = e.context.FinishExport();
+  Report("  save", 1, Seconds(start));
+  std::error_code ignored;
+  std::printf("  %zu instances, %.1f MB written%s\n", instances,
+              double(std::filesystem::file_size(path, ignored)) / 1e6, saved ? "" : " (NOT SAVED)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int storeys = argc > 1 ? std::atoi(argv[1]) : 4;
+  const int perStorey = argc > 2 ? std::atoi(argv[2]) : 2500;
+  const size_t points = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1000000;
+  const auto folder = std::filesystem::temp_directory_path() / "bench-velmora-geometry";
+  std::filesystem::create_directories(folder);
+  std::string error;
+  if (!hsa::Session::Get().LoadDesignText(GenerateDesign(storeys, perStorey), (folder / "design.plx").string(),
+                                          &error)) {
+    std::fprintf(stderr, "the design does not load: %s\n", error.c_str());
+    return 1;
+  }
+  if (!IfcExp_StartToolkit()) {
+    std::fprintf(stderr, "the IFC4 classes cannot be started (schemas?)\n");
+    return 1;
+  }
+
+  // Bodies of the form elements (not timed: the host's part).
+  PlxModelRef* model = hsaModelRef_getActive();
+  std::vector<vnbreplist*> bodies;
+  size_t breps = 0, faces = 0;
+  for (uint32_t pos = 1; pos < hsaModelRef_getEof(model); ++pos) {
+    KCElementDescr* d = nullptr;
+    if (hsaElmdscr_read(&d, pos, model) != HSA_SUCCESS) continue;
+    vnbreplist* l = nullptr;
+    if (hsaVNBrepList_constructFromElmdscr(&l, d) == HSA_SUCCESS) {
+      bodies.push_back(l);
+      breps += size_t(hsaVNBrepList_getCount(l));
+      faces += size_t(hsaVNBrepList_getFaceCount(l));
+    }
+    hsaElmdscr_freeAll(&d);
+  }
+  std::printf("%zu form elements: %zu B-reps, %zu faces\n", bodies.size(), breps, faces);
+
+  {
+    const std::string path = (folder / "points.ifc").string();
+    Export e(path);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> coordinate(-50000.0, 50000.0);
+    std::vector<DPoint3d> requests(points);
+    for (DPoint3d& p : requests) p = {coordinate(random), coordinate(random), coordinate(random) / 10};
+    auto start = Clock::now();
+    for (DPoint3d p : requests) e.cache.CartesianPoint(p, 3);
+    Report("CartesianPoint (new points)", points, Seconds(start));
+    start = Clock::now();
+    for (DPoint3d p : requests) e.cache.CartesianPoint(p, 3);
+    Report("CartesianPoint (the same again)", points, Seconds(start));
+  }
+
+  const struct {
+    const char* name;
+    bool (*build)(vnbrep*, ItemList&);
+  } kinds[] = {
+      {"face sets", [](vnbrep* b, ItemList& items) { return FaceSetBodies(b, false, items); }},
+      {"face sets, solids wanted", [](vnbrep* b, ItemList& items) { return FaceSetBodies(b, true, items); }},
+      {"facetted B-reps", [](vnbrep* b, ItemList& items) { return FacetedBody(b, items); }},
+  };
+  int k = 0;
+  for (const auto& kind : kinds) {
+    const std::string path = (folder / ("bodies" + std::to_string(k++) + ".ifc")).string();
+    Export e(path);
+    ItemList items;
+    const auto start = Clock::now();
+    for (vnbreplist* l : bodies)
+      for (vnbrep* b = hsaVNBrepList_getNext(l, nullptr); b; b = hsaVNBrepList_getNext(l, b)) kind.build(b, items);
+    const double seconds = Seconds(start);
+    std::printf("%s: %zu items\n", kind.name, items.size());
+    Report("  per B-rep", breps, seconds);
+    Report("  per face", faces, seconds);
+    Save(e, path);
+  }
+  for (vnbreplist*& l : bodies) hsaVNBrepList_free(&l);
+  std::printf("peak memory %.0f MB\n", PeakMegabytes());
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return 0;
+}
