@@ -18,14 +18,13 @@
 #include "engine/Interim.h"
 #include "engine/MechanicalConnections.h"
 #include "engine/Model.h"
-#include "engine/PlacementContext.h"
 #include "engine/SavePasses.h"
 #include "engine/ScriptMapping.h"
 #include "engine/SpatialStructureData.h"
 #include "engine/SystemGroups.h"
+#include "engine/Units.h"
+#include "ifc2x3/IfcProject.h"
 #include "engine/ViewDefinitionOptions.h"
-#include "ifc2x3/IfcCartesianPoint.h"
-#include "ifc2x3/IfcDirection.h"
 
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
@@ -37,17 +36,13 @@ bool ScriptMapping::GetIfcClass(ListModel* rows, KCElementDescr*, wchar_t out[25
 void ScriptMapping::ExportEntity(RoseObject*, ifc2x3::IfcTypeObject*, ListModel*, KCElementDescr*) {}
 void ScriptMapping::FinishExportFile() {}
 
-// View-definition options (spatial structure and options issue): no filter read yet, so every class is admitted, as with a missing filter file.
+// View-definition options (spatial structure and options issue): no filter read yet, so every class is admitted, as with a missing filter file, and the header gets no view-definition description.
 bool ViewDefinitionOptions::IsEntityTypeAllowed(const RoseDomain*) { return true; }
+void ViewDefinitionOptions::AddHeaderDescription(RoseObject*) {}
 
-// Spatial structure data (spatial structure issue): no site yet.
+// Spatial structure data (spatial structure issue): no site yet; the project is the first one of the current design.
 ifc2x3::IfcSite* SpatialStructureData::GetSite() { return nullptr; }
-
-// Placement context (placements issue): no local placements (callers answer 32768); points and directions new each time, unshared.
-ifc2x3::IfcLocalPlacement* PlacementContext::GetLocalPlacement(const Transform*, ifc2x3::IfcProduct*, bool) { return nullptr; }
-void PlacementContext::ReleasePlacement(ifc2x3::IfcObjectPlacement*) {}
-ifc2x3::IfcCartesianPoint* PlacementContext::GetCartesianPoint(const double xyz[3], int dimension) { const double s = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get()); auto* p = ifc2x3::IfcCartesianPoint::Create(RoseDesign::Current()); auto c = p ? p->init_Coordinates() : decltype(p->init_Coordinates())(); for (int i = 0; p && i < std::clamp(dimension, 1, 3); ++i) c.push_back(xyz[i] / s); return p; }
-ifc2x3::IfcDirection* PlacementContext::GetDirection(const double xyz[3], int dimension) { auto* d = ifc2x3::IfcDirection::Create(RoseDesign::Current()); auto c = d ? d->init_DirectionRatios() : decltype(d->init_DirectionRatios())(); for (int i = 0; d && i < std::clamp(dimension, 1, 3); ++i) c.push_back(xyz[i]); return d; }
+ifc2x3::IfcProject* SpatialStructureData::GetProject() { return FirstProject(RoseDesign::Current()); }
 
 // Save passes and publishing (systems, grids, names and type objects, space assignment, publishing issues): nothing to write yet.
 SpaceAssignment::SpaceAssignment(VNTarquenModel* model) : m_model(model) {}
@@ -63,15 +58,6 @@ void Publish_afterExport(const wchar_t*, wchar_t*, bool, bool, bool*, bool) {}
 
 // Door and window styles (doors and windows issues): no frame parameters are made yet.
 void FrameParameters_release(std::vector<FrameParameter>*) {}
-
-// Settings, file header, tests and file transform (placements and settings issue).
-VNTarquenResult VNTarquenModel_computeScaleAngleToRadians(VNTarquenModel*, double*) { return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_setUseWCS(VNTarquenModel*, int) { return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_setUseMVD(VNTarquenModel*, bool) { return VNTarquen_FAILURE; }
-int VNTarquenModel_round(VNTarquenModel*, int) { return VNTarquen_FAILURE; }
-void VNTarquenModel_setFileInfo(VNTarquenModel*, const vnwstring*, const vnwstring*, const vnwstring*, const vnwstring*, const vnwstring*) {}
-bool VNTarquenModel_isIFC2x3_FinalSchema(VNTarquenModel*) { return false; }
-void VNTarquenModel_TransfromIFCFile(VNTarquenModel* model, const wchar_t*, const wchar_t*, const Transform&) { CurrentModelScope scope(model, nullptr); }
 
 // Spatial structure (spatial structure issue).
 VNTarquenResult VNTarquenModel_GetSpatialInfo(wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, int) { return VNTarquen_FAILURE; }

@@ -129,6 +129,7 @@ VNTarquenResult VNTarquenModel_open(VNTarquenModel* model, const wchar_t* path, 
       if (auto* root = rose_cast<ifc2x3::IfcRoot>(object)) VNTarquenModel::RegisterRoot(model, root, 0);
   }
   model->placementContext->MakeCurrent();
+  model->representationContexts->Clear();
   bool defined = false;
   if (CfgInt(L"IFC_EXPORT_NO_PROXIES", &defined) != 0 && defined) model->noProxies = true;
   model->open = 1;
@@ -183,6 +184,7 @@ VNTarquenResult VNTarquenModel_close(VNTarquenModel* model, wchar_t* spreadsheet
   model->ownerHistory = nullptr;
   model->open = 0;
   model->placementContext->Release();
+  model->representationContexts->Clear();
   if (model->forWrite) {
     const std::wstring path = JoinModelPath(model->directory, model->fileName);
     Publish_afterExport(path.c_str(), spreadsheetPath, flagA, flagB, flagC, flagD);

@@ -93,6 +93,9 @@ struct VNTarquenModel {
   static void ApplyGlobalOrigin(VNTarquenModel* model);
   static void ApplyGlobalOriginToPlacement(VNTarquenModel* model, ifc2x3::IfcLocalPlacement* placement,
                                            const double offset[3]);
+  // Metres per project length unit of the design (message 158 when the unit
+  // is no metre or cannot be read; 1.0 without one).
+  static double LengthUnitToMeters(VNTarquenModel* model);
 };
 
 // Splits a class text beginning with "Ifc" (any case) into class, type class

@@ -16,6 +16,9 @@ int VNTarquenParserClass_initialize(const wchar_t* schemaDir) {
   else
     RoseInterface::Initialize();
   if (RoseDesign* current = RoseDesign::Current()) current->SetFormat("step");
+  // The library's classes are made by the reader from the start: a file read
+  // before any class was first used would otherwise hold plain instances.
+  ifc2x3::InstallFactories();
   return folder;
 }
 

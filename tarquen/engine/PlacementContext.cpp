@@ -1,8 +1,47 @@
 #include "engine/PlacementContext.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include <hsa/core/cvx.h>
+
+#include "engine/CurrentModel.h"
+#include "ifc2x3/IfcAxis2Placement.h"
+#include "ifc2x3/IfcAxis2Placement3D.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcDirection.h"
+#include "ifc2x3/IfcLocalPlacement.h"
+#include "ifc2x3/IfcProduct.h"
+
 namespace {
+
 PlacementContext* g_current = nullptr;
+
+constexpr double kPointTolerance = 0.0001;
+constexpr double kDirectionTolerance = 1e-7;
+
+int Dimension(int dimension) { return std::clamp(dimension, 1, 3); }
+
+size_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return static_cast<size_t>(h);
+}
+
 }  // namespace
+
+size_t PlacementContext::TransformKeyHash::operator()(const TransformKey& key) const {
+  uint64_t h = 0;
+  for (uint64_t word : key.bits) h = Mix(h, word);
+  return static_cast<size_t>(h);
+}
+
+size_t PlacementContext::PlacementKeyHash::operator()(const PlacementKey& key) const {
+  return Mix(reinterpret_cast<uintptr_t>(key.first), reinterpret_cast<uintptr_t>(key.second));
+}
+
+PlacementContext::PlacementContext()
+    : m_points{PointCache(kPointTolerance), PointCache(kPointTolerance), PointCache(kPointTolerance)},
+      m_directions{PointCache(kDirectionTolerance), PointCache(kDirectionTolerance), PointCache(kDirectionTolerance)} {}
 
 PlacementContext::~PlacementContext() {
   if (g_current == this) g_current = nullptr;
@@ -10,8 +49,173 @@ PlacementContext::~PlacementContext() {
 
 PlacementContext* PlacementContext::GetCurrent() { return g_current; }
 
-void PlacementContext::MakeCurrent() { g_current = this; }
+void PlacementContext::MakeCurrent() {
+  g_current = this;
+  Clear();
+}
 
 void PlacementContext::Release() {
+  Clear();
   if (g_current == this) g_current = nullptr;
+}
+
+void PlacementContext::Clear() {
+  m_axisPlacements.clear();
+  m_localPlacements.clear();
+  m_localPlacementKeys.clear();
+  for (PointCache& cache : m_points) cache.Clear();
+  for (PointCache& cache : m_directions) cache.Clear();
+  m_design = nullptr;
+}
+
+void PlacementContext::FollowCurrentDesign() {
+  RoseDesign* design = RoseDesign::Current();
+  if (design == m_design) return;
+  Clear();
+  m_design = design;
+}
+
+PlacementContext::TransformKey PlacementContext::KeyOf(const Transform* transform) {
+  TransformKey key;
+  static_assert(sizeof key.bits == sizeof transform->form3d);
+  std::memcpy(key.bits.data(), transform->form3d, sizeof key.bits);
+  return key;
+}
+
+ifc2x3::IfcCartesianPoint* PlacementContext::GetCartesianPoint(const double xyz[3], int dimension) {
+  FollowCurrentDesign();
+  const int d = Dimension(dimension);
+  PointCache& cache = m_points[d - 1];
+  if (auto* found = static_cast<ifc2x3::IfcCartesianPoint*>(cache.Find(xyz)); found && !found->IsTrashed())
+    return found;
+  auto* point = ifc2x3::IfcCartesianPoint::Create(m_design);
+  if (!point) return nullptr;
+  const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
+  auto coordinates = point->init_Coordinates();
+  for (int i = 0; i < d; ++i) coordinates.push_back(xyz[i] / scale);
+  cache.Insert(xyz, point);
+  return point;
+}
+
+ifc2x3::IfcDirection* PlacementContext::GetDirection(const double xyz[3], int dimension) {
+  FollowCurrentDesign();
+  const int d = Dimension(dimension);
+  PointCache& cache = m_directions[d - 1];
+  if (auto* found = static_cast<ifc2x3::IfcDirection*>(cache.Find(xyz)); found && !found->IsTrashed()) return found;
+  auto* direction = ifc2x3::IfcDirection::Create(m_design);
+  if (!direction) return nullptr;
+  auto ratios = direction->init_DirectionRatios();
+  for (int i = 0; i < d; ++i) ratios.push_back(xyz[i]);
+  cache.Insert(xyz, direction);
+  return direction;
+}
+
+ifc2x3::IfcAxis2Placement3D* PlacementContext::CreateAxis2Placement3D(const Transform* transform) {
+  auto* axes = ifc2x3::IfcAxis2Placement3D::Create(RoseDesign::Current());
+  if (!axes) return nullptr;
+  if (axes->SetFromTransform(transform) != 0) {
+    axes->MoveToTrash();
+    return nullptr;
+  }
+  return axes;
+}
+
+ifc2x3::IfcAxis2Placement3D* PlacementContext::GetAxis2Placement3D(const Transform* transform) {
+  if (!transform) return nullptr;
+  FollowCurrentDesign();
+  if (!m_shareInstances) return CreateAxis2Placement3D(transform);
+  const TransformKey key = KeyOf(transform);
+  if (const auto it = m_axisPlacements.find(key); it != m_axisPlacements.end() && !it->second->IsTrashed())
+    return it->second;
+  ifc2x3::IfcAxis2Placement3D* axes = CreateAxis2Placement3D(transform);
+  if (axes) m_axisPlacements[key] = axes;
+  return axes;
+}
+
+ifc2x3::IfcLocalPlacement* PlacementContext::CreateLocalPlacement(ifc2x3::IfcAxis2Placement3D* axes,
+                                                                  ifc2x3::IfcObjectPlacement* relativeTo) {
+  RoseDesign* design = RoseDesign::Current();
+  auto* placement = ifc2x3::IfcLocalPlacement::Create(design);
+  if (!placement) return nullptr;
+  auto select = ifc2x3::IfcAxis2Placement::Create(design);
+  select._IfcAxis2Placement3D(axes);
+  placement->RelativePlacement(select);
+  if (relativeTo) placement->PlacementRelTo(relativeTo);
+  return placement;
+}
+
+ifc2x3::IfcLocalPlacement* PlacementContext::GetLocalPlacementFor(ifc2x3::IfcAxis2Placement3D* axes,
+                                                                  ifc2x3::IfcProduct* relativeTo) {
+  if (!axes) return nullptr;
+  FollowCurrentDesign();
+  ifc2x3::IfcObjectPlacement* parent = nullptr;
+  if (relativeTo)
+    parent = rose_cast<ifc2x3::IfcObjectPlacement>(rose_resolve(relativeTo->GetObject("ObjectPlacement")));
+  if (!m_shareInstances) return CreateLocalPlacement(axes, parent);
+  const PlacementKey key{axes, parent};
+  if (const auto it = m_localPlacements.find(key); it != m_localPlacements.end() && !it->second->IsTrashed())
+    return it->second;
+  ifc2x3::IfcLocalPlacement* placement = CreateLocalPlacement(axes, parent);
+  if (placement) {
+    m_localPlacements[key] = placement;
+    m_localPlacementKeys[placement] = key;
+  }
+  return placement;
+}
+
+const Transform* PlacementContext::MakeRelative(const Transform* transform, ifc2x3::IfcProduct* relativeTo,
+                                                Transform* scratch) {
+  if (!transform || !relativeTo || !scratch) return nullptr;
+  Transform parent;
+  const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
+  if (relativeTo->GetPlacementTransform(&parent, scale) != 0) return nullptr;
+  Transform inverse;
+  if (cvxTransform_invertTransform(&inverse, &parent) != 0) return nullptr;
+  cvxTransform_multiplyTransformTransform(scratch, &inverse, transform);
+  return scratch;
+}
+
+ifc2x3::IfcLocalPlacement* PlacementContext::GetLocalPlacement(const Transform* transform,
+                                                               ifc2x3::IfcProduct* relativeTo, bool alreadyRelative) {
+  if (!transform) return nullptr;
+  ifc2x3::IfcProduct* parent = m_useWcs ? nullptr : relativeTo;
+  const Transform* own = transform;
+  Transform scratch;
+  if (parent && !alreadyRelative) {
+    own = MakeRelative(transform, parent, &scratch);
+    // A parent whose placement cannot be taken leaves the product placed in
+    // world coordinates, never relative to a transform it does not have.
+    if (!own) {
+      own = transform;
+      parent = nullptr;
+    }
+  }
+  return GetLocalPlacementFor(GetAxis2Placement3D(own), parent);
+}
+
+void PlacementContext::NormalizeTransform(Transform* t, bool zUp) {
+  if (!t) return;
+  DPoint3d origin;
+  DVec3d x, y, z;
+  cvxTransform_getOriginAndVectors(t, &origin, &x, &y, &z);
+  y.Normalize();
+  z.Normalize();
+  if (zUp && z.z < 0.0) z.z = -z.z;
+  x = DVec3d{y.y * z.z - y.z * z.y, y.z * z.x - y.x * z.z, y.x * z.y - y.y * z.x};
+  cvxTransform_initFromOriginAndVectors(t, &origin, &x, &y, &z);
+}
+
+void PlacementContext::ReleasePlacement(ifc2x3::IfcObjectPlacement* placement) {
+  if (!placement || placement->IsTrashed()) return;
+  // Still the placement of a product, or the parent of another placement
+  // (relative mode shares none, yet a child may still refer to it): kept.
+  if (!placement->UsedIn(ifc2x3::IfcProduct::Domain(), "ObjectPlacement").empty()) return;
+  if (!placement->UsedIn(ifc2x3::IfcLocalPlacement::Domain(), "PlacementRelTo").empty()) return;
+  if (auto* local = rose_cast<ifc2x3::IfcLocalPlacement>(placement)) {
+    if (const auto it = m_localPlacementKeys.find(local); it != m_localPlacementKeys.end()) {
+      m_localPlacements.erase(it->second);
+      m_localPlacementKeys.erase(it);
+    }
+  }
+  placement->MoveToTrash();
 }

@@ -2,8 +2,9 @@
 #pragma once
 
 namespace ifc2x3 {
+class IfcProject;
 class IfcSite;
-}
+}  // namespace ifc2x3
 
 class SpatialStructureData {
  public:
@@ -11,4 +12,6 @@ class SpatialStructureData {
   ~SpatialStructureData() = default;
   // The site of the data set; null when there is none.
   ifc2x3::IfcSite* GetSite();
+  // The project of the data set; null when there is none.
+  ifc2x3::IfcProject* GetProject();
 };

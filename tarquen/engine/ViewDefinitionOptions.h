@@ -3,6 +3,7 @@
 #pragma once
 
 class RoseDomain;
+class RoseObject;
 struct VNTarquenModel;
 
 class ViewDefinitionOptions {
@@ -14,6 +15,8 @@ class ViewDefinitionOptions {
 
   static ViewDefinitionOptions* GetCurrent();
   bool IsEntityTypeAllowed(const RoseDomain* type);
+  // Appends the view definition's description to the header's file_description.
+  void AddHeaderDescription(RoseObject* fileDescription);
 
  private:
   VNTarquenModel* m_model;

@@ -22,10 +22,6 @@ bool FormRecipe_isEndPlaneAcceptable(const vnplane*, const DVec3d*, vnformrecipe
 vnbrep* PickStyleBrep(vnbreplist*) { return nullptr; }
 ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrep(vnbrep*, double) { return nullptr; }
 ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrepList(vnbreplist*, double, bool) { return nullptr; }
-ifc2x3::IfcCartesianTransformationOperator3D* IfcCartesianTransformationOperator3D_createFromTransform(
-    const Transform*) {
-  return nullptr;
-}
 ifc2x3::IfcPolyline* IfcPolyline_createFromWireBrep(const vnbrep*) { return nullptr; }
 ifc2x3::IfcCurve* IfcCurve_createFromBrepList(vnbreplist*) { return nullptr; }
 ifc2x3::IfcCurve* IfcCurve_createFromWireBrep(const vnbrep*, bool) { return nullptr; }

@@ -1,0 +1,74 @@
+#include "engine/Names.h"
+
+#include <memory>
+#include <string>
+
+#include <hsa/framework/ids.h>
+
+#include "ifc2x3/IfcBuilding.h"
+#include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcElement.h"
+#include "ifc2x3/IfcGrid.h"
+#include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRelContainedInSpatialStructure.h"
+#include "ifc2x3/IfcSpace.h"
+#include "ifc2x3/SetOfIfcRelAggregates.h"
+
+namespace {
+
+bool HasText(const char* text) { return text && *text; }
+
+// The object that the first aggregation relation of `part` names as whole.
+ifc2x3::IfcObjectDefinition* FirstWhole(ifc2x3::IfcObjectDefinition* part) {
+  const std::unique_ptr<ifc2x3::SetOfIfcRelAggregates> relations(part->GetDecomposes());
+  ifc2x3::IfcRelAggregates* first = relations && relations->size() > 0 ? (*relations)[0] : nullptr;
+  return first ? rose_cast<ifc2x3::IfcObjectDefinition>(rose_resolve(first->GetObject("RelatingObject"))) : nullptr;
+}
+
+void StoreyAndBuildingNames(ifc2x3::IfcBuildingStorey* storey, vnwstringlist** storeyOut, vnwstringlist** buildingOut) {
+  std::string name;
+  if (HasText(storey->Name()))
+    name = storey->Name();
+  else if (HasText(storey->LongName()))
+    name = storey->LongName();
+  else
+    name = std::string("Storey ID# ").append(std::to_string(storey->EntityId()));
+  if (storeyOut) hsaVNWStringList_constructFromCharString(storeyOut, name.c_str());
+  if (!buildingOut) return;
+  auto* building = rose_cast<ifc2x3::IfcBuilding>(FirstWhole(storey));
+  if (!building) return;
+  const char* buildingName = building->isset_Name()       ? building->Name()
+                             : building->isset_LongName() ? building->LongName()
+                                                          : "AnonymousBuilding";
+  hsaVNWStringList_constructFromCharString(buildingOut, buildingName);
+}
+
+void ClearOutputs(vnwstringlist** storey, vnwstringlist** building) {
+  if (storey) *storey = nullptr;
+  if (building) *building = nullptr;
+}
+
+}  // namespace
+
+int ProductStoreyAndBuildingNames(ifc2x3::IfcProduct* product, vnwstringlist** storey, vnwstringlist** building) {
+  ClearOutputs(storey, building);
+  if (auto* element = rose_cast<ifc2x3::IfcElement>(product))
+    return ElementStoreyAndBuildingNames(element, storey, building);
+  if (!rose_cast<ifc2x3::IfcSpace>(product) && !rose_cast<ifc2x3::IfcGrid>(product)) return 0;
+  if (auto* level = rose_cast<ifc2x3::IfcBuildingStorey>(FirstWhole(product)))
+    StoreyAndBuildingNames(level, storey, building);
+  return 0;
+}
+
+int ElementStoreyAndBuildingNames(ifc2x3::IfcElement* element, vnwstringlist** storey, vnwstringlist** building) {
+  ClearOutputs(storey, building);
+  if (!element) return 0;
+  const auto relations = element->UsedIn(ifc2x3::IfcRelContainedInSpatialStructure::Domain(), "RelatedElements");
+  auto* first = relations.empty() ? nullptr : rose_cast<ifc2x3::IfcRelContainedInSpatialStructure>(relations.front());
+  RoseObject* structure = first ? rose_resolve(first->GetObject("RelatingStructure")) : nullptr;
+  if (auto* level = rose_cast<ifc2x3::IfcBuildingStorey>(structure))
+    StoreyAndBuildingNames(level, storey, building);
+  else if (auto* product = rose_cast<ifc2x3::IfcProduct>(structure))
+    ProductStoreyAndBuildingNames(product, storey, building);
+  return 0;
+}

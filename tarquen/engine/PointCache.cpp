@@ -1,0 +1,89 @@
+#include "engine/PointCache.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Cells beyond this index gather every larger key (they are looked through
+// one by one there); coordinates that far out do not occur in practice.
+constexpr double kLastCell = 1152921504606846976.0;  // 2^60
+
+// How far a quotient may stray from its exact value by rounding.
+double Margin(double q) { return 1e-9 + std::fabs(q) * 1e-15; }
+
+}  // namespace
+
+size_t PointCache::CellHash::operator()(const Cell& c) const {
+  uint64_t h = 1469598103934665603ull;
+  for (int64_t v : c) {
+    h ^= static_cast<uint64_t>(v);
+    h *= 1099511628211ull;
+    h ^= h >> 29;
+  }
+  return static_cast<size_t>(h);
+}
+
+PointCache::PointCache(double tolerance) : m_tolerance(tolerance), m_width(2.0 * tolerance) {}
+
+bool PointCache::CellOf(const double key[3], Cell& cell) const {
+  for (int i = 0; i < 3; ++i) {
+    const double q = key[i] / m_width;
+    if (!std::isfinite(q)) return false;
+    cell[i] = static_cast<int64_t>(std::clamp(std::floor(q), -kLastCell, kLastCell));
+  }
+  return true;
+}
+
+void PointCache::Consider(const Entry& entry, const double key[3], double tolerance, const Entry*& best,
+                          double& bestDistance) {
+  double distance = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double d = std::fabs(entry.key[i] - key[i]);
+    if (!(d <= tolerance)) return;
+    distance = std::max(distance, d);
+  }
+  if (!best || distance < bestDistance || (distance == bestDistance && entry.order < best->order)) {
+    best = &entry;
+    bestDistance = distance;
+  }
+}
+
+RoseObject* PointCache::Find(const double key[3]) const {
+  const Entry* best = nullptr;
+  double bestDistance = 0.0;
+  Cell cell;
+  if (!CellOf(key, cell)) return nullptr;  // a key that is not finite matches nothing
+  // Per component the cells to look at: the own one and the neighbour (or
+  // both neighbours when the key sits too near the middle to tell, or lies in
+  // a last cell).
+  int64_t low[3], high[3];
+  for (int i = 0; i < 3; ++i) {
+    const double q = key[i] / m_width;
+    const double f = q - std::floor(q);
+    const double margin = Margin(q);
+    const bool clamped = std::fabs(static_cast<double>(cell[i])) >= kLastCell;
+    low[i] = cell[i] - ((clamped || f < 0.5 + margin) ? 1 : 0);
+    high[i] = cell[i] + ((clamped || f > 0.5 - margin) ? 1 : 0);
+  }
+  for (int64_t x = low[0]; x <= high[0]; ++x)
+    for (int64_t y = low[1]; y <= high[1]; ++y)
+      for (int64_t z = low[2]; z <= high[2]; ++z) {
+        const auto it = m_cells.find(Cell{x, y, z});
+        if (it == m_cells.end()) continue;
+        for (const Entry& entry : it->second) Consider(entry, key, m_tolerance, best, bestDistance);
+      }
+  return best ? best->instance : nullptr;
+}
+
+void PointCache::Insert(const double key[3], RoseObject* instance) {
+  Cell cell;
+  // Keys that are not finite are never found again, so they are not kept.
+  if (!instance || !CellOf(key, cell)) return;
+  m_cells[cell].push_back(Entry{{key[0], key[1], key[2]}, instance, m_count++});
+}
+
+void PointCache::Clear() {
+  m_cells.clear();
+  m_count = 0;
+}

@@ -1,0 +1,47 @@
+// Instances found again by three numbers within a tolerance: two keys match
+// when every component differs by at most the tolerance (a difference equal to
+// it counts). Keys live in a grid of cells twice the tolerance wide, so a
+// match lies in the key's own cell or in the neighbour on the side the key
+// leans to; the answer never depends on the order keys were entered. Among
+// several matches the nearest (largest component difference smallest) wins,
+// the one entered first on a tie.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class RoseObject;
+
+class PointCache {
+ public:
+  explicit PointCache(double tolerance);
+
+  RoseObject* Find(const double key[3]) const;
+  void Insert(const double key[3], RoseObject* instance);
+  void Clear();
+  size_t Size() const { return m_count; }
+  double Tolerance() const { return m_tolerance; }
+
+ private:
+  struct Entry {
+    std::array<double, 3> key;
+    RoseObject* instance;
+    uint64_t order;
+  };
+  using Cell = std::array<int64_t, 3>;
+  struct CellHash {
+    size_t operator()(const Cell& c) const;
+  };
+  // False for a key with a component that is not finite.
+  bool CellOf(const double key[3], Cell& cell) const;
+  static void Consider(const Entry& entry, const double key[3], double tolerance, const Entry*& best,
+                       double& bestDistance);
+
+  double m_tolerance;
+  double m_width;
+  std::unordered_map<Cell, std::vector<Entry>, CellHash> m_cells;
+  uint64_t m_count = 0;
+};

@@ -1,0 +1,99 @@
+// Settings of how a model writes, the exchange-file header and the tests on
+// a data set's schema.
+#include <algorithm>
+#include <cwctype>
+#include <string>
+
+#include <hsa/framework/ids.h>
+#include <velmora/export/StepCodec.h>
+
+#include "engine/Model.h"
+#include "engine/PlacementContext.h"
+#include "engine/ProjectUnits.h"
+#include "engine/ViewDefinitionOptions.h"
+#include "ifc2x3/IfcRepresentationItem.h"
+
+namespace {
+
+constexpr int kFirstRoundedDigits = 1;
+constexpr int kLastRoundedDigits = 10;
+constexpr size_t kSystemChars = 99;
+constexpr size_t kCommentChars = 200;
+constexpr const wchar_t* APPLICATION = L"Tallbrook Designer";
+
+bool g_modelViewUnits = false;
+
+std::string Utf8(const std::wstring& text) { return wcs2ifc_Encode(text.c_str(), CP_UTF8); }
+
+void AppendHeaderText(RoseObject* header, const char* attribute, const std::string& text) {
+  RoseAggregate* list = header ? header->GetAggregate(attribute) : nullptr;
+  if (!list) {
+    const RoseAttribute* a = header ? header->FindAttribute(attribute) : nullptr;
+    if (!a) return;
+    list = RoseAggregate::Create(a->Domain(), header->Design());
+    header->PutAggregate(a, list);
+  }
+  if (list) list->AppendString(text);
+}
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+  return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b),
+                    [](char x, char y) { return std::towupper(x) == std::towupper(y); });
+}
+
+}  // namespace
+
+void CProjectUnits::SetUseModelViewUnits(bool on) { g_modelViewUnits = on; }
+bool CProjectUnits::UseModelViewUnits() { return g_modelViewUnits; }
+
+VNTarquenResult VNTarquenModel_setUseWCS(VNTarquenModel* model, int useWcs) {
+  if (!model || !model->placementContext) return VNTarquen_FAILURE;
+  model->placementContext->m_useWcs = useWcs != 0;
+  model->placementContext->SetUseWCS(useWcs != 0);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult VNTarquenModel_setUseMVD(VNTarquenModel* model, bool useMvd) {
+  if (!model) return VNTarquen_FAILURE;
+  CProjectUnits::SetUseModelViewUnits(useMvd);
+  return VNTarquen_SUCCESS;
+}
+
+int VNTarquenModel_round(VNTarquenModel* model, int digits) {
+  if (!model || !model->design || digits < kFirstRoundedDigits || digits > kLastRoundedDigits) return 0;
+  RoseCursor items(model->design, ifc2x3::IfcRepresentationItem::Domain());
+  while (RoseObject* object = items.Next())
+    if (auto* item = rose_cast<ifc2x3::IfcRepresentationItem>(object)) item->Round(digits);
+  return 0;
+}
+
+void VNTarquenModel_setFileInfo(VNTarquenModel* model, const vnwstring* system, const vnwstring* author,
+                                const vnwstring* organisation, const vnwstring* authorisation,
+                                const vnwstring* comment) {
+  if (!model || !model->open || !model->design) return;
+  RoseObject* description = model->design->HeaderDescription();
+  RoseObject* name = model->design->HeaderName();
+  if (!description || !name) return;
+  if (author) AppendHeaderText(name, "author", Utf8(author));
+  if (organisation) AppendHeaderText(name, "organization", Utf8(organisation));
+  name->PutString("preprocessor_version", "");
+  if (authorisation) name->PutString("authorization", Utf8(authorisation));
+  wchar_t version[256] = {};
+  hsaVNSystem_getVNVersionString(version, 256);
+  std::wstring originating = std::wstring(APPLICATION).append(L" ").append(version);
+  name->PutString("originating_system", Utf8(originating.substr(0, kSystemChars)));
+  if (model->viewDefinition) model->viewDefinition->AddHeaderDescription(description);
+  if (comment && *comment)
+    AppendHeaderText(
+        description, "description",
+        Utf8(std::wstring(L"Comment [").append(std::wstring(comment).substr(0, kCommentChars)).append(L"]")));
+  if (system && *system)
+    AppendHeaderText(description, "description", Utf8(std::wstring(L"Comment [System: ").append(system).append(L"]")));
+}
+
+bool VNTarquenModel_isIFC2x3_FinalSchema(VNTarquenModel* model) {
+  if (!model || !model->design) return false;
+  for (const std::string& schema : model->design->SchemaNames())
+    if (SameIgnoringCase(schema, "IFC2X3_FINAL") || SameIgnoringCase(schema, "IFC2X3")) return true;
+  return false;
+}

@@ -1,0 +1,130 @@
+// Units of a data set read back: a named unit followed down to its SI unit,
+// the project's length unit in metres and its angle unit.
+#include "engine/Units.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include <zephrin/MessageOut.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "ifc2x3/IfcConversionBasedUnit.h"
+#include "ifc2x3/IfcMeasureWithUnit.h"
+#include "ifc2x3/IfcUnit.h"
+#include "ifc2x3/IfcValue.h"
+#include "ifc2x3/IfcNamedUnit.h"
+#include "ifc2x3/IfcProject.h"
+#include "ifc2x3/IfcSIUnit.h"
+#include "ifc2x3/IfcUnitAssignment.h"
+
+using Corvane::IFC::CMessageOut;
+using Priority = Corvane::PlxPlatform::OutputMessagePriority;
+
+namespace {
+
+constexpr int MSG_UNIT_CONVERSION = 158;
+constexpr double kDegree = 0.017453292519943295;
+
+void ReportUnitTrouble() { CMessageOut::Show(Priority::Error, MSG_UNIT_CONVERSION); }
+
+// The number a conversion factor holds: integers and reals as they are,
+// other measures reported but used, anything else by its first number.
+double FactorValue(const RoseSelect* value) {
+  const RoseDomain* member = value ? value->Member() : nullptr;
+  if (!member) return 0.0;
+  const std::string_view name = member->Name();
+  const RoseKind kind = value->Kind();
+  if (name == "IfcInteger") return static_cast<double>(value->GetInteger());
+  if (name == "IfcReal") return value->GetDouble();
+  if (kind == RoseKind::Real || kind == RoseKind::Integer) {
+    ReportUnitTrouble();
+    return kind == RoseKind::Real ? value->GetDouble() : static_cast<double>(value->GetInteger());
+  }
+  const char* text = kind == RoseKind::String ? value->GetString() : nullptr;
+  return text ? std::strtod(text, nullptr) : 0.0;
+}
+
+// Powers of ten of the SI prefixes, by name.
+double PrefixFactor(const char* prefix) {
+  static constexpr struct {
+    const char* name;
+    int exponent;
+  } kPrefixes[] = {{"EXA", 18},  {"PETA", 15},  {"TERA", 12},   {"GIGA", 9},   {"MEGA", 6},   {"KILO", 3},
+                   {"HECTO", 2}, {"DECA", 1},   {"DECI", -1},   {"CENTI", -2}, {"MILLI", -3}, {"MICRO", -6},
+                   {"NANO", -9}, {"PICO", -12}, {"FEMTO", -15}, {"ATTO", -18}};
+  for (const auto& p : kPrefixes)
+    if (prefix && std::strcmp(prefix, p.name) == 0) return std::pow(10.0, p.exponent);
+  return 1.0;
+}
+
+}  // namespace
+
+void NamedUnit_read(ifc2x3::IfcNamedUnit* unit, int* siName, int* prefix, double* factor) {
+  std::unordered_set<const RoseObject*> passed;
+  for (;;) {
+    *siName = ifc2x3::IfcSIUnitName_METRE;
+    *prefix = -1;
+    if (!unit || !passed.insert(unit).second) {
+      ReportUnitTrouble();
+      return;
+    }
+    if (auto* si = rose_cast<ifc2x3::IfcSIUnit>(unit)) {
+      *siName = si->Name();
+      *prefix = si->isset_Prefix() ? static_cast<int>(si->Prefix()) : -1;
+      return;
+    }
+    auto* converted = rose_cast<ifc2x3::IfcConversionBasedUnit>(unit);
+    ifc2x3::IfcMeasureWithUnit* measure = converted ? converted->ConversionFactor() : nullptr;
+    const RoseSelect* value = measure ? measure->ValueComponent().get() : nullptr;
+    const RoseSelect* component = measure ? measure->UnitComponent().get() : nullptr;
+    if (!value || !component) {
+      ReportUnitTrouble();
+      return;
+    }
+    *factor *= FactorValue(value);
+    unit = rose_cast<ifc2x3::IfcNamedUnit>(rose_resolve(component->GetObject()));
+  }
+}
+
+ifc2x3::IfcProject* FirstProject(RoseDesign* design) {
+  if (!design) return nullptr;
+  RoseCursor projects(design, ifc2x3::IfcProject::Domain());
+  return rose_cast<ifc2x3::IfcProject>(projects.Next());
+}
+
+ifc2x3::IfcNamedUnit* ProjectNamedUnit(ifc2x3::IfcProject* project, int unitType) {
+  auto* assignment = project ? project->UnitsInContext() : nullptr;
+  const auto units = assignment ? assignment->Units() : decltype(assignment->Units())();
+  for (size_t i = 0; i < units.size(); ++i) {
+    const RoseSelect* select = units[i].get();
+    auto* named = select ? rose_cast<ifc2x3::IfcNamedUnit>(rose_resolve(select->GetObject())) : nullptr;
+    if (named && named->UnitType() == unitType) return named;
+  }
+  return nullptr;
+}
+
+double VNTarquenModel::LengthUnitToMeters(VNTarquenModel* model) {
+  double factor = 1.0;
+  int siName = ifc2x3::IfcSIUnitName_METRE;
+  int prefix = -1;
+  ifc2x3::IfcProject* project = FirstProject(model ? model->design : nullptr);
+  NamedUnit_read(ProjectNamedUnit(project, ifc2x3::IfcUnitEnum_LENGTHUNIT), &siName, &prefix, &factor);
+  if (siName != ifc2x3::IfcSIUnitName_METRE) {
+    ReportUnitTrouble();
+    return factor;
+  }
+  if (prefix < 0) return factor;
+  const RoseDomain* prefixes = RoseDomain::Find(model->design, "IfcSIPrefix");
+  return factor * PrefixFactor(prefixes ? prefixes->EnumeratorName(prefix) : nullptr);
+}
+
+VNTarquenResult VNTarquenModel_computeScaleAngleToRadians(VNTarquenModel* model, double* scale) {
+  if (!model) return VNTarquen_FAILURE;
+  auto* unit =
+      rose_cast<ifc2x3::IfcSIUnit>(ProjectNamedUnit(FirstProject(model->design), ifc2x3::IfcUnitEnum_PLANEANGLEUNIT));
+  if (scale) *scale = unit && unit->Name() == ifc2x3::IfcSIUnitName_RADIAN ? 1.0 : kDegree;
+  return VNTarquen_SUCCESS;
+}

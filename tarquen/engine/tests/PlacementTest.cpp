@@ -1,0 +1,259 @@
+// The placement context: shared points and directions within their
+// tolerances, shared axis and local placements, relative placements, the
+// orthonormal transform, and which placements may be dropped.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include <hsa/core/cvx.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "engine/PlacementContext.h"
+#include "engine/PointCache.h"
+#include "ifc2x3/IfcAxis2Placement.h"
+#include "ifc2x3/IfcAxis2Placement3D.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcDirection.h"
+#include "ifc2x3/IfcLocalPlacement.h"
+#include "ifc2x3/IfcProduct.h"
+#include "testing/OpenModelFixture.h"
+
+using tarquen::testing::OpenModelFixture;
+
+namespace {
+
+class Placements : public OpenModelFixture {
+ protected:
+  PlacementContext* Context() { return m_model->placementContext; }
+  ifc2x3::IfcCartesianPoint* Point(double x, double y, double z, int dimension = 3) {
+    const double xyz[3] = {x, y, z};
+    return Context()->GetCartesianPoint(xyz, dimension);
+  }
+  ifc2x3::IfcDirection* Direction(double x, double y, double z, int dimension = 3) {
+    const double xyz[3] = {x, y, z};
+    return Context()->GetDirection(xyz, dimension);
+  }
+  ifc2x3::IfcProduct* Wall() { return VNTarquenModel::CreateProduct(m_model, L"IfcWall", L"", L"", false); }
+  static Transform Moved(double x, double y, double z) {
+    Transform t = Transform::Identity();
+    const DPoint3d origin{x, y, z};
+    cvxTransform_setTranslation(&t, &origin);
+    return t;
+  }
+  static std::vector<double> Numbers(const stepkit::typed::ValueAggregate<double>& list) {
+    std::vector<double> out;
+    for (size_t i = 0; i < list.size(); ++i) out.push_back(list[i]);
+    return out;
+  }
+  static ifc2x3::IfcAxis2Placement3D* Axes(ifc2x3::IfcLocalPlacement* placement) {
+    return placement->RelativePlacement()._IfcAxis2Placement3D();
+  }
+};
+
+}  // namespace
+
+TEST_F(Placements, PointsAndDirectionsAreSharedWithinTheirTolerances) {
+  struct Case {
+    const char* what;
+    std::array<double, 3> first, second;
+    int firstDimension, secondDimension;
+    bool direction, same;
+  } cases[] = {
+      {"0.0001 apart", {0, 0, 0}, {0.0001, 0, 0}, 3, 3, false, true},
+      {"0.00011 apart", {5, 0, 0}, {5.00011, 0, 0}, 3, 3, false, false},
+      {"equal x and y, 2D and 3D", {1, 2, 0}, {1, 2, 0}, 2, 3, false, false},
+      {"2D points apart in the ignored third value", {7, 8, 0}, {7, 8, 1}, 2, 2, false, false},
+      {"dimension 0 counts as 1", {3, 0, 0}, {3, 0, 0}, 0, 1, false, true},
+      {"all three values count in every dimension", {3, 0, 0}, {3, 0, 9}, 1, 1, false, false},
+      {"(0, 0, 1) twice", {0, 0, 1}, {0, 0, 1}, 3, 3, true, true},
+      {"(0, 0, 2) is not normalised", {0, 0, 1}, {0, 0, 2}, 3, 3, true, false},
+      {"1e-7 apart", {1, 0, 0}, {1, 1e-7, 0}, 3, 3, true, true},
+      {"2e-7 apart", {1, 0, 0}, {1, 2e-7, 0}, 3, 3, true, false},
+  };
+  for (const Case& c : cases) {
+    Context()->Clear();
+    const auto& a = c.first;
+    const auto& b = c.second;
+    RoseObject* first = c.direction ? static_cast<RoseObject*>(Direction(a[0], a[1], a[2], c.firstDimension))
+                                    : Point(a[0], a[1], a[2], c.firstDimension);
+    RoseObject* second = c.direction ? static_cast<RoseObject*>(Direction(b[0], b[1], b[2], c.secondDimension))
+                                     : Point(b[0], b[1], b[2], c.secondDimension);
+    ASSERT_NE(first, nullptr) << c.what;
+    EXPECT_EQ(first == second, c.same) << c.what;
+  }
+}
+
+TEST_F(Placements, CoordinatesAreWrittenInFileUnitsAndRatiosAsGiven) {
+  EXPECT_EQ(Numbers(Point(10000, 0, 0)->Coordinates()), (std::vector<double>{1.0, 0.0, 0.0}));
+  EXPECT_EQ(Numbers(Point(25000, -5000, 0, 2)->Coordinates()), (std::vector<double>{2.5, -0.5}));
+  EXPECT_EQ(Numbers(Direction(0, 0, 2)->DirectionRatios()), (std::vector<double>{0, 0, 2}));
+}
+
+// With a comparator that calls keys within the tolerance equal, a lookup can
+// miss a key it should find, depending on where the tree put it: a key that
+// is equal to the sought one in x but far off in y sends the search away.
+TEST_F(Placements, InsertionOrderDoesNotChangeWhatIsFound) {
+  const std::array<double, 3> keys[] = {{0, 5, 0}, {0.00015, 0, 0}, {-0.00015, 10, 0}, {0.00007, -3, 2}};
+  const std::array<double, 3> probes[] = {{0.00008, 5, 0}, {0.0002, 0.00005, 0}, {-0.0001, 10, 0}, {0, -3, 2}};
+  std::vector<int> order = {0, 1, 2, 3};
+  do {
+    PointCache cache(0.0001);
+    std::array<RoseObject*, 4> instances{};
+    for (int i : order) {
+      instances[i] = reinterpret_cast<RoseObject*>(static_cast<uintptr_t>(16 * (i + 1)));
+      ASSERT_EQ(cache.Find(keys[i].data()), nullptr);
+      cache.Insert(keys[i].data(), instances[i]);
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(cache.Find(probes[i].data()), instances[i]) << "probe " << i;
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST_F(Placements, TheNearestOfSeveralMatchesIsFound) {
+  PointCache cache(0.0001);
+  auto* a = reinterpret_cast<RoseObject*>(uintptr_t{16});
+  auto* b = reinterpret_cast<RoseObject*>(uintptr_t{32});
+  const double ka[3] = {0, 0, 0}, kb[3] = {0.00015, 0, 0};
+  cache.Insert(ka, a);
+  cache.Insert(kb, b);
+  const double nearA[3] = {0.00007, 0, 0}, nearB[3] = {0.00008, 0, 0}, farOff[3] = {0.0003, 0, 0};
+  EXPECT_EQ(cache.Find(nearA), a);
+  EXPECT_EQ(cache.Find(nearB), b);
+  EXPECT_EQ(cache.Find(farOff), nullptr);
+  const double huge[3] = {1e300, -1e300, 0}, notANumber[3] = {std::nan(""), 0, 0};
+  cache.Insert(huge, a);
+  EXPECT_EQ(cache.Find(huge), a);
+  cache.Insert(notANumber, b);
+  EXPECT_EQ(cache.Find(notANumber), nullptr);  // matches nothing, not even itself
+}
+
+TEST_F(Placements, BitIdenticalTransformsShareOnePlacement) {
+  const Transform t = Moved(10000, 20000, 0);
+  ifc2x3::IfcLocalPlacement* first = Context()->GetLocalPlacement(&t, nullptr, false);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Context()->GetLocalPlacement(&t, Wall(), false), first);  // world mode ignores the product
+  EXPECT_FALSE(first->isset_PlacementRelTo());
+  EXPECT_EQ(Numbers(Axes(first)->Location()->Coordinates()), (std::vector<double>{1, 2, 0}));
+
+  Transform lastBit = t;
+  lastBit.form3d[0][0] = std::nextafter(1.0, 2.0);
+  ifc2x3::IfcLocalPlacement* other = Context()->GetLocalPlacement(&lastBit, nullptr, false);
+  ASSERT_NE(other, first);
+  EXPECT_NE(Axes(other), Axes(first));
+  EXPECT_EQ(Axes(other)->Location(), Axes(first)->Location());
+  EXPECT_EQ(Axes(other)->Axis(), Axes(first)->Axis());
+  EXPECT_EQ(Axes(other)->RefDirection(), Axes(first)->RefDirection());
+}
+
+TEST_F(Placements, RelativeModeMakesNewPlacementsRelativeToTheProduct) {
+  ASSERT_EQ(VNTarquenModel_setUseWCS(m_model, 0), 0);
+  EXPECT_FALSE(Context()->m_useWcs);
+  EXPECT_FALSE(Context()->m_shareInstances);
+  ifc2x3::IfcProduct* host = Wall();
+  const Transform hostAt = Moved(10000, 0, 0);
+  ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, host, &hostAt, nullptr), 0);
+  auto* hostPlacement = host->ObjectPlacement<ifc2x3::IfcLocalPlacement>();
+
+  const Transform at = Moved(30000, 10000, 0);
+  ifc2x3::IfcLocalPlacement* a = Context()->GetLocalPlacement(&at, host, false);
+  ifc2x3::IfcLocalPlacement* b = Context()->GetLocalPlacement(&at, host, false);
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_NE(Axes(a), Axes(b));
+  EXPECT_EQ(a->PlacementRelTo(), hostPlacement);
+  EXPECT_EQ(Numbers(Axes(a)->Location()->Coordinates()), (std::vector<double>{2, 1, 0}));
+  // Already relative: taken as it is.
+  ifc2x3::IfcLocalPlacement* given = Context()->GetLocalPlacement(&at, host, true);
+  EXPECT_EQ(Numbers(Axes(given)->Location()->Coordinates()), (std::vector<double>{3, 1, 0}));
+
+  // A product without a local placement cannot be a parent: the placement is
+  // made in world coordinates instead.
+  ifc2x3::IfcLocalPlacement* orphan = Context()->GetLocalPlacement(&at, Wall(), false);
+  ASSERT_NE(orphan, nullptr);
+  EXPECT_FALSE(orphan->isset_PlacementRelTo());
+  EXPECT_EQ(Numbers(Axes(orphan)->Location()->Coordinates()), (std::vector<double>{3, 1, 0}));
+}
+
+TEST_F(Placements, NormalizeTransformTurnsADownwardAxisUp) {
+  Transform t;
+  const DPoint3d origin{5, 6, 7};
+  const DVec3d x{9, 9, 9}, y{0, 2, 0}, z{0.6, 0, -0.8};
+  cvxTransform_initFromOriginAndVectors(&t, &origin, &x, &y, &z);
+  PlacementContext::NormalizeTransform(&t, true);
+  DPoint3d o;
+  DVec3d nx, ny, nz;
+  cvxTransform_getOriginAndVectors(&t, &o, &nx, &ny, &nz);
+  EXPECT_EQ(o, origin);
+  EXPECT_EQ(ny, (DVec3d{0, 1, 0}));
+  EXPECT_NEAR(nz.x, 0.6, 1e-15);
+  EXPECT_EQ(nz.y, 0.0);
+  EXPECT_NEAR(nz.z, 0.8, 1e-15);
+  EXPECT_NEAR(nx.x, 0.8, 1e-15);  // y cross z
+  EXPECT_EQ(nx.y, 0.0);
+  EXPECT_NEAR(nx.z, -0.6, 1e-15);
+
+  cvxTransform_initFromOriginAndVectors(&t, &origin, &x, &y, &z);
+  PlacementContext::NormalizeTransform(&t, false);
+  cvxTransform_getOriginAndVectors(&t, &o, &nx, &ny, &nz);
+  EXPECT_NEAR(nz.z, -0.8, 1e-15);
+}
+
+TEST_F(Placements, APlacementStillInUseIsKept) {
+  ifc2x3::IfcProduct* a = Wall();
+  ifc2x3::IfcProduct* b = Wall();
+  const Transform shared = Moved(1000, 0, 0), elsewhere = Moved(2000, 0, 0), third = Moved(3000, 0, 0);
+  ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, a, &shared, nullptr), 0);
+  ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, b, &shared, nullptr), 0);
+  auto* old = a->ObjectPlacement<ifc2x3::IfcLocalPlacement>();
+  ASSERT_EQ(old, b->ObjectPlacement<ifc2x3::IfcLocalPlacement>());
+
+  ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, a, &elsewhere, nullptr), 0);
+  EXPECT_FALSE(old->IsTrashed());  // b still uses it
+  ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, b, &elsewhere, nullptr), 0);
+  EXPECT_TRUE(old->IsTrashed());
+  // Dropped from the map too: the same transform gets a new placement.
+  ifc2x3::IfcLocalPlacement* again = Context()->GetLocalPlacement(&shared, nullptr, false);
+  EXPECT_NE(again, old);
+  EXPECT_FALSE(again->IsTrashed());
+
+  // A parent of another placement is kept in either mode.
+  for (int useWcs : {1, 0}) {
+    ASSERT_EQ(VNTarquenModel_setUseWCS(m_model, useWcs), 0);
+    ifc2x3::IfcProduct* parent = Wall();
+    ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, parent, &third, nullptr), 0);
+    auto* parentPlacement = parent->ObjectPlacement<ifc2x3::IfcLocalPlacement>();
+    auto* child = Context()->CreateLocalPlacement(Context()->GetAxis2Placement3D(&shared), parentPlacement);
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, parent, &elsewhere, nullptr), 0);
+    EXPECT_FALSE(parentPlacement->IsTrashed()) << useWcs;
+    child->MoveToTrash();
+    Context()->ReleasePlacement(parentPlacement);
+    EXPECT_TRUE(parentPlacement->IsTrashed()) << useWcs;
+  }
+}
+
+TEST_F(Placements, NothingOfAClosedDesignIsHandedOut) {
+  ifc2x3::IfcCartesianPoint* before = Point(0, 0, 0);
+  RoseDesign* first = m_model->design;
+  ASSERT_EQ(before->Design(), first);
+  // Another design made current meanwhile: the context starts afresh there.
+  RoseDesign* side = RoseDesign::Create("side", "Tarquen", true);
+  ifc2x3::IfcCartesianPoint* there = Point(0, 0, 0);
+  EXPECT_NE(there, before);
+  EXPECT_EQ(there->Design(), side);
+  first->MakeCurrent();
+  RoseInterface::Trash(side);
+  RoseInterface::EmptyTrash();
+
+  LeaveScope();
+  ASSERT_EQ(VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false), 0);
+  EXPECT_EQ(PlacementContext::GetCurrent(), nullptr);
+  OpenForWrite("reopened");
+  EnterScope();
+  EXPECT_EQ(PlacementContext::GetCurrent(), Context());
+  ifc2x3::IfcCartesianPoint* after = Point(0, 0, 0);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->Design(), m_model->design);
+  const Transform t = Moved(1, 2, 3);
+  EXPECT_EQ(Context()->GetLocalPlacement(&t, nullptr, false)->Design(), m_model->design);
+}

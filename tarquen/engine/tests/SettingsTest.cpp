@@ -1,0 +1,357 @@
+// Settings, the file header, the owner history, the tests on a data set, the
+// project's length and angle units, rounding, storey and building names and
+// the checked string put.
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <hsa/framework/ids.h>
+
+#include "engine/AttributeAccessor.h"
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "engine/Names.h"
+#include "engine/PlacementContext.h"
+#include "engine/ProjectUnits.h"
+#include "engine/Rounding.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcOwnerHistory.h"
+#include "ifc2x3/IfcProduct.h"
+#include "testing/ModelFixture.h"
+
+using tarquen::testing::Messages;
+using tarquen::testing::ModelFixture;
+using tarquen::testing::Scratch;
+
+namespace {
+
+const std::string UNIT_MESSAGE = "10: Failed to convert project units";
+
+class Settings : public ModelFixture {
+ protected:
+  // A small IFC2x3 file with that schema name and those data lines after the project (#1, its units #2).
+  std::wstring WriteFile(const std::string& name, const std::string& schema, const std::string& data) {
+    if (!m_files) m_files = std::make_unique<Scratch>("settings-files");
+    const std::string path = (m_files->Path() / (name + ".ifc")).string();
+    std::ofstream(path) << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                           "FILE_NAME('u','2020-01-01T00:00:00',(''),(''),'','','');\nFILE_SCHEMA(('"
+                        << schema
+                        << "'));\nENDSEC;\nDATA;\n#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,#2);\n"
+                        << data << "\nENDSEC;\nEND-ISO-10303-21;\n";
+    return pw::FromUtf8(path);
+  }
+  void OpenForRead(const std::wstring& path) {
+    ASSERT_EQ(VNTarquenModel_open(m_model, path.c_str(), false), 0);
+    hsa::TheJournal().Clear();
+  }
+  static std::vector<std::string> Texts(RoseAggregate* list) {
+    std::vector<std::string> out;
+    for (size_t i = 0; list && i < list->Size(); ++i) out.push_back(list->GetString(i));
+    return out;
+  }
+  std::unique_ptr<Scratch> m_files;
+};
+
+}  // namespace
+
+TEST_F(Settings, SettersAnswerANullModelAndSetTheirFlags) {
+  EXPECT_EQ(VNTarquenModel_setUseWCS(nullptr, 1), 32768);
+  EXPECT_EQ(VNTarquenModel_setUseMVD(nullptr, true), 32768);
+  EXPECT_EQ(VNTarquenModel_setScaleUORsToMeters(nullptr, 1.0), 32768);
+  EXPECT_EQ(VNTarquenModel_transactionData(nullptr, L"", L"", L"", L"", L"", L"", L"", nullptr, nullptr), 32768);
+  EXPECT_FALSE(VNTarquenModel_isIFC2x3_FinalSchema(nullptr));
+  VNTarquenModel_setFileInfo(nullptr, L"s", L"a", L"o", L"x", L"c");  // nothing
+
+  ASSERT_EQ(VNTarquenModel_setUseWCS(m_model, 0), 0);
+  EXPECT_FALSE(m_model->placementContext->m_useWcs);
+  EXPECT_FALSE(m_model->placementContext->m_shareInstances);
+  ASSERT_EQ(VNTarquenModel_setUseWCS(m_model, 7), 0);
+  EXPECT_TRUE(m_model->placementContext->m_useWcs);
+  EXPECT_TRUE(m_model->placementContext->m_shareInstances);
+
+  // The unit switch belongs to the process, not to the model.
+  EXPECT_FALSE(CProjectUnits::UseModelViewUnits());
+  ASSERT_EQ(VNTarquenModel_setUseMVD(m_model, true), 0);
+  VNTarquenModel* other = VNTarquenModel_construct(m_parser);
+  EXPECT_TRUE(CProjectUnits::UseModelViewUnits());
+  VNTarquenModel_free(&other);
+  ASSERT_EQ(VNTarquenModel_setUseMVD(m_model, false), 0);
+  EXPECT_FALSE(CProjectUnits::UseModelViewUnits());
+}
+
+TEST_F(Settings, RoundAcceptsOneToTenDigits) {
+  struct Case {
+    int digits;
+    double expected;
+  } cases[] = {{0, 1.23456789}, {11, 1.23456789}, {-3, 1.23456789}, {6, 1.234568}, {1, 1.2}, {10, 1.23456789}};
+  OpenForWrite("round");
+  for (const Case& c : cases) {
+    auto* point = ifc2x3::IfcCartesianPoint::Create(m_model->design);
+    auto coordinates = point->init_Coordinates();
+    coordinates.push_back(1.23456789);
+    coordinates.push_back(-1234.5678901234);
+    EXPECT_EQ(VNTarquenModel_round(m_model, c.digits), 0);
+    EXPECT_NEAR(point->Coordinates()[0], c.expected, 1e-10) << c.digits;
+    if (c.digits == 10) {
+      EXPECT_NEAR(point->Coordinates()[1], -1234.5678901234, 1e-10);
+    }
+    point->MoveToTrash();
+  }
+  EXPECT_EQ(VNTarquenModel_round(nullptr, 6), 0);
+}
+
+TEST_F(Settings, RoundToDecimalsTable) {
+  struct Case {
+    double value;
+    int digits;
+    double expected;
+  } cases[] = {
+      {1.23456, 2, 1.23},
+      {-1.235, 2, -1.24},
+      {2.5, 0, 3.0},
+      {-2.5, 0, -3.0},
+      {0.5, 0, 1.0},
+      {1.23456789, 6, 1.234568},
+      {1.23456789, 9, 1.234567890},
+      {-0.0000004, 6, -0.0},
+      // Beyond a 32-bit factor: ten digits and the twelve of direction ratios.
+      {1.23456789012345, 10, 1.2345678901},
+      {0.123456789012345, 12, 0.123456789012},
+      {1e300, 6, 1e300},
+      {123456789.123456789, 10, 123456789.123456789},
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(RoundToDecimals(c.value, c.digits), c.expected) << c.value << " to " << c.digits;
+  EXPECT_EQ(RoundToDecimals(RoundToDecimals(2.675, 2), 2), RoundToDecimals(2.675, 2));
+}
+
+TEST_F(Settings, TransactionDataTwiceMakesOneOwnerHistory) {
+  OpenForWrite("owner");
+  ASSERT_EQ(VNTarquenModel_transactionData(m_model, L"Ada", L"Lovelace", L"", L"", L"", L"", L"", nullptr, nullptr), 0);
+  ifc2x3::IfcOwnerHistory* first = m_model->ownerHistory;
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(VNTarquenModel_transactionData(m_model, L"Bo", L"Other", L"", L"", L"", L"", L"", nullptr, nullptr), 0);
+  EXPECT_EQ(m_model->ownerHistory, first);
+  RoseCursor histories(m_model->design, ifc2x3::IfcOwnerHistory::Domain());
+  EXPECT_EQ(histories.Size(), 1u);
+}
+
+TEST_F(Settings, FileInfoFillsTheHeader) {
+  struct Case {
+    const wchar_t *system, *comment;
+    std::vector<std::string> descriptions;
+  } cases[] = {
+      {L"", L"", {}},
+      {L"Plant", L"First issue", {"Comment [First issue]", "Comment [System: Plant]"}},
+      {nullptr, L"x", {"Comment [x]"}},
+  };
+  for (const Case& c : cases) {
+    OpenForWrite("header");
+    VNTarquenModel_setFileInfo(m_model, c.system, L"An Author", L"An Office", L"Approved", c.comment);
+    RoseObject* name = m_model->design->HeaderName();
+    RoseObject* description = m_model->design->HeaderDescription();
+    EXPECT_EQ(Texts(description->GetAggregate("description")), c.descriptions);
+    EXPECT_EQ(Texts(name->GetAggregate("author")), std::vector<std::string>{"An Author"});
+    EXPECT_EQ(Texts(name->GetAggregate("organization")), std::vector<std::string>{"An Office"});
+    EXPECT_STREQ(name->GetString("authorization"), "Approved");
+    EXPECT_STREQ(name->GetString("preprocessor_version"), "");
+    const std::string system = name->GetString("originating_system");
+    EXPECT_EQ(system.rfind("Tallbrook Designer ", 0), 0u) << system;
+    EXPECT_LE(system.size(), 99u);
+    VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false);
+  }
+  // A long comment is cut at 200 characters.
+  OpenForWrite("long");
+  const std::wstring longComment(300, L'c');
+  VNTarquenModel_setFileInfo(m_model, L"", nullptr, nullptr, nullptr, longComment.c_str());
+  const auto texts = Texts(m_model->design->HeaderDescription()->GetAggregate("description"));
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "Comment [" + std::string(200, 'c') + "]");
+}
+
+TEST_F(Settings, CmpIfcClassTable) {
+  struct Case {
+    const wchar_t *text, *name;
+    int expected;
+  } cases[] = {
+      {L"IfcDoor.IfcDoorStyle", L"IfcDoor", 0},
+      {L"IfcDoor", L"IfcDoor", 0},
+      {L"ifcdoor", L"IfcDoor", 1},  // case counts: 'i' comes after 'I'
+      {L"IfcBeam", L"IfcWall", -1},
+      {L"IfcWindow", L"IfcWall", 1},
+      {L"Door", L"IfcDoor", -1},  // no class part
+      {L"Door", L"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VNTarquenModel_cmpIfcClass(c.text, c.name), c.expected) << pw::ToUtf8(c.text);
+}
+
+TEST_F(Settings, FinalSchemaTable) {
+  struct Case {
+    const char* schema;
+    bool expected;
+  } cases[] = {{"IFC2X3_FINAL", true}, {"IFC2X3", true}, {"ifc2x3", true}, {"IFC2X2", false}, {"IFC2X2_FINAL", false}};
+  for (const Case& c : cases) {
+    OpenForRead(WriteFile(c.schema, c.schema, "#2=IFCUNITASSIGNMENT(());"));
+    EXPECT_EQ(VNTarquenModel_isIFC2x3_FinalSchema(m_model), c.expected) << c.schema;
+  }
+}
+
+TEST_F(Settings, ProjectUnitsInMetresAndRadians) {
+  struct Case {
+    const char* name;
+    std::string units;
+    double metres, radians;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"millimetre",
+       "#2=IFCUNITASSIGNMENT((#3));\n#3=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);",
+       0.001,
+       0.017453292519943295,
+       {}},
+      {"metre and radian",
+       "#2=IFCUNITASSIGNMENT((#4,#3));\n#3=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+       "#4=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);",
+       1.0,
+       1.0,
+       {}},
+      {"kilometre",
+       "#2=IFCUNITASSIGNMENT((#3));\n#3=IFCSIUNIT(*,.LENGTHUNIT.,.KILO.,.METRE.);",
+       1000.0,
+       0.017453292519943295,
+       {}},
+      {"foot as a real",
+       "#2=IFCUNITASSIGNMENT((#3));\n#3=IFCCONVERSIONBASEDUNIT(#4,.LENGTHUNIT.,'FOOT',#5);\n"
+       "#4=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#5=IFCMEASUREWITHUNIT(IFCREAL(0.3048),#6);\n"
+       "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);",
+       0.3048,
+       0.017453292519943295,
+       {}},
+      {"foot as a length measure",
+       "#2=IFCUNITASSIGNMENT((#3));\n#3=IFCCONVERSIONBASEDUNIT(#4,.LENGTHUNIT.,'FOOT',#5);\n"
+       "#4=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#5=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#6);\n"
+       "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);",
+       0.3048,
+       0.017453292519943295,
+       {UNIT_MESSAGE}},
+      {"inch of a centimetre",
+       "#2=IFCUNITASSIGNMENT((#3));\n#3=IFCCONVERSIONBASEDUNIT(#4,.LENGTHUNIT.,'INCH',#5);\n"
+       "#4=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#5=IFCMEASUREWITHUNIT(IFCREAL(2.54),#6);\n"
+       "#6=IFCSIUNIT(*,.LENGTHUNIT.,.CENTI.,.METRE.);",
+       0.0254,
+       0.017453292519943295,
+       {}},
+      {"no length unit",
+       "#2=IFCUNITASSIGNMENT((#3));\n#3=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);",
+       1.0,
+       1.0,
+       {UNIT_MESSAGE}},
+      {"no metre",
+       "#2=IFCUNITASSIGNMENT((#3));\n#3=IFCSIUNIT(*,.LENGTHUNIT.,$,.SECOND.);",
+       1.0,
+       0.017453292519943295,
+       {UNIT_MESSAGE}},
+      {"a conversion that comes back to itself",
+       "#2=IFCUNITASSIGNMENT((#3));\n#3=IFCCONVERSIONBASEDUNIT(#4,.LENGTHUNIT.,'LOOP',#5);\n"
+       "#4=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#5=IFCMEASUREWITHUNIT(IFCREAL(2.),#3);",
+       2.0,
+       0.017453292519943295,
+       {UNIT_MESSAGE}},
+      {"a broken conversion",
+       "#2=IFCUNITASSIGNMENT((#3));\n#3=IFCCONVERSIONBASEDUNIT(#4,.LENGTHUNIT.,'BROKEN',$);\n"
+       "#4=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);",
+       1.0,
+       0.017453292519943295,
+       {UNIT_MESSAGE}},
+  };
+  for (const Case& c : cases) {
+    OpenForRead(WriteFile(c.name, "IFC2X3", c.units));
+    EXPECT_NEAR(VNTarquenModel::LengthUnitToMeters(m_model), c.metres, 1e-15) << c.name;
+    EXPECT_EQ(Messages(), c.messages) << c.name;
+    double radians = 0.0;
+    ASSERT_EQ(VNTarquenModel_computeScaleAngleToRadians(m_model, &radians), 0);
+    EXPECT_EQ(radians, c.radians) << c.name;
+  }
+  EXPECT_EQ(VNTarquenModel_computeScaleAngleToRadians(nullptr, nullptr), 32768);
+}
+
+TEST_F(Settings, StoreyAndBuildingNames) {
+  const std::string structure =
+      "#2=IFCUNITASSIGNMENT(());\n"
+      "#10=IFCBUILDING('1xS3BCk291UvhgP2dvNMKI',$,$,$,$,$,$,$,.ELEMENT.,$,$,$);\n"
+      "#11=IFCBUILDING('1xS3BCk291UvhgP2dvNMKJ',$,'B',$,$,$,$,$,.ELEMENT.,$,$,$);\n"
+      "#20=IFCBUILDINGSTOREY('2xS3BCk291UvhgP2dvNMKI',$,'',$,$,$,$,'Level 1',.ELEMENT.,$);\n"
+      "#21=IFCBUILDINGSTOREY('2xS3BCk291UvhgP2dvNMKJ',$,$,$,$,$,$,$,.ELEMENT.,$);\n"
+      "#22=IFCBUILDINGSTOREY('2xS3BCk291UvhgP2dvNMKK',$,'Roof',$,$,$,$,'Top',.ELEMENT.,$);\n"
+      "#30=IFCRELAGGREGATES('3xS3BCk291UvhgP2dvNMKI',$,$,$,#10,(#20,#21));\n"
+      "#31=IFCRELAGGREGATES('3xS3BCk291UvhgP2dvNMKJ',$,$,$,#11,(#22));\n"
+      "#40=IFCWALL('4xS3BCk291UvhgP2dvNMKI',$,$,$,$,$,$,$);\n"
+      "#41=IFCWALL('4xS3BCk291UvhgP2dvNMKJ',$,$,$,$,$,$,$);\n"
+      "#42=IFCWALL('4xS3BCk291UvhgP2dvNMKK',$,$,$,$,$,$,$);\n"
+      "#43=IFCWALL('4xS3BCk291UvhgP2dvNMKL',$,$,$,$,$,$,$);\n"
+      "#44=IFCWALL('4xS3BCk291UvhgP2dvNMKM',$,$,$,$,$,$,$);\n"
+      "#50=IFCSPACE('5xS3BCk291UvhgP2dvNMKI',$,$,$,$,$,$,$,.ELEMENT.,.INTERNAL.,$);\n"
+      "#51=IFCRELAGGREGATES('3xS3BCk291UvhgP2dvNMKK',$,$,$,#22,(#50));\n"
+      "#60=IFCRELCONTAINEDINSPATIALSTRUCTURE('6xS3BCk291UvhgP2dvNMKI',$,$,$,(#40),#20);\n"
+      "#61=IFCRELCONTAINEDINSPATIALSTRUCTURE('6xS3BCk291UvhgP2dvNMKJ',$,$,$,(#41),#21);\n"
+      "#62=IFCRELCONTAINEDINSPATIALSTRUCTURE('6xS3BCk291UvhgP2dvNMKK',$,$,$,(#42),#22);\n"
+      "#63=IFCRELCONTAINEDINSPATIALSTRUCTURE('6xS3BCk291UvhgP2dvNMKL',$,$,$,(#43),#50);\n";
+  OpenForRead(WriteFile("names", "IFC2X3", structure));
+  struct Case {
+    uint64_t product;
+    const wchar_t *storey, *building;  // null: left null
+  } cases[] = {
+      {40, L"Level 1", L"AnonymousBuilding"},  // empty Name: the LongName
+      {41, L"Storey ID# 21", L"AnonymousBuilding"},
+      {42, L"Roof", L"B"},
+      {43, L"Roof", L"B"},     // in a space of the storey
+      {44, nullptr, nullptr},  // in no spatial structure
+      {50, L"Roof", L"B"},     // a space, by its aggregation
+      {10, nullptr, nullptr},  // a building is no storey's part
+  };
+  for (const Case& c : cases) {
+    auto* product = rose_cast<ifc2x3::IfcProduct>(m_model->design->FindById(c.product));
+    ASSERT_NE(product, nullptr) << c.product;
+    vnwstringlist* storey = reinterpret_cast<vnwstringlist*>(1);
+    vnwstringlist* building = reinterpret_cast<vnwstringlist*>(1);
+    EXPECT_EQ(ProductStoreyAndBuildingNames(product, &storey, &building), 0);
+    const wchar_t* storeyName = storey ? hsaVNWStringList_getFirst(storey) : nullptr;
+    const wchar_t* buildingName = building ? hsaVNWStringList_getFirst(building) : nullptr;
+    EXPECT_EQ(pw::ToUtf8(storeyName ? storeyName : L"(null)"), pw::ToUtf8(c.storey ? c.storey : L"(null)"))
+        << c.product;
+    EXPECT_EQ(pw::ToUtf8(buildingName ? buildingName : L"(null)"), pw::ToUtf8(c.building ? c.building : L"(null)"))
+        << c.product;
+    hsaVNWStringList_free(&storey);
+    hsaVNWStringList_free(&building);
+  }
+  // The building is looked for only when asked.
+  vnwstringlist* storey = nullptr;
+  ProductStoreyAndBuildingNames(rose_cast<ifc2x3::IfcProduct>(m_model->design->FindById(42)), &storey, nullptr);
+  ASSERT_NE(storey, nullptr);
+  hsaVNWStringList_free(&storey);
+}
+
+TEST_F(Settings, PutStringCheckedReadsThePlainStringBack) {
+  OpenForWrite("strings");
+  RoseObject* header = m_model->design->HeaderName();
+  const RoseAttribute* plain = header->FindAttribute("name");
+  ASSERT_NE(plain, nullptr);
+  auto* wall = VNTarquenModel::CreateProduct(m_model, L"IfcWall", L"", L"", false);
+  const RoseAttribute* label = wall->FindAttribute("Name");  // IfcLabel: not read back
+  struct Case {
+    RoseObject* entity;
+    const RoseAttribute* attribute;
+    std::string_view value;
+    bool expected;
+  } cases[] = {
+      {header, plain, "plain.ifc", true},
+      {header, plain, std::string_view("cut\0off", 7), false},  // kept only up to the NUL
+      {header, plain, "", true},
+      {wall, label, std::string_view("cut\0off", 7), true},
+      {wall, nullptr, "x", false},
+      {wall, wall->FindAttribute("ObjectPlacement"), "x", false},  // the put is refused
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AttributeAccessor::PutStringChecked(c.entity, c.value, c.attribute), c.expected) << c.value;
+}

@@ -1,0 +1,28 @@
+// Representations take the model's representation context of their identifier.
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "engine/RepresentationContexts.h"
+#include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcProductRepresentation.h"
+#include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcRepresentationContext.h"
+
+namespace ifc2x3 {
+
+void IfcRepresentation::SetContextFromIdentifier() {
+  if (ContextOfItems()) return;
+  VNTarquenModel* model = CurrentModelContext_get()->model;
+  if (!model || !model->representationContexts) return;
+  if (IfcRepresentationContext* context = model->representationContexts->GetSubContext(RepresentationIdentifier()))
+    ContextOfItems(context);
+}
+
+void IfcProduct::SetRepresentationContexts() {
+  IfcProductRepresentation* shape = Representation();
+  if (!shape) return;
+  const auto representations = shape->Representations();
+  for (size_t i = 0; i < representations.size(); ++i)
+    if (IfcRepresentation* representation = representations[i]) representation->SetContextFromIdentifier();
+}
+
+}  // namespace ifc2x3

@@ -1,0 +1,17 @@
+// The aggregation relations an object is part of.
+#include "ifc2x3/IfcObjectDefinition.h"
+#include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/SetOfIfcRelAggregates.h"
+
+namespace ifc2x3 {
+
+SetOfIfcRelAggregates* IfcObjectDefinition::GetDecomposes() {
+  // Outside any design: the caller owns the set and deletes it after use.
+  SetOfIfcRelAggregates* relations = SetOfIfcRelAggregates::Create(nullptr);
+  if (!relations) return nullptr;
+  for (RoseObject* object : UsedIn(IfcRelAggregates::Domain(), "RelatedObjects"))
+    if (auto* relation = rose_cast<IfcRelAggregates>(object)) relations->add(relation);
+  return relations;
+}
+
+}  // namespace ifc2x3

@@ -1,0 +1,582 @@
+// Points, directions, vectors, axis placements, local placements,
+// transformation operators and planes: read back as host transforms on
+// import, filled from host transforms through the placement context on
+// export, rounded before saving; a hash key and a duplicate test each.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+#include <hsa/core/cvx.h>
+#include <hsa/framework/ids.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
+#include <zephrin/LogMsg.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/PlacementContext.h"
+#include "engine/Rounding.h"
+#include "entities/FreeFunctions.h"
+#include "ifc2x3/IfcAxis2Placement.h"
+#include "ifc2x3/IfcAxis2Placement2D.h"
+#include "ifc2x3/IfcAxis2Placement3D.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCartesianTransformationOperator3D.h"
+#include "ifc2x3/IfcCartesianTransformationOperator3DnonUniform.h"
+#include "ifc2x3/IfcDirection.h"
+#include "ifc2x3/IfcLocalPlacement.h"
+#include "ifc2x3/IfcPlane.h"
+#include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcRectangleHollowProfileDef.h"
+#include "ifc2x3/IfcVector.h"
+
+using Priority = Corvane::PlxPlatform::OutputMessagePriority;
+
+namespace {
+
+// The toolkit's unset REAL is the smallest normal double; ten times it is
+// the smallest scale an operator applies.
+constexpr double kUnsetRealLimit = 2.2250738585072014e-307;
+constexpr double kZeroVector = 1e-7;
+
+PlacementContext* Context() { return PlacementContext::GetCurrent(); }
+
+VNTarquenResult HashBuffer(IfcHashKey* out, const void* buffer, size_t bytes) {
+  hsaVNMath_hashMem(buffer, bytes, reinterpret_cast<uint8_t*>(out->word));
+  return VNTarquen_SUCCESS;
+}
+
+uint64_t Address(const void* instance) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(instance)); }
+
+// A length as an unsigned 64-bit key word, truncated; values outside that
+// range (negative, huge, not a number) saturate instead of being undefined.
+uint64_t TruncatedWord(double value) {
+  if (!(value > 0.0)) return 0;
+  if (value >= 18446744073709551616.0) return std::numeric_limits<uint64_t>::max();
+  return static_cast<uint64_t>(value);
+}
+
+double At(const stepkit::typed::ValueAggregate<double>& list, size_t i) { return i < list.size() ? list[i] : 0.0; }
+
+// Rounds a list of one to three numbers in place, the last first; longer
+// or empty lists are no coordinates to round.
+void RoundNumbers(RoseAggregate* list, int digits) {
+  const size_t n = list ? list->Size() : 0;
+  if (n < 1 || n > 3) return;
+  for (size_t i = n; i-- > 0;) list->PutDouble(i, RoundToDecimals(list->GetDouble(i), digits));
+}
+
+// The key of a list's first three numbers, cleared first.
+VNTarquenResult HashNumbers(IfcHashKey* out, const RoseAggregate* list) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = IfcHashKey{};
+  const size_t n = list ? std::min<size_t>(list->Size(), 3) : 0;
+  double buffer[3] = {};
+  for (size_t i = 0; i < n; ++i) buffer[i] = list->GetDouble(i);
+  return HashBuffer(out, buffer, sizeof(double) * n);
+}
+
+bool SameNumbers(RoseAggregate* a, RoseAggregate* b) {
+  const size_t n = a ? a->Size() : 0;
+  if (n < 1 || n > 3 || !b || b->Size() != n) return false;
+  for (size_t i = n; i-- > 0;)
+    if (a->GetDouble(i) != b->GetDouble(i)) return false;
+  return true;
+}
+
+DVec3d Cross(const DVec3d& a, const DVec3d& b) {
+  return DVec3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// A direction read by GetDirection3d, or the fallback when it is not given.
+VNTarquenResult ReadDirection(ifc2x3::IfcDirection* direction, const DVec3d& fallback, DVec3d* out) {
+  *out = fallback;
+  if (!direction) return VNTarquen_SUCCESS;
+  DPoint3d d;
+  const VNTarquenResult status = direction->GetDirection3d(&d);
+  if (status == VNTarquen_SUCCESS) *out = DVec3d{d.x, d.y, d.z};
+  return status;
+}
+
+// The own transform of a local placement: its relative placement, 3D or 2D
+// (a 2D placement lies in the xy plane); identity without one.
+Transform OwnTransform(ifc2x3::IfcLocalPlacement* placement, double scale) {
+  Transform own = Transform::Identity();
+  const auto select = placement->RelativePlacement();
+  if (!select.get()) return own;
+  if (auto* axes3 = select._IfcAxis2Placement3D()) {
+    if (axes3->GetTransform(&own, scale) != VNTarquen_SUCCESS) own = Transform::Identity();
+  } else if (auto* axes2 = select._IfcAxis2Placement2D()) {
+    if (axes2->GetTransform(&own, scale) != VNTarquen_SUCCESS) own = Transform::Identity();
+  }
+  return own;
+}
+
+void ReportPlacementCycle(const RoseObject* placement) {
+  std::wstring text = L"The placement #";
+  text.append(std::to_wstring(placement->EntityId()))
+      .append(L" is placed relative to itself through its PlacementRelTo chain: it cannot be read");
+  LogMsg_Add(Priority::Error, L"IFC placements", 0, text.c_str(), nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace ifc2x3 {
+
+// --- points ----------------------------------------------------------------
+
+void IfcCartesianPoint::SetCoordinates(const DPoint3d* p, int dimension) {
+  if (!p || dimension < 1) return;
+  const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
+  const double xyz[3] = {p->x, p->y, p->z};
+  auto coordinates = init_Coordinates();
+  for (int i = 0; i < std::min(dimension, 3); ++i) coordinates.push_back(xyz[i] / scale);
+}
+
+VNTarquenResult IfcCartesianPoint::SetCoordinatesScaled(const DPoint3d* p, double divisor) {
+  if (!p || divisor == 0.0) return VNTarquen_FAILURE;
+  auto coordinates = init_Coordinates();
+  coordinates.push_back(p->x / divisor);
+  coordinates.push_back(p->y / divisor);
+  coordinates.push_back(p->z / divisor);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcCartesianPoint::GetPoint2d(DPoint2d* out) {
+  if (!out || !isset_Coordinates()) return VNTarquen_FAILURE;
+  const auto coordinates = Coordinates();
+  *out = DPoint2d{At(coordinates, 0), At(coordinates, 1)};
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcCartesianPoint::GetPoint3d(DPoint3d* out) {
+  if (!out) return VNTarquen_FAILURE;
+  const auto coordinates = Coordinates();
+  *out = DPoint3d{At(coordinates, 0), At(coordinates, 1), At(coordinates, 2)};
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcCartesianPoint::GetScaledPoint3d(DPoint3d* out, double scale) {
+  const VNTarquenResult status = GetPoint3d(out);
+  if (status == VNTarquen_SUCCESS) *out = DPoint3d{out->x * scale, out->y * scale, out->z * scale};
+  return status;
+}
+
+VNTarquenResult IfcCartesianPoint::GetHashKey(IfcHashKey* out) { return HashNumbers(out, Coordinates().get()); }
+
+bool IfcCartesianPoint::IsDuplicateOf(RoseObject* other) {
+  auto* point = rose_cast<IfcCartesianPoint>(other);
+  return point && SameNumbers(Coordinates().get(), point->Coordinates().get());
+}
+
+VNTarquenResult IfcCartesianPoint::Round(int digits) {
+  RoundNumbers(Coordinates().get(), digits);
+  return VNTarquen_SUCCESS;
+}
+
+// --- directions and vectors ------------------------------------------------
+
+VNTarquenResult IfcDirection::GetDirection2d(DPoint2d* out) {
+  if (!out) return VNTarquen_FAILURE;
+  const auto ratios = DirectionRatios();
+  DVec3d v{At(ratios, 0), At(ratios, 1), 0.0};
+  v.Normalize();
+  *out = DPoint2d{v.x, v.y};
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcDirection::GetDirection3d(DPoint3d* out) {
+  if (!out) return VNTarquen_FAILURE;
+  const auto ratios = DirectionRatios();
+  DVec3d v{At(ratios, 0), At(ratios, 1), At(ratios, 2)};
+  v.Normalize();
+  *out = DPoint3d{v.x, v.y, v.z};
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcDirection::GetHashKey(IfcHashKey* out) { return HashNumbers(out, DirectionRatios().get()); }
+
+bool IfcDirection::IsDuplicateOf(RoseObject* other) {
+  auto* direction = rose_cast<IfcDirection>(other);
+  return direction && SameNumbers(DirectionRatios().get(), direction->DirectionRatios().get());
+}
+
+VNTarquenResult IfcDirection::Round(int digits) {
+  RoundNumbers(DirectionRatios().get(), digits + 2);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcVector::GetVector(DVec3d* out) {
+  if (!out) return VNTarquen_FAILURE;
+  DPoint3d d{};
+  if (IfcDirection* orientation = Orientation()) orientation->GetDirection3d(&d);
+  const double m = Magnitude();
+  *out = DVec3d{d.x * m, d.y * m, d.z * m};
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcVector::SetFromVector(const DVec3d* v, int dimension) {
+  if (!v) return VNTarquen_FAILURE;
+  PlacementContext* context = Context();
+  if (!context) return VNTarquen_FAILURE;
+  const double m = v->Magnitude();
+  const double xyz[3] = {m > kZeroVector ? v->x / m : 1.0, m > kZeroVector ? v->y / m : 0.0,
+                         m > kZeroVector ? v->z / m : 0.0};
+  Orientation(context->GetDirection(xyz, dimension));
+  Magnitude(m / CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get()));
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcVector::GetHashKey(IfcHashKey* out) {
+  if (!out) return VNTarquen_FAILURE;
+  const uint64_t buffer[2] = {Address(Orientation()), TruncatedWord(Magnitude())};
+  return HashBuffer(out, buffer, sizeof buffer);
+}
+
+bool IfcVector::IsDuplicateOf(RoseObject* other) {
+  auto* vector = rose_cast<IfcVector>(other);
+  return vector && vector->Magnitude() == Magnitude() && vector->Orientation() == Orientation();
+}
+
+VNTarquenResult IfcVector::Round(int digits) {
+  if (isset_Magnitude()) Magnitude(RoundToDecimals(Magnitude(), digits));
+  return VNTarquen_SUCCESS;
+}
+
+// --- axis placements -------------------------------------------------------
+
+VNTarquenResult IfcAxis2Placement2D::GetTransform(Transform* out, double scale) {
+  if (!out) return VNTarquen_FAILURE;
+  DVec3d x{1, 0, 0};
+  if (IfcDirection* reference = RefDirection()) {
+    DPoint2d d;
+    if (const VNTarquenResult status = reference->GetDirection2d(&d); status != VNTarquen_SUCCESS) return status;
+    x = DVec3d{d.x, d.y, 0.0};
+  }
+  DPoint3d origin{};
+  if (IfcCartesianPoint* location = Location()) {
+    DPoint2d p;
+    if (const VNTarquenResult status = location->GetPoint2d(&p); status != VNTarquen_SUCCESS) return status;
+    origin = DPoint3d{p.x * scale, p.y * scale, 0.0};
+  }
+  const DVec3d z{0, 0, 1};
+  const DVec3d y = Cross(z, x);
+  cvxTransform_initFromOriginAndVectors(out, &origin, &x, &y, &z);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcAxis2Placement2D::SetFromTransform(const Transform* t) {
+  PlacementContext* context = Context();
+  if (!t || !context) return VNTarquen_FAILURE;
+  DPoint3d origin;
+  DVec3d x, y, z;
+  cvxTransform_getOriginAndVectors(t, &origin, &x, &y, &z);
+  const double direction[3] = {x.x, x.y, x.z};
+  const double location[3] = {origin.x, origin.y, origin.z};
+  RefDirection(context->GetDirection(direction, 2));
+  Location(context->GetCartesianPoint(location, 2));
+  MarkModified();
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcAxis2Placement2D::GetHashKey(IfcHashKey* out) {
+  if (!out) return VNTarquen_FAILURE;
+  const uint64_t buffer[2] = {Address(RefDirection()), Address(Location())};
+  return HashBuffer(out, buffer, sizeof buffer);
+}
+
+bool IfcAxis2Placement2D::IsDuplicateOf(RoseObject* other) {
+  auto* axes = rose_cast<IfcAxis2Placement2D>(other);
+  return axes && axes->RefDirection() == RefDirection() && axes->Location() == Location();
+}
+
+VNTarquenResult IfcAxis2Placement3D::GetTransform(Transform* out, double scale) {
+  if (!out) return VNTarquen_FAILURE;
+  DVec3d x, z;
+  if (const VNTarquenResult status = ReadDirection(RefDirection(), DVec3d{1, 0, 0}, &x); status != VNTarquen_SUCCESS)
+    return status;
+  if (const VNTarquenResult status = ReadDirection(Axis(), DVec3d{0, 0, 1}, &z); status != VNTarquen_SUCCESS)
+    return status;
+  DPoint3d origin{};
+  if (IfcCartesianPoint* location = Location()) {
+    if (const VNTarquenResult status = location->GetScaledPoint3d(&origin, scale); status != VNTarquen_SUCCESS)
+      return status;
+  }
+  const DVec3d y = Cross(z, x);
+  cvxTransform_initFromOriginAndVectors(out, &origin, &x, &y, &z);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcAxis2Placement3D::GetPlane(vnplane* out, double scale) {
+  if (!out) return VNTarquen_FAILURE;
+  Transform t;
+  if (const VNTarquenResult status = GetTransform(&t, scale); status != VNTarquen_SUCCESS) return status;
+  return hsaVNPlane_fromTransform(out, &t) == 0 ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+VNTarquenResult IfcAxis2Placement3D::SetFromTransform(const Transform* t) {
+  PlacementContext* context = Context();
+  if (!t || !context) return VNTarquen_FAILURE;
+  DPoint3d origin;
+  DVec3d x, y, z;
+  cvxTransform_getOriginAndVectors(t, &origin, &x, &y, &z);
+  const double axis[3] = {z.x, z.y, z.z};
+  const double reference[3] = {x.x, x.y, x.z};
+  const double location[3] = {origin.x, origin.y, origin.z};
+  Axis(context->GetDirection(axis, 3));
+  RefDirection(context->GetDirection(reference, 3));
+  Location(context->GetCartesianPoint(location, 3));
+  MarkModified();
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcAxis2Placement3D::SetFromPlane(const vnplane* plane) {
+  if (!plane) return VNTarquen_FAILURE;
+  Transform toLocal, toWorld;
+  if (hsaVNTMatrix_fromPlane(plane, &toLocal, &toWorld) != 0) return VNTarquen_FAILURE;
+  return SetFromTransform(&toWorld);
+}
+
+int IfcAxis2Placement3D::SetToWorld() {
+  PlacementContext* context = Context();
+  if (!context) return VNTarquen_FAILURE;
+  const double origin[3] = {0, 0, 0};
+  const double axis[3] = {0, 0, 1};
+  const double reference[3] = {1, 0, 0};
+  Location(context->GetCartesianPoint(origin, 3));
+  Axis(context->GetDirection(axis, 3));
+  RefDirection(context->GetDirection(reference, 3));
+  return 0;
+}
+
+VNTarquenResult IfcAxis2Placement3D::GetHashKey(IfcHashKey* out) {
+  if (!out) return VNTarquen_FAILURE;
+  const uint64_t buffer[3] = {Address(Axis()), Address(RefDirection()), Address(Location())};
+  return HashBuffer(out, buffer, sizeof buffer);
+}
+
+bool IfcAxis2Placement3D::IsDuplicateOf(RoseObject* other) {
+  auto* axes = rose_cast<IfcAxis2Placement3D>(other);
+  return axes && axes->Location() == Location() && axes->Axis() == Axis() && axes->RefDirection() == RefDirection();
+}
+
+// --- local placements ------------------------------------------------------
+
+VNTarquenResult IfcLocalPlacement::GetTransform(Transform* out, double scale) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = Transform::Identity();
+  // The chain up to the first parent that is no local placement; a file
+  // whose placements refer to each other in a cycle cannot be read.
+  std::vector<IfcLocalPlacement*> chain;
+  std::unordered_set<const IfcLocalPlacement*> seen;
+  for (IfcLocalPlacement* p = this; p;
+       p = rose_cast<IfcLocalPlacement>(rose_resolve(p->GetObject(p->FindAttribute("PlacementRelTo"))))) {
+    if (!seen.insert(p).second) {
+      ReportPlacementCycle(this);
+      return VNTarquen_FAILURE;
+    }
+    chain.push_back(p);
+  }
+  Transform world = Transform::Identity();
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Transform own = OwnTransform(*it, scale);
+    Transform product;
+    cvxTransform_multiplyTransformTransform(&product, &world, &own);
+    world = product;
+  }
+  *out = world;
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcLocalPlacement::SetFromTransform(const Transform* t) {
+  if (!t) return VNTarquen_FAILURE;
+  RoseDesign* design = RoseDesign::Current();
+  auto* axes = IfcAxis2Placement3D::Create(design);
+  if (!axes) return VNTarquen_FAILURE;
+  auto select = RelativePlacement();
+  if (!select.get()) {
+    select = IfcAxis2Placement::Create(design);
+    RelativePlacement(select);
+  }
+  select._IfcAxis2Placement3D(axes);
+  MarkModified();
+  return axes->SetFromTransform(t);
+}
+
+VNTarquenResult IfcLocalPlacement::GetHashKey(IfcHashKey* out) {
+  if (!out) return VNTarquen_FAILURE;
+  const uint64_t relative = Address(RelativePlacement().get() ? RelativePlacement().get()->GetObject() : nullptr);
+  const uint64_t buffer[3] = {Address(PlacementRelTo()), relative, relative};
+  return HashBuffer(out, buffer, sizeof buffer);
+}
+
+bool IfcLocalPlacement::IsDuplicateOf(RoseObject* other) {
+  auto* placement = rose_cast<IfcLocalPlacement>(other);
+  if (!placement || placement->PlacementRelTo() != PlacementRelTo()) return false;
+  const RoseSelect* mine = RelativePlacement().get();
+  const RoseSelect* theirs = placement->RelativePlacement().get();
+  return (mine ? mine->GetObject() : nullptr) == (theirs ? theirs->GetObject() : nullptr);
+}
+
+// --- transformation operators ----------------------------------------------
+
+VNTarquenResult IfcCartesianTransformationOperator3D::GetTransform(Transform* out, double scale) {
+  if (!out) return VNTarquen_FAILURE;
+  IfcCartesianPoint* origin = LocalOrigin();
+  if (!origin) return VNTarquen_FAILURE;
+  DVec3d x, y;
+  if (const VNTarquenResult status = ReadDirection(Axis1(), DVec3d{1, 0, 0}, &x); status != VNTarquen_SUCCESS)
+    return status;
+  if (const VNTarquenResult status = ReadDirection(Axis2(), DVec3d{0, 1, 0}, &y); status != VNTarquen_SUCCESS)
+    return status;
+  DPoint3d o;
+  if (const VNTarquenResult status = origin->GetScaledPoint3d(&o, scale); status != VNTarquen_SUCCESS) return status;
+  if (IfcDirection* third = Axis3()) {
+    DVec3d z;
+    if (const VNTarquenResult status = ReadDirection(third, DVec3d{0, 0, 1}, &z); status != VNTarquen_SUCCESS)
+      return status;
+    cvxTransform_initFromOriginAndVectors(out, &o, &x, &y, &z);
+  } else {
+    cvxTransform_initFrom3DPoint3d(out, &o, &x, &y);
+  }
+  const double s = Scale();
+  if (std::fabs(s) > kUnsetRealLimit) {
+    const Transform unscaled = *out;
+    cvxTransform_scaleMatrixColumns(out, &unscaled, s, s, s);
+  }
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcCartesianTransformationOperator3DnonUniform::GetTransform(Transform* out, double scale) {
+  if (!out) return VNTarquen_FAILURE;
+  if (const VNTarquenResult status = IfcCartesianTransformationOperator3D::GetTransform(out, scale);
+      status != VNTarquen_SUCCESS)
+    return status;
+  const auto given = [](double v) { return std::fabs(v) > kUnsetRealLimit; };
+  const double s = given(Scale()) ? Scale() : 1.0;
+  const double s2 = given(Scale2()) ? Scale2() : 1.0;
+  const double s3 = given(Scale3()) ? Scale3() : 1.0;
+  const Transform uniform = *out;
+  cvxTransform_scaleMatrixColumns(out, &uniform, 1.0, s2 / s, s3 / s);
+  return VNTarquen_SUCCESS;
+}
+
+// --- planes ----------------------------------------------------------------
+
+VNTarquenResult IfcPlane::GetPlane(vnplane* out, double scale) {
+  IfcAxis2Placement3D* position = Position();
+  if (!out || !position) return VNTarquen_FAILURE;
+  return position->GetPlane(out, scale);
+}
+
+VNTarquenResult IfcPlane::SetFromPlane(const vnplane* plane) {
+  if (!plane) return VNTarquen_FAILURE;
+  auto* position = IfcAxis2Placement3D::Create(RoseDesign::Current());
+  if (!position) return VNTarquen_FAILURE;
+  Position(position);
+  return position->SetFromPlane(plane);
+}
+
+VNTarquenResult IfcPlane::SetFromFeature(vnfeature* feature, double, double, double) {
+  if (!feature) return VNTarquen_FAILURE;
+  auto* position = IfcAxis2Placement3D::Create(RoseDesign::Current());
+  if (!position) return VNTarquen_FAILURE;
+  vnbreplist* tool = nullptr;
+  if (hsaVNFeature_getToolGeom(feature, &tool) != 0) {
+    hsaVNBrepList_free(&tool);
+    return VNTarquen_FAILURE;
+  }
+  Transform t = Transform::Identity();
+  if (vnbrep* first = hsaVNBrepList_getBrep(tool, 0)) hsaVNBrep_getTransform(first, &t);
+  hsaVNBrepList_free(&tool);
+  const VNTarquenResult status = position->SetFromTransform(&t);
+  Position(position);
+  return status;
+}
+
+VNTarquenResult IfcPlane::GetHashKey(IfcHashKey* out) {
+  if (!out) return VNTarquen_FAILURE;
+  const uint64_t buffer[1] = {Address(Position())};
+  return HashBuffer(out, buffer, sizeof buffer);
+}
+
+bool IfcPlane::IsDuplicateOf(RoseObject* other) {
+  auto* plane = rose_cast<IfcPlane>(other);
+  return plane && plane->Position() == Position();
+}
+
+// --- rectangle profiles ----------------------------------------------------
+
+VNTarquenResult IfcRectangleProfileDef::GetHashKey(IfcHashKey* out) {
+  if (!out) return VNTarquen_FAILURE;
+  const uint64_t buffer[3] = {TruncatedWord(XDim()), TruncatedWord(YDim()), Address(Position())};
+  return HashBuffer(out, buffer, sizeof buffer);
+}
+
+bool IfcRectangleProfileDef::IsDuplicateOf(RoseObject* other) {
+  auto* profile = rose_cast<IfcRectangleProfileDef>(other);
+  if (!profile || profile->ProfileType() != ProfileType() || profile->Position() != Position()) return false;
+  if (const char* name = ProfileName()) {
+    const char* otherName = profile->ProfileName();
+    if (!otherName || std::strcmp(name, otherName) != 0) return false;
+  }
+  return profile->XDim() == XDim() && profile->YDim() == YDim();
+}
+
+VNTarquenResult IfcRectangleHollowProfileDef::GetHashKey(IfcHashKey* out) {
+  return IfcRectangleProfileDef::GetHashKey(out);
+}
+
+bool IfcRectangleHollowProfileDef::IsDuplicateOf(RoseObject* other) {
+  return IfcRectangleProfileDef::IsDuplicateOf(other);
+}
+
+// --- products --------------------------------------------------------------
+
+VNTarquenResult IfcProduct::GetPlacementTransform(Transform* out, double scale) {
+  if (!out) return VNTarquen_SUCCESS;
+  out->form3d[0][0] = 0.0;
+  auto* placement = rose_cast<IfcLocalPlacement>(rose_resolve(GetObject(FindAttribute("ObjectPlacement"))));
+  if (!placement) return VNTarquen_FAILURE;
+  return placement->GetTransform(out, scale);
+}
+
+}  // namespace ifc2x3
+
+ifc2x3::IfcCartesianTransformationOperator3D* IfcCartesianTransformationOperator3D_createFromTransform(
+    const Transform* transform) {
+  PlacementContext* context = PlacementContext::GetCurrent();
+  if (!context) return nullptr;
+  const Transform t = transform ? *transform : Transform::Identity();
+  DPoint3d origin;
+  DVec3d axes[3];
+  cvxTransform_getOriginAndVectors(&t, &origin, &axes[0], &axes[1], &axes[2]);
+  double lengths[3];
+  for (int i = 0; i < 3; ++i) lengths[i] = axes[i].Normalize();
+  RoseDesign* design = RoseDesign::Current();
+  ifc2x3::IfcCartesianTransformationOperator3D* op = nullptr;
+  if (std::fabs(lengths[0] - lengths[1]) < 1e-7 && std::fabs(lengths[1] - lengths[2]) < 1e-7) {
+    op = ifc2x3::IfcCartesianTransformationOperator3D::Create(design);
+    if (op) op->Scale((lengths[0] + lengths[1] + lengths[2]) / 3.0);
+  } else {
+    auto* nonUniform = ifc2x3::IfcCartesianTransformationOperator3DnonUniform::Create(design);
+    if (nonUniform) {
+      nonUniform->Scale(lengths[0]);
+      nonUniform->Scale2(lengths[1]);
+      nonUniform->Scale3(lengths[2]);
+    }
+    op = nonUniform;
+  }
+  if (!op) return nullptr;
+  const double first[3] = {axes[0].x, axes[0].y, axes[0].z};
+  const double second[3] = {axes[1].x, axes[1].y, axes[1].z};
+  const double third[3] = {axes[2].x, axes[2].y, axes[2].z};
+  const double location[3] = {origin.x, origin.y, origin.z};
+  op->Axis1(context->GetDirection(first, 3));
+  op->Axis2(context->GetDirection(second, 3));
+  op->Axis3(context->GetDirection(third, 3));
+  op->LocalOrigin(context->GetCartesianPoint(location, 3));
+  return op;
+}
