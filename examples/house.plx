@@ -12,7 +12,8 @@
     {"name": "VNDIR_IFC", "value": "out/", "level": 6},
     {"name": "IFCDIR_SETTING", "value": "examples/settings/", "level": 6},
     {"name": "IFCDIR_PSD", "value": "examples/settings/psd/", "level": 6},
-    {"name": "IFCDIR_PSD4", "value": "examples/settings/psd/", "level": 6}
+    {"name": "IFCDIR_PSD4", "value": "examples/settings/psd/", "level": 6},
+    {"name": "KQ_FLOORMASTER_PLX", "value": "examples/house.plx", "level": 6}
   ],
   "framework": {"spaceSenseDistance": 300, "asmMateReach": 500, "spaceGapTolerance": 10},
   "models": [

@@ -4,6 +4,8 @@
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/OwnerHistory.h>
+#include <velmora/export/RelationshipCollector.h>
+#include <velmora/export/SpatialStructure.h>
 #include <velmora/export/StepCodec.h>
 #include <velmora/geometry/RepContexts.h>
 #include <velmora/geometry/RepMapCache.h>
@@ -59,12 +61,17 @@ void CExportContext::BeginExport(const wchar_t* outputFile, HeaderInfoListModel*
   m_units = std::make_unique<CProjectUnits>(true);
   m_repContexts = std::make_unique<CRepContexts>();
   m_styles = std::make_unique<CStyleCache>();
+  m_spatial = std::make_unique<CSpatialStructure>();
   m_repMaps = std::make_unique<CRepMapCache>();
+  m_relationships = std::make_unique<CRelationshipCollector>();
   OwnerHistory_Write(header);
+  m_spatial->CreateProject();
 }
 
 bool CExportContext::FinishExport() {
   if (!m_design) return false;
+  if (m_relationships) m_relationships->Finish();
+  if (CExportOptions::ApplyGlobalOrigin()) ShiftToGlobalOrigin();
   return m_design->SaveAs(m_outputPath);
 }
 
@@ -78,9 +85,12 @@ void CExportContext::CleanUp() {
   m_repMaps.reset();
   m_repContexts.reset();
   m_styles.reset();
+  m_spatial.reset();
   m_units.reset();
   m_options.reset();
   m_globalIds.reset();
+  // Reports the space boundaries whose element never arrived.
+  m_relationships.reset();
   if (m_design) {
     RoseInterface::Trash(m_design);
     RoseInterface::EmptyTrash();

@@ -47,3 +47,14 @@ void VelmoraAPI_Export(const wchar_t* outputFile, double tolerance, double maxFa
   // Only a file that exists is handed on.
   if (context.Export(outputFile, header)) SendOptimiserKeyins(outputFile, flag1 || flag2);
 }
+
+void VelmoraAPI_TransfromIFCFile(const wchar_t* input, const wchar_t* output, const Transform& transform) {
+  if (!input) input = L"";
+  if (!IfcExp_StartToolkit()) {
+    Corvane::IFC::CMessageOut::Show(OutputMessagePriority::Error, 162, input);
+    return;
+  }
+  CGeometryCache geometryCache(1.0, 1.0);
+  CExportContext context(&geometryCache);
+  context.TransformIfcFile(input, output, transform);
+}

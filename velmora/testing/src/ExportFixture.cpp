@@ -85,6 +85,8 @@ void DesignFixture::SetUp() {
   host.DefineCfg(L"IFCDIR_PSD4", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/psd/"));
   // The view that excludes no class.
   host.DefineCfg(L"IFC_EXP_FILTER", L"IFC_DTV4bsFilter.set");
+  // The design is its own floor master: a storey assignment file would lie beside it.
+  host.DefineCfg(L"KQ_FLOORMASTER_PLX", ScratchPathW("small.plx"));
   Configure();
 }
 

@@ -11,12 +11,16 @@
 #include <stepkit/rose.h>
 #include <velmora/VelmoraAPI.h>
 
+class PlxModelRef;
+
 class CExportOptions;
 class CGeometryCache;
 class CGlobalIdGenerator;
 class CProjectUnits;
 class CRepContexts;
+class CRelationshipCollector;
 class CRepMapCache;
+class CSpatialStructure;
 class CStyleCache;
 
 // Starts the toolkit (error reporter at detail level 3) and its IFC4 classes on
@@ -48,6 +52,22 @@ class CExportContext {
   // components never made and when called twice.
   void CleanUp();
 
+  // Moves the top-level placements by the active model's global origin when
+  // it is 1 host unit or more from the origin.
+  void ShiftToGlobalOrigin();
+  // Reads an IFC4 file into a design that becomes current, with the units of
+  // the file; message 162 and false when it cannot be read.
+  bool OpenIfcFile(const wchar_t* path);
+  // Writes a copy of an IFC4 file with its top-level placements multiplied by
+  // the transform (message 158 for each that cannot be), then cleans up.
+  // Nothing is written when the input cannot be read.
+  void TransformIfcFile(const wchar_t* input, const wchar_t* output, const Transform& transform);
+
+  // The model being collected or exported at this moment, and its range;
+  // null when none is.
+  PlxModelRef* GetActiveModelRef() const { return nullptr; }
+  const DRange3d* GetActiveModelRange() const { return nullptr; }
+
   RoseDesign* Design() const { return m_design; }
   // The output file in UTF-8, as the design is named.
   const std::string& OutputPath() const { return m_outputPath; }
@@ -59,6 +79,8 @@ class CExportContext {
   CStyleCache* Styles() const { return m_styles.get(); }
   CRepMapCache* RepMaps() const { return m_repMaps.get(); }
   CGlobalIdGenerator* GlobalIds() const { return m_globalIds.get(); }
+  CSpatialStructure* Spatial() const { return m_spatial.get(); }
+  CRelationshipCollector* Relationships() const { return m_relationships.get(); }
   // Centre of the collected models' range and the export origin offset (host
   // storage units); zero unless the far-from-origin check moved the origin.
   const DPoint3d& Centre() const { return m_centre; }
@@ -78,4 +100,6 @@ class CExportContext {
   std::unique_ptr<CStyleCache> m_styles;
   std::unique_ptr<CRepMapCache> m_repMaps;
   std::unique_ptr<CGlobalIdGenerator> m_globalIds;
+  std::unique_ptr<CSpatialStructure> m_spatial;
+  std::unique_ptr<CRelationshipCollector> m_relationships;
 };

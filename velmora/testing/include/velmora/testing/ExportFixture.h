@@ -3,8 +3,10 @@
 // The design: one model in millimetres (1000 UOR per metre), a site, a
 // building with two storeys, wall 101 (catalog type Wall, item Default, data
 // group GUID kSmallWallGuid) and slab 102. DesignFixture loads it into the
-// host with the example's settings and the filter file of the Design Transfer
-// View with B-splines (which excludes no class); ExportContextFixture also starts the
+// host with the example's settings, the filter file of the Design Transfer
+// View with B-splines (which excludes no class) and as its own floor master
+// (a storey assignment file "SpatialAssignment.floors" would lie beside it);
+// ExportContextFixture also starts the
 // toolkit and begins an export (its design and components made), writing to a
 // private scratch folder. The host is reset after each test.
 

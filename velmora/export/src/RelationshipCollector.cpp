@@ -1,0 +1,42 @@
+#include <velmora/export/RelationshipCollector.h>
+
+#include <ifc4/IfcElement.h>
+
+namespace {
+
+using Kind = CRelationshipCollector::PartKind;
+
+// The order in which the parts see each written object, and the order in
+// which those with a finishing step finish.
+constexpr Kind kPerElementOrder[] = {Kind::OpeningFills, Kind::WallConnections, Kind::Ports,    Kind::Groups,
+                                     Kind::Systems,      Kind::Zones,           Kind::Materials};
+constexpr Kind kFinishOrder[] = {Kind::WallConnections, Kind::Ports, Kind::Systems, Kind::Groups};
+
+}  // namespace
+
+CRelationshipCollector::CRelationshipCollector() : m_registry(std::make_unique<CElementRegistry>()) {}
+
+CRelationshipCollector::~CRelationshipCollector() {
+  m_registry.reset();
+  for (auto& part : m_parts) part.reset();
+}
+
+void CRelationshipCollector::SetPart(PartKind kind, std::unique_ptr<CRelationshipPart> part) {
+  if (kind >= 0 && kind < PartCount) m_parts[kind] = std::move(part);
+}
+
+void CRelationshipCollector::PerElement(const WrittenObject& written) {
+  if (auto* element = rose_cast<ifc4::IfcElement>(written.object); element && !written.hasAggregatingObject)
+    m_registry->Register(element, written.idPath);
+  for (const Kind kind : kPerElementOrder)
+    if (CRelationshipPart* part = m_parts[kind].get()) part->PerElement(written);
+}
+
+void CRelationshipCollector::Finish() {
+  for (const Kind kind : kFinishOrder)
+    if (CRelationshipPart* part = m_parts[kind].get()) part->Finish();
+}
+
+void CRelationshipCollector::ExportNamedGroups(PlxModelRef* model) {
+  if (CRelationshipPart* groups = m_parts[Groups].get()) groups->PerModel(model);
+}

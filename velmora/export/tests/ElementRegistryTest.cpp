@@ -1,0 +1,131 @@
+// The element registry: space boundaries waiting for their element,
+// counterparts of second-level boundaries, and the elements that never came.
+#include <velmora/export/ElementRegistry.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <hsa/port/text.h>
+#include <ifc4/IfcPhysicalOrVirtualEnum.h>
+#include <ifc4/IfcRelSpaceBoundary2ndLevel.h>
+#include <ifc4/IfcWall.h>
+#include <velmora/testing/ExportFixture.h>
+#include <zephrin/LogMsg.h>
+
+#include "ExportTestSupport.h"
+
+namespace {
+
+using ifc4::IfcPhysicalOrVirtualEnum;
+
+class ElementRegistryTest : public vtest::ExportContextFixture {
+ protected:
+  void TearDown() override {
+    m_registry.reset();
+    vtest::ExportContextFixture::TearDown();
+  }
+  ifc4::IfcRelSpaceBoundary2ndLevel* Boundary() { return ifc4::IfcRelSpaceBoundary2ndLevel::Create(Design()); }
+  std::unique_ptr<CElementRegistry> m_registry = std::make_unique<CElementRegistry>();
+};
+
+TEST_F(ElementRegistryTest, BoundaryWithoutBoundingElementIsVirtual) {
+  vnidlist* virtualId = nullptr;
+  ASSERT_EQ(hsaVNIdList_construct(&virtualId, 0), HSA_SUCCESS);
+  const etest::IdPathPtr path(virtualId);
+  for (const vnidlist* elementPath :
+       {static_cast<const vnidlist*>(nullptr), static_cast<const vnidlist*>(path.get())}) {
+    auto* boundary = Boundary();
+    m_registry->AddWaitingBoundary(boundary, elementPath);
+    EXPECT_EQ(boundary->PhysicalOrVirtualBoundary(), ifc4::IfcPhysicalOrVirtualEnum_VIRTUAL);
+    EXPECT_FALSE(boundary->isset_RelatedBuildingElement());
+  }
+}
+
+TEST_F(ElementRegistryTest, WaitingBoundaryBecomesPhysicalWithItsElement) {
+  // An element of the active model, and one of a reference (attachment 7
+  // first, as the host gives both boundary paths and element paths).
+  for (const wchar_t* text : {L"101", L"7-1101"}) {
+    auto path = etest::IdPath(text);
+    auto* first = Boundary();
+    auto* second = Boundary();
+    m_registry->AddWaitingBoundary(first, path.get());
+    m_registry->AddWaitingBoundary(second, path.get());
+    EXPECT_EQ(first->PhysicalOrVirtualBoundary(), ifc4::IfcPhysicalOrVirtualEnum_NOTDEFINED);
+
+    auto* other = ifc4::IfcWall::Create(Design());
+    auto otherPath = etest::IdPath(L"102");
+    m_registry->Register(other, otherPath.get());
+    EXPECT_FALSE(first->isset_RelatedBuildingElement());
+
+    auto* wall = ifc4::IfcWall::Create(Design());
+    m_registry->Register(wall, etest::IdPath(text).get());
+    for (auto* boundary : {first, second}) {
+      EXPECT_EQ(boundary->PhysicalOrVirtualBoundary(), ifc4::IfcPhysicalOrVirtualEnum_PHYSICAL) << pw::ToUtf8(text);
+      EXPECT_EQ(boundary->RelatedBuildingElement(), wall) << pw::ToUtf8(text);
+    }
+  }
+  // Nothing waits any more.
+  hsa::TheJournal().Clear();
+  m_registry.reset();
+  EXPECT_TRUE(etest::Messages().empty());
+}
+
+TEST_F(ElementRegistryTest, TwoCounterpartsPairAndAThirdIsReported) {
+  auto wall = etest::IdPath(L"101"), spaceA = etest::IdPath(L"501"), spaceB = etest::IdPath(L"502");
+  auto* ab = Boundary();
+  auto* ba = Boundary();
+  auto* third = Boundary();
+  auto* otherElement = Boundary();
+  m_registry->AddCounterpart(ab, spaceA.get(), spaceB.get(), wall.get());
+  m_registry->AddCounterpart(otherElement, spaceB.get(), spaceA.get(), etest::IdPath(L"102").get());
+  EXPECT_FALSE(ab->isset_CorrespondingBoundary());
+  hsa::TheJournal().Clear();
+  m_registry->AddCounterpart(ba, spaceB.get(), spaceA.get(), wall.get());
+  EXPECT_EQ(ab->CorrespondingBoundary(), ba);
+  EXPECT_EQ(ba->CorrespondingBoundary(), ab);
+  EXPECT_FALSE(otherElement->isset_CorrespondingBoundary());
+  EXPECT_TRUE(etest::Messages().empty());
+
+  m_registry->AddCounterpart(third, spaceA.get(), spaceB.get(), wall.get());
+  EXPECT_FALSE(third->isset_CorrespondingBoundary());
+  EXPECT_EQ(ab->CorrespondingBoundary(), ba);
+  const auto messages = etest::Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].brief, "ASM generation error: more than one counterpart for element 101 at space 502");
+  EXPECT_EQ(messages[0].priority, 10);
+}
+
+// The log written while the registry goes, as ASCII text.
+std::string LogOfDestruction(const std::string& base, std::unique_ptr<CElementRegistry> registry) {
+  LogMsg_Open(pw::FromUtf8(base).c_str());
+  registry.reset();
+  LogMsg_Close(1);
+  std::ifstream in(base + ".log", std::ios::binary);
+  std::string text;
+  for (std::istreambuf_iterator<char> it(in), end; it != end; ++it)
+    if (*it != '\0') text.push_back(*it);
+  return text;
+}
+
+TEST_F(ElementRegistryTest, ElementNeverWrittenIsReportedOnceWithTheElement) {
+  auto registry = std::make_unique<CElementRegistry>();
+  auto wall = etest::IdPath(L"101");
+  registry->AddWaitingBoundary(Boundary(), wall.get());
+  registry->AddWaitingBoundary(Boundary(), wall.get());
+  registry->AddWaitingBoundary(Boundary(), etest::IdPath(L"4711").get());  // no such element
+  const std::string log = LogOfDestruction(ScratchPath("registry"), std::move(registry));
+  size_t reports = 0;
+  for (size_t at = log.find("ResID 259"); at != std::string::npos; at = log.find("ResID 259", at + 1)) ++reports;
+  EXPECT_EQ(reports, 2u) << log;
+  EXPECT_NE(log.find("Space bounding element was not exported as IfcElement"), std::string::npos) << log;
+  // Warnings; the wall is the element of its report, the missing element is no element.
+  EXPECT_NE(log.find("\t11\t101\t"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t11\t(no elem)\t"), std::string::npos) << log;
+  EXPECT_EQ(log.find("4711"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The export of the example building writes its project with the units
+// assignment and its site with placement and geographic position, and the
+// file passes the IFC checks.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+#include <ifc4/IfcAxis2Placement3D.h>
+#include <ifc4/IfcLocalPlacement.h>
+#include <ifc4/IfcProject.h>
+#include <ifc4/IfcRelAggregates.h>
+#include <ifc4/IfcSite.h>
+#include <ifc4/IfcUnitAssignment.h>
+#include <velmora/VelmoraAPI.h>
+#include <velmora/testing/ExportFixture.h>
+
+#include "ExportTestSupport.h"
+#include "ifccheck_gtest.h"
+
+namespace {
+
+class ExampleProject : public vtest::DesignFixture {
+ protected:
+  void SetUp() override {
+    vtest::DesignFixture::SetUp();
+    std::string error;
+    hsa::Session& host = hsa::Session::Get();
+    ASSERT_TRUE(host.LoadDesign(HSA_SOURCE_DIR "/examples/house.plx", &error)) << error;
+    // The design names its settings folders relative to the repository.
+    host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/"));
+    host.DefineCfg(L"IFCDIR_PSD4", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/psd/"));
+    host.DefineCfg(L"KQ_FLOORMASTER_PLX", pw::FromUtf8(HSA_SOURCE_DIR "/examples/house.plx"));
+  }
+  std::string OutputPath() const { return ScratchPath("house.ifc"); }
+};
+
+TEST_F(ExampleProject, ProjectUnitsSiteAndTheirAggregation) {
+  vtest::HeaderList header;
+  VelmoraAPI_Export(pw::FromUtf8(OutputPath()).c_str(), 1.0, 1000.0, header.Get(), false, false);
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.Count("IfcProject"), 1);
+    EXPECT_EQ(report.Count("IfcSite"), 1);
+  }
+
+  std::filesystem::copy_file(OutputPath(), "/tmp/h21-house.ifc", std::filesystem::copy_options::overwrite_existing);
+  RoseDesign* design = RoseDesign::Read(OutputPath());
+  ASSERT_NE(design, nullptr);
+  const auto projects = etest::All<ifc4::IfcProject>(design);
+  const auto sites = etest::All<ifc4::IfcSite>(design);
+  ASSERT_EQ(projects.size(), 1u);
+  ASSERT_EQ(sites.size(), 1u);
+  EXPECT_STREQ(projects[0]->Name(), "Sample House");
+  ASSERT_NE(projects[0]->UnitsInContext(), nullptr);
+  EXPECT_GE(projects[0]->UnitsInContext()->Units().size(), 3u);
+
+  ifc4::IfcSite* site = sites[0];
+  EXPECT_STREQ(site->Name(), "Site");
+  auto* placement = site->ObjectPlacement<ifc4::IfcLocalPlacement>();
+  ASSERT_NE(placement, nullptr);
+  EXPECT_NE(placement->RelativePlacement()._IfcAxis2Placement3D(), nullptr);
+  // The design's geographic origin: 46.9481 N, 7.4474 E.
+  const auto latitude = site->RefLatitude();
+  const auto longitude = site->RefLongitude();
+  ASSERT_EQ(latitude.size(), 4u);
+  ASSERT_EQ(longitude.size(), 4u);
+  EXPECT_EQ(latitude[0], 46);
+  EXPECT_EQ(latitude[1], 56);
+  EXPECT_EQ(longitude[0], 7);
+  EXPECT_EQ(longitude[1], 26);
+
+  bool aggregated = false;
+  for (auto* rel : etest::All<ifc4::IfcRelAggregates>(design))
+    aggregated |= rel->RelatingObject() == projects[0] && rel->RelatedObjects().contains(site);
+  EXPECT_TRUE(aggregated);
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+}
+
+}  // namespace
