@@ -27,6 +27,7 @@
 #include <ifc4/IfcUnitAssignment.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ExportContext.h>
+#include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/testing/ExportFixture.h>
@@ -330,6 +331,26 @@ TEST_F(SpatialTest, ProjectAndSiteAreWrittenAtTheStart) {
   // Nothing below the site until an object needs it.
   EXPECT_TRUE(etest::All<ifc4::IfcBuilding>(Design()).empty());
   EXPECT_TRUE(etest::All<ifc4::IfcBuildingStorey>(Design()).empty());
+}
+
+// The small design whose host project has a host element: the wall with its
+// catalog GUID.
+class ProjectWithHostElement : public SpatialTest {
+ protected:
+  std::string DesignText() const override {
+    std::string text = vtest::SmallDesign();
+    const std::string project = R"("project": {"name": ["Small Project"], )";
+    text.insert(text.find(project) + project.size(), R"("elementId": 101, )");
+    return text;
+  }
+};
+
+TEST_F(ProjectWithHostElement, CatalogGuidGivesTheGlobalId) {
+  GUID guid{};
+  ASSERT_EQ(hsaVNWString_setVNGUID(&guid, vtest::kSmallWallGuid), HSA_SUCCESS);
+  auto projects = etest::All<ifc4::IfcProject>(Design());
+  ASSERT_EQ(projects.size(), 1u);
+  EXPECT_EQ(std::string(projects[0]->GlobalId()), CGlobalIdGenerator::Compress(guid));
 }
 
 TEST_F(SpatialTest, StoreysAreMadeWhenAskedForWithTheirBuilding) {
