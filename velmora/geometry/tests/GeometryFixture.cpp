@@ -8,8 +8,7 @@
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 #include <ifc4/IfcProject.h>
-#include <ifc4/IfcUnitAssignment.h>
-#include <velmora/script/ProjectUnits.h>
+#include <velmora/export/SpatialStructure.h>
 
 namespace gtest_geo {
 
@@ -63,15 +62,7 @@ void GeometryTest::End() {
   m_cache.reset();
 }
 
-ifc4::IfcProject* GeometryTest::MakeProject() {
-  auto* project = ifc4::IfcProject::Create(Design());
-  project->GlobalId("2hQBAVPOr5VxhS3Jl0O47h");
-  project->Name("Geometry");
-  auto* units = ifc4::IfcUnitAssignment::Create(Design());
-  units->Units(stepkit::typed::SelectAggregate<ifc4::IfcUnit>(Context().Units()->UnitSet()));
-  project->UnitsInContext(units);
-  return project;
-}
+ifc4::IfcProject* GeometryTest::Project() { return Context().Spatial()->Project(); }
 
 std::string GeometryTest::Save(const std::string& name) {
   const std::string path = ScratchPath(name);

@@ -47,8 +47,8 @@ class GeometryTest : public vtest::DesignFixture {
   CGeometryCache& Cache() { return *m_cache; }
   CExportContext& Context() { return *m_context; }
   RoseDesign* Design() { return m_context->Design(); }
-  // A project with a name, a GlobalId and the export's units.
-  ifc4::IfcProject* MakeProject();
+  // The export's project (made when the export begins, with the export's units).
+  ifc4::IfcProject* Project();
   // The design written to a scratch file; its path.
   std::string Save(const std::string& name);
 

@@ -44,9 +44,8 @@ class RepContexts : public gtest_geo::GeometryTest {
 };
 
 TEST_F(RepContexts, OneModelContextAndSharedSubContexts) {
-  EXPECT_EQ(Contexts().SubContext("Body"), nullptr);  // before the project: nothing
-  EXPECT_EQ(ModelContexts(), 0u);
-  ifc4::IfcProject* project = MakeProject();
+  EXPECT_EQ(ModelContexts(), 0u);  // none before the first request
+  ifc4::IfcProject* project = Project();
 
   ifc4::IfcGeometricRepresentationSubContext* body = Contexts().SubContext("Body");
   ASSERT_NE(body, nullptr);
@@ -101,7 +100,6 @@ class GlobalOrigin : public RepContexts {
 };
 
 TEST_F(GlobalOrigin, TheWorldOriginIsTheRelocationLessTheGlobalOrigin) {
-  MakeProject();
   Context().SetRelocationOrigin({500, 0, 100});
   EXPECT_EQ(WorldOrigin(Contexts().ModelContext()), (std::vector<double>{-500, -2000, 100}));
 }
@@ -113,7 +111,6 @@ class GlobalOriginSwitchedOff : public GlobalOrigin {
 TEST_F(GlobalOriginSwitchedOff, TheWorldOriginIsTheRelocationOrigin) {
   // The switch is read once per process; CTest runs each case in a process of its own.
   if (CExportOptions::ApplyGlobalOrigin() != 0) GTEST_SKIP() << "ORLUND_APPLY_GO was read earlier in this process";
-  MakeProject();
   EXPECT_EQ(WorldOrigin(Contexts().ModelContext()), (std::vector<double>{0, 0, 0}));
 }
 
@@ -130,7 +127,6 @@ class Georeferenced : public RepContexts {
     RepContexts::SetUp();
   }
   ifc4::IfcMapConversion* Conversion() {
-    MakeProject();
     Contexts().ModelContext();
     const auto all = InstancesOf(Design(), ifc4::IfcMapConversion::Domain());
     return all.size() == 1 ? rose_cast<ifc4::IfcMapConversion>(all[0]) : nullptr;

@@ -45,10 +45,6 @@ double Triple(const DVec3d& a, const DVec3d& b, const DVec3d& c) {
 
 class SharedMaps : public gtest_geo::GeometryTest {
  protected:
-  void SetUp() override {
-    GeometryTest::SetUp();
-    if (!HasFatalFailure()) MakeProject();
-  }
   CRepMapCache& Maps() { return *Context().RepMaps(); }
   // The mapped item of an element of that name placed by the host transform;
   // its body: a box relative to its placement.

@@ -197,7 +197,6 @@ TEST_F(ShapeBuilders, TheFilterChoosesTheItemKind) {
 }
 
 TEST_F(ShapeBuilders, TheWrittenItemsPassTheChecks) {
-  MakeProject();
   Breps box = gtest_geo::Box(kCube);
   GiveTwoMaterials(box);
   ItemList items;
