@@ -58,11 +58,11 @@ void PolyList_TriangulateNonPlanar(vnpolylist* list) {
   vnpolylist* triangles = nullptr;
   for (int i = 0; i < hsaVNPolyList_getCount(list);) {
     vnpoly* poly = hsaVNPolyList_getPoly(list, i);
-    // A polygon that cannot be triangulated is kept rather than lost.
-    if (Poly_IsPlanar(poly, -1.0) || !Poly_AppendTriangulation(poly, &triangles)) {
+    if (Poly_IsPlanar(poly, -1.0)) {
       ++i;
       continue;
     }
+    Poly_AppendTriangulation(poly, &triangles);
     vnpoly* removed = hsaVNPolyList_unlinkNode(list, poly);
     hsaVNPoly_free(&removed);
   }

@@ -161,6 +161,31 @@ TEST_F(ShapeBuilders, FacetedSolidsAndSurfaces) {
   EXPECT_NE(surface->SbsmBoundary()[0]._IfcOpenShell(), nullptr);
 }
 
+TEST_F(ShapeBuilders, FaceBoundsHoldEachPointOnce) {
+  const struct {
+    const char* what;
+    std::vector<DPoint3d> hole;
+    size_t bounds, holePoints;
+  } cases[] = {
+      {"a repeated corner", {{2, 2, 0}, {2, 4, 0}, {2, 4, 0}, {4, 4, 0}}, 2, 3},
+      {"corners closer than the point tolerance", {{2, 2, 0}, {2, 4, 0}, {2.0004, 4, 0}, {4, 4, 0}}, 2, 3},
+      {"two distinct corners", {{2, 2, 0}, {2, 4, 0}, {2.0004, 2.0004, 0}}, 1, 0},
+  };
+  for (const auto& c : cases) {
+    Polys square = gtest_geo::Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    ASSERT_EQ(hsaVNPolyList_appendHoleSingle(square, c.hole.data(), static_cast<int>(c.hole.size())), 0);
+    ifc4::IfcConnectedFaceSet* shell = PolyList_ToShell(square, true);
+    ASSERT_NE(shell, nullptr) << c.what;
+    const auto bounds = shell->CfsFaces()[0]->Bounds();
+    ASSERT_EQ(bounds.size(), c.bounds) << c.what;
+    if (c.bounds == 2) {
+      EXPECT_EQ(bounds[1]->Bound<ifc4::IfcPolyLoop>()->Polygon().size(), c.holePoints) << c.what;
+    }
+  }
+  MakeProject();
+  hsa::testing::ExpectValidIfcFile(Save("bounds.ifc"), "IFC4");
+}
+
 TEST_F(ShapeBuilders, AFaceThatFailsOpensTheShell) {
   Polys list = gtest_geo::BoxPolygons(kCube);
   Polys sliver = gtest_geo::Polygon({{0, 0, 0}, {10, 0, 0}, {0.0006, 0.0006, 0}, {10.0006, 0.0004, 0}});

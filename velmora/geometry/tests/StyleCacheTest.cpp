@@ -1,6 +1,8 @@
 // Styles and presentation layers: one style per colour, one layer per level,
 // the filter's choices, layers of whole representations.
 #include <gtest/gtest.h>
+#include <hsa/core/element.h>
+#include <ifc4/IfcColourRgb.h>
 #include <ifc4/IfcFacetedBrep.h>
 #include <ifc4/IfcGeometricCurveSet.h>
 #include <ifc4/IfcGeometricSetSelect.h>
@@ -10,7 +12,10 @@
 #include <ifc4/IfcProductDefinitionShape.h>
 #include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcStyledItem.h>
+#include <ifc4/IfcStyleAssignmentSelect.h>
 #include <ifc4/IfcSurfaceStyle.h>
+#include <ifc4/IfcSurfaceStyleElementSelect.h>
+#include <ifc4/IfcSurfaceStyleShading.h>
 #include <velmora/geometry/StyleCache.h>
 
 #include "GeometryFixture.h"
@@ -142,6 +147,32 @@ TEST_F(Styles, WithoutLayeredItemsLayersHoldWholeRepresentations) {
   layers = Layers();
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_EQ(Assigned(layers[0]), (std::vector<RoseObject*>{both, curves}));
+}
+
+TEST_F(Styles, ElementsAreStyledBelowTheirCellHeaders) {
+  KCElementDescr line;  // green on level 2 ("Slabs", blue)
+  line.el.type = 3;
+  line.el.level = 2;
+  line.el.colour = 5;
+  KCElementDescr cell;
+  cell.el.type = 2;
+  cell.components = &line;
+  ifc4::IfcRepresentationItem* item = Item();
+  Cache().StyleFromElement(&cell, item);
+  cell.components = nullptr;  // a cell header without components styles nothing
+  Cache().StyleFromElement(&cell, Item());
+  const auto styled = StyledItems();
+  ASSERT_EQ(styled.size(), 1u);
+  EXPECT_EQ(styled[0]->Item(), item);
+  const auto* style = styled[0]->Styles()[0]._IfcPresentationStyle<ifc4::IfcSurfaceStyle>();
+  ASSERT_NE(style, nullptr);
+  const auto* shading = style->Styles()[0]._IfcSurfaceStyleShading();
+  ASSERT_NE(shading, nullptr);
+  const ifc4::IfcColourRgb* colour = shading->SurfaceColour();
+  EXPECT_EQ(std::vector<double>({colour->Red(), colour->Green(), colour->Blue()}), std::vector<double>({0, 1, 0}));
+  const auto layers = Layers();
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_STREQ(layers[0]->Name(), "Slabs");
 }
 
 TEST_F(Styles, LayersOfLevelsWithoutNamesAndTheirElementStyles) {

@@ -13,7 +13,7 @@ struct vnpolylist;
 bool PolyList_PrepareShell(vnpolylist** list, bool open);
 // Every polygon that is not planar at the point tolerance is replaced by its
 // triangles, which go to the end of the list in the order of the polygons they
-// replace. A polygon that cannot be triangulated stays as it is.
+// replace.
 void PolyList_TriangulateNonPlanar(vnpolylist* list);
 // Every vertex (holes too) closer to the polygon's plane than the tolerance; a
 // negative tolerance means the point tolerance. A polygon without a plane is planar.
