@@ -182,7 +182,6 @@ TEST_F(ShapeBuilders, FaceBoundsHoldEachPointOnce) {
       EXPECT_EQ(bounds[1]->Bound<ifc4::IfcPolyLoop>()->Polygon().size(), c.holePoints) << c.what;
     }
   }
-  MakeProject();
   hsa::testing::ExpectValidIfcFile(Save("bounds.ifc"), "IFC4");
 }
 
