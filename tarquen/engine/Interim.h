@@ -2,8 +2,7 @@
 // their bodies are listed in Interim.cpp.
 #pragma once
 
-class RoseObject;
+class CProjectUnits;
 
-// Sets the entity's PredefinedType from an enumerator name; false when the
-// entity has no such attribute or the text is none of its values.
-bool Interim_SetPredefinedType(RoseObject* entity, const wchar_t* text, bool withoutTypeClass);
+// The model's project units as its constructor makes them: empty.
+CProjectUnits* ProjectUnits_CreateEmpty();

@@ -16,6 +16,7 @@
 #include "engine/CrashRecoveryRecord.h"
 #include "engine/CurrentModel.h"
 #include "engine/EntityAttributeOverrides.h"
+#include "engine/Interim.h"
 #include "engine/MechanicalConnections.h"
 #include "engine/Model.h"
 #include "engine/Paths.h"
@@ -71,7 +72,7 @@ VNTarquenModel* VNTarquenModel_construct(VNTarquenParser* parser) {
   model->scriptMapping = new ScriptMapping(model);
   model->representationContexts = new RepresentationContexts(model);
   model->classificationCache = new ClassificationCache();
-  model->projectUnits = new CProjectUnits();
+  model->projectUnits = ProjectUnits_CreateEmpty();
   model->placementContext = new PlacementContext();
   model->siteStoreyQuantities = new SiteStoreyQuantities(model);
   model->mechanicalConnections = new MechanicalConnections();
@@ -92,7 +93,7 @@ int VNTarquenModel_free(VNTarquenModel** handle) {
   Release(model->attributeOverrides);
   Release(model->representationContexts);
   Release(model->classificationCache);
-  Release(model->projectUnits);
+  ProjectUnits_Free(model->projectUnits);
   Release(model->scriptMapping);
   Release(model->spatialStructure);
   Release(model->viewDefinition);

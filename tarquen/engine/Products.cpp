@@ -7,11 +7,11 @@
 
 #include <hsa/framework/ids.h>
 #include <velmora/export/StepCodec.h>
+#include <velmora/script/EntityAttrAccess.h>
 #include <zephrin/Mapping.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
-#include "engine/Interim.h"
 #include "engine/MechanicalConnections.h"
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
@@ -210,7 +210,8 @@ ifc2x3::IfcProduct* VNTarquenModel::CreateProduct(VNTarquenModel* model, const w
   const bool slabTypedBySlabType =
       std::strcmp(product->RoseObject::Domain()->Name(), "IfcSlab") == 0 && typeClass == L"IfcSlabType";
   if (!predefined.empty() && !slabTypedBySlabType) {
-    if (Interim_SetPredefinedType(product, predefined.c_str(), typeClass.empty())) {
+    // Quiet when a type object can still take the text.
+    if (CEntityAttrAccess(product, typeClass.empty() ? 1 : 0).SetText(L"PredefinedType", predefined.c_str())) {
       predefined.clear();
     } else if (typeClass.empty()) {
       CMessageOut::Show(Priority::Error, MSG_SET_VALUE_FAILED, predefined, std::wstring(L"PredefinedType"),

@@ -1,13 +1,9 @@
-// The project units of one model (its unit assignment and side design).
+// The model's project units (sub-object 4): the library's build of the
+// script library's units, reached only through these calls so that the
+// model block never sees its hidden class.
 #pragma once
 
-class CProjectUnits {
- public:
-  CProjectUnits() = default;
+class CProjectUnits;
 
-  // Process-wide, off at load: with it an imperial project length unit gets
-  // no conversion-based area and volume units (SI square and cubic metres
-  // instead). Stays as set for later exports of the process.
-  static void SetUseModelViewUnits(bool on);
-  static bool UseModelViewUnits();
-};
+// Frees the units (null: nothing) and clears the pointer.
+void ProjectUnits_Free(CProjectUnits*& units);

@@ -9,7 +9,7 @@
 
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
-#include "engine/ProjectUnits.h"
+#include "engine/ModelViewUnits.h"
 #include "engine/ViewDefinitionOptions.h"
 #include "ifc2x3/IfcRepresentationItem.h"
 
@@ -20,8 +20,6 @@ constexpr int kLastRoundedDigits = 10;
 constexpr size_t kSystemChars = 99;
 constexpr size_t kCommentChars = 200;
 constexpr const wchar_t* APPLICATION = L"Tallbrook Designer";
-
-bool g_modelViewUnits = false;
 
 std::string Utf8(const std::wstring& text) { return wcs2ifc_Encode(text.c_str(), CP_UTF8); }
 
@@ -43,9 +41,6 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
 
 }  // namespace
 
-void CProjectUnits::SetUseModelViewUnits(bool on) { g_modelViewUnits = on; }
-bool CProjectUnits::UseModelViewUnits() { return g_modelViewUnits; }
-
 VNTarquenResult VNTarquenModel_setUseWCS(VNTarquenModel* model, int useWcs) {
   if (!model || !model->placementContext) return VNTarquen_FAILURE;
   model->placementContext->m_useWcs = useWcs != 0;
@@ -55,7 +50,7 @@ VNTarquenResult VNTarquenModel_setUseWCS(VNTarquenModel* model, int useWcs) {
 
 VNTarquenResult VNTarquenModel_setUseMVD(VNTarquenModel* model, bool useMvd) {
   if (!model) return VNTarquen_FAILURE;
-  CProjectUnits::SetUseModelViewUnits(useMvd);
+  ModelViewUnits_Set(useMvd);
   return VNTarquen_SUCCESS;
 }
 

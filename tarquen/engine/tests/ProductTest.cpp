@@ -52,7 +52,9 @@ TEST_F(Products, CreateProductCases) {
       {L"IfcSlab", L"", L"ROOF", false, "IfcSlab", "ROOF", nullptr, {}},
       {L"IfcSlab", L"IfcSlabType", L"ROOF", false, "IfcSlab", "(unset)", L"ROOF", {}},
       {L"IfcCovering", L"IfcCoveringType", L"CEILING", false, "IfcCovering", "CEILING", L"", {}},
-      {L"IfcBeam", L"", L"GIRDER", false, "IfcBeam", nullptr, nullptr, {"10: Failed to set value GIRDER to property PredefinedType of IfcBeam"}},
+      {L"IfcBeam", L"", L"GIRDER", false, "IfcBeam", nullptr, nullptr, {"10: There is no attribute (static property) PredefinedType for IfcBeam", "10: Failed to set value GIRDER to property PredefinedType of IfcBeam"}},
+      {L"IfcSlab", L"", L"NOSUCH", false, "IfcSlab", "(unset)", nullptr, {"10: Failed to set attribute (static property) PredefinedType of IfcSlab as enumeration", "10: Failed to set value NOSUCH to property PredefinedType of IfcSlab"}},
+      {L"IfcCovering", L"IfcCoveringType", L"NOSUCH", false, "IfcCovering", "NOTDEFINED", L"NOSUCH", {}},  // quiet: the type object may take it
       {L"IfcBeam", L"IfcBeamType", L"GIRDER", false, "IfcBeam", nullptr, L"GIRDER", {}},
       {L"IfcSite", L"", L"", false, "(none)", nullptr, nullptr, {}},  // no site recorded
       {L"", L"", L"", false, "IfcBuildingElementProxy", nullptr, nullptr, {}},

@@ -14,7 +14,7 @@
 #include "engine/Model.h"
 #include "engine/Names.h"
 #include "engine/PlacementContext.h"
-#include "engine/ProjectUnits.h"
+#include "engine/ModelViewUnits.h"
 #include "engine/Rounding.h"
 #include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcOwnerHistory.h"
@@ -72,13 +72,13 @@ TEST_F(Settings, SettersAnswerANullModelAndSetTheirFlags) {
   EXPECT_TRUE(m_model->placementContext->m_shareInstances);
 
   // The unit switch belongs to the process, not to the model.
-  EXPECT_FALSE(CProjectUnits::UseModelViewUnits());
+  EXPECT_FALSE(ModelViewUnits_IsOn());
   ASSERT_EQ(VNTarquenModel_setUseMVD(m_model, true), 0);
   VNTarquenModel* other = VNTarquenModel_construct(m_parser);
-  EXPECT_TRUE(CProjectUnits::UseModelViewUnits());
+  EXPECT_TRUE(ModelViewUnits_IsOn());
   VNTarquenModel_free(&other);
   ASSERT_EQ(VNTarquenModel_setUseMVD(m_model, false), 0);
-  EXPECT_FALSE(CProjectUnits::UseModelViewUnits());
+  EXPECT_FALSE(ModelViewUnits_IsOn());
 }
 
 TEST_F(Settings, RoundAcceptsOneToTenDigits) {

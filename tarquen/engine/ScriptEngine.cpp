@@ -1,0 +1,37 @@
+// What the script values and the project units, built a second time into
+// this library, ask of their engine: answered from the current model.
+#include <cmath>
+
+#include <hsa/core/model.h>
+#include <velmora/script/ScriptEngine.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "engine/ModelViewUnits.h"
+
+namespace {
+bool g_modelViewUnits = false;
+}  // namespace
+
+void ModelViewUnits_Set(bool on) { g_modelViewUnits = on; }
+bool ModelViewUnits_IsOn() { return g_modelViewUnits; }
+
+bool ScriptEngine_GetScales(ScriptEngineScales& out) {
+  out = ScriptEngineScales{};
+  const VNTarquenModel* model = CurrentModelContext_get()->model;
+  const double s = model ? model->uorScale : 0.0;
+  if (!(s > 0.0)) return false;
+  out.length = 1.0 / s;
+  out.area = out.length * out.length;
+  out.volume = out.area * out.length;
+  // Square and cubic metres whatever the project length unit.
+  double uorPerMetre = 0.0;
+  if (g_modelViewUnits && hsaVNModelRef_getUORsPerMeter(hsaModelRef_getActive(), &uorPerMetre) == 0 &&
+      uorPerMetre > 0.0) {
+    out.area = 1.0 / (uorPerMetre * uorPerMetre);
+    out.volume = out.area / uorPerMetre;
+  }
+  return true;
+}
+
+bool ScriptEngine_AreaVolumeInSquareMetres() { return g_modelViewUnits; }
