@@ -10,6 +10,8 @@
 #include <velmora/geometry/RepContexts.h>
 #include <velmora/geometry/RepMapCache.h>
 #include <velmora/geometry/StyleCache.h>
+#include <velmora/script/MapScript.h>
+#include <velmora/script/MapStatement.h>
 #include <velmora/script/ProjectUnits.h>
 #include <zephrin/MessageOut.h>
 
@@ -61,6 +63,10 @@ void CExportContext::BeginExport(const wchar_t* outputFile, HeaderInfoListModel*
   m_units = std::make_unique<CProjectUnits>(true);
   m_repContexts = std::make_unique<CRepContexts>();
   m_styles = std::make_unique<CStyleCache>();
+  // Loaded before the first element, so that the mapping tables' expressions
+  // of the first element can already call its procedures.
+  m_script = std::make_unique<CMapScript>();
+  m_script->Load();
   m_spatial = std::make_unique<CSpatialStructure>();
   m_repMaps = std::make_unique<CRepMapCache>();
   m_relationships = std::make_unique<CRelationshipCollector>();
@@ -72,6 +78,12 @@ bool CExportContext::FinishExport() {
   if (!m_design) return false;
   if (m_relationships) m_relationships->Finish();
   if (CExportOptions::ApplyGlobalOrigin()) ShiftToGlobalOrigin();
+  if (CStmtProc* finish = m_script ? m_script->GetFinishExportFileProc() : nullptr) {
+    CMapRunContext& run = m_script->RunContext();
+    run.SetCurrentItem(nullptr);
+    finish->Execute();
+    run.Reset();
+  }
   return m_design->SaveAs(m_outputPath);
 }
 
@@ -88,6 +100,7 @@ void CExportContext::CleanUp() {
   m_spatial.reset();
   m_units.reset();
   m_options.reset();
+  m_script.reset();
   m_globalIds.reset();
   // Reports the space boundaries whose element never arrived.
   m_relationships.reset();

@@ -14,21 +14,15 @@
 #include <zephrin/ScriptParser.h>
 #include <zephrin/SetFilePath.h>
 
+#include "ScriptSupport.h"
 #include "UnitsSupport.h"
 
-using Corvane::IFC::CMapping;
 using Corvane::IFC::CMessageOut;
 using Corvane::IFC::CScriptParser;
 using Corvane::IFC::CSetFilePath;
 using Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
-
-#ifdef VELMORA_SCRIPT_IFC2X3
-constexpr CMapping::Scheme kScheme = CMapping::SchemeIfc2x3;
-#else
-constexpr CMapping::Scheme kScheme = CMapping::SchemeIfc4;
-#endif
 
 void ShowExpected(CScriptParser& lexer, const wchar_t* what) {
   CMessageOut::Show(OutputMessagePriority::Error, static_cast<const wchar_t*>(lexer.MessageDetails()), 165, what);
@@ -65,7 +59,7 @@ struct CProjectUnits::UnitElement {
 
 bool CProjectUnits::ReadUnitsFile() {
   CString path;
-  if (!CSetFilePath::Find(CSetFilePath::UnitAssignments, kScheme, false, path)) return false;
+  if (!CSetFilePath::Find(CSetFilePath::UnitAssignments, script::kScheme, false, path)) return false;
   CScriptParser lexer;
   lexer.SetFile(path, true);
   ParseUnitsFile(lexer);

@@ -1,6 +1,6 @@
 // The export of the example building with the example's settings: its file
 // holds the project units of the example's unit-assignment file and passes
-// the IFC checks.
+// the IFC checks; the example's mapping script loads cleanly and runs.
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,8 +11,8 @@
 #include <velmora/VelmoraAPI.h>
 #include <velmora/testing/ExportFixture.h>
 
+#include "ScriptFixture.h"
 #include "ifccheck_gtest.h"
-#include "ScriptTestSupport.h"
 
 namespace {
 
@@ -45,12 +45,48 @@ TEST_F(ExampleExport, WritesTheProjectUnits) {
         "IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.)", ".PLANEANGLEUNIT.,'DEGREE',", "IFCMONETARYUNIT('EUR')",
         "IFCSIUNIT(*,.POWERUNIT.,$,.WATT.)", ".THERMALTRANSMITTANCEUNIT.,'(WATT)/(SQUARE_METRE)(KELVIN)')"})
     EXPECT_NE(text.find(unit), std::string::npos) << unit;
-  // No unit is refused or missing, and the file is read whole.
-  for (const std::string& brief : stest::Briefs()) {
-    EXPECT_EQ(brief.find("Units"), std::string::npos) << brief;
-    EXPECT_EQ(brief.find("Expected"), std::string::npos) << brief;
+  // No unit is refused or missing, the script is read whole with every
+  // procedure the engine asks for, and its last procedure runs cleanly.
+  bool scriptLoaded = false;
+  for (const stest::Message& m : stest::Messages()) {
+    scriptLoaded = scriptLoaded || m.brief.find("IFC_MappingScript.set") != std::string::npos;
+    EXPECT_EQ(m.brief.find("Units"), std::string::npos) << m.brief;
+    EXPECT_EQ(m.brief.find("Expected"), std::string::npos) << m.brief << " @ " << m.details;
+    EXPECT_EQ(m.brief.find("Mapping procedure"), std::string::npos) << m.brief;
+    EXPECT_NE(m.priority, 11) << m.brief;
   }
+  EXPECT_TRUE(scriptLoaded);
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+}
+
+// The example's ExportEntity on a few objects, as the property export runs it.
+class ExampleScript : public vtest::ExportContextFixture {};
+
+TEST_F(ExampleScript, ExportEntityNamesKindsAndCatalogs) {
+  // Read at the start of the export without a word.
+  for (const stest::Message& m : stest::Messages()) EXPECT_GE(m.priority, 12) << m.brief << " @ " << m.details;
+  CMapScript& script = *Context().Script();
+  CStmtProc* exportEntity = script.GetExportEntityProc();
+  ASSERT_NE(exportEntity, nullptr);
+  stest::ClearMessages();
+  stest::TestItem wall(stest::New("IfcWall"), L"Wall", L"Default");
+  stest::TestItem slab(stest::New("IfcSlab"), nullptr, nullptr);
+  stest::TestItem window(stest::New("IfcWindow"), L"", L"");
+  stest::TestItem type(stest::New("IfcWallType"), L"Wall", L"Default");
+  for (stest::TestItem* item : {&wall, &slab, &window, &type}) {
+    script.RunContext().SetCurrentItem(item);
+    EXPECT_TRUE(exportEntity->Execute());
+    script.RunContext().Reset();
+  }
+  EXPECT_STREQ(wall.IfcObject()->GetString("ObjectType"), "Example wall");
+  EXPECT_STREQ(slab.IfcObject()->GetString("ObjectType"), "Example slab");
+  EXPECT_STREQ(window.IfcObject()->GetString("ObjectType"), "Example window");
+  EXPECT_EQ(type.IfcObject()->GetString("ObjectType"), nullptr);  // no CLASS_MEMBERS for types
+  EXPECT_EQ(wall.added, std::vector<std::string>{"Pset_WallCommon.Reference:_IfcIdentifier=Default"});
+  EXPECT_TRUE(slab.added.empty());
+  EXPECT_TRUE(window.added.empty());
+  EXPECT_TRUE(type.added.empty());
+  for (const stest::Message& m : stest::Messages()) EXPECT_GE(m.priority, 12) << m.brief << "\n" << m.details;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ class PlxModelRef;
 class CExportOptions;
 class CGeometryCache;
 class CGlobalIdGenerator;
+class CMapScript;
 class CProjectUnits;
 class CRepContexts;
 class CRelationshipCollector;
@@ -78,6 +79,7 @@ class CExportContext {
   CRepContexts* RepContexts() const { return m_repContexts.get(); }
   CStyleCache* Styles() const { return m_styles.get(); }
   CRepMapCache* RepMaps() const { return m_repMaps.get(); }
+  CMapScript* Script() const { return m_script.get(); }
   CGlobalIdGenerator* GlobalIds() const { return m_globalIds.get(); }
   CSpatialStructure* Spatial() const { return m_spatial.get(); }
   CRelationshipCollector* Relationships() const { return m_relationships.get(); }
@@ -99,6 +101,7 @@ class CExportContext {
   std::unique_ptr<CRepContexts> m_repContexts;
   std::unique_ptr<CStyleCache> m_styles;
   std::unique_ptr<CRepMapCache> m_repMaps;
+  std::unique_ptr<CMapScript> m_script;
   std::unique_ptr<CGlobalIdGenerator> m_globalIds;
   std::unique_ptr<CSpatialStructure> m_spatial;
   std::unique_ptr<CRelationshipCollector> m_relationships;

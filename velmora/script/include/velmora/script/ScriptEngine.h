@@ -1,10 +1,14 @@
 #pragma once
-// What the script values and the project units ask of the engine that builds
-// them. The IFC4 library answers from its current export context
+// What the mapping script, its values and the project units ask of the engine
+// that builds them. The IFC4 library answers from its current export context
 // (src/ScriptEngineIfc4.cpp); the IFC2x3 library, which compiles the same
 // sources, defines these functions from its own model instead.
 
+#include <velmora/script/MapValue.h>
 #include <velmora/script/ScriptApi.h>
+
+class CMapScript;
+class RoseObject;
 
 // The factors from host units of resolution to the file's length, area and
 // volume units; false (factors 1.0) outside an export.
@@ -18,3 +22,20 @@ VELMORA_SCRIPT_API bool ScriptEngine_GetScales(ScriptEngineScales& out);
 // True when areas and volumes are written in square and cubic metres whatever
 // the project length unit.
 VELMORA_SCRIPT_API bool ScriptEngine_AreaVolumeInSquareMetres();
+
+// The mapping script of the export or model being written; null when none.
+VELMORA_SCRIPT_API CMapScript* ScriptEngine_CurrentScript();
+
+#ifdef VELMORA_SCRIPT_IFC2X3
+class CStmtPropSet;
+// A property-set block run on the IFC2x3 model: the engine finds or makes the
+// set of the block's name and class for the object, runs the block
+// (CStmtPropSet::RunBlock) and keeps or drops the set afterwards.
+VELMORA_SCRIPT_API bool ScriptEngine_ExecutePropertySet(CStmtPropSet& block, RoseObject* object);
+// A property assignment inside a named block: the property of the block's set.
+VELMORA_SCRIPT_API bool ScriptEngine_AddProperty(CStmtPropSet& block, const wchar_t* name, const wchar_t* valueType,
+                                                 const CMapValueList& values);
+#else
+// The export's filter file allows the property set for the object's class.
+VELMORA_SCRIPT_API bool ScriptEngine_IsPropertySetAllowed(const wchar_t* name, const RoseObject* object);
+#endif

@@ -1,0 +1,166 @@
+#pragma once
+// The mapping script of one export: its procedures (by name, without regard
+// to case), the expression texts of the mapping tables compiled once each, and
+// the run context through which expressions and statements reach the element
+// being exported, the script's variables and the message output.
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <hsa/port/cstring.h>
+#include <hsa/port/format.h>
+#include <velmora/script/MapExpression.h>
+#include <velmora/script/MapValue.h>
+#include <velmora/script/ScriptApi.h>
+#include <zephrin/Priority.h>
+
+class CMapRunContext;
+class CStmtBase;
+class CStmtProc;
+class RoseObject;
+struct KCElementDescr;
+#ifdef VELMORA_SCRIPT_IFC2X3
+struct ListModel;
+#else
+class CExportProps;
+#endif
+
+// The variables of one run: names with regard to case, one value each. The
+// built-in names "ifcClass", "this", "DGCatType" and "DGCatItem" (without
+// regard to case) answer when the store has no variable of the name, and the
+// reserved names read as undefined until they are set.
+class VELMORA_SCRIPT_API CMapVariables {
+ public:
+  explicit CMapVariables(CMapRunContext& context) : m_context(context) {}
+  // False for a name that is neither set, built in nor reserved (out undefined).
+  bool Get(const wchar_t* name, CMapValue& out) const;
+  void Set(const wchar_t* name, const CMapValue& value);
+
+ private:
+  CMapRunContext& m_context;
+  std::map<std::wstring, CMapValue> m_values;
+};
+
+class VELMORA_SCRIPT_API CMapRunContext {
+ public:
+  using Priority = Corvane::PlxPlatform::OutputMessagePriority;
+
+  CMapRunContext();
+  ~CMapRunContext();
+  CMapRunContext(const CMapRunContext&) = delete;
+  CMapRunContext& operator=(const CMapRunContext&) = delete;
+
+#ifdef VELMORA_SCRIPT_IFC2X3
+  // The entity ("this"), its type object, its property rows and its element.
+  void SetCurrentItem(RoseObject* entity, RoseObject* typeObject, ListModel* rows, KCElementDescr* element);
+  RoseObject* GetTypeObject() const { return m_typeObject; }
+  ListModel* GetRows() const { return m_rows; }
+#else
+  // The property exporter of the element being exported (null: none); the
+  // variables start afresh.
+  void SetCurrentItem(CExportProps* item);
+  CExportProps* GetCurrentItem() const { return m_item; }
+#endif
+  // No current item; the variables are deleted.
+  void Reset();
+  // A text appended to every message shown through the context (null: none).
+  void SetDetailText(const wchar_t* text) { m_detailText = text; }
+
+  // Shows a catalogue message with the details, the detail text and one line
+  // (message 179) per statement on the call stack, innermost first.
+  template <class... A>
+  void ShowMessage(Priority priority, const wchar_t* details, int id, const A&... args) {
+    const std::array<pw::FmtArg, sizeof...(A)> packed{pw::detail::MakeFmtArg(args)...};
+    ShowArgs(priority, details, id, packed.data(), packed.size());
+  }
+  void ShowArgs(Priority priority, const wchar_t* details, int id, const pw::FmtArg* args, std::size_t count);
+
+  // The IFC object of the current item; null after message 264.
+  RoseObject* GetThisEntity();
+  // The host element of the current item; null when none.
+  const KCElementDescr* GetCurrentElementDescr() const;
+  // The catalog type and item of the current item; false when there is no item.
+  bool GetCatalogTypeAndItem(const wchar_t*& type, const wchar_t*& item) const;
+  // The variables of the run, made on first use.
+  CMapVariables& GetVariables();
+
+  // The statements that are executing, innermost last.
+  void PushCall(CStmtBase* statement) { m_callStack.push_back(statement); }
+  void PopCall() { m_callStack.pop_back(); }
+  const std::vector<CStmtBase*>& CallStack() const { return m_callStack; }
+
+  // Procedures nest at most this deep, so that a script calling procedures
+  // without end cannot exhaust the host's stack.
+  static constexpr int kMaxProcedureDepth = 64;
+  // False (after a message with the call-stack lines) when the limit is reached.
+  bool EnterProcedure(const CStmtProc& procedure);
+  void LeaveProcedure() { --m_procedureDepth; }
+
+ private:
+#ifdef VELMORA_SCRIPT_IFC2X3
+  RoseObject* m_entity = nullptr;
+  RoseObject* m_typeObject = nullptr;
+  ListModel* m_rows = nullptr;
+  KCElementDescr* m_element = nullptr;
+#else
+  CExportProps* m_item = nullptr;
+#endif
+  std::unique_ptr<CMapVariables> m_variables;
+  std::vector<CStmtBase*> m_callStack;
+  const wchar_t* m_detailText = nullptr;
+  int m_procedureDepth = 0;
+};
+
+class VELMORA_SCRIPT_API CMapScript {
+ public:
+  CMapScript();
+  ~CMapScript();
+  CMapScript(const CMapScript&) = delete;
+  CMapScript& operator=(const CMapScript&) = delete;
+
+  // Reads the script file once ("IFC_MappingScript.set" of the engine's
+  // scheme); later calls do nothing. Without a file the script stays off.
+  void Load();
+  // The three procedures the engines ask for, loading the script first; null
+  // when the script has none.
+  CStmtProc* GetExportEntityProc();
+  CStmtProc* GetFinishExportFileProc();
+#ifdef VELMORA_SCRIPT_IFC2X3
+  CStmtProc* GetDefineIfcClassProc();
+#endif
+
+  // The compiled form of a comma-separated expression text, kept for the life
+  // of the script; a text that does not parse is reported once (165) and keeps
+  // what was compiled before the error. Does not load the script file.
+  CMapExprList& CompileExpression(const wchar_t* text);
+
+  CStmtProc* FindProcedure(const wchar_t* name) const;
+  // False (message 185, the first definition kept) for a second procedure of
+  // a name; the script owns the procedure either way.
+  bool AddProcedure(std::unique_ptr<CStmtProc> procedure);
+
+  CMapRunContext& RunContext() { return *m_runContext; }
+
+ private:
+  void ParseFile(const wchar_t* path);
+
+  struct NoCaseLess {
+    bool operator()(const CString& a, const CString& b) const;
+  };
+
+  int m_loadState = -1;  // -1 not tried, 0 no script file, 1 loaded
+  std::map<CString, std::unique_ptr<CStmtProc>, NoCaseLess> m_procedures;
+  CStmtProc* m_defineIfcClass = nullptr;
+  CStmtProc* m_exportEntity = nullptr;
+  CStmtProc* m_finishExportFile = nullptr;
+  std::unique_ptr<CMapRunContext> m_runContext;
+  std::unordered_map<std::wstring, CMapExprList> m_compiled;
+};
+
+// The run context of the engine's current script; null outside an export.
+VELMORA_SCRIPT_API CMapRunContext* MapRunContext_Current();

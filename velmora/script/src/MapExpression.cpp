@@ -1,0 +1,368 @@
+#include <velmora/script/MapExpression.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+#include <set>
+#include <string>
+
+#include <hsa/port/crt.h>
+#include <velmora/script/EntityAttrAccess.h>
+#include <velmora/script/MapScript.h>
+#include <zephrin/MessageOut.h>
+#include <zephrin/ScriptParser.h>
+
+#include "ScriptSupport.h"
+
+using Corvane::IFC::CMessageOut;
+using Corvane::IFC::CScriptParser;
+using Corvane::PlxPlatform::OutputMessagePriority;
+
+namespace {
+
+constexpr OutputMessagePriority kError = OutputMessagePriority::Error;
+
+// A value fixed when read: a string or number literal, or a bare name.
+class CMapExprConst : public CMapExpression {
+ public:
+  CMapExprConst(CScriptParser& parser, const CMapValue& value) : CMapExpression(parser), m_value(value) {}
+  bool Evaluate(CMapValue& out) override {
+    out = m_value;
+    return true;
+  }
+
+ private:
+  CMapValue m_value;
+};
+
+// "(" expression ")".
+class CMapExprSub : public CMapExpression {
+ public:
+  using CMapExpression::CMapExpression;
+  bool Parse(CScriptParser& parser) override {
+    const int line = parser.CurrentLine();
+    const int column = parser.CurrentPos();
+    script::ParseNesting nesting(parser);
+    if (!nesting.Ok()) return false;
+    m_inner = ParseExpression(parser);
+    if (!m_inner) return false;
+    if (!parser.TestChar(L')')) {
+      CMessageOut::Show(kError, static_cast<const wchar_t*>(parser.MessageDetails()), 172, L")", line, column);
+      return false;
+    }
+    return CMapExpression::Parse(parser);
+  }
+  bool Evaluate(CMapValue& out) override { return m_inner->Evaluate(out); }
+
+ private:
+  std::unique_ptr<CMapExpression> m_inner;
+};
+
+// "$" path: a variable, and through "->" an attribute of the instance it holds.
+class CMapExprVar : public CMapExpression {
+ public:
+  using CMapExpression::CMapExpression;
+  bool Parse(CScriptParser& parser) override {
+    m_path = CMapVarPath::Parse(parser);
+    return m_path != nullptr;
+  }
+  bool Evaluate(CMapValue& out) override;
+
+ private:
+  std::unique_ptr<CMapVarPath> m_path;
+};
+
+bool CMapExprVar::Evaluate(CMapValue& out) {
+  out.SetUndefined();
+  CMapRunContext* context = MapRunContext_Current();
+  if (!context) return false;
+  if (!context->GetVariables().Get(m_path->name, out)) {
+    context->ShowMessage(kError, Location(), 178, m_path->name.GetString());
+    return false;
+  }
+  const CMapVarPath* attribute = m_path->next.get();
+  if (!attribute) return true;
+  // Only the first "->" step is followed.
+  RoseObject* entity = out.GetEntity();
+  if (!entity) {
+    context->ShowMessage(kError, Location(), 202, m_path->name.GetString());
+    out.SetUndefined();
+    return false;
+  }
+  return CEntityAttrAccess(entity).GetValue(attribute->name, attribute->index, out);
+}
+
+}  // namespace
+
+// A chain of binary operators, flat and in source order: one operator fewer
+// than operands.
+class VELMORA_SCRIPT_API CMapExprBinOp : public CMapExpression {
+ public:
+  using CMapExpression::CMapExpression;
+  bool Evaluate(CMapValue& out) override;
+
+  static const CMapBinOperator* FindOperator(CScriptParser& parser);
+  static const std::vector<CMapBinOperator>& Operators();
+
+  CMapExprList m_operands;
+  std::vector<const CMapBinOperator*> m_operators;
+};
+
+namespace {
+
+bool Add(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+  left = CMapValue(left.ToDouble() + right.ToDouble());
+  return true;
+}
+bool Subtract(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+  left = CMapValue(left.ToDouble() - right.ToDouble());
+  return true;
+}
+bool Multiply(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+  left = CMapValue(left.ToDouble() * right.ToDouble());
+  return true;
+}
+bool Divide(CMapExprBinOp& chain, CMapValue& left, CMapValue& right) {
+  const double divisor = right.ToDouble();
+  if (std::fabs(divisor) < 1e-11) {
+    CMessageOut::Show(kError, static_cast<const wchar_t*>(chain.Location()), 248);
+    return false;
+  }
+  left = CMapValue(left.ToDouble() / divisor);
+  return true;
+}
+bool Equal(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+  left = CMapValue(left.Differs(right) ? 0 : 1);
+  return true;
+}
+bool NotEqual(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+  left = CMapValue(left.Differs(right) ? 1 : 0);
+  return true;
+}
+#ifndef VELMORA_SCRIPT_IFC2X3
+bool Or(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+  const bool a = left.ToBool(), b = right.ToBool();
+  left = CMapValue(a || b ? 1 : 0);
+  return true;
+}
+bool And(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+  const bool a = left.ToBool(), b = right.ToBool();
+  left = CMapValue(a && b ? 1 : 0);
+  return true;
+}
+#endif
+bool Concatenate(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+  CString text(left.ToString());
+  text += right.ToString();
+  left = CMapValue(text);
+  return true;
+}
+
+// Names that read as undefined until a script sets them (without regard to case).
+const std::set<std::wstring>& ReservedNames() {
+  static const std::set<std::wstring> names = [] {
+    std::set<std::wstring> lower;
+    for (const wchar_t* name : {
+             L"PartName",
+             L"FamilyName",
+             L"PartFamilyName",
+             L"FamilyPartname",
+             L"DGCatItem",
+             L"DGCatType",
+#ifdef VELMORA_SCRIPT_IFC2X3
+             L"DGCatItemType",
+             L"DGCatTypeItem",
+#endif
+         }) {
+      CString text(name);
+      lower.insert(text.MakeLower().str());
+    }
+    return lower;
+  }();
+  return names;
+}
+
+bool IsReservedName(const wchar_t* name) {
+  CString lower(name);
+  return ReservedNames().count(lower.MakeLower().str()) != 0;
+}
+
+}  // namespace
+
+// The matching order of the operators.
+const std::vector<CMapBinOperator>& CMapExprBinOp::Operators() {
+#ifdef VELMORA_SCRIPT_IFC2X3
+  // "OR" and "||" add their operands here, and there is no "AND".
+  static const std::vector<CMapBinOperator> operators = {
+      {L"+", Add},    {L"OR", Add},   {L"||", Add},   {L"-", Subtract},  {L"*", Multiply},
+      {L"/", Divide}, {L"==", Equal}, {L"EQ", Equal}, {L"!=", NotEqual}, {L"ADD", Concatenate},
+  };
+#else
+  static const std::vector<CMapBinOperator> operators = {
+      {L"+", Add},       {L"-", Subtract}, {L"*", Multiply}, {L"/", Divide}, {L"==", Equal}, {L"EQ", Equal},
+      {L"!=", NotEqual}, {L"OR", Or},      {L"||", Or},      {L"AND", And},  {L"&&", And},   {L"ADD", Concatenate},
+  };
+#endif
+  return operators;
+}
+
+const CMapBinOperator* CMapExprBinOp::FindOperator(CScriptParser& parser) {
+  for (const CMapBinOperator& op : Operators())
+    if (parser.TestKwd(op.text, true)) return &op;
+  return nullptr;
+}
+
+bool CMapExprBinOp::Evaluate(CMapValue& out) {
+  if (!m_operands.front()->Evaluate(out)) return false;
+  for (std::size_t i = 0; i < m_operators.size(); ++i) {
+    CMapValue right;
+    if (!m_operands[i + 1]->Evaluate(right)) return false;
+    if (!m_operators[i]->handler(*this, out, right)) return false;
+  }
+  return true;
+}
+
+CMapExpression::CMapExpression(CScriptParser& parser)
+    : m_fileName(script::SourceFile::Of(parser)), m_line(parser.CurrentLine()), m_column(parser.CurrentPos()) {}
+
+CMapExpression::~CMapExpression() = default;
+
+bool CMapExpression::Parse(CScriptParser& parser) {
+  m_endLine = parser.CurrentLine();
+  m_endColumn = parser.CurrentPos();
+  return true;
+}
+
+CString CMapExpression::Location() const {
+  CString location;
+  CMessageOut::Format(location, 166, m_fileName->c_str(), m_line, m_column);
+  if (m_endLine < 0) return location;
+  CString fragment;
+  CMessageOut::Format(fragment, 176, location.GetString(), m_endLine, m_endColumn);
+  return fragment;
+}
+
+std::unique_ptr<CMapExpression> CMapExpression::ParseTerm(CScriptParser& parser) {
+  std::unique_ptr<CMapExpression> term;
+  if (parser.TestChar(L'(')) {
+    term = std::make_unique<CMapExprSub>(parser);
+  } else if (parser.TestChar(L'$')) {
+    term = std::make_unique<CMapExprVar>(parser);
+  } else {
+    // The location is where the literal or name begins.
+    const int line = parser.CurrentLine();
+    const int column = parser.CurrentPos();
+    CString text;
+    double number = 0.0;
+    if (parser.ExtractStringLiteral(text)) {
+      term = std::make_unique<CMapExprConst>(parser, CMapValue(text));
+    } else if (parser.ExtractNumberLiteral(number)) {
+      term = std::make_unique<CMapExprConst>(parser, CMapValue(number));
+    } else if (parser.ExtractIdentifier(text)) {
+      if (parser.TestChar(L'('))
+        term = std::make_unique<CMapExprFunc>(parser, text);
+      else
+        term = std::make_unique<CMapExprConst>(parser, CMapValue(text));  // a bare name is a text
+    } else {
+      CMessageOut::Show(kError, static_cast<const wchar_t*>(parser.MessageDetails()), 174);
+      CString skipped;
+      parser.ExtractToken(skipped);
+      return nullptr;
+    }
+    term->m_line = line;
+    term->m_column = column;
+  }
+  if (!term->Parse(parser)) return nullptr;
+  return term;
+}
+
+// A flat chain: term { operator term }. A word operator counts only when
+// neither a letter, a digit nor "_" follows it and it does not end the text.
+std::unique_ptr<CMapExpression> CMapExpression::ParseExpression(CScriptParser& parser) {
+  const int line = parser.CurrentLine();
+  const int column = parser.CurrentPos();
+  std::unique_ptr<CMapExpression> term = ParseTerm(parser);
+  if (!term || parser.IsEmpty()) return term;
+  const CMapBinOperator* op = CMapExprBinOp::FindOperator(parser);
+  if (!op) return term;
+  auto chain = std::make_unique<CMapExprBinOp>(parser);
+  chain->m_line = line;
+  chain->m_column = column;
+  chain->m_operands.push_back(std::move(term));
+  while (op) {
+    chain->m_operators.push_back(op);
+    std::unique_ptr<CMapExpression> next = ParseTerm(parser);
+    if (!next) return nullptr;
+    chain->m_operands.push_back(std::move(next));
+    op = parser.IsEmpty() ? nullptr : CMapExprBinOp::FindOperator(parser);
+  }
+  // A chain of more than one operator tells where it ends.
+  if (chain->m_operators.size() > 1) chain->CMapExpression::Parse(parser);
+  return chain;
+}
+
+bool CMapExpression::ParseList(CMapExprList& list, CScriptParser& parser) {
+  do {
+    std::unique_ptr<CMapExpression> expression = ParseExpression(parser);
+    if (!expression) return false;
+    list.push_back(std::move(expression));
+  } while (parser.TestChar(L','));
+  return true;
+}
+
+bool CMapExpression::EvaluateList(const CMapExprList& list, CMapValueList& out) {
+  for (const std::unique_ptr<CMapExpression>& expression : list) {
+    out.emplace_back();
+    if (!expression->Evaluate(out.back())) {
+      out.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<CMapVarPath> CMapVarPath::Parse(CScriptParser& parser) {
+  auto path = std::make_unique<CMapVarPath>();
+  if (!parser.ExtractNameOrError(path->name)) return nullptr;
+  if (parser.TestChar(L'.')) {
+    double number = 0.0;
+    if (parser.TestChar(L'*'))
+      path->index = -1;
+    else if (parser.ExtractNumberLiteral(number))
+      path->index = static_cast<int>(std::clamp(number + 0.5, -2147483648.0, 2147483647.0));
+    else
+      CMessageOut::Show(kError, static_cast<const wchar_t*>(parser.MessageDetails()), 173);
+  }
+  if (parser.TestKwd(L"->", true)) path->next = Parse(parser);
+  return path;
+}
+
+bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const {
+  const auto found = m_values.find(name ? name : L"");
+  if (found != m_values.end()) {
+    out = found->second;
+    return true;
+  }
+  out.SetUndefined();
+  if (_wcsicmp(name, L"this") == 0) {
+    out = CMapValue(m_context.GetThisEntity());
+    return true;
+  }
+  if (_wcsicmp(name, L"ifcClass") == 0) {
+    if (const RoseObject* entity = m_context.GetThisEntity())
+      out = CMapValue(CString(entity->Domain() ? entity->Domain()->Name() : ""));
+    return true;
+  }
+  const bool type = _wcsicmp(name, L"DGCatType") == 0;
+  if (type || _wcsicmp(name, L"DGCatItem") == 0) {
+    const wchar_t* catalogType = nullptr;
+    const wchar_t* catalogItem = nullptr;
+    const wchar_t* text =
+        m_context.GetCatalogTypeAndItem(catalogType, catalogItem) ? (type ? catalogType : catalogItem) : nullptr;
+    if (text && *text) out = CMapValue(text);
+    return true;
+  }
+  return IsReservedName(name);
+}
+
+void CMapVariables::Set(const wchar_t* name, const CMapValue& value) { m_values[name ? name : L""] = value; }

@@ -1,0 +1,248 @@
+// Script expressions: operators without precedence, constants, variables and
+// attribute access, lists, and the call node with its argument checks.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <velmora/script/MapExpression.h>
+#include <velmora/script/MapScript.h>
+
+#include "ScriptFixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using K = CMapValueKind;
+
+class MapExpression : public stest::ScriptFixture {
+ protected:
+  void SetUp() override {
+    stest::ScriptFixture::SetUp();
+    Begin(
+        "PROCEDURE MyProc\n"
+        "  RETURN $given, 2;\n"
+        "END_PROCEDURE\n"
+        "PROCEDURE Nothing\n"
+        "  RETURN;\n"
+        "END_PROCEDURE\n");
+    stest::ClearMessages();
+  }
+};
+
+TEST_F(MapExpression, OperatorsAndConstants) {
+  RoseObject* wall = stest::New("IfcWall");
+  stest::TestItem item(wall);
+  Run().SetCurrentItem(&item);
+  const struct {
+    const wchar_t* text;
+    K kind;
+    double number;
+    const wchar_t* string;
+  } cases[] = {
+      {L"1 + 2 * 3", K::DOUBLE, 9, nullptr},
+      {L"1 + (2 * 3)", K::DOUBLE, 7, nullptr},
+      {L"10 - 2 - 3", K::DOUBLE, 5, nullptr},
+      {L"1 -5", K::DOUBLE, -4, nullptr},
+      {L"2 * -5", K::DOUBLE, -10, nullptr},
+      {L"\"a\" ADD 1 + 1", K::DOUBLE, 1, nullptr},
+      {L"\"a\" add 1.5", K::STRING, 0, L"a1.5"},
+      {L"6 / 2e-11", K::DOUBLE, 3e11, nullptr},
+      {L"1 == \"1\"", K::DOUBLE, 1, nullptr},
+      {L"1 == \"1.0\"", K::DOUBLE, 0, nullptr},
+      {L"\"abc\" EQ \"ABC\"", K::DOUBLE, 1, nullptr},
+      {L"$PartName == 0", K::DOUBLE, 1, nullptr},
+      {L"1 != 2", K::DOUBLE, 1, nullptr},
+      {L"x or y", K::DOUBLE, 1, nullptr},
+      {L"0 || 0", K::DOUBLE, 0, nullptr},
+      {L"1 AND \"abc\"", K::DOUBLE, 1, nullptr},
+      {L"1 && 0", K::DOUBLE, 0, nullptr},
+      {L"7 ORDER", K::DOUBLE, 7, nullptr},  // followed by a letter: no operator
+      {L"7 OR", K::DOUBLE, 7, nullptr},     // at the very end: no operator
+      {L"IfcWall", K::STRING, 0, L"IfcWall"},
+      {L"\"quoted text\"", K::STRING, 0, L"quoted text"},
+      {L"$PartName", K::UNDEF, 0, nullptr},
+      {L"$ifcClass", K::STRING, 0, L"IfcWall"},
+      {L"$DGCatType ADD \"/\" ADD $dgcatitem", K::STRING, 0, L"Wall/Default"},
+      {L"Nothing(1, $notEvaluated)", K::UNDEF, 0, nullptr},  // arguments are not evaluated
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(stest::U8(c.text));
+    CMapValueList values;
+    ASSERT_TRUE(Evaluate(c.text, values));
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].Kind(), c.kind);
+    if (c.kind == K::DOUBLE) {
+      EXPECT_DOUBLE_EQ(values[0].ToDouble(), c.number);
+    }
+    if (c.string) {
+      EXPECT_STREQ(values[0].ToString(), c.string);
+    }
+  }
+  EXPECT_EQ(Shown(), Strings{});
+}
+
+TEST_F(MapExpression, ProcedureCallsTakeNoArgumentsButShareTheVariables) {
+  Run().SetCurrentItem(nullptr);
+  Run().GetVariables().Set(L"given", CMapValue(L"passed"));
+  CMapValueList values;
+  ASSERT_TRUE(Evaluate(L"MyProc(1, 2)", values));
+  EXPECT_STREQ(values[0].ToString(), L"passed");  // the first value RETURN gave
+  EXPECT_EQ(Shown(), Strings{});
+}
+
+TEST_F(MapExpression, FailuresAndTheirMessages) {
+  stest::TestItem item(stest::New("IfcWall"));
+  Run().SetCurrentItem(&item);
+  Run().GetVariables().Set(L"n", CMapValue(5));
+  const struct {
+    const wchar_t* text;
+    Strings messages;
+  } cases[] = {
+      {L"6 / 0", {"10 Division by 0"}},
+      {L"6 / 1e-12", {"10 Division by 0"}},
+      {L"$undefinedName", {"10 Mapping variable undefinedName is not defined"}},
+      {L"$n->Name", {"10 n is not an IFC object"}},
+      {L"1, $nope, 3", {"10 Mapping variable nope is not defined"}},
+      {L"NoSuchProcedure(1)", {"10 Call to undefined procedure: NoSuchProcedure"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(stest::U8(c.text));
+    stest::ClearMessages();
+    CMapValueList values{CMapValue(L"held before")};
+    EXPECT_FALSE(CMapExpression::EvaluateList(Script().CompileExpression(c.text), values));
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ(Shown(), c.messages);
+  }
+  // A call site that found no procedure fails silently from then on.
+  stest::ClearMessages();
+  CMapValueList values;
+  EXPECT_FALSE(Evaluate(L"NoSuchProcedure(1)", values));
+  EXPECT_EQ(Shown(), Strings{});
+  // The division's message names where the chain begins.
+  stest::ClearMessages();
+  EXPECT_FALSE(Evaluate(L"1 + 6 / 0", values));
+  const std::vector<stest::Message> messages = stest::Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].details, "File 1 + 6 / 0, line 0, col. 0 (fragment ends at line 0, col. 9)");
+}
+
+TEST_F(MapExpression, ThisOutsideAnElementIsUndefined) {
+  Run().SetCurrentItem(nullptr);
+  CMapValueList values;
+  ASSERT_TRUE(Evaluate(L"$this, $ifcClass, $DGCatType", values));
+  for (const CMapValue& value : values) EXPECT_TRUE(value.IsUndefined());
+  EXPECT_EQ(Shown(),
+            (Strings{"10 Mapping script fails: no current element", "10 Mapping script fails: no current element"}));
+}
+
+TEST_F(MapExpression, AttributesOfInstancesInVariables) {
+  RoseObject* wall = stest::New("IfcWall");
+  wall->PutString("Name", "Outer wall");
+  std::vector<RoseObject*> voids;
+  for (int i = 0; i < 3; ++i) {
+    voids.push_back(stest::New("IfcRelVoidsElement"));
+    voids.back()->PutObject("RelatingBuildingElement", wall);
+  }
+  Run().SetCurrentItem(nullptr);
+  Run().GetVariables().Set(L"v", CMapValue(wall));
+  const struct {
+    const wchar_t* text;
+    CMapValue expected;
+    Strings messages;
+  } cases[] = {
+      {L"$v->Name", CMapValue(L"Outer wall"), {}},
+      {L"$v->HasOpenings.2", CMapValue(voids[2]), {}},
+      {L"$v->HasOpenings.1.6", CMapValue(voids[2]), {}},  // 1.6 rounds to 2
+      {L"$v->HasOpenings.*", CMapValue(), {}},            // -1 is beyond the aggregate
+      {L"$v->Name->GlobalId", CMapValue(L"Outer wall"), {}},
+      {L"$v.x", CMapValue(wall), {"10 Expected numeric constant"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(stest::U8(c.text));
+    stest::ClearMessages();
+    CMapValueList values;
+    ASSERT_TRUE(Evaluate(c.text, values));
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].Kind(), c.expected.Kind());
+    EXPECT_FALSE(values[0].Differs(c.expected));
+    EXPECT_EQ(Shown(), c.messages);
+  }
+}
+
+TEST_F(MapExpression, ParseErrors) {
+  const struct {
+    const wchar_t* text;
+    Strings messages;
+  } cases[] = {
+      {L"Foo(1, 2", {"10 Expected ')' (searching from line 0, position 4)", "10 Expected: 'EXPRESSION' "}},
+      {L"(1 + 2", {"10 Expected ')' (searching from line 0, position 1)", "10 Expected: 'EXPRESSION' "}},
+      {L"1 + ;", {"10 Error in mapping expression, unknown term", "10 Expected: 'EXPRESSION' "}},
+      {L"$", {"10 Expected identifier", "10 Expected: 'EXPRESSION' "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(stest::U8(c.text));
+    stest::ClearMessages();
+    EXPECT_TRUE(Script().CompileExpression(c.text).empty());
+    EXPECT_EQ(Shown(), c.messages);
+  }
+}
+
+TEST_F(MapExpression, NestingIsBounded) {
+  const std::wstring deep = std::wstring(100, L'(') + L"1" + std::wstring(100, L')');
+  const std::wstring shallow = std::wstring(60, L'(') + L"1" + std::wstring(60, L')');
+  CMapValueList values;
+  ASSERT_TRUE(Evaluate(shallow.c_str(), values));
+  EXPECT_DOUBLE_EQ(values[0].ToDouble(), 1.0);
+  EXPECT_EQ(Shown(), Strings{});
+  EXPECT_TRUE(Script().CompileExpression(deep.c_str()).empty());
+  EXPECT_EQ(Shown(), (Strings{"10 Mapping script nested more than 64 levels deep", "10 Expected: 'EXPRESSION' "}));
+  // A long chain is no nesting.
+  std::wstring chain = L"0";
+  for (int i = 0; i < 100000; ++i) chain += L" + 1";
+  ASSERT_TRUE(Evaluate(chain.c_str(), values));
+  EXPECT_DOUBLE_EQ(values[0].ToDouble(), 100000.0);
+}
+
+TEST_F(MapExpression, ArgumentChecksOfBuiltins) {
+  const CMapBuiltinFunc objectProperties{L"SetObjectProperties", nullptr, CMapExprFunc::CheckArgumentStep, 2, 3};
+  const CMapBuiltinFunc member{L"GetMember", nullptr, CMapExprFunc::CheckArgumentRange, 1, 4};
+  const CMapBuiltinFunc trace{L"TracePrint", nullptr, CMapExprFunc::CheckArgumentRange, 1, -1};
+  const struct {
+    const CMapBuiltinFunc* function;
+    int arguments;
+    const char* message;  // null: accepted
+  } cases[] = {
+      {&objectProperties, 5, nullptr},
+      {&objectProperties, 8, nullptr},
+      {&objectProperties, 11, nullptr},
+      {&objectProperties, 6,
+       "6 is invalid number of arguments for SetObjectProperties, expected from 5 to 8 arguments"},
+      {&objectProperties, 7,
+       "7 is invalid number of arguments for SetObjectProperties, expected from 5 to 8 arguments"},
+      {&objectProperties, 3,
+       "3 is invalid number of arguments for SetObjectProperties, expected from 5 to 5 arguments"},
+      {&objectProperties, 0,
+       "0 is invalid number of arguments for SetObjectProperties, expected from 5 to 5 arguments"},
+      {&member, 1, nullptr},
+      {&member, 4, nullptr},
+      {&member, 0, "0 is invalid number of arguments for GetMember, expected from 1 to 4 arguments"},
+      {&member, 5, "5 is invalid number of arguments for GetMember, expected from 1 to 4 arguments"},
+      {&trace, 9, nullptr},
+      {&trace, 0, "0 is invalid number of arguments for TracePrint, expected from 1 to -1 arguments"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.arguments) + " for " + stest::U8(c.function->name));
+    std::wstring text = L"F(";
+    for (int i = 0; i < c.arguments; ++i) text += i ? L", 1" : L"1";
+    text += L")";
+    CMapExprList& list = Script().CompileExpression(text.c_str());
+    ASSERT_EQ(list.size(), 1u);
+    auto* call = dynamic_cast<CMapExprFunc*>(list.front().get());
+    ASSERT_NE(call, nullptr);
+    stest::ClearMessages();
+    EXPECT_EQ(c.function->check(*call, *c.function), c.message == nullptr);
+    EXPECT_EQ(Shown(), c.message ? Strings{std::string("10 ") + c.message} : Strings{});
+  }
+}
+
+}  // namespace
