@@ -90,7 +90,7 @@ class ScriptFixture : public vtest::ExportContextFixture {
     std::filesystem::remove(ScriptPath());
     if (text) std::ofstream(ScriptPath()) << *text;
     ClearMessages();
-    Context().BeginExport(pw::FromUtf8(OutputPath()).c_str(), Header().Get());
+    BeginNewExport();
     return *Context().Script();
   }
 

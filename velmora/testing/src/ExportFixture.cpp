@@ -98,11 +98,18 @@ void ExportContextFixture::SetUp() {
   DesignFixture::SetUp();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(IfcExp_StartToolkit());
+  BeginNewExport();
+  ASSERT_NE(m_context->Design(), nullptr);
+}
+
+void ExportContextFixture::BeginNewExport() {
+  // The old context goes first: the new one becomes the current one. The
+  // geometry cache is renewed with it, as its instances belong to the old design.
+  m_context.reset();
   const auto [tolerance, maxFacetLength] = GeometryTolerances();
   m_geometryCache = std::make_unique<CGeometryCache>(tolerance, maxFacetLength);
   m_context = std::make_unique<CExportContext>(m_geometryCache.get());
   m_context->BeginExport(pw::FromUtf8(OutputPath()).c_str(), m_header.Get());
-  ASSERT_NE(m_context->Design(), nullptr);
 }
 
 void ExportContextFixture::TearDown() {

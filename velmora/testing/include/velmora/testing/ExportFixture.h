@@ -96,6 +96,9 @@ class ExportContextFixture : public DesignFixture {
   std::string OutputPath() const { return ScratchPath("fixture.ifc"); }
   // Saves the export's design to OutputPath (FinishExport); true when written.
   bool Save() { return m_context->FinishExport(); }
+  // Ends the export and begins a new one with a new context and geometry cache
+  // (settings read afresh).
+  void BeginNewExport();
 
  private:
   HeaderList m_header;
