@@ -5,6 +5,7 @@
 #include <ifc4/IfcProject.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
+#include <velmora/export/SpatialStructure.h>
 #include <velmora/script/ProjectUnits.h>
 
 namespace vgeo {
@@ -35,6 +36,12 @@ bool IsClassAllowed(const RoseDomain* cls) {
   const CExportContext* c = CExportContext::GetCurrent();
   const CExportOptions* options = c ? c->Options() : nullptr;
   return options ? options->IsClassAllowed(cls) : cls != nullptr;
+}
+
+bool WantsSolidFor(const RoseDomain* cls) {
+  const CExportContext* c = CExportContext::GetCurrent();
+  const CExportOptions* options = c ? c->Options() : nullptr;
+  return options && options->WantsSolidFor(cls);
 }
 
 namespace {
@@ -76,10 +83,9 @@ RoseObject* LengthUnitForHostStandard(int standardNumber) {
 PlxModelRef* ActiveModel() { return hsaModelRef_getActive(); }
 
 RoseObject* Project() {
-  RoseDesign* design = Design();
-  if (!design) return nullptr;
-  RoseCursor projects(design, ifc4::IfcProject::Domain());
-  return projects.Next();
+  const CExportContext* c = CExportContext::GetCurrent();
+  const CSpatialStructure* spatial = c ? c->Spatial() : nullptr;
+  return spatial ? spatial->Project() : nullptr;
 }
 
 }  // namespace vgeo

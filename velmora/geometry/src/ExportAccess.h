@@ -24,6 +24,8 @@ CStyleCache* Styles();
 CRepMapCache* RepMaps();
 // The filter's answer; true when the export has no options (file transformation).
 bool IsClassAllowed(const RoseDomain* cls);
+// The filter wants a solid for the IFC class; false when the export has no options.
+bool WantsSolidFor(const RoseDomain* cls);
 // Project length units per host unit (1.0 without units).
 double LengthScale();
 // The project precision in project length units (1e-5 without units).
@@ -36,7 +38,7 @@ RoseObject* ProjectLengthUnit();
 RoseObject* LengthUnitForHostStandard(int standardNumber);
 // The model of the export's first collected model: the active model.
 PlxModelRef* ActiveModel();
-// The export's IfcProject (made at the start of the export); null before.
+// The spatial structure's IfcProject (made at the start of the export); null before.
 RoseObject* Project();
 
 }  // namespace vgeo

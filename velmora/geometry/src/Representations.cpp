@@ -1,5 +1,8 @@
 #include <velmora/geometry/Representations.h>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <memory>
 
 #include <hsa/geom/brep.h>
@@ -7,6 +10,7 @@
 #include <ifc4/IfcAdvancedFace.h>
 #include <ifc4/IfcBSplineSurface.h>
 #include <ifc4/IfcBooleanClippingResult.h>
+#include <ifc4/IfcBoundingBox.h>
 #include <ifc4/IfcCartesianPoint.h>
 #include <ifc4/IfcConnectedFaceSet.h>
 #include <ifc4/IfcCsgSolid.h>
@@ -18,16 +22,23 @@
 #include <ifc4/IfcGeometricSetSelect.h>
 #include <ifc4/IfcLayeredItem.h>
 #include <ifc4/IfcMappedItem.h>
+#include <ifc4/IfcOpeningElement.h>
 #include <ifc4/IfcPolygonalFaceSet.h>
+#include <ifc4/IfcProductDefinitionShape.h>
+#include <ifc4/IfcProductRepresentationSelect.h>
 #include <ifc4/IfcRevolvedAreaSolid.h>
+#include <ifc4/IfcShapeAspect.h>
 #include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcShellBasedSurfaceModel.h>
 #include <ifc4/IfcSweptDiskSolid.h>
+#include <velmora/export/ExportOptions.h>
 #include <velmora/geometry/FaceSets.h>
 #include <velmora/geometry/FacetedBodies.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/RepContexts.h>
 #include <velmora/geometry/StyleCache.h>
+#include <zephrin/MessageOut.h>
+#include <zephrin/VnHelper.h>
 
 #include "ExportAccess.h"
 #include "HostLists.h"
@@ -36,7 +47,15 @@ namespace {
 
 constexpr int kWire = 3;
 constexpr std::string_view kBody = "Body";
+constexpr std::string_view kReference = "Reference";
+constexpr std::string_view kBox = "Box";
 constexpr const char* kCurveSetType = "GeometricCurveSet";
+constexpr const char* kBoundingBoxType = "BoundingBox";
+constexpr int kIgnoredElement = 171;
+constexpr int kNoSolidNorWire = 181;
+
+using Corvane::IFC::CMessageOut;
+using Corvane::PlxPlatform::OutputMessagePriority;
 
 // One row of the representation-type table: the type and the item classes
 // (with their subtypes) that fit it.
@@ -79,17 +98,45 @@ bool AdvancedFacesAllowed() {
          vgeo::IsClassAllowed(ifc4::IfcAdvancedFace::Domain());
 }
 
-// The representation's curve set: the first among its items, else a new one appended.
-ifc4::IfcGeometricCurveSet* ShapeRepresentation_CurveSet(ifc4::IfcShapeRepresentation* representation) {
+// The representation's item of class T (a curve set, a bounding box): the
+// first among its items, else a new one appended.
+template <class T>
+T* ShapeRepresentation_ItemOf(ifc4::IfcShapeRepresentation* representation) {
   auto items = representation->init_Items();
   for (size_t i = 0; i < items.size(); ++i)
-    if (auto* set = rose_cast<ifc4::IfcGeometricCurveSet>(items[i])) return set;
-  auto* set = ifc4::IfcGeometricCurveSet::Create(vgeo::Design());
-  if (set) items.push_back(set);
-  return set;
+    if (auto* item = rose_cast<T>(items[i])) return item;
+  auto* item = T::Create(vgeo::Design());
+  if (item) items.push_back(item);
+  return item;
+}
+
+bool EqualIgnoringCase(std::string_view a, const char* b) {
+  if (!b || a.size() != std::char_traits<char>::length(b)) return false;
+  return std::equal(a.begin(), a.end(), b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+void AppendItems(ifc4::IfcShapeRepresentation* representation, const ItemList& items) {
+  if (!representation) return;
+  auto list = representation->init_Items();
+  for (ifc4::IfcRepresentationItem* item : items) list.push_back(item);
 }
 
 }  // namespace
+
+ifc4::IfcShapeRepresentation* ProductShape_FindRepresentation(const ifc4::IfcProduct* product,
+                                                              std::string_view identifier) {
+  const ifc4::IfcProductRepresentation* shape = product ? product->Representation() : nullptr;
+  if (!shape) return nullptr;
+  const auto representations = shape->Representations();
+  for (size_t i = 0; i < representations.size(); ++i) {
+    auto* representation = rose_cast<ifc4::IfcShapeRepresentation>(representations[i]);
+    const char* id = representation ? representation->RepresentationIdentifier() : nullptr;
+    if (id && identifier == id) return representation;
+  }
+  return nullptr;
+}
 
 void ShapeRepresentation_SetType(ifc4::IfcShapeRepresentation* representation) {
   if (!representation) return;
@@ -155,9 +202,133 @@ ItemList& CRepresentations::ItemsOf(std::string_view identifier) {
 }
 
 void CRepresentations::AddBodies(vnbreplist* breps, bool wantSolid) {
-  if (!breps || hsaVNBrepList_getType(breps) == kWire) return;
+  if (!breps) return;
+  if (hsaVNBrepList_getType(breps) == kWire) {
+    if (!vgeo::IsClassAllowed(ifc4::IfcGeometricCurveSet::Domain())) {
+      CString details;
+      CMessageOut::Format(details, kNoSolidNorWire);
+      CMessageOut::Show(OutputMessagePriority::Info, static_cast<const wchar_t*>(details), kIgnoredElement);
+    }
+    return;
+  }
   for (vnbrep* b = hsaVNBrepList_getNext(breps, nullptr); b; b = hsaVNBrepList_getNext(breps, b))
     Brep_ToBodyItems(b, wantSolid, m_bodyItems);
+}
+
+void CRepresentations::AddElementBody(vnbreplist* body, const RoseDomain* ifcClass) {
+  if (!body) return;
+  const bool wantSolid = vgeo::WantsSolidFor(ifcClass);
+  if (wantSolid || !CExportOptions::ByRenderingMaterials()) {
+    AddBodies(body, wantSolid);
+    return;
+  }
+  std::map<WString, vnbreplist*> byMaterial;
+  vnhelper_SplitByRenderingMateraial(body, byMaterial);
+  for (auto& [material, breps] : byMaterial) {
+    vgeo::BrepListPtr own(breps);
+    AddBodies(own.get(), false);
+  }
+}
+
+ifc4::IfcShapeRepresentation* CRepresentations::FindOrAddRepresentation(ifc4::IfcProduct* product,
+                                                                        std::string_view identifier, const char* type) {
+  ifc4::IfcShapeRepresentation* found = ProductShape_FindRepresentation(product, identifier);
+  return found ? found : AddShapeRepresentation(product, identifier, type);
+}
+
+ifc4::IfcShapeRepresentation* CRepresentations::AddShapeRepresentation(ifc4::IfcProduct* product,
+                                                                       std::string_view identifier, const char* type) {
+  ifc4::IfcProductRepresentation* shape = nullptr;
+  if (product) {
+    shape = product->Representation();
+    if (!shape) {
+      auto* definition = ifc4::IfcProductDefinitionShape::Create(vgeo::Design());
+      if (!definition) return nullptr;
+      product->Representation(definition);
+      shape = definition;
+    }
+  }
+  ifc4::IfcShapeRepresentation* representation = NewShapeRepresentation(identifier, type);
+  if (representation && shape) shape->init_Representations().push_back(representation);
+  return representation;
+}
+
+ifc4::IfcShapeRepresentation* CRepresentations::AspectRepresentation(ifc4::IfcProduct* product,
+                                                                     ifc4::IfcShapeAspect* aspect,
+                                                                     std::string_view identifier) {
+  if (!aspect) return nullptr;
+  auto representations = aspect->init_ShapeRepresentations();
+  for (size_t i = 0; i < representations.size(); ++i) {
+    auto* representation = rose_cast<ifc4::IfcShapeRepresentation>(representations[i]);
+    if (representation && EqualIgnoringCase(identifier, representation->RepresentationIdentifier()))
+      return representation;
+  }
+  ifc4::IfcShapeRepresentation* representation = NewShapeRepresentation(identifier, nullptr);
+  if (!representation) return nullptr;
+  representations.push_back(representation);
+  auto* definition = product ? rose_cast<ifc4::IfcProductDefinitionShape>(product->Representation()) : nullptr;
+  if (definition && !aspect->isset_PartOfProductDefinitionShape()) {
+    ifc4::IfcProductRepresentationSelect part = ifc4::IfcProductRepresentationSelect::Create(vgeo::Design());
+    part._IfcProductDefinitionShape(definition);
+    aspect->PartOfProductDefinitionShape(part);
+  }
+  return representation;
+}
+
+void CRepresentations::Write(ifc4::IfcProduct* product, bool styleFlag, ifc4::IfcShapeAspect* aspect) {
+  if (!product) return;
+  std::string_view bodyId = kBody;
+  ifc4::IfcShapeRepresentation* aspectRepresentation = nullptr;
+  if (!m_bodyItems.empty()) {
+    // Where clipping results are excluded, an opening's body is no body of its own.
+    if (!vgeo::IsClassAllowed(ifc4::IfcBooleanClippingResult::Domain()) &&
+        rose_isa(product, ifc4::IfcOpeningElement::Domain()))
+      bodyId = kReference;
+    AppendItems(FindOrAddRepresentation(product, bodyId, nullptr), m_bodyItems);
+    if (aspect) {
+      aspectRepresentation = AspectRepresentation(product, aspect, bodyId);
+      AppendItems(aspectRepresentation, m_bodyItems);
+    }
+  }
+  for (const auto& [identifier, items] : m_itemsById) {
+    if (items.empty()) continue;
+    const std::string_view id = identifier == kBody ? bodyId : std::string_view(identifier);
+    AddCurveSetItems(FindOrAddRepresentation(product, id, kCurveSetType), items);
+  }
+  if (CStyleCache* styles = vgeo::Styles())
+    styles->AssignRepresentationLayers(rose_cast<ifc4::IfcProductDefinitionShape>(product->Representation()),
+                                       styleFlag);
+  WriteBoundingBox(product);
+  ShapeRepresentation_SetType(ProductShape_FindRepresentation(product, bodyId));
+  if (aspectRepresentation) ShapeRepresentation_SetType(aspectRepresentation);
+}
+
+void CRepresentations::WriteBoundingBox(ifc4::IfcProduct* product) const {
+  CGeometryCache* cache = vgeo::Cache();
+  const double tolerance = vgeo::PointTolerance();
+  DRange3d range = m_range;
+  if (!product || !cache || range.high.x - range.low.x < tolerance || range.high.y - range.low.y < tolerance ||
+      range.high.z - range.low.z < tolerance)
+    return;
+  ifc4::IfcShapeRepresentation* representation = FindOrAddRepresentation(product, kBox, kBoundingBoxType);
+  ifc4::IfcBoundingBox* box =
+      representation ? ShapeRepresentation_ItemOf<ifc4::IfcBoundingBox>(representation) : nullptr;
+  if (!box) return;
+  const double scale = vgeo::LengthScale();
+  const auto* corner = box->Corner<ifc4::IfcCartesianPoint>();
+  if (corner && corner->Coordinates().size() == 3) {
+    // A second write into the product widens the box it wrote before.
+    const auto c = corner->Coordinates();
+    const double low[3] = {c[0] / scale, c[1] / scale, c[2] / scale};
+    const double high[3] = {low[0] + box->XDim() / scale, low[1] + box->YDim() / scale, low[2] + box->ZDim() / scale};
+    range.low = {std::min(range.low.x, low[0]), std::min(range.low.y, low[1]), std::min(range.low.z, low[2])};
+    range.high = {std::max(range.high.x, high[0]), std::max(range.high.y, high[1]), std::max(range.high.z, high[2])};
+  }
+  DPoint3d low = range.low;
+  box->Corner(cache->CartesianPoint(low, 3));
+  box->XDim((range.high.x - range.low.x) * scale);
+  box->YDim((range.high.y - range.low.y) * scale);
+  box->ZDim((range.high.z - range.low.z) * scale);
 }
 
 ifc4::IfcShapeRepresentation* CRepresentations::NewShapeRepresentation(std::string_view identifier, const char* type) {
@@ -170,7 +341,8 @@ ifc4::IfcShapeRepresentation* CRepresentations::NewShapeRepresentation(std::stri
 }
 
 void CRepresentations::AddCurveSetItems(ifc4::IfcShapeRepresentation* representation, const ItemList& items) {
-  ifc4::IfcGeometricCurveSet* set = representation ? ShapeRepresentation_CurveSet(representation) : nullptr;
+  ifc4::IfcGeometricCurveSet* set =
+      representation ? ShapeRepresentation_ItemOf<ifc4::IfcGeometricCurveSet>(representation) : nullptr;
   if (!set) return;
   auto elements = set->init_Elements();
   for (ifc4::IfcRepresentationItem* item : items) {
@@ -190,8 +362,7 @@ ifc4::IfcShapeRepresentation* CRepresentations::MakeBodyRepresentation() {
   if (!m_bodyItems.empty()) {
     representation = NewShapeRepresentation(kBody, nullptr);
     if (!representation) return nullptr;
-    auto items = representation->init_Items();
-    for (ifc4::IfcRepresentationItem* item : m_bodyItems) items.push_back(item);
+    AppendItems(representation, m_bodyItems);
   }
   const auto curves = m_itemsById.find(kBody);
   if (curves != m_itemsById.end() && !curves->second.empty()) {

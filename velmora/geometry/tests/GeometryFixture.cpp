@@ -106,4 +106,10 @@ Polys Polygon(const std::vector<DPoint3d>& points) {
   return Polys(l);
 }
 
+void GiveTwoMaterials(vnbreplist* breps) {
+  vnbrep* b = hsaVNBrepList_getBrep(breps, 0);
+  hsaVNBrep_setRenderingMaterialName(b, 0, L"Oak");
+  hsaVNBrep_setRenderingMaterialName(b, 1, L"Glass");
+}
+
 }  // namespace gtest_geo

@@ -73,5 +73,7 @@ Breps Box(const DRange3d& range);
 // The box's six faces, every face pointing inward (reversed) when asked.
 Polys BoxPolygons(const DRange3d& range, bool inward = false);
 Polys Polygon(const std::vector<DPoint3d>& points);
+// The first B-rep's face 1 made of glass, the others of oak.
+void GiveTwoMaterials(vnbreplist* breps);
 
 }  // namespace gtest_geo

@@ -29,6 +29,7 @@ namespace {
 
 using gtest_geo::Breps;
 using gtest_geo::CountOf;
+using gtest_geo::GiveTwoMaterials;
 using gtest_geo::Polys;
 
 constexpr DRange3d kCube{{0, 0, 0}, {1000, 1000, 1000}};
@@ -44,13 +45,6 @@ class ShapeBuilders : public gtest_geo::GeometryTest {
     return points ? points->CoordList().size() : 0;
   }
 };
-
-// The box's face 1 made of glass, the others of oak.
-void GiveTwoMaterials(vnbreplist* box) {
-  vnbrep* b = hsaVNBrepList_getBrep(box, 0);
-  hsaVNBrep_setRenderingMaterialName(b, 0, L"Oak");
-  hsaVNBrep_setRenderingMaterialName(b, 1, L"Glass");
-}
 
 TEST_F(ShapeBuilders, ACubeSharesItsEightCorners) {
   Breps box = gtest_geo::Box(kCube);

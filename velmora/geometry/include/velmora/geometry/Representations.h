@@ -1,9 +1,9 @@
 #pragma once
 // The shape representations of one product or one shared definition: body
-// items, curve items per representation identifier, and the body's range.
-// This part holds what needs no element exporter: the body items of host B-rep
-// lists with the item kind the filter allows, the "Body" representation of a
-// shared definition, and the representation type of a shape representation.
+// items, curve items per representation identifier, and the body's range,
+// written as the product's shape (with a bounding box, layers of whole
+// representations and the representation types) or as the "Body"
+// representation of a shared definition.
 
 #include <map>
 #include <string>
@@ -13,6 +13,7 @@
 #include <ifc4/fwd.h>
 #include <velmora/geometry/ItemList.h>
 
+class RoseDomain;
 struct vnbrep;
 struct vnbreplist;
 
@@ -28,17 +29,47 @@ class CRepresentations {
   ItemList& BodyItems() { return m_bodyItems; }
   // The curve or point items of an identifier, made empty when absent.
   ItemList& ItemsOf(std::string_view identifier);
+  // The body's range in the element's own coordinates, host units.
   const DRange3d& Range() const { return m_range; }
+  void SetRange(const DRange3d& range) { m_range = range; }
 
-  // The items of every B-rep of the list appended to the body items. Wire
-  // lists are not written here.
+  // The items of every B-rep of the list appended to the body items. A wire
+  // list gives no body items; with curve sets excluded it gives message 171
+  // (details: message 181).
   void AddBodies(vnbreplist* breps, bool wantSolid);
+  // An element's body of the given IFC class: whole, with a solid when the
+  // filter wants one for the class; split by rendering material (one list per
+  // material, in the split's order) when it does not and the export splits.
+  void AddElementBody(vnbreplist* body, const RoseDomain* ifcClass);
+
+  // The product's shape: the body items under "Body" ("Reference" for an
+  // opening when the filter excludes IfcBooleanClippingResult), and under the
+  // aspect's representation of that identifier when an aspect is given; the
+  // curve items of each identifier in a curve set; layers of whole
+  // representations (once only with styleFlag) when the filter excludes
+  // IfcLayeredItem; the bounding box; the representation types.
+  void Write(ifc4::IfcProduct* product, bool styleFlag, ifc4::IfcShapeAspect* aspect);
+  // The product's "Box" representation covering the range, merged with the box
+  // already written there; none when the range is flat on any axis.
+  void WriteBoundingBox(ifc4::IfcProduct* product) const;
   // A "Body" representation of no product holding the body items (and the
   // "Body" curves in a curve set), with its type and context; null when empty.
   ifc4::IfcShapeRepresentation* MakeBodyRepresentation();
 
   // A new representation with its identifier, its type when given, and its context.
   static ifc4::IfcShapeRepresentation* NewShapeRepresentation(std::string_view identifier, const char* type);
+  // The product's representation of the identifier, else a new one (type only then).
+  static ifc4::IfcShapeRepresentation* FindOrAddRepresentation(ifc4::IfcProduct* product, std::string_view identifier,
+                                                               const char* type);
+  // A new representation appended to the product's shape, made when unset; a
+  // null product gives a representation of no product.
+  static ifc4::IfcShapeRepresentation* AddShapeRepresentation(ifc4::IfcProduct* product, std::string_view identifier,
+                                                              const char* type);
+  // The aspect's representation of the identifier (compared ignoring case),
+  // else a new one; the aspect becomes part of the product's shape when it is
+  // part of none.
+  static ifc4::IfcShapeRepresentation* AspectRepresentation(ifc4::IfcProduct* product, ifc4::IfcShapeAspect* aspect,
+                                                            std::string_view identifier);
   // The items (curves and points) added to the representation's curve set,
   // made and appended to Items when it has none.
   static void AddCurveSetItems(ifc4::IfcShapeRepresentation* representation, const ItemList& items);
@@ -49,6 +80,10 @@ class CRepresentations {
   DRange3d m_range;
 };
 
+// The first representation of the product's shape whose identifier is exactly
+// the given one; null when none.
+ifc4::IfcShapeRepresentation* ProductShape_FindRepresentation(const ifc4::IfcProduct* product,
+                                                              std::string_view identifier);
 // RepresentationType from the items: the first row of the representation
 // type table that every item fits; "" when none.
 void ShapeRepresentation_SetType(ifc4::IfcShapeRepresentation* representation);

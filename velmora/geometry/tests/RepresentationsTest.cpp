@@ -1,0 +1,204 @@
+// Product shapes: body items under "Body" or "Reference", curve sets per
+// identifier, the aspect's representation, the bounding box and its merge,
+// wire bodies, bodies split by rendering material; the file passes the checks.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hsa/geom/brep.h>
+#include <ifc4/IfcBoundingBox.h>
+#include <ifc4/IfcCartesianPoint.h>
+#include <ifc4/IfcExtrudedAreaSolid.h>
+#include <ifc4/IfcGeometricCurveSet.h>
+#include <ifc4/IfcGeometricRepresentationSubContext.h>
+#include <ifc4/IfcOpeningElement.h>
+#include <ifc4/IfcPolygonalFaceSet.h>
+#include <ifc4/IfcPolyline.h>
+#include <ifc4/IfcProductDefinitionShape.h>
+#include <ifc4/IfcProductRepresentationSelect.h>
+#include <ifc4/IfcShapeAspect.h>
+#include <ifc4/IfcShapeRepresentation.h>
+#include <ifc4/IfcWall.h>
+#include <velmora/export/ExportOptions.h>
+#include <velmora/geometry/GeometryCache.h>
+#include <velmora/geometry/Representations.h>
+
+#include "GeometryFixture.h"
+#include "ifccheck_gtest.h"
+
+namespace {
+
+using gtest_geo::Breps;
+using gtest_geo::CountOf;
+
+constexpr DRange3d kWallRange{{0, 0, 0}, {1000, 2000, 3000}};
+
+class Representations : public gtest_geo::GeometryTest {
+ protected:
+  // The body of a box (its items and its range).
+  static void AddBox(CRepresentations& r, const DRange3d& range) {
+    Breps box = gtest_geo::Box(range);
+    r.AddBodies(box, true);
+    r.SetRange(range);
+  }
+  static std::vector<std::string> Identifiers(const ifc4::IfcProduct* product) {
+    std::vector<std::string> ids;
+    const auto* shape = product->Representation();
+    if (!shape) return ids;
+    for (size_t i = 0; i < shape->Representations().size(); ++i)
+      ids.emplace_back(shape->Representations()[i]->RepresentationIdentifier());
+    return ids;
+  }
+  static std::vector<double> Coordinates(const ifc4::IfcCartesianPoint* p) {
+    std::vector<double> v;
+    for (size_t i = 0; p && i < p->Coordinates().size(); ++i) v.push_back(p->Coordinates()[i]);
+    return v;
+  }
+  ifc4::IfcPolyline* Line(DPoint3d a, DPoint3d b) {
+    auto* line = ifc4::IfcPolyline::Create(Design());
+    auto points = line->init_Points();
+    points.push_back(Cache().CartesianPoint(a, 3));
+    points.push_back(Cache().CartesianPoint(b, 3));
+    return line;
+  }
+};
+
+TEST_F(Representations, TheBodyOfAnOpeningIsAReferenceWhereClippingsAreExcluded) {
+  const struct {
+    const char* filter;
+    bool opening;
+    const char* identifier;
+  } cases[] = {
+      {"", true, "Body"},
+      {"EXCLUDE_DOMAIN IfcBooleanClippingResult;", true, "Reference"},
+      {"EXCLUDE_DOMAIN IfcBooleanClippingResult;", false, "Body"},
+  };
+  for (const auto& c : cases) {
+    Begin(c.filter);
+    ifc4::IfcProduct* product = c.opening ? static_cast<ifc4::IfcProduct*>(ifc4::IfcOpeningElement::Create(Design()))
+                                          : ifc4::IfcWall::Create(Design());
+    CRepresentations r;
+    AddBox(r, kWallRange);
+    r.Write(product, false, nullptr);
+    EXPECT_EQ(Identifiers(product), (std::vector<std::string>{c.identifier, "Box"})) << c.filter;
+    ifc4::IfcShapeRepresentation* body = ProductShape_FindRepresentation(product, c.identifier);
+    ASSERT_NE(body, nullptr) << c.filter;
+    EXPECT_EQ(body->Items().size(), 1u);
+    EXPECT_STREQ(body->RepresentationType(), "Tessellation") << c.filter;
+    // "Reference" is served by the "Body" sub-context.
+    auto* context = body->ContextOfItems<ifc4::IfcGeometricRepresentationSubContext>();
+    ASSERT_NE(context, nullptr) << c.filter;
+    EXPECT_STREQ(context->ContextIdentifier(), "Body") << c.filter;
+    EXPECT_STREQ(ProductShape_FindRepresentation(product, "Box")->RepresentationType(), "BoundingBox");
+    EXPECT_EQ(ProductShape_FindRepresentation(product, "body"), nullptr);  // found by exact identifier
+  }
+}
+
+TEST_F(Representations, AFlatElementHasNoBoxAndASecondWriteWidensTheBox) {
+  auto* slab = ifc4::IfcWall::Create(Design());
+  CRepresentations flat;
+  AddBox(flat, kWallRange);
+  flat.SetRange({{0, 0, 0}, {1000, 2000, 0.0005}});  // thinner than the point tolerance
+  flat.Write(slab, false, nullptr);
+  EXPECT_EQ(Identifiers(slab), (std::vector<std::string>{"Body"}));
+
+  auto* wall = ifc4::IfcWall::Create(Design());
+  CRepresentations first;
+  first.SetRange(kWallRange);
+  first.Write(wall, false, nullptr);
+  CRepresentations second;
+  second.SetRange({{-500, 100, 100}, {500, 500, 4000}});
+  second.Write(wall, false, nullptr);
+  EXPECT_EQ(Identifiers(wall), (std::vector<std::string>{"Box"}));
+  ASSERT_EQ(CountOf(Design(), ifc4::IfcBoundingBox::Domain()), 1u);
+  auto* box = rose_cast<ifc4::IfcBoundingBox>(ProductShape_FindRepresentation(wall, "Box")->Items()[0]);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Coordinates(box->Corner<ifc4::IfcCartesianPoint>()), (std::vector<double>{-500, 0, 0}));
+  EXPECT_DOUBLE_EQ(box->XDim(), 1500);
+  EXPECT_DOUBLE_EQ(box->YDim(), 2000);
+  EXPECT_DOUBLE_EQ(box->ZDim(), 4000);
+}
+
+TEST_F(Representations, CurveSetsPerIdentifierAndTheAspectsBody) {
+  auto* wall = ifc4::IfcWall::Create(Design());
+  auto* aspect = ifc4::IfcShapeAspect::Create(Design());
+  CRepresentations r;
+  AddBox(r, kWallRange);
+  ItemList& axis = r.ItemsOf("Axis");
+  axis.push_back(Line({0, 0, 0}, {1000, 0, 0}));
+  DPoint3d corner{0, 0, 0};
+  axis.push_back(Cache().CartesianPoint(corner, 3));
+  axis.push_back(ifc4::IfcExtrudedAreaSolid::Create(Design()));  // neither curve nor point: skipped
+  r.ItemsOf("FootPrint");                                        // empty: no representation
+  r.Write(wall, true, aspect);
+
+  EXPECT_EQ(Identifiers(wall), (std::vector<std::string>{"Body", "Axis", "Box"}));
+  ifc4::IfcShapeRepresentation* axisRep = ProductShape_FindRepresentation(wall, "Axis");
+  EXPECT_STREQ(axisRep->RepresentationType(), "GeometricCurveSet");
+  ASSERT_EQ(axisRep->Items().size(), 1u);
+  auto* set = rose_cast<ifc4::IfcGeometricCurveSet>(axisRep->Items()[0]);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->Elements().size(), 2u);
+  EXPECT_EQ(axisRep->ContextOfItems<ifc4::IfcGeometricRepresentationSubContext>()->TargetView(),
+            ifc4::IfcGeometricProjectionEnum_GRAPH_VIEW);
+
+  ASSERT_EQ(aspect->ShapeRepresentations().size(), 1u);
+  auto* aspectBody = rose_cast<ifc4::IfcShapeRepresentation>(aspect->ShapeRepresentations()[0]);
+  ASSERT_NE(aspectBody, nullptr);
+  EXPECT_STREQ(aspectBody->RepresentationIdentifier(), "Body");
+  EXPECT_STREQ(aspectBody->RepresentationType(), "Tessellation");
+  EXPECT_EQ(aspectBody->Items().size(), 1u);
+  EXPECT_EQ(aspect->PartOfProductDefinitionShape()._IfcProductDefinitionShape(), wall->Representation());
+
+  // A second part into the same aspect: its representation is found ignoring case.
+  aspectBody->RepresentationIdentifier("BODY");
+  CRepresentations part;
+  AddBox(part, {{0, 0, 3000}, {1000, 2000, 3500}});
+  part.Write(wall, true, aspect);
+  EXPECT_EQ(aspect->ShapeRepresentations().size(), 1u);
+  EXPECT_EQ(aspectBody->Items().size(), 2u);
+  EXPECT_EQ(ProductShape_FindRepresentation(wall, "Body")->Items().size(), 2u);
+  hsa::testing::ExpectValidIfcFile(Save("shapes.ifc"), "IFC4");
+}
+
+TEST_F(Representations, WireBodiesAreIgnoredWithAMessageWhereCurveSetsAreExcluded) {
+  const DPoint3d points[] = {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}};
+  for (const char* filter : {"", "EXCLUDE_DOMAIN IfcGeometricCurveSet;"}) {
+    Begin(filter);
+    Breps wire;
+    ASSERT_EQ(hsaVNBrepList_constructFromLineStringList(wire.Out(), points, 3), 0);
+    ASSERT_EQ(hsaVNBrepList_getType(wire), 3);
+    CRepresentations r;
+    r.AddBodies(wire, false);
+    EXPECT_TRUE(r.BodyItems().empty()) << filter;
+    EXPECT_EQ(gtest_geo::MessageCount("The element ignored, suitable representation is not found"), *filter ? 1 : 0)
+        << filter;
+  }
+}
+
+TEST_F(Representations, BodiesAreSplitByRenderingMaterialUnlessASolidIsWanted) {
+  if (CExportOptions::ByRenderingMaterials() == 0) GTEST_SKIP() << "IFC_EXP_ByRenderingMaterials is off";
+  const struct {
+    const char* filter;
+    size_t items;
+    bool closed;
+  } cases[] = {
+      {"", 6, false},                        // a sheet per face: five of oak, one of glass
+      {"WANT_SOLID_FOR IfcWall;", 1, true},  // one solid with a colour map
+  };
+  for (const auto& c : cases) {
+    Begin(c.filter);
+    Breps box = gtest_geo::Box(kWallRange);
+    gtest_geo::GiveTwoMaterials(box);
+    CRepresentations r;
+    r.AddElementBody(box, ifc4::IfcWall::Domain());
+    EXPECT_EQ(r.BodyItems().size(), c.items) << c.filter;
+    for (ifc4::IfcRepresentationItem* item : r.BodyItems()) {
+      auto* set = rose_cast<ifc4::IfcPolygonalFaceSet>(item);
+      ASSERT_NE(set, nullptr) << c.filter;
+      EXPECT_EQ(set->Closed() == ROSE_TRUE, c.closed) << c.filter;
+    }
+  }
+}
+
+}  // namespace
