@@ -1,6 +1,8 @@
 // Product shapes: body items under "Body" or "Reference", curve sets per
 // identifier, the aspect's representation, the bounding box and its merge,
 // wire bodies, bodies split by rendering material; the file passes the checks.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,11 @@
 #include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ExportOptions.h>
+#include <ifc4/IfcMappedItem.h>
+#include <ifc4/IfcShellBasedSurfaceModel.h>
 #include <velmora/geometry/GeometryCache.h>
+#include <velmora/geometry/LocalPlacement.h>
+#include <velmora/geometry/RepMapCache.h>
 #include <velmora/geometry/Representations.h>
 
 #include "GeometryFixture.h"
@@ -30,6 +36,7 @@ namespace {
 
 using gtest_geo::Breps;
 using gtest_geo::CountOf;
+using gtest_geo::Polys;
 
 constexpr DRange3d kWallRange{{0, 0, 0}, {1000, 2000, 3000}};
 
@@ -198,6 +205,61 @@ TEST_F(Representations, BodiesAreSplitByRenderingMaterialUnlessASolidIsWanted) {
       ASSERT_NE(set, nullptr) << c.filter;
       EXPECT_EQ(set->Closed() == ROSE_TRUE, c.closed) << c.filter;
     }
+  }
+}
+
+std::string ExampleFilter(const char* name) {
+  std::ifstream in(std::string(HSA_SOURCE_DIR "/examples/settings/") + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every kind of shape this part writes, under the filter of each view the
+// example offers: bodies split by material and styled on their level, a
+// sheet, an opening where the view has openings, curves, a shared definition.
+TEST_F(Representations, TheShapesOfEachViewPassTheChecks) {
+  for (const char* view : {"IFC_RV4Filter.set", "IFC_DTV4Filter.set", "IFC_DTV4bsFilter.set"}) {
+    const std::string filter = ExampleFilter(view);
+    ASSERT_FALSE(filter.empty()) << view;
+    Begin(filter);
+    Breps box = gtest_geo::Box(kWallRange);
+    hsaVNBrep_setSymbology(hsaVNBrepList_getBrep(box, 0), 5, 0, 0, 1);
+    gtest_geo::GiveTwoMaterials(box);
+    auto* wall = ifc4::IfcWall::Create(Design());
+    CRepresentations walls;
+    walls.AddElementBody(box, ifc4::IfcWall::Domain());
+    walls.SetRange(kWallRange);
+    walls.ItemsOf("Axis").push_back(Line({0, 500, 0}, {1000, 500, 0}));
+    walls.Write(wall, false, nullptr);
+    EXPECT_FALSE(walls.BodyItems().empty()) << view;
+
+    Polys square = gtest_geo::Polygon({{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {0, 1000, 0}});
+    Breps sheet;
+    ASSERT_EQ(hsaVNBrepList_constructFromPolyList(sheet.Out(), square.Address()), 0);
+    CRepresentations covering;
+    covering.AddElementBody(sheet, ifc4::IfcWall::Domain());
+    covering.Write(ifc4::IfcWall::Create(Design()), false, nullptr);
+    EXPECT_EQ(covering.BodyItems().size(), 1u) << view;
+
+    if (Context().Options()->IsClassAllowed(ifc4::IfcOpeningElement::Domain())) {
+      Breps hole = gtest_geo::Box({{200, -10, 0}, {800, 210, 2000}});
+      CRepresentations opening;
+      opening.AddElementBody(hole, ifc4::IfcOpeningElement::Domain());
+      opening.SetRange({{200, -10, 0}, {800, 210, 2000}});
+      opening.Write(ifc4::IfcOpeningElement::Create(Design()), false, nullptr);
+    }
+
+    Breps chair = gtest_geo::Box({{0, 0, 0}, {400, 400, 900}});
+    CLocalPlacement placement(Transform::Identity());
+    ifc4::IfcMappedItem* item = Context().RepMaps()->MappedItem(L"Chair", placement, [&] { return chair.get(); });
+    ASSERT_NE(item, nullptr) << view;
+    CRepresentations furniture;
+    furniture.BodyItems().push_back(item);
+    auto* seat = ifc4::IfcWall::Create(Design());
+    furniture.Write(seat, false, nullptr);
+    EXPECT_STREQ(ProductShape_FindRepresentation(seat, "Body")->RepresentationType(), "MappedRepresentation");
+    hsa::testing::ExpectValidIfcFile(Save(std::string(view) + ".ifc"), "IFC4");
   }
 }
 
