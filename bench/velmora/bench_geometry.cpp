@@ -1,6 +1,7 @@
 // Prints the cost of the IFC4 geometry's hot paths: shared points of the geometry cache (new
-// points, then the same points again), and the bodies of every form element of a generated
-// design written as polygonal face sets and as facetted B-reps, each followed by the save.
+// points, then the same points again), the bodies of every form element of a generated
+// design written as polygonal face sets and as facetted B-reps, and the whole product shape of
+// every element (body split by material, styles, layers, bounding box), each followed by the save.
 //   bench_velmora_geometry [storeys] [elements per storey] [points]
 #include <sys/resource.h>
 
@@ -17,10 +18,12 @@
 #include <hsa/geom/brep.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
+#include <ifc4/IfcWall.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/geometry/FaceSets.h>
 #include <velmora/geometry/FacetedBodies.h>
 #include <velmora/geometry/GeometryCache.h>
+#include <velmora/geometry/Representations.h>
 
 #include "gen_design.h"
 
@@ -129,6 +132,23 @@ int main(int argc, char** argv) {
     const double seconds = Seconds(start);
     std::printf("%s: %zu items\n", kind.name, items.size());
     Report("  per B-rep", breps, seconds);
+    Report("  per face", faces, seconds);
+    Save(e, path);
+  }
+  {
+    const std::string path = (folder / "shapes.ifc").string();
+    Export e(path);
+    const auto start = Clock::now();
+    for (vnbreplist* l : bodies) {
+      CRepresentations shape;
+      shape.AddElementBody(l, ifc4::IfcWall::Domain());
+      DRange3d range;
+      if (BrepList_GetRange(l, range) == 0) shape.SetRange(range);
+      shape.Write(ifc4::IfcWall::Create(e.context.Design()), false, nullptr);
+    }
+    const double seconds = Seconds(start);
+    std::printf("product shapes:\n");
+    Report("  per element", bodies.size(), seconds);
     Report("  per face", faces, seconds);
     Save(e, path);
   }
