@@ -24,7 +24,6 @@
 #include "engine/SystemGroups.h"
 #include "engine/Units.h"
 #include "ifc2x3/IfcProject.h"
-#include "engine/ViewDefinitionOptions.h"
 
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
@@ -35,10 +34,6 @@ CProjectUnits* ProjectUnits_CreateEmpty() { return nullptr; }
 bool ScriptMapping::GetIfcClass(ListModel* rows, KCElementDescr*, wchar_t out[255]) { for (int i = 0; i < hsaListModel_getRowCount(rows); ++i) { const wchar_t* type = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, i, 0)); if (!type || !*type) continue; const wchar_t* item = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, i, 1)); const wchar_t* found = Corvane::IFC::CMapping::GetIfcClassAndType(Corvane::IFC::CMapping::SchemeIfc2x3, type, item ? item : L"", nullptr, nullptr); if (!found || !*found) return false; std::wcsncpy(out, found, 254); out[254] = L'\0'; return true; } return false; }
 void ScriptMapping::ExportEntity(RoseObject*, ifc2x3::IfcTypeObject*, ListModel*, KCElementDescr*) {}
 void ScriptMapping::FinishExportFile() {}
-
-// View-definition options (spatial structure and options issue): no filter read yet, so every class is admitted, as with a missing filter file, and the header gets no view-definition description.
-bool ViewDefinitionOptions::IsEntityTypeAllowed(const RoseDomain*) { return true; }
-void ViewDefinitionOptions::AddHeaderDescription(RoseObject*) {}
 
 // Spatial structure data (spatial structure issue): no site yet; the project is the first one of the current design.
 ifc2x3::IfcSite* SpatialStructureData::GetSite() { return nullptr; }

@@ -77,7 +77,7 @@ void VNTarquenModel_setFileInfo(VNTarquenModel* model, const vnwstring* system, 
   hsaVNSystem_getVNVersionString(version, 256);
   std::wstring originating = std::wstring(APPLICATION).append(L" ").append(version);
   name->PutString("originating_system", Utf8(originating.substr(0, kSystemChars)));
-  if (model->viewDefinition) model->viewDefinition->AddHeaderDescription(description);
+  if (model->viewDefinition) model->viewDefinition->AddHeaderDescription();
   if (comment && *comment)
     AppendHeaderText(
         description, "description",

@@ -1,5 +1,6 @@
-// Shared fixture of the Tarquen tests: a fresh host session, the toolkit set
-// up from the application folder, and one model with its parser, freed at the end.
+// Shared fixture of the Tarquen tests: a fresh host session with the
+// example's settings, the toolkit set up from the application folder, and one
+// model with its parser, freed at the end.
 #pragma once
 
 #include <filesystem>
@@ -17,7 +18,15 @@
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
 
+#include "engine/Model.h"
+#include "engine/ViewDefinitionOptions.h"
+
 namespace tarquen::testing {
+
+// The example's settings: the default filter file of the IFC2x3 views is there.
+inline constexpr const char* SETTINGS_DIR = HSA_SOURCE_DIR "/examples/settings/";
+// What that filter file announces in the file header.
+inline constexpr const char* VIEW_DESCRIPTION = "ViewDefinition [CoordinationView_V2.0, QuantityTakeOffAddOnView]";
 
 // Numbered messages shown in the host's message centre, as "priority: text".
 inline std::vector<std::string> Messages() {
@@ -54,6 +63,7 @@ class ModelFixture : public ::testing::Test {
     if (!std::filesystem::exists(std::string(HSA_SCHEMA_DIR) + "/IFC2X3_TC1.exp"))
       GTEST_SKIP() << "EXPRESS schemas not found in " << HSA_SCHEMA_DIR;
     hsa::Session::Get().Reset();
+    hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(SETTINGS_DIR));
     RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);
     ASSERT_EQ(VNTarquenParserClass_initialize(pw::FromUtf8(HSA_APPS_DIR).c_str()), 0);
     ASSERT_EQ(VNTarquenModelClass_initialize(), 0);
@@ -61,6 +71,9 @@ class ModelFixture : public ::testing::Test {
     m_model = VNTarquenModel_construct(m_parser);
     ASSERT_NE(m_model, nullptr);
     VNTarquenModel_setScaleUORsToMeters(m_model, 10000.0);
+    // The filter file is read here, so that the tests start without its message.
+    m_model->viewDefinition->Load();
+    hsa::TheJournal().Clear();
   }
   void TearDown() override {
     for (vnidlist*& ids : m_lists) hsaVNIdList_free(&ids);

@@ -141,7 +141,7 @@ TEST_F(Settings, TransactionDataTwiceMakesOneOwnerHistory) {
 TEST_F(Settings, FileInfoFillsTheHeader) {
   struct Case {
     const wchar_t *system, *comment;
-    std::vector<std::string> descriptions;
+    std::vector<std::string> descriptionsAfterView;
   } cases[] = {
       {L"", L"", {}},
       {L"Plant", L"First issue", {"Comment [First issue]", "Comment [System: Plant]"}},
@@ -152,7 +152,9 @@ TEST_F(Settings, FileInfoFillsTheHeader) {
     VNTarquenModel_setFileInfo(m_model, c.system, L"An Author", L"An Office", L"Approved", c.comment);
     RoseObject* name = m_model->design->HeaderName();
     RoseObject* description = m_model->design->HeaderDescription();
-    EXPECT_EQ(Texts(description->GetAggregate("description")), c.descriptions);
+    std::vector<std::string> descriptions = {tarquen::testing::VIEW_DESCRIPTION};
+    descriptions.insert(descriptions.end(), c.descriptionsAfterView.begin(), c.descriptionsAfterView.end());
+    EXPECT_EQ(Texts(description->GetAggregate("description")), descriptions);
     EXPECT_EQ(Texts(name->GetAggregate("author")), std::vector<std::string>{"An Author"});
     EXPECT_EQ(Texts(name->GetAggregate("organization")), std::vector<std::string>{"An Office"});
     EXPECT_STREQ(name->GetString("authorization"), "Approved");
@@ -167,8 +169,8 @@ TEST_F(Settings, FileInfoFillsTheHeader) {
   const std::wstring longComment(300, L'c');
   VNTarquenModel_setFileInfo(m_model, L"", nullptr, nullptr, nullptr, longComment.c_str());
   const auto texts = Texts(m_model->design->HeaderDescription()->GetAggregate("description"));
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], "Comment [" + std::string(200, 'c') + "]");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], "Comment [" + std::string(200, 'c') + "]");
 }
 
 TEST_F(Settings, CmpIfcClassTable) {

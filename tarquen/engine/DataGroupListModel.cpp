@@ -1,0 +1,390 @@
+#include "engine/DataGroupListModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+#include <hsa/core/cfg.h>
+#include <hsa/core/model.h>
+#include <hsa/core/output.h>
+#include <hsa/framework/forms.h>
+#include <hsa/port/crt.h>
+#include <hsa/port/format.h>
+#include <tarquen/TarquenApi.h>
+#include <zephrin/MessageOut.h>
+
+#include "engine/ModelViewUnits.h"
+#include "engine/UnitConversion.h"
+
+using Corvane::IFC::CMessageOut;
+using Priority = Corvane::PlxPlatform::OutputMessagePriority;
+
+namespace {
+
+constexpr int MSG_REQUIRED_PROPERTY = 141;
+constexpr int MSG_PROPERTY_NOT_FOUND = 206;
+constexpr int STANDARD_METRE = 2075;
+constexpr size_t PART_CHARS = 254;
+constexpr size_t SET_CHARS = 255;
+constexpr size_t TAKEN_CHARS = 253;
+constexpr int SCALED_CHARS = 512;
+constexpr const wchar_t* BASE_QUANTITIES = L"BaseQuantities";
+constexpr const wchar_t* FORM_PROPERTIES = L"LoftmereForm";
+const wchar_t* const EMPTY = L"";
+
+bool IsEmpty(const wchar_t* text) { return !text || !*text; }
+
+// The cell's text; null for a missing cell or one that was never given text.
+const wchar_t* CellText(ListModel* list, int row, int column) {
+  return hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(list, row, column));
+}
+const wchar_t* CellOrEmpty(ListModel* list, int row, int column) {
+  const wchar_t* text = CellText(list, row, column);
+  return text ? text : EMPTY;
+}
+
+void SetCell(ListRow* row, int column, const wchar_t* text) {
+  hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, column), text);
+}
+
+// At most `chars` characters of text into out (which holds chars + 1).
+void CopyCut(wchar_t* out, const wchar_t* text, size_t chars) {
+  const size_t n = std::min(std::wcslen(text ? text : EMPTY), chars);
+  std::wmemcpy(out, text ? text : EMPTY, n);
+  out[n] = L'\0';
+}
+
+// The display name of a data-group XPath; false (out empty) when the data
+// groups give none.
+bool DisplayName(const wchar_t* xpath, wchar_t out[DG_PATH_CHARS]) {
+  return VNIfcDataGroup_getDisplayName(xpath, out, DG_PATH_CHARS) == 0;
+}
+
+// The display name, or the path itself when the data groups give none: a name
+// that cannot be looked up then matches no row rather than any row.
+void DisplayNameOrPath(const wchar_t* xpath, wchar_t out[DG_PATH_CHARS]) {
+  if (!DisplayName(xpath, out)) CopyCut(out, xpath, PART_CHARS);
+}
+
+bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
+  return _wcsnicmp(text, prefix, std::wcslen(prefix)) == 0;
+}
+
+bool IsQuantityType(const wchar_t* valueType) {
+  for (const wchar_t* type : {L"bWorkingUnitsType", L"bAreaUnitsType", L"bVolumeUnitsType"})
+    if (_wcsicmp(valueType, type) == 0) return true;
+  return false;
+}
+
+// The divisor that brings a host area or volume into square or cubic metres.
+template <class Units>
+double MetricDivisor() {
+  Units units;
+  units.SetStandardUnit(STANDARD_METRE);
+  units.SetModel(hsaModelRef_getActive());
+  return 1.0 / units.UorsToStandard(1.0);
+}
+
+bool FormPropertiesOn() {
+  static int cached = -1;
+  if (cached < 0) {
+    std::wstring value;
+    cached = hsaSystem_getCfgVar(value, L"IFC_EXP_VNPROPS") != 0 || _wtoi(value.c_str()) != 0 ? 1 : 0;
+  }
+  return cached == 1;
+}
+
+const wchar_t* FormValueType(int unitType) {
+  switch (unitType) {
+    case 1:
+      return L"bWorkingUnitsType";
+    case 2:
+      return L"bAreaUnitsType";
+    case 3:
+      return L"bVolumeUnitsType";
+    case 4:
+      return L"double";
+    case 5:
+      return L"integer";
+    case 6:
+      return L"bDateTimeType";
+    default:
+      return L"string";
+  }
+}
+
+}  // namespace
+
+bool DataGroupNameLess::operator()(const std::wstring& a, const std::wstring& b) const {
+  return _wcsicmp(a.c_str(), b.c_str()) < 0;
+}
+
+ListModel* DataGroupListModel_create(bool withXPathColumn) { return hsaListModel_create(withXPathColumn ? 8 : 7); }
+
+void DataGroupListModel_setProperty(ListModel* list, const wchar_t* value, double scale, const wchar_t* valueType,
+                                    const wchar_t* catalogType, const wchar_t* catalogItem, const wchar_t* name,
+                                    const wchar_t* propertySet, const wchar_t* guid, const wchar_t* xpath) {
+  if (!list) return;
+  if (!catalogType || !catalogItem) DataGroupListModel_getCatalogTypeAndItem(list, &catalogType, &catalogItem);
+  std::wstring scaled;
+  // 1.0000001 is within the tolerance, whatever the last bit of the difference.
+  if (std::fabs(scale - 1.0) > 1e-7 + 1e-15) {
+    const wchar_t* text = DataGroupListModel_scaleValue(value, scale, valueType);
+    if (text) scaled = text;
+    value = text ? scaled.c_str() : nullptr;
+  }
+  ListRow* row = DataGroupListModel_findRow(list, propertySet, name);
+  const bool isNew = !row;
+  if (isNew) row = hsaListRow_create(list);
+  SetCell(row, DG_CATALOG_TYPE, catalogType);
+  SetCell(row, DG_CATALOG_ITEM, catalogItem);
+  SetCell(row, DG_PROPERTY, name);
+  SetCell(row, DG_VALUE, value);
+  SetCell(row, DG_VALUE_TYPE, valueType);
+  if (!IsEmpty(propertySet)) SetCell(row, DG_PROPERTY_SET, propertySet);
+  if (!IsEmpty(guid) || isNew) SetCell(row, DG_GUID, guid);
+  if (xpath && hsaListModel_getColumnCount(list) > 7) SetCell(row, DG_XPATH, xpath);
+  if (isNew) hsaListModel_insertRow(list, row, -1);
+}
+
+void DataGroupListModel_setPropertyByPath(ListModel* list, const wchar_t* path, const wchar_t* value,
+                                          const wchar_t* valueType) {
+  wchar_t set[DG_PATH_CHARS];
+  wchar_t name[DG_PATH_CHARS];
+  DataGroupListModel_splitPath(path, set, name);
+  DataGroupListModel_setProperty(list, value, 1.0, valueType, nullptr, nullptr, name, set, EMPTY, nullptr);
+}
+
+void DataGroupListModel_addBaseQuantity(ListModel* list, double value, double scale, const wchar_t* unitType,
+                                        const wchar_t* name) {
+  const std::wstring text = pw::FormatW(L"%.30g", value);
+  DataGroupListModel_setProperty(list, text.c_str(), scale, unitType, nullptr, nullptr, name, BASE_QUANTITIES, EMPTY,
+                                 nullptr);
+}
+
+void DataGroupListModel_addFormRecipeProperties(ListModel* list, vnformrecipe* recipe, double scale) {
+  if (!list || !recipe || !FormPropertiesOn()) return;
+  vnrecipepropertylist* properties = nullptr;
+  if (hsaVNFormRecipe_getPropertyList(recipe, &properties) != 0 || !properties) return;
+  for (int i = 0;; ++i) {
+    vnrecipeproperty* property = hsaVNRecipePropertyList_getProperty(properties, i);
+    if (!property) break;
+    const wchar_t* name = hsaVNRecipeProperty_getName(property);
+    const wchar_t* value = hsaVNRecipeProperty_getValue(property, 0);
+    if (IsEmpty(name) || !value) continue;
+    DataGroupListModel_setProperty(list, value, scale, FormValueType(hsaVNRecipeProperty_getUnitType(property)),
+                                   nullptr, nullptr, name, FORM_PROPERTIES, nullptr, nullptr);
+  }
+  hsaVNRecipePropertyList_free(&properties);
+}
+
+ListRow* DataGroupListModel_findRow(ListModel* list, const wchar_t* propertySet, const wchar_t* name) {
+  const int rows = hsaListModel_getRowCount(list);
+  for (int i = 0; i < rows; ++i) {
+    if (!IsEmpty(propertySet) && std::wcscmp(CellOrEmpty(list, i, DG_PROPERTY_SET), propertySet) != 0) continue;
+    if (IsEmpty(name)) return hsaListModel_getRowAtIndex(list, i);
+    const wchar_t* cell = CellText(list, i, DG_PROPERTY);
+    if (cell && std::wcscmp(cell, name) == 0) return hsaListModel_getRowAtIndex(list, i);
+  }
+  return nullptr;
+}
+
+const wchar_t* DataGroupListModel_findPropertyValue(ListModel* list, const wchar_t* propertySet, const wchar_t* name,
+                                                    ListRow** foundRow) {
+  ListRow* row = DataGroupListModel_findRow(list, propertySet, name);
+  if (foundRow) *foundRow = row;
+  return row ? hsaListCell_getDisplayText(hsaListRow_getCellAtIndex(row, DG_VALUE)) : nullptr;
+}
+
+VNTarquenResult DataGroupListModel_getProperty(ListModel* list, const wchar_t* propertySet, const wchar_t* name,
+                                               const wchar_t** value, const wchar_t** valueType,
+                                               const wchar_t** catalogType, const wchar_t** catalogItem) {
+  for (const wchar_t** out : {value, valueType, catalogType, catalogItem})
+    if (out) *out = EMPTY;
+  const int rows = list ? hsaListModel_getRowCount(list) : 0;
+  int found = -1;
+  for (int i = 0; i < rows; ++i) {
+    const wchar_t* cellName = CellText(list, i, DG_PROPERTY);
+    const wchar_t* cellSet = CellText(list, i, DG_PROPERTY_SET);
+    if (!IsEmpty(name) && cellName && _wcsicmp(cellName, name) != 0) continue;
+    if (!IsEmpty(propertySet) && cellSet && _wcsicmp(cellSet, propertySet) != 0) continue;
+    found = i;
+    if (!value) break;
+    *value = CellOrEmpty(list, i, DG_VALUE);
+    // Without a set, a later row of the same name may carry the value.
+    if (**value || !IsEmpty(propertySet)) break;
+  }
+  if (found < 0) return VNTarquen_FAILURE;
+  if (valueType) *valueType = CellOrEmpty(list, found, DG_VALUE_TYPE);
+  if (catalogType) *catalogType = CellOrEmpty(list, found, DG_CATALOG_TYPE);
+  if (catalogItem) *catalogItem = CellOrEmpty(list, found, DG_CATALOG_ITEM);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult DataGroupListModel_getPropertyByPath(ListModel* list, const wchar_t* path, const wchar_t** value,
+                                                     const wchar_t** valueType, const wchar_t** catalogType,
+                                                     const wchar_t** catalogItem) {
+  if (!path) return VNTarquen_FAILURE;
+  wchar_t set[DG_PATH_CHARS];
+  wchar_t name[DG_PATH_CHARS];
+  DataGroupListModel_splitPath(path, set, name);
+  return DataGroupListModel_getProperty(list, set, name, value, valueType, catalogType, catalogItem);
+}
+
+void DataGroupListModel_splitPath(const wchar_t* path, wchar_t propertySet[DG_PATH_CHARS],
+                                  wchar_t name[DG_PATH_CHARS]) {
+  propertySet[0] = L'\0';
+  name[0] = L'\0';
+  if (!path) return;
+  if (path[0] == L'&') {
+    CopyCut(name, path + 1, PART_CHARS);
+  } else if (const wchar_t* slash = std::wcschr(path, L'/'); slash && std::wcsstr(path, L"/@")) {
+    const std::wstring head(path, slash);
+    DisplayNameOrPath(head.c_str(), propertySet);
+    DisplayNameOrPath(path, name);
+  } else if (slash) {
+    CopyCut(propertySet, std::wstring(path, slash).c_str(), SET_CHARS);
+    CopyCut(name, slash + 1, PART_CHARS);
+  } else if (path[0] == L'@') {
+    DisplayNameOrPath(path, propertySet);
+  } else {
+    CopyCut(name, path, PART_CHARS);
+  }
+}
+
+VNTarquenResult DataGroupListModel_takePropertyValue(ListModel* list, const wchar_t* propertySet, const wchar_t* name,
+                                                     wchar_t out[DG_PATH_CHARS], bool allowEmpty, bool removeRow,
+                                                     bool reportMissing) {
+  if (!out) return VNTarquen_FAILURE;
+  out[0] = L'\0';
+  ListRow* row = list ? DataGroupListModel_findRow(list, propertySet, name) : nullptr;
+  const wchar_t* text = row ? hsaListCell_getDisplayText(hsaListRow_getCellAtIndex(row, DG_VALUE)) : nullptr;
+  VNTarquenResult result = VNTarquen_FAILURE;
+  if (text) {
+    wchar_t cut[DG_PATH_CHARS];
+    CopyCut(cut, text, TAKEN_CHARS);
+    const wchar_t* begin = cut;
+    while (*begin == L' ') ++begin;
+    const wchar_t* end = begin + std::wcslen(begin);
+    while (end > begin && end[-1] == L' ') --end;
+    CopyCut(out, std::wstring(begin, end).c_str(), TAKEN_CHARS);
+    if (*out || allowEmpty) result = VNTarquen_SUCCESS;
+  }
+  if (row && removeRow) hsaListModel_removeRow(list, row, true);
+  if (result != VNTarquen_SUCCESS && reportMissing) {
+    const std::wstring property = name ? name : EMPTY;
+    if (!propertySet)
+      CMessageOut::Show(Priority::Error, MSG_PROPERTY_NOT_FOUND, property);
+    else
+      CMessageOut::Show(Priority::Error, MSG_REQUIRED_PROPERTY, property, std::wstring(propertySet));
+  }
+  return result;
+}
+
+bool DataGroupListModel_hasColumnValue(ListModel* list, const wchar_t* path, int column) {
+  if (!list || !path) return false;
+  wchar_t text[DG_PATH_CHARS];
+  if (path[0] == L'&')
+    CopyCut(text, path + 1, PART_CHARS);
+  else if (!DisplayName(path, text))
+    return false;
+  const int rows = hsaListModel_getRowCount(list);
+  for (int i = 0; i < rows; ++i)
+    if (std::wcscmp(CellOrEmpty(list, i, column), text) == 0) return true;
+  return false;
+}
+
+bool DataGroupListModel_hasPropertyPath(ListModel* list, const wchar_t* path) {
+  if (!list || !path) return false;
+  wchar_t set[DG_PATH_CHARS];
+  wchar_t name[DG_PATH_CHARS];
+  const wchar_t* slash = std::wcschr(path, L'/');
+  if (path[0] == L'&') return DataGroupListModel_findRow(list, path + 1, nullptr) != nullptr;
+  if (slash && std::wcsstr(path, L"/@")) {
+    if (!DisplayName(std::wstring(path, slash).c_str(), set) || !DisplayName(path, name)) return false;
+    return DataGroupListModel_findRow(list, set, name) != nullptr;
+  }
+  if (!slash) return DisplayName(path, set) && DataGroupListModel_findRow(list, set, nullptr) != nullptr;
+  CopyCut(set, std::wstring(path, slash).c_str(), SET_CHARS);
+  CopyCut(name, slash + 1, PART_CHARS);
+  return DataGroupListModel_findRow(list, set, name) != nullptr;
+}
+
+bool DataGroupListModel_getCatalogTypeAndItem(ListModel* list, const wchar_t** catalogType,
+                                              const wchar_t** catalogItem) {
+  if (!list) return false;
+  const wchar_t* type = nullptr;
+  const wchar_t* item = nullptr;
+  const int rows = hsaListModel_getRowCount(list);
+  for (int i = 0; i < rows && !(type && item); ++i) {
+    if (const wchar_t* t = CellText(list, i, DG_CATALOG_TYPE); !IsEmpty(t)) type = t;
+    if (const wchar_t* t = CellText(list, i, DG_CATALOG_ITEM)) item = t;
+  }
+  if (!type) item = nullptr;
+  if (type && !item) item = EMPTY;
+  if (catalogType) *catalogType = type;
+  if (catalogItem) *catalogItem = item;
+  return type != nullptr;
+}
+
+const wchar_t* DataGroupListModel_getCellText(ListRow* row, int column, const wchar_t* fallback) {
+  const wchar_t* text = row ? hsaListCell_getDisplayText(hsaListRow_getCellAtIndex(row, column)) : nullptr;
+  return text ? text : fallback;
+}
+
+void DataGroupListModel_classifyQuantitySets(ListModel* list, DataGroupSetKinds& sets) {
+  const int rows = list ? hsaListModel_getRowCount(list) : 0;
+  for (int i = 0; i < rows; ++i) {
+    const std::wstring set = CellOrEmpty(list, i, DG_PROPERTY_SET);
+    bool& quantities = sets.try_emplace(set, true).first->second;
+    if (StartsWithNoCase(set.c_str(), L"Pset_"))
+      quantities = false;
+    else if (StartsWithNoCase(set.c_str(), BASE_QUANTITIES))
+      quantities = true;
+    else if (!IsQuantityType(CellOrEmpty(list, i, DG_VALUE_TYPE)))
+      quantities = false;
+  }
+}
+
+void DataGroupListModel_dump(ListModel* list) {
+  const std::string stars(85, '*');
+  for (int i = 0; i < 4; ++i) Corvane::CvConsole::Printf("%s\n", stars.c_str());
+  if (!list) {
+    Corvane::CvConsole::Printf(" !!!   no DG list !!!\n");
+    return;
+  }
+  const int rows = hsaListModel_getRowCount(list);
+  const int columns = hsaListModel_getColumnCount(list);
+  Corvane::CvConsole::Printf("DG list %d row (%d col):\n", rows, columns);
+  for (int i = 0; i < rows; ++i) {
+    std::wstring line = pw::FormatW(L"%d:", i);
+    for (int c = 0; c < columns; ++c) {
+      const wchar_t* text = CellText(list, i, c);
+      line += pw::FormatW(L"\"%s\"\t", text ? text : L"null");
+    }
+    Corvane::CvConsole::WPrintf(L"%s\n", line.c_str());
+  }
+}
+
+const wchar_t* DataGroupListModel_scaleValue(const wchar_t* value, double scale, const wchar_t* unitType) {
+  static wchar_t buffer[SCALED_CHARS];
+  if (IsEmpty(value) || std::fabs(scale + 1.0) < 1e-12 || !unitType) return value;
+  double divisor = 0.0;
+  if (std::wcscmp(unitType, L"bWorkingUnitsType") == 0)
+    divisor = scale;
+  else if (std::wcscmp(unitType, L"bAreaUnitsType") == 0)
+    divisor = ModelViewUnits_IsOn() ? MetricDivisor<Corvane::Building::AreaUnits>() : scale * scale;
+  else if (std::wcscmp(unitType, L"bVolumeUnitsType") == 0)
+    divisor = ModelViewUnits_IsOn() ? MetricDivisor<Corvane::Building::VolumeUnits>() : scale * scale * scale;
+  else
+    return value;
+  double number = _wtof(value);
+  if (std::fabs(divisor) > 1.1754943508222875e-38) number /= divisor;
+  // Every digit the rounding leaves: six significant digits would turn
+  // 12.3456789 into 12.3457 and 1234567 into 1.23457e+06.
+  const std::wstring text = pw::FormatW(L"%.15g", RoundToMicro(number));
+  CopyCut(buffer, text.c_str(), SCALED_CHARS - 1);
+  return buffer;
+}

@@ -1,0 +1,56 @@
+#include "engine/UnitConversion.h"
+
+#include <cmath>
+
+#include <hsa/core/model.h>
+#include <hsa/core/units.h>
+
+namespace Corvane::Building {
+
+void ModelUnitConversion::SetModel(PlxModelRef* model) {
+  m_model = model;
+  hsaModelRef_getStorageUnit(GetModelRef(), &m_storage);
+}
+
+void ModelUnitConversion::SetStandardUnit(int id) {
+  m_standardUnitId = id;
+  hsaUnits_getStandard(&m_standard, GetStandardUnitId());
+}
+
+double ModelUnitConversion::Factor(const UnitDefinition* a, const UnitDefinition* b) {
+  double f = 1.0;
+  hsaUnits_getConversionFactor(&f, a, b);
+  return f;
+}
+
+double ModelUnitConversion::UorPerStorage() {
+  double u = 1.0;
+  hsaModelRef_getUorPerStorage(GetModelRef(), &u);
+  return u;
+}
+
+double ModelUnitConversion::StandardToUors(double value) {
+  return value / Power(Factor(&m_standard, &m_storage) / UorPerStorage());
+}
+
+double ModelUnitConversion::UnitToUors(const UnitDefinition* unit, double value) {
+  return value / Power(Factor(&m_standard, unit) / UorPerStorage());
+}
+
+double ModelUnitConversion::StorageToUors(double value) { return value / (1.0 / UorPerStorage()); }
+
+double ModelUnitConversion::UorsToStandard(double value) {
+  return value / Power(Factor(&m_storage, &m_standard) * UorPerStorage());
+}
+
+double ModelUnitConversion::UorsToStorage(double value) { return value / UorPerStorage(); }
+
+}  // namespace Corvane::Building
+
+double RoundToMicro(double x) {
+  constexpr double kSmallestNormalFloat = 1.1754943508222875e-38;
+  const double m = x * 1000000.0;
+  double r = std::floor(std::fabs(m) + 0.5) / 1000000.0;
+  if (m < 0.0) r = -r;
+  return std::fabs(r) < kSmallestNormalFloat ? 0.0 : r;
+}

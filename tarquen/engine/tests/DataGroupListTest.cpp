@@ -1,0 +1,320 @@
+// The property rows: writing, finding and reading rows, paths, quantity sets,
+// the conversion of values by their unit type and the rounding to six decimals.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <hsa/core/list.h>
+#include <hsa/core/model.h>
+#include <hsa/core/units.h>
+#include <hsa/journal.h>
+#include <hsa/port/text.h>
+
+#include "engine/DataGroupListModel.h"
+#include "engine/ModelViewUnits.h"
+#include "engine/UnitConversion.h"
+#include "testing/ModelFixture.h"
+
+using tarquen::testing::Messages;
+using tarquen::testing::ModelFixture;
+
+namespace {
+
+struct ListDeleter {
+  void operator()(ListModel* list) const { hsaListModel_destroy(list); }
+};
+using Rows = std::unique_ptr<ListModel, ListDeleter>;
+
+class DataGroupList : public ModelFixture {
+ protected:
+  void TearDown() override {
+    ModelViewUnits_Set(false);
+    ModelFixture::TearDown();
+  }
+  static Rows Make(bool withXPath = false) { return Rows(DataGroupListModel_create(withXPath)); }
+  // A row of a door data group with its GUID.
+  static void Door(ListModel* list, const wchar_t* set, const wchar_t* name, const wchar_t* value,
+                   const wchar_t* type = L"string") {
+    DataGroupListModel_setProperty(list, value, 1.0, type, L"Door", L"Default", name, set, L"{G}", nullptr);
+  }
+  static std::string Cell(ListModel* list, int row, int column) {
+    const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(list, row, column));
+    return text ? pw::ToUtf8(text) : "(none)";
+  }
+  static std::string Text(const wchar_t* text) { return text ? pw::ToUtf8(text) : "(null)"; }
+};
+
+}  // namespace
+
+TEST_F(DataGroupList, WritingTheSameRowTwiceKeepsOneRow) {
+  Rows rows = Make();
+  Door(rows.get(), L"Dimensions", L"Width", L"800");
+  Door(rows.get(), L"Dimensions", L"Width", L"900");
+  ASSERT_EQ(hsaListModel_getRowCount(rows.get()), 1);
+  EXPECT_EQ(Cell(rows.get(), 0, DG_VALUE), "900");
+  // An empty set finds the row by name and leaves its set alone; no GUID keeps the old one.
+  DataGroupListModel_setProperty(rows.get(), L"1000", 1.0, L"string", nullptr, nullptr, L"Width", L"", L"", nullptr);
+  ASSERT_EQ(hsaListModel_getRowCount(rows.get()), 1);
+  EXPECT_EQ(Cell(rows.get(), 0, DG_VALUE), "1000");
+  EXPECT_EQ(Cell(rows.get(), 0, DG_PROPERTY_SET), "Dimensions");
+  EXPECT_EQ(Cell(rows.get(), 0, DG_GUID), "{G}");
+  // Catalog type and item come from the table when either is not given.
+  DataGroupListModel_setProperty(rows.get(), L"x", 1.0, L"string", L"Wall", nullptr, L"Mark", L"Identity", nullptr,
+                                 L"Identity/@Mark");
+  ASSERT_EQ(hsaListModel_getRowCount(rows.get()), 2);
+  EXPECT_EQ(Cell(rows.get(), 1, DG_CATALOG_TYPE), "Door");
+  EXPECT_EQ(Cell(rows.get(), 1, DG_CATALOG_ITEM), "Default");
+  EXPECT_EQ(Cell(rows.get(), 1, DG_GUID), "(none)");
+  // Seven columns have no room for the XPath; eight have.
+  EXPECT_EQ(hsaListModel_getColumnCount(rows.get()), 7);
+  Rows wide = Make(true);
+  DataGroupListModel_setProperty(wide.get(), L"x", 1.0, L"string", L"Wall", L"Default", L"Mark", L"Identity", nullptr,
+                                 L"Identity/@Mark");
+  EXPECT_EQ(Cell(wide.get(), 0, DG_XPATH), "Identity/@Mark");
+}
+
+TEST_F(DataGroupList, ValuesConvertedByTheirUnitType) {
+  struct Case {
+    const wchar_t* value;
+    double scale;
+    const wchar_t* type;
+    const char* stored;
+  } cases[] = {
+      {L"2500", 1000.0, L"bWorkingUnitsType", "2.5"},
+      {L"2500", 1.0000001, L"bWorkingUnitsType", "2500"},  // within 1e-7 of 1: as given
+      {L"2500", -1.0, L"bAreaUnitsType", "2500"},
+      {L"2500000", 1000.0, L"bAreaUnitsType", "2.5"},
+      {L"2500000000", 1000.0, L"bVolumeUnitsType", "2.5"},
+      {L"2500", 1000.0, L"double", "2500"},
+      {L"2500", 1000.0, L"BWorkingUnitsType", "2500"},  // the type is compared exactly
+      // Every digit the rounding keeps.
+      {L"12345678900", 1000.0, L"bWorkingUnitsType", "12345678.9"},
+      {L"0.123", 1000.0, L"bWorkingUnitsType", "0.000123"},
+      {L"12345.6789", 1000.0, L"bWorkingUnitsType", "12.345679"},
+      {L"1234567000", 1000.0, L"bWorkingUnitsType", "1234567"},
+      {L"-0.0004", 1000.0, L"bWorkingUnitsType", "0"},
+  };
+  for (const Case& c : cases) {
+    Rows rows = Make();
+    DataGroupListModel_setProperty(rows.get(), c.value, c.scale, c.type, L"T", L"I", L"P", L"S", nullptr, nullptr);
+    EXPECT_EQ(Cell(rows.get(), 0, DG_VALUE), c.stored) << pw::ToUtf8(c.value) << " " << c.scale;
+  }
+  EXPECT_EQ(Text(DataGroupListModel_scaleValue(L"12345678.9", 1e-12, L"bWorkingUnitsType")), "1.23456789e+19");
+  EXPECT_EQ(Text(DataGroupListModel_scaleValue(L"", 1000.0, L"bWorkingUnitsType")), "");
+  EXPECT_EQ(Text(DataGroupListModel_scaleValue(nullptr, 1000.0, L"bWorkingUnitsType")), "(null)");
+}
+
+TEST_F(DataGroupList, AreasAndVolumesInSquareAndCubicMetresWithTheModelViewSwitch) {
+  LoadDesign();  // 10000 UOR per metre
+  ModelViewUnits_Set(true);
+  // The scale is not used: square and cubic metres of the active model.
+  EXPECT_EQ(Text(DataGroupListModel_scaleValue(L"250000000", 3.0, L"bAreaUnitsType")), "2.5");
+  EXPECT_EQ(Text(DataGroupListModel_scaleValue(L"2500000000000", 3.0, L"bVolumeUnitsType")), "2.5");
+  EXPECT_EQ(Text(DataGroupListModel_scaleValue(L"25000", 10000.0, L"bWorkingUnitsType")), "2.5");
+}
+
+TEST_F(DataGroupList, ReadingARowByNameAndSet) {
+  Rows rows = Make();
+  Door(rows.get(), L"Dimensions", L"Width", L"");
+  Door(rows.get(), L"Frame", L"WIDTH", L"70", L"bWorkingUnitsType");
+  Door(rows.get(), L"Frame", L"Depth", L"120");
+  struct Case {
+    const wchar_t *set, *name;
+    int result;
+    const char *value, *type;
+  } cases[] = {
+      // Without a set an empty value gives way to a later row with one.
+      {nullptr, L"width", 0, "70", "bWorkingUnitsType"},
+      // With a set the first match stands, empty or not.
+      {L"dimensions", L"Width", 0, "", "string"},
+      {L"Frame", L"Depth", 0, "120", "string"},
+      {L"Frame", L"Height", 32768, "", ""},
+      {L"", L"", 0, "70", "bWorkingUnitsType"},  // nothing asked: the first row with a value
+  };
+  for (const Case& c : cases) {
+    const wchar_t *value = nullptr, *type = nullptr, *catalogType = nullptr, *item = nullptr;
+    EXPECT_EQ(DataGroupListModel_getProperty(rows.get(), c.set, c.name, &value, &type, &catalogType, &item), c.result);
+    EXPECT_EQ(Text(value), c.value) << Text(c.set) << "/" << Text(c.name);
+    EXPECT_EQ(Text(type), c.type) << Text(c.set) << "/" << Text(c.name);
+    EXPECT_EQ(Text(catalogType), c.result == 0 ? "Door" : "");
+  }
+  EXPECT_EQ(DataGroupListModel_getProperty(nullptr, nullptr, L"Width", nullptr, nullptr, nullptr, nullptr), 32768);
+  // Finding a row compares exactly.
+  EXPECT_EQ(DataGroupListModel_findRow(rows.get(), L"frame", L"Depth"), nullptr);
+  ListRow* row = nullptr;
+  EXPECT_EQ(Text(DataGroupListModel_findPropertyValue(rows.get(), L"Frame", L"Depth", &row)), "120");
+  EXPECT_EQ(Text(DataGroupListModel_getCellText(row, DG_PROPERTY_SET, L"?")), "Frame");
+  EXPECT_EQ(Text(DataGroupListModel_getCellText(row, 9, L"?")), "?");
+}
+
+TEST_F(DataGroupList, PathsAndTheirForms) {
+  struct Case {
+    const wchar_t* path;
+    const char *set, *name;
+  } cases[] = {
+      {L"&Width", "", "Width"},
+      {L"Frame/Depth", "Frame", "Depth"},
+      {L"Width", "", "Width"},
+      // No data group knows these paths: they stand for themselves.
+      {L"@ArchDoor", "@ArchDoor", ""},
+      {L"ArchDoor/Dimensions/@width", "ArchDoor", "ArchDoor/Dimensions/@width"},
+  };
+  for (const Case& c : cases) {
+    wchar_t set[DG_PATH_CHARS], name[DG_PATH_CHARS];
+    DataGroupListModel_splitPath(c.path, set, name);
+    EXPECT_EQ(pw::ToUtf8(set), c.set) << pw::ToUtf8(c.path);
+    EXPECT_EQ(pw::ToUtf8(name), c.name) << pw::ToUtf8(c.path);
+  }
+  const std::wstring longName(300, L'n');
+  wchar_t set[DG_PATH_CHARS], name[DG_PATH_CHARS];
+  DataGroupListModel_splitPath((longName + L"/" + longName).c_str(), set, name);
+  EXPECT_EQ(std::wstring(set).size(), 255u);
+  EXPECT_EQ(std::wstring(name).size(), 254u);
+
+  Rows rows = Make();
+  Door(rows.get(), L"Frame", L"Depth", L"120");
+  const wchar_t* value = nullptr;
+  EXPECT_EQ(DataGroupListModel_getPropertyByPath(rows.get(), L"&Depth", &value, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Text(value), "120");
+  EXPECT_EQ(DataGroupListModel_getPropertyByPath(rows.get(), nullptr, &value, nullptr, nullptr, nullptr), 32768);
+  // "&" names a property to read, but a property set to test for.
+  EXPECT_TRUE(DataGroupListModel_hasPropertyPath(rows.get(), L"&Frame"));
+  EXPECT_FALSE(DataGroupListModel_hasPropertyPath(rows.get(), L"&Depth"));
+  EXPECT_TRUE(DataGroupListModel_hasPropertyPath(rows.get(), L"Frame/Depth"));
+  EXPECT_FALSE(DataGroupListModel_hasPropertyPath(rows.get(), L"Frame/Width"));
+  EXPECT_FALSE(DataGroupListModel_hasPropertyPath(rows.get(), L"ArchDoor/Dimensions/@width"));  // no display name
+  EXPECT_FALSE(DataGroupListModel_hasPropertyPath(rows.get(), nullptr));
+  EXPECT_TRUE(DataGroupListModel_hasColumnValue(rows.get(), L"&Door", DG_CATALOG_TYPE));
+  EXPECT_FALSE(DataGroupListModel_hasColumnValue(rows.get(), L"&Window", DG_CATALOG_TYPE));
+  EXPECT_FALSE(DataGroupListModel_hasColumnValue(rows.get(), L"Door", DG_CATALOG_TYPE));  // no display name
+  // Written by path: the catalog of the table, no GUID.
+  DataGroupListModel_setPropertyByPath(rows.get(), L"Frame/Width", L"90", L"string");
+  ASSERT_EQ(hsaListModel_getRowCount(rows.get()), 2);
+  EXPECT_EQ(Cell(rows.get(), 1, DG_CATALOG_TYPE), "Door");
+  EXPECT_EQ(Cell(rows.get(), 1, DG_PROPERTY_SET), "Frame");
+  EXPECT_EQ(Cell(rows.get(), 1, DG_GUID), "");
+}
+
+TEST_F(DataGroupList, TakingAValue) {
+  const std::wstring longValue(300, L'x');
+  struct Case {
+    const wchar_t* value;  // null: no row
+    bool allowEmpty, remove, report;
+    const wchar_t* set;
+    int result;
+    std::string taken;
+    int rowsLeft;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {L"  12  ", false, false, false, L"S", 0, "12", 1, {}},
+      {L"   ", false, true, true, L"S", 32768, "", 0, {"10: Required property P in property group S is not defined"}},
+      {L"   ", true, false, true, L"S", 0, "", 1, {}},
+      {nullptr, true, true, true, nullptr, 32768, "", 0, {"10: DataGroup property P not found"}},
+      {longValue.c_str(), false, false, false, L"S", 0, std::string(253, 'x'), 1, {}},
+  };
+  for (const Case& c : cases) {
+    Rows rows = Make();
+    if (c.value)
+      DataGroupListModel_setProperty(rows.get(), c.value, 1.0, L"string", L"T", L"I", L"P", L"S", nullptr, nullptr);
+    hsa::TheJournal().Clear();
+    wchar_t out[DG_PATH_CHARS] = L"old";
+    EXPECT_EQ(DataGroupListModel_takePropertyValue(rows.get(), c.set, L"P", out, c.allowEmpty, c.remove, c.report),
+              c.result);
+    EXPECT_EQ(pw::ToUtf8(out), c.taken);
+    EXPECT_EQ(hsaListModel_getRowCount(rows.get()), c.rowsLeft);
+    EXPECT_EQ(Messages(), c.messages);
+  }
+  EXPECT_EQ(DataGroupListModel_takePropertyValue(nullptr, nullptr, L"P", nullptr, true, false, false), 32768);
+}
+
+TEST_F(DataGroupList, QuantitySetsAndTheCatalogOfTheTable) {
+  Rows rows = Make();
+  DataGroupListModel_setProperty(rows.get(), L"1", 1.0, L"bWorkingUnitsType", L"", L"", L"Length", L"Mixed", nullptr,
+                                 nullptr);
+  DataGroupListModel_setProperty(rows.get(), L"a", 1.0, L"string", L"", nullptr, L"Name", L"Mixed", nullptr, nullptr);
+  DataGroupListModel_setProperty(rows.get(), L"2", 1.0, L"BAREAUNITSTYPE", L"Wall", L"", L"Area", L"Sizes", nullptr,
+                                 nullptr);
+  DataGroupListModel_setProperty(rows.get(), L"x", 1.0, L"string", L"Wall", L"Big", L"Mark", L"BaseQuantities", nullptr,
+                                 nullptr);
+  DataGroupListModel_addBaseQuantity(rows.get(), 0.1, 1.0, L"bVolumeUnitsType", L"Volume");
+  DataGroupListModel_setProperty(rows.get(), L"3", 1.0, L"bVolumeUnitsType", L"Wall", L"", L"V", L"pset_Sizes", nullptr,
+                                 nullptr);
+  DataGroupSetKinds sets;
+  DataGroupListModel_classifyQuantitySets(rows.get(), sets);
+  EXPECT_EQ(sets, (DataGroupSetKinds{
+                      {L"BaseQuantities", true}, {L"Mixed", false}, {L"pset_Sizes", false}, {L"Sizes", true}}));
+  // The quantity keeps 30 significant digits of its number; a set keeps the
+  // spelling it was first met with.
+  EXPECT_EQ(Cell(rows.get(), 4, DG_VALUE), "0.100000000000000005551115123126");
+  EXPECT_EQ(Cell(rows.get(), 4, DG_CATALOG_TYPE), "Wall");
+
+  // The first row with a type gives it; the item comes from any row read up
+  // to there, an empty one included.
+  const wchar_t *type = nullptr, *item = nullptr;
+  EXPECT_TRUE(DataGroupListModel_getCatalogTypeAndItem(rows.get(), &type, &item));
+  EXPECT_EQ(Text(type), "Wall");
+  EXPECT_EQ(Text(item), "");
+  Rows none = Make();
+  DataGroupListModel_setProperty(none.get(), L"1", 1.0, L"string", L"", L"Item", L"P", L"S", nullptr, nullptr);
+  EXPECT_FALSE(DataGroupListModel_getCatalogTypeAndItem(none.get(), &type, &item));
+  EXPECT_EQ(type, nullptr);
+  EXPECT_EQ(item, nullptr);
+  EXPECT_FALSE(DataGroupListModel_getCatalogTypeAndItem(nullptr, &type, &item));
+}
+
+TEST_F(DataGroupList, DumpToTheConsole) {
+  Rows rows = Make();
+  Door(rows.get(), L"Frame", L"Depth", L"120");
+  hsa::TheJournal().Clear();
+  DataGroupListModel_dump(rows.get());
+  DataGroupListModel_dump(nullptr);
+  std::string text;
+  for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("console")) text += e.Get("text");
+  const std::string stars = std::string(85, '*') + "\n";
+  EXPECT_EQ(text, stars + stars + stars + stars + "DG list 1 row (7 col):\n" +
+                      "0:\"Door\"\t\"Default\"\t\"Depth\"\t\"120\"\t\"string\"\t\"Frame\"\t\"{G}\"\t\n" + stars +
+                      stars + stars + stars + " !!!   no DG list !!!\n");
+}
+
+TEST(UnitConversion, PowersFactorsAndRounding) {
+  hsa::Session::Get().Reset();
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2125, "storage": 2075,
+        "uorPerStorage": 10000}, "elements": []}]})",
+      "", &error))
+      << error;
+  Corvane::Building::AreaUnits area;
+  Corvane::Building::VolumeUnits volume;
+  for (Corvane::Building::ModelUnitConversion* units :
+       std::initializer_list<Corvane::Building::ModelUnitConversion*>{&area, &volume}) {
+    units->SetStandardUnit(2075);
+    units->SetModel(hsaModelRef_getActive());
+    EXPECT_EQ(units->GetStandardUnitId(), 2075);
+    // Storage and units of resolution without the power.
+    EXPECT_DOUBLE_EQ(units->UorsToStorage(25000.0), 2.5);
+    EXPECT_DOUBLE_EQ(units->StorageToUors(2.5), 25000.0);
+  }
+  EXPECT_DOUBLE_EQ(area.Power(3.0), 9.0);
+  EXPECT_DOUBLE_EQ(volume.Power(3.0), 27.0);
+  // Storage unit and standard unit are the metre: the power of the units per storage unit.
+  EXPECT_DOUBLE_EQ(area.UorsToStandard(2.5e8), 2.5);
+  EXPECT_DOUBLE_EQ(volume.UorsToStandard(2.5e12), 2.5);
+  EXPECT_DOUBLE_EQ(area.StandardToUors(2.5), 2.5e8);
+  // A unit given in place of the storage unit.
+  UnitDefinition metre{};
+  hsaUnits_getStandard(&metre, 2075);
+  EXPECT_DOUBLE_EQ(area.UnitToUors(&metre, 2.5), area.StandardToUors(2.5));
+
+  struct Case {
+    double x, rounded;
+  } cases[] = {
+      {1.0000005, 1.000001}, {-2.5e-7, 0.0}, {0.1234564999, 0.123456}, {-1.0000005, -1.000001}, {12.3456789, 12.345679},
+      {-0.0000004, 0.0},     {2.5, 2.5}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RoundToMicro(c.x), c.rounded) << c.x;
+    EXPECT_FALSE(std::signbit(RoundToMicro(c.x)) && c.rounded == 0.0) << c.x;
+  }
+  hsa::Session::Get().Reset();
+}
