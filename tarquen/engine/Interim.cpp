@@ -81,9 +81,7 @@ int VNTarquenModel_getStoreyCount(const VNTarquenModel*) { return 0; }
 int VNTarquenModel_initIterator(VNTarquenModel*, void** iterator) { if (iterator) *iterator = nullptr; return VNTarquen_FAILURE; }
 VNTarquenResult VNTarquenModel_nextIterator(VNTarquenModel*, void**) { return VNTarquen_FAILURE; }
 int VNTarquenModel_freeIterator(VNTarquenModel*, void**) { return 0; }
-bool VNTarquenModel_isToImport(VNTarquenModel*, void**) { return false; }
-bool VNTarquenModel_isAggregateWithNoGeometry(VNTarquenModel*, void**) { return false; }
-bool VNTarquenModel_isRepresentationStyled(VNTarquenModel*, void**) { return false; }
+VNTarquenResult VNTarquenModel::PeekCurrentObject(VNTarquenModel*, ifc2x3::IfcRoot** out, void**) { if (out) *out = nullptr; return VNTarquen_FAILURE; }
 VNTarquenResult VNTarquenModel_getBrep(VNTarquenModel*, vnbreplist** bodies, vnidlist**, void**, bool*, Transform*, vnwstringlist**) { if (bodies) *bodies = nullptr; return VNTarquen_FAILURE; }
 VNTarquenResult VNTarquenModel_getBrepProfiles2D(VNTarquenModel*, vnbreplist** bodies, vnidlist**, void**, vnwstringlist**, vnsymbologylist**) { if (bodies) *bodies = nullptr; return VNTarquen_FAILURE; }
 VNTarquenResult VNTarquenModel_getBrepProfiles(VNTarquenModel*, vnbreplist** bodies, vnidlist**, void**, vnwstringlist**) { if (bodies) *bodies = nullptr; return VNTarquen_FAILURE; }

@@ -96,6 +96,9 @@ struct VNTarquenModel {
   // Metres per project length unit of the design (message 158 when the unit
   // is no metre or cannot be read; 1.0 without one).
   static double LengthUnitToMeters(VNTarquenModel* model);
+  // The current product of an import iteration, the cursor left where it
+  // was; 32768 (and *out null) for a null model or iterator or at the end.
+  static VNTarquenResult PeekCurrentObject(VNTarquenModel* model, ifc2x3::IfcRoot** out, void** iterator);
 };
 
 // Splits a class text beginning with "Ifc" (any case) into class, type class

@@ -1,4 +1,5 @@
-// Representations take the model's representation context of their identifier.
+// Representations take the model's representation context of their
+// identifier; whether any item of a product's representations is styled.
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
 #include "engine/RepresentationContexts.h"
@@ -6,6 +7,7 @@
 #include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcRepresentationContext.h"
+#include "ifc2x3/IfcRepresentationItem.h"
 
 namespace ifc2x3 {
 
@@ -23,6 +25,18 @@ void IfcProduct::SetRepresentationContexts() {
   const auto representations = shape->Representations();
   for (size_t i = 0; i < representations.size(); ++i)
     if (IfcRepresentation* representation = representations[i]) representation->SetContextFromIdentifier();
+}
+
+bool IfcProduct::IsRepresentationStyled() {
+  IfcProductRepresentation* shape = Representation();
+  const auto representations = shape ? shape->Representations() : decltype(shape->Representations())();
+  for (size_t i = 0; i < representations.size(); ++i) {
+    IfcRepresentation* representation = representations[i];
+    const auto items = representation ? representation->Items() : decltype(representation->Items())();
+    for (size_t k = 0; k < items.size(); ++k)
+      if (IfcRepresentationItem* item = items[k]; item && item->IsStyled()) return true;
+  }
+  return false;
 }
 
 }  // namespace ifc2x3

@@ -1,6 +1,8 @@
-// The aggregation relations an object is part of.
+// The decomposition relations of an object: those it is part of and those
+// that break it down.
 #include "ifc2x3/IfcObjectDefinition.h"
 #include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRelDecomposes.h"
 #include "ifc2x3/SetOfIfcRelAggregates.h"
 
 namespace ifc2x3 {
@@ -11,6 +13,13 @@ SetOfIfcRelAggregates* IfcObjectDefinition::GetDecomposes() {
   if (!relations) return nullptr;
   for (RoseObject* object : UsedIn(IfcRelAggregates::Domain(), "RelatedObjects"))
     if (auto* relation = rose_cast<IfcRelAggregates>(object)) relations->add(relation);
+  return relations;
+}
+
+std::vector<IfcRelDecomposes*> IfcObjectDefinition::GetIsDecomposedBy() {
+  std::vector<IfcRelDecomposes*> relations;
+  for (RoseObject* object : UsedIn(IfcRelDecomposes::Domain(), "RelatingObject"))
+    if (auto* relation = rose_cast<IfcRelDecomposes>(object)) relations.push_back(relation);
   return relations;
 }
 

@@ -4,8 +4,17 @@
 #include <hsa/framework/ids.h>
 
 #include "engine/CurrentModel.h"
+#include "engine/ImportChecks.h"
 #include "engine/Model.h"
+#include "ifc2x3/IfcBuilding.h"
+#include "ifc2x3/IfcBuildingElementProxy.h"
+#include "ifc2x3/IfcBuildingStorey.h"
 #include "ifc2x3/IfcObject.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRelNests.h"
+#include "ifc2x3/IfcTask.h"
+#include "ifc2x3/IfcWallType.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcSlab.h"
 #include "testing/ModelFixture.h"
@@ -181,4 +190,50 @@ TEST_F(Products, AClassWithoutMappingIsNoClass) {
   EXPECT_STREQ(hsaVNWStringList_getFirst(family), L"Doors");
   hsaVNWStringList_free(&family);
   hsaVNWStringList_free(&part);
+}
+
+TEST_F(Products, AggregatesWithoutGeometryAmongTheObjectsReadBack) {
+  RoseDesign* design = m_model->design;
+  const auto decompose = [&](ifc2x3::IfcRelDecomposes* relation, RoseObject* whole, RoseObject* part) {
+    relation->RelatingObject(rose_cast<ifc2x3::IfcObjectDefinition>(whole));
+    relation->init_RelatedObjects().push_back(rose_cast<ifc2x3::IfcObjectDefinition>(part));
+  };
+  auto* building = ifc2x3::IfcBuilding::Create(design);
+  auto* storey = ifc2x3::IfcBuildingStorey::Create(design);
+  decompose(ifc2x3::IfcRelAggregates::Create(design), building, storey);
+  auto* proxy = ifc2x3::IfcBuildingElementProxy::Create(design);
+  auto* part = ifc2x3::IfcBuildingElementProxy::Create(design);
+  decompose(ifc2x3::IfcRelAggregates::Create(design), proxy, part);
+  auto* shaped = ifc2x3::IfcBuilding::Create(design);
+  shaped->Representation(ifc2x3::IfcProductDefinitionShape::Create(design));
+  decompose(ifc2x3::IfcRelAggregates::Create(design), shaped, ifc2x3::IfcBuildingStorey::Create(design));
+  auto* task = ifc2x3::IfcTask::Create(design);
+  decompose(ifc2x3::IfcRelNests::Create(design), task, ifc2x3::IfcTask::Create(design));
+  auto* type = ifc2x3::IfcWallType::Create(design);
+  decompose(ifc2x3::IfcRelAggregates::Create(design), type, ifc2x3::IfcWallType::Create(design));
+
+  const struct Case {
+    const char* what;
+    RoseObject* object;
+    bool aggregate;
+  } cases[] = {
+      {"a building that aggregates a storey", building, true},
+      {"a product without shape that aggregates parts", proxy, true},
+      {"a storey that aggregates nothing", storey, false},
+      {"a building with a shape of its own", shaped, false},
+      {"a task that nests another (no product)", task, true},
+      {"a type object (no IfcObject)", type, false},
+      {"nothing", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsAggregateWithNoGeometry(c.object), c.aggregate) << c.what;
+    EXPECT_FALSE(IsRepresentationStyled(c.object)) << c.what;  // no shape item here carries a style
+  }
+  // Through the calls: every object is to be imported; without a current
+  // object neither question is answered yes.
+  void* iterator = nullptr;
+  EXPECT_TRUE(VNTarquenModel_isToImport(m_model, &iterator));
+  EXPECT_FALSE(VNTarquenModel_isAggregateWithNoGeometry(m_model, &iterator));
+  EXPECT_FALSE(VNTarquenModel_isAggregateWithNoGeometry(nullptr, nullptr));
+  EXPECT_FALSE(VNTarquenModel_isRepresentationStyled(m_model, nullptr));
 }
