@@ -28,12 +28,13 @@
         {"id": 1, "name": "A-WALL", "displayed": true, "colour": 3},
         {"id": 2, "name": "A-DOOR", "displayed": true, "colour": 4},
         {"id": 3, "name": "A-SLAB", "displayed": true, "colour": 2},
-        {"id": 4, "name": "A-SPACE", "displayed": false, "colour": 6},
+        {"id": 4, "name": "A-SPACE", "displayed": true, "colour": 6},
         {"id": 5, "name": "S-COLS", "displayed": true, "colour": 1},
         {"id": 6, "name": "A-STAIR", "displayed": true, "colour": 5},
         {"id": 7, "name": "A-ROOF", "displayed": true, "colour": 2},
         {"id": 8, "name": "A-CWALL", "displayed": true, "colour": 7},
-        {"id": 9, "name": "A-ANNO", "displayed": true, "colour": 0}
+        {"id": 9, "name": "A-ANNO", "displayed": true, "colour": 0},
+        {"id": 10, "name": "A-FURN", "displayed": false, "colour": 5}
       ],
       "colourTable": {"3": [200, 40, 40], "4": [120, 80, 20]},
       "nextGraphicGroup": 1,
@@ -842,6 +843,11 @@
           "pos": 31,
           "type": 2,
           "level": 1,
+          "dataGroups": {
+            "instances": [
+              {"catalogType": "PipeSegment", "catalogItem": "DN50"}
+            ]
+          },
           "name": "Pipe DN50",
           "mechanical": {
             "type": 1,
@@ -873,6 +879,11 @@
           "pos": 32,
           "type": 2,
           "level": 1,
+          "dataGroups": {
+            "instances": [
+              {"catalogType": "PipeFitting", "catalogItem": "Elbow DN50"}
+            ]
+          },
           "name": "Elbow DN50",
           "mechanical": {
             "type": 2,
@@ -897,6 +908,38 @@
               "baseRadius": 25,
               "topRadius": 25
             }
+          ]
+        },
+        {
+          "id": 1961,
+          "pos": 33,
+          "type": 19,
+          "level": 10,
+          "description": "Dining table",
+          "profile": {
+            "type": 6,
+            "vertices": [
+              [2000, 2000, 0],
+              [3600, 2000, 0],
+              [3600, 2900, 0],
+              [2000, 2900, 0]
+            ]
+          },
+          "extrude": [0, 0, 750]
+        },
+        {
+          "id": 1906,
+          "pos": 34,
+          "type": 27,
+          "level": 9,
+          "description": "Garden path",
+          "order": 3,
+          "closed": false,
+          "poles": [
+            [-1000, -3000, 0],
+            [2000, -1500, 0],
+            [5000, -4000, 0],
+            [9000, -2500, 0]
           ]
         }
       ],
@@ -982,6 +1025,17 @@
           "children": []
         }
       ]
+    },
+    {
+      "attachmentId": 9,
+      "number": 3,
+      "file": "site.plx",
+      "model": "Site",
+      "logicalName": "SURVEY-1998",
+      "description": "Superseded site survey, switched off",
+      "transform": [1.0, 0.0, 0.0, -20000.0, 0.0, 1.0, 0.0, -15000.0, 0.0, 0.0, 1.0, 0.0],
+      "displayed": false,
+      "children": []
     }
   ],
   "spatial": {
@@ -1033,6 +1087,30 @@
   },
   "catalog": {
     "types": [
+      {
+        "name": "PipeSegment",
+        "items": [
+          {
+            "name": "DN50",
+            "values": {}
+          }
+        ],
+        "definitions": [
+          {"name": "ObjectIdentity"}
+        ]
+      },
+      {
+        "name": "PipeFitting",
+        "items": [
+          {
+            "name": "Elbow DN50",
+            "values": {}
+          }
+        ],
+        "definitions": [
+          {"name": "ObjectIdentity"}
+        ]
+      },
       {
         "name": "Wall",
         "items": [

@@ -75,7 +75,7 @@ TEST_F(Driver, ExportsWithTheHeaderFieldsAndTheChosenView) {
   ASSERT_FALSE(log.empty());
   const size_t last = log.rfind(L"@MESSAGE@");
   ASSERT_NE(last, std::wstring::npos);
-  EXPECT_NE(log.find(L"Exported 0 elements from 0 models", last), std::wstring::npos) << pw::ToUtf8(log);
+  EXPECT_NE(log.find(L"Exported 0 elements from 1 models", last), std::wstring::npos) << pw::ToUtf8(log);
   std::wstring filter;
   ASSERT_EQ(hsaSystem_getCfgVar(filter, L"IFC_EXP_FILTER"), HSA_SUCCESS);
   EXPECT_EQ(filter, L"IFC_DTV4bsFilter.set");
@@ -116,7 +116,21 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const std::wstring log = ReadLog(path + ".log");
   const size_t last = log.rfind(L"@MESSAGE@");
   ASSERT_NE(last, std::wstring::npos);
-  EXPECT_NE(log.find(L"Exported ", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
+  // Elements are not written yet: none from the house, its structure and site.
+  EXPECT_NE(log.find(L"Exported 0 elements from 3 models", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
+  // Each collected model, the reading of its elements and the three passes, in order.
+  size_t at = 0;
+  for (const wchar_t* text :
+       {L"Exporting model Building from ", L"Exporting model Structure from ", L"Exporting model Site from ",
+        L"Reading elements model 1 of 3 (house; Building)...",
+        L"Reading elements model 2 of 3 (structure; Structure)...", L"Reading elements model 3 of 3 (site; Site)...",
+        L"Step 1 of 3 processing model 1 of 3 (house; Building)...",
+        L"Step 1 of 3 processing model 3 of 3 (site; Site)...",
+        L"Step 2 of 3 processing model 1 of 3 (house; Building)...",
+        L"Step 3 of 3 processing model 3 of 3 (site; Site)......"}) {
+    at = log.find(text, at);
+    ASSERT_NE(at, std::wstring::npos) << pw::ToUtf8(text);
+  }
   EXPECT_TRUE(Errors().empty()) << Errors()[0];
   host.Reset();
 }

@@ -3,6 +3,7 @@
 #include <ifc4/schema.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/GlobalIdGenerator.h>
+#include <velmora/export/ModelCollector.h>
 #include <velmora/export/OwnerHistory.h>
 #include <velmora/export/RelationshipCollector.h>
 #include <velmora/export/SpatialStructure.h>
@@ -33,14 +34,24 @@ bool IfcExp_StartToolkit() {
   return true;
 }
 
-CExportContext::CExportContext(CGeometryCache* geometryCache) : m_geometryCache(geometryCache) { g_current = this; }
+CExportContext::CExportContext(CGeometryCache* geometryCache)
+    : m_collector(std::make_unique<CModelCollector>()), m_geometryCache(geometryCache) {
+  g_current = this;
+}
 
 CExportContext* CExportContext::GetCurrent() { return g_current; }
 
 bool CExportContext::Export(const wchar_t* outputFile, HeaderInfoListModel* header) {
   BeginExport(outputFile, header);
-  const int exported = 0;
-  const int models = 0;
+  int exported = 0;
+  if (m_design) {
+    m_collector->CollectModels();
+    m_collector->CollectElements();
+    m_collector->ExportNamedGroups();
+    CheckFarFromOrigin();
+    for (int pass : {kPassSpaces, kPassElements, kPassCellsAndFrames}) exported += m_collector->ExportPass(pass);
+  }
+  const int models = m_collector->Count();
   const bool saved = FinishExport();
   // A file that was not written is no export: say so instead of counting.
   if (saved)
@@ -92,6 +103,16 @@ CExportContext::~CExportContext() {
   g_current = nullptr;
 }
 
+PlxModelRef* CExportContext::GetActiveModelRef() const {
+  const CModelRecord* record = m_collector ? m_collector->Current() : nullptr;
+  return record ? record->model : nullptr;
+}
+
+const DRange3d* CExportContext::GetActiveModelRange() const {
+  const CModelRecord* record = m_collector ? m_collector->Current() : nullptr;
+  return record ? &record->range : nullptr;
+}
+
 void CExportContext::CleanUp() {
   // The shared maps go before the contexts their representations refer to.
   m_repMaps.reset();
@@ -104,6 +125,10 @@ void CExportContext::CleanUp() {
   m_globalIds.reset();
   // Reports the space boundaries whose element never arrived.
   m_relationships.reset();
+  // Kept for the next export of this context; the destructor deletes it.
+  m_collector->Clear();
+  m_centre = {};
+  m_relocationOrigin = {};
   if (m_design) {
     RoseInterface::Trash(m_design);
     RoseInterface::EmptyTrash();

@@ -1,14 +1,88 @@
 #pragma once
-// The class decision of one element.
+// The class decision of one element: the IFC class it becomes (none: it is not
+// exported), the class of its type object and its predefined type, with the
+// catalog type and item names through which the mapping was found.
 
+#include <hsa/port/wstring.h>
 #include <stepkit/rose.h>
 #include <velmora/export/StepBridge.h>
 
+namespace Corvane::Building::Elements {
+class BuildingEditElemHandle;
+}
+
 class CClassMapping {
  public:
+  CClassMapping() = default;
+  // A mapping decided beforehand (the process-wide opening mapping).
+  explicit CClassMapping(RoseDomain* ifcClass) : m_ifcClass(ifcClass) {}
+  virtual ~CClassMapping() = default;
+  CClassMapping(const CClassMapping&) = delete;
+  CClassMapping& operator=(const CClassMapping&) = delete;
+
+  // By the catalog names alone: the class of the mapping tables, else
+  // IfcBuildingElementProxy. False without a catalog type.
+  virtual bool ResolveClass();
+  // The part and family names of the element; false (outputs untouched) here.
+  virtual bool GetPartNames(WString& part, WString& family);
+
+  // Applies one class text "Ifc<Class>[.Ifc<Type>][.<Predefined>]". False when
+  // the class is "Ifc_VOID", unknown or excluded by the export's filter; the
+  // type class is then left as it was.
+  bool SetClassAndType(const wchar_t* classText);
+  // The type-object class of an entity class: its name without a trailing
+  // "StandardCase", followed by "Type"; null when the schema has none.
+  static RoseDomain* ResolveTypeClass(RoseDomain* ifcClass);
+  // True without an expected class or when the class is one of its kind;
+  // otherwise message 215.
+  bool CheckMappedClass(RoseDomain* expected) const;
+  // The class is `domain` or a subtype of it.
+  bool IsKindOf(const RoseDomain* domain) const;
+
   // The entity class `name` of the current design's schema when it is `base`
   // or a subtype of it and is not abstract; otherwise null, with message 164
   // (abstract) or 148 (unknown, or not a kind of base) when `report` is set.
   // A null or empty name gives null without a message.
   VELMORA_BRIDGE_API static RoseDomain* FindIfcEntity(const wchar_t* name, RoseDomain* base, bool report);
+
+  // The names point into the element's catalog data, which must outlive the
+  // mapping; null when none.
+  const wchar_t* CatalogType() const { return m_catalogType; }
+  const wchar_t* CatalogItem() const { return m_catalogItem; }
+  void SetCatalogNames(const wchar_t* type, const wchar_t* item) {
+    m_catalogType = type;
+    m_catalogItem = item;
+  }
+  RoseDomain* IfcClass() const { return m_ifcClass; }
+  RoseDomain* TypeClass() const { return m_typeClass; }
+  // Empty when the mapping gives none.
+  const WString& PredefinedType() const { return m_predefinedType; }
+
+ protected:
+  const wchar_t* m_catalogType = nullptr;
+  const wchar_t* m_catalogItem = nullptr;
+  RoseDomain* m_ifcClass = nullptr;
+  RoseDomain* m_typeClass = nullptr;
+  WString m_predefinedType;
+};
+
+// The class decision of a host element: its catalog instances (an IFC4
+// override, else the mapping tables), a host space, its part family and part,
+// catalog type or part names that are IFC classes, and the proxy as the last
+// resort. Elements of kinds that are never exported get no class.
+class CClassMappingElem : public CClassMapping {
+ public:
+  // The element is not owned; it must outlive the mapping.
+  explicit CClassMappingElem(Corvane::Building::Elements::BuildingEditElemHandle* element) : m_element(element) {}
+
+  bool ResolveClass() override;
+  // From the element's framework label: the first family and part names.
+  // True when `part` is not empty afterwards.
+  bool GetPartNames(WString& part, WString& family) override;
+
+ private:
+  bool IsMappable() const;
+  bool AllowsProxy() const;
+
+  Corvane::Building::Elements::BuildingEditElemHandle* m_element;
 };

@@ -17,6 +17,7 @@ class CExportOptions;
 class CGeometryCache;
 class CGlobalIdGenerator;
 class CMapScript;
+class CModelCollector;
 class CProjectUnits;
 class CRepContexts;
 class CRelationshipCollector;
@@ -40,8 +41,9 @@ class CExportContext {
   // Null outside an export or transformation.
   static CExportContext* GetCurrent();
 
-  // One whole export in its fixed order, ending with message 261 when the
-  // file was saved (161 when not). True when it was saved.
+  // One whole export in its fixed order: models and elements collected, the
+  // three passes, the save; message 261 with the counts when the file was
+  // saved (161 when not). True when it was saved.
   bool Export(const wchar_t* outputFile, HeaderInfoListModel* header);
   // The design named by the output file becomes the toolkit's current design;
   // then the components in their order, owner history, header and project.
@@ -49,9 +51,17 @@ class CExportContext {
   // Collected relationships, the script's last procedure, the save. True
   // when the file was written.
   bool FinishExport();
-  // Deletes the components in their order and discards the design; safe on
-  // components never made and when called twice.
+  // Deletes the components in their order, empties the collector and
+  // discards the design; safe on components never made and when called twice.
   void CleanUp();
+  // With IFC_EXP_RELOCATE_ORIGIN: moves the export origin to the low corner of
+  // the collected models' range when they lie far from the origin (message 194).
+  void CheckFarFromOrigin();
+
+  // The model being collected or exported at this moment, and its range; null
+  // outside those loops.
+  PlxModelRef* GetActiveModelRef() const;
+  const DRange3d* GetActiveModelRange() const;
 
   // Moves the top-level placements by the active model's global origin when
   // it is 1 host unit or more from the origin.
@@ -63,11 +73,6 @@ class CExportContext {
   // the transform (message 158 for each that cannot be), then cleans up.
   // Nothing is written when the input cannot be read.
   void TransformIfcFile(const wchar_t* input, const wchar_t* output, const Transform& transform);
-
-  // The model being collected or exported at this moment, and its range;
-  // null when none is.
-  PlxModelRef* GetActiveModelRef() const { return nullptr; }
-  const DRange3d* GetActiveModelRange() const { return nullptr; }
 
   RoseDesign* Design() const { return m_design; }
   // The output file in UTF-8, as the design is named.
@@ -83,6 +88,8 @@ class CExportContext {
   CGlobalIdGenerator* GlobalIds() const { return m_globalIds.get(); }
   CSpatialStructure* Spatial() const { return m_spatial.get(); }
   CRelationshipCollector* Relationships() const { return m_relationships.get(); }
+  // Made with the context, emptied by CleanUp.
+  CModelCollector* Collector() const { return m_collector.get(); }
   // Centre of the collected models' range and the export origin offset (host
   // storage units); zero unless the far-from-origin check moved the origin.
   const DPoint3d& Centre() const { return m_centre; }
@@ -92,6 +99,7 @@ class CExportContext {
 
  private:
   RoseDesign* m_design = nullptr;
+  std::unique_ptr<CModelCollector> m_collector;
   std::string m_outputPath;
   DPoint3d m_centre{};
   DPoint3d m_relocationOrigin{};

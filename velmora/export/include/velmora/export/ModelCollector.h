@@ -1,0 +1,79 @@
+#pragma once
+// The models that take part in an export (the active model and its visible
+// reference attachments) with the export items of their elements, and the
+// three export passes over those items: spaces, ordinary elements, then ADF
+// cells and frames. One per export context.
+
+#include <list>
+#include <memory>
+
+#include <hsa/geomtypes.h>
+#include <hsa/port/wstring.h>
+#include <velmora/export/ExportItem.h>
+
+class PlxModelRef;
+struct HsaCompletionBar;
+struct vnspacelist;
+
+// One collected model: its items and its range (empty when the host gives none).
+struct CModelRecord {
+  PlxModelRef* model = nullptr;
+  CExportItemList items;
+  DRange3d range;
+  // For messages and completion bars.
+  WString fileName;  // full path
+  WString baseName;  // without folder and extension
+  WString modelName;
+};
+
+class CModelCollector {
+ public:
+  CModelCollector();
+  ~CModelCollector();
+  CModelCollector(const CModelCollector&) = delete;
+  CModelCollector& operator=(const CModelCollector&) = delete;
+
+  // The active model, with its visible reference attachments unless
+  // IFC_EXP_EXCLUDE_REFERENCES is on.
+  void CollectModels();
+  CModelRecord& AddModel(PlxModelRef* model);
+  // Skips an invisible attachment with everything below it; message 252 for
+  // each model added.
+  void AddModelTree(PlxModelRef* model);
+
+  // The spaces with boundaries (space-boundary level 2), then the drawn
+  // elements of each model, with message 218 and a completion bar per model.
+  void CollectElements();
+  void CollectSpacesWithBoundaries();
+  void ScanModel(CModelRecord& record, HsaCompletionBar* bar);
+
+  // The items of one pass over all models, with messages 254, 251 or 255 and
+  // a completion bar per model; the number of objects written.
+  int ExportPass(int pass);
+  // The named groups of each model, before the passes.
+  void ExportNamedGroups();
+
+  // Union of the models' ranges.
+  DRange3d GetRange() const;
+  // The first record of a model; null when it was not collected.
+  CModelRecord* FindRecord(const PlxModelRef* model);
+  // The record being collected or exported; null between the loops.
+  CModelRecord* Current() const;
+  const std::list<std::unique_ptr<CModelRecord>>& Records() const { return m_models; }
+  int Count() const { return m_count; }
+  // Deletes every record with its items, then the spaces.
+  void Clear();
+
+ private:
+  using RecordList = std::list<std::unique_ptr<CModelRecord>>;
+
+  RecordList m_models;
+  int m_count = 0;
+  RecordList::iterator m_current;
+  vnspacelist* m_spaces = nullptr;
+};
+
+// The host's spaces of the active model with their boundaries, through its
+// space-boundary steps in their order; the host's status (the list may be
+// filled also on failure).
+int ComputeSpacesWithBoundaries(vnspacelist** spaces);

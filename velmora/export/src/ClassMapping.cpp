@@ -1,0 +1,233 @@
+#include <velmora/export/ClassMapping.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <hsa/datagroups/instance.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/labels.h>
+#include <ifc4/IfcBuildingElementProxy.h>
+#include <ifc4/IfcRoot.h>
+#include <ifc4/IfcTypeObject.h>
+#include <velmora/export/ExportContext.h>
+#include <velmora/export/ExportOptions.h>
+#include <velmora/export/StepCodec.h>
+#include <zephrin/Mapping.h>
+#include <zephrin/MessageOut.h>
+#include <zephrin/VnHelper.h>
+
+namespace {
+
+using Corvane::Building::CatalogInstance::CCatalogInstanceT;
+using Corvane::IFC::CMapping;
+using Corvane::IFC::CMessageOut;
+using Corvane::PlxPlatform::OutputMessagePriority;
+
+constexpr wchar_t kVoid[] = L"Ifc_VOID";
+constexpr wchar_t kProxy[] = L"IfcBuildingElementProxy";
+constexpr wchar_t kSpace[] = L"IfcSpace";
+constexpr size_t kPartBuffer = 512;
+constexpr size_t kPartFamilyBuffer = 256;
+
+bool IsEmpty(const wchar_t* text) { return !text || !*text; }
+
+// Elements of these host types are never mapped, whatever their data.
+bool IsRefusedType(int type) { return type == 27 || type == 37; }
+// Curves are exported only when mapped; they never become proxies.
+bool IsCurveType(int type) {
+  switch (type) {
+    case 3:
+    case 4:
+    case 6:
+    case 11:
+    case 12:
+    case 14:
+    case 15:
+    case 16:
+      return true;
+    default:
+      return false;
+  }
+}
+bool IsRefusedHandler(uint32_t handlerId) {
+  const uint32_t major = handlerId >> 16;
+  return major == 109 || major == 22272;
+}
+
+bool IsClassAllowed(const RoseDomain* cls) {
+  const CExportContext* context = CExportContext::GetCurrent();
+  const CExportOptions* options = context ? context->Options() : nullptr;
+  return cls && (!options || options->IsClassAllowed(cls));
+}
+
+// The value of a schema item of a catalog instance; null when the instance has
+// no such item.
+const WString* SchemaValue(const CCatalogInstanceT& instance, const wchar_t* path) {
+  const auto* item = instance.FindCatalogSchemaItem(path);
+  return item ? &item->value : nullptr;
+}
+
+// The candidate class text of one catalog instance: its IFC4 override, else
+// the mapping tables; an IFC2x3 override alone is reported and never used.
+WString InstanceClassText(const CCatalogInstanceT& instance) {
+  if (const WString* override4 = SchemaValue(instance, L"IFC_Override/@Ifc4Override")) {
+    if (!override4->empty()) return *override4;
+  }
+  const WString* override2 = SchemaValue(instance, L"IFC_Override/@IfcOverride");
+  if (override2 && !override2->empty()) {
+    CString details;
+    CMessageOut::Format(details, 147);
+    CMessageOut::Show(OutputMessagePriority::Warning, details, 142);
+  }
+  const wchar_t* mapped = CMapping::GetIfcClassAndType(CMapping::SchemeIfc4, instance.GetCatalogType().c_str(),
+                                                       instance.GetCatalogItem().c_str(), nullptr, nullptr);
+  return mapped ? WString(mapped) : WString();
+}
+
+// The first string of a framework string list, or null.
+const wchar_t* FirstOf(vnwstringlist* list) { return list ? hsaVNWStringList_getFirst(list) : nullptr; }
+
+}  // namespace
+
+bool CClassMapping::ResolveClass() {
+  if (!m_catalogType) return false;
+  const wchar_t* mapped =
+      CMapping::GetIfcClassAndType(CMapping::SchemeIfc4, m_catalogType, m_catalogItem, nullptr, nullptr);
+  return SetClassAndType(IsEmpty(mapped) ? kProxy : mapped);
+}
+
+bool CClassMapping::GetPartNames(WString&, WString&) { return false; }
+
+bool CClassMapping::SetClassAndType(const wchar_t* classText) {
+  std::vector<wchar_t> cls(kPartBuffer, L'\0'), type(kPartBuffer, L'\0'), predefined(kPartBuffer, L'\0');
+  CMapping::ParseClassAndType(classText ? classText : L"", cls.data(), type.data(), predefined.data());
+  m_predefinedType = predefined.data();
+  if (cls[0]) {
+    if (std::wstring_view(cls.data()) == kVoid) {
+      m_ifcClass = nullptr;
+      return false;
+    }
+    m_ifcClass = FindIfcEntity(cls.data(), ifc4::IfcRoot::Domain(), true);
+  }
+  if (!m_ifcClass || !IsClassAllowed(m_ifcClass)) {
+    m_ifcClass = nullptr;
+    return false;
+  }
+  if (std::wstring_view(type.data()) == kVoid)
+    m_typeClass = nullptr;
+  else if (type[0])
+    m_typeClass = FindIfcEntity(type.data(), ifc4::IfcTypeObject::Domain(), true);
+  else
+    m_typeClass = ResolveTypeClass(m_ifcClass);
+  return true;
+}
+
+RoseDomain* CClassMapping::ResolveTypeClass(RoseDomain* ifcClass) {
+  if (!ifcClass) return nullptr;
+  std::string name = ifcClass->Name();
+  static constexpr std::string_view kStandardCase = "StandardCase";
+  if (name.size() > 15 && name.ends_with(kStandardCase)) name.resize(name.size() - kStandardCase.size());
+  name += "Type";
+  return RoseDomain::Find(name);
+}
+
+bool CClassMapping::CheckMappedClass(RoseDomain* expected) const {
+  if (!expected || (m_ifcClass && m_ifcClass->IsSubtypeOf(expected))) return true;
+  CMessageOut::Show(OutputMessagePriority::Warning, 215, expected->Name(), m_ifcClass ? m_ifcClass->Name() : "NULL");
+  return false;
+}
+
+bool CClassMapping::IsKindOf(const RoseDomain* domain) const {
+  return m_ifcClass && domain && m_ifcClass->IsSubtypeOf(domain);
+}
+
+bool CClassMappingElem::ResolveClass() {
+  m_ifcClass = nullptr;
+  m_typeClass = nullptr;
+  if (!m_element || !IsMappable()) return false;
+  WString candidate;
+  bool hadNames = false;
+
+  // Catalog instances in the order of their type names; the first that gives
+  // a class decides, the names of the last one visited stay.
+  std::vector<const CCatalogInstanceT*> instances;
+  for (const CCatalogInstanceT& instance : m_element->GetCatalogCollection().GetInstances())
+    instances.push_back(&instance);
+  std::stable_sort(instances.begin(), instances.end(), [](const CCatalogInstanceT* a, const CCatalogInstanceT* b) {
+    return a->GetCatalogType() < b->GetCatalogType();
+  });
+  for (const CCatalogInstanceT* instance : instances) {
+    m_catalogType = instance->GetCatalogType().c_str();
+    m_catalogItem = instance->GetCatalogItem().c_str();
+    hadNames = true;
+    candidate = InstanceClassText(*instance);
+    if (!candidate.empty()) break;
+  }
+
+  const KCElementDescr* descr = m_element->GetElementDescrCP();
+  if (candidate.empty() && hsaVNSpaceElmdscr_isSpace(0, descr)) candidate = kSpace;
+
+  WString part, family;
+  if (candidate.empty() && GetPartNames(part, family)) {
+    hadNames = true;
+    std::vector<wchar_t> buffer(kPartFamilyBuffer, L'\0');
+    if (CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, family.c_str(), part.c_str(), buffer.data()))
+      candidate = buffer.data();
+  }
+  if (candidate.empty() && FindIfcEntity(m_catalogType, ifc4::IfcRoot::Domain(), false)) candidate = m_catalogType;
+  if (candidate.empty() && FindIfcEntity(part.c_str(), ifc4::IfcRoot::Domain(), false)) candidate = part;
+
+  if (candidate.empty()) {
+    if (hadNames) {
+      CString details;
+      CMessageOut::Format(details, 192, m_catalogType ? m_catalogType : L"", m_catalogItem ? m_catalogItem : L"",
+                          part.c_str(), family.c_str());
+      CMessageOut::Show(OutputMessagePriority::Warning, details, 186,
+                        static_cast<long long>(m_element->GetElementId()));
+    }
+    if (AllowsProxy()) candidate = kProxy;
+  }
+  if (candidate.empty()) return false;
+  return SetClassAndType(candidate.c_str());
+}
+
+bool CClassMappingElem::GetPartNames(WString& part, WString& family) {
+  vnlabel* label = nullptr;
+  if (m_element && hsaVNLabel_getFromElement(&label, m_element->GetElementDescrCP()) == HSA_SUCCESS && label) {
+    vnwstringlist* families = nullptr;
+    vnwstringlist* parts = nullptr;
+    if (hsaVNLabel_getPartFamilyNameString(label, &families) == HSA_SUCCESS) {
+      if (const wchar_t* first = FirstOf(families)) family = first;
+    }
+    if (hsaVNLabel_getPartNameString(label, &parts) == HSA_SUCCESS) {
+      if (const wchar_t* first = FirstOf(parts)) part = first;
+    }
+    hsaVNWStringList_free(&parts);
+    hsaVNWStringList_free(&families);
+  }
+  hsaVNLabel_free(&label);
+  return !part.empty();
+}
+
+bool CClassMappingElem::IsMappable() const {
+  const KCElementDescr* descr = m_element->GetElementDescrCP();
+  if (!descr || IsRefusedType(hsaElement_getType(&descr->el))) return false;
+  if (IsRefusedHandler(Corvane::PlxPlatform::ElementHandlerManager::GetHandlerId(*m_element))) return false;
+  if (!vnhelper_config_IgnoreConstructionElems()) return true;
+  const Corvane::PlxPlatform::DisplayHandler* display = m_element->GetHandler().GetDisplayHandler();
+  if (!display) return false;
+  Corvane::PlxPlatform::ElemDisplayParams params(0);
+  display->GetElemDisplayParams(*m_element, params);
+  if (params.GetElementClass() == 0) return true;
+  vnlabel* label = nullptr;
+  const bool labelled = hsaVNLabel_getFromElement(&label, descr) == HSA_SUCCESS && label;
+  hsaVNLabel_free(&label);
+  return labelled;
+}
+
+bool CClassMappingElem::AllowsProxy() const {
+  const KCElementDescr* descr = m_element->GetElementDescrCP();
+  if (descr && IsCurveType(hsaElement_getType(&descr->el))) return false;
+  return CExportOptions::NoProxies() == 0;
+}

@@ -1,0 +1,13 @@
+#include <velmora/export/ExpKemEntity.h>
+#include <velmora/export/ExportItem.h>
+
+// The first rule that takes the item makes its exporter: curtain walls (when
+// they are decomposed); for elements that are no host space, form lists,
+// frames, ADF cells, stairs (message 216 when the stair cannot be recomputed)
+// and plain elements; for host spaces, the space exporter. A rule joins this
+// list with its exporter; an item that no rule takes has no exporter and is
+// released without anything written.
+CExpKemEntity* CExpKemEntity::Create(CExportItem* item) {
+  if (!item || !item->GetElement() || !item->GetMapping()) return nullptr;
+  return nullptr;
+}

@@ -1,0 +1,191 @@
+#include <velmora/export/ExportItem.h>
+
+#include <hsa/core/element.h>
+#include <hsa/core/output.h>
+#include <hsa/datagroups/instance.h>
+#include <hsa/framework/frames.h>
+#include <hsa/framework/labels.h>
+#include <ifc4/IfcSpace.h>
+#include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExpKemEntity.h>
+#include <zephrin/MessageOut.h>
+#include <zephrin/VnHelper.h>
+
+namespace {
+
+using Corvane::Building::Elements::BuildingEditElemHandle;
+using Corvane::IFC::CMessageOut;
+
+// With an active selection set only its elements are exported.
+bool PassesSelection(uint32_t position, PlxModelRef* model) {
+  return !hsaSelect_isActive() || hsaSelect_isElementSelected(position, model);
+}
+
+// Pops the current message element at the end of a scope.
+class CurrentElementScope {
+ public:
+  explicit CurrentElementScope(const KCElementDescr* element) { CMessageOut::PushCurrentElement(element); }
+  ~CurrentElementScope() { CMessageOut::PopCurrentElement(); }
+  CurrentElementScope(const CurrentElementScope&) = delete;
+  CurrentElementScope& operator=(const CurrentElementScope&) = delete;
+};
+
+}  // namespace
+
+CExportItemList::CExportItemList() = default;
+CExportItemList::~CExportItemList() = default;
+
+CExportItem* CExportItemList::Append(std::unique_ptr<CExportItem> item) {
+  if (!item) return nullptr;
+  CExportItem* raw = item.get();
+  raw->m_self = m_items.insert(m_items.end(), std::move(item));
+  raw->m_owner = this;
+  return raw;
+}
+
+std::unique_ptr<CExportItem> CExportItemList::Take(CExportItem* item) {
+  if (!item || item->m_owner != this) return nullptr;
+  std::unique_ptr<CExportItem> taken = std::move(*item->m_self);
+  m_items.erase(item->m_self);
+  item->m_owner = nullptr;
+  return taken;
+}
+
+CExportItem::CExportItem() = default;
+CExportItem::~CExportItem() { ReleaseElement(); }
+
+bool CExportItem::InitFromFilePos(PlxModelRef* model, uint32_t position) {
+  if (!PassesSelection(position, model)) return false;
+  KCElementDescr* descriptor = nullptr;
+  VNElmdscr_readToMasterGirderlySafe(&descriptor, position, model);
+  if (descriptor && hsaVNElmdscr_isFeatureSolid(descriptor)) {
+    hsaElmdscr_freeAll(&descriptor);
+    hsaVNElmdscr_readAndTransformToMaster(&descriptor, position, model);
+  } else if (descriptor && !descriptor->elementRef) {
+    // The girder-safe read may lose the element's identity; the plain read has it.
+    KCElementDescr* plain = nullptr;
+    if (hsaElmdscr_read(&plain, position, model) == HSA_SUCCESS && plain) descriptor->elementRef = plain->elementRef;
+    hsaElmdscr_freeAll(&plain);
+  }
+  if (!descriptor) return false;
+  return InitFromElement(descriptor, nullptr);
+}
+
+bool CExportItem::InitFromSpace(vnspace* space) {
+  m_space = space;
+  const BuildingEditElemHandle handle(hsaVNSpace_getElementIdFromPath(space), hsaVNSpace_getModelRef(space));
+  const KCElementDescr* source = handle.GetElementDescrCP();
+  if (!source) return false;
+  const uint32_t position = handle.GetElementRef() ? elementRef_getFilePos(handle.GetElementRef()) : source->filePos;
+  if (!PassesSelection(position, handle.GetModelRef())) return false;
+  KCElementDescr* descriptor = nullptr;
+  if (hsaElmdscr_duplicate(&descriptor, source) != HSA_SUCCESS || !descriptor) return false;
+  return InitFromElement(descriptor, ifc4::IfcSpace::Domain());
+}
+
+bool CExportItem::InitFromElement(KCElementDescr* descriptor, RoseDomain* expected) {
+  if (!descriptor) return false;
+  CurrentElementScope current(descriptor);
+  if (!vnhelper_isVisibleForExport(descriptor)) {
+    hsaElmdscr_freeAll(&descriptor);
+    return false;
+  }
+  m_element = std::make_unique<BuildingEditElemHandle>(descriptor, true, true, true, false);
+  m_mapping = std::make_unique<CClassMappingElem>(m_element.get());
+  return m_mapping->ResolveClass() && m_mapping->IfcClass() && m_mapping->CheckMappedClass(expected);
+}
+
+bool CExportItem::IsInPass(int pass) const {
+  if (!m_element || !m_mapping) return false;
+  switch (pass) {
+    case kPassAll:
+      return true;
+    case kPassSpaces:
+      return IsMappedToSpace();
+    case kPassElements:
+      return !IsMappedToSpace() && IsOrdinaryElement();
+    case kPassCellsAndFrames:
+      return !IsMappedToSpace() && !IsOrdinaryElement();
+    default:
+      return false;
+  }
+}
+
+bool CExportItem::IsMappedToSpace() const { return m_mapping && m_mapping->IfcClass() == ifc4::IfcSpace::Domain(); }
+
+bool CExportItem::IsOrdinaryElement() const {
+  vnlabel* label = nullptr;
+  if (!m_element || hsaVNLabel_getFromElement(&label, m_element->GetElementDescrCP()) != HSA_SUCCESS || !label) {
+    hsaVNLabel_free(&label);
+    return true;
+  }
+  const bool special = hsaVNLabel_isAdfCellType(label) || hsaVNLabel_isFrameType(label);
+  hsaVNLabel_free(&label);
+  return !special;
+}
+
+int CExportItem::Export(CExportAsIfcEntity* parent, ifc4::IfcRelAggregates* aggregate, bool asShapeAspect) {
+  if (!m_element || !m_mapping) return 0;
+  int count = 0;
+  {
+    CurrentElementScope current(m_element->GetElementDescrCP());
+    count = ExportElement(parent, aggregate, asShapeAspect);
+  }
+  ReleaseElement();
+  return count;
+}
+
+int CExportItem::ExportElement(CExportAsIfcEntity* parent, ifc4::IfcRelAggregates* aggregate, bool asShapeAspect) {
+  const std::unique_ptr<CExpKemEntity> exporter(CExpKemEntity::Create(this));
+  if (!exporter) return 0;
+  if (parent || aggregate) exporter->SetParent(parent, aggregate, false, asShapeAspect);
+  exporter->SetMemberItems(m_members.get());
+  // The class writer of the exporter writes its object; none is made yet.
+  return 0;
+}
+
+void CExportItem::ReleaseElement() {
+  // The mapping refers to the element, the members to neither.
+  m_mapping.reset();
+  m_element.reset();
+  m_members.reset();
+}
+
+void CExportItem::AddMember(CExportItem* other) {
+  if (!other || other == this || !other->m_owner) return;
+  std::unique_ptr<CExportItem> taken = other->m_owner->Take(other);
+  if (!m_members) m_members = std::make_unique<CExportItemList>();
+  m_members->Append(std::move(taken));
+}
+
+void ItemList_AddElement(CExportItemList& list, PlxModelRef* model, uint32_t position) {
+  if (list.HoldsPosition(position)) return;
+  auto item = std::make_unique<CExportItem>();
+  if (item->InitFromFilePos(model, position)) list.Append(std::move(item));
+}
+
+void ItemList_AddSpace(CExportItemList& list, vnspace* space) {
+  auto item = std::make_unique<CExportItem>();
+  if (!item->InitFromSpace(space)) return;
+  if (ElementRefBase* ref = item->GetElement()->GetElementRef()) list.AddPosition(elementRef_getFilePos(ref));
+  list.Append(std::move(item));
+}
+
+CExportItem* ItemList_FindByElementId(const CExportItemList& list, uint64_t elementId) {
+  for (const auto& item : list.GetItems())
+    if (item->GetElement() && item->GetElement()->GetElementId() == elementId) return item.get();
+  return nullptr;
+}
+
+int ExportItemList_Export(CExportItemList& list, int pass, HsaCompletionBar* bar, CExportAsIfcEntity* parent,
+                          ifc4::IfcRelAggregates* aggregate, bool asShapeAspect) {
+  const size_t n = list.Count();
+  int count = 0;
+  size_t i = 0;
+  for (const auto& item : list.GetItems()) {
+    if (bar) hsaDialog_completionBarUpdate(bar, nullptr, static_cast<int>(static_cast<double>(i) * (100.0 / n)));
+    ++i;
+    if (item && item->IsInPass(pass)) count += item->Export(parent, aggregate, asShapeAspect);
+  }
+  return count;
+}

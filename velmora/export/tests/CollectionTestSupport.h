@@ -1,0 +1,65 @@
+#pragma once
+// Shared by the tests of model collection, export items and the class
+// decision: journal readers, element reads, and an export context on a design
+// whose referenced design files are written beside it first.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/journal.h>
+#include <hsa/testing/owned.h>
+#include <velmora/testing/ExportFixture.h>
+
+namespace ctest {
+
+// Briefs of the message centre, in order.
+inline std::vector<std::string> Messages() {
+  std::vector<std::string> texts;
+  for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre")) texts.push_back(e.Get("brief"));
+  return texts;
+}
+
+// Briefs that begin with `prefix`.
+inline std::vector<std::string> MessagesStartingWith(const std::string& prefix) {
+  std::vector<std::string> texts;
+  for (const std::string& text : Messages())
+    if (text.rfind(prefix, 0) == 0) texts.push_back(text);
+  return texts;
+}
+
+using Descriptor = hsa::testing::Owned<hsaElmdscr_freeAll>;
+
+// A new descriptor of the element of that id in a model (the active model by
+// default), read plainly; null when there is none.
+inline KCElementDescr* ReadElement(uint64_t id, PlxModelRef* model = nullptr) {
+  if (!model) model = hsaModelRef_getActive();
+  const uint32_t eof = hsaModelRef_getEof(model);
+  for (uint32_t position = 0; position < eof; ++position) {
+    KCElementDescr* d = nullptr;
+    if (hsaElmdscr_read(&d, position, model) != 0 || !d) continue;
+    if (d->el.id == id) return d;
+    hsaElmdscr_freeAll(&d);
+  }
+  return nullptr;
+}
+
+// A real export context on a design that names reference files: they are
+// written into the scratch folder before the design is loaded from there.
+class ReferencingFixture : public vtest::ExportContextFixture {
+ protected:
+  void SetUp() override;
+  // (file name, design text) of every file the design references.
+  virtual std::vector<std::pair<std::string, std::string>> ReferencedFiles() const { return {}; }
+};
+
+// One model "Main" in millimetres (1000 UOR per metre, metre storage units)
+// holding the given elements and levels, followed by the given top-level keys;
+// `session` adds keys to the session.
+std::string Design(const std::string& elements, const std::string& levels = R"({"id": 1, "name": "Shown"})",
+                   const std::string& topLevel = "", const std::string& session = "");
+
+}  // namespace ctest
