@@ -119,7 +119,9 @@ class ClassDecision : public ctest::ReferencingFixture {
     EXPECT_STREQ(mapping.IfcClass() ? mapping.IfcClass()->Name() : nullptr, d.ifcClass);
     EXPECT_STREQ(mapping.TypeClass() ? mapping.TypeClass()->Name() : nullptr, d.typeClass);
     EXPECT_EQ(pw::ToUtf8(mapping.PredefinedType()), d.predefined);
-    if (d.catalogType) EXPECT_EQ(pw::ToUtf8(mapping.CatalogType() ? mapping.CatalogType() : L"(none)"), d.catalogType);
+    if (d.catalogType) {
+      EXPECT_EQ(pw::ToUtf8(mapping.CatalogType() ? mapping.CatalogType() : L"(none)"), d.catalogType);
+    }
     // Loading the mapping files is information; the decision shows warnings.
     std::vector<hsa::JournalEntry> shown;
     for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre"))
