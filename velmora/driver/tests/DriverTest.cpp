@@ -101,10 +101,7 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   hsa::Session& host = hsa::Session::Get();
   host.Reset();
   std::string error;
-  ASSERT_TRUE(host.LoadDesign(HSA_SOURCE_DIR "/examples/house.plx", &error)) << error;
-  // The example names its settings relative to the repository root.
-  host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/"));
-  host.DefineCfg(L"IFCDIR_PSD4", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/psd/"));
+  ASSERT_TRUE(vtest::LoadExampleDesign(&error)) << error;
   host.DefineCfg(L"VELMORADRIVER_FIRSTNAME", L"Ada");
   ASSERT_TRUE(host.LoadApp(VELMORADRIVER_LIBRARY, &error)) << error;
   vtest::ScratchFolder out("velmora-example");

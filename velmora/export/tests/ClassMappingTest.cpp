@@ -203,7 +203,7 @@ TEST_F(ClassDecision, ClassTexts) {
     EXPECT_STREQ(mapping.IfcClass() ? mapping.IfcClass()->Name() : nullptr, c.ifcClass);
     EXPECT_STREQ(mapping.TypeClass() ? mapping.TypeClass()->Name() : nullptr, c.typeClass);
     EXPECT_EQ(pw::ToUtf8(mapping.PredefinedType()), c.predefined);
-    const std::vector<std::string> shown = ctest::Messages();
+    const std::vector<std::string> shown = etest::Briefs();
     if (c.message)
       EXPECT_EQ(shown, std::vector<std::string>{c.message});
     else
@@ -259,7 +259,7 @@ TEST_F(ClassDecision, ExpectedClassAndKinds) {
   for (const auto& c : cases) {
     hsa::TheJournal().Clear();
     EXPECT_EQ(c.mapping->CheckMappedClass(c.expected), c.accepted);
-    const std::vector<std::string> shown = ctest::Messages();
+    const std::vector<std::string> shown = etest::Briefs();
     if (c.message)
       EXPECT_EQ(shown, std::vector<std::string>{c.message});
     else
@@ -325,7 +325,7 @@ TEST_F(ExcludedClasses, ExcludedClassGivesNoClass) {
   hsa::TheJournal().Clear();
   EXPECT_FALSE(opening.SetClassAndType(L"IfcOpeningElement.OPENING"));
   EXPECT_EQ(opening.IfcClass(), nullptr);
-  EXPECT_TRUE(ctest::Messages().empty());
+  EXPECT_TRUE(etest::Briefs().empty());
   Check({201, true, "IfcWall", "IfcWallType", "STANDARD", "Wall", nullptr, ""});
 }
 

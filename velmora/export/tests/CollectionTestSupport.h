@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the tests of model collection, export items and the class
-// decision: journal readers, element reads, and an export context on a design
-// whose referenced design files are written beside it first.
+// decision: messages by their beginning, element reads, designs of one model,
+// and an export context on a design whose referenced design files are written
+// beside it first.
 
 #include <cstdint>
 #include <string>
@@ -14,19 +15,14 @@
 #include <hsa/testing/owned.h>
 #include <velmora/testing/ExportFixture.h>
 
+#include "ExportTestSupport.h"
+
 namespace ctest {
 
-// Briefs of the message centre, in order.
-inline std::vector<std::string> Messages() {
-  std::vector<std::string> texts;
-  for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre")) texts.push_back(e.Get("brief"));
-  return texts;
-}
-
-// Briefs that begin with `prefix`.
+// Briefs of the message centre that begin with `prefix`, in order.
 inline std::vector<std::string> MessagesStartingWith(const std::string& prefix) {
   std::vector<std::string> texts;
-  for (const std::string& text : Messages())
+  for (const std::string& text : etest::Briefs())
     if (text.rfind(prefix, 0) == 0) texts.push_back(text);
   return texts;
 }

@@ -93,10 +93,7 @@ class Example : public ::testing::Test {
     hsa::Session& host = hsa::Session::Get();
     host.Reset();
     std::string error;
-    ASSERT_TRUE(host.LoadDesign(HSA_SOURCE_DIR "/examples/house.plx", &error)) << error;
-    // The example names its settings relative to the repository root.
-    host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/"));
-    host.DefineCfg(L"IFCDIR_PSD4", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/psd/"));
+    ASSERT_TRUE(vtest::LoadExampleDesign(&error)) << error;
     host.DefineCfg(L"IFC_EXP_FILTER", L"IFC_RV4Filter.set");
     ASSERT_TRUE(IfcExp_StartToolkit());
     m_context = std::make_unique<CExportContext>(nullptr);

@@ -26,12 +26,7 @@ class ExampleProject : public vtest::DesignFixture {
   void SetUp() override {
     vtest::DesignFixture::SetUp();
     std::string error;
-    hsa::Session& host = hsa::Session::Get();
-    ASSERT_TRUE(host.LoadDesign(HSA_SOURCE_DIR "/examples/house.plx", &error)) << error;
-    // The design names its settings folders relative to the repository.
-    host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/"));
-    host.DefineCfg(L"IFCDIR_PSD4", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/psd/"));
-    host.DefineCfg(L"KQ_FLOORMASTER_PLX", pw::FromUtf8(HSA_SOURCE_DIR "/examples/house.plx"));
+    ASSERT_TRUE(vtest::LoadExampleDesign(&error)) << error;
   }
   std::string OutputPath() const { return ScratchPath("house.ifc"); }
 };

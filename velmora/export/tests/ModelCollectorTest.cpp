@@ -14,6 +14,7 @@
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportItem.h>
 #include <velmora/export/ModelCollector.h>
+#include <velmora/export/RelationshipCollector.h>
 #include "CollectionTestSupport.h"
 
 namespace {
@@ -210,7 +211,7 @@ TEST_F(Collection, PassesShowTheirBarsAndMessagesAndReleaseEveryItem) {
   EXPECT_EQ(opened, expected);
   // The per-model texts are also shown as information.
   std::vector<std::string> shown;
-  for (const std::string& text : ctest::Messages())
+  for (const std::string& text : etest::Briefs())
     if (text.rfind("Reading ", 0) == 0 || text.rfind("Step ", 0) == 0) shown.push_back(text);
   EXPECT_EQ(shown, std::vector<std::string>(expected.begin() + 1, expected.end()));
 
@@ -249,6 +250,24 @@ TEST_F(Collection, RangesOfTheCollectedModels) {
   EXPECT_EQ(range.high.y, expected.high.y);
   EXPECT_EQ(Collector().FindRecord(hsaModelRef_getActive()), Collector().Records().front().get());
   EXPECT_EQ(Collector().FindRecord(nullptr), nullptr);
+}
+
+// The group collector's named-group pass sees every collected model, in order.
+TEST_F(Collection, NamedGroupsOfEveryModel) {
+  struct ModelsSeen : CRelationshipPart {
+    explicit ModelsSeen(std::vector<PlxModelRef*>& seen) : m_seen(seen) {}
+    void PerElement(const WrittenObject&) override {}
+    void PerModel(PlxModelRef* model) override { m_seen.push_back(model); }
+    std::vector<PlxModelRef*>& m_seen;
+  };
+  std::vector<PlxModelRef*> seen;
+  Context().Relationships()->SetPart(CRelationshipCollector::Groups, std::make_unique<ModelsSeen>(seen));
+  Collect();
+  Collector().ExportNamedGroups();
+  std::vector<PlxModelRef*> models;
+  for (const auto& record : Collector().Records()) models.push_back(record->model);
+  EXPECT_EQ(seen, models);
+  EXPECT_EQ(seen.size(), 3u);
 }
 
 class ExcludedReferences : public Collection {

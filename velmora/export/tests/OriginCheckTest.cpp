@@ -53,10 +53,10 @@ TEST_P(FarFromOrigin, RelocatesOnlyFarAndSmallModels) {
   EXPECT_NEAR(Context().Centre().x, c.distance, 1e-6);
   if (c.relocated) {
     EXPECT_NEAR(Context().RelocationOrigin().x, c.distance - c.diagonal / 2, 1e-6);
-    EXPECT_EQ(ctest::Messages(), std::vector<std::string>{kMessage194});
+    EXPECT_EQ(etest::Briefs(), std::vector<std::string>{kMessage194});
   } else {
     EXPECT_EQ(Context().RelocationOrigin().x, 0.0);
-    EXPECT_TRUE(ctest::Messages().empty());
+    EXPECT_TRUE(etest::Briefs().empty());
   }
   EXPECT_EQ(Context().RelocationOrigin().y, 0.0);
   // A new export starts at the origin again.
@@ -92,7 +92,7 @@ TEST_F(OriginKept, WithoutTheSwitch) {
   Context().CheckFarFromOrigin();
   EXPECT_EQ(Context().RelocationOrigin().x, 0.0);
   EXPECT_EQ(Context().Centre().x, 0.0);
-  EXPECT_TRUE(ctest::Messages().empty());
+  EXPECT_TRUE(etest::Briefs().empty());
 }
 
 // Nothing collected: no range, nothing moves.
@@ -106,7 +106,7 @@ TEST_F(OriginOfNoModels, NothingToCheck) {
   Context().CheckFarFromOrigin();
   EXPECT_EQ(Context().RelocationOrigin().x, 0.0);
   EXPECT_EQ(Context().Centre().x, 0.0);
-  EXPECT_TRUE(ctest::Messages().empty());
+  EXPECT_TRUE(etest::Briefs().empty());
 }
 
 }  // namespace

@@ -21,11 +21,7 @@ class ExampleExport : public vtest::DesignFixture {
   // Exports the example design; the file's text.
   std::string Export() {
     std::string error;
-    hsa::Session& host = hsa::Session::Get();
-    EXPECT_TRUE(host.LoadDesign(HSA_SOURCE_DIR "/examples/house.plx", &error)) << error;
-    // The design names its settings folders relative to the repository.
-    host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/"));
-    host.DefineCfg(L"IFCDIR_PSD4", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/psd/"));
+    EXPECT_TRUE(vtest::LoadExampleDesign(&error)) << error;
     stest::ClearMessages();
     vtest::HeaderList header;
     VelmoraAPI_Export(pw::FromUtf8(OutputPath()).c_str(), 1.0, 1000.0, header.Get(), false, false);

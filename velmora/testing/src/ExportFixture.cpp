@@ -50,6 +50,15 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
+bool LoadExampleDesign(std::string* error) {
+  hsa::Session& host = hsa::Session::Get();
+  if (!host.LoadDesign(HSA_SOURCE_DIR "/examples/house.plx", error)) return false;
+  host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/"));
+  host.DefineCfg(L"IFCDIR_PSD4", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/psd/"));
+  host.DefineCfg(L"KQ_FLOORMASTER_PLX", pw::FromUtf8(HSA_SOURCE_DIR "/examples/house.plx"));
+  return true;
+}
+
 ScratchFolder::ScratchFolder(const std::string& name) {
   std::wstring folder;
   if (!pw::CreateTempFolder(pw::FromUtf8(name), &folder))

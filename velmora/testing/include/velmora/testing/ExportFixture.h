@@ -29,6 +29,12 @@ inline constexpr const wchar_t* kSmallWallGuid = L"{5d1c9a7e-2b34-4f0e-9c61-0a8b
 // The bytes of a file (empty when it cannot be read).
 std::string ReadFile(const std::string& path);
 
+// Loads the example design of the repository (examples/house.plx with its
+// references) into the host, its settings folders and floor master named by
+// absolute paths (the design names them relative to the repository root).
+// False, with the host's reason in `error`, when it does not load.
+bool LoadExampleDesign(std::string* error);
+
 // A private folder (unique per call, so tests may run in parallel), removed
 // with its content at the end.
 class ScratchFolder {
