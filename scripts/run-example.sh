@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fresh machine: installs the packages, builds, and runs the main job: the substitute host on the
-# example design exports it to IFC4 (Reference View) through the Velmora driver, then checks the
-# file. Output: build/out/house.ifc, its log house.ifc.log, and the host's journal.
+# example design loads the IFC plug-in (Orlund, from the application folder build/hsaapps, with its
+# preferences in build/out) and exports the design to IFC4 (Reference View) through the Velmora
+# driver, then checks the file and the plug-in's start. Output: build/out/house.ifc, its log
+# house.ifc.log, the plug-in's preferences orlundprefs.rsc, and the host's journal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -9,14 +11,25 @@ scripts/install-deps.sh
 scripts/build.sh
 mkdir -p "$BUILD_DIR/out"
 "$BUILD_DIR/host/hsahost" examples/house.plx --app "$BUILD_DIR/velmora/driver/libvelmoradriver.so" \
+  --cfg "VNDIR_HSAAPPS=$BUILD_DIR/hsaapps/" --cfg "ORLUND_PREFS=$BUILD_DIR/out/" \
   --cfg VELMORADRIVER_VIEW=IFC4_RV \
   --cfg VELMORADRIVER_FIRSTNAME=Ada --cfg VELMORADRIVER_LASTNAME=Lovelace --cfg VELMORADRIVER_ROLE=4 \
   --cfg VELMORADRIVER_EMAIL=ada@example.org --cfg "VELMORADRIVER_ORGANIZATION=Example Architects" \
   --cfg VELMORADRIVER_CITY=London --cfg VELMORADRIVER_COUNTRY=UK \
   --cfg "VELMORADRIVER_COMMENT=Example house" --cfg "VELMORADRIVER_SYSTEM=Tallbrook Designer" \
   --cfg VELMORADRIVER_AUTHORIZATION=none \
+  --keyin "hsa load $BUILD_DIR/hsaapps/libOrlund.so" \
   --keyin "velmoradriver export $BUILD_DIR/out/house.ifc" \
   --journal "$BUILD_DIR/out/example-journal.jsonl"
 "$BUILD_DIR/stepkit/stepkit-tool" check "$BUILD_DIR/out/house.ifc"
+# The plug-in started: it was loaded, no start-up check stopped it with a message box, and its
+# preferences file exists.
+journal="$BUILD_DIR/out/example-journal.jsonl"
+grep -q '"kind":"library","action":"load","path":"[^"]*/libOrlund.so"' "$journal"
+if grep -q '"kind":"messageBox"' "$journal"; then
+  echo "the plug-in did not start: see the message box in $journal" >&2
+  exit 1
+fi
+test -f "$BUILD_DIR/out/orlundprefs.rsc"
 echo "IFC file: $BUILD_DIR/out/house.ifc (log: $BUILD_DIR/out/house.ifc.log)"
 echo "journal: $BUILD_DIR/out/example-journal.jsonl"

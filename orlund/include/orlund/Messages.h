@@ -1,0 +1,43 @@
+#pragma once
+// The plug-in's own messages: texts of message list 1 of its resource file, loaded by number,
+// formatted printf-style and logged through the export log service with the number as message
+// number and the text as category and brief text.
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include <hsa/port/format.h>
+#include <zephrin/Priority.h>
+
+using VNIfcPriority = Corvane::PlxPlatform::OutputMessagePriority;
+
+// Message numbers of the plug-in's own list that are not the system's: the notice of a command or
+// dialog action whose work comes later, a refused file name and a refused preferences image.
+inline constexpr int kVNIfcMsgNotBuiltYet = 100;
+inline constexpr int kVNIfcMsgFileNameRefused = 101;
+inline constexpr int kVNIfcMsgPreferencesDamaged = 102;
+
+// Opens the plug-in's resource file for the life of the plug-in (null path: its own); the
+// messages are read from it. Closed by VNIfcApp_closeResources.
+bool VNIfcApp_openResources();
+void VNIfcApp_closeResources();
+
+// The text of a message; a number without text gives "Message <n>".
+std::wstring VNIfcApp_loadMessage(int number);
+// The text cut to at most `units` UTF-16 units (never splitting a character).
+std::wstring VNIfcApp_bounded(const std::wstring& text, size_t units);
+
+std::wstring VNIfcApp_formatMessageArgs(int number, size_t units, const pw::FmtArg* args, size_t count);
+template <class... A>
+std::wstring VNIfcApp_formatMessage(int number, size_t units, const A&... args) {
+  const std::array<pw::FmtArg, sizeof...(A)> packed{pw::detail::MakeFmtArg(args)...};
+  return VNIfcApp_formatMessageArgs(number, units, packed.data(), packed.size());
+}
+
+// Logs a text under a message number: the text is category and brief text, no element.
+void VNIfcApp_logText(VNIfcPriority priority, int number, const std::wstring& text, const wchar_t* details = nullptr);
+// Loads, formats (at most `units` characters) and logs message `number`.
+template <class... A>
+void VNIfcApp_logMessage(VNIfcPriority priority, int number, size_t units, const A&... args) {
+  VNIfcApp_logText(priority, number, VNIfcApp_formatMessage(number, units, args...));
+}

@@ -1,0 +1,52 @@
+// Work that comes with later steps of the plug-in: one line each, removed by the change that
+// builds it. Each says that it is not built yet and never reports success for work it did not
+// do: the checks answer false, so no command goes on as if they had passed.
+// clang-format off
+#include <orlund/ExportDriver.h>
+#include <orlund/Messages.h>
+#include <orlund/Plugin.h>
+
+#include <initializer_list>
+
+namespace {
+void NotBuilt(const wchar_t* what) { VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgNotBuiltYet, 1023, what); }
+// A dialog action: noted when its message arrives, other messages pass unhandled.
+void NotBuiltAction(const DialogHookMessage* m, std::initializer_list<int> messages, const wchar_t* what) { for (int type : messages) if (m && m->messageType == type) NotBuilt(what); }
+}  // namespace
+
+// Export driver.
+void VNIfcExport_parseKeyinArguments(const wchar_t*) { NotBuilt(L"The export from a key-in"); }
+bool VNIfcExport_checkOutputFolder(const wchar_t*) { return false; }
+bool VNIfcExport_checkExcelNotRunning() { return false; }
+void VNIfcExport_run(int) { NotBuilt(L"The export run"); }
+// Import flow, transform command, property-set and part-mapping dialogs.
+void VNIfcImport_importFile() { NotBuilt(L"The import"); }
+int VNIfcApp_transformReferences(const wchar_t*) { NotBuilt(L"The transformation of attached IFC references"); return 0; }
+void VNIfcPsetDlg_open() { NotBuilt(L"The property-set dialog"); }
+void VNIfcPartMapDlg_fillPartLists(HsaDialogBox*) { NotBuilt(L"The part lists of the part-mapping dialog"); }
+void VNIfcPartMapDlg_loadMappingFile(HsaDialogBox*) { NotBuilt(L"The part-mapping table"); }
+
+// Export dialog.
+void VNIfcHook_exportButton(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_ACTIVATE}, L"The Export button of the export dialog"); }
+void VNIfcHook_exportFolder(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_TEXTCHANGED}, L"The output file of the export dialog"); }
+void VNIfcHook_viewDefinitionChanged(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_STATECHANGED}, L"The view definitions of the export dialog"); }
+void VNIfcHook_exportDialogInit(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_DIALOG_INIT}, L"The set-up of the export dialog"); }
+void VNIfcHook_spreadsheetToggled(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_STATECHANGED}, L"The spreadsheet options of the export dialog"); }
+void VNIfcHook_toleranceScale(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_SCALE_VALUETEXT}, L"The tolerance scale of the export dialog"); }
+// Import and zip-contents dialogs.
+void VNIfcHook_importButton(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_ACTIVATE}, L"The Import button of the import dialog"); }
+void VNIfcHook_importFileButton(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_ACTIVATE}, L"The file choice of the import dialog"); }
+void VNIfcHook_importFileName(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_TEXTCHANGED}, L"The file name of the import dialog"); }
+void VNIfcHook_zipContentsTree(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_CREATE, HSA_DMSG_ITEM_BUTTON, HSA_DMSG_ITEM_DESTROY}, L"The list of the zip-contents dialog"); }
+void VNIfcHook_zipContentsOk(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_ACTIVATE}, L"The OK button of the zip-contents dialog"); }
+// Property-set dialog.
+void VNIfcHook_psetListSelect(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_CREATE, HSA_DMSG_ITEM_STATECHANGED}, L"The property list of the property-set dialog"); }
+void VNIfcHook_psetAddProperty(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_BUTTON}, L"The Add button of the property-set dialog"); }
+void VNIfcHook_psetUpdateProperty(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_BUTTON}, L"The Modify button of the property-set dialog"); }
+void VNIfcHook_psetAttach(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_BUTTON}, L"The Attach button of the property-set dialog"); }
+// Part-mapping dialog.
+void VNIfcHook_mappingReload(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_BUTTON}, L"The Reload button of the part-mapping dialog"); }
+void VNIfcHook_mappingSave(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_BUTTON}, L"The Save button of the part-mapping dialog"); }
+void VNIfcHook_mappingAdd(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_BUTTON}, L"The Add button of the part-mapping dialog"); }
+void VNIfcHook_mappingDelete(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_BUTTON}, L"The Delete button of the part-mapping dialog"); }
+void VNIfcHook_mappingClearList(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_BUTTON}, L"The Clear button of the part-mapping dialog"); }

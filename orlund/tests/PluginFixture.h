@@ -1,0 +1,107 @@
+#pragma once
+// A host session with a small design and the plug-in's folders in a scratch folder: the
+// application folder of the build (schema files, the plug-in and its resource file), the IFC
+// folder and the preferences folder. Start() loads the plug-in as the host does.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hsa/core/cfg.h>
+#include <hsa/journal.h>
+#include <hsa/port/files.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+#include <orlund/DocumentManagement.h>
+#include <orlund/Messages.h>
+
+namespace otest {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PluginFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hsa::Session::Get().Reset();
+    VNIfcDms_forgetWorkspaceState();
+    std::wstring folder;
+    ASSERT_TRUE(pw::CreateTempFolder(L"orlund-", &folder));
+    m_scratch = pw::ToUtf8(folder);
+    fs::create_directories(m_scratch / "out");
+    fs::create_directories(m_scratch / "prefs");
+  }
+  void TearDown() override {
+    hsa::Session::Get().Reset();
+    VNIfcDms_forgetWorkspaceState();
+    std::error_code ignored;
+    fs::remove_all(m_scratch, ignored);
+  }
+
+  // A design of one model named "house.plx" in the scratch folder; `top` adds top-level keys
+  // (each preceded by a comma), `elements` the model's elements.
+  void LoadDesign(const std::string& session = "{}", const std::string& top = "", const std::string& elements = "[]") {
+    const std::string text = R"({"format": "hsa-design/1", "session": )" + session + top +
+                             R"(, "models": [{"name": "Default", "elements": )" + elements + "}]}";
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, Path("house.plx"), &error)) << error;
+  }
+  // The variables of a normal start: IFC folder, application folder, preferences folder.
+  void DefineFolders() {
+    Define(L"VNDIR_IFC", W("out/"));
+    Define(L"VNDIR_HSAAPPS", pw::FromUtf8(std::string(HSA_APPS_DIR) + "/libOrlund.so"));
+    Define(L"ORLUND_PREFS", W("prefs/"));
+  }
+  bool Start() {
+    hsa::TheJournal().Clear();
+    std::string error;
+    const bool loaded = hsa::Session::Get().LoadApp(ORLUND_LIBRARY, &error);
+    EXPECT_TRUE(loaded) << error;
+    return loaded;
+  }
+  // Design, folders, plug-in.
+  void StartNormally(const std::string& session = "{}", const std::string& top = "",
+                     const std::string& elements = "[]") {
+    LoadDesign(session, top, elements);
+    if (HasFatalFailure()) return;
+    DefineFolders();
+    ASSERT_TRUE(Start());
+    hsa::TheJournal().Clear();
+  }
+
+  void Define(const std::wstring& name, const std::wstring& value) { hsa::Session::Get().DefineCfg(name, value); }
+  void Undefine(const std::wstring& name) { hsa::Session::Get().UndefineCfg(name); }
+  bool Keyin(const std::wstring& text) { return hsa::Session::Get().RunKeyin(text); }
+
+  std::string Path(const std::string& name) const { return (m_scratch / name).string(); }
+  std::wstring W(const std::string& name) const { return pw::FromUtf8(Path(name)); }
+  const fs::path& Scratch() const { return m_scratch; }
+
+  // Message-centre briefs of a priority (0: all).
+  static std::vector<std::string> Messages(int priority = 0) {
+    std::vector<std::string> out;
+    for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre"))
+      if (priority == 0 || e.Number("priority") == priority) out.push_back(e.Get("brief"));
+    return out;
+  }
+  static std::vector<hsa::JournalEntry> Boxes() { return hsa::TheJournal().OfKind("messageBox"); }
+  // The plug-in's text of a message, formatted.
+  template <class... A>
+  static std::string Text(int number, const A&... args) {
+    return pw::ToUtf8(VNIfcApp_formatMessage(number, 1023, args...));
+  }
+  static std::vector<int> OpenDialogs() { return hsa::Session::Get().Dialogs().OpenDialogs(); }
+
+ private:
+  fs::path m_scratch;
+};
+
+}  // namespace otest
