@@ -84,7 +84,8 @@
       "92": "The file %s is an IFC4 file; only IFC2x3 files are imported.",
       "100": "%s is not built yet.",
       "101": "The file name %s holds a control character; the file is not opened.",
-      "102": "The preferences in %s are damaged and were not used."
+      "102": "The preferences in %s are damaged and were not used.",
+      "103": "The schema files in %s are damaged or belong to another version; the IFC plug-in is not started."
     }
   },
   "commandTables": [

@@ -170,7 +170,13 @@ extern "C" __attribute__((visibility("default"))) void HsaMain(int, wchar_t**) {
     MapToWorkingPath(g_exportInfo.outputPath);
     MapToWorkingPath(g_importInfo.filePath);
   }
-  VNTarquenParserClass_initialize(folder);
+  // A damaged or foreign schema file leaves the engine without its classes: every export and
+  // import would fail, so the plug-in does not start.
+  if (VNTarquenParserClass_initialize(folder) != 0) {
+    const std::wstring text = VNIfcApp_formatMessage(kVNIfcMsgSchemaFilesRefused, 1023, std::wstring(folder));
+    hsaDialog_openMessageBox(HSA_MSGBOX_OK, 4, text.c_str());
+    return;
+  }
   VNTarquenModelClass_initialize();
   Register();
   SystemCallback::SetNewDesignFileFunction(VNIfcPrefs_onNewDesignFile);

@@ -137,27 +137,37 @@ TEST_F(Startup, ChecksRunInOrderAndAFailedOneRegistersNothing) {
   }
 }
 
-TEST_F(Startup, AMissingSchemaFileIsNamedAndNothingIsRegistered) {
+TEST_F(Startup, AMissingOrDamagedSchemaFileStopsTheStartAndRegistersNothing) {
+  // A missing file is named (message 9); one that is there but cut short makes the engine refuse
+  // the folder (message 103 naming it).
   const char* files[] = {"Tarquen.rose", "keystone_extensions.rose", "header_section_schema.rose"};
-  for (int missing = 0; missing < 3; ++missing) {
-    SCOPED_TRACE(files[missing]);
-    hsa::Session::Get().Reset();
-    const fs::path folder = Scratch() / ("apps" + std::to_string(missing));
-    fs::create_directories(folder);
-    for (int k = 0; k < 3; ++k)
-      if (k != missing) fs::copy_file(fs::path(HSA_APPS_DIR) / files[k], folder / files[k]);
-    LoadDesign();
-    DefineFolders();
-    Define(L"VNDIR_HSAAPPS", pw::FromUtf8(folder.string() + "/"));
-    ASSERT_TRUE(Start());
-    EXPECT_FALSE(VNIfcApp_isStarted());
-    const auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Number("boxId"), -97);
-    EXPECT_EQ(boxes[0].Number("icon"), 4);
-    EXPECT_EQ(boxes[0].Get("text"), Text(9, pw::FromUtf8((folder / files[missing]).string())));
-    EXPECT_FALSE(KeyinIsCommand(L"ifc import"));
-    EXPECT_EQ(hsa::Session::Get().Published("g_importInfo"), nullptr);
+  for (const bool missing : {true, false}) {
+    for (int changed = 0; changed < 3; ++changed) {
+      SCOPED_TRACE(std::string(missing ? "missing " : "damaged ") + files[changed]);
+      hsa::Session::Get().Reset();
+      const fs::path folder = Scratch() / ((missing ? "missing" : "damaged") + std::to_string(changed));
+      fs::create_directories(folder);
+      for (const char* name : files) fs::copy_file(fs::path(HSA_APPS_DIR) / name, folder / name);
+      const fs::path file = folder / files[changed];
+      if (missing)
+        fs::remove(file);
+      else
+        fs::resize_file(file, fs::file_size(file) / 2);
+      LoadDesign();
+      DefineFolders();
+      Define(L"VNDIR_HSAAPPS", pw::FromUtf8(folder.string() + "/"));
+      ASSERT_TRUE(Start());
+      EXPECT_FALSE(VNIfcApp_isStarted());
+      const auto boxes = Boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].Number("boxId"), -97);
+      EXPECT_EQ(boxes[0].Number("icon"), 4);
+      EXPECT_EQ(boxes[0].Get("text"), missing ? Text(9, pw::FromUtf8(file.string()))
+                                              : Text(kVNIfcMsgSchemaFilesRefused, pw::FromUtf8(folder.string())));
+      EXPECT_FALSE(KeyinIsCommand(L"ifc import"));
+      EXPECT_EQ(hsa::Session::Get().Published("g_importInfo"), nullptr);
+      EXPECT_EQ(hsa::Session::Get().Published("g_exportInfo"), nullptr);
+    }
   }
 }
 
