@@ -7,6 +7,7 @@
 #include <velmora/export/OwnerHistory.h>
 #include <velmora/export/RelationshipCollector.h>
 #include <velmora/export/SpatialStructure.h>
+#include <velmora/export/TypeObjects.h>
 #include <velmora/export/StepCodec.h>
 #include <velmora/geometry/RepContexts.h>
 #include <velmora/geometry/RepMapCache.h>
@@ -81,6 +82,7 @@ void CExportContext::BeginExport(const wchar_t* outputFile, HeaderInfoListModel*
   m_spatial = std::make_unique<CSpatialStructure>();
   m_repMaps = std::make_unique<CRepMapCache>();
   m_relationships = std::make_unique<CRelationshipCollector>();
+  m_typeObjects = std::make_unique<CTypeObjectRegistry>();
   OwnerHistory_Write(header);
   m_spatial->CreateProject();
 }
@@ -125,6 +127,7 @@ void CExportContext::CleanUp() {
   m_globalIds.reset();
   // Reports the space boundaries whose element never arrived.
   m_relationships.reset();
+  m_typeObjects.reset();
   // Kept for the next export of this context; the destructor deletes it.
   m_collector->Clear();
   m_centre = {};

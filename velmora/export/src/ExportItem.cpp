@@ -8,6 +8,7 @@
 #include <ifc4/IfcSpace.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExpKemEntity.h>
+#include <velmora/export/ExportAsIfcEntity.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
@@ -140,8 +141,8 @@ int CExportItem::ExportElement(CExportAsIfcEntity* parent, ifc4::IfcRelAggregate
   if (!exporter) return 0;
   if (parent || aggregate) exporter->SetParent(parent, aggregate, false, asShapeAspect);
   exporter->SetMemberItems(m_members.get());
-  // The class writer of the exporter writes its object; none is made yet.
-  return 0;
+  const std::unique_ptr<CExportAsIfcEntity> writer(CExportAsIfcEntity::CreateWriter(exporter.get()));
+  return writer ? writer->Export() : 0;
 }
 
 void CExportItem::ReleaseElement() {

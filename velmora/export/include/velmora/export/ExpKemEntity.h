@@ -4,12 +4,16 @@
 // side of the element. The export items make one per element through the
 // factory `Create`.
 
+#include <memory>
+
 #include <ifc4/fwd.h>
+#include <stepkit/rose.h>
 
 class CClassMapping;
 class CExportAsIfcEntity;
 class CExportItem;
 class CExportItemList;
+class CLocalPlacement;
 
 namespace Corvane::Building::Elements {
 class BuildingEditElemHandle;
@@ -18,8 +22,8 @@ class BuildingEditElemHandle;
 class CExpKemEntity {
  public:
   // The mapping is not owned; it outlives the exporter.
-  explicit CExpKemEntity(CClassMapping* classMapping) : m_classMapping(classMapping) {}
-  virtual ~CExpKemEntity() = default;
+  explicit CExpKemEntity(CClassMapping* classMapping);
+  virtual ~CExpKemEntity();
   CExpKemEntity(const CExpKemEntity&) = delete;
   CExpKemEntity& operator=(const CExpKemEntity&) = delete;
 
@@ -29,6 +33,18 @@ class CExpKemEntity {
 
   // The host element of the export item; null for parts.
   virtual Corvane::Building::Elements::BuildingEditElemHandle* GetExportItem() { return nullptr; }
+  // Links the placement (made first by the overrides) to the parent
+  // exporter's placement when the exporter is placed under its parent.
+  virtual void ComputePlacement();
+  // Names, description, identity and the other attributes of the created
+  // object; every concrete exporter has its own.
+  virtual void SetIfcAttributes(RoseObject* /*object*/) {}
+
+  // Set by the writer's constructor; not owned.
+  void SetWriter(CExportAsIfcEntity* writer) { m_writer = writer; }
+  CExportAsIfcEntity* GetWriter() const { return m_writer; }
+  // Null before ComputePlacement.
+  CLocalPlacement* GetPlacement() const { return m_placement.get(); }
 
   CClassMapping* GetClassMapping() const { return m_classMapping; }
   // Set by the parent exporter for its parts: the parent's writer and the
@@ -50,6 +66,8 @@ class CExpKemEntity {
 
  protected:
   CClassMapping* m_classMapping;
+  std::unique_ptr<CLocalPlacement> m_placement;
+  CExportAsIfcEntity* m_writer = nullptr;
   CExportAsIfcEntity* m_parentWriter = nullptr;
   ifc4::IfcRelAggregates* m_parentRelation = nullptr;
   bool m_placeUnderParent = false;

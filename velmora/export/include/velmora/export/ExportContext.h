@@ -24,6 +24,7 @@ class CRelationshipCollector;
 class CRepMapCache;
 class CSpatialStructure;
 class CStyleCache;
+class CTypeObjectRegistry;
 
 // Starts the toolkit (error reporter at detail level 3) and its IFC4 classes on
 // the first call in the process; later calls do nothing. False when the IFC4
@@ -88,6 +89,7 @@ class CExportContext {
   CGlobalIdGenerator* GlobalIds() const { return m_globalIds.get(); }
   CSpatialStructure* Spatial() const { return m_spatial.get(); }
   CRelationshipCollector* Relationships() const { return m_relationships.get(); }
+  CTypeObjectRegistry* TypeObjects() const { return m_typeObjects.get(); }
   // Made with the context, emptied by CleanUp.
   CModelCollector* Collector() const { return m_collector.get(); }
   // Centre of the collected models' range and the export origin offset (host
@@ -113,4 +115,5 @@ class CExportContext {
   std::unique_ptr<CGlobalIdGenerator> m_globalIds;
   std::unique_ptr<CSpatialStructure> m_spatial;
   std::unique_ptr<CRelationshipCollector> m_relationships;
+  std::unique_ptr<CTypeObjectRegistry> m_typeObjects;
 };

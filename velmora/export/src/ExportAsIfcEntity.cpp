@@ -1,0 +1,107 @@
+#include <velmora/export/ExportAsIfcEntity.h>
+
+#include <new>
+
+#include <ifc4/IfcElement.h>
+#include <ifc4/IfcLocalPlacement.h>
+#include <ifc4/IfcObject.h>
+#include <ifc4/IfcProduct.h>
+#include <ifc4/IfcRelAggregates.h>
+#include <ifc4/IfcRelDefinesByType.h>
+#include <ifc4/IfcTypeObject.h>
+#include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExpKemEntity.h>
+#include <velmora/export/ExportContext.h>
+#include <velmora/export/IfcInstances.h>
+#include <velmora/export/RelationshipCollector.h>
+#include <velmora/export/SpatialStructure.h>
+#include <velmora/export/TypeObjects.h>
+#include <velmora/export/WrittenObject.h>
+#include <velmora/geometry/LocalPlacement.h>
+#include <velmora/script/EntityAttrAccess.h>
+#include <zephrin/MessageOut.h>
+
+using Corvane::IFC::CMessageOut;
+using Corvane::PlxPlatform::OutputMessagePriority;
+
+CExportAsIfcEntity::CExportAsIfcEntity(CExpKemEntity* exporter) : m_exporter(exporter) {
+  if (m_exporter) m_exporter->SetWriter(this);
+}
+
+CExportAsIfcEntity* CExportAsIfcEntity::CreateWriter(CExpKemEntity* exporter) {
+  const CClassMapping* mapping = exporter ? exporter->GetClassMapping() : nullptr;
+  if (!mapping || !mapping->IfcClass()) return nullptr;
+  // The writers of particular classes (and of shape aspects) join here.
+  return new (std::nothrow) CExportAsIfcEntity(exporter);
+}
+
+int CExportAsIfcEntity::Export() {
+  CClassMapping* mapping = m_exporter ? m_exporter->GetClassMapping() : nullptr;
+  RoseDomain* cls = mapping ? mapping->IfcClass() : nullptr;
+  if (!cls) return 0;
+  PreparePlacement(mapping);
+  // Products collect their representations here once they are written; any
+  // other class that is no object is still written, with a warning.
+  if (!cls->IsSubtypeOf(ifc4::IfcObject::Domain())) CMessageOut::Show(OutputMessagePriority::Warning, 153, cls->Name());
+  m_object = IfcExp_CreateInstance(cls);
+  if (!m_object) return 0;
+  InitClassAttributes();
+  SetPredefinedType(m_object);
+  m_exporter->SetIfcAttributes(m_object);
+
+  CExportContext* context = CExportContext::GetCurrent();
+  CTypeObjectRegistry* types = context ? context->TypeObjects() : nullptr;
+  CExportTypeObject* typeObject = types ? types->FindOrCreate(*this) : nullptr;
+  if (typeObject)
+    if (auto* object = rose_cast<ifc4::IfcObject>(m_object))
+      typeObject->GetRelDefinesByType()->init_RelatedObjects().push_back(object);
+
+  CLocalPlacement* placementParent = RelateToContainer();
+  if (auto* product = rose_cast<ifc4::IfcProduct>(m_object))
+    if (CLocalPlacement* placement = m_exporter->GetPlacement())
+      product->ObjectPlacement(placement->GetIfcLocalPlacement(placementParent, placementParent == nullptr));
+  ExportProperties(typeObject);
+  if (CRelationshipCollector* relationships = context ? context->Relationships() : nullptr)
+    relationships->PerElement(Written());
+  return 1;
+}
+
+void CExportAsIfcEntity::InitTypeObject(CExportTypeObject& typeObject) { SetPredefinedType(typeObject.GetObject()); }
+
+void CExportAsIfcEntity::PreparePlacement(CClassMapping* /*mapping*/) {
+  if (m_exporter) m_exporter->ComputePlacement();
+}
+
+CLocalPlacement* CExportAsIfcEntity::RelateToContainer() {
+  CExportAsIfcEntity* parent = m_exporter->GetParentWriter();
+  ifc4::IfcRelAggregates* relation = m_exporter->GetParentRelation();
+  if (parent && relation) {
+    if (auto* definition = rose_cast<ifc4::IfcObjectDefinition>(m_object))
+      relation->init_RelatedObjects().push_back(definition);
+    CExportContext* context = CExportContext::GetCurrent();
+    CSpatialStructure* spatial = context ? context->Spatial() : nullptr;
+    if (spatial && rose_cast<ifc4::IfcElement>(parent->GetObject()) && rose_cast<ifc4::IfcObject>(m_object))
+      spatial->RecordContainer(m_object, parent->GetObject());
+    return parent->GetExporter() ? parent->GetExporter()->GetPlacement() : nullptr;
+  }
+  CExportContext* context = CExportContext::GetCurrent();
+  CSpatialStructure* spatial = context ? context->Spatial() : nullptr;
+  return spatial ? spatial->AddToSpatialStructure(Written()) : nullptr;
+}
+
+void CExportAsIfcEntity::SetPredefinedType(RoseObject* object) const {
+  if (!object) return;
+  CEntityAttrAccess access(object);
+  if (!access.HasAttribute(L"PredefinedType")) return;
+  const CClassMapping* mapping = m_exporter ? m_exporter->GetClassMapping() : nullptr;
+  const bool given = mapping && !mapping->PredefinedType().empty();
+  access.SetText(L"PredefinedType", given ? mapping->PredefinedType().c_str() : L"NOTDEFINED");
+}
+
+WrittenObject CExportAsIfcEntity::Written() {
+  WrittenObject written;
+  written.object = m_object;
+  written.hasAggregatingObject = m_exporter->GetParentRelation() != nullptr;
+  written.writer = this;
+  return written;
+}
