@@ -24,11 +24,6 @@ void ShowArgumentCount(CMapExprFunc& call, const CMapBuiltinFunc& function, int 
 
 }  // namespace
 
-const std::vector<CMapBuiltinFunc>& CMapExprFunc::BuiltinFunctions() {
-  static const std::vector<CMapBuiltinFunc> functions;
-  return functions;
-}
-
 const CMapBuiltinFunc* CMapExprFunc::FindBuiltin(const wchar_t* name) {
   for (const CMapBuiltinFunc& function : BuiltinFunctions())
     if (_wcsicmp(function.name, name) == 0) return &function;

@@ -33,12 +33,7 @@ TEST_F(MapExpression, OperatorsAndConstants) {
   RoseObject* wall = stest::New("IfcWall");
   stest::TestItem item(wall);
   Run().SetCurrentItem(&item);
-  const struct {
-    const wchar_t* text;
-    K kind;
-    double number;
-    const wchar_t* string;
-  } cases[] = {
+  const stest::ValueCase cases[] = {
       {L"1 + 2 * 3", K::DOUBLE, 9, nullptr},
       {L"1 + (2 * 3)", K::DOUBLE, 7, nullptr},
       {L"10 - 2 - 3", K::DOUBLE, 5, nullptr},
@@ -65,19 +60,7 @@ TEST_F(MapExpression, OperatorsAndConstants) {
       {L"$DGCatType ADD \"/\" ADD $dgcatitem", K::STRING, 0, L"Wall/Default"},
       {L"Nothing(1, $notEvaluated)", K::UNDEF, 0, nullptr},  // arguments are not evaluated
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(stest::U8(c.text));
-    CMapValueList values;
-    ASSERT_TRUE(Evaluate(c.text, values));
-    ASSERT_EQ(values.size(), 1u);
-    EXPECT_EQ(values[0].Kind(), c.kind);
-    if (c.kind == K::DOUBLE) {
-      EXPECT_DOUBLE_EQ(values[0].ToDouble(), c.number);
-    }
-    if (c.string) {
-      EXPECT_STREQ(values[0].ToString(), c.string);
-    }
-  }
+  ExpectValues(cases);
   EXPECT_EQ(Shown(), Strings{});
 }
 

@@ -69,6 +69,15 @@ class TestItem : public CExportProps {
   const wchar_t* m_item;
 };
 
+// An expression text and the single value it evaluates to: its kind, and
+// its number (DOUBLE) or its text where one is given.
+struct ValueCase {
+  const wchar_t* text;
+  CMapValueKind kind;
+  double number;
+  const wchar_t* string;
+};
+
 class ScriptFixture : public vtest::ExportContextFixture {
  protected:
   // A settings folder of the test's own, with the filter file of the view
@@ -110,6 +119,24 @@ class ScriptFixture : public vtest::ExportContextFixture {
   bool Evaluate(const wchar_t* text, CMapValueList& out) {
     out.clear();
     return CMapExpression::EvaluateList(Script().CompileExpression(text), out);
+  }
+
+  // Each text evaluates to its one value.
+  template <std::size_t N>
+  void ExpectValues(const ValueCase (&cases)[N]) {
+    for (const ValueCase& c : cases) {
+      SCOPED_TRACE(U8(c.text));
+      CMapValueList values;
+      ASSERT_TRUE(Evaluate(c.text, values));
+      ASSERT_EQ(values.size(), 1u);
+      EXPECT_EQ(values[0].Kind(), c.kind);
+      if (c.kind == CMapValueKind::DOUBLE) {
+        EXPECT_DOUBLE_EQ(values[0].ToDouble(), c.number);
+      }
+      if (c.string) {
+        EXPECT_STREQ(values[0].ToString(), c.string);
+      }
+    }
   }
 
   // The variable's value after a run.
