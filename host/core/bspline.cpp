@@ -272,6 +272,73 @@ bool ReadNumbers(const ojson& j, std::vector<double>& out) {
   return true;
 }
 
+// A planar shape (type 6) as a bilinear patch over the range of its outline in its plane (x along
+// the projection of world x, world y when the normal is along x; the normal by the outline's turn),
+// trimmed by the outline and its holes as (u, v) boundaries.
+StatusInt PlanarShapeSurface(const ojson& data, KCBsplineSurface& sf) {
+  std::vector<DPoint3d> outer;
+  if (!data.contains("vertices") || !ReadPoints(data["vertices"], outer)) return HSA_ERROR;
+  while (outer.size() > 1 && outer.back() == outer.front()) outer.pop_back();
+  if (outer.size() < 3) return HSA_ERROR;
+  std::vector<std::vector<DPoint3d>> loops{outer};
+  if (data.contains("holes") && data["holes"].is_array())
+    for (const auto& h : data["holes"]) {
+      std::vector<DPoint3d> hole;
+      if (!ReadPoints(h, hole)) return HSA_ERROR;
+      while (hole.size() > 1 && hole.back() == hole.front()) hole.pop_back();
+      if (hole.size() >= 3) loops.push_back(std::move(hole));
+    }
+  DVec3d n;  // Newell
+  for (size_t i = 0; i < outer.size(); ++i) {
+    const DPoint3d &a = outer[i], &b = outer[(i + 1) % outer.size()];
+    n.x += (a.y - b.y) * (a.z + b.z);
+    n.y += (a.z - b.z) * (a.x + b.x);
+    n.z += (a.x - b.x) * (a.y + b.y);
+  }
+  if (n.Normalize() == 0) return HSA_ERROR;
+  DVec3d x = std::fabs(n.x) < 0.9 ? DVec3d{1, 0, 0} : DVec3d{0, 1, 0};
+  const double along = x.x * n.x + x.y * n.y + x.z * n.z;
+  x = {x.x - along * n.x, x.y - along * n.y, x.z - along * n.z};
+  x.Normalize();
+  const DVec3d y{n.y * x.z - n.z * x.y, n.z * x.x - n.x * x.z, n.x * x.y - n.y * x.x};
+  const DPoint3d o = outer.front();
+  auto local = [&](const DPoint3d& p) {
+    const DVec3d d{p.x - o.x, p.y - o.y, p.z - o.z};
+    return DPoint2d{d.x * x.x + d.y * x.y + d.z * x.z, d.x * y.x + d.y * y.y + d.z * y.z};
+  };
+  DRange2d r{{1e300, 1e300}, {-1e300, -1e300}};
+  for (const DPoint3d& p : outer) {
+    const DPoint2d q = local(p);
+    r.low = {std::min(r.low.x, q.x), std::min(r.low.y, q.y)};
+    r.high = {std::max(r.high.x, q.x), std::max(r.high.y, q.y)};
+  }
+  const double w = r.high.x - r.low.x, h = r.high.y - r.low.y;
+  if (!(w > 0) || !(h > 0)) return HSA_ERROR;
+  sf.uParams = {2, 0, 2, 4};
+  sf.vParams = {2, 0, 2, 4};
+  sf.poles = Alloc<DPoint3d>(4);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) {
+      const double a = i ? r.high.x : r.low.x, b = j ? r.high.y : r.low.y;
+      sf.poles[j * 2 + i] = {o.x + a * x.x + b * y.x, o.y + a * x.y + b * y.y, o.z + a * x.z + b * y.z};
+    }
+  sf.uKnots = Alloc<double>(4);
+  sf.vKnots = Alloc<double>(4);
+  for (int k = 0; k < 4; ++k) sf.uKnots[k] = sf.vKnots[k] = k < 2 ? 0.0 : 1.0;
+  sf.numBounds = static_cast<int>(loops.size());
+  sf.boundaries = Alloc<KCBsplineBoundary>(loops.size());
+  for (size_t k = 0; k < loops.size(); ++k) {
+    KCBsplineBoundary& bound = sf.boundaries[k];
+    bound.numPoints = static_cast<int>(loops[k].size());
+    bound.points = Alloc<DPoint2d>(loops[k].size());
+    for (size_t i = 0; i < loops[k].size(); ++i) {
+      const DPoint2d q = local(loops[k][i]);
+      bound.points[i] = {(q.x - r.low.x) / w, (q.y - r.low.y) / h};
+    }
+  }
+  return HSA_SUCCESS;
+}
+
 }  // namespace
 
 int hsaBspline_numberKnots(int poles, int order, int closed) {
@@ -358,6 +425,11 @@ StatusInt hsaBspline_convertToSurface(KCBsplineSurface* sf, const KCElement* el)
   const ojson* data = Data(*el);
   if (!data) return HSA_ERROR;
   *sf = KCBsplineSurface{};
+  if (el->type == 6) {
+    if (PlanarShapeSurface(*data, *sf) == HSA_SUCCESS) return HSA_SUCCESS;
+    hsaBspline_freeSurface(sf);
+    return HSA_ERROR;
+  }
   if (el->type == 23) {
     // Cone: a full circle (rational, 9 poles) in u swept linearly from base to top in v.
     DPoint3d base, top;
@@ -395,6 +467,7 @@ StatusInt hsaBspline_convertToSurface(KCBsplineSurface* sf, const KCElement* el)
     sf->vKnots = Alloc<double>(4);
     sf->vKnots[0] = sf->vKnots[1] = 0;
     sf->vKnots[2] = sf->vKnots[3] = 1;
+    sf->outerBoundaryActive = true;  // the whole mantle: bounded by its parameter range
     bspcurv_freeCurve(&c0);
     bspcurv_freeCurve(&c1);
     return HSA_SUCCESS;

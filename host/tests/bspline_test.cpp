@@ -141,6 +141,7 @@ TEST_F(BsplineTest, ConeSurfaceEvaluatesIsoCurvesAndTransforms) {
   EXPECT_TRUE(hsaBspline_isPhysicallyClosedSurface(&s, &uc, &vc));
   EXPECT_TRUE(uc);
   EXPECT_FALSE(vc);
+  EXPECT_TRUE(s.IsOuterBoundaryActive());  // the whole mantle
   KCBsplineCurve iso;
   ASSERT_EQ(hsaBspline_extractIsoCurve(&iso, &s, 0.5, 1), HSA_SUCCESS);  // v constant: the circle at mid height
   DPoint3d p;
@@ -154,6 +155,52 @@ TEST_F(BsplineTest, ConeSurfaceEvaluatesIsoCurvesAndTransforms) {
   ASSERT_EQ(hsaBspline_evaluateSurfacePoint(&p, &s, u0, v1), HSA_SUCCESS);
   EXPECT_NEAR(p.z, 110, 1e-12);
   hsaBspline_freeSurface(&s);
+  hsaElmdscr_freeAll(&d);
+}
+
+TEST_F(BsplineTest, PlanarShapeIsABilinearPatchTrimmedByItsOutlineAndHoles) {
+  // A tilted L-shaped outline with a square hole.
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 6, "vertices": [[0, 0, 0], [40, 0, 30], [40, 30, 30],
+      [20, 30, 15], [20, 60, 15], [0, 60, 0]], "holes": [[[4, 4, 3], [12, 4, 9], [12, 12, 9], [4, 12, 3]]]})"),
+                                 "p.plx"));
+  KCElementDescr* d = Read(1);
+  KCBsplineSurface s;
+  ASSERT_EQ(hsaBspline_convertToSurface(&s, &d->el), HSA_SUCCESS);
+  EXPECT_EQ(s.uParams.order, 2);
+  EXPECT_EQ(s.vParams.order, 2);
+  EXPECT_FALSE(s.IsOuterBoundaryActive());
+  ASSERT_EQ(s.numBounds, 2);
+  ASSERT_EQ(s.boundaries[0].numPoints, 6);
+  ASSERT_EQ(s.boundaries[1].numPoints, 4);
+  // Every boundary pair lies in [0, 1] and evaluates back to its vertex.
+  const DPoint3d outer[] = {{0, 0, 0}, {40, 0, 30}, {40, 30, 30}, {20, 30, 15}, {20, 60, 15}, {0, 60, 0}};
+  const DPoint3d hole[] = {{4, 4, 3}, {12, 4, 9}, {12, 12, 9}, {4, 12, 3}};
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < s.boundaries[k].numPoints; ++i) {
+      const DPoint2d uv = s.boundaries[k].points[i];
+      EXPECT_TRUE(uv.x >= -1e-12 && uv.x <= 1 + 1e-12 && uv.y >= -1e-12 && uv.y <= 1 + 1e-12);
+      DPoint3d p;
+      ASSERT_EQ(hsaBspline_evaluateSurfacePoint(&p, &s, uv.x, uv.y), HSA_SUCCESS);
+      EXPECT_NEAR(p.Distance(k == 0 ? outer[i] : hole[i]), 0, 1e-9);
+    }
+  // The patch's normal is the outline's: counter-clockwise seen from it.
+  DPoint3d a, b, c;
+  hsaBspline_evaluateSurfacePoint(&a, &s, 0, 0);
+  hsaBspline_evaluateSurfacePoint(&b, &s, 1, 0);
+  hsaBspline_evaluateSurfacePoint(&c, &s, 0, 1);
+  const DVec3d du{b.x - a.x, b.y - a.y, b.z - a.z}, dv{c.x - a.x, c.y - a.y, c.z - a.z};
+  const DVec3d n{du.y * dv.z - du.z * dv.y, du.z * dv.x - du.x * dv.z, du.x * dv.y - du.y * dv.x};
+  EXPECT_GT(-0.6 * n.x + 0.8 * n.z, 0);
+  hsaBspline_freeSurface(&s);
+  hsaElmdscr_freeAll(&d);
+}
+
+TEST_F(BsplineTest, ShapesWithoutAreaHaveNoSurface) {
+  ASSERT_TRUE(
+      S().LoadDesignText(Design(R"({"id": 1, "type": 6, "vertices": [[0, 0, 0], [10, 0, 0], [20, 0, 0]]})"), "z.plx"));
+  KCElementDescr* d = Read(1);
+  KCBsplineSurface s;
+  EXPECT_EQ(hsaBspline_convertToSurface(&s, &d->el), HSA_ERROR);
   hsaElmdscr_freeAll(&d);
 }
 

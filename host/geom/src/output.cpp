@@ -260,6 +260,8 @@ KCElementDescr* SplineSurfaceElement(const vnbrep& symbology, const occt::Spline
   if (!s.weights.empty()) data["weights"] = Numbers(s.weights);
   data["uKnots"] = Numbers(s.uKnots);
   data["vKnots"] = Numbers(s.vKnots);
+  // A face's surface is trimmed to the face's parameter range: that range is its outer boundary.
+  data["outerBoundaryActive"] = true;
   return d;
 }
 

@@ -224,6 +224,7 @@ TEST_F(Exact, BsplineSurfacesAreExactSheets) {
       // The host's own B-spline code reads it: points on the radius-10 cylinder, z from 0 to 20.
       KCBsplineSurface s;
       ASSERT_EQ(hsaBspline_convertToSurface(&s, &d->el), HSA_SUCCESS);
+      EXPECT_TRUE(s.IsOuterBoundaryActive());  // the face's parameter range bounds it
       double u0, u1, v0, v1;
       ASSERT_EQ(hsaBspline_extractParameterRange(&s, &u0, &u1, &v0, &v1), HSA_SUCCESS);
       double zmin = 1e9, zmax = -1e9;

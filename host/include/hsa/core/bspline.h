@@ -44,7 +44,9 @@ struct KCBsplineSurface {
 
 // Types 21, 27; lines and line strings (order 2); arcs and ellipses (rational order 3).
 HSA_HOST_API StatusInt hsaBspline_convertToCurve(KCBsplineCurve* curve, const KCElement* el);
-// Types 23 (cone, rational) and 24.
+// Types 6 (a planar shape: a bilinear patch over the outline's range in its plane, the outline and
+// its holes as boundaries in (u, v) from 0 to 1), 23 (cone, rational, bounded by its parameter range)
+// and 24.
 HSA_HOST_API StatusInt hsaBspline_convertToSurface(KCBsplineSurface* surface, const KCElement* el);
 HSA_HOST_API void bspcurv_freeCurve(KCBsplineCurve* curve);
 HSA_HOST_API void hsaBspline_freeSurface(KCBsplineSurface* surface);
