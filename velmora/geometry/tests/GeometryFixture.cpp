@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <hsa/core/model.h>
 #include <hsa/geom/brep.h>
 #include <hsa/journal.h>
 #include <hsa/port/text.h>
@@ -18,7 +19,7 @@ std::string DesignText(const DesignSpec& spec) {
   model += R"(, "levels": )" + spec.levels;
   if (!spec.colourTable.empty()) model += R"(, "colourTable": )" + spec.colourTable;
   if (!spec.globalOrigin.empty()) model += R"(, "globalOrigin": )" + spec.globalOrigin;
-  model += R"(, "elements": []})";
+  model += R"(, "elements": )" + spec.elements + "}";
   std::string text = R"({"format": "hsa-design/1", "models": [)" + model + "]";
   if (!spec.gcs.empty()) text += R"(, "gcs": )" + spec.gcs;
   if (!spec.materials.empty()) text += R"(, "materials": )" + spec.materials;
@@ -98,6 +99,12 @@ Polys BoxPolygons(const DRange3d& range, bool inward) {
   EXPECT_EQ(hsaVNBrepList_getPolyList(box, &polygons, 0), 0);
   if (inward) hsaVNPolyList_reverseOrientation(polygons);
   return Polys(polygons);
+}
+
+Element ReadElement(uint32_t position) {
+  KCElementDescr* d = nullptr;
+  EXPECT_EQ(hsaElmdscr_read(&d, position, hsaModelRef_getActive()), HSA_SUCCESS) << position;
+  return Element(d);
 }
 
 Polys Polygon(const std::vector<DPoint3d>& points) {

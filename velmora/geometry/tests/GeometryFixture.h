@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <hsa/core/element.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geomtypes.h>
 #include <hsa/testing/owned.h>
@@ -29,6 +30,7 @@ struct DesignSpec {
   std::string colourTable = R"({"3": [255, 0, 0], "4": [0, 0, 255], "5": [0, 255, 0]})";
   std::string materials = R"([{"name": "Oak", "baseColour": [0.6, 0.4, 0.2]},
       {"name": "Glass", "baseColour": [0.7, 0.9, 1.0]}])";
+  std::string elements = "[]";  // the model's elements
 };
 std::string DesignText(const DesignSpec& spec);
 
@@ -75,5 +77,9 @@ Polys BoxPolygons(const DRange3d& range, bool inward = false);
 Polys Polygon(const std::vector<DPoint3d>& points);
 // The first B-rep's face 1 made of glass, the others of oak.
 void GiveTwoMaterials(vnbreplist* breps);
+
+using Element = hsa::testing::Owned<hsaElmdscr_freeAll>;
+// The element at that position of the active model.
+Element ReadElement(uint32_t position);
 
 }  // namespace gtest_geo
