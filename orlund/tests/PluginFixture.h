@@ -40,6 +40,8 @@ class PluginFixture : public ::testing::Test {
     fs::create_directories(m_scratch / "prefs");
   }
   void TearDown() override {
+    // Closed as the host closes them before an unload: their hooks free what the items hold.
+    for (int dialog : OpenDialogs()) hsa::Session::Get().Dialogs().Close(dialog);
     hsa::Session::Get().Reset();
     VNIfcDms_forgetWorkspaceState();
     std::error_code ignored;
