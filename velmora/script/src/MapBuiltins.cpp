@@ -13,6 +13,8 @@
 #include <velmora/script/MapScript.h>
 #include <zephrin/VnHelper.h>
 
+#include "ScriptBuiltins.h"
+
 #ifndef VELMORA_SCRIPT_IFC2X3
 #include <velmora/export/ExportProps.h>
 #endif
@@ -233,6 +235,7 @@ const std::vector<CMapBuiltinFunc>& CMapExprFunc::BuiltinFunctions() {
 #ifndef VELMORA_SCRIPT_IFC2X3
       {L"DebugDGDump", Undefined, range, 0, 0},
 #endif
+      {L"GetMember", script::GetMember, range, 1, 4},
       {L"ExportDGItem", Succeeds, range, 2, 2},
       {L"TracePrint", TracePrint, range, 1, -1},
       {L"Map", Map, range, 1, -1},
@@ -241,7 +244,12 @@ const std::vector<CMapBuiltinFunc>& CMapExprFunc::BuiltinFunctions() {
       {L"StrLen", StrLen, range, 1, 1},
       {L"Trim", Trim, range, 1, 1},
 #endif
+      {L"IsKindOf", script::IsKindOf, range, 2, 2},
       {L"GuidDecode", GuidDecode, range, 1, 1},
+      {L"GetRelatingEntity", script::GetRelatingEntity, range, 4, 4},
+      {L"GetIfcClass", script::GetIfcClass, range, 1, 1},
+      {L"IterateEntities", script::IterateEntities, range, 2, 2},
+      {L"IterateRelatedEntities", script::IterateRelatedEntities, range, 5, 5},
   };
   return functions;
 }

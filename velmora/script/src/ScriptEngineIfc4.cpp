@@ -2,8 +2,12 @@
 // script, units and options of the current export context.
 #include <velmora/script/ScriptEngine.h>
 
+#include <ifc4/IfcOwnerHistory.h>
+#include <ifc4/IfcRoot.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
+#include <velmora/export/GlobalIdGenerator.h>
+#include <velmora/export/IfcInstances.h>
 #include <velmora/script/MapScript.h>
 #include <velmora/script/ProjectUnits.h>
 
@@ -29,4 +33,17 @@ bool ScriptEngine_IsPropertySetAllowed(const wchar_t* name, const RoseObject* ob
   const CExportContext* context = CExportContext::GetCurrent();
   const CExportOptions* options = context ? context->Options() : nullptr;
   return !options || options->IsPropertySetAllowed(name, object);
+}
+
+// The member's GlobalId comes from its holder and the name "DoGetMember"; it
+// takes the holder's owner history when the holder has one.
+RoseObject* ScriptEngine_NewMember(RoseDomain* cls, RoseObject* holder) {
+  RoseObject* member = IfcExp_CreateInstance(cls);
+  auto* root = rose_cast<ifc4::IfcRoot>(member);
+  const CExportContext* context = CExportContext::GetCurrent();
+  if (!root || !context || !context->GlobalIds()) return member;
+  auto* owner = rose_cast<ifc4::IfcRoot>(holder);
+  context->GlobalIds()->AssignFromName(root, "DoGetMember", owner);
+  if (owner) root->OwnerHistory(owner->OwnerHistory());
+  return member;
 }

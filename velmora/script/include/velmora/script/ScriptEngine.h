@@ -8,6 +8,7 @@
 #include <velmora/script/ScriptApi.h>
 
 class CMapScript;
+class RoseDomain;
 class RoseObject;
 
 // The factors from host units of resolution to the file's length, area and
@@ -25,6 +26,11 @@ VELMORA_SCRIPT_API bool ScriptEngine_AreaVolumeInSquareMetres();
 
 // The mapping script of the export or model being written; null when none.
 VELMORA_SCRIPT_API CMapScript* ScriptEngine_CurrentScript();
+
+// A new instance of the class in the current design, made by the script for
+// a member of the holder; an IfcRoot gets its identity from the engine (null
+// when the class cannot be made).
+VELMORA_SCRIPT_API RoseObject* ScriptEngine_NewMember(RoseDomain* cls, RoseObject* holder);
 
 #ifdef VELMORA_SCRIPT_IFC2X3
 class CStmtPropSet;

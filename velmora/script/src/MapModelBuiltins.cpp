@@ -1,0 +1,222 @@
+// The built-in functions of the script that work on the IFC model being
+// written: members read or made, relating and related instances, iteration
+// over a class, class tests and names.
+#include <string>
+
+#include <hsa/port/text.h>
+#include <stepkit/rose.h>
+#include <velmora/export/StepCodec.h>
+#include <velmora/script/EntityAttrAccess.h>
+#include <velmora/script/MapExpression.h>
+#include <velmora/script/MapScript.h>
+#include <velmora/script/MapStatement.h>
+#include <velmora/script/ScriptEngine.h>
+#include <zephrin/MessageOut.h>
+
+#include "ScriptBuiltins.h"
+
+using Corvane::IFC::CMessageOut;
+using Corvane::PlxPlatform::OutputMessagePriority;
+
+namespace {
+
+using Arguments = CMapExprList;
+constexpr OutputMessagePriority kError = OutputMessagePriority::Error;
+
+// A message with the call's location, through the run context when there is one.
+template <class... A>
+void Report(CMapExprFunc& call, int id, const A&... args) {
+  if (CMapRunContext* run = MapRunContext_Current())
+    run->ShowMessage(kError, call.Location(), id, args...);
+  else
+    CMessageOut::Show(kError, static_cast<const wchar_t*>(call.Location()), id, args...);
+}
+
+// The entity class of that name in the current design's schema; null when none.
+RoseDomain* FindClass(const CMapValue& name) {
+  RoseDomain* cls = RoseDomain::Find(wcs2ifc_Encode(name.ToString(), CP_UTF8));
+  return cls && cls->IsEntity() ? cls : nullptr;
+}
+
+// The class of the text, else message 262 and null.
+RoseDomain* FindClassOrReport(CMapExprFunc& call, const CMapValue& name) {
+  RoseDomain* cls = FindClass(name);
+  if (!cls) Report(call, 262, name.ToString());
+  return cls;
+}
+
+bool NonEmpty(const CMapValue& value) { return value.ToString()[0] != L'\0'; }
+
+// Calls fn with each value of the attribute (index 0, 1, ... until a read
+// fails or gives nothing); fn returns false to stop.
+template <class Fn>
+void ForEachValue(RoseObject* instance, const wchar_t* attribute, Fn fn) {
+  CEntityAttrAccess access(instance);
+  for (int index = 0;; ++index) {
+    CMapValue value;
+    if (!access.GetValue(attribute, index, value) || value.IsUndefined()) return;
+    if (!fn(value)) return;
+  }
+}
+
+// True when one of the attribute's values is the instance.
+bool Holds(RoseObject* relationship, const wchar_t* attribute, RoseObject* instance) {
+  bool found = false;
+  ForEachValue(relationship, attribute, [&](const CMapValue& value) {
+    found = value.GetEntity() == instance;
+    return !found;
+  });
+  return found;
+}
+
+// The arguments evaluated in order into values; false at the first failure.
+bool EvaluateAll(const Arguments& arguments, std::size_t count, CMapValue* values) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (!arguments[i]->Evaluate(values[i])) return false;
+  return true;
+}
+
+// The procedure of the name, else message 184 (shown directly) and null.
+CStmtProc* FindProcedureOrReport(CMapExprFunc& call, const CMapValue& name) {
+  CMapScript* script = ScriptEngine_CurrentScript();
+  CStmtProc* procedure = script ? script->FindProcedure(name.ToString()) : nullptr;
+  if (!procedure) CMessageOut::Show(kError, static_cast<const wchar_t*>(call.Location()), 184, name.ToString());
+  return procedure;
+}
+
+// Runs the procedure with the variable set to the value; the procedure's
+// result and failure are not the caller's.
+void RunWith(CStmtProc& procedure, const wchar_t* variable, const CMapValue& value) {
+  CMapRunContext* run = MapRunContext_Current();
+  if (!run) return;
+  run->GetVariables().Set(variable, value);
+  procedure.Execute();
+}
+
+void ClearVariable(const wchar_t* variable) {
+  if (CMapRunContext* run = MapRunContext_Current()) run->GetVariables().Set(variable, CMapValue());
+}
+
+}  // namespace
+
+namespace script {
+
+bool GetMember(CMapExprFunc& call, const Arguments& arguments, CMapValue& out) {
+  CMapValueList values;
+  if (!CMapExpression::EvaluateList(arguments, values)) return false;
+  const std::size_t n = values.size();
+  RoseObject* instance = nullptr;
+  if (n >= 3) {
+    instance = values[0].GetEntity();
+  } else if (CMapRunContext* run = MapRunContext_Current()) {
+    instance = run->GetThisEntity();
+  }
+  if (!instance) {
+    Report(call, 202, L"arg1");
+    return false;
+  }
+  const std::size_t attributeAt = n >= 3 ? 1 : 0;
+  const wchar_t* attribute = values[attributeAt].ToString();
+  int index = 0;
+  if (n == 4) {
+    const wchar_t* text = values[2].ToString();
+    index = text[0] == L'*' ? -1 : static_cast<int>(wcstol(text, nullptr, 10));
+  }
+  RoseDomain* cls = nullptr;
+  if (n >= 2) cls = FindClassOrReport(call, values[n - 1]);
+
+  CEntityAttrAccess access(instance);
+  out.SetUndefined();
+  if (index != -1) {
+    if (!access.GetValue(attribute, index, out)) return false;
+  } else if (!cls) {
+    Report(call, 165, L"IFC Domain");
+    return false;
+  }
+  if (out.IsUndefined() && cls) {
+    out = CMapValue(ScriptEngine_NewMember(cls, instance));
+    access.SetValues(attribute, index, CMapValueList{out});
+  }
+  return true;
+}
+
+bool GetRelatingEntity(CMapExprFunc& call, const Arguments& arguments, CMapValue& out) {
+  CMapValue v[4];
+  if (!EvaluateAll(arguments, 4, v)) return false;
+  RoseObject* instance = v[0].GetEntity();
+  if (!instance || !NonEmpty(v[1]) || !NonEmpty(v[2]) || !NonEmpty(v[3])) return false;
+  RoseDomain* cls = FindClassOrReport(call, v[1]);
+  if (!cls) return false;
+  RoseCursor cursor(RoseDesign::Current(), cls);
+  while (RoseObject* relationship = cursor.Next())
+    if (Holds(relationship, v[2].ToString(), instance))
+      return CEntityAttrAccess(relationship).GetValue(v[3].ToString(), 0, out);
+  out.SetUndefined();
+  return true;
+}
+
+bool IsKindOf(CMapExprFunc& call, const Arguments& arguments, CMapValue& out) {
+  RoseDomain* classes[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    CMapValue name;
+    if (!arguments[i]->Evaluate(name)) return false;
+    classes[i] = FindClass(name);
+    if (!classes[i]) {
+      CMessageOut::Show(kError, static_cast<const wchar_t*>(call.Location()), 262, name.ToString());
+      return false;
+    }
+  }
+  out = CMapValue(classes[0]->IsSubtypeOf(classes[1]) ? 1 : 0);
+  return true;
+}
+
+// The cursor works on the instances that exist when it starts, so that a
+// procedure making instances of the class cannot make the loop run on.
+bool IterateEntities(CMapExprFunc& call, const Arguments& arguments, CMapValue& out) {
+  CMapValue className, procedureName;
+  if (!arguments[0]->Evaluate(className) || !NonEmpty(className)) return false;
+  RoseDomain* cls = FindClassOrReport(call, className);
+  if (!cls) return false;
+  if (!arguments[1]->Evaluate(procedureName) || !NonEmpty(procedureName)) return false;
+  CStmtProc* procedure = FindProcedureOrReport(call, procedureName);
+  if (!procedure) return false;
+  RoseCursor cursor(RoseDesign::Current(), cls);
+  while (RoseObject* instance = cursor.Next()) RunWith(*procedure, L"iteratedEntity", CMapValue(instance));
+  ClearVariable(L"iteratedEntity");
+  out.SetUndefined();
+  return true;
+}
+
+bool IterateRelatedEntities(CMapExprFunc& call, const Arguments& arguments, CMapValue& out) {
+  CMapValue v[5];
+  if (!EvaluateAll(arguments, 5, v)) return false;
+  RoseObject* instance = v[0].GetEntity();
+  if (!instance || !NonEmpty(v[1]) || !NonEmpty(v[2]) || !NonEmpty(v[3]) || !NonEmpty(v[4])) return false;
+  RoseDomain* cls = FindClassOrReport(call, v[1]);
+  if (!cls) return false;
+  CStmtProc* procedure = FindProcedureOrReport(call, v[4]);
+  if (!procedure) return false;
+  RoseCursor cursor(RoseDesign::Current(), cls);
+  while (RoseObject* relationship = cursor.Next()) {
+    if (!Holds(relationship, v[2].ToString(), instance)) continue;
+    ForEachValue(relationship, v[3].ToString(), [&](const CMapValue& related) {
+      RunWith(*procedure, L"relatedEntity", related);
+      return true;
+    });
+  }
+  ClearVariable(L"relatedEntity");
+  out.SetUndefined();
+  return true;
+}
+
+bool GetIfcClass(CMapExprFunc&, const Arguments& arguments, CMapValue& out) {
+  CMapValue value;
+  if (!arguments[0]->Evaluate(value)) return false;
+  RoseObject* instance = value.GetEntity();
+  if (!instance) return false;
+  const RoseDomain* cls = instance->Domain();
+  out = cls ? CMapValue(pw::FromUtf8(cls->Name()).c_str()) : CMapValue();
+  return true;
+}
+
+}  // namespace script
