@@ -20,10 +20,9 @@
 #include "engine/Model.h"
 #include "engine/SavePasses.h"
 #include "engine/ScriptMapping.h"
-#include "engine/SpatialStructureData.h"
+#include "engine/SiteStoreyQuantities.h"
 #include "engine/SystemGroups.h"
 #include "engine/Units.h"
-#include "ifc2x3/IfcProject.h"
 
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
@@ -35,9 +34,10 @@ bool ScriptMapping::GetIfcClass(ListModel* rows, KCElementDescr*, wchar_t out[25
 void ScriptMapping::ExportEntity(RoseObject*, ifc2x3::IfcTypeObject*, ListModel*, KCElementDescr*) {}
 void ScriptMapping::FinishExportFile() {}
 
-// Spatial structure data (spatial structure issue): no site yet; the project is the first one of the current design.
-ifc2x3::IfcSite* SpatialStructureData::GetSite() { return nullptr; }
-ifc2x3::IfcProject* SpatialStructureData::GetProject() { return FirstProject(RoseDesign::Current()); }
+// Site, building and storey rows (save passes and spaces issues): not kept yet.
+void SiteStoreyQuantities::AddSiteRows(ListModel* rows) { hsaListModel_destroy(rows, true); }
+void SiteStoreyQuantities::AddBuildingRows(ifc2x3::IfcBuilding*, ListModel* rows, double) { hsaListModel_destroy(rows, true); }
+void SiteStoreyQuantities::AddStoreyRows(ifc2x3::IfcBuildingStorey*, ListModel* rows, double) { hsaListModel_destroy(rows, true); }
 
 // Save passes and publishing (systems, grids, names and type objects, space assignment, publishing issues): nothing to write yet.
 SpaceAssignment::SpaceAssignment(VNTarquenModel* model) : m_model(model) {}
@@ -56,11 +56,8 @@ void FrameParameters_release(std::vector<FrameParameter>*) {}
 
 // Spatial structure (spatial structure issue).
 VNTarquenResult VNTarquenModel_GetSpatialInfo(wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, int) { return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_addDefaultObjs(VNTarquenModel* model) { CurrentModelScope scope(model, nullptr); return VNTarquen_FAILURE; }
 
 // Element export calls (element export issue).
-VNTarquenResult VNTarquenModel_modelRefStartEnd(VNTarquenModel* model, PlxModelRef*) { CurrentModelScope scope(model, nullptr); return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_elementStartEnd(VNTarquenModel* model, KCElementDescr* element) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
 VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef*, vnbreplist*, KCElementDescr* element, const Transform*, double, double, vnwstring*, wchar_t*, wchar_t*, const vnidlist*, vnwstringlist*, ListModel*, const vnwstringlist*, vnwstring*, vnwstring*, ListModel*, KCElementDescr*) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
 VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef*, vnformrecipelist**, const vnwstring*, const vnwstring*, KCElementDescr* element, const vnwstring*, double, double, vnpropertysetlist*, wchar_t*, wchar_t*, ListModel*, const vnwstringlist*, ListModel*, vnidlist*, bool) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
 VNTarquenResult VNTarquenModel_addFrame(VNTarquenModel* model, PlxModelRef*, vnframe*, KCElementDescr* element, vnwstring*, double, double, wchar_t*, wchar_t*, vnwstringlist*, ListModel*, vnwstringlist*, vnwstring*, vnwstring*, ListModel*, vnidlist*, bool) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }

@@ -4,6 +4,14 @@
 #pragma once
 
 class CProjectUnits;
+class RoseDesign;
+namespace ifc2x3 {
+class IfcProject;
+}
 
 // Frees the units (null: nothing) and clears the pointer.
 void ProjectUnits_Free(CProjectUnits*& units);
+// The export set-up: new units made in the design (made current) from the
+// unit-assignment file of the IFC2x3 views, the defaults without one; their
+// assignment becomes the project's UnitsInContext.
+CProjectUnits* ProjectUnits_CreateForExport(RoseDesign* design, ifc2x3::IfcProject* project);

@@ -1,0 +1,344 @@
+// The spatial structure of an export: project with units and site at the
+// start, buildings and storeys on demand by the assignment of the model, one
+// containment and one aggregation per spatial element, and the state tables.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/port/crt.h>
+#include <hsa/testhost.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "engine/SpatialStructureData.h"
+#include "engine/ViewDefinitionOptions.h"
+#include "ifc2x3/IfcBuilding.h"
+#include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcObjectPlacement.h"
+#include "ifc2x3/IfcProject.h"
+#include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRelContainedInSpatialStructure.h"
+#include "ifc2x3/IfcSite.h"
+#include "ifc2x3/IfcSpace.h"
+#include "ifc2x3/IfcUnitAssignment.h"
+#include "testing/ModelFixture.h"
+
+using tarquen::testing::Messages;
+using tarquen::testing::ModelFixture;
+using tarquen::testing::Scratch;
+
+namespace {
+
+// A model in millimetres: a site with building "Block" (floors "Ground Floor"
+// at 0 and "First Floor" at 3000) and three lines at the heights 100, 3500
+// and 9000.
+std::string PlanDesign(bool withSite) {
+  const std::string site = withSite ? R"(, "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
+      {"name": ["Block"], "ids": [{"value": 9003}], "baseElevation": 0, "floors": [
+        {"name": ["Ground Floor"], "description": "GF", "ids": [{"value": 9004}], "floorType": 1,
+         "elevation": 0, "baseElevation": 0},
+        {"name": ["First Floor"], "description": "1F", "ids": [{"value": 9005}], "floorType": 1,
+         "elevation": 3000, "baseElevation": 3000}]}]})"
+                                    : "";
+  return R"({"format": "hsa-design/1",
+  "models": [{"id": 0, "name": "Default", "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+    "elements": [
+      {"id": 17, "pos": 1, "type": 3, "vertices": [[0, 0, 100], [1000, 0, 100]]},
+      {"id": 18, "pos": 2, "type": 3, "vertices": [[0, 0, 3500], [1000, 0, 3500]]},
+      {"id": 19, "pos": 3, "type": 3, "vertices": [[0, 0, 9000], [1000, 0, 9000]]}]}],
+  "spatial": {"project": {"name": ["Plan Project"], "ids": [{"value": 9001}])" +
+         site + "}}}";
+}
+
+template <class T>
+std::vector<T*> All(RoseDesign* design) {
+  std::vector<T*> out;
+  RoseCursor cursor(design, T::Domain());
+  while (RoseObject* object = cursor.Next())
+    if (auto* typed = rose_cast<T>(object)) out.push_back(typed);
+  return out;
+}
+
+std::string NameOf(const ifc2x3::IfcRoot* root) { return root && root->isset_Name() ? root->Name() : "<none>"; }
+
+// The export road of the plug-in up to the element marks, on the plan design
+// with the assignment of its model given as a line of the assignment file
+// ("0 <ids> <mode>"; empty: no file).
+class SpatialRoad : public ModelFixture {
+ protected:
+  void Begin(const std::string& assignment, bool withSite = true) {
+    std::string error;
+    const std::string plan = (m_designFolder.Path() / "plan.plx").string();
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(PlanDesign(withSite), plan, &error)) << error;
+    hsa::Session::Get().DefineCfg(L"KQ_FLOORMASTER_PLX", m_designFolder.W("plan.plx"));
+    std::filesystem::remove(m_designFolder.Path() / "SpatialAssignment.floors");
+    if (!assignment.empty())
+      std::ofstream(m_designFolder.Path() / "SpatialAssignment.floors") << "FILE " << plan << "\nDefault\n"
+                                                                        << assignment << "\n";
+    // The spatial services are read when the model is made: after the design.
+    VNTarquenModel_free(&m_model);
+    m_model = VNTarquenModel_construct(m_parser);
+    ASSERT_NE(m_model, nullptr);
+    VNTarquenModel_setScaleUORsToMeters(m_model, 1000.0);
+    m_model->viewDefinition->Load();
+    OpenForWrite("spatial");
+    VNTarquenModel_addDefaultObjs(m_model);
+  }
+  SpatialStructureData& Spatial() { return *m_model->spatialStructure; }
+  RoseDesign* Design() { return m_model->design; }
+
+  // One element through the marks, made a wall (a space when asked) and filed.
+  ifc2x3::IfcProduct* Export(uint32_t position, const wchar_t* ifcClass = L"IfcWall") {
+    KCElementDescr* element = nullptr;
+    if (hsaElmdscr_read(&element, position, hsaModelRef_getActive()) != 0) return nullptr;
+    m_elements.emplace_back(element);
+    VNTarquenModel_elementStartEnd(m_model, element);
+    CurrentModelScope scope(m_model, element);
+    ifc2x3::IfcProduct* product = VNTarquenModel::CreateProduct(m_model, ifcClass, L"", L"", false);
+    if (product) {
+      product->InitGlobalIdAndOwner();
+      VNTarquenModel::AddRoot(m_model, product);
+      Spatial().AddToSpatialStructure(product, true);
+    }
+    m_heights.push_back(Spatial().GetHeightToNextFloor());
+    VNTarquenModel_elementStartEnd(m_model, nullptr);
+    return product;
+  }
+
+  ifc2x3::IfcSpatialStructureElement* ContainerOf(ifc2x3::IfcProduct* product) {
+    for (auto* rel : All<ifc2x3::IfcRelContainedInSpatialStructure>(Design()))
+      if (rel->RelatedElements().contains(product)) return rel->RelatingStructure();
+    return nullptr;
+  }
+  ifc2x3::IfcObjectDefinition* AggregatedBy(ifc2x3::IfcObjectDefinition* object, std::string* relName = nullptr) {
+    for (auto* rel : All<ifc2x3::IfcRelAggregates>(Design()))
+      if (rel->RelatedObjects().contains(object)) {
+        if (relName) *relName = NameOf(rel);
+        return rel->RelatingObject();
+      }
+    return nullptr;
+  }
+  void ExpectNoRelationshipWithoutRelatingSide() {
+    for (auto* rel : All<ifc2x3::IfcRelAggregates>(Design())) EXPECT_NE(rel->RelatingObject(), nullptr);
+    for (auto* rel : All<ifc2x3::IfcRelContainedInSpatialStructure>(Design()))
+      EXPECT_NE(rel->RelatingStructure(), nullptr);
+  }
+
+  struct ElementFree {
+    void operator()(KCElementDescr* element) const { hsaElmdscr_freeAll(&element); }
+  };
+  Scratch m_designFolder{"spatial-design"};
+  std::vector<std::unique_ptr<KCElementDescr, ElementFree>> m_elements;
+  std::vector<double> m_heights;
+};
+
+TEST_F(SpatialRoad, ProjectUnitsAndSiteAtTheStart) {
+  Begin("");
+  auto projects = All<ifc2x3::IfcProject>(Design());
+  auto sites = All<ifc2x3::IfcSite>(Design());
+  ASSERT_EQ(projects.size(), 1u);
+  ASSERT_EQ(sites.size(), 1u);
+  EXPECT_EQ(Spatial().GetProject(), projects[0]);
+  EXPECT_EQ(Spatial().GetSite(), sites[0]);
+  ASSERT_NE(projects[0]->UnitsInContext(), nullptr);
+  EXPECT_GE(projects[0]->UnitsInContext()->Units().size(), 3u);
+  EXPECT_EQ(AggregatedBy(sites[0]), projects[0]);
+  EXPECT_EQ(sites[0]->CompositionType(), ifc2x3::IfcElementCompositionEnum_ELEMENT);
+  EXPECT_NE(sites[0]->ObjectPlacement(), nullptr);
+  EXPECT_FALSE(sites[0]->isset_RefLatitude());
+  // Millimetres: 1000 host units per metre become one per file length unit.
+  EXPECT_DOUBLE_EQ(m_model->uorScale, 1.0);
+  // Buildings and storeys wait for their first element.
+  EXPECT_TRUE(All<ifc2x3::IfcBuilding>(Design()).empty());
+  EXPECT_TRUE(All<ifc2x3::IfcBuildingStorey>(Design()).empty());
+}
+
+TEST_F(SpatialRoad, AssignmentModes) {
+  struct Case {
+    const char* what;
+    std::string line;
+    std::vector<std::string> storeys;  // containers of the elements at 100 and 3500
+    size_t storeyCount;
+  } cases[] = {
+      {"floor as assigned", "0 9005 0", {"First Floor", "First Floor"}, 1},
+      {"best fit per element", "0 9003 2", {"Ground Floor", "First Floor"}, 2},
+      {"building as assigned", "0 9003 0", {"Block", "Block"}, 0},
+      {"no assignment: the first building, best fit for the model", "", {"First Floor", "First Floor"}, 1},
+      {"unknown element: the default, best fit for the model", "0 4711 0", {"First Floor", "First Floor"}, 1},
+      {"the project: its site", "0 9001 0", {"the site", "the site"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Begin(c.line);
+    std::vector<std::string> got;
+    for (uint32_t position : {1u, 2u}) {
+      ifc2x3::IfcSpatialStructureElement* container = ContainerOf(Export(position));
+      got.push_back(container && container == Spatial().GetSite() ? "the site" : NameOf(container));
+    }
+    EXPECT_EQ(got, c.storeys);
+    EXPECT_EQ(All<ifc2x3::IfcBuildingStorey>(Design()).size(), c.storeyCount);
+    EXPECT_LE(All<ifc2x3::IfcBuilding>(Design()).size(), 1u);
+    // One containment per spatial element.
+    std::set<ifc2x3::IfcSpatialStructureElement*> structures;
+    for (auto* rel : All<ifc2x3::IfcRelContainedInSpatialStructure>(Design()))
+      EXPECT_TRUE(structures.insert(rel->RelatingStructure()).second);
+    ExpectNoRelationshipWithoutRelatingSide();
+  }
+}
+
+TEST_F(SpatialRoad, StoreyBuildingAndAggregationsMadeOnce) {
+  Begin("0 9005 0");
+  ifc2x3::IfcProduct* first = Export(1);
+  ifc2x3::IfcProduct* second = Export(2);
+  auto storeys = All<ifc2x3::IfcBuildingStorey>(Design());
+  auto buildings = All<ifc2x3::IfcBuilding>(Design());
+  ASSERT_EQ(storeys.size(), 1u);
+  ASSERT_EQ(buildings.size(), 1u);
+  EXPECT_EQ(All<ifc2x3::IfcRelContainedInSpatialStructure>(Design()).size(), 1u);
+  // Project-site, site-building, building-storey.
+  EXPECT_EQ(All<ifc2x3::IfcRelAggregates>(Design()).size(), 3u);
+  EXPECT_EQ(ContainerOf(first), storeys[0]);
+  EXPECT_EQ(ContainerOf(second), storeys[0]);
+  EXPECT_EQ(AggregatedBy(storeys[0]), buildings[0]);
+  EXPECT_EQ(AggregatedBy(buildings[0]), Spatial().GetSite());
+  EXPECT_EQ(NameOf(storeys[0]), "First Floor");
+  EXPECT_EQ(storeys[0]->Description(), std::string("1F"));
+  EXPECT_EQ(NameOf(buildings[0]), "Block");
+  EXPECT_EQ(buildings[0]->LongName(), std::string("Block"));
+
+  // A space goes into the storey's aggregation, named like the storey.
+  ifc2x3::IfcProduct* space = Export(1, L"IfcSpace");
+  std::string relName;
+  EXPECT_EQ(AggregatedBy(space, &relName), storeys[0]);
+  EXPECT_EQ(relName, "First Floor");
+  EXPECT_EQ(ContainerOf(space), nullptr);
+
+  EXPECT_EQ(Spatial().FindStructureByName(L"first floor"), storeys[0]);
+  EXPECT_EQ(Spatial().FindStructureByName(L"Nowhere"), buildings[0]);
+  EXPECT_EQ(Spatial().SetCurrentStructure(buildings[0]), nullptr);
+  EXPECT_EQ(Spatial().SetCurrentStructure(nullptr), buildings[0]);
+  ExpectNoRelationshipWithoutRelatingSide();
+}
+
+TEST_F(SpatialRoad, HeightToNextFloor) {
+  Begin("0 9003 2");
+  Export(1);
+  Export(2);
+  Export(3);
+  // From 100 up to the floor at 3000; from 3500 and 9000 no floor lies above.
+  EXPECT_EQ(m_heights, (std::vector<double>{2900.0, -1.0, -1.0}));
+  // Outside an element: 0.0.
+  CurrentModelScope scope(m_model, nullptr);
+  EXPECT_EQ(Spatial().GetHeightToNextFloor(), 0.0);
+}
+
+TEST_F(SpatialRoad, ProjectWithoutSiteContainsNothing) {
+  Begin("", false);
+  ASSERT_EQ(All<ifc2x3::IfcSite>(Design()).size(), 1u);
+  EXPECT_EQ(AggregatedBy(All<ifc2x3::IfcSite>(Design())[0]), All<ifc2x3::IfcProject>(Design())[0]);
+  ifc2x3::IfcProduct* wall = Export(1);
+  ASSERT_NE(wall, nullptr);
+  EXPECT_EQ(ContainerOf(wall), nullptr);
+  EXPECT_TRUE(All<ifc2x3::IfcRelContainedInSpatialStructure>(Design()).empty());
+  ExpectNoRelationshipWithoutRelatingSide();
+}
+
+}  // namespace
+
+namespace {
+
+// The state text of the spatial structure, and a stream to read it from.
+std::wstring DumpText(SpatialStructureData& spatial) {
+  FILE* stream = std::tmpfile();
+  spatial.Dump(stream);
+  std::rewind(stream);
+  std::wstring text;
+  wchar_t line[512];
+  while (pw::Fgetws(line, 512, stream)) text += line;
+  std::fclose(stream);
+  return text;
+}
+
+struct StreamClose {
+  void operator()(FILE* stream) const { std::fclose(stream); }
+};
+std::unique_ptr<FILE, StreamClose> StreamOf(const std::wstring& text) {
+  FILE* stream = std::tmpfile();
+  pw::Fputws(text.c_str(), stream);
+  std::rewind(stream);
+  return std::unique_ptr<FILE, StreamClose>(stream);
+}
+
+constexpr const wchar_t* HEADER_LINE = L"** Spatial Structure Data %d elements (ElementId : GlobalID) **\n";
+
+TEST_F(SpatialRoad, StateDumpAndReadBack) {
+  Begin("0 9005 0");
+  ifc2x3::IfcProduct* first = Export(1);
+  const std::wstring text = DumpText(Spatial());
+  auto storeys = All<ifc2x3::IfcBuildingStorey>(Design());
+  ASSERT_EQ(storeys.size(), 1u);
+  // Site, building and storey; no systems.
+  EXPECT_NE(text.find(std::wstring(HEADER_LINE) + L"*   3 elements (ElementId : GlobalID) *\n"), std::wstring::npos)
+      << pw::ToUtf8(text);
+  EXPECT_NE(text.find(L"*   0 systems (idModel1 - idModel2 : GlobalID) *\n"), std::wstring::npos);
+
+  struct Case {
+    const char* what;
+    bool changedHeader;
+    size_t messages;
+  } cases[] = {{"as written", false, 0}, {"a changed first line", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring input = text;
+    if (c.changedHeader) input[0] = L'#';
+    hsa::TheJournal().Clear();
+    CurrentModelScope scope(m_model, nullptr);
+    Spatial().Read(StreamOf(input).get());
+    EXPECT_EQ(Messages().size(), c.messages);
+    EXPECT_EQ(Spatial().GetProject(), All<ifc2x3::IfcProject>(Design())[0]);
+    // The tables are back: the same text, the storey found by name, and a new
+    // element of the model filed into the storey's one containment.
+    EXPECT_EQ(DumpText(Spatial()), text);
+    EXPECT_EQ(Spatial().FindStructureByName(L"First Floor"), storeys[0]);
+  }
+  ifc2x3::IfcProduct* second = Export(2);
+  EXPECT_EQ(All<ifc2x3::IfcRelContainedInSpatialStructure>(Design()).size(), 1u);
+  EXPECT_EQ(ContainerOf(first), storeys[0]);
+  EXPECT_EQ(ContainerOf(second), storeys[0]);
+}
+
+TEST_F(SpatialRoad, EmptyStateAndUnreadableEntries) {
+  Begin("");
+  SpatialStructureData empty;
+  EXPECT_EQ(DumpText(empty), std::wstring(HEADER_LINE) + L"*   0 elements (ElementId : GlobalID) *\n" +
+                                 L"*   0 systems (idModel1 - idModel2 : GlobalID) *\n");
+  struct Case {
+    const char* what;
+    std::wstring tables;
+    size_t messages;
+  } cases[] = {
+      {"no count line", L"", 1},
+      // An unknown wrapper, a missing entry, no systems line: one message each.
+      {"an unknown wrapper, then the end", L"*   2 elements (ElementId : GlobalID) *\n       4711 : x\n", 3},
+      {"a short system line, an unknown reference",
+       L"*   0 elements (ElementId : GlobalID) *\n*   2 systems (idModel1 - idModel2 : GlobalID) *\n       1 -\n"
+       L"       4294967296 - 4294967297 : x\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hsa::TheJournal().Clear();
+    CurrentModelScope scope(m_model, nullptr);
+    Spatial().Read(StreamOf(HEADER_LINE + c.tables).get());
+    EXPECT_EQ(Messages().size(), c.messages);
+  }
+}
+
+}  // namespace
