@@ -32,6 +32,8 @@
 #include <ifc4/IfcShellBasedSurfaceModel.h>
 #include <ifc4/IfcSweptDiskSolid.h>
 #include <velmora/export/ExportOptions.h>
+#include <velmora/geometry/AdvancedBrep.h>
+#include <velmora/geometry/CurveComposer.h>
 #include <velmora/geometry/FaceSets.h>
 #include <velmora/geometry/FacetedBodies.h>
 #include <velmora/geometry/GeometryCache.h>
@@ -91,11 +93,6 @@ bool Fits(const RoseObject* item, const TypeRow& row) {
   for (RoseDomain* cls : row.classes)
     if (rose_isa(const_cast<RoseObject*>(item), cls)) return true;
   return false;
-}
-
-bool AdvancedFacesAllowed() {
-  return vgeo::IsClassAllowed(ifc4::IfcBSplineSurface::Domain()) &&
-         vgeo::IsClassAllowed(ifc4::IfcAdvancedFace::Domain());
 }
 
 // The representation's item of class T (a curve set, a bounding box): the
@@ -165,7 +162,12 @@ bool Brep_ToBodyItems(vnbrep* brep, bool wantSolid, ItemList& items) {
   ItemList own;
   vgeo::BrepListPtr facetedCopy;
   if (AdvancedFacesAllowed() && !hsaVNBrep_isFacetted(brep)) {
-    // Exact B-reps are written facetted, from a copy faceted with the export's tolerances.
+    if (AdvancedBodyOfBrep(brep, own)) {
+      items.insert(items.end(), own.begin(), own.end());
+      return true;
+    }
+    ItemList_Discard(own);
+    // What the advanced faces cannot say is written facetted, from a copy faceted with the export's tolerances.
     vnbreplist* copy = nullptr;
     CGeometryCache* cache = vgeo::Cache();
     if (cache && hsaVNBrep_duplicate(&copy, brep) == HSA_SUCCESS) {
@@ -204,11 +206,13 @@ ItemList& CRepresentations::ItemsOf(std::string_view identifier) {
 void CRepresentations::AddBodies(vnbreplist* breps, bool wantSolid) {
   if (!breps) return;
   if (hsaVNBrepList_getType(breps) == kWire) {
-    if (!vgeo::IsClassAllowed(ifc4::IfcGeometricCurveSet::Domain())) {
-      CString details;
-      CMessageOut::Format(details, kNoSolidNorWire);
-      CMessageOut::Show(OutputMessagePriority::Info, static_cast<const wchar_t*>(details), kIgnoredElement);
+    if (vgeo::IsClassAllowed(ifc4::IfcGeometricCurveSet::Domain())) {
+      BrepList_ToIfcCurves(breps, 3, ItemsOf(kBody));
+      return;
     }
+    CString details;
+    CMessageOut::Format(details, kNoSolidNorWire);
+    CMessageOut::Show(OutputMessagePriority::Info, static_cast<const wchar_t*>(details), kIgnoredElement);
     return;
   }
   for (vnbrep* b = hsaVNBrepList_getNext(breps, nullptr); b; b = hsaVNBrepList_getNext(breps, b))

@@ -20,6 +20,7 @@
 #include <ifc4/IfcOpenShell.h>
 #include <ifc4/IfcOrientedEdge.h>
 #include <ifc4/IfcPcurve.h>
+#include <ifc4/IfcPolygonalFaceSet.h>
 #include <ifc4/IfcPolyline.h>
 #include <ifc4/IfcRationalBSplineCurveWithKnots.h>
 #include <ifc4/IfcShell.h>
@@ -29,6 +30,7 @@
 #include <ifc4/IfcVertexPoint.h>
 #include <velmora/geometry/AdvancedBrep.h>
 #include <velmora/geometry/Bspline.h>
+#include <velmora/geometry/Representations.h>
 
 #include "GeometryFixture.h"
 #include "ifccheck_gtest.h"
@@ -47,6 +49,7 @@ enum : uint32_t {
   kRangeSheet,     // a curved patch bounded by its parameter range
   kCone,           // closed in u only
   kTorus,          // closed in both directions
+  kTube,           // a revolved rectangle: an exact solid
 };
 
 class AdvancedBreps : public gtest_geo::GeometryTest {
@@ -74,7 +77,9 @@ class AdvancedBreps : public gtest_geo::GeometryTest {
          [300, 0, 0], [0, 300, 0], [-300, 0, 0], [0, -300, 0],
          [300, 0, 100], [0, 300, 100], [-300, 0, 100], [0, -300, 100],
          [200, 0, 100], [0, 200, 100], [-200, 0, 100], [0, -200, 100],
-         [200, 0, 0], [0, 200, 0], [-200, 0, 0], [0, -200, 0]], "outerBoundaryActive": true}])";
+         [200, 0, 0], [0, 200, 0], [-200, 0, 0], [0, -200, 0]], "outerBoundaryActive": true},
+      {"id": 8, "pos": 8, "type": 19, "profile": {"type": 6, "vertices": [[100, 0, 0], [200, 0, 0], [200, 0, 300],
+       [100, 0, 300]]}, "revolve": {"point": [0, 0, 0], "axis": [0, 0, 1], "angle": 6.283185307179586}}])";
     return spec;
   }
 
@@ -134,7 +139,7 @@ ifc4::IfcEdgeLoop* LoopOf(ifc4::IfcFaceBound* bound) { return bound->Bound<ifc4:
 void ExpectClosedLoop(ifc4::IfcEdgeLoop* loop, const char* what) {
   ASSERT_NE(loop, nullptr) << what;
   const auto edges = loop->EdgeList();
-  ASSERT_GE(edges.size(), 2u) << what;
+  ASSERT_GE(edges.size(), 1u) << what;  // one closed edge (a full circle) closes a loop too
   auto end = [](ifc4::IfcOrientedEdge* e, bool last) {
     auto* curve = e->EdgeElement<ifc4::IfcEdgeCurve>();
     const bool forward = e->Orientation() == ROSE_TRUE;
@@ -198,6 +203,36 @@ TEST_F(AdvancedBreps, ABoxIsAClosedAdvancedBrepSharingItsEdges) {
   EXPECT_EQ(uses.size(), 24u);
   for (RoseObject* edge : uses) EXPECT_EQ(uses.count(edge), 2u);
   EXPECT_EQ(CountOf(Design(), ifc4::IfcStyledItem::Domain()), 1u);
+}
+
+TEST_F(AdvancedBreps, AnExactBodyIsAnAdvancedBrepWhereAdvancedFacesAreAllowed) {
+  const struct {
+    const char* filter;
+    RoseDomain* kind;
+  } cases[] = {
+      {"", ifc4::IfcAdvancedBrep::Domain()},
+      {"EXCLUDE_DOMAIN IfcAdvancedFace;", ifc4::IfcPolygonalFaceSet::Domain()},  // faceted
+  };
+  for (const auto& c : cases) {
+    Begin(c.filter);
+    gtest_geo::Element tube = ReadElement(kTube);
+    Breps body;
+    ASSERT_EQ(hsaVNBrepList_constructFromElmdscr(body.Out(), tube), HSA_SUCCESS);
+    vnbrep* exact = hsaVNBrepList_getBrep(body, 0);
+    ASSERT_FALSE(hsaVNBrep_isFacetted(exact));
+    ItemList items;
+    ASSERT_TRUE(Brep_ToBodyItems(exact, true, items)) << c.filter;
+    ASSERT_EQ(items.size(), 1u) << c.filter;
+    EXPECT_EQ(items[0]->RoseObject::Domain(), c.kind) << c.filter;
+    if (auto* brep = rose_cast<ifc4::IfcAdvancedBrep>(items[0])) {
+      // The two cylinders and the two rings, every loop closed.
+      const auto faces = FacesOf(brep);
+      ASSERT_EQ(faces.size(), 4u);
+      for (ifc4::IfcAdvancedFace* face : faces)
+        for (size_t b = 0; b < face->Bounds().size(); ++b) ExpectClosedLoop(LoopOf(face->Bounds()[b]), "tube face");
+      hsa::testing::ExpectValidIfcFile(Save("tube.ifc"), "IFC4");
+    }
+  }
 }
 
 TEST_F(AdvancedBreps, ASheetIsAnOpenShell) {

@@ -168,7 +168,7 @@ TEST_F(Representations, CurveSetsPerIdentifierAndTheAspectsBody) {
   hsa::testing::ExpectValidIfcFile(Save("shapes.ifc"), "IFC4");
 }
 
-TEST_F(Representations, WireBodiesAreIgnoredWithAMessageWhereCurveSetsAreExcluded) {
+TEST_F(Representations, WireBodiesAreCurvesOrIgnoredWithAMessageWhereCurveSetsAreExcluded) {
   const DPoint3d points[] = {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}};
   for (const char* filter : {"", "EXCLUDE_DOMAIN IfcGeometricCurveSet;"}) {
     Begin(filter);
@@ -178,6 +178,9 @@ TEST_F(Representations, WireBodiesAreIgnoredWithAMessageWhereCurveSetsAreExclude
     CRepresentations r;
     r.AddBodies(wire, false);
     EXPECT_TRUE(r.BodyItems().empty()) << filter;
+    // Allowed, the wire's line string is one curve of the body's curve set.
+    EXPECT_EQ(r.ItemsOf("Body").size(), *filter ? 0u : 1u) << filter;
+    EXPECT_EQ(r.HasBody(), !*filter) << filter;
     EXPECT_EQ(gtest_geo::MessageCount("The element ignored, suitable representation is not found"), *filter ? 1 : 0)
         << filter;
   }

@@ -34,8 +34,8 @@ class CRepresentations {
   void SetRange(const DRange3d& range) { m_range = range; }
 
   // The items of every B-rep of the list appended to the body items. A wire
-  // list gives no body items; with curve sets excluded it gives message 171
-  // (details: message 181).
+  // list gives its curves to the "Body" curves instead; with curve sets
+  // excluded it gives message 171 (details: message 181).
   void AddBodies(vnbreplist* breps, bool wantSolid);
   // An element's body of the given IFC class: whole, with a solid when the
   // filter wants one for the class; split by rendering material (one list per
@@ -87,8 +87,9 @@ ifc4::IfcShapeRepresentation* ProductShape_FindRepresentation(const ifc4::IfcPro
 // RepresentationType from the items: the first row of the representation
 // type table that every item fits; "" when none.
 void ShapeRepresentation_SetType(ifc4::IfcShapeRepresentation* representation);
-// The items of one B-rep, first success wins: polygonal face sets, then a
-// facetted B-rep or surface model, each when the filter allows its class. With
-// advanced faces allowed, a B-rep that is not facetted is written from a copy
-// faceted with the export's tolerances. Appended to items; false when none.
+// The items of one B-rep, first success wins: with advanced faces allowed, an
+// advanced B-rep of a B-rep that is not facetted (else such a B-rep goes on as
+// a copy faceted with the export's tolerances); polygonal face sets, then a
+// facetted B-rep or surface model, each when the filter allows its class.
+// Appended to items; false when none.
 bool Brep_ToBodyItems(vnbrep* brep, bool wantSolid, ItemList& items);
