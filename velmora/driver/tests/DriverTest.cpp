@@ -75,7 +75,7 @@ TEST_F(Driver, ExportsWithTheHeaderFieldsAndTheChosenView) {
   ASSERT_FALSE(log.empty());
   const size_t last = log.rfind(L"@MESSAGE@");
   ASSERT_NE(last, std::wstring::npos);
-  EXPECT_NE(log.find(L"Exported 0 elements from 1 models", last), std::wstring::npos) << pw::ToUtf8(log);
+  EXPECT_NE(log.find(L"Exported 2 elements from 1 models", last), std::wstring::npos) << pw::ToUtf8(log);
   std::wstring filter;
   ASSERT_EQ(hsaSystem_getCfgVar(filter, L"IFC_EXP_FILTER"), HSA_SUCCESS);
   EXPECT_EQ(filter, L"IFC_DTV4bsFilter.set");
@@ -113,8 +113,8 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const std::wstring log = ReadLog(path + ".log");
   const size_t last = log.rfind(L"@MESSAGE@");
   ASSERT_NE(last, std::wstring::npos);
-  // Elements are not written yet: none from the house, its structure and site.
-  EXPECT_NE(log.find(L"Exported 0 elements from 3 models", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
+  // Every element with a class but the spaces, whose exporter is still to come.
+  EXPECT_NE(log.find(L"Exported 25 elements from 3 models", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
   // Each collected model, the reading of its elements and the three passes, in order.
   size_t at = 0;
   for (const wchar_t* text :

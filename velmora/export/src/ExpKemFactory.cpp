@@ -1,3 +1,7 @@
+#include <hsa/datagroups/instance.h>
+#include <hsa/framework/labels.h>
+#include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExpKemElement.h>
 #include <velmora/export/ExpKemEntity.h>
 #include <velmora/export/ExportItem.h>
 
@@ -9,5 +13,8 @@
 // released without anything written.
 CExpKemEntity* CExpKemEntity::Create(CExportItem* item) {
   if (!item || !item->GetElement() || !item->GetMapping()) return nullptr;
+  auto* element = item->GetElement();
+  if (!item->GetSpace() && !hsaVNSpaceElmdscr_isSpace(0, element->GetElementDescrCP()))
+    return new CExpKemElement(item->GetMapping(), element);
   return nullptr;
 }

@@ -102,6 +102,9 @@ WrittenObject CExportAsIfcEntity::Written() {
   WrittenObject written;
   written.object = m_object;
   written.hasAggregatingObject = m_exporter->GetParentRelation() != nullptr;
+  written.idPath = m_exporter->GetIdList();
+  CExpKemEntity* exporter = m_exporter;
+  written.worldRange = [exporter](DRange3d& range) { return exporter->GetWorldRange(range); };
   written.writer = this;
   return written;
 }

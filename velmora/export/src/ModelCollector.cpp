@@ -85,17 +85,25 @@ void CModelCollector::CollectModels() {
     AddModelTree(active);
 }
 
+void ModelRef_GetNames(PlxModelRef* model, WString& fileName, WString& baseName, WString& modelName) {
+  fileName.clear();
+  baseName.clear();
+  modelName.clear();
+  if (!model) return;
+  std::array<wchar_t, kNameBuffer> buffer{};
+  if (hsaModelRef_getFileName(model, buffer.data(), kNameBuffer) == HSA_SUCCESS) fileName = buffer.data();
+  std::array<wchar_t, HSA_FILE_BUFFER> base{};
+  hsaFile_parseName(fileName.c_str(), nullptr, nullptr, base.data(), nullptr);
+  baseName = base.data();
+  buffer.fill(L'\0');
+  if (hsaModelRef_getModelName(model, buffer.data(), kNameBuffer) == HSA_SUCCESS) modelName = buffer.data();
+}
+
 CModelRecord& CModelCollector::AddModel(PlxModelRef* model) {
   auto record = std::make_unique<CModelRecord>();
   record->model = model;
   if (hsaModelRef_getRange(model, &record->range, -1, nullptr, false) != HSA_SUCCESS) record->range = DRange3d::Empty();
-  std::array<wchar_t, kNameBuffer> buffer{};
-  if (hsaModelRef_getFileName(model, buffer.data(), kNameBuffer) == HSA_SUCCESS) record->fileName = buffer.data();
-  std::array<wchar_t, HSA_FILE_BUFFER> base{};
-  hsaFile_parseName(record->fileName.c_str(), nullptr, nullptr, base.data(), nullptr);
-  record->baseName = base.data();
-  buffer.fill(L'\0');
-  if (hsaModelRef_getModelName(model, buffer.data(), kNameBuffer) == HSA_SUCCESS) record->modelName = buffer.data();
+  ModelRef_GetNames(model, record->fileName, record->baseName, record->modelName);
   m_models.push_back(std::move(record));
   ++m_count;
   m_current = m_models.end();

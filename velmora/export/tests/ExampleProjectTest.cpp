@@ -1,17 +1,20 @@
 // The export of the example building writes its project with the units
 // assignment and its site with placement and geographic position, and the
 // file passes the IFC checks.
-#include <filesystem>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 #include <ifc4/IfcAxis2Placement3D.h>
+#include <ifc4/IfcBuildingStorey.h>
+#include <ifc4/IfcElement.h>
 #include <ifc4/IfcLocalPlacement.h>
 #include <ifc4/IfcProject.h>
 #include <ifc4/IfcRelAggregates.h>
 #include <ifc4/IfcSite.h>
+#include <ifc4/IfcTypeObject.h>
 #include <ifc4/IfcUnitAssignment.h>
 #include <velmora/VelmoraAPI.h>
 #include <velmora/testing/ExportFixture.h>
@@ -38,9 +41,14 @@ TEST_F(ExampleProject, ProjectUnitsSiteAndTheirAggregation) {
   if (report.webIfc.available) {
     EXPECT_EQ(report.Count("IfcProject"), 1);
     EXPECT_EQ(report.Count("IfcSite"), 1);
+    // The elements of the examples' README, each as its mapped class.
+    EXPECT_EQ(report.Count("IfcBuilding"), 1);
+    EXPECT_EQ(report.Count("IfcWall"), 8);
+    EXPECT_EQ(report.Count("IfcSlab"), 2);
+    EXPECT_EQ(report.Count("IfcDoor"), 1);
+    EXPECT_EQ(report.Count("IfcWindow"), 2);
   }
 
-  std::filesystem::copy_file(OutputPath(), "/tmp/h21-house.ifc", std::filesystem::copy_options::overwrite_existing);
   RoseDesign* design = RoseDesign::Read(OutputPath());
   ASSERT_NE(design, nullptr);
   const auto projects = etest::All<ifc4::IfcProject>(design);
@@ -72,6 +80,28 @@ TEST_F(ExampleProject, ProjectUnitsSiteAndTheirAggregation) {
   EXPECT_TRUE(aggregated);
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
+}
+
+// GlobalIds of elements, type objects and storeys stay from export to export.
+TEST_F(ExampleProject, GlobalIdsEqualInTwoExports) {
+  auto globalIds = [this](const std::string& name) {
+    const std::string path = ScratchPath(name);
+    vtest::HeaderList header;
+    VelmoraAPI_Export(pw::FromUtf8(path).c_str(), 1.0, 1000.0, header.Get(), false, false);
+    std::map<std::string, std::string> ids;  // Description or Name -> GlobalId
+    RoseDesign* design = RoseDesign::Read(path);
+    EXPECT_NE(design, nullptr);
+    if (!design) return ids;
+    for (auto* element : etest::All<ifc4::IfcElement>(design)) ids[element->Description()] = element->GlobalId();
+    for (auto* type : etest::All<ifc4::IfcTypeObject>(design)) ids[type->Name()] = type->GlobalId();
+    for (auto* storey : etest::All<ifc4::IfcBuildingStorey>(design)) ids[storey->Name()] = storey->GlobalId();
+    RoseInterface::Trash(design);
+    RoseInterface::EmptyTrash();
+    return ids;
+  };
+  const auto first = globalIds("first.ifc");
+  EXPECT_GE(first.size(), 20u);
+  EXPECT_EQ(globalIds("second.ifc"), first);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(EntryPoint, WritesTheFileAndEndsWithTheCount) {
   ASSERT_TRUE(std::filesystem::exists(path));
   const std::vector<std::string> messages = Messages();
   ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back(), "Exported 0 elements from 1 models");
+  EXPECT_EQ(messages.back(), "Exported 2 elements from 1 models");
   hsa::testing::ExpectValidIfcFile(path, "IFC4");
   // The export's design is gone and nothing is left current to write into.
   EXPECT_TRUE(RoseDesign::Current() == nullptr || RoseDesign::Current()->InstanceCount() == 0);

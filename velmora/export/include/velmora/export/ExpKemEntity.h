@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <hsa/geomtypes.h>
+#include <hsa/port/wstring.h>
 #include <ifc4/fwd.h>
 #include <stepkit/rose.h>
 
@@ -14,6 +16,7 @@ class CExportAsIfcEntity;
 class CExportItem;
 class CExportItemList;
 class CLocalPlacement;
+struct vnidlist;
 
 namespace Corvane::Building::Elements {
 class BuildingEditElemHandle;
@@ -33,12 +36,23 @@ class CExpKemEntity {
 
   // The host element of the export item; null for parts.
   virtual Corvane::Building::Elements::BuildingEditElemHandle* GetExportItem() { return nullptr; }
+  // The element's range in world coordinates (host units); false without one.
+  // Bodies give it with the representations; none here.
+  virtual bool GetWorldRange(DRange3d& /*range*/) { return false; }
   // Links the placement (made first by the overrides) to the parent
   // exporter's placement when the exporter is placed under its parent.
   virtual void ComputePlacement();
   // Names, description, identity and the other attributes of the created
   // object; every concrete exporter has its own.
   virtual void SetIfcAttributes(RoseObject* /*object*/) {}
+  // The host id path of the exported element (owned by the caller); every
+  // concrete exporter has its own.
+  virtual vnidlist* CreateIdPath() { return nullptr; }
+
+  // The id path, made once; a fallback naming the element's id when the host
+  // gives none. Its text form, made once.
+  const vnidlist* GetIdList();
+  const wchar_t* GetIdPathText();
 
   // Set by the writer's constructor; not owned.
   void SetWriter(CExportAsIfcEntity* writer) { m_writer = writer; }
@@ -68,6 +82,10 @@ class CExpKemEntity {
   CClassMapping* m_classMapping;
   std::unique_ptr<CLocalPlacement> m_placement;
   CExportAsIfcEntity* m_writer = nullptr;
+  vnidlist* m_idList = nullptr;
+  bool m_idListMade = false;
+  WString m_idPathText;
+  bool m_idPathTextMade = false;
   CExportAsIfcEntity* m_parentWriter = nullptr;
   ifc4::IfcRelAggregates* m_parentRelation = nullptr;
   bool m_placeUnderParent = false;

@@ -73,6 +73,10 @@ class CModelCollector {
   vnspacelist* m_spaces = nullptr;
 };
 
+// The file name of a model (at most 256 characters), its base name (without
+// folder and extension) and the model's name; all empty without a model.
+void ModelRef_GetNames(PlxModelRef* model, WString& fileName, WString& baseName, WString& modelName);
+
 // The host's spaces of the active model with their boundaries, through its
 // space-boundary steps in their order; the host's status (the list may be
 // filled also on failure).

@@ -1,0 +1,95 @@
+// The exporter of a whole element: the names, description, tag, object type
+// and GlobalId it gives its object, and its placement.
+#include <velmora/export/ExpKemElement.h>
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <ifc4/IfcElement.h>
+#include <ifc4/IfcObject.h>
+#include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExportAsIfcEntity.h>
+#include <velmora/export/ExportItem.h>
+#include <velmora/geometry/LocalPlacement.h>
+
+#include "CollectionTestSupport.h"
+
+namespace {
+
+// A labelled wall without catalog data, a shape of a catalog item and a solid
+// with neither.
+const std::string kElements = R"(
+  {"id": 101, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "Brick"},
+   "form": {"recipes": [{"kind": "linear", "floorType": 50, "base": {"start": [0, 0, 0], "end": [6000, 0, 0]},
+     "thickness": 200, "height": 2800, "offsetType": 2}]}},
+  {"id": 102, "pos": 2, "type": 6, "level": 1,
+   "dataGroups": {"instances": [{"catalogType": "Wall", "catalogItem": "Default"}]},
+   "vertices": [[1000, 2000, 0], [1500, 2000, 0], [1500, 2500, 0], [1000, 2500, 0], [1000, 2000, 0]]},
+  {"id": 103, "pos": 3, "type": 19, "level": 1,
+   "profile": {"type": 6, "vertices": [[0, 0, 0], [500, 0, 0], [500, 500, 0], [0, 500, 0]]}, "extrude": [0, 0, 700]})";
+
+class ElementExporter : public ctest::ReferencingFixture {
+ protected:
+  std::string DesignText() const override { return ctest::Design(kElements); }
+  // Exports the element of that id with its decided class; its object.
+  RoseObject* Write(uint64_t id, CExportItem& item) {
+    if (!item.InitFromElement(ctest::ReadElement(id), nullptr)) return nullptr;
+    m_exporter = std::make_unique<CExpKemElement>(item.GetMapping(), item.GetElement());
+    std::unique_ptr<CExportAsIfcEntity> writer(CExportAsIfcEntity::CreateWriter(m_exporter.get()));
+    return writer && writer->Export() == 1 ? writer->GetObject() : nullptr;
+  }
+  std::unique_ptr<CExpKemElement> m_exporter;
+};
+
+TEST_F(ElementExporter, NamesDescriptionTagAndObjectType) {
+  struct Case {
+    uint64_t id;
+    const char* name;
+    const char* description;
+    const char* objectType;  // nullptr: unset
+  };
+  const Case cases[] = {
+      {101, "Brick", "101*small!Main", nullptr},
+      {102, "Default", "102*small!Main", "Wall"},
+      {103, "Element type: 19", "103*small!Main", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CExportItem item;
+    auto* object = rose_cast<ifc4::IfcElement>(Write(c.id, item));
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(object->Name(), c.name);
+    EXPECT_STREQ(object->Description(), c.description);
+    EXPECT_STREQ(object->Tag(), c.description);
+    EXPECT_EQ(object->isset_ObjectType(), c.objectType != nullptr);
+    if (c.objectType) {
+      EXPECT_STREQ(object->ObjectType(), c.objectType);
+    }
+    EXPECT_EQ(std::string(object->GlobalId()).size(), 22u);
+  }
+}
+
+// An element that is no cell is placed at the low corner of its range.
+TEST_F(ElementExporter, PlacedAtTheLowCornerOfItsRange) {
+  CExportItem item;
+  ASSERT_NE(Write(102, item), nullptr);
+  DRange3d range;
+  ASSERT_TRUE(m_exporter->GetWorldRange(range));
+  ASSERT_NE(m_exporter->GetPlacement(), nullptr);
+  const Transform& placed = m_exporter->GetPlacement()->HostTransform();
+  EXPECT_EQ(placed.form3d[0][3], range.low.x);
+  EXPECT_EQ(placed.form3d[1][3], range.low.y);
+  EXPECT_EQ(placed.form3d[2][3], range.low.z);
+  EXPECT_GT(range.low.x, 0.0);
+}
+
+// The id path's text is made once and backs the Description.
+TEST_F(ElementExporter, IdPathOfTheElement) {
+  CExportItem item;
+  ASSERT_NE(Write(101, item), nullptr);
+  EXPECT_STREQ(m_exporter->GetIdPathText(), L"101");
+  EXPECT_EQ(m_exporter->GetIdList(), m_exporter->GetIdList());
+}
+
+}  // namespace
