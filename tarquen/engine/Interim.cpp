@@ -54,8 +54,6 @@ void Publish_afterExport(const wchar_t*, wchar_t*, bool, bool, bool*, bool) {}
 // Door and window styles (doors and windows issues): no frame parameters are made yet.
 void FrameParameters_release(std::vector<FrameParameter>*) {}
 
-// Spatial structure (spatial structure issue).
-VNTarquenResult VNTarquenModel_GetSpatialInfo(wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, wchar_t*, int) { return VNTarquen_FAILURE; }
 
 // Element export calls (element export issue).
 VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef*, vnbreplist*, KCElementDescr* element, const Transform*, double, double, vnwstring*, wchar_t*, wchar_t*, const vnidlist*, vnwstringlist*, ListModel*, const vnwstringlist*, vnwstring*, vnwstring*, ListModel*, KCElementDescr*) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <string>
 
 #include <hsa/core/element.h>
@@ -17,6 +18,7 @@
 #include <zephrin/VnHelper.h>
 
 #include "engine/CurrentModel.h"
+#include "engine/DataGroupListModel.h"
 #include "engine/Model.h"
 #include "engine/ProjectUnits.h"
 #include "engine/SiteStoreyQuantities.h"
@@ -393,5 +395,40 @@ VNTarquenResult VNTarquenModel_elementStartEnd(VNTarquenModel* model, KCElementD
   CurrentModelScope scope(model, element);
   if (!model || !model->spatialStructure) return VNTarquen_FAILURE;
   model->spatialStructure->ElementStartEnd(element);
+  return VNTarquen_SUCCESS;
+}
+
+namespace {
+
+// The value of the row at that path into the buffer, only when there is one.
+void CopyRowValue(ListModel* rows, const wchar_t* path, wchar_t* out, int chars) {
+  const wchar_t* value = nullptr;
+  if (!out || chars <= 0 || DataGroupListModel_getPropertyByPath(rows, path, &value, nullptr, nullptr, nullptr) != 0 ||
+      !value || !*value)
+    return;
+  const size_t n = std::min(std::wcslen(value), static_cast<size_t>(chars - 1));
+  std::wmemcpy(out, value, n);
+  out[n] = L'\0';
+}
+
+}  // namespace
+
+VNTarquenResult VNTarquenModel_GetSpatialInfo(wchar_t* projectName, wchar_t* siteName, wchar_t*, wchar_t* address1,
+                                              wchar_t* postalBox, wchar_t* city, wchar_t* region, wchar_t* postalCode,
+                                              wchar_t* country, int bufferChars) {
+  CFloorServices services;
+  services.Init();
+  Corvane::IFC::CProject* project = services.GetProject();
+  Rows projectRows{project ? SpatialStructureData_PropertyRows(project, 1.0) : nullptr};
+  if (!projectRows) return VNTarquen_FAILURE;
+  CopyRowValue(projectRows.get(), L"ProjectName", projectName, bufferChars);
+  if (Rows siteRows{SpatialStructureData_PropertyRows(project->GetSite(), 1.0)}) {
+    const struct {
+      const wchar_t* path;
+      wchar_t* out;
+    } fields[] = {{L"&SiteName", siteName}, {L"Address1", address1},     {L"PostalBox", postalBox}, {L"City", city},
+                  {L"Region", region},      {L"PostalCode", postalCode}, {L"Country", country}};
+    for (const auto& field : fields) CopyRowValue(siteRows.get(), field.path, field.out, bufferChars);
+  }
   return VNTarquen_SUCCESS;
 }

@@ -2,6 +2,7 @@
 // start, buildings and storeys on demand by the assignment of the model, one
 // containment and one aggregation per spatial element, and the state tables.
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -36,7 +37,7 @@ namespace {
 
 // A model in millimetres: a site with building "Block" (floors "Ground Floor"
 // at 0 and "First Floor" at 3000) and three lines at the heights 100, 3500
-// and 9000.
+// and 9000, the last one the host project's element.
 std::string PlanDesign(bool withSite) {
   const std::string site = withSite ? R"(, "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
       {"name": ["Block"], "ids": [{"value": 9003}], "baseElevation": 0, "floors": [
@@ -51,7 +52,7 @@ std::string PlanDesign(bool withSite) {
       {"id": 17, "pos": 1, "type": 3, "vertices": [[0, 0, 100], [1000, 0, 100]]},
       {"id": 18, "pos": 2, "type": 3, "vertices": [[0, 0, 3500], [1000, 0, 3500]]},
       {"id": 19, "pos": 3, "type": 3, "vertices": [[0, 0, 9000], [1000, 0, 9000]]}]}],
-  "spatial": {"project": {"name": ["Plan Project"], "ids": [{"value": 9001}])" +
+  "spatial": {"project": {"name": ["Plan Project"], "ids": [{"value": 9001}], "elementId": 19)" +
          site + "}}}";
 }
 
@@ -338,6 +339,38 @@ TEST_F(SpatialRoad, EmptyStateAndUnreadableEntries) {
     CurrentModelScope scope(m_model, nullptr);
     Spatial().Read(StreamOf(HEADER_LINE + c.tables).get());
     EXPECT_EQ(Messages().size(), c.messages);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpatialRoad, SpatialInfoWritesOnlyFoundValues) {
+  struct Case {
+    const char* what;
+    bool withProject;
+    VNTarquenResult result;
+  } cases[] = {
+      // The rows carry no values until the data groups are read: every buffer
+      // stays as the caller gave it, an empty City among them.
+      {"a project without values", true, VNTarquen_SUCCESS},
+      {"no host project", false, VNTarquen_FAILURE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.withProject) {
+      Begin("");
+    } else {
+      hsa::Session::Get().Reset();
+      LoadDesign();
+    }
+    wchar_t buffers[9][63];
+    for (auto& buffer : buffers) std::wcscpy(buffer, L"as given");
+    EXPECT_EQ(VNTarquenModel_GetSpatialInfo(buffers[0], buffers[1], buffers[2], buffers[3], buffers[4], buffers[5],
+                                            buffers[6], buffers[7], buffers[8], 63),
+              c.result);
+    for (const auto& buffer : buffers) EXPECT_STREQ(buffer, L"as given");
   }
 }
 
