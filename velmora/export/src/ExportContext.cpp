@@ -3,6 +3,7 @@
 #include <ifc4/schema.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/GlobalIdGenerator.h>
+#include <velmora/export/Grids.h>
 #include <velmora/export/ModelCollector.h>
 #include <velmora/export/OwnerHistory.h>
 #include <velmora/export/RelationshipCollector.h>
@@ -51,6 +52,7 @@ bool CExportContext::Export(const wchar_t* outputFile, HeaderInfoListModel* head
     m_collector->ExportNamedGroups();
     CheckFarFromOrigin();
     for (int pass : {kPassSpaces, kPassElements, kPassCellsAndFrames}) exported += m_collector->ExportPass(pass);
+    ExportGrids();
   }
   const int models = m_collector->Count();
   const bool saved = FinishExport();
