@@ -3,6 +3,14 @@
 #include <hsa/datagroups/instance.h>
 #include <hsa/framework/ids.h>
 #include <hsa/port/format.h>
+#include <ifc4/IfcMaterialConstituent.h>
+#include <ifc4/IfcObject.h>
+#include <ifc4/IfcRelAggregates.h>
+#include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExportContext.h>
+#include <velmora/export/ExportItem.h>
+#include <velmora/export/ExportOptions.h>
+#include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/ExportAsIfcEntity.h>
 #include <velmora/geometry/LocalPlacement.h>
 
@@ -40,4 +48,33 @@ const wchar_t* CExpKemEntity::GetIdPathText() {
     m_idPathText = text;
   hsaVNIdClass_freeMem(text);
   return m_idPathText.c_str();
+}
+
+void CExpKemEntity::ExportComposition(CExportAsIfcEntity* writer) {
+  if (!m_memberItems || m_memberItems->Empty()) return;
+  CExportContext* context = CExportContext::GetCurrent();
+  const CExportOptions* options = context ? context->Options() : nullptr;
+  bool asShapeAspects = options && options->IsClassAllowed(ifc4::IfcMaterialConstituent::Domain());
+  const RoseDomain* cls = m_classMapping ? m_classMapping->IfcClass() : nullptr;
+  for (const auto& member : m_memberItems->GetItems())
+    asShapeAspects = asShapeAspects && member->GetMapping() && member->GetMapping()->IfcClass() == cls;
+  if (asShapeAspects)
+    ExportItemList_Export(*m_memberItems, kPassAll, nullptr, writer, nullptr, true);
+  else
+    ExportItemList_Export(*m_memberItems, kPassAll, nullptr, writer, GetDecompositionRel(writer), false);
+}
+
+ifc4::IfcRelAggregates* CExpKemEntity::GetDecompositionRel(CExportAsIfcEntity* writer) {
+  if (m_decompositionRel) return m_decompositionRel;
+  auto* object = rose_cast<ifc4::IfcObject>(writer ? writer->GetObject() : nullptr);
+  if (!object) return nullptr;
+  static constexpr const char* kDescription = "element decomposition";
+  m_decompositionRel = ifc4::IfcRelAggregates::Create(object->Design());
+  if (object->isset_Name()) m_decompositionRel->Name(object->Name());
+  m_decompositionRel->Description(kDescription);
+  CExportContext* context = CExportContext::GetCurrent();
+  if (CGlobalIdGenerator* ids = context ? context->GlobalIds() : nullptr)
+    ids->AssignFromName(m_decompositionRel, kDescription, object);
+  m_decompositionRel->RelatingObject(object);
+  return m_decompositionRel;
 }

@@ -30,8 +30,10 @@ CExportAsIfcEntity::CExportAsIfcEntity(CExpKemEntity* exporter) : m_exporter(exp
 
 CExportAsIfcEntity* CExportAsIfcEntity::CreateWriter(CExpKemEntity* exporter) {
   const CClassMapping* mapping = exporter ? exporter->GetClassMapping() : nullptr;
+  // Shape aspects are written by their own writer, which is still to come.
+  if (!exporter || exporter->IsShapeAspect()) return nullptr;
   if (!mapping || !mapping->IfcClass()) return nullptr;
-  // The writers of particular classes (and of shape aspects) join here.
+  // The writers of particular classes join here.
   return new (std::nothrow) CExportAsIfcEntity(exporter);
 }
 
@@ -61,6 +63,7 @@ int CExportAsIfcEntity::Export() {
     if (CLocalPlacement* placement = m_exporter->GetPlacement())
       product->ObjectPlacement(placement->GetIfcLocalPlacement(placementParent, placementParent == nullptr));
   ExportProperties(typeObject);
+  m_exporter->ExportComposition(this);
   if (CRelationshipCollector* relationships = context ? context->Relationships() : nullptr)
     relationships->PerElement(Written());
   return 1;

@@ -45,6 +45,10 @@ class CExpKemEntity {
   // Names, description, identity and the other attributes of the created
   // object; every concrete exporter has its own.
   virtual void SetIfcAttributes(RoseObject* /*object*/) {}
+  // The member items as parts of the writer's object: shape aspects when
+  // material constituents are allowed and every member has this exporter's
+  // class, else objects of their own under the element decomposition.
+  virtual void ExportComposition(CExportAsIfcEntity* writer);
   // The host id path of the exported element (owned by the caller); every
   // concrete exporter has its own.
   virtual vnidlist* CreateIdPath() { return nullptr; }
@@ -59,6 +63,9 @@ class CExpKemEntity {
   CExportAsIfcEntity* GetWriter() const { return m_writer; }
   // Null before ComputePlacement.
   CLocalPlacement* GetPlacement() const { return m_placement.get(); }
+  // The aggregation of the parts under the writer's object ("element
+  // decomposition"), made once; null when the object is no IfcObject.
+  ifc4::IfcRelAggregates* GetDecompositionRel(CExportAsIfcEntity* writer);
 
   CClassMapping* GetClassMapping() const { return m_classMapping; }
   // Set by the parent exporter for its parts: the parent's writer and the
@@ -82,6 +89,7 @@ class CExpKemEntity {
   CClassMapping* m_classMapping;
   std::unique_ptr<CLocalPlacement> m_placement;
   CExportAsIfcEntity* m_writer = nullptr;
+  ifc4::IfcRelAggregates* m_decompositionRel = nullptr;
   vnidlist* m_idList = nullptr;
   bool m_idListMade = false;
   WString m_idPathText;
