@@ -17,9 +17,14 @@
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
 #include "engine/SpatialStructureData.h"
+#include "engine/Units.h"
 #include "engine/ViewDefinitionOptions.h"
 #include "ifc2x3/IfcBuilding.h"
 #include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcConversionBasedUnit.h"
+#include "ifc2x3/IfcMonetaryUnit.h"
+#include "ifc2x3/IfcSIUnit.h"
+#include "ifc2x3/IfcUnitEnum.h"
 #include "ifc2x3/IfcObjectPlacement.h"
 #include "ifc2x3/IfcProject.h"
 #include "ifc2x3/IfcRelAggregates.h"
@@ -38,7 +43,7 @@ namespace {
 // A model in millimetres: a site with building "Block" (floors "Ground Floor"
 // at 0 and "First Floor" at 3000) and three lines at the heights 100, 3500
 // and 9000, the last one the host project's element.
-std::string PlanDesign(bool withSite) {
+std::string PlanDesign(bool withSite, int masterUnit) {
   const std::string site = withSite ? R"(, "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
       {"name": ["Block"], "ids": [{"value": 9003}], "baseElevation": 0, "floors": [
         {"name": ["Ground Floor"], "description": "GF", "ids": [{"value": 9004}], "floorType": 1,
@@ -47,7 +52,8 @@ std::string PlanDesign(bool withSite) {
          "elevation": 3000, "baseElevation": 3000}]}]})"
                                     : "";
   return R"({"format": "hsa-design/1",
-  "models": [{"id": 0, "name": "Default", "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
+  "models": [{"id": 0, "name": "Default", "units": {"master": )" +
+         std::to_string(masterUnit) + R"(, "storage": 2075, "uorPerStorage": 1000.0},
     "elements": [
       {"id": 17, "pos": 1, "type": 3, "vertices": [[0, 0, 100], [1000, 0, 100]]},
       {"id": 18, "pos": 2, "type": 3, "vertices": [[0, 0, 3500], [1000, 0, 3500]]},
@@ -72,10 +78,10 @@ std::string NameOf(const ifc2x3::IfcRoot* root) { return root && root->isset_Nam
 // ("0 <ids> <mode>"; empty: no file).
 class SpatialRoad : public ModelFixture {
  protected:
-  void Begin(const std::string& assignment, bool withSite = true) {
+  void Begin(const std::string& assignment, bool withSite = true, int masterUnit = 2125) {
     std::string error;
     const std::string plan = (m_designFolder.Path() / "plan.plx").string();
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(PlanDesign(withSite), plan, &error)) << error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(PlanDesign(withSite, masterUnit), plan, &error)) << error;
     hsa::Session::Get().DefineCfg(L"KQ_FLOORMASTER_PLX", m_designFolder.W("plan.plx"));
     std::filesystem::remove(m_designFolder.Path() / "SpatialAssignment.floors");
     if (!assignment.empty())
@@ -371,6 +377,52 @@ TEST_F(SpatialRoad, SpatialInfoWritesOnlyFoundValues) {
                                             buffers[6], buffers[7], buffers[8], 63),
               c.result);
     for (const auto& buffer : buffers) EXPECT_STREQ(buffer, L"as given");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpatialRoad, ProjectUnitsFromTheUnitFileOrTheDefaults) {
+  struct Case {
+    const char* what;
+    bool unitFile, modelViewUnits;
+    int masterUnit;
+    const char* currency;
+    const char* areaUnit;  // SI name, or the name of a conversion-based unit
+    double uorScale;       // host units per file length unit
+  } cases[] = {
+      {"the example's unit file, millimetres", true, false, 2125, "EUR", "SQUARE_METRE", 1.0},
+      {"no unit file: the defaults", false, false, 2125, "USD", "SQUARE_METRE", 1.0},
+      {"feet", true, false, 1100, "EUR", "square foot", 1000.0 * 0.3048},
+      {"feet with the model-view switch", true, true, 1100, "EUR", "SQUARE_METRE", 1000.0 * 0.3048},
+  };
+  Scratch noSettings("no-settings");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    if (!c.unitFile) hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", noSettings.W(""));
+    VNTarquenModel_setUseMVD(m_model, c.modelViewUnits);
+    Begin("", true, c.masterUnit);
+    VNTarquenModel_setUseMVD(m_model, false);
+    EXPECT_NEAR(m_model->uorScale, c.uorScale, 1e-9);
+    ifc2x3::IfcProject* project = Spatial().GetProject();
+    auto monetary = All<ifc2x3::IfcMonetaryUnit>(Design());
+    ASSERT_EQ(monetary.size(), 1u);
+    const RoseAttribute* currency = monetary[0]->FindAttribute("Currency");
+    EXPECT_STREQ(currency->Underlying()->EnumeratorName(monetary[0]->GetEnum(currency)), c.currency);
+    ifc2x3::IfcNamedUnit* area = ProjectNamedUnit(project, ifc2x3::IfcUnitEnum_AREAUNIT);
+    ASSERT_NE(area, nullptr);
+    if (auto* si = rose_cast<ifc2x3::IfcSIUnit>(area)) {
+      const RoseAttribute* name = si->FindAttribute("Name");
+      EXPECT_STREQ(name->Underlying()->EnumeratorName(si->GetEnum(name)), c.areaUnit);
+    } else {
+      auto* converted = rose_cast<ifc2x3::IfcConversionBasedUnit>(area);
+      ASSERT_NE(converted, nullptr);
+      EXPECT_STREQ(converted->Name(), c.areaUnit);
+    }
   }
 }
 
