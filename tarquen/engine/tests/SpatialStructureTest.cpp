@@ -28,6 +28,7 @@
 #include "ifc2x3/IfcObjectPlacement.h"
 #include "ifc2x3/IfcProject.h"
 #include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRelAssignsToGroup.h"
 #include "ifc2x3/IfcRelContainedInSpatialStructure.h"
 #include "ifc2x3/IfcSite.h"
 #include "ifc2x3/IfcSpace.h"
@@ -43,7 +44,7 @@ namespace {
 // A model in millimetres: a site with building "Block" (floors "Ground Floor"
 // at 0 and "First Floor" at 3000) and three lines at the heights 100, 3500
 // and 9000, the last one the host project's element.
-std::string PlanDesign(bool withSite, int masterUnit) {
+std::string PlanDesign(bool withSite, int masterUnit, const std::string& references) {
   const std::string site = withSite ? R"(, "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
       {"name": ["Block"], "ids": [{"value": 9003}], "baseElevation": 0, "floors": [
         {"name": ["Ground Floor"], "description": "GF", "ids": [{"value": 9004}], "floorType": 1,
@@ -57,7 +58,8 @@ std::string PlanDesign(bool withSite, int masterUnit) {
     "elements": [
       {"id": 17, "pos": 1, "type": 3, "vertices": [[0, 0, 100], [1000, 0, 100]]},
       {"id": 18, "pos": 2, "type": 3, "vertices": [[0, 0, 3500], [1000, 0, 3500]]},
-      {"id": 19, "pos": 3, "type": 3, "vertices": [[0, 0, 9000], [1000, 0, 9000]]}]}],
+      {"id": 19, "pos": 3, "type": 3, "vertices": [[0, 0, 9000], [1000, 0, 9000]]}]}],)" +
+         references + R"(
   "spatial": {"project": {"name": ["Plan Project"], "ids": [{"value": 9001}], "elementId": 19)" +
          site + "}}}";
 }
@@ -78,10 +80,12 @@ std::string NameOf(const ifc2x3::IfcRoot* root) { return root && root->isset_Nam
 // ("0 <ids> <mode>"; empty: no file).
 class SpatialRoad : public ModelFixture {
  protected:
-  void Begin(const std::string& assignment, bool withSite = true, int masterUnit = 2125) {
+  void Begin(const std::string& assignment, bool withSite = true, int masterUnit = 2125,
+             const std::string& references = "") {
     std::string error;
     const std::string plan = (m_designFolder.Path() / "plan.plx").string();
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(PlanDesign(withSite, masterUnit), plan, &error)) << error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(PlanDesign(withSite, masterUnit, references), plan, &error))
+        << error;
     hsa::Session::Get().DefineCfg(L"KQ_FLOORMASTER_PLX", m_designFolder.W("plan.plx"));
     std::filesystem::remove(m_designFolder.Path() / "SpatialAssignment.floors");
     if (!assignment.empty())
@@ -424,6 +428,78 @@ TEST_F(SpatialRoad, ProjectUnitsFromTheUnitFileOrTheDefaults) {
       EXPECT_STREQ(converted->Name(), c.areaUnit);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The plan with one attachment of a model holding a line at 200 (its
+// attachment id above 2^32).
+constexpr uint64_t REFERENCE_ID = 4294967297ull;
+const std::string REFERENCES = R"("references": [{"attachmentId": 4294967297, "number": 1, "file": "ref.plx",
+  "model": "Ref", "logicalName": "REF", "description": "", "displayed": true, "children": []}],)";
+
+class ReferencedPlan : public SpatialRoad {
+ protected:
+  void BeginWithReference(const std::string& assignment) {
+    std::ofstream(m_designFolder.Path() / "ref.plx") << R"({"format": "hsa-design/1", "models": [{"id": 0,
+      "name": "Ref", "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "elements": [
+      {"id": 31, "pos": 1, "type": 3, "vertices": [[0, 0, 200], [1000, 0, 200]]}]}]})";
+    Begin(assignment, true, 2125, REFERENCES);
+  }
+  PlxModelRef* Reference() {
+    PlxModelRef* found = nullptr;
+    HsaModelRefIterator* models = nullptr;
+    if (hsaModelRefIterator_create(&models, hsaModelRef_getActive(), HSA_MODELREF_ITERATE_ROOT_AND_REFS, -1) != 0)
+      return nullptr;
+    while (PlxModelRef* ref = hsaModelRefIterator_getNext(models))
+      if (hsaModelRef_getAttachmentID(ref) == REFERENCE_ID) found = ref;
+    hsaModelRefIterator_free(&models);
+    return found;
+  }
+  ifc2x3::IfcProduct* ExportFromReference() {
+    PlxModelRef* ref = Reference();
+    KCElementDescr* element = nullptr;
+    if (!ref || hsaElmdscr_read(&element, 1, ref) != 0) return nullptr;
+    m_elements.emplace_back(element);
+    VNTarquenModel_modelRefStartEnd(m_model, ref);
+    VNTarquenModel_elementStartEnd(m_model, element);
+    CurrentModelScope scope(m_model, element);
+    ifc2x3::IfcProduct* product = VNTarquenModel::CreateProduct(m_model, L"IfcWall", L"", L"", false);
+    product->InitGlobalIdAndOwner();
+    VNTarquenModel::AddRoot(m_model, product);
+    Spatial().AddToSpatialStructure(product, true);
+    return product;
+  }
+};
+
+TEST_F(ReferencedPlan, AReferenceInheritsTheAssignmentOfItsParent) {
+  BeginWithReference("0 9005 0");
+  ASSERT_NE(Reference(), nullptr);
+  ifc2x3::IfcProduct* own = Export(1);
+  ifc2x3::IfcProduct* referenced = ExportFromReference();
+  ASSERT_NE(referenced, nullptr);
+  EXPECT_EQ(NameOf(ContainerOf(own)), "First Floor");
+  EXPECT_EQ(ContainerOf(referenced), ContainerOf(own));
+}
+
+TEST_F(ReferencedPlan, SystemsOfReferencesComeBackWithTheirWholeAttachmentIds) {
+  BeginWithReference("");
+  ASSERT_NE(Reference(), nullptr);
+  auto* system = ifc2x3::IfcRelAssignsToGroup::Create(Design());
+  {
+    CurrentModelScope scope(m_model, nullptr);
+    system->InitGlobalIdAndOwner();
+  }
+  const std::wstring line = L"       0 - 4294967297 : " + pw::FromUtf8(system->GlobalId()) + L"\n";
+  const std::wstring text = std::wstring(HEADER_LINE) + L"*   0 elements (ElementId : GlobalID) *\n" +
+                            L"*   1 systems (idModel1 - idModel2 : GlobalID) *\n" + line;
+  hsa::TheJournal().Clear();
+  CurrentModelScope scope(m_model, nullptr);
+  Spatial().Read(StreamOf(text).get());
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(DumpText(Spatial()), text);
 }
 
 }  // namespace
