@@ -80,7 +80,12 @@ RoseObject* LengthUnitForHostStandard(int standardNumber) {
   return u ? u->LengthUnitForHostStandard(standardNumber) : nullptr;
 }
 
-PlxModelRef* ActiveModel() { return hsaModelRef_getActive(); }
+PlxModelRef* ActiveModel() {
+  // The collector's model while it runs; the host's active model, which it starts with, otherwise.
+  const CExportContext* c = CExportContext::GetCurrent();
+  PlxModelRef* model = c ? c->GetActiveModelRef() : nullptr;
+  return model ? model : hsaModelRef_getActive();
+}
 
 RoseObject* Project() {
   const CExportContext* c = CExportContext::GetCurrent();

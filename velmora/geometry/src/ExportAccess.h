@@ -36,7 +36,7 @@ double PointTolerance();
 RoseObject* ProjectLengthUnit();
 // A new length unit of a host standard unit number, as the project units make them.
 RoseObject* LengthUnitForHostStandard(int standardNumber);
-// The model of the export's first collected model: the active model.
+// The model the export's collector works on; the host's active model outside the collection.
 PlxModelRef* ActiveModel();
 // The spatial structure's IfcProject (made at the start of the export); null before.
 RoseObject* Project();

@@ -28,10 +28,10 @@ using Corvane::PlxPlatform::OutputMessagePriority;
 
 constexpr std::string_view kModelContextType = "Model";
 
-// The host's global origin of the active model when it is applied, else zero.
+// The host's global origin of its active model when it is applied, else zero.
 DPoint3d GlobalOrigin() {
   DPoint3d g;
-  if (!CExportOptions::ApplyGlobalOrigin() || hsaModelRef_getGlobalOrigin(vgeo::ActiveModel(), &g) != HSA_SUCCESS)
+  if (!CExportOptions::ApplyGlobalOrigin() || hsaModelRef_getGlobalOrigin(hsaModelRef_getActive(), &g) != HSA_SUCCESS)
     return DPoint3d{};
   return g;
 }
@@ -105,7 +105,8 @@ ifc4::IfcGeometricRepresentationContext* CRepContexts::ModelContext() {
 }
 
 void CRepContexts::Georeference() {
-  PlxModelRef* model = vgeo::ActiveModel();
+  // The project's georeferencing: the host's active model, whichever model is being exported.
+  PlxModelRef* model = hsaModelRef_getActive();
   const PlxGCSPtr gcs = PlxGCS::FromModel(model, true);
   if (!gcs || gcs->GetName().empty()) {
     CMessageOut::Show(OutputMessagePriority::Info, 203);
