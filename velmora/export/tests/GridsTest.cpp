@@ -22,6 +22,7 @@
 #include <ifc4/IfcRelContainedInSpatialStructure.h>
 #include <ifc4/IfcRepresentationContext.h>
 #include <ifc4/IfcShapeRepresentation.h>
+#include <velmora/VelmoraAPI.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/SpatialStructure.h>
 #include <velmora/testing/ExportFixture.h>
@@ -46,6 +47,12 @@ constexpr const char* kGrids = R"("grids": [
    "axes": [{"tag": "X", "kind": 4, "line": [[0, 0, 0], [1000, 0, 0]]}]}],
     "levels")";
 
+std::vector<std::string> Tags(stepkit::typed::EntityAggregate<ifc4::IfcGridAxis> axes) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < axes.size(); ++i) out.push_back(axes[i]->AxisTag());
+  return out;
+}
+
 class Grids : public vtest::ExportContextFixture {
  protected:
   std::string DesignText() const override {
@@ -58,11 +65,6 @@ class Grids : public vtest::ExportContextFixture {
     std::vector<ifc4::IfcGrid*> out;
     RoseCursor cursor(Design(), ifc4::IfcGrid::Domain(), true);
     while (RoseObject* o = cursor.Next()) out.push_back(rose_cast<ifc4::IfcGrid>(o));
-    return out;
-  }
-  static std::vector<std::string> Tags(stepkit::typed::EntityAggregate<ifc4::IfcGridAxis> axes) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < axes.size(); ++i) out.push_back(axes[i]->AxisTag());
     return out;
   }
   // The storey whose containment holds the object; null when none.
@@ -163,6 +165,43 @@ TEST_F(Grids, AGridWithoutAxisCurvesIsLeftOut) {
   EXPECT_TRUE(WrittenGrids().empty());
   RoseCursor sets(Design(), ifc4::IfcGeometricCurveSet::Domain(), true);
   EXPECT_EQ(sets.Next(), nullptr);
+}
+
+// The example's grid, exported with the design-transfer view with B-splines.
+class ExampleGrid : public vtest::DesignFixture {
+ protected:
+  void SetUp() override {
+    vtest::DesignFixture::SetUp();
+    std::string error;
+    ASSERT_TRUE(vtest::LoadExampleDesign(&error)) << error;
+    hsa::Session::Get().DefineCfg(L"IFC_EXP_FILTER", L"IFC_DTV4bsFilter.set");
+  }
+};
+
+TEST_F(ExampleGrid, TheGridWithItsAxesOnTheGroundFloor) {
+  const std::string path = ScratchPath("house.ifc");
+  vtest::HeaderList header;
+  VelmoraAPI_Export(pw::FromUtf8(path).c_str(), 1.0, 1000.0, header.Get(), false, false);
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC4");
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.Count("IfcGrid"), 1);
+  }
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  const auto grids = etest::All<ifc4::IfcGrid>(design);
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_STREQ(grids[0]->Name(), "Grid");
+  EXPECT_STREQ(grids[0]->Description(), "Main grid, Structural");
+  EXPECT_EQ(Tags(grids[0]->UAxes()), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(Tags(grids[0]->VAxes()), (std::vector<std::string>{"1", "2"}));
+  bool onGroundFloor = false;
+  for (auto* rel : etest::All<ifc4::IfcRelContainedInSpatialStructure>(design)) {
+    auto* storey = rose_cast<ifc4::IfcBuildingStorey>(rel->RelatingStructure());
+    onGroundFloor |=
+        storey && std::string(storey->Name()) == "Ground Floor" && rel->RelatedElements().contains(grids[0]);
+  }
+  EXPECT_TRUE(onGroundFloor);
+  RoseInterface::Trash(design);
 }
 
 }  // namespace
