@@ -115,7 +115,8 @@ TEST_F(Settings, RoundToDecimalsTable) {
       {0.5, 0, 1.0},
       {1.23456789, 6, 1.234568},
       {1.23456789, 9, 1.234567890},
-      {-0.0000004, 6, -0.0},
+      {-0.0000004, 6, 0.0},
+      {0.49999999999999994, 0, 1.0},  // the half is added before truncating
       // Beyond a 32-bit factor: ten digits and the twelve of direction ratios.
       {1.23456789012345, 10, 1.2345678901},
       {0.123456789012345, 12, 0.123456789012},
@@ -125,6 +126,9 @@ TEST_F(Settings, RoundToDecimalsTable) {
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(RoundToDecimals(c.value, c.digits), c.expected) << c.value << " to " << c.digits;
   EXPECT_EQ(RoundToDecimals(RoundToDecimals(2.675, 2), 2), RoundToDecimals(2.675, 2));
+  // Values that round to nothing are written as 0, never as -0.
+  EXPECT_FALSE(std::signbit(RoundToDecimals(-0.0000004, 6)));
+  EXPECT_FALSE(std::signbit(RoundToDecimals(-0.4, 0)));
 }
 
 TEST_F(Settings, TransactionDataTwiceMakesOneOwnerHistory) {
