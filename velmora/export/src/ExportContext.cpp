@@ -1,6 +1,7 @@
 #include <velmora/export/ExportContext.h>
 
 #include <ifc4/schema.h>
+#include <velmora/export/ClassificationExport.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/Grids.h>
@@ -85,6 +86,7 @@ void CExportContext::BeginExport(const wchar_t* outputFile, HeaderInfoListModel*
   m_repMaps = std::make_unique<CRepMapCache>();
   m_relationships = std::make_unique<CRelationshipCollector>();
   m_typeObjects = std::make_unique<CTypeObjectRegistry>();
+  m_classifications = std::make_unique<CClassificationExport>();
   OwnerHistory_Write(header);
   m_spatial->CreateProject();
 }
@@ -130,6 +132,7 @@ void CExportContext::CleanUp() {
   // Reports the space boundaries whose element never arrived.
   m_relationships.reset();
   m_typeObjects.reset();
+  m_classifications.reset();
   // Kept for the next export of this context; the destructor deletes it.
   m_collector->Clear();
   m_centre = {};

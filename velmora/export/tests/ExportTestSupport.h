@@ -16,12 +16,13 @@ namespace etest {
 struct Message {
   long long priority;
   std::string brief;
+  std::string details;
 };
 
 inline std::vector<Message> Messages() {
   std::vector<Message> out;
   for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre"))
-    out.push_back({e.Number("priority"), e.Get("brief")});
+    out.push_back({e.Number("priority"), e.Get("brief"), e.Get("details")});
   return out;
 }
 

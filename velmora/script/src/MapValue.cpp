@@ -168,6 +168,10 @@ bool CMapValueList_Differ(const CMapValueList& a, const CMapValueList& b) {
   return false;
 }
 
+bool CMapValueList_Equal(const CMapValueList& a, const CMapValueList& b) {
+  return a.size() == b.size() && !CMapValueList_Differ(a, b);
+}
+
 void CMapValueList_First(const CMapValueList& list, CMapValue& out) {
   if (list.empty())
     out.SetUndefined();

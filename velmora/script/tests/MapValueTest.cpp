@@ -197,6 +197,12 @@ TEST(MapValueList, Helpers) {
   EXPECT_TRUE(CMapValueList_Differ(oneTwo, oneThree));
   EXPECT_FALSE(CMapValueList_Differ(empty, oneTwo));
   EXPECT_FALSE(CMapValueList_Differ(oneTwo, empty));
+  // Equal needs the same count: a shorter list is no equal one.
+  EXPECT_FALSE(CMapValueList_Equal(oneTwo, one));
+  EXPECT_FALSE(CMapValueList_Equal(oneTwo, oneThree));
+  EXPECT_TRUE(CMapValueList_Equal(empty, {}));
+  EXPECT_TRUE(CMapValueList_Equal({CMapValue(3.0)}, {CMapValue(3.00000001)}));
+  EXPECT_TRUE(CMapValueList_Equal({CMapValue(L"abc")}, {CMapValue(L"ABC")}));
 
   EXPECT_TRUE(CMapValueList_AllEmpty(empty));
   EXPECT_TRUE(CMapValueList_AllEmpty({CMapValue(), CMapValue(L"")}));

@@ -13,6 +13,7 @@
 
 class PlxModelRef;
 
+class CClassificationExport;
 class CExportOptions;
 class CGeometryCache;
 class CGlobalIdGenerator;
@@ -92,6 +93,7 @@ class CExportContext {
   CTypeObjectRegistry* TypeObjects() const { return m_typeObjects.get(); }
   // Made with the context, emptied by CleanUp.
   CModelCollector* Collector() const { return m_collector.get(); }
+  CClassificationExport* Classifications() const { return m_classifications.get(); }
   // Centre of the collected models' range and the export origin offset (host
   // storage units); zero unless the far-from-origin check moved the origin.
   const DPoint3d& Centre() const { return m_centre; }
@@ -116,4 +118,5 @@ class CExportContext {
   std::unique_ptr<CSpatialStructure> m_spatial;
   std::unique_ptr<CRelationshipCollector> m_relationships;
   std::unique_ptr<CTypeObjectRegistry> m_typeObjects;
+  std::unique_ptr<CClassificationExport> m_classifications;
 };

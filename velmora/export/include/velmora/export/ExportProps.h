@@ -1,15 +1,26 @@
 #pragma once
-// The property exporter of one IFC object: the source of an element's
-// property values and the receiver of the properties found for it. While an
-// element's properties are written it is the mapping script's current item:
-// its IFC object is the script's "this", its values answer the script's
-// data-group reads and its properties take the script's property assignments.
-// The data-group, catalog and bag exporters derive from it.
+// The property exporter of one IFC object (an occurrence or a type object) for
+// one export. Sources offer property values in a fixed order (the mapped
+// property sets and the script, then the subclass's own source) and each
+// offer is written at once: as a property of an IfcPropertySet, a quantity of
+// an IfcElementQuantity or an attribute of a predefined property set. The
+// first offer of a set and property pair decides it; an occurrence leaves out
+// what its type object already carries with an equal value. Sets are made
+// when their first property is written and related to the object at once.
+// While an element's properties are written the exporter is the mapping
+// script's current item: its IFC object is the script's "this", its values
+// answer the script's data-group reads and its properties take the script's
+// property assignments. The IFC instances belong to the export's design.
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <hsa/port/wstring.h>
+#include <ifc4/fwd.h>
+#include <stepkit/rose.h>
 #include <velmora/script/MapValue.h>
-
-class RoseDomain;
-class RoseObject;
 
 namespace Corvane::IFC {
 class CPropDef;
@@ -20,24 +31,69 @@ class ElementHandle;
 
 class CExportProps {
  public:
-  virtual ~CExportProps() = default;
+  CExportProps();
+  virtual ~CExportProps();
+  CExportProps(const CExportProps&) = delete;
+  CExportProps& operator=(const CExportProps&) = delete;
 
-  // The IFC object whose properties are written; null before it is known.
-  RoseObject* IfcObject() const { return m_object; }
-
-  // The value of the data-group property at the path; false (out undefined)
-  // when the source has no such property.
-  virtual bool GetValue(const wchar_t* path, CMapValue& out) = 0;
-  // The catalog type and item names of the source; null or empty when none.
+  // Stores the object and the property exporter of its type object (null for
+  // none, and for type objects themselves), whose records the occurrence
+  // compares against. Subclasses call the base first, then write their own.
+  virtual void Export(RoseObject* object, const CExportProps* typeProperties);
+  // The value of a property path of the source; false (value undefined) when
+  // it has none.
+  virtual bool GetValue(const wchar_t* path, CMapValue& value) = 0;
+  // The catalog type and item the source poses as (null or empty for none).
   virtual void GetCatalogTypeAndItem(const wchar_t*& type, const wchar_t*& item) = 0;
   // The host element of the source, or null.
   virtual const Corvane::PlxPlatform::ElementHandle* GetElement() = 0;
-  // One property value for the element unless its (set, property) pair was
-  // given already or every value is empty; by the class (null: IfcPropertySet)
-  // a property, a quantity or an attribute of a predefined property set.
-  virtual void AddPropertyByDef(const Corvane::IFC::CPropDef& definition, RoseDomain* cls,
-                                const CMapValueList& values) = 0;
+
+  // A property by set and property name; the value-type word (none: the
+  // definition files decide) selects the IFC value type. A target class of
+  // null means IfcPropertySet.
+  void AddProperty(const wchar_t* setName, const wchar_t* propertyName, RoseDomain* target, const CMapValueList& values,
+                   const wchar_t* valueTypeWord);
+  // Writes the values unless the pair was given before, the type object has
+  // it with an equal value, or every value is empty; records the pair in any
+  // case (written, left out, filtered or failed).
+  virtual void AddPropertyByDef(const Corvane::IFC::CPropDef& definition, RoseDomain* target,
+                                const CMapValueList& values);
+  // A ready quantity for the object's base quantities: the first
+  // "Qto_...BaseQuantities" set already made, else "Qto_SlabBaseQuantities"
+  // for a slab or "BaseQuantities". No filter.
+  void AddBaseQuantity(ifc4::IfcPhysicalQuantity* quantity);
+
+  // The values recorded for a pair (the set name as the source gave it,
+  // marker included); null when it was never offered.
+  const CMapValueList* FindGivenValues(const wchar_t* setName, const wchar_t* propertyName) const;
+  // The text of one property's value cut at "," and ";", each piece trimmed,
+  // the non-empty pieces appended in order; nothing when there is no value.
+  static void GetValueList(CExportProps* exporter, const wchar_t* path, std::vector<WString>& out);
+
+  // The object being written (the script's "this"); null before Export.
+  RoseObject* IfcObject() const { return m_object; }
+  const CExportProps* GetTypeProperties() const { return m_typeProperties; }
 
  protected:
   RoseObject* m_object = nullptr;
+
+  // The set of that class and name (a leading marker dropped), made and
+  // related to the object on first use; null without an object.
+  RoseObject* FindOrCreatePropertySet(const wchar_t* name, RoseDomain* cls);
+
+ private:
+  bool IsAlreadyGiven(const std::wstring& key, const CMapValueList& values) const;
+  bool IsPropertyAllowed(const Corvane::IFC::CPropDef& definition, RoseDomain* target) const;
+  void AddToPropertySet(const Corvane::IFC::CPropDef& definition, const CMapValueList& values);
+  void AddToElementQuantity(const Corvane::IFC::CPropDef& definition, const CMapValueList& values);
+  void SetPredefinedAttribute(const Corvane::IFC::CPropDef& definition, RoseDomain* target,
+                              const CMapValueList& values);
+  RoseObject* CreatePropertySet(const std::wstring& name, RoseDomain* cls);
+  void RelatePropertySet(RoseObject* set, const std::string& name);
+
+  const CExportProps* m_typeProperties = nullptr;
+  // (class, name without marker) -> set; within one class in name order.
+  std::map<std::pair<RoseDomain*, std::wstring>, RoseObject*> m_propertySets;
+  // "set/property" as offered, marker included -> the values offered first.
+  std::map<std::wstring, CMapValueList> m_given;
 };

@@ -68,5 +68,7 @@ VELMORA_SCRIPT_API bool CMapValueList_AllEmpty(const CMapValueList& list);
 // True at the first pair that differs over the shorter length; false when
 // either list is empty.
 VELMORA_SCRIPT_API bool CMapValueList_Differ(const CMapValueList& a, const CMapValueList& b);
+// The same number of values, no pair of which differs.
+VELMORA_SCRIPT_API bool CMapValueList_Equal(const CMapValueList& a, const CMapValueList& b);
 // The first value; for an empty list only the kind of out becomes undefined.
 VELMORA_SCRIPT_API void CMapValueList_First(const CMapValueList& list, CMapValue& out);

@@ -1,0 +1,49 @@
+#pragma once
+// Property definitions and script values become IFC4 properties (single,
+// bounded, enumerated, reference and table values), the IfcValue inside them
+// with its unit, and physical quantities. Everything is made in the toolkit's
+// current design; a builder that fails returns null after its message, and
+// the caller writes nothing for that property. Numbers are written as given:
+// the value sources have already converted host lengths, areas and volumes.
+
+#include <hsa/port/cstring.h>
+#include <ifc4/fwd.h>
+#include <velmora/script/MapValue.h>
+
+class RoseSelect;
+
+namespace Corvane::IFC {
+class CPropDef;
+}
+
+// The IFC value type of a host data-group value-type word (exact, with
+// case); "IfcText" for an unknown word or none. The map is made on first use.
+const wchar_t* ValueTypeWord_ToIfcType(const wchar_t* word);
+
+// The property that the definition's property type asks for, named by its
+// property name; null when the values give none.
+ifc4::IfcProperty* IfcExp_CreateProperty(const Corvane::IFC::CPropDef& definition, const CMapValueList& values);
+
+// A length, area or volume quantity of the first value; null for a number
+// below 1e-7 and for any other data type.
+ifc4::IfcPhysicalSimpleQuantity* IfcExp_CreateQuantity(const Corvane::IFC::CPropDef& definition,
+                                                       const CMapValueList& values);
+// The quantity of a measure type name ("IfcLengthMeasure" or "Q_LENGTH", and
+// the same for areas and volumes); null for any other type.
+ifc4::IfcPhysicalSimpleQuantity* IfcExp_CreatePhysicalQuantity(const wchar_t* name, const wchar_t* type, double number);
+
+// A new IfcValue select of the definition's data type (the current table
+// column) holding the value; null when the value does not fit.
+RoseSelect* IfcExp_CreateIfcValue(const Corvane::IFC::CPropDef& definition, const CMapValue& value);
+// Puts the value into the select as its member (name with the leading "_"):
+// range tests of the positive and normalised measures, integers, reals
+// rounded to 11 significant digits, or texts. False after the message that
+// says why (none for a value below the precision, which is dropped silently).
+bool IfcExp_PutSelectValue(RoseSelect* select, const char* member, const CMapValue& value,
+                           const Corvane::IFC::CPropDef& definition);
+// A new IfcUnit select of the property's unit: its duration unit, else the
+// project's unit of the definition's unit type; null when it has none.
+RoseSelect* IfcExp_GetPropertyUnit(const Corvane::IFC::CPropDef& definition);
+// A date text as the file writes it: ":" becomes "-", a text beginning with
+// "-" becomes empty.
+CString IfcExp_NormalizeDateText(const wchar_t* text);
