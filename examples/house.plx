@@ -941,6 +941,41 @@
             [5000, -4000, 0],
             [9000, -2500, 0]
           ]
+        },
+        {
+          "id": 1907,
+          "pos": 35,
+          "type": 16,
+          "level": 9,
+          "description": "Pond edge",
+          "centre": [11000, -3000, 0],
+          "axis1": 1500,
+          "axis2": 800,
+          "rotation": [1, 0, 0, 0, 1, 0, 0, 0, 1],
+          "start": 0.5,
+          "sweep": 3.5
+        },
+        {
+          "id": 1908,
+          "pos": 36,
+          "type": 24,
+          "level": 9,
+          "description": "Canopy",
+          "uOrder": 3,
+          "vOrder": 2,
+          "uClosed": false,
+          "vClosed": false,
+          "uPoles": 3,
+          "vPoles": 2,
+          "poles": [
+            [-2000, -1000, 2400],
+            [-1000, -1000, 2900],
+            [0, -1000, 2400],
+            [-2000, 1000, 2400],
+            [-1000, 1000, 2900],
+            [0, 1000, 2400]
+          ],
+          "outerBoundaryActive": true
         }
       ],
       "namedGroups": [

@@ -77,6 +77,8 @@ const std::map<std::string, std::map<uint64_t, Decided>> kDecisions = {
          {1904, kNone},   // a construction line string
          {1905, kNone},   // the named group's element
          {1906, kNone},   // a B-spline curve
+         {1907, kNone},   // an elliptic arc
+         {1908, kProxy},  // a B-spline surface
          {1303, kNone},   // the shaft, an opening: no openings in this view
          {1951, {"IfcPipeSegment", "IfcPipeSegmentType", "RIGIDSEGMENT"}},
          {1952, {"IfcPipeFitting", "IfcPipeFittingType", "BEND"}},
