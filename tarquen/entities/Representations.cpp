@@ -1,0 +1,220 @@
+// Representations of products: found by identifier and type, made with their
+// context, assigned to the presentation layers of host levels; items styled
+// from host breps and read back into host symbology.
+#include <cstring>
+#include <string>
+
+#include <hsa/core/level.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/props.h>
+#include <hsa/geom/brep.h>
+#include <hsa/port/text.h>
+#include <stepkit/rose.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "ifc2x3/IfcLayeredItem.h"
+#include "ifc2x3/IfcMappedItem.h"
+#include "ifc2x3/IfcPresentationLayerAssignment.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcProductRepresentation.h"
+#include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcRepresentationItem.h"
+#include "ifc2x3/IfcRepresentationMap.h"
+#include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifc2x3/IfcStyledItem.h"
+
+namespace ifc2x3 {
+
+namespace {
+
+bool Is(const char* text, const char* expected) { return text && std::strcmp(text, expected) == 0; }
+
+// Identifier and type of a solid body, as written here or by other tools.
+bool IsBodyIdentifier(const char* identifier) {
+  return !identifier || Is(identifier, "Body") || Is(identifier, "SlabBody");
+}
+bool IsSolidBodyType(const char* type) { return Is(type, "Clipping") || Is(type, "SweptSolid") || Is(type, "CSG"); }
+
+// The first representation accepted by the test, walked in order.
+template <class Test>
+VNTarquenResult FindFirst(const IfcProductRepresentation* shape, IfcRepresentation** out, Test test) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  const auto representations = shape->Representations();
+  for (size_t i = 0; i < representations.size(); ++i) {
+    IfcRepresentation* representation = representations[i];
+    if (representation && test(representation)) {
+      *out = representation;
+      return VNTarquen_SUCCESS;
+    }
+  }
+  return VNTarquen_FAILURE;
+}
+
+// A mapped item showing a solid body.
+bool MapsSolidBody(IfcRepresentationItem* item) {
+  auto* mapped = rose_cast<IfcMappedItem>(item);
+  IfcRepresentationMap* source = mapped ? mapped->MappingSource() : nullptr;
+  IfcRepresentation* inner = source ? source->MappedRepresentation() : nullptr;
+  return inner && inner->RepresentationType() && IsBodyIdentifier(inner->RepresentationIdentifier()) &&
+         IsSolidBodyType(inner->RepresentationType());
+}
+
+std::vector<RoseObject*> StyledItemsOf(const IfcRepresentationItem* item) {
+  return item->UsedIn(IfcStyledItem::Domain(), "Item");
+}
+
+std::vector<RoseObject*> LayersOf(const IfcRepresentation* representation) {
+  return representation->UsedIn(IfcPresentationLayerAssignment::Domain(), "AssignedItems");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Lookups.
+
+IfcRepresentation* IfcProductRepresentation::FindRepresentation(const char* identifier, const char*) {
+  IfcRepresentation* found = nullptr;
+  FindFirst(this, &found, [&](IfcRepresentation* r) { return Is(r->RepresentationIdentifier(), identifier); });
+  return found;
+}
+
+VNTarquenResult IfcProductRepresentation::FindBodyRepresentation(IfcRepresentation** out) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  IfcRepresentation* candidate = nullptr;
+  const auto representations = Representations();
+  for (size_t i = 0; i < representations.size(); ++i) {
+    IfcRepresentation* representation = representations[i];
+    const char* type = representation ? representation->RepresentationType() : nullptr;
+    if (!type) continue;
+    if (IsBodyIdentifier(representation->RepresentationIdentifier()) && IsSolidBodyType(type)) {
+      *out = representation;
+      return VNTarquen_SUCCESS;
+    }
+    if (!Is(type, "MappedRepresentation")) continue;
+    const auto items = representation->Items();
+    for (size_t k = 0; k < items.size(); ++k)
+      if (MapsSolidBody(items[k])) {
+        candidate = representation;
+        break;
+      }
+  }
+  *out = candidate;
+  return candidate ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+VNTarquenResult IfcProductRepresentation::FindAxisRepresentation(IfcRepresentation** out) {
+  return FindFirst(this, out, [](IfcRepresentation* r) {
+    const char* identifier = r->RepresentationIdentifier();
+    const char* type = r->RepresentationType();
+    return (Is(identifier, "WallAxis") || Is(identifier, "Axis")) && (Is(type, "Curve2D") || Is(type, "GeometricSet"));
+  });
+}
+
+VNTarquenResult IfcProductRepresentation::FindBoundingBoxRepresentation(IfcRepresentation** out) {
+  return FindFirst(this, out, [](IfcRepresentation* r) { return Is(r->RepresentationType(), "BoundingBox"); });
+}
+
+VNTarquenResult IfcProductRepresentation::FindBrepRepresentation(IfcRepresentation** out) {
+  return FindFirst(this, out, [](IfcRepresentation* r) {
+    return Is(r->RepresentationType(), "Brep") || Is(r->RepresentationType(), "SurfaceModel");
+  });
+}
+
+IfcShapeRepresentation* IfcProductDefinitionShape::GetOrAddShapeRepresentation(const char* identifier,
+                                                                               const char* type) {
+  // An existing representation of the identifier keeps its own type.
+  if (IfcRepresentation* found = FindRepresentation(identifier, type)) return rose_cast<IfcShapeRepresentation>(found);
+  auto* representation = IfcShapeRepresentation::Create(Design());
+  if (!representation) return nullptr;
+  if (identifier) representation->RepresentationIdentifier(identifier);
+  if (type) representation->RepresentationType(type);
+  representation->init_Items();
+  representation->SetContextFromIdentifier();
+  init_Representations().push_back(representation);
+  return representation;
+}
+
+// ---------------------------------------------------------------------------
+// Layers.
+
+IfcPresentationLayerAssignment* IfcPresentationLayerAssignment::FindOrCreateForLevel(uint32_t levelId,
+                                                                                     PlxModelRef* model) {
+  VNTarquenModel* current = CurrentModelContext_get()->model;
+  RoseDesign* design = current ? current->design : nullptr;
+  if (!design) return nullptr;
+  wchar_t name[512] = {};
+  if (hsaLevel_getName(model ? model : hsaModelRef_getActive(), levelId, name, 512) != 0) name[0] = L'\0';
+  name[511] = L'\0';
+  const std::string utf8 = pw::ToUtf8(name);
+  RoseCursor layers(design, Domain());
+  while (RoseObject* object = layers.Next())
+    if (auto* layer = rose_cast<IfcPresentationLayerAssignment>(object); layer && Is(layer->Name(), utf8.c_str()))
+      return layer;
+  auto* layer = Create(design);
+  if (layer) layer->Name(utf8);
+  return layer;
+}
+
+VNTarquenResult IfcRepresentation::AssignLayer(uint32_t level, PlxModelRef* model) {
+  // A representation goes onto one layer only, whatever its item count: a
+  // second assignment would repeat it in a set or put it on two layers.
+  if (!LayersOf(this).empty()) return VNTarquen_SUCCESS;
+  IfcPresentationLayerAssignment* layer = IfcPresentationLayerAssignment::FindOrCreateForLevel(level, model);
+  if (!layer) return VNTarquen_FAILURE;
+  IfcLayeredItem item = IfcLayeredItem::Create(Design());
+  item._IfcRepresentation(this);
+  layer->init_AssignedItems().push_back(item);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcRepresentation::AssignLayerFromBrep(vnbrep* brep, PlxModelRef* model) {
+  uint32_t level = 0;
+  const StatusInt status = hsaVNBrep_getSymbology(brep, nullptr, nullptr, nullptr, &level);
+  if (status != 0) return status;
+  AssignLayer(level, model);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcRepresentation::GetLayerSymbology(vnsymbologylist* out) {
+  const std::vector<RoseObject*> layers = LayersOf(this);
+  auto* layer = layers.empty() ? nullptr : rose_cast<IfcPresentationLayerAssignment>(layers.front());
+  const char* name = layer ? layer->Name() : nullptr;
+  if (!name || !*name || !out) return VNTarquen_FAILURE;
+  std::wstring wide = pw::FromUtf8(name);
+  if (wide.size() > 512) wide.resize(512);
+  hsaLevelName_replaceInvalidCharacters(wide.data());
+  return hsaVNSymbology_setLevelNameWideCharString(hsaVNSymbologyList_getSymbology(out, 0), wide.c_str());
+}
+
+bool IfcRepresentation::IsUsedByRepresentationMap() {
+  return !UsedIn(IfcRepresentationMap::Domain(), "MappedRepresentation").empty();
+}
+
+// ---------------------------------------------------------------------------
+// Styles of items.
+
+VNTarquenResult IfcRepresentationItem::AddStyledItemFromBrep(vnbrep* brep, PlxModelRef* model) {
+  auto* styled = IfcStyledItem::Create(Design());
+  styled->Item(this);
+  styled->AddSurfaceStyleFromBrep(brep, model);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcRepresentationItem::GetSymbology(vnsymbologylist* out) {
+  VNTarquenResult result = VNTarquen_FAILURE;
+  for (RoseObject* object : StyledItemsOf(this))
+    if (auto* styled = rose_cast<IfcStyledItem>(object)) result = styled->GetSymbology(out);
+  return result;
+}
+
+VNTarquenResult IfcRepresentationItem::GetTextParams(TextSizeParam* size, TextParamWide* params) {
+  VNTarquenResult result = VNTarquen_FAILURE;
+  for (RoseObject* object : StyledItemsOf(this))
+    if (auto* styled = rose_cast<IfcStyledItem>(object)) result = styled->GetTextParams(size, params);
+  return result;
+}
+
+}  // namespace ifc2x3
