@@ -1,6 +1,7 @@
 #include <velmora/export/RelationshipCollector.h>
 
 #include <ifc4/IfcElement.h>
+#include <velmora/export/MaterialAssociations.h>
 
 namespace {
 
@@ -14,7 +15,9 @@ constexpr Kind kFinishOrder[] = {Kind::WallConnections, Kind::Ports, Kind::Syste
 
 }  // namespace
 
-CRelationshipCollector::CRelationshipCollector() : m_registry(std::make_unique<CElementRegistry>()) {}
+CRelationshipCollector::CRelationshipCollector() : m_registry(std::make_unique<CElementRegistry>()) {
+  m_parts[Materials] = std::make_unique<CMaterialAssociations>();
+}
 
 CRelationshipCollector::~CRelationshipCollector() {
   m_registry.reset();

@@ -20,7 +20,7 @@ class IfcPhysicalQuantity;
 namespace ptest {
 
 // The export context of the fixture, with the tests' definition files and
-// filter file (data/settings/IFC_HsaPropsFilter.set: IfcDoorLiningProperties
+// filter file (data/settings/IFC_HsaPropsFilter.set: IfcDoorLiningProperties, IfcMaterialList
 // and the set Pset_Hidden excluded, one classification, "Zeta codes"
 // preferred); the definition cache is dropped before and after each test.
 class PropertyFixture : public vtest::ExportContextFixture {

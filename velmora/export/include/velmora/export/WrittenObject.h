@@ -11,6 +11,7 @@
 #include <hsa/geomtypes.h>
 
 class CExportAsIfcEntity;
+struct CMaterialSource;
 class RoseObject;
 struct vnidlist;
 
@@ -22,5 +23,8 @@ struct WrittenObject {
   bool hasAggregatingObject = false;
   // The element's range in world coordinates (host units); false without one.
   std::function<bool(DRange3d&)> worldRange;
+  // The element's material names and its parts written as shape aspects;
+  // false (or unset) when its exporter gives none.
+  std::function<bool(CMaterialSource&)> materials;
   CExportAsIfcEntity* writer = nullptr;
 };
