@@ -15,6 +15,7 @@
 #include <ifc4/IfcSite.h>
 #include <ifc4/IfcUnitAssignment.h>
 #include <velmora/export/ExportContext.h>
+#include <velmora/export/ExportPropsDG.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/StepCodec.h>
 #include <velmora/geometry/LocalPlacement.h>
@@ -51,17 +52,30 @@ std::string NameOf(CSpatialStructureElement* host) {
   return Utf8(name);
 }
 
+// The host element of a spatial object, or null.
+std::unique_ptr<Corvane::Building::Elements::BuildingEditElemHandle> HostElement(CSpatialStructureElement* host) {
+  KCElementDescr* element = nullptr;
+  double scale = 1.0;
+  if (!host || host->GetElementDescr(&element, &scale) != 0 || !element) return nullptr;
+  return std::make_unique<Corvane::Building::Elements::BuildingEditElemHandle>(element, false, false, false, false);
+}
+
+// The data groups of the host element as the object's properties; spatial
+// elements read them as stored.
+void ExportHostProperties(ifc4::IfcRoot* root, Corvane::Building::Elements::BuildingEditElemHandle* element) {
+  if (root && element) CExportPropsDGofElem(element, false).Export(root, nullptr);
+}
+
 // GlobalId from the host element's catalog GUID or, without one, from the
 // Description; a spatial object without host element is identified the same
-// way as one without catalog GUID, so that it keeps its GlobalId too.
+// way as one without catalog GUID, so that it keeps its GlobalId too. Then
+// the host element's data groups.
 void AssignGlobalId(ifc4::IfcRoot* root, CSpatialStructureElement* host) {
   CGlobalIdGenerator* ids = GlobalIds();
   if (!ids || !root) return;
-  KCElementDescr* element = nullptr;
-  double scale = 1.0;
-  if (host && host->GetElementDescr(&element, &scale) == 0 && element) {
-    Corvane::Building::Elements::BuildingEditElemHandle handle(element, false, false, false, false);
-    ids->AssignForCatalogItem(root, handle);
+  if (auto element = HostElement(host)) {
+    ids->AssignForCatalogItem(root, *element);
+    ExportHostProperties(root, element.get());
     return;
   }
   ids->AssignFromName(root, root->isset_Description() ? root->Description() : nullptr, nullptr);
@@ -239,6 +253,7 @@ void CSpatialStructure::CreateStorey(CFloor* host, SpatialNode& buildingNode, Sp
     text.append(name).append(" (").append(descriptionText).append(") at ").append(number);
     ids->AssignFromName(storey, text.c_str(), nullptr);
   }
+  ExportHostProperties(storey, HostElement(host).get());
   node.element = storey;
   SpatialNode_Add(&buildingNode, storey);
 }

@@ -14,6 +14,7 @@
 #include <hsa/datagroups/instance.h>
 #include <hsa/port/text.h>
 #include <ifc4/IfcDefinitionSelect.h>
+#include <ifc4/IfcProject.h>
 #include <ifc4/IfcRelAssociatesClassification.h>
 #include <ifc4/IfcWall.h>
 #include <ifc4/IfcWallType.h>
@@ -164,6 +165,12 @@ TEST_F(ExportPropsDGTest, InstanceWithoutItemStillWritesItsDataGroups) {
   EXPECT_EQ(item, nullptr);
   props.Export(wall, nullptr);
   EXPECT_EQ(ptest::PropertySetTexts(wall), Strings{"WallData: FireRating single IfcText:F30"});
+}
+
+TEST_F(ExportPropsDGTest, HostProjectElementGivesTheProjectItsDataGroups) {
+  const auto projects = etest::All<ifc4::IfcProject>(Design());
+  ASSERT_EQ(projects.size(), 1u);
+  EXPECT_EQ(ptest::PropertySetTexts(projects[0]), Strings{"WallData: FireRating single IfcText:F30"});
 }
 
 std::vector<std::string> ClassificationNames(RoseDesign* design) {

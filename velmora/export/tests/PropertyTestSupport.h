@@ -33,7 +33,8 @@ class PropertyFixture : public vtest::ExportContextFixture {
 // The property fixture on the design of data/props-design.plx: walls 201
 // and 202 (catalog type Wall, item Default) with data groups of lengths,
 // areas, texts and codes of the classification systems "Alpha codes" and
-// "Zeta codes", and wall 203 whose catalog instance has no item.
+// "Zeta codes", and wall 203 whose catalog instance has no item, which is
+// also the host project's element.
 class DataGroupFixture : public PropertyFixture {
  protected:
   std::string DesignText() const override;

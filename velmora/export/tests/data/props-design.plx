@@ -34,6 +34,8 @@
       "Classification": {"items": [
         {"xpath": "Classification/@Alpha", "dataType": "bClassificationType", "classificationSystem": "Alpha codes"},
         {"xpath": "Classification/@Zeta", "dataType": "bClassificationType", "classificationSystem": "Zeta codes"}]}}},
+  "spatial": {"project": {"name": ["Props Project"], "ids": [{"value": 9101}], "elementId": 203,
+    "site": {"name": ["Site"], "ids": [{"value": 9102}]}}},
   "classificationSystems": [
     {"name": "Alpha codes", "nodes": [{"code": "A-1", "label": "Alpha one", "table": "Table A", "source": "Alpha"}]},
     {"name": "Zeta codes", "nodes": [
