@@ -7,12 +7,17 @@
 #include <hsa/core/level.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/props.h>
+#include <hsa/core/element.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/lines.h>
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
+#include "entities/FreeFunctions.h"
+#include "ifc2x3/IfcGeometricSet.h"
+#include "ifc2x3/IfcGeometricSetSelect.h"
 #include "ifc2x3/IfcLayeredItem.h"
 #include "ifc2x3/IfcMappedItem.h"
 #include "ifc2x3/IfcPresentationLayerAssignment.h"
@@ -67,6 +72,12 @@ std::vector<RoseObject*> StyledItemsOf(const IfcRepresentationItem* item) {
 
 std::vector<RoseObject*> LayersOf(const IfcRepresentation* representation) {
   return representation->UsedIn(IfcPresentationLayerAssignment::Domain(), "AssignedItems");
+}
+
+// The point, curve or surface a geometric set holds.
+IfcRepresentationItem* SelectedItem(const IfcGeometricSetSelect& element) {
+  RoseSelect* raw = element.get();
+  return raw ? rose_cast<IfcRepresentationItem>(raw->GetObject()) : nullptr;
 }
 
 }  // namespace
@@ -178,6 +189,17 @@ VNTarquenResult IfcRepresentation::AssignLayerFromBrep(vnbrep* brep, PlxModelRef
   return VNTarquen_SUCCESS;
 }
 
+VNTarquenResult IfcRepresentation::AssignLayerFromLineList(vnlinelist* lines, PlxModelRef* model) {
+  if (!lines) return VNTarquen_FAILURE;
+  vnsymbologylist* symbology = nullptr;
+  if (hsaVNSymbologyList_construct(&symbology) != 0) return VNTarquen_FAILURE;
+  vnsymbology* single = hsaVNSymbologyList_getSymbology(symbology, 0);
+  const StatusInt status = hsaVNLineList_getSymbologySingle(lines, single);
+  if (status == 0) AssignLayer(hsaVNSymbology_getLevel(single), model);
+  hsaVNSymbologyList_free(&symbology);
+  return status;
+}
+
 VNTarquenResult IfcRepresentation::GetLayerSymbology(vnsymbologylist* out) {
   const std::vector<RoseObject*> layers = LayersOf(this);
   auto* layer = layers.empty() ? nullptr : rose_cast<IfcPresentationLayerAssignment>(layers.front());
@@ -203,6 +225,41 @@ VNTarquenResult IfcRepresentationItem::AddStyledItemFromBrep(vnbrep* brep, PlxMo
   return VNTarquen_SUCCESS;
 }
 
+void IfcRepresentationItem::AddStyleAndLayerFromElement(KCElementDescr* element, RoseDomain* styledItemType,
+                                                        bool withLayer) {
+  if (styledItemType && styledItemType->IsSubtypeOf(IfcStyledItem::Domain())) {
+    if (auto* styled = rose_cast<IfcStyledItem>(RoseObject::Create(styledItemType, Design()))) {
+      styled->Item(this);
+      styled->AddCurveStyleFromElement(element);
+    }
+  }
+  if (!withLayer || !element) return;
+  IfcPresentationLayerAssignment* layer =
+      IfcPresentationLayerAssignment::FindOrCreateForLevel(element->el.level, element->modelRef);
+  if (!layer) return;
+  IfcLayeredItem item = IfcLayeredItem::Create(Design());
+  item._IfcRepresentationItem(this);
+  layer->init_AssignedItems().push_back(item);
+}
+
+bool IfcRepresentationItem::IsStyled() {
+  if (!StyledItemsOf(this).empty()) return true;
+  auto* set = rose_cast<IfcGeometricSet>(this);
+  const auto elements = set ? set->Elements() : decltype(set->Elements())();
+  for (size_t i = 0; i < elements.size(); ++i)
+    if (auto* element = SelectedItem(elements[i]); element && element->IsStyled()) return true;
+  return false;
+}
+
+bool IfcMappedItem::IsStyled() {
+  IfcRepresentationMap* source = MappingSource();
+  IfcRepresentation* inner = source ? source->MappedRepresentation() : nullptr;
+  const auto items = inner ? inner->Items() : decltype(inner->Items())();
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i] && !StyledItemsOf(items[i]).empty()) return true;
+  return false;
+}
+
 VNTarquenResult IfcRepresentationItem::GetSymbology(vnsymbologylist* out) {
   VNTarquenResult result = VNTarquen_FAILURE;
   for (RoseObject* object : StyledItemsOf(this))
@@ -218,3 +275,9 @@ VNTarquenResult IfcRepresentationItem::GetTextParams(TextSizeParam* size, TextPa
 }
 
 }  // namespace ifc2x3
+
+vnbrep* PickStyleBrep(vnbreplist* breps) {
+  for (vnbrep* brep = hsaVNBrepList_getNext(breps, nullptr); brep; brep = hsaVNBrepList_getNext(breps, brep))
+    if (const int type = hsaVNBrep_getType(brep); type == 1 || type == 2) return brep;
+  return hsaVNBrepList_getBrep(breps, 0);
+}

@@ -6,19 +6,27 @@
 #include <hsa/core/level.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/props.h>
+#include <hsa/core/element.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/lines.h>
 #include <hsa/testing/owned.h>
 
 #include "engine/CurrentModel.h"
+#include "entities/FreeFunctions.h"
 #include "ifc2x3/IfcLayeredItem.h"
 #include "ifc2x3/IfcMappedItem.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCurveStyle.h"
 #include "ifc2x3/IfcPresentationLayerAssignment.h"
+#include "ifc2x3/IfcPresentationStyleAssignment.h"
+#include "ifc2x3/IfcPresentationStyleSelect.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRepresentationContext.h"
 #include "ifc2x3/IfcRepresentationMap.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
 #include "ifc2x3/IfcStyledItem.h"
 #include "ifc2x3/IfcWall.h"
+#include "testing/LineElement.h"
 #include "testing/ModelFixture.h"
 
 using namespace ifc2x3;
@@ -248,6 +256,83 @@ TEST_F(Representations, RepresentationMapUse) {
   auto* item = rose_cast<IfcMappedItem>(outer->Items()[0]);
   EXPECT_TRUE(item->MappingSource()->MappedRepresentation()->IsUsedByRepresentationMap());
   EXPECT_FALSE(outer->IsUsedByRepresentationMap());
+}
+
+TEST_F(Representations, StyleBrepPrefersSolidsAndSheets) {
+  Owned<hsaVNBrepList_free> wires, sheet, mixed;
+  const DPoint3d points[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  ASSERT_EQ(hsaVNBrepList_constructFromLineStringList(wires.Out(), points, 3), 0);
+  ASSERT_EQ(hsaVNBrepList_constructRectangle(sheet.Out(), 1.0, 2.0), 0);
+  vnbrep* wire = hsaVNBrepList_getBrep(wires, 0);
+  ASSERT_EQ(hsaVNBrep_getType(wire), 3);
+  EXPECT_EQ(PickStyleBrep(wires), wire);
+  ASSERT_EQ(hsaVNBrepList_duplicate(mixed.Out(), wires), 0);
+  Owned<hsaVNBrepList_free> sheetCopy;
+  ASSERT_EQ(hsaVNBrepList_duplicate(sheetCopy.Out(), sheet), 0);
+  ASSERT_EQ(hsaVNBrepList_append(mixed, sheetCopy.Address()), 0);
+  vnbrep* picked = PickStyleBrep(mixed);
+  ASSERT_NE(picked, nullptr);
+  EXPECT_EQ(hsaVNBrep_getType(picked), 2);
+  EXPECT_EQ(PickStyleBrep(nullptr), nullptr);
+}
+
+TEST_F(Representations, StyleAndLayerFromElement) {
+  CurrentModelScope scope(m_model, nullptr);
+  KCElementDescr element = tarquen::testing::LineElement(5, 3);
+  const struct {
+    const char* label;
+    RoseDomain* type;
+    bool layer;
+    size_t styled, layers;
+  } cases[] = {
+      {"styled item and layer", IfcStyledItem::Domain(), true, 1, 1},
+      {"no styled-item type", nullptr, true, 0, 1},
+      {"not a styled item", IfcWall::Domain(), false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto* item = IfcCartesianPoint::Create(Design());
+    item->AddStyleAndLayerFromElement(&element, c.type, c.layer);
+    const auto styled = item->UsedIn(IfcStyledItem::Domain(), "Item");
+    ASSERT_EQ(styled.size(), c.styled) << c.label;
+    if (c.styled) {
+      EXPECT_NE(rose_cast<IfcStyledItem>(styled[0])->Styles()[0]->Styles()[0]._IfcCurveStyle(), nullptr);
+    }
+    const auto layers = item->UsedIn(IfcPresentationLayerAssignment::Domain(), "AssignedItems");
+    ASSERT_EQ(layers.size(), c.layers) << c.label;
+    if (c.layers) {
+      EXPECT_STREQ(rose_cast<IfcPresentationLayerAssignment>(layers[0])->Name(), "A-WALL");
+    }
+    EXPECT_EQ(item->IsStyled(), c.styled != 0) << c.label;
+  }
+}
+
+TEST_F(Representations, StyledThroughMappedRepresentations) {
+  IfcShapeRepresentation* outer = Mapped("Body", "Brep");
+  auto* mapped = rose_cast<IfcMappedItem>(outer->Items()[0]);
+  EXPECT_FALSE(mapped->IsStyled());
+  auto* inner = IfcCartesianPoint::Create(Design());
+  mapped->MappingSource()->MappedRepresentation()->Items().push_back(inner);
+  EXPECT_FALSE(mapped->IsStyled());
+  IfcStyledItem::Create(Design())->Item(inner);
+  EXPECT_TRUE(inner->IsStyled());
+  EXPECT_TRUE(mapped->IsStyled());
+}
+
+TEST_F(Representations, LayerFromLineList) {
+  CurrentModelScope scope(m_model, nullptr);
+  Owned<hsaVNLineList_free> lines;
+  ASSERT_EQ(hsaVNLineList_construct(lines.Out()), 0);
+  IfcShapeRepresentation* representation = Representation("FootPrint", "GeometricCurveSet");
+  EXPECT_NE(representation->AssignLayerFromLineList(lines, hsaModelRef_getActive()), 0);  // empty
+  EXPECT_EQ(representation->AssignLayerFromLineList(nullptr, hsaModelRef_getActive()), 32768);
+  vnline* line = nullptr;
+  const DPoint3d a{0, 0, 0}, b{1, 0, 0};
+  ASSERT_EQ(hsaVNLine_construct(&line, &a, &b), 0);
+  ASSERT_EQ(hsaVNLineList_append(lines, &line), 0);
+  ASSERT_EQ(hsaVNLineList_setSymbology(lines, 0, 0, 0, 6), 0);
+  EXPECT_EQ(representation->AssignLayerFromLineList(lines, hsaModelRef_getActive()), 0);
+  ASSERT_EQ(LayersOf(representation).size(), 1u);
+  EXPECT_STREQ(rose_cast<IfcPresentationLayerAssignment>(LayersOf(representation)[0])->Name(), "A-SLAB");
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "ifc2x3/IfcTextStyle.h"
 #include "ifc2x3/IfcTextStyleFontModel.h"
 #include "ifccheck_gtest.h"
+#include "testing/LineElement.h"
 #include "testing/ModelFixture.h"
 
 using namespace ifc2x3;
@@ -443,11 +444,7 @@ TEST_F(Styles, SurfaceStyleFromBrepColourOrLevel) {
 }
 
 TEST_F(Styles, CurveStyleFromElementColourOrLevel) {
-  KCElementDescr element;
-  element.modelRef = hsaModelRef_getActive();
-  element.el.type = 3;
-  element.el.level = 5;
-  element.el.colour = 12;
+  KCElementDescr element = tarquen::testing::LineElement(5, 12);
   auto* own = IfcStyledItem::Create(Design());
   own->AddCurveStyleFromElement(&element);
   element.el.symbologyFlags |= HSA_SYMB_COLOUR_BYLEVEL;
@@ -470,10 +467,7 @@ TEST_F(Styles, CurveStyleFromElementColourOrLevel) {
 
 TEST_F(Styles, WrittenStylesAreValid) {
   CurrentModelScope scope(m_model, nullptr);
-  KCElementDescr element;
-  element.modelRef = hsaModelRef_getActive();
-  element.el.type = 3;
-  element.el.colour = 200;
+  KCElementDescr element = tarquen::testing::LineElement(0, 200);
   Owned<hsaVNBrepList_free> breps;
   const DRange3d range{{0, 0, 0}, {1, 1, 1}};
   ASSERT_EQ(hsaVNBrepList_constructSlab(breps.Out(), &range), 0);
