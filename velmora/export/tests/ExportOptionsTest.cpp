@@ -222,6 +222,9 @@ TEST_F(FilterFile, TheExampleViewsReadWithoutError) {
     EXPECT_EQ(options.IsClassAllowed(Class("IfcFacetedBrep")), view.facetedBreps);
     EXPECT_EQ(options.IsClassAllowed(Class("IfcBSplineSurfaceWithKnots")), view.bsplines);
     EXPECT_TRUE(options.IsClassAllowed(Class("IfcWall")));
+    // The design-transfer views (those with openings) put the example's own
+    // classification system first.
+    EXPECT_EQ(options.IsPreferredClassification(L"Uniclass 2015"), view.openings);
   }
 }
 
