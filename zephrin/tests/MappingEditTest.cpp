@@ -1,6 +1,7 @@
 #include <zephrin/Mapping.h>
 #include <zephrin/MappedPropertySets.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -195,6 +196,28 @@ TEST_F(MappingEditTest, TextsThatWouldNotReadBackAreRefusedAtTheCall) {
   }
 }
 
+// Points the private temporary folder into this test's own scratch folder, so tests that run at the same
+// time in other processes neither add to nor take from what this test counts.
+class ScopedTempDir {
+ public:
+  explicit ScopedTempDir(const std::filesystem::path& dir) {
+    if (const char* old = std::getenv("TMPDIR")) m_old = old;
+    std::filesystem::create_directories(dir);
+    setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~ScopedTempDir() {
+    if (m_old)
+      setenv("TMPDIR", m_old->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+ private:
+  std::optional<std::string> m_old;
+};
+
 // Merge files left in the private temporary folder.
 int MergeFilesLeft() {
   std::wstring folder;
@@ -206,7 +229,8 @@ int MergeFilesLeft() {
 }
 
 TEST_F(MappingEditTest, SaveFoldsEarlierLocationsIntoTheTarget) {
-  const int mergeFilesBefore = MergeFilesLeft();
+  const ScopedTempDir tmp(m_root.Path() / "tmp");
+  ASSERT_EQ(MergeFilesLeft(), 0);
   struct Case {
     bool emptyEarlier;
   };
@@ -239,7 +263,7 @@ TEST_F(MappingEditTest, SaveFoldsEarlierLocationsIntoTheTarget) {
     m_messages.shown.clear();
     CMapping::Refresh();
   }
-  EXPECT_EQ(MergeFilesLeft(), mergeFilesBefore);
+  EXPECT_EQ(MergeFilesLeft(), 0);
 }
 
 // The base table is saved into the overrides file of the last folder, and a
