@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "stepkit/check.h"
 #include "test_util.h"
@@ -437,7 +438,7 @@ TEST_F(Store, InstancesReadAndMovedOutliveTheirFirstDesign) {
 TEST_F(Store, SaveAndReadBack) {
   RoseObject* w = New("IfcWall");
   w->PutString("Name", "\xE2\x82\xAC 5");
-  std::string dir = ::testing::TempDir() + "/stepkit_save";
+  std::string dir = ::testing::TempDir() + "/stepkit_save_" + std::to_string(getpid());
   std::filesystem::create_directories(dir);
   d_->SetDirectory(dir);
   d_->SetName("house.ifc");
@@ -456,7 +457,7 @@ TEST_F(Store, SaveAndReadBack) {
 }
 
 TEST_F(Store, ReadRefusesWhatIsNoRegularFileAtOnce) {
-  const std::string dir = ::testing::TempDir() + "/stepkit_fifo";
+  const std::string dir = ::testing::TempDir() + "/stepkit_fifo_" + std::to_string(getpid());
   std::filesystem::create_directories(dir);
   const std::string fifo = dir + "/pipe.ifc";
   std::filesystem::remove(fifo);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "test_util.h"
 
@@ -41,7 +42,7 @@ TEST(Tool, CheckStatAndRoundTrip) {
     EXPECT_NE(s.out.find("schema IFC2X3\ninstances 38898\n"), std::string::npos) << s.out;
     EXPECT_NE(s.out.find("\nIfcWallStandardCase 56\n"), std::string::npos) << s.out;
   }
-  std::string dir = ::testing::TempDir() + "/stepkit_tool";
+  std::string dir = ::testing::TempDir() + "/stepkit_tool_" + std::to_string(getpid());
   std::filesystem::create_directories(dir);
   {
     std::ofstream f(dir + "/bad.ifc");

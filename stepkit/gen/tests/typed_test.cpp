@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "ifc2x3/IfcApplication.h"
 #include "ifc2x3/IfcAxis2Placement.h"
@@ -260,8 +261,9 @@ void RoundTrip() {
   BuildWall<S>(d);
   ASSERT_NO_FATAL_FAILURE(CheckWall<S>(d));
 
-  const std::string path =
-      (std::filesystem::temp_directory_path() / (std::string("stepkit_typed_") + S::schema + ".ifc")).string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            (std::string("stepkit_typed_") + S::schema + "_" + std::to_string(getpid()) + ".ifc"))
+                               .string();
   ASSERT_TRUE(d->SaveAs(path));
   RoseDesign* back = RoseDesign::Read(path);
   ASSERT_NE(back, nullptr);
