@@ -21,8 +21,6 @@ constexpr size_t kSystemChars = 99;
 constexpr size_t kCommentChars = 200;
 constexpr const wchar_t* APPLICATION = L"Tallbrook Designer";
 
-std::string Utf8(const std::wstring& text) { return wcs2ifc_Encode(text.c_str(), CP_UTF8); }
-
 void AppendHeaderText(RoseObject* header, const char* attribute, const std::string& text) {
   RoseAggregate* list = header ? header->GetAggregate(attribute) : nullptr;
   if (!list) {
@@ -69,21 +67,22 @@ void VNTarquenModel_setFileInfo(VNTarquenModel* model, const vnwstring* system, 
   RoseObject* description = model->design->HeaderDescription();
   RoseObject* name = model->design->HeaderName();
   if (!description || !name) return;
-  if (author) AppendHeaderText(name, "author", Utf8(author));
-  if (organisation) AppendHeaderText(name, "organization", Utf8(organisation));
+  if (author) AppendHeaderText(name, "author", wcs2ifc_Utf8(author));
+  if (organisation) AppendHeaderText(name, "organization", wcs2ifc_Utf8(organisation));
   name->PutString("preprocessor_version", "");
-  if (authorisation) name->PutString("authorization", Utf8(authorisation));
+  if (authorisation) name->PutString("authorization", wcs2ifc_Utf8(authorisation));
   wchar_t version[256] = {};
   hsaVNSystem_getVNVersionString(version, 256);
   std::wstring originating = std::wstring(APPLICATION).append(L" ").append(version);
-  name->PutString("originating_system", Utf8(originating.substr(0, kSystemChars)));
+  name->PutString("originating_system", wcs2ifc_Utf8(originating.substr(0, kSystemChars)));
   if (model->viewDefinition) model->viewDefinition->AddHeaderDescription();
   if (comment && *comment)
     AppendHeaderText(
         description, "description",
-        Utf8(std::wstring(L"Comment [").append(std::wstring(comment).substr(0, kCommentChars)).append(L"]")));
+        wcs2ifc_Utf8(std::wstring(L"Comment [").append(std::wstring(comment).substr(0, kCommentChars)).append(L"]")));
   if (system && *system)
-    AppendHeaderText(description, "description", Utf8(std::wstring(L"Comment [System: ").append(system).append(L"]")));
+    AppendHeaderText(description, "description",
+                     wcs2ifc_Utf8(std::wstring(L"Comment [System: ").append(system).append(L"]")));
 }
 
 bool VNTarquenModel_isIFC2x3_FinalSchema(VNTarquenModel* model) {

@@ -54,12 +54,10 @@ double ModelScale() {
   return model ? model->uorScale : 1.0;
 }
 
-std::string Utf8(const wchar_t* text) { return wcs2ifc_Encode(text ? text : L"", CP_UTF8); }
-
 std::string NameOf(CSpatialStructureElement* element) {
   wchar_t name[NAME_CHARS] = {};
   element->GetName(name, NAME_CHARS);
-  return Utf8(name);
+  return wcs2ifc_Utf8(name);
 }
 
 // GlobalId and owner history, then into the model.
@@ -207,7 +205,7 @@ ifc2x3::IfcSpatialStructureElement* SpatialStructureData::MakeStorey(CFloor* hos
   host->GetFloorDescription(description, NAME_CHARS);
   storey->Name(name);
   storey->LongName(name);
-  storey->Description(Utf8(description));
+  storey->Description(wcs2ifc_Utf8(description));
   if (model && model->siteStoreyQuantities)
     if (ListModel* rows = SpatialStructureData_PropertyRows(host, ModelScale()))
       model->siteStoreyQuantities->AddStoreyRows(storey, rows, host->GetBaseElevationUOR());

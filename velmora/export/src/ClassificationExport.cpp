@@ -27,8 +27,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 constexpr int kConfigurationLevel = 6;
 
-std::string Utf8(const WString& text) { return wcs2ifc_Encode(text.c_str(), CP_UTF8); }
-
 WString Variable(const wchar_t* name) {
   WString value;
   if (ConfigurationManager::GetVariable(value, name, kConfigurationLevel) != 0) value.clear();
@@ -76,8 +74,8 @@ ifc4::IfcRelAssociatesClassification* CClassificationExport::GetRelation(const N
 ifc4::IfcClassification* CClassificationExport::MakeClassification(const Node& node) {
   auto* classification = ifc4::IfcClassification::Create(RoseDesign::Current());
   if (!classification) return nullptr;
-  classification->Name(Utf8(node.GetTableName()));
-  classification->Source(Utf8(node.GetTableSource()));
+  classification->Name(wcs2ifc_Utf8(node.GetTableName()));
+  classification->Source(wcs2ifc_Utf8(node.GetTableSource()));
   return classification;
 }
 
@@ -87,8 +85,8 @@ ifc4::IfcRelAssociatesClassification* CClassificationExport::MakeReference(ifc4:
   auto* reference = ifc4::IfcClassificationReference::Create(design);
   auto* relation = ifc4::IfcRelAssociatesClassification::Create(design);
   if (!reference || !relation) return nullptr;
-  reference->Identification(Utf8(node.GetCode()));
-  reference->Name(Utf8(node.GetLabel()));
+  reference->Identification(wcs2ifc_Utf8(node.GetCode()));
+  reference->Name(wcs2ifc_Utf8(node.GetLabel()));
   if (classification) {
     auto source = ifc4::IfcClassificationReferenceSelect::Create(design);
     source._IfcClassification(classification);
@@ -97,7 +95,7 @@ ifc4::IfcRelAssociatesClassification* CClassificationExport::MakeReference(ifc4:
   auto relating = ifc4::IfcClassificationSelect::Create(design);
   relating._IfcClassificationReference(reference);
   relation->RelatingClassification(relating);
-  const std::string name = Utf8(node.GetCode()).append(" ! ").append(Utf8(node.GetTableName()));
+  const std::string name = wcs2ifc_Utf8(node.GetCode()).append(" ! ").append(wcs2ifc_Utf8(node.GetTableName()));
   relation->Name(name);
   if (CExportContext* context = CExportContext::GetCurrent(); context && context->GlobalIds())
     context->GlobalIds()->AssignFromName(relation, name.c_str(), nullptr);

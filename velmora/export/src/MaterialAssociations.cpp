@@ -41,8 +41,6 @@ namespace {
 constexpr double kTiny = 1e-7;
 constexpr const char* kAxisNames[] = {"Axis1", "Axis2", "Axis3"};
 
-std::string Utf8(const WString& text) { return wcs2ifc_Encode(text.c_str(), CP_UTF8); }
-
 std::string Number(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", x);
@@ -141,7 +139,7 @@ void CMaterialAssociations::AssociateDefault(RoseObject* object, CMaterialNameLi
   for (const CMaterialNameEntry& entry : names.entries) materials.push_back(FindOrCreateMaterial(entry.name));
   if (materials.size() == 1) {
     Shared& shared = m_materials[names.entries[0].name];
-    if (!shared.relation) shared.relation = CreateRelation(materials[0], Utf8(names.entries[0].name), nullptr);
+    if (!shared.relation) shared.relation = CreateRelation(materials[0], wcs2ifc_Utf8(names.entries[0].name), nullptr);
     Relate(shared.relation, object);
     return;
   }
@@ -211,7 +209,7 @@ CMaterialAssociations::Shared* CMaterialAssociations::FindOrCreateLayerSet(const
       m_layerSets.erase(found);
       return nullptr;
     }
-    set->LayerSetName(Utf8(name));
+    set->LayerSetName(wcs2ifc_Utf8(name));
     auto layers = set->init_MaterialLayers();
     for (const CMaterialNameEntry& entry : names.entries) {
       auto* layer = ifc4::IfcMaterialLayer::Create(design);
@@ -287,7 +285,7 @@ void CMaterialAssociations::AssociateConstituents(RoseObject* object, CMaterialS
   std::string name;
   for (const CShapeAspectRecord& aspect : aspects)
     name.append(name.empty() ? "" : ";")
-        .append(Utf8(aspect.name))
+        .append(wcs2ifc_Utf8(aspect.name))
         .append(":")
         .append(Number(total == 0.0 ? -1.0 : aspect.volume / total));
 
@@ -315,7 +313,7 @@ ifc4::IfcMaterial* CMaterialAssociations::FindOrCreateMaterial(const WString& na
   Shared& shared = m_materials[name];
   if (!shared.definition) {
     auto* material = ifc4::IfcMaterial::Create(RoseDesign::Current());
-    if (material) material->Name(Utf8(name));
+    if (material) material->Name(wcs2ifc_Utf8(name));
     shared.definition = material;
   }
   return static_cast<ifc4::IfcMaterial*>(shared.definition);

@@ -23,8 +23,6 @@
 
 namespace {
 
-std::string Utf8(const WString& text) { return wcs2ifc_Encode(text.c_str(), CP_UTF8); }
-
 void AppendText(RoseObject* header, const char* attribute, const std::string& text) {
   if (RoseAggregate* list = header->GetAggregate(attribute)) list->AppendString(text);
 }
@@ -71,7 +69,7 @@ void OwnerHistory_Write(HeaderInfoListModel* header) {
   RoseObject* fileName = design->HeaderName();
   if (!description || !fileName) return;
   if (const CExportOptions* options = context->Options())
-    for (const WString& text : options->Descriptions()) AppendText(description, "description", Utf8(text));
+    for (const WString& text : options->Descriptions()) AppendText(description, "description", wcs2ifc_Utf8(text));
 
   auto* history = ifc4::IfcOwnerHistory::Create(design);
   if (CGlobalIdGenerator* ids = context->GlobalIds()) ids->SetOwnerHistory(history);
@@ -83,11 +81,11 @@ void OwnerHistory_Write(HeaderInfoListModel* header) {
   const WString lastName = value(L"LastName");
   auto* user = ifc4::IfcPersonAndOrganization::Create(design);
   auto* person = ifc4::IfcPerson::Create(design);
-  person->GivenName(Utf8(firstName));
-  person->FamilyName(Utf8(lastName));
+  person->GivenName(wcs2ifc_Utf8(firstName));
+  person->FamilyName(wcs2ifc_Utf8(lastName));
   user->ThePerson(person);
   history->OwningUser(user);
-  AppendText(fileName, "author", Utf8(pw::FormatW(L"%s %s", firstName.c_str(), lastName.c_str())));
+  AppendText(fileName, "author", wcs2ifc_Utf8(pw::FormatW(L"%s %s", firstName.c_str(), lastName.c_str())));
 
   // Role is mandatory in an IfcActorRole: only a number naming a role makes one.
   ifc4::IfcRoleEnum roleValue;
@@ -98,35 +96,36 @@ void OwnerHistory_Write(HeaderInfoListModel* header) {
   }
 
   auto* telecom = ifc4::IfcTelecomAddress::Create(design);
-  telecom->init_ElectronicMailAddresses().push_back(Utf8(value(L"E-Mail")));
-  telecom->init_TelephoneNumbers().push_back(Utf8(value(L"Phone")));
+  telecom->init_ElectronicMailAddresses().push_back(wcs2ifc_Utf8(value(L"E-Mail")));
+  telecom->init_TelephoneNumbers().push_back(wcs2ifc_Utf8(value(L"Phone")));
   person->init_Addresses().push_back(telecom);
 
   const WString organizationName = value(L"Organization");
   auto* organization = ifc4::IfcOrganization::Create(design);
-  organization->Name(Utf8(organizationName));
+  organization->Name(wcs2ifc_Utf8(organizationName));
   user->TheOrganization(organization);
-  AppendText(fileName, "organization", Utf8(organizationName));
+  AppendText(fileName, "organization", wcs2ifc_Utf8(organizationName));
 
   const WString country = value(L"Country"), city = value(L"City"), state = value(L"State");
   const WString line1 = value(L"AddressLine1");
   if (!country.empty() || !city.empty() || !state.empty() || !line1.empty()) {
     auto* postal = ifc4::IfcPostalAddress::Create(design);
-    postal->Country(Utf8(country));
-    postal->PostalCode(Utf8(value(L"PostalCode")));
-    postal->Town(Utf8(city));
-    postal->Region(Utf8(state));
+    postal->Country(wcs2ifc_Utf8(country));
+    postal->PostalCode(wcs2ifc_Utf8(value(L"PostalCode")));
+    postal->Town(wcs2ifc_Utf8(city));
+    postal->Region(wcs2ifc_Utf8(state));
     auto lines = postal->init_AddressLines();
-    lines.push_back(Utf8(line1));
+    lines.push_back(wcs2ifc_Utf8(line1));
     const WString line2 = value(L"AddressLine2");
-    if (!line2.empty()) lines.push_back(Utf8(line2));
+    if (!line2.empty()) lines.push_back(wcs2ifc_Utf8(line2));
     organization->init_Addresses().push_back(postal);
   }
 
   const WString comment = value(L"Comment");
-  if (!comment.empty()) AppendText(description, "description", Utf8(pw::FormatW(L"Comment [%s]", comment.c_str())));
+  if (!comment.empty())
+    AppendText(description, "description", wcs2ifc_Utf8(pw::FormatW(L"Comment [%s]", comment.c_str())));
   const WString system = value(L"System");
-  fileName->PutString("originating_system", Utf8(system));
-  AppendText(description, "description", Utf8(pw::FormatW(L"Comment [System: %s]", system.c_str())));
-  fileName->PutString("authorization", Utf8(value(L"Authorization")));
+  fileName->PutString("originating_system", wcs2ifc_Utf8(system));
+  AppendText(description, "description", wcs2ifc_Utf8(pw::FormatW(L"Comment [System: %s]", system.c_str())));
+  fileName->PutString("authorization", wcs2ifc_Utf8(value(L"Authorization")));
 }

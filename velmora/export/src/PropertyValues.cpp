@@ -36,8 +36,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 constexpr double kQuantityMinimum = 1e-7;
 constexpr double kDefaultPrecision = 1e-5;
 
-std::string Utf8(const wchar_t* text) { return wcs2ifc_Encode(text ? text : L"", CP_UTF8); }
-
 CProjectUnits* Units() {
   CExportContext* context = CExportContext::GetCurrent();
   return context ? context->Units() : nullptr;
@@ -159,7 +157,7 @@ ifc4::IfcMaterial* FindOrCreateMaterial(const std::string& name) {
 ifc4::IfcProperty* CreateMaterialReferenceValue(const CPropDef& definition, const CMapValueList& values) {
   if (!ScalarCheck(definition, values)) return nullptr;
   if (!IsClassAllowed("IfcPropertyReferenceValue") || values.front().IsEmpty()) return nullptr;
-  ifc4::IfcMaterial* material = FindOrCreateMaterial(Utf8(values.front().ToString()));
+  ifc4::IfcMaterial* material = FindOrCreateMaterial(wcs2ifc_Utf8(values.front().ToString()));
   auto* property = ifc4::IfcPropertyReferenceValue::Create(RoseDesign::Current());
   if (!property || !material) return property;
   RoseSelect* reference =
@@ -193,7 +191,7 @@ ifc4::IfcPropertyTableValue* CreateTableValue(const CPropDef& definition, const 
   const CMapValueList values = given.size() == 1 ? CMapValueList{given[0], CMapValue(1), given[0]} : given;
   auto* property = ifc4::IfcPropertyTableValue::Create(RoseDesign::Current());
   if (!property) return nullptr;
-  property->Expression(Utf8(values[0].ToString()));
+  property->Expression(wcs2ifc_Utf8(values[0].ToString()));
   CPropDef defining(definition);
   defining.SetTableColoumn(CPropDef::DefiningValue);
   CPropDef defined(definition);
@@ -312,7 +310,7 @@ ifc4::IfcProperty* IfcExp_CreateProperty(const CPropDef& definition, const CMapV
     ScriptMessage_Show(Priority::Error, nullptr, 230, type.GetString());
     property = CreateTextValue(definition, values);
   }
-  if (property) property->Name(Utf8(definition.PropName()));
+  if (property) property->Name(wcs2ifc_Utf8(definition.PropName()));
   return property;
 }
 
@@ -342,14 +340,14 @@ ifc4::IfcPhysicalSimpleQuantity* IfcExp_CreatePhysicalQuantity(const wchar_t* na
     if (volume) volume->VolumeValue(number);
     quantity = volume;
   }
-  if (quantity) quantity->Name(Utf8(name));
+  if (quantity) quantity->Name(wcs2ifc_Utf8(name));
   return quantity;
 }
 
 RoseSelect* IfcExp_CreateIfcValue(const CPropDef& definition, const CMapValue& value) {
   RoseDesign* design = RoseDesign::Current();
   const wchar_t* dataType = definition.IfcDataType();
-  std::string member = Utf8(dataType);
+  std::string member = wcs2ifc_Utf8(dataType);
   bool known = false;
   for (const char* inner : {"IfcSimpleValue", "IfcMeasureValue", "IfcDerivedMeasureValue"}) {
     const RoseDomain* domain = RoseDomain::Find(design, inner);
@@ -406,7 +404,8 @@ bool IfcExp_PutSelectValue(RoseSelect* select, const char* member, const CMapVal
     ShowRefusedPut(select, ".putDouble.", member);
     return false;
   }
-  const std::string text = Utf8(date ? IfcExp_NormalizeDateText(value.ToString()).GetString() : value.ToString());
+  const std::string text =
+      wcs2ifc_Utf8(date ? IfcExp_NormalizeDateText(value.ToString()).GetString() : value.ToString());
   if (text.empty()) return false;
   if (select->PutString(text)) return true;
   ShowRefusedPut(select, ".putString.", member);

@@ -44,12 +44,10 @@ double LengthScale() {
   return units ? units->Scale() : 1.0;
 }
 
-std::string Utf8(const wchar_t* text) { return wcs2ifc_Encode(text, CP_UTF8); }
-
 std::string NameOf(CSpatialStructureElement* host) {
   wchar_t name[kNameSize];
   host->GetName(name, kNameSize);
-  return Utf8(name);
+  return wcs2ifc_Utf8(name);
 }
 
 // The host element of a spatial object, or null.
@@ -241,7 +239,7 @@ void CSpatialStructure::CreateStorey(CFloor* host, SpatialNode& buildingNode, Sp
   const std::string name = NameOf(host);
   wchar_t description[kNameSize];
   host->GetFloorDescription(description, kNameSize);
-  const std::string descriptionText = Utf8(description);
+  const std::string descriptionText = wcs2ifc_Utf8(description);
   storey->Name(name);
   storey->LongName(name);
   storey->Description(descriptionText);
