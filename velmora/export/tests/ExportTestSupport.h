@@ -8,29 +8,14 @@
 #include <vector>
 
 #include <hsa/framework/ids.h>
-#include <hsa/journal.h>
 #include <stepkit/rose.h>
+#include <velmora/testing/MessageCentre.h>
 
 namespace etest {
 
-struct Message {
-  long long priority;
-  std::string brief;
-  std::string details;
-};
-
-inline std::vector<Message> Messages() {
-  std::vector<Message> out;
-  for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre"))
-    out.push_back({e.Number("priority"), e.Get("brief"), e.Get("details")});
-  return out;
-}
-
-inline std::vector<std::string> Briefs() {
-  std::vector<std::string> out;
-  for (const Message& m : Messages()) out.push_back(m.brief);
-  return out;
-}
+using vtest::Briefs;
+using vtest::Message;
+using vtest::Messages;
 
 // A host id path from its text ("7-1101"), freed with the object.
 struct IdPathFree {

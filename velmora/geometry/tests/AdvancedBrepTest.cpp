@@ -54,9 +54,9 @@ enum : uint32_t {
 
 class AdvancedBreps : public gtest_geo::GeometryTest {
  protected:
-  gtest_geo::DesignSpec Spec() const override {
-    gtest_geo::DesignSpec spec;
-    spec.elements = R"([
+  gtest_geo::DesignParts Parts() const override {
+    gtest_geo::DesignParts parts;
+    parts.elements = R"([
       {"id": 1, "pos": 1, "type": 27, "order": 3, "closed": false,
        "poles": [[0, 0, 0], [100, 0, 0], [100, 100, 0], [200, 100, 0]], "knots": [0, 0, 0, 0.5, 1, 1, 1]},
       {"id": 2, "pos": 2, "type": 16, "centre": [0, 0, 0], "axis1": 100, "axis2": 100,
@@ -80,7 +80,7 @@ class AdvancedBreps : public gtest_geo::GeometryTest {
          [200, 0, 0], [0, 200, 0], [-200, 0, 0], [0, -200, 0]], "outerBoundaryActive": true},
       {"id": 8, "pos": 8, "type": 19, "profile": {"type": 6, "vertices": [[100, 0, 0], [200, 0, 0], [200, 0, 300],
        [100, 0, 300]]}, "revolve": {"point": [0, 0, 0], "axis": [0, 0, 1], "angle": 6.283185307179586}}])";
-    return spec;
+    return parts;
   }
 
   // The IFC curve of the element's host B-spline curve.

@@ -70,8 +70,8 @@ constexpr const char* kIdentity = "[1, 0, 0, 0, 1, 0, 0, 0, 1]";
 
 class Curves : public gtest_geo::GeometryTest {
  protected:
-  gtest_geo::DesignSpec Spec() const override {
-    gtest_geo::DesignSpec spec;
+  gtest_geo::DesignParts Parts() const override {
+    gtest_geo::DesignParts parts;
     std::string e("[");
     e.append(Arc(kFullCircle, 100, 100, kIdentity, 0.5, 2 * kPi)).append(", ");
     e.append(Arc(kNegativeSweep, 100, 100, kIdentity, 0, -kPi / 2)).append(", ");
@@ -85,8 +85,8 @@ class Curves : public gtest_geo::GeometryTest {
         {"id": 9, "pos": 9, "type": 3, "vertices": [[0, 0, 0], [100, 0, 0]]},
         {"id": 10, "pos": 10, "type": 27, "order": 3, "closed": false, "poles": [[100, 0, 0], [200, 0, 0], [200, 100, 0]]},
         {"id": 11, "pos": 11, "type": 4, "vertices": [[5, 5, 0]]}])");
-    spec.elements = e;
-    return spec;
+    parts.elements = e;
+    return parts;
   }
 
   // The curves of the element at that position, in a composer of the dimension.

@@ -80,8 +80,8 @@ TEST_F(GeometryTest, NearbyPointsShareTheFirstPointsInstance) {
 }
 
 class MetreModel : public GeometryTest {
-  gtest_geo::DesignSpec Spec() const override {
-    gtest_geo::DesignSpec s;
+  gtest_geo::DesignParts Parts() const override {
+    gtest_geo::DesignParts s;
     s.masterUnit = 2075;  // metres, 1000 UOR per metre
     return s;
   }

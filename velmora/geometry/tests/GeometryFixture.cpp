@@ -13,16 +13,16 @@
 
 namespace gtest_geo {
 
-std::string DesignText(const DesignSpec& spec) {
-  std::string model = R"({"id": 0, "name": "Default", "units": {"master": )" + std::to_string(spec.masterUnit) +
-                      R"(, "storage": 2075, "uorPerStorage": )" + std::to_string(spec.uorPerStorage) + "}";
-  model += R"(, "levels": )" + spec.levels;
-  if (!spec.colourTable.empty()) model += R"(, "colourTable": )" + spec.colourTable;
-  if (!spec.globalOrigin.empty()) model += R"(, "globalOrigin": )" + spec.globalOrigin;
-  model += R"(, "elements": )" + spec.elements + "}";
+std::string DesignText(const DesignParts& parts) {
+  std::string model = R"({"id": 0, "name": "Default", "units": {"master": )" + std::to_string(parts.masterUnit) +
+                      R"(, "storage": 2075, "uorPerStorage": )" + std::to_string(parts.uorPerStorage) + "}";
+  model += R"(, "levels": )" + parts.levels;
+  if (!parts.colourTable.empty()) model += R"(, "colourTable": )" + parts.colourTable;
+  if (!parts.globalOrigin.empty()) model += R"(, "globalOrigin": )" + parts.globalOrigin;
+  model += R"(, "elements": )" + parts.elements + "}";
   std::string text = R"({"format": "hsa-design/1", "models": [)" + model + "]";
-  if (!spec.gcs.empty()) text += R"(, "gcs": )" + spec.gcs;
-  if (!spec.materials.empty()) text += R"(, "materials": )" + spec.materials;
+  if (!parts.gcs.empty()) text += R"(, "gcs": )" + parts.gcs;
+  if (!parts.materials.empty()) text += R"(, "materials": )" + parts.materials;
   return text + "}";
 }
 

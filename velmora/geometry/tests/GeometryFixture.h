@@ -20,7 +20,7 @@
 namespace gtest_geo {
 
 // The design: units in the model, the levels and sections given as JSON texts.
-struct DesignSpec {
+struct DesignParts {
   int masterUnit = 2125;        // millimetre
   double uorPerStorage = 1000;  // storage unit metre: 1 UOR = 1 mm
   std::string levels = R"([{"id": 1, "name": "Walls", "displayed": true, "colour": 3},
@@ -32,14 +32,14 @@ struct DesignSpec {
       {"name": "Glass", "baseColour": [0.7, 0.9, 1.0]}])";
   std::string elements = "[]";  // the model's elements
 };
-std::string DesignText(const DesignSpec& spec);
+std::string DesignText(const DesignParts& parts);
 
 class GeometryTest : public vtest::DesignFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
-  std::string DesignText() const override { return gtest_geo::DesignText(Spec()); }
-  virtual DesignSpec Spec() const { return {}; }
+  std::string DesignText() const override { return gtest_geo::DesignText(Parts()); }
+  virtual DesignParts Parts() const { return {}; }
 
   // Ends the running export and begins a new one whose filter file holds
   // `filter` (none when empty), with a new geometry cache.

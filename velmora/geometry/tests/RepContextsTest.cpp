@@ -92,8 +92,8 @@ TEST_F(RepContexts, OneModelContextAndSharedSubContexts) {
 }
 
 class GlobalOrigin : public RepContexts {
-  gtest_geo::DesignSpec Spec() const override {
-    gtest_geo::DesignSpec s;
+  gtest_geo::DesignParts Parts() const override {
+    gtest_geo::DesignParts s;
     s.globalOrigin = "[1000, 2000, 0]";
     return s;
   }
@@ -116,8 +116,8 @@ TEST_F(GlobalOriginSwitchedOff, TheWorldOriginIsTheRelocationOrigin) {
 
 class Georeferenced : public RepContexts {
  protected:
-  gtest_geo::DesignSpec Spec() const override {
-    gtest_geo::DesignSpec s;
+  gtest_geo::DesignParts Parts() const override {
+    gtest_geo::DesignParts s;
     s.gcs = m_gcs;
     return s;
   }

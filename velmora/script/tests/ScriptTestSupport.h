@@ -9,27 +9,13 @@
 #include <hsa/journal.h>
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
+#include <velmora/testing/MessageCentre.h>
 
 namespace stest {
 
-struct Message {
-  long long priority;
-  std::string brief;
-  std::string details;
-};
-
-inline std::vector<Message> Messages() {
-  std::vector<Message> out;
-  for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre"))
-    out.push_back({e.Number("priority"), e.Get("brief"), e.Get("details")});
-  return out;
-}
-
-inline std::vector<std::string> Briefs() {
-  std::vector<std::string> out;
-  for (const Message& m : Messages()) out.push_back(m.brief);
-  return out;
-}
+using vtest::Briefs;
+using vtest::Message;
+using vtest::Messages;
 
 inline void ClearMessages() { hsa::TheJournal().Clear(); }
 
