@@ -11,6 +11,7 @@
 #include <ifc4/IfcRoot.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExportContext.h>
+#include <velmora/export/ExportPropsDG.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/ModelCollector.h>
 #include <velmora/export/StepCodec.h>
@@ -32,6 +33,17 @@ WString FirstPartName(const KCElementDescr* descriptor) {
 }
 
 }  // namespace
+
+CExpKemElement::CExpKemElement(CClassMapping* classMapping,
+                               Corvane::Building::Elements::BuildingEditElemHandle* element)
+    : CExpKemEntity(classMapping), m_element(element) {}
+
+CExpKemElement::~CExpKemElement() = default;
+
+CExportProps* CExpKemElement::GetPropertyExporter() {
+  if (!m_propertyExporter && m_element) m_propertyExporter = std::make_unique<CExportPropsDGofElem>(m_element, true);
+  return m_propertyExporter.get();
+}
 
 bool CExpKemElement::GetWorldRange(DRange3d& range) {
   int64_t index[6] = {};

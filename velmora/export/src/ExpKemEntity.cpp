@@ -1,7 +1,11 @@
 #include <velmora/export/ExpKemEntity.h>
 
+#include <algorithm>
+
+#include <hsa/core/cfg.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/framework/ids.h>
+#include <hsa/framework/labels.h>
 #include <hsa/port/format.h>
 #include <ifc4/IfcMaterialConstituent.h>
 #include <ifc4/IfcObject.h>
@@ -9,16 +13,76 @@
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportItem.h>
-#include <velmora/export/ExportOptions.h>
-#include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/ExportAsIfcEntity.h>
+#include <velmora/export/ExportOptions.h>
+#include <velmora/export/ExportProps.h>
+#include <velmora/export/GlobalIdGenerator.h>
+#include <velmora/export/MaterialAssociations.h>
 #include <velmora/geometry/LocalPlacement.h>
+
+namespace {
+
+constexpr int kMaterialNameSize = 512;
+
+void AppendMaterial(CMaterialNameList& list, std::wstring name) {
+  CMaterialNameEntry entry;
+  entry.name = std::move(name);
+  list.entries.push_back(std::move(entry));
+}
+
+// The data-group property that IFC_EXP_MaterialProperty names: a text
+// "<anything>::A+B" gives A and B, every piece kept, also an empty one.
+void AppendPropertyMaterials(CExportProps* properties, CMaterialNameList& list) {
+  std::wstring path;
+  if (!properties || hsaSystem_getCfgVar(path, L"IFC_EXP_MaterialProperty") != HSA_SUCCESS || path.empty()) return;
+  std::replace(path.begin(), path.end(), L'\\', L'/');
+  CMapValue value;
+  if (!properties->GetValue(path.c_str(), value)) return;
+  const std::wstring text(value.ToString());
+  const size_t marker = text.find(L"::");
+  if (marker == std::wstring::npos) return;
+  for (size_t begin = marker + 2;;) {
+    const size_t end = text.find(L'+', begin);
+    AppendMaterial(list, text.substr(begin, end == std::wstring::npos ? std::wstring::npos : end - begin));
+    if (end == std::wstring::npos) return;
+    begin = end + 1;
+  }
+}
+
+// The rendering material of the element's part, unless switched off.
+void AppendRenderingMaterials(const KCElementDescr* descriptor, CMaterialNameList& list) {
+  if (!descriptor || CExportOptions::ReadIntVariable(L"IFC_EXP_UseRenderingMaterial", 1) == 0) return;
+  vnpartref* reference = nullptr;
+  if (hsaVNElmdscr_getPartRef(descriptor, &reference) != HSA_SUCCESS || !reference) return;
+  vnpart* part = nullptr;
+  if (hsaVNPartRef_getPart(reference, &part) == HSA_SUCCESS && part) {
+    wchar_t material[kMaterialNameSize] = {};
+    if (hsaVNPart_getRenderMaterialAndPalette(part, material, kMaterialNameSize, nullptr, 0) == HSA_SUCCESS &&
+        *material)
+      AppendMaterial(list, material);
+  }
+  hsaVNPart_free(&part);
+  hsaVNPartRef_free(&reference);
+}
+
+}  // namespace
 
 CExpKemEntity::CExpKemEntity(CClassMapping* classMapping) : m_classMapping(classMapping) {}
 
 CExpKemEntity::~CExpKemEntity() {
   m_placement.reset();
   hsaVNIdList_free(&m_idList);
+}
+
+void CExpKemEntity::GetMaterialNames(CMaterialNameList& list) {
+  if (list.entries.empty()) AppendPropertyMaterials(GetPropertyExporter(), list);
+  if (list.entries.empty()) {
+    const auto* element = GetExportItem();
+    AppendRenderingMaterials(element ? element->GetElementDescrCP() : nullptr, list);
+  }
+  WString part, family;
+  if (list.entries.empty() && m_classMapping && m_classMapping->GetPartNames(part, family))
+    AppendMaterial(list, std::move(part));
 }
 
 void CExpKemEntity::ComputePlacement() {

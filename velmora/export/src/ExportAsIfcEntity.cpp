@@ -12,7 +12,9 @@
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExpKemEntity.h>
 #include <velmora/export/ExportContext.h>
+#include <velmora/export/ExportProps.h>
 #include <velmora/export/IfcInstances.h>
+#include <velmora/export/MaterialAssociations.h>
 #include <velmora/export/RelationshipCollector.h>
 #include <velmora/export/SpatialStructure.h>
 #include <velmora/export/TypeObjects.h>
@@ -69,7 +71,16 @@ int CExportAsIfcEntity::Export() {
   return 1;
 }
 
-void CExportAsIfcEntity::InitTypeObject(CExportTypeObject& typeObject) { SetPredefinedType(typeObject.GetObject()); }
+void CExportAsIfcEntity::InitTypeObject(CExportTypeObject& typeObject) {
+  SetPredefinedType(typeObject.GetObject());
+  if (auto* element = m_exporter ? m_exporter->GetExportItem() : nullptr)
+    typeObject.ExportProperties(GetTypeKeyPaths(), *element);
+}
+
+void CExportAsIfcEntity::ExportProperties(CExportTypeObject* typeObject) {
+  if (CExportProps* properties = m_exporter->GetPropertyExporter())
+    properties->Export(m_object, typeObject ? typeObject->GetPropertyExporter() : nullptr);
+}
 
 void CExportAsIfcEntity::PreparePlacement(CClassMapping* /*mapping*/) {
   if (m_exporter) m_exporter->ComputePlacement();
@@ -108,6 +119,11 @@ WrittenObject CExportAsIfcEntity::Written() {
   written.idPath = m_exporter->GetIdList();
   CExpKemEntity* exporter = m_exporter;
   written.worldRange = [exporter](DRange3d& range) { return exporter->GetWorldRange(range); };
+  written.materials = [exporter](CMaterialSource& source) {
+    exporter->GetMaterialNames(source.names);
+    source.properties = exporter->GetPropertyExporter();
+    return !source.names.entries.empty();
+  };
   written.writer = this;
   return written;
 }

@@ -214,7 +214,7 @@ bool CExportPropsDGofCatItem::CatalogItemExists(const wchar_t* catalogType, cons
   return true;
 }
 
-CExportPropsDGofElemType::CExportPropsDGofElemType(const std::set<WString>* typeKeyPaths, Element* element,
+CExportPropsDGofElemType::CExportPropsDGofElemType(const std::set<std::wstring>* typeKeyPaths, Element* element,
                                                    Collection* collection)
     : CExportPropsDG(collection, element), m_typeKeyPaths(typeKeyPaths) {}
 

@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include <hsa/datagroups/catalog.h>
+#include <hsa/datagroups/instance.h>
 #include <ifc4/IfcRelDefinesByType.h>
 #include <ifc4/IfcTypeObject.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExpKemEntity.h>
 #include <velmora/export/ExportAsIfcEntity.h>
 #include <velmora/export/ExportContext.h>
+#include <velmora/export/ExportPropsDG.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/IfcInstances.h>
 #include <velmora/export/StepCodec.h>
@@ -52,6 +54,17 @@ CExportTypeObject::CExportTypeObject(ifc4::IfcTypeObject* object, CExportAsIfcEn
   if (CGlobalIdGenerator* ids = GlobalIds()) ids->AssignFromName(m_object, m_object->Name(), nullptr);
   writer.InitTypeObject(*this);
 }
+
+CExportTypeObject::~CExportTypeObject() = default;
+
+void CExportTypeObject::ExportProperties(const std::set<std::wstring>* typeKeyPaths,
+                                         Corvane::Building::Elements::BuildingEditElemHandle& element) {
+  m_properties = std::make_unique<CExportPropsDGofElemType>(typeKeyPaths, &element, &element.GetCatalogCollection());
+  m_properties->Export(m_object, nullptr);
+  m_properties->Detach();
+}
+
+const CExportProps* CExportTypeObject::GetPropertyExporter() const { return m_properties.get(); }
 
 ifc4::IfcRelDefinesByType* CExportTypeObject::GetRelDefinesByType() {
   if (m_relation) return m_relation;

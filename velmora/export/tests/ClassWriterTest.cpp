@@ -30,24 +30,7 @@
 
 namespace {
 
-// A mapping decided by a class text, with catalog names and part names given.
-class FixtureMapping : public CClassMapping {
- public:
-  FixtureMapping(const wchar_t* classText, const wchar_t* item, const wchar_t* part = L"", const wchar_t* family = L"")
-      : m_item(item ? item : L""), m_part(part), m_family(family) {
-    SetClassAndType(classText);
-    SetCatalogNames(L"Wall", item ? m_item.c_str() : nullptr);
-  }
-  bool GetPartNames(WString& part, WString& family) override {
-    if (m_part.empty()) return false;
-    part = m_part;
-    family = m_family;
-    return true;
-  }
-
- private:
-  std::wstring m_item, m_part, m_family;
-};
+using etest::FixtureMapping;
 
 // An exporter placed at a point, optionally under its parent's placement.
 class FixtureExporter : public CExpKemEntity {

@@ -196,7 +196,7 @@ TEST_F(ExportPropsDGTest, TypeCarriesItsValuesAndCodesOnceDetached) {
   // The type object takes the element's values of its key paths and the
   // catalog's defaults of the others.
   BuildingEditElemHandle element = Element(201);
-  const std::set<WString> keys = {L"Classification/@Zeta", L"Pset_WallCommon/@Width"};
+  const std::set<std::wstring> keys = {L"Classification/@Zeta", L"Pset_WallCommon/@Width"};
   auto* type = ifc4::IfcWallType::Create(Design());
   auto typeProps = std::make_unique<CExportPropsDGofElemType>(&keys, &element, &element.GetCatalogCollection());
   typeProps->Export(type, nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the export's tests: the messages the host's message
-// centre received, host id paths made from their text, and instances of a
-// design by class.
+// centre received, host id paths made from their text, instances of a design
+// by class, and class mappings set directly.
 
 #include <memory>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include <hsa/framework/ids.h>
 #include <stepkit/rose.h>
+#include <velmora/export/ClassMapping.h>
 #include <velmora/testing/MessageCentre.h>
 
 namespace etest {
@@ -37,5 +38,25 @@ std::vector<T*> All(RoseDesign* design) {
     if (T* t = rose_cast<T>(o)) out.push_back(t);
   return out;
 }
+
+// A mapping decided by a class text, of catalog type Wall with the item and
+// the part names given.
+class FixtureMapping : public CClassMapping {
+ public:
+  FixtureMapping(const wchar_t* classText, const wchar_t* item, const wchar_t* part = L"", const wchar_t* family = L"")
+      : m_item(item ? item : L""), m_part(part), m_family(family) {
+    SetClassAndType(classText);
+    SetCatalogNames(L"Wall", item ? m_item.c_str() : nullptr);
+  }
+  bool GetPartNames(WString& part, WString& family) override {
+    if (m_part.empty()) return false;
+    part = m_part;
+    family = m_family;
+    return true;
+  }
+
+ private:
+  std::wstring m_item, m_part, m_family;
+};
 
 }  // namespace etest

@@ -12,6 +12,7 @@
 #include <ifc4/IfcPhysicalSimpleQuantity.h>
 #include <ifc4/IfcProperty.h>
 #include <velmora/export/StepCodec.h>
+#include <velmora/script/MapScript.h>
 #include <zephrin/PropDef.h>
 
 #include "ExportTestSupport.h"
@@ -136,6 +137,22 @@ TEST_F(PropertyValuesTest, OutOfRangeValueNamesItsValueAndMeasure) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].priority, 11);
   EXPECT_EQ(messages[0].details, "Value -3 is out of allowed range for IfcPositiveLengthMeasure");
+}
+
+// The messages go through the script's run context, which tells the mapping
+// that gave the property.
+TEST_F(PropertyValuesTest, MessagesTellTheMappingThatGaveTheProperty) {
+  CMapRunContext* run = MapRunContext_Current();
+  ASSERT_NE(run, nullptr);
+  run->SetDetailText(L"IFC_Mapping.set, line 7");
+  EXPECT_EQ(IfcExp_CreateProperty(Defined(L"Thickness"), {-3}), nullptr);
+  IfcExp_CreateProperty(Defined(L"Mystery"), {L"m"});
+  run->SetDetailText(nullptr);
+  const auto messages = etest::Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].details,
+            "Value -3 is out of allowed range for IfcPositiveLengthMeasure\nIFC_Mapping.set, line 7");
+  EXPECT_EQ(messages[1].details, "IFC_Mapping.set, line 7");
 }
 
 TEST_F(PropertyValuesTest, LoneTableValueExplainsTheList) {

@@ -2,15 +2,22 @@
 // The exporter of one whole host element: placement from its cell matrix or
 // its range, its names, description, tag, object type and GlobalId.
 
+#include <memory>
+
 #include <velmora/export/ExpKemEntity.h>
+
+class CExportPropsDGofElem;
 
 class CExpKemElement : public CExpKemEntity {
  public:
   // The element is the export item's; both outlive the exporter.
-  CExpKemElement(CClassMapping* classMapping, Corvane::Building::Elements::BuildingEditElemHandle* element)
-      : CExpKemEntity(classMapping), m_element(element) {}
+  CExpKemElement(CClassMapping* classMapping, Corvane::Building::Elements::BuildingEditElemHandle* element);
+  ~CExpKemElement() override;
 
   Corvane::Building::Elements::BuildingEditElemHandle* GetExportItem() override { return m_element; }
+  // The element's data groups, their computed properties brought up to date
+  // when it is first asked for; null without element.
+  CExportProps* GetPropertyExporter() override;
   // The element's index range; false for an empty one.
   bool GetWorldRange(DRange3d& range) override;
   // The cell's transform, else a translation to the world range's low corner,
@@ -23,4 +30,5 @@ class CExpKemElement : public CExpKemEntity {
 
  private:
   Corvane::Building::Elements::BuildingEditElemHandle* m_element;
+  std::unique_ptr<CExportPropsDGofElem> m_propertyExporter;
 };

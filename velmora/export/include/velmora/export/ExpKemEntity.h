@@ -15,7 +15,9 @@ class CClassMapping;
 class CExportAsIfcEntity;
 class CExportItem;
 class CExportItemList;
+class CExportProps;
 class CLocalPlacement;
+struct CMaterialNameList;
 struct vnidlist;
 
 namespace Corvane::Building::Elements {
@@ -36,6 +38,13 @@ class CExpKemEntity {
 
   // The host element of the export item; null for parts.
   virtual Corvane::Building::Elements::BuildingEditElemHandle* GetExportItem() { return nullptr; }
+  // The property exporter of the element (owned by the exporter); none here.
+  virtual CExportProps* GetPropertyExporter() { return nullptr; }
+  // Appends the element's material names, from the first source that gives
+  // any: the data-group property named by IFC_EXP_MaterialProperty
+  // ("...::A+B"), the rendering materials of its part (unless
+  // IFC_EXP_UseRenderingMaterial is 0), its part name.
+  virtual void GetMaterialNames(CMaterialNameList& list);
   // The element's range in world coordinates (host units); false without one.
   // Bodies give it with the representations; none here.
   virtual bool GetWorldRange(DRange3d& /*range*/) { return false; }

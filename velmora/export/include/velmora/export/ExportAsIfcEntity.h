@@ -29,7 +29,8 @@ class CExportAsIfcEntity {
 
   // The fixed sequence; the number of objects written (0 or 1).
   virtual int Export();
-  // Fills a type object when it is made (once per type object).
+  // Fills a type object when it is made (once per type object): its
+  // predefined type and, for a host element, the type's data groups.
   virtual void InitTypeObject(CExportTypeObject& typeObject);
   // The frame-parameter paths whose values tell type objects apart; none here.
   virtual const std::set<std::wstring>* GetTypeKeyPaths() const { return nullptr; }
@@ -39,9 +40,9 @@ class CExportAsIfcEntity {
   virtual void PreparePlacement(CClassMapping* mapping);
   // Class-specific defaults on the new object; none here.
   virtual void InitClassAttributes() {}
-  // The element's properties against its type object (null: none); they come
-  // with the property export.
-  virtual void ExportProperties(CExportTypeObject* /*typeObject*/) {}
+  // The element's properties through its exporter's property exporter,
+  // leaving out what its type object (null: none) carries.
+  virtual void ExportProperties(CExportTypeObject* typeObject);
   // Joins the parent's aggregation (a part) or the spatial structure; the
   // placement the object is placed relative to, or null.
   virtual CLocalPlacement* RelateToContainer();

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 #include <hsa/port/wstring.h>
 #include <velmora/export/ExportProps.h>
@@ -113,12 +114,12 @@ class CExportPropsDGofCatItem : public CExportPropsDG {
 class CExportPropsDGofElemType : public CExportPropsDG {
  public:
   // The key paths are the writer's (not owned; null for none).
-  CExportPropsDGofElemType(const std::set<WString>* typeKeyPaths, Element* element, Collection* collection);
+  CExportPropsDGofElemType(const std::set<std::wstring>* typeKeyPaths, Element* element, Collection* collection);
   const wchar_t* GetPropertyValueText(const Instance& instance, const Property& property) override;
   // Forgets the key paths, the collection and the element.
   void Detach();
 
  private:
-  const std::set<WString>* m_typeKeyPaths;
+  const std::set<std::wstring>* m_typeKeyPaths;
   WString m_text;
 };

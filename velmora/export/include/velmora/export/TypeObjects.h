@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -12,6 +13,12 @@
 #include <stepkit/rose.h>
 
 class CExportAsIfcEntity;
+class CExportProps;
+class CExportPropsDGofElemType;
+
+namespace Corvane::Building::Elements {
+class BuildingEditElemHandle;
+}
 
 class CExportTypeObject {
  public:
@@ -19,6 +26,7 @@ class CExportTypeObject {
   // class. Names it ("<name> (<number>)" unless number is 0), identifies it
   // and lets the writer fill it.
   CExportTypeObject(ifc4::IfcTypeObject* object, CExportAsIfcEntity& writer, const std::wstring& name, int number);
+  ~CExportTypeObject();
   CExportTypeObject(const CExportTypeObject&) = delete;
   CExportTypeObject& operator=(const CExportTypeObject&) = delete;
 
@@ -26,9 +34,19 @@ class CExportTypeObject {
   // Made on the first call; each element of the type joins its RelatedObjects.
   ifc4::IfcRelDefinesByType* GetRelDefinesByType();
 
+  // Writes the type's properties from the data groups of the element that
+  // made it: the element's values of the key paths (null: none), the
+  // catalog's defaults of all others. The exporter is kept, detached from
+  // the element, so that the occurrences leave out what the type carries.
+  void ExportProperties(const std::set<std::wstring>* typeKeyPaths,
+                        Corvane::Building::Elements::BuildingEditElemHandle& element);
+  // Null until ExportProperties.
+  const CExportProps* GetPropertyExporter() const;
+
  private:
   ifc4::IfcTypeObject* m_object;
   ifc4::IfcRelDefinesByType* m_relation = nullptr;
+  std::unique_ptr<CExportPropsDGofElemType> m_properties;
 };
 
 class CTypeObjectRegistry {
