@@ -54,7 +54,10 @@
             "values": {
               "WallData/@FireRating": "F90",
               "ObjectIdentity/@Mark": "W-001",
-              "Classification/@Uniclass": "EF_25_10"
+              "Classification/@Uniclass": "EF_25_10",
+              "Qto_WallBaseQuantities/@Length": "8000",
+              "Qto_WallBaseQuantities/@Height": "2800",
+              "Qto_WallBaseQuantities/@Width": "200"
             }
           },
           "form": {
@@ -306,7 +309,7 @@
             "instances": [
               {"catalogType": "Beam", "catalogItem": "Default"}
             ],
-            "values": {"ObjectIdentity/@Mark": "B-001"}
+            "values": {"ObjectIdentity/@Mark": "B-001", "Qto_BeamBaseQuantities/@Length": "2000"}
           },
           "form": {
             "recipes": [
@@ -367,7 +370,14 @@
             "instances": [
               {"catalogType": "Wall", "catalogItem": "Default"}
             ],
-            "values": {"WallData/@FireRating": "F90", "ObjectIdentity/@Mark": "W-101"}
+            "values": {
+              "WallData/@FireRating": "F90",
+              "ObjectIdentity/@Mark": "W-101",
+              "Classification/@Uniclass": "EF_25_10",
+              "Qto_WallBaseQuantities/@Length": "8000",
+              "Qto_WallBaseQuantities/@Height": "2800",
+              "Qto_WallBaseQuantities/@Width": "200"
+            }
           },
           "form": {
             "recipes": [
@@ -568,7 +578,7 @@
             "instances": [
               {"catalogType": "Beam", "catalogItem": "Default"}
             ],
-            "values": {"ObjectIdentity/@Mark": "B-101"}
+            "values": {"ObjectIdentity/@Mark": "B-101", "Qto_BeamBaseQuantities/@Length": "2000"}
           },
           "form": {
             "recipes": [
@@ -1151,13 +1161,14 @@
         "items": [
           {
             "name": "Default",
-            "values": {}
+            "values": {"WallData/@FireRating": "F90"}
           }
         ],
         "definitions": [
           {"name": "WallData"},
           {"name": "ObjectIdentity"},
-          {"name": "Classification"}
+          {"name": "Classification"},
+          {"name": "Qto_WallBaseQuantities"}
         ]
       },
       {
@@ -1169,7 +1180,8 @@
           }
         ],
         "definitions": [
-          {"name": "ObjectIdentity"}
+          {"name": "ObjectIdentity"},
+          {"name": "Qto_BeamBaseQuantities"}
         ]
       },
       {
@@ -1211,6 +1223,40 @@
       }
     ],
     "definitions": {
+      "Qto_WallBaseQuantities": {
+        "displayName": "Wall quantities",
+        "items": [
+          {
+            "xpath": "Qto_WallBaseQuantities/@Length",
+            "itemType": 4097,
+            "dataType": "bWorkingUnitsType",
+            "displayName": "Length"
+          },
+          {
+            "xpath": "Qto_WallBaseQuantities/@Height",
+            "itemType": 4097,
+            "dataType": "bWorkingUnitsType",
+            "displayName": "Height"
+          },
+          {
+            "xpath": "Qto_WallBaseQuantities/@Width",
+            "itemType": 4097,
+            "dataType": "bWorkingUnitsType",
+            "displayName": "Width"
+          }
+        ]
+      },
+      "Qto_BeamBaseQuantities": {
+        "displayName": "Beam quantities",
+        "items": [
+          {
+            "xpath": "Qto_BeamBaseQuantities/@Length",
+            "itemType": 4097,
+            "dataType": "bWorkingUnitsType",
+            "displayName": "Length"
+          }
+        ]
+      },
       "WallData": {
         "displayName": "Wall data",
         "items": [

@@ -1,6 +1,8 @@
 // The driver's key-in through the host: header fields from configuration
 // variables, the view's filter file, the log beside the file, argument errors.
+#include <cctype>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,17 @@ std::wstring ReadLog(const std::string& path) {
         static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   if (!units.empty() && units[0] == 0xFEFF) units.erase(0, 1);
   return pw::FromU16(units);
+}
+
+// The instances of an entity in a file's text, by the upper-case form of the
+// name and the parenthesis that follows it ("IfcMaterial" is not counted in
+// IfcMaterialList).
+long Instances(const std::string& text, std::string entity) {
+  for (char& c : entity) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  entity = "=" + entity + "(";
+  long count = 0;
+  for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) ++count;
+  return count;
 }
 
 std::vector<std::string> Errors() {
@@ -108,8 +121,38 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const std::string path = (out.Path() / "house.ifc").string();
   hsa::TheJournal().Clear();
   ASSERT_TRUE(host.RunKeyin(pw::FromUtf8("velmoradriver export " + path)));
-  hsa::testing::ExpectValidIfcFile(path, "IFC4");
-  EXPECT_NE(vtest::ReadFile(path).find("'ViewDefinition [ReferenceView_V1.2]'"), std::string::npos);
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC4");
+  const std::string text = vtest::ReadFile(path);
+  EXPECT_NE(text.find("'ViewDefinition [ReferenceView_V1.2]'"), std::string::npos);
+  // The data groups of the elements and their types, and the elements'
+  // materials, as the examples' README counts them.
+  const struct {
+    const char* entity;
+    long count;
+  } written[] = {{"IfcPropertySet", 9},
+                 {"IfcElementQuantity", 6},
+                 {"IfcClassification", 1},
+                 {"IfcClassificationReference", 1},
+                 {"IfcRelAssociatesClassification", 1},
+                 {"IfcMaterial", 10},
+                 {"IfcRelAssociatesMaterial", 10}};
+  for (const auto& w : written) {
+    EXPECT_EQ(Instances(text, w.entity), w.count) << w.entity;
+    if (report.webIfc.available) {
+      EXPECT_EQ(report.Count(w.entity), w.count) << w.entity;
+    }
+  }
+  // The fire rating both catalog walls share with their catalog item is
+  // their type's alone: one WallData set, held by the wall type.
+  const size_t wallData = text.find(",'WallData',");
+  ASSERT_NE(wallData, std::string::npos);
+  EXPECT_EQ(text.find(",'WallData',", wallData + 1), std::string::npos);
+  const size_t line = text.rfind('\n', wallData) + 1;
+  const std::string set = text.substr(line, text.find('=', line) - line);
+  const size_t type = text.find("=IFCWALLTYPE(");
+  ASSERT_NE(type, std::string::npos);
+  const std::string typeLine = text.substr(type, text.find('\n', type) - type);
+  EXPECT_TRUE(std::regex_search(typeLine, std::regex(set + "[,)]"))) << set << " " << typeLine;
   const std::wstring log = ReadLog(path + ".log");
   const size_t last = log.rfind(L"@MESSAGE@");
   ASSERT_NE(last, std::wstring::npos);
