@@ -28,6 +28,12 @@ inline constexpr const char* SETTINGS_DIR = HSA_SOURCE_DIR "/examples/settings/"
 // What that filter file announces in the file header.
 inline constexpr const char* VIEW_DESCRIPTION = "ViewDefinition [CoordinationView_V2.0, QuantityTakeOffAddOnView]";
 
+// A design of one empty model with two levels: 5 "A-WALL" drawn in colour 3,
+// 6 "A-SLAB" in colour 4.
+inline constexpr const char* LEVELS_DESIGN = R"({"format": "hsa-design/1", "models": [{"name": "m", "units":
+  {"master": 2075, "storage": 2075, "uorPerStorage": 10000}, "levels": [{"id": 5, "name": "A-WALL", "colour": 3},
+  {"id": 6, "name": "A-SLAB", "colour": 4}], "elements": []}]})";
+
 // Numbered messages shown in the host's message centre, as "priority: text".
 inline std::vector<std::string> Messages() {
   std::vector<std::string> out;

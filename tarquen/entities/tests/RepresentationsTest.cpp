@@ -35,11 +35,6 @@ using tarquen::testing::ModelFixture;
 
 namespace {
 
-// Level 5 "A-WALL" draws in colour 3, level 6 "A-SLAB" in colour 4.
-constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
-  "storage": 2075, "uorPerStorage": 10000}, "levels": [{"id": 5, "name": "A-WALL", "colour": 3},
-  {"id": 6, "name": "A-SLAB", "colour": 4}], "elements": []}]})";
-
 struct Rep {
   const char* identifier;  // null: unset
   const char* type;        // null: unset
@@ -52,7 +47,7 @@ class Representations : public ModelFixture {
     ModelFixture::SetUp();
     if (IsSkipped()) return;
     std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "", &error)) << error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(tarquen::testing::LEVELS_DESIGN, "", &error)) << error;
     OpenForWrite("representations");
   }
   RoseDesign* Design() { return m_model->design; }

@@ -1,0 +1,35 @@
+// How a profile is swept into a solid: along a straight direction, round an
+// axis, or along a path of host wires.
+#pragma once
+
+#include <hsa/geomtypes.h>
+
+struct vnbreplist;
+namespace ifc2x3 {
+class IfcSweptAreaSolid;
+}
+
+class SweepDescriptor {
+ public:
+  enum Kind : int { kNone = 0, kLinear = 1, kRevolution = 2, kPath = 3 };
+
+  // A straight sweep; a negative depth runs the other way.
+  void InitLinear(const DVec3d* direction, double depth);
+  // A straight sweep by the vector: its direction, its length as depth.
+  void InitFromVector(const DVec3d* vector);
+
+  // A new solid of the kind filled from the profile, or null (a solid whose
+  // filling failed goes to the trash).
+  ifc2x3::IfcSweptAreaSolid* CreateSweptSolid(vnbreplist* profile);
+
+  int kind = kNone;
+  // Straight sweeps: the direction and the depth in host units (positive).
+  DVec3d direction{0, 0, 1};
+  double depth = 0.0;
+  // Revolutions: origin on the axis, z column along it; angles in radians.
+  Transform axis;
+  double startAngle = 0.0;
+  double endAngle = 0.0;
+  // Path sweeps: the path, not owned.
+  vnbreplist* path = nullptr;
+};

@@ -1,0 +1,183 @@
+// Representations read back into the host: breps with the symbology of their
+// styled items, features for openings, axis wires, and the transient display.
+#include <vector>
+
+#include <hsa/core/cvx.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/props.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/brepedit.h>
+#include <hsa/geom/features.h>
+
+#include "entities/HostHandle.h"
+#include "ifc2x3/IfcMappedItem.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcProductRepresentation.h"
+#include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcRepresentationItem.h"
+
+namespace ifc2x3 {
+
+namespace {
+
+using BrepList = HostHandle<hsaVNBrepList_free>;
+using FeatureList = HostHandle<hsaVNFeatureList_free>;
+
+// Mapped representations are followed at most this deep.
+constexpr int kMaxMappingDepth = 32;
+
+// Moves every feature of list to the end of out (made when absent).
+void AppendFeatures(vnfeaturelist** out, vnfeaturelist* list) {
+  if (!list) return;
+  if (!*out) *out = hsaVNFeatureList_construct();
+  while (vnfeature* feature = hsaVNFeatureList_getFeature(list, 0)) {
+    hsaVNFeatureList_unlink(list, feature);
+    hsaVNFeatureList_append(*out, feature);
+  }
+}
+
+// The features of one representation's items, the walk ending at the first
+// failure; 32768 when there are no items.
+VNTarquenResult AppendItemFeatures(IfcRepresentation* representation, vnfeaturelist** out, double lengthScale,
+                                   double angleScale) {
+  VNTarquenResult result = VNTarquen_FAILURE;
+  const auto items = representation->Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i]) continue;
+    FeatureList features;
+    result = items[i]->GetFeatureList(features.Out(), lengthScale, angleScale);
+    if (result != VNTarquen_SUCCESS) break;
+    AppendFeatures(out, features);
+  }
+  return result;
+}
+
+// The mapped representations being read on this thread, outermost first.
+std::vector<IfcRepresentation*>& MappingsBeingRead() {
+  thread_local std::vector<IfcRepresentation*> stack;
+  return stack;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Display.
+
+VNTarquenResult IfcRepresentation::Display(int mode, double scale, const Transform* transform) {
+  VNTarquenResult result = VNTarquen_FAILURE;
+  const auto items = Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i]) continue;
+    result = items[i]->Display(mode, scale, transform);
+    if (result != VNTarquen_SUCCESS) break;
+  }
+  return result;
+}
+
+VNTarquenResult IfcProductDefinitionShape::Display(int mode, double scale, const Transform* transform) {
+  IfcRepresentation* body = nullptr;
+  if (FindBodyRepresentation(&body) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
+  if (const VNTarquenResult result = body->Display(mode, scale, transform); result != VNTarquen_SUCCESS) return result;
+  IfcRepresentation* axis = nullptr;
+  if (FindAxisRepresentation(&axis) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
+  return axis->Display(mode, scale, transform);
+}
+
+// ---------------------------------------------------------------------------
+// Breps.
+
+VNTarquenResult IfcRepresentation::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  const auto items = Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i]) continue;
+    BrepList breps;
+    if (items[i]->GetBrepList(breps.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS || !breps) continue;
+    HostHandle<hsaVNSymbologyList_free> symbology;
+    if (hsaVNSymbologyList_construct(symbology.Out()) == 0 && items[i]->GetSymbology(symbology) == VNTarquen_SUCCESS)
+      hsaVNBrepList_setSymbology2(breps, hsaVNSymbologyList_getSymbology(symbology, 0));
+    BrepList_appendTo(out, breps.Address());
+  }
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcMappedItem::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  Transform mapping = Transform::Identity();
+  if (GetMappingTransform(&mapping, lengthScale) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
+  IfcRepresentation* representation = GetMappedRepresentation();
+  if (!representation) return VNTarquen_FAILURE;
+  // A mapped representation that maps itself, directly or further down,
+  // would be read for ever: such a chain ends here.
+  std::vector<IfcRepresentation*>& stack = MappingsBeingRead();
+  if (stack.size() >= kMaxMappingDepth) return VNTarquen_FAILURE;
+  for (IfcRepresentation* open : stack)
+    if (open == representation) return VNTarquen_FAILURE;
+  stack.push_back(representation);
+  BrepList breps;
+  const VNTarquenResult result = representation->GetBrepList(breps.Out(), lengthScale, angleScale);
+  stack.pop_back();
+  if (result != VNTarquen_SUCCESS) return result;
+  // Nothing shown (as at a cycle further down) is a failure of this item.
+  if (!breps || hsaVNBrepList_getCount(breps) == 0) return VNTarquen_FAILURE;
+  hsaVNBrepList_transform(breps, &mapping);
+  BrepList_appendTo(out, breps.Address());
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcProductRepresentation::GetAxisBrepList(vnbreplist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  IfcRepresentation* axis = nullptr;
+  if (const VNTarquenResult result = FindAxisRepresentation(&axis); result != VNTarquen_SUCCESS) return result;
+  const auto items = axis->Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i]) continue;
+    BrepList breps;
+    if (const VNTarquenResult result = items[i]->GetBrepList(breps.Out(), lengthScale, angleScale);
+        result != VNTarquen_SUCCESS)
+      return result;
+    BrepList_appendTo(out, breps.Address());
+  }
+  return VNTarquen_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Features.
+
+VNTarquenResult IfcProductRepresentation::GetFeatureList(vnfeaturelist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  hsaVNFeatureList_free(out);
+  VNTarquenResult result = VNTarquen_FAILURE;
+  const auto representations = Representations();
+  for (size_t i = 0; i < representations.size(); ++i)
+    if (representations[i] && !representations[i]->Items().empty())
+      result = AppendItemFeatures(representations[i], out, lengthScale, angleScale);
+  return result;
+}
+
+VNTarquenResult IfcProductDefinitionShape::GetFeatureList(vnfeaturelist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  hsaVNFeatureList_free(out);
+  IfcRepresentation* body = nullptr;
+  if (FindBodyRepresentation(&body) == VNTarquen_SUCCESS) return AppendItemFeatures(body, out, lengthScale, angleScale);
+  // A faceted body becomes one tool: its surface thickened into a solid.
+  IfcRepresentation* brep = nullptr;
+  if (FindBrepRepresentation(&brep) != VNTarquen_SUCCESS || brep->Items().empty() || !brep->Items()[0])
+    return VNTarquen_FAILURE;
+  BrepList breps;
+  if (brep->Items()[0]->GetBrepList(breps.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS || !breps ||
+      hsaVNBrepList_getCount(breps) == 0)
+    return VNTarquen_FAILURE;
+  BrepList tool;
+  if (hsaVNBrepList_sheetOffsetUniform(tool.Out(), breps, 2.0) != 0 || !tool) return VNTarquen_FAILURE;
+  hsaVNBrepList_upgradeToBody(tool);
+  vnfeature* feature = hsaVNFeature_construct(0);
+  if (!feature) return VNTarquen_FAILURE;
+  hsaVNFeature_setToolGeom(feature, tool);
+  *out = hsaVNFeatureList_construct();
+  hsaVNFeatureList_append(*out, feature);
+  return VNTarquen_SUCCESS;
+}
+
+}  // namespace ifc2x3

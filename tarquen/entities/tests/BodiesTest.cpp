@@ -1,0 +1,505 @@
+// Body representations from host breps: faceted breps, surface models, curve
+// sets and shared geometry, with their styles and layers; faceted shells read
+// back into host polygons and bodies.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <hsa/core/cvx.h>
+#include <hsa/core/level.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/props.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
+#include <hsa/testing/owned.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/SharedGeometryMap.h"
+#include "engine/ViewDefinitionOptions.h"
+#include "ifc2x3/IfcAxis2Placement.h"
+#include "ifc2x3/IfcAxis2Placement3D.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCartesianTransformationOperator.h"
+#include "ifc2x3/IfcClosedShell.h"
+#include "ifc2x3/IfcFace.h"
+#include "ifc2x3/IfcFaceBound.h"
+#include "ifc2x3/IfcFacetedBrep.h"
+#include "ifc2x3/IfcGeometricCurveSet.h"
+#include "ifc2x3/IfcMappedItem.h"
+#include "ifc2x3/IfcOpenShell.h"
+#include "ifc2x3/IfcPolyLoop.h"
+#include "ifc2x3/IfcPresentationLayerAssignment.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcRepresentationContext.h"
+#include "ifc2x3/IfcRepresentationMap.h"
+#include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifc2x3/IfcShell.h"
+#include "ifc2x3/IfcShellBasedSurfaceModel.h"
+#include "ifc2x3/IfcStyledItem.h"
+#include "ifccheck_gtest.h"
+#include "testing/ModelFixture.h"
+
+using namespace ifc2x3;
+using hsa::testing::Owned;
+using tarquen::testing::Messages;
+using tarquen::testing::ModelFixture;
+using tarquen::testing::Scratch;
+
+namespace {
+
+using BrepList = Owned<hsaVNBrepList_free>;
+using PolyList = Owned<hsaVNPolyList_free>;
+
+class Bodies : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (IsSkipped()) return;
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(tarquen::testing::LEVELS_DESIGN, "", &error)) << error;
+    OpenForWrite("bodies");
+    m_scope = std::make_unique<CurrentModelScope>(m_model, nullptr);
+  }
+  void TearDown() override {
+    m_scope.reset();
+    ModelFixture::TearDown();
+  }
+  RoseDesign* Design() { return m_model->design; }
+  PlxModelRef* Model() { return hsaModelRef_getActive(); }
+
+  // Appends a copy of a list to out.
+  static void Add(BrepList& out, vnbreplist* list) {
+    BrepList copy;
+    ASSERT_EQ(hsaVNBrepList_duplicate(copy.Out(), list), 0);
+    if (!out) {
+      ASSERT_EQ(hsaVNBrepList_duplicate(out.Out(), list), 0);
+      return;
+    }
+    ASSERT_EQ(hsaVNBrepList_append(out, copy.Address()), 0);
+  }
+  // A box of that range on a level.
+  static void AddBox(BrepList& out, const DRange3d& range, uint32_t level) {
+    BrepList box;
+    ASSERT_EQ(hsaVNBrepList_constructSlab(box.Out(), &range), 0);
+    hsaVNBrep_setSymbology(hsaVNBrepList_getBrep(box, 0), 7, 0, 0, level);
+    Add(out, box);
+  }
+  static void AddSheet(BrepList& out, uint32_t level) {
+    BrepList sheet;
+    ASSERT_EQ(hsaVNBrepList_constructRectangle(sheet.Out(), 10000.0, 20000.0), 0);
+    hsaVNBrep_setSymbology(hsaVNBrepList_getBrep(sheet, 0), 7, 0, 0, level);
+    Add(out, sheet);
+  }
+  static void AddWire(BrepList& out, uint32_t level) {
+    BrepList wire;
+    const DPoint3d points[] = {{0, 0, 0}, {10000, 0, 0}, {10000, 10000, 0}};
+    ASSERT_EQ(hsaVNBrepList_constructFromLineStringList(wire.Out(), points, 3), 0);
+    hsaVNBrep_setSymbology(hsaVNBrepList_getBrep(wire, 0), 7, 0, 0, level);
+    Add(out, wire);
+  }
+  IfcShapeRepresentation* NewRepresentation() {
+    auto* representation = IfcShapeRepresentation::Create(Design());
+    representation->init_Items();
+    return representation;
+  }
+  static std::string LayerOf(IfcRepresentation* representation) {
+    const auto layers = representation->UsedIn(IfcPresentationLayerAssignment::Domain(), "AssignedItems");
+    return layers.size() == 1 ? rose_cast<IfcPresentationLayerAssignment>(layers[0])->Name()
+                              : std::to_string(layers.size()) + " layers";
+  }
+  static size_t Count(RoseDesign* design, RoseDomain* type) {
+    size_t n = 0;
+    RoseCursor cursor(design, type);
+    while (cursor.Next()) ++n;
+    return n;
+  }
+  static size_t StyledCount(RoseObject* item) { return item->UsedIn(IfcStyledItem::Domain(), "Item").size(); }
+
+  std::unique_ptr<CurrentModelScope> m_scope;
+};
+
+TEST_F(Bodies, BodyFromBrepsByKindOfBrep) {
+  const DRange3d one{{0, 0, 0}, {10000, 10000, 10000}};
+  const DRange3d two{{20000, 0, 0}, {30000, 10000, 5000}};
+  const struct {
+    const char* label;
+    std::vector<char> breps;  // b box (level 5), B box (level 6), s sheet (level 6), w wire (level 5)
+    const char* type;
+    size_t items;
+    RoseDomain* itemType;
+    size_t faces;  // of the first item's shells
+    const char* layer;
+  } cases[] = {
+      {"one solid", {'b'}, "Brep", 1, IfcFacetedBrep::Domain(), 6, "A-WALL"},
+      {"two solids", {'b', 'B'}, "Brep", 2, IfcFacetedBrep::Domain(), 6, "A-WALL"},
+      {"a sheet among solids: one surface model",
+       {'b', 's', 'B'},
+       "SurfaceModel",
+       1,
+       IfcShellBasedSurfaceModel::Domain(),
+       13,
+       "A-WALL"},
+      {"a sheet first gives the style and layer",
+       {'s', 'b'},
+       "SurfaceModel",
+       1,
+       IfcShellBasedSurfaceModel::Domain(),
+       7,
+       "A-SLAB"},
+      {"wires only: a curve set", {'w'}, "GeometricCurveSet", 1, IfcGeometricCurveSet::Domain(), 0, "A-WALL"},
+  };
+  for (const auto& c : cases) {
+    BrepList breps;
+    for (char kind : c.breps) {
+      if (kind == 'b') AddBox(breps, one, 5);
+      if (kind == 'B') AddBox(breps, two, 6);
+      if (kind == 's') AddSheet(breps, 6);
+      if (kind == 'w') AddWire(breps, 5);
+    }
+    IfcShapeRepresentation* representation = NewRepresentation();
+    ASSERT_EQ(representation->SetBodyFromBreps(breps, 1.0, 0.0, Model()), 0) << c.label;
+    EXPECT_STREQ(representation->RepresentationIdentifier(), "Body") << c.label;
+    EXPECT_STREQ(representation->RepresentationType(), c.type) << c.label;
+    const auto items = representation->Items();
+    ASSERT_EQ(items.size(), c.items) << c.label;
+    ASSERT_TRUE(items[0]->RoseObject::Domain()->IsSubtypeOf(c.itemType)) << c.label;
+    EXPECT_EQ(LayerOf(representation), c.layer) << c.label;
+    if (auto* brep = rose_cast<IfcFacetedBrep>(items[0])) {
+      EXPECT_EQ(brep->Outer()->CfsFaces().size(), c.faces) << c.label;
+      for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(StyledCount(items[i]), 1u) << c.label;
+    }
+    if (auto* surface = rose_cast<IfcShellBasedSurfaceModel>(items[0])) {
+      ASSERT_EQ(surface->SbsmBoundary().size(), 1u) << c.label;
+      EXPECT_EQ(surface->SbsmBoundary()[0]._IfcOpenShell()->CfsFaces().size(), c.faces) << c.label;
+      EXPECT_EQ(StyledCount(surface), 1u) << c.label;
+      EXPECT_TRUE(surface->IsStyled()) << c.label;
+    }
+    if (auto* set = rose_cast<IfcGeometricCurveSet>(items[0])) {
+      EXPECT_EQ(set->Elements().size(), 1u) << c.label;
+    }
+  }
+}
+
+TEST_F(Bodies, WithoutCurveSetsNothingIsMadeFromWires) {
+  Scratch folder("filter");
+  std::ofstream(folder.Path() / "IFC_Test.set", std::ios::binary)
+      << "VERSION 2.2;\nEXCLUDE_DOMAIN IfcGeometricCurveSet;\n";
+  hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", folder.Path().wstring() + L"/");
+  hsa::Session::Get().DefineCfg(L"IFC_EXP_FILTER", L"IFC_Test.set");
+  auto options = std::make_unique<ViewDefinitionOptions>(m_model);
+  options->Load();
+  ASSERT_EQ(ViewDefinitionOptions::GetCurrent(), options.get());
+  hsa::TheJournal().Clear();
+
+  BrepList breps;
+  AddWire(breps, 5);
+  IfcShapeRepresentation* representation = NewRepresentation();
+  EXPECT_EQ(representation->SetBodyFromBreps(breps, 1.0, 0.0, Model()), 32768);
+  EXPECT_TRUE(representation->Items().empty());
+  EXPECT_EQ(Count(Design(), IfcGeometricCurveSet::Domain()), 0u);
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "12: The element ignored, suitable representation is not found");
+  const auto entries = hsa::TheJournal().OfKind("messageCentre");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_NE(entries[0].Get("details").find("wired body is not allowed by Model View Definition"), std::string::npos)
+      << entries[0].Get("details");
+}
+
+TEST_F(Bodies, NothingToMakeFails) {
+  IfcShapeRepresentation* representation = NewRepresentation();
+  EXPECT_EQ(representation->SetBodyFromBreps(nullptr, 1.0, 0.0, Model()), 32768);
+  EXPECT_TRUE(representation->Items().empty());
+  EXPECT_EQ(representation->AssignLayerFromBrepList(nullptr, Model()), 32768);
+  EXPECT_EQ(IfcFacetedBrep::Create(Design())->AddStyledItemFromBrepList(nullptr, Model()), 32768);
+}
+
+TEST_F(Bodies, StyleAndLayerFromBrepList) {
+  BrepList breps;
+  AddWire(breps, 5);
+  AddSheet(breps, 6);
+  IfcShapeRepresentation* representation = NewRepresentation();
+  EXPECT_EQ(representation->AssignLayerFromBrepList(breps, Model()), 0);
+  EXPECT_EQ(LayerOf(representation), "A-SLAB");  // the sheet, not the wire before it
+  auto* item = IfcFacetedBrep::Create(Design());
+  EXPECT_EQ(item->AddStyledItemFromBrepList(breps, Model()), 0);
+  EXPECT_EQ(StyledCount(item), 1u);
+}
+
+TEST_F(Bodies, SharedGeometryIsMappedOnce) {
+  SharedGeometryMap map;
+  EXPECT_EQ(map.FindRepresentationMap(L"Door A"), nullptr);
+  const DRange3d range{{0, 0, 0}, {10000, 10000, 10000}};
+  Transform placements[2];
+  cvxTransform_initIdentity(&placements[0]);
+  cvxTransform_initIdentity(&placements[1]);
+  placements[0].form3d[0][3] = 50000.0;
+  placements[1].form3d[0][3] = 90000.0;
+  std::vector<IfcShapeRepresentation*> made;
+  for (const Transform& placement : placements) {
+    BrepList breps;
+    const DRange3d moved{{range.low.x + placement.form3d[0][3], 0, 0},
+                         {range.high.x + placement.form3d[0][3], 10000, 10000}};
+    AddBox(breps, moved, 5);
+    IfcShapeRepresentation* representation = NewRepresentation();
+    ASSERT_EQ(representation->SetMappedBodyFromBreps(breps, 1.0, 0.0, Model(), &map, L"Door A", &placement), 0);
+    EXPECT_STREQ(representation->RepresentationIdentifier(), "Body");
+    EXPECT_STREQ(representation->RepresentationType(), "MappedRepresentation");
+    EXPECT_EQ(LayerOf(representation), "A-WALL");
+    // The caller's breps stay where they were.
+    DRange3d after;
+    ASSERT_EQ(hsaVNBrepList_getRange(breps, &after), 0);
+    EXPECT_DOUBLE_EQ(after.low.x, moved.low.x);
+    made.push_back(representation);
+  }
+  EXPECT_EQ(Count(Design(), IfcRepresentationMap::Domain()), 1u);
+  EXPECT_EQ(Count(Design(), IfcMappedItem::Domain()), 2u);
+  SharedGeometryMap::Entry* entry = map.FindRepresentationMap(L"Door A");
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->map, nullptr);
+  IfcAxis2Placement3D* origin = entry->map->MappingOrigin()._IfcAxis2Placement3D();
+  ASSERT_NE(origin, nullptr);
+  Transform identity;
+  ASSERT_EQ(origin->GetTransform(&identity, 1.0), 0);
+  EXPECT_TRUE(cvxTransform_isIdentity(&identity));
+  // The shared body lies in the element's own frame: the box at the origin.
+  IfcRepresentation* shared = entry->representation;
+  EXPECT_STREQ(shared->RepresentationType(), "Brep");
+  EXPECT_NE(shared->ContextOfItems(), nullptr);
+  double lowest = 1e9;
+  auto* brep = rose_cast<IfcFacetedBrep>(shared->Items()[0]);
+  const auto faces = brep->Outer()->CfsFaces();
+  for (size_t i = 0; i < faces.size(); ++i) {
+    auto* loop = rose_cast<IfcPolyLoop>(faces[i]->Bounds()[0]->Bound());
+    for (size_t k = 0; k < loop->Polygon().size(); ++k) lowest = std::min(lowest, loop->Polygon()[k]->Coordinates()[0]);
+  }
+  EXPECT_NEAR(lowest, 0.0, 1e-9);
+
+  // Each mapped item carries its own placement, read back at the scale.
+  for (size_t i = 0; i < made.size(); ++i) {
+    Transform mapping;
+    EXPECT_TRUE(made[i]->IsSharedGeometry(&mapping, 10000.0));
+    EXPECT_NEAR(mapping.form3d[0][3], placements[i].form3d[0][3], 1e-6);
+  }
+  EXPECT_TRUE(shared->IsSharedGeometry(nullptr, 1.0));  // used by the map
+  EXPECT_FALSE(NewRepresentation()->IsSharedGeometry(nullptr, 1.0));
+  EXPECT_EQ(NewRepresentation()->SetMappedBodyFromBreps(nullptr, 1.0, 0.0, nullptr, nullptr, L"x", nullptr), 32768);
+}
+
+TEST_F(Bodies, ClosedShellsFaceOutwardsSurfaceModelsKeepTheirOrientation) {
+  const DRange3d range{{0, 0, 0}, {10000, 10000, 10000}};
+  BrepList box;
+  ASSERT_EQ(hsaVNBrepList_constructSlab(box.Out(), &range), 0);
+  const DPoint3d centre{5000, 5000, 5000};
+  for (bool inward : {false, true}) {
+    PolyList polygons;
+    ASSERT_EQ(hsaVNBrep_getPolyList(hsaVNBrepList_getBrep(box, 0), polygons.Out()), 0);
+    if (inward) hsaVNPolyList_reverseOrientation(polygons);
+    double given = 0.0;
+    ASSERT_EQ(hsaVNPolyList_getVolumeUnChecked(polygons, &centre, &given), 0);
+    ASSERT_EQ(given < 0.0, inward);
+    PolyList copy;
+    ASSERT_EQ(hsaVNPolyList_duplicate(copy.Out(), polygons), 0);
+
+    auto* solid = IfcFacetedBrep::Create(Design());
+    ASSERT_EQ(solid->SetFromPolyList(polygons.Address()), 0);
+    auto* surface = IfcShellBasedSurfaceModel::Create(Design());
+    ASSERT_EQ(surface->SetFromPolyList(copy.Address()), 0);
+
+    // Read back, the solid encloses a positive volume; the surface model keeps the given sense.
+    PolyList solidBack, surfaceBack;
+    ASSERT_EQ(solid->Outer()->GetPolyList(solidBack.Out(), 10000.0), 0);
+    ASSERT_EQ(surface->SbsmBoundary()[0]._IfcOpenShell()->GetPolyList(surfaceBack.Out(), 10000.0), 0);
+    ASSERT_EQ(hsaVNPolyList_getCount(solidBack), 6);
+    ASSERT_EQ(hsaVNPolyList_getCount(surfaceBack), 6);
+    double volume = 0.0;
+    ASSERT_EQ(hsaVNPolyList_getVolumeUnChecked(solidBack, &centre, &volume), 0);
+    EXPECT_NEAR(volume, 1e12, 1.0) << (inward ? "inward" : "outward");
+    ASSERT_EQ(hsaVNPolyList_getVolumeUnChecked(surfaceBack, &centre, &volume), 0);
+    EXPECT_NEAR(volume, inward ? -1e12 : 1e12, 1.0) << (inward ? "inward" : "outward");
+  }
+  PolyList nothing;
+  EXPECT_EQ(IfcFacetedBrep::Create(Design())->SetFromPolyList(nothing.Address()), 32768);
+  EXPECT_EQ(IfcShellBasedSurfaceModel::Create(Design())->SetFromPolyList(nullptr), 32768);
+}
+
+TEST_F(Bodies, AFaceTheHostFindsNegativeKeepsTheFacesAfterIt) {
+  // Five faces; the third has a hole larger than its outline, so the host's
+  // signed area of it is negative.
+  auto* set = IfcOpenShell::Create(Design());
+  PolyList polygons;
+  for (int i = 0; i < 5; ++i) {
+    const double x = i * 20000.0;
+    const DPoint3d square[] = {{x, 0, 0}, {x + 10000, 0, 0}, {x + 10000, 10000, 0}, {x, 10000, 0}};
+    PolyList one;
+    ASSERT_EQ(hsaVNPolyList_construct(one.Out(), square, 4), 0);
+    if (!polygons)
+      ASSERT_EQ(hsaVNPolyList_duplicate(polygons.Out(), one), 0);
+    else
+      ASSERT_EQ(hsaVNPolyList_append(polygons, one.Address()), 0);
+  }
+  ASSERT_EQ(set->SetFromPolyList(polygons.Address()), 0);
+  ASSERT_EQ(set->CfsFaces().size(), 5u);
+  // The hole of the third face: a larger loop running the other way.
+  IfcFace* third = set->CfsFaces()[2];
+  auto* hole = IfcFaceBound::Create(Design());
+  const DPoint3d big[] = {{35000, -10000, 0}, {35000, 20000, 0}, {55000, 20000, 0}, {55000, -10000, 0}};
+  PolyList bigList;
+  ASSERT_EQ(hsaVNPolyList_construct(bigList.Out(), big, 4), 0);
+  ASSERT_EQ(hole->SetFromPoly(hsaVNPolyList_getPoly(bigList, 0)), 0);
+  third->Bounds().push_back(hole);
+  PolyList face;
+  ASSERT_EQ(third->GetPolyList(face.Out(), 1.0), 0);
+  ASSERT_LT(hsaVNPolyList_getArea(face), 0.0);
+
+  PolyList back;
+  ASSERT_EQ(set->GetPolyList(back.Out(), 1.0), 0);
+  EXPECT_EQ(hsaVNPolyList_getCount(back), 5);
+  BrepList bodies;
+  EXPECT_EQ(set->GetBrepList(bodies.Out(), 1.0, 1.0), 0);
+  EXPECT_GE(hsaVNBrepList_getCount(bodies), 1);
+}
+
+TEST_F(Bodies, WrittenBodiesAreValid) {
+  auto* shape = IfcProductDefinitionShape::Create(Design());
+  shape->init_Representations();
+  const DRange3d range{{0, 0, 0}, {10000, 20000, 30000}};
+  for (const char* kinds : {"b", "bs"}) {
+    BrepList breps;
+    for (const char* k = kinds; *k; ++k) {
+      if (*k == 'b') AddBox(breps, range, 5);
+      if (*k == 's') AddSheet(breps, 6);
+    }
+    IfcShapeRepresentation* representation = NewRepresentation();
+    ASSERT_EQ(representation->SetBodyFromBreps(breps, 1.0, 0.0, Model()), 0);
+    representation->SetContextFromIdentifier();
+    shape->Representations().push_back(representation);
+  }
+  SharedGeometryMap map;
+  BrepList breps;
+  AddBox(breps, range, 5);
+  IfcShapeRepresentation* mapped = NewRepresentation();
+  ASSERT_EQ(mapped->SetMappedBodyFromBreps(breps, 1.0, 0.0, Model(), &map, L"Box", nullptr), 0);
+  mapped->SetContextFromIdentifier();
+  shape->Representations().push_back(mapped);
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  const std::string path = (m_scratch->Path() / "bodies.ifc").string();
+  hsa::testing::ExpectValidIfcFile(path, "IFC2X3", false);
+  std::ifstream file(path);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const char* expected : {"IFCFACETEDBREP(", "IFCSHELLBASEDSURFACEMODEL(", "IFCMAPPEDITEM(", "IFCSTYLEDITEM(",
+                               "IFCPRESENTATIONLAYERASSIGNMENT('A-WALL'"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+}
+
+}  // namespace
+
+namespace {
+
+class BodyReaders : public Bodies {
+ protected:
+  static double Volume(vnbreplist* breps) {
+    double volume = 0.0, area = 0.0;
+    DPoint3d centroid{};
+    EXPECT_EQ(hsaVNBrepList_getMassProperties(breps, &volume, &area, &centroid), 0);
+    return volume;
+  }
+};
+
+TEST_F(BodyReaders, FacetedBodiesComeBackWithTheirColourAndVolume) {
+  const DRange3d range{{0, 0, 0}, {10000, 20000, 30000}};
+  BrepList breps;
+  AddBox(breps, range, 5);
+  IfcShapeRepresentation* representation = NewRepresentation();
+  ASSERT_EQ(representation->SetBodyFromBreps(breps, 1.0, 0.0, Model()), 0);
+  BrepList back;
+  ASSERT_EQ(representation->GetBrepList(back.Out(), 10000.0, 1.0), 0);
+  ASSERT_EQ(hsaVNBrepList_getCount(back), 1);
+  EXPECT_NEAR(Volume(back), Volume(breps), 1e-3 * Volume(breps));
+  int colour = -2;
+  ASSERT_EQ(hsaVNBrep_getSymbology(hsaVNBrepList_getBrep(back, 0), &colour, nullptr, nullptr, nullptr), 0);
+  RgbColorDef written, read;
+  hsaColor_elementColorToRGB(&written, nullptr, Model(), 7, 0);
+  hsaColor_elementColorToRGB(&read, nullptr, Model(), colour, 0);
+  EXPECT_EQ(read.red, written.red);
+  EXPECT_EQ(read.green, written.green);
+  EXPECT_EQ(read.blue, written.blue);
+  EXPECT_EQ(representation->GetBrepList(nullptr, 1.0, 1.0), 32768);
+  // Without items: nothing, and no failure.
+  BrepList none;
+  EXPECT_EQ(NewRepresentation()->GetBrepList(none.Out(), 1.0, 1.0), 0);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(NewRepresentation()->Display(0, 1.0, nullptr), 32768);
+}
+
+TEST_F(BodyReaders, MappedItemsPlaceTheSharedBodyAndStopAtACycle) {
+  SharedGeometryMap map;
+  const DRange3d range{{0, 0, 0}, {10000, 10000, 10000}};
+  Transform placement;
+  cvxTransform_initIdentity(&placement);
+  placement.form3d[2][3] = 40000.0;
+  BrepList breps;
+  AddBox(breps, range, 5);
+  hsaVNBrepList_transform(breps, &placement);
+  IfcShapeRepresentation* representation = NewRepresentation();
+  ASSERT_EQ(representation->SetMappedBodyFromBreps(breps, 1.0, 0.0, Model(), &map, L"Box", &placement), 0);
+  BrepList back;
+  ASSERT_EQ(representation->GetBrepList(back.Out(), 10000.0, 1.0), 0);
+  DRange3d read;
+  ASSERT_EQ(hsaVNBrepList_getRange(back, &read), 0);
+  EXPECT_NEAR(read.low.z, 40000.0, 1e-3);
+  EXPECT_NEAR(read.high.z, 50000.0, 1e-3);
+
+  // A representation whose mapped item maps the representation itself.
+  IfcShapeRepresentation* cyclic = NewRepresentation();
+  auto* selfMap = IfcRepresentationMap::Create(Design());
+  selfMap->MappedRepresentation(cyclic);
+  auto* item = IfcMappedItem::Create(Design());
+  item->MappingSource(selfMap);
+  item->MappingTarget(rose_cast<IfcMappedItem>(representation->Items()[0])->MappingTarget());
+  cyclic->Items().push_back(item);
+  BrepList none;
+  EXPECT_EQ(item->GetBrepList(none.Out(), 10000.0, 1.0), 32768);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(cyclic->GetBrepList(none.Out(), 10000.0, 1.0), 0);
+  EXPECT_EQ(none, nullptr);
+  // A mapped item without target or source fails.
+  auto* bare = IfcMappedItem::Create(Design());
+  EXPECT_EQ(bare->GetBrepList(none.Out(), 1.0, 1.0), 32768);
+  EXPECT_EQ(item->GetBrepList(nullptr, 1.0, 1.0), 32768);
+}
+
+TEST_F(BodyReaders, ASurfaceModelGivesOneThickenedTool) {
+  BrepList breps;
+  AddSheet(breps, 6);
+  auto* shape = IfcProductDefinitionShape::Create(Design());
+  shape->init_Representations();
+  IfcShapeRepresentation* representation = NewRepresentation();
+  ASSERT_EQ(representation->SetBodyFromBreps(breps, 1.0, 0.0, Model()), 0);
+  ASSERT_STREQ(representation->RepresentationType(), "SurfaceModel");
+  vnfeaturelist* features = nullptr;
+  EXPECT_EQ(shape->GetFeatureList(&features, 10000.0, 1.0), 32768);  // no representation yet
+  EXPECT_EQ(features, nullptr);
+  shape->Representations().push_back(representation);
+  ASSERT_EQ(shape->GetFeatureList(&features, 10000.0, 1.0), 0);
+  Owned<hsaVNFeatureList_free> owned(features);
+  ASSERT_NE(hsaVNFeatureList_getFeature(features, 0), nullptr);
+  EXPECT_EQ(hsaVNFeatureList_getFeature(features, 1), nullptr);
+  BrepList tool;
+  ASSERT_EQ(hsaVNFeature_getToolGeom(hsaVNFeatureList_getFeature(features, 0), tool.Out()), 0);
+  EXPECT_NEAR(Volume(tool), 10000.0 * 20000.0 * 2.0, 1.0);  // the sheet two host units thick
+  // The product representation itself reads its items' features: surface models have none.
+  vnfeaturelist* plain = nullptr;
+  EXPECT_EQ(shape->IfcProductRepresentation::GetFeatureList(&plain, 10000.0, 1.0), 32768);
+  hsaVNFeatureList_free(&plain);
+  // No axis: no axis wires.
+  BrepList axis;
+  EXPECT_EQ(shape->GetAxisBrepList(axis.Out(), 1.0, 1.0), 32768);
+  EXPECT_EQ(shape->GetAxisBrepList(nullptr, 1.0, 1.0), 32768);
+  EXPECT_EQ(shape->Display(0, 1.0, nullptr), 32768);
+}
+
+}  // namespace
