@@ -41,6 +41,8 @@ class CCurveComposer {
   bool AddElements(KCElementDescr* chain);
   // The outer loops of the polygons as closed line strings.
   bool AddPolyList(const vnpolylist* list);
+  // The points of one framework line string; false with fewer than 2.
+  bool AddLineString(const vnlinestring* string);
   // A full circle or ellipse as its conic, else the wires of every lump.
   bool AddBrep(vnbrep* brep);
   // Each B-rep in order; stops at the first one not taken. True when empty.
@@ -81,7 +83,6 @@ class CCurveComposer {
   bool AddCircle(const Transform& t, double radius);
   bool AddCurveElement(const KCElementDescr* element);
   bool AddLineStringList(vnlinestringlist* list);
-  bool AddLineString(const vnlinestring* string);
   bool AddBrepWire(vnbrep* lump);
 
   Place FindPlace(const DPoint3d& s, const DPoint3d& e) const;
