@@ -85,7 +85,8 @@
       "100": "%s is not built yet.",
       "101": "The file name %s holds a control character; the file is not opened.",
       "102": "The preferences in %s are damaged and were not used.",
-      "103": "The schema files in %s are damaged or belong to another version; the IFC plug-in is not started."
+      "103": "The schema files in %s are damaged or belong to another version; the IFC plug-in is not started.",
+      "104": "The output path %s is longer than 255 characters; nothing is exported."
     }
   },
   "commandTables": [

@@ -100,7 +100,7 @@ void VNIfcCommand_openIfcAsDesignFile(const wchar_t*) {
 void VNIfcCommand_export(const wchar_t* arguments) {
   if (hsaPlxFileObj_checkRights(hsaSystem_getMasterFile(), kExportRight, 1) != HSA_SUCCESS) return;
   if (arguments && *arguments) {
-    VNIfcExport_parseKeyinArguments(arguments);
+    if (!VNIfcExport_parseKeyinArguments(arguments)) return;
     if (!VNIfcExport_checkOutputFolder(VNIfcText_get(g_exportInfo.outputPath).c_str())) return;
     if (g_exportInfo.cobieSpreadsheet &&
         (!VNIfcExport_checkExcelNotRunning() ||

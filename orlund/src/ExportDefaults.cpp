@@ -1,20 +1,52 @@
-// The default output path of an export and the default folder of the file choosers.
+// The default output path of an export, the default folder, the export dialog's file choosers,
+// the workset mode and the check for a running spreadsheet program.
 #include <orlund/ExportDriver.h>
 
 #include <algorithm>
 #include <string>
 
 #include <hsa/core/cfg.h>
+#include <hsa/core/dialog.h>
+#include <hsa/core/output.h>
 #include <hsa/core/model.h>
 #include <hsa/port/crt.h>
+#include <hsa/port/system.h>
 #include <hsa/port/text.h>
 #include <orlund/DocumentManagement.h>
+#include <orlund/Messages.h>
 #include <orlund/Records.h>
 
 wchar_t g_startupOutputPath[1024] = {};
 
 namespace {
 constexpr size_t kPathUnits = 1024;
+constexpr int kMsgOutputTitle = 3;
+constexpr int kMsgSpreadsheetTitle = 65;
+constexpr int kMsgSpreadsheetRunning = 88;
+constexpr int kAnswerStop = 4;
+
+// A file of the export record chosen by the workspace's document dialog or the host's file-create
+// dialog; a cancelled dialog empties the field.
+template <size_t N>
+bool PickFile(char16_t (&field)[N], const wchar_t* extension, int titleMessage) {
+  const std::wstring current = VNIfcText_get(field);
+  std::wstring chosen;
+  bool picked = false;
+  if (VNIfcDms_isManagedWorkspace()) {
+    WString out;
+    picked = VNIfcDms_pickFile(out, current.c_str(), extension) == 0;
+    if (picked) chosen = out;
+  } else {
+    wchar_t folder[kPathUnits] = {}, path[kPathUnits] = {};
+    VNIfcExport_getDefaultFolder(folder, kPathUnits, L"IFC_EXP_OUT");
+    const std::wstring title = VNIfcApp_loadMessage(titleMessage);
+    const std::wstring filter = std::wstring(L"*.") + extension;
+    picked = hsaDialog_fileCreate(path, title.c_str(), filter.c_str(), current.c_str(), folder) == HSA_SUCCESS;
+    if (picked) chosen = path;
+  }
+  VNIfcText_set(field, picked ? chosen.c_str() : L"");
+  return picked;
+}
 }  // namespace
 
 bool VNIfcExport_getDefaultFolder(wchar_t* out, size_t units, const wchar_t* variable) {
@@ -42,4 +74,37 @@ void VNIfcExport_setDefaultOutputPath() {
   if (!path.empty() && path.back() != L'/' && path.back() != L'\\') path += L'/';
   path.append(name).append(L".ifc");
   VNIfcText_set(g_exportInfo.outputPath, path.c_str());
+}
+
+bool VNIfcExport_pickOutputFile() {
+  if (g_exportInfo.outputPath[0] == 0) VNIfcText_set(g_exportInfo.outputPath, g_startupOutputPath);
+  return PickFile(g_exportInfo.outputPath, g_exportInfo.zip ? L"zip" : L"ifc", kMsgOutputTitle);
+}
+
+bool VNIfcExport_pickSpreadsheetFile() {
+  if (g_exportInfo.spreadsheetPath[0] == 0) {
+    wchar_t folder[kPathUnits] = {}, file[kPathUnits] = {}, name[kPathUnits] = {};
+    VNIfcExport_getDefaultFolder(folder, kPathUnits, L"IFC_EXP_OUT");
+    PlxModelRef* active = hsaModelRef_getActive();
+    if (active && hsaModelRef_getFileName(active, file, kPathUnits) == HSA_SUCCESS)
+      _wsplitpath_s(file, nullptr, 0, nullptr, 0, name, kPathUnits, nullptr, 0);
+    VNIfcText_set(g_exportInfo.spreadsheetPath, pw::JoinPath(folder, std::wstring(name) + L".xlsx").c_str());
+  }
+  return PickFile(g_exportInfo.spreadsheetPath, L"xlsx", kMsgSpreadsheetTitle);
+}
+
+int VNIfcExport_getWorksetMode() {
+  std::wstring value;
+  if (hsaSystem_getCfgVar(value, L"IFC_WORKSET") != HSA_SUCCESS) return -1;
+  for (int mode : {0, 1, 2})
+    if (value == std::to_wstring(mode)) return mode;
+  return -2;
+}
+
+bool VNIfcExport_checkExcelNotRunning() {
+  while (pw::IsProcessRunning(L"excel.exe")) {
+    const std::wstring text = VNIfcApp_loadMessage(kMsgSpreadsheetRunning);
+    if (hsaDialog_openMessageBox(HSA_MSGBOX_RETRYSTOP, 4, text.c_str()) == kAnswerStop) return false;
+  }
+  return true;
 }

@@ -102,7 +102,8 @@ TEST_F(Commands, ExportWithoutArgumentsRefreshesTheSpatialFieldsAndOpensTheDialo
 TEST_F(Commands, ExportWithArgumentsNeverOpensADialog) {
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/x.ifc") + L" m:IFC4_RV"));
   EXPECT_TRUE(OpenDialogs().empty());
-  EXPECT_EQ(Messages(11), std::vector<std::string>{Text(kVNIfcMsgNotBuiltYet, L"The export from a key-in")});
+  // The run itself: its log lies beside the output.
+  EXPECT_TRUE(std::filesystem::exists(Path("out/x.ifc.log")));
 }
 
 TEST_F(Commands, ExportWithoutRight2EndsSilently) {

@@ -16,17 +16,6 @@
 
 namespace {
 
-// The export log is UTF-16LE.
-std::wstring ReadLog(const std::string& path) {
-  const std::string bytes = vtest::ReadFile(path);
-  std::u16string units;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    units.push_back(
-        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  if (!units.empty() && units[0] == 0xFEFF) units.erase(0, 1);
-  return pw::FromU16(units);
-}
-
 // The instances of an entity in a file's text, by the upper-case form of the
 // name and the parenthesis that follows it ("IfcMaterial" is not counted in
 // IfcMaterialList).
@@ -84,7 +73,7 @@ TEST_F(Driver, ExportsWithTheHeaderFieldsAndTheChosenView) {
   hsa::testing::ExpectValidIfcFile(path, "IFC4");
 
   // The log lies beside the file and ends with the count; the filter variable is as before.
-  const std::wstring log = ReadLog(path + ".log");
+  const std::wstring log = vtest::ReadExportLog(path + ".log");
   ASSERT_FALSE(log.empty());
   const size_t last = log.rfind(L"@MESSAGE@");
   ASSERT_NE(last, std::wstring::npos);
@@ -153,7 +142,7 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   ASSERT_NE(type, std::string::npos);
   const std::string typeLine = text.substr(type, text.find('\n', type) - type);
   EXPECT_TRUE(std::regex_search(typeLine, std::regex(set + "[,)]"))) << set << " " << typeLine;
-  const std::wstring log = ReadLog(path + ".log");
+  const std::wstring log = vtest::ReadExportLog(path + ".log");
   const size_t last = log.rfind(L"@MESSAGE@");
   ASSERT_NE(last, std::wstring::npos);
   // Every element with a class but the spaces, whose exporter is still to come.

@@ -1,0 +1,162 @@
+// The exporter: the IFC4 engine in one call, the IFC2x3 engine step by step.
+#include <orlund/Exporter.h>
+
+#include <string>
+
+#include <hsa/core/element.h>
+#include <hsa/core/file.h>
+#include <hsa/core/model.h>
+#include <hsa/core/output.h>
+#include <hsa/framework/ids.h>
+#include <orlund/DocumentManagement.h>
+#include <orlund/Messages.h>
+#include <tarquen/TarquenApi.h>
+#include <velmora/VelmoraAPI.h>
+
+namespace {
+
+constexpr int kMsgInferring = 53;
+constexpr int kMsgInferenceFailed = 46;
+constexpr double kDefaultUorsPerMeter = 1000000.0;
+constexpr double kDegreesToRadians = 0.017453292519943295;
+constexpr int kRoundDigits = 6;
+
+// The bar of the relationship inference, which the engine's progress calls update.
+HsaCompletionBar* g_inferenceBar = nullptr;
+
+const wchar_t* Text(const VNIfcExportSettings* settings, VNIfcExportText which) {
+  const wchar_t* text = hsaVNWStringList_getFirst(settings->texts[which]);
+  return text ? text : L"";
+}
+
+double UorsPerMeter() {
+  double uors = 0.0;
+  if (hsaVNModelRef_getUORsPerMeter(hsaModelRef_getActive(), &uors) != HSA_SUCCESS || uors <= 0.0)
+    uors = kDefaultUorsPerMeter;
+  return uors;
+}
+
+// The 7 postal and 5 telecom texts of the person's address, each null when absent.
+struct OwnerAddress {
+  const vnwstring* texts[kVNIfcPostalLists + kVNIfcTelecomLists] = {};
+  explicit OwnerAddress(const VNIfcPersonAddress* address) {
+    if (!address) return;
+    for (int k = 0; k < kVNIfcPostalLists; ++k)
+      if (address->postal) texts[k] = hsaVNWStringList_getFirst(address->postal[k]);
+    for (int k = 0; k < kVNIfcTelecomLists; ++k)
+      if (address->telecom) texts[kVNIfcPostalLists + k] = hsaVNWStringList_getFirst(address->telecom[k]);
+  }
+};
+
+// The stored reference model of the active model, read-only, in a private temporary file that is
+// removed once the model is freed.
+class StoredReferenceModel {
+ public:
+  explicit StoredReferenceModel(VNIfcExportSettings* settings) {
+    if (hsaFile_create(m_path, L"refmodel", nullptr, L".ifc") != HSA_SUCCESS) {
+      m_path[0] = L'\0';
+      return;
+    }
+    if (VNIfcExporter_writeStoredReferenceModel(m_path) != 0) return;
+    m_model = VNTarquenModel_construct(settings->parser);
+    if (!m_model) return;
+    m_result += VNTarquenModel_setScaleUORsToMeters(m_model, UorsPerMeter());
+    m_result += VNTarquenModel_open(m_model, m_path, false);
+  }
+  ~StoredReferenceModel() {
+    if (m_model) {
+      VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false);
+      VNTarquenModel_free(&m_model);
+    }
+    if (m_path[0]) CvFileName::CvDeleteFile(m_path);
+  }
+  StoredReferenceModel(const StoredReferenceModel&) = delete;
+  StoredReferenceModel& operator=(const StoredReferenceModel&) = delete;
+  VNTarquenModel* Get() const { return m_model; }
+  int Result() const { return m_result; }
+
+ private:
+  wchar_t m_path[1024] = {};
+  VNTarquenModel* m_model = nullptr;
+  int m_result = 0;
+};
+
+int ExportIfc2x3(VNIfcExportSettings* settings, HeaderInfoListModel* header, wchar_t* spreadsheetPath, bool option1,
+                 bool option2, bool* zip, bool managed) {
+  VNTarquenModel* model = settings->model;
+  const wchar_t* outputPath = Text(settings, VNIfcExportText_outputPath);
+  OwnerAddress address(settings->personAddress);
+  int result = 0;
+  {
+    StoredReferenceModel reference(settings);
+    result += reference.Result();
+    result += VNTarquenModel_setScaleUORsToMeters(model, UorsPerMeter());
+    result += VNTarquenModel_setScaleAngleToRadians(model, kDegreesToRadians);
+    result += VNTarquenModel_setUseWCS(model, settings->useGcs);
+    result += VNTarquenModel_setUseMVD(model, settings->useModelView);
+    result += VNTarquenModel_open(model, outputPath, true);
+    result += VNIfcExporter_exportModels(settings, reference.Get(), 2);
+    VNTarquenModel_setFileInfo(model, Text(settings, VNIfcExportText_applicationName),
+                               Text(settings, VNIfcExportText_author), Text(settings, VNIfcExportText_organization),
+                               Text(settings, VNIfcExportText_authorization), Text(settings, VNIfcExportText_comment));
+    result += VNTarquenModel_transactionData(
+        model, Text(settings, VNIfcExportText_firstName), Text(settings, VNIfcExportText_lastName),
+        Text(settings, VNIfcExportText_personOrganization), Text(settings, VNIfcExportText_identifier),
+        Text(settings, VNIfcExportText_middleNames), Text(settings, VNIfcExportText_prefixTitles),
+        Text(settings, VNIfcExportText_suffixTitles), settings->personAddress ? address.texts : nullptr, header);
+    g_inferenceBar = hsaDialog_completionBarOpen(VNIfcApp_loadMessage(kMsgInferring).c_str());
+    const int inferred = VNTarquenModel_inferRelationShips(model, VNIfcExport_relationshipProgress);
+    if (inferred != 0) VNIfcApp_logMessage(VNIfcPriority::Info, kMsgInferenceFailed, 1023);
+    result += inferred;
+    hsaDialog_completionBarClose(g_inferenceBar);
+    g_inferenceBar = nullptr;
+    result += VNTarquenModel_round(model, kRoundDigits);
+    result += VNTarquenModel_save(model);
+    result += VNTarquenModel_close(model, spreadsheetPath, option1, option2, zip, managed);
+  }
+  return result;
+}
+
+}  // namespace
+
+int VNIfcExporter_export(VNIfcExportSettings* settings, HeaderInfoListModel* header, wchar_t* spreadsheetPath,
+                         bool option1, bool option2, bool* zip, bool managed) {
+  if (!settings) return HSA_ERROR;
+  CrashRecover_CheckMemoryUsage(L"VNIfcExporter_export", true, -1);
+  int result = 0;
+  if (settings->schema != 2) {
+    VelmoraAPI_Export(Text(settings, VNIfcExportText_outputPath), settings->tolerance, settings->maxFacetLength, header,
+                      zip && *zip, managed);
+  } else {
+    result = ExportIfc2x3(settings, header, spreadsheetPath, option1, option2, zip, managed);
+  }
+  CrashRecover_CheckMemoryUsage(L"VNIfcExporter_export", false, 0);
+  return result;
+}
+
+int VNIfcExporter_writeStoredReferenceModel(const wchar_t* path) {
+  KCElementDescr* cells = nullptr;
+  if (VNIfcExport_collectEmbeddedIfcCells(&cells, hsaModelRef_getActive()) != 0 || !cells) {
+    hsaElmdscr_freeAll(&cells);
+    return HSA_ERROR;
+  }
+  vnstreamlist* streams = nullptr;
+  int status = hsaVNStreamList_constructFromCell(&streams, cells);
+  vnstream* stream = status == HSA_SUCCESS ? hsaVNStreamList_getStream(streams) : nullptr;
+  if (stream) {
+    hsaVNStream_setEncoding(stream, 1);
+    status = hsaVNStream_toFile2(stream, path, L"w");
+  } else {
+    status = HSA_ERROR;
+  }
+  hsaVNStreamList_free(&streams);
+  hsaElmdscr_freeAll(&cells);
+  return status;
+}
+
+void VNIfcExport_relationshipProgress(double percent, int messageNumber, int current, int total) {
+  if (!g_inferenceBar || !hsaDialog_find(HSA_COMPLETION_BAR_ID)) return;
+  const std::wstring text = current != 0 && total != 0 ? VNIfcApp_formatMessage(messageNumber, 1023, current, total)
+                                                       : VNIfcApp_bounded(VNIfcApp_loadMessage(messageNumber), 1023);
+  hsaDialog_completionBarUpdate(g_inferenceBar, text.c_str(), static_cast<int>(percent));
+}

@@ -1,0 +1,313 @@
+// The export driver: the key-in's arguments, the engine options around a run, the header list
+// model, the output check, the zip, and the export key-in on the example design.
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <hsa/core/cfg.h>
+#include <hsa/core/list.h>
+#include <orlund/ExportDriver.h>
+#include <orlund/Records.h>
+#include <velmora/testing/ExportFixture.h>
+#include <zephrin/LogMsg.h>
+
+#include "PluginFixture.h"
+#include "ifccheck_gtest.h"
+
+namespace {
+
+using otest::PluginFixture;
+namespace fs = std::filesystem;
+
+std::wstring Cfg(const wchar_t* name) {
+  std::wstring value;
+  return hsaSystem_getCfgVar(value, name) == HSA_SUCCESS ? value : L"<undefined>";
+}
+
+class ExportDriver : public PluginFixture {
+ protected:
+  void SetUp() override {
+    PluginFixture::SetUp();
+    if (HasFatalFailure()) return;
+    StartNormally();
+  }
+};
+
+TEST_F(ExportDriver, KeyinOutputPaths) {
+  struct Case {
+    std::wstring argument;
+    std::wstring path;
+  } cases[] = {
+      {L"*", W("out/house.ifc")},          // the default output path
+      {L"/data/x", L"/data/x.ifc"},        // no extension
+      {L".ifc", L"/out.ifc"},              // only the extension: "out" in the root
+      {L"/data/y.step", L"/data/y.step"},  // complete: as given
+      {L"\"/my data/z.ifc\"", L"/my data/z.ifc"},
+  };
+  for (const Case& c : cases) {
+    VNIfcText_set(g_exportInfo.outputPath, L"before.ifc");
+    EXPECT_TRUE(VNIfcExport_parseKeyinArguments(c.argument.c_str())) << pw::ToUtf8(c.argument);
+    EXPECT_EQ(VNIfcText_get(g_exportInfo.outputPath), c.path) << pw::ToUtf8(c.argument);
+  }
+}
+
+TEST_F(ExportDriver, KeyinOptions) {
+  struct Case {
+    const wchar_t* keyin;
+    int view;
+    double tolerance;
+    int cobie, optimise, zip;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {L"/d/a.ifc", 0, 5000.0, 0, 0, 0, {}},
+      {L"/d/a.ifc T:4265.306122448979", 0, 1000.0, 0, 0, 0, {}},
+      {L"/d/a.ifc t", 0, 6225.0, 0, 0, 0, {}},
+      {L"/d/a.ifc M:IFC4_RV", 3, 5000.0, 0, 0, 0, {}},
+      {L"/d/a.ifc m:ifc4_dtv_bs", 5, 5000.0, 0, 0, 0, {}},
+      {L"/d/a.ifc M:IFC2x3_CV", 2, 5000.0, 0, 0, 0, {}},
+      {L"/d/a.ifc M", 0, 5000.0, 0, 0, 0, {Text(72, L"")}},
+      {L"/d/a.ifc M:IFC5", 0, 5000.0, 0, 0, 0, {Text(72, L"IFC5")}},
+      {L"/d/a.ifc c o z i", 0, 5000.0, 1, 1, 8, {}},
+      {L"/d/a.ifc Q:1 M:IFC2x3_FMH", 1, 5000.0, 0, 0, 0, {Text(71, L"Q:1")}},
+  };
+  for (const Case& c : cases) {
+    g_exportInfo.viewDefinition = 4;
+    g_exportInfo.zip = 1;
+    g_exportInfo.spreadsheetOption2 = 7;
+    hsa::TheJournal().Clear();
+    ASSERT_TRUE(VNIfcExport_parseKeyinArguments(c.keyin));
+    const std::string keyin = pw::ToUtf8(c.keyin);
+    EXPECT_EQ(g_exportInfo.viewDefinition, c.view) << keyin;
+    EXPECT_NEAR(VNIfcExport_toleranceOfScale(g_exportInfo.toleranceScale), c.tolerance, 1e-9) << keyin;
+    EXPECT_EQ(g_exportInfo.cobieSpreadsheet, c.cobie) << keyin;
+    EXPECT_EQ(g_exportInfo.optimise, c.optimise) << keyin;
+    EXPECT_EQ(g_exportInfo.zip, c.zip) << keyin;
+    EXPECT_EQ(g_exportInfo.spreadsheetOption2, 7) << keyin;
+    EXPECT_EQ(Messages(10), c.errors) << keyin;
+    if (c.cobie) {
+      EXPECT_EQ(VNIfcText_get(g_exportInfo.spreadsheetPath), L"/d/a.xlsx");
+    }
+    // Unknown options and views are also printed to the console.
+    EXPECT_EQ(hsa::TheJournal().OfKind("console").size(), c.errors.size()) << keyin;
+  }
+}
+
+TEST_F(ExportDriver, AKeyinPathLongerThan255CharactersIsRefusedNotCut) {
+  const std::wstring fits = L"/" + std::wstring(250, L'a') + L".ifc";
+  ASSERT_EQ(fits.size(), 255u);
+  ASSERT_TRUE(VNIfcExport_parseKeyinArguments(fits.c_str()));
+  EXPECT_EQ(VNIfcText_get(g_exportInfo.outputPath), fits);
+
+  hsa::TheJournal().Clear();
+  const std::wstring tooLong = L"/" + std::wstring(251, L'a') + L".ifc";
+  EXPECT_FALSE(VNIfcExport_parseKeyinArguments(tooLong.c_str()));
+  EXPECT_EQ(VNIfcText_get(g_exportInfo.outputPath), fits);
+  EXPECT_EQ(Messages(10), std::vector<std::string>{Text(kVNIfcMsgKeyinPathTooLong, tooLong)});
+  // Nor is a path that only grows too long when its missing parts are added.
+  const std::wstring noExtension = L"/" + std::wstring(253, L'a');
+  EXPECT_FALSE(VNIfcExport_parseKeyinArguments(noExtension.c_str()));
+  EXPECT_EQ(VNIfcText_get(g_exportInfo.outputPath), fits);
+
+  // Through the command nothing is written.
+  hsa::TheJournal().Clear();
+  ASSERT_TRUE(Keyin(L"ifc export " + W("") + std::wstring(260, L'b') + L".ifc"));
+  EXPECT_EQ(Messages(10).size(), 1u);
+  EXPECT_TRUE(hsa::TheJournal().OfKind("cursor").empty());
+}
+
+TEST_F(ExportDriver, EngineOptionsAroundACobieRunAreRestored) {
+  const std::wstring longFilter = std::wstring(70, L'f') + L"Filter.set";
+  Define(L"IFC_EXP_FILTER", longFilter);
+  Undefine(L"ORLUND_UNIQUE_NAMES");
+  Define(L"IFC_EXPORT_NO_PROXIES", L"0.7");
+  Undefine(L"IFC_EXP_FILTER_TYPES");
+  Undefine(L"IFC_COBIE_SPREADSHEET");
+  Undefine(L"IFC_EXP_COMPRESS");
+  g_exportInfo.viewDefinition = VNIfcView_cobie;
+  g_exportInfo.cobieSpreadsheet = 1;
+  g_exportInfo.optimise = 0;
+  VNIfcExport_saveEngineConfig();
+  VNIfcExport_setEngineConfig();
+  EXPECT_EQ(Cfg(L"IFC_EXP_FILTER"), L"IFC_COBieFilter.set");
+  EXPECT_EQ(Cfg(L"ORLUND_UNIQUE_NAMES"), L"1");
+  EXPECT_EQ(Cfg(L"IFC_EXPORT_NO_PROXIES"), L"1");
+  EXPECT_EQ(Cfg(L"IFC_EXP_FILTER_TYPES"), L"1");
+  EXPECT_EQ(Cfg(L"IFC_COBIE_SPREADSHEET"), L"1");
+  EXPECT_EQ(Cfg(L"IFC_EXP_COMPRESS"), L"0");
+  VNIfcExport_restoreEngineConfig();
+  EXPECT_EQ(Cfg(L"IFC_EXP_FILTER"), longFilter);  // whole, however long
+  EXPECT_EQ(Cfg(L"ORLUND_UNIQUE_NAMES"), L"0");   // undefined before: "0" after
+  EXPECT_EQ(Cfg(L"IFC_EXPORT_NO_PROXIES"), L"1");
+  EXPECT_EQ(Cfg(L"IFC_EXP_FILTER_TYPES"), L"0");
+}
+
+TEST_F(ExportDriver, EngineOptionsOfTheOtherViews) {
+  struct Case {
+    int view;
+    const wchar_t* filter;
+  } cases[] = {{0, L"Mine.set"},           {2, L"IFC_CV20Filter.set"},   {3, L"IFC_RV4Filter.set"},
+               {4, L"IFC_DTV4Filter.set"}, {5, L"IFC_DTV4bsFilter.set"}, {9, L"Mine.set"}};
+  for (const Case& c : cases) {
+    Define(L"IFC_EXP_FILTER", L"Mine.set");
+    Define(L"ORLUND_UNIQUE_NAMES", L"-3");
+    Undefine(L"IFC_EXPORT_NO_PROXIES");
+    g_exportInfo.viewDefinition = c.view;
+    g_exportInfo.cobieSpreadsheet = 0;
+    g_exportInfo.optimise = 1;
+    VNIfcExport_saveEngineConfig();
+    VNIfcExport_setEngineConfig();
+    EXPECT_EQ(Cfg(L"IFC_EXP_FILTER"), c.filter) << c.view;
+    EXPECT_EQ(Cfg(L"ORLUND_UNIQUE_NAMES"), L"1") << c.view;
+    EXPECT_EQ(Cfg(L"IFC_EXPORT_NO_PROXIES"), L"0") << c.view;
+    EXPECT_EQ(Cfg(L"IFC_EXP_COMPRESS"), L"1") << c.view;
+    VNIfcExport_restoreEngineConfig();
+    EXPECT_EQ(Cfg(L"IFC_EXP_FILTER"), L"Mine.set") << c.view;
+  }
+  // Without a saved filter the custom view leaves the variable undefined.
+  Undefine(L"IFC_EXP_FILTER");
+  g_exportInfo.viewDefinition = 0;
+  VNIfcExport_saveEngineConfig();
+  VNIfcExport_setEngineConfig();
+  EXPECT_EQ(Cfg(L"IFC_EXP_FILTER"), L"<undefined>");
+  VNIfcExport_restoreEngineConfig();
+}
+
+TEST_F(ExportDriver, RedefinedVariablesKeepTheirLevel) {
+  hsaSystem_defineCfgVar(L"ORLUND_TEST_VAR", L"a", 2);
+  VNIfcExport_redefineCfgVar(L"ORLUND_TEST_VAR", L"b");
+  int level = -1;
+  ASSERT_EQ(hsaSystem_getCfgVarLevel(&level, L"ORLUND_TEST_VAR"), HSA_SUCCESS);
+  EXPECT_EQ(level, 2);
+  EXPECT_EQ(Cfg(L"ORLUND_TEST_VAR"), L"b");
+  VNIfcExport_redefineCfgVar(L"ORLUND_TEST_VAR", L"");
+  EXPECT_EQ(Cfg(L"ORLUND_TEST_VAR"), L"<undefined>");
+  VNIfcExport_redefineCfgVar(L"ORLUND_TEST_VAR", L"c");
+  ASSERT_EQ(hsaSystem_getCfgVarLevel(&level, L"ORLUND_TEST_VAR"), HSA_SUCCESS);
+  EXPECT_EQ(level, HSA_CFG_LEVEL_USER);
+}
+
+TEST_F(ExportDriver, HeaderListModelHas16RowsWithTheRoleWord) {
+  for (int role : {4, 21, 22, -1}) {
+    g_exportInfo.role = role;
+    VNIfcText_set(g_exportInfo.firstName, L"Ada");
+    VNIfcText_set(g_exportInfo.telecom[3], L"ada@example.org");
+    VNIfcText_set(g_exportInfo.personAddress.fields[VNIfcAddress_town], L"London");
+    VNIfcText_set(g_exportInfo.comment, L"");
+    HeaderInfoListModel* model = VNIfcExport_buildHeaderListModel();
+    ASSERT_EQ(hsaListModel_getRowCount(model), 16);
+    auto cell = [&](int row, int column) {
+      const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(model, row, column));
+      return std::wstring(text ? text : L"<none>");
+    };
+    const wchar_t* fields[] = {L"FirstName",    L"LastName", L"Role",       L"RoleName",     L"E-Mail", L"Phone",
+                               L"Organization", L"Country",  L"PostalCode", L"City",         L"State",  L"AddressLine1",
+                               L"AddressLine2", L"Comment",  L"System",     L"Authorization"};
+    for (int row = 0; row < 16; ++row) {
+      EXPECT_EQ(cell(row, 0), L"Author");
+      EXPECT_EQ(cell(row, 1), L"");
+      EXPECT_EQ(cell(row, 2), fields[row]);
+      EXPECT_EQ(cell(row, 4), row == 2 ? L"integer" : L"string");
+      EXPECT_EQ(cell(row, 5), row < 6 ? L"AuthorInformation" : row < 13 ? L"OrganizationInformation" : L"StepFile");
+      EXPECT_EQ(cell(row, 6), L"");
+    }
+    EXPECT_EQ(cell(0, 3), L"Ada");
+    EXPECT_EQ(cell(2, 3), std::to_wstring(role));
+    EXPECT_EQ(cell(3, 3), role == 4 ? L"ARCHITECT" : role == 21 ? L"RESELLER" : L"");
+    EXPECT_EQ(cell(4, 3), L"ada@example.org");
+    EXPECT_EQ(cell(9, 3), L"London");
+    EXPECT_EQ(cell(13, 3), L"");
+    hsaListModel_destroy(model, true);
+  }
+}
+
+TEST_F(ExportDriver, OutputFolderCheck) {
+  EXPECT_FALSE(VNIfcExport_checkOutputFolder(L""));
+  EXPECT_EQ(Messages(17), std::vector<std::string>{Text(11)});
+  // A missing folder is made; the file is created empty.
+  EXPECT_TRUE(VNIfcExport_checkOutputFolder(W("new/deeper/a.ifc").c_str()));
+  EXPECT_TRUE(fs::exists(Path("new/deeper/a.ifc")));
+  // A folder that cannot be made (a file is in its way).
+  std::ofstream(Path("blocker")) << "x";
+  hsa::TheJournal().Clear();
+  EXPECT_FALSE(VNIfcExport_checkOutputFolder(W("blocker/a.ifc").c_str()));
+  EXPECT_EQ(Messages(17), std::vector<std::string>{Text(50, W("blocker/a.ifc"))});
+}
+
+TEST_F(ExportDriver, ZipOfTheOutput) {
+  std::ofstream(Path("out/a.ifc")) << "ISO-10303-21;";
+  EXPECT_EQ(VNIfcExport_zipFile(W("out/a.ifc").c_str(), W("out/a.zip").c_str()), 0);
+  EXPECT_TRUE(fs::exists(Path("out/a.zip")));
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(VNIfcExport_zipFile(W("out/missing.ifc").c_str(), W("out/b.zip").c_str()), HSA_ERROR);
+  EXPECT_EQ(Messages(10).size(), 1u);
+}
+
+TEST_F(ExportDriver, WorksetModes) {
+  struct Case {
+    const wchar_t* value;
+    int mode;
+  } cases[] = {{nullptr, -1}, {L"0", 0}, {L"1", 1}, {L"2", 2}, {L"3", -2}, {L"", -2}};
+  for (const Case& c : cases) {
+    if (c.value)
+      Define(L"IFC_WORKSET", c.value);
+    else
+      Undefine(L"IFC_WORKSET");
+    EXPECT_EQ(VNIfcExport_getWorksetMode(), c.mode) << (c.value ? pw::ToUtf8(c.value) : "undefined");
+  }
+}
+
+// The export key-in on the example design, for the IFC4 view definitions.
+class ExampleExport : public PluginFixture {
+ protected:
+  void SetUp() override {
+    PluginFixture::SetUp();
+    if (HasFatalFailure()) return;
+    std::string error;
+    ASSERT_TRUE(vtest::LoadExampleDesign(&error)) << error;
+    DefineFolders();
+    ASSERT_TRUE(Start());
+    hsa::TheJournal().Clear();
+  }
+};
+
+TEST_F(ExampleExport, Ifc4ReferenceViewThroughTheKeyin) {
+  Define(L"IFC_EXP_FILTER", L"Mine.set");
+  VNIfcText_set(g_exportInfo.firstName, L"Ada");
+  VNIfcText_set(g_exportInfo.lastName, L"Lovelace");
+  g_exportInfo.role = 4;
+  const std::string path = Path("out/house.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house.ifc") + L" M:IFC4_RV"));
+  hsa::testing::ExpectValidIfcFile(path, "IFC4");
+  const std::string text = otest::ReadFile(path);
+  EXPECT_NE(text.find("'ViewDefinition [ReferenceView_V1.2]'"), std::string::npos);
+  EXPECT_NE(text.find("IFCACTORROLE(.ARCHITECT.,$,$);"), std::string::npos);
+  EXPECT_NE(text.find("('Ada Lovelace')"), std::string::npos);
+
+  // The log: the run's start with its details, the engine's messages, message 18 last.
+  const std::wstring log = vtest::ReadExportLog(path + ".log");
+  for (const std::wstring& line :
+       {L"Output file: " + W("out/house.ifc"), std::wstring(L"Schema: IFC4"),
+        std::wstring(L"View definition: Reference View"), std::wstring(L"Tolerance: 5000"), VNIfcApp_loadMessage(74)})
+    EXPECT_NE(log.find(line), std::wstring::npos) << pw::ToUtf8(line);
+  const size_t last = log.rfind(L"@MESSAGE@");
+  ASSERT_NE(last, std::wstring::npos);
+  EXPECT_NE(log.find(L"IFC export finished ", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
+  // The view's options lasted for the run only, and the log is closed.
+  EXPECT_EQ(Cfg(L"IFC_EXP_FILTER"), L"Mine.set");
+  hsa::TheJournal().Clear();
+  VNIfcApp_logText(VNIfcPriority::Info, 1, L"after the run");
+  EXPECT_EQ(Messages(12), std::vector<std::string>{"after the run"});
+}
+
+TEST_F(ExampleExport, DesignTransferViewsAndTheZip) {
+  for (const wchar_t* view : {L"IFC4_DTV", L"IFC4_DTV_BS"}) {
+    ASSERT_TRUE(Keyin(L"ifc export " + W("out/dtv.ifc") + L" M:" + view + L" Z"));
+    hsa::testing::ExpectValidIfcFile(Path("out/dtv.ifc"), "IFC4");
+    EXPECT_NE(otest::ReadFile(Path("out/dtv.ifc")).find("DesignTransferView"), std::string::npos);
+    EXPECT_TRUE(fs::exists(Path("out/dtv.zip")));
+    fs::remove(Path("out/dtv.zip"));
+  }
+}
+
+}  // namespace
