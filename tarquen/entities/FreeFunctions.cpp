@@ -19,8 +19,6 @@ void CompoundPlaneAngle_parse(const wchar_t*, std::vector<int64_t>*) {}
 void GetMaterialPropertyNames(ListModel*, std::vector<std::wstring>*) {}
 
 bool FormRecipe_isEndPlaneAcceptable(const vnplane*, const DVec3d*, vnformrecipe*) { return false; }
-ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrep(vnbrep*, double) { return nullptr; }
-ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrepList(vnbreplist*, double, bool) { return nullptr; }
 ifc2x3::IfcPolyline* IfcPolyline_createFromWireBrep(const vnbrep*) { return nullptr; }
 ifc2x3::IfcCurve* IfcCurve_createFromBrepList(vnbreplist*) { return nullptr; }
 ifc2x3::IfcCurve* IfcCurve_createFromWireBrep(const vnbrep*, bool) { return nullptr; }
