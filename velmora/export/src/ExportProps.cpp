@@ -66,6 +66,7 @@ CExportProps::~CExportProps() = default;
 void CExportProps::Export(RoseObject* object, const CExportProps* typeProperties) {
   m_object = object;
   m_typeProperties = typeProperties;
+  RunMappedPropertySets();
 }
 
 void CExportProps::AddProperty(const wchar_t* setName, const wchar_t* propertyName, RoseDomain* target,

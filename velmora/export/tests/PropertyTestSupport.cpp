@@ -52,8 +52,7 @@ std::string Name(const char* name) { return name ? name : "$"; }
 void PropertyFixture::Configure() {
   hsa::Session& host = hsa::Session::Get();
   host.DefineCfg(L"IFCDIR_PSD4", pw::FromUtf8(HSA_SOURCE_DIR "/velmora/export/tests/data/psd/"));
-  host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(HSA_SOURCE_DIR "/velmora/export/tests/data/settings/;" HSA_SOURCE_DIR
-                                                                "/examples/settings/"));
+  host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(HSA_SOURCE_DIR "/velmora/export/tests/data/settings/"));
   host.DefineCfg(L"IFC_EXP_FILTER", L"IFC_HsaPropsFilter.set");
 }
 

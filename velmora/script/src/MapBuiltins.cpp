@@ -250,6 +250,7 @@ const std::vector<CMapBuiltinFunc>& CMapExprFunc::BuiltinFunctions() {
       {L"GetIfcClass", script::GetIfcClass, range, 1, 1},
       {L"IterateEntities", script::IterateEntities, range, 2, 2},
       {L"IterateRelatedEntities", script::IterateRelatedEntities, range, 5, 5},
+      {L"SetObjectProperties", script::SetObjectProperties, CMapExprFunc::CheckArgumentStep, 2, 3},
   };
   return functions;
 }

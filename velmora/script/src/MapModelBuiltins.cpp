@@ -1,8 +1,9 @@
 // The built-in functions of the script that work on the IFC model being
 // written: members read or made, relating and related instances, iteration
-// over a class, class tests and names.
+// over a class, properties added to a set, class tests and names.
 #include <string>
 
+#include <hsa/port/crt.h>
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
 #include <velmora/export/StepCodec.h>
@@ -95,6 +96,43 @@ void RunWith(CStmtProc& procedure, const wchar_t* variable, const CMapValue& val
 
 void ClearVariable(const wchar_t* variable) {
   if (CMapRunContext* run = MapRunContext_Current()) run->GetVariables().Set(variable, CMapValue());
+}
+
+bool SameNameNoCase(const RoseObject* object, const std::string& name) {
+  const char* own = object ? object->GetString("Name") : nullptr;
+  return own && _stricmp(own, name.c_str()) == 0;
+}
+
+// The definition a relationship gives: its entity, or the entity member of
+// its select (a set of sets is no set).
+RoseObject* RelatingDefinition(RoseObject* relationship) {
+  const RoseAttribute* attribute = relationship->FindAttribute("RelatingPropertyDefinition");
+  if (!attribute) return nullptr;
+  if (attribute->TypeCode() != ROSE_SELECT) return relationship->GetObject(attribute);
+  const RoseSelect* select = relationship->GetSelect(attribute);
+  return select && select->Member() && select->Member()->IsEntity() ? select->GetObject() : nullptr;
+}
+
+// The first IfcPropertySet of that name (ASCII case ignored) that a
+// definition relationship gives the object, in the toolkit's order.
+RoseObject* FindPropertySet(RoseObject* object, const std::string& name) {
+  RoseDomain* relationships = RoseDomain::Find("IfcRelDefinesByProperties");
+  RoseDomain* sets = RoseDomain::Find("IfcPropertySet");
+  if (!relationships || !sets) return nullptr;
+  for (RoseObject* relationship : object->UsedIn(relationships, "RelatedObjects")) {
+    RoseObject* set = RelatingDefinition(relationship);
+    if (rose_isa(set, sets) && SameNameNoCase(set, name)) return set;
+  }
+  return nullptr;
+}
+
+bool HoldsProperty(RoseObject* set, const std::string& name) {
+  bool found = false;
+  ForEachValue(set, L"HasProperties", [&](const CMapValue& value) {
+    found = SameNameNoCase(value.GetEntity(), name);
+    return !found;
+  });
+  return found;
 }
 
 }  // namespace
@@ -205,6 +243,38 @@ bool IterateRelatedEntities(CMapExprFunc& call, const Arguments& arguments, CMap
     });
   }
   ClearVariable(L"relatedEntity");
+  out.SetUndefined();
+  return true;
+}
+
+// Properties made before a failing triple stay in the set.
+bool SetObjectProperties(CMapExprFunc& call, const Arguments& arguments, CMapValue& out) {
+  CMapValue objectValue, setName;
+  if (!arguments[0]->Evaluate(objectValue)) return false;
+  RoseObject* object = objectValue.GetEntity();
+  if (!object) return false;
+  if (!rose_isa(object, RoseDomain::Find("IfcObject"))) {
+    Report(call, 148, pw::FromUtf8(object->Domain()->Name()).c_str(), L"IfcObject");
+    return false;
+  }
+  if (!arguments[1]->Evaluate(setName) || !NonEmpty(setName)) return false;
+  const std::string setUtf8 = wcs2ifc_Encode(setName.ToString(), CP_UTF8);
+  RoseObject* set = FindPropertySet(object, setUtf8);
+  if (!set) {
+    Report(call, 206, setName.ToString());
+    return false;
+  }
+  for (std::size_t at = 2; at < arguments.size(); at += 3) {
+    CMapValue name, valueType, value;
+    if (!arguments[at]->Evaluate(name) || !NonEmpty(name)) return false;
+    if (at + 2 >= arguments.size() || !arguments[at + 1]->Evaluate(valueType) || !arguments[at + 2]->Evaluate(value))
+      return false;
+    if (HoldsProperty(set, wcs2ifc_Encode(name.ToString(), CP_UTF8)))
+      CMessageOut::Show(kError, static_cast<const wchar_t*>(call.Location()), 274, setName.ToString(), name.ToString());
+    if (RoseObject* property =
+            ScriptEngine_NewProperty(setName.ToString(), name.ToString(), valueType.ToString(), value))
+      CEntityAttrAccess(set).SetValues(L"HasProperties", -1, CMapValueList{CMapValue(property)});
+  }
   out.SetUndefined();
   return true;
 }

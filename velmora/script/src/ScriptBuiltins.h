@@ -11,6 +11,7 @@ bool GetRelatingEntity(CMapExprFunc& call, const CMapExprList& arguments, CMapVa
 bool IsKindOf(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
 bool IterateEntities(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
 bool IterateRelatedEntities(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
+bool SetObjectProperties(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
 bool GetIfcClass(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
 
 }  // namespace script

@@ -3,13 +3,16 @@
 #include <velmora/script/ScriptEngine.h>
 
 #include <ifc4/IfcOwnerHistory.h>
+#include <ifc4/IfcProperty.h>
 #include <ifc4/IfcRoot.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/IfcInstances.h>
+#include <velmora/export/PropertyValues.h>
 #include <velmora/script/MapScript.h>
 #include <velmora/script/ProjectUnits.h>
+#include <zephrin/PropDef.h>
 
 bool ScriptEngine_GetScales(ScriptEngineScales& out) {
   out = ScriptEngineScales();
@@ -46,4 +49,13 @@ RoseObject* ScriptEngine_NewMember(RoseDomain* cls, RoseObject* holder) {
   context->GlobalIds()->AssignFromName(root, "DoGetMember", owner);
   if (owner) root->OwnerHistory(owner->OwnerHistory());
   return member;
+}
+
+// The definition is looked up in the property-set definitions, as the mapping
+// tables' are.
+RoseObject* ScriptEngine_NewProperty(const wchar_t* setName, const wchar_t* propertyName, const wchar_t* valueType,
+                                     const CMapValue& value) {
+  Corvane::IFC::CPropDef definition;
+  definition.Construct(Corvane::IFC::CMapping::SchemeIfc4, setName, propertyName, valueType, true);
+  return IfcExp_CreateProperty(definition, CMapValueList{value});
 }

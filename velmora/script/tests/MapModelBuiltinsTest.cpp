@@ -1,9 +1,14 @@
 // The script's built-ins over the IFC model: members read and made, relating
-// and related instances, iteration over a class, class tests and names.
+// and related instances, iteration over a class, properties added to a set,
+// class tests and names.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <ifc4/IfcObjectDefinition.h>
+#include <ifc4/IfcPropertySetDefinition.h>
+#include <ifc4/IfcPropertySetDefinitionSelect.h>
+#include <ifc4/IfcRelDefinesByProperties.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <velmora/script/MapExpression.h>
 #include <velmora/script/MapScript.h>
@@ -161,6 +166,59 @@ TEST_F(MapModelBuiltins, IterateRelatedEntities) {
   EXPECT_FALSE(
       Evaluate(L"IterateRelatedEntities($this, IfcRelAggregates, RelatingObject, RelatedObjects, No)", values));
   EXPECT_EQ(Shown(), Strings{"10 Call to undefined procedure: No"});
+}
+
+// The names of the set's properties and their value types, "P:IfcLabel".
+Strings PropertiesOf(RoseObject* set) {
+  Strings out;
+  for (int i = 0;; ++i) {
+    CMapValue value;
+    if (!CEntityAttrAccess(set).GetValue(L"HasProperties", i, value) || !value.GetEntity()) break;
+    std::string text = value.GetEntity()->GetString("Name");
+    const RoseSelect* nominal = value.GetEntity()->GetSelect("NominalValue");
+    if (nominal && nominal->Member()) text.append(":").append(nominal->Member()->Name());
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST_F(MapModelBuiltins, SetObjectPropertiesAddsToAnExistingSet) {
+  // The properties' definitions are looked for in both definition folders.
+  hsa::Session::Get().DefineCfg(L"IFCDIR_PSD", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/psd/"));
+  // The wall's sets: a quantity set and a property set of the name in another case.
+  RoseObject* quantities = stest::New("IfcElementQuantity");
+  quantities->PutString("Name", "Custom_X");
+  RoseObject* set = stest::New("IfcPropertySet");
+  set->PutString("Name", "CUSTOM_x");
+  RoseObject* existing = stest::New("IfcPropertySingleValue");
+  existing->PutString("Name", "P");
+  CEntityAttrAccess(set).SetValues(L"HasProperties", -1, CMapValueList{CMapValue(existing)});
+  for (RoseObject* definition : {quantities, set}) {
+    auto* relation = ifc4::IfcRelDefinesByProperties::Create(Design());
+    auto relating = ifc4::IfcPropertySetDefinitionSelect::Create(Design());
+    relating._IfcPropertySetDefinition(rose_cast<ifc4::IfcPropertySetDefinition>(definition));
+    relation->RelatingPropertyDefinition(relating);
+    relation->init_RelatedObjects().push_back(rose_cast<ifc4::IfcObjectDefinition>(m_wall));
+  }
+  EXPECT_TRUE(One(L"SetObjectProperties($this, Custom_X, P, IfcLabel, v, Q, IfcInteger, 3)").IsUndefined());
+  EXPECT_EQ(PropertiesOf(set), (Strings{"P", "P:IfcLabel", "Q:IfcInteger"}));
+  EXPECT_EQ(Shown(), Strings{"10 Property already exists 'Custom_X.P'"});
+  // A failing triple fails the call; what came before it stays.
+  stest::ClearMessages();
+  CMapValueList values;
+  EXPECT_FALSE(Evaluate(L"SetObjectProperties($this, Custom_X, R, IfcLabel, r, S, IfcLabel, $missing)", values));
+  EXPECT_EQ(PropertiesOf(set), (Strings{"P", "P:IfcLabel", "Q:IfcInteger", "R:IfcLabel"}));
+}
+
+TEST_F(MapModelBuiltins, SetObjectPropertiesNeedsAnObjectWithTheSet) {
+  Set(L"history", stest::New("IfcOwnerHistory"));
+  CMapValueList values;
+  EXPECT_FALSE(Evaluate(L"SetObjectProperties($this, Custom_None, P, IfcLabel, v)", values));
+  EXPECT_FALSE(Evaluate(L"SetObjectProperties($history, Custom_X, P, IfcLabel, v)", values));
+  EXPECT_FALSE(Evaluate(L"SetObjectProperties(1, Custom_X, P, IfcLabel, v)", values));
+  EXPECT_FALSE(Evaluate(L"SetObjectProperties($this, \"\", P, IfcLabel, v)", values));
+  EXPECT_EQ(Shown(), (Strings{"10 DataGroup property Custom_None not found",
+                              "10 Error in mapping file: IfcOwnerHistory is not a kind of IfcObject"}));
 }
 
 TEST_F(MapModelBuiltins, ClassesAndTheirNames) {

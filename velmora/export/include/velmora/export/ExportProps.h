@@ -23,11 +23,15 @@
 #include <velmora/script/MapValue.h>
 
 namespace Corvane::IFC {
+class CMappedPropertySetsIterator;
+class CMappedPropertySource;
 class CPropDef;
-}
+}  // namespace Corvane::IFC
 namespace Corvane::PlxPlatform {
 class ElementHandle;
 }
+
+class CMapScript;
 
 class CExportProps {
  public:
@@ -38,8 +42,13 @@ class CExportProps {
 
   // Stores the object and the property exporter of its type object (null for
   // none, and for type objects themselves), whose records the occurrence
-  // compares against. Subclasses call the base first, then write their own.
+  // compares against, then runs the mapped property sets and the script.
+  // Subclasses call the base first, then write their own.
   virtual void Export(RoseObject* object, const CExportProps* typeProperties);
+  // The mapping tables' property sets of the source's catalog type and item
+  // (none without an item), then the script's ExportEntity, with the
+  // exporter as the script's current item; nothing outside an export.
+  void RunMappedPropertySets();
   // The value of a property path of the source; false (value undefined) when
   // it has none.
   virtual bool GetValue(const wchar_t* path, CMapValue& value) = 0;
@@ -89,6 +98,14 @@ class CExportProps {
   void SetPredefinedAttribute(const Corvane::IFC::CPropDef& definition, RoseDomain* target,
                               const CMapValueList& values);
   RoseObject* CreatePropertySet(const std::wstring& name, RoseDomain* cls);
+
+  // The steps of RunMappedPropertySets (ExportPropsMapped.cpp).
+  void ExportMappedPropertySets(CMapScript& script);
+  void ExportMappedPropertySet(CMapScript& script, Corvane::IFC::CMappedPropertySetsIterator& sets);
+  void ExportMappedProperty(CMapScript& script, const wchar_t* setName, RoseDomain* cls, const wchar_t* propertyName,
+                            Corvane::IFC::CMappedPropertySource& source);
+  static bool IsConditionTrue(CMapScript& script, const wchar_t* condition);
+  void EvaluateSource(CMapScript& script, Corvane::IFC::CMappedPropertySource& source, CMapValueList& values);
   void RelatePropertySet(RoseObject* set, const std::string& name);
 
   const CExportProps* m_typeProperties = nullptr;

@@ -32,6 +32,11 @@ VELMORA_SCRIPT_API CMapScript* ScriptEngine_CurrentScript();
 // when the class cannot be made).
 VELMORA_SCRIPT_API RoseObject* ScriptEngine_NewMember(RoseDomain* cls, RoseObject* holder);
 
+// A property of the set made by the script from one value, its value type
+// named by the script (an IFC type name); null when the value gives none.
+VELMORA_SCRIPT_API RoseObject* ScriptEngine_NewProperty(const wchar_t* setName, const wchar_t* propertyName,
+                                                        const wchar_t* valueType, const CMapValue& value);
+
 #ifdef VELMORA_SCRIPT_IFC2X3
 class CStmtPropSet;
 // A property-set block run on the IFC2x3 model: the engine finds or makes the
