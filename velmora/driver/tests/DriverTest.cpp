@@ -118,19 +118,22 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const struct {
     const char* entity;
     long count;
-  } written[] = {{"IfcPropertySet", 9},
-                 {"IfcElementQuantity", 6},
-                 {"IfcClassification", 1},
-                 {"IfcClassificationReference", 1},
-                 {"IfcRelAssociatesClassification", 1},
-                 {"IfcMaterial", 10},
-                 {"IfcRelAssociatesMaterial", 10}};
+  } written[] = {{"IfcPropertySet", 17},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 6},
+                 {"IfcClassification", 1}, {"IfcClassificationReference", 1}, {"IfcRelAssociatesClassification", 1},
+                 {"IfcMaterial", 10},      {"IfcRelAssociatesMaterial", 10}};
   for (const auto& w : written) {
     EXPECT_EQ(Instances(text, w.entity), w.count) << w.entity;
     if (report.webIfc.available) {
       EXPECT_EQ(report.Count(w.entity), w.count) << w.entity;
     }
   }
+  // The mapping tables' sets, with the values of their script expressions,
+  // and the properties the script adds.
+  for (const char* property :
+       {"'LoadBearing',$,IFCBOOLEAN(.T.)", "'Combustible',$,IFCBOOLEAN(.F.)", "'Reference',$,IFCIDENTIFIER('W-001')",
+        "'Mark',$,IFCTEXT('W-101')", "'ExportedName',$,IFCLABEL(", "'Storey',$,IFCLABEL('Ground Floor')",
+        ",'DoorLining',$,200.,40.,"})
+    EXPECT_NE(text.find(property), std::string::npos) << property;
   // The fire rating both catalog walls share with their catalog item is
   // their type's alone: one WallData set, held by the wall type.
   const size_t wallData = text.find(",'WallData',");
