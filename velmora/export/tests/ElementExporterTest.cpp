@@ -40,6 +40,15 @@ const std::string kElements = R"(
 class ElementExporter : public ctest::ReferencingFixture {
  protected:
   std::string DesignText() const override { return ctest::Design(kElements); }
+  // The example's settings under a script without procedures, so that the
+  // attributes are the writer's own.
+  void Configure() override {
+    const auto folder = Scratch().Path() / "script";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "IFC_MappingScript.set") << "# No procedures.\n";
+    hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING",
+                                  pw::FromUtf8(folder.string() + "/;" HSA_SOURCE_DIR "/examples/settings/"));
+  }
   // Exports the element of that id with its decided class; its object.
   RoseObject* Write(uint64_t id, CExportItem& item) {
     if (!item.InitFromElement(ctest::ReadElement(id), nullptr)) return nullptr;

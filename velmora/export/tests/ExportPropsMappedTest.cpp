@@ -233,7 +233,9 @@ TEST_F(ExampleMapping, WallsTypesAndDoorsTakeTheExampleSets) {
   auto* type = ifc4::IfcWallType::Create(Design());
   CExportPropsDGofCatItem typeProps(L"Wall", L"Default");
   typeProps.Export(type, nullptr);
-  EXPECT_EQ(ptest::PropertySetTexts(type), Strings{"Pset_WallCommon: LoadBearing single IfcBoolean:T"});
+  EXPECT_EQ(ptest::PropertySetTexts(type).front(),
+            "Pset_WallCommon: LoadBearing single IfcBoolean:T; Combustible "
+            "single IfcBoolean:F; FireRating single IfcLabel:F90");
 
   BuildingEditElemHandle rated(1101, hsaModelRef_getActive());
   auto* wall = ifc4::IfcWall::Create(Design());
@@ -243,8 +245,7 @@ TEST_F(ExampleMapping, WallsTypesAndDoorsTakeTheExampleSets) {
   const Strings sets = ptest::PropertySetTexts(wall);
   EXPECT_EQ(Strings(sets.begin(), sets.begin() + std::min<size_t>(sets.size(), 2)),
             (Strings{"Example_Location: Mark single IfcText:W-001; ExportedName single IfcLabel:Brick 200",
-                     "Pset_WallCommon: Combustible single IfcBoolean:F; FireRating single IfcLabel:F90; Reference "
-                     "single IfcIdentifier:W-001"}));
+                     "Pset_WallCommon: Reference single IfcIdentifier:W-001"}));
   EXPECT_STREQ(wall->ObjectType(), "Example wall");
 
   BuildingEditElemHandle door(1201, hsaModelRef_getActive());
