@@ -148,8 +148,9 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const std::wstring log = vtest::ReadExportLog(path + ".log");
   const size_t last = log.rfind(L"@MESSAGE@");
   ASSERT_NE(last, std::wstring::npos);
-  // Every element with a class but the spaces, whose exporter is still to come.
-  EXPECT_NE(log.find(L"Exported 26 elements from 3 models", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
+  // Every element with a class but the spaces, whose exporter is still to come, and the text, a proxy
+  // without body.
+  EXPECT_NE(log.find(L"Exported 25 elements from 3 models", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
   // Each collected model, the reading of its elements and the three passes, in order.
   size_t at = 0;
   for (const wchar_t* text :

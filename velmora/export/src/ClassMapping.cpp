@@ -13,6 +13,7 @@
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/StepCodec.h>
+#include <velmora/geometry/Representations.h>
 #include <zephrin/Mapping.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
@@ -190,6 +191,12 @@ bool CClassMappingElem::ResolveClass() {
   }
   if (candidate.empty()) return false;
   return SetClassAndType(candidate.c_str());
+}
+
+void CClassMappingElem::CheckRepresentations(const CRepresentations& representations) {
+  if (!m_ifcClass || representations.HasBody() || !IsKindOf(ifc4::IfcBuildingElementProxy::Domain())) return;
+  m_ifcClass = nullptr;
+  m_typeClass = nullptr;
 }
 
 bool CClassMappingElem::GetPartNames(WString& part, WString& family) {

@@ -1,7 +1,15 @@
 #include <velmora/export/ExpKemElement.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include <hsa/core/cell.h>
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/brepedit.h>
+#include <hsa/platform.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
@@ -16,6 +24,7 @@
 #include <velmora/export/ModelCollector.h>
 #include <velmora/export/StepCodec.h>
 #include <velmora/geometry/LocalPlacement.h>
+#include <zephrin/VnHelper.h>
 
 namespace {
 
@@ -30,6 +39,86 @@ WString FirstPartName(const KCElementDescr* descriptor) {
   hsaVNWStringList_free(&parts);
   hsaVNLabel_free(&label);
   return name;
+}
+
+constexpr int kCellHeader = 2;
+constexpr int kSharedCell = 35;
+
+bool HoldsSharedCell(const KCElementDescr* chain) {
+  for (const KCElementDescr* d = chain; d; d = d->next) {
+    const int type = hsaElement_getType(&d->el);
+    if (type == kSharedCell || (type == kCellHeader && HoldsSharedCell(d->components))) return true;
+  }
+  return false;
+}
+
+void ConvertSharedCells(KCElementDescr* chain) {
+  for (KCElementDescr* d = chain; d; d = d->next) {
+    const int type = hsaElement_getType(&d->el);
+    if (type == kSharedCell)
+      hsaVNElmdscr_sharedCellToNormalCell(d);
+    else if (type == kCellHeader)
+      ConvertSharedCells(d->components);
+  }
+}
+
+bool NonEmpty(vnbreplist*& list, StatusInt status) {
+  if (status == HSA_SUCCESS && list && hsaVNBrepList_getCount(list) > 0) return true;
+  hsaVNBrepList_free(&list);
+  return false;
+}
+
+// The host's B-reps of the descriptor: the first construction that gives any.
+vnbreplist* BrepsOf(KCElementDescr* descriptor, PlxModelRef* model) {
+  vnbreplist* list = nullptr;
+  if (NonEmpty(list, vnhelper_hsaVNBrepList_constructFromElmdscrNested(&list, descriptor, model))) return list;
+  if (vnplane plane; hsaVNElmdscr_getPlane(descriptor, &plane) == HSA_SUCCESS &&
+                     NonEmpty(list, hsaVNBrepList_constructFromElmDscrPlanar(&list, descriptor, &plane))) {
+    vnhelper_CopySymbology(descriptor, list);
+    return list;
+  }
+  if (NonEmpty(list, hsaVNBrepList_constructFromElmdscr2(&list, descriptor, model))) return list;
+  if (NonEmpty(list, hsaVNBrepList_constructFromElmdscr(&list, descriptor, model))) return list;
+  if (NonEmpty(list, hsaVNBrepList_constructFromElmdscrChain2(&list, descriptor, model, 1))) return list;
+  if (NonEmpty(list, hsaVNBrepList_constructFromElmdscrChain(&list, descriptor, model))) return list;
+  if (NonEmpty(list, hsaVNBrepList_constructFromElmdscrDropped(&list, descriptor))) return list;
+  return nullptr;
+}
+
+bool ValidIndexRange(const int64_t index[6]) {
+  return index[0] <= index[3] && index[1] <= index[4] && index[2] <= index[5];
+}
+
+// An extended element of a reference attachment: its index range in the
+// attachment moved into the active model, truncated to integers.
+bool AttachedIndexRange(const Corvane::Building::Elements::BuildingEditElemHandle& element, int64_t index[6]) {
+  const KCElementDescr* descriptor = element.GetElementDescrCP();
+  PlxModelRef* model = element.GetModelRef();
+  if (!descriptor || !descriptor->elementRef || !model || !hsaModelRef_isReference(model)) return false;
+  if (!dynamic_cast<Corvane::PlxPlatform::ExtendedElementHandler*>(&element.GetHandler())) return false;
+  Corvane::PlxPlatform::ElementHandle attached(descriptor->elementRef, model);
+  Transform toParent;
+  int64_t own[6] = {};
+  if (!attached.IsValid() || attached.GetIndexRange(own) != HSA_SUCCESS || !ValidIndexRange(own) ||
+      Corvane::hsaRefFile_getTransformToParent(&toParent, model) != HSA_SUCCESS)
+    return false;
+  double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (int corner = 0; corner < 8; ++corner) {
+    const DPoint3d p = toParent.Multiply(DPoint3d{static_cast<double>(own[corner & 1 ? 3 : 0]),
+                                                  static_cast<double>(own[corner & 2 ? 4 : 1]),
+                                                  static_cast<double>(own[corner & 4 ? 5 : 2])});
+    const double xyz[3] = {p.x, p.y, p.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      low[axis] = std::min(low[axis], xyz[axis]);
+      high[axis] = std::max(high[axis], xyz[axis]);
+    }
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    index[axis] = static_cast<int64_t>(std::trunc(low[axis]));
+    index[axis + 3] = static_cast<int64_t>(std::trunc(high[axis]));
+  }
+  return true;
 }
 
 }  // namespace
@@ -47,8 +136,9 @@ CExportProps* CExpKemElement::GetPropertyExporter() {
 
 bool CExpKemElement::GetWorldRange(DRange3d& range) {
   int64_t index[6] = {};
-  if (!m_element || m_element->GetIndexRange(index) != HSA_SUCCESS) return false;
-  if (index[0] > index[3] || index[1] > index[4] || index[2] > index[5]) return false;
+  if (!m_element) return false;
+  if (!AttachedIndexRange(*m_element, index) && m_element->GetIndexRange(index) != HSA_SUCCESS) return false;
+  if (!ValidIndexRange(index)) return false;
   range.low = {static_cast<double>(index[0]), static_cast<double>(index[1]), static_cast<double>(index[2])};
   range.high = {static_cast<double>(index[3]), static_cast<double>(index[4]), static_cast<double>(index[5])};
   return true;
@@ -56,7 +146,7 @@ bool CExpKemElement::GetWorldRange(DRange3d& range) {
 
 void CExpKemElement::ComputePlacement() {
   if (!m_placement) {
-    Transform transform;
+    ::Transform transform;
     const KCElementDescr* descriptor = m_element ? m_element->GetElementDescrCP() : nullptr;
     if (!descriptor || hsaElmdscr_extractCellTMatrix(&transform, descriptor) != HSA_SUCCESS) {
       cvxTransform_initIdentity(&transform);
@@ -106,4 +196,33 @@ vnidlist* CExpKemElement::CreateIdPath() {
   const KCElementDescr* descriptor = m_element ? m_element->GetElementDescrCP() : nullptr;
   if (descriptor && hsaVNIdList_constructFromElmdscr(&path, descriptor) != HSA_SUCCESS) hsaVNIdList_free(&path);
   return path;
+}
+
+bool CExpKemElement::GetSharedCellName(WString& name) {
+  const KCElementDescr* descriptor = m_element ? m_element->GetElementDescrCP() : nullptr;
+  if (!descriptor || hsaElement_getType(&descriptor->el) != kSharedCell) return false;
+  return hsaVNSharedCell_getNameWString(descriptor, &name) == HSA_SUCCESS && !name.empty();
+}
+
+vnbreplist* CExpKemElement::CreateBreps() {
+  const KCElementDescr* descriptor = m_element ? m_element->GetElementDescrCP() : nullptr;
+  if (!descriptor) return nullptr;
+  PlxModelRef* model = m_element->GetModelRef();
+  vnbreplist* breps = nullptr;
+  if (HoldsSharedCell(descriptor)) {
+    KCElementDescr* copy = nullptr;
+    if (hsaElmdscr_duplicate(&copy, descriptor) == HSA_SUCCESS && copy) {
+      ConvertSharedCells(copy);
+      breps = BrepsOf(copy, model);
+    }
+    hsaElmdscr_freeAll(&copy);
+  } else {
+    breps = BrepsOf(const_cast<KCElementDescr*>(descriptor), model);
+  }
+  if (breps && m_placement) {
+    ::Transform inverse;
+    m_placement->GetGlobalInverse(inverse);
+    hsaVNBrepList_transform(breps, &inverse);
+  }
+  return breps;
 }

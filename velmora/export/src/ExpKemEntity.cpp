@@ -6,10 +6,14 @@
 #include <hsa/datagroups/instance.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
+#include <hsa/geom/brep.h>
 #include <hsa/port/format.h>
+#include <ifc4/IfcBuildingElementProxy.h>
 #include <ifc4/IfcMaterialConstituent.h>
 #include <ifc4/IfcObject.h>
 #include <ifc4/IfcRelAggregates.h>
+#include <ifc4/IfcShapeAspect.h>
+#include <ifc4/IfcSite.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportItem.h>
@@ -18,11 +22,68 @@
 #include <velmora/export/ExportProps.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/MaterialAssociations.h>
+#include <velmora/export/StepCodec.h>
+#include <velmora/geometry/AdvancedBrep.h>
+#include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/LocalPlacement.h>
+#include <velmora/script/MapValue.h>
+#include <zephrin/MessageOut.h>
+
+using Corvane::IFC::CMessageOut;
+using Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
 constexpr int kMaterialNameSize = 512;
+constexpr int kSolid = 1;
+constexpr int kSheet = 2;
+constexpr int kWire = 3;
+constexpr int kNoFacets = 239;
+
+// Solids, then sheets; the wires only when there are neither; anything else
+// dropped. The list is rebuilt only when it is not in that form already.
+void KeepBodyTypes(vnbreplist* list) {
+  bool has[4] = {};
+  bool ordered = true;
+  int last = 0;
+  for (vnbrep* b = hsaVNBrepList_getNext(list, nullptr); b; b = hsaVNBrepList_getNext(list, b)) {
+    const int type = hsaVNBrep_getType(b);
+    if (type < kSolid || type > kWire || type < last) ordered = false;
+    if (type >= kSolid && type <= kWire) {
+      has[type] = true;
+      last = type;
+    }
+  }
+  const bool volumes = has[kSolid] || has[kSheet];
+  if (ordered) {
+    if (volumes && has[kWire]) hsaVNBrepList_stripBrepsByType(list, kWire);
+    return;
+  }
+  vnbreplist* parts[4] = {};
+  if (hsaVNBrepList_splitByType(list, &parts[kSolid], &parts[kSheet], &parts[kWire]) != HSA_SUCCESS) return;
+  for (int type : {kSolid, kSheet, kWire}) hsaVNBrepList_stripBrepsByType(list, type);
+  hsaVNBrepList_stripBrepsByType(list, 0);
+  for (int type : {kSolid, kSheet, kWire}) {
+    if (parts[type] && (type != kWire || !volumes) && hsaVNBrepList_getCount(parts[type]) > 0)
+      hsaVNBrepList_append(list, &parts[type]);
+    hsaVNBrepList_free(&parts[type]);
+  }
+}
+
+// The body as the writers take it; a list that cannot be faceted where
+// facets are needed is freed (message 239).
+void CleanBody(vnbreplist*& list) {
+  if (!list) return;
+  KeepBodyTypes(list);
+  if (CExpKemEntity::AdvancedFacesAllowed()) return;
+  bool facetted = true;
+  if (hsaVNBrepList_isFacetted(list, &facetted) != HSA_SUCCESS || facetted) return;
+  CExportContext* context = CExportContext::GetCurrent();
+  const CGeometryCache* cache = context ? context->GeometryCache() : nullptr;
+  if (cache && hsaVNBrepList_degrade(list, cache->Tolerance(), cache->MaxFacetLength()) == HSA_SUCCESS) return;
+  CMessageOut::Show(OutputMessagePriority::Error, kNoFacets);
+  hsaVNBrepList_free(&list);
+}
 
 void AppendMaterial(CMaterialNameList& list, std::wstring name) {
   CMaterialNameEntry entry;
@@ -71,7 +132,12 @@ CExpKemEntity::CExpKemEntity(CClassMapping* classMapping) : m_classMapping(class
 
 CExpKemEntity::~CExpKemEntity() {
   m_placement.reset();
+  m_shapeAspects.clear();
   hsaVNIdList_free(&m_idList);
+  hsaVNBrepList_free(&m_body);
+  hsaVNBrepList_free(&m_grossBody);
+  hsaVNBrepList_free(&m_profileBreps);
+  hsaElmdscr_freeAll(&m_footprint);
 }
 
 void CExpKemEntity::GetMaterialNames(CMaterialNameList& list) {
@@ -84,6 +150,123 @@ void CExpKemEntity::GetMaterialNames(CMaterialNameList& list) {
   if (list.entries.empty() && m_classMapping && m_classMapping->GetPartNames(part, family))
     AppendMaterial(list, std::move(part));
 }
+
+int CExpKemEntity::GetBodyRange(DRange3d& range) { return BrepList_GetRange(GetBody(), range); }
+
+bool CExpKemEntity::GetWorldRange(DRange3d& range) {
+  if (GetBodyRange(range) != HSA_SUCCESS) return false;
+  if (m_placement) {
+    ::Transform global;
+    m_placement->GetGlobalTransform(global);
+    Range_Transform(range, global);
+  }
+  return true;
+}
+
+void CExpKemEntity::Transform(const ::Transform& t, const ::Transform& inverse) {
+  if (m_body) hsaVNBrepList_transform(m_body, &t);
+  if (m_grossBody) hsaVNBrepList_transform(m_grossBody, &t);
+  if (m_footprint) hsaElmdscr_transform(m_footprint, &t);
+  if (m_profileBreps) hsaVNBrepList_transform(m_profileBreps, &t);
+  if (m_placement) m_placement->Transform(inverse, t);
+}
+
+bool CExpKemEntity::IsBodyRequired() {
+  if (m_memberItems && !m_memberItems->Empty()) return false;
+  if (!m_classMapping) return true;
+  return !m_classMapping->IsKindOf(ifc4::IfcBuildingElementProxy::Domain()) &&
+         !m_classMapping->IsKindOf(ifc4::IfcSite::Domain());
+}
+
+vnbreplist* CExpKemEntity::GetGrossBreps(bool /*withFeatures*/, bool /*withOpenings*/) { return CreateBreps(); }
+
+vnbreplist* CExpKemEntity::GetBody() {
+  if (m_bodyMade) return m_body;
+  m_bodyMade = true;
+  m_body = CreateBreps();
+  CleanBody(m_body);
+  return m_body;
+}
+
+vnbreplist* CExpKemEntity::GetGrossBody() {
+  if (m_grossBodyMade) return m_grossBody;
+  m_grossBodyMade = true;
+  m_grossBody = GetGrossBreps(true, true);
+  return m_grossBody;
+}
+
+void CExpKemEntity::SetBody(vnbreplist** breps, bool append) {
+  if (!append) hsaVNBrepList_free(&m_body);
+  if (breps && *breps) {
+    CleanBody(*breps);
+    if (!m_body)
+      std::swap(m_body, *breps);
+    else if (*breps)
+      hsaVNBrepList_append(m_body, breps);
+    hsaVNBrepList_free(breps);
+  }
+  m_bodyMade = true;
+  hsaVNBrepList_free(&m_grossBody);
+  if (m_body) hsaVNBrepList_duplicate(&m_grossBody, m_body);
+  m_grossBodyMade = true;
+}
+
+vnbreplist* CExpKemEntity::TakeBody() {
+  vnbreplist* body = m_body;
+  m_body = nullptr;
+  m_bodyMade = false;
+  return body;
+}
+
+const SweepBodyList& CExpKemEntity::GetSweepBodies() {
+  if (!m_sweepBodiesMade) {
+    m_sweepBodiesMade = true;
+    CollectSweepBodies(m_sweepBodies);
+  }
+  return m_sweepBodies;
+}
+
+KCElementDescr* CExpKemEntity::Footprint() {
+  if (!m_footprintMade) {
+    m_footprintMade = true;
+    m_footprint = GetFootprint();
+  }
+  return m_footprint;
+}
+
+vnbreplist* CExpKemEntity::ProfileBreps() {
+  if (!m_profileMade) {
+    m_profileMade = true;
+    m_profileBreps = GetProfileBreps();
+  }
+  return m_profileBreps;
+}
+
+void CExpKemEntity::GetSectionName(WString& out) {
+  out.clear();
+  CMapValue value;
+  if (CExportProps* properties = GetPropertyExporter();
+      properties && properties->GetValue(L"StructuralFramingCommon/@sectionname", value) &&
+      value.Kind() == CMapValueKind::STRING)
+    out = value.ToString();
+}
+
+CShapeAspectRecord* CExpKemEntity::AddShapeAspect(const WString& materialName) {
+  CExportContext* context = CExportContext::GetCurrent();
+  RoseDesign* design = context ? context->Design() : nullptr;
+  auto* aspect = design ? ifc4::IfcShapeAspect::Create(design) : nullptr;
+  if (!aspect) return nullptr;
+  const int number = static_cast<int>(m_shapeAspects.size()) + 1;
+  aspect->Name(wcs2ifc_Encode(pw::FormatW(L"Part %d.%s", number, materialName.c_str()).c_str(), CP_UTF8));
+  aspect->ProductDefinitional(ROSE_UNKNOWN);
+  CShapeAspectRecord record;
+  record.aspect = aspect;
+  record.name = materialName;
+  m_shapeAspects.push_back(std::move(record));
+  return &m_shapeAspects.back();
+}
+
+bool CExpKemEntity::AdvancedFacesAllowed() { return ::AdvancedFacesAllowed(); }
 
 void CExpKemEntity::ComputePlacement() {
   if (!m_placement || !m_parentWriter || !m_placeUnderParent) return;

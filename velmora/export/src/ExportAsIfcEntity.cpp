@@ -20,6 +20,7 @@
 #include <velmora/export/TypeObjects.h>
 #include <velmora/export/WrittenObject.h>
 #include <velmora/geometry/LocalPlacement.h>
+#include <velmora/geometry/Representations.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <zephrin/MessageOut.h>
 
@@ -44,9 +45,17 @@ int CExportAsIfcEntity::Export() {
   RoseDomain* cls = mapping ? mapping->IfcClass() : nullptr;
   if (!cls) return 0;
   PreparePlacement(mapping);
-  // Products collect their representations here once they are written; any
-  // other class that is no object is still written, with a warning.
-  if (!cls->IsSubtypeOf(ifc4::IfcObject::Domain())) CMessageOut::Show(OutputMessagePriority::Warning, 153, cls->Name());
+  CRepresentations representations;
+  if (cls->IsSubtypeOf(ifc4::IfcProduct::Domain())) {
+    representations.Collect(m_exporter, false);
+    // A proxy without body is dropped here.
+    mapping->CheckRepresentations(representations);
+    cls = mapping->IfcClass();
+  } else if (!cls->IsSubtypeOf(ifc4::IfcObject::Domain())) {
+    // Still written, with a warning.
+    CMessageOut::Show(OutputMessagePriority::Warning, 153, cls->Name());
+  }
+  if (!cls) return 0;
   m_object = IfcExp_CreateInstance(cls);
   if (!m_object) return 0;
   InitClassAttributes();
@@ -61,9 +70,11 @@ int CExportAsIfcEntity::Export() {
       typeObject->GetRelDefinesByType()->init_RelatedObjects().push_back(object);
 
   CLocalPlacement* placementParent = RelateToContainer();
-  if (auto* product = rose_cast<ifc4::IfcProduct>(m_object))
+  if (auto* product = rose_cast<ifc4::IfcProduct>(m_object)) {
     if (CLocalPlacement* placement = m_exporter->GetPlacement())
       product->ObjectPlacement(placement->GetIfcLocalPlacement(placementParent, placementParent == nullptr));
+    representations.Write(product, false, nullptr);
+  }
   ExportProperties(typeObject);
   m_exporter->ExportComposition(this);
   if (CRelationshipCollector* relationships = context ? context->Relationships() : nullptr)

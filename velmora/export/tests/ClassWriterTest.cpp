@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hsa/geom/brep.h>
 #include <hsa/core/cvx.h>
 #include <hsa/geomtypes.h>
 #include <hsa/port/text.h>
@@ -32,13 +33,20 @@ namespace {
 
 using etest::FixtureMapping;
 
-// An exporter placed at a point, optionally under its parent's placement.
+// An exporter placed at a point, optionally under its parent's placement,
+// with a body of a small slab.
 class FixtureExporter : public CExpKemEntity {
  public:
   FixtureExporter(CClassMapping* mapping, double x) : CExpKemEntity(mapping), m_x(x) {}
+  vnbreplist* CreateBreps() override {
+    vnbreplist* slab = nullptr;
+    const DRange3d range{{0, 0, 0}, {1000, 200, 300}};
+    hsaVNBrepList_constructSlab(&slab, &range);
+    return slab;
+  }
   void ComputePlacement() override {
     if (!m_placement) {
-      Transform t;
+      ::Transform t;
       cvxTransform_initIdentity(&t);
       t.form3d[0][3] = m_x;
       m_placement = std::make_unique<CLocalPlacement>(t);
@@ -80,6 +88,13 @@ class ClassWriter : public vtest::ExportContextFixture {
     return nullptr;
   }
   std::vector<int> m_exporters;
+  // The messages of the writers: the note on georeferencing that the first
+  // product shape of an export gives is left out.
+  static std::vector<std::string> WriterMessages() {
+    std::vector<std::string> messages = etest::Briefs();
+    std::erase_if(messages, [](const std::string& m) { return m.rfind("Geographic Coordinate System", 0) == 0; });
+    return messages;
+  }
 };
 
 // The writer's sequence: class, predefined type, type object, placement.
@@ -115,7 +130,7 @@ TEST_F(ClassWriter, ObjectOfTheMappedClassWithItsPredefinedType) {
     // Placed where it is a product.
     auto* product = rose_cast<ifc4::IfcProduct>(object);
     EXPECT_EQ(product && product->ObjectPlacement(), product != nullptr);
-    EXPECT_EQ(etest::Briefs(), c.messages);
+    EXPECT_EQ(WriterMessages(), c.messages);
   }
 }
 
@@ -207,7 +222,7 @@ TEST_F(ClassWriter, MissingCatalogItemWarnedOnce) {
   hsa::TheJournal().Clear();
   RoseObject* first = Write(wall);
   RoseObject* second = Write(wall);
-  EXPECT_EQ(etest::Briefs(), std::vector<std::string>{"Catalog item Lost or DataGroup type Wall not found"});
+  EXPECT_EQ(WriterMessages(), std::vector<std::string>{"Catalog item Lost or DataGroup type Wall not found"});
   ifc4::IfcTypeObject* type = TypeOf(first, Design());
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(TypeOf(second, Design()), type);

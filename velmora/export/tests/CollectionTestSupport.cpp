@@ -14,15 +14,15 @@ void ReferencingFixture::SetUp() {
 }
 
 std::string Design(const std::string& elements, const std::string& levels, const std::string& topLevel,
-                   const std::string& session) {
+                   const std::string& session, const std::string& model) {
   return R"({"format": "hsa-design/1",
   "session": {"frameworkLoaded": true, "frameworkVersion": "10.12.00.45")" +
          (session.empty() ? "" : ", " + session) + R"(},
   "models": [{"id": 0, "name": "Main", "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0},
     "levels": [)" +
          levels + R"(],
-    "elements": [)" +
-         elements + R"(]}])" + (topLevel.empty() ? "" : ",\n  " + topLevel) + "\n}";
+    )" + (model.empty() ? "" : model + ",\n    ") +
+         R"("elements": [)" + elements + R"(]}])" + (topLevel.empty() ? "" : ",\n  " + topLevel) + "\n}";
 }
 
 }  // namespace ctest

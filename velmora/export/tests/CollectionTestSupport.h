@@ -54,8 +54,8 @@ class ReferencingFixture : public vtest::ExportContextFixture {
 
 // One model "Main" in millimetres (1000 UOR per metre, metre storage units)
 // holding the given elements and levels, followed by the given top-level keys;
-// `session` adds keys to the session.
+// `session` adds keys to the session and `model` to the model.
 std::string Design(const std::string& elements, const std::string& levels = R"({"id": 1, "name": "Shown"})",
-                   const std::string& topLevel = "", const std::string& session = "");
+                   const std::string& topLevel = "", const std::string& session = "", const std::string& model = "");
 
 }  // namespace ctest

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include <hsa/datagroups/instance.h>
 #include <hsa/geom/brep.h>
 #include <ifc4/IfcAdvancedBrep.h>
 #include <ifc4/IfcAdvancedFace.h>
@@ -31,6 +32,8 @@
 #include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcShellBasedSurfaceModel.h>
 #include <ifc4/IfcSweptDiskSolid.h>
+#include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExpKemEntity.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/geometry/AdvancedBrep.h>
 #include <velmora/geometry/CurveComposer.h>
@@ -38,6 +41,7 @@
 #include <velmora/geometry/FacetedBodies.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/RepContexts.h>
+#include <velmora/geometry/RepMapCache.h>
 #include <velmora/geometry/StyleCache.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
@@ -51,10 +55,14 @@ constexpr int kWire = 3;
 constexpr std::string_view kBody = "Body";
 constexpr std::string_view kReference = "Reference";
 constexpr std::string_view kBox = "Box";
+constexpr std::string_view kFootPrint = "FootPrint";
+constexpr std::string_view kProfile = "Profile";
+constexpr std::string_view kAxis = "Axis";
 constexpr const char* kCurveSetType = "GeometricCurveSet";
 constexpr const char* kBoundingBoxType = "BoundingBox";
 constexpr int kIgnoredElement = 171;
 constexpr int kNoSolidNorWire = 181;
+constexpr int kNoBody = 253;
 
 using Corvane::IFC::CMessageOut;
 using Corvane::PlxPlatform::OutputMessagePriority;
@@ -190,6 +198,43 @@ bool Brep_ToBodyItems(vnbrep* brep, bool wantSolid, ItemList& items) {
 
 CRepresentations::CRepresentations() : m_range(DRange3d::Empty()) {}
 CRepresentations::~CRepresentations() = default;
+
+void CRepresentations::Collect(CExpKemEntity* exporter, bool noSweeps) {
+  if (!exporter) return;
+  CollectBody(exporter, noSweeps);
+  exporter->GetBodyRange(m_range);
+  if (!HasBody() && exporter->IsBodyRequired()) CMessageOut::Show(OutputMessagePriority::Error, kNoBody);
+  if (KCElementDescr* footprint = exporter->Footprint()) ElementDescr_ToIfcCurves(footprint, 2, ItemsOf(kFootPrint));
+  if (vnbreplist* profile = exporter->ProfileBreps()) BrepList_ToIfcCurves(profile, 3, ItemsOf(kProfile));
+  if (vgeo::BrepListPtr axis(exporter->GetAxisBreps()); axis) BrepList_ToIfcCurves(axis.get(), 3, ItemsOf(kAxis));
+}
+
+void CRepresentations::CollectBody(CExpKemEntity* exporter, bool noSweeps) {
+  if (!noSweeps && CollectSweeps(exporter)) return;
+  WString name;
+  const CLocalPlacement* placement = exporter->GetPlacement();
+  if (CRepMapCache* maps = vgeo::RepMaps(); maps && placement && exporter->GetSharedCellName(name))
+    if (ifc4::IfcMappedItem* item =
+            maps->MappedItem(name.c_str(), *placement, [exporter] { return exporter->GetBody(); })) {
+      ItemList_Discard(m_bodyItems);
+      m_bodyItems.push_back(item);
+      return;
+    }
+  const auto* element = exporter->GetExportItem();
+  if (element && AdvancedBodyOfElement(element->GetElementDescrCP(), placement, m_bodyItems)) return;
+  ItemList_Discard(m_bodyItems);
+  vnbreplist* body = exporter->GetBody();
+  const CClassMapping* mapping = exporter->GetClassMapping();
+  AddElementBody(body, mapping ? mapping->IfcClass() : nullptr);
+}
+
+bool CRepresentations::CollectSweeps(CExpKemEntity* exporter) {
+  // The sweep builders turn the exporter's sweep bodies into items here;
+  // until they do, every body is written from its B-reps.
+  if (exporter->GetSweepBodies().empty()) return false;
+  ItemList_Discard(m_bodyItems);
+  return false;
+}
 
 bool CRepresentations::HasBody() const {
   if (!m_bodyItems.empty()) return true;

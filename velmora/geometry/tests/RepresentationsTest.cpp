@@ -20,7 +20,10 @@
 #include <ifc4/IfcProductRepresentationSelect.h>
 #include <ifc4/IfcShapeAspect.h>
 #include <ifc4/IfcShapeRepresentation.h>
+#include <ifc4/IfcBuildingElementProxy.h>
+#include <ifc4/IfcRepresentationMap.h>
 #include <ifc4/IfcWall.h>
+#include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExportOptions.h>
 #include <ifc4/IfcMappedItem.h>
 #include <ifc4/IfcShellBasedSurfaceModel.h>
@@ -28,6 +31,7 @@
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/geometry/RepMapCache.h>
 #include <velmora/geometry/Representations.h>
+#include <velmora/testing/TestExporter.h>
 
 #include "GeometryFixture.h"
 #include "ifccheck_gtest.h"
@@ -264,6 +268,95 @@ TEST_F(Representations, TheShapesOfEachViewPassTheChecks) {
     EXPECT_STREQ(ProductShape_FindRepresentation(seat, "Body")->RepresentationType(), "MappedRepresentation");
     hsa::testing::ExpectValidIfcFile(Save(std::string(view) + ".ifc"), "IFC4");
   }
+}
+
+}  // namespace
+
+namespace {
+
+using vtest::TestExporter;
+
+vnbreplist* NewBox(const DRange3d& range) {
+  vnbreplist* list = nullptr;
+  hsaVNBrepList_constructSlab(&list, &range);
+  return list;
+}
+
+vnbreplist* LineBreps(DPoint3d a, DPoint3d b) {
+  vnbreplist* list = nullptr;
+  const DPoint3d points[2] = {a, b};
+  hsaVNBrepList_constructFromLineStringList(&list, points, 2);
+  return list;
+}
+
+// What an exporter gives: its body, range and the curves of its footprint,
+// profile and axis, written under their identifiers.
+TEST_F(Representations, CollectedFromTheExporter) {
+  CClassMapping mapping(ifc4::IfcWall::Domain());
+  TestExporter exporter(&mapping);
+  exporter.makeBreps = [] { return NewBox(kWallRange); };
+  exporter.makeFootprint = [] {
+    KCElementDescr* line = nullptr;
+    const DPoint3d points[3] = {{0, 0, 0}, {1000, 0, 0}, {1000, 2000, 0}};
+    hsaElmdscr_createFromVertices(&line, points, 3, false, nullptr);
+    return line;
+  };
+  exporter.makeProfile = [] { return LineBreps({0, 0, 0}, {0, 0, 3000}); };
+  exporter.makeAxis = [] { return LineBreps({0, 1000, 0}, {1000, 1000, 0}); };
+  exporter.ComputePlacement();
+  CRepresentations r;
+  r.Collect(&exporter, false);
+  EXPECT_EQ(r.BodyItems().size(), 1u);
+  EXPECT_EQ(r.Range().high.z, 3000);
+  EXPECT_EQ(r.ItemsOf("FootPrint").size(), 1u);
+  EXPECT_EQ(r.ItemsOf("Profile").size(), 1u);
+  EXPECT_EQ(r.ItemsOf("Axis").size(), 1u);
+  // The footprint and profile are the exporter's, asked once.
+  EXPECT_EQ(exporter.Footprint(), exporter.Footprint());
+  auto* wall = ifc4::IfcWall::Create(Design());
+  r.Write(wall, false, nullptr);
+  EXPECT_EQ(Identifiers(wall), (std::vector<std::string>{"Body", "Axis", "FootPrint", "Profile", "Box"}));
+  EXPECT_EQ(gtest_geo::MessageCount("Failed to create body representation"), 0);
+  hsa::testing::ExpectValidIfcFile(Save("collected.ifc"), "IFC4");
+}
+
+TEST_F(Representations, MissingBodyReportedWhereOneIsRequired) {
+  const struct {
+    RoseDomain* cls;
+    int messages;
+  } cases[] = {{ifc4::IfcWall::Domain(), 1}, {ifc4::IfcBuildingElementProxy::Domain(), 0}};
+  for (const auto& c : cases) {
+    Begin();
+    CClassMapping mapping(c.cls);
+    TestExporter exporter(&mapping);
+    CRepresentations r;
+    r.Collect(&exporter, false);
+    EXPECT_FALSE(r.HasBody());
+    EXPECT_EQ(gtest_geo::MessageCount("Failed to create body representation"), c.messages) << c.cls->Name();
+  }
+}
+
+// Two instances of one shared definition: one map.
+TEST_F(Representations, SharedDefinitionsAreMappedItems) {
+  CClassMapping mapping(ifc4::IfcWall::Domain());
+  std::vector<std::unique_ptr<TestExporter>> exporters;
+  for (double x : {0.0, 5000.0}) {
+    auto& exporter = exporters.emplace_back(std::make_unique<TestExporter>(&mapping));
+    exporter->sharedCellName = L"CHAIR";
+    exporter->makeBreps = [] { return NewBox({{0, 0, 0}, {500, 500, 900}}); };
+    Transform t = Transform::Identity();
+    t.form3d[0][3] = x;
+    exporter->Place(t);
+    CRepresentations r;
+    r.Collect(exporter.get(), false);
+    ASSERT_EQ(r.BodyItems().size(), 1u);
+    EXPECT_NE(rose_cast<ifc4::IfcMappedItem>(r.BodyItems()[0]), nullptr);
+  }
+  EXPECT_EQ(CountOf(Design(), ifc4::IfcRepresentationMap::Domain()), 1u);
+  EXPECT_EQ(CountOf(Design(), ifc4::IfcMappedItem::Domain()), 2u);
+  // Each body is made once, for the map and the range alike.
+  EXPECT_EQ(exporters[0]->breps, 1);
+  EXPECT_EQ(exporters[1]->breps, 1);
 }
 
 }  // namespace

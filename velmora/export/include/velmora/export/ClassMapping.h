@@ -11,6 +11,8 @@ namespace Corvane::Building::Elements {
 class BuildingEditElemHandle;
 }
 
+class CRepresentations;
+
 class CClassMapping {
  public:
   CClassMapping() = default;
@@ -25,6 +27,8 @@ class CClassMapping {
   virtual bool ResolveClass();
   // The part and family names of the element; false (outputs untouched) here.
   virtual bool GetPartNames(WString& part, WString& family);
+  // Narrows the decision once the representations are known; nothing here.
+  virtual void CheckRepresentations(const CRepresentations& /*representations*/) {}
 
   // Applies one class text "Ifc<Class>[.Ifc<Type>][.<Predefined>]". False when
   // the class is "Ifc_VOID", unknown or excluded by the export's filter; the
@@ -79,6 +83,8 @@ class CClassMappingElem : public CClassMapping {
   // From the element's framework label: the first family and part names.
   // True when `part` is not empty afterwards.
   bool GetPartNames(WString& part, WString& family) override;
+  // A proxy without body is not exported.
+  void CheckRepresentations(const CRepresentations& representations) override;
 
  private:
   bool IsMappable() const;

@@ -18,7 +18,8 @@ class CExpKemElement : public CExpKemEntity {
   // The element's data groups, their computed properties brought up to date
   // when it is first asked for; null without element.
   CExportProps* GetPropertyExporter() override;
-  // The element's index range; false for an empty one.
+  // The element's index range (an extended element of a reference attachment
+  // moved by the attachment's transform); false for an empty one.
   bool GetWorldRange(DRange3d& range) override;
   // The cell's transform, else a translation to the world range's low corner,
   // else the identity; then the parent link.
@@ -27,6 +28,10 @@ class CExpKemElement : public CExpKemEntity {
   // ObjectType and the GlobalId, on an IfcRoot.
   void SetIfcAttributes(RoseObject* object) override;
   vnidlist* CreateIdPath() override;
+  bool GetSharedCellName(WString& name) override;
+  // The first body the host gives of the element (shared cells converted to
+  // normal cells first), in the placement's own coordinates.
+  vnbreplist* CreateBreps() override;
 
  private:
   Corvane::Building::Elements::BuildingEditElemHandle* m_element;

@@ -5,6 +5,7 @@
 // factory `Create`.
 
 #include <memory>
+#include <vector>
 
 #include <hsa/geomtypes.h>
 #include <hsa/port/wstring.h>
@@ -17,8 +18,14 @@ class CExportItem;
 class CExportItemList;
 class CExportProps;
 class CLocalPlacement;
+class CSweepBody;
 struct CMaterialNameList;
+struct CShapeAspectRecord;
+struct KCElementDescr;
+struct vnbreplist;
 struct vnidlist;
+
+using SweepBodyList = std::vector<CSweepBody*>;
 
 namespace Corvane::Building::Elements {
 class BuildingEditElemHandle;
@@ -45,15 +52,28 @@ class CExpKemEntity {
   // ("...::A+B"), the rendering materials of its part (unless
   // IFC_EXP_UseRenderingMaterial is 0), its part name.
   virtual void GetMaterialNames(CMaterialNameList& list);
-  // The element's range in world coordinates (host units); false without one.
-  // Bodies give it with the representations; none here.
-  virtual bool GetWorldRange(DRange3d& /*range*/) { return false; }
+  // The body's range in the exporter's own coordinates; 0, or 32768 without body.
+  virtual int GetBodyRange(DRange3d& range);
+  // The range in world coordinates (host units); false without one. Here the
+  // body's range through the placement's global transform.
+  virtual bool GetWorldRange(DRange3d& range);
+  // Moves the geometry the exporter holds by t and its placement by t and its inverse.
+  virtual void Transform(const ::Transform& t, const ::Transform& inverse);
   // Links the placement (made first by the overrides) to the parent
   // exporter's placement when the exporter is placed under its parent.
   virtual void ComputePlacement();
   // Names, description, identity and the other attributes of the created
   // object; every concrete exporter has its own.
   virtual void SetIfcAttributes(RoseObject* /*object*/) {}
+  // The name of the shared definition the element instantiates; false when none.
+  virtual bool GetSharedCellName(WString& /*name*/) { return false; }
+  // A body is expected (message 253 without one): not for an element with
+  // members, nor for proxies and sites.
+  virtual bool IsBodyRequired();
+  // The B-reps without openings and features (owned by the caller).
+  virtual vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings);
+  // The axis B-reps (owned by the caller); none here.
+  virtual vnbreplist* GetAxisBreps() { return nullptr; }
   // The member items as parts of the writer's object: shape aspects when
   // material constituents are allowed and every member has this exporter's
   // class, else objects of their own under the element decomposition.
@@ -61,6 +81,40 @@ class CExpKemEntity {
   // The host id path of the exported element (owned by the caller); every
   // concrete exporter has its own.
   virtual vnidlist* CreateIdPath() { return nullptr; }
+  // The body B-reps in the exporter's own coordinates (owned by the caller);
+  // every concrete exporter has its own.
+  virtual vnbreplist* CreateBreps() { return nullptr; }
+  // Appends the bodies that can be written as sweeps; none here.
+  virtual void CollectSweepBodies(SweepBodyList& /*bodies*/) {}
+  // The footprint curves and the profile B-reps (owned by the caller); none here.
+  virtual KCElementDescr* GetFootprint() { return nullptr; }
+  virtual vnbreplist* GetProfileBreps() { return nullptr; }
+
+  // The body, made once by CreateBreps and cleaned: solids and sheets, or the
+  // wires when there are neither; faceted with the export's tolerances unless
+  // advanced faces are allowed (message 239 and no body when that fails).
+  // Null for no body; owned by the exporter.
+  vnbreplist* GetBody();
+  // The gross body, made once by GetGrossBreps(true, true), not cleaned.
+  vnbreplist* GetGrossBody();
+  // Cleans the list and takes it over (*breps becomes null), replacing the
+  // body or appended to it; the gross body becomes a copy of the body.
+  void SetBody(vnbreplist** breps, bool append);
+  // Hands the body over to the caller; the next GetBody makes it again.
+  vnbreplist* TakeBody();
+  // The sweep bodies, collected once.
+  const SweepBodyList& GetSweepBodies();
+  // The footprint and profile, each asked once and kept.
+  KCElementDescr* Footprint();
+  vnbreplist* ProfileBreps();
+  // The text of the property "StructuralFramingCommon/@sectionname", else empty.
+  void GetSectionName(WString& out);
+  // A new shape aspect "Part <n>.<material>" of this element's parts; the
+  // record is the exporter's and stays valid until the next call.
+  CShapeAspectRecord* AddShapeAspect(const WString& materialName);
+  std::vector<CShapeAspectRecord>& GetShapeAspects() { return m_shapeAspects; }
+  // Both IfcBSplineSurface and IfcAdvancedFace allowed by the export's filter.
+  static bool AdvancedFacesAllowed();
 
   // The id path, made once; a fallback naming the element's id when the host
   // gives none. Its text form, made once.
@@ -108,4 +162,15 @@ class CExpKemEntity {
   bool m_placeUnderParent = false;
   bool m_asShapeAspect = false;
   CExportItemList* m_memberItems = nullptr;
+  std::vector<CShapeAspectRecord> m_shapeAspects;
+  vnbreplist* m_body = nullptr;
+  vnbreplist* m_grossBody = nullptr;
+  bool m_bodyMade = false;
+  bool m_grossBodyMade = false;
+  SweepBodyList m_sweepBodies;
+  bool m_sweepBodiesMade = false;
+  KCElementDescr* m_footprint = nullptr;
+  bool m_footprintMade = false;
+  vnbreplist* m_profileBreps = nullptr;
+  bool m_profileMade = false;
 };

@@ -13,6 +13,7 @@
 #include <ifc4/fwd.h>
 #include <velmora/geometry/ItemList.h>
 
+class CExpKemEntity;
 class RoseDomain;
 struct vnbrep;
 struct vnbreplist;
@@ -23,6 +24,16 @@ class CRepresentations {
   virtual ~CRepresentations();  // the lists only; the items belong to the design
   CRepresentations(const CRepresentations&) = delete;
   CRepresentations& operator=(const CRepresentations&) = delete;
+
+  // What the exporter gives: the body items, the body's range (message 253
+  // when there is no body and the exporter requires one), and the curves of
+  // its footprint, profile and axis under "FootPrint", "Profile" and "Axis".
+  // Once per product.
+  void Collect(CExpKemEntity* exporter, bool noSweeps);
+  // The body items, first success wins: sweeps (unless noSweeps), the mapped
+  // item of a shared definition, an advanced body of the element, then the
+  // exporter's body whole or split by rendering material.
+  void CollectBody(CExpKemEntity* exporter, bool noSweeps);
 
   // Body items exist, or the "Body" curve list is not empty.
   bool HasBody() const;
@@ -75,6 +86,10 @@ class CRepresentations {
   static void AddCurveSetItems(ifc4::IfcShapeRepresentation* representation, const ItemList& items);
 
  protected:
+  // The sweep bodies as swept items; false (the items discarded) when any
+  // of them cannot be.
+  bool CollectSweeps(CExpKemEntity* exporter);
+
   ItemList m_bodyItems;
   std::map<std::string, ItemList, std::less<>> m_itemsById;
   DRange3d m_range;

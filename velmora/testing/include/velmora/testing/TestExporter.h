@@ -1,0 +1,44 @@
+#pragma once
+// An element exporter whose geometry the test gives: its B-reps (counted),
+// footprint, profile, axis, shared-definition name and placement.
+
+#include <functional>
+#include <memory>
+
+#include <hsa/core/element.h>
+#include <hsa/geom/brep.h>
+#include <velmora/export/ExpKemEntity.h>
+#include <velmora/geometry/LocalPlacement.h>
+
+namespace vtest {
+
+class TestExporter : public CExpKemEntity {
+ public:
+  explicit TestExporter(CClassMapping* mapping = nullptr) : CExpKemEntity(mapping) {}
+
+  vnbreplist* CreateBreps() override {
+    ++breps;
+    return makeBreps ? makeBreps() : nullptr;
+  }
+  KCElementDescr* GetFootprint() override { return makeFootprint ? makeFootprint() : nullptr; }
+  vnbreplist* GetProfileBreps() override { return makeProfile ? makeProfile() : nullptr; }
+  vnbreplist* GetAxisBreps() override { return makeAxis ? makeAxis() : nullptr; }
+  bool GetSharedCellName(WString& name) override {
+    name = sharedCellName;
+    return !name.empty();
+  }
+  // Placed by the transform, at the identity before.
+  void ComputePlacement() override {
+    if (!m_placement) m_placement = std::make_unique<CLocalPlacement>(::Transform::Identity());
+    CExpKemEntity::ComputePlacement();
+  }
+  void Place(const ::Transform& transform) { m_placement = std::make_unique<CLocalPlacement>(transform); }
+
+  // Each gives a new host object owned by the caller.
+  std::function<vnbreplist*()> makeBreps, makeProfile, makeAxis;
+  std::function<KCElementDescr*()> makeFootprint;
+  WString sharedCellName;
+  int breps = 0;  // calls of CreateBreps
+};
+
+}  // namespace vtest
