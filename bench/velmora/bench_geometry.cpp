@@ -1,7 +1,9 @@
 // Prints the cost of the IFC4 geometry's hot paths: shared points of the geometry cache (new
 // points, then the same points again), the bodies of every form element of a generated
 // design written as polygonal face sets and as facetted B-reps, and the whole product shape of
-// every element (body split by material, styles, layers, bounding box), each followed by the save.
+// every element (body split by material, styles, layers, bounding box), and swept solids of
+// footprints under every element (rectangles and L-shaped outlines extruded by the element's height),
+// each followed by the save.
 //   bench_velmora_geometry [storeys] [elements per storey] [points]
 #include <sys/resource.h>
 
@@ -24,6 +26,7 @@
 #include <velmora/geometry/FacetedBodies.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/Representations.h>
+#include <velmora/geometry/SweptSolids.h>
 
 #include "gen_design.h"
 
@@ -151,6 +154,41 @@ int main(int argc, char** argv) {
     Report("  per element", bodies.size(), seconds);
     Report("  per face", faces, seconds);
     Save(e, path);
+  }
+  {
+    // Footprints of the bodies' ranges, every second one L-shaped (not timed: the host's part).
+    SweepBodyList sweeps;
+    for (vnbreplist* l : bodies) {
+      DRange3d r;
+      if (BrepList_GetRange(l, r) != 0) continue;
+      const double lx = r.low.x, ly = r.low.y, hx = r.high.x, hy = r.high.y, z = r.low.z;
+      const double mx = (lx + hx) / 2, my = (ly + hy) / 2;
+      const std::vector<DPoint3d> outline =
+          sweeps.size() % 2
+              ? std::vector<DPoint3d>{{lx, ly, z}, {hx, ly, z}, {hx, my, z}, {mx, my, z}, {mx, hy, z}, {lx, hy, z}}
+              : std::vector<DPoint3d>{{lx, ly, z}, {hx, ly, z}, {hx, hy, z}, {lx, hy, z}};
+      vnpolylist* polygons = nullptr;
+      vnbreplist* sheet = nullptr;
+      if (hsaVNPolyList_construct(&polygons, outline.data(), int(outline.size())) != HSA_SUCCESS ||
+          hsaVNBrepList_constructFromPolyList(&sheet, &polygons) != HSA_SUCCESS)
+        continue;
+      auto* body = new CSweepBody(sheet, L"Footprint");
+      body->SetPath(new CSweepBodyPathLine({0, 0, 1}, r.high.z - r.low.z));
+      sweeps.push_back(body);
+    }
+    const std::string path = (folder / "sweeps.ifc").string();
+    Export e(path);
+    size_t made = 0;
+    const auto start = Clock::now();
+    for (CSweepBody* body : sweeps) {
+      ItemList items;
+      made += SweptBodies(SweepBodyList{body}, items) ? items.size() : 0;
+    }
+    const double seconds = Seconds(start);
+    std::printf("swept solids: %zu of %zu bodies\n", made, sweeps.size());
+    Report("  per body", sweeps.size(), seconds);
+    Save(e, path);
+    SweepBodyList_DeleteBodies(sweeps);
   }
   for (vnbreplist*& l : bodies) hsaVNBrepList_free(&l);
   std::printf("peak memory %.0f MB\n", PeakMegabytes());
