@@ -2,7 +2,7 @@
 // builds it. Each says that it is not built yet and never reports success for work it did not
 // do: the checks answer false, so no command goes on as if they had passed.
 // clang-format off
-#include <orlund/Exporter.h>
+#include <orlund/ModelWalk.h>
 #include <orlund/Messages.h>
 #include <orlund/Plugin.h>
 
@@ -14,8 +14,8 @@ void NotBuilt(const wchar_t* what) { VNIfcApp_logMessage(VNIfcPriority::Warning,
 void NotBuiltAction(const DialogHookMessage* m, std::initializer_list<int> messages, const wchar_t* what) { for (int type : messages) if (m && m->messageType == type) NotBuilt(what); }
 }  // namespace
 
-// IFC2x3 model walk.
-int VNIfcExporter_exportModels(VNIfcExportSettings*, VNTarquenModel*, int) { NotBuilt(L"The IFC2x3 model walk"); return 32768; }
+// Form-recipe pass of compound-wall members.
+int VNIfcExporter_runFormRecipePass(VNIfcExportSettings*, VNTarquenModel*, VNIfcFormRecipeCollector* collector, int) { NotBuilt(L"The export of compound-wall members"); VNIfcExporter_freeFormRecipeCollector(&collector); return 32768; }
 // Import flow, transform command, property-set and part-mapping dialogs.
 void VNIfcImport_importFile() { NotBuilt(L"The import"); }
 int VNIfcApp_transformReferences(const wchar_t*) { NotBuilt(L"The transformation of attached IFC references"); return 0; }

@@ -310,4 +310,22 @@ TEST_F(ExampleExport, DesignTransferViewsAndTheZip) {
   }
 }
 
+// The IFC2x3 view of the key-in: the engine's sequence around the model walk, one message 44 per
+// model of the example (the house and its two references) and message 18 last.
+TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
+  const std::string path = Path("out/house2x3.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.Count("IfcProject"), 1);
+    EXPECT_EQ(report.Count("IfcSite"), 1);
+  }
+  const std::wstring log = vtest::ReadExportLog(path + ".log");
+  for (const char* model : {"house::Building", "structure::Structure", "site::Site"})
+    EXPECT_NE(log.find(L" elements of " + pw::FromUtf8(model) + L" were exported."), std::wstring::npos) << model;
+  const size_t last = log.rfind(L"@MESSAGE@");
+  ASSERT_NE(last, std::wstring::npos);
+  EXPECT_NE(log.find(L"IFC export finished ", last), std::wstring::npos);
+}
+
 }  // namespace

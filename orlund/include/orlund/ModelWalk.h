@@ -1,0 +1,52 @@
+#pragma once
+// The IFC2x3 model walk: the active model and its visible references, each model's drawn elements
+// scanned, filtered by kind and handed to the element exporter; the problem-element work file and
+// the element loggers the element exporters use.
+#include <cstdint>
+
+#include <orlund/ExportContext.h>
+
+struct KCElementDescr;
+class PlxModelRef;
+struct vnidlist;
+
+// Compound-wall members gathered during a model's scan for the form-recipe pass.
+struct VNIfcFormRecipeCollector;
+
+// The structure level at which the engine's current model and element are set.
+inline constexpr int kVNIfcStructureLevel = 2;
+
+int VNIfcExporter_exportPlxModels(VNIfcExportSettings* settings, VNTarquenModel* refModel, int level);
+int VNIfcExporter_exportPlxModelsTree(VNIfcExportSettings* settings, VNTarquenModel* refModel, int level,
+                                      PlxModelRef* model, int* modelIndex);
+int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* refModel, PlxModelRef* model, int level);
+// The number of models the progress text announces.
+int VNIfcExporter_countVisibleModels();
+
+// Reads the element at a position for export (stairs and other elements converted from their
+// reference, feature solids in master coordinates); non-zero when it is to be considered.
+int VNIfcExporter_readElement(KCElementDescr** descr, uint32_t filePos, PlxModelRef* model, uint32_t* readPos);
+// Whether a scanned element is handed to the element exporter.
+bool VNIfcExporter_isElementToExport(const KCElementDescr* element);
+// An element of the chain or its components that is graphic and of the primary class.
+bool VNIfcExporter_hasPrimaryGraphic(const KCElementDescr* element);
+
+// The element exporter (element export by kind).
+int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* refModel, KCElementDescr** descr,
+                                VNIfcFormRecipeCollector* collector, int level);
+// The form-recipe pass over the collected members; the collector is emptied.
+int VNIfcExporter_runFormRecipePass(VNIfcExportSettings* settings, VNTarquenModel* refModel,
+                                    VNIfcFormRecipeCollector* collector, int level);
+VNIfcFormRecipeCollector* VNIfcExporter_createFormRecipeCollector();
+void VNIfcExporter_freeFormRecipeCollector(VNIfcFormRecipeCollector** collector);
+bool VNIfcExporter_isFormRecipeCollectorEmpty(const VNIfcFormRecipeCollector* collector);
+
+// Element loggers: the problem file when asked, the log when verbose.
+void VNIfcExporter_logFailedElement(VNIfcExportSettings* settings, KCElementDescr* descr);
+void VNIfcExporter_logElementError(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
+                                   int messageNumber);
+void VNIfcExporter_logElementWarning(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
+                                     int messageNumber);
+int VNIfcExporter_logProblemElement(VNIfcExportSettings* settings, KCElementDescr* descr);
+// IFC_LOG_VERBOSE greater than 0, read once per process.
+bool VNIfcExporter_isVerboseLog();

@@ -1,0 +1,672 @@
+// Element export by kind: the class, the geometry and the engine call of one host element, and
+// its identity.
+#include <orlund/ElementExport.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <hsa/core/cell.h>
+#include <hsa/core/element.h>
+#include <hsa/core/list.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/frames.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/labels.h>
+#include <hsa/framework/props.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/brepedit.h>
+#include <hsa/geom/lines.h>
+#include <hsa/geom/recipegen.h>
+#include <hsa/port/crt.h>
+#include <hsa/port/format.h>
+#include <hsa/port/guid.h>
+#include <hsa/port/text.h>
+#include <orlund/Messages.h>
+#include <tarquen/TarquenApi.h>
+#include <zephrin/VnHelper.h>
+
+namespace {
+
+constexpr int kMsgSpaceRecipes = 21;
+constexpr int kMsgSpaceForms = 22;
+constexpr int kMsgBodies = 23;
+constexpr int kMsgFrame = 24;
+constexpr int kMsgNoBody = 25;
+constexpr int kMsgRecipes = 26;
+constexpr int kMsgNoClass = 34;
+constexpr int kMsgFrameWithoutClass = 40;
+constexpr int kMsgDoorWindowForm = 60;
+constexpr int kMsgFormsAsBreps = 62;
+constexpr int kMsgCatalogDetails = 73;
+constexpr int kTypeCell = 2, kTypeLine = 3, kTypeLineString = 4, kTypeShape = 6, kTypeComplexShape = 14,
+              kTypeSharedCell = 35;
+constexpr double kPointTolerance = 0.0001;
+constexpr double kFeatureSolidFactor = 10.0;
+constexpr int kFailure = 32768;
+
+bool Level2(int level) { return level == kVNIfcStructureLevel; }
+
+std::wstring FirstText(const vnwstringlist* list) {
+  const wchar_t* text = hsaVNWStringList_getFirst(list);
+  return text ? text : L"";
+}
+
+std::wstring LabelText(const vnlabel* label, bool family) {
+  vnwstringlist* list = nullptr;
+  if (!label) return L"";
+  if (family)
+    hsaVNLabel_getPartFamilyNameString(label, &list);
+  else
+    hsaVNLabel_getPartNameString(label, &list);
+  std::wstring text = FirstText(list);
+  hsaVNWStringList_free(&list);
+  return text;
+}
+
+// Owned host objects of one element export.
+struct Rows {
+  ListModel* list = nullptr;
+  ~Rows() {
+    if (list) hsaListModel_destroy(list, true);
+  }
+};
+struct Breps {
+  vnbreplist* list = nullptr;
+  ~Breps() { hsaVNBrepList_free(&list); }
+};
+struct Texts {
+  vnwstringlist* list = nullptr;
+  ~Texts() { hsaVNWStringList_free(&list); }
+};
+struct Descr {
+  KCElementDescr* chain = nullptr;
+  ~Descr() { hsaElmdscr_freeAll(&chain); }
+};
+
+// The element's identifier list; a list without GUID takes the data group's when asked, and is
+// written back after a successful export.
+class Identity {
+ public:
+  Identity(VNIfcExportSettings* settings, KCElementDescr* element, ListModel* rows, bool none) {
+    if (none || !element) return;
+    hsaVNIdList_constructFromElmdscr(&m_ids, element);
+    Take(settings, rows);
+  }
+  Identity(VNIfcExportSettings* settings, vnidlist* ids, ListModel* rows) : m_ids(ids) { Take(settings, rows); }
+  ~Identity() { hsaVNIdList_free(&m_ids); }
+  Identity(const Identity&) = delete;
+  Identity& operator=(const Identity&) = delete;
+  vnidlist* Get() const { return m_ids; }
+  void Stored(KCElementDescr** descr) const {
+    if (m_ids && m_hadNoGuid) VNIfcExporter_storeElementId(descr, m_ids);
+  }
+
+ private:
+  void Take(VNIfcExportSettings* settings, ListModel* rows) {
+    vnid* first = m_ids ? hsaVNIdList_getId(m_ids, 0) : nullptr;
+    m_hadNoGuid = first && !hsaVNId_hasGuid(first);
+    if (settings && settings->useDataGroupGuid && m_hadNoGuid) VNIfcExporter_setGuidFromListModel(m_ids, rows);
+  }
+  vnidlist* m_ids = nullptr;
+  bool m_hadNoGuid = false;
+};
+
+void Reduce(VNIfcExportSettings* settings, vnbreplist* breps, double tolerance) {
+  bool facetted = false;
+  if (hsaVNBrepList_isFacetted(breps, &facetted) == HSA_SUCCESS && facetted) return;
+  hsaVNBrepList_degrade(breps, tolerance, settings->maxFacetLength);
+}
+
+Transform CellTransform(const KCElementDescr* element, bool always) {
+  Transform transform = Transform::Identity();
+  if (always || element->el.type == kTypeCell || element->el.type == kTypeSharedCell)
+    if (hsaElmdscr_extractCellTMatrix(&transform, element) != HSA_SUCCESS) transform = Transform::Identity();
+  return transform;
+}
+
+void VerboseError(VNIfcExportSettings* settings, KCElementDescr* element, const vnidlist* ids, int number) {
+  if (VNIfcExporter_isVerboseLog()) VNIfcExporter_logElementError(settings, element, ids, number);
+}
+
+// Plain text of the element-export calls (the engine's texts are not const).
+struct Text {
+  std::wstring value;
+  wchar_t* Get() { return value.data(); }
+};
+
+// The texts and names the engine receives with an element's geometry.
+struct ElementTexts {
+  Text classText, firstText, name, part, family;
+  Texts catalogItem;
+};
+
+int AddBreps(VNIfcExportSettings* settings, KCElementDescr* element, vnbreplist* breps, const Transform& transform,
+             double tolerance, ElementTexts& t, const Identity& identity, vnwstringlist* sharedCellName,
+             ListModel* rows, ListModel* areaRows, bool withClass) {
+  return VNTarquenModel_addBreps(
+      settings->model, nullptr, breps, element, &transform, tolerance, settings->maxFacetLength,
+      withClass ? t.classText.Get() : nullptr, t.firstText.Get(), t.name.Get(), identity.Get(), sharedCellName, rows,
+      t.catalogItem.list, withClass ? t.part.Get() : nullptr, withClass ? t.family.Get() : nullptr, areaRows, nullptr);
+}
+
+// Breps of an element through the engine, the identity stored on success.
+int ExportBreps(VNIfcExportSettings* settings, KCElementDescr** descr, vnbreplist* breps, const Transform& transform,
+                double tolerance, ElementTexts& t, const Identity& identity, vnwstringlist* sharedCellName,
+                ListModel* rows, ListModel* areaRows, bool withClass) {
+  Reduce(settings, breps, tolerance);
+  const int result =
+      AddBreps(settings, *descr, breps, transform, tolerance, t, identity, sharedCellName, rows, areaRows, withClass);
+  if (result == 0)
+    identity.Stored(descr);
+  else if (result != 13)
+    VerboseError(settings, *descr, nullptr, kMsgBodies);
+  return result;
+}
+
+int ExportLines(VNIfcExportSettings* settings, KCElementDescr** descr, ElementTexts& t, ListModel* rows,
+                ListModel* areaRows, bool withClass) {
+  vnlinelist* lines = VNIfcExporter_buildLineList(*descr);
+  if (!lines) return kFailure;
+  const Identity identity(settings, *descr, rows, false);
+  vnsymbologylist* symbology = nullptr;
+  hsaVNElement_getSymbology(*descr, 0, &symbology);
+  const int result = VNTarquenModel_addVNLineList(
+      settings->model, nullptr, lines, *descr, withClass ? t.classText.Get() : nullptr, t.firstText.Get(), t.name.Get(),
+      identity.Get(), symbology, rows, t.catalogItem.list, areaRows);
+  hsaVNSymbologyList_free(&symbology);
+  hsaVNLineList_free(&lines);
+  if (result == 0)
+    identity.Stored(descr);
+  else
+    VNIfcExporter_logFailedElement(settings, *descr);
+  return result;
+}
+
+std::wstring NameText(KCElementDescr* element, const wchar_t* given) {
+  if (given && *given) return given;
+  return VNIfcApp_bounded(pw::FormatW(L"%s:%d", VNIfcExporter_referenceName(element->modelRef, 1023).c_str(),
+                                      static_cast<int>(element->el.id)),
+                          1033);
+}
+
+int CellBreps(VNIfcExportSettings* settings, KCElementDescr** descr, ElementTexts& t, vnwstringlist* sharedCellName,
+              ListModel* rows, ListModel* areaRows) {
+  const Identity identity(settings, *descr, rows, false);
+  Breps breps{VNIfcExporter_buildBrepList(*descr)};
+  if (!breps.list) {
+    VerboseError(settings, *descr, nullptr, kMsgNoBody);
+    return kFailure;
+  }
+  return ExportBreps(settings, descr, breps.list, CellTransform(*descr, true), settings->tolerance, t, identity,
+                     sharedCellName, rows, areaRows, true);
+}
+
+int ExportFormRecipes(VNIfcExportSettings* settings, KCElementDescr** descr, vnformrecipelist** recipes,
+                      ElementTexts& t, ListModel* rows, ListModel* areaRows, const Identity& identity) {
+  return VNTarquenModel_addFormRecipes(settings->model, nullptr, recipes, t.classText.Get(), t.family.Get(), *descr,
+                                       nullptr, settings->tolerance, settings->maxFacetLength, nullptr,
+                                       t.firstText.Get(), t.name.Get(), rows, t.catalogItem.list, areaRows,
+                                       identity.Get(), settings->useDataGroupGuid);
+}
+
+}  // namespace
+
+int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* refModel, KCElementDescr** descr,
+                                VNIfcFormRecipeCollector* collector, int level) {
+  if (!settings || !descr || !*descr) return kFailure;
+  if (!vnhelper_isVisibleForExport(*descr)) return 0;
+  VNTarquenModel* model = settings->model;
+  const double scale = VNTarquenModel_getScaleUORsToMeters(model);
+  if (Level2(level)) VNTarquenModel_elementStartEnd(model, *descr);
+
+  Rows rows{hsaListModel_create(7)};
+  VNIfcDataGroup_buildListModelFromDataGroup(rows.list, *descr, settings->overrideDataGroups, scale, false);
+  vnlabel* label = hsaVNLabelList_construct();
+  Texts sharedCellName;
+  if ((*descr)->el.type == kTypeSharedCell) {
+    WString name;
+    if (hsaVNSharedCell_getNameWString(*descr, &name) == HSA_SUCCESS)
+      hsaVNWStringList_constructFromWideCharString(&sharedCellName.list, name.c_str());
+  }
+  VNIfcSpaceData space;
+  Rows areaRows;
+  if (VNIfcDataGroup_getSpaceData(Level2(level) ? model : nullptr, space.number, space.label, &space.height,
+                                  &space.perimeter, &space.programArea, &space.grossArea, &space.kind, *descr) == 0) {
+    areaRows.list = hsaListModel_create(4);
+    // Bounded: "%f" of a huge area would not fit the engine's 49-character cell.
+    const std::wstring area = VNIfcApp_bounded(pw::FormatW(L"%f", space.grossArea), 49);
+    const wchar_t* const cells[4] = {L"Area", space.kind == 2 ? L"GSA Design Gross Area" : L"GSA Net Area", L"",
+                                     area.c_str()};
+    ListRow* row = hsaListRow_create(areaRows.list);
+    for (int k = 0; k < 4; ++k) hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, k), cells[k]);
+    hsaListModel_insertRow(areaRows.list, row, -1);
+  }
+
+  int result = kFailure;
+  if (Level2(level) &&
+      VNTarquenModel_addDescreptiveShape(model, nullptr, *descr, nullptr, rows.list, areaRows.list) == 0) {
+    result = kFailure;  // taken as a site, building, storey or space outline
+  } else if (hsaVNSpaceElmdscr_isSpace(0, *descr)) {
+    bool replaced = false;
+    result = 0;
+    if (hsaVNSpaceElmdscr_isLabel(*descr)) {
+      Descr components;
+      if (hsaVNSpaceElmdscr_getCompentsFromFilePos(&components.chain, (*descr)->filePos, (*descr)->modelRef) !=
+              HSA_SUCCESS ||
+          !components.chain) {
+        result = kFailure;
+      } else {
+        PlxModelRef* spaceModel = (*descr)->modelRef;
+        hsaElmdscr_freeAll(descr);
+        if (VNElmdscr_readToMasterGirderlySafe(descr, components.chain->filePos, spaceModel) != HSA_SUCCESS)
+          result = kFailure;
+        replaced = true;
+      }
+    }
+    if (result == 0 && *descr) {
+      const bool labelled = hsaVNLabel_getFromElement(&label, *descr) == HSA_SUCCESS;
+      const std::wstring family = labelled ? LabelText(label, true) : L"",
+                         part = labelled ? LabelText(label, false) : L"";
+      if (replaced || space.kind == 0) {
+        hsaVNLabel_free(&label);
+        label = hsaVNLabel_create(L"IFC", L"IfcSpace", 0);
+        hsaVNLabel_setOnElement(label, *descr);
+      } else if (!labelled || family.empty() || part.empty() || _wcsicmp(family.c_str(), L"IFC") != 0) {
+        if (labelled && !family.empty() && !part.empty()) {
+          const std::wstring text = VNIfcApp_bounded(pw::FormatW(L"%s--%s", family.c_str(), part.c_str()), 255);
+          wchar_t* target = !space.number[0] ? space.number : !space.label[0] ? space.label : nullptr;
+          if (target) pw::CopyTruncUtf16(target, 256, text.c_str());
+        }
+        hsaVNLabel_free(&label);
+        label = hsaVNLabel_create(L"IFC", L"IfcSpace", 0);
+      }
+      result = VNIfcExporter_exportAsSmoothForms(settings, refModel, descr, label, collector, sharedCellName.list,
+                                                 rows.list, level, space, areaRows.list);
+    }
+  } else if (hsaVNLabel_getFromElement(&label, *descr) == HSA_SUCCESS || hsaListModel_getRowCount(rows.list) > 0) {
+    result = VNIfcExporter_exportElementByKind(settings, refModel, descr, label, collector, sharedCellName.list,
+                                               rows.list, level, nullptr, nullptr, areaRows.list);
+  } else {
+    ElementTexts t;
+    t.name.value = NameText(*descr, nullptr);
+    t.catalogItem.list = VNIfcExporter_catalogItemList(nullptr, nullptr, rows.list);
+    const int type = (*descr)->el.type;
+    if (type == kTypeLine || type == kTypeLineString) {
+      t.firstText.value = L"Line";
+      result = ExportLines(settings, descr, t, rows.list, areaRows.list, false);
+    } else if (hsaVNElmdscr_isSmartElement(*descr)) {
+      const Identity identity(settings, *descr, rows.list, false);
+      Breps breps;
+      vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, *descr, (*descr)->modelRef);
+      if (!breps.list) {
+        VerboseError(settings, *descr, nullptr, kMsgNoBody);
+      } else {
+        const double tolerance =
+            settings->tolerance * (hsaVNElmdscr_isFeatureSolid(*descr) ? kFeatureSolidFactor : 1.0);
+        result = ExportBreps(settings, descr, breps.list, CellTransform(*descr, true), tolerance, t, identity,
+                             sharedCellName.list, rows.list, areaRows.list, false);
+      }
+    } else {
+      const Identity identity(settings, *descr, rows.list, type == kTypeSharedCell);
+      Descr copy;
+      hsaElmdscr_duplicate(&copy.chain, *descr);
+      if (copy.chain) hsaVNElmdscr_sharedCellToNormalCell(copy.chain);
+      Breps breps;
+      if (copy.chain) vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, copy.chain, (*descr)->modelRef);
+      if (!breps.list) {
+        VerboseError(settings, *descr, nullptr, kMsgNoBody);
+      } else {
+        result = ExportBreps(settings, descr, breps.list, CellTransform(*descr, false), settings->tolerance, t,
+                             identity, sharedCellName.list, rows.list, areaRows.list, false);
+      }
+    }
+  }
+  if (Level2(level)) VNTarquenModel_elementStartEnd(model, nullptr);
+  hsaVNLabel_free(&label);
+  return result;
+}
+
+int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenModel* refModel, KCElementDescr** descr,
+                                      vnlabel* label, VNIfcFormRecipeCollector* collector,
+                                      vnwstringlist* sharedCellName, ListModel* rows, int level,
+                                      const wchar_t* firstText, const wchar_t* name, ListModel* areaRows) {
+  if (!settings || !descr || !*descr || !label) return kFailure;
+  KCElementDescr* element = *descr;
+  const int type = element->el.type;
+  ElementTexts t;
+  t.name.value = NameText(element, name);
+  t.part.value = LabelText(label, false);
+  t.family.value = LabelText(label, true);
+  t.firstText.value =
+      firstText && *firstText ? std::wstring(firstText) : VNIfcApp_bounded(t.family.value + L"--" + t.part.value, 1023);
+  bool mapped = false;
+  if (_wcsicmp(t.family.value.c_str(), L"IFC") != 0) {
+    Texts family, part;
+    if (Level2(level) && VNIfcModel2x3_getIfcClass(settings->model, element, rows, &family.list, &part.list) == 0) {
+      t.family.value = L"IFC";
+      t.part.value = FirstText(part.list);
+      mapped = true;
+    } else if (_wcsnicmp(t.family.value.c_str(), L"IFC", 3) == 0) {
+      std::swap(t.family.value, t.part.value);
+    } else {
+      wchar_t catalogType[256] = {}, catalogItem[256] = {};
+      VNIfcDataGroup_getCatalogItem(rows, catalogType, catalogItem);
+      if (!t.family.value.empty() || catalogType[0]) {
+        const std::wstring brief = VNIfcApp_formatMessage(kMsgNoClass, 1023, std::to_wstring(element->el.id));
+        const std::wstring details = VNIfcApp_formatMessage(kMsgCatalogDetails, 1023, std::wstring(catalogType),
+                                                            std::wstring(catalogItem), t.family.value, t.part.value);
+        VNIfcApp_logText(VNIfcPriority::Warning, kMsgNoClass, brief, details.c_str());
+      }
+    }
+  }
+  t.classText.value = t.part.value;
+  t.catalogItem.list = VNIfcExporter_catalogItemList(t.part.value.c_str(), t.family.value.c_str(), rows);
+  if (VNIfcExporter_isDoorOrWindowForm(type, label, t.classText.value.c_str()))
+    VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgDoorWindowForm, 1023, t.classText.value,
+                        std::to_wstring(element->el.id), t.family.value, t.part.value);
+
+  if (Level2(level) && !VNTarquenModel_isToExport(settings->model, t.classText.Get(), t.family.Get())) return kFailure;
+  if (VNTarquenModel_isNotAProduct(settings->model, t.classText.Get())) {
+    const Identity identity(settings, element, rows, type == kTypeSharedCell);
+    const int result =
+        VNTarquenModel_addNotAProduct(settings->model, element, t.classText.Get(), t.firstText.Get(), t.name.Get(),
+                                      identity.Get(), rows, t.catalogItem.list, t.part.Get(), t.family.Get(), areaRows);
+    if (result != 0) VNIfcExporter_logFailedElement(settings, element);
+    return result;
+  }
+  if (hsaVNLabel_isCompoundForm(label)) return kFailure;  // its member forms are exported
+
+  if (hsaVNLabel_isFormType(label)) {
+    vnformrecipelist* recipes = nullptr;
+    if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, element) != HSA_SUCCESS || !recipes) {
+      VerboseError(settings, element, nullptr, kMsgRecipes);
+      return kFailure;
+    }
+    int kind = 0;
+    uint64_t parent = 0;
+    if ((t.classText.value == L"IfcWallStandardCase" || t.classText.value == L"IfcWall") &&
+        hsaVNElementRef_getFormOrCompoundFormParentId(element->elementRef, &kind, &parent) == HSA_SUCCESS &&
+        kind == 2) {
+      VNIfcExporter_collectFormRecipe(collector, &recipes);
+      return 0;
+    }
+    vnidlist* recipeIds = nullptr;
+    hsaVNFormRecipe_getIdList(hsaVNFormRecipeList_getFormRecipe(recipes, 0), &recipeIds);
+    const Identity identity(settings, recipeIds, rows);
+    int result = ExportFormRecipes(settings, descr, &recipes, t, rows, areaRows, identity);
+    if (result == 0) {
+      identity.Stored(descr);
+    } else {
+      if (VNIfcExporter_isVerboseLog())
+        VNIfcExporter_logElementWarning(settings, *descr, identity.Get(), kMsgFormsAsBreps);
+      result = CellBreps(settings, descr, t, sharedCellName, rows, areaRows);
+    }
+    hsaVNFormRecipeList_free(&recipes);
+    return result;
+  }
+  if (hsaVNLabel_isEBrepType(label)) return CellBreps(settings, descr, t, sharedCellName, rows, areaRows);
+  if (hsaVNLabel_isAdfCellType(label)) {
+    const Identity identity(settings, element, rows, type == kTypeSharedCell);
+    Breps breps;
+    vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, element, element->modelRef);
+    if (!breps.list) {
+      VerboseError(settings, element, nullptr, kMsgNoBody);
+      return kFailure;
+    }
+    return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
+                       sharedCellName, rows, areaRows, true);
+  }
+
+  vnframelist* frames = nullptr;
+  if (hsaVNFrameList_constructFromElmdscr(&frames, element) == HSA_SUCCESS && frames) {
+    int result = kFailure;
+    if (vnframe* frame = hsaVNFrameList_getFrame(frames, 0)) {
+      if (t.classText.value.empty())
+        VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgFrameWithoutClass, 1023, t.part.value,
+                            std::to_wstring(element->el.id));
+      hsaVNElmdscr_expandSharedChildren(element);
+      vnidlist* frameIds = nullptr;
+      hsaVNFrame_getIdList(frame, &frameIds);
+      const Identity identity(settings, frameIds, rows);
+      vnformrecipelist* parts = nullptr;
+      if (hsaVNFrame_getFormRecipeList(frame, &parts) == HSA_SUCCESS && parts) {
+        for (vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(parts, 0); r;
+             r = hsaVNFormRecipeList_getNext(parts, r))
+          hsaVNFormRecipe_initLocalCoords(r);
+        hsaVNFrame_setFormRecipeList(frame, parts);
+        hsaVNFormRecipeList_free(&parts);
+      }
+      result = VNTarquenModel_addFrame(
+          settings->model, nullptr, frame, element, mapped || !t.classText.value.empty() ? t.classText.Get() : nullptr,
+          settings->tolerance, settings->maxFacetLength, t.firstText.Get(), t.name.Get(), sharedCellName, rows,
+          t.catalogItem.list, t.part.Get(), t.family.Get(), areaRows, identity.Get(), settings->useDataGroupGuid);
+      if (result == 0)
+        identity.Stored(descr);
+      else
+        VerboseError(settings, *descr, identity.Get(), kMsgFrame);
+    }
+    hsaVNFrameList_free(&frames);
+    return result;
+  }
+
+  if (type == kTypeCell || type == kTypeSharedCell) {
+    const Identity identity(settings, element, rows, type == kTypeSharedCell);
+    Descr copy;
+    hsaElmdscr_duplicate(&copy.chain, element);
+    if (copy.chain) hsaVNElmdscr_sharedCellToNormalCell(copy.chain);
+    Breps breps{copy.chain ? VNIfcExporter_buildBrepList(copy.chain) : nullptr};
+    if (!breps.list) {
+      VerboseError(settings, element, nullptr, kMsgNoBody);
+      return kFailure;
+    }
+    return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
+                       sharedCellName, rows, areaRows, true);
+  }
+  if (type == kTypeLine || type == kTypeLineString) return ExportLines(settings, descr, t, rows, areaRows, true);
+  const Identity identity(settings, element, rows, false);
+  Breps breps;
+  vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, element, element->modelRef);
+  if (!breps.list) {
+    vnplane plane{};
+    if (hsaVNElmdscr_getPlane(element, &plane) == HSA_SUCCESS)
+      hsaVNBrepList_constructFromElmDscrPlanar(&breps.list, element, &plane);
+  }
+  if (!breps.list) {
+    VerboseError(settings, element, nullptr, kMsgNoBody);
+    return kFailure;
+  }
+  return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
+                     sharedCellName, rows, areaRows, true);
+}
+
+int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenModel* refModel, KCElementDescr** descr,
+                                      vnlabel* label, VNIfcFormRecipeCollector* collector,
+                                      vnwstringlist* sharedCellName, ListModel* rows, int level,
+                                      const VNIfcSpaceData& space, ListModel* areaRows) {
+  if (!settings || !descr || !*descr || !label) return kFailure;
+  KCElementDescr* element = *descr;
+  const int type = element->el.type;
+  ElementTexts t;
+  t.firstText.value = VNIfcApp_bounded(space.number, 255);
+  t.name.value = VNIfcApp_bounded(space.label, 255);
+  t.catalogItem.list = VNIfcExporter_catalogItemList(nullptr, nullptr, rows);
+  const bool formLabel = hsaVNLabel_isFormType(label);
+  if (!formLabel && (type == kTypeCell || type == kTypeSharedCell || type == kTypeShape || type == kTypeComplexShape) &&
+      settings->spaces3D) {
+    Descr copy;
+    Breps breps;
+    vnformrecipelist* recipes = nullptr;
+    if (hsaVNElmdscr_duplicateNoXattrs2(&copy.chain, element, 1) == HSA_SUCCESS &&
+        hsaVNBrepList_constructFacettedFromElmDscr(&breps.list, copy.chain, 0.1) == HSA_SUCCESS) {
+      const DVec3d up{0.0, 0.0, 1.0};
+      hsaVNFormRecipeSmoothList_constructFromBrep(&recipes, breps.list, std::max(space.height, settings->tolerance),
+                                                  &up, 1, 1);
+    }
+    if (!recipes) return kFailure;
+    vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+    vnidlist* recipeIds = nullptr;
+    if (type != kTypeSharedCell) hsaVNFormRecipe_getIdList(first, &recipeIds);
+    const Identity identity(settings, recipeIds, rows);
+    for (vnformrecipe* r = first; r; r = hsaVNFormRecipeList_getNext(recipes, r)) hsaVNFormRecipe_initLocalCoords(r);
+    Texts family, part;
+    if (VNIfcModel2x3_getIfcClass(settings->model, element, rows, &family.list, &part.list) == 0) {
+      hsaVNFormRecipe_setPartFamilyName(first, FirstText(family.list).c_str());
+      hsaVNFormRecipe_setPartName(first, FirstText(part.list).c_str());
+    } else {
+      hsaVNFormRecipe_setPartFamilyName(first, L"Ifc");
+      hsaVNFormRecipe_setPartName(first, L"IfcSpace");
+    }
+    for (const KCElementDescr* e = element; e; e = e->components ? e->components : e->next) {
+      if (e->el.type == kTypeCell || e->el.type == kTypeSharedCell) continue;
+      hsaVNFormRecipeList_setSymbology2(recipes, e->el.colour, e->el.style, e->el.weight, e->el.level);
+      break;
+    }
+    const int result = VNTarquenModel_addFormRecipes(settings->model, nullptr, &recipes, nullptr, nullptr, element,
+                                                     nullptr, settings->tolerance, settings->maxFacetLength, nullptr,
+                                                     t.firstText.Get(), t.name.Get(), rows, t.catalogItem.list,
+                                                     areaRows, identity.Get(), settings->useDataGroupGuid);
+    if (result != 0) VerboseError(settings, element, identity.Get(), kMsgSpaceForms);
+    hsaVNFormRecipeList_free(&recipes);
+    return result;
+  }
+  if (formLabel) {
+    vnformrecipelist* recipes = nullptr;
+    if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, element) != HSA_SUCCESS || !recipes) {
+      VerboseError(settings, element, nullptr, kMsgSpaceRecipes);
+      return kFailure;
+    }
+    const Identity identity(settings, element, rows, type == kTypeSharedCell);
+    const int result = VNTarquenModel_addFormRecipes(settings->model, nullptr, &recipes, nullptr, nullptr, element,
+                                                     nullptr, settings->tolerance, settings->maxFacetLength, nullptr,
+                                                     t.firstText.Get(), t.name.Get(), rows, t.catalogItem.list,
+                                                     areaRows, identity.Get(), settings->useDataGroupGuid);
+    if (result == 0) identity.Stored(descr);
+    hsaVNFormRecipeList_free(&recipes);
+    return result;
+  }
+  return VNIfcExporter_exportElementByKind(settings, refModel, descr, label, collector, sharedCellName, rows, level,
+                                           space.number, space.label, areaRows);
+}
+
+vnbreplist* VNIfcExporter_buildBrepList(KCElementDescr* element) {
+  if (!element) return nullptr;
+  vnbreplist* breps = nullptr;
+  auto found = [&breps] { return breps != nullptr; };
+  vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps, element, element->modelRef);
+  if (!found()) {
+    vnplane plane{};
+    if (hsaVNElmdscr_getPlane(element, &plane) == HSA_SUCCESS)
+      hsaVNBrepList_constructFromElmDscrPlanar(&breps, element, &plane);
+  }
+  if (!found()) hsaVNBrepList_constructFromElmdscr2(&breps, element);
+  if (!found()) hsaVNBrepList_constructFromElmdscr(&breps, element);
+  if (!found()) hsaVNBrepList_constructFromElmdscrChain2(&breps, element, nullptr, 1);
+  if (!found()) hsaVNBrepList_constructFromElmdscrChain(&breps, element);
+  if (!found()) hsaVNBrepList_constructFromElmdscrDropped(&breps, element);
+  return breps;
+}
+
+vnlinelist* VNIfcExporter_buildLineList(KCElementDescr* element) {
+  if (!element || (element->el.type != kTypeLine && element->el.type != kTypeLineString)) return nullptr;
+  std::vector<DPoint3d> points(64);
+  int n = static_cast<int>(points.size());
+  while (hsaLinear_extract(points.data(), &n, &element->el, element->modelRef) != HSA_SUCCESS) {
+    if (n <= static_cast<int>(points.size())) return nullptr;
+    points.resize(static_cast<size_t>(n));
+  }
+  vnlinelist* lines = nullptr;
+  if (hsaVNLineList_construct(&lines) != HSA_SUCCESS) return nullptr;
+  for (int k = 0; k + 1 < n; ++k) {
+    const DPoint3d& a = points[static_cast<size_t>(k)];
+    const DPoint3d& b = points[static_cast<size_t>(k) + 1];
+    if (std::hypot(b.x - a.x, b.y - a.y, b.z - a.z) <= kPointTolerance) continue;
+    vnline* line = nullptr;
+    if (hsaVNLine_construct(&line, &a, &b) == HSA_SUCCESS) hsaVNLineList_append(lines, &line);
+  }
+  return lines;
+}
+
+int VNIfcExporter_setGuidFromListModel(vnidlist* ids, ListModel* rows) {
+  if (!ids || !rows) return kFailure;
+  const wchar_t* cell = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, 1, 6));
+  if (!cell || !*cell) return kFailure;
+  const std::optional<std::string> utf8 = VNIfcExporter_encodeText(cell, 65001);
+  if (!utf8) return kFailure;  // never a GUID made of an error text
+  std::string text = *utf8;
+  if (text.size() > 1 && text[0] == '{') text = text.substr(1, text.size() - 2);
+  GUID guid{};
+  vnid* first = hsaVNIdList_getId(ids, 0);
+  if (!first || hsaVNCharArray_setVNGUID(&guid, text.c_str()) != HSA_SUCCESS) return kFailure;
+  return hsaVNId_setGuid(first, &guid) == HSA_SUCCESS ? 0 : kFailure;
+}
+
+std::optional<std::string> VNIfcExporter_encodeText(const wchar_t* text, unsigned codePage) {
+  if (!text || codePage != 65001) return std::nullopt;
+  for (const wchar_t* c = text; *c; ++c)
+    if (static_cast<uint32_t>(*c) > 0x10FFFF || (*c >= 0xD800 && *c <= 0xDFFF)) return std::nullopt;
+  return pw::ToUtf8(text);
+}
+
+void VNIfcExporter_storeElementId(KCElementDescr** descr, const vnidlist* ids) {
+  if (!descr || !*descr || !ids) return;
+  PlxModelRef* model = (*descr)->modelRef;
+  const uint32_t position = (*descr)->filePos;
+  if (model && hsaModelRef_getModelType(model) == 0 && !hsaModelRef_isReadOnly(model) &&
+      !hsaModelRef_isReference(model) && position != 0) {
+    KCElementDescr* stored = nullptr;
+    if (hsaElmdscr_read(&stored, position, model) == HSA_SUCCESS && hsaVNId_setOnDescr(ids, stored) == HSA_SUCCESS)
+      hsaElmdscr_rewriteByModelRef(stored, *descr, model, position);
+    hsaElmdscr_freeAll(&stored);
+    hsaVNId_setOnDescr(ids, *descr);
+  }
+}
+
+std::wstring VNIfcExporter_referenceName(PlxModelRef* model, size_t units) {
+  if (!model) return L"";
+  std::wstring text;
+  if (!hsaModelRef_isReference(model)) {
+    wchar_t file[1024] = {}, name[1024] = {}, ext[1024] = {};
+    hsaModelRef_getFileName(model, file, 1024);
+    _wsplitpath_s(file, nullptr, 0, nullptr, 0, name, 1024, ext, 1024);
+    wchar_t modelName[1024] = {};
+    hsaModelRef_getModelName(model, modelName, 1024);
+    text = pw::FormatW(L"0, %s.%s, %s", name, ext[0] == L'.' ? ext + 1 : ext, modelName);
+  } else {
+    // Outermost attachment first.
+    std::vector<PlxModelRef*> chain;
+    for (PlxModelRef* m = model; m && hsaModelRef_isReference(m); m = hsaModelRef_getParent(m)) chain.push_back(m);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      const PlxAttachment* attachment = hsaRefFile_getInfo(*it);
+      if (!text.empty()) text += L";";
+      text += std::to_wstring(attachment ? attachment->GetReferenceNum() : 0);
+      const std::wstring file = attachment ? attachment->GetAttachFullFileSpec(false) : std::wstring();
+      if (!file.empty()) text += L"," + file;
+      wchar_t modelName[1024] = {};
+      if (hsaModelRef_getModelName(*it, modelName, 1024) == HSA_SUCCESS && modelName[0])
+        text += std::wstring(L",") + modelName;
+    }
+  }
+  return VNIfcApp_bounded(text, units);
+}
+
+vnwstringlist* VNIfcExporter_catalogItemList(const wchar_t* part, const wchar_t* family, ListModel* rows) {
+  vnwstringlist* list = nullptr;
+  const wchar_t* cell = rows && hsaListModel_getRowCount(rows) > 0
+                            ? hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, 0, 1))
+                            : nullptr;
+  if (cell) {
+    hsaVNWStringList_constructFromWideCharString(&list, cell);
+  } else if (part && family && (*part || *family)) {
+    hsaVNWStringList_constructFromWideCharString(&list, (std::wstring(family) + L":" + part).c_str());
+  }
+  return list;
+}
+
+bool VNIfcExporter_isDoorOrWindowForm(int, const vnlabel* label, const wchar_t* classText) {
+  if (!label || !classText) return true;
+  if (!hsaVNLabel_isFormType(label) && !hsaVNLabel_isCompoundForm(label)) return false;
+  return VNTarquenModel_cmpIfcClass(classText, L"IfcDoor") == 0 ||
+         VNTarquenModel_cmpIfcClass(classText, L"IfcWindow") == 0;
+}

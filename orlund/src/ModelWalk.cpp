@@ -1,0 +1,396 @@
+// The IFC2x3 model walk: every visible model scanned for its drawn elements, each element that
+// passes the kind filter handed to the element exporter, with the completion bar and the logs.
+#include <orlund/ModelWalk.h>
+
+#include <algorithm>
+#include <string>
+
+#include <hsa/core/cfg.h>
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/core/output.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/labels.h>
+#include <hsa/port/crt.h>
+#include <hsa/port/format.h>
+#include <hsa/port/system.h>
+#include <orlund/DocumentManagement.h>
+#include <orlund/Exporter.h>
+#include <orlund/ElementExport.h>
+#include <orlund/Messages.h>
+#include <tarquen/TarquenApi.h>
+#include <zephrin/LogMsg.h>
+#include <zephrin/VnHelper.h>
+
+struct VNIfcFormRecipeCollector {
+  vnformrecipelist* recipes = hsaVNFormRecipeList_construct();
+};
+
+namespace {
+
+constexpr int kMsgExportingModel = 5;
+constexpr int kMsgElementFailed = 37;
+constexpr int kMsgModelExported = 44;
+constexpr int kMsgTimeLeft = 87;
+constexpr int kScanBatch = 1024;
+constexpr int kEstimateEvery = 15;
+constexpr uint64_t kEstimateAfterMs = 300000;
+constexpr uint32_t kHiddenMask = 128;
+constexpr size_t kPathUnits = 1024;
+
+// Progress of the walk: models announced, the number of the model being exported.
+int g_announcedModels = 0;
+int g_modelNumber = 0;
+
+// The problem-element work file: its path, and whether elements are copied into it.
+std::wstring g_problemPath;
+bool g_copyProblems = false;
+
+std::wstring ModelFileName(PlxModelRef* model) {
+  wchar_t file[kPathUnits] = {};
+  hsaModelRef_getFileName(model, file, kPathUnits);
+  return file;
+}
+
+std::wstring ModelName(PlxModelRef* model) {
+  wchar_t name[kPathUnits] = {};
+  hsaModelRef_getModelName(model, name, kPathUnits);
+  return name;
+}
+
+bool ReferencesExcluded() {
+  std::wstring value;
+  return hsaSystem_getCfgVar(value, L"IFC_EXP_EXCLUDE_REFERENCES") == HSA_SUCCESS && _wtoi(value.c_str()) != 0;
+}
+
+// Reads an element converted from its reference, keeping its identifier.
+StatusInt ReadConverted(KCElementDescr** descr, uint32_t position, PlxModelRef* model, uint32_t* readPos, bool keep) {
+  const StatusInt status = hsaElmdscr_read(descr, position, model, 0, readPos);
+  if (status != HSA_SUCCESS || !*descr) return status == HSA_SUCCESS ? HSA_ERROR : status;
+  const uint64_t id = (*descr)->el.id;
+  hsaElmdscr_convertFromReference(*descr, model, keep, 1);
+  (*descr)->el.id = id;
+  return HSA_SUCCESS;
+}
+
+std::wstring ElementIdText(const KCElementDescr* descr) {
+  return descr ? std::to_wstring(descr->el.id) : std::wstring(L"-1");
+}
+
+void LogTagged(VNIfcPriority priority, int number, const std::wstring& text, const KCElementDescr* descr) {
+  LogMsg_Add(priority, text.c_str(), number, text.c_str(), nullptr, descr ? descr->el.id : uint64_t{0},
+             descr ? descr->modelRef : nullptr);
+}
+
+void LogElementMessage(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids, int number,
+                       VNIfcPriority priority) {
+  if (settings && settings->logProblemElements && descr) VNIfcExporter_logProblemElement(settings, descr);
+  std::wstring subject;
+  if (ids) {
+    wchar_t* text = nullptr;
+    subject = hsaVNIdList_getString(ids, &text) == HSA_SUCCESS && text ? text : L"?";
+    hsaVNIdClass_freeMem(text);
+  } else {
+    subject = ElementIdText(descr);
+  }
+  LogTagged(priority, number, VNIfcApp_formatMessage(number, 1023, subject), descr);
+}
+
+// The completion bar of one model's scan, with the remaining time after five minutes.
+class ScanProgress {
+ public:
+  ScanProgress(const std::wstring& label, int elementCount)
+      : m_label(label), m_elementCount(elementCount), m_timeFormat(VNIfcApp_loadMessage(kMsgTimeLeft)) {
+    m_text = VNIfcApp_formatMessage(kMsgExportingModel, 1023, g_modelNumber, g_announcedModels, m_label);
+    m_bar = hsaDialog_completionBarOpen(m_text.c_str());
+    m_start = m_last = pw::TickMs();
+  }
+  ~ScanProgress() { hsaDialog_completionBarClose(m_bar); }
+  ScanProgress(const ScanProgress&) = delete;
+  ScanProgress& operator=(const ScanProgress&) = delete;
+
+  void Counted(int count) {
+    if (count % kEstimateEvery == 0) {
+      const uint64_t now = pw::TickMs();
+      m_longest = std::max(m_longest, now - m_last);
+      m_last = now;
+      if (now - m_start > kEstimateAfterMs) {
+        const int seconds = static_cast<int>((m_elementCount - count) * static_cast<double>(m_longest) / 15000.0);
+        const std::wstring left =
+            VNIfcApp_bounded(pw::FormatW(m_timeFormat.c_str(), seconds / 3600, (seconds / 60) % 60, seconds % 60), 79);
+        m_text = VNIfcApp_formatMessage(kMsgExportingModel, 1023, g_modelNumber, g_announcedModels, left);
+      }
+    }
+    const double percent = m_elementCount > 0 ? count * 100.0 / m_elementCount : 0.0;
+    hsaDialog_completionBarUpdate(m_bar, m_text.c_str(), static_cast<int>(percent));
+  }
+
+ private:
+  std::wstring m_label;
+  int m_elementCount;
+  std::wstring m_timeFormat;
+  std::wstring m_text;
+  HsaCompletionBar* m_bar = nullptr;
+  uint64_t m_start = 0, m_last = 0, m_longest = 1;
+};
+
+}  // namespace
+
+int VNIfcExporter_exportModels(VNIfcExportSettings* settings, VNTarquenModel* refModel, int structureLevel) {
+  if (!settings) return HSA_ERROR;
+  VNTarquenModel_addDefaultObjs(settings->model);  // reports failure whatever it did
+  const int walked = VNIfcExporter_exportPlxModels(settings, refModel, structureLevel);
+  const int finished = VNTarquenModel_finishExport(settings->model);
+  if (settings->problemFile) {
+    hsaWorkPlx_closeFile(settings->problemFile);
+    settings->problemFile = nullptr;
+  }
+  g_copyProblems = false;
+  g_problemPath.clear();
+  return walked + finished;
+}
+
+int VNIfcExporter_exportPlxModels(VNIfcExportSettings* settings, VNTarquenModel* refModel, int level) {
+  g_announcedModels = VNIfcExporter_countVisibleModels();
+  g_modelNumber = 0;
+  int index = 0;
+  return VNIfcExporter_exportPlxModelsTree(settings, refModel, level, hsaModelRef_getActive(), &index);
+}
+
+int VNIfcExporter_exportPlxModelsTree(VNIfcExportSettings* settings, VNTarquenModel* refModel, int level,
+                                      PlxModelRef* model, int* modelIndex) {
+  if (!settings || !model || !modelIndex || !hsaVNModelRef_isReferenceVisible(model)) return 0;
+  const std::wstring fileName = ModelFileName(model), modelName = ModelName(model);
+  ++*modelIndex;
+  if (level == kVNIfcStructureLevel) VNTarquenModel_modelRefStartEnd(settings->model, model);
+  ++g_modelNumber;
+  int result = 0;
+  if (CrashRecover_exportModel(settings->model, *modelIndex, fileName.c_str(), modelName.c_str())) {
+    result += VNIfcExporter_exportModel(settings, refModel, model, level);
+    VNHandlerRegistry_clearHandlerCaches(0);
+    CrashRecover_finishStep(settings->model);
+  }
+  if (level == kVNIfcStructureLevel) VNTarquenModel_modelRefStartEnd(settings->model, nullptr);
+  if (ReferencesExcluded()) return result;
+  HsaModelRefIterator* references = nullptr;
+  if (hsaModelRefIterator_create(&references, model, HSA_MODELREF_ITERATE_REFERENCES, 0) != HSA_SUCCESS) return result;
+  while (PlxModelRef* reference = hsaModelRefIterator_getNext(references))
+    result += VNIfcExporter_exportPlxModelsTree(settings, refModel, level, reference, modelIndex);
+  hsaModelRefIterator_free(&references);
+  return result;
+}
+
+int VNIfcExporter_countVisibleModels() {
+  PlxModelRef* active = hsaModelRef_getActive();
+  HsaModelRefIterator* models = nullptr;
+  if (!active || hsaModelRefIterator_create(&models, active, HSA_MODELREF_ITERATE_ROOT_AND_REFS, 0) != HSA_SUCCESS)
+    return 0;
+  int count = 0;
+  while (PlxModelRef* model = hsaModelRefIterator_getNext(models)) {
+    if (!hsaVNModelRef_isReferenceVisible(model)) continue;
+    ++count;
+    if (model == active) continue;
+    HsaModelRefIterator* below = nullptr;
+    if (hsaModelRefIterator_create(&below, model, HSA_MODELREF_ITERATE_REFERENCES, -1) != HSA_SUCCESS) continue;
+    while (hsaModelRefIterator_getNext(below)) ++count;
+    hsaModelRefIterator_free(&below);
+  }
+  hsaModelRefIterator_free(&models);
+  return count;
+}
+
+int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* refModel, PlxModelRef* model, int level) {
+  if (!settings || !model) return HSA_ERROR;
+  // Elements written after this point, also by the export itself, are not exported.
+  const uint32_t end = hsaModelRef_getEof(model);
+  const int elementCount = hsaVNModelRef_getElementCount(model, 4);
+  HsaScanCriteria* scan = hsaScanCriteria_create();
+  if (!scan) return HSA_ERROR;
+  hsaScanCriteria_setModel(scan, model);
+  hsaScanCriteria_setReturnType(scan, 1, 0, 1);
+  hsaScanCriteria_setDrawnElements(scan);
+  hsaScanCriteria_setStopFilePos(scan, end);
+  hsaScanCriteria_setModelSections(scan, 4);
+  hsaScanCriteria_setPropertiesTest(scan, 0, kHiddenMask);
+
+  wchar_t name[kPathUnits] = {};
+  _wsplitpath_s(ModelFileName(model).c_str(), nullptr, 0, nullptr, 0, name, kPathUnits, nullptr, 0);
+  const std::wstring label = std::wstring(name) + L"::" + ModelName(model);
+  const bool selection = hsaSelect_isActive();
+  VNIfcFormRecipeCollector* collector = VNIfcExporter_createFormRecipeCollector();
+  int result = 0, counted = 0, exported = 0;
+  {
+    ScanProgress progress(label, elementCount);
+    StatusInt status = HSA_SCAN_MORE;
+    for (bool resume = false; status == HSA_SCAN_MORE; resume = true) {
+      uint32_t positions[kScanBatch];
+      int found = kScanBatch;
+      status = hsaScanCriteria_scan(scan, positions, &found, resume);
+      for (int k = 0; k < found; ++k) {
+        const uint32_t position = positions[k];
+        if ((selection && !hsaSelect_isElementSelected(position, model)) || position >= end) continue;
+        KCElementDescr* descr = nullptr;
+        uint32_t readPos = 0;
+        if (hsaElmdscr_read(&descr, position, model, 0, &readPos) != HSA_SUCCESS ||
+            !VNIfcExporter_readElement(&descr, position, model, &readPos)) {
+          hsaElmdscr_freeAll(&descr);
+          continue;
+        }
+        ++counted;
+        if (VNIfcExporter_isElementToExport(descr)) {
+          const int one = VNIfcExporter_exportElement(settings, refModel, &descr, collector, level);
+          if (one == 0) ++exported;
+          result += one;
+        }
+        hsaElmdscr_freeAll(&descr);
+        progress.Counted(counted);
+      }
+    }
+    hsaScanCriteria_free(scan);
+    if (!VNIfcExporter_isFormRecipeCollectorEmpty(collector))
+      result += VNIfcExporter_runFormRecipePass(settings, refModel, collector, level);
+    VNIfcExporter_freeFormRecipeCollector(&collector);
+  }
+  VNIfcApp_logMessage(VNIfcPriority::Info, kMsgModelExported, 1023, exported, label);
+  return result;
+}
+
+int VNIfcExporter_readElement(KCElementDescr** descr, uint32_t filePos, PlxModelRef* model, uint32_t* readPos) {
+  if (!descr || !*descr || !model) return 0;
+  StatusInt status;
+  if (hsaVNElement_isStairType(*descr)) {
+    const uint64_t id = (*descr)->el.id;
+    const bool keep = !hsaVNElmdscr_isGirderly(*descr, 1);
+    hsaElmdscr_freeAll(descr);
+    status = ReadConverted(descr, filePos, model, readPos, keep);
+    if (status == HSA_SUCCESS) (*descr)->el.id = id;
+  } else if (hsaVNElmdscr_isFeatureSolid(*descr)) {
+    hsaElmdscr_freeAll(descr);
+    status = hsaVNElmdscr_readAndTransformToMaster(descr, filePos, model);
+  } else {
+    ElementRefBase* noted = (*descr)->elementRef;
+    const bool keep = !hsaVNElmdscr_isGirderly(*descr, 1);
+    hsaElmdscr_freeAll(descr);
+    status = ReadConverted(descr, filePos, model, readPos, keep);
+    if (status == HSA_SUCCESS && !(*descr)->elementRef) (*descr)->elementRef = noted;
+  }
+  return status == HSA_SUCCESS && *descr ? 1 : 0;
+}
+
+bool VNIfcExporter_hasPrimaryGraphic(const KCElementDescr* element) {
+  for (const KCElementDescr* e = element; e; e = e->next) {
+    if ((e->el.properties & HSA_PROP_GRAPHIC) && (e->el.elementClass & 0x0F) == 0) return true;
+    if (VNIfcExporter_hasPrimaryGraphic(e->components)) return true;
+  }
+  return false;
+}
+
+bool VNIfcExporter_isElementToExport(const KCElementDescr* element) {
+  if (vnhelper_config_IgnoreConstructionElems() && !VNIfcExporter_hasPrimaryGraphic(element)) {
+    vnlabel* label = nullptr;
+    const bool labelled = hsaVNLabel_getFromElement(&label, element) == HSA_SUCCESS;
+    hsaVNLabel_free(&label);
+    return labelled;
+  }
+  if (!element) return true;
+  switch (element->el.type) {
+    case 27:
+    case 37:
+      return false;
+    case 2:
+    case 106:
+      return VNIfcExport_isExportableHandler(element);
+    case 3:
+    case 4:
+    case 6:
+    case 11:
+    case 12:
+    case 14:
+    case 15:
+    case 16: {
+      vnlabel* label = nullptr;
+      const bool labelled = hsaVNLabel_getFromElement2(&label, element) == HSA_SUCCESS;
+      hsaVNLabel_free(&label);
+      return labelled || hsaVNElement_hasDGData(element, L"DataGroupInstances");
+    }
+    default:
+      return true;
+  }
+}
+
+void VNIfcExporter_logFailedElement(VNIfcExportSettings* settings, KCElementDescr* descr) {
+  if (settings && settings->logProblemElements && descr) VNIfcExporter_logProblemElement(settings, descr);
+  if (!VNIfcExporter_isVerboseLog()) return;
+  LogTagged(VNIfcPriority::Error, kMsgElementFailed,
+            VNIfcApp_formatMessage(kMsgElementFailed, 1023, descr ? static_cast<int>(descr->el.type) : -1,
+                                   ElementIdText(descr)),
+            descr);
+}
+
+void VNIfcExporter_logElementError(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
+                                   int messageNumber) {
+  LogElementMessage(settings, descr, ids, messageNumber, VNIfcPriority::Error);
+}
+
+void VNIfcExporter_logElementWarning(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
+                                     int messageNumber) {
+  LogElementMessage(settings, descr, ids, messageNumber, VNIfcPriority::Warning);
+}
+
+int VNIfcExporter_logProblemElement(VNIfcExportSettings* settings, KCElementDescr* descr) {
+  if (!settings || !descr) return HSA_ERROR;
+  if (!settings->problemFile) {
+    PlxModelRef* active = hsaModelRef_getActive();
+    const std::wstring activePath = ModelFileName(active);
+    wchar_t device[kPathUnits], folder[kPathUnits], name[kPathUnits], ext[kPathUnits];
+    if (_wsplitpath_s(activePath.c_str(), device, kPathUnits, folder, kPathUnits, name, kPathUnits, ext, kPathUnits))
+      return HSA_ERROR;
+    std::wstring base = name;
+    const size_t marker = base.find(L"_exportProblems");
+    if (marker != std::wstring::npos) base.erase(marker);
+    const std::wstring path = std::wstring(device) + folder + base + L"_exportProblems" + ext;
+    if (path == activePath) return HSA_ERROR;
+    const StatusInt created = hsaWorkPlx_createFile(&settings->problemFile, path.c_str(), 2, active);
+    if (created != HSA_SUCCESS) {
+      settings->problemFile = nullptr;
+      return created;
+    }
+    g_problemPath = path;
+    g_copyProblems = true;
+  }
+  if (g_copyProblems) {
+    KCElementDescr* copy = nullptr;
+    if (VNElmdscr_readToMasterGirderlySafe(&copy, descr->filePos, descr->modelRef) == HSA_SUCCESS &&
+        hsaWorkPlx_write(settings->problemFile, copy) != HSA_SUCCESS)
+      Corvane::CvConsole::WPrintf(L"can't write to %ls hsaErrno=%d\n", g_problemPath.c_str(), hsaErrno());
+    hsaElmdscr_freeAll(&copy);
+  }
+  return 0;
+}
+
+bool VNIfcExporter_isVerboseLog() {
+  static const bool verbose = [] {
+    std::wstring value;
+    return hsaSystem_getCfgVar(value, L"IFC_LOG_VERBOSE") == HSA_SUCCESS && _wtoi(value.c_str()) > 0;
+  }();
+  return verbose;
+}
+
+VNIfcFormRecipeCollector* VNIfcExporter_createFormRecipeCollector() { return new VNIfcFormRecipeCollector; }
+
+void VNIfcExporter_freeFormRecipeCollector(VNIfcFormRecipeCollector** collector) {
+  if (!collector || !*collector) return;
+  hsaVNFormRecipeList_free(&(*collector)->recipes);
+  delete *collector;
+  *collector = nullptr;
+}
+
+bool VNIfcExporter_isFormRecipeCollectorEmpty(const VNIfcFormRecipeCollector* collector) {
+  return !collector || hsaVNFormRecipeList_getCount(collector->recipes) == 0;
+}
+
+void VNIfcExporter_collectFormRecipe(VNIfcFormRecipeCollector* collector, vnformrecipelist** recipes) {
+  if (collector && recipes && *recipes) hsaVNFormRecipeList_insertList(collector->recipes, recipes);
+  hsaVNFormRecipeList_free(recipes);
+}

@@ -1,0 +1,278 @@
+// The IFC2x3 model walk through the export key-in (which models, which elements, the log) and
+// the element exporter's helpers (lines, GUIDs, names, identifiers written back).
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <hsa/core/element.h>
+#include <hsa/core/list.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/ids.h>
+#include <hsa/geom/lines.h>
+#include <orlund/ElementExport.h>
+#include <orlund/ModelWalk.h>
+#include <velmora/testing/ExportFixture.h>
+
+#include "PluginFixture.h"
+
+namespace {
+
+using otest::PluginFixture;
+namespace fs = std::filesystem;
+
+std::string Model(const std::string& name, const std::string& elements) {
+  return R"({"format": "hsa-design/1", "models": [{"name": ")" + name + R"(", "elements": )" + elements + "}]}";
+}
+
+const char* kLine = R"({"id": 11, "pos": 1, "type": 3, "level": 1, "vertices": [[0, 0, 0], [1000, 0, 0]]})";
+
+class ModelWalk : public PluginFixture {
+ protected:
+  // The active design with references A (displayed, with B below it) and C (hidden, with D
+  // below it, itself displayed).
+  void StartWithReferences() {
+    for (const char* name : {"a", "b", "c", "d"}) std::ofstream(Path(std::string(name) + ".plx")) << Model(name, "[]");
+    const std::string references = R"(, "references": [
+      {"attachmentId": 1, "number": 1, "file": ")" +
+                                   Path("a.plx") + R"(", "displayed": true, "children": [
+        {"attachmentId": 2, "number": 2, "file": ")" +
+                                   Path("b.plx") + R"(", "displayed": true}]},
+      {"attachmentId": 3, "number": 3, "file": ")" +
+                                   Path("c.plx") + R"(", "displayed": false, "children": [
+        {"attachmentId": 4, "number": 4, "file": ")" +
+                                   Path("d.plx") + R"(", "displayed": true}]}])";
+    StartNormally("{}", references, std::string("[") + kLine + "]");
+  }
+  // The texts of message 44 in the run's log, in order.
+  std::vector<std::wstring> ExportedModels(const std::string& log) {
+    const std::wstring text = vtest::ReadExportLog(Path(log));
+    std::vector<std::wstring> lines;
+    const std::wstring marker = L" were exported.";
+    for (size_t at = text.find(marker); at != std::wstring::npos; at = text.find(marker, at + 1)) {
+      const size_t start = text.rfind(L'\n', at) + 1;
+      if (text.compare(start, 6, L"ResID ") != 0) lines.push_back(text.substr(start, at + marker.size() - start));
+    }
+    return lines;
+  }
+  std::vector<std::string> BarTexts() {
+    std::vector<std::string> texts;
+    for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("completionBar"))
+      if (e.Get("action") == "open") texts.push_back(e.Get("text"));
+    return texts;
+  }
+};
+
+TEST_F(ModelWalk, VisibleModelsAndTheirReferencesOnly) {
+  StartWithReferences();
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/walk.ifc") + L" M:IFC2x3_CV"));
+  // The hidden reference is not descended into, though its own reference is displayed.
+  EXPECT_EQ(ExportedModels("out/walk.ifc.log"),
+            (std::vector<std::wstring>{L"0 elements of house::Default were exported.",
+                                       L"0 elements of a::a were exported.", L"0 elements of b::b were exported."}));
+  const std::vector<std::string> bars = BarTexts();
+  ASSERT_GE(bars.size(), 3u);
+  EXPECT_EQ(bars[0], Text(5, 1, 3, L"house::Default"));
+  EXPECT_EQ(bars[2], Text(5, 3, 3, L"b::b"));
+  EXPECT_EQ(VNIfcExporter_countVisibleModels(), 3);
+}
+
+TEST_F(ModelWalk, ExcludedReferences) {
+  StartWithReferences();
+  Define(L"IFC_EXP_EXCLUDE_REFERENCES", L"1");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/walk.ifc") + L" M:IFC2x3_CV"));
+  EXPECT_EQ(ExportedModels("out/walk.ifc.log"),
+            std::vector<std::wstring>{L"0 elements of house::Default were exported."});
+}
+
+TEST_F(ModelWalk, Ifc4ViewsNeverReachTheWalk) {
+  StartWithReferences();
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/walk.ifc") + L" M:IFC4_RV"));
+  EXPECT_TRUE(ExportedModels("out/walk.ifc.log").empty());
+}
+
+TEST_F(ModelWalk, ElementsByKind) {
+  const std::string elements = R"([
+    {"id": 1, "pos": 1, "type": 27, "order": 2, "closed": false, "poles": [[0,0,0],[1,0,0]],
+     "label": {"kind": "form", "family": "IFC", "part": "IfcWall"}},
+    {"id": 2, "pos": 2, "type": 37, "label": {"kind": "form", "family": "IFC", "part": "IfcWall"}},
+    {"id": 3, "pos": 3, "type": 6, "vertices": [[0,0,0],[10,0,0],[10,10,0],[0,0,0]]},
+    {"id": 4, "pos": 4, "type": 6, "vertices": [[0,0,0],[10,0,0],[10,10,0],[0,0,0]],
+     "label": {"kind": "form", "family": "IFC", "part": "IfcSlab"}},
+    {"id": 5, "pos": 5, "type": 17, "text": "A", "origin": [0,0,0], "matrix": [1,0,0,0,1,0,0,0,1],
+     "size": {"width": 1, "height": 1}, "font": "Arial", "justification": 0},
+    {"id": 6, "pos": 6, "type": 2, "name": "x", "origin": [0,0,0], "matrix": [1,0,0,0,1,0,0,0,1], "handler": 109,
+     "components": [{"id": 7, "type": 3, "vertices": [[0,0,0],[1,0,0]]}]},
+    {"id": 8, "pos": 7, "type": 2, "name": "y", "origin": [0,0,0], "matrix": [1,0,0,0,1,0,0,0,1],
+     "components": [{"id": 9, "type": 3, "vertices": [[0,0,0],[1,0,0]]}]},
+    {"id": 10, "pos": 8, "type": 23, "base": [0,0,0], "top": [0,0,1], "baseRadius": 1, "topRadius": 1}
+  ])";
+  LoadDesign("{}", "", elements);
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    uint32_t position;
+    bool exported;
+    const char* why;
+  } cases[] = {{1, false, "type 27, even labelled"},
+               {2, false, "type 37, even labelled"},
+               {3, false, "shape without label or data group"},
+               {4, true, "labelled shape"},
+               {5, true, "text"},
+               {6, false, "cell of a framework handler"},
+               {7, true, "plain cell"},
+               {8, true, "other types"}};
+  for (const auto& c : cases) {
+    KCElementDescr* element = nullptr;
+    ASSERT_EQ(hsaElmdscr_read(&element, c.position, hsaModelRef_getActive()), HSA_SUCCESS) << c.why;
+    EXPECT_EQ(VNIfcExporter_isElementToExport(element), c.exported) << c.why;
+    hsaElmdscr_freeAll(&element);
+  }
+}
+
+TEST_F(ModelWalk, SelectionSetLimitsTheScan) {
+  const std::string elements =
+      std::string("[") + kLine + R"(, {"id": 12, "pos": 2, "type": 3, "vertices": [[0, 0, 0], [0, 1000, 0]]}])";
+  for (const char* session : {"{}", R"({"selection": [12]})"}) {
+    hsa::Session::Get().Reset();
+    StartNormally(session, "", elements);
+    ASSERT_TRUE(Keyin(L"ifc export " + W("out/sel.ifc") + L" M:IFC2x3_CV"));
+    int last = -1;
+    for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("completionBar"))
+      if (e.Get("action") == "update" && e.Get("text").find("house::Default") != std::string::npos)
+        last = static_cast<int>(e.Number("percent"));
+    EXPECT_EQ(last, std::string(session) == "{}" ? 100 : 50) << session;
+  }
+}
+
+// Element exporter helpers.
+class ElementHelpers : public PluginFixture {
+ protected:
+  void SetUp() override {
+    PluginFixture::SetUp();
+    if (HasFatalFailure()) return;
+    StartNormally("{}", "",
+                  R"([{"id": 21, "pos": 1, "type": 4,
+                       "vertices": [[0,0,0], [1000,0,0], [1000,0,0.00001], [1000,1000,0], [0,1000,0]]},
+                      {"id": 22, "pos": 2, "type": 6, "vertices": [[0,0,0],[10,0,0],[10,10,0],[0,0,0]]}])");
+  }
+  KCElementDescr* Read(uint32_t position) {
+    KCElementDescr* element = nullptr;
+    EXPECT_EQ(hsaElmdscr_read(&element, position, hsaModelRef_getActive()), HSA_SUCCESS);
+    return element;
+  }
+  // Rows of a data group with the instance GUID in (1, 6).
+  static ListModel* Rows(const wchar_t* guid) {
+    ListModel* rows = hsaListModel_create(7);
+    for (int k = 0; k < 2; ++k) {
+      ListRow* row = hsaListRow_create(rows);
+      if (k == 1) hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, 6), guid);
+      hsaListModel_insertRow(rows, row, -1);
+    }
+    return rows;
+  }
+};
+
+TEST_F(ElementHelpers, CoincidentPointsOfALineStringGiveNoLine) {
+  KCElementDescr* element = Read(1);
+  vnlinelist* lines = VNIfcExporter_buildLineList(element);
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(hsaVNLineList_getCount(lines), 3);
+  hsaVNLineList_free(&lines);
+  KCElementDescr* shape = Read(2);
+  EXPECT_EQ(VNIfcExporter_buildLineList(shape), nullptr);
+  hsaElmdscr_freeAll(&shape);
+  hsaElmdscr_freeAll(&element);
+}
+
+TEST_F(ElementHelpers, GuidFromTheDataGroup) {
+  const struct {
+    const wchar_t* text;
+    int result;
+    const wchar_t* guid;  // as the identifier then gives it (null: none set)
+  } cases[] = {
+      {L"{5d1c9a7e-2b34-4f0e-9c61-0a8b7e3d2f10}", 0, L"5d1c9a7e-2b34-4f0e-9c61-0a8b7e3d2f10"},
+      {L"5d1c9a7e-2b34-4f0e-9c61-0a8b7e3d2f10", 0, L"5d1c9a7e-2b34-4f0e-9c61-0a8b7e3d2f10"},
+      {L"{", 32768, nullptr},  // used unchanged: no GUID
+      {L"", 32768, nullptr},
+      {L"\xD800", 32768, nullptr},  // no text to convert: never an error text as GUID
+  };
+  for (const auto& c : cases) {
+    vnidlist* ids = nullptr;
+    ASSERT_EQ(hsaVNIdList_construct(&ids, 21), HSA_SUCCESS);
+    ListModel* rows = Rows(c.text);
+    EXPECT_EQ(VNIfcExporter_setGuidFromListModel(ids, rows), c.result) << pw::ToUtf8(c.text);
+    EXPECT_EQ(hsaVNId_hasGuid(hsaVNIdList_getId(ids, 0)), c.guid != nullptr) << pw::ToUtf8(c.text);
+    hsaListModel_destroy(rows, true);
+    hsaVNIdList_free(&ids);
+  }
+  EXPECT_EQ(VNIfcExporter_setGuidFromListModel(nullptr, nullptr), 32768);
+  EXPECT_FALSE(VNIfcExporter_encodeText(L"a\xDC00", 65001).has_value());
+  EXPECT_EQ(VNIfcExporter_encodeText(L"Gr\u00fcn", 65001), std::optional<std::string>("Gr\xc3\xbcn"));
+}
+
+TEST_F(ElementHelpers, NamesAndCatalogItems) {
+  EXPECT_EQ(VNIfcExporter_referenceName(hsaModelRef_getActive(), 1023), L"0, house.plx, Default");
+  EXPECT_EQ(VNIfcExporter_referenceName(hsaModelRef_getActive(), 5), L"0, ho");
+  const struct {
+    const wchar_t* cell;  // row 0, column 1 (null: no rows)
+    const wchar_t* part;
+    const wchar_t* family;
+    const wchar_t* item;  // null: none
+  } cases[] = {{L"Item", L"P", L"F", L"Item"},
+               {nullptr, L"P", L"F", L"F:P"},
+               {nullptr, L"", L"F", L"F:"},
+               {nullptr, L"", L"", nullptr},
+               {nullptr, nullptr, nullptr, nullptr}};
+  for (const auto& c : cases) {
+    ListModel* rows = nullptr;
+    if (c.cell) {
+      rows = hsaListModel_create(7);
+      ListRow* row = hsaListRow_create(rows);
+      hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, 1), c.cell);
+      hsaListModel_insertRow(rows, row, -1);
+    }
+    vnwstringlist* item = VNIfcExporter_catalogItemList(c.part, c.family, rows);
+    const wchar_t* text = hsaVNWStringList_getFirst(item);
+    EXPECT_EQ(text ? std::wstring(text) : L"<none>", c.item ? c.item : L"<none>");
+    hsaVNWStringList_free(&item);
+    if (rows) hsaListModel_destroy(rows, true);
+  }
+}
+
+TEST_F(ElementHelpers, IdentifiersAreWrittenBackIntoWritableModelsOnly) {
+  KCElementDescr* element = Read(2);
+  vnidlist* ids = nullptr;
+  ASSERT_EQ(hsaVNIdList_construct(&ids, 22), HSA_SUCCESS);
+  ListModel* rows = Rows(L"{5d1c9a7e-2b34-4f0e-9c61-0a8b7e3d2f10}");
+  ASSERT_EQ(VNIfcExporter_setGuidFromListModel(ids, rows), 0);
+  VNIfcExporter_storeElementId(&element, ids);
+  KCElementDescr* again = Read(2);
+  vnidlist* stored = nullptr;
+  ASSERT_EQ(hsaVNIdList_constructFromElmdscr(&stored, again), HSA_SUCCESS);
+  EXPECT_TRUE(hsaVNId_hasGuid(hsaVNIdList_getId(stored, 0)));
+  hsaVNIdList_free(&stored);
+  hsaElmdscr_freeAll(&again);
+  hsaElmdscr_freeAll(&element);
+
+  // A read-only model keeps its elements as they are.
+  hsa::Session::Get().Reset();
+  LoadDesign("{}", "", R"([{"id": 22, "pos": 1, "type": 6, "vertices": [[0,0,0],[10,0,0],[10,10,0],[0,0,0]]}])");
+  hsa::Session::Get().Reset();
+  std::string error;
+  const std::string text =
+      R"({"format": "hsa-design/1", "models": [{"name": "Default", "readOnly": true, "elements": [{"id": 22, "pos": 1,
+          "type": 6, "vertices": [[0,0,0],[10,0,0],[10,10,0],[0,0,0]]}]}]})";
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, Path("ro.plx"), &error)) << error;
+  element = Read(1);
+  VNIfcExporter_storeElementId(&element, ids);
+  again = Read(1);
+  ASSERT_EQ(hsaVNIdList_constructFromElmdscr(&stored, again), HSA_SUCCESS);
+  EXPECT_FALSE(hsaVNId_hasGuid(hsaVNIdList_getId(stored, 0)));
+  hsaVNIdList_free(&stored);
+  hsaElmdscr_freeAll(&again);
+  hsaElmdscr_freeAll(&element);
+  hsaListModel_destroy(rows, true);
+  hsaVNIdList_free(&ids);
+}
+
+}  // namespace
