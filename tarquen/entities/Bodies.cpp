@@ -212,7 +212,8 @@ VNTarquenResult IfcProductDefinitionShape::SetAxisCurve(vnbrep* wire, void*, Plx
     (isset_Representations() ? Representations() : init_Representations()).push_back(made);
     axis = made;
   }
-  auto items = axis->init_Items();
+  auto items = axis->isset_Items() ? axis->Items() : axis->init_Items();
+  if (RoseAggregate* list = items.get()) list->Clear();
   IfcCurve* curve = wire ? IfcCurve_createFromWireBrep(wire, false) : nullptr;
   if (curve) items.push_back(curve);
   axis->AssignLayerFromBrep(wire, model);

@@ -1,31 +1,49 @@
 // Curve sets from host breps: every face outline or wire of the breps as a 3-D
-// polyline of shared points.
+// polyline of shared points; wires as 2-D polylines.
 #include <vector>
 
 #include <hsa/geom/brep.h>
+#include <stepkit/rose.h>
 
 #include "engine/PlacementContext.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCurve.h"
 #include "ifc2x3/IfcGeometricCurveSet.h"
 #include "ifc2x3/IfcGeometricSetSelect.h"
 #include "ifc2x3/IfcPolyline.h"
 
 namespace ifc2x3 {
 
-VNTarquenResult IfcPolyline::SetFromLineString(const vnlinestring* lineString) {
+namespace {
+
+// Shared points of a line string appended to a polyline, the first one left
+// out when asked.
+VNTarquenResult AppendLineString(IfcPolyline* polyline, const vnlinestring* lineString, int dimension, bool replace) {
   if (!lineString) return VNTarquen_FAILURE;
   int count = hsaVNLineString_getPointCount(lineString);
   std::vector<DPoint3d> points(static_cast<size_t>(count > 0 ? count : 0));
   if (const StatusInt status = hsaVNLineString_getPoints(lineString, points.data(), &count); status != 0) return status;
   PlacementContext* context = PlacementContext::GetCurrent();
   if (!context) return VNTarquen_FAILURE;
-  auto list = init_Points();
-  for (int i = 0; i < count; ++i) {
+  const bool chained = !replace && polyline->isset_Points() && !polyline->Points().empty();
+  auto list = replace || !polyline->isset_Points() ? polyline->init_Points() : polyline->Points();
+  // A line string that goes on from the last one starts at its end point.
+  for (int i = chained ? 1 : 0; i < count; ++i) {
     const double xyz[3] = {points[i].x, points[i].y, points[i].z};
-    list.push_back(context->GetCartesianPoint(xyz, 3));
+    list.push_back(context->GetCartesianPoint(xyz, dimension));
   }
   return VNTarquen_SUCCESS;
+}
+
+}  // namespace
+
+VNTarquenResult IfcPolyline::SetFromLineString(const vnlinestring* lineString) {
+  return AppendLineString(this, lineString, 3, true);
+}
+
+VNTarquenResult IfcPolyline::SetFromLineString2D(const vnlinestring* lineString) {
+  return AppendLineString(this, lineString, 2, false);
 }
 
 void IfcGeometricCurveSet::AddLineStringList(vnlinestringlist* lineStrings) {
@@ -65,3 +83,22 @@ void IfcGeometricCurveSet::AddBrepList(vnbreplist* breps, double tolerance, doub
 }
 
 }  // namespace ifc2x3
+
+ifc2x3::IfcPolyline* IfcPolyline_createFromWireBrep(const vnbrep* wire) {
+  HostHandle<hsaVNLineStringList_free> lineStrings;
+  if (!wire || hsaVNBrep_getLineStringList(wire, lineStrings.Out()) != 0) return nullptr;
+  ifc2x3::IfcPolyline* polyline = nullptr;
+  for (vnlinestring* s = hsaVNLineStringList_getNext(lineStrings, nullptr); s;
+       s = hsaVNLineStringList_getNext(lineStrings, s)) {
+    if (!polyline) polyline = ifc2x3::IfcPolyline::Create(RoseDesign::Current());
+    if (polyline) polyline->SetFromLineString2D(s);
+  }
+  return polyline;
+}
+
+// Wires as polylines of their line strings; arcs are not written as curves of
+// their own yet, and the line-string form is not made here yet.
+ifc2x3::IfcCurve* IfcCurve_createFromWireBrep(const vnbrep* wire, bool lineStringMode) {
+  if (!wire || lineStringMode) return nullptr;
+  return IfcPolyline_createFromWireBrep(wire);
+}

@@ -31,6 +31,7 @@
 #include "ifc2x3/IfcMappedItem.h"
 #include "ifc2x3/IfcOpenShell.h"
 #include "ifc2x3/IfcPolyLoop.h"
+#include "ifc2x3/IfcPolyline.h"
 #include "ifc2x3/IfcPresentationLayerAssignment.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRepresentationContext.h"
@@ -361,6 +362,39 @@ TEST_F(Bodies, AFaceTheHostFindsNegativeKeepsTheFacesAfterIt) {
   BrepList bodies;
   EXPECT_EQ(set->GetBrepList(bodies.Out(), 1.0, 1.0), 0);
   EXPECT_GE(hsaVNBrepList_getCount(bodies), 1);
+}
+
+TEST_F(Bodies, AxisCurveReplacesTheAxisItems) {
+  auto* shape = IfcProductDefinitionShape::Create(Design());
+  shape->init_Representations();
+  for (int call = 0; call < 2; ++call) {
+    BrepList wire;
+    AddWire(wire, call == 0 ? 5 : 6);
+    ASSERT_EQ(shape->SetAxisCurve(hsaVNBrepList_getBrep(wire, 0), nullptr, Model()), 0);
+  }
+  ASSERT_EQ(shape->Representations().size(), 1u);
+  IfcRepresentation* axis = nullptr;
+  ASSERT_EQ(shape->FindAxisRepresentation(&axis), 0);
+  EXPECT_STREQ(axis->RepresentationIdentifier(), "Axis");
+  EXPECT_STREQ(axis->RepresentationType(), "Curve2D");
+  ASSERT_EQ(axis->Items().size(), 1u);
+  auto* polyline = rose_cast<IfcPolyline>(axis->Items()[0]);
+  ASSERT_NE(polyline, nullptr);
+  ASSERT_EQ(polyline->Points().size(), 3u);
+  EXPECT_EQ(polyline->Points()[1]->Coordinates().size(), 2u);
+  EXPECT_DOUBLE_EQ(polyline->Points()[1]->Coordinates()[0], 1.0);
+  EXPECT_EQ(LayerOf(axis), "A-WALL");  // the first call's level; a representation stays on one layer
+  // A wire representation in "WallAxis" is taken over.
+  auto* other = IfcProductDefinitionShape::Create(Design());
+  IfcShapeRepresentation* wallAxis = NewRepresentation();
+  wallAxis->RepresentationIdentifier("WallAxis");
+  wallAxis->RepresentationType("Curve2D");
+  other->init_Representations().push_back(wallAxis);
+  BrepList wire;
+  AddWire(wire, 5);
+  ASSERT_EQ(other->SetAxisCurve(hsaVNBrepList_getBrep(wire, 0), nullptr, Model()), 0);
+  EXPECT_EQ(other->Representations().size(), 1u);
+  EXPECT_EQ(wallAxis->Items().size(), 1u);
 }
 
 TEST_F(Bodies, WrittenBodiesAreValid) {
