@@ -139,6 +139,27 @@ class MappedDataGroups : public MappedPropertySets {
   }
 };
 
+TEST_F(MappedPropertySets, SetsOfUnsuitableDomainsAreSkipped) {
+  std::ofstream(Scratch().Path() / "settings" / "IFC_Mapping.set")
+      << "TYPE Wall\n"
+         "  PROPERTY_SET Abstract : IfcPropertySetDefinition\n"
+         "    A = EVALUATE 1\n"
+         "  PROPERTY_SET NoSet : IfcWall\n"
+         "    B = EVALUATE 2\n"
+         "  PROPERTY_SET Unknown : IfcNothing\n"
+         "    C = EVALUATE 3\n";
+  Corvane::IFC::CMapping::Refresh();
+  auto* wall = ifc4::IfcWall::Create(Design());
+  WallValues props;
+  props.Export(wall, nullptr);
+  EXPECT_EQ(ptest::PropertySetTexts(wall), Strings{});
+  const auto shown = Shown();
+  ASSERT_EQ(shown.size(), 3u) << AllBriefs(shown);
+  EXPECT_NE(shown[0].brief.find("IfcPropertySetDefinition"), std::string::npos) << shown[0].brief;
+  EXPECT_NE(shown[1].brief.find("IfcWall"), std::string::npos) << shown[1].brief;
+  EXPECT_NE(shown[2].brief.find("IfcNothing"), std::string::npos) << shown[2].brief;
+}
+
 TEST_F(MappedDataGroups, OccurrenceTakesWhatItsTypeDoesNotCarryEqually) {
   auto* type = ifc4::IfcWallType::Create(Design());
   CExportPropsDGofCatItem typeProps(L"Wall", L"Default");
