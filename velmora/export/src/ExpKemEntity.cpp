@@ -325,3 +325,5 @@ ifc4::IfcRelAggregates* CExpKemEntity::GetDecompositionRel(CExportAsIfcEntity* w
   m_decompositionRel->RelatingObject(object);
   return m_decompositionRel;
 }
+
+void CExpKemEntity::SetPlacement(std::unique_ptr<CLocalPlacement> placement) { m_placement = std::move(placement); }

@@ -8,9 +8,11 @@
 #include <ifc4/IfcProduct.h>
 #include <ifc4/IfcRelAggregates.h>
 #include <ifc4/IfcRelDefinesByType.h>
+#include <ifc4/IfcSite.h>
 #include <ifc4/IfcTypeObject.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExpKemEntity.h>
+#include <velmora/export/ExportAsIfcSite.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportProps.h>
 #include <velmora/export/IfcInstances.h>
@@ -37,6 +39,7 @@ CExportAsIfcEntity* CExportAsIfcEntity::CreateWriter(CExpKemEntity* exporter) {
   if (!exporter || exporter->IsShapeAspect()) return nullptr;
   if (!mapping || !mapping->IfcClass()) return nullptr;
   // The writers of particular classes join here.
+  if (mapping->IfcClass()->IsSubtypeOf(ifc4::IfcSite::Domain())) return new (std::nothrow) CExportAsIfcSite(exporter);
   return new (std::nothrow) CExportAsIfcEntity(exporter);
 }
 

@@ -126,6 +126,8 @@ class CExpKemEntity {
   CExportAsIfcEntity* GetWriter() const { return m_writer; }
   // Null before ComputePlacement.
   CLocalPlacement* GetPlacement() const { return m_placement.get(); }
+  // Replaces the placement; the body, when made afterwards, is relative to it.
+  void SetPlacement(std::unique_ptr<CLocalPlacement> placement);
   // The aggregation of the parts under the writer's object ("element
   // decomposition"), made once; null when the object is no IfcObject.
   ifc4::IfcRelAggregates* GetDecompositionRel(CExportAsIfcEntity* writer);
