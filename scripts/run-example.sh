@@ -2,7 +2,8 @@
 # Fresh machine: installs the packages, builds, and runs the main job: the substitute host on the
 # example design loads the IFC plug-in (Orlund, from the application folder build/hsaapps, with its
 # preferences in build/out) and exports the design to IFC4 (Reference View) through the Velmora
-# driver, then checks the file and the plug-in's start. Output: build/out/house.ifc, its log
+# driver, then checks the file and the plug-in's start; then exports it again through the plug-in's
+# own export key-in to IFC4 and IFC2x3. Output: build/out/house.ifc, its log
 # house.ifc.log, the plug-in's preferences orlundprefs.rsc, and the host's journal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +23,14 @@ mkdir -p "$BUILD_DIR/out"
   --keyin "velmoradriver export $BUILD_DIR/out/house.ifc" \
   --journal "$BUILD_DIR/out/example-journal.jsonl"
 "$BUILD_DIR/stepkit/stepkit-tool" check "$BUILD_DIR/out/house.ifc"
+# The plug-in's own export run from its key-in: the same design to IFC4 (Reference View) and to
+# IFC2x3 (Coordination View 2.0), each with its log beside it.
+"$BUILD_DIR/host/hsahost" examples/house.plx --app "$BUILD_DIR/hsaapps/libOrlund.so" \
+  --cfg "ORLUND_PREFS=$BUILD_DIR/out/" \
+  --keyin "ifc export $BUILD_DIR/out/house-plugin.ifc M:IFC4_RV" \
+  --keyin "ifc export $BUILD_DIR/out/house-ifc2x3.ifc M:IFC2x3_CV"
+"$BUILD_DIR/stepkit/stepkit-tool" check "$BUILD_DIR/out/house-plugin.ifc"
+"$BUILD_DIR/stepkit/stepkit-tool" check "$BUILD_DIR/out/house-ifc2x3.ifc"
 # The plug-in started: it was loaded, no start-up check stopped it with a message box, and its
 # preferences file exists.
 journal="$BUILD_DIR/out/example-journal.jsonl"
@@ -33,3 +42,4 @@ fi
 test -f "$BUILD_DIR/out/orlundprefs.rsc"
 echo "IFC file: $BUILD_DIR/out/house.ifc (log: $BUILD_DIR/out/house.ifc.log)"
 echo "journal: $BUILD_DIR/out/example-journal.jsonl"
+echo "through the plug-in's key-in: $BUILD_DIR/out/house-plugin.ifc (IFC4), $BUILD_DIR/out/house-ifc2x3.ifc (IFC2x3)"

@@ -7,9 +7,11 @@
 #include <hsa/core/model.h>
 #include <hsa/docstore/docstore.h>
 #include <orlund/DocumentManagement.h>
+#include <orlund/ExportDriver.h>
 #include <orlund/Plugin.h>
 #include <orlund/Preferences.h>
 #include <orlund/Records.h>
+#include <velmora/testing/ExportFixture.h>
 #include <stepkit/check.h>
 #include <stepkit/rose.h>
 
@@ -272,6 +274,24 @@ TEST_F(DocumentManagement, EmbeddedIfcCellsOneOfEachBatch) {
     hsaElmdscr_freeAll(&chain);
     EXPECT_EQ(VNIfcExport_collectEmbeddedIfcCells(nullptr, hsaModelRef_getActive()), c.found ? 0 : 32768);
   }
+}
+
+// An export in a managed workspace: the output the store holds is checked out and in again; when
+// its check-out is refused the run ends with message 50, and its log is closed then too.
+TEST_F(DocumentManagement, ExportRunChecksTheOutputOutAndIn) {
+  OpenStore(R"([{"path": "out/house.ifc"}, {"path": "out/held.ifc", "checkedOutByOther": true}])");
+  ASSERT_TRUE(Keyin(L"ifc export " + Work("out/house.ifc") + L" M:IFC4_RV"));
+  EXPECT_TRUE(fs::exists(Scratch() / "work" / "out" / "house.ifc.log"));
+  EXPECT_FALSE(Doc("out/house.ifc").checkedOutToMe);  // checked in again
+
+  hsa::TheJournal().Clear();
+  ASSERT_TRUE(Keyin(L"ifc export " + Work("out/held.ifc") + L" M:IFC4_RV"));
+  const std::wstring log = vtest::ReadExportLog(pw::ToUtf8(Work("out/held.ifc.log")));
+  EXPECT_NE(log.find(pw::FromUtf8(Text(50, Work("out/held.ifc")))), std::wstring::npos) << pw::ToUtf8(log);
+  EXPECT_EQ(log.find(L"IFC export finished"), std::wstring::npos);
+  VNIfcApp_logText(VNIfcPriority::Info, 1, L"after the run");
+  ASSERT_FALSE(Messages(12).empty());
+  EXPECT_EQ(Messages(12).back(), "after the run");
 }
 
 }  // namespace

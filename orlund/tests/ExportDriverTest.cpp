@@ -7,6 +7,7 @@
 
 #include <hsa/core/cfg.h>
 #include <hsa/core/list.h>
+#include <hsa/port/system.h>
 #include <orlund/ExportDriver.h>
 #include <orlund/Records.h>
 #include <velmora/testing/ExportFixture.h>
@@ -255,6 +256,38 @@ TEST_F(ExportDriver, WorksetModes) {
       Undefine(L"IFC_WORKSET");
     EXPECT_EQ(VNIfcExport_getWorksetMode(), c.mode) << (c.value ? pw::ToUtf8(c.value) : "undefined");
   }
+}
+
+TEST_F(ExportDriver, SpreadsheetProgramCheck) {
+  pw::SetRunningProcesses({L"init", L"EXCEL.EXE"});
+  // Retry (any answer but 4), then stop.
+  hsa::Session::Get().QueueAnswers({1, 4});
+  EXPECT_FALSE(VNIfcExport_checkExcelNotRunning());
+  EXPECT_EQ(Boxes().size(), 2u);
+  pw::SetRunningProcesses({L"init"});
+  hsa::TheJournal().Clear();
+  EXPECT_TRUE(VNIfcExport_checkExcelNotRunning());
+  EXPECT_TRUE(Boxes().empty());
+  pw::ClearRunningProcesses();
+}
+
+TEST_F(ExportDriver, FileChoosers) {
+  // An empty output path starts from the one of the start-up; a cancelled dialog empties it.
+  VNIfcText_set(g_exportInfo.outputPath, L"");
+  hsa::Session::Get().QueueFileChoice(W("out/chosen.ifc"));
+  EXPECT_TRUE(VNIfcExport_pickOutputFile());
+  EXPECT_EQ(VNIfcText_get(g_exportInfo.outputPath), W("out/chosen.ifc"));
+  hsa::Session::Get().QueueFileChoice(std::nullopt);
+  EXPECT_FALSE(VNIfcExport_pickOutputFile());
+  EXPECT_EQ(VNIfcText_get(g_exportInfo.outputPath), L"");
+
+  VNIfcText_set(g_exportInfo.spreadsheetPath, L"");
+  hsa::Session::Get().QueueFileChoice(W("out/sheet.xlsx"));
+  EXPECT_TRUE(VNIfcExport_pickSpreadsheetFile());
+  EXPECT_EQ(VNIfcText_get(g_exportInfo.spreadsheetPath), W("out/sheet.xlsx"));
+  const auto dialogs = hsa::TheJournal().OfKind("fileDialog");
+  ASSERT_FALSE(dialogs.empty());
+  EXPECT_NE(dialogs.back().ToJson().find("house.xlsx"), std::string::npos) << dialogs.back().ToJson();
 }
 
 // The export key-in on the example design, for the IFC4 view definitions.
