@@ -25,6 +25,7 @@
 #include "ifc2x3/IfcCartesianTransformationOperator.h"
 #include "ifc2x3/IfcClosedShell.h"
 #include "ifc2x3/IfcFace.h"
+#include "ifc2x3/IfcFaceBasedSurfaceModel.h"
 #include "ifc2x3/IfcFaceBound.h"
 #include "ifc2x3/IfcFacetedBrep.h"
 #include "ifc2x3/IfcGeometricCurveSet.h"
@@ -534,6 +535,55 @@ TEST_F(BodyReaders, ASurfaceModelGivesOneThickenedTool) {
   EXPECT_EQ(shape->GetAxisBrepList(axis.Out(), 1.0, 1.0), 32768);
   EXPECT_EQ(shape->GetAxisBrepList(nullptr, 1.0, 1.0), 32768);
   EXPECT_EQ(shape->Display(0, 1.0, nullptr), 32768);
+}
+
+TEST_F(BodyReaders, SurfaceModelsReadTheirShells) {
+  const DRange3d range{{0, 0, 0}, {10000, 10000, 10000}};
+  BrepList box;
+  AddBox(box, range, 5);
+  auto shell = [&]() {
+    PolyList polygons;
+    EXPECT_EQ(hsaVNBrep_getPolyList(hsaVNBrepList_getBrep(box, 0), polygons.Out()), 0);
+    auto* open = IfcOpenShell::Create(Design());
+    EXPECT_EQ(open->SetFromPolyList(polygons.Address()), 0);
+    return open;
+  };
+  // Shell-based: a shell's own style colours its bodies.
+  auto* surface = IfcShellBasedSurfaceModel::Create(Design());
+  BrepList none;
+  EXPECT_EQ(surface->GetBrepList(none.Out(), 10000.0, 1.0), 32768);  // no shell
+  IfcOpenShell* styledShell = shell();
+  IfcShell select = IfcShell::Create(Design());
+  select._IfcOpenShell(styledShell);
+  surface->init_SbsmBoundary().push_back(select);
+  EXPECT_FALSE(surface->IsStyled());
+  styledShell->AddStyledItemFromBrep(hsaVNBrepList_getBrep(box, 0), Model());
+  EXPECT_TRUE(surface->IsStyled());
+  BrepList bodies;
+  ASSERT_EQ(surface->GetBrepList(bodies.Out(), 10000.0, 1.0), 0);
+  ASSERT_EQ(hsaVNBrepList_getCount(bodies), 1);
+  EXPECT_NEAR(Volume(bodies), 1e12, 1.0);
+  EXPECT_NE(styledShell->EntityId(), 0u);
+  EXPECT_EQ(hsaVNBrep_getUserData2(hsaVNBrepList_getBrep(bodies, 0)), styledShell->EntityId());
+  int colour = -2;
+  ASSERT_EQ(hsaVNBrep_getSymbology(hsaVNBrepList_getBrep(bodies, 0), &colour, nullptr, nullptr, nullptr), 0);
+  EXPECT_NE(colour, -2);
+
+  // Face-based: the bodies of every face set, in order.
+  auto* faces = IfcFaceBasedSurfaceModel::Create(Design());
+  BrepList empty;
+  EXPECT_EQ(faces->GetBrepList(empty.Out(), 10000.0, 1.0), 0);
+  EXPECT_EQ(empty, nullptr);
+  faces->init_FbsmFaces().push_back(shell());
+  faces->FbsmFaces().push_back(shell());
+  BrepList both;
+  ASSERT_EQ(faces->GetBrepList(both.Out(), 10000.0, 1.0), 0);
+  EXPECT_EQ(hsaVNBrepList_getCount(both), 2);
+
+  // A faceted brep without a shell reads as nothing.
+  BrepList nothing;
+  EXPECT_EQ(IfcFacetedBrep::Create(Design())->GetBrepList(nothing.Out(), 1.0, 1.0), 0);
+  EXPECT_EQ(nothing, nullptr);
 }
 
 }  // namespace
