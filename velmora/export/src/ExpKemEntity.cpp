@@ -136,6 +136,7 @@ CExpKemEntity::~CExpKemEntity() {
   hsaVNIdList_free(&m_idList);
   hsaVNBrepList_free(&m_body);
   hsaVNBrepList_free(&m_grossBody);
+  SweepBodyList_DeleteBodies(m_sweepBodies);
   hsaVNBrepList_free(&m_profileBreps);
   hsaElmdscr_freeAll(&m_footprint);
 }
@@ -166,6 +167,7 @@ bool CExpKemEntity::GetWorldRange(DRange3d& range) {
 void CExpKemEntity::Transform(const ::Transform& t, const ::Transform& inverse) {
   if (m_body) hsaVNBrepList_transform(m_body, &t);
   if (m_grossBody) hsaVNBrepList_transform(m_grossBody, &t);
+  SweepBodyList_Transform(m_sweepBodies, t);
   if (m_footprint) hsaElmdscr_transform(m_footprint, &t);
   if (m_profileBreps) hsaVNBrepList_transform(m_profileBreps, &t);
   if (m_placement) m_placement->Transform(inverse, t);

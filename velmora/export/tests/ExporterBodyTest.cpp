@@ -27,6 +27,7 @@
 #include <velmora/export/MaterialAssociations.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/geometry/Representations.h>
+#include <velmora/geometry/SweepBody.h>
 #include <velmora/script/MapValue.h>
 #include <velmora/testing/TestExporter.h>
 
@@ -144,6 +145,48 @@ TEST_F(ExporterBody, WorldRangeAndTransformFollowThePlacement) {
   ASSERT_EQ(exporter.GetBodyRange(range), 0);
   EXPECT_DOUBLE_EQ(range.low.z, 100);
   EXPECT_DOUBLE_EQ(exporter.GetPlacement()->Placement().form3d[2][3], 100);
+}
+
+// Counts the features an exporter's sweep body frees with it.
+int g_freedFeatures = 0;
+struct CountedFeatures : IFeatures {
+  ~CountedFeatures() override { ++g_freedFeatures; }
+  ifc4::IfcRepresentationItem* Apply(ifc4::IfcRepresentationItem* item) override { return item; }
+};
+
+// The sweep bodies are collected once, move with the exporter and go with it.
+TEST_F(ExporterBody, SweepBodiesMoveAndGoWithTheExporter) {
+  g_freedFeatures = 0;
+  {
+    TestExporter exporter;
+    int collected = 0;
+    exporter.makeSweepBodies = [&collected](SweepBodyList& bodies) {
+      ++collected;
+      vnbreplist* sheet = OneOf(kSheet);
+      auto* body = new CSweepBody(sheet, nullptr);
+      body->SetPath(new CSweepBodyPathLine({1, 0, 0}, 200));
+      body->SetFeatures(new CountedFeatures);
+      bodies.push_back(body);
+    };
+    ASSERT_EQ(exporter.GetSweepBodies().size(), 1u);
+    EXPECT_EQ(&exporter.GetSweepBodies(), &exporter.GetSweepBodies());
+    EXPECT_EQ(collected, 1);
+
+    Transform turn = Transform::Identity(), back = Transform::Identity();
+    turn.form3d[0][0] = 0, turn.form3d[0][1] = -1, turn.form3d[1][0] = 1, turn.form3d[1][1] = 0;
+    turn.form3d[2][3] = 100;
+    ASSERT_TRUE(back.InverseOf(turn));
+    exporter.Transform(turn, back);
+    const CSweepBody* body = exporter.GetSweepBodies()[0];
+    DRange3d range;
+    ASSERT_EQ(hsaVNBrepList_getRange(body->Breps(), &range), HSA_SUCCESS);
+    EXPECT_DOUBLE_EQ(range.low.z, 100);
+    const auto* line = dynamic_cast<const CSweepBodyPathLine*>(body->Path());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->direction, (DVec3d{0, 1, 0}));
+    EXPECT_EQ(g_freedFeatures, 0);
+  }
+  EXPECT_EQ(g_freedFeatures, 1);
 }
 
 TEST_F(ExporterBody, RequiredUnlessProxySiteOrComposed) {

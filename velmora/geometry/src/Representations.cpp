@@ -43,6 +43,7 @@
 #include <velmora/geometry/RepContexts.h>
 #include <velmora/geometry/RepMapCache.h>
 #include <velmora/geometry/StyleCache.h>
+#include <velmora/geometry/SweptSolids.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
@@ -229,9 +230,9 @@ void CRepresentations::CollectBody(CExpKemEntity* exporter, bool noSweeps) {
 }
 
 bool CRepresentations::CollectSweeps(CExpKemEntity* exporter) {
-  // The sweep builders turn the exporter's sweep bodies into items here;
-  // until they do, every body is written from its B-reps.
-  if (exporter->GetSweepBodies().empty()) return false;
+  const SweepBodyList& bodies = exporter->GetSweepBodies();
+  if (bodies.empty()) return false;
+  if (SweptBodies(bodies, m_bodyItems)) return true;
   ItemList_Discard(m_bodyItems);
   return false;
 }

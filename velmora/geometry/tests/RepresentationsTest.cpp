@@ -31,6 +31,7 @@
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/geometry/RepMapCache.h>
 #include <velmora/geometry/Representations.h>
+#include <velmora/geometry/SweepBody.h>
 #include <velmora/testing/TestExporter.h>
 
 #include "GeometryFixture.h"
@@ -357,6 +358,60 @@ TEST_F(Representations, SharedDefinitionsAreMappedItems) {
   // Each body is made once, for the map and the range alike.
   EXPECT_EQ(exporters[0]->breps, 1);
   EXPECT_EQ(exporters[1]->breps, 1);
+}
+
+// A footprint sheet of the wall swept by the path (the body owns it; none when null).
+CSweepBody* NewSweepBody(CSweepBodyPath* path) {
+  vnbreplist* sheet = nullptr;
+  hsaVNBrepList_constructRectangle(&sheet, 1000, 2000);
+  auto* body = new CSweepBody(sheet, L"Footprint");
+  body->SetPath(path);
+  return body;
+}
+
+// Sweep bodies are the body only when every one gives its solid; else the
+// solids made are discarded and the body goes its other ways.
+TEST_F(Representations, SweepBodiesAreTheBodyWhenEveryOneGivesASolid) {
+  const struct {
+    const char* name;
+    std::vector<DVec3d> sweeps;  // one body per direction; a zero vector: no path
+    bool noSweeps;
+    bool swept;
+  } cases[] = {
+      {"one sweep", {{0, 0, 1}}, false, true},
+      {"two sweeps", {{0, 0, 1}, {0, 0, -1}}, false, true},
+      {"sweeps not wanted", {{0, 0, 1}}, true, false},
+      {"a body without path", {{0, 0, 1}, {0, 0, 0}}, false, false},
+      {"a body sweeping within its plane", {{0, 0, 1}, {1, 0, 0}}, false, false},
+  };
+  for (const auto& c : cases) {
+    Begin();
+    CClassMapping mapping(ifc4::IfcWall::Domain());
+    TestExporter exporter(&mapping);
+    exporter.makeBreps = [] { return NewBox(kWallRange); };
+    exporter.makeSweepBodies = [&c](SweepBodyList& bodies) {
+      for (const DVec3d& d : c.sweeps)
+        bodies.push_back(NewSweepBody(d.x || d.y || d.z ? new CSweepBodyPathLine(d, 3000) : nullptr));
+    };
+    exporter.ComputePlacement();
+    CRepresentations r;
+    r.Collect(&exporter, c.noSweeps);
+    ASSERT_FALSE(r.BodyItems().empty()) << c.name;
+    const size_t solids = CountOf(Design(), ifc4::IfcExtrudedAreaSolid::Domain());
+    if (!c.swept) {
+      EXPECT_EQ(solids, 0u) << c.name;
+      EXPECT_EQ(rose_cast<ifc4::IfcExtrudedAreaSolid>(r.BodyItems()[0]), nullptr) << c.name;
+      continue;
+    }
+    EXPECT_EQ(solids, c.sweeps.size()) << c.name;
+    EXPECT_EQ(r.BodyItems().size(), c.sweeps.size()) << c.name;
+    auto* wall = ifc4::IfcWall::Create(Design());
+    r.Write(wall, false, nullptr);
+    const ifc4::IfcShapeRepresentation* body = ProductShape_FindRepresentation(wall, "Body");
+    ASSERT_NE(body, nullptr) << c.name;
+    EXPECT_STREQ(body->RepresentationType(), "SweptSolid") << c.name;
+    hsa::testing::ExpectValidIfcFile(Save("sweeps.ifc"), "IFC4");
+  }
 }
 
 }  // namespace

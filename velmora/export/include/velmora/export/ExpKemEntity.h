@@ -11,6 +11,7 @@
 #include <hsa/port/wstring.h>
 #include <ifc4/fwd.h>
 #include <stepkit/rose.h>
+#include <velmora/geometry/SweepBody.h>
 
 class CClassMapping;
 class CExportAsIfcEntity;
@@ -18,14 +19,11 @@ class CExportItem;
 class CExportItemList;
 class CExportProps;
 class CLocalPlacement;
-class CSweepBody;
 struct CMaterialNameList;
 struct CShapeAspectRecord;
 struct KCElementDescr;
 struct vnbreplist;
 struct vnidlist;
-
-using SweepBodyList = std::vector<CSweepBody*>;
 
 namespace Corvane::Building::Elements {
 class BuildingEditElemHandle;

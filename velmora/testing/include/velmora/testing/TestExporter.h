@@ -1,6 +1,6 @@
 #pragma once
 // An element exporter whose geometry the test gives: its B-reps (counted),
-// footprint, profile, axis, shared-definition name and placement.
+// sweep bodies, footprint, profile, axis, shared-definition name and placement.
 
 #include <functional>
 #include <memory>
@@ -20,6 +20,9 @@ class TestExporter : public CExpKemEntity {
     ++breps;
     return makeBreps ? makeBreps() : nullptr;
   }
+  void CollectSweepBodies(SweepBodyList& bodies) override {
+    if (makeSweepBodies) makeSweepBodies(bodies);
+  }
   KCElementDescr* GetFootprint() override { return makeFootprint ? makeFootprint() : nullptr; }
   vnbreplist* GetProfileBreps() override { return makeProfile ? makeProfile() : nullptr; }
   vnbreplist* GetAxisBreps() override { return makeAxis ? makeAxis() : nullptr; }
@@ -37,6 +40,7 @@ class TestExporter : public CExpKemEntity {
   // Each gives a new host object owned by the caller.
   std::function<vnbreplist*()> makeBreps, makeProfile, makeAxis;
   std::function<KCElementDescr*()> makeFootprint;
+  std::function<void(SweepBodyList&)> makeSweepBodies;  // appends bodies the exporter then owns
   WString sharedCellName;
   int breps = 0;  // calls of CreateBreps
 };
