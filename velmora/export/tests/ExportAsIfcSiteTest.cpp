@@ -90,11 +90,7 @@ TEST_F(SiteWriter, SmallBodiesBecomeSurveyPointsWhereAllowed) {
       {"small wire, points excluded", [] { return Line(700); }, false, nullptr, {"FootPrint:IfcGeometricCurveSet"}},
       {"wire as long as the limit", [] { return Line(700); }, true, "0.7", {"FootPrint:IfcGeometricCurveSet"}},
       {"large wire", [] { return Line(5000); }, true, nullptr, {"FootPrint:IfcGeometricCurveSet"}},
-      {"large sheet",
-       [] { return Sheet(3000, 4000); },
-       true,
-       nullptr,
-       {"Body:IfcPolygonalFaceSet"}},
+      {"large sheet", [] { return Sheet(3000, 4000); }, true, nullptr, {"Body:IfcPolygonalFaceSet"}},
       {"no body", [] { return nullptr; }, true, nullptr, {}},
   };
   for (const auto& c : cases) {
