@@ -128,7 +128,7 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const struct {
     const char* entity;
     long count;
-  } written[] = {{"IfcPropertySet", 17},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 6},
+  } written[] = {{"IfcPropertySet", 21},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 6},
                  {"IfcClassification", 1}, {"IfcClassificationReference", 1}, {"IfcRelAssociatesClassification", 1},
                  {"IfcMaterial", 10},      {"IfcRelAssociatesMaterial", 10}};
   for (const auto& w : written) {
@@ -158,9 +158,9 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const std::wstring log = vtest::ReadExportLog(path + ".log");
   const size_t last = log.rfind(L"@MESSAGE@");
   ASSERT_NE(last, std::wstring::npos);
-  // Every element with a class but the spaces, whose exporter is still to come, and the text, a proxy
-  // without body.
-  EXPECT_NE(log.find(L"Exported 25 elements from 3 models", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
+  // Every element with a class, the two spaces included, but the text, a
+  // proxy without body.
+  EXPECT_NE(log.find(L"Exported 27 elements from 3 models", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
   // Each collected model, the reading of its elements and the three passes, in order.
   size_t at = 0;
   for (const wchar_t* text :

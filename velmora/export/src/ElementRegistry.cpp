@@ -27,13 +27,12 @@ std::wstring PathText(const vnidlist* path) {
   return copy;
 }
 
-// A path names an element when its first id has a value (a virtual id has none).
-bool HasValue(const vnidlist* path) {
+}  // namespace
+
+bool IdPath_HasValue(const vnidlist* path) {
   uint64_t value = 0;
   return path && hsaVNId_getValueAssoc(hsaVNIdList_getId(const_cast<vnidlist*>(path), 0), &value) == HSA_SUCCESS;
 }
-
-}  // namespace
 
 CIdPath::CIdPath(const vnidlist* path) {
   vnidlist* copy = nullptr;
@@ -77,7 +76,7 @@ void CElementRegistry::Register(ifc4::IfcElement* element, const vnidlist* idPat
 
 void CElementRegistry::AddWaitingBoundary(ifc4::IfcRelSpaceBoundary* boundary, const vnidlist* elementPath) {
   if (!boundary) return;
-  if (!HasValue(elementPath)) {
+  if (!IdPath_HasValue(elementPath)) {
     boundary->PhysicalOrVirtualBoundary(ifc4::IfcPhysicalOrVirtualEnum_VIRTUAL);
     return;
   }

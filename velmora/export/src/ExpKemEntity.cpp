@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <hsa/core/cfg.h>
+#include <hsa/core/element.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
@@ -170,7 +171,9 @@ void CExpKemEntity::Transform(const ::Transform& t, const ::Transform& inverse) 
   SweepBodyList_Transform(m_sweepBodies, t);
   if (m_footprint) hsaElmdscr_transform(m_footprint, &t);
   if (m_profileBreps) hsaVNBrepList_transform(m_profileBreps, &t);
-  if (m_placement) m_placement->Transform(inverse, t);
+  // The geometry moves by t, so the placement takes its inverse on: the
+  // world stays where it was.
+  if (m_placement) m_placement->Transform(t, inverse);
 }
 
 bool CExpKemEntity::IsBodyRequired() {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include <ifc4/IfcDoor.h>
 #include <ifc4/IfcElement.h>
 #include <ifc4/IfcLocalPlacement.h>
 #include <ifc4/IfcObject.h>
@@ -9,10 +10,14 @@
 #include <ifc4/IfcRelAggregates.h>
 #include <ifc4/IfcRelDefinesByType.h>
 #include <ifc4/IfcSite.h>
+#include <ifc4/IfcSpace.h>
 #include <ifc4/IfcTypeObject.h>
+#include <ifc4/IfcWindow.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExpKemEntity.h>
+#include <velmora/export/ExportAsIfcFillElement.h>
 #include <velmora/export/ExportAsIfcSite.h>
+#include <velmora/export/ExportAsIfcSpace.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportProps.h>
 #include <velmora/export/IfcInstances.h>
@@ -39,7 +44,11 @@ CExportAsIfcEntity* CExportAsIfcEntity::CreateWriter(CExpKemEntity* exporter) {
   if (!exporter || exporter->IsShapeAspect()) return nullptr;
   if (!mapping || !mapping->IfcClass()) return nullptr;
   // The writers of particular classes join here.
-  if (mapping->IfcClass()->IsSubtypeOf(ifc4::IfcSite::Domain())) return new (std::nothrow) CExportAsIfcSite(exporter);
+  const RoseDomain* cls = mapping->IfcClass();
+  if (cls->IsSubtypeOf(ifc4::IfcSite::Domain())) return new (std::nothrow) CExportAsIfcSite(exporter);
+  if (cls->IsSubtypeOf(ifc4::IfcSpace::Domain())) return new (std::nothrow) CExportAsIfcSpace(exporter);
+  if (cls->IsSubtypeOf(ifc4::IfcDoor::Domain())) return new (std::nothrow) CExportAsIfcDoor(exporter);
+  if (cls->IsSubtypeOf(ifc4::IfcWindow::Domain())) return new (std::nothrow) CExportAsIfcWindow(exporter);
   return new (std::nothrow) CExportAsIfcEntity(exporter);
 }
 

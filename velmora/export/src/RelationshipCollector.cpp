@@ -2,6 +2,7 @@
 
 #include <ifc4/IfcElement.h>
 #include <velmora/export/MaterialAssociations.h>
+#include <velmora/export/Zones.h>
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr Kind kFinishOrder[] = {Kind::WallConnections, Kind::Ports, Kind::Syste
 }  // namespace
 
 CRelationshipCollector::CRelationshipCollector() : m_registry(std::make_unique<CElementRegistry>()) {
+  m_parts[Zones] = std::make_unique<CZoneCollector>();
   m_parts[Materials] = std::make_unique<CMaterialAssociations>();
 }
 

@@ -13,7 +13,13 @@
 #include <ifc4/IfcRelAggregates.h>
 #include <ifc4/IfcRelContainedInSpatialStructure.h>
 #include <ifc4/IfcSite.h>
+#include <ifc4/IfcSpace.h>
 #include <ifc4/IfcUnitAssignment.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/ids.h>
+#include <hsa/geom/spaces.h>
+#include <velmora/export/ExpKemEntity.h>
+#include <velmora/export/ExportAsIfcEntity.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportPropsDG.h>
 #include <velmora/export/GlobalIdGenerator.h>
@@ -312,6 +318,12 @@ SpatialNode* CSpatialStructure::FindBestFitStorey(const WrittenObject& written) 
 CLocalPlacement* CSpatialStructure::AddToSpatialStructure(const WrittenObject& written) {
   auto* object = rose_cast<ifc4::IfcObject>(written.object);
   if (!object) return nullptr;
+  if (!m_spaceMembers.empty() && !rose_cast<ifc4::IfcSpace>(object) && written.idPath)
+    if (const auto member = m_spaceMembers.find(CIdPath(written.idPath)); member != m_spaceMembers.end()) {
+      SpatialNode_Add(member->second, object);
+      m_containers[object] = member->second->element;
+      return member->second->placement.get();
+    }
   UpdateCurrentModel();
   SpatialNode* node = m_defaultNode ? m_defaultNode : FindBestFitStorey(written);
   // Without element a node is no container: the object stays without
@@ -320,6 +332,37 @@ CLocalPlacement* CSpatialStructure::AddToSpatialStructure(const WrittenObject& w
   SpatialNode_Add(node, object);
   m_containers[object] = node->element;
   return node->placement.get();
+}
+
+void CSpatialStructure::AddSpace(CExportAsIfcEntity& writer) {
+  auto* space = rose_cast<ifc4::IfcSpace>(writer.GetObject());
+  CExpKemEntity* exporter = writer.GetExporter();
+  if (!space || !exporter) return;
+  auto node = std::make_unique<SpatialNode>();
+  node->element = space;
+  if (const CLocalPlacement* placement = exporter->GetPlacement())
+    node->placement = std::make_unique<CLocalPlacement>(*placement);
+  SpatialNode* added = m_spaceNodes.emplace_back(std::move(node)).get();
+
+  auto* element = exporter->GetExportItem();
+  PlxModelRef* active = hsaModelRef_getActive();
+  if (!element || !element->GetElementDescrCP() || !active) return;
+  int n = 0;
+  if (hsaVNModelRef_findSpaceMembers(active, element->GetElementDescrCP(), 0, 0, nullptr, &n) != HSA_SUCCESS && n <= 0)
+    return;
+  std::vector<uint64_t> ids(static_cast<size_t>(n));
+  if (n <= 0 ||
+      hsaVNModelRef_findSpaceMembers(active, element->GetElementDescrCP(), 0, 0, ids.data(), &n) != HSA_SUCCESS)
+    return;
+  ids.resize(static_cast<size_t>(n));
+  for (const uint64_t id : ids) {
+    const Corvane::Building::Elements::BuildingEditElemHandle member(id, active);
+    vnidlist* path = nullptr;
+    if (member.GetElementDescrCP() &&
+        hsaVNIdList_constructFromElmdscr(&path, member.GetElementDescrCP()) == HSA_SUCCESS)
+      m_spaceMembers.emplace(CIdPath(path), added);
+    hsaVNIdList_free(&path);
+  }
 }
 
 RoseObject* CSpatialStructure::GetContainer(RoseObject* object) const {

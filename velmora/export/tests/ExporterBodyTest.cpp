@@ -144,7 +144,10 @@ TEST_F(ExporterBody, WorldRangeAndTransformFollowThePlacement) {
   exporter.Transform(up, down);
   ASSERT_EQ(exporter.GetBodyRange(range), 0);
   EXPECT_DOUBLE_EQ(range.low.z, 100);
-  EXPECT_DOUBLE_EQ(exporter.GetPlacement()->Placement().form3d[2][3], 100);
+  // The placement takes the inverse on, so the body stays where it was.
+  EXPECT_DOUBLE_EQ(exporter.GetPlacement()->Placement().form3d[2][3], -100);
+  ASSERT_TRUE(exporter.GetWorldRange(range));
+  EXPECT_DOUBLE_EQ(range.low.z, 0);
 }
 
 // Counts the features an exporter's sweep body frees with it.

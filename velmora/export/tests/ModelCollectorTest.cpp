@@ -172,9 +172,9 @@ TEST_F(Collection, PassesShowTheirBarsAndMessagesAndReleaseEveryItem) {
   Collect();
   int exported = 0;
   for (int pass : {0, 1, 2}) exported += Collector().ExportPass(pass);
-  // Every item but the host space (its exporter is still to come): five of
-  // the main model, the walls of A and B.
-  EXPECT_EQ(exported, 7);
+  // Every item: six of the main model with the host space, the walls of A
+  // and B.
+  EXPECT_EQ(exported, 8);
   for (const auto& record : Collector().Records()) {
     EXPECT_FALSE(record->items.Empty());
     for (const auto& item : record->items.GetItems()) {
@@ -235,9 +235,9 @@ TEST_F(Collection, MembersMoveBetweenListsAndAreReleasedWithTheirItem) {
   EXPECT_EQ(ItemList_FindByElementId(*wall->GetMembers(), 106), slab);
   EXPECT_EQ(ItemList_FindByElementId(items, 106), nullptr);
   // The members go with their item's release; an export of the list takes the rest.
-  // The wall (its members are written with the composition), the door frame
-  // and the two items mapped to IfcSpace; not the host space.
-  EXPECT_EQ(ExportItemList_Export(items, kPassAll, nullptr, nullptr, nullptr, false), 4);
+  // The wall (its members are written with the composition), the host space,
+  // the door frame and the two items mapped to IfcSpace.
+  EXPECT_EQ(ExportItemList_Export(items, kPassAll, nullptr, nullptr, nullptr, false), 5);
   EXPECT_EQ(wall->GetMembers(), nullptr);
 }
 

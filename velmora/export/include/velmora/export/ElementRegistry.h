@@ -31,6 +31,10 @@ class CIdPath {
   std::unique_ptr<vnidlist, Free> m_path;
 };
 
+// A path names an element when its first id has a value (a virtual id has
+// none).
+bool IdPath_HasValue(const vnidlist* path);
+
 // The host's order of id paths (values only), as keys.
 struct IdPathLess {
   bool operator()(const CIdPath& a, const CIdPath& b) const;

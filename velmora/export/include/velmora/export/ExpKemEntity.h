@@ -24,6 +24,7 @@ struct CShapeAspectRecord;
 struct KCElementDescr;
 struct vnbreplist;
 struct vnidlist;
+struct vnspace;
 
 namespace Corvane::Building::Elements {
 class BuildingEditElemHandle;
@@ -84,6 +85,10 @@ class CExpKemEntity {
   virtual vnbreplist* CreateBreps() { return nullptr; }
   // Appends the bodies that can be written as sweeps; none here.
   virtual void CollectSweepBodies(SweepBodyList& /*bodies*/) {}
+  // The host space record of a space exporter (not owned); null for others.
+  virtual vnspace* GetHostSpace() { return nullptr; }
+  // Frames and ADF cells cut the elements that host them.
+  virtual bool IsPerforator() const { return false; }
   // The footprint curves and the profile B-reps (owned by the caller); none here.
   virtual KCElementDescr* GetFootprint() { return nullptr; }
   virtual vnbreplist* GetProfileBreps() { return nullptr; }

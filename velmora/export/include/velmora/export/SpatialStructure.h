@@ -14,8 +14,10 @@
 
 #include <hsa/geomtypes.h>
 #include <ifc4/fwd.h>
+#include <velmora/export/ElementRegistry.h>
 #include <velmora/export/WrittenObject.h>
 
+class CExportAsIfcEntity;
 class CLocalPlacement;
 class PlxModelRef;
 class RoseObject;
@@ -63,10 +65,14 @@ class CSpatialStructure {
   // at the start of the export.
   void CreateProject();
 
-  // Puts a written object into the storey (or other element) of its model or
-  // of its own range; the placement of that container (the object's placement
+  // Puts a written object into the space the host found it in, else into the
+  // storey (or other element) of its model or of its own range; the placement of that container (the object's placement
   // parent), or null when it has none.
   CLocalPlacement* AddToSpatialStructure(const WrittenObject& written);
+  // A written space (the writer's object, at its exporter's placement): the
+  // elements the host finds inside it are contained in it from now on; an
+  // element inside two spaces stays with the first.
+  void AddSpace(CExportAsIfcEntity& writer);
   // The spatial element containing the object, or null.
   RoseObject* GetContainer(RoseObject* object) const;
   // The object shares the container of `sharesWith`.
@@ -103,6 +109,9 @@ class CSpatialStructure {
   // Nodes in the order they were made, and by host element.
   std::vector<std::unique_ptr<SpatialNode>> m_nodeList;
   std::map<Corvane::IFC::CSpatialStructureElement*, SpatialNode*> m_nodes;
+  std::vector<std::unique_ptr<SpatialNode>> m_spaceNodes;
+  // Host element id path -> the node of the space that holds it.
+  std::map<CIdPath, SpatialNode*, IdPathLess> m_spaceMembers;
   std::unordered_map<RoseObject*, RoseObject*> m_containers;
   // The model whose default node was chosen (none before the first choice).
   std::optional<PlxModelRef*> m_cachedModel;

@@ -1,0 +1,46 @@
+#pragma once
+// The exporters of host frames (doors, windows) and ADF cells: both cut the
+// elements that host them, are placed in their own local coordinates, and
+// give a plan footprint and a perforation profile besides their body.
+
+#include <velmora/export/ExpKemElement.h>
+
+struct vnadfcelllist;
+struct vnframelist;
+
+class CExpKemFrame : public CExpKemElement {
+ public:
+  // Takes the frame list over; the item outlives the exporter.
+  CExpKemFrame(vnframelist* frameList, CClassMapping* classMapping, CExportItem* exportItem);
+  ~CExpKemFrame() override;
+
+  bool IsPerforator() const override { return true; }
+  void Transform(const ::Transform& t, const ::Transform& inverse) override;
+  // In the first frame's local coordinates, the frames moved into them.
+  void ComputePlacement() override;
+  // The first frame's plan projection along z.
+  KCElementDescr* GetFootprint() override;
+  // The first frame's perforator profiles.
+  vnbreplist* GetProfileBreps() override;
+
+ private:
+  vnframelist* m_frames;
+};
+
+class CExpKemAdfCell : public CExpKemElement {
+ public:
+  // Takes the cell list over; the item outlives the exporter.
+  CExpKemAdfCell(vnadfcelllist* cellList, CClassMapping* classMapping, CExportItem* exportItem);
+  ~CExpKemAdfCell() override;
+
+  bool IsPerforator() const override { return true; }
+  void Transform(const ::Transform& t, const ::Transform& inverse) override;
+  void ComputePlacement() override;
+  // The cell's projection along the placement's z axis.
+  KCElementDescr* GetFootprint() override;
+  // The profiles of all its perforators, in order.
+  vnbreplist* GetProfileBreps() override;
+
+ private:
+  vnadfcelllist* m_cells;
+};

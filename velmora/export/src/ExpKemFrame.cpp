@@ -1,0 +1,115 @@
+#include <velmora/export/ExpKemFrame.h>
+
+#include <hsa/core/cvx.h>
+#include <hsa/core/element.h>
+#include <hsa/framework/frames.h>
+#include <hsa/framework/ids.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/projections.h>
+#include <velmora/export/ExportItem.h>
+#include <velmora/geometry/LocalPlacement.h>
+
+namespace {
+
+// The profile of each perforator of a list the host answered, in order (null
+// for none); the list is freed.
+vnbreplist* TakeProfiles(StatusInt status, vnperforatorlist*& perforators) {
+  vnbreplist* into = nullptr;
+  const int n = status == HSA_SUCCESS && perforators ? hsaVNPerforatorList_getCount(perforators) : 0;
+  for (int i = 0; i < n; ++i) {
+    vnbreplist* profile = nullptr;
+    if (hsaVNPerforator_getProfile2(perforators, i, &profile) != HSA_SUCCESS || !profile) {
+      hsaVNBrepList_free(&profile);
+      continue;
+    }
+    if (!into)
+      into = profile;
+    else if (hsaVNBrepList_append(into, &profile) != HSA_SUCCESS)
+      hsaVNBrepList_free(&profile);
+  }
+  hsaVNPerforatorList_free(&perforators);
+  return into;
+}
+
+// A placement from a local coordinate system; the identity when the host
+// gives none.
+std::unique_ptr<CLocalPlacement> PlacementFrom(StatusInt status, ::Transform& local) {
+  if (status != HSA_SUCCESS) cvxTransform_initIdentity(&local);
+  return std::make_unique<CLocalPlacement>(local);
+}
+
+}  // namespace
+
+CExpKemFrame::CExpKemFrame(vnframelist* frameList, CClassMapping* classMapping, CExportItem* exportItem)
+    : CExpKemElement(classMapping, exportItem ? exportItem->GetElement() : nullptr), m_frames(frameList) {}
+
+CExpKemFrame::~CExpKemFrame() { hsaVNFrameList_free(&m_frames); }
+
+void CExpKemFrame::Transform(const ::Transform& t, const ::Transform& inverse) {
+  if (m_frames) hsaVNFrameList_transform(m_frames, &t);
+  CExpKemElement::Transform(t, inverse);
+}
+
+void CExpKemFrame::ComputePlacement() {
+  if (!m_placement) {
+    const vnframe* first = m_frames ? hsaVNFrameList_getFrame(m_frames, 0) : nullptr;
+    ::Transform local;
+    m_placement = PlacementFrom(first ? hsaVNFrame_getLocalCoords(first, &local) : HSA_ERROR, local);
+    if (m_frames) hsaVNFrameList_transform(m_frames, &m_placement->Inverse());
+  }
+  CExpKemElement::ComputePlacement();
+}
+
+KCElementDescr* CExpKemFrame::GetFootprint() {
+  const vnframe* first = m_frames ? hsaVNFrameList_getFrame(m_frames, 0) : nullptr;
+  const DVec3d up{0, 0, 1};
+  KCElementDescr* footprint = nullptr;
+  if (!first || hsaVNFrame_getProjectionDescrByDir2(first, &up, 1, 0, &footprint) != HSA_SUCCESS)
+    hsaElmdscr_freeAll(&footprint);
+  return footprint;
+}
+
+vnbreplist* CExpKemFrame::GetProfileBreps() {
+  const vnframe* first = m_frames ? hsaVNFrameList_getFrame(m_frames, 0) : nullptr;
+  vnperforatorlist* perforators = nullptr;
+  return TakeProfiles(first ? hsaVNFrame_getPerforatorList(first, &perforators) : HSA_ERROR, perforators);
+}
+
+CExpKemAdfCell::CExpKemAdfCell(vnadfcelllist* cellList, CClassMapping* classMapping, CExportItem* exportItem)
+    : CExpKemElement(classMapping, exportItem ? exportItem->GetElement() : nullptr), m_cells(cellList) {}
+
+CExpKemAdfCell::~CExpKemAdfCell() { hsaVNAdfCellList_free(&m_cells); }
+
+void CExpKemAdfCell::Transform(const ::Transform& t, const ::Transform& inverse) {
+  if (m_cells) hsaVNAdfCellList_transform(m_cells, &t);
+  CExpKemElement::Transform(t, inverse);
+}
+
+void CExpKemAdfCell::ComputePlacement() {
+  if (!m_placement) {
+    const vnadfcell* first = m_cells ? hsaVNAdfCellList_getAdfCell(m_cells, 0) : nullptr;
+    ::Transform local;
+    m_placement = PlacementFrom(first ? hsaVNAdfCell_getLocalCoords(first, &local) : HSA_ERROR, local);
+    if (m_cells) hsaVNAdfCellList_transform(m_cells, &m_placement->Inverse());
+  }
+  CExpKemElement::ComputePlacement();
+}
+
+KCElementDescr* CExpKemAdfCell::GetFootprint() {
+  const vnadfcell* first = m_cells ? hsaVNAdfCellList_getAdfCell(m_cells, 0) : nullptr;
+  if (!first) return nullptr;
+  DVec3d z{0, 0, 1};
+  if (m_placement) {
+    const ::Transform& host = m_placement->HostTransform();
+    z = {host.form3d[0][2], host.form3d[1][2], host.form3d[2][2]};
+  }
+  KCElementDescr* footprint = nullptr;
+  if (hsaVNAdfCell_getProjectionDescrByDir2(first, &z, 1, 0, &footprint) != HSA_SUCCESS) hsaElmdscr_freeAll(&footprint);
+  return footprint;
+}
+
+vnbreplist* CExpKemAdfCell::GetProfileBreps() {
+  const vnadfcell* first = m_cells ? hsaVNAdfCellList_getAdfCell(m_cells, 0) : nullptr;
+  vnperforatorlist* perforators = nullptr;
+  return TakeProfiles(first ? hsaVNAdfCell_getPerforatorList(first, &perforators) : HSA_ERROR, perforators);
+}

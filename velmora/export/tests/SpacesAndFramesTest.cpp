@@ -1,0 +1,286 @@
+// Spaces, frames and ADF cells: which exporter the factory makes, how a
+// space is read and placed, the door and window writers' type keys, type
+// objects, sizes and origin shifts, and the zones the spaces name.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hsa/datagroups/instance.h>
+#include <hsa/framework/spaceboundaries.h>
+#include <hsa/geom/brep.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+#include <ifc4/IfcDoor.h>
+#include <ifc4/IfcDoorType.h>
+#include <ifc4/IfcRelAssignsToGroup.h>
+#include <ifc4/IfcRelDefinesByType.h>
+#include <ifc4/IfcSpace.h>
+#include <ifc4/IfcWindow.h>
+#include <ifc4/IfcWindowType.h>
+#include <ifc4/IfcZone.h>
+#include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExpKemFrame.h>
+#include <velmora/export/ExpKemSpace.h>
+#include <velmora/export/ExportAsIfcFillElement.h>
+#include <velmora/export/ExportAsIfcEntity.h>
+#include <velmora/export/ExportItem.h>
+#include <velmora/export/Zones.h>
+#include <velmora/geometry/LocalPlacement.h>
+
+#include "CollectionTestSupport.h"
+
+namespace {
+
+std::string Door(int id, const std::string& swing, const std::string& values) {
+  return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 100) +
+         R"(, "type": 2, "level": 1, "label": {"kind": "frame", "family": "Door", "part": "Single"},
+   "dataGroups": {"instances": [{"catalogType": "Door", "catalogItem": "Default"}],
+     "values": {"IFC_Override/@Ifc4Override": "IfcDoor")" +
+         values + R"(}},
+   "frame": {"frameType": 52, "host": 101, "localCoords": [1, 0, 0, 1000, 0, 1, 0, -100, 0, 0, 1, 0],
+     "width": 900, "height": 2100, "depth": 200, "liningThickness": 50, "swing": ")" +
+         swing + R"("}})";
+}
+
+std::string Space(int id, int type, double z, const std::string& zones) {
+  return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 100) +
+         R"(, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
+   "dataGroups": {"instances": [{"catalogType": "Space", "catalogItem": "Default"}],
+     "values": {"Space_IfcZone/@IfcZoneNames": ")" +
+         zones + R"("}},
+   "space": {"spaceType": )" +
+         std::to_string(type) + R"(, "height": 2800, "footprint": [[1000, 1000, )" + std::to_string(z) +
+         R"(], [5000, 1000, )" + std::to_string(z) + R"(], [5000, 4000, )" + std::to_string(z) + R"(], [1000, 4000, )" +
+         std::to_string(z) + R"(]]}})";
+}
+
+// A wall hosting the frames; spaces of type 2 (raised to z = 3 m) and 1;
+// doors of one catalog item: 110 and 113 alike, 111 deeper, 112 without frame
+// values, 114 swinging the other way; a window and an ADF cell.
+const std::string kElements =
+    R"({"id": 101, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "Brick"},
+   "form": {"recipes": [{"kind": "linear", "floorType": 50, "base": {"start": [0, 0, 0], "end": [6000, 0, 0]},
+     "thickness": 200, "height": 2800, "offsetType": 2}]}},
+)" + Space(102, 2, 3000, " A, B ; A") +
+    ",\n" + Space(103, 1, 0, "A;Missing") + ",\n" + Space(104, 1, 0, " ; , ") + ",\n" +
+    Door(110, "right", R"(, "ArchDoor/Frame/@depth": "200")") + ",\n" +
+    Door(111, "right", R"(, "ArchDoor/Frame/@depth": "250")") + ",\n" + Door(112, "right", "") + ",\n" +
+    Door(113, "right", R"(, "ArchDoor/Frame/@depth": "200")") + ",\n" +
+    Door(114, "left", R"(, "ArchDoor/Frame/@depth": "200")") + R"(,
+  {"id": 120, "pos": 20, "type": 2, "level": 1, "label": {"kind": "frame", "family": "Window", "part": "Casement"},
+   "dataGroups": {"instances": [{"catalogType": "Window", "catalogItem": "Default"}],
+     "values": {"IFC_Override/@Ifc4Override": "IfcWindow"}},
+   "frame": {"frameType": 54, "host": 101, "localCoords": [1, 0, 0, 3000, 0, 1, 0, -100, 0, 0, 1, 900],
+     "width": 1200, "height": 1000, "depth": 200}},
+  {"id": 130, "pos": 30, "type": 2, "level": 1, "label": {"kind": "adfCell", "family": "Niche", "part": "Small"},
+   "adfCell": {"outline": [[0, 0, 0], [500, 0, 0], [500, 500, 0], [0, 500, 0]],
+     "localCoords": [1, 0, 0, 2000, 0, 1, 0, 0, 0, 0, 1, 0],
+     "perforators": [{"profile": [[0, 0, 0], [500, 0, 0], [500, 500, 0], [0, 500, 0]], "depth": 100}]}})";
+
+const std::string kCatalog = R"("catalog": {"types": [
+    {"name": "Door", "items": [{"name": "Default", "values": {}}],
+     "definitions": [{"name": "ArchDoor"}, {"name": "IFC_Override", "custom": true}]},
+    {"name": "Window", "items": [{"name": "Default", "values": {}}],
+     "definitions": [{"name": "IFC_Override", "custom": true}]},
+    {"name": "Space", "items": [{"name": "Default", "values": {}}], "definitions": [{"name": "Space_IfcZone"}]},
+    {"name": "IfcZone", "items": [{"name": "A", "values": {}}, {"name": "B", "values": {}}], "definitions": []}]})";
+
+using Item = std::unique_ptr<CExportItem>;
+
+class SpacesAndFrames : public ctest::ReferencingFixture {
+ protected:
+  std::string DesignText() const override {
+    return ctest::Design(kElements, R"({"id": 1, "name": "Shown", "displayed": true})", kCatalog);
+  }
+  // The export item of an element of the design; null when it gives none.
+  Item ItemOf(uint64_t id) {
+    auto item = std::make_unique<CExportItem>();
+    KCElementDescr* element = ctest::ReadElement(id);
+    if (!element || !item->InitFromElement(element, nullptr)) return nullptr;
+    return item;
+  }
+  // The exporter the factory makes for an element, kept with its item until
+  // the end of the test; null when none.
+  CExpKemEntity* ExporterOf(uint64_t id) {
+    Item item = ItemOf(id);
+    if (!item) return nullptr;
+    m_exporters.emplace_back(CExpKemEntity::Create(item.get()));
+    m_items.push_back(std::move(item));
+    return m_exporters.back().get();
+  }
+  void TearDown() override {
+    m_exporters.clear();
+    m_items.clear();
+    ctest::ReferencingFixture::TearDown();
+  }
+  // Exports the elements in order.
+  void Export(std::initializer_list<uint64_t> ids) {
+    for (const uint64_t id : ids)
+      if (Item item = ItemOf(id)) item->Export(nullptr, nullptr, false);
+  }
+  // The type name of each written object of a class, in design order.
+  template <class T>
+  std::vector<std::string> TypeNames() {
+    std::vector<std::string> names;
+    for (auto* object : etest::All<T>(Design()))
+      for (auto* rel : etest::All<ifc4::IfcRelDefinesByType>(Design()))
+        if (rel->RelatedObjects().contains(object)) names.push_back(rel->RelatingType()->Name());
+    return names;
+  }
+
+ private:
+  std::vector<Item> m_items;
+  std::vector<std::unique_ptr<CExpKemEntity>> m_exporters;
+};
+
+TEST_F(SpacesAndFrames, FactoryMakesSpaceFrameAndCellExporters) {
+  struct Case {
+    uint64_t id;
+    const char* kind;
+    bool perforator;
+  };
+  const Case cases[] = {
+      {101, "element", false}, {102, "space", false}, {110, "frame", true}, {120, "frame", true}, {130, "cell", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CExpKemEntity* exporter = ExporterOf(c.id);
+    ASSERT_NE(exporter, nullptr);
+    const std::string kind = dynamic_cast<CExpKemSpace*>(exporter)     ? "space"
+                             : dynamic_cast<CExpKemFrame*>(exporter)   ? "frame"
+                             : dynamic_cast<CExpKemAdfCell*>(exporter) ? "cell"
+                                                                       : "element";
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(exporter->IsPerforator(), c.perforator);
+  }
+}
+
+TEST_F(SpacesAndFrames, SpacePlacedAtTheLowCornerOfItsFootprint) {
+  Item item = ItemOf(102);
+  ASSERT_NE(item, nullptr);
+  CExpKemSpace space(item->GetMapping(), item.get(), nullptr);
+  ASSERT_NE(space.GetHostSpace(), nullptr);
+  space.ComputePlacement();
+  ASSERT_NE(space.GetPlacement(), nullptr);
+  const Transform& placement = space.GetPlacement()->Placement();
+  EXPECT_DOUBLE_EQ(placement.form3d[0][3], 1000);
+  EXPECT_DOUBLE_EQ(placement.form3d[1][3], 1000);
+  EXPECT_DOUBLE_EQ(placement.form3d[2][3], 3000);
+  vnbreplist* footprint = space.CreateFootprintBreps();
+  ASSERT_NE(footprint, nullptr);
+  DRange3d range;
+  ASSERT_EQ(hsaVNBrepList_getRange(footprint, &range), 0);
+  EXPECT_NEAR(range.low.x, 0, 1e-9);
+  EXPECT_NEAR(range.low.y, 0, 1e-9);
+  EXPECT_NEAR(range.low.z, 0, 1e-9);
+  EXPECT_NEAR(range.high.x, 4000, 1e-9);
+  hsaVNBrepList_free(&footprint);
+}
+
+TEST_F(SpacesAndFrames, SweepHeightOnlyForSpacesOfType2And3AboveTheTolerance) {
+  struct Case {
+    uint64_t id;
+    double tolerance;
+    bool swept;
+  };
+  const Case cases[] = {{102, 1.0, true}, {102, 2800.0, false}, {103, 1.0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Item item = ItemOf(c.id);
+    ASSERT_NE(item, nullptr);
+    CExpKemSpace space(item->GetMapping(), item.get(), nullptr);
+    double height = 0;
+    EXPECT_EQ(space.GetSweepHeight(c.tolerance, height), c.swept);
+    if (c.swept) {
+      EXPECT_DOUBLE_EQ(height, 2800);
+    }
+  }
+}
+
+// The fixture's view allows second-level boundaries: the space is read with
+// them, and the element keeps its own model.
+TEST_F(SpacesAndFrames, SpaceReadWithBoundariesWhenTheViewWantsThem) {
+  Item item = ItemOf(102);
+  ASSERT_NE(item, nullptr);
+  PlxModelRef* model = item->GetElement()->GetModelRef();
+  CExpKemSpace space(item->GetMapping(), item.get(), nullptr);
+  ASSERT_NE(space.GetHostSpace(), nullptr);
+  vnspaceboundarylist* boundaries = nullptr;
+  EXPECT_EQ(hsaVNSpace_getBoundaries(space.GetHostSpace(), &boundaries), 0);
+  EXPECT_EQ(item->GetElement()->GetModelRef(), model);
+}
+
+TEST_F(SpacesAndFrames, DoorTypesByOperationAndFrameParameters) {
+  Export({110, 111, 112, 113, 114});
+  // 113 shares the type of 110; 114 swings the other way.
+  EXPECT_EQ(TypeNames<ifc4::IfcDoor>(),
+            (std::vector<std::string>{"Default", "Default (1)", "Default (2)", "Default", "Default (3)"}));
+  std::map<std::string, ifc4::IfcDoorTypeOperationEnum> operations;
+  for (auto* type : etest::All<ifc4::IfcDoorType>(Design())) operations[type->Name()] = type->OperationType();
+  EXPECT_EQ(operations["Default"], ifc4::IfcDoorTypeOperationEnum_SINGLE_SWING_RIGHT);
+  EXPECT_EQ(operations["Default (1)"], ifc4::IfcDoorTypeOperationEnum_SINGLE_SWING_RIGHT);
+  EXPECT_EQ(operations["Default (3)"], ifc4::IfcDoorTypeOperationEnum_SINGLE_SWING_LEFT);
+  for (auto* door : etest::All<ifc4::IfcDoor>(Design())) {
+    EXPECT_NEAR(door->OverallHeight(), 2100, 1e-9);
+    EXPECT_NEAR(door->OverallWidth(), 900, 1e-9);
+  }
+}
+
+TEST_F(SpacesAndFrames, TypeKeysOfDoorsAndWindows) {
+  struct Case {
+    uint64_t id;
+    std::wstring key;
+  };
+  // Doors lead with the operation's index (1: SINGLE_SWING_RIGHT once the
+  // placement has read the swing); windows have none.
+  const Case cases[] = {{110, L"1;200;<null>;<null>;<null>;"},
+                        {112, L"1;<null>;<null>;<null>;<null>;"},
+                        {120, L"<null>;<null>;<null>;<null>;<null>;"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CExpKemEntity* exporter = ExporterOf(c.id);
+    ASSERT_NE(exporter, nullptr);
+    std::unique_ptr<CExportAsIfcEntity> writer(CExportAsIfcEntity::CreateWriter(exporter));
+    ASSERT_NE(dynamic_cast<CExportAsIfcFillElement*>(writer.get()), nullptr);
+    writer->PreparePlacement(exporter->GetClassMapping());
+    std::wstring key;
+    writer->AppendTypeKey(key);
+    EXPECT_EQ(key, c.key);
+  }
+}
+
+TEST_F(SpacesAndFrames, WindowTypeAndSizes) {
+  Export({120});
+  const auto windows = etest::All<ifc4::IfcWindow>(Design());
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_NEAR(windows[0]->OverallHeight(), 1000, 1e-9);
+  EXPECT_NEAR(windows[0]->OverallWidth(), 1200, 1e-9);
+  const auto types = etest::All<ifc4::IfcWindowType>(Design());
+  ASSERT_EQ(types.size(), 1u);
+  EXPECT_EQ(types[0]->PartitioningType(), ifc4::IfcWindowTypePartitioningEnum_NOTDEFINED);
+  EXPECT_FALSE(types[0]->isset_ParameterTakesPrecedence());
+}
+
+TEST_F(SpacesAndFrames, ZonesNamedBySpaces) {
+  hsa::TheJournal().Clear();
+  Export({102, 103, 104});
+  std::map<std::string, std::vector<uint64_t>> members;  // zone -> spaces by the order written
+  const auto spaces = etest::All<ifc4::IfcSpace>(Design());
+  ASSERT_EQ(spaces.size(), 3u);
+  for (auto* relation : etest::All<ifc4::IfcRelAssignsToGroup>(Design())) {
+    auto* zone = rose_cast<ifc4::IfcZone>(relation->RelatingGroup());
+    ASSERT_NE(zone, nullptr);
+    EXPECT_STREQ(relation->Name(), zone->Name());
+    for (size_t i = 0; i < spaces.size(); ++i)
+      if (relation->RelatedObjects().contains(spaces[i])) members[zone->Name()].push_back(102 + i);
+  }
+  // " A, B ; A" gives A and B once; "A;Missing" shares A; separators alone name none.
+  EXPECT_EQ(members,
+            (std::map<std::string, std::vector<uint64_t>>{{"A", {102, 103}}, {"B", {102}}, {"Missing", {103}}}));
+  EXPECT_EQ(etest::All<ifc4::IfcZone>(Design()).size(), 3u);
+  EXPECT_EQ(ctest::MessagesStartingWith("Undefined zone"),
+            (std::vector<std::string>{"Undefined zone Missing for space Default"}));
+}
+
+}  // namespace
