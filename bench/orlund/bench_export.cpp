@@ -1,0 +1,73 @@
+// Prints the time and peak memory of one export run through the host program and the plug-in's
+// export key-in, for a generated design, per view definition.
+//   bench_orlund_export [storeys [elements per storey]]   (default 10 x 1,000)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "gen_design.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Runs the program; false when it could not be started or did not end with 0.
+bool Run(const std::vector<std::string>& args, double* seconds, long* peakKb) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const Clock::time_point start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  *peakKb = usage.ru_maxrss;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int storeys = argc > 1 ? std::atoi(argv[1]) : 10;
+  const int perStorey = argc > 2 ? std::atoi(argv[2]) : 1000;
+  if (storeys < 1 || perStorey < 1) {
+    std::fprintf(stderr, "usage: bench_orlund_export [storeys [elements per storey]]\n");
+    return 2;
+  }
+  const fs::path folder = fs::temp_directory_path() / ("bench-orlund-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const std::string design = (folder / "generated.plx").string();
+  std::ofstream(design, std::ios::binary) << GenerateDesign(storeys, perStorey);
+  std::printf("design: %d storeys x %d elements\n", storeys, perStorey);
+  int failures = 0;
+  for (const char* view : {"IFC4_RV", "IFC2x3_CV"}) {
+    const std::string output = (folder / (std::string(view) + ".ifc")).string();
+    double seconds = 0.0;
+    long peakKb = 0;
+    const bool ran =
+        Run({HSAHOST_PROGRAM, design, "--app", ORLUND_LIBRARY, "--cfg", "ORLUND_PREFS=" + folder.string() + "/",
+             "--cfg", "IFCDIR_SETTING=" HSA_SOURCE_DIR "/examples/settings/", "--cfg",
+             "VNDIR_IFC=" + folder.string() + "/", "--keyin", "ifc export \"" + output + "\" M:" + view},
+            &seconds, &peakKb);
+    std::error_code ignored;
+    const auto bytes = fs::file_size(output, ignored);
+    std::printf("%-10s %s  %7.2f s  peak %7.1f MB  file %10llu bytes\n", view, ran ? "ok    " : "FAILED", seconds,
+                peakKb / 1024.0, static_cast<unsigned long long>(ignored ? 0 : bytes));
+    if (!ran) ++failures;
+  }
+  fs::remove_all(folder);
+  return failures == 0 ? 0 : 1;
+}
