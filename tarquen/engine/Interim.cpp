@@ -8,6 +8,7 @@
 #include <string>
 
 #include <hsa/core/cfg.h>
+#include <hsa/geom/brep.h>
 #include <hsa/port/cstring.h>
 #include <hsa/port/text.h>
 #include <hsa/port/wstring.h>
@@ -15,6 +16,7 @@
 #include <zephrin/Mapping.h>
 
 #include "engine/CurrentModel.h"
+#include "engine/ElementQuantities.h"
 #include "engine/Interim.h"
 #include "engine/MechanicalConnections.h"
 #include "engine/Model.h"
@@ -23,6 +25,7 @@
 #include "engine/SiteStoreyQuantities.h"
 #include "engine/SystemGroups.h"
 #include "engine/Units.h"
+#include "ifc2x3/IfcMaterialSelect.h"
 
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
@@ -51,17 +54,31 @@ void SavePass_filterTypes(VNTarquenModel*) {}
 void SavePass_idNames(VNTarquenModel*) {}
 void Publish_afterExport(const wchar_t*, wchar_t*, bool, bool, bool*, bool) {}
 
+// Quantity monitor (properties-and-quantities issue): no host quantity records are read yet, so every quantity is 0 and no base quantity is written.
+ElementQuantities* ElementQuantities::InitFromElement(KCElementDescr*, double scale) { auto* monitor = new ElementQuantities(); monitor->m_lengthScale = scale; return monitor; }
+ElementQuantities* ElementQuantities::InitFromFormRecipes(vnformrecipelist*, double scale, bool) { auto* monitor = new ElementQuantities(); monitor->m_lengthScale = scale; return monitor; }
+ElementQuantities::Value ElementQuantities::GetVolume(bool) const { return {0.0, L"bVolumeUnitsType"}; }
+
+// Material selects (walls-and-materials issue): no material is made from names or form recipes yet.
+ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromNames(const vnwstring*, const vnwstring*, ListModel*) { return ifc2x3::IfcMaterialSelect(); }
+ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromFormRecipe(vnformrecipe*, ListModel*) { return ifc2x3::IfcMaterialSelect(); }
+
+// Catalog defaults (data-groups issue): none can be read yet, so no mechanical element shares by data groups.
+VNTarquenResult CatalogDefaults_collect(ListModel*, const wchar_t*, const wchar_t*, double) { return VNTarquen_FAILURE; }
+
 // Door and window styles (doors and windows issues): no frame parameters are made yet.
 void FrameParameters_release(std::vector<FrameParameter>*) {}
 
 
-// Element export calls (element export issue).
-VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef*, vnbreplist*, KCElementDescr* element, const Transform*, double, double, vnwstring*, wchar_t*, wchar_t*, const vnidlist*, vnwstringlist*, ListModel*, const vnwstringlist*, vnwstring*, vnwstring*, ListModel*, KCElementDescr*) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef*, vnformrecipelist**, const vnwstring*, const vnwstring*, KCElementDescr* element, const vnwstring*, double, double, vnpropertysetlist*, wchar_t*, wchar_t*, ListModel*, const vnwstringlist*, ListModel*, vnidlist*, bool) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_addFrame(VNTarquenModel* model, PlxModelRef*, vnframe*, KCElementDescr* element, vnwstring*, double, double, wchar_t*, wchar_t*, vnwstringlist*, ListModel*, vnwstringlist*, vnwstring*, vnwstring*, ListModel*, vnidlist*, bool) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_addVNLineList(VNTarquenModel* model, PlxModelRef*, vnlinelist*, KCElementDescr* element, vnwstring*, wchar_t*, wchar_t*, vnidlist*, vnsymbologylist*, ListModel*, const vnwstringlist*, ListModel*) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_addNotAProduct(VNTarquenModel* model, KCElementDescr* element, const vnwstring*, wchar_t*, wchar_t*, const vnidlist*, ListModel*, const vnwstringlist*, vnwstring*, vnwstring*, ListModel*) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_addDescr(VNTarquenModel* model, PlxModelRef*, KCElementDescr* element, vnwstring*, wchar_t*, wchar_t*) { CurrentModelScope scope(model, element); return VNTarquen_FAILURE; }
+// Swept and clipped bodies (swept and clipped bodies issue): no recipe is swept yet, so its form goes back to the plug-in as failed and is exported as breps; no feature is a clip feature and none is adjusted.
+VNTarquenResult FormRecipe_prepareSweptBody(vnformrecipe*, SweptRecipe*) { return VNTarquen_FAILURE; }
+void FormRecipe_releaseSweptBody(SweptRecipe* swept) { if (swept) hsaVNBrepList_free(&swept->base); }
+VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist*, int) { return VNTarquen_FAILURE; }
+VNTarquenResult FormRecipeList_trimBaseToFeatures(vnformrecipelist*, int) { return VNTarquen_FAILURE; }
+VNTarquenResult FormRecipe_extendCrossingFeatures(vnformrecipe*) { return VNTarquen_FAILURE; }
+bool ExportClipFeatures_isClipFeature(vnfeature*) { return false; }
+// Compound walls (swept and clipped bodies issue): no recipe list is known to form a standard-case wall yet.
+bool CompoundWall_CanBeStandardCase(vnformrecipelist*) { return false; }
 
 // Site, building and storey quantities (save passes and spaces issues): the plug-in logs its failure message.
 VNTarquenResult VNTarquenModel_addDescreptiveShape(VNTarquenModel* model, PlxModelRef*, KCElementDescr* shape, vnwstring*, ListModel*, ListModel*) { CurrentModelScope scope(model, shape); return VNTarquen_FAILURE; }

@@ -2,7 +2,39 @@
 // their bodies are listed in Interim.cpp.
 #pragma once
 
+#include <tarquen/EntityTypes.h>
+
 class CProjectUnits;
+namespace ifc2x3 {
+class IfcMaterialSelect;
+}  // namespace ifc2x3
 
 // The model's project units as its constructor makes them: empty.
 CProjectUnits* ProjectUnits_CreateEmpty();
+
+// The default values that a catalog item defines for every item of its type's
+// definitions, as 8-column property rows appended to out.
+VNTarquenResult CatalogDefaults_collect(ListModel* out, const wchar_t* catalogType, const wchar_t* catalogItem,
+                                        double scaleUorsToMeters);
+
+// The material select of a family and material name; none when it is not made.
+ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromNames(const vnwstring* family, const vnwstring* material,
+                                                            ListModel* rows);
+
+// Whether the recipes can form a standard-case wall.
+bool CompoundWall_CanBeStandardCase(vnformrecipelist* recipes);
+
+// The swept path of a form recipe: its sweep, clipped base and clip features.
+struct SweptRecipe {
+  SweepDescriptor* sweep = nullptr;
+  vnbreplist* base = nullptr;
+  ClipList* clips = nullptr;
+};
+VNTarquenResult FormRecipe_prepareSweptBody(vnformrecipe* recipe, SweptRecipe* out);
+void FormRecipe_releaseSweptBody(SweptRecipe* swept);
+VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, int from);
+VNTarquenResult FormRecipeList_trimBaseToFeatures(vnformrecipelist* recipes, int from);
+VNTarquenResult FormRecipe_extendCrossingFeatures(vnformrecipe* recipe);
+bool ExportClipFeatures_isClipFeature(vnfeature* feature);
+// The material select of a form recipe; none when it is not made.
+ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromFormRecipe(vnformrecipe* recipe, ListModel* rows);

@@ -66,7 +66,7 @@ VNTarquenModel* VNTarquenModel_construct(VNTarquenParser* parser) {
   auto* model = new VNTarquenModel();
   model->parser = parser;
   model->globalIds = GlobalIdTree_create();
-  model->sharedGeometry = new SharedGeometryMap();
+  model->sharedGeometry = SharedGeometryMap_construct();
   model->spatialStructure = new SpatialStructureData();
   model->viewDefinition = new ViewDefinitionOptions(model);
   model->scriptMapping = new ScriptMapping(model);
@@ -84,7 +84,7 @@ VNTarquenModel* VNTarquenModel_construct(VNTarquenParser* parser) {
 int VNTarquenModel_free(VNTarquenModel** handle) {
   if (!handle || !*handle) return 0;
   VNTarquenModel* model = *handle;
-  Release(model->sharedGeometry);
+  SharedGeometryMap_free(&model->sharedGeometry);
   Release(model->placementContext);
   Release(model->siteStoreyQuantities);
   Release(model->mechanicalConnections);

@@ -19,14 +19,6 @@ void IfcRepresentation::SetContextFromIdentifier() {
     ContextOfItems(context);
 }
 
-void IfcProduct::SetRepresentationContexts() {
-  IfcProductRepresentation* shape = Representation();
-  if (!shape) return;
-  const auto representations = shape->Representations();
-  for (size_t i = 0; i < representations.size(); ++i)
-    if (IfcRepresentation* representation = representations[i]) representation->SetContextFromIdentifier();
-}
-
 bool IfcProduct::IsRepresentationStyled() {
   IfcProductRepresentation* shape = Representation();
   const auto representations = shape ? shape->Representations() : decltype(shape->Representations())();

@@ -99,6 +99,14 @@ StatusInt hsaVNFrame_getName(const vnframe* f, wchar_t* buffer, int size) {
   return f ? CopyText(buffer, size, WText(f->j, "name")) : HSA_ERROR;
 }
 
+StatusInt hsaVNFrame_getPartName(const vnframe* f, wchar_t* buffer, int size) {
+  return f ? CopyText(buffer, size, f->part) : HSA_ERROR;
+}
+
+StatusInt hsaVNFrame_getPartFamilyName(const vnframe* f, wchar_t* buffer, int size) {
+  return f ? CopyText(buffer, size, f->family) : HSA_ERROR;
+}
+
 StatusInt hsaVNFrame_getLocalCoords(const vnframe* f, Transform* t) {
   if (!f || !t) return HSA_ERROR;
   return Local(f->j, *t) ? HSA_SUCCESS : HSA_ERROR;

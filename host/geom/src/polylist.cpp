@@ -202,6 +202,8 @@ StatusInt hsaVNPolyList_appendHoleSingle(vnpolylist* l, const DPoint3d* points, 
 
 int hsaVNPolyList_getTypeSingle(const vnpolylist* l) { return l && !l->polys.empty() ? l->polys[0].face.type : 0; }
 
+int hsaVNPoly_getType(const vnpoly* p) { return p ? p->face.type : 0; }
+
 int hsaVNPoly_getPoints(const vnpoly* p, DPoint3d* points, int max) {
   if (!p) return 0;
   const int n = static_cast<int>(p->face.outer.size());

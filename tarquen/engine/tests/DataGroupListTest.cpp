@@ -15,16 +15,13 @@
 #include "engine/ModelViewUnits.h"
 #include "engine/UnitConversion.h"
 #include "testing/ModelFixture.h"
+#include "testing/Rows.h"
 
 using tarquen::testing::Messages;
 using tarquen::testing::ModelFixture;
+using tarquen::testing::Rows;
 
 namespace {
-
-struct ListDeleter {
-  void operator()(ListModel* list) const { hsaListModel_destroy(list); }
-};
-using Rows = std::unique_ptr<ListModel, ListDeleter>;
 
 class DataGroupList : public ModelFixture {
  protected:

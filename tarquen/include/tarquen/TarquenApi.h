@@ -77,36 +77,44 @@ VNTarquenResult VNTarquenModel_GetSpatialInfo(wchar_t* projectName, wchar_t* sit
 VNTarquenResult VNTarquenModel_addDefaultObjs(VNTarquenModel* model);
 VNTarquenResult VNTarquenModel_modelRefStartEnd(VNTarquenModel* model, PlxModelRef* modelRef);
 VNTarquenResult VNTarquenModel_elementStartEnd(VNTarquenModel* model, KCElementDescr* element);
+// Each call turns one host element into one product (or IfcRoot entity);
+// `extra` of VNTarquenModel_addBreps is the shared-geometry name list, the
+// first text of `objectTypes` the ObjectType, `materialA`/`materialB` the
+// material texts; `refModel` null files the product into the spatial
+// structure (form recipes and frames). 13 from VNTarquenModel_addBreps: no
+// product could be made.
 VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef* refModel, vnbreplist* breps,
                                         KCElementDescr* element, const Transform* transform, double tolerance,
-                                        double maxFacetLength, vnwstring* classText, wchar_t* firstText, wchar_t* name,
-                                        const vnidlist* ids, vnwstringlist* sharedCellName, ListModel* rows,
-                                        const vnwstringlist* catalogItem, vnwstring* part, vnwstring* family,
-                                        ListModel* areaRows, KCElementDescr* source);
+                                        double maxFacetLength, vnwstring* classText, wchar_t* name,
+                                        wchar_t* description, const vnidlist* ids, vnwstringlist* extra,
+                                        ListModel* properties, const vnwstringlist* objectTypes, vnwstring* materialA,
+                                        vnwstring* materialB, ListModel* ignored, KCElementDescr* sourceElement);
 VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef* refModel, vnformrecipelist** recipes,
                                               const vnwstring* part, const vnwstring* family, KCElementDescr* element,
-                                              const vnwstring* classText, double tolerance, double maxFacetLength,
-                                              vnpropertysetlist* propertySets, wchar_t* firstText, wchar_t* name,
-                                              ListModel* rows, const vnwstringlist* catalogItem, ListModel* areaRows,
-                                              vnidlist* ids, bool dataGroupGuid);
+                                              const vnwstring* extra, double tolerance, double maxFacetLength,
+                                              vnpropertysetlist* propertySets, wchar_t* name, wchar_t* description,
+                                              ListModel* properties, const vnwstringlist* objectTypes,
+                                              ListModel* ignored, vnidlist* ids, bool flag);
 VNTarquenResult VNTarquenModel_addFrame(VNTarquenModel* model, PlxModelRef* refModel, vnframe* frame,
                                         KCElementDescr* element, vnwstring* classText, double tolerance,
-                                        double maxFacetLength, wchar_t* firstText, wchar_t* name,
-                                        vnwstringlist* sharedCellName, ListModel* properties,
-                                        vnwstringlist* catalogItem, vnwstring* part, vnwstring* family,
-                                        ListModel* areaRows, vnidlist* ids, bool useIds);
+                                        double maxFacetLength, wchar_t* name, wchar_t* description,
+                                        vnwstringlist* extra, ListModel* properties, vnwstringlist* objectTypes,
+                                        vnwstring* materialA, vnwstring* materialB, ListModel* ignored, vnidlist* ids,
+                                        bool flag);
 VNTarquenResult VNTarquenModel_addVNLineList(VNTarquenModel* model, PlxModelRef* refModel, vnlinelist* lines,
-                                             KCElementDescr* element, vnwstring* classText, wchar_t* firstText,
-                                             wchar_t* name, vnidlist* ids, vnsymbologylist* symbology, ListModel* rows,
-                                             const vnwstringlist* catalogItem, ListModel* areaRows);
+                                             KCElementDescr* element, vnwstring* classText, wchar_t* name,
+                                             wchar_t* description, vnidlist* ids, vnsymbologylist* symbology,
+                                             ListModel* properties, const vnwstringlist* objectTypes,
+                                             ListModel* ignored);
 VNTarquenResult VNTarquenModel_addNotAProduct(VNTarquenModel* model, KCElementDescr* element,
-                                              const vnwstring* classText, wchar_t* firstText, wchar_t* name,
-                                              const vnidlist* ids, ListModel* rows, const vnwstringlist* catalogItem,
-                                              vnwstring* part, vnwstring* family, ListModel* areaRows);
+                                              const vnwstring* classText, wchar_t* name, wchar_t* description,
+                                              const vnidlist* ids, ListModel* properties,
+                                              const vnwstringlist* objectTypes, vnwstring* materialA,
+                                              vnwstring* materialB, ListModel* ignored);
 VNTarquenResult VNTarquenModel_addDescr(VNTarquenModel* model, PlxModelRef* refModel, KCElementDescr* element,
                                         vnwstring* classText, wchar_t* name, wchar_t* description);
 VNTarquenResult VNTarquenModel_addDescreptiveShape(VNTarquenModel* model, PlxModelRef* refModel, KCElementDescr* shape,
-                                                   vnwstring* classText, ListModel* properties, ListModel* areaRows);
+                                                   vnwstring* classText, ListModel* properties, ListModel* ignored);
 VNTarquenResult VNTarquenModel_finishExport(VNTarquenModel* model);
 VNTarquenResult VNTarquenModel_inferRelationShips(VNTarquenModel* model, VNTarquenProgressFunc progress);
 

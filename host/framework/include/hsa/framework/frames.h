@@ -12,6 +12,9 @@ HSA_HOST_API void hsaVNFrame_free(vnframe** frame);
 HSA_HOST_API int hsaVNFrame_getType(const vnframe* f);  // 36, 51/52 door, 53/54 window, 57, 58
 HSA_HOST_API StatusInt hsaVNFrame_setType(vnframe* f, int frameType);
 HSA_HOST_API StatusInt hsaVNFrame_getName(const vnframe* f, wchar_t* buffer, int size);
+// The part and family of the frame's label; "" when it has none.
+HSA_HOST_API StatusInt hsaVNFrame_getPartName(const vnframe* f, wchar_t* buffer, int size);
+HSA_HOST_API StatusInt hsaVNFrame_getPartFamilyName(const vnframe* f, wchar_t* buffer, int size);
 // x along the wall, y into it, z up; origin at the opening's lower corner on the outer face.
 HSA_HOST_API StatusInt hsaVNFrame_getLocalCoords(const vnframe* f, Transform* t);
 HSA_HOST_API StatusInt hsaVNFrame_setLocalCoords(vnframe* f, const Transform* t);  // null resets

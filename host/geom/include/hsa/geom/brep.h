@@ -121,6 +121,8 @@ HSA_HOST_API StatusInt hsaVNPolyList_constructLinearExtrusion(const vnpolylist* 
 HSA_HOST_API bool hsaVNPolyList_hasHolesSingle(const vnpolylist* list);
 HSA_HOST_API StatusInt hsaVNPolyList_appendHoleSingle(vnpolylist* list, const DPoint3d* points, int n);
 HSA_HOST_API int hsaVNPolyList_getTypeSingle(const vnpolylist* list);
+// The polygon's type number (as hsaVNPolyList_getTypeSingle of a list of it alone).
+HSA_HOST_API int hsaVNPoly_getType(const vnpoly* p);
 
 HSA_HOST_API int hsaVNPoly_getPoints(const vnpoly* p, DPoint3d* points, int max);  // answers the count
 HSA_HOST_API int hsaVNPoly_getHoleCount(const vnpoly* p);

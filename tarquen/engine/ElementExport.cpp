@@ -1,0 +1,232 @@
+// The element export calls of boundary representations, line lists,
+// descriptive proxies and non-product entities, and the steps every call
+// shares.
+#include "engine/ElementExport.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+
+#include <hsa/core/cvx.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/props.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/lines.h>
+#include <stepkit/rose.h>
+#include <velmora/export/StepCodec.h>
+#include <velmora/script/EntityAttrAccess.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/DataGroupListModel.h"
+#include "engine/Model.h"
+#include "engine/PlacementContext.h"
+#include "engine/Products.h"
+#include "engine/SpatialStructureData.h"
+#include "ifc2x3/IfcDoor.h"
+#include "ifc2x3/IfcLocalPlacement.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcProxy.h"
+#include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcSite.h"
+#include "ifc2x3/IfcSpace.h"
+
+namespace {
+
+constexpr size_t NAME_CHARS = 255;
+constexpr int CLASS_CHARS = 512;
+
+bool HasText(const wchar_t* text) { return text && *text; }
+
+// The product a class text names; a standard-case wall made a plain one.
+ifc2x3::IfcProduct* CreateProductOfClassText(VNTarquenModel* model, const vnwstring* classText) {
+  wchar_t className[CLASS_CHARS] = {};
+  wchar_t typeClass[CLASS_CHARS] = {};
+  wchar_t predefined[CLASS_CHARS] = {};
+  ParseClassText(classText, className, typeClass, predefined);
+  return VNTarquenModel::CreateProduct(model, className, typeClass, predefined, true);
+}
+
+// The tight range of the bodies as the product's box in its own frame.
+void AddBoundingBoxOfBreps(ifc2x3::IfcProduct* product, vnbreplist* breps, double scale) {
+  DRange3d range;
+  if (hsaVNBrepList_getRangeTighter(breps, &range) == 0) product->AddBoundingBox(&range, scale, false);
+}
+
+}  // namespace
+
+bool ElementExport_isOpenForWriting(const VNTarquenModel* model) { return model && model->open && model->forWrite; }
+
+const wchar_t* ElementExport_effectiveName(ListModel* properties, const wchar_t* name) {
+  const wchar_t* catalogType = nullptr;
+  const wchar_t* catalogItem = nullptr;
+  if (DataGroupListModel_getCatalogTypeAndItem(properties, &catalogType, &catalogItem)) return catalogItem;
+  return name;
+}
+
+void ElementExport_setName(ifc2x3::IfcRoot* entity, const wchar_t* name) {
+  if (!entity || !HasText(name)) return;
+  const std::wstring cut(name, std::min(std::wcslen(name), NAME_CHARS));
+  entity->Name(wcs2ifc_Utf8(cut.c_str()));
+}
+
+void ElementExport_setDescription(ifc2x3::IfcProduct* product, const wchar_t* description) {
+  if (!product || !HasText(description)) return;
+  if (auto* space = rose_cast<ifc2x3::IfcSpace>(product))
+    space->LongName(wcs2ifc_Utf8(description));
+  else
+    product->Description(wcs2ifc_Utf8(description));
+}
+
+void ElementExport_setObjectType(ifc2x3::IfcObject* object, const vnwstringlist* objectTypes) {
+  const wchar_t* first = hsaVNWStringList_getFirst(objectTypes);
+  if (object && first) object->ObjectType(wcs2ifc_Utf8(first));
+}
+
+void ElementExport_discardProduct(VNTarquenModel* model, ifc2x3::IfcProduct* product) {
+  if (!product || product->IsTrashed() || rose_cast<ifc2x3::IfcSite>(product)) return;
+  ifc2x3::IfcObjectPlacement* placement = product->ObjectPlacement();
+  product->unset_ObjectPlacement();
+  if (auto* shape = product->Representation()) {
+    product->unset_Representation();
+    const auto representations = shape->Representations();
+    for (size_t i = 0; i < representations.size(); ++i)
+      if (representations[i] && !representations[i]->IsTrashed()) representations[i]->MoveToTrash();
+    shape->MoveToTrash();
+  }
+  product->MoveToTrash();
+  if (placement && model && model->placementContext) model->placementContext->ReleasePlacement(placement);
+}
+
+VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef*, vnbreplist* breps, KCElementDescr* element,
+                                        const Transform* transform, double tolerance, double maxFacetLength,
+                                        vnwstring* classText, wchar_t* name, wchar_t* description, const vnidlist* ids,
+                                        vnwstringlist* extra, ListModel* properties, const vnwstringlist* objectTypes,
+                                        vnwstring* materialA, vnwstring* materialB, ListModel*,
+                                        KCElementDescr* sourceElement) {
+  CurrentModelScope scope(model, element);
+  if (!breps || !ElementExport_isOpenForWriting(model)) return VNTarquen_FAILURE;
+  ifc2x3::IfcProduct* product = CreateProductOfClassText(model, classText);
+  if (!product) return VNTarquen_NO_PRODUCT;
+  auto* site = rose_cast<ifc2x3::IfcSite>(product);
+  if (site && site->AddSurveyPoints(breps)) return VNTarquen_SUCCESS;
+  if (!site) product->InitGlobalIdAndOwner();
+
+  // The placement frame is the orthonormal part of the transform; the bodies
+  // move into it and the rest of the transform goes with them.
+  Transform frame = Transform::Identity();
+  Transform toFrame = Transform::Identity();
+  if (!site && transform) {
+    frame = *transform;
+    PlacementContext::NormalizeTransform(&frame, false);
+    if (!toFrame.InverseOf(frame)) frame = toFrame = Transform::Identity();
+    hsaVNBrepList_transform(breps, &toFrame);
+  }
+  const Transform residual = transform ? toFrame * *transform : toFrame;
+
+  if (auto* door = rose_cast<ifc2x3::IfcDoor>(product))
+    door->AddFrameFromElement(sourceElement, nullptr, breps, transform, &frame, &toFrame, model, tolerance,
+                              maxFacetLength);
+  const VNTarquenResult built =
+      product->AddBreps(breps, classText, name, description, tolerance, maxFacetLength, extra, &residual,
+                        model->sharedGeometry, nullptr, breps, properties, sourceElement);
+  if (built != VNTarquen_SUCCESS) {
+    ElementExport_discardProduct(model, product);
+    return built;
+  }
+  VNTarquenResult result = VNTarquen_SUCCESS;
+  if (site) {
+    AddBoundingBoxOfBreps(site, breps, model->uorScale);
+    site->SetRepresentationContexts();
+  } else {
+    product->SetHostIdList(ids, false);
+    ElementExport_setDescription(product, description);
+    ElementExport_setName(product, ElementExport_effectiveName(properties, name));
+    ElementExport_setObjectType(product, objectTypes);
+    if (materialA && materialB) product->AddMaterial(materialB, materialA, properties);
+    model->spatialStructure->AddToSpatialStructure(product, true);
+    VNTarquenModel::SetObjectPlacement(model, product, &frame, model->spatialStructure->GetCurrentStructure());
+    product->SetQuantityMonitorFromElement(element, model->uorScale);
+    product->ExportBaseQuantities(properties);
+    product->SetFromListModel(properties);
+    AddBoundingBoxOfBreps(product, breps, model->uorScale);
+    result = VNTarquenModel::AddRoot(model, product);
+  }
+  product->MoveTo(model->design, 100);
+  return result;
+}
+
+VNTarquenResult VNTarquenModel_addVNLineList(VNTarquenModel* model, PlxModelRef*, vnlinelist* lines,
+                                             KCElementDescr* element, vnwstring* classText, wchar_t* name,
+                                             wchar_t* description, vnidlist* ids, vnsymbologylist* symbology,
+                                             ListModel* properties, const vnwstringlist* objectTypes, ListModel*) {
+  CurrentModelScope scope(model, element);
+  if (!ElementExport_isOpenForWriting(model)) return VNTarquen_FAILURE;
+  ifc2x3::IfcProduct* product = CreateProductOfClassText(model, classText);
+  if (!product) return VNTarquen_SUCCESS;
+  if (auto* site = rose_cast<ifc2x3::IfcSite>(product)) return site->AddFootprintLines(lines);
+  product->InitGlobalIdAndOwner();
+  if (vnsymbology* first = hsaVNSymbologyList_getSymbology(symbology, 0)) {
+    int colour = 0, style = 0, weight = 0;
+    uint32_t level = 0;
+    if (hsaVNSymbology_getAll(first, &colour, &style, &weight, &level) == 0)
+      hsaVNLineList_setSymbology(lines, colour, style, weight, level);
+  }
+  const VNTarquenResult built =
+      product->AddLineList(lines, classText, name, description, model->uorScale, element ? element->modelRef : nullptr);
+  if (built != VNTarquen_SUCCESS) {
+    ElementExport_discardProduct(model, product);
+    return built;
+  }
+  product->SetHostIdList(ids, false);
+  ElementExport_setDescription(product, description);
+  ElementExport_setName(product, ElementExport_effectiveName(properties, name));
+  ElementExport_setObjectType(product, objectTypes);
+  if (VNTarquenModel::AddRoot(model, product) == VNTarquen_SUCCESS) {
+    model->spatialStructure->AddToSpatialStructure(product, true);
+    product->SetFromListModel(properties);
+  }
+  return VNTarquenModel::SetIdentityPlacement(model, product, model->spatialStructure->GetCurrentStructure());
+}
+
+VNTarquenResult VNTarquenModel_addNotAProduct(VNTarquenModel* model, KCElementDescr* element,
+                                              const vnwstring* classText, wchar_t* name, wchar_t* description,
+                                              const vnidlist* ids, ListModel* properties, const vnwstringlist*,
+                                              vnwstring*, vnwstring*, ListModel*) {
+  CurrentModelScope scope(model, element);
+  if (!model || !model->design) return VNTarquen_FAILURE;
+  wchar_t predefined[CLASS_CHARS] = {};
+  wchar_t typeClass[CLASS_CHARS] = {};
+  RoseDomain* type = ResolveRootClass(classText, predefined, typeClass);
+  if (!type) return VNTarquen_FAILURE;
+  if (!VNTarquenModel_isToExport(model, classText, nullptr)) return VNTarquen_SUCCESS;
+  auto* entity = rose_cast<ifc2x3::IfcRoot>(RoseObject::Create(type, RoseDesign::Current()));
+  if (!entity) return VNTarquen_FAILURE;
+  entity->InitGlobalIdAndOwner();
+  if (*predefined && CEntityAttrAccess(entity, 1).SetText(L"PredefinedType", predefined)) predefined[0] = L'\0';
+  if (auto* object = rose_cast<ifc2x3::IfcObject>(entity)) object->SetRequestedType(typeClass, predefined);
+  entity->SetHostIdList(ids, false);
+  if (HasText(description)) entity->Description(wcs2ifc_Utf8(description));
+  ElementExport_setName(entity, ElementExport_effectiveName(properties, name));
+  VNTarquenModel::AddRoot(model, entity);
+  entity->SetFromListModel(properties);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult VNTarquenModel_addDescr(VNTarquenModel* model, PlxModelRef*, KCElementDescr* element, vnwstring*,
+                                        wchar_t* name, wchar_t* description) {
+  CurrentModelScope scope(model, element);
+  if (!ElementExport_isOpenForWriting(model)) return VNTarquen_FAILURE;
+  auto* proxy = ifc2x3::IfcProxy::Create(RoseDesign::Current());
+  if (!proxy) return VNTarquen_FAILURE;
+  proxy->InitGlobalIdAndOwner();
+  proxy->ProxyType(ifc2x3::IfcObjectTypeEnum_NOTDEFINED);
+  if (const VNTarquenResult identity = proxy->SetGlobalIdFromDescr(element); identity != VNTarquen_SUCCESS) {
+    ElementExport_discardProduct(model, proxy);
+    return identity;
+  }
+  if (HasText(description)) proxy->Description(wcs2ifc_Utf8(description));
+  ElementExport_setName(proxy, name);
+  const VNTarquenResult result = VNTarquenModel::AddRoot(model, proxy);
+  proxy->MoveTo(model->design, 100);
+  return result;
+}

@@ -1,0 +1,163 @@
+// The export call of parametric form recipes: the class from the recipes'
+// part and family, the product placed at the recipes' frame, and a standard
+// wall whose recipes fail tried again as a plain wall.
+#include <cwchar>
+#include <cwctype>
+#include <string>
+
+#include <hsa/core/cvx.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/props.h>
+#include <hsa/geom/bodies.h>
+#include <stepkit/rose.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/DataGroupListModel.h"
+#include "engine/ElementExport.h"
+#include "engine/Interim.h"
+#include "engine/Model.h"
+#include "engine/PlacementContext.h"
+#include "engine/SpatialStructureData.h"
+#include "ifc2x3/IfcObjectPlacement.h"
+#include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcSpatialStructureElement.h"
+#include "ifc2x3/IfcWallStandardCase.h"
+
+namespace {
+
+constexpr int MAPPING_CHARS = 128;
+constexpr int CLASS_CHARS = 512;
+constexpr int SECTION_CHARS = 256;
+
+bool EqualsNoCase(const wchar_t* a, const wchar_t* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::towlower(*a) != std::towlower(*b)) return false;
+  return !*a && !*b;
+}
+
+bool StartsWithIfc(const wchar_t* text) {
+  return std::towlower(text[0]) == L'i' && std::towlower(text[1]) == L'f' && std::towlower(text[2]) == L'c';
+}
+
+void CopyCut(wchar_t* out, const wchar_t* text) {
+  std::wcsncpy(out, text ? text : L"", MAPPING_CHARS - 1);
+  out[MAPPING_CHARS - 1] = L'\0';
+}
+
+// The class text of the recipes: the part itself in the "ifc" family, else the
+// mapped class, else a family naming an IFC class, else the part.
+std::wstring ClassOfRecipes(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
+                            const wchar_t* family, const wchar_t* part) {
+  if (EqualsNoCase(family, L"ifc")) return part;
+  wchar_t familyCopy[MAPPING_CHARS];
+  wchar_t partCopy[MAPPING_CHARS];
+  CopyCut(familyCopy, family);
+  CopyCut(partCopy, part);
+  if (VNTarquenModel::ClassOfElement(model, element, properties, familyCopy, partCopy) == VNTarquen_SUCCESS)
+    return partCopy;
+  return StartsWithIfc(family) ? family : part;
+}
+
+// The frame of the product: the low corner of the list's range for floors
+// of the kinds 72 and 73, else the first recipe's own frame; orthonormal.
+Transform FrameOfRecipes(vnformrecipelist* recipes) {
+  Transform frame = Transform::Identity();
+  bool atRange = false;
+  for (int i = 0; i < hsaVNFormRecipeList_getCount(recipes); ++i) {
+    const int floorType = hsaVNFormRecipe_getFloorType(hsaVNFormRecipeList_getFormRecipe(recipes, i));
+    atRange = atRange || floorType == 72 || floorType == 73;
+  }
+  DRange3d range;
+  if (atRange && hsaVNFormRecipeList_getRange(recipes, &range) == 0)
+    cvxTransform_setTranslation(&frame, &range.low);
+  else if (hsaVNFormRecipe_getLocalCoords(hsaVNFormRecipeList_getFormRecipe(recipes, 0), &frame) != 0)
+    frame = Transform::Identity();
+  PlacementContext::NormalizeTransform(&frame, false);
+  return frame;
+}
+
+void AddRecipeProperties(ListModel* properties, vnformrecipe* first, double scale) {
+  if (!properties) return;
+  DataGroupListModel_addFormRecipeProperties(properties, first, scale);
+  wchar_t section[SECTION_CHARS] = {};
+  if (hsaVNFormRecipe_isStructural(first) && hsaVNFormRecipe_getSectionName(first, section, SECTION_CHARS) == 0 &&
+      *section)
+    DataGroupListModel_setProperty(properties, section, 1.0, L"bStructuralSectionType", nullptr, nullptr,
+                                   L"Section Name", L"StructuralFramingCommon", L"", nullptr);
+}
+
+}  // namespace
+
+VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef* refModel, vnformrecipelist** recipes,
+                                              const vnwstring* part, const vnwstring* family, KCElementDescr* element,
+                                              const vnwstring* extra, double tolerance, double maxFacetLength,
+                                              vnpropertysetlist* propertySets, wchar_t* name, wchar_t* description,
+                                              ListModel* properties, const vnwstringlist* objectTypes, ListModel*,
+                                              vnidlist* ids, bool flag) {
+  CurrentModelScope scope(model, element);
+  if (!ElementExport_isOpenForWriting(model) || !recipes || !*recipes) return VNTarquen_FAILURE;
+  vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(*recipes, 0);
+  if (!first) return VNTarquen_FAILURE;
+  wchar_t partText[MAPPING_CHARS] = {};
+  wchar_t familyText[MAPPING_CHARS] = {};
+  if (part)
+    CopyCut(partText, part);
+  else
+    hsaVNFormRecipe_getPartName(first, partText, MAPPING_CHARS);
+  if (family)
+    CopyCut(familyText, family);
+  else
+    hsaVNFormRecipe_getPartFamilyName(first, familyText, MAPPING_CHARS);
+
+  std::wstring classText = ClassOfRecipes(model, element, properties, familyText, partText);
+  const wchar_t* effectiveName = ElementExport_effectiveName(properties, name);
+  std::wstring nameText = effectiveName ? effectiveName : L"";
+  if (effectiveName && !*effectiveName) nameText = std::wstring(familyText) + L"--" + partText;
+  wchar_t className[CLASS_CHARS] = {};
+  wchar_t typeClass[CLASS_CHARS] = {};
+  wchar_t predefined[CLASS_CHARS] = {};
+  ParseClassText(classText.c_str(), className, typeClass, predefined);
+  if (std::wcscmp(className, L"IfcWallStandardCase") == 0 && !CompoundWall_CanBeStandardCase(*recipes))
+    std::wcscpy(className, L"IfcWall");
+  ifc2x3::IfcProduct* product = VNTarquenModel::CreateProduct(model, className, typeClass, predefined, false);
+  if (!product) return VNTarquen_SUCCESS;
+  product->InitGlobalIdAndOwner();
+
+  const double scale = model->uorScale;
+  AddRecipeProperties(properties, first, scale);
+  product->SetQuantityMonitorFromFormRecipes(*recipes, scale, true);
+  const Transform frame = FrameOfRecipes(*recipes);
+  Transform toFrame;
+  if (toFrame.InverseOf(frame)) hsaVNFormRecipeList_transform(*recipes, &toFrame);
+  VNTarquenModel::SetObjectPlacement(model, product, &frame, model->spatialStructure->GetCurrentStructure());
+
+  VNTarquenResult built =
+      product->AddFormRecipes(recipes, extra, properties, model, tolerance, maxFacetLength, ids, flag);
+  if (built != VNTarquen_SUCCESS && rose_cast<ifc2x3::IfcWallStandardCase>(product)) {
+    // The recipes cannot make a standard wall: a plain wall takes its place.
+    ifc2x3::IfcProduct* wall = VNTarquenModel::CreateProduct(model, L"IfcWall", typeClass, predefined, false);
+    if (wall) {
+      wall->InitGlobalIdAndOwner();
+      wall->ObjectPlacement(product->ObjectPlacement());
+      ifc2x3::IfcProduct::TakeQuantityMonitor(wall, product);
+      ElementExport_discardProduct(model, product);
+      product = wall;
+      built = product->AddFormRecipes(recipes, extra, properties, model, tolerance, maxFacetLength, ids, flag);
+    }
+  }
+  if (built != VNTarquen_SUCCESS) {
+    ElementExport_discardProduct(model, product);
+    return built;
+  }
+  ElementExport_setDescription(product, description);
+  ElementExport_setName(product, nameText.c_str());
+  ElementExport_setObjectType(product, objectTypes);
+  const VNTarquenResult result = VNTarquenModel::AddRoot(model, product);
+  if (result != VNTarquen_SUCCESS) return result;
+  if (!refModel) model->spatialStructure->AddToSpatialStructure(product, true);
+  product->ExportBaseQuantities(properties);
+  product->SetFromListModel(properties);
+  for (int i = 0; vnpropertyset* set = hsaVNPropertySetList_getPropertySet(propertySets, i); ++i)
+    product->AddHostPropertySet(set);
+  return result;
+}

@@ -1,0 +1,200 @@
+// The export call of door, window and other frames: doors and windows by
+// their own builders when the class asks for them, every other frame as
+// bodies; and the conversion of a frame's elements into bodies.
+#include <cwchar>
+#include <cwctype>
+#include <string>
+
+#include <hsa/framework/frames.h>
+#include <hsa/geom/assemblies.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/brepedit.h>
+#include <stepkit/rose.h>
+#include <zephrin/MessageOut.h>
+#include <zephrin/VnHelper.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/ElementExport.h"
+#include "engine/Model.h"
+#include "engine/PlacementContext.h"
+#include "engine/SpatialStructureData.h"
+#include "ifc2x3/IfcDoor.h"
+#include "ifc2x3/IfcSpatialStructureElement.h"
+#include "ifc2x3/IfcWindow.h"
+
+using Corvane::IFC::CMessageOut;
+using Priority = Corvane::PlxPlatform::OutputMessagePriority;
+
+namespace {
+
+constexpr int MSG_NO_BODY = 253;
+constexpr int NAME_CHARS = 256;
+constexpr int CELL_HEADER = 2;
+constexpr int COMPLEX_SHAPE = 14;
+constexpr int WIRE = 3;
+
+enum FrameType : int { OTHER = 36, DOOR = 51, DOOR_PART = 52, WINDOW = 53, WINDOW_PART = 54, FIXED = 57, OPENING = 58 };
+
+bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
+  for (; *prefix; ++text, ++prefix)
+    if (std::towlower(*text) != std::towlower(*prefix)) return false;
+  return true;
+}
+
+bool EqualsNoCase(const wchar_t* a, const wchar_t* b) {
+  return std::wcslen(a) == std::wcslen(b) && StartsWithNoCase(a, b);
+}
+
+// The host type, or a door or window part named by the IFC family.
+int FrameTypeOf(vnframe* frame) {
+  wchar_t part[NAME_CHARS] = {};
+  wchar_t family[NAME_CHARS] = {};
+  if (hsaVNFrame_getPartName(frame, part, NAME_CHARS) == 0 &&
+      hsaVNFrame_getPartFamilyName(frame, family, NAME_CHARS) == 0 && EqualsNoCase(family, L"IFC")) {
+    if (StartsWithNoCase(part, L"IfcDoor")) return DOOR_PART;
+    if (StartsWithNoCase(part, L"IfcWindow")) return WINDOW_PART;
+  }
+  return hsaVNFrame_getType(frame);
+}
+
+bool IsBodyElement(int type) {
+  return type == COMPLEX_SHAPE || type == 18 || type == 19 || type == 23 || type == 24 || type == 105;
+}
+
+// The bodies of one element; a complex shape keeps no wires, and an element
+// left without a body is faceted on its own.
+vnbreplist* BodiesOfElement(const KCElementDescr* element, double tolerance) {
+  KCElementDescr alone = *element;
+  alone.next = nullptr;
+  vnbreplist* bodies = nullptr;
+  if (hsaVNBrepList_constructFromElmdscr2(&bodies, &alone, element->modelRef) != 0) hsaVNBrepList_free(&bodies);
+  if (bodies && element->el.type == COMPLEX_SHAPE) hsaVNBrepList_stripBrepsByType(bodies, WIRE);
+  if (bodies && hsaVNBrepList_getCount(bodies) > 0) return bodies;
+  hsaVNBrepList_free(&bodies);
+  if (hsaVNBrepList_constructFacettedFromElmDscr(&bodies, &alone, tolerance) != 0) hsaVNBrepList_free(&bodies);
+  return bodies;
+}
+
+void Collect(vnbreplist* out, vnbreplist** bodies) {
+  if (*bodies) hsaVNBrepList_append(out, bodies);
+  hsaVNBrepList_free(bodies);
+}
+
+}  // namespace
+
+VNTarquenResult ElementChainToBreps(vnbreplist* out, KCElementDescr** chain, double tolerance) {
+  if (!out || !chain) return VNTarquen_FAILURE;
+  KCElementDescr** link = chain;
+  while (KCElementDescr* element = *link) {
+    if (element->el.type == CELL_HEADER) {
+      ElementChainToBreps(out, &element->components, tolerance);
+    } else if (IsBodyElement(element->el.type)) {
+      if (vnbreplist* bodies = BodiesOfElement(element, tolerance)) {
+        Collect(out, &bodies);
+        *link = element->next;
+        element->next = nullptr;
+        hsaElmdscr_freeAll(&element);
+        continue;
+      }
+    }
+    link = &element->next;
+  }
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult FrameBreps_build(vnbreplist** out, vnframe* frame, double tolerance) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  KCElementDescr* leftover = nullptr;
+  if (hsaVNFrame_getBrepList3(frame, 0, 1, 0, 1, out, &leftover) != 0 || hsaVNBrepList_getCount(*out) == 0)
+    hsaVNBrepList_free(out);
+  const KCElementDescr* current = CurrentModelContext_get()->element;
+  if (!*out && current) {
+    KCElementDescr* raw = nullptr;
+    if (hsaVNFrame_get3DElmdscr(frame, &raw) == 0 && raw) {
+      if (vnhelper_hsaVNBrepList_constructFromElmdscrNested(out, raw, current->modelRef) != 0 &&
+          hsaVNBrepList_getCount(*out) == 0)
+        hsaVNBrepList_free(out);
+      if (*out) vnhelper_CopySymbology(raw, *out);
+    }
+    hsaElmdscr_freeAll(&raw);
+  }
+  if (*out && leftover) ElementChainToBreps(*out, &leftover, tolerance);
+  hsaElmdscr_freeAll(&leftover);
+  if (*out) return VNTarquen_SUCCESS;
+  CMessageOut::Show(Priority::Error, L"hsaVNFrame_getBrepList3", MSG_NO_BODY);
+  return VNTarquen_FAILURE;
+}
+
+VNTarquenResult VNTarquenModel::AddFrameAsBreps(VNTarquenModel* model, PlxModelRef* refModel, vnframe* frame,
+                                                KCElementDescr* element, vnwstring* classText, double tolerance,
+                                                double maxFacetLength, wchar_t* name, wchar_t* description,
+                                                vnwstringlist* extra, ListModel* properties, vnwstringlist* objectTypes,
+                                                vnwstring* materialA, vnwstring* materialB, ListModel* ignored,
+                                                vnidlist* ids, bool) {
+  CurrentModelScope scope(model, element);
+  if (!ElementExport_isOpenForWriting(model) || !frame) return VNTarquen_FAILURE;
+  vnbreplist* bodies = nullptr;
+  if (FrameBreps_build(&bodies, frame, tolerance) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
+  bool facetted = true;
+  if (hsaVNBrepList_isFacetted(bodies, &facetted) == 0 && !facetted)
+    hsaVNBrepList_degrade(bodies, tolerance, maxFacetLength);
+  Transform local = Transform::Identity();
+  const bool world = model->placementContext && model->placementContext->m_useWcs;
+  if (!world && hsaVNFrame_getLocalCoords(frame, &local) != 0) local = Transform::Identity();
+  const VNTarquenResult result =
+      VNTarquenModel_addBreps(model, refModel, bodies, element, &local, tolerance, maxFacetLength, classText, name,
+                              description, ids, extra, properties, objectTypes, materialA, materialB, ignored, nullptr);
+  hsaVNBrepList_free(&bodies);
+  return result;
+}
+
+VNTarquenResult VNTarquenModel_addFrame(VNTarquenModel* model, PlxModelRef* refModel, vnframe* frame,
+                                        KCElementDescr* element, vnwstring* classText, double tolerance,
+                                        double maxFacetLength, wchar_t* name, wchar_t* description,
+                                        vnwstringlist* extra, ListModel* properties, vnwstringlist* objectTypes,
+                                        vnwstring* materialA, vnwstring* materialB, ListModel* ignored, vnidlist* ids,
+                                        bool flag) {
+  CurrentModelScope scope(model, element);
+  if (!ElementExport_isOpenForWriting(model) || !frame) return VNTarquen_FAILURE;
+  const auto asBreps = [&] {
+    return VNTarquenModel::AddFrameAsBreps(model, refModel, frame, element, classText, tolerance, maxFacetLength, name,
+                                           description, extra, properties, objectTypes, materialA, materialB, ignored,
+                                           ids, flag);
+  };
+  const int type = FrameTypeOf(frame);
+  DRange3d range;
+  if (hsaVNFrame_getRange(frame, &range) != 0 || type == OTHER || type == FIXED || type == OPENING) return asBreps();
+  const bool door = type == DOOR || type == DOOR_PART;
+  if (!door && type != WINDOW && type != WINDOW_PART) return VNTarquen_SUCCESS;
+  const wchar_t* className = door ? L"IfcDoor" : L"IfcWindow";
+  if (VNTarquenModel_cmpIfcClass(classText, className) != 0) return asBreps();
+
+  ifc2x3::IfcProduct* product = VNTarquenModel::CreateProduct(model, className, nullptr, L"", false);
+  if (!product) return VNTarquen_SUCCESS;
+  product->InitGlobalIdAndOwner();
+  Transform placement = Transform::Identity();
+  const VNTarquenResult built = door ? rose_cast<ifc2x3::IfcDoor>(product)->AddFrame(
+                                           frame, classText, tolerance, maxFacetLength, model, model->sharedGeometry,
+                                           extra, properties, ids, flag, &placement)
+                                     : rose_cast<ifc2x3::IfcWindow>(product)->AddFrame(
+                                           frame, classText, tolerance, maxFacetLength, model, model->sharedGeometry,
+                                           extra, properties, ids, flag, &placement);
+  if (built != VNTarquen_SUCCESS) {
+    ElementExport_discardProduct(model, product);
+    return built;
+  }
+  product->MoveTo(model->design, 100);
+  ElementExport_setName(product, ElementExport_effectiveName(properties, name));
+  if (!refModel) model->spatialStructure->AddToSpatialStructure(product, true);
+  VNTarquenModel::SetObjectPlacement(model, product, &placement, model->spatialStructure->GetCurrentStructure());
+  product->ExportBaseQuantities(properties);
+  product->AddBoundingBox(&range, model->uorScale, true);
+  ElementExport_setDescription(product, description);
+  ElementExport_setObjectType(product, objectTypes);
+  product->AddMaterial(materialB, materialA, properties);
+  product->SetFromListModel(properties);
+  VNTarquenModel::AddRoot(model, product);
+  return VNTarquen_SUCCESS;
+}

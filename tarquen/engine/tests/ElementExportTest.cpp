@@ -1,0 +1,174 @@
+// The element export calls: class decision and its messages, what a failing
+// geometry builder leaves behind, proxies of descriptive shapes and entities
+// that are no products.
+#include <string>
+#include <vector>
+
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/ids.h>
+#include <hsa/geom/brep.h>
+#include <hsa/testing/owned.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/ElementExport.h"
+#include "engine/Model.h"
+#include "ifc2x3/IfcLocalPlacement.h"
+#include "ifc2x3/IfcOwnerHistory.h"
+#include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcProxy.h"
+#include "ifc2x3/IfcTask.h"
+#include "ifc2x3/IfcZone.h"
+#include "testing/ModelFixture.h"
+
+using hsa::testing::Owned;
+using tarquen::testing::Messages;
+using tarquen::testing::ModelFixture;
+
+namespace {
+
+size_t Count(RoseDesign* design, RoseDomain* domain) {
+  size_t n = 0;
+  RoseCursor cursor(design, domain);
+  while (cursor.Next()) ++n;
+  return n;
+}
+
+class ElementExport : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (IsSkipped()) return;
+    LoadDesign();
+    OpenForWrite("elements");
+    ASSERT_EQ(
+        VNTarquenModel_transactionData(m_model, L"Ada", L"Lovelace", L"Org", L"AL", L"", L"", L"", nullptr, nullptr),
+        0);
+    VNTarquenModel_addDefaultObjs(m_model);
+    ASSERT_EQ(hsaElmdscr_read(&m_element, 1, hsaModelRef_getActive()), 0);
+    const DRange3d wall{{0, 0, 0}, {50000, 2000, 30000}};
+    ASSERT_EQ(hsaVNBrepList_constructSlab(m_breps.Out(), &wall), 0);
+    hsa::TheJournal().Clear();
+  }
+  void TearDown() override {
+    hsaElmdscr_freeAll(&m_element);
+    ModelFixture::TearDown();
+  }
+  VNTarquenResult AddBreps(const wchar_t* classText, const wchar_t* name = L"W1") {
+    std::wstring text = classText;
+    std::wstring nameText = name;
+    const Transform moved = Translation(1000, 0, 0);
+    return VNTarquenModel_addBreps(m_model, nullptr, m_breps, m_element, &moved, 1.0, 0.0, text.data(), nameText.data(),
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  static Transform Translation(double x, double y, double z) {
+    Transform t = Transform::Identity();
+    t.form3d[0][3] = x, t.form3d[1][3] = y, t.form3d[2][3] = z;
+    return t;
+  }
+  RoseDesign* Design() { return m_model->design; }
+
+  KCElementDescr* m_element = nullptr;
+  Owned<hsaVNBrepList_free> m_breps;
+};
+
+// Until the body writers exist every body fails: the product never stays.
+TEST_F(ElementExport, BrepsOfClassesThatMakeNoProductOrFailTheirBody) {
+  struct Case {
+    const wchar_t* classText;
+    VNTarquenResult result;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {L"Ifc_VOID", VNTarquen_NO_PRODUCT, {}},
+      {L"IfcWallType", VNTarquen_NO_PRODUCT, {"10: Error in mapping file: IfcWallType is not a kind of IfcProduct"}},
+      {L"IfcBuildingElement", VNTarquen_NO_PRODUCT, {"10: Mapping error: class IfcBuildingElement is abstract"}},
+      {L"IfcWallStandardCase", VNTarquen_FAILURE, {}},
+      {L"IfcColumn", VNTarquen_FAILURE, {}},
+  };
+  const size_t products = Count(Design(), ifc2x3::IfcProduct::Domain());
+  const size_t placements = Count(Design(), ifc2x3::IfcLocalPlacement::Domain());
+  for (const auto& c : cases) {
+    hsa::TheJournal().Clear();
+    EXPECT_EQ(AddBreps(c.classText), c.result) << pw::ToUtf8(c.classText);
+    EXPECT_EQ(Messages(), c.messages) << pw::ToUtf8(c.classText);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcProduct::Domain()), products) << pw::ToUtf8(c.classText);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcLocalPlacement::Domain()), placements) << pw::ToUtf8(c.classText);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcProductDefinitionShape::Domain()), 0u) << pw::ToUtf8(c.classText);
+  }
+}
+
+TEST_F(ElementExport, CallsNeedAModelOpenForWritingAndTheirInput) {
+  std::wstring wall = L"IfcWall";
+  EXPECT_EQ(VNTarquenModel_addBreps(m_model, nullptr, nullptr, m_element, nullptr, 1.0, 0.0, wall.data(), nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            VNTarquen_FAILURE);
+  EXPECT_EQ(VNTarquenModel_addBreps(nullptr, nullptr, m_breps, m_element, nullptr, 1.0, 0.0, wall.data(), nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            VNTarquen_FAILURE);
+  EXPECT_EQ(VNTarquenModel_addDescr(nullptr, nullptr, m_element, nullptr, nullptr, nullptr), VNTarquen_FAILURE);
+  ASSERT_EQ(VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false), 0);
+  EXPECT_EQ(AddBreps(L"IfcWall"), VNTarquen_FAILURE);
+  EXPECT_EQ(VNTarquenModel_addVNLineList(m_model, nullptr, nullptr, m_element, wall.data(), nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr),
+            VNTarquen_FAILURE);
+  EXPECT_EQ(VNTarquenModel_addDescr(m_model, nullptr, m_element, nullptr, nullptr, nullptr), VNTarquen_FAILURE);
+}
+
+TEST_F(ElementExport, VoidLinesAreNoFailure) {
+  std::wstring text = L"Ifc_VOID";
+  EXPECT_EQ(VNTarquenModel_addVNLineList(m_model, nullptr, nullptr, m_element, text.data(), nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr),
+            VNTarquen_SUCCESS);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ElementExport, DescriptiveShapeBecomesAProxyOfTheElement) {
+  std::wstring name = L"Outline";
+  std::wstring description = L"Site outline";
+  ASSERT_EQ(VNTarquenModel_addDescr(m_model, nullptr, m_element, nullptr, name.data(), description.data()), 0);
+  RoseCursor proxies(Design(), ifc2x3::IfcProxy::Domain());
+  auto* proxy = rose_cast<ifc2x3::IfcProxy>(proxies.Next());
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_STREQ(proxy->Name(), "Outline");
+  EXPECT_STREQ(proxy->Description(), "Site outline");
+  EXPECT_NE(proxy->OwnerHistory(), nullptr);
+  ASSERT_NE(proxy->GlobalId(), nullptr);
+  EXPECT_EQ(std::string(proxy->GlobalId()).size(), 22u);
+  EXPECT_EQ(proxies.Next(), nullptr);
+
+  // Without an element the proxy has no identity and is not kept.
+  EXPECT_EQ(VNTarquenModel_addDescr(m_model, nullptr, nullptr, nullptr, name.data(), nullptr), VNTarquen_FAILURE);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcProxy::Domain()), 1u);
+}
+
+TEST_F(ElementExport, EntitiesThatAreNoProducts) {
+  struct Case {
+    const wchar_t* classText;
+    RoseDomain* type;  // null: no class
+    VNTarquenResult result;
+    bool made;
+  } cases[] = {
+      {L"IfcZone", ifc2x3::IfcZone::Domain(), 0, true},
+      {L"IfcTask", ifc2x3::IfcTask::Domain(), 0, false},  // left out by the view's filter
+      {L"IfcNoSuchClass", nullptr, VNTarquen_FAILURE, false},
+      {L"Ifc_VOID", nullptr, VNTarquen_FAILURE, false},
+  };
+  std::wstring name = L"Zone A";
+  for (const auto& c : cases) {
+    const size_t before = c.type ? Count(Design(), c.type) : 0;
+    EXPECT_EQ(VNTarquenModel_addNotAProduct(m_model, m_element, c.classText, name.data(), nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr),
+              c.result)
+        << pw::ToUtf8(c.classText);
+    if (!c.type) continue;
+    ASSERT_EQ(Count(Design(), c.type), before + (c.made ? 1 : 0)) << pw::ToUtf8(c.classText);
+    if (!c.made) continue;
+    RoseCursor cursor(Design(), c.type);
+    auto* entity = rose_cast<ifc2x3::IfcRoot>(cursor.Next());
+    EXPECT_STREQ(entity->Name(), "Zone A");
+    EXPECT_NE(entity->OwnerHistory(), nullptr);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,371 @@
+// Bodies of products from host boundary representations, plain or shared
+// through the model's shared-geometry map, with the openings their features
+// cut; form recipes swept when every recipe of the list can be, else as
+// boundary representations.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <hsa/core/cfg.h>
+#include <hsa/core/cvx.h>
+#include <hsa/core/level.h>
+#include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/recipegen.h>
+#include <hsa/port/text.h>
+#include <stepkit/rose.h>
+#include <velmora/export/StepCodec.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Interim.h"
+#include "engine/SharedGeometryMap.h"
+#include "entities/FreeFunctions.h"
+#include "ifc2x3/IfcMaterialSelect.h"
+#include "ifc2x3/IfcOpeningElement.h"
+#include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcRelVoidsElement.h"
+#include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcRepresentationItem.h"
+#include "ifc2x3/IfcShapeRepresentation.h"
+
+namespace {
+
+constexpr int EXCLUDED_FEATURE_TYPE = -100019;
+constexpr int FLOOR_NEVER_SWEPT_A = 72;
+constexpr int FLOOR_NEVER_SWEPT_B = 73;
+constexpr int FLOOR_SLAB = 56;
+constexpr double PLANE_TOLERANCE = 1e-4;
+
+// IFC_EXP_MIRROR_SHARED, read once per process; undefined: on.
+bool MirroredSharingAllowed() {
+  static const bool allowed = [] {
+    std::wstring value;
+    return hsaSystem_getCfgVar(value, L"IFC_EXP_MIRROR_SHARED") != 0 || std::wcstol(value.c_str(), nullptr, 10) != 0;
+  }();
+  return allowed;
+}
+
+double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The slab's outline polygons: both 49 and 50 present, side faces (51 to 54
+// and 56) square to the sweep.
+bool IsSweepableSlab(vnformrecipe* recipe, const DVec3d& sweep) {
+  vnpolylist* polygons = nullptr;
+  if (hsaVNFormRecipeSlab_getPolyList(recipe, &polygons) != 0 || !polygons) return false;
+  bool bottom = false, top = false, sides = true;
+  for (int i = 0; i < hsaVNPolyList_getCount(polygons) && sides; ++i) {
+    vnpoly* polygon = hsaVNPolyList_getPoly(polygons, i);
+    const int type = hsaVNPoly_getType(polygon);
+    bottom = bottom || type == 49;
+    top = top || type == 50;
+    if ((type >= 51 && type <= 54) || type == 56) {
+      DVec3d normal;
+      sides = hsaVNPoly_getNormal(polygon, &normal) == 0 && std::fabs(Dot(normal, sweep)) <= PLANE_TOLERANCE;
+    }
+  }
+  hsaVNPolyList_free(&polygons);
+  return bottom && top && sides;
+}
+
+// Walks the features of a recipe (a copy of its list).
+template <class Visit>
+bool EveryFeature(vnformrecipe* recipe, Visit visit) {
+  vnfeaturelist* features = nullptr;
+  if (hsaVNFormRecipe_getFeatureList(recipe, &features) != 0) return true;
+  bool all = true;
+  for (int i = 0; all; ++i) {
+    vnfeature* feature = hsaVNFeatureList_getFeature(features, i);
+    if (!feature) break;
+    all = visit(feature);
+  }
+  hsaVNFeatureList_free(&features);
+  return all;
+}
+
+void TrashWithShape(ifc2x3::IfcProduct* product) {
+  if (!product || product->IsTrashed()) return;
+  if (ifc2x3::IfcProductRepresentation* shape = product->Representation()) {
+    const auto representations = shape->Representations();
+    for (size_t i = 0; i < representations.size(); ++i)
+      if (representations[i] && !representations[i]->IsTrashed()) representations[i]->MoveToTrash();
+    shape->MoveToTrash();
+  }
+  product->MoveToTrash();
+}
+
+}  // namespace
+
+bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, vnformrecipe* recipe) {
+  if (!plane || !hsaVNFormRecipe_isLinearRecipe(recipe)) return true;
+  DVec3d normal;
+  if (!sweep || hsaVNPlane_getNormal(plane, &normal) != 0) return false;
+  return Dot(normal, *sweep) < PLANE_TOLERANCE;
+}
+
+namespace ifc2x3 {
+
+bool IfcProduct::IsSharingAllowed(const Transform* placement) {
+  if (MirroredSharingAllowed()) return true;
+  return placement && cvxTransform_isIdentity(placement);
+}
+
+VNTarquenResult IfcProduct::AddBreps(vnbreplist* breps, const vnwstring* fallbackName, const wchar_t* name,
+                                     const wchar_t* description, double tolerance, double maxFacetLength,
+                                     const vnwstringlist* sharedName, const Transform* placement,
+                                     SharedGeometryMap* map, vnfeaturelist* features, vnbreplist* hostBreps,
+                                     ListModel* rows, KCElementDescr*) {
+  RoseDesign* design = Design();
+  auto* body = IfcShapeRepresentation::Create(design);
+  if (!body) return VNTarquen_FAILURE;
+  VNTarquenResult status = VNTarquen_FAILURE;
+  bool shared = false;
+  if (sharedName && placement && map && IsSharingAllowed(placement)) {
+    KCElementDescr self;
+    self.elementRef = m_elementRef;
+    self.modelRef = m_modelRef;
+    wchar_t sharedText[SharedGeometryMap::NAME_CHARS] = {};
+    if (map->GetSharedName(const_cast<vnwstringlist*>(sharedName), &self, rows, sharedText)) {
+      shared = true;
+      status = body->SetMappedBodyFromBreps(breps, tolerance, maxFacetLength, m_modelRef, map, sharedText, placement);
+    }
+  }
+  if (!shared || status == VNTarquen_FAILURE)
+    status = body->SetBodyFromBreps(breps, tolerance, maxFacetLength, m_modelRef);
+  if (status != VNTarquen_SUCCESS) {
+    body->MoveToTrash();
+    return status;
+  }
+
+  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  if (!shape) {
+    shape = IfcProductDefinitionShape::Create(design);
+    shape->init_Representations();
+    Representation(shape);
+  }
+  const char* identifier = body->RepresentationIdentifier();
+  if (IfcRepresentation* existing = identifier ? shape->FindRepresentation(identifier, nullptr) : nullptr) {
+    auto items = existing->init_Items();
+    const auto moved = body->Items();
+    for (size_t i = 0; i < moved.size(); ++i) items.push_back(moved[i]);
+    body->MoveToTrash();
+  } else {
+    shape->init_Representations().push_back(body);
+  }
+
+  VNTarquenResult result = VNTarquen_SUCCESS;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+    if (!IfcOpeningElement::IsOpeningFeature(feature, this) || hsaVNFeature_getSuppressed(feature)) continue;
+    auto* opening = IfcOpeningElement::Create(design);
+    opening->InitGlobalIdAndOwner();
+    if (hostBreps) opening->ClassifyByHostBreps(feature, hostBreps);
+    result = opening->SetFromFeature(feature, this, tolerance, maxFacetLength);
+    if (result == VNTarquen_SUCCESS) result = AddOpening(opening, nullptr);
+    if (result != VNTarquen_SUCCESS) {
+      TrashWithShape(opening);
+      break;
+    }
+  }
+
+  if (description) Description(wcs2ifc_Encode(description, CP_UTF8));
+  if (name)
+    Name(wcs2ifc_Encode(name, CP_UTF8));
+  else if (fallbackName)
+    Name(pw::ToUtf8(fallbackName));
+  return result;
+}
+
+bool IfcProduct::IsExcludedFeature(vnfeature* feature) {
+  return hsaVNFeature_getSuppressed(feature) || hsaVNFeature_isClipPlane(feature) ||
+         hsaVNFeature_getTypeId(feature) == EXCLUDED_FEATURE_TYPE || ExportClipFeatures_isClipFeature(feature) ||
+         IfcOpeningElement::IsOpeningFeature(feature, this);
+}
+
+bool IfcProduct::IsSweepRecipe(vnformrecipe* recipe) {
+  if (!recipe) return false;
+  const int floorType = hsaVNFormRecipe_getFloorType(recipe);
+  if (floorType == FLOOR_NEVER_SWEPT_A || floorType == FLOOR_NEVER_SWEPT_B) return false;
+  const bool extrusion = hsaVNFormRecipe_isExtrusionRecipe(recipe);
+  if (!extrusion && floorType == FLOOR_SLAB && hsaVNFormRecipe_isStructural(recipe)) return false;
+  DVec3d sweep;
+  if (hsaVNFormRecipe_getSweepDir(recipe, &sweep) != 0) return false;
+  if (extrusion) {
+    if (!FormRecipe_isEndPlaneAcceptable(hsaVNFormRecipe_getQPlane(recipe), &sweep, recipe) ||
+        !FormRecipe_isEndPlaneAcceptable(hsaVNFormRecipe_getPPlane(recipe), &sweep, recipe))
+      return false;
+  } else if (floorType == FLOOR_SLAB && !IsSweepableSlab(recipe, sweep)) {
+    return false;
+  }
+  return EveryFeature(recipe, [this](vnfeature* feature) { return IsExcludedFeature(feature); });
+}
+
+bool IfcProduct::AreSweepRecipes(vnformrecipelist* recipes) {
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i)
+    if (!IsSweepRecipe(recipe)) return false;
+  return true;
+}
+
+VNTarquenResult IfcProduct::AddFormRecipes(vnformrecipelist** recipes, const vnwstring* fallbackName, ListModel* rows,
+                                           VNTarquenModel*, double tolerance, double maxFacetLength,
+                                           const vnidlist* ids, bool useIds) {
+  if (!recipes || !*recipes) return VNTarquen_SUCCESS;
+  // One recipe that cannot be swept sends the whole list as breps.
+  const int asBreps = AreSweepRecipes(*recipes) ? 0 : 1;
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(*recipes, i); ++i) {
+    bool displayed = true;
+    PlxModelRef* model = hsaVNFormRecipe_getModelRef(recipe);
+    if (model && hsaLevel_getDisplay(&displayed, model, hsaVNFormRecipe_getLevel(recipe)) == 0 && !displayed) continue;
+    const VNTarquenResult status =
+        AddFormRecipe(*recipes, i, fallbackName, rows, tolerance, maxFacetLength, ids, useIds, asBreps);
+    if (status != VNTarquen_SUCCESS) return status;
+  }
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcProduct::AddFormRecipe(vnformrecipelist* recipes, int index, const vnwstring* fallbackName,
+                                          ListModel* rows, double tolerance, double maxFacetLength, const vnidlist* ids,
+                                          bool useIds, int asBreps) {
+  const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
+  vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, index);
+  if (!recipe) return VNTarquen_FAILURE;
+  if (const VNTarquenResult identity = useIds ? SetHostIdList(ids, false) : SetGlobalIdFromRecipe(recipe);
+      identity != VNTarquen_SUCCESS)
+    return identity;
+  const bool breps = asBreps > 0 || (asBreps < 0 && !IsSweepRecipe(recipe));
+  const VNTarquenResult body = breps ? AddFormRecipeAsBreps(recipe, fallbackName, tolerance, maxFacetLength)
+                                     : AddSweptFormRecipe(recipes, index, tolerance, maxFacetLength, scale);
+  if (body != VNTarquen_SUCCESS) return body;
+
+  if (IsElement())
+    if (const IfcMaterialSelect material = IfcMaterialSelect_createFromFormRecipe(recipe, rows); material.get())
+      SetMaterial(material);
+  DRange3d range = DRange3d::Empty();
+  for (int i = index; vnformrecipe* next = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
+    DRange3d own;
+    if (hsaVNFormRecipe_getRange(next, &own) != 0) return VNTarquen_FAILURE;
+    range.Extend(own);
+  }
+  AddBoundingBox(&range, scale, false);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int index, double tolerance,
+                                               double maxFacetLength, double scale) {
+  vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, index);
+  FormRecipeList_adjustFeatureSweeps(recipes, index);
+  FormRecipeList_trimBaseToFeatures(recipes, index);
+  Transform local;
+  const bool mirrored = hsaVNFormRecipe_getLocalCoords(recipe, &local) == 0 && hsaTMatrix_containsReflection(&local);
+  SweptRecipe swept;
+  if (const VNTarquenResult status = FormRecipe_prepareSweptBody(recipe, &swept); status != VNTarquen_SUCCESS) {
+    FormRecipe_releaseSweptBody(&swept);
+    return status;
+  }
+  if (const uint32_t level = hsaVNFormRecipe_getLevel(recipe))
+    for (int i = 0; vnbrep* brep = hsaVNBrepList_getBrep(swept.base, i); ++i) hsaVNBrep_setLevel(brep, level);
+  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  if (!shape) {
+    shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations();
+    Representation(shape);
+  }
+  VNTarquenResult status =
+      shape->SetBodyFromSweep(swept.base, swept.sweep, swept.clips, hsaVNFormRecipe_getModelRef(recipe));
+  if (status != VNTarquen_SUCCESS) {
+    unset_Representation();
+    shape->MoveToTrash();
+    FormRecipe_releaseSweptBody(&swept);
+    return status;
+  }
+
+  hsaVNFormRecipe_freeUnusedFeatures(recipe);
+  vnfeaturelist* features = nullptr;
+  hsaVNFormRecipe_getFeatureList(recipe, &features);
+  std::vector<IfcRelVoidsElement*> batch;
+  std::vector<IfcOpeningElement*> made;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+    if (!IfcOpeningElement::IsOpeningFeature(feature, this) || hsaVNFeature_getSuppressed(feature)) continue;
+    // Openings of a mirrored recipe would land on the other side: the body stays without them.
+    if (mirrored) {
+      status = VNTarquen_FAILURE;
+      break;
+    }
+    auto* opening = IfcOpeningElement::Create(Design());
+    opening->InitGlobalIdAndOwner();
+    opening->ClassifyRecessOrOpening(feature, recipes, scale);
+    made.push_back(opening);
+    status = opening->SetFromFeature(feature, this, tolerance, maxFacetLength);
+    if (status != VNTarquen_SUCCESS) {
+      DiscardNewOpenings(&batch);
+      for (IfcOpeningElement* other : made) TrashWithShape(other);
+      break;
+    }
+    status = AddOpening(opening, &batch);
+    if (status != VNTarquen_SUCCESS) {
+      TrashWithShape(opening);
+      break;
+    }
+  }
+  hsaVNFeatureList_free(&features);
+  FormRecipe_releaseSweptBody(&swept);
+  return status;
+}
+
+VNTarquenResult IfcProduct::AddFormRecipeAsBreps(vnformrecipe* recipe, const vnwstring* fallbackName, double tolerance,
+                                                 double maxFacetLength) {
+  FormRecipe_extendCrossingFeatures(recipe);
+  vnbreplist* hostBreps = nullptr;
+  if (hsaVNFormRecipe_getBrepList(recipe, &hostBreps) != 0) hsaVNBrepList_free(&hostBreps);
+  bool facetted = true;
+  if (hostBreps && hsaVNBrepList_isFacetted(hostBreps, &facetted) == 0 && !facetted)
+    hsaVNBrepList_degrade(hostBreps, tolerance, maxFacetLength);
+  vnfeaturelist* openings = nullptr;
+  TakeOpeningFeatures(&openings, recipe, this);
+  vnbreplist* body = nullptr;
+  VNTarquenResult status =
+      hsaVNFormRecipe_getBrepList(recipe, &body) == 0 && body ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+  if (status == VNTarquen_SUCCESS) {
+    int colour = 0, style = 0, weight = 0;
+    uint32_t level = 0;
+    if (hsaVNFormRecipe_getSymbology(recipe, &colour, &style, &weight, &level) == 0)
+      if (vnbrep* first = hsaVNBrepList_getBrep(body, 0)) hsaVNBrep_setSymbology(first, colour, style, weight, level);
+    if (hsaVNBrepList_isFacetted(body, &facetted) == 0 && !facetted)
+      hsaVNBrepList_degrade(body, tolerance, maxFacetLength);
+    status = AddBreps(body, fallbackName, nullptr, nullptr, tolerance, maxFacetLength, nullptr, nullptr, nullptr,
+                      openings, hostBreps, nullptr, nullptr);
+  }
+  hsaVNBrepList_free(&body);
+  hsaVNBrepList_free(&hostBreps);
+  hsaVNFeatureList_free(&openings);
+  return status;
+}
+
+VNTarquenResult IfcProduct::TakeOpeningFeatures(vnfeaturelist** out, vnformrecipe* recipe, IfcProduct* host) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = hsaVNFeatureList_construct();
+  vnfeaturelist* features = nullptr;
+  if (hsaVNFormRecipe_getFeatureList(recipe, &features) != 0 || !features) return VNTarquen_SUCCESS;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i);) {
+    if (!hsaVNFeature_getSuppressed(feature) && IfcOpeningElement::IsOpeningFeature(feature, host))
+      hsaVNFeatureList_append(*out, hsaVNFeatureList_unlink(features, feature));
+    else
+      ++i;
+  }
+  hsaVNFormRecipe_setFeatureList(recipe, features);
+  hsaVNFeatureList_free(&features);
+  return VNTarquen_SUCCESS;
+}
+
+void IfcProduct::DiscardNewOpenings(std::vector<IfcRelVoidsElement*>* batch) {
+  if (!batch) return;
+  for (IfcRelVoidsElement* relation : *batch) {
+    if (!relation || relation->IsTrashed()) continue;
+    TrashWithShape(relation->RelatedOpeningElement());
+    relation->MoveToTrash();
+  }
+  batch->clear();
+}
+
+}  // namespace ifc2x3
