@@ -18,6 +18,7 @@
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcProxy.h"
+#include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcTask.h"
 #include "ifc2x3/IfcZone.h"
 #include "testing/ModelFixture.h"
@@ -68,33 +69,71 @@ class ElementExport : public ModelFixture {
     return t;
   }
   RoseDesign* Design() { return m_model->design; }
+  // The instance of that class made last.
+  template <class T>
+  T* Last() {
+    T* last = nullptr;
+    RoseCursor cursor(Design(), T::Domain());
+    while (RoseObject* object = cursor.Next()) last = rose_cast<T>(object);
+    return last;
+  }
 
   KCElementDescr* m_element = nullptr;
   Owned<hsaVNBrepList_free> m_breps;
 };
 
-// Until the body writers exist every body fails: the product never stays.
-TEST_F(ElementExport, BrepsOfClassesThatMakeNoProductOrFailTheirBody) {
+// The class decides the product; a class whose body cannot be made (a space
+// until its own body export exists) leaves nothing behind.
+TEST_F(ElementExport, BrepsMakeTheProductOfTheClassOrNothing) {
   struct Case {
     const wchar_t* classText;
     VNTarquenResult result;
+    const char* made;  // class of the new product, null for none
     std::vector<std::string> messages;
   } cases[] = {
-      {L"Ifc_VOID", VNTarquen_NO_PRODUCT, {}},
-      {L"IfcWallType", VNTarquen_NO_PRODUCT, {"10: Error in mapping file: IfcWallType is not a kind of IfcProduct"}},
-      {L"IfcBuildingElement", VNTarquen_NO_PRODUCT, {"10: Mapping error: class IfcBuildingElement is abstract"}},
-      {L"IfcWallStandardCase", VNTarquen_FAILURE, {}},
-      {L"IfcColumn", VNTarquen_FAILURE, {}},
+      {L"IfcWallStandardCase", 0, "IfcWall", {}},
+      {L"IfcColumn", 0, "IfcColumn", {}},
+      {L"", 0, "IfcBuildingElementProxy", {}},
+      {L"Ifc_VOID", VNTarquen_NO_PRODUCT, nullptr, {}},
+      {L"IfcWallType",
+       VNTarquen_NO_PRODUCT,
+       nullptr,
+       {"10: Error in mapping file: IfcWallType is not a kind of IfcProduct"}},
+      {L"IfcBuildingElement",
+       VNTarquen_NO_PRODUCT,
+       nullptr,
+       {"10: Mapping error: class IfcBuildingElement is abstract"}},
+      {L"IfcSpace", VNTarquen_FAILURE, nullptr, {}},
   };
-  const size_t products = Count(Design(), ifc2x3::IfcProduct::Domain());
-  const size_t placements = Count(Design(), ifc2x3::IfcLocalPlacement::Domain());
   for (const auto& c : cases) {
+    SCOPED_TRACE(pw::ToUtf8(c.classText));
+    const size_t products = Count(Design(), ifc2x3::IfcProduct::Domain());
+    const size_t placements = Count(Design(), ifc2x3::IfcLocalPlacement::Domain());
+    const size_t shapes = Count(Design(), ifc2x3::IfcProductDefinitionShape::Domain());
     hsa::TheJournal().Clear();
-    EXPECT_EQ(AddBreps(c.classText), c.result) << pw::ToUtf8(c.classText);
-    EXPECT_EQ(Messages(), c.messages) << pw::ToUtf8(c.classText);
-    EXPECT_EQ(Count(Design(), ifc2x3::IfcProduct::Domain()), products) << pw::ToUtf8(c.classText);
-    EXPECT_EQ(Count(Design(), ifc2x3::IfcLocalPlacement::Domain()), placements) << pw::ToUtf8(c.classText);
-    EXPECT_EQ(Count(Design(), ifc2x3::IfcProductDefinitionShape::Domain()), 0u) << pw::ToUtf8(c.classText);
+    EXPECT_EQ(AddBreps(c.classText), c.result);
+    EXPECT_EQ(Messages(), c.messages);
+    const bool made = c.made != nullptr;
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcProduct::Domain()), products + (made ? 1 : 0));
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcProductDefinitionShape::Domain()), shapes + (made ? 1 : 0));
+    if (!made) {
+      EXPECT_EQ(Count(Design(), ifc2x3::IfcLocalPlacement::Domain()), placements);
+      continue;
+    }
+    ifc2x3::IfcProduct* product = Last<ifc2x3::IfcProduct>();
+    ASSERT_NE(product, nullptr);
+    EXPECT_STREQ(product->RoseObject::Domain()->Name(), c.made);
+    EXPECT_STREQ(product->Name(), "W1");
+    ASSERT_NE(product->ObjectPlacement(), nullptr);
+    Transform placed;
+    ASSERT_EQ(product->GetPlacementTransform(&placed, m_model->uorScale), 0);
+    EXPECT_NEAR(placed.form3d[0][3], 1000.0, 1e-6);
+    std::vector<std::string> kinds;
+    const auto representations = product->Representation()->Representations();
+    for (size_t i = 0; i < representations.size(); ++i)
+      kinds.push_back(std::string(representations[i]->RepresentationIdentifier()) + "/" +
+                      representations[i]->RepresentationType());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"Body/Brep", "Box/BoundingBox"}));
   }
 }
 
