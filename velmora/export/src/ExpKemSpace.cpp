@@ -14,6 +14,8 @@
 #include <velmora/export/ExportItem.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/geometry/LocalPlacement.h>
+#include <velmora/geometry/SweepBody.h>
+#include <velmora/script/ProjectUnits.h>
 #include <zephrin/MessageOut.h>
 
 using Corvane::IFC::CMessageOut;
@@ -79,22 +81,31 @@ bool CExpKemSpace::GetSweepHeight(double pointTolerance, double& height) const {
   return hsaVNSpace_getHeight(m_space, &height) == HSA_SUCCESS && height > pointTolerance;
 }
 
+vnbreplist* CExpKemSpace::CreateBreps() {
+  if (vnbreplist* shell = CreateShellBreps()) return shell;
+  return CExpKemElement::CreateBreps();
+}
+
+void CExpKemSpace::CollectSweepBodies(SweepBodyList& bodies) {
+  vnbreplist* footprint = CreateFootprintBreps();
+  if (!footprint) return;
+  auto* body = new CSweepBody(footprint, nullptr);
+  const CExportContext* context = CExportContext::GetCurrent();
+  const CProjectUnits* units = context ? context->Units() : nullptr;
+  // The point tolerance: the project's precision in host units.
+  const double tolerance = units && units->Scale() > 0 ? units->Precision() / units->Scale() : 0;
+  if (double height = 0; GetSweepHeight(tolerance, height)) body->SetPath(SweepBodyPath_MakeLine({0, 0, height}));
+  bodies.push_back(body);
+}
+
 void CExpKemSpace::ComputePlacement() {
   if (!m_placement) {
     ::Transform identity;
     cvxTransform_initIdentity(&identity);
     m_placement = std::make_unique<CLocalPlacement>(identity);
-    // The footprint is what the sweep body is made of, the shell the body.
-    vnbreplist* reference = CreateFootprintBreps();
-    DRange3d range;
-    bool ranged = RangeOf(reference, range);
-    if (!ranged) {
-      hsaVNBrepList_free(&reference);
-      reference = CreateShellBreps();
-      ranged = RangeOf(reference, range);
-    }
-    hsaVNBrepList_free(&reference);
-    if (ranged) {
+    const SweepBodyList& sweeps = GetSweepBodies();
+    vnbreplist* reference = !sweeps.empty() && sweeps.front()->Breps() ? sweeps.front()->Breps() : GetBody();
+    if (DRange3d range; RangeOf(reference, range)) {
       ::Transform toLocal, toWorld;
       cvxTransform_initIdentity(&toLocal);
       cvxTransform_initIdentity(&toWorld);

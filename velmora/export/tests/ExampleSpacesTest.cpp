@@ -55,6 +55,8 @@ TEST_F(ExampleSpaces, RoomsAggregatedUnderTheStoreyOfTheirModel) {
   const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
   if (report.webIfc.available) {
     EXPECT_EQ(report.Count("IfcSpace"), 2);
+    // Their shells (the rooms are of the host's type 1: no extrusion).
+    EXPECT_EQ(report.webIfc.meshed.at("IfcSpace"), "2/2");
   }
   const auto spaces = etest::All<ifc4::IfcSpace>(m_design);
   ASSERT_EQ(spaces.size(), 2u);

@@ -28,6 +28,7 @@
 #include <velmora/export/ExportItem.h>
 #include <velmora/export/Zones.h>
 #include <velmora/geometry/LocalPlacement.h>
+#include <velmora/geometry/SweepBody.h>
 
 #include "CollectionTestSupport.h"
 
@@ -176,6 +177,30 @@ TEST_F(SpacesAndFrames, SpacePlacedAtTheLowCornerOfItsFootprint) {
   EXPECT_NEAR(range.low.z, 0, 1e-9);
   EXPECT_NEAR(range.high.x, 4000, 1e-9);
   hsaVNBrepList_free(&footprint);
+
+  // The sweep body moved with it: its footprint at the origin, extruded by
+  // the height; the body is the shell in the same coordinates.
+  const SweepBodyList& sweeps = space.GetSweepBodies();
+  ASSERT_EQ(sweeps.size(), 1u);
+  ASSERT_EQ(hsaVNBrepList_getRange(sweeps[0]->Breps(), &range), 0);
+  EXPECT_NEAR(range.low.z, 0, 1e-9);
+  EXPECT_NEAR(range.low.x, 0, 1e-9);
+  auto* line = dynamic_cast<CSweepBodyPathLine*>(sweeps[0]->Path());
+  ASSERT_NE(line, nullptr);
+  EXPECT_NEAR(line->length * line->direction.z, 2800, 1e-9);
+  ASSERT_EQ(hsaVNBrepList_getRange(space.GetBody(), &range), 0);
+  EXPECT_NEAR(range.low.z, 0, 1e-9);
+  EXPECT_NEAR(range.high.z, 2800, 1e-9);
+}
+
+TEST_F(SpacesAndFrames, SpaceOfType1SweptWithoutPath) {
+  Item item = ItemOf(103);
+  ASSERT_NE(item, nullptr);
+  CExpKemSpace space(item->GetMapping(), item.get(), nullptr);
+  space.ComputePlacement();
+  const SweepBodyList& sweeps = space.GetSweepBodies();
+  ASSERT_EQ(sweeps.size(), 1u);
+  EXPECT_EQ(sweeps[0]->Path(), nullptr);
 }
 
 TEST_F(SpacesAndFrames, SweepHeightOnlyForSpacesOfType2And3AboveTheTolerance) {

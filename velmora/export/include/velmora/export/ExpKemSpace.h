@@ -16,9 +16,13 @@ class CExpKemSpace : public CExpKemElement {
   ~CExpKemSpace() override;
 
   vnspace* GetHostSpace() override { return m_space; }
-  // At the low corner of the footprint (else of the shell), then the element
+  // At the low corner of the sweep body (else of the body), then the element
   // default.
   void ComputePlacement() override;
+  // The shell, else the element's own body.
+  vnbreplist* CreateBreps() override;
+  // The footprint, extruded by the height where the space has a sweep path.
+  void CollectSweepBodies(SweepBodyList& bodies) override;
 
   // The shell in local coordinates (owned by the caller); null without record
   // or shell.
