@@ -7,6 +7,7 @@
 
 #include <hsa/core/cfg.h>
 #include <hsa/core/list.h>
+#include <hsa/port/files.h>
 #include <hsa/port/system.h>
 #include <orlund/ExportDriver.h>
 #include <orlund/Records.h>
@@ -347,12 +348,24 @@ TEST_F(ExampleExport, DesignTransferViewsAndTheZip) {
 // model of the example (the house and its two references) and message 18 last.
 TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   const std::string path = Path("out/house2x3.ifc");
+  // The reference model's temporary file: private, never in the shared IFC folder, gone afterwards.
+  std::wstring temporary;
+  ASSERT_TRUE(pw::PrivateTempFolder(&temporary));
+  auto referenceFiles = [&] {
+    int count = 0;
+    for (const fs::path& folder : {fs::path(pw::ToUtf8(temporary)), fs::path(Path("out"))})
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("refmodel", 0) == 0) ++count;
+    return count;
+  };
+  const int before = referenceFiles();
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
   const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
   if (report.webIfc.available) {
     EXPECT_EQ(report.Count("IfcProject"), 1);
     EXPECT_EQ(report.Count("IfcSite"), 1);
   }
+  EXPECT_EQ(referenceFiles(), before);
   const std::wstring log = vtest::ReadExportLog(path + ".log");
   for (const char* model : {"house::Building", "structure::Structure", "site::Site"})
     EXPECT_NE(log.find(L" elements of " + pw::FromUtf8(model) + L" were exported."), std::wstring::npos) << model;
