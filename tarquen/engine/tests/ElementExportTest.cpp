@@ -11,19 +11,26 @@
 #include <hsa/testing/owned.h>
 
 #include "engine/CurrentModel.h"
+#include "ifccheck_gtest.h"
 #include "engine/ElementExport.h"
 #include "engine/Model.h"
+#include "engine/SharedGeometryMap.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcOwnerHistory.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcColumn.h"
+#include "ifc2x3/IfcMappedItem.h"
 #include "ifc2x3/IfcProxy.h"
+#include "ifc2x3/IfcRepresentationMap.h"
+#include "ifc2x3/IfcWall.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcTask.h"
 #include "ifc2x3/IfcZone.h"
 #include "testing/ModelFixture.h"
 
 using hsa::testing::Owned;
+using ifc2x3::IfcRepresentation;
 using tarquen::testing::Messages;
 using tarquen::testing::ModelFixture;
 
@@ -134,6 +141,107 @@ TEST_F(ElementExport, BrepsMakeTheProductOfTheClassOrNothing) {
       kinds.push_back(std::string(representations[i]->RepresentationIdentifier()) + "/" +
                       representations[i]->RepresentationType());
     EXPECT_EQ(kinds, (std::vector<std::string>{"Body/Brep", "Box/BoundingBox"}));
+  }
+}
+
+TEST_F(ElementExport, WallOfBrepsReadsBackWithItsVolume) {
+  Owned<hsaVNBrepList_free> wall;
+  const DRange3d range{{0, 0, 0}, {5000, 200, 3000}};
+  ASSERT_EQ(hsaVNBrepList_constructSlab(wall.Out(), &range), 0);
+  std::wstring text = L"IfcWall";
+  const Transform moved = Translation(20000, 1000, 0);
+  hsaVNBrepList_transform(wall, &moved);
+  ASSERT_EQ(VNTarquenModel_addBreps(m_model, nullptr, wall, m_element, &moved, 1.0, 0.0, text.data(), nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  auto* product = Last<ifc2x3::IfcWall>();
+  ASSERT_NE(product, nullptr);
+  IfcRepresentation* body = product->Representation()->FindRepresentation("Body", nullptr);
+  ASSERT_NE(body, nullptr);
+  Owned<hsaVNBrepList_free> read;
+  ASSERT_EQ(body->GetBrepList(read.Out(), m_model->uorScale, 1.0), 0);
+  double volume = 0.0, area = 0.0;
+  DPoint3d centroid;
+  ASSERT_EQ(hsaVNBrepList_getMassProperties(read, &volume, &area, &centroid), 0);
+  EXPECT_NEAR(volume, 5000.0 * 200.0 * 3000.0, 1.0);
+  EXPECT_NEAR(centroid.x, 2500.0, 1e-6);  // in the wall's own frame
+  Transform placed;
+  ASSERT_EQ(product->GetPlacementTransform(&placed, m_model->uorScale), 0);
+  EXPECT_NEAR(placed.form3d[0][3], 20000.0, 1e-6);
+  EXPECT_NEAR(placed.form3d[1][3], 1000.0, 1e-6);
+}
+
+TEST_F(ElementExport, InstancesOfOneSharedCellShareOneMap) {
+  Owned<hsaVNWStringList_free> shared;
+  hsaVNWStringList_constructFromWideCharString(shared.Out(), L"Chair");
+  std::wstring text = L"IfcFurnishingElement";
+  for (double x : {0.0, 30000.0}) {
+    Owned<hsaVNBrepList_free> chair;
+    const DRange3d range{{0, 0, 0}, {500, 500, 900}};
+    ASSERT_EQ(hsaVNBrepList_constructSlab(chair.Out(), &range), 0);
+    const Transform at = Translation(x, 0, 0);
+    hsaVNBrepList_transform(chair, &at);
+    ASSERT_EQ(VNTarquenModel_addBreps(m_model, nullptr, chair, m_element, &at, 1.0, 0.0, text.data(), nullptr, nullptr,
+                                      nullptr, shared, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+  }
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcRepresentationMap::Domain()), 1u);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcMappedItem::Domain()), 2u);
+  ASSERT_NE(m_model->sharedGeometry->FindRepresentationMap(L"Chair"), nullptr);
+}
+
+TEST_F(ElementExport, BrepsAddedTwiceGiveOneBody) {
+  ASSERT_EQ(AddBreps(L"IfcColumn"), 0);
+  auto* column = Last<ifc2x3::IfcColumn>();
+  ASSERT_NE(column, nullptr);
+  CurrentModelScope scope(m_model, m_element);
+  ASSERT_EQ(column->AddBreps(m_breps, nullptr, nullptr, nullptr, 1.0, 0.0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr),
+            0);
+  std::vector<IfcRepresentation*> bodies;
+  const auto representations = column->Representation()->Representations();
+  for (size_t i = 0; i < representations.size(); ++i)
+    if (std::string(representations[i]->RepresentationIdentifier()) == "Body") bodies.push_back(representations[i]);
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(bodies[0]->Items().size(), 2u);
+}
+
+// Without a name the fallback (the class text) is the Name as it stands.
+TEST_F(ElementExport, FallbackNameIsTakenAsItStands) {
+  ASSERT_EQ(AddBreps(L"IfcColumn"), 0);
+  auto* column = Last<ifc2x3::IfcColumn>();
+  CurrentModelScope scope(m_model, m_element);
+  column->unset_Name();
+  std::wstring fallback = L"IfcColumn";
+  ASSERT_EQ(column->AddBreps(m_breps, fallback.c_str(), nullptr, L"Säule", 1.0, 0.0, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr),
+            0);
+  EXPECT_STREQ(column->Name(), "IfcColumn");
+  EXPECT_STREQ(column->Description(), "S\xc3\xa4ule");
+}
+
+// Walls and shared chairs written: valid, and every product meshed by web-ifc.
+TEST_F(ElementExport, ExportedProductsMakeAValidFile) {
+  ASSERT_EQ(AddBreps(L"IfcWallStandardCase"), 0);
+  ASSERT_EQ(AddBreps(L"IfcColumn", L"C1"), 0);
+  Owned<hsaVNWStringList_free> shared;
+  hsaVNWStringList_constructFromWideCharString(shared.Out(), L"Chair");
+  std::wstring text = L"IfcFurnishingElement";
+  for (double x : {0.0, 30000.0}) {
+    Owned<hsaVNBrepList_free> chair;
+    const DRange3d range{{x, 0, 0}, {x + 5000, 5000, 9000}};
+    ASSERT_EQ(hsaVNBrepList_constructSlab(chair.Out(), &range), 0);
+    const Transform at = Translation(x, 0, 0);
+    ASSERT_EQ(VNTarquenModel_addBreps(m_model, nullptr, chair, m_element, &at, 1.0, 0.0, text.data(), nullptr, nullptr,
+                                      nullptr, shared, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+  }
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  const hsa::testing::IfcFileReport report =
+      hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("elements.ifc")), "IFC2X3", true);
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.productsWithMesh, 4);
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "1/1");
   }
 }
 
