@@ -273,6 +273,8 @@ CShapeAspectRecord* CExpKemEntity::AddShapeAspect(const WString& materialName) {
 
 bool CExpKemEntity::AdvancedFacesAllowed() { return ::AdvancedFacesAllowed(); }
 
+void CExpKemEntity::SetPlacement(std::unique_ptr<CLocalPlacement> placement) { m_placement = std::move(placement); }
+
 void CExpKemEntity::ComputePlacement() {
   if (!m_placement || !m_parentWriter || !m_placeUnderParent) return;
   if (CExpKemEntity* parent = m_parentWriter->GetExporter()) m_placement->SetParent(parent->GetPlacement());
@@ -330,5 +332,3 @@ ifc4::IfcRelAggregates* CExpKemEntity::GetDecompositionRel(CExportAsIfcEntity* w
   m_decompositionRel->RelatingObject(object);
   return m_decompositionRel;
 }
-
-void CExpKemEntity::SetPlacement(std::unique_ptr<CLocalPlacement> placement) { m_placement = std::move(placement); }

@@ -18,6 +18,7 @@
 #include <velmora/export/ExportAsIfcFillElement.h>
 #include <velmora/export/ExportAsIfcSite.h>
 #include <velmora/export/ExportAsIfcSpace.h>
+#include <velmora/export/ExportAsShapeAspect.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportProps.h>
 #include <velmora/export/IfcInstances.h>
@@ -40,8 +41,8 @@ CExportAsIfcEntity::CExportAsIfcEntity(CExpKemEntity* exporter) : m_exporter(exp
 
 CExportAsIfcEntity* CExportAsIfcEntity::CreateWriter(CExpKemEntity* exporter) {
   const CClassMapping* mapping = exporter ? exporter->GetClassMapping() : nullptr;
-  // Shape aspects are written by their own writer, which is still to come.
-  if (!exporter || exporter->IsShapeAspect()) return nullptr;
+  if (!exporter) return nullptr;
+  if (exporter->IsShapeAspect()) return new (std::nothrow) CExportAsShapeAspect(exporter);
   if (!mapping || !mapping->IfcClass()) return nullptr;
   // The writers of particular classes join here.
   const RoseDomain* cls = mapping->IfcClass();
@@ -145,7 +146,8 @@ WrittenObject CExportAsIfcEntity::Written() {
   written.materials = [exporter](CMaterialSource& source) {
     exporter->GetMaterialNames(source.names);
     source.properties = exporter->GetPropertyExporter();
-    return !source.names.entries.empty();
+    source.aspects = exporter->GetShapeAspects();
+    return !source.names.entries.empty() || !source.aspects.empty();
   };
   written.writer = this;
   return written;

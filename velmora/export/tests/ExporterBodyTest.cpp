@@ -16,12 +16,16 @@
 #include <hsa/testhost.h>
 #include <ifc4/IfcBuildingElementProxy.h>
 #include <ifc4/IfcProduct.h>
+#include <ifc4/IfcProductDefinitionShape.h>
+#include <ifc4/IfcProductRepresentationSelect.h>
+#include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcShapeAspect.h>
 #include <ifc4/IfcSite.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExpKemElement.h>
 #include <velmora/export/ExportAsIfcEntity.h>
+#include <velmora/export/ExportAsShapeAspect.h>
 #include <velmora/export/ExportItem.h>
 #include <velmora/export/ExportPropsBag.h>
 #include <velmora/export/MaterialAssociations.h>
@@ -32,6 +36,7 @@
 #include <velmora/testing/TestExporter.h>
 
 #include "CollectionTestSupport.h"
+#include "ifccheck_gtest.h"
 
 namespace {
 
@@ -257,6 +262,45 @@ TEST_F(ExporterBody, WriterCollectsChecksAndWritesTheShape) {
     EXPECT_EQ(ProductShape_FindRepresentation(product, "Body") != nullptr, c.body);
     EXPECT_EQ(ProductShape_FindRepresentation(product, "Box") != nullptr, c.body);
   }
+}
+
+// Parts of one material become numbered aspects of their parent's shape with
+// their volumes; a part without body writes nothing.
+TEST_F(ExporterBody, PartsAsShapeAspectsOfTheParent) {
+  CClassMapping mapping(ifc4::IfcWall::Domain());
+  TestExporter parent(&mapping);
+  parent.makeBreps = [] { return OneOf(kSolid); };
+  std::unique_ptr<CExportAsIfcEntity> parentWriter(CExportAsIfcEntity::CreateWriter(&parent));
+  ASSERT_EQ(parentWriter->Export(), 1);
+  auto* product = rose_cast<ifc4::IfcProduct>(parentWriter->GetObject());
+  ASSERT_NE(product, nullptr);
+  for (bool body : {true, true, false}) {
+    TestExporter part(&mapping);
+    part.material = L"Oak";
+    if (body) part.makeBreps = [] { return OneOf(kSolid); };
+    part.SetParent(parentWriter.get(), nullptr, false, true);
+    std::unique_ptr<CExportAsIfcEntity> writer(CExportAsIfcEntity::CreateWriter(&part));
+    ASSERT_NE(dynamic_cast<CExportAsShapeAspect*>(writer.get()), nullptr);
+    EXPECT_EQ(writer->Export(), body ? 1 : 0);
+    // Placed where the parent is.
+    ASSERT_NE(part.GetPlacement(), nullptr);
+    EXPECT_EQ(part.GetPlacement()->Placement(), parent.GetPlacement()->Placement());
+  }
+  const std::vector<CShapeAspectRecord>& aspects = parent.GetShapeAspects();
+  ASSERT_EQ(aspects.size(), 2u);
+  for (size_t i = 0; i < aspects.size(); ++i) {
+    EXPECT_STREQ(aspects[i].aspect->Name(), i == 0 ? "Part 1.Oak" : "Part 2.Oak");
+    EXPECT_EQ(aspects[i].name, L"Oak");
+    EXPECT_DOUBLE_EQ(aspects[i].volume, 1000.0 * 500 * 200);
+    EXPECT_EQ(aspects[i].length, -2.0);
+    ASSERT_EQ(aspects[i].aspect->ShapeRepresentations().size(), 1u);
+    EXPECT_EQ(aspects[i].aspect->PartOfProductDefinitionShape()._IfcProductDefinitionShape(),
+              product->Representation());
+  }
+  // The parent's body and both parts' bodies in the parent's "Body".
+  EXPECT_EQ(ProductShape_FindRepresentation(product, "Body")->Items().size(), 3u);
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
 }
 
 // With advanced faces excluded an exact body is faceted with the export's tolerances.

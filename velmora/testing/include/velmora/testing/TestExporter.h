@@ -1,6 +1,7 @@
 #pragma once
 // An element exporter whose geometry the test gives: its B-reps (counted),
-// sweep bodies, footprint, profile, axis, shared-definition name and placement.
+// sweep bodies, footprint, profile, axis, shared-definition name, material and
+// placement.
 
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <hsa/core/element.h>
 #include <hsa/geom/brep.h>
 #include <velmora/export/ExpKemEntity.h>
+#include <velmora/export/MaterialAssociations.h>
 #include <velmora/geometry/LocalPlacement.h>
 
 namespace vtest {
@@ -26,6 +28,12 @@ class TestExporter : public CExpKemEntity {
   KCElementDescr* GetFootprint() override { return makeFootprint ? makeFootprint() : nullptr; }
   vnbreplist* GetProfileBreps() override { return makeProfile ? makeProfile() : nullptr; }
   vnbreplist* GetAxisBreps() override { return makeAxis ? makeAxis() : nullptr; }
+  void GetMaterialNames(CMaterialNameList& names) override {
+    if (material.empty()) return;
+    CMaterialNameEntry entry;
+    entry.name = material;
+    names.entries.push_back(entry);
+  }
   bool GetSharedCellName(WString& name) override {
     name = sharedCellName;
     return !name.empty();
@@ -42,7 +50,8 @@ class TestExporter : public CExpKemEntity {
   std::function<KCElementDescr*()> makeFootprint;
   std::function<void(SweepBodyList&)> makeSweepBodies;  // appends bodies the exporter then owns
   WString sharedCellName;
-  int breps = 0;  // calls of CreateBreps
+  WString material;  // the one material name; none when empty
+  int breps = 0;     // calls of CreateBreps
 };
 
 }  // namespace vtest
