@@ -267,6 +267,9 @@ CShapeAspectRecord* CExpKemEntity::AddShapeAspect(const WString& materialName) {
   CShapeAspectRecord record;
   record.aspect = aspect;
   record.name = materialName;
+  // Both sums start empty; the aspect's writer adds to them.
+  record.volume = 0.0;
+  record.length = 0.0;
   m_shapeAspects.push_back(std::move(record));
   return &m_shapeAspects.back();
 }

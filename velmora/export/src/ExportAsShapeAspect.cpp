@@ -8,6 +8,7 @@
 #include <velmora/export/MaterialAssociations.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/geometry/Representations.h>
+#include <velmora/geometry/SweepBody.h>
 
 namespace {
 
@@ -43,9 +44,16 @@ int CExportAsShapeAspect::Export() {
     else
       record->volume = kNotAvailable;
   }
-  // A length is known only for a part of one straight sweep; the sweeps come
-  // with their builders, so none is known yet.
-  if (record->length != kNotAvailable) record->length = kNotAvailable;
+  // A length is known only for a part of one straight sweep.
+  if (record->length != kNotAvailable) {
+    const SweepBodyList& sweeps = m_exporter->GetSweepBodies();
+    const auto* line =
+        sweeps.size() == 1 && sweeps[0] ? dynamic_cast<const CSweepBodyPathLine*>(sweeps[0]->Path()) : nullptr;
+    if (line && line->length > 0)
+      record->length += line->length;
+    else
+      record->length = kNotAvailable;
+  }
   return 1;
 }
 

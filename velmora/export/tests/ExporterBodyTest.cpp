@@ -265,7 +265,8 @@ TEST_F(ExporterBody, WriterCollectsChecksAndWritesTheShape) {
 }
 
 // Parts of one material become numbered aspects of their parent's shape with
-// their volumes; a part without body writes nothing.
+// their volumes (and the length of a straight sweep); a part without body
+// writes nothing.
 TEST_F(ExporterBody, PartsAsShapeAspectsOfTheParent) {
   CClassMapping mapping(ifc4::IfcWall::Domain());
   TestExporter parent(&mapping);
@@ -274,10 +275,19 @@ TEST_F(ExporterBody, PartsAsShapeAspectsOfTheParent) {
   ASSERT_EQ(parentWriter->Export(), 1);
   auto* product = rose_cast<ifc4::IfcProduct>(parentWriter->GetObject());
   ASSERT_NE(product, nullptr);
+  int parts = 0;
   for (bool body : {true, true, false}) {
     TestExporter part(&mapping);
     part.material = L"Oak";
     if (body) part.makeBreps = [] { return OneOf(kSolid); };
+    // The first part is one straight sweep: its length is known.
+    if (parts++ == 0)
+      part.makeSweepBodies = [](SweepBodyList& bodies) {
+        vnbreplist* sheet = OneOf(kSheet);
+        auto* sweep = new CSweepBody(sheet, nullptr);
+        sweep->SetPath(new CSweepBodyPathLine({0, 0, 1}, 700));
+        bodies.push_back(sweep);
+      };
     part.SetParent(parentWriter.get(), nullptr, false, true);
     std::unique_ptr<CExportAsIfcEntity> writer(CExportAsIfcEntity::CreateWriter(&part));
     ASSERT_NE(dynamic_cast<CExportAsShapeAspect*>(writer.get()), nullptr);
@@ -292,7 +302,7 @@ TEST_F(ExporterBody, PartsAsShapeAspectsOfTheParent) {
     EXPECT_STREQ(aspects[i].aspect->Name(), i == 0 ? "Part 1.Oak" : "Part 2.Oak");
     EXPECT_EQ(aspects[i].name, L"Oak");
     EXPECT_DOUBLE_EQ(aspects[i].volume, 1000.0 * 500 * 200);
-    EXPECT_EQ(aspects[i].length, -2.0);
+    EXPECT_EQ(aspects[i].length, i == 0 ? 700.0 : -2.0);
     ASSERT_EQ(aspects[i].aspect->ShapeRepresentations().size(), 1u);
     EXPECT_EQ(aspects[i].aspect->PartOfProductDefinitionShape()._IfcProductDefinitionShape(),
               product->Representation());
