@@ -19,6 +19,7 @@
           "pos": 1,
           "type": 6,
           "level": 1,
+          "label": {"kind": "form", "family": "Site", "part": "Terrain"},
           "vertices": [
             [0, 0, 0],
             [50000, 0, 0],

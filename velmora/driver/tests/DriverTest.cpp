@@ -11,6 +11,9 @@
 #include <hsa/journal.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
+#include <ifc4/IfcSite.h>
+#include <stepkit/rose.h>
+#include <velmora/geometry/Representations.h>
 #include <velmora/testing/ExportFixture.h>
 #include "ifccheck_gtest.h"
 
@@ -144,6 +147,14 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
         "'Mark',$,IFCTEXT('W-101')", "'ExportedName',$,IFCLABEL(", "'Storey',$,IFCLABEL('Ground Floor')",
         ",'DoorLining',$,200.,40.,"})
     EXPECT_NE(text.find(property), std::string::npos) << property;
+  // The site's terrain, a large sheet, is the body of the one IfcSite.
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  RoseCursor sites(design, ifc4::IfcSite::Domain());
+  const auto* site = rose_cast<ifc4::IfcSite>(sites.Next());
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(sites.Next(), nullptr);
+  EXPECT_NE(ProductShape_FindRepresentation(site, "Body"), nullptr);
   // The fire rating both catalog walls share with their catalog item is
   // their type's alone: one WallData set, held by the wall type.
   const size_t wallData = text.find(",'WallData',");

@@ -86,7 +86,7 @@ const std::map<std::string, std::map<uint64_t, Decided>> kDecisions = {
      }},
     // The foundation outline and its diagonal, the site outline: curves.
     {"Structure", {{3001, kNone}, {3002, kNone}}},
-    {"Site", {{4001, kNone}}},
+    {"Site", {{4001, {"IfcSite", nullptr, ""}}}},
 };
 
 class Example : public ::testing::Test {
@@ -162,7 +162,7 @@ TEST_F(Example, CollectedModelsAndItems) {
     if (decision.ifcClass && id != 1961) expected.insert(id);
   EXPECT_EQ(items["Building"], expected);
   EXPECT_TRUE(items["Structure"].empty());
-  EXPECT_TRUE(items["Site"].empty());
+  EXPECT_EQ(items["Site"], std::set<uint64_t>{4001});
   EXPECT_EQ(ctest::MessagesStartingWith("Exporting model ").size(), 3u);
 }
 
