@@ -116,13 +116,15 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC4");
   const std::string text = vtest::ReadFile(path);
   EXPECT_NE(text.find("'ViewDefinition [ReferenceView_V1.2]'"), std::string::npos);
-  // Bodies: every wall and slab meshes, as do the columns, beams, stair, roof,
-  // pipe parts and the canopy (the door and windows get theirs with the
-  // frames' exporter, the curtain wall with its own).
+  // Bodies: every wall, slab, door, window and space meshes, as do the
+  // columns, beams, stair, roof, pipe parts and the canopy (the curtain wall
+  // gets its body with its own exporter).
   if (report.webIfc.available) {
     EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "8/8");
     EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "2/2");
-    EXPECT_GE(report.webIfc.productsWithMesh, 21);
+    EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "1/1");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
+    EXPECT_GE(report.webIfc.productsWithMesh, 26);
   }
   for (const char* shape : {"IfcProductDefinitionShape", "IfcShapeRepresentation", "IfcPolygonalFaceSet"})
     EXPECT_GT(Instances(text, shape), 0) << shape;

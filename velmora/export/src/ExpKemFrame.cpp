@@ -4,6 +4,7 @@
 #include <hsa/core/element.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/projections.h>
 #include <velmora/export/ExportItem.h>
@@ -58,6 +59,29 @@ void CExpKemFrame::ComputePlacement() {
     if (m_frames) hsaVNFrameList_transform(m_frames, &m_placement->Inverse());
   }
   CExpKemElement::ComputePlacement();
+}
+
+vnbreplist* CExpKemFrame::CreateBreps() {
+  vnbreplist* result = nullptr;
+  const int n = m_frames ? hsaVNEntityList_getCount(m_frames) : 0;
+  for (int i = 0; i < n; ++i) {
+    const vnframe* frame = hsaVNFrameList_getFrame(m_frames, i);
+    vnbreplist* breps = nullptr;
+    KCElementDescr* leftover = nullptr;
+    // A frame the host cannot answer for contributes nothing.
+    if (frame && hsaVNFrame_getBrepList3(frame, 0, 1, 0, 1, &breps, &leftover) == HSA_SUCCESS) {
+      if (!breps && leftover && hsaVNBrepList_constructFromElmdscr2(&breps, leftover) != HSA_SUCCESS)
+        hsaVNBrepList_free(&breps);
+      if (breps && !result)
+        result = breps;
+      else if (breps && hsaVNBrepList_append(result, &breps) != HSA_SUCCESS)
+        hsaVNBrepList_free(&breps);
+    } else {
+      hsaVNBrepList_free(&breps);
+    }
+    hsaElmdscr_freeAll(&leftover);
+  }
+  return result ? result : CExpKemElement::CreateBreps();
 }
 
 KCElementDescr* CExpKemFrame::GetFootprint() {

@@ -203,6 +203,23 @@ TEST_F(SpacesAndFrames, SpaceOfType1SweptWithoutPath) {
   EXPECT_EQ(sweeps[0]->Path(), nullptr);
 }
 
+// A frame's body is its lining and leaf (or glazing) in its own coordinates.
+TEST_F(SpacesAndFrames, FrameBodiesInTheirOwnCoordinates) {
+  for (const uint64_t id : {110, 120}) {
+    SCOPED_TRACE(id);
+    CExpKemEntity* exporter = ExporterOf(id);
+    ASSERT_NE(exporter, nullptr);
+    exporter->ComputePlacement();
+    vnbreplist* body = exporter->GetBody();
+    ASSERT_NE(body, nullptr);
+    EXPECT_GE(hsaVNBrepList_getCount(body), 1);
+    DRange3d range;
+    ASSERT_EQ(hsaVNBrepList_getRange(body, &range), 0);
+    EXPECT_GE(range.low.x, -1e-6);
+    EXPECT_GE(range.low.z, -1e-6);
+  }
+}
+
 TEST_F(SpacesAndFrames, SweepHeightOnlyForSpacesOfType2And3AboveTheTolerance) {
   struct Case {
     uint64_t id;

@@ -18,6 +18,8 @@ class CExpKemFrame : public CExpKemElement {
   void Transform(const ::Transform& t, const ::Transform& inverse) override;
   // In the first frame's local coordinates, the frames moved into them.
   void ComputePlacement() override;
+  // The bodies of all frames, else the element's own body.
+  vnbreplist* CreateBreps() override;
   // The first frame's plan projection along z.
   KCElementDescr* GetFootprint() override;
   // The first frame's perforator profiles.
