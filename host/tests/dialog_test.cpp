@@ -23,8 +23,9 @@ std::vector<std::string> g_events;
 bool g_closeOnPush = false;
 
 void Hook(DialogHookMessage* m) {
-  g_events.push_back(std::to_string(m->itemId) + ":" + std::to_string(m->messageType) +
-                     (m->state ? "/" + std::to_string(m->state) : ""));
+  std::string event = std::to_string(m->itemId) + ":" + std::to_string(m->messageType);
+  if (m->state) event.append("/").append(std::to_string(m->state));
+  g_events.push_back(event);
   if (m->messageType == HSA_DMSG_ITEM_BUTTON && g_closeOnPush) {
     hsaDialog_closeCommandQueue(m->dialog);
     g_events.push_back("close requested");  // the dialog goes only after this hook returns

@@ -138,7 +138,7 @@ TEST_F(ElementTest, CellTransformTakesOriginRotationAndScale) {
 
 TEST_F(ElementTest, LinearExtractHonoursTheBufferAndTypes) {
   std::string verts;
-  for (int k = 0; k < 12; ++k) verts += (k ? "," : "") + std::string("[") + std::to_string(k) + ", 0, 0]";
+  for (int k = 0; k < 12; ++k) verts.append(k ? "," : "").append("[").append(std::to_string(k)).append(", 0, 0]");
   ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 4, "vertices": [)" + verts + R"(]},
       {"id": 2, "type": 17, "text": "t", "origin": [0, 0, 0]})"),
                                  "l.plx"));

@@ -1,8 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <hsa/testhost.h>
+#include <scratch_folder.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,27 +10,7 @@
 
 namespace hostest {
 
-// A fresh temporary folder per fixture, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "hsahost-test-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(File(name), std::ios::binary) << text;
-    return File(name);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using hsa::testing::ScratchFolder;
 
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -44,7 +24,7 @@ class HostTest : public ::testing::Test {
   void SetUp() override { hsa::Session::Get().Reset(); }
   void TearDown() override { hsa::Session::Get().Reset(); }
   hsa::Session& S() { return hsa::Session::Get(); }
-  TempDir dir;
+  ScratchFolder dir{"host"};
 };
 
 // A minimal valid design with the given elements (JSON text of the array).

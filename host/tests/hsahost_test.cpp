@@ -8,7 +8,7 @@
 
 namespace {
 using hostest::ReadAll;
-using hostest::TempDir;
+using hostest::ScratchFolder;
 
 int RunHost(const std::string& args, std::string* out = nullptr, const std::string& env = "",
             const std::string& guard = "") {
@@ -28,7 +28,7 @@ int RunHost(const std::string& args, std::string* out = nullptr, const std::stri
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 TEST(HsahostTest, RunsTheExampleWithThePluginAndAScript) {
-  TempDir dir;
+  ScratchFolder dir{"hsahost"};
   const std::string script = dir.Write("run.txt",
                                        "# drive the plug-in's dialog\n"
                                        "testplugin dialog\n"
@@ -77,7 +77,7 @@ TEST(HsahostTest, RunsTheExampleWithThePluginAndAScript) {
 }
 
 TEST(HsahostTest, ExitCodes) {
-  TempDir dir;
+  ScratchFolder dir{"hsahost"};
   const std::string bad = dir.Write("bad.plx", "{\"format\": \"hsa-design/1\",\n \"models\": 3}");
   std::string out;
   EXPECT_EQ(RunHost(Quote(bad), &out), 3);
@@ -93,7 +93,7 @@ TEST(HsahostTest, ExitCodes) {
 // Opening a FIFO to read would wait for a writer for ever: the program
 // answers at once. (Should it wait, "timeout" ends it with 124.)
 TEST(HsahostTest, AFifoDesignAnswersAtOnceWithAnError) {
-  TempDir dir;
+  ScratchFolder dir{"hsahost"};
   const std::string fifo = dir.File("pipe.plx");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string out;
@@ -102,7 +102,7 @@ TEST(HsahostTest, AFifoDesignAnswersAtOnceWithAnError) {
 }
 
 TEST(HsahostTest, SavesOnlyWhenAskedAndChanged) {
-  TempDir dir;
+  ScratchFolder dir{"hsahost"};
   const std::string text = R"({"format": "hsa-design/1", "models": [{}]})";
   const std::string path = dir.Write("d.plx", text);
   std::string out;
@@ -115,7 +115,7 @@ TEST(HsahostTest, SavesOnlyWhenAskedAndChanged) {
 namespace {
 
 TEST(HsahostTest, ConfigurationFromEnvironmentDesignFileAndCommandLine) {
-  TempDir dir;
+  ScratchFolder dir{"hsahost"};
   const std::string design = dir.Write("c.plx", R"({"format": "hsa-design/1", "models": [{}],
       "configuration": [{"name": "HSA_T_B", "value": "design"}, {"name": "HSA_T_C", "value": "design"}]})");
   const std::string cfg = dir.Write("c.cfg", "# comment\nHSA_T_C = file\n");

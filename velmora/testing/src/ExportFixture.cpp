@@ -69,18 +69,6 @@ bool LoadExampleDesign(std::string* error) {
   return true;
 }
 
-ScratchFolder::ScratchFolder(const std::string& name) {
-  std::wstring folder;
-  if (!pw::CreateTempFolder(pw::FromUtf8(name), &folder))
-    throw std::runtime_error("cannot create a scratch folder for " + name);
-  m_path = std::filesystem::path(pw::ToUtf8(folder));
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(m_path, ignored);
-}
-
 HeaderList::HeaderList(std::initializer_list<std::pair<std::wstring, std::wstring>> fields)
     : m_list(hsaListModel_create(4)) {
   for (const auto& [field, value] : fields) Add(field, value);

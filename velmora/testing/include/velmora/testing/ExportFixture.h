@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <scratch_folder.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/geometry/GeometryCache.h>
 
@@ -37,19 +38,7 @@ std::wstring ReadExportLog(const std::string& path);
 // False, with the host's reason in `error`, when it does not load.
 bool LoadExampleDesign(std::string* error);
 
-// A private folder (unique per call, so tests may run in parallel), removed
-// with its content at the end.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& name);
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& Path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
+using hsa::testing::ScratchFolder;
 
 // A header-information list model (field name in cell 2, value in cell 3),
 // destroyed with the object.
