@@ -14,6 +14,7 @@
 #include <hsa/testhost.h>
 #include <ifc4/IfcDoor.h>
 #include <ifc4/IfcDoorType.h>
+#include <ifc4/IfcExtrudedAreaSolid.h>
 #include <ifc4/IfcRelAssignsToGroup.h>
 #include <ifc4/IfcRelDefinesByType.h>
 #include <ifc4/IfcSpace.h>
@@ -28,7 +29,9 @@
 #include <velmora/export/ExportItem.h>
 #include <velmora/export/Zones.h>
 #include <velmora/geometry/LocalPlacement.h>
+#include <velmora/geometry/Representations.h>
 #include <velmora/geometry/SweepBody.h>
+#include <velmora/script/ProjectUnits.h>
 
 #include "CollectionTestSupport.h"
 
@@ -217,6 +220,30 @@ TEST_F(SpacesAndFrames, FrameBodiesInTheirOwnCoordinates) {
     ASSERT_EQ(hsaVNBrepList_getRange(body, &range), 0);
     EXPECT_GE(range.low.x, -1e-6);
     EXPECT_GE(range.low.z, -1e-6);
+  }
+}
+
+// The body collected for a space of type 2 is its footprint extruded by its
+// height; for one of type 1, whose sweep body has no path, its shell.
+TEST_F(SpacesAndFrames, SpacesOfType2AreExtrudedFootprints) {
+  const struct {
+    uint64_t id;
+    bool swept;
+  } cases[] = {{102, true}, {103, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    Item item = ItemOf(c.id);
+    ASSERT_NE(item, nullptr);
+    CExpKemSpace space(item->GetMapping(), item.get(), nullptr);
+    space.ComputePlacement();
+    CRepresentations r;
+    r.Collect(&space, false);
+    ASSERT_FALSE(r.BodyItems().empty());
+    auto* solid = rose_cast<ifc4::IfcExtrudedAreaSolid>(r.BodyItems()[0]);
+    EXPECT_EQ(solid != nullptr, c.swept);
+    if (solid) {
+      EXPECT_DOUBLE_EQ(solid->Depth(), 2800 * Context().Units()->Scale());
+    }
   }
 }
 
