@@ -24,6 +24,7 @@
 #include <orlund/Messages.h>
 #include <orlund/Preferences.h>
 #include <orlund/Records.h>
+#include <velmora/export/OwnerHistory.h>
 #include <zephrin/LogMsg.h>
 
 namespace {
@@ -40,31 +41,6 @@ constexpr int kMsgZipFailed = 90;
 constexpr int kWaitCursor = 13;
 constexpr size_t kPathUnits = 1024;
 constexpr int kMaxArguments = 7;
-
-const wchar_t* const kRoleNames[] = {
-    L"SUPPLIER",
-    L"MANUFACTURER",
-    L"CONTRACTOR",
-    L"SUBCONTRACTOR",
-    L"ARCHITECT",
-    L"STRUCTURALENGINEER",
-    L"COSTENGINEER",
-    L"CLIENT",
-    L"BUILDINGOWNER",
-    L"BUILDINGOPERATOR",
-    L"MECHANICALENGINEER",
-    L"ELECTRICALENGINEER",
-    L"PROJECTMANAGER",
-    L"FACILITIESMANAGER",
-    L"CIVILENGINEER",
-    L"COMISSIONINGENGINEER",
-    L"ENGINEER",
-    L"OWNER",
-    L"CONSULTANT",
-    L"CONSTRUCTIONMANAGER",
-    L"FIELDCONSTRUCTIONMANAGER",
-    L"RESELLER",
-};
 
 // The engine options noted before a run. The filter keeps its whole text: a cut name would be
 // restored as a file that does not exist.
@@ -301,9 +277,7 @@ bool VNIfcExport_checkOutputFolder(const wchar_t* path) {
   return true;
 }
 
-const wchar_t* VNIfcExport_roleName(int role) {
-  return role >= 0 && role < static_cast<int>(std::size(kRoleNames)) ? kRoleNames[role] : L"";
-}
+const wchar_t* VNIfcExport_roleName(int role) { return OwnerHistory_RoleWord(role); }
 
 void VNIfcExport_addHeaderRow(HeaderInfoListModel* model, const wchar_t* const cells[7]) {
   ListRow* row = hsaListRow_create(model);

@@ -13,6 +13,7 @@
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
 #include <velmora/VelmoraAPI.h>
+#include <velmora/export/OwnerHistory.h>
 #include <zephrin/LogMsg.h>
 
 namespace {
@@ -44,31 +45,6 @@ const HeaderField HEADER_FIELDS[] = {
     {L"Comment", L"VELMORADRIVER_COMMENT", L"string", L"StepFile"},
     {L"System", L"VELMORADRIVER_SYSTEM", L"string", L"StepFile"},
     {L"Authorization", L"VELMORADRIVER_AUTHORIZATION", L"string", L"StepFile"},
-};
-
-const wchar_t* const ROLE_NAMES[] = {
-    L"SUPPLIER",
-    L"MANUFACTURER",
-    L"CONTRACTOR",
-    L"SUBCONTRACTOR",
-    L"ARCHITECT",
-    L"STRUCTURALENGINEER",
-    L"COSTENGINEER",
-    L"CLIENT",
-    L"BUILDINGOWNER",
-    L"BUILDINGOPERATOR",
-    L"MECHANICALENGINEER",
-    L"ELECTRICALENGINEER",
-    L"PROJECTMANAGER",
-    L"FACILITIESMANAGER",
-    L"CIVILENGINEER",
-    L"COMISSIONINGENGINEER",
-    L"ENGINEER",
-    L"OWNER",
-    L"CONSULTANT",
-    L"CONSTRUCTIONMANAGER",
-    L"FIELDCONSTRUCTIONMANAGER",
-    L"RESELLER",
 };
 
 struct View {
@@ -112,7 +88,7 @@ class HeaderList {
  private:
   static std::wstring RoleName() {
     const int role = _wtoi(CfgText(L"VELMORADRIVER_ROLE").c_str());
-    return role >= 0 && role < static_cast<int>(std::size(ROLE_NAMES)) ? ROLE_NAMES[role] : L"";
+    return OwnerHistory_RoleWord(role);
   }
   ListModel* m_list;
 };

@@ -1,12 +1,14 @@
 #include <velmora/export/OwnerHistory.h>
 
 #include <cstdint>
+#include <iterator>
 
 #include <hsa/core/list.h>
 #include <hsa/framework/ids.h>
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
 #include <hsa/port/system.h>
+
 #include <ifc4/IfcActorRole.h>
 #include <ifc4/IfcApplication.h>
 #include <ifc4/IfcOrganization.h>
@@ -47,6 +49,31 @@ ifc4::IfcApplication* MakeApplication(RoseDesign* design) {
   application->ApplicationIdentifier("KEM");
   return application;
 }
+
+const wchar_t* const kRoleWords[] = {
+    L"SUPPLIER",
+    L"MANUFACTURER",
+    L"CONTRACTOR",
+    L"SUBCONTRACTOR",
+    L"ARCHITECT",
+    L"STRUCTURALENGINEER",
+    L"COSTENGINEER",
+    L"CLIENT",
+    L"BUILDINGOWNER",
+    L"BUILDINGOPERATOR",
+    L"MECHANICALENGINEER",
+    L"ELECTRICALENGINEER",
+    L"PROJECTMANAGER",
+    L"FACILITIESMANAGER",
+    L"CIVILENGINEER",
+    L"COMISSIONINGENGINEER",
+    L"ENGINEER",
+    L"OWNER",
+    L"CONSULTANT",
+    L"CONSTRUCTIONMANAGER",
+    L"FIELDCONSTRUCTIONMANAGER",
+    L"RESELLER",
+};
 
 }  // namespace
 
@@ -128,4 +155,8 @@ void OwnerHistory_Write(HeaderInfoListModel* header) {
   fileName->PutString("originating_system", wcs2ifc_Utf8(system));
   AppendText(description, "description", wcs2ifc_Utf8(pw::FormatW(L"Comment [System: %s]", system.c_str())));
   fileName->PutString("authorization", wcs2ifc_Utf8(value(L"Authorization")));
+}
+
+const wchar_t* OwnerHistory_RoleWord(int role) {
+  return role >= 0 && role < static_cast<int>(std::size(kRoleWords)) ? kRoleWords[role] : L"";
 }

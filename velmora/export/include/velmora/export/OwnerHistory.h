@@ -14,3 +14,7 @@ void OwnerHistory_Write(HeaderInfoListModel* header);
 // The value (cell 3) of the first row whose field name (cell 2) equals `field`
 // ignoring case; empty when there is none.
 WString OwnerHistory_GetUserValue(HeaderInfoListModel* header, const wchar_t* field);
+
+// The role word the header list shows for a role number (the position in the
+// role list, as the export dialog numbers it); empty for any other number.
+const wchar_t* OwnerHistory_RoleWord(int role);
