@@ -18,6 +18,7 @@
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
 
+#include "engine/CurrentModel.h"
 #include "engine/Model.h"
 #include "engine/ViewDefinitionOptions.h"
 
@@ -82,6 +83,7 @@ class ModelFixture : public ::testing::Test {
     hsa::TheJournal().Clear();
   }
   void TearDown() override {
+    m_current.reset();
     for (vnidlist*& ids : m_lists) hsaVNIdList_free(&ids);
     if (m_model) VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false);
     VNTarquenModel_free(&m_model);
@@ -104,6 +106,12 @@ class ModelFixture : public ::testing::Test {
     ASSERT_EQ(VNTarquenModel_open(m_model, m_scratch->W(name + ".ifc").c_str(), true), 0);
     hsa::TheJournal().Clear();
   }
+  // Opens the model for writing and makes it the engine's current model until the test ends.
+  void OpenAsCurrent(const std::string& name) {
+    OpenForWrite(name);
+    m_current = std::make_unique<CurrentModelScope>(m_model, nullptr);
+  }
+  RoseDesign* Design() const { return m_model->design; }
   // An id list from its text form, freed at the end of the test.
   vnidlist* Ids(const std::wstring& text) {
     vnidlist* ids = nullptr;
@@ -113,6 +121,7 @@ class ModelFixture : public ::testing::Test {
   }
 
   std::unique_ptr<Scratch> m_scratch;
+  std::unique_ptr<CurrentModelScope> m_current;
   std::vector<vnidlist*> m_lists;
   VNTarquenParser* m_parser = nullptr;
   VNTarquenModel* m_model = nullptr;

@@ -75,7 +75,6 @@ class ElementExport : public ModelFixture {
     t.form3d[0][3] = x, t.form3d[1][3] = y, t.form3d[2][3] = z;
     return t;
   }
-  RoseDesign* Design() { return m_model->design; }
   // The instance of that class made last.
   template <class T>
   T* Last() {

@@ -101,7 +101,6 @@ class SpatialRoad : public ModelFixture {
     VNTarquenModel_addDefaultObjs(m_model);
   }
   SpatialStructureData& Spatial() { return *m_model->spatialStructure; }
-  RoseDesign* Design() { return m_model->design; }
 
   // One element through the marks, made a wall (a space when asked) and filed.
   ifc2x3::IfcProduct* Export(uint32_t position, const wchar_t* ifcClass = L"IfcWall") {

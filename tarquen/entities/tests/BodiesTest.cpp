@@ -62,14 +62,8 @@ class Bodies : public ModelFixture {
     if (IsSkipped()) return;
     std::string error;
     ASSERT_TRUE(hsa::Session::Get().LoadDesignText(tarquen::testing::LEVELS_DESIGN, "", &error)) << error;
-    OpenForWrite("bodies");
-    m_scope = std::make_unique<CurrentModelScope>(m_model, nullptr);
+    OpenAsCurrent("bodies");
   }
-  void TearDown() override {
-    m_scope.reset();
-    ModelFixture::TearDown();
-  }
-  RoseDesign* Design() { return m_model->design; }
   PlxModelRef* Model() { return hsaModelRef_getActive(); }
 
   // Appends a copy of a list to out.
@@ -119,8 +113,6 @@ class Bodies : public ModelFixture {
     return n;
   }
   static size_t StyledCount(RoseObject* item) { return item->UsedIn(IfcStyledItem::Domain(), "Item").size(); }
-
-  std::unique_ptr<CurrentModelScope> m_scope;
 };
 
 TEST_F(Bodies, BodyFromBrepsByKindOfBrep) {

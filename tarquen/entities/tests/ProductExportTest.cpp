@@ -54,7 +54,6 @@ void ExpectRange(const DRange3d& actual, const DRange3d& expected, const std::st
 
 class ProductExport : public OpenModelFixture {
  protected:
-  RoseDesign* Design() { return m_model->design; }
   template <class T>
   T* Placed(const Transform* placement) {
     T* product = T::Create(Design());

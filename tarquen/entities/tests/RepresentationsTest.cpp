@@ -50,7 +50,6 @@ class Representations : public ModelFixture {
     ASSERT_TRUE(hsa::Session::Get().LoadDesignText(tarquen::testing::LEVELS_DESIGN, "", &error)) << error;
     OpenForWrite("representations");
   }
-  RoseDesign* Design() { return m_model->design; }
 
   IfcShapeRepresentation* Representation(const char* identifier, const char* type) {
     auto* representation = IfcShapeRepresentation::Create(Design());

@@ -45,15 +45,8 @@ class SweptSolids : public ModelFixture {
     ModelFixture::SetUp();
     if (IsSkipped()) return;
     LoadDesign();
-    OpenForWrite("swept");
-    m_scope = std::make_unique<CurrentModelScope>(m_model, nullptr);
+    OpenAsCurrent("swept");
   }
-  void TearDown() override {
-    m_scope.reset();
-    ModelFixture::TearDown();
-  }
-  RoseDesign* Design() { return m_model->design; }
-  std::unique_ptr<CurrentModelScope> m_scope;
 };
 
 DVec3d Column(const Transform& t, int column) {
