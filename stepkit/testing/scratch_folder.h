@@ -28,6 +28,8 @@ class ScratchFolder {
   }
   ~ScratchFolder() {
     std::error_code ignored;
+    // A test may have made the folder read-only to see a write fail.
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(m_path, ignored);
   }
   ScratchFolder(const ScratchFolder&) = delete;
@@ -36,6 +38,8 @@ class ScratchFolder {
   const std::filesystem::path& Path() const { return m_path; }
   // The folder as wide text.
   std::wstring W() const { return m_path.wstring(); }
+  // A file in the folder as wide text.
+  std::wstring W(const std::string& name) const { return (m_path / name).wstring(); }
   // The path of a file in the folder (UTF-8).
   std::string File(const std::string& name) const { return (m_path / name).string(); }
   // Writes a file in the folder; its path.

@@ -5,16 +5,15 @@
 
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <hsa/framework/ids.h>
 #include <hsa/journal.h>
-#include <hsa/port/files.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
+#include <scratch_folder.h>
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
 
@@ -44,25 +43,7 @@ inline std::vector<std::string> Messages() {
 }
 
 // A private folder, removed at the end.
-class Scratch {
- public:
-  explicit Scratch(const std::string& name) {
-    std::wstring folder;
-    if (!pw::CreateTempFolder(pw::FromUtf8("tarquen-" + name), &folder))
-      throw std::runtime_error("cannot create a scratch folder");
-    m_path = std::filesystem::path(pw::ToUtf8(folder));
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  const std::filesystem::path& Path() const { return m_path; }
-  std::wstring W(const std::string& name) const { return (m_path / name).wstring(); }
-
- private:
-  std::filesystem::path m_path;
-};
+using Scratch = hsa::testing::ScratchFolder;
 
 class ModelFixture : public ::testing::Test {
  protected:
