@@ -2,7 +2,14 @@
 // written as base-quantity rows into the product's property rows.
 #pragma once
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include <tarquen/EntityTypes.h>
+
+struct vntallyrainfo;
+struct vnfeature;
 
 class ElementQuantities {
  public:
@@ -18,16 +25,48 @@ class ElementQuantities {
   ElementQuantities(const ElementQuantities&) = delete;
   ElementQuantities& operator=(const ElementQuantities&) = delete;
 
+  // One record of the element's own quantities, without net values.
   static ElementQuantities* InitFromElement(KCElementDescr* element, double scale);
+  // One record per recipe that can be measured (only the first unless all),
+  // and the range of every recipe.
   static ElementQuantities* InitFromFormRecipes(vnformrecipelist* recipes, double scale, bool allRecipes);
 
   void SetTargetList(ListModel* rows) { m_targetRows = rows; }
   ListModel* GetTargetList() const { return m_targetRows; }
-  Value GetVolume(bool gross) const;
   // Writes nothing for a value below single-precision epsilon or without a target list.
   void AddBaseQuantity(const wchar_t* name, const Value& value);
 
+  Value GetVolume(bool gross) const;
+  Value GetBaseArea(bool gross) const;
+  Value GetTopBottomArea(bool gross) const;
+  Value GetSideArea(bool gross, double factor) const;
+  Value GetOpeningsArea() const;
+  Value GetMaxLength() const;
+  Value GetLengthAlongRecipes() const;
+  Value GetTotalWidth() const;
+  Value GetRangeExtent(int axis) const;
+  // Measures of one opening feature; -1 when they cannot be read.
+  double GetFeatureFaceArea(vnfeature* feature, bool topAndBase) const;
+  double GetFeatureDepth(vnfeature* feature) const;
+  double GetFeatureToolArea(vnfeature* feature) const;
+  double GetFeatureVolume(vnfeature* feature) const;
+
  protected:
+  struct InfoFree {
+    void operator()(vntallyrainfo* info) const;
+  };
+  using Info = std::unique_ptr<vntallyrainfo, InfoFree>;
+  struct Record {
+    Info gross;
+    Info net;
+  };
+  const vntallyrainfo* Infos(const Record& record, bool gross) const {
+    return gross ? record.gross.get() : record.net.get();
+  }
+
   double m_lengthScale = 1.0;
+  std::vector<Record> m_records;
+  // Low x, y, z, high x, y, z; none for an element.
+  std::unique_ptr<double[]> m_range;
   ListModel* m_targetRows = nullptr;  // not owned
 };

@@ -54,11 +54,6 @@ void SavePass_filterTypes(VNTarquenModel*) {}
 void SavePass_idNames(VNTarquenModel*) {}
 void Publish_afterExport(const wchar_t*, wchar_t*, bool, bool, bool*, bool) {}
 
-// Quantity monitor (properties-and-quantities issue): no host quantity records are read yet, so every quantity is 0 and no base quantity is written.
-ElementQuantities* ElementQuantities::InitFromElement(KCElementDescr*, double scale) { auto* monitor = new ElementQuantities(); monitor->m_lengthScale = scale; return monitor; }
-ElementQuantities* ElementQuantities::InitFromFormRecipes(vnformrecipelist*, double scale, bool) { auto* monitor = new ElementQuantities(); monitor->m_lengthScale = scale; return monitor; }
-ElementQuantities::Value ElementQuantities::GetVolume(bool) const { return {0.0, L"bVolumeUnitsType"}; }
-
 // Material selects (walls-and-materials issue): no material is made from names or form recipes yet.
 ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromNames(const vnwstring*, const vnwstring*, ListModel*) { return ifc2x3::IfcMaterialSelect(); }
 ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromFormRecipe(vnformrecipe*, ListModel*) { return ifc2x3::IfcMaterialSelect(); }
