@@ -3,7 +3,8 @@
 // design written as polygonal face sets and as facetted B-reps, and the whole product shape of
 // every element (body split by material, styles, layers, bounding box), and swept solids of
 // footprints under every element (rectangles and L-shaped outlines extruded by the element's height),
-// each followed by the save.
+// the same footprints with form features (a sloped top clip, a box opening and a window profile
+// swept across), each followed by the save.
 //   bench_velmora_geometry [storeys] [elements per storey] [points]
 #include <sys/resource.h>
 
@@ -11,19 +12,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/types.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
+#include <hsa/geom/lines.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/geometry/FaceSets.h>
 #include <velmora/geometry/FacetedBodies.h>
+#include <velmora/geometry/FormFeatures.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/Representations.h>
 #include <velmora/geometry/SweptSolids.h>
@@ -64,6 +71,80 @@ void Save(Export& e, const std::string& path) {
   std::printf("  %zu instances, %.1f MB written%s\n", instances,
               double(std::filesystem::file_size(path, ignored)) / 1e6, saved ? "" : " (NOT SAVED)");
 }
+
+// The footprint of a range, every second one L-shaped; null when the host gives no sheet.
+vnbreplist* Footprint(const DRange3d& r, bool lShaped) {
+  const double lx = r.low.x, ly = r.low.y, hx = r.high.x, hy = r.high.y, z = r.low.z;
+  const double mx = (lx + hx) / 2, my = (ly + hy) / 2;
+  const std::vector<DPoint3d> outline =
+      lShaped ? std::vector<DPoint3d>{{lx, ly, z}, {hx, ly, z}, {hx, my, z}, {mx, my, z}, {mx, hy, z}, {lx, hy, z}}
+              : std::vector<DPoint3d>{{lx, ly, z}, {hx, ly, z}, {hx, hy, z}, {lx, hy, z}};
+  vnpolylist* polygons = nullptr;
+  vnbreplist* sheet = nullptr;
+  if (hsaVNPolyList_construct(&polygons, outline.data(), int(outline.size())) != HSA_SUCCESS ||
+      hsaVNBrepList_constructFromPolyList(&sheet, &polygons) != HSA_SUCCESS)
+    return nullptr;
+  return sheet;
+}
+
+// The features of one bench body: a top plane sloping along x, a door-sized box through the
+// body and a window profile in its middle plane swept across both ways.
+class BenchForm : public IFeatureForm {
+ public:
+  explicit BenchForm(const DRange3d& r) : m_features(hsaVNFeatureList_construct()) {
+    const double dx = r.high.x - r.low.x, dy = r.high.y - r.low.y, dz = r.high.z - r.low.z;
+    m_origin = {r.low.x, r.low.y, r.low.z + 0.8 * dz};
+    m_normal = {0.1 * dz / dx, 0, -1};
+    const DRange3d door{{r.low.x + 0.2 * dx, r.low.y - dy, r.low.z},
+                        {r.low.x + 0.4 * dx, r.high.y + dy, r.low.z + 0.6 * dz}};
+    vnbreplist* box = nullptr;
+    if (hsaVNBrepList_constructSlab(&box, &door) == HSA_SUCCESS) Add(-100010, box, {0, 0, 0}, 0);
+    const double y = r.low.y + 0.5 * dy;
+    const DPoint3d window[] = {{r.low.x + 0.6 * dx, y, r.low.z + 0.3 * dz},
+                               {r.low.x + 0.8 * dx, y, r.low.z + 0.3 * dz},
+                               {r.low.x + 0.8 * dx, y, r.low.z + 0.6 * dz},
+                               {r.low.x + 0.6 * dx, y, r.low.z + 0.6 * dz}};
+    vnpolylist* polygon = nullptr;
+    vnbreplist* sheet = nullptr;
+    if (hsaVNPolyList_construct(&polygon, window, 4) == HSA_SUCCESS &&
+        hsaVNBrepList_constructFromPolyList(&sheet, &polygon) == HSA_SUCCESS)
+      Add(-100010, sheet, {0, dy, 0}, 3);
+  }
+  ~BenchForm() override { hsaVNFeatureList_free(&m_features); }
+  BenchForm(const BenchForm&) = delete;
+  BenchForm& operator=(const BenchForm&) = delete;
+
+  CExpKemEntity* FeatureExporter() override { return nullptr; }
+  vnplanelist* GetClipPlanes(bool* unusableEndPlane) override {
+    if (unusableEndPlane) *unusableEndPlane = false;
+    vnplanelist* planes = nullptr;
+    if (hsaVNPlaneList_construct(&planes) == HSA_SUCCESS)
+      hsaVNPlane_initFromNormalAndOrigin(hsaVNPlaneList_getPlane(planes, 0), &m_normal, &m_origin);
+    return planes;
+  }
+  int GetFaceFeatureCount() override { return m_count; }
+  vnfeature* GetFaceFeature(int index) override { return hsaVNFeatureList_getFeature(m_features, index); }
+
+ private:
+  // Takes the tool over.
+  void Add(int type, vnbreplist* tool, const DVec3d& direction, int sweep) {
+    vnfeature* f = hsaVNFeature_construct(type);
+    hsaVNFeature_setMode(f, 2);
+    hsaVNFeature_setToolGeom(f, tool);
+    if (sweep) {
+      hsaVNFeature_setDirection(f, &direction);
+      hsaVNFeature_setSweep(f, sweep);
+    }
+    hsaVNFeatureList_append(m_features, f);
+    hsaVNBrepList_free(&tool);
+    ++m_count;
+  }
+
+  vnfeaturelist* m_features;
+  int m_count = 0;
+  DPoint3d m_origin{};
+  DVec3d m_normal{};
+};
 
 }  // namespace
 
@@ -155,28 +236,25 @@ int main(int argc, char** argv) {
     Report("  per face", faces, seconds);
     Save(e, path);
   }
-  {
-    // Footprints of the bodies' ranges, every second one L-shaped (not timed: the host's part).
+  // Footprints of the bodies' ranges, every second one L-shaped (not timed: the host's part),
+  // swept alone and then with their features.
+  for (const bool withFeatures : {false, true}) {
     SweepBodyList sweeps;
+    std::vector<std::unique_ptr<BenchForm>> forms;
     for (vnbreplist* l : bodies) {
       DRange3d r;
-      if (BrepList_GetRange(l, r) != 0) continue;
-      const double lx = r.low.x, ly = r.low.y, hx = r.high.x, hy = r.high.y, z = r.low.z;
-      const double mx = (lx + hx) / 2, my = (ly + hy) / 2;
-      const std::vector<DPoint3d> outline =
-          sweeps.size() % 2
-              ? std::vector<DPoint3d>{{lx, ly, z}, {hx, ly, z}, {hx, my, z}, {mx, my, z}, {mx, hy, z}, {lx, hy, z}}
-              : std::vector<DPoint3d>{{lx, ly, z}, {hx, ly, z}, {hx, hy, z}, {lx, hy, z}};
-      vnpolylist* polygons = nullptr;
-      vnbreplist* sheet = nullptr;
-      if (hsaVNPolyList_construct(&polygons, outline.data(), int(outline.size())) != HSA_SUCCESS ||
-          hsaVNBrepList_constructFromPolyList(&sheet, &polygons) != HSA_SUCCESS)
-        continue;
+      if (BrepList_GetRange(l, r) != 0 || !(r.high.x > r.low.x) || !(r.high.z > r.low.z)) continue;
+      vnbreplist* sheet = Footprint(r, sweeps.size() % 2);
+      if (!sheet) continue;
       auto* body = new CSweepBody(sheet, L"Footprint");
       body->SetPath(new CSweepBodyPathLine({0, 0, 1}, r.high.z - r.low.z));
+      if (withFeatures) {
+        forms.push_back(std::make_unique<BenchForm>(r));
+        body->SetFeatures(new CFormFeatures(forms.back().get()));
+      }
       sweeps.push_back(body);
     }
-    const std::string path = (folder / "sweeps.ifc").string();
+    const std::string path = (folder / (withFeatures ? "features.ifc" : "sweeps.ifc")).string();
     Export e(path);
     size_t made = 0;
     const auto start = Clock::now();
@@ -185,7 +263,8 @@ int main(int argc, char** argv) {
       made += SweptBodies(SweepBodyList{body}, items) ? items.size() : 0;
     }
     const double seconds = Seconds(start);
-    std::printf("swept solids: %zu of %zu bodies\n", made, sweeps.size());
+    std::printf("swept solids%s: %zu of %zu bodies\n", withFeatures ? " with a clip plane and two openings" : "", made,
+                sweeps.size());
     Report("  per body", sweeps.size(), seconds);
     Save(e, path);
     SweepBodyList_DeleteBodies(sweeps);

@@ -5,6 +5,7 @@
 
 #include <hsa/core/bspline.h>
 #include <hsa/core/element.h>
+#include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 
 namespace vgeo {
@@ -22,6 +23,8 @@ using LineStringListPtr = HostPtr<vnlinestringlist, hsaVNLineStringList_free>;
 using FaceListPtr = HostPtr<vnbrepfacelist, hsaVNBrepFaceList_free>;
 using EdgeListPtr = HostPtr<vnbrepedgelist, hsaVNBrepEdgeList_free>;
 using ElementPtr = HostPtr<KCElementDescr, hsaElmdscr_freeAll>;
+using FeatureListPtr = HostPtr<vnfeaturelist, hsaVNFeatureList_free>;
+using PlaneListPtr = HostPtr<vnplanelist, hsaVNPlaneList_free>;
 
 // A curve or surface filled by the host, its arrays freed at the end of the scope.
 struct BsplineCurveHolder {

@@ -1,0 +1,390 @@
+// Form features on a wall's swept solid: clip planes and infinite cuts as
+// half-space clippings, cuts along the sweep as polygonal bounded half-spaces,
+// feature tools as boolean results by mode, skipped types, the opening test by
+// class and features applied as voids; every file written passes the checks.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hsa/core/owned.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/types.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
+#include <hsa/geom/lines.h>
+#include <ifc4/IfcAxis2Placement3D.h>
+#include <ifc4/IfcBeam.h>
+#include <ifc4/IfcBooleanClippingResult.h>
+#include <ifc4/IfcBooleanResult.h>
+#include <ifc4/IfcColumn.h>
+#include <ifc4/IfcDirection.h>
+#include <ifc4/IfcBoundedCurve.h>
+#include <ifc4/IfcCsgSelect.h>
+#include <ifc4/IfcCsgSolid.h>
+#include <ifc4/IfcExtrudedAreaSolid.h>
+#include <ifc4/IfcHalfSpaceSolid.h>
+#include <ifc4/IfcPolygonalBoundedHalfSpace.h>
+#include <ifc4/IfcSlab.h>
+#include <ifc4/IfcSlabStandardCase.h>
+#include <ifc4/IfcTessellatedFaceSet.h>
+#include <ifc4/IfcWall.h>
+#include <ifc4/IfcWallStandardCase.h>
+#include <velmora/export/ExpKemEntity.h>
+#include <velmora/geometry/FormFeatures.h>
+#include <velmora/geometry/Representations.h>
+#include <velmora/geometry/SweptSolids.h>
+
+#include "GeometryFixture.h"
+#include "ifccheck_gtest.h"
+
+namespace {
+
+using gtest_geo::Breps;
+using Points = std::vector<DPoint3d>;
+
+// The wall: 5 m long, 0.2 m thick, 3 m high (millimetres).
+const DRange3d kWall{{0, 0, 0}, {5000, 200, 3000}};
+const Points kFootprint = {{0, 0, 0}, {5000, 0, 0}, {5000, 200, 0}, {0, 200, 0}};
+// A second body beside the wall's end, for gross bodies of two lumps.
+const DRange3d kAnnex{{6000, 0, 0}, {7000, 200, 3000}};
+
+struct Plane {
+  DPoint3d origin;
+  DVec3d normal;
+};
+
+Breps Sheet(const Points& outline) {
+  gtest_geo::Polys polygons = gtest_geo::Polygon(outline);
+  vnbreplist* l = nullptr;
+  EXPECT_EQ(hsaVNBrepList_constructFromPolyList(&l, polygons.Address()), HSA_SUCCESS);
+  return Breps(l);
+}
+
+// A form exporter as the features see it: a box-shaped wall swept up from its
+// footprint, with the clip planes and face features the test gives it.
+class WallForm : public CExpKemEntity, public IFeatureForm {
+ public:
+  WallForm() : CExpKemEntity(nullptr), m_features(hsaVNFeatureList_construct()) {}
+
+  CExpKemEntity* FeatureExporter() override { return this; }
+  vnplanelist* GetClipPlanes(bool* unusableEndPlane) override {
+    if (unusableEndPlane) *unusableEndPlane = false;
+    vnplanelist* all = nullptr;
+    for (const Plane& p : planes) {
+      vnplanelist* one = nullptr;
+      if (hsaVNPlaneList_construct(&one) != HSA_SUCCESS) break;
+      hsaVNPlane_initFromNormalAndOrigin(hsaVNPlaneList_getPlane(one, 0), &p.normal, &p.origin);
+      hsaVNPlaneList_append(&all, &one);
+    }
+    return all;
+  }
+  int GetFaceFeatureCount() override {
+    int n = 0;
+    while (hsaVNFeatureList_getFeature(m_features, n)) ++n;
+    return n;
+  }
+  vnfeature* GetFaceFeature(int index) override { return hsaVNFeatureList_getFeature(m_features, index); }
+  vnbreplist* GetGrossBreps(bool /*withFeatures*/, bool /*withOpenings*/) override {
+    vnbreplist* gross = gtest_geo::Box(kWall).Release();
+    if (annex) {
+      vnbreplist* second = gtest_geo::Box(kAnnex).Release();
+      EXPECT_EQ(hsaVNBrepList_append(gross, &second), HSA_SUCCESS);
+    }
+    return gross;
+  }
+  void CollectSweepBodies(SweepBodyList& bodies) override {
+    Breps sheet = Sheet(kFootprint);
+    auto* body = new CSweepBody(*sheet.Address(), nullptr);
+    body->SetPath(new CSweepBodyPathLine({0, 0, 1}, kWall.high.z));
+    bodies.push_back(body);
+  }
+
+  // Takes the feature over.
+  void Add(vnfeature* feature) { hsaVNFeatureList_append(m_features, feature); }
+  vnfeaturelist* Features() { return m_features; }
+
+  std::vector<Plane> planes;
+  bool annex = false;  // the gross body has a second lump
+
+ private:
+  hsa::Owned<hsaVNFeatureList_free> m_features;
+};
+
+using Feature = std::unique_ptr<hsa::Owned<hsaVNFeature_free>>;
+
+// A feature of the type and mode cutting with the tool (a box solid or a
+// planar profile, swept along the direction when it is one).
+Feature MakeFeature(int type, int mode, const Breps& tool, DVec3d direction = {0, 0, 0}, int sweep = 0) {
+  auto f = std::make_unique<hsa::Owned<hsaVNFeature_free>>(hsaVNFeature_construct(type));
+  if (mode) {
+    EXPECT_EQ(hsaVNFeature_setMode(*f, mode), HSA_SUCCESS);
+  }
+  EXPECT_EQ(hsaVNFeature_setToolGeom(*f, tool), HSA_SUCCESS);
+  if (direction.Magnitude() > 0) {
+    EXPECT_EQ(hsaVNFeature_setDirection(*f, &direction), HSA_SUCCESS);
+  }
+  if (sweep) {
+    EXPECT_EQ(hsaVNFeature_setSweep(*f, sweep), HSA_SUCCESS);
+  }
+  return f;
+}
+
+// A door-sized hole through the wall.
+Breps DoorBox() { return gtest_geo::Box({{1000, -100, 0}, {2000, 300, 2100}}); }
+// The same hole as a profile in the wall's face, swept across it both ways.
+Breps DoorProfile() { return Sheet({{1000, 100, 0}, {2000, 100, 0}, {2000, 100, 2100}, {1000, 100, 2100}}); }
+// A box reaching out of the wall's top.
+Breps TopBox() { return gtest_geo::Box({{1000, -100, 2500}, {2000, 300, 3500}}); }
+// A box in the gap between the wall and the annex, and one reaching into both.
+Breps GapBox() { return gtest_geo::Box({{5200, -100, 500}, {5800, 300, 1500}}); }
+Breps BridgeBox() { return gtest_geo::Box({{4500, -100, 500}, {6500, 300, 1500}}); }
+// A sloped roof face over the whole wall, 2.5 m high at x = 0 and 3.5 m at the far end.
+Breps SlopedFace() { return Sheet({{-100, -100, 2500}, {5100, -100, 3500}, {5100, 300, 3500}, {-100, 300, 2500}}); }
+
+const RoseDomain* ClassOf(const ifc4::IfcBooleanOperand& operand) {
+  return operand.get() && operand.get()->GetObject() ? operand.get()->GetObject()->Domain() : nullptr;
+}
+
+class FormFeatures : public gtest_geo::GeometryTest {
+ protected:
+  // The wall's swept solid with the form's features.
+  ifc4::IfcRepresentationItem* Solid(WallForm& form) {
+    Breps sheet = Sheet(kFootprint);
+    CSweepBody body(*sheet.Address(), nullptr);
+    body.SetPath(new CSweepBodyPathLine({0, 0, 1}, kWall.high.z));
+    body.SetFeatures(new CFormFeatures(&form));
+    SweepBodyWork work(body);
+    return SweepBody_ToSolid(work);
+  }
+};
+
+// The boolean result at the root of the item: the item itself or a CSG solid's tree.
+ifc4::IfcBooleanResult* Root(ifc4::IfcRepresentationItem* item) {
+  if (auto* csg = rose_cast<ifc4::IfcCsgSolid>(item)) return csg->TreeRootExpression()._IfcBooleanResult();
+  return rose_cast<ifc4::IfcBooleanResult>(item);
+}
+
+// One feature of a case: type, mode, tool, sweep direction and kind, infinite.
+struct FeatureSpec {
+  int type = 0;  // 0: no feature
+  int mode = 0;
+  Breps (*tool)() = nullptr;
+  DVec3d direction{0, 0, 0};
+  int sweep = 0;
+  bool infinite = false;
+};
+
+// What a case gives: the item's class (null: the extrusion unchanged), the
+// root's operator and the class of its second operand.
+struct Expected {
+  const RoseDomain* result = nullptr;
+  int op = -1;
+  const RoseDomain* second = nullptr;
+};
+
+TEST_F(FormFeatures, EachFeatureKindGivesItsBooleanResult) {
+  const RoseDomain* clipping = ifc4::IfcBooleanClippingResult::Domain();
+  const RoseDomain* csg = ifc4::IfcCsgSolid::Domain();
+  const RoseDomain* halfSpace = ifc4::IfcHalfSpaceSolid::Domain();
+  const RoseDomain* bounded = ifc4::IfcPolygonalBoundedHalfSpace::Domain();
+  const RoseDomain* faceSet = ifc4::IfcTessellatedFaceSet::Domain();
+  const RoseDomain* boolean = ifc4::IfcBooleanResult::Domain();
+  const RoseDomain* extrusion = ifc4::IfcExtrudedAreaSolid::Domain();
+  const int kUnion = ifc4::IfcBooleanOperator_UNION, kCommon = ifc4::IfcBooleanOperator_INTERSECTION,
+            kCut = ifc4::IfcBooleanOperator_DIFFERENCE;
+  const Plane top{{0, 0, 2500}, {0, 0, -1}}, end{{4000, 0, 0}, {-1, 0, 0}};
+  const struct {
+    const char* name;
+    std::vector<Plane> planes;
+    FeatureSpec feature;
+    Expected expected;
+    bool nested = false;  // the root's first operand is a clipping result
+    bool annex = false;   // the gross body has a second lump
+  } cases[] = {
+      {"one clip plane", {top}, {}, {clipping, kCut, halfSpace}},
+      {"two clip planes nest", {top, end}, {}, {clipping, kCut, halfSpace}, true},
+      {"base trim skipped", {}, {-100016, 2, DoorBox}, {}},
+      {"type -100019 skipped", {}, {-100019, 2, DoorBox}, {}},
+      {"box opening cuts", {}, {-100010, 2, DoorBox}, {csg, kCut, faceSet}},
+      {"swept profile cuts", {}, {-100010, 2, DoorProfile, {0, 200, 0}, 3}, {csg, kCut, extrusion}},
+      {"mode 4 cuts", {}, {-100007, 4, DoorBox}, {csg, kCut, faceSet}},
+      {"mode 1 adds", {}, {-100007, 1, TopBox}, {csg, kUnion, faceSet}},
+      {"mode 3 intersects", {}, {-100007, 3, TopBox}, {csg, kCommon, faceSet}},
+      {"mode 5, tool outside the body", {}, {-100007, 5, GapBox}, {csg, kUnion, boolean}, false, true},
+      {"mode 5, tool inside the body", {}, {-100007, 5, DoorBox}, {}},
+      {"mode 5, tool outside the range", {}, {-100007, 5, TopBox}, {}},
+      {"mode 6, one lump: the tool", {}, {-100007, 6, TopBox}, {csg, kCommon, faceSet}},
+      {"mode 6, two lumps: the closest result", {}, {-100007, 6, BridgeBox}, {csg, kCommon, boolean}, false, true},
+      {"infinite cut clips", {}, {-100007, 2, SlopedFace, {0, 0, 1}, 2, true}, {clipping, kCut, halfSpace}},
+      {"cut along the sweep", {}, {-100015, 2, SlopedFace, {0, 0, 1}, 2}, {clipping, kCut, bounded}},
+      {"cut against the sweep", {}, {-100018, 2, SlopedFace, {0, 0, -1}, 2}, {clipping, kCut, bounded}},
+  };
+  for (const auto& c : cases) {
+    WallForm form;
+    form.planes = c.planes;
+    form.annex = c.annex;
+    const FeatureSpec& spec = c.feature;
+    if (spec.type) {
+      Feature f = MakeFeature(spec.type, spec.mode, spec.tool(), spec.direction, spec.sweep);
+      if (spec.infinite) {
+        ASSERT_EQ(hsaVNFeature_setInfinite(*f, true), HSA_SUCCESS) << c.name;
+      }
+      form.Add(f->Release());
+    }
+    ifc4::IfcRepresentationItem* item = Solid(form);
+    ASSERT_NE(item, nullptr) << c.name;
+    const Expected& e = c.expected;
+    if (!e.result) {
+      EXPECT_NE(rose_cast<ifc4::IfcExtrudedAreaSolid>(item), nullptr) << c.name;
+      continue;
+    }
+    EXPECT_EQ(item->RoseObject::Domain(), e.result) << c.name;
+    ifc4::IfcBooleanResult* root = Root(item);
+    ASSERT_NE(root, nullptr) << c.name;
+    EXPECT_EQ(root->Operator(), e.op) << c.name;
+    const RoseDomain* second = ClassOf(root->SecondOperand());
+    ASSERT_NE(second, nullptr) << c.name;
+    EXPECT_TRUE(second->IsSubtypeOf(e.second)) << c.name << ": " << second->Name();
+    if (auto* half = root->SecondOperand()._IfcHalfSpaceSolid()) {
+      // The plane's half-space holds the material behind it; a bounded one the material in front.
+      EXPECT_EQ(half->AgreementFlag(), !rose_cast<ifc4::IfcPolygonalBoundedHalfSpace>(half)) << c.name;
+    }
+    auto* first = root->FirstOperand()._IfcBooleanResult();
+    if (c.nested) {
+      ASSERT_NE(rose_cast<ifc4::IfcBooleanClippingResult>(first), nullptr) << c.name;
+      EXPECT_NE(first->FirstOperand()._IfcSolidModel<ifc4::IfcExtrudedAreaSolid>(), nullptr) << c.name;
+    } else if (e.result == clipping) {
+      EXPECT_NE(root->FirstOperand()._IfcSolidModel<ifc4::IfcExtrudedAreaSolid>(), nullptr) << c.name;
+    }
+  }
+  hsa::testing::ExpectValidIfcFile(Save("form-features.ifc"), "IFC4");
+}
+
+TEST_F(FormFeatures, ACutAlongTheSweepBoundsOneHalfSpacePerToolFace) {
+  WallForm form;
+  form.Add(MakeFeature(-100015, 2, SlopedFace(), {0, 0, 1}, 2)->Release());
+  auto* root = rose_cast<ifc4::IfcBooleanClippingResult>(Solid(form));
+  ASSERT_NE(root, nullptr);
+  auto* half = rose_cast<ifc4::IfcPolygonalBoundedHalfSpace>(root->SecondOperand()._IfcHalfSpaceSolid());
+  ASSERT_NE(half, nullptr);
+  EXPECT_NE(half->PolygonalBoundary(), nullptr);
+  ASSERT_NE(half->Position(), nullptr);
+  // The boundary is laid across the sweep: the position's z runs with the wall's sweep.
+  auto axis = half->Position()->Axis()->DirectionRatios();
+  EXPECT_NEAR(axis[2], 1.0, 1e-9);
+  EXPECT_NE(root->FirstOperand()._IfcSolidModel<ifc4::IfcExtrudedAreaSolid>(), nullptr);
+  hsa::testing::ExpectValidIfcFile(Save("bounded-half-space.ifc"), "IFC4");
+}
+
+TEST_F(FormFeatures, AHalfSpaceOnAFaceSetIsAPlainBooleanResult) {
+  Breps box = gtest_geo::Box(kWall);
+  ItemList items;
+  ASSERT_TRUE(Brep_ToBodyItems(hsaVNBrepList_getBrep(box, 0), true, items));
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_NE(rose_cast<ifc4::IfcTessellatedFaceSet>(items[0]), nullptr);
+  vnplane plane{};
+  const DPoint3d origin{0, 0, 2500};
+  const DVec3d normal{0, 0, -1};
+  ASSERT_EQ(hsaVNPlane_initFromNormalAndOrigin(&plane, &normal, &origin), HSA_SUCCESS);
+  ifc4::IfcRepresentationItem* item = Feature_ClipByPlane({}, items[0], &plane);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->RoseObject::Domain(), ifc4::IfcBooleanResult::Domain());
+  EXPECT_FALSE(Item_IsClippingOperand(items[0]));
+  hsa::testing::ExpectValidIfcFile(Save("face-set-clip.ifc"), "IFC4");
+}
+
+TEST_F(FormFeatures, AnItemThatCannotBeAnOperandStaysAsItIs) {
+  auto* plane = ifc4::IfcHalfSpaceSolid::Create(Design());  // a half-space is no boolean operand on its own
+  EXPECT_EQ(BooleanResult_Make(plane, nullptr, ifc4::IfcBooleanOperator_UNION), plane);
+  EXPECT_FALSE(BooleanOperand_Of(plane));
+  EXPECT_EQ(gtest_geo::CountOf(Design(), ifc4::IfcBooleanResult::Domain()), 0u);
+  plane->MoveToTrash();
+  EXPECT_EQ(BrepList_ToCsgSolid(nullptr), nullptr);
+}
+
+TEST_F(FormFeatures, OpeningsOfWallsAndSlabsByTypeAndMode) {
+  const struct {
+    int type;
+    int mode;
+    const RoseDomain* cls;
+    bool opening;
+  } cases[] = {
+      {-100006, 1, ifc4::IfcBeam::Domain(), true},
+      {-100006, 2, ifc4::IfcColumn::Domain(), true},
+      {-100007, 2, ifc4::IfcWall::Domain(), true},
+      {-100007, 2, ifc4::IfcWallStandardCase::Domain(), true},
+      {-100007, 1, ifc4::IfcWall::Domain(), false},
+      {-100007, 4, ifc4::IfcWall::Domain(), false},
+      {-100007, 2, ifc4::IfcBeam::Domain(), false},
+      {-100010, 1, ifc4::IfcSlab::Domain(), true},
+      {-100009, 2, ifc4::IfcSlabStandardCase::Domain(), true},
+      {-100009, 2, ifc4::IfcColumn::Domain(), false},
+      {-100016, 2, ifc4::IfcWall::Domain(), false},
+      {-100010, 2, nullptr, false},
+  };
+  Breps tool = DoorBox();
+  for (const auto& c : cases) {
+    Feature f = MakeFeature(c.type, c.mode, tool);
+    EXPECT_EQ(Feature_IsOpeningFor(*f, c.cls), c.opening)
+        << c.type << " mode " << c.mode << " " << (c.cls ? c.cls->Name() : "no class");
+  }
+  EXPECT_FALSE(Feature_IsOpeningFor(nullptr, ifc4::IfcWall::Domain()));
+}
+
+double Volume(const vnbreplist* breps) {
+  double volume = 0, area = 0;
+  DPoint3d centroid{};
+  EXPECT_EQ(hsaVNBrepList_getMassProperties(breps, &volume, &area, &centroid), HSA_SUCCESS);
+  return volume;
+}
+
+TEST_F(FormFeatures, FeaturesAppliedAsVoidsCutTheGrossBodyWhateverTheirMode) {
+  WallForm form;
+  // Suppressed and adding: as a void it is unsuppressed and cuts.
+  Feature door = MakeFeature(-100010, 1, DoorBox());
+  ASSERT_EQ(hsaVNFeature_setSuppressed(*door, true), HSA_SUCCESS);
+  form.Add(door->Release());
+  Breps result(FormFeatures_ApplyAsVoids(form.Features(), &form));
+  ASSERT_NE(result.get(), nullptr);
+  const double wall = 5000.0 * 200 * 3000, hole = 1000.0 * 200 * 2100;
+  EXPECT_NEAR(Volume(result), wall - hole, 1e-6 * wall);
+  // The form's own feature is unchanged.
+  EXPECT_TRUE(hsaVNFeature_getSuppressed(form.GetFaceFeature(0)));
+  EXPECT_EQ(hsaVNFeature_getMode(form.GetFaceFeature(0)), 1);
+
+  // A cut across the whole wall leaves two pieces, united into one list.
+  WallForm split;
+  split.Add(MakeFeature(-100010, 2, gtest_geo::Box({{2000, -100, -100}, {2100, 300, 3100}}))->Release());
+  Breps pieces(FormFeatures_ApplyAsVoids(split.Features(), &split));
+  ASSERT_NE(pieces.get(), nullptr);
+  EXPECT_NEAR(Volume(pieces), wall - 100.0 * 200 * 3000, 1e-6 * wall);
+
+  EXPECT_EQ(FormFeatures_ApplyAsVoids(nullptr, &form), nullptr);
+  EXPECT_EQ(FormFeatures_ApplyAsVoids(form.Features(), nullptr), nullptr);
+}
+
+TEST_F(FormFeatures, AFeatureSweptOneOrBothWaysHasASweepBody) {
+  const struct {
+    int sweep;
+    bool body;
+    double low;  // of the body's range along y
+    double length;
+  } cases[] = {{0, false, 0, 0}, {1, false, 0, 0}, {2, true, 100, 200}, {3, true, -100, 400}};
+  for (const auto& c : cases) {
+    Feature f = MakeFeature(-100010, 2, DoorProfile(), {0, 200, 0}, c.sweep);
+    std::unique_ptr<CSweepBody> body(SweepBody_OfFeature(*f));
+    ASSERT_EQ(body != nullptr, c.body) << c.sweep;
+    if (!body) continue;
+    DRange3d range;
+    ASSERT_EQ(hsaVNBrepList_getRange(body->Breps(), &range), HSA_SUCCESS);
+    EXPECT_NEAR(range.low.y, c.low, 1e-9) << c.sweep;
+    auto* line = dynamic_cast<CSweepBodyPathLine*>(body->Path());
+    ASSERT_NE(line, nullptr) << c.sweep;
+    EXPECT_NEAR(line->length, c.length, 1e-9) << c.sweep;
+    EXPECT_NEAR(line->direction.y, 1, 1e-12) << c.sweep;
+  }
+}
+
+}  // namespace
