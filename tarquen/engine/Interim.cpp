@@ -22,7 +22,6 @@
 #include "engine/Model.h"
 #include "engine/SavePasses.h"
 #include "engine/ScriptMapping.h"
-#include "engine/SiteStoreyQuantities.h"
 #include "engine/SystemGroups.h"
 #include "engine/Units.h"
 #include "ifc2x3/IfcMaterialSelect.h"
@@ -36,11 +35,6 @@ CProjectUnits* ProjectUnits_CreateEmpty() { return nullptr; }
 bool ScriptMapping::GetIfcClass(ListModel* rows, KCElementDescr*, wchar_t out[255]) { for (int i = 0; i < hsaListModel_getRowCount(rows); ++i) { const wchar_t* type = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, i, 0)); if (!type || !*type) continue; const wchar_t* item = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, i, 1)); const wchar_t* found = Corvane::IFC::CMapping::GetIfcClassAndType(Corvane::IFC::CMapping::SchemeIfc2x3, type, item ? item : L"", nullptr, nullptr); if (!found || !*found) return false; std::wcsncpy(out, found, 254); out[254] = L'\0'; return true; } return false; }
 void ScriptMapping::ExportEntity(RoseObject*, ifc2x3::IfcTypeObject*, ListModel*, KCElementDescr*) {}
 void ScriptMapping::FinishExportFile() {}
-
-// Site, building and storey rows (save passes and spaces issues): not kept yet.
-void SiteStoreyQuantities::AddSiteRows(ListModel* rows) { hsaListModel_destroy(rows, true); }
-void SiteStoreyQuantities::AddBuildingRows(ifc2x3::IfcBuilding*, ListModel* rows, double) { hsaListModel_destroy(rows, true); }
-void SiteStoreyQuantities::AddStoreyRows(ifc2x3::IfcBuildingStorey*, ListModel* rows, double) { hsaListModel_destroy(rows, true); }
 
 // Save passes and publishing (systems, grids, names and type objects, space assignment, publishing issues): nothing to write yet.
 SpaceAssignment::SpaceAssignment(VNTarquenModel* model) : m_model(model) {}
@@ -75,10 +69,6 @@ bool ExportClipFeatures_isClipFeature(vnfeature*) { return false; }
 // Compound walls (swept and clipped bodies issue): no recipe list is known to form a standard-case wall yet.
 bool CompoundWall_CanBeStandardCase(vnformrecipelist*) { return false; }
 
-// Site, building and storey quantities (save passes and spaces issues): the plug-in logs its failure message.
-VNTarquenResult VNTarquenModel_addDescreptiveShape(VNTarquenModel* model, PlxModelRef*, KCElementDescr* shape, vnwstring*, ListModel*, ListModel*) { CurrentModelScope scope(model, shape); return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_finishExport(VNTarquenModel* model) { CurrentModelScope scope(model, nullptr); return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_inferRelationShips(VNTarquenModel* model, VNTarquenProgressFunc) { CurrentModelScope scope(model, nullptr); return VNTarquen_FAILURE; }
 
 // Import: header scan, units, iterator and getters (import engine issue).
 VNIFCSchemaEnum VNTarquenModel_preloadFile(wchar_t*, wchar_t*) { return VNIFCSchema_NONE; }
@@ -110,18 +100,11 @@ VNTarquenResult VNTarquenModel_getElementQuantities(VNTarquenModel*, void**, Lis
 VNTarquenResult VNTarquenModel_getObjectInfoModel(VNTarquenModel*, void**, ListModel*) { return VNTarquen_FAILURE; }
 VNTarquenResult VNTarquenModel_getObjectInfo(VNTarquenModel*, void**, ListModel*) { return VNTarquen_FAILURE; }
 
-// Data groups (data-group issues): no rows, no space data, no catalog type.
+// Data groups on import (import engine issue): no data group is attached, no catalog type chosen.
 int VNIfcDataGroup_attachToElmdscr(KCElementDescr**, PlxModelRef*, unsigned long, ListModel*, ListModel*, const wchar_t*, const wchar_t*, const wchar_t*, bool, ListModel*, double) { return VNTarquen_FAILURE; }
-int VNIfcDataGroup_buildListModelFromDataGroup(ListModel*, KCElementDescr*, bool, double, bool) { return VNTarquen_FAILURE; }
 void VNIfcDataGroup_initialDataGroupCatalogTypes() {}
 void VNIfcDataGroup_freeDataGroupCatalogTypesString() {}
-void VNIfcDataGroup_getCatalogItem(ListModel*, wchar_t type[256], wchar_t item[256]) { if (type) type[0] = L'\0'; if (item) item[0] = L'\0'; }
 const wchar_t* VNIfcDataGroup_getCatalogTypesFromIfcObject(vnwstringlist*) { return nullptr; }
-VNTarquenResult VNIfcDataGroup_getSpaceData(VNTarquenModel*, wchar_t*, wchar_t*, double*, double*, double*, double*, int*, KCElementDescr*) { return VNTarquen_FAILURE; }
-int VNIfcDataGroup_openDisplayNameCache() { return VNTarquen_FAILURE; }
-int VNIfcDataGroup_closeDisplayNameCache() { return VNTarquen_FAILURE; }
-int VNIfcDataGroup_getDisplayName(const wchar_t*, wchar_t* out, size_t size) { if (out && size) out[0] = L'\0'; return VNTarquen_FAILURE; }
-void VNIfcDataGroup_getDataGroupOverridesFile(CString& path) { path.Empty(); }
 VNTarquenResult VNIfcDataGroup_OverrideListModelOnImport(ListModel*) { return VNTarquen_FAILURE; }
 
 // Crash recovery (recovery issue): every model is exported as with recovery off; asked for, recovery is said once per export to be unavailable.

@@ -57,6 +57,8 @@ constexpr DefaultEnumeration DEFAULT_ENUMERATIONS[] = {
     {"IfcRailing", "PredefinedType", "NOTDEFINED"},
     {"IfcRamp", "ShapeType", "NOTDEFINED"},
     {"IfcReinforcingBar", "BarRole", "NOTDEFINED"},
+    // Mandatory in the schema too: an unset ShapeType makes the file invalid.
+    {"IfcRoof", "ShapeType", "NOTDEFINED"},
     {"IfcStair", "ShapeType", "NOTDEFINED"},
     {"IfcTendon", "PredefinedType", "NOTDEFINED"},
 };

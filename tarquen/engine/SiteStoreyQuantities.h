@@ -1,23 +1,66 @@
-// Site, building and storey outlines and quantities recorded during an export.
+// Site, building and storey outlines and quantities recorded during an export,
+// turned into elevations, base quantities and property sets at its end.
 #pragma once
 
+#include <vector>
+
+struct KCElementDescr;
 struct ListModel;
 struct VNTarquenModel;
 namespace ifc2x3 {
 class IfcBuilding;
 class IfcBuildingStorey;
+class IfcSpatialStructureElement;
 }  // namespace ifc2x3
+
+// Plan quantities of one spatial element in host units (areas in square host
+// units). An elevation is set when above kUnsetElevation, an area or
+// perimeter when above 1e-7.
+struct SpatialMetrics {
+  static constexpr double kUnsetElevation = -3.4028234663852886e38;
+  bool fromShape = false;
+  double elevation = kUnsetElevation;
+  double topElevation = kUnsetElevation;
+  double grossPerimeter = -1.0;
+  double netPerimeter = -1.0;
+  double grossArea = -1.0;
+  double netArea = -1.0;
+
+  // Measures the first shape of the chain (cells entered); messages 135 to 137.
+  void SetFromShape(KCElementDescr* chain, bool report);
+};
 
 class SiteStoreyQuantities {
  public:
-  explicit SiteStoreyQuantities(VNTarquenModel* model) : m_model(model) {}
+  explicit SiteStoreyQuantities(VNTarquenModel* model);
+  ~SiteStoreyQuantities();
+  SiteStoreyQuantities(const SiteStoreyQuantities&) = delete;
+  SiteStoreyQuantities& operator=(const SiteStoreyQuantities&) = delete;
 
   // The property rows of the site, a building or a storey, kept for the end of
   // the export; each takes the rows over.
   void AddSiteRows(ListModel* rows);
   void AddBuildingRows(ifc2x3::IfcBuilding* building, ListModel* rows, double baseElevation);
   void AddStoreyRows(ifc2x3::IfcBuildingStorey* storey, ListModel* rows, double baseElevation);
+  // A plan outline carrying a site or floor data group; true when taken or reported.
+  bool AddDescriptiveShape(KCElementDescr* shape, ListModel* rows);
+  // Elevations, quantities and property sets of the recorded elements; storey
+  // and space elevations made relative to the first building.
+  void FinishExport();
 
  private:
+  struct Entry {
+    ListModel* rows = nullptr;
+    SpatialMetrics metrics;
+  };
+  Entry& EntryOf(ifc2x3::IfcSpatialStructureElement* entity);
+  static void Keep(Entry& entry, ListModel* rows);
+  void WriteQuantities(ifc2x3::IfcSpatialStructureElement* entity, Entry& entry);
+  void CollectFromParts(ifc2x3::IfcSpatialStructureElement* building, SpatialMetrics& metrics);
+  void MakeElevationsRelative();
+
   VNTarquenModel* m_model;
+  Entry m_site;
+  std::vector<std::pair<ifc2x3::IfcSpatialStructureElement*, Entry>> m_entries;
+  bool m_absoluteStoreyElevation = false;
 };

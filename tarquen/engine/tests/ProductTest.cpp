@@ -109,6 +109,7 @@ TEST_F(Products, DefaultEnumerations) {
       {L"IfcRailing", "PredefinedType", "NOTDEFINED"},
       {L"IfcRamp", "ShapeType", "NOTDEFINED"},
       {L"IfcReinforcingBar", "BarRole", "NOTDEFINED"},
+      {L"IfcRoof", "ShapeType", "NOTDEFINED"},  // an unset ShapeType makes the file invalid
       {L"IfcStair", "ShapeType", "NOTDEFINED"},
       {L"IfcTendon", "PredefinedType", "NOTDEFINED"},
       {L"IfcSlab", "PredefinedType", "FLOOR"},

@@ -1,0 +1,448 @@
+// Export side of the data groups: an element's data groups as property rows
+// (one row per schema item of every catalog definition of every group), the
+// display names of data-group XPaths with their cache, the catalog type and
+// item of the rows, and the data group of a host space.
+#include "engine/DataGroupExport.h"
+
+#include <cstdlib>
+#include <cwchar>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <hsa/core/cfg.h>
+#include <hsa/core/file.h>
+#include <hsa/core/input.h>
+#include <hsa/core/model.h>
+#include <hsa/datagroups/catalog.h>
+#include <hsa/datagroups/instance.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/labels.h>
+#include <hsa/port/crt.h>
+#include <hsa/port/files.h>
+#include <hsa/port/format.h>
+#include <hsa/port/text.h>
+#include <hsa/xml/dom.h>
+#include <tarquen/TarquenApi.h>
+#include <zephrin/SetFilePath.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/DataGroupListModel.h"
+#include "engine/Model.h"
+#include "engine/SpatialStructureData.h"
+#include "engine/UnitConversion.h"
+
+namespace {
+
+constexpr int kFailure = 32768;
+constexpr int kStandardMetre = 2075;
+constexpr size_t kTypeChars = 63;
+constexpr size_t kItemChars = 255;
+constexpr size_t kSetChars = 255;
+constexpr size_t kSetDisplayChars = 254;
+constexpr size_t kNameChars = 63;
+constexpr size_t kValueChars = 511;
+constexpr size_t kTokenChars = 511;
+constexpr size_t kSpaceTextChars = 255;
+constexpr size_t kLineChars = 1024;
+constexpr const wchar_t* kInstances = L"InternalDOM/DataGroupInstances";
+constexpr const wchar_t* kFragments = L"InternalDOM/ElementFragments/Fragment";
+
+std::wstring Cut(std::wstring text, size_t chars) {
+  if (text.size() > chars) text.resize(chars);
+  return text;
+}
+
+std::wstring Attribute(XmlDomNodeP node, const wchar_t* name, size_t chars) {
+  std::vector<wchar_t> buffer(chars + 1, L'\0');
+  if (!node || hsaXMLDomElement_getAttribute(node, name, buffer.data(), static_cast<int>(chars + 1)) != HSA_SUCCESS)
+    return L"";
+  return buffer.data();
+}
+
+std::wstring DisplayName(const wchar_t* xpath, size_t chars) {
+  std::vector<wchar_t> buffer(chars + 2, L'\0');
+  VNIfcDataGroup_getDisplayName(xpath, buffer.data(), buffer.size());
+  return buffer.data();
+}
+
+std::map<std::wstring, std::wstring>* g_displayNames = nullptr;
+
+bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
+  const size_t n = std::wcslen(prefix);
+  return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
+}
+
+// The switch that reads the data groups from the element's fragments, read once per process.
+bool FragmentReader() {
+  static int cached = -1;
+  if (cached < 0) {
+    std::wstring value;
+    cached = hsaSystem_getCfgVar(value, L"IFC_EXP_GetDataGroupKV7") == 0 && _wtoi(value.c_str()) != 0 ? 1 : 0;
+  }
+  return cached == 1;
+}
+
+// Areas and volumes from host units into square or cubic metres.
+template <class Units>
+double ToMetric(double value) {
+  Units units;
+  units.SetStandardUnit(kStandardMetre);
+  units.SetModel(hsaModelRef_getActive());
+  return units.UorsToStandard(value);
+}
+
+// One data group's walk over its catalog definitions.
+struct Walk {
+  ListModel* rows = nullptr;
+  XmlDomP dom = nullptr;
+  XmlSchemaCacheP cache = nullptr;
+  std::wstring type, item, set, setDisplay, guid;
+  bool applyOverrides = false;
+  double scale = 1.0;
+};
+
+std::wstring ValueText(const Walk& walk, const std::wstring& name, const std::wstring& raw,
+                       const std::wstring& dataType) {
+  if (walk.applyOverrides) {
+    std::vector<wchar_t> found(kLineChars + 1, L'\0');
+    if (DataGroup_lookupExportOverride(found.data(), found.size(), walk.set.c_str(), name.c_str()) == 0)
+      return found.data();
+  }
+  const double number = std::wcstod(raw.c_str(), nullptr);
+  if (dataType == L"bWorkingUnitsType") return pw::FormatW(L"%f", number / walk.scale);
+  if (dataType == L"bAreaUnitsType")
+    return Cut(pw::FormatW(L"%f", ToMetric<Corvane::Building::AreaUnits>(number)), kItemChars);
+  if (dataType == L"bVolumeUnitsType")
+    return Cut(pw::FormatW(L"%f", ToMetric<Corvane::Building::VolumeUnits>(number)), kItemChars);
+  return raw;
+}
+
+// One row per schema item that has a value in the element's document; items
+// without one are skipped and the walk goes on.
+StatusInt OnSchemaItem(XmlSchemaItemP item, const wchar_t* xpath, void* data) {
+  auto* walk = static_cast<Walk*>(data);
+  if (!xpath || !walk) return HSA_SUCCESS;
+  WString itemName;
+  if (hsaXMLSchemaItem_getName(item, &itemName) != HSA_SUCCESS || itemName.empty()) return HSA_SUCCESS;
+  const std::wstring display = DisplayName(xpath, kNameChars);
+  XmlDomNodeP node = hsaXMLDom_selectSingleNode(walk->dom, pw::FormatW(L"%s/%s", kFragments, xpath).c_str());
+  if (!node) return HSA_SUCCESS;
+  XmlSchemaP schema = nullptr;
+  XmlSchemaItemP schemaItem = nullptr;
+  if (hsaXMLSchemaCache_getSchema(walk->cache, &schema) != HSA_SUCCESS ||
+      hsaXMLSchemaCache_getSchemaItemByXPath(schema, xpath, &schemaItem) != HSA_SUCCESS || !schemaItem)
+    return HSA_SUCCESS;
+  WString raw;
+  const int kind = hsaXMLSchemaItem_getItemType(schemaItem);
+  if (kind == HSA_XML_ITEM_ATTRIBUTE)
+    hsaXMLDomNode_getValue(node, &raw);
+  else if (kind == HSA_XML_ITEM_ELEMENT)
+    hsaXMLDomElement_getValue(node, &raw);
+  else
+    return HSA_SUCCESS;
+  WString dataType;
+  hsaXMLSchemaItem_getDataTypeName(schemaItem, &dataType);
+  const std::wstring type = Cut(dataType, kValueChars);
+
+  std::wstring name = display;
+  if (name.empty()) {
+    const wchar_t* attribute = std::wcsstr(xpath, L"/@");
+    name = StartsWithNoCase(walk->set, L"Pset_") && attribute ? attribute + 2 : xpath;
+  }
+  const std::wstring value = ValueText(*walk, name, Cut(raw, kValueChars), type);
+  const std::wstring& set = walk->setDisplay.empty() ? walk->set : walk->setDisplay;
+  ListRow* row = hsaListRow_create(walk->rows);
+  const wchar_t* const cells[] = {walk->type.c_str(), walk->item.c_str(), name.c_str(),      value.c_str(),
+                                  type.c_str(),       set.c_str(),        walk->guid.c_str()};
+  for (int k = 0; k < 7; ++k) hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, k), cells[k]);
+  hsaListModel_insertRow(walk->rows, row, -1);
+  return HSA_SUCCESS;
+}
+
+StatusInt OnDefinition(XmlDomNodeP node, void* data) {
+  auto* walk = static_cast<Walk*>(data);
+  const std::wstring definition = Attribute(node, L"definition", kTypeChars);
+  if (definition.empty()) return HSA_SUCCESS;
+  const std::wstring display = DisplayName(definition.c_str(), kValueChars);
+  wchar_t schemaFile[256] = {};
+  if (quillstore_findSchemaFile(definition.c_str(), schemaFile, 256) != HSA_SUCCESS) return HSA_ERROR;
+  wchar_t base[1024] = {};
+  hsaFile_parseName(schemaFile, nullptr, nullptr, base, nullptr);
+  walk->set = Cut(base, kSetChars);
+  walk->setDisplay = Cut(display, kSetDisplayChars);
+  walk->cache = nullptr;
+  if (quillstore_getSchemaCacheRef(schemaFile, &walk->cache) != HSA_SUCCESS || !walk->cache) return HSA_SUCCESS;
+  quillstore_iterateSchemaItemBySchemaCache(walk->cache, OnSchemaItem, walk);
+  return HSA_SUCCESS;
+}
+
+// The element's data-group document; owned by the instance data or, when made
+// from the element's fragments, by the returned holder.
+struct Document {
+  CInstanceData data;
+  XmlDomP own = nullptr;
+  XmlDomP dom = nullptr;
+  ~Document() { hsaXMLDom_destroy(own); }
+};
+
+void ReadDocument(Document& doc, KCElementDescr* element, bool alternativeReader) {
+  if (!FragmentReader() && !alternativeReader) {
+    doc.data.UpdateFromDescr2(element, false, true);
+    doc.dom = doc.data.GetInternalDOM();
+    return;
+  }
+  doc.data.UpdateFromDescr(element, false);
+  if (!hsaVNSystem_getIsVerticalLoaded()) {
+    doc.dom = doc.data.GetInternalDOM();
+    return;
+  }
+  // A document of its own: the instances and their values, then the element's other fragments.
+  doc.own = doc.dom = hsaXMLDom_createWithParameters(1, 0, 0, false, false);
+  XmlDomNodeP root = hsaXMLDom_appendElement(doc.own, nullptr, L"InternalDOM");
+  XmlDomP instances = doc.data.GetInternalDOM();
+  for (const wchar_t* path : {kInstances, L"InternalDOM/ElementFragments"}) {
+    WString xml;
+    if (XmlDomNodeP node = hsaXMLDom_selectSingleNode(instances, path);
+        node && hsaXMLDomNode_getXml(node, &xml) == HSA_SUCCESS)
+      hsaXMLDom_insertFragment(doc.own, root, xml.c_str());
+  }
+  XmlFragmentListP fragments = nullptr;
+  hsaXMLFragmentList_extractFromElementByAppIDAndType(element, 0, 0, &fragments);
+  for (int k = 0; k < hsaXMLFragmentList_getCount(fragments); ++k) {
+    XmlFragmentP fragment = hsaXMLFragmentList_getFragment(fragments, k);
+    WString name, text;
+    if (hsaXMLFragment_getRootName(fragment, &name) != HSA_SUCCESS || name == L"DataGroupInstances") continue;
+    if (hsaXMLFragment_getText(fragment, &text) == HSA_SUCCESS) hsaXMLDom_insertFragment(doc.own, root, text.c_str());
+  }
+  hsaXMLFragmentList_free(&fragments);
+}
+
+std::wstring LabelName(const vnlabel* label, bool family) {
+  vnwstringlist* list = nullptr;
+  if (family)
+    hsaVNLabel_getPartFamilyNameString(label, &list);
+  else
+    hsaVNLabel_getPartNameString(label, &list);
+  const wchar_t* first = hsaVNWStringList_getFirst(list);
+  std::wstring text = first ? first : L"";
+  hsaVNWStringList_free(&list);
+  return text;
+}
+
+std::wstring Cell(ListModel* rows, int row, int column) {
+  const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, row, column));
+  return text ? text : L"";
+}
+
+// The value of the row a "." token names: ".name" or ".set.name", compared without case.
+bool RowValue(ListModel* rows, const std::wstring& token, std::wstring& value) {
+  std::wstring set, name = token.substr(1);
+  if (const size_t dot = name.find(L'.'); dot != std::wstring::npos) {
+    set = name.substr(0, dot);
+    name = name.substr(dot + 1);
+  }
+  for (int r = 0; r < hsaListModel_getRowCount(rows); ++r) {
+    if (_wcsicmp(Cell(rows, r, DG_PROPERTY).c_str(), name.c_str()) != 0) continue;
+    if (!set.empty() && _wcsicmp(Cell(rows, r, DG_PROPERTY_SET).c_str(), set.c_str()) != 0) continue;
+    value = Cell(rows, r, DG_VALUE);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int VNIfcDataGroup_openDisplayNameCache() {
+  delete g_displayNames;
+  g_displayNames = new std::map<std::wstring, std::wstring>();
+  return 0;
+}
+
+int VNIfcDataGroup_closeDisplayNameCache() {
+  delete g_displayNames;
+  g_displayNames = nullptr;
+  return 0;
+}
+
+int VNIfcDataGroup_getDisplayName(const wchar_t* xpath, wchar_t* out, size_t size) {
+  if (!out || size < 2) return kFailure;
+  out[0] = L'\0';
+  if (!xpath) return kFailure;
+  if (g_displayNames) {
+    if (auto it = g_displayNames->find(xpath); it != g_displayNames->end()) {
+      pw::CopyTruncUtf16(out, size - 1, it->second.c_str());
+      return 0;
+    }
+  }
+  const StatusInt status = quillstore_convertXPathToDisplayName(out, static_cast<int>(size), xpath);
+  if (status == HSA_SUCCESS && g_displayNames) g_displayNames->emplace(xpath, out);
+  return status;
+}
+
+void VNIfcDataGroup_getCatalogItem(ListModel* rows, wchar_t type[256], wchar_t item[256]) {
+  const wchar_t* catalogType = nullptr;
+  const wchar_t* catalogItem = nullptr;
+  const bool found = DataGroupListModel_getCatalogTypeAndItem(rows, &catalogType, &catalogItem);
+  if (type) pw::CopyTruncUtf16(type, 256, found && catalogType ? catalogType : L"");
+  if (item) pw::CopyTruncUtf16(item, 256, found && catalogItem ? catalogItem : L"");
+}
+
+void VNIfcDataGroup_getDataGroupOverridesFile(CString& path) {
+  Corvane::IFC::CSetFilePath::Find(Corvane::IFC::CSetFilePath::ExportOverrides, Corvane::IFC::CMapping::SchemeIfc2x3,
+                                   true, path);
+}
+
+int DataGroup_lookupExportOverride(wchar_t* out, size_t size, const wchar_t* propertySet, const wchar_t* property) {
+  if (!out || size == 0 || !propertySet || !property) return kFailure;
+  CString path;
+  if (!Corvane::IFC::CSetFilePath::Find(Corvane::IFC::CSetFilePath::ExportOverrides,
+                                        Corvane::IFC::CMapping::SchemeIfc2x3, false, path))
+    return kFailure;
+  CStdioFile file;
+  if (!file.Open(path.GetString(), CFile::modeRead | CFile::typeText)) return kFailure;
+  CString line;
+  while (file.ReadString(line)) {
+    const std::wstring text = Cut(line.GetString(), kLineChars);
+    if (text.empty() || text[0] == L'#') continue;
+    std::vector<std::wstring> fields;
+    size_t start = 0;
+    for (size_t comma; fields.size() < 2 && (comma = text.find(L',', start)) != std::wstring::npos; start = comma + 1)
+      fields.push_back(text.substr(start, comma - start));
+    if (fields.size() < 2) continue;
+    fields.push_back(text.substr(start));
+    for (auto& f : fields) f = pw::Trim(f);
+    if (_wcsicmp(fields[0].c_str(), propertySet) == 0 && _wcsicmp(fields[1].c_str(), property) == 0) {
+      pw::CopyTruncUtf16(out, size, fields[2].c_str());
+      return 0;
+    }
+  }
+  return kFailure;
+}
+
+int DataGroupListModel_expandLabelTokens(ListModel* rows, KCElementDescr* element) {
+  const int count = rows ? hsaListModel_getRowCount(rows) : 0;
+  for (int r = 0; r < count; ++r) {
+    const std::wstring value = Cut(Cell(rows, r, DG_VALUE), kTokenChars);
+    if (value.empty() || (value[0] != L'$' && value[0] != L'.')) continue;
+    vnlabel* label = hsaVNLabelList_construct();
+    hsaVNLabel_getFromElement(&label, element);
+    const std::wstring part = label ? LabelName(label, false) : L"", family = label ? LabelName(label, true) : L"";
+    hsaVNLabel_free(&label);
+    const std::wstring type = Cell(rows, r, DG_CATALOG_TYPE), item = Cell(rows, r, DG_CATALOG_ITEM);
+    auto joined = [](const std::wstring& a, const std::wstring& b) { return a + L" : " + b; };
+    const std::pair<const wchar_t*, std::wstring> tokens[] = {
+        {L"$PartName", part},
+        {L"$FamilyName", family},
+        {L"$PartFamilyName", joined(part, family)},
+        {L"$FamilyPartname", joined(family, part)},
+        {L"$DGCatItem", item},
+        {L"$DGCatType", type},
+        {L"$DGCatItemType", joined(item, type)},
+        {L"$DGCatTypeItem", joined(type, item)},
+    };
+    std::wstring result;
+    size_t start = 0;
+    for (bool more = true; more;) {
+      const size_t colon = value.find(L':', start);
+      more = colon != std::wstring::npos;
+      const std::wstring piece = value.substr(start, more ? colon - start : std::wstring::npos);
+      start = colon + 1;
+      std::wstring replaced = piece;
+      for (const auto& [token, text] : tokens)
+        if (_wcsicmp(piece.c_str(), token) == 0) replaced = text;
+      if (!piece.empty() && piece[0] == L'.') RowValue(rows, piece, replaced);
+      if (!result.empty()) result += L" : ";
+      result += replaced;
+    }
+    hsaListCell_setDisplayText(hsaListModel_getCellAtIndexes(rows, r, DG_VALUE), Cut(result, kTokenChars).c_str());
+  }
+  return kFailure;
+}
+
+int VNIfcDataGroup_buildListModelFromDataGroup(ListModel* out, KCElementDescr* element, bool applyOverrides,
+                                               double scale, bool alternativeReader) {
+  if (!out) return kFailure;
+  int status = kFailure;
+  if (element && CInstanceData().HasDataGroupData(element)) {
+    Document doc;
+    ReadDocument(doc, element, alternativeReader);
+    std::vector<std::wstring> types;
+    XmlNodeListP groups = hsaXMLDom_selectNodes(doc.dom, pw::FormatW(L"%s/DataGroup", kInstances).c_str());
+    for (int k = 0; k < hsaXMLNodeList_getCount(groups); ++k)
+      if (std::wstring type = Attribute(hsaXMLNodeList_getNode(groups, k), L"catalogType", kTypeChars); !type.empty())
+        types.push_back(type);
+    hsaXMLNodeList_free(groups);
+    const std::wstring guid = Attribute(hsaXMLDom_selectSingleNode(doc.dom, kInstances), L"guid", kValueChars);
+    for (const std::wstring& type : types) {
+      XmlDomNodeP group = hsaXMLDom_selectSingleNode(
+          doc.dom,
+          pw::FormatW(L"%s[@%s='%s']", pw::FormatW(L"%s/DataGroup", kInstances).c_str(), L"catalogType", type.c_str())
+              .c_str());
+      std::vector<wchar_t> item(kItemChars + 1, L'\0');
+      if (!group || hsaXMLDomElement_getAttribute(group, L"catalogItem", item.data(), static_cast<int>(item.size())) !=
+                        HSA_SUCCESS) {
+        status = kFailure;
+        continue;
+      }
+      Walk walk;
+      walk.rows = out;
+      walk.dom = doc.dom;
+      walk.type = type;
+      walk.item = item.data();
+      walk.guid = guid;
+      walk.applyOverrides = applyOverrides;
+      walk.scale = scale;
+      status = quillstore_iterateCatalogTypeDefinitionsByName(type.c_str(), OnDefinition, &walk) +
+               quillstore_iterateCustomCatalogTypeDefinitionsByName(type.c_str(), OnDefinition, &walk);
+    }
+  }
+  if (applyOverrides) DataGroupListModel_expandLabelTokens(out, element);
+  // Property providers are not loaded by this engine, so none adds rows.
+  return status;
+}
+
+VNTarquenResult VNIfcDataGroup_getSpaceData(VNTarquenModel* model, wchar_t* number, wchar_t* label, double* height,
+                                            double* perimeter, double* programArea, double* grossArea, int* spaceType,
+                                            KCElementDescr* space) {
+  CurrentModelScope scope(model, space);
+  if (!space || !height || !spaceType || !CInstanceData().HasDataGroupData(space)) return kFailure;
+  SpatialStructureData* spatial = model ? model->spatialStructure : nullptr;
+  const double toNextFloor = spatial ? spatial->GetHeightToNextFloor() : 0.0;
+  if (!hsaVNSpaceElmdscr_isSpace(0, space)) {
+    *spaceType = 1;
+    *height = toNextFloor;
+    return 0;
+  }
+  CInstanceData data;
+  {
+    void* previous = hsaSystem_setCurrHsaDesc(hsaVNSystem_getVarnelHsaDesc());
+    data.Initialize(L"Space", false);
+    hsaSystem_setCurrHsaDesc(previous);
+  }
+  if (data.UpdateFromDescr(space, false) != HSA_SUCCESS) return kFailure;
+  auto text = [&data](const wchar_t* xpath) {
+    WString value;
+    data.GetValueByXPath(xpath, value);
+    return Cut(value, kSpaceTextChars);
+  };
+  if (number) pw::CopyTruncUtf16(number, 256, text(L"ArchSpace/@number").c_str());
+  if (label) {
+    std::wstring name = text(L"ArchSpace/@label");
+    if (const std::wstring second = text(L"ArchSpace/@label2"); !second.empty()) name += L" " + second;
+    pw::CopyTruncUtf16(label, 512, name.c_str());
+  }
+  *height = std::wcstod(text(L"ArchSpace/@height").c_str(), nullptr);
+  if (spatial && toNextFloor > *height) *height = toNextFloor;
+  if (perimeter) *perimeter = std::wcstod(text(L"ArchSpace/@perimeter").c_str(), nullptr);
+  auto area = [&data](const wchar_t* xpath, double* out) {
+    WString raw;
+    if (out && data.GetRawValueByXPath(xpath, raw) == HSA_SUCCESS)
+      *out = ToMetric<Corvane::Building::AreaUnits>(std::wcstod(raw.c_str(), nullptr));
+  };
+  area(L"ArchSpace/Area/@program", programArea);
+  area(L"ArchSpace/Area/@actualGross", grossArea);
+  *spaceType = _wcsicmp(text(L"SpaceType/@SpaceType").c_str(), L"Floor") == 0 ? 2 : 1;
+  return 0;
+}

@@ -1,0 +1,246 @@
+// Relationships derived from geometry after the element walk: doors and windows to the openings
+// they fill (opening solids in a range tree), and per storey a plan of wall, column and space
+// footprints whose adjacent faces connect walls and bound spaces.
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <hsa/core/owned.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/topology.h>
+#include <stepkit/rose.h>
+#include <tarquen/TarquenApi.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "engine/ViewDefinitionOptions.h"
+#include "ifc2x3/IfcBuildingElement.h"
+#include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcColumn.h"
+#include "ifc2x3/IfcDoor.h"
+#include "ifc2x3/IfcElement.h"
+#include "ifc2x3/IfcOpeningElement.h"
+#include "ifc2x3/IfcRelSpaceBoundary.h"
+#include "ifc2x3/IfcRelVoidsElement.h"
+#include "ifc2x3/IfcSpace.h"
+#include "ifc2x3/IfcWall.h"
+#include "ifc2x3/IfcWindow.h"
+
+namespace {
+
+constexpr int kStepOpenings = 56, kStepWindows = 57, kStepDoors = 58, kStepFootprints = 53, kStepStorey = 59;
+constexpr int kIntersection = 1;
+constexpr int kRangeGroupSize = 8;
+constexpr double kImprintTolerance = 2.0;
+constexpr double kTopologyTolerance = 0.1;
+
+void Report(VNTarquenProgressFunc progress, double percent, int step, int index, int count) {
+  if (progress) progress(percent, step, index, count);
+}
+
+template <class T>
+std::vector<T*> All(RoseDesign* design) {
+  std::vector<T*> out;
+  RoseCursor cursor(design, T::Domain());
+  while (RoseObject* object = cursor.Next())
+    if (auto* typed = rose_cast<T>(object)) out.push_back(typed);
+  return out;
+}
+
+using Breps = hsa::Owned<hsaVNBrepList_free>;
+struct Faces {
+  vnface2dlist* list = nullptr;
+  Faces() { hsaVNFace2dList_construct(&list); }
+  ~Faces() { hsaVNFace2dList_free(&list); }
+};
+
+// Elements of a storey: contained in it, or, without a storey, contained in none.
+bool InStorey(ifc2x3::IfcElement* element, ifc2x3::IfcBuildingStorey* storey,
+              const std::vector<ifc2x3::IfcBuildingStorey*>& storeys) {
+  if (storey) return element->IsContainedIn(storey);
+  for (ifc2x3::IfcBuildingStorey* other : storeys)
+    if (element->IsContainedIn(other)) return false;
+  return true;
+}
+
+// The smallest face of the plan that holds a point inside the product's placed sheets.
+vnface2d* FaceOf(VNTarquenModel* model, vnbody2dlist* plan, ifc2x3::IfcProduct* product) {
+  Breps placed;
+  if (product->GetPlacedBrepList(placed.Out(), model->uorScale, model->angleScale, true, nullptr) != 0 || !placed.get())
+    return nullptr;
+  for (int k = 0; k < hsaVNBrepList_getCount(placed.get()); ++k) {
+    DPoint3d inside{};
+    if (hsaVNBrep_sheetGetPointInBrep(hsaVNBrepList_getBrep(placed.get(), k), &inside) == HSA_SUCCESS)
+      return hsaVNBody2d_getSmallestContainingFace(plan, &inside);
+  }
+  return nullptr;
+}
+
+void Imprint(VNTarquenModel* model, vnbody2dlist* plan, ifc2x3::IfcProduct* product) {
+  Breps placed;
+  if (product->GetPlacedBrepList(placed.Out(), model->uorScale, model->angleScale, true, nullptr) == 0 && placed.get())
+    hsaVNBody2d_imprintBrepList(plan, placed.get(), kImprintTolerance);
+}
+
+}  // namespace
+
+VNTarquenResult InferOpenings_collect(VNTarquenModel* model, vnbreplist** solids, vnrangenodelist** tree,
+                                      VNTarquenProgressFunc progress) {
+  if (!model || !model->design || !solids || !tree) return VNTarquen_FAILURE;
+  const std::vector<ifc2x3::IfcRelVoidsElement*> voids = All<ifc2x3::IfcRelVoidsElement>(model->design);
+  const double n = static_cast<double>(voids.size());
+  int k = 0;
+  for (ifc2x3::IfcRelVoidsElement* relation : voids) {
+    auto* opening = rose_cast<ifc2x3::IfcOpeningElement>(relation->RelatedOpeningElement());
+    if (!opening) continue;
+    Report(progress, ++k * 100.0 / n, kStepOpenings, 0, 0);
+    // Recesses are not filled.
+    if (opening->isset_ObjectType() && std::strcmp(opening->ObjectType(), "Opening") != 0) continue;
+    vnpolylist* range = nullptr;
+    Breps solid;
+    if (opening->GetRangeSolid(&range, model->uorScale, model->angleScale) != 0 || !range ||
+        hsaVNBrepList_constructFromPolyList(solid.Out(), &range) != HSA_SUCCESS || !solid.get())
+      continue;
+    if (!opening->m_fromFeature) {
+      Breps body, clipped;
+      auto* host = rose_cast<ifc2x3::IfcProduct>(relation->RelatingBuildingElement());
+      if (host && host->GetBodyBrepList(body.Out(), model->uorScale, model->angleScale, false, nullptr, nullptr) == 0 &&
+          body.get() && hsaVNBrepList_boolean(clipped.Out(), body.get(), solid.get(), kIntersection) == HSA_SUCCESS &&
+          clipped.get())
+        *solid.Out() = clipped.Release();
+    }
+    hsaVNBrepList_setUserData2(solid.get(), reinterpret_cast<uint64_t>(opening));
+    if (!*solids)
+      *solids = solid.Release();
+    else
+      hsaVNBrepList_append(*solids, solid.Address());
+  }
+  if (!*solids) return VNTarquen_SUCCESS;
+  return hsaVNRangeNodeList_construct(tree, *solids) == HSA_SUCCESS ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+VNTarquenResult InferOpenings_relateFilling(VNTarquenModel* model, vnrangenodelist* tree,
+                                            ifc2x3::IfcBuildingElement* element) {
+  if (!model || !element) return VNTarquen_FAILURE;
+  DRange3d range{};
+  if (!tree || element->GetBoundingBoxRange(&range, model->uorScale) != 0) return VNTarquen_SUCCESS;
+  vnrangenode* leaf = hsaVNRangeNodeList_findLeafByRange(tree, &range);
+  auto* opening = leaf ? reinterpret_cast<ifc2x3::IfcOpeningElement*>(hsaVNRangeNode_getUserData(leaf)) : nullptr;
+  if (!opening || !element->FillOpening(opening)) return VNTarquen_SUCCESS;
+  // The filling is placed relative to the opening it fills.
+  Transform world;
+  if (element->GetPlacementTransform(&world, model->uorScale) == 0)
+    VNTarquenModel::SetObjectPlacement(model, element, &world, opening);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult InferOpenings_relateFillings(VNTarquenModel* model, vnrangenodelist* tree,
+                                             VNTarquenProgressFunc progress) {
+  if (!model || !model->design) return VNTarquen_FAILURE;
+  auto relate = [&](const auto& elements, int step) {
+    const double n = static_cast<double>(elements.size());
+    int k = 0;
+    for (auto* element : elements) {
+      Report(progress, ++k * 100.0 / n, step, 0, 0);
+      if (VNTarquenResult result = InferOpenings_relateFilling(model, tree, element)) return result;
+    }
+    return VNTarquen_SUCCESS;
+  };
+  if (VNTarquenResult result = relate(All<ifc2x3::IfcWindow>(model->design), kStepWindows)) return result;
+  return relate(All<ifc2x3::IfcDoor>(model->design), kStepDoors);
+}
+
+VNTarquenResult InferStorey_run(VNTarquenModel* model, ifc2x3::IfcBuildingStorey* storey,
+                                VNTarquenProgressFunc progress) {
+  if (!model || !model->design) return VNTarquen_FAILURE;
+  const std::vector<ifc2x3::IfcBuildingStorey*> storeys = All<ifc2x3::IfcBuildingStorey>(model->design);
+  std::vector<ifc2x3::IfcElement*> elements;
+  for (auto* wall : All<ifc2x3::IfcWall>(model->design))
+    if (InStorey(wall, storey, storeys)) elements.push_back(wall);
+  for (auto* column : All<ifc2x3::IfcColumn>(model->design))
+    if (InStorey(column, storey, storeys)) elements.push_back(column);
+  std::vector<ifc2x3::IfcSpace*> spaces;
+  for (auto* space : All<ifc2x3::IfcSpace>(model->design))
+    if (ifc2x3::IfcObjectDefinition::IsPartOf(space, storey)) spaces.push_back(space);
+
+  vnbody2dlist* plan = nullptr;
+  if (hsaVNBody2dList_construct(&plan) != HSA_SUCCESS || !plan) return VNTarquen_FAILURE;
+  Report(progress, 0.0, kStepFootprints, 0, 0);
+  for (ifc2x3::IfcElement* element : elements) Imprint(model, plan, element);
+  for (ifc2x3::IfcSpace* space : spaces) Imprint(model, plan, space);
+  VNTarquenResult result = VNTarquen_SUCCESS;
+  if (hsaVNBody2d_inferTopology(plan, 0, kTopologyTolerance) != HSA_SUCCESS ||
+      hsaVNBody2d_buildFaceRangeTree(plan) != HSA_SUCCESS)
+    result = VNTarquen_FAILURE;
+
+  Faces elementFaces, spaceFaces;
+  if (result == VNTarquen_SUCCESS) {
+    for (ifc2x3::IfcElement* element : elements)
+      if (vnface2d* face = FaceOf(model, plan, element)) {
+        hsaVNFace2d_setUserData(face, element);
+        hsaVNFace2dList_append(elementFaces.list, face);
+      }
+    vnface2dlist* a = nullptr;
+    vnface2dlist* b = nullptr;
+    if (hsaVNFace2dList_getAdjacentPairs(elementFaces.list, &a, &b) == HSA_SUCCESS) {
+      for (int k = 0; k < hsaVNFace2dList_getCount(a); ++k) {
+        vnface2d* fa = hsaVNFace2dList_getFace(a, k);
+        vnface2d* fb = hsaVNFace2dList_getFace(b, k);
+        auto* wa = rose_cast<ifc2x3::IfcWall>(static_cast<RoseObject*>(hsaVNFace2d_getUserData(fa)));
+        auto* wb = rose_cast<ifc2x3::IfcWall>(static_cast<RoseObject*>(hsaVNFace2d_getUserData(fb)));
+        Breps common;
+        if (wa && wb && wa != wb && hsaVNFace2d_getCommonGeom(fa, fb, common.Out()) == HSA_SUCCESS)
+          wa->AddPathConnection(wb, common.get());
+      }
+    }
+    hsaVNFace2dList_free(&a);
+    hsaVNFace2dList_free(&b);
+    ViewDefinitionOptions* options = model->viewDefinition;
+    if (options && options->IsEntityTypeAllowed(ifc2x3::IfcRelSpaceBoundary::Domain())) {
+      for (ifc2x3::IfcSpace* space : spaces)
+        if (vnface2d* face = FaceOf(model, plan, space)) {
+          hsaVNFace2d_setUserData(face, space);
+          hsaVNFace2dList_append(spaceFaces.list, face);
+        }
+      for (int e = 0; e < hsaVNFace2dList_getCount(elementFaces.list); ++e) {
+        vnface2d* fe = hsaVNFace2dList_getFace(elementFaces.list, e);
+        auto* element = rose_cast<ifc2x3::IfcBuildingElement>(static_cast<RoseObject*>(hsaVNFace2d_getUserData(fe)));
+        for (int s = 0; element && s < hsaVNFace2dList_getCount(spaceFaces.list); ++s) {
+          vnface2d* fs = hsaVNFace2dList_getFace(spaceFaces.list, s);
+          auto* space = rose_cast<ifc2x3::IfcSpace>(static_cast<RoseObject*>(hsaVNFace2d_getUserData(fs)));
+          Breps common;
+          if (space && hsaVNFace2d_isAdjacent(fe, fs) && hsaVNFace2d_getCommonGeom(fe, fs, common.Out()) == HSA_SUCCESS)
+            space->AddSpaceBoundary(model, element, common.get());
+        }
+      }
+    }
+  }
+  Report(progress, 100.0, kStepFootprints, 0, 0);
+  hsaVNBody2dList_free(&plan);
+  return result;
+}
+
+VNTarquenResult VNTarquenModel_inferRelationShips(VNTarquenModel* model, VNTarquenProgressFunc progress) {
+  CurrentModelScope scope(model, nullptr);
+  if (!model || !model->design) return VNTarquen_FAILURE;
+  vnbreplist* solids = nullptr;
+  vnrangenodelist* tree = nullptr;
+  VNTarquenResult result = InferOpenings_collect(model, &solids, &tree, progress);
+  if (result == VNTarquen_SUCCESS) {
+    if (tree) hsaVNRangeNodeList_enforceGroupSize(tree, kRangeGroupSize);
+    result = InferOpenings_relateFillings(model, tree, progress);
+  }
+  hsaVNRangeNodeList_free(&tree);
+  hsaVNBrepList_free(&solids);
+  if (result != VNTarquen_SUCCESS) return result;
+  if ((result = InferStorey_run(model, nullptr, progress)) != VNTarquen_SUCCESS) return result;
+  const std::vector<ifc2x3::IfcBuildingStorey*> storeys = All<ifc2x3::IfcBuildingStorey>(model->design);
+  const int n = static_cast<int>(storeys.size());
+  for (int i = 0; i < n; ++i) {
+    Report(progress, 0.0, kStepStorey, i + 1, n);
+    if ((result = InferStorey_run(model, storeys[static_cast<size_t>(i)], progress)) != VNTarquen_SUCCESS)
+      return result;
+  }
+  return VNTarquen_SUCCESS;
+}

@@ -1,0 +1,311 @@
+#include "engine/SiteStoreyQuantities.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+#include <hsa/core/cfg.h>
+#include <hsa/core/element.h>
+#include <hsa/core/output.h>
+#include <hsa/framework/labels.h>
+#include <hsa/port/crt.h>
+#include <stepkit/rose.h>
+#include <zephrin/MessageOut.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/DataGroupListModel.h"
+#include "engine/Model.h"
+#include "engine/RepresentationContexts.h"
+#include "engine/SpatialStructureData.h"
+#include "engine/UnitConversion.h"
+#include "ifc2x3/IfcBuilding.h"
+#include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcPhysicalQuantity.h"
+#include "ifc2x3/IfcQuantityLength.h"
+#include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRelDecomposes.h"
+#include "ifc2x3/IfcSite.h"
+#include "ifc2x3/IfcSpace.h"
+#include "ifc2x3/IfcSpatialStructureElement.h"
+
+using Corvane::IFC::CMessageOut;
+using Priority = Corvane::PlxPlatform::OutputMessagePriority;
+
+namespace {
+
+constexpr double kQuantityEpsilon = 1e-7;
+constexpr double kTinyLength = 1.1754943508222875e-38;
+constexpr int kShapeType = 6, kComplexShapeType = 14, kCellType = 2, kSharedCellType = 35;
+constexpr int MSG_SECOND_SITE_SHAPE = 133;
+constexpr int MSG_SECOND_STOREY_SHAPE = 134;
+constexpr int MSG_NO_FOOTPRINT_QUANTITIES = 135;
+constexpr int MSG_UNEXPECTED_SHAPE_TYPE = 136;
+constexpr int MSG_NO_SHAPE = 137;
+constexpr int MSG_FINISH_FLOOR_HEIGHT = 139;
+constexpr const wchar_t* kLength = L"bWorkingUnitsType";
+constexpr const wchar_t* kArea = L"bAreaUnitsType";
+
+bool IsSet(double elevation) { return elevation > SpatialMetrics::kUnsetElevation; }
+bool Given(double value) { return value > kQuantityEpsilon; }
+
+double Number(const wchar_t* text) { return text ? std::wcstod(text, nullptr) : 0.0; }
+
+std::wstring Wide(const char* utf8) {
+  std::wstring out;
+  for (const char* c = utf8; c && *c; ++c) out += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+  return out;
+}
+
+// The spatial kind a descriptive shape's rows give: the first row whose catalog type is one.
+std::wstring ShapeKind(ListModel* rows) {
+  const int count = rows ? hsaListModel_getRowCount(rows) : 0;
+  for (int r = 0; r < count; ++r) {
+    const wchar_t* type = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, r, DG_CATALOG_TYPE));
+    if (!type) continue;
+    for (const wchar_t* kind : {L"Project", L"Site", L"Building", L"Floor"})
+      if (std::wcscmp(type, kind) == 0) return kind;
+  }
+  return L"";
+}
+
+// Finish-floor heights below the storey are taken from the space's own elevation, never below 0.
+void RepairFinishFloorHeights(ifc2x3::IfcBuildingStorey* storey, double storeyElevation) {
+  for (ifc2x3::IfcRelDecomposes* relation : storey->GetIsDecomposedBy()) {
+    auto related = relation->RelatedObjects();
+    for (size_t k = 0; k < related.size(); ++k) {
+      auto* space = rose_cast<ifc2x3::IfcSpace>(related[k]);
+      if (!space) continue;
+      auto* height = rose_cast<ifc2x3::IfcQuantityLength>(space->FindQuantity("FinishFloorHeight", "BaseQuantities"));
+      if (!height) continue;
+      double value = RoundToMicro(height->LengthValue());
+      if (value >= 0.0) continue;
+      value = RoundToMicro(space->GetElevation() - storeyElevation);
+      if (value < -kTinyLength) CMessageOut::Show(Priority::Info, MSG_FINISH_FLOOR_HEIGHT, Wide(space->Name()));
+      height->LengthValue(std::max(value, 0.0));
+    }
+  }
+}
+
+}  // namespace
+
+void SpatialMetrics::SetFromShape(KCElementDescr* chain, bool report) {
+  fromShape = false;
+  KCElementDescr* shape = nullptr;
+  for (KCElementDescr* e = chain; e;) {
+    const int type = e->el.type;
+    if (hsaVNElmdscr_isShapeWithHoles(e) || type == kShapeType || type == kComplexShapeType) {
+      shape = e;
+      break;
+    }
+    if (type != kCellType && type != kSharedCellType) {
+      if (report) CMessageOut::Show(Priority::Error, MSG_UNEXPECTED_SHAPE_TYPE, type);
+      return;
+    }
+    e = e->components;
+  }
+  if (!shape) {
+    if (report) CMessageOut::Show(Priority::Error, MSG_NO_SHAPE);
+    return;
+  }
+  double area = 0.0, perimeter = 0.0, measuredArea = 0.0, measuredPerimeter = 0.0;
+  DPoint3d centroid{};
+  if (hsaMeasure_areaProperties(shape, 1.0, &area, &perimeter, &centroid) != HSA_SUCCESS ||
+      hsaMeasure_elmDscrArea(shape, &measuredArea, &measuredPerimeter) != HSA_SUCCESS) {
+    CMessageOut::Show(Priority::Error, MSG_NO_FOOTPRINT_QUANTITIES);
+    return;
+  }
+  netArea = grossArea = measuredArea;
+  netPerimeter = grossPerimeter = measuredPerimeter;
+  elevation = centroid.z;
+  if (hsaVNElmdscr_isShapeWithHoles(shape) && shape->components) {
+    for (KCElementDescr* hole = shape->components->next; hole; hole = hole->next) {
+      double holeArea = 0.0, holePerimeter = 0.0;
+      if (hsaMeasure_elmDscrArea(hole, &holeArea, &holePerimeter) != HSA_SUCCESS) continue;
+      grossArea += holeArea;
+      grossPerimeter -= holePerimeter;
+    }
+  }
+  fromShape = true;
+}
+
+SiteStoreyQuantities::SiteStoreyQuantities(VNTarquenModel* model) : m_model(model) {
+  std::wstring value;
+  m_absoluteStoreyElevation =
+      hsaSystem_getCfgVar(value, L"IFC_EXP_ABSSTOREYELEVATION") == 0 && _wtoi(value.c_str()) != 0;
+}
+
+SiteStoreyQuantities::~SiteStoreyQuantities() {
+  for (auto& [entity, entry] : m_entries)
+    if (entry.rows) hsaListModel_destroy(entry.rows, true);
+  if (m_site.rows) hsaListModel_destroy(m_site.rows, true);
+}
+
+void SiteStoreyQuantities::Keep(Entry& entry, ListModel* rows) {
+  if (entry.rows && entry.rows != rows) hsaListModel_destroy(entry.rows, true);
+  entry.rows = rows;
+}
+
+SiteStoreyQuantities::Entry& SiteStoreyQuantities::EntryOf(ifc2x3::IfcSpatialStructureElement* entity) {
+  for (auto& [known, entry] : m_entries)
+    if (known == entity) return entry;
+  return m_entries.emplace_back(entity, Entry{}).second;
+}
+
+void SiteStoreyQuantities::AddSiteRows(ListModel* rows) {
+  Keep(m_site, rows);
+  const wchar_t* area = nullptr;
+  if (DataGroupListModel_getPropertyByPath(rows, L"Site/@BuildableArea", &area, nullptr, nullptr, nullptr) == 0 &&
+      Given(Number(area)))
+    m_site.metrics.grossArea = Number(area);
+}
+
+void SiteStoreyQuantities::AddBuildingRows(ifc2x3::IfcBuilding* building, ListModel* rows, double baseElevation) {
+  Entry& entry = EntryOf(building);
+  Keep(entry, rows);
+  entry.metrics.elevation = baseElevation;
+}
+
+void SiteStoreyQuantities::AddStoreyRows(ifc2x3::IfcBuildingStorey* storey, ListModel* rows, double baseElevation) {
+  Entry& entry = EntryOf(storey);
+  Keep(entry, rows);
+  entry.metrics.elevation = baseElevation;
+  const double scale = m_model ? m_model->uorScale : 1.0;
+  const wchar_t* height = DataGroupListModel_findPropertyValue(rows, nullptr, L"Height", nullptr);
+  if (!height || !*height)
+    DataGroupListModel_getPropertyByPath(rows, L"ArchFloor/@TypicalFloorHeight", &height, nullptr, nullptr, nullptr);
+  if (height && *height && Given(Number(height) * scale))
+    entry.metrics.topElevation = entry.metrics.elevation + Number(height) * scale;
+  const wchar_t* gross = nullptr;
+  const wchar_t* net = nullptr;
+  DataGroupListModel_getPropertyByPath(rows, L"Floor/@GrossArea", &gross, nullptr, nullptr, nullptr);
+  DataGroupListModel_getPropertyByPath(rows, L"Floor/@NetArea", &net, nullptr, nullptr, nullptr);
+  if (Given(Number(gross) * scale * scale)) entry.metrics.grossArea = Number(gross) * scale * scale;
+  if (Given(Number(net) * scale * scale)) entry.metrics.netArea = Number(net) * scale * scale;
+}
+
+bool SiteStoreyQuantities::AddDescriptiveShape(KCElementDescr* shape, ListModel* rows) {
+  if (!shape || (shape->el.type != kShapeType && !hsaVNElmdscr_isShapeWithHoles(shape))) return false;
+  const std::wstring kind = ShapeKind(rows);
+  if (kind == L"Site") {
+    if (m_site.metrics.fromShape) {
+      CMessageOut::Show(Priority::Error, MSG_SECOND_SITE_SHAPE, std::wstring(L"IfcSite"));
+      return true;
+    }
+    Keep(m_site, hsaListModel_copy(rows));
+    m_site.metrics.SetFromShape(shape, true);
+    return true;
+  }
+  if (kind != L"Floor" || !m_model || !m_model->spatialStructure) return false;
+  auto* storey = rose_cast<ifc2x3::IfcBuildingStorey>(m_model->spatialStructure->GetCurrentStructure());
+  if (!storey) return false;
+  Entry& entry = EntryOf(storey);
+  if (entry.metrics.fromShape) {
+    CMessageOut::Show(Priority::Error, MSG_SECOND_STOREY_SHAPE, Wide(storey->Name()));
+    return true;
+  }
+  Keep(entry, hsaListModel_copy(rows));
+  entry.metrics.SetFromShape(shape, true);
+  return true;
+}
+
+void SiteStoreyQuantities::CollectFromParts(ifc2x3::IfcSpatialStructureElement* building, SpatialMetrics& metrics) {
+  SpatialMetrics parts;
+  double gross = 0.0, net = 0.0;
+  RoseCursor relations(m_model->design, ifc2x3::IfcRelAggregates::Domain());
+  while (RoseObject* object = relations.Next()) {
+    auto* relation = rose_cast<ifc2x3::IfcRelAggregates>(object);
+    if (!relation || relation->RelatingObject() != building) continue;
+    auto related = relation->RelatedObjects();
+    for (size_t k = 0; k < related.size(); ++k) {
+      auto* part = rose_cast<ifc2x3::IfcSpatialStructureElement>(related[k]);
+      const Entry* entry = nullptr;
+      for (const auto& [known, e] : m_entries)
+        if (part && known == part) entry = &e;
+      if (!entry) continue;
+      const SpatialMetrics& m = entry->metrics;
+      if (IsSet(m.elevation) && (!IsSet(parts.elevation) || m.elevation < parts.elevation))
+        parts.elevation = m.elevation;
+      if (IsSet(m.topElevation) && m.topElevation > parts.topElevation) parts.topElevation = m.topElevation;
+      if (Given(m.grossArea)) gross += m.grossArea;
+      if (Given(m.netArea)) net += m.netArea;
+    }
+  }
+  if (!IsSet(metrics.elevation)) metrics.elevation = parts.elevation;
+  if (!IsSet(metrics.topElevation)) metrics.topElevation = parts.topElevation;
+  if (metrics.grossArea < -kQuantityEpsilon && Given(gross)) metrics.grossArea = gross;
+  if (metrics.netArea < -kQuantityEpsilon && Given(net)) metrics.netArea = net;
+}
+
+void SiteStoreyQuantities::WriteQuantities(ifc2x3::IfcSpatialStructureElement* entity, Entry& entry) {
+  SpatialMetrics& m = entry.metrics;
+  const double scale = m_model->uorScale;
+  if (rose_cast<ifc2x3::IfcBuilding>(entity) &&
+      (!IsSet(m.elevation) || !IsSet(m.topElevation) || !Given(m.grossArea) || !Given(m.netArea)))
+    CollectFromParts(entity, m);
+  if (IsSet(m.elevation)) {
+    entity->SetElevation(m.elevation / scale);
+    DataGroupListModel_addBaseQuantity(entry.rows, m.elevation, scale, kLength, L"AbsoluteElevation");
+    if (m.topElevation > m.elevation)
+      DataGroupListModel_addBaseQuantity(entry.rows, m.topElevation - m.elevation, scale, kLength, L"NominalHeight");
+  }
+  if (Given(m.grossPerimeter))
+    DataGroupListModel_addBaseQuantity(entry.rows, m.grossPerimeter, scale, kLength, L"GrossPerimeter");
+  if (Given(m.grossArea)) DataGroupListModel_addBaseQuantity(entry.rows, m.grossArea, scale, kArea, L"GrossArea");
+  if (Given(m.netArea)) DataGroupListModel_addBaseQuantity(entry.rows, m.netArea, scale, kArea, L"NetArea");
+  entity->SetFromListModel(entry.rows);
+}
+
+void SiteStoreyQuantities::MakeElevationsRelative() {
+  RoseDesign* design = m_model->design;
+  double base = 0.0;
+  RoseCursor buildings(design, ifc2x3::IfcBuilding::Domain());
+  if (auto* building = rose_cast<ifc2x3::IfcBuilding>(buildings.Next())) base = building->GetElevation();
+  RoseCursor storeys(design, ifc2x3::IfcBuildingStorey::Domain());
+  while (auto* storey = rose_cast<ifc2x3::IfcBuildingStorey>(storeys.Next())) {
+    const double elevation = storey->GetElevation();
+    RepairFinishFloorHeights(storey, elevation);
+    if (!m_absoluteStoreyElevation) storey->SetElevation(elevation - base);
+  }
+  RoseCursor spaces(design, ifc2x3::IfcSpace::Domain());
+  while (auto* space = rose_cast<ifc2x3::IfcSpace>(spaces.Next())) space->SetElevation(space->GetElevation() - base);
+}
+
+void SiteStoreyQuantities::FinishExport() {
+  if (!m_model || !m_model->design) return;
+  // Map order: by GlobalId, without regard to case.
+  std::stable_sort(m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) {
+    const char* x = a.first ? a.first->GlobalId() : nullptr;
+    const char* y = b.first ? b.first->GlobalId() : nullptr;
+    return _stricmp(x ? x : "", y ? y : "") < 0;
+  });
+  for (auto& [entity, entry] : m_entries)
+    if (entity && entry.rows) WriteQuantities(entity, entry);
+  ifc2x3::IfcSite* site = m_model->spatialStructure ? m_model->spatialStructure->GetSite() : nullptr;
+  if (m_site.rows && site) {
+    const double scale = m_model->uorScale;
+    if (Given(m_site.metrics.grossPerimeter))
+      DataGroupListModel_addBaseQuantity(m_site.rows, m_site.metrics.grossPerimeter, scale, kLength,
+                                         L"NominalPerimeter");
+    if (Given(m_site.metrics.grossArea))
+      DataGroupListModel_addBaseQuantity(m_site.rows, m_site.metrics.grossArea, scale, kArea, L"NominalArea");
+    site->SetFromListModel(m_site.rows);
+  }
+  MakeElevationsRelative();
+}
+
+VNTarquenResult VNTarquenModel_addDescreptiveShape(VNTarquenModel* model, PlxModelRef*, KCElementDescr* shape,
+                                                   vnwstring*, ListModel* properties, ListModel*) {
+  CurrentModelScope scope(model, shape);
+  if (!model || !model->siteStoreyQuantities) return VNTarquen_FAILURE;
+  return model->siteStoreyQuantities->AddDescriptiveShape(shape, properties) ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+VNTarquenResult VNTarquenModel_finishExport(VNTarquenModel* model) {
+  CurrentModelScope scope(model, nullptr);
+  if (!model) return VNTarquen_FAILURE;
+  if (model->siteStoreyQuantities) model->siteStoreyQuantities->FinishExport();
+  // An IFC2x3 project needs its model context even when no representation asked for one.
+  if (model->representationContexts) model->representationContexts->EnsureModelContext();
+  return VNTarquen_SUCCESS;
+}

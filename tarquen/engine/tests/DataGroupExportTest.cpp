@@ -1,0 +1,264 @@
+// An element's data groups as property rows for export, the display names of
+// data-group paths and their cache, label tokens, the export overrides, the
+// catalog type and item of the rows and the data of a host space.
+#include <string>
+#include <vector>
+
+#include <hsa/core/element.h>
+#include <hsa/core/list.h>
+#include <hsa/core/model.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+
+#include "engine/DataGroupExport.h"
+#include "engine/DataGroupListModel.h"
+#include "testing/ModelFixture.h"
+#include "testing/Rows.h"
+
+using tarquen::testing::ModelFixture;
+using tarquen::testing::Rows;
+using tarquen::testing::Scratch;
+
+namespace {
+
+// One model in metres (1000 UOR per metre). 1101: a wall data group; 1201: a door (width 2500
+// UOR) and a wall; 1301: none; 1401: a set whose item has no display name; 1501: a host space
+// with its data group; 1601: a space data group on a line. The wall is labelled "Wall"/"Brick".
+constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units":
+  {"master": 2075, "storage": 2075, "uorPerStorage": 1000}, "elements": [
+  {"id": 1101, "pos": 1, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
+   "label": {"kind": "form", "family": "Wall", "part": "Brick"},
+   "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1101}", "instances": [{"catalogType": "Wall", "catalogItem": "Default"}],
+     "values": {"WallData/@FireRating": "F90", "ObjectIdentity/@Mark": "W-01"}}},
+  {"id": 1201, "pos": 2, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
+   "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}", "instances": [{"catalogType": "Door", "catalogItem": "Wide"},
+     {"catalogType": "Wall", "catalogItem": "Default"}],
+     "values": {"ArchDoor/Dimensions/@width": "2500", "ArchDoor/Remark": "front", "ObjectIdentity/@Mark": "D-01"}}},
+  {"id": 1301, "pos": 3, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]]},
+  {"id": 1401, "pos": 4, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
+   "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1401}", "instances": [{"catalogType": "Custom", "catalogItem": "Default"}],
+     "values": {"Pset_Custom/@Flag": "yes", "Other/@Plain": "7"}}},
+  {"id": 1501, "pos": 5, "type": 2, "label": {"kind": "space", "family": "Space", "part": "Room"},
+   "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1501}", "instances": [{"catalogType": "Space", "catalogItem": "Default"}],
+     "values": {"ArchSpace/@number": "001", "ArchSpace/@label": "Living", "ArchSpace/@label2": "East",
+                "ArchSpace/@height": "2.8", "SpaceType/@SpaceType": "floor"}},
+   "space": {"spaceType": 1, "height": 2800, "footprint": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]}},
+  {"id": 1601, "pos": 6, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
+   "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1601}", "instances": [{"catalogType": "Space", "catalogItem": "Default"}],
+     "values": {"ArchSpace/@number": "002"}}}]}],
+  "catalog": {"types": [
+    {"name": "Wall", "items": [{"name": "Default", "values": {}}],
+     "definitions": [{"name": "WallData"}, {"name": "ObjectIdentity"}]},
+    {"name": "Door", "items": [{"name": "Wide", "values": {}}], "definitions": [{"name": "ArchDoor"}]},
+    {"name": "Custom", "items": [{"name": "Default", "values": {}}],
+     "definitions": [{"name": "Pset_Custom"}, {"name": "Other", "custom": true}]},
+    {"name": "Space", "items": [{"name": "Default", "values": {}}],
+     "definitions": [{"name": "ArchSpace"}, {"name": "SpaceType"}]}],
+   "definitions": {
+    "WallData": {"displayName": "Wall data", "items": [
+      {"xpath": "WallData/@FireRating", "dataType": "string", "displayName": "Fire rating"}]},
+    "ObjectIdentity": {"displayName": "Identity", "items": [
+      {"xpath": "ObjectIdentity/@Mark", "dataType": "string", "displayName": "Mark"}]},
+    "ArchDoor": {"displayName": "Door", "items": [
+      {"xpath": "ArchDoor/Dimensions/@width", "dataType": "bWorkingUnitsType", "displayName": "Width"},
+      {"xpath": "ArchDoor/Dimensions/@height", "dataType": "bWorkingUnitsType", "displayName": "Height"},
+      {"xpath": "ArchDoor/Remark", "itemType": 16387, "dataType": "string", "displayName": "Remark"}]},
+    "Pset_Custom": {"items": [{"xpath": "Pset_Custom/@Flag", "dataType": "string", "displayName": ""}]},
+    "Other": {"items": [{"xpath": "Other/@Plain", "dataType": "integer", "displayName": ""}]},
+    "ArchSpace": {"displayName": "Space", "items": [
+      {"xpath": "ArchSpace/@number", "dataType": "string", "displayName": "Number"},
+      {"xpath": "ArchSpace/@label", "dataType": "string", "displayName": "Name"},
+      {"xpath": "ArchSpace/@label2", "dataType": "string", "displayName": "Name 2"},
+      {"xpath": "ArchSpace/@height", "dataType": "string", "displayName": "Height"}]},
+    "SpaceType": {"items": [{"xpath": "SpaceType/@SpaceType", "dataType": "string"}]}}}})";
+
+class DataGroupExport : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (IsSkipped()) return;
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "", &error)) << error;
+  }
+  void TearDown() override {
+    VNIfcDataGroup_closeDisplayNameCache();
+    for (KCElementDescr*& e : m_elements) hsaElmdscr_freeAll(&e);
+    ModelFixture::TearDown();
+  }
+  KCElementDescr* Element(uint32_t position) {
+    KCElementDescr* e = nullptr;
+    EXPECT_EQ(hsaElmdscr_read(&e, position, hsaModelRef_getActive()), 0);
+    m_elements.push_back(e);
+    return e;
+  }
+  // Each row as "type|item|name|value|value type|set|guid".
+  static std::vector<std::string> Lines(ListModel* rows) {
+    std::vector<std::string> out;
+    for (int r = 0; r < hsaListModel_getRowCount(rows); ++r) {
+      std::string line;
+      for (int c = 0; c < 7; ++c) {
+        const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, r, c));
+        if (c) line.append("|");
+        if (text) line.append(pw::ToUtf8(text));
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+  static void AddRow(ListModel* rows, const wchar_t* set, const wchar_t* name, const wchar_t* value) {
+    DataGroupListModel_setProperty(rows, value, 1.0, L"string", L"Door", L"Wide", name, set, L"", nullptr);
+  }
+  std::vector<KCElementDescr*> m_elements;
+};
+
+struct RowsCase {
+  const char* name;
+  uint32_t position;
+  int result;
+  std::vector<std::string> lines;
+};
+
+}  // namespace
+
+TEST_F(DataGroupExport, RowsOfEveryItemWithAValueInTheOrderOfGroupsDefinitionsAndItems) {
+  const RowsCase cases[] = {
+      {"one group, two definitions",
+       1,
+       0,
+       {"Wall|Default|Fire rating|F90|string|Wall data|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1101}", "Wall|Default|Mark|W-01|string|Identity|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1101}"}},
+      {"two groups in document order, lengths divided by the scale",
+       2,
+       0,
+       {"Door|Wide|Width|2.500000|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}", "Door|Wide|Remark|front|string|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}",
+        "Wall|Default|Mark|D-01|string|Identity|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}"}},
+      {"no data groups: failure, table unchanged", 3, 32768, {}},
+      {"no display name: the attribute in a Pset_ set, the whole path elsewhere",
+       4,
+       0,
+       {"Custom|Default|Flag|yes|string|Pset_Custom|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1401}", "Custom|Default|Other/@Plain|7|integer|Other|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1401}"}},
+  };
+  for (const RowsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows(hsaListModel_create(7));
+    EXPECT_EQ(VNIfcDataGroup_buildListModelFromDataGroup(rows.get(), Element(c.position), false, 1000.0, false),
+              c.result);
+    EXPECT_EQ(Lines(rows.get()), c.lines);
+  }
+  EXPECT_EQ(VNIfcDataGroup_buildListModelFromDataGroup(nullptr, Element(1), false, 1.0, false), 32768);
+}
+
+TEST_F(DataGroupExport, TheAlternativeReaderGivesTheSameRows) {
+  Rows plain(hsaListModel_create(7)), alternative(hsaListModel_create(7));
+  VNIfcDataGroup_buildListModelFromDataGroup(plain.get(), Element(2), false, 1000.0, false);
+  VNIfcDataGroup_buildListModelFromDataGroup(alternative.get(), Element(2), false, 1000.0, true);
+  EXPECT_EQ(Lines(alternative.get()), Lines(plain.get()));
+}
+
+TEST_F(DataGroupExport, OverridesReplaceValuesUnconvertedOnlyWhenAsked) {
+  Scratch settings("dg-overrides");
+  // The set is named by its definition's schema file, the property by its display name.
+  settings.Write("IFC_ExportOverrides.set",
+                 "# set, property, value\n*IfcDoor, OverallWidth, 1\ntoo, short\nArchDoor , width , 12345\n");
+  hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", settings.W());
+  wchar_t value[64] = {};
+  EXPECT_EQ(DataGroup_lookupExportOverride(value, 64, L"archdoor", L"WIDTH"), 0);
+  EXPECT_EQ(pw::ToUtf8(value), "12345");
+  EXPECT_EQ(DataGroup_lookupExportOverride(value, 64, L"Door", L"Width"), 32768);
+  EXPECT_EQ(DataGroup_lookupExportOverride(value, 64, L"too", L"short"), 32768);
+  EXPECT_EQ(DataGroup_lookupExportOverride(value, 64, L"IfcDoor", L"OverallWidth"), 32768);
+
+  Rows overridden(hsaListModel_create(7)), plain(hsaListModel_create(7));
+  VNIfcDataGroup_buildListModelFromDataGroup(overridden.get(), Element(2), true, 1000.0, false);
+  VNIfcDataGroup_buildListModelFromDataGroup(plain.get(), Element(2), false, 1000.0, false);
+  ASSERT_FALSE(Lines(overridden.get()).empty());
+  EXPECT_EQ(Lines(overridden.get())[0], "Door|Wide|Width|12345|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}");
+  EXPECT_EQ(Lines(plain.get())[0], "Door|Wide|Width|2.500000|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}");
+}
+
+TEST_F(DataGroupExport, LabelTokensAreReplacedPieceByPiece) {
+  struct Case {
+    const char* value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"$PartName:plain", "Brick : plain"},
+      {"$partname :plain", "$partname  : plain"},  // the blank is part of the piece
+      {"$FamilyPartname", "Wall : Brick"},
+      {"$DGCatTypeItem", "Door : Wide"},
+      {"$DGCatItem:$DGCatType", "Wide : Door"},
+      {".Width", "900"},
+      {".Frame.Width", "900"},
+      {".Other.Width", ".Other.Width"},
+      {".Missing:x", ".Missing : x"},
+      {"plain:text", "plain:text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Rows rows(hsaListModel_create(7));
+    AddRow(rows.get(), L"Frame", L"Width", L"900");
+    AddRow(rows.get(), L"Frame", L"Text", pw::FromUtf8(c.value).c_str());
+    EXPECT_EQ(DataGroupListModel_expandLabelTokens(rows.get(), Element(1)), 32768);
+    EXPECT_EQ(pw::ToUtf8(hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows.get(), 1, DG_VALUE))),
+              c.expected);
+  }
+}
+
+TEST_F(DataGroupExport, DisplayNamesComeFromTheCacheWhileItIsOpen) {
+  wchar_t one[1] = {};
+  EXPECT_EQ(VNIfcDataGroup_getDisplayName(L"WallData/@FireRating", one, 1), 32768);
+  wchar_t name[64] = {};
+  EXPECT_EQ(VNIfcDataGroup_getDisplayName(L"WallData/@FireRating", name, 64), 0);
+  EXPECT_EQ(pw::ToUtf8(name), "Fire rating");
+  ASSERT_EQ(VNIfcDataGroup_openDisplayNameCache(), 0);
+  EXPECT_EQ(VNIfcDataGroup_getDisplayName(L"WallData/@FireRating", name, 64), 0);
+  // Another catalog: the open cache still answers, a closed one asks the new catalog.
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"name": "m", "elements": []}], "catalog": {"types": [],
+      "definitions": {"WallData": {"items": [{"xpath": "WallData/@FireRating", "displayName": "Rating"}]}}}})",
+      "", &error))
+      << error;
+  EXPECT_EQ(VNIfcDataGroup_getDisplayName(L"WallData/@FireRating", name, 64), 0);
+  EXPECT_EQ(pw::ToUtf8(name), "Fire rating");
+  EXPECT_EQ(VNIfcDataGroup_closeDisplayNameCache(), 0);
+  EXPECT_EQ(VNIfcDataGroup_getDisplayName(L"WallData/@FireRating", name, 64), 0);
+  EXPECT_EQ(pw::ToUtf8(name), "Rating");
+}
+
+TEST_F(DataGroupExport, CatalogTypeAndItemOfTheRows) {
+  wchar_t type[256], item[256];
+  Rows rows(hsaListModel_create(7));
+  VNIfcDataGroup_buildListModelFromDataGroup(rows.get(), Element(2), false, 1.0, false);
+  VNIfcDataGroup_getCatalogItem(rows.get(), type, item);
+  EXPECT_EQ(pw::ToUtf8(type), "Door");
+  EXPECT_EQ(pw::ToUtf8(item), "Wide");
+  Rows none(hsaListModel_create(7));
+  VNIfcDataGroup_getCatalogItem(none.get(), type, item);
+  EXPECT_EQ(pw::ToUtf8(type), "");
+  EXPECT_EQ(pw::ToUtf8(item), "");
+}
+
+TEST_F(DataGroupExport, SpaceDataOfAHostSpaceAndOfOtherElements) {
+  wchar_t number[256] = {}, label[512] = {};
+  double height = -1.0, perimeter = -1.0, program = -1.0, gross = -1.0;
+  int kind = -1;
+  ASSERT_EQ(
+      VNIfcDataGroup_getSpaceData(nullptr, number, label, &height, &perimeter, &program, &gross, &kind, Element(5)), 0);
+  EXPECT_EQ(pw::ToUtf8(number), "001");
+  EXPECT_EQ(pw::ToUtf8(label), "Living East");
+  EXPECT_DOUBLE_EQ(height, 2.8);
+  EXPECT_EQ(kind, 2);  // "floor", without case
+
+  // A data group on an element that is no space: kind 1 and, without a model, no height.
+  height = -1.0;
+  EXPECT_EQ(
+      VNIfcDataGroup_getSpaceData(nullptr, nullptr, nullptr, &height, nullptr, nullptr, nullptr, &kind, Element(6)), 0);
+  EXPECT_EQ(kind, 1);
+  EXPECT_DOUBLE_EQ(height, 0.0);
+  // Without data groups, or without an element: failure.
+  EXPECT_EQ(
+      VNIfcDataGroup_getSpaceData(nullptr, number, label, &height, &perimeter, &program, &gross, &kind, Element(3)),
+      32768);
+  EXPECT_EQ(VNIfcDataGroup_getSpaceData(nullptr, number, label, &height, &perimeter, &program, &gross, &kind, nullptr),
+            32768);
+}
