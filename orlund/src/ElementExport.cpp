@@ -23,6 +23,7 @@
 #include <hsa/port/format.h>
 #include <hsa/port/guid.h>
 #include <hsa/port/text.h>
+#include <orlund/FormRecipePass.h>
 #include <orlund/Messages.h>
 #include <tarquen/TarquenApi.h>
 #include <zephrin/VnHelper.h>
@@ -185,10 +186,7 @@ int ExportLines(VNIfcExportSettings* settings, KCElementDescr** descr, ElementTe
 }
 
 std::wstring NameText(KCElementDescr* element, const wchar_t* given) {
-  if (given && *given) return given;
-  return VNIfcApp_bounded(pw::FormatW(L"%s:%d", VNIfcExporter_referenceName(element->modelRef, 1023).c_str(),
-                                      static_cast<int>(element->el.id)),
-                          1033);
+  return given && *given ? std::wstring(given) : VNIfcExporter_elementName(element);
 }
 
 int CellBreps(VNIfcExportSettings* settings, KCElementDescr** descr, ElementTexts& t, vnwstringlist* sharedCellName,
@@ -204,11 +202,24 @@ int CellBreps(VNIfcExportSettings* settings, KCElementDescr** descr, ElementText
 }
 
 int ExportFormRecipes(VNIfcExportSettings* settings, KCElementDescr** descr, vnformrecipelist** recipes,
-                      ElementTexts& t, ListModel* rows, ListModel* areaRows, const Identity& identity) {
+                      ElementTexts& t, ListModel* rows, ListModel* areaRows, const Identity& identity,
+                      vnpropertysetlist* propertySets) {
   return VNTarquenModel_addFormRecipes(settings->model, nullptr, recipes, t.classText.Get(), t.family.Get(), *descr,
-                                       nullptr, settings->tolerance, settings->maxFacetLength, nullptr,
+                                       nullptr, settings->tolerance, settings->maxFacetLength, propertySets,
                                        t.firstText.Get(), t.name.Get(), rows, t.catalogItem.list, areaRows,
                                        identity.Get(), settings->useDataGroupGuid);
+}
+
+bool IsWallClass(const std::wstring& classText) {
+  return classText == L"IfcWallStandardCase" || classText == L"IfcWall";
+}
+
+bool IsOwnCompoundMember(const KCElementDescr* element, const std::wstring& classText) {
+  int kind = 0;
+  uint64_t parent = 0;
+  return IsWallClass(classText) && element->elementRef &&
+         hsaVNElementRef_getFormOrCompoundFormParentId(element->elementRef, &kind, &parent) == HSA_SUCCESS &&
+         kind == 2 && parent == element->el.id;
 }
 
 }  // namespace
@@ -343,7 +354,10 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
       firstText && *firstText ? std::wstring(firstText) : VNIfcApp_bounded(t.family.value + L"--" + t.part.value, 1023);
   bool mapped = false;
   if (_wcsicmp(t.family.value.c_str(), L"IFC") != 0) {
+    // The label's names go in: the part mapping decides by them when the data groups do not.
     Texts family, part;
+    hsaVNWStringList_constructFromWideCharString(&family.list, t.family.value.c_str());
+    hsaVNWStringList_constructFromWideCharString(&part.list, t.part.value.c_str());
     if (Level2(level) && VNIfcModel2x3_getIfcClass(settings->model, element, rows, &family.list, &part.list) == 0) {
       t.family.value = L"IFC";
       t.part.value = FirstText(part.list);
@@ -376,9 +390,12 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     if (result != 0) VNIfcExporter_logFailedElement(settings, element);
     return result;
   }
-  if (hsaVNLabel_isCompoundForm(label)) return kFailure;  // its member forms are exported
+  const bool compoundForm = hsaVNLabel_isCompoundForm(label);
+  // A compound form whose leaves live in its own record has no member elements: it is collected
+  // as its own member, so that the form-recipe pass writes it.
+  if (compoundForm && !IsOwnCompoundMember(element, t.classText.value)) return kFailure;
 
-  if (hsaVNLabel_isFormType(label)) {
+  if (hsaVNLabel_isFormType(label) || compoundForm) {
     vnformrecipelist* recipes = nullptr;
     if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, element) != HSA_SUCCESS || !recipes) {
       VerboseError(settings, element, nullptr, kMsgRecipes);
@@ -386,16 +403,20 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     }
     int kind = 0;
     uint64_t parent = 0;
-    if ((t.classText.value == L"IfcWallStandardCase" || t.classText.value == L"IfcWall") &&
+    if (IsWallClass(t.classText.value) &&
         hsaVNElementRef_getFormOrCompoundFormParentId(element->elementRef, &kind, &parent) == HSA_SUCCESS &&
         kind == 2) {
-      VNIfcExporter_collectFormRecipe(collector, &recipes);
+      VNIfcExporter_collectFormRecipe(hsaVNFormRecipeList_getFormRecipe(recipes, 0), collector);
+      hsaVNFormRecipeList_free(&recipes);
       return 0;
     }
+    vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
     vnidlist* recipeIds = nullptr;
-    hsaVNFormRecipe_getIdList(hsaVNFormRecipeList_getFormRecipe(recipes, 0), &recipeIds);
+    hsaVNFormRecipe_getIdList(first, &recipeIds);
     const Identity identity(settings, recipeIds, rows);
-    int result = ExportFormRecipes(settings, descr, &recipes, t, rows, areaRows, identity);
+    vnpropertysetlist* propertySets = VNIfcExporter_addPropertySetsFromExtraData(first);
+    int result = ExportFormRecipes(settings, descr, &recipes, t, rows, areaRows, identity, propertySets);
+    hsaVNPropertySetList_free(&propertySets);
     if (result == 0) {
       identity.Stored(descr);
     } else {
@@ -511,6 +532,8 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
     const Identity identity(settings, recipeIds, rows);
     for (vnformrecipe* r = first; r; r = hsaVNFormRecipeList_getNext(recipes, r)) hsaVNFormRecipe_initLocalCoords(r);
     Texts family, part;
+    hsaVNWStringList_constructFromWideCharString(&family.list, LabelText(label, true).c_str());
+    hsaVNWStringList_constructFromWideCharString(&part.list, LabelText(label, false).c_str());
     if (VNIfcModel2x3_getIfcClass(settings->model, element, rows, &family.list, &part.list) == 0) {
       hsaVNFormRecipe_setPartFamilyName(first, FirstText(family.list).c_str());
       hsaVNFormRecipe_setPartName(first, FirstText(part.list).c_str());
@@ -621,6 +644,13 @@ void VNIfcExporter_storeElementId(KCElementDescr** descr, const vnidlist* ids) {
     hsaElmdscr_freeAll(&stored);
     hsaVNId_setOnDescr(ids, *descr);
   }
+}
+
+std::wstring VNIfcExporter_elementName(KCElementDescr* element) {
+  if (!element) return L"";
+  return VNIfcApp_bounded(pw::FormatW(L"%s:%d", VNIfcExporter_referenceName(element->modelRef, 1023).c_str(),
+                                      static_cast<int>(element->el.id)),
+                          1033);
 }
 
 std::wstring VNIfcExporter_referenceName(PlxModelRef* model, size_t units) {

@@ -23,10 +23,6 @@
 #include <zephrin/LogMsg.h>
 #include <zephrin/VnHelper.h>
 
-struct VNIfcFormRecipeCollector {
-  vnformrecipelist* recipes = hsaVNFormRecipeList_construct();
-};
-
 namespace {
 
 constexpr int kMsgExportingModel = 5;
@@ -375,22 +371,4 @@ bool VNIfcExporter_isVerboseLog() {
     return hsaSystem_getCfgVar(value, L"IFC_LOG_VERBOSE") == HSA_SUCCESS && _wtoi(value.c_str()) > 0;
   }();
   return verbose;
-}
-
-VNIfcFormRecipeCollector* VNIfcExporter_createFormRecipeCollector() { return new VNIfcFormRecipeCollector; }
-
-void VNIfcExporter_freeFormRecipeCollector(VNIfcFormRecipeCollector** collector) {
-  if (!collector || !*collector) return;
-  hsaVNFormRecipeList_free(&(*collector)->recipes);
-  delete *collector;
-  *collector = nullptr;
-}
-
-bool VNIfcExporter_isFormRecipeCollectorEmpty(const VNIfcFormRecipeCollector* collector) {
-  return !collector || hsaVNFormRecipeList_getCount(collector->recipes) == 0;
-}
-
-void VNIfcExporter_collectFormRecipe(VNIfcFormRecipeCollector* collector, vnformrecipelist** recipes) {
-  if (collector && recipes && *recipes) hsaVNFormRecipeList_insertList(collector->recipes, recipes);
-  hsaVNFormRecipeList_free(recipes);
 }

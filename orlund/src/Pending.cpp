@@ -14,8 +14,6 @@ void NotBuilt(const wchar_t* what) { VNIfcApp_logMessage(VNIfcPriority::Warning,
 void NotBuiltAction(const DialogHookMessage* m, std::initializer_list<int> messages, const wchar_t* what) { for (int type : messages) if (m && m->messageType == type) NotBuilt(what); }
 }  // namespace
 
-// Form-recipe pass of compound-wall members.
-int VNIfcExporter_runFormRecipePass(VNIfcExportSettings*, VNTarquenModel*, VNIfcFormRecipeCollector* collector, int) { NotBuilt(L"The export of compound-wall members"); VNIfcExporter_freeFormRecipeCollector(&collector); return 32768; }
 // Import flow, transform command, property-set and part-mapping dialogs.
 void VNIfcImport_importFile() { NotBuilt(L"The import"); }
 int VNIfcApp_transformReferences(const wchar_t*) { NotBuilt(L"The transformation of attached IFC references"); return 0; }

@@ -362,8 +362,17 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
   const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
   if (report.webIfc.available) {
-    EXPECT_EQ(report.Count("IfcProject"), 1);
-    EXPECT_EQ(report.Count("IfcSite"), 1);
+    // The elements in their mapped classes: by the data groups' catalog types (the walls and
+    // beams that carry one) and else by the part families; no labelled element is left a proxy.
+    const std::pair<const char*, long> classes[] = {
+        {"IfcProject", 1}, {"IfcSite", 1}, {"IfcBuilding", 1}, {"IfcBuildingStorey", 1}, {"IfcSlab", 2},
+        {"IfcColumn", 4},  {"IfcBeam", 2}, {"IfcStair", 1},    {"IfcRoof", 1},
+    };
+    for (const auto& [type, count] : classes) EXPECT_EQ(report.Count(type), count) << type;
+    // Seven walls; the compound wall comes with the swept bodies of its leaves.
+    EXPECT_GE(report.Count("IfcWall"), 7);
+    // The proxies are the pipe parts and the canopy, which no mapping names.
+    EXPECT_EQ(report.Count("IfcBuildingElementProxy"), 3);
   }
   EXPECT_EQ(referenceFiles(), before);
   const std::wstring log = vtest::ReadExportLog(path + ".log");

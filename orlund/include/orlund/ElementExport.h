@@ -31,8 +31,8 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
                                       vnlabel* label, VNIfcFormRecipeCollector* collector,
                                       vnwstringlist* sharedCellName, ListModel* rows, int level,
                                       const VNIfcSpaceData& space, ListModel* areaRows);
-// Adds the element's form recipes to the collector (it takes them over).
-void VNIfcExporter_collectFormRecipe(VNIfcFormRecipeCollector* collector, vnformrecipelist** recipes);
+// The element's name: its model's reference name and its identifier ("%s:%d").
+std::wstring VNIfcExporter_elementName(KCElementDescr* element);
 
 // The first body list any of the host's builders gives, or null.
 vnbreplist* VNIfcExporter_buildBrepList(KCElementDescr* element);
