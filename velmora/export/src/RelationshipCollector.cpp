@@ -2,6 +2,7 @@
 
 #include <ifc4/IfcElement.h>
 #include <velmora/export/MaterialAssociations.h>
+#include <velmora/export/WallConnections.h>
 #include <velmora/export/Zones.h>
 
 namespace {
@@ -17,6 +18,7 @@ constexpr Kind kFinishOrder[] = {Kind::WallConnections, Kind::Ports, Kind::Syste
 }  // namespace
 
 CRelationshipCollector::CRelationshipCollector() : m_registry(std::make_unique<CElementRegistry>()) {
+  m_parts[WallConnections] = std::make_unique<CWallConnections>();
   m_parts[Zones] = std::make_unique<CZoneCollector>();
   m_parts[Materials] = std::make_unique<CMaterialAssociations>();
 }

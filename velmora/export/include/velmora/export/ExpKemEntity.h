@@ -23,6 +23,7 @@ struct CMaterialNameList;
 struct CShapeAspectRecord;
 struct KCElementDescr;
 struct vnbreplist;
+struct vncompoundformlist;
 struct vnidlist;
 struct vnspace;
 
@@ -71,6 +72,9 @@ class CExpKemEntity {
   virtual bool IsBodyRequired();
   // The B-reps without openings and features (owned by the caller).
   virtual vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings);
+  // The host compound forms the element belongs to, in world coordinates
+  // (owned by the caller); none here.
+  virtual vncompoundformlist* GetCompoundForms() { return nullptr; }
   // The axis B-reps (owned by the caller); none here.
   virtual vnbreplist* GetAxisBreps() { return nullptr; }
   // The member items as parts of the writer's object: shape aspects when

@@ -1,7 +1,7 @@
 #pragma once
 // An element exporter whose geometry the test gives: its B-reps (counted),
-// sweep bodies, footprint, profile, axis, shared-definition name, material and
-// placement.
+// sweep bodies, footprint, profile, axis, compound forms, shared-definition
+// name, material and placement.
 
 #include <functional>
 #include <memory>
@@ -28,6 +28,7 @@ class TestExporter : public CExpKemEntity {
   KCElementDescr* GetFootprint() override { return makeFootprint ? makeFootprint() : nullptr; }
   vnbreplist* GetProfileBreps() override { return makeProfile ? makeProfile() : nullptr; }
   vnbreplist* GetAxisBreps() override { return makeAxis ? makeAxis() : nullptr; }
+  vncompoundformlist* GetCompoundForms() override { return makeCompoundForms ? makeCompoundForms() : nullptr; }
   void GetMaterialNames(CMaterialNameList& names) override {
     if (material.empty()) return;
     CMaterialNameEntry entry;
@@ -48,6 +49,7 @@ class TestExporter : public CExpKemEntity {
   // Each gives a new host object owned by the caller.
   std::function<vnbreplist*()> makeBreps, makeProfile, makeAxis;
   std::function<KCElementDescr*()> makeFootprint;
+  std::function<vncompoundformlist*()> makeCompoundForms;
   std::function<void(SweepBodyList&)> makeSweepBodies;  // appends bodies the exporter then owns
   WString sharedCellName;
   WString material;  // the one material name; none when empty
