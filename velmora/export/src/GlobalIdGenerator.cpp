@@ -5,6 +5,7 @@
 #include <hsa/datagroups/instance.h>
 #include <ifc4/IfcOwnerHistory.h>
 #include <ifc4/IfcRoot.h>
+#include <velmora/export/ExportContext.h>
 #include <velmora/export/StepCodec.h>
 
 namespace {
@@ -142,4 +143,9 @@ void CGlobalIdGenerator::AssignForCatalogItem(ifc4::IfcRoot* root,
     AssignFromString(root, guid.c_str());
   else
     AssignFromName(root, root->isset_Description() ? root->Description() : nullptr, nullptr);
+}
+
+CGlobalIdGenerator* GlobalIds_OfCurrentExport() {
+  const CExportContext* context = CExportContext::GetCurrent();
+  return context ? context->GlobalIds() : nullptr;
 }

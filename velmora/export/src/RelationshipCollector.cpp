@@ -3,6 +3,9 @@
 #include <ifc4/IfcElement.h>
 #include <velmora/export/MaterialAssociations.h>
 #include <velmora/export/WallConnections.h>
+#include <velmora/export/NamedGroups.h>
+#include <velmora/export/PortConnections.h>
+#include <velmora/export/SystemGroups.h>
 #include <velmora/export/Zones.h>
 
 namespace {
@@ -19,6 +22,9 @@ constexpr Kind kFinishOrder[] = {Kind::WallConnections, Kind::Ports, Kind::Syste
 
 CRelationshipCollector::CRelationshipCollector() : m_registry(std::make_unique<CElementRegistry>()) {
   m_parts[WallConnections] = std::make_unique<CWallConnections>();
+  m_parts[Ports] = std::make_unique<PortConnectionRegistry>();
+  m_parts[Groups] = std::make_unique<CNamedGroups>();
+  m_parts[Systems] = std::make_unique<CSystemGroups>();
   m_parts[Zones] = std::make_unique<CZoneCollector>();
   m_parts[Materials] = std::make_unique<CMaterialAssociations>();
 }
@@ -30,6 +36,10 @@ CRelationshipCollector::~CRelationshipCollector() {
 
 void CRelationshipCollector::SetPart(PartKind kind, std::unique_ptr<CRelationshipPart> part) {
   if (kind >= 0 && kind < PartCount) m_parts[kind] = std::move(part);
+}
+
+CSystemGroups* CRelationshipCollector::SystemCollector() const {
+  return dynamic_cast<CSystemGroups*>(m_parts[Systems].get());
 }
 
 void CRelationshipCollector::PerElement(const WrittenObject& written) {

@@ -2,6 +2,9 @@
 
 #include <fstream>
 
+#include <hsa/port/text.h>
+#include <velmora/VelmoraAPI.h>
+
 namespace ctest {
 
 void ReferencingFixture::SetUp() {
@@ -11,6 +14,30 @@ void ReferencingFixture::SetUp() {
     ASSERT_TRUE(out.good()) << name;
   }
   vtest::ExportContextFixture::SetUp();
+}
+
+void WrittenDesignFixture::SetUp() {
+  vtest::DesignFixture::SetUp();
+  if (HasFatalFailure()) return;
+  BeforeExport();
+  if (HasFatalFailure()) return;
+  vtest::HeaderList header;
+  VelmoraAPI_Export(pw::FromUtf8(OutputPath()).c_str(), 1.0, 1000.0, header.Get(), false, false);
+  m_design = RoseDesign::Read(OutputPath());
+  ASSERT_NE(m_design, nullptr);
+}
+
+void WrittenDesignFixture::TearDown() {
+  if (m_design) RoseInterface::Trash(m_design);
+  RoseInterface::EmptyTrash();
+  vtest::DesignFixture::TearDown();
+}
+
+std::string WrittenDesignFixture::NameOf(ifc4::IfcRoot* root) { return root && root->isset_Name() ? root->Name() : ""; }
+
+std::string WrittenDesignFixture::IdOf(ifc4::IfcRoot* root) {
+  const std::string text = root && root->isset_Description() ? root->Description() : "";
+  return text.substr(0, text.find('*'));
 }
 
 std::string Design(const std::string& elements, const std::string& levels, const std::string& topLevel,

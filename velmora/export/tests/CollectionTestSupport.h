@@ -13,6 +13,7 @@
 #include <hsa/core/model.h>
 #include <hsa/journal.h>
 #include <hsa/testing/owned.h>
+#include <ifc4/IfcRoot.h>
 #include <velmora/testing/ExportFixture.h>
 
 #include "ExportTestSupport.h"
@@ -50,6 +51,25 @@ class ReferencingFixture : public vtest::ExportContextFixture {
   void SetUp() override;
   // (file name, design text) of every file the design references.
   virtual std::vector<std::pair<std::string, std::string>> ReferencedFiles() const { return {}; }
+};
+
+// The loaded design exported through the entry point into OutputPath() and
+// the written file read back into m_design, trashed after the test.
+class WrittenDesignFixture : public vtest::DesignFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // After the fixture's design is loaded, before the export.
+  virtual void BeforeExport() {}
+  virtual std::string FileName() const { return "written.ifc"; }
+  std::string OutputPath() const { return ScratchPath(FileName()); }
+
+  // An object's Name, and the host id its Description begins with
+  // ("<id>*<file>!<model>"); empty without.
+  static std::string NameOf(ifc4::IfcRoot* root);
+  static std::string IdOf(ifc4::IfcRoot* root);
+
+  RoseDesign* m_design = nullptr;
 };
 
 // One model "Main" in millimetres (1000 UOR per metre, metre storage units)

@@ -16,28 +16,18 @@
 #include <velmora/VelmoraAPI.h>
 #include <velmora/testing/ExportFixture.h>
 
-#include "ExportTestSupport.h"
+#include "CollectionTestSupport.h"
 #include "ifccheck_gtest.h"
 
 namespace {
 
-class ExampleSpaces : public vtest::DesignFixture {
+class ExampleSpaces : public ctest::WrittenDesignFixture {
  protected:
-  void SetUp() override {
-    vtest::DesignFixture::SetUp();
+  void BeforeExport() override {
     std::string error;
     ASSERT_TRUE(vtest::LoadExampleDesign(&error)) << error;
-    vtest::HeaderList header;
-    VelmoraAPI_Export(pw::FromUtf8(OutputPath()).c_str(), 1.0, 1000.0, header.Get(), false, false);
-    m_design = RoseDesign::Read(OutputPath());
-    ASSERT_NE(m_design, nullptr);
   }
-  void TearDown() override {
-    if (m_design) RoseInterface::Trash(m_design);
-    RoseInterface::EmptyTrash();
-    vtest::DesignFixture::TearDown();
-  }
-  std::string OutputPath() const { return ScratchPath("house-spaces.ifc"); }
+  std::string FileName() const override { return "house-spaces.ifc"; }
 
   // The object that aggregates the space, null when none.
   ifc4::IfcObjectDefinition* AggregateOf(ifc4::IfcSpace* space) const {
@@ -45,8 +35,6 @@ class ExampleSpaces : public vtest::DesignFixture {
       if (rel->RelatedObjects().contains(space)) return rel->RelatingObject();
     return nullptr;
   }
-
-  RoseDesign* m_design = nullptr;
 };
 
 // The example assigns its models to storeys by best fit of the whole model,

@@ -64,3 +64,6 @@ class CGlobalIdGenerator {
   uint64_t m_fallbackCount = 0;
   ifc4::IfcOwnerHistory* m_ownerHistory = nullptr;
 };
+
+// The generator of the export in progress; null outside an export.
+CGlobalIdGenerator* GlobalIds_OfCurrentExport();

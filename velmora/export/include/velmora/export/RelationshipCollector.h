@@ -11,6 +11,7 @@
 #include <velmora/export/ElementRegistry.h>
 #include <velmora/export/WrittenObject.h>
 
+class CSystemGroups;
 class PlxModelRef;
 
 // The collector of one kind of relationship. Each decides by itself whether a
@@ -54,6 +55,9 @@ class CRelationshipCollector {
     m_registry->AddCounterpart(boundary, spacePath, otherSpacePath, elementPath);
   }
   CElementRegistry& Registry() { return *m_registry; }
+  // The system collector, where the ports register their system types; null
+  // when another part stands in its place.
+  CSystemGroups* SystemCollector() const;
 
   // Puts the collector of one kind in its place (replacing one there).
   void SetPart(PartKind kind, std::unique_ptr<CRelationshipPart> part);

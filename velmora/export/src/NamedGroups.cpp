@@ -1,0 +1,209 @@
+#include <velmora/export/NamedGroups.h>
+
+#include <string>
+
+#include <hsa/core/element.h>
+#include <hsa/core/namedgroup.h>
+#include <hsa/datagroups/instance.h>
+#include <hsa/port/crt.h>
+#include <ifc4/IfcElement.h>
+#include <ifc4/IfcElementAssembly.h>
+#include <ifc4/IfcGroup.h>
+#include <ifc4/IfcRamp.h>
+#include <ifc4/IfcRelAssignsToGroup.h>
+#include <ifc4/IfcStair.h>
+#include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExportContext.h>
+#include <velmora/export/ExportItem.h>
+#include <velmora/export/ExportPropsDG.h>
+#include <velmora/export/GlobalIdGenerator.h>
+#include <velmora/export/ModelCollector.h>
+#include <velmora/export/StepCodec.h>
+
+namespace {
+
+constexpr int kTextLength = 512;
+constexpr const wchar_t* kIgnoredGroup = L"Quickset1";
+constexpr const wchar_t* kGroupCatalogType = L"IfcGroup";
+// Host element types whose members take a group in: labelled elements.
+constexpr int kLabelledTypes[] = {17, 7};
+
+WString ReadText(StatusInt (*read)(const NamedGroup*, wchar_t*, int), const NamedGroup* group) {
+  wchar_t buffer[kTextLength] = {};
+  if (read(group, buffer, kTextLength) != HSA_SUCCESS) return WString();
+  buffer[kTextLength - 1] = 0;
+  return WString(buffer);
+}
+
+// The identity path of an item's element, as its exporter makes it.
+vnidlist* ItemPath(const CExportItem* item) {
+  const auto* element = item ? item->GetElement() : nullptr;
+  const KCElementDescr* descriptor = element ? element->GetElementDescrCP() : nullptr;
+  vnidlist* path = nullptr;
+  if (descriptor && hsaVNIdList_constructFromElmdscr(&path, descriptor) != HSA_SUCCESS) hsaVNIdList_free(&path);
+  return path;
+}
+
+bool IsLabelledType(const CExportItem* item) {
+  const KCElementDescr* descriptor = item->GetElement()->GetElementDescrCP();
+  if (!descriptor) return false;
+  const int type = hsaElement_getType(&descriptor->el);
+  for (const int labelled : kLabelledTypes)
+    if (type == labelled) return true;
+  return false;
+}
+
+std::string Utf8(const WString& text) { return wcs2ifc_Utf8(text); }
+WString Wide(const char* text) { return wcs2ifc_Decode(text ? text : "", CP_UTF8); }
+
+}  // namespace
+
+CNamedGroups::CNamedGroups() = default;
+CNamedGroups::~CNamedGroups() = default;
+
+bool CNamedGroups::PathLess::operator()(const vnidlist* a, const vnidlist* b) const {
+  return hsaVNIdList_compare(a, b) < 0;
+}
+
+void CNamedGroups::ExportNamedGroups(PlxModelRef* model) {
+  if (!model) return;
+  hsaNamedGroup_traverseGroups(
+      model,
+      [](KCElementDescr* groupElement, void* self) {
+        static_cast<CNamedGroups*>(self)->ReadGroup(groupElement);
+        return static_cast<int>(HSA_SUCCESS);
+      },
+      this);
+}
+
+void CNamedGroups::ReadGroup(const KCElementDescr* groupElement) {
+  hsa::Owned<hsaNamedGroup_free> group;
+  if (!groupElement || hsaNamedGroup_fromElementDescr(group.Out(), groupElement) != HSA_SUCCESS || !group) return;
+  auto record = std::make_unique<CNamedGroupRecord>();
+  record->name = ReadText(hsaNamedGroup_getName, group);
+  if ((hsaNamedGroup_getFlags(group) & HSA_NAMEDGROUP_NOT_EXPORTED) || record->name == kIgnoredGroup) return;
+  record->description = ReadText(hsaNamedGroup_getDescription, group);
+  hsaVNIdList_constructFromElmdscr(record->idPath.Out(), groupElement);
+
+  const CExportContext* context = CExportContext::GetCurrent();
+  CModelCollector* collector = context ? context->Collector() : nullptr;
+  struct Walk {
+    CNamedGroupRecord* record;
+    CModelCollector* collector;
+  } walk{record.get(), collector};
+  hsaNamedGroup_traverseMembers(
+      group,
+      [](NamedGroup* g, int index, void* data) {
+        auto* w = static_cast<Walk*>(data);
+        const NamedGroupMember* member = hsaNamedGroup_getMember(g, index);
+        if (!member || !member->GetElementRef() || !w->collector) return static_cast<int>(HSA_SUCCESS);
+        const CModelRecord* model = w->collector->FindRecord(member->GetModelRefP());
+        CExportItem* item =
+            model ? ItemList_FindByElementId(model->items, elementRef_getElementId(member->GetElementRef())) : nullptr;
+        if (item) w->record->members.push_back(item);
+        return static_cast<int>(HSA_SUCCESS);
+      },
+      &walk);
+
+  // The member the group folds into, or the one that is its IfcGroup.
+  CExportItem* foldInto = nullptr;
+  CExportItem* groupObject = nullptr;
+  CExportItem* stairOrRamp = nullptr;
+  int stairsAndRamps = 0;
+  for (CExportItem* item : record->members) {
+    const CClassMappingElem* mapping = item->GetMapping();
+    if (!mapping || !item->GetElement() || !mapping->IfcClass()) continue;
+    if (mapping->IsKindOf(ifc4::IfcGroup::Domain())) {
+      groupObject = item;
+      break;
+    }
+    if (mapping->IsKindOf(ifc4::IfcElementAssembly::Domain()) ||
+        (IsLabelledType(item) && mapping->IsKindOf(ifc4::IfcElement::Domain()))) {
+      foldInto = item;
+      break;
+    }
+    if (mapping->IsKindOf(ifc4::IfcStair::Domain()) || mapping->IsKindOf(ifc4::IfcRamp::Domain())) {
+      ++stairsAndRamps;
+      stairOrRamp = item;
+    }
+  }
+  if (!foldInto && !groupObject && stairsAndRamps == 1) foldInto = stairOrRamp;
+  if (foldInto) {
+    for (CExportItem* item : record->members)
+      if (item != foldInto) foldInto->AddMember(item);
+    return;
+  }
+  KeepGroup(std::move(record), groupObject);
+}
+
+void CNamedGroups::KeepGroup(std::unique_ptr<CNamedGroupRecord> record, CExportItem* groupObject) {
+  CNamedGroupRecord* kept = record.get();
+  m_records.push_back(std::move(record));
+  // The indexes' keys are owned by m_paths.
+  const auto keep = [this](OwnedIdPath& path) -> const vnidlist* { return m_paths.emplace_back(path.Release()).get(); };
+  for (CExportItem* item : kept->members) {
+    OwnedIdPath path(ItemPath(item));
+    if (!path) continue;
+    if (item == groupObject) {
+      auto found = m_groupObjects.find(path);
+      if (found == m_groupObjects.end()) found = m_groupObjects.emplace(keep(path), nullptr).first;
+      found->second = kept;
+    } else {
+      auto found = m_members.find(path);
+      if (found == m_members.end()) found = m_members.emplace(keep(path), std::vector<CNamedGroupRecord*>{}).first;
+      found->second.push_back(kept);
+    }
+  }
+}
+
+void CNamedGroups::PerElement(const WrittenObject& written) {
+  auto* object = rose_cast<ifc4::IfcObjectDefinition>(written.object);
+  if (!object || !written.idPath) return;
+  if (const auto found = m_groupObjects.find(written.idPath); found != m_groupObjects.end()) {
+    if (auto* group = rose_cast<ifc4::IfcGroup>(object)) found->second->group = group;
+    return;
+  }
+  const auto found = m_members.find(written.idPath);
+  if (found == m_members.end()) return;
+  for (CNamedGroupRecord* record : found->second) {
+    if (!record->relation) record->relation = ifc4::IfcRelAssignsToGroup::Create(object->Design());
+    auto related = record->relation->init_RelatedObjects();
+    if (!related.contains(object)) related.push_back(object);
+  }
+}
+
+void CNamedGroups::Finish() {
+  for (const auto& record : m_records)
+    if (record->relation) WriteGroup(*record);
+}
+
+void CNamedGroups::WriteGroup(CNamedGroupRecord& record) {
+  std::wstring key = L"Named group ";
+  RoseDesign* design = record.relation->Design();
+  if (ifc4::IfcGroup* group = record.group) {
+    const WString own = Wide(group->isset_Name() ? group->Name() : "");
+    if (own.empty())
+      group->Name(Utf8(record.name));
+    else if (_wcsicmp(own.c_str(), record.name.c_str()) != 0)
+      group->Name(Utf8(record.name) + " - " + Utf8(own));
+  } else {
+    wchar_t* pathText = nullptr;
+    if (record.idPath && hsaVNIdList_getString(record.idPath, &pathText) == HSA_SUCCESS && pathText) key += pathText;
+    hsaVNIdClass_freeMem(pathText);
+    ifc4::IfcGroup* made = ifc4::IfcGroup::Create(design);
+    if (CGlobalIdGenerator* ids = GlobalIds_OfCurrentExport()) ids->AssignFromName(made, Utf8(key).c_str(), nullptr);
+    made->Name(Utf8(record.name));
+    made->Description(Utf8(record.description));
+    if (CExportPropsDGofCatItem::CatalogItemExists(kGroupCatalogType, record.name.c_str())) {
+      CExportPropsDGofCatItem properties(kGroupCatalogType, record.name.c_str());
+      properties.Export(made, nullptr);
+    }
+    record.group = made;
+  }
+  ifc4::IfcRelAssignsToGroup* relation = record.relation;
+  if (CGlobalIdGenerator* ids = GlobalIds_OfCurrentExport())
+    ids->AssignFromName(relation, Utf8(key).c_str(), record.group);
+  relation->RelatingGroup(record.group);
+  if (record.group->isset_Name()) relation->Name(record.group->Name());
+  if (record.group->isset_Description()) relation->Description(record.group->Description());
+}
