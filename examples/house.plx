@@ -856,7 +856,13 @@
           "dataGroups": {
             "instances": [
               {"catalogType": "PipeSegment", "catalogItem": "DN50"}
-            ]
+            ],
+            "values": {
+              "MEP_PortNesting/@PortName": "Inlet;Outlet",
+              "MEP_PortNesting/@Flow": "SINK;SOURCE",
+              "MEP_PortNesting/@SystemType": "DOMESTICCOLDWATER;DOMESTICCOLDWATER",
+              "MEP_System/@Name": "Cold water-1"
+            }
           },
           "name": "Pipe DN50",
           "mechanical": {
@@ -892,7 +898,13 @@
           "dataGroups": {
             "instances": [
               {"catalogType": "PipeFitting", "catalogItem": "Elbow DN50"}
-            ]
+            ],
+            "values": {
+              "MEP_PortNesting/@PortName": "Inlet;Outlet",
+              "MEP_PortNesting/@Flow": "SINK;SOURCE",
+              "MEP_PortNesting/@SystemType": "DOMESTICCOLDWATER;DOMESTICCOLDWATER",
+              "MEP_System/@Name": "Cold water-2"
+            }
           },
           "name": "Elbow DN50",
           "mechanical": {
@@ -1141,7 +1153,9 @@
           }
         ],
         "definitions": [
-          {"name": "ObjectIdentity"}
+          {"name": "ObjectIdentity"},
+          {"name": "MEP_PortNesting"},
+          {"name": "MEP_System"}
         ]
       },
       {
@@ -1153,7 +1167,9 @@
           }
         ],
         "definitions": [
-          {"name": "ObjectIdentity"}
+          {"name": "ObjectIdentity"},
+          {"name": "MEP_PortNesting"},
+          {"name": "MEP_System"}
         ]
       },
       {
@@ -1223,6 +1239,35 @@
       }
     ],
     "definitions": {
+      "MEP_PortNesting": {
+        "displayName": "Ports",
+        "items": [
+          {
+            "xpath": "MEP_PortNesting/@PortName",
+            "itemType": 4097,
+            "dataType": "string",
+            "displayName": "Port names"
+          },
+          {
+            "xpath": "MEP_PortNesting/@Flow",
+            "itemType": 4097,
+            "dataType": "string",
+            "displayName": "Flow directions"
+          },
+          {
+            "xpath": "MEP_PortNesting/@SystemType",
+            "itemType": 4097,
+            "dataType": "string",
+            "displayName": "System types"
+          }
+        ]
+      },
+      "MEP_System": {
+        "displayName": "System",
+        "items": [
+          {"xpath": "MEP_System/@Name", "itemType": 4097, "dataType": "string", "displayName": "System name"}
+        ]
+      },
       "Qto_WallBaseQuantities": {
         "displayName": "Wall quantities",
         "items": [

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -133,7 +134,7 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const struct {
     const char* entity;
     long count;
-  } written[] = {{"IfcPropertySet", 21},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 6},
+  } written[] = {{"IfcPropertySet", 25},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 6},
                  {"IfcClassification", 1}, {"IfcClassificationReference", 1}, {"IfcRelAssociatesClassification", 1},
                  {"IfcMaterial", 10},      {"IfcRelAssociatesMaterial", 10}};
   for (const auto& w : written) {
@@ -142,6 +143,21 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
       EXPECT_EQ(report.Count(w.entity), w.count) << w.entity;
     }
   }
+  // The pipes' ports and their connection, the pipes' system serving the
+  // building, and the example's named group.
+  const std::pair<const char*, long> related[] = {
+      {"IfcDistributionPort", 4},     {"IfcRelNests", 2}, {"IfcRelConnectsPorts", 1}, {"IfcDistributionSystem", 1},
+      {"IfcRelServicesBuildings", 1}, {"IfcGroup", 1},    {"IfcRelAssignsToGroup", 2}};
+  for (const auto& [entity, count] : related) {
+    EXPECT_EQ(Instances(text, entity), count) << entity;
+    if (report.webIfc.available) {
+      EXPECT_EQ(report.Count(entity), count) << entity;
+    }
+  }
+  for (const char* value :
+       {"'Inlet',$,$,", ".SOURCE.,$,.DOMESTICCOLDWATER.)",
+        "'Cold water','Cold water,MEP_System/@Name',$,$,.DOMESTICCOLDWATER.)", "'Structure','Columns and beams',$)"})
+    EXPECT_NE(text.find(value), std::string::npos) << value;
   // The mapping tables' sets, with the values of their script expressions,
   // and the properties the script adds.
   for (const char* property :
