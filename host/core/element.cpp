@@ -120,8 +120,8 @@ DRange3d ElementRange(const KCElementDescr* d) {
   if (!d) return r;
   if (const ojson* data = Data(d->el)) {
     ExtendPoints(*data, "vertices", r);
-    // A B-spline curve lies in the hull of its poles.
-    if (d->el.type == 27) ExtendPoints(*data, "poles", r);
+    // A B-spline curve or surface lies in the hull of its poles.
+    if (d->el.type == 27 || d->el.type == 24) ExtendPoints(*data, "poles", r);
     auto holes = data->find("holes");
     if (holes != data->end() && holes->is_array())
       for (const auto& h : *holes) {
