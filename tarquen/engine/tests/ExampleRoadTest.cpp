@@ -54,7 +54,8 @@ void ExportModel(VNTarquenModel* model, PlxModelRef* ref, std::vector<ifc2x3::If
                   0);
         VNTarquenModel::AddRoot(model, product);
         model->spatialStructure->AddToSpatialStructure(product, true);
-        products.push_back(product);
+        // A non-graphic element has no range to find its storey by.
+        if (element->el.properties & HSA_PROP_GRAPHIC) products.push_back(product);
       }
     }
     VNTarquenModel_elementStartEnd(model, nullptr);
@@ -70,8 +71,9 @@ std::vector<RoseObject*> All(RoseDesign* design, RoseDomain* domain) {
   return out;
 }
 
-// The example as it stands: its own floor master without an assignment file,
-// so every model goes to the storey of the house that best fits its range.
+// The example as it stands: its own floor master with an assignment file that
+// places the house element by element, so each graphic element goes to the
+// storey that best fits its own range.
 TEST_F(ExampleRoad, ProjectSiteBuildingStoreysAndEveryElementInOne) {
   std::string error;
   ASSERT_TRUE(hsa::Session::Get().LoadDesign(HOUSE, &error)) << error;
@@ -104,7 +106,7 @@ TEST_F(ExampleRoad, ProjectSiteBuildingStoreysAndEveryElementInOne) {
     EXPECT_TRUE(name == "Ground Floor" || name == "First Floor") << name;
     storeys.insert(object);
   }
-  EXPECT_FALSE(storeys.empty());
+  EXPECT_EQ(storeys.size(), 2u);
 
   // Each element in exactly one storey.
   std::map<RoseObject*, RoseObject*> containers;

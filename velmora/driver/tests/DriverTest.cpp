@@ -2,6 +2,7 @@
 // variables, the view's filter file, the log beside the file, argument errors.
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <utility>
@@ -12,7 +13,10 @@
 #include <hsa/journal.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
+#include <ifc4/IfcBuildingStorey.h>
+#include <ifc4/IfcRelContainedInSpatialStructure.h>
 #include <ifc4/IfcSite.h>
+#include <ifc4/IfcWall.h>
 #include <stepkit/rose.h>
 #include <velmora/geometry/Representations.h>
 #include <velmora/testing/ExportFixture.h>
@@ -163,7 +167,7 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   for (const char* property :
        {"'LoadBearing',$,IFCBOOLEAN(.T.)", "'Combustible',$,IFCBOOLEAN(.F.)", "'Reference',$,IFCIDENTIFIER('W-001')",
         "'Mark',$,IFCTEXT('W-101')", "'ExportedName',$,IFCLABEL(", "'Storey',$,IFCLABEL('Ground Floor')",
-        ",'DoorLining',$,200.,40.,"})
+        "'Storey',$,IFCLABEL('First Floor')", ",'DoorLining',$,200.,40.,"})
     EXPECT_NE(text.find(property), std::string::npos) << property;
   // The site's terrain, a large sheet, is the body of the one IfcSite.
   RoseDesign* design = RoseDesign::Read(path);
@@ -173,6 +177,29 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   ASSERT_NE(site, nullptr);
   EXPECT_EQ(sites.Next(), nullptr);
   EXPECT_NE(ProductShape_FindRepresentation(site, "Body"), nullptr);
+  // The house is assigned element by element: both storeys, each containing
+  // the four walls of its own height among its elements.
+  std::map<std::string, std::pair<size_t, size_t>> contained;  // storey -> elements, walls
+  RoseCursor storeys(design, ifc4::IfcBuildingStorey::Domain());
+  while (const auto* storey = rose_cast<ifc4::IfcBuildingStorey>(storeys.Next())) contained[storey->Name()];
+  RoseCursor relations(design, ifc4::IfcRelContainedInSpatialStructure::Domain());
+  while (const auto* rel = rose_cast<ifc4::IfcRelContainedInSpatialStructure>(relations.Next())) {
+    const auto* storey = rose_cast<ifc4::IfcBuildingStorey>(rel->RelatingStructure());
+    if (!storey) continue;
+    const auto related = rel->RelatedElements();
+    for (size_t i = 0; i < related.size(); ++i) {
+      ++contained[storey->Name()].first;
+      if (rose_cast<ifc4::IfcWall>(related[i])) ++contained[storey->Name()].second;
+    }
+  }
+  ASSERT_EQ(contained.size(), 2u);
+  EXPECT_GT(contained["Ground Floor"].first, 4u);
+  EXPECT_EQ(contained["Ground Floor"].second, 4u);
+  EXPECT_GT(contained["First Floor"].first, 4u);
+  EXPECT_EQ(contained["First Floor"].second, 4u);
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.Count("IfcBuildingStorey"), 2);
+  }
   // The fire rating both catalog walls share with their catalog item is
   // their type's alone: one WallData set, held by the wall type.
   const size_t wallData = text.find(",'WallData',");

@@ -308,11 +308,16 @@ SpatialNode* CSpatialStructure::FindBestFitStorey(const WrittenObject& written) 
   CModelRef2Spatial::HowToUse how = CModelRef2Spatial::BestFitPerModel;
   if (!m_assignment->GetAssignment(model, ids, how) || how != CModelRef2Spatial::BestFitPerElement) return nullptr;
   CSpatialStructureElement* element = ids ? m_floorServices->GetSpatialStructureElement(ids) : nullptr;
-  CBuilding* building = element ? element->GetBuilding() : nullptr;
+  if (!element) return nullptr;
+  // An element is never left out of the structure: one without range goes to
+  // the storey of its model's range, and where no storey can be chosen it
+  // goes to the assigned element itself, as a whole model would.
+  CBuilding* building = element->GetBuilding();
+  if (!building) return FindOrCreateNode(element);
   DRange3d range;
-  if (!building || !written.worldRange || !written.worldRange(range)) return nullptr;
-  CFloor* floor = building->FindBestFitFloor(model, &range);
-  return floor ? FindOrCreateNode(floor) : nullptr;
+  const bool ranged = written.worldRange && written.worldRange(range);
+  CFloor* floor = building->FindBestFitFloor(model, ranged ? &range : nullptr);
+  return FindOrCreateNode(floor ? static_cast<CSpatialStructureElement*>(floor) : building);
 }
 
 CLocalPlacement* CSpatialStructure::AddToSpatialStructure(const WrittenObject& written) {

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ElementCase {
   const char* what;
   std::optional<std::pair<double, double>> elementZ;
-  const char* expectedStorey;  // null: no container
+  const char* expectedStorey;
 };
 
 class PerElementAssignment : public SpatialTest {
@@ -154,20 +154,14 @@ TEST_F(PerElementAssignment, EachElementGoesToTheStoreyOfItsOwnRange) {
       {"mostly on the first floor", std::make_pair(2800.0, 6000.0), "First Floor"},
       {"equal shares: the lower", std::make_pair(2500.0, 3500.0), "Ground Floor"},
       {"flat at an elevation: the storey below", std::make_pair(3000.0, 3000.0), "Ground Floor"},
-      {"no range", std::nullopt, nullptr},
+      // Neither the element's range nor a model's: the highest storey.
+      {"no range", std::nullopt, "First Floor"},
   };
   for (const ElementCase& c : cases) {
     auto* wall = ifc4::IfcWall::Create(Design());
     const WrittenObject written = Written(wall, c.elementZ);
     SpatialNode* node = Spatial().FindBestFitStorey(written);
     CLocalPlacement* parent = Spatial().AddToSpatialStructure(written);
-    if (!c.expectedStorey) {
-      EXPECT_EQ(node, nullptr) << c.what;
-      EXPECT_EQ(parent, nullptr) << c.what;
-      EXPECT_EQ(Spatial().GetContainer(wall), nullptr) << c.what;
-      EXPECT_EQ(ContainerInDesign(wall), nullptr) << c.what;
-      continue;
-    }
     ASSERT_NE(node, nullptr) << c.what;
     EXPECT_EQ(NameOf(node->element), c.expectedStorey) << c.what;
     EXPECT_EQ(parent, node->placement.get()) << c.what;
@@ -177,6 +171,28 @@ TEST_F(PerElementAssignment, EachElementGoesToTheStoreyOfItsOwnRange) {
   // One storey each, one building.
   EXPECT_EQ(etest::All<ifc4::IfcBuildingStorey>(Design()).size(), 2u);
   EXPECT_EQ(etest::All<ifc4::IfcBuilding>(Design()).size(), 1u);
+}
+
+// The building has no storey: its elements go to the building itself.
+class PerElementWithoutFloors : public PerElementAssignment {
+ protected:
+  std::string DesignText() const override {
+    std::string text = vtest::SmallDesign();
+    const size_t floors = text.find(R"("floors": [)");
+    text.replace(floors, text.find("]}]}}}", floors) - floors, R"("floors": [)");
+    return text;
+  }
+};
+
+TEST_F(PerElementWithoutFloors, ElementsGoToTheBuilding) {
+  auto* wall = ifc4::IfcWall::Create(Design());
+  SpatialNode* node = Spatial().FindBestFitStorey(Written(wall, std::make_pair(0.0, 2500.0)));
+  ASSERT_NE(node, nullptr);
+  EXPECT_STREQ(ClassOf(node->element), "IfcBuilding");
+  EXPECT_EQ(Spatial().AddToSpatialStructure(Written(wall, std::make_pair(0.0, 2500.0))), node->placement.get());
+  EXPECT_EQ(ContainerInDesign(wall), node->element);
+  EXPECT_TRUE(etest::All<ifc4::IfcBuildingStorey>(Design()).empty());
+  ExpectNoRelationshipWithoutRelatingSide();
 }
 
 class FloorAssignment : public SpatialTest {

@@ -90,7 +90,9 @@ class CSpatialStructure {
   // range, or when there is nothing to assign to.
   Corvane::IFC::CSpatialStructureElement* GetSpatialElementForModel(PlxModelRef* model, const DRange3d* range);
   // For a model assigned element by element: the node of the storey that best
-  // fits the element's world range; null at any missing step.
+  // fits the element's world range (without one, the model's range); the
+  // assigned building or site when it has no storey; null when the model is
+  // not assigned element by element.
   SpatialNode* FindBestFitStorey(const WrittenObject& written);
 
   ifc4::IfcProject* Project() const { return m_project; }
