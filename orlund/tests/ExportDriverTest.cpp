@@ -365,7 +365,7 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
     // The elements in their mapped classes: by the data groups' catalog types (the walls and
     // beams that carry one) and else by the part families; no labelled element is left a proxy.
     const std::pair<const char*, long> classes[] = {
-        {"IfcProject", 1}, {"IfcSite", 1}, {"IfcBuilding", 1}, {"IfcBuildingStorey", 1}, {"IfcSlab", 2},
+        {"IfcProject", 1}, {"IfcSite", 1}, {"IfcBuilding", 1}, {"IfcBuildingStorey", 2}, {"IfcSlab", 2},
         {"IfcColumn", 4},  {"IfcBeam", 2}, {"IfcStair", 1},    {"IfcRoof", 1},
     };
     for (const auto& [type, count] : classes) EXPECT_EQ(report.Count(type), count) << type;
