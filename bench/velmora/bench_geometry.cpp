@@ -3,8 +3,8 @@
 // design written as polygonal face sets and as facetted B-reps, and the whole product shape of
 // every element (body split by material, styles, layers, bounding box), and swept solids of
 // footprints under every element (rectangles and L-shaped outlines extruded by the element's height),
-// the same footprints with form features (a sloped top clip, a box opening and a window profile
-// swept across), each followed by the save.
+// the forms' footprints (walls and slabs) with form features (a sloped top clip, a box opening
+// and a window profile swept across), each followed by the save.
 //   bench_velmora_geometry [storeys] [elements per storey] [points]
 #include <sys/resource.h>
 
@@ -243,7 +243,8 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<BenchForm>> forms;
     for (vnbreplist* l : bodies) {
       DRange3d r;
-      if (BrepList_GetRange(l, r) != 0 || !(r.high.x > r.low.x) || !(r.high.z > r.low.z)) continue;
+      // Features need a body with a length and a height: the forms (walls and slabs).
+      if (BrepList_GetRange(l, r) != 0 || (withFeatures && !(r.high.x > r.low.x && r.high.z > r.low.z))) continue;
       vnbreplist* sheet = Footprint(r, sweeps.size() % 2);
       if (!sheet) continue;
       auto* body = new CSweepBody(sheet, L"Footprint");

@@ -158,6 +158,13 @@ class FormFeatures : public gtest_geo::GeometryTest {
     SweepBodyWork work(body);
     return SweepBody_ToSolid(work);
   }
+  // A wall whose body is the item.
+  void WriteWall(ifc4::IfcRepresentationItem* item) {
+    CRepresentations shape;
+    shape.BodyItems().push_back(item);
+    shape.SetRange(kWall);
+    shape.Write(ifc4::IfcWall::Create(Design()), false, nullptr);
+  }
 };
 
 // The boolean result at the root of the item: the item itself or a CSG solid's tree.
@@ -235,6 +242,7 @@ TEST_F(FormFeatures, EachFeatureKindGivesItsBooleanResult) {
     }
     ifc4::IfcRepresentationItem* item = Solid(form);
     ASSERT_NE(item, nullptr) << c.name;
+    WriteWall(item);
     const Expected& e = c.expected;
     if (!e.result) {
       EXPECT_NE(rose_cast<ifc4::IfcExtrudedAreaSolid>(item), nullptr) << c.name;
@@ -259,7 +267,12 @@ TEST_F(FormFeatures, EachFeatureKindGivesItsBooleanResult) {
       EXPECT_NE(root->FirstOperand()._IfcSolidModel<ifc4::IfcExtrudedAreaSolid>(), nullptr) << c.name;
     }
   }
-  hsa::testing::ExpectValidIfcFile(Save("form-features.ifc"), "IFC4");
+  hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(Save("form-features.ifc"), "IFC4");
+  // Every wall's body can be meshed by an independent reader.
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.meshed["IfcWall"],
+              std::to_string(std::size(cases)) + "/" + std::to_string(std::size(cases)));
+  }
 }
 
 TEST_F(FormFeatures, ACutAlongTheSweepBoundsOneHalfSpacePerToolFace) {
@@ -275,7 +288,11 @@ TEST_F(FormFeatures, ACutAlongTheSweepBoundsOneHalfSpacePerToolFace) {
   auto axis = half->Position()->Axis()->DirectionRatios();
   EXPECT_NEAR(axis[2], 1.0, 1e-9);
   EXPECT_NE(root->FirstOperand()._IfcSolidModel<ifc4::IfcExtrudedAreaSolid>(), nullptr);
-  hsa::testing::ExpectValidIfcFile(Save("bounded-half-space.ifc"), "IFC4");
+  WriteWall(root);
+  hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(Save("bounded-half-space.ifc"), "IFC4");
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.meshed["IfcWall"], "1/1");
+  }
 }
 
 TEST_F(FormFeatures, AHalfSpaceOnAFaceSetIsAPlainBooleanResult) {
