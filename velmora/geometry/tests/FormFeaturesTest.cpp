@@ -275,6 +275,45 @@ TEST_F(FormFeatures, EachFeatureKindGivesItsBooleanResult) {
   }
 }
 
+TEST_F(FormFeatures, AMembersFeatureCombinesTheToolCutToTheMembersBody) {
+  WallForm member;
+  const struct {
+    int mode;  // 0: none read
+    int op;    // -1: the item unchanged
+  } cases[] = {{2, ifc4::IfcBooleanOperator_UNION},
+               {4, ifc4::IfcBooleanOperator_UNION},
+               {3, ifc4::IfcBooleanOperator_INTERSECTION},
+               {0, -1}};
+  for (const auto& c : cases) {
+    WallForm form;
+    auto* extrusion = rose_cast<ifc4::IfcExtrudedAreaSolid>(Solid(form));
+    ASSERT_NE(extrusion, nullptr);
+    Feature f = MakeFeature(-100010, c.mode, TopBox());
+    ifc4::IfcRepresentationItem* item = Feature_ApplyByMode({&form, &member}, extrusion, *f);
+    if (c.op < 0) {
+      EXPECT_EQ(item, extrusion) << c.mode;
+      continue;
+    }
+    auto* root = rose_cast<ifc4::IfcBooleanResult>(item);
+    ASSERT_NE(root, nullptr) << c.mode;
+    EXPECT_EQ(root->Operator(), c.op) << c.mode;
+    EXPECT_EQ(root->FirstOperand()._IfcSolidModel(), extrusion) << c.mode;
+    const RoseDomain* second = ClassOf(root->SecondOperand());
+    ASSERT_NE(second, nullptr) << c.mode;
+    EXPECT_TRUE(second->IsSubtypeOf(ifc4::IfcTessellatedFaceSet::Domain())) << second->Name();
+  }
+
+  // Without an exporter's single line sweep, a cut along the sweep goes by its mode.
+  WallForm form;
+  ifc4::IfcRepresentationItem* extrusion = Solid(form);
+  Feature cut = MakeFeature(-100015, 2, SlopedFace(), {0, 0, 1}, 2);
+  auto* result = rose_cast<ifc4::IfcBooleanResult>(Feature_Apply({}, extrusion, *cut));
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->Operator(), ifc4::IfcBooleanOperator_DIFFERENCE);
+  EXPECT_EQ(rose_cast<ifc4::IfcBooleanClippingResult>(result), nullptr);
+  hsa::testing::ExpectValidIfcFile(Save("member-features.ifc"), "IFC4");
+}
+
 TEST_F(FormFeatures, ACutAlongTheSweepBoundsOneHalfSpacePerToolFace) {
   WallForm form;
   form.Add(MakeFeature(-100015, 2, SlopedFace(), {0, 0, 1}, 2)->Release());
