@@ -50,17 +50,8 @@ const Points kFootprint = {{0, 0, 0}, {5000, 0, 0}, {5000, 200, 0}, {0, 200, 0}}
 // A second body beside the wall's end, for gross bodies of two lumps.
 const DRange3d kAnnex{{6000, 0, 0}, {7000, 200, 3000}};
 
-struct Plane {
-  DPoint3d origin;
-  DVec3d normal;
-};
-
-Breps Sheet(const Points& outline) {
-  gtest_geo::Polys polygons = gtest_geo::Polygon(outline);
-  vnbreplist* l = nullptr;
-  EXPECT_EQ(hsaVNBrepList_constructFromPolyList(&l, polygons.Address()), HSA_SUCCESS);
-  return Breps(l);
-}
+using gtest_geo::Plane;
+using gtest_geo::Sheet;
 
 // A form exporter as the features see it: a box-shaped wall swept up from its
 // footprint, with the clip planes and face features the test gives it.
@@ -71,20 +62,9 @@ class WallForm : public CExpKemEntity, public IFeatureForm {
   CExpKemEntity* FeatureExporter() override { return this; }
   vnplanelist* GetClipPlanes(bool* unusableEndPlane) override {
     if (unusableEndPlane) *unusableEndPlane = false;
-    vnplanelist* all = nullptr;
-    for (const Plane& p : planes) {
-      vnplanelist* one = nullptr;
-      if (hsaVNPlaneList_construct(&one) != HSA_SUCCESS) break;
-      hsaVNPlane_initFromNormalAndOrigin(hsaVNPlaneList_getPlane(one, 0), &p.normal, &p.origin);
-      hsaVNPlaneList_append(&all, &one);
-    }
-    return all;
+    return gtest_geo::PlaneList(planes);
   }
-  int GetFaceFeatureCount() override {
-    int n = 0;
-    while (hsaVNFeatureList_getFeature(m_features, n)) ++n;
-    return n;
-  }
+  int GetFaceFeatureCount() override { return gtest_geo::FeatureCount(m_features); }
   vnfeature* GetFaceFeature(int index) override { return hsaVNFeatureList_getFeature(m_features, index); }
   vnbreplist* GetGrossBreps(bool /*withFeatures*/, bool /*withOpenings*/) override {
     vnbreplist* gross = gtest_geo::Box(kWall).Release();

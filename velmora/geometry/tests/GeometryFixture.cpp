@@ -4,7 +4,9 @@
 #include <fstream>
 
 #include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/lines.h>
 #include <hsa/journal.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
@@ -111,6 +113,30 @@ Polys Polygon(const std::vector<DPoint3d>& points) {
   vnpolylist* l = nullptr;
   EXPECT_EQ(hsaVNPolyList_construct(&l, points.data(), static_cast<int>(points.size())), 0);
   return Polys(l);
+}
+
+Breps Sheet(const std::vector<DPoint3d>& outline) {
+  Polys polygons = Polygon(outline);
+  vnbreplist* l = nullptr;
+  EXPECT_EQ(hsaVNBrepList_constructFromPolyList(&l, polygons.Address()), HSA_SUCCESS);
+  return Breps(l);
+}
+
+vnplanelist* PlaneList(const std::vector<Plane>& planes) {
+  vnplanelist* all = nullptr;
+  for (const Plane& p : planes) {
+    vnplanelist* one = nullptr;
+    if (hsaVNPlaneList_construct(&one) != HSA_SUCCESS) break;
+    hsaVNPlane_initFromNormalAndOrigin(hsaVNPlaneList_getPlane(one, 0), &p.normal, &p.origin);
+    hsaVNPlaneList_append(&all, &one);
+  }
+  return all;
+}
+
+int FeatureCount(vnfeaturelist* list) {
+  int n = 0;
+  while (hsaVNFeatureList_getFeature(list, n)) ++n;
+  return n;
 }
 
 void GiveTwoMaterials(vnbreplist* breps) {

@@ -17,6 +17,9 @@
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/testing/ExportFixture.h>
 
+struct vnfeaturelist;
+struct vnplanelist;
+
 namespace gtest_geo {
 
 // The design: units in the model, the levels and sections given as JSON texts.
@@ -75,6 +78,18 @@ Breps Box(const DRange3d& range);
 // The box's six faces, every face pointing inward (reversed) when asked.
 Polys BoxPolygons(const DRange3d& range, bool inward = false);
 Polys Polygon(const std::vector<DPoint3d>& points);
+// A planar sheet of the outline.
+Breps Sheet(const std::vector<DPoint3d>& outline);
+
+// A plane as the form tests give it: through the origin, facing along the normal.
+struct Plane {
+  DPoint3d origin;
+  DVec3d normal;
+};
+// A new host plane list of the planes (owned by the caller); null for none.
+vnplanelist* PlaneList(const std::vector<Plane>& planes);
+// The features of a host feature list.
+int FeatureCount(vnfeaturelist* list);
 // The first B-rep's face 1 made of glass, the others of oak.
 void GiveTwoMaterials(vnbreplist* breps);
 
