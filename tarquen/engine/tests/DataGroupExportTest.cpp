@@ -125,17 +125,20 @@ TEST_F(DataGroupExport, RowsOfEveryItemWithAValueInTheOrderOfGroupsDefinitionsAn
       {"one group, two definitions",
        1,
        0,
-       {"Wall|Default|Fire rating|F90|string|Wall data|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1101}", "Wall|Default|Mark|W-01|string|Identity|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1101}"}},
+       {"Wall|Default|Fire rating|F90|string|Wall data|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1101}",
+        "Wall|Default|Mark|W-01|string|Identity|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1101}"}},
       {"two groups in document order, lengths divided by the scale",
        2,
        0,
-       {"Door|Wide|Width|2.500000|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}", "Door|Wide|Remark|front|string|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}",
+       {"Door|Wide|Width|2.500000|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}",
+        "Door|Wide|Remark|front|string|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}",
         "Wall|Default|Mark|D-01|string|Identity|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}"}},
       {"no data groups: failure, table unchanged", 3, 32768, {}},
       {"no display name: the attribute in a Pset_ set, the whole path elsewhere",
        4,
        0,
-       {"Custom|Default|Flag|yes|string|Pset_Custom|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1401}", "Custom|Default|Other/@Plain|7|integer|Other|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1401}"}},
+       {"Custom|Default|Flag|yes|string|Pset_Custom|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1401}",
+        "Custom|Default|Other/@Plain|7|integer|Other|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1401}"}},
   };
   for (const RowsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,8 +174,10 @@ TEST_F(DataGroupExport, OverridesReplaceValuesUnconvertedOnlyWhenAsked) {
   VNIfcDataGroup_buildListModelFromDataGroup(overridden.get(), Element(2), true, 1000.0, false);
   VNIfcDataGroup_buildListModelFromDataGroup(plain.get(), Element(2), false, 1000.0, false);
   ASSERT_FALSE(Lines(overridden.get()).empty());
-  EXPECT_EQ(Lines(overridden.get())[0], "Door|Wide|Width|12345|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}");
-  EXPECT_EQ(Lines(plain.get())[0], "Door|Wide|Width|2.500000|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}");
+  EXPECT_EQ(Lines(overridden.get())[0],
+            "Door|Wide|Width|12345|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}");
+  EXPECT_EQ(Lines(plain.get())[0],
+            "Door|Wide|Width|2.500000|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}");
 }
 
 TEST_F(DataGroupExport, LabelTokensAreReplacedPieceByPiece) {
