@@ -265,10 +265,12 @@ void SiteStoreyQuantities::MakeElevationsRelative() {
   while (auto* storey = rose_cast<ifc2x3::IfcBuildingStorey>(storeys.Next())) {
     const double elevation = storey->GetElevation();
     RepairFinishFloorHeights(storey, elevation);
-    if (!m_absoluteStoreyElevation) storey->SetElevation(elevation - base);
+    // An elevation never given stays unknown, rather than becoming the building's below zero.
+    if (!m_absoluteStoreyElevation && storey->isset_Elevation()) storey->SetElevation(elevation - base);
   }
   RoseCursor spaces(design, ifc2x3::IfcSpace::Domain());
-  while (auto* space = rose_cast<ifc2x3::IfcSpace>(spaces.Next())) space->SetElevation(space->GetElevation() - base);
+  while (auto* space = rose_cast<ifc2x3::IfcSpace>(spaces.Next()))
+    if (space->isset_ElevationWithFlooring()) space->SetElevation(space->GetElevation() - base);
 }
 
 void SiteStoreyQuantities::FinishExport() {

@@ -13,6 +13,7 @@
 #include <hsa/core/model.h>
 #include <hsa/port/crt.h>
 #include <hsa/testhost.h>
+#include <stepkit/testing/ifccheck_gtest.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
@@ -29,6 +30,7 @@
 #include "ifc2x3/IfcProject.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRelAssignsToGroup.h"
+#include "ifc2x3/IfcRelationship.h"
 #include "ifc2x3/IfcRelContainedInSpatialStructure.h"
 #include "ifc2x3/IfcSite.h"
 #include "ifc2x3/IfcSpace.h"
@@ -44,14 +46,21 @@ namespace {
 // A model in millimetres: a site with building "Block" (floors "Ground Floor"
 // at 0 and "First Floor" at 3000) and three lines at the heights 100, 3500
 // and 9000, the last one the host project's element.
-std::string PlanDesign(bool withSite, int masterUnit, const std::string& references) {
-  const std::string site = withSite ? R"(, "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
-      {"name": ["Block"], "ids": [{"value": 9003}], "baseElevation": 0, "floors": [
-        {"name": ["Ground Floor"], "description": "GF", "ids": [{"value": 9004}], "floorType": 1,
-         "elevation": 0, "baseElevation": 0},
-        {"name": ["First Floor"], "description": "1F", "ids": [{"value": 9005}], "floorType": 1,
-         "elevation": 3000, "baseElevation": 3000}]}]})"
-                                    : "";
+// With spatialElements the building (17) and its floors (18) have host elements, so that their
+// property rows are read.
+std::string PlanDesign(bool withSite, int masterUnit, const std::string& references, int buildingBase = 0,
+                       bool spatialElements = false) {
+  const std::string building = spatialElements ? R"("elementId": 17, )" : "";
+  const std::string floor = spatialElements ? R"("elementId": 18, )" : "";
+  const std::string site = withSite
+                               ? R"(, "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
+      {"name": ["Block"], "ids": [{"value": 9003}], )" +
+                                     building + R"("baseElevation": )" + std::to_string(buildingBase) + R"(, "floors": [
+        {"name": ["Ground Floor"], "description": "GF", "ids": [{"value": 9004}], "floorType": 1, )" +
+                                     floor + R"("elevation": 0, "baseElevation": 0},
+        {"name": ["First Floor"], "description": "1F", "ids": [{"value": 9005}], "floorType": 1, )" +
+                                     floor + R"("elevation": 3000, "baseElevation": 3000}]}]})"
+                               : "";
   return R"({"format": "hsa-design/1",
   "models": [{"id": 0, "name": "Default", "units": {"master": )" +
          std::to_string(masterUnit) + R"(, "storage": 2075, "uorPerStorage": 1000.0},
@@ -73,6 +82,11 @@ std::vector<T*> All(RoseDesign* design) {
   return out;
 }
 
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string NameOf(const ifc2x3::IfcRoot* root) { return root && root->isset_Name() ? root->Name() : "<none>"; }
 
 // The export road of the plug-in up to the element marks, on the plan design
@@ -81,10 +95,11 @@ std::string NameOf(const ifc2x3::IfcRoot* root) { return root && root->isset_Nam
 class SpatialRoad : public ModelFixture {
  protected:
   void Begin(const std::string& assignment, bool withSite = true, int masterUnit = 2125,
-             const std::string& references = "") {
+             const std::string& references = "", int buildingBase = 0, bool spatialElements = false) {
     std::string error;
     const std::string plan = (m_designFolder.Path() / "plan.plx").string();
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(PlanDesign(withSite, masterUnit, references), plan, &error))
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+        PlanDesign(withSite, masterUnit, references, buildingBase, spatialElements), plan, &error))
         << error;
     hsa::Session::Get().DefineCfg(L"KQ_FLOORMASTER_PLX", m_designFolder.W("plan.plx"));
     std::filesystem::remove(m_designFolder.Path() / "SpatialAssignment.floors");
@@ -247,6 +262,98 @@ TEST_F(SpatialRoad, HeightToNextFloor) {
   // Outside an element: 0.0.
   CurrentModelScope scope(m_model, nullptr);
   EXPECT_EQ(Spatial().GetHeightToNextFloor(), 0.0);
+}
+
+// The end of the walk: each storey's elevation from its host floor, made relative to the first
+// building unless absolute elevations are asked for; spaces always relative; the project keeps
+// its model context even when nothing asked for one.
+TEST_F(SpatialRoad, FinishExportGivesElevationsRelativeToTheBuilding) {
+  struct Case {
+    const char* what;
+    const wchar_t* absolute;  // IFC_EXP_ABSSTOREYELEVATION, null: undefined
+    std::vector<double> storeys;
+  } cases[] = {
+      {"relative", nullptr, {-1000.0, 2000.0}},
+      {"absolute storeys", L"1", {0.0, 3000.0}},
+      {"zero is not absolute", L"0", {-1000.0, 2000.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    if (c.absolute) hsa::Session::Get().DefineCfg(L"IFC_EXP_ABSSTOREYELEVATION", c.absolute);
+    Begin("0 9003 2", true, 2125, "", 1000, true);
+    Export(1);
+    Export(2);
+    auto* space = rose_cast<ifc2x3::IfcSpace>(Export(2, L"IfcSpace"));
+    ASSERT_NE(space, nullptr);
+    space->SetElevation(3500.0);
+    ASSERT_EQ(VNTarquenModel_finishExport(m_model), 0);
+    std::vector<double> elevations;
+    for (auto* storey : All<ifc2x3::IfcBuildingStorey>(Design())) elevations.push_back(storey->Elevation());
+    EXPECT_EQ(elevations, c.storeys);
+    auto buildings = All<ifc2x3::IfcBuilding>(Design());
+    ASSERT_EQ(buildings.size(), 1u);
+    EXPECT_EQ(buildings[0]->ElevationOfRefHeight(), 1000.0);  // millimetres, the project's unit
+    EXPECT_EQ(space->GetElevation(), 2500.0);                 // spaces always relative
+    EXPECT_EQ(Spatial().GetProject()->RepresentationContexts().size(), 1u);
+  }
+  EXPECT_EQ(VNTarquenModel_finishExport(nullptr), 32768);
+
+  // Floors without host elements give no rows: their storeys, like a space without an elevation
+  // of its own, keep no elevation rather than one made up below the building.
+  TearDown();
+  SetUp();
+  Begin("0 9003 2", true, 2125, "", 1000, false);
+  Export(1);
+  auto* space = rose_cast<ifc2x3::IfcSpace>(Export(2, L"IfcSpace"));
+  ASSERT_NE(space, nullptr);
+  ASSERT_EQ(VNTarquenModel_finishExport(m_model), 0);
+  for (auto* storey : All<ifc2x3::IfcBuildingStorey>(Design())) EXPECT_FALSE(storey->isset_Elevation());
+  EXPECT_FALSE(space->isset_ElevationWithFlooring());
+  // Nothing here has a representation: the file still holds the project's model context.
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  hsa::testing::ExpectValidIfcFile(m_scratch->File("spatial.ifc"), "IFC2X3", false);
+  EXPECT_NE(ReadText(m_scratch->File("spatial.ifc")).find("IFCGEOMETRICREPRESENTATIONCONTEXT"), std::string::npos);
+}
+
+namespace {
+std::vector<std::string> g_progress;
+void RecordProgress(double percent, int step, int index, int count) {
+  g_progress.push_back(std::to_string(step) + ":" + std::to_string(static_cast<int>(percent)) + ":" +
+                       std::to_string(index) + "/" + std::to_string(count));
+}
+}  // namespace
+
+// Relationship inference runs the pass for elements in no storey, then one per storey, each
+// announced with step 59; with nothing to relate it answers 0 and adds no relationship.
+TEST_F(SpatialRoad, InferenceVisitsEveryStorey) {
+  struct Case {
+    const char* what;
+    std::string assignment;
+    bool withSite;
+    std::vector<std::string> progress;
+  } cases[] = {
+      {"two storeys",
+       "0 9003 2",
+       true,
+       {"53:0:0/0", "53:100:0/0", "59:0:1/2", "53:0:0/0", "53:100:0/0", "59:0:2/2", "53:0:0/0", "53:100:0/0"}},
+      {"no storey: no step 59", "", false, {"53:0:0/0", "53:100:0/0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Begin(c.assignment, c.withSite);
+    Export(1);
+    Export(2);
+    const size_t relationships = All<ifc2x3::IfcRelationship>(Design()).size();
+    g_progress.clear();
+    EXPECT_EQ(VNTarquenModel_inferRelationShips(m_model, RecordProgress), 0);
+    EXPECT_EQ(g_progress, c.progress);
+    EXPECT_EQ(All<ifc2x3::IfcRelationship>(Design()).size(), relationships);
+  }
+  EXPECT_EQ(VNTarquenModel_inferRelationShips(nullptr, RecordProgress), 32768);
 }
 
 TEST_F(SpatialRoad, ProjectWithoutSiteContainsNothing) {

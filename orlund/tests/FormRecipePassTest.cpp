@@ -1,0 +1,158 @@
+// The form-recipe pass: compound-wall members exported group by group after the scan, and the
+// property sets a form keeps in its extra data.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/core/owned.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/props.h>
+#include <hsa/port/text.h>
+#include <orlund/FormRecipePass.h>
+#include "ifccheck_gtest.h"
+#include <velmora/testing/ExportFixture.h>
+
+#include "PluginFixture.h"
+
+namespace {
+
+using otest::PluginFixture;
+
+// A linear wall form of that thickness; member of a compound form when compound is not 0.
+std::string Wall(int id, int position, int thickness, int compound, const std::string& extra = "") {
+  const std::string y = std::to_string(position * 1000);
+  std::string text = R"({"id": )";
+  text.append(std::to_string(id)).append(R"(, "pos": )").append(std::to_string(position));
+  text.append(R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "Brick"},)");
+  text.append(R"( "form": {"recipes": [{"kind": "linear", "floorType": 50, "base": {"start": [0, )").append(y);
+  text.append(R"(, 0], "end": [4000, )").append(y).append(R"(, 0]}, "thickness": )").append(std::to_string(thickness));
+  text.append(R"(, "height": 2800, "offsetType": 2)").append(extra).append("}]");
+  if (compound) text.append(R"(, "compoundId": )").append(std::to_string(compound));
+  return text.append("}}");
+}
+
+// The elements as a JSON array.
+std::string List(std::initializer_list<std::string> elements) {
+  std::string text = "[";
+  for (const std::string& e : elements) text.append(text.size() > 1 ? ", " : "").append(e);
+  return text.append("]");
+}
+
+class FormRecipePass : public PluginFixture {
+ protected:
+  // The form's extra-data lines as one property set: "name|units|type|value" per property.
+  std::vector<std::string> PropertiesOf(const std::string& lines) {
+    LoadDesign("{}", "",
+               List({Wall(11, 1, 200, 0, std::string(R"(, "extraData": {"40": [)").append(lines).append("]}"))}));
+    KCElementDescr* element = nullptr;
+    EXPECT_EQ(hsaElmdscr_read(&element, 1, hsaModelRef_getActive()), 0);
+    hsa::Owned<hsaVNFormRecipeList_free> recipes;
+    hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element);
+    hsaElmdscr_freeAll(&element);
+    hsa::Owned<hsaVNPropertySetList_free> sets(
+        VNIfcExporter_addPropertySetsFromExtraData(hsaVNFormRecipeList_getFormRecipe(recipes, 0)));
+    std::vector<std::string> out;
+    vnpropertyset* set = hsaVNPropertySetList_getPropertySet(sets, 0);
+    if (!set) return out;
+    out.push_back(std::string("set ").append(hsaVNPropertySet_getName(set)));
+    for (vnpropertylist* node = hsaVNPropertySet_getProperties(set); node; node = hsaVNPropertyList_getNext(node)) {
+      vnproperty* p = hsaVNPropertyList_getProperty(node);
+      vnpropertyvalue* v = hsaVNProperty_getValue(p);
+      std::string line = pw::ToUtf8(hsaVNProperty_getName(p));
+      line.append("|");
+      if (v) {
+        const wchar_t* units = hsaVNPropertyValue_getUnits(v);
+        if (units) line.append(pw::ToUtf8(units));
+        line.append("|").append(std::to_string(hsaVNPropertyValue_getType(v))).append("|");
+        switch (hsaVNPropertyValue_getType(v)) {
+          case 1:
+            line.append(pw::ToUtf8(hsaVNPropertyValue_getStringValue(v)));
+            break;
+          case 3:
+            line.append(std::to_string(hsaVNPropertyValue_getInt32Value(v)));
+            break;
+          default:
+            line.append(std::to_string(hsaVNPropertyValue_getDoubleValue(v)));
+        }
+      } else {
+        line.append("no value");
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(FormRecipePass, PropertySetsFromTheExtraData) {
+  struct Case {
+    const char* what;
+    std::string lines;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"measures typed by their type, the type kept as units",
+       R"("PROPERTYNAME,Custom", "PROPERTY,IfcLengthMeasure,Width,2.5", "PROPERTY,IfcTimeStamp,When,12")",
+       {"set Custom", "Width|IfcLengthMeasure|4|2.500000", "When|IfcTimeStamp|3|12"}},
+      {"a missing value is a blank, read as 0.0",
+       R"("PROPERTY,IfcLengthMeasure,Depth")",
+       {"set ", "Depth|IfcLengthMeasure|4|0.000000"}},
+      {"types without case; texts, integers and reals carry no units",
+       R"("PROPERTY,ifclabel,Mark,W-1", "PROPERTY,IFCINTEGER,Count,7", "PROPERTY,IfcReal,Ratio,0.5")",
+       {"set ", "Mark||1|W-1", "Count||3|7", "Ratio||4|0.500000"}},
+      {"an unknown type gives a property without value; other lines are skipped",
+       R"("PROPERTYNAME", "PROPERTY,IfcBoolean,Flag,T", "COMMENT,x")",
+       {"set -", "Flag|no value"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PropertiesOf(c.lines), c.expected);
+  }
+  // No extra data: no property set.
+  LoadDesign("{}", "", List({Wall(11, 1, 200, 0)}));
+  KCElementDescr* element = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&element, 1, hsaModelRef_getActive()), 0);
+  hsa::Owned<hsaVNFormRecipeList_free> recipes;
+  hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element);
+  hsaElmdscr_freeAll(&element);
+  EXPECT_EQ(VNIfcExporter_addPropertySetsFromExtraData(hsaVNFormRecipeList_getFormRecipe(recipes, 0)), nullptr);
+  EXPECT_EQ(VNIfcExporter_addPropertySetsFromExtraData(nullptr), nullptr);
+}
+
+TEST_F(FormRecipePass, AnEmptyCollectorCallsNoEngine) {
+  VNIfcExportSettings settings{};  // no engine model: a call would fail
+  VNIfcFormRecipeCollector* collector = VNIfcExporter_createFormRecipeCollector();
+  EXPECT_TRUE(VNIfcExporter_isFormRecipeCollectorEmpty(collector));
+  EXPECT_EQ(VNIfcExporter_exportFormRecipePass(&settings, nullptr, collector, 2), 0);
+  EXPECT_EQ(VNIfcExporter_exportFormRecipePass(nullptr, nullptr, collector, 2), 32768);
+  EXPECT_EQ(VNIfcExporter_collectFormRecipe(nullptr, collector), 32768);
+  vnformrecipelist* none = nullptr;
+  EXPECT_EQ(VNIfcExporter_exportCompoundForms(&settings, nullptr, &none, 2), 0);
+  EXPECT_EQ(VNIfcExporter_exportFormRecipeList(&settings, nullptr, &none, 2), 0);
+  VNIfcExporter_freeFormRecipeCollector(&collector);
+  EXPECT_EQ(collector, nullptr);
+}
+
+// Members of one compound form, whatever their thickness, make one group; a member of another
+// compound form its own. Each group is one engine call: a wall in the file, or, while the engine
+// cannot make the group's body, one message 22 in the verbose log.
+TEST_F(FormRecipePass, MembersOfOneCompoundFormAreOneGroup) {
+  LoadDesign("{}", "", List({Wall(21, 1, 100, 301), Wall(22, 2, 150, 302), Wall(23, 3, 200, 301)}));
+  DefineFolders();
+  Define(L"IFCDIR_SETTING", pw::FromUtf8(std::string(HSA_SOURCE_DIR) + "/examples/settings/"));
+  Define(L"IFC_LOG_VERBOSE", L"1");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/groups.ifc") + L" M:IFC2x3_CV"));
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(Path("out/groups.ifc"), "IFC2X3");
+  const std::wstring log = vtest::ReadExportLog(Path("out/groups.ifc.log"));
+  int failedGroups = 0;
+  for (size_t at = log.find(L"ResID 22:"); at != std::wstring::npos; at = log.find(L"ResID 22:", at + 1))
+    ++failedGroups;
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.Count("IfcWall") + failedGroups, 2);
+  }
+  // No member was exported on its own.
+  EXPECT_EQ(log.find(L"Forms 2"), std::wstring::npos);
+}
