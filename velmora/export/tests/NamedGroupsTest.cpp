@@ -1,7 +1,8 @@
 // Named groups in a written file: groups read before the elements, ignored
-// by flag or name, folded into a single stair, kept as an IfcGroup relating
-// their written members (or using a member written as IfcGroup), an element
-// in two groups related by both.
+// by flag or name, folded into a single stair or a labelled element, kept as
+// an IfcGroup relating their written members (or using a member written as
+// IfcGroup) with its catalog properties, an element in two groups related by
+// both.
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <ifc4/IfcGroup.h>
 #include <ifc4/IfcRelAggregates.h>
 #include <ifc4/IfcRelAssignsToGroup.h>
+#include <ifc4/IfcRelDefinesByProperties.h>
 #include <ifc4/IfcStair.h>
 
 #include "CollectionTestSupport.h"
@@ -43,9 +45,19 @@ std::string Group(int id, const std::string& name, int flags, const std::vector<
 
 const std::string kCatalog = R"("catalog": {"types": [
     {"name": "Thing", "items": [{"name": "Default", "values": {}}],
-     "definitions": [{"name": "IFC_Override", "custom": true}]}],
+     "definitions": [{"name": "IFC_Override", "custom": true}]},
+    {"name": "IfcGroup", "items": [{"name": "Two stairs", "values": {"GroupData/@Purpose": "Circulation"}}],
+     "definitions": [{"name": "GroupData"}]}],
   "definitions": {"IFC_Override": {"displayName": "IFC override", "items": [
-      {"xpath": "IFC_Override/@Ifc4Override", "itemType": 4097, "dataType": "string"}]}}})";
+      {"xpath": "IFC_Override/@Ifc4Override", "itemType": 4097, "dataType": "string"}]},
+    "GroupData": {"displayName": "Group", "items": [
+      {"xpath": "GroupData/@Purpose", "itemType": 4097, "dataType": "string"}]}}})";
+
+// A text (host type 17) exported as a wall: a labelled element.
+const std::string kLabel = R"({"id": 110, "pos": 10, "type": 17, "level": 1, "text": "Tag", "origin": [0, 0, 0],
+   "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1], "size": {"width": 100, "height": 100}, "font": "Arial", "justification": 0,
+   "dataGroups": {"instances": [{"catalogType": "Thing", "catalogItem": "Default"}],
+     "values": {"IFC_Override/@Ifc4Override": "IfcWall"}}})";
 
 class NamedGroups : public ctest::WrittenDesignFixture {
  protected:
@@ -54,9 +66,9 @@ class NamedGroups : public ctest::WrittenDesignFixture {
                                  Thing(103, "IfcWall", 2000) + ",\n" + Thing(104, "IfcStair", 3000) + ",\n" +
                                  Thing(105, "IfcStair", 4000) + ",\n" + Thing(106, "IfcGroup", 5000) + ",\n" +
                                  Thing(107, "IfcGroup", 6000) + ",\n" + Thing(108, "IfcWall", 7000) + ",\n" +
-                                 Thing(109, "IfcWall", 8000);
+                                 Thing(109, "IfcWall", 8000) + ",\n" + kLabel + ",\n" + Thing(111, "IfcColumn", 9000);
     std::string groupElements;
-    for (int id = 901; id <= 907; ++id)
+    for (int id = 901; id <= 908; ++id)
       groupElements += std::string(",\n{\"id\": ")
                            .append(std::to_string(id))
                            .append(", \"pos\": ")
@@ -66,7 +78,7 @@ class NamedGroups : public ctest::WrittenDesignFixture {
                                Group(902, "Hidden", 0x20, {108}) + ",\n" + Group(903, "Flight", 0, {102, 101, 103}) +
                                ",\n" + Group(904, "Two stairs", 0, {104, 105, 109}) + ",\n" +
                                Group(905, "Lobby", 0, {108, 106}) + ",\n" + Group(906, "DEFAULT", 0, {107, 109}) +
-                               ",\n" + Group(907, "Second", 0, {108});
+                               ",\n" + Group(907, "Second", 0, {108}) + ",\n" + Group(908, "Tagged", 0, {111, 110});
     return ctest::Design(elements + groupElements, R"({"id": 1, "name": "Shown", "displayed": true})", kCatalog, "",
                          groups + "]");
   }
@@ -117,9 +129,12 @@ TEST_F(NamedGroups, KeptGroupsAndTheirMembers) {
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
 }
 
-TEST_F(NamedGroups, FoldedMembersBecomeTheStairsParts) {
+// Folded into the one stair, or into the labelled element (the text):
+// the other members are written as its parts.
+TEST_F(NamedGroups, FoldedMembersBecomeTheirMainMembersParts) {
   EXPECT_EQ(PartsOf("101"), (std::vector<std::string>{"102", "103"}));
   EXPECT_TRUE(PartsOf("104").empty());
+  EXPECT_EQ(PartsOf("110"), std::vector<std::string>{"111"});
 }
 
 TEST_F(NamedGroups, NewGroupCarriesNameDescriptionAndIdentity) {
@@ -129,6 +144,15 @@ TEST_F(NamedGroups, NewGroupCarriesNameDescriptionAndIdentity) {
   ASSERT_NE(twoStairs, nullptr);
   EXPECT_STREQ(twoStairs->Description(), "About Two stairs");
   EXPECT_TRUE(twoStairs->isset_GlobalId());
+  // The catalog item of type IfcGroup named like the group gives its
+  // properties to that group alone.
+  std::vector<std::string> withProperties;
+  for (auto* relation : All<ifc4::IfcRelDefinesByProperties>(m_design)) {
+    if (NameOf(relation) != "GroupData") continue;
+    const auto related = relation->RelatedObjects();
+    for (size_t i = 0; i < related.size(); ++i) withProperties.push_back(NameOf(related[i]) + ":" + NameOf(relation));
+  }
+  EXPECT_EQ(withProperties, std::vector<std::string>{"Two stairs:GroupData"});
 }
 
 }  // namespace

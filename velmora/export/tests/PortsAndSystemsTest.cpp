@@ -24,6 +24,7 @@
 #include <ifc4/IfcLocalPlacement.h>
 #include <ifc4/IfcRelAssignsToGroup.h>
 #include <ifc4/IfcRelConnectsPorts.h>
+#include <ifc4/IfcRelDefinesByProperties.h>
 #include <ifc4/IfcRelNests.h>
 #include <ifc4/IfcRelServicesBuildings.h>
 #include <ifc4/IfcSystem.h>
@@ -76,8 +77,12 @@ std::string Point(double x) { return std::string("[").append(std::to_string(x)).
 
 const std::string kCatalog = R"("catalog": {"types": [
     {"name": "PipeSegment", "items": [{"name": "DN50", "values": {}}],
-     "definitions": [{"name": "MEP_PortNesting"}, {"name": "MEP_System"}]}],
+     "definitions": [{"name": "MEP_PortNesting"}, {"name": "MEP_System"}]},
+    {"name": "IfcDistributionSystem", "items": [{"name": "Return", "values": {"GroupData/@Purpose": "Heating"}}],
+     "definitions": [{"name": "GroupData"}]}],
   "definitions": {
+    "GroupData": {"displayName": "Group", "items": [
+      {"xpath": "GroupData/@Purpose", "itemType": 4097, "dataType": "string"}]},
     "MEP_PortNesting": {"displayName": "Ports", "items": [
       {"xpath": "MEP_PortNesting/@Flow", "itemType": 4097, "dataType": "string"},
       {"xpath": "MEP_PortNesting/@PortName", "itemType": 4097, "dataType": "string"},
@@ -233,6 +238,11 @@ class ConnectedPipes : public MechanicalExport, public ::testing::WithParamInter
 TEST_P(ConnectedPipes, OneRelationshipWhicheverIsWrittenFirst) {
   const std::vector<std::pair<std::string, std::string>> expected{{"A1", "B0"}};
   EXPECT_EQ(Connections(), expected);
+  // The connections are written under their own completion bar.
+  std::vector<std::string> bar;
+  for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("completionBar"))
+    if (e.Get("text") == "Elements connectivity...") bar.push_back(e.Get("action") + " " + e.Get("percent"));
+  EXPECT_EQ(bar, (std::vector<std::string>{"open 0", "update 100", "close 100"}));
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
 }
 
@@ -367,6 +377,15 @@ TEST_F(Systems, NumberedValuesShareOneSystemPerPath) {
   EXPECT_EQ(rose_cast<ifc4::IfcDistributionSystem>(circuit), nullptr);
   EXPECT_STREQ(circuit->Name(), "Return");
   EXPECT_EQ(MembersOf(circuit), std::vector<std::string>{"401"});
+  // The catalog item of the class's name named like the system gives its
+  // properties: the distribution system's alone.
+  std::vector<std::string> withProperties;
+  for (auto* relation : All<ifc4::IfcRelDefinesByProperties>(m_design)) {
+    const auto related = relation->RelatedObjects();
+    for (size_t i = 0; i < related.size(); ++i)
+      if (rose_cast<ifc4::IfcSystem>(related[i])) withProperties.push_back(IdOf(related[i]) + NameOf(relation));
+  }
+  EXPECT_EQ(withProperties, std::vector<std::string>{"Return,MEP_System/@NameGroupData"});
 }
 
 TEST_F(Systems, EachSystemServesTheContainersOfItsMembers) {
