@@ -140,7 +140,8 @@ class MechanicalExport : public ctest::WrittenDesignFixture {
     return pairs;
   }
 
-  static constexpr const char* kLevels = R"({"id": 1, "name": "Shown", "displayed": true})";
+  static constexpr const char* kLevels =
+      R"({"id": 1, "name": "Shown", "displayed": true}, {"id": 2, "name": "Hidden", "displayed": false})";
 };
 
 // One pipe with named ports, one without properties, one with three names
@@ -249,6 +250,25 @@ TEST_P(ConnectedPipes, OneRelationshipWhicheverIsWrittenFirst) {
 INSTANTIATE_TEST_SUITE_P(Orders, ConnectedPipes,
                          ::testing::Values(ConnectedCase{"InIdOrder", false}, ConnectedCase{"Reversed", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A pipe connected to one that is not exported (on a hidden level).
+class ConnectedToHiddenPipe : public MechanicalExport {
+ protected:
+  std::string Elements() const override {
+    std::string hidden = ::Pipe(502, 2, 2000, 4000, "", {{Point(2000), kBackX, ConnectedTo(501, 1)}});
+    hidden.replace(hidden.find(R"("level": 1)"), 10, R"("level": 2)");
+    return ::Pipe(501, 1, 0, 2000, "", {{Point(0), kBackX, "null"}, {Point(2000), kAlongX, ConnectedTo(502, 0)}}) +
+           ",\n" + hidden;
+  }
+};
+
+TEST_F(ConnectedToHiddenPipe, PortsWithoutConnection) {
+  ASSERT_NE(Pipe(501), nullptr);
+  EXPECT_EQ(Pipe(502), nullptr);
+  EXPECT_EQ(PortsOf(Pipe(501)).size(), 2u);
+  EXPECT_TRUE(Connections().empty());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+}
 
 // Two pipes connected at both pairs of ends (a loop): every connection is kept.
 class LoopedPipes : public MechanicalExport {
