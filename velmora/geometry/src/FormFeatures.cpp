@@ -1,5 +1,6 @@
 #include <velmora/geometry/FormFeatures.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -11,12 +12,12 @@
 #include <ifc4/IfcAxis2Placement3D.h>
 #include <ifc4/IfcBooleanClippingResult.h>
 #include <ifc4/IfcBooleanResult.h>
-#include <ifc4/IfcBoundedCurve.h>
-#include <ifc4/IfcCurve.h>
+#include <ifc4/IfcCartesianPoint.h>
 #include <ifc4/IfcGeometricRepresentationItem.h>
 #include <ifc4/IfcHalfSpaceSolid.h>
 #include <ifc4/IfcPlane.h>
 #include <ifc4/IfcPolygonalBoundedHalfSpace.h>
+#include <ifc4/IfcPolyline.h>
 #include <ifc4/IfcSlab.h>
 #include <ifc4/IfcSolidModel.h>
 #include <ifc4/IfcSweptAreaSolid.h>
@@ -24,7 +25,6 @@
 #include <ifc4/IfcTessellatedFaceSet.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ExpKemEntity.h>
-#include <velmora/geometry/CurveComposer.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/Representations.h>
 #include <velmora/geometry/SweptSolids.h>
@@ -99,6 +99,29 @@ ifc4::IfcRepresentationItem* CombineWithBreps(ifc4::IfcRepresentationItem* item,
   if (!IsOperand(item) || !breps) return item;
   ifc4::IfcRepresentationItem* solid = BrepList_ToCsgSolid(breps);
   return solid ? BooleanResult_Make(item, solid, op) : item;
+}
+
+// The polygon's outer loop as a closed 2D polyline. A half-space is bounded by
+// a polyline or a composite curve only, so no indexed poly curve here.
+ifc4::IfcPolyline* ClosedPolyline(CGeometryCache& cache, const vnpoly* polygon) {
+  std::vector<DPoint3d> loop(size_t(std::max(hsaVNPoly_getPoints(polygon, nullptr, 0), 0)));
+  if (loop.size() < 3 || hsaVNPoly_getPoints(polygon, loop.data(), int(loop.size())) != int(loop.size()))
+    return nullptr;
+  std::vector<ifc4::IfcCartesianPoint*> points;
+  for (DPoint3d p : loop) {
+    ifc4::IfcCartesianPoint* point = cache.CartesianPoint(p, 2);
+    if (!point) return nullptr;
+    // A polygon that repeats its first point is closed already.
+    if (points.empty() || point != points.back()) points.push_back(point);
+  }
+  if (points.size() > 1 && points.back() == points.front()) points.pop_back();
+  if (points.size() < 3) return nullptr;
+  auto* line = ifc4::IfcPolyline::Create(vgeo::Design());
+  if (!line) return nullptr;
+  auto list = line->init_Points();
+  for (ifc4::IfcCartesianPoint* point : points) list.push_back(point);
+  list.push_back(points.front());
+  return line;
 }
 
 }  // namespace
@@ -340,10 +363,7 @@ ifc4::IfcRepresentationItem* Feature_PolygonalBoundedHalfSpace(const FeatureCont
   if (!position || hsaVNPolyList_transform(list, &worldToPlane) != HSA_SUCCESS ||
       hsaVNPolyList_setZ(list, 0) != HSA_SUCCESS)
     return item;
-  std::vector<ifc4::IfcCurve*> curves;
-  CCurveComposer composer(2);
-  if (!composer.AddPolyList(list) || !composer.GetCurves(curves) || curves.empty()) return item;
-  auto* boundary = rose_cast<ifc4::IfcBoundedCurve>(curves.front());
+  ifc4::IfcPolyline* boundary = ClosedPolyline(*cache, hsaVNPolyList_getPoly(list, 0));
   auto* halfSpace = boundary ? ifc4::IfcPolygonalBoundedHalfSpace::Create(vgeo::Design()) : nullptr;
   if (!halfSpace) return item;
   halfSpace->BaseSurface(surface);

@@ -19,6 +19,7 @@
 #include <ifc4/IfcBooleanClippingResult.h>
 #include <ifc4/IfcBooleanResult.h>
 #include <ifc4/IfcColumn.h>
+#include <ifc4/IfcCompositeCurve.h>
 #include <ifc4/IfcDirection.h>
 #include <ifc4/IfcBoundedCurve.h>
 #include <ifc4/IfcCsgSelect.h>
@@ -26,6 +27,7 @@
 #include <ifc4/IfcExtrudedAreaSolid.h>
 #include <ifc4/IfcHalfSpaceSolid.h>
 #include <ifc4/IfcPolygonalBoundedHalfSpace.h>
+#include <ifc4/IfcPolyline.h>
 #include <ifc4/IfcSlab.h>
 #include <ifc4/IfcSlabStandardCase.h>
 #include <ifc4/IfcTessellatedFaceSet.h>
@@ -301,7 +303,15 @@ TEST_F(FormFeatures, ACutAlongTheSweepBoundsOneHalfSpacePerToolFace) {
   ASSERT_NE(root, nullptr);
   auto* half = rose_cast<ifc4::IfcPolygonalBoundedHalfSpace>(root->SecondOperand()._IfcHalfSpaceSolid());
   ASSERT_NE(half, nullptr);
-  EXPECT_NE(half->PolygonalBoundary(), nullptr);
+  ASSERT_NE(half->PolygonalBoundary(), nullptr);
+  // The schema bounds a half-space by a polyline or a composite curve only.
+  const RoseDomain* boundary = half->PolygonalBoundary()->RoseObject::Domain();
+  EXPECT_TRUE(boundary == ifc4::IfcPolyline::Domain() || boundary == ifc4::IfcCompositeCurve::Domain())
+      << boundary->Name();
+  // The sloped face seen along the sweep: its four corners, closed.
+  auto* polyline = rose_cast<ifc4::IfcPolyline>(half->PolygonalBoundary());
+  ASSERT_NE(polyline, nullptr);
+  EXPECT_EQ(polyline->Points().size(), 5u);
   ASSERT_NE(half->Position(), nullptr);
   // The boundary is laid across the sweep: the position's z runs with the wall's sweep.
   auto axis = half->Position()->Axis()->DirectionRatios();

@@ -96,7 +96,8 @@ ifc4::IfcRepresentationItem* HalfSpace_Boolean(ifc4::IfcRepresentationItem* item
 // otherwise by mode.
 ifc4::IfcRepresentationItem* Feature_BoundedHalfSpaces(const FeatureContext& context, ifc4::IfcRepresentationItem* item,
                                                        const vnfeature* feature, bool withSweep);
-// The item less the half-space bounded by the polygon, open along d.
+// The item less the half-space bounded by the polygon (its outer loop as a
+// closed polyline in a plane across d), holding the material in front of it.
 ifc4::IfcRepresentationItem* Feature_PolygonalBoundedHalfSpace(const FeatureContext& context,
                                                                ifc4::IfcRepresentationItem* item, vnpoly* polygon,
                                                                const DVec3d& direction);
