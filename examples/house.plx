@@ -13,7 +13,8 @@
     {"name": "IFCDIR_SETTING", "value": "examples/settings/", "level": 6},
     {"name": "IFCDIR_PSD", "value": "examples/settings/psd/", "level": 6},
     {"name": "IFCDIR_PSD4", "value": "examples/settings/psd/", "level": 6},
-    {"name": "KQ_FLOORMASTER_PLX", "value": "examples/house.plx", "level": 6}
+    {"name": "KQ_FLOORMASTER_PLX", "value": "examples/house.plx", "level": 6},
+    {"name": "IFC_EXP_DecomposeCurtainWalls", "value": "1", "level": 6}
   ],
   "framework": {"spaceSenseDistance": 300, "asmMateReach": 500, "spaceGapTolerance": 10},
   "models": [
@@ -709,6 +710,7 @@
           "colour": 5,
           "label": {"kind": "stair", "family": "Stair", "part": "Straight"},
           "stair": {
+            "part": {"family": "Stair", "part": "Straight"},
             "flights": [
               {
                 "p1": [3500, 4000, 0],

@@ -390,16 +390,20 @@ class Checker {
           j["flights"],
           [&](const ojson& f) {
             Object(f, {"p1", "p2", "width", "risers", "treads", "riserHeight", "treadDepth", "nosing", "carriageDepth",
-                       "symbology"});
-            for (const char* k : {"p1", "p2", "width", "risers", "riserHeight", "treadDepth"}) Require(f, k);
+                       "symbology", "recipes"});
+            // Riser height and tread depth follow from a climbing run line when the stair is
+            // recomputed; a flat one without them cannot be.
+            for (const char* k : {"p1", "p2", "width", "risers"}) Require(f, k);
             At("p1", [&] { Point(f["p1"]); });
             At("p2", [&] { Point(f["p2"]); });
             if (f["p1"] == f["p2"]) Fail("p1 and p2 must differ");
-            for (const char* k : {"width", "riserHeight", "treadDepth"}) At(k, [&] { Positive(f[k]); });
+            At("width", [&] { Positive(f["width"]); });
+            for (const char* k : {"riserHeight", "treadDepth"}) Opt(f, k, [&](const ojson& v) { Positive(v); });
             At("risers", [&] { Integer(f["risers"], 1, 1000); });
             Opt(f, "treads", [&](const ojson& v) { Integer(v, 0, 1000); });
             for (const char* k : {"nosing", "carriageDepth"}) Opt(f, k, [&](const ojson& v) { NonNegative(v); });
             Opt(f, "symbology", [&](const ojson& v) { Symbology(v); });
+            Opt(f, "recipes", [&](const ojson& v) { List(v, [&](const ojson& r) { Recipe(r); }); });
           },
           true);
     });

@@ -396,6 +396,17 @@ StatusInt hsaVNFormRecipe_setPartFamilyName(vnformrecipe* r, const wchar_t* fami
   r->j["partFamily"] = Utf8(family);
   return HSA_SUCCESS;
 }
+StatusInt hsaVNFormRecipe_setSymbology2(vnformrecipe* r, int colour, int style, int weight, uint32_t level) {
+  if (!r) return HSA_ERROR;
+  r->j["symbology2"] = ojson{{"colour", colour}, {"style", style}, {"weight", weight}, {"level", level}};
+  return HSA_SUCCESS;
+}
+StatusInt hsaVNFormRecipe_setPartRef(vnformrecipe* r, const vnpartref* ref) {
+  if (!r || !ref || ref->part.empty()) return HSA_ERROR;
+  r->j["partName"] = Utf8(ref->part.c_str());
+  r->j["partFamily"] = Utf8(ref->family.c_str());
+  return HSA_SUCCESS;
+}
 StatusInt hsaVNFormRecipe_getPartRef(const vnformrecipe* r, vnpartref** out) {
   if (!r || !out || !r->j.contains("partName")) return HSA_ERROR;
   *out = new vnpartref{WText(r->j, "partFamily"), WText(r->j, "partName")};

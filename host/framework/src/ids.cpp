@@ -28,7 +28,7 @@ std::wstring IdText(const vnidlist& l) {
   std::wstring s;
   for (size_t i = 0; i < l.ids.size(); ++i) {
     if (i) s += L'-';
-    s += std::to_wstring(l.ids[i].value);
+    s += l.ids[i].name.empty() ? std::to_wstring(l.ids[i].value) : l.ids[i].name;
     if (l.ids[i].hasGuid) s += pw::GuidToString(l.ids[i].guid, true);
   }
   return s;
@@ -74,6 +74,8 @@ int CompareValues(const vnidlist& a, const vnidlist& b) {
   const size_t n = std::min(a.ids.size(), b.ids.size());
   for (size_t i = 0; i < n; ++i)
     if (a.ids[i].value != b.ids[i].value) return a.ids[i].value < b.ids[i].value ? -1 : 1;
+  for (size_t i = 0; i < n; ++i)
+    if (const int c = a.ids[i].name.compare(b.ids[i].name)) return c < 0 ? -1 : 1;
   return 0;
 }
 
@@ -111,6 +113,13 @@ StatusInt hsaVNIdList_constructFromGuidString(vnidlist** out, const wchar_t* tex
 StatusInt hsaVNIdList_constructFromString(vnidlist** out, const wchar_t* text) {
   auto l = std::make_unique<vnidlist>();
   if (!out || !text || !ParseIdText(text, *l)) return HSA_ERROR;
+  return SetList(out, std::move(l));
+}
+
+StatusInt hsaVNIdList_constructFromName(vnidlist** out, const wchar_t* name) {
+  if (!out || !name || !*name) return HSA_ERROR;
+  auto l = std::make_unique<vnidlist>();
+  l->ids.push_back(vnid{0, false, {}, name});
   return SetList(out, std::move(l));
 }
 
@@ -169,8 +178,7 @@ void hsaVNIdClass_freeMem(void* memory) { std::free(memory); }
 int hsaVNIdList_compare(const vnidlist* a, const vnidlist* b) {
   if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
   const size_t n = std::min(a->ids.size(), b->ids.size());
-  for (size_t i = 0; i < n; ++i)
-    if (a->ids[i].value != b->ids[i].value) return a->ids[i].value < b->ids[i].value ? -1 : 1;
+  if (const int c = CompareValues(*a, *b)) return c;
   for (size_t i = 0; i < n; ++i)
     if (const int c = CompareGuid(a->ids[i], b->ids[i])) return c;
   return a->ids.size() < b->ids.size() ? -1 : a->ids.size() > b->ids.size() ? 1 : 0;

@@ -285,6 +285,10 @@ StatusInt hsaVNElmdscr_setPart(KCElementDescr* d, const wchar_t* family, const w
   return HSA_SUCCESS;
 }
 
+StatusInt hsaVNPartRef_getPartName(const vnpartref* ref, wchar_t* buffer, int size) {
+  return ref && !ref->part.empty() ? CopyText(buffer, size, ref->part) : HSA_ERROR;
+}
+
 void hsaVNPartRef_free(vnpartref** ref) {
   if (!ref) return;
   delete *ref;

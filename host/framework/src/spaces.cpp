@@ -201,6 +201,23 @@ StatusInt hsaVNStairCaseList_transform(vnstaircaselist* list, const Transform* t
   return HSA_SUCCESS;
 }
 
+namespace {
+// Recipes through a transient form element, so that they carry the stair part's symbology and model.
+StatusInt RecipesOf(ojson recipes, const Origin& origin, vnformrecipelist** out) {
+  KCElementDescr* d = hsa::core::NewDescr(2);
+  d->modelRef = origin.model;
+  d->el.id = origin.elementId;
+  d->el.level = origin.level;
+  d->el.colour = static_cast<uint8_t>(origin.colour);
+  d->el.style = static_cast<int8_t>(origin.style);
+  d->el.weight = static_cast<uint8_t>(origin.weight);
+  hsa::core::Data(d)["form"] = ojson{{"recipes", std::move(recipes)}};
+  const StatusInt s = hsaVNFormRecipeList_constructFromElmdscr(out, d);
+  hsa::core::FreeChain(d);
+  return s;
+}
+}  // namespace
+
 void hsaVNStairCaseList_free(vnstaircaselist** list) { FreeHandle(list); }
 vnflightlist* hsaVNStairCase_getFlightList(vnstaircase* s) {
   return s && !s->flights.items.empty() ? &s->flights : nullptr;
@@ -273,6 +290,12 @@ StatusInt hsaVNFlight_getSymbology(const vnflight* f, int* colour, int* style, i
   return f ? Symbology(f->j, f->origin, colour, style, weight, level) : HSA_ERROR;
 }
 
+StatusInt hsaVNFlight_getFormRecipeList(const vnflight* f, vnformrecipelist** out) {
+  if (!f || !out || !f->j.contains("recipes") || !f->j["recipes"].is_array() || f->j["recipes"].empty())
+    return HSA_ERROR;
+  return RecipesOf(f->j["recipes"], f->origin, out);
+}
+
 StatusInt hsaVNLanding_getOutline(const vnlanding* l, DPoint3d* points, int* n) {
   return l ? Points(l->j, "outline", points, n) : HSA_ERROR;
 }
@@ -286,18 +309,7 @@ StatusInt hsaVNLanding_getFormRecipeList(const vnlanding* l, vnformrecipelist** 
             {"thickness", l->j["thickness"]},
             {"sweepDirection", ojson::array({0, 0, -1})}};
   if (l->j.contains("symbology")) rec["symbology"] = l->j["symbology"];
-  // Through a transient form element, so the recipe carries the landing's symbology and model.
-  KCElementDescr* d = hsa::core::NewDescr(2);
-  d->modelRef = l->origin.model;
-  d->el.id = l->origin.elementId;
-  d->el.level = l->origin.level;
-  d->el.colour = static_cast<uint8_t>(l->origin.colour);
-  d->el.style = static_cast<int8_t>(l->origin.style);
-  d->el.weight = static_cast<uint8_t>(l->origin.weight);
-  hsa::core::Data(d)["form"] = ojson{{"recipes", ojson::array({std::move(rec)})}};
-  const StatusInt s = hsaVNFormRecipeList_constructFromElmdscr(out, d);
-  hsa::core::FreeChain(d);
-  return s;
+  return RecipesOf(ojson::array({std::move(rec)}), l->origin, out);
 }
 StatusInt hsaVNLanding_getSymbology(const vnlanding* l, int* colour, int* style, int* weight, uint32_t* level) {
   return l ? Symbology(l->j, l->origin, colour, style, weight, level) : HSA_ERROR;

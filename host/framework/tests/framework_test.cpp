@@ -1472,6 +1472,58 @@ TEST_F(Framework, StairsAnswerFlightsAndLandingsAndTransform) {
   EXPECT_EQ(p2.z, 1700);
 }
 
+// A flight is modelled by its parameters or by forms; a recipe takes a part's symbology and part.
+TEST_F(Framework, FlightRecipesAndRecipePartsAndSymbology) {
+  LoadHouse();
+  Owned<hsaElmdscr_freeAll> d(Read(1601));
+  Owned<hsaVNStairCaseList_free> stairs;
+  ASSERT_EQ(hsaVNStairCaseList_constructFromElmdscr(stairs.Out(), d), HSA_SUCCESS);
+  vnstaircase* stair = hsaVNStairCaseList_getStairCase(stairs, 0);
+  vnflight* flight = hsaVNFlightList_getFlight(hsaVNStairCase_getFlightList(stair), 0);
+  Owned<hsaVNFormRecipeList_free> none;
+  EXPECT_EQ(hsaVNFlight_getFormRecipeList(flight, none.Out()), HSA_ERROR);
+  EXPECT_EQ(none.get(), nullptr);
+
+  json house = json::parse(ReadAll(kHouse));
+  for (json& element : house["models"][0]["elements"])
+    if (element["id"] == 1601)
+      element["stair"]["flights"][0]["recipes"] = json::parse(
+          R"([{"kind": "linear", "floorType": 50, "base": {"start": [0, 0, 0], "end": [1000, 0, 0]},
+               "thickness": 200, "height": 1000}])");
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(house.dump(), File("formed.plx"), &error)) << error;
+  Owned<hsaElmdscr_freeAll> formed(Read(1601));
+  ASSERT_EQ(hsaVNStairCaseList_constructFromElmdscr(stairs.Out(), formed), HSA_SUCCESS);
+  stair = hsaVNStairCaseList_getStairCase(stairs, 0);
+  flight = hsaVNFlightList_getFlight(hsaVNStairCase_getFlightList(stair), 0);
+  Owned<hsaVNFormRecipeList_free> recipes;
+  ASSERT_EQ(hsaVNFlight_getFormRecipeList(flight, recipes.Out()), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1);
+  vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  EXPECT_EQ(hsaVNFormRecipe_getLevel(recipe), 7u);  // the stair's
+
+  EXPECT_EQ(hsaVNFormRecipe_getSymbology2(recipe, nullptr, nullptr, nullptr, nullptr), HSA_ERROR);
+  ASSERT_EQ(hsaVNFormRecipe_setSymbology2(recipe, 3, 1, 2, 9), HSA_SUCCESS);
+  int colour = 0;
+  uint32_t level = 0;
+  ASSERT_EQ(hsaVNFormRecipe_getSymbology2(recipe, &colour, nullptr, nullptr, &level), HSA_SUCCESS);
+  EXPECT_EQ(colour, 3);
+  EXPECT_EQ(level, 9u);
+
+  Owned<hsaVNPartRef_free> part;
+  ASSERT_EQ(hsaVNStairCase_getPartRef(stair, part.Out()), HSA_SUCCESS);
+  wchar_t name[16] = {};
+  ASSERT_EQ(hsaVNPartRef_getPartName(part, name, 16), HSA_SUCCESS);
+  EXPECT_STREQ(name, L"Flight");
+  Owned<hsaVNPartRef_free> nameless;
+  EXPECT_EQ(hsaVNPartRef_getPartName(nameless, name, 16), HSA_ERROR);
+  ASSERT_EQ(hsaVNFormRecipe_setPartRef(recipe, part), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFormRecipe_getPartName(recipe, name, 16), HSA_SUCCESS);
+  EXPECT_STREQ(name, L"Flight");
+  ASSERT_EQ(hsaVNFormRecipe_getPartFamilyName(recipe, name, 16), HSA_SUCCESS);
+  EXPECT_STREQ(name, L"Stair");
+}
+
 TEST_F(Framework, RoofsAndAdfCellsAnswerTheirRecords) {
   LoadHouse();
   Owned<hsaElmdscr_freeAll> d(Read(1701));

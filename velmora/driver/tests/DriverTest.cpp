@@ -122,14 +122,18 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const std::string text = vtest::ReadFile(path);
   EXPECT_NE(text.find("'ViewDefinition [ReferenceView_V1.2]'"), std::string::npos);
   // Bodies: every wall, slab, door, window and space meshes, as do the
-  // columns, beams, stair, roof, pipe parts and the canopy (the curtain wall
-  // gets its body with its own exporter).
+  // columns, beams, roof, pipe parts and the canopy; the curtain wall is its
+  // 6 panels and 17 mullions and the stair its flight and two stringers, each
+  // part with its body.
   if (report.webIfc.available) {
     EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "8/8");
     EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "2/2");
     EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "1/1");
     EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
-    EXPECT_GE(report.webIfc.productsWithMesh, 26);
+    EXPECT_EQ(report.Count("IfcPlate"), 6);
+    EXPECT_EQ(report.Count("IfcMember"), 17);
+    EXPECT_EQ(report.Count("IfcStairFlight"), 1);
+    EXPECT_GE(report.webIfc.productsWithMesh, 52);
   }
   for (const char* shape : {"IfcProductDefinitionShape", "IfcShapeRepresentation", "IfcPolygonalFaceSet"})
     EXPECT_GT(Instances(text, shape), 0) << shape;
@@ -138,9 +142,9 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const struct {
     const char* entity;
     long count;
-  } written[] = {{"IfcPropertySet", 25},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 6},
+  } written[] = {{"IfcPropertySet", 49},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 7},
                  {"IfcClassification", 1}, {"IfcClassificationReference", 1}, {"IfcRelAssociatesClassification", 1},
-                 {"IfcMaterial", 10},      {"IfcRelAssociatesMaterial", 10}};
+                 {"IfcMaterial", 11},      {"IfcRelAssociatesMaterial", 11}};
   for (const auto& w : written) {
     EXPECT_EQ(Instances(text, w.entity), w.count) << w.entity;
     if (report.webIfc.available) {

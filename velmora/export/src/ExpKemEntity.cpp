@@ -28,6 +28,7 @@
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/script/MapValue.h>
+#include <velmora/script/ProjectUnits.h>
 #include <zephrin/MessageOut.h>
 
 using Corvane::IFC::CMessageOut;
@@ -113,9 +114,16 @@ void AppendPropertyMaterials(CExportProps* properties, CMaterialNameList& list) 
 
 // The rendering material of the element's part, unless switched off.
 void AppendRenderingMaterials(const KCElementDescr* descriptor, CMaterialNameList& list) {
-  if (!descriptor || CExportOptions::ReadIntVariable(L"IFC_EXP_UseRenderingMaterial", 1) == 0) return;
   vnpartref* reference = nullptr;
-  if (hsaVNElmdscr_getPartRef(descriptor, &reference) != HSA_SUCCESS || !reference) return;
+  if (!descriptor || hsaVNElmdscr_getPartRef(descriptor, &reference) != HSA_SUCCESS || !reference) return;
+  CExpKemEntity::AppendRenderingMaterial(reference, list);
+  hsaVNPartRef_free(&reference);
+}
+
+}  // namespace
+
+void CExpKemEntity::AppendRenderingMaterial(const vnpartref* reference, CMaterialNameList& list) {
+  if (!reference || CExportOptions::ReadIntVariable(L"IFC_EXP_UseRenderingMaterial", 1) == 0) return;
   vnpart* part = nullptr;
   if (hsaVNPartRef_getPart(reference, &part) == HSA_SUCCESS && part) {
     wchar_t material[kMaterialNameSize] = {};
@@ -124,10 +132,13 @@ void AppendRenderingMaterials(const KCElementDescr* descriptor, CMaterialNameLis
       AppendMaterial(list, material);
   }
   hsaVNPart_free(&part);
-  hsaVNPartRef_free(&reference);
 }
 
-}  // namespace
+double CExpKemEntity::PointTolerance() {
+  const CExportContext* context = CExportContext::GetCurrent();
+  const CProjectUnits* units = context ? context->Units() : nullptr;
+  return units && units->Scale() > 0 ? units->Precision() / units->Scale() : 0;
+}
 
 CExpKemEntity::CExpKemEntity(CClassMapping* classMapping) : m_classMapping(classMapping) {}
 

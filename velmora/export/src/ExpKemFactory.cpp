@@ -2,11 +2,18 @@
 #include <hsa/framework/frames.h>
 #include <hsa/framework/labels.h>
 #include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExpKemCurtainWall.h>
 #include <velmora/export/ExpKemElement.h>
 #include <velmora/export/ExpKemEntity.h>
 #include <velmora/export/ExpKemFrame.h>
 #include <velmora/export/ExpKemSpace.h>
+#include <velmora/export/ExpKemStair.h>
 #include <velmora/export/ExportItem.h>
+#include <velmora/export/ExportContext.h>
+#include <velmora/export/ExportOptions.h>
+#include <hsa/geom/assemblies.h>
+#include <ifc4/IfcStairFlight.h>
+#include <zephrin/MessageOut.h>
 
 namespace {
 
@@ -43,6 +50,36 @@ CExpKemEntity* CreateForAdfCell(CExportItem* item) {
   return nullptr;
 }
 
+// A stair when flights are exported and its stair case can be recomputed;
+// otherwise (message 216 for a failed recomputation) the next rule decides.
+CExpKemEntity* CreateForStair(CExportItem* item) {
+  const CExportContext* context = CExportContext::GetCurrent();
+  const CExportOptions* options = context ? context->Options() : nullptr;
+  if (!options || !options->IsClassAllowed(ifc4::IfcStairFlight::Domain())) return nullptr;
+  vnstaircaselist* stairs = nullptr;
+  if (hsaVNStairCaseList_constructFromElmdscr(&stairs, item->GetElement()->GetElementDescrCP()) != HSA_SUCCESS ||
+      !stairs) {
+    hsaVNStairCaseList_free(&stairs);
+    return nullptr;
+  }
+  if (hsaVNStairCase_synchronize(hsaVNStairCaseList_getStairCase(stairs, 0)) != HSA_SUCCESS) {
+    Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Warning, 216);
+    hsaVNStairCaseList_free(&stairs);
+    return nullptr;
+  }
+  return new CExpKemStair(stairs, item->GetMapping(), item->GetElement());
+}
+
+// A decomposed curtain wall when the switch asks for it and the host's
+// curtain-wall library takes the element.
+CExpKemEntity* CreateForCurtainWall(CExportItem* item) {
+  using namespace Corvane::Building::CurtainWalls;
+  auto* element = item->GetElement();
+  if (!CExportOptions::DecomposeCurtainWalls() || !CurtainWallHandler::FromElement(*element)) return nullptr;
+  CurtainWallPtr wall = CurtainWall::FromElement(*element);
+  return wall ? new CExpKemCurtainWall(item->GetMapping(), element, std::move(wall)) : nullptr;
+}
+
 }  // namespace
 
 // The first rule that takes the item makes its exporter: curtain walls (when
@@ -53,6 +90,7 @@ CExpKemEntity* CreateForAdfCell(CExportItem* item) {
 // released without anything written.
 CExpKemEntity* CExpKemEntity::Create(CExportItem* item) {
   if (!item || !item->GetElement() || !item->GetMapping()) return nullptr;
+  if (CExpKemEntity* wall = CreateForCurtainWall(item)) return wall;
   auto* element = item->GetElement();
   if (!item->GetSpace() && !hsaVNSpaceElmdscr_isSpace(0, element->GetElementDescrCP())) {
     const Label label(element->GetElementDescrCP());
@@ -60,6 +98,8 @@ CExpKemEntity* CExpKemEntity::Create(CExportItem* item) {
       if (CExpKemEntity* frame = CreateForFrame(item)) return frame;
     if (label.Get() && hsaVNLabel_isAdfCellType(label.Get()))
       if (CExpKemEntity* cell = CreateForAdfCell(item)) return cell;
+    if (label.Get() && hsaVNLabel_isStairType(label.Get()))
+      if (CExpKemEntity* stair = CreateForStair(item)) return stair;
     return new CExpKemElement(item->GetMapping(), element);
   }
   return new CExpKemSpace(item->GetMapping(), item, item->GetSpace());

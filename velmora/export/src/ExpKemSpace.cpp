@@ -90,11 +90,8 @@ void CExpKemSpace::CollectSweepBodies(SweepBodyList& bodies) {
   vnbreplist* footprint = CreateFootprintBreps();
   if (!footprint) return;
   auto* body = new CSweepBody(footprint, nullptr);
-  const CExportContext* context = CExportContext::GetCurrent();
-  const CProjectUnits* units = context ? context->Units() : nullptr;
-  // The point tolerance: the project's precision in host units.
-  const double tolerance = units && units->Scale() > 0 ? units->Precision() / units->Scale() : 0;
-  if (double height = 0; GetSweepHeight(tolerance, height)) body->SetPath(SweepBodyPath_MakeLine({0, 0, height}));
+  if (double height = 0; GetSweepHeight(PointTolerance(), height))
+    body->SetPath(SweepBodyPath_MakeLine({0, 0, height}));
   bodies.push_back(body);
 }
 

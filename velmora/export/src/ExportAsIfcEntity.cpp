@@ -11,6 +11,7 @@
 #include <ifc4/IfcRelDefinesByType.h>
 #include <ifc4/IfcSite.h>
 #include <ifc4/IfcSpace.h>
+#include <ifc4/IfcStairFlight.h>
 #include <ifc4/IfcTypeObject.h>
 #include <ifc4/IfcWindow.h>
 #include <velmora/export/ClassMapping.h>
@@ -18,6 +19,7 @@
 #include <velmora/export/ExportAsIfcFillElement.h>
 #include <velmora/export/ExportAsIfcSite.h>
 #include <velmora/export/ExportAsIfcSpace.h>
+#include <velmora/export/ExportAsIfcStairFlight.h>
 #include <velmora/export/ExportAsShapeAspect.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportProps.h>
@@ -50,6 +52,7 @@ CExportAsIfcEntity* CExportAsIfcEntity::CreateWriter(CExpKemEntity* exporter) {
   if (cls->IsSubtypeOf(ifc4::IfcSpace::Domain())) return new (std::nothrow) CExportAsIfcSpace(exporter);
   if (cls->IsSubtypeOf(ifc4::IfcDoor::Domain())) return new (std::nothrow) CExportAsIfcDoor(exporter);
   if (cls->IsSubtypeOf(ifc4::IfcWindow::Domain())) return new (std::nothrow) CExportAsIfcWindow(exporter);
+  if (cls->IsSubtypeOf(ifc4::IfcStairFlight::Domain())) return new (std::nothrow) CExportAsIfcStairFlight(exporter);
   return new (std::nothrow) CExportAsIfcEntity(exporter);
 }
 

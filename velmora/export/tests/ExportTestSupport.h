@@ -39,6 +39,14 @@ std::vector<T*> All(RoseDesign* design) {
   return out;
 }
 
+// The members of an entity aggregate, in order.
+template <class Aggregate>
+auto Members(const Aggregate& aggregate) {
+  std::vector<decltype(aggregate[0])> out;
+  for (size_t i = 0; i < aggregate.size(); ++i) out.push_back(aggregate[i]);
+  return out;
+}
+
 // A mapping decided by a class text, of catalog type Wall with the item and
 // the part names given.
 class FixtureMapping : public CClassMapping {

@@ -70,6 +70,10 @@ HSA_HOST_API StatusInt hsaVNFormRecipe_setPartName(vnformrecipe* r, const wchar_
 HSA_HOST_API StatusInt hsaVNFormRecipe_setPartNameCharString(vnformrecipe* r, const char* part);
 HSA_HOST_API StatusInt hsaVNFormRecipe_setPartFamilyName(vnformrecipe* r, const wchar_t* family);
 HSA_HOST_API StatusInt hsaVNFormRecipe_getPartRef(const vnformrecipe* r, vnpartref** out);
+// The recipe's own symbology (what getSymbology2 answers) and part.
+HSA_HOST_API StatusInt hsaVNFormRecipe_setSymbology2(vnformrecipe* r, int colour, int style, int weight,
+                                                     uint32_t level);
+HSA_HOST_API StatusInt hsaVNFormRecipe_setPartRef(vnformrecipe* r, const vnpartref* ref);
 
 // Recipe properties {name, unit type (1 length, 2 area, 3 volume, 4 double, 5 integer,
 // 6 date-time, other string), values}.

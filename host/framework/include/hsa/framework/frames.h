@@ -126,6 +126,9 @@ HSA_HOST_API double hsaVNFlight_getNosingDistance(const vnflight* f);
 HSA_HOST_API double hsaVNFlight_getCarriageDepth(const vnflight* f);
 HSA_HOST_API StatusInt hsaVNFlight_getSymbology(const vnflight* f, int* colour, int* style, int* weight,
                                                 uint32_t* level);
+// The form recipes of a flight's record (`recipes`, as a form's), carrying the flight's symbology
+// and model; HSA_ERROR for a flight described by its parameters alone.
+HSA_HOST_API StatusInt hsaVNFlight_getFormRecipeList(const vnflight* f, vnformrecipelist** out);
 HSA_HOST_API StatusInt hsaVNLanding_getOutline(const vnlanding* l, DPoint3d* points, int* n);
 HSA_HOST_API double hsaVNLanding_getThickness(const vnlanding* l);
 // A slab recipe of the landing: its outline swept down through its thickness.

@@ -32,6 +32,9 @@ HSA_HOST_API StatusInt hsaVNIdList_construct(vnidlist** out, uint64_t value);
 HSA_HOST_API StatusInt hsaVNIdList_constructGloballyUnique(vnidlist** out);
 HSA_HOST_API StatusInt hsaVNIdList_constructFromGuidString(vnidlist** out, const wchar_t* ifc22);
 HSA_HOST_API StatusInt hsaVNIdList_constructFromString(vnidlist** out, const wchar_t* text);
+// One virtual id standing for a named part of an element (a stair's "Flight.1"): its text form is
+// the name, it has no element value (hsaVNId_getValueAssoc fails) and compares by name.
+HSA_HOST_API StatusInt hsaVNIdList_constructFromName(vnidlist** out, const wchar_t* name);
 HSA_HOST_API StatusInt hsaVNIdList_constructFromElmdscr(vnidlist** out, const KCElementDescr* descr);
 HSA_HOST_API StatusInt hsaVNIdList_constructFromElement(vnidlist** out, ElementRefBase* ref, PlxModelRef* model);
 HSA_HOST_API StatusInt hsaVNIdList_duplicate(vnidlist** out, const vnidlist* list);

@@ -52,6 +52,8 @@ HSA_HOST_API StatusInt hsaVNElmdscr_getPartRef(const KCElementDescr* descr, vnpa
 HSA_HOST_API StatusInt hsaVNElmdscr_setPart(KCElementDescr* descr, const wchar_t* family, const wchar_t* part);
 HSA_HOST_API StatusInt hsaVNPartRef_getPart(const vnpartref* ref, vnpart** out);  // HSA_ERROR when not in `parts`
 HSA_HOST_API void hsaVNPartRef_free(vnpartref** ref);
+// HSA_ERROR when the reference names no part; cut to the buffer like the other names.
+HSA_HOST_API StatusInt hsaVNPartRef_getPartName(const vnpartref* ref, wchar_t* buffer, int size);
 HSA_HOST_API StatusInt hsaVNPart_getRenderMaterialAndPalette(const vnpart* part, wchar_t* material, int materialSize,
                                                              wchar_t* palette, int paletteSize);
 // 1 found, 0 not.

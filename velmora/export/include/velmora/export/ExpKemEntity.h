@@ -25,6 +25,7 @@ struct KCElementDescr;
 struct vnbreplist;
 struct vncompoundformlist;
 struct vnidlist;
+struct vnpartref;
 struct vnspace;
 
 namespace Corvane::Building::Elements {
@@ -122,6 +123,11 @@ class CExpKemEntity {
   std::vector<CShapeAspectRecord>& GetShapeAspects() { return m_shapeAspects; }
   // Both IfcBSplineSurface and IfcAdvancedFace allowed by the export's filter.
   static bool AdvancedFacesAllowed();
+  // The export's point tolerance: the project's precision in host units; 0 without an export.
+  static double PointTolerance();
+  // Appends the rendering material of the referenced part, unless switched
+  // off by IFC_EXP_UseRenderingMaterial.
+  static void AppendRenderingMaterial(const vnpartref* reference, CMaterialNameList& list);
 
   // The id path, made once; a fallback naming the element's id when the host
   // gives none. Its text form, made once.

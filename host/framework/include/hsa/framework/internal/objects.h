@@ -83,9 +83,12 @@ void RefillStair(vnstaircase* s);
 }  // namespace hsa::fw
 
 struct vnid {
+  vnid() = default;
+  vnid(uint64_t v, bool g, const GUID& id, std::wstring n = {}) : value(v), hasGuid(g), guid(id), name(std::move(n)) {}
   uint64_t value = 0;
   bool hasGuid = false;
   GUID guid{};
+  std::wstring name;  // a virtual id (value 0) standing for a named part of an element
 };
 
 struct vnidlist : hsa::fw::ListBase {
