@@ -17,12 +17,14 @@
 #include <ifc4/IfcHalfSpaceSolid.h>
 #include <ifc4/IfcPlane.h>
 #include <ifc4/IfcPolygonalBoundedHalfSpace.h>
+#include <ifc4/IfcPolygonalFaceSet.h>
 #include <ifc4/IfcPolyline.h>
 #include <ifc4/IfcSlab.h>
 #include <ifc4/IfcSolidModel.h>
 #include <ifc4/IfcSweptAreaSolid.h>
 #include <ifc4/IfcSweptDiskSolid.h>
 #include <ifc4/IfcTessellatedFaceSet.h>
+#include <ifc4/IfcTriangulatedFaceSet.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ExpKemEntity.h>
 #include <velmora/geometry/GeometryCache.h>
@@ -62,9 +64,19 @@ bool IsSkippedType(int type) {
   }
 }
 
+// A face set takes part in a boolean result only when it is closed.
+bool IsClosedFaceSet(const ifc4::IfcRepresentationItem* item) {
+  auto* object = const_cast<ifc4::IfcRepresentationItem*>(item);
+  if (auto* faces = rose_cast<ifc4::IfcPolygonalFaceSet>(object))
+    return faces->isset_Closed() && faces->Closed() == ROSE_TRUE;
+  if (auto* triangles = rose_cast<ifc4::IfcTriangulatedFaceSet>(object))
+    return triangles->isset_Closed() && triangles->Closed() == ROSE_TRUE;
+  return false;
+}
+
 bool IsOperand(const ifc4::IfcRepresentationItem* item) {
   return item && (rose_isa(item, ifc4::IfcSolidModel::Domain()) || rose_isa(item, ifc4::IfcBooleanResult::Domain()) ||
-                  rose_isa(item, ifc4::IfcTessellatedFaceSet::Domain()));
+                  IsClosedFaceSet(item));
 }
 
 BrepListPtr ToolGeom(const vnfeature* feature) {
@@ -263,7 +275,7 @@ ifc4::IfcBooleanOperand BooleanOperand_Of(ifc4::IfcRepresentationItem* item) {
     operand._IfcBooleanResult(boolean);
     return operand;
   }
-  if (auto* faceSet = rose_cast<ifc4::IfcTessellatedFaceSet>(item)) {
+  if (auto* faceSet = IsClosedFaceSet(item) ? rose_cast<ifc4::IfcTessellatedFaceSet>(item) : nullptr) {
     ifc4::IfcBooleanOperand operand = ifc4::IfcBooleanOperand::Create(design);
     operand._IfcTessellatedFaceSet(faceSet);
     return operand;

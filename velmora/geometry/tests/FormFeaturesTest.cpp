@@ -27,6 +27,7 @@
 #include <ifc4/IfcExtrudedAreaSolid.h>
 #include <ifc4/IfcHalfSpaceSolid.h>
 #include <ifc4/IfcPolygonalBoundedHalfSpace.h>
+#include <ifc4/IfcPolygonalFaceSet.h>
 #include <ifc4/IfcPolyline.h>
 #include <ifc4/IfcSlab.h>
 #include <ifc4/IfcSlabStandardCase.h>
@@ -338,6 +339,14 @@ TEST_F(FormFeatures, AHalfSpaceOnAFaceSetIsAPlainBooleanResult) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->RoseObject::Domain(), ifc4::IfcBooleanResult::Domain());
   EXPECT_FALSE(Item_IsClippingOperand(items[0]));
+
+  // An open face set cannot be an operand (the schema wants operands closed).
+  auto* faceSet = rose_cast<ifc4::IfcPolygonalFaceSet>(items[0]);
+  ASSERT_NE(faceSet, nullptr);
+  faceSet->Closed(ROSE_FALSE);
+  EXPECT_EQ(Feature_ClipByPlane({}, faceSet, &plane), faceSet);
+  EXPECT_FALSE(BooleanOperand_Of(faceSet));
+  faceSet->Closed(ROSE_TRUE);
   hsa::testing::ExpectValidIfcFile(Save("face-set-clip.ifc"), "IFC4");
 }
 

@@ -79,8 +79,8 @@ ifc4::IfcRepresentationItem* BrepList_ToCsgSolid(vnbreplist* breps);
 // be a boolean operand.
 ifc4::IfcRepresentationItem* BooleanResult_Make(ifc4::IfcRepresentationItem* first, ifc4::IfcRepresentationItem* second,
                                                 ifc4::IfcBooleanOperator op);
-// The item as a boolean operand: a solid model, boolean result or tessellated
-// face set; an empty operand (nothing made) for anything else.
+// The item as a boolean operand: a solid model, boolean result or closed
+// tessellated face set; an empty operand (nothing made) for anything else.
 ifc4::IfcBooleanOperand BooleanOperand_Of(ifc4::IfcRepresentationItem* item);
 // Swept solids and clipping results can be clipped by a half-space alone.
 bool Item_IsClippingOperand(const ifc4::IfcRepresentationItem* item);
