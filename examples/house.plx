@@ -346,7 +346,7 @@
             "instances": [
               {"catalogType": "Space", "catalogItem": "Default"}
             ],
-            "values": {"ArchSpace/@number": "001", "ArchSpace/@label": "Living"}
+            "values": {"ArchSpace/@number": "001", "ArchSpace/@label": "Living", "Space_IfcZone/@IfcZoneNames": "Dwelling"}
           },
           "space": {
             "spaceType": 1,
@@ -615,10 +615,14 @@
             "instances": [
               {"catalogType": "Space", "catalogItem": "Default"}
             ],
-            "values": {"ArchSpace/@number": "101", "ArchSpace/@label": "Bedroom"}
+            "values": {
+              "ArchSpace/@number": "101",
+              "ArchSpace/@label": "Bedroom",
+              "Space_IfcZone/@IfcZoneNames": "Dwelling"
+            }
           },
           "space": {
-            "spaceType": 1,
+            "spaceType": 3,
             "height": 2800,
             "footprint": [
               [100, 100, 3000],
@@ -1236,8 +1240,19 @@
           }
         ],
         "definitions": [
-          {"name": "ArchSpace"}
+          {"name": "ArchSpace"},
+          {"name": "Space_IfcZone"}
         ]
+      },
+      {
+        "name": "IfcZone",
+        "items": [
+          {
+            "name": "Dwelling",
+            "values": {}
+          }
+        ],
+        "definitions": []
       }
     ],
     "definitions": {

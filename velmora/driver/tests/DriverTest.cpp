@@ -142,7 +142,7 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const struct {
     const char* entity;
     long count;
-  } written[] = {{"IfcPropertySet", 49},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 7},
+  } written[] = {{"IfcPropertySet", 51},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 7},
                  {"IfcClassification", 1}, {"IfcClassificationReference", 1}, {"IfcRelAssociatesClassification", 1},
                  {"IfcMaterial", 11},      {"IfcRelAssociatesMaterial", 11}};
   for (const auto& w : written) {
@@ -152,10 +152,15 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
     }
   }
   // The pipes' ports and their connection, the pipes' system serving the
-  // building, and the example's named group.
-  const std::pair<const char*, long> related[] = {
-      {"IfcDistributionPort", 4},     {"IfcRelNests", 2}, {"IfcRelConnectsPorts", 1}, {"IfcDistributionSystem", 1},
-      {"IfcRelServicesBuildings", 1}, {"IfcGroup", 1},    {"IfcRelAssignsToGroup", 2}};
+  // building, the example's named group and the rooms' zone.
+  const std::pair<const char*, long> related[] = {{"IfcDistributionPort", 4},
+                                                  {"IfcRelNests", 2},
+                                                  {"IfcRelConnectsPorts", 1},
+                                                  {"IfcDistributionSystem", 1},
+                                                  {"IfcRelServicesBuildings", 1},
+                                                  {"IfcGroup", 1},
+                                                  {"IfcZone", 1},
+                                                  {"IfcRelAssignsToGroup", 3}};
   for (const auto& [entity, count] : related) {
     EXPECT_EQ(Instances(text, entity), count) << entity;
     if (report.webIfc.available) {

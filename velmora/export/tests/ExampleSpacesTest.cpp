@@ -1,6 +1,8 @@
 // The example's spaces and frames in its export: the spaces aggregated under
-// a storey, the door and window type objects with their operation and
-// partitioning, and the frames with their overall sizes.
+// a storey, the bedroom swept from its footprint, both rooms in one zone,
+// the door and window type objects with their operation and partitioning, and
+// the frames with their overall sizes.
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -8,12 +10,18 @@
 #include <ifc4/IfcBuildingStorey.h>
 #include <ifc4/IfcDoor.h>
 #include <ifc4/IfcDoorType.h>
+#include <ifc4/IfcExtrudedAreaSolid.h>
 #include <ifc4/IfcObjectPlacement.h>
+#include <ifc4/IfcProductDefinitionShape.h>
 #include <ifc4/IfcRelAggregates.h>
+#include <ifc4/IfcRelAssignsToGroup.h>
+#include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcSpace.h>
 #include <ifc4/IfcWindow.h>
 #include <ifc4/IfcWindowType.h>
+#include <ifc4/IfcZone.h>
 #include <velmora/VelmoraAPI.h>
+#include <velmora/geometry/Representations.h>
 #include <velmora/testing/ExportFixture.h>
 
 #include "CollectionTestSupport.h"
@@ -35,6 +43,12 @@ class ExampleSpaces : public ctest::WrittenDesignFixture {
       if (rel->RelatedObjects().contains(space)) return rel->RelatingObject();
     return nullptr;
   }
+  // The written spaces by the host id of their room.
+  std::map<std::string, ifc4::IfcSpace*> SpacesById() const {
+    std::map<std::string, ifc4::IfcSpace*> spaces;
+    for (auto* space : etest::All<ifc4::IfcSpace>(m_design)) spaces[IdOf(space)] = space;
+    return spaces;
+  }
 };
 
 // The example assigns its models to storeys by best fit of the whole model,
@@ -43,8 +57,10 @@ TEST_F(ExampleSpaces, RoomsAggregatedUnderTheStoreyOfTheirModel) {
   const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
   if (report.webIfc.available) {
     EXPECT_EQ(report.Count("IfcSpace"), 2);
-    // Their shells (the rooms are of the host's type 1: no extrusion).
+    // The living room's shell and the bedroom's extruded footprint.
     EXPECT_EQ(report.webIfc.meshed.at("IfcSpace"), "2/2");
+    EXPECT_EQ(report.Count("IfcZone"), 1);
+    EXPECT_GE(report.Count("IfcExtrudedAreaSolid"), 1);
   }
   const auto spaces = etest::All<ifc4::IfcSpace>(m_design);
   ASSERT_EQ(spaces.size(), 2u);
@@ -52,6 +68,46 @@ TEST_F(ExampleSpaces, RoomsAggregatedUnderTheStoreyOfTheirModel) {
     EXPECT_NE(rose_cast<ifc4::IfcBuildingStorey>(AggregateOf(space)), nullptr);
     EXPECT_NE(space->ObjectPlacement(), nullptr);
   }
+}
+
+// The bedroom is of the host's type 3: its body is its footprint swept up by
+// the room height; the living room, of type 1, keeps its shell.
+TEST_F(ExampleSpaces, BedroomSweptFromItsFootprintLivingRoomItsShell) {
+  const auto spaces = SpacesById();
+  const std::pair<const char*, bool> rooms[] = {{"1501", false}, {"1502", true}};
+  for (const auto& [id, swept] : rooms) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(spaces.count(id), 1u);
+    const ifc4::IfcShapeRepresentation* body = ProductShape_FindRepresentation(spaces.at(id), "Body");
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->Items().size(), 1u);
+    const auto* solid = rose_cast<ifc4::IfcExtrudedAreaSolid>(body->Items()[0]);
+    EXPECT_EQ(solid != nullptr, swept);
+    EXPECT_EQ(std::string(body->RepresentationType()) == "SweptSolid", swept) << body->RepresentationType();
+    if (solid) {
+      EXPECT_NEAR(solid->Depth(), 2800.0, 1e-6);
+    }
+  }
+}
+
+// Both rooms name the zone Dwelling, a catalog item of the example: one zone
+// and one relation grouping both.
+TEST_F(ExampleSpaces, BothRoomsInOneZone) {
+  const auto zones = etest::All<ifc4::IfcZone>(m_design);
+  ASSERT_EQ(zones.size(), 1u);
+  EXPECT_STREQ(zones[0]->Name(), "Dwelling");
+  const auto spaces = SpacesById();
+  size_t relations = 0;
+  for (auto* relation : etest::All<ifc4::IfcRelAssignsToGroup>(m_design)) {
+    if (relation->RelatingGroup() != zones[0]) continue;
+    ++relations;
+    EXPECT_EQ(relation->RelatedObjects().size(), 2u);
+    for (const char* id : {"1501", "1502"}) {
+      ASSERT_EQ(spaces.count(id), 1u) << id;
+      EXPECT_TRUE(relation->RelatedObjects().contains(spaces.at(id))) << id;
+    }
+  }
+  EXPECT_EQ(relations, 1u);
 }
 
 TEST_F(ExampleSpaces, DoorAndWindowTypesAndSizes) {
