@@ -22,6 +22,7 @@
 #include "engine/PlacementContext.h"
 #include "engine/Products.h"
 #include "engine/SpatialStructureData.h"
+#include "entities/FreeFunctions.h"
 #include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
@@ -86,13 +87,9 @@ void ElementExport_discardProduct(VNTarquenModel* model, ifc2x3::IfcProduct* pro
   if (!product || product->IsTrashed() || rose_cast<ifc2x3::IfcSite>(product)) return;
   ifc2x3::IfcObjectPlacement* placement = product->ObjectPlacement();
   product->unset_ObjectPlacement();
-  if (auto* shape = product->Representation()) {
-    product->unset_Representation();
-    const auto representations = shape->Representations();
-    for (size_t i = 0; i < representations.size(); ++i)
-      if (representations[i] && !representations[i]->IsTrashed()) representations[i]->MoveToTrash();
-    shape->MoveToTrash();
-  }
+  ifc2x3::IfcProductRepresentation* shape = product->Representation();
+  product->unset_Representation();
+  ProductShape_trash(shape);
   product->MoveToTrash();
   if (placement && model && model->placementContext) model->placementContext->ReleasePlacement(placement);
 }

@@ -58,18 +58,6 @@ VNTarquenResult CatalogDefaults_collect(ListModel*, const wchar_t*, const wchar_
 // Door and window styles (doors and windows issues): no frame parameters are made yet.
 void FrameParameters_release(std::vector<FrameParameter>*) {}
 
-
-// Swept and clipped bodies (swept and clipped bodies issue): no recipe is swept yet, so its form goes back to the plug-in as failed and is exported as breps; no feature is a clip feature and none is adjusted.
-VNTarquenResult FormRecipe_prepareSweptBody(vnformrecipe*, SweptRecipe*) { return VNTarquen_FAILURE; }
-void FormRecipe_releaseSweptBody(SweptRecipe* swept) { if (swept) hsaVNBrepList_free(&swept->base); }
-VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist*, int) { return VNTarquen_FAILURE; }
-VNTarquenResult FormRecipeList_trimBaseToFeatures(vnformrecipelist*, int) { return VNTarquen_FAILURE; }
-VNTarquenResult FormRecipe_extendCrossingFeatures(vnformrecipe*) { return VNTarquen_FAILURE; }
-bool ExportClipFeatures_isClipFeature(vnfeature*) { return false; }
-// Compound walls (swept and clipped bodies issue): no recipe list is known to form a standard-case wall yet.
-bool CompoundWall_CanBeStandardCase(vnformrecipelist*) { return false; }
-
-
 // Import: header scan, units, iterator and getters (import engine issue).
 VNIFCSchemaEnum VNTarquenModel_preloadFile(wchar_t*, wchar_t*) { return VNIFCSchema_NONE; }
 int VNTarquenModel_getKcProjectUnit(VNTarquenModel*, int, int*, double*) { return VNTarquen_FAILURE; }

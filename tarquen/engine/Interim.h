@@ -21,20 +21,5 @@ VNTarquenResult CatalogDefaults_collect(ListModel* out, const wchar_t* catalogTy
 ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromNames(const vnwstring* family, const vnwstring* material,
                                                             ListModel* rows);
 
-// Whether the recipes can form a standard-case wall.
-bool CompoundWall_CanBeStandardCase(vnformrecipelist* recipes);
-
-// The swept path of a form recipe: its sweep, clipped base and clip features.
-struct SweptRecipe {
-  SweepDescriptor* sweep = nullptr;
-  vnbreplist* base = nullptr;
-  ClipList* clips = nullptr;
-};
-VNTarquenResult FormRecipe_prepareSweptBody(vnformrecipe* recipe, SweptRecipe* out);
-void FormRecipe_releaseSweptBody(SweptRecipe* swept);
-VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, int from);
-VNTarquenResult FormRecipeList_trimBaseToFeatures(vnformrecipelist* recipes, int from);
-VNTarquenResult FormRecipe_extendCrossingFeatures(vnformrecipe* recipe);
-bool ExportClipFeatures_isClipFeature(vnfeature* feature);
 // The material select of a form recipe; none when it is not made.
 ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromFormRecipe(vnformrecipe* recipe, ListModel* rows);

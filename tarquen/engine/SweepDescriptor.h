@@ -5,6 +5,7 @@
 #include <hsa/geomtypes.h>
 
 struct vnbreplist;
+struct vnformrecipe;
 namespace ifc2x3 {
 class IfcSweptAreaSolid;
 }
@@ -17,6 +18,14 @@ class SweepDescriptor {
   void InitLinear(const DVec3d* direction, double depth);
   // A straight sweep by the vector: its direction, its length as depth.
   void InitFromVector(const DVec3d* vector);
+
+  // The sweep of a form recipe: straight along its sweep direction by the
+  // depth (the recipe's height for a depth of 0.0001 or less), round the arc
+  // of a one-arc path, along any other path.
+  void InitFromRecipe(vnformrecipe* recipe, double depth);
+  // The direction half-spaces are clipped along: the straight direction, the
+  // tangent at the start of a revolution, else up.
+  DVec3d GetDirection() const;
 
   // A new solid of the kind filled from the profile, or null (a solid whose
   // filling failed goes to the trash).

@@ -15,6 +15,8 @@ class IfcCartesianTransformationOperator3D;
 class IfcClassification;
 class IfcCurve;
 class IfcPolyline;
+class IfcProduct;
+class IfcProductRepresentation;
 class IfcProfileDef;
 class IfcRelAssociatesClassification;
 }  // namespace ifc2x3
@@ -34,6 +36,10 @@ VNTarquenResult ClassificationSystemContext_fromConfiguration(Corvane::Classific
 // Spatial elements and materials.
 void CompoundPlaneAngle_parse(const wchar_t* text, std::vector<int64_t>* out);
 void GetMaterialPropertyNames(ListModel* rows, std::vector<std::wstring>* out);
+
+// A product shape and its representations to the trash; a product with its shape.
+void ProductShape_trash(ifc2x3::IfcProductRepresentation* shape);
+void Product_trashWithShape(ifc2x3::IfcProduct* product);
 
 // Geometry builders.
 bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, vnformrecipe* recipe);

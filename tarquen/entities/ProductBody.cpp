@@ -18,7 +18,9 @@
 #include <stepkit/rose.h>
 #include <velmora/export/StepCodec.h>
 
+#include "engine/ClipFeatures.h"
 #include "engine/CurrentModel.h"
+#include "engine/FormRecipeHelpers.h"
 #include "engine/Interim.h"
 #include "engine/SharedGeometryMap.h"
 #include "entities/FreeFunctions.h"
@@ -85,18 +87,21 @@ bool EveryFeature(vnformrecipe* recipe, Visit visit) {
   return all;
 }
 
-void TrashWithShape(ifc2x3::IfcProduct* product) {
-  if (!product || product->IsTrashed()) return;
-  if (ifc2x3::IfcProductRepresentation* shape = product->Representation()) {
-    const auto representations = shape->Representations();
-    for (size_t i = 0; i < representations.size(); ++i)
-      if (representations[i] && !representations[i]->IsTrashed()) representations[i]->MoveToTrash();
-    shape->MoveToTrash();
-  }
-  product->MoveToTrash();
+}  // namespace
+
+void ProductShape_trash(ifc2x3::IfcProductRepresentation* shape) {
+  if (!shape || shape->IsTrashed()) return;
+  const auto representations = shape->Representations();
+  for (size_t i = 0; i < representations.size(); ++i)
+    if (representations[i] && !representations[i]->IsTrashed()) representations[i]->MoveToTrash();
+  shape->MoveToTrash();
 }
 
-}  // namespace
+void Product_trashWithShape(ifc2x3::IfcProduct* product) {
+  if (!product || product->IsTrashed()) return;
+  ProductShape_trash(product->Representation());
+  product->MoveToTrash();
+}
 
 bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, vnformrecipe* recipe) {
   if (!plane || !hsaVNFormRecipe_isLinearRecipe(recipe)) return true;
@@ -164,7 +169,7 @@ VNTarquenResult IfcProduct::AddBreps(vnbreplist* breps, const vnwstring* fallbac
     result = opening->SetFromFeature(feature, this, tolerance, maxFacetLength);
     if (result == VNTarquen_SUCCESS) result = AddOpening(opening, nullptr);
     if (result != VNTarquen_SUCCESS) {
-      TrashWithShape(opening);
+      Product_trashWithShape(opening);
       break;
     }
   }
@@ -179,7 +184,7 @@ VNTarquenResult IfcProduct::AddBreps(vnbreplist* breps, const vnwstring* fallbac
 
 bool IfcProduct::IsExcludedFeature(vnfeature* feature) {
   return hsaVNFeature_getSuppressed(feature) || hsaVNFeature_isClipPlane(feature) ||
-         hsaVNFeature_getTypeId(feature) == EXCLUDED_FEATURE_TYPE || ExportClipFeatures_isClipFeature(feature) ||
+         hsaVNFeature_getTypeId(feature) == EXCLUDED_FEATURE_TYPE || ExportClipFeatures::IsClipFeature(feature) ||
          IfcOpeningElement::IsOpeningFeature(feature, this);
 }
 
@@ -259,10 +264,8 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
   Transform local;
   const bool mirrored = hsaVNFormRecipe_getLocalCoords(recipe, &local) == 0 && hsaTMatrix_containsReflection(&local);
   SweptRecipe swept;
-  if (const VNTarquenResult status = FormRecipe_prepareSweptBody(recipe, &swept); status != VNTarquen_SUCCESS) {
-    FormRecipe_releaseSweptBody(&swept);
+  if (const VNTarquenResult status = FormRecipe_prepareSweptBody(recipe, &swept); status != VNTarquen_SUCCESS)
     return status;
-  }
   if (const uint32_t level = hsaVNFormRecipe_getLevel(recipe))
     for (int i = 0; vnbrep* brep = hsaVNBrepList_getBrep(swept.base, i); ++i) hsaVNBrep_setLevel(brep, level);
   auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
@@ -271,12 +274,11 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     shape->init_Representations();
     Representation(shape);
   }
-  VNTarquenResult status =
-      shape->SetBodyFromSweep(swept.base, swept.sweep, swept.clips, hsaVNFormRecipe_getModelRef(recipe));
+  VNTarquenResult status = shape->SetBodyFromSweep(
+      swept.base, &swept.sweep, swept.clips.empty() ? nullptr : &swept.clips, hsaVNFormRecipe_getModelRef(recipe));
   if (status != VNTarquen_SUCCESS) {
     unset_Representation();
-    shape->MoveToTrash();
-    FormRecipe_releaseSweptBody(&swept);
+    ProductShape_trash(shape);
     return status;
   }
 
@@ -299,17 +301,16 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     status = opening->SetFromFeature(feature, this, tolerance, maxFacetLength);
     if (status != VNTarquen_SUCCESS) {
       DiscardNewOpenings(&batch);
-      for (IfcOpeningElement* other : made) TrashWithShape(other);
+      for (IfcOpeningElement* other : made) Product_trashWithShape(other);
       break;
     }
     status = AddOpening(opening, &batch);
     if (status != VNTarquen_SUCCESS) {
-      TrashWithShape(opening);
+      Product_trashWithShape(opening);
       break;
     }
   }
   hsaVNFeatureList_free(&features);
-  FormRecipe_releaseSweptBody(&swept);
   return status;
 }
 
@@ -362,7 +363,7 @@ void IfcProduct::DiscardNewOpenings(std::vector<IfcRelVoidsElement*>* batch) {
   if (!batch) return;
   for (IfcRelVoidsElement* relation : *batch) {
     if (!relation || relation->IsTrashed()) continue;
-    TrashWithShape(relation->RelatedOpeningElement());
+    Product_trashWithShape(relation->RelatedOpeningElement());
     relation->MoveToTrash();
   }
   batch->clear();

@@ -86,7 +86,8 @@ VNTarquenResult IfcSweptAreaSolid::SetSweptAreaFromBrep(vnbreplist* profile, dou
 }
 
 VNTarquenResult IfcExtrudedAreaSolid::SetFromSweep(vnbreplist* profile, SweepDescriptor* sweep) {
-  if (!profile || !sweep || sweep->kind != SweepDescriptor::kLinear) return VNTarquen_FAILURE;
+  // A depth of zero is no solid (the schema asks for a positive length).
+  if (!profile || !sweep || sweep->kind != SweepDescriptor::kLinear || !(sweep->depth > 0.0)) return VNTarquen_FAILURE;
   PlacementContext* context = PlacementContext::GetCurrent();
   if (!context) return VNTarquen_FAILURE;
   const double scale = UorScale();

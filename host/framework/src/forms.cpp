@@ -226,7 +226,11 @@ StatusInt hsaVNFormRecipe_getSweepDir(const vnformrecipe* r, DVec3d* dir) {
 }
 
 // Parameters.
-StatusInt hsaVNFormRecipe_getHeight(const vnformrecipe* r, double* h) { return GetNum(r, "height", h); }
+StatusInt hsaVNFormRecipe_getHeight(const vnformrecipe* r, double* h) {
+  // A slab is swept by its thickness: that is its height.
+  if (r && Kind(r) == "slab" && !r->j.contains("height")) return GetNum(r, "thickness", h);
+  return GetNum(r, "height", h);
+}
 StatusInt hsaVNFormRecipe_getThickness(const vnformrecipe* r, double* t) { return GetNum(r, "thickness", t); }
 StatusInt hsaVNFormRecipeLinear_getThickness(const vnformrecipe* r, double* t) {
   return hsaVNFormRecipe_isLinearRecipe(r) ? GetNum(r, "thickness", t) : HSA_ERROR;

@@ -687,6 +687,17 @@ TEST_F(Framework, FlagsAndCompoundMembership) {
 
 // ---- Form recipes ------------------------------------------------------------------------------
 
+// A slab is swept by its thickness, which is what it answers as its height.
+TEST_F(Framework, SlabRecipeHeightIsItsThickness) {
+  LoadHouse();
+  Owned<hsaElmdscr_freeAll> slab(Read(1301));
+  Owned<hsaVNFormRecipeList_free> list;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(list.Out(), slab), HSA_SUCCESS);
+  double h = 0;
+  ASSERT_EQ(hsaVNFormRecipe_getHeight(hsaVNFormRecipeList_getFormRecipe(list, 0), &h), HSA_SUCCESS);
+  EXPECT_EQ(h, 200);
+}
+
 TEST_F(Framework, LinearRecipeAnswersItsParameters) {
   LoadHouse();
   Owned<hsaElmdscr_freeAll> wall(Read(1101));

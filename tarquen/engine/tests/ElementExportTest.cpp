@@ -27,21 +27,16 @@
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcTask.h"
 #include "ifc2x3/IfcZone.h"
+#include "testing/Instances.h"
 #include "testing/ModelFixture.h"
 
 using hsa::testing::Owned;
 using ifc2x3::IfcRepresentation;
+using tarquen::testing::Count;
 using tarquen::testing::Messages;
 using tarquen::testing::ModelFixture;
 
 namespace {
-
-size_t Count(RoseDesign* design, RoseDomain* domain) {
-  size_t n = 0;
-  RoseCursor cursor(design, domain);
-  while (cursor.Next()) ++n;
-  return n;
-}
 
 class ElementExport : public ModelFixture {
  protected:
@@ -78,10 +73,7 @@ class ElementExport : public ModelFixture {
   // The instance of that class made last.
   template <class T>
   T* Last() {
-    T* last = nullptr;
-    RoseCursor cursor(Design(), T::Domain());
-    while (RoseObject* object = cursor.Next()) last = rose_cast<T>(object);
-    return last;
+    return tarquen::testing::Last<T>(Design());
   }
 
   KCElementDescr* m_element = nullptr;

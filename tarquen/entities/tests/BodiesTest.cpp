@@ -42,6 +42,7 @@
 #include "ifc2x3/IfcShellBasedSurfaceModel.h"
 #include "ifc2x3/IfcStyledItem.h"
 #include "ifccheck_gtest.h"
+#include "testing/Instances.h"
 #include "testing/ModelFixture.h"
 
 using namespace ifc2x3;
@@ -106,12 +107,7 @@ class Bodies : public ModelFixture {
     return layers.size() == 1 ? rose_cast<IfcPresentationLayerAssignment>(layers[0])->Name()
                               : std::to_string(layers.size()) + " layers";
   }
-  static size_t Count(RoseDesign* design, RoseDomain* type) {
-    size_t n = 0;
-    RoseCursor cursor(design, type);
-    while (cursor.Next()) ++n;
-    return n;
-  }
+  static size_t Count(RoseDesign* design, RoseDomain* type) { return tarquen::testing::Count(design, type); }
   static size_t StyledCount(RoseObject* item) { return item->UsedIn(IfcStyledItem::Domain(), "Item").size(); }
 };
 

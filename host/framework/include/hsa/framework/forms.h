@@ -38,6 +38,7 @@ HSA_HOST_API int hsaVNFormRecipe_getFloorType(const vnformrecipe* r);
 HSA_HOST_API StatusInt hsaVNFormRecipe_getSweepDir(const vnformrecipe* r, DVec3d* dir);
 
 // Parameters.
+// The length the recipe is swept by: its height (a slab without one: its thickness).
 HSA_HOST_API StatusInt hsaVNFormRecipe_getHeight(const vnformrecipe* r, double* height);
 HSA_HOST_API StatusInt hsaVNFormRecipe_getThickness(const vnformrecipe* r, double* thickness);
 HSA_HOST_API StatusInt hsaVNFormRecipeLinear_getThickness(const vnformrecipe* r, double* thickness);

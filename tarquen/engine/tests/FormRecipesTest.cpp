@@ -1,0 +1,230 @@
+// Form recipes exported through the engine: swept where every recipe of the
+// list can be (an extrusion of the base by the sweep), as breps otherwise;
+// the sweep test, the sweep of a recipe and the standard-case test.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hsa/core/list.h>
+#include <hsa/port/text.h>
+#include <hsa/geom/brep.h>
+#include <stepkit/testing/ifccheck_gtest.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/DataGroupListModel.h"
+#include "engine/FormRecipeHelpers.h"
+#include "engine/Model.h"
+#include "ifc2x3/IfcExtrudedAreaSolid.h"
+#include "ifc2x3/IfcBuildingElementPart.h"
+#include "ifc2x3/IfcFacetedBrep.h"
+#include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcWall.h"
+#include "testing/FormDesign.h"
+#include "testing/Instances.h"
+#include "testing/ModelFixture.h"
+
+using tarquen::testing::BoxOpening;
+using tarquen::testing::Count;
+using tarquen::testing::FormElement;
+using tarquen::testing::LoadForms;
+using tarquen::testing::ModelFixture;
+using tarquen::testing::WallRecipe;
+
+namespace {
+
+class FormRecipes : public ModelFixture {
+ protected:
+  void Load(const std::vector<std::string>& forms) {
+    LoadForms(forms);
+    OpenForWrite("forms");
+    ASSERT_EQ(
+        VNTarquenModel_transactionData(m_model, L"Ada", L"Lovelace", L"Org", L"AL", L"", L"", L"", nullptr, nullptr),
+        0);
+    VNTarquenModel_addDefaultObjs(m_model);
+  }
+  // Exports the form at that position as a product of the class.
+  VNTarquenResult Export(uint32_t position, const wchar_t* classText) {
+    FormElement form(position);
+    if (!form.recipes) return VNTarquen_FAILURE;
+    std::wstring part = classText;
+    std::wstring family = L"ifc";
+    vnformrecipelist* recipes = form.recipes.Release();
+    const VNTarquenResult result =
+        VNTarquenModel_addFormRecipes(m_model, nullptr, &recipes, part.c_str(), family.c_str(), form.element, nullptr,
+                                      1.0, 0.0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+    hsaVNFormRecipeList_free(&recipes);
+    return result;
+  }
+  template <class T>
+  T* Last() {
+    return tarquen::testing::Last<T>(Design());
+  }
+};
+
+std::string Slab() {
+  return R"({"kind": "slab", "floorType": 56, "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0],
+    [0, 3000, 0]]}, "thickness": 250, "sweepDirection": [0, 0, -1]})";
+}
+
+std::string Feature(int typeId, bool suppressed = false) {
+  return std::string("[").append(BoxOpening(typeId, 1000, 2000, 0, 2000, suppressed)).append("]");
+}
+
+// Every recipe of a list swept, or the whole list as breps; a clip that the
+// body cannot carry yet leaves nothing, so the caller writes breps.
+TEST_F(FormRecipes, SweptWhenEveryRecipeCanBe) {
+  struct Case {
+    const char* name;
+    std::string recipes;
+    const wchar_t* classText;
+    VNTarquenResult result;
+    size_t extrusions;
+    size_t breps;
+    double depth;  // of the last extrusion, in metres
+  } cases[] = {
+      {"plain wall", WallRecipe(0, 5000, 200, 3000), L"IfcWall", 0, 1, 0, 0.3},
+      {"slab by its thickness", Slab(), L"IfcSlab", 0, 1, 0, 0.025},
+      {"stray cut feature", WallRecipe(0, 5000, 200, 3000, Feature(-100005)), L"IfcWall", 0, 0, 1, 0},
+      {"suppressed feature", WallRecipe(0, 5000, 200, 3000, Feature(-100005, true)), L"IfcWall", 0, 1, 0, 0.3},
+      {"feature never exported", WallRecipe(0, 5000, 200, 3000, Feature(-100019)), L"IfcWall", 0, 1, 0, 0.3},
+      {"one unsweepable recipe sends the list as breps",
+       WallRecipe(0, 5000, 200, 3000) + ", " +
+           WallRecipe(0, 5000, 200, 3000, Feature(-100005), R"(, "baseOffset": 300)"),
+       L"IfcBuildingElementProxy", 0, 0, 2, 0},
+      {"two sweepable recipes", WallRecipe(0, 5000, 200, 3000) + ", " + WallRecipe(0, 5000, 200, 1000),
+       L"IfcBuildingElementProxy", 0, 2, 0, 0.1},
+      {"clip feature", WallRecipe(0, 5000, 200, 3000, Feature(-100015)), L"IfcWall", VNTarquen_FAILURE, 0, 0, 0},
+  };
+  std::vector<std::string> forms;
+  for (const Case& c : cases) forms.push_back(c.recipes);
+  Load(forms);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const size_t extrusions = Count(Design(), ifc2x3::IfcExtrudedAreaSolid::Domain());
+    const size_t breps = Count(Design(), ifc2x3::IfcFacetedBrep::Domain());
+    const size_t products = Count(Design(), ifc2x3::IfcProduct::Domain());
+    EXPECT_EQ(Export(static_cast<uint32_t>(i + 1), c.classText), c.result);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcExtrudedAreaSolid::Domain()), extrusions + c.extrusions);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcFacetedBrep::Domain()), breps + c.breps);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcProduct::Domain()), products + (c.result == 0 ? 1 : 0));
+    if (c.extrusions) {
+      EXPECT_NEAR(Last<ifc2x3::IfcExtrudedAreaSolid>()->Depth(), c.depth, 1e-9);
+    }
+  }
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  const hsa::testing::IfcFileReport report =
+      hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("forms.ifc")), "IFC2X3", true);
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "4/4");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "1/1");
+  }
+}
+
+// A wall of several recipes aggregates one part per recipe, each with its
+// own body; the wall carries the axis and the box.
+TEST_F(FormRecipes, WallOfSeveralRecipesIsMadeOfParts) {
+  Load({WallRecipe(0, 5000, 100, 3000) + ", " + WallRecipe(0, 5000, 100, 3000, "[]", R"(, "baseOffset": 100)")});
+  ASSERT_EQ(Export(1, L"IfcWall"), 0);
+  std::vector<std::string> names;
+  RoseCursor parts(Design(), ifc2x3::IfcBuildingElementPart::Domain());
+  while (auto* part = rose_cast<ifc2x3::IfcBuildingElementPart>(parts.Next())) names.push_back(part->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"1", "2"}));
+  auto* aggregates = Last<ifc2x3::IfcRelAggregates>();
+  ASSERT_NE(aggregates, nullptr);
+  EXPECT_NE(rose_cast<ifc2x3::IfcWall>(aggregates->RelatingObject()), nullptr);
+  EXPECT_EQ(aggregates->RelatedObjects().size(), 2u);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcExtrudedAreaSolid::Domain()), 2u);
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("forms.ifc")), "IFC2X3", true);
+}
+
+// Wall base quantities from the monitor, before the volumes.
+TEST_F(FormRecipes, WallQuantities) {
+  Load({WallRecipe(0, 5000, 200, 3000)});
+  FormElement form(1);
+  CurrentModelScope scope(m_model, form.element);
+  auto* wall = ifc2x3::IfcWall::Create(Design());
+  wall->SetQuantityMonitorFromFormRecipes(form.recipes, 10000.0, true);
+  std::unique_ptr<ListModel, void (*)(ListModel*)> rows(DataGroupListModel_create(false),
+                                                        [](ListModel* list) { hsaListModel_destroy(list, true); });
+  wall->ExportBaseQuantities(rows.get());
+  EXPECT_EQ(hsaListModel_getRowCount(rows.get()), 7);
+}
+
+// The sweep of one recipe: the given depth, else its height; a straight
+// path is a straight sweep, a longer one a path sweep.
+TEST_F(FormRecipes, SweepOfARecipe) {
+  const std::string path = R"({"kind": "path", "base": {"profile": [[0, -100, 0], [0, 100, 0], [0, 100, 200],
+    [0, -100, 200]], "path": )";
+  Load({WallRecipe(0, 5000, 200, 3000), path + "[[0, 0, 0], [4000, 0, 0]]}}",
+        path + "[[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]}}", Slab()});
+  struct Case {
+    uint32_t position;
+    double depth;
+    int kind;
+    double expectedDepth;
+    DVec3d direction;
+  } cases[] = {
+      {1, 0.0, SweepDescriptor::kLinear, 3000, {0, 0, 1}},
+      {1, 0.00005, SweepDescriptor::kLinear, 3000, {0, 0, 1}},
+      {1, 1200, SweepDescriptor::kLinear, 1200, {0, 0, 1}},
+      {1, -1200, SweepDescriptor::kLinear, 3000, {0, 0, 1}},  // at most 0.0001: the height
+      {2, 0.0, SweepDescriptor::kLinear, 0, {0, 0, 1}},
+      {3, 0.0, SweepDescriptor::kPath, 0, {0, 0, 1}},
+      {4, 0.0, SweepDescriptor::kLinear, 250, {0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "recipe " << c.position << " depth " << c.depth);
+    FormElement form(c.position);
+    SweepDescriptor sweep;
+    sweep.InitFromRecipe(hsaVNFormRecipeList_getFormRecipe(form.recipes, 0), c.depth);
+    EXPECT_EQ(sweep.kind, c.kind);
+    if (c.kind != SweepDescriptor::kLinear) continue;
+    if (c.expectedDepth > 0) {
+      EXPECT_NEAR(sweep.depth, c.expectedDepth, 1e-9);
+    }
+    const DVec3d direction = sweep.GetDirection();
+    EXPECT_NEAR(direction.x, c.direction.x, 1e-12);
+    EXPECT_NEAR(direction.y, c.direction.y, 1e-12);
+    EXPECT_NEAR(direction.z, c.direction.z, 1e-12);
+  }
+  SweepDescriptor none;
+  none.InitFromRecipe(nullptr, 0.0);
+  EXPECT_EQ(none.kind, SweepDescriptor::kNone);
+  const DVec3d up = none.GetDirection();
+  EXPECT_EQ(up.z, 1.0);
+}
+
+TEST_F(FormRecipes, StandardCaseNeedsAVerticalSweep) {
+  Load({WallRecipe(0, 5000, 200, 3000), WallRecipe(0, 5000, 200, 3000, "[]", R"(, "sweepDirection": [0, 0.001, 1])")});
+  FormElement upright(1), leaning(2);
+  EXPECT_TRUE(CompoundWall_CanBeStandardCase(upright.recipes, nullptr));
+  EXPECT_FALSE(CompoundWall_CanBeStandardCase(leaning.recipes, nullptr));
+  EXPECT_FALSE(CompoundWall_CanBeStandardCase(nullptr, nullptr));
+  // Laid on its side by the transform, the upright sweep is no longer vertical.
+  Transform side = Transform::Identity();
+  side.form3d[1][1] = 0, side.form3d[1][2] = -1, side.form3d[2][1] = 1, side.form3d[2][2] = 0;
+  EXPECT_FALSE(CompoundWall_CanBeStandardCase(upright.recipes, &side));
+}
+
+// A recipe with its base clipped has it as one sheet; a feature that is no
+// clip leaves no clip.
+TEST_F(FormRecipes, PreparedSweptBody) {
+  Load({WallRecipe(0, 5000, 200, 3000, Feature(-100005)), WallRecipe(0, 5000, 200, 3000, Feature(-100015))});
+  FormElement plain(1), clipped(2);
+  SweptRecipe first, second;
+  ASSERT_EQ(FormRecipe_prepareSweptBody(hsaVNFormRecipeList_getFormRecipe(plain.recipes, 0), &first), 0);
+  EXPECT_EQ(hsaVNBrepList_getFaceCount(first.base), 1);
+  EXPECT_TRUE(first.clips.empty());
+  ASSERT_EQ(FormRecipe_prepareSweptBody(hsaVNFormRecipeList_getFormRecipe(clipped.recipes, 0), &second), 0);
+  ASSERT_EQ(second.clips.size(), 1u);
+  EXPECT_EQ(second.clips[0].kind, ExportClipFeatures::Clip::kFeature);
+  EXPECT_EQ(FormRecipe_prepareSweptBody(nullptr, &second), VNTarquen_FAILURE);
+}
+
+}  // namespace
