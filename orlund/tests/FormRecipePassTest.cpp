@@ -136,8 +136,9 @@ TEST_F(FormRecipePass, AnEmptyCollectorCallsNoEngine) {
 }
 
 // Members of one compound form, whatever their thickness, make one group; a member of another
-// compound form its own. Each group is one engine call: a wall in the file, or, while the engine
-// cannot make the group's body, one message 22 in the verbose log.
+// compound form its own. Each group is one engine call: one product in the file (a wall, or a
+// proxy where the mapping names no class), or, when the engine cannot make the group's body, one
+// message 22 in the verbose log.
 TEST_F(FormRecipePass, MembersOfOneCompoundFormAreOneGroup) {
   LoadDesign("{}", "", List({Wall(21, 1, 100, 301), Wall(22, 2, 150, 302), Wall(23, 3, 200, 301)}));
   DefineFolders();
@@ -151,7 +152,7 @@ TEST_F(FormRecipePass, MembersOfOneCompoundFormAreOneGroup) {
   for (size_t at = log.find(L"ResID 22:"); at != std::wstring::npos; at = log.find(L"ResID 22:", at + 1))
     ++failedGroups;
   if (report.webIfc.available) {
-    EXPECT_EQ(report.Count("IfcWall") + failedGroups, 2);
+    EXPECT_EQ(report.Count("IfcWall") + report.Count("IfcBuildingElementProxy") + failedGroups, 2);
   }
   // No member was exported on its own.
   EXPECT_EQ(log.find(L"Forms 2"), std::wstring::npos);
