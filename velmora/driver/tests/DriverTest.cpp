@@ -137,14 +137,15 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   }
   for (const char* shape : {"IfcProductDefinitionShape", "IfcShapeRepresentation", "IfcPolygonalFaceSet"})
     EXPECT_GT(Instances(text, shape), 0) << shape;
-  // The data groups of the elements and their types, and the elements'
-  // materials, as the examples' README counts them.
+  // The data groups of the elements and their types, the elements'
+  // materials and the swept bodies (walls without openings, columns, beams and
+  // the other swept bodies), as the examples' README counts them.
   const struct {
     const char* entity;
     long count;
   } written[] = {{"IfcPropertySet", 51},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 7},
                  {"IfcClassification", 1}, {"IfcClassificationReference", 1}, {"IfcRelAssociatesClassification", 1},
-                 {"IfcMaterial", 11},      {"IfcRelAssociatesMaterial", 11}};
+                 {"IfcMaterial", 11},      {"IfcRelAssociatesMaterial", 15},  {"IfcExtrudedAreaSolid", 13}};
   for (const auto& w : written) {
     EXPECT_EQ(Instances(text, w.entity), w.count) << w.entity;
     if (report.webIfc.available) {

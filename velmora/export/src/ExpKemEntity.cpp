@@ -153,12 +153,16 @@ CExpKemEntity::~CExpKemEntity() {
   hsaElmdscr_freeAll(&m_footprint);
 }
 
-void CExpKemEntity::GetMaterialNames(CMaterialNameList& list) {
+void CExpKemEntity::AppendElementMaterials(CMaterialNameList& list, bool withRendering) {
   if (list.entries.empty()) AppendPropertyMaterials(GetPropertyExporter(), list);
-  if (list.entries.empty()) {
+  if (withRendering && list.entries.empty()) {
     const auto* element = GetExportItem();
     AppendRenderingMaterials(element ? element->GetElementDescrCP() : nullptr, list);
   }
+}
+
+void CExpKemEntity::GetMaterialNames(CMaterialNameList& list) {
+  AppendElementMaterials(list);
   WString part, family;
   if (list.entries.empty() && m_classMapping && m_classMapping->GetPartNames(part, family))
     AppendMaterial(list, std::move(part));

@@ -1,10 +1,12 @@
 #include <hsa/datagroups/instance.h>
+#include <hsa/framework/forms.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/labels.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExpKemCurtainWall.h>
 #include <velmora/export/ExpKemElement.h>
 #include <velmora/export/ExpKemEntity.h>
+#include <velmora/export/ExpKemFormList.h>
 #include <velmora/export/ExpKemFrame.h>
 #include <velmora/export/ExpKemSpace.h>
 #include <velmora/export/ExpKemStair.h>
@@ -31,6 +33,16 @@ class Label {
  private:
   vnlabel* m_label = nullptr;
 };
+
+CExpKemEntity* CreateForForm(CExportItem* item) {
+  const KCElementDescr* element = item->GetElement()->GetElementDescrCP();
+  vnformrecipelist* recipes = nullptr;
+  if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, element) == HSA_SUCCESS && recipes &&
+      hsaVNFormRecipeList_getCount(recipes) > 0)
+    return new CExpKemVNFormList(recipes, item->GetMapping(), item->GetElement());
+  hsaVNFormRecipeList_free(&recipes);
+  return nullptr;
+}
 
 CExpKemEntity* CreateForFrame(CExportItem* item) {
   const KCElementDescr* element = item->GetElement()->GetElementDescrCP();
@@ -94,6 +106,8 @@ CExpKemEntity* CExpKemEntity::Create(CExportItem* item) {
   auto* element = item->GetElement();
   if (!item->GetSpace() && !hsaVNSpaceElmdscr_isSpace(0, element->GetElementDescrCP())) {
     const Label label(element->GetElementDescrCP());
+    if (label.Get() && hsaVNLabel_isFormType(label.Get()))
+      if (CExpKemEntity* form = CreateForForm(item)) return form;
     if (label.Get() && hsaVNLabel_isFrameType(label.Get()))
       if (CExpKemEntity* frame = CreateForFrame(item)) return frame;
     if (label.Get() && hsaVNLabel_isAdfCellType(label.Get()))

@@ -6,6 +6,7 @@
 #include <ifc4/IfcElement.h>
 #include <ifc4/IfcLocalPlacement.h>
 #include <ifc4/IfcObject.h>
+#include <ifc4/IfcOpeningElement.h>
 #include <ifc4/IfcProduct.h>
 #include <ifc4/IfcRelAggregates.h>
 #include <ifc4/IfcRelDefinesByType.h>
@@ -17,6 +18,7 @@
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExpKemEntity.h>
 #include <velmora/export/ExportAsIfcFillElement.h>
+#include <velmora/export/ExportAsIfcOpening.h>
 #include <velmora/export/ExportAsIfcSite.h>
 #include <velmora/export/ExportAsIfcSpace.h>
 #include <velmora/export/ExportAsIfcStairFlight.h>
@@ -53,6 +55,7 @@ CExportAsIfcEntity* CExportAsIfcEntity::CreateWriter(CExpKemEntity* exporter) {
   if (cls->IsSubtypeOf(ifc4::IfcDoor::Domain())) return new (std::nothrow) CExportAsIfcDoor(exporter);
   if (cls->IsSubtypeOf(ifc4::IfcWindow::Domain())) return new (std::nothrow) CExportAsIfcWindow(exporter);
   if (cls->IsSubtypeOf(ifc4::IfcStairFlight::Domain())) return new (std::nothrow) CExportAsIfcStairFlight(exporter);
+  if (cls->IsSubtypeOf(ifc4::IfcOpeningElement::Domain())) return new (std::nothrow) CExportAsIfcOpening(exporter);
   return new (std::nothrow) CExportAsIfcEntity(exporter);
 }
 

@@ -3,6 +3,7 @@
 #include <hsa/core/cfg.h>
 #include <hsa/core/model.h>
 #include <hsa/port/crt.h>
+#include <velmora/export/ExportContext.h>
 #include <velmora/export/StepCodec.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/ScriptParser.h>
@@ -96,6 +97,12 @@ void SkipSeparators(Corvane::IFC::CScriptParser& parser) {
 CExportOptions::CExportOptions() { ReadFilterFile(); }
 
 CExportOptions::~CExportOptions() = default;
+
+bool CExportOptions::CurrentlyAllows(const RoseDomain* cls, bool withoutExport) {
+  const CExportContext* context = CExportContext::GetCurrent();
+  const CExportOptions* options = context ? context->Options() : nullptr;
+  return options ? cls && options->IsClassAllowed(cls) : withoutExport;
+}
 
 bool CExportOptions::IsClassAllowed(const RoseDomain* cls) const {
   return cls && !m_excludedClasses.count(const_cast<RoseDomain*>(cls));

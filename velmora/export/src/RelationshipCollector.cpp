@@ -6,6 +6,7 @@
 #include <velmora/export/NamedGroups.h>
 #include <velmora/export/PortConnections.h>
 #include <velmora/export/SystemGroups.h>
+#include <velmora/export/OpeningFills.h>
 #include <velmora/export/Zones.h>
 
 namespace {
@@ -25,6 +26,7 @@ CRelationshipCollector::CRelationshipCollector() : m_registry(std::make_unique<C
   m_parts[Ports] = std::make_unique<PortConnectionRegistry>();
   m_parts[Groups] = std::make_unique<CNamedGroups>();
   m_parts[Systems] = std::make_unique<CSystemGroups>();
+  m_parts[OpeningFills] = std::make_unique<COpeningFills>();
   m_parts[Zones] = std::make_unique<CZoneCollector>();
   m_parts[Materials] = std::make_unique<CMaterialAssociations>();
 }

@@ -1,8 +1,11 @@
 #include "CollectionTestSupport.h"
 
+#include <filesystem>
 #include <fstream>
 
+#include <hsa/core/cfg.h>
 #include <hsa/port/text.h>
+#include <hsa/testhost.h>
 #include <velmora/VelmoraAPI.h>
 
 namespace ctest {
@@ -38,6 +41,44 @@ std::string WrittenDesignFixture::NameOf(ifc4::IfcRoot* root) { return root && r
 std::string WrittenDesignFixture::IdOf(ifc4::IfcRoot* root) {
   const std::string text = root && root->isset_Description() ? root->Description() : "";
   return text.substr(0, text.find('*'));
+}
+
+void ReferencingFixture::UseTestFilter(const std::string& excluded) {
+  const auto folder = Scratch().Path() / "settings";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "IFC_TestFilter.set")
+      << "VERSION 3.0\nFILE_DESCRIPTION \"ViewDefinition [Test]\"\n"
+      << (excluded.empty() ? std::string() : "EXCLUDE_DOMAIN " + excluded + ";\n");
+  std::wstring settings;
+  hsaSystem_getCfgVar(settings, L"IFCDIR_SETTING");
+  hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(folder.string() + "/;") + settings);
+  hsa::Session::Get().DefineCfg(L"IFC_EXP_FILTER", L"IFC_TestFilter.set");
+}
+
+std::unique_ptr<CExportItem> ExportingFixture::ItemOf(uint64_t id) {
+  auto item = std::make_unique<CExportItem>();
+  KCElementDescr* element = ReadElement(id);
+  if (!element || !item->InitFromElement(element, nullptr)) return nullptr;
+  return item;
+}
+
+CExpKemEntity* ExportingFixture::ExporterOf(uint64_t id) {
+  std::unique_ptr<CExportItem> item = ItemOf(id);
+  if (!item) return nullptr;
+  m_exporters.emplace_back(CExpKemEntity::Create(item.get()));
+  m_items.push_back(std::move(item));
+  return m_exporters.back().get();
+}
+
+void ExportingFixture::Export(std::initializer_list<uint64_t> ids) {
+  for (const uint64_t id : ids)
+    if (std::unique_ptr<CExportItem> item = ItemOf(id)) item->Export(nullptr, nullptr, false);
+}
+
+void ExportingFixture::TearDown() {
+  m_exporters.clear();
+  m_items.clear();
+  ReferencingFixture::TearDown();
 }
 
 std::string Design(const std::string& elements, const std::string& levels, const std::string& topLevel,

@@ -5,6 +5,8 @@
 // beside it first.
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,8 @@
 #include <hsa/journal.h>
 #include <hsa/testing/owned.h>
 #include <ifc4/IfcRoot.h>
+#include <velmora/export/ExpKemEntity.h>
+#include <velmora/export/ExportItem.h>
 #include <velmora/testing/ExportFixture.h>
 
 #include "ExportTestSupport.h"
@@ -51,6 +55,26 @@ class ReferencingFixture : public vtest::ExportContextFixture {
   void SetUp() override;
   // (file name, design text) of every file the design references.
   virtual std::vector<std::pair<std::string, std::string>> ReferencedFiles() const { return {}; }
+  // For Configure: a filter file excluding the classes given ("" none), in a
+  // settings folder searched before the example's.
+  void UseTestFilter(const std::string& excluded);
+};
+
+// A referencing fixture that reads the design's elements into export items
+// and makes their exporters by the factory, kept until the end of the test.
+class ExportingFixture : public ReferencingFixture {
+ protected:
+  void TearDown() override;
+  // The export item of an element of the design; null when it gives none.
+  std::unique_ptr<CExportItem> ItemOf(uint64_t id);
+  // The exporter the factory makes for an element; null when none.
+  CExpKemEntity* ExporterOf(uint64_t id);
+  // Exports the elements in order.
+  void Export(std::initializer_list<uint64_t> ids);
+
+ private:
+  std::vector<std::unique_ptr<CExportItem>> m_items;
+  std::vector<std::unique_ptr<CExpKemEntity>> m_exporters;
 };
 
 // The loaded design exported through the entry point into OutputPath() and

@@ -92,7 +92,9 @@ TEST_F(ExampleProject, GlobalIdsEqualInTwoExports) {
     RoseDesign* design = RoseDesign::Read(path);
     EXPECT_NE(design, nullptr);
     if (!design) return ids;
-    for (auto* element : etest::All<ifc4::IfcElement>(design)) ids[element->Description()] = element->GlobalId();
+    // Openings have no Description; they go by their Name.
+    for (auto* element : etest::All<ifc4::IfcElement>(design))
+      ids[element->isset_Description() ? element->Description() : element->Name()] = element->GlobalId();
     for (auto* type : etest::All<ifc4::IfcTypeObject>(design)) ids[type->Name()] = type->GlobalId();
     for (auto* storey : etest::All<ifc4::IfcBuildingStorey>(design)) ids[storey->Name()] = storey->GlobalId();
     RoseInterface::Trash(design);

@@ -55,18 +55,7 @@ class SpaceBoundaries : public ctest::ReferencingFixture, public ::testing::With
     return ctest::Design(kElements, R"({"id": 1, "name": "Shown", "displayed": true})",
                          R"("framework": {"spaceSenseDistance": 300, "asmMateReach": 500, "spaceGapTolerance": 10})");
   }
-  void Configure() override {
-    const auto folder = Scratch().Path() / "settings";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "IFC_TestFilter.set")
-        << "VERSION 3.0\nFILE_DESCRIPTION \"ViewDefinition [Test]\"\n"
-        << (*GetParam().excluded ? std::string("EXCLUDE_DOMAIN ") + GetParam().excluded + ";\n" : "");
-    // The test's folder first, the example's settings after it.
-    std::wstring settings;
-    hsaSystem_getCfgVar(settings, L"IFCDIR_SETTING");
-    hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(folder.string() + "/;") + settings);
-    hsa::Session::Get().DefineCfg(L"IFC_EXP_FILTER", L"IFC_TestFilter.set");
-  }
+  void Configure() override { UseTestFilter(GetParam().excluded); }
   void Export(std::initializer_list<uint64_t> ids) {
     for (const uint64_t id : ids) {
       CExportItem item;

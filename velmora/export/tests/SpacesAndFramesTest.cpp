@@ -22,6 +22,7 @@
 #include <ifc4/IfcWindowType.h>
 #include <ifc4/IfcZone.h>
 #include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExpKemFormList.h>
 #include <velmora/export/ExpKemFrame.h>
 #include <velmora/export/ExpKemSpace.h>
 #include <velmora/export/ExportAsIfcFillElement.h>
@@ -93,36 +94,10 @@ const std::string kCatalog = R"("catalog": {"types": [
 
 using Item = std::unique_ptr<CExportItem>;
 
-class SpacesAndFrames : public ctest::ReferencingFixture {
+class SpacesAndFrames : public ctest::ExportingFixture {
  protected:
   std::string DesignText() const override {
     return ctest::Design(kElements, R"({"id": 1, "name": "Shown", "displayed": true})", kCatalog);
-  }
-  // The export item of an element of the design; null when it gives none.
-  Item ItemOf(uint64_t id) {
-    auto item = std::make_unique<CExportItem>();
-    KCElementDescr* element = ctest::ReadElement(id);
-    if (!element || !item->InitFromElement(element, nullptr)) return nullptr;
-    return item;
-  }
-  // The exporter the factory makes for an element, kept with its item until
-  // the end of the test; null when none.
-  CExpKemEntity* ExporterOf(uint64_t id) {
-    Item item = ItemOf(id);
-    if (!item) return nullptr;
-    m_exporters.emplace_back(CExpKemEntity::Create(item.get()));
-    m_items.push_back(std::move(item));
-    return m_exporters.back().get();
-  }
-  void TearDown() override {
-    m_exporters.clear();
-    m_items.clear();
-    ctest::ReferencingFixture::TearDown();
-  }
-  // Exports the elements in order.
-  void Export(std::initializer_list<uint64_t> ids) {
-    for (const uint64_t id : ids)
-      if (Item item = ItemOf(id)) item->Export(nullptr, nullptr, false);
   }
   // The type name of each written object of a class, in design order.
   template <class T>
@@ -133,10 +108,6 @@ class SpacesAndFrames : public ctest::ReferencingFixture {
         if (rel->RelatedObjects().contains(object)) names.push_back(rel->RelatingType()->Name());
     return names;
   }
-
- private:
-  std::vector<Item> m_items;
-  std::vector<std::unique_ptr<CExpKemEntity>> m_exporters;
 };
 
 TEST_F(SpacesAndFrames, FactoryMakesSpaceFrameAndCellExporters) {
@@ -146,15 +117,16 @@ TEST_F(SpacesAndFrames, FactoryMakesSpaceFrameAndCellExporters) {
     bool perforator;
   };
   const Case cases[] = {
-      {101, "element", false}, {102, "space", false}, {110, "frame", true}, {120, "frame", true}, {130, "cell", true}};
+      {101, "form", false}, {102, "space", false}, {110, "frame", true}, {120, "frame", true}, {130, "cell", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     CExpKemEntity* exporter = ExporterOf(c.id);
     ASSERT_NE(exporter, nullptr);
-    const std::string kind = dynamic_cast<CExpKemSpace*>(exporter)     ? "space"
-                             : dynamic_cast<CExpKemFrame*>(exporter)   ? "frame"
-                             : dynamic_cast<CExpKemAdfCell*>(exporter) ? "cell"
-                                                                       : "element";
+    const std::string kind = dynamic_cast<CExpKemSpace*>(exporter)        ? "space"
+                             : dynamic_cast<CExpKemFrame*>(exporter)      ? "frame"
+                             : dynamic_cast<CExpKemAdfCell*>(exporter)    ? "cell"
+                             : dynamic_cast<CExpKemVNFormList*>(exporter) ? "form"
+                                                                          : "element";
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(exporter->IsPerforator(), c.perforator);
   }

@@ -94,6 +94,9 @@ class CExpKemEntity {
   virtual vnspace* GetHostSpace() { return nullptr; }
   // Frames and ADF cells cut the elements that host them.
   virtual bool IsPerforator() const { return false; }
+  // The kind of an opening (IfcOpeningElementTypeEnum: 0 OPENING, 1 RECESS,
+  // 3 NOTDEFINED); only openings tell.
+  virtual int GetOpeningType() { return 3; }
   // The footprint curves and the profile B-reps (owned by the caller); none here.
   virtual KCElementDescr* GetFootprint() { return nullptr; }
   virtual vnbreplist* GetProfileBreps() { return nullptr; }
@@ -164,6 +167,10 @@ class CExpKemEntity {
   CExportItemList* GetMemberItems() const { return m_memberItems; }
 
  protected:
+  // The first sources of GetMaterialNames, while the list is empty: the
+  // material property, then (withRendering) the rendering materials of the parts.
+  void AppendElementMaterials(CMaterialNameList& list, bool withRendering = true);
+
   CClassMapping* m_classMapping;
   std::unique_ptr<CLocalPlacement> m_placement;
   CExportAsIfcEntity* m_writer = nullptr;

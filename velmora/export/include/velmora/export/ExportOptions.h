@@ -44,6 +44,9 @@ class CExportOptions {
 
   // False for null; true unless the class itself (not a supertype) is excluded.
   bool IsClassAllowed(const RoseDomain* cls) const;
+  // The current export's filter allows the class; `withoutExport` when no
+  // export (or no filter) is current.
+  static bool CurrentlyAllows(const RoseDomain* cls, bool withoutExport);
   bool IsPropertySetAllowed(const wchar_t* propertySet, const RoseObject* object) const;
   bool IsPreferredClassification(const wchar_t* system) const;
   // The largest number of classifications per object (-1 in the file, that

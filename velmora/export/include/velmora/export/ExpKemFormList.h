@@ -1,0 +1,102 @@
+#pragma once
+// The exporter of a group of forms written as one element: a plain wall or
+// slab (one form), a layered wall (one form per layer) or a compound form
+// (one per leaf). It owns one form exporter per recipe, orders them across
+// the element, gives the group one placement and decides whether the group's
+// body is its single member's or its members are written as parts.
+
+#include <memory>
+#include <vector>
+
+#include <velmora/export/ExpKemElement.h>
+
+class CExpKemForm;
+struct vncompoundformlist;
+struct vnformrecipe;
+struct vnformrecipelist;
+
+// The process-wide mapping of members without a class of their own to IfcBuildingElementPart.
+CClassMapping* FormMemberClassMapping();
+
+class CExpKemFormList : public CExpKemElement {
+ public:
+  CExpKemFormList(CClassMapping* classMapping, Corvane::Building::Elements::BuildingEditElemHandle* exportItem);
+  ~CExpKemFormList() override;
+
+  // Nothing when the members are written as parts; else the element's
+  // material property, then one layer per member with its thickness, along
+  // "Axis2", with the sense of the members' order and the offset of the
+  // first member's reference line.
+  void GetMaterialNames(CMaterialNameList& list) override;
+  // The body's range, else the members' ranges.
+  int GetBodyRange(DRange3d& range) override;
+  // Floor types 72 and 73 at the low corner of the world range, else the
+  // first member's local coordinates; the sources moved into them, the
+  // members ordered across the element.
+  void ComputePlacement() override;
+  bool IsBodyRequired() override;
+  // The first member's axis.
+  vnbreplist* GetAxisBreps() override;
+  // The gross body, the first member's opening features as openings, the
+  // members as parts when the written object has no "Body".
+  void ExportComposition(CExportAsIfcEntity* writer) override;
+  // A single member's body.
+  vnbreplist* CreateBreps() override;
+  // A single member's sweep bodies.
+  void CollectSweepBodies(SweepBodyList& bodies) override;
+  // Moves the source forms by the inverse of the placement.
+  virtual void TransformSource(const ::Transform& inverse) = 0;
+
+  // Appends a member; without a mapping it is a building element part,
+  // without an item it gets a handle of the recipe's own element.
+  void AddMember(vnformrecipe* recipe, CClassMapping* classMapping,
+                 Corvane::Building::Elements::BuildingEditElemHandle* exportItem);
+  // The exporter's class is IfcWall or a subtype.
+  bool IsWallList() const;
+  // Two members or more, and the written object got no "Body".
+  bool WantsParts() const;
+  const std::vector<std::unique_ptr<CExpKemForm>>& Members() const { return m_members; }
+
+ protected:
+  // Orders the members across the element.
+  void SortMembers();
+
+  std::vector<std::unique_ptr<CExpKemForm>> m_members;
+  std::vector<std::unique_ptr<Corvane::Building::Elements::BuildingEditElemHandle>> m_memberHandles;
+};
+
+// The forms of host compound forms, one member per leaf.
+class CExpKemCompoundForm : public CExpKemFormList {
+ public:
+  // Takes the compound-form list over.
+  CExpKemCompoundForm(vncompoundformlist* compoundForms, CClassMapping* classMapping,
+                      Corvane::Building::Elements::BuildingEditElemHandle* exportItem);
+  ~CExpKemCompoundForm() override;
+
+  vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings) override;
+  // A copy of the first compound form in world coordinates.
+  vncompoundformlist* GetCompoundForms() override;
+  void TransformSource(const ::Transform& inverse) override;
+
+ private:
+  vncompoundformlist* m_compoundForms;
+  // The leaves the members were made of, one list per compound form.
+  std::vector<vnformrecipelist*> m_leaves;
+};
+
+// The forms of one host element's form-recipe list.
+class CExpKemVNFormList : public CExpKemFormList {
+ public:
+  // Takes the recipe list over. A single recipe is the element itself.
+  CExpKemVNFormList(vnformrecipelist* recipes, CClassMapping* classMapping,
+                    Corvane::Building::Elements::BuildingEditElemHandle* exportItem);
+  ~CExpKemVNFormList() override;
+
+  vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings) override;
+  // The element's compound-form parent, or the compound forms of its form parent's first recipe.
+  vncompoundformlist* GetCompoundForms() override;
+  void TransformSource(const ::Transform& inverse) override;
+
+ private:
+  vnformrecipelist* m_recipes;
+};

@@ -1,0 +1,413 @@
+#include <velmora/export/ExpKemForm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <hsa/core/owned.h>
+#include <hsa/datagroups/instance.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/ids.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/brepedit.h>
+#include <hsa/geom/features.h>
+#include <hsa/geom/lines.h>
+#include <hsa/geom/recipegen.h>
+#include <ifc4/IfcBooleanClippingResult.h>
+#include <ifc4/IfcOpeningElement.h>
+#include <ifc4/IfcSlab.h>
+#include <ifc4/IfcWall.h>
+#include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExpKemFormList.h>
+#include <velmora/export/ExpKemVoidElement.h>
+#include <velmora/export/ExportAsIfcEntity.h>
+#include <velmora/export/ExportOptions.h>
+#include <velmora/export/MaterialAssociations.h>
+#include <velmora/geometry/LocalPlacement.h>
+#include <zephrin/MessageOut.h>
+
+using Corvane::IFC::CMessageOut;
+using Corvane::PlxPlatform::OutputMessagePriority;
+
+namespace {
+
+constexpr int kBaseTrim = -100016;
+// Features that neither cut the body nor open it.
+constexpr int kNotSorted[] = {-100002, -100001, -400002, -400001, -100019, kBaseTrim};
+constexpr int kNotInProfile[] = {-100002, -100001, -400002, -400001, -100019};
+constexpr int kCorruptForm = 193;
+constexpr int kClipPlaneKinds = 0x70;
+constexpr int kSlabFloor = 56;
+constexpr int kTopFace = 49;
+constexpr int kBottomFace = 50;
+constexpr int kSideFaces[] = {51, 52, 53, 54, 56};
+constexpr double kAngleTolerance = 1e-7;
+constexpr int kNameSize = 512;
+
+using BrepList = hsa::Owned<hsaVNBrepList_free>;
+using PlaneList = hsa::Owned<hsaVNPlaneList_free>;
+using PolyList = hsa::Owned<hsaVNPolyList_free>;
+using FeatureList = hsa::Owned<hsaVNFeatureList_free>;
+
+template <size_t N>
+bool IsOneOf(int typeId, const int (&ids)[N]) {
+  return std::find(std::begin(ids), std::end(ids), typeId) != std::end(ids);
+}
+
+// The features of the list in order (the list keeps them).
+std::vector<vnfeature*> FeaturesOf(vnfeaturelist* list) {
+  std::vector<vnfeature*> features;
+  for (int i = 0; list; ++i) {
+    vnfeature* f = hsaVNFeatureList_getFeature(list, i);
+    if (!f) break;
+    features.push_back(f);
+  }
+  return features;
+}
+
+double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Appends a copy of the plane to the list (made when null).
+void AppendPlane(vnplanelist*& list, const vnplane& plane) {
+  vnplanelist* one = nullptr;
+  if (hsaVNPlaneList_construct(&one) != HSA_SUCCESS || !one) return;
+  if (vnplane* slot = hsaVNPlaneList_getPlane(one, 0)) *slot = plane;
+  hsaVNPlaneList_append(&list, &one);
+  hsaVNPlaneList_free(&one);
+}
+
+void CopySymbology(const vnformrecipe* recipe, vnbreplist* breps) {
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  vnbrep* first = breps ? hsaVNBrepList_getBrep(breps, 0) : nullptr;
+  if (first && hsaVNFormRecipe_getSymbology(recipe, &colour, &style, &weight, &level) == HSA_SUCCESS)
+    hsaVNBrep_setSymbology(first, colour, style, weight, level);
+}
+
+bool NonEmpty(vnbreplist*& list, StatusInt status) {
+  if (status == HSA_SUCCESS && list && hsaVNBrepList_getCount(list) > 0) return true;
+  hsaVNBrepList_free(&list);
+  return false;
+}
+
+// A slab swept along a line: both flat faces exist and every side face runs
+// along the line.
+bool SlabSidesAlong(const vnformrecipe* recipe, const DVec3d& direction) {
+  PolyList polys;
+  if (hsaVNFormRecipeSlab_getPolyList(recipe, polys.Out()) != HSA_SUCCESS || !polys) return false;
+  bool top = false, bottom = false;
+  const int count = hsaVNPolyList_getCount(polys);
+  for (int i = 0; i < count; ++i) {
+    vnpoly* poly = hsaVNPolyList_getPoly(polys, i);
+    const int type = hsaVNPoly_getType(poly);
+    top = top || type == kTopFace;
+    bottom = bottom || type == kBottomFace;
+    if (!IsOneOf(type, kSideFaces)) continue;
+    DVec3d normal{0, 0, 0};
+    if (hsaVNPoly_getNormal(poly, &normal) != HSA_SUCCESS || std::fabs(Dot(normal, direction)) > kAngleTolerance)
+      return false;
+  }
+  return top && bottom;
+}
+
+}  // namespace
+
+CExpKemForm::CExpKemForm(vnformrecipe* recipe, CClassMapping* classMapping,
+                         Corvane::Building::Elements::BuildingEditElemHandle* exportItem, CExpKemFormList* parentList,
+                         bool isAirCavity)
+    : CExpKemElement(classMapping, exportItem), m_recipe(recipe), m_parentList(parentList), m_isAirCavity(isAirCavity) {
+  SortFeatures();
+}
+
+CExpKemForm::~CExpKemForm() { hsaVNFeatureList_free(&m_features); }
+
+void CExpKemForm::SortFeatures() {
+  if (!m_recipe || hsaVNFormRecipe_getFeatureList(m_recipe, &m_features) != HSA_SUCCESS) {
+    hsaVNFeatureList_free(&m_features);
+    return;
+  }
+  const CClassMapping* listMapping = m_parentList ? m_parentList->GetClassMapping() : nullptr;
+  const RoseDomain* listClass = listMapping ? listMapping->IfcClass() : nullptr;
+  const bool suppressOpenings = ClippingResultsAllowed();
+  bool suppressed = false;
+  for (vnfeature* f : FeaturesOf(m_features)) {
+    if (hsaVNFeature_getSuppressed(f) || IsOneOf(hsaVNFeature_getTypeId(f), kNotSorted)) continue;
+    if (FeatureIsOpeningFor(f, listClass)) {
+      m_openingFeatures.push_back(f);
+      if (suppressOpenings) {
+        // The body is made without it: the opening is an object of its own.
+        hsaVNFeature_setSuppressed(f, true);
+        suppressed = true;
+      }
+    } else if (hsaVNFeature_getFaceId(f) != 0) {
+      m_faceFeatures.push_back(f);
+    } else {
+      ++m_unsortedFeatures;
+    }
+  }
+  if (suppressed) hsaVNFormRecipe_setFeatureList(m_recipe, m_features);
+}
+
+bool CExpKemForm::ClippingResultsAllowed() {
+  return CExportOptions::CurrentlyAllows(ifc4::IfcBooleanClippingResult::Domain(), true);
+}
+
+bool CExpKemForm::FeatureIsOpeningFor(const vnfeature* feature, const RoseDomain* ifcClass) {
+  constexpr int kCrossing = -100006, kWallOpenings[] = {-100010, -100009}, kOpeningInMode2 = -100007;
+  const int typeId = hsaVNFeature_getTypeId(feature);
+  if (typeId == kCrossing) return true;
+  if (!ifcClass || !(ifcClass->IsSubtypeOf(ifc4::IfcWall::Domain()) || ifcClass->IsSubtypeOf(ifc4::IfcSlab::Domain())))
+    return false;
+  return IsOneOf(typeId, kWallOpenings) || (typeId == kOpeningInMode2 && hsaVNFeature_getMode(feature) == 2);
+}
+
+void CExpKemForm::TransformFeatures(const ::Transform& t) {
+  if (m_features) hsaVNFeatureList_transform(m_features, &t);
+}
+
+void CExpKemForm::GetMaterialNames(CMaterialNameList& list) {
+  AppendElementMaterials(list);
+  if (!list.entries.empty()) return;
+  wchar_t part[kNameSize] = {};
+  if (!m_recipe || hsaVNFormRecipe_getPartName(m_recipe, part, kNameSize) != HSA_SUCCESS || !part[0]) {
+    // A recipe without a part of its own has its element's.
+    CExpKemElement::GetMaterialNames(list);
+    return;
+  }
+  CMaterialNameEntry entry;
+  entry.name = part;
+  entry.ventilated = m_isAirCavity ? 1 : 0;
+  list.entries.push_back(std::move(entry));
+}
+
+void CExpKemForm::ComputePlacement() {
+  if (!m_placement && m_recipe) {
+    ::Transform local;
+    if (hsaVNFormRecipe_getLocalCoords(m_recipe, &local) == HSA_SUCCESS) {
+      m_placement = std::make_unique<CLocalPlacement>(local);
+      hsaVNFormRecipe_transform(m_recipe, &m_placement->Inverse());
+      TransformFeatures(m_placement->Inverse());
+      // Made in world coordinates.
+      hsaVNBrepList_free(&m_body);
+      hsaVNBrepList_free(&m_grossBody);
+      m_bodyMade = m_grossBodyMade = false;
+      SweepBodyList_DeleteBodies(m_sweepBodies);
+      m_sweepBodiesMade = false;
+    }
+  }
+  CExpKemElement::ComputePlacement();
+}
+
+vnbreplist* CExpKemForm::GetGrossBreps(bool withFeatures, bool withOpenings) {
+  vnbreplist* breps = nullptr;
+  if (!m_recipe || hsaVNFormRecipe_getBrepList(m_recipe, &breps, withFeatures, false, withOpenings) != HSA_SUCCESS)
+    hsaVNBrepList_free(&breps);
+  return breps;
+}
+
+vncompoundformlist* CExpKemForm::GetCompoundForms() {
+  vncompoundformlist* forms = nullptr;
+  if (!m_recipe || hsaVNCompoundFormList_constructFromFormRecipe(&forms, m_recipe) != HSA_SUCCESS || !forms) {
+    hsaVNCompoundFormList_free(&forms);
+    return nullptr;
+  }
+  if (m_placement) {
+    ::Transform global;
+    m_placement->GetGlobalTransform(global);
+    for (int i = 0; vncompoundform* form = hsaVNCompoundFormList_getCompoundForm(forms, i); ++i)
+      hsaVNCompoundForm_transform(form, &global);
+  }
+  return forms;
+}
+
+vnidlist* CExpKemForm::CreateIdPath() {
+  vnidlist* path = CExpKemElement::CreateIdPath();
+  if (!m_isAirCavity) return path;
+  vnidlist* own = nullptr;
+  if (hsaVNIdList_construct(&own, static_cast<uint64_t>(-1)) != HSA_SUCCESS) {
+    hsaVNIdList_free(&own);
+    return path;
+  }
+  if (path) hsaVNIdList_append(own, path);
+  hsaVNIdList_free(&path);
+  return own;
+}
+
+vnbreplist* CExpKemForm::CreateBreps() {
+  vnbreplist* breps = nullptr;
+  if (m_recipe && NonEmpty(breps, hsaVNFormRecipe_getBrepList(m_recipe, &breps, true, false, true))) {
+    CopySymbology(m_recipe, breps);
+    return breps;
+  }
+  const auto* element = GetExportItem();
+  CMessageOut::PushCurrentElement(element ? element->GetElementDescrCP() : nullptr);
+  CMessageOut::Show(OutputMessagePriority::Error, kCorruptForm);
+  CMessageOut::PopCurrentElement();
+  breps = CExpKemElement::CreateBreps();
+  // The element's body is in world coordinates; the list's placement holds it.
+  if (breps && !m_placement && m_parentList && m_parentList->GetPlacement()) {
+    ::Transform inverse;
+    m_parentList->GetPlacement()->GetGlobalInverse(inverse);
+    hsaVNBrepList_transform(breps, &inverse);
+  }
+  return breps;
+}
+
+vnplanelist* CExpKemForm::GetClipPlanes(bool* unusableEndPlane) {
+  if (unusableEndPlane) *unusableEndPlane = false;
+  vnplanelist* planes = nullptr;
+  if (!m_recipe) return nullptr;
+  DVec3d sweep{0, 0, 0};
+  if (hsaVNFormRecipe_isExtrusionRecipe(m_recipe) && hsaVNFormRecipe_getSweepDir(m_recipe, &sweep) == HSA_SUCCESS) {
+    const bool linear = hsaVNFormRecipe_isLinearRecipe(m_recipe);
+    for (const vnplane* end : {hsaVNFormRecipe_getQPlane(m_recipe), hsaVNFormRecipe_getPPlane(m_recipe)}) {
+      if (!end) continue;
+      if (linear) {
+        if (hsaVNPlane_isVertical(end)) continue;
+        if (!(Dot(end->normal, sweep) < kAngleTolerance)) {
+          if (unusableEndPlane) *unusableEndPlane = true;
+          continue;
+        }
+      }
+      AppendPlane(planes, *end);
+    }
+  }
+  vnplanelist* clips = nullptr;
+  if (hsaVNFormRecipe_getClipPlanes(m_recipe, kClipPlaneKinds, &clips) == HSA_SUCCESS && clips &&
+      hsaVNPlaneList_getCount(clips) > 0)
+    hsaVNPlaneList_append(&planes, &clips);
+  hsaVNPlaneList_free(&clips);
+  return planes;
+}
+
+bool CExpKemForm::GetLayerOffsets(double& low, double& high) {
+  if (!m_recipe) return false;
+  if (hsaVNFormRecipe_isArcRecipe(m_recipe)) {
+    if (hsaVNFormRecipeArc_getLeftAndRightCylinder(m_recipe, &low, &high) != HSA_SUCCESS) return false;
+  } else if (hsaVNFormRecipe_isLinearRecipe(m_recipe)) {
+    vnplane left{}, right{};
+    if (hsaVNFormRecipeLinear_getLeftAndRightPlane(m_recipe, &left, &right) != HSA_SUCCESS) return false;
+    double offsets[2] = {};
+    const vnplane* sides[2] = {&left, &right};
+    for (int i = 0; i < 2; ++i) {
+      double a = 0, b = 0, c = 0, d = 0;
+      if (hsaVNPlane_getParams(sides[i], &a, &b, &c, &d) != HSA_SUCCESS) return false;
+      // Only a plane across the local y axis gives an offset.
+      if (std::fabs(a) + std::fabs(c) > kAngleTolerance || std::fabs(b) < kAngleTolerance) return false;
+      offsets[i] = -d / b;
+    }
+    low = offsets[0];
+    high = offsets[1];
+  } else {
+    low = high = 0;
+    if (DRange3d range; hsaVNFormRecipe_getRange(m_recipe, &range) == HSA_SUCCESS) {
+      low = range.low.y;
+      high = range.high.y;
+    }
+  }
+  if (low > high) std::swap(low, high);
+  return true;
+}
+
+vnbreplist* CExpKemForm::GetSweepProfile() {
+  if (!m_recipe) return nullptr;
+  vnbreplist* profile = nullptr;
+  FeatureList features;
+  if (hsaVNFormRecipe_getFeatureList(m_recipe, features.Out()) != HSA_SUCCESS) features.Reset();
+  for (vnfeature* f : FeaturesOf(features)) {
+    BrepList tool;
+    if (hsaVNFeature_getTypeId(f) != kBaseTrim || hsaVNFeature_getToolGeom(f, tool.Out()) != HSA_SUCCESS || !tool)
+      continue;
+    BrepList copy;
+    if (hsaVNBrepList_duplicate(copy.Out(), tool) != HSA_SUCCESS) continue;
+    if (!profile)
+      profile = copy.Release();
+    else
+      hsaVNBrepList_append(profile, copy.Address());
+  }
+  if (!profile) {
+    // The base without the features that cut the body.
+    std::vector<vnfeature*> held;
+    for (vnfeature* f : FeaturesOf(features))
+      if (!hsaVNFeature_getSuppressed(f) && !IsOneOf(hsaVNFeature_getTypeId(f), kNotInProfile)) {
+        hsaVNFeature_setSuppressed(f, true);
+        held.push_back(f);
+      }
+    if (!held.empty()) hsaVNFormRecipe_setFeatureList(m_recipe, features);
+    if (!NonEmpty(profile, hsaVNFormRecipe_generateBaseBrepClipped(m_recipe, 1, &profile))) profile = nullptr;
+    if (!held.empty()) {
+      for (vnfeature* f : held) hsaVNFeature_setSuppressed(f, false);
+      hsaVNFormRecipe_setFeatureList(m_recipe, features);
+      hsaVNFormRecipe_synchronize(m_recipe);
+    }
+  }
+  if (!profile) return nullptr;
+  if (hsaVNBrepList_getFaceCount(profile) >= 2) {
+    // One sheet of the faces where they touch.
+    BrepList united;
+    if (hsaVNBrepList_duplicate(united.Out(), profile) == HSA_SUCCESS && united &&
+        hsaVNBrepList_sheetSimplify(united) == HSA_SUCCESS) {
+      hsaVNBrepList_free(&profile);
+      profile = united.Release();
+    }
+  }
+  CopySymbology(m_recipe, profile);
+  return profile;
+}
+
+CSweepBodyPath* CExpKemForm::GetSweepPath() {
+  if (!m_recipe) return nullptr;
+  const bool clippings = ClippingResultsAllowed();
+  if (!clippings && (!m_openingFeatures.empty() || !m_faceFeatures.empty())) return nullptr;
+  // Features that the sweep's features do not write stay in the B-rep.
+  if (m_unsortedFeatures > 0) return nullptr;
+  bool unusable = false;
+  PlaneList planes(GetClipPlanes(&unusable));
+  if (unusable || (hsaVNPlaneList_getCount(planes) > 0 && !clippings)) return nullptr;
+  const int floorType = hsaVNFormRecipe_getFloorType(m_recipe);
+  if (floorType == 72 || floorType == 73) return nullptr;
+  if (floorType == kSlabFloor && !hsaVNFormRecipe_isExtrusionRecipe(m_recipe) && hsaVNFormRecipe_isStructural(m_recipe))
+    return nullptr;
+  std::unique_ptr<CSweepBodyPath> path(SweepBodyPath_FromFormRecipe(m_recipe));
+  if (!path || floorType != kSlabFloor) return path.release();
+  const auto* line = dynamic_cast<const CSweepBodyPathLine*>(path.get());
+  if (!line || !SlabSidesAlong(m_recipe, line->direction)) return nullptr;
+  return path.release();
+}
+
+void CExpKemForm::CollectSweepBodies(SweepBodyList& bodies) {
+  vnbreplist* profile = GetSweepProfile();
+  if (!profile) return;
+  WString section;
+  GetSectionName(section);
+  auto* body = new CSweepBody(profile, section.c_str());
+  bodies.push_back(body);
+  IFeatures* features = MakeFeatures();
+  CSweepBodyPath* path = GetSweepPath();
+  if (!features && HasCuts()) {
+    // Swept without its cuts it would be wrong: the body goes its other ways.
+    delete path;
+    path = nullptr;
+  }
+  body->SetPath(path);
+  body->SetFeatures(features);
+}
+
+IFeatures* CExpKemForm::MakeFeatures() { return nullptr; }
+
+bool CExpKemForm::HasCuts() {
+  if (!m_faceFeatures.empty()) return true;
+  PlaneList planes(GetClipPlanes(nullptr));
+  return hsaVNPlaneList_getCount(planes) > 0;
+}
+
+void CExpKemForm::ExportFeatureOpenings(CExportAsIfcEntity* writer) {
+  // Not where the export's view has no opening objects.
+  if (!CExportOptions::CurrentlyAllows(ifc4::IfcOpeningElement::Domain(), true)) return;
+  for (vnfeature* feature : m_openingFeatures) {
+    CExpKemFeature opening(feature, m_recipe, writer);
+    std::unique_ptr<CExportAsIfcEntity> openingWriter(CExportAsIfcEntity::CreateWriter(&opening));
+    if (openingWriter) openingWriter->Export();
+  }
+}

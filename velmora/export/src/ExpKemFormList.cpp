@@ -1,0 +1,344 @@
+#include <velmora/export/ExpKemFormList.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include <hsa/core/owned.h>
+#include <hsa/datagroups/instance.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/labels.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
+#include <hsa/geom/recipegen.h>
+#include <ifc4/IfcBuildingElementPart.h>
+#include <ifc4/IfcMaterialConstituent.h>
+#include <ifc4/IfcProduct.h>
+#include <ifc4/IfcWall.h>
+#include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExpKemForm.h>
+#include <velmora/export/ExportAsIfcEntity.h>
+#include <velmora/export/ExportContext.h>
+#include <velmora/export/ExportOptions.h>
+#include <velmora/export/MaterialAssociations.h>
+#include <velmora/geometry/GeometryCache.h>
+#include <velmora/geometry/LocalPlacement.h>
+#include <velmora/geometry/Representations.h>
+#include <velmora/script/ProjectUnits.h>
+#include <zephrin/MessageOut.h>
+
+using Corvane::Building::Elements::BuildingEditElemHandle;
+using Corvane::IFC::CMessageOut;
+
+namespace {
+
+constexpr int kBaseTrim = -100016;
+constexpr int kAxis2 = 1;
+
+using BrepList = hsa::Owned<hsaVNBrepList_free>;
+
+const CProjectUnits* Units() {
+  const CExportContext* context = CExportContext::GetCurrent();
+  return context ? context->Units() : nullptr;
+}
+
+// Project length units per host unit.
+double LengthScale() {
+  const CProjectUnits* units = Units();
+  return units && units->Scale() > 0 ? units->Scale() : 1.0;
+}
+
+bool IsFixedFloor(const vnformrecipe* recipe) {
+  const int floorType = hsaVNFormRecipe_getFloorType(recipe);
+  return floorType == 72 || floorType == 73;
+}
+
+::Transform Translation(const DPoint3d& to) {
+  ::Transform t = ::Transform::Identity();
+  t.form3d[0][3] = to.x;
+  t.form3d[1][3] = to.y;
+  t.form3d[2][3] = to.z;
+  return t;
+}
+
+}  // namespace
+
+CClassMapping* FormMemberClassMapping() {
+  static CClassMapping mapping(ifc4::IfcBuildingElementPart::Domain());
+  return &mapping;
+}
+
+CExpKemFormList::CExpKemFormList(CClassMapping* classMapping, BuildingEditElemHandle* exportItem)
+    : CExpKemElement(classMapping, exportItem) {}
+
+// Members go before the handles and sources they refer to.
+CExpKemFormList::~CExpKemFormList() { m_members.clear(); }
+
+void CExpKemFormList::AddMember(vnformrecipe* recipe, CClassMapping* classMapping, BuildingEditElemHandle* exportItem) {
+  if (!classMapping) classMapping = FormMemberClassMapping();
+  if (!exportItem) {
+    m_memberHandles.push_back(std::make_unique<BuildingEditElemHandle>(hsaVNFormRecipe_getUniqueId(recipe),
+                                                                       hsaVNFormRecipe_getModelRef(recipe)));
+    exportItem = m_memberHandles.back().get();
+  }
+  m_members.push_back(std::make_unique<CExpKemForm>(recipe, classMapping, exportItem, this, false));
+}
+
+bool CExpKemFormList::IsWallList() const {
+  const RoseDomain* cls = m_classMapping ? m_classMapping->IfcClass() : nullptr;
+  return cls && cls->IsSubtypeOf(ifc4::IfcWall::Domain());
+}
+
+bool CExpKemFormList::WantsParts() const {
+  if (m_members.size() < 2) return false;
+  const auto* product = rose_cast<ifc4::IfcProduct>(m_writer ? m_writer->GetObject() : nullptr);
+  return !ProductShape_FindRepresentation(product, "Body");
+}
+
+void CExpKemFormList::GetMaterialNames(CMaterialNameList& list) {
+  if (WantsParts()) return;
+  AppendElementMaterials(list, false);
+  if (m_members.empty()) return;
+  if (list.entries.size() != m_members.size()) list.entries.clear();
+  const double scale = LengthScale();
+  for (size_t i = 0; i < m_members.size(); ++i) {
+    CExpKemForm& member = *m_members[i];
+    if (i >= list.entries.size()) {
+      CMaterialNameList own;
+      member.GetMaterialNames(own);
+      if (own.entries.empty()) {
+        list.entries.clear();
+        return;
+      }
+      list.entries.push_back(own.entries.front());
+    }
+    if (double thickness = 0; hsaVNFormRecipe_getThickness(member.GetRecipe(), &thickness) == HSA_SUCCESS)
+      list.entries[i].thickness = thickness * scale;
+  }
+  list.direction = kAxis2;
+  list.sense = 0;
+  DPoint3d first{}, last{};
+  if (m_members.size() >= 2 && hsaVNFormRecipe_getRangeCenter(m_members.front()->GetRecipe(), &first) == HSA_SUCCESS &&
+      hsaVNFormRecipe_getRangeCenter(m_members.back()->GetRecipe(), &last) == HSA_SUCCESS && first.y > last.y)
+    list.sense = 1;
+  const vnformrecipe* reference = m_members.front()->GetRecipe();
+  if (double thickness = 0; hsaVNFormRecipe_getThickness(reference, &thickness) == HSA_SUCCESS) {
+    const int offsetType = hsaVNFormRecipe_getOffsetType(reference);
+    const double offset = offsetType == 1 ? -thickness : offsetType == 2 ? -thickness / 2 : 0.0;
+    list.offset = offset * scale;
+  }
+}
+
+int CExpKemFormList::GetBodyRange(DRange3d& range) {
+  if (CExpKemEntity::GetBodyRange(range) == HSA_SUCCESS) return HSA_SUCCESS;
+  bool any = false;
+  DRange3d all = DRange3d::Empty();
+  for (const auto& member : m_members) {
+    DRange3d own;
+    if (member->GetBodyRange(own) != HSA_SUCCESS) continue;
+    if (const CLocalPlacement* placement = member->GetPlacement()) Range_Transform(own, placement->Placement());
+    all.Extend(own);
+    any = true;
+  }
+  if (!any) return HSA_ERROR;
+  range = all;
+  return HSA_SUCCESS;
+}
+
+void CExpKemFormList::ComputePlacement() {
+  if (!m_placement && !m_members.empty()) {
+    const bool fixed = std::any_of(m_members.begin(), m_members.end(),
+                                   [](const auto& member) { return IsFixedFloor(member->GetRecipe()); });
+    if (fixed) {
+      DRange3d range;
+      m_placement =
+          std::make_unique<CLocalPlacement>(GetWorldRange(range) ? Translation(range.low) : ::Transform::Identity());
+    } else if (::Transform local;
+               hsaVNFormRecipe_getLocalCoords(m_members.front()->GetRecipe(), &local) == HSA_SUCCESS) {
+      m_placement = std::make_unique<CLocalPlacement>(local);
+    }
+  }
+  CExpKemElement::ComputePlacement();
+  if (m_placement) {
+    ::Transform inverse;
+    m_placement->GetGlobalInverse(inverse);
+    TransformSource(inverse);
+    for (const auto& member : m_members) member->TransformFeatures(inverse);
+  }
+  SortMembers();
+}
+
+void CExpKemFormList::SortMembers() {
+  const double tolerance = PointTolerance();
+  std::stable_sort(m_members.begin(), m_members.end(), [tolerance](const auto& a, const auto& b) {
+    double aLow = 0, aHigh = 0, bLow = 0, bHigh = 0;
+    if (a->GetLayerOffsets(aLow, aHigh) && b->GetLayerOffsets(bLow, bHigh)) return aLow < bLow;
+    DRange3d ra, rb;
+    if (a->GetBodyRange(ra) != HSA_SUCCESS || b->GetBodyRange(rb) != HSA_SUCCESS) return false;
+    if (std::fabs(ra.low.y - rb.low.y) > tolerance) return ra.low.y < rb.low.y;
+    if (std::fabs(ra.high.y - rb.high.y) > tolerance) return ra.high.y < rb.high.y;
+    return std::wstring_view(a->GetIdPathText()) < std::wstring_view(b->GetIdPathText());
+  });
+}
+
+bool CExpKemFormList::IsBodyRequired() { return m_members.size() == 1 ? CExpKemEntity::IsBodyRequired() : false; }
+
+vnbreplist* CExpKemFormList::GetAxisBreps() {
+  if (m_members.empty()) return nullptr;
+  const vnformrecipe* recipe = m_members.front()->GetRecipe();
+  vnbreplist* axis = nullptr;
+  if (hsaVNFormRecipe_getAxis(recipe, &axis) != HSA_SUCCESS || !axis) {
+    hsaVNBrepList_free(&axis);
+    return nullptr;
+  }
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  if (hsaVNFormRecipe_getSymbology2(recipe, &colour, &style, &weight, &level) == HSA_SUCCESS)
+    for (vnbrep* b = hsaVNBrepList_getNext(axis, nullptr); b; b = hsaVNBrepList_getNext(axis, b))
+      hsaVNBrep_setSymbology(b, colour, style, weight, level);
+  return axis;
+}
+
+void CExpKemFormList::ExportComposition(CExportAsIfcEntity* writer) {
+  GetGrossBody();
+  if (!m_members.empty()) m_members.front()->ExportFeatureOpenings(writer);
+  if (WantsParts()) {
+    const bool asShapeAspects = CExportOptions::CurrentlyAllows(ifc4::IfcMaterialConstituent::Domain(), false);
+    for (const auto& member : m_members) {
+      member->SetParent(writer, asShapeAspects ? nullptr : GetDecompositionRel(writer), true, asShapeAspects);
+      std::unique_ptr<CExportAsIfcEntity> partWriter(CExportAsIfcEntity::CreateWriter(member.get()));
+      if (!partWriter) continue;
+      const auto* element = member->GetExportItem();
+      CMessageOut::PushCurrentElement(element ? element->GetElementDescrCP() : nullptr);
+      partWriter->Export();
+      CMessageOut::PopCurrentElement();
+    }
+  }
+  CExpKemEntity::ExportComposition(writer);
+}
+
+vnbreplist* CExpKemFormList::CreateBreps() {
+  return m_members.size() == 1 ? m_members.front()->CreateBreps() : nullptr;
+}
+
+void CExpKemFormList::CollectSweepBodies(SweepBodyList& bodies) {
+  if (m_members.size() == 1) m_members.front()->CollectSweepBodies(bodies);
+}
+
+CExpKemCompoundForm::CExpKemCompoundForm(vncompoundformlist* compoundForms, CClassMapping* classMapping,
+                                         BuildingEditElemHandle* exportItem)
+    : CExpKemFormList(classMapping, exportItem), m_compoundForms(compoundForms) {
+  for (int i = 0; vncompoundform* form = hsaVNCompoundFormList_getCompoundForm(m_compoundForms, i); ++i) {
+    vnformrecipelist* leaves = nullptr;
+    if (hsaVNCompoundForm_getLeaves(form, &leaves) != HSA_SUCCESS || !leaves) {
+      hsaVNFormRecipeList_free(&leaves);
+      continue;
+    }
+    m_leaves.push_back(leaves);
+    for (int j = 0; vnformrecipe* leaf = hsaVNFormRecipeList_getFormRecipe(leaves, j); ++j)
+      AddMember(leaf, nullptr, nullptr);
+  }
+}
+
+CExpKemCompoundForm::~CExpKemCompoundForm() {
+  m_members.clear();
+  for (vnformrecipelist*& leaves : m_leaves) hsaVNFormRecipeList_free(&leaves);
+  hsaVNCompoundFormList_free(&m_compoundForms);
+}
+
+vnbreplist* CExpKemCompoundForm::GetGrossBreps(bool withFeatures, bool withOpenings) {
+  vncompoundform* first = m_compoundForms ? hsaVNCompoundFormList_getCompoundForm(m_compoundForms, 0) : nullptr;
+  vnbreplist* breps = nullptr;
+  if (!first || hsaVNCompoundForm_getBrepList(first, &breps, withFeatures, false, withOpenings) != HSA_SUCCESS)
+    hsaVNBrepList_free(&breps);
+  return breps;
+}
+
+vncompoundformlist* CExpKemCompoundForm::GetCompoundForms() {
+  vncompoundform* first = m_compoundForms ? hsaVNCompoundFormList_getCompoundForm(m_compoundForms, 0) : nullptr;
+  vncompoundform* copy = nullptr;
+  if (!first || hsaVNCompoundForm_duplicate(&copy, first) != HSA_SUCCESS || !copy) {
+    hsaVNCompoundForm_free(&copy);
+    return nullptr;
+  }
+  if (m_placement) {
+    ::Transform global;
+    m_placement->GetGlobalTransform(global);
+    hsaVNCompoundForm_transform(copy, &global);
+  }
+  // One compound form, in a list of its own.
+  vnformrecipelist* leaves = nullptr;
+  vncompoundformlist* forms = nullptr;
+  if (hsaVNCompoundForm_getLeaves(copy, &leaves) == HSA_SUCCESS && leaves)
+    hsaVNCompoundFormList_constructFromForms(&forms, leaves, 0, 0, 0, 0, nullptr, nullptr, nullptr);
+  hsaVNFormRecipeList_free(&leaves);
+  hsaVNCompoundForm_free(&copy);
+  return forms;
+}
+
+void CExpKemCompoundForm::TransformSource(const ::Transform& inverse) {
+  for (int i = 0; vncompoundform* form = hsaVNCompoundFormList_getCompoundForm(m_compoundForms, i); ++i)
+    hsaVNCompoundForm_transform(form, &inverse);
+  for (vnformrecipelist* leaves : m_leaves) {
+    hsaVNFormRecipeList_trimBaseToFeatures(leaves, kBaseTrim);
+    hsaVNFormRecipeList_transform(leaves, &inverse);
+  }
+}
+
+CExpKemVNFormList::CExpKemVNFormList(vnformrecipelist* recipes, CClassMapping* classMapping,
+                                     BuildingEditElemHandle* exportItem)
+    : CExpKemFormList(classMapping, exportItem), m_recipes(recipes) {
+  const int count = hsaVNFormRecipeList_getCount(m_recipes);
+  for (int i = 0; i < count; ++i)
+    if (vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(m_recipes, i))
+      count == 1 ? AddMember(recipe, classMapping, exportItem) : AddMember(recipe, nullptr, nullptr);
+}
+
+CExpKemVNFormList::~CExpKemVNFormList() {
+  m_members.clear();
+  hsaVNFormRecipeList_free(&m_recipes);
+}
+
+vnbreplist* CExpKemVNFormList::GetGrossBreps(bool withFeatures, bool withOpenings) {
+  vnbreplist* breps = nullptr;
+  if (!m_recipes ||
+      hsaVNFormRecipeList_getBrepList(m_recipes, &breps, withFeatures, false, withOpenings) != HSA_SUCCESS)
+    hsaVNBrepList_free(&breps);
+  return breps;
+}
+
+vncompoundformlist* CExpKemVNFormList::GetCompoundForms() {
+  const auto* element = GetExportItem();
+  const KCElementDescr* descriptor = element ? element->GetElementDescrCP() : nullptr;
+  PlxModelRef* model = element ? element->GetModelRef() : nullptr;
+  int kind = 0;
+  uint64_t id = 0;
+  if (!descriptor || !descriptor->elementRef ||
+      hsaVNElementRef_getFormOrCompoundFormParentId(descriptor->elementRef, &kind, &id) != HSA_SUCCESS || id == 0)
+    return nullptr;
+  vncompoundformlist* forms = nullptr;
+  if (kind == 2) {
+    vncompoundform* form = nullptr;
+    if (hsaVNModelRef_readCompoundFormById(model, id, &form) == HSA_SUCCESS && form) {
+      vnformrecipelist* leaves = nullptr;
+      if (hsaVNCompoundForm_getLeaves(form, &leaves) == HSA_SUCCESS && leaves)
+        hsaVNCompoundFormList_constructFromForms(&forms, leaves, 0, 0, 0, 0, nullptr, nullptr, nullptr);
+      hsaVNFormRecipeList_free(&leaves);
+    }
+    hsaVNCompoundForm_free(&form);
+    return forms;
+  }
+  vnformrecipelist* recipes = nullptr;
+  if (hsaVNModelRef_readFormRecipeListById(model, id, &recipes, 63) == HSA_SUCCESS && recipes)
+    if (vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0))
+      if (hsaVNCompoundFormList_constructFromFormRecipe(&forms, first) != HSA_SUCCESS)
+        hsaVNCompoundFormList_free(&forms);
+  hsaVNFormRecipeList_free(&recipes);
+  return forms;
+}
+
+void CExpKemVNFormList::TransformSource(const ::Transform& inverse) {
+  hsaVNFormRecipeList_trimBaseToFeatures(m_recipes, kBaseTrim);
+  hsaVNFormRecipeList_transform(m_recipes, &inverse);
+}

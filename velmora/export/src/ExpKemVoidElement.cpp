@@ -1,0 +1,193 @@
+#include <velmora/export/ExpKemVoidElement.h>
+
+#include <hsa/core/owned.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/ids.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
+#include <hsa/port/format.h>
+#include <ifc4/IfcOpeningElement.h>
+#include <ifc4/IfcRoot.h>
+#include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExportAsIfcEntity.h>
+#include <velmora/export/ExportContext.h>
+#include <velmora/export/GlobalIdGenerator.h>
+#include <velmora/export/StepCodec.h>
+#include <velmora/geometry/LocalPlacement.h>
+
+namespace {
+
+constexpr int kCrossingOpening = -100006;
+constexpr int kSweepBothWays = 3;
+constexpr int kFeatureNameSize = 512;
+constexpr int kIntersection = 1;
+
+using BrepList = hsa::Owned<hsaVNBrepList_free>;
+using FeatureCopy = hsa::Owned<hsaVNFeature_free>;
+
+// A copy of the feature that acts as a void, whatever it was set to.
+bool VoidCopy(const vnfeature* feature, FeatureCopy& copy) {
+  if (hsaVNFeature_duplicate(copy.Out(), feature) != HSA_SUCCESS || !copy) return false;
+  hsaVNFeature_setSuppressed(copy, false);
+  hsaVNFeature_setMode(copy, kSweepBothWays);
+  return true;
+}
+
+::Transform Translation(double x, double y, double z) {
+  ::Transform t = ::Transform::Identity();
+  t.form3d[0][3] = x;
+  t.form3d[1][3] = y;
+  t.form3d[2][3] = z;
+  return t;
+}
+
+}  // namespace
+
+CClassMapping* OpeningClassMapping() {
+  static CClassMapping mapping(ifc4::IfcOpeningElement::Domain());
+  return &mapping;
+}
+
+CExpKemVoidElement::CExpKemVoidElement(vnfeature* source, double position)
+    : CExpKemEntity(OpeningClassMapping()), m_source(source), m_position(position) {}
+
+void CExpKemVoidElement::SetIfcAttributes(RoseObject* object) {
+  auto* root = rose_cast<ifc4::IfcRoot>(object);
+  if (!root) return;
+  wchar_t name[kFeatureNameSize] = {};
+  if (m_source && hsaVNFeature_getName(m_source, name, kFeatureNameSize) == HSA_SUCCESS)
+    root->Name(wcs2ifc_Encode(name, CP_UTF8));
+  const int sequence = m_source ? hsaVNFeature_getSequenceNumber(m_source) : -1;
+  const std::string key = pw::FormatA("Feature %d at %g", sequence, m_position);
+  CExportContext* context = CExportContext::GetCurrent();
+  if (CGlobalIdGenerator* ids = context ? context->GlobalIds() : nullptr) {
+    RoseObject* owner = m_parentWriter ? m_parentWriter->GetObject() : nullptr;
+    ids->AssignFromName(root, key.c_str(), rose_cast<ifc4::IfcRoot>(owner));
+  }
+}
+
+vnidlist* CExpKemVoidElement::CreateIdPath() {
+  vnidlist* path = nullptr;
+  const int sequence = m_source ? hsaVNFeature_getSequenceNumber(m_source) : -1;
+  if (hsaVNIdList_construct(&path, static_cast<uint64_t>(static_cast<int64_t>(sequence))) != HSA_SUCCESS) {
+    hsaVNIdList_free(&path);
+    return nullptr;
+  }
+  if (CExpKemEntity* parent = m_parentWriter ? m_parentWriter->GetExporter() : nullptr)
+    if (const vnidlist* parentPath = parent->GetIdList()) hsaVNIdList_append(path, parentPath);
+  return path;
+}
+
+CSweepBody* CExpKemVoidElement::MakeSweepBody(const vnfeature* feature) {
+  if (!feature) return nullptr;
+  int mode = hsaVNFeature_getSweepMode(feature);
+  if (mode <= 0) mode = 1;
+  if (mode < 2) return nullptr;
+  vnbreplist* profile = nullptr;
+  if (hsaVNFeature_getToolGeom(feature, &profile) != HSA_SUCCESS || !profile || hsaVNBrepList_getCount(profile) == 0) {
+    hsaVNBrepList_free(&profile);
+    return nullptr;
+  }
+  DVec3d direction{0, 0, 0};
+  if (hsaVNFeature_getDirection(feature, &direction) != HSA_SUCCESS) {
+    hsaVNBrepList_free(&profile);
+    return nullptr;
+  }
+  DVec3d vector = direction;
+  if (mode == kSweepBothWays) {
+    const ::Transform back = Translation(-direction.x, -direction.y, -direction.z);
+    hsaVNBrepList_transform(profile, &back);
+    vector = {2 * direction.x, 2 * direction.y, 2 * direction.z};
+  }
+  CSweepBodyPathLine* path = SweepBodyPath_MakeLine(vector);
+  if (!path) {
+    hsaVNBrepList_free(&profile);
+    return nullptr;
+  }
+  auto* body = new CSweepBody(profile, nullptr);
+  body->SetPath(path);
+  return body;
+}
+
+CExpKemFeature::CExpKemFeature(vnfeature* feature, vnformrecipe* recipe, CExportAsIfcEntity* parentWriter)
+    : CExpKemVoidElement(feature, 0.0), m_recipe(recipe) {
+  SetParent(parentWriter, nullptr, true, false);
+}
+
+CExpKemFeature::~CExpKemFeature() {
+  if (m_moved && m_source && m_placement) hsaVNFeature_transform(m_source, &m_placement->Placement());
+}
+
+vnbreplist* CExpKemFeature::ParentGrossBreps() {
+  CExpKemEntity* parent = m_parentWriter ? m_parentWriter->GetExporter() : nullptr;
+  vnbreplist* gross = parent ? parent->GetGrossBreps(true, false) : nullptr;
+  if (gross && m_placement) hsaVNBrepList_transform(gross, &m_placement->Inverse());
+  return gross;
+}
+
+int CExpKemFeature::GetOpeningType() {
+  if (!m_source || hsaVNFeature_getTypeId(m_source) == kCrossingOpening || !m_parentWriter) return 0;
+  CExpKemEntity* parent = m_parentWriter->GetExporter();
+  if (!parent || !parent->GetGrossBody()) return 0;
+  // The parent's body with this feature cut out: a ray from the middle of the
+  // tool along the feature leaves it without a hit only through a hole.
+  BrepList gross(ParentGrossBreps());
+  FeatureCopy copy;
+  if (!gross || !VoidCopy(m_source, copy)) return 0;
+  vnfeaturelist* features = hsaVNFeatureList_construct();
+  hsaVNFeatureList_append(features, copy.Release());
+  BrepList cut;
+  const StatusInt applied = hsaVNFeatureList_apply(features, gross, cut.Out());
+  hsaVNFeatureList_free(&features);
+  BrepList tool;
+  DVec3d direction{0, 0, 0};
+  double first = 0, second = 0;
+  DPoint3d centroid{0, 0, 0};
+  if (applied != HSA_SUCCESS || !cut || hsaVNFeature_getToolGeom(m_source, tool.Out()) != HSA_SUCCESS || !tool ||
+      hsaVNFeature_getDirection(m_source, &direction) != HSA_SUCCESS ||
+      hsaVNBrepList_getMassProperties(tool, &first, &second, &centroid) != HSA_SUCCESS)
+    return 0;
+  const double length = direction.Magnitude();
+  if (!(length > 0)) return 0;
+  direction = {direction.x / length, direction.y / length, direction.z / length};
+  int hits = 0;
+  return hsaVNBrepList_rayTestFaces(cut, &centroid, &direction, &hits) && hits > 0 ? 1 : 0;
+}
+
+void CExpKemFeature::ComputePlacement() {
+  if (!m_placement) {
+    ::Transform transform = ::Transform::Identity();
+    BrepList tool;
+    DRange3d range;
+    if (m_source && hsaVNFeature_getToolGeom(m_source, tool.Out()) == HSA_SUCCESS && tool &&
+        hsaVNBrepList_getCount(tool) > 0 && hsaVNBrep_getRange(hsaVNBrepList_getBrep(tool, 0), &range) == HSA_SUCCESS)
+      transform = Translation(range.low.x, range.low.y, range.low.z);
+    m_placement = std::make_unique<CLocalPlacement>(transform);
+  }
+  CExpKemEntity::ComputePlacement();
+  if (m_source && !m_moved) {
+    hsaVNFeature_transform(m_source, &m_placement->Inverse());
+    m_moved = true;
+  }
+}
+
+vnbreplist* CExpKemFeature::GetGrossBreps(bool /*withFeatures*/, bool /*withOpenings*/) {
+  BrepList gross(ParentGrossBreps());
+  FeatureCopy copy;
+  if (!gross || !VoidCopy(m_source, copy)) return nullptr;
+  BrepList tool;
+  if (hsaVNFeature_getToolGeometry(copy, gross, tool.Out()) != HSA_SUCCESS || !tool) return nullptr;
+  vnbreplist* cut = nullptr;
+  if (hsaVNBrepList_boolean(&cut, gross, tool, kIntersection) != HSA_SUCCESS) hsaVNBrepList_free(&cut);
+  return cut;
+}
+
+vnbreplist* CExpKemFeature::CreateBreps() {
+  vnbreplist* tool = nullptr;
+  if (!m_source || hsaVNFeature_getToolGeometry(m_source, nullptr, &tool) != HSA_SUCCESS) hsaVNBrepList_free(&tool);
+  return tool;
+}
+
+void CExpKemFeature::CollectSweepBodies(SweepBodyList& bodies) {
+  if (CSweepBody* body = MakeSweepBody(m_source)) bodies.push_back(body);
+}

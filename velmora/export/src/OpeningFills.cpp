@@ -1,0 +1,164 @@
+#include <velmora/export/OpeningFills.h>
+
+#include <string>
+
+#include <hsa/core/owned.h>
+#include <hsa/geom/brep.h>
+#include <ifc4/IfcElementAssembly.h>
+#include <ifc4/IfcLocalPlacement.h>
+#include <ifc4/IfcOpeningElement.h>
+#include <ifc4/IfcRelAggregates.h>
+#include <ifc4/IfcRelContainedInSpatialStructure.h>
+#include <ifc4/IfcRelFillsElement.h>
+#include <velmora/export/ExpKemEntity.h>
+#include <velmora/export/ExportAsIfcEntity.h>
+#include <velmora/export/ExportContext.h>
+#include <velmora/export/ExportOptions.h>
+#include <velmora/export/GlobalIdGenerator.h>
+#include <velmora/export/SpatialStructure.h>
+#include <velmora/geometry/GeometryCache.h>
+#include <velmora/geometry/LocalPlacement.h>
+#include <velmora/script/ProjectUnits.h>
+
+namespace {
+
+using BrepList = hsa::Owned<hsaVNBrepList_free>;
+
+void Grow(DRange3d& range, double by) {
+  range.low = {range.low.x - by, range.low.y - by, range.low.z - by};
+  range.high = {range.high.x + by, range.high.y + by, range.high.z + by};
+}
+
+RoseObject* ContainerOf(RoseObject* object) {
+  CExportContext* context = CExportContext::GetCurrent();
+  CSpatialStructure* spatial = context ? context->Spatial() : nullptr;
+  return spatial ? spatial->GetContainer(object) : nullptr;
+}
+
+CGlobalIdGenerator* GlobalIds() {
+  CExportContext* context = CExportContext::GetCurrent();
+  return context ? context->GlobalIds() : nullptr;
+}
+
+// The first containment relation holding the product, which no longer holds it.
+ifc4::IfcRelContainedInSpatialStructure* TakeOutOfContainment(ifc4::IfcProduct* product) {
+  RoseCursor cursor(product->Design(), ifc4::IfcRelContainedInSpatialStructure::Domain());
+  while (auto* relation = rose_cast<ifc4::IfcRelContainedInSpatialStructure>(cursor.Next())) {
+    RoseAggregate* elements = relation->RelatedElements().get();
+    if (elements && elements->Contains(product)) {
+      elements->RemoveObject(product);
+      return relation;
+    }
+  }
+  return nullptr;
+}
+
+// A new placement of the transform relative to `parent`.
+ifc4::IfcLocalPlacement* PlacementRelativeTo(const ::Transform& transform, ifc4::IfcObjectPlacement* parent) {
+  CLocalPlacement placement(transform);
+  ifc4::IfcLocalPlacement* made = placement.GetIfcLocalPlacement(nullptr, false);
+  if (made) made->PlacementRelTo(parent);
+  return made;
+}
+
+std::string NameOf(const ifc4::IfcRoot* root) { return root && root->isset_Name() ? root->Name() : std::string(); }
+
+}  // namespace
+
+void COpeningFills::PerElement(const WrittenObject& written) {
+  if (!written.writer || !written.writer->GetExporter()) return;
+  if (!CExportOptions::CurrentlyAllows(ifc4::IfcRelFillsElement::Domain(), true)) return;
+  if (rose_cast<ifc4::IfcOpeningElement>(written.object))
+    AddOpening(written);
+  else if (written.writer->GetExporter()->IsPerforator())
+    FindOpening(written);
+}
+
+void COpeningFills::AddOpening(const WrittenObject& written) {
+  CExpKemEntity* exporter = written.writer->GetExporter();
+  const CLocalPlacement* placement = exporter->GetPlacement();
+  Record record;
+  record.opening = rose_cast<ifc4::IfcOpeningElement>(written.object);
+  if (!placement || BrepList_GetRange(exporter->GetGrossBody(), record.local) != HSA_SUCCESS || record.local.IsEmpty())
+    return;
+  Grow(record.local, CExpKemEntity::PointTolerance());
+  ::Transform global;
+  placement->GetGlobalTransform(global);
+  placement->GetGlobalInverse(record.inverse);
+  record.world = record.local;
+  Range_Transform(record.world, global);
+  m_records[ContainerOf(written.object)].push_back(record);
+}
+
+void COpeningFills::FindOpening(const WrittenObject& written) {
+  auto* filler = rose_cast<ifc4::IfcProduct>(written.object);
+  const auto records = m_records.find(ContainerOf(written.object));
+  if (!filler || records == m_records.end()) return;
+  CExpKemEntity* exporter = written.writer->GetExporter();
+  const CLocalPlacement* placement = exporter->GetPlacement();
+  DRange3d world;
+  // Without the host's range of the element, its body's through its placement.
+  if (!placement || (!exporter->GetWorldRange(world) && !exporter->CExpKemEntity::GetWorldRange(world))) return;
+  Grow(world, CExpKemEntity::PointTolerance());
+  ::Transform global;
+  placement->GetGlobalTransform(global);
+  for (Record& record : records->second) {
+    if (!record.world.IntersectsWith(world)) continue;
+    const ::Transform toOpening = record.inverse * global;
+    BrepList body;
+    DRange3d local;
+    if (hsaVNBrepList_duplicate(body.Out(), exporter->GetBody()) != HSA_SUCCESS || !body ||
+        hsaVNBrepList_transform(body, &toOpening) != HSA_SUCCESS || BrepList_GetRange(body, local) != HSA_SUCCESS ||
+        !local.IntersectsWith(record.local))
+      continue;
+    Attach(record, filler, toOpening);
+    return;
+  }
+}
+
+void COpeningFills::Attach(Record& record, ifc4::IfcProduct* filler, const ::Transform& toOpening) {
+  auto* element = rose_cast<ifc4::IfcElement>(filler);
+  if (!element) return;
+  ifc4::IfcObjectPlacement* parent = record.opening->ObjectPlacement();
+  if (!record.fills) {
+    record.fills = ifc4::IfcRelFillsElement::Create(filler->Design());
+    record.fills->RelatingOpeningElement(record.opening);
+    record.fills->RelatedBuildingElement(element);
+    const std::string name = NameOf(filler);
+    if (filler->isset_Name()) record.fills->Name(name);
+    if (CGlobalIdGenerator* ids = GlobalIds()) ids->AssignFromName(record.fills, name.c_str(), filler);
+  } else {
+    if (!record.assembly && !MakeAssembly(record)) return;
+    auto* assembly = rose_cast<ifc4::IfcElementAssembly>(record.assembly->RelatingObject());
+    const std::string name = NameOf(assembly) + ", " + NameOf(filler);
+    record.assembly->Name(name);
+    assembly->Name(name);
+    TakeOutOfContainment(filler);
+    record.assembly->init_RelatedObjects().push_back(filler);
+    parent = assembly->ObjectPlacement();
+  }
+  if (auto* old = filler->ObjectPlacement<ifc4::IfcLocalPlacement>()) LocalPlacement_Delete(old);
+  filler->ObjectPlacement(PlacementRelativeTo(toOpening, parent));
+}
+
+bool COpeningFills::MakeAssembly(Record& record) {
+  auto* first = rose_cast<ifc4::IfcElement>(record.fills->RelatedBuildingElement());
+  ifc4::IfcRelContainedInSpatialStructure* containment = first ? TakeOutOfContainment(first) : nullptr;
+  if (!containment) return false;
+  RoseDesign* design = first->Design();
+  const std::string name = NameOf(first);
+  auto* assembly = ifc4::IfcElementAssembly::Create(design);
+  if (first->isset_Name()) assembly->Name(name);
+  if (CGlobalIdGenerator* ids = GlobalIds()) ids->AssignFromName(assembly, name.c_str(), record.opening);
+  assembly->ObjectPlacement(PlacementRelativeTo(::Transform::Identity(), record.opening->ObjectPlacement()));
+  record.fills->RelatedBuildingElement(assembly);
+  containment->init_RelatedElements().push_back(assembly);
+  record.assembly = ifc4::IfcRelAggregates::Create(design);
+  record.assembly->RelatingObject(assembly);
+  if (first->isset_Name()) record.assembly->Name(name);
+  if (CGlobalIdGenerator* ids = GlobalIds()) ids->AssignFromName(record.assembly, name.c_str(), record.opening);
+  record.assembly->init_RelatedObjects().push_back(first);
+  if (auto* placement = first->ObjectPlacement<ifc4::IfcLocalPlacement>())
+    placement->PlacementRelTo(assembly->ObjectPlacement());
+  return true;
+}

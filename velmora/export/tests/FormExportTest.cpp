@@ -1,0 +1,392 @@
+// Forms and form lists: which exporter the factory makes for a form, the
+// features a form sorts out, its layer offsets, sweep path and placement,
+// openings written as objects of their own that void their wall (or recesses),
+// and doors and windows that fill them.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hsa/core/cfg.h>
+#include <hsa/core/owned.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/ids.h>
+#include <hsa/geom/brep.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+#include <ifc4/IfcBooleanClippingResult.h>
+#include <ifc4/IfcDoor.h>
+#include <ifc4/IfcElementAssembly.h>
+#include <ifc4/IfcExtrudedAreaSolid.h>
+#include <ifc4/IfcLocalPlacement.h>
+#include <ifc4/IfcOpeningElement.h>
+#include <ifc4/IfcProductDefinitionShape.h>
+#include <ifc4/IfcRelAggregates.h>
+#include <ifc4/IfcRelContainedInSpatialStructure.h>
+#include <ifc4/IfcRelFillsElement.h>
+#include <ifc4/IfcRelVoidsElement.h>
+#include <ifc4/IfcShapeRepresentation.h>
+#include <ifc4/IfcWall.h>
+#include <ifc4/IfcWindow.h>
+#include <ifccheck_gtest.h>
+#include <velmora/export/ExpKemForm.h>
+#include <velmora/export/ExpKemFormList.h>
+#include <velmora/export/ExpKemVoidElement.h>
+#include <velmora/export/ExportItem.h>
+#include <velmora/export/MaterialAssociations.h>
+#include <velmora/geometry/LocalPlacement.h>
+#include <velmora/geometry/SweepBody.h>
+#include <velmora/script/ProjectUnits.h>
+
+#include "CollectionTestSupport.h"
+#include "ExportTestSupport.h"
+
+namespace {
+
+// A linear wall along x from (x0, 0) of 6 m, 200 thick and 2.8 m high
+// (centred on its base), with the features given.
+std::string Wall(int id, int x0, const std::string& features, const std::string& extra = "", int offsetType = 2) {
+  return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 100) +
+         R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "Brick"},
+   "form": {"recipes": [{"kind": "linear", "floorType": 50, "uniqueId": )" +
+         std::to_string(id) + R"(, "base": {"start": [)" + std::to_string(x0) + R"(, 0, 0], "end": [)" +
+         std::to_string(x0 + 6000) + R"(, 0, 0]},
+     "thickness": 200, "height": 2800, "offsetType": )" +
+         std::to_string(offsetType) + extra + R"(, "features": [)" + features + "]}]}}";
+}
+
+// A rectangular hole in the wall's plane y = 0 from x0 to x1 and z0 to z1,
+// swept `sweep` (2 one way from the face y = -100, 3 both ways) by `depth`.
+std::string Hole(int typeId, int x0, int x1, int z0, int z1, int sweep, int depth, const char* name) {
+  const std::string y = sweep == 2 ? "-100" : "0";
+  return R"({"typeId": )" + std::to_string(typeId) + R"(, "name": ")" + name + R"(", "mode": 2, "sweep": )" +
+         std::to_string(sweep) + R"(, "sweepMode": )" + std::to_string(sweep) +
+         R"(, "sequence": 7, "direction": [0, )" + std::to_string(depth) + R"(, 0],
+     "tool": {"profile": [[)" +
+         std::to_string(x0) + ", " + y + ", " + std::to_string(z0) + "], [" + std::to_string(x1) + ", " + y + ", " +
+         std::to_string(z0) + "], [" + std::to_string(x1) + ", " + y + ", " + std::to_string(z1) + "], [" +
+         std::to_string(x0) + ", " + y + ", " + std::to_string(z1) + "]]}}";
+}
+
+std::string Window(int id, int x, int width) {
+  return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 100) +
+         R"(, "type": 2, "level": 1, "label": {"kind": "frame", "family": "Window", "part": "Casement"},
+   "frame": {"frameType": 54, "host": 101, "localCoords": [1, 0, 0, )" +
+         std::to_string(x) + R"(, 0, 1, 0, -100, 0, 0, 1, 900],
+     "width": )" +
+         std::to_string(width) + R"(, "height": 1000, "depth": 200}})";
+}
+
+std::string Slab(int id, int floorType, const std::string& extra = "") {
+  return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 100) +
+         R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Slab", "part": "Concrete"},
+   "form": {"recipes": [{"kind": "slab", "floorType": )" +
+         std::to_string(floorType) + R"(, "uniqueId": )" + std::to_string(id) +
+         R"(, "base": {"outline": [[0, 0, 0], [6000, 0, 0], [6000, 4000, 0], [0, 4000, 0]],
+       "holes": [[[1000, 1000, 0], [2000, 1000, 0], [2000, 2000, 0], [1000, 2000, 0]]]},
+     "thickness": 200, "height": 200)" +
+         extra + "}]}}";
+}
+
+// 101: a wall with a window opening (x 3000 to 4200, z 900 to 1900) filled by
+// windows 120 and 121; 102: a blind hole from one face, half-way in; 103: a
+// crossing opening (-100006) and a recess-type hole; 104: a wall whose
+// opening no window reaches; 105, 106: slabs of floor types 56 and 72; 107: a
+// wall with a clip plane; 108: a wall of reversed offset.
+const std::string kElements =
+    Wall(101, 0, Hole(-100009, 3000, 4200, 900, 1900, 3, 150, "Window 0")) + ",\n" +
+    Wall(102, 0, Hole(-100009, 1000, 1500, 500, 1000, 2, 100, "Niche")) + ",\n" +
+    Wall(103, 0, Hole(-100006, 1000, 1500, 500, 1000, 2, 100, "Crossing")) + ",\n" +
+    Wall(104, 20000, Hole(-100009, 21000, 21900, 0, 2100, 3, 150, "Door 0")) + ",\n" + Slab(105, 56) + ",\n" +
+    Slab(106, 72) + ",\n" +
+    Wall(107, 0, "", R"(, "clipPlanes": [{"origin": [0, 0, 2500], "normal": [0.3, 0, 0.9539392014], "kind": 16}])") +
+    ",\n" + Wall(108, 0, "", "", 1) + ",\n" + Window(120, 3000, 1200) + ",\n" + Window(121, 3000, 1200);
+
+const std::string kCatalog = R"("catalog": {"types": [
+    {"name": "Window", "items": [{"name": "Default", "values": {}}], "definitions": []}]},
+  "spatial": {"project": {"name": ["Project"], "ids": [{"value": 9001}],
+    "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
+      {"name": ["Block"], "ids": [{"value": 9003}], "baseElevation": 0, "floors": [
+        {"name": ["Ground Floor"], "ids": [{"value": 9004}], "floorType": 1, "elevation": 0, "baseElevation": 0}]}]}}})";
+
+// The design above with the filter excluding the classes given (none: the
+// example's Design Transfer View).
+class FormExport : public ctest::ExportingFixture {
+ protected:
+  std::string DesignText() const override {
+    return ctest::Design(kElements, R"({"id": 1, "name": "Shown", "displayed": true})", kCatalog);
+  }
+  virtual const char* Excluded() const { return ""; }
+  void Configure() override { UseTestFilter(Excluded()); }
+  CExpKemVNFormList* ListOf(uint64_t id) { return dynamic_cast<CExpKemVNFormList*>(ExporterOf(id)); }
+  // The first body item of the product's "Body" representation; null when none.
+  static RoseObject* BodyItem(ifc4::IfcProduct* product) {
+    auto* shape = product ? product->Representation<ifc4::IfcProductDefinitionShape>() : nullptr;
+    if (!shape) return nullptr;
+    for (size_t i = 0; i < shape->Representations().size(); ++i) {
+      ifc4::IfcRepresentation* r = shape->Representations()[i];
+      if (r && r->isset_RepresentationIdentifier() && std::string(r->RepresentationIdentifier()) == "Body" &&
+          r->Items().size() > 0)
+        return r->Items()[0];
+    }
+    return nullptr;
+  }
+};
+
+class FormExportWithoutClippings : public FormExport {
+ protected:
+  const char* Excluded() const override { return "IfcBooleanClippingResult"; }
+};
+
+TEST_F(FormExport, FactoryMakesAFormListOfOneMemberWithTheElementsMapping) {
+  CExpKemVNFormList* list = ListOf(101);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Members().size(), 1u);
+  const CExpKemForm& member = *list->Members().front();
+  EXPECT_EQ(member.GetClassMapping(), list->GetClassMapping());
+  EXPECT_EQ(member.GetParentList(), list);
+  EXPECT_TRUE(list->IsWallList());
+  EXPECT_FALSE(list->WantsParts());
+  // A window frame is no form.
+  EXPECT_EQ(ListOf(120), nullptr);
+}
+
+// Openings of walls are sorted out by their type; where clippings are
+// allowed they are suppressed in the recipe, so that the body has no hole.
+TEST_F(FormExport, OpeningFeaturesSortedAndSuppressedWhereClippingsAreAllowed) {
+  CExpKemVNFormList* list = ListOf(101);
+  ASSERT_NE(list, nullptr);
+  const CExpKemForm& member = *list->Members().front();
+  ASSERT_EQ(member.GetOpeningFeatures().size(), 1u);
+  EXPECT_TRUE(member.GetFaceFeatures().empty());
+  vnfeaturelist* features = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(member.GetRecipe(), &features), 0);
+  EXPECT_TRUE(hsaVNFeature_getSuppressed(hsaVNFeatureList_getFeature(features, 0)));
+  hsaVNFeatureList_free(&features);
+}
+
+TEST_F(FormExportWithoutClippings, OpeningFeaturesStayActiveWithoutClippings) {
+  CExpKemVNFormList* list = ListOf(101);
+  ASSERT_NE(list, nullptr);
+  const CExpKemForm& member = *list->Members().front();
+  ASSERT_EQ(member.GetOpeningFeatures().size(), 1u);
+  vnfeaturelist* features = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(member.GetRecipe(), &features), 0);
+  EXPECT_FALSE(hsaVNFeature_getSuppressed(hsaVNFeatureList_getFeature(features, 0)));
+  hsaVNFeatureList_free(&features);
+}
+
+TEST_F(FormExport, OpeningTypeTable) {
+  struct Case {
+    const char* name;
+    int typeId;
+    const RoseDomain* cls;
+    int mode;
+    bool opening;
+  };
+  const Case cases[] = {
+      {"crossing, any class", -100006, ifc4::IfcDoor::Domain(), 2, true},
+      {"wall opening of a wall", -100009, ifc4::IfcWall::Domain(), 2, true},
+      {"wall opening of a door", -100010, ifc4::IfcDoor::Domain(), 2, false},
+      {"-100007 in mode 2", -100007, ifc4::IfcWall::Domain(), 2, true},
+      {"-100007 in mode 3", -100007, ifc4::IfcWall::Domain(), 3, false},
+      {"a cut", -100015, ifc4::IfcWall::Domain(), 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vnfeature* feature = hsaVNFeature_construct(c.typeId);
+    hsaVNFeature_setMode(feature, c.mode);
+    EXPECT_EQ(CExpKemForm::FeatureIsOpeningFor(feature, c.cls), c.opening);
+    hsaVNFeature_free(&feature);
+  }
+}
+
+// The wall placed in its recipe's local coordinates: the recipe and its
+// features moved into them, the layer offsets across local y.
+TEST_F(FormExport, PlacementAndLayerOffsets) {
+  struct Case {
+    uint64_t id;
+    double low, high;
+    double offset;  // of the reference line, host units
+  };
+  const Case cases[] = {{101, -100, 100, -100}, {108, 0, 200, -200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CExpKemVNFormList* list = ListOf(c.id);
+    ASSERT_NE(list, nullptr);
+    list->ComputePlacement();
+    ASSERT_NE(list->GetPlacement(), nullptr);
+    double low = 0, high = 0;
+    ASSERT_TRUE(list->Members().front()->GetLayerOffsets(low, high));
+    EXPECT_LE(low, high);
+    EXPECT_NEAR(high - low, 200, 1e-6);
+    CMaterialNameList materials;
+    list->GetMaterialNames(materials);
+    ASSERT_EQ(materials.entries.size(), 1u);
+    EXPECT_EQ(materials.entries[0].name, L"Brick");
+    const double scale = Context().Units()->Scale();
+    EXPECT_NEAR(materials.entries[0].thickness, 200 * scale, 1e-9);
+    EXPECT_EQ(materials.direction, 1);
+    EXPECT_EQ(materials.sense, 0);
+    EXPECT_NEAR(materials.offset, c.offset * scale, 1e-9);
+  }
+}
+
+TEST_F(FormExport, SweepPathTable) {
+  struct Case {
+    uint64_t id;
+    bool path;
+  };
+  // A slab of vertical sides along a line; floor type 72 never; a wall with
+  // its window opening suppressed; a clipped wall where clippings are allowed.
+  const Case cases[] = {{105, true}, {106, false}, {101, true}, {107, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CExpKemVNFormList* list = ListOf(c.id);
+    ASSERT_NE(list, nullptr);
+    list->ComputePlacement();
+    std::unique_ptr<CSweepBodyPath> path(list->Members().front()->GetSweepPath());
+    EXPECT_EQ(path != nullptr, c.path);
+  }
+}
+
+TEST_F(FormExportWithoutClippings, NoSweepPathForWallsWithOpeningsOrClipPlanes) {
+  for (const uint64_t id : {101, 107}) {
+    SCOPED_TRACE(id);
+    CExpKemVNFormList* list = ListOf(id);
+    ASSERT_NE(list, nullptr);
+    list->ComputePlacement();
+    std::unique_ptr<CSweepBodyPath> path(list->Members().front()->GetSweepPath());
+    EXPECT_EQ(path, nullptr);
+  }
+}
+
+TEST_F(FormExport, ClipPlanesOfTheRecipe) {
+  CExpKemVNFormList* list = ListOf(107);
+  ASSERT_NE(list, nullptr);
+  bool unusable = true;
+  vnplanelist* planes = list->Members().front()->GetClipPlanes(&unusable);
+  EXPECT_FALSE(unusable);
+  EXPECT_EQ(hsaVNPlaneList_getCount(planes), 1);
+  hsaVNPlaneList_free(&planes);
+}
+
+// The air cavity of a layered wall has an identity and a ventilated layer of its own.
+TEST_F(FormExport, AirCavityLayer) {
+  CExpKemVNFormList* list = ListOf(108);
+  ASSERT_NE(list, nullptr);
+  vnformrecipe* recipe = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_duplicateId(&recipe, list->Members().front()->GetRecipe()), 0);
+  hsaVNFormRecipe_setPartName(recipe, L"Air Cavity");
+  hsa::Owned<hsaVNFormRecipe_free> owned(recipe);
+  CExpKemForm cavity(recipe, FormMemberClassMapping(), list->GetExportItem(), list, true);
+  CMaterialNameList materials;
+  cavity.GetMaterialNames(materials);
+  ASSERT_EQ(materials.entries.size(), 1u);
+  EXPECT_EQ(materials.entries[0].name, L"Air Cavity");
+  EXPECT_EQ(materials.entries[0].ventilated, 1);
+  // -1 as the host's unsigned id.
+  const std::wstring cavityId = std::to_wstring(static_cast<uint64_t>(-1)) + L"-";
+  EXPECT_EQ(std::wstring(cavity.GetIdPathText()).rfind(cavityId, 0), 0u) << cavity.GetIdPathText();
+}
+
+// Where clippings are allowed the wall is an extruded solid without hole and
+// the opening an object of its own; without them the wall keeps its hole and
+// the opening is still written.
+TEST_F(FormExport, WallWithOpeningWritesSweptWallAndOpeningObject) {
+  Export({101});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  const auto walls = etest::All<ifc4::IfcWall>(Design());
+  ASSERT_EQ(walls.size(), 1u);
+  EXPECT_NE(rose_cast<ifc4::IfcExtrudedAreaSolid>(BodyItem(walls[0])), nullptr);
+  const auto openings = etest::All<ifc4::IfcOpeningElement>(Design());
+  ASSERT_EQ(openings.size(), 1u);
+  EXPECT_EQ(openings[0]->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_OPENING);
+  EXPECT_EQ(std::string(openings[0]->ObjectType()), "Opening");
+  EXPECT_EQ(std::string(openings[0]->Name()), "Window 0");
+  EXPECT_NE(rose_cast<ifc4::IfcExtrudedAreaSolid>(BodyItem(openings[0])), nullptr);
+  const auto voids = etest::All<ifc4::IfcRelVoidsElement>(Design());
+  ASSERT_EQ(voids.size(), 1u);
+  EXPECT_EQ(voids[0]->RelatingBuildingElement(), walls[0]);
+  EXPECT_EQ(voids[0]->RelatedOpeningElement(), openings[0]);
+  // Placed relative to the wall.
+  auto* placement = openings[0]->ObjectPlacement<ifc4::IfcLocalPlacement>();
+  ASSERT_NE(placement, nullptr);
+  EXPECT_EQ(placement->PlacementRelTo(), walls[0]->ObjectPlacement());
+}
+
+TEST_F(FormExportWithoutClippings, WallWithOpeningKeepsItsHole) {
+  Export({101});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  const auto walls = etest::All<ifc4::IfcWall>(Design());
+  ASSERT_EQ(walls.size(), 1u);
+  RoseObject* body = BodyItem(walls[0]);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(rose_cast<ifc4::IfcExtrudedAreaSolid>(body), nullptr);
+  EXPECT_EQ(etest::All<ifc4::IfcOpeningElement>(Design()).size(), 1u);
+}
+
+// A blind hole whose ray meets the wall is a recess; a crossing feature is
+// an opening without any ray test.
+TEST_F(FormExport, RecessesAndCrossingOpenings) {
+  Export({102, 103});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  const auto openings = etest::All<ifc4::IfcOpeningElement>(Design());
+  ASSERT_EQ(openings.size(), 2u);
+  EXPECT_EQ(std::string(openings[0]->Name()), "Niche");
+  EXPECT_EQ(openings[0]->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_RECESS);
+  EXPECT_EQ(std::string(openings[0]->ObjectType()), "Recess");
+  EXPECT_EQ(std::string(openings[1]->Name()), "Crossing");
+  EXPECT_EQ(openings[1]->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_OPENING);
+}
+
+// A window inside the opening fills it and is placed in its coordinates; a
+// second window of the same opening makes an assembly of both that takes the
+// first one's place.
+TEST_F(FormExport, WindowsFillTheirOpening) {
+  Export({101, 104, 120});
+  auto fills = etest::All<ifc4::IfcRelFillsElement>(Design());
+  ASSERT_EQ(fills.size(), 1u);
+  auto windows = etest::All<ifc4::IfcWindow>(Design());
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(fills[0]->RelatedBuildingElement(), windows[0]);
+  ASSERT_NE(fills[0]->RelatingOpeningElement(), nullptr);
+  EXPECT_EQ(std::string(fills[0]->RelatingOpeningElement()->Name()), "Window 0");
+  auto* placement = windows[0]->ObjectPlacement<ifc4::IfcLocalPlacement>();
+  ASSERT_NE(placement, nullptr);
+  EXPECT_EQ(placement->PlacementRelTo(), fills[0]->RelatingOpeningElement()->ObjectPlacement());
+
+  Export({121});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  fills = etest::All<ifc4::IfcRelFillsElement>(Design());
+  ASSERT_EQ(fills.size(), 1u);
+  auto* assembly = rose_cast<ifc4::IfcElementAssembly>(fills[0]->RelatedBuildingElement());
+  ASSERT_NE(assembly, nullptr);
+  windows = etest::All<ifc4::IfcWindow>(Design());
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(std::string(assembly->Name()), std::string(windows[0]->Name()) + ", " + std::string(windows[1]->Name()));
+  const auto aggregates = etest::All<ifc4::IfcRelAggregates>(Design());
+  bool aggregated = false;
+  for (auto* rel : aggregates)
+    if (rel->RelatingObject() == assembly)
+      aggregated = rel->RelatedObjects().contains(windows[0]) && rel->RelatedObjects().contains(windows[1]);
+  EXPECT_TRUE(aggregated);
+  for (auto* rel : etest::All<ifc4::IfcRelContainedInSpatialStructure>(Design())) {
+    EXPECT_FALSE(rel->RelatedElements().contains(windows[0]));
+    EXPECT_FALSE(rel->RelatedElements().contains(windows[1]));
+  }
+}
+
+// A window written before any opening, or outside every opening, fills nothing.
+TEST_F(FormExport, WindowOutsideOpeningsFillsNothing) {
+  Export({120, 104});
+  EXPECT_TRUE(etest::All<ifc4::IfcRelFillsElement>(Design()).empty());
+}
+
+}  // namespace
