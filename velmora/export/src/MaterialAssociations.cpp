@@ -59,11 +59,6 @@ double LengthScale() {
   return units ? units->Scale() : 1.0;
 }
 
-CGlobalIdGenerator* GlobalIds() {
-  CExportContext* context = CExportContext::GetCurrent();
-  return context ? context->GlobalIds() : nullptr;
-}
-
 // Names holding ";" or "," are cut at the first of them: the entry keeps the
 // text before it, the trimmed rest becomes the next entry and is cut in turn.
 void SplitNames(std::vector<CMaterialNameEntry>& entries) {
@@ -334,7 +329,7 @@ ifc4::IfcRelAssociatesMaterial* CMaterialAssociations::CreateRelation(RoseObject
     relating._IfcMaterialDefinition(rose_cast<ifc4::IfcMaterialDefinition>(definition));
   relation->RelatingMaterial(relating);
   relation->Name(name);
-  if (CGlobalIdGenerator* ids = GlobalIds()) {
+  if (CGlobalIdGenerator* ids = GlobalIds_OfCurrentExport()) {
     const std::string text =
         prefixEntityName ? std::string(definition->Domain()->Name()).append(".").append(name) : name;
     ids->AssignFromName(relation, text.c_str(), rose_cast<ifc4::IfcRoot>(owner));

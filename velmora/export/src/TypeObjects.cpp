@@ -23,11 +23,6 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 255;
 
-CGlobalIdGenerator* GlobalIds() {
-  CExportContext* context = CExportContext::GetCurrent();
-  return context ? context->GlobalIds() : nullptr;
-}
-
 bool IsCatalogItemKnown(const wchar_t* type, const wchar_t* item) {
   XmlDomNodeP node = nullptr;
   const bool known = quillstore_findCatalogItemNode(type ? type : L"", item, &node) == HSA_SUCCESS && node;
@@ -51,7 +46,7 @@ CExportTypeObject::CExportTypeObject(ifc4::IfcTypeObject* object, CExportAsIfcEn
                       mapping->CatalogType() ? mapping->CatalogType() : L"");
   }
   m_object->Name(text);
-  if (CGlobalIdGenerator* ids = GlobalIds()) ids->AssignFromName(m_object, m_object->Name(), nullptr);
+  if (CGlobalIdGenerator* ids = GlobalIds_OfCurrentExport()) ids->AssignFromName(m_object, m_object->Name(), nullptr);
   writer.InitTypeObject(*this);
 }
 
@@ -72,7 +67,8 @@ ifc4::IfcRelDefinesByType* CExportTypeObject::GetRelDefinesByType() {
   if (m_object->isset_Name()) m_relation->Name(m_object->Name());
   if (m_object->isset_Description()) m_relation->Description(m_object->Description());
   m_relation->RelatingType(m_object);
-  if (CGlobalIdGenerator* ids = GlobalIds()) ids->AssignFromName(m_relation, m_relation->Name(), m_object);
+  if (CGlobalIdGenerator* ids = GlobalIds_OfCurrentExport())
+    ids->AssignFromName(m_relation, m_relation->Name(), m_object);
   return m_relation;
 }
 

@@ -23,11 +23,6 @@ constexpr const wchar_t* kZoneNamesPath = L"Space_IfcZone/@IfcZoneNames";
 constexpr const wchar_t* kZoneCatalogType = L"IfcZone";
 constexpr int kUndefinedZone = 209;
 
-CGlobalIdGenerator* GlobalIds() {
-  CExportContext* context = CExportContext::GetCurrent();
-  return context ? context->GlobalIds() : nullptr;
-}
-
 }  // namespace
 
 void Zones_AddElement(ZoneMap& zones, const WrittenObject& written) {
@@ -60,7 +55,7 @@ ZoneRecord* Zones_CreateZone(ZoneMap& zones, const wchar_t* zoneName, const wcha
   if (!design || !zoneName) return nullptr;
   auto* zone = ifc4::IfcZone::Create(design);
   zone->Name(wcs2ifc_Utf8(zoneName));
-  if (CGlobalIdGenerator* ids = GlobalIds()) ids->AssignFromName(zone, zone->Name(), nullptr);
+  if (CGlobalIdGenerator* ids = GlobalIds_OfCurrentExport()) ids->AssignFromName(zone, zone->Name(), nullptr);
   if (CExportPropsDGofCatItem::CatalogItemExists(kZoneCatalogType, zoneName)) {
     CExportPropsDGofCatItem properties(kZoneCatalogType, zoneName);
     properties.Export(zone, nullptr);
@@ -71,7 +66,7 @@ ZoneRecord* Zones_CreateZone(ZoneMap& zones, const wchar_t* zoneName, const wcha
   relation->Name(zone->Name());
   if (zone->isset_OwnerHistory()) relation->OwnerHistory(zone->OwnerHistory());
   relation->RelatingGroup(zone);
-  if (CGlobalIdGenerator* ids = GlobalIds()) ids->AssignFromName(relation, relation->Name(), zone);
+  if (CGlobalIdGenerator* ids = GlobalIds_OfCurrentExport()) ids->AssignFromName(relation, relation->Name(), zone);
   ZoneRecord& record = zones[zoneName];
   record.zone = zone;
   record.relation = relation;
