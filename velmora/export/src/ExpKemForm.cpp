@@ -394,7 +394,7 @@ void CExpKemForm::CollectSweepBodies(SweepBodyList& bodies) {
   body->SetFeatures(features);
 }
 
-IFeatures* CExpKemForm::MakeFeatures() { return nullptr; }
+IFeatures* CExpKemForm::MakeFeatures() { return new CFormFeatures(this); }
 
 bool CExpKemForm::HasCuts() {
   if (!m_faceFeatures.empty()) return true;

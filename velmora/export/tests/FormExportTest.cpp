@@ -318,6 +318,20 @@ TEST_F(FormExport, WallWithOpeningWritesSweptWallAndOpeningObject) {
   EXPECT_EQ(placement->PlacementRelTo(), walls[0]->ObjectPlacement());
 }
 
+// A clip plane cuts the swept wall: a clipping result on its extrusion,
+// never the extrusion alone (which would lose the sloped top).
+TEST_F(FormExport, ClippedWallIsAClippingResultOfItsExtrusion) {
+  Export({107});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  const auto walls = etest::All<ifc4::IfcWall>(Design());
+  ASSERT_EQ(walls.size(), 1u);
+  auto* clipped = rose_cast<ifc4::IfcBooleanClippingResult>(BodyItem(walls[0]));
+  ASSERT_NE(clipped, nullptr);
+  EXPECT_EQ(clipped->Operator(), ifc4::IfcBooleanOperator_DIFFERENCE);
+  EXPECT_NE(clipped->FirstOperand()._IfcSolidModel<ifc4::IfcExtrudedAreaSolid>(), nullptr);
+}
+
 TEST_F(FormExportWithoutClippings, WallWithOpeningKeepsItsHole) {
   Export({101});
   ASSERT_TRUE(Save());

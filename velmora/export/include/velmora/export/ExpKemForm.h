@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <velmora/export/ExpKemElement.h>
+#include <velmora/geometry/FormFeatures.h>
 
 class CExpKemFormList;
 struct vnfeature;
@@ -15,7 +16,7 @@ struct vnfeaturelist;
 struct vnformrecipe;
 struct vnplanelist;
 
-class CExpKemForm : public CExpKemElement {
+class CExpKemForm : public CExpKemElement, public IFeatureForm {
  public:
   // The recipe belongs to the list (or the host list it was read from); the
   // recipe's features are sorted here, opening features suppressed in the
@@ -48,7 +49,11 @@ class CExpKemForm : public CExpKemElement {
   // The planes that bound the form: the usable end planes of an extrusion,
   // then the clip planes. *unusableEndPlane tells of a sloped end plane along
   // the sweep of a linear form. Owned by the caller (hsaVNPlaneList_free).
-  vnplanelist* GetClipPlanes(bool* unusableEndPlane);
+  vnplanelist* GetClipPlanes(bool* unusableEndPlane) override;
+  // What the form's features are written on.
+  CExpKemEntity* FeatureExporter() override { return this; }
+  int GetFaceFeatureCount() override { return static_cast<int>(m_faceFeatures.size()); }
+  vnfeature* GetFaceFeature(int index) override { return m_faceFeatures.at(static_cast<size_t>(index)); }
   // The form's extent across its layer direction, low <= high; false when
   // the host cannot tell.
   bool GetLayerOffsets(double& low, double& high);
@@ -77,7 +82,7 @@ class CExpKemForm : public CExpKemElement {
 
  private:
   void SortFeatures();
-  // What cuts the swept body; null when nothing writes the form's cuts.
+  // What cuts the swept body: the form's clip planes, then its face features.
   IFeatures* MakeFeatures();
   // Clip planes or face features.
   bool HasCuts();
