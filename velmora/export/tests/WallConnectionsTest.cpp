@@ -59,7 +59,7 @@ constexpr const char* kGuidC = "1CAAAAAAAAAAAAAAAAAAAA";
 // A wall: its footprint a rectangle of length x thickness in its placement
 // (origin and turn about z in world coordinates), its compound form the
 // element of that id (0: none).
-struct WallSpec {
+struct WallLayout {
   const char* guid;
   double x, y, degrees;
   double length, thickness;
@@ -69,9 +69,9 @@ struct WallSpec {
 // An L: A along x, B going up in y from A's left end, butting against it;
 // their compound forms meet end to end. C meets A's path from above with its end.
 constexpr double kOffset = 0;
-const WallSpec kWallA{kGuidA, 0, 0, 0, 4000, 200, 11};
-const WallSpec kWallB{kGuidB, 200, 200, 90, 2800, 200, 12};
-const WallSpec kWallC{kGuidC, 2000, 200, 90, 1800, 200, 13};
+const WallLayout kWallA{kGuidA, 0, 0, 0, 4000, 200, 11};
+const WallLayout kWallB{kGuidB, 200, 200, 90, 2800, 200, 12};
+const WallLayout kWallC{kGuidC, 2000, 200, 90, 1800, 200, 13};
 
 std::string Point(double x, double y) {
   std::string text("[");
@@ -103,11 +103,11 @@ std::string Elements(double dx) {
          Point(dx + 4000, 3000) + "]}";
 }
 
-::Transform Placement(const WallSpec& spec, double dx) {
-  const double a = spec.degrees * std::numbers::pi / 180;
+::Transform Placement(const WallLayout& layout, double dx) {
+  const double a = layout.degrees * std::numbers::pi / 180;
   ::Transform t = ::Transform::Identity();
-  t.InitFromOriginAndVectors({spec.x + dx, spec.y, 0}, {std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0},
-                             {0, 0, 1});
+  t.InitFromOriginAndVectors({layout.x + dx, layout.y, 0}, {std::cos(a), std::sin(a), 0},
+                             {-std::sin(a), std::cos(a), 0}, {0, 0, 1});
   return t;
 }
 
@@ -164,21 +164,21 @@ class WallConnectionsTest : public vtest::ExportContextFixture {
     }
   };
 
-  // A written wall of the spec, its exporter placed and giving its sweep body and forms.
-  Wall& MakeWall(const WallSpec& spec) {
+  // A written wall of that layout, its exporter placed and giving its sweep body and forms.
+  Wall& MakeWall(const WallLayout& layout) {
     auto w = std::make_unique<Wall>();
     w->wall = ifc4::IfcWall::Create(Design());
-    w->wall->GlobalId(spec.guid);
+    w->wall->GlobalId(layout.guid);
     w->exporter = std::make_unique<vtest::TestExporter>();
-    w->exporter->Place(Placement(spec, Offset()));
-    w->exporter->makeSweepBodies = [spec](SweepBodyList& bodies) {
+    w->exporter->Place(Placement(layout, Offset()));
+    w->exporter->makeSweepBodies = [layout](SweepBodyList& bodies) {
       vnbreplist* profile = nullptr;
-      hsaVNBrepList_constructRectangle(&profile, spec.length, spec.thickness);
+      hsaVNBrepList_constructRectangle(&profile, layout.length, layout.thickness);
       bodies.push_back(new CSweepBody(profile, L"Body"));
     };
-    w->exporter->makeCompoundForms = [spec]() -> vncompoundformlist* {
-      if (!spec.form) return nullptr;
-      ctest::Descriptor element(ctest::ReadElement(spec.form));
+    w->exporter->makeCompoundForms = [layout]() -> vncompoundformlist* {
+      if (!layout.form) return nullptr;
+      ctest::Descriptor element(ctest::ReadElement(layout.form));
       vncompoundformlist* forms = nullptr;
       hsaVNCompoundFormList_constructFromElmdscr(&forms, element);
       return forms;
@@ -189,8 +189,8 @@ class WallConnectionsTest : public vtest::ExportContextFixture {
   }
 
   // The walls written in order through the export's relationship collector, which then finishes.
-  std::vector<Relation*> Connect(const std::vector<WallSpec>& specs) {
-    for (const WallSpec& spec : specs) Context().Relationships()->PerElement(MakeWall(spec).Written());
+  std::vector<Relation*> Connect(const std::vector<WallLayout>& layouts) {
+    for (const WallLayout& layout : layouts) Context().Relationships()->PerElement(MakeWall(layout).Written());
     Context().Relationships()->Finish();
     return etest::All<Relation>(Design());
   }
@@ -256,7 +256,7 @@ TEST_F(WallConnectionsTest, RelatedWallHasTheSmallerGlobalIdWhateverTheOrder) {
     BeginNewExport();
     m_walls.clear();
     const auto relations =
-        Connect(aFirst ? std::vector<WallSpec>{kWallA, kWallB} : std::vector<WallSpec>{kWallB, kWallA});
+        Connect(aFirst ? std::vector<WallLayout>{kWallA, kWallB} : std::vector<WallLayout>{kWallB, kWallA});
     ASSERT_EQ(relations.size(), 1u);
     Relation* r = relations[0];
     EXPECT_EQ(r->RelatedElement(), WallOf(kGuidB));
@@ -307,7 +307,7 @@ TEST_F(WallConnectionsTest, WallsTheHostCannotQualifyAreStillConnected) {
     SCOPED_TRACE(c.what);
     BeginNewExport();
     m_walls.clear();
-    WallSpec b = kWallB;
+    WallLayout b = kWallB;
     b.form = c.formOfB;
     const auto relations = Connect({kWallA, b});
     ASSERT_EQ(relations.size(), 1u);
