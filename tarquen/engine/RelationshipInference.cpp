@@ -11,6 +11,7 @@
 #include <hsa/geom/topology.h>
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
+#include <stepkit/instances.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
@@ -37,15 +38,6 @@ constexpr double kTopologyTolerance = 0.1;
 
 void Report(VNTarquenProgressFunc progress, double percent, int step, int index, int count) {
   if (progress) progress(percent, step, index, count);
-}
-
-template <class T>
-std::vector<T*> All(RoseDesign* design) {
-  std::vector<T*> out;
-  RoseCursor cursor(design, T::Domain());
-  while (RoseObject* object = cursor.Next())
-    if (auto* typed = rose_cast<T>(object)) out.push_back(typed);
-  return out;
 }
 
 using Breps = hsa::Owned<hsaVNBrepList_free>;
@@ -88,7 +80,7 @@ void Imprint(VNTarquenModel* model, vnbody2dlist* plan, ifc2x3::IfcProduct* prod
 VNTarquenResult InferOpenings_collect(VNTarquenModel* model, vnbreplist** solids, vnrangenodelist** tree,
                                       VNTarquenProgressFunc progress) {
   if (!model || !model->design || !solids || !tree) return VNTarquen_FAILURE;
-  const std::vector<ifc2x3::IfcRelVoidsElement*> voids = All<ifc2x3::IfcRelVoidsElement>(model->design);
+  const std::vector<ifc2x3::IfcRelVoidsElement*> voids = RoseInstancesOf<ifc2x3::IfcRelVoidsElement>(model->design);
   const double n = static_cast<double>(voids.size());
   int k = 0;
   for (ifc2x3::IfcRelVoidsElement* relation : voids) {
@@ -147,21 +139,21 @@ VNTarquenResult InferOpenings_relateFillings(VNTarquenModel* model, vnrangenodel
     }
     return VNTarquen_SUCCESS;
   };
-  if (VNTarquenResult result = relate(All<ifc2x3::IfcWindow>(model->design), kStepWindows)) return result;
-  return relate(All<ifc2x3::IfcDoor>(model->design), kStepDoors);
+  if (VNTarquenResult result = relate(RoseInstancesOf<ifc2x3::IfcWindow>(model->design), kStepWindows)) return result;
+  return relate(RoseInstancesOf<ifc2x3::IfcDoor>(model->design), kStepDoors);
 }
 
 VNTarquenResult InferStorey_run(VNTarquenModel* model, ifc2x3::IfcBuildingStorey* storey,
                                 VNTarquenProgressFunc progress) {
   if (!model || !model->design) return VNTarquen_FAILURE;
-  const std::vector<ifc2x3::IfcBuildingStorey*> storeys = All<ifc2x3::IfcBuildingStorey>(model->design);
+  const std::vector<ifc2x3::IfcBuildingStorey*> storeys = RoseInstancesOf<ifc2x3::IfcBuildingStorey>(model->design);
   std::vector<ifc2x3::IfcElement*> elements;
-  for (auto* wall : All<ifc2x3::IfcWall>(model->design))
+  for (auto* wall : RoseInstancesOf<ifc2x3::IfcWall>(model->design))
     if (InStorey(wall, storey, storeys)) elements.push_back(wall);
-  for (auto* column : All<ifc2x3::IfcColumn>(model->design))
+  for (auto* column : RoseInstancesOf<ifc2x3::IfcColumn>(model->design))
     if (InStorey(column, storey, storeys)) elements.push_back(column);
   std::vector<ifc2x3::IfcSpace*> spaces;
-  for (auto* space : All<ifc2x3::IfcSpace>(model->design))
+  for (auto* space : RoseInstancesOf<ifc2x3::IfcSpace>(model->design))
     if (ifc2x3::IfcObjectDefinition::IsPartOf(space, storey)) spaces.push_back(space);
 
   vnbody2dlist* plan = nullptr;
@@ -235,7 +227,7 @@ VNTarquenResult VNTarquenModel_inferRelationShips(VNTarquenModel* model, VNTarqu
   hsaVNBrepList_free(&solids);
   if (result != VNTarquen_SUCCESS) return result;
   if ((result = InferStorey_run(model, nullptr, progress)) != VNTarquen_SUCCESS) return result;
-  const std::vector<ifc2x3::IfcBuildingStorey*> storeys = All<ifc2x3::IfcBuildingStorey>(model->design);
+  const std::vector<ifc2x3::IfcBuildingStorey*> storeys = RoseInstancesOf<ifc2x3::IfcBuildingStorey>(model->design);
   const int n = static_cast<int>(storeys.size());
   for (int i = 0; i < n; ++i) {
     Report(progress, 0.0, kStepStorey, i + 1, n);

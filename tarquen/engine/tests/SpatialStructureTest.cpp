@@ -14,6 +14,7 @@
 #include <hsa/port/crt.h>
 #include <hsa/testhost.h>
 #include <stepkit/testing/ifccheck_gtest.h>
+#include <stepkit/instances.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
@@ -73,15 +74,6 @@ std::string PlanDesign(bool withSite, int masterUnit, const std::string& referen
          site + "}}}";
 }
 
-template <class T>
-std::vector<T*> All(RoseDesign* design) {
-  std::vector<T*> out;
-  RoseCursor cursor(design, T::Domain());
-  while (RoseObject* object = cursor.Next())
-    if (auto* typed = rose_cast<T>(object)) out.push_back(typed);
-  return out;
-}
-
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -136,12 +128,12 @@ class SpatialRoad : public ModelFixture {
   }
 
   ifc2x3::IfcSpatialStructureElement* ContainerOf(ifc2x3::IfcProduct* product) {
-    for (auto* rel : All<ifc2x3::IfcRelContainedInSpatialStructure>(Design()))
+    for (auto* rel : RoseInstancesOf<ifc2x3::IfcRelContainedInSpatialStructure>(Design()))
       if (rel->RelatedElements().contains(product)) return rel->RelatingStructure();
     return nullptr;
   }
   ifc2x3::IfcObjectDefinition* AggregatedBy(ifc2x3::IfcObjectDefinition* object, std::string* relName = nullptr) {
-    for (auto* rel : All<ifc2x3::IfcRelAggregates>(Design()))
+    for (auto* rel : RoseInstancesOf<ifc2x3::IfcRelAggregates>(Design()))
       if (rel->RelatedObjects().contains(object)) {
         if (relName) *relName = NameOf(rel);
         return rel->RelatingObject();
@@ -149,8 +141,8 @@ class SpatialRoad : public ModelFixture {
     return nullptr;
   }
   void ExpectNoRelationshipWithoutRelatingSide() {
-    for (auto* rel : All<ifc2x3::IfcRelAggregates>(Design())) EXPECT_NE(rel->RelatingObject(), nullptr);
-    for (auto* rel : All<ifc2x3::IfcRelContainedInSpatialStructure>(Design()))
+    for (auto* rel : RoseInstancesOf<ifc2x3::IfcRelAggregates>(Design())) EXPECT_NE(rel->RelatingObject(), nullptr);
+    for (auto* rel : RoseInstancesOf<ifc2x3::IfcRelContainedInSpatialStructure>(Design()))
       EXPECT_NE(rel->RelatingStructure(), nullptr);
   }
 
@@ -164,8 +156,8 @@ class SpatialRoad : public ModelFixture {
 
 TEST_F(SpatialRoad, ProjectUnitsAndSiteAtTheStart) {
   Begin("");
-  auto projects = All<ifc2x3::IfcProject>(Design());
-  auto sites = All<ifc2x3::IfcSite>(Design());
+  auto projects = RoseInstancesOf<ifc2x3::IfcProject>(Design());
+  auto sites = RoseInstancesOf<ifc2x3::IfcSite>(Design());
   ASSERT_EQ(projects.size(), 1u);
   ASSERT_EQ(sites.size(), 1u);
   EXPECT_EQ(Spatial().GetProject(), projects[0]);
@@ -179,8 +171,8 @@ TEST_F(SpatialRoad, ProjectUnitsAndSiteAtTheStart) {
   // Millimetres: 1000 host units per metre become one per file length unit.
   EXPECT_DOUBLE_EQ(m_model->uorScale, 1.0);
   // Buildings and storeys wait for their first element.
-  EXPECT_TRUE(All<ifc2x3::IfcBuilding>(Design()).empty());
-  EXPECT_TRUE(All<ifc2x3::IfcBuildingStorey>(Design()).empty());
+  EXPECT_TRUE(RoseInstancesOf<ifc2x3::IfcBuilding>(Design()).empty());
+  EXPECT_TRUE(RoseInstancesOf<ifc2x3::IfcBuildingStorey>(Design()).empty());
 }
 
 TEST_F(SpatialRoad, AssignmentModes) {
@@ -208,11 +200,11 @@ TEST_F(SpatialRoad, AssignmentModes) {
       got.push_back(container && container == Spatial().GetSite() ? "the site" : NameOf(container));
     }
     EXPECT_EQ(got, c.storeys);
-    EXPECT_EQ(All<ifc2x3::IfcBuildingStorey>(Design()).size(), c.storeyCount);
-    EXPECT_LE(All<ifc2x3::IfcBuilding>(Design()).size(), 1u);
+    EXPECT_EQ(RoseInstancesOf<ifc2x3::IfcBuildingStorey>(Design()).size(), c.storeyCount);
+    EXPECT_LE(RoseInstancesOf<ifc2x3::IfcBuilding>(Design()).size(), 1u);
     // One containment per spatial element.
     std::set<ifc2x3::IfcSpatialStructureElement*> structures;
-    for (auto* rel : All<ifc2x3::IfcRelContainedInSpatialStructure>(Design()))
+    for (auto* rel : RoseInstancesOf<ifc2x3::IfcRelContainedInSpatialStructure>(Design()))
       EXPECT_TRUE(structures.insert(rel->RelatingStructure()).second);
     ExpectNoRelationshipWithoutRelatingSide();
   }
@@ -222,13 +214,13 @@ TEST_F(SpatialRoad, StoreyBuildingAndAggregationsMadeOnce) {
   Begin("0 9005 0");
   ifc2x3::IfcProduct* first = Export(1);
   ifc2x3::IfcProduct* second = Export(2);
-  auto storeys = All<ifc2x3::IfcBuildingStorey>(Design());
-  auto buildings = All<ifc2x3::IfcBuilding>(Design());
+  auto storeys = RoseInstancesOf<ifc2x3::IfcBuildingStorey>(Design());
+  auto buildings = RoseInstancesOf<ifc2x3::IfcBuilding>(Design());
   ASSERT_EQ(storeys.size(), 1u);
   ASSERT_EQ(buildings.size(), 1u);
-  EXPECT_EQ(All<ifc2x3::IfcRelContainedInSpatialStructure>(Design()).size(), 1u);
+  EXPECT_EQ(RoseInstancesOf<ifc2x3::IfcRelContainedInSpatialStructure>(Design()).size(), 1u);
   // Project-site, site-building, building-storey.
-  EXPECT_EQ(All<ifc2x3::IfcRelAggregates>(Design()).size(), 3u);
+  EXPECT_EQ(RoseInstancesOf<ifc2x3::IfcRelAggregates>(Design()).size(), 3u);
   EXPECT_EQ(ContainerOf(first), storeys[0]);
   EXPECT_EQ(ContainerOf(second), storeys[0]);
   EXPECT_EQ(AggregatedBy(storeys[0]), buildings[0]);
@@ -290,9 +282,9 @@ TEST_F(SpatialRoad, FinishExportGivesElevationsRelativeToTheBuilding) {
     space->SetElevation(3500.0);
     ASSERT_EQ(VNTarquenModel_finishExport(m_model), 0);
     std::vector<double> elevations;
-    for (auto* storey : All<ifc2x3::IfcBuildingStorey>(Design())) elevations.push_back(storey->Elevation());
+    for (auto* storey : RoseInstancesOf<ifc2x3::IfcBuildingStorey>(Design())) elevations.push_back(storey->Elevation());
     EXPECT_EQ(elevations, c.storeys);
-    auto buildings = All<ifc2x3::IfcBuilding>(Design());
+    auto buildings = RoseInstancesOf<ifc2x3::IfcBuilding>(Design());
     ASSERT_EQ(buildings.size(), 1u);
     EXPECT_EQ(buildings[0]->ElevationOfRefHeight(), 1000.0);  // millimetres, the project's unit
     EXPECT_EQ(space->GetElevation(), 2500.0);                 // spaces always relative
@@ -309,7 +301,7 @@ TEST_F(SpatialRoad, FinishExportGivesElevationsRelativeToTheBuilding) {
   auto* space = rose_cast<ifc2x3::IfcSpace>(Export(2, L"IfcSpace"));
   ASSERT_NE(space, nullptr);
   ASSERT_EQ(VNTarquenModel_finishExport(m_model), 0);
-  for (auto* storey : All<ifc2x3::IfcBuildingStorey>(Design())) EXPECT_FALSE(storey->isset_Elevation());
+  for (auto* storey : RoseInstancesOf<ifc2x3::IfcBuildingStorey>(Design())) EXPECT_FALSE(storey->isset_Elevation());
   EXPECT_FALSE(space->isset_ElevationWithFlooring());
   // Nothing here has a representation: the file still holds the project's model context.
   ASSERT_EQ(VNTarquenModel_save(m_model), 0);
@@ -347,23 +339,24 @@ TEST_F(SpatialRoad, InferenceVisitsEveryStorey) {
     Begin(c.assignment, c.withSite);
     Export(1);
     Export(2);
-    const size_t relationships = All<ifc2x3::IfcRelationship>(Design()).size();
+    const size_t relationships = RoseInstancesOf<ifc2x3::IfcRelationship>(Design()).size();
     g_progress.clear();
     EXPECT_EQ(VNTarquenModel_inferRelationShips(m_model, RecordProgress), 0);
     EXPECT_EQ(g_progress, c.progress);
-    EXPECT_EQ(All<ifc2x3::IfcRelationship>(Design()).size(), relationships);
+    EXPECT_EQ(RoseInstancesOf<ifc2x3::IfcRelationship>(Design()).size(), relationships);
   }
   EXPECT_EQ(VNTarquenModel_inferRelationShips(nullptr, RecordProgress), 32768);
 }
 
 TEST_F(SpatialRoad, ProjectWithoutSiteContainsNothing) {
   Begin("", false);
-  ASSERT_EQ(All<ifc2x3::IfcSite>(Design()).size(), 1u);
-  EXPECT_EQ(AggregatedBy(All<ifc2x3::IfcSite>(Design())[0]), All<ifc2x3::IfcProject>(Design())[0]);
+  ASSERT_EQ(RoseInstancesOf<ifc2x3::IfcSite>(Design()).size(), 1u);
+  EXPECT_EQ(AggregatedBy(RoseInstancesOf<ifc2x3::IfcSite>(Design())[0]),
+            RoseInstancesOf<ifc2x3::IfcProject>(Design())[0]);
   ifc2x3::IfcProduct* wall = Export(1);
   ASSERT_NE(wall, nullptr);
   EXPECT_EQ(ContainerOf(wall), nullptr);
-  EXPECT_TRUE(All<ifc2x3::IfcRelContainedInSpatialStructure>(Design()).empty());
+  EXPECT_TRUE(RoseInstancesOf<ifc2x3::IfcRelContainedInSpatialStructure>(Design()).empty());
   ExpectNoRelationshipWithoutRelatingSide();
 }
 
@@ -399,7 +392,7 @@ TEST_F(SpatialRoad, StateDumpAndReadBack) {
   Begin("0 9005 0");
   ifc2x3::IfcProduct* first = Export(1);
   const std::wstring text = DumpText(Spatial());
-  auto storeys = All<ifc2x3::IfcBuildingStorey>(Design());
+  auto storeys = RoseInstancesOf<ifc2x3::IfcBuildingStorey>(Design());
   ASSERT_EQ(storeys.size(), 1u);
   // Site, building and storey; no systems.
   EXPECT_NE(text.find(std::wstring(HEADER_LINE) + L"*   3 elements (ElementId : GlobalID) *\n"), std::wstring::npos)
@@ -419,14 +412,14 @@ TEST_F(SpatialRoad, StateDumpAndReadBack) {
     CurrentModelScope scope(m_model, nullptr);
     Spatial().Read(StreamOf(input).get());
     EXPECT_EQ(Messages().size(), c.messages);
-    EXPECT_EQ(Spatial().GetProject(), All<ifc2x3::IfcProject>(Design())[0]);
+    EXPECT_EQ(Spatial().GetProject(), RoseInstancesOf<ifc2x3::IfcProject>(Design())[0]);
     // The tables are back: the same text, the storey found by name, and a new
     // element of the model filed into the storey's one containment.
     EXPECT_EQ(DumpText(Spatial()), text);
     EXPECT_EQ(Spatial().FindStructureByName(L"First Floor"), storeys[0]);
   }
   ifc2x3::IfcProduct* second = Export(2);
-  EXPECT_EQ(All<ifc2x3::IfcRelContainedInSpatialStructure>(Design()).size(), 1u);
+  EXPECT_EQ(RoseInstancesOf<ifc2x3::IfcRelContainedInSpatialStructure>(Design()).size(), 1u);
   EXPECT_EQ(ContainerOf(first), storeys[0]);
   EXPECT_EQ(ContainerOf(second), storeys[0]);
 }
@@ -519,7 +512,7 @@ TEST_F(SpatialRoad, ProjectUnitsFromTheUnitFileOrTheDefaults) {
     VNTarquenModel_setUseMVD(m_model, false);
     EXPECT_NEAR(m_model->uorScale, c.uorScale, 1e-9);
     ifc2x3::IfcProject* project = Spatial().GetProject();
-    auto monetary = All<ifc2x3::IfcMonetaryUnit>(Design());
+    auto monetary = RoseInstancesOf<ifc2x3::IfcMonetaryUnit>(Design());
     ASSERT_EQ(monetary.size(), 1u);
     const RoseAttribute* currency = monetary[0]->FindAttribute("Currency");
     EXPECT_STREQ(currency->Underlying()->EnumeratorName(monetary[0]->GetEnum(currency)), c.currency);

@@ -11,6 +11,7 @@
 #include <stepkit/rose.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/testing/MessageCentre.h>
+#include <stepkit/instances.h>
 
 namespace etest {
 
@@ -32,11 +33,7 @@ inline IdPathPtr IdPath(const wchar_t* text) {
 // The instances of a class (subtypes included) in design order.
 template <class T>
 std::vector<T*> All(RoseDesign* design) {
-  std::vector<T*> out;
-  RoseCursor cursor(design, T::Domain());
-  while (RoseObject* o = cursor.Next())
-    if (T* t = rose_cast<T>(o)) out.push_back(t);
-  return out;
+  return RoseInstancesOf<T>(design);
 }
 
 // The members of an entity aggregate, in order.

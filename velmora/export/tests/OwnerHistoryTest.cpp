@@ -18,6 +18,7 @@
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/OwnerHistory.h>
 #include <velmora/testing/ExportFixture.h>
+#include <stepkit/instances.h>
 #include "ifccheck_gtest.h"
 
 namespace {
@@ -28,14 +29,6 @@ std::vector<std::string> Texts(RoseAggregate* list) {
   std::vector<std::string> texts;
   for (size_t i = 0; list && i < list->Size(); ++i) texts.push_back(list->GetString(i) ? list->GetString(i) : "");
   return texts;
-}
-
-template <class T>
-std::vector<T*> All(RoseDesign* design) {
-  std::vector<T*> all;
-  RoseCursor cursor(design, T::Domain());
-  while (RoseObject* o = cursor.Next()) all.push_back(rose_cast<T>(o));
-  return all;
 }
 
 struct Postal {
@@ -136,7 +129,7 @@ TEST_F(OwnerHistoryTest, FromTheHeaderList) {
     RoseDesign* design = context.Design();
     ASSERT_NE(design, nullptr);
 
-    const auto histories = All<ifc4::IfcOwnerHistory>(design);
+    const auto histories = RoseInstancesOf<ifc4::IfcOwnerHistory>(design);
     ASSERT_EQ(histories.size(), 1u);
     ifc4::IfcOwnerHistory* history = histories[0];
     EXPECT_EQ(context.GlobalIds()->OwnerHistory(), history);
@@ -149,7 +142,7 @@ TEST_F(OwnerHistoryTest, FromTheHeaderList) {
     EXPECT_STREQ(application->ApplicationDeveloper()->Name(), "Corvane Systems Inc.");
 
     ifc4::IfcPerson* person = history->OwningUser()->ThePerson();
-    const auto roles = All<ifc4::IfcActorRole>(design);
+    const auto roles = RoseInstancesOf<ifc4::IfcActorRole>(design);
     if (c.role) {
       ASSERT_EQ(roles.size(), 1u);
       EXPECT_EQ(roles[0]->Role(), static_cast<ifc4::IfcRoleEnum>(*c.role));
@@ -158,14 +151,14 @@ TEST_F(OwnerHistoryTest, FromTheHeaderList) {
       EXPECT_TRUE(roles.empty());
       EXPECT_FALSE(person->isset_Roles());
     }
-    const auto telecoms = All<ifc4::IfcTelecomAddress>(design);
+    const auto telecoms = RoseInstancesOf<ifc4::IfcTelecomAddress>(design);
     ASSERT_EQ(telecoms.size(), 1u);
     EXPECT_EQ(Texts(telecoms[0]->ElectronicMailAddresses().get()), std::vector<std::string>{c.email});
     EXPECT_EQ(Texts(telecoms[0]->TelephoneNumbers().get()), std::vector<std::string>{c.phone});
 
     ifc4::IfcOrganization* organization = history->OwningUser()->TheOrganization();
     EXPECT_EQ(organization->Name(), c.organization);
-    const auto postals = All<ifc4::IfcPostalAddress>(design);
+    const auto postals = RoseInstancesOf<ifc4::IfcPostalAddress>(design);
     if (c.postal) {
       ASSERT_EQ(postals.size(), 1u);
       EXPECT_EQ(postals[0]->Country(), c.postal->country);
