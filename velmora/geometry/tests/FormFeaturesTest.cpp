@@ -157,7 +157,7 @@ ifc4::IfcBooleanResult* Root(ifc4::IfcRepresentationItem* item) {
 }
 
 // One feature of a case: type, mode, tool, sweep direction and kind, infinite.
-struct FeatureSpec {
+struct FeatureMaking {
   int type = 0;  // 0: no feature
   int mode = 0;
   Breps (*tool)() = nullptr;
@@ -188,7 +188,7 @@ TEST_F(FormFeatures, EachFeatureKindGivesItsBooleanResult) {
   const struct {
     const char* name;
     std::vector<Plane> planes;
-    FeatureSpec feature;
+    FeatureMaking feature;
     Expected expected;
     bool nested = false;  // the root's first operand is a clipping result
     bool annex = false;   // the gross body has a second lump
@@ -215,10 +215,10 @@ TEST_F(FormFeatures, EachFeatureKindGivesItsBooleanResult) {
     WallForm form;
     form.planes = c.planes;
     form.annex = c.annex;
-    const FeatureSpec& spec = c.feature;
-    if (spec.type) {
-      Feature f = MakeFeature(spec.type, spec.mode, spec.tool(), spec.direction, spec.sweep);
-      if (spec.infinite) {
+    const FeatureMaking& making = c.feature;
+    if (making.type) {
+      Feature f = MakeFeature(making.type, making.mode, making.tool(), making.direction, making.sweep);
+      if (making.infinite) {
         ASSERT_EQ(hsaVNFeature_setInfinite(*f, true), HSA_SUCCESS) << c.name;
       }
       form.Add(f->Release());
