@@ -139,7 +139,9 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
     ifc2x3::IfcProduct* wall = VNTarquenModel::CreateProduct(model, L"IfcWall", typeClass, predefined, false);
     if (wall) {
       wall->InitGlobalIdAndOwner();
+      // Detached first, so discarding the failed wall does not release it.
       wall->ObjectPlacement(product->ObjectPlacement());
+      product->unset_ObjectPlacement();
       ifc2x3::IfcProduct::TakeQuantityMonitor(wall, product);
       ElementExport_discardProduct(model, product);
       product = wall;

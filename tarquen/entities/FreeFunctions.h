@@ -43,6 +43,9 @@ void Product_trashWithShape(ifc2x3::IfcProduct* product);
 
 // Geometry builders.
 bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, vnformrecipe* recipe);
+// A slab's outline polygons can be swept: both caps (49, 50) there, the sides
+// (51 to 54, 56) square to the sweep.
+bool SlabPolygons_areSweepable(vnpolylist* polygons, const DVec3d* sweep);
 vnbrep* PickStyleBrep(vnbreplist* breps);
 ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrep(vnbrep* brep, double scale);
 ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrepList(vnbreplist* breps, double scale, bool singleOnly);

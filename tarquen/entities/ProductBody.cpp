@@ -52,24 +52,12 @@ bool MirroredSharingAllowed() {
 
 double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// The slab's outline polygons: both 49 and 50 present, side faces (51 to 54
-// and 56) square to the sweep.
 bool IsSweepableSlab(vnformrecipe* recipe, const DVec3d& sweep) {
   vnpolylist* polygons = nullptr;
   if (hsaVNFormRecipeSlab_getPolyList(recipe, &polygons) != 0 || !polygons) return false;
-  bool bottom = false, top = false, sides = true;
-  for (int i = 0; i < hsaVNPolyList_getCount(polygons) && sides; ++i) {
-    vnpoly* polygon = hsaVNPolyList_getPoly(polygons, i);
-    const int type = hsaVNPoly_getType(polygon);
-    bottom = bottom || type == 49;
-    top = top || type == 50;
-    if ((type >= 51 && type <= 54) || type == 56) {
-      DVec3d normal;
-      sides = hsaVNPoly_getNormal(polygon, &normal) == 0 && std::fabs(Dot(normal, sweep)) <= PLANE_TOLERANCE;
-    }
-  }
+  const bool sweepable = SlabPolygons_areSweepable(polygons, &sweep);
   hsaVNPolyList_free(&polygons);
-  return bottom && top && sides;
+  return sweepable;
 }
 
 // Walks the features of a recipe (a copy of its list).
@@ -101,6 +89,22 @@ void Product_trashWithShape(ifc2x3::IfcProduct* product) {
   if (!product || product->IsTrashed()) return;
   ProductShape_trash(product->Representation());
   product->MoveToTrash();
+}
+
+bool SlabPolygons_areSweepable(vnpolylist* polygons, const DVec3d* sweep) {
+  if (!polygons || !sweep) return false;
+  bool has49 = false, has50 = false, sides = true;
+  for (int i = 0; i < hsaVNPolyList_getCount(polygons) && sides; ++i) {
+    vnpoly* polygon = hsaVNPolyList_getPoly(polygons, i);
+    const int type = hsaVNPoly_getType(polygon);
+    has49 = has49 || type == 49;
+    has50 = has50 || type == 50;
+    if ((type >= 51 && type <= 54) || type == 56) {
+      DVec3d normal;
+      sides = hsaVNPoly_getNormal(polygon, &normal) == 0 && std::fabs(Dot(normal, *sweep)) <= PLANE_TOLERANCE;
+    }
+  }
+  return has49 && has50 && sides;
 }
 
 bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, vnformrecipe* recipe) {

@@ -19,6 +19,8 @@
 #include "ifc2x3/IfcOwnerHistory.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcProject.h"
+#include "ifc2x3/IfcSite.h"
 #include "ifc2x3/IfcColumn.h"
 #include "ifc2x3/IfcMappedItem.h"
 #include "ifc2x3/IfcProxy.h"
@@ -251,6 +253,14 @@ TEST_F(ElementExport, CallsNeedAModelOpenForWritingAndTheirInput) {
                                          nullptr, nullptr, nullptr, nullptr),
             VNTarquen_FAILURE);
   EXPECT_EQ(VNTarquenModel_addDescr(m_model, nullptr, m_element, nullptr, nullptr, nullptr), VNTarquen_FAILURE);
+}
+
+// The default objects are made, yet the call answers failure as it always
+// has (its callers ignore it).
+TEST_F(ElementExport, DefaultObjectsAreMadeAndTheCallAnswersFailure) {
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcProject::Domain()), 1u);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcSite::Domain()), 1u);
+  EXPECT_EQ(VNTarquenModel_addDefaultObjs(m_model), VNTarquen_FAILURE);
 }
 
 TEST_F(ElementExport, VoidLinesAreNoFailure) {

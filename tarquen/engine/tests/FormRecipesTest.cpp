@@ -9,12 +9,15 @@
 #include <hsa/core/list.h>
 #include <hsa/port/text.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/recipegen.h>
 #include <stepkit/testing/ifccheck_gtest.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
 #include "engine/FormRecipeHelpers.h"
 #include "engine/Model.h"
+#include "entities/FreeFunctions.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcBuildingElementPart.h"
 #include "ifc2x3/IfcFacetedBrep.h"
@@ -22,7 +25,11 @@
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcSlab.h"
+#include "ifc2x3/IfcObjectPlacement.h"
+#include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcWall.h"
+#include "ifc2x3/IfcWallStandardCase.h"
 #include "testing/FormDesign.h"
 #include "testing/Instances.h"
 #include "testing/ModelFixture.h"
@@ -123,6 +130,65 @@ TEST_F(FormRecipes, SweptWhenEveryRecipeCanBe) {
     EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "4/4");
     EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "1/1");
   }
+}
+
+// A standard wall whose recipes fail is made again as a plain wall that keeps
+// the first one's placement; discarding the failed wall leaves it in place.
+TEST_F(FormRecipes, StandardWallRetriedAsWallKeepsThePlacement) {
+  Load({WallRecipe(1000, 6000, 200, 3000)});
+  ASSERT_EQ(Export(1, L"IfcWallStandardCase"), 0);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcWallStandardCase::Domain()), 0u);
+  auto* wall = Last<ifc2x3::IfcWall>();
+  ASSERT_NE(wall, nullptr);
+  EXPECT_STREQ(wall->RoseObject::Domain()->Name(), "IfcWall");
+  ifc2x3::IfcObjectPlacement* placement = wall->ObjectPlacement();
+  ASSERT_NE(placement, nullptr);
+  EXPECT_FALSE(placement->IsTrashed());
+  Transform placed;
+  ASSERT_EQ(wall->GetPlacementTransform(&placed, m_model->uorScale), 0);
+  EXPECT_NEAR(placed.form3d[0][3], 1000.0, 1e-6);
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  const hsa::testing::IfcFileReport report =
+      hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("forms.ifc")), "IFC2X3", true);
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "1/1");
+  }
+}
+
+// A slab is swept only with both its caps (49 and 50) and sides square to
+// the sweep.
+TEST_F(FormRecipes, SlabSweptWithBothCapsAndUprightSides) {
+  Load({Slab()});
+  FormElement form(1);
+  vnformrecipe* slab = hsaVNFormRecipeList_getFormRecipe(form.recipes, 0);
+  ASSERT_NE(slab, nullptr);
+  struct Case {
+    const char* name;
+    int drop;  // type of the polygon taken out, 0 for none
+    DVec3d sweep;
+    bool sweepable;
+  } cases[] = {
+      {"both caps, upright sides", 0, {0, 0, -1}, true},
+      {"no polygon 49", 49, {0, 0, -1}, false},
+      {"no polygon 50", 50, {0, 0, -1}, false},
+      {"sides not square to the sweep", 0, {0, 0.6, -0.8}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hsa::Owned<hsaVNPolyList_free> polygons;
+    ASSERT_EQ(hsaVNFormRecipeSlab_getPolyList(slab, polygons.Out()), 0);
+    for (int i = 0; vnpoly* polygon = hsaVNPolyList_getPoly(polygons, i); ++i) {
+      if (!c.drop || hsaVNPoly_getType(polygon) != c.drop) continue;
+      vnpoly* taken = hsaVNPolyList_unlinkNode(polygons, polygon);
+      hsaVNPoly_free(&taken);
+      break;
+    }
+    EXPECT_EQ(SlabPolygons_areSweepable(polygons, &c.sweep), c.sweepable);
+  }
+  const DVec3d down{0, 0, -1};
+  EXPECT_FALSE(SlabPolygons_areSweepable(nullptr, &down));
+  CurrentModelScope scope(m_model, form.element);
+  EXPECT_TRUE(ifc2x3::IfcSlab::Create(Design())->IsSweepRecipe(slab));
 }
 
 // A wall of several recipes aggregates one part per recipe, each with its

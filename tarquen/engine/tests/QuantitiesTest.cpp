@@ -29,12 +29,16 @@ class Quantities : public ModelFixture {
     ModelFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     // 1: a 5000 x 200 x 3000 wall; 2: the same with a 1000 x 2000 opening
-    // through it; 3: three recipes, the second one at negative x.
+    // through it; 3: three recipes, the second one at negative x; 4: a wall
+    // its opening takes away whole, then a plain one.
     LoadForms(
         {WallRecipe(0, 5000, 200, 3000),
          WallRecipe(0, 5000, 200, 3000, std::string("[").append(BoxOpening(-100006, 1000, 2000, 0, 2000)).append("]")),
          WallRecipe(0, 5000, 200, 3000) + ", " + WallRecipe(-4000, -1000, 200, 3000) + ", " +
-             WallRecipe(0, 1000, 200, 1000)});
+             WallRecipe(0, 1000, 200, 1000),
+         WallRecipe(0, 1000, 200, 3000,
+                    std::string("[").append(BoxOpening(-100006, -100, 1100, -100, 3100)).append("]")) +
+             ", " + WallRecipe(0, 5000, 200, 3000)});
   }
 };
 
@@ -109,6 +113,18 @@ TEST_F(Quantities, OpeningFeatureMeasures) {
   EXPECT_NEAR(monitor->GetFeatureToolArea(opening), 2e6, 1.0);
   EXPECT_EQ(monitor->GetFeatureVolume(nullptr), -1.0);
   hsaVNFeatureList_free(&features);
+}
+
+// A form that cannot be measured is reported as corrupted and left out; the
+// next recipe is measured in its place.
+TEST_F(Quantities, UnmeasurableFormIsReportedAndPassedOver) {
+  FormElement form(4);
+  ASSERT_NE(form.recipes.get(), nullptr);
+  std::unique_ptr<ElementQuantities> monitor(ElementQuantities::InitFromFormRecipes(form.recipes, 10000.0, false));
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Form is corrupted"), std::string::npos) << messages[0];
+  EXPECT_NEAR(monitor->GetVolume(true).value, 3e9, 1.0);
 }
 
 }  // namespace

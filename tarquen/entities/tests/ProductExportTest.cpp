@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <hsa/core/cvx.h>
+#include <hsa/geom/brep.h>
+#include <hsa/testing/owned.h>
 #include "ifccheck_gtest.h"
 
 #include "engine/DataGroupListModel.h"
@@ -31,6 +33,7 @@
 #include "testing/Rows.h"
 
 using namespace ifc2x3;
+using hsa::testing::Owned;
 using tarquen::testing::OpenModelFixture;
 using tarquen::testing::Rows;
 
@@ -314,6 +317,52 @@ TEST_F(ProductExport, GridAxesWithoutCurvesGiveNoWires) {
   EXPECT_EQ(grid->GetBrepList(&wires, kScale, 1.0), 0);
   EXPECT_EQ(wires, nullptr);
   EXPECT_EQ(grid->GetBrepList(nullptr, kScale, 1.0), 0);
+}
+
+// A grid's wires are its shape representation's when it has one, else its
+// axes'; placed by its own placement when it has one.
+TEST_F(ProductExport, GridWiresFromItsRepresentationPlacedByItsPlacement) {
+  const DRange3d slab{{0, 0, 0}, {5000, 200, 3000}};
+  struct Case {
+    const char* name;
+    bool withRepresentation;
+    bool placed;
+    int breps;    // wires answered, 0 for none
+    double lowX;  // of their range
+  } cases[] = {
+      {"representation, placed", true, true, 1, 1000},
+      {"representation, in its own coordinates", true, false, 1, 0},
+      {"axes only, none with a curve", false, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Transform moved = Translation(1000, 0, 0);
+    auto* grid = Placed<IfcGrid>(c.placed ? &moved : nullptr);
+    // Three axes without curves: read only when there is no representation.
+    grid->init_UAxes().push_back(IfcGridAxis::Create(Design()));
+    grid->init_VAxes().push_back(IfcGridAxis::Create(Design()));
+    grid->init_WAxes().push_back(IfcGridAxis::Create(Design()));
+    if (c.withRepresentation) {
+      Owned<hsaVNBrepList_free> breps;
+      ASSERT_EQ(hsaVNBrepList_constructSlab(breps.Out(), &slab), 0);
+      auto* body = IfcShapeRepresentation::Create(Design());
+      ASSERT_EQ(body->SetBodyFromBreps(breps, 1.0, 0.0, nullptr), 0);
+      auto* shape = IfcProductDefinitionShape::Create(Design());
+      shape->init_Representations().push_back(body);
+      grid->Representation(shape);
+    }
+    Owned<hsaVNBrepList_free> wires;
+    EXPECT_EQ(grid->GetBrepList(wires.Out(), kScale, 1.0), 0);
+    if (!c.breps) {
+      EXPECT_EQ(wires.get(), nullptr);
+      continue;
+    }
+    ASSERT_NE(wires.get(), nullptr);
+    EXPECT_EQ(hsaVNBrepList_getCount(wires), c.breps);
+    DRange3d range;
+    ASSERT_EQ(hsaVNBrepList_getRange(wires, &range), 0);
+    ExpectRange(range, {{c.lowX, 0, 0}, {c.lowX + 5000, 200, 3000}}, c.name);
+  }
 }
 
 }  // namespace
