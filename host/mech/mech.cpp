@@ -37,7 +37,8 @@ void CheckMechanical(const ojson& m) {
       if (it.key() != "origin" && it.key() != "rotation" && it.key() != "connectedTo")
         throw Bad{Sub(p, it.key()), "unknown key"};
     if (!e.contains("origin")) throw Bad{p, "needs origin"};
-    hsa::core::CheckNumbers(e["origin"], Sub(p, "origin"), 3, "[x, y, z]");
+    // null: an end the component has but does not place (no cursor).
+    if (!e["origin"].is_null()) hsa::core::CheckNumbers(e["origin"], Sub(p, "origin"), 3, "[x, y, z]");
     if (e.contains("rotation")) hsa::core::CheckNumbers(e["rotation"], Sub(p, "rotation"), 9, "9 numbers");
     if (e.contains("connectedTo") && !e["connectedTo"].is_null()) {
       const ojson& c = e["connectedTo"];
@@ -116,6 +117,7 @@ BMElement::BMElement(const KCElementDescr* descr, ElementRefBase* ref, uint32_t,
     for (size_t i = 0; i < ends.size(); ++i) {
       const ojson& e = ends[i];
       ConnectionCursor c;
+      m_placed.push_back(!e["origin"].is_null());
       hsa::core::ReadPoint(e["origin"], c.origin);
       if (e.contains("rotation"))
         for (int k = 0; k < 9; ++k) c.rotation.form3d[k / 3][k % 3] = e["rotation"][k].get<double>();
@@ -150,12 +152,14 @@ BMElement::BMElement(const KCElementDescr* descr, ElementRefBase* ref, uint32_t,
   } catch (const std::exception&) {  // a record not checked by the loader: no ends
     m_type = 0;
     m_cursors.clear();
+    m_placed.clear();
     m_connected.clear();
   }
 }
 
 const ConnectionCursor* BMElement::GetNthConnectionCursor(int index) const {
-  return index < 0 || index >= GetEndCount() ? nullptr : &m_cursors[static_cast<size_t>(index)];
+  const auto i = static_cast<size_t>(index);
+  return index < 0 || index >= GetEndCount() || !m_placed[i] ? nullptr : &m_cursors[i];
 }
 
 const ConnectedElement* BMElement::GetNthConnectedElement(int index) const {

@@ -168,6 +168,27 @@ TEST_F(Mechanical, TransformingADescriptorMovesItsEnds) {
   hsaElmdscr_freeAll(&d);
 }
 
+// An end without origin keeps its place among the ends but has no cursor.
+TEST_F(Mechanical, EndWithoutOriginHasNoCursor) {
+  Load(Design(R"([{"id": 20, "pos": 1, "type": 2, "mechanical": {"type": 3, "ends": [
+     {"origin": null}, {"origin": [2000, 0, 0]}]}}])"));
+  BMElement e(nullptr, Ref(1, hsaModelRef_getActive()), 1, hsaModelRef_getActive());
+  ASSERT_EQ(e.GetEndCount(), 2);
+  EXPECT_EQ(e.GetNthConnectionCursor(0), nullptr);
+  ASSERT_NE(e.GetNthConnectionCursor(1), nullptr);
+  EXPECT_EQ(e.GetNthConnectionCursor(1)->GetOrigin(), (DPoint3d{2000, 0, 0}));
+  // Moving the element leaves the end without origin as it is.
+  KCElementDescr* d = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&d, 1, hsaModelRef_getActive()), HSA_SUCCESS);
+  Transform t;
+  t.form3d[0][3] = 100;
+  ASSERT_EQ(hsaElmdscr_transform(d, &t), HSA_SUCCESS);
+  BMElement moved(d, nullptr, 0, hsaModelRef_getActive());
+  EXPECT_EQ(moved.GetNthConnectionCursor(0), nullptr);
+  EXPECT_EQ(moved.GetNthConnectionCursor(1)->GetOrigin(), (DPoint3d{2100, 0, 0}));
+  hsaElmdscr_freeAll(&d);
+}
+
 TEST_F(Mechanical, LoaderRefusesBadRecords) {
   const struct {
     const char* record;
@@ -177,6 +198,8 @@ TEST_F(Mechanical, LoaderRefusesBadRecords) {
       {R"({"type": 0})", "models[0].elements[0].mechanical.type: must be an integer between 1 and 65535"},
       {R"({"type": 1, "ends": [{"rotation": [1, 0, 0, 0, 1, 0, 0, 0, 1]}]})",
        "models[0].elements[0].mechanical.ends[0]: needs origin"},
+      {R"({"type": 1, "ends": [{"origin": [0, 0]}]})",
+       "models[0].elements[0].mechanical.ends[0].origin: must be [x, y, z]"},
       {R"({"type": 1, "ends": [{"origin": [0, 0, 0], "rotation": [1, 0, 0]}]})",
        "models[0].elements[0].mechanical.ends[0].rotation: must be 9 numbers"},
       {R"({"type": 1, "ends": [{"origin": [0, 0, 0], "connectedTo": {"elementId": 2}}]})",

@@ -165,11 +165,15 @@ const wchar_t* CExpKemCurtainWallPart::MullionTypeName(int type) {
   return type >= 0 && type < 6 ? kNames[type] : L"Invalid";
 }
 
+std::wstring CExpKemCurtainWallPart::MirrorText(bool horizontal, bool vertical) {
+  return std::wstring(horizontal ? L"H" : L"") + (vertical ? L"V" : L"");
+}
+
 void CExpKemCurtainWallPart::MakePanelProperties() {
   const PanelDef& def = m_wall->GetCurtainWall().GetPanelDefCR(static_cast<int>(m_id));
   PartValues values(*m_properties);
   values.Definition(def, PanelTypeName(def.type));
-  values.Text(L"Mirror", std::wstring(def.mirrorH ? L"H" : L"") + (def.mirrorV ? L"V" : L""));
+  values.Text(L"Mirror", MirrorText(def.mirrorH, def.mirrorV));
 }
 
 void CExpKemCurtainWallPart::MakeMullionProperties() {

@@ -20,7 +20,6 @@
 #include <velmora/export/SystemGroups.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/script/EntityAttrAccess.h>
-#include <velmora/script/ProjectUnits.h>
 #include <zephrin/MessageOut.h>
 
 using Corvane::Building::Elements::BuildingEditElemHandle;
@@ -45,13 +44,6 @@ constexpr AttributeSource kAttributeSources[] = {
     {L"MEP_PortNesting/@PortName", L"Name"},
     {L"MEP_PortNesting/@SystemType", L"SystemType"},
 };
-
-// The export's point tolerance in host units.
-double PointTolerance() {
-  const CExportContext* context = CExportContext::GetCurrent();
-  const CProjectUnits* units = context ? context->Units() : nullptr;
-  return units && units->Scale() > 0 ? units->Precision() / units->Scale() : 1e-5;
-}
 
 // The port's axes from the cursor's columns: X' = Z, Y' = -Y, Z' = X.
 Transform PortTransform(const ConnectionCursor& cursor) {
@@ -196,7 +188,7 @@ void PortConnectionRegistry::WriteConnections() {
   CMessageOut::Format(text, kConnectivity);
   HsaCompletionBar* bar = hsaDialog_completionBarOpen(text);
   const size_t count = m_entries.size();
-  const double tolerance = PointTolerance();
+  const double tolerance = CExpKemEntity::PointTolerance();
   size_t k = 0;
   int shown = -1;
   for (const auto& [key, entry] : m_entries) {

@@ -26,7 +26,8 @@
 namespace {
 
 // A grid of 3 by 2 cells in the x-z plane at y = -400; panel 1 mirrored both
-// ways, panel 2 of a thickness with many digits, mullion 3 a parametric cell.
+// ways, panel 2 of a thickness with many digits, panels 3 and 4 mirrored one
+// way each, mullion 3 a parametric cell.
 const std::string kElements = R"(
   {"id": 101, "pos": 1, "type": 2, "level": 1, "label": {"kind": "form", "family": "Curtain Wall", "part": "CW 50"},
    "dataGroups": {"instances": [{"catalogType": "CurtainWall", "catalogItem": "Default"}]},
@@ -34,7 +35,8 @@ const std::string kElements = R"(
      "uCells": [1000, 1000, 1000], "vCells": [1400, 1400],
      "defaultPanel": {"offset": [0, 0], "thickness": [12, 12], "type": 1, "material": "Glass"},
      "defaultMullion": {"offset": [0, 0], "thickness": [25, 50], "type": 1, "material": "Aluminium"},
-     "panels": {"1": {"mirrorH": true, "mirrorV": true}, "2": {"thickness": [12.3456789, 12], "type": 2}},
+     "panels": {"1": {"mirrorH": true, "mirrorV": true}, "2": {"thickness": [12.3456789, 12], "type": 2},
+       "3": {"mirrorH": true}, "4": {"mirrorV": true}},
      "mullions": {"3": {"type": 5}}}})";
 
 const std::string kCatalog = R"("catalog": {"types": [
@@ -215,6 +217,35 @@ TEST_F(DecomposedCurtainWall, PartPropertiesFromTheirDefinitions) {
   // The bag's numbers keep their digits.
   ASSERT_TRUE(Save());
   EXPECT_NE(vtest::ReadFile(OutputPath()).find("IFCLENGTHMEASURE(12.3456789)"), std::string::npos);
+}
+
+TEST_F(DecomposedCurtainWall, MirrorOfEachPanel) {
+  ExportWall();
+  struct Case {
+    const char* part;
+    const char* mirror;  // the written text, null when none is written
+  };
+  // The empty text of an unmirrored panel is kept in its bag but is no property.
+  const Case cases[] = {{"Panel.1", "HV"}, {"Panel.3", "H"}, {"Panel.4", "V"}, {"Panel.5", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    const std::string text = PartProperties(c.part);
+    ASSERT_FALSE(text.empty());
+    if (c.mirror)
+      EXPECT_NE(text.find(std::string("Mirror single IfcText:") + c.mirror + ";"), std::string::npos) << text;
+    else
+      EXPECT_EQ(text.find("Mirror"), std::string::npos) << text;
+  }
+}
+
+TEST(CurtainWallPartTypes, MirrorTextOfBothDirections) {
+  struct Case {
+    bool horizontal, vertical;
+    const wchar_t* text;
+  };
+  const Case cases[] = {{false, false, L""}, {true, false, L"H"}, {false, true, L"V"}, {true, true, L"HV"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CExpKemCurtainWallPart::MirrorText(c.horizontal, c.vertical), c.text) << c.horizontal << c.vertical;
 }
 
 // The host's curtain-wall records know no other types than these; a value

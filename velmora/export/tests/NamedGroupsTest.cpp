@@ -66,9 +66,11 @@ class NamedGroups : public ctest::WrittenDesignFixture {
                                  Thing(103, "IfcWall", 2000) + ",\n" + Thing(104, "IfcStair", 3000) + ",\n" +
                                  Thing(105, "IfcStair", 4000) + ",\n" + Thing(106, "IfcGroup", 5000) + ",\n" +
                                  Thing(107, "IfcGroup", 6000) + ",\n" + Thing(108, "IfcWall", 7000) + ",\n" +
-                                 Thing(109, "IfcWall", 8000) + ",\n" + kLabel + ",\n" + Thing(111, "IfcColumn", 9000);
+                                 Thing(109, "IfcWall", 8000) + ",\n" + kLabel + ",\n" + Thing(111, "IfcColumn", 9000) +
+                                 ",\n" + Thing(112, "IfcColumn", 10000) + ",\n" +
+                                 Thing(113, "IfcElementAssembly", 11000) + ",\n" + Thing(114, "IfcStair", 12000);
     std::string groupElements;
-    for (int id = 901; id <= 908; ++id)
+    for (int id = 901; id <= 909; ++id)
       groupElements += std::string(",\n{\"id\": ")
                            .append(std::to_string(id))
                            .append(", \"pos\": ")
@@ -78,7 +80,8 @@ class NamedGroups : public ctest::WrittenDesignFixture {
                                Group(902, "Hidden", 0x20, {108}) + ",\n" + Group(903, "Flight", 0, {102, 101, 103}) +
                                ",\n" + Group(904, "Two stairs", 0, {104, 105, 109}) + ",\n" +
                                Group(905, "Lobby", 0, {108, 106}) + ",\n" + Group(906, "DEFAULT", 0, {107, 109}) +
-                               ",\n" + Group(907, "Second", 0, {108}) + ",\n" + Group(908, "Tagged", 0, {111, 110});
+                               ",\n" + Group(907, "Second", 0, {108}) + ",\n" + Group(908, "Tagged", 0, {111, 110}) +
+                               ",\n" + Group(909, "Assembled", 0, {112, 114, 113});
     return ctest::Design(elements + groupElements, R"({"id": 1, "name": "Shown", "displayed": true})", kCatalog, "",
                          groups + "]");
   }
@@ -119,22 +122,26 @@ TEST_F(NamedGroups, KeptGroupsAndTheirMembers) {
       // Its own name (the catalog item's) equal but for case: kept as it was.
       {"Default", {"109"}},
   };
-  // Folded into its one stair, ignored by name and by flag: no group at all.
+  // Folded into its one stair or its assembly, ignored by name and by flag:
+  // no group at all.
   EXPECT_EQ(Relations(), expected);
   for (auto* group : All<ifc4::IfcGroup>(m_design)) {
     EXPECT_NE(NameOf(group), "Flight");
     EXPECT_NE(NameOf(group), "Quickset1");
     EXPECT_NE(NameOf(group), "Hidden");
+    EXPECT_NE(NameOf(group), "Assembled");
   }
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
 }
 
-// Folded into the one stair, or into the labelled element (the text):
-// the other members are written as its parts.
+// Folded into the one stair, into the labelled element (the text) or into
+// the assembly (before a stair): the other members are written as its parts.
 TEST_F(NamedGroups, FoldedMembersBecomeTheirMainMembersParts) {
   EXPECT_EQ(PartsOf("101"), (std::vector<std::string>{"102", "103"}));
   EXPECT_TRUE(PartsOf("104").empty());
   EXPECT_EQ(PartsOf("110"), std::vector<std::string>{"111"});
+  EXPECT_EQ(PartsOf("113"), (std::vector<std::string>{"112", "114"}));
+  EXPECT_TRUE(PartsOf("114").empty());
 }
 
 TEST_F(NamedGroups, NewGroupCarriesNameDescriptionAndIdentity) {

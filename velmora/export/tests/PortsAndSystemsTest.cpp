@@ -145,18 +145,22 @@ class MechanicalExport : public ctest::WrittenDesignFixture {
 };
 
 // One pipe with named ports, one without properties, one with three names
-// for its two ends and an unknown flow direction.
+// for its two ends and an unknown flow direction, one whose first end has no
+// cursor.
 class PortsOfOneElement : public MechanicalExport {
  protected:
   std::string Elements() const override {
-    const End a{Point(0), kBackX, "null"}, b{Point(2000), kAlongX, "null"};
+    const End a{Point(0), kBackX, "null"}, b{Point(2000), kAlongX, "null"}, unplaced{"null", kBackX, "null"};
     return ::Pipe(101, 1, 0, 2000,
                   R"("MEP_PortNesting/@PortName": "In;Out", "MEP_PortNesting/@Flow": "SINK, SOURCE",
                      "MEP_PortNesting/@SystemType": "DOMESTICCOLDWATER")",
                   {a, b}) +
            ",\n" + ::Pipe(102, 2, 0, 2000, "", {a, b}) + ",\n" +
            ::Pipe(103, 3, 0, 2000, R"("MEP_PortNesting/@PortName": "A;B;C", "MEP_PortNesting/@Flow": "SIDEWAYS")",
-                  {a, b});
+                  {a, b}) +
+           ",\n" +
+           ::Pipe(104, 4, 0, 2000, R"("MEP_PortNesting/@PortName": "In;Out", "MEP_PortNesting/@Flow": "SINK, SOURCE")",
+                  {unplaced, b});
   }
 };
 
@@ -171,6 +175,8 @@ TEST_F(PortsOfOneElement, NamesAndFlowsByEndNumber) {
       {102, {"Port 0", "Port 1"}, {-1, -1}},
       // The third name has no end; the flow is no enumerator (message 269).
       {103, {"A", "B"}, {-1, -1}},
+      // The end without cursor has no port but keeps its values.
+      {104, {"Out"}, {ifc4::IfcFlowDirectionEnum_SOURCE}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pipe);

@@ -10,7 +10,11 @@
 #include <hsa/port/text.h>
 #include <ifc4/IfcBuildingElementProxy.h>
 #include <ifc4/IfcProduct.h>
+#include <ifc4/IfcDefinitionSelect.h>
+#include <ifc4/IfcMaterial.h>
+#include <ifc4/IfcMaterialSelect.h>
 #include <ifc4/IfcRelAggregates.h>
+#include <ifc4/IfcRelAssociatesMaterial.h>
 #include <ifc4/IfcSlab.h>
 #include <ifc4/IfcStair.h>
 #include <ifc4/IfcStairFlight.h>
@@ -37,7 +41,9 @@ std::string Stair(int id, const std::string& record) {
 
 // 201: one climbing flight of 16 risers, a landing at its head and two
 // stringers; 202: a flat run without riser height (cannot be recomputed);
-// 203: one step without carriage (only its tread and riser board).
+// 203: one step without carriage (only its tread and riser board); 204: a
+// flight modelled by a form (3000 x 1000 x 200 mm), no part of its own, a
+// single riser without treads or nosing (so no boards of its own).
 const std::string kElements =
     Stair(201, R"({"part": {"family": "Stair", "part": "Straight"},
      "flights": [{"p1": [0, 0, 0], "p2": [3750, 0, 2800], "width": 1000, "risers": 16, "nosing": 20,
@@ -48,7 +54,11 @@ const std::string kElements =
     ",\n" + Stair(202, R"({"flights": [{"p1": [0, 3000, 0], "p2": [3000, 3000, 0], "width": 1000, "risers": 10}]})") +
     ",\n" +
     Stair(203, R"({"flights": [{"p1": [0, 6000, 0], "p2": [300, 6000, 200], "width": 1000, "risers": 1, "treads": 1,
-       "nosing": 30}]})");
+       "nosing": 30}]})") +
+    ",\n" + Stair(204, R"({"flights": [{"p1": [0, 9000, 0], "p2": [3000, 9000, 200], "width": 1000, "risers": 1,
+       "symbology": {"colour": 3, "style": 0, "weight": 2, "level": 1},
+       "recipes": [{"kind": "slab", "base": {"outline": [[0, 8500, 0], [3000, 8500, 0], [3000, 9500, 0],
+         [0, 9500, 0]]}, "thickness": 200, "partFamily": "Stair", "partName": "Precast"}]}]})");
 
 const std::string kCatalog = R"("catalog": {"types": [
     {"name": "Stair", "items": [{"name": "Default", "values": {}}], "definitions": []}]})";
@@ -145,6 +155,38 @@ TEST_F(Stairs, FlightOfTreadAndRiserBoardsOnly) {
   EXPECT_NE(texts[1].find("NetVolume=0.06"), std::string::npos) << texts[1];
 }
 
+// A flight modelled by forms: its body and net volume are the recipes', its
+// material the first recipe's part when the stair names none.
+TEST_F(Stairs, FlightMadeFromRecipes) {
+  Export(204);
+  auto* flight = Named<ifc4::IfcStairFlight>("Flight.1");
+  ASSERT_NE(flight, nullptr);
+  EXPECT_TRUE(flight->isset_Representation());
+  const std::vector<std::string> texts = ptest::PropertySetTexts(flight);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind("Pset_StairFlightCommon: NosingLength single IfcLengthMeasure:0; NumberOfRiser single "
+                           "IfcCountMeasure:1; NumberOfTreads single IfcCountMeasure:0",
+                           0),
+            0u)
+      << texts[0];
+  // 3000 x 1000 x 200 mm from the recipe's quantities alone.
+  EXPECT_NE(texts[1].find("volume NetVolume=0.6"), std::string::npos) << texts[1];
+  std::vector<std::string> materials;
+  for (auto* relation : etest::All<ifc4::IfcRelAssociatesMaterial>(Design()))
+    for (size_t i = 0; i < relation->RelatedObjects().size(); ++i)
+      if (relation->RelatedObjects()[i]._IfcObjectDefinition() == flight) {
+        RoseSelect* select = relation->RelatingMaterial().get();
+        auto* material = rose_cast<ifc4::IfcMaterial>(select ? select->GetObject() : nullptr);
+        materials.push_back(material ? Text(material->Name()) : "?");
+      }
+  EXPECT_EQ(materials, std::vector<std::string>{"Precast"});
+  ASSERT_TRUE(Save());
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.productsWithMesh, 1);
+  }
+}
+
 TEST_F(Stairs, PartIdentityFromItsNameAndParent) {
   Export(201);
   Export(203);
@@ -170,6 +212,13 @@ TEST_F(Stairs, StairThatCannotBeRecomputedIsAnOrdinaryElement) {
   ASSERT_TRUE(item.InitFromElement(ctest::ReadElement(201), nullptr));
   std::unique_ptr<CExpKemEntity> recomputed(CExpKemEntity::Create(&item));
   EXPECT_NE(dynamic_cast<CExpKemStair*>(recomputed.get()), nullptr);
+  // Written, it is the stair alone: no flights or other parts under it.
+  Export(202);
+  const auto stairs = etest::All<ifc4::IfcStair>(Design());
+  ASSERT_EQ(stairs.size(), 1u);
+  EXPECT_TRUE(Parts(stairs[0]).empty());
+  EXPECT_TRUE(etest::All<ifc4::IfcStairFlight>(Design()).empty());
+  EXPECT_EQ(ctest::MessagesStartingWith("Failed to recompute stair").size(), 3u);
 }
 
 // The bag of a flight as the host gives it, without recomputation: a flight

@@ -48,13 +48,14 @@ class HSA_HOST_API BMElement : public ComponentApi::BMComponent {
   BMElement(const KCElementDescr* descr, ElementRefBase* elementRef, uint32_t position, PlxModelRef* model,
             bool = false);
   int GetType() const { return m_type; }  // 0: not mechanical
-  // Null for an index out of range. Owned by this object.
+  // Null for an index out of range or an end without origin. Owned by this object.
   const ConnectionCursor* GetNthConnectionCursor(int index) const;
   // Null when the end is free, the other element is gone or does not name this end back.
   const ConnectedElement* GetNthConnectedElement(int index) const;
 
  private:
   int m_type = 0;
+  std::vector<bool> m_placed;                 // false for an end without origin
   std::vector<ConnectedElement> m_connected;  // invalid entries for free ends
 };
 

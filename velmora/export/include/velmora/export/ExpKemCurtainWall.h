@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <hsa/framework/curtainwall.h>
 #include <velmora/export/ClassMapping.h>
@@ -65,6 +66,9 @@ class CExpKemCurtainWallPart : public CExpKemElement {
   // The words of the definitions' type values; "Invalid" for any other.
   static const wchar_t* PanelTypeName(int type);
   static const wchar_t* MullionTypeName(int type);
+  // "H" for a horizontal mirror followed by "V" for a vertical one; empty
+  // when neither.
+  static std::wstring MirrorText(bool horizontal, bool vertical);
 
  private:
   void MakePanelProperties();
