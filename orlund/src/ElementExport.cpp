@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include <hsa/core/cell.h>
@@ -245,14 +246,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
   Rows areaRows;
   if (VNIfcDataGroup_getSpaceData(Level2(level) ? model : nullptr, space.number, space.label, &space.height,
                                   &space.perimeter, &space.programArea, &space.grossArea, &space.kind, *descr) == 0) {
-    areaRows.list = hsaListModel_create(4);
-    // Bounded: "%f" of a huge area would not fit the engine's 49-character cell.
-    const std::wstring area = VNIfcApp_bounded(pw::FormatW(L"%f", space.grossArea), 49);
-    const wchar_t* const cells[4] = {L"Area", space.kind == 2 ? L"GSA Design Gross Area" : L"GSA Net Area", L"",
-                                     area.c_str()};
-    ListRow* row = hsaListRow_create(areaRows.list);
-    for (int k = 0; k < 4; ++k) hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, k), cells[k]);
-    hsaListModel_insertRow(areaRows.list, row, -1);
+    areaRows.list = VNIfcExporter_buildAreaRows(space);
   }
 
   int result = kFailure;
@@ -277,22 +271,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
       }
     }
     if (result == 0 && *descr) {
-      const bool labelled = hsaVNLabel_getFromElement(&label, *descr) == HSA_SUCCESS;
-      const std::wstring family = labelled ? LabelText(label, true) : L"",
-                         part = labelled ? LabelText(label, false) : L"";
-      if (replaced || space.kind == 0) {
-        hsaVNLabel_free(&label);
-        label = hsaVNLabel_create(L"IFC", L"IfcSpace", 0);
-        hsaVNLabel_setOnElement(label, *descr);
-      } else if (!labelled || family.empty() || part.empty() || _wcsicmp(family.c_str(), L"IFC") != 0) {
-        if (labelled && !family.empty() && !part.empty()) {
-          const std::wstring text = VNIfcApp_bounded(pw::FormatW(L"%s--%s", family.c_str(), part.c_str()), 255);
-          wchar_t* target = !space.number[0] ? space.number : !space.label[0] ? space.label : nullptr;
-          if (target) pw::CopyTruncUtf16(target, 256, text.c_str());
-        }
-        hsaVNLabel_free(&label);
-        label = hsaVNLabel_create(L"IFC", L"IfcSpace", 0);
-      }
+      VNIfcExporter_labelSpace(&label, *descr, replaced, space);
       result = VNIfcExporter_exportAsSmoothForms(settings, refModel, descr, label, collector, sharedCellName.list,
                                                  rows.list, level, space, areaRows.list);
     }
@@ -571,6 +550,42 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
   }
   return VNIfcExporter_exportElementByKind(settings, refModel, descr, label, collector, sharedCellName, rows, level,
                                            space.number, space.label, areaRows);
+}
+
+ListModel* VNIfcExporter_buildAreaRows(const VNIfcSpaceData& space) {
+  ListModel* rows = hsaListModel_create(4);
+  // Bounded: "%f" of a huge area would not fit the engine's 49-character cell.
+  const std::wstring area = VNIfcApp_bounded(pw::FormatW(L"%f", space.grossArea), 49);
+  const wchar_t* const cells[4] = {L"Area", space.kind == 2 ? L"GSA Design Gross Area" : L"GSA Net Area", L"",
+                                   area.c_str()};
+  ListRow* row = hsaListRow_create(rows);
+  for (int k = 0; k < 4; ++k) hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, k), cells[k]);
+  hsaListModel_insertRow(rows, row, -1);
+  return rows;
+}
+
+void VNIfcExporter_labelSpace(vnlabel** label, KCElementDescr* element, bool replacedLabel, VNIfcSpaceData& space) {
+  if (!label || !element) return;
+  hsaVNLabel_free(label);
+  const bool labelled = hsaVNLabel_getFromElement(label, element) == HSA_SUCCESS;
+  const std::wstring family = labelled ? LabelText(*label, true) : L"",
+                     part = labelled ? LabelText(*label, false) : L"";
+  if (replacedLabel || space.kind == 0) {
+    hsaVNLabel_free(label);
+    *label = hsaVNLabel_create(L"IFC", L"IfcSpace", 0);
+    hsaVNLabel_setOnElement(*label, element);
+    return;
+  }
+  if (labelled && !family.empty() && !part.empty() && _wcsicmp(family.c_str(), L"IFC") == 0) return;
+  if (labelled && !family.empty() && !part.empty()) {
+    const std::wstring text = VNIfcApp_bounded(pw::FormatW(L"%s--%s", family.c_str(), part.c_str()), 255);
+    if (!space.number[0])
+      pw::CopyTruncUtf16(space.number, std::size(space.number), text.c_str());
+    else if (!space.label[0])
+      pw::CopyTruncUtf16(space.label, std::size(space.label), text.c_str());
+  }
+  hsaVNLabel_free(label);
+  *label = hsaVNLabel_create(L"IFC", L"IfcSpace", 0);
 }
 
 vnbreplist* VNIfcExporter_buildBrepList(KCElementDescr* element) {

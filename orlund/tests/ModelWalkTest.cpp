@@ -10,7 +10,9 @@
 #include <hsa/core/model.h>
 #include <hsa/framework/ids.h>
 #include <hsa/geom/lines.h>
+#include <hsa/port/files.h>
 #include <orlund/ElementExport.h>
+#include <orlund/Exporter.h>
 #include <orlund/ModelWalk.h>
 #include <velmora/testing/ExportFixture.h>
 
@@ -141,6 +143,42 @@ TEST_F(ModelWalk, SelectionSetLimitsTheScan) {
       if (e.Get("action") == "update" && e.Get("text").find("house::Default") != std::string::npos)
         last = static_cast<int>(e.Number("percent"));
     EXPECT_EQ(last, std::string(session) == "{}" ? 100 : 50) << session;
+  }
+}
+
+// The stored reference model: written from the active model's "_IFC1" cells only, into a private
+// temporary file that is gone after the run.
+TEST_F(ModelWalk, StoredReferenceModelFromTheIfc1Cells) {
+  const std::string stored =
+      "ISO-10303-21;\\nHEADER;\\nFILE_DESCRIPTION((''),'2;1');\\nFILE_NAME('r.ifc','',(''),(''),'','','');\\n"
+      "FILE_SCHEMA(('IFC2X3'));\\nENDSEC;\\nDATA;\\nENDSEC;\\nEND-ISO-10303-21;\\n";
+  std::wstring temporary;
+  ASSERT_TRUE(pw::PrivateTempFolder(&temporary));
+  const auto referenceFiles = [&] {
+    int count = 0;
+    for (const fs::path& folder : {fs::path(pw::ToUtf8(temporary)), fs::path(Path("out"))})
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("refmodel", 0) == 0) ++count;
+    return count;
+  };
+  for (const bool withCell : {false, true}) {
+    SCOPED_TRACE(withCell ? "with a cell" : "without");
+    hsa::Session::Get().Reset();
+    const std::string cell =
+        R"({"id": 9, "pos": 2, "type": 2, "name": "_IFC1", "origin": [0, 0, 0], "stream": ")" + stored + R"("})";
+    StartNormally("{}", "", std::string("[") + kLine + (withCell ? ", " + cell : "") + "]");
+    const std::string path = Path("out/stored.ifc");
+    fs::remove(path);
+    EXPECT_EQ(VNIfcExporter_writeStoredReferenceModel(pw::FromUtf8(path).c_str()) == 0, withCell);
+    EXPECT_EQ(fs::exists(path), withCell);
+    if (withCell) {
+      EXPECT_NE(otest::ReadFile(path).find("FILE_SCHEMA(('IFC2X3'));"), std::string::npos);
+    }
+    const int before = referenceFiles();
+    ASSERT_TRUE(Keyin(L"ifc export " + W("out/walk.ifc") + L" M:IFC2x3_CV"));
+    EXPECT_EQ(ExportedModels("out/walk.ifc.log").size(), 1u);
+    EXPECT_NE(otest::ReadFile(Path("out/walk.ifc")).find("END-ISO-10303-21;"), std::string::npos);
+    EXPECT_EQ(referenceFiles(), before);
   }
 }
 

@@ -15,10 +15,11 @@ struct vnlabel;
 struct vnlinelist;
 struct vnwstringlist;
 
-// The space data of a space element.
+// The space data of a space element. The engine writes up to 511 characters of label (label and
+// second label joined); the exporter takes the first 255 of each text.
 struct VNIfcSpaceData {
   wchar_t number[256] = {};
-  wchar_t label[256] = {};
+  wchar_t label[512] = {};
   double height = 0.0, perimeter = 0.0, programArea = 0.0, grossArea = 0.0;
   int kind = 0;
 };
@@ -31,6 +32,14 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
                                       vnlabel* label, VNIfcFormRecipeCollector* collector,
                                       vnwstringlist* sharedCellName, ListModel* rows, int level,
                                       const VNIfcSpaceData& space, ListModel* areaRows);
+// The area rows of a space: one row "Area", the area's kind ("GSA Design Gross Area" for kind 2,
+// else "GSA Net Area"), an empty cell and the gross area ("%f", at most 49 characters).
+ListModel* VNIfcExporter_buildAreaRows(const VNIfcSpaceData& space);
+// The label a space is exported with (owned by the caller, replacing *label): family "IFC" and
+// part "IfcSpace", except that a label of family "IFC" of a space of kind other than 0 is kept.
+// A replaced space label or a space of kind 0 gets it written onto the element; another family
+// and part go into the empty space number, else the empty space label, as "family--part".
+void VNIfcExporter_labelSpace(vnlabel** label, KCElementDescr* element, bool replacedLabel, VNIfcSpaceData& space);
 // The element's name: its model's reference name and its identifier ("%s:%d").
 std::wstring VNIfcExporter_elementName(KCElementDescr* element);
 

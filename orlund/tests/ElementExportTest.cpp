@@ -1,0 +1,221 @@
+// Element export by kind: the label and area rows of a space, and the element cases of an IFC2x3
+// export through the key-in (data-group GUIDs, feature solids, a form that fails).
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include <hsa/core/element.h>
+#include <hsa/core/list.h>
+#include <hsa/core/model.h>
+#include <hsa/core/owned.h>
+#include <hsa/framework/labels.h>
+#include <hsa/port/text.h>
+#include <hsa/framework/ids.h>
+#include <orlund/ElementExport.h>
+#include <velmora/testing/ExportFixture.h>
+
+#include "ifccheck_gtest.h"
+
+#include "PluginFixture.h"
+
+namespace {
+
+using otest::PluginFixture;
+
+std::wstring LabelText(const vnlabel* label, bool family) {
+  vnwstringlist* list = nullptr;
+  if (family)
+    hsaVNLabel_getPartFamilyNameString(label, &list);
+  else
+    hsaVNLabel_getPartNameString(label, &list);
+  const wchar_t* text = hsaVNWStringList_getFirst(list);
+  std::wstring out = text ? text : L"";
+  hsaVNWStringList_free(&list);
+  return out;
+}
+
+// "family/part" of a label, "-" without one.
+std::string Names(const vnlabel* label) {
+  if (!label) return "-";
+  return pw::ToUtf8(LabelText(label, true) + L"/" + LabelText(label, false));
+}
+
+class ElementExport : public PluginFixture {
+ protected:
+  KCElementDescr* Read(uint32_t position) {
+    KCElementDescr* element = nullptr;
+    EXPECT_EQ(hsaElmdscr_read(&element, position, hsaModelRef_getActive()), HSA_SUCCESS);
+    return element;
+  }
+};
+
+TEST_F(ElementExport, AreaRowsOfASpace) {
+  const struct {
+    int kind;
+    double area;
+    const wchar_t* what;
+    std::wstring text;
+  } cases[] = {
+      {2, 12.5, L"GSA Design Gross Area", L"12.500000"},
+      {1, 0.0, L"GSA Net Area", L"0.000000"},
+      {0, 3.25, L"GSA Net Area", L"3.250000"},
+      // "%f" of a huge area is cut to the cell's 49 characters.
+      {1, 1e60, L"GSA Net Area", pw::FormatW(L"%f", 1e60).substr(0, 49)},
+  };
+  for (const auto& c : cases) {
+    VNIfcSpaceData space;
+    space.kind = c.kind;
+    space.grossArea = c.area;
+    ListModel* rows = VNIfcExporter_buildAreaRows(space);
+    ASSERT_EQ(hsaListModel_getRowCount(rows), 1);
+    const wchar_t* expected[4] = {L"Area", c.what, L"", c.text.c_str()};
+    for (int k = 0; k < 4; ++k) {
+      const wchar_t* cell = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, 0, k));
+      EXPECT_EQ(std::wstring(cell ? cell : L""), expected[k]) << c.area << " column " << k;
+    }
+    hsaListModel_destroy(rows, true);
+  }
+}
+
+TEST_F(ElementExport, SpaceLabels) {
+  StartNormally("{}", "", R"([
+    {"id": 1, "pos": 1, "type": 2, "label": {"kind": "space", "family": "Space", "part": "Room"}},
+    {"id": 2, "pos": 2, "type": 2, "label": {"kind": "space", "family": "ifc", "part": "MySpace"}},
+    {"id": 3, "pos": 3, "type": 2},
+    {"id": 4, "pos": 4, "type": 2, "label": {"kind": "space", "family": "Space", "part": ""}}])");
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    const char* what;
+    uint32_t position;
+    int kind;
+    bool replaced;
+    const wchar_t* number;  // space number and label before
+    const wchar_t* label;
+    const char* result;  // the label exported with
+    bool written;        // onto the element
+    const wchar_t* numberAfter;
+    const wchar_t* labelAfter;
+  } cases[] = {
+      {"kind 0", 1, 0, false, L"", L"", "IFC/IfcSpace", true, L"", L""},
+      {"a replaced space label", 2, 1, true, L"", L"", "IFC/IfcSpace", true, L"", L""},
+      {"family IFC kept", 2, 1, false, L"", L"", "ifc/MySpace", false, L"", L""},
+      {"other family into the empty number", 1, 1, false, L"", L"Living", "IFC/IfcSpace", false, L"Space--Room",
+       L"Living"},
+      {"other family into the empty label", 1, 2, false, L"001", L"", "IFC/IfcSpace", false, L"001", L"Space--Room"},
+      {"number and label kept", 1, 1, false, L"001", L"Living", "IFC/IfcSpace", false, L"001", L"Living"},
+      {"no label", 3, 1, false, L"", L"", "IFC/IfcSpace", false, L"", L""},
+      {"empty part", 4, 1, false, L"", L"", "IFC/IfcSpace", false, L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KCElementDescr* element = Read(c.position);
+    VNIfcSpaceData space;
+    space.kind = c.kind;
+    pw::CopyTruncUtf16(space.number, 256, c.number);
+    pw::CopyTruncUtf16(space.label, 512, c.label);
+    vnlabel* label = hsaVNLabelList_construct();
+    VNIfcExporter_labelSpace(&label, element, c.replaced, space);
+    EXPECT_EQ(Names(label), c.result);
+    vnlabel* onElement = nullptr;
+    hsaVNLabel_getFromElement(&onElement, element);
+    EXPECT_EQ(Names(onElement) == "IFC/IfcSpace", c.written) << Names(onElement);
+    EXPECT_EQ(std::wstring(space.number), c.numberAfter);
+    EXPECT_EQ(std::wstring(space.label), c.labelAfter);
+    hsaVNLabel_free(&onElement);
+    hsaVNLabel_free(&label);
+    hsaElmdscr_freeAll(&element);
+  }
+}
+
+// Element cases through the IFC2x3 export of the key-in, each on a design of its own.
+class ElementRun : public ElementExport {
+ protected:
+  // Exports the elements (on the model's displayed level 1) with the design's catalog; answers
+  // the file's text.
+  // The variables of `defines` are defined for the run.
+  std::string Export(const std::string& elements, const std::string& name = "run",
+                     std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> defines = {}) {
+    hsa::Session::Get().Reset();
+    StartNormally("{}", kCatalog, elements + R"(, "levels": [{"id": 1, "name": "A", "displayed": true}])");
+    if (HasFatalFailure()) return "";
+    for (const auto& [variable, value] : defines) Define(variable, value);
+    EXPECT_TRUE(Keyin(L"ifc export " + W("out/" + name + ".ifc") + L" M:IFC2x3_CV"));
+    return otest::ReadFile(Path("out/" + name + ".ifc"));
+  }
+  // The GUID of the element's first identifier in the design, as the file's GlobalId; empty
+  // without one.
+  std::string StoredGuid(uint32_t position) {
+    KCElementDescr* element = Read(position);
+    vnidlist* ids = nullptr;
+    std::string text;
+    wchar_t guid[64] = {};
+    if (hsaVNIdList_constructFromElmdscr(&ids, element) == HSA_SUCCESS &&
+        hsaVNId_getGuidString(hsaVNIdList_getId(ids, 0), guid, 64) == HSA_SUCCESS)
+      text = pw::ToUtf8(guid);
+    hsaVNIdList_free(&ids);
+    hsaElmdscr_freeAll(&element);
+    return text;
+  }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  static constexpr const char* kCatalog = R"(, "catalog": {"types": [
+    {"name": "Wall", "items": [{"name": "Default", "values": {}}], "definitions": [{"name": "WallData"}]}],
+   "definitions": {"WallData": {"displayName": "Wall data", "items": [
+      {"xpath": "WallData/@FireRating", "dataType": "string", "displayName": "Fire rating"},
+      {"xpath": "WallData/@Mark", "dataType": "string", "displayName": "Mark"}]}}})";
+};
+
+// A cylinder with a data group whose instance GUID the element's identifiers lack.
+const char* kCylinderWithGuid = R"([{"id": 31, "pos": 1, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000],
+    "baseRadius": 500, "topRadius": 500,
+    "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D2F10}",
+      "instances": [{"catalogType": "Wall", "catalogItem": "Default"}],
+      "values": {"WallData/@FireRating": "F90", "WallData/@Mark": "W-01"}}}])";
+
+TEST_F(ElementRun, DataGroupGuidUnlessSwitchedOff) {
+  // Taken from the data group, written into the file and back onto the element.
+  std::string text = Export(kCylinderWithGuid);
+  hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
+  const std::string guid = StoredGuid(1);
+  ASSERT_FALSE(guid.empty());
+  EXPECT_NE(text.find("'" + guid + "'"), std::string::npos);
+  for (const wchar_t* value : {L"1", L"yes"}) {
+    text = Export(kCylinderWithGuid, "run", {{L"IFC_DONT_USE_DGGUID", value}});
+    EXPECT_EQ(text.find("'" + guid + "'") == std::string::npos, std::wstring(value) == L"1") << pw::ToUtf8(value);
+  }
+}
+
+TEST_F(ElementRun, FeatureSolidsAreFacettedTenTimesCoarser) {
+  // A ring turned from a square, exact until it is facetted.
+  const auto ring = [](const char* flags) {
+    return std::string(R"([{"id": 41, "pos": 1, "type": 19, "level": 1, "flags": )") + flags +
+           R"(, "profile": {"type": 6, "vertices": [[10000000, 0, 0], [20000000, 0, 0], [20000000, 0, 30000],
+             [10000000, 0, 30000]]},
+           "revolve": {"point": [0, 0, 0], "axis": [0, 0, 1], "angle": 6.283185307179586}}])";
+  };
+  const size_t smart = Count(Export(ring(R"(["smart"])"), "smart"), "IFCFACE(");
+  const size_t feature = Count(Export(ring(R"(["smart", "featureSolid"])"), "feature"), "IFCFACE(");
+  EXPECT_GT(feature, 4u);
+  EXPECT_LT(feature, smart);
+}
+
+TEST_F(ElementRun, AFormThatFailsIsExportedAsBreps) {
+  const std::string text = Export(R"([{"id": 51, "pos": 1, "type": 2, "name": "f", "origin": [0, 0, 0],
+      "matrix": [1, 0, 0, 0, 1, 0, 0, 0, 1], "label": {"kind": "form", "family": "IFC", "part": "IfcColumn"},
+      "form": {"recipes": [{"kind": "free"}]},
+      "components": [{"id": 52, "type": 23, "base": [0, 0, 0], "top": [0, 0, 3000], "baseRadius": 500,
+                      "topRadius": 500}]}])",
+                                  "run", {{L"IFC_LOG_VERBOSE", L"1"}});
+  hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
+  EXPECT_EQ(Count(text, "IFCCOLUMN("), 1u);
+  EXPECT_GT(Count(text, "IFCFACETEDBREP("), 0u);
+  // Warning 62 when the verbose log is on (read once per process).
+  if (VNIfcExporter_isVerboseLog()) {
+    EXPECT_NE(vtest::ReadExportLog(Path("out/run.ifc.log")).find(L"ResID 62:"), std::wstring::npos);
+  }
+}
+
+}  // namespace
