@@ -143,9 +143,9 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   const struct {
     const char* entity;
     long count;
-  } written[] = {{"IfcPropertySet", 51},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 7},
+  } written[] = {{"IfcPropertySet", 51},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 8},
                  {"IfcClassification", 1}, {"IfcClassificationReference", 1}, {"IfcRelAssociatesClassification", 1},
-                 {"IfcMaterial", 11},      {"IfcRelAssociatesMaterial", 15},  {"IfcExtrudedAreaSolid", 13}};
+                 {"IfcMaterial", 13},      {"IfcRelAssociatesMaterial", 15},  {"IfcExtrudedAreaSolid", 13}};
   for (const auto& w : written) {
     EXPECT_EQ(Instances(text, w.entity), w.count) << w.entity;
     if (report.webIfc.available) {

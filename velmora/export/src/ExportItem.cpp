@@ -2,6 +2,7 @@
 
 #include <hsa/core/element.h>
 #include <hsa/core/output.h>
+#include <hsa/core/owned.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/labels.h>
@@ -9,6 +10,7 @@
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExpKemEntity.h>
 #include <velmora/export/ExportAsIfcEntity.h>
+#include <velmora/export/FormGrouping.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
@@ -159,6 +161,23 @@ void CExportItem::AddMember(CExportItem* other) {
   m_members->Append(std::move(taken));
 }
 
+bool CExportItem::AddToFormGroup(CFormGrouping* grouping) {
+  if (!grouping || !m_element) return false;
+  const KCElementDescr* element = m_element->GetElementDescrCP();
+  hsa::Owned<hsaVNLabel_free> label;
+  if (hsaVNLabel_getFromElement(label.Out(), element) != HSA_SUCCESS || !label) return false;
+  if (hsaVNLabel_isCompoundForm(label)) {
+    grouping->AddCompoundForm(this);
+    return true;
+  }
+  uint64_t compoundId = 0;
+  if (hsaVNLabel_isFormType(label) && hsaVNElement_isCompoundFormMember(element, &compoundId)) {
+    grouping->AddMember(compoundId, this);
+    return true;
+  }
+  return false;
+}
+
 void ItemList_AddElement(CExportItemList& list, PlxModelRef* model, uint32_t position) {
   if (list.HoldsPosition(position)) return;
   auto item = std::make_unique<CExportItem>();
@@ -180,13 +199,17 @@ CExportItem* ItemList_FindByElementId(const CExportItemList& list, uint64_t elem
 
 int ExportItemList_Export(CExportItemList& list, int pass, HsaCompletionBar* bar, CExportAsIfcEntity* parent,
                           ifc4::IfcRelAggregates* aggregate, bool asShapeAspect) {
+  // Compound forms and their members are written after the other elements, once per compound form.
+  std::unique_ptr<CFormGrouping> grouping = pass == kPassElements ? std::make_unique<CFormGrouping>() : nullptr;
   const size_t n = list.Count();
   int count = 0;
   size_t i = 0;
   for (const auto& item : list.GetItems()) {
     if (bar) hsaDialog_completionBarUpdate(bar, nullptr, static_cast<int>(static_cast<double>(i) * (100.0 / n)));
     ++i;
-    if (item && item->IsInPass(pass)) count += item->Export(parent, aggregate, asShapeAspect);
+    if (!item || item->AddToFormGroup(grouping.get())) continue;
+    if (item->IsInPass(pass)) count += item->Export(parent, aggregate, asShapeAspect);
   }
+  if (grouping) count += grouping->ExportGroups(bar);
   return count;
 }

@@ -15,6 +15,7 @@
 class CClassMappingElem;
 class CExportAsIfcEntity;
 class CExportItem;
+class CFormGrouping;
 class PlxModelRef;
 struct HsaCompletionBar;
 struct KCElementDescr;
@@ -90,6 +91,10 @@ class CExportItem {
 
   // Moves another item out of its list into this item's members.
   void AddMember(CExportItem* other);
+  // Hands a compound form, or a form that is a member of one, to the grouping
+  // (under the compound form's id); false for any other element, without a
+  // grouping or once released.
+  bool AddToFormGroup(CFormGrouping* grouping);
 
   Corvane::Building::Elements::BuildingEditElemHandle* GetElement() const { return m_element.get(); }
   CClassMappingElem* GetMapping() const { return m_mapping.get(); }
@@ -116,6 +121,7 @@ void ItemList_AddSpace(CExportItemList& list, vnspace* space);
 CExportItem* ItemList_FindByElementId(const CExportItemList& list, uint64_t elementId);
 // Exports the items of a pass (kPassAll: all), moving the completion bar when
 // one is given; the parent arguments reach every exporter as its parent link.
-// The number of objects written.
+// In the pass of ordinary elements compound forms and their members are
+// grouped and written after the other items. The number of objects written.
 int ExportItemList_Export(CExportItemList& list, int pass, HsaCompletionBar* bar, CExportAsIfcEntity* parent,
                           ifc4::IfcRelAggregates* aggregate, bool asShapeAspect);

@@ -1,0 +1,54 @@
+#pragma once
+// The compound forms of one model and the forms that are their members,
+// gathered while the ordinary elements are exported and written afterwards,
+// one element per compound form: by the compound form itself when it was met
+// and the host can read it, else as one form list of its members' recipes.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CExportItem;
+struct HsaCompletionBar;
+
+class CFormGrouping {
+ public:
+  // The items of one compound form; none owned.
+  struct FormGroup {
+    // The compound form's own item, when it was met.
+    CExportItem* compoundItem = nullptr;
+    // The members' items, in the order they were met.
+    std::vector<CExportItem*> memberItems;
+  };
+
+  CFormGrouping();
+  ~CFormGrouping();
+  CFormGrouping(const CFormGrouping&) = delete;
+  CFormGrouping& operator=(const CFormGrouping&) = delete;
+
+  // The group of the item's own element; the first compound item met stays.
+  void AddCompoundForm(CExportItem* item);
+  // Appends a member to the group of its compound form.
+  void AddMember(uint64_t compoundId, CExportItem* item);
+  // Exports every visible group in ascending compound id, moving the bar when
+  // one is given, releases every item grouped and empties the grouping; the
+  // number of objects written.
+  int ExportGroups(HsaCompletionBar* bar);
+  void Clear();
+
+  // By compound id, ascending.
+  const std::map<uint64_t, std::unique_ptr<FormGroup>>& Groups() const { return m_groups; }
+
+ private:
+  FormGroup& GroupOf(uint64_t compoundId);
+  // On a visible level: the compound element, else any member's.
+  static bool IsGroupVisible(const FormGroup& group);
+  // The leading element pushed as the current message element, the others
+  // added to its set; false when no item has an element (nothing pushed).
+  static bool PushGroupElements(const FormGroup& group);
+  static int ExportCompound(const FormGroup& group);
+  static int ExportFormList(const FormGroup& group);
+
+  std::map<uint64_t, std::unique_ptr<FormGroup>> m_groups;
+};

@@ -1,0 +1,114 @@
+#include <velmora/export/FormGrouping.h>
+
+#include <hsa/core/output.h>
+#include <hsa/core/owned.h>
+#include <hsa/datagroups/instance.h>
+#include <hsa/framework/forms.h>
+#include <velmora/export/ClassMapping.h>
+#include <velmora/export/ExpKemFormList.h>
+#include <velmora/export/ExportAsIfcEntity.h>
+#include <velmora/export/ExportItem.h>
+#include <zephrin/MessageOut.h>
+#include <zephrin/VnHelper.h>
+
+namespace {
+
+using Corvane::IFC::CMessageOut;
+
+const KCElementDescr* DescriptorOf(const CExportItem* item) {
+  return item && item->GetElement() ? item->GetElement()->GetElementDescrCP() : nullptr;
+}
+
+// Writes the element of an exporter through its writer; deletes both.
+int WriteWith(CExpKemEntity* made) {
+  const std::unique_ptr<CExpKemEntity> exporter(made);
+  const std::unique_ptr<CExportAsIfcEntity> writer(CExportAsIfcEntity::CreateWriter(exporter.get()));
+  return writer ? writer->Export() : 0;
+}
+
+}  // namespace
+
+CFormGrouping::CFormGrouping() = default;
+CFormGrouping::~CFormGrouping() { Clear(); }
+
+CFormGrouping::FormGroup& CFormGrouping::GroupOf(uint64_t compoundId) {
+  std::unique_ptr<FormGroup>& group = m_groups[compoundId];
+  if (!group) group = std::make_unique<FormGroup>();
+  return *group;
+}
+
+void CFormGrouping::AddCompoundForm(CExportItem* item) {
+  if (!item || !item->GetElement()) return;
+  FormGroup& group = GroupOf(item->GetElement()->GetElementId());
+  if (!group.compoundItem) group.compoundItem = item;
+}
+
+void CFormGrouping::AddMember(uint64_t compoundId, CExportItem* item) {
+  if (item) GroupOf(compoundId).memberItems.push_back(item);
+}
+
+void CFormGrouping::Clear() { m_groups.clear(); }
+
+int CFormGrouping::ExportGroups(HsaCompletionBar* bar) {
+  const size_t n = m_groups.size();
+  int count = 0;
+  size_t i = 0;
+  for (const auto& [id, group] : m_groups) {
+    if (bar) hsaDialog_completionBarUpdate(bar, nullptr, static_cast<int>(static_cast<double>(i) * 100.0 / n));
+    ++i;
+    if (!IsGroupVisible(*group)) continue;
+    const bool pushed = PushGroupElements(*group);
+    count += group->compoundItem ? ExportCompound(*group) : ExportFormList(*group);
+    if (pushed) CMessageOut::PopCurrentElement();
+    if (group->compoundItem) group->compoundItem->ReleaseElement();
+    for (CExportItem* member : group->memberItems) member->ReleaseElement();
+  }
+  Clear();
+  return count;
+}
+
+bool CFormGrouping::IsGroupVisible(const FormGroup& group) {
+  if (const KCElementDescr* compound = DescriptorOf(group.compoundItem))
+    if (vnhelper_isOnVisibleLevel(compound)) return true;
+  for (const CExportItem* member : group.memberItems)
+    if (const KCElementDescr* element = DescriptorOf(member); element && vnhelper_isOnVisibleLevel(element))
+      return true;
+  return false;
+}
+
+bool CFormGrouping::PushGroupElements(const FormGroup& group) {
+  const CExportItem* leading = DescriptorOf(group.compoundItem) ? group.compoundItem : nullptr;
+  for (auto member = group.memberItems.begin(); !leading && member != group.memberItems.end(); ++member)
+    if (DescriptorOf(*member)) leading = *member;
+  if (!leading) return false;
+  CMessageOut::PushCurrentElement(DescriptorOf(leading));
+  for (const CExportItem* member : group.memberItems)
+    if (member != leading && DescriptorOf(member))
+      CMessageOut::AddToCurrentElementSet(member->GetElement()->GetElementId());
+  return true;
+}
+
+int CFormGrouping::ExportCompound(const FormGroup& group) {
+  CExportItem* item = group.compoundItem;
+  if (!item->GetElement() || !item->GetMapping()) return 0;
+  hsa::Owned<hsaVNCompoundFormList_free> forms;
+  if (hsaVNCompoundFormList_constructFromElmdscrDeep(forms.Out(), item->GetElement()->GetElementDescrCP()) !=
+          HSA_SUCCESS ||
+      !forms)
+    return ExportFormList(group);
+  return WriteWith(new CExpKemCompoundForm(forms.Release(), item->GetMapping(), item->GetElement()));
+}
+
+int CFormGrouping::ExportFormList(const FormGroup& group) {
+  hsa::Owned<hsaVNFormRecipeList_free> recipes(hsaVNFormRecipeList_construct());
+  for (const CExportItem* member : group.memberItems) {
+    hsa::Owned<hsaVNFormRecipeList_free> own;
+    if (const KCElementDescr* element = DescriptorOf(member);
+        element && hsaVNFormRecipeList_constructFromElmdscr(own.Out(), element) == HSA_SUCCESS && own)
+      hsaVNFormRecipeList_insertList(recipes, own.Address());
+  }
+  if (!recipes || hsaVNFormRecipeList_getCount(recipes) == 0) return 0;
+  CExportItem* leading = group.compoundItem ? group.compoundItem : group.memberItems.front();
+  if (!leading->GetElement() || !leading->GetMapping()) return 0;
+  return WriteWith(new CExpKemVNFormList(recipes.Release(), leading->GetMapping(), leading->GetElement()));
+}
