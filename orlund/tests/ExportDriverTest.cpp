@@ -334,13 +334,34 @@ TEST_F(ExampleExport, Ifc4ReferenceViewThroughTheKeyin) {
   EXPECT_EQ(Messages(12), std::vector<std::string>{"after the run"});
 }
 
-TEST_F(ExampleExport, DesignTransferViewsAndTheZip) {
-  for (const wchar_t* view : {L"IFC4_DTV", L"IFC4_DTV_BS"}) {
-    ASSERT_TRUE(Keyin(L"ifc export " + W("out/dtv.ifc") + L" M:" + view + L" Z"));
-    hsa::testing::ExpectValidIfcFile(Path("out/dtv.ifc"), "IFC4");
-    EXPECT_NE(otest::ReadFile(Path("out/dtv.ifc")).find("DesignTransferView"), std::string::npos);
-    EXPECT_TRUE(fs::exists(Path("out/dtv.zip")));
-    fs::remove(Path("out/dtv.zip"));
+// The three IFC4 views of the example: each passes the checker and meshes every product; the
+// design-transfer views add the openings that void the walls (door and two windows) and that the
+// door and windows fill, beside the shaft, an element mapped to IfcOpeningElement.
+TEST_F(ExampleExport, TheThreeIfc4ViewsWithTheirOpenings) {
+  const struct {
+    const wchar_t* view;
+    const char* definition;
+    long openings, voids, fills;
+  } views[] = {
+      {L"IFC4_RV", "'ViewDefinition [ReferenceView_V1.2]'", 0, 0, 0},
+      {L"IFC4_DTV", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: off]'", 4, 3, 3},
+      {L"IFC4_DTV_BS", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: on]'", 4, 3, 3},
+  };
+  for (const auto& v : views) {
+    SCOPED_TRACE(pw::ToUtf8(v.view));
+    ASSERT_TRUE(Keyin(L"ifc export " + W("out/view.ifc") + L" M:" + v.view + L" Z"));
+    const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(Path("out/view.ifc"), "IFC4");
+    EXPECT_NE(otest::ReadFile(Path("out/view.ifc")).find(v.definition), std::string::npos);
+    EXPECT_TRUE(fs::exists(Path("out/view.zip")));
+    fs::remove(Path("out/view.zip"));
+    if (!report.webIfc.available) continue;
+    EXPECT_EQ(report.Count("IfcOpeningElement"), v.openings);
+    EXPECT_EQ(report.Count("IfcRelVoidsElement"), v.voids);
+    EXPECT_EQ(report.Count("IfcRelFillsElement"), v.fills);
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "8/8");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "1/1");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
+    EXPECT_GE(report.webIfc.productsWithMesh, 52);
   }
 }
 
