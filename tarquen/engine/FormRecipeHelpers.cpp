@@ -150,13 +150,17 @@ VNTarquenResult FormRecipe_extendFeatureBetweenPlanes(vnfeature* feature, const 
   if (hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 || hsaVNBrepList_getPolyList(tool, &polygons, 0) != 0)
     return VNTarquen_FAILURE;
   hsa::Owned<hsaVNPolyList_free> owned(polygons);
-  hsaVNPolyList_projectOnPlaneViaDir(polygons, Dot(normal, direction) > 0 ? a : b, &direction);
+  // The tool starts on the side the direction enters the wall from, whichever
+  // way the planes face: on A when B lies ahead of A along the direction.
+  bool fromA = Dot(normal, direction) > 0;
   if (hsaVNPlane_projectPointViaDir(b, &origin, &direction, &onB) == 0) {
-    const double length = std::sqrt((onB.x - origin.x) * (onB.x - origin.x) + (onB.y - origin.y) * (onB.y - origin.y) +
-                                    (onB.z - origin.z) * (onB.z - origin.z));
+    const DVec3d across{onB.x - origin.x, onB.y - origin.y, onB.z - origin.z};
+    const double length = std::sqrt(Dot(across, across));
+    fromA = Dot(across, direction) >= 0;
     direction = Unit(direction);
     direction = DVec3d{direction.x * length, direction.y * length, direction.z * length};
   }
+  hsaVNPolyList_projectOnPlaneViaDir(polygons, fromA ? a : b, &direction);
   hsa::Owned<hsaVNBrepList_free> projected;
   hsaVNFeature_setSweep(feature, 2);
   if (hsaVNBrepList_constructFromPolyList(projected.Out(), owned.Address()) == 0)

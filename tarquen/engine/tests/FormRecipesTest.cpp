@@ -53,24 +53,40 @@ class FormRecipes : public ModelFixture {
         0);
     VNTarquenModel_addDefaultObjs(m_model);
   }
-  // Exports the form at that position as a product of the class.
-  VNTarquenResult Export(uint32_t position, const wchar_t* classText) {
+  // Exports the form at that position with that part, family and name.
+  VNTarquenResult ExportAs(uint32_t position, const wchar_t* part, const wchar_t* family, const wchar_t* name) {
     FormElement form(position);
     if (!form.recipes) return VNTarquen_FAILURE;
-    std::wstring part = classText;
-    std::wstring family = L"ifc";
+    std::wstring partText = part;
+    std::wstring familyText = family;
+    std::wstring nameText = name ? name : L"";
     vnformrecipelist* recipes = form.recipes.Release();
-    const VNTarquenResult result =
-        VNTarquenModel_addFormRecipes(m_model, nullptr, &recipes, part.c_str(), family.c_str(), form.element, nullptr,
-                                      1.0, 0.0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+    const VNTarquenResult result = VNTarquenModel_addFormRecipes(
+        m_model, nullptr, &recipes, partText.c_str(), familyText.c_str(), form.element, nullptr, 1.0, 0.0, nullptr,
+        name ? nameText.data() : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false);
     hsaVNFormRecipeList_free(&recipes);
     return result;
+  }
+  VNTarquenResult Export(uint32_t position, const wchar_t* classText) {
+    return ExportAs(position, classText, L"ifc", nullptr);
   }
   template <class T>
   T* Last() {
     return tarquen::testing::Last<T>(Design());
   }
+  // Writes the file and checks it; the report tells what web-ifc meshed.
+  hsa::testing::IfcFileReport SaveAndCheck() {
+    EXPECT_EQ(VNTarquenModel_save(m_model), 0);
+    return hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("forms.ifc")), "IFC2X3", true);
+  }
 };
+
+double Volume(vnbreplist* breps) {
+  double volume = 0.0, area = 0.0;
+  DPoint3d centroid;
+  EXPECT_EQ(hsaVNBrepList_getMassProperties(breps, &volume, &area, &centroid), 0);
+  return volume;
+}
 
 std::string Slab() {
   return R"({"kind": "slab", "floorType": 56, "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0],
@@ -123,12 +139,42 @@ TEST_F(FormRecipes, SweptWhenEveryRecipeCanBe) {
       EXPECT_NEAR(Last<ifc2x3::IfcExtrudedAreaSolid>()->Depth(), c.depth, 1e-9);
     }
   }
-  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
-  const hsa::testing::IfcFileReport report =
-      hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("forms.ifc")), "IFC2X3", true);
+  const hsa::testing::IfcFileReport report = SaveAndCheck();
   if (report.webIfc.available) {
     EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "4/4");
     EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "1/1");
+  }
+}
+
+// The class from the part and family, and the name: the family's and the
+// part's when the name is given empty.
+TEST_F(FormRecipes, ClassAndNameFromPartAndFamily) {
+  struct Case {
+    const char* name;
+    const wchar_t* part;
+    const wchar_t* family;
+    const wchar_t* given;  // name, null for none
+    const char* made;
+    const char* expectedName;  // null: no Name
+  } cases[] = {
+      {"the ifc family names the class by its part", L"IfcColumn", L"ifc", L"C1", "IfcColumn", "C1"},
+      {"in any case", L"IfcColumn", L"IFC", nullptr, "IfcColumn", nullptr},
+      {"an empty name is family and part", L"IfcBeam", L"ifc", L"", "IfcBeam", "ifc--IfcBeam"},
+      {"an unmapped family naming a class", L"NoSuchPart", L"IfcSlab", L"", "IfcSlab", "IfcSlab--NoSuchPart"},
+      {"else the part as it stands", L"IfcMember", L"NoSuchFamily", nullptr, "IfcMember", nullptr},
+  };
+  Load({WallRecipe(0, 5000, 200, 3000)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ExportAs(1, c.part, c.family, c.given), 0);
+    auto* product = Last<ifc2x3::IfcProduct>();
+    ASSERT_NE(product, nullptr);
+    EXPECT_STREQ(product->RoseObject::Domain()->Name(), c.made);
+    if (c.expectedName) {
+      EXPECT_STREQ(product->Name(), c.expectedName);
+    } else {
+      EXPECT_FALSE(product->isset_Name());
+    }
   }
 }
 
@@ -147,11 +193,80 @@ TEST_F(FormRecipes, StandardWallRetriedAsWallKeepsThePlacement) {
   Transform placed;
   ASSERT_EQ(wall->GetPlacementTransform(&placed, m_model->uorScale), 0);
   EXPECT_NEAR(placed.form3d[0][3], 1000.0, 1e-6);
-  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
-  const hsa::testing::IfcFileReport report =
-      hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("forms.ifc")), "IFC2X3", true);
+  const hsa::testing::IfcFileReport report = SaveAndCheck();
   if (report.webIfc.available) {
     EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "1/1");
+  }
+}
+
+// Until walls cut openings of their own, an opening feature stays in the body:
+// the recipe goes as breps with the hole, mirrored or not, and no opening
+// element is made.
+TEST_F(FormRecipes, OpeningFeatureStaysInTheBodyOfAMirroredRecipe) {
+  const std::string opening = Feature(-100006);
+  const std::string mirrored = R"(, "localCoords": [1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0])";
+  struct Case {
+    const char* name;
+    std::string recipe;
+  } cases[] = {
+      {"plain", WallRecipe(0, 5000, 200, 3000, opening)},
+      {"mirrored", WallRecipe(0, 5000, 200, 3000, opening, mirrored)},
+  };
+  std::vector<std::string> forms;
+  for (const Case& c : cases) forms.push_back(c.recipe);
+  Load(forms);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const size_t extrusions = Count(Design(), ifc2x3::IfcExtrudedAreaSolid::Domain());
+    ASSERT_EQ(Export(static_cast<uint32_t>(i + 1), L"IfcWall"), 0);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcExtrudedAreaSolid::Domain()), extrusions);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcOpeningElement::Domain()), 0u);
+    auto* wall = Last<ifc2x3::IfcWall>();
+    ASSERT_NE(wall, nullptr);
+    ifc2x3::IfcRepresentation* body = wall->Representation()->FindRepresentation("Body", nullptr);
+    ASSERT_NE(body, nullptr);
+    hsa::Owned<hsaVNBrepList_free> read;
+    ASSERT_EQ(body->GetBrepList(read.Out(), m_model->uorScale, 1.0), 0);
+    EXPECT_NEAR(Volume(read), 5000.0 * 200 * 3000 - 1000.0 * 200 * 2000, 1.0);
+  }
+  const hsa::testing::IfcFileReport report = SaveAndCheck();
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "2/2");
+  }
+}
+
+// An opening across a wall exported as breps is stretched from one face of
+// the wall to the other, whichever way it points, and still cuts through.
+TEST_F(FormRecipes, CrossingOpeningStretchedFromFaceToFace) {
+  const auto opening = [](int typeId, const char* direction) {
+    return std::string(R"([{"typeId": )") + std::to_string(typeId) + R"(, "mode": 2, "sweep": 3, "direction": )" +
+           direction + R"(, "tool": {"profile": [[1000, 0, 0], [2000, 0, 0], [2000, 0, 2000], [1000, 0, 2000]]}}])";
+  };
+  struct Case {
+    const char* name;
+    std::string features;
+    int sweep;  // of the feature afterwards
+  } cases[] = {
+      {"towards the left face", opening(-100006, "[0, 150, 0]"), 2},
+      {"towards the right face", opening(-100006, "[0, -150, 0]"), 2},
+      {"through a thicker wall than its sweep", opening(-100006, "[0, 50, 0]"), 2},
+      {"other feature left as it is", opening(-100005, "[0, 150, 0]"), 3},
+  };
+  std::vector<std::string> forms;
+  for (const Case& c : cases) forms.push_back(WallRecipe(0, 5000, 200, 3000, c.features));
+  Load(forms);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    FormElement form(static_cast<uint32_t>(i + 1));
+    vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(form.recipes, 0);
+    ASSERT_EQ(FormRecipe_extendCrossingFeatures(recipe), 0);
+    hsa::Owned<hsaVNFeatureList_free> features;
+    ASSERT_EQ(hsaVNFormRecipe_getFeatureList(recipe, features.Out()), 0);
+    EXPECT_EQ(hsaVNFeature_getSweep(hsaVNFeatureList_getFeature(features, 0)), c.sweep);
+    hsa::Owned<hsaVNBrepList_free> body;
+    ASSERT_EQ(hsaVNFormRecipe_getBrepList(recipe, body.Out()), 0);
+    EXPECT_NEAR(Volume(body), 5000.0 * 200 * 3000 - 1000.0 * 200 * 2000, 1.0);
   }
 }
 
@@ -205,8 +320,7 @@ TEST_F(FormRecipes, WallOfSeveralRecipesIsMadeOfParts) {
   EXPECT_NE(rose_cast<ifc2x3::IfcWall>(aggregates->RelatingObject()), nullptr);
   EXPECT_EQ(aggregates->RelatedObjects().size(), 2u);
   EXPECT_EQ(Count(Design(), ifc2x3::IfcExtrudedAreaSolid::Domain()), 2u);
-  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
-  hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("forms.ifc")), "IFC2X3", true);
+  SaveAndCheck();
 }
 
 // Wall base quantities from the monitor, before the volumes.

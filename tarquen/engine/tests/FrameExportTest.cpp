@@ -1,0 +1,151 @@
+// Door and window frames through the engine: a frame whose class is not its
+// own builder's goes as bodies placed at the frame (or in world coordinates),
+// and a frame without bodies is told.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/frames.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+#include <hsa/testing/owned.h>
+#include <stepkit/testing/ifccheck_gtest.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/ElementExport.h"
+#include "engine/Model.h"
+#include "ifc2x3/IfcLocalPlacement.h"
+#include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcRepresentation.h"
+#include "testing/Instances.h"
+#include "testing/ModelFixture.h"
+
+using hsa::testing::Owned;
+using tarquen::testing::Count;
+using tarquen::testing::Messages;
+using tarquen::testing::ModelFixture;
+
+namespace {
+
+// A door (52) at (1000, -100, 0) and a window (54) turned a quarter, at (8100, 1500, 900).
+constexpr const char* kFrames = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
+  "storage": 2075, "uorPerStorage": 10000}, "elements": [
+  {"id": 201, "pos": 1, "type": 2, "level": 1, "label": {"kind": "frame", "family": "Door", "part": "Single 900"},
+   "frame": {"frameType": 52, "name": "D01", "localCoords": [1, 0, 0, 1000, 0, 1, 0, -100, 0, 0, 1, 0],
+   "width": 900, "height": 2100, "depth": 200, "liningThickness": 50, "leafThickness": 40, "swing": "left"}},
+  {"id": 202, "pos": 2, "type": 2, "level": 1, "label": {"kind": "frame", "family": "Window", "part": "Casement"},
+   "frame": {"frameType": 54, "name": "W01", "localCoords": [0, -1, 0, 8100, 1, 0, 0, 1500, 0, 0, 1, 900],
+   "width": 1200, "height": 1200, "depth": 200, "liningThickness": 60, "leafThickness": 60, "swing": "none"}}]}]})";
+
+class FrameExport : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kFrames, "", &error)) << error;
+    OpenForWrite("frames");
+    ASSERT_EQ(
+        VNTarquenModel_transactionData(m_model, L"Ada", L"Lovelace", L"Org", L"AL", L"", L"", L"", nullptr, nullptr),
+        0);
+    VNTarquenModel_addDefaultObjs(m_model);
+    hsa::TheJournal().Clear();
+  }
+};
+
+// The frame of the element at a position, and the element.
+struct FrameElement {
+  explicit FrameElement(uint32_t position) {
+    if (hsaElmdscr_read(element.Out(), position, hsaModelRef_getActive()) == 0)
+      hsaVNFrameList_constructFromElmdscr(frames.Out(), element);
+  }
+  vnframe* Frame() { return hsaVNFrameList_getFrame(frames, 0); }
+  Owned<hsaElmdscr_freeAll> element;
+  Owned<hsaVNFrameList_free> frames;
+};
+
+VNTarquenResult AddFrame(VNTarquenModel* model, vnframe* frame, KCElementDescr* element, const wchar_t* classText) {
+  std::wstring text = classText;
+  std::wstring name = L"F1";
+  return VNTarquenModel_addFrame(model, nullptr, frame, element, text.data(), 1.0, 0.0, name.data(), nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+}
+
+TEST_F(FrameExport, FramesByTheirKindAndClass) {
+  struct Case {
+    const char* name;
+    uint32_t position;
+    int frameType;  // 0: as the design has it
+    const wchar_t* classText;
+    VNTarquenResult result;
+    const char* made;    // class of the product made, null for none
+    DPoint3d origin;     // of its placement
+    bool world = false;  // the model places in world coordinates
+  } cases[] = {
+      {"door frame of another class as bodies",
+       1,
+       0,
+       L"IfcBuildingElementProxy",
+       0,
+       "IfcBuildingElementProxy",
+       {1000, -100, 0}},
+      {"window frame of another class as bodies", 2, 0, L"IfcMember", 0, "IfcMember", {8100, 1500, 900}},
+      {"bodies in world coordinates", 1, 0, L"IfcBuildingElementProxy", 0, "IfcBuildingElementProxy", {0, 0, 0}, true},
+      {"other frame as bodies", 1, 36, L"IfcBuildingElementProxy", 0, "IfcBuildingElementProxy", {1000, -100, 0}},
+      // Until doors and windows build their own frames, nothing is left of them.
+      {"door of its own class", 1, 0, L"IfcDoor", VNTarquen_FAILURE, nullptr, {}},
+      {"window of its own class", 2, 0, L"IfcWindow", VNTarquen_FAILURE, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameElement frame(c.position);
+    ASSERT_NE(frame.Frame(), nullptr);
+    if (c.frameType) {
+      ASSERT_EQ(hsaVNFrame_setType(frame.Frame(), c.frameType), 0);
+    }
+    ASSERT_EQ(VNTarquenModel_setUseWCS(m_model, c.world ? 1 : 0), 0);
+    const size_t products = Count(Design(), ifc2x3::IfcProduct::Domain());
+    const size_t placements = Count(Design(), ifc2x3::IfcLocalPlacement::Domain());
+    EXPECT_EQ(AddFrame(m_model, frame.Frame(), frame.element, c.classText), c.result);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcProduct::Domain()), products + (c.made ? 1 : 0));
+    if (!c.made) {
+      EXPECT_EQ(Count(Design(), ifc2x3::IfcLocalPlacement::Domain()), placements);
+      continue;
+    }
+    auto* product = tarquen::testing::Last<ifc2x3::IfcProduct>(Design());
+    ASSERT_NE(product, nullptr);
+    EXPECT_STREQ(product->RoseObject::Domain()->Name(), c.made);
+    EXPECT_STREQ(product->Name(), "F1");
+    ASSERT_NE(product->Representation(), nullptr);
+    EXPECT_NE(product->Representation()->FindRepresentation("Body", nullptr), nullptr);
+    Transform placed;
+    ASSERT_EQ(product->GetPlacementTransform(&placed, m_model->uorScale), 0);
+    EXPECT_NEAR(placed.form3d[0][3], c.origin.x, 1e-6);
+    EXPECT_NEAR(placed.form3d[1][3], c.origin.y, 1e-6);
+    EXPECT_NEAR(placed.form3d[2][3], c.origin.z, 1e-6);
+  }
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  const hsa::testing::IfcFileReport report =
+      hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("frames.ifc")), "IFC2X3", true);
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.productsWithMesh, 4);
+  }
+}
+
+// A frame with no bodies of its own and no element to take them from.
+TEST_F(FrameExport, FrameWithoutBodiesIsTold) {
+  Owned<hsaVNFrame_free> frame(hsaVNFrame_construct(36));
+  ASSERT_NE(frame.get(), nullptr);
+  const size_t products = Count(Design(), ifc2x3::IfcProduct::Domain());
+  EXPECT_EQ(AddFrame(m_model, frame, nullptr, L"IfcBuildingElementProxy"), VNTarquen_FAILURE);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcProduct::Domain()), products);
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Failed to create body representation"), std::string::npos) << messages[0];
+}
+
+}  // namespace
