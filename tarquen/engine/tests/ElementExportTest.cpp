@@ -1,6 +1,7 @@
 // The element export calls: class decision and its messages, what a failing
 // geometry builder leaves behind, proxies of descriptive shapes and entities
 // that are no products.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,39 @@ TEST_F(ElementExport, InstancesOfOneSharedCellShareOneMap) {
   EXPECT_EQ(Count(Design(), ifc2x3::IfcRepresentationMap::Domain()), 1u);
   EXPECT_EQ(Count(Design(), ifc2x3::IfcMappedItem::Domain()), 2u);
   ASSERT_NE(m_model->sharedGeometry->FindRepresentationMap(L"Chair"), nullptr);
+}
+
+// Mirrored instances of a shared cell share its map unless
+// IFC_EXP_MIRROR_SHARED is 0, which is read once per process: that case runs
+// in a process of its own.
+TEST_F(ElementExport, MirroredInstancesShareUnlessTheSwitchIsOff) {
+  const auto addChairs = [this] {
+    Owned<hsaVNWStringList_free> shared;
+    hsaVNWStringList_constructFromWideCharString(shared.Out(), L"Chair");
+    std::wstring text = L"IfcFurnishingElement";
+    Transform mirrored = Translation(30000, 0, 0);
+    mirrored.form3d[0][0] = -1.0;
+    for (const Transform& at : {Translation(0, 0, 0), mirrored}) {
+      Owned<hsaVNBrepList_free> chair;
+      const DRange3d range{{0, 0, 0}, {500, 500, 900}};
+      hsaVNBrepList_constructSlab(chair.Out(), &range);
+      hsaVNBrepList_transform(chair, &at);
+      if (VNTarquenModel_addBreps(m_model, nullptr, chair, m_element, &at, 1.0, 0.0, text.data(), nullptr, nullptr,
+                                  nullptr, shared, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0)
+        return -1;
+    }
+    return static_cast<int>(Count(Design(), ifc2x3::IfcMappedItem::Domain()));
+  };
+  // First: the process that runs the statement re-runs the test up to here.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        hsa::Session::Get().DefineCfg(L"IFC_EXP_MIRROR_SHARED", L"0");
+        std::exit(addChairs());
+      },
+      ::testing::ExitedWithCode(1), "")
+      << "only the unmirrored chair is mapped";
+  EXPECT_EQ(addChairs(), 2);
 }
 
 TEST_F(ElementExport, BrepsAddedTwiceGiveOneBody) {

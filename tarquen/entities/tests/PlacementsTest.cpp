@@ -16,8 +16,10 @@
 #include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcCartesianTransformationOperator3DnonUniform.h"
 #include "ifc2x3/IfcDirection.h"
+#include "ifc2x3/IfcGridPlacement.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcVector.h"
+#include "ifc2x3/IfcWall.h"
 #include "testing/OpenModelFixture.h"
 
 using tarquen::testing::Messages;
@@ -85,6 +87,35 @@ TEST_F(PlacementItems, AChainOfThreeLevelsIsComposedAndScaledOnce) {
   EXPECT_EQ(Origin(t), (DPoint3d{40000, 20000, 0}));
   EXPECT_EQ(Column(t, 0), (DVec3d{0, 1, 0}));
   EXPECT_EQ(Column(t, 1), (DVec3d{-1, 0, 0}));
+}
+
+// A product's placement transform: its local placement with the chain above
+// it, at the scale asked; no transform from another kind of placement or none.
+TEST_F(PlacementItems, ProductPlacementTransform) {
+  auto* parent = NewPlacement({1, 2, 3}, nullptr);
+  struct Case {
+    const char* name;
+    ifc2x3::IfcObjectPlacement* placement;
+    VNTarquenResult result;
+    DPoint3d origin;  // in host units
+  } cases[] = {
+      {"local placement under a parent", NewPlacement({0.5, 0, 0}, parent), 0, {15000, 20000, 30000}},
+      {"grid placement", ifc2x3::IfcGridPlacement::Create(m_model->design), 32768, {}},
+      {"no placement", nullptr, 32768, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* wall = ifc2x3::IfcWall::Create(m_model->design);
+    if (c.placement) wall->ObjectPlacement(c.placement);
+    Transform out;
+    ASSERT_EQ(wall->GetPlacementTransform(&out, kScale), c.result);
+    if (c.result != 0) continue;
+    const DPoint3d origin = Origin(out);
+    EXPECT_NEAR(origin.x, c.origin.x, 1e-9);
+    EXPECT_NEAR(origin.y, c.origin.y, 1e-9);
+    EXPECT_NEAR(origin.z, c.origin.z, 1e-9);
+    EXPECT_EQ(wall->GetPlacementTransform(nullptr, kScale), 0);
+  }
 }
 
 TEST_F(PlacementItems, ATwoDimensionalRelativePlacementLiesInTheXYPlane) {
