@@ -38,9 +38,7 @@ class PartValues {
  public:
   explicit PartValues(CExportPropsBag& bag) : m_bag(bag) {}
   void Number(const wchar_t* name, double number, const wchar_t* word = kLength) {
-    CMapValue value;
-    value.SetFromTypedDouble(number, word);
-    m_bag.AddValue(kPartSet, name, word, value);
+    m_bag.AddNumber(kPartSet, name, number, word);
   }
   void Pair(const wchar_t* x, const wchar_t* y, const DPoint2d& pair) {
     Number(x, pair.x);

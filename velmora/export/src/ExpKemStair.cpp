@@ -20,7 +20,6 @@
 #include <ifc4/IfcStairFlight.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExportAsIfcEntity.h>
-#include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportPropsBag.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/MaterialAssociations.h>
@@ -51,12 +50,6 @@ template <class List, void (*Free)(List**)>
 List* Answered(StatusInt status, List*& list) {
   if (status != HSA_SUCCESS) Free(&list);
   return list;
-}
-
-void AddNumber(CExportPropsBag& bag, const wchar_t* set, const wchar_t* name, double number, const wchar_t* word) {
-  CMapValue value;
-  value.SetFromTypedDouble(number, word);
-  bag.AddValue(set, name, word, value);
 }
 
 // A stair part under the stair's decomposition, written and forgotten.
@@ -122,17 +115,17 @@ void CExpKemStair::ExportComposition(CExportAsIfcEntity* writer) {
 void CExpKemStair::AddFlightProperties(vnflight* flight, CExportPropsBag& bag) {
   const double t = PointTolerance();
   if (const double length = hsaVNFlight_getLength(flight); length > t)
-    AddNumber(bag, kFlightQuantities, L"Length", length, kLength);
+    bag.AddNumber(kFlightQuantities, L"Length", length, kLength);
   bag.AddValue(kFlightSet, L"NumberOfRiser", L"decimal", CMapValue(hsaVNFlight_getRiserCount(flight)));
   bag.AddValue(kFlightSet, L"NumberOfTreads", L"decimal", CMapValue(hsaVNFlight_getTreadCount(flight)));
   if (const vnriser* riser = hsaVNFlight_getTemplateRiser(flight))
     if (const double height = hsaVNRiser_getActualHeight(riser); height > t)
-      AddNumber(bag, kFlightSet, L"RiserHeight", height, kLength);
+      bag.AddNumber(kFlightSet, L"RiserHeight", height, kLength);
   if (const double depth = hsaVNFlight_getTreadDepth(flight); depth > t)
-    AddNumber(bag, kFlightSet, L"TreadLength", depth, kLength);
-  AddNumber(bag, kFlightSet, L"NosingLength", hsaVNFlight_getNosingDistance(flight), kLength);
+    bag.AddNumber(kFlightSet, L"TreadLength", depth, kLength);
+  bag.AddNumber(kFlightSet, L"NosingLength", hsaVNFlight_getNosingDistance(flight), kLength);
   if (const double depth = hsaVNFlight_getCarriageDepth(flight); depth > t)
-    AddNumber(bag, kFlightSet, L"WaistThickness", depth, kLength);
+    bag.AddNumber(kFlightSet, L"WaistThickness", depth, kLength);
 }
 
 void CExpKemStair::AddNetVolume(vnformrecipelist* recipes, vnbreplist* breps, CExportPropsBag& bag) {
@@ -148,7 +141,7 @@ void CExpKemStair::AddNetVolume(vnformrecipelist* recipes, vnbreplist* breps, CE
     hsaVNTallyraInfo_free(&info);
   }
   const double t = PointTolerance();
-  if (volume > t * t * t) AddNumber(bag, kFlightQuantities, L"NetVolume", volume, L"bVolumeUnitsType");
+  if (volume > t * t * t) bag.AddNumber(kFlightQuantities, L"NetVolume", volume, L"bVolumeUnitsType");
 }
 
 void CExpKemStair::ExportFlights(CExportAsIfcEntity* writer) {
@@ -293,9 +286,8 @@ void CExpKemVNGeom::SetIfcAttributes(RoseObject* object) {
   const std::string description = wcs2ifc_Encode(GetIdPathText(), CP_UTF8);
   root->Description(description);
   if (auto* element = rose_cast<ifc4::IfcElement>(object)) element->Tag(description);
-  CExportContext* context = CExportContext::GetCurrent();
   CExportAsIfcEntity* parent = GetParentWriter();
-  if (CGlobalIdGenerator* ids = context ? context->GlobalIds() : nullptr)
+  if (CGlobalIdGenerator* ids = GlobalIds_OfCurrentExport())
     ids->AssignFromName(root, m_name.c_str(), rose_cast<ifc4::IfcRoot>(parent ? parent->GetObject() : nullptr));
 }
 

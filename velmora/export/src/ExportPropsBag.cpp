@@ -6,6 +6,7 @@
 #include <ifc4/IfcPropertySet.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
+#include <velmora/script/MapValue.h>
 
 CExportPropsBag::CExportPropsBag(const wchar_t* catalogType, const wchar_t* catalogItem,
                                  Corvane::Building::Elements::BuildingEditElemHandle* element)
@@ -43,6 +44,13 @@ void CExportPropsBag::AddValue(const wchar_t* setName, const wchar_t* propertyNa
   const WString property(propertyName ? propertyName : L"");
   auto [entry, added] = m_values[set].try_emplace(property, Entry{valueTypeWord ? valueTypeWord : L"", value});
   if (added) m_lookup.try_emplace(set + L"/@" + property, &entry->second);
+}
+
+void CExportPropsBag::AddNumber(const wchar_t* setName, const wchar_t* propertyName, double number,
+                                const wchar_t* valueTypeWord) {
+  CMapValue value;
+  value.SetFromTypedDouble(number, valueTypeWord);
+  AddValue(setName, propertyName, valueTypeWord, value);
 }
 
 void CExportPropsBag::ExportOwnValues() {

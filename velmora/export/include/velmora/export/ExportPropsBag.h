@@ -32,6 +32,8 @@ class CExportPropsBag : public CExportProps {
   // "decimal", ...); the first value of a set and property stays.
   void AddValue(const wchar_t* setName, const wchar_t* propertyName, const wchar_t* valueTypeWord,
                 const CMapValue& value);
+  // A number as a script value formatted for its value-type word.
+  void AddNumber(const wchar_t* setName, const wchar_t* propertyName, double number, const wchar_t* valueTypeWord);
 
  private:
   struct Entry {
