@@ -2,7 +2,9 @@
 #include <hsa/core/internal/dialogs.h>
 #include "resources.h"
 #include <hsa/core/internal/state.h>
+#include <hsa/core/reset.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace hsa::core {
@@ -14,7 +16,12 @@ std::vector<void (*)()>& ResetHooks() {
 }
 }  // namespace
 
-void RegisterResetHook(void (*hook)()) { ResetHooks().push_back(hook); }
+void RegisterResetHook(void (*hook)()) {
+  if (hook && std::find(ResetHooks().begin(), ResetHooks().end(), hook) == ResetHooks().end())
+    ResetHooks().push_back(hook);
+}
+
+void UnregisterResetHook(void (*hook)()) { std::erase(ResetHooks(), hook); }
 
 void ResetHost() {
   CloseCompletionBar();
@@ -48,3 +55,6 @@ void ResetHost() {
 }
 
 }  // namespace hsa::core
+
+void hsaSystem_registerResetHook(void (*hook)()) { hsa::core::RegisterResetHook(hook); }
+void hsaSystem_unregisterResetHook(void (*hook)()) { hsa::core::UnregisterResetHook(hook); }

@@ -1,4 +1,6 @@
 #include <hsa/core/cfg.h>
+#include <hsa/core/reset.h>
+#include <hsa/testhost.h>
 
 #include "helpers.h"
 
@@ -64,6 +66,30 @@ TEST_F(CfgTest, DesignConfigurationIsDefinedAtItsLevels) {
   wchar_t v[8] = L"?";
   EXPECT_EQ(hsaSystem_getCfgVar(v, L"B", 8), HSA_SUCCESS);
   EXPECT_STREQ(v, L"");
+}
+
+}  // namespace
+
+namespace {
+
+int g_resets = 0;
+void CountReset() { ++g_resets; }
+
+// A library's state cached from configuration variables goes with the
+// session: its hook runs at every reset until it is taken back, once however
+// often it was given.
+TEST_F(CfgTest, ResetHooksOfLibrariesRunUntilTakenBack) {
+  g_resets = 0;
+  hsaSystem_registerResetHook(&CountReset);
+  hsaSystem_registerResetHook(&CountReset);
+  hsa::Session::Get().Reset();
+  EXPECT_EQ(g_resets, 1);
+  hsaSystem_unregisterResetHook(&CountReset);
+  hsa::Session::Get().Reset();
+  EXPECT_EQ(g_resets, 1);
+  hsaSystem_unregisterResetHook(&CountReset);
+  hsaSystem_registerResetHook(nullptr);
+  hsa::Session::Get().Reset();
 }
 
 }  // namespace

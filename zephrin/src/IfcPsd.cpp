@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <hsa/core/reset.h>
 #include <hsa/port/ctype.h>
 #include <hsa/port/text.h>
 #include <hsa/xml/xml.h>
@@ -170,6 +171,11 @@ bool FindInFolders(const wchar_t* variable, const CString& fileName, CString& pa
 }  // namespace
 
 std::unique_ptr<CIfcPsd> CIfcPsd::m_spCache;
+
+namespace {
+// The definitions come from the session's settings folders.
+const hsa::ResetHookRegistration g_freeCache(&CIfcPsd::FreeCache);
+}  // namespace
 
 CIfcPsd::CIfcPsd() = default;
 CIfcPsd::CIfcPsd(const CIfcPsd& other) = default;

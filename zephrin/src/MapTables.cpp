@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <hsa/core/reset.h>
 #include <hsa/docstore/docstore.h>
 #include <hsa/port/crt.h>
 #include <hsa/port/text.h>
@@ -74,6 +75,11 @@ void CMapTables::DropAll() {
 }
 
 void CMapping::Refresh() { CMapTables::Instance().DropAll(); }
+
+namespace {
+// The tables come from the session's settings folders.
+const hsa::ResetHookRegistration g_dropTables(&CMapping::Refresh);
+}  // namespace
 
 void CMapTables::ClearLocations(CSchemeTable& table) { table.locations.clear(); }
 

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <hsa/core/cfg.h>
 #include <hsa/core/element.h>
 #include <hsa/core/level.h>
 #include <hsa/core/model.h>
+#include <hsa/core/reset.h>
 #include <hsa/framework/labels.h>
 #include <hsa/port/crt.h>
 #include <hsa/port/guid.h>
@@ -46,6 +48,11 @@ bool ReadSwitch(const wchar_t* name) {
   return _wtoi(value.c_str()) != 0;
 }
 
+// Read on first use in a host session.
+std::optional<bool> g_ignoreConstructionElems;
+void ForgetSwitches() { g_ignoreConstructionElems.reset(); }
+const hsa::ResetHookRegistration g_forgetSwitches(&ForgetSwitches);
+
 }  // namespace
 
 extern "C" {
@@ -77,8 +84,8 @@ void vnhelper_GetRBGFractions(int colour, int level, PlxModelRef* model, DPoint3
 }
 
 bool vnhelper_config_IgnoreConstructionElems() {
-  static const bool value = ReadSwitch(L"IFC_EXP_IgnoreConctructionElems");
-  return value;
+  if (!g_ignoreConstructionElems) g_ignoreConstructionElems = ReadSwitch(L"IFC_EXP_IgnoreConctructionElems");
+  return *g_ignoreConstructionElems;
 }
 
 bool vnhelper_isOnVisibleLevel(const KCElementDescr* element) {

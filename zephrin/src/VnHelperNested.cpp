@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <hsa/core/cfg.h>
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
+#include <hsa/core/reset.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/labels.h>
 #include <hsa/geom/bodies.h>
@@ -31,13 +33,18 @@ constexpr uint16_t kExtended = 106;
 constexpr uint8_t kLeftOutOfBodies = 0x80;
 constexpr double kDisplacedFactor = 10.0;
 
+// Read on first use in a host session.
+std::optional<bool> g_ignoreDisplacedElems;
+void ForgetSwitches() { g_ignoreDisplacedElems.reset(); }
+const hsa::ResetHookRegistration g_forgetSwitches(&ForgetSwitches);
+
 bool IgnoreDisplacedElems() {
-  static const bool value = [] {
+  if (!g_ignoreDisplacedElems) {
     std::wstring text;
-    if (hsaSystem_getCfgVar(text, L"IFC_EXP_IgnoreDisplacedElems") != HSA_SUCCESS) return true;
-    return _wtoi(text.c_str()) != 0;
-  }();
-  return value;
+    g_ignoreDisplacedElems =
+        hsaSystem_getCfgVar(text, L"IFC_EXP_IgnoreDisplacedElems") != HSA_SUCCESS || _wtoi(text.c_str()) != 0;
+  }
+  return *g_ignoreDisplacedElems;
 }
 
 // Unlabelled cells and cells of label types 14, 77 and 80 are plain groups:

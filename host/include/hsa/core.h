@@ -15,6 +15,7 @@
 #include <hsa/core/model.h>
 #include <hsa/core/namedgroup.h>
 #include <hsa/core/output.h>
+#include <hsa/core/reset.h>
 #include <hsa/core/resource.h>
 #include <hsa/core/status.h>
 #include <hsa/core/units.h>

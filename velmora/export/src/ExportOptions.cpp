@@ -1,7 +1,11 @@
 #include <velmora/export/ExportOptions.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <hsa/core/cfg.h>
 #include <hsa/core/model.h>
+#include <hsa/core/reset.h>
 #include <hsa/port/crt.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/StepCodec.h>
@@ -70,15 +74,18 @@ const SwitchDef SWITCHES[kSwitchCount] = {
     {L"IFC_EXP_UseFirstFormFeatures", 0},
 };
 
-// Read on first use and kept for the process; -1 marks one not yet read, so
-// a negative value is read again.
+// Read on first use and kept until the host session is reset; -1 marks one
+// not yet read, so a negative value is read again.
+int g_switches[kSwitchCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
 int CachedSwitch(Switch which) {
-  static int cache[kSwitchCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  if (cache[which] != -1) return cache[which];
+  if (g_switches[which] != -1) return g_switches[which];
   const int value = CExportOptions::ReadIntVariable(SWITCHES[which].variable, SWITCHES[which].defaultValue);
-  if (value >= 0) cache[which] = value;
+  if (value >= 0) g_switches[which] = value;
   return value;
 }
+
+const hsa::ResetHookRegistration g_forgetSwitches(&CExportOptions::ForgetSwitches);
 
 bool ContainsNoCase(const std::vector<WString>& list, const wchar_t* text) {
   if (!text) return false;
@@ -95,6 +102,8 @@ void SkipSeparators(Corvane::IFC::CScriptParser& parser) {
 }  // namespace
 
 CExportOptions::CExportOptions() { ReadFilterFile(); }
+
+void CExportOptions::ForgetSwitches() { std::fill(std::begin(g_switches), std::end(g_switches), -1); }
 
 CExportOptions::~CExportOptions() = default;
 

@@ -259,6 +259,21 @@ TEST_F(FilterFile, SwitchIsFixedByItsFirstRead) {
   EXPECT_EQ(CExportOptions::ApplyGlobalOrigin(), 1);
 }
 
+// Kept for one host session only: a reset forgets them (and so one test's
+// switches never reach the next).
+TEST(Switches, AreForgottenWhenTheHostIsReset) {
+  hsa::Session::Get().Reset();
+  hsa::Session::Get().DefineCfg(L"IFC_EXP_DecomposeCurtainWalls", L"1");
+  EXPECT_EQ(CExportOptions::DecomposeCurtainWalls(), 1);
+  hsa::Session::Get().Reset();
+  EXPECT_EQ(CExportOptions::DecomposeCurtainWalls(), 0);
+  hsa::Session::Get().DefineCfg(L"IFC_EXP_DecomposeCurtainWalls", L"1");
+  EXPECT_EQ(CExportOptions::DecomposeCurtainWalls(), 0);
+  CExportOptions::ForgetSwitches();
+  EXPECT_EQ(CExportOptions::DecomposeCurtainWalls(), 1);
+  hsa::Session::Get().Reset();
+}
+
 TEST_F(FilterFile, SurveyPointSignIsInHostUnits) {
   hsa::Session::Get().DefineCfg(L"IFC_EXP_MaxSurvayPointSign", L"2.5");
   EXPECT_DOUBLE_EQ(CExportOptions::GetMaxSurveyPointSign(), 2500.0);  // the small design: 1000 UOR per metre

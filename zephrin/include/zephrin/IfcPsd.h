@@ -54,7 +54,8 @@ class CIfcPsd {
   CIfcPsd& operator=(const CIfcPsd& other);
   ~CIfcPsd();
 
-  // The process-wide cache, made empty on first call.
+  // The process-wide cache, made empty on first call and dropped when the
+  // host session is reset.
   static CIfcPsd* GetCache();
   // Drops the cache: every file is read again when next asked for.
   static void FreeCache();

@@ -48,7 +48,7 @@ int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps);
 // tolerance squared. The number of polygons left.
 int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall);
 
-// IFC_EXP_IgnoreConctructionElems, read once per process: undefined true,
+// IFC_EXP_IgnoreConctructionElems, read once per host session: undefined true,
 // else its integer value != 0.
 bool vnhelper_config_IgnoreConstructionElems();
 
@@ -62,7 +62,7 @@ bool vnhelper_isVisibleForExport(const KCElementDescr* element);
 // included, appended to a new list in *out (null when there are none).
 // Construction elements are passed over (message 266) while the construction
 // switch is on; bodies far outside their element's range are dropped (message
-// 265) while IFC_EXP_IgnoreDisplacedElems (read once; undefined: on) is on.
+// 265) while IFC_EXP_IgnoreDisplacedElems (read once per host session; undefined: on) is on.
 // Stairs and roofs give their own bodies with their symbology. 0, or the last
 // failing host status; extended elements (type 106) fail, as the host builds
 // no bodies of them.

@@ -174,6 +174,7 @@ Host& H();
 void ResetHost();
 // Modules with process-wide state of their own clear it when the host is reset.
 void RegisterResetHook(void (*hook)());
+void UnregisterResetHook(void (*hook)());
 
 // Runs a key-in now (host words, then registered tables); answers whether it was handled.
 bool DispatchKeyin(const std::wstring& text, bool synchronized);

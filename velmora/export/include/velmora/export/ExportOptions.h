@@ -61,8 +61,8 @@ class CExportOptions {
   const std::vector<WString>& Descriptions() const { return m_descriptions; }
   const std::vector<SystemRule>& Systems() const { return m_systems; }
 
-  // Switches, each read on its first call in the process and kept (a negative
-  // value is returned but read again next time).
+  // Switches, each read on its first call and kept until the host session is
+  // reset (a negative value is returned but read again next time).
   static int ApplyGlobalOrigin();      // ORLUND_APPLY_GO, 1
   static int ByRenderingMaterials();   // IFC_EXP_ByRenderingMaterials, 1
   static int DecomposeCurtainWalls();  // IFC_EXP_DecomposeCurtainWalls, 0
@@ -76,6 +76,8 @@ class CExportOptions {
   // IFC_EXP_MaxSurvayPointSign (1.0) in host units: times the active model's
   // units per metre (1,000,000 when the host cannot give them). Read at each call.
   static double GetMaxSurveyPointSign();
+  // Forgets the switches read so far; the host calls it when its session is reset.
+  static void ForgetSwitches();
   // One variable, not cached: its leading decimal digits, or the default when undefined.
   static int ReadIntVariable(const wchar_t* variable, int defaultValue);
   static double ReadDoubleVariable(const wchar_t* variable, double defaultValue);
