@@ -16,8 +16,6 @@
 #include <hsa/geom/recipegen.h>
 #include <ifc4/IfcBooleanClippingResult.h>
 #include <ifc4/IfcOpeningElement.h>
-#include <ifc4/IfcSlab.h>
-#include <ifc4/IfcWall.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExpKemFormList.h>
 #include <velmora/export/ExpKemVoidElement.h>
@@ -133,7 +131,7 @@ void CExpKemForm::SortFeatures() {
   bool suppressed = false;
   for (vnfeature* f : FeaturesOf(m_features)) {
     if (hsaVNFeature_getSuppressed(f) || IsOneOf(hsaVNFeature_getTypeId(f), kNotSorted)) continue;
-    if (FeatureIsOpeningFor(f, listClass)) {
+    if (Feature_IsOpeningFor(f, listClass)) {
       m_openingFeatures.push_back(f);
       if (suppressOpenings) {
         // The body is made without it: the opening is an object of its own.
@@ -151,15 +149,6 @@ void CExpKemForm::SortFeatures() {
 
 bool CExpKemForm::ClippingResultsAllowed() {
   return CExportOptions::CurrentlyAllows(ifc4::IfcBooleanClippingResult::Domain(), true);
-}
-
-bool CExpKemForm::FeatureIsOpeningFor(const vnfeature* feature, const RoseDomain* ifcClass) {
-  constexpr int kCrossing = -100006, kWallOpenings[] = {-100010, -100009}, kOpeningInMode2 = -100007;
-  const int typeId = hsaVNFeature_getTypeId(feature);
-  if (typeId == kCrossing) return true;
-  if (!ifcClass || !(ifcClass->IsSubtypeOf(ifc4::IfcWall::Domain()) || ifcClass->IsSubtypeOf(ifc4::IfcSlab::Domain())))
-    return false;
-  return IsOneOf(typeId, kWallOpenings) || (typeId == kOpeningInMode2 && hsaVNFeature_getMode(feature) == 2);
 }
 
 void CExpKemForm::TransformFeatures(const ::Transform& t) {
@@ -259,8 +248,11 @@ vnplanelist* CExpKemForm::GetClipPlanes(bool* unusableEndPlane) {
   vnplanelist* planes = nullptr;
   if (!m_recipe) return nullptr;
   DVec3d sweep{0, 0, 0};
-  if (hsaVNFormRecipe_isExtrusionRecipe(m_recipe) && hsaVNFormRecipe_getSweepDir(m_recipe, &sweep) == HSA_SUCCESS) {
-    const bool linear = hsaVNFormRecipe_isLinearRecipe(m_recipe);
+  // A linear recipe is swept along its direction as an extrusion is, and the
+  // host cuts it by its end planes too.
+  const bool linear = hsaVNFormRecipe_isLinearRecipe(m_recipe);
+  if ((linear || hsaVNFormRecipe_isExtrusionRecipe(m_recipe)) &&
+      hsaVNFormRecipe_getSweepDir(m_recipe, &sweep) == HSA_SUCCESS) {
     for (const vnplane* end : {hsaVNFormRecipe_getQPlane(m_recipe), hsaVNFormRecipe_getPPlane(m_recipe)}) {
       if (!end) continue;
       if (linear) {

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kCrossingOpening = -100006;
-constexpr int kSweepBothWays = 3;
+constexpr int kVoidMode = 3;
 constexpr int kFeatureNameSize = 512;
 constexpr int kIntersection = 1;
 
@@ -29,7 +29,7 @@ using FeatureCopy = hsa::Owned<hsaVNFeature_free>;
 bool VoidCopy(const vnfeature* feature, FeatureCopy& copy) {
   if (hsaVNFeature_duplicate(copy.Out(), feature) != HSA_SUCCESS || !copy) return false;
   hsaVNFeature_setSuppressed(copy, false);
-  hsaVNFeature_setMode(copy, kSweepBothWays);
+  hsaVNFeature_setMode(copy, kVoidMode);
   return true;
 }
 
@@ -76,37 +76,6 @@ vnidlist* CExpKemVoidElement::CreateIdPath() {
   if (CExpKemEntity* parent = m_parentWriter ? m_parentWriter->GetExporter() : nullptr)
     if (const vnidlist* parentPath = parent->GetIdList()) hsaVNIdList_append(path, parentPath);
   return path;
-}
-
-CSweepBody* CExpKemVoidElement::MakeSweepBody(const vnfeature* feature) {
-  if (!feature) return nullptr;
-  int mode = hsaVNFeature_getSweepMode(feature);
-  if (mode <= 0) mode = 1;
-  if (mode < 2) return nullptr;
-  vnbreplist* profile = nullptr;
-  if (hsaVNFeature_getToolGeom(feature, &profile) != HSA_SUCCESS || !profile || hsaVNBrepList_getCount(profile) == 0) {
-    hsaVNBrepList_free(&profile);
-    return nullptr;
-  }
-  DVec3d direction{0, 0, 0};
-  if (hsaVNFeature_getDirection(feature, &direction) != HSA_SUCCESS) {
-    hsaVNBrepList_free(&profile);
-    return nullptr;
-  }
-  DVec3d vector = direction;
-  if (mode == kSweepBothWays) {
-    const ::Transform back = Translation(-direction.x, -direction.y, -direction.z);
-    hsaVNBrepList_transform(profile, &back);
-    vector = {2 * direction.x, 2 * direction.y, 2 * direction.z};
-  }
-  CSweepBodyPathLine* path = SweepBodyPath_MakeLine(vector);
-  if (!path) {
-    hsaVNBrepList_free(&profile);
-    return nullptr;
-  }
-  auto* body = new CSweepBody(profile, nullptr);
-  body->SetPath(path);
-  return body;
 }
 
 CExpKemFeature::CExpKemFeature(vnfeature* feature, vnformrecipe* recipe, CExportAsIfcEntity* parentWriter)

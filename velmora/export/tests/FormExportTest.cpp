@@ -14,9 +14,11 @@
 #include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 #include <ifc4/IfcBooleanClippingResult.h>
+#include <ifc4/IfcBuildingElementPart.h>
 #include <ifc4/IfcDoor.h>
 #include <ifc4/IfcElementAssembly.h>
 #include <ifc4/IfcExtrudedAreaSolid.h>
@@ -24,10 +26,14 @@
 #include <ifc4/IfcOpeningElement.h>
 #include <ifc4/IfcProductDefinitionShape.h>
 #include <ifc4/IfcRelAggregates.h>
+#include <ifc4/IfcDefinitionSelect.h>
+#include <ifc4/IfcRelAssociatesMaterial.h>
 #include <ifc4/IfcRelContainedInSpatialStructure.h>
 #include <ifc4/IfcRelFillsElement.h>
 #include <ifc4/IfcRelVoidsElement.h>
+#include <ifc4/IfcShapeAspect.h>
 #include <ifc4/IfcShapeRepresentation.h>
+#include <ifc4/IfcSlab.h>
 #include <ifc4/IfcWall.h>
 #include <ifc4/IfcWindow.h>
 #include <ifccheck_gtest.h>
@@ -46,24 +52,46 @@
 namespace {
 
 // A linear wall along x from (x0, 0) of 6 m, 200 thick and 2.8 m high
-// (centred on its base), with the features given.
-std::string Wall(int id, int x0, const std::string& features, const std::string& extra = "", int offsetType = 2) {
+// (centred on its base), with the features given; offset type 0 writes none.
+std::string Wall(int id, int x0, const std::string& features, const std::string& extra = "", int offsetType = 2,
+                 int thickness = 200) {
+  const std::string offset = offsetType ? R"(, "offsetType": )" + std::to_string(offsetType) : "";
   return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 100) +
          R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "Brick"},
    "form": {"recipes": [{"kind": "linear", "floorType": 50, "uniqueId": )" +
          std::to_string(id) + R"(, "base": {"start": [)" + std::to_string(x0) + R"(, 0, 0], "end": [)" +
          std::to_string(x0 + 6000) + R"(, 0, 0]},
-     "thickness": 200, "height": 2800, "offsetType": )" +
-         std::to_string(offsetType) + extra + R"(, "features": [)" + features + "]}]}}";
+     "thickness": )" +
+         std::to_string(thickness) + R"(, "height": 2800)" + offset + extra + R"(, "features": [)" + features + "]}]}}";
+}
+
+// A slab of two layers, 200 each, one on the other: two recipes of one element.
+std::string TwoLayerSlab(int id) {
+  std::string recipes;
+  for (int layer = 0; layer < 2; ++layer) {
+    const std::string z = std::to_string(layer * 200);
+    recipes += std::string(layer ? ", " : "") + R"({"kind": "slab", "floorType": 56, "uniqueId": )" +
+               std::to_string(id * 10 + layer) + R"(, "partName": "Layer )" + std::to_string(layer + 1) +
+               R"(", "base": {"outline": [[0, 0, )" + z + "], [3000, 0, " + z + "], [3000, 3000, " + z +
+               "], [0, 3000, " + z + R"(]]}, "thickness": 200, "height": 200, "sweepDirection": [0, 0, 1]})";
+  }
+  return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 100) +
+         R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Slab", "part": "Concrete"},
+   "form": {"recipes": [)" +
+         recipes + "]}}";
 }
 
 // A rectangular hole in the wall's plane y = 0 from x0 to x1 and z0 to z1,
-// swept `sweep` (2 one way from the face y = -100, 3 both ways) by `depth`.
-std::string Hole(int typeId, int x0, int x1, int z0, int z1, int sweep, int depth, const char* name) {
+// swept `sweep` (2 one way from the face y = -100, 3 both ways) by `depth`;
+// its stored "sweepMode" is the sweep unless given (-1: none).
+std::string Hole(int typeId, int x0, int x1, int z0, int z1, int sweep, int depth, const char* name,
+                 int sweepMode = 0) {
   const std::string y = sweep == 2 ? "-100" : "0";
+  if (sweepMode == 0) sweepMode = sweep;
+  const std::string storedMode = sweepMode > 0 ? R"(, "sweepMode": )" + std::to_string(sweepMode) : "";
   return R"({"typeId": )" + std::to_string(typeId) + R"(, "name": ")" + name + R"(", "mode": 2, "sweep": )" +
-         std::to_string(sweep) + R"(, "sweepMode": )" + std::to_string(sweep) +
-         R"(, "sequence": 7, "direction": [0, )" + std::to_string(depth) + R"(, 0],
+         std::to_string(sweep) + storedMode + R"(, "sequence": 7, "direction": [0, )" + std::to_string(depth) +
+         R"(, 0],
      "tool": {"profile": [[)" +
          std::to_string(x0) + ", " + y + ", " + std::to_string(z0) + "], [" + std::to_string(x1) + ", " + y + ", " +
          std::to_string(z0) + "], [" + std::to_string(x1) + ", " + y + ", " + std::to_string(z1) + "], [" +
@@ -94,7 +122,11 @@ std::string Slab(int id, int floorType, const std::string& extra = "") {
 // windows 120 and 121; 102: a blind hole from one face, half-way in; 103: a
 // crossing opening (-100006) and a recess-type hole; 104: a wall whose
 // opening no window reaches; 105, 106: slabs of floor types 56 and 72; 107: a
-// wall with a clip plane; 108: a wall of reversed offset.
+// wall with a clip plane; 108: a wall of reversed offset; 109 to 111: holes
+// whose stored sweep mode differs from the sweep the host cuts them with;
+// 112 to 114: walls with a vertical end plane, a sloped one facing along the
+// sweep and one facing against it; 115: a slab of floor type 73; 116 to 118:
+// 300 thick walls of offset types 1, 2 and none; 119: a slab of two layers.
 const std::string kElements =
     Wall(101, 0, Hole(-100009, 3000, 4200, 900, 1900, 3, 150, "Window 0")) + ",\n" +
     Wall(102, 0, Hole(-100009, 1000, 1500, 500, 1000, 2, 100, "Niche")) + ",\n" +
@@ -102,7 +134,16 @@ const std::string kElements =
     Wall(104, 20000, Hole(-100009, 21000, 21900, 0, 2100, 3, 150, "Door 0")) + ",\n" + Slab(105, 56) + ",\n" +
     Slab(106, 72) + ",\n" +
     Wall(107, 0, "", R"(, "clipPlanes": [{"origin": [0, 0, 2500], "normal": [0.3, 0, 0.9539392014], "kind": 16}])") +
-    ",\n" + Wall(108, 0, "", "", 1) + ",\n" + Window(120, 3000, 1200) + ",\n" + Window(121, 3000, 1200);
+    ",\n" + Wall(108, 0, "", "", 1) + ",\n" +
+    Wall(109, 40000, Hole(-100009, 41000, 41900, 0, 2100, 3, 150, "Both ways", 2)) + ",\n" +
+    Wall(110, 50000, Hole(-100009, 51000, 51900, 0, 2100, 2, 100, "One way", 3)) + ",\n" +
+    Wall(111, 60000, Hole(-100009, 61000, 61900, 0, 2100, 3, 150, "No stored mode", -1)) + ",\n" +
+    Wall(112, 70000, "", R"(, "qPlane": {"origin": [76000, 0, 0], "normal": [1, 0, 0]})") + ",\n" +
+    Wall(113, 80000, "", R"(, "qPlane": {"origin": [80000, 0, 2500], "normal": [0.3, 0, 0.9539392014]})") + ",\n" +
+    Wall(114, 90000, "", R"(, "pPlane": {"origin": [90000, 0, 300], "normal": [0.3, 0, -0.9539392014]})") + ",\n" +
+    Slab(115, 73) + ",\n" + Wall(116, 100000, "", "", 1, 300) + ",\n" + Wall(117, 110000, "", "", 2, 300) + ",\n" +
+    Wall(118, 120000, "", "", 0, 300) + ",\n" + TwoLayerSlab(119) + ",\n" + Window(120, 3000, 1200) + ",\n" +
+    Window(121, 3000, 1200);
 
 const std::string kCatalog = R"("catalog": {"types": [
     {"name": "Window", "items": [{"name": "Default", "values": {}}], "definitions": []}]},
@@ -138,6 +179,11 @@ class FormExport : public ctest::ExportingFixture {
 class FormExportWithoutClippings : public FormExport {
  protected:
   const char* Excluded() const override { return "IfcBooleanClippingResult"; }
+};
+
+class FormExportWithoutConstituents : public FormExport {
+ protected:
+  const char* Excluded() const override { return "IfcMaterialConstituent"; }
 };
 
 TEST_F(FormExport, FactoryMakesAFormListOfOneMemberWithTheElementsMapping) {
@@ -178,28 +224,37 @@ TEST_F(FormExportWithoutClippings, OpeningFeaturesStayActiveWithoutClippings) {
   hsaVNFeatureList_free(&features);
 }
 
-TEST_F(FormExport, OpeningTypeTable) {
+// An opening's solid is its tool swept as the host sweeps it when it cuts the
+// wall: by the feature's sweep (one way, both ways), whatever sweep mode the
+// feature also stores; the solid spans what the host's tool spans.
+TEST_F(FormExport, OpeningSweepBodyFollowsTheSweepTheHostCutsWith) {
   struct Case {
-    const char* name;
-    int typeId;
-    const RoseDomain* cls;
-    int mode;
-    bool opening;
+    uint64_t id;
+    double low, high;  // across the wall (y)
   };
-  const Case cases[] = {
-      {"crossing, any class", -100006, ifc4::IfcDoor::Domain(), 2, true},
-      {"wall opening of a wall", -100009, ifc4::IfcWall::Domain(), 2, true},
-      {"wall opening of a door", -100010, ifc4::IfcDoor::Domain(), 2, false},
-      {"-100007 in mode 2", -100007, ifc4::IfcWall::Domain(), 2, true},
-      {"-100007 in mode 3", -100007, ifc4::IfcWall::Domain(), 3, false},
-      {"a cut", -100015, ifc4::IfcWall::Domain(), 2, false},
-  };
+  // 101 both ways and stored alike; 109 both ways, stored one way; 110 one way,
+  // stored both ways; 111 both ways, nothing stored.
+  const Case cases[] = {{101, -150, 150}, {109, -150, 150}, {110, -100, 0}, {111, -150, 150}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    vnfeature* feature = hsaVNFeature_construct(c.typeId);
-    hsaVNFeature_setMode(feature, c.mode);
-    EXPECT_EQ(CExpKemForm::FeatureIsOpeningFor(feature, c.cls), c.opening);
-    hsaVNFeature_free(&feature);
+    SCOPED_TRACE(c.id);
+    CExpKemVNFormList* list = ListOf(c.id);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Members().front()->GetOpeningFeatures().size(), 1u);
+    const vnfeature* feature = list->Members().front()->GetOpeningFeatures().front();
+    std::unique_ptr<CSweepBody> body(CExpKemVoidElement::MakeSweepBody(feature));
+    ASSERT_NE(body, nullptr);
+    auto* line = dynamic_cast<CSweepBodyPathLine*>(body->Path());
+    ASSERT_NE(line, nullptr);
+    DRange3d profile, tool;
+    ASSERT_EQ(hsaVNBrepList_getRange(body->Breps(), &profile), 0);
+    const double low = profile.low.y, high = profile.low.y + line->length * line->direction.y;
+    EXPECT_NEAR(low, c.low, 1e-6);
+    EXPECT_NEAR(high, c.high, 1e-6);
+    hsa::Owned<hsaVNBrepList_free> cut;
+    ASSERT_EQ(hsaVNFeature_getToolGeometry(feature, nullptr, cut.Out()), 0);
+    ASSERT_EQ(hsaVNBrepList_getRange(cut, &tool), 0);
+    EXPECT_NEAR(low, tool.low.y, 1e-6);
+    EXPECT_NEAR(high, tool.high.y, 1e-6);
   }
 }
 
@@ -239,9 +294,12 @@ TEST_F(FormExport, SweepPathTable) {
     uint64_t id;
     bool path;
   };
-  // A slab of vertical sides along a line; floor type 72 never; a wall with
-  // its window opening suppressed; a clipped wall where clippings are allowed.
-  const Case cases[] = {{105, true}, {106, false}, {101, true}, {107, true}};
+  // A slab of vertical sides along a line; floor types 72 and 73 never; a wall
+  // with its window opening suppressed; a clipped wall where clippings are
+  // allowed; walls with a vertical end plane (ignored), with a sloped one
+  // facing along the sweep (unusable) and facing against it (a clip plane).
+  const Case cases[] = {{105, true}, {106, false}, {115, false}, {101, true},
+                        {107, true}, {112, true},  {113, false}, {114, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     CExpKemVNFormList* list = ListOf(c.id);
@@ -263,14 +321,47 @@ TEST_F(FormExportWithoutClippings, NoSweepPathForWallsWithOpeningsOrClipPlanes) 
   }
 }
 
+// The recipe's clip planes, and its end planes where they can cut the sweep:
+// a vertical end plane of a linear wall is left out, a sloped one facing
+// along the sweep makes the form unusable as a sweep.
 TEST_F(FormExport, ClipPlanesOfTheRecipe) {
-  CExpKemVNFormList* list = ListOf(107);
-  ASSERT_NE(list, nullptr);
-  bool unusable = true;
-  vnplanelist* planes = list->Members().front()->GetClipPlanes(&unusable);
-  EXPECT_FALSE(unusable);
-  EXPECT_EQ(hsaVNPlaneList_getCount(planes), 1);
-  hsaVNPlaneList_free(&planes);
+  struct Case {
+    uint64_t id;
+    int planes;
+    bool unusable;
+  };
+  const Case cases[] = {{107, 1, false}, {112, 0, false}, {113, 0, true}, {114, 1, false}, {101, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CExpKemVNFormList* list = ListOf(c.id);
+    ASSERT_NE(list, nullptr);
+    bool unusable = !c.unusable;
+    hsa::Owned<hsaVNPlaneList_free> planes(list->Members().front()->GetClipPlanes(&unusable));
+    EXPECT_EQ(unusable, c.unusable);
+    EXPECT_EQ(hsaVNPlaneList_getCount(planes), c.planes);
+  }
+}
+
+// The wall's layer is offset from its reference line by its offset type:
+// 1 the whole thickness, 2 half of it, none not at all.
+TEST_F(FormExport, LayerOffsetByOffsetType) {
+  struct Case {
+    uint64_t id;
+    double offset;  // host units
+  };
+  const Case cases[] = {{116, -300}, {117, -150}, {118, 0}};
+  const double scale = Context().Units()->Scale();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CExpKemVNFormList* list = ListOf(c.id);
+    ASSERT_NE(list, nullptr);
+    list->ComputePlacement();
+    CMaterialNameList materials;
+    list->GetMaterialNames(materials);
+    ASSERT_EQ(materials.entries.size(), 1u);
+    EXPECT_NEAR(materials.entries[0].thickness, 300 * scale, 1e-9);
+    EXPECT_NEAR(materials.offset, c.offset * scale, 1e-9);
+  }
 }
 
 // The air cavity of a layered wall has an identity and a ventilated layer of its own.
@@ -395,6 +486,56 @@ TEST_F(FormExport, WindowsFillTheirOpening) {
     EXPECT_FALSE(rel->RelatedElements().contains(windows[0]));
     EXPECT_FALSE(rel->RelatedElements().contains(windows[1]));
   }
+}
+
+// A list of two layers whose product got no body writes its layers as parts
+// of its own: shape aspects of the slab where material constituents are
+// allowed, else IfcBuildingElementPart objects under the slab's decomposition;
+// the slab itself then names no materials.
+TEST_F(FormExport, LayersWithoutABodyAreShapeAspects) {
+  Export({119});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  EXPECT_EQ(etest::All<ifc4::IfcShapeAspect>(Design()).size(), 2u);
+  EXPECT_TRUE(etest::All<ifc4::IfcBuildingElementPart>(Design()).empty());
+}
+
+TEST_F(FormExportWithoutConstituents, LayersWithoutABodyArePartsOfTheirSlab) {
+  Export({119});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  const auto slabs = etest::All<ifc4::IfcSlab>(Design());
+  const auto parts = etest::All<ifc4::IfcBuildingElementPart>(Design());
+  ASSERT_EQ(slabs.size(), 1u);
+  ASSERT_EQ(parts.size(), 2u);
+  int decompositions = 0;
+  for (auto* rel : etest::All<ifc4::IfcRelAggregates>(Design())) {
+    if (rel->RelatingObject() != slabs[0]) continue;
+    ++decompositions;
+    EXPECT_EQ(std::string(rel->Description()), "element decomposition");
+    EXPECT_TRUE(rel->RelatedObjects().contains(parts[0]));
+    EXPECT_TRUE(rel->RelatedObjects().contains(parts[1]));
+  }
+  EXPECT_EQ(decompositions, 1);
+  EXPECT_TRUE(etest::All<ifc4::IfcShapeAspect>(Design()).empty());
+  for (auto* rel : etest::All<ifc4::IfcRelAssociatesMaterial>(Design()))
+    for (size_t i = 0; i < rel->RelatedObjects().size(); ++i)
+      EXPECT_NE(rel->RelatedObjects()[i]._IfcObjectDefinition(), slabs[0]);
+}
+
+// The export works on copies of the recipes and moves the features it places
+// back: the design saved after it is the design saved before, byte for byte.
+TEST_F(FormExport, DesignBytesUnchangedByTheExport) {
+  const std::string before = ScratchPath("before.plx"), after = ScratchPath("after.plx");
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(before, &error)) << error;
+  Export({101, 102, 103, 104, 107, 114, 119, 120, 121});
+  ASSERT_TRUE(Save());
+  EXPECT_FALSE(hsa::Session::Get().DesignChanged());
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(after, &error)) << error;
+  const std::string saved = vtest::ReadFile(before);
+  ASSERT_FALSE(saved.empty());
+  EXPECT_TRUE(saved == vtest::ReadFile(after));
 }
 
 // A window written before any opening, or outside every opening, fills nothing.

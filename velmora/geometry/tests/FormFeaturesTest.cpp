@@ -21,6 +21,7 @@
 #include <ifc4/IfcColumn.h>
 #include <ifc4/IfcCompositeCurve.h>
 #include <ifc4/IfcDirection.h>
+#include <ifc4/IfcDoor.h>
 #include <ifc4/IfcBoundedCurve.h>
 #include <ifc4/IfcCsgSelect.h>
 #include <ifc4/IfcCsgSolid.h>
@@ -378,6 +379,9 @@ TEST_F(FormFeatures, OpeningsOfWallsAndSlabsByTypeAndMode) {
       {-100009, 2, ifc4::IfcColumn::Domain(), false},
       {-100016, 2, ifc4::IfcWall::Domain(), false},
       {-100010, 2, nullptr, false},
+      {-100010, 2, ifc4::IfcDoor::Domain(), false},
+      {-100007, 3, ifc4::IfcWall::Domain(), false},
+      {-100015, 2, ifc4::IfcWall::Domain(), false},
   };
   Breps tool = DoorBox();
   for (const auto& c : cases) {

@@ -77,8 +77,6 @@ class CExpKemForm : public CExpKemElement, public IFeatureForm {
 
   // The export's filter allows IfcBooleanClippingResult (true outside an export).
   static bool ClippingResultsAllowed();
-  // Openings for every class (-100006), and wall and slab openings.
-  static bool FeatureIsOpeningFor(const vnfeature* feature, const RoseDomain* ifcClass);
 
  private:
   void SortFeatures();

@@ -5,6 +5,7 @@
 // feature as an opening or a recess of its form.
 
 #include <velmora/export/ExpKemEntity.h>
+#include <velmora/geometry/FormFeatures.h>
 
 struct vnfeature;
 struct vnformrecipe;
@@ -24,9 +25,9 @@ class CExpKemVoidElement : public CExpKemEntity {
   // The feature's sequence number, then the parent exporter's id path.
   vnidlist* CreateIdPath() override;
 
-  // The feature's tool swept along its direction (both ways for sweep mode
-  // 3); null for a feature that is not swept or has no tool. Owned by the caller.
-  static CSweepBody* MakeSweepBody(const vnfeature* feature);
+  // The feature's tool swept along its direction, as the host sweeps it
+  // (`SweepBody_OfFeature`). Owned by the caller.
+  static CSweepBody* MakeSweepBody(const vnfeature* feature) { return SweepBody_OfFeature(feature); }
 
   vnfeature* GetSource() const { return m_source; }
   double GetPosition() const { return m_position; }

@@ -103,7 +103,9 @@ ifc4::IfcRepresentationItem* Feature_PolygonalBoundedHalfSpace(const FeatureCont
                                                                const DVec3d& direction);
 
 // The sweep body of a feature swept at least one way: its tool along its
-// direction (both ways: from -d over 2d). Null otherwise; owned by the caller.
+// direction (both ways: from -d over 2d). The way is the feature's sweep, the
+// one the host cuts the tool with, not the sweep mode it also stores (the two
+// can differ). Null otherwise; owned by the caller.
 CSweepBody* SweepBody_OfFeature(const vnfeature* feature);
 
 // -100006 opens every class; -100010, -100009 and -100007 of mode 2 open
