@@ -98,7 +98,7 @@ std::string Hole(int typeId, int x0, int x1, int z0, int z1, int sweep, int dept
          std::to_string(x0) + ", " + y + ", " + std::to_string(z1) + "]]}}";
 }
 
-std::string Window(int id, int x, int width) {
+std::string Window(int id, double x, int width) {
   return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 100) +
          R"(, "type": 2, "level": 1, "label": {"kind": "frame", "family": "Window", "part": "Casement"},
    "frame": {"frameType": 54, "host": 101, "localCoords": [1, 0, 0, )" +
@@ -126,7 +126,9 @@ std::string Slab(int id, int floorType, const std::string& extra = "") {
 // whose stored sweep mode differs from the sweep the host cuts them with;
 // 112 to 114: walls with a vertical end plane, a sloped one facing along the
 // sweep and one facing against it; 115: a slab of floor type 73; 116 to 118:
-// 300 thick walls of offset types 1, 2 and none; 119: a slab of two layers.
+// 300 thick walls of offset types 1, 2 and none; 119: a slab of two layers;
+// 122 and 123: windows beside 101's opening, half a tolerance and five
+// tolerances away.
 const std::string kElements =
     Wall(101, 0, Hole(-100009, 3000, 4200, 900, 1900, 3, 150, "Window 0")) + ",\n" +
     Wall(102, 0, Hole(-100009, 1000, 1500, 500, 1000, 2, 100, "Niche")) + ",\n" +
@@ -143,7 +145,7 @@ const std::string kElements =
     Wall(114, 90000, "", R"(, "pPlane": {"origin": [90000, 0, 300], "normal": [0.3, 0, -0.9539392014]})") + ",\n" +
     Slab(115, 73) + ",\n" + Wall(116, 100000, "", "", 1, 300) + ",\n" + Wall(117, 110000, "", "", 2, 300) + ",\n" +
     Wall(118, 120000, "", "", 0, 300) + ",\n" + TwoLayerSlab(119) + ",\n" + Window(120, 3000, 1200) + ",\n" +
-    Window(121, 3000, 1200);
+    Window(121, 3000, 1200) + ",\n" + Window(122, 4200.0005, 600) + ",\n" + Window(123, 4200.005, 600);
 
 const std::string kCatalog = R"("catalog": {"types": [
     {"name": "Window", "items": [{"name": "Default", "values": {}}], "definitions": []}]},
@@ -536,6 +538,20 @@ TEST_F(FormExport, DesignBytesUnchangedByTheExport) {
   const std::string saved = vtest::ReadFile(before);
   ASSERT_FALSE(saved.empty());
   EXPECT_TRUE(saved == vtest::ReadFile(after));
+}
+
+// A window whose body only touches the opening, within the point tolerance,
+// still fills it; one a little further away does not.
+TEST_F(FormExport, AWindowTouchingItsOpeningWithinTheToleranceFillsIt) {
+  Export({101, 122, 123});
+  EXPECT_NEAR(CExpKemEntity::PointTolerance(), 0.001, 1e-12);
+  const auto fills = etest::All<ifc4::IfcRelFillsElement>(Design());
+  ASSERT_EQ(fills.size(), 1u);
+  auto* window = rose_cast<ifc4::IfcWindow>(fills[0]->RelatedBuildingElement());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(std::string(window->Description()).rfind("122", 0), 0u) << window->Description();
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
 }
 
 // A window written before any opening, or outside every opening, fills nothing.
