@@ -262,9 +262,18 @@ StatusInt hsaVNFormRecipe_offsetBase(vnformrecipe* r, double distance) {
   return HSA_SUCCESS;
 }
 
+// Alignments 1 to 3 put the base on the body's left side (+y), its centre line or its right side
+// (offset types 1, 2, 3) and keep the body where it is; a later thickness change grows about that line.
 StatusInt hsaVNFormRecipe_changeAlignment(vnformrecipe* r, int alignment) {
   if (!r) return HSA_ERROR;
   r->j["alignment"] = alignment;
+  const double t = Num(r->j, "thickness", 0);
+  if (alignment >= 1 && alignment <= 3 && t > 0) {
+    const int ot = hsaVNFormRecipe_getOffsetType(r);
+    const double lo = (ot == 1 ? -t : ot == 2 ? -t / 2 : 0) + Num(r->j, "baseOffset", 0);
+    r->j["offsetType"] = alignment;
+    r->j["baseOffset"] = alignment == 1 ? lo + t : alignment == 2 ? lo + t / 2 : lo;
+  }
   MarkStale(r);
   return HSA_SUCCESS;
 }

@@ -750,6 +750,32 @@ TEST_F(Framework, LinearRecipeAnswersItsPlanes) {
   EXPECT_EQ(hsaVNPlaneList_getCount(clips), 0);
 }
 
+// A new alignment moves the base line, not the body; a thickness set after
+// it grows the body about the new line.
+TEST_F(Framework, AlignmentKeepsTheBodyAndThicknessGrowsAboutIt) {
+  LoadHouse();
+  Owned<hsaElmdscr_freeAll> wall(Read(1101));
+  struct Case {
+    int alignment;
+    double right, left;  // after the thickness is set to 300
+  };
+  for (const Case& c : {Case{1, -200, 100}, Case{2, -150, 150}, Case{3, -100, 200}}) {
+    Owned<hsaVNFormRecipeList_free> list;
+    ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(list.Out(), wall), HSA_SUCCESS);
+    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
+    ASSERT_EQ(hsaVNFormRecipe_changeAlignment(r, c.alignment), HSA_SUCCESS);
+    vnplane left, right;
+    ASSERT_EQ(hsaVNFormRecipeLinear_getLeftAndRightPlane(r, &left, &right), HSA_SUCCESS);
+    EXPECT_DOUBLE_EQ(left.origin.y, 100) << c.alignment;
+    EXPECT_DOUBLE_EQ(right.origin.y, -100) << c.alignment;
+    EXPECT_EQ(hsaVNFormRecipe_getOffsetType(r), c.alignment);
+    ASSERT_EQ(hsaVNFormRecipe_setThicknessAbsolute(r, 300), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNFormRecipeLinear_getLeftAndRightPlane(r, &left, &right), HSA_SUCCESS);
+    EXPECT_DOUBLE_EQ(left.origin.y, c.left) << c.alignment;
+    EXPECT_DOUBLE_EQ(right.origin.y, c.right) << c.alignment;
+  }
+}
+
 TEST_F(Framework, RecipeAnswersItsPropertiesIdsAndFeatures) {
   LoadHouse();
   Owned<hsaElmdscr_freeAll> wall(Read(1101));
@@ -875,7 +901,8 @@ TEST_F(Framework, SettersChangeParametersAndMarkBodiesStale) {
   hsaVNFormRecipe_getHeight(r, &h);
   EXPECT_EQ(t, 300);
   EXPECT_EQ(h, 3000);
-  EXPECT_EQ(hsaVNFormRecipe_getOffsetType(r), 1);
+  // Alignment 2 put the base on the centre line after offset type 1 was set.
+  EXPECT_EQ(hsaVNFormRecipe_getOffsetType(r), 2);
   DPoint3d s, e;
   ASSERT_EQ(hsaVNFormRecipeLinear_getEndPoints(r, &s, &e), HSA_SUCCESS);
   EXPECT_EQ(e, b);

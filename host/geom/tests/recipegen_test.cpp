@@ -347,7 +347,8 @@ TEST_F(RecipeGen, CreatedRecipesTakeSessionIdsOnlyWithABody) {
   const uint64_t before = hsaVNFormRecipe_getUniqueId(c);
   ASSERT_EQ(hsaVNFormRecipe_changeAlignment(c, 2), HSA_SUCCESS);
   ASSERT_EQ(hsaVNFormRecipe_setThicknessAbsolute(c, 50), HSA_SUCCESS);
-  ASSERT_EQ(hsaVNFormRecipe_offsetBase(c, 225), HSA_SUCCESS);
+  // Centred on the wall's centre line (y 100), then moved to y 225..275.
+  ASSERT_EQ(hsaVNFormRecipe_offsetBase(c, 150), HSA_SUCCESS);
   ASSERT_EQ(hsaVNFormRecipe_setPartNameCharString(c, "Air Cavity"), HSA_SUCCESS);
   ASSERT_EQ(hsaVNFormRecipe_create(c, 7), HSA_SUCCESS);
   const uint64_t id = hsaVNFormRecipe_getUniqueId(c);

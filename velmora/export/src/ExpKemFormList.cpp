@@ -12,8 +12,13 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/recipegen.h>
+#include <hsa/port/guid.h>
+#include <hsa/port/text.h>
 #include <ifc4/IfcBuildingElementPart.h>
+#include <ifc4/IfcBooleanClippingResult.h>
 #include <ifc4/IfcMaterialConstituent.h>
+#include <ifc4/IfcMaterialLayer.h>
+#include <ifc4/IfcMaterialLayerSet.h>
 #include <ifc4/IfcProduct.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ClassMapping.h>
@@ -23,6 +28,7 @@
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/MaterialAssociations.h>
 #include <velmora/geometry/GeometryCache.h>
+#include <velmora/geometry/LayeredProfile.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/geometry/Representations.h>
 #include <velmora/script/ProjectUnits.h>
@@ -35,6 +41,11 @@ namespace {
 
 constexpr int kBaseTrim = -100016;
 constexpr int kAxis2 = 1;
+// Gaps narrower than this (host units) are closed by the layer before them.
+constexpr double kSmallGap = 10.0;
+constexpr int kCentred = 2;
+constexpr int kRegenerate = 7;
+constexpr int kAirCavityText = 127;
 
 using BrepList = hsa::Owned<hsaVNBrepList_free>;
 
@@ -52,6 +63,12 @@ double LengthScale() {
 bool IsFixedFloor(const vnformrecipe* recipe) {
   const int floorType = hsaVNFormRecipe_getFloorType(recipe);
   return floorType == 72 || floorType == 73;
+}
+
+// Floor types whose gaps are air cavities.
+bool HasCavities(const vnformrecipe* recipe) {
+  const int floorType = hsaVNFormRecipe_getFloorType(recipe);
+  return floorType == 50 || floorType == 66;
 }
 
 ::Transform Translation(const DPoint3d& to) {
@@ -73,7 +90,15 @@ CExpKemFormList::CExpKemFormList(CClassMapping* classMapping, BuildingEditElemHa
     : CExpKemElement(classMapping, exportItem) {}
 
 // Members go before the handles and sources they refer to.
-CExpKemFormList::~CExpKemFormList() { m_members.clear(); }
+CExpKemFormList::~CExpKemFormList() {
+  m_members.clear();
+  hsaVNFormRecipeList_free(&m_ownRecipes);
+}
+
+IFeatureForm* CExpKemFormList::GetMember(int index) {
+  return index >= 0 && static_cast<size_t>(index) < m_members.size() ? m_members[static_cast<size_t>(index)].get()
+                                                                     : nullptr;
+}
 
 void CExpKemFormList::AddMember(vnformrecipe* recipe, CClassMapping* classMapping, BuildingEditElemHandle* exportItem) {
   if (!classMapping) classMapping = FormMemberClassMapping();
@@ -167,6 +192,97 @@ void CExpKemFormList::ComputePlacement() {
     for (const auto& member : m_members) member->TransformFeatures(inverse);
   }
   SortMembers();
+  if (IsWallList() && m_members.size() >= 2) CloseLayerGaps();
+}
+
+void CExpKemFormList::CloseLayerGaps() {
+  const double tolerance = PointTolerance();
+  double low = 0, high = 0;
+  if (m_members.empty() || !m_members.front()->GetLayerOffsets(low, high)) return;
+  for (size_t i = 1; i < m_members.size(); ++i) {
+    double nextLow = 0, nextHigh = 0;
+    if (!m_members[i]->GetLayerOffsets(nextLow, nextHigh)) return;
+    const double gap = nextLow - high;
+    if (gap > tolerance) {
+      if (gap < kSmallGap)
+        ThickenLayer(*m_members[i - 1], low, high, gap);
+      else if (InsertAirCavity(i - 1, low, high, nextLow))
+        ++i;
+    }
+    // The next pair starts at this pair's next, with its offsets as they were.
+    low = nextLow;
+    high = nextHigh;
+  }
+}
+
+void CExpKemFormList::ThickenLayer(CExpKemForm& previous, double low, double high, double gap) {
+  const double tolerance = PointTolerance();
+  vnformrecipe* recipe = previous.GetRecipe();
+  if (hsaVNFormRecipe_setThicknessAbsolute(recipe, (high - low) + gap) != HSA_SUCCESS) return;
+  hsaVNFormRecipe_create(recipe, kRegenerate);
+  double newLow = 0, newHigh = 0;
+  if (!previous.GetLayerOffsets(newLow, newHigh)) return;
+  const double d = newLow - low;
+  if (std::fabs(d) <= tolerance) return;
+  hsaVNFormRecipe_offsetBase(recipe, d);
+  // The host's offset may run the other way.
+  if (previous.GetLayerOffsets(newLow, newHigh) && std::fabs(newLow - low) > tolerance)
+    hsaVNFormRecipe_offsetBase(recipe, -2 * d);
+}
+
+bool CExpKemFormList::InsertAirCavity(size_t previousIndex, double low, double high, double nextLow) {
+  CExpKemForm& previous = *m_members[previousIndex];
+  if (!HasCavities(previous.GetRecipe())) return false;
+  const double tolerance = PointTolerance();
+  const double gap = nextLow - high;
+  const double h = (high - low) / 2 + gap / 2;
+  vnformrecipelist* copies = nullptr;
+  if (hsaVNFormRecipe_duplicate(&copies, previous.GetRecipe()) != HSA_SUCCESS || !copies) {
+    hsaVNFormRecipeList_free(&copies);
+    return false;
+  }
+  vnformrecipe* cavity = hsaVNFormRecipeList_getFormRecipe(copies, 0);
+  hsaVNFormRecipe_changeAlignment(cavity, kCentred);
+  hsaVNFormRecipe_setThicknessAbsolute(cavity, gap);
+  hsaVNFormRecipe_offsetBase(cavity, h);
+  if (hsaVNFormRecipe_create(cavity, kRegenerate) != HSA_SUCCESS) {
+    hsaVNFormRecipeList_free(&copies);
+    return false;
+  }
+  if (!m_ownRecipes) m_ownRecipes = hsaVNFormRecipeList_construct();
+  hsaVNFormRecipeList_insertList(m_ownRecipes, &copies);
+  hsaVNFormRecipeList_free(&copies);
+
+  // An element of its own, a copy of the layer's before it.
+  const auto* item = previous.GetExportItem();
+  const KCElementDescr* descriptor = item ? item->GetElementDescrCP() : nullptr;
+  KCElementDescr* copy = nullptr;
+  if (descriptor && hsaElmdscr_duplicate(&copy, descriptor) != HSA_SUCCESS) hsaElmdscr_freeAll(&copy);
+  m_memberHandles.push_back(
+      copy ? std::make_unique<BuildingEditElemHandle>(copy, false, false, false, false)
+           : std::make_unique<BuildingEditElemHandle>(uint64_t{0}, item ? item->GetModelRef() : nullptr));
+  BuildingEditElemHandle* handle = m_memberHandles.back().get();
+  auto form = std::make_unique<CExpKemForm>(cavity, previous.GetClassMapping(), handle, previous.GetParentList(), true);
+  CExpKemForm& inserted =
+      **m_members.insert(m_members.begin() + static_cast<std::ptrdiff_t>(previousIndex) + 1, std::move(form));
+
+  double cavityLow = 0, cavityHigh = 0;
+  if (inserted.GetLayerOffsets(cavityLow, cavityHigh) &&
+      (std::fabs(cavityLow - high) > tolerance || std::fabs(cavityHigh - nextLow) > tolerance))
+    hsaVNFormRecipe_offsetBase(cavity, -2 * h);
+
+  CString name;
+  CMessageOut::Format(name, kAirCavityText);
+  hsaVNFormRecipe_setPartName(cavity, name);
+  // Its own identity: a GUID of the element's identifier and the name.
+  auto& collection = handle->GetCatalogCollection();
+  std::wstring identity(collection.GetIdentifier().c_str());
+  identity += L"Air Cavity";
+  const GUID guid = SkyrnUtil_GUIDfromName(pw::ToUtf8(identity).c_str());
+  RPC_WSTR text = nullptr;
+  if (UuidToStringW(&guid, &text) == RPC_S_OK) collection.SetIdentifier(text);
+  RpcStringFreeW(&text);
+  return true;
 }
 
 void CExpKemFormList::SortMembers() {
@@ -223,7 +339,53 @@ vnbreplist* CExpKemFormList::CreateBreps() {
 }
 
 void CExpKemFormList::CollectSweepBodies(SweepBodyList& bodies) {
-  if (m_members.size() == 1) m_members.front()->CollectSweepBodies(bodies);
+  if (m_members.size() == 1)
+    m_members.front()->CollectSweepBodies(bodies);
+  else if (IsWallList())
+    CollectLayeredSweepBody(bodies);
+}
+
+void CExpKemFormList::CollectLayeredSweepBody(SweepBodyList& bodies) {
+  if (m_members.empty()) return;
+  if (m_members.size() > 1 && !CExportOptions::CurrentlyAllows(ifc4::IfcMaterialLayer::Domain(), true)) return;
+  const auto profiles = std::make_unique<BrepList[]>(m_members.size());
+  std::vector<LayerProfile> layers;
+  for (size_t i = 0; i < m_members.size(); ++i) {
+    CExpKemForm& member = *m_members[i];
+    *profiles[i].Out() = member.GetSweepProfile();
+    double height = 0;
+    hsaVNFormRecipe_getHeight(member.GetRecipe(), &height);
+    layers.push_back({profiles[i].get(), height});
+  }
+  auto features = std::make_unique<CFormListFeatures>(this);
+  LayeredProfile layered;
+  if (!LayeredProfile_Make(layers, *features, layered)) return;
+  WString section;
+  GetSectionName(section);
+  auto* body = new CSweepBody(layered.united, section.c_str());
+  bodies.push_back(body);
+  std::unique_ptr<CSweepBodyPath> path(GetCommonSweepPath());
+  if (layered.hasFeatures && !CExpKemForm::ClippingResultsAllowed()) path.reset();
+  // The longest layer falls short of the common extent when the layers are
+  // shifted against each other: the extrusion reaches the highest top, the
+  // features cut what a layer lacks.
+  if (auto* line = dynamic_cast<CSweepBodyPathLine*>(path.get());
+      line && line->length < layered.extent - PointTolerance())
+    line->length = layered.extent;
+  body->SetPath(path.release());
+  body->SetFeatures(features.release());
+}
+
+CSweepBodyPath* CExpKemFormList::GetCommonSweepPath() {
+  if (m_members.empty()) return nullptr;
+  if (m_members.size() > 1 && !CExportOptions::CurrentlyAllows(ifc4::IfcMaterialLayerSet::Domain(), true))
+    return nullptr;
+  std::unique_ptr<CSweepBodyPath> path(m_members.front()->GetSweepPath());
+  for (size_t i = 1; path && i < m_members.size(); ++i) {
+    std::unique_ptr<CSweepBodyPath> other(m_members[i]->GetSweepPath());
+    if (!other || !path->Merge(*other)) return nullptr;
+  }
+  return path.release();
 }
 
 CExpKemCompoundForm::CExpKemCompoundForm(vncompoundformlist* compoundForms, CClassMapping* classMapping,

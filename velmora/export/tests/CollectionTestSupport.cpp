@@ -93,4 +93,11 @@ std::string Design(const std::string& elements, const std::string& levels, const
          R"("elements": [)" + elements + R"(]}])" + (topLevel.empty() ? "" : ",\n  " + topLevel) + "\n}";
 }
 
+std::string OneStoreySpatial(const std::string& project) {
+  return R"("spatial": {"project": {"name": [")" + project + R"("], "ids": [{"value": 9001}],
+    "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
+      {"name": ["Block"], "ids": [{"value": 9003}], "baseElevation": 0, "floors": [
+        {"name": ["Ground Floor"], "ids": [{"value": 9004}], "floorType": 1, "elevation": 0, "baseElevation": 0}]}]}}})";
+}
+
 }  // namespace ctest

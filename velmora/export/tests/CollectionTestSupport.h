@@ -102,4 +102,8 @@ class WrittenDesignFixture : public vtest::DesignFixture {
 std::string Design(const std::string& elements, const std::string& levels = R"({"id": 1, "name": "Shown"})",
                    const std::string& topLevel = "", const std::string& session = "", const std::string& model = "");
 
+// A "spatial" section: the project of that name, its site, building "Block"
+// and storey "Ground Floor" (ids 9001 to 9004).
+std::string OneStoreySpatial(const std::string& project = "Project");
+
 }  // namespace ctest

@@ -149,10 +149,7 @@ const std::string kElements =
 
 const std::string kCatalog = R"("catalog": {"types": [
     {"name": "Window", "items": [{"name": "Default", "values": {}}], "definitions": []}]},
-  "spatial": {"project": {"name": ["Project"], "ids": [{"value": 9001}],
-    "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
-      {"name": ["Block"], "ids": [{"value": 9003}], "baseElevation": 0, "floors": [
-        {"name": ["Ground Floor"], "ids": [{"value": 9004}], "floorType": 1, "elevation": 0, "baseElevation": 0}]}]}}})";
+  )" + ctest::OneStoreySpatial();
 
 // The design above with the filter excluding the classes given (none: the
 // example's Design Transfer View).

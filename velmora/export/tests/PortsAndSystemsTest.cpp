@@ -90,10 +90,7 @@ const std::string kCatalog = R"("catalog": {"types": [
     "MEP_System": {"displayName": "System", "items": [
       {"xpath": "MEP_System/@Name", "itemType": 4097, "dataType": "string"},
       {"xpath": "MEP_System/@Circuit", "itemType": 4097, "dataType": "string"}]}}},
-  "spatial": {"project": {"name": ["Plant"], "ids": [{"value": 9001}],
-    "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
-      {"name": ["Block"], "ids": [{"value": 9003}], "baseElevation": 0, "floors": [
-        {"name": ["Ground Floor"], "ids": [{"value": 9004}], "floorType": 1, "elevation": 0, "baseElevation": 0}]}]}}})";
+  )" + ctest::OneStoreySpatial("Plant");
 
 // Exports a design of pipes and reads the written file back.
 class MechanicalExport : public ctest::WrittenDesignFixture {

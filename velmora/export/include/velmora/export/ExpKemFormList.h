@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <velmora/export/ExpKemElement.h>
+#include <velmora/geometry/FormListFeatures.h>
 
 class CExpKemForm;
 struct vncompoundformlist;
@@ -18,7 +19,7 @@ struct vnformrecipelist;
 // The process-wide mapping of members without a class of their own to IfcBuildingElementPart.
 CClassMapping* FormMemberClassMapping();
 
-class CExpKemFormList : public CExpKemElement {
+class CExpKemFormList : public CExpKemElement, public IFeatureFormList {
  public:
   CExpKemFormList(CClassMapping* classMapping, Corvane::Building::Elements::BuildingEditElemHandle* exportItem);
   ~CExpKemFormList() override;
@@ -42,7 +43,7 @@ class CExpKemFormList : public CExpKemElement {
   void ExportComposition(CExportAsIfcEntity* writer) override;
   // A single member's body.
   vnbreplist* CreateBreps() override;
-  // A single member's sweep bodies.
+  // A single member's sweep bodies; a wall list's layered sweep body.
   void CollectSweepBodies(SweepBodyList& bodies) override;
   // Moves the source forms by the inverse of the placement.
   virtual void TransformSource(const ::Transform& inverse) = 0;
@@ -57,12 +58,41 @@ class CExpKemFormList : public CExpKemElement {
   bool WantsParts() const;
   const std::vector<std::unique_ptr<CExpKemForm>>& Members() const { return m_members; }
 
+  // The members' profiles united into one sweep body along their common
+  // path; what a layer lacks below or above the others, and the members' own
+  // clip planes and features, cut it. Nothing with several members unless
+  // the filter allows IfcMaterialLayer, nor when a profile is not a
+  // horizontal planar sheet in the first profile's frame.
+  void CollectLayeredSweepBody(SweepBodyList& bodies);
+  // The first member's sweep path when every other member's path merges into
+  // it; null otherwise, and with several members unless the filter allows
+  // IfcMaterialLayerSet. Owned by the caller.
+  CSweepBodyPath* GetCommonSweepPath();
+  // Between consecutive layers (stopping at the first without offsets): a
+  // gap below 10 units is closed by thickening the layer before it; a wider
+  // one behind a layer of floor type 50 or 66 is filled by an air-cavity layer.
+  void CloseLayerGaps();
+
+  // What the list's features read of it.
+  CExpKemEntity* FeatureExporter() override { return this; }
+  int GetMemberCount() override { return static_cast<int>(m_members.size()); }
+  IFeatureForm* GetMember(int index) override;
+
  protected:
   // Orders the members across the element.
   void SortMembers();
 
   std::vector<std::unique_ptr<CExpKemForm>> m_members;
   std::vector<std::unique_ptr<Corvane::Building::Elements::BuildingEditElemHandle>> m_memberHandles;
+  // Recipes the list made itself (air-cavity layers).
+  vnformrecipelist* m_ownRecipes = nullptr;
+
+ private:
+  // The previous layer widened by the gap, kept where it started.
+  void ThickenLayer(CExpKemForm& previous, double low, double high, double gap);
+  // An air-cavity layer filling the gap after the member at `previous`,
+  // inserted after it; false when none was made.
+  bool InsertAirCavity(size_t previous, double low, double high, double nextLow);
 };
 
 // The forms of host compound forms, one member per leaf.

@@ -1,0 +1,312 @@
+// Layered walls: the layers ordered across the wall, narrow gaps closed by
+// the layer before them, wide ones filled by an air-cavity layer of its own
+// identity, and the wall written as one swept solid of the united layers
+// with what a lower or higher layer lacks cut away, its layers as a material
+// layer set.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hsa/core/owned.h>
+#include <hsa/datagroups/instance.h>
+#include <hsa/framework/forms.h>
+#include <hsa/port/guid.h>
+#include <hsa/port/text.h>
+#include <ifc4/IfcBooleanResult.h>
+#include <ifc4/IfcBuildingStorey.h>
+#include <ifc4/IfcExtrudedAreaSolid.h>
+#include <ifc4/IfcMaterialLayer.h>
+#include <ifc4/IfcMaterialLayerSet.h>
+#include <ifc4/IfcMaterialLayerSetUsage.h>
+#include <ifc4/IfcPolygonalBoundedHalfSpace.h>
+#include <ifc4/IfcRelConnectsPathElements.h>
+#include <ifc4/IfcWall.h>
+#include <ifccheck_gtest.h>
+#include <velmora/export/ExpKemForm.h>
+#include <velmora/export/ExpKemFormList.h>
+#include <velmora/export/MaterialAssociations.h>
+#include <velmora/export/WallConnections.h>
+#include <velmora/geometry/FormListFeatures.h>
+#include <velmora/geometry/SweepBody.h>
+#include <velmora/script/ProjectUnits.h>
+
+#include "CollectionTestSupport.h"
+#include "ExportTestSupport.h"
+
+namespace {
+
+struct LayerSpec {
+  const char* part;
+  double y0;  // its right side across the wall
+  double thickness = 100;
+  double z = 0;  // its base
+  double height = 2800;
+  int floorType = 50;
+};
+
+// One layer of a wall along x over 6 m, its base line at y.
+std::string Layer(int uniqueId, const LayerSpec& l, int y = 0) {
+  const std::string z = std::to_string(y) + ", " + std::to_string(l.z);
+  return R"({"kind": "linear", "floorType": )" + std::to_string(l.floorType) + R"(, "uniqueId": )" +
+         std::to_string(uniqueId) + R"(, "partFamily": "Wall", "partName": ")" + l.part +
+         R"(", "base": {"start": [0, )" + z + R"(], "end": [6000, )" + z + R"(]}, "thickness": )" +
+         std::to_string(l.thickness) + R"(, "height": )" + std::to_string(l.height) +
+         R"(, "offsetType": 3, "baseOffset": )" + std::to_string(l.y0) + "}";
+}
+
+// A wall element of the layers, listed in the order given.
+std::string LayeredWall(int id, const std::vector<LayerSpec>& layers) {
+  std::string recipes;
+  for (size_t i = 0; i < layers.size(); ++i)
+    recipes += (i ? ", " : "") + Layer(id * 10 + static_cast<int>(i), layers[i]);
+  return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 200) +
+         R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "Layered"},
+   "form": {"recipes": [)" +
+         recipes + "]}}";
+}
+
+// 201: three layers listed outside in; 202: gaps of 5 and 50 units; 203: a
+// gap of 50 behind a layer of floor type 49; 204: the middle layer 200
+// lower, up to the same top; 205: the middle layer 200 lower as a whole;
+// 206: a compound wall of three leaves along y = 5000..5300, met in an L by
+// the plain wall 207 going up from its left end.
+const std::string kElements =
+    LayeredWall(201, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}) + ",\n" +
+    LayeredWall(202, {{"Outer", 255}, {"Middle", 105}, {"Inner", 0}}) + ",\n" +
+    LayeredWall(203, {{"Outer", 150, 100, 0, 2800, 49}, {"Inner", 0, 100, 0, 2800, 49}}) + ",\n" +
+    LayeredWall(204, {{"Inner", 0}, {"Middle", 100, 100, -200, 3000}, {"Outer", 200}}) + ",\n" +
+    LayeredWall(205, {{"Inner", 0}, {"Middle", 100, 100, -200, 2800}, {"Outer", 200}}) + ",\n" +
+    R"({"id": 206, "pos": 6, "type": 2, "level": 1, "label": {"kind": "compoundForm", "family": "Wall", "part": "P"},
+        "compoundForm": {"id": 206, "corner": "mitre", "leaves": [)" +
+    Layer(2061, {"Outer", 200, 100}, 5000) + ", " + Layer(2062, {"Middle", 100}, 5000) + ", " +
+    Layer(2063, {"Inner", 0}, 5000) + R"(]}},
+    {"id": 207, "pos": 7, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "Brick"},
+     "form": {"recipes": [{"kind": "linear", "floorType": 50, "uniqueId": 2071,
+       "base": {"start": [100, 5300, 0], "end": [100, 8000, 0]}, "thickness": 200, "height": 2800, "offsetType": 2}]}})";
+
+class LayeredWall : public ctest::ExportingFixture {
+ protected:
+  std::string DesignText() const override {
+    return ctest::Design(kElements, R"({"id": 1, "name": "Shown", "displayed": true})", ctest::OneStoreySpatial());
+  }
+  virtual const char* Excluded() const { return ""; }
+  void Configure() override { UseTestFilter(Excluded()); }
+  // The wall's exporter, placed (its layers ordered and their gaps handled).
+  CExpKemVNFormList* Placed(uint64_t id) {
+    auto* list = dynamic_cast<CExpKemVNFormList*>(ExporterOf(id));
+    if (list) list->ComputePlacement();
+    return list;
+  }
+  static std::wstring PartOf(const CExpKemForm& member) {
+    wchar_t part[64] = {};
+    hsaVNFormRecipe_getPartName(member.GetRecipe(), part, 64);
+    return part;
+  }
+  double Scale() { return Context().Units()->Scale(); }
+};
+
+class LayeredWallWithoutClippings : public LayeredWall {
+ protected:
+  const char* Excluded() const override { return "IfcBooleanClippingResult"; }
+};
+
+class LayeredWallWithoutLayers : public LayeredWall {
+ protected:
+  const char* Excluded() const override { return "IfcMaterialLayer"; }
+};
+
+TEST_F(LayeredWall, LayersOrderedAndTheirGapsClosedOrFilled) {
+  struct Member {
+    const wchar_t* part;
+    double low, high;
+    bool cavity;
+  };
+  const struct {
+    uint64_t id;
+    std::vector<Member> members;
+  } cases[] = {
+      {201, {{L"Inner", 0, 100, false}, {L"Middle", 100, 200, false}, {L"Outer", 200, 300, false}}},
+      // 5 units: the inner layer widened; 50: a cavity between middle and outer.
+      {202,
+       {{L"Inner", 0, 105, false},
+        {L"Middle", 105, 205, false},
+        {L"Air Cavity", 205, 255, true},
+        {L"Outer", 255, 355, false}}},
+      // Only floor types 50 and 66 get cavities: the gap stays.
+      {203, {{L"Inner", 0, 100, false}, {L"Outer", 150, 250, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    CExpKemVNFormList* list = Placed(c.id);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Members().size(), c.members.size());
+    for (size_t i = 0; i < c.members.size(); ++i) {
+      const CExpKemForm& member = *list->Members()[i];
+      EXPECT_EQ(PartOf(member), c.members[i].part) << i;
+      EXPECT_EQ(member.IsAirCavity(), c.members[i].cavity) << i;
+      double low = 0, high = 0;
+      ASSERT_TRUE(const_cast<CExpKemForm&>(member).GetLayerOffsets(low, high)) << i;
+      EXPECT_NEAR(low, c.members[i].low, 1e-6) << i;
+      EXPECT_NEAR(high, c.members[i].high, 1e-6) << i;
+    }
+  }
+}
+
+// The cavity is an element of its own: its own handle, a GUID of the
+// element's identifier and the name as identifier, an id path starting with
+// -1, and a ventilated layer named after it.
+TEST_F(LayeredWall, AirCavityHasAnIdentityOfItsOwn) {
+  CExpKemVNFormList* list = Placed(202);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Members().size(), 4u);
+  CExpKemForm& cavity = *list->Members()[2];
+  ASSERT_TRUE(cavity.IsAirCavity());
+  auto* handle = cavity.GetExportItem();
+  ASSERT_NE(handle, nullptr);
+  for (size_t i : {0u, 1u, 3u}) EXPECT_NE(list->Members()[i]->GetExportItem(), handle) << i;
+  EXPECT_EQ(cavity.GetClassMapping(), list->Members()[1]->GetClassMapping());
+  EXPECT_EQ(cavity.GetParentList(), list);
+
+  Corvane::Building::Elements::BuildingEditElemHandle plain(uint64_t{0}, nullptr);
+  const GUID guid = SkyrnUtil_GUIDfromName(
+      pw::ToUtf8(std::wstring(plain.GetCatalogCollection().GetIdentifier().c_str()) + L"Air Cavity").c_str());
+  EXPECT_EQ(std::wstring(handle->GetCatalogCollection().GetIdentifier().c_str()), pw::GuidToString(guid, false));
+
+  const std::wstring minusOne = std::to_wstring(static_cast<uint64_t>(-1));
+  EXPECT_EQ(std::wstring(cavity.GetIdPathText()).rfind(minusOne, 0), 0u) << cavity.GetIdPathText();
+  CMaterialNameList materials;
+  cavity.GetMaterialNames(materials);
+  ASSERT_EQ(materials.entries.size(), 1u);
+  EXPECT_EQ(materials.entries[0].name, L"Air Cavity");
+  EXPECT_EQ(materials.entries[0].ventilated, 1);
+}
+
+// Thickening and the cavity work on the export's copies: the design's
+// recipes are as they were.
+TEST_F(LayeredWall, DesignKeepsItsRecipes) {
+  ASSERT_NE(Placed(202), nullptr);
+  ctest::Descriptor wall(ctest::ReadElement(202));
+  ASSERT_NE(wall.get(), nullptr);
+  hsa::Owned<hsaVNFormRecipeList_free> recipes;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), wall), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 3);
+  for (int i = 0; i < 3; ++i) {
+    double thickness = 0;
+    ASSERT_EQ(hsaVNFormRecipe_getThickness(hsaVNFormRecipeList_getFormRecipe(recipes, i), &thickness), HSA_SUCCESS);
+    EXPECT_DOUBLE_EQ(thickness, 100) << i;
+  }
+}
+
+// The layers with a cavity: one extrusion of the united layers, a layer set
+// of four with the cavity ventilated.
+TEST_F(LayeredWall, WrittenAsOneExtrusionWithItsLayerSet) {
+  Export({202});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  const auto walls = etest::All<ifc4::IfcWall>(Design());
+  ASSERT_EQ(walls.size(), 1u);
+  const auto extrusions = etest::All<ifc4::IfcExtrudedAreaSolid>(Design());
+  ASSERT_EQ(extrusions.size(), 1u);
+  EXPECT_NEAR(extrusions[0]->Depth(), 2800 * Scale(), 1e-9);
+  EXPECT_TRUE(etest::All<ifc4::IfcBooleanResult>(Design()).empty());
+  const auto usages = etest::All<ifc4::IfcMaterialLayerSetUsage>(Design());
+  ASSERT_EQ(usages.size(), 1u);
+  ifc4::IfcMaterialLayerSet* set = usages[0]->ForLayerSet();
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->MaterialLayers().size(), 4u);
+  const double thicknesses[] = {105, 100, 50, 100};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(set->MaterialLayers()[i]->LayerThickness(), thicknesses[i] * Scale(), 1e-9) << i;
+    EXPECT_EQ(set->MaterialLayers()[i]->IsVentilated() == ROSE_TRUE, i == 2) << i;
+  }
+}
+
+// A layer 200 lower: one extrusion from the lowest base to the highest top,
+// what the layers lack below or above cut by bounded half-spaces. A layer
+// shifted as a whole still gets the whole extent (its layers' own heights
+// fall 200 short of it).
+TEST_F(LayeredWall, LowerLayerGivesOneExtrusionWithItsMissingPartsCut) {
+  const struct {
+    uint64_t id;
+    size_t polygons;
+  } cases[] = {{204, 2}, {205, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    CExpKemVNFormList* list = Placed(c.id);
+    ASSERT_NE(list, nullptr);
+    const SweepBodyList& bodies = list->GetSweepBodies();
+    ASSERT_EQ(bodies.size(), 1u);
+    auto* line = dynamic_cast<const CSweepBodyPathLine*>(bodies[0]->Path());
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->length, 3000, 1e-6);
+    auto* features = dynamic_cast<const CFormListFeatures*>(bodies[0]->Features());
+    ASSERT_NE(features, nullptr);
+    EXPECT_EQ(features->PolygonCount(), c.polygons);
+  }
+
+  Export({204});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  const auto extrusions = etest::All<ifc4::IfcExtrudedAreaSolid>(Design());
+  ASSERT_EQ(extrusions.size(), 1u);
+  EXPECT_NEAR(extrusions[0]->Depth(), 3000 * Scale(), 1e-9);
+  EXPECT_EQ(etest::All<ifc4::IfcPolygonalBoundedHalfSpace>(Design()).size(), 2u);
+  EXPECT_EQ(etest::All<ifc4::IfcMaterialLayerSetUsage>(Design()).size(), 1u);
+}
+
+// Without clippings the features could not be written: the body has no path.
+TEST_F(LayeredWallWithoutClippings, LowerLayerSweepBodyHasNoPath) {
+  CExpKemVNFormList* list = Placed(204);
+  ASSERT_NE(list, nullptr);
+  const SweepBodyList& bodies = list->GetSweepBodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(bodies[0]->Path(), nullptr);
+  // Layers alike need no features: their path stays.
+  CExpKemVNFormList* plain = Placed(201);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(plain->GetSweepBodies().size(), 1u);
+  EXPECT_NE(plain->GetSweepBodies()[0]->Path(), nullptr);
+}
+
+TEST_F(LayeredWallWithoutLayers, NoLayeredBodyWithoutMaterialLayers) {
+  CExpKemVNFormList* list = Placed(201);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->GetSweepBodies().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A compound wall written as one swept solid joins the wall connections: it
+// meets the plain wall in one relation.
+TEST_F(LayeredWall, CompoundWallJoinsTheWallConnections) {
+  std::unique_ptr<CExportItem> item = ItemOf(206);
+  ASSERT_NE(item, nullptr);
+  ctest::Descriptor element(ctest::ReadElement(206));
+  vncompoundformlist* forms = nullptr;
+  ASSERT_EQ(hsaVNCompoundFormList_constructFromElmdscr(&forms, element), HSA_SUCCESS);
+  CExpKemCompoundForm compound(forms, item->GetMapping(), item->GetElement());
+  ASSERT_EQ(compound.Members().size(), 3u);
+  compound.ComputePlacement();
+  ASSERT_EQ(compound.GetSweepBodies().size(), 1u);
+  CExpKemVNFormList* plain = Placed(207);
+  ASSERT_NE(plain, nullptr);
+
+  auto* storey = ifc4::IfcBuildingStorey::Create(Design());
+  auto* a = ifc4::IfcWall::Create(Design());
+  a->GlobalId("0aAAAAAAAAAAAAAAAAAAAA");
+  auto* b = ifc4::IfcWall::Create(Design());
+  b->GlobalId("1bAAAAAAAAAAAAAAAAAAAA");
+  WallConnectionMap map;
+  WallConnections_AddWall(map, a, storey, compound);
+  WallConnections_AddWall(map, b, storey, *plain);
+  WallConnections_Finish(map);
+  WallConnections_Free(map);
+  const auto relations = etest::All<ifc4::IfcRelConnectsPathElements>(Design());
+  ASSERT_EQ(relations.size(), 1u);
+  EXPECT_EQ(relations[0]->RelatedElement(), a);
+  EXPECT_EQ(relations[0]->RelatingElement(), b);
+}
+
+}  // namespace
