@@ -138,14 +138,15 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   for (const char* shape : {"IfcProductDefinitionShape", "IfcShapeRepresentation", "IfcPolygonalFaceSet"})
     EXPECT_GT(Instances(text, shape), 0) << shape;
   // The data groups of the elements and their types, the elements'
-  // materials and the swept bodies (walls without openings, columns, beams and
-  // the other swept bodies), as the examples' README counts them.
+  // materials and the swept bodies (walls without openings, the layered
+  // wall as one solid of its layers, columns, beams and the other swept
+  // bodies), as the examples' README counts them.
   const struct {
     const char* entity;
     long count;
-  } written[] = {{"IfcPropertySet", 51},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 8},
+  } written[] = {{"IfcPropertySet", 51},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 7},
                  {"IfcClassification", 1}, {"IfcClassificationReference", 1}, {"IfcRelAssociatesClassification", 1},
-                 {"IfcMaterial", 13},      {"IfcRelAssociatesMaterial", 15},  {"IfcExtrudedAreaSolid", 13}};
+                 {"IfcMaterial", 13},      {"IfcRelAssociatesMaterial", 15},  {"IfcExtrudedAreaSolid", 14}};
   for (const auto& w : written) {
     EXPECT_EQ(Instances(text, w.entity), w.count) << w.entity;
     if (report.webIfc.available) {
