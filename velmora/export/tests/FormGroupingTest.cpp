@@ -3,14 +3,20 @@
 // its members when the compound form is not exported; groups wholly on hidden
 // levels left out; the completion bar moved group by group.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hsa/core/cfg.h>
 #include <hsa/core/output.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/journal.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
 #include <ifc4/IfcBuildingElementPart.h>
 #include <ifc4/IfcColumn.h>
 #include <ifc4/IfcElement.h>
@@ -19,6 +25,7 @@
 #include <velmora/export/ExportItem.h>
 #include <velmora/export/FormGrouping.h>
 #include <velmora/export/ModelCollector.h>
+#include <zephrin/LogMsg.h>
 
 #include "CollectionTestSupport.h"
 #include "ExportTestSupport.h"
@@ -199,6 +206,48 @@ TEST_F(Grouping, TheBarMovesGroupByGroup) {
       if (e.Get("action") == "update") percents.push_back(e.Number("percent"));
     EXPECT_EQ(percents, c.percents) << c.compounds.size();
   }
+}
+
+// A script whose ExportEntity asks for a value no element has, so that every
+// element written leaves message 206 in the log with its current elements.
+class GroupMessages : public Grouping {
+ protected:
+  void Configure() override {
+    const auto folder = Scratch().Path() / "settings";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "IFC_MappingScript.set") << "PROCEDURE ExportEntity\n"
+                                                       "  $x = DG(\"Nowhere/@Value\");\n"
+                                                       "END_PROCEDURE\n";
+    std::wstring settings;
+    hsaSystem_getCfgVar(settings, L"IFCDIR_SETTING");
+    hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(folder.string() + "/;") + settings);
+  }
+  // The element ids of the log's records of message 206.
+  std::set<std::wstring> ElementsOfMissingValues() const {
+    const std::wstring log = vtest::ReadExportLog(ScratchPath("groups.log"));
+    std::set<std::wstring> sets;
+    const std::wstring start = L"@MESSAGE@";
+    for (size_t at = log.find(start); at != std::wstring::npos; at = log.find(start, at + 1)) {
+      const size_t end = log.find(start, at + 1);
+      const std::wstring record = log.substr(at, end == std::wstring::npos ? end : end - at);
+      if (record.find(L"ResID 206:") == std::wstring::npos) continue;
+      // time, priority, element ids, model chain
+      const size_t first = record.find(L'\t'), second = record.find(L'\t', first + 1);
+      sets.insert(record.substr(second + 1, record.find(L'\t', second + 1) - second - 1));
+    }
+    return sets;
+  }
+};
+
+TEST_F(GroupMessages, TheGroupsElementsAreCurrentWhileItIsWritten) {
+  CFormGrouping grouping;
+  for (uint64_t id : {202, 201, 203, 205, 206}) ASSERT_TRUE(Item(id)->AddToFormGroup(&grouping));
+  LogMsg_Open(ScratchPathW("groups").c_str());
+  EXPECT_EQ(grouping.ExportGroups(nullptr), 2);
+  LogMsg_Close(0);
+  // The compound form with its members in the order met; without the
+  // compound form its first member with the others.
+  EXPECT_EQ(ElementsOfMissingValues(), (std::set<std::wstring>{L"201 202 203", L"205 206"}));
 }
 
 }  // namespace
