@@ -1,6 +1,6 @@
 // Door and window frames through the engine: a frame whose class is not its
 // own builder's goes as bodies placed at the frame (or in world coordinates),
-// and a frame without bodies is told.
+// and a frame without bodies is told; the bodies of an element chain.
 #include <string>
 #include <vector>
 
@@ -8,6 +8,7 @@
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/frames.h>
+#include <hsa/geom/brep.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 #include <hsa/testing/owned.h>
@@ -146,6 +147,40 @@ TEST_F(FrameExport, FrameWithoutBodiesIsTold) {
   const std::vector<std::string> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("Failed to create body representation"), std::string::npos) << messages[0];
+}
+
+// The bodies of a chain: a cell is walked into, its cone and the solid after
+// it become bodies and leave the chain, its line stays.
+TEST(ElementChain, BodiesTakenOutLinesLeft) {
+  constexpr const char* kChain = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
+    "storage": 2075, "uorPerStorage": 10000}, "elements": [
+    {"id": 301, "pos": 1, "type": 2, "level": 1, "components": [
+      {"type": 23, "base": [0, 0, 0], "top": [2000, 0, 0], "baseRadius": 25, "topRadius": 25},
+      {"type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]]}]},
+    {"id": 302, "pos": 2, "type": 19, "level": 1, "profile": {"type": 6, "vertices": [[0, 0, 0], [1000, 0, 0],
+      [1000, 1000, 0], [0, 1000, 0]]}, "extrude": [0, 0, 500]}]}]})";
+  hsa::Session::Get().Reset();
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kChain, "", &error)) << error;
+  Owned<hsaElmdscr_freeAll> chain;
+  ASSERT_EQ(hsaElmdscr_read(chain.Out(), 1, hsaModelRef_getActive()), 0);
+  KCElementDescr* solid = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&solid, 2, hsaModelRef_getActive()), 0);
+  chain->next = solid;
+  // Appended to what the list holds already.
+  Owned<hsaVNBrepList_free> bodies;
+  const DRange3d box{{0, 0, 0}, {100, 100, 100}};
+  ASSERT_EQ(hsaVNBrepList_constructSlab(bodies.Out(), &box), 0);
+  ASSERT_EQ(ElementChainToBreps(bodies, chain.Address(), 1.0), 0);
+  EXPECT_EQ(hsaVNBrepList_getCount(bodies), 3);
+  ASSERT_NE(chain.get(), nullptr);
+  EXPECT_EQ(chain->el.type, 2);
+  EXPECT_EQ(chain->next, nullptr) << "the solid taken out";
+  ASSERT_NE(chain->components, nullptr);
+  EXPECT_EQ(chain->components->el.type, 3) << "the line left";
+  EXPECT_EQ(chain->components->next, nullptr);
+  EXPECT_EQ(ElementChainToBreps(nullptr, chain.Address(), 1.0), VNTarquen_FAILURE);
+  hsa::Session::Get().Reset();
 }
 
 }  // namespace
