@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <limits>
 #include <string>
 
 #include <hsa/core/cfg.h>
 #include <hsa/core/element.h>
 #include <hsa/core/output.h>
+#include <hsa/framework/frames.h>
+#include <hsa/framework/handles.h>
 #include <hsa/framework/labels.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/brepedit.h>
+#include <hsa/geom/spaces.h>
 #include <hsa/port/crt.h>
+#include <hsa/port/text.h>
 #include <stepkit/rose.h>
 #include <zephrin/MessageOut.h>
 
@@ -29,6 +36,7 @@
 #include "ifc2x3/IfcSpace.h"
 #include "ifc2x3/IfcSpatialStructureElement.h"
 
+using Corvane::CvConsole;
 using Corvane::IFC::CMessageOut;
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
@@ -87,6 +95,42 @@ void RepairFinishFloorHeights(ifc2x3::IfcBuildingStorey* storey, double storeyEl
   }
 }
 
+// The crash-recovery state of the table.
+constexpr const wchar_t* kStateHeader = L"** QTO Spatial Elements Data **";
+constexpr const wchar_t* kStateSite = L"** QTO Site Data **";
+constexpr int kStateLineChars = 1023, kStateCountChars = 255;
+
+struct MetricLine {
+  const wchar_t* label;
+  double SpatialMetrics::*value;
+  double unset;
+};
+constexpr MetricLine kMetricLines[] = {
+    {L"Elevation:", &SpatialMetrics::elevation, SpatialMetrics::kUnsetElevation},
+    {L"TopElevation:", &SpatialMetrics::topElevation, SpatialMetrics::kUnsetElevation},
+    {L"GrossPerim:", &SpatialMetrics::grossPerimeter, -1.0},
+    {L"NetPerim:", &SpatialMetrics::netPerimeter, -1.0},
+    {L"GrossArea:", &SpatialMetrics::grossArea, -1.0},
+    {L"NetArea:", &SpatialMetrics::netArea, -1.0},
+};
+
+// One line without its line feed; at most `chars` characters are kept, the rest of a longer
+// line is passed over so that the next read starts on the next line.
+bool ReadStateLine(FILE* stream, std::wstring& line, int chars) {
+  line.clear();
+  wchar_t buffer[kStateLineChars + 2];
+  bool any = false;
+  while (pw::Fgetws(buffer, kStateLineChars + 2, stream)) {
+    any = true;
+    std::wstring part = buffer;
+    const bool ended = !part.empty() && part.back() == L'\n';
+    if (ended) part.pop_back();
+    if (line.size() < static_cast<size_t>(chars)) line += part.substr(0, chars - line.size());
+    if (ended) break;
+  }
+  return any;
+}
+
 }  // namespace
 
 void SpatialMetrics::SetFromShape(KCElementDescr* chain, bool report) {
@@ -127,6 +171,35 @@ void SpatialMetrics::SetFromShape(KCElementDescr* chain, bool report) {
     }
   }
   fromShape = true;
+}
+
+void SpatialMetrics::SetFromBrepList(vnbreplist* sheets) {
+  fromShape = false;
+  vnbrep* first = sheets ? hsaVNBrepList_getBrep(sheets, 0) : nullptr;
+  double area = 0.0, second = 0.0, perimeter = 0.0, sheetArea = 0.0;
+  DPoint3d centroid{}, sheetCentroid{};
+  if (!first || hsaVNBrepList_getMassProperties(sheets, &area, &second, &centroid) != HSA_SUCCESS ||
+      hsaVNBrep_sheetGetMassProperties(first, &perimeter, &sheetArea, &sheetCentroid) != HSA_SUCCESS)
+    return;
+  netArea = grossArea = area;
+  netPerimeter = grossPerimeter = perimeter;
+  elevation = centroid.z;
+  fromShape = true;
+}
+
+void SpatialMetrics::SetFromSpaceFootprint(KCElementDescr* element) {
+  if (!element) return;
+  vnspacelist* spaces = nullptr;
+  if (hsaVNElemHandle_getSpaceNode(Corvane::PlxPlatform::ElementHandle(element), &spaces) != HSA_SUCCESS) return;
+  for (int k = 0; vnspace* space = hsaVNSpaceList_getSpace(spaces, k); ++k) {
+    // The host gives the footprint as one planar sheet.
+    vnbreplist* sheets = nullptr;
+    const bool made = hsaVNSpace_getFootprintBrepList(space, &sheets) == HSA_SUCCESS && sheets;
+    if (made) SetFromBrepList(sheets);
+    hsaVNBrepList_free(&sheets);
+    if (made) break;
+  }
+  hsaVNSpaceList_free(&spaces);
 }
 
 SiteStoreyQuantities::SiteStoreyQuantities(VNTarquenModel* model) : m_model(model) {
@@ -273,14 +346,18 @@ void SiteStoreyQuantities::MakeElevationsRelative() {
     if (space->isset_ElevationWithFlooring()) space->SetElevation(space->GetElevation() - base);
 }
 
-void SiteStoreyQuantities::FinishExport() {
-  if (!m_model || !m_model->design) return;
+void SiteStoreyQuantities::SortEntries() {
   // Map order: by GlobalId, without regard to case.
   std::stable_sort(m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) {
     const char* x = a.first ? a.first->GlobalId() : nullptr;
     const char* y = b.first ? b.first->GlobalId() : nullptr;
     return _stricmp(x ? x : "", y ? y : "") < 0;
   });
+}
+
+void SiteStoreyQuantities::FinishExport() {
+  if (!m_model || !m_model->design) return;
+  SortEntries();
   for (auto& [entity, entry] : m_entries)
     if (entity && entry.rows) WriteQuantities(entity, entry);
   ifc2x3::IfcSite* site = m_model->spatialStructure ? m_model->spatialStructure->GetSite() : nullptr;
@@ -294,6 +371,103 @@ void SiteStoreyQuantities::FinishExport() {
     site->SetFromListModel(m_site.rows);
   }
   MakeElevationsRelative();
+}
+
+namespace {
+
+void DumpEntry(FILE* stream, const SpatialMetrics& metrics, ListModel* rows) {
+  CvConsole::FWPrintf(stream, L"Metrics(from shape: %lc)\n", metrics.fromShape ? L'Y' : L'N');
+  for (const MetricLine& line : kMetricLines) {
+    const double value = metrics.*line.value;
+    if (value > line.unset + kQuantityEpsilon)
+      CvConsole::FWPrintf(stream, L"%ls%40.20lg\n", line.label, value);
+    else
+      CvConsole::FWPrintf(stream, L"%lsUNDEFINED\n", line.label);
+  }
+  const int rowCount = rows ? hsaListModel_getRowCount(rows) : 0;
+  const int columnCount = rows ? hsaListModel_getColumnCount(rows) : 0;
+  CvConsole::FWPrintf(stream, L"PROPS RowCount %d, ColumnCount %d\n", rowCount, columnCount);
+  for (int r = 0; r < rowCount; ++r)
+    for (int c = 0; c < columnCount; ++c) {
+      const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, r, c));
+      CvConsole::FWPrintf(stream, L"%ls\n", text ? text : L"");
+    }
+}
+
+// A block into the metrics and a new row list (null without rows).
+void ReadEntry(FILE* stream, SpatialMetrics& metrics, ListModel** rows) {
+  std::wstring line;
+  wchar_t mark = L'N';
+  ReadStateLine(stream, line, kStateLineChars);
+  metrics.fromShape = std::swscanf(line.c_str(), L"Metrics(from shape: %lc)", &mark) == 1 && mark == L'Y';
+  for (const MetricLine& entry : kMetricLines) {
+    ReadStateLine(stream, line, kStateLineChars);
+    const size_t length = std::wcslen(entry.label);
+    double value = entry.unset;
+    if (line.compare(0, length, entry.label) == 0 && line.compare(length, 9, L"UNDEFINED") != 0)
+      value = _wtof(line.c_str() + length);
+    metrics.*entry.value = value;
+  }
+  int rowCount = 0, columnCount = 0;
+  ReadStateLine(stream, line, kStateLineChars);
+  *rows = nullptr;
+  if (std::swscanf(line.c_str(), L"PROPS RowCount %d, ColumnCount %d", &rowCount, &columnCount) != 2 || rowCount <= 0 ||
+      columnCount <= 0)
+    return;
+  *rows = hsaListModel_create(columnCount);
+  for (int r = 0; r < rowCount; ++r) {
+    ListRow* row = hsaListRow_create(*rows);
+    for (int c = 0; c < columnCount; ++c) {
+      // A cell is one line, whatever its length, so that a long value never shifts the lines after it.
+      ReadStateLine(stream, line, std::numeric_limits<int>::max());
+      hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, c), line.c_str());
+    }
+    hsaListModel_insertRow(*rows, row, -1);
+  }
+}
+
+}  // namespace
+
+void SiteStoreyQuantities::Dump(FILE* stream) {
+  if (!stream) return;
+  SortEntries();
+  CvConsole::FWPrintf(stream, L"%ls\n%d\n", kStateHeader, static_cast<int>(m_entries.size()));
+  for (const auto& [entity, entry] : m_entries) {
+    const char* globalId = entity ? entity->GlobalId() : nullptr;
+    CvConsole::FWPrintf(stream, L"%ls\n", Wide(globalId).c_str());
+    DumpEntry(stream, entry.metrics, entry.rows);
+  }
+  CvConsole::FWPrintf(stream, L"%ls\n", kStateSite);
+  DumpEntry(stream, m_site.metrics, m_site.rows);
+}
+
+void SiteStoreyQuantities::Read(FILE* stream) {
+  if (!stream) return;
+  std::wstring line;
+  ReadStateLine(stream, line, kStateLineChars);
+  ReadStateLine(stream, line, kStateCountChars);
+  const int count = _wtoi(line.c_str());
+  RoseDesign* design = m_model ? m_model->design : nullptr;
+  for (int i = 0; i < count; ++i) {
+    ReadStateLine(stream, line, kStateLineChars);
+    auto* entity = design ? rose_cast<ifc2x3::IfcSpatialStructureElement>(ifc2x3::IfcRoot::FindByGlobalId(
+                                design, ifc2x3::IfcSpatialStructureElement::Domain(), pw::ToUtf8(line).c_str()))
+                          : nullptr;
+    SpatialMetrics metrics;
+    ListModel* rows = nullptr;
+    ReadEntry(stream, metrics, &rows);
+    if (!entity) {
+      if (rows) hsaListModel_destroy(rows, true);
+      continue;
+    }
+    Entry& entry = EntryOf(entity);
+    Keep(entry, rows);
+    entry.metrics = metrics;
+  }
+  ReadStateLine(stream, line, kStateLineChars);
+  ListModel* rows = nullptr;
+  ReadEntry(stream, m_site.metrics, &rows);
+  Keep(m_site, rows);
 }
 
 VNTarquenResult VNTarquenModel_addDescreptiveShape(VNTarquenModel* model, PlxModelRef*, KCElementDescr* shape,

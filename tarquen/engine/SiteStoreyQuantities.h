@@ -2,11 +2,13 @@
 // turned into elevations, base quantities and property sets at its end.
 #pragma once
 
+#include <cstdio>
 #include <vector>
 
 struct KCElementDescr;
 struct ListModel;
 struct VNTarquenModel;
+struct vnbreplist;
 namespace ifc2x3 {
 class IfcBuilding;
 class IfcBuildingStorey;
@@ -28,6 +30,10 @@ struct SpatialMetrics {
 
   // Measures the first shape of the chain (cells entered); messages 135 to 137.
   void SetFromShape(KCElementDescr* chain, bool report);
+  // Area and centroid of the sheets, perimeter of the first sheet.
+  void SetFromBrepList(vnbreplist* sheets);
+  // The footprint of the first of the element's framework spaces that gives one.
+  void SetFromSpaceFootprint(KCElementDescr* element);
 };
 
 class SiteStoreyQuantities {
@@ -47,6 +53,10 @@ class SiteStoreyQuantities {
   // Elevations, quantities and property sets of the recorded elements; storey
   // and space elevations made relative to the first building.
   void FinishExport();
+  // The table in the crash-recovery state file, and read back on the restored
+  // data set (entries of entities it no longer holds are skipped).
+  void Dump(FILE* stream);
+  void Read(FILE* stream);
 
  private:
   struct Entry {
@@ -58,6 +68,7 @@ class SiteStoreyQuantities {
   void WriteQuantities(ifc2x3::IfcSpatialStructureElement* entity, Entry& entry);
   void CollectFromParts(ifc2x3::IfcSpatialStructureElement* building, SpatialMetrics& metrics);
   void MakeElevationsRelative();
+  void SortEntries();
 
   VNTarquenModel* m_model;
   Entry m_site;
