@@ -22,6 +22,7 @@
 #include <ifc4/IfcProduct.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ClassMapping.h>
+#include <velmora/export/ColumnOpenings.h>
 #include <velmora/export/ExpKemForm.h>
 #include <velmora/export/ExportAsIfcEntity.h>
 #include <velmora/export/ExportContext.h>
@@ -318,7 +319,7 @@ vnbreplist* CExpKemFormList::GetAxisBreps() {
 
 void CExpKemFormList::ExportComposition(CExportAsIfcEntity* writer) {
   GetGrossBody();
-  if (!m_members.empty()) m_members.front()->ExportFeatureOpenings(writer);
+  CColumnOpenings(this, writer).Export();
   if (WantsParts()) {
     const bool asShapeAspects = CExportOptions::CurrentlyAllows(ifc4::IfcMaterialConstituent::Domain(), false);
     for (const auto& member : m_members) {

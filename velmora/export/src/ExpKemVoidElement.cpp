@@ -140,15 +140,19 @@ void CExpKemFeature::ComputePlacement() {
   }
 }
 
+vnbreplist* CExpKemVoidElement::CutVolume(const vnfeature* feature, const vnbreplist* body) {
+  FeatureCopy copy;
+  if (!body || !VoidCopy(feature, copy)) return nullptr;
+  BrepList tool;
+  if (hsaVNFeature_getToolGeometry(copy, body, tool.Out()) != HSA_SUCCESS || !tool) return nullptr;
+  vnbreplist* cut = nullptr;
+  if (hsaVNBrepList_boolean(&cut, body, tool, kIntersection) != HSA_SUCCESS) hsaVNBrepList_free(&cut);
+  return cut;
+}
+
 vnbreplist* CExpKemFeature::GetGrossBreps(bool /*withFeatures*/, bool /*withOpenings*/) {
   BrepList gross(ParentGrossBreps());
-  FeatureCopy copy;
-  if (!gross || !VoidCopy(m_source, copy)) return nullptr;
-  BrepList tool;
-  if (hsaVNFeature_getToolGeometry(copy, gross, tool.Out()) != HSA_SUCCESS || !tool) return nullptr;
-  vnbreplist* cut = nullptr;
-  if (hsaVNBrepList_boolean(&cut, gross, tool, kIntersection) != HSA_SUCCESS) hsaVNBrepList_free(&cut);
-  return cut;
+  return CutVolume(m_source, gross);
 }
 
 vnbreplist* CExpKemFeature::CreateBreps() {

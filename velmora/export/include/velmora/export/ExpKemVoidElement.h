@@ -28,6 +28,10 @@ class CExpKemVoidElement : public CExpKemEntity {
   // The feature's tool swept along its direction, as the host sweeps it
   // (`SweepBody_OfFeature`). Owned by the caller.
   static CSweepBody* MakeSweepBody(const vnfeature* feature) { return SweepBody_OfFeature(feature); }
+  // What the feature, acting as a void whatever it is set to, cuts out of the
+  // body: the body's part inside the swept tool. Null when nothing can be
+  // made; owned by the caller.
+  static vnbreplist* CutVolume(const vnfeature* feature, const vnbreplist* body);
 
   vnfeature* GetSource() const { return m_source; }
   double GetPosition() const { return m_position; }
