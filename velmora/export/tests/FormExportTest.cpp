@@ -434,9 +434,19 @@ TEST_F(FormExportWithoutClippings, WallWithOpeningKeepsItsHole) {
   EXPECT_EQ(etest::All<ifc4::IfcOpeningElement>(Design()).size(), 1u);
 }
 
+// A form's own feature openings (a straight wall's openings are otherwise
+// followed through its layers, the kind by their extent).
+class FormExportFirstFormFeatures : public FormExport {
+ protected:
+  void Configure() override {
+    FormExport::Configure();
+    hsa::Session::Get().DefineCfg(L"IFC_EXP_UseFirstFormFeatures", L"1");
+  }
+};
+
 // A blind hole whose ray meets the wall is a recess; a crossing feature is
 // an opening without any ray test.
-TEST_F(FormExport, RecessesAndCrossingOpenings) {
+TEST_F(FormExportFirstFormFeatures, RecessesAndCrossingOpenings) {
   Export({102, 103});
   ASSERT_TRUE(Save());
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
