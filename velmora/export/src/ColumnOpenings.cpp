@@ -42,6 +42,12 @@ using BrepList = hsa::Owned<hsaVNBrepList_free>;
 
 bool IsEmpty(const vnbreplist* list) { return !list || hsaVNBrepList_getCount(list) == 0; }
 
+vnbreplist* CopyOf(const vnbreplist* list) {
+  vnbreplist* copy = nullptr;
+  if (!list || hsaVNBrepList_duplicate(&copy, list) != HSA_SUCCESS) hsaVNBrepList_free(&copy);
+  return copy;
+}
+
 // Moves the exporter's geometry so that (x, 0, z) becomes its origin, the
 // placement taking the move on.
 void PlaceAt(CExpKemEntity& opening, double x, double z) {
@@ -433,6 +439,10 @@ void CExpKemColOpeningSwept::CollectSweepBodies(SweepBodyList& bodies) {
   for (const ColumnSection& section : m_extra) add(*section);
 }
 
+vnbreplist* CExpKemColOpeningSwept::GetGrossBreps(bool /*withFeatures*/, bool /*withOpenings*/) {
+  return CopyOf(GetBody());
+}
+
 vnbreplist* CExpKemColOpeningSwept::CreateBreps() {
   SweepBodyList bodies;
   CollectSweepBodies(bodies);
@@ -461,6 +471,10 @@ CExpKemColOpeningBrep::CExpKemColOpeningBrep(CColumnOpenings* columnOpenings, CE
                                              vnformrecipe* recipe, vnfeature* feature, double layerLow)
     : CExpKemVoidElement(feature, layerLow), m_columnOpenings(columnOpenings), m_recipe(recipe) {
   SetParent(writer, nullptr, true, false);
+}
+
+vnbreplist* CExpKemColOpeningBrep::GetGrossBreps(bool /*withFeatures*/, bool /*withOpenings*/) {
+  return CopyOf(GetBody());
 }
 
 vnbreplist* CExpKemColOpeningBrep::CreateBreps() {

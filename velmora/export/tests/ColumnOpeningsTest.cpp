@@ -321,6 +321,24 @@ TEST_F(ColumnOpeningsTest, SlopedHoleAloneIsOneBrepOpening) {
   ASSERT_EQ(openings.BrepOpenings().size(), 1u);
 }
 
+// Placed at its low corner, the opening's gross body (what fillers are
+// matched with) moves with its body.
+TEST_F(ColumnOpeningsTest, GrossBodyMovesWithThePlacement) {
+  auto built = BuildOpenings(204, true);
+  ASSERT_NE(built, nullptr);
+  ASSERT_EQ(built->BrepOpenings().size(), 1u);
+  CExpKemColOpeningBrep& opening = *built->BrepOpenings()[0];
+  opening.ComputePlacement();
+  DRange3d body, gross;
+  ASSERT_EQ(hsaVNBrepList_getRange(opening.GetBody(), &body), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNBrepList_getRange(opening.GetGrossBody(), &gross), HSA_SUCCESS);
+  EXPECT_NEAR(body.low.x, 0, 1e-9);
+  EXPECT_NEAR(body.low.z, 0, 1e-9);
+  EXPECT_NEAR(gross.low.x, body.low.x, 1e-9);
+  EXPECT_NEAR(gross.high.x, body.high.x, 1e-9);
+  EXPECT_NEAR(gross.low.z, body.low.z, 1e-9);
+}
+
 TEST_F(ColumnOpeningsTest, SlopedHoleWritten) {
   const auto openings = ExportOpenings({204});
   ASSERT_EQ(openings.size(), 1u);

@@ -129,6 +129,8 @@ class CExpKemColOpeningSwept : public CExpKemVoidElement {
   int GetOpeningType() override;
   void Transform(const ::Transform& t, const ::Transform& inverse) override;
   void ComputePlacement() override;
+  // A copy of the body: openings have nothing taken away.
+  vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings) override;
   vnbreplist* CreateBreps() override;
   void CollectSweepBodies(SweepBodyList& bodies) override;
 
@@ -152,6 +154,9 @@ class CExpKemColOpeningBrep : public CExpKemVoidElement {
 
   int GetOpeningType() override;
   void ComputePlacement() override;
+  // A copy of the body, which is made in the form list's coordinates and
+  // moved with the placement.
+  vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings) override;
   vnbreplist* CreateBreps() override;
 
  private:
