@@ -51,25 +51,43 @@ double LoopLength(const Loop& loop, bool closed) {
 
 Loop CleanLoop(const Loop& in, double tol) {
   Loop l;
+  l.reserve(in.size());
   for (const auto& p : in)
     if (l.empty() || l.back().Distance(p) > tol) l.push_back(p);
   while (l.size() > 1 && l.back().Distance(l.front()) <= tol) l.pop_back();
+  // b lies on the line of its neighbours a and c.
+  auto onLine = [tol](const DPoint3d& a, const DPoint3d& b, const DPoint3d& c) {
+    const DVec3d ac = Sub(c, a);
+    const double len = ac.Magnitude();
+    return (len > 0 ? Cross(ac, Sub(b, a)).Magnitude() / len : a.Distance(b)) <= tol;
+  };
+  // Each point is checked against the last one kept and the next, on a stack of kept points, so a
+  // loop of long straight runs (facets split to a maximum length) is cleaned in linear time; the
+  // seam is then checked from both sides. Repeated until nothing changes.
   bool changed = true;
   while (changed && l.size() > 2) {
     changed = false;
-    for (size_t i = 0; i < l.size() && l.size() > 2; ++i) {
-      const DPoint3d& a = l[(i + l.size() - 1) % l.size()];
-      const DPoint3d& b = l[i];
-      const DPoint3d& c = l[(i + 1) % l.size()];
-      DVec3d ac = Sub(c, a);
-      double len = ac.Magnitude();
-      double dist = len > 0 ? Cross(ac, Sub(b, a)).Magnitude() / len : a.Distance(b);
-      if (dist <= tol) {
-        l.erase(l.begin() + static_cast<long>(i));
+    Loop kept;
+    kept.reserve(l.size());
+    for (const DPoint3d& p : l) {
+      while (kept.size() >= 2 && onLine(kept[kept.size() - 2], kept.back(), p)) {
+        kept.pop_back();
         changed = true;
-        --i;
+      }
+      kept.push_back(p);
+    }
+    size_t first = 0;
+    for (bool seam = true; seam && kept.size() - first > 2;) {
+      seam = false;
+      if (onLine(kept[kept.size() - 2], kept.back(), kept[first])) {
+        kept.pop_back();
+        seam = changed = true;
+      } else if (onLine(kept.back(), kept[first], kept[first + 1])) {
+        ++first;
+        seam = changed = true;
       }
     }
+    l.assign(kept.begin() + static_cast<long>(first), kept.end());
   }
   return l;
 }

@@ -135,6 +135,25 @@ TEST(GeomTriangulate, ConcaveAndCollinearPoints) {
   EXPECT_NEAR(6, hsaVNPolyList_getArea(tris), 1e-12);
 }
 
+// Facets split to a short maximum length leave long runs of points on one line (a wall scaled a
+// million times over gives hundreds of thousands); they are dropped in one pass, not one by one.
+TEST(GeomTriangulate, LongRunsOfCollinearPoints) {
+  constexpr int kRun = 200000;
+  std::vector<DPoint3d> loop;
+  for (int i = 0; i <= kRun; ++i) loop.push_back({i * 500.0, 0, 0});
+  for (int i = kRun; i > 0; --i) loop.push_back({i * 500.0, 2800, 0});
+  loop.push_back({0, 2800, 0});
+  loop.push_back({0, 1400, 0});
+  vnpolylist* pl = nullptr;
+  ASSERT_EQ(0, hsaVNPolyList_construct(&pl, loop.data(), static_cast<int>(loop.size())));
+  Polys owner(pl);
+  vnpolylist* tris = nullptr;
+  ASSERT_EQ(0, hsaVNPoly_fixupAndTriangulate(hsaVNPolyList_getPoly(pl, 0), 1e-6, &tris));
+  Polys t(tris);
+  EXPECT_EQ(2, hsaVNPolyList_getCount(tris));  // the rectangle's corners alone, the seam's point too
+  EXPECT_NEAR(kRun * 500.0 * 2800, hsaVNPolyList_getArea(tris), 1e-6 * kRun * 500.0 * 2800);
+}
+
 TEST(GeomBoolean, BoxesTable) {
   struct Case {
     int op;
