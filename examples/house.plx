@@ -235,6 +235,7 @@
                   ]
                 },
                 "thickness": 200,
+                "height": 200,
                 "sweepDirection": [0, 0, -1]
               }
             ]
@@ -469,7 +470,10 @@
                 "base": {"start": [0, 6000, 3000], "end": [0, 0, 3000]},
                 "thickness": 200,
                 "height": 2800,
-                "offsetType": 2
+                "offsetType": 2,
+                "clipPlanes": [
+                  {"origin": [0, 0, 5800], "normal": [0, -0.1, -0.99498743710662], "kind": 16}
+                ]
               }
             ]
           }
@@ -504,6 +508,7 @@
                   ]
                 },
                 "thickness": 200,
+                "height": 200,
                 "sweepDirection": [0, 0, -1]
               }
             ]
@@ -728,7 +733,17 @@
                 "carriageDepth": 150
               }
             ],
-            "landings": [],
+            "landings": [
+              {
+                "outline": [
+                  [7500, 3500, 3000],
+                  [7900, 3500, 3000],
+                  [7900, 4500, 3000],
+                  [7500, 4500, 3000]
+                ],
+                "thickness": 200
+              }
+            ],
             "stringers": [
               {"side": "left", "height": 300, "thickness": 50},
               {"side": "right", "height": 300, "thickness": 50}
@@ -1004,6 +1019,44 @@
             [0, 1000, 2400]
           ],
           "outerBoundaryActive": true
+        },
+        {
+          "id": 1105,
+          "pos": 37,
+          "type": 2,
+          "level": 1,
+          "colour": 3,
+          "description": "Garden wall",
+          "label": {"kind": "compoundForm", "family": "Wall", "part": "Garden 200"},
+          "compoundForm": {
+            "id": 1105,
+            "leaves": [
+              {
+                "kind": "linear",
+                "floorType": 50,
+                "uniqueId": 8,
+                "partFamily": "Wall",
+                "partName": "Facing 100",
+                "base": {"start": [4000, 6265, 0], "end": [4000, 8265, 0]},
+                "thickness": 100,
+                "height": 1800,
+                "offsetType": 3,
+                "baseOffset": -100
+              },
+              {
+                "kind": "linear",
+                "floorType": 50,
+                "uniqueId": 9,
+                "partFamily": "Wall",
+                "partName": "Common 100",
+                "base": {"start": [4000, 6265, 0], "end": [4000, 8265, 0]},
+                "thickness": 100,
+                "height": 1800,
+                "offsetType": 3,
+                "baseOffset": 0
+              }
+            ]
+          }
         }
       ],
       "namedGroups": [

@@ -358,10 +358,11 @@ TEST_F(ExampleExport, TheThreeIfc4ViewsWithTheirOpenings) {
     EXPECT_EQ(report.Count("IfcOpeningElement"), v.openings);
     EXPECT_EQ(report.Count("IfcRelVoidsElement"), v.voids);
     EXPECT_EQ(report.Count("IfcRelFillsElement"), v.fills);
-    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "8/8");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "9/9");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "3/3");
     EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "1/1");
     EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
-    EXPECT_GE(report.webIfc.productsWithMesh, 52);
+    EXPECT_GE(report.webIfc.productsWithMesh, 54);
   }
 }
 

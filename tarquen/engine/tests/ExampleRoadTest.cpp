@@ -242,7 +242,7 @@ TEST_F(ExampleRoad, CellsAndColumnsWithBodiesBoxesAndPlacementsInTheirStoreys) {
   EXPECT_EQ(cells.failed, 0);
   std::map<std::string, int> families;
   for (const auto& e : cells.exported) ++families[e.family];
-  EXPECT_EQ(families, (std::map<std::string, int>{{"Beam", 2}, {"Column", 4}, {"Slab", 2}, {"Wall", 8}}));
+  EXPECT_EQ(families, (std::map<std::string, int>{{"Beam", 2}, {"Column", 4}, {"Slab", 2}, {"Wall", 9}}));
 
   RoseDesign* design = m_model->design;
   std::map<RoseObject*, RoseObject*> containers;

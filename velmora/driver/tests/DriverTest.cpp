@@ -123,30 +123,30 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   EXPECT_NE(text.find("'ViewDefinition [ReferenceView_V1.2]'"), std::string::npos);
   // Bodies: every wall, slab, door, window and space meshes, as do the
   // columns, beams, roof, pipe parts and the canopy; the curtain wall is its
-  // 6 panels and 17 mullions and the stair its flight and two stringers, each
-  // part with its body.
+  // 6 panels and 17 mullions and the stair its flight, landing (a slab) and
+  // two stringers, each part with its body.
   if (report.webIfc.available) {
-    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "8/8");
-    EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "2/2");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "9/9");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "3/3");
     EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "1/1");
     EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
     EXPECT_EQ(report.Count("IfcPlate"), 6);
     EXPECT_EQ(report.Count("IfcMember"), 17);
     EXPECT_EQ(report.Count("IfcStairFlight"), 1);
-    EXPECT_GE(report.webIfc.productsWithMesh, 52);
+    EXPECT_GE(report.webIfc.productsWithMesh, 54);
   }
   for (const char* shape : {"IfcProductDefinitionShape", "IfcShapeRepresentation", "IfcPolygonalFaceSet"})
     EXPECT_GT(Instances(text, shape), 0) << shape;
   // The data groups of the elements and their types, the elements'
-  // materials and the swept bodies (walls without openings, the layered
-  // wall as one solid of its layers, columns, beams and the other swept
-  // bodies), as the examples' README counts them.
+  // materials and the swept bodies (walls without openings or clip planes,
+  // the layered walls each as one solid of its layers, slabs, columns, beams
+  // and the other swept bodies), as the examples' README counts them.
   const struct {
     const char* entity;
     long count;
   } written[] = {{"IfcPropertySet", 51},   {"IfcDoorLiningProperties", 1},    {"IfcElementQuantity", 7},
                  {"IfcClassification", 1}, {"IfcClassificationReference", 1}, {"IfcRelAssociatesClassification", 1},
-                 {"IfcMaterial", 13},      {"IfcRelAssociatesMaterial", 15},  {"IfcExtrudedAreaSolid", 14}};
+                 {"IfcMaterial", 15},      {"IfcRelAssociatesMaterial", 16},  {"IfcExtrudedAreaSolid", 14}};
   for (const auto& w : written) {
     EXPECT_EQ(Instances(text, w.entity), w.count) << w.entity;
     if (report.webIfc.available) {
@@ -189,7 +189,8 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   EXPECT_EQ(sites.Next(), nullptr);
   EXPECT_NE(ProductShape_FindRepresentation(site, "Body"), nullptr);
   // The house is assigned element by element: both storeys, each containing
-  // the four walls of its own height among its elements.
+  // the four walls of its own height among its elements, the ground floor the
+  // garden wall too.
   std::map<std::string, std::pair<size_t, size_t>> contained;  // storey -> elements, walls
   RoseCursor storeys(design, ifc4::IfcBuildingStorey::Domain());
   while (const auto* storey = rose_cast<ifc4::IfcBuildingStorey>(storeys.Next())) contained[storey->Name()];
@@ -205,7 +206,7 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   }
   ASSERT_EQ(contained.size(), 2u);
   EXPECT_GT(contained["Ground Floor"].first, 4u);
-  EXPECT_EQ(contained["Ground Floor"].second, 4u);
+  EXPECT_EQ(contained["Ground Floor"].second, 5u);
   EXPECT_GT(contained["First Floor"].first, 4u);
   EXPECT_EQ(contained["First Floor"].second, 4u);
   if (report.webIfc.available) {
@@ -227,7 +228,7 @@ TEST(DriverOnTheExample, WritesAValidFileEndingWithTheCount) {
   ASSERT_NE(last, std::wstring::npos);
   // Every element with a class, the two spaces included, but the text, a
   // proxy without body.
-  EXPECT_NE(log.find(L"Exported 27 elements from 3 models", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
+  EXPECT_NE(log.find(L"Exported 28 elements from 3 models", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
   // Each collected model, the reading of its elements and the three passes, in order.
   size_t at = 0;
   for (const wchar_t* text :

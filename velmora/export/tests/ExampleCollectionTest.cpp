@@ -51,6 +51,7 @@ const std::map<std::string, std::map<uint64_t, Decided>> kDecisions = {
          {1102, kWall},
          {1103, kWall},  // the compound wall
          {1104, kWall},
+         {1105, kWall},  // the garden wall of two leaves
          {1111, kCatalogWall},
          {1112, kWall},
          {1113, kWall},
