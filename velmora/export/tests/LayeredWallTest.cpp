@@ -42,6 +42,7 @@ struct LayerSpec {
   double z = 0;  // its base
   double height = 2800;
   int floorType = 50;
+  std::string features = "";  // its face features, as JSON objects
 };
 
 // One layer of a wall along x over 6 m, its base line at y.
@@ -51,8 +52,19 @@ std::string Layer(int uniqueId, const LayerSpec& l, int y = 0) {
          std::to_string(uniqueId) + R"(, "partFamily": "Wall", "partName": ")" + l.part +
          R"(", "base": {"start": [0, )" + z + R"(], "end": [6000, )" + z + R"(]}, "thickness": )" +
          std::to_string(l.thickness) + R"(, "height": )" + std::to_string(l.height) +
-         R"(, "offsetType": 3, "baseOffset": )" + std::to_string(l.y0) + "}";
+         R"(, "offsetType": 3, "baseOffset": )" + std::to_string(l.y0) + R"(, "features": [)" + l.features + "]}";
 }
+
+// A cut (mode 2) on the layer's face by the box from low to high.
+std::string BoxCut(const char* name, const char* low, const char* high) {
+  return R"({"typeId": -100008, "name": ")" + std::string(name) + R"(", "mode": 2, "faceId": 1,
+     "tool": {"box": {"low": [)" +
+         low + R"(], "high": [)" + high + "]}}}";
+}
+// A groove across the top of the whole wall, and a niche stopping halfway
+// into the inner layer.
+const std::string kGroove = BoxCut("Groove", "3000, -100, 2500", "3200, 400, 2900");
+const std::string kNiche = BoxCut("Niche", "1000, -100, 500", "1500, 50, 1000");
 
 // A wall element of the layers, listed in the order given.
 std::string LayeredWall(int id, const std::vector<LayerSpec>& layers) {
@@ -69,7 +81,8 @@ std::string LayeredWall(int id, const std::vector<LayerSpec>& layers) {
 // gap of 50 behind a layer of floor type 49; 204: the middle layer 200
 // lower, up to the same top; 205: the middle layer 200 lower as a whole;
 // 206: a compound wall of three leaves along y = 5000..5300, met in an L by
-// the plain wall 207 going up from its left end.
+// the plain wall 207 going up from its left end; 208: three layers each with
+// the groove, the inner one with the niche too.
 const std::string kElements =
     LayeredWall(201, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}) + ",\n" +
     LayeredWall(202, {{"Outer", 255}, {"Middle", 105}, {"Inner", 0}}) + ",\n" +
@@ -82,7 +95,11 @@ const std::string kElements =
     Layer(2063, {"Inner", 0}, 5000) + R"(]}},
     {"id": 207, "pos": 7, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "Brick"},
      "form": {"recipes": [{"kind": "linear", "floorType": 50, "uniqueId": 2071,
-       "base": {"start": [100, 5300, 0], "end": [100, 8000, 0]}, "thickness": 200, "height": 2800, "offsetType": 2}]}})";
+       "base": {"start": [100, 5300, 0], "end": [100, 8000, 0]}, "thickness": 200, "height": 2800, "offsetType": 2}]}})" +
+    ",\n" +
+    LayeredWall(208, {{"Outer", 200, 100, 0, 2800, 50, kGroove},
+                      {"Middle", 100, 100, 0, 2800, 50, kGroove},
+                      {"Inner", 0, 100, 0, 2800, 50, kGroove + ", " + kNiche}});
 
 class LayeredWall : public ctest::ExportingFixture {
  protected:
@@ -252,6 +269,37 @@ TEST_F(LayeredWall, LowerLayerGivesOneExtrusionWithItsMissingPartsCut) {
   EXPECT_NEAR(extrusions[0]->Depth(), 3000 * Scale(), 1e-9);
   EXPECT_EQ(etest::All<ifc4::IfcPolygonalBoundedHalfSpace>(Design()).size(), 2u);
   EXPECT_EQ(etest::All<ifc4::IfcMaterialLayerSetUsage>(Design()).size(), 1u);
+}
+
+// A void of one layer is not the one every layer has, however much of the
+// wall's body those voids already took: the groove is cut once, the niche
+// with its layer.
+TEST_F(LayeredWall, GrooveOfEveryLayerOnceNicheOfOneLayerWithIt) {
+  CExpKemVNFormList* list = Placed(208);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetMemberCount(), 3);
+  std::vector<const vnfeature*> grooves;
+  const vnfeature* niche = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    IFeatureForm* member = list->GetMember(i);
+    ASSERT_NE(member, nullptr);
+    grooves.push_back(member->GetFaceFeature(0));
+    if (member->GetFaceFeatureCount() == 2) niche = member->GetFaceFeature(1);
+  }
+  ASSERT_NE(niche, nullptr);
+  EXPECT_TRUE(Features_SameVoid(list, grooves[0], grooves[1]));
+  EXPECT_TRUE(Features_SameVoid(list, grooves[0], grooves[2]));
+  EXPECT_FALSE(Features_SameVoid(list, grooves[2], niche));
+  EXPECT_FALSE(Features_SameVoid(list, niche, grooves[0]));
+
+  Export({208});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  ASSERT_EQ(etest::All<ifc4::IfcExtrudedAreaSolid>(Design()).size(), 1u);
+  const auto results = etest::All<ifc4::IfcBooleanResult>(Design());
+  ASSERT_EQ(results.size(), 2u);
+  // Both cut from the extrusion, the niche from its layer's part of it.
+  for (auto* r : results) EXPECT_EQ(r->Operator(), ifc4::IfcBooleanOperator_DIFFERENCE);
 }
 
 // Without clippings the features could not be written: the body has no path.

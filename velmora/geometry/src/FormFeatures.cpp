@@ -189,11 +189,14 @@ ifc4::IfcRepresentationItem* Feature_ApplyByMode(const FeatureContext& context, 
         return Feature_ToolBoolean(
             context, item, feature,
             mode == 3 ? ifc4::IfcBooleanOperator_INTERSECTION : ifc4::IfcBooleanOperator_DIFFERENCE);
-      const vnbreplist* gross = context.member->GetGrossBody();
-      BrepListPtr tool = gross ? ToolGeometry(feature, gross) : nullptr;
-      BrepListPtr part = HostBoolean(tool.get(), gross, kHostIntersection);
+      // The member's body without its features: with them the tool would
+      // find nothing of the member left to take. What it takes is cut from
+      // the list's body, as the host cuts it from the member.
+      BrepListPtr gross(context.member->GetGrossBreps(false, true));
+      BrepListPtr tool = gross ? ToolGeometry(feature, gross.get()) : nullptr;
+      BrepListPtr part = HostBoolean(tool.get(), gross.get(), kHostIntersection);
       return CombineWithBreps(item, part.get(),
-                              mode == 3 ? ifc4::IfcBooleanOperator_INTERSECTION : ifc4::IfcBooleanOperator_UNION);
+                              mode == 3 ? ifc4::IfcBooleanOperator_INTERSECTION : ifc4::IfcBooleanOperator_DIFFERENCE);
     }
     case 5: {
       const vnbreplist* gross = context.GrossBody();
@@ -431,7 +434,9 @@ vnbreplist* FormFeatures_ApplyAsVoids(const vnfeaturelist* features, CExpKemEnti
     hsaVNFeature_setMode(copy, 3);
     hsaVNFeatureList_append(voids.get(), copy);
   }
-  BrepListPtr gross(exporter->GetGrossBreps(true, false));
+  // Without its own features: a void the body already has would leave it
+  // unchanged, and every such void would then compare as the same one.
+  BrepListPtr gross(exporter->GetGrossBreps(false, false));
   vnbreplist* applied = nullptr;
   if (!gross || hsaVNFeatureList_apply(voids.get(), gross.get(), &applied) != HSA_SUCCESS) return nullptr;
   if (hsaVNBrepList_getCount(applied) < 2) return applied;

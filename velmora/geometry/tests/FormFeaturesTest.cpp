@@ -264,8 +264,8 @@ TEST_F(FormFeatures, AMembersFeatureCombinesTheToolCutToTheMembersBody) {
   const struct {
     int mode;  // 0: none read
     int op;    // -1: the item unchanged
-  } cases[] = {{2, ifc4::IfcBooleanOperator_UNION},
-               {4, ifc4::IfcBooleanOperator_UNION},
+  } cases[] = {{2, ifc4::IfcBooleanOperator_DIFFERENCE},
+               {4, ifc4::IfcBooleanOperator_DIFFERENCE},
                {3, ifc4::IfcBooleanOperator_INTERSECTION},
                {0, -1}};
   for (const auto& c : cases) {

@@ -85,8 +85,18 @@ class LayerList : public CExpKemEntity, public IFeatureFormList {
   CExpKemEntity* FeatureExporter() override { return this; }
   int GetMemberCount() override { return static_cast<int>(layers.size()); }
   IFeatureForm* GetMember(int index) override { return layers[static_cast<size_t>(index)].get(); }
-  vnbreplist* GetGrossBreps(bool, bool) override {
-    return gtest_geo::Box({{0, 0, 0}, {kLength, 3 * kLayer, kHeight}}).Release();
+  // With its features the layers' voids are cut, as the host's body of a list has them.
+  vnbreplist* GetGrossBreps(bool withFeatures, bool) override {
+    Breps wall = gtest_geo::Box({{0, 0, 0}, {kLength, 3 * kLayer, kHeight}});
+    if (!withFeatures) return wall.Release();
+    hsa::Owned<hsaVNFeatureList_free> all(hsaVNFeatureList_construct());
+    for (auto& layer : layers)
+      for (int k = 0; k < layer->GetFaceFeatureCount(); ++k) {
+        vnfeature* copy = nullptr;
+        if (hsaVNFeature_duplicate(&copy, layer->GetFaceFeature(k)) == HSA_SUCCESS) hsaVNFeatureList_append(all, copy);
+      }
+    vnbreplist* cut = nullptr;
+    return hsaVNFeatureList_apply(all, wall, &cut) == HSA_SUCCESS ? cut : nullptr;
   }
   std::vector<std::unique_ptr<Layer>> layers;
 };
