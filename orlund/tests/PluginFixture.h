@@ -2,8 +2,10 @@
 // A host session with a small design and the plug-in's folders in a scratch folder: the
 // application folder of the build (schema files, the plug-in and its resource file), the IFC
 // folder and the preferences folder. Start() loads the plug-in as the host does.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,12 +40,21 @@ class PluginFixture : public ::testing::Test {
     m_scratch = pw::ToUtf8(folder);
     fs::create_directories(m_scratch / "out");
     fs::create_directories(m_scratch / "prefs");
+    // Temporary files of this test go to a folder of its own, so tests running at the same time
+    // never see each other's files in the shared private folder.
+    if (const char* old = std::getenv("TMPDIR")) m_savedTmpDir = old;
+    fs::create_directories(m_scratch / "tmp");
+    setenv("TMPDIR", (m_scratch / "tmp").c_str(), 1);
   }
   void TearDown() override {
     // Closed as the host closes them before an unload: their hooks free what the items hold.
     for (int dialog : OpenDialogs()) hsa::Session::Get().Dialogs().Close(dialog);
     hsa::Session::Get().Reset();
     VNIfcDms_forgetWorkspaceState();
+    if (m_savedTmpDir)
+      setenv("TMPDIR", m_savedTmpDir->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
     std::error_code ignored;
     fs::remove_all(m_scratch, ignored);
   }
@@ -104,6 +115,7 @@ class PluginFixture : public ::testing::Test {
 
  private:
   fs::path m_scratch;
+  std::optional<std::string> m_savedTmpDir;
 };
 
 }  // namespace otest
