@@ -55,18 +55,6 @@ std::wstring FirstText(const vnwstringlist* list) {
   return text ? text : L"";
 }
 
-std::wstring LabelText(const vnlabel* label, bool family) {
-  vnwstringlist* list = nullptr;
-  if (!label) return L"";
-  if (family)
-    hsaVNLabel_getPartFamilyNameString(label, &list);
-  else
-    hsaVNLabel_getPartNameString(label, &list);
-  std::wstring text = FirstText(list);
-  hsaVNWStringList_free(&list);
-  return text;
-}
-
 // Owned host objects of one element export.
 struct Rows {
   ListModel* list = nullptr;
@@ -327,8 +315,8 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   const int type = element->el.type;
   ElementTexts t;
   t.name.value = NameText(element, name);
-  t.part.value = LabelText(label, false);
-  t.family.value = LabelText(label, true);
+  t.part.value = vnhelper_LabelPartName(label, false);
+  t.family.value = vnhelper_LabelPartName(label, true);
   t.firstText.value =
       firstText && *firstText ? std::wstring(firstText) : VNIfcApp_bounded(t.family.value + L"--" + t.part.value, 1023);
   bool mapped = false;
@@ -511,8 +499,8 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
     const Identity identity(settings, recipeIds, rows);
     for (vnformrecipe* r = first; r; r = hsaVNFormRecipeList_getNext(recipes, r)) hsaVNFormRecipe_initLocalCoords(r);
     Texts family, part;
-    hsaVNWStringList_constructFromWideCharString(&family.list, LabelText(label, true).c_str());
-    hsaVNWStringList_constructFromWideCharString(&part.list, LabelText(label, false).c_str());
+    hsaVNWStringList_constructFromWideCharString(&family.list, vnhelper_LabelPartName(label, true).c_str());
+    hsaVNWStringList_constructFromWideCharString(&part.list, vnhelper_LabelPartName(label, false).c_str());
     if (VNIfcModel2x3_getIfcClass(settings->model, element, rows, &family.list, &part.list) == 0) {
       hsaVNFormRecipe_setPartFamilyName(first, FirstText(family.list).c_str());
       hsaVNFormRecipe_setPartName(first, FirstText(part.list).c_str());
@@ -568,8 +556,8 @@ void VNIfcExporter_labelSpace(vnlabel** label, KCElementDescr* element, bool rep
   if (!label || !element) return;
   hsaVNLabel_free(label);
   const bool labelled = hsaVNLabel_getFromElement(label, element) == HSA_SUCCESS;
-  const std::wstring family = labelled ? LabelText(*label, true) : L"",
-                     part = labelled ? LabelText(*label, false) : L"";
+  const std::wstring family = labelled ? vnhelper_LabelPartName(*label, true) : L"",
+                     part = labelled ? vnhelper_LabelPartName(*label, false) : L"";
   if (replacedLabel || space.kind == 0) {
     hsaVNLabel_free(label);
     *label = hsaVNLabel_create(L"IFC", L"IfcSpace", 0);

@@ -13,6 +13,7 @@
 #include <hsa/framework/ids.h>
 #include <orlund/ElementExport.h>
 #include <velmora/testing/ExportFixture.h>
+#include <zephrin/VnHelper.h>
 
 #include "ifccheck_gtest.h"
 
@@ -22,32 +23,13 @@ namespace {
 
 using otest::PluginFixture;
 
-std::wstring LabelText(const vnlabel* label, bool family) {
-  vnwstringlist* list = nullptr;
-  if (family)
-    hsaVNLabel_getPartFamilyNameString(label, &list);
-  else
-    hsaVNLabel_getPartNameString(label, &list);
-  const wchar_t* text = hsaVNWStringList_getFirst(list);
-  std::wstring out = text ? text : L"";
-  hsaVNWStringList_free(&list);
-  return out;
-}
-
 // "family/part" of a label, "-" without one.
 std::string Names(const vnlabel* label) {
   if (!label) return "-";
-  return pw::ToUtf8(LabelText(label, true) + L"/" + LabelText(label, false));
+  return pw::ToUtf8(vnhelper_LabelPartName(label, true) + L"/" + vnhelper_LabelPartName(label, false));
 }
 
-class ElementExport : public PluginFixture {
- protected:
-  KCElementDescr* Read(uint32_t position) {
-    KCElementDescr* element = nullptr;
-    EXPECT_EQ(hsaElmdscr_read(&element, position, hsaModelRef_getActive()), HSA_SUCCESS);
-    return element;
-  }
-};
+class ElementExport : public PluginFixture {};
 
 TEST_F(ElementExport, AreaRowsOfASpace) {
   const struct {

@@ -193,11 +193,6 @@ class ElementHelpers : public PluginFixture {
                        "vertices": [[0,0,0], [1000,0,0], [1000,0,0.00001], [1000,1000,0], [0,1000,0]]},
                       {"id": 22, "pos": 2, "type": 6, "vertices": [[0,0,0],[10,0,0],[10,10,0],[0,0,0]]}])");
   }
-  KCElementDescr* Read(uint32_t position) {
-    KCElementDescr* element = nullptr;
-    EXPECT_EQ(hsaElmdscr_read(&element, position, hsaModelRef_getActive()), HSA_SUCCESS);
-    return element;
-  }
   // Rows of a data group with the instance GUID in (1, 6).
   static ListModel* Rows(const wchar_t* guid) {
     ListModel* rows = hsaListModel_create(7);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <hsa/core/cfg.h>
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
 #include <hsa/journal.h>
 #include <hsa/port/files.h>
 #include <hsa/port/text.h>
@@ -94,6 +96,12 @@ class PluginFixture : public ::testing::Test {
   void Undefine(const std::wstring& name) { hsa::Session::Get().UndefineCfg(name); }
   bool Keyin(const std::wstring& text) { return hsa::Session::Get().RunKeyin(text); }
 
+  // The element at `position` of the active model; the caller frees it.
+  KCElementDescr* Read(uint32_t position) {
+    KCElementDescr* element = nullptr;
+    EXPECT_EQ(hsaElmdscr_read(&element, position, hsaModelRef_getActive()), HSA_SUCCESS);
+    return element;
+  }
   std::string Path(const std::string& name) const { return (m_scratch / name).string(); }
   std::wstring W(const std::string& name) const { return pw::FromUtf8(Path(name)); }
   const fs::path& Scratch() const { return m_scratch; }

@@ -26,6 +26,7 @@
 #include <hsa/xml/dom.h>
 #include <tarquen/TarquenApi.h>
 #include <zephrin/SetFilePath.h>
+#include <zephrin/VnHelper.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
@@ -219,18 +220,6 @@ void ReadDocument(Document& doc, KCElementDescr* element, bool alternativeReader
   hsaXMLFragmentList_free(&fragments);
 }
 
-std::wstring LabelName(const vnlabel* label, bool family) {
-  vnwstringlist* list = nullptr;
-  if (family)
-    hsaVNLabel_getPartFamilyNameString(label, &list);
-  else
-    hsaVNLabel_getPartNameString(label, &list);
-  const wchar_t* first = hsaVNWStringList_getFirst(list);
-  std::wstring text = first ? first : L"";
-  hsaVNWStringList_free(&list);
-  return text;
-}
-
 std::wstring Cell(ListModel* rows, int row, int column) {
   const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, row, column));
   return text ? text : L"";
@@ -328,7 +317,7 @@ int DataGroupListModel_expandLabelTokens(ListModel* rows, KCElementDescr* elemen
     if (value.empty() || (value[0] != L'$' && value[0] != L'.')) continue;
     vnlabel* label = hsaVNLabelList_construct();
     hsaVNLabel_getFromElement(&label, element);
-    const std::wstring part = label ? LabelName(label, false) : L"", family = label ? LabelName(label, true) : L"";
+    const std::wstring part = vnhelper_LabelPartName(label, false), family = vnhelper_LabelPartName(label, true);
     hsaVNLabel_free(&label);
     const std::wstring type = Cell(rows, r, DG_CATALOG_TYPE), item = Cell(rows, r, DG_CATALOG_ITEM);
     auto joined = [](const std::wstring& a, const std::wstring& b) { return a + L" : " + b; };

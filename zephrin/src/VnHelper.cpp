@@ -11,6 +11,7 @@
 #include <hsa/core/level.h>
 #include <hsa/core/model.h>
 #include <hsa/core/reset.h>
+#include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
 #include <hsa/port/crt.h>
 #include <hsa/port/guid.h>
@@ -108,3 +109,16 @@ bool vnhelper_isVisibleForExport(const KCElementDescr* element) {
 }
 
 }  // extern "C"
+
+std::wstring vnhelper_LabelPartName(const vnlabel* label, bool family) {
+  if (!label) return L"";
+  vnwstringlist* list = nullptr;
+  if (family)
+    hsaVNLabel_getPartFamilyNameString(label, &list);
+  else
+    hsaVNLabel_getPartNameString(label, &list);
+  const wchar_t* first = hsaVNWStringList_getFirst(list);
+  std::wstring text = first ? first : L"";
+  hsaVNWStringList_free(&list);
+  return text;
+}

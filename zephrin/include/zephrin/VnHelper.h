@@ -2,6 +2,7 @@
 // Plain helper functions shared by both IFC engines and the plug-in.
 
 #include <map>
+#include <string>
 
 #include <hsa/geomtypes.h>
 #include <hsa/port/wstring.h>
@@ -11,6 +12,7 @@ struct KCElementDescr;
 struct vnbreplist;
 struct vnpolylist;
 struct vnsymbology;
+struct vnlabel;
 
 extern "C" {
 
@@ -76,3 +78,7 @@ int vnhelper_hsaVNBrepList_constructFromElmdscrNested(vnbreplist** out, KCElemen
 // face under that face's material. New lists go into missing entries, others
 // are appended to; the lists are the caller's. The input is not changed.
 void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnbreplist*>& out);
+
+// The first part name of a label, or with `family` the first part family name; empty without a
+// label or a name.
+std::wstring vnhelper_LabelPartName(const vnlabel* label, bool family);
