@@ -132,10 +132,13 @@ StatusInt hsaVNBrepList_clashes(const vnbreplist* a, const vnbreplist* b, bool* 
   if (ta != tb || (ta != 1 && ta != 2)) return HSA_ERROR;
   DRange3d ra = ListRange(*a), rb = ListRange(*b);
   double tol = Tolerance(ra, rb);
-  // Ranges first: overlaps thinner than the tolerance are touching.
-  if (ra.low.x > rb.high.x - tol || rb.low.x > ra.high.x - tol || ra.low.y > rb.high.y - tol ||
-      rb.low.y > ra.high.y - tol || (ta == 1 && (ra.low.z > rb.high.z - tol || rb.low.z > ra.high.z - tol)))
-    return 0;
+  // Ranges first: overlaps thinner than the tolerance are touching. Sheets are
+  // flat across their plane, so an axis both are flat in is left to the plane test.
+  auto apart = [&](double DPoint3d::*axis) {
+    if (ta == 2 && ra.high.*axis - ra.low.*axis <= tol && rb.high.*axis - rb.low.*axis <= tol) return false;
+    return ra.low.*axis > rb.high.*axis - tol || rb.low.*axis > ra.high.*axis - tol;
+  };
+  if (apart(&DPoint3d::x) || apart(&DPoint3d::y) || apart(&DPoint3d::z)) return 0;
   if (ta == 2) {
     Transform frame;
     if (!CommonPlane({a, b}, tol, frame)) return 0;

@@ -248,11 +248,37 @@ TEST(GeomClash, Table) {
     ASSERT_EQ(0, hsaVNBrepList_clashes(a.get(), b.get(), &clash)) << c.name;
     EXPECT_EQ(c.clash, clash) << c.name;
   }
+}
+
+// Overlapping sheets clash in whatever plane they lie: flat in z (plan), in y
+// (an elevation) or in x.
+TEST(GeomClash, SheetsInEveryPlane) {
+  struct Plane {
+    const char* name;
+    Transform toPlane;
+  };
+  Transform elevation = Transform::Identity(), side = Transform::Identity();
+  // (x, y, z) -> (x, z, y) and (z, y, x).
+  elevation.form3d[1][1] = elevation.form3d[2][2] = 0;
+  elevation.form3d[1][2] = elevation.form3d[2][1] = 1;
+  side.form3d[0][0] = side.form3d[2][2] = 0;
+  side.form3d[0][2] = side.form3d[2][0] = 1;
+  for (const Plane& p : {Plane{"plan", Transform::Identity()}, Plane{"elevation", elevation}, Plane{"side", side}}) {
+    List s1 = Square(0, 0, 2, 2), s2 = Square(1, 1, 3, 3), s3 = Square(2, 0, 4, 2);
+    for (vnbreplist* s : {s1.get(), s2.get(), s3.get()}) ASSERT_EQ(0, hsaVNBrepList_transform(s, &p.toPlane));
+    bool clash = false;
+    ASSERT_EQ(0, hsaVNBrepList_clashes(s1.get(), s2.get(), &clash)) << p.name;
+    EXPECT_TRUE(clash) << p.name;
+    ASSERT_EQ(0, hsaVNBrepList_clashes(s1.get(), s3.get(), &clash)) << p.name;
+    EXPECT_FALSE(clash) << p.name << " edge touching";
+  }
+  // Parallel sheets one unit apart do not.
+  List a = Square(0, 0, 2, 2), b = Square(0, 0, 2, 2);
+  Transform up = Transform::Identity();
+  up.form3d[2][3] = 1;
+  ASSERT_EQ(0, hsaVNBrepList_transform(b.get(), &up));
   bool clash = true;
-  List s1 = Square(0, 0, 2, 2), s2 = Square(1, 1, 3, 3), s3 = Square(2, 0, 4, 2);
-  ASSERT_EQ(0, hsaVNBrepList_clashes(s1.get(), s2.get(), &clash));
-  EXPECT_TRUE(clash);
-  ASSERT_EQ(0, hsaVNBrepList_clashes(s1.get(), s3.get(), &clash));
+  ASSERT_EQ(0, hsaVNBrepList_clashes(a.get(), b.get(), &clash));
   EXPECT_FALSE(clash);
 }
 

@@ -99,6 +99,11 @@ const Hole kSloped{"Sloped", 14, 4000, 4500, 500, 1000, 175, 3, 0, 400, 300};
 // Straight through all layers, inside the sloped hole's reach.
 const Hole kInSloped{"Straight", 15, 4100, 4400, 600, 900, 175, 3, 0, 400, 0};
 const Hole kOther{"Other", 16, 5000, 5500, 500, 1000, 175, 3, 0, 400, 0};
+// Two holes overlapping in x, and two small ones side by side within the door.
+const Hole kLeft{"Left", 17, 1000, 1600, 500, 1500, 175, 3, 0, 400, 0};
+const Hole kRight{"Right", 18, 1400, 2000, 700, 1300, 175, 3, 0, 400, 0};
+const Hole kSmallA{"SmallA", 19, 1100, 1300, 500, 1000, 175, 3, 0, 400, 0};
+const Hole kSmallB{"SmallB", 20, 1500, 1700, 500, 1000, 175, 3, 0, 400, 0};
 
 // Straight slices within the layer 0..100; each case a one-layer wall from id 300.
 struct SliceCase {
@@ -131,14 +136,17 @@ std::string SliceWalls() {
 // 201 a door through three layers; 202 a blind hole ending in the middle
 // layer; 203 a niche wider in the first layer than in the second; 204 a sloped
 // hole in every layer and a straight one inside it; 205 a straight and a
-// curved layer; 206 a door in every layer and another hole only in the second.
-const std::string kElements = ThreeLayers(201, {kDoor}, {kDoor}, {kDoor}) + ",\n" +
-                              ThreeLayers(202, {kBlind}, {kBlind}, {kBlind}) + ",\n" +
-                              ThreeLayers(203, {kNicheWide}, {kNicheNarrow}, {}) + ",\n" +
-                              ThreeLayers(204, {kSloped, kInSloped}, {kSloped, kInSloped}, {kSloped, kInSloped}) +
-                              ",\n" + WallOf(205, {Layer(2051, 0, 100, {kDoor}), ArcLayer(2052, {kOther})}) + ",\n" +
-                              ThreeLayers(206, {kDoor}, {kDoor, kOther}, {kDoor}) + ",\n" +
-                              ThreeLayers(207, {kSloped}, {kSloped}, {kSloped}) + SliceWalls();
+// curved layer; 206 a door in every layer and another hole only in the second;
+// 207 a sloped hole alone; 208 two overlapping holes in every layer; 209 a
+// door in the first layer, two small holes within it in the others.
+const std::string kElements =
+    ThreeLayers(201, {kDoor}, {kDoor}, {kDoor}) + ",\n" + ThreeLayers(202, {kBlind}, {kBlind}, {kBlind}) + ",\n" +
+    ThreeLayers(203, {kNicheWide}, {kNicheNarrow}, {}) + ",\n" +
+    ThreeLayers(204, {kSloped, kInSloped}, {kSloped, kInSloped}, {kSloped, kInSloped}) + ",\n" +
+    WallOf(205, {Layer(2051, 0, 100, {kDoor}), ArcLayer(2052, {kOther})}) + ",\n" +
+    ThreeLayers(206, {kDoor}, {kDoor, kOther}, {kDoor}) + ",\n" + ThreeLayers(207, {kSloped}, {kSloped}, {kSloped}) +
+    ",\n" + ThreeLayers(208, {kLeft, kRight}, {kLeft, kRight}, {kLeft, kRight}) + ",\n" +
+    ThreeLayers(209, {kDoor}, {kSmallA, kSmallB}, {kSmallA, kSmallB}) + SliceWalls();
 
 class ColumnOpeningsTest : public ctest::ExportingFixture {
  protected:
@@ -354,6 +362,49 @@ TEST_F(ColumnOpeningsTest, HoleOfOneLayerBesideADoorThroughAll) {
   EXPECT_EQ(openings[0]->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_OPENING);
   EXPECT_EQ(std::string(openings[1]->Name()), "Other");
   EXPECT_EQ(openings[1]->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_RECESS);
+}
+
+// Holes of one level whose profiles overlap are one slice: their union.
+TEST_F(ColumnOpeningsTest, OverlappingHolesOfOneLevelAreJoined) {
+  auto built = BuildOpenings(208, true);
+  ASSERT_NE(built, nullptr);
+  const CColumnOpenings& openings = *built;
+  ASSERT_EQ(openings.SweptOpenings().size(), 1u);
+  EXPECT_TRUE(openings.BrepOpenings().empty());
+  const auto& joined = *openings.SweptOpenings()[0];
+  EXPECT_NEAR(joined.Current().y0, 0, 1e-9);
+  EXPECT_NEAR(joined.Current().y1, 350, 1e-9);
+  // 600 x 1000 and 600 x 600 sharing 200 x 600.
+  EXPECT_NEAR(joined.Current().area, 600000.0 + 360000.0 - 120000.0, 1e-6);
+  EXPECT_NEAR(joined.Current().lowX, 1000, 1e-9);
+  EXPECT_NEAR(joined.Current().highX, 2000, 1e-9);
+  EXPECT_TRUE(joined.ExtraSections().empty());
+  EXPECT_EQ(ExportOpenings({208}).size(), 1u);
+}
+
+// Two holes within the door of the first layer: the door's opening carries on
+// with one of them, the other begins an opening of its own at the next layer.
+TEST_F(ColumnOpeningsTest, AnOpeningTakesOneSlicePerLevel) {
+  auto built = BuildOpenings(209, true);
+  ASSERT_NE(built, nullptr);
+  const CColumnOpenings& openings = *built;
+  ASSERT_EQ(openings.SweptOpenings().size(), 2u);
+  const auto& door = *openings.SweptOpenings()[0];
+  EXPECT_NEAR(door.Current().y0, 0, 1e-9);
+  EXPECT_NEAR(door.Current().y1, 350, 1e-9);
+  EXPECT_NEAR(door.Current().area, 200.0 * 500.0, 1e-6);
+  ASSERT_EQ(door.ExtraSections().size(), 1u);
+  EXPECT_NEAR(door.ExtraSections()[0]->area, 900.0 * 2100.0, 1e-6);
+  const auto& other = *openings.SweptOpenings()[1];
+  EXPECT_NEAR(other.Current().y0, 100, 1e-9);
+  EXPECT_NEAR(other.Current().y1, 350, 1e-9);
+  EXPECT_NEAR(other.Current().area, 200.0 * 500.0, 1e-6);
+  EXPECT_TRUE(other.ExtraSections().empty());
+  EXPECT_FALSE(door.Current().RangeOverlaps(other.Current()));
+  const auto written = ExportOpenings({209});
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[0]->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_OPENING);
+  EXPECT_EQ(written[1]->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_RECESS);
 }
 
 // A curved layer: only the first layer's features, as feature openings.
