@@ -1,5 +1,5 @@
 // The export driver: the key-in's arguments, the engine options around a run, the header list
-// model, the output check, the zip, and the export key-in on the example design.
+// model, the output check and the zip.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -11,7 +11,6 @@
 #include <hsa/port/system.h>
 #include <orlund/ExportDriver.h>
 #include <orlund/Records.h>
-#include <velmora/testing/ExportFixture.h>
 #include <zephrin/LogMsg.h>
 
 #include "PluginFixture.h"
@@ -19,13 +18,9 @@
 
 namespace {
 
+using otest::Cfg;
 using otest::PluginFixture;
 namespace fs = std::filesystem;
-
-std::wstring Cfg(const wchar_t* name) {
-  std::wstring value;
-  return hsaSystem_getCfgVar(value, name) == HSA_SUCCESS ? value : L"<undefined>";
-}
 
 class ExportDriver : public PluginFixture {
  protected:
@@ -289,120 +284,6 @@ TEST_F(ExportDriver, FileChoosers) {
   const auto dialogs = hsa::TheJournal().OfKind("fileDialog");
   ASSERT_FALSE(dialogs.empty());
   EXPECT_NE(dialogs.back().ToJson().find("house.xlsx"), std::string::npos) << dialogs.back().ToJson();
-}
-
-// The export key-in on the example design, for the IFC4 view definitions.
-class ExampleExport : public PluginFixture {
- protected:
-  void SetUp() override {
-    PluginFixture::SetUp();
-    if (HasFatalFailure()) return;
-    std::string error;
-    ASSERT_TRUE(vtest::LoadExampleDesign(&error)) << error;
-    DefineFolders();
-    ASSERT_TRUE(Start());
-    hsa::TheJournal().Clear();
-  }
-};
-
-TEST_F(ExampleExport, Ifc4ReferenceViewThroughTheKeyin) {
-  Define(L"IFC_EXP_FILTER", L"Mine.set");
-  VNIfcText_set(g_exportInfo.firstName, L"Ada");
-  VNIfcText_set(g_exportInfo.lastName, L"Lovelace");
-  g_exportInfo.role = 4;
-  const std::string path = Path("out/house.ifc");
-  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house.ifc") + L" M:IFC4_RV"));
-  hsa::testing::ExpectValidIfcFile(path, "IFC4");
-  const std::string text = otest::ReadFile(path);
-  EXPECT_NE(text.find("'ViewDefinition [ReferenceView_V1.2]'"), std::string::npos);
-  EXPECT_NE(text.find("IFCACTORROLE(.ARCHITECT.,$,$);"), std::string::npos);
-  EXPECT_NE(text.find("('Ada Lovelace')"), std::string::npos);
-
-  // The log: the run's start with its details, the engine's messages, message 18 last.
-  const std::wstring log = vtest::ReadExportLog(path + ".log");
-  for (const std::wstring& line :
-       {L"Output file: " + W("out/house.ifc"), std::wstring(L"Schema: IFC4"),
-        std::wstring(L"View definition: Reference View"), std::wstring(L"Tolerance: 5000"), VNIfcApp_loadMessage(74)})
-    EXPECT_NE(log.find(line), std::wstring::npos) << pw::ToUtf8(line);
-  const size_t last = log.rfind(L"@MESSAGE@");
-  ASSERT_NE(last, std::wstring::npos);
-  EXPECT_NE(log.find(L"IFC export finished ", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
-  // The view's options lasted for the run only, and the log is closed.
-  EXPECT_EQ(Cfg(L"IFC_EXP_FILTER"), L"Mine.set");
-  hsa::TheJournal().Clear();
-  VNIfcApp_logText(VNIfcPriority::Info, 1, L"after the run");
-  EXPECT_EQ(Messages(12), std::vector<std::string>{"after the run"});
-}
-
-// The three IFC4 views of the example: each passes the checker and meshes every product; the
-// design-transfer views add the openings that void the walls (door and two windows) and that the
-// door and windows fill, beside the shaft, an element mapped to IfcOpeningElement.
-TEST_F(ExampleExport, TheThreeIfc4ViewsWithTheirOpenings) {
-  const struct {
-    const wchar_t* view;
-    const char* definition;
-    long openings, voids, fills;
-  } views[] = {
-      {L"IFC4_RV", "'ViewDefinition [ReferenceView_V1.2]'", 0, 0, 0},
-      {L"IFC4_DTV", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: off]'", 4, 3, 3},
-      {L"IFC4_DTV_BS", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: on]'", 4, 3, 3},
-  };
-  for (const auto& v : views) {
-    SCOPED_TRACE(pw::ToUtf8(v.view));
-    ASSERT_TRUE(Keyin(L"ifc export " + W("out/view.ifc") + L" M:" + v.view + L" Z"));
-    const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(Path("out/view.ifc"), "IFC4");
-    EXPECT_NE(otest::ReadFile(Path("out/view.ifc")).find(v.definition), std::string::npos);
-    EXPECT_TRUE(fs::exists(Path("out/view.zip")));
-    fs::remove(Path("out/view.zip"));
-    if (!report.webIfc.available) continue;
-    EXPECT_EQ(report.Count("IfcOpeningElement"), v.openings);
-    EXPECT_EQ(report.Count("IfcRelVoidsElement"), v.voids);
-    EXPECT_EQ(report.Count("IfcRelFillsElement"), v.fills);
-    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "9/9");
-    EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "3/3");
-    EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "1/1");
-    EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
-    EXPECT_GE(report.webIfc.productsWithMesh, 54);
-  }
-}
-
-// The IFC2x3 view of the key-in: the engine's sequence around the model walk, one message 44 per
-// model of the example (the house and its two references) and message 18 last.
-TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
-  const std::string path = Path("out/house2x3.ifc");
-  // The reference model's temporary file: private, never in the shared IFC folder, gone afterwards.
-  std::wstring temporary;
-  ASSERT_TRUE(pw::PrivateTempFolder(&temporary));
-  auto referenceFiles = [&] {
-    int count = 0;
-    for (const fs::path& folder : {fs::path(pw::ToUtf8(temporary)), fs::path(Path("out"))})
-      for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("refmodel", 0) == 0) ++count;
-    return count;
-  };
-  const int before = referenceFiles();
-  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
-  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
-  if (report.webIfc.available) {
-    // The elements in their mapped classes: by the data groups' catalog types (the walls and
-    // beams that carry one) and else by the part families; no labelled element is left a proxy.
-    const std::pair<const char*, long> classes[] = {
-        {"IfcProject", 1}, {"IfcSite", 1}, {"IfcBuilding", 1}, {"IfcBuildingStorey", 2}, {"IfcSlab", 2},
-        {"IfcColumn", 4},  {"IfcBeam", 2}, {"IfcStair", 1},    {"IfcRoof", 1},
-    };
-    for (const auto& [type, count] : classes) EXPECT_EQ(report.Count(type), count) << type;
-    // Seven walls; the compound wall comes with the swept bodies of its leaves.
-    EXPECT_GE(report.Count("IfcWall"), 7);
-    // The proxies are the pipe parts and the canopy, which no mapping names.
-    EXPECT_EQ(report.Count("IfcBuildingElementProxy"), 3);
-  }
-  EXPECT_EQ(referenceFiles(), before);
-  const std::wstring log = vtest::ReadExportLog(path + ".log");
-  for (const char* model : {"house::Building", "structure::Structure", "site::Site"})
-    EXPECT_NE(log.find(L" elements of " + pw::FromUtf8(model) + L" were exported."), std::wstring::npos) << model;
-  const size_t last = log.rfind(L"@MESSAGE@");
-  ASSERT_NE(last, std::wstring::npos);
-  EXPECT_NE(log.find(L"IFC export finished ", last), std::wstring::npos);
 }
 
 }  // namespace

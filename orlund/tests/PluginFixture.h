@@ -32,6 +32,12 @@ inline std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
+// A configuration variable's value, or "<undefined>".
+inline std::wstring Cfg(const wchar_t* name) {
+  std::wstring value;
+  return hsaSystem_getCfgVar(value, name) == HSA_SUCCESS ? value : L"<undefined>";
+}
+
 class PluginFixture : public ::testing::Test {
  protected:
   void SetUp() override {

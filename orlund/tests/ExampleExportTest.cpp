@@ -1,0 +1,301 @@
+// The export key-in on the example design: the IFC4 views with the header fields, the log and
+// the example's contents, and the IFC2x3 view.
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <hsa/core/cfg.h>
+#include <hsa/port/files.h>
+#include <ifc4/IfcBuildingStorey.h>
+#include <ifc4/IfcRelContainedInSpatialStructure.h>
+#include <ifc4/IfcSite.h>
+#include <ifc4/IfcWall.h>
+#include <orlund/Records.h>
+#include <stepkit/rose.h>
+#include <velmora/geometry/Representations.h>
+#include <velmora/testing/ExportFixture.h>
+
+#include "PluginFixture.h"
+#include "ifccheck_gtest.h"
+
+namespace {
+
+using otest::Cfg;
+using otest::PluginFixture;
+namespace fs = std::filesystem;
+
+// The instances of an entity in a file's text, by the upper-case form of the name and the
+// parenthesis that follows it ("IfcMaterial" is not counted in IfcMaterialList).
+long Instances(const std::string& text, std::string entity) {
+  for (char& c : entity) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  entity = "=" + entity + "(";
+  long count = 0;
+  for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) ++count;
+  return count;
+}
+
+// The export key-in on the example design, for the IFC4 view definitions.
+class ExampleExport : public PluginFixture {
+ protected:
+  void SetUp() override {
+    PluginFixture::SetUp();
+    if (HasFatalFailure()) return;
+    std::string error;
+    ASSERT_TRUE(vtest::LoadExampleDesign(&error)) << error;
+    DefineFolders();
+    ASSERT_TRUE(Start());
+    hsa::TheJournal().Clear();
+  }
+};
+
+// The header fields of the export record in the file, a quoted path with a blank, the log.
+TEST_F(ExampleExport, Ifc4ReferenceViewThroughTheKeyin) {
+  Define(L"IFC_EXP_FILTER", L"Mine.set");
+  VNIfcText_set(g_exportInfo.firstName, L"Ada");
+  VNIfcText_set(g_exportInfo.lastName, L"Lovelace");
+  g_exportInfo.role = 4;
+  VNIfcText_set(g_exportInfo.organization, L"Engines");
+  const struct {
+    VNIfcAddressField field;
+    const wchar_t* value;
+  } address[] = {{VNIfcAddress_line1, L""},  {VNIfcAddress_line2, L""},        {VNIfcAddress_town, L"London"},
+                 {VNIfcAddress_region, L""}, {VNIfcAddress_postalCode, L"W1"}, {VNIfcAddress_country, L"UK"}};
+  for (const auto& a : address) VNIfcText_set(g_exportInfo.personAddress.fields[a.field], a.value);
+  VNIfcText_set(g_exportInfo.comment, L"first");
+  VNIfcText_set(g_exportInfo.applicationName, L"Tallbrook");
+  VNIfcText_set(g_exportInfo.authorization, L"signed");
+  const std::string path = Path("out/out house.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export \"" + W("out/out house.ifc") + L"\" M:IFC4_RV"));
+  hsa::testing::ExpectValidIfcFile(path, "IFC4");
+  const std::string text = otest::ReadFile(path);
+  EXPECT_NE(text.find("FILE_DESCRIPTION(('ViewDefinition [ReferenceView_V1.2]','Comment [first]',"
+                      "'Comment [System: Tallbrook]'),'1');"),
+            std::string::npos)
+      << text.substr(0, 1000);
+  EXPECT_NE(text.find("('Ada Lovelace'),('Engines'),'stepkit 1.0','Tallbrook','signed');"), std::string::npos)
+      << text.substr(0, 1000);
+  EXPECT_NE(text.find("IFCACTORROLE(.ARCHITECT.,$,$);"), std::string::npos);
+  EXPECT_NE(text.find("IFCPOSTALADDRESS($,$,$,$,(''),$,'London','','W1','UK');"), std::string::npos);
+
+  // The log: the run's start with its details, the engine's messages, message 18 last.
+  const std::wstring log = vtest::ReadExportLog(path + ".log");
+  for (const std::wstring& line :
+       {L"Output file: " + W("out/out house.ifc"), std::wstring(L"Schema: IFC4"),
+        std::wstring(L"View definition: Reference View"), std::wstring(L"Tolerance: 5000"), VNIfcApp_loadMessage(74)})
+    EXPECT_NE(log.find(line), std::wstring::npos) << pw::ToUtf8(line);
+  const size_t last = log.rfind(L"@MESSAGE@");
+  ASSERT_NE(last, std::wstring::npos);
+  EXPECT_NE(log.find(L"IFC export finished ", last), std::wstring::npos) << pw::ToUtf8(log.substr(last));
+  // The view's options lasted for the run only, and the log is closed.
+  EXPECT_EQ(Cfg(L"IFC_EXP_FILTER"), L"Mine.set");
+  hsa::TheJournal().Clear();
+  VNIfcApp_logText(VNIfcPriority::Info, 1, L"after the run");
+  EXPECT_EQ(Messages(12), std::vector<std::string>{"after the run"});
+}
+
+// The example in the Reference View, as the main job (scripts/run-example.sh) writes it.
+TEST_F(ExampleExport, TheExampleInTheReferenceView) {
+  // Without a filter before the run, none after it.
+  Undefine(L"IFC_EXP_FILTER");
+  const std::string path = Path("out/house.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house.ifc") + L" M:IFC4_RV"));
+  EXPECT_EQ(Cfg(L"IFC_EXP_FILTER"), L"<undefined>");
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC4");
+  const std::string text = otest::ReadFile(path);
+  EXPECT_NE(text.find("'ViewDefinition [ReferenceView_V1.2]'"), std::string::npos);
+  // Bodies: every wall, slab, door, window and space meshes, as do the columns, beams, roof,
+  // pipe parts and the canopy; the curtain wall is its 6 panels and 17 mullions and the stair its
+  // flight, landing (a slab) and two stringers, each part with its body.
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "9/9");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "3/3");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "1/1");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
+    EXPECT_EQ(report.Count("IfcPlate"), 6);
+    EXPECT_EQ(report.Count("IfcMember"), 17);
+    EXPECT_EQ(report.Count("IfcStairFlight"), 1);
+    EXPECT_GE(report.webIfc.productsWithMesh, 54);
+  }
+  for (const char* shape : {"IfcProductDefinitionShape", "IfcShapeRepresentation", "IfcPolygonalFaceSet"})
+    EXPECT_GT(Instances(text, shape), 0) << shape;
+  // The data groups of the elements and their types, the elements' materials and the swept
+  // bodies (walls without openings or clip planes, the layered walls each as one solid of its
+  // layers, slabs, columns, beams and the other swept bodies), as the examples' README counts
+  // them; the pipes' ports and their connection, the pipes' system serving the building, the
+  // example's named group and the rooms' zone.
+  const std::pair<const char*, long> written[] = {
+      {"IfcPropertySet", 51},
+      {"IfcDoorLiningProperties", 1},
+      {"IfcElementQuantity", 7},
+      {"IfcClassification", 1},
+      {"IfcClassificationReference", 1},
+      {"IfcRelAssociatesClassification", 1},
+      {"IfcMaterial", 15},
+      {"IfcRelAssociatesMaterial", 16},
+      {"IfcExtrudedAreaSolid", 14},
+      {"IfcDistributionPort", 4},
+      {"IfcRelNests", 2},
+      {"IfcRelConnectsPorts", 1},
+      {"IfcDistributionSystem", 1},
+      {"IfcRelServicesBuildings", 1},
+      {"IfcGroup", 1},
+      {"IfcZone", 1},
+      {"IfcRelAssignsToGroup", 3},
+  };
+  for (const auto& [entity, count] : written) {
+    EXPECT_EQ(Instances(text, entity), count) << entity;
+    if (report.webIfc.available) {
+      EXPECT_EQ(report.Count(entity), count) << entity;
+    }
+  }
+  for (const char* value :
+       {"'Inlet',$,$,", ".SOURCE.,$,.DOMESTICCOLDWATER.)",
+        "'Cold water','Cold water,MEP_System/@Name',$,$,.DOMESTICCOLDWATER.)", "'Structure','Columns and beams',$)"})
+    EXPECT_NE(text.find(value), std::string::npos) << value;
+  // The mapping tables' sets, with the values of their script expressions, and the properties the
+  // script adds.
+  for (const char* property :
+       {"'LoadBearing',$,IFCBOOLEAN(.T.)", "'Combustible',$,IFCBOOLEAN(.F.)", "'Reference',$,IFCIDENTIFIER('W-001')",
+        "'Mark',$,IFCTEXT('W-101')", "'ExportedName',$,IFCLABEL(", "'Storey',$,IFCLABEL('Ground Floor')",
+        "'Storey',$,IFCLABEL('First Floor')", ",'DoorLining',$,200.,40.,"})
+    EXPECT_NE(text.find(property), std::string::npos) << property;
+  // The fire rating both catalog walls share with their catalog item is their type's alone: one
+  // WallData set, held by the wall type.
+  const size_t wallData = text.find(",'WallData',");
+  ASSERT_NE(wallData, std::string::npos);
+  EXPECT_EQ(text.find(",'WallData',", wallData + 1), std::string::npos);
+  const size_t line = text.rfind('\n', wallData) + 1;
+  const std::string set = text.substr(line, text.find('=', line) - line);
+  const size_t type = text.find("=IFCWALLTYPE(");
+  ASSERT_NE(type, std::string::npos);
+  const std::string typeLine = text.substr(type, text.find('\n', type) - type);
+  EXPECT_TRUE(std::regex_search(typeLine, std::regex(set + "[,)]"))) << set << " " << typeLine;
+
+  // The site's terrain, a large sheet, is the body of the one IfcSite.
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  RoseCursor sites(design, ifc4::IfcSite::Domain());
+  const auto* site = rose_cast<ifc4::IfcSite>(sites.Next());
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(sites.Next(), nullptr);
+  EXPECT_NE(ProductShape_FindRepresentation(site, "Body"), nullptr);
+  // The house is assigned element by element: both storeys, each containing the four walls of its
+  // own height among its elements, the ground floor the garden wall too.
+  std::map<std::string, std::pair<size_t, size_t>> contained;  // storey -> elements, walls
+  RoseCursor storeys(design, ifc4::IfcBuildingStorey::Domain());
+  while (const auto* storey = rose_cast<ifc4::IfcBuildingStorey>(storeys.Next())) contained[storey->Name()];
+  RoseCursor relations(design, ifc4::IfcRelContainedInSpatialStructure::Domain());
+  while (const auto* rel = rose_cast<ifc4::IfcRelContainedInSpatialStructure>(relations.Next())) {
+    const auto* storey = rose_cast<ifc4::IfcBuildingStorey>(rel->RelatingStructure());
+    if (!storey) continue;
+    const auto related = rel->RelatedElements();
+    for (size_t i = 0; i < related.size(); ++i) {
+      ++contained[storey->Name()].first;
+      if (rose_cast<ifc4::IfcWall>(related[i])) ++contained[storey->Name()].second;
+    }
+  }
+  ASSERT_EQ(contained.size(), 2u);
+  EXPECT_GT(contained["Ground Floor"].first, 4u);
+  EXPECT_EQ(contained["Ground Floor"].second, 5u);
+  EXPECT_GT(contained["First Floor"].first, 4u);
+  EXPECT_EQ(contained["First Floor"].second, 4u);
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.Count("IfcBuildingStorey"), 2);
+  }
+
+  // The log: each collected model, the reading of its elements and the three passes, in order,
+  // then the count of every element with a class, the two spaces included, but the text, a proxy
+  // without body; message 18 last.
+  const std::wstring log = vtest::ReadExportLog(path + ".log");
+  size_t at = 0;
+  for (const wchar_t* entry :
+       {L"Exporting model Building from ", L"Exporting model Structure from ", L"Exporting model Site from ",
+        L"Reading elements model 1 of 3 (house; Building)...",
+        L"Reading elements model 2 of 3 (structure; Structure)...", L"Reading elements model 3 of 3 (site; Site)...",
+        L"Step 1 of 3 processing model 1 of 3 (house; Building)...",
+        L"Step 1 of 3 processing model 3 of 3 (site; Site)...",
+        L"Step 2 of 3 processing model 1 of 3 (house; Building)...",
+        L"Step 3 of 3 processing model 3 of 3 (site; Site)......", L"Exported 28 elements from 3 models",
+        L"IFC export finished "}) {
+    at = log.find(entry, at);
+    ASSERT_NE(at, std::wstring::npos) << pw::ToUtf8(entry) << "\n" << pw::ToUtf8(log);
+  }
+  EXPECT_EQ(Messages(10), std::vector<std::string>{});
+}
+
+// The three IFC4 views of the example: each passes the checker and meshes every product; the
+// design-transfer views add the openings that void the walls (door and two windows) and that the
+// door and windows fill, beside the shaft, an element mapped to IfcOpeningElement.
+TEST_F(ExampleExport, TheThreeIfc4ViewsWithTheirOpenings) {
+  const struct {
+    const wchar_t* view;
+    const char* definition;
+    long openings, voids, fills;
+  } views[] = {
+      {L"IFC4_RV", "'ViewDefinition [ReferenceView_V1.2]'", 0, 0, 0},
+      {L"IFC4_DTV", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: off]'", 4, 3, 3},
+      {L"IFC4_DTV_BS", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: on]'", 4, 3, 3},
+  };
+  for (const auto& v : views) {
+    SCOPED_TRACE(pw::ToUtf8(v.view));
+    ASSERT_TRUE(Keyin(L"ifc export " + W("out/view.ifc") + L" M:" + v.view + L" Z"));
+    const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(Path("out/view.ifc"), "IFC4");
+    EXPECT_NE(otest::ReadFile(Path("out/view.ifc")).find(v.definition), std::string::npos);
+    EXPECT_TRUE(fs::exists(Path("out/view.zip")));
+    fs::remove(Path("out/view.zip"));
+    if (!report.webIfc.available) continue;
+    EXPECT_EQ(report.Count("IfcOpeningElement"), v.openings);
+    EXPECT_EQ(report.Count("IfcRelVoidsElement"), v.voids);
+    EXPECT_EQ(report.Count("IfcRelFillsElement"), v.fills);
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "9/9");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "3/3");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "1/1");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
+    EXPECT_GE(report.webIfc.productsWithMesh, 54);
+  }
+}
+
+// The IFC2x3 view of the key-in: the engine's sequence around the model walk, one message 44 per
+// model of the example (the house and its two references) and message 18 last.
+TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
+  const std::string path = Path("out/house2x3.ifc");
+  // The reference model's temporary file: private, never in the shared IFC folder, gone afterwards.
+  std::wstring temporary;
+  ASSERT_TRUE(pw::PrivateTempFolder(&temporary));
+  auto referenceFiles = [&] {
+    int count = 0;
+    for (const fs::path& folder : {fs::path(pw::ToUtf8(temporary)), fs::path(Path("out"))})
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("refmodel", 0) == 0) ++count;
+    return count;
+  };
+  const int before = referenceFiles();
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  if (report.webIfc.available) {
+    // The elements in their mapped classes: by the data groups' catalog types (the walls and
+    // beams that carry one) and else by the part families; no labelled element is left a proxy.
+    const std::pair<const char*, long> classes[] = {
+        {"IfcProject", 1}, {"IfcSite", 1}, {"IfcBuilding", 1}, {"IfcBuildingStorey", 2}, {"IfcSlab", 2},
+        {"IfcColumn", 4},  {"IfcBeam", 2}, {"IfcStair", 1},    {"IfcRoof", 1},
+    };
+    for (const auto& [type, count] : classes) EXPECT_EQ(report.Count(type), count) << type;
+    // Seven walls; the compound wall comes with the swept bodies of its leaves.
+    EXPECT_GE(report.Count("IfcWall"), 7);
+    // The proxies are the pipe parts and the canopy, which no mapping names.
+    EXPECT_EQ(report.Count("IfcBuildingElementProxy"), 3);
+  }
+  EXPECT_EQ(referenceFiles(), before);
+  const std::wstring log = vtest::ReadExportLog(path + ".log");
+  for (const char* model : {"house::Building", "structure::Structure", "site::Site"})
+    EXPECT_NE(log.find(L" elements of " + pw::FromUtf8(model) + L" were exported."), std::wstring::npos) << model;
+  const size_t last = log.rfind(L"@MESSAGE@");
+  ASSERT_NE(last, std::wstring::npos);
+  EXPECT_NE(log.find(L"IFC export finished ", last), std::wstring::npos);
+}
+
+}  // namespace
