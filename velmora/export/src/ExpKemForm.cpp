@@ -155,6 +155,19 @@ void CExpKemForm::TransformFeatures(const ::Transform& t) {
   if (m_features) hsaVNFeatureList_transform(m_features, &t);
 }
 
+void CExpKemForm::RestoreOpeningFeatures(vnformrecipe* copy) const {
+  hsa::Owned<hsaVNFeatureList_free> features;
+  if (!copy || hsaVNFormRecipe_getFeatureList(copy, features.Out()) != HSA_SUCCESS) return;
+  // The copy lists the features in the order of this form's own copy.
+  const std::vector<vnfeature*> own = FeaturesOf(m_features);
+  const std::vector<vnfeature*> copied = FeaturesOf(features);
+  if (own.size() != copied.size()) return;
+  for (size_t i = 0; i < own.size(); ++i)
+    if (std::find(m_openingFeatures.begin(), m_openingFeatures.end(), own[i]) != m_openingFeatures.end())
+      hsaVNFeature_setSuppressed(copied[i], false);
+  hsaVNFormRecipe_setFeatureList(copy, features);
+}
+
 void CExpKemForm::GetMaterialNames(CMaterialNameList& list) {
   AppendElementMaterials(list);
   if (!list.entries.empty()) return;

@@ -243,6 +243,8 @@ bool CExpKemFormList::InsertAirCavity(size_t previousIndex, double low, double h
     return false;
   }
   vnformrecipe* cavity = hsaVNFormRecipeList_getFormRecipe(copies, 0);
+  // The openings of the layer before it pass through the cavity as well.
+  previous.RestoreOpeningFeatures(cavity);
   hsaVNFormRecipe_changeAlignment(cavity, kCentred);
   hsaVNFormRecipe_setThicknessAbsolute(cavity, gap);
   hsaVNFormRecipe_offsetBase(cavity, h);

@@ -138,7 +138,8 @@ std::string SliceWalls() {
 // hole in every layer and a straight one inside it; 205 a straight and a
 // curved layer; 206 a door in every layer and another hole only in the second;
 // 207 a sloped hole alone; 208 two overlapping holes in every layer; 209 a
-// door in the first layer, two small holes within it in the others.
+// door in the first layer, two small holes within it in the others; 210 a door
+// through two layers 100 apart (an air cavity between them).
 const std::string kElements =
     ThreeLayers(201, {kDoor}, {kDoor}, {kDoor}) + ",\n" + ThreeLayers(202, {kBlind}, {kBlind}, {kBlind}) + ",\n" +
     ThreeLayers(203, {kNicheWide}, {kNicheNarrow}, {}) + ",\n" +
@@ -146,7 +147,8 @@ const std::string kElements =
     WallOf(205, {Layer(2051, 0, 100, {kDoor}), ArcLayer(2052, {kOther})}) + ",\n" +
     ThreeLayers(206, {kDoor}, {kDoor, kOther}, {kDoor}) + ",\n" + ThreeLayers(207, {kSloped}, {kSloped}, {kSloped}) +
     ",\n" + ThreeLayers(208, {kLeft, kRight}, {kLeft, kRight}, {kLeft, kRight}) + ",\n" +
-    ThreeLayers(209, {kDoor}, {kSmallA, kSmallB}, {kSmallA, kSmallB}) + SliceWalls();
+    ThreeLayers(209, {kDoor}, {kSmallA, kSmallB}, {kSmallA, kSmallB}) + ",\n" +
+    WallOf(210, {Layer(2101, 0, 100, {kDoor}), Layer(2102, 200, 150, {kDoor})}) + SliceWalls();
 
 class ColumnOpeningsTest : public ctest::ExportingFixture {
  protected:
@@ -266,6 +268,26 @@ TEST_F(ColumnOpeningsTest, DoorWrittenOnceAsOpeningOfTheWall) {
   const auto walls = etest::All<ifc4::IfcWall>(Design());
   ASSERT_EQ(walls.size(), 1u);
   EXPECT_EQ(voids[0]->RelatingBuildingElement(), walls[0]);
+}
+
+// The cavity filling the gap is a copy of the layer before it, whose
+// openings the export suppressed for that layer's body: the door still runs
+// through the cavity, one opening over the whole thickness.
+TEST_F(ColumnOpeningsTest, DoorThroughAnAirCavityIsOneOpening) {
+  auto built = BuildOpenings(210, true);
+  ASSERT_NE(built, nullptr);
+  ASSERT_EQ(PlacedList(210)->Members().size(), 3u);
+  EXPECT_TRUE(PlacedList(210)->Members()[1]->IsAirCavity());
+  const CColumnOpenings& openings = *built;
+  ASSERT_EQ(openings.SweptOpenings().size(), 1u);
+  const auto& door = *openings.SweptOpenings()[0];
+  EXPECT_NEAR(door.Current().y0, 0, 1e-9);
+  EXPECT_NEAR(door.Current().y1, 350, 1e-9);
+  EXPECT_EQ(openings.OpeningTypeOf(door.Current().y0, door.Current().y1), 0);
+
+  const auto written = ExportOpenings({210});
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0]->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_OPENING);
 }
 
 TEST_F(ColumnOpeningsTest, HoleEndingInTheMiddleLayerIsARecess) {

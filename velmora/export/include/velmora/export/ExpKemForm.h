@@ -65,6 +65,9 @@ class CExpKemForm : public CExpKemElement, public IFeatureForm {
   void ExportFeatureOpenings(CExportAsIfcEntity* writer);
   // The features moved with the recipe (the recipe keeps its own copy).
   void TransformFeatures(const ::Transform& t);
+  // In a copy of this form's recipe, the opening features active again
+  // (suppressed in the recipe for the body of this form only).
+  void RestoreOpeningFeatures(vnformrecipe* copy) const;
 
   vnformrecipe* GetRecipe() const { return m_recipe; }
   CExpKemFormList* GetParentList() const { return m_parentList; }
