@@ -148,7 +148,7 @@
           "level": 1,
           "colour": 3,
           "description": "External wall",
-          "label": {"kind": "compoundForm", "family": "Wall", "part": "Cavity 365"},
+          "label": {"kind": "compoundForm", "family": "Wall", "part": "Cavity 420"},
           "compoundForm": {
             "id": 1103,
             "corner": "mitre",
@@ -159,11 +159,30 @@
                 "uniqueId": 5,
                 "partFamily": "Wall",
                 "partName": "Brick 100",
-                "base": {"start": [8000, 6000, 0], "end": [0, 6000, 0]},
+                "base": {"start": [8000, 6160, -200], "end": [0, 6160, -200]},
                 "thickness": 100,
-                "height": 2800,
+                "height": 3000,
                 "offsetType": 3,
-                "baseOffset": -265
+                "baseOffset": -160,
+                "features": [
+                  {
+                    "typeId": -100009,
+                    "name": "Door 2",
+                    "mode": 2,
+                    "sweep": 3,
+                    "sweepMode": 3,
+                    "direction": [0, 250, 0],
+                    "sequence": 1,
+                    "tool": {
+                      "profile": [
+                        [5000, 6110, 0],
+                        [5900, 6110, 0],
+                        [5900, 6110, 2100],
+                        [5000, 6110, 2100]
+                      ]
+                    }
+                  }
+                ]
               },
               {
                 "kind": "linear",
@@ -171,11 +190,30 @@
                 "uniqueId": 6,
                 "partFamily": "Wall",
                 "partName": "Insulation 100",
-                "base": {"start": [8000, 6000, 0], "end": [0, 6000, 0]},
+                "base": {"start": [8000, 6160, 0], "end": [0, 6160, 0]},
                 "thickness": 100,
                 "height": 2800,
                 "offsetType": 3,
-                "baseOffset": -165
+                "baseOffset": -55,
+                "features": [
+                  {
+                    "typeId": -100009,
+                    "name": "Door 2",
+                    "mode": 2,
+                    "sweep": 3,
+                    "sweepMode": 3,
+                    "direction": [0, 250, 0],
+                    "sequence": 1,
+                    "tool": {
+                      "profile": [
+                        [5000, 6110, 0],
+                        [5900, 6110, 0],
+                        [5900, 6110, 2100],
+                        [5000, 6110, 2100]
+                      ]
+                    }
+                  }
+                ]
               },
               {
                 "kind": "linear",
@@ -183,11 +221,47 @@
                 "uniqueId": 7,
                 "partFamily": "Wall",
                 "partName": "Block 165",
-                "base": {"start": [8000, 6000, 0], "end": [0, 6000, 0]},
+                "base": {"start": [8000, 6160, 0], "end": [0, 6160, 0]},
                 "thickness": 165,
                 "height": 2800,
                 "offsetType": 3,
-                "baseOffset": -65
+                "baseOffset": 95,
+                "features": [
+                  {
+                    "typeId": -100009,
+                    "name": "Door 2",
+                    "mode": 2,
+                    "sweep": 3,
+                    "sweepMode": 3,
+                    "direction": [0, 250, 0],
+                    "sequence": 1,
+                    "tool": {
+                      "profile": [
+                        [5000, 6110, 0],
+                        [5900, 6110, 0],
+                        [5900, 6110, 2100],
+                        [5000, 6110, 2100]
+                      ]
+                    }
+                  },
+                  {
+                    "typeId": -100009,
+                    "name": "Niche",
+                    "mode": 2,
+                    "sweep": 2,
+                    "sweepMode": 2,
+                    "direction": [0, 100, 0],
+                    "sequence": 2,
+                    "tool": {
+                      "profile": [
+                        [1500, 5900, 900],
+                        [2500, 5900, 900],
+                        [2500, 5900, 1900],
+                        [1500, 5900, 1900]
+                      ]
+                    }
+                  }
+                ]
               }
             ]
           }
@@ -720,6 +794,7 @@
           "label": {"kind": "stair", "family": "Stair", "part": "Straight"},
           "stair": {
             "part": {"family": "Stair", "part": "Straight"},
+            "landingPart": {"family": "Slab", "part": "Concrete 200"},
             "flights": [
               {
                 "p1": [3500, 4000, 0],
@@ -1037,7 +1112,7 @@
                 "uniqueId": 8,
                 "partFamily": "Wall",
                 "partName": "Facing 100",
-                "base": {"start": [4000, 6265, 0], "end": [4000, 8265, 0]},
+                "base": {"start": [4000, 6320, 0], "end": [4000, 8320, 0]},
                 "thickness": 100,
                 "height": 1800,
                 "offsetType": 3,
@@ -1049,13 +1124,41 @@
                 "uniqueId": 9,
                 "partFamily": "Wall",
                 "partName": "Common 100",
-                "base": {"start": [4000, 6265, 0], "end": [4000, 8265, 0]},
+                "base": {"start": [4000, 6320, 0], "end": [4000, 8320, 0]},
                 "thickness": 100,
                 "height": 1800,
                 "offsetType": 3,
                 "baseOffset": 0
               }
             ]
+          }
+        },
+        {
+          "id": 1204,
+          "pos": 38,
+          "type": 2,
+          "level": 2,
+          "colour": 4,
+          "label": {"kind": "frame", "family": "Door", "part": "Single 900"},
+          "dataGroups": {
+            "guid": "{3c6f1d84-9a2e-4f57-b1c3-5e7d9a0b2c44}",
+            "instances": [
+              {"catalogType": "Door", "catalogItem": "Default"}
+            ],
+            "values": {"ArchDoor/Dimensions/@width": "900", "ArchDoor/Dimensions/@height": "2100"}
+          },
+          "frame": {
+            "frameType": 52,
+            "name": "D02",
+            "host": 1103,
+            "localCoords": [-1, 0, 0, 5900, 0, -1, 0, 6320, 0, 0, 1, 0],
+            "width": 900,
+            "height": 2100,
+            "depth": 420,
+            "liningThickness": 50,
+            "leafThickness": 40,
+            "swing": "left",
+            "senseDistance": 250
           }
         }
       ],
@@ -1470,7 +1573,7 @@
     },
     {"family": "IFC", "part": "IfcWall"},
     {"family": "IFC", "part": "IfcDoor"},
-    {"family": "Wall", "part": "Cavity 365"}
+    {"family": "Wall", "part": "Cavity 420"}
   ],
   "families": [
     {"name": "Wall", "description": "Walls", "kind": "form"},

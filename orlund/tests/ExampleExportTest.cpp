@@ -10,11 +10,29 @@
 
 #include <hsa/core/cfg.h>
 #include <hsa/port/files.h>
+#include <ifc4/IfcBooleanClippingResult.h>
+#include <ifc4/IfcBooleanOperand.h>
 #include <ifc4/IfcBuildingStorey.h>
+#include <ifc4/IfcDefinitionSelect.h>
+#include <ifc4/IfcDoor.h>
+#include <ifc4/IfcExtrudedAreaSolid.h>
+#include <ifc4/IfcMaterial.h>
+#include <ifc4/IfcMaterialLayer.h>
+#include <ifc4/IfcMaterialLayerSet.h>
+#include <ifc4/IfcMaterialLayerSetUsage.h>
+#include <ifc4/IfcMaterialSelect.h>
+#include <ifc4/IfcOpeningElement.h>
+#include <ifc4/IfcPolygonalBoundedHalfSpace.h>
+#include <ifc4/IfcRelAssociatesMaterial.h>
+#include <ifc4/IfcRelConnectsPathElements.h>
 #include <ifc4/IfcRelContainedInSpatialStructure.h>
+#include <ifc4/IfcRelFillsElement.h>
+#include <ifc4/IfcRelVoidsElement.h>
+#include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcSite.h>
 #include <ifc4/IfcWall.h>
 #include <orlund/Records.h>
+#include <stepkit/instances.h>
 #include <stepkit/rose.h>
 #include <velmora/geometry/Representations.h>
 #include <velmora/testing/ExportFixture.h>
@@ -113,30 +131,31 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
   if (report.webIfc.available) {
     EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "9/9");
     EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "3/3");
-    EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "1/1");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "2/2");
     EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
     EXPECT_EQ(report.Count("IfcPlate"), 6);
     EXPECT_EQ(report.Count("IfcMember"), 17);
     EXPECT_EQ(report.Count("IfcStairFlight"), 1);
-    EXPECT_GE(report.webIfc.productsWithMesh, 54);
+    EXPECT_GE(report.webIfc.productsWithMesh, 55);
   }
   for (const char* shape : {"IfcProductDefinitionShape", "IfcShapeRepresentation", "IfcPolygonalFaceSet"})
     EXPECT_GT(Instances(text, shape), 0) << shape;
-  // The data groups of the elements and their types, the elements' materials and the swept
-  // bodies (walls without openings or clip planes, the layered walls each as one solid of its
-  // layers, slabs, columns, beams and the other swept bodies), as the examples' README counts
-  // them; the pipes' ports and their connection, the pipes' system serving the building, the
-  // example's named group and the rooms' zone.
+  // The data groups of the elements and their types, the elements' materials (the compound
+  // wall's layers and its air cavity as constituents, with their quantities) and the swept bodies
+  // (walls without openings or clip planes, the garden wall as one solid of its layers, slabs,
+  // columns, beams and the other swept bodies), as the examples' README counts them; the pipes'
+  // ports and their connection, the pipes' system serving the building, the example's named group
+  // and the rooms' zone.
   const std::pair<const char*, long> written[] = {
       {"IfcPropertySet", 51},
       {"IfcDoorLiningProperties", 1},
-      {"IfcElementQuantity", 7},
+      {"IfcElementQuantity", 9},
       {"IfcClassification", 1},
       {"IfcClassificationReference", 1},
       {"IfcRelAssociatesClassification", 1},
-      {"IfcMaterial", 15},
+      {"IfcMaterial", 16},
       {"IfcRelAssociatesMaterial", 16},
-      {"IfcExtrudedAreaSolid", 14},
+      {"IfcExtrudedAreaSolid", 13},
       {"IfcDistributionPort", 4},
       {"IfcRelNests", 2},
       {"IfcRelConnectsPorts", 1},
@@ -219,7 +238,7 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
         L"Step 1 of 3 processing model 1 of 3 (house; Building)...",
         L"Step 1 of 3 processing model 3 of 3 (site; Site)...",
         L"Step 2 of 3 processing model 1 of 3 (house; Building)...",
-        L"Step 3 of 3 processing model 3 of 3 (site; Site)......", L"Exported 28 elements from 3 models",
+        L"Step 3 of 3 processing model 3 of 3 (site; Site)......", L"Exported 29 elements from 3 models",
         L"IFC export finished "}) {
     at = log.find(entry, at);
     ASSERT_NE(at, std::wstring::npos) << pw::ToUtf8(entry) << "\n" << pw::ToUtf8(log);
@@ -228,8 +247,9 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
 }
 
 // The three IFC4 views of the example: each passes the checker and meshes every product; the
-// design-transfer views add the openings that void the walls (door and two windows) and that the
-// door and windows fill, beside the shaft, an element mapped to IfcOpeningElement.
+// design-transfer views add the openings that void the walls (two doors, two windows and the
+// niche) and that the doors and windows fill, beside the shaft, an element mapped to
+// IfcOpeningElement.
 TEST_F(ExampleExport, TheThreeIfc4ViewsWithTheirOpenings) {
   const struct {
     const wchar_t* view;
@@ -237,8 +257,8 @@ TEST_F(ExampleExport, TheThreeIfc4ViewsWithTheirOpenings) {
     long openings, voids, fills;
   } views[] = {
       {L"IFC4_RV", "'ViewDefinition [ReferenceView_V1.2]'", 0, 0, 0},
-      {L"IFC4_DTV", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: off]'", 4, 3, 3},
-      {L"IFC4_DTV_BS", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: on]'", 4, 3, 3},
+      {L"IFC4_DTV", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: off]'", 6, 5, 4},
+      {L"IFC4_DTV_BS", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: on]'", 6, 5, 4},
   };
   for (const auto& v : views) {
     SCOPED_TRACE(pw::ToUtf8(v.view));
@@ -253,10 +273,116 @@ TEST_F(ExampleExport, TheThreeIfc4ViewsWithTheirOpenings) {
     EXPECT_EQ(report.Count("IfcRelFillsElement"), v.fills);
     EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "9/9");
     EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "3/3");
-    EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "1/1");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "2/2");
     EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
-    EXPECT_GE(report.webIfc.productsWithMesh, 54);
+    EXPECT_GE(report.webIfc.productsWithMesh, 55);
   }
+}
+
+// The compound wall of the example in the Design Transfer View: one swept solid of its layers,
+// the bottom its inner layers lack cut away; its layer set with the air cavity filling the wide
+// gap (the narrow one closed by the outer layer); the door through all its layers an opening the
+// door fills, the niche of its inner layer a recess; and its joints with the walls it meets.
+TEST_F(ExampleExport, TheLayeredWallInTheDesignTransferView) {
+  const std::string path = Path("out/dtv.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/dtv.ifc") + L" M:IFC4_DTV"));
+  hsa::testing::ExpectValidIfcFile(path, "IFC4");
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  auto tag = [](const ifc4::IfcElement* element) {
+    return std::string(element && element->isset_Tag() ? element->Tag() : "");
+  };
+  std::map<std::string, ifc4::IfcWall*> walls;  // by tag: "1103*house!Building"
+  for (auto* wall : RoseInstancesOf<ifc4::IfcWall>(design)) walls[tag(wall)] = wall;
+  ifc4::IfcWall* layered = walls["1103*house!Building"];
+  ifc4::IfcWall* garden = walls["1105*house!Building"];
+  ASSERT_NE(layered, nullptr);
+  ASSERT_NE(garden, nullptr);
+
+  // The body: one extrusion from the lowest base to the top, under the clippings of the bottom
+  // 200 that the three layers above the outer one lack.
+  const ifc4::IfcShapeRepresentation* body = ProductShape_FindRepresentation(layered, "Body");
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(body->Items().size(), 1u);
+  auto* item = rose_cast<ifc4::IfcBooleanClippingResult>(body->Items()[0]);
+  int clippings = 0;
+  const ifc4::IfcExtrudedAreaSolid* solid = nullptr;
+  while (item) {
+    ++clippings;
+    EXPECT_NE(item->SecondOperand()._IfcHalfSpaceSolid<ifc4::IfcPolygonalBoundedHalfSpace>(), nullptr);
+    solid = item->FirstOperand()._IfcSolidModel<ifc4::IfcExtrudedAreaSolid>();
+    item = item->FirstOperand()._IfcBooleanResult<ifc4::IfcBooleanClippingResult>();
+  }
+  EXPECT_EQ(clippings, 3);
+  ASSERT_NE(solid, nullptr);
+  EXPECT_NEAR(solid->Depth(), 3000.0, 1e-6);
+
+  // The layer set: outer layer thickened by the 5 units behind it, the 50 units before the
+  // inner layer a ventilated air cavity.
+  const ifc4::IfcMaterialLayerSetUsage* usage = nullptr;
+  for (auto* rel : RoseInstancesOf<ifc4::IfcRelAssociatesMaterial>(design))
+    for (size_t i = 0; i < rel->RelatedObjects().size(); ++i)
+      if (rel->RelatedObjects()[i]._IfcObjectDefinition() == layered)
+        usage = rel->RelatingMaterial()._IfcMaterialUsageDefinition<ifc4::IfcMaterialLayerSetUsage>();
+  ASSERT_NE(usage, nullptr);
+  ASSERT_NE(usage->ForLayerSet(), nullptr);
+  const auto layers = usage->ForLayerSet()->MaterialLayers();
+  const struct {
+    const char* material;
+    double thickness;
+    bool ventilated;
+  } expected[] = {
+      {"Brick 100", 105, false}, {"Insulation 100", 100, false}, {"Air Cavity", 50, true}, {"Block 165", 165, false}};
+  ASSERT_EQ(layers.size(), std::size(expected));
+  for (size_t i = 0; i < layers.size(); ++i) {
+    ASSERT_NE(layers[i]->Material(), nullptr) << i;
+    EXPECT_STREQ(layers[i]->Material()->Name(), expected[i].material) << i;
+    EXPECT_NEAR(layers[i]->LayerThickness(), expected[i].thickness, 1e-6) << i;
+    EXPECT_EQ(layers[i]->IsVentilated() == ROSE_TRUE, expected[i].ventilated) << i;
+  }
+
+  // Its openings: the door's through the whole 420 as OPENING, filled by the door; the niche a
+  // RECESS.
+  std::map<std::string, const ifc4::IfcOpeningElement*> openings;
+  for (auto* rel : RoseInstancesOf<ifc4::IfcRelVoidsElement>(design))
+    if (rel->RelatingBuildingElement() == layered) {
+      const auto* opening = rel->RelatedOpeningElement<ifc4::IfcOpeningElement>();
+      ASSERT_NE(opening, nullptr);
+      openings[opening->Name()] = opening;
+    }
+  ASSERT_EQ(openings.size(), 2u);
+  ASSERT_EQ(openings.count("Door 2"), 1u);
+  ASSERT_EQ(openings.count("Niche"), 1u);
+  EXPECT_EQ(openings["Door 2"]->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_OPENING);
+  EXPECT_EQ(openings["Niche"]->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_RECESS);
+  const ifc4::IfcShapeRepresentation* hole = ProductShape_FindRepresentation(openings["Door 2"], "Body");
+  ASSERT_NE(hole, nullptr);
+  ASSERT_EQ(hole->Items().size(), 1u);
+  const auto* sweep = rose_cast<ifc4::IfcExtrudedAreaSolid>(hole->Items()[0]);
+  ASSERT_NE(sweep, nullptr);
+  EXPECT_NEAR(sweep->Depth(), 420.0, 1e-6);
+  ifc4::IfcElement* filling = nullptr;
+  for (auto* rel : RoseInstancesOf<ifc4::IfcRelFillsElement>(design))
+    if (rel->RelatingOpeningElement() == openings["Door 2"]) filling = rel->RelatedBuildingElement();
+  ASSERT_NE(rose_cast<ifc4::IfcDoor>(filling), nullptr);
+  EXPECT_EQ(tag(filling), "1204*house!Building");
+
+  // Its joints: with the walls at its ends and, at its middle, the garden wall's start (a T).
+  std::map<std::string, const ifc4::IfcRelConnectsPathElements*> joints;  // by the other wall's tag
+  for (auto* rel : RoseInstancesOf<ifc4::IfcRelConnectsPathElements>(design)) {
+    if (rel->RelatingElement() == layered) joints[tag(rel->RelatedElement())] = rel;
+    if (rel->RelatedElement() == layered) joints[tag(rel->RelatingElement())] = rel;
+  }
+  ASSERT_EQ(joints.size(), 3u);
+  EXPECT_EQ(joints.count("1102*house!Building"), 1u);
+  EXPECT_EQ(joints.count("1104*house!Building"), 1u);
+  const auto* tee = joints["1105*house!Building"];
+  ASSERT_NE(tee, nullptr);
+  const bool gardenRelates = tee->RelatingElement() == garden;
+  EXPECT_EQ(gardenRelates ? tee->RelatingConnectionType() : tee->RelatedConnectionType(),
+            ifc4::IfcConnectionTypeEnum_ATSTART);
+  EXPECT_EQ(gardenRelates ? tee->RelatedConnectionType() : tee->RelatingConnectionType(),
+            ifc4::IfcConnectionTypeEnum_ATPATH);
 }
 
 // The IFC2x3 view of the key-in: the engine's sequence around the model walk, one message 44 per

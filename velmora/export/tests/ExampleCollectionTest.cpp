@@ -69,6 +69,7 @@ const std::map<std::string, std::map<uint64_t, Decided>> kDecisions = {
          {1201, {"IfcDoor", "IfcDoorType", ""}},
          {1202, kWindow},
          {1203, kWindow},
+         {1204, {"IfcDoor", "IfcDoorType", ""}},  // the door of the compound wall
          {1601, {"IfcStair", "IfcStairType", ""}},
          {1701, {"IfcRoof", "IfcRoofType", ""}},
          {1801, {"IfcCurtainWall", "IfcCurtainWallType", ""}},

@@ -45,7 +45,7 @@ TEST_F(ExampleProject, ProjectUnitsSiteAndTheirAggregation) {
     EXPECT_EQ(report.Count("IfcBuilding"), 1);
     EXPECT_EQ(report.Count("IfcWall"), 9);
     EXPECT_EQ(report.Count("IfcSlab"), 3);  // the floor slabs and the stair's landing
-    EXPECT_EQ(report.Count("IfcDoor"), 1);
+    EXPECT_EQ(report.Count("IfcDoor"), 2);
     EXPECT_EQ(report.Count("IfcWindow"), 2);
   }
 

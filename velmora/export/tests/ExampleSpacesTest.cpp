@@ -122,12 +122,15 @@ TEST_F(ExampleSpaces, DoorAndWindowTypesAndSizes) {
     EXPECT_EQ(type->PartitioningType(), ifc4::IfcWindowTypePartitioningEnum_NOTDEFINED);
   }
 
+  // Both doors of the one catalog door share its type.
   const auto doors = etest::All<ifc4::IfcDoor>(m_design);
-  ASSERT_EQ(doors.size(), 1u);
-  ASSERT_TRUE(doors[0]->isset_OverallHeight());
-  ASSERT_TRUE(doors[0]->isset_OverallWidth());
-  EXPECT_NEAR(doors[0]->OverallHeight(), 2100.0, 1e-6);
-  EXPECT_NEAR(doors[0]->OverallWidth(), 900.0, 1e-6);
+  ASSERT_EQ(doors.size(), 2u);
+  for (auto* door : doors) {
+    ASSERT_TRUE(door->isset_OverallHeight());
+    ASSERT_TRUE(door->isset_OverallWidth());
+    EXPECT_NEAR(door->OverallHeight(), 2100.0, 1e-6);
+    EXPECT_NEAR(door->OverallWidth(), 900.0, 1e-6);
+  }
   for (auto* window : etest::All<ifc4::IfcWindow>(m_design)) {
     ASSERT_TRUE(window->isset_OverallHeight());
     EXPECT_NEAR(window->OverallHeight(), 1200.0, 1e-6);
