@@ -42,7 +42,7 @@ std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, b
 // `range`. The body keeps the side the normal points to.
 occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range);
 bool IsCutType(int typeId);
-// How a feature acts on a body: 0 adds, 1 intersects (-100016), 2 cuts.
+// How a feature acts on a body: 0 adds, 1 intersects (mode 3, -100016), 2 cuts.
 int FeatureOp(const Json& f);
 // The planar profile (holes kept) of a `tool` record; false when it has none.
 bool ToolProfile(const Json& tool, Face& prof);

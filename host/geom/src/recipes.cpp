@@ -236,7 +236,8 @@ bool IsCutType(int typeId) { return typeId == -100005 || typeId == -100015 || ty
 
 int FeatureOp(const ojson& f) {
   const int type = f.value("typeId", 0), mode = f.value("mode", 2);
-  if (type == -100016) return 1;
+  // Mode 3 keeps what the tool encloses: the volume the feature would cut.
+  if (type == -100016 || mode == 3) return 1;
   if (mode == 1 && !IsCutType(type) && !f.value("clipPlane", false)) return 0;
   return 2;
 }

@@ -7,6 +7,7 @@
 #include <hsa/geom/features.h>
 
 #include <string>
+#include <vector>
 
 #include "form_fixture.h"
 
@@ -203,32 +204,54 @@ TEST_F(Features, DoorInWall) {
   EXPECT_NEAR(Measure(l), kWall, 1);
 }
 
+// The door of kDoor with the type and mode given.
+std::string DoorAs(int typeId, int mode) {
+  return R"({"typeId": )" + std::to_string(typeId) + R"(, "mode": )" + std::to_string(mode) +
+         R"(, "sweep": 3, "direction": [0, 150, 0],
+  "tool": {"profile": [[1000, 0, 0], [1900, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}})";
+}
+
 TEST_F(Features, ModesActOnSolidsAndSheets) {
-  // A wall sheet in the plane y = 0 and the wall's gross solid, each with the door in one mode.
-  Load({Wall(kDoor)});
-  vnbreplist* gross = Gross(1);
-  ASSERT_NE(gross, nullptr);
+  // A wall sheet in the plane y = 0 and the wall's gross solid, each with the door in one mode;
+  // and the wall's own body with that door.
+  constexpr double kSheet = 5000.0 * 3000, kDoorArea = 900.0 * 2100;
+  constexpr double kCut = kWall - kDoorVoid, kSheetCut = kSheet - kDoorArea;
+  struct Case {
+    const char* what;
+    int typeId, mode;
+    double solid, sheet;
+  } cases[] = {
+      {"mode 1 adds what stands out of the wall", -100009, 1, kWall + kDoorArea * 100, kSheet},
+      {"mode 2 cuts", -100009, 2, kCut, kSheetCut},
+      {"mode 3 keeps what the tool encloses", -100009, 3, kDoorVoid, kDoorArea},
+      {"mode 4 cuts", -100009, 4, kCut, kSheetCut},
+      {"mode 5 cuts", -100009, 5, kCut, kSheetCut},
+      {"mode 6 cuts", -100009, 6, kCut, kSheetCut},
+      {"the base trim keeps the inside", -100016, 2, kDoorVoid, kDoorArea},
+      {"a clip cuts in mode 1", -100015, 1, kCut, kSheetCut},
+      {"a clip in mode 3 keeps the inside", -100015, 3, kDoorVoid, kDoorArea},
+  };
+  std::vector<std::string> walls;
+  for (const auto& c : cases) walls.push_back(Wall(DoorAs(c.typeId, c.mode)));
+  Load(walls);
   vnpolylist* poly = nullptr;
   const DPoint3d pts[] = {{0, 0, 0}, {5000, 0, 0}, {5000, 0, 3000}, {0, 0, 3000}};
   ASSERT_EQ(hsaVNPolyList_construct(&poly, pts, 4), 0);
   vnbreplist* sheet = nullptr;
   ASSERT_EQ(hsaVNBrepList_constructFromPolyList(&sheet, &poly), 0);
-  struct Case {
-    int typeId, mode;
-    double solid, sheet;
-  } cases[] = {{-100009, 2, kWall - kDoorVoid, 5000.0 * 3000 - 900 * 2100},
-               {-100016, 2, kDoorVoid, 900.0 * 2100},                         // trims to the tool
-               {1, 1, kWall + 900.0 * 2100 * 100, 5000.0 * 3000},             // adds what stands out of the wall
-               {-100015, 1, kWall - kDoorVoid, 5000.0 * 3000 - 900 * 2100}};  // a clip cuts whatever its mode
+  uint32_t pos = 0;
   for (const auto& c : cases) {
-    hsaVNFeature_setTypeId(Feature(0), c.typeId);
-    hsaVNFeature_setMode(Feature(0), c.mode);
+    SCOPED_TRACE(c.what);
+    vnbreplist* gross = Gross(++pos);
+    ASSERT_NE(gross, nullptr);
     vnbreplist* l = nullptr;
-    ASSERT_EQ(hsaVNFeature_getClosestResult(Feature(0), gross, &l), 0) << c.typeId;
-    EXPECT_NEAR(Measure(l), c.solid, 1) << c.typeId;
-    ASSERT_EQ(hsaVNFeatureList_apply(features_, sheet, &l), 0) << c.typeId;
-    EXPECT_EQ(hsaVNBrepList_getType(l), 2) << c.typeId;
-    EXPECT_NEAR(Measure(l), c.sheet, 1e-3) << c.typeId;
+    ASSERT_EQ(hsaVNFeature_getClosestResult(Feature(0), gross, &l), 0);
+    EXPECT_NEAR(Measure(l), c.solid, 1);
+    ASSERT_EQ(hsaVNFeatureList_apply(features_, sheet, &l), 0);
+    EXPECT_EQ(hsaVNBrepList_getType(l), 2);
+    EXPECT_NEAR(Measure(l), c.sheet, 1e-3);
+    ASSERT_EQ(hsaVNFormRecipe_getBrepList(hsaVNFormRecipeList_getFormRecipe(recipes_, 0), &l), 0);
+    EXPECT_NEAR(Measure(l), c.solid, 1);
   }
   hsaVNBrepList_free(&sheet);
 }

@@ -18,19 +18,24 @@
 namespace {
 
 constexpr int kCrossingOpening = -100006;
-constexpr int kVoidMode = 3;
+constexpr int kCutMode = 2;
+constexpr int kVoidMode = 3;  // the host keeps the body's part inside the tool
 constexpr int kFeatureNameSize = 512;
-constexpr int kIntersection = 1;
 
 using BrepList = hsa::Owned<hsaVNBrepList_free>;
-using FeatureCopy = hsa::Owned<hsaVNFeature_free>;
+using FeatureList = hsa::Owned<hsaVNFeatureList_free>;
 
-// A copy of the feature that acts as a void, whatever it was set to.
-bool VoidCopy(const vnfeature* feature, FeatureCopy& copy) {
-  if (hsaVNFeature_duplicate(copy.Out(), feature) != HSA_SUCCESS || !copy) return false;
+// The body with an unsuppressed copy of the feature, set to the mode, applied.
+vnbreplist* ApplyCopy(const vnfeature* feature, int mode, const vnbreplist* body) {
+  vnfeature* copy = nullptr;
+  if (!body || hsaVNFeature_duplicate(&copy, feature) != HSA_SUCCESS || !copy) return nullptr;
   hsaVNFeature_setSuppressed(copy, false);
-  hsaVNFeature_setMode(copy, kVoidMode);
-  return true;
+  hsaVNFeature_setMode(copy, mode);
+  FeatureList features(hsaVNFeatureList_construct());
+  hsaVNFeatureList_append(features, copy);
+  vnbreplist* applied = nullptr;
+  if (hsaVNFeatureList_apply(features, body, &applied) != HSA_SUCCESS) hsaVNBrepList_free(&applied);
+  return applied;
 }
 
 ::Transform Translation(double x, double y, double z) {
@@ -98,21 +103,16 @@ int CExpKemFeature::GetOpeningType() {
   if (!m_source || hsaVNFeature_getTypeId(m_source) == kCrossingOpening || !m_parentWriter) return 0;
   CExpKemEntity* parent = m_parentWriter->GetExporter();
   if (!parent || !parent->GetGrossBody()) return 0;
-  // The parent's body with this feature cut out: a ray from the middle of the
-  // tool along the feature leaves it without a hit only through a hole.
+  // The parent's body with this feature cut out (openings are suppressed in
+  // its recipe): a ray from the middle of the tool along the feature leaves it
+  // without a hit only through a hole.
   BrepList gross(ParentGrossBreps());
-  FeatureCopy copy;
-  if (!gross || !VoidCopy(m_source, copy)) return 0;
-  vnfeaturelist* features = hsaVNFeatureList_construct();
-  hsaVNFeatureList_append(features, copy.Release());
-  BrepList cut;
-  const StatusInt applied = hsaVNFeatureList_apply(features, gross, cut.Out());
-  hsaVNFeatureList_free(&features);
+  BrepList cut(ApplyCopy(m_source, kCutMode, gross));
   BrepList tool;
   DVec3d direction{0, 0, 0};
   double first = 0, second = 0;
   DPoint3d centroid{0, 0, 0};
-  if (applied != HSA_SUCCESS || !cut || hsaVNFeature_getToolGeom(m_source, tool.Out()) != HSA_SUCCESS || !tool ||
+  if (!cut || hsaVNFeature_getToolGeom(m_source, tool.Out()) != HSA_SUCCESS || !tool ||
       hsaVNFeature_getDirection(m_source, &direction) != HSA_SUCCESS ||
       hsaVNBrepList_getMassProperties(tool, &first, &second, &centroid) != HSA_SUCCESS)
     return 0;
@@ -141,13 +141,7 @@ void CExpKemFeature::ComputePlacement() {
 }
 
 vnbreplist* CExpKemVoidElement::CutVolume(const vnfeature* feature, const vnbreplist* body) {
-  FeatureCopy copy;
-  if (!body || !VoidCopy(feature, copy)) return nullptr;
-  BrepList tool;
-  if (hsaVNFeature_getToolGeometry(copy, body, tool.Out()) != HSA_SUCCESS || !tool) return nullptr;
-  vnbreplist* cut = nullptr;
-  if (hsaVNBrepList_boolean(&cut, body, tool, kIntersection) != HSA_SUCCESS) hsaVNBrepList_free(&cut);
-  return cut;
+  return ApplyCopy(feature, kVoidMode, body);
 }
 
 vnbreplist* CExpKemFeature::GetGrossBreps(bool /*withFeatures*/, bool /*withOpenings*/) {

@@ -190,13 +190,16 @@ ifc4::IfcRepresentationItem* Feature_ApplyByMode(const FeatureContext& context, 
             context, item, feature,
             mode == 3 ? ifc4::IfcBooleanOperator_INTERSECTION : ifc4::IfcBooleanOperator_DIFFERENCE);
       // The member's body without its features: with them the tool would
-      // find nothing of the member left to take. What it takes is cut from
-      // the list's body, as the host cuts it from the member.
+      // find nothing of the member left to take. What the feature removes
+      // from the member is cut from the list's body, as the host removes it:
+      // the tool's part of the member, or in mode 3, which keeps only that
+      // part, the rest of the member. Intersecting the list's body with the
+      // member's part would lose every other member.
       BrepListPtr gross(context.member->GetGrossBreps(false, true));
       BrepListPtr tool = gross ? ToolGeometry(feature, gross.get()) : nullptr;
-      BrepListPtr part = HostBoolean(tool.get(), gross.get(), kHostIntersection);
-      return CombineWithBreps(item, part.get(),
-                              mode == 3 ? ifc4::IfcBooleanOperator_INTERSECTION : ifc4::IfcBooleanOperator_DIFFERENCE);
+      BrepListPtr removed = mode == 3 ? HostBoolean(gross.get(), tool.get(), kHostDifference)
+                                      : HostBoolean(tool.get(), gross.get(), kHostIntersection);
+      return CombineWithBreps(item, removed.get(), ifc4::IfcBooleanOperator_DIFFERENCE);
     }
     case 5: {
       const vnbreplist* gross = context.GrossBody();
@@ -434,8 +437,9 @@ vnbreplist* FormFeatures_ApplyAsVoids(const vnfeaturelist* features, CExpKemEnti
     hsaVNFeature_setMode(copy, 3);
     hsaVNFeatureList_append(voids.get(), copy);
   }
-  // Without its own features: a void the body already has would leave it
-  // unchanged, and every such void would then compare as the same one.
+  // Each void is the body's part inside its tool (mode 3), taken from the
+  // body without its own features: the body with them has nothing left
+  // inside a void it already has, and every such void would be the same.
   BrepListPtr gross(exporter->GetGrossBreps(false, false));
   vnbreplist* applied = nullptr;
   if (!gross || hsaVNFeatureList_apply(voids.get(), gross.get(), &applied) != HSA_SUCCESS) return nullptr;

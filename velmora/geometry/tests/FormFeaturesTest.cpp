@@ -27,6 +27,8 @@
 #include <ifc4/IfcCsgSolid.h>
 #include <ifc4/IfcExtrudedAreaSolid.h>
 #include <ifc4/IfcHalfSpaceSolid.h>
+#include <ifc4/IfcIndexedPolygonalFaceWithVoids.h>
+#include <ifc4/IfcCartesianPointList3D.h>
 #include <ifc4/IfcPolygonalBoundedHalfSpace.h>
 #include <ifc4/IfcPolygonalFaceSet.h>
 #include <ifc4/IfcPolyline.h>
@@ -71,7 +73,7 @@ class WallForm : public CExpKemEntity, public IFeatureForm {
   int GetFaceFeatureCount() override { return gtest_geo::FeatureCount(m_features); }
   vnfeature* GetFaceFeature(int index) override { return hsaVNFeatureList_getFeature(m_features, index); }
   vnbreplist* GetGrossBreps(bool /*withFeatures*/, bool /*withOpenings*/) override {
-    vnbreplist* gross = gtest_geo::Box(kWall).Release();
+    vnbreplist* gross = gtest_geo::Box(body).Release();
     if (annex) {
       vnbreplist* second = gtest_geo::Box(kAnnex).Release();
       EXPECT_EQ(hsaVNBrepList_append(gross, &second), HSA_SUCCESS);
@@ -90,7 +92,8 @@ class WallForm : public CExpKemEntity, public IFeatureForm {
   vnfeaturelist* Features() { return m_features; }
 
   std::vector<Plane> planes;
-  bool annex = false;  // the gross body has a second lump
+  DRange3d body = kWall;  // the gross body's box
+  bool annex = false;     // the gross body has a second lump
 
  private:
   hsa::Owned<hsaVNFeatureList_free> m_features;
@@ -259,15 +262,43 @@ TEST_F(FormFeatures, EachFeatureKindGivesItsBooleanResult) {
   }
 }
 
+// The volume a closed polygonal face set encloses and the range of its points.
+double Enclosed(const ifc4::IfcPolygonalFaceSet* set, DRange3d& range) {
+  range = DRange3d::Empty();
+  const auto* points = set ? set->Coordinates<ifc4::IfcCartesianPointList3D>() : nullptr;
+  if (!points) return -1;
+  const auto coords = points->CoordList();
+  const auto at = [&](size_t i) { return DPoint3d{coords[i - 1][0], coords[i - 1][1], coords[i - 1][2]}; };
+  for (size_t i = 1; i <= coords.size(); ++i) range.Extend(at(i));
+  double six = 0;
+  const auto faces = set->Faces();
+  for (size_t f = 0; f < faces.size(); ++f) {
+    if (rose_cast<ifc4::IfcIndexedPolygonalFaceWithVoids>(faces[f])) return -1;  // not needed here
+    const auto loop = faces[f]->CoordIndex();
+    const DPoint3d a = at(size_t(loop[0]));
+    for (size_t i = 1; i + 1 < loop.size(); ++i) {
+      const DPoint3d b = at(size_t(loop[i])), c = at(size_t(loop[i + 1]));
+      six += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+    }
+  }
+  return std::fabs(six) / 6;
+}
+
 TEST_F(FormFeatures, AMembersFeatureCombinesTheToolCutToTheMembersBody) {
+  // The member: the wall's first 100 of its 200 across; the tool takes 1000 x 500 of its top.
   WallForm member;
+  member.body = {{0, 0, 0}, {5000, 100, 3000}};
+  const double layer = 5000.0 * 100 * 3000, top = 1000.0 * 100 * 500;
   const struct {
     int mode;  // 0: none read
     int op;    // -1: the item unchanged
-  } cases[] = {{2, ifc4::IfcBooleanOperator_DIFFERENCE},
-               {4, ifc4::IfcBooleanOperator_DIFFERENCE},
-               {3, ifc4::IfcBooleanOperator_INTERSECTION},
-               {0, -1}};
+    double removed;
+  } cases[] = {{2, ifc4::IfcBooleanOperator_DIFFERENCE, top},
+               {4, ifc4::IfcBooleanOperator_DIFFERENCE, top},
+               // Keeps the member's part inside the tool: the rest of that
+               // member goes, the other member stays whole.
+               {3, ifc4::IfcBooleanOperator_DIFFERENCE, layer - top},
+               {0, -1, 0}};
   for (const auto& c : cases) {
     WallForm form;
     auto* extrusion = rose_cast<ifc4::IfcExtrudedAreaSolid>(Solid(form));
@@ -285,6 +316,12 @@ TEST_F(FormFeatures, AMembersFeatureCombinesTheToolCutToTheMembersBody) {
     const RoseDomain* second = ClassOf(root->SecondOperand());
     ASSERT_NE(second, nullptr) << c.mode;
     EXPECT_TRUE(second->IsSubtypeOf(ifc4::IfcTessellatedFaceSet::Domain())) << second->Name();
+    DRange3d range;
+    const double removed =
+        Enclosed(rose_cast<ifc4::IfcPolygonalFaceSet>(root->SecondOperand().get()->GetObject()), range);
+    EXPECT_NEAR(removed, c.removed, 1e-6 * layer) << c.mode;
+    EXPECT_NEAR(range.low.y, 0, 1e-6) << c.mode;
+    EXPECT_NEAR(range.high.y, 100, 1e-6) << c.mode;  // nothing of the other member
   }
 
   // Without an exporter's single line sweep, a cut along the sweep goes by its mode.
@@ -399,26 +436,27 @@ double Volume(const vnbreplist* breps) {
   return volume;
 }
 
-TEST_F(FormFeatures, FeaturesAppliedAsVoidsCutTheGrossBodyWhateverTheirMode) {
+TEST_F(FormFeatures, FeaturesAppliedAsVoidsAreWhatTheyCutFromTheGrossBody) {
   WallForm form;
-  // Suppressed and adding: as a void it is unsuppressed and cuts.
+  // Suppressed and adding: as a void it is unsuppressed and gives the hole.
   Feature door = MakeFeature(-100010, 1, DoorBox());
   ASSERT_EQ(hsaVNFeature_setSuppressed(*door, true), HSA_SUCCESS);
   form.Add(door->Release());
   Breps result(FormFeatures_ApplyAsVoids(form.Features(), &form));
   ASSERT_NE(result.get(), nullptr);
-  const double wall = 5000.0 * 200 * 3000, hole = 1000.0 * 200 * 2100;
-  EXPECT_NEAR(Volume(result), wall - hole, 1e-6 * wall);
+  const double hole = 1000.0 * 200 * 2100;
+  EXPECT_NEAR(Volume(result), hole, 1e-6 * hole);
   // The form's own feature is unchanged.
   EXPECT_TRUE(hsaVNFeature_getSuppressed(form.GetFaceFeature(0)));
   EXPECT_EQ(hsaVNFeature_getMode(form.GetFaceFeature(0)), 1);
 
-  // A cut across the whole wall leaves two pieces, united into one list.
+  // A tool reaching into the wall and its annex cuts two pieces, returned in one list.
   WallForm split;
-  split.Add(MakeFeature(-100010, 2, gtest_geo::Box({{2000, -100, -100}, {2100, 300, 3100}}))->Release());
+  split.annex = true;
+  split.Add(MakeFeature(-100010, 2, BridgeBox())->Release());
   Breps pieces(FormFeatures_ApplyAsVoids(split.Features(), &split));
   ASSERT_NE(pieces.get(), nullptr);
-  EXPECT_NEAR(Volume(pieces), wall - 100.0 * 200 * 3000, 1e-6 * wall);
+  EXPECT_NEAR(Volume(pieces), 2 * 500.0 * 200 * 1000, 1e-6 * hole);
 
   EXPECT_EQ(FormFeatures_ApplyAsVoids(nullptr, &form), nullptr);
   EXPECT_EQ(FormFeatures_ApplyAsVoids(form.Features(), nullptr), nullptr);

@@ -64,7 +64,7 @@ ifc4::IfcRepresentationItem* Feature_Apply(const FeatureContext& context, ifc4::
 // An infinite feature clips by the planes of its planar tool sheets; else by
 // the feature's mode (1 adds, 2 and 4 cut, 3 and 6 intersect, 5 the closest
 // result), with the member's gross body where a member is given (for 2 to 4
-// without its own features).
+// without its own features; mode 3 then cuts the member's part outside the tool).
 ifc4::IfcRepresentationItem* Feature_ApplyByMode(const FeatureContext& context, ifc4::IfcRepresentationItem* item,
                                                  const vnfeature* feature);
 // The item combined with the feature's solid: its sweep body swept, else its
@@ -113,6 +113,7 @@ CSweepBody* SweepBody_OfFeature(const vnfeature* feature);
 // walls and slabs (subtypes included).
 bool Feature_IsOpeningFor(const vnfeature* feature, const RoseDomain* ifcClass);
 // The exporter's gross body (without its features and openings) with copies
-// of the features applied as voids, united into one when several B-reps
-// result. Owned by the caller; null when the host gives nothing.
+// of the features applied as voids (mode 3): the volume they cut from it,
+// united into one when several B-reps result. Owned by the caller; null when
+// the host gives nothing.
 vnbreplist* FormFeatures_ApplyAsVoids(const vnfeaturelist* features, CExpKemEntity* exporter);
