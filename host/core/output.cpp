@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdarg>
+#include <string>
+#include <vector>
 
 #include <hsa/core/internal/dialogs.h>
 #include <hsa/core/internal/state.h>
@@ -75,7 +77,34 @@ void JournalBar(const char* action, const HsaCompletionBar& bar) {
   TheJournal().Add(
       JournalRecord("completionBar").Text("action", action).Text("text", bar.text.c_str()).Num("percent", bar.percent));
 }
+
+struct BarHook {
+  HsaCompletionBarHook hook;
+  void* userData;
+  bool operator==(const BarHook&) const = default;
+};
+std::vector<BarHook>& BarHooks() {
+  static std::vector<BarHook> hooks;
+  return hooks;
+}
+
+// A copy is called: a hook may take itself back, or open, update or close the bar.
+void CallBarHooks(const HsaCompletionBar& bar) {
+  if (BarHooks().empty()) return;
+  const std::wstring text = bar.text;
+  const int percent = bar.percent;
+  for (const BarHook& h : std::vector<BarHook>(BarHooks())) h.hook(text.c_str(), percent, h.userData);
+}
 }  // namespace
+
+void hsaDialog_registerCompletionBarHook(HsaCompletionBarHook hook, void* userData) {
+  const BarHook entry{hook, userData};
+  if (hook && std::find(BarHooks().begin(), BarHooks().end(), entry) == BarHooks().end()) BarHooks().push_back(entry);
+}
+
+void hsaDialog_unregisterCompletionBarHook(HsaCompletionBarHook hook, void* userData) {
+  std::erase(BarHooks(), BarHook{hook, userData});
+}
 
 namespace hsa::core {
 void CloseCompletionBar() {
@@ -95,7 +124,9 @@ HsaCompletionBar* hsaDialog_completionBarOpen(const wchar_t* text) {
   g_bar->dialog = hsa::core::CreateBarDialog(HSA_COMPLETION_BAR_ID, g_bar->text);
   JournalBar("open", *g_bar);
   g_barHandle = reinterpret_cast<HsaCompletionBar*>(++g_barSerial << 4);
-  return g_barHandle;
+  HsaCompletionBar* const handle = g_barHandle;
+  CallBarHooks(*g_bar);
+  return handle;
 }
 
 void hsaDialog_completionBarUpdate(HsaCompletionBar* bar, const wchar_t* text, int percent) {
@@ -103,6 +134,7 @@ void hsaDialog_completionBarUpdate(HsaCompletionBar* bar, const wchar_t* text, i
   if (text) g_bar->text = text;
   g_bar->percent = std::clamp(percent, 0, 100);
   JournalBar("update", *g_bar);
+  CallBarHooks(*g_bar);
 }
 
 void hsaDialog_completionBarClose(HsaCompletionBar* bar) {

@@ -2,8 +2,11 @@
 #include <hsa/core/mfc.h>
 #include <hsa/core/output.h>
 #include <hsa/core/priority.h>
+#include <hsa/port/text.h>
 
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "helpers.h"
 
@@ -63,6 +66,39 @@ TEST_F(OutputTest, CompletionBarClampsAndIgnoresStaleBars) {
     seen.push_back(e.Get("action") + " " + e.Get("text") + " " + e.Get("percent"));
   EXPECT_EQ(seen, (std::vector<std::string>{"open Export 0", "update Export 100", "update Writing 0", "close Writing 0",
                                             "open Again 0", "close Again 0"}));
+}
+
+// What the hooks heard, each with the bar's journal entries so far.
+struct HeardBars {
+  std::vector<std::string> heard;
+  static void Hear(const wchar_t* text, int percent, void* userData) {
+    auto* self = static_cast<HeardBars*>(userData);
+    self->heard.push_back(pw::ToUtf8(text) + " " + std::to_string(percent) + " after " +
+                          std::to_string(hsa::Session::Get().Journal("completionBar").size()));
+  }
+  // Takes itself back on its first call.
+  static void HearOnce(const wchar_t* text, int percent, void* userData) {
+    Hear(text, percent, userData);
+    hsaDialog_unregisterCompletionBarHook(&HearOnce, userData);
+  }
+};
+
+TEST_F(OutputTest, CompletionBarHooksHearEachOpenAndUpdateUntilTakenBack) {
+  HeardBars all, once;
+  {
+    hsa::CompletionBarHookRegistration registration(&HeardBars::Hear, &all);
+    hsaDialog_registerCompletionBarHook(&HeardBars::Hear, &all);  // a duplicate is ignored
+    hsaDialog_registerCompletionBarHook(nullptr, &all);
+    hsaDialog_registerCompletionBarHook(&HeardBars::HearOnce, &once);
+    HsaCompletionBar* bar = hsaDialog_completionBarOpen(L"Export");
+    hsaDialog_completionBarUpdate(bar, L"Writing", 150);
+    hsaDialog_completionBarUpdate(reinterpret_cast<HsaCompletionBar*>(16 * 99), L"stale", 50);
+    hsaDialog_completionBarClose(bar);
+  }
+  HsaCompletionBar* after = hsaDialog_completionBarOpen(L"After");
+  hsaDialog_completionBarClose(after);
+  EXPECT_EQ(all.heard, (std::vector<std::string>{"Export 0 after 1", "Writing 100 after 2"}));
+  EXPECT_EQ(once.heard, std::vector<std::string>{"Export 0 after 1"});
 }
 
 TEST_F(OutputTest, JournalHoldsMessagesInOrderAndWritesJsonLines) {

@@ -8,6 +8,7 @@
 #include <hsa/core/element.h>
 #include <hsa/core/list.h>
 #include <hsa/core/model.h>
+#include <hsa/core/output.h>
 #include <hsa/framework/ids.h>
 #include <hsa/geom/lines.h>
 #include <hsa/port/files.h>
@@ -15,6 +16,8 @@
 #include <orlund/Exporter.h>
 #include <orlund/ModelWalk.h>
 #include <velmora/testing/ExportFixture.h>
+
+#include "ifccheck_gtest.h"
 
 #include "PluginFixture.h"
 
@@ -144,6 +147,44 @@ TEST_F(ModelWalk, SelectionSetLimitsTheScan) {
         last = static_cast<int>(e.Number("percent"));
     EXPECT_EQ(last, std::string(session) == "{}" ? 100 : 50) << session;
   }
+}
+
+// An element another application adds while a model is walked (when the host draws the walk's
+// completion bar and takes its events) lies beyond the end noted at the start: not exported.
+TEST_F(ModelWalk, ElementsAddedDuringTheWalkAreNotExported) {
+  const auto cylinder = [](int id, int position) {
+    return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(position) +
+           R"(, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000], "baseRadius": 500,
+               "topRadius": 500})";
+  };
+  StartNormally(
+      "{}", "",
+      "[" + cylinder(31, 1) + ", " + cylinder(32, 2) + R"(], "levels": [{"id": 1, "name": "A", "displayed": true}])");
+  ASSERT_FALSE(HasFatalFailure());
+  struct Adder {
+    std::wstring walkBar;
+    uint64_t added = 0;
+    static void OnBar(const wchar_t* text, int, void* userData) {
+      auto* self = static_cast<Adder*>(userData);
+      if (self->added || self->walkBar != text) return;
+      KCElementDescr* copy = nullptr;
+      if (hsaElmdscr_read(&copy, 1, hsaModelRef_getActive()) == HSA_SUCCESS)
+        hsaElmdscr_add(copy, hsaModelRef_getActive(), &self->added);
+      hsaElmdscr_freeAll(&copy);
+    }
+  } adder{VNIfcApp_formatMessage(5, 1023, 1, 1, L"house::Default")};
+  {
+    hsa::CompletionBarHookRegistration hook(&Adder::OnBar, &adder);
+    ASSERT_TRUE(Keyin(L"ifc export " + W("out/added.ifc") + L" M:IFC2x3_CV"));
+  }
+  ASSERT_NE(adder.added, 0u) << "the walk's bar was never drawn";
+  hsa::testing::ExpectValidIfcFile(Path("out/added.ifc"), "IFC2X3");
+  const std::string text = otest::ReadFile(Path("out/added.ifc"));
+  for (uint64_t id : {uint64_t{31}, uint64_t{32}, adder.added})
+    EXPECT_EQ(text.find("house.plx, Default:" + std::to_string(id) + "'") != std::string::npos, id != adder.added)
+        << id;
+  EXPECT_EQ(ExportedModels("out/added.ifc.log"),
+            std::vector<std::wstring>{L"2 elements of house::Default were exported."});
 }
 
 // The stored reference model: written from the active model's "_IFC1" cells only, into a private

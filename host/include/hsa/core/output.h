@@ -28,6 +28,12 @@ HSA_HOST_API HsaCompletionBar* hsaDialog_completionBarOpen(const wchar_t* text);
 HSA_HOST_API void hsaDialog_completionBarUpdate(HsaCompletionBar* bar, const wchar_t* text, int percent);
 // A stale or null bar is ignored.
 HSA_HOST_API void hsaDialog_completionBarClose(HsaCompletionBar* bar);
+// The host takes its pending events whenever it draws the bar, so other applications may act
+// while a long command runs: a bar hook hears the text and percent of each open and update,
+// after the bar shows them. A null or duplicate hook is ignored.
+using HsaCompletionBarHook = void (*)(const wchar_t* text, int percent, void* userData);
+HSA_HOST_API void hsaDialog_registerCompletionBarHook(HsaCompletionBarHook hook, void* userData);
+HSA_HOST_API void hsaDialog_unregisterCompletionBarHook(HsaCompletionBarHook hook, void* userData);
 // -106: the open bar's dialog; other ids: open dialogs.
 HSA_HOST_API HsaDialogBox* hsaDialog_find(int dialogId);
 
@@ -36,6 +42,25 @@ HSA_HOST_API int hsaWindow_setSystemCursor(int cursor);  // answers the previous
 HSA_HOST_API bool hsaView_isVisible(int view);
 HSA_HOST_API StatusInt hsaView_fit(int view, void* modelList);
 HSA_HOST_API StatusInt hsaView_updateFitted(int view);
+
+namespace hsa {
+
+// The bar hook registered for as long as the object lives.
+class CompletionBarHookRegistration {
+ public:
+  CompletionBarHookRegistration(HsaCompletionBarHook hook, void* userData) : m_hook(hook), m_userData(userData) {
+    hsaDialog_registerCompletionBarHook(hook, userData);
+  }
+  ~CompletionBarHookRegistration() { hsaDialog_unregisterCompletionBarHook(m_hook, m_userData); }
+  CompletionBarHookRegistration(const CompletionBarHookRegistration&) = delete;
+  CompletionBarHookRegistration& operator=(const CompletionBarHookRegistration&) = delete;
+
+ private:
+  HsaCompletionBarHook m_hook;
+  void* m_userData;
+};
+
+}  // namespace hsa
 
 namespace Corvane {
 // Host console; every print is journalled.
