@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <string>
 
-#include <hsa/core/cfg.h>
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/recipegen.h>
+#include "engine/ConfigSwitch.h"
 
 namespace {
 
@@ -19,14 +19,9 @@ constexpr int CLIP_ELEMENT_IDS[] = {-100002, -100001, -400002, -400001};
 // Every kind of clip plane the host keeps.
 constexpr int ALL_CLIP_PLANES = 0x70;
 
-// IFC_EXP_FORMTOP, read once per process; undefined: on.
-bool FormTopsAreClips() {
-  static const bool on = [] {
-    std::wstring value;
-    return hsaSystem_getCfgVar(value, L"IFC_EXP_FORMTOP") != 0 || std::wcstol(value.c_str(), nullptr, 10) != 0;
-  }();
-  return on;
-}
+ConfigSwitch g_formTopsAreClips(L"IFC_EXP_FORMTOP", true);
+
+bool FormTopsAreClips() { return g_formTopsAreClips.On(); }
 
 void AddPlane(ClipList& clips, const vnplane* plane) {
   hsaVNPlane_copy(&clips.Add(ExportClipFeatures::Clip::kPlane).plane, plane);

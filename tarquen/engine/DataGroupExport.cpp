@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <hsa/core/cfg.h>
 #include <hsa/core/file.h>
 #include <hsa/core/input.h>
 #include <hsa/core/model.h>
@@ -28,6 +27,7 @@
 #include <zephrin/SetFilePath.h>
 #include <zephrin/VnHelper.h>
 
+#include "engine/ConfigSwitch.h"
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
 #include "engine/Model.h"
@@ -75,15 +75,10 @@ bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
   return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
 }
 
-// The switch that reads the data groups from the element's fragments, read once per process.
-bool FragmentReader() {
-  static int cached = -1;
-  if (cached < 0) {
-    std::wstring value;
-    cached = hsaSystem_getCfgVar(value, L"IFC_EXP_GetDataGroupKV7") == 0 && _wtoi(value.c_str()) != 0 ? 1 : 0;
-  }
-  return cached == 1;
-}
+// The switch that reads the data groups from the element's fragments.
+ConfigSwitch g_fragmentReader(L"IFC_EXP_GetDataGroupKV7", false);
+
+bool FragmentReader() { return g_fragmentReader.On(); }
 
 // Areas and volumes from host units into square or cubic metres.
 template <class Units>

@@ -6,7 +6,6 @@
 #include <cwchar>
 #include <string>
 
-#include <hsa/core/cfg.h>
 #include <hsa/core/model.h>
 #include <hsa/core/output.h>
 #include <hsa/framework/forms.h>
@@ -15,6 +14,7 @@
 #include <tarquen/TarquenApi.h>
 #include <zephrin/MessageOut.h>
 
+#include "engine/ConfigSwitch.h"
 #include "engine/ModelViewUnits.h"
 #include "engine/UnitConversion.h"
 
@@ -87,14 +87,9 @@ double MetricDivisor() {
   return 1.0 / units.UorsToStandard(1.0);
 }
 
-bool FormPropertiesOn() {
-  static int cached = -1;
-  if (cached < 0) {
-    std::wstring value;
-    cached = hsaSystem_getCfgVar(value, L"IFC_EXP_VNPROPS") != 0 || _wtoi(value.c_str()) != 0 ? 1 : 0;
-  }
-  return cached == 1;
-}
+ConfigSwitch g_formProperties(L"IFC_EXP_VNPROPS", true);
+
+bool FormPropertiesOn() { return g_formProperties.On(); }
 
 const wchar_t* FormValueType(int unitType) {
   switch (unitType) {

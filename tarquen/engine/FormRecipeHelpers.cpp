@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <string>
 
-#include <hsa/core/cfg.h>
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/recipegen.h>
+#include "engine/ConfigSwitch.h"
 
 namespace {
 
@@ -53,15 +53,9 @@ bool IsVertical(const DVec3d& d) {
          std::fabs(d.y / d.z) <= VERTICAL_TOLERANCE;
 }
 
-// IFC_EXP_AllowStdWallLeafClip, read once per process; undefined: on.
-bool LeafClipAllowed() {
-  static const bool allowed = [] {
-    std::wstring value;
-    return hsaSystem_getCfgVar(value, L"IFC_EXP_AllowStdWallLeafClip") != 0 ||
-           std::wcstol(value.c_str(), nullptr, 10) != 0;
-  }();
-  return allowed;
-}
+ConfigSwitch g_leafClipAllowed(L"IFC_EXP_AllowStdWallLeafClip", true);
+
+bool LeafClipAllowed() { return g_leafClipAllowed.On(); }
 
 }  // namespace
 

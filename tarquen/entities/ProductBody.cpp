@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <hsa/core/cfg.h>
 #include <hsa/core/cvx.h>
 #include <hsa/core/level.h>
 #include <hsa/framework/forms.h>
@@ -19,6 +18,7 @@
 #include <velmora/export/StepCodec.h>
 
 #include "engine/ClipFeatures.h"
+#include "engine/ConfigSwitch.h"
 #include "engine/CurrentModel.h"
 #include "engine/FormRecipeHelpers.h"
 #include "engine/Interim.h"
@@ -41,14 +41,9 @@ constexpr int FLOOR_NEVER_SWEPT_B = 73;
 constexpr int FLOOR_SLAB = 56;
 constexpr double PLANE_TOLERANCE = 1e-4;
 
-// IFC_EXP_MIRROR_SHARED, read once per process; undefined: on.
-bool MirroredSharingAllowed() {
-  static const bool allowed = [] {
-    std::wstring value;
-    return hsaSystem_getCfgVar(value, L"IFC_EXP_MIRROR_SHARED") != 0 || std::wcstol(value.c_str(), nullptr, 10) != 0;
-  }();
-  return allowed;
-}
+ConfigSwitch g_mirroredSharingAllowed(L"IFC_EXP_MIRROR_SHARED", true);
+
+bool MirroredSharingAllowed() { return g_mirroredSharingAllowed.On(); }
 
 double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 

@@ -5,12 +5,12 @@
 #include <numbers>
 #include <string>
 
-#include <hsa/core/cfg.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/features.h>
 
+#include "engine/ConfigSwitch.h"
 #include "engine/CurrentModel.h"
 #include "engine/PlacementContext.h"
 #include "engine/Rounding.h"
@@ -131,11 +131,8 @@ VNTarquenResult IfcRevolvedAreaSolid::SetFromSweep(vnbreplist* profile, SweepDes
 }
 
 bool IfcSurfaceCurveSweptAreaSolid::IsOnlySimpleSwept() {
-  static const bool onlySimple = [] {
-    wchar_t value[64] = {};
-    return hsaSystem_getCfgVar(value, L"IFC_ONLY_SIMPLE_SWEPT", 64) == 0 && std::wcstol(value, nullptr, 10) != 0;
-  }();
-  return onlySimple;
+  static ConfigSwitch onlySimple(L"IFC_ONLY_SIMPLE_SWEPT", false);
+  return onlySimple.On();
 }
 
 VNTarquenResult IfcExtrudedAreaSolid::SetFromFeature(vnfeature* feature, double, double, double) {

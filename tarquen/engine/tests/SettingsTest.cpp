@@ -8,8 +8,11 @@
 #include <vector>
 
 #include <hsa/framework/ids.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
 
 #include "engine/AttributeAccessor.h"
+#include "engine/ConfigSwitch.h"
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
 #include "engine/Names.h"
@@ -19,6 +22,7 @@
 #include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcOwnerHistory.h"
 #include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcSurfaceCurveSweptAreaSolid.h"
 #include "testing/ModelFixture.h"
 
 using tarquen::testing::Messages;
@@ -360,4 +364,40 @@ TEST_F(Settings, PutStringCheckedReadsThePlainStringBack) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(AttributeAccessor::PutStringChecked(c.entity, c.value, c.attribute), c.expected) << c.value;
+}
+
+// Switches are read once in a host session: a later definition counts only after a reset.
+TEST(Switches, AreForgottenWhenTheHostIsReset) {
+  hsa::Session& session = hsa::Session::Get();
+  const struct {
+    const wchar_t* value;  // null: undefined
+    bool whenOnByDefault, whenOffByDefault;
+  } cases[] = {{nullptr, true, false}, {L"1", true, true},     {L"0", false, false},
+               {L"2", true, true},     {L"yes", false, false}, {L"", false, false}};
+  for (const auto& c : cases) {
+    session.Reset();
+    ConfigSwitch onByDefault(L"TQ_TEST_SWITCH", true), offByDefault(L"TQ_TEST_SWITCH", false);
+    if (c.value) session.DefineCfg(L"TQ_TEST_SWITCH", c.value);
+    EXPECT_EQ(onByDefault.On(), c.whenOnByDefault) << (c.value ? pw::ToUtf8(c.value) : "undefined");
+    EXPECT_EQ(offByDefault.On(), c.whenOffByDefault) << (c.value ? pw::ToUtf8(c.value) : "undefined");
+  }
+
+  session.Reset();
+  ConfigSwitch formTop(L"IFC_EXP_FORMTOP", true);
+  session.DefineCfg(L"IFC_EXP_FORMTOP", L"0");
+  EXPECT_FALSE(formTop.On());
+  session.DefineCfg(L"IFC_EXP_FORMTOP", L"1");
+  EXPECT_FALSE(formTop.On());
+  session.Reset();
+  EXPECT_TRUE(formTop.On());
+  session.DefineCfg(L"IFC_EXP_FORMTOP", L"0");
+  ConfigSwitch::ForgetAll();
+  EXPECT_FALSE(formTop.On());
+
+  // An engine switch itself.
+  session.Reset();
+  session.DefineCfg(L"IFC_ONLY_SIMPLE_SWEPT", L"1");
+  EXPECT_TRUE(ifc2x3::IfcSurfaceCurveSweptAreaSolid::IsOnlySimpleSwept());
+  session.Reset();
+  EXPECT_FALSE(ifc2x3::IfcSurfaceCurveSweptAreaSolid::IsOnlySimpleSwept());
 }

@@ -1,0 +1,29 @@
+#include "engine/ConfigSwitch.h"
+
+#include <cwchar>
+#include <string>
+
+#include <hsa/core/cfg.h>
+#include <hsa/core/reset.h>
+
+namespace {
+
+// The host session the switches read in; a reset starts the next, so every switch reads again.
+unsigned g_session = 1;
+
+const hsa::ResetHookRegistration g_forgetSwitches(&ConfigSwitch::ForgetAll);
+
+}  // namespace
+
+void ConfigSwitch::ForgetAll() {
+  if (++g_session == 0) g_session = 1;
+}
+
+bool ConfigSwitch::On() {
+  if (m_readInSession != g_session) {
+    std::wstring value;
+    m_on = hsaSystem_getCfgVar(value, m_name) != 0 ? m_whenUndefined : std::wcstol(value.c_str(), nullptr, 10) != 0;
+    m_readInSession = g_session;
+  }
+  return m_on;
+}

@@ -1,0 +1,22 @@
+// The configuration switches the engine reads once per host session: read on first use and
+// read again after the host is reset, so that a new session sees its own values.
+#pragma once
+
+class ConfigSwitch {
+ public:
+  // `whenUndefined` is the switch while its variable is undefined; a defined variable switches
+  // on when its integer value is not 0.
+  constexpr ConfigSwitch(const wchar_t* name, bool whenUndefined) : m_name(name), m_whenUndefined(whenUndefined) {}
+  ConfigSwitch(const ConfigSwitch&) = delete;
+  ConfigSwitch& operator=(const ConfigSwitch&) = delete;
+
+  bool On();
+  // Every switch is read again on its next use; the host's reset calls it.
+  static void ForgetAll();
+
+ private:
+  const wchar_t* m_name;
+  bool m_whenUndefined;
+  bool m_on = false;
+  unsigned m_readInSession = 0;  // 0: never read
+};
