@@ -23,6 +23,7 @@
 #include <orlund/Messages.h>
 #include <orlund/ModelWalk.h>
 #include <tarquen/TarquenApi.h>
+#include <zephrin/VnHelper.h>
 
 struct VNIfcFormRecipeCollector {
   vnitemlist* records = hsaVNItemList_construct();
@@ -95,22 +96,6 @@ bool HasGuid(vnidlist* ids) {
 
 void AddRows(VNIfcExportSettings* settings, ListModel* rows, KCElementDescr* element, double scale) {
   if (element) VNIfcDataGroup_buildListModelFromDataGroup(rows, element, settings->overrideDataGroups, scale, false);
-}
-
-std::wstring LabelText(KCElementDescr* element, bool family) {
-  vnlabel* label = hsaVNLabelList_construct();
-  std::wstring text;
-  if (element && hsaVNLabel_getFromElement(&label, element) == HSA_SUCCESS) {
-    vnwstringlist* list = nullptr;
-    if (family)
-      hsaVNLabel_getPartFamilyNameString(label, &list);
-    else
-      hsaVNLabel_getPartNameString(label, &list);
-    if (const wchar_t* first = hsaVNWStringList_getFirst(list)) text = first;
-    hsaVNWStringList_free(&list);
-  }
-  hsaVNLabel_free(&label);
-  return text;
 }
 
 // The typed value of a property line by its measure type: the value type and whether the
@@ -379,7 +364,9 @@ int VNIfcExporter_exportFormRecipeList(VNIfcExportSettings* settings, VNTarquenM
   const bool hadNoGuid = identity.get() && !HasGuid(identity.get());
   if (settings->useDataGroupGuid && hadNoGuid) VNIfcExporter_setGuidFromListModel(identity.get(), rows);
   std::wstring name = owner ? VNIfcExporter_elementName(owner) : L"";
-  std::wstring part = LabelText(owner, false), family = LabelText(owner, true);
+  hsa::Owned<hsaVNLabel_free> label;
+  if (owner) hsaVNLabel_getFromElement(label.Out(), owner);
+  std::wstring part = vnhelper_LabelPartName(label, false), family = vnhelper_LabelPartName(label, true);
   wchar_t* const partText = compound.get() ? part.data() : nullptr;
   wchar_t* const familyText = compound.get() ? family.data() : nullptr;
   std::wstring firstText = family + L"--" + part;

@@ -7,7 +7,9 @@
 #include <tarquen/EntityTypes.h>
 
 class CString;
+namespace Corvane {
 class WString;
+}
 
 struct VNTarquenParser;
 struct VNTarquenModel;
@@ -156,7 +158,8 @@ VNTarquenResult VNTarquenModel_getIteratorInfo(VNTarquenModel* model, void** ite
 VNTarquenResult VNTarquenModel_getObjectInfoFromIterator(VNTarquenModel* model, void** iterator, vnwstringlist** storey,
                                                          vnwstringlist** building, vnwstringlist** className,
                                                          vnwstringlist** propertySets);
-void VNTarquenModel_getNameAndType(VNTarquenModel* model, void** iterator, WString* name, WString* type);
+void VNTarquenModel_getNameAndType(VNTarquenModel* model, void** iterator, Corvane::WString* name,
+                                   Corvane::WString* type);
 VNTarquenResult VNTarquenModel_getMaterialInfo(VNTarquenModel* model, void** iterator, vnwstringlist** className,
                                                vnwstringlist** materials);
 VNTarquenResult VNTarquenModel_getDataGroupListModelFromPropertySet(VNTarquenModel* model, void** iterator,
