@@ -261,10 +261,13 @@ bool CCurveComposer::AddBrepWire(vnbrep* lump) {
     vgeo::LineStringListPtr owned(strings);
     return AddLineStringList(strings);
   };
-  if (lineStrings()) return true;
+  // The host keeps an arc wire as its stroke (chords within the arc's own point tolerance, hundreds
+  // of them) beside the arc: such a lump is taken as its arc, its stroke being only the last resort.
   Transform t;
   double axis1 = 0, axis2 = 0, start = 0, end = 0;
-  if (hsaVNBrep_getArcParameters(lump, &t, &axis1, &axis2, &start, &end) == HSA_SUCCESS) {
+  const bool arc = hsaVNBrep_getArcParameters(lump, &t, &axis1, &axis2, &start, &end) == HSA_SUCCESS;
+  if (!arc && lineStrings()) return true;
+  if (arc) {
     if (std::fabs(axis1 - axis2) < vgeo::PointTolerance()) return AddCircularArc(t, (axis1 + axis2) * 0.5, start, end);
     if (vgeo::IsClassAllowed(ifc4::IfcEllipse::Domain()) && AddEllipticArc(t, axis1, axis2, start, end)) return true;
   }
@@ -275,6 +278,7 @@ bool CCurveComposer::AddBrepWire(vnbrep* lump) {
       if (AddCurveElement(wire)) return true;
     }
   }
+  if (arc) return lineStrings();
   CGeometryCache* cache = vgeo::Cache();
   if (!cache || hsaVNBrep_isFacetted(lump)) return false;
   hsaVNBrep_degrade(lump, cache->Tolerance(), cache->MaxFacetLength());

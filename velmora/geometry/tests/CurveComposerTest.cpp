@@ -278,6 +278,49 @@ TEST_F(Curves, AFullCircleBrepIsACircleOrTwoArcs) {
   }
 }
 
+// The host keeps an open arc wire as its stroke (hundreds of chords within the arc's own point
+// tolerance) beside the arc: the arc is written, not the stroke.
+TEST_F(Curves, AnArcWireIsItsArcNotItsStroke) {
+  const struct {
+    const char* what;
+    const char* filter;
+    uint32_t position;  // of the element; 0: an arc of radius 500 from its parameters
+    bool trimmed;       // an IfcTrimmedCurve, else an IfcIndexedPolyCurve of arcs only
+    size_t points;      // of the poly-curve, at most
+  } cases[] = {
+      {"an arc from its parameters", "", 0, false, 3},
+      {"an arc element", "", kNegativeSweep, false, 3},
+      {"an elliptic arc element", "", kEllipseUp, true, 0},
+      {"an elliptic arc without ellipses and B-spline curves (lines and arcs)",
+       "EXCLUDE_DOMAIN IfcEllipse IfcBSplineCurve;", kEllipseUp, false, 40},
+  };
+  for (const auto& c : cases) {
+    Begin(c.filter);
+    Breps wire;
+    if (c.position == 0) {
+      Transform frame = Transform::Identity();
+      ASSERT_EQ(hsaVNBrepList_constructFromArcParameters(wire.Out(), &frame, 500, 500, 0, 1), HSA_SUCCESS);
+    } else {
+      gtest_geo::Element e = ReadElement(c.position);
+      ASSERT_EQ(hsaVNBrepList_constructFromElmdscr(wire.Out(), e), HSA_SUCCESS) << c.what;
+    }
+    CCurveComposer composer(3);
+    ASSERT_TRUE(composer.AddBrepList(wire)) << c.what;
+    std::vector<ifc4::IfcCurve*> curves;
+    ASSERT_TRUE(composer.GetCurves(curves)) << c.what;
+    ASSERT_EQ(curves.size(), 1u) << c.what;
+    EXPECT_EQ(rose_cast<ifc4::IfcTrimmedCurve>(curves[0]) != nullptr, c.trimmed) << c.what;
+    if (c.trimmed) continue;
+    auto* poly = rose_cast<ifc4::IfcIndexedPolyCurve>(curves[0]);
+    ASSERT_NE(poly, nullptr) << c.what;
+    const std::string segments = SegmentsText(poly);
+    EXPECT_EQ(segments.rfind("A(1,2,3)", 0), 0u) << c.what << ": " << segments;
+    EXPECT_EQ(segments.find('L'), std::string::npos) << c.what << ": " << segments;
+    EXPECT_LE(Coordinates(poly).size(), c.points) << c.what;
+  }
+  hsa::testing::ExpectValidIfcFile(Save("arc-wires.ifc"), "IFC4");
+}
+
 TEST_F(Curves, PointRunsBecomeIndexedPolyCurves) {
   const struct {
     const char* what;
