@@ -14,10 +14,12 @@
 #include <hsa/port/text.h>
 #include <ifc4/IfcBooleanResult.h>
 #include <ifc4/IfcBuildingStorey.h>
+#include <ifc4/IfcCartesianPointList3D.h>
 #include <ifc4/IfcExtrudedAreaSolid.h>
 #include <ifc4/IfcMaterialLayer.h>
 #include <ifc4/IfcMaterialLayerSet.h>
 #include <ifc4/IfcMaterialLayerSetUsage.h>
+#include <ifc4/IfcPolygonalFaceSet.h>
 #include <ifc4/IfcPolygonalBoundedHalfSpace.h>
 #include <ifc4/IfcRelConnectsPathElements.h>
 #include <ifc4/IfcWall.h>
@@ -65,6 +67,9 @@ std::string BoxCut(const char* name, const char* low, const char* high) {
 // into the inner layer.
 const std::string kGroove = BoxCut("Groove", "3000, -100, 2500", "3200, 400, 2900");
 const std::string kNiche = BoxCut("Niche", "1000, -100, 500", "1500, 50, 1000");
+// A feature keeping the part of its layer below 2000 (mode 3).
+const std::string kBelow2000 = R"({"typeId": -100008, "name": "Below 2000", "mode": 3, "faceId": 1,
+     "tool": {"box": {"low": [-100, -100, -100], "high": [6100, 400, 2000]}}})";
 
 // A wall element of the layers, listed in the order given.
 std::string LayeredWall(int id, const std::vector<LayerSpec>& layers) {
@@ -82,7 +87,8 @@ std::string LayeredWall(int id, const std::vector<LayerSpec>& layers) {
 // lower, up to the same top; 205: the middle layer 200 lower as a whole;
 // 206: a compound wall of three leaves along y = 5000..5300, met in an L by
 // the plain wall 207 going up from its left end; 208: three layers each with
-// the groove, the inner one with the niche too.
+// the groove, the inner one with the niche too; 209: three layers, the
+// inner one keeping only its part below 2000 (a mode-3 feature).
 const std::string kElements =
     LayeredWall(201, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}) + ",\n" +
     LayeredWall(202, {{"Outer", 255}, {"Middle", 105}, {"Inner", 0}}) + ",\n" +
@@ -99,7 +105,8 @@ const std::string kElements =
     ",\n" +
     LayeredWall(208, {{"Outer", 200, 100, 0, 2800, 50, kGroove},
                       {"Middle", 100, 100, 0, 2800, 50, kGroove},
-                      {"Inner", 0, 100, 0, 2800, 50, kGroove + ", " + kNiche}});
+                      {"Inner", 0, 100, 0, 2800, 50, kGroove + ", " + kNiche}}) +
+    ",\n" + LayeredWall(209, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0, 100, 0, 2800, 50, kBelow2000}});
 
 class LayeredWall : public ctest::ExportingFixture {
  protected:
@@ -300,6 +307,31 @@ TEST_F(LayeredWall, GrooveOfEveryLayerOnceNicheOfOneLayerWithIt) {
   ASSERT_EQ(results.size(), 2u);
   // Both cut from the extrusion, the niche from its layer's part of it.
   for (auto* r : results) EXPECT_EQ(r->Operator(), ifc4::IfcBooleanOperator_DIFFERENCE);
+}
+
+// A layer's feature keeping only its part inside the tool takes the rest of
+// that layer from the wall's solid; the other layers stay whole.
+TEST_F(LayeredWall, ALayerKeepingItsPartInsideTheToolLosesOnlyTheRest) {
+  Export({209});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  ASSERT_EQ(etest::All<ifc4::IfcExtrudedAreaSolid>(Design()).size(), 1u);
+  const auto results = etest::All<ifc4::IfcBooleanResult>(Design());
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0]->Operator(), ifc4::IfcBooleanOperator_DIFFERENCE);
+  EXPECT_NE(results[0]->FirstOperand()._IfcSolidModel<ifc4::IfcExtrudedAreaSolid>(), nullptr);
+  // What is taken: the inner layer above 2000 over the wall's length.
+  auto* removed = rose_cast<ifc4::IfcPolygonalFaceSet>(results[0]->SecondOperand().get()->GetObject());
+  ASSERT_NE(removed, nullptr);
+  const auto* points = removed->Coordinates<ifc4::IfcCartesianPointList3D>();
+  ASSERT_NE(points, nullptr);
+  DRange3d range = DRange3d::Empty();
+  const auto coords = points->CoordList();
+  for (size_t i = 0; i < coords.size(); ++i) range.Extend(DPoint3d{coords[i][0], coords[i][1], coords[i][2]});
+  const double tol = 1e-6 * Scale();
+  EXPECT_NEAR(range.high.x - range.low.x, 6000 * Scale(), tol);
+  EXPECT_NEAR(range.high.y - range.low.y, 100 * Scale(), tol);
+  EXPECT_NEAR(range.high.z - range.low.z, 800 * Scale(), tol);
 }
 
 // Without clippings the features could not be written: the body has no path.
