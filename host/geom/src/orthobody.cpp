@@ -55,19 +55,26 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
       return std::pair{subj, clip};
     };
     auto solve = [&](const std::pair<ClipperLib::Paths, ClipperLib::Paths>& in) {
+      ClipperLib::Paths r;
+      if (in.first.empty()) return r;  // nothing of the box there
       ClipperLib::Clipper c;
       c.AddPaths(in.first, ClipperLib::ptSubject, true);
       c.AddPaths(in.second, ClipperLib::ptClip, true);
-      ClipperLib::Paths r;
       c.Execute(ClipperLib::ctDifference, r, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
       return r;
     };
+    // The sections between neighbouring planes, each made once: below the first plane, between
+    // each two, above the last.
+    std::vector<ClipperLib::Paths> sections(planes.size() + 1);
+    for (size_t j = 0; j <= planes.size(); ++j)
+      sections[j] = solve(section(j == 0               ? planes[0] - 1
+                                  : j == planes.size() ? planes[j - 1] + 1
+                                                       : (planes[j - 1] + planes[j]) / 2));
     for (size_t j = 0; j < planes.size(); ++j) {
       const double c = planes[j];
-      const double below = j ? (planes[j - 1] + c) / 2 : c - 1;
-      const double above = j + 1 < planes.size() ? (c + planes[j + 1]) / 2 : c + 1;
-      ClipperLib::Paths lo = solve(section(below)), hi = solve(section(above));
+      const ClipperLib::Paths &lo = sections[j], &hi = sections[j + 1];
       for (int dir : {1, -1}) {
+        if ((dir > 0 ? lo : hi).empty()) continue;  // no face where nothing is left to face
         ClipperLib::Clipper cl;
         cl.AddPaths(dir > 0 ? lo : hi, ClipperLib::ptSubject, true);
         cl.AddPaths(dir > 0 ? hi : lo, ClipperLib::ptClip, true);
