@@ -93,11 +93,26 @@ std::string Design(const std::string& elements, const std::string& levels, const
          R"("elements": [)" + elements + R"(]}])" + (topLevel.empty() ? "" : ",\n  " + topLevel) + "\n}";
 }
 
-std::string OneStoreySpatial(const std::string& project) {
+namespace {
+
+// A "spatial" section of the project, its site and building "Block" holding the floors given.
+std::string SpatialOf(const std::string& project, const std::string& floors) {
   return R"("spatial": {"project": {"name": [")" + project + R"("], "ids": [{"value": 9001}],
     "site": {"name": ["Site"], "ids": [{"value": 9002}], "buildings": [
       {"name": ["Block"], "ids": [{"value": 9003}], "baseElevation": 0, "floors": [
-        {"name": ["Ground Floor"], "ids": [{"value": 9004}], "floorType": 1, "elevation": 0, "baseElevation": 0}]}]}}})";
+        {"name": ["Ground Floor"], "ids": [{"value": 9004}], "floorType": 1, "elevation": 0, "baseElevation": 0})" +
+         floors + "]}]}}}";
+}
+
+}  // namespace
+
+std::string OneStoreySpatial(const std::string& project) { return SpatialOf(project, ""); }
+
+std::string TwoStoreySpatial(double upperElevation) {
+  const std::string elevation = std::to_string(upperElevation);
+  return SpatialOf("Project", R"(,
+        {"name": ["Upper Floor"], "ids": [{"value": 9005}], "floorType": 1, "elevation": )" +
+                                  elevation + R"(, "baseElevation": )" + elevation + "}");
 }
 
 }  // namespace ctest

@@ -105,5 +105,7 @@ std::string Design(const std::string& elements, const std::string& levels = R"({
 // A "spatial" section: the project of that name, its site, building "Block"
 // and storey "Ground Floor" (ids 9001 to 9004).
 std::string OneStoreySpatial(const std::string& project = "Project");
+// The same with a second storey "Upper Floor" (id 9005) at the elevation given.
+std::string TwoStoreySpatial(double upperElevation);
 
 }  // namespace ctest

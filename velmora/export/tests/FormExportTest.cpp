@@ -34,6 +34,7 @@
 #include <ifc4/IfcShapeAspect.h>
 #include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcSlab.h>
+#include <ifc4/IfcSpatialElement.h>
 #include <ifc4/IfcWall.h>
 #include <ifc4/IfcWindow.h>
 #include <ifccheck_gtest.h>
@@ -98,13 +99,15 @@ std::string Hole(int typeId, int x0, int x1, int z0, int z1, int sweep, int dept
          std::to_string(x0) + ", " + y + ", " + std::to_string(z1) + "]]}}";
 }
 
-std::string Window(int id, double x, int width) {
+// A window of wall `host` from (x, -100, z), 200 deep.
+std::string Window(int id, double x, int width, int host = 101, int z = 900, int height = 1000) {
   return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 100) +
          R"(, "type": 2, "level": 1, "label": {"kind": "frame", "family": "Window", "part": "Casement"},
-   "frame": {"frameType": 54, "host": 101, "localCoords": [1, 0, 0, )" +
-         std::to_string(x) + R"(, 0, 1, 0, -100, 0, 0, 1, 900],
+   "frame": {"frameType": 54, "host": )" +
+         std::to_string(host) + R"(, "localCoords": [1, 0, 0, )" + std::to_string(x) + R"(, 0, 1, 0, -100, 0, 0, 1, )" +
+         std::to_string(z) + R"(],
      "width": )" +
-         std::to_string(width) + R"(, "height": 1000, "depth": 200}})";
+         std::to_string(width) + R"(, "height": )" + std::to_string(height) + R"(, "depth": 200}})";
 }
 
 std::string Slab(int id, int floorType, const std::string& extra = "") {
@@ -128,7 +131,8 @@ std::string Slab(int id, int floorType, const std::string& extra = "") {
 // sweep and one facing against it; 115: a slab of floor type 73; 116 to 118:
 // 300 thick walls of offset types 1, 2 and none; 119: a slab of two layers;
 // 122 and 123: windows beside 101's opening, half a tolerance and five
-// tolerances away.
+// tolerances away; 124: a wall with a high opening (z 1900 to 2700) filled by
+// window 125.
 const std::string kElements =
     Wall(101, 0, Hole(-100009, 3000, 4200, 900, 1900, 3, 150, "Window 0")) + ",\n" +
     Wall(102, 0, Hole(-100009, 1000, 1500, 500, 1000, 2, 100, "Niche")) + ",\n" +
@@ -145,11 +149,13 @@ const std::string kElements =
     Wall(114, 90000, "", R"(, "pPlane": {"origin": [90000, 0, 300], "normal": [0.3, 0, -0.9539392014]})") + ",\n" +
     Slab(115, 73) + ",\n" + Wall(116, 100000, "", "", 1, 300) + ",\n" + Wall(117, 110000, "", "", 2, 300) + ",\n" +
     Wall(118, 120000, "", "", 0, 300) + ",\n" + TwoLayerSlab(119) + ",\n" + Window(120, 3000, 1200) + ",\n" +
-    Window(121, 3000, 1200) + ",\n" + Window(122, 4200.0005, 600) + ",\n" + Window(123, 4200.005, 600);
+    Window(121, 3000, 1200) + ",\n" + Window(122, 4200.0005, 600) + ",\n" + Window(123, 4200.005, 600) + ",\n" +
+    Wall(124, 130000, Hole(-100009, 133000, 134200, 1900, 2700, 3, 150, "High window")) + ",\n" +
+    Window(125, 133000, 1200, 124, 1900, 800);
 
-const std::string kCatalog = R"("catalog": {"types": [
-    {"name": "Window", "items": [{"name": "Default", "values": {}}], "definitions": []}]},
-  )" + ctest::OneStoreySpatial();
+const std::string kWindowType = R"("catalog": {"types": [
+    {"name": "Window", "items": [{"name": "Default", "values": {}}], "definitions": []}]})";
+const std::string kCatalog = kWindowType + ",\n  " + ctest::OneStoreySpatial();
 
 // The design above with the filter excluding the classes given (none: the
 // example's Design Transfer View).
@@ -566,5 +572,64 @@ TEST_F(FormExport, WindowOutsideOpeningsFillsNothing) {
   Export({120, 104});
   EXPECT_TRUE(etest::All<ifc4::IfcRelFillsElement>(Design()).empty());
 }
+
+// Wall 124 and its window on two storeys, the upper one from 2000: assigned
+// element by element the wall (0 to 2800) goes to the ground floor and the
+// window (1900 to 2700) to the upper one, and a filler only fills an opening
+// of its own storey; assigned as a whole to the ground floor, it fills it.
+struct StoreyCase {
+  const char* what;
+  const char* assignment;  // the model's line of the assignment file
+  const char* windowStorey;
+  size_t fills;
+};
+
+void PrintTo(const StoreyCase& c, std::ostream* out) { *out << c.what; }
+
+class FillsOnStoreys : public FormExport, public ::testing::WithParamInterface<StoreyCase> {
+ protected:
+  std::string DesignText() const override {
+    return ctest::Design(kElements, R"({"id": 1, "name": "Shown", "displayed": true})",
+                         kWindowType + ",\n  " + ctest::TwoStoreySpatial(2000));
+  }
+  void Configure() override {
+    FormExport::Configure();
+    std::ofstream(ScratchPath("SpatialAssignment.floors")) << "FILE " << ScratchPath("small.plx") << "\nMain\n"
+                                                           << GetParam().assignment << "\n";
+  }
+  // The name of the storey containing the product; empty when none does.
+  std::string StoreyOf(ifc4::IfcProduct* product) {
+    for (auto* rel : etest::All<ifc4::IfcRelContainedInSpatialStructure>(Design()))
+      if (rel->RelatedElements().contains(product) && rel->RelatingStructure())
+        return rel->RelatingStructure()->isset_Name() ? rel->RelatingStructure()->Name() : "";
+    return "";
+  }
+};
+
+TEST_P(FillsOnStoreys, AWindowFillsOnlyAnOpeningOfItsOwnStorey) {
+  const StoreyCase& c = GetParam();
+  Export({124, 125});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  const auto walls = etest::All<ifc4::IfcWall>(Design());
+  const auto windows = etest::All<ifc4::IfcWindow>(Design());
+  ASSERT_EQ(walls.size(), 1u);
+  ASSERT_EQ(windows.size(), 1u);
+  ASSERT_EQ(etest::All<ifc4::IfcOpeningElement>(Design()).size(), 1u);
+  EXPECT_EQ(StoreyOf(walls[0]), "Ground Floor");
+  EXPECT_EQ(StoreyOf(windows[0]), c.windowStorey);
+  const auto fills = etest::All<ifc4::IfcRelFillsElement>(Design());
+  ASSERT_EQ(fills.size(), c.fills);
+  if (!fills.empty()) {
+    EXPECT_EQ(fills[0]->RelatedBuildingElement(), windows[0]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Assignments, FillsOnStoreys,
+                         ::testing::Values(StoreyCase{"storey per element", "0 9003 2", "Upper Floor", 0},
+                                           StoreyCase{"all on the ground floor", "0 9004 0", "Ground Floor", 1}),
+                         [](const ::testing::TestParamInfo<StoreyCase>& info) {
+                           return info.index == 0 ? std::string("StoreyPerElement") : std::string("OneStorey");
+                         });
 
 }  // namespace
