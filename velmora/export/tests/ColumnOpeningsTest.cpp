@@ -7,6 +7,7 @@
 #include <velmora/export/ColumnOpenings.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include <hsa/testhost.h>
 #include <ifc4/IfcOpeningElement.h>
 #include <ifc4/IfcRelVoidsElement.h>
+#include <ifc4/IfcRoot.h>
 #include <ifc4/IfcWall.h>
 #include <ifccheck_gtest.h>
 #include <velmora/export/ExpKemForm.h>
@@ -104,6 +106,12 @@ const Hole kLeft{"Left", 17, 1000, 1600, 500, 1500, 175, 3, 0, 400, 0};
 const Hole kRight{"Right", 18, 1400, 2000, 700, 1300, 175, 3, 0, 400, 0};
 const Hole kSmallA{"SmallA", 19, 1100, 1300, 500, 1000, 175, 3, 0, 400, 0};
 const Hole kSmallB{"SmallB", 20, 1500, 1700, 500, 1000, 175, 3, 0, 400, 0};
+// Holes without sequence number (0), starting on the face y = 0: two apart,
+// straight and sloped.
+const Hole kUnnumberedA{"Unnumbered", 0, 1000, 1500, 500, 1000, 0, 2, 0, 350, 0};
+const Hole kUnnumberedB{"Unnumbered", 0, 3000, 3500, 500, 1000, 0, 2, 0, 350, 0};
+const Hole kUnnumberedSlopedA{"Unnumbered", 0, 1000, 1500, 500, 1000, 0, 2, 0, 350, 200};
+const Hole kUnnumberedSlopedB{"Unnumbered", 0, 3000, 3500, 500, 1000, 0, 2, 0, 350, 200};
 
 // Straight slices within the layer 0..100; each case a one-layer wall from id 300.
 struct SliceCase {
@@ -139,7 +147,10 @@ std::string SliceWalls() {
 // curved layer; 206 a door in every layer and another hole only in the second;
 // 207 a sloped hole alone; 208 two overlapping holes in every layer; 209 a
 // door in the first layer, two small holes within it in the others; 210 a door
-// through two layers 100 apart (an air cavity between them).
+// through two layers 100 apart (an air cavity between them); 211 to 215
+// openings of one name key: two through three layers, one in each of two
+// one-layer walls, two of a straight layer beside a curved one, two sloped
+// ones in one layer.
 const std::string kElements =
     ThreeLayers(201, {kDoor}, {kDoor}, {kDoor}) + ",\n" + ThreeLayers(202, {kBlind}, {kBlind}, {kBlind}) + ",\n" +
     ThreeLayers(203, {kNicheWide}, {kNicheNarrow}, {}) + ",\n" +
@@ -148,7 +159,11 @@ const std::string kElements =
     ThreeLayers(206, {kDoor}, {kDoor, kOther}, {kDoor}) + ",\n" + ThreeLayers(207, {kSloped}, {kSloped}, {kSloped}) +
     ",\n" + ThreeLayers(208, {kLeft, kRight}, {kLeft, kRight}, {kLeft, kRight}) + ",\n" +
     ThreeLayers(209, {kDoor}, {kSmallA, kSmallB}, {kSmallA, kSmallB}) + ",\n" +
-    WallOf(210, {Layer(2101, 0, 100, {kDoor}), Layer(2102, 200, 150, {kDoor})}) + SliceWalls();
+    WallOf(210, {Layer(2101, 0, 100, {kDoor}), Layer(2102, 200, 150, {kDoor})}) + ",\n" +
+    ThreeLayers(211, {kUnnumberedA, kUnnumberedB}, {kUnnumberedA, kUnnumberedB}, {kUnnumberedA, kUnnumberedB}) + ",\n" +
+    WallOf(212, {Layer(2121, 0, 100, {kUnnumberedA})}) + ",\n" + WallOf(213, {Layer(2131, 0, 100, {kUnnumberedA})}) +
+    ",\n" + WallOf(214, {Layer(2141, 0, 100, {kUnnumberedA, kUnnumberedB}), ArcLayer(2142, {})}) + ",\n" +
+    WallOf(215, {Layer(2151, 0, 100, {kUnnumberedSlopedA, kUnnumberedSlopedB})}) + SliceWalls();
 
 class ColumnOpeningsTest : public ctest::ExportingFixture {
  protected:
@@ -427,6 +442,32 @@ TEST_F(ColumnOpeningsTest, AnOpeningTakesOneSlicePerLevel) {
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(written[0]->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_OPENING);
   EXPECT_EQ(written[1]->PredefinedType(), ifc4::IfcOpeningElementTypeEnum_RECESS);
+}
+
+// Openings of one name key ("Feature <sequence> at <start>"): two in one
+// layered wall, one in each of two walls, two feature openings of a wall
+// with a curved layer and two B-rep openings of one layer. Every GlobalId of
+// the file is unique, and where the wall's GlobalId tells the keys apart the
+// opening keeps its GlobalId from export to export.
+TEST_F(ColumnOpeningsTest, OpeningsOfOneNameKeyGetDistinctGlobalIds) {
+  std::vector<std::string> previous;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto openings = ExportOpenings({211, 212, 213, 214, 215});
+    ASSERT_EQ(openings.size(), 8u);
+    std::set<std::string> seen;
+    for (auto* root : etest::All<ifc4::IfcRoot>(Design()))
+      EXPECT_TRUE(seen.insert(root->GlobalId()).second)
+          << root->GlobalId() << " " << static_cast<RoseObject*>(root)->Domain()->Name();
+    std::vector<std::string> ids;
+    for (auto* opening : openings) ids.push_back(opening->GlobalId());
+    if (!previous.empty()) {
+      EXPECT_EQ(ids[2], previous[2]);
+      EXPECT_EQ(ids[3], previous[3]);
+    }
+    previous = ids;
+    BeginNewExport();
+  }
 }
 
 // A curved layer: only the first layer's features, as feature openings.
