@@ -326,6 +326,9 @@ TEST_F(ExampleExport, TheLayeredWallInTheDesignTransferView) {
         usage = rel->RelatingMaterial()._IfcMaterialUsageDefinition<ifc4::IfcMaterialLayerSetUsage>();
   ASSERT_NE(usage, nullptr);
   ASSERT_NE(usage->ForLayerSet(), nullptr);
+  // From the outer face, 160 beside the base line, across the wall.
+  EXPECT_EQ(usage->DirectionSense(), ifc4::IfcDirectionSenseEnum_POSITIVE);
+  EXPECT_NEAR(usage->OffsetFromReferenceLine(), -160.0, 1e-6);
   const auto layers = usage->ForLayerSet()->MaterialLayers();
   const struct {
     const char* material;

@@ -154,6 +154,11 @@ void CExpKemFormList::GetMaterialNames(CMaterialNameList& list) {
     const double offset = offsetType == 1 ? -thickness : offsetType == 2 ? -thickness / 2 : 0.0;
     list.offset = offset * scale;
   }
+  // A straight wall's layers start where the first one lies across its base line, base offset
+  // included (the offset type alone puts a shifted layer set beside its body).
+  if (double low = 0, high = 0; IsWallList() && list.sense == 0 && hsaVNFormRecipe_isLinearRecipe(reference) &&
+                                m_members.front()->GetLayerOffsets(low, high))
+    list.offset = low * scale;
 }
 
 int CExpKemFormList::GetBodyRange(DRange3d& range) {

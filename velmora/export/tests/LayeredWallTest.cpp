@@ -3,6 +3,7 @@
 // identity, and the wall written as one swept solid of the united layers
 // with what a lower or higher layer lacks cut away, its layers as a material
 // layer set.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,8 @@ std::string LayeredWall(int id, const std::vector<LayerSpec>& layers) {
 // 206: a compound wall of three leaves along y = 5000..5300, met in an L by
 // the plain wall 207 going up from its left end; 208: three layers each with
 // the groove, the inner one with the niche too; 209: three layers, the
-// inner one keeping only its part below 2000 (a mode-3 feature).
+// inner one keeping only its part below 2000 (a mode-3 feature); 210: two layers
+// shifted to -200..0 across their base line.
 const std::string kElements =
     LayeredWall(201, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}) + ",\n" +
     LayeredWall(202, {{"Outer", 255}, {"Middle", 105}, {"Inner", 0}}) + ",\n" +
@@ -106,7 +108,8 @@ const std::string kElements =
     LayeredWall(208, {{"Outer", 200, 100, 0, 2800, 50, kGroove},
                       {"Middle", 100, 100, 0, 2800, 50, kGroove},
                       {"Inner", 0, 100, 0, 2800, 50, kGroove + ", " + kNiche}}) +
-    ",\n" + LayeredWall(209, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0, 100, 0, 2800, 50, kBelow2000}});
+    ",\n" + LayeredWall(209, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0, 100, 0, 2800, 50, kBelow2000}}) + ",\n" +
+    LayeredWall(210, {{"Outer", -100}, {"Inner", -200}});
 
 class LayeredWall : public ctest::ExportingFixture {
  protected:
@@ -203,6 +206,25 @@ TEST_F(LayeredWall, AirCavityHasAnIdentityOfItsOwn) {
   ASSERT_EQ(materials.entries.size(), 1u);
   EXPECT_EQ(materials.entries[0].name, L"Air Cavity");
   EXPECT_EQ(materials.entries[0].ventilated, 1);
+}
+
+// The layer set starts where the first layer lies across the base line:
+// its offset type's share of its thickness, and its base offset.
+TEST_F(LayeredWall, LayerSetOffsetFromTheBaseLine) {
+  // 201: layers 0..300; 207: one layer centred on its base line; 210: -200..0.
+  Export({201, 207, 210});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  std::vector<double> offsets;
+  for (auto* usage : etest::All<ifc4::IfcMaterialLayerSetUsage>(Design())) {
+    EXPECT_EQ(usage->DirectionSense(), ifc4::IfcDirectionSenseEnum_POSITIVE);
+    offsets.push_back(usage->OffsetFromReferenceLine() / Scale());
+  }
+  std::sort(offsets.begin(), offsets.end());
+  ASSERT_EQ(offsets.size(), 3u);
+  EXPECT_NEAR(offsets[0], -200, 1e-6);
+  EXPECT_NEAR(offsets[1], -100, 1e-6);
+  EXPECT_NEAR(offsets[2], 0, 1e-6);
 }
 
 // Thickening and the cavity work on the export's copies: the design's
