@@ -13,6 +13,7 @@
 #include <hsa/framework/forms.h>
 #include <hsa/port/guid.h>
 #include <hsa/port/text.h>
+#include <hsa/testhost.h>
 #include <ifc4/IfcBooleanResult.h>
 #include <ifc4/IfcBuildingStorey.h>
 #include <ifc4/IfcCartesianPointList3D.h>
@@ -32,6 +33,7 @@
 #include <velmora/geometry/FormListFeatures.h>
 #include <velmora/geometry/SweepBody.h>
 #include <velmora/script/ProjectUnits.h>
+#include <velmora/testing/ExportFixture.h>
 
 #include "CollectionTestSupport.h"
 #include "ExportTestSupport.h"
@@ -409,6 +411,48 @@ TEST_F(LayeredWall, CompoundWallJoinsTheWallConnections) {
   ASSERT_EQ(relations.size(), 1u);
   EXPECT_EQ(relations[0]->RelatedElement(), a);
   EXPECT_EQ(relations[0]->RelatingElement(), b);
+}
+
+}  // namespace
+
+namespace {
+
+// The walls exported through the entry point, the design saved before.
+class LayeredWallsWritten : public ctest::WrittenDesignFixture {
+ protected:
+  std::string DesignText() const override {
+    return ctest::Design(kElements, R"({"id": 1, "name": "Shown", "displayed": true})", ctest::OneStoreySpatial());
+  }
+  void BeforeExport() override {
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().SaveDesign(Before(), &error)) << error;
+  }
+  std::string Before() const { return ScratchPath("before.plx"); }
+};
+
+// Closing gaps, adding air cavities with identifiers of their own and writing
+// the compound wall once all work on the export's copies: the design saved
+// after the export is the design saved before, byte for byte.
+TEST_F(LayeredWallsWritten, DesignBytesUnchangedByTheExport) {
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  // The export did close and fill gaps, and joined the compound wall.
+  bool ventilated = false;
+  for (auto* layer : etest::All<ifc4::IfcMaterialLayer>(m_design))
+    ventilated = ventilated || (layer->IsVentilated() == ROSE_TRUE && layer->LayerThickness() > 0);
+  EXPECT_TRUE(ventilated);
+  std::vector<std::string> compound;
+  for (auto* wall : etest::All<ifc4::IfcWall>(m_design))
+    if (IdOf(wall) == "206") compound.push_back(IdOf(wall));
+  EXPECT_EQ(compound.size(), 1u);
+  EXPECT_FALSE(etest::All<ifc4::IfcRelConnectsPathElements>(m_design).empty());
+
+  EXPECT_FALSE(hsa::Session::Get().DesignChanged());
+  const std::string after = ScratchPath("after.plx");
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(after, &error)) << error;
+  const std::string saved = vtest::ReadFile(Before());
+  ASSERT_FALSE(saved.empty());
+  EXPECT_TRUE(saved == vtest::ReadFile(after));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -324,6 +325,8 @@ TEST_F(WallConnectionsTest, QualifiedCodesGiveTheirRelations) {
     int codes[2];
     std::vector<int> numbers;  // of the relations written
   } cases[] = {{{11, 17}, {0}}, {{17, 4}, {1}}, {{17, 17}, {}}, {{2, 6}, {0, 1}}};
+  // Code 11 joins the walls end to end.
+  EXPECT_EQ(WallConnections_ConnectionTypes(11), std::make_pair(kEnd, kEnd));
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.numbers));
     // A new export each time: the same GlobalId would be handed out again.
@@ -345,7 +348,9 @@ TEST_F(WallConnectionsTest, QualifiedCodesGiveTheirRelations) {
     for (size_t i = 0; i < relations.size(); ++i) {
       const int number = c.numbers[i];
       EXPECT_EQ(relations[i]->GlobalId(), ExpectedGuid(number, kGuidB, a.wall));
-      EXPECT_EQ(relations[i]->RelatedConnectionType(), WallConnections_ConnectionTypes(c.codes[number]).first);
+      const auto [related, relating] = WallConnections_ConnectionTypes(c.codes[number]);
+      EXPECT_EQ(relations[i]->RelatedConnectionType(), related);
+      EXPECT_EQ(relations[i]->RelatingConnectionType(), relating);
       EXPECT_EQ(relations[i]->isset_ConnectionGeometry(), number == 0);
     }
   }

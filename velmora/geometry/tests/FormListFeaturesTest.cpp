@@ -121,12 +121,19 @@ TEST_F(FormListFeatures, SharedVoidsAndPlanesOnceTheRestWithTheirLayer) {
     bool doorInEach, nicheInFirst, topInEach, endInFirst;
     size_t booleans, clippings;  // boolean results (clippings included), clipping results
     bool firstLayersGross;       // the niche was cut with the first layer's gross body
+    double firstTopShift = 0;    // of the first layer's top plane, along z
+    int topsPerLayer = 1;        // times each layer lists its top plane
   } cases[] = {
       {"a door in every layer is cut once", true, false, false, false, 1, 0, false},
       {"a niche in one layer goes with that layer", false, true, false, false, 1, 0, true},
       {"a top plane in every layer clips once", false, false, true, false, 1, 1, false},
       {"an end plane of one layer clips with it", false, false, true, true, 2, 2, false},
       {"all of them", true, true, true, true, 4, 2, true},
+      // The point tolerance is 0.001: within it the planes are one, matched
+      // in every layer, and no layer clips with its own again.
+      {"a top plane within the tolerance clips once", false, false, true, false, 1, 1, false, 0.0009},
+      {"a top plane off by more clips with each layer", false, false, true, false, 3, 3, false, 0.01},
+      {"a top plane each layer lists twice clips once", false, false, true, false, 1, 1, false, 0, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,8 +141,9 @@ TEST_F(FormListFeatures, SharedVoidsAndPlanesOnceTheRestWithTheirLayer) {
     LayerList list;
     for (auto& layer : list.layers) {
       if (c.doorInEach) layer->Add(Void(kDoor));
-      if (c.topInEach) layer->planes.push_back(kTop);
+      for (int k = 0; c.topInEach && k < c.topsPerLayer; ++k) layer->planes.push_back(kTop);
     }
+    if (c.topInEach) list.layers[0]->planes.front().origin.z += c.firstTopShift;
     if (c.nicheInFirst) list.layers[0]->Add(Void(kNiche));
     if (c.endInFirst) list.layers[0]->planes.push_back(kEnd);
     ASSERT_NE(Solid(new CFormListFeatures(&list)), nullptr);
@@ -170,6 +178,13 @@ TEST_F(FormListFeatures, BodiesAreTheSameOnlyWithinThePointTolerance) {
   const DRange3d box{{0, 0, 0}, {1000, 200, 3000}};
   const auto moved = [&](double dx) { return gtest_geo::Box({{dx, 0, 0}, {1000 + dx, 200, 3000}}); };
   Breps a = gtest_geo::Box(box), same = gtest_geo::Box(box), far = moved(1.0);
+  // Translated a little more than the point tolerance (0.001) along each axis: another body.
+  const DVec3d shifts[] = {{0.0011, 0, 0}, {0, 0.0011, 0}, {0, 0, 0.0011}, {-0.0011, 0, 0}, {0.002, 0.002, 0.002}};
+  for (const DVec3d& d : shifts) {
+    Breps shifted = gtest_geo::Box({{d.x, d.y, d.z}, {1000 + d.x, 200 + d.y, 3000 + d.z}});
+    EXPECT_FALSE(BrepList_IsSameBody(a, shifted)) << d.x << " " << d.y << " " << d.z;
+    EXPECT_FALSE(BrepList_IsSameBody(shifted, a)) << d.x << " " << d.y << " " << d.z;
+  }
   Breps sheet = Sheet({{0, 0, 0}, {1000, 0, 0}, {1000, 200, 0}, {0, 200, 0}});
   Breps sameSheet = Sheet({{0, 0, 0}, {1000, 0, 0}, {1000, 200, 0}, {0, 200, 0}});
   EXPECT_TRUE(BrepList_IsSameBody(nullptr, nullptr));
