@@ -11,6 +11,7 @@
 #include <hsa/framework/internal/objects.h>
 #include "occt/kernel.h"
 #include "src/brepimpl.h"
+#include "src/recipebody.h"
 
 namespace {
 
@@ -134,9 +135,9 @@ double Length(const vnformrecipe* r, double path) {
   return path;
 }
 
+// A feature the host applies as a cut: one keeping the body inside its tool or adding it is none.
 bool IsOpening(const vnfeature* f) {
-  return !hsaVNFeature_getSuppressed(f) && !hsaVNFeature_isClipPlane(f) && hsaVNFeature_getMode(f) != 1 &&
-         hsaVNFeature_getMode(f) != -100016;
+  return !hsaVNFeature_getSuppressed(f) && !hsaVNFeature_isClipPlane(f) && hsa::geom::recipe::FeatureOp(f->j) == 2;
 }
 
 void Fill(vntallyrainfo& info, const BodyMeasure& m) {

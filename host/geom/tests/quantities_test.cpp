@@ -9,6 +9,7 @@
 
 #include "form_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +150,48 @@ TEST_F(Quantities, KnownShapesTable) {
     hsaVNTallyraInfo_free(&gross);
     hsaVNTallyraInfo_free(&net);
     hsaVNTallyraInfo_free(&single);
+    hsaVNFormRecipeList_free(&l);
+  }
+}
+
+// Openings are the features the host applies as cuts: one that keeps the body inside its tool
+// (mode 3, or type -100016 whatever its mode), a union, a clip plane or a suppressed one is none.
+TEST_F(Quantities, OnlyCuttingFeaturesAreOpenings) {
+  struct Case {
+    const char* name;
+    const char* feature;
+    std::vector<Opening> openings;
+  };
+  const char* box = R"("tool": {"box": {"low": [500, -100, 1000], "high": [1500, 100, 2000]}})";
+  const std::vector<Case> cases = {
+      {"hole", R"("typeId": -100009, "mode": 2)", {{2e8, 1e6, 1e6}}},
+      {"mode 3", R"("typeId": -100009, "mode": 3)", {}},
+      {"type -100016", R"("typeId": -100016, "mode": 2)", {}},
+      {"union", R"("typeId": 1, "mode": 1)", {}},
+      {"clip plane", R"("typeId": 1, "mode": 2, "clipPlane": true)", {}},
+      {"suppressed", R"("typeId": -100009, "mode": 2, "suppressed": true)", {}},
+  };
+  std::vector<std::string> recipes;
+  for (const auto& c : cases)
+    recipes.push_back(std::string(R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
+      "thickness": 200, "height": 3000, "offsetType": 2, "features": [{)") +
+                      c.feature + ", " + box + "}]}");
+  Load(recipes);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    vnformrecipelist* l = nullptr;
+    ASSERT_EQ(0, hsaVNFormRecipeList_constructFromElmdscr(&l, Element(static_cast<uint32_t>(i + 1)))) << c.name;
+    vntallyrainfo *gross = nullptr, *net = nullptr;
+    ASSERT_EQ(0, hsaVNFormRecipe_getTallyraGrossAndNet(hsaVNFormRecipeList_getFormRecipe(l, 0), &gross, &net))
+        << c.name;
+    EXPECT_EQ(c.openings.size(), gross->openings.size()) << c.name;
+    for (size_t k = 0; k < std::min(c.openings.size(), gross->openings.size()); ++k) {
+      EXPECT_NEAR(c.openings[k].volume, gross->openings[k].volume, 1e-3) << c.name;
+      EXPECT_NEAR(c.openings[k].area1, gross->openings[k].area1, 1e-6) << c.name;
+      EXPECT_NEAR(c.openings[k].area2, gross->openings[k].area2, 1e-6) << c.name;
+    }
+    hsaVNTallyraInfo_free(&gross);
+    hsaVNTallyraInfo_free(&net);
     hsaVNFormRecipeList_free(&l);
   }
 }
