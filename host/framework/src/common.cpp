@@ -114,6 +114,24 @@ bool IsVectorKey(const std::string& k) {
          k == "axis";
 }
 
+// An arc's start angle is a number, not a point: it turns with the transform,
+// and a mirror reverses the sweep.
+void TurnArc(ojson& j, const Transform& t) {
+  const auto kind = j.find("kind");
+  const auto base = j.find("base");
+  if (kind == j.end() || *kind != "arc" || base == j.end() || !base->is_object()) return;
+  const auto start = base->find("start");
+  if (start == base->end() || !start->is_number()) return;
+  const double s = start->get<double>();
+  const DVec3d along = t.MultiplyVector(DVec3d{std::cos(s), std::sin(s), 0});
+  if (along.x == 0 && along.y == 0) return;
+  *start = std::atan2(along.y, along.x);
+  const auto sweep = base->find("sweep");
+  if (t.form3d[0][0] * t.form3d[1][1] - t.form3d[0][1] * t.form3d[1][0] < 0 && sweep != base->end() &&
+      sweep->is_number())
+    *sweep = -sweep->get<double>();
+}
+
 void Walk(ojson& j, const Transform& t, const std::string& key) {
   if (key == "localCoords" && j.is_array() && j.size() == 12) {
     Transform m;
@@ -143,6 +161,7 @@ void Walk(ojson& j, const Transform& t, const std::string& key) {
   if (j.is_array()) {
     for (auto& e : j) Walk(e, t, key);
   } else if (j.is_object()) {
+    TurnArc(j, t);
     for (auto it = j.begin(); it != j.end(); ++it) Walk(it.value(), t, it.key());
   }
 }

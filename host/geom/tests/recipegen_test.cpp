@@ -265,6 +265,49 @@ TEST_F(RecipeGen, RangeCentresSitInTheLayersOwnCoordinates) {
   EXPECT_EQ(hsaVNFormRecipe_getRangeCenter(Recipe(1), nullptr), HSA_ERROR);
 }
 
+// An arc recipe moves as a whole: turned or mirrored, its arc runs between
+// the original ends moved; turned, its body is the original body moved
+// (mirrored, its body lies left of the reversed arc, as a straight wall's does).
+TEST_F(RecipeGen, ArcRecipeFollowsItsTransform) {
+  Load({R"({"kind": "arc", "base": {"centre": [20000, 0, 0], "radius": 5000, "start": 0.0, "sweep": 1.0},
+             "thickness": 100, "height": 3000})"});
+  const auto massOf = [](const vnformrecipe* r, DPoint3d& centroid) {
+    vnbreplist* l = nullptr;
+    double v = 0, a = 0;
+    EXPECT_EQ(hsaVNFormRecipe_getBrepList(r, &l), HSA_SUCCESS);
+    EXPECT_EQ(hsaVNBrepList_getMassProperties(l, &v, &a, &centroid), HSA_SUCCESS);
+    hsaVNBrepList_free(&l);
+    return v;
+  };
+  const auto endsOf = [](const vnformrecipe* r) {
+    DPoint3d c{};
+    double radius = 0, sweep = 0, start = 0;
+    EXPECT_TRUE(hsaVNFormRecipe_isArcRecipe(r, &c, &radius, &sweep, &start));
+    return std::vector<DPoint3d>{{c.x + radius * std::cos(start), c.y + radius * std::sin(start), c.z},
+                                 {c.x + radius * std::cos(start + sweep), c.y + radius * std::sin(start + sweep), c.z}};
+  };
+  DPoint3d original{};
+  const double volume = massOf(Recipe(1), original);
+  ASSERT_GT(volume, 0);
+  const std::vector<DPoint3d> ends = endsOf(Recipe(1));
+  Transform turned, mirrored = Transform::Identity();
+  turned.InitFromOriginAndVectors(DPoint3d{25000, 0, 0}, DVec3d{0, -1, 0}, DVec3d{1, 0, 0}, DVec3d{0, 0, 1});
+  mirrored.form3d[0][0] = -1;
+  mirrored.form3d[0][3] = 1000;
+  for (const Transform* t : {&turned, &mirrored}) {
+    SCOPED_TRACE(t == &turned ? "turned" : "mirrored");
+    vnformrecipe* r = Recipe(1);
+    ASSERT_EQ(hsaVNFormRecipe_transform(r, t), HSA_SUCCESS);
+    const std::vector<DPoint3d> moved = endsOf(r);
+    ExpectPoint(t->Multiply(ends[0]), moved[0], "start");
+    ExpectPoint(t->Multiply(ends[1]), moved[1], "end");
+    if (t != &turned) continue;
+    DPoint3d centroid{};
+    EXPECT_NEAR(massOf(r, centroid), volume, 1e-6 * volume);
+    ExpectPoint(t->Multiply(original), centroid, "centroid");
+  }
+}
+
 TEST_F(RecipeGen, GeneratingAfterAParameterChangeGivesTheNewBodyAndKeepsTheIdentity) {
   Load({kWall});
   vnformrecipe* r = Recipe(1);

@@ -48,16 +48,37 @@ struct LayerSpec {
   double height = 2800;
   int floorType = 50;
   std::string features = "";  // its face features, as JSON objects
+  std::string more = "";      // further recipe members, each after a comma
 };
 
-// One layer of a wall along x over 6 m, its base line at y.
-std::string Layer(int uniqueId, const LayerSpec& l, int y = 0) {
+// The thickness, height, offsets and features of a layer, closing its recipe.
+std::string LayerRest(const LayerSpec& l) {
+  return R"(, "thickness": )" + std::to_string(l.thickness) + R"(, "height": )" + std::to_string(l.height) +
+         R"(, "offsetType": 3, "baseOffset": )" + std::to_string(l.y0) + R"(, "features": [)" + l.features + "]" +
+         l.more + "}";
+}
+
+// The kind, identity and part of a layer, opening its recipe.
+std::string LayerHead(const char* kind, int uniqueId, const LayerSpec& l) {
+  return R"({"kind": ")" + std::string(kind) + R"(", "floorType": )" + std::to_string(l.floorType) +
+         R"(, "uniqueId": )" + std::to_string(uniqueId) + R"(, "partFamily": "Wall", "partName": ")" + l.part + "\"";
+}
+
+// One layer of a wall along x over 6 m (drawn from 6 m back to 0 when
+// reversed), its base line at y.
+std::string Layer(int uniqueId, const LayerSpec& l, int y = 0, bool reversed = false) {
   const std::string z = std::to_string(y) + ", " + std::to_string(l.z);
-  return R"({"kind": "linear", "floorType": )" + std::to_string(l.floorType) + R"(, "uniqueId": )" +
-         std::to_string(uniqueId) + R"(, "partFamily": "Wall", "partName": ")" + l.part +
-         R"(", "base": {"start": [0, )" + z + R"(], "end": [6000, )" + z + R"(]}, "thickness": )" +
-         std::to_string(l.thickness) + R"(, "height": )" + std::to_string(l.height) +
-         R"(, "offsetType": 3, "baseOffset": )" + std::to_string(l.y0) + R"(, "features": [)" + l.features + "]}";
+  const std::string ends[] = {"[0, " + z + "]", "[6000, " + z + "]"};
+  return LayerHead("linear", uniqueId, l) + R"(, "base": {"start": )" + ends[reversed] + R"(, "end": )" +
+         ends[!reversed] + "}" + LayerRest(l);
+}
+
+// One layer of a wall curved over one radian of a circle of 5 m about
+// (20000, 0), counter-clockwise from angle 0 (clockwise back to it when
+// reversed).
+std::string ArcLayer(int uniqueId, const LayerSpec& l, bool reversed) {
+  return LayerHead("arc", uniqueId, l) + R"(, "base": {"centre": [20000, 0, 0], "radius": 5000, "start": )" +
+         (reversed ? "1.0" : "0.0") + R"(, "sweep": )" + (reversed ? "-1.0" : "1.0") + "}" + LayerRest(l);
 }
 
 // A cut (mode 2) on the layer's face by the box from low to high.
@@ -74,11 +95,17 @@ const std::string kNiche = BoxCut("Niche", "1000, -100, 500", "1500, 50, 1000");
 const std::string kBelow2000 = R"({"typeId": -100008, "name": "Below 2000", "mode": 3, "faceId": 1,
      "tool": {"box": {"low": [-100, -100, -100], "high": [6100, 400, 2000]}}})";
 
+enum class Drawn { AlongX, BackAlongX, Counterclockwise, Clockwise };
+
 // A wall element of the layers, listed in the order given.
-std::string LayeredWall(int id, const std::vector<LayerSpec>& layers) {
+std::string LayeredWall(int id, const std::vector<LayerSpec>& layers, Drawn drawn = Drawn::AlongX) {
   std::string recipes;
-  for (size_t i = 0; i < layers.size(); ++i)
-    recipes += (i ? ", " : "") + Layer(id * 10 + static_cast<int>(i), layers[i]);
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const int uniqueId = id * 10 + static_cast<int>(i);
+    recipes += (i ? ", " : "") + (drawn == Drawn::AlongX || drawn == Drawn::BackAlongX
+                                      ? Layer(uniqueId, layers[i], 0, drawn == Drawn::BackAlongX)
+                                      : ArcLayer(uniqueId, layers[i], drawn == Drawn::Clockwise));
+  }
   return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id - 200) +
          R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "Layered"},
    "form": {"recipes": [)" +
@@ -92,7 +119,10 @@ std::string LayeredWall(int id, const std::vector<LayerSpec>& layers) {
 // the plain wall 207 going up from its left end; 208: three layers each with
 // the groove, the inner one with the niche too; 209: three layers, the
 // inner one keeping only its part below 2000 (a mode-3 feature); 210: two layers
-// shifted to -200..0 across their base line.
+// shifted to -200..0 across their base line; 211: three layers, the inner one
+// not sweepable; 212: two layers, the inner one swept leaning along x; 213: the
+// layers of 201 drawn back along x; 214 and 215: the same curved, drawn
+// counter-clockwise and clockwise.
 const std::string kElements =
     LayeredWall(201, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}) + ",\n" +
     LayeredWall(202, {{"Outer", 255}, {"Middle", 105}, {"Inner", 0}}) + ",\n" +
@@ -111,7 +141,14 @@ const std::string kElements =
                       {"Middle", 100, 100, 0, 2800, 50, kGroove},
                       {"Inner", 0, 100, 0, 2800, 50, kGroove + ", " + kNiche}}) +
     ",\n" + LayeredWall(209, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0, 100, 0, 2800, 50, kBelow2000}}) + ",\n" +
-    LayeredWall(210, {{"Outer", -100}, {"Inner", -200}});
+    LayeredWall(210, {{"Outer", -100}, {"Inner", -200}}) + ",\n" +
+    LayeredWall(211,
+                {{"Outer", 200}, {"Middle", 100}, {"Inner", 0, 100, 0, 2800, 50, "", R"(, "sweepDirection": null)"}}) +
+    ",\n" +
+    LayeredWall(212, {{"Outer", 100}, {"Inner", 0, 100, 0, 2800, 50, "", R"(, "sweepDirection": [0.1, 0, 1])"}}) +
+    ",\n" + LayeredWall(213, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}, Drawn::BackAlongX) + ",\n" +
+    LayeredWall(214, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}, Drawn::Counterclockwise) + ",\n" +
+    LayeredWall(215, {{"Outer", 200}, {"Middle", 100}, {"Inner", 0}}, Drawn::Clockwise);
 
 class LayeredWall : public ctest::ExportingFixture {
  protected:
@@ -132,6 +169,13 @@ class LayeredWall : public ctest::ExportingFixture {
     return part;
   }
   double Scale() { return Context().Units()->Scale(); }
+
+  struct CommonPathCase {
+    uint64_t id;
+    double length;  // of the common path; 0: none
+  };
+  // Each wall's common sweep path: a line of the length given, or none.
+  void ExpectCommonPaths(std::initializer_list<CommonPathCase> cases);
 };
 
 class LayeredWallWithoutClippings : public LayeredWall {
@@ -142,6 +186,11 @@ class LayeredWallWithoutClippings : public LayeredWall {
 class LayeredWallWithoutLayers : public LayeredWall {
  protected:
   const char* Excluded() const override { return "IfcMaterialLayer"; }
+};
+
+class LayeredWallWithoutLayerSets : public LayeredWall {
+ protected:
+  const char* Excluded() const override { return "IfcMaterialLayerSet"; }
 };
 
 TEST_F(LayeredWall, LayersOrderedAndTheirGapsClosedOrFilled) {
@@ -227,6 +276,31 @@ TEST_F(LayeredWall, LayerSetOffsetFromTheBaseLine) {
   EXPECT_NEAR(offsets[0], -200, 1e-6);
   EXPECT_NEAR(offsets[1], -100, 1e-6);
   EXPECT_NEAR(offsets[2], 0, 1e-6);
+}
+
+// The layers stack from the first along the wall's local y. Drawn back
+// along x the wall turns its frame with it; curved counter-clockwise its y
+// points to the centre and the layers, inner first, stack against it.
+TEST_F(LayeredWall, LayerSetSenseAlongTheWallsLocalY) {
+  const struct {
+    uint64_t id;
+    ifc4::IfcDirectionSenseEnum sense;
+  } cases[] = {{201, ifc4::IfcDirectionSenseEnum_POSITIVE},
+               {213, ifc4::IfcDirectionSenseEnum_POSITIVE},
+               {214, ifc4::IfcDirectionSenseEnum_NEGATIVE},
+               {215, ifc4::IfcDirectionSenseEnum_POSITIVE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    Export({c.id});
+    ASSERT_TRUE(Save());
+    hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+    const auto usages = etest::All<ifc4::IfcMaterialLayerSetUsage>(Design());
+    ASSERT_EQ(usages.size(), 1u);
+    EXPECT_EQ(usages[0]->DirectionSense(), c.sense);
+    ASSERT_NE(usages[0]->ForLayerSet(), nullptr);
+    EXPECT_EQ(usages[0]->ForLayerSet()->MaterialLayers().size(), 3u);
+    BeginNewExport();
+  }
 }
 
 // Thickening and the cavity work on the export's copies: the design's
@@ -370,6 +444,45 @@ TEST_F(LayeredWallWithoutClippings, LowerLayerSweepBodyHasNoPath) {
   ASSERT_NE(plain, nullptr);
   ASSERT_EQ(plain->GetSweepBodies().size(), 1u);
   EXPECT_NE(plain->GetSweepBodies()[0]->Path(), nullptr);
+}
+
+void LayeredWall::ExpectCommonPaths(std::initializer_list<CommonPathCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    CExpKemVNFormList* list = Placed(c.id);
+    ASSERT_NE(list, nullptr);
+    std::unique_ptr<CSweepBodyPath> path(list->GetCommonSweepPath());
+    if (c.length == 0) {
+      EXPECT_EQ(path, nullptr);
+      continue;
+    }
+    auto* line = dynamic_cast<const CSweepBodyPathLine*>(path.get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->length, c.length, 1e-6);
+  }
+}
+
+// The first layer's path when every other layer's path merges into it; none
+// when a layer has no path or one that does not merge.
+TEST_F(LayeredWall, CommonSweepPathOnlyWhereEveryLayersPathMerges) {
+  // 204: the taller layer's path stands for both, the clippings cut the rest.
+  ExpectCommonPaths({{201, 2800}, {204, 3000}, {211, 0}, {212, 0}});
+}
+
+// Without clippings a longer path cannot stand for a shorter one.
+TEST_F(LayeredWallWithoutClippings, CommonSweepPathOnlyOfPathsAlike) {
+  ExpectCommonPaths({{201, 2800}, {205, 2800}, {204, 0}});
+}
+
+// Without layer sets only a single layer has a path.
+TEST_F(LayeredWallWithoutLayerSets, CommonSweepPathOnlyOfASingleLayer) { ExpectCommonPaths({{207, 2800}, {201, 0}}); }
+
+// The common paths, then the walls without one written.
+TEST_F(LayeredWall, WallsWithoutCommonPathStillWritten) {
+  Export({211, 212});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  EXPECT_EQ(etest::All<ifc4::IfcWall>(Design()).size(), 2u);
 }
 
 TEST_F(LayeredWallWithoutLayers, NoLayeredBodyWithoutMaterialLayers) {
