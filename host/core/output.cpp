@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdarg>
 #include <string>
-#include <vector>
 
 #include <hsa/core/internal/dialogs.h>
+#include <hsa/core/internal/hooklist.h>
 #include <hsa/core/internal/state.h>
 
 using hsa::JournalRecord;
@@ -83,27 +83,26 @@ struct BarHook {
   void* userData;
   bool operator==(const BarHook&) const = default;
 };
-std::vector<BarHook>& BarHooks() {
-  static std::vector<BarHook> hooks;
+hsa::core::HookList<BarHook>& BarHooks() {
+  static hsa::core::HookList<BarHook> hooks;
   return hooks;
 }
 
-// A copy is called: a hook may take itself back, or open, update or close the bar.
+// A hook may open, update or close the bar: it hears the text and percent as they were.
 void CallBarHooks(const HsaCompletionBar& bar) {
-  if (BarHooks().empty()) return;
+  if (BarHooks().Empty()) return;
   const std::wstring text = bar.text;
   const int percent = bar.percent;
-  for (const BarHook& h : std::vector<BarHook>(BarHooks())) h.hook(text.c_str(), percent, h.userData);
+  BarHooks().ForEach([&](const BarHook& h) { h.hook(text.c_str(), percent, h.userData); });
 }
 }  // namespace
 
 void hsaDialog_registerCompletionBarHook(HsaCompletionBarHook hook, void* userData) {
-  const BarHook entry{hook, userData};
-  if (hook && std::find(BarHooks().begin(), BarHooks().end(), entry) == BarHooks().end()) BarHooks().push_back(entry);
+  BarHooks().Add(BarHook{hook, userData});
 }
 
 void hsaDialog_unregisterCompletionBarHook(HsaCompletionBarHook hook, void* userData) {
-  std::erase(BarHooks(), BarHook{hook, userData});
+  BarHooks().Remove(BarHook{hook, userData});
 }
 
 namespace hsa::core {

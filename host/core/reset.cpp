@@ -1,27 +1,22 @@
 #include <hsa/core/internal/apps.h>
 #include <hsa/core/internal/dialogs.h>
+#include <hsa/core/internal/hooklist.h>
 #include "resources.h"
 #include <hsa/core/internal/state.h>
 #include <hsa/core/reset.h>
 
-#include <algorithm>
-#include <vector>
-
 namespace hsa::core {
 
 namespace {
-std::vector<void (*)()>& ResetHooks() {
-  static std::vector<void (*)()> hooks;
+HookList<void (*)()>& ResetHooks() {
+  static HookList<void (*)()> hooks;
   return hooks;
 }
 }  // namespace
 
-void RegisterResetHook(void (*hook)()) {
-  if (hook && std::find(ResetHooks().begin(), ResetHooks().end(), hook) == ResetHooks().end())
-    ResetHooks().push_back(hook);
-}
+void RegisterResetHook(void (*hook)()) { ResetHooks().Add(hook); }
 
-void UnregisterResetHook(void (*hook)()) { std::erase(ResetHooks(), hook); }
+void UnregisterResetHook(void (*hook)()) { ResetHooks().Remove(hook); }
 
 void ResetHost() {
   CloseCompletionBar();
@@ -50,7 +45,7 @@ void ResetHost() {
   h.locatedModel = nullptr;
   h.locatedPos = 0;
   ForgetResourceFiles();
-  for (auto hook : ResetHooks()) hook();
+  ResetHooks().ForEach([](void (*hook)()) { hook(); });
   TheJournal().Clear();
 }
 

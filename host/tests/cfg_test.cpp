@@ -92,4 +92,22 @@ TEST_F(CfgTest, ResetHooksOfLibrariesRunUntilTakenBack) {
   hsa::Session::Get().Reset();
 }
 
+// A hook that takes itself back while the reset calls it (a library unloading on reset) leaves
+// the others to run.
+void TakeBackOnReset() {
+  ++g_resets;
+  hsaSystem_unregisterResetHook(&TakeBackOnReset);
+}
+
+TEST_F(CfgTest, AResetHookMayTakeItselfBackWhileCalled) {
+  g_resets = 0;
+  hsaSystem_registerResetHook(&TakeBackOnReset);
+  hsaSystem_registerResetHook(&CountReset);
+  hsa::Session::Get().Reset();
+  EXPECT_EQ(g_resets, 2);
+  hsa::Session::Get().Reset();
+  EXPECT_EQ(g_resets, 3);
+  hsaSystem_unregisterResetHook(&CountReset);
+}
+
 }  // namespace
