@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include <hsa/core/cvx.h>
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
@@ -33,13 +32,6 @@ constexpr int kRecess = 1;
 
 using BrepList = hsa::Owned<hsaVNBrepList_free>;
 
-::Transform Translation(double x, double y, double z) {
-  ::Transform t = ::Transform::Identity();
-  const DPoint3d by{x, y, z};
-  cvxTransform_setTranslation(&t, &by);
-  return t;
-}
-
 bool IsEmpty(const vnbreplist* list) { return !list || hsaVNBrepList_getCount(list) == 0; }
 
 vnbreplist* CopyOf(const vnbreplist* list) {
@@ -51,7 +43,7 @@ vnbreplist* CopyOf(const vnbreplist* list) {
 // Moves the exporter's geometry so that (x, 0, z) becomes its origin, the
 // placement taking the move on.
 void PlaceAt(CExpKemEntity& opening, double x, double z) {
-  opening.Transform(Translation(-x, 0, -z), Translation(x, 0, z));
+  opening.Transform(Transform_Translation(-x, 0, -z), Transform_Translation(x, 0, z));
 }
 
 void Grow(DRange3d& range, double by) {
@@ -204,7 +196,7 @@ ColumnSection CColumnOpenings::MakeSlice(vnfeature* feature, double low, double 
   const double y0 = std::max(std::min(from, to), low);
   const double y1 = std::min(std::max(from, to), high);
   if (y1 - y0 < CExpKemEntity::PointTolerance()) return nullptr;
-  const ::Transform toPlane = Translation(0, -yc, 0);
+  const ::Transform toPlane = Transform_Translation(0, -yc, 0);
   if (hsaVNBrepList_transform(tool, &toPlane) != HSA_SUCCESS) return nullptr;
   return std::make_unique<CColumnOpeningSection>(y0, y1, feature, tool.Release());
 }
@@ -398,7 +390,7 @@ int CExpKemColOpeningSwept::GetOpeningType() { return m_columnOpenings->OpeningT
 void CExpKemColOpeningSwept::Transform(const ::Transform& t, const ::Transform& inverse) {
   CExpKemVoidElement::Transform(t, inverse);
   const double dx = t.form3d[0][3], dy = t.form3d[1][3], dz = t.form3d[2][3];
-  const ::Transform across = Translation(dx, 0, dz);
+  const ::Transform across = Transform_Translation(dx, 0, dz);
   auto move = [&](CColumnOpeningSection& s) {
     s.y0 += dy;
     s.y1 += dy;
@@ -419,7 +411,7 @@ void CExpKemColOpeningSwept::ComputePlacement() {
 void CExpKemColOpeningSwept::CollectSweepBodies(SweepBodyList& bodies) {
   auto add = [&bodies](const CColumnOpeningSection& s) {
     vnbreplist* profile = nullptr;
-    const ::Transform toStart = Translation(0, s.y0, 0);
+    const ::Transform toStart = Transform_Translation(0, s.y0, 0);
     if (!s.profile || hsaVNBrepList_duplicate(&profile, s.profile) != HSA_SUCCESS || !profile ||
         hsaVNBrepList_transform(profile, &toStart) != HSA_SUCCESS) {
       hsaVNBrepList_free(&profile);

@@ -72,14 +72,6 @@ bool HasCavities(const vnformrecipe* recipe) {
   return floorType == 50 || floorType == 66;
 }
 
-::Transform Translation(const DPoint3d& to) {
-  ::Transform t = ::Transform::Identity();
-  t.form3d[0][3] = to.x;
-  t.form3d[1][3] = to.y;
-  t.form3d[2][3] = to.z;
-  return t;
-}
-
 }  // namespace
 
 CClassMapping* FormMemberClassMapping() {
@@ -183,8 +175,9 @@ void CExpKemFormList::ComputePlacement() {
                                    [](const auto& member) { return IsFixedFloor(member->GetRecipe()); });
     if (fixed) {
       DRange3d range;
-      m_placement =
-          std::make_unique<CLocalPlacement>(GetWorldRange(range) ? Translation(range.low) : ::Transform::Identity());
+      m_placement = std::make_unique<CLocalPlacement>(GetWorldRange(range)
+                                                          ? Transform_Translation(range.low.x, range.low.y, range.low.z)
+                                                          : ::Transform::Identity());
     } else if (::Transform local;
                hsaVNFormRecipe_getLocalCoords(m_members.front()->GetRecipe(), &local) == HSA_SUCCESS) {
       m_placement = std::make_unique<CLocalPlacement>(local);

@@ -38,14 +38,6 @@ vnbreplist* ApplyCopy(const vnfeature* feature, int mode, const vnbreplist* body
   return applied;
 }
 
-::Transform Translation(double x, double y, double z) {
-  ::Transform t = ::Transform::Identity();
-  t.form3d[0][3] = x;
-  t.form3d[1][3] = y;
-  t.form3d[2][3] = z;
-  return t;
-}
-
 }  // namespace
 
 CClassMapping* OpeningClassMapping() {
@@ -130,7 +122,7 @@ void CExpKemFeature::ComputePlacement() {
     DRange3d range;
     if (m_source && hsaVNFeature_getToolGeom(m_source, tool.Out()) == HSA_SUCCESS && tool &&
         hsaVNBrepList_getCount(tool) > 0 && hsaVNBrep_getRange(hsaVNBrepList_getBrep(tool, 0), &range) == HSA_SUCCESS)
-      transform = Translation(range.low.x, range.low.y, range.low.z);
+      transform = Transform_Translation(range.low.x, range.low.y, range.low.z);
     m_placement = std::make_unique<CLocalPlacement>(transform);
   }
   CExpKemEntity::ComputePlacement();

@@ -8,6 +8,7 @@
 #include <hsa/framework/types.h>
 #include <hsa/geom/brep.h>
 #include <velmora/geometry/FormListFeatures.h>
+#include <velmora/geometry/LocalPlacement.h>
 
 #include "ExportAccess.h"
 
@@ -43,10 +44,7 @@ struct FramedLayers {
 // The sheets moved along d by the z distance given.
 void MoveAlong(vnbreplist* sheets, const DVec3d& d, double dz) {
   const double s = dz / d.z;
-  ::Transform move = ::Transform::Identity();
-  move.form3d[0][3] = d.x * s;
-  move.form3d[1][3] = d.y * s;
-  move.form3d[2][3] = d.z * s;
+  const ::Transform move = Transform_Translation(d.x * s, d.y * s, d.z * s);
   hsaVNBrepList_transform(sheets, &move);
 }
 

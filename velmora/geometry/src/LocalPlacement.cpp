@@ -18,14 +18,6 @@ DVec3d CrossProduct(const DVec3d& a, const DVec3d& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-::Transform Translation(double x, double y, double z) {
-  ::Transform t;
-  t.form3d[0][3] = x;
-  t.form3d[1][3] = y;
-  t.form3d[2][3] = z;
-  return t;
-}
-
 DPoint3d RelocationOrigin() {
   const CExportContext* c = CExportContext::GetCurrent();
   return c ? c->RelocationOrigin() : DPoint3d{};
@@ -49,10 +41,11 @@ CLocalPlacement::CLocalPlacement(const ::Transform& hostTransform) : m_hostTrans
   m_inverse.InverseOf(m_placement);
 }
 
-CLocalPlacement::CLocalPlacement(double elevation, bool relocate) : m_hostTransform(Translation(0, 0, elevation)) {
+CLocalPlacement::CLocalPlacement(double elevation, bool relocate)
+    : m_hostTransform(Transform_Translation(0, 0, elevation)) {
   const DPoint3d r = relocate ? RelocationOrigin() : DPoint3d{};
-  m_placement = Translation(r.x, r.y, r.z + elevation);
-  m_inverse = Translation(-r.x, -r.y, -r.z - elevation);
+  m_placement = Transform_Translation(r.x, r.y, r.z + elevation);
+  m_inverse = Transform_Translation(-r.x, -r.y, -r.z - elevation);
 }
 
 ifc4::IfcLocalPlacement* CLocalPlacement::GetIfcLocalPlacement(CLocalPlacement* parent, bool applyRelocation) {
@@ -62,7 +55,7 @@ ifc4::IfcLocalPlacement* CLocalPlacement::GetIfcLocalPlacement(CLocalPlacement* 
   if (parent == m_parent) {
     if (applyRelocation) {
       const DPoint3d r = RelocationOrigin();
-      relative = Translation(-r.x, -r.y, -r.z) * m_placement;
+      relative = Transform_Translation(-r.x, -r.y, -r.z) * m_placement;
     }
   } else {
     ::Transform global, parentInverse;
@@ -101,4 +94,12 @@ void LocalPlacement_Delete(ifc4::IfcLocalPlacement* placement) {
   if (!placement) return;
   if (auto* axes = placement->RelativePlacement()._IfcAxis2Placement3D()) axes->MoveToTrash();
   placement->MoveToTrash();
+}
+
+::Transform Transform_Translation(double x, double y, double z) {
+  ::Transform t = ::Transform::Identity();
+  t.form3d[0][3] = x;
+  t.form3d[1][3] = y;
+  t.form3d[2][3] = z;
+  return t;
 }

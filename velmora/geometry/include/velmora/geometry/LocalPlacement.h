@@ -45,3 +45,6 @@ class CLocalPlacement {
 // Trashes a written placement with its 3D axis placement; the shared point and
 // directions stay.
 void LocalPlacement_Delete(ifc4::IfcLocalPlacement* placement);
+
+// A translation by (x, y, z).
+::Transform Transform_Translation(double x, double y, double z);
