@@ -118,12 +118,8 @@ bool CColumnOpeningSection::RangeOverlaps(const CColumnOpeningSection& other) co
 }
 
 ColumnSection CColumnOpeningSection::Copy(double from, double to) const {
-  vnbreplist* copy = nullptr;
-  if (!profile || hsaVNBrepList_duplicate(&copy, profile) != HSA_SUCCESS || !copy) {
-    hsaVNBrepList_free(&copy);
-    return nullptr;
-  }
-  return std::make_unique<CColumnOpeningSection>(from, to, feature, copy);
+  vnbreplist* copy = CopyOf(profile);
+  return copy ? std::make_unique<CColumnOpeningSection>(from, to, feature, copy) : nullptr;
 }
 
 void CCutLevels::Add(double value) {
