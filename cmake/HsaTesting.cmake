@@ -1,6 +1,7 @@
 # hsa_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # One GoogleTest program per folder of tests; every case is its own CTest test.
-# Tests see the shared data folders through HSA_SCHEMA_DIR / HSA_SAMPLES_DIR.
+# Tests see the shared data folders through HSA_SCHEMA_DIR / HSA_SAMPLES_DIR; each test process
+# has a temporary folder of its own (host/testing/owntmpdir.cpp).
 include(GoogleTest)
 enable_testing()
 
@@ -9,7 +10,10 @@ function(hsa_add_gtest name)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  if(NOT TARGET hsa_test_tmpdir)
+    add_library(hsa_test_tmpdir OBJECT ${CMAKE_SOURCE_DIR}/host/testing/owntmpdir.cpp)
+  endif()
+  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:hsa_test_tmpdir>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     HSA_SCHEMA_DIR="${HSA_SCHEMA_DIR}"

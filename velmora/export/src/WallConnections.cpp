@@ -35,13 +35,6 @@ using FaceList = hsa::Owned<hsaVNFace2dList_free>;
 constexpr double kImprintTolerance = 2.0;
 constexpr double kTopologyTolerance = 0.1;
 
-::Transform Translation(double x, double y) {
-  ::Transform t = ::Transform::Identity();
-  t.form3d[0][3] = x;
-  t.form3d[1][3] = y;
-  return t;
-}
-
 // The export centre's x and y; zero outside an export.
 DPoint3d Centre() {
   const CExportContext* context = CExportContext::GetCurrent();
@@ -104,7 +97,7 @@ void WallConnections_AddWall(WallConnectionMap& map, ifc4::IfcWall* wall, RoseOb
     placement->GetGlobalInverse(inverse);
   }
   const DPoint3d centre = Centre();
-  const ::Transform shift = Translation(-centre.x, -centre.y);
+  const ::Transform shift = Transform_Translation(-centre.x, -centre.y, 0);
   const ::Transform toPlan = shift * global;
   for (const CSweepBody* body : bodies) {
     if (!body || !body->Breps()) continue;
@@ -192,7 +185,7 @@ vnbreplist* WallConnections_CommonGeometry(const vnface2d* a, const vnface2d* b)
   BrepList geometry;
   if (!a || !b || hsaVNFace2d_getCommonGeom(a, b, geometry.Out()) != HSA_SUCCESS || !geometry) return nullptr;
   const DPoint3d centre = Centre();
-  const ::Transform back = Translation(centre.x, centre.y);
+  const ::Transform back = Transform_Translation(centre.x, centre.y, 0);
   hsaVNBrepList_transform(geometry, &back);
   return geometry.Release();
 }
