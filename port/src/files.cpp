@@ -161,52 +161,34 @@ bool WriteTextFile(std::wstring_view path, std::wstring_view text) {
 
 // ---------------------------------------------------------------------------
 
-bool Utf16FileWriter::Open(std::wstring_view path, bool append) {
+bool Utf8FileWriter::Open(std::wstring_view path, bool append) {
   Close();
   failed_ = false;
   const std::string native = NativePath(path);
   if (native.empty()) return false;
   file_ = std::fopen(native.c_str(), append ? "abe" : "wbe");
-  if (!file_) return false;
-  std::fseek(file_, 0, SEEK_END);
-  if (std::ftell(file_) == 0) {
-    static const char bom[2] = {'\xFF', '\xFE'};
-    if (std::fwrite(bom, 1, 2, file_) != 2) failed_ = true;
-  }
-  return !failed_;
+  return file_ != nullptr;
 }
 
-bool Utf16FileWriter::Write(std::wstring_view text) {
+bool Utf8FileWriter::Write(std::wstring_view text) {
   if (!file_) return false;
-  std::wstring crlf;
-  crlf.reserve(text.size() + 8);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) crlf += L'\r';
-    crlf += text[i];
-  }
-  const std::u16string units = ToU16(crlf);
-  std::string bytes;
-  bytes.reserve(units.size() * 2);
-  for (char16_t u : units) {
-    bytes += static_cast<char>(u & 0xFF);
-    bytes += static_cast<char>(u >> 8);
-  }
+  const std::string bytes = ToUtf8(text);
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
   return !failed_;
 }
 
-bool Utf16FileWriter::WriteLine(std::wstring_view text) {
+bool Utf8FileWriter::WriteLine(std::wstring_view text) {
   const bool ok = Write(text);
   return Write(L"\n") && ok;
 }
 
-bool Utf16FileWriter::Flush() {
+bool Utf8FileWriter::Flush() {
   if (!file_) return false;
   if (std::fflush(file_) != 0) failed_ = true;
   return !failed_;
 }
 
-bool Utf16FileWriter::Close() {
+bool Utf8FileWriter::Close() {
   if (!file_) return false;
   const bool ok = std::fclose(file_) == 0 && !failed_;
   file_ = nullptr;

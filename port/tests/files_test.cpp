@@ -138,26 +138,30 @@ TEST_F(Files, WriteTextFileReplacesThroughARename) {
   EXPECT_EQ(entries, 2);  // out.txt and busy
 }
 
-TEST_F(Files, Utf16WriterWritesLittleEndianWithBomAndCrLf) {
+TEST_F(Files, Utf8WriterWritesTextAsItStandsWithoutBom) {
   const std::wstring path = W("log.txt");
   {
-    pw::Utf16FileWriter w;
+    pw::Utf8FileWriter w;
     ASSERT_TRUE(w.Open(path, false));
     EXPECT_TRUE(w.WriteLine(L"A\u00E9"));
     EXPECT_TRUE(w.Write(L"\U0001F600\n"));
     EXPECT_TRUE(w.Close());
   }
-  const std::string want1 =
-      std::string("\xFF\xFE", 2) + std::string("A\0\xE9\0\r\0\n\0", 8) + std::string("\x3D\xD8\x00\xDE\r\0\n\0", 8);
+  const std::string want1 = "A\xC3\xA9\n\xF0\x9F\x98\x80\n";
   EXPECT_EQ(ReadBytes(dir_ / "log.txt"), want1);
   {
-    pw::Utf16FileWriter w;  // appending adds no second BOM
+    pw::Utf8FileWriter w;
     ASSERT_TRUE(w.Open(path, true));
-    EXPECT_TRUE(w.Write(L"z\r\n"));  // an existing CR LF is not doubled
+    EXPECT_TRUE(w.Write(L"z\n"));
   }
-  EXPECT_EQ(ReadBytes(dir_ / "log.txt"), want1 + std::string("z\0\r\0\n\0", 6));
+  EXPECT_EQ(ReadBytes(dir_ / "log.txt"), want1 + "z\n");
+  {
+    pw::Utf8FileWriter w;  // a new open truncates
+    ASSERT_TRUE(w.Open(path, false));
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "log.txt"), "");
 
-  pw::Utf16FileWriter w;
+  pw::Utf8FileWriter w;
   EXPECT_FALSE(w.Open(W("no/such/folder/log.txt"), false));
   EXPECT_FALSE(w.Write(L"x"));
 }

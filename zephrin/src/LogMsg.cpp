@@ -31,7 +31,7 @@ constexpr int FILE_NAME_UNITS = 1024;  // the host's file names, 1,023 character
 constexpr const wchar_t* ADDIN_TASK = L"BrightpressAddin";
 constexpr const wchar_t* ADDIN_LOAD_KEYIN = L"hsa load Corvane.Building.Brightpress";
 
-std::unique_ptr<pw::Utf16FileWriter> g_log;
+std::unique_ptr<pw::Utf8FileWriter> g_log;
 
 // Ids in list order, low 32 bits each, separated by one blank.
 std::wstring ElementIdsText(const LogMsgElemSet* set) {
@@ -108,7 +108,7 @@ void LogMsg_Open(const wchar_t* base) {
   CString& path = Corvane::IFC::State::LogPath();
   path = base ? base : L"";
   path += L".log";
-  auto log = std::make_unique<pw::Utf16FileWriter>();
+  auto log = std::make_unique<pw::Utf8FileWriter>();
   if (!log->Open(path.str(), false)) {
     ReportLogFailure();
     return;

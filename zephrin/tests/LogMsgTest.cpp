@@ -18,24 +18,8 @@ namespace {
 
 constexpr std::time_t CLOCK = 1700000000;
 
-// The bytes a UTF-16LE log with BOM and CR LF line ends holds for this text.
-std::string Utf16LeFile(const std::wstring& text) {
-  std::string bytes = "\xFF\xFE";
-  auto put = [&bytes](char16_t unit) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  };
-  for (wchar_t c : text) {
-    if (c == L'\n') put(u'\r');
-    if (c >= 0x10000) {
-      put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      put(static_cast<char16_t>(c));
-    }
-  }
-  return bytes;
-}
+// The bytes of a log holding this text: UTF-8, LF line ends, no BOM.
+std::string LogFile(const std::wstring& text) { return ztest::U8(text); }
 
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -104,7 +88,7 @@ TEST_F(LogWithModelsTest, GoldenLogFile) {
   LogMsg_Open(base.c_str());
 
   CMessageOut::Show(OutputMessagePriority::Info, L"C:\\set\\a.set", 170, L"C:\\set\\a.set");
-  LogMsg_Add(OutputMessagePriority::Info, L"Load %s", 247, L"Load x", nullptr, nullptr);
+  LogMsg_Add(OutputMessagePriority::Info, L"Load %s", 247, L"Load caf\u00E9 \U0001F600", nullptr, nullptr);
 
   CMessageOut::PushCurrentElement(1001, m_model5);
   CMessageOut::AddToCurrentElementSet(1002);
@@ -120,40 +104,46 @@ TEST_F(LogWithModelsTest, GoldenLogFile) {
   LogMsg_Close(1);
 
   const std::wstring t = L"1700000000";
-  const std::wstring expected = L"@CORVANE IFC EXPORT LOG FILE V2@\n" + base +
-                                L"\n"
-                                L"\n@MESSAGE@\n" +
-                                t +
-                                L"\t12\t(no elem)\t(no model)\nLoad setting file C:\\set\\a.set"
-                                L"\n@DETAILS@\nC:\\set\\a.set\n@CATEGORY@\nResID 170: !!!!Load setting file %s"
-                                L"\n@MESSAGE@\n" +
-                                t +
-                                L"\t12\t(no elem)\t(no model)\nLoad x\n@DETAILS@\n\n@CATEGORY@\nResID 247: Load %s"
-                                L"\n@MESSAGE@\n" +
-                                t +
-                                L"\t11\t1001 1002\t5.0\nDataGroup property Pset.Width not found"
-                                L"\n@DETAILS@\nsee row 4 (element ID: 1001 1002, file " +
-                                FileNameOf(m_model5) +
-                                L")"
-                                L"\n@CATEGORY@\nResID 206: DataGroup property %s not found"
-                                L"\n@MESSAGE@\n" +
-                                t +
-                                L"\t10\t1\t12.3.0\nbrief"
-                                L"\n@DETAILS@\n (element ID: 1, file " +
-                                FileNameOf(m_model12) +
-                                L")\n@CATEGORY@\nResID 0: cat"
-                                L"\n@MESSAGE@\n" +
-                                t +
-                                L"\t11\t(no elem)\t(no model)\nno set\n@DETAILS@\n\n@CATEGORY@\nResID 0: cat"
-                                L"\n@MESSAGE@\n" +
-                                t +
-                                L"\t10\t(no elem)\t(no model)\nFailed to create body representation"
-                                L"\n@DETAILS@\n (element ID: (no elem), file NULL modelRef)"
-                                L"\n@CATEGORY@\nResID 253: Failed to create body representation"
-                                L"\n@MESSAGE@\n" +
-                                t + L"\t10\t(no elem)\t(no model)\n\n@DETAILS@\n\n@CATEGORY@\nResID 0: ";
+  const std::wstring expected =
+      L"@CORVANE IFC EXPORT LOG FILE V2@\n" + base +
+      L"\n"
+      L"\n@MESSAGE@\n" +
+      t +
+      L"\t12\t(no elem)\t(no model)\nLoad setting file C:\\set\\a.set"
+      L"\n@DETAILS@\nC:\\set\\a.set\n@CATEGORY@\nResID 170: !!!!Load setting file %s"
+      L"\n@MESSAGE@\n" +
+      t +
+      L"\t12\t(no elem)\t(no model)\nLoad caf\u00E9 \U0001F600\n@DETAILS@\n\n@CATEGORY@\nResID 247: Load %s"
+      L"\n@MESSAGE@\n" +
+      t +
+      L"\t11\t1001 1002\t5.0\nDataGroup property Pset.Width not found"
+      L"\n@DETAILS@\nsee row 4 (element ID: 1001 1002, file " +
+      FileNameOf(m_model5) +
+      L")"
+      L"\n@CATEGORY@\nResID 206: DataGroup property %s not found"
+      L"\n@MESSAGE@\n" +
+      t +
+      L"\t10\t1\t12.3.0\nbrief"
+      L"\n@DETAILS@\n (element ID: 1, file " +
+      FileNameOf(m_model12) +
+      L")\n@CATEGORY@\nResID 0: cat"
+      L"\n@MESSAGE@\n" +
+      t +
+      L"\t11\t(no elem)\t(no model)\nno set\n@DETAILS@\n\n@CATEGORY@\nResID 0: cat"
+      L"\n@MESSAGE@\n" +
+      t +
+      L"\t10\t(no elem)\t(no model)\nFailed to create body representation"
+      L"\n@DETAILS@\n (element ID: (no elem), file NULL modelRef)"
+      L"\n@CATEGORY@\nResID 253: Failed to create body representation"
+      L"\n@MESSAGE@\n" +
+      t + L"\t10\t(no elem)\t(no model)\n\n@DETAILS@\n\n@CATEGORY@\nResID 0: ";
   EXPECT_FALSE(FileNameOf(m_model5).empty());
-  EXPECT_EQ(ReadBytes(m_folder.Path() / "house.ifc.log"), Utf16LeFile(expected));
+  const std::string bytes = ReadBytes(m_folder.Path() / "house.ifc.log");
+  EXPECT_EQ(bytes, LogFile(expected));
+  // Plain UTF-8 that cat and grep read: the header first, no CR anywhere.
+  EXPECT_EQ(bytes.rfind("@CORVANE IFC EXPORT LOG FILE V2@\n", 0), 0u);
+  EXPECT_NE(bytes.find("\nLoad caf\xC3\xA9 \xF0\x9F\x98\x80\n"), std::string::npos);
+  EXPECT_EQ(bytes.find('\r'), std::string::npos);
 
   // Batch close: one message-centre entry naming the output file and the log.
   const auto messages = ztest::MessageCentre();
@@ -173,13 +163,13 @@ TEST_F(LogMsgTest, OpeningAgainClosesTheOpenLogFirst) {
   const std::wstring firstText = L"@CORVANE IFC EXPORT LOG FILE V2@\n" + first +
                                  L"\n\n@MESSAGE@\n1700000000\t12\t(no elem)\t(no model)\nin a"
                                  L"\n@DETAILS@\n\n@CATEGORY@\nResID 1: c";
-  EXPECT_EQ(ReadBytes(m_folder.Path() / "a.ifc.log"), Utf16LeFile(firstText));
+  EXPECT_EQ(ReadBytes(m_folder.Path() / "a.ifc.log"), LogFile(firstText));
   LogMsg_Add(OutputMessagePriority::Info, L"c", 2, L"in b", nullptr, nullptr);
   LogMsg_Close(1);
-  EXPECT_EQ(ReadBytes(m_folder.Path() / "a.ifc.log"), Utf16LeFile(firstText));
+  EXPECT_EQ(ReadBytes(m_folder.Path() / "a.ifc.log"), LogFile(firstText));
   const std::string secondBytes = ReadBytes(m_folder.Path() / "b.ifc.log");
-  EXPECT_NE(secondBytes.find(Utf16LeFile(L"in b").substr(2)), std::string::npos);
-  EXPECT_EQ(secondBytes.find(Utf16LeFile(L"in a").substr(2)), std::string::npos);
+  EXPECT_NE(secondBytes.find(LogFile(L"in b")), std::string::npos);
+  EXPECT_EQ(secondBytes.find(LogFile(L"in a")), std::string::npos);
 }
 
 TEST_F(LogMsgTest, LogThatCannotBeCreatedLeavesMessagesInTheMessageCentre) {
@@ -244,7 +234,7 @@ TEST_F(LogMsgTest, AlertWithLogOpensABoxAndWritesTheRecord) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Get("text"), "stop");
   const std::string bytes = ReadBytes(m_folder.Path() / "house.ifc.log");
-  EXPECT_NE(bytes.find(Utf16LeFile(L"\t17\t(no elem)\t(no model)\nstop\n@DETAILS@\nd\n").substr(2)), std::string::npos);
+  EXPECT_NE(bytes.find(LogFile(L"\t17\t(no elem)\t(no model)\nstop\n@DETAILS@\nd\n")), std::string::npos);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <velmora/export/ElementRegistry.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -99,16 +97,12 @@ TEST_F(ElementRegistryTest, TwoCounterpartsPairAndAThirdIsReported) {
   EXPECT_EQ(messages[0].priority, 10);
 }
 
-// The log written while the registry goes, as ASCII text.
+// The log written while the registry goes.
 std::string LogOfDestruction(const std::string& base, std::unique_ptr<CElementRegistry> registry) {
   LogMsg_Open(pw::FromUtf8(base).c_str());
   registry.reset();
   LogMsg_Close(1);
-  std::ifstream in(base + ".log", std::ios::binary);
-  std::string text;
-  for (std::istreambuf_iterator<char> it(in), end; it != end; ++it)
-    if (*it != '\0') text.push_back(*it);
-  return text;
+  return vtest::ReadFile(base + ".log");
 }
 
 TEST_F(ElementRegistryTest, ElementNeverWrittenIsReportedOnceWithTheElement) {

@@ -50,15 +50,7 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
-std::wstring ReadExportLog(const std::string& path) {
-  const std::string bytes = ReadFile(path);
-  std::u16string units;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    units.push_back(
-        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  if (!units.empty() && units[0] == 0xFEFF) units.erase(0, 1);
-  return pw::FromU16(units);
-}
+std::wstring ReadExportLog(const std::string& path) { return pw::FromUtf8(ReadFile(path)); }
 
 bool LoadExampleDesign(std::string* error) {
   hsa::Session& host = hsa::Session::Get();

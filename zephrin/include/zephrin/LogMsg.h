@@ -1,6 +1,7 @@
 #pragma once
-// The export log: a UTF-16LE file of message records beside the output file,
-// open around one export; without it messages go to the host's message centre.
+// The export log: a UTF-8 file (LF line ends, no BOM) of message records
+// beside the output file, open around one export; without it messages go to
+// the host's message centre.
 
 #include <cstdint>
 

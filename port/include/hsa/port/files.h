@@ -1,4 +1,4 @@
-// The system's text files, UTF-16LE files, MFC's text file and safe
+// The system's text files, the log writer, MFC's text file and safe
 // temporary files. Paths accept "\" and "/".
 #pragma once
 
@@ -37,21 +37,20 @@ bool ReadTextFile(std::wstring_view path, std::wstring* text, std::wstring* erro
 // folder and a rename, so a failure keeps the old file. False on failure.
 bool WriteTextFile(std::wstring_view path, std::wstring_view text);
 
-// A UTF-16LE file with BOM and CR LF line ends (each "\n" written becomes
-// CR LF). Written in place as it goes, so a log keeps what was written
-// before a crash. Append to an existing file adds no second BOM; an empty or
-// new file gets one.
-class Utf16FileWriter {
+// A UTF-8 text file without BOM, the text written as it stands ("\n" stays
+// LF), so that cat, grep and less read it. Written in place as it goes, so a
+// log keeps what was written before a crash.
+class Utf8FileWriter {
  public:
-  Utf16FileWriter() = default;
-  ~Utf16FileWriter() { Close(); }
-  Utf16FileWriter(const Utf16FileWriter&) = delete;
-  Utf16FileWriter& operator=(const Utf16FileWriter&) = delete;
+  Utf8FileWriter() = default;
+  ~Utf8FileWriter() { Close(); }
+  Utf8FileWriter(const Utf8FileWriter&) = delete;
+  Utf8FileWriter& operator=(const Utf8FileWriter&) = delete;
 
   bool Open(std::wstring_view path, bool append);
   bool IsOpen() const { return file_ != nullptr; }
   bool Write(std::wstring_view text);
-  bool WriteLine(std::wstring_view text);  // text + CR LF
+  bool WriteLine(std::wstring_view text);  // text + LF
   bool Flush();
   bool Close();  // false when a write or the close failed
 

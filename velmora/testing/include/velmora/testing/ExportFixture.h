@@ -29,7 +29,7 @@ inline constexpr const wchar_t* kSmallWallGuid = L"{5d1c9a7e-2b34-4f0e-9c61-0a8b
 
 // The bytes of a file (empty when it cannot be read).
 std::string ReadFile(const std::string& path);
-// The text of an export log (UTF-16LE, its byte-order mark dropped).
+// The text of an export log (UTF-8).
 std::wstring ReadExportLog(const std::string& path);
 
 // Loads the example design of the repository (examples/house.plx with its
