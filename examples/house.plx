@@ -1597,7 +1597,7 @@
     "verticalDatum": "LN02",
     "projection": "Oblique Mercator",
     "unit": {"standardNumber": 2075},
-    "transformer": [0.8660254037844387, -0.5, 0, 0, 0.5, 0.8660254037844387, 0, 0, 0, 0, 1, 540],
+    "transformer": [0.8660254037844387, -0.5, 0, 2600667.47, 0.5, 0.8660254037844387, 0, 1199668.42, 0, 0, 1, 540],
     "origin": {"latitude": 46.9481, "longitude": 7.4474, "elevation": 540}
   }
 }

@@ -1,8 +1,11 @@
 // The export of the example building writes its project with the units
 // assignment and its site with placement and geographic position, and the
 // file passes the IFC checks.
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <hsa/port/text.h>
@@ -11,7 +14,9 @@
 #include <ifc4/IfcBuildingStorey.h>
 #include <ifc4/IfcElement.h>
 #include <ifc4/IfcLocalPlacement.h>
+#include <ifc4/IfcMapConversion.h>
 #include <ifc4/IfcProject.h>
+#include <ifc4/IfcProjectedCRS.h>
 #include <ifc4/IfcRelAggregates.h>
 #include <ifc4/IfcSite.h>
 #include <ifc4/IfcTypeObject.h>
@@ -78,6 +83,48 @@ TEST_F(ExampleProject, ProjectUnitsSiteAndTheirAggregation) {
   for (auto* rel : etest::All<ifc4::IfcRelAggregates>(design))
     aggregated |= rel->RelatingObject() == projects[0] && rel->RelatedObjects().contains(site);
   EXPECT_TRUE(aggregated);
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+}
+
+// Degrees of an IFC compound plane angle (degrees, minutes, seconds, millionths).
+template <class Angle>
+double Degrees(const Angle& angle) {
+  return angle[0] + angle[1] / 60.0 + (angle[2] + angle[3] / 1e6) / 3600.0;
+}
+
+// Easting and northing in the Swiss grid LV95 of a WGS84 position, by
+// swisstopo's approximate formulas (within about a metre of the projection).
+std::pair<double, double> Lv95(double latitude, double longitude) {
+  const double p = (latitude * 3600 - 169028.66) / 10000, l = (longitude * 3600 - 26782.5) / 10000;
+  return {2600072.37 + 211455.93 * l - 10938.51 * l * p - 0.36 * l * p * p - 44.54 * l * l * l,
+          1200147.07 + 308807.95 * p + 3745.25 * l * l + 76.63 * p * p - 194.56 * l * l * p + 119.79 * p * p * p};
+}
+
+// The map conversion and the site name one point: the grid coordinates of the
+// model origin are those of the site's latitude and longitude in LV95.
+TEST_F(ExampleProject, MapConversionPutsTheOriginAtTheSitesGridCoordinates) {
+  vtest::HeaderList header;
+  VelmoraAPI_Export(pw::FromUtf8(OutputPath()).c_str(), 1.0, 1000.0, header.Get(), false, false);
+  RoseDesign* design = RoseDesign::Read(OutputPath());
+  ASSERT_NE(design, nullptr);
+  const auto sites = etest::All<ifc4::IfcSite>(design);
+  const auto conversions = etest::All<ifc4::IfcMapConversion>(design);
+  ASSERT_EQ(sites.size(), 1u);
+  ASSERT_EQ(conversions.size(), 1u);
+  ASSERT_EQ(sites[0]->RefLatitude().size(), 4u);
+  ASSERT_EQ(sites[0]->RefLongitude().size(), 4u);
+  const auto [easting, northing] = Lv95(Degrees(sites[0]->RefLatitude()), Degrees(sites[0]->RefLongitude()));
+  const ifc4::IfcMapConversion* conversion = conversions[0];
+  EXPECT_NEAR(conversion->Eastings(), easting, 1.5);
+  EXPECT_NEAR(conversion->Northings(), northing, 1.5);
+  EXPECT_DOUBLE_EQ(conversion->OrthogonalHeight(), 540);
+  // The model's x axis 30 degrees north of east (a millimetre long: not normalised).
+  EXPECT_NEAR(std::atan2(conversion->XAxisOrdinate(), conversion->XAxisAbscissa()) * 180 / std::numbers::pi, 30, 1e-3);
+  const auto* crs = conversion->TargetCRS<ifc4::IfcProjectedCRS>();
+  ASSERT_NE(crs, nullptr);
+  EXPECT_STREQ(crs->Name(), "LV95");
+  EXPECT_STREQ(crs->GeodeticDatum(), "CH1903+");
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
 }
