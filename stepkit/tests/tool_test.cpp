@@ -64,4 +64,42 @@ TEST(Tool, CheckStatAndRoundTrip) {
   std::filesystem::remove_all(dir);
 }
 
+// count: instances of a type and its subtypes (the example run's "products").
+TEST(Tool, CountTakesSubtypes) {
+  if (!sktest::SchemasPresent()) GTEST_SKIP() << "EXPRESS schemas absent in " HSA_SCHEMA_DIR;
+  const std::string dir = ::testing::TempDir() + "/stepkit_count_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/count.ifc";
+  std::ofstream(file) << sktest::P21(
+      "#1=IFCWALL('0aaaaaaaaaaaaaaaaaaaaa',$,$,$,$,$,$,$,$);\n"
+      "#2=IFCSITE('0bbbbbbbbbbbbbbbbbbbbb',$,$,$,$,$,$,$,$,$,$,$,$,$);\n"
+      "#3=IFCOPENINGELEMENT('0ccccccccccccccccccccc',$,$,$,$,$,$,$,$);\n"
+      "#4=IFCPROPERTYSET('0ddddddddddddddddddddd',$,$,$,());\n"
+      "#5=IFCCARTESIANPOINT((0.,0.,0.));",
+      "IFC4");
+  struct Case {
+    const char* type;
+    int status;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"IfcProduct", 0, "3\n"},   // wall, site and opening, not the set nor the point
+      {"IFCELEMENT", 0, "2\n"},   // any case
+      {"IfcWall", 0, "1\n"},      // reflexive
+      {"IfcRoot", 0, "4\n"},      //
+      {"IfcDoor", 0, "0\n"},      // none in the file
+      {"IfcLabel", 1, ""},        // not an entity
+      {"IfcNoSuchThing", 1, ""},  //
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const ToolRun r = Tool(std::string("count ") + c.type + " " + file);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_EQ(Tool("count IfcProduct " + dir + "/missing.ifc").status, 1);
+  EXPECT_EQ(Tool("count " + file).status, 2);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

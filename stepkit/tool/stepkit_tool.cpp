@@ -1,6 +1,7 @@
 // stepkit-tool: small command-line front end of the toolkit for tests and
 // benchmarks.
 //   stat FILE          schema, instance count, counts per class
+//   count TYPE FILE    instances of an entity type and its subtypes
 //   roundtrip IN OUT   read then write
 //   check [--strict] FILE
 //                      instances against the dictionary; exit 1 with one
@@ -20,6 +21,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: stepkit-tool [--schemas DIR] stat FILE\n"
+               "       stepkit-tool [--schemas DIR] count TYPE FILE\n"
                "       stepkit-tool [--schemas DIR] roundtrip IN OUT\n"
                "       stepkit-tool [--schemas DIR] check [--strict] FILE\n");
   return 2;
@@ -79,6 +81,22 @@ int main(int argc, char** argv) {
     for (const std::string& line : tolerated) std::fprintf(stderr, "warning: %s\n", line.c_str());
     for (const std::string& line : v) std::printf("%s\n", line.c_str());
     return v.empty() ? 0 : 1;
+  }
+  if (cmd == "count" && i + 2 == argc) {
+    RoseDesign* d = RoseDesign::Read(argv[i + 1]);
+    if (!d) {
+      std::fprintf(stderr, "%s: cannot be read\n", argv[i + 1]);
+      return 1;
+    }
+    const RoseDomain* type = RoseDomain::Find(d, argv[i]);
+    if (!type || !type->IsEntity()) {
+      std::fprintf(stderr, "%s: no entity type %s in schema %s\n", argv[i + 1], argv[i], d->Schema()->Name().c_str());
+      return 1;
+    }
+    uint64_t n = 0;
+    for (RoseObject* o : d->Instances()) n += o->Domain()->IsSubtypeOf(type) ? 1 : 0;
+    std::printf("%llu\n", static_cast<unsigned long long>(n));
+    return 0;
   }
   if (cmd == "roundtrip" && i + 2 == argc) {
     RoseDesign* d = RoseDesign::Read(argv[i]);
