@@ -6,24 +6,17 @@
 #include <ifc4/IfcAdvancedFace.h>
 #include <ifc4/IfcBSplineCurveWithKnots.h>
 #include <ifc4/IfcBSplineSurfaceWithKnots.h>
-#include <ifc4/IfcCartesianPoint.h>
 #include <ifc4/IfcClosedShell.h>
 #include <ifc4/IfcEdgeCurve.h>
 #include <ifc4/IfcEdgeLoop.h>
 #include <ifc4/IfcFaceOuterBound.h>
-#include <ifc4/IfcIntersectionCurve.h>
 #include <ifc4/IfcOpenShell.h>
 #include <ifc4/IfcOrientedEdge.h>
-#include <ifc4/IfcPcurve.h>
-#include <ifc4/IfcPolyline.h>
-#include <ifc4/IfcSeamCurve.h>
 #include <ifc4/IfcShell.h>
 #include <ifc4/IfcShellBasedSurfaceModel.h>
-#include <ifc4/IfcSurfaceCurve.h>
 #include <ifc4/IfcVertexPoint.h>
 #include <velmora/export/IfcInstances.h>
 #include <velmora/geometry/Bspline.h>
-#include <velmora/geometry/CurveComposer.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/geometry/StyleCache.h>
@@ -62,7 +55,7 @@ void Style(const vnbrep* brep, const KCElementDescr* element, ifc4::IfcRepresent
 
 }  // namespace
 
-CAdvancedBrepBuilder::CAdvancedBrepBuilder(vnbrep* brep) : m_brep(brep), m_parameterPoints(0.0) {}
+CAdvancedBrepBuilder::CAdvancedBrepBuilder(vnbrep* brep) : m_brep(brep) {}
 
 CAdvancedBrepBuilder::~CAdvancedBrepBuilder() = default;
 
@@ -106,39 +99,26 @@ void CAdvancedBrepBuilder::AddEdge(Face& f, ifc4::IfcEdgeCurve* edge, bool sense
   loop->init_EdgeList().push_back(oriented);
 }
 
-ifc4::IfcEdgeCurve* CAdvancedBrepBuilder::MakeEdgeCurve(const std::vector<KCBsplineCurve*>& curves,
-                                                        RoseDomain* surfaceCurveClass, ifc4::IfcPcurve* first,
-                                                        ifc4::IfcPcurve* second) {
+ifc4::IfcEdgeCurve* CAdvancedBrepBuilder::MakeEdgeCurve(KCBsplineCurve* curve) {
   CGeometryCache* cache = vgeo::Cache();
-  if (curves.empty() || !cache) return nullptr;
-  CCurveComposer composer(3);
-  for (KCBsplineCurve* c : curves) composer.AddBsplineCurve(c);
-  std::vector<ifc4::IfcCurve*> made;
-  if (!composer.GetCurves(made)) return nullptr;
-  ifc4::IfcCurve* geometry = made.front();
-  // A surface curve needs at least one pcurve: without any, the 3D curve
-  // itself is the edge's geometry.
-  if (first || second) {
-    auto* surfaceCurve = rose_cast<ifc4::IfcSurfaceCurve>(IfcExp_CreateInstance(surfaceCurveClass));
-    if (!surfaceCurve) return nullptr;
-    surfaceCurve->Curve3D(made.front());
-    auto pcurves = surfaceCurve->init_AssociatedGeometry();
-    if (first) pcurves.push_back(first);
-    if (second) pcurves.push_back(second);
-    surfaceCurve->MasterRepresentation(first && second ? ifc4::IfcPreferredSurfaceCurveRepresentation_CURVE3D
-                                       : first         ? ifc4::IfcPreferredSurfaceCurveRepresentation_PCURVE_S1
-                                                       : ifc4::IfcPreferredSurfaceCurveRepresentation_PCURVE_S2);
-    geometry = surfaceCurve;
-  }
+  if (!curve || !cache) return nullptr;
+  // The edge of an advanced face is its 3D curve itself: a B-spline curve
+  // with knots, one of the kinds such an edge may have.
+  ifc4::IfcBSplineCurveWithKnots* geometry = BsplineCurve(curve, 3);
+  if (!geometry) return nullptr;
   double u0 = 0, u1 = 0;
   DPoint3d start, end;
-  if (hsaBspline_extractParameterRange(curves.front(), &u0, nullptr) != HSA_SUCCESS ||
-      hsaBspline_evaluateCurvePoint(&start, nullptr, curves.front(), u0) != HSA_SUCCESS ||
-      hsaBspline_extractParameterRange(curves.back(), nullptr, &u1) != HSA_SUCCESS ||
-      hsaBspline_evaluateCurvePoint(&end, nullptr, curves.back(), u1) != HSA_SUCCESS)
+  if (hsaBspline_extractParameterRange(curve, &u0, &u1) != HSA_SUCCESS ||
+      hsaBspline_evaluateCurvePoint(&start, nullptr, curve, u0) != HSA_SUCCESS ||
+      hsaBspline_evaluateCurvePoint(&end, nullptr, curve, u1) != HSA_SUCCESS) {
+    geometry->MoveToTrash();
     return nullptr;
+  }
   auto* edge = ifc4::IfcEdgeCurve::Create(vgeo::Design());
-  if (!edge) return nullptr;
+  if (!edge) {
+    geometry->MoveToTrash();
+    return nullptr;
+  }
   edge->EdgeStart(cache->VertexPoint(start, 3));
   edge->EdgeEnd(cache->VertexPoint(end, 3));
   edge->EdgeGeometry(geometry);
@@ -227,11 +207,7 @@ ifc4::IfcEdgeCurve* CAdvancedBrepBuilder::FrameworkEdge(int number) {
   vgeo::ElementPtr ownedElement(element);
   vgeo::BsplineCurveHolder curve;
   if (!CurveOf(element, curve)) return nullptr;
-  int a = 0, b = 0;
-  RoseDomain* cls = ifc4::IfcSurfaceCurve::Domain();
-  if (hsaVNBrepEdge_getFins(hostEdge, &a, &b) == HSA_SUCCESS && b != 0)
-    cls = a == b ? ifc4::IfcSeamCurve::Domain() : ifc4::IfcIntersectionCurve::Domain();
-  edge = MakeEdgeCurve({&curve.c}, cls, nullptr, nullptr);
+  edge = MakeEdgeCurve(&curve.c);
   return edge;
 }
 
@@ -304,9 +280,7 @@ bool CAdvancedBrepBuilder::LineEdge(Face& f, const DPoint2d& a, const DPoint2d& 
   vgeo::ElementPtr ownedLine(line);
   vgeo::BsplineCurveHolder curve;
   if (!CurveOf(line, curve)) return false;
-  ifc4::IfcPcurve* pcurve = Pcurve(f, a, b);
-  ifc4::IfcEdgeCurve* edge =
-      pcurve ? MakeEdgeCurve({&curve.c}, ifc4::IfcSurfaceCurve::Domain(), pcurve, nullptr) : nullptr;
+  ifc4::IfcEdgeCurve* edge = MakeEdgeCurve(&curve.c);
   if (!edge) return false;
   AddEdge(f, edge, true);
   return true;
@@ -317,51 +291,18 @@ bool CAdvancedBrepBuilder::ParameterRangeBoundary(Face& f) {
   if (hsaBspline_extractParameterRange(f.host, &uA, &uB, &vA, &vB) != HSA_SUCCESS) return false;
   // Once round the parameter rectangle; every edge curve and pcurve runs the
   // loop's way, so each edge is taken with its own sense.
-  return IsoEdge(f, {uA, vA}, {uB, vA}, vA, kIsoConstantV, false) &&
-         IsoEdge(f, {uB, vA}, {uB, vB}, uB, kIsoConstantU, false) &&
-         IsoEdge(f, {uB, vB}, {uA, vB}, vB, kIsoConstantV, true) &&
-         IsoEdge(f, {uA, vB}, {uA, vA}, uA, kIsoConstantU, true);
+  return IsoEdge(f, vA, kIsoConstantV, false) && IsoEdge(f, uB, kIsoConstantU, false) &&
+         IsoEdge(f, vB, kIsoConstantV, true) && IsoEdge(f, uA, kIsoConstantU, true);
 }
 
-bool CAdvancedBrepBuilder::IsoEdge(Face& f, const DPoint2d& a, const DPoint2d& b, double parameter, int direction,
-                                   bool reverse) {
+bool CAdvancedBrepBuilder::IsoEdge(Face& f, double parameter, int direction, bool reverse) {
   vgeo::BsplineCurveHolder iso;
   if (hsaBspline_extractIsoCurve(&iso.c, f.host, parameter, direction) != HSA_SUCCESS) return false;
   if (reverse && hsaBspline_reverseCurve(&iso.c) != HSA_SUCCESS) return false;
-  ifc4::IfcPcurve* pcurve = Pcurve(f, a, b);
-  ifc4::IfcEdgeCurve* edge =
-      pcurve ? MakeEdgeCurve({&iso.c}, ifc4::IfcSurfaceCurve::Domain(), pcurve, nullptr) : nullptr;
+  ifc4::IfcEdgeCurve* edge = MakeEdgeCurve(&iso.c);
   if (!edge) return false;
   AddEdge(f, edge, true);
   return true;
-}
-
-ifc4::IfcPcurve* CAdvancedBrepBuilder::Pcurve(Face& f, const DPoint2d& a, const DPoint2d& b) {
-  RoseDesign* design = vgeo::Design();
-  ifc4::IfcCartesianPoint* pa = ParameterPoint(a);
-  ifc4::IfcCartesianPoint* pb = ParameterPoint(b);
-  auto* line = ifc4::IfcPolyline::Create(design);
-  auto* pcurve = ifc4::IfcPcurve::Create(design);
-  if (!pa || !pb || !line || !pcurve) return nullptr;
-  auto points = line->init_Points();
-  points.push_back(pa);
-  points.push_back(pb);
-  pcurve->BasisSurface(f.surface);
-  pcurve->ReferenceCurve(line);
-  return pcurve;
-}
-
-ifc4::IfcCartesianPoint* CAdvancedBrepBuilder::ParameterPoint(const DPoint2d& p) {
-  // Parameters of the surface, not lengths: written as they are.
-  return m_parameterPoints.FindOrAdd(p.x, p.y, 0.0, [&]() {
-    auto* point = ifc4::IfcCartesianPoint::Create(vgeo::Design());
-    if (point) {
-      auto c = point->init_Coordinates();
-      c.push_back(p.x);
-      c.push_back(p.y);
-    }
-    return point;
-  });
 }
 
 void CAdvancedBrepBuilder::ClearBound(ifc4::IfcFaceBound* bound) {

@@ -2,6 +2,7 @@
 // bodies and of B-spline surface elements: knots collapsed, rational forms,
 // closed curves and surfaces, shared edge curves, boundaries and the loop of
 // the parameter range.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -19,14 +20,14 @@
 #include <ifc4/IfcFaceOuterBound.h>
 #include <ifc4/IfcOpenShell.h>
 #include <ifc4/IfcOrientedEdge.h>
-#include <ifc4/IfcPcurve.h>
+#include <ifc4/IfcLine.h>
+#include <ifc4/IfcConic.h>
 #include <ifc4/IfcPolygonalFaceSet.h>
 #include <ifc4/IfcPolyline.h>
 #include <ifc4/IfcRationalBSplineCurveWithKnots.h>
 #include <ifc4/IfcShell.h>
 #include <ifc4/IfcShellBasedSurfaceModel.h>
 #include <ifc4/IfcStyledItem.h>
-#include <ifc4/IfcSurfaceCurve.h>
 #include <ifc4/IfcVertexPoint.h>
 #include <velmora/geometry/AdvancedBrep.h>
 #include <velmora/geometry/Bspline.h>
@@ -263,24 +264,20 @@ TEST_F(AdvancedBreps, ASurfaceElementTakesTheBoundaryReachingTheSmallestUAsItsOu
     ExpectClosedLoop(loop, "boundary");
     EXPECT_EQ(loop->EdgeList().size(), edges[k]) << k;
   }
-  // Each edge is a surface curve with its pcurve on the face's surface.
+  // The outer boundary from (0.05, 0.05): at (10, 10, 0) of the patch, where
+  // the edge's own curve starts.
   ifc4::IfcEdgeCurve* edge = LoopOf(bounds[0])->EdgeList()[0]->EdgeElement<ifc4::IfcEdgeCurve>();
-  auto* surfaceCurve = edge->EdgeGeometry<ifc4::IfcSurfaceCurve>();
-  ASSERT_NE(surfaceCurve, nullptr);
-  EXPECT_EQ(surfaceCurve->MasterRepresentation(), ifc4::IfcPreferredSurfaceCurveRepresentation_PCURVE_S1);
-  ASSERT_EQ(surfaceCurve->AssociatedGeometry().size(), 1u);
-  auto* pcurve = rose_cast<ifc4::IfcPcurve>(surfaceCurve->AssociatedGeometry()[0]);
-  ASSERT_NE(pcurve, nullptr);
-  EXPECT_EQ(pcurve->BasisSurface(), faces[0]->FaceSurface());
-  // The outer boundary from (0.05, 0.05): at (10, 10, 0) of the patch.
+  auto* curve = edge->EdgeGeometry<ifc4::IfcBSplineCurveWithKnots>();
+  ASSERT_NE(curve, nullptr);
   const DPoint3d start = PointOf(edge->EdgeStart<ifc4::IfcVertexPoint>()->VertexGeometry<ifc4::IfcCartesianPoint>());
-  const DPoint3d uv = PointOf(pcurve->ReferenceCurve<ifc4::IfcPolyline>()->Points()[0]);
-  EXPECT_NEAR(uv.x, 0.05, 1e-12);
-  EXPECT_NEAR(uv.y, 0.05, 1e-12);
+  const DPoint3d first = PointOf(curve->ControlPointsList()[0]);
   EXPECT_NEAR(start.x / start.y, 1.0, 1e-9);
+  EXPECT_NEAR(first.x, start.x, 1e-9);
+  EXPECT_NEAR(first.y, start.y, 1e-9);
+  EXPECT_NEAR(first.z, start.z, 1e-9);
 }
 
-TEST_F(AdvancedBreps, TheParameterRangeIsALoopOfFourEdgesThatAgreeWithTheirPcurves) {
+TEST_F(AdvancedBreps, TheParameterRangeIsALoopOfFourEdgesRoundItsCorners) {
   auto* item = SurfaceItem(kRangeSheet);
   const auto faces = FacesOf(item);
   ASSERT_EQ(faces.size(), 1u);
@@ -288,34 +285,61 @@ TEST_F(AdvancedBreps, TheParameterRangeIsALoopOfFourEdgesThatAgreeWithTheirPcurv
   ifc4::IfcEdgeLoop* loop = LoopOf(faces[0]->Bounds()[0]);
   ExpectClosedLoop(loop, "parameter range");
   ASSERT_EQ(loop->EdgeList().size(), 4u);
-  // The corners (uA, vA), (uB, vA), (uB, vB), (uA, vB) in loop order; each edge runs as its pcurve.
+  // Each edge starts on the surface at the corners (uA, vA), (uB, vA),
+  // (uB, vB), (uA, vB) in loop order.
   const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   gtest_geo::Element e = ReadElement(kRangeSheet);
   KCBsplineSurface s;
   ASSERT_EQ(hsaBspline_convertToSurface(&s, &e->el), HSA_SUCCESS);
   double u0, u1, v0, v1;
   ASSERT_EQ(hsaBspline_extractParameterRange(&s, &u0, &u1, &v0, &v1), HSA_SUCCESS);
+  double scale = 0;
   for (size_t i = 0; i < 4; ++i) {
     ifc4::IfcOrientedEdge* oriented = loop->EdgeList()[i];
     EXPECT_EQ(oriented->Orientation(), ROSE_TRUE);
     auto* edge = oriented->EdgeElement<ifc4::IfcEdgeCurve>();
-    auto* pcurve = rose_cast<ifc4::IfcPcurve>(edge->EdgeGeometry<ifc4::IfcSurfaceCurve>()->AssociatedGeometry()[0]);
-    const auto line = pcurve->ReferenceCurve<ifc4::IfcPolyline>()->Points();
-    const DPoint3d a = PointOf(line[0]), b = PointOf(line[1]);
-    const double* ca = corners[i];
-    const double* cb = corners[(i + 1) % 4];
-    EXPECT_NEAR(a.x, ca[0] ? u1 : u0, 1e-12) << i;
-    EXPECT_NEAR(a.y, ca[1] ? v1 : v0, 1e-12) << i;
-    EXPECT_NEAR(b.x, cb[0] ? u1 : u0, 1e-12) << i;
-    EXPECT_NEAR(b.y, cb[1] ? v1 : v0, 1e-12) << i;
+    EXPECT_NE(edge->EdgeGeometry<ifc4::IfcBSplineCurveWithKnots>(), nullptr) << i;
     DPoint3d onSurface;
-    ASSERT_EQ(hsaBspline_evaluateSurfacePoint(&onSurface, &s, a.x, a.y), HSA_SUCCESS);
+    ASSERT_EQ(hsaBspline_evaluateSurfacePoint(&onSurface, &s, corners[i][0] ? u1 : u0, corners[i][1] ? v1 : v0),
+              HSA_SUCCESS);
     const DPoint3d start = PointOf(edge->EdgeStart<ifc4::IfcVertexPoint>()->VertexGeometry<ifc4::IfcCartesianPoint>());
-    const double scale = start.x != 0 ? start.x / onSurface.x : 1.0;
+    if (scale == 0 && onSurface.x != 0) scale = start.x / onSurface.x;
+    EXPECT_NEAR(start.x, onSurface.x * scale, 1e-6) << i;
     EXPECT_NEAR(start.y, onSurface.y * scale, 1e-6) << i;
     EXPECT_NEAR(start.z, onSurface.z * scale, 1e-6) << i;
   }
+  EXPECT_GT(scale, 0);
   hsaBspline_freeSurface(&s);
+}
+
+// An advanced face may be bounded only by lines, conics, polylines and
+// B-spline curves: every edge is written as its curve in 3D.
+TEST_F(AdvancedBreps, EveryEdgeIsACurveAnAdvancedFaceMayHave) {
+  std::vector<std::pair<const char*, ifc4::IfcGeometricRepresentationItem*>> items;
+  for (uint32_t p : {kTrimmedSheet, kRangeSheet, kCone, kTorus}) items.emplace_back("surface element", SurfaceItem(p));
+  Breps box = gtest_geo::Box({{0, 0, 0}, {1000, 2000, 3000}});
+  ItemList boxItems;
+  ASSERT_TRUE(AdvancedBodyOfBrep(hsaVNBrepList_getBrep(box, 0), boxItems));
+  items.emplace_back("box", rose_cast<ifc4::IfcGeometricRepresentationItem>(boxItems.at(0)));
+  RoseDomain* allowed[] = {ifc4::IfcLine::Domain(), ifc4::IfcConic::Domain(), ifc4::IfcPolyline::Domain(),
+                           ifc4::IfcBSplineCurve::Domain()};
+  size_t edges = 0;
+  for (const auto& [what, item] : items) {
+    ASSERT_NE(item, nullptr) << what;
+    for (ifc4::IfcAdvancedFace* face : FacesOf(item))
+      for (size_t b = 0; b < face->Bounds().size(); ++b) {
+        const auto list = LoopOf(face->Bounds()[b])->EdgeList();
+        for (size_t i = 0; i < list.size(); ++i, ++edges) {
+          RoseObject* geometry = list[i]->EdgeElement<ifc4::IfcEdgeCurve>()->EdgeGeometry();
+          ASSERT_NE(geometry, nullptr) << what;
+          EXPECT_EQ(std::count_if(std::begin(allowed), std::end(allowed),
+                                  [&](RoseDomain* d) { return geometry->RoseObject::Domain()->IsSubtypeOf(d); }),
+                    1)
+              << what << ": " << geometry->RoseObject::Domain()->Name();
+        }
+      }
+  }
+  EXPECT_GT(edges, 24u);
 }
 
 TEST_F(AdvancedBreps, SurfacesClosedInBothDirectionsAreSolids) {

@@ -12,7 +12,6 @@
 #include <ifc4/fwd.h>
 #include <stepkit/rose.h>
 #include <velmora/geometry/ItemList.h>
-#include <velmora/geometry/TolerantPointMap.h>
 
 class CLocalPlacement;
 struct KCElementDescr;
@@ -45,8 +44,8 @@ class CAdvancedBrepBuilder {
   bool MakeFace(Face& f, KCBsplineSurface* host, bool* closed);
   ifc4::IfcFaceBound* NewBound(Face& f, bool outer);
   void AddEdge(Face& f, ifc4::IfcEdgeCurve* edge, bool sense);
-  ifc4::IfcEdgeCurve* MakeEdgeCurve(const std::vector<KCBsplineCurve*>& curves, RoseDomain* surfaceCurveClass,
-                                    ifc4::IfcPcurve* first, ifc4::IfcPcurve* second);
+  // An edge whose geometry is the curve in 3D; null when it cannot be made.
+  ifc4::IfcEdgeCurve* MakeEdgeCurve(KCBsplineCurve* curve);
 
   bool BuildFrameworkFace(const vnbrepface* face);
   bool TakeLoop(Face& f, const vnbrepface* face, int loop, bool outer);
@@ -55,9 +54,7 @@ class CAdvancedBrepBuilder {
   bool PolygonBoundary(Face& f, int index);
   bool ParameterRangeBoundary(Face& f);
   bool LineEdge(Face& f, const DPoint2d& a, const DPoint2d& b);
-  bool IsoEdge(Face& f, const DPoint2d& a, const DPoint2d& b, double parameter, int direction, bool reverse);
-  ifc4::IfcPcurve* Pcurve(Face& f, const DPoint2d& a, const DPoint2d& b);
-  ifc4::IfcCartesianPoint* ParameterPoint(const DPoint2d& p);
+  bool IsoEdge(Face& f, double parameter, int direction, bool reverse);
 
   // A boundary that failed leaves nothing behind in its bound; a face that
   // failed nothing in the design but its shared edges.
@@ -70,7 +67,6 @@ class CAdvancedBrepBuilder {
   vnbrep* m_brep;
   std::vector<ifc4::IfcFace*> m_faces;
   std::map<int, ifc4::IfcEdgeCurve*> m_edges;  // by framework edge number; null when none could be made
-  TolerantPointMap<ifc4::IfcCartesianPoint*> m_parameterPoints;
 };
 
 // Both IfcBSplineSurface and IfcAdvancedFace allowed by the filter.
