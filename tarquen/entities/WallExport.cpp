@@ -13,6 +13,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/recipegen.h>
 #include <stepkit/rose.h>
+#include <velmora/export/StepCodec.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
@@ -64,6 +65,11 @@ ifc2x3::IfcRelAggregates* PartsRelation(ifc2x3::IfcObjectDefinition* whole) {
   return aggregates;
 }
 
+std::wstring PartIdentity(const char* wallGlobalId, int recipe) {
+  std::wstring text = wcs2ifc_Decode(wallGlobalId ? wallGlobalId : "", CP_UTF8).c_str();
+  return text.append(L" part ").append(std::to_wstring(recipe + 1));
+}
+
 bool LevelHidden(vnformrecipe* recipe) {
   bool displayed = true;
   PlxModelRef* model = hsaVNFormRecipe_getModelRef(recipe);
@@ -97,13 +103,16 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
     if (LevelHidden(recipe)) continue;
     auto* part = IfcBuildingElementPart::Create(Design());
     part->InitGlobalIdAndOwner();
+    // The leaves share the wall's host ids: a part is named after the wall and its recipe's
+    // place in the list, apart from both and the same in every export.
+    part->SetGlobalIdFromName(PartIdentity(GlobalId(), i).c_str());
     part->ObjectPlacement(PlacementContext::GetCurrent()->GetLocalPlacement(&identity, this, true));
     {
       // The part is measured on its own recipe.
       hsa::Owned<hsaVNFormRecipeList_free> own;
       if (hsaVNFormRecipe_duplicate(own.Out(), recipe) == 0) part->SetQuantityMonitorFromFormRecipes(own, scale, false);
     }
-    if (part->AddFormRecipe(*recipes, i, fallbackName, rows, tolerance, maxFacetLength, nullptr, false, -1) !=
+    if (part->AddFormRecipe(*recipes, i, fallbackName, rows, tolerance, maxFacetLength, nullptr, true, -1) !=
         VNTarquen_SUCCESS) {
       Product_trashWithShape(part);
       continue;

@@ -2,6 +2,7 @@
 // list can be (an extrusion of the base by the sweep), as breps otherwise;
 // the sweep test, the sweep of a recipe and the standard-case test.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,35 @@ TEST_F(FormRecipes, WallOfSeveralRecipesIsMadeOfParts) {
   EXPECT_EQ(aggregates->RelatedObjects().size(), 2u);
   EXPECT_EQ(Count(Design(), ifc2x3::IfcExtrudedAreaSolid::Domain()), 2u);
   SaveAndCheck();
+}
+
+// The leaves of a wall share its host ids; each part still has a GlobalId of its own, apart
+// from the wall's, and the next export of the same design gives the same ones.
+TEST_F(FormRecipes, PartsOfAWallHaveGlobalIdsOfTheirOwn) {
+  const std::vector<std::string> leaves = {WallRecipe(0, 5000, 100, 3000),
+                                           WallRecipe(0, 5000, 100, 3000, "[]", R"(, "baseOffset": 100)"),
+                                           WallRecipe(0, 5000, 50, 3000, "[]", R"(, "baseOffset": 200)")};
+  auto exportOnce = [&] {
+    std::vector<std::string> ids;
+    Load({leaves[0] + ", " + leaves[1] + ", " + leaves[2]});
+    EXPECT_EQ(Export(1, L"IfcWall"), 0);
+    if (auto* wall = Last<ifc2x3::IfcWall>()) ids.push_back(wall->GlobalId());
+    RoseCursor parts(Design(), ifc2x3::IfcBuildingElementPart::Domain());
+    while (auto* part = rose_cast<ifc2x3::IfcBuildingElementPart>(parts.Next())) ids.push_back(part->GlobalId());
+    SaveAndCheck();
+    return ids;
+  };
+  const std::vector<std::string> first = exportOnce();
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), 4u);
+  for (const std::string& id : first) EXPECT_EQ(id.size(), 22u) << id;
+
+  ASSERT_EQ(VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false), 0);
+  VNTarquenModel_free(&m_model);
+  m_model = VNTarquenModel_construct(m_parser);
+  ASSERT_NE(m_model, nullptr);
+  VNTarquenModel_setScaleUORsToMeters(m_model, 10000.0);
+  EXPECT_EQ(exportOnce(), first);
 }
 
 // Wall base quantities from the monitor, before the volumes.
