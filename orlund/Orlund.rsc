@@ -86,7 +86,8 @@
       "101": "The file name %s holds a control character; the file is not opened.",
       "102": "The preferences in %s are damaged and were not used.",
       "103": "The schema files in %s are damaged or belong to another version; the IFC plug-in is not started.",
-      "104": "The output path %s is longer than 255 characters; nothing is exported."
+      "104": "The output path %s is longer than 255 characters; nothing is exported.",
+      "105": "The IFC export to %s failed."
     }
   },
   "commandTables": [

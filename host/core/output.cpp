@@ -23,6 +23,8 @@ void hsaOutput_messageCenter(int priority, const wchar_t* brief, const wchar_t* 
                        .Text("brief", brief)
                        .Text("details", details)
                        .Num("alertType", alertType));
+  // A command tells the user of its failure here; the host takes that as the key-in's failure.
+  if (H().commandDepth > 0 && (priority == HSA_MSG_ERROR || priority == HSA_MSG_ALERT)) H().keyinFailed = true;
 }
 
 static int DefaultAnswer(int boxId) {

@@ -289,6 +289,12 @@ TEST_F(DesignTest, SaveGoesThroughATemporaryFileAndKeepsTheOldOneOnFailure) {
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+  // The saved design keeps the mode of the file it replaces: a private design stays private.
+  ASSERT_EQ(::chmod(dir.File("d.plx").c_str(), 0600), 0);
+  ASSERT_TRUE(S().SaveDesign(dir.File("d.plx"), &error)) << error;
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("d.plx").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace

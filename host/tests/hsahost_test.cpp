@@ -88,6 +88,12 @@ TEST(HsahostTest, ExitCodes) {
   EXPECT_EQ(RunHost(Quote(good) + " --bogus", &out), 2);
   EXPECT_EQ(RunHost(Quote(good) + " --keyin 'no such command'", &out), 0);  // unknown key-ins do not fail
   EXPECT_EQ(RunHost(Quote(good) + " --keyin 'rd=/no/such.plx'", &out), 1);
+  // A command that shows an error (or an alert) in the message centre failed: scripts can tell.
+  const std::string plugin = " --app " + Quote(HSA_TESTPLUGIN);
+  EXPECT_EQ(RunHost(Quote(good) + plugin + " --keyin 'testplugin report 10'", &out), 1) << out;
+  EXPECT_NE(out.find("hsahost: key-in failed: testplugin report 10"), std::string::npos) << out;
+  EXPECT_EQ(RunHost(Quote(good) + plugin + " --keyin 'testplugin report 17'", &out), 1) << out;
+  EXPECT_EQ(RunHost(Quote(good) + plugin + " --keyin 'testplugin report 11'", &out), 0) << out;
 }
 
 // Opening a FIFO to read would wait for a writer for ever: the program

@@ -1,5 +1,9 @@
+#include <algorithm>
+
 #include <hsa/core/input.h>
 #include <hsa/core/model.h>
+#include <hsa/core/output.h>
+#include <hsa/port/crt.h>
 #include <hsa/port/text.h>
 
 #include "helpers.h"
@@ -22,9 +26,12 @@ void Syncs(const wchar_t*) {
 
 void Recurses(const wchar_t*) { hsaInput_sendSynchronizedKeyin(L"demo recurse", 1, -1, 0); }
 void Requeues(const wchar_t*) { hsaInput_sendKeyin(L"demo requeue"); }
+// A message-centre entry at the priority given.
+void Reports(const wchar_t* args) { hsaOutput_messageCenter(_wtoi(args ? args : L"0"), L"report", L"", 0); }
+void QueuesAReport(const wchar_t*) { hsaInput_sendKeyin(L"demo report 10"); }
 
-const HsaCommandNumber kTable[] = {{Export, 1}, {ExportIfc, 2}, {Queues, 3},   {Syncs, 4},
-                                   {Export, 5}, {Recurses, 6},  {Requeues, 7}, {nullptr, 0}};
+const HsaCommandNumber kTable[] = {{Export, 1},   {ExportIfc, 2}, {Queues, 3},  {Syncs, 4},         {Export, 5},
+                                   {Recurses, 6}, {Requeues, 7},  {Reports, 8}, {QueuesAReport, 9}, {nullptr, 0}};
 
 class KeyinTest : public HostTest {
  protected:
@@ -35,7 +42,8 @@ class KeyinTest : public HostTest {
         {"words": "demo export", "command": 1}, {"words": "demo export ifc", "command": 2},
         {"words": "demo queue", "command": 3}, {"words": "demo sync", "command": 4},
         {"words": "demo alias", "command": 5}, {"words": "demo recurse", "command": 6},
-        {"words": "demo requeue", "command": 7}]}]})");
+        {"words": "demo requeue", "command": 7}, {"words": "demo report", "command": 8},
+        {"words": "demo queue report", "command": 9}]}]})");
     S().RegisterApp(
         L"demoapp", nullptr,
         [](int, wchar_t**) {
@@ -95,6 +103,26 @@ TEST_F(KeyinTest, SelfSendingCommandsStopWithAnErrorInsteadOfHanging) {
   EXPECT_FALSE(S().RunKeyin(L"demo requeue"));
   EXPECT_EQ(S().Journal("messageCentre").back().Get("brief"), "Key-in queue does not empty; the rest is dropped");
   EXPECT_TRUE(S().RunKeyin(L"demo export again"));  // the host goes on
+}
+
+// A command tells of its failure in the message centre, as an error or an alert: that fails the
+// key-in (hsahost's exit status), also from a key-in the command queued; warnings and
+// information do not, nor does an error shown outside a command.
+TEST_F(KeyinTest, ACommandThatShowsAnErrorFailsItsKeyin) {
+  const struct {
+    const wchar_t* keyin;
+    bool succeeds;
+  } cases[] = {
+      {L"demo report 12", true},  {L"demo report 11", true},     {L"demo report 10", false},
+      {L"demo report 17", false}, {L"demo queue report", false}, {L"demo export after", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(S().RunKeyin(c.keyin), c.succeeds) << pw::ToUtf8(c.keyin);
+  hsaOutput_messageCenter(HSA_MSG_ERROR, L"outside", L"", 0);
+  EXPECT_TRUE(S().RunKeyin(L"demo export"));
+  std::string error;
+  EXPECT_FALSE(S().RunScript("demo export\ndemo report 10\ndemo export never\n", &error));
+  EXPECT_EQ(error, "line 2: key-in failed: demo report 10");
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), L"export:never"), 0);
 }
 
 TEST_F(KeyinTest, TasksAndHostWords) {

@@ -1,5 +1,7 @@
 #include <hsa/zip/archive.h>
 
+#include <hsa/atomicfile.h>
+
 #include <hsa/port/crt.h>
 #include <hsa/port/files.h>
 #include <hsa/port/system.h>
@@ -198,25 +200,15 @@ StatusInt SkyrnUtil_ZipFile(const wchar_t* file, const wchar_t* zipPath, WString
   struct stat st {};
   if (fstat(fileno(in), &st) != 0) return Fail(errorText, source + ": cannot open: " + Errno());
   struct stat old {};
-  const bool existed = stat(target.c_str(), &old) == 0;
-  if (existed && old.st_dev == st.st_dev && old.st_ino == st.st_ino)
+  if (stat(target.c_str(), &old) == 0 && old.st_dev == st.st_dev && old.st_ino == st.st_ino)
     return Fail(errorText, target + ": the archive would replace the file being archived");
 
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + pw::FormatA(".tmp%08x", pw::RandomInt());
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) return Fail(errorText, target + ": cannot create: " + Errno());
-  }
-  if (fd < 0) return Fail(errorText, target + ": cannot create a temporary file");
-  if (existed) fchmod(fd, old.st_mode & 07777);
-  FILE* out = fdopen(fd, "wb");
-  if (!out) {
-    close(fd);
-    unlink(temp.c_str());
-    return Fail(errorText, target + ": cannot create: " + Errno());
-  }
+  hsa::AtomicFile archive;
+  std::string why;
+  if (!archive.Create(target, &why)) return Fail(errorText, why);
+  FILE* out = fdopen(archive.Fd(), "wb");
+  if (!out) return Fail(errorText, target + ": cannot create: " + Errno());
+  archive.ReleaseFd();  // minizip closes it (CloseSynced)
 
   zlib_filefunc64_def io;
   fill_fopen64_filefunc(&io);
@@ -225,7 +217,6 @@ StatusInt SkyrnUtil_ZipFile(const wchar_t* file, const wchar_t* zipPath, WString
   zipFile zf = zipOpen2_64(out, APPEND_STATUS_CREATE, nullptr, &io);
   if (!zf) {
     std::fclose(out);
-    unlink(temp.c_str());
     return Fail(errorText, target + ": cannot start the archive");
   }
 
@@ -242,7 +233,6 @@ StatusInt SkyrnUtil_ZipFile(const wchar_t* file, const wchar_t* zipPath, WString
   }
   zi.external_fa = static_cast<uLong>(S_IFREG | 0644) << 16;
   const int zip64 = st.st_size >= 0xffffffffll ? 1 : 0;
-  std::string why;
   int r = zipOpenNewFileInZip4_64(zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                   Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
                                   (3u << 8) | 45u, kUtf8NameFlag, zip64);
@@ -258,11 +248,8 @@ StatusInt SkyrnUtil_ZipFile(const wchar_t* file, const wchar_t* zipPath, WString
   }
   if (r == ZIP_OK && zipCloseFileInZip(zf) != ZIP_OK && why.empty()) why = "cannot finish the member";
   if (zipClose(zf, nullptr) != ZIP_OK && why.empty()) why = "cannot write the archive: " + Errno();
-  if (why.empty() && rename(temp.c_str(), target.c_str()) != 0) why = "cannot rename the archive: " + Errno();
-  if (!why.empty()) {
-    unlink(temp.c_str());
-    return Fail(errorText, target + ": " + why);
-  }
+  if (!why.empty()) return Fail(errorText, target + ": " + why);
+  if (!archive.Commit(&why)) return Fail(errorText, why);
   return HSA_SUCCESS;
 }
 

@@ -76,6 +76,7 @@ VNIfcExportContext* VNIfcExporter_createContext() {
   s.useDataGroupGuid = true;
   s.schema = 2;
   s.useModelView = true;
+  s.outputWritten = false;
   VNIfcDataGroup_openDisplayNameCache();
   return context;
 }

@@ -76,6 +76,13 @@ void ConsoleAndLog(int number, const std::wstring& argument) {
   VNIfcApp_logText(VNIfcPriority::Error, number, text);
 }
 
+// An existing file opened for appending (unchanged), or a new one created exclusively.
+FILE* OpenForWritingTest(const wchar_t* path, bool* created) {
+  FILE* file = _wfopen(path, L"wx");
+  *created = file != nullptr;
+  return file ? file : _wfopen(path, L"a");
+}
+
 double RunTolerance() { return VNIfcExport_toleranceOfScale(g_exportInfo.toleranceScale); }
 
 void FillSettings(VNIfcExportSettings* settings, const std::wstring& outputPath) {
@@ -101,7 +108,8 @@ void FillSettings(VNIfcExportSettings* settings, const std::wstring& outputPath)
   VNIfcExporter_setUseDataGroupGuid(settings, e.dataGroupGuid != 0);
 }
 
-// The part of a run between the log's opening and its closing; false when it ends early.
+// The part of a run between the log's opening and its closing; false when the run failed: it
+// ended early, or the file (or its archive) was not written; the log says why.
 bool RunExport(bool managed) {
   exportinfo& e = g_exportInfo;
   const bool zipRequested = e.zip != 0;
@@ -138,6 +146,7 @@ bool RunExport(bool managed) {
   VNIfcExport_saveEngineConfig();
   VNIfcExport_setEngineConfig();
   VNIfcPrefs_save();
+  bool written = false;
   if (settings) {
     FillSettings(settings, output);
     HeaderInfoListModel* header = VNIfcExport_buildHeaderListModel();
@@ -146,17 +155,20 @@ bool RunExport(bool managed) {
     bool zipFlag = zipRequested;
     VNIfcExporter_export(settings, header, spreadsheetPath, e.spreadsheetOption1 != 0, e.spreadsheetOption2 != 0,
                          &zipFlag, managed);
+    written = settings->outputWritten;
     hsaListModel_destroy(header, true);
   }
   VNIfcExporter_freeContext(&context);
 
-  if (zipRequested) VNIfcExport_zipFile(output, WithExtension(output, L"zip").c_str());
+  // An output that was not written is not zipped: the archive would hold an older file.
+  bool zipped = true;
+  if (zipRequested && written) zipped = VNIfcExport_zipFile(output, WithExtension(output, L"zip").c_str()) == 0;
   if (managed) {
     if (outputIsNew) VNIfcDms_checkinOutput(output, e.zip != 0);
     if (e.cobieSpreadsheet && spreadsheetIsNew) VNIfcDms_checkinFile(VNIfcText_get(e.spreadsheetPath).c_str());
   }
   VNIfcExport_restoreEngineConfig();
-  return true;
+  return written && zipped;
 }
 
 }  // namespace
@@ -166,9 +178,16 @@ void VNIfcExport_run(int fromKeyin) {
   VNIfcExport_openLog(fromKeyin);
   const int previousCursor = hsaWindow_setSystemCursor(kWaitCursor);
   // The log is closed on every path: left open, every later message of the session would go into
-  // this run's log instead of the message centre.
-  if (RunExport(managed)) VNIfcApp_logMessage(VNIfcPriority::Info, kMsgExportFinished, 1023, VNIfcExport_timeString());
-  LogMsg_Close(fromKeyin);
+  // this run's log instead of the message centre. A failed run says so there, as an error.
+  if (RunExport(managed)) {
+    VNIfcApp_logMessage(VNIfcPriority::Info, kMsgExportFinished, 1023, VNIfcExport_timeString());
+    LogMsg_Close(fromKeyin);
+  } else {
+    const std::wstring failure =
+        VNIfcApp_formatMessage(kVNIfcMsgExportFailed, 1023, VNIfcText_get(g_exportInfo.outputPath));
+    VNIfcApp_logText(VNIfcPriority::Error, kVNIfcMsgExportFailed, failure);
+    LogMsg_Close(fromKeyin, failure.c_str());
+  }
   hsaWindow_setSystemCursor(previousCursor);
 }
 
@@ -262,18 +281,21 @@ bool VNIfcExport_checkOutputFolder(const wchar_t* path) {
     VNIfcApp_logMessage(VNIfcPriority::Alert, kMsgNoFileName, 1023);
     return false;
   }
-  FILE* file = _wfopen(path, L"a");
+  bool created = false;
+  FILE* file = OpenForWritingTest(path, &created);
   if (!file) {
     wchar_t device[kPathUnits], folder[kPathUnits];
     if (_wsplitpath_s(path, device, kPathUnits, folder, kPathUnits, nullptr, 0, nullptr, 0) == 0 && folder[0])
       hsaFile_mkdir((std::wstring(device) + folder).c_str());
-    file = _wfopen(path, L"a");
+    file = OpenForWritingTest(path, &created);
   }
   if (!file) {
     VNIfcApp_logMessage(VNIfcPriority::Alert, kMsgCannotWrite, 1023, std::wstring(path));
     return false;
   }
   fclose(file);
+  // A file made only for the test goes again: a run that fails must not leave an empty output.
+  if (created) CvFileName::CvDeleteFile(path);
   return true;
 }
 

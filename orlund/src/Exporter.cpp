@@ -94,7 +94,8 @@ int ExportIfc2x3(VNIfcExportSettings* settings, HeaderInfoListModel* header, wch
     result += VNTarquenModel_setScaleAngleToRadians(model, kDegreesToRadians);
     result += VNTarquenModel_setUseWCS(model, settings->useGcs);
     result += VNTarquenModel_setUseMVD(model, settings->useModelView);
-    result += VNTarquenModel_open(model, outputPath, true);
+    const int opened = VNTarquenModel_open(model, outputPath, true);
+    result += opened;
     result += VNIfcExporter_exportModels(settings, reference.Get(), 2);
     VNTarquenModel_setFileInfo(model, Text(settings, VNIfcExportText_applicationName),
                                Text(settings, VNIfcExportText_author), Text(settings, VNIfcExportText_organization),
@@ -111,8 +112,10 @@ int ExportIfc2x3(VNIfcExportSettings* settings, HeaderInfoListModel* header, wch
     hsaDialog_completionBarClose(g_inferenceBar);
     g_inferenceBar = nullptr;
     result += VNTarquenModel_round(model, kRoundDigits);
-    result += VNTarquenModel_save(model);
+    const int saved = VNTarquenModel_save(model);
+    result += saved;
     result += VNTarquenModel_close(model, spreadsheetPath, option1, option2, zip, managed);
+    settings->outputWritten = opened == 0 && saved == 0;
   }
   return result;
 }
@@ -124,9 +127,11 @@ int VNIfcExporter_export(VNIfcExportSettings* settings, HeaderInfoListModel* hea
   if (!settings) return HSA_ERROR;
   CrashRecover_CheckMemoryUsage(L"VNIfcExporter_export", true, -1);
   int result = 0;
+  settings->outputWritten = false;
   if (settings->schema != 2) {
-    VelmoraAPI_Export(Text(settings, VNIfcExportText_outputPath), settings->tolerance, settings->maxFacetLength, header,
-                      zip && *zip, managed);
+    result = VelmoraAPI_Export(Text(settings, VNIfcExportText_outputPath), settings->tolerance,
+                               settings->maxFacetLength, header, zip && *zip, managed);
+    settings->outputWritten = result == 0;
   } else {
     result = ExportIfc2x3(settings, header, spreadsheetPath, option1, option2, zip, managed);
   }

@@ -37,7 +37,7 @@ class Commands : public PluginFixture {
 
 TEST_F(Commands, ImportOfAMissingFileLogsMessage9AndOpensTheImportDialog) {
   const std::wstring missing = W("nothing here.ifc");
-  ASSERT_TRUE(Keyin(L"ifc import \"" + missing + L"\""));
+  ASSERT_FALSE(Keyin(L"ifc import \"" + missing + L"\""));  // message 9 is an error: the key-in failed
   EXPECT_EQ(Messages(10), std::vector<std::string>{Text(9, missing)});
   EXPECT_EQ(OpenDialogs(), std::vector<int>{kVNIfcImportDialog});
   EXPECT_EQ(VNIfcText_get(g_importInfo.filePath), missing);
@@ -65,14 +65,14 @@ TEST_F(Commands, ImportWithoutArgumentOpensTheDialogSilently) {
 TEST_F(Commands, AnImportPathLongerThanItsFieldIsRefusedNotCut) {
   // 1,025 characters fit the field; one more is refused, so no shorter file name is ever used.
   const std::wstring fits = W("") + std::wstring(1025 - W("").size(), L'a');
-  ASSERT_TRUE(Keyin(L"ifc import " + fits));
+  ASSERT_FALSE(Keyin(L"ifc import " + fits));  // no such file (message 9)
   EXPECT_EQ(VNIfcText_get(g_importInfo.filePath), fits);
 
   VNIfcText_set(g_importInfo.filePath, L"before.ifc");
   hsa::Session::Get().Dialogs().Close(kVNIfcImportDialog);
   hsa::TheJournal().Clear();
   const std::wstring tooLong = fits + L"b";
-  ASSERT_TRUE(Keyin(L"ifc import " + tooLong));
+  ASSERT_FALSE(Keyin(L"ifc import " + tooLong));
   EXPECT_EQ(VNIfcText_get(g_importInfo.filePath), L"before.ifc");
   const auto errors = Messages(10);
   ASSERT_EQ(errors.size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(Commands, ExportWithoutRight2EndsSilently) {
   StartNormally(R"({"rights": {"denied": [2]}})");
   for (const wchar_t* keyin : {L"ifc export", L"ifc export out.ifc"}) {
     hsa::TheJournal().Clear();
-    ASSERT_TRUE(Keyin(keyin));
+    ASSERT_FALSE(Keyin(keyin));  // refused
     EXPECT_TRUE(OpenDialogs().empty());
     // Only the host's own refusal.
     EXPECT_EQ(Messages(), std::vector<std::string>{"Access denied"}) << pw::ToUtf8(keyin);

@@ -277,7 +277,7 @@ TEST_F(DocumentManagement, EmbeddedIfcCellsOneOfEachBatch) {
 }
 
 // An export in a managed workspace: the output the store holds is checked out and in again; when
-// its check-out is refused the run ends with message 50, and its log is closed then too.
+// its check-out is refused the run fails with message 50, and its log is closed then too.
 TEST_F(DocumentManagement, ExportRunChecksTheOutputOutAndIn) {
   OpenStore(R"([{"path": "out/house.ifc"}, {"path": "out/held.ifc", "checkedOutByOther": true}])");
   ASSERT_TRUE(Keyin(L"ifc export " + Work("out/house.ifc") + L" M:IFC4_RV"));
@@ -285,7 +285,8 @@ TEST_F(DocumentManagement, ExportRunChecksTheOutputOutAndIn) {
   EXPECT_FALSE(Doc("out/house.ifc").checkedOutToMe);  // checked in again
 
   hsa::TheJournal().Clear();
-  ASSERT_TRUE(Keyin(L"ifc export " + Work("out/held.ifc") + L" M:IFC4_RV"));
+  ASSERT_FALSE(Keyin(L"ifc export " + Work("out/held.ifc") + L" M:IFC4_RV"));
+  EXPECT_EQ(Messages(10), std::vector<std::string>{Text(kVNIfcMsgExportFailed, Work("out/held.ifc"))});
   const std::wstring log = vtest::ReadExportLog(pw::ToUtf8(Work("out/held.ifc.log")));
   EXPECT_NE(log.find(pw::FromUtf8(Text(50, Work("out/held.ifc")))), std::wstring::npos) << pw::ToUtf8(log);
   EXPECT_EQ(log.find(L"IFC export finished"), std::wstring::npos);

@@ -1,5 +1,6 @@
 // The export driver: the key-in's arguments, the engine options around a run, the header list
 // model, the output check and the zip.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -7,10 +8,12 @@
 
 #include <hsa/core/cfg.h>
 #include <hsa/core/list.h>
+#include <hsa/core/output.h>
 #include <hsa/port/files.h>
 #include <hsa/port/system.h>
 #include <orlund/ExportDriver.h>
 #include <orlund/Records.h>
+#include <velmora/testing/ExportFixture.h>
 #include <zephrin/LogMsg.h>
 
 #include "PluginFixture.h"
@@ -106,9 +109,9 @@ TEST_F(ExportDriver, AKeyinPathLongerThan255CharactersIsRefusedNotCut) {
   EXPECT_FALSE(VNIfcExport_parseKeyinArguments(noExtension.c_str()));
   EXPECT_EQ(VNIfcText_get(g_exportInfo.outputPath), fits);
 
-  // Through the command nothing is written.
+  // Through the command nothing is written, and the key-in failed.
   hsa::TheJournal().Clear();
-  ASSERT_TRUE(Keyin(L"ifc export " + W("") + std::wstring(260, L'b') + L".ifc"));
+  ASSERT_FALSE(Keyin(L"ifc export " + W("") + std::wstring(260, L'b') + L".ifc"));
   EXPECT_EQ(Messages(10).size(), 1u);
   EXPECT_TRUE(hsa::TheJournal().OfKind("cursor").empty());
 }
@@ -221,14 +224,70 @@ TEST_F(ExportDriver, HeaderListModelHas16RowsWithTheRoleWord) {
 TEST_F(ExportDriver, OutputFolderCheck) {
   EXPECT_FALSE(VNIfcExport_checkOutputFolder(L""));
   EXPECT_EQ(Messages(17), std::vector<std::string>{Text(11)});
-  // A missing folder is made; the file is created empty.
+  // A missing folder is made; the file made to test it goes again, so that a run that fails
+  // leaves no empty output behind.
   EXPECT_TRUE(VNIfcExport_checkOutputFolder(W("new/deeper/a.ifc").c_str()));
-  EXPECT_TRUE(fs::exists(Path("new/deeper/a.ifc")));
+  EXPECT_TRUE(fs::is_directory(Path("new/deeper")));
+  EXPECT_FALSE(fs::exists(Path("new/deeper/a.ifc")));
+  // An existing file stays as it was.
+  std::ofstream(Path("new/deeper/b.ifc")) << "kept";
+  EXPECT_TRUE(VNIfcExport_checkOutputFolder(W("new/deeper/b.ifc").c_str()));
+  EXPECT_EQ(otest::ReadFile(Path("new/deeper/b.ifc")), "kept");
   // A folder that cannot be made (a file is in its way).
   std::ofstream(Path("blocker")) << "x";
   hsa::TheJournal().Clear();
   EXPECT_FALSE(VNIfcExport_checkOutputFolder(W("blocker/a.ifc").c_str()));
   EXPECT_EQ(Messages(17), std::vector<std::string>{Text(50, W("blocker/a.ifc"))});
+}
+
+// A write that fails is a failed run. Here another application puts a folder where the output
+// goes while the run walks the design (when the host draws the walk's bar and takes its events):
+// the rename at the end fails. The log gives the reason; the message centre shows the failure as
+// an error instead of the batch notice, so the key-in fails; no file is left that the run did not
+// write whole (no temporary file, no empty output, no archive of an older file).
+TEST_F(ExportDriver, AWriteThatFailsIsAFailedRun) {
+  hsa::Session::Get().Reset();
+  StartNormally("{}", "",
+                R"([{"id": 31, "pos": 1, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000],
+                     "baseRadius": 500, "topRadius": 500}], "levels": [{"id": 1, "name": "A", "displayed": true}])");
+  ASSERT_FALSE(HasFatalFailure());
+  struct Blocker {
+    std::string output;
+    bool blocked = false;
+    static void OnBar(const wchar_t*, int, void* userData) {
+      auto* self = static_cast<Blocker*>(userData);
+      if (self->blocked) return;
+      fs::create_directories(fs::path(self->output) / "in the way");
+      self->blocked = true;
+    }
+  };
+  const struct {
+    const wchar_t* options;
+    const char* folder;
+  } cases[] = {{L"M:IFC4_RV", "ifc4"}, {L"M:IFC2x3_CV", "ifc2x3"}, {L"M:IFC4_RV Z", "zipped"}};
+  for (const auto& c : cases) {
+    const std::wstring options = c.options;
+    const std::string name = std::string("out/") + c.folder + "/a.ifc";
+    const std::string tag = pw::ToUtf8(options);
+    hsa::TheJournal().Clear();
+    Blocker blocker{Path(name)};
+    {
+      hsa::CompletionBarHookRegistration hook(&Blocker::OnBar, &blocker);
+      EXPECT_FALSE(Keyin(L"ifc export " + W(name) + L" " + options)) << tag;
+    }
+    ASSERT_TRUE(blocker.blocked) << tag << ": no bar was drawn";
+    EXPECT_EQ(Messages(10), std::vector<std::string>{Text(kVNIfcMsgExportFailed, W(name))}) << tag;
+    for (const std::string& brief : Messages())
+      EXPECT_EQ(brief.find("Batch mode IFC export finished"), std::string::npos) << tag;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(fs::path(Path(name)).parent_path()))
+      left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.ifc", "a.ifc.log"})) << tag;  // a.ifc: the folder in the way
+    const std::wstring log = vtest::ReadExportLog(Path(name) + ".log");
+    EXPECT_NE(log.find(L"cannot replace: Is a directory"), std::wstring::npos) << tag;
+    EXPECT_NE(log.find(VNIfcApp_formatMessage(kVNIfcMsgExportFailed, 1023, W(name))), std::wstring::npos) << tag;
+  }
 }
 
 TEST_F(ExportDriver, ZipOfTheOutput) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include <hsa/atomicfile.h>
+
 #include "hsa/port/crt.h"
 #include "hsa/port/format.h"
 #include "hsa/port/system.h"
@@ -26,17 +28,6 @@ std::string SizeText(std::uint64_t bytes) {
   if (bytes >= (1u << 30) && bytes % (1u << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
   if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   return std::to_string(bytes) + " bytes";
-}
-
-bool WriteAll(int fd, const char* data, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
 }
 
 std::wstring DecodeLines(std::string_view bytes) {
@@ -136,27 +127,7 @@ bool ReadTextFile(std::wstring_view path, std::wstring* text, std::wstring* erro
 
 bool WriteTextFile(std::wstring_view path, std::wstring_view text) {
   const std::string target = NativePath(path);
-  if (target.empty()) return false;
-  const std::string bytes = ToUtf8(text);
-  struct stat old {};
-  const bool existed = stat(target.c_str(), &old) == 0;
-  // A new, exclusively created name beside the target, so the rename stays
-  // within one file system and never follows a planted link.
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + FormatA(".tmp%08x", RandomInt());
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
-  if (ok && existed) fchmod(fd, old.st_mode & 07777);
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  return !target.empty() && hsa::WriteFileAtomic(target, ToUtf8(text));
 }
 
 // ---------------------------------------------------------------------------

@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
+#include <cstring>
 #include <unistd.h>
+
+#include <hsa/atomicfile.h>
 
 #include "internal.h"
 
@@ -36,6 +38,7 @@ class Out {
         if (w < 0) {
           if (errno == EINTR) continue;
           ok_ = false;
+          error_ = errno;
           break;
         }
         p += w;
@@ -45,6 +48,8 @@ class Out {
     buf_->clear();
     return ok_;
   }
+  // errno of the write that failed, 0 while none did.
+  int Error() const { return error_; }
 
  private:
   static constexpr size_t kSize = 1 << 20;
@@ -52,6 +57,7 @@ class Out {
   std::string own_;
   std::string* buf_;
   bool ok_ = true;
+  int error_ = 0;
 };
 
 }  // namespace
@@ -408,28 +414,32 @@ bool RoseDesign::WriteTo(std::string& out) {
   return w.Run();
 }
 
-bool RoseDesign::SaveAs(const std::string& path) {
-  if (!schema_) return false;
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    RoseErrorReporter::Report(1, path + ": cannot create " + tmp);
+bool RoseDesign::SaveAs(const std::string& path, std::string* error) {
+  if (!schema_) {
+    if (error) *error = path + ": the design has no schema";
+    return false;
+  }
+  hsa::AtomicFile file;
+  std::string why;
+  if (!file.Create(path, &why)) {
+    RoseErrorReporter::Report(1, why);
+    if (error) *error = why;
     return false;
   }
   std::string base = path;
   if (size_t slash = path.find_last_of('/'); slash != std::string::npos) base = path.substr(slash + 1);
   bool ok;
   {
-    Out o(fd);
+    Out o(file.Fd());
     Writer w(this, o, base);
     ok = w.Run();
+    if (!ok) why = file.TempPath() + ": cannot write" + (o.Error() ? std::string(": ") + std::strerror(o.Error()) : "");
   }
-  if (::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (ok && !file.Commit(&why)) ok = false;
   if (!ok) {
-    ::unlink(tmp.c_str());
-    RoseErrorReporter::Report(1, path + ": write failed, the old file is unchanged");
+    file.Abandon();
+    RoseErrorReporter::Report(1, why + "; the old file is unchanged");
+    if (error) *error = why;
     return false;
   }
   return true;

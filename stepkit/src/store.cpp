@@ -466,7 +466,7 @@ std::string RoseDesign::SavePath() const {
   return directory_.empty() ? n : directory_ + "/" + n;
 }
 
-bool RoseDesign::Save() { return SaveAs(SavePath()); }
+bool RoseDesign::Save(std::string* error) { return SaveAs(SavePath(), error); }
 
 RoseObject* RoseDesign::FindById(uint64_t id) {
   if (!impl_->byIdBuilt) {

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <limits>
 #include <filesystem>
+#include <fstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -453,6 +454,32 @@ TEST_F(Store, SaveAndReadBack) {
   EXPECT_EQ(RoseDesign::FindOrRead(dir + "/copy.ifc"), r);  // already in memory
   EXPECT_STREQ(r->FindById(w->EntityId())->GetString("Name"), "\xE2\x82\xAC 5");
   EXPECT_EQ(RoseDesign::Read(dir + "/missing.ifc"), nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+// A replaced file keeps its mode (a private file stays private); a new one takes the umask's; a
+// failure gives its reason.
+TEST_F(Store, SavingKeepsTheModeOfTheFileItReplaces) {
+  New("IfcWall");
+  const std::string dir = ::testing::TempDir() + "/stepkit_mode_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  const std::string secret = dir + "/secret.ifc";
+  { std::ofstream(secret) << "old"; }
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  ASSERT_TRUE(d_->SaveAs(secret));
+  EXPECT_EQ(mode(secret), 0600u);
+  const mode_t before = ::umask(027);
+  const bool saved = d_->SaveAs(dir + "/new.ifc");
+  ::umask(before);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(mode(dir + "/new.ifc"), 0640u);
+  std::string why;
+  EXPECT_FALSE(d_->SaveAs(dir + "/gone/x.ifc", &why));
+  EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
   std::filesystem::remove_all(dir);
 }
 

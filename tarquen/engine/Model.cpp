@@ -9,6 +9,7 @@
 #include <hsa/core/cfg.h>
 #include <hsa/core/model.h>
 #include <hsa/core/output.h>
+#include <hsa/port/text.h>
 #include <velmora/export/StepCodec.h>
 #include <zephrin/MessageOut.h>
 
@@ -165,9 +166,11 @@ VNTarquenResult VNTarquenModel_save(VNTarquenModel* model) {
     model->scriptMapping->FinishExportFile();
   }
   model->design->SetDirectory(wcs2ifc_Encode(model->directory, CP_UTF8));
-  if (!model->design->Save()) {
+  std::string why;
+  if (!model->design->Save(&why)) {
     // A failed write is the caller's failure too: nothing may publish a file that is not there.
-    CMessageOut::Show(Priority::Error, MSG_WRITE_FAILED, JoinModelPath(model->directory, model->fileName));
+    CMessageOut::Show(Priority::Error, pw::FromUtf8(why).c_str(), MSG_WRITE_FAILED,
+                      JoinModelPath(model->directory, model->fileName));
     return VNTarquen_FAILURE;
   }
   return VNTarquen_SUCCESS;

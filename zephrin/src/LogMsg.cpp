@@ -154,10 +154,16 @@ void LogMsg_Add(OutputMessagePriority priority, const wchar_t* category, long id
   LogMsg_Add(priority, category, id, brief, details, &set);
 }
 
-void LogMsg_Close(int batch) {
+void LogMsg_Close(int batch, const wchar_t* failure) {
   if (!g_log) return;
   CloseLogFile();
   const CString& path = Corvane::IFC::State::LogPath();
+  if (failure) {
+    CString details;
+    CMessageOut::Format(details, MSG_SEE_LOG, static_cast<const wchar_t*>(path));
+    hsaOutput_messageCenter(static_cast<int>(OutputMessagePriority::Error), failure, details, 0);
+    return;
+  }
   if (batch != 0) {
     const int length = path.GetLength();
     CString brief;

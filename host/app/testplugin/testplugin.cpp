@@ -7,6 +7,7 @@
 #include <hsa/core/output.h>
 #include <hsa/core/resource.h>
 #include <hsa/port/app.h>
+#include <hsa/port/crt.h>
 
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,9 @@ void ShowCfg(const wchar_t* args) {
     Corvane::CvConsole::WPrintf(L"cfg %ls = [%ls]", args, value);
 }
 
+// A message-centre entry at the priority given (an error fails the key-in).
+void Report(const wchar_t* args) { hsaOutput_messageCenter(_wtoi(args ? args : L"0"), L"Reported", L"", 0); }
+
 void Hook(DialogHookMessage* m) {
   Corvane::CvConsole::WPrintf(L"hook dialog %d item %d message %d state %d", m->dialogId, m->itemId, m->messageType,
                               m->state);
@@ -69,7 +73,7 @@ void Hook(DialogHookMessage* m) {
 }
 
 const HsaCommandNumber kCommands[] = {{Hello, 1001}, {Ask, 1002},     {OpenDialog, 1003}, {Progress, 1004},
-                                      {Chain, 1005}, {ShowCfg, 1006}, {nullptr, 0}};
+                                      {Chain, 1005}, {ShowCfg, 1006}, {Report, 1007},     {nullptr, 0}};
 const HsaDialogHookInfo kHooks[] = {{1, Hook}, {2, Hook}};
 
 class TestPluginApp : public CWinApp {

@@ -9,7 +9,8 @@
     {"words": "testplugin dialog", "command": 1003},
     {"words": "testplugin progress", "command": 1004},
     {"words": "testplugin chain", "command": 1005},
-    {"words": "testplugin cfg", "command": 1006}
+    {"words": "testplugin cfg", "command": 1006},
+    {"words": "testplugin report", "command": 1007}
   ]}],
   "dialogs": [{"id": 100, "title": "Test settings", "hook": 1, "items": [
     {"type": "Text", "id": 1, "label": "Name", "access": "testprefs.name", "hook": 2},

@@ -1,11 +1,10 @@
 // Identities, wide-string lists, item lists, streams.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <unistd.h>
 
+#include <hsa/atomicfile.h>
 #include <hsa/port.h>
 
 #include <hsa/framework/internal/objects.h>
@@ -398,29 +397,7 @@ StatusInt hsaVNStream_setEncoding(vnstream* stream, int encoding) {
 
 StatusInt hsaVNStream_toFile2(vnstream* stream, const wchar_t* path, const wchar_t* mode) {
   if (!stream || !path || !*path || !mode || std::wcscmp(mode, L"w") != 0) return HSA_ERROR;
-  const std::string target = pw::NativePath(path);
-  // A private temporary file beside the target (mkstemp never follows a planted name), then a rename.
-  std::string tmp = target + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return HSA_ERROR;
-  const char* p = stream->text.data();
-  size_t left = stream->text.size();
-  bool ok = true;
-  while (left > 0) {
-    const ssize_t w = write(fd, p, left);
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    p += w;
-    left -= static_cast<size_t>(w);
-  }
-  ok = close(fd) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), target.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return HSA_ERROR;
-  }
-  return HSA_SUCCESS;
+  return hsa::WriteFileAtomic(pw::NativePath(path), stream->text) ? HSA_SUCCESS : HSA_ERROR;
 }
 
 void hsaVNStreamList_free(vnstreamlist** list) {

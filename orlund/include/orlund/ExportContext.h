@@ -53,6 +53,7 @@ struct VNIfcExportSettings {
   bool useModelView;
   VNTarquenModel* model;
   VNTarquenParser* parser;
+  bool outputWritten;  // set by the exporter: the output file was written whole
 };
 
 struct VNIfcExportContext {

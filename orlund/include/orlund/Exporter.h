@@ -7,7 +7,8 @@
 struct ListModel;
 using HeaderInfoListModel = ListModel;
 
-// The sum of the engine's results; 32768 for null settings.
+// The sum of the engine's results; 32768 for null settings. Whether the output file was written
+// whole is in settings->outputWritten (failing elements add to the sum, yet the file is written).
 int VNIfcExporter_export(VNIfcExportSettings* settings, HeaderInfoListModel* header, wchar_t* spreadsheetPath,
                          bool option1, bool option2, bool* zip, bool managed);
 // The active model's "_IFC1" cells written as one IFC file; 0 when written.

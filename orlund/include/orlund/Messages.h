@@ -13,12 +13,14 @@ using VNIfcPriority = Corvane::PlxPlatform::OutputMessagePriority;
 
 // Message numbers of the plug-in's own list that are not the system's: the notice of a command or
 // dialog action whose work comes later, a refused file name, a refused preferences image, schema
-// files that the IFC2x3 engine refuses and a key-in output path too long to be used as given.
+// files that the IFC2x3 engine refuses, a key-in output path too long to be used as given and an
+// export run that did not write its file.
 inline constexpr int kVNIfcMsgNotBuiltYet = 100;
 inline constexpr int kVNIfcMsgFileNameRefused = 101;
 inline constexpr int kVNIfcMsgPreferencesDamaged = 102;
 inline constexpr int kVNIfcMsgSchemaFilesRefused = 103;
 inline constexpr int kVNIfcMsgKeyinPathTooLong = 104;
+inline constexpr int kVNIfcMsgExportFailed = 105;
 
 // Opens the plug-in's resource file for the life of the plug-in (null path: its own); the
 // messages are read from it. Closed by VNIfcApp_closeResources.

@@ -553,8 +553,10 @@ class RoseDesign {
   void CopySettingsTo(RoseDesign* other) const;
   std::string SavePath() const;  // directory + "/" + name (".stp" added without extension)
 
-  bool Save();
-  bool SaveAs(const std::string& path);
+  // Written to a temporary file beside the path and renamed; a replaced file keeps its mode. On
+  // failure the old file is unchanged, the reason reported and, when asked, given in `error`.
+  bool Save(std::string* error = nullptr);
+  bool SaveAs(const std::string& path, std::string* error = nullptr);
   // Writes to a stream-like sink (used by tools and benchmarks).
   bool WriteTo(std::string& out);
 

@@ -1,5 +1,6 @@
 #include <velmora/export/ExportContext.h>
 
+#include <hsa/port/text.h>
 #include <ifc4/schema.h>
 #include <velmora/export/ClassificationExport.h>
 #include <velmora/export/ExportOptions.h>
@@ -56,12 +57,13 @@ bool CExportContext::Export(const wchar_t* outputFile, HeaderInfoListModel* head
     ExportGrids();
   }
   const int models = m_collector->Count();
-  const bool saved = FinishExport();
-  // A file that was not written is no export: say so instead of counting.
+  std::string why;
+  const bool saved = FinishExport(&why);
+  // A file that was not written is no export: say so, and why, instead of counting.
   if (saved)
     CMessageOut::Show(OutputMessagePriority::Info, 261, exported, models);
   else
-    CMessageOut::Show(OutputMessagePriority::Error, 161, outputFile ? outputFile : L"");
+    CMessageOut::Show(OutputMessagePriority::Error, pw::FromUtf8(why).c_str(), 161, outputFile ? outputFile : L"");
   CleanUp();
   return saved;
 }
@@ -91,8 +93,11 @@ void CExportContext::BeginExport(const wchar_t* outputFile, HeaderInfoListModel*
   m_spatial->CreateProject();
 }
 
-bool CExportContext::FinishExport() {
-  if (!m_design) return false;
+bool CExportContext::FinishExport(std::string* error) {
+  if (!m_design) {
+    if (error) *error = m_outputPath + ": no IFC design was made";
+    return false;
+  }
   if (m_relationships) m_relationships->Finish();
   if (CExportOptions::ApplyGlobalOrigin()) ShiftToGlobalOrigin();
   if (CStmtProc* finish = m_script ? m_script->GetFinishExportFileProc() : nullptr) {
@@ -101,7 +106,7 @@ bool CExportContext::FinishExport() {
     finish->Execute();
     run.Reset();
   }
-  return m_design->SaveAs(m_outputPath);
+  return m_design->SaveAs(m_outputPath, error);
 }
 
 CExportContext::~CExportContext() {

@@ -34,18 +34,20 @@ void SendOptimiserKeyins(const wchar_t* outputFile, bool smallSwitch) {
 
 }  // namespace
 
-void VelmoraAPI_Export(const wchar_t* outputFile, double tolerance, double maxFacetLength, HeaderInfoListModel* header,
-                       bool flag1, bool flag2) {
+int VelmoraAPI_Export(const wchar_t* outputFile, double tolerance, double maxFacetLength, HeaderInfoListModel* header,
+                      bool flag1, bool flag2) {
   if (!outputFile) outputFile = L"";
   if (!IfcExp_StartToolkit()) {
     CMessageOut::Show(OutputMessagePriority::Error, 161, outputFile);
-    return;
+    return HSA_ERROR;
   }
   // The cache outlives the context made over it.
   CGeometryCache geometryCache(tolerance, maxFacetLength);
   CExportContext context(&geometryCache);
   // Only a file that exists is handed on.
-  if (context.Export(outputFile, header)) SendOptimiserKeyins(outputFile, flag1 || flag2);
+  if (!context.Export(outputFile, header)) return HSA_ERROR;
+  SendOptimiserKeyins(outputFile, flag1 || flag2);
+  return HSA_SUCCESS;
 }
 
 void VelmoraAPI_TransfromIFCFile(const wchar_t* input, const wchar_t* output, const Transform& transform) {

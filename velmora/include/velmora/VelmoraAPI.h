@@ -18,9 +18,10 @@ using HeaderInfoListModel = ListModel;
 extern "C" {
 
 // Exports the active model and its references to the IFC4 file `outputFile`.
-// The flags only choose the "-s " switch of the optimiser key-in.
-VELMORA_API void VelmoraAPI_Export(const wchar_t* outputFile, double tolerance, double maxFacetLength,
-                                   HeaderInfoListModel* header, bool flag1, bool flag2);
+// The flags only choose the "-s " switch of the optimiser key-in. 0 when the
+// file was written, 32768 when not (the old file, if any, is unchanged).
+VELMORA_API int VelmoraAPI_Export(const wchar_t* outputFile, double tolerance, double maxFacetLength,
+                                  HeaderInfoListModel* header, bool flag1, bool flag2);
 
 // Writes a copy of the IFC file `input` to `output` with its top-level
 // placements multiplied by `transform`.

@@ -18,5 +18,6 @@ void LogMsg_Add(Corvane::PlxPlatform::OutputMessagePriority priority, const wcha
 void LogMsg_Add(Corvane::PlxPlatform::OutputMessagePriority priority, const wchar_t* category, long id,
                 const wchar_t* brief, const wchar_t* details, uint64_t elementId, PlxModelRef* model);
 // Closes the log; batch 0 hands it to the optimiser add-in, otherwise the
-// message centre names it.
-void LogMsg_Close(int batch);
+// message centre names it. With a failure text, the run failed: the message
+// centre shows that text as an error naming the log instead, in both modes.
+void LogMsg_Close(int batch, const wchar_t* failure = nullptr);

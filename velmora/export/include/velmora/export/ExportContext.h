@@ -51,8 +51,8 @@ class CExportContext {
   // then the components in their order, owner history, header and project.
   void BeginExport(const wchar_t* outputFile, HeaderInfoListModel* header);
   // Collected relationships, the script's last procedure, the save. True
-  // when the file was written.
-  bool FinishExport();
+  // when the file was written; otherwise the reason in `error` when asked.
+  bool FinishExport(std::string* error = nullptr);
   // Deletes the components in their order, empties the collector and
   // discards the design; safe on components never made and when called twice.
   void CleanUp();

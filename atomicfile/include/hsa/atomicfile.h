@@ -1,0 +1,48 @@
+#pragma once
+// A file written whole under a temporary name beside its target and renamed over it: a failure
+// keeps the old file (or leaves none), never a part of the new one.
+//
+// Mode: a replacement keeps the mode of the file it replaces; a new file gets the default mode
+// under the umask. The temporary file has that mode from its creation (never wider), is created
+// exclusively (never through a planted link) and is named "<target>.tmp" + 8 hex digits.
+//
+// While a temporary file is open, SIGINT and SIGTERM remove it before the process ends by the
+// signal. The handler is installed on first use, only for a signal whose disposition is still the
+// default: a program that ignores or handles the signal itself keeps it.
+#include <string>
+#include <string_view>
+
+namespace hsa {
+
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile() { Abandon(); }
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Creates the temporary file for `target`. False with the reason (naming the path).
+  bool Create(const std::string& target, std::string* error = nullptr);
+  // The open descriptor of the temporary file, -1 when there is none.
+  int Fd() const { return fd_; }
+  // The caller took the descriptor over (fdopen) and closes it, synced, before Commit.
+  void ReleaseFd() { fd_ = -1; }
+  // Syncs and closes the descriptor, then renames the temporary file over the target; on failure
+  // the temporary file is removed. False with the reason.
+  bool Commit(std::string* error = nullptr);
+  // Closes and removes the temporary file; the target is not touched.
+  void Abandon();
+  const std::string& TempPath() const { return temp_; }
+
+ private:
+  void Forget();
+
+  std::string target_, temp_;
+  int fd_ = -1;
+  int slot_ = -1;
+};
+
+// The whole of `bytes` as the new content of `target`. False with the reason.
+bool WriteFileAtomic(const std::string& target, std::string_view bytes, std::string* error = nullptr);
+
+}  // namespace hsa
