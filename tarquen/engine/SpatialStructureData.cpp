@@ -60,6 +60,14 @@ std::string NameOf(CSpatialStructureElement* element) {
   return wcs2ifc_Utf8(name);
 }
 
+// The active design file's name without folder and extension.
+std::string DesignFileName() {
+  wchar_t path[NAME_CHARS] = {}, name[NAME_CHARS] = {};
+  if (hsaModelRef_getFileName(hsaModelRef_getActive(), path, NAME_CHARS) != 0) return {};
+  _wsplitpath_s(path, nullptr, 0, nullptr, 0, name, NAME_CHARS, nullptr, 0);
+  return wcs2ifc_Utf8(name);
+}
+
 // GlobalId and owner history, then into the model.
 template <class T>
 T* Made(T* entity) {
@@ -106,6 +114,14 @@ void SpatialStructureData::AddDefaultObjects() {
     model->uorScale *= VNTarquenModel::LengthUnitToMeters(model);
   }
   Corvane::IFC::CProject* hostProject = m_floorServices->GetProject();
+  // A project is named (a rule of the schema): after the host project, else after the design file.
+  if (const std::string name = hostProject ? NameOf(hostProject) : std::string(); !name.empty()) {
+    m_project->Name(name);
+    m_project->Description(name);
+    m_project->LongName(name);
+  } else {
+    m_project->Name(DesignFileName());
+  }
   if (Rows rows{SpatialStructureData_PropertyRows(hostProject, ModelScale())}) m_project->SetFromListModel(rows.get());
   AddToModel(m_project);
 

@@ -162,6 +162,9 @@ TEST_F(SpatialRoad, ProjectUnitsAndSiteAtTheStart) {
   ASSERT_EQ(sites.size(), 1u);
   EXPECT_EQ(Spatial().GetProject(), projects[0]);
   EXPECT_EQ(Spatial().GetSite(), sites[0]);
+  // Named after the host project (the project's element carries no data groups to rename it).
+  EXPECT_EQ(NameOf(projects[0]), "Plan Project");
+  EXPECT_STREQ(projects[0]->LongName(), "Plan Project");
   ASSERT_NE(projects[0]->UnitsInContext(), nullptr);
   EXPECT_GE(projects[0]->UnitsInContext()->Units().size(), 3u);
   EXPECT_EQ(AggregatedBy(sites[0]), projects[0]);
@@ -173,6 +176,25 @@ TEST_F(SpatialRoad, ProjectUnitsAndSiteAtTheStart) {
   // Buildings and storeys wait for their first element.
   EXPECT_TRUE(RoseInstancesOf<ifc2x3::IfcBuilding>(Design()).empty());
   EXPECT_TRUE(RoseInstancesOf<ifc2x3::IfcBuildingStorey>(Design()).empty());
+}
+
+// Without a named host project the project is named after the design file: a project always has a name.
+TEST_F(SpatialRoad, ProjectWithoutHostProjectIsNamedAfterTheDesign) {
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"name": "Default", "elements": []}]})",
+      (m_designFolder.Path() / "bare plan.plx").string(), &error))
+      << error;
+  VNTarquenModel_free(&m_model);
+  m_model = VNTarquenModel_construct(m_parser);
+  ASSERT_NE(m_model, nullptr);
+  VNTarquenModel_setScaleUORsToMeters(m_model, 1000.0);
+  OpenForWrite("bare");
+  VNTarquenModel_addDefaultObjs(m_model);
+  auto projects = RoseInstancesOf<ifc2x3::IfcProject>(Design());
+  ASSERT_EQ(projects.size(), 1u);
+  EXPECT_EQ(NameOf(projects[0]), "bare plan");
+  EXPECT_FALSE(projects[0]->isset_LongName());
 }
 
 TEST_F(SpatialRoad, AssignmentModes) {
