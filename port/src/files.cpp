@@ -125,6 +125,16 @@ bool ReadTextFile(std::wstring_view path, std::wstring* text, std::wstring* erro
   return true;
 }
 
+bool StampFile(std::wstring_view path, FileStamp* stamp) {
+  struct stat st {};
+  if (!stamp || stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  stamp->device = static_cast<std::uint64_t>(st.st_dev);
+  stamp->inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp->size = static_cast<std::uint64_t>(st.st_size);
+  stamp->modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
 bool WriteTextFile(std::wstring_view path, std::wstring_view text) {
   const std::string target = NativePath(path);
   return !target.empty() && hsa::WriteFileAtomic(target, ToUtf8(text));

@@ -114,6 +114,35 @@ TEST_F(Files, ReadersCapTheSizeOfOneFile) {
   EXPECT_EQ(error, W("big.set") + L": too large (over 64 MiB)");
 }
 
+TEST_F(Files, StampChangesWithSizeTimeOrReplacement) {
+  const std::wstring path = W("table.set");
+  pw::FileStamp first, now;
+  EXPECT_FALSE(pw::StampFile(path, &first));                         // absent
+  EXPECT_FALSE(pw::StampFile(pw::FromUtf8(dir_.string()), &first));  // a folder
+  WriteBytes(dir_ / "table.set", "abc");
+  const auto time = fs::last_write_time(dir_ / "table.set");
+  ASSERT_TRUE(pw::StampFile(path, &first));
+  ASSERT_TRUE(pw::StampFile(path, &now));
+  EXPECT_EQ(now, first);
+  WriteBytes(dir_ / "table.set", "xyz");  // same size, written in place
+  fs::last_write_time(dir_ / "table.set", time);
+  ASSERT_TRUE(pw::StampFile(path, &now));
+  EXPECT_EQ(now, first);  // nothing tells the two apart
+  fs::last_write_time(dir_ / "table.set", time + std::chrono::seconds(1));
+  ASSERT_TRUE(pw::StampFile(path, &now));
+  EXPECT_NE(now, first);
+  fs::last_write_time(dir_ / "table.set", time);
+  WriteBytes(dir_ / "table.set", "abcd");
+  fs::last_write_time(dir_ / "table.set", time);
+  ASSERT_TRUE(pw::StampFile(path, &now));
+  EXPECT_NE(now, first);
+  WriteBytes(dir_ / "other.set", "abc");  // another file renamed onto it
+  fs::last_write_time(dir_ / "other.set", time);
+  fs::rename(dir_ / "other.set", dir_ / "table.set");
+  ASSERT_TRUE(pw::StampFile(path, &now));
+  EXPECT_NE(now, first);
+}
+
 TEST_F(Files, WriteTextFileReplacesThroughARename) {
   const std::wstring path = W("out.txt");
   ASSERT_TRUE(pw::WriteTextFile(path, L"first \u00E9\n"));

@@ -74,7 +74,10 @@ void CMapTables::DropAll() {
   for (auto& table : m_tables) table.reset();
 }
 
-void CMapping::Refresh() { CMapTables::Instance().DropAll(); }
+void CMapping::Refresh() {
+  CMapTables::Instance().DropAll();
+  DropPartMappingFile();
+}
 
 namespace {
 // The tables come from the session's settings folders.

@@ -150,4 +150,7 @@ class CMapTables {
   std::unique_ptr<CSchemeTable> m_tables[3];
 };
 
+// Forgets the parsed part-mapping file (MappingQueries.cpp), so that the next query reads it.
+void DropPartMappingFile();
+
 }  // namespace Corvane::IFC

@@ -8,6 +8,8 @@
 
 #include <cwchar>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <hsa/port/files.h>
 
@@ -24,7 +26,7 @@ constexpr std::size_t CLASS_PART_MAX = 511;
 constexpr std::size_t PART_CLASS_MAX = 255;
 constexpr std::size_t PART_LINE_MAX = 1023;
 
-void CopyPart(wchar_t* out, const std::wstring& text, std::size_t max) {
+void CopyPart(wchar_t* out, std::wstring_view text, std::size_t max) {
   if (!out) return;
   const std::size_t n = std::min(text.size(), max);
   text.copy(out, n);
@@ -53,10 +55,8 @@ std::vector<std::wstring> PartLines(const std::wstring& text) {
   return lines;
 }
 
-// Leading tabs skipped, a run of tabs is one separator. With restOfLine the third
-// field runs to the end of the line.
-bool SplitPartLine(const std::wstring& line, bool restOfLine, std::wstring& family, std::wstring& part,
-                   std::wstring& cls) {
+// Leading tabs skipped, a run of tabs is one separator; the third field runs to the end of the line.
+bool SplitPartLine(const std::wstring& line, std::wstring& family, std::wstring& part, std::wstring& cls) {
   std::size_t pos = line.find_first_not_of(L'\t');
   auto field = [&](std::wstring& out, bool toEnd) {
     if (pos == std::wstring::npos || pos >= line.size()) return false;
@@ -66,10 +66,49 @@ bool SplitPartLine(const std::wstring& line, bool restOfLine, std::wstring& fami
     pos = end < line.size() ? line.find_first_not_of(L'\t', end) : std::wstring::npos;
     return !out.empty();
   };
-  return field(family, false) && field(part, false) && field(cls, restOfLine);
+  return field(family, false) && field(part, false) && field(cls, true);
+}
+
+// One line of the part-mapping file: the exact pass takes the class to the end of the line,
+// the pattern pass up to the next tab.
+struct PartLine {
+  std::wstring family, part, cls, patternClass;
+};
+
+// The parsed part-mapping file, read again when the file found is another one or has changed.
+struct PartFile {
+  bool loaded = false;
+  std::wstring path;
+  pw::FileStamp stamp;
+  std::vector<PartLine> lines;
+};
+PartFile g_partFile;
+
+bool LoadPartFile(const std::wstring& path) {
+  pw::FileStamp stamp;
+  if (!pw::StampFile(path, &stamp)) {
+    g_partFile = PartFile{};
+    return false;
+  }
+  if (g_partFile.loaded && g_partFile.path == path && g_partFile.stamp == stamp) return true;
+  g_partFile = PartFile{};
+  std::wstring text;
+  if (!pw::ReadTextFile(path, &text)) return false;
+  for (const std::wstring& text : PartLines(text)) {
+    PartLine line;
+    if (!SplitPartLine(text, line.family, line.part, line.cls)) continue;
+    line.patternClass = line.cls.substr(0, line.cls.find(L'\t'));
+    g_partFile.lines.push_back(std::move(line));
+  }
+  g_partFile.loaded = true;
+  g_partFile.path = path;
+  g_partFile.stamp = stamp;
+  return true;
 }
 
 }  // namespace
+
+void DropPartMappingFile() { g_partFile = PartFile{}; }
 
 const wchar_t* CMapping::GetIfcClassAndType(Scheme scheme, const wchar_t* type, const wchar_t* item,
                                             CMappingLevel* level, bool* changed) {
@@ -92,22 +131,22 @@ void CMapping::ParseClassAndType(const wchar_t* text, wchar_t* cls, wchar_t* typ
   for (wchar_t* out : {cls, type, predefined})
     if (out) *out = L'\0';
   if (!text || !*text) return;
-  const std::wstring all(text);
+  const std::wstring_view all(text);
   const std::size_t dot = all.find(L'.');
-  if (dot == std::wstring::npos) {
+  if (dot == std::wstring_view::npos) {
     CopyPart(cls, all, CLASS_PART_MAX);
     return;
   }
   CopyPart(cls, all.substr(0, dot), CLASS_PART_MAX);
-  std::wstring rest = all.substr(dot + 1);
-  if (rest.compare(0, 3, L"Ifc") == 0) {
+  std::wstring_view rest = all.substr(dot + 1);
+  if (rest.starts_with(L"Ifc")) {
     const std::size_t next = rest.find(L'.');
-    if (next == std::wstring::npos) {
+    if (next == std::wstring_view::npos) {
       CopyPart(type, rest, CLASS_PART_MAX);
-      rest.clear();
+      rest = {};
     } else {
       CopyPart(type, rest.substr(0, next), CLASS_PART_MAX);
-      rest.erase(0, next + 1);
+      rest.remove_prefix(next + 1);
     }
   }
   if (!rest.empty() && predefined) CopyPart(predefined, rest.substr(0, rest.find(L':')), CLASS_PART_MAX);
@@ -120,22 +159,19 @@ bool CMapping::GetIfcClassByPartFam(Scheme scheme, const wchar_t* family, const 
   CString path;
   CSetFilePath::Find(CSetFilePath::PartMapping, scheme, true, path);
   if (report) CMessageOut::Show(PRIORITY_INFO, MSG_LOAD, path);
-  std::wstring text;
-  if (!pw::ReadTextFile(path.str(), &text)) {
+  if (!LoadPartFile(path.str())) {
     if (report) CMessageOut::Show(PRIORITY_ERROR, MSG_READ_FAILED, path);
     return false;
   }
-  const std::vector<std::wstring> lines = PartLines(text);
-  std::wstring f, p, c;
-  for (const std::wstring& line : lines) {
-    if (SplitPartLine(line, true, f, p, c) && _wcsicmp(f.c_str(), family) == 0 && _wcsicmp(p.c_str(), part) == 0) {
-      if (ifcClass) CopyPart(ifcClass, c, PART_CLASS_MAX);
+  for (const PartLine& line : g_partFile.lines) {
+    if (_wcsicmp(line.family.c_str(), family) == 0 && _wcsicmp(line.part.c_str(), part) == 0) {
+      if (ifcClass) CopyPart(ifcClass, line.cls, PART_CLASS_MAX);
       return true;
     }
   }
-  for (const std::wstring& line : lines) {
-    if (SplitPartLine(line, false, f, p, c) && _wcsicmp(f.c_str(), family) == 0 && p == L"*") {
-      if (ifcClass) CopyPart(ifcClass, c, PART_CLASS_MAX);
+  for (const PartLine& line : g_partFile.lines) {
+    if (_wcsicmp(line.family.c_str(), family) == 0 && line.part == L"*") {
+      if (ifcClass) CopyPart(ifcClass, line.patternClass, PART_CLASS_MAX);
       return true;
     }
   }

@@ -1,6 +1,9 @@
 #include <zephrin/MappedPropertySets.h>
 #include <zephrin/Mapping.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -198,6 +201,50 @@ TEST_F(MappingQueriesTest, PartFamilyMappingTriesExactPartsFirst) {
   wchar_t cls[256] = L"unchanged";
   EXPECT_FALSE(CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, L"Walls", L"Exterior", cls));
   EXPECT_STREQ(cls, L"unchanged");
+}
+
+// The file is parsed once and read again only when the file found is another one or has changed.
+TEST_F(MappingQueriesTest, PartFamilyMappingIsReadAgainOnlyWhenTheFileChanges) {
+  namespace fs = std::filesystem;
+  const fs::path b = m_root.Path() / "b/IFC_PartMapping.set";
+  Write("b/IFC_PartMapping.set", "Walls\t*\tIfcWall\n");
+  UseFolders({"a", "b"});
+  const auto time = fs::last_write_time(b);
+  const auto classOf = [] {
+    wchar_t cls[256] = L"";
+    return CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, L"Walls", L"Any", cls) ? std::wstring(cls)
+                                                                                       : std::wstring(L"none");
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const wchar_t* expected;
+  };
+  const Step steps[] = {
+      {"first read", [] {}, L"IfcWall"},
+      // Same size and time: taken for the same file, so the parsed copy answers.
+      {"same size and time",
+       [&] { Write("b/IFC_PartMapping.set", "Walls\t*\tIfcSlab\n"), fs::last_write_time(b, time); }, L"IfcWall"},
+      {"newer", [&] { fs::last_write_time(b, time + std::chrono::seconds(2)); }, L"IfcSlab"},
+      {"longer", [&] { Write("b/IFC_PartMapping.set", "Walls\t*\tIfcColumn\n"), fs::last_write_time(b, time); },
+       L"IfcColumn"},
+      {"earlier folder", [&] { Write("a/IFC_PartMapping.set", "Walls\t*\tIfcBeam\n"); }, L"IfcBeam"},
+      {"scheme's own name", [&] { Write("a/IFC_PartMapping.Velmora.set", "Walls\t*\tIfcRoof\n"); }, L"IfcRoof"},
+      {"deleted", [&] { fs::remove(m_root.Path() / "a/IFC_PartMapping.Velmora.set"); }, L"IfcBeam"},
+      {"all deleted", [&] { fs::remove(m_root.Path() / "a/IFC_PartMapping.set"), fs::remove(b); }, L"none"},
+      {"back", [&] { Write("b/IFC_PartMapping.set", "Walls\t*\tIfcWall\n"), fs::last_write_time(b, time); },
+       L"IfcWall"},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(classOf(), step.expected) << step.what;
+  }
+  // A refresh of the tables forgets the parsed file.
+  Write("b/IFC_PartMapping.set", "Walls\t*\tIfcSlab\n");
+  fs::last_write_time(b, time);
+  EXPECT_EQ(classOf(), L"IfcWall");
+  CMapping::Refresh();
+  EXPECT_EQ(classOf(), L"IfcSlab");
 }
 
 // What TraverseClassMapping reports, one line per callback.

@@ -33,6 +33,16 @@ inline constexpr std::uint64_t kMaxTextFileBytes = std::uint64_t{64} << 20;
 // cannot be read, with the reason in error when given.
 bool ReadTextFile(std::wstring_view path, std::wstring* text, std::wstring* error = nullptr);
 
+// What tells one state of a file from another: a cache of a parsed file reads
+// the file again when its stamp is no longer the same.
+struct FileStamp {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// False when the path names no regular file.
+bool StampFile(std::wstring_view path, FileStamp* stamp);
+
 // Writes text as UTF-8 without BOM through a temporary file in the same
 // folder and a rename, so a failure keeps the old file. False on failure.
 bool WriteTextFile(std::wstring_view path, std::wstring_view text);
