@@ -101,24 +101,25 @@ bool CClassMapping::ResolveClass() {
 bool CClassMapping::GetPartNames(WString&, WString&) { return false; }
 
 bool CClassMapping::SetClassAndType(const wchar_t* classText) {
-  std::vector<wchar_t> cls(kPartBuffer, L'\0'), type(kPartBuffer, L'\0'), predefined(kPartBuffer, L'\0');
-  CMapping::ParseClassAndType(classText ? classText : L"", cls.data(), type.data(), predefined.data());
-  m_predefinedType = predefined.data();
+  // ParseClassAndType terminates each part: nothing to clear beforehand.
+  wchar_t cls[kPartBuffer], type[kPartBuffer], predefined[kPartBuffer];
+  CMapping::ParseClassAndType(classText ? classText : L"", cls, type, predefined);
+  m_predefinedType = predefined;
   if (cls[0]) {
-    if (std::wstring_view(cls.data()) == kVoid) {
+    if (std::wstring_view(cls) == kVoid) {
       m_ifcClass = nullptr;
       return false;
     }
-    m_ifcClass = FindIfcEntity(cls.data(), ifc4::IfcRoot::Domain(), true);
+    m_ifcClass = FindIfcEntity(cls, ifc4::IfcRoot::Domain(), true);
   }
   if (!m_ifcClass || !IsClassAllowed(m_ifcClass)) {
     m_ifcClass = nullptr;
     return false;
   }
-  if (std::wstring_view(type.data()) == kVoid)
+  if (std::wstring_view(type) == kVoid)
     m_typeClass = nullptr;
   else if (type[0])
-    m_typeClass = FindIfcEntity(type.data(), ifc4::IfcTypeObject::Domain(), true);
+    m_typeClass = FindIfcEntity(type, ifc4::IfcTypeObject::Domain(), true);
   else
     m_typeClass = ResolveTypeClass(m_ifcClass);
   return true;
@@ -172,9 +173,8 @@ bool CClassMappingElem::ResolveClass() {
   WString part, family;
   if (candidate.empty() && GetPartNames(part, family)) {
     hadNames = true;
-    std::vector<wchar_t> buffer(kPartFamilyBuffer, L'\0');
-    if (CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, family.c_str(), part.c_str(), buffer.data()))
-      candidate = buffer.data();
+    wchar_t buffer[kPartFamilyBuffer];
+    if (CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, family.c_str(), part.c_str(), buffer)) candidate = buffer;
   }
   if (candidate.empty() && FindIfcEntity(m_catalogType, ifc4::IfcRoot::Domain(), false)) candidate = m_catalogType;
   if (candidate.empty() && FindIfcEntity(part.c_str(), ifc4::IfcRoot::Domain(), false)) candidate = part;
