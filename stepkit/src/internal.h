@@ -217,10 +217,28 @@ struct RoseDesign::Impl {
   std::vector<Complex> complexes;
   std::unordered_set<uint64_t> complexIds;
   bool IsComplex(uint64_t id) const { return !complexIds.empty() && complexIds.count(id); }
-  // Reverse index: target -> (referrer, attribute index); entries are only
-  // added, and checked against the current value at query time.
+  // Inverse references, built on the first query and kept as slots, selects
+  // and aggregates change: one node per reference an instance holds
+  // (directly or inside a select or aggregate of one of its attributes), on
+  // a list per target, so that a query walks the referrers of that one target.
+  struct RefNode {
+    RoseObject* from;
+    uint32_t attr;
+    uint32_t next;
+  };
+  static constexpr uint32_t kNoNode = UINT32_MAX;
   bool indexBuilt = false;
-  std::unordered_map<const RoseObject*, std::vector<std::pair<RoseObject*, uint32_t>>> refs;
+  std::vector<RefNode> refNodes;
+  uint32_t freeRefNodes = kNoNode;
+  std::vector<uint32_t> refHeads;                                 // by the target's position in `objects`
+  std::unordered_map<const RoseObject*, uint32_t> otherRefHeads;  // targets of other designs, placeholders
+  void ClearIndex() {
+    indexBuilt = false;
+    std::vector<RefNode>().swap(refNodes);
+    freeRefNodes = kNoNode;
+    std::vector<uint32_t>().swap(refHeads);
+    otherRefHeads.clear();
+  }
 };
 
 // Store operations shared by the reader, writer and object code.
@@ -248,6 +266,12 @@ class RoseStore {
   template <class F>
   static void ForEachRef(uint64_t raw, RoseKind k, F&& f, int depth = 0);
   static void IndexAdd(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k);
+  // Before a value leaves the slot or aggregate holding it: its references
+  // leave the index, and a select or aggregate no longer answers to the slot.
+  static void IndexRemove(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k);
+  static void BuildIndex(RoseDesign* d);
+  // The list head of a target in the index of `d` (null when absent and not created).
+  static uint32_t* RefHead(RoseDesign::Impl* im, const RoseDesign* d, const RoseObject* t, bool create);
   static RoseKind KindOfMember(const RoseDomain* member);
   static void SetSelectRaw(RoseSelect* s, uint64_t v) { s->value_ = v; }
 };

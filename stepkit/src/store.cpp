@@ -151,12 +151,11 @@ void RoseInterface::EmptyTrash() {
     }
   };
   for (RoseDesign* d : live) {
+    RoseStore::ImplOf(d)->ClearIndex();  // before the scrub, which need not keep it
     for (RoseObject* o : RoseStore::ImplOf(d)->objects)
       if (o && !o->IsUnresolved()) scrub(o);
     for (RoseObject* o : RoseStore::ImplOf(d)->owned)
       if (!o->IsUnresolved()) scrub(o);
-    RoseStore::ImplOf(d)->indexBuilt = false;
-    RoseStore::ImplOf(d)->refs.clear();
     RoseStore::ImplOf(d)->byIdBuilt = false;
     RoseStore::ImplOf(d)->byId.clear();
     for (RoseObject* o : RoseStore::ImplOf(d)->trash) delete o;
@@ -296,6 +295,15 @@ void RoseStore::Append(RoseDesign* d, RoseObject* o, uint64_t id) {
   if (im->objects.size() >= UINT32_MAX) throw std::bad_alloc();
   o->seq_ = static_cast<uint32_t>(im->objects.size());
   im->objects.push_back(o);
+  if (im->indexBuilt && !im->otherRefHeads.empty()) {
+    // References made to it before it joined (an instance moved in ahead of what it refers to).
+    auto it = im->otherRefHeads.find(o);
+    if (it != im->otherRefHeads.end()) {
+      const uint32_t head = it->second;
+      im->otherRefHeads.erase(it);
+      *RefHead(im, d, o, true) = head;
+    }
+  }
   im->byDomain[o->domain_].push_back(o->seq_);
   if (im->byIdBuilt) im->byId.emplace(id, o);
   ++d->count_;
@@ -396,10 +404,89 @@ void RoseStore::SetOwner(uint64_t raw, RoseKind k, RoseObject* owner, uint32_t a
   }
 }
 
+uint32_t* RoseStore::RefHead(RoseDesign::Impl* im, const RoseDesign* d, const RoseObject* t, bool create) {
+  if (t->design_ == d && !(t->flags_ & (RoseObject::kHeader | RoseObject::kUnresolved)) &&
+      t->seq_ < im->objects.size()) {
+    if (t->seq_ >= im->refHeads.size()) {
+      if (!create) return nullptr;
+      im->refHeads.resize(im->objects.size(), RoseDesign::Impl::kNoNode);
+    }
+    return &im->refHeads[t->seq_];
+  }
+  if (create) return &im->otherRefHeads.try_emplace(t, RoseDesign::Impl::kNoNode).first->second;
+  auto it = im->otherRefHeads.find(t);
+  return it == im->otherRefHeads.end() ? nullptr : &it->second;
+}
+
 void RoseStore::IndexAdd(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k) {
-  if (!owner || !owner->design_ || !RoseStore::ImplOf(owner->design_)->indexBuilt) return;
-  auto& refs = RoseStore::ImplOf(owner->design_)->refs;
-  ForEachRef(raw, k, [&](RoseObject* t) { refs[t].emplace_back(owner, attr); });
+  if (!owner || !owner->design_) return;
+  RoseDesign* d = owner->design_;
+  RoseDesign::Impl* im = RoseStore::ImplOf(d);
+  if (!im->indexBuilt) return;
+  ForEachRef(raw, k, [&](RoseObject* t) {
+    uint32_t* head = RefHead(im, d, t, true);
+    uint32_t n = im->freeRefNodes;
+    if (n != RoseDesign::Impl::kNoNode) {
+      im->freeRefNodes = im->refNodes[n].next;
+      im->refNodes[n] = {owner, attr, *head};
+    } else {
+      n = static_cast<uint32_t>(im->refNodes.size());
+      im->refNodes.push_back({owner, attr, *head});
+    }
+    *head = n;
+  });
+}
+
+void RoseStore::IndexRemove(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k) {
+  if (!owner || !raw || (k != RoseKind::Entity && k != RoseKind::Select && k != RoseKind::Aggregate)) return;
+  if (k == RoseKind::Select || k == RoseKind::Aggregate) {
+    // A value leaving its slot is no longer the slot's: changes to it then
+    // leave the index alone.
+    bool own = false;
+    if (k == RoseKind::Select) {
+      const auto* v = reinterpret_cast<RoseSelect*>(raw);
+      own = v->owner_ == owner && v->ownerAttr_ == attr;
+    } else {
+      const auto* v = reinterpret_cast<RoseAggregate*>(raw);
+      own = v->owner_ == owner && v->ownerAttr_ == attr;
+    }
+    if (!own) return;  // another slot's (a value put in two places): its references stay
+  }
+  RoseDesign* d = owner->design_;
+  if (d && RoseStore::ImplOf(d)->indexBuilt) {
+    RoseDesign::Impl* im = RoseStore::ImplOf(d);
+    ForEachRef(raw, k, [&](RoseObject* t) {
+      uint32_t* link = RefHead(im, d, t, false);
+      if (!link) return;
+      while (*link != RoseDesign::Impl::kNoNode) {
+        RoseDesign::Impl::RefNode& node = im->refNodes[*link];
+        if (node.from == owner && node.attr == attr) {
+          const uint32_t n = *link;
+          *link = node.next;
+          node = {nullptr, 0, im->freeRefNodes};
+          im->freeRefNodes = n;
+          return;
+        }
+        link = &node.next;
+      }
+    });
+  }
+  if (k == RoseKind::Select || k == RoseKind::Aggregate) SetOwner(raw, k, nullptr, 0);
+}
+
+void RoseStore::BuildIndex(RoseDesign* d) {
+  RoseDesign::Impl* im = RoseStore::ImplOf(d);
+  im->ClearIndex();
+  im->indexBuilt = true;
+  im->refHeads.assign(im->objects.size(), RoseDesign::Impl::kNoNode);
+  for (RoseObject* o : im->objects) {
+    if (!o) continue;
+    const auto& attrs = o->domain_->Attributes();
+    for (uint32_t i = 0; i < attrs.size(); ++i) {
+      const RoseKind k = attrs[i]->Kind();
+      if (k == RoseKind::Entity || k == RoseKind::Select || k == RoseKind::Aggregate) IndexAdd(o, i, o->Slots()[i], k);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -552,8 +639,7 @@ RoseObject::~RoseObject() {
       im->objects[seq_] = nullptr;
       --design_->count_;
     }
-    im->indexBuilt = false;
-    im->refs.clear();
+    im->ClearIndex();
     im->byIdBuilt = false;
     im->byId.clear();
   }
@@ -578,6 +664,7 @@ bool RoseObject::IsSet(const RoseAttribute* a) const {
 }
 void RoseObject::Unset(const RoseAttribute* a) {
   if (!Check(a, RoseKind::None)) return;
+  if (IsPointerKind(a->Kind())) RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], a->Kind());
   Slots()[a->Index()] = UnsetRaw(a->Kind());
   Touch();
 }
@@ -654,6 +741,7 @@ int RoseObject::PutBinary(const RoseAttribute* a, std::string_view v) {
 int RoseObject::PutObject(const RoseAttribute* a, RoseObject* v) {
   if (!Check(a, RoseKind::Entity)) return 0;
   if (v && !rose_isa(v, a->Underlying())) return 0;
+  RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], RoseKind::Entity);
   Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
   RoseStore::IndexAdd(this, a->Index(), Slots()[a->Index()], RoseKind::Entity);
   Touch();
@@ -683,6 +771,7 @@ int RoseObject::PutBoolean(const RoseAttribute* a, uint8_t v) {
 int RoseObject::PutSelect(const RoseAttribute* a, RoseSelect* v) {
   if (!Check(a, RoseKind::Select)) return 0;
   if (v && v->Domain() != a->Domain() && v->Domain()->Resolved() != a->Underlying()) return 0;
+  RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], RoseKind::Select);
   Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
   RoseStore::SetOwner(Slots()[a->Index()], RoseKind::Select, this, a->Index());
   RoseStore::IndexAdd(this, a->Index(), Slots()[a->Index()], RoseKind::Select);
@@ -693,6 +782,7 @@ int RoseObject::PutAggregate(const RoseAttribute* a, RoseAggregate* v) {
   if (!Check(a, RoseKind::Aggregate)) return 0;
   if (v && v->ElementKind() != a->Underlying()->ElementType()->Kind()) return 0;
   if (v && !v->Design()) return 0;  // caller-owned: it may be deleted under the instance
+  RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], RoseKind::Aggregate);
   Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
   RoseStore::SetOwner(Slots()[a->Index()], RoseKind::Aggregate, this, a->Index());
   RoseStore::IndexAdd(this, a->Index(), Slots()[a->Index()], RoseKind::Aggregate);
@@ -766,38 +856,15 @@ std::vector<RoseObject*> RoseObject::UsedIn(RoseDomain* domain, std::string_view
   RoseDesign* d = design_;
   if (!d || !domain || !domain->IsEntity()) return out;
   RoseDesign::Impl* im = RoseStore::ImplOf(d);
-  if (!im->indexBuilt) {
-    im->refs.clear();
-    for (RoseObject* o : im->objects) {
-      if (!o) continue;
-      const auto& attrs = o->domain_->Attributes();
-      for (uint32_t i = 0; i < attrs.size(); ++i) {
-        RoseKind k = attrs[i]->Kind();
-        if (k == RoseKind::Entity || k == RoseKind::Select || k == RoseKind::Aggregate)
-          RoseStore::ForEachRef(o->Slots()[i], k, [&](RoseObject* t) { im->refs[t].emplace_back(o, i); });
-      }
-    }
-    im->indexBuilt = true;
-  }
-  auto it = im->refs.find(this);
-  if (it == im->refs.end()) return out;
+  if (!im->indexBuilt) RoseStore::BuildIndex(d);
+  const uint32_t* head = RoseStore::RefHead(im, d, this, false);
+  if (!head) return out;
   const RoseAttribute* named = domain->FindAttribute(name);
-  auto& entries = it->second;
-  // Drop entries that no longer hold, then answer from what remains.
-  size_t w = 0;
-  for (size_t r = 0; r < entries.size(); ++r) {
-    auto [from, attr] = entries[r];
-    bool holds = false;
-    if (from->design_ == d && !from->IsTrashed() && attr < from->SlotCount()) {
-      RoseKind k = from->domain_->Attributes()[attr]->Kind();
-      RoseStore::ForEachRef(from->Slots()[attr], k, [&](RoseObject* t) { holds = holds || t == this; });
-    }
-    if (holds) entries[w++] = entries[r];
-  }
-  entries.resize(w);
-  for (auto [from, attr] : entries) {
-    if (!rose_isa(from, domain)) continue;
-    if (named && named->Index() != attr) continue;
+  for (uint32_t n = *head; n != RoseDesign::Impl::kNoNode; n = im->refNodes[n].next) {
+    const RoseDesign::Impl::RefNode& node = im->refNodes[n];
+    RoseObject* from = node.from;
+    if (from->design_ != d || from->IsTrashed() || !rose_isa(from, domain)) continue;
+    if (named && named->Index() != node.attr) continue;
     out.push_back(from);
   }
   std::sort(out.begin(), out.end(), [](RoseObject* a, RoseObject* b) { return a->seq_ < b->seq_; });
@@ -902,8 +969,7 @@ size_t RoseObject::MoveTo(RoseDesign* target, int depth) {
       if (o->seq_ < im->objects.size() && im->objects[o->seq_] == o) im->objects[o->seq_] = nullptr;
       --from->count_;
       from->modified_ = true;
-      im->indexBuilt = false;
-      im->refs.clear();
+      im->ClearIndex();
       im->byIdBuilt = false;
       im->byId.clear();
     }
@@ -997,12 +1063,16 @@ int RoseSelect::SetMember(std::string_view name) {
 
 int RoseSelect::SetMember(RoseDomain* m) {
   if (!m) {
+    RoseStore::IndexRemove(owner_, ownerAttr_, value_, Kind());
     member_ = nullptr;
     value_ = 0;
     return 1;
   }
   if (domain_->FindSelectPath(m->Name()).empty()) return 0;
-  if (member_ != m) value_ = UnsetRaw(m->Kind());
+  if (member_ != m) {
+    RoseStore::IndexRemove(owner_, ownerAttr_, value_, Kind());
+    value_ = UnsetRaw(m->Kind());
+  }
   member_ = m;
   return 1;
 }
@@ -1071,6 +1141,7 @@ int RoseSelect::PutObject(RoseObject* v) {
   }
   if (Kind() != RoseKind::Entity) return 0;
   if (v && !rose_isa(v, member_->Resolved())) return 0;
+  RoseStore::IndexRemove(owner_, ownerAttr_, value_, RoseKind::Entity);
   value_ = reinterpret_cast<uint64_t>(v);
   RoseStore::IndexAdd(owner_, ownerAttr_, value_, RoseKind::Entity);
   return 1;
@@ -1093,6 +1164,7 @@ int RoseSelect::PutBoolean(uint8_t v) {
 }
 int RoseSelect::PutAggregate(RoseAggregate* v) {
   if (Kind() != RoseKind::Aggregate || (v && !v->Design())) return 0;  // the caller may delete an owned one
+  RoseStore::IndexRemove(owner_, ownerAttr_, value_, RoseKind::Aggregate);
   value_ = reinterpret_cast<uint64_t>(v);
   RoseStore::SetOwner(value_, RoseKind::Aggregate, owner_, ownerAttr_);
   RoseStore::IndexAdd(owner_, ownerAttr_, value_, RoseKind::Aggregate);
@@ -1159,6 +1231,7 @@ int RoseAggregate::AppendRaw(uint64_t v) {
 
 int RoseAggregate::PutRaw(size_t i, uint64_t v) {
   if (i >= size_) return 0;
+  if (IsPointerKind(kind_)) RoseStore::IndexRemove(owner_, ownerAttr_, data_[i], kind_);
   data_[i] = v;
   RoseStore::SetOwner(v, kind_, owner_, ownerAttr_);
   RoseStore::IndexAdd(owner_, ownerAttr_, v, kind_);
@@ -1260,15 +1333,25 @@ int RoseAggregate::PutObject(size_t i, RoseObject* v) {
 
 int RoseAggregate::Remove(size_t i) {
   if (i >= size_) return 0;
+  if (IsPointerKind(kind_)) RoseStore::IndexRemove(owner_, ownerAttr_, data_[i], kind_);
   std::memmove(data_ + i, data_ + i + 1, (size_ - i - 1) * 8);
   --size_;
   return 1;
 }
 int RoseAggregate::RemoveObject(RoseObject* v) {
   uint32_t w = 0;
-  for (uint32_t r = 0; r < size_; ++r)
-    if (GetObject(r) != v) data_[w++] = data_[r];
+  for (uint32_t r = 0; r < size_; ++r) {
+    if (GetObject(r) != v)
+      data_[w++] = data_[r];
+    else
+      RoseStore::IndexRemove(owner_, ownerAttr_, data_[r], kind_);
+  }
   int removed = size_ != w;
   size_ = w;
   return removed;
+}
+void RoseAggregate::Clear() {
+  if (IsPointerKind(kind_))
+    for (uint32_t i = 0; i < size_; ++i) RoseStore::IndexRemove(owner_, ownerAttr_, data_[i], kind_);
+  size_ = 0;
 }

@@ -1,6 +1,7 @@
 // Object store: designs, instances, values, selects, aggregates, cursors,
 // inverse lookup, trash and transfer.
 #include <cfloat>
+#include <functional>
 #include <limits>
 #include <filesystem>
 #include <fstream>
@@ -314,6 +315,129 @@ TEST_F(Store, UsedInThroughNamedOrAnyAttribute) {
   s->SetMember("_IfcAxis2Placement3D");
   s->PutObject(ax);
   EXPECT_EQ(ax->UsedIn(RoseDomain::Find(d_, "IfcObjectPlacement"), "RelativePlacement"), std::vector<RoseObject*>{lp});
+}
+
+// Whether a value refers to `target`, walking selects and aggregates through the public getters.
+bool Refers(RoseKind kind, RoseObject* object, RoseSelect* select, RoseAggregate* aggregate, RoseObject* target) {
+  switch (kind) {
+    case RoseKind::Entity:
+      return object == target;
+    case RoseKind::Select:
+      return select && (select->GetObject() == target ||
+                        Refers(RoseKind::Aggregate, nullptr, nullptr, select->GetAggregate(), target));
+    case RoseKind::Aggregate:
+      for (size_t i = 0; aggregate && i < aggregate->Size(); ++i)
+        if (Refers(aggregate->ElementKind(), aggregate->GetObject(i), aggregate->GetSelect(i),
+                   aggregate->GetAggregate(i), target))
+          return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+// What UsedIn must answer, found by looking at every instance of the design.
+std::vector<RoseObject*> UsedInByScan(RoseDesign* d, RoseObject* target, RoseDomain* domain, std::string_view name) {
+  std::vector<RoseObject*> out;
+  const RoseAttribute* named = domain->FindAttribute(name);
+  for (RoseObject* o : d->Instances()) {
+    if (!o->Domain()->IsSubtypeOf(domain)) continue;
+    for (const RoseAttribute* a : o->Domain()->Attributes()) {
+      if (named && named->Index() != a->Index()) continue;
+      if (Refers(a->Kind(), a->Kind() == RoseKind::Entity ? o->GetObject(a) : nullptr, o->GetSelect(a),
+                 o->GetAggregate(a), target)) {
+        out.push_back(o);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// The inverse index follows every change of slots, selects and aggregates once it is built.
+TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
+  RoseObject* storey = New("IfcBuildingStorey");
+  RoseObject* storey2 = New("IfcBuildingStorey");
+  RoseObject* w = New("IfcWall");
+  RoseObject* w2 = New("IfcWall");
+  RoseObject* rel = New("IfcRelContainedInSpatialStructure");
+  RoseAggregate* elems = RoseAggregate::Create(rel->FindAttribute("RelatedElements")->Domain(), d_);
+  rel->PutAggregate("RelatedElements", elems);
+  rel->PutObject("RelatingStructure", storey);
+  RoseObject* lp = New("IfcLocalPlacement");
+  RoseObject* ax = New("IfcAxis2Placement3D");
+  RoseObject* ax2 = New("IfcAxis2Placement2D");
+  RoseSelect* sel = RoseSelect::Create(lp->FindAttribute("RelativePlacement")->Domain(), d_);
+  lp->PutSelect("RelativePlacement", sel);
+  RoseObject* surface = New("IfcBSplineSurfaceWithKnots");
+  RoseAggregate* rows = RoseAggregate::Create(surface->FindAttribute("ControlPointsList")->Domain(), d_);
+  surface->PutAggregate("ControlPointsList", rows);
+  RoseAggregate* row = RoseAggregate::Create(rows->ElementType(), d_);
+  RoseObject* p = Point(0, 0, 0);
+  RoseObject* q = Point(1, 0, 0);
+  RoseAggregate* detachedElems = nullptr;
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"appends", [&] { elems->AppendObject(w), elems->AppendObject(w2), elems->AppendObject(w); }},
+      {"slot replaced", [&] { rel->PutObject("RelatingStructure", storey2); }},
+      {"slot unset", [&] { rel->Unset(rel->FindAttribute("RelatingStructure")); }},
+      {"element put", [&] { elems->PutObject(1, storey); }},
+      {"element removed", [&] { elems->Remove(0); }},
+      {"every occurrence removed", [&] { elems->RemoveObject(w); }},
+      {"cleared", [&] { elems->Clear(), elems->AppendObject(w2); }},
+      {"aggregate replaced",
+       [&] {
+         detachedElems = elems;
+         elems = RoseAggregate::Create(rel->FindAttribute("RelatedElements")->Domain(), d_);
+         elems->AppendObject(w);
+         rel->PutAggregate("RelatedElements", elems);
+         detachedElems->AppendObject(storey);  // no longer the relation's
+       }},
+      {"select member chosen", [&] { sel->SetMember("_IfcAxis2Placement3D"), sel->PutObject(ax); }},
+      {"select member changed", [&] { sel->SetMember("_IfcAxis2Placement2D"), sel->PutObject(ax2); }},
+      {"select value replaced", [&] { sel->PutObject(nullptr); }},
+      {"select emptied", [&] { sel->PutObject(ax2), sel->SetMember(static_cast<RoseDomain*>(nullptr)); }},
+      {"nested aggregate", [&] { row->AppendObject(p), rows->AppendAggregate(row), row->AppendObject(q); }},
+      {"nested element removed", [&] { row->Remove(0); }},
+      {"referrer trashed", [&] { w2->MoveToTrash(); }},
+  };
+  const std::vector<RoseObject*> targets = {storey, storey2, w, w2, ax, ax2, p, q};
+  const std::vector<std::pair<const char*, const char*>> queries = {
+      {"IfcRelContainedInSpatialStructure", "RelatedElements"},
+      {"IfcRelContainedInSpatialStructure", "RelatingStructure"},
+      {"IfcRelationship", "any"},
+      {"IfcLocalPlacement", "RelativePlacement"},
+      {"IfcBSplineSurface", "ControlPointsList"}};
+  const auto compare = [&](const char* what) {
+    for (RoseObject* t : targets)
+      for (const auto& [type, name] : queries) {
+        RoseDomain* domain = RoseDomain::Find(d_, type);
+        EXPECT_EQ(t->UsedIn(domain, name), UsedInByScan(d_, t, domain, name))
+            << what << ": " << t->Domain()->Name() << " in " << type << "." << name;
+      }
+  };
+  compare("built");
+  for (const Step& step : steps) {
+    step.change();
+    compare(step.what);
+  }
+}
+
+// An instance moved into a design ahead of what it refers to is found once that joins it too.
+TEST_F(Store, UsedInFindsReferrersMovedInFirst) {
+  RoseObject* w = New("IfcWall");
+  RoseDomain* placement = RoseDomain::Find(d_, "IfcLocalPlacement");
+  EXPECT_TRUE(w->UsedIn(placement, "PlacementRelTo").empty());  // builds the index
+  RoseObject* lp = RoseObject::Create(placement, nullptr);
+  RoseObject* base = RoseObject::Create(placement, nullptr);
+  lp->PutObject("PlacementRelTo", base);
+  lp->MoveTo(d_, 0);
+  base->MoveTo(d_, 0);
+  EXPECT_EQ(base->UsedIn(placement, "PlacementRelTo"), std::vector<RoseObject*>{lp});
 }
 
 TEST_F(Store, TrashKeepsMemoryUntilEmptiedAndWritesUnset) {

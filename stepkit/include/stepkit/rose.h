@@ -478,7 +478,7 @@ class RoseAggregate {
 
   int Remove(size_t i);
   int RemoveObject(RoseObject* v);  // every occurrence
-  void Clear() { size_ = 0; }
+  void Clear();
   bool Contains(RoseObject* v) const;
 
   uint64_t Raw(size_t i) const { return i < size_ ? data_[i] : 0; }
