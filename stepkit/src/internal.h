@@ -97,6 +97,24 @@ class Arena {
     p[s.size()] = 0;
     return p;
   }
+  // Storage of aggregates: that of one which grew is kept for the next one of
+  // its capacity (powers of two only, as growing gives them).
+  uint64_t* AllocSlots(uint32_t capacity) {
+    if (std::has_single_bit(capacity)) {
+      void*& head = freeSlots_[std::countr_zero(capacity)];
+      if (void* p = head) {
+        head = *static_cast<void**>(p);
+        return static_cast<uint64_t*>(p);
+      }
+    }
+    return static_cast<uint64_t*>(Alloc(size_t(capacity) * 8));
+  }
+  void FreeSlots(uint64_t* p, uint32_t capacity) {
+    if (!p || !std::has_single_bit(capacity)) return;
+    void*& head = freeSlots_[std::countr_zero(capacity)];
+    *reinterpret_cast<void**>(p) = head;
+    head = p;
+  }
   size_t Bytes() const { return total_; }
   // About twice `fileBytes` will be needed (a file being read): for a big
   // file, the largest blocks with huge pages from the start, so that filling
@@ -154,6 +172,7 @@ class Arena {
   static constexpr size_t kBig = 32 * 1024, kHuge = size_t(2) << 20, kHugeAfter = size_t(32) << 20,
                           kMaxBlock = size_t(4) << 20, kWindow = 256 * 1024, kPrepareFrom = 512 * 1024;
   std::vector<Block> blocks_;  // n == 0: an own-sized block, freed, never kept
+  void* freeSlots_[32] = {};   // by log2 of the capacity; each holds the next
   char* cur_ = nullptr;
   char* ready_ = nullptr;  // pages of the block up to here are mapped
   size_t left_ = 0, next_ = 64 * 1024, total_ = 0;

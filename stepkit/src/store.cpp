@@ -1206,14 +1206,16 @@ RoseAggregate::~RoseAggregate() {
 
 bool RoseAggregate::Grow() {
   if (cap_ >= (1u << 31)) return false;
-  uint32_t n = cap_ ? cap_ * 2 : 4;
+  const uint32_t n = cap_ < 4 ? 4 : std::bit_ceil(cap_ + 1);  // powers of two, whose storage is reused
   if (owned_) {
     auto* d = static_cast<uint64_t*>(std::realloc(data_, size_t(n) * 8));
     if (!d) return false;
     data_ = d;
   } else {
-    auto* d = static_cast<uint64_t*>(RoseStore::ImplOf(design_)->arena.Alloc(size_t(n) * 8));
+    Arena& arena = RoseStore::ImplOf(design_)->arena;
+    uint64_t* d = arena.AllocSlots(n);
     if (size_) std::memcpy(d, data_, size_t(size_) * 8);
+    arena.FreeSlots(data_, cap_);
     data_ = d;
   }
   cap_ = n;

@@ -253,6 +253,21 @@ TEST_F(Store, Aggregates) {
   (void)tv;
 }
 
+// What an aggregate leaves behind when it grows serves the next one of that size.
+TEST_F(Store, AggregatesReuseTheStorageOthersOutgrew) {
+  RoseDomain* type = RoseDomain::Find(d_, "IfcRelAggregates")->FindAttribute("RelatedObjects")->Domain();
+  RoseObject* w = New("IfcWall");
+  RoseAggregate* big = RoseAggregate::Create(type, d_);
+  for (int i = 0; i < 4; ++i) big->AppendObject(w);
+  const uint64_t* four = big->Data();
+  for (int i = 0; i < 5; ++i) big->AppendObject(w);  // grows to 8, then to 16
+  RoseAggregate* small = RoseAggregate::Create(type, d_);
+  small->AppendObject(w);
+  EXPECT_EQ(small->Data(), four);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(big->GetObject(i), w) << i;
+  EXPECT_EQ(small->GetObject(0), w);
+}
+
 TEST_F(Store, CursorOrderSubtypesAndSnapshot) {
   RoseObject* w = New("IfcWall");
   RoseObject* s = New("IfcSlab");
