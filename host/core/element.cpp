@@ -147,6 +147,21 @@ DRange3d ElementRange(const KCElementDescr* d) {
 }
 
 namespace {
+uint64_t g_rangeEpoch = 1;
+}  // namespace
+
+const DRange3d& StoredElementRange(ElementRefBase& e) {
+  if (e.rangeEpoch != g_rangeEpoch || e.rangeRevision != e.revision) {
+    e.range = ElementRange(e.descr);
+    e.rangeRevision = e.revision;
+    e.rangeEpoch = g_rangeEpoch;
+  }
+  return e.range;
+}
+
+void DropStoredElementRanges() { ++g_rangeEpoch; }
+
+namespace {
 double UniformScale(const Transform& t) {
   const DVec3d x = t.MultiplyVector(DVec3d{1, 0, 0});
   return x.Magnitude();
@@ -401,6 +416,7 @@ StatusInt hsaElmdscr_rewriteByModelRef(KCElementDescr* newDescr, KCElementDescr*
   copy->elementRef = ref;
   FreeChain(ref->descr);
   ref->descr = copy;
+  ref->Changed();
   m->file->dirty = true;
   hsa::TheJournal().Add(hsa::JournalRecord("design")
                             .Text("action", "rewrite")

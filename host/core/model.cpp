@@ -138,8 +138,9 @@ StatusInt hsaModelRef_getRange(PlxModelRef* model, DRange3d* range, int, void*, 
   Model* m = AsModel(model);
   if (!m || !range) return HSA_ERROR;
   DRange3d r;
+  // Each element's range, computed once while the element stays as it is.
   for (const auto& e : m->elements)
-    if (!e->deleted && (e->descr->el.properties & HSA_PROP_GRAPHIC)) r.Extend(ElementRange(e->descr));
+    if (!e->deleted && (e->descr->el.properties & HSA_PROP_GRAPHIC)) r.Extend(StoredElementRange(*e));
   if (r.IsEmpty()) return HSA_ERROR;
   *range = r;
   return HSA_SUCCESS;

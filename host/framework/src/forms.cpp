@@ -1068,7 +1068,10 @@ StatusInt hsaVNModelRef_addCompoundFormList(PlxModelRef* model, vncompoundformli
     // The compound form's id is its element's id unless it had one.
     if (hsaVNCompoundForm_getId(cf.get()) == 0) {
       cf->j["id"] = id;
-      if (ElementRefBase* ref = m->FindId(id)) Data(ref->descr)["compoundForm"]["id"] = id;
+      if (ElementRefBase* ref = m->FindId(id)) {
+        Data(ref->descr)["compoundForm"]["id"] = id;
+        ref->Changed();
+      }
     }
     cf->origin.model = m;
     cf->origin.elementId = id;

@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include <hsa/core/internal/state.h>
+#include <hsa/framework/bodycache.h>
 
 #include <hsa/framework/internal/objects.h>
 #include "occt/kernel.h"
@@ -189,7 +195,7 @@ StatusInt MeasureWithOnly(const vnformrecipe* r, const vnfeature* f, const Frame
   return st;
 }
 
-StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol) {
+StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol) {
   if (!r) return HSA_ERROR;
   Frame fr;
   double width = 0;
@@ -225,6 +231,46 @@ StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* ne
     info->width = std::fabs(width);
     info->openings = openings;
   }
+  return HSA_SUCCESS;
+}
+
+// The quantities of a recipe record, measured once while the record stays the same: keyed as
+// its bodies are (the record's exact content) and the tolerance.
+struct Quantities {
+  StatusInt status = HSA_ERROR;
+  vntallyrainfo gross, net;
+};
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, Quantities, KeyHash, std::equal_to<>> g_quantities;
+constexpr size_t kQuantitiesLimit = 200000;  // records kept; the cache starts over past it
+
+void DropQuantities() { g_quantities.clear(); }
+
+[[maybe_unused]] const bool g_quantitiesRegistered = [] {
+  hsa::core::RegisterResetHook(&DropQuantities);
+  hsa::framework::RegisterBodyCacheClearer(&DropQuantities);
+  return true;
+}();
+
+StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol) {
+  if (!r) return HSA_ERROR;
+  thread_local std::string key;
+  key.clear();
+  hsa::geom::recipe::EncodeRecord(r->j, key);
+  key.append(reinterpret_cast<const char*>(&cosTol), sizeof cosTol);
+  auto it = g_quantities.find(std::string_view(key));
+  if (it == g_quantities.end()) {
+    if (g_quantities.size() >= kQuantitiesLimit) g_quantities.clear();
+    Quantities q;
+    q.status = Measured(r, &q.gross, &q.net, cosTol);
+    it = g_quantities.emplace(key, std::move(q)).first;
+  }
+  if (it->second.status != HSA_SUCCESS) return it->second.status;
+  if (gross) *gross = it->second.gross;
+  if (net) *net = it->second.net;
   return HSA_SUCCESS;
 }
 

@@ -88,7 +88,14 @@ void ElementBodyRange(const KCElementDescr* d, DRange3d& range) {
   if (solid) {
     BrepListOwner body;
     if (hsa::geom::PlainElementBody(d, &body.list) == 0) ExtendByBodies(body.list, range);
-  } else if (Record(d, "form") || Record(d, "compoundForm") || Record(d, "stair") || Record(d, "space")) {
+  } else if (Record(d, "form")) {
+    vnformrecipelist* recipes = nullptr;
+    DRange3d bodies;
+    if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, d) == 0 &&
+        hsaVNFormRecipeList_getRange(recipes, &bodies) == 0)
+      range.Extend(bodies.low), range.Extend(bodies.high);
+    hsaVNFormRecipeList_free(&recipes);
+  } else if (Record(d, "compoundForm") || Record(d, "stair") || Record(d, "space")) {
     BrepListOwner body;
     if (hsaVNBrepList_constructFromElmdscr(&body.list, d) == 0) ExtendByBodies(body.list, range);
   } else if (Record(d, "frame")) {

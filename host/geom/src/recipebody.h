@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <string>
 
 #include "occt/kernel.h"
 
@@ -19,6 +20,7 @@ struct Body {
   // each of its polygons (empty for bodies of polygons alone).
   std::vector<occt::ExactShape> exact;
   std::vector<std::vector<int>> exactFaces;
+  DRange3d range = DRange3d::Empty();  // of the solids' vertices
 };
 
 // An arc recipe's base between the radii of its two sides (`lo`, `hi` across the base line): the
@@ -38,6 +40,8 @@ bool BaseProfile(const Json& rec, bool holes, Face& prof, DVec3d& sweep, ArcBase
 
 // The body of a recipe record with (features, holes, clip planes), from the cache.
 std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip);
+// Appends the record's exact content (types, keys in order, values' bits) as the cache's key.
+void EncodeRecord(const Json& j, std::string& out);
 // The half-space a plane cuts away: the side its normal points away from, large enough to cover
 // `range`. The body keeps the side the normal points to.
 occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <hsa/framework/internal/objects.h>
@@ -29,19 +30,27 @@ using namespace hsa::geom::recipe;
 
 namespace {
 
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 std::mutex g_cacheMutex;
-std::unordered_map<std::string, std::shared_ptr<const Body>> g_cache;
+std::unordered_map<std::string, std::shared_ptr<const Body>, KeyHash, std::equal_to<>> g_cache;
 std::atomic<size_t> g_hits{0};
 constexpr size_t kCacheLimit = 200000;  // bodies kept; the cache starts over past it
 
 void ClearCache() {
-  std::lock_guard<std::mutex> lock(g_cacheMutex);
-  g_cache.clear();
-  g_hits = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    g_cache.clear();
+    g_hits = 0;
+  }
+  hsa::core::DropStoredElementRanges();  // ranges of the bodies dropped
 }
 
 [[maybe_unused]] const bool g_registered = [] {
   hsa::core::RegisterResetHook(&ClearCache);
+  hsa::framework::RegisterBodyCacheClearer(&ClearCache);
   return true;
 }();
 
@@ -476,23 +485,71 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip) {
 namespace hsa::geom::recipe {
 
 std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, bool clip) {
-  std::string key = rec.dump();
-  key += features ? '1' : '0';
-  key += holes ? '1' : '0';
-  key += clip ? '1' : '0';
+  // The record's exact content is the key: two records that differ in any value, its type (1 and
+  // 1.0) or the order of keys are two keys, as their bodies may differ.
+  thread_local std::string key;
+  key.clear();
+  EncodeRecord(rec, key);
+  key += static_cast<char>((features ? 1 : 0) | (holes ? 2 : 0) | (clip ? 4 : 0));
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    auto it = g_cache.find(key);
+    auto it = g_cache.find(std::string_view(key));
     if (it != g_cache.end()) {
       ++g_hits;
       return it->second;
     }
   }
-  auto body = std::make_shared<const Body>(Compute(rec, features, holes, clip));
+  auto computed = std::make_shared<Body>(Compute(rec, features, holes, clip));
+  for (const auto& solid : computed->solids)
+    for (const Face& f : solid) computed->range.Extend(LoopRange(f.outer));
+  std::shared_ptr<const Body> body = std::move(computed);
   std::lock_guard<std::mutex> lock(g_cacheMutex);
   if (g_cache.size() >= kCacheLimit) g_cache.clear();
-  g_cache.emplace(std::move(key), body);
+  g_cache.emplace(key, body);
   return body;
+}
+
+void EncodeRecord(const ojson& j, std::string& out) {
+  const auto bytes = [&](const auto& v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  const auto text = [&](const std::string& t) {
+    bytes(static_cast<uint32_t>(t.size()));
+    out += t;
+  };
+  out += static_cast<char>(j.type());
+  switch (j.type()) {
+    case ojson::value_t::object:
+      bytes(static_cast<uint32_t>(j.size()));
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        text(it.key());
+        EncodeRecord(it.value(), out);
+      }
+      break;
+    case ojson::value_t::array:
+      bytes(static_cast<uint32_t>(j.size()));
+      for (const ojson& v : j) EncodeRecord(v, out);
+      break;
+    case ojson::value_t::string:
+      text(j.get_ref<const std::string&>());
+      break;
+    case ojson::value_t::boolean:
+      out += j.get<bool>() ? '1' : '0';
+      break;
+    case ojson::value_t::number_integer:
+      bytes(j.get<int64_t>());
+      break;
+    case ojson::value_t::number_unsigned:
+      bytes(j.get<uint64_t>());
+      break;
+    case ojson::value_t::number_float:
+      bytes(j.get<double>());
+      break;
+    case ojson::value_t::binary:
+      bytes(static_cast<uint32_t>(j.get_binary().size()));
+      out.append(j.get_binary().begin(), j.get_binary().end());
+      break;
+    default:  // null, discarded
+      break;
+  }
 }
 
 }  // namespace hsa::geom::recipe
@@ -571,20 +628,31 @@ StatusInt hsaVNFormRecipe_generateBaseBrep(const vnformrecipe* r, vnbreplist** o
   return 0;
 }
 
-StatusInt hsaVNFormRecipe_getRange(const vnformrecipe* r, DRange3d* range) {
-  vnbreplist* l = nullptr;
-  if (!range || hsaVNFormRecipe_getBrepList(r, &l) != 0) return HSA_ERROR;
-  StatusInt s = hsaVNBrepList_getRange(l, range);
-  hsaVNBrepList_free(&l);
-  return s;
+namespace {
+// The range of the bodies with features, holes and clip planes, as that of their B-rep lists,
+// taken from the cached bodies without copying them.
+StatusInt BodiesRange(const std::vector<const vnformrecipe*>& recipes, DRange3d* range) {
+  if (!range || recipes.empty()) return HSA_ERROR;
+  DRange3d r = DRange3d::Empty();
+  for (const vnformrecipe* recipe : recipes) {
+    if (!recipe) return HSA_ERROR;
+    auto body = BodyOf(recipe->j, true, true, true);
+    if (body->status != 0) return HSA_ERROR;
+    r.Extend(body->range);
+  }
+  if (r.IsEmpty()) return HSA_ERROR;
+  *range = r;
+  return 0;
 }
+}  // namespace
+
+StatusInt hsaVNFormRecipe_getRange(const vnformrecipe* r, DRange3d* range) { return BodiesRange({r}, range); }
 
 StatusInt hsaVNFormRecipeList_getRange(const vnformrecipelist* list, DRange3d* range) {
-  vnbreplist* l = nullptr;
-  if (!range || hsaVNFormRecipeList_getBrepList(list, &l) != 0) return HSA_ERROR;
-  StatusInt s = hsaVNBrepList_getRange(l, range);
-  hsaVNBrepList_free(&l);
-  return s;
+  if (!list) return HSA_ERROR;
+  std::vector<const vnformrecipe*> recipes;
+  for (const auto& r : list->items) recipes.push_back(r.get());
+  return BodiesRange(recipes, range);
 }
 
 StatusInt hsaVNFormRecipe_synchronize(vnformrecipe* r) {

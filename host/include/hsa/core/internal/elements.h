@@ -25,6 +25,10 @@ bool ReadPoints(const ojson& j, std::vector<DPoint3d>& out);
 
 // Range of the element's own geometry and its components (empty when it has none the host knows).
 DRange3d ElementRange(const KCElementDescr* d);
+// ElementRange of a stored element, computed once per revision of the element.
+const DRange3d& StoredElementRange(ElementRefBase& e);
+// Forgets every stored element's range (computed bodies were dropped).
+void DropStoredElementRanges();
 void TransformDescr(KCElementDescr* d, const Transform& t);
 
 // Modules that add element kinds (framework records) extend ranges and transforms.

@@ -27,6 +27,13 @@ class ElementRefBase {
   uint64_t id = 0;
   KCElementDescr* descr = nullptr;  // stored chain (one top-level descriptor), owned
   bool deleted = false;
+  // Counts the changes of the stored element: what is computed from it is kept with the revision
+  // it was computed for (Changed() after every change in place).
+  uint64_t revision = 0;
+  void Changed() { ++revision; }
+  // The element's range as last computed (hsa::core::StoredElementRange).
+  DRange3d range;
+  uint64_t rangeRevision = 0, rangeEpoch = 0;  // epoch 0: never computed
 };
 
 namespace hsa::core {

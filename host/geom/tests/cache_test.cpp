@@ -1,0 +1,204 @@
+// What the host keeps of its computations (recipe bodies and their ranges, quantities, element and
+// model ranges) is what computing them again gives, and a changed element is computed again.
+#include <gtest/gtest.h>
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/ids.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/quantities.h>
+#include <hsa/testhost.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "form_fixture.h"
+
+namespace {
+
+std::string Text(const DRange3d& r) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g %.17g %.17g %.17g", r.low.x, r.low.y, r.low.z, r.high.x, r.high.y,
+                r.high.z);
+  return buf;
+}
+
+std::string Text(const vntallyrainfo& q) {
+  std::ostringstream s;
+  s.precision(17);
+  s << q.volume << ' ' << q.length << ' ' << q.pathLength << ' ' << q.leftArea << ' ' << q.rightArea << ' ' << q.topArea
+    << ' ' << q.baseArea << ' ' << q.width;
+  for (const vntallyraopening& o : q.openings) s << " (" << o.volume << ' ' << o.area1 << ' ' << o.area2 << ')';
+  return s.str();
+}
+
+// Every polygon of the bodies, point by point.
+std::string Text(vnbreplist* body) {
+  vnpolylist* polys = nullptr;
+  if (hsaVNBrepList_getPolyList(body, &polys, 0) != HSA_SUCCESS) {
+    DRange3d r;
+    return hsaVNBrepList_getRange(body, &r) == HSA_SUCCESS ? "exact " + Text(r) : "no polygons";
+  }
+  std::ostringstream s;
+  s.precision(17);
+  for (int i = 0; i < hsaVNPolyList_getCount(polys); ++i) {
+    vnpoly* p = hsaVNPolyList_getPoly(polys, i);
+    std::vector<DPoint3d> pts(static_cast<size_t>(hsaVNPoly_getPoints(p, nullptr, 0)));
+    hsaVNPoly_getPoints(p, pts.data(), static_cast<int>(pts.size()));
+    s << '[';
+    for (const DPoint3d& q : pts) s << q.x << ',' << q.y << ',' << q.z << ' ';
+    s << ']';
+  }
+  hsaVNPolyList_free(&polys);
+  return s.str();
+}
+
+// What the geometry answers for the active model: its range, and per element its bodies, the
+// bodies' range and the quantities of each of its recipes.
+std::vector<std::string> Answers() {
+  std::vector<std::string> out;
+  PlxModelRef* m = hsaModelRef_getActive();
+  DRange3d range;
+  out.push_back("model " + std::to_string(hsaModelRef_getRange(m, &range)) + " " + Text(range));
+  for (uint32_t pos = 1; pos < hsaModelRef_getEof(m); ++pos) {
+    KCElementDescr* d = nullptr;
+    if (hsaElmdscr_read(&d, pos, m) != HSA_SUCCESS) continue;
+    const std::string at = "element " + std::to_string(d->el.id) + ": ";
+    vnbreplist* body = nullptr;
+    if (hsaVNBrepList_constructFromElmdscr(&body, d) == HSA_SUCCESS) out.push_back(at + "body " + Text(body));
+    hsaVNBrepList_free(&body);
+    vnformrecipelist* recipes = nullptr;
+    if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, d) == HSA_SUCCESS) {
+      if (hsaVNFormRecipeList_getRange(recipes, &range) == HSA_SUCCESS) out.push_back(at + "range " + Text(range));
+      for (int i = 0; i < hsaVNFormRecipeList_getCount(recipes); ++i) {
+        vntallyrainfo *gross = nullptr, *net = nullptr;
+        if (hsaVNFormRecipe_getTallyraGrossAndNet(hsaVNFormRecipeList_getFormRecipe(recipes, i), &gross, &net) ==
+            HSA_SUCCESS)
+          out.push_back(at + "gross " + Text(*gross) + " net " + Text(*net));
+        hsaVNTallyraInfo_free(&gross);
+        hsaVNTallyraInfo_free(&net);
+      }
+    }
+    hsaVNFormRecipeList_free(&recipes);
+    hsaElmdscr_freeAll(&d);
+  }
+  return out;
+}
+
+// A design of several storeys of walls with one or two openings, slabs, columns, arc walls and
+// doors, as a benchmark generates them.
+std::string Generated(int storeys, int perStorey) {
+  std::ostringstream e;
+  int id = 100;
+  for (int s = 0; s < storeys; ++s)
+    for (int k = 0; k < perStorey; ++k, ++id) {
+      const double x = (k % 10) * 5000.0, y = (k / 10) * 5000.0, z = s * 3000.0;
+      const auto pt = [](double a, double b, double c) {
+        std::ostringstream p;
+        p << '[' << a << ", " << b << ", " << c << ']';
+        return p.str();
+      };
+      if (id > 100) e << ",\n";
+      e << R"({"id": )" << id << R"(, "type": 2, "level": 1, )";
+      switch (k % 5) {
+        case 0:
+        case 1: {  // a wall with one or two openings
+          e << R"("label": {"kind": "form", "family": "Wall", "part": "W"}, "form": {"recipes": [{"kind": "linear",
+            "base": {"start": )"
+            << pt(x, y, z) << R"(, "end": )" << pt(x + 4000, y, z)
+            << R"(}, "thickness": 200, "height": 2800, "offsetType": 2, "features": [)";
+          for (int o = 0; o <= k % 5; ++o) {
+            const double a = x + 500 + o * 1500;
+            e << (o ? ", " : "") << R"({"typeId": -100009, "mode": 2, "sweep": 3, "direction": [0, 150, 0],
+              "tool": {"profile": [)"
+              << pt(a, y, z) << ", " << pt(a + 900, y, z) << ", " << pt(a + 900, y, z + 2100) << ", "
+              << pt(a, y, z + 2100) << "]}}";
+          }
+          e << "]}]}}";
+          break;
+        }
+        case 2:  // a slab
+          e << R"("label": {"kind": "form", "family": "Slab", "part": "S"}, "form": {"recipes": [{"kind": "slab",
+            "base": {"outline": [)"
+            << pt(x, y, z) << ", " << pt(x + 4000, y, z) << ", " << pt(x + 4000, y + 4000, z) << ", "
+            << pt(x, y + 4000, z) << R"(]}, "thickness": 200, "sweepDirection": [0, 0, -1]}]}})";
+          break;
+        case 3:  // a column
+          e << R"("label": {"kind": "form", "family": "Column", "part": "C"}, "form": {"recipes": [{"kind": "extrusion",
+            "structural": true, "base": {"profile": [)"
+            << pt(x, y, z) << ", " << pt(x + 300, y, z) << ", " << pt(x + 300, y + 300, z) << ", " << pt(x, y + 300, z)
+            << R"(]}, "height": 2800, "sweepDirection": [0, 0, 1]}]}})";
+          break;
+        default:  // a curved wall
+          e << R"("label": {"kind": "form", "family": "Wall", "part": "W"}, "form": {"recipes": [{"kind": "arc",
+            "base": {"centre": )"
+            << pt(x, y, z) << R"(, "radius": 2000, "start": 0, "sweep": 1.5}, "thickness": 200, "height": 2800,
+            "offsetType": 2}]}})";
+      }
+    }
+  return R"({"format": "hsa-design/1", "nextElementId": 9000, "models": [{"id": 0, "name": "M", "type": 0,
+    "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1,
+    "name": "L"}], "elements": [)" +
+         e.str() + "]}]}";
+}
+
+class KeptGeometry : public ::testing::Test {
+ protected:
+  void SetUp() override { hsa::Session::Get().Reset(); }
+  void TearDown() override { hsa::Session::Get().Reset(); }
+  // The answers computed, asked again (kept), and computed again once the kept ones are dropped.
+  void ExpectKeptAsComputed() {
+    const std::vector<std::string> computed = Answers();
+    const size_t bodies = hsa::geom::BodyCacheSize();
+    const size_t hits = hsa::geom::BodyCacheHits();
+    const std::vector<std::string> kept = Answers();
+    EXPECT_EQ(hsa::geom::BodyCacheSize(), bodies);  // nothing computed anew
+    EXPECT_GT(hsa::geom::BodyCacheHits(), hits);
+    VNHandlerRegistry_clearHandlerCaches(0);
+    EXPECT_EQ(hsa::geom::BodyCacheSize(), 0u);
+    const std::vector<std::string> again = Answers();
+    ASSERT_EQ(kept.size(), computed.size());
+    ASSERT_EQ(again.size(), computed.size());
+    for (size_t i = 0; i < computed.size(); ++i) {
+      EXPECT_EQ(kept[i], computed[i]);
+      EXPECT_EQ(again[i], computed[i]);
+    }
+  }
+};
+
+TEST_F(KeptGeometry, ExampleDesign) {
+  const std::string example = geomtest::ExampleText();
+  if (example.empty()) GTEST_SKIP() << "example design absent";
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(example, "hsageom-kept-house.plx"));
+  ExpectKeptAsComputed();
+}
+
+TEST_F(KeptGeometry, GeneratedDesign) {
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(3, 20), "hsageom-kept-generated.plx"));
+  ExpectKeptAsComputed();
+}
+
+// An element written anew is measured anew: the model's range follows a wall moved out of it.
+TEST_F(KeptGeometry, ARewrittenElementIsComputedAgain) {
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 5), "hsageom-kept-rewritten.plx"));
+  PlxModelRef* m = hsaModelRef_getActive();
+  DRange3d before;
+  ASSERT_EQ(HSA_SUCCESS, hsaModelRef_getRange(m, &before));
+  KCElementDescr* wall = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall, 1, m));
+  Transform shift = Transform::Identity();
+  shift.form3d[2][3] = 10000;
+  ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_transform(wall, &shift));
+  ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_rewriteByModelRef(wall, nullptr, m, 1));
+  hsaElmdscr_freeAll(&wall);
+  DRange3d after;
+  ASSERT_EQ(HSA_SUCCESS, hsaModelRef_getRange(m, &after));
+  EXPECT_DOUBLE_EQ(after.high.z, 12800);  // the wall's top, 2800 up from 10000
+  EXPECT_DOUBLE_EQ(after.low.z, before.low.z);
+  ExpectKeptAsComputed();
+}
+
+}  // namespace
