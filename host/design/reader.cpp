@@ -569,6 +569,8 @@ struct Loader {
 
 // Parses as ojson::parse does, and keeps where the failing token starts: the
 // library's out-of-range error (a number such as 1e309) carries no position.
+// It also counts the keys read for each object: an object left with fewer holds a key twice (the
+// parser lets the last one win).
 struct PositionedDomParser : nlohmann::detail::json_sax_dom_parser<ojson> {
   explicit PositionedDomParser(ojson& result) : json_sax_dom_parser(result, true) {}
   template <class Exception>
@@ -576,7 +578,34 @@ struct PositionedDomParser : nlohmann::detail::json_sax_dom_parser<ojson> {
     errorOffset = position >= token.size() ? position - token.size() : 0;
     return json_sax_dom_parser::parse_error(position, token, e);
   }
+  bool start_object(std::size_t length) {
+    open.push_back(keyCounts.size());
+    keyCounts.push_back(0);
+    return json_sax_dom_parser::start_object(length);
+  }
+  bool key(std::string& k) {
+    ++keyCounts[open.back()];
+    return json_sax_dom_parser::key(k);
+  }
+  bool end_object() {
+    open.pop_back();
+    return json_sax_dom_parser::end_object();
+  }
+  // Whether every object of the document kept all its keys (objects in the order they started).
+  bool KeptEveryKey(const ojson& j, size_t& next) const {
+    if (j.is_object()) {
+      if (next >= keyCounts.size() || keyCounts[next++] != j.size()) return false;
+      for (const ojson& v : j)
+        if (!KeptEveryKey(v, next)) return false;
+    } else if (j.is_array()) {
+      for (const ojson& v : j)
+        if (!KeptEveryKey(v, next)) return false;
+    }
+    return true;
+  }
   size_t errorOffset = 0;
+  std::vector<uint32_t> keyCounts;
+  std::vector<size_t> open;
 };
 
 std::string Where(const std::string& path, const std::string& text, size_t offset) {
@@ -615,9 +644,12 @@ std::unique_ptr<DesignFile> ParseDesign(const std::string& text, const std::stri
     error = shown + ":1:1: invalid JSON: " + e.what();
     return nullptr;
   }
-  // The parser lets the last of two equal keys win: refused instead.
+  // The parser lets the last of two equal keys win: refused instead, found again in the text for
+  // its position and path.
+  size_t objects = 0;
   JsonPath repeated;
-  if (const size_t at = FindDuplicateKey(text, repeated); at != std::string::npos) {
+  if (const size_t at = parser.KeptEveryKey(doc, objects) ? std::string::npos : FindDuplicateKey(text, repeated);
+      at != std::string::npos) {
     error = Where(shown, text, at) + PathText(repeated) + ": duplicate key (a key stands once in an object)";
     return nullptr;
   }
