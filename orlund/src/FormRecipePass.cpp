@@ -56,19 +56,25 @@ using Descr = hsa::Owned<hsaElmdscr_freeAll>;
 using Ids = hsa::Owned<hsaVNIdList_free>;
 using Recipes = hsa::Owned<hsaVNFormRecipeList_free>;
 
-uint64_t ElementIdOf(const vnidlist* ids) {
-  uint64_t value = 0;
-  vnid* first = hsaVNIdList_getId(const_cast<vnidlist*>(ids), 0);
-  return first && hsaVNId_getValueAssoc(first, &value) == HSA_SUCCESS ? value : 0;
+// The compound form an element belongs to: the one it is a member of, or the one whose leaves
+// its own record holds; 0 for none.
+uint64_t CompoundIdOf(const KCElementDescr* element) {
+  int kind = 0;
+  uint64_t parent = 0;
+  return element && element->elementRef &&
+                 hsaVNElementRef_getFormOrCompoundFormParentId(element->elementRef, &kind, &parent) == HSA_SUCCESS &&
+                 kind == 2
+             ? parent
+             : 0;
 }
 
-// The compound form a recipe's element belongs to; 0 for none.
 uint64_t CompoundIdOf(vnformrecipe* recipe) {
   Ids ids;
-  if (hsaVNFormRecipe_getIdList(recipe, ids.Out()) != HSA_SUCCESS) return 0;
-  PlxModelRef* model = hsaVNFormRecipe_getModelRef(recipe);
-  uint64_t compound = 0;
-  return model && hsaVNModelRef_isCompoundFormMember(model, ElementIdOf(ids.get()), &compound) ? compound : 0;
+  Descr element;
+  if (hsaVNFormRecipe_getIdList(recipe, ids.Out()) != HSA_SUCCESS || !ids.get() ||
+      hsaVNElmdscr_constructFromIdList(element.Out(), ids.get(), hsaVNFormRecipe_getModelRef(recipe)) != HSA_SUCCESS)
+    return 0;
+  return CompoundIdOf(element.get());
 }
 
 double RecipeThickness(const vnformrecipe* recipe) {
@@ -223,10 +229,10 @@ int VNIfcExporter_collectFormRecipe(vnformrecipe* recipe, VNIfcFormRecipeCollect
   record->thickness = RecipeThickness(recipe);
   Descr element;
   if (record->ids && hsaVNElmdscr_constructFromIdList(element.Out(), record->ids, record->model) == HSA_SUCCESS &&
-      element.get())
+      element.get()) {
     record->group = element.get()->el.graphicGroup;
-  uint64_t compound = 0;
-  if (hsaVNModelRef_isCompoundFormMember(record->model, ElementIdOf(record->ids), &compound)) record->group = compound;
+    if (const uint64_t compound = CompoundIdOf(element.get())) record->group = compound;
+  }
   if (hsaVNItemList_append(collector->records, record, FreeCollectedRecipe) != HSA_SUCCESS) FreeCollectedRecipe(record);
   return 0;
 }
@@ -314,16 +320,8 @@ int VNIfcExporter_exportFormRecipeList(VNIfcExportSettings* settings, VNTarquenM
   Descr compound, element;
   Ids identity;
   {
-    Ids firstIds;
-    hsaVNFormRecipe_getIdList(first, firstIds.Out());
     PlxModelRef* recipeModel = hsaVNFormRecipe_getModelRef(first);
-    Descr member;
-    int kind = 0;
-    uint64_t parent = 0;
-    if (firstIds.get() && hsaVNElmdscr_constructFromIdList(member.Out(), firstIds.get(), recipeModel) == HSA_SUCCESS &&
-        member.get() &&
-        hsaVNElementRef_getFormOrCompoundFormParentId(member.get()->elementRef, &kind, &parent) == HSA_SUCCESS &&
-        kind == 2) {
+    if (const uint64_t parent = CompoundIdOf(first)) {
       HsaAssociation association;
       association.elementId = parent;
       Descr candidate;

@@ -413,8 +413,10 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
         {"IfcColumn", 4},  {"IfcBeam", 2}, {"IfcStair", 1},    {"IfcRoof", 1},
     };
     for (const auto& [type, count] : classes) EXPECT_EQ(report.Count(type), count) << type;
-    // Seven walls; the compound wall comes with the swept bodies of its leaves.
-    EXPECT_GE(report.Count("IfcWall"), 7);
+    // Nine walls: seven of one leaf, and the compound wall and the garden wall, each with a part
+    // per leaf.
+    EXPECT_EQ(report.Count("IfcWall"), 9);
+    EXPECT_EQ(report.Count("IfcBuildingElementPart"), 5);
     // The proxies are the pipe parts and the canopy, which no mapping names.
     EXPECT_EQ(report.Count("IfcBuildingElementProxy"), 3);
   }

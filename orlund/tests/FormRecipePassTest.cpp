@@ -1,6 +1,8 @@
 // The form-recipe pass: compound-wall members exported group by group after the scan, and the
 // property sets a form keeps in its extra data.
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include <hsa/framework/props.h>
 #include <hsa/port/text.h>
 #include <orlund/FormRecipePass.h>
+#include <stepkit/rose.h>
 #include "ifccheck_gtest.h"
 #include <velmora/testing/ExportFixture.h>
 
@@ -31,6 +34,27 @@ std::string Wall(int id, int position, int thickness, int compound, const std::s
   text.append(R"(, "height": 2800, "offsetType": 2)").append(extra).append("}]");
   if (compound) text.append(R"(, "compoundId": )").append(std::to_string(compound));
   return text.append("}}");
+}
+
+// A compound form whose leaves, of those thicknesses, its own record holds.
+std::string Compound(int id, int position, std::initializer_list<int> thicknesses) {
+  const std::string y = std::to_string(position * 1000);
+  std::string text = R"({"id": )";
+  text.append(std::to_string(id)).append(R"(, "pos": )").append(std::to_string(position));
+  text.append(R"(, "type": 2, "level": 1, "label": {"kind": "compoundForm", "family": "Wall", "part": "Cavity"},)");
+  text.append(R"( "compoundForm": {"leaves": [)");
+  int offset = 0;
+  for (int thickness : thicknesses) {
+    if (offset) text.append(", ");
+    text.append(R"({"kind": "linear", "floorType": 50, "base": {"start": [0, )").append(y);
+    text.append(R"(, 0], "end": [4000, )")
+        .append(y)
+        .append(R"(, 0]}, "thickness": )")
+        .append(std::to_string(thickness));
+    text.append(R"(, "height": 2800, "offsetType": 3, "baseOffset": )").append(std::to_string(offset)).append("}");
+    offset += thickness;
+  }
+  return text.append("]}}");
 }
 
 // The elements as a JSON array.
@@ -156,4 +180,39 @@ TEST_F(FormRecipePass, MembersOfOneCompoundFormAreOneGroup) {
   }
   // No member was exported on its own.
   EXPECT_EQ(log.find(L"Forms 2"), std::wstring::npos);
+}
+
+// A compound form whose leaves lie in its own record is one wall of its own, aggregating one part
+// per leaf, also beside another such form of the same model; no two of them share a GlobalId.
+TEST_F(FormRecipePass, EachCompoundFormOfLeavesIsOneWallWithItsParts) {
+  LoadDesign("{}", "", List({Compound(31, 1, {100, 150}), Compound(32, 2, {100, 100, 165})}));
+  DefineFolders();
+  Define(L"IFCDIR_SETTING", pw::FromUtf8(std::string(HSA_SOURCE_DIR) + "/examples/settings/"));
+  ASSERT_TRUE(Start());
+  const std::string path = Path("out/leaves.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/leaves.ifc") + L" M:IFC2x3_CV"));
+  hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  auto is = [](const RoseObject* object, const char* type) { return object && object->Domain()->UpperName() == type; };
+  std::map<const RoseObject*, size_t> partsOf;  // by wall
+  std::multiset<std::string> globalIds;
+  for (RoseObject* object : design->Instances()) {
+    if (is(object, "IFCWALL") || is(object, "IFCWALLSTANDARDCASE")) partsOf[object];
+    if (is(object, "IFCWALL") || is(object, "IFCWALLSTANDARDCASE") || is(object, "IFCBUILDINGELEMENTPART"))
+      globalIds.insert(object->GetString("GlobalId"));
+  }
+  for (RoseObject* object : design->Instances()) {
+    if (!is(object, "IFCRELAGGREGATES") || !partsOf.count(object->GetObject("RelatingObject"))) continue;
+    const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+    for (size_t i = 0; related && i < related->Size(); ++i)
+      if (is(related->GetObject(i), "IFCBUILDINGELEMENTPART")) ++partsOf[object->GetObject("RelatingObject")];
+  }
+  std::multiset<size_t> counts;
+  for (const auto& [wall, parts] : partsOf) counts.insert(parts);
+  EXPECT_EQ(counts, (std::multiset<size_t>{2, 3}));
+  EXPECT_EQ(globalIds.size(), 7u);
+  EXPECT_EQ(std::set<std::string>(globalIds.begin(), globalIds.end()).size(), globalIds.size());
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
 }
