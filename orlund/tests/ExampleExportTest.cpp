@@ -429,4 +429,50 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   EXPECT_NE(log.find(L"IFC export finished ", last), std::wstring::npos);
 }
 
+// The example in the IFC2x3 view: no two rooted objects share a GlobalId (the compound wall and
+// the garden wall each aggregate parts of their own); the project is named; the building and
+// its storeys carry the host's elevations, as the IFC4 views do.
+TEST_F(ExampleExport, Ifc2x3IdentitiesNamesAndElevations) {
+  const std::string path = Path("out/house2x3.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
+  hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  const std::string text = otest::ReadFile(path);
+  std::map<std::string, std::vector<std::string>> byGlobalId;  // GlobalId -> the instances
+  const std::regex rooted("(#[0-9]+)=(IFC[A-Z0-9]+)\\('([^']{22})',");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), rooted); it != std::sregex_iterator(); ++it)
+    byGlobalId[(*it)[3]].push_back((*it)[1].str() + " " + (*it)[2].str());
+  for (const auto& [globalId, instances] : byGlobalId)
+    EXPECT_EQ(instances.size(), 1u) << globalId << ": " << instances.front() << ", " << instances.back();
+  EXPECT_EQ(Instances(text, "IfcBuildingElementPart"), 5);
+
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  auto is = [](const RoseObject* object, const char* type) { return object && object->Domain()->UpperName() == type; };
+  std::map<std::string, size_t> partsOf;  // by the wall's name text, "...:<element id>"
+  std::map<std::string, double> elevations;
+  for (RoseObject* object : design->Instances()) {
+    if (is(object, "IFCPROJECT")) {
+      EXPECT_STREQ(object->GetString("Name"), "Sample House");
+    } else if (is(object, "IFCBUILDING")) {
+      ASSERT_NE(object->GetString("Name"), nullptr);
+      elevations[object->GetString("Name")] = object->GetDouble("ElevationOfRefHeight");
+    } else if (is(object, "IFCBUILDINGSTOREY")) {
+      ASSERT_NE(object->GetString("Name"), nullptr);
+      elevations[object->GetString("Name")] = object->GetDouble("Elevation");
+    } else if (is(object, "IFCRELAGGREGATES")) {
+      const RoseObject* whole = object->GetObject("RelatingObject");
+      const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+      if (!is(whole, "IFCWALL") || !related || !whole->GetString("Description")) continue;
+      for (size_t i = 0; i < related->Size(); ++i)
+        if (is(related->GetObject(i), "IFCBUILDINGELEMENTPART")) ++partsOf[whole->GetString("Description")];
+    }
+  }
+  EXPECT_EQ(partsOf,
+            (std::map<std::string, size_t>{{"0, house.plx, Building:1103", 3}, {"0, house.plx, Building:1105", 2}}));
+  EXPECT_EQ(elevations,
+            (std::map<std::string, double>{{"House", 0.0}, {"Ground Floor", 0.0}, {"First Floor", 3000.0}}));
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+}
+
 }  // namespace

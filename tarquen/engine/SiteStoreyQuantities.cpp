@@ -233,16 +233,17 @@ void SiteStoreyQuantities::AddSiteRows(ListModel* rows) {
     m_site.metrics.grossArea = Number(area);
 }
 
-void SiteStoreyQuantities::AddBuildingRows(ifc2x3::IfcBuilding* building, ListModel* rows, double baseElevation) {
+void SiteStoreyQuantities::AddBuildingRows(ifc2x3::IfcBuilding* building, ListModel* rows, double elevation) {
   Entry& entry = EntryOf(building);
   Keep(entry, rows);
-  entry.metrics.elevation = baseElevation;
+  entry.metrics.elevation = elevation;
 }
 
-void SiteStoreyQuantities::AddStoreyRows(ifc2x3::IfcBuildingStorey* storey, ListModel* rows, double baseElevation) {
+void SiteStoreyQuantities::AddStoreyRows(ifc2x3::IfcBuildingStorey* storey, ListModel* rows, double elevation) {
   Entry& entry = EntryOf(storey);
   Keep(entry, rows);
-  entry.metrics.elevation = baseElevation;
+  entry.metrics.elevation = elevation;
+  if (!rows) return;
   const double scale = m_model ? m_model->uorScale : 1.0;
   const wchar_t* height = DataGroupListModel_findPropertyValue(rows, nullptr, L"Height", nullptr);
   if (!height || !*height)
@@ -316,8 +317,10 @@ void SiteStoreyQuantities::WriteQuantities(ifc2x3::IfcSpatialStructureElement* e
   if (rose_cast<ifc2x3::IfcBuilding>(entity) &&
       (!IsSet(m.elevation) || !IsSet(m.topElevation) || !Given(m.grossArea) || !Given(m.netArea)))
     CollectFromParts(entity, m);
+  if (IsSet(m.elevation)) entity->SetElevation(m.elevation / scale);
+  // Quantities and property sets only for elements with property rows of their own.
+  if (!entry.rows) return;
   if (IsSet(m.elevation)) {
-    entity->SetElevation(m.elevation / scale);
     DataGroupListModel_addBaseQuantity(entry.rows, m.elevation, scale, kLength, L"AbsoluteElevation");
     if (m.topElevation > m.elevation)
       DataGroupListModel_addBaseQuantity(entry.rows, m.topElevation - m.elevation, scale, kLength, L"NominalHeight");
@@ -359,7 +362,7 @@ void SiteStoreyQuantities::FinishExport() {
   if (!m_model || !m_model->design) return;
   SortEntries();
   for (auto& [entity, entry] : m_entries)
-    if (entity && entry.rows) WriteQuantities(entity, entry);
+    if (entity) WriteQuantities(entity, entry);
   ifc2x3::IfcSite* site = m_model->spatialStructure ? m_model->spatialStructure->GetSite() : nullptr;
   if (m_site.rows && site) {
     const double scale = m_model->uorScale;

@@ -44,10 +44,11 @@ class SiteStoreyQuantities {
   SiteStoreyQuantities& operator=(const SiteStoreyQuantities&) = delete;
 
   // The property rows of the site, a building or a storey, kept for the end of
-  // the export; each takes the rows over.
+  // the export; each takes the rows over. A building or storey is recorded with
+  // its elevation (host units) also without rows (null).
   void AddSiteRows(ListModel* rows);
-  void AddBuildingRows(ifc2x3::IfcBuilding* building, ListModel* rows, double baseElevation);
-  void AddStoreyRows(ifc2x3::IfcBuildingStorey* storey, ListModel* rows, double baseElevation);
+  void AddBuildingRows(ifc2x3::IfcBuilding* building, ListModel* rows, double elevation);
+  void AddStoreyRows(ifc2x3::IfcBuildingStorey* storey, ListModel* rows, double elevation);
   // A plan outline carrying a site or floor data group; true when taken or reported.
   bool AddDescriptiveShape(KCElementDescr* shape, ListModel* rows);
   // Elevations, quantities and property sets of the recorded elements; storey

@@ -200,9 +200,10 @@ ifc2x3::IfcSpatialStructureElement* SpatialStructureData::MakeBuilding(CBuilding
   building->Name(name);
   building->Description(name);
   building->LongName(name);
+  // The elevation comes from the host, also for a building without property rows.
   if (model && model->siteStoreyQuantities)
-    if (ListModel* rows = SpatialStructureData_PropertyRows(host, ModelScale()))
-      model->siteStoreyQuantities->AddBuildingRows(building, rows, host->GetBaseElevationUOR());
+    model->siteStoreyQuantities->AddBuildingRows(building, SpatialStructureData_PropertyRows(host, ModelScale()),
+                                                 host->GetBaseElevationUOR());
   Aggregation(*site)->init_RelatedObjects().add(building);
   VNTarquenModel::SetIdentityPlacement(model, building, site->entity);
   AddToModel(building);
@@ -222,12 +223,14 @@ ifc2x3::IfcSpatialStructureElement* SpatialStructureData::MakeStorey(CFloor* hos
   storey->Name(name);
   storey->LongName(name);
   storey->Description(wcs2ifc_Utf8(description));
+  // A storey's elevation is the floor level it is placed at, as in the IFC4 views.
+  const double elevation = host->GetElevationUOR();
   if (model && model->siteStoreyQuantities)
-    if (ListModel* rows = SpatialStructureData_PropertyRows(host, ModelScale()))
-      model->siteStoreyQuantities->AddStoreyRows(storey, rows, host->GetBaseElevationUOR());
+    model->siteStoreyQuantities->AddStoreyRows(storey, SpatialStructureData_PropertyRows(host, ModelScale()),
+                                               elevation);
   Aggregation(*building)->init_RelatedObjects().add(storey);
   Transform up = Transform::Identity();
-  up.form3d[2][3] = host->GetElevationUOR();
+  up.form3d[2][3] = elevation;
   VNTarquenModel::SetObjectPlacement(model, storey, &up, building->entity);
   AddToModel(storey);
   return storey;

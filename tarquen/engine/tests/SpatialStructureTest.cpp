@@ -24,6 +24,7 @@
 #include "ifc2x3/IfcBuilding.h"
 #include "ifc2x3/IfcBuildingStorey.h"
 #include "ifc2x3/IfcConversionBasedUnit.h"
+#include "ifc2x3/IfcElementQuantity.h"
 #include "ifc2x3/IfcMonetaryUnit.h"
 #include "ifc2x3/IfcSIUnit.h"
 #include "ifc2x3/IfcUnitEnum.h"
@@ -314,8 +315,9 @@ TEST_F(SpatialRoad, FinishExportGivesElevationsRelativeToTheBuilding) {
   }
   EXPECT_EQ(VNTarquenModel_finishExport(nullptr), 32768);
 
-  // Floors without host elements give no rows: their storeys, like a space without an elevation
-  // of its own, keep no elevation rather than one made up below the building.
+  // Floors and a building without host elements give no rows: the storeys and the building
+  // still take their elevations from the host, without quantities; a space without an elevation
+  // of its own keeps none rather than one made up below the building.
   TearDown();
   SetUp();
   Begin("0 9003 2", true, 2125, "", 1000, false);
@@ -323,7 +325,13 @@ TEST_F(SpatialRoad, FinishExportGivesElevationsRelativeToTheBuilding) {
   auto* space = rose_cast<ifc2x3::IfcSpace>(Export(2, L"IfcSpace"));
   ASSERT_NE(space, nullptr);
   ASSERT_EQ(VNTarquenModel_finishExport(m_model), 0);
-  for (auto* storey : RoseInstancesOf<ifc2x3::IfcBuildingStorey>(Design())) EXPECT_FALSE(storey->isset_Elevation());
+  std::vector<double> elevations;
+  for (auto* storey : RoseInstancesOf<ifc2x3::IfcBuildingStorey>(Design())) elevations.push_back(storey->Elevation());
+  EXPECT_EQ(elevations, (std::vector<double>{-1000.0, 2000.0}));
+  auto buildings = RoseInstancesOf<ifc2x3::IfcBuilding>(Design());
+  ASSERT_EQ(buildings.size(), 1u);
+  EXPECT_EQ(buildings[0]->ElevationOfRefHeight(), 1000.0);
+  EXPECT_TRUE(RoseInstancesOf<ifc2x3::IfcElementQuantity>(Design()).empty());
   EXPECT_FALSE(space->isset_ElevationWithFlooring());
   // Nothing here has a representation: the file still holds the project's model context.
   ASSERT_EQ(VNTarquenModel_save(m_model), 0);
