@@ -27,9 +27,35 @@ namespace hsa::core {
 
 Attachment* AsAttachment(PlxModelRef* ref) { return dynamic_cast<Attachment*>(ref); }
 
+static bool SameFile(const std::wstring& a, const std::wstring& b) {
+  if (a == b) return true;
+  std::error_code ignored;
+  return std::filesystem::equivalent(Utf8(a), Utf8(b), ignored);
+}
+
+// The design of an attachment's parent, or of one of its parents, or the active design: loading it
+// again would bring its elements in twice.
+static bool InChain(const Attachment* a) {
+  for (PlxModelRef* p = a->parent; p;) {
+    if (auto* parent = dynamic_cast<Attachment*>(p)) {
+      if (SameFile(parent->fullPath, a->fullPath)) return true;
+      p = parent->parent;
+    } else {
+      auto* model = dynamic_cast<Model*>(p);
+      return model && model->file && SameFile(model->file->path, a->fullPath);
+    }
+  }
+  return false;
+}
+
 static void Resolve(Attachment* a) {
   if (a->resolved) return;
   a->resolved = true;
+  if (InChain(a)) {
+    hsaOutput_messageCenter(HSA_MSG_WARNING, (L"Reference not loaded: " + a->file).c_str(),
+                            (a->fullPath + L" is already loaded in this chain of references").c_str(), 0);
+    return;
+  }
   auto& cache = H().referencedFiles;
   auto it = cache.find(a->fullPath);
   if (it == cache.end()) {

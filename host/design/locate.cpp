@@ -26,6 +26,7 @@ namespace {
 struct Scanner {
   const std::string& t;
   size_t i = 0;
+  bool nul = false;  // a text decoded since the flag was cleared held U+0000
   void Ws() {
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
   }
@@ -40,7 +41,9 @@ struct Scanner {
       const char e = t[i + 1];
       i += 2;
       if (e == 'u') {
-        s += pw::ToUtf8(std::wstring(1, static_cast<wchar_t>(CodePoint())));
+        const unsigned c = CodePoint();
+        nul = nul || c == 0;
+        s += pw::ToUtf8(std::wstring(1, static_cast<wchar_t>(c)));
         continue;
       }
       static const std::string escaped = "bfnrt", meant = "\b\f\n\r\t";
@@ -101,15 +104,19 @@ struct Scanner {
         ++i;
     }
   }
-  // Walks the value at i; true at the first key that repeats one of its object
-  // (at: the repeated key's offset, path: its path).
-  bool Duplicate(JsonPath& path, size_t& at) {
+  // Walks the value at i; true at the first key that repeats one of its object or the first key
+  // or text holding U+0000 (at: its offset, path: its path).
+  bool Fault(JsonPath& path, size_t& at, JsonTextFault& fault) {
     Ws();
     if (i >= t.size()) return false;
     const char open = t[i];
     if (open != '{' && open != '[') {
+      const size_t valueAt = i;
       SkipValue();
-      return false;
+      if (!nul) return false;
+      at = valueAt;
+      fault = JsonTextFault::NulCharacter;
+      return true;
     }
     const char close = open == '{' ? '}' : ']';
     ++i;
@@ -127,10 +134,16 @@ struct Scanner {
       if (open == '{') {
         const size_t keyAt = i;
         std::string key = String();
+        if (nul) {  // its object's path: the key itself would cut the message
+          at = keyAt;
+          fault = JsonTextFault::NulCharacter;
+          return true;
+        }
         const bool seen = many.empty() ? std::find(keys.begin(), keys.end(), key) != keys.end() : many.count(key) > 0;
         path.emplace_back(key);
         if (seen) {
           at = keyAt;
+          fault = JsonTextFault::DuplicateKey;
           return true;
         }
         if (!many.empty()) {
@@ -146,7 +159,7 @@ struct Scanner {
       } else {
         path.emplace_back(n);
       }
-      if (Duplicate(path, at)) return true;
+      if (Fault(path, at, fault)) return true;
       path.pop_back();
       Ws();
       if (i < t.size() && t[i] == ',') ++i;
@@ -159,11 +172,12 @@ size_t Start(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\xBF"
 
 }  // namespace
 
-size_t FindDuplicateKey(const std::string& text, JsonPath& path) {
+size_t FindTextFault(const std::string& text, JsonPath& path, JsonTextFault& fault) {
   Scanner s{text, Start(text)};
   size_t at = std::string::npos;
   path.clear();
-  if (!s.Duplicate(path, at)) path.clear();
+  fault = JsonTextFault::None;
+  if (!s.Fault(path, at, fault)) path.clear();
   return at;
 }
 

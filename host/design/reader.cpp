@@ -644,13 +644,17 @@ std::unique_ptr<DesignFile> ParseDesign(const std::string& text, const std::stri
     error = shown + ":1:1: invalid JSON: " + e.what();
     return nullptr;
   }
-  // The parser lets the last of two equal keys win: refused instead, found again in the text for
-  // its position and path.
+  // The parser lets the last of two equal keys win, and keeps a text's U+0000, where every wide
+  // text made from it would end: both refused instead. The text is searched for the position and
+  // path only when the parsed objects lost a key or the text holds the escape at all.
   size_t objects = 0;
-  JsonPath repeated;
-  if (const size_t at = parser.KeptEveryKey(doc, objects) ? std::string::npos : FindDuplicateKey(text, repeated);
-      at != std::string::npos) {
-    error = Where(shown, text, at) + PathText(repeated) + ": duplicate key (a key stands once in an object)";
+  JsonPath faultPath;
+  JsonTextFault fault = JsonTextFault::None;
+  const bool suspect = !parser.KeptEveryKey(doc, objects) || text.find("\\u0000") != std::string::npos;
+  if (const size_t at = suspect ? FindTextFault(text, faultPath, fault) : std::string::npos; at != std::string::npos) {
+    error = Where(shown, text, at) + PathText(faultPath) +
+            (fault == JsonTextFault::DuplicateKey ? ": duplicate key (a key stands once in an object)"
+                                                  : ": a text must not hold the character U+0000");
     return nullptr;
   }
   auto file = std::make_unique<DesignFile>();

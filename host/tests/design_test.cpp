@@ -103,6 +103,13 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
        "models[0].elements[1].id: duplicate key"},
       {"number out of range", "{\"format\": \"hsa-design/1\",\n \"nextElementId\": 1e309, \"models\": [{}]}",
        "2:19: invalid JSON: number overflow parsing '1e309'"},
+      // A wide text would end at U+0000 and lose the rest of the name without a word.
+      {"NUL in a name", "{\"format\": \"hsa-design/1\",\n \"models\": [{\"name\": \"Ground\\u0000Floor\"}]}",
+       "2:22: models[0].name: a text must not hold the character U+0000"},
+      {"NUL in a key", R"({"format": "hsa-design/1", "models": [{"n\u0000": 1}]})",
+       "1:40: models[0]: a text must not hold the character U+0000"},
+      {"NUL in a record kept as written", Design("", R"("spatial": {"project": {"name": ["Sample\u0000House"]}},)"),
+       "spatial.project.name[0]: a text must not hold the character U+0000"},
       // A saved design writes the next id, which must read back.
       {"id leaving no room for the next", Design(R"({"id": 9223372036854775807, "type": 37})"),
        "models[0].elements[0].id: leaves no room for the next element id"},
@@ -122,6 +129,16 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
     ASSERT_EQ(hsaModelRef_getFileName(hsaModelRef_getActive(), name, 64), HSA_SUCCESS) << c.name;
     EXPECT_NE(std::wstring(name).find(L"keep.plx"), std::wstring::npos) << c.name;
   }
+}
+
+// An escaped backslash before "u0000" is no U+0000: the text loads as written.
+TEST_F(DesignTest, AnEscapedBackslashBeforeU0000Loads) {
+  std::string error;
+  ASSERT_TRUE(S().LoadDesignText(R"({"format": "hsa-design/1", "models": [{"name": "a\\u0000b"}]})", "k.plx", &error))
+      << error;
+  wchar_t name[16];
+  ASSERT_EQ(hsaModelRef_getModelName(hsaModelRef_getActive(), name, 16), HSA_SUCCESS);
+  EXPECT_EQ(std::wstring(name), L"a\\u0000b");
 }
 
 // A module's check of an element key runs on every element and component holding the key; its

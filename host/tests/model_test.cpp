@@ -2,7 +2,11 @@
 #include <hsa/core/model.h>
 #include <hsa/core/units.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <map>
+#include <vector>
 
 #include "helpers.h"
 
@@ -12,14 +16,15 @@ using hostest::HostTest;
 
 class ModelTest : public HostTest {
  protected:
-  // Active model with attachments 1 (file a, children 11 -> 111) and 2 (file b); 3 points to a
-  // missing file.
+  // Active model with attachments 1 (file a, children 11 (file b) -> 111 (file c)) and 2 (file b);
+  // 3 points to a missing file.
   void LoadNested() {
     const std::string ref =
         R"({"format": "hsa-design/1", "models": [{"name": "R", "units": {"master": 2075, "storage": 2075, "uorPerStorage": 100},
         "elements": [{"id": 1, "type": 3, "vertices": [[0, 0, 0], [10, 0, 0]]}]}]})";
     dir.Write("a.plx", ref);
     dir.Write("b.plx", ref);
+    dir.Write("c.plx", ref);
     const std::string t = "[1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0]";
     const std::string refs =
         R"("references": [
@@ -27,7 +32,7 @@ class ModelTest : public HostTest {
         t + R"(, "children": [
             {"attachmentId": 11, "file": "b.plx", "transform": )" +
         t + R"(, "displayed": false, "children": [
-              {"attachmentId": 111, "file": "a.plx", "transform": )" +
+              {"attachmentId": 111, "file": "c.plx", "transform": )" +
         t + R"(}]}]},
           {"attachmentId": 2, "number": 2, "file": "b.plx", "logicalName": "B", "description": "bee"},
           {"attachmentId": 3, "file": "missing.plx"}],)";
@@ -109,13 +114,58 @@ TEST_F(ModelTest, ParentsNestingTransformsAndVisibility) {
   for (const auto& e : S().Journal("messageCentre")) warned = warned || e.Number("priority") == 11;
   EXPECT_TRUE(warned);
   // Two attachments of the same file share the read-only loaded file.
-  EXPECT_EQ(a1->GetPlxFileP(), a111->GetPlxFileP());
+  EXPECT_EQ(a11->GetPlxFileP(), a2->GetPlxFileP());
   EXPECT_NE(a1->GetPlxFileP(), a2->GetPlxFileP());
   EXPECT_TRUE(hsaModelRef_isReadOnly(a1));
-  EXPECT_EQ(a1->GetPlxFileP()->GetDocument()->GetMoniker()->Compare(*a111->GetPlxFileP()->GetDocument()->GetMoniker()),
+  EXPECT_EQ(a11->GetPlxFileP()->GetDocument()->GetMoniker()->Compare(*a2->GetPlxFileP()->GetDocument()->GetMoniker()),
             0);
   EXPECT_NE(a1->GetPlxFileP()->GetDocument()->GetMoniker()->Compare(*a2->GetPlxFileP()->GetDocument()->GetMoniker()),
             0);
+}
+
+// A chain of references that comes back to a design already in it (the active design, or the
+// design of a parent attachment) does not load that design again; other attachments of the same
+// files still load.
+TEST_F(ModelTest, AChainComingBackToItsOwnDesignLoadsItOnce) {
+  const std::string ref =
+      R"({"format": "hsa-design/1", "models": [{"name": "R", "elements": [{"id": 1, "type": 3, "vertices": [[0, 0, 0], [10, 0, 0]]}]}]})";
+  dir.Write("a.plx", ref);
+  dir.Write("b.plx", ref);
+  std::filesystem::create_symlink(dir.File("a.plx"), dir.File("link-to-a.plx"));
+  const std::string refs = R"("references": [
+      {"attachmentId": 1, "file": "main.plx"},
+      {"attachmentId": 2, "file": "a.plx", "children": [
+        {"attachmentId": 21, "file": "./a.plx"},
+        {"attachmentId": 22, "file": "b.plx", "children": [
+          {"attachmentId": 221, "file": "link-to-a.plx"},
+          {"attachmentId": 222, "file": "../)" +
+                           std::filesystem::path(dir.File("main.plx")).parent_path().filename().string() +
+                           R"(/main.plx"}]}]},
+      {"attachmentId": 3, "file": "b.plx"}],)";
+  std::string error;
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 5, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]})", refs),
+                                 dir.File("main.plx"), &error))
+      << error;
+  std::map<uint64_t, bool> loaded;
+  HsaModelRefIterator* it = nullptr;
+  ASSERT_EQ(hsaModelRefIterator_create(&it, hsaModelRef_getActive(), 2, -1), HSA_SUCCESS);
+  while (PlxModelRef* m = hsaModelRefIterator_getNext(it)) {
+    KCElementDescr* d = nullptr;
+    loaded[hsaModelRef_getAttachmentID(m)] = hsaElmdscr_read(&d, 1, m) == HSA_SUCCESS;
+    hsaElmdscr_freeAll(&d);
+  }
+  hsaModelRefIterator_free(&it);
+  const std::map<uint64_t, bool> expected = {{1, false},   {2, true},    {21, false}, {22, true},
+                                             {221, false}, {222, false}, {3, true}};
+  EXPECT_EQ(loaded, expected);
+  // One warning for each attachment left empty, naming its file.
+  std::vector<std::string> briefs;
+  for (const auto& e : S().Journal("messageCentre"))
+    if (e.Number("priority") == 11) briefs.push_back(e.Get("brief"));
+  EXPECT_EQ(briefs.size(), 4u);
+  for (const char* file : {"main.plx", "./a.plx", "link-to-a.plx"})
+    EXPECT_NE(std::find(briefs.begin(), briefs.end(), std::string("Reference not loaded: ") + file), briefs.end())
+        << file;
 }
 
 TEST_F(ModelTest, UnitConversionFactors) {

@@ -50,13 +50,14 @@ class LogWithModelsTest : public LogMsgTest {
     LogMsgTest::SetUp();
     const char* ref = R"({"format": "hsa-design/1", "nextElementId": 1, "models": [{"id": 0, "name": "R"}]})";
     std::ofstream(m_folder.Path() / "ref.plx") << ref;
+    std::ofstream(m_folder.Path() / "ref2.plx") << ref;  // a chain does not load a design it holds already
     std::ofstream(m_folder.Path() / "main.plx") << R"({
   "format": "hsa-design/1", "nextElementId": 1,
   "models": [{"id": 0, "name": "Main"}],
   "references": [
     {"attachmentId": 5, "number": 1, "file": "ref.plx", "model": "R"},
     {"attachmentId": 3, "number": 2, "file": "ref.plx", "model": "R",
-     "children": [{"attachmentId": 12, "number": 1, "file": "ref.plx", "model": "R"}]}
+     "children": [{"attachmentId": 12, "number": 1, "file": "ref2.plx", "model": "R"}]}
   ]
 })";
     std::string error;

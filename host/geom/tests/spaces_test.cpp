@@ -288,14 +288,16 @@ class AttachedSpaces : public ::testing::Test {
       "family": "Space", "part": "Room"}, "space": {"height": 2800, "footprint": [[3100, 0, 0], [6000, 0, 0],
       [6000, 4000, 0], [3100, 4000, 0]]}})";
     const auto dir = std::filesystem::temp_directory_path();
-    std::ofstream(dir / "hsageom-spaces-ref.plx")
-        << R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "R", )" << units
-        << R"(, "elements": [)" << wall << ", " << room << ", " << second << "]}]}";
+    // The nested attachment names a copy: a chain does not load a design it holds already.
+    for (const char* name : {"hsageom-spaces-ref.plx", "hsageom-spaces-ref2.plx"})
+      std::ofstream(dir / name)
+          << R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "R", )" << units
+          << R"(, "elements": [)" << wall << ", " << room << ", " << second << "]}]}";
     const std::string master =
         R"({"format": "hsa-design/1", "nextElementId": 2000, "models": [{"id": 0, "name": "M", )" + units +
         R"(, "elements": [)" + wall + ", " + room + R"(]}], "references": [
       {"attachmentId": 7, "file": "hsageom-spaces-ref.plx", "transform": [1, 0, 0, 10000, 0, 1, 0, 0, 0, 0, 1, 0],
-       "children": [{"attachmentId": 71, "file": "hsageom-spaces-ref.plx",
+       "children": [{"attachmentId": 71, "file": "hsageom-spaces-ref2.plx",
          "transform": [1, 0, 0, 0, 0, 1, 0, 10000, 0, 0, 1, 0]}]},
       {"attachmentId": 8, "file": "hsageom-spaces-ref.plx", "displayed": false,
        "transform": [1, 0, 0, 20000, 0, 1, 0, 0, 0, 0, 1, 0]}]})";
