@@ -22,6 +22,11 @@ namespace Corvane::IFC {
 namespace {
 
 constexpr OutputMessagePriority PRIORITY_ERROR = OutputMessagePriority::Error;
+constexpr OutputMessagePriority PRIORITY_WARNING = OutputMessagePriority::Warning;
+constexpr int MSG_WRONG_VALUE = 151;
+constexpr const wchar_t* UNKNOWN_ELEMENT_DETAILS =
+    L"No project, site, building or storey of the design has this id: the first building (else the site) is used "
+    L"instead, its storeys fitted to the model, or to each element when so assigned";
 constexpr int MSG_WRITE_FAILED = 161;
 constexpr int MSG_READ_FAILED = 162;
 constexpr int MSG_UNDEFINED_VARIABLE = 197;
@@ -256,6 +261,7 @@ bool CModelRef2Spatial::Load(int checkOut) {
     InitNew();
     return true;
   }
+  CFloorServices services;
   for (i += 2; i < lines.size() && !StartsSection(lines[i]); ++i) {
     const std::vector<std::wstring> fields = Fields(lines[i]);
     if (fields.size() < 3) break;
@@ -273,10 +279,26 @@ bool CModelRef2Spatial::Load(int checkOut) {
     if (hsaVNIdList_constructFromString(&ids, fields[1].c_str()) != 0) ids = nullptr;
     long how = 0;
     if (!ReadNumber(fields[2], how, std::wcstol)) how = 0;
-    Store(key, ids, how == 0 ? AsAssigned : how == 2 ? BestFitPerElement : BestFitPerModel);
+    HowToUse mode = how == 0 ? AsAssigned : how == 2 ? BestFitPerElement : BestFitPerModel;
+    vnidlist* known = KnownOrDefault(ids, fields[1],
+                                     L"the spatial structure element of model " + fields[0] + L" in " + file, services);
+    // The default is a building, whose storeys are fitted as for a model without assignment.
+    if (known != ids && mode == AsAssigned) mode = BestFitPerModel;
+    Store(key, known, mode);
     hsaVNIdList_free(&ids);
   }
   return true;
+}
+
+vnidlist* CModelRef2Spatial::KnownOrDefault(vnidlist* ids, const std::wstring& text, const std::wstring& what,
+                                            CFloorServices& services) {
+  if (!services.GetProject()) services.Init();
+  if (ids && services.GetSpatialStructureElement(ids)) return ids;
+  // An id that names nothing would leave the model, and with it the storeys it fills, out of the
+  // spatial structure: the default takes its place.
+  vnidlist* fallback = GetDefaultAssignment(services);
+  CMessageOut::Show(PRIORITY_WARNING, UNKNOWN_ELEMENT_DETAILS, MSG_WRONG_VALUE, text.c_str(), what.c_str());
+  return fallback ? fallback : ids;
 }
 
 std::wstring CModelRef2Spatial::SectionText() const {

@@ -113,6 +113,25 @@ TEST_F(ModelRef2SpatialTest, LoadReadsTheSectionOfTheActiveFileAndModel) {
   EXPECT_EQ(Assigned(assignment, Attachment(13)), "9012 2");
 }
 
+// An id that names no element of the spatial structure would leave the model, and the storeys
+// it fills, out of the file: it is named in a message and the first building takes its place,
+// its storeys fitted to each element when so assigned, else to the model.
+TEST_F(ModelRef2SpatialTest, UnknownIdsAreNamedAndReplacedByTheFirstBuilding) {
+  WriteFile("SpatialAssignment.floors", "FILE " + Root() + "/tower.plx\nFloor\n0 9999 2\n0-12 9011 0\n0-12-13 x 0\n");
+  hsa::TheJournal().Clear();
+  CModelRef2Spatial assignment;
+  ASSERT_TRUE(assignment.Load(0));
+  EXPECT_EQ(Assigned(assignment, hsaModelRef_getActive()), "9010 2");
+  EXPECT_EQ(Assigned(assignment, Attachment(12)), "9011 0");
+  EXPECT_EQ(Assigned(assignment, Attachment(13)), "9010 1");
+  const auto messages = ztest::MessageCentre();
+  ASSERT_EQ(messages.size(), 2u);
+  const std::string floors = Floors().string();
+  EXPECT_EQ(messages[0].Get("brief"), "Wrong value 9999 for the spatial structure element of model 0 in " + floors);
+  EXPECT_EQ(messages[1].Get("brief"), "Wrong value x for the spatial structure element of model 0-12-13 in " + floors);
+  EXPECT_EQ(messages[0].Number("priority"), 11);
+}
+
 TEST_F(ModelRef2SpatialTest, WithoutASectionTheFirstBuildingIsAssigned) {
   CModelRef2Spatial assignment;
   ASSERT_TRUE(assignment.Load(0));
@@ -215,7 +234,7 @@ TEST_F(ModelRef2SpatialTest, SaveKeepsTheSectionOfAnotherDesignOfTheSameName) {
 TEST_F(ModelRef2SpatialTest, LargeSectionsAreWrittenWhole) {
   // Far more than ten thousand characters of assignment lines.
   std::string section = "FILE " + Root() + "/tower.plx\nFloor\n";
-  for (int i = 1; i <= 500; ++i) section += "0-1000-" + std::to_string(i) + " 9011-9012-9013-9021-9022 2\n";
+  for (int i = 1; i <= 500; ++i) section += "0-1000-2000000-3000000-" + std::to_string(i) + " 9011 2\n";
   ASSERT_GT(section.size(), 15000u);
   WriteFile("SpatialAssignment.floors", section);
   CModelRef2Spatial assignment;

@@ -120,21 +120,23 @@ TEST_P(ModelAssignment, ModelGoesToItsElement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ModelAssignment,
-    ::testing::Values(
-        AssignmentCase{"floor as assigned", "0 9005 0", std::nullopt, "IfcBuildingStorey", "First Floor"},
-        AssignmentCase{"floor, best fit for the model", "0 9004 1", std::make_pair(3500.0, 6000.0), "IfcBuildingStorey",
-                       "Ground Floor"},
-        AssignmentCase{"building, best fit: larger share", "0 9003 1", std::make_pair(2000.0, 5000.0),
-                       "IfcBuildingStorey", "First Floor"},
-        AssignmentCase{"building, best fit: tie to the lower", "0 9003 1", std::make_pair(2500.0, 3500.0),
-                       "IfcBuildingStorey", "Ground Floor"},
-        AssignmentCase{"building as assigned", "0 9003 0", std::nullopt, "IfcBuilding", "Block"},
-        AssignmentCase{"building, best fit per element", "0 9003 2", std::make_pair(0.0, 2000.0), nullptr, ""},
-        AssignmentCase{"site", "0 9002 1", std::nullopt, "IfcSite", "Site"},
-        AssignmentCase{"project: its site", "0 9001 0", std::nullopt, "IfcSite", "Site"},
-        AssignmentCase{"unknown element: the default, as assigned", "0 4711 0", std::nullopt, "IfcBuilding", "Block"},
-        AssignmentCase{"no assignment file: the default, best fit", "", std::make_pair(3500.0, 6000.0),
-                       "IfcBuildingStorey", "First Floor"}),
+    ::testing::Values(AssignmentCase{"floor as assigned", "0 9005 0", std::nullopt, "IfcBuildingStorey", "First Floor"},
+                      AssignmentCase{"floor, best fit for the model", "0 9004 1", std::make_pair(3500.0, 6000.0),
+                                     "IfcBuildingStorey", "Ground Floor"},
+                      AssignmentCase{"building, best fit: larger share", "0 9003 1", std::make_pair(2000.0, 5000.0),
+                                     "IfcBuildingStorey", "First Floor"},
+                      AssignmentCase{"building, best fit: tie to the lower", "0 9003 1", std::make_pair(2500.0, 3500.0),
+                                     "IfcBuildingStorey", "Ground Floor"},
+                      AssignmentCase{"building as assigned", "0 9003 0", std::nullopt, "IfcBuilding", "Block"},
+                      AssignmentCase{"building, best fit per element", "0 9003 2", std::make_pair(0.0, 2000.0), nullptr,
+                                     ""},
+                      AssignmentCase{"site", "0 9002 1", std::nullopt, "IfcSite", "Site"},
+                      AssignmentCase{"project: its site", "0 9001 0", std::nullopt, "IfcSite", "Site"},
+                      // Named in a message; the default building's storey fitted as without assignment.
+                      AssignmentCase{"unknown element: the default, best fit", "0 4711 0", std::make_pair(0.0, 2000.0),
+                                     "IfcBuildingStorey", "Ground Floor"},
+                      AssignmentCase{"no assignment file: the default, best fit", "", std::make_pair(3500.0, 6000.0),
+                                     "IfcBuildingStorey", "First Floor"}),
     [](const ::testing::TestParamInfo<AssignmentCase>& info) { return "Case" + std::to_string(info.index); });
 
 struct ElementCase {

@@ -64,6 +64,10 @@ class CModelRef2Spatial {
   void Store(const Key& key, vnidlist* ids, HowToUse how);
   void Remove(const Key& key);
   void InitNew();
+  // ids when they name an element of the spatial structure; else, with message 151 naming the id
+  // text and what it was read for, the default assignment (ids when there is none).
+  static vnidlist* KnownOrDefault(vnidlist* ids, const std::wstring& text, const std::wstring& what,
+                                  CFloorServices& services);
   // The active design file's path and base name and the active model's name.
   void ActiveNames(std::wstring& path, std::wstring& baseName, std::wstring& modelName) const;
   std::wstring SectionText() const;
