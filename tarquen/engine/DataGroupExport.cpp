@@ -50,11 +50,6 @@ constexpr size_t kLineChars = 1024;
 constexpr const wchar_t* kInstances = L"InternalDOM/DataGroupInstances";
 constexpr const wchar_t* kFragments = L"InternalDOM/ElementFragments/Fragment";
 
-std::wstring Cut(std::wstring text, size_t chars) {
-  if (text.size() > chars) text.resize(chars);
-  return text;
-}
-
 std::wstring Attribute(XmlDomNodeP node, const wchar_t* name, size_t chars) {
   std::vector<wchar_t> buffer(chars + 1, L'\0');
   if (!node || hsaXMLDomElement_getAttribute(node, name, buffer.data(), static_cast<int>(chars + 1)) != HSA_SUCCESS)
@@ -107,11 +102,14 @@ std::wstring ValueText(const Walk& walk, const std::wstring& name, const std::ws
       return found.data();
   }
   const double number = std::wcstod(raw.c_str(), nullptr);
+  const std::wstring owner = L"property " + name;
   if (dataType == L"bWorkingUnitsType") return pw::FormatW(L"%f", number / walk.scale);
   if (dataType == L"bAreaUnitsType")
-    return Cut(pw::FormatW(L"%f", ToMetric<Corvane::Building::AreaUnits>(number)), kItemChars);
+    return vnhelper_CutText(pw::FormatW(L"%f", ToMetric<Corvane::Building::AreaUnits>(number)), kItemChars, L"Value",
+                            owner.c_str());
   if (dataType == L"bVolumeUnitsType")
-    return Cut(pw::FormatW(L"%f", ToMetric<Corvane::Building::VolumeUnits>(number)), kItemChars);
+    return vnhelper_CutText(pw::FormatW(L"%f", ToMetric<Corvane::Building::VolumeUnits>(number)), kItemChars, L"Value",
+                            owner.c_str());
   return raw;
 }
 
@@ -138,16 +136,16 @@ StatusInt OnSchemaItem(XmlSchemaItemP item, const wchar_t* xpath, void* data) {
     hsaXMLDomElement_getValue(node, &raw);
   else
     return HSA_SUCCESS;
-  WString dataType;
-  hsaXMLSchemaItem_getDataTypeName(schemaItem, &dataType);
-  const std::wstring type = Cut(dataType, kValueChars);
-
   std::wstring name = display;
   if (name.empty()) {
     const wchar_t* attribute = std::wcsstr(xpath, L"/@");
     name = StartsWithNoCase(walk->set, L"Pset_") && attribute ? attribute + 2 : xpath;
   }
-  const std::wstring value = ValueText(*walk, name, Cut(raw, kValueChars), type);
+  const std::wstring owner = L"property " + name;
+  WString dataType;
+  hsaXMLSchemaItem_getDataTypeName(schemaItem, &dataType);
+  const std::wstring type = vnhelper_CutText(dataType, kValueChars, L"Data type", owner.c_str());
+  const std::wstring value = ValueText(*walk, name, vnhelper_CutText(raw, kValueChars, L"Value", owner.c_str()), type);
   const std::wstring& set = walk->setDisplay.empty() ? walk->set : walk->setDisplay;
   ListRow* row = hsaListRow_create(walk->rows);
   const wchar_t* const cells[] = {walk->type.c_str(), walk->item.c_str(), name.c_str(),      value.c_str(),
@@ -166,8 +164,9 @@ StatusInt OnDefinition(XmlDomNodeP node, void* data) {
   if (quillstore_findSchemaFile(definition.c_str(), schemaFile, 256) != HSA_SUCCESS) return HSA_ERROR;
   wchar_t base[1024] = {};
   hsaFile_parseName(schemaFile, nullptr, nullptr, base, nullptr);
-  walk->set = Cut(base, kSetChars);
-  walk->setDisplay = Cut(display, kSetDisplayChars);
+  const std::wstring owner = L"property set " + definition;
+  walk->set = vnhelper_CutText(base, kSetChars, L"Name", owner.c_str());
+  walk->setDisplay = vnhelper_CutText(display, kSetDisplayChars, L"Display name", owner.c_str());
   walk->cache = nullptr;
   if (quillstore_getSchemaCacheRef(schemaFile, &walk->cache) != HSA_SUCCESS || !walk->cache) return HSA_SUCCESS;
   quillstore_iterateSchemaItemBySchemaCache(walk->cache, OnSchemaItem, walk);
@@ -288,7 +287,8 @@ int DataGroup_lookupExportOverride(wchar_t* out, size_t size, const wchar_t* pro
   if (!file.Open(path.GetString(), CFile::modeRead | CFile::typeText)) return kFailure;
   CString line;
   while (file.ReadString(line)) {
-    const std::wstring text = Cut(line.GetString(), kLineChars);
+    // Longer lines are not supported by the file's format.
+    const std::wstring text = std::wstring(line.GetString()).substr(0, kLineChars);
     if (text.empty() || text[0] == L'#') continue;
     std::vector<std::wstring> fields;
     size_t start = 0;
@@ -308,7 +308,8 @@ int DataGroup_lookupExportOverride(wchar_t* out, size_t size, const wchar_t* pro
 int DataGroupListModel_expandLabelTokens(ListModel* rows, KCElementDescr* element) {
   const int count = rows ? hsaListModel_getRowCount(rows) : 0;
   for (int r = 0; r < count; ++r) {
-    const std::wstring value = Cut(Cell(rows, r, DG_VALUE), kTokenChars);
+    const std::wstring owner = L"property " + Cell(rows, r, DG_PROPERTY);
+    const std::wstring value = vnhelper_CutText(Cell(rows, r, DG_VALUE), kTokenChars, L"Value", owner.c_str());
     if (value.empty() || (value[0] != L'$' && value[0] != L'.')) continue;
     vnlabel* label = hsaVNLabelList_construct();
     hsaVNLabel_getFromElement(&label, element);
@@ -340,7 +341,8 @@ int DataGroupListModel_expandLabelTokens(ListModel* rows, KCElementDescr* elemen
       if (!result.empty()) result += L" : ";
       result += replaced;
     }
-    hsaListCell_setDisplayText(hsaListModel_getCellAtIndexes(rows, r, DG_VALUE), Cut(result, kTokenChars).c_str());
+    hsaListCell_setDisplayText(hsaListModel_getCellAtIndexes(rows, r, DG_VALUE),
+                               vnhelper_CutText(result, kTokenChars, L"Value", owner.c_str()).c_str());
   }
   return kFailure;
 }
@@ -409,7 +411,7 @@ VNTarquenResult VNIfcDataGroup_getSpaceData(VNTarquenModel* model, wchar_t* numb
   auto text = [&data](const wchar_t* xpath) {
     WString value;
     data.GetValueByXPath(xpath, value);
-    return Cut(value, kSpaceTextChars);
+    return vnhelper_CutText(value, kSpaceTextChars, L"Value", xpath);
   };
   if (number) pw::CopyTruncUtf16(number, 256, text(L"ArchSpace/@number").c_str());
   if (label) {

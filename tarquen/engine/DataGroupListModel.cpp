@@ -13,6 +13,7 @@
 #include <hsa/port/format.h>
 #include <tarquen/TarquenApi.h>
 #include <zephrin/MessageOut.h>
+#include <zephrin/VnHelper.h>
 
 #include "engine/ConfigSwitch.h"
 #include "engine/ModelViewUnits.h"
@@ -258,9 +259,9 @@ VNTarquenResult DataGroupListModel_takePropertyValue(ListModel* list, const wcha
   const wchar_t* text = row ? hsaListCell_getDisplayText(hsaListRow_getCellAtIndex(row, DG_VALUE)) : nullptr;
   VNTarquenResult result = VNTarquen_FAILURE;
   if (text) {
-    wchar_t cut[DG_PATH_CHARS];
-    CopyCut(cut, text, TAKEN_CHARS);
-    const wchar_t* begin = cut;
+    const std::wstring owner = std::wstring(L"property ").append(name ? name : EMPTY);
+    const std::wstring cut = vnhelper_CutText(text, TAKEN_CHARS, L"Value", owner.c_str());
+    const wchar_t* begin = cut.c_str();
     while (*begin == L' ') ++begin;
     const wchar_t* end = begin + std::wcslen(begin);
     while (end > begin && end[-1] == L' ') --end;

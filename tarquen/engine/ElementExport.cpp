@@ -12,9 +12,11 @@
 #include <hsa/framework/props.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/lines.h>
+#include <hsa/port/text.h>
 #include <stepkit/rose.h>
 #include <velmora/export/StepCodec.h>
 #include <velmora/script/EntityAttrAccess.h>
+#include <zephrin/VnHelper.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
@@ -66,8 +68,9 @@ const wchar_t* ElementExport_effectiveName(ListModel* properties, const wchar_t*
 
 void ElementExport_setName(ifc2x3::IfcRoot* entity, const wchar_t* name) {
   if (!entity || !HasText(name)) return;
-  const std::wstring cut(name, std::min(std::wcslen(name), NAME_CHARS));
-  entity->Name(wcs2ifc_Utf8(cut.c_str()));
+  const RoseDomain* type = entity->RoseObject::Domain();
+  const std::wstring owner = pw::FromUtf8(type ? type->Name() : "the entity");
+  entity->Name(wcs2ifc_Utf8(vnhelper_CutText(name, NAME_CHARS, L"Name", owner.c_str()).c_str()));
 }
 
 void ElementExport_setDescription(ifc2x3::IfcProduct* product, const wchar_t* description) {

@@ -6,6 +6,7 @@
 
 #include <hsa/framework/ids.h>
 #include <velmora/export/StepCodec.h>
+#include <zephrin/VnHelper.h>
 
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
@@ -77,9 +78,10 @@ void VNTarquenModel_setFileInfo(VNTarquenModel* model, const vnwstring* system, 
   name->PutString("originating_system", wcs2ifc_Utf8(originating.substr(0, kSystemChars)));
   if (model->viewDefinition) model->viewDefinition->AddHeaderDescription();
   if (comment && *comment)
-    AppendHeaderText(
-        description, "description",
-        wcs2ifc_Utf8(std::wstring(L"Comment [").append(std::wstring(comment).substr(0, kCommentChars)).append(L"]")));
+    AppendHeaderText(description, "description",
+                     wcs2ifc_Utf8(std::wstring(L"Comment [")
+                                      .append(vnhelper_CutText(comment, kCommentChars, L"Comment", L"the file header"))
+                                      .append(L"]")));
   if (system && *system)
     AppendHeaderText(description, "description",
                      wcs2ifc_Utf8(std::wstring(L"Comment [System: ").append(system).append(L"]")));

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include <hsa/core/model.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/spatial.h>
+#include <hsa/port/text.h>
+#include <zephrin/VnHelper.h>
 
 namespace Corvane::IFC {
 
@@ -16,24 +19,46 @@ constexpr int STATUS_ERROR = 32768;
 constexpr double SAME_ELEVATION = 1e-7;
 constexpr double FLAT_HEIGHT = 1e-10;
 
-// Takes the list over: joins it with ".", copies what fits and frees both.
-void CopyNames(vnwstringlist* names, wchar_t* out, int size) {
+// What a cut text is reported as: its field, the kind and ids of its element, and whether a cut
+// of that field was reported already.
+struct CutNote {
+  const wchar_t* field;
+  const wchar_t* kind;
+  vnidlist* ids;
+  bool* reported;
+};
+
+// "storey 9004": a spatial structure element in a message.
+std::wstring Owner(const wchar_t* kind, vnidlist* ids) {
+  std::wstring owner = kind;
+  wchar_t* text = nullptr;
+  if (ids && hsaVNIdList_getString(ids, &text) == 0 && text) owner.append(L" ").append(text);
+  if (text) hsaVNIdClass_freeMem(text);
+  return owner;
+}
+
+// Takes the list over: joins it with ".", copies what fits and frees both. The first cut of a
+// field of an element is reported, later reads of it stay quiet.
+void CopyNames(vnwstringlist* names, wchar_t* out, int size, const CutNote& note) {
   if (!out || size < 1) return;
   out[0] = L'\0';
   if (!names) return;
   wchar_t* text = nullptr;
   if (hsaVNWStringList_getWideCharString(names, L".", &text) == 0 && text) {
-    std::wcsncpy(out, text, static_cast<std::size_t>(size - 1));
-    out[size - 1] = L'\0';
+    const auto units = static_cast<std::size_t>(size);
+    if (*note.reported || pw::Utf16Length(text) < units)
+      pw::CopyTruncUtf16(out, units, text);
+    else
+      *note.reported = vnhelper_CopyCutText(out, units, text, note.field, Owner(note.kind, note.ids).c_str());
   }
   if (text) hsaVNWStringClass_freeMem(text);
   hsaVNWStringList_free(&names);
 }
 
 template <class Get>
-void EntityName(vnloadableentity* entity, Get get, wchar_t* out, int size) {
+void EntityName(vnloadableentity* entity, Get get, wchar_t* out, int size, const CutNote& note) {
   if (out && size >= 1) out[0] = L'\0';
-  if (entity) CopyNames(get(entity), out, size);
+  if (entity) CopyNames(get(entity), out, size, note);
 }
 
 template <class Get>
@@ -56,10 +81,13 @@ double ToUors(double master) {
 
 CFloor::CFloor(vnloadableentity* floor, CBuilding* building) : m_entity(floor), m_building(building) {}
 
-void CFloor::GetName(wchar_t* out, int size) { EntityName(m_entity, hsaVNLoadableFloor_getName, out, size); }
+void CFloor::GetName(wchar_t* out, int size) {
+  EntityName(m_entity, hsaVNLoadableFloor_getName, out, size, {L"Name", L"storey", GetID(), &m_nameCutReported});
+}
 
 void CFloor::GetFloorDescription(wchar_t* out, int size) {
-  EntityName(m_entity, hsaVNLoadableFloor_getDescription, out, size);
+  EntityName(m_entity, hsaVNLoadableFloor_getDescription, out, size,
+             {L"Description", L"storey", GetID(), &m_descriptionCutReported});
 }
 
 int CFloor::GetElementDescr(KCElementDescr** out, double* scale) {
@@ -111,7 +139,9 @@ CBuilding::CBuilding(vnloadableentitylist* node)
 
 CBuilding::~CBuilding() { delete m_floors; }
 
-void CBuilding::GetName(wchar_t* out, int size) { EntityName(m_entity, hsaVNLoadableBuilding_getName, out, size); }
+void CBuilding::GetName(wchar_t* out, int size) {
+  EntityName(m_entity, hsaVNLoadableBuilding_getName, out, size, {L"Name", L"building", GetID(), &m_nameCutReported});
+}
 
 int CBuilding::GetElementDescr(KCElementDescr** out, double* scale) {
   return EntityDescr(m_entity, hsaVNLoadableBuilding_getElmDscr, out, scale);
@@ -205,7 +235,9 @@ CSite::CSite(vnloadableentitylist* sites)
 
 CSite::~CSite() { delete m_buildings; }
 
-void CSite::GetName(wchar_t* out, int size) { EntityName(m_entity, hsaVNLoadableSite_getName, out, size); }
+void CSite::GetName(wchar_t* out, int size) {
+  EntityName(m_entity, hsaVNLoadableSite_getName, out, size, {L"Name", L"site", GetID(), &m_nameCutReported});
+}
 
 int CSite::GetElementDescr(KCElementDescr** out, double* scale) {
   return EntityDescr(m_entity, hsaVNLoadableSite_getElmDscr, out, scale);
@@ -222,7 +254,9 @@ CProject::CProject(vnloadableentitylist* projects) {
 
 CProject::~CProject() { delete m_site; }
 
-void CProject::GetName(wchar_t* out, int size) { EntityName(m_entity, hsaVNLoadableProject_getName, out, size); }
+void CProject::GetName(wchar_t* out, int size) {
+  EntityName(m_entity, hsaVNLoadableProject_getName, out, size, {L"Name", L"project", GetID(), &m_nameCutReported});
+}
 
 int CProject::GetElementDescr(KCElementDescr** out, double* scale) {
   return EntityDescr(m_entity, hsaVNLoadableProject_getElmDscr, out, scale);

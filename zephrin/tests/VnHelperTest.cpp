@@ -57,6 +57,40 @@ TEST(VnHelperGuid, RoundTripsRandomGuids) {
   }
 }
 
+// Every cut is reported with its field and owner; a UTF-8 text is never cut inside a character.
+TEST(VnHelperCut, TextsAreCutAtCharacterBoundsAndEachCutIsReported) {
+  hsa::Session::Get().Reset();
+  const struct {
+    std::string text;
+    size_t bytes;
+    std::string kept;
+    bool reported;
+  } cases[] = {
+      {"abc", 3, "abc", false},
+      {"abcd", 3, "abc", true},
+      {"ab\xc3\xa9", 3, "ab", true},  // U+00E9 would be split
+      {"\xe2\x82\xac\xe2\x82\xac", 5, "\xe2\x82\xac", true},
+      {"", 0, "", false},
+  };
+  for (const auto& c : cases) {
+    hsa::TheJournal().Clear();
+    EXPECT_EQ(vnhelper_CutUtf8(c.text, c.bytes, L"Name", L"IfcWallType"), c.kept) << c.text;
+    const auto messages = ztest::MessageCentre();
+    ASSERT_EQ(messages.size(), c.reported ? 1u : 0u) << c.text;
+    if (c.reported) {
+      EXPECT_EQ(messages[0].Get("brief"), "Name of IfcWallType cut to " + std::to_string(c.bytes) + " bytes");
+    }
+  }
+  hsa::TheJournal().Clear();
+  wchar_t out[4];
+  EXPECT_TRUE(vnhelper_CopyCutText(out, 4, L"abcd", L"Description", L"storey 9004"));
+  EXPECT_EQ(std::wstring(out), L"abc");
+  EXPECT_EQ(ztest::MessageCentre().at(0).Get("brief"), "Description of storey 9004 cut to 3 characters");
+  EXPECT_FALSE(vnhelper_CopyCutText(out, 4, L"abc", L"Description", L"storey 9004"));
+  EXPECT_EQ(vnhelper_CutText(L"abc", 3, L"Name", L"x"), L"abc");
+  EXPECT_EQ(ztest::MessageCentre().size(), 1u);
+}
+
 TEST(VnHelperGeoAngle, SplitsDegreesIntoSignedCompoundAngle) {
   struct Case {
     double degrees;

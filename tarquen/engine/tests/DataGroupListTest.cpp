@@ -208,7 +208,15 @@ TEST_F(DataGroupList, TakingAValue) {
       {L"   ", false, true, true, L"S", 32768, "", 0, {"10: Required property P in property group S is not defined"}},
       {L"   ", true, false, true, L"S", 0, "", 1, {}},
       {nullptr, true, true, true, nullptr, 32768, "", 0, {"10: DataGroup property P not found"}},
-      {longValue.c_str(), false, false, false, L"S", 0, std::string(253, 'x'), 1, {}},
+      {longValue.c_str(),
+       false,
+       false,
+       false,
+       L"S",
+       0,
+       std::string(253, 'x'),
+       1,
+       {"11: Value of property P cut to 253 characters"}},
   };
   for (const Case& c : cases) {
     Rows rows = Make();

@@ -247,6 +247,27 @@ TEST_F(ElementExport, FallbackNameIsTakenAsItStands) {
   EXPECT_STREQ(column->Description(), "S\xc3\xa4ule");
 }
 
+// A name beyond the field's 255 characters is cut where a character ends, and the log says so.
+TEST_F(ElementExport, ALongNameIsCutAndReported) {
+  const struct {
+    std::wstring name, written;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {std::wstring(255, L'n'), std::wstring(255, L'n'), {}},
+      {std::wstring(300, L'n'), std::wstring(255, L'n'), {"11: Name of IfcColumn cut to 255 characters"}},
+      // A character beyond U+FFFF counts two UTF-16 units and is never split.
+      {std::wstring(254, L'n') + L"\U0001F600",
+       std::wstring(254, L'n'),
+       {"11: Name of IfcColumn cut to 255 characters"}},
+  };
+  for (const auto& c : cases) {
+    hsa::TheJournal().Clear();
+    ASSERT_EQ(AddBreps(L"IfcColumn", c.name.c_str()), 0);
+    EXPECT_EQ(pw::FromUtf8(Last<ifc2x3::IfcColumn>()->Name()), c.written);
+    EXPECT_EQ(Messages(), c.messages);
+  }
+}
+
 // Walls and shared chairs written: valid, and every product meshed by web-ifc.
 TEST_F(ElementExport, ExportedProductsMakeAValidFile) {
   ASSERT_EQ(AddBreps(L"IfcWallStandardCase"), 0);

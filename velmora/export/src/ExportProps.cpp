@@ -20,6 +20,7 @@
 #include <velmora/export/StepCodec.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <zephrin/PropDef.h>
+#include <zephrin/VnHelper.h>
 
 #include "ScriptMessage.h"
 
@@ -209,8 +210,9 @@ const CMapValueList* CExportProps::FindGivenValues(const wchar_t* setName, const
 void CExportProps::GetValueList(CExportProps* exporter, const wchar_t* path, std::vector<WString>& out) {
   CMapValue value;
   if (!exporter || !exporter->GetValue(path, value)) return;
-  std::wstring text(value.ToString());
-  if (text.size() > kValueListLength) text.resize(kValueListLength);
+  const std::wstring owner = std::wstring(L"property ").append(path);
+  const std::wstring text =
+      vnhelper_CutText(value.ToString(), static_cast<size_t>(kValueListLength), L"Value list", owner.c_str());
   size_t begin = 0;
   while (begin <= text.size()) {
     const size_t end = std::min(text.find_first_of(L",;", begin), text.size());

@@ -4,6 +4,7 @@
 
 #include <hsa/datagroups/catalog.h>
 #include <hsa/datagroups/instance.h>
+#include <hsa/port/text.h>
 #include <ifc4/IfcRelDefinesByType.h>
 #include <ifc4/IfcTypeObject.h>
 #include <velmora/export/ClassMapping.h>
@@ -15,6 +16,7 @@
 #include <velmora/export/IfcInstances.h>
 #include <velmora/export/StepCodec.h>
 #include <zephrin/MessageOut.h>
+#include <zephrin/VnHelper.h>
 
 using Corvane::IFC::CMessageOut;
 using Corvane::PlxPlatform::OutputMessagePriority;
@@ -39,7 +41,7 @@ CExportTypeObject::CExportTypeObject(ifc4::IfcTypeObject* object, CExportAsIfcEn
   const CClassMapping* mapping = writer.GetExporter() ? writer.GetExporter()->GetClassMapping() : nullptr;
   if (number != 0) {
     text += " (" + std::to_string(number) + ")";
-    if (text.size() > kMaxNameBytes) text.resize(kMaxNameBytes);
+    text = vnhelper_CutUtf8(text, kMaxNameBytes, L"Name", pw::FromUtf8(object->RoseObject::Domain()->Name()).c_str());
   } else if (mapping && mapping->CatalogItem() && *mapping->CatalogItem() &&
              !IsCatalogItemKnown(mapping->CatalogType(), mapping->CatalogItem())) {
     CMessageOut::Show(OutputMessagePriority::Warning, 155, mapping->CatalogItem(),

@@ -28,7 +28,8 @@ class CSpatialStructureElement {
   virtual CBuilding* GetBuilding() = 0;
   // Itself for a storey, else null.
   virtual CFloor* GetFloor() = 0;
-  // Names joined by "."; at most size-1 characters; empty without an entity. size >= 1.
+  // Names joined by "."; at most size-1 characters (the first cut reported); empty without an
+  // entity. size >= 1.
   virtual void GetName(wchar_t* out, int size) = 0;
   // 0 with the element, 32768 without an entity; *out null and *scale 1.0 first.
   virtual int GetElementDescr(KCElementDescr** out, double* scale) = 0;
@@ -39,6 +40,8 @@ class CSpatialStructureElement {
   CSpatialStructureElement() = default;
   CSpatialStructureElement(const CSpatialStructureElement&) = delete;
   CSpatialStructureElement& operator=(const CSpatialStructureElement&) = delete;
+
+  bool m_nameCutReported = false;
 };
 
 // A list of storeys with one cursor; does not own them.
@@ -69,6 +72,7 @@ class CFloor : public CSpatialStructureElement {
  private:
   vnloadableentity* m_entity;
   CBuilding* m_building;
+  bool m_descriptionCutReported = false;
 };
 
 // Floors of types 1 and 4, depth first through sub-floor lists. One cursor,

@@ -1,8 +1,10 @@
 #pragma once
 // Plain helper functions shared by both IFC engines and the plug-in.
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <hsa/geomtypes.h>
 #include <hsa/port/wstring.h>
@@ -10,6 +12,7 @@
 class PlxModelRef;
 struct KCElementDescr;
 struct vnbreplist;
+struct vnformrecipe;
 struct vnpolylist;
 struct vnsymbology;
 struct vnlabel;
@@ -69,6 +72,15 @@ bool vnhelper_isVisibleForExport(const KCElementDescr* element);
 // failing host status; extended elements (type 106) fail, as the host builds
 // no bodies of them.
 int vnhelper_hsaVNBrepList_constructFromElmdscrNested(vnbreplist** out, KCElementDescr* chain, PlxModelRef* model);
+
+// Both engines' rules for geometry beyond bounds.
+// A form recipe whose body the host cannot build ("Form is corrupted", message 193) gives nothing
+// of its geometry to the file, neither a body made from its parameters nor layer thicknesses: its
+// element is written without that body. True when the host builds the body.
+bool vnhelper_FormRecipeBuildsBody(const vnformrecipe* recipe);
+// A length the schema asks to be positive is written only when finite and above the length
+// precision (in the same unit): a smaller one reads, or is rounded, as 0.
+bool vnhelper_IsPositiveLength(double length, double precision);
 }
 
 // Not callable from C (it fills a map), so outside the block above.
@@ -82,3 +94,14 @@ void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnb
 // The first part name of a label, or with `family` the first part family name; empty without a
 // label or a name.
 std::wstring vnhelper_LabelPartName(const vnlabel* label, bool family);
+
+// Texts cut to a fixed length never pass without a word: a cut is reported by a warning (message
+// 138) naming the field and its owner, as "Name of storey 9004 cut to 1023 characters"; the log
+// record names the current element besides.
+// The text cut to at most `units` UTF-16 units, never inside a character.
+std::wstring vnhelper_CutText(std::wstring_view text, std::size_t units, const wchar_t* field, const wchar_t* owner);
+// The text copied into out of `units` UTF-16 units with the terminator; true when it was cut.
+bool vnhelper_CopyCutText(wchar_t* out, std::size_t units, const wchar_t* text, const wchar_t* field,
+                          const wchar_t* owner);
+// UTF-8 text cut to at most `bytes` bytes, never inside a character.
+std::string vnhelper_CutUtf8(std::string_view text, std::size_t bytes, const wchar_t* field, const wchar_t* owner);
