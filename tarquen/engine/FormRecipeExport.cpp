@@ -9,7 +9,9 @@
 #include <hsa/framework/forms.h>
 #include <hsa/framework/props.h>
 #include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
 #include <stepkit/rose.h>
+#include <zephrin/VnHelper.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
@@ -77,6 +79,23 @@ Transform FrameOfRecipes(vnformrecipelist* recipes) {
   return frame;
 }
 
+bool RecipesBuildBodies(vnformrecipelist* recipes) {
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i)
+    if (!vnhelper_FormRecipeBuildsBody(recipe)) return false;
+  return true;
+}
+
+// A body of the element that does not come from its recipes: its components'.
+bool HasBodyOfItsOwn(KCElementDescr* element) {
+  vnbreplist* breps = nullptr;
+  const bool found =
+      element && element->components &&
+      vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps, element->components, element->modelRef) == 0 && breps &&
+      hsaVNBrepList_getCount(breps) > 0;
+  hsaVNBrepList_free(&breps);
+  return found;
+}
+
 void AddRecipeProperties(ListModel* properties, vnformrecipe* first, double scale) {
   if (!properties) return;
   DataGroupListModel_addFormRecipeProperties(properties, first, scale);
@@ -132,9 +151,14 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
   if (toFrame.InverseOf(frame)) hsaVNFormRecipeList_transform(*recipes, &toFrame);
   VNTarquenModel::SetObjectPlacement(model, product, &frame, model->spatialStructure->GetCurrentStructure());
 
+  // A recipe whose body the host cannot build gives nothing of its geometry: the element goes
+  // into the file without a body unless a body of its own is there for the caller to try.
+  const bool bodiless = !RecipesBuildBodies(*recipes);
   VNTarquenResult built =
-      product->AddFormRecipes(recipes, extra, properties, model, tolerance, maxFacetLength, ids, flag);
-  if (built != VNTarquen_SUCCESS && rose_cast<ifc2x3::IfcWallStandardCase>(product)) {
+      bodiless ? VNTarquen_FAILURE
+               : product->AddFormRecipes(recipes, extra, properties, model, tolerance, maxFacetLength, ids, flag);
+  if (bodiless && !HasBodyOfItsOwn(element)) built = VNTarquen_SUCCESS;
+  if ((built != VNTarquen_SUCCESS || bodiless) && rose_cast<ifc2x3::IfcWallStandardCase>(product)) {
     // The recipes cannot make a standard wall: a plain wall takes its place.
     ifc2x3::IfcProduct* wall = VNTarquenModel::CreateProduct(model, L"IfcWall", typeClass, predefined, false);
     if (wall) {
@@ -145,13 +169,19 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
       ifc2x3::IfcProduct::TakeQuantityMonitor(wall, product);
       ElementExport_discardProduct(model, product);
       product = wall;
-      built = product->AddFormRecipes(recipes, extra, properties, model, tolerance, maxFacetLength, ids, flag);
+      if (!bodiless)
+        built = product->AddFormRecipes(recipes, extra, properties, model, tolerance, maxFacetLength, ids, flag);
     }
   }
   if (built != VNTarquen_SUCCESS) {
     ElementExport_discardProduct(model, product);
     return built;
   }
+  // Without a body the recipes give the product its identity all the same.
+  if (bodiless && flag)
+    product->SetHostIdList(ids, false);
+  else if (bodiless)
+    product->SetGlobalIdFromRecipe(first);
   ElementExport_setDescription(product, description);
   ElementExport_setName(product, nameText.c_str());
   ElementExport_setObjectType(product, objectTypes);

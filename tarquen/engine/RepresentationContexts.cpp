@@ -13,10 +13,6 @@
 #include "ifc2x3/IfcGeometricRepresentationSubContext.h"
 #include "ifc2x3/IfcProject.h"
 
-namespace {
-constexpr double kPrecision = 1e-5;
-}  // namespace
-
 int RepresentationContexts::TargetViewFor(const char* identifier) {
   if (identifier && std::strcmp(identifier, "Box") == 0) return ifc2x3::IfcGeometricProjectionEnum_SKETCH_VIEW;
   if (identifier && std::strcmp(identifier, "Axis") == 0) return ifc2x3::IfcGeometricProjectionEnum_GRAPH_VIEW;

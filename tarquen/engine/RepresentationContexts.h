@@ -16,6 +16,9 @@ class IfcRepresentationContext;
 
 class RepresentationContexts {
  public:
+  // The length precision of the model context, in the file's length unit.
+  static constexpr double kPrecision = 1e-5;
+
   explicit RepresentationContexts(VNTarquenModel* model) : m_model(model) {}
   RepresentationContexts(const RepresentationContexts&) = delete;
   RepresentationContexts& operator=(const RepresentationContexts&) = delete;

@@ -5,9 +5,11 @@
 #include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
 #include <stepkit/rose.h>
+#include <zephrin/VnHelper.h>
 
 #include "engine/ElementQuantities.h"
 #include "engine/Interim.h"
+#include "engine/RepresentationContexts.h"
 #include "ifc2x3/IfcBoundingBox.h"
 #include "ifc2x3/IfcElement.h"
 #include "ifc2x3/IfcMappedItem.h"
@@ -25,8 +27,13 @@ namespace {
 
 constexpr const char* UNKNOWN_GLOBAL_ID = "UNKNOWN";
 
-bool IsOpenOnAnyAxis(const DRange3d& range) {
-  return !(range.low.x < range.high.x) || !(range.low.y < range.high.y) || !(range.low.z < range.high.z);
+// A box needs three positive lengths: a range flat or beyond bounds along an axis has none.
+bool HasPositiveDimensions(const DRange3d& range, double scale) {
+  const double sizes[3] = {range.high.x / scale - range.low.x / scale, range.high.y / scale - range.low.y / scale,
+                           range.high.z / scale - range.low.z / scale};
+  for (const double size : sizes)
+    if (!vnhelper_IsPositiveLength(size, RepresentationContexts::kPrecision)) return false;
+  return true;
 }
 
 // The product's shape, made (replacing any other kind of product
@@ -79,7 +86,7 @@ void IfcProduct::AddBaseQuantities() {
 // --- bounding box ------------------------------------------------------------
 
 VNTarquenResult IfcProduct::AddBoundingBox(const DRange3d* range, double scale, bool worldRange) {
-  if (!range || IsOpenOnAnyAxis(*range)) return VNTarquen_SUCCESS;
+  if (!range) return VNTarquen_SUCCESS;
   Transform placement;
   if (GetPlacementTransform(&placement, scale) != VNTarquen_SUCCESS) return VNTarquen_SUCCESS;
   DRange3d local = *range;
@@ -88,6 +95,7 @@ VNTarquenResult IfcProduct::AddBoundingBox(const DRange3d* range, double scale, 
     if (cvxTransform_invertTransform(&inverse, &placement) != 0) return VNTarquen_SUCCESS;
     cvxTransform_multiplyRange(&inverse, &local, range);
   }
+  if (!HasPositiveDimensions(local, scale)) return VNTarquen_SUCCESS;
   return SetBoundingBoxRepresentation(&local, scale);
 }
 

@@ -1,7 +1,9 @@
 // Profiles of swept solids from host sheets and back: rectangles so far; other
 // outlines give no profile yet, and their forms are written as breps.
 #include <hsa/geom/brep.h>
+#include <zephrin/VnHelper.h>
 
+#include "engine/RepresentationContexts.h"
 #include "engine/Rounding.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
@@ -18,6 +20,9 @@ VNTarquenResult IfcRectangleProfileDef::SetFromPoly(vnpoly* polygon, double tole
   double x = 0.0, y = 0.0;
   Transform corner;
   if (!hsaVNPoly_isRectangle(polygon, tolerance, &x, &y, &corner)) return VNTarquen_FAILURE;
+  if (!vnhelper_IsPositiveLength(x / scale, RepresentationContexts::kPrecision) ||
+      !vnhelper_IsPositiveLength(y / scale, RepresentationContexts::kPrecision))
+    return VNTarquen_FAILURE;
   Transform centre = corner;
   const DPoint3d middle = corner.Multiply(DPoint3d{x / 2, y / 2, 0.0});
   centre.form3d[0][3] = middle.x;

@@ -9,10 +9,12 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/features.h>
+#include <zephrin/VnHelper.h>
 
 #include "engine/ConfigSwitch.h"
 #include "engine/CurrentModel.h"
 #include "engine/PlacementContext.h"
+#include "engine/RepresentationContexts.h"
 #include "engine/Rounding.h"
 #include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
@@ -86,11 +88,12 @@ VNTarquenResult IfcSweptAreaSolid::SetSweptAreaFromBrep(vnbreplist* profile, dou
 }
 
 VNTarquenResult IfcExtrudedAreaSolid::SetFromSweep(vnbreplist* profile, SweepDescriptor* sweep) {
-  // A depth of zero is no solid (the schema asks for a positive length).
-  if (!profile || !sweep || sweep->kind != SweepDescriptor::kLinear || !(sweep->depth > 0.0)) return VNTarquen_FAILURE;
+  if (!profile || !sweep || sweep->kind != SweepDescriptor::kLinear) return VNTarquen_FAILURE;
   PlacementContext* context = PlacementContext::GetCurrent();
   if (!context) return VNTarquen_FAILURE;
   const double scale = UorScale();
+  // A depth of zero is no solid (the schema asks for a positive length).
+  if (!vnhelper_IsPositiveLength(sweep->depth / scale, RepresentationContexts::kPrecision)) return VNTarquen_FAILURE;
   DVec3d direction = sweep->direction;
   direction.Normalize();
   Transform toLocal, toWorld;

@@ -1,11 +1,13 @@
 // Exported helpers on framework B-rep and polygon lists.
 #include <zephrin/VnHelper.h>
 
+#include <cmath>
 #include <vector>
 
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
 #include <hsa/framework/ids.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 
 namespace {
@@ -28,6 +30,15 @@ int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps) {
   // The host takes style before weight.
   return hsaVNBrepList_setSymbology(breps, colour, style, weight, level);
 }
+
+bool vnhelper_FormRecipeBuildsBody(const vnformrecipe* recipe) {
+  vnbreplist* body = nullptr;
+  const bool built = recipe && hsaVNFormRecipe_getBrepList(recipe, &body) == HSA_SUCCESS;
+  hsaVNBrepList_free(&body);
+  return built;
+}
+
+bool vnhelper_IsPositiveLength(double length, double precision) { return std::isfinite(length) && length > precision; }
 
 }  // extern "C"
 

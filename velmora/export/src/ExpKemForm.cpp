@@ -24,6 +24,7 @@
 #include <velmora/export/MaterialAssociations.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <zephrin/MessageOut.h>
+#include <zephrin/VnHelper.h>
 
 using Corvane::IFC::CMessageOut;
 using Corvane::PlxPlatform::OutputMessagePriority;
@@ -382,6 +383,7 @@ CSweepBodyPath* CExpKemForm::GetSweepPath() {
 }
 
 void CExpKemForm::CollectSweepBodies(SweepBodyList& bodies) {
+  if (!vnhelper_FormRecipeBuildsBody(m_recipe)) return;
   vnbreplist* profile = GetSweepProfile();
   if (!profile) return;
   WString section;

@@ -34,6 +34,7 @@
 #include <velmora/geometry/Representations.h>
 #include <velmora/script/ProjectUnits.h>
 #include <zephrin/MessageOut.h>
+#include <zephrin/VnHelper.h>
 
 using Corvane::Building::Elements::BuildingEditElemHandle;
 using Corvane::IFC::CMessageOut;
@@ -131,7 +132,8 @@ void CExpKemFormList::GetMaterialNames(CMaterialNameList& list) {
       }
       list.entries.push_back(own.entries.front());
     }
-    if (double thickness = 0; hsaVNFormRecipe_getThickness(member.GetRecipe(), &thickness) == HSA_SUCCESS)
+    if (double thickness = 0; vnhelper_FormRecipeBuildsBody(member.GetRecipe()) &&
+                              hsaVNFormRecipe_getThickness(member.GetRecipe(), &thickness) == HSA_SUCCESS)
       list.entries[i].thickness = thickness * scale;
   }
   list.direction = kAxis2;

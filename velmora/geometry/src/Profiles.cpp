@@ -14,6 +14,7 @@
 #include <ifc4/IfcRectangleProfileDef.h>
 #include <velmora/export/StepCodec.h>
 #include <velmora/geometry/CurveComposer.h>
+#include <zephrin/VnHelper.h>
 #include <velmora/geometry/GeometryCache.h>
 
 #include "ExportAccess.h"
@@ -103,15 +104,19 @@ ifc4::IfcRectangleProfileDef* RectangleProfile(double x, double y, const Transfo
   centred.form3d[0][3] = centre.x;
   centred.form3d[1][3] = centre.y;
   centred.form3d[2][3] = centre.z;
+  const double scale = vgeo::LengthScale();
+  if (!vnhelper_IsPositiveLength(x * scale, vgeo::Precision()) ||
+      !vnhelper_IsPositiveLength(y * scale, vgeo::Precision()))
+    return nullptr;
   auto* profile = NewParameterized<ifc4::IfcRectangleProfileDef>(centred);
   if (!profile) return nullptr;
-  const double scale = vgeo::LengthScale();
   profile->XDim(x * scale);
   profile->YDim(y * scale);
   return profile;
 }
 
 ifc4::IfcCircleProfileDef* CircleProfile(const Transform& t, double radius) {
+  if (!vnhelper_IsPositiveLength(radius * vgeo::LengthScale(), vgeo::Precision())) return nullptr;
   auto* profile = NewParameterized<ifc4::IfcCircleProfileDef>(t);
   if (profile) profile->Radius(radius * vgeo::LengthScale());
   return profile;

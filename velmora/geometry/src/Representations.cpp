@@ -41,6 +41,7 @@
 #include <velmora/geometry/FacetedBodies.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/RepContexts.h>
+#include <zephrin/VnHelper.h>
 #include <velmora/geometry/RepMapCache.h>
 #include <velmora/geometry/StyleCache.h>
 #include <velmora/geometry/SweptSolids.h>
@@ -355,16 +356,18 @@ void CRepresentations::Write(ifc4::IfcProduct* product, bool styleFlag, ifc4::If
 
 void CRepresentations::WriteBoundingBox(ifc4::IfcProduct* product) const {
   CGeometryCache* cache = vgeo::Cache();
-  const double tolerance = vgeo::PointTolerance();
+  const double scale = vgeo::LengthScale();
   DRange3d range = m_range;
-  if (!product || !cache || range.high.x - range.low.x < tolerance || range.high.y - range.low.y < tolerance ||
-      range.high.z - range.low.z < tolerance)
+  const auto positive = [scale](double low, double high) {
+    return vnhelper_IsPositiveLength((high - low) * scale, vgeo::Precision());
+  };
+  if (!product || !cache || !positive(range.low.x, range.high.x) || !positive(range.low.y, range.high.y) ||
+      !positive(range.low.z, range.high.z))
     return;
   ifc4::IfcShapeRepresentation* representation = FindOrAddRepresentation(product, kBox, kBoundingBoxType);
   ifc4::IfcBoundingBox* box =
       representation ? ShapeRepresentation_ItemOf<ifc4::IfcBoundingBox>(representation) : nullptr;
   if (!box) return;
-  const double scale = vgeo::LengthScale();
   const auto* corner = box->Corner<ifc4::IfcCartesianPoint>();
   if (corner && corner->Coordinates().size() == 3) {
     // A second write into the product widens the box it wrote before.

@@ -24,6 +24,7 @@
 #include <velmora/geometry/Profiles.h>
 #include <velmora/geometry/StyleCache.h>
 #include <zephrin/PolyArc.h>
+#include <zephrin/VnHelper.h>
 
 #include "ExportAccess.h"
 
@@ -114,7 +115,7 @@ ifc4::IfcExtrudedAreaSolid* ExtrudedAreaSolid_FromSweep(SweepBodyWork& work, con
   ifc4::IfcProfileDef* profile = SweepProfile_InPlane(work, &d, worldToPlane, planeToWorld);
   if (!profile) return nullptr;
   // A sweep within the profile's plane encloses nothing.
-  if (!(d.z > kNoLength)) return nullptr;
+  if (!(d.z > kNoLength) || !vnhelper_IsPositiveLength(length * vgeo::LengthScale(), vgeo::Precision())) return nullptr;
   ifc4::IfcAxis2Placement3D* position = cache->Axis2Placement3D(planeToWorld);
   ifc4::IfcDirection* extruded = cache->Direction(d, 3);
   auto* solid = position && extruded ? ifc4::IfcExtrudedAreaSolid::Create(vgeo::Design()) : nullptr;

@@ -1,0 +1,140 @@
+// Designs that are wrong in ways the reader cannot refuse, exported through the key-in in both
+// engines: nothing of them is lost without a word, and every file passes the checker.
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <hsa/port/text.h>
+#include <velmora/testing/ExportFixture.h>
+
+#include "PluginFixture.h"
+#include "ifccheck_gtest.h"
+
+namespace {
+
+using otest::PluginFixture;
+
+// A wall on level 1 along x from (x0, y, z) to (x1, y, z).
+std::string Wall(int id, double x0, double x1, double y, double z, double thickness, double height) {
+  const auto n = [](double v) { return pw::ToUtf8(pw::FormatW(L"%.17g", v)); };
+  return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(id) +
+         R"(, "type": 2, "level": 1, "label": {"kind": "form", "family": "IFC", "part": "IfcWall"},
+    "form": {"recipes": [{"kind": "linear", "floorType": 50, "uniqueId": )" +
+         std::to_string(id) + R"(, "base": {"start": [)" + n(x0) + ", " + n(y) + ", " + n(z) + "], \"end\": [" + n(x1) +
+         ", " + n(y) + ", " + n(z) + R"(]}, "thickness": )" + n(thickness) + R"(, "height": )" + n(height) +
+         R"(, "offsetType": 2}]}})";
+}
+
+const std::string kStoreyName(1500, 'G');
+
+// A building of two storeys (9004 at 0, 9005 at 3000 mm) and a wall on each.
+class BadDesign : public PluginFixture {
+ protected:
+  // Writes house.plx (with the references and elements given) and its storey assignment file,
+  // then starts the plug-in on it.
+  void Start(const std::string& references, const std::string& elements, const std::string& floors = "") {
+    const std::string design = R"({"format": "hsa-design/1",
+      "configuration": [{"name": "KQ_FLOORMASTER_PLX", "value": ")" +
+                               Path("house.plx") + R"("}],
+      "models": [{"name": "Default", "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000},
+        "levels": [{"id": 1, "name": "A", "displayed": true}], "elements": [)" +
+                               elements + R"(]}],
+      "references": [)" + references +
+                               R"(],
+      "spatial": {"project": {"name": ["P"], "ids": [{"value": 9001}], "site": {"name": ["S"], "ids": [{"value": 9002}],
+        "buildings": [{"name": ["House"], "ids": [{"value": 9003}], "floors": [
+          {"name": [")" + kStoreyName +
+                               R"("], "ids": [{"value": 9004}], "floorType": 1, "elevation": 0},
+          {"name": ["First"], "ids": [{"value": 9005}], "floorType": 1, "elevation": 3000}]}]}}}})";
+    std::ofstream(Path("house.plx"), std::ios::binary) << design;
+    if (!floors.empty())
+      std::ofstream(Path("SpatialAssignment.floors"), std::ios::binary) << "FILE " << Path("house.plx") << "\nDefault\n"
+                                                                        << floors << "\n";
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesign(Path("house.plx"), &error)) << error;
+    DefineFolders();
+    ASSERT_TRUE(PluginFixture::Start());
+  }
+  static std::string TwoWalls() {
+    return Wall(1, 0, 4000, 0, 0, 200, 2800) + ", " + Wall(2, 0, 4000, 0, 3000, 200, 2800);
+  }
+  // Exports to out/<name>.ifc in the view; the file's text, checked.
+  std::string Export(const std::string& name, const wchar_t* view) {
+    const std::string file = Path("out/" + name + ".ifc");
+    EXPECT_TRUE(Keyin(L"ifc export " + pw::FromUtf8(file) + L" " + view));
+    hsa::testing::ExpectValidIfcFile(file, view == std::wstring(L"M:IFC2x3_CV") ? "IFC2X3" : "IFC4");
+    return otest::ReadFile(file);
+  }
+  std::string Log(const std::string& name) {
+    return pw::ToUtf8(vtest::ReadExportLog(Path("out/" + name + ".ifc.log")));
+  }
+  static long Count(const std::string& text, const std::string& what) {
+    long n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  static long Matches(const std::string& text, const char* pattern) {
+    const std::regex re(pattern);
+    return std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator());
+  }
+  static constexpr const wchar_t* kViews[] = {L"M:IFC4_RV", L"M:IFC2x3_CV"};
+};
+
+// A storey assignment naming a storey that does not exist: the id is named, and the building
+// with both storeys stays, each wall on its own.
+TEST_F(BadDesign, AnUnknownStoreyIdIsNamedAndTheStructureStays) {
+  Start("", TwoWalls(), "0 9999 2");
+  for (const wchar_t* view : kViews) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    const std::string text = Export("unknown", view);
+    EXPECT_EQ(Count(text, "=IFCBUILDING("), 1);
+    EXPECT_EQ(Count(text, "=IFCBUILDINGSTOREY("), 2);
+    EXPECT_EQ(Count(text, "=IFCRELCONTAINEDINSPATIALSTRUCTURE("), 2);
+    EXPECT_NE(Log("unknown").find("Wrong value 9999 for the spatial structure element of model 0"), std::string::npos);
+  }
+}
+
+// A reference back to the design itself would bring every element in twice.
+TEST_F(BadDesign, AReferenceToItselfIsNotExportedAgain) {
+  Start(R"({"attachmentId": 7, "file": "house.plx"})", TwoWalls());
+  for (const wchar_t* view : kViews) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    const std::string text = Export("itself", view);
+    EXPECT_EQ(Count(text, "=IFCWALL("), 2);
+  }
+  bool warned = false;
+  for (const std::string& brief : Messages(11)) warned = warned || brief == "Reference not loaded: house.plx";
+  EXPECT_TRUE(warned);
+}
+
+// A storey name longer than the engines read is cut, and the log says which, once.
+TEST_F(BadDesign, ACutStoreyNameIsNamedInTheLog) {
+  Start("", TwoWalls());
+  for (const wchar_t* view : kViews) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    const std::string text = Export("long", view);
+    EXPECT_NE(text.find("'" + std::string(1023, 'G') + "'"), std::string::npos);
+    EXPECT_EQ(Count(text, std::string(1024, 'G')), 0);
+    EXPECT_EQ(Count(Log("long"), "Name of storey 9004 cut to 1023 characters"), 1);
+  }
+}
+
+// Walls beyond bounds: a body the host reports corrupted is left out of the wall (written in
+// both views all the same), and no box or solid with a length of 0 is written.
+TEST_F(BadDesign, WallsBeyondBoundsAreWrittenWithoutTheirBodies) {
+  Start("", Wall(1, 0, 4000, 0, 0, 1e308, 2800) + ", " + Wall(2, 0, 4000, 1000, 0, 200, 1e308) + ", " +
+                Wall(3, 0, 1e-9, 2000, 0, 200, 2800) + ", " + Wall(4, 0, 4000, 3000, 0, 200, 2800));
+  for (const wchar_t* view : kViews) {
+    SCOPED_TRACE(pw::ToUtf8(view));
+    const std::string text = Export("bounds", view);
+    EXPECT_EQ(Count(text, "=IFCWALL("), 4);
+    EXPECT_EQ(Matches(text, R"(IFCSHAPEREPRESENTATION\(#\d+,'Body')"), 2);  // walls 3 and 4
+    EXPECT_EQ(Count(text, "E+30"), 0);
+    EXPECT_EQ(Matches(text, R"(IFCBOUNDINGBOX\([^)]*,0\.[,)])"), 0);
+    EXPECT_GT(Count(Log("bounds"), "ResID 193:"), 0);
+  }
+}
+
+}  // namespace
