@@ -61,10 +61,12 @@ void FreeChain(KCElementDescr* d) {
 
 ojson& Data(KCElementDescr* d) {
   if (!d->el.payload) d->el.payload = new ElementPayload;
-  return d->el.payload->data;
+  std::shared_ptr<ojson>& data = d->el.payload->data;
+  if (data.use_count() > 1) data = std::make_shared<ojson>(*data);
+  return *data;
 }
 
-const ojson* Data(const KCElement& el) { return el.payload ? &el.payload->data : nullptr; }
+const ojson* Data(const KCElement& el) { return el.payload ? el.payload->data.get() : nullptr; }
 
 bool ReadPoint(const ojson& j, DPoint3d& p) {
   if (!j.is_array() || (j.size() != 3 && j.size() != 2)) return false;
@@ -198,7 +200,7 @@ void TransformMatrixKey(ojson& data, const char* key, const Transform& t) {
 void TransformDescr(KCElementDescr* d, const Transform& t) {
   for (; d; d = d->next) {
     if (d->el.payload) {
-      ojson& data = d->el.payload->data;
+      ojson& data = Data(d);
       TransformPointsKey(data, "vertices", t);
       auto holes = data.find("holes");
       if (holes != data.end() && holes->is_array())

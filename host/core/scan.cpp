@@ -81,9 +81,10 @@ static bool Passes(const HsaScanCriteria& c, const ElementRefBase& e) {
   if (c.propertiesTest && (el.properties & c.propMask) != c.propValue) return false;
   if (!c.types.empty() && std::find(c.types.begin(), c.types.end(), el.type) == c.types.end()) return false;
   if (c.cellNameTest) {
-    if (el.type != 2 || !el.payload) return false;
-    auto it = el.payload->data.find("name");
-    if (it == el.payload->data.end() || !it->is_string() || it->get<std::string>() != c.cellName) return false;
+    const ojson* data = Data(el);
+    if (el.type != 2 || !data) return false;
+    auto it = data->find("name");
+    if (it == data->end() || !it->is_string() || it->get<std::string>() != c.cellName) return false;
   }
   return true;
 }

@@ -60,7 +60,7 @@ const bool kRegistered = [] {
   // Moving an element moves its ends.
   hsa::core::RegisterPayloadTransformer([](KCElementDescr* d, const Transform& t) {
     if (!d || !d->el.payload) return;
-    ojson& data = d->el.payload->data;
+    ojson& data = hsa::core::Data(d);
     auto m = data.find("mechanical");
     if (m == data.end() || !m->contains("ends")) return;
     for (ojson& end : (*m)["ends"]) {

@@ -102,6 +102,47 @@ TEST_F(ElementTest, ReadDuplicateOperationAndFreeChains) {
   hsaElmdscr_freeAll(&copy);
 }
 
+// Reads and copies share the stored element's data until one of them changes: a change to any of
+// them (a transform, a rewrite of the stored element) reaches that one alone.
+TEST_F(ElementTest, ReadsAndCopiesChangeOnlyThemselves) {
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 1, "type": 4, "vertices": [[0, 0, 0], [1, 0, 0]]})"), "c.plx"));
+  PlxModelRef* m = hsaModelRef_getActive();
+  const auto firstX = [](const KCElementDescr* d) {
+    DPoint3d pts[2];
+    int n = 2;
+    return hsaLinear_extract(pts, &n, &d->el, nullptr) == HSA_SUCCESS ? pts[0].x : -1.0;
+  };
+  const auto stored = [&] {
+    KCElementDescr* d = nullptr;
+    const double x = hsaElmdscr_read(&d, 1, m) == HSA_SUCCESS ? firstX(d) : -1.0;
+    hsaElmdscr_freeAll(&d);
+    return x;
+  };
+  KCElementDescr *read = nullptr, *copy = nullptr, *other = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&read, 1, m), HSA_SUCCESS);
+  ASSERT_EQ(hsaElmdscr_duplicate(&copy, read), HSA_SUCCESS);
+  ASSERT_EQ(hsaElmdscr_read(&other, 1, m), HSA_SUCCESS);
+  Transform by10 = Transform::Identity(), by5 = Transform::Identity();
+  by10.form3d[0][3] = 10;
+  by5.form3d[0][3] = 5;
+  ASSERT_EQ(hsaElmdscr_transform(copy, &by10), HSA_SUCCESS);
+  EXPECT_EQ(firstX(copy), 10);
+  EXPECT_EQ(firstX(read), 0);
+  EXPECT_EQ(stored(), 0);
+  ASSERT_EQ(hsaElmdscr_transform(read, &by5), HSA_SUCCESS);
+  EXPECT_EQ(firstX(read), 5);
+  EXPECT_EQ(firstX(copy), 10);
+  EXPECT_EQ(stored(), 0);
+  // The stored element rewritten from the copy: the other read keeps what it read.
+  ASSERT_EQ(hsaElmdscr_rewriteByModelRef(copy, nullptr, m, 1), HSA_SUCCESS);
+  EXPECT_EQ(stored(), 10);
+  EXPECT_EQ(firstX(other), 0);
+  ASSERT_EQ(hsaElmdscr_transform(copy, &by5), HSA_SUCCESS);
+  EXPECT_EQ(stored(), 10);
+  EXPECT_EQ(firstX(copy), 15);
+  for (KCElementDescr** d : {&read, &copy, &other}) hsaElmdscr_freeAll(d);
+}
+
 // A shared-cell instance's transform: origin, rotation and scale, each optional; a scale without
 // a rotation scales the identity.
 TEST_F(ElementTest, CellTransformTakesOriginRotationAndScale) {

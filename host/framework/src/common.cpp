@@ -193,7 +193,7 @@ void TransformFrameworkRecords(ojson& data, const Transform& t) {
 
 namespace {
 const bool kTransformerRegistered = (core::RegisterPayloadTransformer([](KCElementDescr* d, const Transform& t) {
-                                       if (d && d->el.payload) TransformFrameworkRecords(d->el.payload->data, t);
+                                       if (d && d->el.payload) TransformFrameworkRecords(core::Data(d), t);
                                      }),
                                      true);
 }  // namespace

@@ -42,8 +42,10 @@ using ojson = nlohmann::ordered_json;
 
 // Everything of an element that is not its header or components: the type's payload and the
 // element's other design-file keys, kept as written.
+// Copies of a descriptor share it until one of them is changed (Data(descriptor) gives that one a
+// copy of its own first), so reading an element copies none of its data.
 struct ElementPayload {
-  ojson data = ojson::object();
+  std::shared_ptr<ojson> data = std::make_shared<ojson>(ojson::object());
 };
 
 struct Level {
