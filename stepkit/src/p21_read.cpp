@@ -144,22 +144,26 @@ class ChunkList {
   size_t size_ = 0;
 };
 
-// Instance numbers to objects: dense while numbers are compact.
+// Instance numbers to positions in the design's instance list (4 bytes an
+// instance instead of a pointer): dense while numbers are compact.
 class IdMap {
  public:
+  // The list the positions are in, before the first Insert.
+  void Bind(const std::vector<RoseObject*>* objects) { objects_ = objects; }
   RoseObject* Find(uint64_t id) const {
-    if (id < dense_.size()) return dense_[id];
+    if (id < dense_.size()) return dense_[id] ? (*objects_)[dense_[id] - 1] : nullptr;
     auto it = sparse_.find(id);
-    return it == sparse_.end() ? nullptr : it->second;
+    return it == sparse_.end() ? nullptr : (*objects_)[it->second];
   }
   void Reserve(size_t n) {
     dense_.reserve(n);
-    AdviseHuge(dense_.data(), n * sizeof(RoseObject*));
+    AdviseHuge(dense_.data(), n * sizeof(uint32_t));
   }
-  bool Insert(uint64_t id, RoseObject* o) {
+  // `seq` is below UINT32_MAX.
+  bool Insert(uint64_t id, uint32_t seq) {
     if (id < dense_.size()) {
       if (dense_[id]) return false;
-      dense_[id] = o;
+      dense_[id] = seq + 1;
       ++count_;
       return true;
     }
@@ -168,19 +172,20 @@ class IdMap {
       // once, and no page beyond the largest number is touched.
       size_t want = id + 1 + 1024;
       if (want > dense_.capacity()) want = std::max<size_t>(want, dense_.size() * 3 / 2);
-      dense_.resize(want, nullptr);
-      dense_[id] = o;
+      dense_.resize(want, 0);
+      dense_[id] = seq + 1;
       ++count_;
       return true;
     }
-    bool ok = sparse_.emplace(id, o).second;
+    bool ok = sparse_.emplace(id, seq).second;
     if (ok) ++count_;
     return ok;
   }
 
  private:
-  std::vector<RoseObject*> dense_;
-  std::unordered_map<uint64_t, RoseObject*> sparse_;
+  const std::vector<RoseObject*>* objects_ = nullptr;
+  std::vector<uint32_t> dense_;  // position + 1; 0: no instance of that number
+  std::unordered_map<uint64_t, uint32_t> sparse_;
   uint64_t count_ = 0;
 };
 
@@ -1319,6 +1324,7 @@ class RoseP21Reader {
     // vectors never copy themselves while growing.
     im->objects.reserve(fileSize / 20 + 16);
     AdviseHuge(im->objects.data(), im->objects.capacity() * sizeof(RoseObject*));
+    ids_.Bind(&im->objects);
     ids_.Reserve(fileSize / 20 + 16);
     im->arena.Expect(fileSize);
     // Parsed pages of the mapping go back in a few steps: each call costs
@@ -1421,7 +1427,12 @@ class RoseP21Reader {
         }
         continue;
       }
-      if (IsComplexId(id) || !ids_.Insert(id, o)) {
+      if (im->objects.size() >= UINT32_MAX - 1) {
+        Error(p_, "more than 2^32 instances");
+        return false;
+      }
+      const auto seq = static_cast<uint32_t>(im->objects.size());
+      if (IsComplexId(id) || !ids_.Insert(id, seq)) {
         Error(start, "duplicate instance number, the first definition kept");
         fixups_.truncate(fixMark);
         delete o;
@@ -1431,11 +1442,7 @@ class RoseP21Reader {
       if (id > im->maxId) im->maxId = id;
       o->design_ = design_;
       o->id_ = id;
-      if (im->objects.size() >= UINT32_MAX) {
-        Error(p_, "more than 2^32 instances");
-        return false;
-      }
-      o->seq_ = static_cast<uint32_t>(im->objects.size());
+      o->seq_ = seq;
       im->objects.push_back(o);
       if (d != lastDomain) {
         lastDomain = d;
