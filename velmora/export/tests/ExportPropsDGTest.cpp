@@ -198,6 +198,7 @@ TEST_F(ExportPropsDGTest, TypeCarriesItsValuesAndCodesOnceDetached) {
   BuildingEditElemHandle element = Element(201);
   const std::set<std::wstring> keys = {L"Classification/@Zeta", L"Pset_WallCommon/@Width"};
   auto* type = ifc4::IfcWallType::Create(Design());
+  type->Name("Default");  // named by its catalog item, as the export names it
   auto typeProps = std::make_unique<CExportPropsDGofElemType>(&keys, &element, &element.GetCatalogCollection());
   typeProps->Export(type, nullptr);
   typeProps->Detach();

@@ -14,6 +14,8 @@
 #include <hsa/testhost.h>
 #include <ifc4/IfcDoor.h>
 #include <ifc4/IfcDoorLiningProperties.h>
+#include <ifc4/IfcDoorType.h>
+#include <ifc4/IfcPropertySetDefinition.h>
 #include <ifc4/IfcWall.h>
 #include <ifc4/IfcWallType.h>
 #include <velmora/export/ExportPropsDG.h>
@@ -45,8 +47,6 @@ const char* const kMapping =
     "    B = EVALUATE 2\n"
     "  PROPERTY_SET FailingSet IF $nowhere\n"
     "    C = EVALUATE 3\n"
-    "  PROPERTY_SET Lining : IfcDoorLiningProperties\n"
-    "    LiningDepth = EVALUATE 50\n"
     "  CLASS_MEMBERS\n"
     "    \"?LongName\" = EVALUATE \"long\"\n"
     "    ObjectType = EVALUATE \"mapped\"\n"
@@ -63,6 +63,14 @@ const char* const kScript =
     "    Description = \"type script\";\n"
     "  END_CLASS_MEMBERS\n"
     "END_PROCEDURE\n";
+
+// The set is among the type's own sets.
+bool DefinesType(const ifc4::IfcPropertySetDefinition* set, const ifc4::IfcTypeObject* type) {
+  const auto sets = type->HasPropertySets();
+  for (size_t i = 0; i < sets.size(); ++i)
+    if (sets[i] == set) return true;
+  return false;
+}
 
 // A source of a few data-group values under the catalog item Wall/Default,
 // without data groups of its own to write.
@@ -162,6 +170,7 @@ TEST_F(MappedPropertySets, SetsOfUnsuitableDomainsAreSkipped) {
 
 TEST_F(MappedDataGroups, OccurrenceTakesWhatItsTypeDoesNotCarryEqually) {
   auto* type = ifc4::IfcWallType::Create(Design());
+  type->Name("Default");  // named by its catalog item, as the export names it
   CExportPropsDGofCatItem typeProps(L"Wall", L"Default");
   typeProps.Export(type, nullptr);
   EXPECT_EQ(MappedSets(type), (Strings{"TypeSet: Kind single IfcText:wall type",
@@ -189,14 +198,26 @@ TEST_F(MappedDataGroups, OccurrenceTakesWhatItsTypeDoesNotCarryEqually) {
 }
 
 TEST_F(MappedDataGroups, PredefinedSetTakesItsAttributes) {
-  BuildingEditElemHandle element = Element(201);
-  auto* wall = ifc4::IfcWall::Create(Design());
-  CExportPropsDGofElem props(&element, true);
-  props.Export(wall, nullptr);
+  // A door lining belongs to a door type, with its thickness beside its depth;
+  // the type is made of the only catalog item of the design.
+  std::ofstream(Scratch().Path() / "settings" / "IFC_Mapping.set")
+      << "TYPE Wall\n"
+         "  PROPERTY_SET Lining : IfcDoorLiningProperties\n"
+         "    LiningDepth = EVALUATE 50\n"
+         "    LiningThickness = EVALUATE 30\n";
+  Corvane::IFC::CMapping::Refresh();
+  auto* type = ifc4::IfcDoorType::Create(Design());
+  type->Name("Default");
+  type->PredefinedType(ifc4::IfcDoorTypeEnum_DOOR);
+  type->OperationType(ifc4::IfcDoorTypeOperationEnum_SINGLE_SWING_LEFT);
+  CExportPropsDGofCatItem props(L"Wall", L"Default");
+  props.Export(type, nullptr);
   const auto linings = etest::All<ifc4::IfcDoorLiningProperties>(Design());
   ASSERT_EQ(linings.size(), 1u);
   EXPECT_EQ(Text(linings[0]->Name()), "Lining");
   EXPECT_DOUBLE_EQ(linings[0]->LiningDepth(), 50.0);
+  EXPECT_DOUBLE_EQ(linings[0]->LiningThickness(), 30.0);
+  EXPECT_TRUE(DefinesType(linings[0], type));
   Save();
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
 }
@@ -252,6 +273,7 @@ class ExampleMapping : public vtest::ExportContextFixture {
 
 TEST_F(ExampleMapping, WallsTypesAndDoorsTakeTheExampleSets) {
   auto* type = ifc4::IfcWallType::Create(Design());
+  type->Name("Default");  // named by its catalog item, as the export names it
   CExportPropsDGofCatItem typeProps(L"Wall", L"Default");
   typeProps.Export(type, nullptr);
   EXPECT_EQ(ptest::PropertySetTexts(type).front(),
@@ -269,12 +291,20 @@ TEST_F(ExampleMapping, WallsTypesAndDoorsTakeTheExampleSets) {
                      "Pset_WallCommon: Reference single IfcIdentifier:W-001"}));
   EXPECT_STREQ(wall->ObjectType(), "Example wall");
 
+  // The door's lining goes to its type: the occurrence's equal values are left out.
+  auto* doorType = ifc4::IfcDoorType::Create(Design());
+  doorType->Name("Default");
+  doorType->PredefinedType(ifc4::IfcDoorTypeEnum_DOOR);
+  doorType->OperationType(ifc4::IfcDoorTypeOperationEnum_NOTDEFINED);
+  CExportPropsDGofCatItem doorTypeProps(L"Door", L"Default");
+  doorTypeProps.Export(doorType, nullptr);
   BuildingEditElemHandle door(1201, hsaModelRef_getActive());
   auto* object = ifc4::IfcDoor::Create(Design());
   CExportPropsDGofElem doorProps(&door, true);
-  doorProps.Export(object, nullptr);
+  doorProps.Export(object, &doorTypeProps);
   const auto linings = etest::All<ifc4::IfcDoorLiningProperties>(Design());
   ASSERT_EQ(linings.size(), 1u);
+  EXPECT_TRUE(DefinesType(linings[0], doorType));
   EXPECT_STREQ(linings[0]->Name(), "DoorLining");
   EXPECT_DOUBLE_EQ(linings[0]->LiningDepth(), 200.0);
   EXPECT_DOUBLE_EQ(linings[0]->LiningThickness(), 40.0);

@@ -6,6 +6,7 @@
 #include <hsa/port/text.h>
 #include <ifc4/IfcDoor.h>
 #include <ifc4/IfcDoorLiningProperties.h>
+#include <ifc4/IfcDoorType.h>
 #include <ifc4/IfcRoot.h>
 #include <ifc4/IfcTypeObject.h>
 #include <ifc4/IfcWindowPanelProperties.h>
@@ -78,6 +79,13 @@ TEST_F(IfcInstances, NewDoorIsWrittenWithUnsetSizes) {
   ASSERT_NE(lining, nullptr);
   EXPECT_EQ(lining->LiningToPanelOffsetY(), ROSE_NULL_REAL);
   lining->GlobalId("1uTzfRBWT5$8M9j3ZkwQd2");
+  // A lining set belongs to a door type.
+  auto* type = ifc4::IfcDoorType::Create(Design());
+  type->GlobalId("2uTzfRBWT5$8M9j3ZkwQd2");
+  type->Name("Door");
+  type->PredefinedType(ifc4::IfcDoorTypeEnum_DOOR);
+  type->OperationType(ifc4::IfcDoorTypeOperationEnum_NOTDEFINED);
+  type->init_HasPropertySets().push_back(lining);
   ASSERT_TRUE(Save());
   const std::string text = vtest::ReadFile(OutputPath());
   EXPECT_NE(text.find("IFCDOOR('0uTzfRBWT5$8M9j3ZkwQd2',$,$,$,$,$,$,$,$,$,$,$,$);"), std::string::npos) << text;

@@ -53,7 +53,8 @@ class SpaceBoundaries : public ctest::ReferencingFixture, public ::testing::With
  protected:
   std::string DesignText() const override {
     return ctest::Design(kElements, R"({"id": 1, "name": "Shown", "displayed": true})",
-                         R"("framework": {"spaceSenseDistance": 300, "asmMateReach": 500, "spaceGapTolerance": 10})");
+                         R"("framework": {"spaceSenseDistance": 300, "asmMateReach": 500, "spaceGapTolerance": 10},
+  )" + ctest::OneStoreySpatial());
   }
   void Configure() override { UseTestFilter(GetParam().excluded); }
   void Export(std::initializer_list<uint64_t> ids) {
