@@ -150,7 +150,7 @@ class FormFeatures : public gtest_geo::GeometryTest {
     CRepresentations shape;
     shape.BodyItems().push_back(item);
     shape.SetRange(kWall);
-    shape.Write(ifc4::IfcWall::Create(Design()), false, nullptr);
+    shape.Write(Placed(ifc4::IfcWall::Create(Design())), false, nullptr);
   }
 };
 

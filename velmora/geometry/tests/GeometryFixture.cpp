@@ -10,7 +10,10 @@
 #include <hsa/journal.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
+#include <ifc4/IfcLocalPlacement.h>
+#include <ifc4/IfcProduct.h>
 #include <ifc4/IfcProject.h>
+#include <velmora/geometry/LocalPlacement.h>
 #include <velmora/export/SpatialStructure.h>
 
 namespace gtest_geo {
@@ -71,6 +74,11 @@ std::string GeometryTest::Save(const std::string& name) {
   const std::string path = ScratchPath(name);
   EXPECT_TRUE(Design()->SaveAs(path)) << path;
   return path;
+}
+
+void GeometryTest::PlaceAtOrigin(ifc4::IfcProduct* product) {
+  CLocalPlacement placement(Transform::Identity());
+  product->ObjectPlacement(placement.GetIfcLocalPlacement(nullptr, false));
 }
 
 std::vector<RoseObject*> InstancesOf(RoseDesign* design, RoseDomain* cls, bool subtypes) {

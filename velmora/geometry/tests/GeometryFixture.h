@@ -56,8 +56,16 @@ class GeometryTest : public vtest::DesignFixture {
   ifc4::IfcProject* Project();
   // The design written to a scratch file; its path.
   std::string Save(const std::string& name);
+  // The product placed at the world origin: a product with a shape needs a placement.
+  template <class T>
+  T* Placed(T* product) {
+    PlaceAtOrigin(product);
+    return product;
+  }
 
  private:
+  void PlaceAtOrigin(ifc4::IfcProduct* product);
+
   vtest::HeaderList m_header;
   std::unique_ptr<CGeometryCache> m_cache;
   std::unique_ptr<CExportContext> m_context;

@@ -88,6 +88,9 @@ TEST_F(RepContexts, OneModelContextAndSharedSubContexts) {
   auto* unnamed = ifc4::IfcShapeRepresentation::Create(Design());
   Contexts().SetContextOfItems(unnamed);
   EXPECT_FALSE(unnamed->isset_ContextOfItems());
+  // The two probes are shapes of no product: the file holds the contexts alone.
+  reference->MoveToTrash();
+  unnamed->MoveToTrash();
   hsa::testing::ExpectValidIfcFile(Save("contexts.ifc"), "IFC4");
 }
 

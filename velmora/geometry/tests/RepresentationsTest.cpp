@@ -21,6 +21,7 @@
 #include <ifc4/IfcShapeAspect.h>
 #include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcBuildingElementProxy.h>
+#include <ifc4/IfcRelVoidsElement.h>
 #include <ifc4/IfcRepresentationMap.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ClassMapping.h>
@@ -132,7 +133,7 @@ TEST_F(Representations, AFlatElementHasNoBoxAndASecondWriteWidensTheBox) {
 }
 
 TEST_F(Representations, CurveSetsPerIdentifierAndTheAspectsBody) {
-  auto* wall = ifc4::IfcWall::Create(Design());
+  auto* wall = Placed(ifc4::IfcWall::Create(Design()));
   auto* aspect = ifc4::IfcShapeAspect::Create(Design());
   CRepresentations r;
   AddBox(r, kWallRange);
@@ -234,7 +235,7 @@ TEST_F(Representations, TheShapesOfEachViewPassTheChecks) {
     Breps box = gtest_geo::Box(kWallRange);
     hsaVNBrep_setSymbology(hsaVNBrepList_getBrep(box, 0), 5, 0, 0, 1);
     gtest_geo::GiveTwoMaterials(box);
-    auto* wall = ifc4::IfcWall::Create(Design());
+    auto* wall = Placed(ifc4::IfcWall::Create(Design()));
     CRepresentations walls;
     walls.AddElementBody(box, ifc4::IfcWall::Domain());
     walls.SetRange(kWallRange);
@@ -247,7 +248,7 @@ TEST_F(Representations, TheShapesOfEachViewPassTheChecks) {
     ASSERT_EQ(hsaVNBrepList_constructFromPolyList(sheet.Out(), square.Address()), 0);
     CRepresentations covering;
     covering.AddElementBody(sheet, ifc4::IfcWall::Domain());
-    covering.Write(ifc4::IfcWall::Create(Design()), false, nullptr);
+    covering.Write(Placed(ifc4::IfcWall::Create(Design())), false, nullptr);
     EXPECT_EQ(covering.BodyItems().size(), 1u) << view;
 
     if (Context().Options()->IsClassAllowed(ifc4::IfcOpeningElement::Domain())) {
@@ -255,7 +256,12 @@ TEST_F(Representations, TheShapesOfEachViewPassTheChecks) {
       CRepresentations opening;
       opening.AddElementBody(hole, ifc4::IfcOpeningElement::Domain());
       opening.SetRange({{200, -10, 0}, {800, 210, 2000}});
-      opening.Write(ifc4::IfcOpeningElement::Create(Design()), false, nullptr);
+      auto* hollow = Placed(ifc4::IfcOpeningElement::Create(Design()));
+      opening.Write(hollow, false, nullptr);
+      // An opening voids an element.
+      auto* voids = ifc4::IfcRelVoidsElement::Create(Design());
+      voids->RelatingBuildingElement(wall);
+      voids->RelatedOpeningElement(hollow);
     }
 
     Breps chair = gtest_geo::Box({{0, 0, 0}, {400, 400, 900}});
@@ -264,7 +270,7 @@ TEST_F(Representations, TheShapesOfEachViewPassTheChecks) {
     ASSERT_NE(item, nullptr) << view;
     CRepresentations furniture;
     furniture.BodyItems().push_back(item);
-    auto* seat = ifc4::IfcWall::Create(Design());
+    auto* seat = Placed(ifc4::IfcWall::Create(Design()));
     furniture.Write(seat, false, nullptr);
     EXPECT_STREQ(ProductShape_FindRepresentation(seat, "Body")->RepresentationType(), "MappedRepresentation");
     hsa::testing::ExpectValidIfcFile(Save(std::string(view) + ".ifc"), "IFC4");
@@ -314,7 +320,7 @@ TEST_F(Representations, CollectedFromTheExporter) {
   EXPECT_EQ(r.ItemsOf("Axis").size(), 1u);
   // The footprint and profile are the exporter's, asked once.
   EXPECT_EQ(exporter.Footprint(), exporter.Footprint());
-  auto* wall = ifc4::IfcWall::Create(Design());
+  auto* wall = Placed(ifc4::IfcWall::Create(Design()));
   r.Write(wall, false, nullptr);
   EXPECT_EQ(Identifiers(wall), (std::vector<std::string>{"Body", "Axis", "FootPrint", "Profile", "Box"}));
   EXPECT_EQ(gtest_geo::MessageCount("Failed to create body representation"), 0);
@@ -405,7 +411,7 @@ TEST_F(Representations, SweepBodiesAreTheBodyWhenEveryOneGivesASolid) {
     }
     EXPECT_EQ(solids, c.sweeps.size()) << c.name;
     EXPECT_EQ(r.BodyItems().size(), c.sweeps.size()) << c.name;
-    auto* wall = ifc4::IfcWall::Create(Design());
+    auto* wall = Placed(ifc4::IfcWall::Create(Design()));
     r.Write(wall, false, nullptr);
     const ifc4::IfcShapeRepresentation* body = ProductShape_FindRepresentation(wall, "Body");
     ASSERT_NE(body, nullptr) << c.name;
