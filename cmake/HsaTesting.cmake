@@ -1,7 +1,8 @@
 # hsa_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # One GoogleTest program per folder of tests; every case is its own CTest test.
-# Tests see the shared data folders through HSA_SCHEMA_DIR / HSA_SAMPLES_DIR; each test process
-# has a temporary folder of its own (host/testing/owntmpdir.cpp).
+# Tests see the shared data folders through HSA_SCHEMA_DIR / HSA_SAMPLES_DIR and skip with the reason
+# when what they need is absent (stepkit/testing/shared_data.h); each test process has a temporary
+# folder of its own (host/testing/owntmpdir.cpp).
 include(GoogleTest)
 enable_testing()
 

@@ -100,6 +100,7 @@ TEST_F(Commands, ExportWithoutArgumentsRefreshesTheSpatialFieldsAndOpensTheDialo
 }
 
 TEST_F(Commands, ExportWithArgumentsNeverOpensADialog) {
+  HSA_REQUIRE_SCHEMAS();
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/x.ifc") + L" m:IFC4_RV"));
   EXPECT_TRUE(OpenDialogs().empty());
   // The run itself: its log lies beside the output.

@@ -151,6 +151,7 @@ TEST_F(DocumentManagement, ZippedOutputChecksOutAndDeletesTheArchiveNotTheFile) 
 }
 
 TEST_F(DocumentManagement, NewDocumentGetsAValidEmptyIfcFile) {
+  HSA_REQUIRE_SCHEMAS();
   OpenStore("[]");
   Define(L"KC_FILEHANDLERIFCSILENTMODE", L"7");
   hsa::Session::Get().QueueFileChoice(Work("out/new.ifc"));
@@ -279,6 +280,7 @@ TEST_F(DocumentManagement, EmbeddedIfcCellsOneOfEachBatch) {
 // An export in a managed workspace: the output the store holds is checked out and in again; when
 // its check-out is refused the run fails with message 50, and its log is closed then too.
 TEST_F(DocumentManagement, ExportRunChecksTheOutputOutAndIn) {
+  HSA_REQUIRE_SCHEMAS();
   OpenStore(R"([{"path": "out/house.ifc"}, {"path": "out/held.ifc", "checkedOutByOther": true}])");
   ASSERT_TRUE(Keyin(L"ifc export " + Work("out/house.ifc") + L" M:IFC4_RV"));
   EXPECT_TRUE(fs::exists(Scratch() / "work" / "out" / "house.ifc.log"));

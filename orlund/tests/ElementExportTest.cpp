@@ -112,6 +112,11 @@ TEST_F(ElementExport, SpaceLabels) {
 // Element cases through the IFC2x3 export of the key-in, each on a design of its own.
 class ElementRun : public ElementExport {
  protected:
+  void SetUp() override {
+    ElementExport::SetUp();
+    if (HasFatalFailure()) return;
+    HSA_REQUIRE_SCHEMAS();
+  }
   // Exports the elements (on the model's displayed level 1) with the design's catalog; answers
   // the file's text.
   // The variables of `defines` are defined for the run.

@@ -62,6 +62,7 @@ class ExampleExport : public PluginFixture {
   void SetUp() override {
     PluginFixture::SetUp();
     if (HasFatalFailure()) return;
+    HSA_REQUIRE_SCHEMAS();
     std::string error;
     ASSERT_TRUE(vtest::LoadExampleDesign(&error)) << error;
     DefineFolders();

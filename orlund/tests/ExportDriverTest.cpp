@@ -246,6 +246,7 @@ TEST_F(ExportDriver, OutputFolderCheck) {
 // an error instead of the batch notice, so the key-in fails; no file is left that the run did not
 // write whole (no temporary file, no empty output, no archive of an older file).
 TEST_F(ExportDriver, AWriteThatFailsIsAFailedRun) {
+  HSA_REQUIRE_SCHEMAS();
   hsa::Session::Get().Reset();
   StartNormally("{}", "",
                 R"([{"id": 31, "pos": 1, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000],

@@ -54,6 +54,7 @@ int RunHostLimited(const std::vector<std::string>& args) {
 }
 
 TEST(FailedRun, AWriteThatFailsHalfWayExitsNonZeroAndKeepsTheOldFile) {
+  HSA_REQUIRE_SCHEMAS();
   std::string pattern = (fs::temp_directory_path() / "failedrun-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const fs::path dir = pattern;

@@ -164,6 +164,7 @@ TEST_F(FormRecipePass, AnEmptyCollectorCallsNoEngine) {
 // proxy where the mapping names no class), or, when the engine cannot make the group's body, one
 // message 22 in the verbose log.
 TEST_F(FormRecipePass, MembersOfOneCompoundFormAreOneGroup) {
+  HSA_REQUIRE_SCHEMAS();
   LoadDesign("{}", "", List({Wall(21, 1, 100, 301), Wall(22, 2, 150, 302), Wall(23, 3, 200, 301)}));
   DefineFolders();
   Define(L"IFCDIR_SETTING", pw::FromUtf8(std::string(HSA_SOURCE_DIR) + "/examples/settings/"));
@@ -185,6 +186,7 @@ TEST_F(FormRecipePass, MembersOfOneCompoundFormAreOneGroup) {
 // A compound form whose leaves lie in its own record is one wall of its own, aggregating one part
 // per leaf, also beside another such form of the same model; no two of them share a GlobalId.
 TEST_F(FormRecipePass, EachCompoundFormOfLeavesIsOneWallWithItsParts) {
+  HSA_REQUIRE_SCHEMAS();
   LoadDesign("{}", "", List({Compound(31, 1, {100, 150}), Compound(32, 2, {100, 100, 165})}));
   DefineFolders();
   Define(L"IFCDIR_SETTING", pw::FromUtf8(std::string(HSA_SOURCE_DIR) + "/examples/settings/"));

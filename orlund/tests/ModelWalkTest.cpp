@@ -69,6 +69,7 @@ class ModelWalk : public PluginFixture {
 };
 
 TEST_F(ModelWalk, VisibleModelsAndTheirReferencesOnly) {
+  HSA_REQUIRE_SCHEMAS();
   StartWithReferences();
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/walk.ifc") + L" M:IFC2x3_CV"));
   // The hidden reference is not descended into, though its own reference is displayed.
@@ -83,6 +84,7 @@ TEST_F(ModelWalk, VisibleModelsAndTheirReferencesOnly) {
 }
 
 TEST_F(ModelWalk, ExcludedReferences) {
+  HSA_REQUIRE_SCHEMAS();
   StartWithReferences();
   Define(L"IFC_EXP_EXCLUDE_REFERENCES", L"1");
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/walk.ifc") + L" M:IFC2x3_CV"));
@@ -91,6 +93,7 @@ TEST_F(ModelWalk, ExcludedReferences) {
 }
 
 TEST_F(ModelWalk, Ifc4ViewsNeverReachTheWalk) {
+  HSA_REQUIRE_SCHEMAS();
   StartWithReferences();
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/walk.ifc") + L" M:IFC4_RV"));
   EXPECT_TRUE(ExportedModels("out/walk.ifc.log").empty());
@@ -135,6 +138,7 @@ TEST_F(ModelWalk, ElementsByKind) {
 }
 
 TEST_F(ModelWalk, SelectionSetLimitsTheScan) {
+  HSA_REQUIRE_SCHEMAS();
   const std::string elements =
       std::string("[") + kLine + R"(, {"id": 12, "pos": 2, "type": 3, "vertices": [[0, 0, 0], [0, 1000, 0]]}])";
   for (const char* session : {"{}", R"({"selection": [12]})"}) {
@@ -152,6 +156,7 @@ TEST_F(ModelWalk, SelectionSetLimitsTheScan) {
 // An element another application adds while a model is walked (when the host draws the walk's
 // completion bar and takes its events) lies beyond the end noted at the start: not exported.
 TEST_F(ModelWalk, ElementsAddedDuringTheWalkAreNotExported) {
+  HSA_REQUIRE_SCHEMAS();
   const auto cylinder = [](int id, int position) {
     return R"({"id": )" + std::to_string(id) + R"(, "pos": )" + std::to_string(position) +
            R"(, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000], "baseRadius": 500,
@@ -190,6 +195,7 @@ TEST_F(ModelWalk, ElementsAddedDuringTheWalkAreNotExported) {
 // The stored reference model: written from the active model's "_IFC1" cells only, into a private
 // temporary file that is gone after the run.
 TEST_F(ModelWalk, StoredReferenceModelFromTheIfc1Cells) {
+  HSA_REQUIRE_SCHEMAS();
   const std::string stored =
       "ISO-10303-21;\\nHEADER;\\nFILE_DESCRIPTION((''),'2;1');\\nFILE_NAME('r.ifc','',(''),(''),'','','');\\n"
       "FILE_SCHEMA(('IFC2X3'));\\nENDSEC;\\nDATA;\\nENDSEC;\\nEND-ISO-10303-21;\\n";

@@ -20,6 +20,7 @@
 #include <hsa/testhost.h>
 #include <orlund/DocumentManagement.h>
 #include <orlund/Messages.h>
+#include <shared_data.h>
 
 namespace otest {
 

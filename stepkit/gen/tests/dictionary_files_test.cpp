@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ifc2x3/schema.h"
+#include "shared_data.h"
 #include "stepkit/typed_runtime.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +38,7 @@ struct Folder {
 }  // namespace
 
 TEST(DictionaryFiles, BuiltFilesMatchTheClasses) {
+  HSA_REQUIRE_SCHEMAS();
   for (const char* f : stepkit::typed::kDictionaryFiles)
     ASSERT_TRUE(fs::exists(fs::path(HSA_APPS_DIR) / f)) << f << " missing in " << HSA_APPS_DIR;
   struct Case {

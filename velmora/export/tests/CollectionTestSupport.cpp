@@ -21,7 +21,7 @@ void ReferencingFixture::SetUp() {
 
 void WrittenDesignFixture::SetUp() {
   vtest::DesignFixture::SetUp();
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure() || IsSkipped()) return;
   BeforeExport();
   if (HasFatalFailure()) return;
   vtest::HeaderList header;

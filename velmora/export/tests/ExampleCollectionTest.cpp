@@ -94,6 +94,7 @@ const std::map<std::string, std::map<uint64_t, Decided>> kDecisions = {
 class Example : public ::testing::Test {
  protected:
   void SetUp() override {
+    HSA_REQUIRE_SCHEMAS();
     hsa::Session& host = hsa::Session::Get();
     host.Reset();
     std::string error;

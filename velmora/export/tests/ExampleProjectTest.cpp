@@ -33,6 +33,7 @@ class ExampleProject : public vtest::DesignFixture {
  protected:
   void SetUp() override {
     vtest::DesignFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     std::string error;
     ASSERT_TRUE(vtest::LoadExampleDesign(&error)) << error;
   }

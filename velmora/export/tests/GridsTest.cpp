@@ -172,6 +172,7 @@ class ExampleGrid : public vtest::DesignFixture {
  protected:
   void SetUp() override {
     vtest::DesignFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     std::string error;
     ASSERT_TRUE(vtest::LoadExampleDesign(&error)) << error;
     hsa::Session::Get().DefineCfg(L"IFC_EXP_FILTER", L"IFC_DTV4bsFilter.set");

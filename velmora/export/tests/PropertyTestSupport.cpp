@@ -59,6 +59,7 @@ void PropertyFixture::Configure() {
 void PropertyFixture::SetUp() {
   Corvane::IFC::CIfcPsd::FreeCache();
   vtest::ExportContextFixture::SetUp();
+  if (HasFatalFailure() || IsSkipped()) return;
   // The definition files are read now, so that their loading message is no
   // test's.
   Corvane::IFC::CPropDef probe;

@@ -33,7 +33,7 @@ std::string DesignText(const DesignParts& parts) {
 
 void GeometryTest::SetUp() {
   DesignFixture::SetUp();
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure() || IsSkipped()) return;
   ASSERT_TRUE(IfcExp_StartToolkit());
   Begin();
 }

@@ -124,7 +124,7 @@ class Georeferenced : public RepContexts {
     s.gcs = m_gcs;
     return s;
   }
-  void SetUp() override {}  // each case loads its own system
+  void SetUp() override { HSA_REQUIRE_SCHEMAS(); }  // each case loads its own system
   void Load(const std::string& gcs) {
     m_gcs = gcs;
     RepContexts::SetUp();
@@ -140,8 +140,9 @@ class Georeferenced : public RepContexts {
 };
 
 TEST_F(Georeferenced, ASystemInTheModelsUnitWithoutTransformer) {
-  Load(R"({"name": "Local grid", "description": "Site grid", "datum": "WGS84", "projection": "TM",
-           "unit": {"standardNumber": 2125}})");
+  ASSERT_NO_FATAL_FAILURE(
+      Load(R"({"name": "Local grid", "description": "Site grid", "datum": "WGS84", "projection": "TM",
+           "unit": {"standardNumber": 2125}})"));
   ifc4::IfcMapConversion* conversion = Conversion();
   ASSERT_NE(conversion, nullptr);
   EXPECT_EQ(MessageCount("Geographic Coordinate System: Local grid"), 1);
@@ -170,8 +171,8 @@ TEST_F(Georeferenced, ASystemInTheModelsUnitWithoutTransformer) {
 
 TEST_F(Georeferenced, ASystemInMetresWithATransformer) {
   // Model metres to the system: turned a quarter, moved to (3500000, 5400000, 100).
-  Load(R"({"name": "Zone 3", "unit": {"standardNumber": 2075},
-           "transformer": [0, -1, 0, 3500000, 1, 0, 0, 5400000, 0, 0, 1, 100]})");
+  ASSERT_NO_FATAL_FAILURE(Load(R"({"name": "Zone 3", "unit": {"standardNumber": 2075},
+           "transformer": [0, -1, 0, 3500000, 1, 0, 0, 5400000, 0, 0, 1, 100]})"));
   ifc4::IfcMapConversion* conversion = Conversion();
   ASSERT_NE(conversion, nullptr);
   auto* unit = conversion->TargetCRS<ifc4::IfcProjectedCRS>()->MapUnit<ifc4::IfcSIUnit>();

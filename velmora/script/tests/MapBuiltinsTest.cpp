@@ -19,6 +19,7 @@ class MapBuiltins : public stest::ScriptFixture {
  protected:
   void SetUp() override {
     stest::ScriptFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     // Procedures named like built-ins are hidden by them.
     Begin(
         "PROCEDURE Trim $trimCalled = 1; RETURN \"procedure\"; END_PROCEDURE\n"

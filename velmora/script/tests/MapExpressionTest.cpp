@@ -18,6 +18,7 @@ class MapExpression : public stest::ScriptFixture {
  protected:
   void SetUp() override {
     stest::ScriptFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     Begin(
         "PROCEDURE MyProc\n"
         "  RETURN $given, 2;\n"

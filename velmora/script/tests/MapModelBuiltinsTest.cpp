@@ -23,6 +23,7 @@ class MapModelBuiltins : public stest::ScriptFixture {
  protected:
   void SetUp() override {
     stest::ScriptFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     Begin(
         "PROCEDURE Visit\n"
         "  $visits = $visits ADD GetIfcClass($iteratedEntity) ADD \";\";\n"

@@ -80,7 +80,7 @@ Strings With(Strings head, const Strings& tail) {
 }
 
 TEST_F(ProjectUnits, MillimetreInSquareMetres) {
-  Begin(Units(2125, 10000));
+  ASSERT_NO_FATAL_FAILURE(Begin(Units(2125, 10000)));
   EXPECT_DOUBLE_EQ(U().Scale(), 0.1);
   EXPECT_DOUBLE_EQ(U().LengthFactor(), 0.001);
   EXPECT_NEAR(U().Precision(), 0.001, 1e-15);
@@ -93,7 +93,7 @@ TEST_F(ProjectUnits, MillimetreInSquareMetres) {
 }
 
 TEST_F(ProjectUnits, MillimetreInItsOwnAreaUnits) {
-  Begin(Units(2125, 10000), false);
+  ASSERT_NO_FATAL_FAILURE(Begin(Units(2125, 10000), false));
   const Strings units = Described();
   ASSERT_GE(units.size(), 3u);
   EXPECT_EQ(
@@ -114,7 +114,7 @@ struct MasterCase {
 void CheckMasterUnits(ProjectUnits& test, bool areaInSquareMetres, const std::vector<MasterCase>& cases) {
   for (const MasterCase& c : cases) {
     SCOPED_TRACE(c.master);
-    test.BeginFor(Units(c.master, 1000.0 / c.lengthFactor), areaInSquareMetres);
+    ASSERT_NO_FATAL_FAILURE(test.BeginFor(Units(c.master, 1000.0 / c.lengthFactor), areaInSquareMetres));
     EXPECT_DOUBLE_EQ(test.U().LengthFactor(), c.lengthFactor);
     EXPECT_NEAR(test.U().Scale(), 0.001, 1e-15);  // a thousand units of resolution per master unit
     EXPECT_NEAR(test.U().Precision(), c.precision, c.precision * 1e-9);
@@ -160,7 +160,7 @@ TEST_F(ProjectUnits, MasterUnitsInSquareMetres) {
                     {2100, 0.01, 1e-4, With({"SI LENGTHUNIT CENTI METRE"}, si)},
                     {2125, 0.001, 1e-3, With({"SI LENGTHUNIT MILLI METRE"}, si)}});
   // A master unit the table lacks (micrometre): metre.
-  BeginFor(Units(2150, 1000.0), true);
+  ASSERT_NO_FATAL_FAILURE(BeginFor(Units(2150, 1000.0), true));
   EXPECT_DOUBLE_EQ(U().LengthFactor(), 1.0);
   EXPECT_EQ(Described().front(), "SI LENGTHUNIT METRE");
 }
@@ -168,21 +168,21 @@ TEST_F(ProjectUnits, MasterUnitsInSquareMetres) {
 TEST_F(ProjectUnits, WithoutHostUnits) {
   // No units at all: the master unit call fails (metre) and so does the
   // units-per-metre call (one million per metre).
-  Begin("");
+  ASSERT_NO_FATAL_FAILURE(Begin(""));
   EXPECT_EQ(Errors(), Strings{"Units are not defined: UOR"});
   EXPECT_DOUBLE_EQ(U().LengthFactor(), 1.0);
   EXPECT_DOUBLE_EQ(U().Scale(), 1e-6);
   EXPECT_EQ(Described().front(), "SI LENGTHUNIT METRE");
   // Far below one unit of resolution per metre: the same fallback, before the
   // division by the length factor of the millimetre.
-  BeginFor(R"("units": {"master": 2125, "storage": 2075, "uorPerStorage": 1e-9})", true);
+  ASSERT_NO_FATAL_FAILURE(BeginFor(R"("units": {"master": 2125, "storage": 2075, "uorPerStorage": 1e-9})", true));
   EXPECT_EQ(Errors(), Strings{"Units are not defined: UOR"});
   EXPECT_DOUBLE_EQ(U().Scale(), 1e-3);
   EXPECT_EQ(Described().front(), "SI LENGTHUNIT MILLI METRE");
 }
 
 TEST_F(ProjectUnits, FindUnitByType) {
-  Begin(kSmallUnits);
+  ASSERT_NO_FATAL_FAILURE(Begin(kSmallUnits));
   RoseAggregate* set = U().UnitSet();
   stest::ClearMessages();
   const struct {
@@ -207,7 +207,7 @@ TEST_F(ProjectUnits, FindUnitByType) {
 }
 
 TEST_F(ProjectUnits, DurationUnitIsMadeOnce) {
-  Begin(kSmallUnits);
+  ASSERT_NO_FATAL_FAILURE(Begin(kSmallUnits));
   const std::size_t units = U().UnitSet()->Size();
   RoseSelect* years = U().GetDurationUnit(L"warrantyperiod");
   ASSERT_NE(years, nullptr);

@@ -76,6 +76,7 @@ void HeaderList::Add(const std::wstring& field, const std::wstring& value) {
 }
 
 void DesignFixture::SetUp() {
+  HSA_REQUIRE_SCHEMAS();  // every user exports, and the toolkit reads them when it starts
   hsa::Session& host = hsa::Session::Get();
   host.Reset();
   std::string error;
@@ -95,7 +96,7 @@ std::wstring DesignFixture::ScratchPathW(const std::string& name) const { return
 
 void ExportContextFixture::SetUp() {
   DesignFixture::SetUp();
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure() || IsSkipped()) return;
   ASSERT_TRUE(IfcExp_StartToolkit());
   BeginNewExport();
   ASSERT_NE(m_context->Design(), nullptr);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <scratch_folder.h>
+#include <shared_data.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/geometry/GeometryCache.h>
 
@@ -56,7 +57,8 @@ class HeaderList {
 };
 
 // The host with a design (the small one by default) and the example's
-// settings, and a scratch folder; the host is reset after each test.
+// settings, and a scratch folder; the host is reset after each test. Skipped
+// without the EXPRESS schemas; a derived SetUp checks IsSkipped() too.
 class DesignFixture : public ::testing::Test {
  protected:
   void SetUp() override;
