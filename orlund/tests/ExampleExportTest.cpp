@@ -3,7 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -193,7 +193,8 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
   const size_t type = text.find("=IFCWALLTYPE(");
   ASSERT_NE(type, std::string::npos);
   const std::string typeLine = text.substr(type, text.find('\n', type) - type);
-  EXPECT_TRUE(std::regex_search(typeLine, std::regex(set + "[,)]"))) << set << " " << typeLine;
+  EXPECT_TRUE(typeLine.find(set + ",") != std::string::npos || typeLine.find(set + ")") != std::string::npos)
+      << set << " " << typeLine;
 
   // The site's terrain, a large sheet, is the body of the one IfcSite.
   RoseDesign* design = RoseDesign::Read(path);
@@ -439,9 +440,18 @@ TEST_F(ExampleExport, Ifc2x3IdentitiesNamesAndElevations) {
   hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
   const std::string text = otest::ReadFile(path);
   std::map<std::string, std::vector<std::string>> byGlobalId;  // GlobalId -> the instances
-  const std::regex rooted("(#[0-9]+)=(IFC[A-Z0-9]+)\\('([^']{22})',");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), rooted); it != std::sregex_iterator(); ++it)
-    byGlobalId[(*it)[3]].push_back((*it)[1].str() + " " + (*it)[2].str());
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    // A rooted object: "#<id>=<CLASS>('<GlobalId of 22 characters>',..."
+    const size_t equals = line.find('=');
+    const size_t open = line.find('(');
+    if (line.empty() || line[0] != '#' || equals == std::string::npos || open == std::string::npos || open < equals ||
+        line.size() < open + 26 || line.compare(open, 2, "('") != 0 || line.compare(open + 24, 2, "',") != 0)
+      continue;
+    const std::string globalId = line.substr(open + 2, 22);
+    if (globalId.find('\'') == std::string::npos)
+      byGlobalId[globalId].push_back(line.substr(0, equals) + " " + line.substr(equals + 1, open - equals - 1));
+  }
   for (const auto& [globalId, instances] : byGlobalId)
     EXPECT_EQ(instances.size(), 1u) << globalId << ": " << instances.front() << ", " << instances.back();
   EXPECT_EQ(Instances(text, "IfcBuildingElementPart"), 5);

@@ -1,6 +1,6 @@
 // The mapping script: loading, procedures by name, compiled expressions and
 // the messages of a run with their call-stack lines.
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,10 +111,15 @@ TEST_F(MapScript, RunMessagesCarryTheCallStackInnermostFirst) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].brief, "Mapping variable missing is not defined");
   std::vector<int> lines;
-  const std::regex frame("file [^\\n]*IFC_MappingScript\\.set; line: (\\d+); col\\.: \\d+");
+  // The line of each "file ...IFC_MappingScript.set; line: N; col.: M" frame.
   const std::string& details = messages[0].details;
-  for (auto it = std::sregex_iterator(details.begin(), details.end(), frame); it != std::sregex_iterator(); ++it)
-    lines.push_back(std::stoi((*it)[1]));
+  const std::string script = "IFC_MappingScript.set; line: ";
+  std::istringstream frames(details);
+  for (std::string frame; std::getline(frames, frame);) {
+    const size_t file = frame.find("file ");
+    const size_t at = file == std::string::npos ? file : frame.find(script, file);
+    if (at != std::string::npos) lines.push_back(std::stoi(frame.substr(at + script.size())));
+  }
   // The assignment, SWITCH, IF and Inner, then the call, IF and Outer. Each
   // statement is where its keyword ends and the next token begins (SWITCH:
   // on the line of its first case).
