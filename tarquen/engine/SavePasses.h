@@ -10,7 +10,7 @@ class SpaceAssignment {
   void Run();
 
  private:
-  VNTarquenModel* m_model;
+  [[maybe_unused]] VNTarquenModel* m_model;  // Run does nothing yet
 };
 
 void ExportGridSystems(VNTarquenModel* model);
