@@ -30,6 +30,7 @@
 #include <ifc4/IfcRelVoidsElement.h>
 #include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcSite.h>
+#include <ifc4/IfcSlab.h>
 #include <ifc4/IfcWall.h>
 #include <orlund/Records.h>
 #include <stepkit/instances.h>
@@ -248,10 +249,35 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
   EXPECT_EQ(Messages(10), std::vector<std::string>{});
 }
 
+// The shaft (1303, a cell of the part family the part mapping makes IfcOpeningElement) voids the
+// upper slab (1302) it lies in, with the volume it cuts as its body and no material.
+void ExpectTheShaftVoidsTheUpperSlab(const std::string& path) {
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  auto tag = [](const ifc4::IfcElement* element) {
+    return std::string(element && element->isset_Tag() ? element->Tag() : "");
+  };
+  const ifc4::IfcOpeningElement* shaft = nullptr;
+  for (auto* opening : RoseInstancesOf<ifc4::IfcOpeningElement>(design))
+    if (tag(opening) == "1303*house!Building") shaft = opening;
+  ASSERT_NE(shaft, nullptr);
+  EXPECT_NE(ProductShape_FindRepresentation(shaft, "Body"), nullptr);
+  std::vector<std::string> voided;
+  for (auto* rel : RoseInstancesOf<ifc4::IfcRelVoidsElement>(design))
+    if (rel->RelatedOpeningElement() == shaft) {
+      EXPECT_TRUE(rose_isa(rel->RelatingBuildingElement(), ifc4::IfcSlab::Domain()));
+      voided.push_back(tag(rel->RelatingBuildingElement()));
+    }
+  EXPECT_EQ(voided, std::vector<std::string>{"1302*house!Building"});
+  for (auto* rel : RoseInstancesOf<ifc4::IfcRelAssociatesMaterial>(design))
+    for (size_t i = 0; i < rel->RelatedObjects().size(); ++i)
+      EXPECT_NE(rel->RelatedObjects()[i]._IfcObjectDefinition(), shaft);
+}
+
 // The three IFC4 views of the example: each passes the checker and meshes every product; the
 // design-transfer views add the openings that void the walls (two doors, two windows and the
 // niche) and that the doors and windows fill, beside the shaft, an element mapped to
-// IfcOpeningElement.
+// IfcOpeningElement that voids the upper slab it lies in.
 TEST_F(ExampleExport, TheThreeIfc4ViewsWithTheirOpenings) {
   const struct {
     const wchar_t* view;
@@ -259,8 +285,8 @@ TEST_F(ExampleExport, TheThreeIfc4ViewsWithTheirOpenings) {
     long openings, voids, fills;
   } views[] = {
       {L"IFC4_RV", "'ViewDefinition [ReferenceView_V1.2]'", 0, 0, 0},
-      {L"IFC4_DTV", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: off]'", 6, 5, 4},
-      {L"IFC4_DTV_BS", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: on]'", 6, 5, 4},
+      {L"IFC4_DTV", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: off]'", 6, 6, 4},
+      {L"IFC4_DTV_BS", "'ViewDefinition [DesignTransferView_V1.0]','Option [B-spline geometry: on]'", 6, 6, 4},
   };
   for (const auto& v : views) {
     SCOPED_TRACE(pw::ToUtf8(v.view));
@@ -269,6 +295,7 @@ TEST_F(ExampleExport, TheThreeIfc4ViewsWithTheirOpenings) {
     EXPECT_NE(otest::ReadFile(Path("out/view.ifc")).find(v.definition), std::string::npos);
     EXPECT_TRUE(fs::exists(Path("out/view.zip")));
     fs::remove(Path("out/view.zip"));
+    if (v.openings > 0) ExpectTheShaftVoidsTheUpperSlab(Path("out/view.ifc"));
     if (!report.webIfc.available) continue;
     EXPECT_EQ(report.Count("IfcOpeningElement"), v.openings);
     EXPECT_EQ(report.Count("IfcRelVoidsElement"), v.voids);

@@ -8,6 +8,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/projections.h>
 #include <velmora/export/ExportItem.h>
+#include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/LocalPlacement.h>
 
 namespace {
@@ -23,10 +24,7 @@ vnbreplist* TakeProfiles(StatusInt status, vnperforatorlist*& perforators) {
       hsaVNBrepList_free(&profile);
       continue;
     }
-    if (!into)
-      into = profile;
-    else if (hsaVNBrepList_append(into, &profile) != HSA_SUCCESS)
-      hsaVNBrepList_free(&profile);
+    BrepList_Join(into, profile);
   }
   hsaVNPerforatorList_free(&perforators);
   return into;
@@ -72,10 +70,7 @@ vnbreplist* CExpKemFrame::CreateBreps() {
     if (frame && hsaVNFrame_getBrepList3(frame, 0, 1, 0, 1, &breps, &leftover) == HSA_SUCCESS) {
       if (!breps && leftover && hsaVNBrepList_constructFromElmdscr2(&breps, leftover) != HSA_SUCCESS)
         hsaVNBrepList_free(&breps);
-      if (breps && !result)
-        result = breps;
-      else if (breps && hsaVNBrepList_append(result, &breps) != HSA_SUCCESS)
-        hsaVNBrepList_free(&breps);
+      BrepList_Join(result, breps);
     } else {
       hsaVNBrepList_free(&breps);
     }
@@ -117,6 +112,21 @@ void CExpKemAdfCell::ComputePlacement() {
     if (m_cells) hsaVNAdfCellList_transform(m_cells, &m_placement->Inverse());
   }
   CExpKemElement::ComputePlacement();
+}
+
+vnbreplist* CExpKemAdfCell::CreateBreps() {
+  vnbreplist* result = CExpKemElement::CreateBreps();
+  if (result && hsaVNBrepList_getCount(result) > 0) return result;
+  hsaVNBrepList_free(&result);
+  const int n = m_cells ? hsaVNEntityList_getCount(m_cells) : 0;
+  for (int i = 0; i < n; ++i) {
+    vnbreplist* cut = nullptr;
+    if (hsaVNAdfCell_getPerforationBrepList(hsaVNAdfCellList_getAdfCell(m_cells, i), &cut) == HSA_SUCCESS)
+      BrepList_Join(result, cut);
+    else
+      hsaVNBrepList_free(&cut);
+  }
+  return result;
 }
 
 KCElementDescr* CExpKemAdfCell::GetFootprint() {

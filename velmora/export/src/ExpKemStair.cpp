@@ -24,6 +24,7 @@
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/MaterialAssociations.h>
 #include <velmora/export/StepCodec.h>
+#include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/script/MapValue.h>
 
@@ -35,15 +36,6 @@ constexpr const wchar_t* kFlightSet = L"Pset_StairFlightCommon";
 constexpr const wchar_t* kFlightQuantities = L"Qto_StairFlightBaseQuantities";
 constexpr const wchar_t* kLength = L"bWorkingUnitsType";
 constexpr int kPartNameSize = 512;
-
-// Appends `more` to `into` (either may be null); `more` is taken over.
-void Join(vnbreplist*& into, vnbreplist* more) {
-  if (!more) return;
-  if (!into)
-    into = more;
-  else if (hsaVNBrepList_append(into, &more) != HSA_SUCCESS)
-    hsaVNBrepList_free(&more);
-}
 
 // The host's list when it answered one, else null.
 template <class List, void (*Free)(List**)>
@@ -155,9 +147,9 @@ void CExpKemStair::ExportFlights(CExportAsIfcEntity* writer) {
     if (recipes && hsaVNFormRecipeList_getCount(recipes) == 0) hsaVNFormRecipeList_free(&recipes);
     if (!recipes) Answered<vnbreplist, hsaVNBrepList_free>(hsaVNFlight_getFilteredBrepList(flight, 0, &breps), breps);
     vnbreplist* more = nullptr;
-    Join(breps, Answered<vnbreplist, hsaVNBrepList_free>(hsaVNFlight_getTreadBreps(flight, &more), more));
+    BrepList_Join(breps, Answered<vnbreplist, hsaVNBrepList_free>(hsaVNFlight_getTreadBreps(flight, &more), more));
     more = nullptr;
-    Join(breps, Answered<vnbreplist, hsaVNBrepList_free>(hsaVNFlight_getRiserBreps(flight, &more), more));
+    BrepList_Join(breps, Answered<vnbreplist, hsaVNBrepList_free>(hsaVNFlight_getRiserBreps(flight, &more), more));
     if (breps && hsaVNBrepList_getCount(breps) == 0) hsaVNBrepList_free(&breps);
     // A flight without geometry uses up its number all the same.
     if (!recipes && !breps) continue;
@@ -308,6 +300,6 @@ vnbreplist* CExpKemVNGeom::CreateBreps() {
     hsaVNBrepList_free(&breps);
   vnbreplist* copy = nullptr;
   if (m_breps && hsaVNBrepList_duplicate(&copy, m_breps) != HSA_SUCCESS) hsaVNBrepList_free(&copy);
-  Join(breps, copy);
+  BrepList_Join(breps, copy);
   return breps;
 }

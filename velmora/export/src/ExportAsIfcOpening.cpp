@@ -2,19 +2,45 @@
 
 #include <ifc4/IfcElement.h>
 #include <ifc4/IfcFeatureElementSubtraction.h>
+#include <ifc4/IfcLocalPlacement.h>
 #include <ifc4/IfcOpeningElement.h>
 #include <ifc4/IfcRelVoidsElement.h>
 #include <velmora/export/ExpKemEntity.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/GlobalIdGenerator.h>
+#include <velmora/export/RelationshipCollector.h>
 #include <velmora/export/SpatialStructure.h>
+#include <velmora/geometry/LocalPlacement.h>
+#include <zephrin/MessageOut.h>
+
+using Corvane::IFC::CMessageOut;
+using Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
 constexpr int kOpening = 0;
 constexpr int kRecess = 1;
+constexpr int MSG_TEXT = 138;
 
 }  // namespace
+
+CExportAsIfcOpening::~CExportAsIfcOpening() = default;
+
+int CExportAsIfcOpening::Export() {
+  if (!m_exporter || m_exporter->GetParentWriter()) return CExportAsIfcEntity::Export();
+  // Its world range needs its placement; the base sequence finds it made.
+  PreparePlacement(m_exporter->GetClassMapping());
+  CExportContext* context = CExportContext::GetCurrent();
+  CRelationshipCollector* relationships = context ? context->Relationships() : nullptr;
+  CVoidHosts* hosts = relationships ? relationships->VoidHostCollector() : nullptr;
+  if (DRange3d range; hosts && m_exporter->GetWorldRange(range)) m_host = hosts->Find(range);
+  if (!m_host) {
+    CMessageOut::Show(OutputMessagePriority::Warning, MSG_TEXT,
+                      L"Element mapped to IfcOpeningElement lies in no exported element and was not exported");
+    return 0;
+  }
+  return CExportAsIfcEntity::Export();
+}
 
 void CExportAsIfcOpening::ExportProperties(CExportTypeObject* typeObject) {
   CExportAsIfcEntity::ExportProperties(typeObject);
@@ -31,7 +57,7 @@ void CExportAsIfcOpening::ExportProperties(CExportTypeObject* typeObject) {
 CLocalPlacement* CExportAsIfcOpening::RelateToContainer() {
   auto* opening = rose_cast<ifc4::IfcFeatureElementSubtraction>(m_object);
   CExportAsIfcEntity* parent = m_exporter->GetParentWriter();
-  auto* element = rose_cast<ifc4::IfcElement>(parent ? parent->GetObject() : nullptr);
+  auto* element = parent ? rose_cast<ifc4::IfcElement>(parent->GetObject()) : m_host ? m_host->element : nullptr;
   if (!opening || !element) return CExportAsIfcEntity::RelateToContainer();
   auto* voids = ifc4::IfcRelVoidsElement::Create(opening->Design());
   CExportContext* context = CExportContext::GetCurrent();
@@ -40,5 +66,8 @@ CLocalPlacement* CExportAsIfcOpening::RelateToContainer() {
   voids->RelatedOpeningElement(opening);
   voids->RelatingBuildingElement(element);
   if (CSpatialStructure* spatial = context ? context->Spatial() : nullptr) spatial->RecordContainer(opening, element);
-  return parent->GetExporter() ? parent->GetExporter()->GetPlacement() : nullptr;
+  if (parent) return parent->GetExporter() ? parent->GetExporter()->GetPlacement() : nullptr;
+  m_hostPlacement = std::make_unique<CLocalPlacement>(m_host->global);
+  m_hostPlacement->SetIfcPlacement(element->ObjectPlacement<ifc4::IfcLocalPlacement>());
+  return m_hostPlacement.get();
 }

@@ -8,6 +8,7 @@
 #include <ifc4/IfcDefinitionSelect.h>
 #include <ifc4/IfcDirectionSenseEnum.h>
 #include <ifc4/IfcElement.h>
+#include <ifc4/IfcFeatureElementSubtraction.h>
 #include <ifc4/IfcLayerSetDirectionEnum.h>
 #include <ifc4/IfcMaterial.h>
 #include <ifc4/IfcMaterialConstituent.h>
@@ -106,7 +107,10 @@ void CMaterialAssociations::PerElement(const WrittenObject& written) {
 }
 
 void CMaterialAssociations::Associate(RoseObject* object, CMaterialSource source) {
-  if (!rose_isa(object, ifc4::IfcElement::Domain())) return;
+  // A void is made of nothing: an opening takes no material from the
+  // element or part it was mapped from.
+  if (!rose_isa(object, ifc4::IfcElement::Domain()) || rose_isa(object, ifc4::IfcFeatureElementSubtraction::Domain()))
+    return;
   if (!source.aspects.empty()) {
     AssociateConstituents(object, source);
     return;

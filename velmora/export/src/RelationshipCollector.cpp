@@ -7,6 +7,7 @@
 #include <velmora/export/PortConnections.h>
 #include <velmora/export/SystemGroups.h>
 #include <velmora/export/OpeningFills.h>
+#include <velmora/export/VoidHosts.h>
 #include <velmora/export/Zones.h>
 
 namespace {
@@ -15,8 +16,8 @@ using Kind = CRelationshipCollector::PartKind;
 
 // The order in which the parts see each written object, and the order in
 // which those with a finishing step finish.
-constexpr Kind kPerElementOrder[] = {Kind::OpeningFills, Kind::WallConnections, Kind::Ports,    Kind::Groups,
-                                     Kind::Systems,      Kind::Zones,           Kind::Materials};
+constexpr Kind kPerElementOrder[] = {Kind::VoidHosts, Kind::OpeningFills, Kind::WallConnections, Kind::Ports,
+                                     Kind::Groups,    Kind::Systems,      Kind::Zones,           Kind::Materials};
 constexpr Kind kFinishOrder[] = {Kind::WallConnections, Kind::Ports, Kind::Systems, Kind::Groups};
 
 }  // namespace
@@ -29,6 +30,7 @@ CRelationshipCollector::CRelationshipCollector() : m_registry(std::make_unique<C
   m_parts[OpeningFills] = std::make_unique<COpeningFills>();
   m_parts[Zones] = std::make_unique<CZoneCollector>();
   m_parts[Materials] = std::make_unique<CMaterialAssociations>();
+  m_parts[VoidHosts] = std::make_unique<CVoidHosts>();
 }
 
 CRelationshipCollector::~CRelationshipCollector() {
@@ -42,6 +44,10 @@ void CRelationshipCollector::SetPart(PartKind kind, std::unique_ptr<CRelationshi
 
 CSystemGroups* CRelationshipCollector::SystemCollector() const {
   return dynamic_cast<CSystemGroups*>(m_parts[Systems].get());
+}
+
+CVoidHosts* CRelationshipCollector::VoidHostCollector() const {
+  return dynamic_cast<CVoidHosts*>(m_parts[VoidHosts].get());
 }
 
 void CRelationshipCollector::PerElement(const WrittenObject& written) {

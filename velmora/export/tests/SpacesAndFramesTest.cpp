@@ -195,6 +195,26 @@ TEST_F(SpacesAndFrames, FrameBodiesInTheirOwnCoordinates) {
   }
 }
 
+// A cell without geometry of its own is the volume its perforator cuts: the
+// profile (0..500 square at z 0) swept down by the depth, in the coordinates
+// of the cell, whose origin is 2000 along x.
+TEST_F(SpacesAndFrames, CellBodyIsTheVolumeItsPerforatorsCut) {
+  CExpKemEntity* exporter = ExporterOf(130);
+  ASSERT_NE(exporter, nullptr);
+  exporter->ComputePlacement();
+  vnbreplist* body = exporter->GetBody();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(hsaVNBrepList_getCount(body), 1);
+  DRange3d range;
+  ASSERT_EQ(hsaVNBrepList_getRange(body, &range), 0);
+  EXPECT_LT(range.low.DistanceSquared({-2000, 0, -100}), 1e-12);
+  EXPECT_LT(range.high.DistanceSquared({-1500, 500, 0}), 1e-12);
+  DRange3d world;
+  ASSERT_TRUE(exporter->CExpKemEntity::GetWorldRange(world));
+  EXPECT_LT(world.low.DistanceSquared({0, 0, -100}), 1e-12);
+  EXPECT_LT(world.high.DistanceSquared({500, 500, 0}), 1e-12);
+}
+
 // The body collected for a space of type 2 is its footprint extruded by its
 // height; for one of type 1, whose sweep body has no path, its shell.
 TEST_F(SpacesAndFrames, SpacesOfType2AreExtrudedFootprints) {

@@ -202,6 +202,14 @@ int BrepList_GetRange(vnbreplist* list, DRange3d& range) {
   return any ? HSA_SUCCESS : HSA_ERROR;
 }
 
+void BrepList_Join(vnbreplist*& into, vnbreplist* more) {
+  if (!more) return;
+  if (!into)
+    into = more;
+  else if (hsaVNBrepList_append(into, &more) != HSA_SUCCESS)
+    hsaVNBrepList_free(&more);
+}
+
 void Range_Transform(DRange3d& range, const Transform& t) {
   if (range.IsEmpty()) return;
   const DRange3d in = range;

@@ -38,6 +38,9 @@ class CExpKemAdfCell : public CExpKemElement {
   bool IsPerforator() const override { return true; }
   void Transform(const ::Transform& t, const ::Transform& inverse) override;
   void ComputePlacement() override;
+  // The element's own body; a cell without geometry of its own is the volume
+  // its perforators cut (each profile swept along its direction by its depth).
+  vnbreplist* CreateBreps() override;
   // The cell's projection along the placement's z axis.
   KCElementDescr* GetFootprint() override;
   // The profiles of all its perforators, in order.

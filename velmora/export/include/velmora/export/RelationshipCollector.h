@@ -12,6 +12,7 @@
 #include <velmora/export/WrittenObject.h>
 
 class CSystemGroups;
+class CVoidHosts;
 class PlxModelRef;
 
 // The collector of one kind of relationship. Each decides by itself whether a
@@ -29,7 +30,7 @@ class CRelationshipPart {
 class CRelationshipCollector {
  public:
   // The parts in the order they are owned and deleted.
-  enum PartKind : int { WallConnections, Ports, OpeningFills, Groups, Systems, Zones, Materials, PartCount };
+  enum PartKind : int { WallConnections, Ports, OpeningFills, Groups, Systems, Zones, Materials, VoidHosts, PartCount };
 
   CRelationshipCollector();
   // The registry first (message 259 for boundaries still waiting), then the
@@ -39,8 +40,9 @@ class CRelationshipCollector {
   CRelationshipCollector& operator=(const CRelationshipCollector&) = delete;
 
   // After each written object: an IfcElement that is no part of an assembly
-  // made by its parent is registered, then openings and fills, wall
-  // connections, ports, groups, systems, zones and materials see it.
+  // made by its parent is registered, then the elements openings may void,
+  // openings and fills, wall connections, ports, groups, systems, zones and
+  // materials see it.
   void PerElement(const WrittenObject& written);
   // Wall connections, ports, systems, groups.
   void Finish();
@@ -58,6 +60,9 @@ class CRelationshipCollector {
   // The system collector, where the ports register their system types; null
   // when another part stands in its place.
   CSystemGroups* SystemCollector() const;
+  // The elements an opening of its own element may void; null when another
+  // part stands in its place.
+  CVoidHosts* VoidHostCollector() const;
 
   // Puts the collector of one kind in its place (replacing one there).
   void SetPart(PartKind kind, std::unique_ptr<CRelationshipPart> part);

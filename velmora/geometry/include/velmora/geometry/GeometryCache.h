@@ -77,6 +77,9 @@ class CGeometryCache {
 // The tight range of every B-rep of the list that has one: 0 when at least one
 // had, else 32768 (the range is then empty).
 int BrepList_GetRange(vnbreplist* list, DRange3d& range);
+// Appends `more` to `into` (either may be null; `into` becomes `more` when it
+// is null); `more` is taken over, and freed when it cannot be appended.
+void BrepList_Join(vnbreplist*& into, vnbreplist* more);
 // The range becomes the smallest one holding its eight transformed corners; an
 // empty range stays empty.
 void Range_Transform(DRange3d& range, const Transform& t);

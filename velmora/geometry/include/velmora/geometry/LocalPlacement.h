@@ -28,6 +28,9 @@ class CLocalPlacement {
   void Transform(const ::Transform& inverseOfM, const ::Transform& m);
 
   ifc4::IfcLocalPlacement* IfcPlacement() const { return m_ifcPlacement; }
+  // Stands for a placement written before (of a product whose exporter is
+  // gone), so that others can be written relative to it.
+  void SetIfcPlacement(ifc4::IfcLocalPlacement* written) { m_ifcPlacement = written; }
   const ::Transform& HostTransform() const { return m_hostTransform; }
   const ::Transform& Placement() const { return m_placement; }
   const ::Transform& Inverse() const { return m_inverse; }
