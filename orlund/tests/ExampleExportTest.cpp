@@ -23,11 +23,13 @@
 #include <ifc4/IfcMaterialSelect.h>
 #include <ifc4/IfcOpeningElement.h>
 #include <ifc4/IfcPolygonalBoundedHalfSpace.h>
+#include <ifc4/IfcPolygonalFaceSet.h>
 #include <ifc4/IfcRelAssociatesMaterial.h>
 #include <ifc4/IfcRelConnectsPathElements.h>
 #include <ifc4/IfcRelContainedInSpatialStructure.h>
 #include <ifc4/IfcRelFillsElement.h>
 #include <ifc4/IfcRelVoidsElement.h>
+#include <ifc4/IfcRoof.h>
 #include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcSite.h>
 #include <ifc4/IfcSlab.h>
@@ -182,8 +184,12 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
   for (const char* property :
        {"'LoadBearing',$,IFCBOOLEAN(.T.)", "'Combustible',$,IFCBOOLEAN(.F.)", "'Reference',$,IFCIDENTIFIER('W-001')",
         "'Mark',$,IFCTEXT('W-101')", "'ExportedName',$,IFCLABEL(", "'Storey',$,IFCLABEL('Ground Floor')",
-        "'Storey',$,IFCLABEL('First Floor')", ",'DoorLining',$,200.,40.,"})
+        "'Storey',$,IFCLABEL('First Floor')", ",'DoorLining',$,200.,40.,", "'Reference',$,IFCIDENTIFIER('CW-1')"})
     EXPECT_NE(text.find(property), std::string::npos) << property;
+  // Wall 1102's own property sets in the design (its Reference W-02, a thermal transmittance of
+  // 0.24) are no source of the IFC4 export.
+  for (const char* own : {"'W-02'", "IFCTHERMALTRANSMITTANCEMEASURE("})
+    EXPECT_EQ(text.find(own), std::string::npos) << own;
   // The fire rating both catalog walls share with their catalog item is their type's alone: one
   // WallData set, held by the wall type.
   const size_t wallData = text.find(",'WallData',");
@@ -205,6 +211,18 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
   ASSERT_NE(site, nullptr);
   EXPECT_EQ(sites.Next(), nullptr);
   EXPECT_NE(ProductShape_FindRepresentation(site, "Body"), nullptr);
+  // The roof is its two roof planes, a face each, without the volume of its thickness.
+  RoseCursor roofs(design, ifc4::IfcRoof::Domain());
+  const auto* roof = rose_cast<ifc4::IfcRoof>(roofs.Next());
+  ASSERT_NE(roof, nullptr);
+  const ifc4::IfcShapeRepresentation* roofBody = ProductShape_FindRepresentation(roof, "Body");
+  ASSERT_NE(roofBody, nullptr);
+  ASSERT_EQ(roofBody->Items().size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const auto* plane = rose_cast<ifc4::IfcPolygonalFaceSet>(roofBody->Items()[i]);
+    ASSERT_NE(plane, nullptr) << i;
+    EXPECT_EQ(plane->Faces().size(), 1u) << i;
+  }
   // The house is assigned element by element: both storeys, each containing the four walls of its
   // own height among its elements, the ground floor the garden wall too.
   std::map<std::string, std::pair<size_t, size_t>> contained;  // storey -> elements, walls

@@ -22,6 +22,10 @@ class ExampleExport : public vtest::DesignFixture {
   std::string Export() {
     std::string error;
     EXPECT_TRUE(vtest::LoadExampleDesign(&error)) << error;
+    return Write();
+  }
+  // Exports the loaded design; the file's text.
+  std::string Write() {
     stest::ClearMessages();
     vtest::HeaderList header;
     VelmoraAPI_Export(pw::FromUtf8(OutputPath()).c_str(), 1.0, 1000.0, header.Get(), false, false);
@@ -53,6 +57,18 @@ TEST_F(ExampleExport, WritesTheProjectUnits) {
   }
   EXPECT_TRUE(scriptLoaded);
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+}
+
+// The script's Reference of a catalog wall, its catalog item, is given after
+// the mapping tables' mark, and the first value of a property is kept: a
+// marked wall keeps its mark, an unmarked one (the fixture's small design)
+// gets its catalog item.
+TEST_F(ExampleExport, ScriptReferenceOnlyWhereTheTablesGiveNone) {
+  EXPECT_NE(Write().find("'Reference',$,IFCIDENTIFIER('Default')"), std::string::npos);
+  const std::string example = Export();
+  EXPECT_NE(example.find("'Reference',$,IFCIDENTIFIER('W-001')"), std::string::npos);
+  EXPECT_NE(example.find("'Reference',$,IFCIDENTIFIER('W-101')"), std::string::npos);
+  EXPECT_EQ(example.find("'Reference',$,IFCIDENTIFIER('Default')"), std::string::npos);
 }
 
 // The example's ExportEntity on a few objects, as the property export runs it.
