@@ -35,10 +35,6 @@ size_t PlacementContext::TransformKeyHash::operator()(const TransformKey& key) c
   return static_cast<size_t>(h);
 }
 
-size_t PlacementContext::PlacementKeyHash::operator()(const PlacementKey& key) const {
-  return Mix(reinterpret_cast<uintptr_t>(key.first), reinterpret_cast<uintptr_t>(key.second));
-}
-
 PlacementContext::PlacementContext()
     : m_points{PointCache(kPointTolerance), PointCache(kPointTolerance), PointCache(kPointTolerance)},
       m_directions{PointCache(kDirectionTolerance), PointCache(kDirectionTolerance), PointCache(kDirectionTolerance)} {}
@@ -61,8 +57,6 @@ void PlacementContext::Release() {
 
 void PlacementContext::Clear() {
   m_axisPlacements.clear();
-  m_localPlacements.clear();
-  m_localPlacementKeys.clear();
   for (PointCache& cache : m_points) cache.Clear();
   for (PointCache& cache : m_directions) cache.Clear();
   m_design = nullptr;
@@ -151,16 +145,9 @@ ifc2x3::IfcLocalPlacement* PlacementContext::GetLocalPlacementFor(ifc2x3::IfcAxi
   ifc2x3::IfcObjectPlacement* parent = nullptr;
   if (relativeTo)
     parent = rose_cast<ifc2x3::IfcObjectPlacement>(rose_resolve(relativeTo->GetObject("ObjectPlacement")));
-  if (!m_shareInstances) return CreateLocalPlacement(axes, parent);
-  const PlacementKey key{axes, parent};
-  if (const auto it = m_localPlacements.find(key); it != m_localPlacements.end() && !it->second->IsTrashed())
-    return it->second;
-  ifc2x3::IfcLocalPlacement* placement = CreateLocalPlacement(axes, parent);
-  if (placement) {
-    m_localPlacements[key] = placement;
-    m_localPlacementKeys[placement] = key;
-  }
-  return placement;
+  // Never shared: a local placement places exactly one product. Its axis
+  // placement, point and directions are shared instead.
+  return CreateLocalPlacement(axes, parent);
 }
 
 const Transform* PlacementContext::MakeRelative(const Transform* transform, ifc2x3::IfcProduct* relativeTo,
@@ -207,15 +194,9 @@ void PlacementContext::NormalizeTransform(Transform* t, bool zUp) {
 
 void PlacementContext::ReleasePlacement(ifc2x3::IfcObjectPlacement* placement) {
   if (!placement || placement->IsTrashed()) return;
-  // Still the placement of a product, or the parent of another placement
-  // (relative mode shares none, yet a child may still refer to it): kept.
+  // Still the placement of a product (one moved it over), or the parent of
+  // another placement: kept.
   if (!placement->UsedIn(ifc2x3::IfcProduct::Domain(), "ObjectPlacement").empty()) return;
   if (!placement->UsedIn(ifc2x3::IfcLocalPlacement::Domain(), "PlacementRelTo").empty()) return;
-  if (auto* local = rose_cast<ifc2x3::IfcLocalPlacement>(placement)) {
-    if (const auto it = m_localPlacementKeys.find(local); it != m_localPlacementKeys.end()) {
-      m_localPlacements.erase(it->second);
-      m_localPlacementKeys.erase(it);
-    }
-  }
   placement->MoveToTrash();
 }

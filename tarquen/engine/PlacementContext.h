@@ -1,16 +1,15 @@
 // Placements, points and directions of one model; the context of the model
 // opened last is the current one. Identical instances are made once: points
-// within 0.0001 host units, directions within 1e-7 (ratios as given), axis
-// placements of bit-identical transforms and local placements of the same
-// axis placement and parent. Everything cached belongs to one design: a
-// context that meets another current design forgets it first.
+// within 0.0001 host units, directions within 1e-7 (ratios as given) and axis
+// placements of bit-identical transforms. A local placement places one
+// product only, so each call makes a new one. Everything cached belongs to
+// one design: a context that meets another current design forgets it first.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-#include <utility>
 
 #include "engine/PointCache.h"
 
@@ -38,10 +37,10 @@ class PlacementContext {
   void Release();
   // Forgets every instance handed out: maps and point and direction caches.
   void Clear();
-  // Sets whether axis and local placements are shared.
+  // Sets whether axis placements are shared.
   void SetUseWCS(bool share) { m_shareInstances = share; }
 
-  // The placement of a product: relative to relativeTo's placement (the
+  // A new placement for one product: relative to relativeTo's placement (the
   // transform made relative first unless alreadyRelative), or a world
   // placement in world mode. Null when no instance can be made.
   ifc2x3::IfcLocalPlacement* GetLocalPlacement(const Transform* transform, ifc2x3::IfcProduct* relativeTo,
@@ -69,7 +68,7 @@ class PlacementContext {
   ifc2x3::IfcDirection* GetDirection(const double xyz[3], int dimension);
 
   bool m_useWcs = true;          // world coordinates: placements without a parent
-  bool m_shareInstances = true;  // axis and local placements looked up first
+  bool m_shareInstances = true;  // axis placements looked up first
 
  private:
   struct TransformKey {
@@ -79,10 +78,6 @@ class PlacementContext {
   struct TransformKeyHash {
     size_t operator()(const TransformKey& key) const;
   };
-  using PlacementKey = std::pair<ifc2x3::IfcAxis2Placement3D*, ifc2x3::IfcObjectPlacement*>;
-  struct PlacementKeyHash {
-    size_t operator()(const PlacementKey& key) const;
-  };
 
   // Forgets what belongs to a design that is no longer the current one.
   void FollowCurrentDesign();
@@ -90,8 +85,6 @@ class PlacementContext {
 
   RoseDesign* m_design = nullptr;  // of every cached instance; null while nothing is cached
   std::unordered_map<TransformKey, ifc2x3::IfcAxis2Placement3D*, TransformKeyHash> m_axisPlacements;
-  std::unordered_map<PlacementKey, ifc2x3::IfcLocalPlacement*, PlacementKeyHash> m_localPlacements;
-  std::unordered_map<ifc2x3::IfcLocalPlacement*, PlacementKey> m_localPlacementKeys;
   PointCache m_points[3];
   PointCache m_directions[3];
 };

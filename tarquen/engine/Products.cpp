@@ -80,6 +80,16 @@ void SetDefaultEnumerations(RoseObject* product, std::wstring& predefinedType) {
 
 bool IsVoidClass(const wchar_t* name) { return std::wcscmp(name, VOID_CLASS) == 0; }
 
+// A proxy must have a name in the schema, yet an element without label or
+// data group brings none: it is named by the identifier of the element it
+// comes from, or by its class without one.
+void NameUnnamedProxy(ifc2x3::IfcRoot* entity) {
+  auto* proxy = rose_cast<ifc2x3::IfcBuildingElementProxy>(entity);
+  if (!proxy || (proxy->Name() && *proxy->Name())) return;
+  const KCElementDescr* element = CurrentModelContext_get()->element;
+  proxy->Name(element ? std::to_string(element->el.id).c_str() : proxy->RoseObject::Domain()->Name());
+}
+
 bool FilterAllows(const RoseDomain* type) {
   ViewDefinitionOptions* options = ViewDefinitionOptions::GetCurrent();
   return !options || options->IsEntityTypeAllowed(type);
@@ -254,5 +264,6 @@ VNTarquenResult VNTarquenModel::AddRoot(VNTarquenModel* model, ifc2x3::IfcRoot* 
   if (!entity) return VNTarquen_SUCCESS;
   if (model->design) entity->MoveTo(model->design, 100);
   if (auto* product = rose_cast<ifc2x3::IfcProduct>(entity)) product->SetRepresentationContexts();
+  NameUnnamedProxy(entity);
   return RegisterRoot(model, entity, 0);
 }

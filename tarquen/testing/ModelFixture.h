@@ -20,6 +20,8 @@
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
 #include "engine/ViewDefinitionOptions.h"
+#include "ifc2x3/IfcBuildingElementProxy.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
 
 namespace tarquen::testing {
 
@@ -93,6 +95,16 @@ class ModelFixture : public ::testing::Test {
     m_current = std::make_unique<CurrentModelScope>(m_model, nullptr);
   }
   RoseDesign* Design() const { return m_model->design; }
+  // A named proxy at the origin that shows the shape: in a valid file every
+  // product shape belongs to exactly one product.
+  ifc2x3::IfcBuildingElementProxy* ShowOnProduct(ifc2x3::IfcProductDefinitionShape* shape) {
+    auto* proxy = ifc2x3::IfcBuildingElementProxy::Create(Design());
+    proxy->InitGlobalIdAndOwner();
+    proxy->Name("Holder");
+    EXPECT_EQ(VNTarquenModel::SetIdentityPlacement(m_model, proxy, nullptr), 0);
+    proxy->Representation(shape);
+    return proxy;
+  }
   // An id list from its text form, freed at the end of the test.
   vnidlist* Ids(const std::wstring& text) {
     vnidlist* ids = nullptr;

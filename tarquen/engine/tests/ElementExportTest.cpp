@@ -268,6 +268,38 @@ TEST_F(ElementExport, ALongNameIsCutAndReported) {
   }
 }
 
+// A proxy must have a name: one that is given none is named after its element
+// (by its class without one); other classes keep their fallback name.
+TEST_F(ElementExport, AProxyWithoutANameIsNamedAfterItsElement) {
+  struct Case {
+    const wchar_t* classText;
+    const wchar_t* name;  // null: none given
+    bool element;
+    const char* expected;
+  } cases[] = {
+      {L"", L"P1", true, "P1"},
+      {L"", L"", true, "17"},
+      {L"", nullptr, true, "17"},
+      {L"", nullptr, false, "IfcBuildingElementProxy"},
+      {L"IfcColumn", nullptr, true, "IfcColumn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    std::wstring text = c.classText;
+    std::wstring name = c.name ? c.name : L"";
+    const Transform at = Translation(10000.0 * static_cast<double>(&c - cases), 0, 0);
+    ASSERT_EQ(VNTarquenModel_addBreps(m_model, nullptr, m_breps, c.element ? m_element : nullptr, &at, 1.0, 0.0,
+                                      text.data(), c.name ? name.data() : nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+    ifc2x3::IfcProduct* product = Last<ifc2x3::IfcProduct>();
+    ASSERT_NE(product, nullptr);
+    EXPECT_STREQ(product->Name(), c.expected);
+  }
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("elements.ifc")), "IFC2X3", false);
+}
+
 // Walls and shared chairs written: valid, and every product meshed by web-ifc.
 TEST_F(ElementExport, ExportedProductsMakeAValidFile) {
   ASSERT_EQ(AddBreps(L"IfcWallStandardCase"), 0);

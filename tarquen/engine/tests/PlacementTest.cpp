@@ -3,6 +3,7 @@
 // orthonormal transform, and which placements may be dropped.
 #include <algorithm>
 #include <array>
+#include <set>
 #include <vector>
 
 #include <hsa/core/cvx.h>
@@ -127,12 +128,17 @@ TEST_F(Placements, TheNearestOfSeveralMatchesIsFound) {
   EXPECT_EQ(cache.Find(notANumber), nullptr);  // matches nothing, not even itself
 }
 
-TEST_F(Placements, BitIdenticalTransformsShareOnePlacement) {
+// A local placement places one product only; what it is made of is shared.
+TEST_F(Placements, BitIdenticalTransformsShareOneAxisPlacement) {
   const Transform t = Moved(10000, 20000, 0);
   ifc2x3::IfcLocalPlacement* first = Context()->GetLocalPlacement(&t, nullptr, false);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(Context()->GetLocalPlacement(&t, Wall(), false), first);  // world mode ignores the product
+  ifc2x3::IfcLocalPlacement* second = Context()->GetLocalPlacement(&t, Wall(), false);  // world mode ignores it
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(Axes(second), Axes(first));
   EXPECT_FALSE(first->isset_PlacementRelTo());
+  EXPECT_FALSE(second->isset_PlacementRelTo());
   EXPECT_EQ(Numbers(Axes(first)->Location()->Coordinates()), (std::vector<double>{1, 2, 0}));
 
   Transform lastBit = t;
@@ -143,6 +149,25 @@ TEST_F(Placements, BitIdenticalTransformsShareOnePlacement) {
   EXPECT_EQ(Axes(other)->Location(), Axes(first)->Location());
   EXPECT_EQ(Axes(other)->Axis(), Axes(first)->Axis());
   EXPECT_EQ(Axes(other)->RefDirection(), Axes(first)->RefDirection());
+}
+
+// Products placed alike, the way the export places a storey's elements: each
+// gets its own placement, so no placement places more than one product.
+TEST_F(Placements, ProductsPlacedAlikeHaveAPlacementEach) {
+  const Transform at = Moved(1000, 0, 0);
+  std::set<ifc2x3::IfcLocalPlacement*> placements;
+  std::set<ifc2x3::IfcAxis2Placement3D*> axes;
+  for (int i = 0; i < 45; ++i) {
+    ifc2x3::IfcProduct* product = Wall();
+    ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, product, &at, nullptr), 0);
+    auto* placement = product->ObjectPlacement<ifc2x3::IfcLocalPlacement>();
+    ASSERT_NE(placement, nullptr);
+    placements.insert(placement);
+    axes.insert(Axes(placement));
+    EXPECT_EQ(placement->UsedIn(ifc2x3::IfcProduct::Domain(), "ObjectPlacement").size(), 1u);
+  }
+  EXPECT_EQ(placements.size(), 45u);
+  EXPECT_EQ(axes.size(), 1u);
 }
 
 TEST_F(Placements, RelativeModeMakesNewPlacementsRelativeToTheProduct) {
@@ -203,18 +228,20 @@ TEST_F(Placements, APlacementStillInUseIsKept) {
   ifc2x3::IfcProduct* b = Wall();
   const Transform shared = Moved(1000, 0, 0), elsewhere = Moved(2000, 0, 0), third = Moved(3000, 0, 0);
   ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, a, &shared, nullptr), 0);
-  ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, b, &shared, nullptr), 0);
   auto* old = a->ObjectPlacement<ifc2x3::IfcLocalPlacement>();
-  ASSERT_EQ(old, b->ObjectPlacement<ifc2x3::IfcLocalPlacement>());
+  ifc2x3::IfcAxis2Placement3D* oldAxes = Axes(old);
+  b->ObjectPlacement(old);  // taken over, as a wall takes its form's placement
 
   ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, a, &elsewhere, nullptr), 0);
   EXPECT_FALSE(old->IsTrashed());  // b still uses it
   ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, b, &elsewhere, nullptr), 0);
   EXPECT_TRUE(old->IsTrashed());
-  // Dropped from the map too: the same transform gets a new placement.
+  EXPECT_NE(a->ObjectPlacement(), b->ObjectPlacement());
+  // Its axis placement stays and is still shared.
   ifc2x3::IfcLocalPlacement* again = Context()->GetLocalPlacement(&shared, nullptr, false);
   EXPECT_NE(again, old);
   EXPECT_FALSE(again->IsTrashed());
+  EXPECT_EQ(Axes(again), oldAxes);
 
   // A parent of another placement is kept in either mode.
   for (int useWcs : {1, 0}) {

@@ -389,6 +389,7 @@ TEST_F(Bodies, AxisCurveReplacesTheAxisItems) {
 TEST_F(Bodies, WrittenBodiesAreValid) {
   auto* shape = IfcProductDefinitionShape::Create(Design());
   shape->init_Representations();
+  ShowOnProduct(shape);
   const DRange3d range{{0, 0, 0}, {10000, 20000, 30000}};
   for (const char* kinds : {"b", "bs"}) {
     BrepList breps;

@@ -399,6 +399,7 @@ TEST_F(SweptSolids, RectangleProfilesRoundTheirSides) {
 TEST_F(SweptSolids, WrittenSweptBodiesAreValid) {
   auto* shape = IfcProductDefinitionShape::Create(Design());
   shape->init_Representations();
+  ShowOnProduct(shape);
   BrepList profile;
   Rectangle(profile, Transform::Identity());
   SweepDescriptor down;
