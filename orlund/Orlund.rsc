@@ -87,7 +87,17 @@
       "102": "The preferences in %s are damaged and were not used.",
       "103": "The schema files in %s are damaged or belong to another version; the IFC plug-in is not started.",
       "104": "The output path %s is longer than 255 characters; nothing is exported.",
-      "105": "The IFC export to %s failed."
+      "105": "The IFC export to %s failed.",
+      "106": "The element at position %d of model %s is left out: it could not be read.",
+      "107": "Element %s is left out: elements of type %s are exported only with a label or a data group.",
+      "108": "Element %s is left out: it is not visible for export.",
+      "109": "Element %s is left out: the export's filter leaves out its class %s.",
+      "110": "Element %s is left out: no product of its class %s can be made.",
+      "111": "Element %s is left out: the space of its label could not be read.",
+      "112": "Element %s is left out: no form could be made of its space's body.",
+      "113": "Element %s is left out: construction elements without a label are not exported (type %s).",
+      "114": "Element %s is left out: elements of type %s are not exported.",
+      "115": "Element %s is left out: its building-framework handler does not export it (type %s)."
     }
   },
   "commandTables": [

@@ -47,6 +47,7 @@ constexpr int kTypeCell = 2, kTypeLine = 3, kTypeLineString = 4, kTypeShape = 6,
 constexpr double kPointTolerance = 0.0001;
 constexpr double kFeatureSolidFactor = 10.0;
 constexpr int kFailure = 32768;
+constexpr int kNoProduct = 13;  // the engine can make no product of the class
 
 bool Level2(int level) { return level == kVNIfcStructureLevel; }
 
@@ -116,6 +117,11 @@ Transform CellTransform(const KCElementDescr* element, bool always) {
   return transform;
 }
 
+// The class of a class text for the log; none stands for the proxy the engine makes instead.
+std::wstring ClassName(const wchar_t* classText) {
+  return classText && *classText ? std::wstring(classText) : std::wstring(L"IfcBuildingElementProxy");
+}
+
 void VerboseError(VNIfcExportSettings* settings, KCElementDescr* element, const vnidlist* ids, int number) {
   if (VNIfcExporter_isVerboseLog()) VNIfcExporter_logElementError(settings, element, ids, number);
 }
@@ -150,8 +156,10 @@ int ExportBreps(VNIfcExportSettings* settings, KCElementDescr** descr, vnbreplis
       AddBreps(settings, *descr, breps, transform, tolerance, t, identity, sharedCellName, rows, areaRows, withClass);
   if (result == 0)
     identity.Stored(descr);
-  else if (result != 13)
+  else if (result != kNoProduct)
     VerboseError(settings, *descr, nullptr, kMsgBodies);
+  else
+    VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutNoProduct, ClassName(withClass ? t.classText.Get() : nullptr));
   return result;
 }
 
@@ -216,7 +224,10 @@ bool IsOwnCompoundMember(const KCElementDescr* element, const std::wstring& clas
 int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* refModel, KCElementDescr** descr,
                                 VNIfcFormRecipeCollector* collector, int level) {
   if (!settings || !descr || !*descr) return kFailure;
-  if (!vnhelper_isVisibleForExport(*descr)) return 0;
+  if (!vnhelper_isVisibleForExport(*descr)) {
+    VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutInvisible);
+    return 0;
+  }
   VNTarquenModel* model = settings->model;
   const double scale = VNTarquenModel_getScaleUORsToMeters(model);
   if (Level2(level)) VNTarquenModel_elementStartEnd(model, *descr);
@@ -250,12 +261,19 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
               HSA_SUCCESS ||
           !components.chain) {
         result = kFailure;
+        VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutSpaceOfLabel);
       } else {
-        PlxModelRef* spaceModel = (*descr)->modelRef;
-        hsaElmdscr_freeAll(descr);
-        if (VNElmdscr_readToMasterGirderlySafe(descr, components.chain->filePos, spaceModel) != HSA_SUCCESS)
+        KCElementDescr* space = nullptr;
+        if (VNElmdscr_readToMasterGirderlySafe(&space, components.chain->filePos, (*descr)->modelRef) != HSA_SUCCESS ||
+            !space) {
           result = kFailure;
-        replaced = true;
+          VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutSpaceOfLabel);
+          hsaElmdscr_freeAll(&space);
+        } else {
+          hsaElmdscr_freeAll(descr);
+          *descr = space;
+          replaced = true;
+        }
       }
     }
     if (result == 0 && *descr) {
@@ -348,7 +366,10 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgDoorWindowForm, 1023, t.classText.value,
                         std::to_wstring(element->el.id), t.family.value, t.part.value);
 
-  if (Level2(level) && !VNTarquenModel_isToExport(settings->model, t.classText.Get(), t.family.Get())) return kFailure;
+  if (Level2(level) && !VNTarquenModel_isToExport(settings->model, t.classText.Get(), t.family.Get())) {
+    VNIfcExporter_logLeftOut(element, kVNIfcMsgLeftOutByFilter, ClassName(t.classText.value.c_str()));
+    return kFailure;
+  }
   if (VNTarquenModel_isNotAProduct(settings->model, t.classText.Get())) {
     const Identity identity(settings, element, rows, type == kTypeSharedCell);
     const int result =
@@ -492,7 +513,10 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
       hsaVNFormRecipeSmoothList_constructFromBrep(&recipes, breps.list, std::max(space.height, settings->tolerance),
                                                   &up, 1, 1);
     }
-    if (!recipes) return kFailure;
+    if (!recipes) {
+      VNIfcExporter_logLeftOut(element, kVNIfcMsgLeftOutNoSpaceForm);
+      return kFailure;
+    }
     vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
     vnidlist* recipeIds = nullptr;
     if (type != kTypeSharedCell) hsaVNFormRecipe_getIdList(first, &recipeIds);
@@ -532,7 +556,10 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
                                                      nullptr, settings->tolerance, settings->maxFacetLength, nullptr,
                                                      t.firstText.Get(), t.name.Get(), rows, t.catalogItem.list,
                                                      areaRows, identity.Get(), settings->useDataGroupGuid);
-    if (result == 0) identity.Stored(descr);
+    if (result == 0)
+      identity.Stored(descr);
+    else
+      VerboseError(settings, element, identity.Get(), kMsgSpaceForms);
     hsaVNFormRecipeList_free(&recipes);
     return result;
   }

@@ -93,6 +93,13 @@ void LogElementMessage(VNIfcExportSettings* settings, KCElementDescr* descr, con
   LogTagged(priority, number, VNIfcApp_formatMessage(number, 1023, subject), descr);
 }
 
+// An element whose descriptor could not be read is named by its place in its model.
+void LogUnread(uint32_t position, PlxModelRef* model) {
+  if (!VNIfcExporter_isVerboseLog()) return;
+  VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgLeftOutUnread, 1023, static_cast<int>(position),
+                      ModelName(model));
+}
+
 // The completion bar of one model's scan, with the remaining time after five minutes.
 class ScanProgress {
  public:
@@ -230,14 +237,17 @@ int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* ref
         uint32_t readPos = 0;
         if (hsaElmdscr_read(&descr, position, model, 0, &readPos) != HSA_SUCCESS ||
             !VNIfcExporter_readElement(&descr, position, model, &readPos)) {
+          LogUnread(position, model);
           hsaElmdscr_freeAll(&descr);
           continue;
         }
         ++counted;
-        if (VNIfcExporter_isElementToExport(descr)) {
+        if (const int why = VNIfcExporter_whyLeftOut(descr); why == 0) {
           const int one = VNIfcExporter_exportElement(settings, refModel, &descr, collector, level);
           if (one == 0) ++exported;
           result += one;
+        } else {
+          VNIfcExporter_logLeftOut(descr, why, std::to_wstring(descr->el.type));
         }
         hsaElmdscr_freeAll(&descr);
         progress.Counted(counted);
@@ -282,21 +292,23 @@ bool VNIfcExporter_hasPrimaryGraphic(const KCElementDescr* element) {
   return false;
 }
 
-bool VNIfcExporter_isElementToExport(const KCElementDescr* element) {
+bool VNIfcExporter_isElementToExport(const KCElementDescr* element) { return VNIfcExporter_whyLeftOut(element) == 0; }
+
+int VNIfcExporter_whyLeftOut(const KCElementDescr* element) {
   if (vnhelper_config_IgnoreConstructionElems() && !VNIfcExporter_hasPrimaryGraphic(element)) {
     vnlabel* label = nullptr;
     const bool labelled = hsaVNLabel_getFromElement(&label, element) == HSA_SUCCESS;
     hsaVNLabel_free(&label);
-    return labelled;
+    return labelled ? 0 : kVNIfcMsgLeftOutConstruction;
   }
-  if (!element) return true;
+  if (!element) return 0;
   switch (element->el.type) {
     case 27:
     case 37:
-      return false;
+      return kVNIfcMsgLeftOutType;
     case 2:
     case 106:
-      return VNIfcExport_isExportableHandler(element);
+      return VNIfcExport_isExportableHandler(element) ? 0 : kVNIfcMsgLeftOutByHandler;
     case 3:
     case 4:
     case 6:
@@ -308,10 +320,10 @@ bool VNIfcExporter_isElementToExport(const KCElementDescr* element) {
       vnlabel* label = nullptr;
       const bool labelled = hsaVNLabel_getFromElement2(&label, element) == HSA_SUCCESS;
       hsaVNLabel_free(&label);
-      return labelled || hsaVNElement_hasDGData(element, L"DataGroupInstances");
+      return labelled || hsaVNElement_hasDGData(element, L"DataGroupInstances") ? 0 : kVNIfcMsgLeftOutPlainGraphics;
     }
     default:
-      return true;
+      return 0;
   }
 }
 
@@ -332,6 +344,11 @@ void VNIfcExporter_logElementError(VNIfcExportSettings* settings, KCElementDescr
 void VNIfcExporter_logElementWarning(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
                                      int messageNumber) {
   LogElementMessage(settings, descr, ids, messageNumber, VNIfcPriority::Warning);
+}
+
+void VNIfcExporter_logLeftOut(const KCElementDescr* descr, int number, const std::wstring& detail) {
+  if (!VNIfcExporter_isVerboseLog()) return;
+  LogTagged(VNIfcPriority::Warning, number, VNIfcApp_formatMessage(number, 1023, ElementIdText(descr), detail), descr);
 }
 
 int VNIfcExporter_logProblemElement(VNIfcExportSettings* settings, KCElementDescr* descr) {

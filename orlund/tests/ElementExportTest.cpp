@@ -206,3 +206,41 @@ TEST_F(ElementRun, AFormThatFailsIsExportedAsBreps) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the verbose log every element the walk leaves out is named with the reason; what is
+// exported is not (a plain cylinder, a proxy named after its element).
+TEST_F(ElementRun, ElementsLeftOutAreNamedWithTheReason) {
+  const std::string text = Export(R"([
+      {"id": 61, "pos": 1, "type": 3, "level": 1, "vertices": [[0, 0, 0], [1000, 0, 0]]},
+      {"id": 62, "pos": 2, "type": 27, "level": 1, "order": 2, "closed": false, "poles": [[0, 0, 0], [1000, 0, 0]]},
+      {"id": 63, "pos": 3, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
+       "space": {"spaceType": 1, "height": 2800,
+                 "footprint": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]}},
+      {"id": 64, "pos": 4, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000], "baseRadius": 500,
+       "topRadius": 500}])",
+                                  "run", {{L"IFC_LOG_VERBOSE", L"1"}});
+  hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
+  ASSERT_EQ(Count(text, "IFCBUILDINGELEMENTPROXY("), 1u);
+  const size_t proxy = text.find("IFCBUILDINGELEMENTPROXY(");
+  EXPECT_NE(text.substr(proxy, text.find(';', proxy) - proxy).find(",'64',"), std::string::npos);  // its Name
+  if (!VNIfcExporter_isVerboseLog()) GTEST_SKIP() << "IFC_LOG_VERBOSE is read once per process: read off before";
+  const std::wstring log = vtest::ReadExportLog(Path("out/run.ifc.log"));
+  const struct {
+    int number;
+    std::string text;
+  } expected[] = {
+      {kVNIfcMsgLeftOutPlainGraphics, Text(kVNIfcMsgLeftOutPlainGraphics, std::wstring(L"61"), std::wstring(L"3"))},
+      {kVNIfcMsgLeftOutType, Text(kVNIfcMsgLeftOutType, std::wstring(L"62"), std::wstring(L"27"))},
+      {kVNIfcMsgLeftOutNoSpaceForm, Text(kVNIfcMsgLeftOutNoSpaceForm, std::wstring(L"63"), std::wstring())},
+  };
+  for (const auto& e : expected) {
+    EXPECT_NE(e.text.find("is left out"), std::string::npos) << e.text;
+    EXPECT_NE(log.find(L"ResID " + std::to_wstring(e.number) + L": " + pw::FromUtf8(e.text)), std::wstring::npos)
+        << e.text;
+  }
+  EXPECT_EQ(log.find(L"Element 64 is left out"), std::wstring::npos);
+}
+
+}  // namespace

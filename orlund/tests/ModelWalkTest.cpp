@@ -117,22 +117,25 @@ TEST_F(ModelWalk, ElementsByKind) {
   ])";
   LoadDesign("{}", "", elements);
   ASSERT_FALSE(HasFatalFailure());
+  // What is left out says why (the message the verbose log names it with).
   const struct {
     uint32_t position;
     bool exported;
+    int reason;
     const char* why;
-  } cases[] = {{1, false, "type 27, even labelled"},
-               {2, false, "type 37, even labelled"},
-               {3, false, "shape without label or data group"},
-               {4, true, "labelled shape"},
-               {5, true, "text"},
-               {6, false, "cell of a framework handler"},
-               {7, true, "plain cell"},
-               {8, true, "other types"}};
+  } cases[] = {{1, false, kVNIfcMsgLeftOutType, "type 27, even labelled"},
+               {2, false, kVNIfcMsgLeftOutType, "type 37, even labelled"},
+               {3, false, kVNIfcMsgLeftOutPlainGraphics, "shape without label or data group"},
+               {4, true, 0, "labelled shape"},
+               {5, true, 0, "text"},
+               {6, false, kVNIfcMsgLeftOutByHandler, "cell of a framework handler"},
+               {7, true, 0, "plain cell"},
+               {8, true, 0, "other types"}};
   for (const auto& c : cases) {
     KCElementDescr* element = nullptr;
     ASSERT_EQ(hsaElmdscr_read(&element, c.position, hsaModelRef_getActive()), HSA_SUCCESS) << c.why;
     EXPECT_EQ(VNIfcExporter_isElementToExport(element), c.exported) << c.why;
+    EXPECT_EQ(VNIfcExporter_whyLeftOut(element), c.reason) << c.why;
     hsaElmdscr_freeAll(&element);
   }
 }

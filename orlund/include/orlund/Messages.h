@@ -13,14 +13,24 @@ using VNIfcPriority = Corvane::PlxPlatform::OutputMessagePriority;
 
 // Message numbers of the plug-in's own list that are not the system's: the notice of a command or
 // dialog action whose work comes later, a refused file name, a refused preferences image, schema
-// files that the IFC2x3 engine refuses, a key-in output path too long to be used as given and an
-// export run that did not write its file.
+// files that the IFC2x3 engine refuses, a key-in output path too long to be used as given, an
+// export run that did not write its file, and the reasons why the walk leaves an element out.
 inline constexpr int kVNIfcMsgNotBuiltYet = 100;
 inline constexpr int kVNIfcMsgFileNameRefused = 101;
 inline constexpr int kVNIfcMsgPreferencesDamaged = 102;
 inline constexpr int kVNIfcMsgSchemaFilesRefused = 103;
 inline constexpr int kVNIfcMsgKeyinPathTooLong = 104;
 inline constexpr int kVNIfcMsgExportFailed = 105;
+inline constexpr int kVNIfcMsgLeftOutUnread = 106;
+inline constexpr int kVNIfcMsgLeftOutPlainGraphics = 107;
+inline constexpr int kVNIfcMsgLeftOutInvisible = 108;
+inline constexpr int kVNIfcMsgLeftOutByFilter = 109;
+inline constexpr int kVNIfcMsgLeftOutNoProduct = 110;
+inline constexpr int kVNIfcMsgLeftOutSpaceOfLabel = 111;
+inline constexpr int kVNIfcMsgLeftOutNoSpaceForm = 112;
+inline constexpr int kVNIfcMsgLeftOutConstruction = 113;
+inline constexpr int kVNIfcMsgLeftOutType = 114;
+inline constexpr int kVNIfcMsgLeftOutByHandler = 115;
 
 // Opens the plug-in's resource file for the life of the plug-in (null path: its own); the
 // messages are read from it. Closed by VNIfcApp_closeResources.

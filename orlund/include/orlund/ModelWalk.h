@@ -3,6 +3,7 @@
 // scanned, filtered by kind and handed to the element exporter; the problem-element work file and
 // the element loggers the element exporters use.
 #include <cstdint>
+#include <string>
 
 #include <orlund/ExportContext.h>
 
@@ -28,6 +29,8 @@ int VNIfcExporter_countVisibleModels();
 int VNIfcExporter_readElement(KCElementDescr** descr, uint32_t filePos, PlxModelRef* model, uint32_t* readPos);
 // Whether a scanned element is handed to the element exporter.
 bool VNIfcExporter_isElementToExport(const KCElementDescr* element);
+// 0 for an element to export, else the message that says why the walk leaves it out.
+int VNIfcExporter_whyLeftOut(const KCElementDescr* element);
 // An element of the chain or its components that is graphic and of the primary class.
 bool VNIfcExporter_hasPrimaryGraphic(const KCElementDescr* element);
 
@@ -48,5 +51,8 @@ void VNIfcExporter_logElementError(VNIfcExportSettings* settings, KCElementDescr
 void VNIfcExporter_logElementWarning(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
                                      int messageNumber);
 int VNIfcExporter_logProblemElement(VNIfcExportSettings* settings, KCElementDescr* descr);
+// An element the walk leaves out without a failure of its own, named with the reason (message
+// `number`, formatted with its identifier and `detail`) when the log is verbose.
+void VNIfcExporter_logLeftOut(const KCElementDescr* descr, int number, const std::wstring& detail = std::wstring());
 // IFC_LOG_VERBOSE greater than 0, read once per process.
 bool VNIfcExporter_isVerboseLog();
