@@ -32,6 +32,11 @@ const std::string kStoreyName(1500, 'G');
 // A building of two storeys (9004 at 0, 9005 at 3000 mm) and a wall on each.
 class BadDesign : public PluginFixture {
  protected:
+  void SetUp() override {
+    PluginFixture::SetUp();
+    if (HasFatalFailure()) return;
+    HSA_REQUIRE_SCHEMAS();  // every case exports
+  }
   // Writes house.plx (with the references and elements given) and its storey assignment file,
   // then starts the plug-in on it.
   void Start(const std::string& references, const std::string& elements, const std::string& floors = "") {
