@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The house style, checked as CI checks it: every tracked C/C++ file formatted as .clang-format says
-# (Debian's clang-format 14), and no library outside host/ including a header that host modules
-# keep for each other.
+# (Debian's clang-format 14), no library outside host/ including a header that host modules
+# keep for each other, and no ../ include between host modules or Velmora's parts (the build
+# gives each only the include folders of what it may use).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FORMAT=${CLANG_FORMAT:-clang-format}
@@ -18,6 +19,11 @@ fi
 if git ls-files -z 'host/*.c' 'host/*.cc' 'host/*.cpp' 'host/*.h' 'host/*.hpp' |
     xargs -0 grep -nE '#include "\.\./' >&2; then
   echo "check-style: host modules include each other through their include/ folders, not ../ paths" >&2
+  status=1
+fi
+if git ls-files -z 'velmora/*.c' 'velmora/*.cc' 'velmora/*.cpp' 'velmora/*.h' 'velmora/*.hpp' |
+    xargs -0 grep -nE '#include "\.\./' >&2; then
+  echo "check-style: Velmora's parts include each other through their include/ folders, not ../ paths" >&2
   status=1
 fi
 exit $status

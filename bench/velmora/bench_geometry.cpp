@@ -114,7 +114,7 @@ class BenchForm : public IFeatureForm {
   BenchForm(const BenchForm&) = delete;
   BenchForm& operator=(const BenchForm&) = delete;
 
-  CExpKemEntity* FeatureExporter() override { return nullptr; }
+  IBodySource* FeatureExporter() override { return nullptr; }
   vnplanelist* GetClipPlanes(bool* unusableEndPlane) override {
     if (unusableEndPlane) *unusableEndPlane = false;
     vnplanelist* planes = nullptr;

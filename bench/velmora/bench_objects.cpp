@@ -14,8 +14,8 @@
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/GlobalIdGenerator.h>
-#include <velmora/export/IfcInstances.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/IfcInstances.h>
+#include <velmora/step/StepCodec.h>
 
 namespace {
 

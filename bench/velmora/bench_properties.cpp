@@ -20,7 +20,7 @@
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportPropsDG.h>
 #include <velmora/export/GlobalIdGenerator.h>
-#include <velmora/export/IfcInstances.h>
+#include <velmora/step/IfcInstances.h>
 #include <velmora/geometry/GeometryCache.h>
 
 namespace {

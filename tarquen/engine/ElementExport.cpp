@@ -14,7 +14,7 @@
 #include <hsa/geom/lines.h>
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <zephrin/VnHelper.h>
 

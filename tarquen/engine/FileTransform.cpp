@@ -3,7 +3,7 @@
 #include <vector>
 
 #include <hsa/core/cvx.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"

@@ -10,7 +10,7 @@
 #include <hsa/core/model.h>
 #include <hsa/core/output.h>
 #include <hsa/port/text.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/ClassificationCache.h"

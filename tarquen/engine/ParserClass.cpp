@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"

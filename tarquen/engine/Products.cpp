@@ -6,7 +6,7 @@
 #include <string>
 
 #include <hsa/framework/ids.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <zephrin/Mapping.h>
 #include <zephrin/MessageOut.h>

@@ -5,7 +5,7 @@
 #include <string>
 
 #include <hsa/framework/ids.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/VnHelper.h>
 
 #include "engine/Model.h"

@@ -12,7 +12,7 @@
 #include <hsa/port/crt.h>
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/ModelRef2Spatial.h>
 #include <zephrin/SpatialStructure.h>
 #include <zephrin/VnHelper.h>

@@ -9,7 +9,7 @@
 #include <hsa/framework/ids.h>
 #include <hsa/port/crt.h>
 #include <stepkit/rose.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/SpatialStructure.h>
 

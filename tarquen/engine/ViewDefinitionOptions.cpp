@@ -7,7 +7,7 @@
 #include <hsa/port/wstring.h>
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/ScriptParser.h>
 #include <zephrin/SetFilePath.h>

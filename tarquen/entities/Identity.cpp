@@ -7,7 +7,7 @@
 
 #include <hsa/framework/ids.h>
 #include <hsa/port/guid.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"

@@ -15,7 +15,7 @@
 #include <hsa/geom/recipegen.h>
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 
 #include "engine/ClipFeatures.h"
 #include "engine/ConfigSwitch.h"

@@ -13,7 +13,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/recipegen.h>
 #include <stepkit/rose.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"

@@ -12,7 +12,8 @@
 #include <ifc4/IfcTypeObject.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/IfcInstances.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/geometry/Representations.h>
 #include <zephrin/Mapping.h>
 #include <zephrin/MessageOut.h>
@@ -110,7 +111,7 @@ bool CClassMapping::SetClassAndType(const wchar_t* classText) {
       m_ifcClass = nullptr;
       return false;
     }
-    m_ifcClass = FindIfcEntity(cls, ifc4::IfcRoot::Domain(), true);
+    m_ifcClass = IfcExp_FindEntity(cls, ifc4::IfcRoot::Domain(), true);
   }
   if (!m_ifcClass || !IsClassAllowed(m_ifcClass)) {
     m_ifcClass = nullptr;
@@ -119,7 +120,7 @@ bool CClassMapping::SetClassAndType(const wchar_t* classText) {
   if (std::wstring_view(type) == kVoid)
     m_typeClass = nullptr;
   else if (type[0])
-    m_typeClass = FindIfcEntity(type, ifc4::IfcTypeObject::Domain(), true);
+    m_typeClass = IfcExp_FindEntity(type, ifc4::IfcTypeObject::Domain(), true);
   else
     m_typeClass = ResolveTypeClass(m_ifcClass);
   return true;
@@ -176,8 +177,8 @@ bool CClassMappingElem::ResolveClass() {
     wchar_t buffer[kPartFamilyBuffer];
     if (CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, family.c_str(), part.c_str(), buffer)) candidate = buffer;
   }
-  if (candidate.empty() && FindIfcEntity(m_catalogType, ifc4::IfcRoot::Domain(), false)) candidate = m_catalogType;
-  if (candidate.empty() && FindIfcEntity(part.c_str(), ifc4::IfcRoot::Domain(), false)) candidate = part;
+  if (candidate.empty() && IfcExp_FindEntity(m_catalogType, ifc4::IfcRoot::Domain(), false)) candidate = m_catalogType;
+  if (candidate.empty() && IfcExp_FindEntity(part.c_str(), ifc4::IfcRoot::Domain(), false)) candidate = part;
 
   if (candidate.empty()) {
     if (hadNames) {

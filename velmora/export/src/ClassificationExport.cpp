@@ -13,7 +13,7 @@
 #include <ifc4/IfcRelAssociatesClassification.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/GlobalIdGenerator.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
 
 namespace {

@@ -10,7 +10,7 @@
 #include <velmora/export/ExportAsIfcEntity.h>
 #include <velmora/export/ExportPropsBag.h>
 #include <velmora/export/MaterialAssociations.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/script/MapValue.h>
 #include <zephrin/MessageOut.h>

@@ -23,7 +23,7 @@
 #include <velmora/export/ExportProps.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/MaterialAssociations.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/geometry/AdvancedBrep.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/LocalPlacement.h>
@@ -290,6 +290,8 @@ CShapeAspectRecord* CExpKemEntity::AddShapeAspect(const WString& materialName) {
 }
 
 bool CExpKemEntity::AdvancedFacesAllowed() { return ::AdvancedFacesAllowed(); }
+
+const RoseDomain* CExpKemEntity::BodyClass() const { return m_classMapping ? m_classMapping->IfcClass() : nullptr; }
 
 void CExpKemEntity::SetPlacement(std::unique_ptr<CLocalPlacement> placement) { m_placement = std::move(placement); }
 

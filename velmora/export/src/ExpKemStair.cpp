@@ -23,7 +23,7 @@
 #include <velmora/export/ExportPropsBag.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/MaterialAssociations.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/script/MapValue.h>

@@ -12,7 +12,7 @@
 #include <velmora/export/ExportAsIfcEntity.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/GlobalIdGenerator.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/geometry/LocalPlacement.h>
 
 namespace {

@@ -25,7 +25,7 @@
 #include <velmora/export/ExportAsShapeAspect.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportProps.h>
-#include <velmora/export/IfcInstances.h>
+#include <velmora/step/IfcInstances.h>
 #include <velmora/export/MaterialAssociations.h>
 #include <velmora/export/RelationshipCollector.h>
 #include <velmora/export/SpatialStructure.h>

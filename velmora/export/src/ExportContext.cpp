@@ -11,7 +11,7 @@
 #include <velmora/export/RelationshipCollector.h>
 #include <velmora/export/SpatialStructure.h>
 #include <velmora/export/TypeObjects.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/geometry/RepContexts.h>
 #include <velmora/geometry/RepMapCache.h>
 #include <velmora/geometry/StyleCache.h>

@@ -8,7 +8,7 @@
 #include <hsa/core/reset.h>
 #include <hsa/port/crt.h>
 #include <velmora/export/ExportContext.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/ScriptParser.h>
 #include <zephrin/SetFilePath.h>

@@ -15,9 +15,9 @@
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/GlobalIdGenerator.h>
-#include <velmora/export/IfcInstances.h>
+#include <velmora/step/IfcInstances.h>
 #include <velmora/export/PropertyValues.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <zephrin/PropDef.h>
 #include <zephrin/VnHelper.h>

@@ -6,7 +6,7 @@
 #include <ifc4/IfcPropertySet.h>
 #include <ifc4/IfcPropertySetDefinition.h>
 #include <ifc4/IfcTypeObject.h>
-#include <velmora/export/ClassMapping.h>
+#include <velmora/step/IfcInstances.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/ExportProps.h>
@@ -69,9 +69,8 @@ void CExportProps::ExportMappedPropertySet(CMapScript& script, CMappedPropertySe
   const CExportOptions* options = Options();
   if (*name && options && !options->IsPropertySetAllowed(name, m_object)) return;
   const wchar_t* domain = sets.Domain();
-  RoseDomain* cls = domain && *domain
-                        ? CClassMapping::FindIfcEntity(domain, ifc4::IfcPropertySetDefinition::Domain(), true)
-                        : ifc4::IfcPropertySet::Domain();
+  RoseDomain* cls = domain && *domain ? IfcExp_FindEntity(domain, ifc4::IfcPropertySetDefinition::Domain(), true)
+                                      : ifc4::IfcPropertySet::Domain();
   if (*name && (!cls || (options && !options->IsClassAllowed(cls)))) return;
   CMappedPropertiesIterator properties(sets);
   while (properties.MoveNext()) {

@@ -11,7 +11,7 @@
 #include <ifc4/IfcLocalPlacement.h>
 #include <ifc4/schema.h>
 #include <velmora/export/ExportContext.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/script/ProjectUnits.h>
 #include <zephrin/MessageOut.h>

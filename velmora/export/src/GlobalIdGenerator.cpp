@@ -6,7 +6,7 @@
 #include <ifc4/IfcOwnerHistory.h>
 #include <ifc4/IfcRoot.h>
 #include <velmora/export/ExportContext.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 
 namespace {
 

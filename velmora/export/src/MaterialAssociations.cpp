@@ -34,7 +34,7 @@
 #include <velmora/export/ExportProps.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/PropertyValues.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/script/ProjectUnits.h>
 
 namespace {

@@ -18,7 +18,7 @@
 #include <velmora/export/ExportPropsDG.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/export/ModelCollector.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 
 namespace {
 

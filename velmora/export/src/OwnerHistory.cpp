@@ -21,7 +21,7 @@
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/GlobalIdGenerator.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <ifc4/IfcValue.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/script/ProjectUnits.h>
 #include <zephrin/PropDef.h>

@@ -23,7 +23,7 @@
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportPropsDG.h>
 #include <velmora/export/GlobalIdGenerator.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/script/ProjectUnits.h>
 #include <zephrin/ModelRef2Spatial.h>

@@ -19,8 +19,8 @@
 #include <velmora/export/ExportProps.h>
 #include <velmora/export/ExportPropsDG.h>
 #include <velmora/export/GlobalIdGenerator.h>
-#include <velmora/export/IfcInstances.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/IfcInstances.h>
+#include <velmora/step/StepCodec.h>
 
 namespace {
 

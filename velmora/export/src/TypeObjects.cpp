@@ -13,8 +13,8 @@
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportPropsDG.h>
 #include <velmora/export/GlobalIdGenerator.h>
-#include <velmora/export/IfcInstances.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/IfcInstances.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 

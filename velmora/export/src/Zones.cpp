@@ -11,7 +11,7 @@
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportPropsDG.h>
 #include <velmora/export/GlobalIdGenerator.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
 
 using Corvane::IFC::CMessageOut;

@@ -12,7 +12,7 @@
 #include <ifc4/IfcSlab.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ExportOptions.h>
-#include <velmora/export/IfcInstances.h>
+#include <velmora/step/IfcInstances.h>
 #include <velmora/testing/ExportFixture.h>
 
 namespace {

@@ -10,8 +10,7 @@
 #include <ifc4/IfcRoot.h>
 #include <ifc4/IfcTypeObject.h>
 #include <ifc4/IfcWindowPanelProperties.h>
-#include <velmora/export/ClassMapping.h>
-#include <velmora/export/IfcInstances.h>
+#include <velmora/step/IfcInstances.h>
 #include <velmora/testing/ExportFixture.h>
 #include "ifccheck_gtest.h"
 
@@ -33,7 +32,7 @@ struct FindCase {
   const char* message;  // shown text, or null
 };
 
-TEST_F(IfcInstances, FindIfcEntityTable) {
+TEST_F(IfcInstances, FindEntityTable) {
   RoseDomain* root = ifc4::IfcRoot::Domain();
   RoseDomain* type = ifc4::IfcTypeObject::Domain();
   const FindCase cases[] = {
@@ -52,7 +51,7 @@ TEST_F(IfcInstances, FindIfcEntityTable) {
   for (const FindCase& c : cases) {
     hsa::TheJournal().Clear();
     const std::string what = c.name ? pw::ToUtf8(c.name) : "(null)";
-    RoseDomain* found = CClassMapping::FindIfcEntity(c.name, c.base, c.report);
+    RoseDomain* found = IfcExp_FindEntity(c.name, c.base, c.report);
     if (c.found) {
       ASSERT_NE(found, nullptr) << what;
       EXPECT_STREQ(found->Name(), c.found) << what;
@@ -104,7 +103,7 @@ TEST_F(IfcInstances, ServeAnIfc2x3DesignAsWell) {
   hsa::TheJournal().Clear();
   RoseDesign* design = RoseDesign::Create("ifc2x3-side", "IFC2X3", true);
   ASSERT_NE(design, nullptr);
-  RoseDomain* door = CClassMapping::FindIfcEntity(L"IfcDoor", RoseDomain::Find("IfcRoot"), true);
+  RoseDomain* door = IfcExp_FindEntity(L"IfcDoor", RoseDomain::Find("IfcRoot"), true);
   ASSERT_NE(door, nullptr);
   EXPECT_EQ(door->Schema(), design->Schema());
   RoseObject* object = IfcExp_CreateInstance(door);

@@ -28,7 +28,7 @@
 #include <ifc4/IfcSlab.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ExportProps.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 
 #include "ExportTestSupport.h"
 #include "PropertyTestSupport.h"

@@ -11,7 +11,7 @@
 #include <ifc4/IfcMaterial.h>
 #include <ifc4/IfcPhysicalSimpleQuantity.h>
 #include <ifc4/IfcProperty.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/script/MapScript.h>
 #include <zephrin/PropDef.h>
 

@@ -15,13 +15,13 @@
 #include <ifc4/IfcShell.h>
 #include <ifc4/IfcShellBasedSurfaceModel.h>
 #include <ifc4/IfcVertexPoint.h>
-#include <velmora/export/IfcInstances.h>
+#include <velmora/step/IfcInstances.h>
 #include <velmora/geometry/Bspline.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/geometry/StyleCache.h>
+#include <velmora/geometry/ExportAccess.h>
 
-#include "ExportAccess.h"
 #include "HostLists.h"
 
 namespace {

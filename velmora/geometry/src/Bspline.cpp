@@ -7,8 +7,7 @@
 #include <ifc4/IfcRationalBSplineCurveWithKnots.h>
 #include <ifc4/IfcRationalBSplineSurfaceWithKnots.h>
 #include <velmora/geometry/GeometryCache.h>
-
-#include "ExportAccess.h"
+#include <velmora/geometry/ExportAccess.h>
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <ifc4/IfcSegmentIndexSelect.h>
 #include <velmora/geometry/CurveComposer.h>
 #include <velmora/geometry/TolerantPointMap.h>
+#include <velmora/geometry/ExportAccess.h>
 
-#include "ExportAccess.h"
 #include "HostLists.h"
 
 namespace {

@@ -15,13 +15,12 @@
 #include <ifc4/IfcBSplineCurveWithKnots.h>
 #include <ifc4/IfcTrimmedCurve.h>
 #include <ifc4/IfcTrimmingSelect.h>
-#include <velmora/export/ExportOptions.h>
 #include <velmora/geometry/Bspline.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/StyleCache.h>
 #include <zephrin/PolyArc.h>
+#include <velmora/geometry/ExportAccess.h>
 
-#include "ExportAccess.h"
 #include "HostLists.h"
 
 namespace {
@@ -185,7 +184,7 @@ bool CCurveComposer::AddCurveElement(const KCElementDescr* element) {
     if (hsaBspline_convertToCurve(&curve.c, &element->el) == HSA_SUCCESS && AddBsplineCurve(&curve.c)) return true;
   }
   CGeometryCache* cache = vgeo::Cache();
-  if (!cache || !CExportOptions::UseBiArcApproximation()) return false;
+  if (!cache || !vgeo::UseBiArcApproximation()) return false;
   Corvane::IFC::CPolyArc arcs;
   if (arcs.approximate(element, cache->Tolerance(), vgeo::PointTolerance()) != 0) return false;
   return AddPoints(arcs.m_points.data(), arcs.m_points.size(), arcs.m_markers.data(), arcs.m_markers.size());
@@ -271,7 +270,7 @@ bool CCurveComposer::AddBrepWire(vnbrep* lump) {
     if (std::fabs(axis1 - axis2) < vgeo::PointTolerance()) return AddCircularArc(t, (axis1 + axis2) * 0.5, start, end);
     if (vgeo::IsClassAllowed(ifc4::IfcEllipse::Domain()) && AddEllipticArc(t, axis1, axis2, start, end)) return true;
   }
-  if (vgeo::IsClassAllowed(ifc4::IfcBSplineCurve::Domain()) || CExportOptions::UseBiArcApproximation()) {
+  if (vgeo::IsClassAllowed(ifc4::IfcBSplineCurve::Domain()) || vgeo::UseBiArcApproximation()) {
     KCElementDescr* wire = nullptr;
     if (hsaVNBrep_getElmdscrWire(lump, &wire) == HSA_SUCCESS && wire) {
       vgeo::ElementPtr owned(wire);

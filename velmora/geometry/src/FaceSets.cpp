@@ -16,8 +16,8 @@
 #include <velmora/geometry/StyleCache.h>
 #include <velmora/geometry/TolerantPointMap.h>
 #include <zephrin/VnHelper.h>
+#include <velmora/geometry/ExportAccess.h>
 
-#include "ExportAccess.h"
 #include "HostLists.h"
 
 namespace {

@@ -16,8 +16,7 @@
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/PolyListPrep.h>
 #include <velmora/geometry/StyleCache.h>
-
-#include "ExportAccess.h"
+#include <velmora/geometry/ExportAccess.h>
 
 namespace {
 

@@ -26,12 +26,13 @@
 #include <ifc4/IfcTessellatedFaceSet.h>
 #include <ifc4/IfcTriangulatedFaceSet.h>
 #include <ifc4/IfcWall.h>
-#include <velmora/export/ExpKemEntity.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/Representations.h>
 #include <velmora/geometry/SweptSolids.h>
+#include <velmora/geometry/AdvancedBrep.h>
+#include <velmora/geometry/BodySource.h>
+#include <velmora/geometry/ExportAccess.h>
 
-#include "ExportAccess.h"
 #include "HostLists.h"
 
 using vgeo::BrepListPtr;
@@ -153,7 +154,7 @@ ifc4::IfcRepresentationItem* CFormFeatures::Apply(ifc4::IfcRepresentationItem* i
 }
 
 vnbreplist* FeatureContext::GrossBody() const {
-  CExpKemEntity* entity = member ? member : exporter;
+  IBodySource* entity = member ? member : exporter;
   return entity ? entity->GetGrossBody() : nullptr;
 }
 
@@ -235,8 +236,7 @@ ifc4::IfcRepresentationItem* Feature_ToolBoolean(const FeatureContext& /*context
     BrepListPtr owned(lumps);
     bool facetted = true;
     CGeometryCache* cache = vgeo::Cache();
-    if (cache && !CExpKemEntity::AdvancedFacesAllowed() && hsaVNBrepList_isFacetted(lumps, &facetted) == HSA_SUCCESS &&
-        !facetted)
+    if (cache && !AdvancedFacesAllowed() && hsaVNBrepList_isFacetted(lumps, &facetted) == HSA_SUCCESS && !facetted)
       hsaVNBrepList_degrade(lumps, cache->Tolerance(), cache->MaxFacetLength());
     solid = BrepList_ToCsgSolid(lumps);
   }
@@ -426,7 +426,7 @@ bool Feature_IsOpeningFor(const vnfeature* feature, const RoseDomain* ifcClass) 
   return type == -100010 || type == -100009 || (type == -100007 && hsaVNFeature_getMode(feature) == 2);
 }
 
-vnbreplist* FormFeatures_ApplyAsVoids(const vnfeaturelist* features, CExpKemEntity* exporter) {
+vnbreplist* FormFeatures_ApplyAsVoids(const vnfeaturelist* features, IBodySource* exporter) {
   if (!features || !exporter) return nullptr;
   FeatureListPtr voids(hsaVNFeatureList_construct());
   auto* source = const_cast<vnfeaturelist*>(features);  // read only: the host's accessor is not const

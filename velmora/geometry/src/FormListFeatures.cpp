@@ -9,8 +9,7 @@
 #include <hsa/geom/brep.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/SweptSolids.h>
-
-#include "ExportAccess.h"
+#include <velmora/geometry/ExportAccess.h>
 
 namespace {
 

@@ -12,8 +12,7 @@
 #include <ifc4/IfcDirection.h>
 #include <ifc4/IfcPlane.h>
 #include <ifc4/IfcVertexPoint.h>
-
-#include "ExportAccess.h"
+#include <velmora/geometry/ExportAccess.h>
 
 namespace {
 

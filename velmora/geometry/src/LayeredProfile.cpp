@@ -9,8 +9,7 @@
 #include <hsa/geom/brep.h>
 #include <velmora/geometry/FormListFeatures.h>
 #include <velmora/geometry/LocalPlacement.h>
-
-#include "ExportAccess.h"
+#include <velmora/geometry/ExportAccess.h>
 
 namespace {
 

@@ -5,10 +5,8 @@
 #include <hsa/core/cvx.h>
 #include <ifc4/IfcAxis2Placement3D.h>
 #include <ifc4/IfcLocalPlacement.h>
-#include <velmora/export/ExportContext.h>
 #include <velmora/geometry/GeometryCache.h>
-
-#include "ExportAccess.h"
+#include <velmora/geometry/ExportAccess.h>
 
 namespace {
 
@@ -16,11 +14,6 @@ constexpr double kAxisTolerance = 1e-7;
 
 DVec3d CrossProduct(const DVec3d& a, const DVec3d& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-DPoint3d RelocationOrigin() {
-  const CExportContext* c = CExportContext::GetCurrent();
-  return c ? c->RelocationOrigin() : DPoint3d{};
 }
 
 }  // namespace
@@ -43,7 +36,7 @@ CLocalPlacement::CLocalPlacement(const ::Transform& hostTransform) : m_hostTrans
 
 CLocalPlacement::CLocalPlacement(double elevation, bool relocate)
     : m_hostTransform(Transform_Translation(0, 0, elevation)) {
-  const DPoint3d r = relocate ? RelocationOrigin() : DPoint3d{};
+  const DPoint3d r = relocate ? vgeo::RelocationOrigin() : DPoint3d{};
   m_placement = Transform_Translation(r.x, r.y, r.z + elevation);
   m_inverse = Transform_Translation(-r.x, -r.y, -r.z - elevation);
 }
@@ -54,7 +47,7 @@ ifc4::IfcLocalPlacement* CLocalPlacement::GetIfcLocalPlacement(CLocalPlacement* 
   ::Transform relative = m_placement;
   if (parent == m_parent) {
     if (applyRelocation) {
-      const DPoint3d r = RelocationOrigin();
+      const DPoint3d r = vgeo::RelocationOrigin();
       relative = Transform_Translation(-r.x, -r.y, -r.z) * m_placement;
     }
   } else {

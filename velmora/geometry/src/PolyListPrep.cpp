@@ -5,8 +5,7 @@
 
 #include <hsa/geom/brep.h>
 #include <zephrin/VnHelper.h>
-
-#include "ExportAccess.h"
+#include <velmora/geometry/ExportAccess.h>
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <ifc4/IfcEllipseProfileDef.h>
 #include <ifc4/IfcParameterizedProfileDef.h>
 #include <ifc4/IfcRectangleProfileDef.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/geometry/CurveComposer.h>
 #include <zephrin/VnHelper.h>
 #include <velmora/geometry/GeometryCache.h>
+#include <velmora/geometry/ExportAccess.h>
 
-#include "ExportAccess.h"
 #include "HostLists.h"
 
 namespace {

@@ -12,14 +12,11 @@
 #include <ifc4/IfcProject.h>
 #include <ifc4/IfcProjectedCRS.h>
 #include <ifc4/IfcShapeRepresentation.h>
-#include <velmora/export/ExportContext.h>
-#include <velmora/export/ExportOptions.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
-
-#include "ExportAccess.h"
+#include <velmora/geometry/ExportAccess.h>
 
 namespace {
 
@@ -31,7 +28,7 @@ constexpr std::string_view kModelContextType = "Model";
 // The host's global origin of its active model when it is applied, else zero.
 DPoint3d GlobalOrigin() {
   DPoint3d g;
-  if (!CExportOptions::ApplyGlobalOrigin() || hsaModelRef_getGlobalOrigin(hsaModelRef_getActive(), &g) != HSA_SUCCESS)
+  if (!vgeo::ApplyGlobalOrigin() || hsaModelRef_getGlobalOrigin(hsaModelRef_getActive(), &g) != HSA_SUCCESS)
     return DPoint3d{};
   return g;
 }
@@ -81,8 +78,7 @@ ifc4::IfcGeometricRepresentationContext* CRepContexts::ModelContext() {
   auto* project = rose_cast<ifc4::IfcProject>(vgeo::Project());
   CGeometryCache* cache = vgeo::Cache();
   if (!project || !cache) return nullptr;
-  const CExportContext* export_ = CExportContext::GetCurrent();
-  const DPoint3d r = export_ ? export_->RelocationOrigin() : DPoint3d{};
+  const DPoint3d r = vgeo::RelocationOrigin();
   const DPoint3d g = GlobalOrigin();
   Transform world;
   world.form3d[0][3] = r.x - g.x;

@@ -10,8 +10,7 @@
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/geometry/Representations.h>
-
-#include "ExportAccess.h"
+#include <velmora/geometry/ExportAccess.h>
 
 CRepMapCache::CRepMapCache() = default;
 CRepMapCache::~CRepMapCache() = default;

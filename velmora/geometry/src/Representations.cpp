@@ -32,9 +32,6 @@
 #include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcShellBasedSurfaceModel.h>
 #include <ifc4/IfcSweptDiskSolid.h>
-#include <velmora/export/ClassMapping.h>
-#include <velmora/export/ExpKemEntity.h>
-#include <velmora/export/ExportOptions.h>
 #include <velmora/geometry/AdvancedBrep.h>
 #include <velmora/geometry/CurveComposer.h>
 #include <velmora/geometry/FaceSets.h>
@@ -47,8 +44,9 @@
 #include <velmora/geometry/SweptSolids.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
+#include <velmora/geometry/BodySource.h>
+#include <velmora/geometry/ExportAccess.h>
 
-#include "ExportAccess.h"
 #include "HostLists.h"
 
 namespace {
@@ -201,7 +199,7 @@ bool Brep_ToBodyItems(vnbrep* brep, bool wantSolid, ItemList& items) {
 CRepresentations::CRepresentations() : m_range(DRange3d::Empty()) {}
 CRepresentations::~CRepresentations() = default;
 
-void CRepresentations::Collect(CExpKemEntity* exporter, bool noSweeps) {
+void CRepresentations::Collect(IBodySource* exporter, bool noSweeps) {
   if (!exporter) return;
   CollectBody(exporter, noSweeps);
   exporter->GetBodyRange(m_range);
@@ -211,7 +209,7 @@ void CRepresentations::Collect(CExpKemEntity* exporter, bool noSweeps) {
   if (vgeo::BrepListPtr axis(exporter->GetAxisBreps()); axis) BrepList_ToIfcCurves(axis.get(), 3, ItemsOf(kAxis));
 }
 
-void CRepresentations::CollectBody(CExpKemEntity* exporter, bool noSweeps) {
+void CRepresentations::CollectBody(IBodySource* exporter, bool noSweeps) {
   if (!noSweeps && CollectSweeps(exporter)) return;
   WString name;
   const CLocalPlacement* placement = exporter->GetPlacement();
@@ -226,11 +224,10 @@ void CRepresentations::CollectBody(CExpKemEntity* exporter, bool noSweeps) {
   if (element && AdvancedBodyOfElement(element->GetElementDescrCP(), placement, m_bodyItems)) return;
   ItemList_Discard(m_bodyItems);
   vnbreplist* body = exporter->GetBody();
-  const CClassMapping* mapping = exporter->GetClassMapping();
-  AddElementBody(body, mapping ? mapping->IfcClass() : nullptr);
+  AddElementBody(body, exporter->BodyClass());
 }
 
-bool CRepresentations::CollectSweeps(CExpKemEntity* exporter) {
+bool CRepresentations::CollectSweeps(IBodySource* exporter) {
   const SweepBodyList& bodies = exporter->GetSweepBodies();
   if (bodies.empty()) return false;
   if (SweptBodies(bodies, m_bodyItems)) return true;
@@ -269,7 +266,7 @@ void CRepresentations::AddBodies(vnbreplist* breps, bool wantSolid) {
 void CRepresentations::AddElementBody(vnbreplist* body, const RoseDomain* ifcClass) {
   if (!body) return;
   const bool wantSolid = vgeo::WantsSolidFor(ifcClass);
-  if (wantSolid || !CExportOptions::ByRenderingMaterials()) {
+  if (wantSolid || !vgeo::ByRenderingMaterials()) {
     AddBodies(body, wantSolid);
     return;
   }

@@ -16,10 +16,9 @@
 #include <ifc4/IfcSurfaceStyle.h>
 #include <ifc4/IfcSurfaceStyleElementSelect.h>
 #include <ifc4/IfcSurfaceStyleShading.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/VnHelper.h>
-
-#include "ExportAccess.h"
+#include <velmora/geometry/ExportAccess.h>
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/recipegen.h>
 #include <ifc4/IfcBooleanClippingResult.h>
+#include <velmora/geometry/ExportAccess.h>
 
-#include "ExportAccess.h"
 #include "HostLists.h"
 
 bool CSweepBodyPathLine::Merge(const CSweepBodyPath& other) {

@@ -20,13 +20,12 @@
 #include <ifc4/IfcRevolvedAreaSolid.h>
 #include <ifc4/IfcSurfaceCurveSweptAreaSolid.h>
 #include <velmora/geometry/CurveComposer.h>
+#include <velmora/geometry/ExportAccess.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/Profiles.h>
 #include <velmora/geometry/StyleCache.h>
 #include <zephrin/PolyArc.h>
 #include <zephrin/VnHelper.h>
-
-#include "ExportAccess.h"
 
 namespace {
 

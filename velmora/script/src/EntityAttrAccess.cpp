@@ -4,7 +4,7 @@
 
 #include <hsa/port/crt.h>
 #include <stepkit/rose.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
 
 namespace {

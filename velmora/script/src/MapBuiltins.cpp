@@ -16,7 +16,7 @@
 #include "ScriptBuiltins.h"
 
 #ifndef VELMORA_SCRIPT_IFC2X3
-#include <velmora/export/ExportProps.h>
+#include <velmora/script/ScriptItem.h>
 #endif
 
 using Corvane::CvConsole;
@@ -51,14 +51,14 @@ bool FailsUndefined(CMapExprFunc&, const Arguments&, CMapValue& out) {
   return false;
 }
 
-CExportProps* CurrentItem() {
+IScriptItem* CurrentItem() {
   CMapRunContext* run = Run();
   return run ? run->GetCurrentItem() : nullptr;
 }
 
 bool HasDG(CMapExprFunc&, const Arguments& arguments, CMapValue& out) {
   out.SetUndefined();
-  CExportProps* item = CurrentItem();
+  IScriptItem* item = CurrentItem();
   if (arguments.empty() || !item) return false;
   CMapValue found;
   if (item->GetValue(Unchecked(*arguments[0]).ToString(), found)) out = CMapValue(1);
@@ -69,7 +69,7 @@ bool HasDG(CMapExprFunc&, const Arguments& arguments, CMapValue& out) {
 // may be missing without a message.
 bool DataGroupValue(CMapExprFunc& call, const Arguments& arguments, CMapValue& out, bool positive) {
   out.SetUndefined();
-  CExportProps* item = CurrentItem();
+  IScriptItem* item = CurrentItem();
   if (!item) return false;
   for (const auto& argument : arguments) {
     CMapValue path;

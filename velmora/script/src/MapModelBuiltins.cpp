@@ -6,7 +6,7 @@
 #include <hsa/port/crt.h>
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <velmora/script/MapExpression.h>
 #include <velmora/script/MapScript.h>

@@ -11,7 +11,7 @@
 #include "ScriptSupport.h"
 
 #ifndef VELMORA_SCRIPT_IFC2X3
-#include <velmora/export/ExportProps.h>
+#include <velmora/script/ScriptItem.h>
 #endif
 
 using Corvane::IFC::CMessageOut;
@@ -162,7 +162,7 @@ const KCElementDescr* CMapRunContext::GetCurrentElementDescr() const { return m_
 bool CMapRunContext::GetCatalogTypeAndItem(const wchar_t*&, const wchar_t*&) const { return false; }
 #else
 // The variables of the previous item are dropped: a run starts afresh.
-void CMapRunContext::SetCurrentItem(CExportProps* item) {
+void CMapRunContext::SetCurrentItem(IScriptItem* item) {
   m_item = item;
   m_variables.reset();
 }

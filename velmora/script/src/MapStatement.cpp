@@ -1,7 +1,7 @@
 #include <velmora/script/MapStatement.h>
 
 #include <stepkit/rose.h>
-#include <velmora/export/ClassMapping.h>
+#include <velmora/step/IfcInstances.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <velmora/script/MapScript.h>
 #include <velmora/script/ScriptEngine.h>
@@ -12,7 +12,7 @@
 #include "ScriptSupport.h"
 
 #ifndef VELMORA_SCRIPT_IFC2X3
-#include <velmora/export/ExportProps.h>
+#include <velmora/script/ScriptItem.h>
 #endif
 
 using Corvane::IFC::CMessageOut;
@@ -167,7 +167,7 @@ bool CStmtPropSet::Parse(CScriptParser& parser) {
   if (parser.TestChar(L':')) {
     CString cls;
     if (!parser.ExtractNameOrError(cls)) return false;
-    m_entityClass = CClassMapping::FindIfcEntity(cls, RoseDomain::Find("IfcPropertySetDefinition"), true);
+    m_entityClass = IfcExp_FindEntity(cls, RoseDomain::Find("IfcPropertySetDefinition"), true);
   }
   return ReadBlock(parser, {L"END_PROPERTY_SET", L"END_CLASS_MEMBERS"}) >= 0;
 }
@@ -291,7 +291,7 @@ bool CStmtAssignProp::Execute() {
     if (!EvaluateNonEmpty(m_values, values)) return true;
     return ScriptEngine_AddProperty(*block, m_name, m_valueType, values);
 #else
-    CExportProps* item = context.GetCurrentItem();
+    IScriptItem* item = context.GetCurrentItem();
     if (!item) return false;
     if (m_values.empty() || !EvaluateNonEmpty(m_values, values)) return true;
     CPropDef definition;

@@ -8,7 +8,7 @@
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
 #include <stepkit/rose.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/script/ScriptEngine.h>
 
 namespace {

@@ -7,8 +7,8 @@
 #include <hsa/core/units.h>
 #include <hsa/port/crt.h>
 #include <stepkit/rose.h>
-#include <velmora/export/IfcInstances.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/IfcInstances.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <velmora/script/ScriptEngine.h>
 #include <zephrin/MessageOut.h>

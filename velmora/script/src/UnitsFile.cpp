@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <hsa/port/crt.h>
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/ScriptParser.h>

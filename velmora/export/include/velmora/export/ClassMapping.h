@@ -5,7 +5,6 @@
 
 #include <hsa/port/wstring.h>
 #include <stepkit/rose.h>
-#include <velmora/export/StepBridge.h>
 
 namespace Corvane::Building::Elements {
 class BuildingEditElemHandle;
@@ -42,12 +41,6 @@ class CClassMapping {
   bool CheckMappedClass(RoseDomain* expected) const;
   // The class is `domain` or a subtype of it.
   bool IsKindOf(const RoseDomain* domain) const;
-
-  // The entity class `name` of the current design's schema when it is `base`
-  // or a subtype of it and is not abstract; otherwise null, with message 164
-  // (abstract) or 148 (unknown, or not a kind of base) when `report` is set.
-  // A null or empty name gives null without a message.
-  VELMORA_BRIDGE_API static RoseDomain* FindIfcEntity(const wchar_t* name, RoseDomain* base, bool report);
 
   // The names point into the element's catalog data, which must outlive the
   // mapping; null when none.

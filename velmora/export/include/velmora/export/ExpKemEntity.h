@@ -11,6 +11,7 @@
 #include <hsa/port/wstring.h>
 #include <ifc4/fwd.h>
 #include <stepkit/rose.h>
+#include <velmora/geometry/BodySource.h>
 #include <velmora/geometry/SweepBody.h>
 
 class CClassMapping;
@@ -32,11 +33,11 @@ namespace Corvane::Building::Elements {
 class BuildingEditElemHandle;
 }
 
-class CExpKemEntity {
+class CExpKemEntity : public IBodySource {
  public:
   // The mapping is not owned; it outlives the exporter.
   explicit CExpKemEntity(CClassMapping* classMapping);
-  virtual ~CExpKemEntity();
+  ~CExpKemEntity() override;
   CExpKemEntity(const CExpKemEntity&) = delete;
   CExpKemEntity& operator=(const CExpKemEntity&) = delete;
 
@@ -45,7 +46,7 @@ class CExpKemEntity {
   static CExpKemEntity* Create(CExportItem* item);
 
   // The host element of the export item; null for parts.
-  virtual Corvane::Building::Elements::BuildingEditElemHandle* GetExportItem() { return nullptr; }
+  Corvane::Building::Elements::BuildingEditElemHandle* GetExportItem() override { return nullptr; }
   // The property exporter of the element (owned by the exporter); none here.
   virtual CExportProps* GetPropertyExporter() { return nullptr; }
   // Appends the element's material names, from the first source that gives
@@ -54,7 +55,7 @@ class CExpKemEntity {
   // IFC_EXP_UseRenderingMaterial is 0), its part name.
   virtual void GetMaterialNames(CMaterialNameList& list);
   // The body's range in the exporter's own coordinates; 0, or 32768 without body.
-  virtual int GetBodyRange(DRange3d& range);
+  int GetBodyRange(DRange3d& range) override;
   // The range in world coordinates (host units); false without one. Here the
   // body's range through the placement's global transform.
   virtual bool GetWorldRange(DRange3d& range);
@@ -67,17 +68,17 @@ class CExpKemEntity {
   // object; every concrete exporter has its own.
   virtual void SetIfcAttributes(RoseObject* /*object*/) {}
   // The name of the shared definition the element instantiates; false when none.
-  virtual bool GetSharedCellName(WString& /*name*/) { return false; }
+  bool GetSharedCellName(WString& /*name*/) override { return false; }
   // A body is expected (message 253 without one): not for an element with
   // members, nor for proxies and sites.
-  virtual bool IsBodyRequired();
+  bool IsBodyRequired() override;
   // The B-reps without openings and features (owned by the caller).
-  virtual vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings);
+  vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings) override;
   // The host compound forms the element belongs to, in world coordinates
   // (owned by the caller); none here.
   virtual vncompoundformlist* GetCompoundForms() { return nullptr; }
   // The axis B-reps (owned by the caller); none here.
-  virtual vnbreplist* GetAxisBreps() { return nullptr; }
+  vnbreplist* GetAxisBreps() override { return nullptr; }
   // The member items as parts of the writer's object: shape aspects when
   // material constituents are allowed and every member has this exporter's
   // class, else objects of their own under the element decomposition.
@@ -105,19 +106,19 @@ class CExpKemEntity {
   // wires when there are neither; faceted with the export's tolerances unless
   // advanced faces are allowed (message 239 and no body when that fails).
   // Null for no body; owned by the exporter.
-  vnbreplist* GetBody();
+  vnbreplist* GetBody() override;
   // The gross body, made once by GetGrossBreps(true, true), not cleaned.
-  vnbreplist* GetGrossBody();
+  vnbreplist* GetGrossBody() override;
   // Cleans the list and takes it over (*breps becomes null), replacing the
   // body or appended to it; the gross body becomes a copy of the body.
   void SetBody(vnbreplist** breps, bool append);
   // Hands the body over to the caller; the next GetBody makes it again.
   vnbreplist* TakeBody();
   // The sweep bodies, collected once.
-  const SweepBodyList& GetSweepBodies();
+  const SweepBodyList& GetSweepBodies() override;
   // The footprint and profile, each asked once and kept.
-  KCElementDescr* Footprint();
-  vnbreplist* ProfileBreps();
+  KCElementDescr* Footprint() override;
+  vnbreplist* ProfileBreps() override;
   // The text of the property "StructuralFramingCommon/@sectionname", else empty.
   void GetSectionName(WString& out);
   // A new shape aspect "Part <n>.<material>" of this element's parts; the
@@ -141,7 +142,7 @@ class CExpKemEntity {
   void SetWriter(CExportAsIfcEntity* writer) { m_writer = writer; }
   CExportAsIfcEntity* GetWriter() const { return m_writer; }
   // Null before ComputePlacement.
-  CLocalPlacement* GetPlacement() const { return m_placement.get(); }
+  CLocalPlacement* GetPlacement() const override { return m_placement.get(); }
   // Replaces the placement; the body, when made afterwards, is relative to it.
   void SetPlacement(std::unique_ptr<CLocalPlacement> placement);
   // The aggregation of the parts under the writer's object ("element
@@ -149,6 +150,8 @@ class CExpKemEntity {
   ifc4::IfcRelAggregates* GetDecompositionRel(CExportAsIfcEntity* writer);
 
   CClassMapping* GetClassMapping() const { return m_classMapping; }
+  // The class of the mapping; null without one.
+  const RoseDomain* BodyClass() const override;
   // Set by the parent exporter for its parts: the parent's writer and the
   // aggregation the written object joins.
   void SetParent(CExportAsIfcEntity* parentWriter, ifc4::IfcRelAggregates* parentRelation, bool placeUnderParent,

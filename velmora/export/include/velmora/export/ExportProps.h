@@ -21,6 +21,7 @@
 #include <ifc4/fwd.h>
 #include <stepkit/rose.h>
 #include <velmora/script/MapValue.h>
+#include <velmora/script/ScriptItem.h>
 
 namespace Corvane::IFC {
 class CMappedPropertySetsIterator;
@@ -33,10 +34,10 @@ class ElementHandle;
 
 class CMapScript;
 
-class CExportProps {
+class CExportProps : public IScriptItem {
  public:
   CExportProps();
-  virtual ~CExportProps();
+  ~CExportProps() override;
   CExportProps(const CExportProps&) = delete;
   CExportProps& operator=(const CExportProps&) = delete;
 
@@ -51,11 +52,11 @@ class CExportProps {
   void RunMappedPropertySets();
   // The value of a property path of the source; false (value undefined) when
   // it has none.
-  virtual bool GetValue(const wchar_t* path, CMapValue& value) = 0;
+  bool GetValue(const wchar_t* path, CMapValue& value) override = 0;
   // The catalog type and item the source poses as (null or empty for none).
-  virtual void GetCatalogTypeAndItem(const wchar_t*& type, const wchar_t*& item) = 0;
+  void GetCatalogTypeAndItem(const wchar_t*& type, const wchar_t*& item) override = 0;
   // The host element of the source, or null.
-  virtual const Corvane::PlxPlatform::ElementHandle* GetElement() = 0;
+  const Corvane::PlxPlatform::ElementHandle* GetElement() override = 0;
 
   // A property by set and property name; the value-type word (none: the
   // definition files decide) selects the IFC value type. A target class of
@@ -65,8 +66,8 @@ class CExportProps {
   // Writes the values unless the pair was given before, the type object has
   // it with an equal value, or every value is empty; records the pair in any
   // case (written, left out, filtered or failed).
-  virtual void AddPropertyByDef(const Corvane::IFC::CPropDef& definition, RoseDomain* target,
-                                const CMapValueList& values);
+  void AddPropertyByDef(const Corvane::IFC::CPropDef& definition, RoseDomain* target,
+                        const CMapValueList& values) override;
   // A ready quantity for the object's base quantities: the first
   // "Qto_...BaseQuantities" set already made, else "Qto_SlabBaseQuantities"
   // for a slab or "BaseQuantities". No filter.
@@ -80,7 +81,7 @@ class CExportProps {
   static void GetValueList(CExportProps* exporter, const wchar_t* path, std::vector<WString>& out);
 
   // The object being written (the script's "this"); null before Export.
-  RoseObject* IfcObject() const { return m_object; }
+  RoseObject* IfcObject() const override { return m_object; }
   const CExportProps* GetTypeProperties() const { return m_typeProperties; }
 
  protected:

@@ -11,7 +11,7 @@
 #include <ifc4/fwd.h>
 #include <velmora/geometry/SweepBody.h>
 
-class CExpKemEntity;
+class IBodySource;
 class RoseDomain;
 struct vnfeature;
 struct vnfeaturelist;
@@ -24,7 +24,7 @@ class IFeatureForm {
  public:
   virtual ~IFeatureForm() = default;
   // The form as an exporter: its gross body and sweep bodies.
-  virtual CExpKemEntity* FeatureExporter() = 0;
+  virtual IBodySource* FeatureExporter() = 0;
   // The planes that bound the form, owned by the caller (hsaVNPlaneList_free);
   // null for none.
   virtual vnplanelist* GetClipPlanes(bool* unusableEndPlane) = 0;
@@ -47,8 +47,8 @@ class CFormFeatures : public IFeatures {
 // Under which one feature is written: the exporter, and the member of a form
 // list (null for a single form and for features common to a form list).
 struct FeatureContext {
-  CExpKemEntity* exporter = nullptr;
-  CExpKemEntity* member = nullptr;
+  IBodySource* exporter = nullptr;
+  IBodySource* member = nullptr;
   // The gross body of the member, else of the exporter (owned by it); null
   // when there is none.
   vnbreplist* GrossBody() const;
@@ -116,4 +116,4 @@ bool Feature_IsOpeningFor(const vnfeature* feature, const RoseDomain* ifcClass);
 // of the features applied as voids (mode 3): the volume they cut from it,
 // united into one when several B-reps result. Owned by the caller; null when
 // the host gives nothing.
-vnbreplist* FormFeatures_ApplyAsVoids(const vnfeaturelist* features, CExpKemEntity* exporter);
+vnbreplist* FormFeatures_ApplyAsVoids(const vnfeaturelist* features, IBodySource* exporter);

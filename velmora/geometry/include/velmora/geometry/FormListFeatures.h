@@ -20,7 +20,7 @@ class IFeatureFormList {
  public:
   virtual ~IFeatureFormList() = default;
   // The list as an exporter: its gross body and its sweep.
-  virtual CExpKemEntity* FeatureExporter() = 0;
+  virtual IBodySource* FeatureExporter() = 0;
   virtual int GetMemberCount() = 0;
   virtual IFeatureForm* GetMember(int index) = 0;
 };

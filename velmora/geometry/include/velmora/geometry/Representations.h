@@ -13,7 +13,7 @@
 #include <ifc4/fwd.h>
 #include <velmora/geometry/ItemList.h>
 
-class CExpKemEntity;
+class IBodySource;
 class RoseDomain;
 struct vnbrep;
 struct vnbreplist;
@@ -29,11 +29,11 @@ class CRepresentations {
   // when there is no body and the exporter requires one), and the curves of
   // its footprint, profile and axis under "FootPrint", "Profile" and "Axis".
   // Once per product.
-  void Collect(CExpKemEntity* exporter, bool noSweeps);
+  void Collect(IBodySource* exporter, bool noSweeps);
   // The body items, first success wins: sweeps (unless noSweeps), the mapped
   // item of a shared definition, an advanced body of the element, then the
   // exporter's body whole or split by rendering material.
-  void CollectBody(CExpKemEntity* exporter, bool noSweeps);
+  void CollectBody(IBodySource* exporter, bool noSweeps);
 
   // Body items exist, or the "Body" curve list is not empty.
   bool HasBody() const;
@@ -88,7 +88,7 @@ class CRepresentations {
  protected:
   // The sweep bodies as swept items; false (the items discarded) when any
   // of them cannot be.
-  bool CollectSweeps(CExpKemEntity* exporter);
+  bool CollectSweeps(IBodySource* exporter);
 
   ItemList m_bodyItems;
   std::map<std::string, ItemList, std::less<>> m_itemsById;

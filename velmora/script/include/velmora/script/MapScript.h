@@ -27,7 +27,7 @@ struct KCElementDescr;
 #ifdef VELMORA_SCRIPT_IFC2X3
 struct ListModel;
 #else
-class CExportProps;
+class IScriptItem;
 #endif
 
 // The variables of one run: names with regard to case, one value each. The
@@ -63,8 +63,8 @@ class VELMORA_SCRIPT_API CMapRunContext {
 #else
   // The property exporter of the element being exported (null: none); the
   // variables start afresh.
-  void SetCurrentItem(CExportProps* item);
-  CExportProps* GetCurrentItem() const { return m_item; }
+  void SetCurrentItem(IScriptItem* item);
+  IScriptItem* GetCurrentItem() const { return m_item; }
 #endif
   // No current item; the variables are deleted.
   void Reset();
@@ -108,7 +108,7 @@ class VELMORA_SCRIPT_API CMapRunContext {
   ListModel* m_rows = nullptr;
   KCElementDescr* m_element = nullptr;
 #else
-  CExportProps* m_item = nullptr;
+  IScriptItem* m_item = nullptr;
 #endif
   std::unique_ptr<CMapVariables> m_variables;
   std::vector<CStmtBase*> m_callStack;

@@ -1,10 +1,9 @@
-#include <velmora/export/ClassMapping.h>
-#include <velmora/export/IfcInstances.h>
+#include <velmora/step/IfcInstances.h>
 
 #include <unordered_map>
 #include <vector>
 
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
 
 namespace {
@@ -73,7 +72,7 @@ RoseObject* IfcExp_CreateInstance(RoseDomain* cls) {
   return object;
 }
 
-RoseDomain* CClassMapping::FindIfcEntity(const wchar_t* name, RoseDomain* base, bool report) {
+RoseDomain* IfcExp_FindEntity(const wchar_t* name, RoseDomain* base, bool report) {
   if (!name || !*name) return nullptr;
   RoseDomain* cls = RoseDomain::Find(wcs2ifc_Encode(name, CP_UTF8));
   if (cls && cls->IsEntity() && base && cls->IsSubtypeOf(base)) {

@@ -8,7 +8,7 @@
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/GlobalIdGenerator.h>
-#include <velmora/export/IfcInstances.h>
+#include <velmora/step/IfcInstances.h>
 #include <velmora/export/PropertyValues.h>
 #include <velmora/script/MapScript.h>
 #include <velmora/script/ProjectUnits.h>

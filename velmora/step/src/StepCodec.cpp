@@ -1,4 +1,4 @@
-#include <velmora/export/StepCodec.h>
+#include <velmora/step/StepCodec.h>
 
 #include <hsa/port/text.h>
 

@@ -1,9 +1,12 @@
 #pragma once
 // What the geometry reads of the current export, in one place: the design the
-// instances go into, the geometry cache, the filter's class test, the length
-// units and the active model. Outside an export, or in a file transformation
-// (which has no options), the answers fall back as each line says.
+// instances go into, the geometry cache, the filter's class test, the options,
+// the length units and the active model. Declared here and defined by the
+// export (export/src/GeometryAccess.cpp), so the geometry includes nothing of
+// it. Outside an export, or in a file transformation (which has no options),
+// the answers fall back as each line says.
 
+#include <hsa/geomtypes.h>
 #include <stepkit/rose.h>
 
 class CGeometryCache;
@@ -26,6 +29,13 @@ CRepMapCache* RepMaps();
 bool IsClassAllowed(const RoseDomain* cls);
 // The filter wants a solid for the IFC class; false when the export has no options.
 bool WantsSolidFor(const RoseDomain* cls);
+// The export's options (IFC_EXP_UseBiArcAppoximation, ORLUND_APPLY_GO,
+// IFC_EXP_ByRenderingMaterials), read from the configuration as the options do.
+bool UseBiArcApproximation();
+bool ApplyGlobalOrigin();
+bool ByRenderingMaterials();
+// The origin the export moves the model to; zero outside an export.
+DPoint3d RelocationOrigin();
 // Project length units per host unit (1.0 without units).
 double LengthScale();
 // The project precision in project length units (1e-5 without units).

@@ -12,13 +12,12 @@
 
 #include <hsa/port/text.h>
 #include <hsa/port/wstring.h>
-#include <velmora/export/StepBridge.h>
 
-VELMORA_BRIDGE_API std::string wcs2ifc_Encode(const wchar_t* text, unsigned codePage);
-VELMORA_BRIDGE_API std::string& wcs2ifc_Encode(std::string& out, const wchar_t* text, unsigned codePage);
+std::string wcs2ifc_Encode(const wchar_t* text, unsigned codePage);
+std::string& wcs2ifc_Encode(std::string& out, const wchar_t* text, unsigned codePage);
 // Host text as the toolkit's UTF-8 text; a null text is empty.
 inline std::string wcs2ifc_Utf8(const wchar_t* text) { return wcs2ifc_Encode(text ? text : L"", CP_UTF8); }
 inline std::string wcs2ifc_Utf8(const WString& text) { return wcs2ifc_Utf8(text.c_str()); }
 inline std::string wcs2ifc_Utf8(const std::wstring& text) { return wcs2ifc_Utf8(text.c_str()); }
-VELMORA_BRIDGE_API WString wcs2ifc_Decode(const char* text, unsigned codePage);
-VELMORA_BRIDGE_API WString& wcs2ifc_Decode(WString& out, const char* text, unsigned codePage);
+WString wcs2ifc_Decode(const char* text, unsigned codePage);
+WString& wcs2ifc_Decode(WString& out, const char* text, unsigned codePage);

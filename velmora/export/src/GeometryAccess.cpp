@@ -1,4 +1,4 @@
-#include "ExportAccess.h"
+// The export's answers to what the geometry reads of it (geometry/ExportAccess.h).
 
 #include <hsa/core/model.h>
 #include <ifc4/IfcNamedUnit.h>
@@ -7,6 +7,7 @@
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/SpatialStructure.h>
 #include <velmora/script/ProjectUnits.h>
+#include <velmora/geometry/ExportAccess.h>
 
 namespace vgeo {
 
@@ -42,6 +43,17 @@ bool WantsSolidFor(const RoseDomain* cls) {
   const CExportContext* c = CExportContext::GetCurrent();
   const CExportOptions* options = c ? c->Options() : nullptr;
   return options && options->WantsSolidFor(cls);
+}
+
+bool UseBiArcApproximation() { return CExportOptions::UseBiArcApproximation() != 0; }
+
+bool ApplyGlobalOrigin() { return CExportOptions::ApplyGlobalOrigin() != 0; }
+
+bool ByRenderingMaterials() { return CExportOptions::ByRenderingMaterials() != 0; }
+
+DPoint3d RelocationOrigin() {
+  const CExportContext* c = CExportContext::GetCurrent();
+  return c ? c->RelocationOrigin() : DPoint3d{};
 }
 
 namespace {
