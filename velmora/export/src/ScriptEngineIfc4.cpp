@@ -11,6 +11,8 @@
 #include <velmora/step/IfcInstances.h>
 #include <velmora/export/PropertyValues.h>
 #include <velmora/script/MapScript.h>
+#include <velmora/script/MapStatement.h>
+#include <velmora/script/ScriptItem.h>
 #include <velmora/script/ProjectUnits.h>
 #include <zephrin/PropDef.h>
 
@@ -32,10 +34,38 @@ CMapScript* ScriptEngine_CurrentScript() {
   return context ? context->Script() : nullptr;
 }
 
-bool ScriptEngine_IsPropertySetAllowed(const wchar_t* name, const RoseObject* object) {
+namespace {
+
+bool IsTypeObject(const RoseObject* object) {
+  const RoseDomain* domain = object && object->Domain() ? object->Domain() : nullptr;
+  const RoseDomain* type = domain ? RoseDomain::Find(domain->Schema(), "IfcTypeObject") : nullptr;
+  return type && rose_isa(object, type);
+}
+
+}  // namespace
+
+// The block runs when the export's filter file allows the set for the object's
+// class and, for CLASS_MEMBERS and TYPE_CLASS_MEMBERS, on occurrences or type
+// objects alone; its assignments go to the current item's sets.
+bool ScriptEngine_ExecutePropertySet(CStmtPropSet& block, RoseObject* object) {
   const CExportContext* context = CExportContext::GetCurrent();
   const CExportOptions* options = context ? context->Options() : nullptr;
-  return !options || options->IsPropertySetAllowed(name, object);
+  if (options && !options->IsPropertySetAllowed(block.Name(), object)) return true;
+  if (block.GetKind() == CStmtPropSet::CLASS_MEMBERS && IsTypeObject(object)) return true;
+  if (block.GetKind() == CStmtPropSet::TYPE_CLASS_MEMBERS && !IsTypeObject(object)) return true;
+  return block.RunBlock();
+}
+
+// The property of the current item by the block's set and class, as the
+// property-set definitions give it.
+bool ScriptEngine_AddProperty(CStmtPropSet& block, const wchar_t* name, const wchar_t* valueType,
+                              const CMapValueList& values) {
+  IScriptItem* item = block.Context().GetCurrentItem();
+  if (!item) return false;
+  Corvane::IFC::CPropDef definition;
+  definition.Construct(Corvane::IFC::CMapping::SchemeIfc4, block.Name(), name, valueType, true);
+  item->AddPropertyByDef(definition, block.EntityClass(), values);
+  return true;
 }
 
 // The member's GlobalId comes from its holder and the name "DoGetMember"; it

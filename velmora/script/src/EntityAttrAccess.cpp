@@ -104,13 +104,9 @@ int PutElement(RoseAggregate* aggregate, int index, Append append, Put put) {
 
 }  // namespace
 
-#ifdef VELMORA_SCRIPT_IFC2X3
 bool CEntityAttrAccess::Reports() const { return m_report != 0; }
-#else
-bool CEntityAttrAccess::Reports() const { return true; }
 
 bool CEntityAttrAccess::HasAttribute(const wchar_t* name) const { return Lookup(name) != nullptr; }
-#endif
 
 RoseAttribute* CEntityAttrAccess::Lookup(const wchar_t* name) const {
   return m_instance ? m_instance->FindAttribute(Encode(name)) : nullptr;
@@ -379,7 +375,6 @@ bool CEntityAttrAccess::SetInteger(const wchar_t* name, int value) {
   return false;
 }
 
-#ifndef VELMORA_SCRIPT_IFC2X3
 bool CEntityAttrAccess::SetDouble(const wchar_t* name, double value) {
   RoseAttribute* attribute = FindAttribute(name);
   if (!attribute) return false;
@@ -388,7 +383,6 @@ bool CEntityAttrAccess::SetDouble(const wchar_t* name, double value) {
                     L"real");
   return false;
 }
-#endif
 
 void CEntityAttrAccess::ReportUnsupported(const RoseDomain* type, const RoseAttribute* attribute) const {
   CMessageOut::Show(OutputMessagePriority::Error, 200, Decode(type ? type->Name() : "").c_str(),

@@ -11,13 +11,10 @@
 #include <hsa/port/text.h>
 #include <velmora/script/MapExpression.h>
 #include <velmora/script/MapScript.h>
+#include <velmora/script/ScriptItem.h>
 #include <zephrin/VnHelper.h>
 
 #include "ScriptBuiltins.h"
-
-#ifndef VELMORA_SCRIPT_IFC2X3
-#include <velmora/script/ScriptItem.h>
-#endif
 
 using Corvane::CvConsole;
 using Corvane::PlxPlatform::OutputMessagePriority;

@@ -4,15 +4,12 @@
 #include <hsa/port/crt.h>
 #include <velmora/script/MapStatement.h>
 #include <velmora/script/ScriptEngine.h>
+#include <velmora/script/ScriptItem.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/ScriptParser.h>
 #include <zephrin/SetFilePath.h>
 
 #include "ScriptSupport.h"
-
-#ifndef VELMORA_SCRIPT_IFC2X3
-#include <velmora/script/ScriptItem.h>
-#endif
 
 using Corvane::IFC::CMessageOut;
 using Corvane::IFC::CScriptParser;
@@ -90,12 +87,10 @@ CStmtProc* CMapScript::GetFinishExportFileProc() {
   return m_finishExportFile;
 }
 
-#ifdef VELMORA_SCRIPT_IFC2X3
 CStmtProc* CMapScript::GetDefineIfcClassProc() {
   Load();
   return m_defineIfcClass;
 }
-#endif
 
 CStmtProc* CMapScript::FindProcedure(const wchar_t* name) const {
   const auto found = m_procedures.find(CString(name));

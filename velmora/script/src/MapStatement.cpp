@@ -6,31 +6,17 @@
 #include <velmora/script/MapScript.h>
 #include <velmora/script/ScriptEngine.h>
 #include <zephrin/MessageOut.h>
-#include <zephrin/PropDef.h>
 #include <zephrin/ScriptParser.h>
 
 #include "ScriptSupport.h"
 
-#ifndef VELMORA_SCRIPT_IFC2X3
-#include <velmora/script/ScriptItem.h>
-#endif
-
 using Corvane::IFC::CMessageOut;
-using Corvane::IFC::CPropDef;
 using Corvane::IFC::CScriptParser;
 using Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
 constexpr OutputMessagePriority kError = OutputMessagePriority::Error;
-
-#ifndef VELMORA_SCRIPT_IFC2X3
-bool IsTypeObject(const RoseObject* object) {
-  const RoseDomain* domain = object && object->Domain() ? object->Domain() : nullptr;
-  const RoseDomain* type = domain ? RoseDomain::Find(domain->Schema(), "IfcTypeObject") : nullptr;
-  return type && rose_isa(object, type);
-}
-#endif
 
 // The property-set block that encloses the running statement most closely.
 CStmtPropSet* InnermostPropertySet(const CMapRunContext& context) {
@@ -175,15 +161,8 @@ bool CStmtPropSet::Parse(CScriptParser& parser) {
 bool CStmtPropSet::Execute() {
   RoseObject* object = Context().GetThisEntity();
   if (!object) return false;
-#ifdef VELMORA_SCRIPT_IFC2X3
-  // The IFC2x3 engine finds or makes the set on its model around the block.
+  // The engine writes the set on its model around the block.
   return ScriptEngine_ExecutePropertySet(*this, object);
-#else
-  if (!ScriptEngine_IsPropertySetAllowed(m_name, object)) return true;
-  if (m_kind == CLASS_MEMBERS && IsTypeObject(object)) return true;
-  if (m_kind == TYPE_CLASS_MEMBERS && !IsTypeObject(object)) return true;
-  return CStmtContainer::Execute();
-#endif
 }
 
 bool CStmtCase::Parse(CScriptParser& parser) {
@@ -287,18 +266,8 @@ bool CStmtAssignProp::Execute() {
   if (!block) return false;
   CMapValueList values;
   if (!block->Name().IsEmpty()) {
-#ifdef VELMORA_SCRIPT_IFC2X3
     if (!EvaluateNonEmpty(m_values, values)) return true;
     return ScriptEngine_AddProperty(*block, m_name, m_valueType, values);
-#else
-    IScriptItem* item = context.GetCurrentItem();
-    if (!item) return false;
-    if (m_values.empty() || !EvaluateNonEmpty(m_values, values)) return true;
-    CPropDef definition;
-    definition.Construct(script::kScheme, block->Name(), m_name, m_valueType, true);
-    item->AddPropertyByDef(definition, block->EntityClass(), values);
-    return true;
-#endif
   }
   RoseObject* object = context.GetThisEntity();
   if (!object) {

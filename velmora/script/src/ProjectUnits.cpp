@@ -87,7 +87,6 @@ const HostUnitRow& UnitsForHostStandard(int number) {
   return metre;
 }
 
-#ifndef VELMORA_SCRIPT_IFC2X3
 // Factors of the SI prefixes; a prefix outside them converts nothing.
 bool PrefixFactor(const char* prefix, double& factor) {
   static const struct {
@@ -103,7 +102,6 @@ bool PrefixFactor(const char* prefix, double& factor) {
     }
   return false;
 }
-#endif
 
 const wchar_t* const kDurationProperties[] = {L"WarrantyPeriod", L"ServiceLifeDuration", L"MeanTimeBetweenFailure",
                                               L"WarrantyDurationParts", L"WarrantyDurationLabor"};
@@ -205,7 +203,6 @@ void CProjectUnits::AddDefaultUnits() {
   AddMonetaryUnit(money);
 }
 
-#ifndef VELMORA_SCRIPT_IFC2X3
 void CProjectUnits::ReadSetUp() {
   RoseDesign* design = RoseDesign::Current();
   RoseDomain* assignment = RoseDomain::Find(design, "IfcUnitAssignment");
@@ -245,7 +242,6 @@ void CProjectUnits::ReadSetUp() {
   m_lengthFactor = prefixFactor * factor;
   m_scale /= m_lengthFactor;
 }
-#endif
 
 double CProjectUnits::AreaScale() const {
   const double s = ScriptEngine_AreaVolumeInSquareMetres() ? m_scale * m_lengthFactor : m_scale;

@@ -10,9 +10,8 @@
 // aggregates) are reported (200) and count as success. Inverse attributes can
 // be read like aggregates (or, for a single inverse, like an entity reference).
 //
-// The IFC2x3 library's build (VELMORA_SCRIPT_IFC2X3) takes a reporting switch,
-// looks names beginning with "?" up quietly, has no HasAttribute and SetDouble,
-// and writes enumerations by its own rules.
+// The IFC2x3 library's build (VELMORA_SCRIPT_IFC2X3) looks names beginning
+// with "?" up quietly and writes enumerations by its own rules.
 
 #include <cstdint>
 
@@ -22,15 +21,11 @@
 
 class VELMORA_SCRIPT_API CEntityAttrAccess {
  public:
-#ifdef VELMORA_SCRIPT_IFC2X3
   // With report 0, messages 199, 198 and 201 are not shown.
   explicit CEntityAttrAccess(RoseObject* instance, uint8_t report = 1) : m_instance(instance), m_report(report) {}
-#else
-  explicit CEntityAttrAccess(RoseObject* instance) : m_instance(instance) {}
 
   // The class has an explicit attribute of that name; no message.
   bool HasAttribute(const wchar_t* name) const;
-#endif
   // The explicit attribute of that name, else null after message 199.
   RoseAttribute* FindAttribute(const wchar_t* name) const;
 
@@ -46,9 +41,7 @@ class VELMORA_SCRIPT_API CEntityAttrAccess {
   // The same for an attribute already looked up, without messages.
   bool SetAttributeText(const wchar_t* text, RoseAttribute* attribute);
   bool SetInteger(const wchar_t* name, int value);
-#ifndef VELMORA_SCRIPT_IFC2X3
   bool SetDouble(const wchar_t* name, double value);
-#endif
 
  private:
   RoseAttribute* Lookup(const wchar_t* name) const;
@@ -73,7 +66,5 @@ class VELMORA_SCRIPT_API CEntityAttrAccess {
   void ReportFailedValue(const wchar_t* value, const RoseAttribute* attribute) const;
 
   RoseObject* m_instance;
-#ifdef VELMORA_SCRIPT_IFC2X3
   uint8_t m_report;
-#endif
 };

@@ -24,11 +24,8 @@ class CStmtBase;
 class CStmtProc;
 class RoseObject;
 struct KCElementDescr;
-#ifdef VELMORA_SCRIPT_IFC2X3
-struct ListModel;
-#else
 class IScriptItem;
-#endif
+struct ListModel;
 
 // The variables of one run: names with regard to case, one value each. The
 // built-in names "ifcClass", "this", "DGCatType" and "DGCatItem" (without
@@ -130,9 +127,7 @@ class VELMORA_SCRIPT_API CMapScript {
   // when the script has none.
   CStmtProc* GetExportEntityProc();
   CStmtProc* GetFinishExportFileProc();
-#ifdef VELMORA_SCRIPT_IFC2X3
   CStmtProc* GetDefineIfcClassProc();
-#endif
 
   // The compiled form of a comma-separated expression text, kept for the life
   // of the script; a text that does not parse is reported once (165) and keeps

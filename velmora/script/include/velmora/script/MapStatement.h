@@ -44,11 +44,10 @@ class VELMORA_SCRIPT_API CStmtBase {
   const CString& FileName() const { return m_fileName; }
   int Line() const { return m_line; }
   int Column() const { return m_column; }
-
- protected:
   // The run context of the script the statement belongs to.
   CMapRunContext& Context() const;
 
+ protected:
   CMapScript* m_owner;
   CString m_fileName;
   int m_line = -1;
@@ -103,10 +102,8 @@ class VELMORA_SCRIPT_API CStmtPropSet : public CStmtContainer {
   const CString& Name() const { return m_name; }
   Kind GetKind() const { return m_kind; }
   RoseDomain* EntityClass() const { return m_entityClass; }
-#ifdef VELMORA_SCRIPT_IFC2X3
-  // The block's statements, run by the IFC2x3 engine once its set is at hand.
+  // The block's statements, run by the engine once its set is at hand.
   bool RunBlock() { return CStmtContainer::Execute(); }
-#endif
 
  private:
   bool m_named;  // the name was given by the keyword

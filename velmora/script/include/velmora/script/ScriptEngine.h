@@ -37,16 +37,13 @@ VELMORA_SCRIPT_API RoseObject* ScriptEngine_NewMember(RoseDomain* cls, RoseObjec
 VELMORA_SCRIPT_API RoseObject* ScriptEngine_NewProperty(const wchar_t* setName, const wchar_t* propertyName,
                                                         const wchar_t* valueType, const CMapValue& value);
 
-#ifdef VELMORA_SCRIPT_IFC2X3
-class CStmtPropSet;
-// A property-set block run on the IFC2x3 model: the engine finds or makes the
-// set of the block's name and class for the object, runs the block
+// The property-set blocks of the script, which each engine writes on its own
+// model: the engine decides whether the block applies to the object, finds or
+// makes the set of the block's name and class, runs the block
 // (CStmtPropSet::RunBlock) and keeps or drops the set afterwards.
+class CStmtPropSet;
 VELMORA_SCRIPT_API bool ScriptEngine_ExecutePropertySet(CStmtPropSet& block, RoseObject* object);
-// A property assignment inside a named block: the property of the block's set.
+// A property assignment inside a named block (values not all empty): the
+// property of the block's set.
 VELMORA_SCRIPT_API bool ScriptEngine_AddProperty(CStmtPropSet& block, const wchar_t* name, const wchar_t* valueType,
                                                  const CMapValueList& values);
-#else
-// The export's filter file allows the property set for the object's class.
-VELMORA_SCRIPT_API bool ScriptEngine_IsPropertySetAllowed(const wchar_t* name, const RoseObject* object);
-#endif
