@@ -5,6 +5,7 @@
 #include <hsa/port/crt.h>
 #include <hsa/port/files.h>
 #include <hsa/port/text.h>
+#include <hsa/port/textutil.h>
 
 #include "model.h"
 
@@ -174,13 +175,6 @@ std::wstring Lower(std::wstring s) {
   return s;
 }
 
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k)
-    if (a[k] != b[k] && std::towlower(a[k]) != std::towlower(b[k])) return false;
-  return true;
-}
-
 Catalog::~Catalog() { hsaXMLDom_destroy(dom); }
 
 const CatalogType* Catalog::FindType(const std::wstring& name) const {
@@ -197,7 +191,7 @@ const HsaXmlSchemaItem* Catalog::FindItem(const std::wstring& xpath, const Catal
   auto search = [&](const HsaXmlSchemaCache* d) -> const HsaXmlSchemaItem* {
     if (!d) return nullptr;
     for (const auto& i : d->items)
-      if (EqualNoCase(i->xpath, xpath)) return i.get();
+      if (pw::EqualNoCase(i->xpath, xpath)) return i.get();
     return nullptr;
   };
   if (type) {
@@ -372,8 +366,7 @@ StatusInt WalkDefinitions(const wchar_t* type, bool custom, QuillstoreNodeFunc c
 std::wstring SchemaName(std::wstring file) {
   const size_t slash = file.find_last_of(L"/\\");
   if (slash != std::wstring::npos) file.erase(0, slash + 1);
-  if (file.size() > 4 && hsa::datagroups::EqualNoCase(file.substr(file.size() - 4), L".xsd"))
-    file.resize(file.size() - 4);
+  if (file.size() > 4 && pw::EqualNoCase(file.substr(file.size() - 4), L".xsd")) file.resize(file.size() - 4);
   return file;
 }
 
@@ -485,7 +478,7 @@ StatusInt quillstore_getClassificationType(const wchar_t* definition, const wcha
   const auto* d = TheCatalog().FindDefinition(definition);
   if (!d) return HSA_ERROR;
   for (const auto& i : d->items)
-    if ((hsa::datagroups::EqualNoCase(i->xpath, path) || i->name == path) && i->dataType == L"bClassificationType" &&
+    if ((pw::EqualNoCase(i->xpath, path) || i->name == path) && i->dataType == L"bClassificationType" &&
         !i->classificationSystem.empty())
       return CopyOut(out, size, i->classificationSystem);
   return HSA_ERROR;
@@ -502,7 +495,7 @@ StatusInt hsaXMLSchemaCache_getSchemaItemByXPath(XmlSchemaP schema, const wchar_
   *item = nullptr;
   if (!schema || !xpath) return HSA_ERROR;
   for (const auto& i : schema->items)
-    if (hsa::datagroups::EqualNoCase(i->xpath, xpath)) {
+    if (pw::EqualNoCase(i->xpath, xpath)) {
       *item = i.get();
       return HSA_SUCCESS;
     }
@@ -553,7 +546,7 @@ StatusInt CCatalogSchemaItemT::GetCatalogValue(const wchar_t* type, const wchar_
   for (const auto& i : t->items) {
     if (i.name != item) continue;
     for (const auto& [path, text] : i.values)
-      if (hsa::datagroups::EqualNoCase(path, xpath)) {
+      if (pw::EqualNoCase(path, xpath)) {
         value = text;
         return HSA_SUCCESS;
       }
@@ -571,7 +564,7 @@ StatusInt CCatalogSchemaItemT::CatalogValueToDefaultValue(const wchar_t* definit
   if (xpath) i = d ? nullptr : c.FindItem(xpath);
   if (d && xpath)
     for (const auto& s : d->items)
-      if (hsa::datagroups::EqualNoCase(s->xpath, xpath)) i = s.get();
+      if (pw::EqualNoCase(s->xpath, xpath)) i = s.get();
   if (i && i->dataType == L"bClassificationType") {
     const size_t bar = value.find(L'|');
     if (bar != std::wstring::npos) value.resize(bar);

@@ -5,6 +5,7 @@
 #include <hsa/port/text.h>
 
 #include <hsa/core/internal/elements.h>
+#include <hsa/port/textutil.h>
 #include "model.h"
 
 #include <charconv>
@@ -13,16 +14,9 @@
 #include <unordered_map>
 
 using hsa::core::ojson;
-using hsa::datagroups::EqualNoCase;
 using hsa::datagroups::TheCatalog;
 
 namespace hsa::datagroups {
-
-std::wstring NumberText(double v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::wstring(buf, r.ptr);
-}
 
 namespace {
 
@@ -107,8 +101,6 @@ const bool g_checker = (hsa::core::RegisterElementKeyChecker("dataGroups", &Chec
 }  // namespace
 }  // namespace hsa::datagroups
 
-using hsa::datagroups::NumberText;
-
 struct CInstanceData::Impl {
   std::wstring guid;
   std::vector<std::pair<std::wstring, std::wstring>> instances;  // type, item
@@ -128,7 +120,7 @@ struct CInstanceData::Impl {
   }
   std::wstring* Find(const std::wstring& xpath) {
     for (auto& [p, v] : values)
-      if (EqualNoCase(p, xpath)) return &v;
+      if (pw::EqualNoCase(p, xpath)) return &v;
     return nullptr;
   }
   void Set(const std::wstring& xpath, const std::wstring& text) {
@@ -256,7 +248,7 @@ StatusInt CInstanceData::GetValueByXPath(const wchar_t* xpath, WString& value) c
   double v = 0;
   auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return HSA_SUCCESS;  // not a number: as stored
-  value = NumberText(v / std::pow(uor, power));
+  value = pw::ShortestText(v / std::pow(uor, power));
   return HSA_SUCCESS;
 }
 
@@ -320,7 +312,7 @@ StatusInt CInstanceData::UpdateValueByXPath(const wchar_t* xpath, const KCValueD
         m->error = L"Value of " + item->xpath + L" is not a finite number";
         return HSA_ERROR;
       }
-      text = NumberText(value.value.valDouble);
+      text = pw::ShortestText(value.value.valDouble);
       break;
     case HSA_VALUE_TEXT:
       if (!value.value.valText) {
@@ -383,7 +375,7 @@ namespace CatalogInstance {
 const CatalogProperty* CCatalogInstanceT::FindCatalogSchemaItem(const wchar_t* path) const {
   if (!path) return nullptr;
   for (const auto& p : m_properties)
-    if (EqualNoCase(p.path, path)) return &p;
+    if (pw::EqualNoCase(p.path, path)) return &p;
   return nullptr;
 }
 
@@ -433,7 +425,7 @@ std::vector<CCatalogInstanceT> Build(const std::vector<std::pair<std::wstring, s
           }
           if (!value && catItem)
             for (const auto& [p, v] : catItem->values)
-              if (!value && EqualNoCase(p, si->xpath)) value = &v;
+              if (!value && pw::EqualNoCase(p, si->xpath)) value = &v;
           if (!value) continue;
           inst.m_properties.push_back({si->xpath, *value, si->dataType, def->definition, si.get()});
         }
@@ -479,7 +471,7 @@ const CatalogInstance::CCatalogInstanceT* CCatalogCollection::FindInstance(const
   for (const auto& i : m_instances)
     if (i.GetCatalogType() == type) return &i;
   for (const auto& i : m_instances)
-    if (EqualNoCase(i.GetCatalogType(), type)) return &i;
+    if (pw::EqualNoCase(i.GetCatalogType(), type)) return &i;
   return nullptr;
 }
 

@@ -69,6 +69,5 @@ const Catalog& TheCatalog();
 bool CheckCatalog(const hsa::core::ojson& section, hsa::core::JsonPath& where, std::string& message);
 
 std::wstring Lower(std::wstring s);
-bool EqualNoCase(const std::wstring& a, const std::wstring& b);
 
 }  // namespace hsa::datagroups

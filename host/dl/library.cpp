@@ -4,6 +4,7 @@
 #include <hsa/journal.h>
 #include <hsa/port/crt.h>
 #include <hsa/port/text.h>
+#include <hsa/port/textutil.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -40,14 +41,6 @@ void SetError(DWORD code, const std::string& utf8) {
 std::string DlError() {
   const char* e = dlerror();
   return e ? e : "unknown loader error";
-}
-
-bool EndsWithNoCase(const std::string& s, const char* tail) {
-  const size_t n = std::strlen(tail);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
-  return true;
 }
 
 // Folders where others could plant or swap a library: world-writable without the sticky bit.
@@ -151,7 +144,7 @@ HMODULE LoadLibraryW(const wchar_t* name) {
   }
   const std::wstring wname(name);
   std::string given = pw::NativePath(wname);
-  if (EndsWithNoCase(given, ".dll")) given.replace(given.size() - 4, 4, ".so");
+  if (pw::EndsWithNoCase(given, ".dll")) given.replace(given.size() - 4, 4, ".so");
 
   std::vector<std::string> candidates;
   if (given[0] == '/') {
@@ -160,7 +153,7 @@ HMODULE LoadLibraryW(const wchar_t* name) {
     return Refuse(wname, ERROR_ACCESS_DENIED,
                   given + ": a relative path is not loaded (give a full path or a bare name)");
   } else {
-    const std::string stem = EndsWithNoCase(given, ".so") ? given.substr(0, given.size() - 3) : given;
+    const std::string stem = pw::EndsWithNoCase(given, ".so") ? given.substr(0, given.size() - 3) : given;
     std::vector<std::string> names = {given, stem + ".so", "lib" + stem + ".so"};
     for (const std::string& folder : AppFolders())
       for (const std::string& n : names) {

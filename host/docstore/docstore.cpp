@@ -9,6 +9,7 @@
 
 #include <hsa/core/internal/state.h>
 #include <hsa/design/schema.h>
+#include <hsa/port/textutil.h>
 
 #include <memory>
 
@@ -76,17 +77,11 @@ std::string AbsoluteFolder(const std::string& folder, const std::string& base) {
   return "/" + cleaned;
 }
 
-bool StartsNoCase(const std::string& s, const char* prefix) {
-  for (size_t i = 0; prefix[i]; ++i)
-    if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  return true;
-}
-
 // The store path a path names, in any accepted form; nullopt when it is not one of the store's.
 std::optional<std::string> StorePath(std::string_view utf8, const std::string& workingDir) {
   const std::string p = Slashes(std::string(utf8));
   std::string rest;
-  if (StartsNoCase(p, "dv:")) {
+  if (pw::StartsWithNoCase(p, "dv:")) {
     rest = p.substr(3);
   } else if (!p.empty() && p[0] == '/') {
     std::string cleaned;

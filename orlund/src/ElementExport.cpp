@@ -9,6 +9,7 @@
 
 #include <hsa/core/cell.h>
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/list.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/forms.h>
@@ -42,11 +43,9 @@ constexpr int kMsgFrameWithoutClass = 40;
 constexpr int kMsgDoorWindowForm = 60;
 constexpr int kMsgFormsAsBreps = 62;
 constexpr int kMsgCatalogDetails = 73;
-constexpr int kTypeCell = 2, kTypeLine = 3, kTypeLineString = 4, kTypeShape = 6, kTypeComplexShape = 14,
-              kTypeSharedCell = 35;
+constexpr int kTypeLine = 3, kTypeLineString = 4, kTypeShape = 6, kTypeComplexShape = 14;
 constexpr double kPointTolerance = 0.0001;
 constexpr double kFeatureSolidFactor = 10.0;
-constexpr int kFailure = 32768;
 constexpr int kNoProduct = 13;  // the engine can make no product of the class
 
 bool Level2(int level) { return level == kVNIfcStructureLevel; }
@@ -112,7 +111,7 @@ void Reduce(VNIfcExportSettings* settings, vnbreplist* breps, double tolerance) 
 
 Transform CellTransform(const KCElementDescr* element, bool always) {
   Transform transform = Transform::Identity();
-  if (always || element->el.type == kTypeCell || element->el.type == kTypeSharedCell)
+  if (always || element->el.type == HSA_CELL_HEADER_ELM || element->el.type == HSA_SHARED_CELL_ELM)
     if (hsaElmdscr_extractCellTMatrix(&transform, element) != HSA_SUCCESS) transform = Transform::Identity();
   return transform;
 }
@@ -166,7 +165,7 @@ int ExportBreps(VNIfcExportSettings* settings, KCElementDescr** descr, vnbreplis
 int ExportLines(VNIfcExportSettings* settings, KCElementDescr** descr, ElementTexts& t, ListModel* rows,
                 ListModel* areaRows, bool withClass) {
   vnlinelist* lines = VNIfcExporter_buildLineList(*descr);
-  if (!lines) return kFailure;
+  if (!lines) return HSA_ERROR;
   const Identity identity(settings, *descr, rows, false);
   vnsymbologylist* symbology = nullptr;
   hsaVNElement_getSymbology(*descr, 0, &symbology);
@@ -192,7 +191,7 @@ int CellBreps(VNIfcExportSettings* settings, KCElementDescr** descr, ElementText
   Breps breps{VNIfcExporter_buildBrepList(*descr)};
   if (!breps.list) {
     VerboseError(settings, *descr, nullptr, kMsgNoBody);
-    return kFailure;
+    return HSA_ERROR;
   }
   return ExportBreps(settings, descr, breps.list, CellTransform(*descr, true), settings->tolerance, t, identity,
                      sharedCellName, rows, areaRows, true);
@@ -223,7 +222,7 @@ bool IsOwnCompoundMember(const KCElementDescr* element, const std::wstring& clas
 
 int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* refModel, KCElementDescr** descr,
                                 VNIfcFormRecipeCollector* collector, int level) {
-  if (!settings || !descr || !*descr) return kFailure;
+  if (!settings || !descr || !*descr) return HSA_ERROR;
   if (!vnhelper_isVisibleForExport(*descr)) {
     VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutInvisible);
     return 0;
@@ -236,7 +235,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
   VNIfcDataGroup_buildListModelFromDataGroup(rows.list, *descr, settings->overrideDataGroups, scale, false);
   vnlabel* label = hsaVNLabelList_construct();
   Texts sharedCellName;
-  if ((*descr)->el.type == kTypeSharedCell) {
+  if ((*descr)->el.type == HSA_SHARED_CELL_ELM) {
     WString name;
     if (hsaVNSharedCell_getNameWString(*descr, &name) == HSA_SUCCESS)
       hsaVNWStringList_constructFromWideCharString(&sharedCellName.list, name.c_str());
@@ -248,10 +247,10 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
     areaRows.list = VNIfcExporter_buildAreaRows(space);
   }
 
-  int result = kFailure;
+  int result = HSA_ERROR;
   if (Level2(level) &&
       VNTarquenModel_addDescreptiveShape(model, nullptr, *descr, nullptr, rows.list, areaRows.list) == 0) {
-    result = kFailure;  // taken as a site, building, storey or space outline
+    result = HSA_ERROR;  // taken as a site, building, storey or space outline
   } else if (hsaVNSpaceElmdscr_isSpace(0, *descr)) {
     bool replaced = false;
     result = 0;
@@ -260,13 +259,13 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
       if (hsaVNSpaceElmdscr_getCompentsFromFilePos(&components.chain, (*descr)->filePos, (*descr)->modelRef) !=
               HSA_SUCCESS ||
           !components.chain) {
-        result = kFailure;
+        result = HSA_ERROR;
         VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutSpaceOfLabel);
       } else {
         KCElementDescr* space = nullptr;
         if (VNElmdscr_readToMasterGirderlySafe(&space, components.chain->filePos, (*descr)->modelRef) != HSA_SUCCESS ||
             !space) {
-          result = kFailure;
+          result = HSA_ERROR;
           VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutSpaceOfLabel);
           hsaElmdscr_freeAll(&space);
         } else {
@@ -305,7 +304,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
                              sharedCellName.list, rows.list, areaRows.list, false);
       }
     } else {
-      const Identity identity(settings, *descr, rows.list, type == kTypeSharedCell);
+      const Identity identity(settings, *descr, rows.list, type == HSA_SHARED_CELL_ELM);
       Descr copy;
       hsaElmdscr_duplicate(&copy.chain, *descr);
       if (copy.chain) hsaVNElmdscr_sharedCellToNormalCell(copy.chain);
@@ -328,7 +327,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
                                       vnlabel* label, VNIfcFormRecipeCollector* collector,
                                       vnwstringlist* sharedCellName, ListModel* rows, int level,
                                       const wchar_t* firstText, const wchar_t* name, ListModel* areaRows) {
-  if (!settings || !descr || !*descr || !label) return kFailure;
+  if (!settings || !descr || !*descr || !label) return HSA_ERROR;
   KCElementDescr* element = *descr;
   const int type = element->el.type;
   ElementTexts t;
@@ -368,10 +367,10 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
 
   if (Level2(level) && !VNTarquenModel_isToExport(settings->model, t.classText.Get(), t.family.Get())) {
     VNIfcExporter_logLeftOut(element, kVNIfcMsgLeftOutByFilter, ClassName(t.classText.value.c_str()));
-    return kFailure;
+    return HSA_ERROR;
   }
   if (VNTarquenModel_isNotAProduct(settings->model, t.classText.Get())) {
-    const Identity identity(settings, element, rows, type == kTypeSharedCell);
+    const Identity identity(settings, element, rows, type == HSA_SHARED_CELL_ELM);
     const int result =
         VNTarquenModel_addNotAProduct(settings->model, element, t.classText.Get(), t.firstText.Get(), t.name.Get(),
                                       identity.Get(), rows, t.catalogItem.list, t.part.Get(), t.family.Get(), areaRows);
@@ -381,13 +380,13 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   const bool compoundForm = hsaVNLabel_isCompoundForm(label);
   // A compound form whose leaves live in its own record has no member elements: it is collected
   // as its own member, so that the form-recipe pass writes it.
-  if (compoundForm && !IsOwnCompoundMember(element, t.classText.value)) return kFailure;
+  if (compoundForm && !IsOwnCompoundMember(element, t.classText.value)) return HSA_ERROR;
 
   if (hsaVNLabel_isFormType(label) || compoundForm) {
     vnformrecipelist* recipes = nullptr;
     if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, element) != HSA_SUCCESS || !recipes) {
       VerboseError(settings, element, nullptr, kMsgRecipes);
-      return kFailure;
+      return HSA_ERROR;
     }
     int kind = 0;
     uint64_t parent = 0;
@@ -417,12 +416,12 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   }
   if (hsaVNLabel_isEBrepType(label)) return CellBreps(settings, descr, t, sharedCellName, rows, areaRows);
   if (hsaVNLabel_isAdfCellType(label)) {
-    const Identity identity(settings, element, rows, type == kTypeSharedCell);
+    const Identity identity(settings, element, rows, type == HSA_SHARED_CELL_ELM);
     Breps breps;
     vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, element, element->modelRef);
     if (!breps.list) {
       VerboseError(settings, element, nullptr, kMsgNoBody);
-      return kFailure;
+      return HSA_ERROR;
     }
     return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
                        sharedCellName, rows, areaRows, true);
@@ -430,7 +429,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
 
   vnframelist* frames = nullptr;
   if (hsaVNFrameList_constructFromElmdscr(&frames, element) == HSA_SUCCESS && frames) {
-    int result = kFailure;
+    int result = HSA_ERROR;
     if (vnframe* frame = hsaVNFrameList_getFrame(frames, 0)) {
       if (t.classText.value.empty())
         VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgFrameWithoutClass, 1023, t.part.value,
@@ -460,15 +459,15 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     return result;
   }
 
-  if (type == kTypeCell || type == kTypeSharedCell) {
-    const Identity identity(settings, element, rows, type == kTypeSharedCell);
+  if (type == HSA_CELL_HEADER_ELM || type == HSA_SHARED_CELL_ELM) {
+    const Identity identity(settings, element, rows, type == HSA_SHARED_CELL_ELM);
     Descr copy;
     hsaElmdscr_duplicate(&copy.chain, element);
     if (copy.chain) hsaVNElmdscr_sharedCellToNormalCell(copy.chain);
     Breps breps{copy.chain ? VNIfcExporter_buildBrepList(copy.chain) : nullptr};
     if (!breps.list) {
       VerboseError(settings, element, nullptr, kMsgNoBody);
-      return kFailure;
+      return HSA_ERROR;
     }
     return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
                        sharedCellName, rows, areaRows, true);
@@ -484,7 +483,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   }
   if (!breps.list) {
     VerboseError(settings, element, nullptr, kMsgNoBody);
-    return kFailure;
+    return HSA_ERROR;
   }
   return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
                      sharedCellName, rows, areaRows, true);
@@ -494,7 +493,7 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
                                       vnlabel* label, VNIfcFormRecipeCollector* collector,
                                       vnwstringlist* sharedCellName, ListModel* rows, int level,
                                       const VNIfcSpaceData& space, ListModel* areaRows) {
-  if (!settings || !descr || !*descr || !label) return kFailure;
+  if (!settings || !descr || !*descr || !label) return HSA_ERROR;
   KCElementDescr* element = *descr;
   const int type = element->el.type;
   ElementTexts t;
@@ -502,7 +501,8 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
   t.name.value = VNIfcApp_bounded(space.label, 255);
   t.catalogItem.list = VNIfcExporter_catalogItemList(nullptr, nullptr, rows);
   const bool formLabel = hsaVNLabel_isFormType(label);
-  if (!formLabel && (type == kTypeCell || type == kTypeSharedCell || type == kTypeShape || type == kTypeComplexShape) &&
+  if (!formLabel &&
+      (type == HSA_CELL_HEADER_ELM || type == HSA_SHARED_CELL_ELM || type == kTypeShape || type == kTypeComplexShape) &&
       settings->spaces3D) {
     Descr copy;
     Breps breps;
@@ -515,11 +515,11 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
     }
     if (!recipes) {
       VNIfcExporter_logLeftOut(element, kVNIfcMsgLeftOutNoSpaceForm);
-      return kFailure;
+      return HSA_ERROR;
     }
     vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
     vnidlist* recipeIds = nullptr;
-    if (type != kTypeSharedCell) hsaVNFormRecipe_getIdList(first, &recipeIds);
+    if (type != HSA_SHARED_CELL_ELM) hsaVNFormRecipe_getIdList(first, &recipeIds);
     const Identity identity(settings, recipeIds, rows);
     for (vnformrecipe* r = first; r; r = hsaVNFormRecipeList_getNext(recipes, r)) hsaVNFormRecipe_initLocalCoords(r);
     Texts family, part;
@@ -533,7 +533,7 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
       hsaVNFormRecipe_setPartName(first, L"IfcSpace");
     }
     for (const KCElementDescr* e = element; e; e = e->components ? e->components : e->next) {
-      if (e->el.type == kTypeCell || e->el.type == kTypeSharedCell) continue;
+      if (e->el.type == HSA_CELL_HEADER_ELM || e->el.type == HSA_SHARED_CELL_ELM) continue;
       hsaVNFormRecipeList_setSymbology2(recipes, e->el.colour, e->el.style, e->el.weight, e->el.level);
       break;
     }
@@ -549,9 +549,9 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
     vnformrecipelist* recipes = nullptr;
     if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, element) != HSA_SUCCESS || !recipes) {
       VerboseError(settings, element, nullptr, kMsgSpaceRecipes);
-      return kFailure;
+      return HSA_ERROR;
     }
-    const Identity identity(settings, element, rows, type == kTypeSharedCell);
+    const Identity identity(settings, element, rows, type == HSA_SHARED_CELL_ELM);
     const int result = VNTarquenModel_addFormRecipes(settings->model, nullptr, &recipes, nullptr, nullptr, element,
                                                      nullptr, settings->tolerance, settings->maxFacetLength, nullptr,
                                                      t.firstText.Get(), t.name.Get(), rows, t.catalogItem.list,
@@ -642,17 +642,17 @@ vnlinelist* VNIfcExporter_buildLineList(KCElementDescr* element) {
 }
 
 int VNIfcExporter_setGuidFromListModel(vnidlist* ids, ListModel* rows) {
-  if (!ids || !rows) return kFailure;
+  if (!ids || !rows) return HSA_ERROR;
   const wchar_t* cell = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, 1, 6));
-  if (!cell || !*cell) return kFailure;
+  if (!cell || !*cell) return HSA_ERROR;
   const std::optional<std::string> utf8 = VNIfcExporter_encodeText(cell, 65001);
-  if (!utf8) return kFailure;  // never a GUID made of an error text
+  if (!utf8) return HSA_ERROR;  // never a GUID made of an error text
   std::string text = *utf8;
   if (text.size() > 1 && text[0] == '{') text = text.substr(1, text.size() - 2);
   GUID guid{};
   vnid* first = hsaVNIdList_getId(ids, 0);
-  if (!first || hsaVNCharArray_setVNGUID(&guid, text.c_str()) != HSA_SUCCESS) return kFailure;
-  return hsaVNId_setGuid(first, &guid) == HSA_SUCCESS ? 0 : kFailure;
+  if (!first || hsaVNCharArray_setVNGUID(&guid, text.c_str()) != HSA_SUCCESS) return HSA_ERROR;
+  return hsaVNId_setGuid(first, &guid) == HSA_SUCCESS ? 0 : HSA_ERROR;
 }
 
 std::optional<std::string> VNIfcExporter_encodeText(const wchar_t* text, unsigned codePage) {

@@ -31,7 +31,6 @@ struct VNIfcFormRecipeCollector {
 
 namespace {
 
-constexpr int kFailure = 32768;
 constexpr int kMsgGroupFailed = 22;
 constexpr int kExtraDataPropertySets = 40;
 constexpr size_t kLineChars = 1023;
@@ -218,7 +217,7 @@ bool VNIfcExporter_isFormRecipeCollectorEmpty(const VNIfcFormRecipeCollector* co
 }
 
 int VNIfcExporter_collectFormRecipe(vnformrecipe* recipe, VNIfcFormRecipeCollector* collector) {
-  if (!recipe) return kFailure;
+  if (!recipe) return HSA_ERROR;
   if (!collector) return 0;
   auto* record = new (std::nothrow) CollectedRecipe;
   if (!record) return 0;
@@ -258,7 +257,7 @@ int VNIfcExporter_runFormRecipePass(VNIfcExportSettings* settings, VNTarquenMode
 
 int VNIfcExporter_exportFormRecipePass(VNIfcExportSettings* settings, VNTarquenModel* refModel,
                                        VNIfcFormRecipeCollector* collector, int level) {
-  if (!settings) return kFailure;
+  if (!settings) return HSA_ERROR;
   if (VNIfcExporter_isFormRecipeCollectorEmpty(collector)) return 0;
   int result = 0;
   bool haveGroup = false;
@@ -397,7 +396,7 @@ int VNIfcExporter_exportFormRecipeList(VNIfcExportSettings* settings, VNTarquenM
       }
     }
     if (VNIfcExporter_isVerboseLog()) VNIfcExporter_logElementError(settings, nullptr, identity.get(), kMsgGroupFailed);
-    result += kFailure;
+    result += HSA_ERROR;
   }
   hsaVNWStringList_free(&catalogItem);
   hsaVNPropertySetList_free(&propertySets);

@@ -14,6 +14,7 @@
 #include "hsa/port/ctype.h"
 #include "hsa/port/format.h"
 #include "hsa/port/text.h"
+#include "hsa/port/textutil.h"
 
 namespace pw {
 namespace {
@@ -234,13 +235,6 @@ Processes& TheProcesses() {
   return *p;
 }
 
-bool SameNoCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ToLower(a[i]) != ToLower(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 void SetRunningProcesses(std::vector<std::wstring> names) {
@@ -262,7 +256,7 @@ bool IsProcessRunning(std::wstring_view name) {
     std::lock_guard<std::mutex> lock(p.mutex);
     if (p.injected) {
       for (const auto& n : *p.injected)
-        if (SameNoCase(n, name)) return true;
+        if (EqualNoCase(n, name)) return true;
       return false;
     }
   }
@@ -281,7 +275,7 @@ bool IsProcessRunning(std::wstring_view name) {
       if (std::fgets(comm, sizeof comm, f)) {
         std::string s(comm);
         while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        found = SameNoCase(FromUtf8OrLatin1(s), name);
+        found = EqualNoCase(FromUtf8OrLatin1(s), name);
       }
       std::fclose(f);
     }
@@ -292,7 +286,7 @@ bool IsProcessRunning(std::wstring_view name) {
         std::string s(target, static_cast<std::size_t>(n));
         const std::size_t slash = s.rfind('/');
         if (slash != std::string::npos) s.erase(0, slash + 1);
-        found = SameNoCase(FromUtf8OrLatin1(s), name);
+        found = EqualNoCase(FromUtf8OrLatin1(s), name);
       }
     }
   }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "hsa/port/ctype.h"
+#include "hsa/port/textutil.h"
 
 namespace {
 
@@ -148,4 +150,46 @@ TEST(Text, CharacterClassesAreAscii) {
   EXPECT_EQ(pw::ToUpper(L'q'), L'Q');
 }
 
+TEST(Text, ComparisonsWithoutCaseFoldAsciiLettersOnly) {
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    bool equal, starts, ends;  // a equals b, a starts with b, a ends with b
+  } const cases[] = {
+      {L"IfcWall", L"ifcwall", true, true, true},
+      {L"Pset_WallCommon", L"PSET_", false, true, false},
+      {L"Door.Width", L"width", false, false, true},
+      {L"ab", L"abc", false, false, false},                       // longer than the text
+      {L"", L"", true, true, true},                               // empty prefix and suffix
+      {L"\u00C9t\u00E9", L"\u00E9T\u00C9", false, false, false},  // non-ASCII letters are not folded
+      {L"a[b", L"A{B", false, false, false},                      // '[' and '{' differ by 32 but are no letters
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(pw::ToUtf8(c.a) + " / " + pw::ToUtf8(c.b));
+    EXPECT_EQ(pw::EqualNoCase(c.a, c.b), c.equal);
+    EXPECT_EQ(pw::StartsWithNoCase(c.a, c.b), c.starts);
+    EXPECT_EQ(pw::EndsWithNoCase(c.a, c.b), c.ends);
+    // Narrow text the same, bytes above 127 never folded.
+    EXPECT_EQ(pw::EqualNoCase(pw::ToUtf8(c.a), pw::ToUtf8(c.b)), c.equal);
+    EXPECT_EQ(pw::StartsWithNoCase(pw::ToUtf8(c.a), pw::ToUtf8(c.b)), c.starts);
+  }
+  static_assert(pw::EqualNoCase(std::string_view("IFC2X3"), std::string_view("ifc2x3")));
+}
+
 }  // namespace
+
+TEST(Text, ShortestTextReadsBackAsTheSameNumber) {
+  struct Case {
+    double value;
+    const wchar_t* text;
+  } const cases[] = {
+      {0.1, L"0.1"},
+      {2500.0, L"2500"},
+      {-0.0, L"-0"},
+      {1e300, L"1e+300"},
+      {1.0 / 3, L"0.3333333333333333"},
+      {std::numeric_limits<double>::infinity(), L"inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pw::ShortestText(c.value), c.text);
+  for (double v : {0.1 + 0.2, 123456.789e-12, 5e-324}) EXPECT_EQ(std::stod(pw::ToUtf8(pw::ShortestText(v))), v) << v;
+}

@@ -22,6 +22,7 @@
 #include <hsa/port/files.h>
 #include <hsa/port/format.h>
 #include <hsa/port/text.h>
+#include <hsa/port/textutil.h>
 #include <hsa/xml/dom.h>
 #include <tarquen/TarquenApi.h>
 #include <zephrin/SetFilePath.h>
@@ -36,7 +37,6 @@
 
 namespace {
 
-constexpr int kFailure = 32768;
 constexpr int kStandardMetre = 2075;
 constexpr size_t kTypeChars = 63;
 constexpr size_t kItemChars = 255;
@@ -64,11 +64,6 @@ std::wstring DisplayName(const wchar_t* xpath, size_t chars) {
 }
 
 std::map<std::wstring, std::wstring>* g_displayNames = nullptr;
-
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
-  const size_t n = std::wcslen(prefix);
-  return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
-}
 
 // The switch that reads the data groups from the element's fragments.
 ConfigSwitch g_fragmentReader(L"IFC_EXP_GetDataGroupKV7", false);
@@ -139,7 +134,7 @@ StatusInt OnSchemaItem(XmlSchemaItemP item, const wchar_t* xpath, void* data) {
   std::wstring name = display;
   if (name.empty()) {
     const wchar_t* attribute = std::wcsstr(xpath, L"/@");
-    name = StartsWithNoCase(walk->set, L"Pset_") && attribute ? attribute + 2 : xpath;
+    name = pw::StartsWithNoCase(walk->set, L"Pset_") && attribute ? attribute + 2 : xpath;
   }
   const std::wstring owner = L"property " + name;
   WString dataType;
@@ -250,9 +245,9 @@ int VNIfcDataGroup_closeDisplayNameCache() {
 }
 
 int VNIfcDataGroup_getDisplayName(const wchar_t* xpath, wchar_t* out, size_t size) {
-  if (!out || size < 2) return kFailure;
+  if (!out || size < 2) return VNTarquen_FAILURE;
   out[0] = L'\0';
-  if (!xpath) return kFailure;
+  if (!xpath) return VNTarquen_FAILURE;
   if (g_displayNames) {
     if (auto it = g_displayNames->find(xpath); it != g_displayNames->end()) {
       pw::CopyTruncUtf16(out, size - 1, it->second.c_str());
@@ -278,13 +273,13 @@ void VNIfcDataGroup_getDataGroupOverridesFile(CString& path) {
 }
 
 int DataGroup_lookupExportOverride(wchar_t* out, size_t size, const wchar_t* propertySet, const wchar_t* property) {
-  if (!out || size == 0 || !propertySet || !property) return kFailure;
+  if (!out || size == 0 || !propertySet || !property) return VNTarquen_FAILURE;
   CString path;
   if (!Corvane::IFC::CSetFilePath::Find(Corvane::IFC::CSetFilePath::ExportOverrides,
                                         Corvane::IFC::CMapping::SchemeIfc2x3, false, path))
-    return kFailure;
+    return VNTarquen_FAILURE;
   CStdioFile file;
-  if (!file.Open(path.GetString(), CFile::modeRead | CFile::typeText)) return kFailure;
+  if (!file.Open(path.GetString(), CFile::modeRead | CFile::typeText)) return VNTarquen_FAILURE;
   CString line;
   while (file.ReadString(line)) {
     // Longer lines are not supported by the file's format.
@@ -302,7 +297,7 @@ int DataGroup_lookupExportOverride(wchar_t* out, size_t size, const wchar_t* pro
       return 0;
     }
   }
-  return kFailure;
+  return VNTarquen_FAILURE;
 }
 
 int DataGroupListModel_expandLabelTokens(ListModel* rows, KCElementDescr* element) {
@@ -344,13 +339,13 @@ int DataGroupListModel_expandLabelTokens(ListModel* rows, KCElementDescr* elemen
     hsaListCell_setDisplayText(hsaListModel_getCellAtIndexes(rows, r, DG_VALUE),
                                vnhelper_CutText(result, kTokenChars, L"Value", owner.c_str()).c_str());
   }
-  return kFailure;
+  return VNTarquen_FAILURE;
 }
 
 int VNIfcDataGroup_buildListModelFromDataGroup(ListModel* out, KCElementDescr* element, bool applyOverrides,
                                                double scale, bool alternativeReader) {
-  if (!out) return kFailure;
-  int status = kFailure;
+  if (!out) return VNTarquen_FAILURE;
+  int status = VNTarquen_FAILURE;
   if (element && CInstanceData().HasDataGroupData(element)) {
     Document doc;
     ReadDocument(doc, element, alternativeReader);
@@ -369,7 +364,7 @@ int VNIfcDataGroup_buildListModelFromDataGroup(ListModel* out, KCElementDescr* e
       std::vector<wchar_t> item(kItemChars + 1, L'\0');
       if (!group || hsaXMLDomElement_getAttribute(group, L"catalogItem", item.data(), static_cast<int>(item.size())) !=
                         HSA_SUCCESS) {
-        status = kFailure;
+        status = VNTarquen_FAILURE;
         continue;
       }
       Walk walk;
@@ -393,7 +388,7 @@ VNTarquenResult VNIfcDataGroup_getSpaceData(VNTarquenModel* model, wchar_t* numb
                                             double* perimeter, double* programArea, double* grossArea, int* spaceType,
                                             KCElementDescr* space) {
   CurrentModelScope scope(model, space);
-  if (!space || !height || !spaceType || !CInstanceData().HasDataGroupData(space)) return kFailure;
+  if (!space || !height || !spaceType || !CInstanceData().HasDataGroupData(space)) return VNTarquen_FAILURE;
   SpatialStructureData* spatial = model ? model->spatialStructure : nullptr;
   const double toNextFloor = spatial ? spatial->GetHeightToNextFloor() : 0.0;
   if (!hsaVNSpaceElmdscr_isSpace(0, space)) {
@@ -407,7 +402,7 @@ VNTarquenResult VNIfcDataGroup_getSpaceData(VNTarquenModel* model, wchar_t* numb
     data.Initialize(L"Space", false);
     hsaSystem_setCurrHsaDesc(previous);
   }
-  if (data.UpdateFromDescr(space, false) != HSA_SUCCESS) return kFailure;
+  if (data.UpdateFromDescr(space, false) != HSA_SUCCESS) return VNTarquen_FAILURE;
   auto text = [&data](const wchar_t* xpath) {
     WString value;
     data.GetValueByXPath(xpath, value);

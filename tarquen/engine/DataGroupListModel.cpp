@@ -11,6 +11,7 @@
 #include <hsa/framework/forms.h>
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
+#include <hsa/port/textutil.h>
 #include <tarquen/TarquenApi.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
@@ -67,10 +68,6 @@ bool DisplayName(const wchar_t* xpath, wchar_t out[DG_PATH_CHARS]) {
 // that cannot be looked up then matches no row rather than any row.
 void DisplayNameOrPath(const wchar_t* xpath, wchar_t out[DG_PATH_CHARS]) {
   if (!DisplayName(xpath, out)) CopyCut(out, xpath, PART_CHARS);
-}
-
-bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
-  return _wcsnicmp(text, prefix, std::wcslen(prefix)) == 0;
 }
 
 bool IsQuantityType(const wchar_t* valueType) {
@@ -335,9 +332,9 @@ void DataGroupListModel_classifyQuantitySets(ListModel* list, DataGroupSetKinds&
   for (int i = 0; i < rows; ++i) {
     const std::wstring set = CellOrEmpty(list, i, DG_PROPERTY_SET);
     bool& quantities = sets.try_emplace(set, true).first->second;
-    if (StartsWithNoCase(set.c_str(), L"Pset_"))
+    if (pw::StartsWithNoCase(set, L"Pset_"))
       quantities = false;
-    else if (StartsWithNoCase(set.c_str(), BASE_QUANTITIES))
+    else if (pw::StartsWithNoCase(set, BASE_QUANTITIES))
       quantities = true;
     else if (!IsQuantityType(CellOrEmpty(list, i, DG_VALUE_TYPE)))
       quantities = false;

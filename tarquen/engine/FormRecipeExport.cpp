@@ -10,6 +10,7 @@
 #include <hsa/framework/props.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
+#include <hsa/port/textutil.h>
 #include <stepkit/rose.h>
 #include <zephrin/VnHelper.h>
 
@@ -32,16 +33,6 @@ constexpr int MAPPING_CHARS = 128;
 constexpr int CLASS_CHARS = 512;
 constexpr int SECTION_CHARS = 256;
 
-bool EqualsNoCase(const wchar_t* a, const wchar_t* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::towlower(*a) != std::towlower(*b)) return false;
-  return !*a && !*b;
-}
-
-bool StartsWithIfc(const wchar_t* text) {
-  return std::towlower(text[0]) == L'i' && std::towlower(text[1]) == L'f' && std::towlower(text[2]) == L'c';
-}
-
 void CopyCut(wchar_t* out, const wchar_t* text) {
   std::wcsncpy(out, text ? text : L"", MAPPING_CHARS - 1);
   out[MAPPING_CHARS - 1] = L'\0';
@@ -51,14 +42,14 @@ void CopyCut(wchar_t* out, const wchar_t* text) {
 // mapped class, else a family naming an IFC class, else the part.
 std::wstring ClassOfRecipes(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
                             const wchar_t* family, const wchar_t* part) {
-  if (EqualsNoCase(family, L"ifc")) return part;
+  if (pw::EqualNoCase(family, L"ifc")) return part;
   wchar_t familyCopy[MAPPING_CHARS];
   wchar_t partCopy[MAPPING_CHARS];
   CopyCut(familyCopy, family);
   CopyCut(partCopy, part);
   if (VNTarquenModel::ClassOfElement(model, element, properties, familyCopy, partCopy) == VNTarquen_SUCCESS)
     return partCopy;
-  return StartsWithIfc(family) ? family : part;
+  return pw::StartsWithNoCase(family, L"ifc") ? family : part;
 }
 
 // The frame of the product: the low corner of the list's range for floors

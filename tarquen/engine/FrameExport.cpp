@@ -5,11 +5,13 @@
 #include <cwctype>
 #include <string>
 
+#include <hsa/core/elementtypes.h>
 #include <hsa/framework/frames.h>
 #include <hsa/geom/assemblies.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/brepedit.h>
+#include <hsa/port/textutil.h>
 #include <stepkit/rose.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
@@ -30,30 +32,19 @@ namespace {
 
 constexpr int MSG_NO_BODY = 253;
 constexpr int NAME_CHARS = 256;
-constexpr int CELL_HEADER = 2;
 constexpr int COMPLEX_SHAPE = 14;
 constexpr int WIRE = 3;
 
 enum FrameType : int { OTHER = 36, DOOR = 51, DOOR_PART = 52, WINDOW = 53, WINDOW_PART = 54, FIXED = 57, OPENING = 58 };
-
-bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
-  for (; *prefix; ++text, ++prefix)
-    if (std::towlower(*text) != std::towlower(*prefix)) return false;
-  return true;
-}
-
-bool EqualsNoCase(const wchar_t* a, const wchar_t* b) {
-  return std::wcslen(a) == std::wcslen(b) && StartsWithNoCase(a, b);
-}
 
 // The host type, or a door or window part named by the IFC family.
 int FrameTypeOf(vnframe* frame) {
   wchar_t part[NAME_CHARS] = {};
   wchar_t family[NAME_CHARS] = {};
   if (hsaVNFrame_getPartName(frame, part, NAME_CHARS) == 0 &&
-      hsaVNFrame_getPartFamilyName(frame, family, NAME_CHARS) == 0 && EqualsNoCase(family, L"IFC")) {
-    if (StartsWithNoCase(part, L"IfcDoor")) return DOOR_PART;
-    if (StartsWithNoCase(part, L"IfcWindow")) return WINDOW_PART;
+      hsaVNFrame_getPartFamilyName(frame, family, NAME_CHARS) == 0 && pw::EqualNoCase(family, L"IFC")) {
+    if (pw::StartsWithNoCase(part, L"IfcDoor")) return DOOR_PART;
+    if (pw::StartsWithNoCase(part, L"IfcWindow")) return WINDOW_PART;
   }
   return hsaVNFrame_getType(frame);
 }
@@ -87,7 +78,7 @@ VNTarquenResult ElementChainToBreps(vnbreplist* out, KCElementDescr** chain, dou
   if (!out || !chain) return VNTarquen_FAILURE;
   KCElementDescr** link = chain;
   while (KCElementDescr* element = *link) {
-    if (element->el.type == CELL_HEADER) {
+    if (element->el.type == HSA_CELL_HEADER_ELM) {
       ElementChainToBreps(out, &element->components, tolerance);
     } else if (IsBodyElement(element->el.type)) {
       if (vnbreplist* bodies = BodiesOfElement(element, tolerance)) {

@@ -8,6 +8,7 @@
 
 #include <hsa/core/cfg.h>
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/output.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/handles.h>
@@ -44,7 +45,7 @@ namespace {
 
 constexpr double kQuantityEpsilon = 1e-7;
 constexpr double kTinyLength = 1.1754943508222875e-38;
-constexpr int kShapeType = 6, kComplexShapeType = 14, kCellType = 2, kSharedCellType = 35;
+constexpr int kShapeType = 6, kComplexShapeType = 14;
 constexpr int MSG_SECOND_SITE_SHAPE = 133;
 constexpr int MSG_SECOND_STOREY_SHAPE = 134;
 constexpr int MSG_NO_FOOTPRINT_QUANTITIES = 135;
@@ -142,7 +143,7 @@ void SpatialMetrics::SetFromShape(KCElementDescr* chain, bool report) {
       shape = e;
       break;
     }
-    if (type != kCellType && type != kSharedCellType) {
+    if (type != HSA_CELL_HEADER_ELM && type != HSA_SHARED_CELL_ELM) {
       if (report) CMessageOut::Show(Priority::Error, MSG_UNEXPECTED_SHAPE_TYPE, type);
       return;
     }

@@ -1,6 +1,7 @@
 #include "CatalogQueries.h"
 
 #include <hsa/datagroups/catalog.h>
+#include <hsa/port/textutil.h>
 #include <hsa/xml/dom.h>
 
 #include <cwctype>
@@ -9,13 +10,6 @@ namespace Corvane::IFC::CatalogQueries {
 
 namespace {
 
-bool SameNoCase(const wchar_t* a, const std::wstring& b) {
-  std::size_t i = 0;
-  for (; a[i] != L'\0'; ++i)
-    if (i >= b.size() || std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return i == b.size();
-}
-
 struct PathSearch {
   const std::wstring& path;
   bool found = false;
@@ -23,7 +17,7 @@ struct PathSearch {
 
 StatusInt OnSchemaItem(XmlSchemaItemP, const wchar_t* xpath, void* data) {
   auto& search = *static_cast<PathSearch*>(data);
-  if (xpath && SameNoCase(xpath, search.path)) {
+  if (xpath && pw::EqualNoCase(xpath, search.path)) {
     search.found = true;
     return HSA_ERROR;  // stops the walk
   }

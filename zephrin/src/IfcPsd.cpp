@@ -12,6 +12,7 @@
 #include <hsa/core/reset.h>
 #include <hsa/port/ctype.h>
 #include <hsa/port/text.h>
+#include <hsa/port/textutil.h>
 #include <hsa/xml/xml.h>
 
 namespace Corvane::IFC {
@@ -27,16 +28,9 @@ int MapIndex(CMapping::Scheme scheme) { return std::clamp(static_cast<int>(schem
 int OtherIndex(int index) { return index == 0 ? 1 : 0; }
 const wchar_t* FolderVariable(int index) { return index == 0 ? L"IFCDIR_PSD" : L"IFCDIR_PSD4"; }
 
-// The name begins with the prefix, which is given in lower case; the name's ASCII letters in any case.
-bool HasLowerCasePrefix(const wchar_t* text, const wchar_t* prefix) {
-  for (; *prefix; ++text, ++prefix)
-    if (pw::ToLower(*text) != *prefix) return false;
-  return true;
-}
-
 // The standard sets, whose definitions are expected to exist.
 bool IsStandardSet(const wchar_t* name) {
-  return HasLowerCasePrefix(name, L"pset_") || HasLowerCasePrefix(name, L"cobie_");
+  return pw::StartsWithNoCase(name, L"pset_") || pw::StartsWithNoCase(name, L"cobie_");
 }
 
 // Element texts without the white space that surrounds them in indented files.

@@ -31,7 +31,6 @@ constexpr int MSG_WRITE_FAILED = 161;
 constexpr int MSG_READ_FAILED = 162;
 constexpr int MSG_UNDEFINED_VARIABLE = 197;
 constexpr int MSG_CHECKED_OUT_BY_OTHER = 219;
-constexpr int STATUS_ERROR = 32768;
 constexpr int PATH_CHARS = 256;
 constexpr int DISPLAY_NAME_MAX = 254;
 constexpr const wchar_t* FILE_NAME = L"SpatialAssignment.floors";
@@ -233,7 +232,7 @@ bool CModelRef2Spatial::Load(int checkOut) {
     }
     m_checkOutStatus = 0;
     vndvapi_checkoutOrCopyoutFile(&m_checkOutStatus, checkOut, file.c_str());
-    if (m_checkOutStatus == STATUS_ERROR) {
+    if (m_checkOutStatus == HSA_ERROR) {
       if (checkOut == 0) InitNew();
       return false;
     }

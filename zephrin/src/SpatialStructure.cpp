@@ -15,7 +15,6 @@ namespace Corvane::IFC {
 
 namespace {
 
-constexpr int STATUS_ERROR = 32768;
 constexpr double SAME_ELEVATION = 1e-7;
 constexpr double FLAT_HEIGHT = 1e-10;
 
@@ -65,7 +64,7 @@ template <class Get>
 int EntityDescr(vnloadableentity* entity, Get get, KCElementDescr** out, double* scale) {
   if (out) *out = nullptr;
   if (scale) *scale = 1.0;
-  if (!entity || !out) return STATUS_ERROR;
+  if (!entity || !out) return HSA_ERROR;
   return get(entity, out, scale);
 }
 

@@ -10,6 +10,7 @@
 #include <hsa/core/cfg.h>
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/reset.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/labels.h>
@@ -26,7 +27,6 @@ using Corvane::IFC::OutputMessagePriority;
 constexpr int MSG_DISPLACED = 265;
 constexpr int MSG_CONSTRUCTION_IGNORED = 266;
 
-constexpr uint16_t kCellHeader = 2;
 constexpr uint16_t kText = 17;
 constexpr uint16_t kTextNode = 33;
 constexpr uint16_t kExtended = 106;
@@ -95,7 +95,7 @@ int vnhelper_hsaVNBrepList_constructFromElmdscrNested(vnbreplist** out, KCElemen
     vnbreplist* breps = nullptr;
     bool roofTest = false;
     switch (e->el.type) {
-      case kCellHeader:
+      case HSA_CELL_HEADER_ELM:
         if (hsaVNElement_isStairType(e)) {
           vnstaircaselist* stairs = nullptr;
           vnstaircase* stair = hsaVNStairCaseList_constructFromElmdscr(&stairs, e) == HSA_SUCCESS

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <hsa/core/list.h>
+#include <hsa/core/status.h>
 #include <hsa/framework/types.h>
 
 class CMapValue;
@@ -34,7 +35,7 @@ class SetOfIfcRelAggregates;
 // 0 success, 32768 failure; callers add results up.
 using VNTarquenResult = int;
 inline constexpr VNTarquenResult VNTarquen_SUCCESS = 0;
-inline constexpr VNTarquenResult VNTarquen_FAILURE = 32768;
+inline constexpr VNTarquenResult VNTarquen_FAILURE = HSA_ERROR;
 
 struct VNTarquenModel;
 class ElementQuantities;

@@ -6,6 +6,7 @@
 #include <hsa/core/cell.h>
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/model.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/brepedit.h>
@@ -41,13 +42,10 @@ WString FirstPartName(const KCElementDescr* descriptor) {
   return name;
 }
 
-constexpr int kCellHeader = 2;
-constexpr int kSharedCell = 35;
-
 bool HoldsSharedCell(const KCElementDescr* chain) {
   for (const KCElementDescr* d = chain; d; d = d->next) {
     const int type = hsaElement_getType(&d->el);
-    if (type == kSharedCell || (type == kCellHeader && HoldsSharedCell(d->components))) return true;
+    if (type == HSA_SHARED_CELL_ELM || (type == HSA_CELL_HEADER_ELM && HoldsSharedCell(d->components))) return true;
   }
   return false;
 }
@@ -55,9 +53,9 @@ bool HoldsSharedCell(const KCElementDescr* chain) {
 void ConvertSharedCells(KCElementDescr* chain) {
   for (KCElementDescr* d = chain; d; d = d->next) {
     const int type = hsaElement_getType(&d->el);
-    if (type == kSharedCell)
+    if (type == HSA_SHARED_CELL_ELM)
       hsaVNElmdscr_sharedCellToNormalCell(d);
-    else if (type == kCellHeader)
+    else if (type == HSA_CELL_HEADER_ELM)
       ConvertSharedCells(d->components);
   }
 }
@@ -200,7 +198,7 @@ vnidlist* CExpKemElement::CreateIdPath() {
 
 bool CExpKemElement::GetSharedCellName(WString& name) {
   const KCElementDescr* descriptor = m_element ? m_element->GetElementDescrCP() : nullptr;
-  if (!descriptor || hsaElement_getType(&descriptor->el) != kSharedCell) return false;
+  if (!descriptor || hsaElement_getType(&descriptor->el) != HSA_SHARED_CELL_ELM) return false;
   return hsaVNSharedCell_getNameWString(descriptor, &name) == HSA_SUCCESS && !name.empty();
 }
 

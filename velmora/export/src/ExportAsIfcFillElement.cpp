@@ -4,6 +4,7 @@
 
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/geom/brep.h>
 #include <hsa/port/format.h>
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kArcType = 16;
 constexpr int kEllipseType = 15;
-constexpr int kCellType = 2;
 // Radians, just above a quarter turn.
 constexpr double kQuarterSweep = 1.58;
 
@@ -93,7 +93,7 @@ DoorSwing OneArc(const DoorSwingArc& arc) {
 void CollectArcs(const KCElementDescr* element, std::vector<DoorSwingArc>& arcs, int& ellipses) {
   for (; element; element = element->next) {
     const int type = element->el.type;
-    if (type == kCellType) {
+    if (type == HSA_CELL_HEADER_ELM) {
       CollectArcs(element->components, arcs, ellipses);
     } else if (type == kEllipseType) {
       ++ellipses;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <hsa/port/crt.h>
+#include <hsa/port/textutil.h>
 #include <ifc4/IfcElementQuantity.h>
 #include <ifc4/IfcObjectDefinition.h>
 #include <ifc4/IfcPhysicalSimpleQuantity.h>
@@ -48,15 +49,6 @@ std::wstring GivenKey(const wchar_t* setName, const wchar_t* propertyName) {
 const wchar_t* WithoutMarker(const wchar_t* name) {
   if (!name) return L"";
   return *name == L'*' || *name == L'^' ? name + 1 : name;
-}
-
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
-  return _wcsnicmp(text.c_str(), prefix, wcslen(prefix)) == 0;
-}
-
-bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix) {
-  const size_t length = wcslen(suffix);
-  return text.size() >= length && _wcsicmp(text.c_str() + text.size() - length, suffix) == 0;
 }
 
 }  // namespace
@@ -144,7 +136,8 @@ void CExportProps::AddBaseQuantity(ifc4::IfcPhysicalQuantity* quantity) {
   RoseDomain* cls = ifc4::IfcElementQuantity::Domain();
   RoseObject* set = nullptr;
   for (const auto& [key, made] : m_propertySets)
-    if (key.first == cls && StartsWithNoCase(key.second, L"Qto_") && EndsWithNoCase(key.second, L"BaseQuantities")) {
+    if (key.first == cls && pw::StartsWithNoCase(key.second, L"Qto_") &&
+        pw::EndsWithNoCase(key.second, L"BaseQuantities")) {
       set = made;
       break;
     }

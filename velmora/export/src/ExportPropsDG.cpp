@@ -5,6 +5,7 @@
 #include <hsa/datagroups/catalog.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/port/crt.h>
+#include <hsa/port/textutil.h>
 #include <ifc4/IfcElementQuantity.h>
 #include <ifc4/IfcPropertySet.h>
 #include <velmora/export/ClassificationExport.h>
@@ -17,10 +18,6 @@ using Corvane::Building::CatalogSchemaItem::CCatalogSchemaItemT;
 using Corvane::Building::Internal::IPropertyInstanceUpdateStrategy;
 
 constexpr int kSystemNameSize = 256;
-
-bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
-  return _wcsnicmp(text, prefix, wcslen(prefix)) == 0;
-}
 
 // The groups of an instance: its properties by catalog definition, in the
 // order the definitions first appear.
@@ -98,8 +95,8 @@ const wchar_t* CExportPropsDG::FindClassification(const wchar_t* systemName) con
 
 bool CExportPropsDG::IsQuantity(const wchar_t* setName, const Property& property) {
   const wchar_t* set = setName ? setName : L"";
-  if (StartsWithNoCase(set, L"Pset_")) return false;
-  if (StartsWithNoCase(set, L"BaseQuantities")) return true;
+  if (pw::StartsWithNoCase(set, L"Pset_")) return false;
+  if (pw::StartsWithNoCase(set, L"BaseQuantities")) return true;
   const wchar_t* word = property.valueType.c_str();
   return _wcsicmp(word, L"bWorkingUnitsType") == 0 || _wcsicmp(word, L"bAreaUnitsType") == 0 ||
          _wcsicmp(word, L"bVolumeUnitsType") == 0;

@@ -1,6 +1,7 @@
 #include <velmora/geometry/StyleCache.h>
 
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/level.h>
 #include <hsa/framework/props.h>
 #include <hsa/geom/brepedit.h>
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr double kColourTolerance = 1e-7;
-constexpr int kCellHeader = 2;
 constexpr int kLevelColour = -1;
 constexpr int kLevelNameSize = 512;
 
@@ -56,7 +56,7 @@ CStyleCache::CStyleCache() : m_surfaceStyles(kColourTolerance), m_styleSets(kCol
 CStyleCache::~CStyleCache() = default;
 
 void CStyleCache::StyleFromElement(const KCElementDescr* element, ifc4::IfcRepresentationItem* item) {
-  while (element && hsaElement_getType(&element->el) == kCellHeader) element = element->components;
+  while (element && hsaElement_getType(&element->el) == HSA_CELL_HEADER_ELM) element = element->components;
   if (!element || !item) return;
   uint32_t level = 0;
   int colour = 0, weight = 0, style = 0;

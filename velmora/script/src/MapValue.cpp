@@ -7,6 +7,7 @@
 
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
+#include <hsa/port/textutil.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
 #include <velmora/script/ScriptEngine.h>
@@ -14,13 +15,6 @@
 namespace {
 
 constexpr double kZero = 1e-7;
-
-// The shortest text that reads back as the same number.
-CString RoundTripText(double number) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-  return CString(std::wstring(buffer, result.ptr));
-}
 
 // The GlobalId of an IfcRoot, else the empty text.
 CString GlobalIdText(const RoseObject* entity) {
@@ -130,7 +124,7 @@ void CMapValue::SetFromTypedText(const wchar_t* text, const wchar_t* valueType) 
 }
 
 void CMapValue::SetFromTypedDouble(double number, const wchar_t* valueType) {
-  SetTyped(number, RoundTripText(number), valueType);
+  SetTyped(number, CString(pw::ShortestText(number)), valueType);
 }
 
 void CMapValue::SetTyped(double number, const wchar_t* text, const wchar_t* valueType) {
