@@ -15,6 +15,7 @@
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
 #include <hsa/port/system.h>
+#include <hostdata/ElementTypes.h>
 #include <orlund/DocumentManagement.h>
 #include <orlund/Exporter.h>
 #include <orlund/ElementExport.h>
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int kMsgExportingModel = 5;
-constexpr int kMsgElementFailed = 37;
 constexpr int kMsgModelExported = 44;
 constexpr int kMsgTimeLeft = 87;
 constexpr int kScanBatch = 1024;
@@ -38,10 +38,6 @@ constexpr size_t kPathUnits = 1024;
 // Progress of the walk: models announced, the number of the model being exported.
 int g_announcedModels = 0;
 int g_modelNumber = 0;
-
-// The problem-element work file: its path, and whether elements are copied into it.
-std::wstring g_problemPath;
-bool g_copyProblems = false;
 
 std::wstring ModelFileName(PlxModelRef* model) {
   wchar_t file[kPathUnits] = {};
@@ -68,29 +64,6 @@ StatusInt ReadConverted(KCElementDescr** descr, uint32_t position, PlxModelRef* 
   hsaElmdscr_convertFromReference(*descr, model, keep, 1);
   (*descr)->el.id = id;
   return HSA_SUCCESS;
-}
-
-std::wstring ElementIdText(const KCElementDescr* descr) {
-  return descr ? std::to_wstring(descr->el.id) : std::wstring(L"-1");
-}
-
-void LogTagged(VNIfcPriority priority, int number, const std::wstring& text, const KCElementDescr* descr) {
-  LogMsg_Add(priority, text.c_str(), number, text.c_str(), nullptr, descr ? descr->el.id : uint64_t{0},
-             descr ? descr->modelRef : nullptr);
-}
-
-void LogElementMessage(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids, int number,
-                       VNIfcPriority priority) {
-  if (settings && settings->logProblemElements && descr) VNIfcExporter_logProblemElement(settings, descr);
-  std::wstring subject;
-  if (ids) {
-    wchar_t* text = nullptr;
-    subject = hsaVNIdList_getString(ids, &text) == HSA_SUCCESS && text ? text : L"?";
-    hsaVNIdClass_freeMem(text);
-  } else {
-    subject = ElementIdText(descr);
-  }
-  LogTagged(priority, number, VNIfcApp_formatMessage(number, 1023, subject), descr);
 }
 
 // An element whose descriptor could not be read is named by its place in its model.
@@ -145,12 +118,7 @@ int VNIfcExporter_exportModels(VNIfcExportSettings* settings, VNTarquenModel* re
   VNTarquenModel_addDefaultObjs(settings->model);  // reports failure whatever it did
   const int walked = VNIfcExporter_exportPlxModels(settings, refModel, structureLevel);
   const int finished = VNTarquenModel_finishExport(settings->model);
-  if (settings->problemFile) {
-    hsaWorkPlx_closeFile(settings->problemFile);
-    settings->problemFile = nullptr;
-  }
-  g_copyProblems = false;
-  g_problemPath.clear();
+  VNIfcExporter_closeProblemFile(settings);
   return walked + finished;
 }
 
@@ -302,90 +270,12 @@ int VNIfcExporter_whyLeftOut(const KCElementDescr* element) {
     return labelled ? 0 : kVNIfcMsgLeftOutConstruction;
   }
   if (!element) return 0;
-  switch (element->el.type) {
-    case 27:
-    case 37:
-      return kVNIfcMsgLeftOutType;
-    case 2:
-    case 106:
-      return VNIfcExport_isExportableHandler(element) ? 0 : kVNIfcMsgLeftOutByHandler;
-    case 3:
-    case 4:
-    case 6:
-    case 11:
-    case 12:
-    case 14:
-    case 15:
-    case 16: {
-      vnlabel* label = nullptr;
-      const bool labelled = hsaVNLabel_getFromElement2(&label, element) == HSA_SUCCESS;
-      hsaVNLabel_free(&label);
-      return labelled || hsaVNElement_hasDGData(element, L"DataGroupInstances") ? 0 : kVNIfcMsgLeftOutPlainGraphics;
-    }
-    default:
-      return 0;
-  }
-}
-
-void VNIfcExporter_logFailedElement(VNIfcExportSettings* settings, KCElementDescr* descr) {
-  if (settings && settings->logProblemElements && descr) VNIfcExporter_logProblemElement(settings, descr);
-  if (!VNIfcExporter_isVerboseLog()) return;
-  LogTagged(VNIfcPriority::Error, kMsgElementFailed,
-            VNIfcApp_formatMessage(kMsgElementFailed, 1023, descr ? static_cast<int>(descr->el.type) : -1,
-                                   ElementIdText(descr)),
-            descr);
-}
-
-void VNIfcExporter_logElementError(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
-                                   int messageNumber) {
-  LogElementMessage(settings, descr, ids, messageNumber, VNIfcPriority::Error);
-}
-
-void VNIfcExporter_logElementWarning(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
-                                     int messageNumber) {
-  LogElementMessage(settings, descr, ids, messageNumber, VNIfcPriority::Warning);
-}
-
-void VNIfcExporter_logLeftOut(const KCElementDescr* descr, int number, const std::wstring& detail) {
-  if (!VNIfcExporter_isVerboseLog()) return;
-  LogTagged(VNIfcPriority::Warning, number, VNIfcApp_formatMessage(number, 1023, ElementIdText(descr), detail), descr);
-}
-
-int VNIfcExporter_logProblemElement(VNIfcExportSettings* settings, KCElementDescr* descr) {
-  if (!settings || !descr) return HSA_ERROR;
-  if (!settings->problemFile) {
-    PlxModelRef* active = hsaModelRef_getActive();
-    const std::wstring activePath = ModelFileName(active);
-    wchar_t device[kPathUnits], folder[kPathUnits], name[kPathUnits], ext[kPathUnits];
-    if (_wsplitpath_s(activePath.c_str(), device, kPathUnits, folder, kPathUnits, name, kPathUnits, ext, kPathUnits))
-      return HSA_ERROR;
-    std::wstring base = name;
-    const size_t marker = base.find(L"_exportProblems");
-    if (marker != std::wstring::npos) base.erase(marker);
-    const std::wstring path = std::wstring(device) + folder + base + L"_exportProblems" + ext;
-    if (path == activePath) return HSA_ERROR;
-    const StatusInt created = hsaWorkPlx_createFile(&settings->problemFile, path.c_str(), 2, active);
-    if (created != HSA_SUCCESS) {
-      settings->problemFile = nullptr;
-      return created;
-    }
-    g_problemPath = path;
-    g_copyProblems = true;
-  }
-  if (g_copyProblems) {
-    KCElementDescr* copy = nullptr;
-    if (VNElmdscr_readToMasterGirderlySafe(&copy, descr->filePos, descr->modelRef) == HSA_SUCCESS &&
-        hsaWorkPlx_write(settings->problemFile, copy) != HSA_SUCCESS)
-      Corvane::CvConsole::WPrintf(L"can't write to %ls hsaErrno=%d\n", g_problemPath.c_str(), hsaErrno());
-    hsaElmdscr_freeAll(&copy);
-  }
-  return 0;
-}
-
-bool VNIfcExporter_isVerboseLog() {
-  static const bool verbose = [] {
-    std::wstring value;
-    return hsaSystem_getCfgVar(value, L"IFC_LOG_VERBOSE") == HSA_SUCCESS && _wtoi(value.c_str()) > 0;
-  }();
-  return verbose;
+  const int type = element->el.type;
+  if (hostdata::IsRefusedType(type)) return kVNIfcMsgLeftOutType;
+  if (hostdata::IsHandlerType(type)) return VNIfcExport_isExportableHandler(element) ? 0 : kVNIfcMsgLeftOutByHandler;
+  if (!hostdata::IsCurveType(type)) return 0;
+  vnlabel* label = nullptr;
+  const bool labelled = hsaVNLabel_getFromElement2(&label, element) == HSA_SUCCESS;
+  hsaVNLabel_free(&label);
+  return labelled || hsaVNElement_hasDGData(element, L"DataGroupInstances") ? 0 : kVNIfcMsgLeftOutPlainGraphics;
 }

@@ -11,6 +11,7 @@
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/port/textutil.h>
+#include <hostdata/Recipes.h>
 #include <stepkit/rose.h>
 #include <zephrin/VnHelper.h>
 
@@ -58,8 +59,7 @@ Transform FrameOfRecipes(vnformrecipelist* recipes) {
   Transform frame = Transform::Identity();
   bool atRange = false;
   for (int i = 0; i < hsaVNFormRecipeList_getCount(recipes); ++i) {
-    const int floorType = hsaVNFormRecipe_getFloorType(hsaVNFormRecipeList_getFormRecipe(recipes, i));
-    atRange = atRange || floorType == 72 || floorType == 73;
+    atRange = atRange || hostdata::IsFreeFormFloor(hsaVNFormRecipeList_getFormRecipe(recipes, i));
   }
   DRange3d range;
   if (atRange && hsaVNFormRecipeList_getRange(recipes, &range) == 0)

@@ -75,7 +75,7 @@ VNTarquenModel* VNTarquenModel_construct(VNTarquenParser* parser) {
   model->classificationCache = new ClassificationCache();
   model->projectUnits = ProjectUnits_CreateEmpty();
   model->placementContext = new PlacementContext();
-  model->siteStoreyQuantities = new SiteStoreyQuantities(model);
+  model->siteStoreyQuantities = new SiteStoreyQuantities(model, model->spatialStructure);
   model->mechanicalConnections = new MechanicalConnections();
   model->systemGroups = new SystemGroups();
   model->attributeOverrides = new EntityAttributeOverrides(model);

@@ -104,28 +104,6 @@ ifc2x3::IfcDirection* PlacementContext::GetDirection(const double xyz[3], int di
   return direction;
 }
 
-ifc2x3::IfcAxis2Placement3D* PlacementContext::CreateAxis2Placement3D(const Transform* transform) {
-  auto* axes = ifc2x3::IfcAxis2Placement3D::Create(RoseDesign::Current());
-  if (!axes) return nullptr;
-  if (axes->SetFromTransform(transform) != 0) {
-    axes->MoveToTrash();
-    return nullptr;
-  }
-  return axes;
-}
-
-ifc2x3::IfcAxis2Placement3D* PlacementContext::GetAxis2Placement3D(const Transform* transform) {
-  if (!transform) return nullptr;
-  FollowCurrentDesign();
-  if (!m_shareInstances) return CreateAxis2Placement3D(transform);
-  const TransformKey key = KeyOf(transform);
-  if (const auto it = m_axisPlacements.find(key); it != m_axisPlacements.end() && !it->second->IsTrashed())
-    return it->second;
-  ifc2x3::IfcAxis2Placement3D* axes = CreateAxis2Placement3D(transform);
-  if (axes) m_axisPlacements[key] = axes;
-  return axes;
-}
-
 ifc2x3::IfcLocalPlacement* PlacementContext::CreateLocalPlacement(ifc2x3::IfcAxis2Placement3D* axes,
                                                                   ifc2x3::IfcObjectPlacement* relativeTo) {
   RoseDesign* design = RoseDesign::Current();
@@ -148,36 +126,6 @@ ifc2x3::IfcLocalPlacement* PlacementContext::GetLocalPlacementFor(ifc2x3::IfcAxi
   // Never shared: a local placement places exactly one product. Its axis
   // placement, point and directions are shared instead.
   return CreateLocalPlacement(axes, parent);
-}
-
-const Transform* PlacementContext::MakeRelative(const Transform* transform, ifc2x3::IfcProduct* relativeTo,
-                                                Transform* scratch) {
-  if (!transform || !relativeTo || !scratch) return nullptr;
-  Transform parent;
-  const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
-  if (relativeTo->GetPlacementTransform(&parent, scale) != 0) return nullptr;
-  Transform inverse;
-  if (cvxTransform_invertTransform(&inverse, &parent) != 0) return nullptr;
-  cvxTransform_multiplyTransformTransform(scratch, &inverse, transform);
-  return scratch;
-}
-
-ifc2x3::IfcLocalPlacement* PlacementContext::GetLocalPlacement(const Transform* transform,
-                                                               ifc2x3::IfcProduct* relativeTo, bool alreadyRelative) {
-  if (!transform) return nullptr;
-  ifc2x3::IfcProduct* parent = m_useWcs ? nullptr : relativeTo;
-  const Transform* own = transform;
-  Transform scratch;
-  if (parent && !alreadyRelative) {
-    own = MakeRelative(transform, parent, &scratch);
-    // A parent whose placement cannot be taken leaves the product placed in
-    // world coordinates, never relative to a transform it does not have.
-    if (!own) {
-      own = transform;
-      parent = nullptr;
-    }
-  }
-  return GetLocalPlacementFor(GetAxis2Placement3D(own), parent);
 }
 
 void PlacementContext::NormalizeTransform(Transform* t, bool zUp) {

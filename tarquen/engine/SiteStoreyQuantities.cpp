@@ -25,7 +25,6 @@
 #include "engine/DataGroupListModel.h"
 #include "engine/Model.h"
 #include "engine/RepresentationContexts.h"
-#include "engine/SpatialStructureData.h"
 #include "engine/UnitConversion.h"
 #include "ifc2x3/IfcBuilding.h"
 #include "ifc2x3/IfcBuildingStorey.h"
@@ -203,7 +202,8 @@ void SpatialMetrics::SetFromSpaceFootprint(KCElementDescr* element) {
   hsaVNSpaceList_free(&spaces);
 }
 
-SiteStoreyQuantities::SiteStoreyQuantities(VNTarquenModel* model) : m_model(model) {
+SiteStoreyQuantities::SiteStoreyQuantities(VNTarquenModel* model, SpatialStructureSource* structure)
+    : m_model(model), m_structure(structure) {
   std::wstring value;
   m_absoluteStoreyElevation =
       hsaSystem_getCfgVar(value, L"IFC_EXP_ABSSTOREYELEVATION") == 0 && _wtoi(value.c_str()) != 0;
@@ -271,8 +271,8 @@ bool SiteStoreyQuantities::AddDescriptiveShape(KCElementDescr* shape, ListModel*
     m_site.metrics.SetFromShape(shape, true);
     return true;
   }
-  if (kind != L"Floor" || !m_model || !m_model->spatialStructure) return false;
-  auto* storey = rose_cast<ifc2x3::IfcBuildingStorey>(m_model->spatialStructure->GetCurrentStructure());
+  if (kind != L"Floor" || !m_model || !m_structure) return false;
+  auto* storey = rose_cast<ifc2x3::IfcBuildingStorey>(m_structure->GetCurrentStructure());
   if (!storey) return false;
   Entry& entry = EntryOf(storey);
   if (entry.metrics.fromShape) {
@@ -364,7 +364,7 @@ void SiteStoreyQuantities::FinishExport() {
   SortEntries();
   for (auto& [entity, entry] : m_entries)
     if (entity) WriteQuantities(entity, entry);
-  ifc2x3::IfcSite* site = m_model->spatialStructure ? m_model->spatialStructure->GetSite() : nullptr;
+  ifc2x3::IfcSite* site = m_structure ? m_structure->GetSite() : nullptr;
   if (m_site.rows && site) {
     const double scale = m_model->uorScale;
     if (Given(m_site.metrics.grossPerimeter))

@@ -12,8 +12,20 @@ struct vnbreplist;
 namespace ifc2x3 {
 class IfcBuilding;
 class IfcBuildingStorey;
+class IfcSite;
 class IfcSpatialStructureElement;
 }  // namespace ifc2x3
+
+// What the quantities ask of the spatial structure: the element the current
+// host element goes into, and the site.
+class SpatialStructureSource {
+ public:
+  virtual ifc2x3::IfcSpatialStructureElement* GetCurrentStructure() = 0;
+  virtual ifc2x3::IfcSite* GetSite() = 0;
+
+ protected:
+  ~SpatialStructureSource() = default;
+};
 
 // Plan quantities of one spatial element in host units (areas in square host
 // units). An elevation is set when above kUnsetElevation, an area or
@@ -38,7 +50,8 @@ struct SpatialMetrics {
 
 class SiteStoreyQuantities {
  public:
-  explicit SiteStoreyQuantities(VNTarquenModel* model);
+  // The structure (may be null) is the model's, kept beside it.
+  SiteStoreyQuantities(VNTarquenModel* model, SpatialStructureSource* structure);
   ~SiteStoreyQuantities();
   SiteStoreyQuantities(const SiteStoreyQuantities&) = delete;
   SiteStoreyQuantities& operator=(const SiteStoreyQuantities&) = delete;
@@ -72,6 +85,7 @@ class SiteStoreyQuantities {
   void SortEntries();
 
   VNTarquenModel* m_model;
+  SpatialStructureSource* m_structure;
   Entry m_site;
   std::vector<std::pair<ifc2x3::IfcSpatialStructureElement*, Entry>> m_entries;
   bool m_absoluteStoreyElevation = false;

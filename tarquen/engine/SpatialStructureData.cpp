@@ -10,6 +10,7 @@
 #include <hsa/core/model.h>
 #include <hsa/platform.h>
 #include <hsa/port/crt.h>
+#include <hostdata/SpatialAssignment.h>
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
 #include <velmora/step/StepCodec.h>
@@ -256,31 +257,8 @@ ifc2x3::IfcRelContainedInSpatialStructure* SpatialStructureData::Containment(Spa
 }
 
 CSpatialStructureElement* SpatialStructureData::ResolveModelElement(PlxModelRef* model) {
-  vnidlist* ids = nullptr;
-  CModelRef2Spatial::HowToUse how = CModelRef2Spatial::BestFitPerModel;
-  if (!m_modelAssignments->GetAssignment(model, ids, how)) {
-    ids = CModelRef2Spatial::GetDefaultAssignment(*m_floorServices);
-    how = CModelRef2Spatial::BestFitPerModel;
-  }
-  CSpatialStructureElement* element = ids ? m_floorServices->GetSpatialStructureElement(ids) : nullptr;
-  if (!element) {
-    ids = CModelRef2Spatial::GetDefaultAssignment(*m_floorServices);
-    how = CModelRef2Spatial::BestFitPerModel;
-    element = ids ? m_floorServices->GetSpatialStructureElement(ids) : nullptr;
-  }
-  if (!element || element->GetFloor()) return element;
-  switch (how) {
-    case CModelRef2Spatial::BestFitPerModel:
-      if (CBuilding* building = element->GetBuilding()) {
-        CFloor* floor = building->FindBestFitFloor(model, nullptr);
-        return floor ? static_cast<CSpatialStructureElement*>(floor) : building;
-      }
-      return element;
-    case CModelRef2Spatial::BestFitPerElement:
-      return nullptr;
-    default:
-      return element;
-  }
+  return hostdata::SpatialElementOfModel(*m_modelAssignments, *m_floorServices, model, nullptr,
+                                         hostdata::OnUnknownAssignment::kBestFitPerModel);
 }
 
 SpatialRecord* SpatialStructureData::PerElementRecord(PlxModelRef* model) {

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 
+#include "engine/SiteStoreyQuantities.h"
+
 class PlxModelRef;
 struct KCElementDescr;
 struct ListModel;
@@ -39,7 +41,7 @@ struct SpatialRecord {
   ifc2x3::IfcRelAggregates* aggregation = nullptr;
 };
 
-class SpatialStructureData {
+class SpatialStructureData final : public SpatialStructureSource {
  public:
   SpatialStructureData();
   ~SpatialStructureData();
@@ -53,13 +55,13 @@ class SpatialStructureData {
   // Files the product into the current spatial element (a spatial element
   // into its aggregation, anything else into its containment).
   void AddToSpatialStructure(ifc2x3::IfcProduct* product, bool resolve);
-  ifc2x3::IfcSpatialStructureElement* GetCurrentStructure();
+  ifc2x3::IfcSpatialStructureElement* GetCurrentStructure() override;
   // Makes the record of that entity current; the entity current before.
   ifc2x3::IfcSpatialStructureElement* SetCurrentStructure(ifc2x3::IfcSpatialStructureElement* entity);
   // The entity of the host element of that name (any case), else of the
   // last building, else the site.
   ifc2x3::IfcSpatialStructureElement* FindStructureByName(const wchar_t* name);
-  ifc2x3::IfcSite* GetSite();
+  ifc2x3::IfcSite* GetSite() override;
   ifc2x3::IfcProject* GetProject();
   // Host units from the bottom of the current element up to the next floor of
   // its building: 0.0 without one, -1.0 above every floor.

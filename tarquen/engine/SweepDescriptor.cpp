@@ -6,6 +6,7 @@
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/recipegen.h>
+#include <hostdata/Sweep.h>
 #include <stepkit/rose.h>
 
 #include "engine/CurrentModel.h"
@@ -17,12 +18,9 @@
 
 void SweepDescriptor::InitLinear(const DVec3d* vector, double length) {
   kind = kLinear;
-  direction = vector ? *vector : DVec3d{0, 0, 1};
-  depth = length;
-  if (depth < 0.0) {
-    depth = -depth;
-    direction = DVec3d{-direction.x, -direction.y, -direction.z};
-  }
+  const hostdata::Straight sweep = hostdata::Oriented(vector ? *vector : DVec3d{0, 0, 1}, length);
+  direction = sweep.direction;
+  depth = sweep.depth;
 }
 
 void SweepDescriptor::InitFromVector(const DVec3d* vector) {
@@ -44,39 +42,33 @@ void SweepDescriptor::InitFromRecipe(vnformrecipe* recipe, double length) {
   depth = length;
   if (depth <= kDepthFromHeight) hsaVNFormRecipe_getHeight(recipe, &depth);
   hsaVNFormRecipe_getSweepDir(recipe, &direction);
-  hsa::Owned<hsaVNBrepList_free> route;
-  if (hsaVNFormRecipe_isPathRecipe(recipe) && hsaVNFormRecipePath_getPath(recipe, route.Out()) == 0 && route) {
-    if (hsaVNBrepList_getCount(route) >= 2) {
+  // The host hands out a copy of the path, freed with the route: a path sweep
+  // keeps none, so its solid is not made and the form goes as breps.
+  hostdata::Route route;
+  hostdata::ReadRoute(recipe, route);
+  if (route.path && route.bodies >= 2) {
+    kind = kPath;
+  } else if (route.path && route.bodies == 1) {
+    if (route.edges >= 2) {
       kind = kPath;
-    } else if (vnbrep* brep = hsaVNBrepList_getBrep(route, 0)) {
-      hsa::Owned<hsaVNBrepEdgeList_free> edges;
-      if (hsaVNBrep_getEdges(brep, edges.Out()) == 0 && edges) {
-        if (hsaVNBrepEdgeList_getCount(edges) >= 2) {
-          kind = kPath;
-        } else if (vnbrepedge* edge = hsaVNBrepEdgeList_getBrepEdge(edges, 0)) {
-          DPoint3d start, end;
-          double r1 = 0, r2 = 0, a1 = 0, a2 = 0;
-          Transform frame;
-          if (hsaVNBrepEdge_getLineParameters(edge, &start, &end) == 0) {
-            // A straight path is the straight sweep.
-          } else if (hsaVNBrepEdge_getArcParameters(edge, &frame, &r1, &r2, &a1, &a2) == 0 &&
-                     std::fabs(r1 - r2) < kCircleRadii) {
-            kind = kRevolution;
-            axis = frame;
-            startAngle = a1;
-            endAngle = a2;
-          } else {
-            kind = kPath;
-          }
-        }
+    } else if (route.edges == 1) {
+      const hostdata::EdgeShape& edge = route.single;
+      if (edge.kind == hostdata::EdgeShape::kLine) {
+        // A straight path is the straight sweep.
+      } else if (edge.kind == hostdata::EdgeShape::kArc && edge.IsCircular(kCircleRadii)) {
+        kind = kRevolution;
+        axis = edge.frame;
+        startAngle = edge.startAngle;
+        endAngle = edge.endAngle;
+      } else {
+        kind = kPath;
       }
     }
-    // The host hands out a copy of the path, freed here: a path sweep keeps
-    // none, so its solid is not made and the form goes as breps.
   }
-  if (kind == kLinear && depth < 0.0) {
-    depth = -depth;
-    direction = DVec3d{-direction.x, -direction.y, -direction.z};
+  if (kind == kLinear) {
+    const hostdata::Straight sweep = hostdata::Oriented(direction, depth);
+    direction = sweep.direction;
+    depth = sweep.depth;
   }
 }
 

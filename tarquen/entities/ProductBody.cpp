@@ -14,6 +14,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/recipegen.h>
 #include <hsa/port/text.h>
+#include <hostdata/Recipes.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
 
@@ -36,9 +37,6 @@
 namespace {
 
 constexpr int EXCLUDED_FEATURE_TYPE = -100019;
-constexpr int FLOOR_NEVER_SWEPT_A = 72;
-constexpr int FLOOR_NEVER_SWEPT_B = 73;
-constexpr int FLOOR_SLAB = 56;
 constexpr double PLANE_TOLERANCE = 1e-4;
 
 ConfigSwitch g_mirroredSharingAllowed(L"IFC_EXP_MIRROR_SHARED", true);
@@ -189,17 +187,16 @@ bool IfcProduct::IsExcludedFeature(vnfeature* feature) {
 
 bool IfcProduct::IsSweepRecipe(vnformrecipe* recipe) {
   if (!recipe) return false;
+  if (hostdata::IsNeverSwept(recipe)) return false;
   const int floorType = hsaVNFormRecipe_getFloorType(recipe);
-  if (floorType == FLOOR_NEVER_SWEPT_A || floorType == FLOOR_NEVER_SWEPT_B) return false;
   const bool extrusion = hsaVNFormRecipe_isExtrusionRecipe(recipe);
-  if (!extrusion && floorType == FLOOR_SLAB && hsaVNFormRecipe_isStructural(recipe)) return false;
   DVec3d sweep;
   if (hsaVNFormRecipe_getSweepDir(recipe, &sweep) != 0) return false;
   if (extrusion) {
     if (!FormRecipe_isEndPlaneAcceptable(hsaVNFormRecipe_getQPlane(recipe), &sweep, recipe) ||
         !FormRecipe_isEndPlaneAcceptable(hsaVNFormRecipe_getPPlane(recipe), &sweep, recipe))
       return false;
-  } else if (floorType == FLOOR_SLAB && !IsSweepableSlab(recipe, sweep)) {
+  } else if (floorType == hostdata::kSlabFloor && !IsSweepableSlab(recipe, sweep)) {
     return false;
   }
   return EveryFeature(recipe, [this](vnfeature* feature) { return IsExcludedFeature(feature); });

@@ -211,6 +211,7 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {286, L"Referenced IFC files are transformed"},
     {287, L"Processing referenced file: %s"},
     {288, L"Saving transformed IFC file to %s"},
+    {289, L"The swept body could not be written; the body is written as a B-rep"},
     {57344, L"IFC Export"},
 };
 

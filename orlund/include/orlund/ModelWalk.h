@@ -1,10 +1,10 @@
 #pragma once
 // The IFC2x3 model walk: the active model and its visible references, each model's drawn elements
-// scanned, filtered by kind and handed to the element exporter; the problem-element work file and
-// the element loggers the element exporters use.
+// scanned, filtered by kind and handed to the element exporter (its loggers in orlund/ElementLog.h).
 #include <cstdint>
 #include <string>
 
+#include <orlund/ElementLog.h>
 #include <orlund/ExportContext.h>
 
 struct KCElementDescr;
@@ -43,16 +43,3 @@ int VNIfcExporter_runFormRecipePass(VNIfcExportSettings* settings, VNTarquenMode
 VNIfcFormRecipeCollector* VNIfcExporter_createFormRecipeCollector();
 void VNIfcExporter_freeFormRecipeCollector(VNIfcFormRecipeCollector** collector);
 bool VNIfcExporter_isFormRecipeCollectorEmpty(const VNIfcFormRecipeCollector* collector);
-
-// Element loggers: the problem file when asked, the log when verbose.
-void VNIfcExporter_logFailedElement(VNIfcExportSettings* settings, KCElementDescr* descr);
-void VNIfcExporter_logElementError(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
-                                   int messageNumber);
-void VNIfcExporter_logElementWarning(VNIfcExportSettings* settings, KCElementDescr* descr, const vnidlist* ids,
-                                     int messageNumber);
-int VNIfcExporter_logProblemElement(VNIfcExportSettings* settings, KCElementDescr* descr);
-// An element the walk leaves out without a failure of its own, named with the reason (message
-// `number`, formatted with its identifier and `detail`) when the log is verbose.
-void VNIfcExporter_logLeftOut(const KCElementDescr* descr, int number, const std::wstring& detail = std::wstring());
-// IFC_LOG_VERBOSE greater than 0, read once per process.
-bool VNIfcExporter_isVerboseLog();

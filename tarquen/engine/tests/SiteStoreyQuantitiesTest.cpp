@@ -14,6 +14,7 @@
 #include "engine/DataGroupListModel.h"
 #include "engine/Model.h"
 #include "engine/SiteStoreyQuantities.h"
+#include "engine/SpatialStructureData.h"
 #include "ifc2x3/IfcBuildingStorey.h"
 #include "testing/ModelFixture.h"
 
@@ -111,7 +112,7 @@ class QuantityState : public tarquen::testing::ModelFixture {
 
 TEST_F(QuantityState, EmptyTableStillHoldsTheSiteBlock) {
   OpenAsCurrent("state");
-  SiteStoreyQuantities table(m_model);
+  SiteStoreyQuantities table(m_model, m_model->spatialStructure);
   EXPECT_EQ(DumpText(table),
             "** QTO Spatial Elements Data **\n0\n** QTO Site Data **\nMetrics(from shape: N)\n"
             "Elevation:UNDEFINED\nTopElevation:UNDEFINED\nGrossPerim:UNDEFINED\nNetPerim:UNDEFINED\n"
@@ -122,7 +123,7 @@ TEST_F(QuantityState, StoreyRowsAndMetricsReadBack) {
   OpenAsCurrent("state");
   auto* storey = ifc2x3::IfcBuildingStorey::Create(Design());
   storey->InitGlobalIdAndOwner();
-  SiteStoreyQuantities table(m_model);
+  SiteStoreyQuantities table(m_model, m_model->spatialStructure);
   ListModel* rows = hsaListModel_create(7);
   DataGroupListModel_setProperty(rows, L"3", 1.0, L"string", L"Floor", L"Default", L"Height", L"Pset_Floor", L"",
                                  nullptr);
@@ -136,14 +137,14 @@ TEST_F(QuantityState, StoreyRowsAndMetricsReadBack) {
   EXPECT_NE(text.find("TopElevation:"), std::string::npos);
   EXPECT_NE(text.find("PROPS RowCount 2, ColumnCount 7"), std::string::npos);
 
-  SiteStoreyQuantities again(m_model);
+  SiteStoreyQuantities again(m_model, m_model->spatialStructure);
   ReadText(again, text);
   EXPECT_EQ(DumpText(again), text);
 
   // An entry whose entity the data set no longer holds is read and passed over.
   std::string stale = text;
   stale.replace(stale.find(storey->GlobalId()), 22, "0000000000000000000000");
-  SiteStoreyQuantities other(m_model);
+  SiteStoreyQuantities other(m_model, m_model->spatialStructure);
   ReadText(other, stale);
   EXPECT_EQ(DumpText(other), "** QTO Spatial Elements Data **\n0\n" + text.substr(text.find("** QTO Site Data **")));
 }

@@ -7,6 +7,7 @@
 #include <hsa/datagroups/instance.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
+#include <hostdata/ElementTypes.h>
 #include <ifc4/IfcBuildingElementProxy.h>
 #include <ifc4/IfcRoot.h>
 #include <ifc4/IfcTypeObject.h>
@@ -34,24 +35,6 @@ constexpr size_t kPartFamilyBuffer = 256;
 
 bool IsEmpty(const wchar_t* text) { return !text || !*text; }
 
-// Elements of these host types are never mapped, whatever their data.
-bool IsRefusedType(int type) { return type == 27 || type == 37; }
-// Curves are exported only when mapped; they never become proxies.
-bool IsCurveType(int type) {
-  switch (type) {
-    case 3:
-    case 4:
-    case 6:
-    case 11:
-    case 12:
-    case 14:
-    case 15:
-    case 16:
-      return true;
-    default:
-      return false;
-  }
-}
 bool IsRefusedHandler(uint32_t handlerId) {
   const uint32_t major = handlerId >> 16;
   return major == 109 || major == 22272;
@@ -220,7 +203,7 @@ bool CClassMappingElem::GetPartNames(WString& part, WString& family) {
 
 bool CClassMappingElem::IsMappable() const {
   const KCElementDescr* descr = m_element->GetElementDescrCP();
-  if (!descr || IsRefusedType(hsaElement_getType(&descr->el))) return false;
+  if (!descr || hostdata::IsRefusedType(hsaElement_getType(&descr->el))) return false;
   if (IsRefusedHandler(Corvane::PlxPlatform::ElementHandlerManager::GetHandlerId(*m_element))) return false;
   if (!vnhelper_config_IgnoreConstructionElems()) return true;
   const Corvane::PlxPlatform::DisplayHandler* display = m_element->GetHandler().GetDisplayHandler();
@@ -236,6 +219,6 @@ bool CClassMappingElem::IsMappable() const {
 
 bool CClassMappingElem::AllowsProxy() const {
   const KCElementDescr* descr = m_element->GetElementDescrCP();
-  if (descr && IsCurveType(hsaElement_getType(&descr->el))) return false;
+  if (descr && hostdata::IsCurveType(hsaElement_getType(&descr->el))) return false;
   return CExportOptions::NoProxies() == 0;
 }

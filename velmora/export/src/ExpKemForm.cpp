@@ -14,6 +14,7 @@
 #include <hsa/geom/features.h>
 #include <hsa/geom/lines.h>
 #include <hsa/geom/recipegen.h>
+#include <hostdata/Recipes.h>
 #include <ifc4/IfcBooleanClippingResult.h>
 #include <ifc4/IfcOpeningElement.h>
 #include <velmora/export/ClassMapping.h>
@@ -37,7 +38,6 @@ constexpr int kNotSorted[] = {-100002, -100001, -400002, -400001, -100019, kBase
 constexpr int kNotInProfile[] = {-100002, -100001, -400002, -400001, -100019};
 constexpr int kCorruptForm = 193;
 constexpr int kClipPlaneKinds = 0x70;
-constexpr int kSlabFloor = 56;
 constexpr int kTopFace = 49;
 constexpr int kBottomFace = 50;
 constexpr int kSideFaces[] = {51, 52, 53, 54, 56};
@@ -371,12 +371,10 @@ CSweepBodyPath* CExpKemForm::GetSweepPath() {
   bool unusable = false;
   PlaneList planes(GetClipPlanes(&unusable));
   if (unusable || (hsaVNPlaneList_getCount(planes) > 0 && !clippings)) return nullptr;
+  if (hostdata::IsNeverSwept(m_recipe)) return nullptr;
   const int floorType = hsaVNFormRecipe_getFloorType(m_recipe);
-  if (floorType == 72 || floorType == 73) return nullptr;
-  if (floorType == kSlabFloor && !hsaVNFormRecipe_isExtrusionRecipe(m_recipe) && hsaVNFormRecipe_isStructural(m_recipe))
-    return nullptr;
   std::unique_ptr<CSweepBodyPath> path(SweepBodyPath_FromFormRecipe(m_recipe));
-  if (!path || floorType != kSlabFloor) return path.release();
+  if (!path || floorType != hostdata::kSlabFloor) return path.release();
   const auto* line = dynamic_cast<const CSweepBodyPathLine*>(path.get());
   if (!line || !SlabSidesAlong(m_recipe, line->direction)) return nullptr;
   return path.release();

@@ -14,6 +14,7 @@
 #include <hsa/geom/recipegen.h>
 #include <hsa/port/guid.h>
 #include <hsa/port/text.h>
+#include <hostdata/Recipes.h>
 #include <ifc4/IfcBuildingElementPart.h>
 #include <ifc4/IfcBooleanClippingResult.h>
 #include <ifc4/IfcMaterialConstituent.h>
@@ -60,11 +61,6 @@ const CProjectUnits* Units() {
 double LengthScale() {
   const CProjectUnits* units = Units();
   return units && units->Scale() > 0 ? units->Scale() : 1.0;
-}
-
-bool IsFixedFloor(const vnformrecipe* recipe) {
-  const int floorType = hsaVNFormRecipe_getFloorType(recipe);
-  return floorType == 72 || floorType == 73;
 }
 
 // Floor types whose gaps are air cavities.
@@ -174,7 +170,7 @@ int CExpKemFormList::GetBodyRange(DRange3d& range) {
 void CExpKemFormList::ComputePlacement() {
   if (!m_placement && !m_members.empty()) {
     const bool fixed = std::any_of(m_members.begin(), m_members.end(),
-                                   [](const auto& member) { return IsFixedFloor(member->GetRecipe()); });
+                                   [](const auto& member) { return hostdata::IsFreeFormFloor(member->GetRecipe()); });
     if (fixed) {
       DRange3d range;
       m_placement = std::make_unique<CLocalPlacement>(GetWorldRange(range)

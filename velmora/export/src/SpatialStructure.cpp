@@ -5,6 +5,7 @@
 
 #include <hsa/datagroups/instance.h>
 #include <hsa/port/crt.h>
+#include <hostdata/SpatialAssignment.h>
 #include <ifc4/IfcBuilding.h>
 #include <ifc4/IfcBuildingStorey.h>
 #include <ifc4/IfcElementCompositionEnum.h>
@@ -264,30 +265,8 @@ void CSpatialStructure::CreateStorey(CFloor* host, SpatialNode& buildingNode, Sp
 
 CSpatialStructureElement* CSpatialStructure::GetSpatialElementForModel(PlxModelRef* model, const DRange3d* range) {
   if (!m_assignment || !m_floorServices) return nullptr;
-  vnidlist* ids = nullptr;
-  CModelRef2Spatial::HowToUse how = CModelRef2Spatial::BestFitPerModel;
-  if (!m_assignment->GetAssignment(model, ids, how)) {
-    ids = CModelRef2Spatial::GetDefaultAssignment(*m_floorServices);
-    how = CModelRef2Spatial::BestFitPerModel;
-  }
-  CSpatialStructureElement* element = ids ? m_floorServices->GetSpatialStructureElement(ids) : nullptr;
-  if (!element) {
-    ids = CModelRef2Spatial::GetDefaultAssignment(*m_floorServices);
-    element = ids ? m_floorServices->GetSpatialStructureElement(ids) : nullptr;
-  }
-  if (!element || element->GetFloor()) return element;
-  switch (how) {
-    case CModelRef2Spatial::BestFitPerModel:
-      if (CBuilding* building = element->GetBuilding()) {
-        CFloor* floor = building->FindBestFitFloor(model, range);
-        return floor ? static_cast<CSpatialStructureElement*>(floor) : building;
-      }
-      return element;
-    case CModelRef2Spatial::BestFitPerElement:
-      return nullptr;
-    default:
-      return element;
-  }
+  return hostdata::SpatialElementOfModel(*m_assignment, *m_floorServices, model, range,
+                                         hostdata::OnUnknownAssignment::kKeepHow);
 }
 
 void CSpatialStructure::UpdateCurrentModel() {

@@ -7,6 +7,7 @@
 
 #include <hsa/datagroups/instance.h>
 #include <hsa/geom/brep.h>
+#include <hostdata/Failure.h>
 #include <ifc4/IfcAdvancedBrep.h>
 #include <ifc4/IfcAdvancedFace.h>
 #include <ifc4/IfcBSplineSurface.h>
@@ -63,6 +64,7 @@ constexpr const char* kBoundingBoxType = "BoundingBox";
 constexpr int kIgnoredElement = 171;
 constexpr int kNoSolidNorWire = 181;
 constexpr int kNoBody = 253;
+constexpr int kSweptAsBrep = 289;
 
 using Corvane::IFC::CMessageOut;
 using Corvane::PlxPlatform::OutputMessagePriority;
@@ -203,7 +205,11 @@ void CRepresentations::Collect(IBodySource* exporter, bool noSweeps) {
   if (!exporter) return;
   CollectBody(exporter, noSweeps);
   exporter->GetBodyRange(m_range);
-  if (!HasBody() && exporter->IsBodyRequired()) CMessageOut::Show(OutputMessagePriority::Error, kNoBody);
+  if (!HasBody() && exporter->IsBodyRequired()) {
+    // The host's reason, where its geometry failed, as the details.
+    const std::wstring reason = hostdata::HostFailureReason();
+    CMessageOut::Show(OutputMessagePriority::Error, reason.empty() ? nullptr : reason.c_str(), kNoBody);
+  }
   if (KCElementDescr* footprint = exporter->Footprint()) ElementDescr_ToIfcCurves(footprint, 2, ItemsOf(kFootPrint));
   if (vnbreplist* profile = exporter->ProfileBreps()) BrepList_ToIfcCurves(profile, 3, ItemsOf(kProfile));
   if (vgeo::BrepListPtr axis(exporter->GetAxisBreps()); axis) BrepList_ToIfcCurves(axis.get(), 3, ItemsOf(kAxis));
@@ -231,6 +237,10 @@ bool CRepresentations::CollectSweeps(IBodySource* exporter) {
   const SweepBodyList& bodies = exporter->GetSweepBodies();
   if (bodies.empty()) return false;
   if (SweptBodies(bodies, m_bodyItems)) return true;
+  if (hostdata::IsVerboseLog()) {
+    const std::wstring reason = hostdata::HostFailureReason();
+    CMessageOut::Show(OutputMessagePriority::Info, reason.empty() ? nullptr : reason.c_str(), kSweptAsBrep);
+  }
   ItemList_Discard(m_bodyItems);
   return false;
 }

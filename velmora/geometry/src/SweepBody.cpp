@@ -7,6 +7,7 @@
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/recipegen.h>
+#include <hostdata/Sweep.h>
 #include <ifc4/IfcBooleanClippingResult.h>
 #include <velmora/geometry/ExportAccess.h>
 
@@ -26,8 +27,8 @@ bool CSweepBodyPathLine::Merge(const CSweepBodyPath& other) {
 
 CSweepBodyPathLine* CSweepBodyPathLine::OfHeight(const DVec3d& direction, double height) {
   // The direction is kept as the recipe gives it, not normalised.
-  if (height < 0) return new CSweepBodyPathLine(DVec3d{-direction.x, -direction.y, -direction.z}, -height);
-  return new CSweepBodyPathLine(direction, height);
+  const hostdata::Straight sweep = hostdata::Oriented(direction, height);
+  return new CSweepBodyPathLine(sweep.direction, sweep.depth);
 }
 
 void CSweepBodyPathLine::Transform(const ::Transform& t) { direction = t.MultiplyVector(direction); }
@@ -107,33 +108,37 @@ CSweepBodyPath* SweepBodyPath_FromSweepRecipe(const vnformrecipe* recipe) {
   return CSweepBodyPathLine::OfHeight(direction, height);
 }
 
-CSweepBodyPath* SweepBodyPath_FromPathRecipe(const vnformrecipe* recipe) {
-  vnbreplist* path = nullptr;
-  if (hsaVNFormRecipePath_getPath(recipe, &path) != HSA_SUCCESS || !path) return nullptr;
-  vgeo::BrepListPtr owned(path);  // the host made the list for us
-  vnbrepedgelist* edges = nullptr;
-  if (hsaVNBrepList_getEdges(path, &edges) == HSA_SUCCESS && edges) {
-    vgeo::EdgeListPtr ownedEdges(edges);
-    if (hsaVNBrepEdgeList_getCount(edges) == 1)
-      if (CSweepBodyPath* single = SweepBodyPath_FromEdge(hsaVNBrepEdgeList_getBrepEdge(edges, 0))) return single;
+namespace {
+
+CSweepBodyPath* FromEdgeShape(const hostdata::EdgeShape& edge) {
+  const DPoint3d& start = edge.start;
+  const DPoint3d& end = edge.end;
+  switch (edge.kind) {
+    case hostdata::EdgeShape::kLine:
+      return SweepBodyPath_MakeLine(DVec3d{end.x - start.x, end.y - start.y, end.z - start.z});
+    case hostdata::EdgeShape::kArc:
+      return SweepBodyPath_MakeArc(edge.frame, edge.radius, edge.secondRadius, edge.startAngle, edge.endAngle);
+    default:
+      return nullptr;
   }
-  return new CSweepBodyPathBrep(owned.release(), true);
 }
 
-CSweepBodyPath* SweepBodyPath_FromEdge(const vnbrepedge* edge) {
-  if (!edge) return nullptr;
-  DPoint3d start{}, end{};
-  if (hsaVNBrepEdge_getLineParameters(edge, &start, &end) == HSA_SUCCESS)
-    return SweepBodyPath_MakeLine(DVec3d{end.x - start.x, end.y - start.y, end.z - start.z});
-  ::Transform frame;
-  double r1 = 0, r2 = 0, a0 = 0, a1 = 0;
-  if (hsaVNBrepEdge_getArcParameters(edge, &frame, &r1, &r2, &a0, &a1) != HSA_SUCCESS) return nullptr;
-  return SweepBodyPath_MakeArc(frame, r1, r2, a0, a1);
+}  // namespace
+
+CSweepBodyPath* SweepBodyPath_FromPathRecipe(const vnformrecipe* recipe) {
+  hostdata::Route route;
+  hostdata::ReadRoute(recipe, route);
+  if (!route.path) return nullptr;
+  if (route.edges == 1)
+    if (CSweepBodyPath* single = FromEdgeShape(route.single)) return single;
+  return new CSweepBodyPathBrep(route.path.Release(), true);
 }
+
+CSweepBodyPath* SweepBodyPath_FromEdge(const vnbrepedge* edge) { return FromEdgeShape(hostdata::ReadEdge(edge)); }
 
 CSweepBodyPath* SweepBodyPath_MakeArc(const ::Transform& arcTransform, double radius, double secondRadius,
                                       double startAngle, double endAngle) {
-  if (std::fabs(radius - secondRadius) >= vgeo::PointTolerance())
+  if (!hostdata::IsCircular(radius, secondRadius, vgeo::PointTolerance()))
     return new CSweepBodyPathElliArc(arcTransform, radius, secondRadius, startAngle, endAngle);
   return new CSweepBodyPathArc(arcTransform, radius, startAngle, endAngle);
 }

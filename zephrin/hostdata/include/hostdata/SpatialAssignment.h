@@ -1,0 +1,28 @@
+// The spatial structure element that holds the elements of a model, as both engines assign them.
+#pragma once
+
+struct DRange3d;
+class PlxModelRef;
+
+namespace Corvane::IFC {
+class CFloorServices;
+class CModelRef2Spatial;
+class CSpatialStructureElement;
+}  // namespace Corvane::IFC
+
+namespace hostdata {
+
+// Where the model's assignment names no element the host knows, the default element is taken; the
+// engines differ in how they use it then: as the assignment said, or as best fit per model.
+enum class OnUnknownAssignment : int { kKeepHow, kBestFitPerModel };
+
+// The model's own or inherited assignment, else the default one (the first building, else the site).
+// A storey is taken as it stands; assigned best fit per model, a building gives its storey that best
+// fits the model within range (null: the model's range), else itself; assigned best fit per element,
+// null (each element finds its storey); assigned as it stands, the element itself.
+Corvane::IFC::CSpatialStructureElement* SpatialElementOfModel(Corvane::IFC::CModelRef2Spatial& assignments,
+                                                              Corvane::IFC::CFloorServices& services,
+                                                              PlxModelRef* model, const DRange3d* range,
+                                                              OnUnknownAssignment onUnknown);
+
+}  // namespace hostdata
