@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <hsa/core/element.h>
+#include <hsa/core/owned.h>
+#include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
+#include <hsa/journal.h>
 #include <hsa/port/text.h>
 #include <orlund/ElementLog.h>
 #include <velmora/testing/ExportFixture.h>
@@ -126,20 +132,27 @@ TEST_F(SharedRules, EachEngineWritesWhatItsRulesMakeOfTheHostData) {
 }
 
 // A path sweep whose profile is a line: the host's kernel cannot sweep it ("solid: pipe profile").
-// The IFC2x3 engine falls back to breps and, without a body, leaves the element out; the IFC4
-// engine writes no body. Each log line says why (the IFC2x3 lines only in the verbose log).
+// The IFC4 engine writes no body and its message says why; the IFC2x3 loggers end the line of a
+// failed element with the reason (here after the host failed to make the form's body).
 TEST_F(SharedRules, TheHostsReasonReachesTheLogOfEachEngine) {
   const std::string flat = Form(R"({"kind": "path", "floorType": 50, "base": {"profile": [[0, -100, 0], [0, 0, 0],
     [0, 100, 0]], "path": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]}})");
-  Export(flat, L"IFC4_RV", true);
+  Export(flat, L"IFC4_RV");
   const std::wstring ifc4 = vtest::ReadExportLog(Path("out/case.ifc.log"));
   EXPECT_NE(ifc4.find(L"solid: pipe profile (element ID: 100"), std::wstring::npos) << pw::ToUtf8(ifc4);
-  Export(flat, L"IFC2x3_CV", true);
-  if (!VNIfcExporter_isVerboseLog()) GTEST_SKIP() << "the verbose log is read once per process: run this test alone";
-  const std::wstring ifc2x3 = vtest::ReadExportLog(Path("out/case.ifc.log"));
-  for (const wchar_t* line : {L"their bodies are exported instead. (solid: pipe profile)",
-                              L"Element 100: no body could be made of it. (solid: pipe profile)"})
-    EXPECT_NE(ifc2x3.find(line), std::wstring::npos) << pw::ToUtf8(line) << "\n" << pw::ToUtf8(ifc2x3);
+
+  KCElementDescr* element = Read(1);
+  hsa::Owned<hsaVNFormRecipeList_free> recipes;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element), HSA_SUCCESS);
+  hsa::Owned<hsaVNBrepList_free> body;
+  EXPECT_NE(hsaVNFormRecipe_getBrepList(hsaVNFormRecipeList_getFormRecipe(recipes, 0), body.Out(), 0, 1, 0),
+            HSA_SUCCESS);
+  hsa::TheJournal().Clear();
+  VNIfcExporter_logElementError(nullptr, element, nullptr, 25);
+  hsaElmdscr_freeAll(&element);
+  const std::vector<std::string> briefs = Messages(10);
+  ASSERT_EQ(briefs.size(), 1u);
+  EXPECT_EQ(briefs[0], "Element 100: no body could be made of it. (solid: pipe profile)");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -191,5 +192,6 @@ TEST(Text, ShortestTextReadsBackAsTheSameNumber) {
       {std::numeric_limits<double>::infinity(), L"inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(pw::ShortestText(c.value), c.text);
-  for (double v : {0.1 + 0.2, 123456.789e-12, 5e-324}) EXPECT_EQ(std::stod(pw::ToUtf8(pw::ShortestText(v))), v) << v;
+  for (double v : {0.1 + 0.2, 123456.789e-12, 5e-324})
+    EXPECT_EQ(std::strtod(pw::ToUtf8(pw::ShortestText(v)).c_str(), nullptr), v) << v;
 }
