@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "shared_data.h"
 #include "stepkit/rose.h"
 
 namespace sktest {
 
-inline bool SchemasPresent() {
-  return std::filesystem::exists(std::string(HSA_SCHEMA_DIR) + "/IFC2X3_TC1.exp") &&
-         std::filesystem::exists(std::string(HSA_SCHEMA_DIR) + "/IFC4_ADD2_TC1.exp");
-}
+inline bool SchemasPresent() { return hsa::testing::SchemasMissing().empty(); }
 
 // Collects reports (errors and warnings) while alive.
 struct Capture {

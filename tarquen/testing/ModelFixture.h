@@ -14,6 +14,7 @@
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 #include <scratch_folder.h>
+#include <shared_data.h>
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
 
@@ -50,8 +51,7 @@ using Scratch = hsa::testing::ScratchFolder;
 class ModelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(HSA_SCHEMA_DIR) + "/IFC2X3_TC1.exp"))
-      GTEST_SKIP() << "EXPRESS schemas not found in " << HSA_SCHEMA_DIR;
+    HSA_REQUIRE_SCHEMAS();
     hsa::Session::Get().Reset();
     hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(SETTINGS_DIR));
     RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);

@@ -49,14 +49,10 @@
 #include "ifc4/IfcShapeRepresentation.h"
 #include "ifc4/IfcValue.h"
 #include "ifc4/IfcWall.h"
+#include "shared_data.h"
 #include "stepkit/typed_runtime.h"
 
 namespace {
-
-bool SchemasPresent() {
-  return std::filesystem::exists(std::string(HSA_SCHEMA_DIR) + "/IFC2X3_TC1.exp") &&
-         std::filesystem::exists(std::string(HSA_SCHEMA_DIR) + "/IFC4_ADD2_TC1.exp");
-}
 
 // One schema's classes under common names.
 #define SCHEMA_TRAITS(NS, IS4)                                     \
@@ -252,7 +248,7 @@ void CheckWall(RoseDesign* d) {
 
 template <class S>
 void RoundTrip() {
-  if (!SchemasPresent()) GTEST_SKIP() << "EXPRESS schemas not found in " << HSA_SCHEMA_DIR;
+  HSA_REQUIRE_SCHEMAS();
   RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);
   RoseInterface::SetTimeSource([] { return std::string("2026-01-01T00:00:00"); });
   ASSERT_TRUE(S::Install());
@@ -282,7 +278,7 @@ TEST(TypedClasses, Ifc2x3WallRoundTrip) { RoundTrip<ifc2x3_traits>(); }
 TEST(TypedClasses, Ifc4WallRoundTrip) { RoundTrip<ifc4_traits>(); }
 
 TEST(TypedClasses, CastsAcrossTheHierarchy) {
-  if (!SchemasPresent()) GTEST_SKIP() << "EXPRESS schemas not found in " << HSA_SCHEMA_DIR;
+  HSA_REQUIRE_SCHEMAS();
   RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);
   ASSERT_TRUE(ifc2x3::InstallFactories());
   ASSERT_TRUE(ifc4::InstallFactories());
@@ -331,7 +327,7 @@ TEST(TypedClasses, CastsAcrossTheHierarchy) {
 }
 
 TEST(TypedClasses, ClassesRefuseADictionaryThatDiffers) {
-  if (!SchemasPresent()) GTEST_SKIP() << "EXPRESS schemas not found in " << HSA_SCHEMA_DIR;
+  HSA_REQUIRE_SCHEMAS();
   RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);
   int reports = 0;
   RoseErrorReporter::SetHandler([](int level, const std::string&, void* c) { *static_cast<int*>(c) += level == 1; },
