@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the two independent IFC readers that the tests ask for a second opinion on every file
-# the system writes: web-ifc (npm) and IfcPlusPlus (Debian), driven by the scripts in
+# Sets up the three independent IFC readers that the tests ask for a second opinion on every file
+# the system writes: web-ifc and IFC-Lite (npm) and IfcPlusPlus (Debian), driven by the scripts in
 # ../shared/tools/peers. Installs into $BUILD_DIR/peers. Without the shared folder, or when a
 # registry cannot be reached, the tests run without them (and say so).
 set -uo pipefail
@@ -32,7 +32,7 @@ if ! command -v node >/dev/null 2>&1; then
     echo "install-peers: node not installed"
 fi
 if command -v npm >/dev/null 2>&1; then
-  cp "$SRC/package.json" "$SRC/ifc-peek.js" "$SRC/open-time.js" "$OUT/"
-  (cd "$OUT" && npm install --no-audit --no-fund --silent >/dev/null) || echo "install-peers: web-ifc not installed"
+  cp "$SRC/package.json" "$SRC/ifc-peek.js" "$SRC/lite-peek.mjs" "$SRC/open-time.js" "$OUT/"
+  (cd "$OUT" && npm install --no-audit --no-fund --silent >/dev/null) || echo "install-peers: web-ifc and IFC-Lite not installed"
 fi
 exit 0

@@ -1,8 +1,64 @@
 #include "stepkit/check.h"
 
+#include <algorithm>
+
 #include "internal.h"
+#include "stepkit/where.h"
 
 using namespace stepkit;
+using where::Evaluator;
+using where::Truth;
+
+namespace stepkit::where {
+namespace {
+
+// Instances referring to others through one attribute, gathered for the
+// whole design at the first question about that attribute.
+class Gathered : public Referents {
+ public:
+  Gathered(RoseDesign* d, const Program& p) : design_(d), program_(p), built_(p.AllReferrers().size()) {}
+
+  const std::vector<RoseObject*>& Of(const RoseObject* target, int referrers) override {
+    auto& index = built_[referrers];
+    if (!index) index = Build(program_.AllReferrers()[referrers]);
+    auto it = index->find(target);
+    return it == index->end() ? none_ : it->second;
+  }
+
+ private:
+  using Index = std::unordered_map<const RoseObject*, std::vector<RoseObject*>>;
+  std::unique_ptr<Index> Build(const Referrers& r) {
+    auto index = std::make_unique<Index>();
+    auto* im = RoseStore::ImplOf(design_);
+    std::vector<uint32_t> seqs;
+    for (const auto& [domain, list] : im->byDomain)
+      if (domain->IsSubtypeOf(r.entity)) seqs.insert(seqs.end(), list.begin(), list.end());
+    std::sort(seqs.begin(), seqs.end());  // design order
+    const uint32_t slot = r.attribute->Index();
+    const RoseKind kind = r.attribute->Kind();
+    for (uint32_t seq : seqs) {
+      RoseObject* o = seq < im->objects.size() ? im->objects[seq] : nullptr;
+      if (!o || !o->Domain()->IsSubtypeOf(r.entity) || o->Domain()->IsDerived(slot)) continue;
+      RoseStore::ForEachRef(o->Slots()[slot], kind, [&](RoseObject* t) {
+        auto& from = (*index)[t];
+        if (from.empty() || from.back() != o) from.push_back(o);
+      });
+    }
+    return index;
+  }
+  RoseDesign* design_;
+  const Program& program_;
+  std::vector<std::unique_ptr<Index>> built_;
+  const std::vector<RoseObject*> none_;
+};
+
+}  // namespace
+
+std::unique_ptr<Referents> DesignReferents(RoseDesign* design, const Program& p) {
+  return std::make_unique<Gathered>(design, p);
+}
+
+}  // namespace stepkit::where
 
 namespace {
 
@@ -15,7 +71,15 @@ size_t Utf8Chars(const char* s) {
 
 class Checker {
  public:
-  Checker(std::vector<std::string>& out, std::vector<std::string>* tolerated) : out_(out), tolerated_(tolerated) {}
+  Checker(RoseDesign* design, std::vector<std::string>& out, std::vector<std::string>* tolerated)
+      : out_(out), tolerated_(tolerated), program_(where::RulesOf(design->Schema())) {
+    if (!program_) return;
+    referents_ = where::DesignReferents(design, *program_);
+    eval_ = std::make_unique<Evaluator>(*program_, *referents_);
+    state_.assign(program_->Rules().size(), 0);
+    texts_.resize(program_->UniqueCount());
+    keys_.resize(program_->UniqueCount());
+  }
 
   void Object(RoseObject* o) {
     obj_ = o;
@@ -31,23 +95,109 @@ class Checker {
       }
       Value(attr_->Domain(), v, 0);
     }
+    if (!program_) return;
+    if (d != planFor_) {
+      planFor_ = d;
+      plan_ = program_->ForEntity(d);
+    }
+    if (!plan_) return;
+    for (const where::Rule* r : plan_->where) EntityRule(*r);
+    for (const where::UniqueRule* u : plan_->unique) Unique(*u);
+    for (const where::InverseRule* i : plan_->inverses) Inverse(*i);
+  }
+
+  void Summarise(CheckSummary& s) const {
+    if (!program_) return;
+    for (const auto& r : program_->Rules()) {
+      const uint8_t st = state_[r->index];
+      if (st & kEvaluated)
+        ++s.rulesEvaluated;
+      else if (st & kNotEvaluated)
+        s.notEvaluated.push_back(std::string(r->owner->Name()) + "." + r->label);
+    }
   }
 
  private:
-  void Fail(const std::string& what, std::vector<std::string>* to = nullptr) {
+  enum : uint8_t { kEvaluated = 1, kNotEvaluated = 2 };
+
+  void Line(const std::string& where, const std::string& what, std::vector<std::string>* to = nullptr) {
     std::string line = "#";
     line += std::to_string(obj_->EntityId());
     line += ' ';
     line += obj_->Domain()->UpperName();
-    line += '.';
-    line += attr_->Name();
+    line += where;
     line += ": ";
     line += what;
     (to ? *to : out_).push_back(std::move(line));
   }
+  void Fail(const std::string& what, std::vector<std::string>* to = nullptr) {
+    Line(std::string(".") + attr_->Name(), what, to);
+  }
+  Truth Counted(const where::Rule& r, Truth t) {
+    state_[r.index] |= t == Truth::NotEvaluated ? kNotEvaluated : kEvaluated;
+    return t;
+  }
+  static std::string RuleName(const where::Rule& r) {
+    return std::string(r.owner->Name()) + "." + (r.label.empty() ? "(unnamed)" : r.label);
+  }
+  void EntityRule(const where::Rule& r) {
+    if (Counted(r, eval_->Check(r, obj_)) != Truth::False) return;
+    std::string what = "rule " + RuleName(r) + " is false: " + r.text;
+    for (size_t i = 0; i < r.reads.size(); ++i) {
+      what += i ? ", " : "; ";
+      what += r.reads[i] + " = " + eval_->AttributeText(obj_, ToUpper(r.reads[i]));
+    }
+    Line("", what);
+  }
+  void TypeRules(const RoseDomain* type, uint64_t v) {
+    const std::vector<const where::Rule*>* rules = program_->ForType(type);
+    if (!rules) return;
+    const where::Value self = Evaluator::FromRaw(v, type);
+    for (const where::Rule* r : *rules) {
+      if (Counted(*r, eval_->Check(*r, self)) == Truth::False)
+        Fail("value " + Evaluator::Text(self) + " breaks " + RuleName(*r) + ": " + r->text);
+    }
+  }
+  void Unique(const where::UniqueRule& u) {
+    RoseObject* other = nullptr;
+    std::string key;
+    if (u.attributes.size() == 1 && u.attributes[0]->Kind() == RoseKind::String) {
+      // The common case (GlobalId): the stored text is the key.
+      const uint64_t raw = obj_->Slots()[u.attributes[0]->Index()];
+      if (!raw) return;
+      auto [it, fresh] = texts_[u.index].emplace(reinterpret_cast<const char*>(raw), obj_);
+      if (fresh) return;
+      other = it->second;
+      key = Evaluator::Text(Evaluator::FromRaw(raw, u.attributes[0]->Domain()));
+    } else {
+      for (const RoseAttribute* a : u.attributes) {
+        const uint64_t raw = obj_->Slots()[a->Index()];
+        if (!IsSetRaw(a->Kind(), raw)) return;  // an unset value is unique
+        if (!key.empty()) key += ", ";
+        key += Evaluator::Text(Evaluator::FromRaw(raw, a->Domain()));
+      }
+      auto [it, fresh] = keys_[u.index].emplace(key, obj_);
+      if (fresh) return;
+      other = it->second;
+    }
+    std::string names;
+    for (const RoseAttribute* a : u.attributes) names += (names.empty() ? "" : ", ") + std::string(a->Name());
+    Line("." + std::string(u.attributes.front()->Name()),
+         "rule " + std::string(u.owner->Name()) + "." + u.label + " (UNIQUE " + names + "): " + key +
+             " is also held by #" + std::to_string(other->EntityId()) + " " + other->Domain()->UpperName());
+  }
+  void Inverse(const where::InverseRule& i) {
+    const size_t n = referents_->Of(obj_, i.referrers).size();
+    const auto& r = program_->AllReferrers()[i.referrers];
+    if (static_cast<int64_t>(n) >= i.lower && (i.upper < 0 || static_cast<int64_t>(n) <= i.upper)) return;
+    Line("." + i.name, std::to_string(n) + " " + r.entity->Name() + " refer to it through " + r.attribute->Name() +
+                           ", " + i.owner->Name() + " asks for [" + std::to_string(i.lower) + ":" +
+                           (i.upper < 0 ? std::string("?") : std::to_string(i.upper)) + "]");
+  }
   void Value(const RoseDomain* type, uint64_t v, int depth) {
     const RoseDomain* r = type->Resolved();
     if (depth > 64) return;
+    if (program_ && (type->IsDefinedType() || type->IsAggregate())) TypeRules(type, v);
     switch (r->Kind()) {
       case RoseKind::Enum:
         if (!r->EnumeratorName(static_cast<int>(static_cast<int64_t>(v)))) Fail("enumeration value out of range");
@@ -115,14 +265,28 @@ class Checker {
   std::vector<std::string>* tolerated_;
   RoseObject* obj_ = nullptr;
   const RoseAttribute* attr_ = nullptr;
+  const where::Program* program_;
+  std::unique_ptr<where::Referents> referents_;
+  std::unique_ptr<Evaluator> eval_;
+  std::vector<uint8_t> state_;  // per rule: evaluated, not evaluated
+  const RoseDomain* planFor_ = nullptr;
+  const where::EntityRules* plan_ = nullptr;
+  // Per UNIQUE rule, the first instance of each value.
+  std::vector<std::unordered_map<std::string_view, RoseObject*>> texts_;
+  std::vector<std::unordered_map<std::string, RoseObject*>> keys_;
 };
 
 }  // namespace
 
-std::vector<std::string> stepkit::CheckDesign(RoseDesign* design, std::vector<std::string>* tolerated) {
+std::vector<std::string> stepkit::CheckDesign(RoseDesign* design, std::vector<std::string>* tolerated,
+                                              CheckSummary* summary) {
   std::vector<std::string> out;
   if (!design) return out;
-  Checker c(out, tolerated);
+  Checker c(design, out, tolerated);
   for (RoseObject* o : design->Instances()) c.Object(o);
+  if (summary) {
+    summary->instances = design->InstanceCount();
+    c.Summarise(*summary);
+  }
   return out;
 }

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "stepkit/where.h"
+
 #include "stepkit/dictionary.h"
 #include "stepkit/express.h"
 #include "stepkit/rose.h"
@@ -21,6 +23,10 @@ using namespace stepkit;
 struct RoseSchema::Maps {
   UpperMap<RoseDomain*> byName;  // every named type, upper-case keys
   RoseDomain* builtin[16] = {};
+  // The EXPRESS tree, kept for the rules, which are compiled at first use.
+  std::unique_ptr<express::Schema> source;
+  std::once_flag rulesOnce;
+  std::unique_ptr<where::Program> rules;
 };
 
 RoseDomain::RoseDomain(RoseSchema* schema, std::string name, int typeCode)
@@ -129,6 +135,16 @@ RoseDomain* RoseSchema::Builtin(RoseKind k) const { return maps_->builtin[static
 class RoseSchemaBuilder {
  public:
   RoseSchemaBuilder(const express::Schema& src, RoseSchema& dst) : src_(src), s_(dst) {}
+
+  static void Keep(RoseSchema& s, express::Schema&& tree) {
+    s.maps_->source = std::make_unique<express::Schema>(std::move(tree));
+  }
+  static const where::Program* Rules(const RoseSchema* s) {
+    if (!s || !s->maps_ || !s->maps_->source) return nullptr;
+    RoseSchema::Maps& m = *s->maps_;
+    std::call_once(m.rulesOnce, [&] { m.rules = std::make_unique<where::Program>(*m.source, s); });
+    return m.rules.get();
+  }
 
   bool Build(std::string& error) {
     s_.name_ = src_.name;
@@ -351,8 +367,12 @@ std::unique_ptr<RoseSchema> BuildFrom(const express::Schema& tree, std::string& 
 RoseSchema* RoseSchema::Load(const std::string& path, std::string& error) {
   express::Schema tree;
   if (!express::ParseFile(path, tree, error)) return nullptr;
-  return BuildFrom(tree, error).release();
+  std::unique_ptr<RoseSchema> s = BuildFrom(tree, error);
+  if (s) RoseSchemaBuilder::Keep(*s, std::move(tree));
+  return s.release();
 }
+
+const where::Program* where::RulesOf(const RoseSchema* s) { return RoseSchemaBuilder::Rules(s); }
 
 namespace {
 std::unique_ptr<RoseSchema> BuildFrom(const express::Schema& tree, std::string& error) {
@@ -428,6 +448,7 @@ RoseSchema* RoseSchema::Find(std::string_view name) {
     return nullptr;
   }
   if (key == "IFC2X3") r.tarquenHash = dictionary::Hash(dictionary::Records(tree, s->DesignName()));
+  RoseSchemaBuilder::Keep(*s, std::move(tree));
   RoseSchema* raw = s.get();
   r.loaded[key] = std::move(s);
   return usable(raw);

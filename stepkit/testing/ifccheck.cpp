@@ -101,6 +101,26 @@ void ReadIfcpp(const std::string& path, PeerReport& p) {
   if (s != std::string::npos) p.schema = run.output.substr(s + 7, run.output.find_first_of(" \n", s + 7) - s - 7);
 }
 
+void ReadLite(const std::string& path, PeerReport& p) {
+  const fs::path dir = PeersDir();
+  const fs::path script = dir / "lite-peek.mjs";
+  if (!fs::exists(script) || !fs::exists(dir / "node_modules" / "@ifc-lite" / "parser")) return;
+  p.available = true;
+  Run run = RunProgram({"node", script.string(), path});
+  p.exitCode = run.exitCode;
+  p.output = run.output;
+  const size_t brace = run.output.find('{');
+  if (brace == std::string::npos) return;
+  nlohmann::json j = nlohmann::json::parse(run.output.begin() + static_cast<long>(brace), run.output.end(), nullptr,
+                                           /*allow_exceptions=*/false);
+  if (j.is_discarded() || !j.is_object()) return;
+  p.schema = j.value("schema", "");
+  p.entities = j.value("entities", 0L);
+  p.productsWithMesh = j.value("meshedProducts", 0L);
+  // It "opens" anything, a file of no entities too.
+  p.opened = run.exitCode == 0 && j.value("opened", false) && p.entities > 0;
+}
+
 }  // namespace
 
 std::string PeersDir() {
@@ -120,6 +140,7 @@ IfcFileReport CheckIfcFile(const std::string& path, bool geometry) {
   r.checked = check.exitCode == 0;
   ReadWebIfc(path, geometry, r.webIfc);
   ReadIfcpp(path, r.ifcpp);
+  ReadLite(path, r.lite);
   return r;
 }
 

@@ -1,6 +1,6 @@
 // One checker for every IFC file the system writes: our own EXPRESS check (stepkit-tool check)
-// and the two independent readers set up by scripts/install-peers.sh (web-ifc, IfcPlusPlus).
-// A reader that is not set up is reported as unavailable, never as a failure.
+// and the three independent readers set up by scripts/install-peers.sh (web-ifc, IfcPlusPlus,
+// IFC-Lite). A reader that is not set up is reported as unavailable, never as a failure.
 #pragma once
 
 #include <map>
@@ -10,13 +10,13 @@ namespace hsa::testing {
 
 struct PeerReport {
   bool available = false;  // the reader is set up on this machine
-  bool opened = false;     // it read the file (web-ifc: opened; IfcPlusPlus: entities, no exception)
+  bool opened = false;     // it read the file (web-ifc: opened; IfcPlusPlus, IFC-Lite: entities, no exception)
   int exitCode = -1;
   std::string schema;  // as the reader reports it
   long entities = 0;
   std::map<std::string, long> types;          // web-ifc: instances per entity type (own type only)
   std::map<std::string, long> withSubtypes;   // web-ifc: the eight counted classes with subtypes
-  long productsWithMesh = 0;                  // web-ifc: products that got geometry
+  long productsWithMesh = 0;                  // web-ifc, IFC-Lite: products that got geometry
   std::map<std::string, std::string> meshed;  // web-ifc: "IfcWall" -> "3/3"
   std::string output;                         // what the reader printed
 };
@@ -26,10 +26,11 @@ struct IfcFileReport {
   std::string checkOutput;
   PeerReport webIfc;
   PeerReport ifcpp;
+  PeerReport lite;  // IFC-Lite meshes openings too, so its productsWithMesh can be higher than web-ifc's
   long Count(const std::string& type) const;  // web-ifc's count of a type (own type), 0 when absent
 };
 
-// Runs all three; geometry asks web-ifc to mesh the products too.
+// Runs all four; geometry asks web-ifc to mesh the products too (IFC-Lite always does).
 IfcFileReport CheckIfcFile(const std::string& path, bool geometry = true);
 
 // The folder of the set-up readers: $HSA_PEERS_DIR, else the build's default.

@@ -22,6 +22,12 @@ inline IfcFileReport ExpectValidIfcFile(const std::string& path, const std::stri
   } else {
     std::printf("note: IfcPlusPlus is not set up (scripts/install-peers.sh); skipped for %s\n", path.c_str());
   }
+  if (r.lite.available) {
+    EXPECT_TRUE(r.lite.opened) << "IFC-Lite could not open " << path << ":\n" << r.lite.output;
+    EXPECT_EQ(r.lite.schema, schema) << r.lite.output;
+  } else {
+    std::printf("note: IFC-Lite is not set up (scripts/install-peers.sh); skipped for %s\n", path.c_str());
+  }
   return r;
 }
 

@@ -1,4 +1,4 @@
-// The checker of written IFC files: a good file passes all three, a broken one fails our check.
+// The checker of written IFC files: a good file passes all four, a broken one fails our check.
 #include <filesystem>
 #include <fstream>
 
@@ -19,6 +19,21 @@ TEST(IfcCheck, SamplePassesEveryReader) {
   if (r.ifcpp.available) {
     EXPECT_GT(r.ifcpp.entities, 2000);
   }
+  if (r.lite.available) {
+    EXPECT_EQ(r.lite.entities, 2885);
+    EXPECT_GT(r.lite.productsWithMesh, 30);
+  }
+}
+
+TEST(IfcCheck, FileOfNoEntitiesOpensInNoReader) {
+  SK_REQUIRE_SCHEMAS();
+  const std::string path = ::testing::TempDir() + "ifccheck_empty.ifc";
+  std::ofstream(path) << "not an IFC file\n";
+  hsa::testing::IfcFileReport r = hsa::testing::CheckIfcFile(path, false);
+  EXPECT_FALSE(r.checked) << r.checkOutput;
+  EXPECT_FALSE(r.lite.opened) << r.lite.output;
+  EXPECT_FALSE(r.ifcpp.opened) << r.ifcpp.output;
+  std::filesystem::remove(path);
 }
 
 TEST(IfcCheck, DanglingReferenceFailsOurCheck) {

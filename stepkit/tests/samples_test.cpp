@@ -22,16 +22,47 @@ struct Sample {
   const char* file;
   const char* schema;
   uint64_t instances;  // "#n=" lines, as counted by independent readers
+  const char* broken;  // the schema's rules the file breaks, with how often
 };
 
+// Two of the files break rules of their schema (checked by hand: a shape
+// representation both in a product's shape and in a map, negative lengths
+// of quantities, zero for a positive ratio, user-defined types without a
+// name for the type, products with a body and no placement, ...).
 const Sample kSamples[] = {
-    {"4walls1floorSite.ifc", "IFC2X3", 579}, {"ISSUE_044_test_IFCCOMPOSITEPROFILEDEF.ifc", "IFC2X3", 435},
-    {"Roof-01_BCAD.ifc", "IFC2X3", 2370},    {"duplex.ifc", "IFC2X3", 38898},
-    {"IfcOpenHouse_IFC4.ifc", "IFC4", 2885}, {"ISSUE_171_IfcSurfaceCurveSweptAreaSolid.ifc", "IFC4", 4327},
-    {"AC20-FZK-Haus.ifc", "IFC4", 44249},
+    {"4walls1floorSite.ifc", "IFC2X3", 579, ""},
+    {"ISSUE_044_test_IFCCOMPOSITEPROFILEDEF.ifc", "IFC2X3", 435, ""},
+    {"Roof-01_BCAD.ifc", "IFC2X3", 2370, ""},
+    {"duplex.ifc", "IFC2X3", 38898, ""},
+    {"IfcOpenHouse_IFC4.ifc", "IFC4", 2885, ""},
+    {"ISSUE_171_IfcSurfaceCurveSweptAreaSolid.ifc", "IFC4", 4327,
+     "IfcBooleanResult.SecondOperandClosed 1, IfcFootingType.CorrectPredefinedType 1, "
+     "IfcProduct.PlacementForShapeRepresentation 21, IfcRoofType.CorrectPredefinedType 1, "
+     "IfcWallType.CorrectPredefinedType 1"},
+    {"AC20-FZK-Haus.ifc", "IFC4", 44249,
+     "IfcOwnerHistory.CorrectChangeAction 1, IfcPositiveRatioMeasure.WR1 8, IfcQuantityLength.WR22 9, "
+     "IfcRelSpaceBoundary.CorrectPhysOrVirt 5, IfcShapeModel.WR11 140, IfcTypeObject.NameRequired 2"},
 };
 
-TEST(Samples, RoundTripKeepsEveryValueAndChecksClean) {
+// "Rule.Label n, ..." from the checker's lines, in name order.
+std::string BrokenRules(const std::vector<std::string>& lines) {
+  std::map<std::string, int> n;
+  for (const std::string& l : lines) {
+    size_t at = l.find(": rule ");
+    at = at != std::string::npos ? at + 7 : l.find(" breaks ");
+    if (at == std::string::npos) {
+      ++n[l];  // not a rule: shown whole
+      continue;
+    }
+    if (l.compare(at, 8, " breaks ") == 0) at += 8;
+    ++n[l.substr(at, l.find_first_of(" :", at) - at)];
+  }
+  std::string r;
+  for (const auto& [rule, count] : n) r += (r.empty() ? "" : ", ") + rule + " " + std::to_string(count);
+  return r;
+}
+
+TEST(Samples, RoundTripKeepsEveryValueAndChecks) {
   SK_REQUIRE_SCHEMAS();
   if (!std::filesystem::exists(std::string(HSA_SAMPLES_DIR) + "/duplex.ifc"))
     GTEST_SKIP() << "samples absent in " HSA_SAMPLES_DIR;
@@ -45,8 +76,7 @@ TEST(Samples, RoundTripKeepsEveryValueAndChecksClean) {
     EXPECT_EQ(d->Schema()->Name(), s.schema);
     EXPECT_EQ(d->InstanceCount(), s.instances);
     std::vector<std::string> tolerated;
-    std::vector<std::string> violations = stepkit::CheckDesign(d, &tolerated);
-    EXPECT_TRUE(violations.empty()) << violations.front();
+    EXPECT_EQ(BrokenRules(stepkit::CheckDesign(d, &tolerated)), s.broken);
 
     // write, read back, write again: the same text; the same classes
     std::string once = Write(d);

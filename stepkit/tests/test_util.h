@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared_data.h"
+#include "stepkit/check.h"
 #include "stepkit/rose.h"
 
 namespace sktest {
@@ -63,6 +64,34 @@ inline std::string DataOf(const std::string& file) {
   size_t b = file.find("DATA;\n");
   size_t e = file.rfind("ENDSEC;");
   return (b == std::string::npos || e == std::string::npos || e < b) ? std::string() : file.substr(b + 6, e - b - 6);
+}
+
+// The checker's lines for a file of DATA lines; unset mandatory attributes
+// are left out (tolerated).
+inline std::vector<std::string> CheckLines(const std::string& data, const std::string& schema,
+                                           stepkit::CheckSummary* summary = nullptr) {
+  Capture quiet;  // the reader's notes of unset attributes
+  std::vector<std::string> lines, tolerated;
+  RoseDesign* d = ReadText(P21(data, schema));
+  if (!d) return {"file not read"};
+  lines = stepkit::CheckDesign(d, &tolerated, summary);
+  RoseInterface::Trash(d);
+  RoseInterface::EmptyTrash();
+  return lines;
+}
+
+// The lines holding `fragment`.
+inline std::vector<std::string> Holding(const std::vector<std::string>& lines, const std::string& fragment) {
+  std::vector<std::string> r;
+  for (const std::string& l : lines)
+    if (l.find(fragment) != std::string::npos) r.push_back(l);
+  return r;
+}
+
+inline std::string Joined(const std::vector<std::string>& lines) {
+  std::string r;
+  for (const std::string& l : lines) r += l + "\n";
+  return r;
 }
 
 }  // namespace sktest

@@ -31,12 +31,19 @@ TEST(Tool, CheckStatAndRoundTrip) {
   if (!sktest::SchemasPresent()) GTEST_SKIP() << "EXPRESS schemas absent in " HSA_SCHEMA_DIR;
   const std::string samples = HSA_SAMPLES_DIR;
   if (std::filesystem::exists(samples + "/duplex.ifc")) {
+    // Two samples break rules of their schema (samples_test.cpp lists them).
     for (const auto& e : std::filesystem::directory_iterator(samples)) {
       if (e.path().extension() != ".ifc") continue;
+      const std::string name = e.path().filename().string();
+      const bool broken = name == "AC20-FZK-Haus.ifc" || name == "ISSUE_171_IfcSurfaceCurveSweptAreaSolid.ifc";
       ToolRun r = Tool("check " + e.path().string());
-      EXPECT_EQ(r.status, 0) << e.path() << "\n" << r.out;
-      EXPECT_EQ(r.out, "") << e.path();
+      EXPECT_EQ(r.status, broken ? 1 : 0) << e.path() << "\n" << r.out;
+      EXPECT_EQ(r.out.empty(), !broken) << e.path();
     }
+    // The summary on stderr: instances, problems, rules evaluated and not.
+    ToolRun summary = Tool("check " + samples + "/duplex.ifc 2>&1 >/dev/null; true");
+    EXPECT_NE(summary.out.find("check: 38898 instances, 0 problems, "), std::string::npos) << summary.out;
+    EXPECT_NE(summary.out.find(" not evaluated (they call schema functions)"), std::string::npos) << summary.out;
     ToolRun s = Tool("stat " + samples + "/duplex.ifc");
     EXPECT_EQ(s.status, 0);
     EXPECT_NE(s.out.find("schema IFC2X3\ninstances 38898\n"), std::string::npos) << s.out;

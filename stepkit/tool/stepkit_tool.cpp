@@ -4,10 +4,13 @@
 //   count TYPE FILE    instances of an entity type and its subtypes
 //   roundtrip IN OUT   read then write
 //   check [--strict] FILE
-//                      instances against the dictionary; exit 1 with one
-//                      line per violation. Unset mandatory attributes, which
-//                      the reader tolerates, are warnings on stderr unless
-//                      --strict makes them violations.
+//                      instances against the dictionary and the schema's
+//                      rules; exit 1 with one line per violation, and a
+//                      summary line on stderr (rules evaluated, rules not
+//                      evaluated as they call schema functions). Unset
+//                      mandatory attributes, which the reader tolerates, are
+//                      warnings on stderr unless --strict makes them
+//                      violations.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -76,10 +79,18 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> v = readErrors;
     std::vector<std::string> tolerated;
-    std::vector<std::string> c = stepkit::CheckDesign(d, strict ? nullptr : &tolerated);
+    stepkit::CheckSummary summary;
+    std::vector<std::string> c = stepkit::CheckDesign(d, strict ? nullptr : &tolerated, &summary);
     v.insert(v.end(), c.begin(), c.end());
     for (const std::string& line : tolerated) std::fprintf(stderr, "warning: %s\n", line.c_str());
     for (const std::string& line : v) std::printf("%s\n", line.c_str());
+    std::string skipped;
+    for (const std::string& r : summary.notEvaluated) skipped += (skipped.empty() ? "" : ", ") + r;
+    std::fprintf(stderr,
+                 "check: %llu instances, %zu problems, %zu rules evaluated, %zu not evaluated (they call schema "
+                 "functions)%s%s\n",
+                 static_cast<unsigned long long>(summary.instances), v.size(), summary.rulesEvaluated,
+                 summary.notEvaluated.size(), skipped.empty() ? "" : ": ", skipped.c_str());
     return v.empty() ? 0 : 1;
   }
   if (cmd == "count" && i + 2 == argc) {
