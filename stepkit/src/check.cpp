@@ -142,7 +142,7 @@ class Checker {
   }
   void EntityRule(const where::Rule& r) {
     if (Counted(r, eval_->Check(r, obj_)) != Truth::False) return;
-    std::string what = "rule " + RuleName(r) + " is false: " + r.text;
+    std::string what = std::string("rule ").append(RuleName(r)).append(" is false: ").append(r.text);
     for (size_t i = 0; i < r.reads.size(); ++i) {
       what += i ? ", " : "; ";
       what += r.reads[i] + " = " + eval_->AttributeText(obj_, ToUpper(r.reads[i]));
@@ -155,7 +155,12 @@ class Checker {
     const where::Value self = Evaluator::FromRaw(v, type);
     for (const where::Rule* r : *rules) {
       if (Counted(*r, eval_->Check(*r, self)) == Truth::False)
-        Fail("value " + Evaluator::Text(self) + " breaks " + RuleName(*r) + ": " + r->text);
+        Fail(std::string("value ")
+                 .append(Evaluator::Text(self))
+                 .append(" breaks ")
+                 .append(RuleName(*r))
+                 .append(": ")
+                 .append(r->text));
     }
   }
   void Unique(const where::UniqueRule& u) {
@@ -181,18 +186,21 @@ class Checker {
       other = it->second;
     }
     std::string names;
-    for (const RoseAttribute* a : u.attributes) names += (names.empty() ? "" : ", ") + std::string(a->Name());
-    Line("." + std::string(u.attributes.front()->Name()),
-         "rule " + std::string(u.owner->Name()) + "." + u.label + " (UNIQUE " + names + "): " + key +
-             " is also held by #" + std::to_string(other->EntityId()) + " " + other->Domain()->UpperName());
+    for (const RoseAttribute* a : u.attributes) names.append(names.empty() ? "" : ", ").append(a->Name());
+    std::string what = std::string("rule ").append(u.owner->Name()).append(".").append(u.label);
+    what.append(" (UNIQUE ").append(names).append("): ").append(key).append(" is also held by #");
+    what.append(std::to_string(other->EntityId())).append(" ").append(other->Domain()->UpperName());
+    Line(std::string(".").append(u.attributes.front()->Name()), what);
   }
   void Inverse(const where::InverseRule& i) {
     const size_t n = referents_->Of(obj_, i.referrers).size();
     const auto& r = program_->AllReferrers()[i.referrers];
     if (static_cast<int64_t>(n) >= i.lower && (i.upper < 0 || static_cast<int64_t>(n) <= i.upper)) return;
-    Line("." + i.name, std::to_string(n) + " " + r.entity->Name() + " refer to it through " + r.attribute->Name() +
-                           ", " + i.owner->Name() + " asks for [" + std::to_string(i.lower) + ":" +
-                           (i.upper < 0 ? std::string("?") : std::to_string(i.upper)) + "]");
+    std::string what = std::to_string(n);
+    what.append(" ").append(r.entity->Name()).append(" refer to it through ").append(r.attribute->Name());
+    what.append(", ").append(i.owner->Name()).append(" asks for [").append(std::to_string(i.lower)).append(":");
+    what.append(i.upper < 0 ? std::string("?") : std::to_string(i.upper)).append("]");
+    Line(std::string(".").append(i.name), what);
   }
   void Value(const RoseDomain* type, uint64_t v, int depth) {
     const RoseDomain* r = type->Resolved();

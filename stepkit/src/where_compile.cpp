@@ -52,7 +52,7 @@ class Compiler {
   int Run(std::string& why) {
     Next();
     int root = Expression();
-    if (root >= 0 && tok_.kind != Token::End) Fail("unexpected '" + tok_.text + "'");
+    if (root >= 0 && tok_.kind != Token::End) Fail(std::string("unexpected '").append(tok_.text).append("'"));
     if (!why_.empty()) {
       why = why_;
       return -1;
@@ -392,7 +392,7 @@ class Compiler {
       v.s = Keep(word);
       return Literal(v);
     }
-    return Fail("unknown name " + spelled);
+    return Fail(std::string("unknown name ").append(spelled));
   }
   int PrimaryPunct() {
     if (IsPunct("(")) {
@@ -434,7 +434,7 @@ class Compiler {
       if (n.a < 0 || n.b < 0 || n.c < 0 || !Expect("}")) return -1;
       return Add(std::move(n));
     }
-    return Fail("unexpected '" + tok_.text + "'");
+    return Fail(std::string("unexpected '").append(tok_.text).append("'"));
   }
   bool IntervalOp(bool& strict) {
     if (IsPunct("<") || IsPunct("<=")) {
@@ -479,7 +479,7 @@ class Compiler {
         n.fn = b.fn;
         arity = b.args;
       }
-    if (arity < 0) return Fail("calls " + spelled);
+    if (arity < 0) return Fail(std::string("calls ").append(spelled));
     Next();  // (
     while (!IsPunct(")")) {
       int e = Expression();
@@ -502,7 +502,7 @@ class Compiler {
       if (d1 == std::string::npos || d2 == d1) return Fail("USEDIN of any role");
       const RoseDomain* e = p_.schema_->FindType(r.substr(d1 + 1, d2 - d1 - 1));
       const RoseAttribute* at = e && e->IsEntity() ? e->FindAttribute(r.substr(d2 + 1)) : nullptr;
-      if (!at) return Fail("USEDIN of unknown role " + std::string(role.lit.s));
+      if (!at) return Fail(std::string("USEDIN of unknown role ").append(role.lit.s));
       n.slot = p_.ReferrersOf(e, at);
     }
     return Add(std::move(n));

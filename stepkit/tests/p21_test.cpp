@@ -331,9 +331,10 @@ TEST(P21Read, DanglingReferences) {
   EXPECT_EQ(items->GetObject(1), d->FindById(2));
   std::vector<std::string> tolerated;
   std::vector<std::string> v = stepkit::CheckDesign(d, &tolerated);
-  ASSERT_EQ(v.size(), 1u);
+  ASSERT_EQ(v.size(), 2u);  // and the placement places no product, as the schema asks
   EXPECT_NE(v[0].find("#1 IFCLOCALPLACEMENT.PlacementRelTo: reference #999 does not resolve"), std::string::npos)
       << v[0];
+  EXPECT_NE(v[1].find("#1 IFCLOCALPLACEMENT.PlacesObject: 0 IfcProduct"), std::string::npos) << v[1];
   // written as unset, with a report
   EXPECT_NE(Write(d).find("#1=IFCLOCALPLACEMENT($,#2);"), std::string::npos);
 }

@@ -58,7 +58,8 @@ std::string BrokenRules(const std::vector<std::string>& lines) {
     ++n[l.substr(at, l.find_first_of(" :", at) - at)];
   }
   std::string r;
-  for (const auto& [rule, count] : n) r += (r.empty() ? "" : ", ") + rule + " " + std::to_string(count);
+  for (const auto& [rule, count] : n)
+    r.append(r.empty() ? "" : ", ").append(rule).append(" ").append(std::to_string(count));
   return r;
 }
 

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     for (const std::string& line : tolerated) std::fprintf(stderr, "warning: %s\n", line.c_str());
     for (const std::string& line : v) std::printf("%s\n", line.c_str());
     std::string skipped;
-    for (const std::string& r : summary.notEvaluated) skipped += (skipped.empty() ? "" : ", ") + r;
+    for (const std::string& r : summary.notEvaluated) skipped.append(skipped.empty() ? "" : ", ").append(r);
     std::fprintf(stderr,
                  "check: %llu instances, %zu problems, %zu rules evaluated, %zu not evaluated (they call schema "
                  "functions)%s%s\n",
