@@ -120,6 +120,7 @@ void BuildWall(RoseDesign* d) {
   oh->OwningUser(po);
   oh->OwningApplication(app);
   oh->ChangeAction(S::kAdded);
+  oh->LastModifiedDate(1700000000);  // the change a change action names has a date
   oh->CreationDate(1700000000);
 
   auto* ctx = S::Context::Create(d);
