@@ -35,7 +35,7 @@ int CExportAsIfcSite::Export() {
   CRepresentations representations;
   CollectSiteShape(m_exporter, !options || options->IsRepresentationAllowed(L"SurveyPoints"),
                    CExportOptions::GetMaxSurveyPointSign(), representations);
-  representations.Write(site, false, nullptr);
+  representations.Write(site, true, nullptr);
   return 0;
 }
 

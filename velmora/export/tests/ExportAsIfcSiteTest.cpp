@@ -16,15 +16,20 @@
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 #include <ifc4/IfcCartesianPoint.h>
+#include <ifc4/IfcCurve.h>
 #include <ifc4/IfcGeometricCurveSet.h>
 #include <ifc4/IfcGeometricSetSelect.h>
+#include <ifc4/IfcLayeredItem.h>
+#include <ifc4/IfcPresentationLayerAssignment.h>
 #include <ifc4/IfcProductDefinitionShape.h>
 #include <ifc4/IfcShapeRepresentation.h>
 #include <ifc4/IfcSite.h>
 #include <ifc4/IfcWall.h>
 #include <velmora/export/ClassMapping.h>
 #include <velmora/export/ExportOptions.h>
+#include <velmora/geometry/ExportAccess.h>
 #include <velmora/geometry/Representations.h>
+#include <velmora/geometry/StyleCache.h>
 #include <velmora/testing/ExportFixture.h>
 #include <velmora/testing/TestExporter.h>
 
@@ -181,6 +186,51 @@ TEST_F(SiteWithoutSurveyPoints, SmallWireGivesItsFootprint) {
   auto* set = rose_cast<ifc4::IfcGeometricCurveSet>(footprint->Items()[0]);
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->Elements().size(), 1u);
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+}
+
+// Layers hold whole representations: one filter file per fixture.
+class SiteWithoutLayeredItems : public SiteWriter {
+ protected:
+  void Configure() override {
+    const auto folder = Scratch().Path() / "settings";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "IFC_NoLayeredItems.set")
+        << "VERSION 3.0\nEXCLUDE_DOMAIN IfcLayeredItem;\nEXCLUDE_DOMAIN IfcPresentationLayerWithStyle;\n";
+    hsa::Session& host = hsa::Session::Get();
+    host.DefineCfg(L"IFCDIR_SETTING", pw::FromUtf8(folder.string() + "/;" HSA_SOURCE_DIR "/examples/settings/"));
+    host.DefineCfg(L"IFC_EXP_FILTER", L"IFC_NoLayeredItems.set");
+  }
+};
+
+TEST_F(SiteWithoutLayeredItems, SitesShapeJoinsOneLayerOnly) {
+  // Every site element draws onto the one site: its footprint, claimed by a
+  // later element of another level, must not join a second layer (a
+  // representation is in at most one layer assignment).
+  CClassMapping mapping(ifc4::IfcSite::Domain());
+  ifc4::IfcShapeRepresentation* footprint = nullptr;
+  for (uint32_t level = 0; level <= 2; ++level) {
+    if (footprint) {
+      // The curve drawn last is pending on this level until the next write claims it.
+      auto* set = rose_cast<ifc4::IfcGeometricCurveSet>(footprint->Items()[0]);
+      ASSERT_NE(set, nullptr);
+      auto* curve = set->Elements()[set->Elements().size() - 1]._IfcCurve();
+      ASSERT_NE(curve, nullptr);
+      vgeo::Styles()->StyleItem(level, {0.5, 0.5, 0.5}, curve);
+    }
+    TestExporter exporter(&mapping);
+    exporter.makeBreps = [] { return Line(5000); };
+    CExportAsIfcSite writer(&exporter);
+    EXPECT_EQ(writer.Export(), 0);
+    footprint = ProductShape_FindRepresentation(TheSite(), "FootPrint");
+    ASSERT_NE(footprint, nullptr);
+  }
+  size_t memberships = 0;
+  for (auto* layer : etest::All<ifc4::IfcPresentationLayerAssignment>(Design()))
+    for (size_t i = 0; i < layer->AssignedItems().size(); ++i)
+      memberships += layer->AssignedItems()[i]._IfcRepresentation() == footprint;
+  EXPECT_EQ(memberships, 1u);
   ASSERT_TRUE(Save());
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
 }

@@ -2,6 +2,7 @@
 // plane every layer has is written once, one of a single layer with that
 // layer; body equality of voids; polygons and swept parts of layers that
 // stand lower or higher than the others.
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -204,7 +205,7 @@ TEST_F(FormListFeatures, MassPropertiesEqualWithinTheDoublesPrecision) {
     DPoint3d pb;
     bool equal;
   } cases[] = {
-      {200000, 200000, 7600, 7600, p, true},         {200000, 200000.00000000017, 7600, 7600, p, true},
+      {200000, 200000, 7600, 7600, p, true},         {200000, std::nextafter(200000.0, 1e6), 7600, 7600, p, true},
       {200000, 200000.000001, 7600, 7600, p, false}, {200000, 200000, 7600, 7600.000001, p, false},
       {200000, 200000, 7600, 7600, q, false},
   };
