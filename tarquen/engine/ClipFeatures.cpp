@@ -1,14 +1,18 @@
 #include "engine/ClipFeatures.h"
 
-#include <cstdlib>
-#include <string>
-
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/recipegen.h>
+#include <stepkit/rose.h>
+
 #include "engine/ConfigSwitch.h"
+#include "engine/CurrentModel.h"
+#include "engine/FormRecipeHelpers.h"
+#include "engine/SweepDescriptor.h"
+#include "ifc2x3/IfcHalfSpaceSolid.h"
+#include "ifc2x3/IfcPolygonalBoundedHalfSpace.h"
 
 namespace {
 
@@ -18,20 +22,67 @@ constexpr int FORM_TOP_B = -100012;
 constexpr int CLIP_ELEMENT_IDS[] = {-100002, -100001, -400002, -400001};
 // Every kind of clip plane the host keeps.
 constexpr int ALL_CLIP_PLANES = 0x70;
+// A recipe at most this much lower than the clip height is not clipped by its top.
+constexpr double HEIGHT_TOLERANCE = 1e-7;
+// Polygon list modes of the host: every face, the top faces.
+constexpr int ALL_FACES = 0;
+constexpr int TOP_FACES = 1;
 
 ConfigSwitch g_formTopsAreClips(L"IFC_EXP_FORMTOP", true);
 
 bool FormTopsAreClips() { return g_formTopsAreClips.On(); }
 
-void AddPlane(ClipList& clips, const vnplane* plane) {
-  hsaVNPlane_copy(&clips.Add(ExportClipFeatures::Clip::kPlane).plane, plane);
+// The operand of a half-space whose filling reported status; a failed one
+// goes to the trash and leaves the operand empty.
+ifc2x3::IfcBooleanOperand Operand(ifc2x3::IfcHalfSpaceSolid* halfSpace, VNTarquenResult status) {
+  if (status != VNTarquen_SUCCESS) {
+    halfSpace->MoveToTrash();
+    return ifc2x3::IfcBooleanOperand();
+  }
+  ifc2x3::IfcBooleanOperand operand = ifc2x3::IfcBooleanOperand::Create(CurrentModelContext_getDesign());
+  operand._IfcHalfSpaceSolid(halfSpace);
+  return operand;
+}
+
+// The recipe's roof polygons as roof clips along the sweep.
+void AddRecipeRoofs(ClipList& clips, vnformrecipe* recipe) {
+  vnpolylist* roofs = nullptr;
+  if (hsaVNFormRecipe_getRoofPolies(recipe, 0, &roofs) == 0 && roofs && hsaVNPolyList_getCount(roofs) > 0)
+    ExportClipFeatures::AddRoofClips(clips, &roofs, true);
+  hsaVNPolyList_free(&roofs);
 }
 
 }  // namespace
 
-ExportClipFeatures::Clip::~Clip() {
-  hsaVNFeatureList_free(&feature);
-  hsaVNPolyList_free(&roof);
+ExportClipFeatures::IfcFeature::IfcFeature(vnfeature* duplicate) : Clip(kFeature) {
+  features = hsaVNFeatureList_construct();
+  hsaVNFeatureList_append(features, duplicate);
+}
+
+ExportClipFeatures::IfcFeature::~IfcFeature() { hsaVNFeatureList_free(&features); }
+
+ifc2x3::IfcBooleanOperand ExportClipFeatures::IfcFeature::CreateHalfSpace(const SweepDescriptor&) const {
+  auto* halfSpace = ifc2x3::IfcPolygonalBoundedHalfSpace::Create(CurrentModelContext_getDesign());
+  return Operand(halfSpace, halfSpace->SetFromClipFeature(hsaVNFeatureList_getFeature(features, 0)));
+}
+
+ExportClipFeatures::VNClipPlane::VNClipPlane(const vnplane* from) : Clip(kPlane) { hsaVNPlane_copy(&plane, from); }
+
+ifc2x3::IfcBooleanOperand ExportClipFeatures::VNClipPlane::CreateHalfSpace(const SweepDescriptor&) const {
+  auto* halfSpace = ifc2x3::IfcHalfSpaceSolid::Create(CurrentModelContext_getDesign());
+  return Operand(halfSpace, halfSpace->SetFromPlane(&plane));
+}
+
+ExportClipFeatures::VNClipRoof::VNClipRoof(vnpolylist* taken, bool along)
+    : Clip(kRoof), polygons(taken), alongSweep(along) {}
+
+ExportClipFeatures::VNClipRoof::~VNClipRoof() { hsaVNPolyList_free(&polygons); }
+
+ifc2x3::IfcBooleanOperand ExportClipFeatures::VNClipRoof::CreateHalfSpace(const SweepDescriptor& sweep) const {
+  DVec3d direction = sweep.GetDirection();
+  if (!alongSweep) direction = DVec3d{-direction.x, -direction.y, -direction.z};
+  auto* halfSpace = ifc2x3::IfcPolygonalBoundedHalfSpace::Create(CurrentModelContext_getDesign());
+  return Operand(halfSpace, halfSpace->SetFromClipRoof(polygons, &direction));
 }
 
 bool ExportClipFeatures::IsClipElementFeature(vnfeature* feature) {
@@ -58,19 +109,22 @@ bool ExportClipFeatures::IsClipFeature(vnfeature* feature) {
 
 void ExportClipFeatures::AddRoofClips(ClipList& clips, vnpolylist** polygons, bool alongSweep) {
   if (!polygons || !*polygons) return;
-  if (hsaVNPolyList_getCount(*polygons) < 2) {
-    Clip& clip = clips.Add(Clip::kRoof);
-    clip.roof = *polygons;
-    clip.alongSweep = alongSweep;
+  const int count = hsaVNPolyList_getCount(*polygons);
+  if (count < 2) {
+    clips.Add<VNClipRoof>(*polygons, alongSweep);
     *polygons = nullptr;
     return;
   }
-  for (int i = 0; i < hsaVNPolyList_getCount(*polygons); ++i) {
-    Clip& clip = clips.Add(Clip::kRoof);
-    hsaVNPoly_duplicate(&clip.roof, hsaVNPolyList_getPoly(*polygons, i));
-    clip.alongSweep = alongSweep;
+  for (int i = 0; i < count; ++i) {
+    vnpolylist* one = nullptr;
+    if (hsaVNPoly_duplicate(&one, hsaVNPolyList_getPoly(*polygons, i)) == 0 && one)
+      clips.Add<VNClipRoof>(one, alongSweep);
   }
   hsaVNPolyList_free(polygons);
+}
+
+void ExportClipFeatures::AddRoofPolygons(ClipList& clips, vnpolylist** polygons) {
+  AddRoofClips(clips, polygons, false);
 }
 
 VNTarquenResult ExportClipFeatures::CollectFromRecipe(ClipList& clips, vnformrecipe* recipe) {
@@ -80,34 +134,66 @@ VNTarquenResult ExportClipFeatures::CollectFromRecipe(ClipList& clips, vnformrec
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
     if (!hsaVNFeature_hasMatchingTypeId(feature, CLIP_FEATURE)) continue;
     vnfeature* copy = nullptr;
-    if (hsaVNFeature_duplicate(&copy, feature) != 0 || !copy) continue;
-    Clip& clip = clips.Add(Clip::kFeature);
-    clip.feature = hsaVNFeatureList_construct();
-    hsaVNFeatureList_append(clip.feature, copy);
+    if (hsaVNFeature_duplicate(&copy, feature) == 0 && copy) clips.Add<IfcFeature>(copy);
   }
 
   hsa::Owned<hsaVNPlaneList_free> planes;
   if (hsaVNFormRecipe_getClipPlanes(recipe, ALL_CLIP_PLANES, planes.Out()) == 0)
-    for (int i = 0; i < hsaVNPlaneList_getCount(planes); ++i) AddPlane(clips, hsaVNPlaneList_getPlane(planes, i));
+    for (int i = 0; i < hsaVNPlaneList_getCount(planes); ++i)
+      clips.Add<VNClipPlane>(hsaVNPlaneList_getPlane(planes, i));
   if (hsaVNFormRecipe_isExtrusionRecipe(recipe))
     for (const vnplane* end : {hsaVNFormRecipe_getQPlane(recipe), hsaVNFormRecipe_getPPlane(recipe)})
-      if (end && !hsaVNPlane_isNull(end) && !hsaVNPlane_isVertical(end)) AddPlane(clips, end);
+      if (end && !hsaVNPlane_isNull(end) && !hsaVNPlane_isVertical(end)) clips.Add<VNClipPlane>(end);
 
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
     if (!IsFormTopFeature(feature) || hsaVNFeature_getFaceId(feature) == 0) continue;
     hsa::Owned<hsaVNBrepList_free> tool;
-    vnpolylist* polygons = nullptr;
-    if (hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 || hsaVNBrepList_getPolyList(tool, &polygons, 0) != 0)
+    hsa::Owned<hsaVNPolyList_free> polygons;
+    if (hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 ||
+        hsaVNBrepList_getPolyList(tool, polygons.Out(), ALL_FACES) != 0)
       return VNTarquen_FAILURE;
-    AddRoofClips(clips, &polygons, true);
+    AddRoofClips(clips, polygons.Address(), true);
   }
 
-  hsa::Owned<hsaVNPolyList_free> roofs;
-  if (hsaVNFormRecipe_getRoofPolies(recipe, 0, roofs.Out()) == 0 && roofs && hsaVNPolyList_getCount(roofs) > 0) {
-    vnpolylist* copy = nullptr;
-    if (hsaVNPolyList_duplicate(&copy, roofs) == 0) AddRoofClips(clips, &copy, true);
+  AddRecipeRoofs(clips, recipe);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult ExportClipFeatures::CollectFromRecipeList(ClipList& clips, vnformrecipelist* recipes,
+                                                          double clipHeight) {
+  if (!recipes) return VNTarquen_FAILURE;
+  vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  if (CollectFromRecipe(clips, first) != VNTarquen_SUCCESS || !AddHeightClip(clips, first, clipHeight))
+    return VNTarquen_FAILURE;
+  // Planes, feature clips and form tops come from the first recipe only.
+  for (int i = 1; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
+    AddRecipeRoofs(clips, recipe);
+    if (!AddHeightClip(clips, recipe, clipHeight)) return VNTarquen_FAILURE;
   }
   return VNTarquen_SUCCESS;
+}
+
+bool ExportClipFeatures::AddHeightClip(ClipList& clips, vnformrecipe* recipe, double clipHeight) {
+  double height = 0.0;
+  if (!recipe || hsaVNFormRecipe_getHeight(recipe, &height) != 0) return false;
+  if (clipHeight - HEIGHT_TOLERANCE <= height) return true;
+  vnpolylist* top = GetTopPolygons(recipe);
+  if (!top) return false;
+  AddRoofClips(clips, &top, true);
+  return true;
+}
+
+vnpolylist* ExportClipFeatures::GetTopPolygons(vnformrecipe* recipe) {
+  double height = 0.0;
+  if (!recipe || hsaVNFormRecipe_getHeight(recipe, &height) != 0) return nullptr;
+  hsa::Owned<hsaVNBrepList_free> base;
+  if (FormRecipe_generateClippedBaseBrep(recipe, base.Out()) != VNTarquen_SUCCESS || !base) return nullptr;
+  hsa::Owned<hsaVNPolyList_free> polygons;
+  if (hsaVNBrepList_getPolyList(base, polygons.Out(), TOP_FACES) != 0 || hsaVNPolyList_getCount(polygons) < 1)
+    return nullptr;
+  const DVec3d up{0, 0, height};
+  hsaVNPolyList_move(polygons, &up);
+  return polygons.Release();
 }
 
 void ExportClipFeatures::Clear(ClipList& clips) { clips.clear(); }

@@ -1,5 +1,6 @@
 #include "engine/CurrentModel.h"
 
+#include <stepkit/rose.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/Model.h"
@@ -12,6 +13,10 @@ CurrentModelContext* CurrentModelContext_get() { return &g_context; }
 
 double CurrentModelContext_getScaleUORsToMeters(const CurrentModelContext* context) {
   return context && context->model ? context->model->uorScale : 1.0;
+}
+
+RoseDesign* CurrentModelContext_getDesign() {
+  return g_context.model && g_context.model->design ? g_context.model->design : RoseDesign::Current();
 }
 
 CurrentModelScope::CurrentModelScope(VNTarquenModel* model, KCElementDescr* element) : m_saved(g_context) {

@@ -2,6 +2,7 @@
 // behaviours and passes reach the model through it, never by argument.
 #pragma once
 
+class RoseDesign;
 struct KCElementDescr;
 struct VNTarquenModel;
 
@@ -13,6 +14,8 @@ struct CurrentModelContext {
 CurrentModelContext* CurrentModelContext_get();
 // The UOR scale of the context's model; 1.0 without a model.
 double CurrentModelContext_getScaleUORsToMeters(const CurrentModelContext* context);
+// The design new instances go to: the current model's, else the toolkit's current design.
+RoseDesign* CurrentModelContext_getDesign();
 
 // Sets the context for one call and restores the previous one at exit;
 // messages shown meanwhile are tagged with the element. Scopes nest.
