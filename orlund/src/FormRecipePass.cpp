@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kMsgGroupFailed = 22;
 constexpr int kExtraDataPropertySets = 40;
-constexpr size_t kLineChars = 1023;
 constexpr int kTextValue = 1, kIntegerValue = 3, kDoubleValue = 4;
 
 struct CollectedRecipe {
@@ -414,10 +413,9 @@ vnpropertysetlist* VNIfcExporter_addPropertySetsFromExtraData(vnformrecipe* reci
   };
   std::vector<Property> properties;
   for (int k = 0; k < hsaStringList_getCount(lines); ++k) {
+    // A line is read whole, however long: a cut one would lose its later fields.
     const wchar_t* text = hsaStringList_getMember(lines, k);
-    std::wstring line = text ? text : L"";
-    if (line.size() > kLineChars) line.resize(kLineChars);
-    const std::vector<std::wstring> fields = SplitFields(line);
+    const std::vector<std::wstring> fields = SplitFields(text ? text : L"");
     if (fields[0] == L"PROPERTYNAME") {
       setName = fields.size() > 1 ? fields[1] : L"-";
     } else if (fields[0] == L"PROPERTY") {

@@ -129,6 +129,9 @@ TEST_F(FormRecipePass, PropertySetsFromTheExtraData) {
       {"an unknown type gives a property without value; other lines are skipped",
        R"("PROPERTYNAME", "PROPERTY,IfcBoolean,Flag,T", "COMMENT,x")",
        {"set -", "Flag|no value"}},
+      {"a line of 5,000 characters is read whole",
+       std::string(R"("PROPERTY,IfcText,Note,)").append(4978, 'x').append(R"(", "PROPERTY,IfcLabel,After,A")"),
+       {"set ", std::string("Note||1|").append(4978, 'x'), "After||1|A"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -26,16 +26,6 @@ using FeatureList = HostHandle<hsaVNFeatureList_free>;
 // Mapped representations are followed at most this deep.
 constexpr int kMaxMappingDepth = 32;
 
-// Moves every feature of list to the end of out (made when absent).
-void AppendFeatures(vnfeaturelist** out, vnfeaturelist* list) {
-  if (!list) return;
-  if (!*out) *out = hsaVNFeatureList_construct();
-  while (vnfeature* feature = hsaVNFeatureList_getFeature(list, 0)) {
-    hsaVNFeatureList_unlink(list, feature);
-    hsaVNFeatureList_append(*out, feature);
-  }
-}
-
 // The features of one representation's items, the walk ending at the first
 // failure; 32768 when there are no items.
 VNTarquenResult AppendItemFeatures(IfcRepresentation* representation, vnfeaturelist** out, double lengthScale,
@@ -47,7 +37,7 @@ VNTarquenResult AppendItemFeatures(IfcRepresentation* representation, vnfeaturel
     FeatureList features;
     result = items[i]->GetFeatureList(features.Out(), lengthScale, angleScale);
     if (result != VNTarquen_SUCCESS) break;
-    AppendFeatures(out, features);
+    FeatureList_appendTo(out, features.Address());
   }
   return result;
 }

@@ -20,7 +20,6 @@ void GetMaterialPropertyNames(ListModel*, std::vector<std::wstring>*) {}
 
 ifc2x3::IfcCurve* IfcCurve_createFromBrepList(vnbreplist*) { return nullptr; }
 ifc2x3::IfcCurve* IfcCurve_createBiArcCurve(const vnbrep*) { return nullptr; }
-VNTarquenResult PolyExtremesAlongDirection(vnpoly*, const DVec3d*, DPoint3d*, DPoint3d*) { return VNTarquen_FAILURE; }
 
 int FormRecipeList_sortByLength(vnformrecipelist**) { return VNTarquen_FAILURE; }
 double FormRecipeList_getMaxHeight(vnformrecipelist*) { return 0.0; }

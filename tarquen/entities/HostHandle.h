@@ -3,6 +3,7 @@
 #pragma once
 
 #include <hsa/core/owned.h>
+#include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 
 template <auto Free>
@@ -26,4 +27,18 @@ inline void PolyList_appendTo(vnpolylist** out, vnpolylist** list) {
     return;
   }
   hsaVNPolyList_append(*out, list);
+}
+// Moves every feature of *list to the end of *out (which becomes it when empty).
+inline void FeatureList_appendTo(vnfeaturelist** out, vnfeaturelist** list) {
+  if (!*list) return;
+  if (!*out) {
+    *out = *list;
+    *list = nullptr;
+    return;
+  }
+  while (vnfeature* feature = hsaVNFeatureList_getFeature(*list, 0)) {
+    hsaVNFeatureList_unlink(*list, feature);
+    hsaVNFeatureList_append(*out, feature);
+  }
+  hsaVNFeatureList_free(list);
 }

@@ -1,0 +1,425 @@
+// Boolean results and half-spaces: half-spaces written from planes, roof
+// polygons and clip features, and boolean results read back as bodies, clip
+// planes, clip features and clipped extrusions.
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <hsa/core/cvx.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
+#include <hsa/geom/lines.h>
+#include <hsa/testing/owned.h>
+
+#include "engine/SweepDescriptor.h"
+#include "entities/FreeFunctions.h"
+#include "ifc2x3/IfcAxis2Placement3D.h"
+#include "ifc2x3/IfcBooleanClippingResult.h"
+#include "ifc2x3/IfcBooleanOperand.h"
+#include "ifc2x3/IfcBooleanResult.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcExtrudedAreaSolid.h"
+#include "ifc2x3/IfcHalfSpaceSolid.h"
+#include "ifc2x3/IfcPlane.h"
+#include "ifc2x3/IfcPolygonalBoundedHalfSpace.h"
+#include "ifc2x3/IfcPolyline.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifccheck_gtest.h"
+#include "testing/ModelFixture.h"
+
+using namespace ifc2x3;
+using hsa::testing::Owned;
+using tarquen::testing::ModelFixture;
+
+namespace {
+
+using BrepList = Owned<hsaVNBrepList_free>;
+using FeatureList = Owned<hsaVNFeatureList_free>;
+using PlaneList = Owned<hsaVNPlaneList_free>;
+using PolyList = Owned<hsaVNPolyList_free>;
+
+constexpr double kScale = 10000.0;  // UOR per metre of the fixture's model
+
+Transform Translation(const DVec3d& by) {
+  Transform t = Transform::Identity();
+  t.form3d[0][3] = by.x;
+  t.form3d[1][3] = by.y;
+  t.form3d[2][3] = by.z;
+  return t;
+}
+
+double Volume(vnbreplist* breps) {
+  double volume = 0.0, area = 0.0;
+  DPoint3d centroid;
+  EXPECT_EQ(hsaVNBrepList_getMassProperties(breps, &volume, &area, &centroid), 0);
+  return volume;
+}
+
+class BooleanResults : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (IsSkipped()) return;
+    LoadDesign();
+    OpenAsCurrent("boolean");
+  }
+
+  // A block x by y swept up by height from its corner at `at` (UOR).
+  IfcExtrudedAreaSolid* Block(double x, double y, double height, const DVec3d& at = {0, 0, 0}) {
+    BrepList profile;
+    EXPECT_EQ(hsaVNBrepList_constructRectangle(profile.Out(), x, y), 0);
+    const Transform move = Translation(at);
+    hsaVNBrepList_transform(profile, &move);
+    SweepDescriptor sweep;
+    const DVec3d up{0, 0, height};
+    sweep.InitFromVector(&up);
+    auto* solid = rose_cast<IfcExtrudedAreaSolid>(sweep.CreateSweptSolid(profile));
+    EXPECT_NE(solid, nullptr);
+    return solid;
+  }
+
+  IfcBooleanOperand Operand(RoseObject* item) {
+    IfcBooleanOperand operand = IfcBooleanOperand::Create(Design());
+    if (auto* result = rose_cast<IfcBooleanResult>(item))
+      operand._IfcBooleanResult(result);
+    else if (auto* halfSpace = rose_cast<IfcHalfSpaceSolid>(item))
+      operand._IfcHalfSpaceSolid(halfSpace);
+    else
+      operand._IfcSolidModel(rose_cast<IfcSolidModel>(item));
+    return operand;
+  }
+
+  IfcBooleanResult* Result(IfcBooleanOperator op, RoseObject* first, RoseObject* second) {
+    IfcBooleanResult* result = op == IfcBooleanOperator_DIFFERENCE ? IfcBooleanClippingResult::Create(Design())
+                                                                   : IfcBooleanResult::Create(Design());
+    result->Operator(op);
+    if (first) result->FirstOperand(Operand(first));
+    if (second) result->SecondOperand(Operand(second));
+    return result;
+  }
+
+  IfcHalfSpaceSolid* PlaneHalfSpace(const DPoint3d& origin, DVec3d normal) {
+    normal.Normalize();
+    const vnplane plane{origin, normal};
+    auto* halfSpace = IfcHalfSpaceSolid::Create(Design());
+    EXPECT_EQ(halfSpace->SetFromPlane(&plane), 0);
+    return halfSpace;
+  }
+
+  // A roof polygon over the block 0..x by 0..y, rising by rise along x from height.
+  IfcPolygonalBoundedHalfSpace* RoofHalfSpace(double x, double y, double height, double rise) {
+    const DPoint3d corners[] = {{0, 0, height}, {x, 0, height + rise}, {x, y, height + rise}, {0, y, height}};
+    PolyList roof;
+    EXPECT_EQ(hsaVNPolyList_construct(roof.Out(), corners, 4), 0);
+    auto* halfSpace = IfcPolygonalBoundedHalfSpace::Create(Design());
+    const DVec3d up{0, 0, 1};
+    EXPECT_EQ(halfSpace->SetFromClipRoof(roof, &up), 0);
+    return halfSpace;
+  }
+};
+
+// The boundary's points in its placement's frame.
+std::vector<DPoint3d> BoundaryPoints(IfcPolygonalBoundedHalfSpace* halfSpace) {
+  std::vector<DPoint3d> out;
+  auto* polyline = halfSpace->PolygonalBoundary<IfcPolyline>();
+  if (!polyline) return out;
+  const auto points = polyline->Points();
+  for (size_t i = 0; i < points.size(); ++i) {
+    DPoint3d p{};
+    points[i]->GetScaledPoint3d(&p, kScale);
+    EXPECT_EQ(points[i]->Coordinates().size(), 2u) << "boundary point " << i;
+    out.push_back(p);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(BooleanResults, HalfSpacesKeepTheHostSideOfTheirPlane) {
+  // A clip plane keeps the side its normal points to; written with agreement,
+  // it reads back as the same plane.
+  const DPoint3d origin{10000, 20000, 30000};
+  DVec3d normal{0, -1, 2};
+  normal.Normalize();
+  IfcHalfSpaceSolid* halfSpace = PlaneHalfSpace(origin, normal);
+  EXPECT_EQ(halfSpace->AgreementFlag(), ROSE_TRUE);
+  ASSERT_NE(halfSpace->BaseSurface<IfcPlane>(), nullptr);
+  vnplane back{};
+  ASSERT_EQ(halfSpace->GetPlane(&back, kScale), 0);
+  EXPECT_NEAR(back.normal.x * normal.x + back.normal.y * normal.y + back.normal.z * normal.z, 1.0, 1e-12);
+  const DVec3d offset{back.origin.x - origin.x, back.origin.y - origin.y, back.origin.z - origin.z};
+  EXPECT_NEAR(offset.x * normal.x + offset.y * normal.y + offset.z * normal.z, 0.0, 1e-6);
+
+  // Disagreement turns the plane round on reading.
+  halfSpace->AgreementFlag(ROSE_FALSE);
+  ASSERT_EQ(halfSpace->GetPlane(&back, kScale), 0);
+  EXPECT_NEAR(back.normal.z, -normal.z, 1e-12);
+
+  EXPECT_EQ(IfcHalfSpaceSolid::Create(Design())->SetFromPlane(nullptr), 32768);
+  EXPECT_EQ(IfcHalfSpaceSolid::Create(Design())->GetPlane(&back, kScale), 32768);
+  EXPECT_EQ(halfSpace->GetPlane(nullptr, kScale), 32768);
+}
+
+TEST_F(BooleanResults, AgreementFlagsOfEachClipKind) {
+  BrepList tool;
+  const DPoint3d corners[] = {{0, 0, 30000}, {50000, 0, 30000}, {50000, 2000, 30000}, {0, 2000, 30000}};
+  PolyList outline;
+  ASSERT_EQ(hsaVNPolyList_construct(outline.Out(), corners, 4), 0);
+  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(tool.Out(), outline.Address()), 0);
+  Owned<hsaVNFeature_free> feature(hsaVNFeature_construct(-100015));
+  const DVec3d up{0, 0, 1e8};
+  hsaVNFeature_setDirection(feature, &up);
+  ASSERT_EQ(hsaVNFeature_setToolGeom(feature, tool), 0);
+  auto* fromFeature = IfcPolygonalBoundedHalfSpace::Create(Design());
+
+  const struct {
+    const char* clip;
+    IfcHalfSpaceSolid* halfSpace;
+    VNTarquenResult result;
+    uint8_t agreement;
+  } cases[] = {
+      {"clip plane", PlaneHalfSpace({0, 0, 30000}, {0, 0, 1}), 0, ROSE_TRUE},
+      {"roof clip", RoofHalfSpace(50000, 2000, 30000, 10000), 0, ROSE_FALSE},
+      {"clip feature", fromFeature, fromFeature->SetFromClipFeature(feature), ROSE_FALSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clip);
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.halfSpace->AgreementFlag(), c.agreement);
+    EXPECT_NE(c.halfSpace->BaseSurface<IfcPlane>(), nullptr);
+  }
+  // The feature's outline lies flat in the frame at its first vertex, z up.
+  const std::vector<DPoint3d> points = BoundaryPoints(fromFeature);
+  ASSERT_EQ(points.size(), 5u);  // closed
+  EXPECT_NEAR(points[2].x, 50000.0, 1e-6);
+  EXPECT_NEAR(points[2].y, 2000.0, 1e-6);
+
+  const DVec3d direction{0, 0, 1};
+  EXPECT_EQ(IfcPolygonalBoundedHalfSpace::Create(Design())->SetFromClipRoof(nullptr, &direction), 32768);
+  EXPECT_EQ(IfcPolygonalBoundedHalfSpace::Create(Design())->SetFromClipFeature(nullptr), 32768);
+}
+
+TEST_F(BooleanResults, ATiltedRoofIsHeldInTheFrameOfItsLowestVertex) {
+  // A roof sloping up along x seen from a clip direction tilted towards -x:
+  // the lowest vertex along the direction is a high corner of the roof.
+  const DPoint3d corners[] = {{0, 0, 30000}, {50000, 0, 40000}, {50000, 20000, 40000}, {0, 20000, 30000}};
+  PolyList roof;
+  ASSERT_EQ(hsaVNPolyList_construct(roof.Out(), corners, 4), 0);
+  DVec3d direction{-1, 0, 1};
+  direction.Normalize();
+  auto* halfSpace = IfcPolygonalBoundedHalfSpace::Create(Design());
+  ASSERT_EQ(halfSpace->SetFromClipRoof(roof, &direction), 0);
+  // The caller's polygons are left as they were.
+  DPoint3d first{};
+  hsaVNPoly_getPoints(hsaVNPolyList_getPoly(roof, 0), &first, 1);
+  EXPECT_EQ(first.z, 30000.0);
+
+  ASSERT_NE(halfSpace->Position(), nullptr);
+  Transform frame;
+  ASSERT_EQ(halfSpace->Position()->GetTransform(&frame, kScale), 0);
+  const DPoint3d origin{frame.form3d[0][3], frame.form3d[1][3], frame.form3d[2][3]};
+  // Lowest along the direction: the smallest (z - x) / sqrt 2, the corner (50000, 0, 40000) first.
+  EXPECT_NEAR(origin.x, 50000.0, 1e-6);
+  EXPECT_NEAR(origin.y, 0.0, 1e-6);
+  EXPECT_NEAR(origin.z, 40000.0, 1e-6);
+  const DVec3d z{frame.form3d[0][2], frame.form3d[1][2], frame.form3d[2][2]};
+  EXPECT_NEAR(z.x, direction.x, 1e-12);
+  EXPECT_NEAR(z.z, direction.z, 1e-12);
+  // Every corner is the boundary point placed by the frame, moved along the direction.
+  const std::vector<DPoint3d> points = BoundaryPoints(halfSpace);
+  ASSERT_EQ(points.size(), 5u);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const DPoint3d placed = frame.Multiply(DPoint3d{points[i].x, points[i].y, 0.0});
+    const DVec3d gap{corners[i].x - placed.x, corners[i].y - placed.y, corners[i].z - placed.z};
+    const double along = gap.x * direction.x + gap.y * direction.y + gap.z * direction.z;
+    EXPECT_NEAR(gap.x - along * direction.x, 0.0, 1e-6);
+    EXPECT_NEAR(gap.y - along * direction.y, 0.0, 1e-6);
+    EXPECT_NEAR(gap.z - along * direction.z, 0.0, 1e-6);
+    EXPECT_GE(along, -1e-6);
+  }
+  // The base plane is the roof's own.
+  vnplane base{};
+  ASSERT_EQ(halfSpace->BaseSurface<IfcPlane>()->GetPlane(&base, kScale), 0);
+  EXPECT_NEAR(base.normal.x * 50000.0 + base.normal.z * 10000.0, 0.0, 1e-6);
+}
+
+TEST_F(BooleanResults, ExtremeVerticesAlongADirection) {
+  const DPoint3d square[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  PolyList polygon;
+  ASSERT_EQ(hsaVNPolyList_construct(polygon.Out(), square, 4), 0);
+  vnpoly* p = hsaVNPolyList_getPoly(polygon, 0);
+  const struct {
+    const char* what;
+    DVec3d direction;
+    DPoint3d lowest, highest;
+  } cases[] = {
+      {"along x: ties keep the first vertex", {1, 0, 0}, {0, 0, 0}, {10, 0, 0}},
+      {"along the diagonal", {1, 1, 0}, {0, 0, 0}, {10, 10, 0}},
+      {"against y", {0, -1, 0}, {10, 10, 0}, {0, 0, 0}},
+      {"square to the polygon: all equal, the first wins", {0, 0, 1}, {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DPoint3d lowest{-1, -1, -1}, highest{-1, -1, -1};
+    ASSERT_EQ(PolyExtremesAlongDirection(p, &c.direction, &lowest, &highest), 0);
+    EXPECT_EQ(lowest.x, c.lowest.x);
+    EXPECT_EQ(lowest.y, c.lowest.y);
+    EXPECT_EQ(highest.x, c.highest.x);
+    EXPECT_EQ(highest.y, c.highest.y);
+  }
+  const DVec3d x{1, 0, 0};
+  EXPECT_EQ(PolyExtremesAlongDirection(p, &x, nullptr, nullptr), 0);
+  EXPECT_EQ(PolyExtremesAlongDirection(nullptr, &x, nullptr, nullptr), 32768);
+}
+
+TEST_F(BooleanResults, BodiesOfBooleanResults) {
+  // Two 1 m cubes overlapping by half.
+  constexpr double kCube = 1e12;
+  const struct {
+    const char* what;
+    IfcBooleanOperator op;
+    int first, second;  // 0 none, 1 cube, 2 moved cube, 3 half-space
+    VNTarquenResult result;
+    double volume;
+  } cases[] = {
+      {"union of two extrusions", IfcBooleanOperator_UNION, 1, 2, 0, 1.5 * kCube},
+      {"intersection", IfcBooleanOperator_INTERSECTION, 1, 2, 0, 0.5 * kCube},
+      {"difference", IfcBooleanOperator_DIFFERENCE, 1, 2, 0, 0.5 * kCube},
+      {"a half-space second operand leaves the first body", IfcBooleanOperator_UNION, 1, 3, 0, kCube},
+      {"a half-space first operand has no body", IfcBooleanOperator_DIFFERENCE, 3, 1, 32768, 0},
+      {"a missing operand", IfcBooleanOperator_UNION, 1, 0, 32768, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto operand = [&](int kind) -> RoseObject* {
+      switch (kind) {
+        case 1:
+          return Block(10000, 10000, 10000);
+        case 2:
+          return Block(10000, 10000, 10000, {5000, 0, 0});
+        case 3:
+          return PlaneHalfSpace({0, 0, 5000}, {0, 0, 1});
+        default:
+          return nullptr;
+      }
+    };
+    IfcBooleanResult* result = Result(c.op, operand(c.first), operand(c.second));
+    BrepList breps;
+    EXPECT_EQ(result->GetBrepList(breps.Out(), kScale, 1.0), c.result);
+    if (c.result != 0) {
+      EXPECT_EQ(breps.get(), nullptr);
+      continue;
+    }
+    ASSERT_NE(breps.get(), nullptr);
+    EXPECT_NEAR(Volume(breps), c.volume, 1e-6 * kCube);
+  }
+  // A nested result is evaluated first.
+  IfcBooleanResult* inner =
+      Result(IfcBooleanOperator_UNION, Block(10000, 10000, 10000), Block(10000, 10000, 10000, {10000, 0, 0}));
+  IfcBooleanResult* outer = Result(IfcBooleanOperator_DIFFERENCE, inner, Block(5000, 10000, 10000, {15000, 0, 0}));
+  BrepList breps;
+  ASSERT_EQ(outer->GetBrepList(breps.Out(), kScale, 1.0), 0);
+  EXPECT_NEAR(Volume(breps), 1.5 * kCube, 1e-6 * kCube);
+}
+
+TEST_F(BooleanResults, ClippedExtrusionsReadBackWithTheirPlanes) {
+  // Two plane clips over a wall 5 m x 0.2 m x 3 m: the first clip outermost.
+  IfcExtrudedAreaSolid* wall = Block(50000, 2000, 30000);
+  IfcHalfSpaceSolid* top = PlaneHalfSpace({0, 0, 25000}, {0, 0, -1});
+  IfcHalfSpaceSolid* end = PlaneHalfSpace({40000, 0, 0}, {-1, 0, 0});
+  IfcBooleanResult* inner = Result(IfcBooleanOperator_DIFFERENCE, wall, end);
+  IfcBooleanResult* outer = Result(IfcBooleanOperator_DIFFERENCE, inner, top);
+
+  double depth = -1.0;
+  Transform placement;
+  BrepList profile;
+  DVec3d direction{};
+  FeatureList features;
+  PlaneList planes;
+  ASSERT_EQ(outer->GetClippedExtrusion(&depth, &placement, profile.Out(), &direction, kScale, 1.0, features.Out(),
+                                       planes.Out()),
+            0);
+  EXPECT_NEAR(depth, 30000.0, 1e-6);
+  EXPECT_NEAR(direction.z, 1.0, 1e-12);
+  ASSERT_NE(profile.get(), nullptr);
+  EXPECT_EQ(features.get(), nullptr);
+  ASSERT_EQ(hsaVNPlaneList_getCount(planes), 2);
+  // Innermost clip first.
+  EXPECT_NEAR(hsaVNPlaneList_getPlane(planes, 0)->normal.x, -1.0, 1e-12);
+  EXPECT_NEAR(hsaVNPlaneList_getPlane(planes, 1)->normal.z, -1.0, 1e-12);
+  EXPECT_NEAR(hsaVNPlaneList_getPlane(planes, 1)->origin.z, 25000.0, 1e-6);
+
+  // Other operators are no clipping: no planes, and their reading fails.
+  PlaneList none;
+  EXPECT_EQ(Result(IfcBooleanOperator_UNION, wall, top)->GetClipPlanes(none.Out(), kScale), 32768);
+  EXPECT_EQ(none.get(), nullptr);
+  // Without a first operand nothing is touched.
+  depth = 7.0;
+  EXPECT_EQ(Result(IfcBooleanOperator_DIFFERENCE, nullptr, top)
+                ->GetClippedExtrusion(&depth, nullptr, nullptr, nullptr, kScale, 1.0, nullptr, nullptr),
+            32768);
+  EXPECT_EQ(depth, 7.0);
+}
+
+TEST_F(BooleanResults, ChainsThatNeverEndAreRefused) {
+  // A result that is its own first operand, and a chain deeper than any wall's.
+  IfcHalfSpaceSolid* clip = PlaneHalfSpace({0, 0, 25000}, {0, 0, -1});
+  IfcBooleanResult* own = Result(IfcBooleanOperator_DIFFERENCE, nullptr, clip);
+  own->FirstOperand(Operand(own));
+  IfcBooleanResult* deep = Result(IfcBooleanOperator_DIFFERENCE, Block(10000, 10000, 10000), clip);
+  for (int i = 0; i < 100000; ++i) deep = Result(IfcBooleanOperator_DIFFERENCE, deep, clip);
+
+  for (IfcBooleanResult* result : {own, deep}) {
+    SCOPED_TRACE(result == own ? "its own operand" : "100,000 deep");
+    BrepList breps;
+    EXPECT_EQ(result->GetBrepList(breps.Out(), kScale, 1.0), 32768);
+    EXPECT_EQ(breps.get(), nullptr);
+    PlaneList planes;
+    EXPECT_EQ(result->GetClipPlanes(planes.Out(), kScale), 32768);
+    EXPECT_EQ(planes.get(), nullptr);
+    FeatureList features;
+    EXPECT_EQ(result->GetClipFeatures(features.Out(), kScale), 32768);
+    EXPECT_EQ(features.get(), nullptr);
+    double depth = 0.0;
+    EXPECT_EQ(result->GetClippedExtrusion(&depth, nullptr, nullptr, nullptr, kScale, 1.0, nullptr, nullptr), 32768);
+  }
+
+  // The limit is 256 results in a chain.
+  for (const auto& [length, expected] : {std::pair{256, 0}, std::pair{257, 32768}}) {
+    SCOPED_TRACE(length);
+    IfcBooleanResult* chain = Result(IfcBooleanOperator_DIFFERENCE, Block(10000, 10000, 10000), clip);
+    for (int i = 1; i < length; ++i) chain = Result(IfcBooleanOperator_DIFFERENCE, chain, clip);
+    PlaneList planes;
+    EXPECT_EQ(chain->GetClipPlanes(planes.Out(), kScale), expected);
+    EXPECT_EQ(hsaVNPlaneList_getCount(planes), expected == 0 ? length : 0);
+  }
+}
+
+TEST_F(BooleanResults, WrittenClippingChainIsValidAndMeshed) {
+  auto* shape = IfcProductDefinitionShape::Create(Design());
+  shape->init_Representations();
+  ShowOnProduct(shape);
+  IfcBooleanResult* roofed =
+      Result(IfcBooleanOperator_DIFFERENCE, Block(50000, 2000, 40000), RoofHalfSpace(50000, 2000, 30000, 8000));
+  IfcBooleanResult* clipped = Result(IfcBooleanOperator_DIFFERENCE, roofed, PlaneHalfSpace({40000, 0, 0}, {-1, 0, 0}));
+  IfcShapeRepresentation* body = shape->GetOrAddShapeRepresentation("Body", "Clipping");
+  ASSERT_NE(body, nullptr);
+  body->init_Items().push_back(clipped);
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  const std::string path = (m_scratch->Path() / "boolean.ifc").string();
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.productsWithMesh, 1) << report.webIfc.output;
+  }
+  std::ifstream file(path);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const char* expected :
+       {"IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,", "IFCPOLYGONALBOUNDEDHALFSPACE(", "IFCHALFSPACESOLID(", "'Clipping'"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+}
