@@ -95,10 +95,3 @@ ifc2x3::IfcPolyline* IfcPolyline_createFromWireBrep(const vnbrep* wire) {
   }
   return polyline;
 }
-
-// Wires as polylines of their line strings; arcs are not written as curves of
-// their own yet, and the line-string form is not made here yet.
-ifc2x3::IfcCurve* IfcCurve_createFromWireBrep(const vnbrep* wire, bool lineStringMode) {
-  if (!wire || lineStringMode) return nullptr;
-  return IfcPolyline_createFromWireBrep(wire);
-}

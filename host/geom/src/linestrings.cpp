@@ -53,6 +53,12 @@ StatusInt hsaVNBrepList_getLineStringList(const vnbreplist* list, vnlinestringli
   return 0;
 }
 
+StatusInt hsaVNLineStringList_construct(vnlinestringlist** out) {
+  if (!out) return HSA_ERROR;
+  *out = new vnlinestringlist{{vnlinestring{}}};
+  return 0;
+}
+
 StatusInt hsaVNLineStringList_constructFromPolyList(vnlinestringlist** out, const vnpolylist* polys) {
   if (!out || !polys) return HSA_ERROR;
   auto* l = new vnlinestringlist;

@@ -13,6 +13,32 @@ namespace {
 
 bool Closed(const Loop& w, double tol) { return w.size() >= 4 && w.front().Distance(w.back()) <= tol; }
 
+// Open wires joined end to end (each taken either way round) into closed loops; false when one
+// does not close.
+bool JoinIntoLoops(std::vector<Loop> open, double tol, std::vector<Loop>& loops) {
+  while (!open.empty()) {
+    Loop chain = std::move(open.back());
+    open.pop_back();
+    while (!Closed(chain, tol)) {
+      auto next = open.end();
+      bool reversed = false;
+      for (auto it = open.begin(); it != open.end() && next == open.end(); ++it) {
+        if (it->front().Distance(chain.back()) <= tol)
+          next = it;
+        else if (it->back().Distance(chain.back()) <= tol)
+          next = it, reversed = true;
+      }
+      if (next == open.end()) return false;
+      if (reversed) std::reverse(next->begin(), next->end());
+      chain.insert(chain.end(), next->begin() + 1, next->end());
+      open.erase(next);
+    }
+    chain.back() = chain.front();
+    loops.push_back(std::move(chain));
+  }
+  return true;
+}
+
 vnpolylist* PolysOf(std::vector<Face> faces) {
   auto* l = new vnpolylist;
   for (Face& f : faces) l->polys.push_back(vnpoly{std::move(f)});
@@ -93,14 +119,17 @@ StatusInt hsaVNBrepList_sheetGetRangePoly(const vnbreplist* l, vnpolylist** out)
 StatusInt hsaVNBrepList_constructSheetFromWireBreps(vnbreplist** out, const vnbreplist* wires) {
   if (!out || !wires) return HSA_ERROR;
   const double tol = Tolerance(ListRange(*wires));
-  std::vector<Loop> loops;
+  std::vector<Loop> closed, open;
   for (const auto& b : wires->breps) {
     if (b->type != 3) return HSA_ERROR;
     for (const Loop& w : b->wires) {
-      if (!Closed(w, tol)) return HSA_ERROR;
-      loops.emplace_back(w.begin(), w.end() - 1);
+      if (w.size() < 2) return HSA_ERROR;
+      (Closed(w, tol) ? closed : open).push_back(w);
     }
   }
+  if (!JoinIntoLoops(std::move(open), tol, closed)) return HSA_ERROR;
+  std::vector<Loop> loops;
+  for (const Loop& w : closed) loops.emplace_back(w.begin(), w.end() - 1);
   if (loops.empty()) return HSA_ERROR;
   size_t outer = 0;
   for (size_t i = 1; i < loops.size(); ++i)

@@ -733,7 +733,26 @@ TEST(BrepPoints, EndsInsidePointsRangePolygonsAndSheetsFromWires) {
   ASSERT_EQ(hsaVNBrepList_sheetGetRangePoly(raw, &rect), 0);
   EXPECT_NEAR(hsaVNPoly_getArea(hsaVNPolyList_getPoly(rect, 0)), 100, 1e-9);
   hsaVNPolyList_free(&rect);
-  // Open or non-coplanar wires make no sheet.
+  // Open wires that close when joined end to end (out of order, one the other way round) bound
+  // one sheet; a chain that stays open or non-coplanar wires make none.
+  const std::vector<std::vector<DPoint3d>> loopPieces = {
+      {{10, 6, 8}, {0, 6, 8}}, {{0, 0, 0}, {10, 0, 0}}, {{0, 6, 8}, {0, 0, 0}}, {{10, 6, 8}, {10, 3, 4}, {10, 0, 0}}};
+  vnbreplist* pieces = nullptr;
+  for (const std::vector<DPoint3d>& piece : loopPieces) {
+    List one = Wire(piece);
+    vnbreplist* copy = nullptr;
+    ASSERT_EQ(hsaVNBrepList_duplicate(&copy, one.get()), 0);
+    if (!pieces)
+      pieces = copy;
+    else
+      ASSERT_EQ(hsaVNBrepList_append(pieces, &copy), 0);
+  }
+  List chain(pieces);
+  ASSERT_EQ(hsaVNBrepList_constructSheetFromWireBreps(&raw, chain.get()), 0);
+  List joined(raw);
+  ASSERT_EQ(hsaVNBrepList_sheetGetMassProperties(raw, &perimeter, &area, nullptr), 0);
+  EXPECT_NEAR(area, 100, 1e-9);
+  EXPECT_NEAR(perimeter, 40, 1e-9);
   List open = Wire({{0, 0, 0}, {10, 0, 0}, {10, 6, 8}});
   EXPECT_EQ(hsaVNBrepList_constructSheetFromWireBreps(&raw, open.get()), HSA_ERROR);
   List lifted = Wire({{2, 3, 9}, {4, 3, 9}, {4, 4, 9}, {2, 4, 9}, {2, 3, 9}});

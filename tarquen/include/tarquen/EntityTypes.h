@@ -36,6 +36,8 @@ class SetOfIfcRelAggregates;
 using VNTarquenResult = int;
 inline constexpr VNTarquenResult VNTarquen_SUCCESS = 0;
 inline constexpr VNTarquenResult VNTarquen_FAILURE = HSA_ERROR;
+// A circle or ellipse of zero radius asked for an arc.
+inline constexpr VNTarquenResult VNTarquen_ZERO_RADIUS = -509;
 
 struct VNTarquenModel;
 class ElementQuantities;

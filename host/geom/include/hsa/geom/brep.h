@@ -223,6 +223,8 @@ struct vnlinestring;
 // Solids: HSA_ERROR.
 HSA_HOST_API StatusInt hsaVNBrep_getLineStringList(const vnbrep* b, vnlinestringlist** out);
 HSA_HOST_API StatusInt hsaVNBrepList_getLineStringList(const vnbreplist* list, vnlinestringlist** out);
+// A new list of one line string without points, to be filled with hsaVNLineString_addPoint.
+HSA_HOST_API StatusInt hsaVNLineStringList_construct(vnlinestringlist** out);
 // One closed line string per polygon's outer loop.
 HSA_HOST_API StatusInt hsaVNLineStringList_constructFromPolyList(vnlinestringlist** out, const vnpolylist* polys);
 HSA_HOST_API StatusInt hsaVNLineStringList_duplicate(vnlinestringlist** out, const vnlinestringlist* list);
@@ -364,7 +366,9 @@ HSA_HOST_API StatusInt hsaVNBrep_sheetGetPointInBrep(const vnbrep* b, DPoint3d* 
 HSA_HOST_API StatusInt hsaVNBrepList_getRangePoly(const vnbreplist* list, vnpolylist** out);
 // The range rectangle of a planar sheet list in its plane (the plane frame of hsaVNPlane_getMatrices).
 HSA_HOST_API StatusInt hsaVNBrepList_sheetGetRangePoly(const vnbreplist* list, vnpolylist** out);
-// One sheet from closed coplanar wires: the one of largest area bounds, the others are holes.
+// One sheet from coplanar wires: open wires are first joined end to end into closed loops (either
+// way round, within the point tolerance); of the loops, the one of largest area bounds, the others
+// are holes. HSA_ERROR when a wire does not close into a loop.
 HSA_HOST_API StatusInt hsaVNBrepList_constructSheetFromWireBreps(vnbreplist** out, const vnbreplist* wires);
 
 // Planar elements: the plane of their points (Newell normal, centroid origin); HSA_ERROR for

@@ -1,0 +1,448 @@
+// Curves read back into the host: wires of whole or trimmed conics, lines and
+// polylines, composite curves as the sheet their segments bound, curve sets,
+// points at parameters and back, and the transient display.
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <hsa/geom/brep.h>
+#include <hsa/geom/brepedit.h>
+#include <hsa/geom/lines.h>
+
+#include "engine/Rounding.h"
+#include "entities/HostHandle.h"
+#include "entities/ItemReading.h"
+#include "ifc2x3/IfcAxis2Placement.h"
+#include "ifc2x3/IfcAxis2Placement2D.h"
+#include "ifc2x3/IfcAxis2Placement3D.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCircle.h"
+#include "ifc2x3/IfcCompositeCurve.h"
+#include "ifc2x3/IfcCompositeCurveSegment.h"
+#include "ifc2x3/IfcEllipse.h"
+#include "ifc2x3/IfcGeometricCurveSet.h"
+#include "ifc2x3/IfcGeometricSet.h"
+#include "ifc2x3/IfcGeometricSetSelect.h"
+#include "ifc2x3/IfcLine.h"
+#include "ifc2x3/IfcPolyline.h"
+#include "ifc2x3/IfcTrimmedCurve.h"
+#include "ifc2x3/IfcTrimmingSelect.h"
+#include "ifc2x3/IfcVector.h"
+
+namespace ifc2x3 {
+
+namespace {
+
+using BrepList = HostHandle<hsaVNBrepList_free>;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+VNTarquenResult ConicPlacement(IfcConic* conic, Transform* out, double scale) {
+  const IfcAxis2Placement position = conic->Position();
+  if (auto* placement = position._IfcAxis2Placement2D()) return placement->GetTransform(out, scale);
+  if (auto* placement = position._IfcAxis2Placement3D()) return placement->GetTransform(out, scale);
+  return VNTarquen_FAILURE;
+}
+
+// A positive length read, 0.0 when unset.
+double Length(bool set, double value) { return set && value > 0.0 ? value : 0.0; }
+
+// A circle's complementary arc starts where the arc ends: the placement's x
+// axis is turned about its z axis to the angle start + sweep.
+void IfcConic_complementArc(Transform* placement, double startPlusSweep) {
+  Transform turn = Transform::Identity();
+  const double c = std::cos(startPlusSweep), s = std::sin(startPlusSweep);
+  turn.form3d[0][0] = c;
+  turn.form3d[0][1] = -s;
+  turn.form3d[1][0] = s;
+  turn.form3d[1][1] = c;
+  *placement = *placement * turn;
+}
+
+// The arc of a conic between two trims (angles in the model's unit); r1 lies
+// along the placement's x axis, r2 along its y axis.
+VNTarquenResult TrimmedConic(vnbreplist** out, Transform placement, double r1, double r2, bool circle, double t1,
+                             double t2, double angleScale, bool sense) {
+  if (r1 <= 0.0 || r2 <= 0.0) return VNTarquen_ZERO_RADIUS;
+  const double a1 = t1 * angleScale, a2 = t2 * angleScale;
+  double start = a1, end = a2;
+  bool complement = !sense;
+  if (a1 > a2) {
+    start = a2;
+    end = a1;
+    complement = sense;
+  }
+  double sweep = end - start;
+  if (complement) {
+    // An ellipse keeps its frame (turning it would move the parameters): the
+    // complement runs on from the arc's end for the rest of the turn.
+    if (circle) {
+      IfcConic_complementArc(&placement, start + sweep);
+      start = 0.0;
+    } else {
+      start += sweep;
+    }
+    sweep = kTwoPi - sweep;
+  }
+  hsaVNBrepList_constructFromArcParameters(out, &placement, r1, r2, start, start + sweep);
+  if (!sense && *out) hsaVNBrepList_reverseOrientation(*out);
+  return VNTarquen_SUCCESS;
+}
+
+// Draws the wires of a curve moved by the transform.
+VNTarquenResult DisplayCurve(IfcRepresentationItem* curve, int mode, double scale, const Transform* transform) {
+  BrepList breps;
+  if (const VNTarquenResult result = curve->GetBrepList(breps.Out(), scale, 1.0); result != VNTarquen_SUCCESS)
+    return result;
+  if (!breps) return VNTarquen_FAILURE;
+  if (transform) hsaVNBrepList_transform(breps, transform);
+  return hsaVNBrepList_display(breps, mode);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Circles and ellipses.
+
+VNTarquenResult IfcCircle::GetPlacementAndRadius(Transform* placement, double* radius, double scale) {
+  if (!placement) return VNTarquen_FAILURE;
+  if (radius) *radius = Length(isset_Radius(), Radius()) * scale;
+  return ConicPlacement(this, placement, scale);
+}
+
+VNTarquenResult IfcEllipse::GetPlacementAndSemiAxes(Transform* placement, double* r1, double* r2, double scale) {
+  if (!placement) return VNTarquen_FAILURE;
+  if (r1) *r1 = Length(isset_SemiAxis1(), SemiAxis1()) * scale;
+  if (r2) *r2 = Length(isset_SemiAxis2(), SemiAxis2()) * scale;
+  return ConicPlacement(this, placement, scale);
+}
+
+VNTarquenResult IfcCircle::GetBrepList(vnbreplist** out, double lengthScale, double) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  Transform placement;
+  double radius = 0.0;
+  if (const VNTarquenResult result = GetPlacementAndRadius(&placement, &radius, lengthScale);
+      result != VNTarquen_SUCCESS)
+    return result;
+  if (hsaVNBrepList_constructCircle(out, radius) != 0) return VNTarquen_FAILURE;
+  hsaVNBrepList_transform(*out, &placement);
+  return VNTarquen_SUCCESS;
+}
+
+// SemiAxis1 lies along the placement's x axis, whichever semi-axis is larger.
+VNTarquenResult IfcEllipse::GetBrepList(vnbreplist** out, double lengthScale, double) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  Transform placement;
+  double r1 = 0.0, r2 = 0.0;
+  if (const VNTarquenResult result = GetPlacementAndSemiAxes(&placement, &r1, &r2, lengthScale);
+      result != VNTarquen_SUCCESS)
+    return result;
+  if (hsaVNBrepList_constructFromArcParameters(out, &placement, r1, r2, 0.0, kTwoPi) != 0) return VNTarquen_FAILURE;
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcCircle::GetTrimmedBrepList(vnbreplist** out, double t1, double t2, double scale, double angleScale,
+                                              bool sense) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  Transform placement;
+  double radius = 0.0;
+  if (const VNTarquenResult result = GetPlacementAndRadius(&placement, &radius, scale); result != VNTarquen_SUCCESS)
+    return result;
+  return TrimmedConic(out, placement, radius, radius, true, t1, t2, angleScale, sense);
+}
+
+VNTarquenResult IfcEllipse::GetTrimmedBrepList(vnbreplist** out, double t1, double t2, double scale, double angleScale,
+                                               bool sense) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  Transform placement;
+  double r1 = 0.0, r2 = 0.0;
+  if (const VNTarquenResult result = GetPlacementAndSemiAxes(&placement, &r1, &r2, scale); result != VNTarquen_SUCCESS)
+    return result;
+  return TrimmedConic(out, placement, r1, r2, false, t1, t2, angleScale, sense);
+}
+
+VNTarquenResult IfcCircle::PointAtParameter(DPoint3d* out, double t, double scale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  Transform placement;
+  double radius = 0.0;
+  if (const VNTarquenResult result = GetPlacementAndRadius(&placement, &radius, scale); result != VNTarquen_SUCCESS)
+    return result;
+  const double a = t * angleScale;
+  *out = placement.Multiply(DPoint3d{radius * std::cos(a), radius * std::sin(a), 0.0});
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcEllipse::PointAtParameter(DPoint3d* out, double t, double scale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  Transform placement;
+  double r1 = 0.0, r2 = 0.0;
+  if (const VNTarquenResult result = GetPlacementAndSemiAxes(&placement, &r1, &r2, scale); result != VNTarquen_SUCCESS)
+    return result;
+  const double a = t * angleScale;
+  *out = placement.Multiply(DPoint3d{r1 * std::cos(a), r2 * std::sin(a), 0.0});
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcCircle::ParameterAtPoint(double* out, const DPoint3d* point, double scale, double angleScale) {
+  if (!out || !point || angleScale == 0.0) return VNTarquen_FAILURE;
+  Transform placement, inverse;
+  if (const VNTarquenResult result = GetPlacementAndRadius(&placement, nullptr, scale); result != VNTarquen_SUCCESS)
+    return result;
+  if (!inverse.InverseOf(placement)) return VNTarquen_FAILURE;
+  const DPoint3d local = inverse.Multiply(*point);
+  *out = std::atan2(local.y, local.x) / angleScale;
+  return VNTarquen_SUCCESS;
+}
+
+// The ellipse's parameter is the angle of its parametric form, so that the
+// point at it is the point given (its polar angle would not be).
+VNTarquenResult IfcEllipse::ParameterAtPoint(double* out, const DPoint3d* point, double scale, double angleScale) {
+  if (!out || !point || angleScale == 0.0) return VNTarquen_FAILURE;
+  Transform placement, inverse;
+  double r1 = 0.0, r2 = 0.0;
+  if (const VNTarquenResult result = GetPlacementAndSemiAxes(&placement, &r1, &r2, scale); result != VNTarquen_SUCCESS)
+    return result;
+  if (r1 <= 0.0 || r2 <= 0.0 || !inverse.InverseOf(placement)) return VNTarquen_FAILURE;
+  const DPoint3d local = inverse.Multiply(*point);
+  *out = std::atan2(local.y / r2, local.x / r1) / angleScale;
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcCircle::Round(int digits) {
+  if (isset_Radius()) Radius(RoundToDecimals(Radius(), digits));
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcEllipse::Round(int digits) {
+  if (isset_SemiAxis1()) SemiAxis1(RoundToDecimals(SemiAxis1(), digits));
+  if (isset_SemiAxis2()) SemiAxis2(RoundToDecimals(SemiAxis2(), digits));
+  return VNTarquen_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Lines and polylines.
+
+VNTarquenResult IfcLine::GetLine(vnline* out) {
+  IfcCartesianPoint* pnt = Pnt();
+  IfcVector* dir = Dir();
+  if (!out || !pnt || !dir) return VNTarquen_FAILURE;
+  DPoint3d start;
+  DVec3d vector;
+  if (const VNTarquenResult result = pnt->GetPoint3d(&start); result != VNTarquen_SUCCESS) return result;
+  if (const VNTarquenResult result = dir->GetVector(&vector); result != VNTarquen_SUCCESS) return result;
+  const DPoint3d end{start.x + vector.x, start.y + vector.y, start.z + vector.z};
+  return hsaVNLine_setPoints(out, &start, &end) == 0 ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+// A parameter t is the point Pnt + t x Dir, Dir with its magnitude.
+VNTarquenResult IfcLine::GetTrimmedBrepList(vnbreplist** out, double t1, double t2, double scale, double, bool sense) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  HostHandle<hsaVNLineList_free> lines;
+  vnline* line = nullptr;
+  const DPoint3d origin{};
+  if (hsaVNLineList_construct(lines.Out()) != 0 || hsaVNLine_construct(&line, &origin, &origin) != 0)
+    return VNTarquen_FAILURE;
+  vnline* held = line;
+  hsaVNLineList_append(lines, &line);
+  if (const VNTarquenResult result = GetLine(held); result != VNTarquen_SUCCESS) return result;
+  const double length = hsaVNLine_getLength(held);
+  if (hsaVNLine_adjustParamRange(held, length * t1, length * t2) != 0) return VNTarquen_FAILURE;
+  hsaVNLine_scale(held, scale);
+  if (!sense) {
+    DPoint3d start, end;
+    hsaVNLine_getPoints(held, &start, &end);
+    hsaVNLine_setPoints(held, &end, &start);
+  }
+  return hsaVNBrepList_constructFromLineList(out, lines) == 0 ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+VNTarquenResult IfcPolyline::GetLineStringList(vnlinestringlist** out, double scale) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  HostHandle<hsaVNLineStringList_free> lineStrings;
+  const auto points = Points();
+  for (size_t i = 0; i < points.size(); ++i) {
+    DPoint3d point;
+    if (!points[i]) return VNTarquen_FAILURE;
+    if (const VNTarquenResult result = points[i]->GetScaledPoint3d(&point, scale); result != VNTarquen_SUCCESS)
+      return result;
+    if (!lineStrings && hsaVNLineStringList_construct(lineStrings.Out()) != 0) return VNTarquen_FAILURE;
+    hsaVNLineString_addPoint(hsaVNLineStringList_getLineString(lineStrings, 0), &point);
+  }
+  if (!lineStrings) return VNTarquen_FAILURE;
+  *out = lineStrings.Release();
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcPolyline::GetBrepList(vnbreplist** out, double lengthScale, double) {
+  if (!out) return VNTarquen_SUCCESS;
+  *out = nullptr;
+  HostHandle<hsaVNLineStringList_free> lineStrings;
+  if (const VNTarquenResult result = GetLineStringList(lineStrings.Out(), lengthScale); result != VNTarquen_SUCCESS)
+    return result;
+  vnlinestring* lineString = hsaVNLineStringList_getLineString(lineStrings, 0);
+  int count = hsaVNLineString_getPointCount(lineString);
+  std::vector<DPoint3d> points(static_cast<size_t>(count));
+  if (hsaVNLineString_getPoints(lineString, points.data(), &count) != 0) return VNTarquen_FAILURE;
+  return hsaVNBrepList_constructFromLineStringList(out, points.data(), count) == 0 ? VNTarquen_SUCCESS
+                                                                                   : VNTarquen_FAILURE;
+}
+
+// The whole polyline: trims take no part.
+VNTarquenResult IfcPolyline::GetTrimmedBrepList(vnbreplist** out, double, double, double scale, double angleScale,
+                                                bool sense) {
+  if (!out) return VNTarquen_FAILURE;
+  const VNTarquenResult result = GetBrepList(out, scale, angleScale);
+  if (result == VNTarquen_SUCCESS && !sense && *out) hsaVNBrepList_reverseOrientation(*out);
+  return result;
+}
+
+VNTarquenResult IfcPolyline::Display(int mode, double scale, const Transform* transform) {
+  return DisplayCurve(this, mode, scale, transform);
+}
+
+// ---------------------------------------------------------------------------
+// Trimmed curves.
+
+// The basis curve between the trims. Only parameters count unless the curve
+// prefers its points; UNSPECIFIED (or unset) reads neither and keeps 0 and 1.
+VNTarquenResult IfcTrimmedCurve::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  double t[2] = {0.0, 1.0};
+  DPoint3d points[2];
+  bool hasPoint[2] = {false, false};
+  const IfcTrimmingPreference preference = MasterRepresentation();
+  if (preference == IfcTrimmingPreference_CARTESIAN || preference == IfcTrimmingPreference_PARAMETER) {
+    const stepkit::typed::SelectAggregate<IfcTrimmingSelect> trims[2] = {Trim1(), Trim2()};
+    for (int end = 0; end < 2; ++end) {
+      for (size_t i = 0; i < trims[end].size(); ++i) {
+        const IfcTrimmingSelect trim = trims[end][i];
+        if (trim.is__IfcParameterValue()) {
+          t[end] = trim._IfcParameterValue();
+        } else if (IfcCartesianPoint* point = trim._IfcCartesianPoint()) {
+          hasPoint[end] = point->GetScaledPoint3d(&points[end], lengthScale) == VNTarquen_SUCCESS;
+        }
+      }
+    }
+  }
+  IfcCurve* basis = BasisCurve();
+  if (preference == IfcTrimmingPreference_CARTESIAN && basis) {
+    for (int end : {1, 0})
+      if (hasPoint[end]) basis->ParameterAtPoint(&t[end], &points[end], lengthScale, angleScale);
+  }
+  if (!basis) return VNTarquen_SUCCESS;
+  return basis->GetTrimmedBrepList(out, t[0], t[1], lengthScale, angleScale, SenseAgreement() == ROSE_TRUE);
+}
+
+VNTarquenResult IfcTrimmedCurve::Display(int mode, double scale, const Transform* transform) {
+  return DisplayCurve(this, mode, scale, transform);
+}
+
+// The basis (entered once, a basis that trims itself is not followed) and the
+// parameter trims; answers failure after rounding.
+VNTarquenResult IfcTrimmedCurve::Round(int digits) {
+  {
+    const ItemReading reading(this);
+    if (!reading.Entered()) return VNTarquen_FAILURE;
+    if (IfcCurve* basis = BasisCurve()) basis->Round(digits);
+  }
+  for (const auto& trims : {Trim1(), Trim2()}) {
+    for (size_t i = 0; i < trims.size(); ++i) {
+      IfcTrimmingSelect trim = trims[i];
+      if (trim.is__IfcParameterValue()) trim._IfcParameterValue(RoundToDecimals(trim._IfcParameterValue(), digits));
+    }
+  }
+  return VNTarquen_FAILURE;
+}
+
+// ---------------------------------------------------------------------------
+// Composite curves.
+
+// The planar sheet the segments' wires bound. A failing segment is passed
+// over; the last segment's answer decides.
+VNTarquenResult IfcCompositeCurve::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  const ItemReading reading(this);
+  if (!reading.Entered()) return VNTarquen_FAILURE;
+  const auto segments = Segments();
+  if (segments.size() == 0) return VNTarquen_FAILURE;
+  BrepList wires;
+  VNTarquenResult result = VNTarquen_FAILURE;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    BrepList wire;
+    result = segments[i] ? segments[i]->GetBrepList(wire.Out(), lengthScale, angleScale) : VNTarquen_FAILURE;
+    if (result == VNTarquen_SUCCESS) BrepList_appendTo(wires.Address(), wire.Address());
+  }
+  if (result != VNTarquen_SUCCESS) return result;
+  if (!wires) return VNTarquen_SUCCESS;
+  return hsaVNBrepList_constructSheetFromWireBreps(out, wires) == 0 && *out ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+VNTarquenResult IfcCompositeCurve::Display(int mode, double scale, const Transform* transform) {
+  const ItemReading reading(this);
+  if (!reading.Entered()) return VNTarquen_FAILURE;
+  VNTarquenResult result = VNTarquen_SUCCESS;
+  const auto segments = Segments();
+  for (size_t i = 0; i < segments.size() && result == VNTarquen_SUCCESS; ++i)
+    result = segments[i] ? segments[i]->Display(mode, scale, transform) : VNTarquen_FAILURE;
+  return result;
+}
+
+VNTarquenResult IfcCompositeCurveSegment::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  IfcCurve* parent = ParentCurve();
+  return parent ? parent->GetBrepList(out, lengthScale, angleScale) : VNTarquen_FAILURE;
+}
+
+VNTarquenResult IfcCompositeCurveSegment::Display(int mode, double scale, const Transform* transform) {
+  IfcCurve* parent = ParentCurve();
+  return parent ? parent->Display(mode, scale, transform) : VNTarquen_FAILURE;
+}
+
+VNTarquenResult IfcCompositeCurveSegment::Round(int digits) {
+  const ItemReading reading(this);
+  if (!reading.Entered()) return VNTarquen_FAILURE;
+  if (IfcCurve* parent = ParentCurve()) parent->Round(digits);
+  return VNTarquen_FAILURE;
+}
+
+// ---------------------------------------------------------------------------
+// Curve sets.
+
+namespace {
+
+// The wires of the curve members; points and surfaces are passed over.
+VNTarquenResult CurveMemberBreps(IfcGeometricSet* set, vnbreplist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  VNTarquenResult result = VNTarquen_FAILURE;
+  const auto elements = set->Elements();
+  for (size_t i = 0; i < elements.size(); ++i) {
+    IfcCurve* curve = elements[i]._IfcCurve();
+    if (!curve) continue;
+    BrepList breps;
+    result = curve->GetBrepList(breps.Out(), lengthScale, angleScale);
+    if (result != VNTarquen_SUCCESS) return result;
+    BrepList_appendTo(out, breps.Address());
+  }
+  return result;
+}
+
+}  // namespace
+
+VNTarquenResult IfcGeometricSet::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
+  return CurveMemberBreps(this, out, lengthScale, angleScale);
+}
+
+VNTarquenResult IfcGeometricCurveSet::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
+  return CurveMemberBreps(this, out, lengthScale, angleScale);
+}
+
+}  // namespace ifc2x3

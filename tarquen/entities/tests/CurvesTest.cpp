@@ -1,0 +1,608 @@
+// Curves both ways: host wires written as IFC curves, saved, read back and
+// compared with what was written; trims, senses, composite curves, rounding,
+// curve sets of element chains, and readers that meet a reference cycle.
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <hsa/core/element.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/lines.h>
+#include <hsa/testing/owned.h>
+
+#include "entities/FreeFunctions.h"
+#include "ifc2x3/IfcAxis2Placement.h"
+#include "ifc2x3/IfcAxis2Placement2D.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCircle.h"
+#include "ifc2x3/IfcCompositeCurve.h"
+#include "ifc2x3/IfcCompositeCurveSegment.h"
+#include "ifc2x3/IfcEllipse.h"
+#include "ifc2x3/IfcGeometricCurveSet.h"
+#include "ifc2x3/IfcGeometricSetSelect.h"
+#include "ifc2x3/IfcLine.h"
+#include "ifc2x3/IfcPolyLoop.h"
+#include "ifc2x3/IfcPolyline.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifc2x3/IfcTrimmedCurve.h"
+#include "ifc2x3/IfcTrimmingSelect.h"
+#include "ifccheck_gtest.h"
+#include "testing/Instances.h"
+#include "testing/ModelFixture.h"
+
+using namespace ifc2x3;
+using hsa::testing::Owned;
+using tarquen::testing::ModelFixture;
+
+namespace {
+
+using BrepList = Owned<hsaVNBrepList_free>;
+struct ListDeleter {
+  void operator()(vnbreplist* list) const { hsaVNBrepList_free(&list); }
+};
+using List = std::unique_ptr<vnbreplist, ListDeleter>;
+constexpr double kUor = 10000.0;  // units of resolution per metre
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+Transform Frame(double x, double y, double angle, bool down = false) {
+  Transform t = Transform::Identity();
+  const double c = std::cos(angle), s = std::sin(angle), flip = down ? -1.0 : 1.0;
+  t.form3d[0][0] = c;
+  t.form3d[1][0] = s;
+  t.form3d[0][1] = -s * flip;
+  t.form3d[1][1] = c * flip;
+  t.form3d[2][2] = flip;
+  t.form3d[0][3] = x;
+  t.form3d[1][3] = y;
+  return t;
+}
+
+List Arc(const Transform& frame, double r1, double r2, double start, double end) {
+  vnbreplist* arc = nullptr;
+  EXPECT_EQ(hsaVNBrepList_constructFromArcParameters(&arc, &frame, r1, r2, start, end), 0);
+  return List(arc);
+}
+
+List Wire(const std::vector<DPoint3d>& points) {
+  vnbreplist* wire = nullptr;
+  EXPECT_EQ(hsaVNBrepList_constructFromLineStringList(&wire, points.data(), static_cast<int>(points.size())), 0);
+  return List(wire);
+}
+
+// Appends a copy of list's B-reps to out.
+void Append(List& out, vnbreplist* list) {
+  vnbreplist* copy = nullptr;
+  ASSERT_EQ(hsaVNBrepList_duplicate(&copy, list), 0);
+  vnbreplist* held = out.get();
+  ASSERT_EQ(hsaVNBrepList_append(held, &copy), 0);
+}
+
+// The points a list of wires runs through, in order: an exact arc sampled at
+// 17 parameters from its start to its end, any other wire by its vertices.
+std::vector<DPoint3d> Trace(vnbreplist* list) {
+  std::vector<DPoint3d> out;
+  for (vnbrep* b = hsaVNBrepList_getNext(list, nullptr); b; b = hsaVNBrepList_getNext(list, b)) {
+    Transform frame;
+    double r1 = 0, r2 = 0, start = 0, end = 0;
+    if (hsaVNBrep_getArcParameters(b, &frame, &r1, &r2, &start, &end) == 0) {
+      for (int k = 0; k <= 16; ++k) {
+        DPoint3d p;
+        hsaVNArc_evaluate(&frame, r1, r2, start + (end - start) * k / 16, &p);
+        out.push_back(p);
+      }
+      continue;
+    }
+    Owned<hsaVNLineStringList_free> strings;
+    if (hsaVNBrep_getLineStringList(b, strings.Out()) != 0) continue;
+    for (vnlinestring* s = hsaVNLineStringList_getNext(strings, nullptr); s;
+         s = hsaVNLineStringList_getNext(strings, s)) {
+      int n = hsaVNLineString_getPointCount(s);
+      std::vector<DPoint3d> points(static_cast<size_t>(n));
+      hsaVNLineString_getPoints(s, points.data(), &n);
+      out.insert(out.end(), points.begin(), points.end());
+    }
+  }
+  return out;
+}
+
+// Same points within 1e-9 of the size of what was written.
+void ExpectSameTrace(const std::vector<DPoint3d>& got, const std::vector<DPoint3d>& want, const std::string& label) {
+  ASSERT_EQ(got.size(), want.size()) << label;
+  DRange3d range = DRange3d::Empty();
+  for (const DPoint3d& p : want) range.Extend(p);
+  const double tolerance = 1e-9 * std::max(range.DiagonalDistance(), 1.0);
+  for (size_t i = 0; i < got.size(); ++i)
+    EXPECT_LE(got[i].Distance(want[i]), tolerance) << label << " point " << i << ": (" << got[i].x << ", " << got[i].y
+                                                   << ") for (" << want[i].x << ", " << want[i].y << ")";
+}
+
+DPoint3d Evaluate(vnbreplist* arc, double fraction) {
+  Transform frame;
+  double r1 = 0, r2 = 0, start = 0, end = 0;
+  DPoint3d p{};
+  EXPECT_EQ(hsaVNBrep_getArcParameters(hsaVNBrepList_getBrep(arc, 0), &frame, &r1, &r2, &start, &end), 0);
+  hsaVNArc_evaluate(&frame, r1, r2, start + (end - start) * fraction, &p);
+  return p;
+}
+
+void ExpectNear(const DPoint3d& got, double x, double y, const std::string& label, double tolerance = 1e-6) {
+  EXPECT_NEAR(got.x, x, tolerance) << label;
+  EXPECT_NEAR(got.y, y, tolerance) << label;
+}
+
+std::vector<double> Parameters(const stepkit::typed::SelectAggregate<IfcTrimmingSelect>& trims) {
+  std::vector<double> out;
+  for (size_t i = 0; i < trims.size(); ++i)
+    if (trims[i].is__IfcParameterValue()) out.push_back(trims[i]._IfcParameterValue());
+  return out;
+}
+
+// The class of an instance (the generated classes' Domain() names their own).
+RoseDomain* TypeOf(RoseObject* object) { return object ? object->Domain() : nullptr; }
+
+class Curves : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (IsSkipped()) return;
+    LoadDesign();
+    OpenAsCurrent("curves");
+  }
+
+  // A trimmed circle or ellipse written by hand, in metres and degrees.
+  IfcTrimmedCurve* TrimmedConic(double r1, double r2, double trim1, double trim2, bool sense,
+                                IfcTrimmingPreference preference = IfcTrimmingPreference_PARAMETER) {
+    auto* curve = IfcTrimmedCurve::Create(Design());
+    const Transform identity = Transform::Identity();
+    if (r1 == r2) {
+      auto* circle = IfcCircle::Create(Design());
+      const double radius = r1 * kUor;
+      EXPECT_EQ(circle->SetFromArc(&identity, &radius, 2), 0);
+      curve->BasisCurve(circle);
+    } else {
+      auto* ellipse = IfcEllipse::Create(Design());
+      const double a = r1 * kUor, b = r2 * kUor;
+      EXPECT_EQ(ellipse->SetFromArc(&identity, &a, &b, 2), 0);
+      curve->BasisCurve(ellipse);
+    }
+    for (auto [trims, value] : {std::pair{curve->init_Trim1(), trim1}, std::pair{curve->init_Trim2(), trim2}}) {
+      IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
+      trim._IfcParameterValue(value);
+      trims.push_back(trim);
+    }
+    curve->SenseAgreement(sense ? ROSE_TRUE : ROSE_FALSE);
+    curve->MasterRepresentation(preference);
+    return curve;
+  }
+
+  // Saves the curves as one curve-set representation of a proxy, checks the
+  // file and reads it back: the curves read, in the order written.
+  std::vector<IfcRepresentationItem*> WriteAndReadBack(const std::vector<IfcRepresentationItem*>& items) {
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    auto* representation = IfcShapeRepresentation::Create(Design());
+    auto list = representation->init_Items();
+    for (IfcRepresentationItem* item : items) list.push_back(item);
+    representation->RepresentationIdentifier("Annotation");
+    representation->RepresentationType("GeometricCurveSet");
+    representation->SetContextFromIdentifier();
+    shape->init_Representations().push_back(representation);
+    ShowOnProduct(shape);
+    EXPECT_EQ(VNTarquenModel_save(m_model), 0);
+    const std::string path = (m_scratch->Path() / "curves.ifc").string();
+    hsa::testing::ExpectValidIfcFile(path, "IFC2X3", false);
+    m_read = RoseDesign::Read(path);
+    std::vector<IfcRepresentationItem*> back;
+    if (!m_read) {
+      ADD_FAILURE() << "cannot read " << path;
+      return back;
+    }
+    auto* again = tarquen::testing::Last<IfcShapeRepresentation>(m_read);
+    if (!again) return back;
+    const auto readItems = again->Items();
+    for (size_t i = 0; i < readItems.size(); ++i) back.push_back(readItems[i]);
+    return back;
+  }
+
+  RoseDesign* m_read = nullptr;  // the file read back
+};
+
+// ---------------------------------------------------------------------------
+// Round trips.
+
+TEST_F(Curves, CurvesAndLoopsComeBackAsTheyWereWritten) {
+  const Transform level = Frame(20000, -5000, 0.3);
+  struct Case {
+    const char* label;
+    List wire;
+    bool lineStringMode;
+    RoseDomain* type;  // of the curve written
+  };
+  Case cases[] = {
+      {"line", Wire({{1000, 2000, 0}, {31000, -7000, 0}}), true, IfcTrimmedCurve::Domain()},
+      {"line string", Wire({{0, 0, 0}, {40000, 0, 0}, {40000, 25000, 0}, {-3000, 12000, 0}}), false,
+       IfcPolyline::Domain()},
+      {"arc counter-clockwise", Arc(level, 15000, 15000, 20 * kDegree, 150 * kDegree), false,
+       IfcTrimmedCurve::Domain()},
+      {"arc clockwise", Arc(level, 15000, 15000, 150 * kDegree, -60 * kDegree), false, IfcTrimmedCurve::Domain()},
+      {"full circle as an arc", Arc(level, 8000, 8000, 0.0, 2 * std::numbers::pi), false, IfcTrimmedCurve::Domain()},
+      {"arc of a frame pointing down", Arc(Frame(-4000, 3000, 1.1, true), 12000, 12000, 10 * kDegree, 200 * kDegree),
+       false, IfcTrimmedCurve::Domain()},
+      {"clockwise, pointing down", Arc(Frame(-4000, 3000, 1.1, true), 12000, 12000, 300 * kDegree, 100 * kDegree),
+       false, IfcTrimmedCurve::Domain()},
+      {"ellipse, first semi-axis larger", Arc(level, 30000, 10000, 30 * kDegree, 250 * kDegree), false,
+       IfcTrimmedCurve::Domain()},
+      {"ellipse, second semi-axis larger", Arc(level, 10000, 30000, -40 * kDegree, 100 * kDegree), false,
+       IfcTrimmedCurve::Domain()},
+      {"ellipse clockwise, pointing down", Arc(Frame(0, 0, -0.7, true), 10000, 25000, 80 * kDegree, -70 * kDegree),
+       false, IfcTrimmedCurve::Domain()},
+  };
+  // A poly loop goes into the same file, on its own.
+  const std::vector<DPoint3d> corners = {{0, 0, 0}, {20000, 0, 5000}, {20000, 15000, 5000}, {-2000, 15000, 0}};
+  Owned<hsaVNPolyList_free> polygon;
+  ASSERT_EQ(hsaVNPolyList_construct(polygon.Out(), corners.data(), 4), 0);
+  ASSERT_EQ(IfcPolyLoop::Create(Design())->SetFromPoly(hsaVNPolyList_getPoly(polygon, 0)), 0);
+  std::vector<IfcRepresentationItem*> written;
+  for (Case& c : cases) {
+    IfcCurve* curve = IfcCurve_createFromWireBrep(hsaVNBrepList_getBrep(c.wire.get(), 0), c.lineStringMode);
+    ASSERT_NE(curve, nullptr) << c.label;
+    EXPECT_EQ(TypeOf(curve), c.type) << c.label;
+    written.push_back(curve);
+  }
+  const std::vector<IfcRepresentationItem*> back = WriteAndReadBack(written);
+  ASSERT_EQ(back.size(), std::size(cases));
+  for (size_t i = 0; i < back.size(); ++i) {
+    BrepList read;
+    ASSERT_EQ(back[i]->GetBrepList(read.Out(), kUor, kDegree), 0) << cases[i].label;
+    ExpectSameTrace(Trace(read), Trace(cases[i].wire.get()), cases[i].label);
+  }
+  auto* loop = tarquen::testing::Last<IfcPolyLoop>(m_read);
+  ASSERT_NE(loop, nullptr);
+  Owned<hsaVNPolyList_free> loopBack;
+  ASSERT_EQ(loop->GetPolyList(loopBack.Out(), kUor), 0);
+  std::vector<DPoint3d> got(4);
+  ASSERT_EQ(hsaVNPoly_getPoints(hsaVNPolyList_getPoly(loopBack, 0), got.data(), 4), 4);
+  ExpectSameTrace(got, corners, "poly loop");
+}
+
+// ---------------------------------------------------------------------------
+// Trims and senses.
+
+TEST_F(Curves, ACircleTrimmedFrom270To90RunsThroughZeroOrThroughAHalfTurn) {
+  const struct {
+    bool sense;
+    double midX;
+  } cases[] = {{true, 1.0}, {false, -1.0}};
+  for (const auto& c : cases) {
+    const std::string label = c.sense ? "sense true" : "sense false";
+    BrepList arc;
+    ASSERT_EQ(TrimmedConic(1.0, 1.0, 270, 90, c.sense)->GetBrepList(arc.Out(), kUor, kDegree), 0) << label;
+    ASSERT_NE(arc, nullptr);
+    ExpectNear(Evaluate(arc, 0.0), 0, -kUor, label + " start");
+    ExpectNear(Evaluate(arc, 0.5), c.midX * kUor, 0, label + " middle");
+    ExpectNear(Evaluate(arc, 1.0), 0, kUor, label + " end");
+  }
+}
+
+TEST_F(Curves, TrimsOfAnUnspecifiedCurveAreNotRead) {
+  BrepList arc;
+  ASSERT_EQ(
+      TrimmedConic(2.0, 2.0, 30, 60, true, IfcTrimmingPreference_UNSPECIFIED)->GetBrepList(arc.Out(), kUor, kDegree),
+      0);
+  ExpectNear(Evaluate(arc, 0.0), 2 * kUor, 0, "parameter 0");
+  ExpectNear(Evaluate(arc, 1.0), 2 * kUor * std::cos(kDegree), 2 * kUor * std::sin(kDegree), "parameter 1");
+  // With their preference the same trims count.
+  BrepList trimmed;
+  ASSERT_EQ(TrimmedConic(2.0, 2.0, 30, 60, true)->GetBrepList(trimmed.Out(), kUor, kDegree), 0);
+  ExpectNear(Evaluate(trimmed, 1.0), 2 * kUor * std::cos(60 * kDegree), 2 * kUor * std::sin(60 * kDegree), "60");
+}
+
+TEST_F(Curves, AnArcPointingDownTrimsAgainstItsBasis) {
+  List down = Arc(Frame(0, 0, 0.0, true), 10000, 10000, 10 * kDegree, 100 * kDegree);
+  auto* curve = rose_cast<IfcTrimmedCurve>(IfcCurve_createFromWireBrep(hsaVNBrepList_getBrep(down.get(), 0), false));
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->SenseAgreement(), ROSE_FALSE);
+  ASSERT_EQ(Parameters(curve->Trim1()).size(), 1u);
+  EXPECT_NEAR(Parameters(curve->Trim1())[0], -10.0, 1e-9);
+  EXPECT_NEAR(Parameters(curve->Trim2())[0], -100.0, 1e-9);
+  EXPECT_EQ(curve->MasterRepresentation(), IfcTrimmingPreference_PARAMETER);
+  List up = Arc(Frame(0, 0, 0.0), 10000, 10000, 10 * kDegree, 100 * kDegree);
+  auto* plain = rose_cast<IfcTrimmedCurve>(IfcCurve_createFromWireBrep(hsaVNBrepList_getBrep(up.get(), 0), false));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->SenseAgreement(), ROSE_TRUE);
+  EXPECT_NEAR(Parameters(plain->Trim1())[0], 10.0, 1e-9);
+  EXPECT_NEAR(Parameters(plain->Trim2())[0], 100.0, 1e-9);
+}
+
+TEST_F(Curves, NearlyEqualRadiiMakeACircle) {
+  const struct {
+    double r2;
+    RoseDomain* basis;
+  } cases[] = {{10000.5, IfcCircle::Domain()}, {10002.0, IfcEllipse::Domain()}};
+  for (const auto& c : cases) {
+    auto* curve = IfcTrimmedCurve::Create(Design());
+    const Transform t = Transform::Identity();
+    const double r1 = 10000.0, start = 0.0, end = 1.0;
+    ASSERT_EQ(curve->SetFromArc(&t, &r1, &c.r2, &start, &end, 2), 0);
+    ASSERT_NE(curve->BasisCurve(), nullptr);
+    EXPECT_EQ(TypeOf(curve->BasisCurve()), c.basis) << c.r2;
+  }
+}
+
+TEST_F(Curves, EllipsesKeepTheirFirstSemiAxisAlongX) {
+  auto* ellipse = IfcEllipse::Create(Design());
+  const Transform t = Transform::Identity();
+  const double r1 = 2 * kUor, r2 = 5 * kUor;
+  ASSERT_EQ(ellipse->SetFromArc(&t, &r1, &r2, 2), 0);
+  EXPECT_DOUBLE_EQ(ellipse->SemiAxis1(), 2.0);
+  EXPECT_DOUBLE_EQ(ellipse->SemiAxis2(), 5.0);
+  BrepList whole;
+  ASSERT_EQ(ellipse->GetBrepList(whole.Out(), kUor, kDegree), 0);
+  ExpectNear(Evaluate(whole, 0.0), 2 * kUor, 0, "along x");
+  ExpectNear(Evaluate(whole, 0.25), 0, 5 * kUor, "along y");
+  // Trimmed from 0 to 90 degrees, the arc runs from x to y.
+  BrepList arc;
+  ASSERT_EQ(TrimmedConic(2.0, 5.0, 0, 90, true)->GetBrepList(arc.Out(), kUor, kDegree), 0);
+  ExpectNear(Evaluate(arc, 0.0), 2 * kUor, 0, "trim 0");
+  ExpectNear(Evaluate(arc, 1.0), 0, 5 * kUor, "trim 90");
+  // Clockwise from 90 to 0: the same quarter the other way.
+  BrepList back;
+  ASSERT_EQ(TrimmedConic(2.0, 5.0, 90, 0, false)->GetBrepList(back.Out(), kUor, kDegree), 0);
+  ExpectNear(Evaluate(back, 0.0), 0, 5 * kUor, "from 90");
+  ExpectNear(Evaluate(back, 1.0), 2 * kUor, 0, "to 0");
+}
+
+TEST_F(Curves, PointsAtParametersAndBack) {
+  const Transform placement = Frame(3 * kUor, -kUor, 0.4);
+  auto* circle = IfcCircle::Create(Design());
+  auto* ellipse = IfcEllipse::Create(Design());
+  const double r = 2 * kUor, r2 = 5 * kUor;
+  ASSERT_EQ(circle->SetFromArc(&placement, &r, 2), 0);
+  ASSERT_EQ(ellipse->SetFromArc(&placement, &r, &r2, 2), 0);
+  for (IfcCurve* conic : std::initializer_list<IfcCurve*>{circle, ellipse}) {
+    for (double degrees : {0.0, 35.0, 120.0, -150.0}) {
+      DPoint3d point;
+      ASSERT_EQ(conic->PointAtParameter(&point, degrees, kUor, kDegree), 0);
+      double parameter = 0.0;
+      ASSERT_EQ(conic->ParameterAtPoint(&parameter, &point, kUor, kDegree), 0);
+      EXPECT_NEAR(parameter, degrees, 1e-9) << TypeOf(conic)->Name();
+    }
+    EXPECT_EQ(conic->PointAtParameter(nullptr, 0.0, kUor, kDegree), 32768);
+    EXPECT_EQ(conic->ParameterAtPoint(nullptr, nullptr, kUor, kDegree), 32768);
+  }
+  DPoint3d point;
+  ASSERT_EQ(circle->PointAtParameter(&point, 90.0, kUor, kDegree), 0);
+  ExpectNear(point, 3 * kUor - r * std::sin(0.4), -kUor + r * std::cos(0.4), "90 degrees");
+  // A cartesian trim reads its point back as a parameter.
+  auto* curve = TrimmedConic(2.0, 5.0, 0, 0, true, IfcTrimmingPreference_CARTESIAN);
+  auto* onEllipse = IfcCartesianPoint::Create(Design());
+  const DPoint3d at{2 * std::cos(60 * kDegree), 5 * std::sin(60 * kDegree), 0};
+  onEllipse->SetCoordinatesScaled(&at, 1.0);
+  IfcTrimmingSelect trim = IfcTrimmingSelect::Create(Design());
+  trim._IfcCartesianPoint(onEllipse);
+  curve->Trim2().push_back(trim);
+  BrepList arc;
+  ASSERT_EQ(curve->GetBrepList(arc.Out(), kUor, kDegree), 0);
+  ExpectNear(Evaluate(arc, 1.0), at.x * kUor, at.y * kUor, "cartesian trim");
+}
+
+TEST_F(Curves, AZeroRadiusAnswersItsOwnCode) {
+  auto* circle = IfcCircle::Create(Design());
+  const Transform t = Transform::Identity();
+  const double zero = 0.0, one = kUor;
+  ASSERT_EQ(circle->SetFromArc(&t, &zero, 2), 0);
+  BrepList out;
+  EXPECT_EQ(circle->GetTrimmedBrepList(out.Out(), 0, 90, kUor, kDegree, true), -509);
+  EXPECT_EQ(out, nullptr);
+  auto* ellipse = IfcEllipse::Create(Design());
+  ASSERT_EQ(ellipse->SetFromArc(&t, &one, &zero, 2), 0);
+  EXPECT_EQ(ellipse->GetTrimmedBrepList(out.Out(), 0, 90, kUor, kDegree, true), -509);
+  // A conic without a placement.
+  EXPECT_EQ(IfcCircle::Create(Design())->GetTrimmedBrepList(out.Out(), 0, 90, kUor, kDegree, true), 32768);
+}
+
+TEST_F(Curves, LinesAndPolylinesBetweenTrims) {
+  List two = Wire({{1000, 1000, 0}, {5000, 4000, 0}});
+  auto* curve = rose_cast<IfcTrimmedCurve>(IfcCurve_createFromWireBrep(hsaVNBrepList_getBrep(two.get(), 0), true));
+  ASSERT_NE(curve, nullptr);
+  auto* line = rose_cast<IfcLine>(curve->BasisCurve());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(Parameters(curve->Trim1()), std::vector<double>{0.0});
+  EXPECT_EQ(Parameters(curve->Trim2()), std::vector<double>{1.0});
+  EXPECT_EQ(curve->SenseAgreement(), ROSE_TRUE);
+  // Parameters along the line's vector, the other way when the sense says so.
+  BrepList piece;
+  ASSERT_EQ(line->GetTrimmedBrepList(piece.Out(), 0.5, 2.0, kUor, kDegree, false), 0);
+  const std::vector<DPoint3d> points = Trace(piece);
+  ASSERT_EQ(points.size(), 2u);
+  ExpectNear(points[0], 9000, 7000, "from 2");
+  ExpectNear(points[1], 3000, 2500, "to 0.5");
+  // Longer line strings in line-string mode are polylines: a trimmed curve may
+  // not trim a bounded curve.
+  List three = Wire({{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}});
+  IfcCurve* polyline = IfcCurve_createFromWireBrep(hsaVNBrepList_getBrep(three.get(), 0), true);
+  ASSERT_NE(polyline, nullptr);
+  EXPECT_EQ(TypeOf(polyline), IfcPolyline::Domain());
+  // A polyline ignores trims and turns round against the sense.
+  BrepList reversed;
+  ASSERT_EQ(polyline->GetTrimmedBrepList(reversed.Out(), 5, 7, kUor, kDegree, false), 0);
+  ExpectSameTrace(Trace(reversed), {{1000, 1000, 0}, {1000, 0, 0}, {0, 0, 0}}, "reversed polyline");
+  vnlinestringlist* none = nullptr;
+  EXPECT_EQ(IfcPolyline::Create(Design())->GetLineStringList(&none, 1.0), 32768);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(polyline->Display(0, 1.0, nullptr), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Composite curves.
+
+TEST_F(Curves, WiresOfACompositeCurveAreChainedInOrder) {
+  // Out of order: the last wire leads into the first, which leads into the second.
+  List wires = Wire({{10000, 0, 0}, {20000, 0, 0}, {20000, 10000, 0}});
+  List next = Wire({{20000, 10000, 0}, {25000, 15000, 0}});
+  Append(wires, next.get());
+  List lead = Wire({{0, 10000, 0}, {0, 0, 0}, {10000, 0, 0}});
+  Append(wires, lead.get());
+  auto* composite = rose_cast<IfcCompositeCurve>(IfcCurve_createFromBrepList(wires.get()));
+  ASSERT_NE(composite, nullptr);
+  ASSERT_EQ(composite->Segments().size(), 3u);
+  auto firstPoint = [](IfcCompositeCurveSegment* segment) {
+    DPoint3d p{};
+    rose_cast<IfcPolyline>(segment->ParentCurve())->Points()[0]->GetScaledPoint3d(&p, kUor);
+    return p;
+  };
+  ExpectNear(firstPoint(composite->Segments()[0]), 0, 10000, "first");
+  ExpectNear(firstPoint(composite->Segments()[1]), 10000, 0, "second");
+  ExpectNear(firstPoint(composite->Segments()[2]), 20000, 10000, "third");
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(composite->Segments()[i]->Transition(), IfcTransitionCode_CONTINUOUS);
+    EXPECT_EQ(composite->Segments()[i]->SameSense(), ROSE_TRUE);
+  }
+  EXPECT_EQ(composite->SelfIntersect(), ROSE_FALSE);
+  // Read back, an open curve bounds no sheet.
+  BrepList sheet;
+  EXPECT_EQ(composite->GetBrepList(sheet.Out(), kUor, kDegree), 32768);
+  EXPECT_EQ(sheet, nullptr);
+}
+
+TEST_F(Curves, AFullCircleIsACircleAndArcsWithLinesAComposite) {
+  List circle = Arc(Frame(5000, 0, 0.0), 3000, 3000, 0, 2 * std::numbers::pi);
+  IfcCurve* full = IfcCurve_createFromBrepList(circle.get());
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(TypeOf(full), IfcCircle::Domain());
+  List ellipse = Arc(Frame(5000, 0, 0.0), 3000, 5000, 0, 2 * std::numbers::pi);
+  IfcCurve* oval = IfcCurve_createFromBrepList(ellipse.get());
+  ASSERT_NE(oval, nullptr);
+  EXPECT_EQ(TypeOf(oval), IfcEllipse::Domain());
+  // A half disc: an arc closed by its diameter reads back as its area.
+  List outline = Arc(Frame(0, 0, 0.0), 10000, 10000, 0, std::numbers::pi);
+  List diameter = Wire({{-10000, 0, 0}, {10000, 0, 0}});
+  Append(outline, diameter.get());
+  auto* composite = rose_cast<IfcCompositeCurve>(IfcCurve_createFromBrepList(outline.get()));
+  ASSERT_NE(composite, nullptr);
+  ASSERT_EQ(composite->Segments().size(), 2u);
+  BrepList sheet;
+  ASSERT_EQ(composite->GetBrepList(sheet.Out(), kUor, kDegree), 0);
+  double perimeter = 0, area = 0;
+  ASSERT_EQ(hsaVNBrepList_sheetGetMassProperties(sheet, &perimeter, &area, nullptr), 0);
+  EXPECT_NEAR(area, std::numbers::pi * 1e8 / 2, 0.01 * std::numbers::pi * 1e8 / 2);
+}
+
+TEST_F(Curves, AWireThatGivesNoCurveIsLeftOut) {
+  List wires = Wire({{0, 0, 0}, {10000, 0, 0}});
+  BrepList box;
+  const DRange3d range{{0, 0, 0}, {1000, 1000, 1000}};
+  ASSERT_EQ(hsaVNBrepList_constructSlab(box.Out(), &range), 0);
+  Append(wires, box);
+  auto* composite = rose_cast<IfcCompositeCurve>(IfcCurve_createFromBrepList(wires.get()));
+  ASSERT_NE(composite, nullptr);
+  ASSERT_EQ(composite->Segments().size(), 1u);
+  ASSERT_NE(composite->Segments()[0]->ParentCurve(), nullptr);
+  // Nothing left: no curve.
+  const size_t before = tarquen::testing::Count(Design(), IfcCompositeCurveSegment::Domain());
+  EXPECT_EQ(IfcCurve_createFromBrepList(box), nullptr);
+  EXPECT_EQ(tarquen::testing::Count(Design(), IfcCompositeCurveSegment::Domain()), before);
+}
+
+TEST_F(Curves, ACompositeCurveThatHoldsItselfIsNotFollowed) {
+  auto* composite = IfcCompositeCurve::Create(Design());
+  auto* segment = IfcCompositeCurveSegment::Create(Design());
+  segment->ParentCurve(composite);
+  composite->init_Segments().push_back(segment);
+  BrepList out;
+  EXPECT_EQ(composite->GetBrepList(out.Out(), kUor, kDegree), 32768);
+  EXPECT_EQ(composite->Display(0, kUor, nullptr), 32768);
+  EXPECT_EQ(segment->Round(3), 32768);
+  // A chain deeper than the readers follow ends the same way.
+  List square = Wire({{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {0, 0, 0}});
+  IfcCurve* inner = IfcPolyline_createFromWireBrep(hsaVNBrepList_getBrep(square.get(), 0));
+  ASSERT_NE(inner, nullptr);
+  for (int depth = 0; depth < 100; ++depth) {
+    auto* outer = IfcCompositeCurve::Create(Design());
+    auto* holder = IfcCompositeCurveSegment::Create(Design());
+    holder->ParentCurve(inner);
+    outer->init_Segments().push_back(holder);
+    inner = outer;
+    if (depth == 2) {
+      EXPECT_EQ(inner->Display(0, kUor, nullptr), 0);
+    }
+  }
+  EXPECT_EQ(inner->Display(0, kUor, nullptr), 32768);
+  // A trimmed curve that trims itself.
+  auto* trimmed = IfcTrimmedCurve::Create(Design());
+  trimmed->BasisCurve(trimmed);
+  EXPECT_EQ(trimmed->Round(2), 32768);
+}
+
+// ---------------------------------------------------------------------------
+// Rounding.
+
+TEST_F(Curves, RoundingEachCurveClass) {
+  auto* circle = IfcCircle::Create(Design());
+  circle->Radius(1.23456789);
+  auto* ellipse = IfcEllipse::Create(Design());
+  ellipse->SemiAxis1(2.3456789);
+  ellipse->SemiAxis2(0.0004999);
+  auto* polyline = IfcPolyline::Create(Design());
+  auto* point = IfcCartesianPoint::Create(Design());
+  const DPoint3d p{1.23456789, 0, 0};
+  point->SetCoordinatesScaled(&p, 1.0);
+  polyline->init_Points().push_back(point);
+  auto* trimmed = TrimmedConic(1.23456789, 1.23456789, 12.345678, 98.7654321, true);
+  auto* segment = IfcCompositeCurveSegment::Create(Design());
+  auto* parent = IfcCircle::Create(Design());
+  parent->Radius(3.14159);
+  segment->ParentCurve(parent);
+  EXPECT_EQ(circle->Round(3), 0);
+  EXPECT_DOUBLE_EQ(circle->Radius(), 1.235);
+  EXPECT_EQ(ellipse->Round(3), 0);
+  EXPECT_DOUBLE_EQ(ellipse->SemiAxis1(), 2.346);
+  EXPECT_DOUBLE_EQ(ellipse->SemiAxis2(), 0.0);
+  EXPECT_EQ(polyline->Round(3), 0);
+  EXPECT_DOUBLE_EQ(point->Coordinates()[0], 1.23456789);
+  EXPECT_EQ(trimmed->Round(2), 32768);
+  EXPECT_DOUBLE_EQ(rose_cast<IfcCircle>(trimmed->BasisCurve())->Radius(), 1.23);
+  EXPECT_EQ(Parameters(trimmed->Trim1()), std::vector<double>{12.35});
+  EXPECT_EQ(Parameters(trimmed->Trim2()), std::vector<double>{98.77});
+  EXPECT_EQ(segment->Round(2), 32768);
+  EXPECT_DOUBLE_EQ(parent->Radius(), 3.14);
+}
+
+// ---------------------------------------------------------------------------
+// Curve sets.
+
+TEST_F(Curves, AChainOfALineStringAndAnArcGivesAPolylineAndATrimmedCurve) {
+  const DPoint3d points[] = {{0, 0, 0}, {10000, 0, 0}, {10000, 5000, 0}};
+  KCElementDescr* lineString = nullptr;
+  ASSERT_EQ(hsaElmdscr_createFromVertices(&lineString, points, 3, false, nullptr), 0);
+  ASSERT_EQ(lineString->el.type, 4);
+  const DPoint3d a{10000, 5000, 0}, b{15000, 10000, 0}, c{20000, 5000, 0};
+  KCElementDescr* arc = nullptr;
+  ASSERT_EQ(hsaArc_createByPoints(&arc, &a, &b, &c, nullptr), 0);
+  ASSERT_EQ(arc->el.type, 16);
+  KCElementDescr cell;
+  cell.el.type = 2;
+  cell.components = lineString;
+  lineString->next = arc;
+  auto* set = IfcGeometricCurveSet::Create(Design());
+  set->AddElementChain(&cell, 2, nullptr);
+  hsaElmdscr_freeAll(&cell.components);
+  ASSERT_EQ(set->Elements().size(), 2u);
+  EXPECT_NE(set->Elements()[0]._IfcCurve<IfcPolyline>(), nullptr);
+  auto* trimmed = set->Elements()[1]._IfcCurve<IfcTrimmedCurve>();
+  ASSERT_NE(trimmed, nullptr);
+  // The arc keeps its run: from a over b to c.
+  BrepList breps;
+  ASSERT_EQ(set->GetBrepList(breps.Out(), kUor, kDegree), 0);
+  ASSERT_EQ(hsaVNBrepList_getCount(breps), 2);
+  BrepList arcBack;
+  ASSERT_EQ(trimmed->GetBrepList(arcBack.Out(), kUor, kDegree), 0);
+  ExpectNear(Evaluate(arcBack, 0.0), a.x, a.y, "start", 1e-4);
+  ExpectNear(Evaluate(arcBack, 0.5), b.x, b.y, "middle", 1e-4);
+  ExpectNear(Evaluate(arcBack, 1.0), c.x, c.y, "end", 1e-4);
+}
+
+}  // namespace
