@@ -14,9 +14,8 @@ void NotBuilt(const wchar_t* what) { VNIfcApp_logMessage(VNIfcPriority::Warning,
 void NotBuiltAction(const DialogHookMessage* m, std::initializer_list<int> messages, const wchar_t* what) { for (int type : messages) if (m && m->messageType == type) NotBuilt(what); }
 }  // namespace
 
-// Import flow, transform command, property-set and part-mapping dialogs.
+// Import flow, property-set and part-mapping dialogs.
 void VNIfcImport_importFile() { NotBuilt(L"The import"); }
-int VNIfcApp_transformReferences(const wchar_t*) { NotBuilt(L"The transformation of attached IFC references"); return 0; }
 void VNIfcPsetDlg_open() { NotBuilt(L"The property-set dialog"); }
 void VNIfcPartMapDlg_fillPartLists(HsaDialogBox*) { NotBuilt(L"The part lists of the part-mapping dialog"); }
 void VNIfcPartMapDlg_loadMappingFile(HsaDialogBox*) { NotBuilt(L"The part-mapping table"); }

@@ -216,9 +216,11 @@ TEST_F(Commands, AttachPropertySetRunsTheLocateToolAndRestartsOnReset) {
 TEST_F(Commands, TransformClosesTheOpenLogFirst) {
   LogMsg_Open(W("out/run.ifc").c_str());
   ASSERT_TRUE(Keyin(L"ifc transform"));
-  // The notice reaches the message centre, so the log was closed before it.
-  EXPECT_EQ(Messages(11),
-            std::vector<std::string>{Text(kVNIfcMsgNotBuiltYet, L"The transformation of attached IFC references")});
+  // The command's messages reach the message centre, so the log was closed before them.
+  const std::vector<std::string> shown = Messages(12);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].rfind("Starting transfotmation of referenced IFC file", 0), 0u) << shown[0];
+  EXPECT_EQ(shown[1], "Referenced IFC files are transformed");
 }
 
 TEST_F(Commands, DialogButtonsCloseTheirDialogs) {

@@ -1,20 +1,10 @@
 #include "engine/ImportChecks.h"
 
+#include "engine/ImportCurrent.h"
 #include "engine/Model.h"
 #include "ifc2x3/IfcObject.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcRoot.h"
-
-namespace {
-
-RoseObject* CurrentObject(VNTarquenModel* model, void** iterator) {
-  ifc2x3::IfcRoot* current = nullptr;
-  if (!model || !iterator || VNTarquenModel::PeekCurrentObject(model, &current, iterator) != VNTarquen_SUCCESS)
-    return nullptr;
-  return current;
-}
-
-}  // namespace
 
 bool IsAggregateWithNoGeometry(RoseObject* object) {
   auto* decomposed = rose_cast<ifc2x3::IfcObject>(object);
@@ -32,9 +22,9 @@ bool IsRepresentationStyled(RoseObject* object) {
 bool VNTarquenModel_isToImport(VNTarquenModel*, void**) { return true; }
 
 bool VNTarquenModel_isAggregateWithNoGeometry(VNTarquenModel* model, void** iterator) {
-  return IsAggregateWithNoGeometry(CurrentObject(model, iterator));
+  return IsAggregateWithNoGeometry(ImportCurrent(model, iterator));
 }
 
 bool VNTarquenModel_isRepresentationStyled(VNTarquenModel* model, void** iterator) {
-  return IsRepresentationStyled(CurrentObject(model, iterator));
+  return IsRepresentationStyled(ImportCurrent(model, iterator));
 }

@@ -58,36 +58,6 @@ VNTarquenResult CatalogDefaults_collect(ListModel*, const wchar_t*, const wchar_
 // Door and window styles (doors and windows issues): no frame parameters are made yet.
 void FrameParameters_release(std::vector<FrameParameter>*) {}
 
-// Import: header scan, units, iterator and getters (import engine issue).
-VNIFCSchemaEnum VNTarquenModel_preloadFile(wchar_t*, wchar_t*) { return VNIFCSchema_NONE; }
-int VNTarquenModel_getKcProjectUnit(VNTarquenModel*, int, int*, double*) { return VNTarquen_FAILURE; }
-int VNTarquenModel_getProductCount(VNTarquenModel*) { return 0; }
-int VNTarquenModel_getStoreyCount(const VNTarquenModel*) { return 0; }
-int VNTarquenModel_initIterator(VNTarquenModel*, void** iterator) { if (iterator) *iterator = nullptr; return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_nextIterator(VNTarquenModel*, void**) { return VNTarquen_FAILURE; }
-int VNTarquenModel_freeIterator(VNTarquenModel*, void**) { return 0; }
-VNTarquenResult VNTarquenModel::PeekCurrentObject(VNTarquenModel*, ifc2x3::IfcRoot** out, void**) { if (out) *out = nullptr; return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getBrep(VNTarquenModel*, vnbreplist** bodies, vnidlist**, void**, bool*, Transform*, vnwstringlist**) { if (bodies) *bodies = nullptr; return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getBrepProfiles2D(VNTarquenModel*, vnbreplist** bodies, vnidlist**, void**, vnwstringlist**, vnsymbologylist**) { if (bodies) *bodies = nullptr; return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getBrepProfiles(VNTarquenModel*, vnbreplist** bodies, vnidlist**, void**, vnwstringlist**) { if (bodies) *bodies = nullptr; return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getFormRecipe(VNTarquenModel*, vnformrecipelist** recipes, void**, vnwstringlist**) { if (recipes) *recipes = nullptr; return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getFrame(VNTarquenModel*, vnframelist** frames, void**, bool, bool*, Transform*, vnwstringlist**) { if (frames) *frames = nullptr; return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getVNLineList(VNTarquenModel*, vnlinelist** lines, vnidlist**, void**) { if (lines) *lines = nullptr; return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getTextString(VNTarquenModel*, vnwstringlist** texts, vnidlist**, void**, Transform*, vnwstringlist**, vnsymbologylist**) { if (texts) *texts = nullptr; return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getTextParams(VNTarquenModel*, void**, TextSizeParam*, TextParamWide*) { return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getSpace(VNTarquenModel*, vnspacelist** spaces, void**, vnwstringlist**) { if (spaces) *spaces = nullptr; return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getBoundingBox(VNTarquenModel*, vnformrecipelist** box, vnidlist**, void**) { if (box) *box = nullptr; return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getId(VNTarquenModel*, vnid** id, void**) { if (id) *id = nullptr; return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getIteratorInfo(VNTarquenModel*, void**, int*, vnwstringlist**, vnwstringlist**) { return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getObjectInfoFromIterator(VNTarquenModel*, void**, vnwstringlist**, vnwstringlist**, vnwstringlist**, vnwstringlist**) { return VNTarquen_FAILURE; }
-void VNTarquenModel_getNameAndType(VNTarquenModel*, void**, WString* name, WString* type) { if (name) name->clear(); if (type) type->clear(); }
-VNTarquenResult VNTarquenModel_getMaterialInfo(VNTarquenModel*, void**, vnwstringlist**, vnwstringlist**) { return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getDataGroupListModelFromPropertySet(VNTarquenModel*, void**, ListModel*) { return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getSymbologyFromPropertySet(VNTarquenModel*, void**, vnsymbology*) { return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getElementQuantities(VNTarquenModel*, void**, ListModel*) { return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getObjectInfoModel(VNTarquenModel*, void**, ListModel*) { return VNTarquen_FAILURE; }
-VNTarquenResult VNTarquenModel_getObjectInfo(VNTarquenModel*, void**, ListModel*) { return VNTarquen_FAILURE; }
-
 // Data groups on import (import engine issue): no data group is attached, no catalog type chosen.
 int VNIfcDataGroup_attachToElmdscr(KCElementDescr**, PlxModelRef*, unsigned long, ListModel*, ListModel*, const wchar_t*, const wchar_t*, const wchar_t*, bool, ListModel*, double) { return VNTarquen_FAILURE; }
 void VNIfcDataGroup_initialDataGroupCatalogTypes() {}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <unordered_set>
 
 #include <zephrin/MessageOut.h>
@@ -106,12 +107,22 @@ ifc2x3::IfcNamedUnit* ProjectNamedUnit(ifc2x3::IfcProject* project, int unitType
   return nullptr;
 }
 
+ifc2x3::IfcNamedUnit* FindProjectUnit(RoseDesign* design, int unitType) {
+  if (!design) return nullptr;
+  RoseCursor projects(design, ifc2x3::IfcProject::Domain());
+  while (RoseObject* object = projects.Next()) {
+    auto* project = rose_cast<ifc2x3::IfcProject>(object);
+    if (project && project->isset_UnitsInContext()) return ProjectNamedUnit(project, unitType);
+  }
+  return nullptr;
+}
+
 double VNTarquenModel::LengthUnitToMeters(VNTarquenModel* model) {
   double factor = 1.0;
   int siName = ifc2x3::IfcSIUnitName_METRE;
   int prefix = -1;
-  ifc2x3::IfcProject* project = FirstProject(model ? model->design : nullptr);
-  NamedUnit_read(ProjectNamedUnit(project, ifc2x3::IfcUnitEnum_LENGTHUNIT), &siName, &prefix, &factor);
+  NamedUnit_read(FindProjectUnit(model ? model->design : nullptr, ifc2x3::IfcUnitEnum_LENGTHUNIT), &siName, &prefix,
+                 &factor);
   if (siName != ifc2x3::IfcSIUnitName_METRE) {
     ReportUnitTrouble();
     return factor;
@@ -123,8 +134,37 @@ double VNTarquenModel::LengthUnitToMeters(VNTarquenModel* model) {
 
 VNTarquenResult VNTarquenModel_computeScaleAngleToRadians(VNTarquenModel* model, double* scale) {
   if (!model) return VNTarquen_FAILURE;
-  auto* unit =
-      rose_cast<ifc2x3::IfcSIUnit>(ProjectNamedUnit(FirstProject(model->design), ifc2x3::IfcUnitEnum_PLANEANGLEUNIT));
+  auto* unit = rose_cast<ifc2x3::IfcSIUnit>(FindProjectUnit(model->design, ifc2x3::IfcUnitEnum_PLANEANGLEUNIT));
   if (scale) *scale = unit && unit->Name() == ifc2x3::IfcSIUnitName_RADIAN ? 1.0 : kDegree;
+  return VNTarquen_SUCCESS;
+}
+
+// The host's standard unit for a metre with an SI prefix, and the number of
+// those units in one file unit: a decimetre file reports metres and 0.1.
+int VNTarquenModel_getKcProjectUnit(VNTarquenModel* model, int unitBase, int* standardUnit, double* scale) {
+  constexpr int kKilometres = 2050, kMetres = 2075, kCentimetres = 2100, kMillimetres = 2125, kMicrometres = 2150;
+  static constexpr struct {
+    int unit;
+    double perFileUnit;
+  } kByPrefix[] = {{kKilometres, 1e15},  {kKilometres, 1e12},  {kKilometres, 1e9},   {kKilometres, 1e6},
+                   {kKilometres, 1e3},   {kKilometres, 1.0},   {kMetres, 100.0},     {kMetres, 10.0},
+                   {kMetres, 0.1},       {kCentimetres, 1.0},  {kMillimetres, 1.0},  {kMicrometres, 1.0},
+                   {kMicrometres, 1e-3}, {kMicrometres, 1e-6}, {kMicrometres, 1e-9}, {kMicrometres, 1e-12}};
+  const int unitType = unitBase == 1   ? ifc2x3::IfcUnitEnum_LENGTHUNIT
+                       : unitBase == 2 ? ifc2x3::IfcUnitEnum_PLANEANGLEUNIT
+                                       : -1;
+  int siName = ifc2x3::IfcSIUnitName_METRE;
+  int prefix = -1;
+  double factor = 1.0;
+  NamedUnit_read(unitType < 0 ? nullptr : FindProjectUnit(model ? model->design : nullptr, unitType), &siName, &prefix,
+                 &factor);
+  if (scale) *scale *= factor;
+  if (!standardUnit || siName != ifc2x3::IfcSIUnitName_METRE) return VNTarquen_SUCCESS;
+  if (prefix < 0 || prefix >= static_cast<int>(std::size(kByPrefix))) {
+    *standardUnit = kMetres;
+    return VNTarquen_SUCCESS;
+  }
+  *standardUnit = kByPrefix[prefix].unit;
+  if (scale) *scale *= kByPrefix[prefix].perFileUnit;
   return VNTarquen_SUCCESS;
 }

@@ -17,3 +17,6 @@ void NamedUnit_read(ifc2x3::IfcNamedUnit* unit, int* siName, int* prefix, double
 ifc2x3::IfcNamedUnit* ProjectNamedUnit(ifc2x3::IfcProject* project, int unitType);
 // The first project of the design.
 ifc2x3::IfcProject* FirstProject(RoseDesign* design);
+// The unit of that IfcUnitEnum position of the first project of the design
+// that has units; null when there is none.
+ifc2x3::IfcNamedUnit* FindProjectUnit(RoseDesign* design, int unitType);
