@@ -2,16 +2,50 @@
 
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
+#include <hsa/geom/assemblies.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/projections.h>
+#include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportItem.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/LocalPlacement.h>
+#include <zephrin/VnHelper.h>
 
 namespace {
+
+constexpr int kComplexShape = 14;
+constexpr int kWire = 3;
+
+// Element types whose bodies a frame's descriptor can still hold.
+bool HasBody(int type) {
+  return type == 6 || type == kComplexShape || type == 18 || type == 19 || type == 23 || type == 24 || type == 105;
+}
+
+// B-reps of one element (null when none): its own bodies, a complex shape's
+// without wires, else its closed outline as polygons.
+vnbreplist* BodiesOf(const KCElementDescr& element, PlxModelRef* model) {
+  KCElementDescr alone = element;  // the host sees this element only
+  alone.next = nullptr;
+  vnbreplist* breps = nullptr;
+  if (hsaVNBrepList_constructFromElmdscr2(&breps, &alone, model) != HSA_SUCCESS) hsaVNBrepList_free(&breps);
+  if (breps && element.el.type == kComplexShape) hsaVNBrepList_stripBrepsByType(breps, kWire);
+  if (breps && hsaVNBrepList_getCount(breps) > 0) return breps;
+  hsaVNBrepList_free(&breps);
+  const CExportContext* context = CExportContext::GetCurrent();
+  const CGeometryCache* cache = context ? context->GeometryCache() : nullptr;
+  vnpolylist* polygons = nullptr;
+  if (cache && hsaVNPolyList_constructFromDescr(&polygons, &alone, cache->Tolerance()) == HSA_SUCCESS &&
+      hsaVNBrepList_constructFromPolyList(&breps, &polygons, 0) == HSA_SUCCESS && breps &&
+      hsaVNBrepList_getCount(breps) > 0)
+    return breps;
+  hsaVNPolyList_free(&polygons);
+  hsaVNBrepList_free(&breps);
+  return nullptr;
+}
 
 // The profile of each perforator of a list the host answered, in order (null
 // for none); the list is freed.
@@ -59,6 +93,22 @@ void CExpKemFrame::ComputePlacement() {
   CExpKemElement::ComputePlacement();
 }
 
+void CExpKemFrame::ConvertDescriptorLeftovers(vnbreplist*& into, KCElementDescr*& chain, PlxModelRef* model) {
+  KCElementDescr** link = &chain;
+  while (KCElementDescr* element = *link) {
+    if (element->el.type == HSA_CELL_HEADER_ELM) {
+      ConvertDescriptorLeftovers(into, element->components, model);
+    } else if (vnbreplist* breps = HasBody(element->el.type) ? BodiesOf(*element, model) : nullptr) {
+      BrepList_Join(into, breps);
+      *link = element->next;
+      element->next = nullptr;
+      hsaElmdscr_freeAll(&element);
+      continue;
+    }
+    link = &element->next;
+  }
+}
+
 vnbreplist* CExpKemFrame::CreateBreps() {
   vnbreplist* result = nullptr;
   const int n = m_frames ? hsaVNEntityList_getCount(m_frames) : 0;
@@ -67,13 +117,24 @@ vnbreplist* CExpKemFrame::CreateBreps() {
     vnbreplist* breps = nullptr;
     KCElementDescr* leftover = nullptr;
     // A frame the host cannot answer for contributes nothing.
-    if (frame && hsaVNFrame_getBrepList3(frame, 0, 1, 0, 1, &breps, &leftover) == HSA_SUCCESS) {
-      if (!breps && leftover && hsaVNBrepList_constructFromElmdscr2(&breps, leftover) != HSA_SUCCESS)
-        hsaVNBrepList_free(&breps);
-      BrepList_Join(result, breps);
-    } else {
+    if (!frame || hsaVNFrame_getBrepList3(frame, 0, 1, 0, 1, &breps, &leftover) != HSA_SUCCESS) {
       hsaVNBrepList_free(&breps);
+      hsaElmdscr_freeAll(&leftover);
+      continue;
     }
+    if (breps && hsaVNBrepList_getCount(breps) == 0) hsaVNBrepList_free(&breps);
+    if (breps && leftover) ConvertDescriptorLeftovers(breps, leftover, leftover->modelRef);
+    if (!breps) {
+      KCElementDescr* raw = nullptr;
+      if (hsaVNFrame_get3DElmdscr(frame, &raw) == HSA_SUCCESS && raw &&
+          vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps, raw, raw->modelRef) != HSA_SUCCESS && breps &&
+          hsaVNBrepList_getCount(breps) == 0)
+        hsaVNBrepList_free(&breps);
+      hsaElmdscr_freeAll(&raw);
+    }
+    if (!breps && leftover && hsaVNBrepList_constructFromElmdscr2(&breps, leftover) != HSA_SUCCESS)
+      hsaVNBrepList_free(&breps);
+    BrepList_Join(result, breps);
     hsaElmdscr_freeAll(&leftover);
   }
   return result ? result : CExpKemElement::CreateBreps();
@@ -90,8 +151,13 @@ KCElementDescr* CExpKemFrame::GetFootprint() {
 
 vnbreplist* CExpKemFrame::GetProfileBreps() {
   const vnframe* first = m_frames ? hsaVNFrameList_getFrame(m_frames, 0) : nullptr;
-  vnperforatorlist* perforators = nullptr;
-  return TakeProfiles(first ? hsaVNFrame_getPerforatorList(first, &perforators) : HSA_ERROR, perforators);
+  vnpolylist* polygons = nullptr;
+  vnbreplist* profile = nullptr;
+  if (!first || hsaVNFrame_getPerfoList(first, &polygons) != HSA_SUCCESS || !polygons ||
+      hsaVNBrepList_constructFromPolyList(&profile, &polygons, 0) != HSA_SUCCESS)
+    hsaVNBrepList_free(&profile);
+  hsaVNPolyList_free(&polygons);
+  return profile;
 }
 
 CExpKemAdfCell::CExpKemAdfCell(vnadfcelllist* cellList, CClassMapping* classMapping, CExportItem* exportItem)

@@ -80,6 +80,7 @@ void CExportContext::BeginExport(const wchar_t* outputFile, HeaderInfoListModel*
   m_units = std::make_unique<CProjectUnits>(true);
   m_repContexts = std::make_unique<CRepContexts>();
   m_styles = std::make_unique<CStyleCache>();
+  m_typeObjects = std::make_unique<CTypeObjectRegistry>();
   // Loaded before the first element, so that the mapping tables' expressions
   // of the first element can already call its procedures.
   m_script = std::make_unique<CMapScript>();
@@ -87,7 +88,6 @@ void CExportContext::BeginExport(const wchar_t* outputFile, HeaderInfoListModel*
   m_spatial = std::make_unique<CSpatialStructure>();
   m_repMaps = std::make_unique<CRepMapCache>();
   m_relationships = std::make_unique<CRelationshipCollector>();
-  m_typeObjects = std::make_unique<CTypeObjectRegistry>();
   m_classifications = std::make_unique<CClassificationExport>();
   OwnerHistory_Write(header);
   m_spatial->CreateProject();
@@ -133,10 +133,10 @@ void CExportContext::CleanUp() {
   m_units.reset();
   m_options.reset();
   m_script.reset();
+  m_typeObjects.reset();
   m_globalIds.reset();
   // Reports the space boundaries whose element never arrived.
   m_relationships.reset();
-  m_typeObjects.reset();
   m_classifications.reset();
   // Kept for the next export of this context; the destructor deletes it.
   m_collector->Clear();

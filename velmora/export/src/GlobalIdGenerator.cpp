@@ -13,10 +13,6 @@ namespace {
 constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
 constexpr size_t kMaxNameText = 511;
 
-CGlobalIdGenerator::RandomSource g_randomSource = nullptr;
-
-HRESULT NewRandomGuid(GUID* guid) { return g_randomSource ? g_randomSource(guid) : CoCreateGuid(guid); }
-
 // Writes `digits` base-64 digits of value, most significant first.
 char* PutDigits(char* out, uint32_t value, int digits) {
   for (int i = digits - 1; i >= 0; --i) {
@@ -56,12 +52,6 @@ std::string CGlobalIdGenerator::Compress(const GUID& guid) {
   char* out = PutDigits(text.data(), groups[0], 2);
   for (int i = 1; i < 6; ++i) out = PutDigits(out, groups[i], 4);
   return text;
-}
-
-CGlobalIdGenerator::RandomSource CGlobalIdGenerator::SetRandomSource(RandomSource source) {
-  RandomSource previous = g_randomSource ? g_randomSource : &CoCreateGuid;
-  g_randomSource = source;
-  return previous;
 }
 
 bool CGlobalIdGenerator::Register(ifc4::IfcRoot* root, const GUID& guid) {
@@ -112,7 +102,7 @@ void CGlobalIdGenerator::AssignFromDescription(ifc4::IfcRoot* root, const std::s
 void CGlobalIdGenerator::AssignNew(ifc4::IfcRoot* root) {
   if (!root) return;
   GUID guid{};
-  if (NewRandomGuid(&guid) == S_OK && Register(root, guid)) return;
+  if (CoCreateGuid(&guid) == S_OK && Register(root, guid)) return;
   // Without a random source: name-based GUIDs of a counter of this export,
   // skipping any already handed out.
   do {

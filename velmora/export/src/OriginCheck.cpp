@@ -80,9 +80,10 @@ void CExportContext::CheckFarFromOrigin() {
   Corvane::Building::LengthUnits metres;
   metres.SetStandardUnit(HSA_UNIT_METRE);
   metres.SetModel(hsaModelRef_getActive());
-  // Far means more than 100 m away and more than a tenth of the models'
-  // diagonal: an origin inside or near a large site is left where it is.
-  if (metres.UorsToStandard(d) > 100.0 && 10.0 * d > range.DiagonalDistance()) {
+  // Far means more than 100 m away and more than ten times the models'
+  // diagonal: only then does the low corner as origin make every coordinate
+  // smaller (a site about as large as its distance would grow).
+  if (metres.UorsToStandard(d) > 100.0 && d > 10.0 * range.DiagonalDistance()) {
     SetRelocationOrigin(range.low);
     Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Info, 194);
   }

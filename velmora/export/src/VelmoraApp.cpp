@@ -1,6 +1,6 @@
 #include <velmora/export/VelmoraApp.h>
 
-CVelmoraApp::CVelmoraApp() : CWinApp(L"Velmora") {}
+CVelmoraApp::CVelmoraApp() : CWinApp(nullptr) {}
 
 BOOL CVelmoraApp::InitInstance() { return CWinApp::InitInstance(); }
 

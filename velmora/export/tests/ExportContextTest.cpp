@@ -1,5 +1,6 @@
 // The entry point and the export context: current context, toolkit start,
 // saving, the closing message and the optimiser key-ins.
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,10 +8,12 @@
 
 #include <gtest/gtest.h>
 #include <hsa/journal.h>
+#include <hsa/port/app.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 #include <velmora/VelmoraAPI.h>
 #include <velmora/export/ExportContext.h>
+#include <velmora/export/VelmoraApp.h>
 #include <velmora/testing/ExportFixture.h>
 #include "ifccheck_gtest.h"
 
@@ -34,6 +37,16 @@ class EntryPoint : public vtest::DesignFixture {
     EXPECT_EQ(CExportContext::GetCurrent(), nullptr);
   }
 };
+
+// The library's application object is registered for the host at load, and
+// constructed without an application name.
+TEST(ApplicationObject, RegisteredWithoutAName) {
+  const std::vector<CWinApp*> apps = pw::RegisteredApps();
+  const auto it =
+      std::find_if(apps.begin(), apps.end(), [](CWinApp* app) { return dynamic_cast<CVelmoraApp*>(app) != nullptr; });
+  ASSERT_NE(it, apps.end());
+  EXPECT_EQ((*it)->m_pszAppName, nullptr);
+}
 
 TEST_F(EntryPoint, ContextIsCurrentOnlyWhileItLives) {
   EXPECT_EQ(CExportContext::GetCurrent(), nullptr);

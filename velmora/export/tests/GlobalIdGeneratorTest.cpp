@@ -1,5 +1,7 @@
 // GlobalIds: the compression, name-based ids, collisions, catalog GUIDs and the
 // random source.
+#include <dlfcn.h>
+
 #include <set>
 #include <string>
 
@@ -13,6 +15,23 @@
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/testing/ExportFixture.h>
 #include <zephrin/VnHelper.h>
+
+namespace {
+
+// While set, the system's random GUIDs fail (see CoCreateGuid below).
+bool g_randomGuidsFail = false;
+
+}  // namespace
+
+// The program's own definition comes before the port's for every library of
+// the process, so a test can make random GUIDs fail without any hook in the
+// library; otherwise the port's answers.
+HRESULT CoCreateGuid(GUID* guid) {
+  if (g_randomGuidsFail) return E_FAIL;
+  using Source = HRESULT (*)(GUID*);
+  static const auto next = reinterpret_cast<Source>(dlsym(RTLD_NEXT, "_Z12CoCreateGuidP4GUID"));
+  return next ? next(guid) : E_FAIL;
+}
 
 namespace {
 
@@ -58,7 +77,7 @@ class GlobalIds : public vtest::ExportContextFixture {
     return wall;
   }
   void TearDown() override {
-    CGlobalIdGenerator::SetRandomSource(nullptr);
+    g_randomGuidsFail = false;
     ExportContextFixture::TearDown();
   }
 };
@@ -157,10 +176,10 @@ TEST_F(GlobalIds, CatalogInstanceGuidOrDescription) {
   EXPECT_EQ(slab->GlobalId(), NameBased("IfcWall.Floor slab."));
 }
 
-HRESULT FailingSource(GUID*) { return E_FAIL; }
-
 TEST_F(GlobalIds, FailingRandomSourceStillGivesUniqueIds) {
-  CGlobalIdGenerator::SetRandomSource(&FailingSource);
+  GUID probe{};
+  ASSERT_EQ(CoCreateGuid(&probe), S_OK);
+  g_randomGuidsFail = true;
   std::set<std::string> seen;
   CGlobalIdGenerator ids;
   for (int i = 0; i < 50; ++i) {
@@ -170,6 +189,8 @@ TEST_F(GlobalIds, FailingRandomSourceStillGivesUniqueIds) {
     seen.insert(door->GlobalId());
   }
   EXPECT_EQ(seen.size(), 50u);
+  // Counted name-based GUIDs of this export took their place.
+  EXPECT_EQ(seen.count(NameBased("AssignNew.IfcDoor.1")), 1u);
   // Collisions resolved by a random GlobalId take the same way.
   ifc4::IfcWall* a = Wall();
   ifc4::IfcWall* b = Wall();

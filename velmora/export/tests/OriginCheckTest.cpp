@@ -68,22 +68,24 @@ TEST_P(FarFromOrigin, RelocatesOnlyFarAndSmallModels) {
 // Millimetre UOR of metre storage units unless the case says otherwise.
 INSTANTIATE_TEST_SUITE_P(
     Cases, FarFromOrigin,
-    ::testing::Values(OriginCase{"At150mWith20m", 150000, 20000, 2075, 1000, true},
+    ::testing::Values(OriginCase{"At250mWith20m", 250000, 20000, 2075, 1000, true},
                       OriginCase{"At150mWith20km", 150000, 20000000, 2075, 1000, false},
-                      OriginCase{"At50mWith20m", 50000, 20000, 2075, 1000, false},
                       OriginCase{"At50mWith1m", 50000, 1000, 2075, 1000, false},
-                      // The size limit: more than a tenth of the diagonal away.
-                      OriginCase{"At150mWith1400m", 150000, 1400000, 2075, 1000, true},
-                      OriginCase{"At150mWith1600m", 150000, 1600000, 2075, 1000, false},
+                      // The size limit: more than ten diagonals away.
+                      OriginCase{"At150mWith14m", 150000, 14000, 2075, 1000, true},
+                      OriginCase{"At150mWith16m", 150000, 16000, 2075, 1000, false},
+                      OriginCase{"At150mWith20m", 150000, 20000, 2075, 1000, false},
+                      // Moved to its low corner (-550 m) this site would reach 1400 m instead of 850 m.
+                      OriginCase{"At150mWith1400m", 150000, 1400000, 2075, 1000, false},
                       // Metres through the storage unit: 150000 UOR of 1 mm is 150 m, of 1 um 150 mm.
-                      OriginCase{"MillimetreStorage", 150000, 20000, 2125, 1, true},
-                      OriginCase{"MicrometreUors", 150000, 20000, 2125, 1000, false}),
+                      OriginCase{"MillimetreStorage", 150000, 10000, 2125, 1, true},
+                      OriginCase{"MicrometreUors", 150000, 10000, 2125, 1000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without IFC_EXP_RELOCATE_ORIGIN nothing is checked.
 class OriginKept : public ctest::ReferencingFixture {
  protected:
-  std::string DesignText() const override { return LineDesign({"", 150000, 20000, 2075, 1000, true}); }
+  std::string DesignText() const override { return LineDesign({"", 250000, 20000, 2075, 1000, true}); }
 };
 
 TEST_F(OriginKept, WithoutTheSwitch) {

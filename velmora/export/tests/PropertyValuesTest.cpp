@@ -165,6 +165,16 @@ TEST_F(PropertyValuesTest, LoneTableValueExplainsTheList) {
             "DefinedValue");
 }
 
+// A defining value left without its defined value (here the lone last one)
+// is a select value held by the design, not an instance of its own: nothing
+// unreferenced reaches the file, and the design frees it at clean-up.
+TEST_F(PropertyValuesTest, UnusedDefiningValuesAddNoInstance) {
+  const uint64_t before = Design()->InstanceCount();
+  EXPECT_EQ(ptest::PropertyText(IfcExp_CreateProperty(Defined(L"Table"), {L"x", 1, 10, 2})),
+            "table x: IfcReal:1>IfcLengthMeasure:10 [LENGTHUNIT]");
+  EXPECT_EQ(Design()->InstanceCount(), before + 1);
+}
+
 TEST_F(PropertyValuesTest, MaterialReferenceFindsOrMakesOneMaterialOfThatName) {
   auto* oak = ifc4::IfcMaterial::Create(Design());
   oak->Name("Oak");

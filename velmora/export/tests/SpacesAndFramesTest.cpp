@@ -7,8 +7,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hsa/core/cell.h>
 #include <hsa/datagroups/instance.h>
+#include <hsa/framework/frames.h>
 #include <hsa/framework/spaceboundaries.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
@@ -193,6 +196,102 @@ TEST_F(SpacesAndFrames, FrameBodiesInTheirOwnCoordinates) {
     EXPECT_GE(range.low.x, -1e-6);
     EXPECT_GE(range.low.z, -1e-6);
   }
+}
+
+// A frame's profile is its perforator polygon (the opening's width by height
+// where the record gives no perforator) made into a sheet, which keeps the
+// frame's level as the host draws the polygon on it.
+TEST_F(SpacesAndFrames, FrameProfileIsItsPerforatorPolygonOnItsLevel) {
+  const struct {
+    uint64_t id;
+    double area;
+  } cases[] = {{110, 900.0 * 2100}, {120, 1200.0 * 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    CExpKemEntity* exporter = ExporterOf(c.id);
+    ASSERT_NE(exporter, nullptr);
+    vnbreplist* profile = exporter->GetProfileBreps();
+    ASSERT_NE(profile, nullptr);
+    ASSERT_EQ(hsaVNBrepList_getCount(profile), 1);
+    double area = 0;
+    EXPECT_EQ(hsaVNBrepList_getMassProperties(profile, &area, nullptr, nullptr), 0);
+    EXPECT_NEAR(area, c.area, 1e-6);
+    int colour = 0, style = 0, weight = 0;
+    uint32_t level = 0;
+    EXPECT_EQ(hsaVNBrep_getSymbology(hsaVNBrepList_getBrep(profile, 0), &colour, &style, &weight, &level), 0);
+    EXPECT_EQ(level, 1u);
+    hsaVNBrepList_free(&profile);
+  }
+}
+
+// What the host leaves in a frame's descriptor after its B-rep query: a
+// shape (also one inside a cell) becomes one more B-rep and leaves the chain;
+// a line stays in it, to be freed with it.
+TEST_F(SpacesAndFrames, LeftoverShapesBecomeBrepsAndLinesStay) {
+  const ctest::Descriptor door(ctest::ReadElement(110));
+  ASSERT_NE(door.get(), nullptr);
+  vnframelist* frames = nullptr;
+  ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(&frames, door.get()), 0);
+  const DPoint3d square[] = {{0, 0, 0}, {300, 0, 0}, {300, 300, 0}, {0, 300, 0}};
+  const DPoint3d line[] = {{0, 0, 0}, {0, 0, 500}};
+  auto shape = [&] {
+    KCElementDescr* e = nullptr;
+    EXPECT_EQ(hsaElmdscr_createFromVertices(&e, square, 4, true, door.get()), 0);
+    return e;
+  };
+  auto lineElement = [&] {
+    KCElementDescr* e = nullptr;
+    EXPECT_EQ(hsaElmdscr_createFromVertices(&e, line, 2, false, door.get()), 0);
+    return e;
+  };
+  auto chainOf = [](KCElementDescr* first, KCElementDescr* second) {
+    first->next = second;
+    return first;
+  };
+  auto cellOf = [](KCElementDescr* components) {
+    KCElementDescr* cell = nullptr;
+    const DPoint3d origin{0, 0, 0};
+    EXPECT_EQ(hsaCell_create(&cell, L"Fitting", components, &origin), 0);
+    return cell;
+  };
+  struct Case {
+    const char* what;
+    KCElementDescr* chain;
+    std::vector<int> typesLeft;  // the chain's types after, cells followed by their components' types
+  };
+  const Case cases[] = {
+      {"shape, then line", chainOf(shape(), lineElement()), {3}},
+      {"line, then shape", chainOf(lineElement(), shape()), {3}},
+      {"cell of shape and line", cellOf(chainOf(shape(), lineElement())), {2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vnbreplist* body = nullptr;
+    KCElementDescr* none = nullptr;
+    ASSERT_EQ(hsaVNFrame_getBrepList3(hsaVNFrameList_getFrame(frames, 0), 0, 1, 0, 1, &body, &none), 0);
+    const int frameBreps = hsaVNBrepList_getCount(body);
+    KCElementDescr* chain = c.chain;
+    CExpKemFrame::ConvertDescriptorLeftovers(body, chain, door.get()->modelRef);
+    ASSERT_EQ(hsaVNBrepList_getCount(body), frameBreps + 1);
+    // The shape's sheet, 300 x 300.
+    vnbreplist *solids = nullptr, *sheets = nullptr;
+    ASSERT_EQ(hsaVNBrepList_splitByType(body, &solids, &sheets, nullptr), 0);
+    EXPECT_EQ(hsaVNBrepList_getCount(sheets), 1);
+    double area = 0;
+    EXPECT_EQ(hsaVNBrepList_getMassProperties(sheets, &area, nullptr, nullptr), 0);
+    EXPECT_NEAR(area, 90000, 1e-6);
+    std::vector<int> left;
+    for (const KCElementDescr* e = chain; e; e = e->next) {
+      left.push_back(e->el.type);
+      for (const KCElementDescr* part = e->components; part; part = part->next) left.push_back(part->el.type);
+    }
+    EXPECT_EQ(left, c.typesLeft);
+    hsaElmdscr_freeAll(&chain);
+    hsaVNBrepList_free(&solids);
+    hsaVNBrepList_free(&sheets);
+    hsaVNBrepList_free(&body);
+  }
+  hsaVNFrameList_free(&frames);
 }
 
 // A cell without geometry of its own is the volume its perforator cuts: the

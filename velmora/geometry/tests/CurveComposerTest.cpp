@@ -9,6 +9,7 @@
 #include <hsa/core/bspline.h>
 #include <hsa/core/cvx.h>
 #include <ifc4/IfcAxis2Placement2D.h>
+#include <ifc4/IfcAxis2Placement3D.h>
 #include <ifc4/IfcBSplineCurveWithKnots.h>
 #include <ifc4/IfcCartesianPoint.h>
 #include <ifc4/IfcCartesianPointList2D.h>
@@ -190,10 +191,15 @@ DPoint3d EllipsePoint(const ifc4::IfcEllipse* e, double degrees) {
     o = read(p2->Location());
     if (p2->RefDirection()) x = dir(p2->RefDirection());
     y = {-x.y, x.x, 0};
+  } else if (const auto* p3 = position._IfcAxis2Placement3D()) {
+    // The second axis is Axis x RefDirection.
+    o = read(p3->Location());
+    const DPoint3d z = p3->Axis() ? dir(p3->Axis()) : DPoint3d{0, 0, 1};
+    if (p3->RefDirection()) x = dir(p3->RefDirection());
+    y = {z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x};
   }
-  const double t = degrees * kPi / 180;
-  return {(o.x + e->SemiAxis1() * std::cos(t) * x.x + e->SemiAxis2() * std::sin(t) * y.x) / scale,
-          (o.y + e->SemiAxis1() * std::cos(t) * x.y + e->SemiAxis2() * std::sin(t) * y.y) / scale, 0};
+  const double t = degrees * kPi / 180, c = e->SemiAxis1() * std::cos(t), s = e->SemiAxis2() * std::sin(t);
+  return {(o.x + c * x.x + s * y.x) / scale, (o.y + c * x.y + s * y.y) / scale, (o.z + c * x.z + s * y.z) / scale};
 }
 
 TEST_F(Curves, EllipticArcsAgreeWithTheirFrameOrRunBackwards) {
@@ -227,6 +233,49 @@ TEST_F(Curves, EllipticArcsAgreeWithTheirFrameOrRunBackwards) {
       const DPoint3d got = EllipsePoint(ellipse, trims[k]);
       EXPECT_NEAR(got.x, expected.x, 1e-6) << c.what << " end " << k;
       EXPECT_NEAR(got.y, expected.y, 1e-6) << c.what << " end " << k;
+    }
+  }
+}
+
+// In 3D the written ellipse keeps the frame's own axes (Axis z, RefDirection
+// x, so its second axis is the frame's y, also under a downward normal): the
+// host angle is the ellipse's parameter, and only a reflection turns the arc
+// round. Reversing an unreflected arc under a downward normal would trim the
+// other part of the ellipse, which the middle of the arc shows.
+TEST_F(Curves, EllipticArcsIn3DRunAsTheHostsArcDoes) {
+  const struct {
+    uint32_t position;
+    const char* what;
+    double rotation[9];
+    uint8_t sense;
+  } cases[] = {
+      {kEllipseUp, "upward normal", {1, 0, 0, 0, 1, 0, 0, 0, 1}, ROSE_TRUE},
+      {kEllipseReflectedUp, "reflected, upward normal", {-1, 0, 0, 0, 1, 0, 0, 0, 1}, ROSE_FALSE},
+      {kEllipseDown, "downward normal", {1, 0, 0, 0, -1, 0, 0, 0, -1}, ROSE_TRUE},
+      {kEllipseReflectedDown, "reflected, downward normal", {1, 0, 0, 0, 1, 0, 0, 0, -1}, ROSE_FALSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto curves = CurvesOf(c.position, 3);
+    ASSERT_EQ(curves.size(), 1u);
+    auto* trimmed = rose_cast<ifc4::IfcTrimmedCurve>(curves[0]);
+    ASSERT_NE(trimmed, nullptr);
+    EXPECT_EQ(trimmed->SenseAgreement(), c.sense);
+    auto* ellipse = trimmed->BasisCurve<ifc4::IfcEllipse>();
+    ASSERT_NE(ellipse, nullptr);
+    ASSERT_NE(ellipse->Position()._IfcAxis2Placement3D(), nullptr);
+    const double t1 = trimmed->Trim1()[0]._IfcParameterValue(), t2 = trimmed->Trim2()[0]._IfcParameterValue();
+    // From Trim1 to Trim2 in the sense's direction, over less than a turn.
+    const double run = std::fmod(std::fmod(c.sense == ROSE_TRUE ? t2 - t1 : t1 - t2, 360) + 360, 360);
+    const double middle = c.sense == ROSE_TRUE ? t1 + run / 2 : t1 - run / 2;
+    // The host's arc from 0.2 over 1: its start, middle and end.
+    const double angles[3] = {0.2, 0.7, 1.2}, params[3] = {t1, middle, t2};
+    for (int k = 0; k < 3; ++k) {
+      const double* m = c.rotation;
+      const double lx = 200 * std::cos(angles[k]), ly = 100 * std::sin(angles[k]);
+      const DPoint3d expected{1000 + m[0] * lx + m[1] * ly, 2000 + m[3] * lx + m[4] * ly, m[6] * lx + m[7] * ly};
+      const DPoint3d got = EllipsePoint(ellipse, params[k]);
+      EXPECT_LT(got.Distance(expected), 1e-6) << "point " << k;
     }
   }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <hsa/testhost.h>
+#include <ifc4/IfcDerivedUnit.h>
+#include <stepkit/check.h>
 #include <velmora/script/ProjectUnits.h>
 #include <velmora/testing/ExportFixture.h>
 
@@ -170,6 +172,28 @@ TEST_F(UnitsFile, ReadingStopsAtTheFirstBadEntry) {
     EXPECT_EQ(Read(c.text), c.units);
     EXPECT_EQ(Shown(), c.messages);
   }
+}
+
+// ";" at once would give a derived unit without elements, which the schema
+// refuses (its Elements are a SET [1:?]), so the file would not be valid:
+// the entry is refused like any other derived entry without an element.
+TEST_F(UnitsFile, ADerivedUnitWithoutElementsIsRefused) {
+  EXPECT_EQ(Read("HEATFLUXDENSITYUNIT ;\n"), Strings{});
+  EXPECT_EQ(Shown(), Strings{"10 Expected: 'IfcUnitEnum' "});
+
+  auto elementsProblems = [] {
+    size_t n = 0;
+    for (const std::string& line : stepkit::CheckDesign(RoseDesign::Current()))
+      if (line.find("IFCDERIVEDUNIT.Elements") != std::string::npos) ++n;
+    return n;
+  };
+  ASSERT_EQ(elementsProblems(), 0u);
+  auto* empty = ifc4::IfcDerivedUnit::Create(RoseDesign::Current());
+  ASSERT_NE(empty, nullptr);
+  RoseAttribute* elements = empty->FindAttribute("Elements");
+  empty->PutAggregate(elements, RoseAggregate::Create(elements->Domain(), empty->Design()));
+  empty->PutEnum("UnitType", "HEATFLUXDENSITYUNIT");
+  EXPECT_EQ(elementsProblems(), 1u);
 }
 
 TEST_F(UnitsFile, BadEnumeratorsLeaveTheAttributeUnset) {

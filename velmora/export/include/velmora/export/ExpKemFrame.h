@@ -7,6 +7,7 @@
 
 struct vnadfcelllist;
 struct vnframelist;
+class PlxModelRef;
 
 class CExpKemFrame : public CExpKemElement {
  public:
@@ -22,8 +23,13 @@ class CExpKemFrame : public CExpKemElement {
   vnbreplist* CreateBreps() override;
   // The first frame's plan projection along z.
   KCElementDescr* GetFootprint() override;
-  // The first frame's perforator profiles.
+  // The first frame's perforator polygons as B-reps.
   vnbreplist* GetProfileBreps() override;
+
+  // Moves into `into` the bodies of the chain's elements that have one
+  // (cells entered): each such element leaves the chain, the head moving on
+  // when it was the head; the others stay for the caller to free.
+  static void ConvertDescriptorLeftovers(vnbreplist*& into, KCElementDescr*& chain, PlxModelRef* model);
 
  private:
   vnframelist* m_frames;

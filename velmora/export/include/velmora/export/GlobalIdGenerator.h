@@ -44,10 +44,6 @@ class CGlobalIdGenerator {
   // The published 22-character IFC form of a GUID.
   static std::string Compress(const GUID& guid);
 
-  // Tests replace the system's random source; null restores it. Answers the previous one.
-  using RandomSource = HRESULT (*)(GUID*);
-  static RandomSource SetRandomSource(RandomSource source);
-
  private:
   using Text = std::array<char, 22>;
   struct TextHash {
