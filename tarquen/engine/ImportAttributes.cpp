@@ -2,10 +2,15 @@
 // rows of (attribute, defining class, value), and references "Class.Attribute"
 // in the value cells of property rows replaced by the attribute's value.
 // Values are the file's, not scaled.
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <hsa/core/list.h>
+#include <hsa/port/ctype.h>
 #include <hsa/port/format.h>
 #include <hsa/port/text.h>
 #include <hsa/port/textutil.h>
@@ -130,7 +135,10 @@ const Attribute* FindReferenced(RoseObject* object, std::wstring_view name) {
   for (const Attribute& attribute : kAttributes) {
     if (attribute.kind == Kind::Depth || !attribute.appliesTo(object)) continue;
     const std::string_view own(attribute.name);
-    if (own.size() == name.size() && pw::EqualNoCase(std::wstring(own.begin(), own.end()), name)) return &attribute;
+    if (own.size() == name.size() && std::equal(own.begin(), own.end(), name.begin(), [](char a, wchar_t b) {
+          return pw::ToLower(static_cast<wchar_t>(a)) == pw::ToLower(b);
+        }))
+      return &attribute;
   }
   return nullptr;
 }
@@ -146,14 +154,22 @@ std::wstring ImportRealText(double value, bool trailingBlank, size_t maxChars) {
 }
 
 void ImportAttributeRows(RoseObject* object, ListModel* rows) {
+  // The name and class cells as host text, made once.
+  static const std::vector<std::pair<std::wstring, std::wstring>> kCells = [] {
+    std::vector<std::pair<std::wstring, std::wstring>> cells;
+    for (const Attribute& attribute : kAttributes)
+      cells.emplace_back(pw::FromUtf8(attribute.name), pw::FromUtf8(attribute.definer));
+    return cells;
+  }();
   std::wstring value;
-  for (const Attribute& attribute : kAttributes) {
+  for (size_t i = 0; i < std::size(kAttributes); ++i) {
+    const Attribute& attribute = kAttributes[i];
     if (!attribute.appliesTo(object)) continue;
     if (!ValueText(object, attribute, true, &value)) value.clear();
     ListRow* row = hsaListRow_create(rows);
     if (!row) continue;
-    SetCell(row, 0, pw::FromUtf8(attribute.name).c_str());
-    SetCell(row, 1, pw::FromUtf8(attribute.definer).c_str());
+    SetCell(row, 0, kCells[i].first.c_str());
+    SetCell(row, 1, kCells[i].second.c_str());
     SetCell(row, 2, value.c_str());
     hsaListModel_insertRow(rows, row, -1);
   }

@@ -14,6 +14,8 @@
 #include <hsa/testing/owned.h>
 
 #include "engine/ImportCurrent.h"
+#include "entities/QuantityRows.h"
+#include "ifc2x3/IfcPhysicalQuantity.h"
 #include "ifc2x3/IfcBuilding.h"
 #include "testing/ModelFixture.h"
 #include "testing/Rows.h"
@@ -319,6 +321,23 @@ TEST_F(Import, AttributeReferencesFillTheirValueCells) {
   ImportAttributeReferences(building, own.get());
   EXPECT_EQ(Cells(own.get(), {3}), (std::vector<std::string>{"1e+300", "12.500000", "House"}));
   EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(Import, QuantityRowsGiveKindNameAndBoundedValue) {
+  Open(std::string(kBareProject) + R"(#20=IFCQUANTITYAREA('GrossFloorArea',$,$,12.5);
+#21=IFCQUANTITYLENGTH('L\X2\00E4\X0\nge',$,$,1.E300);
+#22=IFCQUANTITYVOLUME('NetVolume',$,$,3.);
+#23=IFCQUANTITYCOUNT('Count',$,$,4.);
+#24=IFCQUANTITYWEIGHT('Weight',$,$,-0.5);
+#25=IFCQUANTITYTIME('Duration',$,$,60.);
+)");
+  Rows rows(hsaListModel_create(4));
+  for (uint64_t id = 20; id <= 25; ++id)
+    QuantityRows_append(rose_cast<ifc2x3::IfcPhysicalQuantity>(Design()->FindById(id)), rows.get());
+  EXPECT_EQ(Cells(rows.get(), {0, 1, 2, 3}),
+            (std::vector<std::string>{"Area|GrossFloorArea|-|12.500000", "Length|L\u00e4nge|-|1e+300",
+                                      "Volume|NetVolume|-|3.000000", "Count|Count|-|4.000000",
+                                      "Weight|Weight|-|-0.500000", "-|Duration|-|-"}));
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// Sample files of other tools read back through the import's C interface:
+// every product the walk offers, counted by class, against the counts the
+// samples' notes give.
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <hsa/core/list.h>
+#include <hsa/framework/ids.h>
+#include <hsa/port/wstring.h>
+#include <hsa/testing/owned.h>
+
+#include "ifc2x3/IfcBuilding.h"
+#include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcOpeningElement.h"
+#include "testing/ModelFixture.h"
+#include "testing/Rows.h"
+
+using hsa::testing::Owned;
+using tarquen::testing::ModelFixture;
+using tarquen::testing::Rows;
+
+namespace {
+
+struct Sample {
+  const char* file;
+  int storeys;
+  std::map<std::string, int> products;  // direct instances of these classes
+};
+
+class ImportSamples : public ModelFixture, public ::testing::WithParamInterface<Sample> {
+ protected:
+  static size_t Count(RoseDesign* design, RoseDomain* domain) {
+    RoseCursor cursor(design, domain);
+    return cursor.Size();
+  }
+};
+
+TEST_P(ImportSamples, EveryProductIsWalkedOnceWithItsClass) {
+  const Sample& sample = GetParam();
+  const std::string path = std::string(HSA_SAMPLES_DIR) + "/" + sample.file;
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
+  std::wstring wide = pw::FromUtf8(path);
+  ASSERT_EQ(VNTarquenModel_preloadFile(wide.data(), nullptr), VNIFCSchema_IFC2X3);
+  ASSERT_EQ(VNTarquenModel_open(m_model, wide.c_str(), false), 0);
+  EXPECT_EQ(VNTarquenModel_getStoreyCount(m_model), sample.storeys);
+
+  void* iterator = nullptr;
+  ASSERT_EQ(VNTarquenModel_initIterator(m_model, &iterator), 0);
+  std::map<std::string, int> walked;
+  size_t total = 0;
+  Rows rows(hsaListModel_create(3));
+  do {
+    Owned<hsaVNWStringList_free> className, globalId, storey, building, found, sets;
+    int number = 0;
+    ASSERT_EQ(VNTarquenModel_getIteratorInfo(m_model, &iterator, &number, className.Out(), globalId.Out()), 0);
+    ASSERT_NE(className.get(), nullptr) << "after " << total << " products";
+    ++walked[pw::ToUtf8(hsaVNWStringList_getFirst(className))];
+    ++total;
+    // The readers of names and attributes take whatever the file holds.
+    EXPECT_EQ(VNTarquenModel_getObjectInfoFromIterator(m_model, &iterator, storey.Out(), building.Out(), found.Out(),
+                                                       sets.Out()),
+              0);
+    EXPECT_EQ(VNTarquenModel_getObjectInfoModel(m_model, &iterator, rows.get()), 0);
+    vnid* id = nullptr;
+    EXPECT_EQ(VNTarquenModel_getId(m_model, &id, &iterator), 0);
+    EXPECT_NE(id, nullptr) << "#" << number;
+  } while (VNTarquenModel_nextIterator(m_model, &iterator) == 0);
+  VNTarquenModel_freeIterator(m_model, &iterator);
+
+  for (const auto& [className, count] : sample.products) EXPECT_EQ(walked[className], count) << className;
+  for (const char* never : {"IfcBuildingStorey", "IfcBuilding", "IfcOpeningElement"})
+    EXPECT_EQ(walked.count(never), 0u) << never;
+  RoseDesign* design = Design();
+  const size_t left = Count(design, ifc2x3::IfcBuildingStorey::Domain()) +
+                      Count(design, ifc2x3::IfcBuilding::Domain()) + Count(design, ifc2x3::IfcOpeningElement::Domain());
+  EXPECT_EQ(total + left, static_cast<size_t>(VNTarquenModel_getProductCount(m_model)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, ImportSamples,
+    ::testing::Values(
+        Sample{"4walls1floorSite.ifc", 1, {{"IfcWall", 0}, {"IfcWallStandardCase", 4}, {"IfcSlab", 1}}},
+        Sample{"Roof-01_BCAD.ifc",
+               2,
+               {{"IfcWall", 2}, {"IfcWallStandardCase", 8}, {"IfcSlab", 6}, {"IfcWindow", 1}, {"IfcRoof", 8}}},
+        Sample{"duplex.ifc",
+               4,
+               {{"IfcWall", 1},
+                {"IfcWallStandardCase", 56},
+                {"IfcSlab", 21},
+                {"IfcDoor", 14},
+                {"IfcWindow", 24},
+                {"IfcSpace", 21}}}),
+    [](const ::testing::TestParamInfo<Sample>& info) {
+      std::string name = info.param.file;
+      name = name.substr(0, name.find('.'));
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+}  // namespace
