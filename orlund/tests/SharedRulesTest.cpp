@@ -1,7 +1,7 @@
 // The rules both engines read host data by (the sweep of a form recipe, floor kinds, element type
 // families): one design per case exported through the key-in to IFC4 and to IFC2x3, each file
-// holding what that engine writes for the case. Where the engines differ (an arc wall is an
-// extrusion in IFC4, breps in IFC2x3) the difference is their own, not the shared reading's.
+// holding what that engine writes for the case. Where the engines differ (a path of lines is
+// breps in both, for reasons of each engine's own) the difference is not the shared reading's.
 #include <string>
 #include <vector>
 
@@ -88,7 +88,7 @@ TEST_F(SharedRules, EachEngineWritesWhatItsRulesMakeOfTheHostData) {
       {"arc",
        Form(kArcWall),
        {{"IFCEXTRUDEDAREASOLID(", "IFCARBITRARYCLOSEDPROFILEDEF("}, {"IFCPOLYGONALFACESET("}},
-       {{"IFCFACETEDBREP("}, {"IFCEXTRUDEDAREASOLID("}}},
+       {{"IFCEXTRUDEDAREASOLID(", "IFCARBITRARYCLOSEDPROFILEDEF("}, {"IFCFACETEDBREP("}}},
       {"path of one line",
        Form(PathRecipe("[[0, 0, 0], [4000, 0, 0]]")),
        {{"IFCPOLYGONALFACESET("}, {"IFCEXTRUDEDAREASOLID("}},

@@ -16,6 +16,7 @@
 
 #include "engine/CurrentModel.h"
 #include "engine/SweepDescriptor.h"
+#include "ifc2x3/IfcArbitraryClosedProfileDef.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcCircleProfileDef.h"
 #include "ifc2x3/IfcDirection.h"
@@ -80,8 +81,7 @@ TEST_F(SweptSolids, ASweepAwayFromTheProfileNormalTurnsTheFrameHalfATurn) {
     auto* solid = IfcExtrudedAreaSolid::Create(Design());
     DVec3d direction = c.direction;
     Transform toLocal, toWorld;
-    // No profile builder answers yet: the frame is set all the same.
-    solid->SetSweptAreaFromBrep(profile, 10000.0, &direction, &toLocal, &toWorld);
+    ASSERT_EQ(solid->SetSweptAreaFromBrep(profile, 10000.0, &direction, &toLocal, &toWorld), 0) << c.label;
     EXPECT_GE(direction.z, 0.0) << c.label;
     // The profile frame and the direction in it give the same sweep in the world.
     const DVec3d world = toWorld.MultiplyVector(direction);
@@ -365,15 +365,32 @@ TEST_F(SweptSolids, SweptBodiesAreStyledAndLayeredOrFallBack) {
   ASSERT_EQ(shape->SetBodyFromSweep(profile, &sweep, nullptr, hsaModelRef_getActive()), 0);
   EXPECT_EQ(body->Items().size(), 2u);
 
-  // A triangle has no profile yet: the caller writes breps instead.
+  // A triangle sweeps its outline.
   BrepList triangle;
   const DPoint3d corners[] = {{0, 0, 0}, {10000, 0, 0}, {0, 10000, 0}};
   Owned<hsaVNPolyList_free> polygon;
   ASSERT_EQ(hsaVNPolyList_construct(polygon.Out(), corners, 3), 0);
   ASSERT_EQ(hsaVNBrepList_constructFromPolyList(triangle.Out(), polygon.Address()), 0);
+  auto* swept = IfcProductDefinitionShape::Create(Design());
+  swept->init_Representations();
+  ASSERT_EQ(swept->SetBodyFromSweep(triangle, &sweep, nullptr, nullptr), 0);
+  IfcRepresentation* sweptBody = swept->FindRepresentation("Body", nullptr);
+  ASSERT_NE(sweptBody, nullptr);
+  auto* extrusion = rose_cast<IfcExtrudedAreaSolid>(sweptBody->Items()[0]);
+  ASSERT_NE(extrusion, nullptr);
+  EXPECT_NE(rose_cast<IfcArbitraryClosedProfileDef>(extrusion->SweptArea()), nullptr);
+
+  // Sheets in two planes make no profile: the caller writes breps instead.
+  BrepList twoPlanes, above;
+  ASSERT_EQ(hsaVNBrepList_duplicate(twoPlanes.Out(), triangle), 0);
+  ASSERT_EQ(hsaVNBrepList_duplicate(above.Out(), triangle), 0);
+  Transform lift = Transform::Identity();
+  lift.form3d[2][3] = 5000.0;
+  ASSERT_EQ(hsaVNBrepList_transform(above, &lift), 0);
+  ASSERT_EQ(hsaVNBrepList_append(twoPlanes, above.Address()), 0);
   auto* other = IfcProductDefinitionShape::Create(Design());
   other->init_Representations();
-  EXPECT_EQ(other->SetBodyFromSweep(triangle, &sweep, nullptr, nullptr), 32768);
+  EXPECT_EQ(other->SetBodyFromSweep(twoPlanes, &sweep, nullptr, nullptr), 32768);
   EXPECT_EQ(other->FindRepresentation("Body", nullptr), nullptr);
   EXPECT_EQ(other->SetBodyFromSweep(nullptr, &sweep, nullptr, nullptr), 32768);
   // An axis without a curve item: the representation is there, empty.

@@ -1,0 +1,338 @@
+// Profiles bounded by curves, and composites of profiles: host sheets on
+// import, and on export the profile class chosen for a host sheet.
+#include <vector>
+
+#include <hsa/framework/ids.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/brepedit.h>
+#include <hsa/geom/lines.h>
+#include <stepkit/rose.h>
+
+#include "entities/FreeFunctions.h"
+#include "entities/HostHandle.h"
+#include "ifc2x3/IfcArbitraryClosedProfileDef.h"
+#include "ifc2x3/IfcArbitraryProfileDefWithVoids.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCircleProfileDef.h"
+#include "ifc2x3/IfcCompositeProfileDef.h"
+#include "ifc2x3/IfcEllipseProfileDef.h"
+#include "ifc2x3/IfcPolyline.h"
+#include "ifc2x3/IfcRectangleProfileDef.h"
+
+namespace ifc2x3 {
+
+namespace {
+
+using BrepList = HostHandle<hsaVNBrepList_free>;
+using PolyList = HostHandle<hsaVNPolyList_free>;
+using LineStrings = HostHandle<hsaVNLineStringList_free>;
+
+// The closure test of curve outlines, in host units.
+constexpr double kClosureTolerance = 1.0;
+// Composite profiles are followed at most this deep.
+constexpr int kMaxCompositeDepth = 32;
+
+// The line strings of a polyline in host units.
+VNTarquenResult PolylineLineStrings(IfcPolyline* polyline, double lengthScale, vnlinestringlist** out) {
+  std::vector<DPoint3d> points;
+  const auto list = polyline->Points();
+  for (size_t i = 0; i < list.size(); ++i) {
+    DPoint3d point{};
+    if (!list[i] || list[i]->GetScaledPoint3d(&point, lengthScale) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
+    points.push_back(point);
+  }
+  BrepList wire;
+  if (const StatusInt status =
+          hsaVNBrepList_constructFromLineStringList(wire.Out(), points.data(), static_cast<int>(points.size()));
+      status != 0)
+    return status;
+  return hsaVNBrepList_getLineStringList(wire, out);
+}
+
+// The polygon of a polyline's first line string, closed when asked by
+// appending its first point; null when it is not closed.
+StatusInt PolylinePolygon(IfcPolyline* polyline, double lengthScale, bool closeIt, vnpolylist** polygon) {
+  *polygon = nullptr;
+  LineStrings lineStrings;
+  if (const VNTarquenResult result = PolylineLineStrings(polyline, lengthScale, lineStrings.Out());
+      result != VNTarquen_SUCCESS)
+    return result;
+  vnlinestring* first = hsaVNLineStringList_getLineString(lineStrings, 0);
+  bool closed = false;
+  StatusInt status = hsaVNLineString_isClosed(first, kClosureTolerance, &closed, polygon);
+  if (status == 0 && !closed && closeIt) {
+    DPoint3d start;
+    if (hsaVNLineString_getPoint(first, 0, &start) == 0 && hsaVNLineString_addPoint(first, &start) == 0)
+      status = hsaVNLineString_isClosed(first, kClosureTolerance, &closed, polygon);
+  }
+  return status;
+}
+
+// The sheet of the outer curve of a closed-curve profile.
+VNTarquenResult OuterSheet(IfcArbitraryClosedProfileDef* profile, vnbreplist** out, double lengthScale,
+                           double angleScale) {
+  IfcCurve* curve = profile->OuterCurve();
+  if (!curve) return VNTarquen_FAILURE;
+  auto* polyline = rose_cast<IfcPolyline>(curve);
+  if (!polyline) return curve->GetBrepList(out, lengthScale, angleScale);
+  PolyList polygon;
+  const StatusInt status = PolylinePolygon(polyline, lengthScale, true, polygon.Out());
+  if (status != 0) return status;
+  // An outline that stays open bounds no area.
+  if (!polygon) return VNTarquen_FAILURE;
+  hsaVNPolyList_deleteColinearPoints(polygon, 0.0);
+  *out = IfcArbitraryClosedProfileDef::SheetFromPolyList(polygon.Address());
+  return *out ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+// The composite profiles being read on this thread, outermost first.
+std::vector<IfcCompositeProfileDef*>& CompositesBeingRead() {
+  thread_local std::vector<IfcCompositeProfileDef*> stack;
+  return stack;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Import.
+
+vnbreplist* IfcArbitraryClosedProfileDef::SheetFromPolyList(vnpolylist** list) {
+  if (!list || !*list || hsaVNPolyList_getCount(*list) == 0) return nullptr;
+  vnbreplist* sheet = nullptr;
+  if (hsaVNPolyList_selfIntersects(*list)) {
+    hsaVNBrepList_constructFromPolyListPlanar(&sheet, *list, 0.0, 0.0);
+    hsaVNPolyList_free(list);
+  } else {
+    hsaVNBrepList_constructFromPolyList(&sheet, list, 0);
+  }
+  return sheet;
+}
+
+VNTarquenResult IfcArbitraryClosedProfileDef::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  return OuterSheet(this, out, lengthScale, angleScale);
+}
+
+// Holes that fail are left out; the walk goes on and answers its last step.
+VNTarquenResult IfcArbitraryProfileDefWithVoids::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  BrepList sheet;
+  VNTarquenResult result = OuterSheet(this, sheet.Out(), lengthScale, angleScale);
+  if (result != VNTarquen_SUCCESS) return result;
+  const auto inner = isset_InnerCurves() ? InnerCurves() : stepkit::typed::EntityAggregate<IfcCurve>();
+  for (size_t i = 0; i < inner.size(); ++i) {
+    IfcCurve* curve = inner[i];
+    if (!curve) continue;
+    BrepList hole;
+    if (auto* polyline = rose_cast<IfcPolyline>(curve)) {
+      PolyList polygon;
+      result = PolylinePolygon(polyline, lengthScale, false, polygon.Out());
+      if (result == VNTarquen_SUCCESS && !polygon)
+        result = VNTarquen_FAILURE;  // an open hole is not closed for it
+      else if (result == VNTarquen_SUCCESS)
+        result = hsaVNBrepList_constructFromPolyList(hole.Out(), polygon.Address(), 0);
+    } else {
+      result = curve->GetBrepList(hole.Out(), lengthScale, angleScale);
+    }
+    if (hole) {
+      BrepList difference;
+      result = hsaVNBrepList_boolean(difference.Out(), sheet, hole, 2, true, true, false, false);
+      if (result == 0) *sheet.Out() = difference.Release();
+    }
+  }
+  *out = sheet.Release();
+  return result;
+}
+
+VNTarquenResult IfcCompositeProfileDef::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  // A composite that holds itself, directly or further down, would be read
+  // for ever: such a chain ends here.
+  std::vector<IfcCompositeProfileDef*>& open = CompositesBeingRead();
+  if (open.size() >= kMaxCompositeDepth) return VNTarquen_FAILURE;
+  for (IfcCompositeProfileDef* composite : open)
+    if (composite == this) return VNTarquen_FAILURE;
+  open.push_back(this);
+  VNTarquenResult result = VNTarquen_FAILURE;
+  BrepList sheets;
+  const auto members = isset_Profiles() ? Profiles() : stepkit::typed::EntityAggregate<IfcProfileDef>();
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (!members[i]) continue;
+    BrepList member;
+    result = members[i]->GetBrepList(member.Out(), lengthScale, angleScale);
+    if (result != VNTarquen_SUCCESS) break;
+    BrepList_appendTo(sheets.Address(), member.Address());
+  }
+  open.pop_back();
+  if (result == VNTarquen_SUCCESS) *out = sheets.Release();
+  return result;
+}
+
+VNTarquenResult IfcArbitraryClosedProfileDef::Display(int mode, double scale, const Transform* transform) {
+  IfcCurve* curve = OuterCurve();
+  return curve ? curve->Display(mode, scale, transform) : VNTarquen_FAILURE;
+}
+
+VNTarquenResult IfcArbitraryProfileDefWithVoids::Display(int mode, double scale, const Transform* transform) {
+  return IfcArbitraryClosedProfileDef::Display(mode, scale, transform);
+}
+
+// ---------------------------------------------------------------------------
+// Export.
+
+VNTarquenResult IfcArbitraryProfileDefWithVoids::SetFromBrep(vnbrep* brep) {
+  if (!brep) return VNTarquen_FAILURE;
+  ProfileType(IfcProfileTypeEnum_AREA);
+  RoseDesign* design = Design();
+  if (hsaVNBrep_isFacetted(brep)) {
+    PolyList polygons;
+    if (hsaVNBrep_getPolyList(brep, polygons.Out(), 0) == 0 && hsaVNPolyList_getCount(polygons) == 1) {
+      hsaVNPolyList_deleteColinearPoints(polygons, 1e-7);
+      VNTarquenResult result = VNTarquen_FAILURE;
+      LineStrings outline;
+      if (hsaVNLineStringList_constructFromPolyList(outline.Out(), polygons) == 0) {
+        auto* outer = IfcPolyline::Create(design);
+        result = outer->SetFromLineString2D(hsaVNLineStringList_getLineString(outline, 0));
+        if (result == VNTarquen_SUCCESS)
+          OuterCurve(outer);
+        else
+          outer->MoveToTrash();
+      }
+      if (OuterCurve() && hsaVNPolyList_hasHolesSingle(polygons)) {
+        PolyList holes;
+        LineStrings lineStrings;
+        if (hsaVNPolyList_constructFromHoleList(holes.Out(), polygons) == 0 &&
+            hsaVNLineStringList_constructFromPolyList(lineStrings.Out(), holes) == 0) {
+          // A closed line string of three points or fewer outlines no area.
+          for (vnlinestring* s = hsaVNLineStringList_getNext(lineStrings, nullptr); s;
+               s = hsaVNLineStringList_getNext(lineStrings, s)) {
+            if (hsaVNLineString_getPointCount(s) <= 3) continue;
+            auto* hole = IfcPolyline::Create(design);
+            result = hole->SetFromLineString2D(s);
+            if (result != VNTarquen_SUCCESS) {
+              hole->MoveToTrash();
+              continue;
+            }
+            (isset_InnerCurves() ? InnerCurves() : init_InnerCurves()).push_back(hole);
+          }
+        }
+      }
+      if (OuterCurve()) return result;
+    }
+  }
+  // Curved outlines: the sheet's boundary and hole curves.
+  BrepList boundary;
+  vnitemlist* holes = nullptr;
+  const StatusInt status = hsaVNBrep_drop(brep, boundary.Out(), &holes);
+  HostHandle<hsaVNItemList_free> ownedHoles(holes);
+  if (status != 0) return status;
+  if (boundary) OuterCurve(IfcCurve_createFromBrepList(boundary));
+  for (int i = 0; void* value = hsaVNItemList_getVal(ownedHoles, i); ++i)
+    if (IfcCurve* curve = IfcCurve_createFromBrepList(static_cast<vnbreplist*>(value)))
+      (isset_InnerCurves() ? InnerCurves() : init_InnerCurves()).push_back(curve);
+  return status;
+}
+
+VNTarquenResult IfcArbitraryClosedProfileDef::TakeOverFrom(IfcArbitraryProfileDefWithVoids* other) {
+  if (!other) return VNTarquen_FAILURE;
+  OuterCurve(other->OuterCurve());
+  other->unset_OuterCurve();
+  if (other->isset_ProfileType()) ProfileType(other->ProfileType());
+  if (other->isset_ProfileName()) ProfileName(other->ProfileName());
+  return VNTarquen_SUCCESS;
+}
+
+}  // namespace ifc2x3
+
+namespace {
+
+using ifc2x3::IfcProfileDef;
+
+// A new profile of that class set by its setter; null, and the profile in
+// the trash, when the setter refuses.
+template <class Profile, class Setter>
+IfcProfileDef* MadeBy(Setter set) {
+  auto* profile = Profile::Create(RoseDesign::Current());
+  if (!profile) return nullptr;
+  if (set(profile) == VNTarquen_SUCCESS) return profile;
+  profile->MoveToTrash();
+  return nullptr;
+}
+
+IfcProfileDef* RectangleFromBrep(vnbrep* brep, double scale) {
+  if (!hsaVNBrep_isFacetted(brep)) return nullptr;
+  HostHandle<hsaVNPolyList_free> polygons;
+  if (hsaVNBrep_getPolyList(brep, polygons.Out()) != 0) return nullptr;
+  hsaVNPolyList_deleteColinearPoints(polygons, 1e-7);
+  if (hsaVNPolyList_getCount(polygons) != 1 || hsaVNPolyList_hasHolesSingle(polygons)) return nullptr;
+  vnpoly* polygon = hsaVNPolyList_getPoly(polygons, 0);
+  return MadeBy<ifc2x3::IfcRectangleProfileDef>(
+      [&](ifc2x3::IfcRectangleProfileDef* p) { return p->SetFromPoly(polygon, 1e-7, scale); });
+}
+
+// A sheet bounded by one full circle or ellipse and no hole.
+IfcProfileDef* ConicFromBrep(vnbrep* brep, double scale) {
+  HostHandle<hsaVNBrepList_free> boundary;
+  vnitemlist* holes = nullptr;
+  if (hsaVNBrep_drop(brep, boundary.Out(), &holes) != 0) return nullptr;
+  HostHandle<hsaVNItemList_free> ownedHoles(holes);
+  if (!boundary || hsaVNBrepList_getCount(boundary) == 0 || hsaVNItemList_getVal(ownedHoles, 0)) return nullptr;
+  HostHandle<hsaVNBrepList_free> lumps;
+  if (hsaVNBrepList_getLumps(boundary, lumps.Out()) != 0) return nullptr;
+  vnbrep* first = hsaVNBrepList_getBrep(lumps, 0);
+  if (hsaVNBrepList_isFullCircle(lumps, 1e-4))
+    return MadeBy<ifc2x3::IfcCircleProfileDef>(
+        [&](ifc2x3::IfcCircleProfileDef* p) { return p->SetFromBrep(first, scale); });
+  if (hsaVNBrepList_isFullEllipse(lumps, 1e-4))
+    return MadeBy<ifc2x3::IfcEllipseProfileDef>(
+        [&](ifc2x3::IfcEllipseProfileDef* p) { return p->SetFromBrep(first, scale); });
+  return nullptr;
+}
+
+// Any other outline; a profile without outer curve is none.
+IfcProfileDef* ArbitraryFromBrep(vnbrep* brep) {
+  auto* withVoids = ifc2x3::IfcArbitraryProfileDefWithVoids::Create(RoseDesign::Current());
+  if (!withVoids) return nullptr;
+  withVoids->SetFromBrep(brep);
+  if (!withVoids->OuterCurve()) {
+    withVoids->MoveToTrash();
+    return nullptr;
+  }
+  if (withVoids->isset_InnerCurves() && !withVoids->InnerCurves().empty()) return withVoids;
+  auto* closed = ifc2x3::IfcArbitraryClosedProfileDef::Create(RoseDesign::Current());
+  closed->TakeOverFrom(withVoids);
+  withVoids->MoveToTrash();
+  return closed;
+}
+
+}  // namespace
+
+IfcProfileDef* IfcProfileDef_createFromBrep(vnbrep* brep, double scale) {
+  if (!brep || scale == 0.0) return nullptr;
+  if (IfcProfileDef* rectangle = RectangleFromBrep(brep, scale)) return rectangle;
+  if (IfcProfileDef* conic = ConicFromBrep(brep, scale)) return conic;
+  return ArbitraryFromBrep(brep);
+}
+
+IfcProfileDef* IfcProfileDef_createFromBrepList(vnbreplist* breps, double scale, bool singleOnly) {
+  const int count = breps ? hsaVNBrepList_getCount(breps) : 0;
+  if (count == 1) return IfcProfileDef_createFromBrep(hsaVNBrepList_getBrep(breps, 0), scale);
+  if (count < 2 || singleOnly) return nullptr;
+  auto* composite = ifc2x3::IfcCompositeProfileDef::Create(RoseDesign::Current());
+  if (!composite) return nullptr;
+  auto profiles = composite->init_Profiles();
+  for (int i = 0; i < count; ++i) {
+    IfcProfileDef* profile = IfcProfileDef_createFromBrep(hsaVNBrepList_getBrep(breps, i), scale);
+    // A composite missing one of its areas would be a different solid.
+    if (!profile) {
+      composite->MoveToTrash();
+      return nullptr;
+    }
+    profiles.push_back(profile);
+  }
+  composite->ProfileType(ifc2x3::IfcProfileTypeEnum_AREA);
+  return composite;
+}
