@@ -13,6 +13,7 @@
 #include <hsa/geom/lines.h>
 #include <hsa/testing/owned.h>
 
+#include "engine/ViewDefinitionOptions.h"
 #include "entities/FreeFunctions.h"
 #include "ifc2x3/IfcAxis2Placement.h"
 #include "ifc2x3/IfcAxis2Placement2D.h"
@@ -37,6 +38,7 @@
 using namespace ifc2x3;
 using hsa::testing::Owned;
 using tarquen::testing::ModelFixture;
+using tarquen::testing::Scratch;
 
 namespace {
 
@@ -252,12 +254,40 @@ TEST_F(Curves, CurvesAndLoopsComeBackAsTheyWereWritten) {
     EXPECT_EQ(TypeOf(curve), c.type) << c.label;
     written.push_back(curve);
   }
+  // Composite curves of several wires: read back, the sheet the wires bound.
+  List halfDisc = Arc(level, 15000, 15000, 0, std::numbers::pi);
+  List diameter = Wire({level.Multiply(DPoint3d{-15000, 0, 0}), level.Multiply(DPoint3d{15000, 0, 0})});
+  Append(halfDisc, diameter.get());
+  List square = Wire({{0, 0, 0}, {20000, 0, 0}});
+  for (const std::vector<DPoint3d>& side : std::vector<std::vector<DPoint3d>>{
+           {{0, 20000, 0}, {0, 0, 0}}, {{20000, 0, 0}, {20000, 20000, 0}}, {{20000, 20000, 0}, {0, 20000, 0}}}) {
+    List piece = Wire(side);
+    Append(square, piece.get());
+  }
+  const std::pair<const char*, vnbreplist*> outlines[] = {{"half disc", halfDisc.get()}, {"square", square.get()}};
+  for (const auto& [label, wires] : outlines) {
+    IfcCurve* curve = IfcCurve_createFromBrepList(wires);
+    ASSERT_NE(curve, nullptr) << label;
+    EXPECT_EQ(TypeOf(curve), IfcCompositeCurve::Domain()) << label;
+    written.push_back(curve);
+  }
   const std::vector<IfcRepresentationItem*> back = WriteAndReadBack(written);
-  ASSERT_EQ(back.size(), std::size(cases));
-  for (size_t i = 0; i < back.size(); ++i) {
+  ASSERT_EQ(back.size(), std::size(cases) + std::size(outlines));
+  for (size_t i = 0; i < std::size(cases); ++i) {
     BrepList read;
     ASSERT_EQ(back[i]->GetBrepList(read.Out(), kUor, kDegree), 0) << cases[i].label;
     ExpectSameTrace(Trace(read), Trace(cases[i].wire.get()), cases[i].label);
+  }
+  for (size_t i = 0; i < std::size(outlines); ++i) {
+    const auto& [label, wires] = outlines[i];
+    BrepList read, expected;
+    ASSERT_EQ(back[std::size(cases) + i]->GetBrepList(read.Out(), kUor, kDegree), 0) << label;
+    ASSERT_EQ(hsaVNBrepList_constructSheetFromWireBreps(expected.Out(), wires), 0) << label;
+    double perimeter[2] = {}, area[2] = {};
+    ASSERT_EQ(hsaVNBrepList_sheetGetMassProperties(read, &perimeter[0], &area[0], nullptr), 0) << label;
+    ASSERT_EQ(hsaVNBrepList_sheetGetMassProperties(expected, &perimeter[1], &area[1], nullptr), 0) << label;
+    EXPECT_NEAR(area[0], area[1], 1e-9 * area[1]) << label;
+    EXPECT_NEAR(perimeter[0], perimeter[1], 1e-9 * perimeter[1]) << label;
   }
   auto* loop = tarquen::testing::Last<IfcPolyLoop>(m_read);
   ASSERT_NE(loop, nullptr);
@@ -434,6 +464,39 @@ TEST_F(Curves, LinesAndPolylinesBetweenTrims) {
   EXPECT_EQ(IfcPolyline::Create(Design())->GetLineStringList(&none, 1.0), 32768);
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(polyline->Display(0, 1.0, nullptr), 0);
+}
+
+TEST_F(Curves, WithoutTheApproximationAnArcTheViewLeavesOutGivesItsFacets) {
+  // A view definition without ellipses, and no line-and-arc approximation.
+  Scratch folder("filter");
+  std::ofstream(folder.Path() / "IFC_Test.set", std::ios::binary) << "VERSION 2.2;\nEXCLUDE_DOMAIN IfcEllipse;";
+  hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", folder.Path().wstring() + L"/");
+  hsa::Session::Get().DefineCfg(L"IFC_EXP_FILTER", L"IFC_Test.set");
+  hsa::Session::Get().DefineCfg(L"IFC_EXP_UseBiArcAppoximation", L"0");
+  ViewDefinitionOptions options(m_model);
+  options.Load();
+  ASSERT_FALSE(options.IsEntityTypeAllowed(IfcEllipse::Domain()));
+  List elliptic = Arc(Frame(0, 0, 0.2), 30000, 10000, 0, 120 * kDegree);
+  IfcCurve* curve = IfcCurve_createFromWireBrep(hsaVNBrepList_getBrep(elliptic.get(), 0), false);
+  ASSERT_NE(curve, nullptr);
+  ASSERT_EQ(TypeOf(curve), IfcPolyline::Domain());
+  const auto points = rose_cast<IfcPolyline>(curve)->Points();
+  EXPECT_GT(points.size(), 10u);
+  // Every facet point lies on the ellipse.
+  const Transform frame = Frame(0, 0, 0.2);
+  Transform inverse;
+  ASSERT_TRUE(inverse.InverseOf(frame));
+  for (size_t i = 0; i < points.size(); ++i) {
+    DPoint3d p;
+    ASSERT_EQ(points[i]->GetScaledPoint3d(&p, kUor), 0);
+    const DPoint3d local = inverse.Multiply(p);
+    EXPECT_NEAR(std::hypot(local.x / 30000, local.y / 10000), 1.0, 1e-6) << i;
+  }
+  // A circular arc stays a trimmed circle.
+  List circular = Arc(Frame(0, 0, 0.2), 10000, 10000, 0, 120 * kDegree);
+  IfcCurve* arc = IfcCurve_createFromWireBrep(hsaVNBrepList_getBrep(circular.get(), 0), false);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(TypeOf(arc), IfcTrimmedCurve::Domain());
 }
 
 // ---------------------------------------------------------------------------
