@@ -2,6 +2,7 @@
 // compared with what was written; trims, senses, composite curves, rounding,
 // curve sets of element chains, and readers that meet a reference cycle.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numbers>
@@ -296,6 +297,56 @@ TEST_F(Curves, CurvesAndLoopsComeBackAsTheyWereWritten) {
   std::vector<DPoint3d> got(4);
   ASSERT_EQ(hsaVNPoly_getPoints(hsaVNPolyList_getPoly(loopBack, 0), got.data(), 4), 4);
   ExpectSameTrace(got, corners, "poly loop");
+}
+
+// Trimmed curves of other tools' files: each arc ends where its trims say,
+// in the sense the curve agrees with; closed composite curves read as sheets.
+TEST_F(Curves, TrimmedAndCompositeCurvesOfSampleFilesEndAtTheirTrims) {
+  const struct {
+    const char* file;
+    double angleScale;  // the file's plane angle unit in radians
+    size_t trimmed, composite;
+  } samples[] = {{"duplex.ifc", kDegree, 96, 44}, {"Roof-01_BCAD.ifc", 1.0, 2, 2}};
+  for (const auto& sample : samples) {
+    const std::string path = std::string(HSA_SAMPLES_DIR) + "/" + sample.file;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
+    RoseDesign* design = RoseDesign::Read(path);
+    ASSERT_NE(design, nullptr) << path;
+    size_t trimmedCount = 0, compositeCount = 0;
+    RoseCursor trimmedCurves(design, IfcTrimmedCurve::Domain());
+    while (auto* curve = rose_cast<IfcTrimmedCurve>(trimmedCurves.Next())) {
+      ++trimmedCount;
+      const std::string label = std::string(sample.file) + " #" + std::to_string(curve->EntityId());
+      BrepList wire;
+      ASSERT_EQ(curve->GetBrepList(wire.Out(), 1.0, sample.angleScale), 0) << label;
+      const std::vector<DPoint3d> trace = Trace(wire);
+      ASSERT_GE(trace.size(), 2u) << label;
+      DPoint3d ends[2];
+      const stepkit::typed::SelectAggregate<IfcTrimmingSelect> trims[2] = {curve->Trim1(), curve->Trim2()};
+      for (int end = 0; end < 2; ++end) {
+        if (curve->MasterRepresentation() == IfcTrimmingPreference_CARTESIAN) {
+          ASSERT_EQ(trims[end][0]._IfcCartesianPoint()->GetScaledPoint3d(&ends[end], 1.0), 0) << label;
+        } else {
+          const std::vector<double> t = Parameters(trims[end]);
+          ASSERT_EQ(t.size(), 1u) << label;
+          ASSERT_EQ(curve->BasisCurve()->PointAtParameter(&ends[end], t[0], 1.0, sample.angleScale), 0) << label;
+        }
+      }
+      ExpectNear(trace.front(), ends[0].x, ends[0].y, label + " start", 1e-6);
+      ExpectNear(trace.back(), ends[1].x, ends[1].y, label + " end", 1e-6);
+    }
+    RoseCursor composites(design, IfcCompositeCurve::Domain());
+    while (auto* curve = rose_cast<IfcCompositeCurve>(composites.Next())) {
+      ++compositeCount;
+      BrepList sheet;
+      ASSERT_EQ(curve->GetBrepList(sheet.Out(), 1.0, sample.angleScale), 0) << sample.file << " #" << curve->EntityId();
+      double perimeter = 0, area = 0;
+      ASSERT_EQ(hsaVNBrepList_sheetGetMassProperties(sheet, &perimeter, &area, nullptr), 0);
+      EXPECT_GT(area, 0.0);
+    }
+    EXPECT_EQ(trimmedCount, sample.trimmed) << sample.file;
+    EXPECT_EQ(compositeCount, sample.composite) << sample.file;
+  }
 }
 
 // ---------------------------------------------------------------------------
