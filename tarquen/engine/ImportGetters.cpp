@@ -34,6 +34,19 @@ VNTarquenResult Made(VNTarquenResult result, List** list, void (*release)(List**
   return VNTarquen_FAILURE;
 }
 
+// The same for a reader that also gives symbology: handed on when asked for
+// and the reader succeeded, freed otherwise.
+template <class List>
+VNTarquenResult MadeWithStyles(VNTarquenResult result, List** list, void (*release)(List**), vnsymbologylist* styles,
+                               vnsymbologylist** symbology) {
+  const VNTarquenResult made = Made(result, list, release);
+  if (made == VNTarquen_SUCCESS && symbology)
+    *symbology = styles;
+  else
+    hsaVNSymbologyList_free(&styles);
+  return made;
+}
+
 // What a successful getter gives besides its geometry: the entity's own id
 // list and, when asked, a new list holding its Name.
 void IdsAndName(ifc2x3::IfcRoot* object, vnidlist** ids, vnwstringlist** name) {
@@ -64,14 +77,8 @@ VNTarquenResult VNTarquenModel_getBrepProfiles2D(VNTarquenModel* model, vnbrepli
   if (!product || !bodies) return VNTarquen_FAILURE;
   vnsymbologylist* styles = nullptr;
   const VNTarquenResult result = product->GetProfileBreps2D(bodies, &styles, model->uorScale, model->angleScale);
-  if (Made(result, bodies, hsaVNBrepList_free) != VNTarquen_SUCCESS) {
-    hsaVNSymbologyList_free(&styles);
+  if (MadeWithStyles(result, bodies, hsaVNBrepList_free, styles, symbology) != VNTarquen_SUCCESS)
     return VNTarquen_FAILURE;
-  }
-  if (symbology)
-    *symbology = styles;
-  else
-    hsaVNSymbologyList_free(&styles);
   IdsAndName(product, ids, name);
   return VNTarquen_SUCCESS;
 }
@@ -145,14 +152,8 @@ VNTarquenResult VNTarquenModel_getTextString(VNTarquenModel* model, vnwstringlis
   if (!product || !texts) return VNTarquen_FAILURE;
   vnsymbologylist* styles = nullptr;
   const VNTarquenResult result = product->GetTextStrings(texts, transform, &styles, model->uorScale, model->angleScale);
-  if (Made(result, texts, hsaVNWStringList_free) != VNTarquen_SUCCESS) {
-    hsaVNSymbologyList_free(&styles);
+  if (MadeWithStyles(result, texts, hsaVNWStringList_free, styles, symbology) != VNTarquen_SUCCESS)
     return VNTarquen_FAILURE;
-  }
-  if (symbology)
-    *symbology = styles;
-  else
-    hsaVNSymbologyList_free(&styles);
   IdsAndName(product, ids, name);
   return VNTarquen_SUCCESS;
 }

@@ -2,6 +2,7 @@
 // reads instead of the file.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -147,6 +148,24 @@ TEST_F(HeaderScan, AnUnknownSchemaEndsTheCopyAfterItsString) {
   ASSERT_EQ(ScanWithCopy(pw::FromUtf8(m_scratch.Write("a.ifc", text)), &copy), VNIFCSchema_NONE);
   EXPECT_EQ(Read(copy), text.substr(0, text.find("STEP214'") + 8));
   EXPECT_EQ(Messages(), std::vector<std::string>{"10: Unknown IFC schema STEP214"});
+}
+
+TEST_F(HeaderScan, NoPrivateTemporaryFolderGivesMessage160AndNoCopy) {
+  // A temporary folder that is a file: no private folder can be made in it.
+  const std::string notAFolder = m_scratch.Write("tmp", "");
+  const char* saved = std::getenv("TMPDIR");
+  const std::string old = saved ? saved : "";
+  setenv("TMPDIR", notAFolder.c_str(), 1);
+  std::wstring copy = L"untouched";
+  const VNIFCSchemaEnum schema =
+      ScanWithCopy(pw::FromUtf8(m_scratch.Write("a.ifc", Header("ViewDefinition", "FILE_SCHEMA(('IFC2X3'));"))), &copy);
+  if (saved)
+    setenv("TMPDIR", old.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(schema, VNIFCSchema_NONE);
+  EXPECT_EQ(copy, L"");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"10: Failed to create temporary file"});
 }
 
 }  // namespace
