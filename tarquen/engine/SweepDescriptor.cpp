@@ -10,7 +10,6 @@
 #include <stepkit/rose.h>
 
 #include "engine/CurrentModel.h"
-#include "engine/Model.h"
 #include "engine/ViewDefinitionOptions.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcRevolvedAreaSolid.h"
@@ -42,8 +41,6 @@ void SweepDescriptor::InitFromRecipe(vnformrecipe* recipe, double length) {
   depth = length;
   if (depth <= kDepthFromHeight) hsaVNFormRecipe_getHeight(recipe, &depth);
   hsaVNFormRecipe_getSweepDir(recipe, &direction);
-  // The host hands out a copy of the path, freed with the route: a path sweep
-  // keeps none, so its solid is not made and the form goes as breps.
   hostdata::Route route;
   hostdata::ReadRoute(recipe, route);
   if (route.path && route.bodies >= 2) {
@@ -65,11 +62,16 @@ void SweepDescriptor::InitFromRecipe(vnformrecipe* recipe, double length) {
       }
     }
   }
+  if (kind == kPath) KeepPath(route.path.Release());
   if (kind == kLinear) {
     const hostdata::Straight sweep = hostdata::Oriented(direction, depth);
     direction = sweep.direction;
     depth = sweep.depth;
   }
+}
+
+void SweepDescriptor::KeepPath(vnbreplist* taken) {
+  path.reset(taken, [](vnbreplist* list) { hsaVNBrepList_free(&list); });
 }
 
 DVec3d SweepDescriptor::GetDirection() const {
@@ -79,19 +81,19 @@ DVec3d SweepDescriptor::GetDirection() const {
 }
 
 ifc2x3::IfcSweptAreaSolid* SweepDescriptor::CreateSweptSolid(vnbreplist* profile) {
-  VNTarquenModel* model = CurrentModelContext_get()->model;
-  RoseDesign* design = model && model->design ? model->design : RoseDesign::Current();
+  RoseDesign* design = CurrentModelContext_getDesign();
   ifc2x3::IfcSweptAreaSolid* solid = nullptr;
+  const bool onlySimple = ifc2x3::IfcSurfaceCurveSweptAreaSolid::IsOnlySimpleSwept();
   VNTarquenResult result = VNTarquen_FAILURE;
   if (kind == kLinear) {
     auto* extrusion = ifc2x3::IfcExtrudedAreaSolid::Create(design);
     result = extrusion->SetFromSweep(profile, this);
     solid = extrusion;
-  } else if (kind == kRevolution) {
+  } else if (kind == kRevolution && !onlySimple) {
     auto* revolution = ifc2x3::IfcRevolvedAreaSolid::Create(design);
     result = revolution->SetFromSweep(profile, this);
     solid = revolution;
-  } else if (kind == kPath && !ifc2x3::IfcSurfaceCurveSweptAreaSolid::IsOnlySimpleSwept()) {
+  } else if (kind == kPath && !onlySimple) {
     ViewDefinitionOptions* options = ViewDefinitionOptions::GetCurrent();
     if (options && !options->IsEntityTypeAllowed(ifc2x3::IfcSurfaceCurveSweptAreaSolid::Domain())) return nullptr;
     auto* swept = ifc2x3::IfcSurfaceCurveSweptAreaSolid::Create(design);

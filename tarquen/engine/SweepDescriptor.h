@@ -2,6 +2,8 @@
 // axis, or along a path of host wires.
 #pragma once
 
+#include <memory>
+
 #include <hsa/geomtypes.h>
 
 struct vnbreplist;
@@ -28,7 +30,8 @@ class SweepDescriptor {
   DVec3d GetDirection() const;
 
   // A new solid of the kind filled from the profile, or null (a solid whose
-  // filling failed goes to the trash).
+  // filling failed goes to the trash). With IFC_ONLY_SIMPLE_SWEPT only
+  // straight sweeps are made; a path sweep also needs the view's consent.
   ifc2x3::IfcSweptAreaSolid* CreateSweptSolid(vnbreplist* profile);
 
   int kind = kNone;
@@ -39,6 +42,9 @@ class SweepDescriptor {
   Transform axis;
   double startAngle = 0.0;
   double endAngle = 0.0;
-  // Path sweeps: the path, not owned.
-  vnbreplist* path = nullptr;
+  // Path sweeps: the host's copy of the path, kept while any copy of the
+  // descriptor lives.
+  std::shared_ptr<vnbreplist> path;
+  // Takes the path over.
+  void KeepPath(vnbreplist* taken);
 };

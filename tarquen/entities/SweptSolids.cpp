@@ -9,11 +9,13 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/features.h>
+#include <zephrin/PolyArc.h>
 #include <zephrin/VnHelper.h>
 
 #include "engine/ConfigSwitch.h"
 #include "engine/CurrentModel.h"
 #include "engine/PlacementContext.h"
+#include "engine/PolyArcCurveBuilder.h"
 #include "engine/RepresentationContexts.h"
 #include "engine/Rounding.h"
 #include "engine/SweepDescriptor.h"
@@ -22,8 +24,10 @@
 #include "ifc2x3/IfcAxis1Placement.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCurve.h"
 #include "ifc2x3/IfcDirection.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
+#include "ifc2x3/IfcPlane.h"
 #include "ifc2x3/IfcProfileDef.h"
 #include "ifc2x3/IfcRevolvedAreaSolid.h"
 #include "ifc2x3/IfcSurfaceCurveSweptAreaSolid.h"
@@ -130,6 +134,35 @@ VNTarquenResult IfcRevolvedAreaSolid::SetFromSweep(vnbreplist* profile, SweepDes
   placement->Location(context->GetCartesianPoint(location, 3));
   placement->Axis(context->GetDirection(ratios, 3));
   Angle((sweep->endAngle - sweep->startAngle) / (std::numbers::pi / 180.0));
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcSurfaceCurveSweptAreaSolid::SetFromSweep(vnbreplist* profile, SweepDescriptor* sweep) {
+  if (!profile || !sweep || sweep->kind != SweepDescriptor::kPath || !sweep->path) return VNTarquen_FAILURE;
+  Corvane::IFC::CPolyArc chain;
+  vnplane surface{};
+  Transform toProfile;
+  if (const int status = chain.approximate(sweep->path.get(), 1000.0, 0.0001); status != 0) return status;
+  if (const int status = chain.getCurvePlane(surface); status != 0) return status;
+  if (const int status = chain.getTransformToSurfaceCurveSweptAreaProfilePlane(toProfile, surface); status != 0)
+    return status;
+  BrepList placed;
+  if (hsaVNBrepList_duplicate(placed.Out(), profile) != 0) return VNTarquen_FAILURE;
+  hsaVNBrepList_transform(placed, &toProfile);
+  const double scale = UorScale();
+  if (const VNTarquenResult result = SetSweptAreaFromBrep(placed, scale, nullptr, nullptr, nullptr);
+      result != VNTarquen_SUCCESS)
+    return result;
+  PolyArcCurveBuilder builder(3);
+  IfcCurve* directrix = builder.BuildCompositeCurve(chain);
+  if (!directrix) return VNTarquen_FAILURE;
+  Directrix(directrix);
+  auto* plane = IfcPlane::Create(Design());
+  ReferenceSurface(plane);
+  if (const VNTarquenResult result = plane->SetFromPlane(&surface); result != VNTarquen_SUCCESS) return result;
+  StartParam(0.0);
+  // The directrix's length in the file's unit.
+  EndParam(builder.length / scale);
   return VNTarquen_SUCCESS;
 }
 

@@ -87,6 +87,11 @@ class Checker {
     if (j[0].get<double>() == 0 && j[1].get<double>() == 0 && j[2].get<double>() == 0)
       Fail("must not be a zero vector");
   }
+  // More than a full turn would be stroked into more chords than any body holds.
+  void Sweep(const ojson& j) {
+    const double s = std::fabs(Number(j));
+    if (!(s > 0 && s <= 2 * M_PI * (1 + 1e-12))) Fail("must be more than 0 and at most a full turn (2 pi) either way");
+  }
   void Points(const ojson& j, size_t least) {
     if (!j.is_array()) Fail("must be a list of points");
     if (j.size() < least) Fail("needs at least " + std::to_string(least) + " points");
@@ -262,12 +267,7 @@ class Checker {
       At("centre", [&] { Point(b["centre"]); });
       At("radius", [&] { Positive(b["radius"]); });
       At("start", [&] { Number(b["start"]); });
-      At("sweep", [&] {
-        // More than a full turn would be stroked into more chords than any body holds.
-        const double s = std::fabs(Number(b["sweep"]));
-        if (!(s > 0 && s <= 2 * M_PI * (1 + 1e-12)))
-          Fail("must be more than 0 and at most a full turn (2 pi) either way");
-      });
+      At("sweep", [&] { Sweep(b["sweep"]); });
     } else if (kind == "slab") {
       Object(b, {"outline", "holes"});
       Require(b, "outline");
@@ -283,7 +283,18 @@ class Checker {
       Require(b, "profile");
       Require(b, "path");
       At("profile", [&] { Points(b["profile"], 3); });
-      At("path", [&] { Points(b["path"], 2); });
+      At("path", [&] {
+        const ojson& path = b["path"];
+        if (!path.is_object()) return Points(path, 2);
+        // An arc in the horizontal plane of its centre.
+        Object(path, {"centre", "axis1", "axis2", "start", "sweep"});
+        for (const char* k : {"centre", "axis1", "axis2", "start", "sweep"}) Require(path, k);
+        At("centre", [&] { Point(path["centre"]); });
+        At("axis1", [&] { Positive(path["axis1"]); });
+        At("axis2", [&] { Positive(path["axis2"]); });
+        At("start", [&] { Number(path["start"]); });
+        At("sweep", [&] { Sweep(path["sweep"]); });
+      });
     } else {
       if (!b.is_object()) Fail("must be an object");
     }

@@ -118,7 +118,12 @@ double PathLength(const vnformrecipe* r) {
   try {
     const auto& base = r->j.at("base");
     if (base.contains("points")) return PolylineLength(base.at("points"));
-    if (base.contains("path")) return PolylineLength(base.at("path"));
+    hsa::geom::Loop path;
+    if (base.contains("path") && hsa::geom::recipe::PathPoints(base, path)) {
+      double len = 0;
+      for (size_t i = 1; i < path.size(); ++i) len += Distance(path[i - 1], path[i]);
+      return len;
+    }
   } catch (...) {}
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "occt/kernel.h"
+#include "src/brepimpl.h"
 
 namespace hsa::geom::recipe {
 
@@ -37,6 +38,13 @@ bool ArcBaseOf(const Json& base, double lo, double hi, const DVec3d& sweep, ArcB
 // The planar profile and the sweep vector of a recipe's base prism, and of an arc recipe its
 // exact base when `arc` is given; false for path and free recipes.
 bool BaseProfile(const Json& rec, bool holes, Face& prof, DVec3d& sweep, ArcBase* arc = nullptr);
+
+// A path recipe's path given as an arc {centre, axis1, axis2, start, sweep}: frame * (axis1 cos t,
+// axis2 sin t, 0) from start to start + sweep, in the horizontal plane of its centre; false for a
+// path of points.
+bool PathArcOf(const Json& base, ArcCurve& out);
+// A path recipe's path as points: its points, or its arc stroked; false without a path.
+bool PathPoints(const Json& base, Loop& out);
 
 // The body of a recipe record with (features, holes, clip planes), from the cache.
 std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip);

@@ -10,6 +10,7 @@
 
 #include <hsa/framework/internal/objects.h>
 #include "src/brepimpl.h"
+#include "src/recipebody.h"
 
 using namespace hsa::geom;
 using hsa::core::ojson;
@@ -156,10 +157,17 @@ StatusInt hsaVNFormRecipe_getRangeCenter(const vnformrecipe* r, DPoint3d* centre
 }
 
 StatusInt hsaVNFormRecipePath_getPath(const vnformrecipe* r, vnbreplist** out) {
-  Loop pts;
-  if (!r || !out || Kind(r) != "path" || !BasePoints(r, "path", pts)) return HSA_ERROR;
+  if (!r || !out || Kind(r) != "path") return HSA_ERROR;
   vnbreplist* l = nullptr;
-  if (WireOf(pts, &l) != 0) return HSA_ERROR;
+  ArcCurve arc;
+  Loop pts;
+  const auto base = r->j.find("base");
+  if (base != r->j.end() && base->is_object() && recipe::PathArcOf(*base, arc)) {
+    if (hsaVNBrepList_constructFromArcParameters(&l, &arc.frame, arc.r1, arc.r2, arc.start, arc.end) != 0)
+      return HSA_ERROR;
+  } else if (!BasePoints(r, "path", pts) || WireOf(pts, &l) != 0) {
+    return HSA_ERROR;
+  }
   TakeSymbology(r, l);
   *out = l;
   return 0;

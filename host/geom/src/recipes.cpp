@@ -93,6 +93,34 @@ void Across(const ojson& rec, double t, double& lo, double& hi) {
 
 namespace hsa::geom::recipe {
 
+bool PathArcOf(const Json& base, ArcCurve& out) {
+  const auto it = base.find("path");
+  if (it == base.end() || !it->is_object()) return false;
+  const Json& arc = *it;
+  DPoint3d centre;
+  if (!Pt(arc, "centre", centre) || !arc.contains("axis1") || !arc.contains("axis2") || !arc.contains("start") ||
+      !arc.contains("sweep"))
+    return false;
+  out.frame = Transform::Identity();
+  out.frame.form3d[0][3] = centre.x, out.frame.form3d[1][3] = centre.y, out.frame.form3d[2][3] = centre.z;
+  out.r1 = arc["axis1"].get<double>();
+  out.r2 = arc["axis2"].get<double>();
+  out.start = arc["start"].get<double>();
+  out.end = out.start + arc["sweep"].get<double>();
+  return true;
+}
+
+bool PathPoints(const Json& base, Loop& out) {
+  ArcCurve arc;
+  if (!PathArcOf(base, arc)) return Pts(base, "path", out) && out.size() >= 2;
+  vnbreplist* wire = nullptr;
+  if (hsaVNBrepList_constructFromArcParameters(&wire, &arc.frame, arc.r1, arc.r2, arc.start, arc.end) != 0)
+    return false;
+  out = wire->breps.at(0)->wires.at(0);
+  hsaVNBrepList_free(&wire);
+  return out.size() >= 2;
+}
+
 bool ArcBaseOf(const ojson& base, double lo, double hi, const DVec3d& sweep, ArcBase& out) {
   DPoint3d c;
   double r = 0, a0 = 0, s = 0;
@@ -394,7 +422,7 @@ Body ComputePath(const ojson& rec, bool holes) {
   occt::Solid pipe;
   pipe.prism = true;
   if (!base.is_object() || !Pts(base, "profile", pipe.profile.outer) || pipe.profile.outer.size() < 3 ||
-      !Pts(base, "path", pipe.path) || pipe.path.size() < 2)
+      !PathPoints(base, pipe.path))
     return body;
   if (holes && base.contains("holes") && base["holes"].is_array())
     for (const auto& hj : base["holes"]) {

@@ -183,6 +183,38 @@ TEST_F(RecipeGen, PathOfAPathRecipeIsOneWireWithAnEdgePerSegment) {
   EXPECT_EQ(path, nullptr);
 }
 
+// A path given as an arc is one exact arc edge (elliptic when its axes differ); the body follows it.
+TEST_F(RecipeGen, PathOfAnArcIsOneArcEdge) {
+  const std::string profile = R"({"kind": "path", "base": {"profile": [[975, 0, -50], [1025, 0, -50], [1025, 0, 50],
+    [975, 0, 50]], "path": {"centre": [0, 0, 0], "axis1": 1000, "axis2": )";
+  Load({profile + R"(1000, "start": 0, "sweep": 1.5707963267948966}}})",
+        profile + R"(1200, "start": 0, "sweep": 1.5707963267948966}}})"});
+  const struct {
+    uint32_t pos;
+    double r2;
+  } cases[] = {{1, 1000}, {2, 1200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pos);
+    vnbreplist* path = nullptr;
+    ASSERT_EQ(hsaVNFormRecipePath_getPath(Recipe(c.pos), &path), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNBrepList_getCount(path), 1);
+    vnbrepedgelist* edges = nullptr;
+    ASSERT_EQ(hsaVNBrepList_getEdges(path, &edges), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNBrepEdgeList_getCount(edges), 1);
+    Transform frame;
+    double r1 = 0, r2 = 0, start = 0, end = 0;
+    ASSERT_EQ(hsaVNBrepEdge_getArcParameters(hsaVNBrepEdgeList_getBrepEdge(edges, 0), &frame, &r1, &r2, &start, &end),
+              HSA_SUCCESS);
+    EXPECT_DOUBLE_EQ(r1, 1000);
+    EXPECT_DOUBLE_EQ(r2, c.r2);
+    EXPECT_NEAR(end - start, std::numbers::pi / 2, 1e-12);
+    hsaVNBrepEdgeList_free(&edges);
+    hsaVNBrepList_free(&path);
+  }
+  // A 50 x 100 profile about the path swept along the quarter circle (its stroke).
+  EXPECT_NEAR(BodyVolume(Recipe(1)), 50 * 100 * (std::numbers::pi / 2) * 1000, 0.01 * 50 * 100 * 1600);
+}
+
 TEST_F(RecipeGen, SlabPolygonsAreTypedCapsWithTheHoleAndUprightSides) {
   const char* outline = R"("outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]],
     "holes": [[[1000, 1000, 0], [2000, 1000, 0], [2000, 2000, 0], [1000, 2000, 0]]])";

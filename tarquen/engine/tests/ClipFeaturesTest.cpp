@@ -1,6 +1,7 @@
 // The clips of form recipes: which features, planes and roof polygons become
 // clips, in which order, the height clip of lower recipes, and the walk over
 // a clip list.
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include <hsa/testhost.h>
 
 #include "engine/ClipFeatures.h"
+#include "engine/SweepDescriptor.h"
+#include "ifc2x3/IfcAxis2Placement3D.h"
+#include "ifc2x3/IfcPlane.h"
+#include "ifc2x3/IfcPolygonalBoundedHalfSpace.h"
 #include "testing/FormDesign.h"
 #include "testing/ModelFixture.h"
 
@@ -285,6 +290,63 @@ TEST_F(ClipFeatures, Iterator) {
   EXPECT_FALSE(walk.Next());
   EXPECT_EQ(walk.Current(), nullptr);
   EXPECT_FALSE(walk.Next());
+}
+
+// Each clip makes its own half-space: a plane an unbounded one that agrees
+// with its normal, roofs and clip features bounded ones whose frame points
+// along the sweep (against it for roofs that ask so, the feature's own way
+// for features); one that cannot be made leaves the operand empty.
+TEST_F(ClipFeatures, EachClipMakesItsHalfSpace) {
+  const std::string clipPlane = R"(, "clipPlanes": [{"origin": [0, 0, 2500], "normal": [0, 0, -1], "kind": 16}])";
+  Load({WallRecipe(0, 5000, 200, 3000, List(FormTop(-100015, 0, 2800)), clipPlane + ::Roof(1))});
+  FormElement form(1);
+  ClipList clips;
+  ASSERT_EQ(ExportClipFeatures::CollectFromRecipe(clips, hsaVNFormRecipeList_getFormRecipe(form.recipes, 0)), 0);
+  ASSERT_EQ(Kinds(clips), (std::vector<Clip::Kind>{Clip::kFeature, Clip::kPlane, Clip::kRoof}));
+  vnpolylist* against = nullptr;
+  const DPoint3d square[] = {{0, -100, 3000}, {5000, -100, 3000}, {5000, 100, 3000}, {0, 100, 3000}};
+  ASSERT_EQ(hsaVNPolyList_construct(&against, square, 4), 0);
+  ExportClipFeatures::AddRoofPolygons(clips, &against);
+  clips.Add<ExportClipFeatures::VNClipRoof>(nullptr, true);
+
+  SweepDescriptor up, revolution;
+  const DVec3d z{0, 0, 1};
+  up.InitLinear(&z, 3000);
+  revolution.kind = SweepDescriptor::kRevolution;
+  revolution.startAngle = std::numbers::pi / 2;
+  const struct {
+    const char* name;
+    size_t clip;
+    const SweepDescriptor* sweep;
+    bool bounded;
+    uint8_t agreement;
+    DVec3d axis;  // z axis of a bounded one's position
+  } cases[] = {
+      {"clip feature", 0, &up, true, ROSE_FALSE, {0, 0, 1}},
+      {"plane", 1, &up, false, ROSE_TRUE, {}},
+      {"roof along the sweep", 2, &up, true, ROSE_FALSE, {0, 0, 1}},
+      {"roof against the sweep", 3, &up, true, ROSE_FALSE, {0, 0, -1}},
+      {"roof along a revolution: its start tangent", 2, &revolution, true, ROSE_FALSE, {0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ifc2x3::IfcBooleanOperand operand = clips[c.clip].CreateHalfSpace(*c.sweep);
+    ASSERT_TRUE(operand);
+    auto* halfSpace = operand._IfcHalfSpaceSolid();
+    ASSERT_NE(halfSpace, nullptr);
+    EXPECT_EQ(halfSpace->AgreementFlag(), c.agreement);
+    EXPECT_NE(halfSpace->BaseSurface<ifc2x3::IfcPlane>(), nullptr);
+    auto* bounded = rose_cast<ifc2x3::IfcPolygonalBoundedHalfSpace>(halfSpace);
+    EXPECT_EQ(bounded != nullptr, c.bounded);
+    if (!bounded) continue;
+    ASSERT_NE(bounded->Position(), nullptr);
+    Transform frame;
+    ASSERT_EQ(bounded->Position()->GetTransform(&frame, 1.0), 0);
+    EXPECT_NEAR(frame.form3d[0][2], c.axis.x, 1e-9);
+    EXPECT_NEAR(frame.form3d[1][2], c.axis.y, 1e-9);
+    EXPECT_NEAR(frame.form3d[2][2], c.axis.z, 1e-9);
+  }
+  EXPECT_FALSE(clips[4].CreateHalfSpace(up)) << "a roof without polygons";
 }
 
 }  // namespace

@@ -371,8 +371,10 @@ TEST_F(FormRecipes, WallQuantities) {
 TEST_F(FormRecipes, SweepOfARecipe) {
   const std::string path = R"({"kind": "path", "base": {"profile": [[0, -100, 0], [0, 100, 0], [0, 100, 200],
     [0, -100, 200]], "path": )";
+  const std::string arc = R"({"centre": [0, 0, 0], "axis1": 4000, "start": 0, "sweep": 1.5, "axis2": )";
   Load({WallRecipe(0, 5000, 200, 3000), path + "[[0, 0, 0], [4000, 0, 0]]}}",
-        path + "[[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]}}", Slab()});
+        path + "[[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]}}", Slab(), path + arc + "4000}}}",
+        path + arc + "4000.001}}}"});
   struct Case {
     uint32_t position;
     double depth;
@@ -387,6 +389,8 @@ TEST_F(FormRecipes, SweepOfARecipe) {
       {2, 0.0, SweepDescriptor::kLinear, 0, {0, 0, 1}},
       {3, 0.0, SweepDescriptor::kPath, 0, {0, 0, 1}},
       {4, 0.0, SweepDescriptor::kLinear, 250, {0, 0, -1}},
+      {5, 0.0, SweepDescriptor::kRevolution, 0, {-1, 0, 0}},  // a circular arc
+      {6, 0.0, SweepDescriptor::kPath, 0, {0, 0, 1}},         // radii 0.001 apart: elliptic
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "recipe " << c.position << " depth " << c.depth);
@@ -394,6 +398,14 @@ TEST_F(FormRecipes, SweepOfARecipe) {
     SweepDescriptor sweep;
     sweep.InitFromRecipe(hsaVNFormRecipeList_getFormRecipe(form.recipes, 0), c.depth);
     EXPECT_EQ(sweep.kind, c.kind);
+    EXPECT_EQ(sweep.path != nullptr, c.kind == SweepDescriptor::kPath) << "the path kept for a path sweep only";
+    if (c.kind == SweepDescriptor::kRevolution) {
+      EXPECT_NEAR(sweep.endAngle - sweep.startAngle, 1.5, 1e-12);
+      EXPECT_NEAR(sweep.axis.form3d[2][2], 1.0, 1e-12) << "about the vertical axis";
+      const DVec3d direction = sweep.GetDirection();
+      EXPECT_NEAR(direction.x, c.direction.x, 1e-12);
+      EXPECT_NEAR(direction.y, c.direction.y, 1e-12);
+    }
     if (c.kind != SweepDescriptor::kLinear) continue;
     if (c.expectedDepth > 0) {
       EXPECT_NEAR(sweep.depth, c.expectedDepth, 1e-9);

@@ -311,7 +311,7 @@ TEST_F(SweptSolids, ARevolutionWritesItsAngleInDegrees) {
   EXPECT_NEAR(location.z, 0.0, 1e-12);
   EXPECT_NEAR(axis.y, 1.0, 1e-12);
   EXPECT_NEAR(axis.z, 0.0, 1e-12);
-  // Path sweeps wait for their directrix curves: nothing is made.
+  // A path sweep without its path makes nothing.
   SweepDescriptor path;
   path.kind = SweepDescriptor::kPath;
   EXPECT_EQ(path.CreateSweptSolid(profile), nullptr);
