@@ -12,7 +12,6 @@
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcArbitraryClosedProfileDef.h"
 #include "ifc2x3/IfcArbitraryProfileDefWithVoids.h"
-#include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcCircleProfileDef.h"
 #include "ifc2x3/IfcCompositeProfileDef.h"
 #include "ifc2x3/IfcEllipseProfileDef.h"
@@ -32,29 +31,12 @@ constexpr double kClosureTolerance = 1.0;
 // Composite profiles are followed at most this deep.
 constexpr int kMaxCompositeDepth = 32;
 
-// The line strings of a polyline in host units.
-VNTarquenResult PolylineLineStrings(IfcPolyline* polyline, double lengthScale, vnlinestringlist** out) {
-  std::vector<DPoint3d> points;
-  const auto list = polyline->Points();
-  for (size_t i = 0; i < list.size(); ++i) {
-    DPoint3d point{};
-    if (!list[i] || list[i]->GetScaledPoint3d(&point, lengthScale) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
-    points.push_back(point);
-  }
-  BrepList wire;
-  if (const StatusInt status =
-          hsaVNBrepList_constructFromLineStringList(wire.Out(), points.data(), static_cast<int>(points.size()));
-      status != 0)
-    return status;
-  return hsaVNBrepList_getLineStringList(wire, out);
-}
-
 // The polygon of a polyline's first line string, closed when asked by
 // appending its first point; null when it is not closed.
 StatusInt PolylinePolygon(IfcPolyline* polyline, double lengthScale, bool closeIt, vnpolylist** polygon) {
   *polygon = nullptr;
   LineStrings lineStrings;
-  if (const VNTarquenResult result = PolylineLineStrings(polyline, lengthScale, lineStrings.Out());
+  if (const VNTarquenResult result = polyline->GetLineStringList(lineStrings.Out(), lengthScale);
       result != VNTarquen_SUCCESS)
     return result;
   vnlinestring* first = hsaVNLineStringList_getLineString(lineStrings, 0);
@@ -328,6 +310,7 @@ IfcProfileDef* IfcProfileDef_createFromBrepList(vnbreplist* breps, double scale,
     IfcProfileDef* profile = IfcProfileDef_createFromBrep(hsaVNBrepList_getBrep(breps, i), scale);
     // A composite missing one of its areas would be a different solid.
     if (!profile) {
+      for (size_t made = 0; made < profiles.size(); ++made) profiles[made]->MoveToTrash();
       composite->MoveToTrash();
       return nullptr;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <hsa/core/list.h>
+#include <hsa/core/element.h>
 #include <hsa/framework/props.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/lines.h>
@@ -18,12 +19,14 @@
 #include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcGeometricCurveSet.h"
 #include "ifc2x3/IfcGeometricSetSelect.h"
+#include "ifc2x3/IfcLine.h"
 #include "ifc2x3/IfcPolyline.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcPropertySet.h"
 #include "ifc2x3/IfcPropertySingleValue.h"
 #include "ifc2x3/IfcRelDefinesByProperties.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifccheck_gtest.h"
 #include "testing/Instances.h"
 #include "testing/ModelFixture.h"
 
@@ -61,6 +64,71 @@ TEST_F(CurveShapes, AnEmptyLineListGivesNoShape) {
   EXPECT_EQ(proxy->AddLineList(nullptr, nullptr, nullptr, nullptr, 1.0, nullptr), 32768);
   EXPECT_EQ(Count(Design(), IfcProductDefinitionShape::Domain()), 0u);
   EXPECT_EQ(Count(Design(), IfcShapeRepresentation::Domain()), 0u);
+}
+
+// A product drawn by lines: one line item each in a "Body" curve set of a
+// "Feature" shape, named from what is given, replacing an earlier shape.
+TEST_F(CurveShapes, ALineListIsTheBodyOfItsProduct) {
+  const struct {
+    const char* label;
+    const wchar_t* name;
+    const wchar_t* fallback;
+    const char* expected;  // null: no Name
+  } cases[] = {
+      {"no name at all", nullptr, nullptr, "VarnelObject"},
+      {"a name", L"Rail \u00e9", L"Fallback", "Rail \xc3\xa9"},
+      {"a fallback", nullptr, L"Fallback", "Fallback"},
+      {"an empty fallback", nullptr, L"", nullptr},
+  };
+  for (const auto& c : cases) {
+    Owned<hsaVNLineList_free> lines;
+    ASSERT_EQ(hsaVNLineList_construct(lines.Out()), 0);
+    for (double y : {0.0, 5000.0}) {
+      const DPoint3d start{0, y, 0}, end{10000, y, 0};
+      vnline* line = nullptr;
+      ASSERT_EQ(hsaVNLine_construct(&line, &start, &end), 0);
+      ASSERT_EQ(hsaVNLineList_append(lines, &line), 0);
+    }
+    auto* earlier = IfcProductDefinitionShape::Create(Design());
+    earlier->init_Representations();
+    IfcBuildingElementProxy* proxy = ShowOnProduct(earlier);
+    ASSERT_EQ(proxy->AddLineList(lines, c.fallback, c.name, L"Described", 1.0, nullptr), 0) << c.label;
+    EXPECT_TRUE(earlier->IsTrashed()) << c.label;
+    auto* shape = rose_cast<IfcProductDefinitionShape>(proxy->Representation());
+    ASSERT_NE(shape, nullptr) << c.label;
+    EXPECT_STREQ(shape->Name(), "Feature");
+    EXPECT_STREQ(shape->Description(), "VarnelObject");
+    IfcRepresentation* body = shape->FindRepresentation("Body", nullptr);
+    ASSERT_NE(body, nullptr) << c.label;
+    EXPECT_STREQ(body->RepresentationType(), "GeometricCurveSet");
+    ASSERT_EQ(body->Items().size(), 2u) << c.label;
+    EXPECT_NE(rose_cast<IfcLine>(body->Items()[1]), nullptr) << c.label;
+    EXPECT_STREQ(proxy->Description(), "Described") << c.label;
+    if (c.expected)
+      EXPECT_STREQ(proxy->Name(), c.expected) << c.label;
+    else
+      EXPECT_FALSE(proxy->isset_Name()) << c.label;
+    if (!c.expected) proxy->Name("Named");  // a proxy has a name in the schema
+  }
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  hsa::testing::ExpectValidIfcFile((m_scratch->Path() / "curveshapes.ifc").string(), "IFC2X3", false);
+}
+
+TEST_F(CurveShapes, AFootPrintOfAnElementChain) {
+  const DPoint3d points[] = {{0, 0, 0}, {10000, 0, 0}, {10000, 5000, 0}};
+  KCElementDescr* lineString = nullptr;
+  ASSERT_EQ(hsaElmdscr_createFromVertices(&lineString, points, 3, false, nullptr), 0);
+  IfcBuildingElementProxy* proxy = Proxy();
+  proxy->AddFootPrint(lineString);
+  hsaElmdscr_freeAll(&lineString);
+  ASSERT_NE(proxy->Representation(), nullptr);
+  IfcRepresentation* footprint = proxy->Representation()->FindRepresentation("FootPrint", nullptr);
+  ASSERT_NE(footprint, nullptr);
+  EXPECT_STREQ(footprint->RepresentationType(), "GeometricCurveSet");
+  ASSERT_EQ(footprint->Items().size(), 1u);
+  auto* set = rose_cast<IfcGeometricCurveSet>(footprint->Items()[0]);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->Elements().size(), 1u);
 }
 
 // Of several outlines only the largest is drawn: the first of two as large.

@@ -1,23 +1,32 @@
 // The profiles of other tools' files read into host sheets: the area of each
 // sheet is the one its profile's parameters or outline points give.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <hsa/geom/brep.h>
 #include <hsa/testing/owned.h>
 
 #include "ifc2x3/IfcArbitraryClosedProfileDef.h"
 #include "ifc2x3/IfcArbitraryProfileDefWithVoids.h"
+#include "ifc2x3/IfcAxis2Placement.h"
+#include "ifc2x3/IfcAxis2Placement2D.h"
 #include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCircle.h"
 #include "ifc2x3/IfcCircleHollowProfileDef.h"
+#include "ifc2x3/IfcCompositeCurve.h"
+#include "ifc2x3/IfcCompositeCurveSegment.h"
 #include "ifc2x3/IfcCompositeProfileDef.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcPolyline.h"
 #include "ifc2x3/IfcRectangleHollowProfileDef.h"
+#include "ifc2x3/IfcTrimmedCurve.h"
+#include "ifc2x3/IfcTrimmingSelect.h"
 #include "testing/ModelFixture.h"
 
 using namespace ifc2x3;
@@ -25,18 +34,63 @@ using tarquen::testing::ModelFixture;
 
 namespace {
 
-constexpr double kUor = 10000.0;  // host units per file unit (metres)
+constexpr double kUor = 10000.0;                      // host units per file unit (metres)
+constexpr double kDegree = std::numbers::pi / 180.0;  // the samples' angle unit
 
-// The area a polyline outlines, in file units.
+// The points of a curve in the profile's plane (file units), arcs sampled
+// finely; false for a curve of another class.
+bool AppendPoints(IfcCurve* curve, std::vector<DPoint3d>& out) {
+  if (auto* polyline = rose_cast<IfcPolyline>(curve)) {
+    const auto points = polyline->Points();
+    for (size_t i = 0; i < points.size(); ++i) {
+      DPoint3d p{};
+      points[i]->GetPoint3d(&p);
+      out.push_back(p);
+    }
+    return true;
+  }
+  if (auto* trimmed = rose_cast<IfcTrimmedCurve>(curve)) {
+    auto* circle = rose_cast<IfcCircle>(trimmed->BasisCurve());
+    IfcAxis2Placement2D* position = circle ? circle->Position()._IfcAxis2Placement2D() : nullptr;
+    const auto trim1 = trimmed->Trim1(), trim2 = trimmed->Trim2();
+    if (!position || trim1.size() < 1 || trim2.size() < 1 || !trim1[0].is__IfcParameterValue() ||
+        !trim2[0].is__IfcParameterValue())
+      return false;
+    Transform frame;
+    position->GetTransform(&frame, 1.0);
+    // Trims in degrees, the sense deciding which way round.
+    const double from = trim1[0]._IfcParameterValue(), to = trim2[0]._IfcParameterValue();
+    double sweep = trimmed->SenseAgreement() == ROSE_TRUE ? to - from : from - to;
+    sweep = std::fmod(std::fmod(sweep, 360.0) + 360.0, 360.0);
+    if (trimmed->SenseAgreement() != ROSE_TRUE) sweep = -sweep;
+    constexpr int kSteps = 720;
+    for (int i = 0; i <= kSteps; ++i) {
+      const double a = (from + sweep * i / kSteps) * std::numbers::pi / 180.0;
+      out.push_back(frame.Multiply(DPoint3d{circle->Radius() * std::cos(a), circle->Radius() * std::sin(a), 0}));
+    }
+    return true;
+  }
+  if (auto* composite = rose_cast<IfcCompositeCurve>(curve)) {
+    const auto segments = composite->Segments();
+    for (size_t i = 0; i < segments.size(); ++i) {
+      std::vector<DPoint3d> points;
+      if (!AppendPoints(segments[i]->ParentCurve(), points)) return false;
+      if (segments[i]->SameSense() != ROSE_TRUE) std::reverse(points.begin(), points.end());
+      out.insert(out.end(), points.begin(), points.end());
+    }
+    return true;
+  }
+  return false;
+}
+
+// The area a curve outlines, in file units.
 std::optional<double> OutlineArea(IfcCurve* curve) {
-  auto* polyline = rose_cast<IfcPolyline>(curve);
-  if (!polyline) return std::nullopt;
-  const auto points = polyline->Points();
+  std::vector<DPoint3d> points;
+  if (!AppendPoints(curve, points)) return std::nullopt;
   double twice = 0.0;
   for (size_t i = 0; i < points.size(); ++i) {
-    DPoint3d a{}, b{};
-    points[i]->GetPoint3d(&a);
-    points[(i + 1) % points.size()]->GetPoint3d(&b);
+    const DPoint3d& a = points[i];
+    const DPoint3d& b = points[(i + 1) % points.size()];
     twice += a.x * b.y - b.x * a.y;
   }
   return std::fabs(twice) / 2.0;
@@ -96,7 +150,7 @@ class ProfileSamples : public ModelFixture {
       const std::optional<double> expected = ExpectedArea(profile);
       if (!expected) continue;
       hsa::testing::Owned<hsaVNBrepList_free> sheet;
-      EXPECT_EQ(profile->GetBrepList(sheet.Out(), kUor, 1.0), 0) << label;
+      EXPECT_EQ(profile->GetBrepList(sheet.Out(), kUor, kDegree), 0) << label;
       if (!sheet) continue;
       double perimeter = 0.0, area = 0.0;
       DPoint3d centroid{};
@@ -118,7 +172,7 @@ TEST_F(ProfileSamples, ExtrusionProfilesOfOtherToolsGiveTheirAreas) {
   const std::map<std::string, int> duplex = ReadProfiles("duplex.ifc");
   EXPECT_EQ(duplex.at("IfcRectangleProfileDef"), 293);
   EXPECT_EQ(duplex.at("IfcCircleProfileDef"), 8);
-  EXPECT_EQ(duplex.at("IfcArbitraryClosedProfileDef"), 58);
+  EXPECT_EQ(duplex.at("IfcArbitraryClosedProfileDef"), 58 + 44);  // polylines, composite curves
   EXPECT_EQ(duplex.at("IfcArbitraryProfileDefWithVoids"), 18);
   const std::map<std::string, int> composite = ReadProfiles("ISSUE_044_test_IFCCOMPOSITEPROFILEDEF.ifc");
   EXPECT_EQ(composite.at("IfcCompositeProfileDef"), 1);

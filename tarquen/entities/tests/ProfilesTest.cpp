@@ -528,6 +528,51 @@ TEST_F(ProfileDefs, TheProfileClassChosenForAHostSheet) {
   EXPECT_NE(rose_cast<IfcArbitraryProfileDefWithVoids>(composite->Profiles()[1]), nullptr);
 }
 
+// Swept, each profile class the builder chooses reads back as the solid the
+// host sweeps, in a tilted plane and against its normal too.
+TEST_F(ProfileDefs, ExtrusionsOfEveryChosenProfileReadBackAsTheHostSweep) {
+  BrepList square, ring, ell, circle, two;
+  Sheet(square, kSquare, {});
+  Sheet(ring, kSquare, {{{5000, 5000, 0}, {5000, 15000, 0}, {15000, 15000, 0}, {15000, 5000, 0}}});
+  Sheet(ell, {{0, 0, 0}, {20000, 0, 0}, {20000, 5000, 0}, {5000, 5000, 0}, {5000, 20000, 0}, {0, 20000, 0}}, {});
+  ASSERT_EQ(hsaVNBrepList_constructCircle(circle.Out(), 5000.0), 0);
+  ASSERT_EQ(hsaVNBrepList_duplicate(two.Out(), ell), 0);
+  BrepList aside;
+  ASSERT_EQ(hsaVNBrepList_duplicate(aside.Out(), circle), 0);
+  Transform move = Transform::Identity();
+  move.form3d[0][3] = 60000;
+  ASSERT_EQ(hsaVNBrepList_transform(aside, &move), 0);
+  ASSERT_EQ(hsaVNBrepList_append(two, aside.Address()), 0);
+  Transform tilted = Transform::Identity();
+  tilted.InitFromOriginAndVectors(DPoint3d{5000, 7000, 3000}, DVec3d{1, 0, 0}, DVec3d{0, 0.6, 0.8},
+                                  DVec3d{0, -0.8, 0.6});
+  const struct {
+    const char* label;
+    vnbreplist* sheet;
+  } cases[] = {{"ring", ring}, {"L", ell}, {"circle", circle}, {"composite", two}};
+  for (const auto& c : cases) {
+    for (const DVec3d& vector : {DVec3d{0, 0, 30000}, DVec3d{4000, 0, -30000}}) {
+      BrepList profile;
+      ASSERT_EQ(hsaVNBrepList_duplicate(profile.Out(), c.sheet), 0);
+      ASSERT_EQ(hsaVNBrepList_transform(profile, &tilted), 0);
+      const DVec3d sweepVector = tilted.MultiplyVector(vector);
+      SweepDescriptor sweep;
+      sweep.InitFromVector(&sweepVector);
+      auto* solid = rose_cast<IfcExtrudedAreaSolid>(sweep.CreateSweptSolid(profile));
+      ASSERT_NE(solid, nullptr) << c.label;
+      BrepList back, expected;
+      ASSERT_EQ(solid->GetBrepList(back.Out(), kUor, 1.0), 0) << c.label;
+      ASSERT_EQ(hsaVNBrepList_sweepByVector(expected.Out(), profile, &sweepVector, true), 0);
+      double volume = 0.0, area = 0.0, want = 0.0;
+      DPoint3d got{}, centre{};
+      ASSERT_EQ(hsaVNBrepList_getMassProperties(back, &volume, &area, &got), 0);
+      ASSERT_EQ(hsaVNBrepList_getMassProperties(expected, &want, &area, &centre), 0);
+      EXPECT_NEAR(volume, want, 1e-6 * want) << c.label;
+      EXPECT_NEAR(got.Distance(centre), 0.0, 1e-3) << c.label;
+    }
+  }
+}
+
 // The rectangle's Position is its centre, as every reader of the file takes
 // it: written from a host sheet in any frame, it reads back to that sheet.
 TEST_F(ProfileDefs, ARectangleReadsBackToItsHostSheet) {
