@@ -9,11 +9,13 @@
 #include <hsa/geom/features.h>
 #include <zephrin/MessageOut.h>
 
+#include "engine/ClipFeatures.h"
 #include "engine/SharedGeometryMap.h"
 #include "engine/SweepDescriptor.h"
 #include "engine/ViewDefinitionOptions.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
+#include "ifc2x3/IfcBooleanClippingResult.h"
 #include "ifc2x3/IfcCartesianTransformationOperator.h"
 #include "ifc2x3/IfcCartesianTransformationOperator3D.h"
 #include "ifc2x3/IfcCurve.h"
@@ -172,9 +174,6 @@ VNTarquenResult IfcShapeRepresentation::SetMappedBodyFromBreps(vnbreplist* breps
 VNTarquenResult IfcProductDefinitionShape::SetBodyFromSweep(vnbreplist* base, SweepDescriptor* sweep, ClipList* clips,
                                                             PlxModelRef* model) {
   if (!base || !sweep) return VNTarquen_FAILURE;
-  // Clipped sweeps are boolean results, which are not made here yet: the
-  // caller writes the form as breps instead.
-  if (clips) return VNTarquen_FAILURE;
   // Breps of several faces are swept face by face.
   HostHandle<hsaVNBrepList_free> sheets;
   for (vnbrep* brep = hsaVNBrepList_getNext(base, nullptr); brep; brep = hsaVNBrepList_getNext(base, brep))
@@ -184,13 +183,28 @@ VNTarquenResult IfcProductDefinitionShape::SetBodyFromSweep(vnbreplist* base, Sw
       break;
     }
   vnbreplist* profile = sheets ? static_cast<vnbreplist*>(sheets) : base;
-  IfcSweptAreaSolid* solid = sweep->CreateSweptSolid(profile);
-  if (!solid) return VNTarquen_FAILURE;
-  solid->AddStyledItemFromBrep(PickStyleBrep(profile), model);
-  IfcShapeRepresentation* body = GetOrAddShapeRepresentation("Body", "SweptSolid");
+  // A clipped sweep is the extrusion cut by one half-space per clip, the first
+  // clip outermost.
+  IfcRepresentationItem* item = nullptr;
+  const char* type = "SweptSolid";
+  if (clips && !clips->empty()) {
+    ClipFeatureIterator iterator(*clips);
+    auto* result = IfcBooleanClippingResult::Create(Design());
+    if (result->SetFromClips(profile, sweep, &iterator) != VNTarquen_SUCCESS) {
+      result->MoveToTrash();
+      return VNTarquen_FAILURE;
+    }
+    item = result;
+    type = "Clipping";
+  } else {
+    item = sweep->CreateSweptSolid(profile);
+    if (!item) return VNTarquen_FAILURE;
+  }
+  item->AddStyledItemFromBrep(PickStyleBrep(profile), model);
+  IfcShapeRepresentation* body = GetOrAddShapeRepresentation("Body", type);
   if (!body) return VNTarquen_FAILURE;
   body->AssignLayerFromBrep(hsaVNBrepList_getBrep(profile, 0), model);
-  (body->isset_Items() ? body->Items() : body->init_Items()).push_back(solid);
+  (body->isset_Items() ? body->Items() : body->init_Items()).push_back(item);
   return VNTarquen_SUCCESS;
 }
 

@@ -11,6 +11,8 @@
 #include <hsa/geom/features.h>
 #include <hsa/geom/lines.h>
 
+#include "engine/ClipFeatures.h"
+#include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
@@ -24,6 +26,7 @@
 #include "ifc2x3/IfcPolygonalBoundedHalfSpace.h"
 #include "ifc2x3/IfcPolyline.h"
 #include "ifc2x3/IfcSolidModel.h"
+#include "ifc2x3/IfcSweptAreaSolid.h"
 
 namespace ifc2x3 {
 
@@ -150,6 +153,33 @@ VNTarquenResult ProjectedSheet(vnpolylist** polygons, const vnplane* plane, bool
 
 // ---------------------------------------------------------------------------
 // Export.
+
+VNTarquenResult IfcBooleanClippingResult::SetFromClips(vnbreplist* base, SweepDescriptor* sweep,
+                                                       ClipFeatureIterator* clips) {
+  ExportClipFeatures::Clip* clip = clips ? clips->Current() : nullptr;
+  if (!clip || !sweep) return VNTarquen_FAILURE;
+  // The rest of the chain is made first, so that a failed chain leaves no
+  // half-spaces behind; the last clip cuts the extrusion itself.
+  IfcBooleanOperand first = IfcBooleanOperand::Create(Design());
+  if (clips->Next()) {
+    auto* inner = IfcBooleanClippingResult::Create(Design());
+    if (const VNTarquenResult result = inner->SetFromClips(base, sweep, clips); result != VNTarquen_SUCCESS) {
+      inner->MoveToTrash();
+      return result;
+    }
+    first._IfcBooleanResult(inner);
+  } else {
+    IfcSweptAreaSolid* solid = sweep->kind == SweepDescriptor::kLinear ? sweep->CreateSweptSolid(base) : nullptr;
+    if (!solid) return VNTarquen_FAILURE;
+    first._IfcSolidModel(solid);
+  }
+  const IfcBooleanOperand second = clip->CreateHalfSpace(*sweep);
+  if (!second) return VNTarquen_FAILURE;
+  Operator(IfcBooleanOperator_DIFFERENCE);
+  FirstOperand(first);
+  SecondOperand(second);
+  return VNTarquen_SUCCESS;
+}
 
 VNTarquenResult IfcHalfSpaceSolid::SetFromPlane(const vnplane* plane) {
   if (!plane) return VNTarquen_FAILURE;

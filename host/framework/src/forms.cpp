@@ -551,6 +551,23 @@ StatusInt hsaVNFormRecipe_getClipPlanes(const vnformrecipe* r, int mask, vnplane
   return HSA_SUCCESS;
 }
 
+StatusInt hsaVNFormRecipe_addClipPlanes(vnformrecipe* r, const vnplanelist* planes, int kind) {
+  if (!r || !planes) return HSA_ERROR;
+  ojson added = ojson::array();
+  for (const vnplane& p : planes->planes) {
+    DVec3d n = p.normal;
+    if (n.Normalize() == 0) return HSA_ERROR;
+    ojson plane = PlaneJson(vnplane{p.origin, n});
+    plane["kind"] = kind;
+    added.push_back(std::move(plane));
+  }
+  if (added.empty()) return HSA_SUCCESS;
+  if (!r->j.contains("clipPlanes") || !r->j["clipPlanes"].is_array()) r->j["clipPlanes"] = ojson::array();
+  for (auto& plane : added) r->j["clipPlanes"].push_back(std::move(plane));
+  MarkStale(r);
+  return HSA_SUCCESS;
+}
+
 int hsaVNPlaneList_getCount(const vnplanelist* l) { return l ? l->Count() : 0; }
 const vnplane* hsaVNPlaneList_getPlane(const vnplanelist* l, int i) {
   return l && i >= 0 && i < l->Count() ? &l->planes[i] : nullptr;

@@ -748,6 +748,18 @@ TEST_F(Framework, LinearRecipeAnswersItsPlanes) {
   EXPECT_EQ(hsaVNPlaneList_getCount(clips), 1);
   ASSERT_EQ(hsaVNFormRecipe_getClipPlanes(r, 0x0F, clips.Out()), HSA_SUCCESS);
   EXPECT_EQ(hsaVNPlaneList_getCount(clips), 0);
+
+  // Planes added keep their kind and come after the record's own.
+  Owned<hsaVNPlaneList_free> own;
+  ASSERT_EQ(hsaVNFormRecipe_getClipPlanes(r, 0x70, own.Out()), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFormRecipe_addClipPlanes(r, own, 0x01), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFormRecipe_getClipPlanes(r, 0x0F, clips.Out()), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNPlaneList_getCount(clips), 1);
+  EXPECT_EQ(hsaVNPlaneList_getPlane(clips, 0)->origin, hsaVNPlaneList_getPlane(own, 0)->origin);
+  EXPECT_EQ(hsaVNPlaneList_getPlane(clips, 0)->normal, hsaVNPlaneList_getPlane(own, 0)->normal);
+  ASSERT_EQ(hsaVNFormRecipe_getClipPlanes(r, 0x7F, clips.Out()), HSA_SUCCESS);
+  EXPECT_EQ(hsaVNPlaneList_getCount(clips), 2);
+  EXPECT_EQ(hsaVNFormRecipe_addClipPlanes(r, nullptr, 0x01), HSA_ERROR);
 }
 
 // A new alignment moves the base line, not the body; a thickness set after

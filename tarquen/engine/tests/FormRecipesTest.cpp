@@ -98,8 +98,8 @@ std::string Feature(int typeId, bool suppressed = false) {
   return std::string("[").append(BoxOpening(typeId, 1000, 2000, 0, 2000, suppressed)).append("]");
 }
 
-// Every recipe of a list swept, or the whole list as breps; a clip that the
-// body cannot carry yet leaves nothing, so the caller writes breps.
+// Every recipe of a list swept, or the whole list as breps; a clip feature
+// cuts the extrusion as a half-space.
 TEST_F(FormRecipes, SweptWhenEveryRecipeCanBe) {
   struct Case {
     const char* name;
@@ -121,7 +121,8 @@ TEST_F(FormRecipes, SweptWhenEveryRecipeCanBe) {
        L"IfcBuildingElementProxy", 0, 0, 2, 0},
       {"two sweepable recipes", WallRecipe(0, 5000, 200, 3000) + ", " + WallRecipe(0, 5000, 200, 1000),
        L"IfcBuildingElementProxy", 0, 2, 0, 0.1},
-      {"clip feature", WallRecipe(0, 5000, 200, 3000, Feature(-100015)), L"IfcWall", VNTarquen_FAILURE, 0, 0, 0},
+      {"clip feature: the extrusion in a clipping chain", WallRecipe(0, 5000, 200, 3000, Feature(-100015)), L"IfcWall",
+       0, 1, 0, 0.3},
   };
   std::vector<std::string> forms;
   for (const Case& c : cases) forms.push_back(c.recipes);
@@ -142,7 +143,7 @@ TEST_F(FormRecipes, SweptWhenEveryRecipeCanBe) {
   }
   const hsa::testing::IfcFileReport report = SaveAndCheck();
   if (report.webIfc.available) {
-    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "4/4");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "5/5");
     EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "1/1");
   }
 }

@@ -2,6 +2,7 @@
 // polygons and clip features, and boolean results read back as bodies, clip
 // planes, clip features and clipped extrusions.
 #include <cmath>
+#include <numbers>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,8 +14,11 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/lines.h>
+#include <hsa/geom/recipegen.h>
+#include <hsa/port/text.h>
 #include <hsa/testing/owned.h>
 
+#include "engine/ClipFeatures.h"
 #include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
@@ -29,7 +33,10 @@
 #include "ifc2x3/IfcPolyline.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifc2x3/IfcWall.h"
 #include "ifccheck_gtest.h"
+#include "testing/FormDesign.h"
+#include "testing/Instances.h"
 #include "testing/ModelFixture.h"
 
 using namespace ifc2x3;
@@ -422,4 +429,175 @@ TEST_F(BooleanResults, WrittenClippingChainIsValidAndMeshed) {
   for (const char* expected :
        {"IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,", "IFCPOLYGONALBOUNDEDHALFSPACE(", "IFCHALFSPACESOLID(", "'Clipping'"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
+}
+
+TEST_F(BooleanResults, ThreeClipsAreThreeNestedResultsTheFirstOutermost) {
+  BrepList profile;
+  ASSERT_EQ(hsaVNBrepList_constructRectangle(profile.Out(), 50000.0, 2000.0), 0);
+  SweepDescriptor sweep;
+  const DVec3d up{0, 0, 30000};
+  sweep.InitFromVector(&up);
+  ClipList clips;
+  const vnplane end{{40000, 0, 0}, {-1, 0, 0}};
+  const vnplane top{{0, 0, 28000}, {0, 0, -1}};
+  clips.Add<ExportClipFeatures::VNClipPlane>(&end);
+  clips.Add<ExportClipFeatures::VNClipPlane>(&top);
+  const DPoint3d corners[] = {{0, 0, 20000}, {50000, 0, 25000}, {50000, 2000, 25000}, {0, 2000, 20000}};
+  vnpolylist* roof = nullptr;
+  ASSERT_EQ(hsaVNPolyList_construct(&roof, corners, 4), 0);
+  clips.Add<ExportClipFeatures::VNClipRoof>(roof, true);
+
+  auto* shape = IfcProductDefinitionShape::Create(Design());
+  shape->init_Representations();
+  ShowOnProduct(shape);
+  ASSERT_EQ(shape->SetBodyFromSweep(profile, &sweep, &clips, hsaModelRef_getActive()), 0);
+  IfcRepresentation* body = nullptr;
+  ASSERT_EQ(shape->FindBodyRepresentation(&body), 0);
+  EXPECT_STREQ(body->RepresentationType(), "Clipping");
+  ASSERT_EQ(body->Items().size(), 1u);
+  EXPECT_TRUE(body->Items()[0]->IsStyled());
+
+  // Outermost the end plane, then the top plane, innermost the roof on the extrusion.
+  auto* outer = rose_cast<IfcBooleanClippingResult>(body->Items()[0]);
+  ASSERT_NE(outer, nullptr);
+  std::vector<IfcBooleanResult*> chain{outer};
+  while (IfcBooleanResult* inner = chain.back()->FirstOperand()._IfcBooleanResult()) chain.push_back(inner);
+  ASSERT_EQ(chain.size(), 3u);
+  for (IfcBooleanResult* result : chain) {
+    EXPECT_EQ(result->Operator(), IfcBooleanOperator_DIFFERENCE);
+    EXPECT_NE(rose_cast<IfcBooleanClippingResult>(result), nullptr);
+  }
+  vnplane plane{};
+  IfcHalfSpaceSolid* first = chain[0]->SecondOperand()._IfcHalfSpaceSolid();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->GetPlane(&plane, kScale), 0);
+  EXPECT_NEAR(plane.normal.x, -1.0, 1e-12);
+  IfcHalfSpaceSolid* second = chain[1]->SecondOperand()._IfcHalfSpaceSolid();
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->GetPlane(&plane, kScale), 0);
+  EXPECT_NEAR(plane.normal.z, -1.0, 1e-12);
+  EXPECT_NE(chain[2]->SecondOperand()._IfcHalfSpaceSolid<IfcPolygonalBoundedHalfSpace>(), nullptr);
+  EXPECT_NE(chain[2]->FirstOperand()._IfcSolidModel<IfcExtrudedAreaSolid>(), nullptr);
+
+  // Read back: the extrusion, the two planes innermost first, the roof as a clip feature.
+  double depth = 0.0;
+  BrepList sheets;
+  FeatureList features;
+  PlaneList planes;
+  ASSERT_EQ(
+      outer->GetClippedExtrusion(&depth, nullptr, sheets.Out(), nullptr, kScale, 1.0, features.Out(), planes.Out()), 0);
+  EXPECT_NEAR(depth, 30000.0, 1e-6);
+  ASSERT_EQ(hsaVNPlaneList_getCount(planes), 2);
+  EXPECT_NEAR(hsaVNPlaneList_getPlane(planes, 0)->normal.z, -1.0, 1e-12);
+  EXPECT_NEAR(hsaVNPlaneList_getPlane(planes, 1)->normal.x, -1.0, 1e-12);
+}
+
+TEST_F(BooleanResults, ClipsOnARevolutionOrPathMakeNoChain) {
+  BrepList profile;
+  ASSERT_EQ(hsaVNBrepList_constructRectangle(profile.Out(), 10000.0, 20000.0), 0);
+  SweepDescriptor revolution;
+  revolution.kind = SweepDescriptor::kRevolution;
+  revolution.axis.InitFromOriginAndVectors(DPoint3d{-5000, 0, 0}, DVec3d{0, 0, 1}, DVec3d{1, 0, 0}, DVec3d{0, 1, 0});
+  revolution.endAngle = 1.0;
+  SweepDescriptor path;
+  path.kind = SweepDescriptor::kPath;
+  for (SweepDescriptor* sweep : {&revolution, &path}) {
+    SCOPED_TRACE(sweep->kind);
+    ClipList clips;
+    const vnplane top{{0, 0, 5000}, {0, 0, -1}};
+    clips.Add<ExportClipFeatures::VNClipPlane>(&top);
+    clips.Add<ExportClipFeatures::VNClipPlane>(&top);
+    const size_t halfSpaces = tarquen::testing::Count(Design(), IfcHalfSpaceSolid::Domain());
+    const size_t results = tarquen::testing::Count(Design(), IfcBooleanResult::Domain());
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations();
+    EXPECT_EQ(shape->SetBodyFromSweep(profile, sweep, &clips, nullptr), 32768);
+    EXPECT_EQ(shape->FindRepresentation("Body", nullptr), nullptr);
+    // Nothing of the failed chain is left in the file.
+    EXPECT_EQ(tarquen::testing::Count(Design(), IfcHalfSpaceSolid::Domain()), halfSpaces);
+    EXPECT_EQ(tarquen::testing::Count(Design(), IfcBooleanResult::Domain()), results);
+    ClipFeatureIterator iterator(clips);
+    EXPECT_EQ(IfcBooleanClippingResult::Create(Design())->SetFromClips(profile, sweep, &iterator), 32768);
+  }
+  // No clip at all: no chain either.
+  ClipList none;
+  ClipFeatureIterator iterator(none);
+  SweepDescriptor linear;
+  const DVec3d up{0, 0, 3000};
+  linear.InitFromVector(&up);
+  EXPECT_EQ(IfcBooleanClippingResult::Create(Design())->SetFromClips(profile, &linear, &iterator), 32768);
+  EXPECT_EQ(IfcBooleanClippingResult::Create(Design())->SetFromClips(profile, &linear, nullptr), 32768);
+}
+
+// A wall under a roof plane, exported through the engine and read back.
+class ClippedWalls : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (IsSkipped()) return;
+    // Rising 30 degrees along the wall from 2000 at its start; the wall keeps
+    // the side below.
+    const double slope = std::numbers::pi / 6;
+    const std::string roof = std::string(R"(, "clipPlanes": [{"origin": [0, 0, 2000], "normal": [)") +
+                             std::to_string(std::sin(slope)) + ", 0, " + std::to_string(-std::cos(slope)) +
+                             R"(], "kind": 16}])";
+    tarquen::testing::LoadForms({tarquen::testing::WallRecipe(0, 5000, 200, 3000, "[]", roof)});
+    OpenAsCurrent("clipped");
+    ASSERT_EQ(
+        VNTarquenModel_transactionData(m_model, L"Ada", L"Lovelace", L"Org", L"AL", L"", L"", L"", nullptr, nullptr),
+        0);
+    VNTarquenModel_addDefaultObjs(m_model);
+  }
+};
+
+TEST_F(ClippedWalls, AWallUnderARoofPlaneKeepsItsVolumeThroughTheChain) {
+  tarquen::testing::FormElement form(1);
+  ASSERT_NE(form.recipes.get(), nullptr);
+  BrepList hostBody;
+  ASSERT_EQ(hsaVNFormRecipe_generateBreps(hsaVNFormRecipeList_getFormRecipe(form.recipes, 0), hostBody.Out()), 0);
+  const double hostVolume = Volume(hostBody);
+  // Cut by the roof: less than the whole block.
+  EXPECT_LT(hostVolume, 5000.0 * 200.0 * 3000.0 * 0.99);
+
+  vnformrecipelist* recipes = form.recipes.Release();
+  ASSERT_EQ(VNTarquenModel_addFormRecipes(m_model, nullptr, &recipes, L"IfcWall", L"ifc", form.element, nullptr, 1.0,
+                                          0.0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false),
+            0);
+  hsaVNFormRecipeList_free(&recipes);
+  auto* wall = tarquen::testing::Last<IfcWall>(Design());
+  ASSERT_NE(wall, nullptr);
+  auto* shape = rose_cast<IfcProductDefinitionShape>(wall->Representation());
+  ASSERT_NE(shape, nullptr);
+  IfcRepresentation* body = nullptr;
+  ASSERT_EQ(shape->FindBodyRepresentation(&body), 0);
+  EXPECT_STREQ(body->RepresentationType(), "Clipping");
+  auto* clipped = rose_cast<IfcBooleanResult>(body->Items()[0]);
+  ASSERT_NE(clipped, nullptr);
+
+  // The chain read back as an extrusion recipe with its clip planes, in the wall's placement.
+  double depth = 0.0;
+  BrepList profile;
+  DVec3d direction{};
+  PlaneList planes;
+  ASSERT_EQ(
+      clipped->GetClippedExtrusion(&depth, nullptr, profile.Out(), &direction, kScale, 1.0, nullptr, planes.Out()), 0);
+  ASSERT_EQ(hsaVNPlaneList_getCount(planes), 1);
+  Transform placement;
+  ASSERT_EQ(wall->GetPlacementTransform(&placement, kScale), 0);
+  Owned<hsaVNFormRecipeList_free> back;
+  ASSERT_EQ(hsaVNFormRecipeSmoothList_constructFromBrep(back.Out(), profile, depth, &direction, 1, 1), 0);
+  ASSERT_EQ(hsaVNFormRecipeList_transform(back, &placement), 0);
+  hsaVNPlane_transform(hsaVNPlaneList_getPlane(planes, 0), &placement);
+  vnformrecipe* extrusion = hsaVNFormRecipeList_getFormRecipe(back, 0);
+  ASSERT_EQ(hsaVNFormRecipe_addClipPlanes(extrusion, planes, 16), 0);
+  BrepList readBody;
+  ASSERT_EQ(hsaVNFormRecipe_generateBreps(extrusion, readBody.Out()), 0);
+  EXPECT_NEAR(Volume(readBody), hostVolume, 1e-6 * hostVolume);
+
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  const hsa::testing::IfcFileReport report =
+      hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("clipped.ifc")), "IFC2X3", true);
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "1/1") << report.webIfc.output;
+  }
 }

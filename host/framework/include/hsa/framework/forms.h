@@ -98,6 +98,9 @@ HSA_HOST_API StatusInt hsaVNFormRecipe_setPPlane(vnformrecipe* r, const vnplane*
 HSA_HOST_API StatusInt hsaVNFormRecipe_setQPlane(vnformrecipe* r, const vnplane* plane);
 // Clip planes whose kind shares a bit with mask.
 HSA_HOST_API StatusInt hsaVNFormRecipe_getClipPlanes(const vnformrecipe* r, int mask, vnplanelist** out);
+// Appends the planes as clip planes of that kind (each keeps the side its normal points to);
+// HSA_ERROR, nothing added, when a plane has no normal.
+HSA_HOST_API StatusInt hsaVNFormRecipe_addClipPlanes(vnformrecipe* r, const vnplanelist* planes, int kind);
 HSA_HOST_API int hsaVNPlaneList_getCount(const vnplanelist* list);
 HSA_HOST_API const vnplane* hsaVNPlaneList_getPlane(const vnplanelist* list, int index);
 HSA_HOST_API void hsaVNPlaneList_free(vnplanelist** list);
