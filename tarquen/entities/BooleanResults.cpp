@@ -2,7 +2,6 @@
 // polygons and clip features is written as a chain of clipping results; on
 // import the chain reads back as its extrusion with host clip planes and clip
 // features, and other boolean results are evaluated with host booleans.
-#include <algorithm>
 #include <vector>
 
 #include <hsa/core/cvx.h>
@@ -15,6 +14,7 @@
 #include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
+#include "entities/ItemReading.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcBooleanClippingResult.h"
 #include "ifc2x3/IfcBooleanOperand.h"
@@ -50,35 +50,12 @@ constexpr double kToolThickness = 2.0;
 constexpr double kClosedTolerance = 1.0;
 constexpr double kFacetTolerance = 1000.0;
 
-// The readers below follow first operands. A result met again on the way in
-// is a reference cycle and a chain deeper than the limit would exhaust the
-// stack: both end the reading with a failure. One stack per reader, since a
-// reader asks others about the result it is reading.
-enum class Reading { kBreps, kPlanes, kFeatures, kExtrusion, kCount };
+// The readers below follow operands: each holds the result it reads, so that a
+// reference cycle or a chain deeper than any wall's ends the reading with a
+// failure instead of exhausting the stack. One stack per reader, since a
+// reader asks others about the result it holds.
+enum Reading : size_t { kBreps = 1, kPlanes, kFeatures, kExtrusion };
 constexpr size_t kMaxChainDepth = 256;
-
-class ChainScope {
- public:
-  ChainScope(Reading reading, const IfcBooleanResult* result) : m_stack(Stacks()[static_cast<size_t>(reading)]) {
-    m_entered = m_stack.size() < kMaxChainDepth && std::find(m_stack.begin(), m_stack.end(), result) == m_stack.end();
-    if (m_entered) m_stack.push_back(result);
-  }
-  ~ChainScope() {
-    if (m_entered) m_stack.pop_back();
-  }
-  ChainScope(const ChainScope&) = delete;
-  ChainScope& operator=(const ChainScope&) = delete;
-  bool Entered() const { return m_entered; }
-
- private:
-  using Stack = std::vector<const IfcBooleanResult*>;
-  static Stack* Stacks() {
-    thread_local Stack stacks[static_cast<size_t>(Reading::kCount)];
-    return stacks;
-  }
-  Stack& m_stack;
-  bool m_entered = false;
-};
 
 // The bodies of one operand: 32768 for a half-space or an operand that is no
 // representation item; *isHalfSpace tells the first apart.
@@ -242,7 +219,7 @@ namespace ifc2x3 {
 VNTarquenResult IfcBooleanResult::GetBrepList(vnbreplist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
-  ChainScope scope(Reading::kBreps, this);
+  const ItemReading scope(this, kBreps, kMaxChainDepth);
   if (!scope.Entered() || !isset_FirstOperand() || !isset_SecondOperand()) return VNTarquen_FAILURE;
   BrepList first, second;
   bool halfSpace = false;
@@ -271,7 +248,7 @@ VNTarquenResult IfcBooleanResult::GetClipPlanes(vnplanelist** out, double length
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   if (Operator() != IfcBooleanOperator_DIFFERENCE) return VNTarquen_FAILURE;
-  ChainScope scope(Reading::kPlanes, this);
+  const ItemReading scope(this, kPlanes, kMaxChainDepth);
   if (!scope.Entered()) return VNTarquen_FAILURE;
   if (IfcBooleanResult* inner = FirstResult(this)) {
     PlaneList planes;
@@ -296,7 +273,7 @@ VNTarquenResult IfcBooleanResult::GetClipFeatures(vnfeaturelist** out, double le
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   if (Operator() != IfcBooleanOperator_DIFFERENCE) return VNTarquen_FAILURE;
-  ChainScope scope(Reading::kFeatures, this);
+  const ItemReading scope(this, kFeatures, kMaxChainDepth);
   if (!scope.Entered()) return VNTarquen_FAILURE;
   VNTarquenResult result = VNTarquen_SUCCESS;
   if (IfcBooleanResult* inner = FirstResult(this)) {
@@ -325,7 +302,7 @@ VNTarquenResult IfcBooleanResult::GetClippedExtrusion(double* depth, Transform* 
   if (features) hsaVNFeatureList_free(features);
   if (planes) hsaVNPlaneList_free(planes);
   if (profile) hsaVNBrepList_free(profile);
-  ChainScope scope(Reading::kExtrusion, this);
+  const ItemReading scope(this, kExtrusion, kMaxChainDepth);
   if (!scope.Entered()) return VNTarquen_FAILURE;
   VNTarquenResult result = VNTarquen_SUCCESS;
   const IfcBooleanOperand first = FirstOperand();

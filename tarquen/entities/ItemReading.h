@@ -1,6 +1,7 @@
 // Readers that follow the file's references through items of their own kind
 // (composite curves through their segments' parent curves, a trimmed curve
-// through its basis) hold the item while they read it: an item already held
+// through its basis, boolean results through their operands) hold the item
+// while they read it: an item already held
 // further up (a reference cycle) or a chain deeper than the limit is not
 // entered again, so that a malformed file cannot exhaust the stack.
 #pragma once
@@ -12,16 +13,19 @@ class ItemReading {
  public:
   static constexpr size_t kMaxDepth = 64;
 
-  explicit ItemReading(const void* item) {
-    std::vector<const void*>& open = Open();
-    if (open.size() >= kMaxDepth) return;
-    for (const void* held : open)
+  static constexpr size_t kStacks = 8;
+
+  // Readers that read one item at once (one asking another about the item it
+  // holds) keep apart stacks, numbered below kStacks.
+  explicit ItemReading(const void* item, size_t stack = 0, size_t maxDepth = kMaxDepth) : m_open(Open(stack)) {
+    if (m_open.size() >= maxDepth) return;
+    for (const void* held : m_open)
       if (held == item) return;
-    open.push_back(item);
+    m_open.push_back(item);
     m_entered = true;
   }
   ~ItemReading() {
-    if (m_entered) Open().pop_back();
+    if (m_entered) m_open.pop_back();
   }
   ItemReading(const ItemReading&) = delete;
   ItemReading& operator=(const ItemReading&) = delete;
@@ -30,9 +34,10 @@ class ItemReading {
   bool Entered() const { return m_entered; }
 
  private:
-  static std::vector<const void*>& Open() {
-    thread_local std::vector<const void*> open;
-    return open;
+  static std::vector<const void*>& Open(size_t stack) {
+    thread_local std::vector<const void*> open[kStacks];
+    return open[stack < kStacks ? stack : 0];
   }
+  std::vector<const void*>& m_open;
   bool m_entered = false;
 };

@@ -26,6 +26,8 @@
 #include "ifc2x3/IfcBooleanOperand.h"
 #include "ifc2x3/IfcBooleanResult.h"
 #include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCompositeCurve.h"
+#include "ifc2x3/IfcCompositeCurveSegment.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcHalfSpaceSolid.h"
 #include "ifc2x3/IfcPlane.h"
@@ -429,6 +431,86 @@ TEST_F(BooleanResults, WrittenClippingChainIsValidAndMeshed) {
   for (const char* expected :
        {"IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,", "IFCPOLYGONALBOUNDEDHALFSPACE(", "IFCHALFSPACESOLID(", "'Clipping'"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
+}
+
+TEST_F(BooleanResults, ABoundedHalfSpaceReadsBackAsAClipFeature) {
+  // A roof rising 0.8 m over 5 m from 3 m, read back from its difference.
+  IfcPolygonalBoundedHalfSpace* roof = RoofHalfSpace(50000, 2000, 30000, 8000);
+  IfcBooleanResult* clipped = Result(IfcBooleanOperator_DIFFERENCE, Block(50000, 2000, 40000), roof);
+  PlaneList planes;
+  EXPECT_EQ(clipped->GetClipPlanes(planes.Out(), kScale), 0);
+  EXPECT_EQ(hsaVNPlaneList_getCount(planes), 0);
+
+  // A composite curve of the same polygon as boundary: no enlargement, no thickening.
+  auto* segment = IfcCompositeCurveSegment::Create(Design());
+  segment->Transition(IfcTransitionCode_CONTINUOUS);
+  segment->SameSense(ROSE_TRUE);
+  segment->ParentCurve(roof->PolygonalBoundary());
+  auto* composite = IfcCompositeCurve::Create(Design());
+  composite->init_Segments().push_back(segment);
+  composite->SelfIntersect(ROSE_FALSE);
+  auto* roofByCurve = IfcPolygonalBoundedHalfSpace::Create(Design());
+  roofByCurve->BaseSurface(roof->BaseSurface());
+  roofByCurve->AgreementFlag(ROSE_FALSE);
+  roofByCurve->Position(roof->Position());
+  roofByCurve->PolygonalBoundary(composite);
+
+  const struct {
+    const char* boundary;
+    IfcBooleanResult* result;
+    int toolType;         // 1 solid, 2 sheet
+    double highX, highY;  // of the tool
+  } cases[] = {
+      {"polyline: grown and thickened", clipped, 1, 50000.0 * 1.00001, 2000.0 * 1.00001},
+      {"composite curve", Result(IfcBooleanOperator_DIFFERENCE, Block(50000, 2000, 40000), roofByCurve), 2, 50000.0,
+       2000.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.boundary);
+    FeatureList features;
+    ASSERT_EQ(c.result->GetClipFeatures(features.Out(), kScale), 0);
+    ASSERT_EQ(hsaVNFeatureList_getFeature(features, 1), nullptr);
+    vnfeature* feature = hsaVNFeatureList_getFeature(features, 0);
+    ASSERT_NE(feature, nullptr);
+    wchar_t name[64] = {};
+    ASSERT_EQ(hsaVNFeature_getName(feature, name, 64), 0);
+    EXPECT_EQ(std::wstring(name), L"IfcArbitraryClipElement");
+    EXPECT_EQ(hsaVNFeature_getTypeId(feature), -100015);
+    EXPECT_EQ(hsaVNFeature_getMode(feature), 2);
+    EXPECT_EQ(hsaVNFeature_getSweep(feature), 2);
+    // The tool sweeps up, away from the material kept below the roof.
+    DVec3d direction{};
+    ASSERT_EQ(hsaVNFeature_getDirection(feature, &direction), 0);
+    EXPECT_NEAR(direction.x, 0.0, 1e-6);
+    EXPECT_NEAR(direction.z, 1e8, 1e-6);
+    BrepList tool;
+    ASSERT_EQ(hsaVNFeature_getToolGeom(feature, tool.Out()), 0);
+    ASSERT_EQ(hsaVNBrepList_getCount(tool), 1);
+    EXPECT_EQ(hsaVNBrep_getType(hsaVNBrepList_getBrep(tool, 0)), c.toolType);
+    DRange3d range;
+    ASSERT_EQ(hsaVNBrepList_getRange(tool, &range), 0);
+    // On the roof: from 3 m at x = 0 to 3.8 m at the far end, in the world.
+    EXPECT_NEAR(range.low.x, 0.0, 0.5);
+    EXPECT_NEAR(range.high.x, c.highX, c.toolType == 1 ? 0.5 : 1e-6);
+    EXPECT_NEAR(range.high.y, c.highY, c.toolType == 1 ? 0.01 : 1e-6);
+    EXPECT_NEAR(range.low.z, 30000.0, 2.0);
+    EXPECT_NEAR(range.high.z, 38000.0, 2.5);
+  }
+
+  // An open polyline bounds nothing: no feature, no failure.
+  auto* open = IfcPolyline::Create(Design());
+  auto points = open->init_Points();
+  for (const DPoint3d& p : {DPoint3d{0, 0, 0}, DPoint3d{5, 0, 0}, DPoint3d{5, 0.2, 0}}) {
+    auto* point = IfcCartesianPoint::Create(Design());
+    point->SetCoordinates(&p, 2);
+    points.push_back(point);
+  }
+  roofByCurve->PolygonalBoundary(open);
+  FeatureList none;
+  EXPECT_EQ(roofByCurve->GetClipFeature(none.Out(), kScale), 0);
+  EXPECT_EQ(none.get(), nullptr);
+  roofByCurve->unset_PolygonalBoundary();
+  EXPECT_EQ(roofByCurve->GetClipFeature(none.Out(), kScale), 32768);
 }
 
 TEST_F(BooleanResults, ThreeClipsAreThreeNestedResultsTheFirstOutermost) {
