@@ -360,6 +360,29 @@ TEST_F(ProfileDefs, ClosedCurveProfiles) {
   EXPECT_EQ(none.get(), nullptr);
 }
 
+// Closed-curve profiles draw their outer curve only.
+TEST_F(ProfileDefs, ClosedCurveProfilesDisplayTheirOuterCurve) {
+  const std::vector<DPoint3d> square = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}};
+  auto* voids = IfcArbitraryProfileDefWithVoids::Create(Design());
+  voids->OuterCurve(Polyline(square));
+  voids->init_InnerCurves().push_back(Polyline({{0.5, 0.5, 0}, {1, 0.5, 0}, {1, 1, 0}, {0.5, 0.5, 0}}));
+  const struct {
+    const char* label;
+    IfcProfileDef* profile;
+    int result;
+  } cases[] = {
+      {"closed", Closed(square), 0},
+      {"with voids", voids, 0},
+      {"without outer curve", IfcArbitraryClosedProfileDef::Create(Design()), 32768},
+      {"a rectangle draws nothing", IfcRectangleProfileDef::Create(Design()), 32768},
+  };
+  for (const auto& c : cases) {
+    hsa::TheJournal().Clear();
+    EXPECT_EQ(c.profile->Display(0, kUor, nullptr), c.result) << c.label;
+    EXPECT_EQ(hsa::TheJournal().OfKind("display").size(), c.result == 0 ? 1u : 0u) << c.label;
+  }
+}
+
 // An open hole is not cut and says so when it comes last; a closed one is cut.
 TEST_F(ProfileDefs, VoidsWithAnOpenAndAClosedHole) {
   const std::vector<DPoint3d> outer = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}};
