@@ -11,9 +11,12 @@
 #include <hsa/core/element.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/lines.h>
+#include <zephrin/PolyArc.h>
 
+#include "engine/ConfigSwitch.h"
 #include "engine/CurrentModel.h"
 #include "engine/PlacementContext.h"
+#include "engine/PolyArcCurveBuilder.h"
 #include "engine/ViewDefinitionOptions.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
@@ -439,6 +442,17 @@ ifc2x3::IfcCurve* IfcCurve_createFromBrepList(vnbreplist* breps) {
   if (composite->SetFromBrepList(breps) == VNTarquen_SUCCESS) return composite;
   composite->MoveToTrash();
   return nullptr;
+}
+
+// The line-and-arc approximation of a curved wire as one curve of polylines
+// and circular arcs, unless switched off.
+ifc2x3::IfcCurve* IfcCurve_createBiArcCurve(const vnbrep* wire) {
+  static ConfigSwitch useBiArcs(L"IFC_EXP_UseBiArcAppoximation", true);
+  if (!wire || !useBiArcs.On()) return nullptr;
+  Corvane::IFC::CPolyArc approximation;
+  if (approximation.approximate(wire, 1000.0, 0.0001) != 0) return nullptr;
+  PolyArcCurveBuilder builder(2);
+  return builder.BuildCompositeCurve(approximation);
 }
 
 namespace {

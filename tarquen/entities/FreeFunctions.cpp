@@ -18,8 +18,6 @@ VNTarquenResult ClassificationSystemContext_fromConfiguration(Corvane::Classific
 void CompoundPlaneAngle_parse(const wchar_t*, std::vector<int64_t>*) {}
 void GetMaterialPropertyNames(ListModel*, std::vector<std::wstring>*) {}
 
-ifc2x3::IfcCurve* IfcCurve_createBiArcCurve(const vnbrep*) { return nullptr; }
-
 int FormRecipeList_sortByLength(vnformrecipelist**) { return VNTarquen_FAILURE; }
 double FormRecipeList_getMaxHeight(vnformrecipelist*) { return 0.0; }
 int FeatureList_snapOpeningRectangles(vnfeaturelist*, double) { return VNTarquen_FAILURE; }

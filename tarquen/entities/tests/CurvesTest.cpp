@@ -210,7 +210,24 @@ class Curves : public ModelFixture {
     return back;
   }
 
+  // A view definition that leaves ellipses out, current until the test ends.
+  void ExcludeEllipses() {
+    m_filter = std::make_unique<Scratch>("filter");
+    std::ofstream(m_filter->Path() / "IFC_Test.set", std::ios::binary) << "VERSION 2.2;\nEXCLUDE_DOMAIN IfcEllipse;";
+    hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", m_filter->Path().wstring() + L"/");
+    hsa::Session::Get().DefineCfg(L"IFC_EXP_FILTER", L"IFC_Test.set");
+    m_options = std::make_unique<ViewDefinitionOptions>(m_model);
+    m_options->Load();
+    ASSERT_FALSE(m_options->IsEntityTypeAllowed(IfcEllipse::Domain()));
+  }
+  void TearDown() override {
+    m_options.reset();
+    ModelFixture::TearDown();
+  }
+
   RoseDesign* m_read = nullptr;  // the file read back
+  std::unique_ptr<Scratch> m_filter;
+  std::unique_ptr<ViewDefinitionOptions> m_options;
 };
 
 // ---------------------------------------------------------------------------
@@ -518,15 +535,8 @@ TEST_F(Curves, LinesAndPolylinesBetweenTrims) {
 }
 
 TEST_F(Curves, WithoutTheApproximationAnArcTheViewLeavesOutGivesItsFacets) {
-  // A view definition without ellipses, and no line-and-arc approximation.
-  Scratch folder("filter");
-  std::ofstream(folder.Path() / "IFC_Test.set", std::ios::binary) << "VERSION 2.2;\nEXCLUDE_DOMAIN IfcEllipse;";
-  hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", folder.Path().wstring() + L"/");
-  hsa::Session::Get().DefineCfg(L"IFC_EXP_FILTER", L"IFC_Test.set");
   hsa::Session::Get().DefineCfg(L"IFC_EXP_UseBiArcAppoximation", L"0");
-  ViewDefinitionOptions options(m_model);
-  options.Load();
-  ASSERT_FALSE(options.IsEntityTypeAllowed(IfcEllipse::Domain()));
+  ExcludeEllipses();
   List elliptic = Arc(Frame(0, 0, 0.2), 30000, 10000, 0, 120 * kDegree);
   IfcCurve* curve = IfcCurve_createFromWireBrep(hsaVNBrepList_getBrep(elliptic.get(), 0), false);
   ASSERT_NE(curve, nullptr);
@@ -548,6 +558,66 @@ TEST_F(Curves, WithoutTheApproximationAnArcTheViewLeavesOutGivesItsFacets) {
   IfcCurve* arc = IfcCurve_createFromWireBrep(hsaVNBrepList_getBrep(circular.get(), 0), false);
   ASSERT_NE(arc, nullptr);
   EXPECT_EQ(TypeOf(arc), IfcTrimmedCurve::Domain());
+}
+
+TEST_F(Curves, AnArcTheViewLeavesOutBecomesArcsAndLinesOfTheCompositeCurve) {
+  ExcludeEllipses();
+  // Half an ellipse closed by its diameter.
+  const Transform frame = Frame(50000, -20000, 0.2);
+  const double a = 300000, b = 100000;
+  List outline = Arc(frame, a, b, 0, std::numbers::pi);
+  List diameter = Wire({frame.Multiply(DPoint3d{-a, 0, 0}), frame.Multiply(DPoint3d{a, 0, 0})});
+  Append(outline, diameter.get());
+  auto* composite = rose_cast<IfcCompositeCurve>(IfcCurve_createFromBrepList(outline.get()));
+  ASSERT_NE(composite, nullptr);
+  // The approximation's segments are the composite's own, none a composite
+  // curve of its own, and none ends the curve; the diameter is at one end.
+  const auto segments = composite->Segments();
+  ASSERT_GT(segments.size(), 2u);
+  size_t arcs = 0;
+  std::vector<std::vector<DPoint3d>> traces;
+  Transform toFrame;
+  ASSERT_TRUE(toFrame.InverseOf(frame));
+  for (size_t i = 0; i < segments.size(); ++i) {
+    IfcCurve* parent = segments[i]->ParentCurve();
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(rose_cast<IfcCompositeCurve>(parent), nullptr) << i;
+    EXPECT_NE(segments[i]->Transition(), IfcTransitionCode_DISCONTINUOUS) << i;
+    if (auto* trimmed = rose_cast<IfcTrimmedCurve>(parent)) {
+      EXPECT_EQ(TypeOf(trimmed->BasisCurve()), IfcCircle::Domain()) << i;
+      ++arcs;
+    }
+    BrepList wire;
+    ASSERT_EQ(segments[i]->GetBrepList(wire.Out(), kUor, kDegree), 0) << i;
+    traces.push_back(Trace(wire));
+    // Within the approximation's tolerance of the ellipse (the diameter's ends too).
+    for (const DPoint3d& p : traces.back()) {
+      const DPoint3d local = toFrame.Multiply(p);
+      EXPECT_NEAR(std::hypot(local.x / a, local.y / b), 1.0, 1000.0 / b) << i;
+    }
+  }
+  EXPECT_GT(arcs, 1u);
+  auto isDiameter = [](IfcCompositeCurveSegment* segment) {
+    auto* polyline = rose_cast<IfcPolyline>(segment->ParentCurve());
+    return polyline && polyline->Points().size() == 2;
+  };
+  EXPECT_TRUE(isDiameter(segments[0]) || isDiameter(segments[segments.size() - 1]));
+  // Written and read back, each segment runs through the same points.
+  const std::vector<IfcRepresentationItem*> back = WriteAndReadBack({composite});
+  ASSERT_EQ(back.size(), 1u);
+  auto* again = rose_cast<IfcCompositeCurve>(back[0]);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->Segments().size(), traces.size());
+  for (size_t i = 0; i < traces.size(); ++i) {
+    BrepList wire;
+    ASSERT_EQ(again->Segments()[i]->GetBrepList(wire.Out(), kUor, kDegree), 0) << i;
+    ExpectSameTrace(Trace(wire), traces[i], "segment " + std::to_string(i));
+  }
+  BrepList sheet;
+  ASSERT_EQ(again->GetBrepList(sheet.Out(), kUor, kDegree), 0);
+  double perimeter = 0, area = 0;
+  ASSERT_EQ(hsaVNBrepList_sheetGetMassProperties(sheet, &perimeter, &area, nullptr), 0);
+  EXPECT_NEAR(area, std::numbers::pi * a * b / 2, 0.02 * std::numbers::pi * a * b / 2);
 }
 
 // ---------------------------------------------------------------------------
