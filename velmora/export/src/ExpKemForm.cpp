@@ -110,6 +110,26 @@ bool SlabSidesAlong(const vnformrecipe* recipe, const DVec3d& direction) {
   return top && bottom;
 }
 
+// The union of a list's faces, each made a sheet (host boolean union); null
+// when the host fails.
+vnbreplist* UnitedFaces(const vnbreplist* list) {
+  hsa::Owned<hsaVNBrepFaceList_free> faces;
+  if (hsaVNBrepList_getFaces(list, faces.Out()) != HSA_SUCCESS || !faces) return nullptr;
+  BrepList united;
+  for (int i = 0, n = hsaVNBrepFaceList_getCount(faces); i < n; ++i) {
+    BrepList sheet, result;
+    if (hsaVNBrepFace_constructSheetBreps(hsaVNBrepFaceList_getFace(faces, i), sheet.Out()) != HSA_SUCCESS || !sheet)
+      return nullptr;
+    if (!united) {
+      *united.Out() = sheet.Release();
+      continue;
+    }
+    if (hsaVNBrepList_boolean(result.Out(), united, sheet, 0, 1, 1, 0, 0) != HSA_SUCCESS || !result) return nullptr;
+    *united.Out() = result.Release();
+  }
+  return united.Release();
+}
+
 }  // namespace
 
 CExpKemForm::CExpKemForm(vnformrecipe* recipe, CClassMapping* classMapping,
@@ -128,7 +148,7 @@ void CExpKemForm::SortFeatures() {
   }
   const CClassMapping* listMapping = m_parentList ? m_parentList->GetClassMapping() : nullptr;
   const RoseDomain* listClass = listMapping ? listMapping->IfcClass() : nullptr;
-  const bool suppressOpenings = ClippingResultsAllowed();
+  const bool suppressOpenings = OpeningObjectsWritten();
   bool suppressed = false;
   for (vnfeature* f : FeaturesOf(m_features)) {
     if (hsaVNFeature_getSuppressed(f) || IsOneOf(hsaVNFeature_getTypeId(f), kNotSorted)) continue;
@@ -150,6 +170,10 @@ void CExpKemForm::SortFeatures() {
 
 bool CExpKemForm::ClippingResultsAllowed() {
   return CExportOptions::CurrentlyAllows(ifc4::IfcBooleanClippingResult::Domain(), true);
+}
+
+bool CExpKemForm::OpeningObjectsWritten() {
+  return ClippingResultsAllowed() && CExportOptions::CurrentlyAllows(ifc4::IfcOpeningElement::Domain(), true);
 }
 
 void CExpKemForm::TransformFeatures(const ::Transform& t) {
@@ -350,12 +374,10 @@ vnbreplist* CExpKemForm::GetSweepProfile() {
   }
   if (!profile) return nullptr;
   if (hsaVNBrepList_getFaceCount(profile) >= 2) {
-    // One sheet of the faces where they touch.
-    BrepList united;
-    if (hsaVNBrepList_duplicate(united.Out(), profile) == HSA_SUCCESS && united &&
-        hsaVNBrepList_sheetSimplify(united) == HSA_SUCCESS) {
+    // The faces as sheets, united into one where they touch.
+    if (vnbreplist* united = UnitedFaces(profile)) {
       hsaVNBrepList_free(&profile);
-      profile = united.Release();
+      profile = united;
     }
   }
   CopySymbology(m_recipe, profile);
@@ -365,7 +387,9 @@ vnbreplist* CExpKemForm::GetSweepProfile() {
 CSweepBodyPath* CExpKemForm::GetSweepPath() {
   if (!m_recipe) return nullptr;
   const bool clippings = ClippingResultsAllowed();
-  if (!clippings && (!m_openingFeatures.empty() || !m_faceFeatures.empty())) return nullptr;
+  if (!clippings && !m_faceFeatures.empty()) return nullptr;
+  // Openings that are no objects of their own are holes of the B-rep.
+  if (!m_openingFeatures.empty() && !OpeningObjectsWritten()) return nullptr;
   // Features that the sweep's features do not write stay in the B-rep.
   if (m_unsortedFeatures > 0) return nullptr;
   bool unusable = false;

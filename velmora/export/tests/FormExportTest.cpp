@@ -121,6 +121,17 @@ std::string Slab(int id, int floorType, const std::string& extra = "") {
          extra + "}]}}";
 }
 
+// A cut across the wall's top, bound to no face of it (face id 0).
+const std::string kGrooveOnNoFace = R"({"typeId": -100008, "name": "Groove", "mode": 2,
+     "tool": {"box": {"low": [143000, -200, 2500], "high": [143200, 200, 2900]}}})";
+
+// A base-trimming feature whose tool is the wall's base from x0 to x1.
+std::string BaseTrim(int x0, int x1) {
+  const std::string a = std::to_string(x0), b = std::to_string(x1);
+  return R"({"typeId": -100016, "name": "Base", "mode": 2, "tool": {"profile": [[)" + a + ", -100, 0], [" + b +
+         ", -100, 0], [" + b + ", 100, 0], [" + a + ", 100, 0]]}}";
+}
+
 // 101: a wall with a window opening (x 3000 to 4200, z 900 to 1900) filled by
 // windows 120 and 121; 102: a blind hole from one face, half-way in; 103: a
 // crossing opening (-100006) and a recess-type hole; 104: a wall whose
@@ -132,7 +143,8 @@ std::string Slab(int id, int floorType, const std::string& extra = "") {
 // 300 thick walls of offset types 1, 2 and none; 119: a slab of two layers;
 // 122 and 123: windows beside 101's opening, half a tolerance and five
 // tolerances away; 124: a wall with a high opening (z 1900 to 2700) filled by
-// window 125.
+// window 125; 126: a wall with a groove on no face; 127: a wall whose base is
+// trimmed to two touching halves.
 const std::string kElements =
     Wall(101, 0, Hole(-100009, 3000, 4200, 900, 1900, 3, 150, "Window 0")) + ",\n" +
     Wall(102, 0, Hole(-100009, 1000, 1500, 500, 1000, 2, 100, "Niche")) + ",\n" +
@@ -151,7 +163,8 @@ const std::string kElements =
     Wall(118, 120000, "", "", 0, 300) + ",\n" + TwoLayerSlab(119) + ",\n" + Window(120, 3000, 1200) + ",\n" +
     Window(121, 3000, 1200) + ",\n" + Window(122, 4200.0005, 600) + ",\n" + Window(123, 4200.005, 600) + ",\n" +
     Wall(124, 130000, Hole(-100009, 133000, 134200, 1900, 2700, 3, 150, "High window")) + ",\n" +
-    Window(125, 133000, 1200, 124, 1900, 800);
+    Window(125, 133000, 1200, 124, 1900, 800) + ",\n" + Wall(126, 140000, kGrooveOnNoFace) + ",\n" +
+    Wall(127, 150000, BaseTrim(150000, 153000) + ", " + BaseTrim(153000, 156000));
 
 const std::string kWindowType = R"("catalog": {"types": [
     {"name": "Window", "items": [{"name": "Default", "values": {}}], "definitions": []}]})";
@@ -184,6 +197,11 @@ class FormExport : public ctest::ExportingFixture {
 class FormExportWithoutClippings : public FormExport {
  protected:
   const char* Excluded() const override { return "IfcBooleanClippingResult"; }
+};
+
+class FormExportWithoutOpenings : public FormExport {
+ protected:
+  const char* Excluded() const override { return "IfcOpeningElement"; }
 };
 
 class FormExportWithoutConstituents : public FormExport {
@@ -415,17 +433,51 @@ TEST_F(FormExport, WallWithOpeningWritesSweptWallAndOpeningObject) {
 }
 
 // A clip plane cuts the swept wall: a clipping result on its extrusion,
-// never the extrusion alone (which would lose the sloped top).
+// never the extrusion alone (which would lose the sloped top). So does a
+// linear wall's sloped end plane (107 a clip plane, 114 a P plane): the host
+// cuts linear recipes by their end planes, not only extrusion recipes.
 TEST_F(FormExport, ClippedWallIsAClippingResultOfItsExtrusion) {
-  Export({107});
+  Export({107, 114});
   ASSERT_TRUE(Save());
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
   const auto walls = etest::All<ifc4::IfcWall>(Design());
-  ASSERT_EQ(walls.size(), 1u);
-  auto* clipped = rose_cast<ifc4::IfcBooleanClippingResult>(BodyItem(walls[0]));
-  ASSERT_NE(clipped, nullptr);
-  EXPECT_EQ(clipped->Operator(), ifc4::IfcBooleanOperator_DIFFERENCE);
-  EXPECT_NE(clipped->FirstOperand()._IfcSolidModel<ifc4::IfcExtrudedAreaSolid>(), nullptr);
+  ASSERT_EQ(walls.size(), 2u);
+  for (ifc4::IfcWall* wall : walls) {
+    auto* clipped = rose_cast<ifc4::IfcBooleanClippingResult>(BodyItem(wall));
+    ASSERT_NE(clipped, nullptr);
+    EXPECT_EQ(clipped->Operator(), ifc4::IfcBooleanOperator_DIFFERENCE);
+    EXPECT_NE(clipped->FirstOperand()._IfcSolidModel<ifc4::IfcExtrudedAreaSolid>(), nullptr);
+  }
+}
+
+// A feature bound to no face (face id 0) is neither an opening nor a face
+// feature, and the sweep's features would not write it: the form gets no sweep
+// path and is written as its B-rep, which keeps the groove the feature cuts.
+TEST_F(FormExport, AFeatureOnNoFaceKeepsTheFormABrep) {
+  CExpKemVNFormList* list = ListOf(126);
+  ASSERT_NE(list, nullptr);
+  list->ComputePlacement();
+  CExpKemForm* member = list->Members().front().get();
+  EXPECT_TRUE(member->GetOpeningFeatures().empty());
+  EXPECT_TRUE(member->GetFaceFeatures().empty());
+  std::unique_ptr<CSweepBodyPath> path(member->GetSweepPath());
+  EXPECT_EQ(path, nullptr);
+  double volume = 0;
+  ASSERT_EQ(hsaVNBrepList_getMassProperties(list->GetBody(), &volume, nullptr, nullptr), 0);
+  EXPECT_NEAR(volume, 6000.0 * 200 * 2800 - 200.0 * 200 * 300, 1.0);
+}
+
+// A profile of several faces is one sheet: the faces made sheets and united.
+TEST_F(FormExport, ProfileFacesAreUnitedIntoOneSheet) {
+  CExpKemVNFormList* list = ListOf(127);
+  ASSERT_NE(list, nullptr);
+  hsa::Owned<hsaVNBrepList_free> profile(list->Members().front()->GetSweepProfile());
+  ASSERT_NE(profile.get(), nullptr);
+  EXPECT_EQ(hsaVNBrepList_getCount(profile), 1);
+  EXPECT_EQ(hsaVNBrepList_getFaceCount(profile), 1);
+  double area = 0;
+  ASSERT_EQ(hsaVNBrepList_getMassProperties(profile, &area, nullptr, nullptr), 0);
+  EXPECT_NEAR(area, 6000.0 * 200, 1e-6);
 }
 
 TEST_F(FormExportWithoutClippings, WallWithOpeningKeepsItsHole) {
@@ -438,6 +490,28 @@ TEST_F(FormExportWithoutClippings, WallWithOpeningKeepsItsHole) {
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(rose_cast<ifc4::IfcExtrudedAreaSolid>(body), nullptr);
   EXPECT_EQ(etest::All<ifc4::IfcOpeningElement>(Design()).size(), 1u);
+}
+
+// A view without opening objects gets none, not even a form's own feature
+// openings; the opening features then stay active in the recipe, so the
+// wall is written as its B-rep with the hole instead of a swept solid
+// without it.
+TEST_F(FormExportWithoutOpenings, WallWithOpeningKeepsItsHole) {
+  CExpKemVNFormList* list = ListOf(101);
+  ASSERT_NE(list, nullptr);
+  const CExpKemForm& member = *list->Members().front();
+  ASSERT_EQ(member.GetOpeningFeatures().size(), 1u);
+  EXPECT_FALSE(hsaVNFeature_getSuppressed(member.GetOpeningFeatures().front()));
+  Export({101});
+  ASSERT_TRUE(Save());
+  hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
+  EXPECT_TRUE(etest::All<ifc4::IfcOpeningElement>(Design()).empty());
+  const auto walls = etest::All<ifc4::IfcWall>(Design());
+  ASSERT_EQ(walls.size(), 1u);
+  RoseObject* body = BodyItem(walls[0]);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(rose_cast<ifc4::IfcExtrudedAreaSolid>(body), nullptr);
+  EXPECT_EQ(rose_cast<ifc4::IfcBooleanClippingResult>(body), nullptr);
 }
 
 // A form's own feature openings (a straight wall's openings are otherwise

@@ -80,6 +80,9 @@ class CExpKemForm : public CExpKemElement, public IFeatureForm {
 
   // The export's filter allows IfcBooleanClippingResult (true outside an export).
   static bool ClippingResultsAllowed();
+  // Opening features are written as opening objects, so the body is made
+  // without them: the filter allows clipping results and IfcOpeningElement.
+  static bool OpeningObjectsWritten();
 
  private:
   void SortFeatures();
