@@ -202,13 +202,22 @@ DPoint3d EllipsePoint(const ifc4::IfcEllipse* e, double degrees) {
   return {(o.x + c * x.x + s * y.x) / scale, (o.y + c * x.y + s * y.y) / scale, (o.z + c * x.z + s * y.z) / scale};
 }
 
+// An elliptic arc of the fixture, the frame it is drawn in and the sense expected.
+struct EllipticArcCase {
+  uint32_t position;
+  const char* what;
+  double rotation[9];
+  uint8_t sense;
+};
+
+// Where the host's arc (radii 200 and 100 about (1000, 2000)) is at angle a, turned by the frame m.
+DPoint3d HostArcPoint(const double* m, double a) {
+  const double lx = 200 * std::cos(a), ly = 100 * std::sin(a);
+  return {1000 + m[0] * lx + m[1] * ly, 2000 + m[3] * lx + m[4] * ly, m[6] * lx + m[7] * ly};
+}
+
 TEST_F(Curves, EllipticArcsAgreeWithTheirFrameOrRunBackwards) {
-  const struct {
-    uint32_t position;
-    const char* what;
-    double rotation[9];
-    uint8_t sense;
-  } cases[] = {
+  const EllipticArcCase cases[] = {
       {kEllipseUp, "upward normal", {1, 0, 0, 0, 1, 0, 0, 0, 1}, ROSE_TRUE},
       {kEllipseReflectedUp, "reflected, upward normal", {-1, 0, 0, 0, 1, 0, 0, 0, 1}, ROSE_FALSE},
       {kEllipseDown, "downward normal", {1, 0, 0, 0, -1, 0, 0, 0, -1}, ROSE_FALSE},
@@ -226,10 +235,7 @@ TEST_F(Curves, EllipticArcsAgreeWithTheirFrameOrRunBackwards) {
     // The written curve starts and ends where the host's arc does (from 0.2 to 1.2).
     const double trims[2] = {trimmed->Trim1()[0]._IfcParameterValue(), trimmed->Trim2()[0]._IfcParameterValue()};
     for (int k = 0; k < 2; ++k) {
-      const double a = k ? 1.2 : 0.2;
-      const double* m = c.rotation;
-      const double lx = 200 * std::cos(a), ly = 100 * std::sin(a);
-      const DPoint3d expected{1000 + m[0] * lx + m[1] * ly, 2000 + m[3] * lx + m[4] * ly, 0};
+      const DPoint3d expected = HostArcPoint(c.rotation, k ? 1.2 : 0.2);
       const DPoint3d got = EllipsePoint(ellipse, trims[k]);
       EXPECT_NEAR(got.x, expected.x, 1e-6) << c.what << " end " << k;
       EXPECT_NEAR(got.y, expected.y, 1e-6) << c.what << " end " << k;
@@ -243,12 +249,7 @@ TEST_F(Curves, EllipticArcsAgreeWithTheirFrameOrRunBackwards) {
 // round. Reversing an unreflected arc under a downward normal would trim the
 // other part of the ellipse, which the middle of the arc shows.
 TEST_F(Curves, EllipticArcsIn3DRunAsTheHostsArcDoes) {
-  const struct {
-    uint32_t position;
-    const char* what;
-    double rotation[9];
-    uint8_t sense;
-  } cases[] = {
+  const EllipticArcCase cases[] = {
       {kEllipseUp, "upward normal", {1, 0, 0, 0, 1, 0, 0, 0, 1}, ROSE_TRUE},
       {kEllipseReflectedUp, "reflected, upward normal", {-1, 0, 0, 0, 1, 0, 0, 0, 1}, ROSE_FALSE},
       {kEllipseDown, "downward normal", {1, 0, 0, 0, -1, 0, 0, 0, -1}, ROSE_TRUE},
@@ -271,9 +272,7 @@ TEST_F(Curves, EllipticArcsIn3DRunAsTheHostsArcDoes) {
     // The host's arc from 0.2 over 1: its start, middle and end.
     const double angles[3] = {0.2, 0.7, 1.2}, params[3] = {t1, middle, t2};
     for (int k = 0; k < 3; ++k) {
-      const double* m = c.rotation;
-      const double lx = 200 * std::cos(angles[k]), ly = 100 * std::sin(angles[k]);
-      const DPoint3d expected{1000 + m[0] * lx + m[1] * ly, 2000 + m[3] * lx + m[4] * ly, m[6] * lx + m[7] * ly};
+      const DPoint3d expected = HostArcPoint(c.rotation, angles[k]);
       const DPoint3d got = EllipsePoint(ellipse, params[k]);
       EXPECT_LT(got.Distance(expected), 1e-6) << "point " << k;
     }
