@@ -8,6 +8,7 @@
 #include <hsa/core/internal/elements.h>
 #include <hsa/core/internal/state.h>
 #include <hsa/core/internal/designformat.h>
+#include <hsa/port/text.h>
 
 using namespace hsa::core;
 
@@ -159,6 +160,18 @@ StatusInt hsaCell_create(KCElementDescr** out, const wchar_t* name, KCElementDes
   return HSA_SUCCESS;
 }
 
+StatusInt hsaCell_getName(const KCElementDescr* descr, wchar_t* buffer, int size) {
+  if (!descr || !buffer || size <= 0 || descr->el.type != 2) return HSA_ERROR;
+  pw::CopyTruncUtf16(buffer, static_cast<size_t>(size), Wide(NameOf(descr)).c_str());
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaCell_setName(KCElementDescr* descr, const wchar_t* name) {
+  if (!descr || !name || descr->el.type != 2) return HSA_ERROR;
+  Data(descr)["name"] = Utf8(name);
+  return HSA_SUCCESS;
+}
+
 StatusInt hsaVNSharedCell_getNameWString(const KCElementDescr* descr, WString* name) {
   if (!descr || !name || descr->el.type != 35) return HSA_ERROR;
   *name = Wide(NameOf(descr));
@@ -209,8 +222,8 @@ uint64_t hsaSharedCell_findDefinition(PlxModelRef* model, const wchar_t* name) {
 }
 
 StatusInt hsaSharedCell_createDefinition(KCElementDescr** out, const wchar_t* name, KCElementDescr* components,
-                                         const wchar_t* label) {
-  Model* m = AsModel(hsaModelRef_getActive());
+                                         const wchar_t* label, PlxModelRef* model) {
+  Model* m = AsModel(model ? model : hsaModelRef_getActive());
   if (!out || !name || !*name || !m || m->readOnly || FindDefinition(m, Utf8(name))) {
     FreeChain(components);
     return HSA_ERROR;

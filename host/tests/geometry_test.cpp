@@ -95,6 +95,34 @@ TEST_F(GeometryTest, AreaPropertiesOfAShapeWithAHole) {
   hsaElmdscr_freeAll(&d);
 }
 
+TEST_F(GeometryTest, CellNamesAndDefinitionsInAGivenModel) {
+  ASSERT_TRUE(S().LoadDesignText(R"({"format": "hsa-design/1", "models": [{"elements": []}]})", dir.File("s.plx")));
+  const DPoint3d pts[2] = {{0, 0, 0}, {1, 0, 0}};
+  KCElementDescr* line = nullptr;
+  ASSERT_EQ(hsaElmdscr_createFromVertices(&line, pts, 2, false, nullptr), HSA_SUCCESS);
+  wchar_t name[8];
+  EXPECT_EQ(hsaCell_getName(line, name, 8), HSA_ERROR);  // not a cell
+  EXPECT_EQ(hsaCell_setName(line, L"x"), HSA_ERROR);
+  KCElementDescr* cell = nullptr;
+  ASSERT_EQ(hsaCell_create(&cell, L"first", line, nullptr), HSA_SUCCESS);
+  ASSERT_EQ(hsaCell_getName(cell, name, 8), HSA_SUCCESS);
+  EXPECT_STREQ(name, L"first");
+  ASSERT_EQ(hsaCell_setName(cell, L"#IFC#12345"), HSA_SUCCESS);
+  ASSERT_EQ(hsaCell_getName(cell, name, 8), HSA_SUCCESS);
+  EXPECT_STREQ(name, L"#IFC#12");  // cut to the buffer
+
+  PlxModelRef* work = nullptr;
+  const std::string w = dir.File("work.plx");
+  ASSERT_EQ(hsaWorkPlx_createFile(&work, std::wstring(w.begin(), w.end()).c_str(), 2, hsaModelRef_getActive()),
+            HSA_SUCCESS);
+  KCElementDescr* out = nullptr;
+  ASSERT_EQ(hsaSharedCell_createDefinition(&out, L"DEF", cell, nullptr, work), HSA_SUCCESS);
+  EXPECT_NE(hsaSharedCell_findDefinition(work, L"DEF"), 0u);
+  EXPECT_EQ(hsaSharedCell_findDefinition(hsaModelRef_getActive(), L"DEF"), 0u);
+  hsaElmdscr_freeAll(&out);
+  EXPECT_EQ(hsaWorkPlx_closeFile(work), HSA_SUCCESS);
+}
+
 TEST_F(GeometryTest, SharedCellsExpandToTransformedCopies) {
   ASSERT_TRUE(S().LoadDesignText(R"({"format": "hsa-design/1", "models": [{
       "sharedCellDefinitions": [{"name": "DOT", "label": "", "components": [{"type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]}]}],

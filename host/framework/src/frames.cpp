@@ -87,6 +87,14 @@ vnframe* hsaVNFrame_construct(int frameType) {
 
 void hsaVNFrame_free(vnframe** f) { FreeHandle(f); }
 
+StatusInt hsaVNFrame_duplicate(vnframelist** out, const vnframe* f) {
+  if (!out || !f) return HSA_ERROR;
+  auto l = std::make_unique<vnframelist>();
+  l->items.push_back(std::make_unique<vnframe>(*f));
+  *out = l.release();
+  return HSA_SUCCESS;
+}
+
 int hsaVNFrame_getType(const vnframe* f) { return f ? f->j.value("frameType", 0) : 0; }
 
 StatusInt hsaVNFrame_setType(vnframe* f, int t) {

@@ -1221,6 +1221,31 @@ TEST_F(ImportWrites, FramesSurviveASave) {
   EXPECT_EQ(depth, 200);
 }
 
+TEST_F(ImportWrites, AFrameCopyIsItsOwn) {
+  Owned<hsaVNFrame_free> frame(hsaVNFrame_construct(52));
+  Transform place;
+  place.InitFromOriginAndVectors(DPoint3d{2000, -100, 0}, DVec3d{1, 0, 0}, DVec3d{0, 1, 0}, DVec3d{0, 0, 1});
+  ASSERT_EQ(hsaVNFrame_setLocalCoords(frame, &place), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNModelRef_addFrameInstance(hsaModelRef_getActive(), frame), HSA_SUCCESS);
+  Owned<hsaVNFrameList_free> copy;
+  ASSERT_EQ(hsaVNFrame_duplicate(copy.Out(), frame), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNEntityList_getCount(copy), 1);
+  vnframe* c = hsaVNFrameList_getFrame(copy, 0);
+  Transform up = Transform::Identity();
+  up.form3d[2][3] = 3000;
+  ASSERT_EQ(hsaVNFrame_transform(c, &up), HSA_SUCCESS);
+  Transform original, moved;
+  ASSERT_EQ(hsaVNFrame_getLocalCoords(frame, &original), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_getLocalCoords(c, &moved), HSA_SUCCESS);
+  EXPECT_EQ(original, place);
+  EXPECT_EQ(moved.form3d[2][3], 3000);
+  wchar_t name[32];
+  hsaVNFrame_getName(c, name, 32);
+  EXPECT_STREQ(name, L"IfcShared#1");
+  EXPECT_EQ(hsaVNFrame_getType(c), 52);
+  EXPECT_EQ(hsaVNFrame_duplicate(copy.Out(), nullptr), HSA_ERROR);
+}
+
 TEST_F(ImportWrites, SpacesSurviveASave) {
   PlxModelRef* model = hsaModelRef_getActive();
   const DPoint3d foot[] = {{0, 0, 3000}, {3000, 0, 3000}, {3000, 2000, 3000}};

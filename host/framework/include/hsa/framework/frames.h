@@ -9,6 +9,8 @@ HSA_HOST_API StatusInt hsaVNFrameList_transform(vnframelist* list, const Transfo
 HSA_HOST_API void hsaVNFrameList_free(vnframelist** list);
 HSA_HOST_API vnframe* hsaVNFrame_construct(int frameType);
 HSA_HOST_API void hsaVNFrame_free(vnframe** frame);
+// A list of one copy of the frame (record, symbology, part and projections).
+HSA_HOST_API StatusInt hsaVNFrame_duplicate(vnframelist** out, const vnframe* frame);
 HSA_HOST_API int hsaVNFrame_getType(const vnframe* f);  // 36, 51/52 door, 53/54 window, 57, 58
 HSA_HOST_API StatusInt hsaVNFrame_setType(vnframe* f, int frameType);
 HSA_HOST_API StatusInt hsaVNFrame_getName(const vnframe* f, wchar_t* buffer, int size);

@@ -1,0 +1,351 @@
+// The element, frame and storey trees of an import run, and the storeys' work files.
+#include <orlund/ImportTrees.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cwchar>
+#include <cwctype>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <hsa/core/list.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/frames.h>
+#include <hsa/framework/ids.h>
+#include <hsa/geom/brep.h>
+#include <hsa/port/text.h>
+
+namespace {
+
+// Held through a cell so that freeing can null the caller's pointer.
+AvlTree** NewTree(size_t keyOffset, AvlCompareFunc compare, AvlReleaseFunc release) {
+  AvlTree* tree = nullptr;
+  if (hsaAvlTree_initExtended(&tree, 7, keyOffset, compare, release) != HSA_SUCCESS) return nullptr;
+  return new AvlTree*(tree);
+}
+
+void FreeTree(AvlTree*** cell) {
+  if (!cell || !*cell) return;
+  hsaAvlTree_free(*cell);
+  delete *cell;
+  *cell = nullptr;
+}
+
+template <class Key>
+int CompareKeys(const void* a, const void* b) {
+  const Key x = *static_cast<const Key*>(a), y = *static_cast<const Key*>(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// Takes the record: inserted, or freed with the caller's pointer nulled either way.
+template <class Record>
+int Insert(AvlTree** tree, Record** record, void (*freeRecord)(Record**)) {
+  if (!record || !*record) return HSA_ERROR;
+  Record* r = *record;
+  *record = nullptr;
+  if (!tree || !*tree || hsaAvlTree_insert(*tree, r) != 0) {
+    freeRecord(&r);
+    return HSA_ERROR;
+  }
+  return HSA_SUCCESS;
+}
+
+Transform PlacementOrIdentity(const Transform* t) { return t ? *t : Transform::Identity(); }
+
+void ReleaseElementRecord(void* r) {
+  auto* record = static_cast<VNIfcSharedElementRecord*>(r);
+  VNIfcElementTree_freeRecord(&record);
+}
+
+void ReleaseFrameRecord(void* r) {
+  auto* record = static_cast<VNIfcSharedFrameRecord*>(r);
+  VNIfcFrameTree_freeRecord(&record);
+}
+
+void FreeStoreyRecord(VNIfcStoreyRecord** record) {
+  if (!record || !*record) return;
+  hsaVNWStringList_free(&(*record)->storeyName);
+  hsaVNWStringList_free(&(*record)->buildingName);
+  delete *record;
+  *record = nullptr;
+}
+
+void ReleaseStoreyRecord(void* r) {
+  auto* record = static_cast<VNIfcStoreyRecord*>(r);
+  FreeStoreyRecord(&record);
+}
+
+// Equal when either name is missing.
+int CompareStoreyNames(const void* a, const void* b) {
+  const vnwstringlist* x = *static_cast<const vnwstringlist* const*>(a);
+  const vnwstringlist* y = *static_cast<const vnwstringlist* const*>(b);
+  if (!x || !y) return 0;
+  return hsaVNWStringList_compare(x, y);
+}
+
+// Member by member: the host joins them with a separator no name holds.
+vnwstringlist* CopyNames(const vnwstringlist* list) {
+  wchar_t* joined = nullptr;
+  if (!list || hsaVNEntityList_getCount(list) == 0 ||
+      hsaVNWStringList_getWideCharString(list, L"\x1f", &joined) != HSA_SUCCESS || !joined)
+    return nullptr;
+  const std::wstring all = joined;
+  hsaVNWStringClass_freeMem(joined);
+  vnwstringlist* copy = nullptr;
+  for (size_t start = 0;;) {
+    const size_t end = all.find(L'\x1f', start);
+    const std::wstring member = all.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    const StatusInt s = copy ? hsaVNWStringList_append(copy, member.c_str())
+                             : hsaVNWStringList_constructFromWideCharString(&copy, member.c_str());
+    if (s != HSA_SUCCESS) {
+      hsaVNWStringList_free(&copy);
+      return nullptr;
+    }
+    if (end == std::wstring::npos) return copy;
+    start = end + 1;
+  }
+}
+
+int DefaultNumber() {
+  static std::mt19937 generator{std::random_device{}()};
+  return static_cast<int>(generator() & 0x7fffffffu);
+}
+VNIfcWorkFileNumberSource g_numberSource = nullptr;
+int NextNumber() { return g_numberSource ? g_numberSource() : DefaultNumber(); }
+
+bool IsReplacedInFileNames(wchar_t c) { return c != 0 && std::wcschr(L"/\\:*?<>|\";,=+[]", c) != nullptr; }
+
+// Claims the path for this run: an existing file is never taken over.
+enum class Claim { Made, Exists, Failed };
+Claim ClaimPath(const std::wstring& path) {
+  const int fd = ::open(pw::ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    return Claim::Made;
+  }
+  return errno == EEXIST ? Claim::Exists : Claim::Failed;
+}
+
+void DetachAttachmentsOf(const std::wstring& path) {
+  PlxModelRef* active = hsaModelRef_getActive();
+  HsaModelRefIterator* it = nullptr;
+  if (!active || hsaModelRefIterator_create(&it, active, HSA_MODELREF_ITERATE_REFERENCES, 0) != HSA_SUCCESS) return;
+  // Collected first: detaching while iterating would leave the iterator on freed attachments.
+  std::vector<PlxAttachment*> matching;
+  while (PlxModelRef* m = hsaModelRefIterator_getNext(it))
+    if (PlxAttachment* a = hsaRefFile_getInfo(m); a && a->GetAttachFullFileSpec() == path) matching.push_back(a);
+  hsaModelRefIterator_free(&it);
+  for (PlxAttachment* a : matching) hsaRefFile_detach(a);
+}
+
+template <class Fn>
+void ForEachStorey(AvlTree** tree, Fn fn) {
+  if (!tree || !*tree) return;
+  hsaAvlTree_traverse(
+      *tree,
+      [](void* record, void* data) {
+        (*static_cast<Fn*>(data))(static_cast<VNIfcStoreyRecord*>(record));
+        return 0;
+      },
+      &fn);
+}
+
+}  // namespace
+
+// ---- element tree ----
+
+AvlTree** VNIfcElementTree_create() {
+  return NewTree(offsetof(VNIfcSharedElementRecord, key), CompareKeys<int64_t>, ReleaseElementRecord);
+}
+
+int VNIfcElementTree_insert(AvlTree** tree, VNIfcSharedElementRecord** record) {
+  return Insert(tree, record, VNIfcElementTree_freeRecord);
+}
+
+VNIfcSharedElementRecord* VNIfcElementTree_find(AvlTree** tree, int64_t key) {
+  if (!tree || !*tree || key == 0) return nullptr;
+  return static_cast<VNIfcSharedElementRecord*>(hsaAvlTree_search(*tree, &key));
+}
+
+VNIfcSharedElementRecord* VNIfcElementTree_findForBrep(AvlTree** tree, const vnbrep* brep) {
+  return brep ? VNIfcElementTree_find(tree, static_cast<int64_t>(hsaVNBrep_getUserData2(brep))) : nullptr;
+}
+
+VNIfcSharedElementRecord* VNIfcElementTree_newRecord(int64_t key, const KCElementDescr* chain,
+                                                     const Transform* transform) {
+  auto* r = new VNIfcSharedElementRecord{key, nullptr, PlacementOrIdentity(transform)};
+  if (chain && hsaElmdscr_duplicate(&r->elements, chain) != HSA_SUCCESS) r->elements = nullptr;
+  return r;
+}
+
+void VNIfcElementTree_freeRecord(VNIfcSharedElementRecord** record) {
+  if (!record || !*record) return;
+  hsaElmdscr_freeAll(&(*record)->elements);
+  delete *record;
+  *record = nullptr;
+}
+
+void VNIfcElementTree_free(AvlTree*** tree) { FreeTree(tree); }
+
+// ---- frame tree ----
+
+AvlTree** VNIfcFrameTree_create() {
+  return NewTree(offsetof(VNIfcSharedFrameRecord, key), CompareKeys<int32_t>, ReleaseFrameRecord);
+}
+
+int VNIfcFrameTree_insert(AvlTree** tree, VNIfcSharedFrameRecord** record) {
+  return Insert(tree, record, VNIfcFrameTree_freeRecord);
+}
+
+VNIfcSharedFrameRecord* VNIfcFrameTree_find(AvlTree** tree, int32_t key) {
+  if (!tree || !*tree || key == 0) return nullptr;
+  return static_cast<VNIfcSharedFrameRecord*>(hsaAvlTree_search(*tree, &key));
+}
+
+VNIfcSharedFrameRecord* VNIfcFrameTree_findForFrame(AvlTree** tree, const vnframe* frame) {
+  return VNIfcFrameTree_find(tree, VNIfcFrameTree_keyOfFrame(frame));
+}
+
+int32_t VNIfcFrameTree_keyOfFrame(const vnframe* frame) {
+  wchar_t name[256] = {};
+  if (!frame || hsaVNFrame_getName(frame, name, 256) != HSA_SUCCESS || std::wcslen(name) <= 10) return 0;
+  const wchar_t* tail = name + 10;
+  if (!std::iswdigit(*tail) && *tail != L'-' && *tail != L'+') return 0;
+  wchar_t* end = nullptr;
+  errno = 0;
+  const long value = std::wcstol(tail, &end, 10);
+  if (end == tail || *end != 0 || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return 0;
+  return static_cast<int32_t>(value);
+}
+
+VNIfcSharedFrameRecord* VNIfcFrameTree_newRecord(const vnframe* frame, const Transform* transform) {
+  vnframelist* copy = nullptr;
+  if (!frame || hsaVNFrame_duplicate(&copy, frame) != HSA_SUCCESS) return nullptr;
+  return new VNIfcSharedFrameRecord{VNIfcFrameTree_keyOfFrame(frame), copy, PlacementOrIdentity(transform)};
+}
+
+void VNIfcFrameTree_freeRecord(VNIfcSharedFrameRecord** record) {
+  if (!record || !*record) return;
+  hsaVNFrameList_free(&(*record)->frame);
+  delete *record;
+  *record = nullptr;
+}
+
+void VNIfcFrameTree_free(AvlTree*** tree) { FreeTree(tree); }
+
+// ---- storey tree ----
+
+AvlTree** VNIfcStoreyTree_create() {
+  return NewTree(offsetof(VNIfcStoreyRecord, storeyName), CompareStoreyNames, ReleaseStoreyRecord);
+}
+
+int VNIfcStoreyTree_insert(AvlTree** tree, VNIfcStoreyRecord** record) {
+  return Insert(tree, record, FreeStoreyRecord);
+}
+
+VNIfcStoreyRecord* VNIfcStoreyTree_find(AvlTree** tree, const vnwstringlist* storeyName) {
+  if (!tree || !*tree || !storeyName) return nullptr;
+  return static_cast<VNIfcStoreyRecord*>(hsaAvlTree_search(*tree, &storeyName));
+}
+
+VNIfcStoreyRecord* VNIfcImporter_getStoreyFile(AvlTree** tree, const vnwstringlist* storeyName,
+                                               const vnwstringlist* buildingName, bool makeFile) {
+  if (!storeyName || !hsaVNWStringList_getFirst(storeyName)) return nullptr;
+  if (VNIfcStoreyRecord* found = VNIfcStoreyTree_find(tree, storeyName)) return found;
+  auto* record = new VNIfcStoreyRecord{};
+  if (makeFile) {
+    if (VNIfcStoreyTree_createWorkFile(record, storeyName, buildingName) != HSA_SUCCESS) {
+      FreeStoreyRecord(&record);
+      return nullptr;
+    }
+  } else {
+    record->storeyName = CopyNames(storeyName);
+    record->buildingName = CopyNames(buildingName);
+  }
+  if (VNIfcStoreyTree_insert(tree, &record) != HSA_SUCCESS) return nullptr;
+  return VNIfcStoreyTree_find(tree, storeyName);
+}
+
+PlxModelRef* VNIfcStoreyTree_modelOf(const VNIfcStoreyRecord* record) {
+  return record && record->model ? record->model : hsaModelRef_getActive();
+}
+
+void VNIfcStoreyTree_setNumberSource(VNIfcWorkFileNumberSource source) { g_numberSource = source; }
+
+int VNIfcStoreyTree_createWorkFile(VNIfcStoreyRecord* record, const vnwstringlist* storeyName,
+                                   const vnwstringlist* buildingName) {
+  PlxModelRef* active = hsaModelRef_getActive();
+  wchar_t activePath[kVNIfcStoreyPathUnits] = {};
+  if (!record || !active || hsaModelRef_getFileName(active, activePath, kVNIfcStoreyPathUnits) != HSA_SUCCESS)
+    return HSA_ERROR;
+  // Device and directory stay as they are; the base name loses the extension.
+  const std::wstring path0 = activePath;
+  const size_t slash = path0.find_last_of(L"/\\");
+  const std::wstring folder = slash == std::wstring::npos ? L"" : path0.substr(0, slash + 1);
+  std::wstring base = slash == std::wstring::npos ? path0 : path0.substr(slash + 1);
+  if (const size_t dot = base.find_last_of(L'.'); dot != std::wstring::npos) base.resize(dot);
+  const wchar_t* first = storeyName ? hsaVNWStringList_getFirst(storeyName) : nullptr;
+  std::wstring storey = first ? std::wstring(first).substr(0, 255) : L"";
+  for (wchar_t& c : storey)
+    if (IsReplacedInFileNames(c)) c = L'_';
+
+  std::wstring path;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 100) return HSA_ERROR;
+    path = folder + base + L"_" + storey + L"_" + std::to_wstring(NextNumber()) + L".plx";
+    if (path.size() >= kVNIfcStoreyPathUnits) return HSA_ERROR;
+    if (path == path0) break;
+    const Claim claim = ClaimPath(path);
+    if (claim == Claim::Failed) return HSA_ERROR;
+    if (claim == Claim::Made) break;
+  }
+  if (path == path0) {
+    record->model = active;
+    record->state = 0;
+  } else {
+    DetachAttachmentsOf(path);
+    PlxModelRef* model = nullptr;
+    const int status = hsaWorkPlx_createFile(&model, path.c_str(), 2, active, 0x7fe7ffff, 0, 0, 1);
+    if (status != HSA_SUCCESS) {
+      ::unlink(pw::ToUtf8(path).c_str());
+      return status;
+    }
+    record->model = model;
+    record->state = 1;
+  }
+  pw::CopyTruncUtf16(record->workFilePath, kVNIfcStoreyPathUnits, path.c_str());
+  hsaVNWStringList_free(&record->storeyName);
+  hsaVNWStringList_free(&record->buildingName);
+  record->storeyName = CopyNames(storeyName);
+  record->buildingName = CopyNames(buildingName);
+  return HSA_SUCCESS;
+}
+
+int VNIfcStoreyTree_closeWorkFiles(AvlTree** tree) {
+  PlxModelRef* active = hsaModelRef_getActive();
+  int result = HSA_SUCCESS;
+  ForEachStorey(tree, [&](VNIfcStoreyRecord* r) {
+    if (!r->model || r->model == active || hsaModelRef_isReference(r->model)) return;
+    // Closing saves the file.
+    if (hsaWorkPlx_closeFile(r->model) != HSA_SUCCESS) result = HSA_ERROR;
+    r->model = nullptr;
+  });
+  return result;
+}
+
+int VNIfcStoreyTree_attachWorkFiles(AvlTree** tree) {
+  int result = HSA_SUCCESS;
+  ForEachStorey(tree, [&](VNIfcStoreyRecord* r) {
+    if (r->state != 1) return;
+    PlxAttachment* attachment = nullptr;
+    if (hsaRefFile_attachCoincident(&attachment, r->workFilePath, nullptr, nullptr, nullptr, 1, 1) != HSA_SUCCESS)
+      result = HSA_ERROR;
+  });
+  return result;
+}
+
+void VNIfcStoreyTree_free(AvlTree*** tree) { FreeTree(tree); }
