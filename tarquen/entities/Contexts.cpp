@@ -3,6 +3,7 @@
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
 #include "engine/RepresentationContexts.h"
+#include "entities/ProductItems.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRepresentation.h"
@@ -20,15 +21,7 @@ void IfcRepresentation::SetContextFromIdentifier() {
 }
 
 bool IfcProduct::IsRepresentationStyled() {
-  IfcProductRepresentation* shape = Representation();
-  const auto representations = shape ? shape->Representations() : decltype(shape->Representations())();
-  for (size_t i = 0; i < representations.size(); ++i) {
-    IfcRepresentation* representation = representations[i];
-    const auto items = representation ? representation->Items() : decltype(representation->Items())();
-    for (size_t k = 0; k < items.size(); ++k)
-      if (IfcRepresentationItem* item = items[k]; item && item->IsStyled()) return true;
-  }
-  return false;
+  return ForEachShapeItem(this, [](IfcRepresentation*, IfcRepresentationItem* item) { return item->IsStyled(); });
 }
 
 }  // namespace ifc2x3

@@ -245,6 +245,13 @@ StatusInt hsaVNSymbologyList_setStyle(vnsymbologylist* list, int style) {
 
 void hsaVNSymbologyList_free(vnsymbologylist** list) { FreeHandle(list); }
 
+StatusInt hsaVNSymbologyList_append(vnsymbologylist* list, vnsymbologylist** other) {
+  if (!list || !other || !*other || *other == list) return HSA_ERROR;
+  for (auto& s : (*other)->items) list->items.push_back(std::move(s));
+  hsaVNSymbologyList_free(other);
+  return HSA_SUCCESS;
+}
+
 StatusInt hsaVNElement_getSymbology(const KCElementDescr* d, int, vnsymbologylist** out) {
   if (!d || !out) return HSA_ERROR;
   const int t = d->el.type;

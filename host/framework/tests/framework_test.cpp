@@ -1755,6 +1755,25 @@ TEST_F(Framework, SymbologyLevelsByNameAreCreatedWhenAsked) {
   hsaElmdscr_freeAll(&shape);
 }
 
+TEST_F(Framework, SymbologyListsAppendTheirMembersInOrder) {
+  vnsymbologylist* list = nullptr;
+  vnsymbologylist* other = nullptr;
+  ASSERT_EQ(hsaVNSymbologyList_construct(&list), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSymbologyList_construct(&other), HSA_SUCCESS);
+  hsaVNSymbologyList_setColor(list, 3);
+  hsaVNSymbologyList_setColor(other, 7);
+  EXPECT_EQ(hsaVNSymbologyList_append(list, &list), HSA_ERROR);  // not into itself
+  EXPECT_EQ(hsaVNSymbologyList_append(nullptr, &other), HSA_ERROR);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(hsaVNSymbologyList_append(list, &other), HSA_SUCCESS);
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(hsaVNSymbology_getColor(hsaVNSymbologyList_getSymbology(list, 0)), 3);
+  EXPECT_EQ(hsaVNSymbology_getColor(hsaVNSymbologyList_getSymbology(list, 1)), 7);
+  EXPECT_EQ(hsaVNSymbologyList_getSymbology(list, 2), nullptr);
+  EXPECT_EQ(hsaVNSymbologyList_append(list, &other), HSA_ERROR);  // nothing to append
+  hsaVNSymbologyList_free(&list);
+}
+
 TEST_F(Framework, TransformingAnElementMovesItsRecords) {
   LoadHouse();
   Transform t = Transform::Identity();

@@ -174,6 +174,13 @@ StatusInt hsaVNLineList_append(vnlinelist* list, vnline** line) {
   return 0;
 }
 
+StatusInt hsaVNLineList_appendList(vnlinelist* list, vnlinelist** other) {
+  if (!list || !other || !*other || *other == list) return HSA_ERROR;
+  for (auto& line : (*other)->lines) list->lines.push_back(std::move(line));
+  hsaVNLineList_free(other);
+  return 0;
+}
+
 int hsaVNLineList_getCount(const vnlinelist* list) { return list ? static_cast<int>(list->lines.size()) : 0; }
 
 StatusInt hsaVNLineList_duplicate(vnlinelist** out, const vnlinelist* list) {

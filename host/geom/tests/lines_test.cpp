@@ -156,6 +156,30 @@ TEST(LineLists, IterationTransformAndSymbology) {
   for (vnlinelist* l : {list, copy, empty}) hsaVNLineList_free(&l);
 }
 
+TEST(LineLists, AListAppendedKeepsItsLinesAndTheirSymbology) {
+  vnlinelist* list = TwoLines();
+  vnlinelist* other = TwoLines();
+  ASSERT_EQ(hsaVNLineList_setSymbology(other, 3, 2, 4, 7), 0);
+  vnline* moved = hsaVNLineList_getNext(other, nullptr);
+  EXPECT_EQ(hsaVNLineList_appendList(list, &list), HSA_ERROR);  // not into itself
+  ASSERT_EQ(hsaVNLineList_appendList(list, &other), 0);
+  EXPECT_EQ(other, nullptr);
+  ASSERT_EQ(hsaVNLineList_getCount(list), 4);
+  vnline* third = hsaVNLineList_getNext(list, hsaVNLineList_getNext(list, hsaVNLineList_getNext(list, nullptr)));
+  EXPECT_EQ(third, moved);  // the same line, not a copy
+  vnbreplist* wires = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructFromLineList(&wires, list), 0);
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  ASSERT_EQ(hsaVNBrep_getSymbology(hsaVNBrepList_getBrep(wires, 2), &colour, &style, &weight, &level), 0);
+  EXPECT_EQ(std::vector<int>({colour, style, weight, static_cast<int>(level)}), std::vector<int>({3, 2, 4, 7}));
+  ASSERT_EQ(hsaVNBrep_getSymbology(hsaVNBrepList_getBrep(wires, 0), &colour, &style, &weight, &level), 0);
+  EXPECT_EQ(colour, 0);                                          // the list's own lines keep theirs
+  EXPECT_EQ(hsaVNLineList_appendList(list, &other), HSA_ERROR);  // nothing to append
+  hsaVNBrepList_free(&wires);
+  hsaVNLineList_free(&list);
+}
+
 TEST(LineLists, EachLineBecomesAWireWithItsSymbology) {
   vnlinelist* list = TwoLines();
   hsaVNLineList_setSymbology(list, 9, 2, 1, 4);

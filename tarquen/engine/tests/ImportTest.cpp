@@ -17,14 +17,13 @@
 #include "entities/QuantityRows.h"
 #include "ifc2x3/IfcPhysicalQuantity.h"
 #include "ifc2x3/IfcBuilding.h"
-#include "testing/ModelFixture.h"
+#include "testing/ImportFixture.h"
 #include "testing/Rows.h"
 
 using hsa::testing::Owned;
+using tarquen::testing::ImportFixture;
 using tarquen::testing::Messages;
-using tarquen::testing::ModelFixture;
 using tarquen::testing::Rows;
-using tarquen::testing::Scratch;
 
 namespace {
 
@@ -47,45 +46,8 @@ constexpr const char* kHouse = R"(#2=IFCUNITASSIGNMENT((#3));
 #19=IFCRELAGGREGATES('0AvctVUKr0kugbFTf53O9L',$,$,$,#12,(#15));
 )";
 
-class Import : public ModelFixture {
+class Import : public ImportFixture {
  protected:
-  void TearDown() override {
-    VNTarquenModel_freeIterator(m_model, &m_iterator);
-    ModelFixture::TearDown();
-  }
-  // Opens a file of these data lines for reading, an iterator made over it.
-  void Open(const std::string& data) {
-    VNTarquenModel_freeIterator(m_model, &m_iterator);
-    m_iterator = nullptr;
-    const std::string path = m_files.Write(
-        "in.ifc",
-        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('in.ifc','',(''),(''),'','','');\n"
-        "FILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n" +
-            data + "ENDSEC;\nEND-ISO-10303-21;\n");
-    ASSERT_EQ(VNTarquenModel_open(m_model, pw::FromUtf8(path).c_str(), false), 0);
-    ASSERT_EQ(VNTarquenModel_initIterator(m_model, &m_iterator), 0);
-    hsa::TheJournal().Clear();
-  }
-  std::string CurrentClass() {
-    Owned<hsaVNWStringList_free> name;
-    int number = 0;
-    if (VNTarquenModel_getIteratorInfo(m_model, &m_iterator, &number, name.Out(), nullptr) != 0 || !name) return "";
-    return pw::ToUtf8(hsaVNWStringList_getFirst(name)) + " #" + std::to_string(number);
-  }
-  // The cells of each row, joined by "|".
-  static std::vector<std::string> Cells(ListModel* rows, std::initializer_list<int> columns) {
-    std::vector<std::string> out;
-    for (int i = 0; i < hsaListModel_getRowCount(rows); ++i) {
-      std::string line;
-      for (int column : columns) {
-        const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, i, column));
-        if (column != *columns.begin()) line.append("|");
-        line.append(text ? pw::ToUtf8(text) : "");
-      }
-      out.push_back(line);
-    }
-    return out;
-  }
   // Property rows of seven columns whose value cells hold these texts.
   static Rows ValueRows(const std::vector<std::string>& values) {
     Rows rows(hsaListModel_create(7));
@@ -96,14 +58,6 @@ class Import : public ModelFixture {
     }
     return rows;
   }
-  // Walks to the product of that class.
-  void MoveTo(const std::string& className) {
-    while (CurrentClass().rfind(className + " ", 0) != 0)
-      ASSERT_EQ(VNTarquenModel_nextIterator(m_model, &m_iterator), 0) << className << " not found";
-  }
-
-  Scratch m_files{"import"};
-  void* m_iterator = nullptr;
 };
 
 TEST_F(Import, LengthUnitsGiveTheHostUnitAndUnitsPerFileUnit) {

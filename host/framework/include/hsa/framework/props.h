@@ -34,6 +34,8 @@ HSA_HOST_API vnsymbology* hsaVNSymbologyList_getSymbology(vnsymbologylist* list,
 HSA_HOST_API StatusInt hsaVNSymbologyList_setColor(vnsymbologylist* list, int colour);  // every member
 HSA_HOST_API StatusInt hsaVNSymbologyList_setStyle(vnsymbologylist* list, int style);
 HSA_HOST_API void hsaVNSymbologyList_free(vnsymbologylist** list);
+// Moves the members of *other to the end of list and frees *other.
+HSA_HOST_API StatusInt hsaVNSymbologyList_append(vnsymbologylist* list, vnsymbologylist** other);
 // The symbology of a line element (type 3, 4, 11, 12, 15, 16, 27).
 HSA_HOST_API StatusInt hsaVNElement_getSymbology(const KCElementDescr* descr, int, vnsymbologylist** out);
 HSA_HOST_API int hsaVNSymbology_getColor(const vnsymbology* s);

@@ -28,6 +28,8 @@ HSA_HOST_API StatusInt hsaVNLine_scale(vnline* line, double factor);  // about t
 HSA_HOST_API StatusInt hsaVNLineList_construct(vnlinelist** out);  // empty
 HSA_HOST_API void hsaVNLineList_free(vnlinelist** list);
 HSA_HOST_API StatusInt hsaVNLineList_append(vnlinelist* list, vnline** line);  // takes over the line
+// Moves the lines of *other, symbology kept, to the end of list and frees *other.
+HSA_HOST_API StatusInt hsaVNLineList_appendList(vnlinelist* list, vnlinelist** other);
 HSA_HOST_API int hsaVNLineList_getCount(const vnlinelist* list);
 HSA_HOST_API StatusInt hsaVNLineList_duplicate(vnlinelist** out, const vnlinelist* list);
 HSA_HOST_API vnline* hsaVNLineList_getNext(vnlinelist* list, vnline* line);            // null line: the first
