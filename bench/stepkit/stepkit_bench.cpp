@@ -1,11 +1,14 @@
 // Reader and writer throughput and peak memory of the STEP toolkit.
 //   stepkit-bench [SAMPLES_DIR] [BIG_MB]
+//   stepkit-bench FILE.ifc
 // Prints, per sample file and for a synthetic file of about BIG_MB (default
 // 100) made at run time by repeating duplex.ifc's DATA section with
-// renumbered instances: read MB/s (best, and the first read of the process),
-// write MB/s (to memory and to a file) and
-// the peak resident memory of a read relative to the file size. Each
-// measurement of memory runs in a child process so that peaks do not mix.
+// renumbered instances (or for the one file given): read MB/s (best, and the
+// first read of the process), write MB/s (to memory and to a file), the peak
+// resident memory of a read relative to the file size, and what the store
+// holds after the read (instances with their slots, aggregate headers and
+// elements, selects, texts). Each measurement of memory runs in a child
+// process so that peaks do not mix.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,9 +77,56 @@ static std::string MakeBig(const std::string& src, size_t targetBytes) {
   return out;
 }
 
+// Bytes of the store's parts, by walking a design (values held in two places count twice).
+struct Layout {
+  double instances = 0, aggregateHeaders = 0, elements = 0, selects = 0, texts = 0;
+  uint64_t aggregateCount = 0, selectCount = 0;
+};
+
+static void AddValue(Layout& l, uint64_t raw, RoseKind k, int depth) {
+  if (!raw || depth > 64) return;
+  switch (k) {
+    case RoseKind::String:
+    case RoseKind::Binary:
+      l.texts += static_cast<double>(std::strlen(reinterpret_cast<const char*>(raw)) + 1);
+      break;
+    case RoseKind::Select: {
+      const auto* s = reinterpret_cast<const RoseSelect*>(raw);
+      ++l.selectCount;
+      l.selects += sizeof(RoseSelect);
+      AddValue(l, s->Raw(), s->Kind(), depth + 1);
+      break;
+    }
+    case RoseKind::Aggregate: {
+      const auto* a = reinterpret_cast<const RoseAggregate*>(raw);
+      // Elements in place take the room of the header's last word.
+      const auto* after = reinterpret_cast<const char*>(a) + sizeof(RoseAggregate) - sizeof(uint64_t);
+      ++l.aggregateCount;
+      l.aggregateHeaders += static_cast<double>(sizeof(RoseAggregate)) -
+                            (a->Size() && a->Data() == reinterpret_cast<const uint64_t*>(after) ? 8 : 0);
+      l.elements += static_cast<double>(a->Size() * 8);
+      for (size_t i = 0; i < a->Size(); ++i) AddValue(l, a->Raw(i), a->ElementKind(), depth + 1);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+static Layout Walk(RoseDesign* d) {
+  Layout l;
+  for (RoseObject* o : d->Instances()) {
+    l.instances += static_cast<double>(sizeof(RoseObject) + 8 * o->SlotCount());
+    const auto& attrs = o->Domain()->Attributes();
+    for (size_t i = 0; i < attrs.size(); ++i) AddValue(l, o->Slots()[i], attrs[i]->Kind(), 0);
+  }
+  return l;
+}
+
 struct Figures {
   double readMBs = 0, firstReadMBs = 0, writeMemMBs = 0, writeFileMBs = 0, peakRatio = 0;
   uint64_t instances = 0;
+  Layout layout;
 };
 
 // Runs in a child: one read (peak memory), then timed reads and writes.
@@ -105,6 +155,7 @@ static Figures Measure(const std::string& path, int reps) {
     best = std::min(best, Seconds(t0, t1));
   }
   f.instances = d->InstanceCount();
+  f.layout = Walk(d);
   f.readMBs = mb / best;
   best = 1e30;
   std::string out;  // kept across repetitions: its pages are touched once
@@ -155,11 +206,21 @@ static void Run(const std::string& path, int reps) {
       "%.2f x size\n",
       fs::path(path).filename().c_str(), mb, static_cast<unsigned long long>(f.instances), f.readMBs, f.firstReadMBs,
       f.writeMemMBs, f.writeFileMBs, f.peakRatio);
+  const Layout& l = f.layout;
+  std::printf(
+      "  store: instances %.1f MB, aggregates %llu (headers %.1f MB, elements %.1f MB), selects %llu (%.1f MB), "
+      "texts %.1f MB\n",
+      l.instances / 1e6, static_cast<unsigned long long>(l.aggregateCount), l.aggregateHeaders / 1e6, l.elements / 1e6,
+      static_cast<unsigned long long>(l.selectCount), l.selects / 1e6, l.texts / 1e6);
   std::fflush(stdout);
 }
 
 int main(int argc, char** argv) {
   std::string dir = argc > 1 ? argv[1] : HSA_SAMPLES_DIR;
+  if (fs::is_regular_file(dir)) {
+    Run(dir, 3);
+    return 0;
+  }
   size_t bigMB = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100;
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(dir))

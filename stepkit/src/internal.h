@@ -91,8 +91,21 @@ class Arena {
     }
     return Alloc(n);
   }
+  // Texts need no alignment: they are packed into runs of their own.
   char* CopyString(std::string_view s) {
-    char* p = static_cast<char*>(Alloc(s.size() + 1));
+    const size_t n = s.size() + 1;
+    char* p;
+    if (n <= textLeft_) {
+      p = textCur_;
+      textCur_ += n;
+      textLeft_ -= n;
+    } else if (n > kTextRun / 8) {
+      p = static_cast<char*>(Alloc(n));
+    } else {
+      p = static_cast<char*>(Alloc(kTextRun));
+      textCur_ = p + n;
+      textLeft_ = kTextRun - n;
+    }
     std::memcpy(p, s.data(), s.size());
     p[s.size()] = 0;
     return p;
@@ -170,10 +183,12 @@ class Arena {
   // Huge pages only once a design is big: a half-used 2 MiB page would
   // weigh on small files.
   static constexpr size_t kBig = 32 * 1024, kHuge = size_t(2) << 20, kHugeAfter = size_t(32) << 20,
-                          kMaxBlock = size_t(4) << 20, kWindow = 256 * 1024, kPrepareFrom = 512 * 1024;
+                          kMaxBlock = size_t(4) << 20, kWindow = 256 * 1024, kPrepareFrom = 512 * 1024, kTextRun = 4096;
   std::vector<Block> blocks_;  // n == 0: an own-sized block, freed, never kept
   void* freeSlots_[32] = {};   // by log2 of the capacity; each holds the next
   char* cur_ = nullptr;
+  char* textCur_ = nullptr;  // run of texts
+  size_t textLeft_ = 0;
   char* ready_ = nullptr;  // pages of the block up to here are mapped
   size_t left_ = 0, next_ = 64 * 1024, total_ = 0;
   bool huge_ = false;
@@ -276,10 +291,12 @@ class RoseStore {
   static RoseObject* NewHeader(RoseDesign* d, std::string_view entity);
   static RoseObject* NewPlaceholder(RoseDesign* d, uint64_t id);
   static RoseSelect* NewSelect(RoseDesign* d, RoseDomain* type);
-  static RoseAggregate* NewAggregate(RoseDesign* d, RoseDomain* type, uint32_t capacity);
+  // An aggregate holding `n` values already in storage form, in place after
+  // its header (no owner yet: nested values are not told of one).
+  static RoseAggregate* NewAggregate(RoseDesign* d, RoseDomain* type, const uint64_t* values, uint32_t n);
+  static uint64_t* Elements(RoseAggregate* a) { return a->Elems(); }
   static char* NewString(RoseDesign* d, std::string_view s) { return d->impl()->arena.CopyString(s); }
   static RoseDesign::Impl* ImplOf(const RoseDesign* d) { return d->impl(); }
-  static int AppendRaw(RoseAggregate* a, uint64_t v) { return a->AppendRaw(v); }
   static void SetOwner(uint64_t raw, RoseKind k, RoseObject* owner, uint32_t attr);
   // Calls f(target) for every object referenced by a value.
   template <class F>

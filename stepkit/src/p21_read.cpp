@@ -1020,14 +1020,12 @@ class RoseP21Reader {
       }
     }
     auto& sc = scratch2_[static_cast<size_t>(depth)];
-    RoseAggregate* a =
-        RoseStore::NewAggregate(design_, const_cast<RoseDomain*>(agg), static_cast<uint32_t>(sc.values.size()));
-    if (!sc.values.empty()) std::memcpy(a->data_, sc.values.data(), sc.values.size() * 8);
-    a->size_ = static_cast<uint32_t>(sc.values.size());
+    RoseAggregate* a = RoseStore::NewAggregate(design_, const_cast<RoseDomain*>(agg), sc.values.data(),
+                                               static_cast<uint32_t>(sc.values.size()));
     // Elements still to resolve (direct references, or inside selects and
     // nested lists) are followed by a marker: dangling ones are dropped there.
     for (auto [i, id] : sc.pending)
-      fixups_.push_back({&a->data_[i], id, reinterpret_cast<uintptr_t>(elem->Resolved()) | 3});
+      fixups_.push_back({&a->Elems()[i], id, reinterpret_cast<uintptr_t>(elem->Resolved()) | 3});
     if (fixups_.size() != fixMark) fixups_.push_back({nullptr, 0, reinterpret_cast<uintptr_t>(a) | 2});
     out = reinterpret_cast<uint64_t>(a);
     (void)bad;  // bad elements were reported and dropped
@@ -1485,9 +1483,9 @@ class RoseP21Reader {
           auto* a = reinterpret_cast<RoseAggregate*>(f.ctx & ~uintptr_t(3));
           uint32_t w = 0;
           const bool selects = a->kind_ == RoseKind::Select;
+          uint64_t* e = a->Elems();
           for (uint32_t r = 0; r < a->size_; ++r)
-            if (a->data_[r] && !(selects && !reinterpret_cast<RoseSelect*>(a->data_[r])->member_))
-              a->data_[w++] = a->data_[r];
+            if (e[r] && !(selects && !reinterpret_cast<RoseSelect*>(e[r])->member_)) e[w++] = e[r];
           a->size_ = w;
           aggDirty = false;
         }

@@ -314,9 +314,11 @@ RoseObject* RoseStore::Construct(RoseDomain* domain, Arena* arena) {
   const RoseFactory& f = domain->Factory();
   const bool plain = !f.construct;
   size_t base = ((plain ? sizeof(RoseObject) : f.size) + 7) & ~size_t(7);
-  if (base > UINT16_MAX) throw std::bad_alloc();  // classes stay small: slots sit at a 16-bit offset
+  // Classes stay small (slots sit at a 16-bit offset) and so do attribute positions (aggregates keep them in 16 bits).
+  if (base > UINT16_MAX || attrs.size() > UINT16_MAX) throw std::bad_alloc();
   const size_t bytes = base + attrs.size() * 8;
-  void* mem = !arena ? ::operator new(bytes) : plain ? arena->Alloc(bytes) : arena->Alloc16(bytes);
+  // A class whose size is no multiple of 16 cannot need 16-byte alignment.
+  void* mem = !arena ? ::operator new(bytes) : plain || f.size % 16 ? arena->Alloc(bytes) : arena->Alloc16(bytes);
   RoseObject* o = plain ? new (mem) RoseObject() : f.construct(mem);
   o->domain_ = domain;
   o->flags_ = static_cast<uint16_t>((arena ? RoseObject::kArena : 0) | (plain ? RoseObject::kPlain : 0));
@@ -372,16 +374,19 @@ RoseSelect* RoseStore::NewSelect(RoseDesign* d, RoseDomain* type) {
   return s;
 }
 
-RoseAggregate* RoseStore::NewAggregate(RoseDesign* d, RoseDomain* type, uint32_t capacity) {
-  void* mem = RoseStore::ImplOf(d)->arena.Alloc(sizeof(RoseAggregate));
+RoseAggregate* RoseStore::NewAggregate(RoseDesign* d, RoseDomain* type, const uint64_t* values, uint32_t n) {
+  // The elements take the place of the storage pointer and run on after it.
+  constexpr size_t kInlineAt = sizeof(RoseAggregate) - sizeof(uint64_t);
+  void* mem = RoseStore::ImplOf(d)->arena.Alloc(n ? kInlineAt + size_t(n) * 8 : sizeof(RoseAggregate));
   RoseAggregate* a = new (mem) RoseAggregate();
   a->domain_ = type;
   a->design_ = d;
   const RoseDomain* e = type->ElementType();
   a->kind_ = e ? e->Kind() : RoseKind::None;
-  if (capacity) {
-    a->data_ = static_cast<uint64_t*>(RoseStore::ImplOf(d)->arena.Alloc(size_t(capacity) * 8));
-    a->cap_ = capacity;
+  if (n) {
+    a->bits_ = RoseAggregate::kInline;
+    std::memcpy(a->Elems(), values, size_t(n) * 8);
+    a->size_ = n;
   }
   return a;
 }
@@ -398,9 +403,9 @@ void RoseStore::SetOwner(uint64_t raw, RoseKind k, RoseObject* owner, uint32_t a
   } else if (k == RoseKind::Aggregate) {
     auto* a = reinterpret_cast<RoseAggregate*>(raw);
     a->owner_ = owner;
-    a->ownerAttr_ = attr;
+    a->ownerAttr_ = static_cast<uint16_t>(attr);
     if (a->kind_ == RoseKind::Select || a->kind_ == RoseKind::Aggregate)
-      for (uint32_t i = 0; i < a->size_; ++i) SetOwner(a->data_[i], a->kind_, owner, attr);
+      for (uint32_t i = 0; i < a->size_; ++i) SetOwner(a->Elems()[i], a->kind_, owner, attr);
   }
 }
 
@@ -929,10 +934,10 @@ uint64_t Rehome(uint64_t raw, RoseKind k, RoseDesign* to, int depth) {
     }
     case RoseKind::Aggregate: {
       auto* a = reinterpret_cast<RoseAggregate*>(raw);
-      RoseAggregate* n = RoseStore::NewAggregate(to, a->Domain(), static_cast<uint32_t>(a->Size()));
-      for (size_t i = 0; i < a->Size(); ++i)
-        RoseStore::AppendRaw(n, Rehome(a->Raw(i), a->ElementKind(), to, depth + 1));
-      return reinterpret_cast<uint64_t>(n);
+      std::vector<uint64_t> values(a->Size());
+      for (size_t i = 0; i < a->Size(); ++i) values[i] = Rehome(a->Raw(i), a->ElementKind(), to, depth + 1);
+      return reinterpret_cast<uint64_t>(
+          RoseStore::NewAggregate(to, a->Domain(), values.data(), static_cast<uint32_t>(values.size())));
     }
     default:
       return raw;
@@ -1179,7 +1184,7 @@ RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design) {
   const RoseAggregateFactory* f = r->AggregateFactory();
   if (!f) {
     if (!design) design = DetachedDesign(type->Schema());
-    return RoseStore::NewAggregate(design, const_cast<RoseDomain*>(r), 0);
+    return RoseStore::NewAggregate(design, const_cast<RoseDomain*>(r), nullptr, 0);
   }
   // A registered class: in the design's arena, or on the heap for the caller.
   void* mem = design ? RoseStore::ImplOf(design)->arena.Alloc(f->size) : ::operator new(f->size, std::nothrow);
@@ -1187,12 +1192,12 @@ RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design) {
   RoseAggregate* a = f->construct(mem);
   a->domain_ = const_cast<RoseDomain*>(r);
   a->kind_ = r->ElementType() ? r->ElementType()->Kind() : RoseKind::None;
-  a->owned_ = design == nullptr;
+  a->bits_ = design ? 0 : RoseAggregate::kOwned;
   a->design_ = design ? design : DetachedDesign(r->Schema());  // detached texts live there
   return a;
 }
 
-RoseAggregate::RoseAggregate(RoseDomain* type) : owned_(true) {
+RoseAggregate::RoseAggregate(RoseDomain* type) : bits_(kOwned) {
   const RoseDomain* r = type ? type->Resolved() : nullptr;
   if (!r || !r->IsAggregate()) return;
   domain_ = const_cast<RoseDomain*>(r);
@@ -1201,31 +1206,32 @@ RoseAggregate::RoseAggregate(RoseDomain* type) : owned_(true) {
 }
 
 RoseAggregate::~RoseAggregate() {
-  if (owned_) std::free(data_);
+  if (bits_ & kOwned) std::free(data_);
 }
 
 bool RoseAggregate::Grow() {
-  if (cap_ >= (1u << 31)) return false;
-  const uint32_t n = cap_ < 4 ? 4 : std::bit_ceil(cap_ + 1);  // powers of two, whose storage is reused
-  if (owned_) {
+  const uint32_t cap = Capacity();
+  if (cap >= (1u << 31)) return false;
+  const uint32_t n = cap < 4 ? 4 : std::bit_ceil(cap + 1);  // powers of two, whose storage is reused
+  if (bits_ & kOwned) {                                     // never inline
     auto* d = static_cast<uint64_t*>(std::realloc(data_, size_t(n) * 8));
     if (!d) return false;
     data_ = d;
   } else {
     Arena& arena = RoseStore::ImplOf(design_)->arena;
     uint64_t* d = arena.AllocSlots(n);
-    if (size_) std::memcpy(d, data_, size_t(size_) * 8);
-    arena.FreeSlots(data_, cap_);
+    if (size_) std::memcpy(d, Elems(), size_t(size_) * 8);
+    if (!(bits_ & kInline)) arena.FreeSlots(data_, cap);  // inline room stays with the header
     data_ = d;
   }
-  cap_ = n;
+  bits_ = static_cast<uint8_t>((bits_ & kOwned) | (std::countr_zero(n) << kCapShift));
   return true;
 }
 
 int RoseAggregate::AppendRaw(uint64_t v) {
   if (!domain_) return 0;  // made from a type that is no aggregate
-  if (size_ == cap_ && !Grow()) return 0;
-  data_[size_++] = v;
+  if (size_ == Capacity() && !Grow()) return 0;
+  Elems()[size_++] = v;
   RoseStore::SetOwner(v, kind_, owner_, ownerAttr_);
   RoseStore::IndexAdd(owner_, ownerAttr_, v, kind_);
   return 1;
@@ -1233,8 +1239,8 @@ int RoseAggregate::AppendRaw(uint64_t v) {
 
 int RoseAggregate::PutRaw(size_t i, uint64_t v) {
   if (i >= size_) return 0;
-  if (IsPointerKind(kind_)) RoseStore::IndexRemove(owner_, ownerAttr_, data_[i], kind_);
-  data_[i] = v;
+  if (IsPointerKind(kind_)) RoseStore::IndexRemove(owner_, ownerAttr_, Elems()[i], kind_);
+  Elems()[i] = v;
   RoseStore::SetOwner(v, kind_, owner_, ownerAttr_);
   RoseStore::IndexAdd(owner_, ownerAttr_, v, kind_);
   return 1;
@@ -1242,37 +1248,37 @@ int RoseAggregate::PutRaw(size_t i, uint64_t v) {
 
 int64_t RoseAggregate::GetInteger(size_t i) const {
   if (i >= size_) return ROSE_NULL_INT;
-  if (kind_ == RoseKind::Integer) return static_cast<int64_t>(data_[i]);
-  return kind_ == RoseKind::Real ? static_cast<int64_t>(BitsReal(data_[i])) : ROSE_NULL_INT;
+  if (kind_ == RoseKind::Integer) return static_cast<int64_t>(Data()[i]);
+  return kind_ == RoseKind::Real ? static_cast<int64_t>(BitsReal(Data()[i])) : ROSE_NULL_INT;
 }
 double RoseAggregate::GetDouble(size_t i) const {
   if (i >= size_) return ROSE_NULL_REAL;
-  if (kind_ == RoseKind::Real) return BitsReal(data_[i]);
-  return kind_ == RoseKind::Integer ? static_cast<double>(static_cast<int64_t>(data_[i])) : ROSE_NULL_REAL;
+  if (kind_ == RoseKind::Real) return BitsReal(Data()[i]);
+  return kind_ == RoseKind::Integer ? static_cast<double>(static_cast<int64_t>(Data()[i])) : ROSE_NULL_REAL;
 }
 const char* RoseAggregate::GetString(size_t i) const {
   return (i < size_ && (kind_ == RoseKind::String || kind_ == RoseKind::Binary))
-             ? reinterpret_cast<const char*>(data_[i])
+             ? reinterpret_cast<const char*>(Data()[i])
              : nullptr;
 }
 RoseObject* RoseAggregate::GetObject(size_t i) const {
   if (i >= size_) return nullptr;
-  if (kind_ == RoseKind::Entity) return reinterpret_cast<RoseObject*>(data_[i]);
-  if (kind_ == RoseKind::Select && data_[i]) return reinterpret_cast<RoseSelect*>(data_[i])->GetObject();
+  if (kind_ == RoseKind::Entity) return reinterpret_cast<RoseObject*>(Data()[i]);
+  if (kind_ == RoseKind::Select && Data()[i]) return reinterpret_cast<RoseSelect*>(Data()[i])->GetObject();
   return nullptr;
 }
 int RoseAggregate::GetEnum(size_t i) const {
-  return (i < size_ && kind_ == RoseKind::Enum) ? static_cast<int>(static_cast<int64_t>(data_[i])) : ROSE_NULL_ENUM;
+  return (i < size_ && kind_ == RoseKind::Enum) ? static_cast<int>(static_cast<int64_t>(Data()[i])) : ROSE_NULL_ENUM;
 }
 uint8_t RoseAggregate::GetBoolean(size_t i) const {
-  return (i < size_ && (kind_ == RoseKind::Boolean || kind_ == RoseKind::Logical)) ? static_cast<uint8_t>(data_[i])
+  return (i < size_ && (kind_ == RoseKind::Boolean || kind_ == RoseKind::Logical)) ? static_cast<uint8_t>(Data()[i])
                                                                                    : uint8_t(ROSE_NULL_BOOL);
 }
 RoseSelect* RoseAggregate::GetSelect(size_t i) const {
-  return (i < size_ && kind_ == RoseKind::Select) ? reinterpret_cast<RoseSelect*>(data_[i]) : nullptr;
+  return (i < size_ && kind_ == RoseKind::Select) ? reinterpret_cast<RoseSelect*>(Data()[i]) : nullptr;
 }
 RoseAggregate* RoseAggregate::GetAggregate(size_t i) const {
-  return (i < size_ && kind_ == RoseKind::Aggregate) ? reinterpret_cast<RoseAggregate*>(data_[i]) : nullptr;
+  return (i < size_ && kind_ == RoseKind::Aggregate) ? reinterpret_cast<RoseAggregate*>(Data()[i]) : nullptr;
 }
 
 int RoseAggregate::AppendInteger(int64_t v) {
@@ -1299,7 +1305,7 @@ int RoseAggregate::AppendSelect(RoseSelect* v) {
   return (kind_ == RoseKind::Select && v) ? AppendRaw(reinterpret_cast<uint64_t>(v)) : 0;
 }
 int RoseAggregate::AppendAggregate(RoseAggregate* v) {
-  return (kind_ == RoseKind::Aggregate && v && !v->owned_) ? AppendRaw(reinterpret_cast<uint64_t>(v)) : 0;
+  return (kind_ == RoseKind::Aggregate && v && !(v->bits_ & kOwned)) ? AppendRaw(reinterpret_cast<uint64_t>(v)) : 0;
 }
 bool RoseAggregate::Contains(RoseObject* v) const {
   for (uint32_t i = 0; i < size_; ++i)
@@ -1335,18 +1341,20 @@ int RoseAggregate::PutObject(size_t i, RoseObject* v) {
 
 int RoseAggregate::Remove(size_t i) {
   if (i >= size_) return 0;
-  if (IsPointerKind(kind_)) RoseStore::IndexRemove(owner_, ownerAttr_, data_[i], kind_);
-  std::memmove(data_ + i, data_ + i + 1, (size_ - i - 1) * 8);
+  uint64_t* e = Elems();
+  if (IsPointerKind(kind_)) RoseStore::IndexRemove(owner_, ownerAttr_, e[i], kind_);
+  std::memmove(e + i, e + i + 1, (size_ - i - 1) * 8);
   --size_;
   return 1;
 }
 int RoseAggregate::RemoveObject(RoseObject* v) {
+  uint64_t* e = Elems();
   uint32_t w = 0;
   for (uint32_t r = 0; r < size_; ++r) {
     if (GetObject(r) != v)
-      data_[w++] = data_[r];
+      e[w++] = e[r];
     else
-      RoseStore::IndexRemove(owner_, ownerAttr_, data_[r], kind_);
+      RoseStore::IndexRemove(owner_, ownerAttr_, e[r], kind_);
   }
   int removed = size_ != w;
   size_ = w;
@@ -1354,6 +1362,6 @@ int RoseAggregate::RemoveObject(RoseObject* v) {
 }
 void RoseAggregate::Clear() {
   if (IsPointerKind(kind_))
-    for (uint32_t i = 0; i < size_; ++i) RoseStore::IndexRemove(owner_, ownerAttr_, data_[i], kind_);
+    for (uint32_t i = 0; i < size_; ++i) RoseStore::IndexRemove(owner_, ownerAttr_, Elems()[i], kind_);
   size_ = 0;
 }

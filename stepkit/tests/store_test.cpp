@@ -442,6 +442,60 @@ TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
   }
 }
 
+// Aggregates as read hold their elements right after their header; a change that needs more room moves
+// them out. Values, the written file and the inverse index follow every change either way.
+TEST_F(Store, ReadAggregatesKeepTheirElementsInPlaceUntilTheyGrow) {
+  const std::string text =
+      P21("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((1.,0.,0.));\n#3=IFCCARTESIANPOINT((1.,1.,0.));\n"
+          "#4=IFCPOLYLOOP((#1,#2,#3));\n#5=IFCCARTESIANPOINT((0.,1.,0.));",
+          "IFC4");
+  struct Case {
+    const char* what;
+    std::function<void(RoseAggregate*, RoseObject*)> change;  // the loop's points, point #5
+    std::vector<uint64_t> ids;                                // the loop's points after it
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"as read", [](RoseAggregate*, RoseObject*) {}, {1, 2, 3}, true},
+      {"element put", [](RoseAggregate* a, RoseObject* p) { a->PutObject(1, p); }, {1, 5, 3}, true},
+      {"element removed", [](RoseAggregate* a, RoseObject*) { a->Remove(0); }, {2, 3}, true},
+      {"occurrences removed", [](RoseAggregate* a, RoseObject*) { a->RemoveObject(a->GetObject(1)); }, {1, 3}, true},
+      {"appended", [](RoseAggregate* a, RoseObject* p) { a->AppendObject(p); }, {1, 2, 3, 5}, false},
+      {"removed, then appended",
+       [](RoseAggregate* a, RoseObject* p) { a->Remove(2), a->AppendObject(p); },
+       {1, 2, 5},
+       false},
+      {"cleared, then appended", [](RoseAggregate* a, RoseObject* p) { a->Clear(), a->AppendObject(p); }, {5}, false},
+  };
+  for (const Case& c : cases) {
+    RoseDesign* d = ReadText(text);
+    ASSERT_NE(d, nullptr) << c.what;
+    RoseObject* loop = d->FindById(4);
+    RoseDomain* loops = RoseDomain::Find(d, "IfcPolyLoop");
+    RoseAggregate* a = loop->GetAggregate("Polygon");
+    ASSERT_NE(a, nullptr) << c.what;
+    EXPECT_EQ(d->FindById(2)->UsedIn(loops, "Polygon").size(), 1u) << c.what;  // the index is kept from here on
+    c.change(a, d->FindById(5));
+    const auto* header = reinterpret_cast<const char*>(a);
+    EXPECT_EQ(a->Data() == reinterpret_cast<const uint64_t*>(header + sizeof(RoseAggregate) - sizeof(uint64_t)),
+              c.inPlace)
+        << c.what;
+    std::vector<uint64_t> ids;
+    for (size_t i = 0; i < a->Size(); ++i) ids.push_back(a->GetObject(i)->EntityId());
+    EXPECT_EQ(ids, c.ids) << c.what;
+    for (uint64_t id = 1; id <= 5; ++id) {
+      RoseObject* p = d->FindById(id);
+      EXPECT_EQ(p->UsedIn(loops, "Polygon"), UsedInByScan(d, p, loops, "Polygon")) << c.what << ": #" << id;
+    }
+    std::string list;
+    for (uint64_t id : c.ids) list.append(list.empty() ? "#" : ",#").append(std::to_string(id));
+    const std::string out = Write(d);
+    EXPECT_NE(out.find("#4=IFCPOLYLOOP((" + list + "));"), std::string::npos) << c.what << "\n" << out;
+    RoseInterface::Trash(d);
+    RoseInterface::EmptyTrash();
+  }
+}
+
 // An instance moved into a design ahead of what it refers to is found once that joins it too.
 TEST_F(Store, UsedInFindsReferrersMovedInFirst) {
   RoseObject* w = New("IfcWall");

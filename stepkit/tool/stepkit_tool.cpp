@@ -69,8 +69,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (cmd == "stat") {
+      // Per type through its own list: no copy of the whole instance list, nothing per instance.
       std::map<std::string, uint64_t> counts;
-      for (RoseObject* o : d->Instances()) ++counts[o->Domain()->Name()];
+      for (RoseDomain* e : d->Schema()->Entities()) {
+        uint64_t n = 0;
+        for (RoseCursor c(d, e, false); c.Next();) ++n;
+        if (n) counts[e->Name()] = n;
+      }
       std::printf("schema %s\ninstances %llu\nerrors %llu\n", d->Schema()->Name().c_str(),
                   static_cast<unsigned long long>(d->InstanceCount()),
                   static_cast<unsigned long long>(d->ErrorCount()));
@@ -99,13 +104,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: cannot be read\n", argv[i + 1]);
       return 1;
     }
-    const RoseDomain* type = RoseDomain::Find(d, argv[i]);
+    RoseDomain* type = RoseDomain::Find(d, argv[i]);
     if (!type || !type->IsEntity()) {
       std::fprintf(stderr, "%s: no entity type %s in schema %s\n", argv[i + 1], argv[i], d->Schema()->Name().c_str());
       return 1;
     }
     uint64_t n = 0;
-    for (RoseObject* o : d->Instances()) n += o->Domain()->IsSubtypeOf(type) ? 1 : 0;
+    for (RoseCursor c(d, type, true); c.Next();) ++n;
     std::printf("%llu\n", static_cast<unsigned long long>(n));
     return 0;
   }

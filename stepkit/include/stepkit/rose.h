@@ -444,7 +444,7 @@ class RoseAggregate {
   static RoseAggregate* Create(RoseDomain* type, RoseDesign* design);
   virtual ~RoseAggregate();
   RoseDomain* Domain() const { return domain_; }
-  RoseDesign* Design() const { return owned_ ? nullptr : design_; }  // null: caller-owned
+  RoseDesign* Design() const { return (bits_ & kOwned) ? nullptr : design_; }  // null: caller-owned
   RoseDomain* ElementType() const { return domain_->ElementType(); }
   RoseKind ElementKind() const { return kind_; }
   size_t Size() const { return size_; }
@@ -481,8 +481,8 @@ class RoseAggregate {
   void Clear();
   bool Contains(RoseObject* v) const;
 
-  uint64_t Raw(size_t i) const { return i < size_ ? data_[i] : 0; }
-  const uint64_t* Data() const { return data_; }
+  uint64_t Raw(size_t i) const { return i < size_ ? Data()[i] : 0; }
+  const uint64_t* Data() const { return (bits_ & kInline) ? &first_ : data_; }
 
   static void operator delete(void* p) { ::operator delete(p); }
 
@@ -498,16 +498,27 @@ class RoseAggregate {
  private:
   friend class RoseStore;
   friend class RoseP21Reader;
+  // kOwned: outside any design, the storage is its own (heap). kInline: the
+  // elements follow the header in its allocation (an aggregate made at its
+  // full size, as the reader makes them; an append moves them out). Storage
+  // elsewhere has a power-of-two capacity, its log kept above kCapShift.
+  enum : uint8_t { kOwned = 1, kInline = 2, kCapShift = 3 };
+  uint64_t* Elems() { return (bits_ & kInline) ? &first_ : data_; }
+  uint32_t Capacity() const { return (bits_ & kInline) ? size_ : data_ ? uint32_t(1) << (bits_ >> kCapShift) : 0; }
   int AppendRaw(uint64_t v);  // a value already in storage form
   int PutRaw(size_t i, uint64_t v);
   bool Grow();
   RoseDomain* domain_ = nullptr;
   RoseDesign* design_ = nullptr;
   RoseObject* owner_ = nullptr;
-  uint64_t* data_ = nullptr;
-  uint32_t size_ = 0, cap_ = 0, ownerAttr_ = 0;
+  uint32_t size_ = 0;
+  uint16_t ownerAttr_ = 0;  // attribute positions stay below 2^16, as slot offsets do
   RoseKind kind_ = RoseKind::None;
-  bool owned_ = false;  // outside any design: the storage is its own
+  uint8_t bits_ = 0;
+  union {  // last: inline elements run on past the object
+    uint64_t* data_ = nullptr;
+    uint64_t first_;
+  };
 };
 
 // Aggregate classes of the system's own, added to a schema's dictionary.
