@@ -18,7 +18,7 @@
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
 #include "engine/ElementExport.h"
-#include "engine/FormRecipeHelpers.h"
+#include "engine/CompoundWall.h"
 #include "engine/Interim.h"
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
@@ -128,7 +128,7 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
   wchar_t typeClass[CLASS_CHARS] = {};
   wchar_t predefined[CLASS_CHARS] = {};
   ParseClassText(classText.c_str(), className, typeClass, predefined);
-  if (std::wcscmp(className, L"IfcWallStandardCase") == 0 && !CompoundWall_CanBeStandardCase(*recipes, nullptr))
+  if (std::wcscmp(className, L"IfcWallStandardCase") == 0 && !CompoundWall::CanBeStandardCase(*recipes, nullptr))
     std::wcscpy(className, L"IfcWall");
   ifc2x3::IfcProduct* product = VNTarquenModel::CreateProduct(model, className, typeClass, predefined, false);
   if (!product) return VNTarquen_SUCCESS;

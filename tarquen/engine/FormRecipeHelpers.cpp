@@ -1,16 +1,19 @@
 #include "engine/FormRecipeHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
+#include <hsa/framework/ids.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
+#include <hsa/geom/lines.h>
 #include <hsa/geom/recipegen.h>
-#include "engine/ConfigSwitch.h"
 
 namespace {
 
@@ -19,8 +22,8 @@ constexpr int CROSSING_FEATURE = -100006;
 constexpr int NEVER_SUPPRESSED[] = {-100002, -100001, -400002, -400001, -100019};
 constexpr double PARALLEL_TOLERANCE = 0.0001;
 constexpr double SAME_NORMAL = 1e-6;
-constexpr double VERTICAL_TOLERANCE = 1e-7;
-constexpr double HEIGHT_TOLERANCE = 1.1920928955078125e-7;
+// A tool this close to the base line's length is taken as of its length.
+constexpr double SAME_LENGTH = 0.0001;
 
 double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -43,21 +46,20 @@ bool CrossesBaseLine(vnfeature* feature, const DVec3d& baseline) {
   return 1.0 - std::fabs(Dot(Unit(direction), baseline)) > PARALLEL_TOLERANCE;
 }
 
-// Whether two planes face each other (their normals do not point the same way).
-bool Opposed(const vnplane& a, const vnplane& b) {
-  return 1.0 - Dot(Unit(a.normal), Unit(b.normal)) >= SAME_NORMAL && hsaVNPlane_equalNormal(&a, &b);
-}
-
-bool IsVertical(const DVec3d& d) {
-  return std::fabs(d.z) >= VERTICAL_TOLERANCE && std::fabs(d.x / d.z) <= VERTICAL_TOLERANCE &&
-         std::fabs(d.y / d.z) <= VERTICAL_TOLERANCE;
-}
-
-ConfigSwitch g_leafClipAllowed(L"IFC_EXP_AllowStdWallLeafClip", true);
-
-bool LeafClipAllowed() { return g_leafClipAllowed.On(); }
-
 }  // namespace
+
+bool FormRecipe_sideDistance(const vnplane& a, const vnplane& b, double* distance) {
+  if (1.0 - Dot(Unit(a.normal), Unit(b.normal)) < SAME_NORMAL) return false;
+  vnplane reversed = b;
+  double unsignedDistance = 0.0;
+  // The host measures parallel planes without sign and compares normals with their sense.
+  if (hsaVNPlane_reverse(&reversed) != 0 || !hsaVNPlane_equalNormal(&a, &reversed) ||
+      hsaVNPlane_getDistanceBetween2Planes(&a, &b, &unsignedDistance) != 0)
+    return false;
+  const DVec3d behind{a.origin.x - b.origin.x, a.origin.y - b.origin.y, a.origin.z - b.origin.z};
+  *distance = Dot(behind, Unit(a.normal)) < 0 ? -unsignedDistance : unsignedDistance;
+  return true;
+}
 
 FormRecipeSuppressor::FormRecipeSuppressor(vnformrecipe* recipe) : m_recipe(recipe) {
   hsa::Owned<hsaVNFeatureList_free> features;
@@ -216,7 +218,7 @@ VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, in
     for (const vnplane& a : firstSides)
       for (const vnplane& b : lastSides) {
         double distance = 0.0;
-        if (Opposed(a, b) && hsaVNPlane_getDistanceBetween2Planes(&a, &b, &distance) == 0 && distance > widest) {
+        if (FormRecipe_sideDistance(a, b, &distance) && distance > widest) {
           widest = distance;
           sideA = &a;
           sideB = &b;
@@ -235,19 +237,135 @@ VNTarquenResult FormRecipeList_trimBaseToFeatures(vnformrecipelist* recipes, int
   return hsaVNFormRecipeList_trimBaseToFeatures(recipes, BASE_FEATURE) == 0 ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
 
-bool CompoundWall_CanBeStandardCase(vnformrecipelist* recipes, const Transform* transform) {
-  vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
-  if (!first) return false;
-  if (!LeafClipAllowed()) {
-    double height = 0.0;
-    hsaVNFormRecipe_getHeight(first, &height);
-    for (int i = 1; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
-      double other = 0.0;
-      hsaVNFormRecipe_getHeight(recipe, &other);
-      if (std::fabs(other - height) > HEIGHT_TOLERANCE) return false;
-    }
+StatusInt FormRecipeList_changeAlignment(vnformrecipelist* recipes, int alignment) {
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i)
+    if (const StatusInt status = hsaVNFormRecipe_changeAlignment(recipe, alignment); status != 0) return status;
+  return 0;
+}
+
+VNTarquenResult FormRecipeList_duplicateMatching(vnformrecipelist** out, vnformrecipelist* recipes,
+                                                 const vnidlist* ids) {
+  if (!out) return VNTarquen_SUCCESS;
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
+    hsa::Owned<hsaVNIdList_free> own;
+    if (hsaVNFormRecipe_getIdList(recipe, own.Out()) != 0 || hsaVNIdList_compare(own, ids) != 0 ||
+        hsaVNIdList_compareAssoc(own, ids) != 0)
+      continue;
+    hsa::Owned<hsaVNFormRecipeList_free> copy;
+    if (hsaVNFormRecipe_duplicate(copy.Out(), recipe) != 0) break;
+    hsaVNFormRecipe_setIdList(hsaVNFormRecipeList_getFormRecipe(copy, 0), own);
+    *out = copy.Release();
+    break;
   }
-  DVec3d sweep;
-  if (hsaVNFormRecipe_getSweepDir(first, &sweep) != 0 || !IsVertical(sweep)) return false;
-  return !transform || IsVertical(transform->MultiplyVector(sweep));
+  return VNTarquen_SUCCESS;
+}
+
+double FormRecipe_getLength(vnformrecipe* recipe) {
+  DPoint3d start, end;
+  if (hsaVNFormRecipe_isLinearRecipe(recipe))
+    return hsaVNFormRecipeLinear_getEndPoints(recipe, &start, &end) == 0 ? start.Distance(end) : 0.0;
+  double radius = 0.0, sweep = 0.0;
+  if (hsaVNFormRecipe_isArcRecipe(recipe, nullptr, &radius, &sweep)) return std::fabs(radius * sweep);
+  return 0.0;
+}
+
+namespace {
+
+double SheetArea(const vnbreplist* sheets) {
+  double perimeter = 0.0, area = 0.0;
+  DPoint3d centroid;
+  return sheets && hsaVNBrepList_sheetGetMassProperties(sheets, &perimeter, &area, &centroid) == 0 ? area : 0.0;
+}
+
+// A straight base line lengthened at both ends by the amount.
+StatusInt ExtendLine(vnformrecipe* recipe, double size) {
+  DPoint3d start, end;
+  if (hsaVNFormRecipeLinear_getBaseLine(recipe, &start, &end) != 0) return HSA_ERROR;
+  hsa::Owned<hsaVNLine_free> line;
+  if (const StatusInt status = hsaVNLine_construct(line.Out(), &start, &end); status != 0) return status;
+  const double length = hsaVNLine_getLength(line);
+  const double amount = std::fabs(size - length) <= SAME_LENGTH ? length / 5 + length : 2 * std::fabs(size - length);
+  if (const StatusInt status = hsaVNLine_extend(line, 1, 1, amount); status != 0) return status;
+  hsaVNLine_getPoints(line, &start, &end);
+  return hsaVNFormRecipeLinear_setBaseLine(recipe, &start, &end);
+}
+
+// An arc recipe turned a twelfth of a turn further at both ends, at most a
+// full turn in all, as the line string through three of its points.
+StatusInt ExtendArc(vnformrecipe* recipe) {
+  DPoint3d centre;
+  double radius = 0.0, sweep = 0.0, start = 0.0;
+  if (!hsaVNFormRecipe_isArcRecipe(recipe, &centre, &radius, &sweep, &start)) return HSA_ERROR;
+  constexpr double TURN = 2 * std::numbers::pi;
+  constexpr double STEP = std::numbers::pi / 6;
+  // Worked out on the arc's magnitude, so that a clockwise arc grows as well.
+  const double sense = sweep < 0 ? -1.0 : 1.0;
+  double to = std::fabs(sweep);
+  double from = 0.0;
+  if (to < TURN) to += STEP;
+  to = std::min(to, TURN);
+  if (to < TURN) from = -STEP;
+  if (to - from > TURN) from = to - TURN;
+  Transform frame = Transform::Identity();
+  frame.form3d[0][3] = centre.x, frame.form3d[1][3] = centre.y, frame.form3d[2][3] = centre.z;
+  DPoint3d points[3];
+  if (const StatusInt status =
+          hsaVNArc_toPoints(&frame, radius, radius, start + sense * from, start + sense * to, points, 3);
+      status != 0)
+    return status;
+  return hsaVNFormRecipeArc_setLineString(recipe, points, 3);
+}
+
+}  // namespace
+
+StatusInt FormRecipe_extendBaseline(vnformrecipe* recipe, double size) {
+  if (hsaVNFormRecipe_isLinearRecipe(recipe)) return ExtendLine(recipe, size);
+  if (hsaVNFormRecipe_isArcRecipe(recipe)) return ExtendArc(recipe);
+  return 0;
+}
+
+bool FormRecipe_toolCoversBase(vnformrecipe* recipe, vnbreplist* tool) {
+  hsa::Owned<hsaVNBrepList_free> base;
+  if (!tool || hsaVNFormRecipe_generateBaseBrep(recipe, base.Out()) != 0 || !base) return false;
+  if (!hsaVNBrepList_haveEqualMassProps(base, tool) || !hsaVNBrepList_haveEqualVertexLocations(base, tool, 2.0))
+    return false;
+  vnplane basePlane, toolPlane;
+  if (hsaVNBrepList_getSheetIsPlanar(base, &basePlane) != 0 || hsaVNBrepList_getSheetIsPlanar(tool, &toolPlane) != 0)
+    return false;
+  if (!hsaVNPlane_isEqual(&basePlane, &toolPlane) &&
+      (hsaVNPlane_reverse(&basePlane) != 0 || !hsaVNPlane_isEqual(&basePlane, &toolPlane)))
+    return false;
+  hsa::Owned<hsaVNBrepList_free> common;
+  if (hsaVNBrepList_boolean(common.Out(), base, tool, 1) != 0) return false;
+  const double baseArea = SheetArea(base), toolArea = SheetArea(tool), commonArea = SheetArea(common);
+  // Within the rounding of the outline: twice the side of a square of the mean area, plus one.
+  const double slack = 2 * std::sqrt((baseArea + toolArea) / 2) + 1;
+  return std::fabs(baseArea - commonArea) < slack && std::fabs(toolArea - commonArea) < slack;
+}
+
+StatusInt FormRecipe_fitToFeatures(vnformrecipe* recipe) {
+  hsa::Owned<hsaVNFeatureList_free> features;
+  if (const StatusInt status = hsaVNFormRecipe_getFeatureList(recipe, features.Out()); status != 0) return status;
+  StatusInt status = 0;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+    hsa::Owned<hsaVNBrepList_free> tool;
+    if (hsaVNFeature_getTypeId(feature) != BASE_FEATURE || hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 || !tool)
+      continue;
+    if (FormRecipe_toolCoversBase(recipe, tool)) {
+      // The base is the tool already: the feature has nothing left to do.
+      vnfeature* covered = hsaVNFeatureList_unlink(features, feature);
+      hsaVNFeature_free(&covered);
+      hsaVNFormRecipe_setFeatureList(recipe, features);
+      break;
+    }
+    DRange3d range;
+    if (hsaVNBrepList_getRange(tool, &range) == 0) status = FormRecipe_extendBaseline(recipe, range.DiagonalDistance());
+  }
+  return status;
+}
+
+StatusInt FormRecipeList_fitRecipesToFeatures(vnformrecipelist* recipes) {
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i)
+    if (const StatusInt status = FormRecipe_fitToFeatures(recipe); status != 0) return status;
+  return 0;
 }

@@ -50,6 +50,30 @@ VNTarquenResult FormRecipe_extendCrossingFeatures(vnformrecipe* recipe);
 // An opening feature (-100006) swept from one plane to the other.
 VNTarquenResult FormRecipe_extendFeatureBetweenPlanes(vnfeature* feature, const vnplane* a, const vnplane* b);
 
-// Whether the recipes can form a standard-case wall: a vertical sweep (also
-// after the transform) and, with IFC_EXP_AllowStdWallLeafClip 0, one height.
-bool CompoundWall_CanBeStandardCase(vnformrecipelist* recipes, const Transform* transform);
+// Two side planes whose normals point opposite ways: their distance, positive
+// when they face away from each other (a leaf between them) and negative when
+// they face each other across a gap. False for planes not opposite.
+bool FormRecipe_sideDistance(const vnplane& a, const vnplane& b, double* distance);
+
+// The recipes' alignment changed one after the other; the first failing
+// host status stops it.
+StatusInt FormRecipeList_changeAlignment(vnformrecipelist* recipes, int alignment);
+// A duplicate of the first recipe whose ids are those given (by both host
+// comparisons), with a copy of them, in *out; *out untouched when none is.
+VNTarquenResult FormRecipeList_duplicateMatching(vnformrecipelist** out, vnformrecipelist* recipes,
+                                                 const vnidlist* ids);
+// The length of a straight recipe's base (between its end points) or of an
+// arc recipe; 0 for other recipes.
+double FormRecipe_getLength(vnformrecipe* recipe);
+
+// Recipes reshaped against their base-defining features (-100016): a feature
+// whose tool is the recipe's base goes, otherwise the base is lengthened to
+// reach the tool. The first failing host status stops the list.
+StatusInt FormRecipeList_fitRecipesToFeatures(vnformrecipelist* recipes);
+StatusInt FormRecipe_fitToFeatures(vnformrecipe* recipe);
+// Whether the tool sheet is the recipe's base: the same plane (either sense),
+// mass properties and vertices, and an overlap within the rounding of its area.
+bool FormRecipe_toolCoversBase(vnformrecipe* recipe, vnbreplist* tool);
+// The base line lengthened at both ends, or the arc turned further, to cover
+// a tool of that size.
+StatusInt FormRecipe_extendBaseline(vnformrecipe* recipe, double size);

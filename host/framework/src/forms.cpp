@@ -2,6 +2,7 @@
 #include <hsa/core/list.h>
 #include <hsa/framework/bodycache.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <hsa/framework/internal/objects.h>
@@ -146,9 +147,16 @@ StatusInt hsaVNFormRecipeList_append(vnformrecipelist* list, vnformrecipe* r) {
   return HSA_SUCCESS;
 }
 
-StatusInt hsaVNFormRecipeList_insertList(vnformrecipelist* list, vnformrecipelist** other) {
+StatusInt hsaVNFormRecipeList_insertList(vnformrecipelist* list, vnformrecipelist** other, const vnformrecipe* after) {
   if (!list || !other || !*other || *other == list) return HSA_ERROR;
-  for (auto& r : (*other)->items) list->items.push_back(std::move(r));
+  auto at = list->items.end();
+  if (after) {
+    at = std::find_if(list->items.begin(), list->items.end(), [after](const auto& r) { return r.get() == after; });
+    if (at == list->items.end()) return HSA_ERROR;
+    ++at;
+  }
+  list->items.insert(at, std::make_move_iterator((*other)->items.begin()),
+                     std::make_move_iterator((*other)->items.end()));
   delete *other;
   *other = nullptr;
   return HSA_SUCCESS;

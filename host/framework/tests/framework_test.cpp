@@ -1081,6 +1081,48 @@ TEST_F(Framework, CompoundFormsHoldTheirLeaves) {
   hsaElmdscr_freeAll(&single);
 }
 
+// A list taken over lands after the recipe named, or at the end; a recipe not in the list
+// refuses it and leaves both lists as they were.
+TEST_F(Framework, InsertedListFollowsTheRecipeNamed) {
+  LoadHouse();
+  Owned<hsaVNFormRecipeList_free> list;
+  vncompoundform* cf = nullptr;
+  ASSERT_EQ(hsaVNModelRef_readCompoundFormById(nullptr, 1103, &cf), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNCompoundForm_getLeaves(cf, list.Out()), HSA_SUCCESS);
+  hsaVNCompoundForm_free(&cf);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(list), 3);
+  std::vector<uint64_t> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(hsaVNFormRecipe_getUniqueId(hsaVNFormRecipeList_getFormRecipe(list, i)));
+  struct Case {
+    int after;  // -1: none, 3: a recipe of another list
+    StatusInt status;
+    int at;  // where the inserted recipe lands
+  } cases[] = {{0, HSA_SUCCESS, 1}, {1, HSA_SUCCESS, 2}, {2, HSA_SUCCESS, 3}, {-1, HSA_SUCCESS, 3}, {3, HSA_ERROR, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    Owned<hsaVNFormRecipeList_free> copy;
+    ASSERT_EQ(hsaVNFormRecipe_duplicate(copy.Out(), hsaVNFormRecipeList_getFormRecipe(list, 0)), HSA_SUCCESS);
+    const uint64_t inserted = hsaVNFormRecipe_getUniqueId(hsaVNFormRecipeList_getFormRecipe(copy, 0));
+    Owned<hsaVNFormRecipeList_free> target(hsaVNFormRecipeList_construct());
+    for (int i = 0; i < 3; ++i) {
+      vnformrecipe* r = nullptr;
+      ASSERT_EQ(hsaVNFormRecipe_duplicateId(&r, hsaVNFormRecipeList_getFormRecipe(list, i)), HSA_SUCCESS);
+      hsaVNFormRecipeList_append(target, r);
+    }
+    const vnformrecipe* after = c.after < 0   ? nullptr
+                                : c.after < 3 ? hsaVNFormRecipeList_getFormRecipe(target, c.after)
+                                              : hsaVNFormRecipeList_getFormRecipe(list, 0);
+    EXPECT_EQ(hsaVNFormRecipeList_insertList(target, copy.Address(), after), c.status);
+    EXPECT_EQ(copy.get() == nullptr, c.status == HSA_SUCCESS);
+    std::vector<uint64_t> expected = ids;
+    if (c.at >= 0) expected.insert(expected.begin() + c.at, inserted);
+    std::vector<uint64_t> got;
+    for (int i = 0; i < hsaVNFormRecipeList_getCount(target); ++i)
+      got.push_back(hsaVNFormRecipe_getUniqueId(hsaVNFormRecipeList_getFormRecipe(target, i)));
+    EXPECT_EQ(got, expected);
+  }
+}
+
 // ---- Creation as import does it, and the design round trip -------------------------------------
 
 // Import writes: each kind of object written into the model survives a save and a reload.

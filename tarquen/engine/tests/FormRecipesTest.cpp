@@ -14,6 +14,7 @@
 #include <hsa/geom/recipegen.h>
 #include <stepkit/testing/ifccheck_gtest.h>
 
+#include "engine/CompoundWall.h"
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
 #include "engine/FormRecipeHelpers.h"
@@ -426,13 +427,13 @@ TEST_F(FormRecipes, SweepOfARecipe) {
 TEST_F(FormRecipes, StandardCaseNeedsAVerticalSweep) {
   Load({WallRecipe(0, 5000, 200, 3000), WallRecipe(0, 5000, 200, 3000, "[]", R"(, "sweepDirection": [0, 0.001, 1])")});
   FormElement upright(1), leaning(2);
-  EXPECT_TRUE(CompoundWall_CanBeStandardCase(upright.recipes, nullptr));
-  EXPECT_FALSE(CompoundWall_CanBeStandardCase(leaning.recipes, nullptr));
-  EXPECT_FALSE(CompoundWall_CanBeStandardCase(nullptr, nullptr));
+  EXPECT_TRUE(CompoundWall::CanBeStandardCase(upright.recipes, nullptr));
+  EXPECT_FALSE(CompoundWall::CanBeStandardCase(leaning.recipes, nullptr));
+  EXPECT_FALSE(CompoundWall::CanBeStandardCase(nullptr, nullptr));
   // Laid on its side by the transform, the upright sweep is no longer vertical.
   Transform side = Transform::Identity();
   side.form3d[1][1] = 0, side.form3d[1][2] = -1, side.form3d[2][1] = 1, side.form3d[2][2] = 0;
-  EXPECT_FALSE(CompoundWall_CanBeStandardCase(upright.recipes, &side));
+  EXPECT_FALSE(CompoundWall::CanBeStandardCase(upright.recipes, &side));
 }
 
 // A recipe with its base clipped has it as one sheet; a feature that is no

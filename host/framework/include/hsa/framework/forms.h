@@ -11,8 +11,11 @@ HSA_HOST_API vnformrecipelist* hsaVNFormRecipeList_construct();
 HSA_HOST_API vnformrecipe* hsaVNFormRecipeList_getFormRecipe(vnformrecipelist* list, int index);
 HSA_HOST_API vnformrecipe* hsaVNFormRecipeList_getNext(vnformrecipelist* list, vnformrecipe* recipe);
 HSA_HOST_API int hsaVNFormRecipeList_getCount(const vnformrecipelist* list);
-HSA_HOST_API StatusInt hsaVNFormRecipeList_append(vnformrecipelist* list, vnformrecipe* recipe);          // takes over
-HSA_HOST_API StatusInt hsaVNFormRecipeList_insertList(vnformrecipelist* list, vnformrecipelist** other);  // takes over
+HSA_HOST_API StatusInt hsaVNFormRecipeList_append(vnformrecipelist* list, vnformrecipe* recipe);  // takes over
+// Takes over *other: its recipes follow `after` (null: at the end); HSA_ERROR, nothing taken, when
+// `after` is not in the list.
+HSA_HOST_API StatusInt hsaVNFormRecipeList_insertList(vnformrecipelist* list, vnformrecipelist** other,
+                                                      const vnformrecipe* after = nullptr);
 HSA_HOST_API void hsaVNFormRecipeList_free(vnformrecipelist** list);
 HSA_HOST_API StatusInt hsaVNFormRecipeList_transform(vnformrecipelist* list, const Transform* t);
 HSA_HOST_API StatusInt hsaVNFormRecipeList_setSymbology2(vnformrecipelist* list, int colour, int style, int weight,
