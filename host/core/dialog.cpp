@@ -688,12 +688,34 @@ HsaTreeNode* hsaTreeModel_appendChild(HsaTreeModel* model, HsaTreeNode* parent, 
   return raw;
 }
 
-const wchar_t* hsaTreeModel_getCell(HsaTreeModel* model, int row, int column) {
-  if (!model || column < 0 || column >= model->columns) return nullptr;
+namespace {
+HsaTreeNode* VisibleRow(HsaTreeModel* model, int row) {
+  if (!model) return nullptr;
   std::vector<const HsaTreeNode*> rows;
   AppendRows(model->root, rows);
   if (row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
-  return rows[static_cast<size_t>(row)]->texts[static_cast<size_t>(column)].c_str();
+  return const_cast<HsaTreeNode*>(rows[static_cast<size_t>(row)]);
+}
+}  // namespace
+
+const wchar_t* hsaTreeModel_getCell(HsaTreeModel* model, int row, int column) {
+  if (!model || column < 0 || column >= model->columns) return nullptr;
+  const HsaTreeNode* node = VisibleRow(model, row);
+  return node ? node->texts[static_cast<size_t>(column)].c_str() : nullptr;
+}
+
+StatusInt hsaTreeModel_getIcon(HsaTreeModel* model, int row, HsaIconSpec* icon) {
+  const HsaTreeNode* node = VisibleRow(model, row);
+  if (!node || !icon) return HSA_ERROR;
+  *icon = node->icon;
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaTreeModel_setIcon(HsaTreeModel* model, int row, HsaIconSpec icon) {
+  HsaTreeNode* node = VisibleRow(model, row);
+  if (!node) return HSA_ERROR;
+  node->icon = icon;
+  return HSA_SUCCESS;
 }
 
 StatusInt hsaTree_setModel(HsaDialogItem* item, HsaTreeModel* model) {

@@ -104,6 +104,28 @@ TEST_F(DialogTest, HooksGetCreateInitButtonActivateDestroyInOrder) {
   EXPECT_EQ(S().Journal("dialog").back().Get("action"), "dropped");
 }
 
+TEST_F(DialogTest, TreeRowsKeepTheirTextsAndIcons) {
+  HsaTreeModel* tree = hsaTreeModel_create(2);
+  const wchar_t* first[] = {L"a", L"b"};
+  const wchar_t* second[] = {L"c", nullptr};
+  HsaTreeNode* parent = hsaTreeModel_appendChild(tree, nullptr, first, HsaIconSpec{1, 2});
+  hsaTreeModel_appendChild(tree, nullptr, second, HsaIconSpec{1, 3});
+  hsaTreeModel_appendChild(tree, parent, second, HsaIconSpec{1, 4});
+  // Visible rows are depth-first: the child comes before the second top-level row.
+  EXPECT_STREQ(hsaTreeModel_getCell(tree, 1, 0), L"c");
+  EXPECT_STREQ(hsaTreeModel_getCell(tree, 2, 1), L"");
+  HsaIconSpec icon{};
+  ASSERT_EQ(hsaTreeModel_getIcon(tree, 1, &icon), HSA_SUCCESS);
+  EXPECT_EQ(icon.id, 4);
+  ASSERT_EQ(hsaTreeModel_setIcon(tree, 2, HsaIconSpec{1, 9}), HSA_SUCCESS);
+  ASSERT_EQ(hsaTreeModel_getIcon(tree, 2, &icon), HSA_SUCCESS);
+  EXPECT_EQ(icon.id, 9);
+  EXPECT_EQ(hsaTreeModel_getIcon(tree, 3, &icon), HSA_ERROR);
+  EXPECT_EQ(hsaTreeModel_setIcon(tree, -1, icon), HSA_ERROR);
+  EXPECT_EQ(hsaTreeModel_getIcon(nullptr, 0, &icon), HSA_ERROR);
+  hsaTreeModel_destroy(tree);
+}
+
 TEST_F(DialogTest, ItemsEditTheirFieldsInPlace) {
   StartApp();
   HsaDialogBox* db = g_db;

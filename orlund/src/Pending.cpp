@@ -14,8 +14,7 @@ void NotBuilt(const wchar_t* what) { VNIfcApp_logMessage(VNIfcPriority::Warning,
 void NotBuiltAction(const DialogHookMessage* m, std::initializer_list<int> messages, const wchar_t* what) { for (int type : messages) if (m && m->messageType == type) NotBuilt(what); }
 }  // namespace
 
-// Import flow, property-set and part-mapping dialogs.
-void VNIfcImport_importFile() { NotBuilt(L"The import"); }
+// Property-set and part-mapping dialogs.
 void VNIfcPsetDlg_open() { NotBuilt(L"The property-set dialog"); }
 void VNIfcPartMapDlg_fillPartLists(HsaDialogBox*) { NotBuilt(L"The part lists of the part-mapping dialog"); }
 void VNIfcPartMapDlg_loadMappingFile(HsaDialogBox*) { NotBuilt(L"The part-mapping table"); }
@@ -27,12 +26,6 @@ void VNIfcHook_viewDefinitionChanged(DialogHookMessage* m) { NotBuiltAction(m, {
 void VNIfcHook_exportDialogInit(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_DIALOG_INIT}, L"The set-up of the export dialog"); }
 void VNIfcHook_spreadsheetToggled(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_STATECHANGED}, L"The spreadsheet options of the export dialog"); }
 void VNIfcHook_toleranceScale(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_SCALE_VALUETEXT}, L"The tolerance scale of the export dialog"); }
-// Import and zip-contents dialogs.
-void VNIfcHook_importButton(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_ACTIVATE}, L"The Import button of the import dialog"); }
-void VNIfcHook_importFileButton(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_ACTIVATE}, L"The file choice of the import dialog"); }
-void VNIfcHook_importFileName(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_TEXTCHANGED}, L"The file name of the import dialog"); }
-void VNIfcHook_zipContentsTree(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_CREATE, HSA_DMSG_ITEM_BUTTON, HSA_DMSG_ITEM_DESTROY}, L"The list of the zip-contents dialog"); }
-void VNIfcHook_zipContentsOk(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_ACTIVATE}, L"The OK button of the zip-contents dialog"); }
 // Property-set dialog.
 void VNIfcHook_psetListSelect(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_CREATE, HSA_DMSG_ITEM_STATECHANGED}, L"The property list of the property-set dialog"); }
 void VNIfcHook_psetAddProperty(DialogHookMessage* m) { NotBuiltAction(m, {HSA_DMSG_ITEM_BUTTON}, L"The Add button of the property-set dialog"); }

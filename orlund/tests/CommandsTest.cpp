@@ -44,12 +44,16 @@ TEST_F(Commands, ImportOfAMissingFileLogsMessage9AndOpensTheImportDialog) {
 }
 
 TEST_F(Commands, ImportOfAnExistingFileHandsItOverWithoutTheDialog) {
-  std::ofstream(Path("a.ifc")) << "ISO-10303-21;";
+  HSA_REQUIRE_SCHEMAS();
+  Define(L"KQ_FLOORMASTER_PLX", W("house.plx"));
+  std::ofstream(Path("a.ifc")) << otest::ProjectOnlyIfc();
   ASSERT_TRUE(Keyin(L"ifc import " + W("a.ifc")));
   EXPECT_TRUE(OpenDialogs().empty());
   EXPECT_EQ(VNIfcText_get(g_importInfo.filePath), W("a.ifc"));
   EXPECT_TRUE(Messages(10).empty());
-  EXPECT_EQ(Messages(11), std::vector<std::string>{Text(kVNIfcMsgNotBuiltYet, L"The import")});
+  const std::vector<std::string> info = Messages(12);
+  ASSERT_FALSE(info.empty());
+  EXPECT_EQ(info.front(), Text(19));
 }
 
 TEST_F(Commands, ImportWithoutArgumentOpensTheDialogSilently) {

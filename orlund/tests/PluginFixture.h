@@ -33,6 +33,17 @@ inline std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
+// An IFC2X3 data set of a project without products: its length unit in metres with the SI prefix
+// `prefix` ("$" for none, ".MILLI." ...), angles in radians.
+inline std::string ProjectOnlyIfc(const std::string& prefix = "$") {
+  return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
+         "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n"
+         "#1=IFCSIUNIT(*,.LENGTHUNIT.," +
+         prefix +
+         ",.METRE.);\n#2=IFCUNITASSIGNMENT((#1,#4));\n#4=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+         "#3=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,#2);\nENDSEC;\nEND-ISO-10303-21;\n";
+}
+
 // A configuration variable's value, or "<undefined>".
 inline std::wstring Cfg(const wchar_t* name) {
   std::wstring value;

@@ -214,8 +214,13 @@ bool CreateTempFile(std::wstring_view prefix, std::wstring_view ext, std::wstrin
 
 bool CreateTempFolder(std::wstring_view prefix, std::wstring* path) {
   std::wstring folder;
-  if (!PrivateTempFolder(&folder)) return false;
-  std::string name = NativePath(folder) + "/" + SafePart(prefix) + "XXXXXX";
+  return PrivateTempFolder(&folder) && CreateFolderIn(folder, prefix, path);
+}
+
+bool CreateFolderIn(std::wstring_view parent, std::wstring_view prefix, std::wstring* path) {
+  std::string name = NativePath(parent);
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  name.append("/").append(SafePart(prefix)).append("XXXXXX");
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back(0);
   if (!mkdtemp(buf.data())) return false;

@@ -271,6 +271,28 @@ TEST_F(Files, TempFilesAreCreatedPrivately) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST_F(Files, FoldersInAGivenFolderAreFreshAndPrivate) {
+  const fs::path parent = dir_ / "extract";
+  fs::create_directory(parent);
+  // an existing name of the pattern's form is never taken over
+  fs::create_directory(parent / "IfcUnZip.");
+  std::wstring first, second;
+  ASSERT_TRUE(pw::CreateFolderIn(pw::FromUtf8(parent.string() + "/"), L"IfcUnZip.", &first));
+  ASSERT_TRUE(pw::CreateFolderIn(pw::FromUtf8(parent.string()), L"IfcUnZip.", &second));
+  EXPECT_NE(first, second);
+  for (const std::wstring& made : {first, second}) {
+    const std::string native = pw::ToUtf8(made);
+    EXPECT_EQ(native.rfind(parent.string() + "/IfcUnZip.", 0), 0u) << native;
+    struct stat st {};
+    ASSERT_EQ(lstat(native.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::is_empty(native));
+  }
+  std::wstring none;
+  EXPECT_FALSE(pw::CreateFolderIn(pw::FromUtf8((dir_ / "missing").string()), L"IfcUnZip.", &none));
+}
+
 TEST_F(Files, TempFolderRefusesALinkAWritableOrAForeignFolder) {
   const fs::path priv = dir_ / ("hsa-" + std::to_string(geteuid()));
   const fs::path elsewhere = dir_ / "elsewhere";

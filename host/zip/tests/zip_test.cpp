@@ -5,7 +5,7 @@
 #include <hsa/port/text.h>
 
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
+#include <hsa/testing/makezip.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -18,30 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Entry {
-  std::string name;  // raw bytes as stored
-  std::string data;
-  int method = Z_DEFLATED;
-  unsigned long externalFa = 0;
-  unsigned long madeBy = 0;
-};
-
-// Writes an archive with exactly the given member names (the code under test never would).
-void MakeZip(const fs::path& path, const std::vector<Entry>& entries) {
-  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  ASSERT_NE(zf, nullptr);
-  for (const Entry& e : entries) {
-    zip_fileinfo zi{};
-    zi.external_fa = e.externalFa;
-    ASSERT_EQ(zipOpenNewFileInZip4_64(zf, e.name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, e.method,
-                                      e.method ? Z_DEFAULT_COMPRESSION : 0, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                      Z_DEFAULT_STRATEGY, nullptr, 0, e.madeBy, 0, 0),
-              ZIP_OK);
-    ASSERT_EQ(zipWriteInFileInZip(zf, e.data.data(), static_cast<unsigned>(e.data.size())), ZIP_OK);
-    ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
-  }
-  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
-}
+using hsa::testing::MakeZip;
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -31,3 +31,20 @@ struct VNIfcImportContext {
 
 vnclassdescr* VNIfcImporter_initContextClass();
 void VNIfcImporter_releaseContextClass();
+
+// A record of the pool with empty trees, a parser and a model; null when the pool has none.
+VNIfcImportContext* VNIfcImporter_createContext();
+// Frees every record of the chain (engine handles, trees, file name) and nulls the pointer;
+// 32768 for a null argument.
+int VNIfcImporter_freeContext(VNIfcImportContext** context);
+
+// Each 32768 for null settings, else 0. The file name is replaced by a copy of the text; the
+// option bytes become 1 for a non-zero value.
+int VNIfcImporter_setFileName(VNIfcImportSettings* settings, const wchar_t* fileName);
+int VNIfcImporter_setFrameOption(VNIfcImportSettings* settings, int value);
+int VNIfcImporter_setImportOnlyEntityId(VNIfcImportSettings* settings, int value);
+int VNIfcImporter_setEntityIdAsPart(VNIfcImportSettings* settings, int value);
+int VNIfcImporter_setMaterialForPartFamily(VNIfcImportSettings* settings, int value);
+int VNIfcImporter_setPartFamilySymbology(VNIfcImportSettings* settings, int value);
+int VNIfcImporter_setIfcOverride(VNIfcImportSettings* settings, int value);
+int VNIfcImporter_setIgnoreStorey(VNIfcImportSettings* settings, int value);

@@ -102,6 +102,9 @@ HSA_HOST_API HsaTreeNode* hsaTreeModel_appendChild(HsaTreeModel* model, HsaTreeN
                                                    const wchar_t* const* texts, HsaIconSpec icon);
 // Cell text of the visible row (depth-first order) and column; null out of range.
 HSA_HOST_API const wchar_t* hsaTreeModel_getCell(HsaTreeModel* model, int row, int column);
+// The icon of the visible row (depth-first order); HSA_ERROR out of range.
+HSA_HOST_API StatusInt hsaTreeModel_getIcon(HsaTreeModel* model, int row, HsaIconSpec* icon);
+HSA_HOST_API StatusInt hsaTreeModel_setIcon(HsaTreeModel* model, int row, HsaIconSpec icon);
 HSA_HOST_API StatusInt hsaTree_setModel(HsaDialogItem* item, HsaTreeModel* model);
 HSA_HOST_API HsaTreeModel* hsaTree_getModel(HsaDialogItem* item);
 HSA_HOST_API StatusInt hsaTree_getLocationCursor(HsaDialogItem* item, int* row, int* column);

@@ -79,6 +79,8 @@ bool PrivateTempFolder(std::wstring* path);
 bool CreateTempFile(std::wstring_view prefix, std::wstring_view ext, std::wstring* path);
 // Creates a new folder "<prefix>XXXXXX" in the private folder (mode 0700).
 bool CreateTempFolder(std::wstring_view prefix, std::wstring* path);
+// The same in the given folder: made at once with its name (mkdtemp), never a name tested first.
+bool CreateFolderIn(std::wstring_view parent, std::wstring_view prefix, std::wstring* path);
 
 }  // namespace pw
 

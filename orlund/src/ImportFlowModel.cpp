@@ -1,0 +1,209 @@
+// The model import: the opening with the schema check, the scales, the loop over the products
+// with its completion bar, and the object log.
+#include <orlund/ImportFlow.h>
+
+#include <string>
+
+#include <hsa/core/cfg.h>
+#include <hsa/core/file.h>
+#include <hsa/core/model.h>
+#include <hsa/core/output.h>
+#include <hsa/core/units.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/labels.h>
+#include <hsa/port/crt.h>
+#include <orlund/ImportDispatch.h>
+#include <orlund/ImportTrees.h>
+#include <tarquen/TarquenApi.h>
+#include <zephrin/LogMsg.h>
+
+namespace {
+
+constexpr int kMsgImportingObjects = 4;
+constexpr int kMsgIfc4Refused = 35;
+constexpr int kMsgIfc4NotImported = 36;
+constexpr int kMsgReadAs = 42;
+constexpr int kMsgObjectsImported = 45;
+constexpr int kMsgNotOpened = 49;
+constexpr int kMsgTempNotDeleted = 63;
+constexpr int kMsgIsIfc4 = 92;
+constexpr int kMessageBoxIcon = 4;
+constexpr int kTempPathChars = 1024;
+
+int g_loadFileMode = -1;
+
+std::wstring FirstText(const vnwstringlist* list) {
+  const wchar_t* text = hsaVNWStringList_getFirst(list);
+  return text ? text : L"";
+}
+
+// The engine's lengths are multiplied by units of resolution per file length unit.
+int SetScales(VNTarquenModel* model) {
+  int unit = 0;
+  double k = 1.0;
+  VNTarquenModel_getKcProjectUnit(model, 1, &unit, &k);
+  PlxModelRef* active = hsaModelRef_getActive();
+  double f = 1.0, factor = 1.0;
+  UnitDefinition master{}, standard{};
+  if (hsaModelRef_getMasterUnit(active, &master) == HSA_SUCCESS &&
+      hsaUnits_getStandard(&standard, unit) == HSA_SUCCESS &&
+      hsaUnits_getConversionFactor(&factor, &master, &standard) == HSA_SUCCESS)
+    f = factor;
+  int result = VNTarquenModel_setScaleUORsToMeters(model, f * hsaModelRef_getUorPerMaster(active) * k);
+  double angle = 1.0;
+  result += VNTarquenModel_computeScaleAngleToRadians(model, &angle);
+  result += VNTarquenModel_setScaleAngleToRadians(model, angle);
+  return result;
+}
+
+// The bar is drawn again only when its percent changes.
+class ImportProgress {
+ public:
+  explicit ImportProgress(int count)
+      : m_count(count), m_bar(hsaDialog_completionBarOpen(VNIfcApp_loadMessage(kMsgImportingObjects).c_str())) {}
+  ImportProgress(const ImportProgress&) = delete;
+  ImportProgress& operator=(const ImportProgress&) = delete;
+  ~ImportProgress() { hsaDialog_completionBarClose(m_bar); }
+  void Step() {
+    ++m_done;
+    if (m_count == 0) return;
+    const int percent = static_cast<int>(static_cast<double>(m_done) / m_count * 100.0);
+    if (percent == m_shown) return;
+    m_shown = percent;
+    hsaDialog_completionBarUpdate(m_bar, nullptr, percent);
+  }
+
+ private:
+  int m_count;
+  int m_done = 0;
+  int m_shown = 0;
+  HsaCompletionBar* m_bar;
+};
+
+int ImportProducts(VNIfcImportSettings* settings, int openResult) {
+  VNTarquenModel* model = settings->model;
+  int result = SetScales(model);
+  void* iterator = nullptr;
+  VNTarquenModel_initIterator(model, &iterator);
+  int imported = 0;
+  {
+    ImportProgress progress(VNTarquenModel_getProductCount(model));
+    VNIfcDataGroup_initialDataGroupCatalogTypes();
+    // The first object is dispatched before the iterator moves, so a file without products still
+    // makes one call.
+    do {
+      const int r = VNIfcImporter_importObject(settings, &iterator, 0, openResult);
+      if (r == 0) ++imported;
+      result += r;
+      progress.Step();
+    } while (VNTarquenModel_nextIterator(model, &iterator) == 0);
+    hsaSystem_saveDesignFile();
+    VNIfcDataGroup_freeDataGroupCatalogTypesString();
+  }
+  VNIfcApp_logMessage(VNIfcPriority::Info, kMsgObjectsImported, 1023, imported);
+  VNTarquenModel_freeIterator(model, &iterator);
+  result += VNTarquenModel_close(model, nullptr, false, false, nullptr, false);
+  return result;
+}
+
+int Open(VNIfcImportSettings* settings, const wchar_t* path) {
+  return VNTarquenModel_open(settings->model, path, false) == 0 ? kVNIfcOpenedAsIfc2x3 : kVNIfcOpenFailed;
+}
+
+void RefuseIfc4(const wchar_t* path) {
+  const std::wstring text = VNIfcApp_formatMessage(kMsgIsIfc4, 1023, std::wstring(path));
+  hsaDialog_openMessageBox(HSA_MSGBOX_OK, kMessageBoxIcon, text.c_str());
+  const std::wstring category = VNIfcApp_loadMessage(kMsgIfc4Refused);
+  const std::wstring brief = VNIfcApp_loadMessage(kMsgIfc4NotImported);
+  LogMsg_Add(VNIfcPriority::Error, category.c_str(), kMsgIfc4Refused, brief.c_str(), text.c_str(), uint64_t{0},
+             nullptr);
+}
+
+}  // namespace
+
+int VNIfcImporter_getLoadFileMode() {
+  if (g_loadFileMode < 0) {
+    std::wstring value;
+    g_loadFileMode = hsaSystem_getCfgVar(value, L"IFC_IMP_LoadFileMode") == HSA_SUCCESS ? _wtoi(value.c_str()) : 0;
+    // Negative values act as 0; held as 0 so that the variable is read once.
+    if (g_loadFileMode < 0) g_loadFileMode = 0;
+  }
+  return g_loadFileMode;
+}
+
+void VNIfcImporter_resetLoadFileMode() { g_loadFileMode = -1; }
+
+int VNIfcImporter_importWithPartSymbology(VNIfcImportSettings* settings) {
+  bool colour = false, style = false, weight = false, level = false;
+  hsaVNActiveLabel_getByPart(&colour, &style, &weight, &level);
+  hsaVNActiveLabel_setByPart(true, true, true, true);
+  const int result = VNIfcImporter_importModel(settings);
+  hsaVNActiveLabel_setByPart(colour, style, weight, level);
+  return result;
+}
+
+int VNIfcImporter_importModel(VNIfcImportSettings* settings) {
+  if (!settings) return HSA_ERROR;
+  const std::wstring path = FirstText(settings->fileName);
+  const int openResult = VNIfcImporter_openFile(settings, path.c_str());
+  int result = 0;
+  if (openResult == kVNIfcOpenedAsIfc2x3) {
+    result = ImportProducts(settings, openResult);
+  } else if (openResult == kVNIfcOpenRefused) {
+    VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgNotOpened, 1023, path);
+  } else {
+    // Nothing read is nothing to walk: the run ends and says that it failed.
+    VNIfcApp_logMessage(VNIfcPriority::Error, kMsgNotOpened, 1023, path);
+    result = HSA_ERROR;
+  }
+  result += VNIfcStoreyTree_closeWorkFiles(settings->storeyTree);
+  if (!settings->ignoreStorey) result += VNIfcStoreyTree_attachWorkFiles(settings->storeyTree);
+  return result;
+}
+
+int VNIfcImporter_openFile(VNIfcImportSettings* settings, const wchar_t* path) {
+  if (!settings || !path) return kVNIfcOpenFailed;
+  const int mode = VNIfcImporter_getLoadFileMode();
+  if (mode >= 2) return Open(settings, path);
+  return VNIfcImporter_preloadAndOpen(settings, path, mode);
+}
+
+int VNIfcImporter_preloadAndOpen(VNIfcImportSettings* settings, const wchar_t* path, int mode) {
+  if (!settings || !path) return kVNIfcOpenFailed;
+  wchar_t temp[kTempPathChars] = {};
+  std::wstring scanned = path;
+  const VNIFCSchemaEnum schema = VNTarquenModel_preloadFile(scanned.data(), mode == 1 ? temp : nullptr);
+  // No schema, IFC2X and IFC2X2 are read as IFC2x3; only IFC4 is refused.
+  const bool ifc4 = schema == VNIFCSchema_IFC4;
+  VNIfcApp_logMessage(VNIfcPriority::Info, kMsgReadAs, 1023, std::wstring(ifc4 ? L"IFC4x" : L"IFC2x3"));
+  int result = kVNIfcOpenRefused;
+  if (ifc4)
+    RefuseIfc4(path);
+  else
+    result = Open(settings, mode == 1 ? temp : path);
+  if (temp[0] && CvFileName::CvDeleteFile(temp) != HSA_SUCCESS)
+    VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgTempNotDeleted, 1023, std::wstring(temp));
+  return result;
+}
+
+int VNIfcImporter_logObjectMessage(VNIfcImportSettings* settings, void** iterator, VNIfcPriority priority, int brief,
+                                   int detail, int) {
+  if (!settings) return HSA_ERROR;
+  if (!iterator) {
+    const std::wstring details = VNIfcApp_loadMessage(detail);
+    VNIfcApp_logText(priority, brief, VNIfcApp_loadMessage(brief), details.c_str());
+    return 0;
+  }
+  int entityNumber = 0;
+  vnwstringlist* className = nullptr;
+  vnwstringlist* globalId = nullptr;
+  const int got = VNTarquenModel_getIteratorInfo(settings->model, iterator, &entityNumber, &className, &globalId);
+  const std::wstring cls = FirstText(className), guid = FirstText(globalId);
+  hsaVNWStringList_free(&className);
+  hsaVNWStringList_free(&globalId);
+  if (got != 0) return got;
+  if (_wcsicmp(cls.c_str(), L"IfcSite") == 0) return 0;
+  const std::wstring details = VNIfcApp_formatMessage(detail, 100, guid);
+  VNIfcApp_logText(priority, brief, VNIfcApp_formatMessage(brief, 100, entityNumber, cls), details.c_str());
+  return priority == VNIfcPriority::Error ? HSA_ERROR : 0;
+}
