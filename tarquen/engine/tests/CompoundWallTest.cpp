@@ -14,11 +14,16 @@
 #include <hsa/framework/ids.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/recipegen.h>
+#include <hsa/port/text.h>
 #include <hsa/testhost.h>
+#include <stepkit/testing/ifccheck_gtest.h>
 
 #include "engine/ClipFeatures.h"
 #include "engine/CompoundWall.h"
 #include "engine/FormRecipeHelpers.h"
+#include "engine/SweepDescriptor.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcRepresentation.h"
 #include "testing/FormDesign.h"
 #include "testing/ModelFixture.h"
 
@@ -381,6 +386,41 @@ TEST_F(CompoundWalls, CrossingFeatureStretchedThroughAllLeaves) {
   EXPECT_EQ(hsaVNFeature_getSweep(feature), 2);
   EXPECT_NEAR(std::fabs(direction.y), 350, 1e-6) << "from y = -50 to 300";
   EXPECT_NEAR(direction.x, 0, 1e-9);
+}
+
+// The profile and the clips of a wall whose third leaf starts 300 higher make
+// one "Clipping" body that the file checker and the readers accept.
+TEST_F(CompoundWalls, RaisedLeafMakesAClippedBody) {
+  LoadForms({Join({Leaf(0), Leaf(100), Leaf(200, 300, 2700)})});
+  OpenAsCurrent("leaves");
+  FormElement form(1);
+  ASSERT_TRUE(form.recipes);
+  ClipList clips;
+  vnbreplist* made = nullptr;
+  ASSERT_EQ(CompoundWall::BuildLeafBodies(form.recipes, &made, clips), VNTarquen_SUCCESS);
+  hsa::Owned<hsaVNBrepList_free> profile(made);
+  ASSERT_EQ(ExportClipFeatures::CollectFromRecipeList(clips, form.recipes, 3000), VNTarquen_SUCCESS);
+  // The raised leaf's base first, then its top, which its height (less than the wall's) adds.
+  ASSERT_GE(clips.size(), 2u);
+  for (size_t i = 0; i < clips.size(); ++i) {
+    ASSERT_EQ(clips[i].kind, ExportClipFeatures::Clip::kRoof);
+    EXPECT_EQ(static_cast<const ExportClipFeatures::VNClipRoof&>(clips[i]).alongSweep, i > 0);
+  }
+  SweepDescriptor sweep;
+  sweep.InitFromRecipe(hsaVNFormRecipeList_getFormRecipe(form.recipes, 0), 3000);
+  auto* shape = ifc2x3::IfcProductDefinitionShape::Create(Design());
+  shape->init_Representations();
+  ShowOnProduct(shape);
+  ASSERT_EQ(shape->SetBodyFromSweep(profile, &sweep, &clips, hsaModelRef_getActive()), VNTarquen_SUCCESS);
+  ifc2x3::IfcRepresentation* body = nullptr;
+  ASSERT_EQ(shape->FindBodyRepresentation(&body), 0);
+  EXPECT_STREQ(body->RepresentationType(), "Clipping");
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  const hsa::testing::IfcFileReport report =
+      hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("leaves.ifc")), "IFC2X3", true);
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.productsWithMesh, 1) << report.webIfc.output;
+  }
 }
 
 }  // namespace
