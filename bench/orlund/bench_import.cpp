@@ -81,6 +81,15 @@ std::string CounterGuid(unsigned long long n) {
   return guid;
 }
 
+// 22 characters of the GlobalId alphabet, the closing apostrophe and the owner history that follows a
+// rooted entity's GlobalId.
+bool IsGuidAt(const std::string& line, size_t at) {
+  if (at + 24 >= line.size() || line.compare(at + 22, 3, "',#") != 0) return false;
+  for (size_t k = at; k < at + 22; ++k)
+    if (!std::isalnum(static_cast<unsigned char>(line[k])) && line[k] != '_' && line[k] != '$') return false;
+  return true;
+}
+
 // The line with every reference outside strings moved by `offset` unless it names a shared entity,
 // the first string (the GlobalId of a rooted entity) replaced, and a storey's name numbered.
 std::string CopyLine(const Entity& e, long offset, const std::set<long>& shared, unsigned long long* guids, int copy) {
@@ -109,7 +118,7 @@ std::string CopyLine(const Entity& e, long offset, const std::set<long>& shared,
       ++strings;
       out += c;
       // The GlobalId is the first attribute of a rooted entity, 22 characters.
-      if (strings == 1 && i > 0 && e.line[i - 1] == '(' && i + 23 < e.line.size() && e.line[i + 23] == '\'') {
+      if (strings == 1 && i > 0 && e.line[i - 1] == '(' && IsGuidAt(e.line, i + 1)) {
         out += CounterGuid(++*guids);
         i += 22;
       }
@@ -215,7 +224,8 @@ int main(int argc, char** argv) {
     fs::copy_file(design, runDesign, fs::copy_options::overwrite_existing);
     const bool ran =
         Run({HSAHOST_PROGRAM, runDesign, "--app", ORLUND_LIBRARY, "--cfg", "ORLUND_PREFS=" + folder.string() + "/",
-             "--cfg", "VNDIR_IFC=" + folder.string() + "/", "--keyin", "ifc import \"" + file + "\"", "--quiet"},
+             "--cfg", "VNDIR_IFC=" + folder.string() + "/", "--cfg", "KQ_FLOORMASTER_PLX=" + runDesign, "--keyin",
+             "ifc import \"" + file + "\"", "--quiet"},
             &seconds, &peakKb);
     std::error_code ignored;
     const auto bytes = fs::file_size(file, ignored);
