@@ -1,8 +1,9 @@
 // Prints the cost of the IFC2x3 import's steps on one file: the header scan
 // without and with its re-encoded copy, the read of the file, the product
 // walk alone, and the walk with each of the readers of names, containment
-// and attribute rows that the plug-in calls for every product (per product,
-// averaged over the rounds).
+// and attribute rows that the plug-in calls for every product, and the shape
+// readers: form recipes, body breps with openings cut out, and recipes with
+// breps where there are none (per product, averaged over the rounds).
 //   bench_tarquen_import [file.ifc] [rounds]
 #include <chrono>
 #include <cstdio>
@@ -11,8 +12,10 @@
 #include <string>
 
 #include <hsa/core/list.h>
+#include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
 #include <hsa/port/text.h>
+#include <hsa/geom/brep.h>
 #include <hsa/port/wstring.h>
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
@@ -27,13 +30,26 @@ void Report(const char* what, int count, double seconds) {
   std::printf("%-40s %8d  %9.4f s  %10.1f us each\n", what, count, seconds, seconds * 1e6 / count);
 }
 
-enum Reader { kNone, kContainment, kNames, kRows };
+enum Reader { kNone, kContainment, kNames, kRows, kRecipes, kBreps, kShapes };
+
+// Products that gave recipes and breps in the last walk.
+int g_recipes = 0, g_breps = 0;
+
+bool BodyBreps(VNTarquenModel* model, void** iterator) {
+  vnbreplist* breps = nullptr;
+  bool shared = false;
+  Transform mapping = Transform::Identity();
+  const bool made = VNTarquenModel_getBrep(model, &breps, nullptr, iterator, &shared, &mapping, nullptr) == 0 && breps;
+  hsaVNBrepList_free(&breps);
+  return made;
+}
 
 // Walks every product once, calling one of the per-product readers.
 int Walk(VNTarquenModel* model, Reader reader, ListModel* rows) {
   void* iterator = nullptr;
   VNTarquenModel_initIterator(model, &iterator);
   int products = 0;
+  g_recipes = g_breps = 0;
   do {
     int number = 0;
     vnwstringlist *className = nullptr, *globalId = nullptr;
@@ -52,6 +68,15 @@ int Walk(VNTarquenModel* model, Reader reader, ListModel* rows) {
       VNTarquenModel_getId(model, &id, &iterator);
     } else if (reader == kRows) {
       VNTarquenModel_getObjectInfoModel(model, &iterator, rows);
+    } else if (reader == kRecipes || reader == kShapes) {
+      vnformrecipelist* recipes = nullptr;
+      if (VNTarquenModel_getFormRecipe(model, &recipes, &iterator, nullptr) == 0 && recipes)
+        ++g_recipes;
+      else if (reader == kShapes && BodyBreps(model, &iterator))
+        ++g_breps;
+      hsaVNFormRecipeList_free(&recipes);
+    } else if (reader == kBreps && BodyBreps(model, &iterator)) {
+      ++g_breps;
     }
   } while (VNTarquenModel_nextIterator(model, &iterator) == 0);
   VNTarquenModel_freeIterator(model, &iterator);
@@ -118,6 +143,22 @@ int main(int argc, char** argv) {
   }
   std::printf("attribute rows per round: %d\n", hsaListModel_getRowCount(rows) / rounds);
   hsaListModel_destroy(rows, true);
+
+  double angleScale = 1.0;
+  VNTarquenModel_computeScaleAngleToRadians(model, &angleScale);
+  VNTarquenModel_setScaleAngleToRadians(model, angleScale);
+  const struct {
+    Reader reader;
+    const char* what;
+  } shapes[] = {{kRecipes, "walk with form recipes"},
+                {kBreps, "walk with body breps, openings cut"},
+                {kShapes, "walk with recipes, else breps"}};
+  for (const auto& r : shapes) {
+    start = Clock::now();
+    for (int i = 0; i < rounds; ++i) Walk(model, r.reader, nullptr);
+    Report(r.what, products, Seconds(start) / rounds);
+    std::printf("  products with recipes %d, with breps %d\n", g_recipes, g_breps);
+  }
 
   VNTarquenModel_close(model, nullptr, false, false, nullptr, false);
   VNTarquenModel_free(&model);

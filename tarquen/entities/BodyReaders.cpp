@@ -10,6 +10,7 @@
 #include <hsa/geom/features.h>
 
 #include "entities/HostHandle.h"
+#include "entities/ItemReading.h"
 #include "ifc2x3/IfcMappedItem.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcProductRepresentation.h"
@@ -24,7 +25,7 @@ using BrepList = HostHandle<hsaVNBrepList_free>;
 using FeatureList = HostHandle<hsaVNFeatureList_free>;
 
 // Mapped representations are followed at most this deep.
-constexpr int kMaxMappingDepth = 32;
+constexpr size_t kMaxMappingDepth = 32;
 
 // The features of one representation's items, the walk ending at the first
 // failure; 32768 when there are no items.
@@ -42,11 +43,9 @@ VNTarquenResult AppendItemFeatures(IfcRepresentation* representation, vnfeaturel
   return result;
 }
 
-// The mapped representations being read on this thread, outermost first.
-std::vector<IfcRepresentation*>& MappingsBeingRead() {
-  thread_local std::vector<IfcRepresentation*> stack;
-  return stack;
-}
+// The reading stack of mapped representations (apart from the curves' and
+// the boolean results').
+constexpr size_t kMappingStack = 5;
 
 }  // namespace
 
@@ -100,14 +99,10 @@ VNTarquenResult IfcMappedItem::GetBrepList(vnbreplist** out, double lengthScale,
   if (!representation) return VNTarquen_FAILURE;
   // A mapped representation that maps itself, directly or further down,
   // would be read for ever: such a chain ends here.
-  std::vector<IfcRepresentation*>& stack = MappingsBeingRead();
-  if (stack.size() >= kMaxMappingDepth) return VNTarquen_FAILURE;
-  for (IfcRepresentation* open : stack)
-    if (open == representation) return VNTarquen_FAILURE;
-  stack.push_back(representation);
+  const ItemReading reading(representation, kMappingStack, kMaxMappingDepth);
+  if (!reading.Entered()) return VNTarquen_FAILURE;
   BrepList breps;
   const VNTarquenResult result = representation->GetBrepList(breps.Out(), lengthScale, angleScale);
-  stack.pop_back();
   if (result != VNTarquen_SUCCESS) return result;
   // Nothing shown (as at a cycle further down) is a failure of this item.
   if (!breps || hsaVNBrepList_getCount(breps) == 0) return VNTarquen_FAILURE;

@@ -161,7 +161,7 @@ class Checker {
 
   void Feature(const ojson& j) {
     Object(j, {"typeId", "name", "mode", "sweep", "sweepMode", "direction", "infinite", "suppressed", "faceId",
-               "sequence", "clipPlane", "tool"});
+               "sequence", "clipPlane", "plane", "tool"});
     Require(j, "typeId");
     At("typeId", [&] { Integer(j["typeId"], INT32_MIN, INT32_MAX); });
     Opt(j, "name", [&](const ojson& v) { Text(v); });
@@ -170,6 +170,7 @@ class Checker {
     Opt(j, "sweepMode", [&](const ojson& v) { Integer(v, 1, 3); });
     Opt(j, "direction", [&](const ojson& v) { Point(v); });
     for (const char* k : {"infinite", "suppressed", "clipPlane"}) Opt(j, k, [&](const ojson& v) { Bool(v); });
+    Opt(j, "plane", [&](const ojson& v) { Plane(v, false); });
     Opt(j, "faceId", [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
     Opt(j, "sequence", [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
     Opt(j, "tool", [&](const ojson& t) {

@@ -845,6 +845,12 @@ bool hsaVNFeature_getInfinite(const vnfeature* f) { return FBool(f, "infinite");
 StatusInt hsaVNFeature_setInfinite(vnfeature* f, bool on) { return FSetBool(f, "infinite", on); }
 bool hsaVNFeature_isClipPlane(const vnfeature* f) { return FBool(f, "clipPlane"); }
 StatusInt hsaVNFeature_setClipPlane(vnfeature* f, bool on) { return FSetBool(f, "clipPlane", on); }
+StatusInt hsaVNFeature_setClipPlane(vnfeature* f, const vnplane* plane) {
+  DVec3d n = plane ? plane->normal : DVec3d{0, 0, 0};
+  if (!f || n.Normalize() == 0) return HSA_ERROR;
+  f->j["plane"] = PlaneJson(vnplane{plane->origin, n});
+  return FSetBool(f, "clipPlane", true);
+}
 
 StatusInt hsaVNFeature_getName(const vnfeature* f, wchar_t* buffer, int size) {
   return f ? CopyText(buffer, size, WText(f->j, "name")) : HSA_ERROR;

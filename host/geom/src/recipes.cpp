@@ -327,6 +327,13 @@ bool FeatureTool(const ojson& f, const DRange3d& range, occt::Solid& tool) {
 bool FeatureOperand(const ojson& f, const DRange3d& range, occt::Operand& tool) {
   tool.clear();
   occt::Solid one;
+  // A clip by a plane: the half-space behind the plane's normal.
+  if (auto plane = f.find("plane"); plane != f.end() && f.value("clipPlane", false)) {
+    DPoint3d o, n;
+    if (!Pt(*plane, "origin", o) || !Pt(*plane, "normal", n) || DVec3d{n.x, n.y, n.z}.Magnitude() == 0) return false;
+    tool.push_back(HalfSpace(o, DVec3d{n.x, n.y, n.z}, range));
+    return true;
+  }
   if (FeatureTool(f, range, one)) {
     tool.push_back(std::move(one));
     return true;

@@ -1,11 +1,16 @@
 // Sample files of other tools read back through the import's C interface:
 // every product the walk offers, counted by class, against the counts the
 // samples' notes give.
+#include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include <hsa/core/list.h>
+#include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
 #include <hsa/framework/ids.h>
 #include <hsa/port/wstring.h>
 #include <hsa/testing/owned.h>
@@ -75,6 +80,72 @@ TEST_P(ImportSamples, EveryProductIsWalkedOnceWithItsClass) {
   const size_t left = Count(design, ifc2x3::IfcBuildingStorey::Domain()) +
                       Count(design, ifc2x3::IfcBuilding::Domain()) + Count(design, ifc2x3::IfcOpeningElement::Domain());
   EXPECT_EQ(total + left, static_cast<size_t>(VNTarquenModel_getProductCount(m_model)));
+}
+
+// The host volume of recipes or breps: of solids their volume; of sheets the
+// volume their faces enclose, since faces meeting at T-junctions (as other
+// tools write surface models) stay sheets in the host.
+double HostVolume(vnbreplist* breps) {
+  Owned<hsaVNBrepList_free> solids, sheets, wires;
+  if (!breps || hsaVNBrepList_splitByType(breps, solids.Out(), sheets.Out(), wires.Out()) != 0) return 0.0;
+  double volume = 0.0, area = 0.0;
+  DPoint3d centroid;
+  if (hsaVNBrepList_getCount(solids) > 0 && hsaVNBrepList_getMassProperties(solids, &volume, &area, &centroid) != 0)
+    return 0.0;
+  Owned<hsaVNPolyList_free> faces;
+  double enclosed = 0.0;
+  DRange3d range;
+  if (hsaVNBrepList_getCount(sheets) > 0 && hsaVNBrepList_getPolyList(sheets, faces.Out(), 0) == 0 &&
+      hsaVNBrepList_getRange(sheets, &range) == 0)
+    hsaVNPolyList_getVolumeUnChecked(faces, &range.low, &enclosed);
+  return volume + std::fabs(enclosed);
+}
+
+TEST_P(ImportSamples, EveryBuildingElementAndSpaceHasABody) {
+  const Sample& sample = GetParam();
+  const std::string path = std::string(HSA_SAMPLES_DIR) + "/" + sample.file;
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
+  std::wstring wide = pw::FromUtf8(path);
+  ASSERT_EQ(VNTarquenModel_preloadFile(wide.data(), nullptr), VNIFCSchema_IFC2X3);
+  ASSERT_EQ(VNTarquenModel_open(m_model, wide.c_str(), false), 0);
+  double angleScale = 0.0;
+  ASSERT_EQ(VNTarquenModel_computeScaleAngleToRadians(m_model, &angleScale), 0);
+  VNTarquenModel_setScaleAngleToRadians(m_model, angleScale);
+
+  const std::set<std::string> bodies{"IfcWall", "IfcWallStandardCase", "IfcSlab", "IfcDoor", "IfcWindow", "IfcSpace"};
+  std::map<std::string, int> read;
+  void* iterator = nullptr;
+  ASSERT_EQ(VNTarquenModel_initIterator(m_model, &iterator), 0);
+  do {
+    Owned<hsaVNWStringList_free> className, globalId, name;
+    int number = 0;
+    ASSERT_EQ(VNTarquenModel_getIteratorInfo(m_model, &iterator, &number, className.Out(), globalId.Out()), 0);
+    const std::string type = pw::ToUtf8(hsaVNWStringList_getFirst(className));
+    if (!bodies.count(type)) continue;
+    // Recipes whose body the host cannot make (as a clip tool grazing a face
+    // can leave it) give way to the breps, as they do on import.
+    Owned<hsaVNFormRecipeList_free> recipes;
+    double volume = 0.0;
+    if (VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &iterator, name.Out()) == 0) {
+      Owned<hsaVNBrepList_free> breps;
+      if (hsaVNFormRecipeList_getBrepList(recipes, breps.Out()) == 0) volume = HostVolume(breps);
+    }
+    if (!(volume > 0.0)) {
+      Owned<hsaVNBrepList_free> breps;
+      bool shared = false;
+      Transform mapping = Transform::Identity();
+      EXPECT_EQ(VNTarquenModel_getBrep(m_model, breps.Out(), nullptr, &iterator, &shared, &mapping, nullptr), 0)
+          << type << " #" << number;
+      volume = HostVolume(breps);
+    }
+    EXPECT_GT(volume, 0.0) << type << " #" << number;
+    ++read[type];
+  } while (VNTarquenModel_nextIterator(m_model, &iterator) == 0);
+  VNTarquenModel_freeIterator(m_model, &iterator);
+  for (const auto& [className, count] : sample.products)
+    if (bodies.count(className)) {
+      EXPECT_EQ(read[className], count) << className;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -156,6 +156,8 @@ HSA_HOST_API bool hsaVNFeature_getInfinite(const vnfeature* f);
 HSA_HOST_API StatusInt hsaVNFeature_setInfinite(vnfeature* f, bool on);
 HSA_HOST_API bool hsaVNFeature_isClipPlane(const vnfeature* f);
 HSA_HOST_API StatusInt hsaVNFeature_setClipPlane(vnfeature* f, bool on);
+// Makes the feature a clip by that plane: it cuts away what lies behind the plane's normal.
+HSA_HOST_API StatusInt hsaVNFeature_setClipPlane(vnfeature* f, const vnplane* plane);
 HSA_HOST_API StatusInt hsaVNFeature_getName(const vnfeature* f, wchar_t* buffer, int size);
 HSA_HOST_API StatusInt hsaVNFeature_setName(vnfeature* f, const wchar_t* name);
 HSA_HOST_API int hsaVNFeature_getFaceId(const vnfeature* f);  // 0 = none

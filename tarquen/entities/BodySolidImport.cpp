@@ -1,0 +1,419 @@
+// Product bodies read back into the host: the body solids of the body
+// representation as form recipes (profile, depth, direction, clip planes and
+// cut features), as range solids and placed profiles, and the bodies as breps
+// with their openings cut out.
+#include <hsa/core/cvx.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/props.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
+#include <hsa/geom/lines.h>
+#include <hsa/geom/recipegen.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "entities/HostHandle.h"
+#include "ifc2x3/IfcBooleanResult.h"
+#include "ifc2x3/IfcExtrudedAreaSolid.h"
+#include "ifc2x3/IfcMappedItem.h"
+#include "ifc2x3/IfcOpeningElement.h"
+#include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcProductRepresentation.h"
+#include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcRepresentationItem.h"
+#include "ifc2x3/SetOfIfcOpeningElement.h"
+
+namespace ifc2x3 {
+
+namespace {
+
+using BrepList = HostHandle<hsaVNBrepList_free>;
+using FeatureList = HostHandle<hsaVNFeatureList_free>;
+using PlaneList = HostHandle<hsaVNPlaneList_free>;
+using PolyList = HostHandle<hsaVNPolyList_free>;
+using RecipeList = HostHandle<hsaVNFormRecipeList_free>;
+using SymbologyList = HostHandle<hsaVNSymbologyList_free>;
+
+constexpr int kMaxBodySolids = 1024;
+// A solid thinner than this (host units) is taken as unbounded along its sweep.
+constexpr double kThinDepth = 10.0;
+constexpr double kUnboundedThickness = 1e6;
+constexpr int kClipElementType = -100005;
+constexpr int kOpeningFeatureType = -100006;
+constexpr int kCutMode = 2;
+constexpr int kBooleanDifference = 2;
+
+enum class SolidKind { kNone, kExtrusion, kBoolean, kMapped };
+
+SolidKind KindOf(IfcRepresentationItem* item) {
+  if (rose_cast<IfcExtrudedAreaSolid>(item)) return SolidKind::kExtrusion;
+  if (rose_cast<IfcBooleanResult>(item)) return SolidKind::kBoolean;
+  if (rose_cast<IfcMappedItem>(item)) return SolidKind::kMapped;
+  return SolidKind::kNone;
+}
+
+// The openings voiding the product, in order, up to the first that is none.
+std::vector<IfcOpeningElement*> OpeningsOf(IfcProduct* product) {
+  SetOfIfcOpeningElement openings;
+  product->GetOpenings(&openings);
+  std::vector<IfcOpeningElement*> out;
+  for (size_t i = 0; i < openings.size(); ++i) {
+    if (!openings[i]) break;
+    out.push_back(openings[i]);
+  }
+  return out;
+}
+
+bool HasType(IfcRepresentation* representation, const char* const* types, size_t count) {
+  const char* type = representation ? representation->RepresentationType() : nullptr;
+  if (!type) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (strcasecmp(type, types[i]) == 0) return true;
+  return false;
+}
+
+// The first entry of a symbology list set on every recipe.
+void SetRecipeSymbology(vnformrecipelist* recipes, vnsymbologylist* symbology) {
+  vnsymbology* first = symbology ? hsaVNSymbologyList_getSymbology(symbology, 0) : nullptr;
+  if (!first) return;
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  if (hsaVNSymbology_getAll(first, &colour, &style, &weight, &level) == 0)
+    hsaVNFormRecipeList_setSymbology2(recipes, colour, style, weight, level);
+}
+
+// Appends a copy of every feature of the list to the recipe's features.
+StatusInt AppendFeatureCopies(vnformrecipe* recipe, vnfeaturelist* features) {
+  FeatureList joined;
+  if (const StatusInt status = hsaVNFormRecipe_getFeatureList(recipe, joined.Out()); status != 0) return status;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+    vnfeature* copy = nullptr;
+    if (const StatusInt status = hsaVNFeature_duplicate(&copy, feature); status != 0) return status;
+    if (!joined) *joined.Address() = hsaVNFeatureList_construct();
+    hsaVNFeatureList_append(joined, copy);
+  }
+  return hsaVNFormRecipe_setFeatureList(recipe, joined);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Body solids.
+
+VNTarquenResult IfcProductRepresentation::GetBodySolid(double* depth, Transform* transform, vnbreplist** profile,
+                                                       DVec3d* direction, double lengthScale, double angleScale,
+                                                       vnplanelist** planes, vnfeaturelist** features,
+                                                       vnsymbologylist** symbology, int index) {
+  if (depth) *depth = 0.0;
+  if (planes) hsaVNPlaneList_free(planes);
+  if (features) hsaVNFeatureList_free(features);
+  if (profile) hsaVNBrepList_free(profile);
+  if (symbology) hsaVNSymbologyList_free(symbology);
+  if (direction) *direction = DVec3d{0, 0, 1};
+  if (transform) *transform = Transform::Identity();
+
+  IfcRepresentation* body = nullptr;
+  if (const VNTarquenResult found = FindBodyRepresentation(&body); found != VNTarquen_SUCCESS) return found;
+  VNTarquenResult result = VNTarquen_SUCCESS;
+  int ordinal = 0;
+  const auto items = body->Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    IfcRepresentationItem* item = items[i];
+    if (!item) continue;
+    if (symbology) {
+      SymbologyList styles;
+      if (hsaVNSymbologyList_construct(styles.Out()) == 0 && item->GetSymbology(styles) == VNTarquen_SUCCESS) {
+        hsaVNSymbologyList_free(symbology);
+        *symbology = styles.Release();
+      }
+    }
+    const SolidKind kind = KindOf(item);
+    if (kind == SolidKind::kNone) continue;
+    if (ordinal++ != index) continue;
+    if (kind == SolidKind::kExtrusion) {
+      result = rose_cast<IfcExtrudedAreaSolid>(item)->GetSweepData(depth, transform, profile, direction, lengthScale,
+                                                                   angleScale);
+    } else if (kind == SolidKind::kBoolean) {
+      result = rose_cast<IfcBooleanResult>(item)->GetClippedExtrusion(depth, transform, profile, direction, lengthScale,
+                                                                      angleScale, features, planes);
+    } else if (transform) {
+      result = rose_cast<IfcMappedItem>(item)->GetBodySolid(depth, transform, profile, direction, lengthScale,
+                                                            angleScale, features, planes);
+    } else {
+      // Without a transform asked for, the solid comes in this representation's
+      // frame, as the other solids do: the mapping moves profile and direction.
+      Transform mapping = Transform::Identity();
+      result = rose_cast<IfcMappedItem>(item)->GetBodySolid(depth, &mapping, profile, direction, lengthScale,
+                                                            angleScale, features, planes);
+      if (profile && *profile) hsaVNBrepList_transform(*profile, &mapping);
+      if (direction) {
+        *direction = mapping.MultiplyVector(*direction);
+        if (direction->Normalize() == 0.0) *direction = DVec3d{0, 0, 1};
+      }
+    }
+    break;
+  }
+  if (symbology) {
+    if (!*symbology) {
+      SymbologyList layer;
+      if (hsaVNSymbologyList_construct(layer.Out()) == 0 && body->GetLayerSymbology(layer) == VNTarquen_SUCCESS)
+        *symbology = layer.Release();
+    } else {
+      body->GetLayerSymbology(*symbology);
+    }
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Form recipes.
+
+VNTarquenResult IfcProduct::GetFormRecipes(vnformrecipelist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_SUCCESS;
+  hsaVNFormRecipeList_free(out);
+  for (int index = 0; index < kMaxBodySolids; ++index) {
+    RecipeList recipes;
+    if (const VNTarquenResult result = GetFormRecipeAt(recipes.Out(), lengthScale, angleScale, index);
+        result != VNTarquen_SUCCESS)
+      return result;
+    if (!recipes || hsaVNFormRecipeList_getCount(recipes) == 0) break;
+    if (!*out)
+      *out = recipes.Release();
+    else
+      hsaVNFormRecipeList_insertList(*out, recipes.Address());
+  }
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcProduct::GetFormRecipeAt(vnformrecipelist** out, double lengthScale, double angleScale, int index) {
+  if (!out) return VNTarquen_FAILURE;
+  hsaVNFormRecipeList_free(out);
+  IfcProductRepresentation* shape = Representation();
+  if (!shape) return VNTarquen_FAILURE;
+
+  double depth = 0.0;
+  Transform transform;
+  BrepList profile;
+  DVec3d direction;
+  PlaneList planes;
+  FeatureList cuts;
+  SymbologyList symbology;
+  if (const VNTarquenResult result = shape->GetBodySolid(&depth, &transform, profile.Out(), &direction, lengthScale,
+                                                         angleScale, planes.Out(), cuts.Out(), symbology.Out(), index);
+      result != VNTarquen_SUCCESS)
+    return result;
+  if (!profile) return VNTarquen_SUCCESS;
+
+  const double thickness = depth < kThinDepth ? kUnboundedThickness : depth;
+  RecipeList recipes;
+  if (const StatusInt status =
+          hsaVNFormRecipeSmoothList_constructFromBrep(recipes.Out(), profile, thickness, &direction, 1, 1);
+      status != 0 || !recipes)
+    return status != 0 ? status : VNTarquen_FAILURE;
+  // Every recipe of the profile (one per face) stands where the solid does.
+  for (vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0); recipe;
+       recipe = hsaVNFormRecipeList_getNext(recipes, recipe)) {
+    hsaVNFormRecipe_initLocalCoords(recipe);
+    if (const StatusInt status = hsaVNFormRecipe_transform(recipe, &transform); status != 0) return status;
+    if (const VNTarquenResult result = AddClipElementFeatures(recipe, planes); result != VNTarquen_SUCCESS)
+      return result;
+    if (cuts)
+      if (const StatusInt status = AppendFeatureCopies(recipe, cuts); status != 0) return status;
+    hsaVNFormRecipe_setPartNameCharString(recipe, RoseObject::Domain()->Name());
+    if (vnidlist* ids = GetHostIdList()) hsaVNFormRecipe_setIdList(recipe, ids);
+  }
+
+  FeatureList openingFeatures;
+  for (IfcOpeningElement* opening : OpeningsOf(this)) {
+    FeatureList features;
+    if (opening->GetHostFeatures(features.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS)
+      FeatureList_appendTo(openingFeatures.Address(), features.Address());
+  }
+
+  Transform placement;
+  if (GetPlacementTransform(&placement, lengthScale) == VNTarquen_SUCCESS)
+    hsaVNFormRecipeList_transform(recipes, &placement);
+  if (openingFeatures) {
+    for (vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0); recipe;
+         recipe = hsaVNFormRecipeList_getNext(recipes, recipe))
+      if (const StatusInt status = AppendFeatureCopies(recipe, openingFeatures); status != 0) return status;
+    hsaVNFormRecipe_adjustCutSweeps(hsaVNFormRecipeList_getFormRecipe(recipes, 0));
+  }
+  SetRecipeSymbology(recipes, symbology);
+  *out = recipes.Release();
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcProduct::AddClipElementFeatures(vnformrecipe* recipe, vnplanelist* planes) {
+  if (!recipe || !planes || hsaVNPlaneList_getCount(planes) == 0) return VNTarquen_SUCCESS;
+  FeatureList joined;
+  if (const StatusInt status = hsaVNFormRecipe_getFeatureList(recipe, joined.Out()); status != 0) return status;
+  if (!joined) *joined.Address() = hsaVNFeatureList_construct();
+  // Prepended one by one from the last plane, so that the clips keep the planes' order.
+  for (int i = hsaVNPlaneList_getCount(planes) - 1; i >= 0; --i) {
+    vnfeature* clip = hsaVNFeature_construct(kClipElementType);
+    if (!clip) return VNTarquen_FAILURE;
+    hsaVNFeature_setName(clip, L"IfcClipElement");
+    hsaVNFeature_setTypeId(clip, kClipElementType);
+    hsaVNFeature_setMode(clip, kCutMode);
+    hsaVNFeature_setSweep(clip, 1);
+    hsaVNFeature_setInfinite(clip, true);
+    hsaVNFeature_setClipPlane(clip, hsaVNPlaneList_getPlane(planes, i));
+    if (const StatusInt status = hsaVNFeatureList_prepend(joined, clip); status != 0) {
+      hsaVNFeature_free(&clip);
+      return status;
+    }
+  }
+  return hsaVNFormRecipe_setFeatureList(recipe, joined);
+}
+
+// ---------------------------------------------------------------------------
+// Range solids, placed profiles and depth.
+
+VNTarquenResult IfcProduct::GetRangeSolid(vnpolylist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  hsaVNPolyList_free(out);
+  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  if (!shape) return VNTarquen_FAILURE;
+  double depth = 0.0;
+  BrepList profile;
+  DVec3d direction;
+  VNTarquenResult result = shape->GetBodySolid(&depth, nullptr, profile.Out(), &direction, lengthScale, angleScale,
+                                               nullptr, nullptr, nullptr, 0);
+  // Without a solid of its own, the body's breps give their range box.
+  if (result != VNTarquen_SUCCESS || !profile) {
+    BrepList breps;
+    if (GetBodyBrepList(breps.Out(), lengthScale, angleScale, false, nullptr, nullptr) == VNTarquen_SUCCESS && breps &&
+        hsaVNBrepList_getCount(breps) > 0)
+      return hsaVNBrepList_getRangePoly(breps, out);
+    return result != VNTarquen_SUCCESS ? result : VNTarquen_FAILURE;
+  }
+  double thickness = depth;
+  if (GetHostThickness(&thickness, lengthScale) == VNTarquen_SUCCESS) {
+    DVec3d along = direction;
+    along.Normalize();
+    const double shift = (depth - thickness) * 0.5;
+    Transform move = Transform::Identity();
+    move.form3d[0][3] = along.x * shift;
+    move.form3d[1][3] = along.y * shift;
+    move.form3d[2][3] = along.z * shift;
+    hsaVNBrepList_transform(profile, &move);
+  }
+  PolyList polygons;
+  if (hsaVNBrepList_getPolyList(profile, polygons.Out(), 0) != 0 || !polygons) {
+    if (const StatusInt status = hsaVNBrepList_sheetGetRangePoly(profile, polygons.Out()); status != 0) return status;
+  }
+  const StatusInt status = hsaVNPolyList_constructLinearExtrusion(polygons, &direction, thickness, out);
+  Transform placement;
+  if (status == 0 && *out && GetPlacementTransform(&placement, lengthScale) == VNTarquen_SUCCESS)
+    hsaVNPolyList_transform(*out, &placement);
+  return status;
+}
+
+VNTarquenResult IfcProduct::GetPlacedBrepList(vnbreplist** out, double lengthScale, double angleScale, bool placed,
+                                              double* depth) {
+  if (out) hsaVNBrepList_free(out);
+  if (depth) *depth = 0.0;
+  IfcProductRepresentation* shape = Representation();
+  if (!shape) return VNTarquen_FAILURE;
+  double solidDepth = 0.0;
+  BrepList profile;
+  if (const VNTarquenResult result = shape->GetBodySolid(&solidDepth, nullptr, profile.Out(), nullptr, lengthScale,
+                                                         angleScale, nullptr, nullptr, nullptr, 0);
+      result != VNTarquen_SUCCESS)
+    return result;
+  if (vnbrep* first = profile ? hsaVNBrepList_getBrep(profile, 0) : nullptr)
+    hsaVNBrep_setUserData2(first, reinterpret_cast<uint64_t>(this));
+  Transform placement;
+  if (placed && profile && GetPlacementTransform(&placement, lengthScale) == VNTarquen_SUCCESS)
+    hsaVNBrepList_transform(profile, &placement);
+  if (out) *out = profile.Release();
+  if (depth) *depth = solidDepth;
+  return VNTarquen_SUCCESS;
+}
+
+double IfcProduct::GetBodyDepth() {
+  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  if (!shape) return 1.0;
+  double depth = 0.0;
+  if (shape->GetBodySolid(&depth, nullptr, nullptr, nullptr, 1.0, 1.0, nullptr, nullptr, nullptr, 0) !=
+      VNTarquen_SUCCESS)
+    return 0.0;
+  return depth;
+}
+
+// ---------------------------------------------------------------------------
+// Body breps.
+
+VNTarquenResult IfcProduct::GetBodyBrepList(vnbreplist** out, double lengthScale, double angleScale, bool applyOpenings,
+                                            bool* isShared, Transform* mapping) {
+  if (!out) return VNTarquen_FAILURE;
+  hsaVNBrepList_free(out);
+  if (isShared) *isShared = false;
+  IfcProductRepresentation* shape = Representation();
+  const auto representations = shape ? shape->Representations() : decltype(shape->Representations())();
+  static constexpr const char* kBodyTypes[] = {"SurfaceModel", "SweptSolid", "Clipping", "Brep"};
+  bool bodyTypesOnly = false;
+  for (size_t i = 0; i < representations.size() && !bodyTypesOnly; ++i)
+    bodyTypesOnly = HasType(representations[i], kBodyTypes, std::size(kBodyTypes));
+
+  PlxModelRef* active = hsaModelRef_getActive();
+  for (size_t i = 0; i < representations.size(); ++i) {
+    IfcRepresentation* representation = representations[i];
+    if (!representation || (bodyTypesOnly && !HasType(representation, kBodyTypes, std::size(kBodyTypes)))) continue;
+    BrepList breps;
+    if (representation->GetBrepList(breps.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS) continue;
+    if (isShared) *isShared = representation->IsSharedGeometry(mapping, lengthScale) || *isShared;
+    SymbologyList layer;
+    if (breps && hsaVNSymbologyList_construct(layer.Out()) == 0 &&
+        representation->GetLayerSymbology(layer) == VNTarquen_SUCCESS)
+      if (const uint32_t level = hsaVNSymbology_getLevelId(hsaVNSymbologyList_getSymbology(layer, 0), active, 1))
+        for (vnbrep* brep = hsaVNBrepList_getNext(breps, nullptr); brep; brep = hsaVNBrepList_getNext(breps, brep)) {
+          int colour = 0, style = 0, weight = 0;
+          uint32_t former = 0;
+          hsaVNBrep_getSymbology(brep, &colour, &style, &weight, &former);
+          hsaVNBrep_setSymbology(brep, colour, style, weight, level);
+        }
+    BrepList_appendTo(out, breps.Address());
+  }
+  Transform placement;
+  if (GetPlacementTransform(&placement, lengthScale) == VNTarquen_SUCCESS) {
+    if (*out) hsaVNBrepList_transform(*out, &placement);
+    if (mapping) *mapping = placement * *mapping;
+  }
+  if (!*out || hsaVNBrepList_getCount(*out) == 0 || !applyOpenings) return VNTarquen_SUCCESS;
+
+  FeatureList features;
+  for (IfcOpeningElement* opening : OpeningsOf(this)) {
+    FeatureList own;
+    if (opening->GetHostFeatures(own.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS) {
+      FeatureList_appendTo(features.Address(), own.Address());
+      continue;
+    }
+    // An opening whose features cannot be read is cut by its own body.
+    BrepList tool, cut;
+    if (opening->GetToolBreps(tool.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS && tool &&
+        hsaVNBrepList_boolean(cut.Out(), *out, tool, kBooleanDifference) == 0 && cut) {
+      hsaVNBrepList_free(out);
+      *out = cut.Release();
+    }
+  }
+  // Sheets come first, then solids and wires: a list of one kind stays as it is.
+  if (!features && hsaVNBrepList_getType(*out) != 0) return VNTarquen_SUCCESS;
+  DRange3d range;
+  if (features && hsaVNBrepList_getRange(*out, &range) == 0)
+    hsaVNFeatureList_adjustSweepToRange(features, kOpeningFeatureType, &range);
+  BrepList solids, sheets, wires, cutSolids, cutSheets;
+  if (hsaVNBrepList_splitByType(*out, solids.Out(), sheets.Out(), wires.Out()) != 0) return VNTarquen_SUCCESS;
+  if (features && solids) hsaVNFeatureList_apply(features, solids, cutSolids.Out());
+  if (features && sheets) hsaVNFeatureList_apply(features, sheets, cutSheets.Out());
+  hsaVNBrepList_free(out);
+  BrepList_appendTo(out, cutSheets ? cutSheets.Address() : sheets.Address());
+  BrepList_appendTo(out, cutSolids ? cutSolids.Address() : solids.Address());
+  BrepList_appendTo(out, wires.Address());
+  return VNTarquen_SUCCESS;
+}
+
+}  // namespace ifc2x3

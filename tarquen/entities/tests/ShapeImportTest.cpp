@@ -1,0 +1,500 @@
+// Product shapes read back into the host: body solids as form recipes (depth,
+// direction, clip planes), body breps with their openings cut out, range
+// solids, placed profiles, body depth, and mapped items with their mapping.
+#include <string>
+#include <vector>
+
+#include <hsa/core/cvx.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/lines.h>
+#include <hsa/geom/recipegen.h>
+#include <hsa/testing/owned.h>
+
+#include "engine/SweepDescriptor.h"
+#include "entities/FreeFunctions.h"
+#include "ifc2x3/IfcBooleanClippingResult.h"
+#include "ifc2x3/IfcBooleanOperand.h"
+#include "ifc2x3/IfcCartesianTransformationOperator2D.h"
+#include "ifc2x3/IfcCartesianTransformationOperator3D.h"
+#include "ifc2x3/IfcExtrudedAreaSolid.h"
+#include "ifc2x3/IfcHalfSpaceSolid.h"
+#include "ifc2x3/IfcMappedItem.h"
+#include "ifc2x3/IfcOpeningElement.h"
+#include "ifc2x3/IfcPolyline.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcRelVoidsElement.h"
+#include "ifc2x3/IfcRepresentationMap.h"
+#include "ifc2x3/IfcShapeRepresentation.h"
+#include "testing/ModelFixture.h"
+
+using namespace ifc2x3;
+using hsa::testing::Owned;
+using tarquen::testing::ModelFixture;
+
+namespace {
+
+using BrepList = Owned<hsaVNBrepList_free>;
+using PlaneList = Owned<hsaVNPlaneList_free>;
+using PolyList = Owned<hsaVNPolyList_free>;
+using RecipeList = Owned<hsaVNFormRecipeList_free>;
+
+constexpr double kScale = 10000.0;  // UOR per metre of the fixture's model
+constexpr double kMetre = kScale;
+
+Transform Translation(double x, double y, double z) {
+  Transform t = Transform::Identity();
+  t.form3d[0][3] = x;
+  t.form3d[1][3] = y;
+  t.form3d[2][3] = z;
+  return t;
+}
+
+double Volume(vnbreplist* breps) {
+  double volume = 0.0, area = 0.0;
+  DPoint3d centroid;
+  EXPECT_EQ(hsaVNBrepList_getMassProperties(breps, &volume, &area, &centroid), 0);
+  return volume;
+}
+
+double RecipesVolume(vnformrecipelist* recipes) {
+  BrepList bodies;
+  EXPECT_EQ(hsaVNFormRecipeList_getBrepList(recipes, bodies.Out()), 0);
+  return bodies ? Volume(bodies) : 0.0;
+}
+
+class ShapeImport : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (IsSkipped()) return;
+    LoadDesign();
+    OpenAsCurrent("shapes");
+  }
+
+  // A block x by y swept up by height from its corner at `at` (UOR).
+  IfcExtrudedAreaSolid* Block(double x, double y, double height, const DPoint3d& at = {0, 0, 0}) {
+    BrepList profile;
+    EXPECT_EQ(hsaVNBrepList_constructRectangle(profile.Out(), x, y), 0);
+    const Transform move = Translation(at.x, at.y, at.z);
+    hsaVNBrepList_transform(profile, &move);
+    SweepDescriptor sweep;
+    const DVec3d up{0, 0, height};
+    sweep.InitFromVector(&up);
+    auto* solid = rose_cast<IfcExtrudedAreaSolid>(sweep.CreateSweptSolid(profile));
+    EXPECT_NE(solid, nullptr);
+    return solid;
+  }
+
+  // A faceted brep of the range box.
+  IfcRepresentationItem* FacetedBox(const DRange3d& range) {
+    BrepList box;
+    EXPECT_EQ(hsaVNBrepList_constructSlab(box.Out(), &range), 0);
+    auto* holder = IfcShapeRepresentation::Create(Design());
+    EXPECT_EQ(holder->SetBodyFromBreps(box, 1.0, 0.0, hsaModelRef_getActive()), 0);
+    EXPECT_STREQ(holder->RepresentationType(), "Brep");
+    return holder->Items().empty() ? nullptr : holder->Items()[0];
+  }
+
+  IfcShapeRepresentation* Representation(const char* identifier, const char* type,
+                                         const std::vector<IfcRepresentationItem*>& items) {
+    auto* representation = IfcShapeRepresentation::Create(Design());
+    representation->RepresentationIdentifier(identifier);
+    representation->RepresentationType(type);
+    representation->init_Items();
+    for (IfcRepresentationItem* item : items) representation->Items().push_back(item);
+    return representation;
+  }
+
+  IfcProduct* Product(const std::vector<IfcRepresentation*>& representations) {
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations();
+    for (IfcRepresentation* representation : representations) shape->Representations().push_back(representation);
+    return ShowOnProduct(shape);
+  }
+
+  IfcProduct* SweptBody(const std::vector<IfcRepresentationItem*>& items) {
+    return Product({Representation("Body", "SweptSolid", items)});
+  }
+
+  // A mapped item placing the representation by the transform (UOR).
+  IfcMappedItem* Mapped(IfcRepresentation* representation, const Transform& mapping) {
+    auto* map = IfcRepresentationMap::Create(Design());
+    map->MappedRepresentation(representation);
+    auto* item = IfcMappedItem::Create(Design());
+    item->MappingSource(map);
+    item->MappingTarget(IfcCartesianTransformationOperator3D_createFromTransform(&mapping));
+    return item;
+  }
+
+  IfcBooleanResult* ClippedBy(IfcExtrudedAreaSolid* solid, const vnplane& plane) {
+    auto* halfSpace = IfcHalfSpaceSolid::Create(Design());
+    EXPECT_EQ(halfSpace->SetFromPlane(&plane), 0);
+    auto* result = IfcBooleanClippingResult::Create(Design());
+    result->Operator(IfcBooleanOperator_DIFFERENCE);
+    IfcBooleanOperand first = IfcBooleanOperand::Create(Design());
+    first._IfcSolidModel(solid);
+    IfcBooleanOperand second = IfcBooleanOperand::Create(Design());
+    second._IfcHalfSpaceSolid(halfSpace);
+    result->FirstOperand(first);
+    result->SecondOperand(second);
+    return result;
+  }
+
+  static DRange3d RecipesRange(vnformrecipelist* recipes) {
+    DRange3d range = DRange3d::Empty();
+    EXPECT_EQ(hsaVNFormRecipeList_getRange(recipes, &range), 0);
+    return range;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Form recipes.
+
+TEST_F(ShapeImport, EveryBodySolidIsOneRecipeAndOtherItemsAreNot) {
+  auto* curve = IfcPolyline::Create(Design());
+  IfcProduct* product = SweptBody({Block(kMetre, kMetre, kMetre), curve, Block(kMetre, kMetre, 2 * kMetre, {0, 0, 0})});
+  RecipeList recipes;
+  ASSERT_EQ(product->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 2);
+  for (int i = 0; i < 2; ++i) {
+    vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i);
+    double height = 0.0;
+    ASSERT_EQ(hsaVNFormRecipe_getHeight(recipe, &height), 0);
+    EXPECT_DOUBLE_EQ(height, (i + 1) * kMetre);
+    wchar_t part[64] = {};
+    ASSERT_EQ(hsaVNFormRecipe_getPartName(recipe, part, 64), 0);
+    EXPECT_STREQ(part, L"IfcBuildingElementProxy");
+    Owned<hsaVNIdList_free> ids;
+    EXPECT_EQ(hsaVNFormRecipe_getIdList(recipe, ids.Out()), 0);
+    EXPECT_NE(ids.get(), nullptr);
+  }
+  EXPECT_NEAR(RecipesVolume(recipes), 3 * kMetre * kMetre * kMetre, 1e-6 * kMetre * kMetre * kMetre);
+
+  // One at a time; past the last solid nothing, and no failure.
+  RecipeList second, none;
+  ASSERT_EQ(product->GetFormRecipeAt(second.Out(), kScale, 1.0, 1), 0);
+  EXPECT_EQ(hsaVNFormRecipeList_getCount(second), 1);
+  EXPECT_EQ(product->GetFormRecipeAt(none.Out(), kScale, 1.0, 2), 0);
+  EXPECT_EQ(none.get(), nullptr);
+  EXPECT_EQ(product->GetFormRecipes(nullptr, kScale, 1.0), 0);
+}
+
+TEST_F(ShapeImport, ThinSolidsBecomeUnboundedAlongTheirSweep) {
+  struct Case {
+    double depth, thickness;
+  } cases[] = {{5.0, 1e6}, {9.99, 1e6}, {10.0, 10.0}, {2 * kMetre, 2 * kMetre}};
+  for (const Case& c : cases) {
+    IfcProduct* product = SweptBody({Block(kMetre, kMetre, c.depth)});
+    RecipeList recipes;
+    ASSERT_EQ(product->GetFormRecipes(recipes.Out(), kScale, 1.0), 0) << c.depth;
+    ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1) << c.depth;
+    double height = 0.0;
+    ASSERT_EQ(hsaVNFormRecipe_getHeight(hsaVNFormRecipeList_getFormRecipe(recipes, 0), &height), 0);
+    EXPECT_NEAR(height, c.thickness, 1e-6 * c.thickness) << c.depth;
+  }
+}
+
+TEST_F(ShapeImport, ClipPlanesBecomeClipElementFeaturesThatCut) {
+  // A cube of one metre, clipped at a quarter of its height.
+  const vnplane plane{{0, 0, 0.25 * kMetre}, {0, 0, 1}};
+  IfcBooleanResult* clipped = ClippedBy(Block(kMetre, kMetre, kMetre), plane);
+  IfcProduct* product = Product({Representation("Body", "Clipping", {clipped})});
+  RecipeList recipes;
+  ASSERT_EQ(product->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1);
+  Owned<hsaVNFeatureList_free> features;
+  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(hsaVNFormRecipeList_getFormRecipe(recipes, 0), features.Out()), 0);
+  vnfeature* clip = hsaVNFeatureList_getFeature(features, 0);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(hsaVNFeatureList_getFeature(features, 1), nullptr);
+  wchar_t name[64] = {};
+  ASSERT_EQ(hsaVNFeature_getName(clip, name, 64), 0);
+  EXPECT_STREQ(name, L"IfcClipElement");
+  EXPECT_EQ(hsaVNFeature_getTypeId(clip), -100005);
+  EXPECT_EQ(hsaVNFeature_getMode(clip), 2);
+  EXPECT_EQ(hsaVNFeature_getSweep(clip), 1);
+  EXPECT_TRUE(hsaVNFeature_getInfinite(clip));
+  EXPECT_TRUE(hsaVNFeature_isClipPlane(clip));
+
+  // The host keeps the side the read plane's normal points to.
+  PlaneList planes;
+  ASSERT_EQ(clipped->GetClipPlanes(planes.Out(), kScale), 0);
+  ASSERT_EQ(hsaVNPlaneList_getCount(planes), 1);
+  const bool keepsAbove = hsaVNPlaneList_getPlane(planes, 0)->normal.z > 0;
+  const double cube = kMetre * kMetre * kMetre;
+  EXPECT_NEAR(RecipesVolume(recipes), keepsAbove ? 0.75 * cube : 0.25 * cube, 1e-6 * cube);
+}
+
+TEST_F(ShapeImport, ClipElementFeaturesJoinTheRecipesOwn) {
+  RecipeList recipes;
+  BrepList profile;
+  ASSERT_EQ(hsaVNBrepList_constructRectangle(profile.Out(), kMetre, kMetre), 0);
+  const DVec3d up{0, 0, 1};
+  ASSERT_EQ(hsaVNFormRecipeSmoothList_constructFromBrep(recipes.Out(), profile, kMetre, &up), 0);
+  vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  IfcProduct* product = SweptBody({});
+  EXPECT_EQ(product->AddClipElementFeatures(nullptr, nullptr), 0);
+  EXPECT_EQ(product->AddClipElementFeatures(recipe, nullptr), 0);
+  PlaneList planes;
+  ASSERT_EQ(hsaVNPlaneList_construct(planes.Out()), 0);
+  *hsaVNPlaneList_getPlane(planes, 0) = vnplane{{0, 0, 0.5 * kMetre}, {0, 0, 1}};
+  ASSERT_EQ(product->AddClipElementFeatures(recipe, planes), 0);
+  ASSERT_EQ(product->AddClipElementFeatures(recipe, planes), 0);
+  Owned<hsaVNFeatureList_free> features;
+  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(recipe, features.Out()), 0);
+  EXPECT_NE(hsaVNFeatureList_getFeature(features, 1), nullptr);
+  EXPECT_EQ(hsaVNFeatureList_getFeature(features, 2), nullptr);
+}
+
+TEST_F(ShapeImport, WithoutShapeOrBodyThereIsNoRecipe) {
+  auto* bare = IfcBuildingElementProxy::Create(Design());
+  RecipeList recipes;
+  EXPECT_EQ(bare->GetFormRecipes(recipes.Out(), kScale, 1.0), 32768);
+  EXPECT_EQ(recipes.get(), nullptr);
+  // Only a faceted body: no body solid to read.
+  IfcProduct* faceted = Product({Representation("Body", "Brep", {FacetedBox({{0, 0, 0}, {kMetre, kMetre, kMetre}})})});
+  EXPECT_EQ(faceted->GetFormRecipes(recipes.Out(), kScale, 1.0), 32768);
+  EXPECT_EQ(recipes.get(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Body breps.
+
+TEST_F(ShapeImport, BodyBrepsReadTheBodyTypesOnlyWhenThereAreAny) {
+  const double cube = kMetre * kMetre * kMetre;
+  struct Case {
+    const char* firstType;
+    const char* secondType;
+    double volume;
+  } cases[] = {
+      {"SweptSolid", "FootPrint", cube},        // the footprint's solid is not read
+      {"GeometricSet", "FootPrint", 3 * cube},  // none of the four types: both read
+      {"sweptsolid", "Brep", 3 * cube},         // types compare without case
+  };
+  for (const Case& c : cases) {
+    IfcProduct* product = Product({Representation("Body", c.firstType, {Block(kMetre, kMetre, kMetre)}),
+                                   Representation("FootPrint", c.secondType, {Block(kMetre, kMetre, 2 * kMetre)})});
+    BrepList breps;
+    bool shared = true;
+    ASSERT_EQ(product->GetBodyBrepList(breps.Out(), kScale, 1.0, true, &shared, nullptr), 0) << c.firstType;
+    ASSERT_NE(breps.get(), nullptr) << c.firstType;
+    EXPECT_NEAR(Volume(breps), c.volume, 1e-6 * cube) << c.firstType;
+    EXPECT_FALSE(shared) << c.firstType;
+  }
+}
+
+TEST_F(ShapeImport, AnOpeningWithoutFeaturesIsCutAsBreps) {
+  IfcProduct* host = SweptBody({Block(4 * kMetre, kMetre, 3 * kMetre)});
+  // A faceted opening body through the host, one metre by one metre wide.
+  auto* opening = IfcOpeningElement::Create(Design());
+  opening->InitGlobalIdAndOwner();
+  ASSERT_EQ(VNTarquenModel::SetIdentityPlacement(m_model, opening, nullptr), 0);
+  auto* openingShape = IfcProductDefinitionShape::Create(Design());
+  openingShape->init_Representations();
+  openingShape->Representations().push_back(
+      Representation("Body", "Brep", {FacetedBox({{kMetre, -kMetre, kMetre}, {2 * kMetre, 2 * kMetre, 2 * kMetre}})}));
+  opening->Representation(openingShape);
+  auto* voids = IfcRelVoidsElement::Create(Design());
+  voids->InitGlobalIdAndOwner();
+  voids->RelatingBuildingElement(rose_cast<IfcElement>(host));
+  voids->RelatedOpeningElement(opening);
+
+  const double full = 12 * kMetre * kMetre * kMetre, hole = kMetre * kMetre * kMetre;
+  for (bool applyOpenings : {false, true}) {
+    BrepList breps;
+    ASSERT_EQ(host->GetBodyBrepList(breps.Out(), kScale, 1.0, applyOpenings, nullptr, nullptr), 0);
+    ASSERT_NE(breps.get(), nullptr);
+    EXPECT_NEAR(Volume(breps), applyOpenings ? full - hole : full, 1e-6 * full) << applyOpenings;
+  }
+  // The recipes leave the opening to its features, which are not read yet.
+  RecipeList recipes;
+  ASSERT_EQ(host->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
+  EXPECT_NEAR(RecipesVolume(recipes), full, 1e-6 * full);
+}
+
+TEST_F(ShapeImport, SharedBodiesTellTheirMappingAfterThePlacement) {
+  const Transform mapping = Translation(0, 0, 4 * kMetre);
+  IfcRepresentation* inner = Representation("Body", "SweptSolid", {Block(kMetre, kMetre, kMetre)});
+  IfcProduct* product = Product({Representation("Body", "MappedRepresentation", {Mapped(inner, mapping)})});
+  BrepList breps;
+  bool shared = false;
+  Transform told = Transform::Identity();
+  ASSERT_EQ(product->GetBodyBrepList(breps.Out(), kScale, 1.0, true, &shared, &told), 0);
+  EXPECT_TRUE(shared);
+  EXPECT_NEAR(told.form3d[2][3], 4 * kMetre, 1e-6);
+  DRange3d range;
+  ASSERT_EQ(hsaVNBrepList_getRange(breps, &range), 0);
+  EXPECT_NEAR(range.low.z, 4 * kMetre, 1e-6);
+}
+
+// ---------------------------------------------------------------------------
+// Range solids, placed profiles and depth.
+
+TEST_F(ShapeImport, RangeSolidsFollowTheSolidOrTheBreps) {
+  const DRange3d box{{kMetre, 0, 0}, {3 * kMetre, kMetre, 2 * kMetre}};
+  struct Case {
+    const char* label;
+    IfcProduct* product;
+  } cases[] = {
+      {"extrusion", SweptBody({Block(2 * kMetre, kMetre, 2 * kMetre, {kMetre, 0, 0})})},
+      {"faceted", Product({Representation("Body", "Brep", {FacetedBox(box)})})},
+  };
+  for (const Case& c : cases) {
+    PolyList polygons;
+    ASSERT_EQ(c.product->GetRangeSolid(polygons.Out(), kScale, 1.0), 0) << c.label;
+    DRange3d range;
+    ASSERT_EQ(hsaVNPolyList_getRange(polygons, &range), 0) << c.label;
+    EXPECT_NEAR(range.low.x, box.low.x, 1e-6) << c.label;
+    EXPECT_NEAR(range.high.x, box.high.x, 1e-6) << c.label;
+    EXPECT_NEAR(range.high.y, box.high.y, 1e-6) << c.label;
+    EXPECT_NEAR(range.high.z, box.high.z, 1e-6) << c.label;
+  }
+  PolyList none;
+  EXPECT_EQ(IfcBuildingElementProxy::Create(Design())->GetRangeSolid(none.Out(), kScale, 1.0), 32768);
+}
+
+TEST_F(ShapeImport, PlacedProfilesCarryTheirProductAndDepth) {
+  IfcProduct* product = SweptBody({Block(kMetre, kMetre, 3 * kMetre)});
+  BrepList profile;
+  double depth = 0.0;
+  ASSERT_EQ(product->GetPlacedBrepList(profile.Out(), kScale, 1.0, true, &depth), 0);
+  ASSERT_NE(profile.get(), nullptr);
+  EXPECT_DOUBLE_EQ(depth, 3 * kMetre);
+  EXPECT_EQ(hsaVNBrep_getUserData2(hsaVNBrepList_getBrep(profile, 0)), reinterpret_cast<uint64_t>(product));
+  // Depth alone.
+  depth = 0.0;
+  ASSERT_EQ(product->GetPlacedBrepList(nullptr, kScale, 1.0, false, &depth), 0);
+  EXPECT_DOUBLE_EQ(depth, 3 * kMetre);
+  EXPECT_EQ(IfcBuildingElementProxy::Create(Design())->GetPlacedBrepList(profile.Out(), kScale, 1.0, true, nullptr),
+            32768);
+  EXPECT_EQ(profile.get(), nullptr);
+}
+
+TEST_F(ShapeImport, BodyDepthInFileUnits) {
+  struct Case {
+    const char* label;
+    IfcProduct* product;
+    double depth;
+  } cases[] = {
+      {"extrusion", SweptBody({Block(kMetre, kMetre, 3 * kMetre)}), 3.0},
+      {"faceted brep only",
+       Product({Representation("Body", "Brep", {FacetedBox({{0, 0, 0}, {kMetre, kMetre, kMetre}})})}), 0.0},
+      {"no shape", IfcBuildingElementProxy::Create(Design()), 1.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(c.product->GetBodyDepth(), c.depth, 1e-12) << c.label;
+}
+
+// ---------------------------------------------------------------------------
+// Mapped items.
+
+TEST_F(ShapeImport, AMappedItemUsesItsFirstExtrusionAndComposesItsMapping) {
+  IfcRepresentation* inner = Representation(
+      "Body", "SweptSolid",
+      {FacetedBox({{0, 0, 0}, {kMetre, kMetre, kMetre}}), Block(kMetre, kMetre, 2 * kMetre, {kMetre, 0, 0})});
+  IfcMappedItem* item = Mapped(inner, Translation(0, 0, 4 * kMetre));
+  double depth = 0.0;
+  Transform transform = Translation(10 * kMetre, 0, 0);
+  BrepList profile;
+  DVec3d direction{0, 0, 0};
+  ASSERT_EQ(item->GetBodySolid(&depth, &transform, profile.Out(), &direction, kScale, 1.0, nullptr, nullptr), 0);
+  EXPECT_DOUBLE_EQ(depth, 2 * kMetre);
+  EXPECT_NEAR(direction.z, 1.0, 1e-12);
+  // The mapping applies after the caller's transform.
+  EXPECT_NEAR(transform.form3d[0][3], 10 * kMetre, 1e-6);
+  EXPECT_NEAR(transform.form3d[2][3], 4 * kMetre, 1e-6);
+  DRange3d range;
+  ASSERT_EQ(hsaVNBrepList_getRange(profile, &range), 0);
+  EXPECT_NEAR(range.low.x, kMetre, 1e-6);
+
+  // Through the product: the recipe stands where the mapping puts it.
+  IfcProduct* product = Product({Representation("Body", "MappedRepresentation", {item})});
+  RecipeList recipes;
+  ASSERT_EQ(product->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1);
+  const DRange3d recipeRange = RecipesRange(recipes);
+  EXPECT_NEAR(recipeRange.low.x, kMetre, 1e-6);
+  EXPECT_NEAR(recipeRange.low.z, 4 * kMetre, 1e-6);
+  EXPECT_NEAR(recipeRange.high.z, 6 * kMetre, 1e-6);
+  // Without a transform asked for, the profile comes mapped too.
+  BrepList placed;
+  ASSERT_EQ(product->GetPlacedBrepList(placed.Out(), kScale, 1.0, true, &depth), 0);
+  ASSERT_EQ(hsaVNBrepList_getRange(placed, &range), 0);
+  EXPECT_NEAR(range.low.z, 4 * kMetre, 1e-6);
+  EXPECT_NEAR(range.low.x, kMetre, 1e-6);
+}
+
+TEST_F(ShapeImport, AMappedClippedExtrusionMapsItsClipsToo) {
+  const vnplane plane{{0, 0, 0.25 * kMetre}, {0, 0, 1}};
+  IfcBooleanResult* clipped = ClippedBy(Block(kMetre, kMetre, kMetre), plane);
+  IfcRepresentation* inner = Representation("Body", "Clipping", {clipped});
+  IfcProduct* product =
+      Product({Representation("Body", "MappedRepresentation", {Mapped(inner, Translation(0, 0, 4 * kMetre))})});
+  RecipeList recipes;
+  ASSERT_EQ(product->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
+  PlaneList planes;
+  ASSERT_EQ(clipped->GetClipPlanes(planes.Out(), kScale), 0);
+  const bool keepsAbove = hsaVNPlaneList_getPlane(planes, 0)->normal.z > 0;
+  const double cube = kMetre * kMetre * kMetre;
+  EXPECT_NEAR(RecipesVolume(recipes), keepsAbove ? 0.75 * cube : 0.25 * cube, 1e-6 * cube);
+  const DRange3d range = RecipesRange(recipes);
+  EXPECT_NEAR(keepsAbove ? range.low.z : range.high.z, 4.25 * kMetre, 1e-6);
+}
+
+TEST_F(ShapeImport, MappedItemsThatGiveNoSolid) {
+  const Transform caller = Translation(10 * kMetre, 0, 0);
+  // A two-dimensional operator: nothing, and the caller's transform untouched.
+  IfcMappedItem* flat = Mapped(Representation("Body", "SweptSolid", {Block(kMetre, kMetre, kMetre)}), caller);
+  flat->MappingTarget(IfcCartesianTransformationOperator2D::Create(Design()));
+  Transform transform = caller;
+  BrepList profile;
+  EXPECT_EQ(flat->GetBodySolid(nullptr, &transform, profile.Out(), nullptr, kScale, 1.0, nullptr, nullptr), 32768);
+  EXPECT_EQ(transform, caller);
+  EXPECT_EQ(profile.get(), nullptr);
+
+  // No extrusion among the items: nothing, but the mapping is composed still.
+  IfcMappedItem* faceted = Mapped(Representation("Body", "Brep", {FacetedBox({{0, 0, 0}, {kMetre, kMetre, kMetre}})}),
+                                  Translation(0, 0, kMetre));
+  transform = caller;
+  EXPECT_EQ(faceted->GetBodySolid(nullptr, &transform, profile.Out(), nullptr, kScale, 1.0, nullptr, nullptr), 32768);
+  EXPECT_NEAR(transform.form3d[0][3], 10 * kMetre, 1e-6);
+  EXPECT_NEAR(transform.form3d[2][3], kMetre, 1e-6);
+
+  // A mapped representation that maps itself.
+  IfcShapeRepresentation* cyclic = Representation("Body", "MappedRepresentation", {});
+  IfcMappedItem* self = Mapped(cyclic, Transform::Identity());
+  cyclic->Items().push_back(self);
+  EXPECT_EQ(self->GetBodySolid(nullptr, nullptr, profile.Out(), nullptr, kScale, 1.0, nullptr, nullptr), 32768);
+  BrepList breps;
+  EXPECT_EQ(self->GetBrepList(breps.Out(), kScale, 1.0), 32768);
+  IfcProduct* product = Product({cyclic});
+  RecipeList recipes;
+  EXPECT_EQ(product->GetFormRecipes(recipes.Out(), kScale, 1.0), 32768);
+  EXPECT_EQ(product->GetBodyBrepList(breps.Out(), kScale, 1.0, true, nullptr, nullptr), 0);
+  EXPECT_EQ(breps.get(), nullptr);
+}
+
+TEST_F(ShapeImport, MappingChainsStopAtTheDepthLimit) {
+  struct Case {
+    int depth;
+    bool read;
+  } cases[] = {{1, true}, {31, true}, {40, false}};
+  for (const Case& c : cases) {
+    IfcRepresentation* representation = Representation("Body", "SweptSolid", {Block(kMetre, kMetre, kMetre)});
+    IfcMappedItem* top = nullptr;
+    for (int i = 0; i < c.depth; ++i) {
+      top = Mapped(representation, Translation(0, 0, kMetre));
+      representation = Representation("Body", "MappedRepresentation", {top});
+    }
+    BrepList breps;
+    EXPECT_EQ(top->GetBrepList(breps.Out(), kScale, 1.0), c.read ? 0 : 32768) << c.depth;
+    if (!c.read) continue;
+    DRange3d range;
+    ASSERT_EQ(hsaVNBrepList_getRange(breps, &range), 0) << c.depth;
+    EXPECT_NEAR(range.low.z, c.depth * kMetre, 1e-6) << c.depth;
+  }
+}
+
+}  // namespace
