@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "engine/ConfigSwitch.h"
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
+#include "engine/EntityAttributeOverrides.h"
 #include "engine/Model.h"
 #include "engine/SpatialStructureData.h"
 #include "engine/UnitConversion.h"
@@ -49,19 +51,6 @@ constexpr size_t kSpaceTextChars = 255;
 constexpr size_t kLineChars = 1024;
 constexpr const wchar_t* kInstances = L"InternalDOM/DataGroupInstances";
 constexpr const wchar_t* kFragments = L"InternalDOM/ElementFragments/Fragment";
-
-std::wstring Attribute(XmlDomNodeP node, const wchar_t* name, size_t chars) {
-  std::vector<wchar_t> buffer(chars + 1, L'\0');
-  if (!node || hsaXMLDomElement_getAttribute(node, name, buffer.data(), static_cast<int>(chars + 1)) != HSA_SUCCESS)
-    return L"";
-  return buffer.data();
-}
-
-std::wstring DisplayName(const wchar_t* xpath, size_t chars) {
-  std::vector<wchar_t> buffer(chars + 2, L'\0');
-  VNIfcDataGroup_getDisplayName(xpath, buffer.data(), buffer.size());
-  return buffer.data();
-}
 
 std::map<std::wstring, std::wstring>* g_displayNames = nullptr;
 
@@ -115,7 +104,7 @@ StatusInt OnSchemaItem(XmlSchemaItemP item, const wchar_t* xpath, void* data) {
   if (!xpath || !walk) return HSA_SUCCESS;
   WString itemName;
   if (hsaXMLSchemaItem_getName(item, &itemName) != HSA_SUCCESS || itemName.empty()) return HSA_SUCCESS;
-  const std::wstring display = DisplayName(xpath, kNameChars);
+  const std::wstring display = DataGroup_displayName(xpath, kNameChars);
   XmlDomNodeP node = hsaXMLDom_selectSingleNode(walk->dom, pw::FormatW(L"%s/%s", kFragments, xpath).c_str());
   if (!node) return HSA_SUCCESS;
   XmlSchemaP schema = nullptr;
@@ -152,9 +141,9 @@ StatusInt OnSchemaItem(XmlSchemaItemP item, const wchar_t* xpath, void* data) {
 
 StatusInt OnDefinition(XmlDomNodeP node, void* data) {
   auto* walk = static_cast<Walk*>(data);
-  const std::wstring definition = Attribute(node, L"definition", kTypeChars);
+  const std::wstring definition = DataGroupNode_attribute(node, L"definition", kTypeChars);
   if (definition.empty()) return HSA_SUCCESS;
-  const std::wstring display = DisplayName(definition.c_str(), kValueChars);
+  const std::wstring display = DataGroup_displayName(definition.c_str(), kValueChars);
   wchar_t schemaFile[256] = {};
   if (quillstore_findSchemaFile(definition.c_str(), schemaFile, 256) != HSA_SUCCESS) return HSA_ERROR;
   wchar_t base[1024] = {};
@@ -209,6 +198,15 @@ void ReadDocument(Document& doc, KCElementDescr* element, bool alternativeReader
   hsaXMLFragmentList_free(&fragments);
 }
 
+// The first "DataGroup" node whose whole "catalogType" equals the type exactly.
+XmlDomNodeP FirstGroupOfType(XmlNodeListP groups, const std::wstring& type) {
+  for (int k = 0; k < hsaXMLNodeList_getCount(groups); ++k) {
+    XmlDomNodeP node = hsaXMLNodeList_getNode(groups, k);
+    if (DataGroupNode_attribute(node, L"catalogType", kLineChars) == type) return node;
+  }
+  return nullptr;
+}
+
 std::wstring Cell(ListModel* rows, int row, int column) {
   const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, row, column));
   return text ? text : L"";
@@ -231,6 +229,31 @@ bool RowValue(ListModel* rows, const std::wstring& token, std::wstring& value) {
 }
 
 }  // namespace
+
+std::wstring DataGroupNode_attribute(XmlDomNodeP node, const wchar_t* name, size_t chars) {
+  std::vector<wchar_t> buffer(chars + 1, L'\0');
+  if (!node || hsaXMLDomElement_getAttribute(node, name, buffer.data(), static_cast<int>(chars + 1)) != HSA_SUCCESS)
+    return L"";
+  return buffer.data();
+}
+
+std::wstring DataGroup_displayName(const wchar_t* xpath, size_t chars) {
+  std::vector<wchar_t> buffer(chars + 2, L'\0');
+  VNIfcDataGroup_getDisplayName(xpath, buffer.data(), buffer.size());
+  return buffer.data();
+}
+
+bool DataGroupDefinition_read(XmlDomNodeP node, DataGroupDefinition& out) {
+  out = DataGroupDefinition();
+  out.name = DataGroupNode_attribute(node, L"definition", kTypeChars);
+  if (out.name.empty()) return false;
+  wchar_t schemaFile[256] = {};
+  if (quillstore_findSchemaFile(out.name.c_str(), schemaFile, 256) != HSA_SUCCESS ||
+      quillstore_getSchemaCacheRef(schemaFile, &out.cache) != HSA_SUCCESS || !out.cache)
+    return false;
+  out.displayName = DataGroup_displayName(out.name.c_str(), kNameChars);
+  return true;
+}
 
 int VNIfcDataGroup_openDisplayNameCache() {
   delete g_displayNames;
@@ -272,26 +295,36 @@ void VNIfcDataGroup_getDataGroupOverridesFile(CString& path) {
                                    true, path);
 }
 
-int DataGroup_lookupExportOverride(wchar_t* out, size_t size, const wchar_t* propertySet, const wchar_t* property) {
-  if (!out || size == 0 || !propertySet || !property) return VNTarquen_FAILURE;
+bool ExportOverrides_readLines(std::vector<std::array<std::wstring, 3>>& lines) {
+  lines.clear();
   CString path;
   if (!Corvane::IFC::CSetFilePath::Find(Corvane::IFC::CSetFilePath::ExportOverrides,
                                         Corvane::IFC::CMapping::SchemeIfc2x3, false, path))
-    return VNTarquen_FAILURE;
+    return false;
   CStdioFile file;
-  if (!file.Open(path.GetString(), CFile::modeRead | CFile::typeText)) return VNTarquen_FAILURE;
+  if (!file.Open(path.GetString(), CFile::modeRead | CFile::typeText)) return false;
   CString line;
   while (file.ReadString(line)) {
     // Longer lines are not supported by the file's format.
     const std::wstring text = std::wstring(line.GetString()).substr(0, kLineChars);
     if (text.empty() || text[0] == L'#') continue;
-    std::vector<std::wstring> fields;
-    size_t start = 0;
-    for (size_t comma; fields.size() < 2 && (comma = text.find(L',', start)) != std::wstring::npos; start = comma + 1)
-      fields.push_back(text.substr(start, comma - start));
-    if (fields.size() < 2) continue;
-    fields.push_back(text.substr(start));
+    std::array<std::wstring, 3> fields;
+    size_t start = 0, count = 0;
+    for (size_t comma; count < 2 && (comma = text.find(L',', start)) != std::wstring::npos; start = comma + 1)
+      fields[count++] = text.substr(start, comma - start);
+    if (count < 2) continue;
+    fields[2] = text.substr(start);
     for (auto& f : fields) f = pw::Trim(f);
+    lines.push_back(std::move(fields));
+  }
+  return true;
+}
+
+int DataGroup_lookupExportOverride(wchar_t* out, size_t size, const wchar_t* propertySet, const wchar_t* property) {
+  if (!out || size == 0 || !propertySet || !property) return VNTarquen_FAILURE;
+  std::vector<std::array<std::wstring, 3>> lines;
+  if (!ExportOverrides_readLines(lines)) return VNTarquen_FAILURE;
+  for (const auto& fields : lines) {
     if (_wcsicmp(fields[0].c_str(), propertySet) == 0 && _wcsicmp(fields[1].c_str(), property) == 0) {
       pw::CopyTruncUtf16(out, size, fields[2].c_str());
       return 0;
@@ -302,26 +335,13 @@ int DataGroup_lookupExportOverride(wchar_t* out, size_t size, const wchar_t* pro
 
 int DataGroupListModel_expandLabelTokens(ListModel* rows, KCElementDescr* element) {
   const int count = rows ? hsaListModel_getRowCount(rows) : 0;
+  std::optional<ElementLabelNames> label;  // read once, for the first value with tokens
   for (int r = 0; r < count; ++r) {
     const std::wstring owner = L"property " + Cell(rows, r, DG_PROPERTY);
     const std::wstring value = vnhelper_CutText(Cell(rows, r, DG_VALUE), kTokenChars, L"Value", owner.c_str());
     if (value.empty() || (value[0] != L'$' && value[0] != L'.')) continue;
-    vnlabel* label = hsaVNLabelList_construct();
-    hsaVNLabel_getFromElement(&label, element);
-    const std::wstring part = vnhelper_LabelPartName(label, false), family = vnhelper_LabelPartName(label, true);
-    hsaVNLabel_free(&label);
+    if (!label) label = ElementLabel_readNames(element);
     const std::wstring type = Cell(rows, r, DG_CATALOG_TYPE), item = Cell(rows, r, DG_CATALOG_ITEM);
-    auto joined = [](const std::wstring& a, const std::wstring& b) { return a + L" : " + b; };
-    const std::pair<const wchar_t*, std::wstring> tokens[] = {
-        {L"$PartName", part},
-        {L"$FamilyName", family},
-        {L"$PartFamilyName", joined(part, family)},
-        {L"$FamilyPartname", joined(family, part)},
-        {L"$DGCatItem", item},
-        {L"$DGCatType", type},
-        {L"$DGCatItemType", joined(item, type)},
-        {L"$DGCatTypeItem", joined(type, item)},
-    };
     std::wstring result;
     size_t start = 0;
     for (bool more = true; more;) {
@@ -330,9 +350,10 @@ int DataGroupListModel_expandLabelTokens(ListModel* rows, KCElementDescr* elemen
       const std::wstring piece = value.substr(start, more ? colon - start : std::wstring::npos);
       start = colon + 1;
       std::wstring replaced = piece;
-      for (const auto& [token, text] : tokens)
-        if (_wcsicmp(piece.c_str(), token) == 0) replaced = text;
-      if (!piece.empty() && piece[0] == L'.') RowValue(rows, piece, replaced);
+      if (!piece.empty() && piece[0] == L'.')
+        RowValue(rows, piece, replaced);
+      else
+        LabelToken_value(piece, *label, type.c_str(), item.c_str(), replaced);
       if (!result.empty()) result += L" : ";
       result += replaced;
     }
@@ -349,18 +370,18 @@ int VNIfcDataGroup_buildListModelFromDataGroup(ListModel* out, KCElementDescr* e
   if (element && CInstanceData().HasDataGroupData(element)) {
     Document doc;
     ReadDocument(doc, element, alternativeReader);
-    std::vector<std::wstring> types;
+    // Types in node order, each with the first node of that type: the names come from the
+    // element's data and are compared here, never put into a query.
+    std::vector<std::pair<std::wstring, XmlDomNodeP>> types;
     XmlNodeListP groups = hsaXMLDom_selectNodes(doc.dom, pw::FormatW(L"%s/DataGroup", kInstances).c_str());
     for (int k = 0; k < hsaXMLNodeList_getCount(groups); ++k)
-      if (std::wstring type = Attribute(hsaXMLNodeList_getNode(groups, k), L"catalogType", kTypeChars); !type.empty())
-        types.push_back(type);
+      if (std::wstring type = DataGroupNode_attribute(hsaXMLNodeList_getNode(groups, k), L"catalogType", kTypeChars);
+          !type.empty())
+        types.emplace_back(type, FirstGroupOfType(groups, type));
     hsaXMLNodeList_free(groups);
-    const std::wstring guid = Attribute(hsaXMLDom_selectSingleNode(doc.dom, kInstances), L"guid", kValueChars);
-    for (const std::wstring& type : types) {
-      XmlDomNodeP group = hsaXMLDom_selectSingleNode(
-          doc.dom,
-          pw::FormatW(L"%s[@%s='%s']", pw::FormatW(L"%s/DataGroup", kInstances).c_str(), L"catalogType", type.c_str())
-              .c_str());
+    const std::wstring guid =
+        DataGroupNode_attribute(hsaXMLDom_selectSingleNode(doc.dom, kInstances), L"guid", kValueChars);
+    for (const auto& [type, group] : types) {
       std::vector<wchar_t> item(kItemChars + 1, L'\0');
       if (!group || hsaXMLDomElement_getAttribute(group, L"catalogItem", item.data(), static_cast<int>(item.size())) !=
                         HSA_SUCCESS) {

@@ -2,7 +2,33 @@
 // overrides file and the label tokens of the values.
 #pragma once
 
+#include <array>
+#include <string>
+#include <vector>
+
+#include <hsa/datagroups/catalog.h>
 #include <tarquen/EntityTypes.h>
+
+// An attribute of a data-group or catalog node, at most `chars` characters;
+// empty when absent.
+std::wstring DataGroupNode_attribute(XmlDomNodeP node, const wchar_t* name, size_t chars);
+// The display name of a data-group XPath or definition (through the cache), at
+// most `chars` characters; empty when there is none.
+std::wstring DataGroup_displayName(const wchar_t* xpath, size_t chars = 63);
+
+// A catalog definition with its schema, as the catalog readers walk them.
+struct DataGroupDefinition {
+  std::wstring name, displayName;  // display name: at most 63 characters
+  XmlSchemaCacheP cache = nullptr;
+};
+// The definition of a "Definition" node; false when it has no name (63
+// characters at most), no schema file or no schema cache.
+bool DataGroupDefinition_read(XmlDomNodeP node, DataGroupDefinition& out);
+
+// The lines of the export overrides file in file order, each as three fields
+// stripped of blanks ("#" comments and lines of fewer fields left out); false
+// when there is no file.
+bool ExportOverrides_readLines(std::vector<std::array<std::wstring, 3>>& lines);
 
 // The override value of a property from the export overrides file (its first
 // line "set, property, value" matching without case); 0 when found.

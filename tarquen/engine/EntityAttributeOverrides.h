@@ -1,12 +1,64 @@
-// Attribute overrides of the export overrides file, read when the model is made.
+// Attribute rules of the export overrides file ("*Class, Attribute, Source"),
+// read when the model is made and applied to each entity exported from a host
+// element after its attributes were set from the element's rows; and the label
+// tokens ("$PartName", ...) that the rules and the row values share.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tarquen/EntityTypes.h>
+
 struct VNTarquenModel;
+class RoseObject;
+class RoseDomain;
+class RoseSchema;
+
+// The part and family names of an element's host label (empty without one).
+struct ElementLabelNames {
+  std::wstring part, family;
+};
+ElementLabelNames ElementLabel_readNames(KCElementDescr* element);
+
+// The value of a label token, names compared without case. The catalog tokens
+// ("$DGCatItem", ...) have a value only with a row's catalog type and item;
+// false, `out` untouched, for them without one and for any other text.
+bool LabelToken_value(std::wstring_view token, const ElementLabelNames& names, const wchar_t* catalogType,
+                      const wchar_t* catalogItem, std::wstring& out);
+
+// The label value of a token from the element's label, at most size - 1
+// characters; false for the tokens without a value.
+bool ResolveElementLabelToken(wchar_t* out, unsigned size, const wchar_t* token, KCElementDescr* element,
+                              ListModel* rows);
 
 class EntityAttributeOverrides {
  public:
-  explicit EntityAttributeOverrides(VNTarquenModel* model) : m_model(model) {}
+  enum Kind : uint16_t { kEntityRule = 0, kPropertyValue = 1 };
+  struct Record {
+    Kind kind = kPropertyValue;
+    std::wstring entityClass, attribute, source;
+    // The class's type, looked up on first use in the schema of the entities.
+    mutable const RoseSchema* schema = nullptr;
+    mutable RoseDomain* domain = nullptr;
+  };
+
+  // Reads the file; none gives no records.
+  explicit EntityAttributeOverrides(VNTarquenModel* model);
+
+  // Sets the attributes the rules name on an entity of their class or a
+  // subclass, in file order; messages 157 (no value) and 156 (no such
+  // attribute, or the value does not fit it).
+  void Apply(RoseObject* entity, KCElementDescr* element, ListModel* rows) const;
+  // The value of a rule's source: "$token", "*attribute" of the entity,
+  // ".property" of the rows, or the text itself; false when it gives none.
+  bool ResolveSource(wchar_t out[256], const wchar_t* source, RoseObject* entity, KCElementDescr* element,
+                     ListModel* rows) const;
+
+  const std::vector<Record>& Records() const { return m_records; }
 
  private:
   VNTarquenModel* m_model;
+  std::vector<Record> m_records;
 };

@@ -52,9 +52,6 @@ void Publish_afterExport(const wchar_t*, wchar_t*, bool, bool, bool*, bool) {}
 ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromNames(const vnwstring*, const vnwstring*, ListModel*) { return ifc2x3::IfcMaterialSelect(); }
 ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromFormRecipe(vnformrecipe*, ListModel*) { return ifc2x3::IfcMaterialSelect(); }
 
-// Catalog defaults (data-groups issue): none can be read yet, so no mechanical element shares by data groups.
-VNTarquenResult CatalogDefaults_collect(ListModel*, const wchar_t*, const wchar_t*, double) { return VNTarquen_FAILURE; }
-
 // Door and window styles (doors and windows issues): no frame parameters are made yet.
 void FrameParameters_release(std::vector<FrameParameter>*) {}
 

@@ -12,11 +12,6 @@ class IfcMaterialSelect;
 // The model's project units as its constructor makes them: empty.
 CProjectUnits* ProjectUnits_CreateEmpty();
 
-// The default values that a catalog item defines for every item of its type's
-// definitions, as 8-column property rows appended to out.
-VNTarquenResult CatalogDefaults_collect(ListModel* out, const wchar_t* catalogType, const wchar_t* catalogItem,
-                                        double scaleUorsToMeters);
-
 // The material select of a family and material name; none when it is not made.
 ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromNames(const vnwstring* family, const vnwstring* material,
                                                             ListModel* rows);

@@ -11,9 +11,9 @@
 #include <hsa/mech/mech.h>
 #include <stepkit/rose.h>
 
+#include "engine/CatalogDefaults.h"
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
-#include "engine/Interim.h"
 #include "ifc2x3/IfcAxis2Placement.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcRepresentation.h"
@@ -99,7 +99,9 @@ ListModel* SharedGeometryMap::ReferenceValues(const wchar_t* name, ListModel* ro
   if (auto found = m_referenceValues.find(name); found != m_referenceValues.end()) return found->second;
   ListModel* table = DataGroupListModel_create(true);
   const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
-  if (CatalogDefaults_collect(table, catalogType, catalogItem, scale) != VNTarquen_SUCCESS) {
+  CatalogDefaultsCollector(scale).Collect(table, catalogType, catalogItem);
+  // Without defaults (a type or item the catalog lacks) nothing tells the shapes apart: no sharing.
+  if (hsaListModel_getRowCount(table) == 0) {
     hsaListModel_destroy(table, true);
     return nullptr;
   }

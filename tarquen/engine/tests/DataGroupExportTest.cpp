@@ -23,7 +23,8 @@ namespace {
 
 // One model in metres (1000 UOR per metre). 1101: a wall data group; 1201: a door (width 2500
 // UOR) and a wall; 1301: none; 1401: a set whose item has no display name; 1501: a host space
-// with its data group; 1601: a space data group on a line. The wall is labelled "Wall"/"Brick".
+// with its data group; 1601: a space data group on a line; 1701: a type whose name holds quotes
+// and would, put into a query, select the door group. The wall is labelled "Wall"/"Brick".
 constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units":
   {"master": 2075, "storage": 2075, "uorPerStorage": 1000}, "elements": [
   {"id": 1101, "pos": 1, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
@@ -45,11 +46,16 @@ constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name"
    "space": {"spaceType": 1, "height": 2800, "footprint": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]}},
   {"id": 1601, "pos": 6, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
    "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1601}", "instances": [{"catalogType": "Space", "catalogItem": "Default"}],
-     "values": {"ArchSpace/@number": "002"}}}]}],
+     "values": {"ArchSpace/@number": "002"}}},
+  {"id": 1701, "pos": 7, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
+   "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1701}", "instances": [
+     {"catalogType": "Wall' or @catalogType='Door", "catalogItem": "Odd"}, {"catalogType": "Door", "catalogItem": "Wide"}],
+     "values": {"WallData/@FireRating": "F60", "ArchDoor/Remark": "side"}}}]}],
   "catalog": {"types": [
     {"name": "Wall", "items": [{"name": "Default", "values": {}}],
      "definitions": [{"name": "WallData"}, {"name": "ObjectIdentity"}]},
     {"name": "Door", "items": [{"name": "Wide", "values": {}}], "definitions": [{"name": "ArchDoor"}]},
+    {"name": "Wall' or @catalogType='Door", "items": [{"name": "Odd", "values": {}}], "definitions": [{"name": "WallData"}]},
     {"name": "Custom", "items": [{"name": "Default", "values": {}}],
      "definitions": [{"name": "Pset_Custom"}, {"name": "Other", "custom": true}]},
     {"name": "Space", "items": [{"name": "Default", "values": {}}],
@@ -139,6 +145,11 @@ TEST_F(DataGroupExport, RowsOfEveryItemWithAValueInTheOrderOfGroupsDefinitionsAn
        0,
        {"Custom|Default|Flag|yes|string|Pset_Custom|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1401}",
         "Custom|Default|Other/@Plain|7|integer|Other|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1401}"}},
+      {"a type name with quotes is found by its exact name and matches no other group",
+       7,
+       0,
+       {"Wall' or @catalogType='Door|Odd|Fire rating|F60|string|Wall data|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1701}",
+        "Door|Wide|Remark|side|string|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1701}"}},
   };
   for (const RowsCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -97,7 +97,7 @@ struct RuleCase {
   bool catalogType;
 };
 
-// Without catalog defaults (not readable yet) no element shares by data groups.
+// Without catalog defaults (the catalog lacks the type) no element shares by data groups.
 TEST_F(SharedGeometry, DataGroupRuleNeedsSwitchCatalogTypeAndDefaults) {
   const RuleCase cases[] = {{"switch off", "0", true}, {"no catalog type", "1", false}, {"no defaults", nullptr, true}};
   for (const RuleCase& c : cases) {

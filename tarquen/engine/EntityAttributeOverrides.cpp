@@ -1,0 +1,135 @@
+#include "engine/EntityAttributeOverrides.h"
+
+#include <array>
+
+#include <hsa/framework/labels.h>
+#include <hsa/port/text.h>
+#include <hsa/port/textutil.h>
+#include <stepkit/rose.h>
+#include <velmora/step/StepCodec.h>
+#include <zephrin/MessageOut.h>
+#include <zephrin/VnHelper.h>
+
+#include "engine/DataGroupExport.h"
+#include "engine/DataGroupListModel.h"
+
+using Corvane::IFC::CMessageOut;
+using Priority = Corvane::PlxPlatform::OutputMessagePriority;
+
+namespace {
+
+constexpr int MSG_NO_MEMBER = 156;
+constexpr int MSG_NO_REPLACEMENT = 157;
+constexpr size_t kFieldChars = 254;
+constexpr size_t kValueChars = 256;
+
+std::wstring Joined(const std::wstring& a, const std::wstring& b) { return a + L" : " + b; }
+
+std::wstring Field(const std::wstring& text) { return text.substr(0, pw::CharIndexOfUtf16(text, kFieldChars)); }
+
+}  // namespace
+
+ElementLabelNames ElementLabel_readNames(KCElementDescr* element) {
+  ElementLabelNames names;
+  vnlabel* label = hsaVNLabelList_construct();
+  hsaVNLabel_getFromElement(&label, element);
+  names.part = vnhelper_LabelPartName(label, false);
+  names.family = vnhelper_LabelPartName(label, true);
+  hsaVNLabel_free(&label);
+  return names;
+}
+
+bool LabelToken_value(std::wstring_view token, const ElementLabelNames& names, const wchar_t* catalogType,
+                      const wchar_t* catalogItem, std::wstring& out) {
+  const bool rowKnown = catalogType && catalogItem;
+  const std::wstring type = catalogType ? catalogType : L"", item = catalogItem ? catalogItem : L"";
+  const struct {
+    const wchar_t* token;
+    bool known;
+    std::wstring value;
+  } tokens[] = {
+      {L"$PartName", true, names.part},
+      {L"$FamilyName", true, names.family},
+      {L"$PartFamilyName", true, Joined(names.part, names.family)},
+      {L"$FamilyPartname", true, Joined(names.family, names.part)},
+      {L"$DGCatItem", rowKnown, item},
+      {L"$DGCatType", rowKnown, type},
+      {L"$DGCatItemType", rowKnown, Joined(item, type)},
+      {L"$DGCatTypeItem", rowKnown, Joined(type, item)},
+  };
+  for (const auto& t : tokens) {
+    if (!pw::EqualNoCase(token, t.token)) continue;
+    if (!t.known) return false;
+    out = t.value;
+    return true;
+  }
+  return false;
+}
+
+bool ResolveElementLabelToken(wchar_t* out, unsigned size, const wchar_t* token, KCElementDescr* element,
+                              ListModel* /*rows*/) {
+  if (!out || size == 0 || !token) return false;
+  std::wstring value;
+  if (!LabelToken_value(token, ElementLabel_readNames(element), nullptr, nullptr, value)) return false;
+  pw::CopyTruncUtf16(out, size, value.c_str());
+  return true;
+}
+
+EntityAttributeOverrides::EntityAttributeOverrides(VNTarquenModel* model) : m_model(model) {
+  std::vector<std::array<std::wstring, 3>> lines;
+  ExportOverrides_readLines(lines);
+  for (const auto& fields : lines) {
+    Record record;
+    const bool rule = !fields[0].empty() && fields[0][0] == L'*';
+    record.kind = rule ? kEntityRule : kPropertyValue;
+    record.entityClass = Field(rule ? fields[0].substr(1) : fields[0]);
+    record.attribute = Field(fields[1]);
+    record.source = Field(fields[2]);
+    m_records.push_back(std::move(record));
+  }
+}
+
+bool EntityAttributeOverrides::ResolveSource(wchar_t out[256], const wchar_t* source, RoseObject* entity,
+                                             KCElementDescr* element, ListModel* rows) const {
+  if (!out || !source) return false;
+  out[0] = L'\0';
+  switch (source[0]) {
+    case L'$':
+      return ResolveElementLabelToken(out, kValueChars, source, element, rows);
+    case L'*': {
+      const RoseAttribute* attribute = entity ? entity->FindAttribute(wcs2ifc_Utf8(source + 1)) : nullptr;
+      if (!attribute) return false;
+      const char* text = entity->GetString(attribute);
+      pw::CopyTruncUtf16(out, kFieldChars + 1, text ? wcs2ifc_Decode(text, CP_UTF8).c_str() : L"");
+      return true;
+    }
+    case L'.':
+      // A bare "." names no property; the row lookup would take the first row for it.
+      return source[1] && DataGroupListModel_takePropertyValue(rows, nullptr, source + 1, out, false, false, false) ==
+                              VNTarquen_SUCCESS;
+    default:
+      pw::CopyTruncUtf16(out, kFieldChars + 1, source);
+      return true;
+  }
+}
+
+void EntityAttributeOverrides::Apply(RoseObject* entity, KCElementDescr* element, ListModel* rows) const {
+  if (!entity || !entity->Domain()) return;
+  const RoseDomain* own = entity->Domain();
+  for (const Record& record : m_records) {
+    if (record.kind != kEntityRule) continue;
+    if (record.schema != own->Schema()) {
+      record.schema = own->Schema();
+      record.domain = RoseDomain::Find(own->Schema(), wcs2ifc_Utf8(record.entityClass));
+    }
+    if (!record.domain || !own->IsSubtypeOf(record.domain)) continue;
+    wchar_t value[kValueChars];
+    if (!ResolveSource(value, record.source.c_str(), entity, element, rows)) {
+      CMessageOut::Show(Priority::Error, MSG_NO_REPLACEMENT, record.entityClass, record.attribute, record.source);
+      continue;
+    }
+    const RoseAttribute* attribute = entity->FindAttribute(wcs2ifc_Utf8(record.attribute));
+    if (!attribute || !entity->PutFromText(attribute, wcs2ifc_Utf8(value)))
+      CMessageOut::Show(Priority::Error, MSG_NO_MEMBER, record.entityClass, record.attribute);
+  }
+}
