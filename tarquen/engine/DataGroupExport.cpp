@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <hsa/core/cfg.h>
 #include <hsa/core/file.h>
 #include <hsa/core/input.h>
 #include <hsa/core/model.h>
@@ -297,6 +298,11 @@ void VNIfcDataGroup_getDataGroupOverridesFile(CString& path) {
 
 bool ExportOverrides_readLines(std::vector<std::array<std::wstring, 3>>& lines) {
   lines.clear();
+  // No settings folder, no file: the search would report the variable as an error of the run
+  // (an import makes a model too) and fall back to the current folder.
+  std::wstring folders;
+  if (hsaSystem_getCfgVar(folders, L"IFCDIR_SETTING") != 0 || folders.find_first_not_of(L';') == std::wstring::npos)
+    return false;
   CString path;
   if (!Corvane::IFC::CSetFilePath::Find(Corvane::IFC::CSetFilePath::ExportOverrides,
                                         Corvane::IFC::CMapping::SchemeIfc2x3, false, path))

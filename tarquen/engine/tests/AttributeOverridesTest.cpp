@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <hsa/core/cfg.h>
 #include <hsa/core/element.h>
 #include <hsa/core/list.h>
 #include <hsa/core/model.h>
@@ -90,6 +91,11 @@ TEST_F(AttributeOverrides, EveryLineIsARecordAndOnlyStarredLinesAreEntityRules) 
   // No file: no rules.
   hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", m_settings.W("missing"));
   EXPECT_TRUE(EntityAttributeOverrides(m_model).Records().empty());
+  // No settings folder at all (an import makes a model too): no rules and no message either.
+  hsaSystem_undefineCfgVar(L"IFCDIR_SETTING");
+  hsa::TheJournal().Clear();
+  EXPECT_TRUE(EntityAttributeOverrides(m_model).Records().empty());
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(AttributeOverrides, RulesReachTheirClassAndItsSubclassesOnly) {
