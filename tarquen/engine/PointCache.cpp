@@ -12,6 +12,12 @@ constexpr double kLastCell = 1152921504606846976.0;  // 2^60
 // How far a quotient may stray from its exact value by rounding.
 double Margin(double q) { return 1e-9 + std::fabs(q) * 1e-15; }
 
+// Cells are this many tolerances wide: a key then needs a neighbour cell only
+// when it lies within one tolerance of a cell's side, so most look-ups touch
+// one cell instead of eight. Keys are sparse at this scale (points are
+// host units apart, the tolerance a fraction of one), so cells stay small.
+constexpr double kCellInTolerances = 32.0;
+
 }  // namespace
 
 size_t PointCache::CellHash::operator()(const Cell& c) const {
@@ -24,7 +30,7 @@ size_t PointCache::CellHash::operator()(const Cell& c) const {
   return static_cast<size_t>(h);
 }
 
-PointCache::PointCache(double tolerance) : m_tolerance(tolerance), m_width(2.0 * tolerance) {}
+PointCache::PointCache(double tolerance) : m_tolerance(tolerance), m_width(kCellInTolerances * tolerance) {}
 
 bool PointCache::CellOf(const double key[3], Cell& cell) const {
   for (int i = 0; i < 3; ++i) {
@@ -54,17 +60,17 @@ RoseObject* PointCache::Find(const double key[3]) const {
   double bestDistance = 0.0;
   Cell cell;
   if (!CellOf(key, cell)) return nullptr;  // a key that is not finite matches nothing
-  // Per component the cells to look at: the own one and the neighbour (or
-  // both neighbours when the key sits too near the middle to tell, or lies in
-  // a last cell).
+  // Per component the cells to look at: the own one, and a neighbour when the
+  // key lies within a tolerance of that side (both when it lies in a last cell).
+  constexpr double reach = 1.0 / kCellInTolerances;
   int64_t low[3], high[3];
   for (int i = 0; i < 3; ++i) {
     const double q = key[i] / m_width;
     const double f = q - std::floor(q);
     const double margin = Margin(q);
     const bool clamped = std::fabs(static_cast<double>(cell[i])) >= kLastCell;
-    low[i] = cell[i] - ((clamped || f < 0.5 + margin) ? 1 : 0);
-    high[i] = cell[i] + ((clamped || f > 0.5 - margin) ? 1 : 0);
+    low[i] = cell[i] - ((clamped || f < reach + margin) ? 1 : 0);
+    high[i] = cell[i] + ((clamped || f > 1.0 - reach - margin) ? 1 : 0);
   }
   for (int64_t x = low[0]; x <= high[0]; ++x)
     for (int64_t y = low[1]; y <= high[1]; ++y)

@@ -1,8 +1,8 @@
 // Instances found again by three numbers within a tolerance: two keys match
 // when every component differs by at most the tolerance (a difference equal to
-// it counts). Keys live in a grid of cells twice the tolerance wide, so a
-// match lies in the key's own cell or in the neighbour on the side the key
-// leans to; the answer never depends on the order keys were entered. Among
+// it counts). Keys live in a grid of cells many tolerances wide, so a match
+// lies in the key's own cell or in a neighbour the key lies within a
+// tolerance of; the answer never depends on the order keys were entered. Among
 // several matches the nearest (largest component difference smallest) wins,
 // the one entered first on a tie.
 #pragma once

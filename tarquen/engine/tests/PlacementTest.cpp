@@ -3,6 +3,8 @@
 // orthonormal transform, and which placements may be dropped.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -126,6 +128,53 @@ TEST_F(Placements, TheNearestOfSeveralMatchesIsFound) {
   EXPECT_EQ(cache.Find(huge), a);
   cache.Insert(notANumber, b);
   EXPECT_EQ(cache.Find(notANumber), nullptr);  // matches nothing, not even itself
+}
+
+// Keys packed a tolerance or so apart, probed on and around every key and on
+// the grid steps of the tolerance, where cell sides fall: the cache answers
+// what a look through every key answers (nearest, the first entered on a tie).
+TEST_F(Placements, FindAgreesWithALookThroughEveryKey) {
+  const double tolerance = 0.0001;
+  PointCache cache(tolerance);
+  std::vector<std::array<double, 3>> keys;
+  uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int i = 0; i < 400; ++i) {
+    // Coordinates on multiples of half a tolerance, so distances equal to it occur.
+    std::array<double, 3> k{};
+    for (double& v : k) v = std::floor(next() * 40.0 - 20.0) * (tolerance / 2) + 1000.0;
+    keys.push_back(k);
+    cache.Insert(k.data(), reinterpret_cast<RoseObject*>(static_cast<uintptr_t>(16 * (i + 1))));
+  }
+  auto expected = [&](const double p[3]) -> RoseObject* {
+    int best = -1;
+    double bestDistance = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      double d = 0;
+      bool within = true;
+      for (int c = 0; c < 3; ++c) {
+        const double e = std::fabs(keys[i][c] - p[c]);
+        within = within && e <= tolerance;
+        d = std::max(d, e);
+      }
+      if (within && (best < 0 || d < bestDistance)) best = static_cast<int>(i), bestDistance = d;
+    }
+    return best < 0 ? nullptr : reinterpret_cast<RoseObject*>(static_cast<uintptr_t>(16 * (best + 1)));
+  };
+  int checked = 0;
+  for (const auto& k : keys)
+    for (double dx : {-tolerance, -tolerance / 3, 0.0, tolerance * 0.999, tolerance * 1.001}) {
+      const double p[3] = {k[0] + dx, k[1] - dx / 2, k[2]};
+      ASSERT_EQ(cache.Find(p), expected(p)) << "near key " << checked;
+      ++checked;
+    }
+  for (int i = -40; i <= 40; ++i) {
+    const double p[3] = {1000.0 + i * tolerance, 1000.0 - i * tolerance / 4, 1000.0 + (i % 7) * tolerance / 2};
+    ASSERT_EQ(cache.Find(p), expected(p)) << "grid step " << i;
+  }
 }
 
 // A local placement places one product only; what it is made of is shared.
