@@ -1,11 +1,106 @@
-// The dispatch of one product of an import.
-#include <orlund/ImportDispatch.h>
+// The dispatch of one product of an import: the first getter of the engine that yields data
+// decides what the product becomes.
+#include <hsa/core/model.h>
+#include <hsa/framework/frames.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/lines.h>
+#include <hsa/port/crt.h>
+#include <orlund/ImportTrees.h>
+#include <tarquen/TarquenApi.h>
 
-#include <orlund/Messages.h>
+#include "ImportBuilders.h"
 
-int VNIfcImporter_importObject(VNIfcImportSettings* settings, void**, int, int) {
+using namespace importbuild;
+
+namespace {
+
+constexpr int kMsgNothingImported = 12;
+
+struct Object {
+  VNIfcImportSettings* settings;
+  void** iterator;
+  int solidFlag, openResult;
+  vnwstringlist *storey, *building, *className;
+};
+
+int Dispatch(const Object& o) {
+  VNTarquenModel* model = o.settings->model;
+  void** it = o.iterator;
+  Names name;
+  vnidlist* ids = nullptr;  // the product's own: never freed here
+  Symbology symbology;
+  bool shared = false;
+  Transform transform = Transform::Identity();
+  {
+    hsa::Owned<hsaVNSpaceList_free> spaces;
+    if (VNTarquenModel_getSpace(model, spaces.Out(), it, name.Out()) == 0) {
+      vnspace* space = spaces ? hsaVNSpaceList_getSpace(spaces, 0) : nullptr;
+      return space ? VNIfcImporter_createSpace(o.settings, it, space, o.storey, o.building, o.className, name,
+                                               o.openResult)
+                   : 0;
+    }
+  }
+  {
+    hsa::Owned<hsaVNFrameList_free> frames;
+    if (VNTarquenModel_getFrame(model, frames.Out(), it, o.settings->frameOption != 0, &shared, &transform,
+                                name.Out()) == 0)
+      return VNIfcImporter_createFrames(o.settings, it, hsaVNFrameList_getFrame(frames, 0), o.storey, o.building,
+                                        o.className, name, shared, &transform, o.openResult);
+  }
+  {
+    hsa::Owned<hsaVNFormRecipeList_free> recipes;
+    if (VNTarquenModel_getFormRecipe(model, recipes.Out(), it, name.Out()) == 0) {
+      const int result =
+          VNIfcImporter_createForms(o.settings, it, recipes, o.storey, o.building, o.className, name, o.openResult);
+      if (result & kVNIfcRecipesTaken) recipes.Release();
+      return result & ~kVNIfcRecipesTaken;
+    }
+  }
+  {
+    hsa::Owned<hsaVNBrepList_free> breps;
+    if (VNTarquenModel_getBrep(model, breps.Out(), &ids, it, &shared, &transform, name.Out()) == 0)
+      return VNIfcImporter_createSolids(o.settings, it, breps, o.className, o.storey, o.building, ids, shared,
+                                        o.solidFlag, name, &transform, o.openResult);
+  }
+  {
+    hsa::Owned<hsaVNLineList_free> lines;
+    if (VNTarquenModel_getVNLineList(model, lines.Out(), &ids, it) == 0)
+      return VNIfcImporter_createLines(o.settings, it, lines, o.className, o.storey, o.building, ids, o.openResult);
+  }
+  {
+    hsa::Owned<hsaVNBrepList_free> breps;
+    // A grid is drawn by its axes or not at all.
+    if (_wcsicmp(First(o.className).c_str(), L"IfcGrid") == 0) {
+      if (VNTarquenModel_getBrepProfiles(model, breps.Out(), &ids, it, name.Out()) == 0)
+        return VNIfcImporter_createProfiles(o.settings, it, breps, o.className, o.storey, o.building, ids, false, name,
+                                            nullptr, o.openResult);
+      return 0;
+    }
+    if (VNTarquenModel_getBrepProfiles2D(model, breps.Out(), &ids, it, name.Out(), symbology.Out()) == 0)
+      return VNIfcImporter_createProfiles(o.settings, it, breps, o.className, o.storey, o.building, ids, false, name,
+                                          nullptr, o.openResult);
+  }
+  {
+    Names text;
+    if (VNTarquenModel_getTextString(model, text.Out(), &ids, it, &transform, name.Out(), symbology.Out()) == 0)
+      return VNIfcImporter_createText(o.settings, it, text, o.className, o.storey, o.building, ids, shared, name,
+                                      &transform, symbology, o.openResult);
+  }
+  if (!VNTarquenModel_isAggregateWithNoGeometry(model, it))
+    LogObject(o.settings, it, static_cast<int>(VNIfcPriority::Info), kMsgNothingImported, o.openResult);
+  return 0;
+}
+
+}  // namespace
+
+int VNIfcImporter_importObject(VNIfcImportSettings* settings, void** iterator, int solidFlag, int openResult) {
   if (!settings) return HSA_ERROR;
-  // Until the builders stand, no product is reported as imported.
-  VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgNotBuiltYet, 1023, L"The import of a product");
-  return HSA_ERROR;
+  Names storey, building, className, propertySets;
+  VNTarquenModel_getObjectInfoFromIterator(settings->model, iterator, storey.Out(), building.Out(), className.Out(),
+                                           propertySets.Out());
+  if (settings->ignoreStorey)
+    if (VNIfcStoreyRecord* record = VNIfcImporter_getStoreyFile(settings->storeyTree, storey, building, false))
+      record->model = hsaModelRef_getActive();
+  if (!VNTarquenModel_isToImport(settings->model, iterator)) return 0;
+  return Dispatch(Object{settings, iterator, solidFlag, openResult, storey, building, className});
 }

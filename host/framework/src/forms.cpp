@@ -1074,6 +1074,7 @@ bool hsaVNModelRef_saveFormRecipeList(PlxModelRef* model, vnformrecipelist* list
     rec.erase("ids");  // the element's own ids apply
     Data(d)["form"] = ojson{{"recipes", ojson::array({rec})}};
     if (r->j.contains("ids")) Data(d)["ids"] = r->j["ids"];
+    d->el.graphicGroup = r->graphicGroup;
     uint64_t id = 0;
     const StatusInt s = hsaElmdscr_add(d, m, &id, nullptr);
     hsa::core::FreeChain(d);
@@ -1107,6 +1108,12 @@ StatusInt hsaVNModelRef_addCompoundFormList(PlxModelRef* model, vncompoundformli
     cf->origin.model = m;
     cf->origin.elementId = id;
   }
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipe_setGraphicGroup(vnformrecipe* r, uint32_t group) {
+  if (!r) return HSA_ERROR;
+  r->graphicGroup = group;
   return HSA_SUCCESS;
 }
 

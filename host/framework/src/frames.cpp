@@ -115,6 +115,13 @@ StatusInt hsaVNFrame_getPartFamilyName(const vnframe* f, wchar_t* buffer, int si
   return f ? CopyText(buffer, size, f->family) : HSA_ERROR;
 }
 
+StatusInt hsaVNFrame_setPart(vnframe* f, const wchar_t* family, const wchar_t* part) {
+  if (!f || !family || !part) return HSA_ERROR;
+  f->family = family;
+  f->part = part;
+  return HSA_SUCCESS;
+}
+
 StatusInt hsaVNFrame_getLocalCoords(const vnframe* f, Transform* t) {
   if (!f || !t) return HSA_ERROR;
   return Local(f->j, *t) ? HSA_SUCCESS : HSA_ERROR;
@@ -197,6 +204,15 @@ StatusInt hsaVNFrame_setSymbology(vnframe* f, int colour, int style, int weight,
   f->origin.style = style;
   f->origin.weight = weight;
   f->origin.level = level;
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFrame_getSymbology(const vnframe* f, int* colour, int* style, int* weight, uint32_t* level) {
+  if (!f) return HSA_ERROR;
+  if (colour) *colour = f->origin.colour;
+  if (style) *style = f->origin.style;
+  if (weight) *weight = f->origin.weight;
+  if (level) *level = f->origin.level;
   return HSA_SUCCESS;
 }
 

@@ -1286,6 +1286,18 @@ TEST_F(ImportWrites, AFrameCopyIsItsOwn) {
   EXPECT_STREQ(name, L"IfcShared#1");
   EXPECT_EQ(hsaVNFrame_getType(c), 52);
   EXPECT_EQ(hsaVNFrame_duplicate(copy.Out(), nullptr), HSA_ERROR);
+  // Part and symbology of the copy are its own.
+  ASSERT_EQ(hsaVNFrame_setPart(c, L"IFC", L"IfcDoor"), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_setSymbology(c, 3, 1, 2, 7), HSA_SUCCESS);
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  ASSERT_EQ(hsaVNFrame_getSymbology(c, &colour, &style, &weight, &level), HSA_SUCCESS);
+  EXPECT_EQ(std::vector<int>({colour, style, weight, static_cast<int>(level)}), std::vector<int>({3, 1, 2, 7}));
+  wchar_t part[32];
+  ASSERT_EQ(hsaVNFrame_getPartName(c, part, 32), HSA_SUCCESS);
+  EXPECT_STREQ(part, L"IfcDoor");
+  ASSERT_EQ(hsaVNFrame_getPartName(frame, part, 32), HSA_SUCCESS);
+  EXPECT_STREQ(part, L"");
 }
 
 TEST_F(ImportWrites, SpacesSurviveASave) {

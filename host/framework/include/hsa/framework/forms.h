@@ -199,4 +199,6 @@ HSA_HOST_API bool hsaVNModelRef_saveFormRecipeList(PlxModelRef* model, vnformrec
 // One compound-form element per compound form.
 HSA_HOST_API StatusInt hsaVNModelRef_addCompoundFormList(PlxModelRef* model, vncompoundformlist* list, int = 1);
 HSA_HOST_API uint32_t hsaModelRef_getNextGraphicGroup(PlxModelRef* model);
+// The graphic group of the form element hsaVNModelRef_saveFormRecipeList writes (0: none).
+HSA_HOST_API StatusInt hsaVNFormRecipe_setGraphicGroup(vnformrecipe* r, uint32_t group);
 HSA_HOST_API uint32_t hsaModelRef_advanceGraphicGroup(PlxModelRef* model);

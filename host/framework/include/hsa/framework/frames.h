@@ -17,6 +17,8 @@ HSA_HOST_API StatusInt hsaVNFrame_getName(const vnframe* f, wchar_t* buffer, int
 // The part and family of the frame's label; "" when it has none.
 HSA_HOST_API StatusInt hsaVNFrame_getPartName(const vnframe* f, wchar_t* buffer, int size);
 HSA_HOST_API StatusInt hsaVNFrame_getPartFamilyName(const vnframe* f, wchar_t* buffer, int size);
+// The family and part its element's label will name.
+HSA_HOST_API StatusInt hsaVNFrame_setPart(vnframe* f, const wchar_t* family, const wchar_t* part);
 // x along the wall, y into it, z up; origin at the opening's lower corner on the outer face.
 HSA_HOST_API StatusInt hsaVNFrame_getLocalCoords(const vnframe* f, Transform* t);
 HSA_HOST_API StatusInt hsaVNFrame_setLocalCoords(vnframe* f, const Transform* t);  // null resets
@@ -28,6 +30,7 @@ HSA_HOST_API uint64_t hsaVNFrame_getHostId(const vnframe* f);  // 0 when free-st
 HSA_HOST_API StatusInt hsaVNFrame_getIdList(const vnframe* f, vnidlist** out);
 HSA_HOST_API StatusInt hsaVNFrame_setIdList(vnframe* f, const vnidlist* ids);
 HSA_HOST_API StatusInt hsaVNFrame_setSymbology(vnframe* f, int colour, int style, int weight, uint32_t level);
+HSA_HOST_API StatusInt hsaVNFrame_getSymbology(const vnframe* f, int* colour, int* style, int* weight, uint32_t* level);
 HSA_HOST_API StatusInt hsaVNFrame_getFormRecipeList(const vnframe* f, vnformrecipelist** out);  // its parts
 HSA_HOST_API StatusInt hsaVNFrame_setFormRecipeList(vnframe* f, const vnformrecipelist* parts);
 HSA_HOST_API StatusInt hsaVNFrame_addFormRecipeList(vnframe* f, const vnformrecipelist* parts);

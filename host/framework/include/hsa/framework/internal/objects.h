@@ -114,6 +114,7 @@ struct vnformrecipe {
   vnplane pPlane, qPlane;  // answered by pointer
   bool stale = false;
   uint64_t generation = 0;
+  uint32_t graphicGroup = 0;  // of the element a save writes
 };
 struct vnformrecipelist : hsa::fw::OwningList<vnformrecipe> {};
 

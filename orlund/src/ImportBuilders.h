@@ -1,0 +1,66 @@
+#pragma once
+// Steps the import's element builders share: the storey's model, the part names of the material
+// rule, the symbology rules, property rows, descriptions and data groups.
+#include <string>
+
+#include <hsa/core/owned.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/props.h>
+#include <orlund/ImportContext.h>
+#include <orlund/ImportDispatch.h>
+#include <orlund/ImportFlow.h>
+
+struct ListModel;
+
+namespace importbuild {
+
+using Names = hsa::Owned<hsaVNWStringList_free>;
+using Symbology = hsa::Owned<hsaVNSymbologyList_free>;
+
+std::wstring First(const vnwstringlist* list);
+
+// The model of the storey's record (made with a work file when missing), else the active model.
+PlxModelRef* StoreyModel(VNIfcImportSettings* settings, vnwstringlist* storey, vnwstringlist* building);
+
+// Family and part of the material rule: the material's class and name when material for part
+// family is set and the file names both; otherwise "IFC" and the class name.
+struct PartNames {
+  std::wstring family, part;
+  bool fromMaterial = false;
+};
+PartNames MaterialRule(VNIfcImportSettings* settings, void** iterator, const vnwstringlist* className);
+
+// True when the element keeps the symbology the engine derived from the file: part-family
+// symbology off, the file read as IFC2x3 and the product's representation styled.
+bool KeepsFileSymbology(VNIfcImportSettings* settings, void** iterator, int openResult);
+
+// The symbology's level name becomes the active model's name of that level id, made valid.
+void SetLevelNameOfId(vnsymbology* symbology, uint32_t level);
+// Colour, style, weight and level on every element of the chain and its components.
+void ApplySymbology(KCElementDescr* chain, const vnsymbology* symbology);
+
+// Property rows (with the IFC override steps), quantity rows and object-information rows.
+struct Rows {
+  ListModel* properties = nullptr;
+  ListModel* quantities = nullptr;
+  ListModel* objectInfo = nullptr;
+  Rows() = default;
+  Rows(const Rows&) = delete;
+  Rows& operator=(const Rows&) = delete;
+  ~Rows();
+};
+void ReadPropertyRows(VNIfcImportSettings* settings, void** iterator, Rows* rows);
+void ReadObjectInfoRows(VNIfcImportSettings* settings, void** iterator, Rows* rows);
+void ReadQuantityRows(VNIfcImportSettings* settings, void** iterator, Rows* rows);
+
+// The written element's description becomes the name, rewritten in place.
+void Describe(KCElementDescr* written, const vnwstringlist* name, PlxModelRef* model);
+// Attaches the rows as the data group of the class's catalog type, when it has one; a failure is
+// logged as a warning and changes no result.
+void AttachDataGroups(VNIfcImportSettings* settings, void** iterator, KCElementDescr** element, PlxModelRef* model,
+                      Rows* rows, vnwstringlist* className, int openResult, bool withQuantities = true);
+
+// Logs the object of the iterator (brief message, detail 13); answers the log's result.
+int LogObject(VNIfcImportSettings* settings, void** iterator, int priority, int brief, int openResult);
+
+}  // namespace importbuild

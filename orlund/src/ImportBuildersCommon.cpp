@@ -1,0 +1,184 @@
+// Steps shared by the import's element builders.
+#include "ImportBuilders.h"
+
+#include <hsa/core/cell.h>
+#include <hsa/core/element.h>
+#include <hsa/core/level.h>
+#include <hsa/core/list.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/labels.h>
+#include <orlund/ImportFlow.h>
+#include <orlund/ImportTrees.h>
+#include <orlund/Messages.h>
+#include <tarquen/TarquenApi.h>
+
+namespace importbuild {
+
+namespace {
+constexpr int kMsgNoDataGroup = 52;
+constexpr int kMsgGlobalId = 13;
+}  // namespace
+
+std::wstring First(const vnwstringlist* list) {
+  const wchar_t* first = list ? hsaVNWStringList_getFirst(list) : nullptr;
+  return first ? first : L"";
+}
+
+PlxModelRef* StoreyModel(VNIfcImportSettings* settings, vnwstringlist* storey, vnwstringlist* building) {
+  return VNIfcStoreyTree_modelOf(VNIfcImporter_getStoreyFile(settings->storeyTree, storey, building, true));
+}
+
+PartNames MaterialRule(VNIfcImportSettings* settings, void** iterator, const vnwstringlist* className) {
+  PartNames names;
+  VNIfcImporter_makeFamilyAndPart(className, &names.family, &names.part);
+  if (!settings->materialForPartFamily) return names;
+  Names materialClass, materials;
+  VNTarquenModel_getMaterialInfo(settings->model, iterator, materialClass.Out(), materials.Out());
+  if (materialClass && materials) {
+    names.family = First(materialClass);
+    names.part = First(materials);
+    names.fromMaterial = true;
+  }
+  return names;
+}
+
+bool KeepsFileSymbology(VNIfcImportSettings* settings, void** iterator, int openResult) {
+  return !settings->partFamilySymbology && openResult == kVNIfcOpenedAsIfc2x3 &&
+         VNTarquenModel_isRepresentationStyled(settings->model, iterator);
+}
+
+void SetLevelNameOfId(vnsymbology* symbology, uint32_t level) {
+  wchar_t name[256] = {};
+  if (!symbology || hsaLevel_getName(hsaModelRef_getActive(), level, name, 256) != HSA_SUCCESS || !*name) return;
+  hsaLevelName_replaceInvalidCharacters(name);
+  hsaVNSymbology_setLevelNameWideCharString(symbology, name);
+}
+
+void ApplySymbology(KCElementDescr* chain, const vnsymbology* symbology) {
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  if (!chain || hsaVNSymbology_getAll(symbology, &colour, &style, &weight, &level) != HSA_SUCCESS) return;
+  struct Values {
+    int colour, style, weight;
+    uint32_t level;
+  } values{colour, style, weight, level};
+  hsaElmdscr_operation(
+      chain,
+      [](KCElement* el, void* data) {
+        const auto* v = static_cast<const Values*>(data);
+        el->level = v->level;
+        el->colour = static_cast<uint8_t>(v->colour < 0 ? 0 : v->colour);
+        el->style = static_cast<int8_t>(v->style);
+        el->weight = static_cast<uint8_t>(v->weight < 0 ? 0 : v->weight);
+        if (v->colour < 0) el->symbologyFlags |= HSA_SYMB_COLOUR_BYLEVEL;
+        if (v->weight < 0) el->symbologyFlags |= HSA_SYMB_WEIGHT_BYLEVEL;
+        return 0;
+      },
+      &values);
+}
+
+Rows::~Rows() {
+  for (ListModel* list : {properties, quantities, objectInfo})
+    if (list) hsaListModel_destroy(list);
+}
+
+void ReadPropertyRows(VNIfcImportSettings* settings, void** iterator, Rows* rows) {
+  if (!rows->properties) rows->properties = hsaListModel_create(6);
+  VNTarquenModel_getDataGroupListModelFromPropertySet(settings->model, iterator, rows->properties);
+  if (settings->ifcOverride) {
+    VNIfcDataGroup_OverrideListModelOnImport(rows->properties);
+    VNTarquenModel_getObjectInfo(settings->model, iterator, rows->properties);
+  }
+}
+
+void ReadObjectInfoRows(VNIfcImportSettings* settings, void** iterator, Rows* rows) {
+  if (!rows->objectInfo) rows->objectInfo = hsaListModel_create(3);
+  VNTarquenModel_getObjectInfoModel(settings->model, iterator, rows->objectInfo);
+}
+
+void ReadQuantityRows(VNIfcImportSettings* settings, void** iterator, Rows* rows) {
+  if (!rows->quantities) rows->quantities = hsaListModel_create(4);
+  VNTarquenModel_getElementQuantities(settings->model, iterator, rows->quantities);
+}
+
+void Describe(KCElementDescr* written, const vnwstringlist* name, PlxModelRef* model) {
+  const std::wstring text = First(name);
+  if (!written || text.empty()) return;
+  if (hsaVNCell_setDescriptionByWString2(written, text.c_str()) == HSA_SUCCESS)
+    hsaElmdscr_rewriteByModelRef(written, nullptr, model, written->filePos);
+}
+
+void AttachDataGroups(VNIfcImportSettings* settings, void** iterator, KCElementDescr** element, PlxModelRef* model,
+                      Rows* rows, vnwstringlist* className, int openResult, bool withQuantities) {
+  const wchar_t* catalogType = VNIfcDataGroup_getCatalogTypesFromIfcObject(className);
+  if (!catalogType || !element || !*element) return;
+  WString name, type;
+  VNIfcImporter_getNameAndType(settings, iterator, openResult, &name, &type);
+  const int status = VNIfcDataGroup_attachToElmdscr(
+      element, model, (*element)->filePos, rows->properties, withQuantities ? rows->quantities : nullptr, catalogType,
+      name.c_str(), type.c_str(), settings->ifcOverride != 0, rows->objectInfo,
+      VNTarquenModel_getScaleUORsToMeters(settings->model));
+  if (status != 0) LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Warning), kMsgNoDataGroup, openResult);
+}
+
+int LogObject(VNIfcImportSettings* settings, void** iterator, int priority, int brief, int openResult) {
+  return VNIfcImporter_logObjectMessage(settings, iterator, static_cast<VNIfcPriority>(priority), brief, kMsgGlobalId,
+                                        openResult);
+}
+
+}  // namespace importbuild
+
+void VNIfcImporter_makeFamilyAndPart(const vnwstringlist* className, std::wstring* family, std::wstring* part) {
+  const std::wstring name = importbuild::First(className);
+  if (family) *family = L"IFC";
+  if (part) *part = name.empty() ? L"IfcBuildingElementProxy" : name;
+}
+
+void VNIfcImporter_getNameAndType(VNIfcImportSettings* settings, void** iterator, int openResult, WString* name,
+                                  WString* type) {
+  if (name) name->clear();
+  if (type) type->clear();
+  if (!settings || openResult != kVNIfcOpenedAsIfc2x3 || !name || !type) return;
+  VNTarquenModel_getNameAndType(settings->model, iterator, name, type);
+}
+
+vnsymbologylist* VNIfcImporter_getPartSymbology(const wchar_t* family, const wchar_t* part, PlxModelRef*, bool) {
+  vnsymbologylist* list = nullptr;
+  if (hsaVNSymbologyList_construct(&list) != HSA_SUCCESS) return nullptr;
+  vnsymbology* s = hsaVNSymbologyList_getSymbology(list, 0);
+  vnpart* found = nullptr;
+  const bool hasPart = family && part && hsaVNPartMgr_findPart(family, part, &found) == 1;
+  int colour = hsaActive_getColor(), style = hsaActive_getStyle(), weight = hsaActive_getWeight();
+  uint32_t level = hsaActive_getLevel();
+  if (hasPart) {
+    int pc = 0, ps = 0, pw = 0;
+    uint32_t pl = 0;
+    bool byColour = true, byStyle = true, byWeight = true, byLevel = true;
+    hsaVNActiveLabel_getByPart(&byColour, &byStyle, &byWeight, &byLevel);
+    if (hsaVNPart_getSymbology(found, &pc, &ps, &pw, &pl) == HSA_SUCCESS) {
+      if (byColour) colour = pc;
+      if (byStyle) style = ps;
+      if (byWeight) weight = pw;
+      if (byLevel) level = pl;
+    }
+    hsaVNPart_free(&found);
+  }
+  hsaVNSymbology_setAll2(s, colour, style, weight, level);
+  return list;
+}
+
+int VNIfcImporter_applyLevel(vnsymbologylist* symbology, PlxModelRef* model) {
+  vnsymbology* s = symbology ? hsaVNSymbologyList_getSymbology(symbology, 0) : nullptr;
+  if (!s) return HSA_ERROR;
+  // A named level is found, or made, in the model; the id stays when none can be.
+  hsaVNSymbology_getLevelId(s, model, 1);
+  return HSA_SUCCESS;
+}
+
+int VNIfcImporter_setPartLabel(KCElementDescr* chain, const wchar_t* family, const wchar_t* part, int externalType) {
+  hsa::Owned<hsaVNLabel_free> label(hsaVNLabel_create(family, part, externalType));
+  if (!label) return HSA_ERROR;
+  for (KCElementDescr* d = chain; d; d = d->next)
+    if (const StatusInt s = hsaVNLabel_setOnElement(label, d); s != HSA_SUCCESS) return s;
+  return HSA_SUCCESS;
+}

@@ -1,0 +1,288 @@
+// Builders of framework objects: spaces, door and window frames, forms and compound walls.
+#include "ImportBuilders.h"
+
+#include <hsa/core/element.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/frames.h>
+#include <hsa/framework/labels.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/recipegen.h>
+#include <orlund/ImportTrees.h>
+#include <orlund/Messages.h>
+#include <tarquen/TarquenApi.h>
+
+using namespace importbuild;
+
+namespace {
+
+constexpr int kMsgNotBuilt = 14;
+constexpr int kMsgNotSaved = 15;
+constexpr int kMsgFeaturesSuppressed = 30;
+constexpr int kMsgRecipeFeatures = 48;
+
+int Error() { return static_cast<int>(VNIfcPriority::Error); }
+
+using Chain = hsa::Owned<hsaElmdscr_freeAll>;
+
+// The element written for a framework object (by model and element id), for its description and
+// data groups.
+KCElementDescr* ReadWritten(PlxModelRef* model) {
+  KCElementDescr* d = nullptr;
+  const uint32_t eof = hsaModelRef_getEof(model);
+  if (eof == 0 || hsaElmdscr_read(&d, eof - 1, model) != HSA_SUCCESS) return nullptr;
+  d->filePos = eof - 1;
+  return d;
+}
+
+void DescribeAndAttach(VNIfcImportSettings* settings, void** iterator, PlxModelRef* model, Rows* rows,
+                       vnwstringlist* name, vnwstringlist* className, int openResult) {
+  Chain written(ReadWritten(model));
+  Describe(written, name, model);
+  AttachDataGroups(settings, iterator, written.Address(), model, rows, className, openResult);
+}
+
+}  // namespace
+
+void VNIfcImporter_setSpaceSymbology(vnspace* space, vnsymbologylist* symbology) {
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  if (!space || !symbology) return;
+  if (hsaVNSpace_getSymbology(space, &colour, &style, &weight, &level) == HSA_SUCCESS)
+    hsaVNSymbology_setAll2(hsaVNSymbologyList_getSymbology(symbology, 0), colour, style, weight, level);
+}
+
+int VNIfcImporter_createSpace(VNIfcImportSettings* settings, void** iterator, vnspace* space, vnwstringlist* storey,
+                              vnwstringlist* building, vnwstringlist* className, vnwstringlist* name, int openResult) {
+  if (!settings) return HSA_ERROR;
+  PlxModelRef* model = StoreyModel(settings, storey, building);
+  std::wstring family, part;
+  VNIfcImporter_makeFamilyAndPart(className, &family, &part);
+  const PartNames names = MaterialRule(settings, iterator, className);
+  Symbology symbology(VNIfcImporter_getPartSymbology(family.c_str(), part.c_str(), model, false));
+  if (!settings->partFamilySymbology) VNIfcImporter_setSpaceSymbology(space, symbology);
+  VNIfcImporter_applyLevel(symbology, model);
+  // The space record carries the symbology the element is made with.
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  hsaVNSymbology_getAll(hsaVNSymbologyList_getSymbology(symbology, 0), &colour, &style, &weight, &level);
+  Rows rows;
+  ReadPropertyRows(settings, iterator, &rows);
+  ReadObjectInfoRows(settings, iterator, &rows);
+  ReadQuantityRows(settings, iterator, &rows);
+  if (hsaVNModelRef_addSpace(model, space) != HSA_SUCCESS) {
+    LogObject(settings, iterator, Error(), kMsgNotSaved, openResult);
+    return HSA_ERROR;
+  }
+  Chain written(ReadWritten(model));
+  if (written) {
+    written->el.level = level;
+    written->el.colour = static_cast<uint8_t>(colour < 0 ? 0 : colour);
+    written->el.style = static_cast<int8_t>(style);
+    written->el.weight = static_cast<uint8_t>(weight < 0 ? 0 : weight);
+    if (!names.fromMaterial) hsaVNElmdscr_setPart(written, family.c_str(), part.c_str());
+    hsaElmdscr_rewriteByModelRef(written, nullptr, model, written->filePos);
+  }
+  Describe(written, name, model);
+  AttachDataGroups(settings, iterator, written.Address(), model, &rows, className, openResult);
+  return HSA_SUCCESS;
+}
+
+int VNIfcImporter_createFrames(VNIfcImportSettings* settings, void** iterator, vnframe* frame, vnwstringlist* storey,
+                               vnwstringlist* building, vnwstringlist* className, vnwstringlist* name, bool sharedFlag,
+                               const Transform* transform, int openResult) {
+  if (!settings || !frame) return HSA_ERROR;
+  PlxModelRef* model = StoreyModel(settings, storey, building);
+  std::wstring family, part;
+  VNIfcImporter_makeFamilyAndPart(className, &family, &part);
+  const PartNames names = MaterialRule(settings, iterator, className);
+  hsa::Owned<hsaVNFormRecipeList_free> parts;
+  if (hsaVNFrame_getFormRecipeList(frame, parts.Out()) == HSA_SUCCESS) {
+    for (int k = 0; k < hsaVNFormRecipeList_getCount(parts); ++k) {
+      vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(parts, k);
+      hsaVNFormRecipe_setPartFamilyName(r, family.c_str());
+      hsaVNFormRecipe_setPartName(r, part.c_str());
+    }
+    hsaVNFrame_setFormRecipeList(frame, parts);
+  }
+  hsaVNFrame_setPart(frame, names.family.c_str(), names.part.c_str());
+  Symbology symbology(VNIfcImporter_getPartSymbology(family.c_str(), part.c_str(), model, false));
+  vnsymbology* s = hsaVNSymbologyList_getSymbology(symbology, 0);
+  int colour = 0, style = 0, weight = 0;
+  uint32_t frameLevel = 0;
+  hsaVNFrame_getSymbology(frame, &colour, &style, &weight, &frameLevel);
+  if (!settings->partFamilySymbology) SetLevelNameOfId(s, frameLevel);
+  if (!KeepsFileSymbology(settings, iterator, openResult)) {
+    VNIfcImporter_applyLevel(symbology, model);
+    uint32_t level = 0;
+    hsaVNSymbology_getAll(s, &colour, &style, &weight, &level);
+    hsaVNFrame_setSymbology(frame, colour < 0 ? 0 : colour, style, weight < 0 ? 0 : weight, level);
+  }
+  {
+    Chain check;
+    if (hsaVNFrame_create(check.Out(), frame, model) != HSA_SUCCESS) {
+      LogObject(settings, iterator, Error(), kMsgNotBuilt, openResult);
+      return HSA_ERROR;
+    }
+  }
+  Rows rows;
+  ReadPropertyRows(settings, iterator, &rows);
+  ReadObjectInfoRows(settings, iterator, &rows);
+  ReadQuantityRows(settings, iterator, &rows);
+
+  vnframe* toSave = frame;
+  hsa::Owned<hsaVNFrameList_free> copy;
+  if (sharedFlag) {
+    const VNIfcSharedFrameRecord* record = VNIfcFrameTree_findForFrame(settings->frameTree, frame);
+    Transform inverse;
+    if (record && record->frame && inverse.InverseOf(record->placement) &&
+        hsaVNFrame_duplicate(copy.Out(), hsaVNFrameList_getFrame(record->frame, 0)) == HSA_SUCCESS) {
+      const Transform relative = (transform ? *transform : Transform::Identity()) * inverse;
+      hsaVNFrameList_transform(copy, &relative);
+      toSave = hsaVNFrameList_getFrame(copy, 0);
+    } else if (!record) {
+      hsaVNFrame_setSharedType(frame, true);
+      VNIfcSharedFrameRecord* remembered = VNIfcFrameTree_newRecord(frame, transform);
+      VNIfcFrameTree_insert(settings->frameTree, &remembered);
+    }
+  }
+  const StatusInt saved =
+      sharedFlag ? hsaVNModelRef_saveFrame(model, toSave) : hsaVNModelRef_addFrameInstance(model, toSave);
+  if (saved != HSA_SUCCESS) {
+    LogObject(settings, iterator, Error(), kMsgNotSaved, openResult);
+    return saved;
+  }
+  DescribeAndAttach(settings, iterator, model, &rows, name, className, openResult);
+  return HSA_SUCCESS;
+}
+
+bool VNIfcImporter_hasRecipeWithoutBrep(vnformrecipelist* recipes) {
+  for (int k = 0; k < hsaVNFormRecipeList_getCount(recipes); ++k) {
+    hsa::Owned<hsaVNBrepList_free> body;
+    if (hsaVNFormRecipe_getBrepList(hsaVNFormRecipeList_getFormRecipe(recipes, k), body.Out()) != HSA_SUCCESS ||
+        hsaVNBrepList_getCount(body) == 0)
+      return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Suppresses every feature of every recipe; false when there was none.
+bool SuppressFeatures(vnformrecipelist* recipes) {
+  bool any = false;
+  for (int k = 0; k < hsaVNFormRecipeList_getCount(recipes); ++k) {
+    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, k);
+    hsa::Owned<hsaVNFeatureList_free> features;
+    if (hsaVNFormRecipe_getFeatureList(r, features.Out()) != HSA_SUCCESS) continue;
+    for (int f = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, f); ++f) {
+      hsaVNFeature_setSuppressed(feature, true);
+      any = true;
+    }
+    hsaVNFormRecipe_setFeatureList(r, features);
+  }
+  return any;
+}
+
+bool IsCompoundWall(vnformrecipelist* recipes, const std::wstring& className) {
+  if (hsaVNFormRecipeList_getCount(recipes) < 2 || (className != L"IfcWallStandardCase" && className != L"IfcWall"))
+    return false;
+  const int floorType = hsaVNFormRecipe_getFloorType(hsaVNFormRecipeList_getFormRecipe(recipes, 0));
+  return floorType == 50 || floorType == 51 || floorType == 66;
+}
+
+}  // namespace
+
+int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vnformrecipelist* recipes,
+                              vnwstringlist* storey, vnwstringlist* building, vnwstringlist* className,
+                              vnwstringlist* name, int openResult) {
+  if (!settings) return HSA_ERROR;
+  PlxModelRef* model = StoreyModel(settings, storey, building);
+  std::wstring family, part;
+  VNIfcImporter_makeFamilyAndPart(className, &family, &part);
+  Symbology symbology(VNIfcImporter_getPartSymbology(family.c_str(), part.c_str(), model, false));
+  vnsymbology* s = hsaVNSymbologyList_getSymbology(symbology, 0);
+  const int count = hsaVNFormRecipeList_getCount(recipes);
+  uint32_t group = hsaModelRef_getNextGraphicGroup(model);
+  vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  if (!settings->partFamilySymbology && first) {
+    int colour = 0, style = 0, weight = 0;
+    uint32_t level = 0;
+    if (hsaVNFormRecipe_getSymbology(first, &colour, &style, &weight, &level) == HSA_SUCCESS) {
+      hsaVNSymbology_setAll2(s, colour, style, weight, level);
+      SetLevelNameOfId(s, level);
+    }
+  }
+  Rows rows;
+  ReadPropertyRows(settings, iterator, &rows);
+  ReadObjectInfoRows(settings, iterator, &rows);
+  ReadQuantityRows(settings, iterator, &rows);
+  const PartNames names = MaterialRule(settings, iterator, className);
+
+  if (count > 1 && group == 0) group = hsaModelRef_advanceGraphicGroup(model);
+  VNIfcImporter_applyLevel(symbology, model);
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  hsaVNSymbology_getAll(s, &colour, &style, &weight, &level);
+  for (int k = 0; k < count; ++k) {
+    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, k);
+    hsaVNFormRecipe_setPartFamilyName(r, names.family.c_str());
+    hsaVNFormRecipe_setPartName(r, names.part.c_str());
+    if (count > 1) hsaVNFormRecipe_setGraphicGroup(r, group);
+    hsaVNFormRecipe_setSymbology2(r, colour, style, weight, level);
+  }
+  if (count > 1) hsaModelRef_advanceGraphicGroup(model);
+
+  bool suppressed = false;
+  const StatusInt synchronized = hsaVNFormRecipeList_synchronize(recipes);
+  if (synchronized != HSA_SUCCESS || VNIfcImporter_hasRecipeWithoutBrep(recipes)) {
+    if (SuppressFeatures(recipes)) {
+      const StatusInt again = hsaVNFormRecipeList_synchronize(recipes);
+      if (again != HSA_SUCCESS) {
+        LogObject(settings, iterator, Error(), kMsgNotBuilt, openResult);
+        return again;
+      }
+      LogObject(settings, iterator, Error(), kMsgFeaturesSuppressed, openResult);
+      suppressed = true;
+    } else {
+      LogObject(settings, iterator, Error(), kMsgNotBuilt, openResult);
+      if (synchronized != HSA_SUCCESS) return synchronized;
+    }
+  }
+
+  const std::wstring classText = First(className);
+  if (IsCompoundWall(recipes, classText)) {
+    hsa::Owned<hsaVNCompoundFormList_free> compound;
+    bool saved =
+        hsaVNCompoundFormList_constructFromForms(compound.Out(), recipes, hsaVNFormRecipe_getLevel(first), 2, 0, 3,
+                                                 family.c_str(), part.c_str(), First(name).c_str()) == HSA_SUCCESS &&
+        hsaVNModelRef_addCompoundFormList(model, compound, 1) == HSA_SUCCESS;
+    if (saved) {
+      DescribeAndAttach(settings, iterator, model, &rows, nullptr, className, openResult);
+    } else {
+      LogObject(settings, iterator, Error(), kMsgNotSaved, openResult);
+    }
+    // The recipes stay the caller's: the compound form holds copies.
+    return saved ? HSA_SUCCESS : HSA_ERROR;
+  }
+  if (!hsaVNModelRef_saveFormRecipeList(model, recipes)) {
+    LogObject(settings, iterator, Error(), kMsgNotSaved, openResult);
+    return HSA_ERROR;
+  }
+  for (int k = 0; k < count; ++k) {
+    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, k);
+    Chain written;
+    hsa::Owned<hsaVNIdList_free> ids;
+    if (hsaVNFormRecipe_getIdList(r, ids.Out()) != HSA_SUCCESS) continue;
+    if (hsaVNElmdscr_constructFromIdList(written.Out(), ids, model) != HSA_SUCCESS) continue;
+    Describe(written, name, model);
+    if (k == 0) AttachDataGroups(settings, iterator, written.Address(), model, &rows, className, openResult);
+  }
+  if (suppressed) {
+    for (int k = 0; k < count; ++k)
+      VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgRecipeFeatures, 1023,
+                          std::to_wstring(hsaVNFormRecipe_getUniqueId(hsaVNFormRecipeList_getFormRecipe(recipes, k))));
+    return HSA_ERROR;
+  }
+  return HSA_SUCCESS;
+}
