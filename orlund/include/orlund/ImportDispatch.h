@@ -13,6 +13,8 @@
 struct VNIfcImportSettings;
 struct ListModel;
 
+// The value the opening gives a file read as IFC2x3; builders compare their openResult with it.
+inline constexpr int kVNIfcOpenedAsIfc2x3 = 2;
 // Bit 0 of the forms builder's result: the recipe list now belongs to a compound form.
 inline constexpr int kVNIfcRecipesTaken = 1;
 
