@@ -9,34 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include "gen_design.h"
-
-extern char** environ;
+#include "run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// Runs the program; false when it could not be started or did not end with 0.
-bool Run(const std::vector<std::string>& args, double* seconds, long* peakKb) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const Clock::time_point start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return false;
-  *seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  *peakKb = usage.ru_maxrss;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 }  // namespace
 
@@ -58,10 +36,10 @@ int main(int argc, char** argv) {
     double seconds = 0.0;
     long peakKb = 0;
     const bool ran =
-        Run({HSAHOST_PROGRAM, design, "--app", ORLUND_LIBRARY, "--cfg", "ORLUND_PREFS=" + folder.string() + "/",
-             "--cfg", "IFCDIR_SETTING=" HSA_SOURCE_DIR "/examples/settings/", "--cfg",
-             "VNDIR_IFC=" + folder.string() + "/", "--keyin", "ifc export \"" + output + "\" M:" + view},
-            &seconds, &peakKb);
+        RunProgram({HSAHOST_PROGRAM, design, "--app", ORLUND_LIBRARY, "--cfg", "ORLUND_PREFS=" + folder.string() + "/",
+                    "--cfg", "IFCDIR_SETTING=" HSA_SOURCE_DIR "/examples/settings/", "--cfg",
+                    "VNDIR_IFC=" + folder.string() + "/", "--keyin", "ifc export \"" + output + "\" M:" + view},
+                   &seconds, &peakKb);
     std::error_code ignored;
     const auto bytes = fs::file_size(output, ignored);
     std::printf("%-10s %s  %7.2f s  peak %7.1f MB  file %10llu bytes\n", view, ran ? "ok    " : "FAILED", seconds,

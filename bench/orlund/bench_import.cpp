@@ -16,32 +16,13 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-bool Run(const std::vector<std::string>& args, double* seconds, long* peakKb) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const Clock::time_point start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return false;
-  *seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  *peakKb = usage.ru_maxrss;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Entities above the storeys stay single: the copies refer to them.
 bool IsShared(const std::string& type) {
@@ -223,10 +204,10 @@ int main(int argc, char** argv) {
     const std::string runDesign = file + ".plx";
     fs::copy_file(design, runDesign, fs::copy_options::overwrite_existing);
     const bool ran =
-        Run({HSAHOST_PROGRAM, runDesign, "--app", ORLUND_LIBRARY, "--cfg", "ORLUND_PREFS=" + folder.string() + "/",
-             "--cfg", "VNDIR_IFC=" + folder.string() + "/", "--cfg", "KQ_FLOORMASTER_PLX=" + runDesign, "--keyin",
-             "ifc import \"" + file + "\"", "--quiet"},
-            &seconds, &peakKb);
+        RunProgram({HSAHOST_PROGRAM, runDesign, "--app", ORLUND_LIBRARY, "--cfg",
+                    "ORLUND_PREFS=" + folder.string() + "/", "--cfg", "VNDIR_IFC=" + folder.string() + "/", "--cfg",
+                    "KQ_FLOORMASTER_PLX=" + runDesign, "--keyin", "ifc import \"" + file + "\"", "--quiet"},
+                   &seconds, &peakKb);
     std::error_code ignored;
     const auto bytes = fs::file_size(file, ignored);
     std::printf("%-14s %s  %7.2f s  peak %7.1f MB  file %10llu bytes\n", fs::path(file).filename().c_str(),
