@@ -43,6 +43,11 @@ struct SvHash {
 template <class V>
 using UpperMap = std::unordered_map<std::string, V, SvHash, std::equal_to<>>;
 
+// Positions of types in RoseTables::domains (0: the table is full).
+uint16_t TableAdd(RoseDomain* d);
+void TableRemove(const RoseDomain* d);
+inline constexpr const char* kTableFull = "more than 65,535 types of schemas at once";
+
 // Large blocks (2 MiB aligned, transparent huge pages asked for): reading a
 // big file spends much of its time in page faults otherwise.
 void* BigAlloc(size_t n);

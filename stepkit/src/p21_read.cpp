@@ -197,7 +197,12 @@ class RoseP21Reader {
       : b_(data), p_(data), e_(data + size), file_(std::move(file)), mapped_(mapped) {}
 
   RoseDesign* Run(const std::string& designName) {
-    design_ = RoseStore::NewDesign(designName, nullptr);
+    try {
+      design_ = RoseStore::NewDesign(designName, nullptr);
+    } catch (const std::exception& ex) {
+      RoseErrorReporter::Report(1, file_ + ": " + ex.what());
+      return nullptr;
+    }
     bool ok = false;
     try {
       ok = Parse();
@@ -818,7 +823,7 @@ class RoseP21Reader {
           out = 0;
           RoseObject* t = ids_.Find(id);
           if (t) {
-            if ((t->flags_ & RoseObject::kUnresolved) || !t->domain_->IsSubtypeOf(r)) {
+            if ((t->flags_ & RoseObject::kUnresolved) || !t->Domain()->IsSubtypeOf(r)) {
               Error(s, "#" + std::to_string(id) + " is a " + t->Domain()->Name() + ", not a " + r->Name());
               return R::Bad;
             }
@@ -905,7 +910,7 @@ class RoseP21Reader {
       }
       if (res != R::Ok) return res;
       RoseSelect* sv = RoseStore::NewSelect(design_, const_cast<RoseDomain*>(type));
-      sv->member_ = member;
+      sv->SetMemberType(member);
       sv->value_ = v;
       out = reinterpret_cast<uint64_t>(sv);
       // a forward reference recorded inside the member value points at v:
@@ -939,14 +944,14 @@ class RoseP21Reader {
   }
 
   bool SetEntityMember(RoseSelect* v, RoseObject* t) {
-    auto key = std::make_pair(v->domain_, t->Domain());
+    auto key = std::make_pair(v->Domain(), t->Domain());
     auto it = memberCache_.find(key);
     RoseDomain* member;
     if (it != memberCache_.end())
       member = it->second;
     else {
       member = nullptr;
-      std::vector<const RoseDomain*> stack{v->domain_->Resolved()};
+      std::vector<const RoseDomain*> stack{v->Domain()->Resolved()};
       for (size_t n = 0; !stack.empty() && n < 4096 && !member; ++n) {
         const RoseDomain* s = stack.back();
         stack.pop_back();
@@ -962,7 +967,7 @@ class RoseP21Reader {
       memberCache_[key] = member;
     }
     if (!member) return false;
-    v->member_ = member;
+    v->SetMemberType(member);
     v->value_ = reinterpret_cast<uint64_t>(t);
     return true;
   }
@@ -1314,6 +1319,7 @@ class RoseP21Reader {
 
   bool Data() {
     RoseDesign::Impl* im = design_->impl();
+    const uint16_t designAt = design_->table_;
     const size_t fileSize = static_cast<size_t>(e_ - b_);
     const size_t memLimit = fileSize * 3 + (size_t(64) << 20);
     memLimit_ = memLimit;
@@ -1438,8 +1444,8 @@ class RoseP21Reader {
       }
       // append (inline of RoseStore::Append with a cached per-type list)
       if (id > im->maxId) im->maxId = id;
-      o->design_ = design_;
-      o->id_ = id;
+      o->design_ = designAt;
+      o->SetId(id);
       o->seq_ = seq;
       im->objects.push_back(o);
       if (d != lastDomain) {
@@ -1497,28 +1503,28 @@ class RoseP21Reader {
         if (!t && IsComplexId(f.id)) {  // kept as text: under the first entity member
           RoseObject*& ph = placeholders[f.id];
           if (!ph) ph = RoseStore::NewPlaceholder(design_, f.id);
-          sel->member_ = FirstEntityMember(sel->domain_);
+          sel->SetMemberType(FirstEntityMember(sel->Domain()));
           sel->value_ = sel->member_ ? reinterpret_cast<uint64_t>(ph) : 0;
           continue;
         }
         if (!t) {
           ++dangling;
           if (firstDangling.empty()) firstDangling = "#" + std::to_string(f.id);
-          sel->member_ = nullptr;
+          sel->member_ = 0;
           sel->value_ = 0;
           aggDirty = true;
         } else if (!SetEntityMember(sel, t)) {
           ++mismatched;
           Error(b_,
-                "#" + std::to_string(f.id) + " (" + t->Domain()->Name() + ") is no member of " + sel->domain_->Name());
-          sel->member_ = nullptr;
+                "#" + std::to_string(f.id) + " (" + t->Domain()->Name() + ") is no member of " + sel->Domain()->Name());
+          sel->member_ = 0;
           sel->value_ = 0;
           aggDirty = true;
         }
         continue;
       }
       auto* expect = reinterpret_cast<const RoseDomain*>(f.ctx & ~uintptr_t(3));
-      if (t && !(t->flags_ & RoseObject::kUnresolved) && t->domain_->IsSubtypeOf(expect)) {
+      if (t && !(t->flags_ & RoseObject::kUnresolved) && t->Domain()->IsSubtypeOf(expect)) {
         *f.addr = reinterpret_cast<uint64_t>(t);
         continue;
       }

@@ -30,7 +30,11 @@ struct RoseSchema::Maps {
 };
 
 RoseDomain::RoseDomain(RoseSchema* schema, std::string name, int typeCode)
-    : name_(std::move(name)), upper_(ToUpper(name_)), member_("_" + name_), schema_(schema), typeCode_(typeCode) {}
+    : name_(std::move(name)), upper_(ToUpper(name_)), member_("_" + name_), schema_(schema), typeCode_(typeCode) {
+  tableIndex_ = TableAdd(this);
+}
+
+RoseDomain::~RoseDomain() { TableRemove(this); }
 
 bool RoseDomain::IsSimple() const {
   switch (typeCode_) {
@@ -257,7 +261,10 @@ class RoseSchemaBuilder {
         d->inverses_.push_back({inv.name, ent, inv.attribute, inv.type.kind == express::TypeRef::Aggregate});
       }
     }
-    for (RoseDomain* d : s_.domains_) d->resolved_ = d->ResolveChain();
+    for (RoseDomain* d : s_.domains_) {
+      if (!d->TableIndex()) return Fail(error, kTableFull);
+      d->resolved_ = d->ResolveChain();
+    }
     return true;
   }
 
@@ -524,6 +531,10 @@ bool RoseTypeRegistry::RegisterAggregate(std::string_view name, std::string_view
     return false;
   }
   auto d = std::unique_ptr<RoseDomain>(new RoseDomain(s, std::string(name), kind));
+  if (!d->TableIndex()) {
+    RoseErrorReporter::Report(1, what + kTableFull);
+    return false;
+  }
   d->kind_ = RoseKind::Aggregate;
   d->underlying_ = e;
   d->unique_ = kind == ROSE_SET;

@@ -15,6 +15,10 @@
 
 using namespace stepkit;
 
+// A read file holds millions of these: their sizes are part of the store's footprint (with the vtable
+// pointer; an aggregate made at its full size has its elements from its last word on).
+static_assert(sizeof(RoseObject) == 24 && sizeof(RoseSelect) == 24 && sizeof(RoseAggregate) == 40);
+
 // ---------------------------------------------------------------------------
 // Error reporter
 namespace {
@@ -275,13 +279,96 @@ void stepkit::AdviseHuge(const void* p, size_t n) {
 }
 
 // ---------------------------------------------------------------------------
+// Process tables
+RoseDomain* RoseTables::domains[RoseTables::kSize];
+RoseDesign* RoseTables::designs[RoseTables::kSize];
+
+namespace {
+// Free positions of a table: released ones first, then the never used.
+struct TableUse {
+  std::mutex mutex;
+  std::vector<uint16_t> released;
+  size_t next = 1;  // 0 stands for none
+};
+template <class T>
+TableUse& UseOf() {
+  static TableUse* u = new TableUse;
+  return *u;
+}
+template <class T>
+uint16_t TakePosition(T** table, T* p) {
+  TableUse& u = UseOf<T>();
+  std::lock_guard<std::mutex> lock(u.mutex);
+  uint16_t i = 0;
+  if (!u.released.empty()) {
+    i = u.released.back();
+    u.released.pop_back();
+  } else if (u.next < RoseTables::kSize) {
+    i = static_cast<uint16_t>(u.next++);
+  }
+  if (i) table[i] = p;
+  return i;
+}
+template <class T>
+void GivePosition(T** table, uint16_t i) {
+  if (!i) return;
+  TableUse& u = UseOf<T>();
+  std::lock_guard<std::mutex> lock(u.mutex);
+  table[i] = nullptr;
+  u.released.push_back(i);
+}
+}  // namespace
+
+uint16_t stepkit::TableAdd(RoseDomain* d) { return TakePosition(RoseTables::domains, d); }
+void stepkit::TableRemove(const RoseDomain* d) { GivePosition(RoseTables::domains, d->TableIndex()); }
+
+// Long entity numbers, by instance.
+namespace {
+struct LongIds {
+  std::mutex mutex;
+  std::unordered_map<const RoseObject*, uint64_t> ids;
+};
+LongIds& Longs() {
+  static LongIds* l = new LongIds;
+  return *l;
+}
+}  // namespace
+
+uint64_t RoseObject::LongId() const {
+  LongIds& l = Longs();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  auto it = l.ids.find(this);
+  return it == l.ids.end() ? 0 : it->second;
+}
+void RoseObject::SetLongId(uint64_t id) {
+  LongIds& l = Longs();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  if (id < kLongId) {
+    l.ids.erase(this);
+    id_ = static_cast<uint32_t>(id);
+  } else {
+    l.ids[this] = id;
+    id_ = kLongId;
+  }
+}
+void RoseObject::DropLongId() {
+  if (id_ != kLongId) return;
+  LongIds& l = Longs();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  l.ids.erase(this);
+  id_ = 0;
+}
+
+// ---------------------------------------------------------------------------
 // Store helpers
 RoseDesign* RoseStore::NewDesign(std::string_view name, RoseSchema* schema) {
-  RoseDesign* d = new RoseDesign();
+  std::unique_ptr<RoseDesign> d(new RoseDesign());
+  d->table_ = TakePosition(RoseTables::designs, d.get());
+  if (!d->table_) throw std::length_error("more than 65,535 designs at once");
   d->name_ = name;
   d->schema_ = schema;
   d->impl_ = new RoseDesign::Impl();
-  return d;
+  return d.release();
 }
 
 void RoseStore::Register(RoseDesign* d) { WS().designs.push_back(d); }
@@ -290,8 +377,8 @@ void RoseStore::Append(RoseDesign* d, RoseObject* o, uint64_t id) {
   RoseDesign::Impl* im = RoseStore::ImplOf(d);
   if (id == 0) id = im->maxId + 1;
   if (id > im->maxId) im->maxId = id;
-  o->design_ = d;
-  o->id_ = id;
+  o->SetDesign(d);
+  o->SetId(id);
   if (im->objects.size() >= UINT32_MAX) throw std::bad_alloc();
   o->seq_ = static_cast<uint32_t>(im->objects.size());
   im->objects.push_back(o);
@@ -304,7 +391,7 @@ void RoseStore::Append(RoseDesign* d, RoseObject* o, uint64_t id) {
       *RefHead(im, d, o, true) = head;
     }
   }
-  im->byDomain[o->domain_].push_back(o->seq_);
+  im->byDomain[o->Domain()].push_back(o->seq_);
   if (im->byIdBuilt) im->byId.emplace(id, o);
   ++d->count_;
 }
@@ -320,7 +407,7 @@ RoseObject* RoseStore::Construct(RoseDomain* domain, Arena* arena) {
   // A class whose size is no multiple of 16 cannot need 16-byte alignment.
   void* mem = !arena ? ::operator new(bytes) : plain || f.size % 16 ? arena->Alloc(bytes) : arena->Alloc16(bytes);
   RoseObject* o = plain ? new (mem) RoseObject() : f.construct(mem);
-  o->domain_ = domain;
+  o->domain_ = domain->TableIndex();
   o->flags_ = static_cast<uint16_t>((arena ? RoseObject::kArena : 0) | (plain ? RoseObject::kPlain : 0));
   o->slotOffset_ = static_cast<uint16_t>(static_cast<char*>(mem) + base - reinterpret_cast<char*>(o));
   uint64_t* slots = o->Slots();
@@ -335,7 +422,10 @@ RoseObject* RoseStore::NewObject(RoseDomain* domain, RoseDesign* d, uint64_t id)
 }
 
 void RoseStore::Release(RoseObject* o) {
-  if ((o->flags_ & (RoseObject::kArena | RoseObject::kPlain)) == (RoseObject::kArena | RoseObject::kPlain)) return;
+  if ((o->flags_ & (RoseObject::kArena | RoseObject::kPlain)) == (RoseObject::kArena | RoseObject::kPlain)) {
+    o->DropLongId();
+    return;
+  }
   delete o;
 }
 
@@ -351,7 +441,7 @@ RoseObject* RoseStore::NewHeader(RoseDesign* d, std::string_view entity) {
   RoseDomain* dom = hs ? hs->FindType(entity) : nullptr;
   if (!dom) return nullptr;
   RoseObject* o = Construct(dom, &RoseStore::ImplOf(d)->arena);
-  o->design_ = d;
+  o->SetDesign(d);
   o->flags_ |= RoseObject::kHeader;
   RoseStore::ImplOf(d)->owned.push_back(o);
   return o;
@@ -359,8 +449,8 @@ RoseObject* RoseStore::NewHeader(RoseDesign* d, std::string_view entity) {
 
 RoseObject* RoseStore::NewPlaceholder(RoseDesign* d, uint64_t id) {
   RoseObject* o = new RoseUnresolved();
-  o->design_ = d;
-  o->id_ = id;
+  o->SetDesign(d);
+  o->SetId(id);
   o->flags_ |= RoseObject::kUnresolved;
   RoseStore::ImplOf(d)->owned.push_back(o);
   return o;
@@ -369,8 +459,8 @@ RoseObject* RoseStore::NewPlaceholder(RoseDesign* d, uint64_t id) {
 RoseSelect* RoseStore::NewSelect(RoseDesign* d, RoseDomain* type) {
   void* mem = RoseStore::ImplOf(d)->arena.Alloc(sizeof(RoseSelect));
   RoseSelect* s = new (mem) RoseSelect();
-  s->domain_ = type;
-  s->design_ = d;
+  s->domain_ = type->TableIndex();
+  s->design_ = d->table_;
   return s;
 }
 
@@ -379,8 +469,8 @@ RoseAggregate* RoseStore::NewAggregate(RoseDesign* d, RoseDomain* type, const ui
   constexpr size_t kInlineAt = sizeof(RoseAggregate) - sizeof(uint64_t);
   void* mem = RoseStore::ImplOf(d)->arena.Alloc(n ? kInlineAt + size_t(n) * 8 : sizeof(RoseAggregate));
   RoseAggregate* a = new (mem) RoseAggregate();
-  a->domain_ = type;
-  a->design_ = d;
+  a->domain_ = type->TableIndex();
+  a->design_ = d->table_;
   const RoseDomain* e = type->ElementType();
   a->kind_ = e ? e->Kind() : RoseKind::None;
   if (n) {
@@ -398,7 +488,7 @@ void RoseStore::SetOwner(uint64_t raw, RoseKind k, RoseObject* owner, uint32_t a
   if (k == RoseKind::Select) {
     auto* s = reinterpret_cast<RoseSelect*>(raw);
     s->owner_ = owner;
-    s->ownerAttr_ = attr;
+    s->ownerAttr_ = static_cast<uint16_t>(attr);
     SetOwner(s->value_, s->Kind(), owner, attr);
   } else if (k == RoseKind::Aggregate) {
     auto* a = reinterpret_cast<RoseAggregate*>(raw);
@@ -410,7 +500,7 @@ void RoseStore::SetOwner(uint64_t raw, RoseKind k, RoseObject* owner, uint32_t a
 }
 
 uint32_t* RoseStore::RefHead(RoseDesign::Impl* im, const RoseDesign* d, const RoseObject* t, bool create) {
-  if (t->design_ == d && !(t->flags_ & (RoseObject::kHeader | RoseObject::kUnresolved)) &&
+  if (t->design() == d && !(t->flags_ & (RoseObject::kHeader | RoseObject::kUnresolved)) &&
       t->seq_ < im->objects.size()) {
     if (t->seq_ >= im->refHeads.size()) {
       if (!create) return nullptr;
@@ -424,8 +514,8 @@ uint32_t* RoseStore::RefHead(RoseDesign::Impl* im, const RoseDesign* d, const Ro
 }
 
 void RoseStore::IndexAdd(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k) {
-  if (!owner || !owner->design_) return;
-  RoseDesign* d = owner->design_;
+  RoseDesign* d = owner ? owner->design() : nullptr;
+  if (!d) return;
   RoseDesign::Impl* im = RoseStore::ImplOf(d);
   if (!im->indexBuilt) return;
   ForEachRef(raw, k, [&](RoseObject* t) {
@@ -457,7 +547,7 @@ void RoseStore::IndexRemove(RoseObject* owner, uint32_t attr, uint64_t raw, Rose
     }
     if (!own) return;  // another slot's (a value put in two places): its references stay
   }
-  RoseDesign* d = owner->design_;
+  RoseDesign* d = owner->design();
   if (d && RoseStore::ImplOf(d)->indexBuilt) {
     RoseDesign::Impl* im = RoseStore::ImplOf(d);
     ForEachRef(raw, k, [&](RoseObject* t) {
@@ -486,7 +576,7 @@ void RoseStore::BuildIndex(RoseDesign* d) {
   im->refHeads.assign(im->objects.size(), RoseDesign::Impl::kNoNode);
   for (RoseObject* o : im->objects) {
     if (!o) continue;
-    const auto& attrs = o->domain_->Attributes();
+    const auto& attrs = o->Domain()->Attributes();
     for (uint32_t i = 0; i < attrs.size(); ++i) {
       const RoseKind k = attrs[i]->Kind();
       if (k == RoseKind::Entity || k == RoseKind::Select || k == RoseKind::Aggregate) IndexAdd(o, i, o->Slots()[i], k);
@@ -504,7 +594,13 @@ RoseDesign* RoseDesign::Create(std::string_view name, std::string_view schema, b
           1, "design " + std::string(name) + ": schema " + std::string(schema) + " cannot hold designs");
     return nullptr;
   }
-  RoseDesign* d = RoseStore::NewDesign(name, s);
+  RoseDesign* d;
+  try {
+    d = RoseStore::NewDesign(name, s);
+  } catch (const std::exception& ex) {
+    RoseErrorReporter::Report(1, "design " + std::string(name) + ": " + ex.what());
+    return nullptr;
+  }
   RoseStore::Register(d);
   if (makeCurrent) WS().current = d;
   return d;
@@ -531,18 +627,19 @@ RoseDesign::~RoseDesign() {
   if (!impl_) return;
   for (RoseObject* o : impl_->objects)
     if (o) {
-      o->design_ = nullptr;
+      o->design_ = 0;
       RoseStore::Release(o);
     }
   for (RoseObject* o : impl_->trash) {
-    o->design_ = nullptr;
+    o->design_ = 0;
     RoseStore::Release(o);
   }
   for (RoseObject* o : impl_->owned) {
-    o->design_ = nullptr;
+    o->design_ = 0;
     RoseStore::Release(o);
   }
   delete impl_;
+  GivePosition(RoseTables::designs, table_);
 }
 
 void RoseDesign::CopySettingsTo(RoseDesign* other) const {
@@ -564,11 +661,11 @@ RoseObject* RoseDesign::FindById(uint64_t id) {
   if (!impl_->byIdBuilt) {
     impl_->byId.clear();
     for (RoseObject* o : impl_->objects)
-      if (o) impl_->byId.emplace(o->id_, o);
+      if (o) impl_->byId.emplace(o->EntityId(), o);
     impl_->byIdBuilt = true;
   }
   auto it = impl_->byId.find(id);
-  if (it == impl_->byId.end() || it->second->design_ != this || it->second->IsTrashed()) return nullptr;
+  if (it == impl_->byId.end() || it->second->design() != this || it->second->IsTrashed()) return nullptr;
   return it->second;
 }
 
@@ -634,15 +731,19 @@ RoseObject* RoseObject::Create(RoseDomain* domain, RoseDesign* design) {
   } catch (const std::bad_alloc&) {
     RoseErrorReporter::Report(1, "out of memory creating an instance");
     return nullptr;
+  } catch (const std::exception& ex) {  // no room for the design of detached instances
+    RoseErrorReporter::Report(1, std::string("cannot create an instance: ") + ex.what());
+    return nullptr;
   }
 }
 
 RoseObject::~RoseObject() {
-  if (design_ && !(flags_ & (kHeader | kUnresolved))) {
-    RoseDesign::Impl* im = RoseStore::ImplOf(design_);
+  DropLongId();
+  if (RoseDesign* d = design(); d && !(flags_ & (kHeader | kUnresolved))) {
+    RoseDesign::Impl* im = RoseStore::ImplOf(d);
     if (!IsTrashed() && seq_ < im->objects.size() && im->objects[seq_] == this) {
       im->objects[seq_] = nullptr;
-      --design_->count_;
+      --d->count_;
     }
     im->ClearIndex();
     im->byIdBuilt = false;
@@ -650,17 +751,17 @@ RoseObject::~RoseObject() {
   }
 }
 
-uint32_t RoseObject::SlotCount() const { return domain_ ? static_cast<uint32_t>(domain_->Attributes().size()) : 0; }
+uint32_t RoseObject::SlotCount() const { return domain_ ? static_cast<uint32_t>(Domain()->Attributes().size()) : 0; }
 
 void RoseObject::Touch() {
   flags_ |= kModified;
-  if (design_) design_->modified_ = true;
+  if (RoseDesign* d = design()) d->modified_ = true;
 }
 void RoseObject::MarkModified() { Touch(); }
 
 bool RoseObject::Check(const RoseAttribute* a, RoseKind k) const {
-  if (!a || !domain_ || a->Index() >= domain_->Attributes().size() || domain_->Attributes()[a->Index()] != a)
-    return false;
+  const RoseDomain* domain = Domain();
+  if (!a || !domain || a->Index() >= domain->Attributes().size() || domain->Attributes()[a->Index()] != a) return false;
   return k == RoseKind::None || a->Kind() == k;
 }
 
@@ -733,13 +834,13 @@ int RoseObject::PutDouble(const RoseAttribute* a, double v) {
 }
 int RoseObject::PutString(const RoseAttribute* a, std::string_view v) {
   if (!Check(a, RoseKind::String) || !design_) return 0;
-  Slots()[a->Index()] = reinterpret_cast<uint64_t>(RoseStore::NewString(design_, v));
+  Slots()[a->Index()] = reinterpret_cast<uint64_t>(RoseStore::NewString(design(), v));
   Touch();
   return 1;
 }
 int RoseObject::PutBinary(const RoseAttribute* a, std::string_view v) {
   if (!Check(a, RoseKind::Binary) || !design_) return 0;
-  Slots()[a->Index()] = reinterpret_cast<uint64_t>(RoseStore::NewString(design_, v));
+  Slots()[a->Index()] = reinterpret_cast<uint64_t>(RoseStore::NewString(design(), v));
   Touch();
   return 1;
 }
@@ -858,7 +959,7 @@ bool rose_isa(const RoseObject* o, const RoseDomain* d) {
 // Inverse lookup
 std::vector<RoseObject*> RoseObject::UsedIn(RoseDomain* domain, std::string_view name) const {
   std::vector<RoseObject*> out;
-  RoseDesign* d = design_;
+  RoseDesign* d = design();
   if (!d || !domain || !domain->IsEntity()) return out;
   RoseDesign::Impl* im = RoseStore::ImplOf(d);
   if (!im->indexBuilt) RoseStore::BuildIndex(d);
@@ -868,7 +969,7 @@ std::vector<RoseObject*> RoseObject::UsedIn(RoseDomain* domain, std::string_view
   for (uint32_t n = *head; n != RoseDesign::Impl::kNoNode; n = im->refNodes[n].next) {
     const RoseDesign::Impl::RefNode& node = im->refNodes[n];
     RoseObject* from = node.from;
-    if (from->design_ != d || from->IsTrashed() || !rose_isa(from, domain)) continue;
+    if (from->design() != d || from->IsTrashed() || !rose_isa(from, domain)) continue;
     if (named && named->Index() != node.attr) continue;
     out.push_back(from);
   }
@@ -880,13 +981,14 @@ std::vector<RoseObject*> RoseObject::UsedIn(RoseDomain* domain, std::string_view
 // ---------------------------------------------------------------------------
 // Trash and transfer
 void RoseObject::MoveToTrash() {
-  if (!design_ || IsTrashed() || (flags_ & (kHeader | kUnresolved))) return;
-  RoseDesign::Impl* im = RoseStore::ImplOf(design_);
+  RoseDesign* d = design();
+  if (!d || IsTrashed() || (flags_ & (kHeader | kUnresolved))) return;
+  RoseDesign::Impl* im = RoseStore::ImplOf(d);
   if (seq_ < im->objects.size() && im->objects[seq_] == this) im->objects[seq_] = nullptr;
-  --design_->count_;
+  --d->count_;
   flags_ |= kTrashed;
   im->trash.push_back(this);
-  design_->modified_ = true;
+  d->modified_ = true;
 }
 
 namespace {
@@ -955,9 +1057,9 @@ size_t RoseObject::MoveTo(RoseDesign* target, int depth) {
     RoseObject* o = queue.front().first;
     const int level = queue.front().second;
     queue.pop_front();
-    if (o->design_ == target && !(o->flags_ & kDetached)) continue;  // already there: the walk stops
-    if (o->IsUnresolved() || o->IsTrashed() || o->domain_->Schema() != target->Schema()) continue;
-    RoseDesign* from = o->design_;
+    if (o->design() == target && !(o->flags_ & kDetached)) continue;  // already there: the walk stops
+    if (o->IsUnresolved() || o->IsTrashed() || o->Domain()->Schema() != target->Schema()) continue;
+    RoseDesign* from = o->design();
     if (from && (o->flags_ & kArena) && from != target) {
       // The instance's memory may be in the arena of `from` or in one that
       // `from` borrowed: the target keeps them all.
@@ -979,7 +1081,7 @@ size_t RoseObject::MoveTo(RoseDesign* target, int depth) {
       im->byId.clear();
     }
     o->flags_ &= ~kDetached;
-    const auto& attrs = o->domain_->Attributes();
+    const auto& attrs = o->Domain()->Attributes();
     for (uint32_t i = 0; i < attrs.size(); ++i) {
       RoseKind k = attrs[i]->Kind();
       if (IsPointerKind(k) && k != RoseKind::Entity) {
@@ -1056,12 +1158,12 @@ RoseSelect* RoseSelect::Create(RoseDomain* type, RoseDesign* design) {
   return RoseStore::NewSelect(design, type);
 }
 
-RoseKind RoseSelect::Kind() const { return member_ ? member_->Kind() : RoseKind::None; }
+RoseKind RoseSelect::Kind() const { return member_ ? Member()->Kind() : RoseKind::None; }
 
-const char* RoseSelect::ActiveMember() const { return member_ ? member_->MemberName() : nullptr; }
+const char* RoseSelect::ActiveMember() const { return member_ ? Member()->MemberName() : nullptr; }
 
 int RoseSelect::SetMember(std::string_view name) {
-  std::vector<RoseDomain*> path = domain_->FindSelectPath(name);
+  std::vector<RoseDomain*> path = Domain()->FindSelectPath(name);
   if (path.empty()) return 0;
   return SetMember(path.back());
 }
@@ -1069,16 +1171,16 @@ int RoseSelect::SetMember(std::string_view name) {
 int RoseSelect::SetMember(RoseDomain* m) {
   if (!m) {
     RoseStore::IndexRemove(owner_, ownerAttr_, value_, Kind());
-    member_ = nullptr;
+    member_ = 0;
     value_ = 0;
     return 1;
   }
-  if (domain_->FindSelectPath(m->Name()).empty()) return 0;
-  if (member_ != m) {
+  if (Domain()->FindSelectPath(m->Name()).empty()) return 0;
+  if (Member() != m) {
     RoseStore::IndexRemove(owner_, ownerAttr_, value_, Kind());
     value_ = UnsetRaw(m->Kind());
   }
-  member_ = m;
+  SetMemberType(m);
   return 1;
 }
 
@@ -1123,20 +1225,20 @@ int RoseSelect::PutDouble(double v) {
 }
 int RoseSelect::PutString(std::string_view v) {
   if (Kind() != RoseKind::String) return 0;
-  value_ = reinterpret_cast<uint64_t>(RoseStore::NewString(design_, v));
+  value_ = reinterpret_cast<uint64_t>(RoseStore::NewString(design(), v));
   return 1;
 }
 int RoseSelect::PutObject(RoseObject* v) {
   if (!member_ && v) {
     // choose the entity member the object belongs to
-    std::vector<const RoseDomain*> stack{domain_->Resolved()};
+    std::vector<const RoseDomain*> stack{Domain()->Resolved()};
     for (size_t n = 0; !stack.empty() && n < 1024; ++n) {
       const RoseDomain* s = stack.back();
       stack.pop_back();
       for (RoseDomain* m : s->SelectMembers()) {
         const RoseDomain* r = m->Resolved();
         if (r->IsEntity() && rose_isa(v, r)) {
-          member_ = m;
+          SetMemberType(m);
           break;
         }
         if (r->IsSelect()) stack.push_back(r);
@@ -1145,7 +1247,7 @@ int RoseSelect::PutObject(RoseObject* v) {
     }
   }
   if (Kind() != RoseKind::Entity) return 0;
-  if (v && !rose_isa(v, member_->Resolved())) return 0;
+  if (v && !rose_isa(v, Member()->Resolved())) return 0;
   RoseStore::IndexRemove(owner_, ownerAttr_, value_, RoseKind::Entity);
   value_ = reinterpret_cast<uint64_t>(v);
   RoseStore::IndexAdd(owner_, ownerAttr_, value_, RoseKind::Entity);
@@ -1153,13 +1255,13 @@ int RoseSelect::PutObject(RoseObject* v) {
 }
 int RoseSelect::PutEnum(int v) {
   if (Kind() != RoseKind::Enum) return 0;
-  if (v != ROSE_NULL_ENUM && (v < 0 || static_cast<size_t>(v) >= member_->Resolved()->Enumerators().size())) return 0;
+  if (v != ROSE_NULL_ENUM && (v < 0 || static_cast<size_t>(v) >= Member()->Resolved()->Enumerators().size())) return 0;
   value_ = static_cast<uint64_t>(static_cast<int64_t>(v));
   return 1;
 }
 int RoseSelect::PutEnum(std::string_view v) {
   if (Kind() != RoseKind::Enum) return 0;
-  int i = member_->Resolved()->EnumeratorIndex(v);
+  int i = Member()->Resolved()->EnumeratorIndex(v);
   return i < 0 ? 0 : PutEnum(i);
 }
 int RoseSelect::PutBoolean(uint8_t v) {
@@ -1190,19 +1292,19 @@ RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design) {
   void* mem = design ? RoseStore::ImplOf(design)->arena.Alloc(f->size) : ::operator new(f->size, std::nothrow);
   if (!mem) return nullptr;
   RoseAggregate* a = f->construct(mem);
-  a->domain_ = const_cast<RoseDomain*>(r);
+  a->domain_ = r->TableIndex();
   a->kind_ = r->ElementType() ? r->ElementType()->Kind() : RoseKind::None;
   a->bits_ = design ? 0 : RoseAggregate::kOwned;
-  a->design_ = design ? design : DetachedDesign(r->Schema());  // detached texts live there
+  a->design_ = (design ? design : DetachedDesign(r->Schema()))->table_;  // detached texts live there
   return a;
 }
 
 RoseAggregate::RoseAggregate(RoseDomain* type) : bits_(kOwned) {
   const RoseDomain* r = type ? type->Resolved() : nullptr;
   if (!r || !r->IsAggregate()) return;
-  domain_ = const_cast<RoseDomain*>(r);
+  domain_ = r->TableIndex();
   kind_ = r->ElementType() ? r->ElementType()->Kind() : RoseKind::None;
-  design_ = DetachedDesign(r->Schema());
+  design_ = DetachedDesign(r->Schema())->table_;
 }
 
 RoseAggregate::~RoseAggregate() {
@@ -1218,7 +1320,7 @@ bool RoseAggregate::Grow() {
     if (!d) return false;
     data_ = d;
   } else {
-    Arena& arena = RoseStore::ImplOf(design_)->arena;
+    Arena& arena = RoseStore::ImplOf(design())->arena;
     uint64_t* d = arena.AllocSlots(n);
     if (size_) std::memcpy(d, Elems(), size_t(size_) * 8);
     if (!(bits_ & kInline)) arena.FreeSlots(data_, cap);  // inline room stays with the header
@@ -1287,7 +1389,7 @@ int RoseAggregate::AppendInteger(int64_t v) {
 }
 int RoseAggregate::AppendDouble(double v) { return kind_ == RoseKind::Real ? AppendRaw(RealBits(v)) : 0; }
 int RoseAggregate::AppendString(std::string_view v) {
-  return kind_ == RoseKind::String ? AppendRaw(reinterpret_cast<uint64_t>(RoseStore::NewString(design_, v))) : 0;
+  return kind_ == RoseKind::String ? AppendRaw(reinterpret_cast<uint64_t>(RoseStore::NewString(design(), v))) : 0;
 }
 int RoseAggregate::AppendObject(RoseObject* v) {
   if (kind_ != RoseKind::Entity || !v || !rose_isa(v, ElementType()->Resolved())) return 0;
@@ -1331,7 +1433,7 @@ int RoseAggregate::PutInteger(size_t i, int64_t v) {
 int RoseAggregate::PutDouble(size_t i, double v) { return kind_ == RoseKind::Real ? PutRaw(i, RealBits(v)) : 0; }
 int RoseAggregate::PutString(size_t i, std::string_view v) {
   return (kind_ == RoseKind::String && i < size_)
-             ? PutRaw(i, reinterpret_cast<uint64_t>(RoseStore::NewString(design_, v)))
+             ? PutRaw(i, reinterpret_cast<uint64_t>(RoseStore::NewString(design(), v)))
              : 0;
 }
 int RoseAggregate::PutObject(size_t i, RoseObject* v) {

@@ -688,4 +688,84 @@ TEST_F(Store, ReadRefusesWhatIsNoRegularFileAtOnce) {
   std::filesystem::remove_all(dir);
 }
 
+// Entity numbers from 2^32 - 1 on are kept beside their instance: they read, write, are found and move
+// as the others do, and a new instance of the design takes the number after the largest.
+TEST_F(Store, EntityNumbersOnEitherSideOf32Bits) {
+  const uint64_t ids[] = {4294967294ull, 4294967295ull, 4294967296ull, 9223372036854775000ull};
+  for (uint64_t id : ids) {
+    const std::string n = std::to_string(id);
+    // A complex instance (kept as its text) stays a reference by number.
+    const std::string data = "#" + n + "=IFCCARTESIANPOINT((1.,2.,3.));\n#5=IFCAXIS2PLACEMENT3D(#" + n +
+                             ",$,$);\n#6=IFCLOCALPLACEMENT(#7,#5);\n"
+                             "#7=(IFCNAMEDUNIT(*,.LENGTHUNIT.)IFCSIUNIT(.MILLI.,.METRE.));";
+    Capture cap;
+    RoseDesign* d = ReadText(P21(data, "IFC4"));
+    ASSERT_NE(d, nullptr) << n << cap.All();
+    RoseObject* point = d->FindById(id);
+    ASSERT_NE(point, nullptr) << n;
+    EXPECT_EQ(point->EntityId(), id);
+    EXPECT_EQ(d->FindById(5)->GetObject("Location"), point) << n;
+    EXPECT_EQ(d->FindById(6)->GetObject("PlacementRelTo")->EntityId(), 7u) << n;
+    EXPECT_EQ(DataOf(Write(d)), data + "\n") << n;
+    EXPECT_EQ(New("IfcWall", d)->EntityId(), id + 1) << n;
+    // Moved into a design of small numbers: the next ones of that design.
+    RoseDesign* e = RoseDesign::Create("short", "IFC4", false);
+    RoseObject* wall = New("IfcWall", e);
+    EXPECT_EQ(d->FindById(6)->MoveTo(e), 3u) << n;
+    EXPECT_EQ(point->EntityId(), 4u) << n;
+    EXPECT_EQ(e->FindById(4), point) << n;
+    EXPECT_NE(Write(e).find("#3=IFCAXIS2PLACEMENT3D(#4,$,$);\n#4=IFCCARTESIANPOINT((1.,2.,3.));"), std::string::npos)
+        << n;
+    // And back, into the design of large ones.
+    EXPECT_EQ(wall->MoveTo(d), 1u) << n;
+    EXPECT_EQ(wall->EntityId(), id + 2) << n;
+    EXPECT_EQ(d->FindById(id + 2), wall) << n;
+    RoseInterface::Trash(d);
+    RoseInterface::Trash(e);
+    RoseInterface::EmptyTrash();
+  }
+}
+
+// Instances hold their design and type as positions in process tables: positions come back when a design
+// or a schema goes, and a schema that would overfill the table is refused whole.
+TEST_F(Store, DesignsAndTypesComeAndGoBeyondTheirTables) {
+  RoseDomain* wallType = RoseDomain::Find(d_, "IfcWall");
+  for (int i = 0; i < 70000; ++i) {
+    RoseDesign* d = RoseDesign::Create("passing", "IFC4", false);
+    ASSERT_NE(d, nullptr) << i;
+    RoseObject* wall = RoseObject::Create(wallType, d);
+    ASSERT_EQ(wall->Design(), d) << i;
+    ASSERT_EQ(wall->Domain(), wallType) << i;
+    RoseInterface::Trash(d);
+    RoseInterface::EmptyTrash();
+  }
+  const std::string dir = ::testing::TempDir() + "/stepkit_tables_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const auto schemaOf = [&](const char* name, int entities) {
+    std::string text = std::string("SCHEMA ") + name + ";\n";
+    for (int i = 0; i < entities; ++i) text.append("ENTITY E").append(std::to_string(i)).append(";\nEND_ENTITY;\n");
+    text += "END_SCHEMA;\n";
+    const std::string path = dir + "/" + name + ".exp";
+    std::ofstream(path) << text;
+    return path;
+  };
+  const std::string small = schemaOf("SMALL", 30), large = schemaOf("LARGE", 70000);
+  std::string error;
+  for (int i = 0; i < 2500; ++i) {  // about 40 types each, 100,000 in all
+    RoseSchema* s = RoseSchema::Load(small, error);
+    ASSERT_NE(s, nullptr) << i << ": " << error;
+    RoseDomain* e = s->FindType("E29");
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(RoseTables::domains[e->TableIndex()], e) << i;
+    delete s;
+  }
+  EXPECT_EQ(RoseSchema::Load(large, error), nullptr);
+  EXPECT_NE(error.find("more than 65,535 types"), std::string::npos) << error;
+  RoseSchema* s = RoseSchema::Load(small, error);  // the refused schema gave its positions back
+  ASSERT_NE(s, nullptr) << error;
+  delete s;
+  EXPECT_EQ(New("IfcWall")->Domain(), wallType);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

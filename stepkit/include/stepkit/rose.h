@@ -100,6 +100,15 @@ struct RoseFactory {
 };
 
 // ---------------------------------------------------------------------------
+// Process tables: instances, selects and aggregates hold their type and their
+// design as 16-bit positions here (0: none), which keeps their headers small.
+struct RoseTables {
+  static constexpr size_t kSize = size_t(1) << 16;
+  static RoseDomain* domains[kSize];
+  static RoseDesign* designs[kSize];
+};
+
+// ---------------------------------------------------------------------------
 class RoseDomain {
  public:
   // Any type of the design's schema (entity, defined type, select,
@@ -164,6 +173,10 @@ class RoseDomain {
   int Width() const { return width_; }  // STRING(n)/BINARY(n), -1 none
   bool Fixed() const { return fixed_; }
 
+  // Position in RoseTables::domains (0 only when the table was full: the schema then fails to load).
+  uint16_t TableIndex() const { return tableIndex_; }
+  ~RoseDomain();
+
   void SetFactory(const RoseFactory& f) { factory_ = f; }
   const RoseFactory& Factory() const { return factory_; }
   const RoseAggregateFactory* AggregateFactory() const { return aggregateFactory_; }  // registered aggregates
@@ -191,6 +204,7 @@ class RoseDomain {
   std::vector<RoseDomain*> members_;
   RoseDomain* underlying_ = nullptr;
   int pre_ = 0, post_ = 0, entityIndex_ = -1;
+  uint16_t tableIndex_ = 0;
   RoseFactory factory_;
   const RoseAggregateFactory* aggregateFactory_ = nullptr;
   const RoseDomain* resolved_ = nullptr;  // Resolved(), set once the schema is built
@@ -267,15 +281,17 @@ class RoseObject {
 
   virtual ~RoseObject();
 
-  RoseDomain* Domain() const { return domain_; }
-  RoseDesign* Design() const { return (flags_ & kDetached) ? nullptr : design_; }  // null: detached
-  uint64_t EntityId() const { return id_; }
+  RoseDomain* Domain() const { return RoseTables::domains[domain_]; }
+  RoseDesign* Design() const { return (flags_ & kDetached) ? nullptr : design(); }  // null: detached
+  uint64_t EntityId() const { return id_ != kLongId ? id_ : LongId(); }
   bool Modified() const { return (flags_ & kModified) != 0; }
   void MarkModified();
   bool IsUnresolved() const { return (flags_ & kUnresolved) != 0; }
   bool IsTrashed() const { return (flags_ & kTrashed) != 0; }
 
-  RoseAttribute* FindAttribute(std::string_view name) const { return domain_ ? domain_->FindAttribute(name) : nullptr; }
+  RoseAttribute* FindAttribute(std::string_view name) const {
+    return domain_ ? Domain()->FindAttribute(name) : nullptr;
+  }
 
   // Late-bound access by attribute (of this object's type) or by name.
   int64_t GetInteger(const RoseAttribute* a) const;
@@ -370,11 +386,25 @@ class RoseObject {
   };
   bool Check(const RoseAttribute* a, RoseKind k) const;
   void Touch();
+  RoseDesign* design() const { return RoseTables::designs[design_]; }
+  void SetDesign(RoseDesign* d);
+  // Entity numbers from 2^32 - 1 on are kept in a side table (files rarely have them).
+  static constexpr uint32_t kLongId = UINT32_MAX;
+  uint64_t LongId() const;
+  void SetId(uint64_t id) {
+    if (id < kLongId && id_ != kLongId)
+      id_ = static_cast<uint32_t>(id);
+    else
+      SetLongId(id);
+  }
+  void SetLongId(uint64_t id);
+  void DropLongId();
 
-  RoseDomain* domain_ = nullptr;
-  RoseDesign* design_ = nullptr;
-  uint64_t id_ = 0;
+  // 24 bytes with the vtable pointer.
   uint32_t seq_ = 0;  // position in the design's instance list (up to 2^32 per design)
+  uint32_t id_ = 0;
+  uint16_t domain_ = 0;  // positions in RoseTables
+  uint16_t design_ = 0;
   uint16_t flags_ = 0;
   uint16_t slotOffset_ = 0;
 };
@@ -396,9 +426,9 @@ T* rose_cast(RoseObject* o) {
 class RoseSelect {
  public:
   static RoseSelect* Create(RoseDomain* selectType, RoseDesign* design);
-  RoseDomain* Domain() const { return domain_; }
-  RoseDomain* Member() const { return member_; }  // active member type, or null
-  const char* ActiveMember() const;               // "_IfcLabel" or null
+  RoseDomain* Domain() const { return RoseTables::domains[domain_]; }
+  RoseDomain* Member() const { return RoseTables::domains[member_]; }  // active member type, or null
+  const char* ActiveMember() const;                                    // "_IfcLabel" or null
   int SetMember(std::string_view memberName);
   int SetMember(RoseDomain* memberType);
   RoseKind Kind() const;  // storage of the active member
@@ -426,12 +456,12 @@ class RoseSelect {
   friend class RoseStore;
   friend class RoseP21Reader;
   RoseSelect() = default;
-  RoseDomain* domain_ = nullptr;
-  RoseDomain* member_ = nullptr;
-  RoseDesign* design_ = nullptr;
-  RoseObject* owner_ = nullptr;  // instance holding it (for the inverse index)
+  void SetMemberType(const RoseDomain* m) { member_ = m ? m->TableIndex() : 0; }
+  RoseDesign* design() const { return RoseTables::designs[design_]; }
   uint64_t value_ = 0;
-  uint32_t ownerAttr_ = 0;
+  RoseObject* owner_ = nullptr;                    // instance holding it (for the inverse index)
+  uint16_t domain_ = 0, member_ = 0, design_ = 0;  // positions in RoseTables
+  uint16_t ownerAttr_ = 0;
 };
 
 // LIST, SET, BAG or ARRAY of one element type. Zero-based indexes; an
@@ -443,9 +473,9 @@ class RoseAggregate {
   // a null design such an aggregate is owned by the caller (delete it).
   static RoseAggregate* Create(RoseDomain* type, RoseDesign* design);
   virtual ~RoseAggregate();
-  RoseDomain* Domain() const { return domain_; }
-  RoseDesign* Design() const { return (bits_ & kOwned) ? nullptr : design_; }  // null: caller-owned
-  RoseDomain* ElementType() const { return domain_->ElementType(); }
+  RoseDomain* Domain() const { return RoseTables::domains[domain_]; }
+  RoseDesign* Design() const { return (bits_ & kOwned) ? nullptr : design(); }  // null: caller-owned
+  RoseDomain* ElementType() const { return Domain()->ElementType(); }
   RoseKind ElementKind() const { return kind_; }
   size_t Size() const { return size_; }
 
@@ -508,11 +538,11 @@ class RoseAggregate {
   int AppendRaw(uint64_t v);  // a value already in storage form
   int PutRaw(size_t i, uint64_t v);
   bool Grow();
-  RoseDomain* domain_ = nullptr;
-  RoseDesign* design_ = nullptr;
+  RoseDesign* design() const { return RoseTables::designs[design_]; }
   RoseObject* owner_ = nullptr;
   uint32_t size_ = 0;
-  uint16_t ownerAttr_ = 0;  // attribute positions stay below 2^16, as slot offsets do
+  uint16_t domain_ = 0, design_ = 0;  // positions in RoseTables
+  uint16_t ownerAttr_ = 0;            // attribute positions stay below 2^16, as slot offsets do
   RoseKind kind_ = RoseKind::None;
   uint8_t bits_ = 0;
   union {  // last: inline elements run on past the object
@@ -604,6 +634,7 @@ class RoseDesign {
   friend class RoseInterface;
   friend class RoseCursor;
   friend class RoseObject;
+  friend class RoseAggregate;
   friend class RoseP21Reader;
   RoseDesign() = default;
   std::string name_, directory_, format_ = "step";
@@ -613,7 +644,10 @@ class RoseDesign {
   bool modified_ = false;
   std::vector<std::string> schemaNames_;
   Impl* impl_ = nullptr;  // owned
+  uint16_t table_ = 0;    // position in RoseTables::designs
 };
+
+inline void RoseObject::SetDesign(RoseDesign* d) { design_ = d ? d->table_ : 0; }
 
 // Instances of a type (subtypes included by default) in design order, from a
 // snapshot taken at the first Next after construction or Reset; instances
