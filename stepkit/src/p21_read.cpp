@@ -181,6 +181,10 @@ class IdMap {
     if (ok) ++count_;
     return ok;
   }
+  void Free() {
+    std::vector<uint32_t>().swap(dense_);
+    std::unordered_map<uint64_t, uint32_t>().swap(sparse_);
+  }
 
  private:
   const std::vector<RoseObject*>* objects_ = nullptr;
@@ -1221,7 +1225,24 @@ class RoseP21Reader {
     }
     if (fatal_) return false;
     Resolve();
+    // What the read needed alone goes before the per-type lists are made, so that they add nothing to
+    // its peak.
+    ids_.Free();
+    if (mapped_) DropConsumed(0);
+    ListByType();
     return true;
+  }
+
+  void ListByType() {
+    RoseDesign::Impl* im = design_->impl();
+    const auto& entities = schema_->Entities();
+    std::vector<std::vector<uint32_t>*> lists(typeCounts_.size(), nullptr);
+    for (size_t i = 0; i < typeCounts_.size(); ++i)
+      if (typeCounts_[i]) {
+        lists[i] = &im->byDomain[entities[i]];
+        lists[i]->reserve(typeCounts_[i]);
+      }
+    for (RoseObject* o : im->objects) lists[static_cast<size_t>(o->Domain()->EntityIndex())]->push_back(o->seq_);
   }
 
   const char* FindEndsec() {
@@ -1337,9 +1358,7 @@ class RoseP21Reader {
     char upper[256];
     std::string_view lastKw;
     RoseDomain* lastKwDomain = nullptr;
-    const RoseDomain* lastDomain = nullptr;
-    std::vector<uint32_t>* lastList = nullptr;
-    std::vector<std::vector<uint32_t>*> listOf(schema_->Entities().size(), nullptr);
+    typeCounts_.resize(schema_->Entities().size());
     for (;;) {
       instId_ = 0;
       if (!Blank()) return false;
@@ -1360,7 +1379,10 @@ class RoseP21Reader {
         continue;
       }
       const char* start = p_;
-      if (mapped_ && static_cast<size_t>(p_ - (dropped_ ? dropped_ : b_)) > dropStep) DropConsumed();
+      // The store is at its largest near the end: less of the file stays mapped there.
+      if (mapped_ && static_cast<size_t>(p_ - (dropped_ ? dropped_ : b_)) >
+                         std::min(dropStep, std::max(kDropLeast, static_cast<size_t>(e_ - p_) / 4)))
+        DropConsumed();
       uint64_t id = InstanceName();
       if (!id || !Expect('=')) {
         if (id) Error(p_, "'=' expected after the instance name");
@@ -1448,13 +1470,7 @@ class RoseP21Reader {
       o->SetId(id);
       o->seq_ = seq;
       im->objects.push_back(o);
-      if (d != lastDomain) {
-        lastDomain = d;
-        std::vector<uint32_t>*& cached = listOf[static_cast<size_t>(d->EntityIndex())];
-        if (!cached) cached = &im->byDomain[d];
-        lastList = cached;
-      }
-      lastList->push_back(o->seq_);
+      ++typeCounts_[static_cast<size_t>(d->EntityIndex())];
       ++design_->count_;
       if ((design_->count_ & 1023) == 0 &&
           im->arena.Bytes() + fixups_.Bytes() + im->objects.capacity() * 16 > memLimit) {
@@ -1467,10 +1483,10 @@ class RoseP21Reader {
   // Gives the pages already parsed back to the page cache, so that the
   // mapping does not count against the read's memory (they are read again
   // only for the position of a later error message).
-  void DropConsumed() {
+  void DropConsumed(size_t keep = 256 << 10) {
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     uintptr_t from = (reinterpret_cast<uintptr_t>(dropped_ ? dropped_ : b_) + page - 1) & ~(page - 1);
-    uintptr_t to = reinterpret_cast<uintptr_t>(p_ - (256 << 10)) & ~(page - 1);
+    uintptr_t to = reinterpret_cast<uintptr_t>(p_ - std::min(keep, static_cast<size_t>(p_ - b_))) & ~(page - 1);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
     dropped_ = reinterpret_cast<const char*>(to);
   }
@@ -1579,6 +1595,8 @@ class RoseP21Reader {
   bool fatal_ = false;   // a limit was exceeded: the read gives no design
   bool mapped_ = false;  // the input is a file mapping: consumed pages may be dropped
   const char* dropped_ = nullptr;
+  static constexpr size_t kDropLeast = size_t(1) << 20;
+  std::vector<uint32_t> typeCounts_;  // instances read, by entity index
   bool lineBreakNoted_ = false, latinNoted_ = false;
   const char* schemaAt_ = nullptr;
   std::string scratch_;
