@@ -22,10 +22,6 @@ namespace ifc2x3 {
 
 namespace {
 
-using BrepList = HostHandle<hsaVNBrepList_free>;
-using PolyList = HostHandle<hsaVNPolyList_free>;
-using LineStrings = HostHandle<hsaVNLineStringList_free>;
-
 // The closure test of curve outlines, in host units.
 constexpr double kClosureTolerance = 1.0;
 // Composite profiles are followed at most this deep.
@@ -35,7 +31,7 @@ constexpr int kMaxCompositeDepth = 32;
 // appending its first point; null when it is not closed.
 StatusInt PolylinePolygon(IfcPolyline* polyline, double lengthScale, bool closeIt, vnpolylist** polygon) {
   *polygon = nullptr;
-  LineStrings lineStrings;
+  LineStringList lineStrings;
   if (const VNTarquenResult result = polyline->GetLineStringList(lineStrings.Out(), lengthScale);
       result != VNTarquen_SUCCESS)
     return result;
@@ -174,7 +170,7 @@ VNTarquenResult IfcArbitraryProfileDefWithVoids::SetFromBrep(vnbrep* brep) {
     if (hsaVNBrep_getPolyList(brep, polygons.Out(), 0) == 0 && hsaVNPolyList_getCount(polygons) == 1) {
       hsaVNPolyList_deleteColinearPoints(polygons, 1e-7);
       VNTarquenResult result = VNTarquen_FAILURE;
-      LineStrings outline;
+      LineStringList outline;
       if (hsaVNLineStringList_constructFromPolyList(outline.Out(), polygons) == 0) {
         auto* outer = IfcPolyline::Create(design);
         result = outer->SetFromLineString2D(hsaVNLineStringList_getLineString(outline, 0));
@@ -185,7 +181,7 @@ VNTarquenResult IfcArbitraryProfileDefWithVoids::SetFromBrep(vnbrep* brep) {
       }
       if (OuterCurve() && hsaVNPolyList_hasHolesSingle(polygons)) {
         PolyList holes;
-        LineStrings lineStrings;
+        LineStringList lineStrings;
         if (hsaVNPolyList_constructFromHoleList(holes.Out(), polygons) == 0 &&
             hsaVNLineStringList_constructFromPolyList(lineStrings.Out(), holes) == 0) {
           // A closed line string of three points or fewer outlines no area.

@@ -42,8 +42,6 @@ namespace {
 constexpr int MSG_ELEMENT_IGNORED = 171;
 constexpr int MSG_NO_SOLID_AND_NO_WIRES = 181;
 
-using PolyList = HostHandle<hsaVNPolyList_free>;
-
 bool HasSheet(vnbreplist* breps) {
   for (vnbrep* brep = hsaVNBrepList_getNext(breps, nullptr); brep; brep = hsaVNBrepList_getNext(breps, brep))
     if (hsaVNBrep_getType(brep) == 2) return true;

@@ -21,9 +21,6 @@ namespace ifc2x3 {
 
 namespace {
 
-using BrepList = HostHandle<hsaVNBrepList_free>;
-using FeatureList = HostHandle<hsaVNFeatureList_free>;
-
 // Mapped representations are followed at most this deep.
 constexpr size_t kMaxMappingDepth = 32;
 

@@ -29,13 +29,6 @@ namespace ifc2x3 {
 
 namespace {
 
-using BrepList = HostHandle<hsaVNBrepList_free>;
-using FeatureList = HostHandle<hsaVNFeatureList_free>;
-using PlaneList = HostHandle<hsaVNPlaneList_free>;
-using PolyList = HostHandle<hsaVNPolyList_free>;
-using RecipeList = HostHandle<hsaVNFormRecipeList_free>;
-using SymbologyList = HostHandle<hsaVNSymbologyList_free>;
-
 constexpr int kMaxBodySolids = 1024;
 // A solid thinner than this (host units) is taken as unbounded along its sweep.
 constexpr double kThinDepth = 10.0;

@@ -32,12 +32,6 @@ namespace ifc2x3 {
 
 namespace {
 
-using BrepList = HostHandle<hsaVNBrepList_free>;
-using FeatureList = HostHandle<hsaVNFeatureList_free>;
-using LineStringList = HostHandle<hsaVNLineStringList_free>;
-using PlaneList = HostHandle<hsaVNPlaneList_free>;
-using PolyList = HostHandle<hsaVNPolyList_free>;
-
 constexpr int kClipElementType = -100015;
 constexpr int kCutMode = 2;
 constexpr int kOneWaySweep = 2;

@@ -40,7 +40,6 @@ namespace ifc2x3 {
 
 namespace {
 
-using BrepList = HostHandle<hsaVNBrepList_free>;
 struct FreeBrepList {
   void operator()(vnbreplist* list) const { hsaVNBrepList_free(&list); }
 };

@@ -33,7 +33,6 @@ namespace ifc2x3 {
 
 namespace {
 
-using BrepList = HostHandle<hsaVNBrepList_free>;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 VNTarquenResult ConicPlacement(IfcConic* conic, Transform* out, double scale) {

@@ -31,10 +31,6 @@ namespace ifc2x3 {
 
 namespace {
 
-using PolyList = HostHandle<hsaVNPolyList_free>;
-using BrepList = HostHandle<hsaVNBrepList_free>;
-using SymbologyList = HostHandle<hsaVNSymbologyList_free>;
-
 // The bodies of a face set or shell, with the first symbology of the item's styles.
 VNTarquenResult ShellBodies(IfcConnectedFaceSet* shell, vnbreplist** out, double lengthScale, double angleScale) {
   const VNTarquenResult result = shell->GetBrepList(out, lengthScale, angleScale);

@@ -4,10 +4,19 @@
 
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
+#include <hsa/framework/props.h>
 #include <hsa/geom/brep.h>
 
 template <auto Free>
 using HostHandle = hsa::Owned<Free>;
+
+using BrepList = HostHandle<hsaVNBrepList_free>;
+using FeatureList = HostHandle<hsaVNFeatureList_free>;
+using LineStringList = HostHandle<hsaVNLineStringList_free>;
+using PlaneList = HostHandle<hsaVNPlaneList_free>;
+using PolyList = HostHandle<hsaVNPolyList_free>;
+using RecipeList = HostHandle<hsaVNFormRecipeList_free>;
+using SymbologyList = HostHandle<hsaVNSymbologyList_free>;
 
 // Appends *list to *out, which takes it over (or becomes it when empty).
 inline void BrepList_appendTo(vnbreplist** out, vnbreplist** list) {

@@ -36,8 +36,6 @@ namespace ifc2x3 {
 
 namespace {
 
-using SymbologyList = HostHandle<hsaVNSymbologyList_free>;
-
 // Appends *list to *out, which takes it over (or becomes it when empty).
 void SymbologyList_appendTo(vnsymbologylist** out, vnsymbologylist** list) {
   if (!*list) return;

@@ -25,9 +25,6 @@ namespace ifc2x3 {
 
 namespace {
 
-using BrepList = HostHandle<hsaVNBrepList_free>;
-using PolyList = HostHandle<hsaVNPolyList_free>;
-
 // The profile's frame: its Position with lengths in host units, identity
 // without one.
 VNTarquenResult PositionOf(IfcParameterizedProfileDef* profile, double lengthScale, Transform* out) {

@@ -37,8 +37,6 @@ namespace ifc2x3 {
 
 namespace {
 
-using BrepList = HostHandle<hsaVNBrepList_free>;
-
 double UorScale() { return CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get()); }
 
 // The profile frame's placement of a solid, identity without one.

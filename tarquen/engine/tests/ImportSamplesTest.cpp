@@ -39,39 +39,54 @@ class ImportSamples : public ModelFixture, public ::testing::WithParamInterface<
     RoseCursor cursor(design, domain);
     return cursor.Size();
   }
+  // Opens the sample as the import does; false when the samples are not here.
+  bool Open() {
+    const std::string path = std::string(HSA_SAMPLES_DIR) + "/" + GetParam().file;
+    if (!std::filesystem::exists(path)) return false;
+    std::wstring wide = pw::FromUtf8(path);
+    EXPECT_EQ(VNTarquenModel_preloadFile(wide.data(), nullptr), VNIFCSchema_IFC2X3);
+    EXPECT_EQ(VNTarquenModel_open(m_model, wide.c_str(), false), 0);
+    return true;
+  }
+  // Walks every product the import's iterator offers, with its class and number.
+  template <class Visit>
+  void ForEachProduct(Visit&& visit) {
+    void* iterator = nullptr;
+    ASSERT_EQ(VNTarquenModel_initIterator(m_model, &iterator), 0);
+    size_t walked = 0;
+    do {
+      Owned<hsaVNWStringList_free> className, globalId;
+      int number = 0;
+      ASSERT_EQ(VNTarquenModel_getIteratorInfo(m_model, &iterator, &number, className.Out(), globalId.Out()), 0);
+      ASSERT_NE(className.get(), nullptr) << "after " << walked << " products";
+      ++walked;
+      visit(&iterator, pw::ToUtf8(hsaVNWStringList_getFirst(className)), number);
+    } while (VNTarquenModel_nextIterator(m_model, &iterator) == 0);
+    VNTarquenModel_freeIterator(m_model, &iterator);
+  }
 };
 
 TEST_P(ImportSamples, EveryProductIsWalkedOnceWithItsClass) {
   const Sample& sample = GetParam();
-  const std::string path = std::string(HSA_SAMPLES_DIR) + "/" + sample.file;
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
-  std::wstring wide = pw::FromUtf8(path);
-  ASSERT_EQ(VNTarquenModel_preloadFile(wide.data(), nullptr), VNIFCSchema_IFC2X3);
-  ASSERT_EQ(VNTarquenModel_open(m_model, wide.c_str(), false), 0);
+  if (!Open()) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
   EXPECT_EQ(VNTarquenModel_getStoreyCount(m_model), sample.storeys);
 
-  void* iterator = nullptr;
-  ASSERT_EQ(VNTarquenModel_initIterator(m_model, &iterator), 0);
   std::map<std::string, int> walked;
   size_t total = 0;
   Rows rows(hsaListModel_create(3));
-  do {
-    Owned<hsaVNWStringList_free> className, globalId, storey, building, found, sets;
-    int number = 0;
-    ASSERT_EQ(VNTarquenModel_getIteratorInfo(m_model, &iterator, &number, className.Out(), globalId.Out()), 0);
-    ASSERT_NE(className.get(), nullptr) << "after " << total << " products";
-    ++walked[pw::ToUtf8(hsaVNWStringList_getFirst(className))];
+  ForEachProduct([&](void** iterator, const std::string& className, int number) {
+    ++walked[className];
     ++total;
     // The readers of names and attributes take whatever the file holds.
-    EXPECT_EQ(VNTarquenModel_getObjectInfoFromIterator(m_model, &iterator, storey.Out(), building.Out(), found.Out(),
+    Owned<hsaVNWStringList_free> storey, building, found, sets;
+    EXPECT_EQ(VNTarquenModel_getObjectInfoFromIterator(m_model, iterator, storey.Out(), building.Out(), found.Out(),
                                                        sets.Out()),
               0);
-    EXPECT_EQ(VNTarquenModel_getObjectInfoModel(m_model, &iterator, rows.get()), 0);
+    EXPECT_EQ(VNTarquenModel_getObjectInfoModel(m_model, iterator, rows.get()), 0);
     vnid* id = nullptr;
-    EXPECT_EQ(VNTarquenModel_getId(m_model, &id, &iterator), 0);
+    EXPECT_EQ(VNTarquenModel_getId(m_model, &id, iterator), 0);
     EXPECT_NE(id, nullptr) << "#" << number;
-  } while (VNTarquenModel_nextIterator(m_model, &iterator) == 0);
-  VNTarquenModel_freeIterator(m_model, &iterator);
+  });
 
   for (const auto& [className, count] : sample.products) EXPECT_EQ(walked[className], count) << className;
   for (const char* never : {"IfcBuildingStorey", "IfcBuilding", "IfcOpeningElement"})
@@ -103,30 +118,21 @@ double HostVolume(vnbreplist* breps) {
 
 TEST_P(ImportSamples, EveryBuildingElementAndSpaceHasABody) {
   const Sample& sample = GetParam();
-  const std::string path = std::string(HSA_SAMPLES_DIR) + "/" + sample.file;
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
-  std::wstring wide = pw::FromUtf8(path);
-  ASSERT_EQ(VNTarquenModel_preloadFile(wide.data(), nullptr), VNIFCSchema_IFC2X3);
-  ASSERT_EQ(VNTarquenModel_open(m_model, wide.c_str(), false), 0);
+  if (!Open()) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
   double angleScale = 0.0;
   ASSERT_EQ(VNTarquenModel_computeScaleAngleToRadians(m_model, &angleScale), 0);
   VNTarquenModel_setScaleAngleToRadians(m_model, angleScale);
 
   const std::set<std::string> bodies{"IfcWall", "IfcWallStandardCase", "IfcSlab", "IfcDoor", "IfcWindow", "IfcSpace"};
   std::map<std::string, int> read;
-  void* iterator = nullptr;
-  ASSERT_EQ(VNTarquenModel_initIterator(m_model, &iterator), 0);
-  do {
-    Owned<hsaVNWStringList_free> className, globalId, name;
-    int number = 0;
-    ASSERT_EQ(VNTarquenModel_getIteratorInfo(m_model, &iterator, &number, className.Out(), globalId.Out()), 0);
-    const std::string type = pw::ToUtf8(hsaVNWStringList_getFirst(className));
-    if (!bodies.count(type)) continue;
+  ForEachProduct([&](void** iterator, const std::string& type, int number) {
+    if (!bodies.count(type)) return;
     // Recipes whose body the host cannot make (as a clip tool grazing a face
     // can leave it) give way to the breps, as they do on import.
     Owned<hsaVNFormRecipeList_free> recipes;
+    Owned<hsaVNWStringList_free> name;
     double volume = 0.0;
-    if (VNTarquenModel_getFormRecipe(m_model, recipes.Out(), &iterator, name.Out()) == 0) {
+    if (VNTarquenModel_getFormRecipe(m_model, recipes.Out(), iterator, name.Out()) == 0) {
       Owned<hsaVNBrepList_free> breps;
       if (hsaVNFormRecipeList_getBrepList(recipes, breps.Out()) == 0) volume = HostVolume(breps);
     }
@@ -134,14 +140,13 @@ TEST_P(ImportSamples, EveryBuildingElementAndSpaceHasABody) {
       Owned<hsaVNBrepList_free> breps;
       bool shared = false;
       Transform mapping = Transform::Identity();
-      EXPECT_EQ(VNTarquenModel_getBrep(m_model, breps.Out(), nullptr, &iterator, &shared, &mapping, nullptr), 0)
+      EXPECT_EQ(VNTarquenModel_getBrep(m_model, breps.Out(), nullptr, iterator, &shared, &mapping, nullptr), 0)
           << type << " #" << number;
       volume = HostVolume(breps);
     }
     EXPECT_GT(volume, 0.0) << type << " #" << number;
     ++read[type];
-  } while (VNTarquenModel_nextIterator(m_model, &iterator) == 0);
-  VNTarquenModel_freeIterator(m_model, &iterator);
+  });
   for (const auto& [className, count] : sample.products)
     if (bodies.count(className)) {
       EXPECT_EQ(read[className], count) << className;

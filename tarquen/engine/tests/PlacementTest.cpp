@@ -21,8 +21,10 @@
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcProduct.h"
 #include "testing/OpenModelFixture.h"
+#include "testing/Translation.h"
 
 using tarquen::testing::OpenModelFixture;
+using tarquen::testing::Translation;
 
 namespace {
 
@@ -38,12 +40,6 @@ class Placements : public OpenModelFixture {
     return Context()->GetDirection(xyz, dimension);
   }
   ifc2x3::IfcProduct* Wall() { return VNTarquenModel::CreateProduct(m_model, L"IfcWall", L"", L"", false); }
-  static Transform Moved(double x, double y, double z) {
-    Transform t = Transform::Identity();
-    const DPoint3d origin{x, y, z};
-    cvxTransform_setTranslation(&t, &origin);
-    return t;
-  }
   static std::vector<double> Numbers(const stepkit::typed::ValueAggregate<double>& list) {
     std::vector<double> out;
     for (size_t i = 0; i < list.size(); ++i) out.push_back(list[i]);
@@ -179,7 +175,7 @@ TEST_F(Placements, FindAgreesWithALookThroughEveryKey) {
 
 // A local placement places one product only; what it is made of is shared.
 TEST_F(Placements, BitIdenticalTransformsShareOneAxisPlacement) {
-  const Transform t = Moved(10000, 20000, 0);
+  const Transform t = Translation(10000, 20000, 0);
   ifc2x3::IfcLocalPlacement* first = Context()->GetLocalPlacement(&t, nullptr, false);
   ASSERT_NE(first, nullptr);
   ifc2x3::IfcLocalPlacement* second = Context()->GetLocalPlacement(&t, Wall(), false);  // world mode ignores it
@@ -203,7 +199,7 @@ TEST_F(Placements, BitIdenticalTransformsShareOneAxisPlacement) {
 // Products placed alike, the way the export places a storey's elements: each
 // gets its own placement, so no placement places more than one product.
 TEST_F(Placements, ProductsPlacedAlikeHaveAPlacementEach) {
-  const Transform at = Moved(1000, 0, 0);
+  const Transform at = Translation(1000, 0, 0);
   std::set<ifc2x3::IfcLocalPlacement*> placements;
   std::set<ifc2x3::IfcAxis2Placement3D*> axes;
   for (int i = 0; i < 45; ++i) {
@@ -224,11 +220,11 @@ TEST_F(Placements, RelativeModeMakesNewPlacementsRelativeToTheProduct) {
   EXPECT_FALSE(Context()->m_useWcs);
   EXPECT_FALSE(Context()->m_shareInstances);
   ifc2x3::IfcProduct* host = Wall();
-  const Transform hostAt = Moved(10000, 0, 0);
+  const Transform hostAt = Translation(10000, 0, 0);
   ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, host, &hostAt, nullptr), 0);
   auto* hostPlacement = host->ObjectPlacement<ifc2x3::IfcLocalPlacement>();
 
-  const Transform at = Moved(30000, 10000, 0);
+  const Transform at = Translation(30000, 10000, 0);
   ifc2x3::IfcLocalPlacement* a = Context()->GetLocalPlacement(&at, host, false);
   ifc2x3::IfcLocalPlacement* b = Context()->GetLocalPlacement(&at, host, false);
   ASSERT_NE(a, nullptr);
@@ -275,7 +271,8 @@ TEST_F(Placements, NormalizeTransformTurnsADownwardAxisUp) {
 TEST_F(Placements, APlacementStillInUseIsKept) {
   ifc2x3::IfcProduct* a = Wall();
   ifc2x3::IfcProduct* b = Wall();
-  const Transform shared = Moved(1000, 0, 0), elsewhere = Moved(2000, 0, 0), third = Moved(3000, 0, 0);
+  const Transform shared = Translation(1000, 0, 0), elsewhere = Translation(2000, 0, 0),
+                  third = Translation(3000, 0, 0);
   ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, a, &shared, nullptr), 0);
   auto* old = a->ObjectPlacement<ifc2x3::IfcLocalPlacement>();
   ifc2x3::IfcAxis2Placement3D* oldAxes = Axes(old);
@@ -330,6 +327,6 @@ TEST_F(Placements, NothingOfAClosedDesignIsHandedOut) {
   ifc2x3::IfcCartesianPoint* after = Point(0, 0, 0);
   ASSERT_NE(after, nullptr);
   EXPECT_EQ(after->Design(), m_model->design);
-  const Transform t = Moved(1, 2, 3);
+  const Transform t = Translation(1, 2, 3);
   EXPECT_EQ(Context()->GetLocalPlacement(&t, nullptr, false)->Design(), m_model->design);
 }

@@ -40,10 +40,12 @@
 #include "testing/FormDesign.h"
 #include "testing/Instances.h"
 #include "testing/ModelFixture.h"
+#include "testing/Translation.h"
 
 using namespace ifc2x3;
 using hsa::testing::Owned;
 using tarquen::testing::ModelFixture;
+using tarquen::testing::Translation;
 
 namespace {
 
@@ -53,14 +55,6 @@ using PlaneList = Owned<hsaVNPlaneList_free>;
 using PolyList = Owned<hsaVNPolyList_free>;
 
 constexpr double kScale = 10000.0;  // UOR per metre of the fixture's model
-
-Transform Translation(const DVec3d& by) {
-  Transform t = Transform::Identity();
-  t.form3d[0][3] = by.x;
-  t.form3d[1][3] = by.y;
-  t.form3d[2][3] = by.z;
-  return t;
-}
 
 double Volume(vnbreplist* breps) {
   double volume = 0.0, area = 0.0;

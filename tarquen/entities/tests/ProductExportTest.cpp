@@ -31,22 +31,17 @@
 #include "ifc2x3/IfcWall.h"
 #include "testing/OpenModelFixture.h"
 #include "testing/Rows.h"
+#include "testing/Translation.h"
 
 using namespace ifc2x3;
 using hsa::testing::Owned;
 using tarquen::testing::OpenModelFixture;
 using tarquen::testing::Rows;
+using tarquen::testing::Translation;
 
 namespace {
 
 constexpr double kScale = 10000.0;  // host units per metre, as the fixture sets
-
-Transform Translation(double x, double y, double z) {
-  Transform t = Transform::Identity();
-  const DPoint3d origin{x, y, z};
-  cvxTransform_setTranslation(&t, &origin);
-  return t;
-}
 
 void ExpectRange(const DRange3d& actual, const DRange3d& expected, const std::string& what) {
   const double a[6] = {actual.low.x, actual.low.y, actual.low.z, actual.high.x, actual.high.y, actual.high.z};

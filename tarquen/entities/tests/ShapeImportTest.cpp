@@ -29,10 +29,12 @@
 #include "ifc2x3/IfcRepresentationMap.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
 #include "testing/ModelFixture.h"
+#include "testing/Translation.h"
 
 using namespace ifc2x3;
 using hsa::testing::Owned;
 using tarquen::testing::ModelFixture;
+using tarquen::testing::Translation;
 
 namespace {
 
@@ -43,14 +45,6 @@ using RecipeList = Owned<hsaVNFormRecipeList_free>;
 
 constexpr double kScale = 10000.0;  // UOR per metre of the fixture's model
 constexpr double kMetre = kScale;
-
-Transform Translation(double x, double y, double z) {
-  Transform t = Transform::Identity();
-  t.form3d[0][3] = x;
-  t.form3d[1][3] = y;
-  t.form3d[2][3] = z;
-  return t;
-}
 
 double Volume(vnbreplist* breps) {
   double volume = 0.0, area = 0.0;
