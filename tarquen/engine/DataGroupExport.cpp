@@ -1,7 +1,8 @@
 // Export side of the data groups: an element's data groups as property rows
 // (one row per schema item of every catalog definition of every group), the
 // display names of data-group XPaths with their cache, the catalog type and
-// item of the rows, and the data group of a host space.
+// item of the rows, and the data group of a host space; the property providers
+// add their rows last.
 #include "engine/DataGroupExport.h"
 
 #include <cstdlib>
@@ -35,6 +36,7 @@
 #include "engine/DataGroupListModel.h"
 #include "engine/EntityAttributeOverrides.h"
 #include "engine/Model.h"
+#include "engine/PropertiesProviders.h"
 #include "engine/SpatialStructureData.h"
 #include "engine/UnitConversion.h"
 
@@ -407,8 +409,8 @@ int VNIfcDataGroup_buildListModelFromDataGroup(ListModel* out, KCElementDescr* e
     }
   }
   if (applyOverrides) DataGroupListModel_expandLabelTokens(out, element);
-  // Property providers are not loaded by this engine, so none adds rows.
-  return status;
+  // Any step of a provider makes the rows a success, also without data groups.
+  return PropertiesProviders_addRows(out, element, scale) > 0 ? 0 : status;
 }
 
 VNTarquenResult VNIfcDataGroup_getSpaceData(VNTarquenModel* model, wchar_t* number, wchar_t* label, double* height,

@@ -1,6 +1,8 @@
 // A property provider with fixed rows: two complete properties and one without a value (an
-// incomplete row the caller must skip but count). Nothing for a null element.
-#include "provider.h"
+// incomplete row the caller must skip but count). Nothing for a null element. Built twice more
+// for the failures of a provider library: HSA_PROVIDER_NONE makes "CreateProvider" answer no
+// provider, HSA_PROVIDER_NO_ENTRY leaves it out.
+#include <hsa/dl/provider.h>
 
 namespace {
 
@@ -44,7 +46,15 @@ class FixedProvider final : public PropertiesProvider {
 
 }  // namespace
 
+#if defined(HSA_PROVIDER_NO_ENTRY)
+extern "C" __attribute__((visibility("default"))) PropertiesProvider* CreateNothing() { return nullptr; }
+#else
 extern "C" __attribute__((visibility("default"))) PropertiesProvider* CreateProvider() {
+#if defined(HSA_PROVIDER_NONE)
+  return nullptr;
+#else
   static FixedProvider provider;
   return &provider;
+#endif
 }
+#endif

@@ -6,7 +6,7 @@
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 
-#include "provider.h"
+#include <hsa/dl/provider.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

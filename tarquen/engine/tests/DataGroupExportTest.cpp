@@ -24,7 +24,8 @@ namespace {
 // One model in metres (1000 UOR per metre). 1101: a wall data group; 1201: a door (width 2500
 // UOR) and a wall; 1301: none; 1401: a set whose item has no display name; 1501: a host space
 // with its data group; 1601: a space data group on a line; 1701: a type whose name holds quotes
-// and would, put into a query, select the door group. The wall is labelled "Wall"/"Brick".
+// and would, put into a query, select the door group; 1801 and 1802: a group of a type the catalog
+// lacks, before and after a wall group. The wall is labelled "Wall"/"Brick".
 constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units":
   {"master": 2075, "storage": 2075, "uorPerStorage": 1000}, "elements": [
   {"id": 1101, "pos": 1, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
@@ -50,7 +51,15 @@ constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name"
   {"id": 1701, "pos": 7, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
    "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1701}", "instances": [
      {"catalogType": "Wall' or @catalogType='Door", "catalogItem": "Odd"}, {"catalogType": "Door", "catalogItem": "Wide"}],
-     "values": {"WallData/@FireRating": "F60", "ArchDoor/Remark": "side"}}}]}],
+     "values": {"WallData/@FireRating": "F60", "ArchDoor/Remark": "side"}}},
+  {"id": 1801, "pos": 8, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
+   "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1801}", "instances": [
+     {"catalogType": "Broken", "catalogItem": "Default"}, {"catalogType": "Wall", "catalogItem": "Default"}],
+     "values": {"ObjectIdentity/@Mark": "W-18"}}},
+  {"id": 1802, "pos": 9, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
+   "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1802}", "instances": [
+     {"catalogType": "Wall", "catalogItem": "Default"}, {"catalogType": "Broken", "catalogItem": "Default"}],
+     "values": {"ObjectIdentity/@Mark": "W-18"}}}]}],
   "catalog": {"types": [
     {"name": "Wall", "items": [{"name": "Default", "values": {}}],
      "definitions": [{"name": "WallData"}, {"name": "ObjectIdentity"}]},
@@ -150,6 +159,14 @@ TEST_F(DataGroupExport, RowsOfEveryItemWithAValueInTheOrderOfGroupsDefinitionsAn
        0,
        {"Wall' or @catalogType='Door|Odd|Fire rating|F60|string|Wall data|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1701}",
         "Door|Wide|Remark|side|string|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1701}"}},
+      {"a failing first group: the last group's status",
+       8,
+       0,
+       {"Wall|Default|Mark|W-18|string|Identity|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1801}"}},
+      {"a failing last group: the failures of both its walks, the rows of the others kept",
+       9,
+       2 * 32768,
+       {"Wall|Default|Mark|W-18|string|Identity|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1802}"}},
   };
   for (const RowsCase& c : cases) {
     SCOPED_TRACE(c.name);
