@@ -241,6 +241,7 @@ struct RoseDesign::Impl {
   std::vector<RoseObject*> trash;
   std::vector<RoseObject*> owned;  // header objects and placeholders
   std::unordered_map<uint64_t, RoseObject*> byId;
+  std::unordered_map<const RoseAggregate*, RoseObject*> otherOwners;  // RoseAggregate::kOtherOwner
   bool byIdBuilt = false;
   uint64_t maxId = 0;
   RoseObject* fileDescription = nullptr;

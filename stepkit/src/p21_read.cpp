@@ -1082,10 +1082,7 @@ class RoseP21Reader {
             Report(3, p_, std::string("mandatory attribute ") + a->Name() + " unset");
           R res = Value(a->Domain(), o->Slots()[i], 0, nullptr);
           if (res == R::Syntax) return res;
-          if (res == R::Bad)
-            o->Slots()[i] = UnsetRaw(a->Kind());
-          else if (a->Kind() == RoseKind::Select || a->Kind() == RoseKind::Aggregate)
-            RoseStore::SetOwner(o->Slots()[i], a->Kind(), o, static_cast<uint32_t>(i));
+          if (res == R::Bad) o->Slots()[i] = UnsetRaw(a->Kind());
         }
         ++i;
         if (!Blank() || p_ >= e_) return R::Syntax;
@@ -1471,6 +1468,11 @@ class RoseP21Reader {
       o->seq_ = seq;
       im->objects.push_back(o);
       ++typeCounts_[static_cast<size_t>(d->EntityIndex())];
+      // Its selects and aggregates know it by its place, which it has now.
+      const auto& attrs = d->Attributes();
+      for (uint32_t i = 0; i < attrs.size(); ++i)
+        if (attrs[i]->Kind() == RoseKind::Select || attrs[i]->Kind() == RoseKind::Aggregate)
+          RoseStore::SetOwner(o->Slots()[i], attrs[i]->Kind(), o, i);
       ++design_->count_;
       if ((design_->count_ & 1023) == 0 &&
           im->arena.Bytes() + fixups_.Bytes() + im->objects.capacity() * 16 > memLimit) {

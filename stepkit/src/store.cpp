@@ -17,7 +17,7 @@ using namespace stepkit;
 
 // A read file holds millions of these: their sizes are part of the store's footprint (with the vtable
 // pointer; an aggregate made at its full size has its elements from its last word on).
-static_assert(sizeof(RoseObject) == 24 && sizeof(RoseSelect) == 24 && sizeof(RoseAggregate) == 40);
+static_assert(sizeof(RoseObject) == 24 && sizeof(RoseSelect) == 24 && sizeof(RoseAggregate) == 32);
 
 // ---------------------------------------------------------------------------
 // Error reporter
@@ -492,7 +492,7 @@ void RoseStore::SetOwner(uint64_t raw, RoseKind k, RoseObject* owner, uint32_t a
     SetOwner(s->value_, s->Kind(), owner, attr);
   } else if (k == RoseKind::Aggregate) {
     auto* a = reinterpret_cast<RoseAggregate*>(raw);
-    a->owner_ = owner;
+    a->SetOwner(owner);
     a->ownerAttr_ = static_cast<uint16_t>(attr);
     if (a->kind_ == RoseKind::Select || a->kind_ == RoseKind::Aggregate)
       for (uint32_t i = 0; i < a->size_; ++i) SetOwner(a->Elems()[i], a->kind_, owner, attr);
@@ -543,7 +543,7 @@ void RoseStore::IndexRemove(RoseObject* owner, uint32_t attr, uint64_t raw, Rose
       own = v->owner_ == owner && v->ownerAttr_ == attr;
     } else {
       const auto* v = reinterpret_cast<RoseAggregate*>(raw);
-      own = v->owner_ == owner && v->ownerAttr_ == attr;
+      own = v->ownerAttr_ == attr && v->Owner() == owner;
     }
     if (!own) return;  // another slot's (a value put in two places): its references stay
   }
@@ -1081,6 +1081,8 @@ size_t RoseObject::MoveTo(RoseDesign* target, int depth) {
       im->byId.clear();
     }
     o->flags_ &= ~kDetached;
+    // It joins the target first: its values, copied there, then know it by its place.
+    RoseStore::Append(target, o, 0);
     const auto& attrs = o->Domain()->Attributes();
     for (uint32_t i = 0; i < attrs.size(); ++i) {
       RoseKind k = attrs[i]->Kind();
@@ -1089,7 +1091,6 @@ size_t RoseObject::MoveTo(RoseDesign* target, int depth) {
         RoseStore::SetOwner(o->Slots()[i], k, o, i);
       }
     }
-    RoseStore::Append(target, o, 0);
     o->Touch();
     for (uint32_t i = 0; i < attrs.size(); ++i) RoseStore::IndexAdd(o, i, o->Slots()[i], attrs[i]->Kind());
     ++moved;
@@ -1307,6 +1308,29 @@ RoseAggregate::RoseAggregate(RoseDomain* type) : bits_(kOwned) {
   design_ = DetachedDesign(r->Schema())->table_;
 }
 
+RoseObject* RoseAggregate::Owner() const {
+  if (!ownerAt_) return nullptr;
+  const RoseDesign::Impl* im = RoseStore::ImplOf(design());
+  if (ownerAt_ != kOtherOwner) return ownerAt_ <= im->objects.size() ? im->objects[ownerAt_ - 1] : nullptr;
+  auto it = im->otherOwners.find(this);
+  return it == im->otherOwners.end() ? nullptr : it->second;
+}
+
+void RoseAggregate::SetOwner(RoseObject* owner) {
+  RoseDesign::Impl* im = RoseStore::ImplOf(design());
+  if (ownerAt_ == kOtherOwner) im->otherOwners.erase(this);
+  ownerAt_ = 0;
+  if (!owner) return;
+  // Mostly an instance of the same design, found by its position there.
+  const uint32_t seq = owner->seq_;
+  if (owner->design() == design() && seq < im->objects.size() && im->objects[seq] == owner && seq + 1 < kOtherOwner) {
+    ownerAt_ = seq + 1;
+    return;
+  }
+  im->otherOwners[this] = owner;
+  ownerAt_ = kOtherOwner;
+}
+
 RoseAggregate::~RoseAggregate() {
   if (bits_ & kOwned) std::free(data_);
 }
@@ -1334,17 +1358,19 @@ int RoseAggregate::AppendRaw(uint64_t v) {
   if (!domain_) return 0;  // made from a type that is no aggregate
   if (size_ == Capacity() && !Grow()) return 0;
   Elems()[size_++] = v;
-  RoseStore::SetOwner(v, kind_, owner_, ownerAttr_);
-  RoseStore::IndexAdd(owner_, ownerAttr_, v, kind_);
+  RoseObject* owner = Owner();
+  RoseStore::SetOwner(v, kind_, owner, ownerAttr_);
+  RoseStore::IndexAdd(owner, ownerAttr_, v, kind_);
   return 1;
 }
 
 int RoseAggregate::PutRaw(size_t i, uint64_t v) {
   if (i >= size_) return 0;
-  if (IsPointerKind(kind_)) RoseStore::IndexRemove(owner_, ownerAttr_, Elems()[i], kind_);
+  RoseObject* owner = Owner();
+  if (IsPointerKind(kind_)) RoseStore::IndexRemove(owner, ownerAttr_, Elems()[i], kind_);
   Elems()[i] = v;
-  RoseStore::SetOwner(v, kind_, owner_, ownerAttr_);
-  RoseStore::IndexAdd(owner_, ownerAttr_, v, kind_);
+  RoseStore::SetOwner(v, kind_, owner, ownerAttr_);
+  RoseStore::IndexAdd(owner, ownerAttr_, v, kind_);
   return 1;
 }
 
@@ -1444,26 +1470,29 @@ int RoseAggregate::PutObject(size_t i, RoseObject* v) {
 int RoseAggregate::Remove(size_t i) {
   if (i >= size_) return 0;
   uint64_t* e = Elems();
-  if (IsPointerKind(kind_)) RoseStore::IndexRemove(owner_, ownerAttr_, e[i], kind_);
+  if (IsPointerKind(kind_)) RoseStore::IndexRemove(Owner(), ownerAttr_, e[i], kind_);
   std::memmove(e + i, e + i + 1, (size_ - i - 1) * 8);
   --size_;
   return 1;
 }
 int RoseAggregate::RemoveObject(RoseObject* v) {
   uint64_t* e = Elems();
+  RoseObject* owner = Owner();
   uint32_t w = 0;
   for (uint32_t r = 0; r < size_; ++r) {
     if (GetObject(r) != v)
       e[w++] = e[r];
     else
-      RoseStore::IndexRemove(owner_, ownerAttr_, e[r], kind_);
+      RoseStore::IndexRemove(owner, ownerAttr_, e[r], kind_);
   }
   int removed = size_ != w;
   size_ = w;
   return removed;
 }
 void RoseAggregate::Clear() {
-  if (IsPointerKind(kind_))
-    for (uint32_t i = 0; i < size_; ++i) RoseStore::IndexRemove(owner_, ownerAttr_, Elems()[i], kind_);
+  if (IsPointerKind(kind_)) {
+    RoseObject* owner = Owner();
+    for (uint32_t i = 0; i < size_; ++i) RoseStore::IndexRemove(owner, ownerAttr_, Elems()[i], kind_);
+  }
   size_ = 0;
 }

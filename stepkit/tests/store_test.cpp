@@ -442,6 +442,56 @@ TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
   }
 }
 
+// An aggregate knows the instance holding it by its place in their design, or through a side table when
+// they are of two designs: either way a change to the aggregate reaches the inverse index.
+TEST_F(Store, AggregatesReachTheirHolderWhereverTheyWereMade) {
+  RoseDomain* rels = RoseDomain::Find(d_, "IfcRelAggregates");
+  RoseObject* w1 = New("IfcWall");
+  RoseObject* w2 = New("IfcWall");
+  RoseObject* w3 = New("IfcWall");
+  RoseDesign* side = RoseDesign::Create("side", "IFC4", false);
+  // A relation holding w1 and w2 in an aggregate of the given design (null: detached).
+  const auto holding = [&](RoseObject* rel, RoseDesign* of) {
+    RoseAggregate* a = RoseAggregate::Create(rel->FindAttribute("RelatedObjects")->Domain(), of);
+    a->AppendObject(w1);
+    a->AppendObject(w2);
+    EXPECT_EQ(rel->PutAggregate("RelatedObjects", a), 1);
+    return rel;
+  };
+  struct Case {
+    const char* what;
+    std::function<RoseObject*()> make;  // a relation of d_
+  };
+  const Case cases[] = {
+      {"made in its design", [&] { return holding(New("IfcRelAggregates"), d_); }},
+      {"made in another design", [&] { return holding(New("IfcRelAggregates"), side); }},
+      {"moved in with its holder",
+       [&] {
+         RoseObject* rel = holding(New("IfcRelAggregates", side), side);
+         rel->MoveTo(d_, 0);
+         return rel;
+       }},
+      {"detached, moved in with its holder",
+       [&] {
+         RoseObject* rel = holding(RoseObject::Create(rels, nullptr), nullptr);
+         rel->MoveTo(d_, 0);
+         return rel;
+       }},
+  };
+  for (const Case& c : cases) {
+    RoseObject* rel = c.make();
+    ASSERT_EQ(rel->Design(), d_) << c.what;
+    EXPECT_TRUE(w3->UsedIn(rels, "RelatedObjects").empty()) << c.what;  // the index is kept from here on
+    RoseAggregate* a = rel->GetAggregate("RelatedObjects");
+    a->AppendObject(w3);
+    a->Remove(0);
+    EXPECT_EQ(w3->UsedIn(rels, "RelatedObjects"), std::vector<RoseObject*>{rel}) << c.what;
+    for (RoseObject* w : {w1, w2, w3})
+      EXPECT_EQ(w->UsedIn(rels, "RelatedObjects"), UsedInByScan(d_, w, rels, "RelatedObjects")) << c.what;
+    rel->MoveToTrash();
+  }
+}
+
 // Aggregates as read hold their elements right after their header; a change that needs more room moves
 // them out. Values, the written file and the inverse index follow every change either way.
 TEST_F(Store, ReadAggregatesKeepTheirElementsInPlaceUntilTheyGrow) {

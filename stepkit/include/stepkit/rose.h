@@ -372,6 +372,7 @@ class RoseObject {
   friend class RoseStore;
   friend class RoseP21Reader;
   friend class RoseInterface;
+  friend class RoseAggregate;
   // kArena: memory in a design's arena; kPlain: a RoseObject, not a class
   // made by a factory (its destructor does nothing once out of its design).
   enum : uint16_t {
@@ -539,7 +540,12 @@ class RoseAggregate {
   int PutRaw(size_t i, uint64_t v);
   bool Grow();
   RoseDesign* design() const { return RoseTables::designs[design_]; }
-  RoseObject* owner_ = nullptr;
+  // The instance holding it: position + 1 in its design's instance list, 0 none, kOtherOwner in a
+  // side table (an instance of another design, a header instance).
+  static constexpr uint32_t kOtherOwner = UINT32_MAX;
+  RoseObject* Owner() const;
+  void SetOwner(RoseObject* owner);
+  uint32_t ownerAt_ = 0;
   uint32_t size_ = 0;
   uint16_t domain_ = 0, design_ = 0;  // positions in RoseTables
   uint16_t ownerAttr_ = 0;            // attribute positions stay below 2^16, as slot offsets do
