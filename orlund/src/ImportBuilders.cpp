@@ -149,11 +149,10 @@ int VNIfcImporter_createSolids(VNIfcImportSettings* settings, void** iterator, v
                                vnwstringlist* className, vnwstringlist* storey, vnwstringlist* building, vnidlist* ids,
                                bool sharedFlag, int solidFlag, vnwstringlist* name, const Transform* transform,
                                int openResult) {
-  if (!settings) return HSA_ERROR;
-  PlxModelRef* model = StoreyModel(settings, storey, building);
-  const PartNames names = MaterialRule(settings, iterator, className);
-  std::wstring family, part;
-  VNIfcImporter_makeFamilyAndPart(className, &family, &part);
+  const std::optional<Prologue> p = Begin(settings, iterator, storey, building, className, true);
+  if (!p) return HSA_ERROR;
+  PlxModelRef* model = p->model;
+  const PartNames& names = p->material;
   Chain chain;
   int64_t firstKey = 0;
   uint32_t firstLevel = 0;
@@ -169,12 +168,12 @@ int VNIfcImporter_createSolids(VNIfcImportSettings* settings, void** iterator, v
     if (record && record->elements) {
       element = PlacedCopy(record, transform);
     } else {
-      element = BrepElement(brep, solidFlag, PartNames{family, part});
+      element = BrepElement(brep, solidFlag, p->ifc);
       RememberShared(settings, key, element, transform);
     }
     if (element) AppendChain(chain.Address(), element);
   }
-  Symbology symbology(VNIfcImporter_getPartSymbology(family.c_str(), part.c_str(), model, false));
+  Symbology symbology(VNIfcImporter_getPartSymbology(p->ifc.family.c_str(), p->ifc.part.c_str(), model, false));
   vnsymbology* s = hsaVNSymbologyList_getSymbology(symbology, 0);
   if (!settings->partFamilySymbology) SetLevelNameOfId(s, firstLevel);
   Rows rows;
@@ -211,10 +210,9 @@ int VNIfcImporter_createProfiles(VNIfcImportSettings* settings, void** iterator,
                                  vnwstringlist* className, vnwstringlist* storey, vnwstringlist* building,
                                  vnidlist* ids, bool sharedFlag, vnwstringlist* name, const Transform* transform,
                                  int openResult) {
-  if (!settings) return HSA_ERROR;
-  PlxModelRef* model = StoreyModel(settings, storey, building);
-  std::wstring family, part;
-  VNIfcImporter_makeFamilyAndPart(className, &family, &part);
+  const std::optional<Prologue> p = Begin(settings, iterator, storey, building, className, false);
+  if (!p) return HSA_ERROR;
+  PlxModelRef* model = p->model;
   Chain chain;
   for (int k = 0; k < hsaVNBrepList_getCount(breps); ++k) {
     vnbrep* brep = hsaVNBrepList_getBrep(breps, k);
@@ -230,14 +228,14 @@ int VNIfcImporter_createProfiles(VNIfcImportSettings* settings, void** iterator,
       VNIfcImporter_applyLevel(own, model);
       ApplySymbology(wire, hsaVNSymbologyList_getSymbology(own, 0));
     }
-    VNIfcImporter_setPartLabel(wire, family.c_str(), part.c_str(), kLabelSolid);
+    VNIfcImporter_setPartLabel(wire, p->ifc.family.c_str(), p->ifc.part.c_str(), kLabelSolid);
     AppendChain(chain.Address(), wire);
   }
   // Several wires are one frame, as several solids are, drawn as the first wire.
   if (chain && chain->next) {
     int colour = 0, style = 0, weight = 0;
     hsaElement_getSymbology(&colour, &weight, &style, &chain->el);
-    if (ChainToFrame(chain, PartNames{family, part}, colour, style, weight, chain->el.level, model) != HSA_SUCCESS) {
+    if (ChainToFrame(chain, p->ifc, colour, style, weight, chain->el.level, model) != HSA_SUCCESS) {
       LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Error), kMsgNotWritten, openResult);
       return HSA_ERROR;
     }
@@ -252,12 +250,10 @@ int VNIfcImporter_createProfiles(VNIfcImportSettings* settings, void** iterator,
 int VNIfcImporter_createLines(VNIfcImportSettings* settings, void** iterator, vnlinelist* lines,
                               vnwstringlist* className, vnwstringlist* storey, vnwstringlist* building, vnidlist* ids,
                               int openResult) {
-  if (!settings) return HSA_ERROR;
-  PlxModelRef* model = StoreyModel(settings, storey, building);
-  const PartNames names = MaterialRule(settings, iterator, className);
-  std::wstring family, part;
-  VNIfcImporter_makeFamilyAndPart(className, &family, &part);
-  Symbology symbology(VNIfcImporter_getPartSymbology(family.c_str(), part.c_str(), model, false));
+  const std::optional<Prologue> p = Begin(settings, iterator, storey, building, className, true);
+  if (!p) return HSA_ERROR;
+  PlxModelRef* model = p->model;
+  Symbology symbology(VNIfcImporter_getPartSymbology(p->ifc.family.c_str(), p->ifc.part.c_str(), model, false));
   if (KeepsFileSymbology(settings, iterator, openResult)) {
     hsaVNLineList_getSymbologySingle(lines, hsaVNSymbologyList_getSymbology(symbology, 0));
   } else {
@@ -275,7 +271,7 @@ int VNIfcImporter_createLines(VNIfcImportSettings* settings, void** iterator, vn
       result = HSA_ERROR;
       continue;
     }
-    VNIfcImporter_setPartLabel(element, names.family.c_str(), names.part.c_str(), kLabelLine);
+    VNIfcImporter_setPartLabel(element, p->material.family.c_str(), p->material.part.c_str(), kLabelLine);
     ApplySymbology(element, hsaVNSymbologyList_getSymbology(symbology, 0));
     result = VNIfcImporter_writeElement(settings, element.Address(), ids, model, false, nullptr);
     if (result == HSA_SUCCESS)
@@ -306,10 +302,9 @@ int VNIfcImporter_createText(VNIfcImportSettings* settings, void** iterator, vnw
                              vnwstringlist* className, vnwstringlist* storey, vnwstringlist* building, vnidlist* ids,
                              bool sharedFlag, vnwstringlist* name, const Transform* transform,
                              vnsymbologylist* symbology, int openResult) {
-  if (!settings) return HSA_ERROR;
-  PlxModelRef* model = StoreyModel(settings, storey, building);
-  std::wstring family, part;
-  VNIfcImporter_makeFamilyAndPart(className, &family, &part);
+  const std::optional<Prologue> p = Begin(settings, iterator, storey, building, className, false);
+  if (!p) return HSA_ERROR;
+  PlxModelRef* model = p->model;
   TextSizeParam size;
   TextParamWide params;
   if (openResult == kVNIfcOpenedAsIfc2x3) VNTarquenModel_getTextParams(settings->model, iterator, &size, &params);
@@ -320,7 +315,7 @@ int VNIfcImporter_createText(VNIfcImportSettings* settings, void** iterator, vnw
       VNIfcImporter_applyLevel(symbology, model);
       ApplySymbology(chain, s);
     }
-    VNIfcImporter_setPartLabel(chain, family.c_str(), part.c_str(), kLabelSolid);
+    VNIfcImporter_setPartLabel(chain, p->ifc.family.c_str(), p->ifc.part.c_str(), kLabelSolid);
     if (transform) hsaElmdscr_transform(chain, transform);
   }
   Rows rows;

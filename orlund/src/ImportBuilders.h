@@ -1,6 +1,7 @@
 #pragma once
 // Steps the import's element builders share: the storey's model, the part names of the material
 // rule, the symbology rules, property rows, descriptions and data groups.
+#include <optional>
 #include <string>
 
 #include <hsa/core/owned.h>
@@ -29,6 +30,16 @@ struct PartNames {
   bool fromMaterial = false;
 };
 PartNames MaterialRule(VNIfcImportSettings* settings, void** iterator, const vnwstringlist* className);
+
+// What every builder starts from: the storey's model, family "IFC" with the class as part, and
+// the names of the material rule (the same names unless asked for).
+struct Prologue {
+  PlxModelRef* model = nullptr;
+  PartNames ifc, material;
+};
+// Nothing for null settings.
+std::optional<Prologue> Begin(VNIfcImportSettings* settings, void** iterator, vnwstringlist* storey,
+                              vnwstringlist* building, const vnwstringlist* className, bool materialRule);
 
 // True when the element keeps the symbology the engine derived from the file: part-family
 // symbology off, the file read as IFC2x3 and the product's representation styled.

@@ -42,6 +42,16 @@ PartNames MaterialRule(VNIfcImportSettings* settings, void** iterator, const vnw
   return names;
 }
 
+std::optional<Prologue> Begin(VNIfcImportSettings* settings, void** iterator, vnwstringlist* storey,
+                              vnwstringlist* building, const vnwstringlist* className, bool materialRule) {
+  if (!settings) return std::nullopt;
+  Prologue p;
+  p.model = StoreyModel(settings, storey, building);
+  VNIfcImporter_makeFamilyAndPart(className, &p.ifc.family, &p.ifc.part);
+  p.material = materialRule ? MaterialRule(settings, iterator, className) : p.ifc;
+  return p;
+}
+
 bool KeepsFileSymbology(VNIfcImportSettings* settings, void** iterator, int openResult) {
   return !settings->partFamilySymbology && openResult == kVNIfcOpenedAsIfc2x3 &&
          VNTarquenModel_isRepresentationStyled(settings->model, iterator);

@@ -5,6 +5,7 @@
 #include <hsa/core/model.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/frames.h>
+#include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/recipegen.h>
@@ -54,11 +55,10 @@ void VNIfcImporter_setSpaceSymbology(vnspace* space, vnsymbologylist* symbology)
 
 int VNIfcImporter_createSpace(VNIfcImportSettings* settings, void** iterator, vnspace* space, vnwstringlist* storey,
                               vnwstringlist* building, vnwstringlist* className, vnwstringlist* name, int openResult) {
-  if (!settings) return HSA_ERROR;
-  PlxModelRef* model = StoreyModel(settings, storey, building);
-  std::wstring family, part;
-  VNIfcImporter_makeFamilyAndPart(className, &family, &part);
-  const PartNames names = MaterialRule(settings, iterator, className);
+  const std::optional<Prologue> p = Begin(settings, iterator, storey, building, className, true);
+  if (!p) return HSA_ERROR;
+  PlxModelRef* model = p->model;
+  const std::wstring &family = p->ifc.family, &part = p->ifc.part;
   Symbology symbology(VNIfcImporter_getPartSymbology(family.c_str(), part.c_str(), model, false));
   if (!settings->partFamilySymbology) VNIfcImporter_setSpaceSymbology(space, symbology);
   VNIfcImporter_applyLevel(symbology, model);
@@ -80,7 +80,7 @@ int VNIfcImporter_createSpace(VNIfcImportSettings* settings, void** iterator, vn
     written->el.colour = static_cast<uint8_t>(colour < 0 ? 0 : colour);
     written->el.style = static_cast<int8_t>(style);
     written->el.weight = static_cast<uint8_t>(weight < 0 ? 0 : weight);
-    if (!names.fromMaterial) hsaVNElmdscr_setPart(written, family.c_str(), part.c_str());
+    if (!p->material.fromMaterial) hsaVNElmdscr_setPart(written, family.c_str(), part.c_str());
     hsaElmdscr_rewriteByModelRef(written, nullptr, model, written->filePos);
   }
   Describe(written, name, model);
@@ -91,11 +91,10 @@ int VNIfcImporter_createSpace(VNIfcImportSettings* settings, void** iterator, vn
 int VNIfcImporter_createFrames(VNIfcImportSettings* settings, void** iterator, vnframe* frame, vnwstringlist* storey,
                                vnwstringlist* building, vnwstringlist* className, vnwstringlist* name, bool sharedFlag,
                                const Transform* transform, int openResult) {
-  if (!settings || !frame) return HSA_ERROR;
-  PlxModelRef* model = StoreyModel(settings, storey, building);
-  std::wstring family, part;
-  VNIfcImporter_makeFamilyAndPart(className, &family, &part);
-  const PartNames names = MaterialRule(settings, iterator, className);
+  const std::optional<Prologue> p = frame ? Begin(settings, iterator, storey, building, className, true) : std::nullopt;
+  if (!p) return HSA_ERROR;
+  PlxModelRef* model = p->model;
+  const std::wstring &family = p->ifc.family, &part = p->ifc.part;
   hsa::Owned<hsaVNFormRecipeList_free> parts;
   if (hsaVNFrame_getFormRecipeList(frame, parts.Out()) == HSA_SUCCESS) {
     for (int k = 0; k < hsaVNFormRecipeList_getCount(parts); ++k) {
@@ -105,7 +104,7 @@ int VNIfcImporter_createFrames(VNIfcImportSettings* settings, void** iterator, v
     }
     hsaVNFrame_setFormRecipeList(frame, parts);
   }
-  hsaVNFrame_setPart(frame, names.family.c_str(), names.part.c_str());
+  hsaVNFrame_setPart(frame, p->material.family.c_str(), p->material.part.c_str());
   Symbology symbology(VNIfcImporter_getPartSymbology(family.c_str(), part.c_str(), model, false));
   vnsymbology* s = hsaVNSymbologyList_getSymbology(symbology, 0);
   int colour = 0, style = 0, weight = 0;
@@ -184,6 +183,36 @@ bool SuppressFeatures(vnformrecipelist* recipes) {
   return any;
 }
 
+// The form element the save wrote for the recipe, at or after `*position` (recipes are saved in
+// their order), known by the recipe's unique id: the recipe's ids are the product's, which name no
+// element. `*position` moves past it.
+KCElementDescr* WrittenForm(PlxModelRef* model, const vnformrecipe* recipe, uint32_t* position) {
+  const uint64_t id = hsaVNFormRecipe_getUniqueId(recipe);
+  for (const uint32_t eof = hsaModelRef_getEof(model); *position < eof; ++*position) {
+    Chain element;
+    hsa::Owned<hsaVNFormRecipeList_free> read;
+    if (hsaElmdscr_read(element.Out(), *position, model) == HSA_SUCCESS &&
+        hsaVNFormRecipeList_constructFromElmdscr(read.Out(), element) == HSA_SUCCESS &&
+        hsaVNFormRecipe_getUniqueId(hsaVNFormRecipeList_getFormRecipe(read, 0)) == id) {
+      ++*position;
+      return element.Release();
+    }
+  }
+  return nullptr;
+}
+
+// The element of a compound form as written, the parent form of its leaves: the element of the
+// compound form's id.
+KCElementDescr* CompoundElement(vncompoundformlist* compound, PlxModelRef* model) {
+  const uint64_t id = hsaVNCompoundForm_getId(hsaVNCompoundFormList_getCompoundForm(compound, 0));
+  hsa::Owned<hsaVNIdList_free> ids;
+  KCElementDescr* element = nullptr;
+  if (id == 0 || hsaVNIdList_construct(ids.Out(), id) != HSA_SUCCESS ||
+      hsaVNElmdscr_constructFromIdList(&element, ids, model) != HSA_SUCCESS)
+    return nullptr;
+  return element;
+}
+
 bool IsCompoundWall(vnformrecipelist* recipes, const std::wstring& className) {
   if (hsaVNFormRecipeList_getCount(recipes) < 2 || (className != L"IfcWallStandardCase" && className != L"IfcWall"))
     return false;
@@ -196,10 +225,10 @@ bool IsCompoundWall(vnformrecipelist* recipes, const std::wstring& className) {
 int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vnformrecipelist* recipes,
                               vnwstringlist* storey, vnwstringlist* building, vnwstringlist* className,
                               vnwstringlist* name, int openResult) {
-  if (!settings) return HSA_ERROR;
-  PlxModelRef* model = StoreyModel(settings, storey, building);
-  std::wstring family, part;
-  VNIfcImporter_makeFamilyAndPart(className, &family, &part);
+  const std::optional<Prologue> p = Begin(settings, iterator, storey, building, className, true);
+  if (!p) return HSA_ERROR;
+  PlxModelRef* model = p->model;
+  const std::wstring &family = p->ifc.family, &part = p->ifc.part;
   Symbology symbology(VNIfcImporter_getPartSymbology(family.c_str(), part.c_str(), model, false));
   vnsymbology* s = hsaVNSymbologyList_getSymbology(symbology, 0);
   const int count = hsaVNFormRecipeList_getCount(recipes);
@@ -217,7 +246,7 @@ int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vn
   ReadPropertyRows(settings, iterator, &rows);
   ReadObjectInfoRows(settings, iterator, &rows);
   ReadQuantityRows(settings, iterator, &rows);
-  const PartNames names = MaterialRule(settings, iterator, className);
+  const PartNames& names = p->material;
 
   if (count > 1 && group == 0) group = hsaModelRef_advanceGraphicGroup(model);
   VNIfcImporter_applyLevel(symbology, model);
@@ -258,23 +287,21 @@ int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vn
                                                  family.c_str(), part.c_str(), First(name).c_str()) == HSA_SUCCESS &&
         hsaVNModelRef_addCompoundFormList(model, compound, 1) == HSA_SUCCESS;
     if (saved) {
-      DescribeAndAttach(settings, iterator, model, &rows, nullptr, className, openResult);
+      Chain written(CompoundElement(compound, model));
+      AttachDataGroups(settings, iterator, written.Address(), model, &rows, className, openResult);
     } else {
       LogObject(settings, iterator, Error(), kMsgNotSaved, openResult);
     }
     // The recipes stay the caller's: the compound form holds copies.
     return saved ? HSA_SUCCESS : HSA_ERROR;
   }
+  uint32_t position = hsaModelRef_getEof(model);
   if (!hsaVNModelRef_saveFormRecipeList(model, recipes)) {
     LogObject(settings, iterator, Error(), kMsgNotSaved, openResult);
     return HSA_ERROR;
   }
   for (int k = 0; k < count; ++k) {
-    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, k);
-    Chain written;
-    hsa::Owned<hsaVNIdList_free> ids;
-    if (hsaVNFormRecipe_getIdList(r, ids.Out()) != HSA_SUCCESS) continue;
-    if (hsaVNElmdscr_constructFromIdList(written.Out(), ids, model) != HSA_SUCCESS) continue;
+    Chain written(WrittenForm(model, hsaVNFormRecipeList_getFormRecipe(recipes, k), &position));
     Describe(written, name, model);
     if (k == 0) AttachDataGroups(settings, iterator, written.Address(), model, &rows, className, openResult);
   }

@@ -1,4 +1,8 @@
 // The import's element builders on geometry made by the host, and the dispatch over a sample file.
+#include <dlfcn.h>
+
+#include <functional>
+
 #include <hsa/core/cell.h>
 #include <hsa/core/level.h>
 #include <hsa/core/owned.h>
@@ -6,7 +10,9 @@
 #include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
+#include <hsa/framework/props.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/lines.h>
 #include <orlund/ImportContext.h>
 #include <orlund/ImportDispatch.h>
 #include <orlund/ImportFlow.h>
@@ -15,11 +21,83 @@
 
 #include "PluginFixture.h"
 
+// The program's own definitions of four engine calls come before the engine's for every library
+// of the process (as a test's own random source does elsewhere): while a test sets them, the space
+// and frame getters answer what the test made, and data groups are recorded instead of attached
+// (the engine gives no catalog type yet); otherwise the engine answers.
+namespace {
+
+struct Stubs {
+  vnspacelist* (*space)() = nullptr;
+  vnframelist* (*frame)() = nullptr;
+  int spaceCalls = 0, frameCalls = 0;
+  bool recordDataGroups = false;
+  struct Attached {
+    uint32_t position;  // of the element in its model
+    bool quantities;
+  };
+  std::vector<Attached> attached;
+} g_stubs;
+
+template <class F>
+F Next(const char* symbol) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, symbol));
+}
+
+}  // namespace
+
+VNTarquenResult VNTarquenModel_getSpace(VNTarquenModel* model, vnspacelist** spaces, void** iterator,
+                                        vnwstringlist** name) {
+  ++g_stubs.spaceCalls;
+  if (g_stubs.space) {
+    *spaces = g_stubs.space();
+    return 0;
+  }
+  static const auto next = Next<decltype(&VNTarquenModel_getSpace)>(
+      "_Z23VNTarquenModel_getSpaceP14VNTarquenModelPP11vnspacelistPPvPP13vnwstringlist");
+  return next ? next(model, spaces, iterator, name) : 32768;
+}
+
+VNTarquenResult VNTarquenModel_getFrame(VNTarquenModel* model, vnframelist** frames, void** iterator, bool frameOption,
+                                        bool* shared, Transform* transform, vnwstringlist** name) {
+  ++g_stubs.frameCalls;
+  if (g_stubs.frame) {
+    *frames = g_stubs.frame();
+    return 0;
+  }
+  static const auto next = Next<decltype(&VNTarquenModel_getFrame)>(
+      "_Z23VNTarquenModel_getFrameP14VNTarquenModelPP11vnframelistPPvbPbP9TransformPP13vnwstringlist");
+  return next ? next(model, frames, iterator, frameOption, shared, transform, name) : 32768;
+}
+
+const wchar_t* VNIfcDataGroup_getCatalogTypesFromIfcObject(vnwstringlist* className) {
+  if (g_stubs.recordDataGroups) return L"Recorded";
+  static const auto next = Next<decltype(&VNIfcDataGroup_getCatalogTypesFromIfcObject)>(
+      "_Z43VNIfcDataGroup_getCatalogTypesFromIfcObjectP13vnwstringlist");
+  return next ? next(className) : nullptr;
+}
+
+int VNIfcDataGroup_attachToElmdscr(KCElementDescr** element, PlxModelRef* model, unsigned long position,
+                                   ListModel* properties, ListModel* quantities, const wchar_t* catalogType,
+                                   const wchar_t* name, const wchar_t* objectType, bool ifcOverride,
+                                   ListModel* objectInfo, double scale) {
+  if (g_stubs.recordDataGroups) {
+    g_stubs.attached.push_back({static_cast<uint32_t>(position), quantities != nullptr});
+    return 0;
+  }
+  static const auto next = Next<decltype(&VNIfcDataGroup_attachToElmdscr)>(
+      "_Z30VNIfcDataGroup_attachToElmdscrPP14KCElementDescrP11PlxModelRefmP9ListModelS5_PKwS7_S7_bS5_d");
+  return next ? next(element, model, position, properties, quantities, catalogType, name, objectType, ifcOverride,
+                     objectInfo, scale)
+              : 32768;
+}
+
 namespace {
 
 using Chain = hsa::Owned<hsaElmdscr_freeAll>;
 using Names = hsa::Owned<hsaVNWStringList_free>;
 using Breps = hsa::Owned<hsaVNBrepList_free>;
+using Symbology = hsa::Owned<hsaVNSymbologyList_free>;
 
 vnwstringlist* List(const wchar_t* text) {
   vnwstringlist* names = nullptr;
@@ -52,6 +130,44 @@ std::wstring LabelPart(const KCElementDescr* element, bool family = false) {
   return name && hsaVNWStringList_getFirst(name) ? hsaVNWStringList_getFirst(name) : L"";
 }
 
+// A grid whose axes are drawn, one whose axis gives no profile, and a proxy without any shape.
+constexpr const char* kGridAndProxy = R"(ISO-10303-21;
+HEADER;
+FILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');
+FILE_NAME('g.ifc','2026-01-01T00:00:00',(''),(''),'','','');
+FILE_SCHEMA(('IFC2X3'));
+ENDSEC;
+DATA;
+#1=IFCPROJECT('2O2Fr$t4X7Zf8NOew3FLOH',$,'P',$,$,$,$,(#20),#30);
+#20=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#21,$);
+#21=IFCAXIS2PLACEMENT3D(#22,$,$);
+#22=IFCCARTESIANPOINT((0.,0.,0.));
+#30=IFCUNITASSIGNMENT((#31));
+#31=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);
+#40=IFCLOCALPLACEMENT($,#21);
+#50=IFCGRID('0xScRe4drECQ4DMSqUjd6d',$,'G',$,$,#40,$,(#51),(#52),$);
+#51=IFCGRIDAXIS('A',#53,.T.);
+#52=IFCGRIDAXIS('1',#53,.T.);
+#53=IFCPOLYLINE((#22,#54));
+#54=IFCCARTESIANPOINT((1000.,0.,0.));
+#55=IFCGRID('2xScRe4drECQ4DMSqUjd6d',$,'H',$,$,#40,$,(#56),(#56),$);
+#56=IFCGRIDAXIS('B',#57,.T.);
+#57=IFCPOLYLINE((#22));
+#60=IFCBUILDINGELEMENTPROXY('1xScRe4drECQ4DMSqUjd6d',$,'X',$,$,#40,$,$,$);
+ENDSEC;
+END-ISO-10303-21;
+)";
+
+// The part a framework space refers to (its label stays the host's).
+std::wstring PartReference(const KCElementDescr* element) {
+  hsa::Owned<hsaVNPartRef_free> ref;
+  wchar_t part[128] = {};
+  if (hsaVNElmdscr_getPartRef(element, ref.Out()) != HSA_SUCCESS ||
+      hsaVNPartRef_getPartName(ref, part, 128) != HSA_SUCCESS)
+    return L"<none>";
+  return part;
+}
+
 class ImportBuilders : public otest::PluginFixture {
  protected:
   void SetUp() override {
@@ -62,10 +178,40 @@ class ImportBuilders : public otest::PluginFixture {
     settings.frameTree = VNIfcFrameTree_create();
   }
   void TearDown() override {
+    g_stubs = Stubs{};
+    if (product) VNTarquenModel_freeIterator(settings.model, &product);
+    VNTarquenModel_free(&settings.model);
+    VNTarquenParser_free(&settings.parser);
     VNIfcStoreyTree_free(&settings.storeyTree);
     VNIfcElementTree_free(&settings.elementTree);
     VNIfcFrameTree_free(&settings.frameTree);
     PluginFixture::TearDown();
+  }
+  // The engine's model of the file's text, its iterator on the first product of the class.
+  void OpenAt(const char* text, const wchar_t* cls) {
+    std::ofstream(Path("product.ifc")) << text;
+    if (!settings.parser) settings.parser = VNTarquenParser_construct();
+    if (!settings.model) settings.model = VNTarquenModel_construct(settings.parser);
+    ASSERT_EQ(VNTarquenModel_open(settings.model, W("product.ifc").c_str(), false), 0);
+    ASSERT_EQ(VNTarquenModel_initIterator(settings.model, &product), 0);
+    for (;;) {
+      int number = 0;
+      Names className, globalId;
+      ASSERT_EQ(VNTarquenModel_getIteratorInfo(settings.model, &product, &number, className.Out(), globalId.Out()), 0);
+      if (std::wstring(hsaVNWStringList_getFirst(className)) == cls) return;
+      ASSERT_EQ(VNTarquenModel_nextIterator(settings.model, &product), 0) << "no product of the class";
+    }
+  }
+  // The saved design's text, for what the host's calls do not answer (descriptions).
+  std::string Saved() {
+    std::string error;
+    EXPECT_TRUE(hsa::Session::Get().SaveDesign(Path("saved.plx"), &error)) << error;
+    return otest::ReadFile(Path("saved.plx"));
+  }
+  static int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
   }
   PlxModelRef* Active() { return hsaModelRef_getActive(); }
   uint32_t Eof() { return hsaModelRef_getEof(Active()); }
@@ -78,6 +224,7 @@ class ImportBuilders : public otest::PluginFixture {
   }
 
   VNIfcImportSettings settings{};
+  void* product = nullptr;  // the iterator of OpenAt
 };
 
 TEST_F(ImportBuilders, ASolidOfThreeElementsIsOneFrameOfOneItCarriesFamilyAndPart) {
@@ -177,7 +324,9 @@ class ImportForms : public ImportBuilders {
       std::string s(R"({"kind": "linear", "floorType": )");
       const std::string at = std::to_string(y);
       s.append(std::to_string(floorType)).append(R"(, "base": {"start": [0, )").append(at);
-      return s.append(R"(, 0], "end": [4000, )").append(at).append(R"(, 0]}, "thickness": 100, "height": 2500})");
+      // The product's ids, as the engine gives them: they name no element of the model.
+      return s.append(R"(, 0], "end": [4000, )").append(at).append(R"(, 0]}, "thickness": 100, "height": 2500,
+              "ids": [{"value": 0, "guid": "3f2504e0-4f89-11d3-9a0c-0305e82c3301"}]})");
     };
     std::string elements(R"([{"id": 1, "pos": 1, "type": 2, "label": {"kind": "form", "family": "W", "part": "P"},
         "form": {"recipes": [)");
@@ -190,6 +339,9 @@ class ImportForms : public ImportBuilders {
 };
 
 TEST_F(ImportForms, WallsOfTwoRecipesAreCompoundByFloorType) {
+  // The name describes every form, or the compound form; the data group goes to the first form, or
+  // to the compound form that is the parent of the leaves.
+  g_stubs.recordDataGroups = true;
   struct Case {
     const wchar_t* cls;
     int floorType;
@@ -207,22 +359,240 @@ TEST_F(ImportForms, WallsOfTwoRecipesAreCompoundByFloorType) {
     ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 2);
     const uint32_t before = Eof();
     Names className(List(c.cls)), name(List(L"Wall 1"));
+    g_stubs.attached.clear();
     const int result =
         VNIfcImporter_createForms(&settings, nullptr, recipes, nullptr, nullptr, className, name, kVNIfcOpenedAsIfc2x3);
     EXPECT_EQ(result & ~kVNIfcRecipesTaken, HSA_SUCCESS);
+    uint32_t dataGroupOwner = 0;
     if (c.compound) {
-      Chain element(At(Eof() - 1));
+      ASSERT_EQ(Eof(), before + 1) << "one compound form";
+      Chain element(At(before));
       hsa::Owned<hsaVNLabel_free> label;
       ASSERT_EQ(hsaVNLabel_getFromElement(label.Out(), element), HSA_SUCCESS);
       EXPECT_TRUE(hsaVNLabel_isCompoundForm(label));
       EXPECT_EQ(LabelPart(element), c.cls);
+      dataGroupOwner = before;
     } else {
       ASSERT_EQ(Eof(), before + 2) << "two forms";
       Chain first(At(before)), second(At(before + 1));
       EXPECT_NE(first->el.graphicGroup, 0u);
       EXPECT_EQ(first->el.graphicGroup, second->el.graphicGroup);
       EXPECT_EQ(LabelPart(first), c.cls);
+      dataGroupOwner = before;
     }
+    ASSERT_EQ(g_stubs.attached.size(), 1u);
+    EXPECT_EQ(g_stubs.attached[0].position, dataGroupOwner);
+    EXPECT_TRUE(g_stubs.attached[0].quantities);
+    EXPECT_EQ(Occurrences(Saved(), R"("description": "Wall 1")"), c.compound ? 1 : 2);
+  }
+}
+
+// A space element (colour 6) and a window frame named as a shared frame of key 3.
+constexpr const char* kSpaceAndFrame = R"([
+  {"id": 1, "pos": 1, "type": 2, "colour": 6, "label": {"kind": "space", "family": "Space", "part": "Room"},
+   "space": {"spaceType": 1, "height": 2800, "footprint": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0]]}},
+  {"id": 2, "pos": 2, "type": 2, "label": {"kind": "frame", "family": "Window", "part": "W"},
+   "frame": {"frameType": 54, "name": "IfcShared#3", "width": 900, "height": 1200, "depth": 100,
+             "localCoords": [1, 0, 0, 1000, 0, 1, 0, 0, 0, 0, 1, 900]}}])";
+
+vnspacelist* SpaceOfTheDesign() {
+  Chain element;
+  vnspacelist* spaces = nullptr;
+  if (hsaElmdscr_read(element.Out(), 1, hsaModelRef_getActive()) == HSA_SUCCESS)
+    hsaVNSpaceList_constructFromElmdscr(&spaces, element);
+  return spaces;
+}
+
+vnframelist* FrameOfTheDesign() {
+  Chain element;
+  vnframelist* frames = nullptr;
+  if (hsaElmdscr_read(element.Out(), 2, hsaModelRef_getActive()) == HSA_SUCCESS)
+    hsaVNFrameList_constructFromElmdscr(&frames, element);
+  return frames;
+}
+
+class FrameworkBuilders : public ImportBuilders {
+ protected:
+  void SetUp() override {
+    ImportBuilders::SetUp();
+    StartNormally(R"({"active": {"level": 0, "colour": 3, "style": 0, "weight": 0}})", "", kSpaceAndFrame);
+  }
+};
+
+TEST_F(FrameworkBuilders, ASpaceTakesItsOwnSymbologyUnlessPartFamilySymbologyIsSet) {
+  g_stubs.recordDataGroups = true;
+  struct Case {
+    bool partFamilySymbology;
+    const wchar_t* name;
+    int colour;
+  };
+  for (const Case c : {Case{false, L"Room a", 6}, Case{true, L"Room b", 3}}) {
+    SCOPED_TRACE(c.partFamilySymbology);
+    settings.partFamilySymbology = c.partFamilySymbology;
+    g_stubs.attached.clear();
+    hsa::Owned<hsaVNSpaceList_free> spaces(SpaceOfTheDesign());
+    ASSERT_NE(spaces.get(), nullptr);
+    const uint32_t before = Eof();
+    Names className(List(L"IfcSpace")), name(List(c.name));
+    ASSERT_EQ(VNIfcImporter_createSpace(&settings, nullptr, hsaVNSpaceList_getSpace(spaces, 0), nullptr, nullptr,
+                                        className, name, kVNIfcOpenedAsIfc2x3),
+              HSA_SUCCESS);
+    ASSERT_EQ(Eof(), before + 1);
+    Chain space(At(before));
+    EXPECT_TRUE(hsaVNSpaceElmdscr_isSpace(0, space));
+    EXPECT_EQ(PartReference(space), L"IfcSpace");
+    EXPECT_EQ(space->el.colour, c.colour);
+    ASSERT_EQ(g_stubs.attached.size(), 1u);
+    EXPECT_EQ(g_stubs.attached[0].position, before);
+    EXPECT_EQ(Occurrences(Saved(), "\"description\": \"" + pw::ToUtf8(c.name) + "\""), 1);
+  }
+}
+
+TEST_F(FrameworkBuilders, FramesTakeTheClassAndASharedFrameIsPlacedCopiesOfTheFirst) {
+  // Unshared, then twice shared: the second shared frame is the first moved by 5000.
+  struct Case {
+    bool shared;
+    double x;
+  };
+  const Case cases[] = {{false, 0}, {true, 0}, {true, 5000}};
+  std::vector<double> shiftedBy;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.shared << " " << c.x);
+    hsa::Owned<hsaVNFrameList_free> frames(FrameOfTheDesign());
+    ASSERT_NE(frames.get(), nullptr);
+    Transform placement = Transform::Identity();
+    placement.form3d[0][3] = c.x;
+    const uint32_t before = Eof();
+    Names className(List(L"IfcWindow")), name(List(L"Window 1"));
+    ASSERT_EQ(VNIfcImporter_createFrames(&settings, nullptr, hsaVNFrameList_getFrame(frames, 0), nullptr, nullptr,
+                                         className, name, c.shared, &placement, kVNIfcOpenedAsIfc2x3),
+              HSA_SUCCESS);
+    ASSERT_EQ(Eof(), before + 1);
+    Chain element(At(before));
+    hsa::Owned<hsaVNLabel_free> label;
+    ASSERT_EQ(hsaVNLabel_getFromElement(label.Out(), element), HSA_SUCCESS);
+    EXPECT_TRUE(hsaVNLabel_isFrameType(label));
+    EXPECT_EQ(LabelPart(element), L"IfcWindow");
+    EXPECT_EQ(LabelPart(element, true), L"IFC");
+    hsa::Owned<hsaVNFrameList_free> written;
+    ASSERT_EQ(hsaVNFrameList_constructFromElmdscr(written.Out(), element), HSA_SUCCESS);
+    Transform local;
+    ASSERT_EQ(hsaVNFrame_getLocalCoords(hsaVNFrameList_getFrame(written, 0), &local), HSA_SUCCESS);
+    shiftedBy.push_back(local.form3d[0][3] - 1000);
+    EXPECT_EQ(VNIfcFrameTree_find(settings.frameTree, 3) != nullptr, c.shared);
+  }
+  EXPECT_EQ(shiftedBy, (std::vector<double>{0, 0, 5000}));
+  EXPECT_EQ(Occurrences(Saved(), R"("description": "Window 1")"), 3);
+}
+
+TEST_F(ImportBuilders, LinesAreOneElementEachWithItsOwnDataGroup) {
+  g_stubs.recordDataGroups = true;
+  hsa::Owned<hsaVNLineList_free> lines;
+  ASSERT_EQ(hsaVNLineList_construct(lines.Out()), HSA_SUCCESS);
+  for (const double y : {0.0, 1000.0}) {
+    const DPoint3d start{0, y, 0}, end{3000, y, 0};
+    vnline* line = nullptr;
+    ASSERT_EQ(hsaVNLine_construct(&line, &start, &end), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNLineList_append(lines, &line), HSA_SUCCESS);
+  }
+  const uint32_t before = Eof();
+  Names className(List(L"IfcAnnotation"));
+  ASSERT_EQ(
+      VNIfcImporter_createLines(&settings, nullptr, lines, className, nullptr, nullptr, nullptr, kVNIfcOpenedAsIfc2x3),
+      HSA_SUCCESS);
+  ASSERT_EQ(Eof(), before + 2);
+  ASSERT_EQ(g_stubs.attached.size(), 2u);
+  for (uint32_t k = 0; k < 2; ++k) {
+    Chain line(At(before + k));
+    EXPECT_EQ(LabelPart(line), L"IfcAnnotation");
+    DPoint3d low, high;
+    ASSERT_EQ(hsaElmdscr_computeRange(&low, &high, line), HSA_SUCCESS);
+    EXPECT_DOUBLE_EQ(low.y, 1000.0 * k);
+    EXPECT_EQ(g_stubs.attached[k].position, before + k);
+    EXPECT_FALSE(g_stubs.attached[k].quantities) << "lines pass no quantity rows";
+  }
+}
+
+TEST_F(ImportBuilders, TextIsOneElementPlacedByTheTransformWithoutDataGroups) {
+  g_stubs.recordDataGroups = true;
+  struct Case {
+    std::vector<const wchar_t*> strings;
+    int type;  // one line: a text; several: a text node
+  };
+  const Case cases[] = {{{L"North"}, 17}, {{L"Ground", L"floor"}, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Names texts(List(c.strings[0]));
+    for (size_t k = 1; k < c.strings.size(); ++k) hsaVNWStringList_append(texts, c.strings[k]);
+    Symbology symbology;
+    ASSERT_EQ(hsaVNSymbologyList_construct(symbology.Out()), HSA_SUCCESS);
+    hsaVNSymbology_setAll2(hsaVNSymbologyList_getSymbology(symbology, 0), 4, 0, 0, 0);
+    Transform placement = Transform::Identity();
+    placement.form3d[0][3] = 2000;
+    const uint32_t before = Eof();
+    Names className(List(L"IfcAnnotation"));
+    ASSERT_EQ(VNIfcImporter_createText(&settings, nullptr, texts, className, nullptr, nullptr, nullptr, false, nullptr,
+                                       &placement, symbology, 0),
+              HSA_SUCCESS);
+    ASSERT_EQ(Eof(), before + 1);
+    Chain text(At(before));
+    EXPECT_EQ(text->el.type, c.type);
+    EXPECT_EQ(text->el.colour, 4);
+    EXPECT_EQ(LabelPart(text), L"IfcAnnotation");
+    DPoint3d low, high;
+    ASSERT_EQ(hsaElmdscr_computeRange(&low, &high, text), HSA_SUCCESS);
+    EXPECT_GE(low.x, 2000);
+  }
+  EXPECT_TRUE(g_stubs.attached.empty());
+}
+
+TEST_F(ImportBuilders, AModelThatRefusesWritesFailsEachBuilderWithItsMessage) {
+  // The proxy's number and class name the object in each message.
+  StartNormally("{}", "", std::string(kSpaceAndFrame) + R"(, "readOnly": true)");
+  ASSERT_NO_FATAL_FAILURE(OpenAt(kGridAndProxy, L"IfcBuildingElementProxy"));
+  Names className(List(L"IfcBuildingElementProxy")), name(List(L"X"));
+  const auto space = [&] {
+    hsa::Owned<hsaVNSpaceList_free> spaces(SpaceOfTheDesign());
+    return VNIfcImporter_createSpace(&settings, &product, hsaVNSpaceList_getSpace(spaces, 0), nullptr, nullptr,
+                                     className, name, kVNIfcOpenedAsIfc2x3);
+  };
+  const auto frame = [&] {
+    hsa::Owned<hsaVNFrameList_free> frames(FrameOfTheDesign());
+    return VNIfcImporter_createFrames(&settings, &product, hsaVNFrameList_getFrame(frames, 0), nullptr, nullptr,
+                                      className, name, false, nullptr, kVNIfcOpenedAsIfc2x3);
+  };
+  const auto solid = [&] {
+    Breps breps(Solids3D(1, 0));
+    return VNIfcImporter_createSolids(&settings, &product, breps, className, nullptr, nullptr, nullptr, false, 0, name,
+                                      nullptr, kVNIfcOpenedAsIfc2x3);
+  };
+  const auto lines = [&] {
+    hsa::Owned<hsaVNLineList_free> list;
+    hsaVNLineList_construct(list.Out());
+    const DPoint3d start{0, 0, 0}, end{1000, 0, 0};
+    vnline* line = nullptr;
+    hsaVNLine_construct(&line, &start, &end);
+    hsaVNLineList_append(list, &line);
+    return VNIfcImporter_createLines(&settings, &product, list, className, nullptr, nullptr, nullptr,
+                                     kVNIfcOpenedAsIfc2x3);
+  };
+  const auto text = [&] {
+    return VNIfcImporter_createText(&settings, &product, name, className, nullptr, nullptr, nullptr, false, name,
+                                    nullptr, nullptr, kVNIfcOpenedAsIfc2x3);
+  };
+  const struct {
+    const char* builder;
+    std::function<int()> build;
+    int message;
+  } cases[] = {
+      {"space", space, 15}, {"frame", frame, 15}, {"solid", solid, 16}, {"lines", lines, 16}, {"text", text, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.builder);
+    hsa::TheJournal().Clear();
+    const uint32_t before = Eof();
+    EXPECT_NE(c.build(), HSA_SUCCESS);
+    EXPECT_EQ(Eof(), before);
+    EXPECT_EQ(Messages(10), std::vector<std::string>{Text(c.message, 60, L"IfcBuildingElementProxy")});
   }
 }
 
@@ -258,33 +628,32 @@ TEST_F(ImportDispatch, WithIgnoreStoreyEveryStoreyUsesTheActiveModel) {
     EXPECT_NE(entry.path().extension(), ".plx") << entry.path();
 }
 
-// A grid whose axes are drawn, one whose axis gives no profile, and a proxy without any shape.
-constexpr const char* kGridAndProxy = R"(ISO-10303-21;
-HEADER;
-FILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');
-FILE_NAME('g.ifc','2026-01-01T00:00:00',(''),(''),'','','');
-FILE_SCHEMA(('IFC2X3'));
-ENDSEC;
-DATA;
-#1=IFCPROJECT('2O2Fr$t4X7Zf8NOew3FLOH',$,'P',$,$,$,$,(#20),#30);
-#20=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#21,$);
-#21=IFCAXIS2PLACEMENT3D(#22,$,$);
-#22=IFCCARTESIANPOINT((0.,0.,0.));
-#30=IFCUNITASSIGNMENT((#31));
-#31=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);
-#40=IFCLOCALPLACEMENT($,#21);
-#50=IFCGRID('0xScRe4drECQ4DMSqUjd6d',$,'G',$,$,#40,$,(#51),(#52),$);
-#51=IFCGRIDAXIS('A',#53,.T.);
-#52=IFCGRIDAXIS('1',#53,.T.);
-#53=IFCPOLYLINE((#22,#54));
-#54=IFCCARTESIANPOINT((1000.,0.,0.));
-#55=IFCGRID('2xScRe4drECQ4DMSqUjd6d',$,'H',$,$,#40,$,(#56),(#56),$);
-#56=IFCGRIDAXIS('B',#57,.T.);
-#57=IFCPOLYLINE((#22));
-#60=IFCBUILDINGELEMENTPROXY('1xScRe4drECQ4DMSqUjd6d',$,'X',$,$,#40,$,$,$);
-ENDSEC;
-END-ISO-10303-21;
-)";
+TEST_F(ImportDispatch, TheSpaceRuleComesBeforeTheFrameRule) {
+  // With both getters answering, the product becomes a space and the frame getter is not asked.
+  StartNormally("{}", "", kSpaceAndFrame);
+  ASSERT_NO_FATAL_FAILURE(OpenAt(kGridAndProxy, L"IfcBuildingElementProxy"));
+  struct Case {
+    bool space;
+    bool frameAsked;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}}) {
+    SCOPED_TRACE(c.space);
+    g_stubs = Stubs{};
+    g_stubs.space = c.space ? SpaceOfTheDesign : nullptr;
+    g_stubs.frame = FrameOfTheDesign;
+    const uint32_t before = Eof();
+    EXPECT_EQ(VNIfcImporter_importObject(&settings, &product, 0, kVNIfcOpenedAsIfc2x3), HSA_SUCCESS);
+    ASSERT_EQ(Eof(), before + 1);
+    Chain element(At(before));
+    EXPECT_EQ(hsaVNSpaceElmdscr_isSpace(0, element), c.space);
+    hsa::Owned<hsaVNLabel_free> label;
+    ASSERT_EQ(hsaVNLabel_getFromElement(label.Out(), element), HSA_SUCCESS);
+    EXPECT_EQ(hsaVNLabel_isFrameType(label), !c.space);
+    EXPECT_EQ(c.space ? PartReference(element) : LabelPart(element), L"IfcBuildingElementProxy");
+    EXPECT_EQ(g_stubs.spaceCalls, 1);
+    EXPECT_EQ(g_stubs.frameCalls, c.frameAsked ? 1 : 0);
+  }
+}
 
 TEST_F(ImportDispatch, AGridWithoutProfilesMakesNothingAndSaysNothing) {
   // Only the first grid is drawn; only the proxy is said to give nothing.
