@@ -3,12 +3,8 @@
 // preferences and the journal do. The run says it failed: hsahost exits 1, the message centre has
 // the failure as an error and no batch notice, the log names the reason, and the file the run
 // would have replaced keeps its content and mode, with no temporary file beside it.
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +14,8 @@
 
 #include <gtest/gtest.h>
 #include <velmora/testing/ExportFixture.h>
+
+#include "HostRun.h"
 
 namespace {
 
@@ -32,27 +30,6 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
-// hsahost's exit status, run from the repository root (the example's settings folders are relative
-// to it) under the file-size limit.
-int RunHostLimited(const std::vector<std::string>& args) {
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    // A write beyond the limit then fails with EFBIG instead of ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{kFileSizeLimit, kFileSizeLimit};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::chdir(HSA_SOURCE_DIR) != 0) ::_exit(126);
-    std::vector<char*> argv{const_cast<char*>(HSAHOST_EXE)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(HSAHOST_EXE, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(FailedRun, AWriteThatFailsHalfWayExitsNonZeroAndKeepsTheOldFile) {
   HSA_REQUIRE_SCHEMAS();
   std::string pattern = (fs::temp_directory_path() / "failedrun-XXXXXX").string();
@@ -64,9 +41,10 @@ TEST(FailedRun, AWriteThatFailsHalfWayExitsNonZeroAndKeepsTheOldFile) {
     const std::string journal = output + ".jsonl";
     std::ofstream(output) << "old content";
     ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
-    const int rc = RunHostLimited({"examples/house.plx", "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg",
-                                   "ORLUND_PREFS=" + dir.string() + "/", "--keyin",
-                                   "ifc export " + output + " M:" + view, "--journal", journal, "--quiet"});
+    const int rc = otest::RunHost(
+        {"examples/house.plx", "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg", "ORLUND_PREFS=" + dir.string() + "/",
+         "--keyin", "ifc export " + output + " M:" + view, "--journal", journal, "--quiet"},
+        kFileSizeLimit);
     EXPECT_EQ(rc, 1);
 
     EXPECT_EQ(ReadFile(output), "old content");

@@ -40,6 +40,7 @@ void ScriptMapping::FinishExportFile() {}
 SpaceAssignment::SpaceAssignment(VNTarquenModel* model) : m_model(model) {}
 void SpaceAssignment::Run() {}
 void SystemGroups::SavePass() {}
+void SystemGroups::AddElementByDataGroups(RoseObject*, ListModel*) {}
 void MechanicalConnections::AddElement(ifc2x3::IfcProduct*, KCElementDescr*) {}
 void MechanicalConnections::SavePass() {}
 void ExportGridSystems(VNTarquenModel*) {}

@@ -1,5 +1,5 @@
 // The decomposition relations of an object: those it is part of and those
-// that break it down.
+// that break it down, and whether it is a part of a given whole.
 #include "ifc2x3/IfcObjectDefinition.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRelDecomposes.h"
@@ -14,6 +14,14 @@ SetOfIfcRelAggregates* IfcObjectDefinition::GetDecomposes() {
   for (RoseObject* object : UsedIn(IfcRelAggregates::Domain(), "RelatedObjects"))
     if (auto* relation = rose_cast<IfcRelAggregates>(object)) relations->add(relation);
   return relations;
+}
+
+bool IfcObjectDefinition::IsPartOf(IfcObjectDefinition* part, IfcObjectDefinition* whole) {
+  if (!part || !whole) return false;
+  for (RoseObject* object : part->UsedIn(IfcRelAggregates::Domain(), "RelatedObjects"))
+    if (auto* relation = rose_cast<IfcRelAggregates>(object); relation && relation->RelatingObject() == whole)
+      return true;
+  return false;
 }
 
 std::vector<IfcRelDecomposes*> IfcObjectDefinition::GetIsDecomposedBy() {

@@ -24,8 +24,11 @@ VNTarquenResult IfcRoot::SetFromListModel(ListModel* properties) {
 }
 
 VNTarquenResult IfcRoot::SetFromListModelWithType(ListModel* properties, IfcTypeObject* type) {
-  VNTarquenModel* model = CurrentModelContext_get()->model;
-  if (model && model->scriptMapping) model->scriptMapping->ExportEntity(this, type, properties, nullptr);
+  const CurrentModelContext* context = CurrentModelContext_get();
+  // Only an object stands for the host element of the call.
+  KCElementDescr* element = rose_cast<IfcObject>(this) ? context->element : nullptr;
+  if (context->model && context->model->scriptMapping)
+    context->model->scriptMapping->ExportEntity(this, type, properties, element);
   return VNTarquen_SUCCESS;
 }
 

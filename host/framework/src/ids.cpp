@@ -283,6 +283,14 @@ StatusInt hsaVNWStringList_append(vnwstringlist* list, const wchar_t* text) {
   return HSA_SUCCESS;
 }
 
+StatusInt hsaVNWStringList_appendList(vnwstringlist* list, vnwstringlist** other) {
+  if (!list || !other || *other == list) return HSA_ERROR;
+  if (!*other) return HSA_SUCCESS;
+  for (std::wstring& text : (*other)->items) list->items.push_back(std::move(text));
+  hsaVNWStringList_free(other);
+  return HSA_SUCCESS;
+}
+
 void hsaVNWStringList_free(vnwstringlist** list) {
   if (!list) return;
   delete *list;

@@ -303,6 +303,19 @@ TEST(WideStrings, JoinCompareAndConvert) {
   EXPECT_STREQ(utf8, "Gr\xc3\xbcn");
   hsaVNWStringClass_freeMem(utf8);
 
+  // Another list's members moved to the end; nothing to move; not a list onto itself.
+  vnwstringlist* more = nullptr;
+  hsaVNWStringList_constructFromWideCharString(&more, L"Roof");
+  hsaVNWStringList_append(more, L"Wall");
+  vnwstringlist* whole = nullptr;
+  hsaVNWStringList_constructFromWideCharString(&whole, L"Floor");
+  ASSERT_EQ(hsaVNWStringList_appendList(whole, &more), HSA_SUCCESS);
+  EXPECT_EQ(more, nullptr);
+  EXPECT_EQ(hsaVNWStringList_appendList(whole, &more), HSA_SUCCESS);
+  vnwstringlist* self = whole;
+  EXPECT_NE(hsaVNWStringList_appendList(whole, &self), HSA_SUCCESS);
+  EXPECT_EQ(Joined(whole, L"|"), L"Floor|Roof|Wall");
+
   vnwstringlist* shorter = nullptr;
   hsaVNWStringList_constructFromWideCharString(&shorter, L"Gr\u00fcn");
   vnwstringlist* astral = nullptr;  // U+1F600 sorts after U+FFFD in UTF-16 order only by its surrogates

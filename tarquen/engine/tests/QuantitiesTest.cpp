@@ -30,7 +30,7 @@ class Quantities : public ModelFixture {
     if (IsSkipped() || HasFatalFailure()) return;
     // 1: a 5000 x 200 x 3000 wall; 2: the same with a 1000 x 2000 opening
     // through it; 3: three recipes, the second one at negative x; 4: a wall
-    // its opening takes away whole, then a plain one.
+    // its opening takes away whole, then a plain one; 5: a wall at negative x only.
     LoadForms(
         {WallRecipe(0, 5000, 200, 3000),
          WallRecipe(0, 5000, 200, 3000, std::string("[").append(BoxOpening(-100006, 1000, 2000, 0, 2000)).append("]")),
@@ -38,7 +38,8 @@ class Quantities : public ModelFixture {
              WallRecipe(0, 1000, 200, 1000),
          WallRecipe(0, 1000, 200, 3000,
                     std::string("[").append(BoxOpening(-100006, -100, 1100, -100, 3100)).append("]")) +
-             ", " + WallRecipe(0, 5000, 200, 3000)});
+             ", " + WallRecipe(0, 5000, 200, 3000),
+         WallRecipe(-4000, -1000, 200, 3000)});
   }
 };
 
@@ -73,6 +74,8 @@ const QuantityCase kCases[] = {
      [](const ElementQuantities& q) { return q.GetRangeExtent(0).value; }, 9000},
     {"height range", 1, true, true, [](const ElementQuantities& q) { return q.GetRangeExtent(2).value; }, 3000},
     {"no fourth axis", 1, true, true, [](const ElementQuantities& q) { return q.GetRangeExtent(3).value; }, 0},
+    {"range entirely at negative x", 5, true, true,
+     [](const ElementQuantities& q) { return q.GetRangeExtent(0).value; }, 3000},
     {"element volume", 1, false, false, [](const ElementQuantities& q) { return q.GetVolume(true).value; }, 3e9},
     {"element without range", 1, false, false, [](const ElementQuantities& q) { return q.GetRangeExtent(0).value; }, 0},
 };
@@ -108,6 +111,9 @@ TEST_F(Quantities, OpeningFeatureMeasures) {
   ASSERT_NE(opening, nullptr);
   EXPECT_NEAR(monitor->GetFeatureVolume(opening), 1000.0 * 200 * 2000, 1.0);
   EXPECT_NEAR(monitor->GetFeatureFaceArea(opening, false), 2e6, 1.0) << "mean of the two sides";
+  // The opening stands on the base: the base loses 1000 x 200, the top nothing,
+  // and one face alone is not halved.
+  EXPECT_NEAR(monitor->GetFeatureFaceArea(opening, true), 2e5, 1.0) << "sum when one face is untouched";
   // Swept both ways by 150: 300 through a wall of 200 gives the wall's width.
   EXPECT_NEAR(monitor->GetFeatureDepth(opening), 200.0, 1e-9);
   EXPECT_NEAR(monitor->GetFeatureToolArea(opening), 2e6, 1.0);

@@ -66,6 +66,9 @@ HSA_HOST_API StatusInt hsaVNWString_setVNGUID(GUID* out, const wchar_t* text);
 HSA_HOST_API StatusInt hsaVNWStringList_constructFromCharString(vnwstringlist** out, const char* text);
 HSA_HOST_API StatusInt hsaVNWStringList_constructFromWideCharString(vnwstringlist** out, const wchar_t* text);
 HSA_HOST_API StatusInt hsaVNWStringList_append(vnwstringlist* list, const wchar_t* text);
+// Moves the members of *other to the end of list and frees *other (null);
+// a list is not appended to itself.
+HSA_HOST_API StatusInt hsaVNWStringList_appendList(vnwstringlist* list, vnwstringlist** other);
 HSA_HOST_API void hsaVNWStringList_free(vnwstringlist** list);
 HSA_HOST_API const wchar_t* hsaVNWStringList_getFirst(const vnwstringlist* list);  // null when empty
 // Members joined by separator; freed with hsaVNWStringClass_freeMem.
