@@ -19,11 +19,12 @@ void ConfigSwitch::ForgetAll() {
   if (++g_session == 0) g_session = 1;
 }
 
-bool ConfigSwitch::On() {
+int ConfigSwitch::Value() {
   if (m_readInSession != g_session) {
     std::wstring value;
-    m_on = hsaSystem_getCfgVar(value, m_name) != 0 ? m_whenUndefined : std::wcstol(value.c_str(), nullptr, 10) != 0;
+    m_value = hsaSystem_getCfgVar(value, m_name) != 0 ? (m_whenUndefined ? 1 : 0)
+                                                      : static_cast<int>(std::wcstol(value.c_str(), nullptr, 10));
     m_readInSession = g_session;
   }
-  return m_on;
+  return m_value;
 }

@@ -10,13 +10,15 @@ class ConfigSwitch {
   ConfigSwitch(const ConfigSwitch&) = delete;
   ConfigSwitch& operator=(const ConfigSwitch&) = delete;
 
-  bool On();
+  bool On() { return Value() != 0; }
+  // The variable's integer value; undefined: 1 or 0 as whenUndefined says.
+  int Value();
   // Every switch is read again on its next use; the host's reset calls it.
   static void ForgetAll();
 
  private:
   const wchar_t* m_name;
   bool m_whenUndefined;
-  bool m_on = false;
+  int m_value = 0;
   unsigned m_readInSession = 0;  // 0: never read
 };

@@ -36,7 +36,7 @@ bool ScriptMapping::GetIfcClass(ListModel* rows, KCElementDescr*, wchar_t out[25
 void ScriptMapping::ExportEntity(RoseObject*, ifc2x3::IfcTypeObject*, ListModel*, KCElementDescr*) {}
 void ScriptMapping::FinishExportFile() {}
 
-// Save passes and publishing (systems, grids, names and type objects, space assignment, publishing issues): nothing to write yet.
+// Save passes and publishing (systems, grids, space assignment, publishing issues): nothing to write yet.
 SpaceAssignment::SpaceAssignment(VNTarquenModel* model) : m_model(model) {}
 void SpaceAssignment::Run() {}
 void SystemGroups::SavePass() {}
@@ -44,9 +44,6 @@ void SystemGroups::AddElementByDataGroups(RoseObject*, ListModel*) {}
 void MechanicalConnections::AddElement(ifc2x3::IfcProduct*, KCElementDescr*) {}
 void MechanicalConnections::SavePass() {}
 void ExportGridSystems(VNTarquenModel*) {}
-void SavePass_uniqueNames(VNTarquenModel*) {}
-void SavePass_filterTypes(VNTarquenModel*) {}
-void SavePass_idNames(VNTarquenModel*) {}
 void Publish_afterExport(const wchar_t*, wchar_t*, bool, bool, bool*, bool) {}
 
 // Material selects (walls-and-materials issue): no material is made from names or form recipes yet.

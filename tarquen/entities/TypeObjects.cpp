@@ -1,0 +1,452 @@
+// Type objects: the choice of the type class, filling from the occurrence and
+// its catalog, sharing of equal types and the typing relation.
+#include "entities/TypeObjects.h"
+
+#include <cmath>
+#include <cwchar>
+#include <cwctype>
+#include <string>
+
+#include <hsa/port/crt.h>
+#include <hsa/port/format.h>
+#include <velmora/script/EntityAttrAccess.h>
+#include <velmora/script/MapValue.h>
+#include <velmora/step/StepCodec.h>
+#include <zephrin/MessageOut.h>
+
+#include "engine/CatalogDefaults.h"
+#include "engine/ConfigSwitch.h"
+#include "engine/CurrentModel.h"
+#include "engine/DataGroupListModel.h"
+#include "engine/Products.h"
+#include "engine/ViewDefinitionOptions.h"
+#include "entities/FreeFunctions.h"
+#include "ifc2x3/IfcAirTerminalBoxType.h"
+#include "ifc2x3/IfcAirTerminalType.h"
+#include "ifc2x3/IfcDamperType.h"
+#include "ifc2x3/IfcEnergyConversionDevice.h"
+#include "ifc2x3/IfcFlowController.h"
+#include "ifc2x3/IfcFlowTerminal.h"
+#include "ifc2x3/IfcFurnitureType.h"
+#include "ifc2x3/IfcLightFixtureType.h"
+#include "ifc2x3/IfcMappedItem.h"
+#include "ifc2x3/IfcObject.h"
+#include "ifc2x3/IfcOutletType.h"
+#include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcProductRepresentation.h"
+#include "ifc2x3/IfcPropertySetDefinition.h"
+#include "ifc2x3/IfcRelDefinesByType.h"
+#include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcRepresentationItem.h"
+#include "ifc2x3/IfcRepresentationMap.h"
+#include "ifc2x3/IfcSanitaryTerminalType.h"
+#include "ifc2x3/IfcSpaceHeaterType.h"
+#include "ifc2x3/IfcSwitchingDeviceType.h"
+#include "ifc2x3/IfcTypeObject.h"
+#include "ifc2x3/IfcTypeProduct.h"
+#include "ifc2x3/IfcUnitaryEquipmentType.h"
+#include "ifc2x3/IfcValveType.h"
+
+using Corvane::IFC::CMessageOut;
+using Priority = Corvane::PlxPlatform::OutputMessagePriority;
+
+namespace {
+
+constexpr int MSG_NOT_A_KIND_OF = 148;
+constexpr int MSG_WRONG_VALUE = 151;
+constexpr int MSG_NOT_A_TYPE_CLASS = 152;
+constexpr int MSG_ABSTRACT = 164;
+constexpr int MSG_SET_VALUE_FAILED = 201;
+constexpr size_t CLASS_NAME_CHARS = 255;
+constexpr size_t OBJECT_TYPE_CHARS = 255;
+constexpr double SAME_NUMBER = 1e-7;
+constexpr const wchar_t* DATA_SET = L"IFC_Data";
+
+ConfigSwitch g_typeObjectSwitch(L"IFC_DISABLE_TYPE_PSETS", false);
+
+constexpr const char* SPACE_HEATER[] = {"SECTIONALRADIATOR", "PANELRADIATOR",   "TUBULARRADIATOR",
+                                        "CONVECTOR",         "BASEBOARDHEATER", "FINNEDTUBEUNIT",
+                                        "UNITHEATER",        "USERDEFINED",     "NOTDEFINED"};
+constexpr const char* UNITARY_EQUIPMENT[] = {"AIRHANDLER", "AIRCONDITIONINGUNIT", "SPLITSYSTEM", "ROOFTOPUNIT",
+                                             "NOTDEFINED"};
+constexpr const char* AIR_TERMINAL_BOX[] = {"CONSTANTFLOW", "VARIABLEFLOWPRESSUREDEPENDANT",
+                                            "VARIABLEFLOWPRESSUREINDEPENDANT", "NOTDEFINED"};
+constexpr const char* DAMPER[] = {"CONTROLDAMPER",   "FIREDAMPER",      "SMOKEDAMPER",   "FIRESMOKEDAMPER",
+                                  "BACKDRAFTDAMPER", "BLASTDAMPER",     "GRAVITYDAMPER", "GRAVITYRELIEFDAMPER",
+                                  "FUMEHOODEXHAUST", "BALANCINGDAMPER", "RELIEFDAMPER",  "NOTDEFINED"};
+constexpr const char* SWITCHING_DEVICE[] = {"CONTACTOR",          "EMERGENCYSTOP", "STARTER",
+                                            "SWITCHDISCONNECTOR", "TOGGLESWITCH",  "NOTDEFINED"};
+constexpr const char* VALVE[] = {
+    "AIRRELEASE",  "ANTIVACUUM",       "CHANGEOVER",     "CHECK",      "COMMISSIONING", "DIVERTING", "DRAWOFFCOCK",
+    "DOUBLECHECK", "DOUBLEREGULATING", "FAUCET",         "FLUSHING",   "GASCOCK",       "GASTAP",    "ISOLATING",
+    "MIXING",      "PRESSUREREDUCING", "PRESSURERELIEF", "REGULATING", "SAFETYCUTOFF",  "STEAMTRAP", "STOPCOCK",
+    "USERDEFINED", "NOTDEFINED"};
+constexpr const char* AIR_TERMINAL[] = {"GRILLE", "REGISTER",     "DIFFUSER",       "EYEBALL",
+                                        "IRIS",   "LINEARGRILLE", "LINEARDIFFUSER", "NOTDEFINED"};
+constexpr const char* LIGHT_FIXTURE[] = {"POINTSOURCE", "DIRECTIONSOURCE", "NOTDEFINED"};
+constexpr const char* OUTLET[] = {"AUDIOVISUALOUTLET", "COMMUNICATIONSOUTLET", "POWEROUTLET", "NOTDEFINED"};
+constexpr const char* SANITARY_TERMINAL[] = {
+    "BATH",      "BIDET",  "CISTERN",       "SHOWER", "SINK",      "SANITARYFOUNTAIN",
+    "TOILETPAN", "URINAL", "WASHHANDBASIN", "WCSEAT", "NOTDEFINED"};
+
+const PredefinedTypeTable SPACE_HEATER_TABLE{L"SpaceHeater", "IfcSpaceHeaterType", "IfcSpaceHeaterTypeEnum",
+                                             SPACE_HEATER, false};
+const PredefinedTypeTable UNITARY_EQUIPMENT_TABLE{L"UnitaryEquipment", "IfcUnitaryEquipmentType",
+                                                  "IfcUnitaryEquipmentTypeEnum", UNITARY_EQUIPMENT, false};
+const PredefinedTypeTable AIR_TERMINAL_BOX_TABLE{L"AirTerminalBox", "IfcAirTerminalBoxType",
+                                                 "IfcAirTerminalBoxTypeEnum", AIR_TERMINAL_BOX, true};
+const PredefinedTypeTable DAMPER_TABLE{L"Damper", "IfcDamperType", "IfcDamperTypeEnum", DAMPER, true};
+const PredefinedTypeTable SWITCHING_DEVICE_TABLE{L"SwitchingDevice", "IfcSwitchingDeviceType",
+                                                 "IfcSwitchingDeviceTypeEnum", SWITCHING_DEVICE, true};
+const PredefinedTypeTable VALVE_TABLE{L"ValveType", "IfcValveType", "IfcValveTypeEnum", VALVE, true};
+const PredefinedTypeTable AIR_TERMINAL_TABLE{L"AirTerminal", "IfcAirTerminalType", "IfcAirTerminalTypeEnum",
+                                             AIR_TERMINAL, true};
+const PredefinedTypeTable LIGHT_FIXTURE_TABLE{L"LightFixture", "IfcLightFixtureType", "IfcLightFixtureTypeEnum",
+                                              LIGHT_FIXTURE, true};
+const PredefinedTypeTable OUTLET_TABLE{L"Outlet", "IfcOutletType", "IfcOutletTypeEnum", OUTLET, true};
+const PredefinedTypeTable SANITARY_TERMINAL_TABLE{L"SanitaryTerminal", "IfcSanitaryTerminalType",
+                                                  "IfcSanitaryTerminalTypeEnum", SANITARY_TERMINAL, true};
+
+const PredefinedTypeTable* const ENERGY_CONVERSION_TABLES[] = {&UNITARY_EQUIPMENT_TABLE, &SPACE_HEATER_TABLE};
+const PredefinedTypeTable* const FLOW_CONTROLLER_TABLES[] = {&AIR_TERMINAL_BOX_TABLE, &DAMPER_TABLE,
+                                                             &SWITCHING_DEVICE_TABLE, &VALVE_TABLE};
+const PredefinedTypeTable* const FLOW_TERMINAL_TABLES[] = {&SANITARY_TERMINAL_TABLE, &AIR_TERMINAL_TABLE, &OUTLET_TABLE,
+                                                           &LIGHT_FIXTURE_TABLE};
+
+std::wstring Wide(const char* text) { return wcs2ifc_Decode(text ? text : "", CP_UTF8); }
+
+// Compares a wide text with an ASCII name without regard to case.
+bool EqualsNoCase(const wchar_t* text, const char* name) {
+  for (; *text && *name; ++text, ++name)
+    if (std::towupper(*text) != std::towupper(static_cast<unsigned char>(*name))) return false;
+  return !*text && !*name;
+}
+
+const wchar_t* DataValue(ListModel* properties, const wchar_t* name) {
+  const wchar_t* value = nullptr;
+  if (DataGroupListModel_getProperty(properties, DATA_SET, name, &value, nullptr, nullptr, nullptr) != 0)
+    return nullptr;
+  return value;
+}
+
+// The type category of the rows; none for an empty value too.
+const wchar_t* TypeCategory(ListModel* properties) {
+  const wchar_t* category = DataValue(properties, L"TypeCategory");
+  return category && *category ? category : nullptr;
+}
+
+void ReportNotATypeClass(const wchar_t* category, ifc2x3::IfcObject* occurrence) {
+  CMessageOut::Show(Priority::Error, MSG_NOT_A_TYPE_CLASS, std::wstring(category), Wide(occurrence->Name()));
+}
+
+bool TypeClassAllowed(const RoseDomain* type) {
+  ViewDefinitionOptions* options = ViewDefinitionOptions::GetCurrent();
+  return !options || options->IsEntityTypeAllowed(type);
+}
+
+// Mandatory in most type classes: a type object never leaves it unset.
+void SetPredefinedTypeQuietly(RoseObject* type) {
+  CEntityAttrAccess(type, 0).SetText(L"PredefinedType", L"NOTDEFINED");
+}
+
+ifc2x3::IfcTypeObject* CreateFromTables(ifc2x3::IfcObject* occurrence, ListModel* properties,
+                                        std::span<const PredefinedTypeTable* const> tables) {
+  const wchar_t* category = TypeCategory(properties);
+  if (!category) return occurrence->IfcObject::CreateTypeObject(properties);
+  for (const PredefinedTypeTable* table : tables) {
+    if (!EqualsNoCase(category, table->typeClass) && _wcsicmp(category, table->classWord) != 0) continue;
+    RoseDomain* type = RoseDomain::Find(CurrentModelContext_getDesign(), table->typeClass);
+    auto* instance =
+        rose_cast<ifc2x3::IfcTypeObject>(type ? RoseObject::Create(type, CurrentModelContext_getDesign()) : nullptr);
+    if (!instance) return nullptr;
+    const int enumerator = PredefinedTypeTable_lookup(table, properties);
+    if (enumerator >= 0) instance->PutEnum("PredefinedType", enumerator);
+    return instance;
+  }
+  ReportNotATypeClass(category, occurrence);
+  return occurrence->IfcObject::CreateTypeObject(properties);
+}
+
+// The same class, PredefinedType and base rule.
+template <class T>
+bool IsSameTypedType(T* self, ifc2x3::IfcTypeObject* other) {
+  auto* same = rose_cast<T>(other);
+  return same && same->PredefinedType() == self->PredefinedType() && self->ifc2x3::IfcTypeObject::IsSameType(other);
+}
+
+}  // namespace
+
+int TypeObjectSwitch() { return g_typeObjectSwitch.Value(); }
+
+int PredefinedTypeTable_lookup(const PredefinedTypeTable* table, ListModel* properties) {
+  if (!table || table->entries.empty()) return -1;
+  const RoseDomain* enumeration = RoseDomain::Find(CurrentModelContext_getDesign(), table->enumeration);
+  if (!enumeration) return -1;
+  const size_t last = table->entries.size() - 1;
+  size_t chosen = last;
+  if (const wchar_t* value = DataValue(properties, L"TypeEnum")) {
+    size_t i = 0;
+    for (; i <= last; ++i)
+      if (EqualsNoCase(value, table->emptyDefault && i == last ? "" : table->entries[i])) break;
+    if (i <= last) {
+      chosen = i;
+    } else {
+      CMessageOut::Show(Priority::Error, MSG_WRONG_VALUE, std::wstring(value), L"enum " + Wide(table->enumeration));
+    }
+  }
+  return enumeration->EnumeratorIndex(table->entries[chosen]);
+}
+
+namespace ifc2x3 {
+
+IfcTypeObject* IfcObject::GetTypeObject(ListModel* properties) {
+  IfcTypeObject* type = CreateTypeObject(properties);
+  if (!type) type = m_requestedType ? CreateRequestedTypeObject() : DeriveTypeObject();
+  delete m_requestedType;
+  m_requestedType = nullptr;
+  if (!type) return nullptr;
+  if (!TypeClassAllowed(type->RoseObject::Domain())) {
+    type->MoveToTrash();
+    return nullptr;
+  }
+  type->InitFromOccurrence(properties, this);
+  if (!type->isset_Name()) {
+    type->MoveToTrash();
+    return nullptr;
+  }
+  if (IfcTypeObject* equal = type->FindEqualType()) {
+    type->MoveToTrash();
+    type = equal;
+  } else {
+    type->LoadCatalogProperties();
+  }
+  type->AssignTo(this);
+  return type;
+}
+
+IfcTypeObject* IfcObject::CreateTypeObject(ListModel* properties) {
+  const wchar_t* category = TypeCategory(properties);
+  if (!category) return nullptr;
+  RoseDomain* type = FindIfcClass(category);
+  if (!type) {
+    const std::wstring derived = pw::FormatW(L"Ifc%sType", category).substr(0, CLASS_NAME_CHARS);
+    type = FindIfcClass(derived.c_str());
+  }
+  if (!type) {
+    ReportNotATypeClass(category, this);
+    return nullptr;
+  }
+  return InstantiateTypeObject(category, type);
+}
+
+IfcTypeObject* IfcObject::InstantiateTypeObject(const wchar_t* typeCategory, RoseDomain* typeClass) {
+  // An abstract class gives no instance, like a class that is no type object.
+  RoseObject* instance =
+      typeClass && !typeClass->IsAbstract() ? RoseObject::Create(typeClass, CurrentModelContext_getDesign()) : nullptr;
+  auto* type = rose_cast<IfcTypeObject>(instance);
+  if (!type) {
+    if (instance) instance->MoveToTrash();
+    ReportNotATypeClass(typeCategory ? typeCategory : L"", this);
+    return nullptr;
+  }
+  SetPredefinedTypeQuietly(type);
+  return type;
+}
+
+IfcTypeObject* IfcObject::CreateRequestedTypeObject() {
+  if (!m_requestedType || !m_requestedType->typeClass[0] || std::wcscmp(m_requestedType->typeClass, L"Ifc_VOID") == 0)
+    return nullptr;
+  RoseDomain* typeClass = FindIfcClass(m_requestedType->typeClass);
+  if (!typeClass || !typeClass->IsSubtypeOf(IfcTypeObject::Domain())) {
+    CMessageOut::Show(Priority::Error, MSG_NOT_A_KIND_OF, std::wstring(m_requestedType->typeClass),
+                      std::wstring(L"IfcTypeObject"));
+    return nullptr;
+  }
+  if (typeClass->IsAbstract()) {
+    CMessageOut::Show(Priority::Error, MSG_ABSTRACT, Wide(typeClass->Name()));
+    return nullptr;
+  }
+  auto* type = rose_cast<IfcTypeObject>(RoseObject::Create(typeClass, CurrentModelContext_getDesign()));
+  if (!type) return nullptr;
+  if (const wchar_t* predefined = m_requestedType->predefinedType; *predefined) {
+    if (!CEntityAttrAccess(type, 1).SetText(L"PredefinedType", predefined)) {
+      CMessageOut::Show(Priority::Error, MSG_SET_VALUE_FAILED, std::wstring(predefined),
+                        std::wstring(L"PredefinedType"), Wide(typeClass->Name()));
+      SetPredefinedTypeQuietly(type);
+    }
+  } else {
+    SetPredefinedTypeQuietly(type);
+  }
+  return type;
+}
+
+IfcTypeObject* IfcObject::DeriveTypeObject() {
+  ViewDefinitionOptions* options = ViewDefinitionOptions::GetCurrent();
+  RoseDomain* own = RoseObject::Domain();
+  if (options && !options->IsTypeObjectAllowed(own)) return nullptr;
+  auto usable = [](const std::string& name) {
+    RoseDomain* type = FindIfcClass(Wide(name.c_str()).c_str());
+    return type && !type->IsAbstract() ? type : nullptr;
+  };
+  RoseDomain* found = nullptr;
+  for (RoseDomain* cls = own; cls && cls != IfcRoot::Domain() && !found; cls = cls->Supertype()) {
+    const std::string name = cls->Name();
+    found = usable(name + "Type");
+    if (!found && name.rfind("Ifc", 0) == 0) found = usable("IfcType" + name.substr(3));
+  }
+  if (!found) return nullptr;
+  RoseObject* instance = RoseObject::Create(found, CurrentModelContext_getDesign());
+  auto* type = rose_cast<IfcTypeObject>(instance);
+  if (!type) {
+    if (instance) instance->MoveToTrash();
+    return nullptr;
+  }
+  SetPredefinedTypeQuietly(type);
+  return type;
+}
+
+IfcTypeObject* IfcEnergyConversionDevice::CreateTypeObject(ListModel* properties) {
+  return CreateFromTables(this, properties, ENERGY_CONVERSION_TABLES);
+}
+
+IfcTypeObject* IfcFlowController::CreateTypeObject(ListModel* properties) {
+  return CreateFromTables(this, properties, FLOW_CONTROLLER_TABLES);
+}
+
+IfcTypeObject* IfcFlowTerminal::CreateTypeObject(ListModel* properties) {
+  return CreateFromTables(this, properties, FLOW_TERMINAL_TABLES);
+}
+
+void IfcTypeObject::InitFromOccurrence(ListModel* properties, IfcObject* occurrence) {
+  TypeObjectSwitch();
+  InitGlobalIdAndOwner();
+  m_occurrenceClass = occurrence ? occurrence->RoseObject::Domain() : nullptr;
+  const wchar_t* catalogType = nullptr;
+  const wchar_t* catalogItem = nullptr;
+  if (DataGroupListModel_getCatalogTypeAndItem(properties, &catalogType, &catalogItem)) {
+    m_catalogType = catalogType;
+    m_catalogItem = catalogItem ? catalogItem : L"";
+    Name(wcs2ifc_Utf8(m_catalogItem));
+    return;
+  }
+  if (!occurrence || !occurrence->isset_ObjectType()) return;
+  const std::wstring objectType = Wide(occurrence->ObjectType()).substr(0, OBJECT_TYPE_CHARS);
+  const size_t colon = objectType.find(L':');
+  m_catalogType = objectType.substr(0, colon);
+  m_catalogItem = colon == std::wstring::npos ? L"" : objectType.substr(colon + 1);
+  Name(wcs2ifc_Utf8(objectType));
+}
+
+bool IfcTypeObject::IsSameType(IfcTypeObject* other) {
+  return other && other->RoseObject::Domain() == RoseObject::Domain() &&
+         other->m_occurrenceClass == m_occurrenceClass && other->m_catalogType == m_catalogType &&
+         other->m_catalogItem == m_catalogItem;
+}
+
+bool IfcAirTerminalBoxType::IsSameType(IfcTypeObject* other) { return IsSameTypedType(this, other); }
+bool IfcAirTerminalType::IsSameType(IfcTypeObject* other) { return IsSameTypedType(this, other); }
+bool IfcDamperType::IsSameType(IfcTypeObject* other) { return IsSameTypedType(this, other); }
+bool IfcLightFixtureType::IsSameType(IfcTypeObject* other) { return IsSameTypedType(this, other); }
+bool IfcOutletType::IsSameType(IfcTypeObject* other) { return IsSameTypedType(this, other); }
+bool IfcSanitaryTerminalType::IsSameType(IfcTypeObject* other) { return IsSameTypedType(this, other); }
+bool IfcSpaceHeaterType::IsSameType(IfcTypeObject* other) { return IsSameTypedType(this, other); }
+bool IfcSwitchingDeviceType::IsSameType(IfcTypeObject* other) { return IsSameTypedType(this, other); }
+bool IfcUnitaryEquipmentType::IsSameType(IfcTypeObject* other) { return IsSameTypedType(this, other); }
+bool IfcValveType::IsSameType(IfcTypeObject* other) { return IsSameTypedType(this, other); }
+
+bool IfcFurnitureType::IsSameType(IfcTypeObject* other) {
+  auto* same = rose_cast<IfcFurnitureType>(other);
+  return same && same->AssemblyPlace() == AssemblyPlace() && IfcTypeObject::IsSameType(other);
+}
+
+IfcTypeObject* IfcTypeObject::FindEqualType() {
+  RoseCursor cursor(CurrentModelContext_getDesign(), RoseObject::Domain());
+  while (RoseObject* object = cursor.Next()) {
+    auto* other = rose_cast<IfcTypeObject>(object);
+    if (other && other != this && IsSameType(other)) return other;
+  }
+  return nullptr;
+}
+
+void IfcTypeObject::LoadCatalogProperties() {
+  if (m_catalogType.empty() || m_catalogItem.empty()) return;
+  if (!m_catalogList) m_catalogList = DataGroupListModel_create(true);
+  GetCatalogListModel(m_catalogList);
+  SetDescriptionFromListModel(m_catalogList);
+  SetFromListModelWithType(m_catalogList, nullptr);
+}
+
+void IfcTypeObject::GetCatalogListModel(ListModel* out) {
+  if (TypeObjectSwitch() & TYPE_OBJECT_NO_CATALOG_ROWS) return;
+  CatalogDefaultsCollector(CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get()))
+      .Collect(out, m_catalogType.c_str(), m_catalogItem.empty() ? L"Default" : m_catalogItem.c_str());
+}
+
+void IfcTypeObject::SetDescriptionFromListModel(ListModel* properties) {
+  const wchar_t* description = nullptr;
+  if (DataGroupListModel_getPropertyByPath(properties, L"ObjectIdentity/@Description", &description, nullptr, nullptr,
+                                           nullptr) == 0 &&
+      description && *description)
+    Description(wcs2ifc_Utf8(description));
+}
+
+void IfcTypeObject::AssignTo(IfcObject* occurrence) {
+  if (!occurrence) return;
+  if (!m_definesByType) {
+    m_definesByType = IfcRelDefinesByType::Create(CurrentModelContext_getDesign());
+    if (!m_definesByType) return;
+    m_definesByType->RelatingType(this);
+    m_definesByType->InitGlobalIdAndOwner();
+  }
+  m_definesByType->init_RelatedObjects().add(occurrence);
+}
+
+void IfcTypeProduct::AssignTo(IfcObject* occurrence) {
+  IfcTypeObject::AssignTo(occurrence);
+  auto* product = rose_cast<IfcProduct>(occurrence);
+  auto* shape = product ? product->Representation() : nullptr;
+  if (!shape) return;
+  auto representations = shape->Representations();
+  for (size_t r = 0; r < representations.size(); ++r) {
+    IfcRepresentation* representation = representations[r];
+    if (!representation) continue;
+    auto items = representation->Items();
+    for (size_t i = 0; i < items.size(); ++i) {
+      auto* mapped = rose_cast<IfcMappedItem>(items[i]);
+      if (IfcRepresentationMap* source = mapped ? mapped->MappingSource() : nullptr)
+        init_RepresentationMaps().add(source);
+    }
+  }
+}
+
+IfcPropertySetDefinition* IfcTypeObject::FindPropertySet(const wchar_t* name, RoseDomain* setClass) {
+  const std::string wanted = name ? wcs2ifc_Utf8(name) : std::string();
+  auto sets = HasPropertySets();
+  for (size_t i = 0; i < sets.size(); ++i) {
+    IfcPropertySetDefinition* set = sets[i];
+    if (!set || (setClass && set->RoseObject::Domain() != setClass)) continue;
+    if (!name ? !set->isset_Name() : set->isset_Name() && wanted == set->Name()) return set;
+  }
+  return nullptr;
+}
+
+void IfcTypeObject::AddPropertySet(IfcPropertySetDefinition* set, ListModel*) {
+  if (set) init_HasPropertySets().add(set);
+}
+
+bool IfcTypeObject::HasEqualProperty(const wchar_t* setName, const wchar_t* propertyName, const CMapValue* value) {
+  IfcPropertySetDefinition* set = FindPropertySet(setName, nullptr);
+  if (!set) return false;
+  CMapValue own;
+  set->GetPropertyValue(wcs2ifc_Utf8(propertyName ? propertyName : L"").c_str(), own);
+  if (own.IsUndefined()) return false;
+  if (!value || value->IsUndefined()) return true;
+  if (own.Kind() == CMapValueKind::DOUBLE) {
+    const bool isTrue = value->Kind() == CMapValueKind::STRING && std::wcscmp(value->ToString(), L"true") == 0;
+    const double given = isTrue ? 1.0 : value->ToDouble();
+    return std::abs(own.ToDouble() - given) < SAME_NUMBER;
+  }
+  return !own.Differs(*value);
+}
+
+}  // namespace ifc2x3
