@@ -26,14 +26,23 @@ int Error() { return static_cast<int>(VNIfcPriority::Error); }
 
 using Chain = hsa::Owned<hsaElmdscr_freeAll>;
 
-// The element written for a framework object (by model and element id), for its description and
-// data groups.
+// The element a frame's save wrote, the model's last, for its description and data groups.
 KCElementDescr* ReadWritten(PlxModelRef* model) {
   KCElementDescr* d = nullptr;
   const uint32_t eof = hsaModelRef_getEof(model);
   if (eof == 0 || hsaElmdscr_read(&d, eof - 1, model) != HSA_SUCCESS) return nullptr;
   d->filePos = eof - 1;
   return d;
+}
+
+// The element of the id in the model; null for id 0 or an id the model does not hold.
+KCElementDescr* ReadById(PlxModelRef* model, uint64_t id) {
+  hsa::Owned<hsaVNIdList_free> ids;
+  KCElementDescr* element = nullptr;
+  if (id == 0 || hsaVNIdList_construct(ids.Out(), id) != HSA_SUCCESS ||
+      hsaVNElmdscr_constructFromIdList(&element, ids, model) != HSA_SUCCESS)
+    return nullptr;
+  return element;
 }
 
 void DescribeAndAttach(VNIfcImportSettings* settings, void** iterator, PlxModelRef* model, Rows* rows,
@@ -74,7 +83,7 @@ int VNIfcImporter_createSpace(VNIfcImportSettings* settings, void** iterator, vn
     LogObject(settings, iterator, Error(), kMsgNotSaved, openResult);
     return HSA_ERROR;
   }
-  Chain written(ReadWritten(model));
+  Chain written(ReadById(model, hsaVNSpace_getElementIdFromPath(space)));
   if (written) {
     written->el.level = level;
     written->el.colour = static_cast<uint8_t>(colour < 0 ? 0 : colour);
@@ -201,18 +210,6 @@ KCElementDescr* WrittenForm(PlxModelRef* model, const vnformrecipe* recipe, uint
   return nullptr;
 }
 
-// The element of a compound form as written, the parent form of its leaves: the element of the
-// compound form's id.
-KCElementDescr* CompoundElement(vncompoundformlist* compound, PlxModelRef* model) {
-  const uint64_t id = hsaVNCompoundForm_getId(hsaVNCompoundFormList_getCompoundForm(compound, 0));
-  hsa::Owned<hsaVNIdList_free> ids;
-  KCElementDescr* element = nullptr;
-  if (id == 0 || hsaVNIdList_construct(ids.Out(), id) != HSA_SUCCESS ||
-      hsaVNElmdscr_constructFromIdList(&element, ids, model) != HSA_SUCCESS)
-    return nullptr;
-  return element;
-}
-
 bool IsCompoundWall(vnformrecipelist* recipes, const std::wstring& className) {
   if (hsaVNFormRecipeList_getCount(recipes) < 2 || (className != L"IfcWallStandardCase" && className != L"IfcWall"))
     return false;
@@ -287,7 +284,8 @@ int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vn
                                                  family.c_str(), part.c_str(), First(name).c_str()) == HSA_SUCCESS &&
         hsaVNModelRef_addCompoundFormList(model, compound, 1) == HSA_SUCCESS;
     if (saved) {
-      Chain written(CompoundElement(compound, model));
+      // The parent form of the leaves is the compound form's own element.
+      Chain written(ReadById(model, hsaVNCompoundForm_getId(hsaVNCompoundFormList_getCompoundForm(compound, 0))));
       AttachDataGroups(settings, iterator, written.Address(), model, &rows, className, openResult);
     } else {
       LogObject(settings, iterator, Error(), kMsgNotSaved, openResult);
