@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "internal.h"
 
@@ -107,12 +108,15 @@ bool Latin(int part, unsigned char c, uint32_t& cp) {
   return true;
 }
 
+// A reference to an instance further on, resolved at the end (16 bytes: a big file has millions).
 struct Fixup {
-  uint64_t* addr;
-  uint64_t id;
-  // low bits: 0 entity slot (expected domain), 1 select, 2 end of an
-  // aggregate's elements (the aggregate), 3 aggregate element (expected domain)
-  uintptr_t ctx;
+  // Where the reference goes, with the mode in the low bits: 0 entity slot, 1 a select's value (at the
+  // select's start), 3 aggregate element; 2 end of an aggregate's elements (the aggregate).
+  uintptr_t where;
+  // The number (kLongNumber and up: a position in the reader's list of long numbers), with the table
+  // position of the expected type in the top 16 bits (modes 0 and 3).
+  uint64_t what;
+  static constexpr uint64_t kNumberBits = (uint64_t(1) << 48) - 1, kLongNumber = uint64_t(1) << 47;
 };
 
 // Append-only list in fixed chunks: growing never copies (a big file has
@@ -139,7 +143,8 @@ class ChunkList {
   }
 
  private:
-  static constexpr size_t kChunk = size_t(1) << 16;
+  // A chunk fills a huge page, which later ones are given in whole.
+  static constexpr size_t kChunk = (size_t(2) << 20) / sizeof(T);
   std::vector<std::unique_ptr<void, BigDelete>> chunks_;
   size_t size_ = 0;
 };
@@ -837,7 +842,7 @@ class RoseP21Reader {
           if (pendingRef)
             *pendingRef = id;
           else
-            fixups_.push_back({&out, id, reinterpret_cast<uintptr_t>(r)});
+            AddFixup(reinterpret_cast<uintptr_t>(&out), id, r);
           return R::Ok;
         }
         break;
@@ -882,7 +887,8 @@ class RoseP21Reader {
         }
         return R::Ok;
       }
-      fixups_.push_back({&v->value_, id, reinterpret_cast<uintptr_t>(v) | 1});
+      static_assert(offsetof(RoseSelect, value_) == 0);
+      AddFixup(reinterpret_cast<uintptr_t>(&v->value_) | 1, id, nullptr);
       return R::Ok;
     }
     std::string_view kw;
@@ -1033,9 +1039,8 @@ class RoseP21Reader {
                                                static_cast<uint32_t>(sc.values.size()));
     // Elements still to resolve (direct references, or inside selects and
     // nested lists) are followed by a marker: dangling ones are dropped there.
-    for (auto [i, id] : sc.pending)
-      fixups_.push_back({&a->Elems()[i], id, reinterpret_cast<uintptr_t>(elem->Resolved()) | 3});
-    if (fixups_.size() != fixMark) fixups_.push_back({nullptr, 0, reinterpret_cast<uintptr_t>(a) | 2});
+    for (auto [i, id] : sc.pending) AddFixup(reinterpret_cast<uintptr_t>(&a->Elems()[i]) | 3, id, elem->Resolved());
+    if (fixups_.size() != fixMark) fixups_.push_back({reinterpret_cast<uintptr_t>(a) | 2, 0});
     out = reinterpret_cast<uint64_t>(a);
     (void)bad;  // bad elements were reported and dropped
     return R::Ok;
@@ -1493,6 +1498,14 @@ class RoseP21Reader {
     dropped_ = reinterpret_cast<const char*>(to);
   }
 
+  void AddFixup(uintptr_t where, uint64_t id, const RoseDomain* expect) {
+    if (id >= Fixup::kLongNumber) {
+      longNumbers_.push_back(id);
+      id = Fixup::kLongNumber + longNumbers_.size() - 1;
+    }
+    fixups_.push_back({where, id | (uint64_t(expect ? expect->TableIndex() : 0) << 48)});
+  }
+
   void Resolve() {
     instId_ = 0;
     std::unordered_map<uint64_t, RoseObject*> placeholders;
@@ -1500,11 +1513,11 @@ class RoseP21Reader {
     uint64_t dangling = 0, mismatched = 0;
     std::string firstDangling;
     for (size_t fi = 0; fi < fixups_.size(); ++fi) {
-      const Fixup& f = fixups_[fi];
-      unsigned mode = f.ctx & 3;
+      const Fixup& fx = fixups_[fi];
+      const unsigned mode = fx.where & 3;
       if (mode == 2) {
         if (aggDirty) {
-          auto* a = reinterpret_cast<RoseAggregate*>(f.ctx & ~uintptr_t(3));
+          auto* a = reinterpret_cast<RoseAggregate*>(fx.where & ~uintptr_t(3));
           uint32_t w = 0;
           const bool selects = a->kind_ == RoseKind::Select;
           uint64_t* e = a->Elems();
@@ -1515,9 +1528,15 @@ class RoseP21Reader {
         }
         continue;
       }
+      const uint64_t number = fx.what & Fixup::kNumberBits;
+      const struct {
+        uint64_t* addr;
+        uint64_t id;
+      } f = {reinterpret_cast<uint64_t*>(fx.where & ~uintptr_t(3)),
+             number < Fixup::kLongNumber ? number : longNumbers_[number - Fixup::kLongNumber]};
       RoseObject* t = ids_.Find(f.id);
       if (mode == 1) {
-        auto* sel = reinterpret_cast<RoseSelect*>(f.ctx & ~uintptr_t(3));
+        auto* sel = reinterpret_cast<RoseSelect*>(f.addr);
         if (!t && IsComplexId(f.id)) {  // kept as text: under the first entity member
           RoseObject*& ph = placeholders[f.id];
           if (!ph) ph = RoseStore::NewPlaceholder(design_, f.id);
@@ -1541,7 +1560,7 @@ class RoseP21Reader {
         }
         continue;
       }
-      auto* expect = reinterpret_cast<const RoseDomain*>(f.ctx & ~uintptr_t(3));
+      const RoseDomain* expect = RoseTables::domains[fx.what >> 48];
       if (t && !(t->flags_ & RoseObject::kUnresolved) && t->Domain()->IsSubtypeOf(expect)) {
         *f.addr = reinterpret_cast<uint64_t>(t);
         continue;
@@ -1580,6 +1599,7 @@ class RoseP21Reader {
                                        firstDangling + " (kept as unresolved; dropped inside aggregates)");
     }
     fixups_.clear();
+    std::vector<uint64_t>().swap(longNumbers_);
   }
 
   const char* b_;
@@ -1608,6 +1628,7 @@ class RoseP21Reader {
   };
   std::vector<Scratch> scratch2_;
   ChunkList<Fixup> fixups_;
+  std::vector<uint64_t> longNumbers_;  // of fixups, from Fixup::kLongNumber on
   struct NameEntry {
     std::string name;
     const RoseDomain* scope = nullptr;
