@@ -531,4 +531,41 @@ TEST_F(ExampleExport, Ifc2x3IdentitiesNamesAndElevations) {
   RoseInterface::EmptyTrash();
 }
 
+// The example in the IFC2x3 view: occurrences of one type share one type object and one typing
+// relation; the two walls of the catalog item Default share an IfcWallType named Default.
+TEST_F(ExampleExport, Ifc2x3OccurrencesShareTheirTypeObjects) {
+  const std::string path = Path("out/house2x3.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
+  hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  RoseDomain* typeObject = RoseDomain::Find(design, "IfcTypeObject");
+  std::map<std::string, int> types;                       // "class name" -> type objects of that class and Name
+  std::map<const RoseObject*, int> relations;             // type object -> typing relations
+  std::map<std::string, std::vector<std::string>> typed;  // "class name" -> classes of its occurrences
+  for (RoseObject* object : design->Instances()) {
+    if (object->Domain()->IsSubtypeOf(typeObject)) {
+      const char* name = object->GetString("Name");
+      ++types[std::string(object->Domain()->Name()) + " " + (name ? name : "")];
+      relations.try_emplace(object, 0);
+    }
+    if (object->Domain()->UpperName() != "IFCRELDEFINESBYTYPE") continue;
+    const RoseObject* type = object->GetObject("RelatingType");
+    ASSERT_NE(type, nullptr);
+    ++relations[type];
+    const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+    ASSERT_NE(related, nullptr);
+    const char* name = type->GetString("Name");
+    for (size_t i = 0; i < related->Size(); ++i)
+      typed[std::string(type->Domain()->Name()) + " " + (name ? name : "")].push_back(
+          related->GetObject(i)->Domain()->Name());
+  }
+  EXPECT_FALSE(types.empty());
+  for (const auto& [type, count] : types) EXPECT_EQ(count, 1) << type;
+  for (const auto& [type, count] : relations) EXPECT_EQ(count, 1) << type->Domain()->Name();
+  EXPECT_EQ(typed["IfcWallType Default"], (std::vector<std::string>{"IfcWall", "IfcWall"}));
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+}
+
 }  // namespace
