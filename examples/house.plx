@@ -14,7 +14,8 @@
     {"name": "IFCDIR_PSD", "value": "examples/settings/psd/", "level": 6},
     {"name": "IFCDIR_PSD4", "value": "examples/settings/psd/", "level": 6},
     {"name": "KQ_FLOORMASTER_PLX", "value": "examples/house.plx", "level": 6},
-    {"name": "IFC_EXP_DecomposeCurtainWalls", "value": "1", "level": 6}
+    {"name": "IFC_EXP_DecomposeCurtainWalls", "value": "1", "level": 6},
+    {"name": "IFC_EXP_OVRDG", "value": "1", "level": 6}
   ],
   "framework": {"spaceSenseDistance": 300, "asmMateReach": 500, "spaceGapTolerance": 10},
   "models": [
@@ -421,7 +422,12 @@
             "instances": [
               {"catalogType": "Space", "catalogItem": "Default"}
             ],
-            "values": {"ArchSpace/@number": "001", "ArchSpace/@label": "Living", "Space_IfcZone/@IfcZoneNames": "Dwelling"}
+            "values": {
+              "ArchSpace/@number": "001",
+              "ArchSpace/@label": "Living",
+              "ArchSpace/@volume": "126672000000",
+              "Space_IfcZone/@IfcZoneNames": "Dwelling"
+            }
           },
           "space": {
             "spaceType": 1,
@@ -697,6 +703,7 @@
             "values": {
               "ArchSpace/@number": "101",
               "ArchSpace/@label": "Bedroom",
+              "ArchSpace/@volume": "126672000000",
               "Space_IfcZone/@IfcZoneNames": "Dwelling"
             }
           },
@@ -750,6 +757,22 @@
           "level": 2,
           "colour": 4,
           "label": {"kind": "frame", "family": "Window", "part": "Casement 1200"},
+          "dataGroups": {
+            "guid": "{6b1f0c2d-3e4a-4b5c-8d6e-7f8091a2b3c4}",
+            "instances": [
+              {"catalogType": "Window", "catalogItem": "Casement"},
+              {"catalogType": "Glazing", "catalogItem": "Triple"}
+            ],
+            "values": {
+              "ArchWindow/Dimensions/@width": "1200",
+              "ArchWindow/Dimensions/@height": "1200",
+              "ArchWindow/@glazingArea": "1080000",
+              "ArchWindow/Remark": "$PartName:.Width",
+              "Pset_WindowCommon/@Reference": "WT-01",
+              "GlazingData/@UValue": "0.7",
+              "GlazingData/@Supplier": "unknown"
+            }
+          },
           "frame": {
             "frameType": 54,
             "name": "W01",
@@ -771,6 +794,19 @@
           "level": 2,
           "colour": 4,
           "label": {"kind": "frame", "family": "Window", "part": "Casement 1200"},
+          "dataGroups": {
+            "guid": "{6b1f0c2d-3e4a-4b5c-8d6e-7f8091a2b3c5}",
+            "instances": [
+              {"catalogType": "Window", "catalogItem": "Casement"}
+            ],
+            "values": {
+              "ArchWindow/Dimensions/@width": "1200",
+              "ArchWindow/Dimensions/@height": "1200",
+              "ArchWindow/@glazingArea": "1080000",
+              "ArchWindow/Remark": "$PartName:.Width",
+              "Pset_WindowCommon/@Reference": "WT-02"
+            }
+          },
           "frame": {
             "frameType": 54,
             "name": "W02",
@@ -1401,6 +1437,31 @@
         ]
       },
       {
+        "name": "Window",
+        "items": [
+          {
+            "name": "Casement",
+            "values": {}
+          }
+        ],
+        "definitions": [
+          {"name": "ArchWindow"},
+          {"name": "Pset_WindowCommon", "custom": true}
+        ]
+      },
+      {
+        "name": "Glazing",
+        "items": [
+          {
+            "name": "Triple",
+            "values": {}
+          }
+        ],
+        "definitions": [
+          {"name": "GlazingData"}
+        ]
+      },
+      {
         "name": "IfcZone",
         "items": [
           {
@@ -1531,7 +1592,49 @@
         "displayName": "Space",
         "items": [
           {"xpath": "ArchSpace/@number", "itemType": 4097, "dataType": "string", "displayName": "Number"},
-          {"xpath": "ArchSpace/@label", "itemType": 4097, "dataType": "string", "displayName": "Name"}
+          {"xpath": "ArchSpace/@label", "itemType": 4097, "dataType": "string", "displayName": "Name"},
+          {
+            "xpath": "ArchSpace/@volume",
+            "itemType": 4097,
+            "dataType": "bVolumeUnitsType",
+            "displayName": "Volume"
+          }
+        ]
+      },
+      "ArchWindow": {
+        "displayName": "Window",
+        "items": [
+          {
+            "xpath": "ArchWindow/Dimensions/@width",
+            "itemType": 4097,
+            "dataType": "bWorkingUnitsType",
+            "displayName": "Width"
+          },
+          {
+            "xpath": "ArchWindow/Dimensions/@height",
+            "itemType": 4097,
+            "dataType": "bWorkingUnitsType",
+            "displayName": "Height"
+          },
+          {
+            "xpath": "ArchWindow/@glazingArea",
+            "itemType": 4097,
+            "dataType": "bAreaUnitsType",
+            "displayName": "Glazing area"
+          },
+          {"xpath": "ArchWindow/Remark", "itemType": 16387, "dataType": "string", "displayName": "Remark"}
+        ]
+      },
+      "Pset_WindowCommon": {
+        "items": [
+          {"xpath": "Pset_WindowCommon/@Reference", "itemType": 4097, "dataType": "string"}
+        ]
+      },
+      "GlazingData": {
+        "displayName": "Glazing",
+        "items": [
+          {"xpath": "GlazingData/@UValue", "itemType": 4097, "dataType": "double", "displayName": "U-value"},
+          {"xpath": "GlazingData/@Supplier", "itemType": 4097, "dataType": "string", "displayName": "Supplier"}
         ]
       }
     }

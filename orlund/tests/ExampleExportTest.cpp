@@ -151,7 +151,7 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
   // ports and their connection, the pipes' system serving the building, the example's named group
   // and the rooms' zone.
   const std::pair<const char*, long> written[] = {
-      {"IfcPropertySet", 51},
+      {"IfcPropertySet", 56},
       {"IfcDoorLiningProperties", 1},
       {"IfcElementQuantity", 9},
       {"IfcClassification", 1},
