@@ -21,6 +21,7 @@
 #include "engine/ClipFeatures.h"
 #include "engine/ConfigSwitch.h"
 #include "engine/CurrentModel.h"
+#include "engine/ElementExport.h"
 #include "engine/FormRecipeHelpers.h"
 #include "engine/Interim.h"
 #include "engine/SharedGeometryMap.h"
@@ -166,7 +167,7 @@ VNTarquenResult IfcProduct::AddBreps(vnbreplist* breps, const vnwstring* fallbac
     result = opening->SetFromFeature(feature, this, tolerance, maxFacetLength);
     if (result == VNTarquen_SUCCESS) result = AddOpening(opening, nullptr);
     if (result != VNTarquen_SUCCESS) {
-      Product_trashWithShape(opening);
+      ElementExport_discardProduct(CurrentModelContext_get()->model, opening);
       break;
     }
   }
@@ -297,12 +298,12 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     status = opening->SetFromFeature(feature, this, tolerance, maxFacetLength);
     if (status != VNTarquen_SUCCESS) {
       DiscardNewOpenings(&batch);
-      for (IfcOpeningElement* other : made) Product_trashWithShape(other);
+      for (IfcOpeningElement* other : made) ElementExport_discardProduct(CurrentModelContext_get()->model, other);
       break;
     }
     status = AddOpening(opening, &batch);
     if (status != VNTarquen_SUCCESS) {
-      Product_trashWithShape(opening);
+      ElementExport_discardProduct(CurrentModelContext_get()->model, opening);
       break;
     }
   }
@@ -359,8 +360,10 @@ void IfcProduct::DiscardNewOpenings(std::vector<IfcRelVoidsElement*>* batch) {
   if (!batch) return;
   for (IfcRelVoidsElement* relation : *batch) {
     if (!relation || relation->IsTrashed()) continue;
-    Product_trashWithShape(relation->RelatedOpeningElement());
+    IfcProduct* opening = relation->RelatedOpeningElement();
     relation->MoveToTrash();
+    // Its placement goes only when no other product uses it.
+    ElementExport_discardProduct(CurrentModelContext_get()->model, opening);
   }
   batch->clear();
 }

@@ -1,14 +1,32 @@
-// The openings that void a building element, and an opening's tool as
-// breps: what the body readers of the import cut from their host.
+// The openings that void a building element, and what an opening gives back
+// on import: its tool as host features or breps, the elements it voids, the
+// thickness of its wall and its size, to which door and window parts are fitted.
+#include <hsa/core/cvx.h>
+#include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 
+#include "entities/HostHandle.h"
 #include "ifc2x3/IfcBuildingElement.h"
+#include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcRepresentationItem.h"
+#include "ifc2x3/IfcWallStandardCase.h"
 #include "ifc2x3/SetOfIfcOpeningElement.h"
+
+namespace {
+
+constexpr int kCutType = -100009;
+constexpr int kPlainType = -100007;
+constexpr int kCutMode = 2;
+constexpr int kSweepOneWay = 2;
+constexpr int kNoSweep = 1;
+constexpr double kFlat = 1e-7;
+constexpr wchar_t kFeatureName[] = L"IfcOpeningElement";
+
+}  // namespace
 
 namespace ifc2x3 {
 
@@ -19,6 +37,17 @@ void IfcBuildingElement::GetOpenings(SetOfIfcOpeningElement* openings) {
     auto* opening = relation ? rose_cast<IfcOpeningElement>(relation->RelatedOpeningElement()) : nullptr;
     if (opening) openings->add(opening);
   }
+}
+
+VNTarquenResult IfcBuildingElement::AddOpening(IfcOpeningElement* opening, std::vector<IfcRelVoidsElement*>* created) {
+  if (!opening) return VNTarquen_FAILURE;
+  auto* relation = IfcRelVoidsElement::Create(Design());
+  if (!relation) return VNTarquen_FAILURE;
+  relation->InitGlobalIdAndOwner();
+  relation->RelatingBuildingElement(this);
+  relation->RelatedOpeningElement(opening);
+  if (created) created->push_back(relation);
+  return VNTarquen_SUCCESS;
 }
 
 VNTarquenResult IfcOpeningElement::GetToolBreps(vnbreplist** out, double lengthScale, double angleScale) {
@@ -34,6 +63,89 @@ VNTarquenResult IfcOpeningElement::GetToolBreps(vnbreplist** out, double lengthS
   if (*out && GetPlacementTransform(&placement, lengthScale) == VNTarquen_SUCCESS)
     hsaVNBrepList_transform(*out, &placement);
   return result;
+}
+
+VNTarquenResult IfcOpeningElement::GetHostFeatures(vnfeaturelist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  hsaVNFeatureList_free(out);
+  auto* shape = rose_cast<IfcProductRepresentation>(Representation());
+  if (!shape) return VNTarquen_FAILURE;
+  if (const VNTarquenResult result = shape->GetFeatureList(out, lengthScale, angleScale); result != VNTarquen_SUCCESS)
+    return result;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(*out, i); ++i) {
+    hsaVNFeature_setName(feature, kFeatureName);
+    hsaVNFeature_setMode(feature, kCutMode);
+    DVec3d direction{0, 0, 0};
+    const bool swept = hsaVNFeature_getDirection(feature, &direction) == 0 &&
+                       (direction.x != 0.0 || direction.y != 0.0 || direction.z != 0.0);
+    hsaVNFeature_setTypeId(feature, swept ? kCutType : kPlainType);
+    hsaVNFeature_setSweep(feature, swept ? kSweepOneWay : kNoSweep);
+  }
+  Transform placement;
+  if (*out && GetPlacementTransform(&placement, lengthScale) == VNTarquen_SUCCESS)
+    hsaVNFeatureList_transform(*out, &placement);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcOpeningElement::GetVoidedElements(std::vector<IfcElement*>* out) {
+  bool any = false;
+  for (RoseObject* object : UsedIn(IfcRelVoidsElement::Domain(), "RelatedOpeningElement")) {
+    auto* relation = rose_cast<IfcRelVoidsElement>(object);
+    if (!relation) continue;
+    any = true;
+    if (out) out->push_back(relation->RelatingBuildingElement());
+  }
+  return any ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+VNTarquenResult IfcOpeningElement::GetHostThickness(double* out, double scale) {
+  if (!out) return VNTarquen_SUCCESS;
+  std::vector<IfcElement*> voided;
+  GetVoidedElements(&voided);
+  auto* wall = voided.empty() ? nullptr : rose_cast<IfcWallStandardCase>(voided.front());
+  if (!wall) return VNTarquen_SUCCESS;
+  const VNTarquenResult result = wall->GetLayerThickness(out);
+  if (result == VNTarquen_SUCCESS) *out *= scale;
+  return result;
+}
+
+VNTarquenResult IfcOpeningElement::GetSize(double* width, double* height, double scale) {
+  if (!width || !height) return VNTarquen_FAILURE;
+  *width = *height = 0.0;
+  auto* shape = rose_cast<IfcProductRepresentation>(Representation());
+  IfcRepresentation* body = nullptr;
+  if (!shape || shape->FindBodyRepresentation(&body) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
+  BrepList all;
+  const auto items = body->Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    BrepList breps;
+    if (auto* extrusion = rose_cast<IfcExtrudedAreaSolid>(items[i]))
+      extrusion->GetProfileBrepList(breps.Out(), scale, 1.0, true);
+    else if (items[i])
+      items[i]->GetBrepList(breps.Out(), scale, 1.0);
+    BrepList_appendTo(all.Address(), breps.Address());
+  }
+  DRange3d range;
+  if (!all || hsaVNBrepList_getRangeTighter(all, &range) != 0) return VNTarquen_SUCCESS;
+  const double x = range.high.x - range.low.x, y = range.high.y - range.low.y, z = range.high.z - range.low.z;
+  if (z > kFlat) {
+    *height = z;
+    *width = x < kFlat ? y : x;
+  } else {
+    *width = x;
+    *height = y;
+  }
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcOpeningElement::ScaleTransformToSize(Transform* transform, double width, double height,
+                                                        double scale) {
+  double own = 0.0, ownHeight = 0.0;
+  if (!transform || GetSize(&own, &ownHeight, scale) != VNTarquen_SUCCESS || own == 0.0 || ownHeight == 0.0)
+    return VNTarquen_FAILURE;
+  const double across = width / own;
+  cvxTransform_scaleMatrixColumns(transform, transform, across, across, height / ownHeight);
+  return VNTarquen_SUCCESS;
 }
 
 }  // namespace ifc2x3

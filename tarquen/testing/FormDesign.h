@@ -23,13 +23,41 @@ inline std::string WallRecipe(double x0, double x1, double thickness, double hei
          R"(, "height": )" + std::to_string(height) + R"(, "offsetType": 2, "features": )" + features + extra + "}";
 }
 
+// A feature whose tool is a rectangle in the plane y = toolY: x from a to b, z from c to d.
+struct ToolFeature {
+  ToolFeature(int type, double x0, double x1, double z0, double z1) : typeId(type), a(x0), b(x1), c(z0), d(z1) {}
+  int typeId;
+  double a, b, c, d;
+  int sweep = 3;
+  double dx = 0, dy = 150, dz = 0;  // direction
+  double toolY = 0;
+  bool suppressed = false;
+  std::string name;
+};
+inline std::string FeatureText(const ToolFeature& f) {
+  const auto corner = [&](double x, double z) {
+    return std::string("[")
+        .append(std::to_string(x))
+        .append(", ")
+        .append(std::to_string(f.toolY))
+        .append(", ")
+        .append(std::to_string(z))
+        .append("]");
+  };
+  std::string text = std::string(R"({"typeId": )");
+  text.append(std::to_string(f.typeId)).append(R"(, "mode": 2, "sweep": )").append(std::to_string(f.sweep));
+  text.append(R"(, "direction": [)").append(std::to_string(f.dx)).append(", ").append(std::to_string(f.dy));
+  text.append(", ").append(std::to_string(f.dz)).append(R"(], "suppressed": )").append(f.suppressed ? "true" : "false");
+  if (!f.name.empty()) text.append(R"(, "name": ")").append(f.name).append("\"");
+  text.append(R"(, "tool": {"profile": [)").append(corner(f.a, f.c)).append(", ").append(corner(f.b, f.c));
+  return text.append(", ").append(corner(f.b, f.d)).append(", ").append(corner(f.a, f.d)).append("]}}");
+}
+
 // A through-going box opening of a wall along y: x from a to b, z from c to d.
 inline std::string BoxOpening(int typeId, double a, double b, double c, double d, bool suppressed = false) {
-  return std::string(R"({"typeId": )") + std::to_string(typeId) + R"(, "mode": 2, "sweep": 3, "direction": [0, 150, 0],
-    "suppressed": )" +
-         (suppressed ? "true" : "false") + R"(, "tool": {"profile": [[)" + std::to_string(a) + ", 0, " +
-         std::to_string(c) + "], [" + std::to_string(b) + ", 0, " + std::to_string(c) + "], [" + std::to_string(b) +
-         ", 0, " + std::to_string(d) + "], [" + std::to_string(a) + ", 0, " + std::to_string(d) + "]]}}";
+  ToolFeature f(typeId, a, b, c, d);
+  f.suppressed = suppressed;
+  return FeatureText(f);
 }
 
 // Loads a design of one model whose elements are form cells of those recipe

@@ -26,6 +26,7 @@
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcSlab.h"
 #include "ifc2x3/IfcObjectPlacement.h"
@@ -202,39 +203,44 @@ TEST_F(FormRecipes, StandardWallRetriedAsWallKeepsThePlacement) {
   }
 }
 
-// Until walls cut openings of their own, an opening feature stays in the body:
-// the recipe goes as breps with the hole, mirrored or not, and no opening
-// element is made.
-TEST_F(FormRecipes, OpeningFeatureStaysInTheBodyOfAMirroredRecipe) {
-  const std::string opening = Feature(-100006);
+// An opening feature of a wall becomes an opening element that voids it: the
+// wall is swept whole, and read back with its openings it is the wall less
+// the opening (5000 x 200 x 3000 less 900 x 200 x 2100). A mirrored recipe
+// would put its openings on the other side: its export fails and leaves
+// nothing behind.
+TEST_F(FormRecipes, OpeningFeatureVoidsTheWall) {
+  const std::string door = std::string("[").append(BoxOpening(-100009, 1000, 1900, 0, 2100)).append("]");
   const std::string mirrored = R"(, "localCoords": [1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0])";
-  struct Case {
+  Load({WallRecipe(0, 5000, 200, 3000, door), WallRecipe(0, 5000, 200, 3000, door, mirrored)});
+  ASSERT_EQ(Export(1, L"IfcWall"), 0);
+  auto* wall = Last<ifc2x3::IfcWall>();
+  ASSERT_NE(wall, nullptr);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcExtrudedAreaSolid::Domain()), 2u) << "the wall and its opening";
+  ASSERT_EQ(Count(Design(), ifc2x3::IfcOpeningElement::Domain()), 1u);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcRelVoidsElement::Domain()), 1u);
+  auto* opening = Last<ifc2x3::IfcOpeningElement>();
+  EXPECT_STREQ(opening->ObjectType(), "Opening");
+  EXPECT_STREQ(opening->Name(), "0.21 X 0.09") << "width (its height) first";
+  struct Read {
     const char* name;
-    std::string recipe;
-  } cases[] = {
-      {"plain", WallRecipe(0, 5000, 200, 3000, opening)},
-      {"mirrored", WallRecipe(0, 5000, 200, 3000, opening, mirrored)},
-  };
-  std::vector<std::string> forms;
-  for (const Case& c : cases) forms.push_back(c.recipe);
-  Load(forms);
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    const size_t extrusions = Count(Design(), ifc2x3::IfcExtrudedAreaSolid::Domain());
-    ASSERT_EQ(Export(static_cast<uint32_t>(i + 1), L"IfcWall"), 0);
-    EXPECT_EQ(Count(Design(), ifc2x3::IfcExtrudedAreaSolid::Domain()), extrusions);
-    EXPECT_EQ(Count(Design(), ifc2x3::IfcOpeningElement::Domain()), 0u);
-    auto* wall = Last<ifc2x3::IfcWall>();
-    ASSERT_NE(wall, nullptr);
-    ifc2x3::IfcRepresentation* body = wall->Representation()->FindRepresentation("Body", nullptr);
-    ASSERT_NE(body, nullptr);
+    bool applyOpenings;
+    double volume;
+  } reads[] = {{"with its openings", true, 2.622e9}, {"body alone", false, 3e9}};
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.name);
     hsa::Owned<hsaVNBrepList_free> read;
-    ASSERT_EQ(body->GetBrepList(read.Out(), m_model->uorScale, 1.0), 0);
-    EXPECT_NEAR(Volume(read), 5000.0 * 200 * 3000 - 1000.0 * 200 * 2000, 1.0);
+    ASSERT_EQ(wall->GetBodyBrepList(read.Out(), m_model->uorScale, 1.0, r.applyOpenings, nullptr, nullptr), 0);
+    EXPECT_NEAR(Volume(read), r.volume, 1.0);
   }
+
+  const size_t placements = Count(Design(), ifc2x3::IfcObjectPlacement::Domain());
+  EXPECT_EQ(Export(2, L"IfcWall"), VNTarquen_FAILURE);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcWall::Domain()), 1u);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcOpeningElement::Domain()), 1u);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcObjectPlacement::Domain()), placements);
   const hsa::testing::IfcFileReport report = SaveAndCheck();
   if (report.webIfc.available) {
-    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "2/2");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "1/1");
   }
 }
 

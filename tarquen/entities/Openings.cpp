@@ -1,0 +1,347 @@
+// Openings of host elements on export: which features are openings, the
+// opening's placement, body (the feature's tool, given breps or a swept
+// sheet), name, "Opening" or "Recess" and its base quantities.
+#include <cstdio>
+#include <string>
+
+#include <hsa/core/cvx.h>
+#include <hsa/core/list.h>
+#include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/brepedit.h>
+#include <hsa/geom/features.h>
+#include <velmora/step/StepCodec.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/ElementQuantities.h"
+#include "engine/PlacementContext.h"
+#include "engine/SweepDescriptor.h"
+#include "entities/FreeFunctions.h"
+#include "entities/HostHandle.h"
+#include "entities/OpeningMeasures.h"
+#include "ifc2x3/IfcExtrudedAreaSolid.h"
+#include "ifc2x3/IfcLocalPlacement.h"
+#include "ifc2x3/IfcOpeningElement.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifc2x3/IfcSlab.h"
+#include "ifc2x3/IfcWall.h"
+
+namespace {
+
+constexpr int kOpeningType = -100006;
+constexpr int kWallOpeningType = -100010;
+constexpr int kWallCutType = -100009;
+constexpr int kWallModeType = -100007;
+constexpr int kCutMode = 2;
+constexpr double kRectangleTolerance = 1e-4;
+constexpr int kSizeChars = 100;  // the size text and its end
+constexpr wchar_t kLength[] = L"bWorkingUnitsType";
+constexpr wchar_t kArea[] = L"bAreaUnitsType";
+constexpr wchar_t kVolume[] = L"bVolumeUnitsType";
+
+double UorScale() { return CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get()); }
+
+// The centroid of the feature's tool and its unit direction: where a ray
+// tells a recess (it meets the host's faces) from an opening.
+bool ToolRay(vnfeature* feature, DPoint3d* origin, DVec3d* direction) {
+  BrepList tool;
+  double first = 0.0, second = 0.0;
+  if (!feature || hsaVNFeature_getDirection(feature, direction) != 0 ||
+      hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 || !tool ||
+      hsaVNBrepList_getMassProperties(tool, &first, &second, origin) != 0)
+    return false;
+  direction->Normalize();
+  return true;
+}
+
+const char* TypeText(bool recess) { return recess ? "Recess" : "Opening"; }
+
+// The size text "%4.2lf X %4.2lf", cut at 99 characters: a tool of absurd
+// size read from a file must not run past the text.
+std::string SizeText(double width, double height) {
+  char text[kSizeChars] = {};
+  std::snprintf(text, sizeof text, "%4.2lf X %4.2lf", width, height);
+  return text;
+}
+
+}  // namespace
+
+OpeningMeasures OpeningMeasures_fromFeature(const ElementQuantities& monitor, vnfeature* feature, bool slab,
+                                            double width, double height) {
+  OpeningMeasures m;
+  m.width = width;
+  m.height = height;
+  m.depth = monitor.GetFeatureDepth(feature);
+  // The tool sheet's perimeter, as the brep path measures it.
+  const int sweep = feature ? hsaVNFeature_getSweep(feature) : 0;
+  BrepList tool;
+  double perimeter = 0.0, area = 0.0;
+  DPoint3d centroid;
+  if ((sweep == 2 || sweep == 3) && hsaVNFeature_getToolGeom(feature, tool.Out()) == 0 && tool &&
+      hsaVNBrepList_sheetGetMassProperties(tool, &perimeter, &area, &centroid) == 0)
+    m.perimeter = perimeter;
+  m.area = monitor.GetFeatureFaceArea(feature, slab);
+  m.volume = monitor.GetFeatureVolume(feature);
+  return m;
+}
+
+OpeningMeasures OpeningMeasures_fromBrep(vnbrep* tool, const DVec3d* direction, bool recess, double width,
+                                         double height) {
+  OpeningMeasures m;
+  m.width = width;
+  m.height = height;
+  m.depth = direction ? direction->Magnitude() : 0.0;
+  double first = 0.0, second = -1.0, perimeter = -1.0, area = 0.0;
+  DPoint3d centroid;
+  if (!tool || hsaVNBrep_getMassProperties(tool, &first, &second, &centroid) != 0) second = -1.0;
+  if (!tool || hsaVNBrep_sheetGetMassProperties(tool, &perimeter, &area, &centroid) != 0) perimeter = -1.0;
+  m.perimeter = perimeter;
+  m.area = recess ? second : 2.0 * second;
+  m.volume = second * m.depth;
+  return m;
+}
+
+OpeningMeasures OpeningMeasures_fromBrepList(vnbreplist* breps, double width, double height) {
+  OpeningMeasures m;
+  m.width = width;
+  m.height = height;
+  double first = -1.0, second = 0.0;
+  DPoint3d centroid;
+  if (!breps || hsaVNBrepList_getMassProperties(breps, &first, &second, &centroid) != 0) first = -1.0;
+  m.volume = first;
+  return m;
+}
+
+void OpeningMeasures_addRows(const OpeningMeasures& m, ElementQuantities* monitor) {
+  if (!monitor) return;
+  monitor->AddBaseQuantity(L"Height", {m.height, kLength});
+  monitor->AddBaseQuantity(L"Width", {m.width, kLength});
+  monitor->AddBaseQuantity(L"Depth", {m.depth, kLength});
+  monitor->AddBaseQuantity(L"Perimeter", {m.perimeter, kLength});
+  monitor->AddBaseQuantity(L"Area", {m.area, kArea});
+  monitor->AddBaseQuantity(L"Nominal", {m.volume, kVolume});
+}
+
+namespace ifc2x3 {
+
+bool IfcOpeningElement::IsOpeningFeature(vnfeature* feature, IfcProduct* host) {
+  if (!feature) return false;
+  const int type = hsaVNFeature_getTypeId(feature);
+  if (type == kOpeningType) return true;
+  if (!rose_cast<IfcWall>(host)) return false;
+  if (type == kWallOpeningType || type == kWallCutType) return true;
+  return type == kWallModeType && hsaVNFeature_getMode(feature) == kCutMode;
+}
+
+VNTarquenResult IfcOpeningElement::SetFromFeature(vnfeature* feature, IfcProduct* host, double tolerance,
+                                                  double maxFacetLength) {
+  const double scale = UorScale();
+  if (!feature) return VNTarquen_FAILURE;
+  Transform toLocal = Transform::Identity();
+  if (const VNTarquenResult placed = PlaceAtFeatureTool(feature, host, &toLocal); placed != VNTarquen_SUCCESS)
+    return placed;
+  hsaVNFeature_transform(feature, &toLocal);
+  auto* shape = IfcProductDefinitionShape::Create(Design());
+  shape->init_Representations();
+  if (const VNTarquenResult body = shape->AddFeature(feature, tolerance, maxFacetLength, scale);
+      body != VNTarquen_SUCCESS) {
+    // Never attached: nothing may be left of it in the file.
+    ProductShape_trash(shape);
+    return body;
+  }
+  Representation(shape);
+  SetRepresentationContexts();
+  double width = 0.0, height = 0.0;
+  SetNameFromFeature(feature, &width, &height);
+  SetQuantitiesFromFeature(feature, host, width, height);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcOpeningElement::PlaceAtFeatureTool(vnfeature* feature, IfcProduct* host, Transform* toLocal) {
+  if (toLocal) *toLocal = Transform::Identity();
+  BrepList tool;
+  if (const StatusInt status = hsaVNFeature_getToolGeom(feature, tool.Out()); status != 0) return status;
+  DRange3d range;
+  vnbrep* first = tool ? hsaVNBrepList_getBrep(tool, 0) : nullptr;
+  if (!first || hsaVNBrep_getRange(first, &range) != 0) return VNTarquen_SUCCESS;
+  return PlaceAtRange(&range, host, toLocal);
+}
+
+VNTarquenResult IfcOpeningElement::PlaceAtRange(const DRange3d* range, IfcProduct* host, Transform* toLocal) {
+  // Host geometry comes in the host's own frame (the element export moved it
+  // there): in world coordinates the opening takes the host's frame as it is,
+  // otherwise a frame at the low corner of the range, relative to the host.
+  PlacementContext* context = PlacementContext::GetCurrent();
+  const bool world = context && context->m_useWcs;
+  Transform frame = Transform::Identity();
+  if (!world && range) cvxTransform_setTranslation(&frame, &range->low);
+  if (toLocal && cvxTransform_invertTransform(toLocal, &frame) != 0) *toLocal = Transform::Identity();
+  if (!context || rose_cast<IfcLocalPlacement>(ObjectPlacement())) return VNTarquen_SUCCESS;
+  Transform placed = frame;
+  if (world && (!host || host->GetPlacementTransform(&placed, UorScale()) != VNTarquen_SUCCESS))
+    placed = Transform::Identity();
+  if (IfcLocalPlacement* placement = context->GetLocalPlacement(&placed, host, true)) ObjectPlacement(placement);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcOpeningElement::SetNameFromFeature(vnfeature* feature, double* width, double* height) {
+  double w = width ? *width : 0.0, h = height ? *height : 0.0;
+  bool measured = false;
+  BrepList tool;
+  if (feature && hsaVNFeature_getToolGeom(feature, tool.Out()) == 0 && tool) {
+    w = h = 0.0;
+    double x = 0.0, y = 0.0;
+    Transform corner;
+    DRange3d range;
+    if (vnbrep* first = hsaVNBrepList_getBrep(tool, 0);
+        first && hsaVNBrep_isRectangle(first, kRectangleTolerance, &x, &y, &corner)) {
+      h = x;
+      w = y;
+      measured = true;
+    } else if (hsaVNFeature_getRange(feature, &range) == 0) {
+      w = range.high.z - range.low.z;
+      h = range.high.x - range.low.x;
+      measured = true;
+    }
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+  const double scale = UorScale();
+  const std::string size = measured ? SizeText(w / scale, h / scale) : std::string();
+  wchar_t own[kSizeChars] = {};
+  if (feature && hsaVNFeature_getName(feature, own, kSizeChars) == 0 && own[0])
+    Name(wcs2ifc_Utf8(own).c_str());
+  else
+    Name(size.c_str());
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcOpeningElement::ClassifyRecessOrOpening(vnfeature* feature, vnformrecipelist* hostRecipes, double) {
+  DPoint3d origin;
+  DVec3d direction;
+  if (!feature || hsaVNFeature_getTypeId(feature) == kOpeningType || !ToolRay(feature, &origin, &direction)) {
+    ObjectType(TypeText(false));
+    return VNTarquen_FAILURE;
+  }
+  bool hit = false;
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(hostRecipes, i); ++i)
+    if ((hit = hsaVNFormRecipe_rayTestFaces(recipe, &origin, &direction))) break;
+  ObjectType(TypeText(hit));
+  return hit ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+VNTarquenResult IfcOpeningElement::ClassifyByHostBreps(vnfeature* feature, vnbreplist* hostBreps) {
+  DPoint3d origin;
+  DVec3d direction;
+  const bool hit =
+      ToolRay(feature, &origin, &direction) && hostBreps && hsaVNBrepList_rayTestFaces(hostBreps, &origin, &direction);
+  ObjectType(TypeText(hit));
+  return hit ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+VNTarquenResult IfcOpeningElement::SetFromBrepList(vnbreplist* breps, bool recess, IfcProduct* host, double tolerance,
+                                                   double maxFacetLength) {
+  DRange3d range;
+  if (!breps || hsaVNBrepList_getRangeTighter(breps, &range) != 0) return VNTarquen_FAILURE;
+  Transform toLocal;
+  PlaceAtRange(&range, host, &toLocal);
+  hsaVNBrepList_transform(breps, &toLocal);
+  bool faceted = true;
+  if (hsaVNBrepList_isFacetted(breps, &faceted) == 0 && !faceted)
+    hsaVNBrepList_degrade(breps, tolerance, maxFacetLength);
+  if (const VNTarquenResult body = AddBreps(breps, nullptr, nullptr, nullptr, tolerance, maxFacetLength, nullptr,
+                                            nullptr, nullptr, nullptr, breps, nullptr, nullptr);
+      body != VNTarquen_SUCCESS)
+    return body;
+  SetRepresentationContexts();
+  SetQuantitiesFromBrepList(breps, recess, host, range.high.z - range.low.z, range.high.x - range.low.x);
+  ObjectType(TypeText(recess));
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcOpeningElement::SetFromBrep(vnbrep* tool, const DVec3d* direction, bool recess, IfcProduct* host,
+                                               Transform* toLocal) {
+  DRange3d range;
+  if (!tool || !toLocal || hsaVNBrep_getRangeTighter(tool, &range) != 0) return VNTarquen_FAILURE;
+  *toLocal = Transform::Identity();
+  PlaceAtRange(&range, host, toLocal);
+  if (const VNTarquenResult body = SetBodyFromBrep(tool, direction, toLocal); body != VNTarquen_SUCCESS) return body;
+  SetQuantitiesFromBrep(tool, direction, recess, host, range.high.z - range.low.z, range.high.x - range.low.x);
+  ObjectType(TypeText(recess));
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcOpeningElement::SetBodyFromBrep(vnbrep* tool, const DVec3d* direction, const Transform* toLocal) {
+  if (!tool || !direction) return VNTarquen_FAILURE;
+  BrepList copy;
+  if (hsaVNBrep_duplicate(copy.Out(), tool) != 0 || !copy) return VNTarquen_FAILURE;
+  // The caller's direction stays as it is: it sweeps every brep of a profile.
+  DVec3d vector = *direction;
+  if (toLocal) {
+    hsaVNBrepList_transform(copy, toLocal);
+    cvxDVec3d_multiplyTransformDVec3d(toLocal, &vector, direction);
+  }
+  SweepDescriptor sweep;
+  sweep.InitFromVector(&vector);
+  auto* solid = IfcExtrudedAreaSolid::Create(Design());
+  const VNTarquenResult result = solid->SetFromSweep(copy, &sweep);
+  if (result != VNTarquen_SUCCESS) {
+    solid->MoveToTrash();
+    return result;
+  }
+  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  if (!shape) {
+    shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations();
+    Representation(shape);
+  }
+  SetRepresentationContexts();
+  IfcShapeRepresentation* body = shape->GetOrAddShapeRepresentation("Body", "SweptSolid");
+  if (!body) {
+    solid->MoveToTrash();
+    return VNTarquen_FAILURE;
+  }
+  (body->isset_Items() ? body->Items() : body->init_Items()).push_back(solid);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcOpeningElement::SetQuantitiesFromFeature(vnfeature* feature, IfcProduct* host, double width,
+                                                            double height) {
+  ElementQuantities* monitor = host ? host->GetQuantityMonitor() : nullptr;
+  if (!monitor) return VNTarquen_SUCCESS;
+  const OpeningMeasures m =
+      OpeningMeasures_fromFeature(*monitor, feature, rose_cast<IfcSlab>(host) != nullptr, width, height);
+  return SetBaseQuantities(host, m.width, m.height, m.depth, m.perimeter, m.area, m.volume);
+}
+
+VNTarquenResult IfcOpeningElement::SetQuantitiesFromBrep(vnbrep* tool, const DVec3d* direction, bool recess,
+                                                         IfcProduct* host, double width, double height) {
+  const OpeningMeasures m = OpeningMeasures_fromBrep(tool, direction, recess, width, height);
+  return SetBaseQuantities(host, m.width, m.height, m.depth, m.perimeter, m.area, m.volume);
+}
+
+VNTarquenResult IfcOpeningElement::SetQuantitiesFromBrepList(vnbreplist* breps, bool, IfcProduct* host, double width,
+                                                             double height) {
+  const OpeningMeasures m = OpeningMeasures_fromBrepList(breps, width, height);
+  return SetBaseQuantities(host, m.width, m.height, m.depth, m.perimeter, m.area, m.volume);
+}
+
+VNTarquenResult IfcOpeningElement::SetBaseQuantities(IfcProduct* host, double width, double height, double depth,
+                                                     double perimeter, double area, double volume) {
+  ElementQuantities* monitor = host ? host->GetQuantityMonitor() : nullptr;
+  if (!monitor) return VNTarquen_SUCCESS;
+  ListModel* rows = hsaListModel_create(7);
+  if (!rows) return VNTarquen_FAILURE;
+  ListModel* previous = monitor->GetTargetList();
+  monitor->SetTargetList(rows);
+  OpeningMeasures_addRows({height, width, depth, perimeter, area, volume}, monitor);
+  monitor->SetTargetList(previous);
+  SetRequestedType(L"Ifc_VOID", L"");
+  const VNTarquenResult result = SetFromListModel(rows);
+  hsaListModel_destroy(rows, true);
+  return result;
+}
+
+}  // namespace ifc2x3
