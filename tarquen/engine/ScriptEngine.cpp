@@ -3,11 +3,14 @@
 #include <cmath>
 
 #include <hsa/core/model.h>
+#include <stepkit/rose.h>
 #include <velmora/script/ScriptEngine.h>
 
 #include "engine/CurrentModel.h"
+#include "engine/DataGroupListModel.h"
 #include "engine/Model.h"
 #include "engine/ModelViewUnits.h"
+#include "engine/ViewDefinitionOptions.h"
 
 namespace {
 bool g_modelViewUnits = false;
@@ -35,3 +38,19 @@ bool ScriptEngine_GetScales(ScriptEngineScales& out) {
 }
 
 bool ScriptEngine_AreaVolumeInSquareMetres() { return g_modelViewUnits; }
+
+CProjectUnits* ScriptEngine_ProjectUnits() {
+  const VNTarquenModel* model = CurrentModelContext_get()->model;
+  return model ? model->projectUnits : nullptr;
+}
+
+bool ScriptEngine_IsClassAllowed(const char* className) {
+  ViewDefinitionOptions* options = ViewDefinitionOptions::GetCurrent();
+  const RoseDomain* type = RoseDomain::Find(RoseDesign::Current(), className ? className : "");
+  return !options || !type || options->IsEntityTypeAllowed(type);
+}
+
+bool ScriptEngine_GetDataGroupProperty(ListModel* rows, const wchar_t* path, const wchar_t** value,
+                                       const wchar_t** valueType) {
+  return DataGroupListModel_getPropertyByPath(rows, path, value, valueType, nullptr, nullptr) == VNTarquen_SUCCESS;
+}

@@ -2,10 +2,32 @@
 
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <string>
 
 #include <hsa/port/crt.h>
+#include <velmora/script/ProjectUnits.h>
+#include <velmora/script/ScriptEngine.h>
+#include <velmora/step/StepCodec.h>
+#include <zephrin/PropDef.h>
+
+#ifdef VELMORA_SCRIPT_IFC2X3
+#include <hsa/core/list.h>
+#include <ifc2x3/IfcMaterial.h>
+#include <ifc2x3/IfcPropertyBoundedValue.h>
+#include <ifc2x3/IfcPropertyEnumeratedValue.h>
+#include <ifc2x3/IfcPropertyReferenceValue.h>
+#include <ifc2x3/IfcPropertySingleValue.h>
+#include <ifc2x3/IfcPropertyTableValue.h>
+#include <ifc2x3/IfcQuantityArea.h>
+#include <ifc2x3/IfcQuantityLength.h>
+#include <ifc2x3/IfcQuantityVolume.h>
+#include <ifc2x3/IfcTypeObject.h>
+#include <ifc2x3/IfcUnit.h>
+#include <ifc2x3/IfcValue.h>
+#include <zephrin/MessageOut.h>
+#else
 #include <ifc4/IfcMaterial.h>
 #include <ifc4/IfcPropertyBoundedValue.h>
 #include <ifc4/IfcPropertyEnumeratedValue.h>
@@ -17,17 +39,14 @@
 #include <ifc4/IfcQuantityVolume.h>
 #include <ifc4/IfcUnit.h>
 #include <ifc4/IfcValue.h>
-#include <velmora/export/ExportContext.h>
-#include <velmora/export/ExportOptions.h>
-#include <velmora/step/StepCodec.h>
 #include <velmora/geometry/GeometryCache.h>
-#include <velmora/script/ProjectUnits.h>
-#include <zephrin/PropDef.h>
 
 #include "ScriptMessage.h"
+#endif
 
 namespace {
 
+namespace ifcs = property_schema;
 using Corvane::IFC::CMapping;
 using Corvane::IFC::CMessageOut;
 using Corvane::IFC::CPropDef;
@@ -36,21 +55,28 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 constexpr double kQuantityMinimum = 1e-7;
 constexpr double kDefaultPrecision = 1e-5;
 
-CProjectUnits* Units() {
-  CExportContext* context = CExportContext::GetCurrent();
-  return context ? context->Units() : nullptr;
+#ifdef VELMORA_SCRIPT_IFC2X3
+constexpr CMapping::Scheme kScheme = CMapping::SchemeIfc2x3;
+// The IFC2x3 engine runs no script around its properties yet: its messages
+// go straight to the message output.
+template <class... A>
+void ScriptMessage_Show(Priority priority, const wchar_t* details, int id, const A&... args) {
+  CMessageOut::Show(priority, details, id, args...);
 }
+// Reals are written as the row gives them.
+double RoundToSignificantDigits(double x) { return x; }
+#else
+constexpr CMapping::Scheme kScheme = CMapping::SchemeIfc4;
+#endif
 
-bool IsClassAllowed(const char* name) {
-  CExportContext* context = CExportContext::GetCurrent();
-  const CExportOptions* options = context ? context->Options() : nullptr;
-  return !options || options->IsClassAllowed(RoseDomain::Find(RoseDesign::Current(), name));
-}
+CProjectUnits* Units() { return ScriptEngine_ProjectUnits(); }
+
+bool IsClassAllowed(const char* name) { return ScriptEngine_IsClassAllowed(name); }
 
 // A definition of plain text values, looked up in no definition file.
 CPropDef TextDefinition(const wchar_t* psetName, const wchar_t* propName) {
   CPropDef definition;
-  definition.Construct(CMapping::SchemeIfc4, psetName, propName, L"IfcText", false);
+  definition.Construct(kScheme, psetName, propName, L"IfcText", false);
   return definition;
 }
 
@@ -62,18 +88,18 @@ bool ScalarCheck(const CPropDef& definition, const CMapValueList& values) {
   return true;
 }
 
-ifc4::IfcPropertySingleValue* CreateSingleValue(const CPropDef& definition, const CMapValueList& values) {
+ifcs::IfcPropertySingleValue* CreateSingleValue(const CPropDef& definition, const CMapValueList& values) {
   if (!ScalarCheck(definition, values)) return nullptr;
   RoseSelect* value = IfcExp_CreateIfcValue(definition, values.front());
   if (!value) return nullptr;
-  auto* property = ifc4::IfcPropertySingleValue::Create(RoseDesign::Current());
+  auto* property = ifcs::IfcPropertySingleValue::Create(RoseDesign::Current());
   if (!property) return nullptr;
-  property->NominalValue(ifc4::IfcValue(value));
-  if (RoseSelect* unit = IfcExp_GetPropertyUnit(definition)) property->Unit(ifc4::IfcUnit(unit));
+  property->NominalValue(ifcs::IfcValue(value));
+  if (RoseSelect* unit = IfcExp_GetPropertyUnit(definition)) property->Unit(ifcs::IfcUnit(unit));
   return property;
 }
 
-ifc4::IfcPropertySingleValue* CreateTextValue(const CPropDef& definition, const CMapValueList& values) {
+ifcs::IfcPropertySingleValue* CreateTextValue(const CPropDef& definition, const CMapValueList& values) {
   return CreateSingleValue(TextDefinition(definition.PsetName(), definition.PropName()), values);
 }
 
@@ -103,71 +129,86 @@ RoseSelect* CopyValue(const RoseSelect* value) {
 
 // One value is the upper bound and set point; two are lower and upper bound
 // with the lower as set point; three are lower bound, set point and upper bound.
-ifc4::IfcPropertyBoundedValue* CreateBoundedValue(const CPropDef& definition, const CMapValueList& values) {
+// The IFC2x3 bounded value has no set point.
+#ifdef VELMORA_SCRIPT_IFC2X3
+constexpr bool kHasSetPoint = false;
+#else
+constexpr bool kHasSetPoint = true;
+#endif
+ifcs::IfcPropertyBoundedValue* CreateBoundedValue(const CPropDef& definition, const CMapValueList& values) {
   if (values.empty()) return nullptr;
   RoseSelect* first = IfcExp_CreateIfcValue(definition, values[0]);
   if (!first) return nullptr;
-  auto* property = ifc4::IfcPropertyBoundedValue::Create(RoseDesign::Current());
+  auto* property = ifcs::IfcPropertyBoundedValue::Create(RoseDesign::Current());
   if (!property) return nullptr;
   RoseSelect* lower = nullptr;
   RoseSelect* upper = nullptr;
   RoseSelect* setPoint = nullptr;
   if (values.size() == 1) {
     upper = first;
-    setPoint = CopyValue(first);
+    if (kHasSetPoint) setPoint = CopyValue(first);
   } else if (values.size() == 2) {
     lower = first;
     upper = IfcExp_CreateIfcValue(definition, values[1]);
-    setPoint = CopyValue(first);
+    if (kHasSetPoint) setPoint = CopyValue(first);
   } else {
     lower = first;
-    setPoint = IfcExp_CreateIfcValue(definition, values[1]);
+    if (kHasSetPoint) setPoint = IfcExp_CreateIfcValue(definition, values[1]);
     upper = IfcExp_CreateIfcValue(definition, values[2]);
   }
-  if (lower) property->LowerBoundValue(ifc4::IfcValue(lower));
-  if (upper) property->UpperBoundValue(ifc4::IfcValue(upper));
-  if (setPoint) property->SetPointValue(ifc4::IfcValue(setPoint));
-  if (RoseSelect* unit = IfcExp_GetPropertyUnit(definition)) property->Unit(ifc4::IfcUnit(unit));
+  if (lower) property->LowerBoundValue(ifcs::IfcValue(lower));
+  if (upper) property->UpperBoundValue(ifcs::IfcValue(upper));
+#ifdef VELMORA_SCRIPT_IFC2X3
+  static_cast<void>(setPoint);
+#else
+  if (setPoint) property->SetPointValue(ifcs::IfcValue(setPoint));
+#endif
+  if (RoseSelect* unit = IfcExp_GetPropertyUnit(definition)) property->Unit(ifcs::IfcUnit(unit));
   return property;
 }
 
-ifc4::IfcPropertyEnumeratedValue* CreateEnumeratedValue(const CPropDef& definition, const CMapValueList& values) {
+ifcs::IfcPropertyEnumeratedValue* CreateEnumeratedValue(const CPropDef& definition, const CMapValueList& values) {
   if (!ScalarCheck(definition, values)) return nullptr;
   RoseSelect* value = IfcExp_CreateIfcValue(TextDefinition(nullptr, nullptr), values.front());
   if (!value) return nullptr;
-  auto* property = ifc4::IfcPropertyEnumeratedValue::Create(RoseDesign::Current());
+  auto* property = ifcs::IfcPropertyEnumeratedValue::Create(RoseDesign::Current());
   if (!property) return nullptr;
-  property->init_EnumerationValues().push_back(ifc4::IfcValue(value));
+  property->init_EnumerationValues().push_back(ifcs::IfcValue(value));
   return property;
 }
 
 // The material of that name in the design, made when there is none.
-ifc4::IfcMaterial* FindOrCreateMaterial(const std::string& name) {
+ifcs::IfcMaterial* FindOrCreateMaterial(const std::string& name) {
   RoseDesign* design = RoseDesign::Current();
-  RoseCursor cursor(design, ifc4::IfcMaterial::Domain());
+  RoseCursor cursor(design, ifcs::IfcMaterial::Domain());
   while (RoseObject* object = cursor.Next())
-    if (auto* material = rose_cast<ifc4::IfcMaterial>(object);
+    if (auto* material = rose_cast<ifcs::IfcMaterial>(object);
         material && material->isset_Name() && name == material->Name())
       return material;
-  auto* material = ifc4::IfcMaterial::Create(design);
+  auto* material = ifcs::IfcMaterial::Create(design);
   if (material) material->Name(name);
   return material;
 }
 
-ifc4::IfcProperty* CreateMaterialReferenceValue(const CPropDef& definition, const CMapValueList& values) {
+ifcs::IfcProperty* CreateMaterialReferenceValue(const CPropDef& definition, const CMapValueList& values) {
   if (!ScalarCheck(definition, values)) return nullptr;
   if (!IsClassAllowed("IfcPropertyReferenceValue") || values.front().IsEmpty()) return nullptr;
-  ifc4::IfcMaterial* material = FindOrCreateMaterial(wcs2ifc_Utf8(values.front().ToString()));
-  auto* property = ifc4::IfcPropertyReferenceValue::Create(RoseDesign::Current());
+  ifcs::IfcMaterial* material = FindOrCreateMaterial(wcs2ifc_Utf8(values.front().ToString()));
+  auto* property = ifcs::IfcPropertyReferenceValue::Create(RoseDesign::Current());
   if (!property || !material) return property;
   RoseSelect* reference =
       RoseSelect::Create(RoseDomain::Find(RoseDesign::Current(), "IfcObjectReferenceSelect"), RoseDesign::Current());
-  if (reference && reference->SetMember("_IfcMaterialDefinition") && reference->PutObject(material))
+#ifdef VELMORA_SCRIPT_IFC2X3
+  constexpr const char* kMaterialMember = "_IfcMaterial";
+#else
+  constexpr const char* kMaterialMember = "_IfcMaterialDefinition";
+#endif
+  if (reference && reference->SetMember(kMaterialMember) && reference->PutObject(material))
     property->PutSelect("PropertyReference", reference);
   return property;
 }
 
-ifc4::IfcProperty* CreateReferenceValue(const CPropDef& definition, const CMapValueList& values) {
+ifcs::IfcProperty* CreateReferenceValue(const CPropDef& definition, const CMapValueList& values) {
   const wchar_t* type = definition.IfcDataType();
   if (_wcsicmp(type, L"_IfcCalendarDate") == 0) {
     if (!ScalarCheck(definition, values)) return nullptr;
@@ -186,10 +227,10 @@ ifc4::IfcProperty* CreateReferenceValue(const CPropDef& definition, const CMapVa
 
 // An expression followed by pairs of defining and defined values; a single
 // value a stands for (a, 1, a).
-ifc4::IfcPropertyTableValue* CreateTableValue(const CPropDef& definition, const CMapValueList& given) {
+ifcs::IfcPropertyTableValue* CreateTableValue(const CPropDef& definition, const CMapValueList& given) {
   if (given.empty()) return nullptr;
   const CMapValueList values = given.size() == 1 ? CMapValueList{given[0], CMapValue(1), given[0]} : given;
-  auto* property = ifc4::IfcPropertyTableValue::Create(RoseDesign::Current());
+  auto* property = ifcs::IfcPropertyTableValue::Create(RoseDesign::Current());
   if (!property) return nullptr;
   property->Expression(wcs2ifc_Utf8(values[0].ToString()));
   CPropDef defining(definition);
@@ -203,16 +244,16 @@ ifc4::IfcPropertyTableValue* CreateTableValue(const CPropDef& definition, const 
     // A defining value without its defined value is left unused.
     RoseSelect* value = IfcExp_CreateIfcValue(defined, values[next + 1]);
     if (!value) continue;
-    property->init_DefiningValues().push_back(ifc4::IfcValue(key));
-    property->init_DefinedValues().push_back(ifc4::IfcValue(value));
+    property->init_DefiningValues().push_back(ifcs::IfcValue(key));
+    property->init_DefinedValues().push_back(ifcs::IfcValue(value));
   }
   if (next < values.size() && IfcExp_CreateIfcValue(defining, values[next])) {
     CString details;
     CMessageOut::Format(details, 271);
     ScriptMessage_Show(Priority::Error, details, 273, definition.PsetName(), definition.PropName());
   }
-  if (RoseSelect* unit = IfcExp_GetPropertyUnit(defining)) property->DefiningUnit(ifc4::IfcUnit(unit));
-  if (RoseSelect* unit = IfcExp_GetPropertyUnit(defined)) property->DefinedUnit(ifc4::IfcUnit(unit));
+  if (RoseSelect* unit = IfcExp_GetPropertyUnit(defining)) property->DefiningUnit(ifcs::IfcUnit(unit));
+  if (RoseSelect* unit = IfcExp_GetPropertyUnit(defined)) property->DefinedUnit(ifcs::IfcUnit(unit));
   return property;
 }
 
@@ -293,9 +334,9 @@ const wchar_t* ValueTypeWord_ToIfcType(const wchar_t* word) {
   return found == words.end() ? L"IfcText" : found->second;
 }
 
-ifc4::IfcProperty* IfcExp_CreateProperty(const CPropDef& definition, const CMapValueList& values) {
+ifcs::IfcProperty* IfcExp_CreateProperty(const CPropDef& definition, const CMapValueList& values) {
   const CString type(definition.IfcPropertyType());
-  ifc4::IfcProperty* property = nullptr;
+  ifcs::IfcProperty* property = nullptr;
   if (type == L"IfcPropertySingleValue" || type == L"IfcPropertyListValue")
     property = CreateSingleValue(definition, values);
   else if (type == L"IfcPropertyBoundedValue")
@@ -314,7 +355,7 @@ ifc4::IfcProperty* IfcExp_CreateProperty(const CPropDef& definition, const CMapV
   return property;
 }
 
-ifc4::IfcPhysicalSimpleQuantity* IfcExp_CreateQuantity(const CPropDef& definition, const CMapValueList& values) {
+ifcs::IfcPhysicalSimpleQuantity* IfcExp_CreateQuantity(const CPropDef& definition, const CMapValueList& values) {
   if (!ScalarCheck(definition, values)) return nullptr;
   const double number = values.front().ToDouble();
   if (!(number >= kQuantityMinimum)) return nullptr;
@@ -322,21 +363,21 @@ ifc4::IfcPhysicalSimpleQuantity* IfcExp_CreateQuantity(const CPropDef& definitio
   return IfcExp_CreatePhysicalQuantity(definition.PropName(), *type == L'_' ? type + 1 : type, number);
 }
 
-ifc4::IfcPhysicalSimpleQuantity* IfcExp_CreatePhysicalQuantity(const wchar_t* name, const wchar_t* type,
+ifcs::IfcPhysicalSimpleQuantity* IfcExp_CreatePhysicalQuantity(const wchar_t* name, const wchar_t* type,
                                                                double number) {
   const std::wstring kind(type ? type : L"");
   RoseDesign* design = RoseDesign::Current();
-  ifc4::IfcPhysicalSimpleQuantity* quantity = nullptr;
+  ifcs::IfcPhysicalSimpleQuantity* quantity = nullptr;
   if (kind == L"IfcAreaMeasure" || kind == L"Q_AREA") {
-    auto* area = ifc4::IfcQuantityArea::Create(design);
+    auto* area = ifcs::IfcQuantityArea::Create(design);
     if (area) area->AreaValue(number);
     quantity = area;
   } else if (kind == L"IfcLengthMeasure" || kind == L"Q_LENGTH") {
-    auto* length = ifc4::IfcQuantityLength::Create(design);
+    auto* length = ifcs::IfcQuantityLength::Create(design);
     if (length) length->LengthValue(number);
     quantity = length;
   } else if (kind == L"IfcVolumeMeasure" || kind == L"Q_VOLUME") {
-    auto* volume = ifc4::IfcQuantityVolume::Create(design);
+    auto* volume = ifcs::IfcQuantityVolume::Create(design);
     if (volume) volume->VolumeValue(number);
     quantity = volume;
   }
@@ -362,7 +403,7 @@ RoseSelect* IfcExp_CreateIfcValue(const CPropDef& definition, const CMapValue& v
   }
   // The IfcValue reaches the member of its inner select directly: the file
   // writes the same either way.
-  RoseSelect* select = RoseSelect::Create(ifc4::IfcValue::Domain(), design);
+  RoseSelect* select = RoseSelect::Create(ifcs::IfcValue::Domain(), design);
   if (!select || !IfcExp_PutSelectValue(select, member.c_str(), value, definition)) return nullptr;
   return select;
 }
@@ -429,7 +470,7 @@ RoseSelect* IfcExp_GetPropertyUnit(const CPropDef& definition) {
   }
   // The project's select belongs to its unit set: the property gets its own.
   RoseDesign* design = RoseDesign::Current();
-  RoseSelect* own = RoseSelect::Create(ifc4::IfcUnit::Domain(), design);
+  RoseSelect* own = RoseSelect::Create(ifcs::IfcUnit::Domain(), design);
   if (!own || !own->PutObject(unit->GetObject())) return nullptr;
   return own;
 }
@@ -440,3 +481,39 @@ CString IfcExp_NormalizeDateText(const wchar_t* text) {
   date.Replace(L':', L'-');
   return date;
 }
+
+#ifdef VELMORA_SCRIPT_IFC2X3
+ifc2x3::IfcProperty* IfcExp_CreateProperty(IfcExpPropertyBuilder& builder, const wchar_t* setName,
+                                           const wchar_t* propertyName, const CPropDef& definition,
+                                           const CMapValueList& values, ifc2x3::IfcTypeObject* type) {
+  builder.setName = setName ? setName : L"";
+  builder.propertyName = propertyName ? propertyName : L"";
+  // A type object already carrying the same value speaks for its occurrences.
+  if (type && type->HasEqualProperty(setName, propertyName, values.empty() ? nullptr : &values.front())) return nullptr;
+  const CString kind(definition.IfcPropertyType());
+  const bool known = kind == L"IfcPropertySingleValue" || kind == L"IfcPropertyListValue" ||
+                     kind == L"IfcPropertyBoundedValue" || kind == L"IfcPropertyReferenceValue" ||
+                     kind == L"IfcPropertyEnumeratedValue" || kind == L"IfcPropertyTableValue";
+  ifc2x3::IfcProperty* property = IfcExp_CreateProperty(definition, values);
+  if (!known) builder.error = true;  // after message 230
+  return property;
+}
+
+ifc2x3::IfcProperty* IfcExp_CreatePropertyFromRow(IfcExpPropertyBuilder& builder, const wchar_t* setName, ListRow* row,
+                                                  ifc2x3::IfcTypeObject* type) {
+  const auto cell = [row](int column) {
+    const wchar_t* text = row ? hsaListCell_getDisplayText(hsaListRow_getCellAtIndex(row, column)) : nullptr;
+    return text ? text : L"";
+  };
+  const wchar_t* word = cell(4);
+  const wchar_t* name = cell(2);
+  const wchar_t* text = cell(3);
+  if (!*text) return nullptr;
+  CPropDef definition;
+  definition.Construct(kScheme, setName, name, ValueTypeWord_ToIfcType(word), true);
+  // Rows carry their numbers in file units already; only truth values are read here.
+  CMapValue value(text);
+  if (std::wcscmp(word, L"boolean") == 0) value.SetFromTypedText(text, word);
+  return IfcExp_CreateProperty(builder, setName, name, definition, CMapValueList{value}, type);
+}
+#endif

@@ -29,6 +29,17 @@ bool ScriptEngine_GetScales(ScriptEngineScales& out) {
 
 bool ScriptEngine_AreaVolumeInSquareMetres() { return CExportOptions::FixAreaUnitsToM2() != 0; }
 
+CProjectUnits* ScriptEngine_ProjectUnits() {
+  const CExportContext* context = CExportContext::GetCurrent();
+  return context ? context->Units() : nullptr;
+}
+
+bool ScriptEngine_IsClassAllowed(const char* className) {
+  const CExportContext* context = CExportContext::GetCurrent();
+  const CExportOptions* options = context ? context->Options() : nullptr;
+  return !options || options->IsClassAllowed(RoseDomain::Find(RoseDesign::Current(), className));
+}
+
 CMapScript* ScriptEngine_CurrentScript() {
   const CExportContext* context = CExportContext::GetCurrent();
   return context ? context->Script() : nullptr;

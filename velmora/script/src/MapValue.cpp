@@ -65,6 +65,14 @@ int CMapValue::ToInt() const {
 }
 
 bool CMapValue::ToBool() const {
+#ifdef VELMORA_SCRIPT_IFC2X3
+  // Every kind through its text: a text that is wholly a number is true above 0.0001.
+  const wchar_t* text = ToString();
+  if (*text == L'\0') return false;
+  wchar_t* end = nullptr;
+  const double number = pw::Wcstod(text, &end);
+  return *end != L'\0' || std::fabs(number) > 1e-4;
+#else
   switch (m_kind) {
     case CMapValueKind::DOUBLE:
       return std::fabs(m_number) > kZero;
@@ -81,6 +89,7 @@ bool CMapValue::ToBool() const {
     default:
       return false;
   }
+#endif
 }
 
 const wchar_t* CMapValue::ToString() const {
@@ -148,6 +157,17 @@ void CMapValue::SetTyped(double number, const wchar_t* text, const wchar_t* valu
     m_text = text;
   }
 }
+
+#ifdef VELMORA_SCRIPT_IFC2X3
+bool CMapValue::SetFromDataGroupPath(ListModel* rows, const wchar_t* path, CString* valueType) {
+  const wchar_t* text = nullptr;
+  const wchar_t* type = nullptr;
+  if (!ScriptEngine_GetDataGroupProperty(rows, path, &text, &type)) return false;
+  if (valueType) *valueType = type ? type : L"";
+  SetFromTypedText(text, type);
+  return true;
+}
+#endif
 
 bool CMapValueList_AllEmpty(const CMapValueList& list) {
   for (const CMapValue& value : list)

@@ -5,10 +5,20 @@
 // current design; a builder that fails returns null after its message, and
 // the caller writes nothing for that property. Numbers are written as given:
 // the value sources have already converted host lengths, areas and volumes.
+//
+// The IFC2x3 library builds the same code a second time for its own classes
+// (VELMORA_SCRIPT_IFC2X3) with its two entries at the end.
 
 #include <hsa/port/cstring.h>
-#include <ifc4/fwd.h>
 #include <velmora/script/MapValue.h>
+
+#ifdef VELMORA_SCRIPT_IFC2X3
+#include <ifc2x3/fwd.h>
+namespace property_schema = ifc2x3;
+#else
+#include <ifc4/fwd.h>
+namespace property_schema = ifc4;
+#endif
 
 class RoseSelect;
 
@@ -22,15 +32,17 @@ const wchar_t* ValueTypeWord_ToIfcType(const wchar_t* word);
 
 // The property that the definition's property type asks for, named by its
 // property name; null when the values give none.
-ifc4::IfcProperty* IfcExp_CreateProperty(const Corvane::IFC::CPropDef& definition, const CMapValueList& values);
+property_schema::IfcProperty* IfcExp_CreateProperty(const Corvane::IFC::CPropDef& definition,
+                                                    const CMapValueList& values);
 
 // A length, area or volume quantity of the first value; null for a number
 // below 1e-7 and for any other data type.
-ifc4::IfcPhysicalSimpleQuantity* IfcExp_CreateQuantity(const Corvane::IFC::CPropDef& definition,
-                                                       const CMapValueList& values);
+property_schema::IfcPhysicalSimpleQuantity* IfcExp_CreateQuantity(const Corvane::IFC::CPropDef& definition,
+                                                                  const CMapValueList& values);
 // The quantity of a measure type name ("IfcLengthMeasure" or "Q_LENGTH", and
 // the same for areas and volumes); null for any other type.
-ifc4::IfcPhysicalSimpleQuantity* IfcExp_CreatePhysicalQuantity(const wchar_t* name, const wchar_t* type, double number);
+property_schema::IfcPhysicalSimpleQuantity* IfcExp_CreatePhysicalQuantity(const wchar_t* name, const wchar_t* type,
+                                                                          double number);
 
 // A new IfcValue select of the definition's data type (the current table
 // column) holding the value; null when the value does not fit.
@@ -47,3 +59,25 @@ RoseSelect* IfcExp_GetPropertyUnit(const Corvane::IFC::CPropDef& definition);
 // A date text as the file writes it: ":" becomes "-", a text beginning with
 // "-" becomes empty.
 CString IfcExp_NormalizeDateText(const wchar_t* text);
+
+#ifdef VELMORA_SCRIPT_IFC2X3
+struct ListRow;
+
+// What one run of the IFC2x3 builder reports back: the error flag is set
+// after message 230 for a property type it cannot build.
+struct IfcExpPropertyBuilder {
+  bool error = false;
+  CString setName;
+  CString propertyName;
+};
+
+// The property of the values named by the definition; null when the type
+// object already holds an equal property in a set of that name.
+ifc2x3::IfcProperty* IfcExp_CreateProperty(IfcExpPropertyBuilder& builder, const wchar_t* setName,
+                                           const wchar_t* propertyName, const Corvane::IFC::CPropDef& definition,
+                                           const CMapValueList& values, ifc2x3::IfcTypeObject* type);
+// The property of one data-group row (name, value text and value-type word);
+// null for a row without value.
+ifc2x3::IfcProperty* IfcExp_CreatePropertyFromRow(IfcExpPropertyBuilder& builder, const wchar_t* setName, ListRow* row,
+                                                  ifc2x3::IfcTypeObject* type);
+#endif

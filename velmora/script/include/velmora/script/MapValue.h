@@ -11,6 +11,7 @@
 #include <velmora/script/ScriptApi.h>
 
 class RoseObject;
+struct ListModel;
 
 // The names are also the words the script's trace printer shows.
 enum class CMapValueKind : uint32_t { UNDEF = 0, DOUBLE = 1, STRING = 2, ROSE_PTR = 3 };
@@ -51,6 +52,12 @@ class VELMORA_SCRIPT_API CMapValue {
   void SetFromTypedText(const wchar_t* text, const wchar_t* valueType);
   // The same from a number, which keeps every digit.
   void SetFromTypedDouble(double number, const wchar_t* valueType);
+#ifdef VELMORA_SCRIPT_IFC2X3
+  // The value of the property row at the data-group path, typed by the row's
+  // value type (given back when asked); false, the value unchanged, when the
+  // rows have no such property.
+  bool SetFromDataGroupPath(ListModel* rows, const wchar_t* path, CString* valueType);
+#endif
 
  private:
   void SetTyped(double number, const wchar_t* text, const wchar_t* valueType);

@@ -8,6 +8,7 @@
 #include <velmora/script/ScriptApi.h>
 
 class CMapScript;
+class CProjectUnits;
 class RoseDomain;
 class RoseObject;
 
@@ -23,6 +24,21 @@ VELMORA_SCRIPT_API bool ScriptEngine_GetScales(ScriptEngineScales& out);
 // True when areas and volumes are written in square and cubic metres whatever
 // the project length unit.
 VELMORA_SCRIPT_API bool ScriptEngine_AreaVolumeInSquareMetres();
+
+// The project units of the export or model being written; null when none.
+VELMORA_SCRIPT_API CProjectUnits* ScriptEngine_ProjectUnits();
+
+// False when the view definition of the export leaves the IFC class (by name)
+// out; true outside an export.
+VELMORA_SCRIPT_API bool ScriptEngine_IsClassAllowed(const char* className);
+
+#ifdef VELMORA_SCRIPT_IFC2X3
+// The value and value type of the property at a data-group path of the rows
+// (texts owned by the rows); false when there is none.
+struct ListModel;
+VELMORA_SCRIPT_API bool ScriptEngine_GetDataGroupProperty(ListModel* rows, const wchar_t* path, const wchar_t** value,
+                                                          const wchar_t** valueType);
+#endif
 
 // The mapping script of the export or model being written; null when none.
 VELMORA_SCRIPT_API CMapScript* ScriptEngine_CurrentScript();

@@ -1,0 +1,337 @@
+// Property sets and properties: filled from property rows and host property
+// sets on export, written back as rows, text lines, symbology and script
+// values on import.
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include <hsa/core/level.h>
+#include <hsa/core/list.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/props.h>
+#include <hsa/geomtypes.h>
+#include <hsa/port/format.h>
+#include <hsa/port/text.h>
+#include <hsa/port/textutil.h>
+#include <stepkit/rose.h>
+#include <velmora/export/PropertyValues.h>
+#include <velmora/script/MapValue.h>
+#include <velmora/step/StepCodec.h>
+
+#include "engine/DataGroupListModel.h"
+#include "entities/MeasureValues.h"
+#include "ifc2x3/IfcCalendarDate.h"
+#include "ifc2x3/IfcComplexProperty.h"
+#include "ifc2x3/IfcObjectReferenceSelect.h"
+#include "ifc2x3/IfcOwnerHistory.h"
+#include "ifc2x3/IfcProperty.h"
+#include "ifc2x3/IfcPropertyReferenceValue.h"
+#include "ifc2x3/IfcPropertySet.h"
+#include "ifc2x3/IfcPropertySingleValue.h"
+#include "ifc2x3/IfcValue.h"
+
+namespace {
+
+using ifc2x3::IfcProperty;
+
+// Catalog texts are cut to this many bytes before they are split.
+constexpr size_t kCatalogChars = 254;
+// Level names as the host gives them, with their end.
+constexpr int kLevelNameChars = 512;
+// Joins the lines of one list while they are moved to another: no line holds it.
+constexpr const wchar_t* kLineSeparator = L"\x1e";
+
+std::wstring Decoded(const char* text) { return wcs2ifc_Decode(text ? text : "", CP_UTF8).c_str(); }
+
+bool SameNoCase(const char* a, const char* b) {
+  return a && b && pw::EqualNoCase(std::string_view(a), std::string_view(b));
+}
+
+void SetCell(ListRow* row, int column, const std::wstring& text) {
+  if (ListCell* cell = hsaListRow_getCellAtIndex(row, column)) hsaListCell_setDisplayText(cell, text.c_str());
+}
+
+// Appends the lines of `from` to *to (made when null); `from` is freed.
+void MoveLines(vnwstringlist** to, vnwstringlist** from) {
+  if (!*from) return;
+  wchar_t* joined = nullptr;
+  if (hsaVNWStringList_getWideCharString(*from, kLineSeparator, &joined) == 0 && joined) {
+    const int count = hsaVNEntityList_getCount(*from);
+    std::wstring_view rest(joined);
+    for (int i = 0; i < count; ++i) {
+      const size_t end = i + 1 < count ? rest.find(kLineSeparator) : std::wstring_view::npos;
+      const std::wstring line(rest.substr(0, end));
+      if (*to)
+        hsaVNWStringList_append(*to, line.c_str());
+      else
+        hsaVNWStringList_constructFromWideCharString(to, line.c_str());
+      rest = end == std::wstring_view::npos ? std::wstring_view() : rest.substr(end + 1);
+    }
+    hsaVNWStringClass_freeMem(joined);
+  }
+  hsaVNWStringList_free(from);
+}
+
+// The catalog type and item of a "type$item" text: separators before the
+// first part are skipped; no type gives the set name, no item "default".
+void SplitCatalogText(const char* catalogText, const char* setName, std::wstring* type, std::wstring* item) {
+  type->clear();
+  item->clear();
+  if (!catalogText) return;
+  const std::string text(catalogText, strnlen(catalogText, kCatalogChars));
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (parts.size() < 2) {
+    at = text.find_first_not_of('$', at);
+    if (at == std::string::npos) break;
+    const size_t end = text.find('$', at);
+    parts.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end;
+  }
+  *type = Decoded(parts.empty() ? setName : parts[0].c_str());
+  *item = parts.size() > 1 ? Decoded(parts[1].c_str()) : L"default";
+}
+
+ifc2x3::IfcPropertySingleValue* NewSingleValue(RoseDesign* design, const char* name) {
+  auto* property = ifc2x3::IfcPropertySingleValue::Create(design);
+  if (property) property->Name(name);
+  return property;
+}
+
+}  // namespace
+
+namespace ifc2x3 {
+
+// ---------------------------------------------------------------------------
+// Property sets.
+
+int IfcPropertySet::AddPropertyFromRow(ListRow* row, IfcTypeObject* type) {
+  const std::string name = wcs2ifc_Utf8(DataGroupListModel_getCellText(row, DG_PROPERTY, L""));
+  if (FindProperty(name.c_str())) return 0;
+  IfcExpPropertyBuilder builder;
+  IfcProperty* property = IfcExp_CreatePropertyFromRow(builder, Decoded(Name()).c_str(), row, type);
+  if (!property) return 0;
+  init_HasProperties().push_back(property);
+  return 1;
+}
+
+void IfcPropertySet::GetPropertyValue(const char* name, CMapValue& out) {
+  IfcProperty* property = FindProperty(name);
+  if (property)
+    property->GetValue(out);
+  else
+    out.SetUndefined();
+}
+
+bool IfcPropertySet::IsEmpty() { return !isset_HasProperties() || HasProperties().empty(); }
+
+VNTarquenResult IfcPropertySet::GetPropertyStrings(vnwstringlist** out) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  if (!isset_HasProperties()) return VNTarquen_FAILURE;
+  const auto properties = HasProperties();
+  for (size_t i = 0; i < properties.size(); ++i) {
+    vnwstringlist* lines = nullptr;
+    if (properties[i]) properties[i]->GetAsStrings(&lines);
+    MoveLines(out, &lines);
+  }
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcPropertySet::GetSymbology(vnsymbology* inOut) {
+  if (!inOut || !isset_HasProperties()) return VNTarquen_FAILURE;
+  const auto properties = HasProperties();
+  for (size_t i = 0; i < properties.size(); ++i)
+    if (properties[i]) properties[i]->GetSymbology(inOut);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcPropertySet::AddToListModel(ListModel* out, const char* catalogText) {
+  if (!out) return VNTarquen_FAILURE;
+  if (!isset_HasProperties()) return VNTarquen_SUCCESS;
+  const char* setName = Name() ? Name() : "";
+  const auto properties = HasProperties();
+  for (size_t i = 0; i < properties.size(); ++i)
+    if (properties[i]) properties[i]->AddToListModel(out, catalogText, setName);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcPropertySet::SetFromHostPropertySet(vnpropertyset* hostSet, IfcOwnerHistory* ownerHistory,
+                                                       const wchar_t* name) {
+  if (!hostSet) return VNTarquen_FAILURE;
+  InitGlobalIdAndOwner();
+  if (ownerHistory) OwnerHistory(ownerHistory);
+  const std::string setName = wcs2ifc_Utf8(name);
+  Name(setName);
+  RoseDesign* design = Design();
+  auto* complex = IfcComplexProperty::Create(design);
+  complex->Name(setName);
+  complex->UsageName(setName);
+  std::vector<IfcPropertySingleValue*> made;
+  for (vnpropertylist* node = hsaVNPropertySet_getProperties(hostSet); node; node = hsaVNPropertyList_getNext(node)) {
+    vnproperty* hostProperty = hsaVNPropertyList_getProperty(node);
+    if (!hostProperty) {
+      for (IfcPropertySingleValue* single : made) single->MoveToTrash();
+      complex->MoveToTrash();
+      return VNTarquen_FAILURE;
+    }
+    const wchar_t* propertyName = hsaVNProperty_getName(hostProperty);
+    RoseSelect* value = nullptr;
+    if (!MeasureValue_fromHost(hsaVNProperty_getValue(hostProperty), name, propertyName, &value)) continue;
+    IfcPropertySingleValue* single = NewSingleValue(design, wcs2ifc_Utf8(propertyName).c_str());
+    if (value) single->NominalValue(IfcValue(value));
+    made.push_back(single);
+  }
+  // A complex property holds at least one property in the schema.
+  if (made.empty()) {
+    complex->MoveToTrash();
+    return VNTarquen_SUCCESS;
+  }
+  auto members = complex->init_HasProperties();
+  for (IfcPropertySingleValue* single : made) members.push_back(single);
+  init_HasProperties().push_back(complex);
+  return VNTarquen_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Single values.
+
+VNTarquenResult IfcPropertySingleValue::GetAsStrings(vnwstringlist** out) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  if (!isset_NominalValue()) return VNTarquen_FAILURE;
+  const std::wstring line = MeasureValue_toLine(NominalValue().get(), Name());
+  hsaVNWStringList_constructFromWideCharString(out, line.c_str());
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcPropertySingleValue::AddToListModel(ListModel* out, const char* catalogText, const char* setName) {
+  if (!out || !isset_NominalValue() || !NominalValue().get()) return VNTarquen_FAILURE;
+  std::wstring type, item;
+  SplitCatalogText(catalogText, setName, &type, &item);
+  std::wstring value, valueType;
+  MeasureValue_toCells(NominalValue().get(), &value, &valueType);
+  ListRow* row = hsaListRow_create(out);
+  if (!row) return VNTarquen_FAILURE;
+  SetCell(row, DG_CATALOG_TYPE, type);
+  SetCell(row, DG_CATALOG_ITEM, item);
+  SetCell(row, DG_PROPERTY, Decoded(Name()));
+  SetCell(row, DG_VALUE, value);
+  SetCell(row, DG_VALUE_TYPE, valueType);
+  SetCell(row, DG_PROPERTY_SET, Decoded(setName));
+  hsaListModel_insertRow(out, row, -1);
+  return VNTarquen_SUCCESS;
+}
+
+void IfcPropertySingleValue::GetValue(CMapValue& out) {
+  out.SetUndefined();
+  if (isset_NominalValue()) MeasureValue_toMapValue(NominalValue().get(), out);
+}
+
+VNTarquenResult IfcPropertySingleValue::SetFromSymbology(const vnsymbology* in) {
+  Name("Layername");
+  PlxModelRef* model = hsaModelRef_getActive();
+  const uint32_t level = hsaVNSymbology_getLevelId(const_cast<vnsymbology*>(in), model, 0);
+  wchar_t name[kLevelNameChars] = {};
+  const StatusInt status = hsaLevel_getName(model, level, name, kLevelNameChars);
+  name[kLevelNameChars - 1] = L'\0';
+  IfcValue value = IfcValue::Create(Design());
+  value._IfcLabel(name[0] ? wcs2ifc_Utf8(name) : std::string("Default"));
+  NominalValue(value);
+  return status;
+}
+
+VNTarquenResult IfcPropertySingleValue::GetSymbology(vnsymbology* inOut) {
+  if (!inOut || !SameNoCase(Name(), "layername") || !isset_NominalValue()) return VNTarquen_FAILURE;
+  const RoseSelect* value = NominalValue().get();
+  const char* label = value && value->Kind() == RoseKind::String ? value->GetString() : nullptr;
+  return hsaVNSymbology_setLevelNameCharString(inOut, label ? label : "");
+}
+
+VNTarquenResult IfcPropertySingleValue::GetIntegerValue(uint32_t* out) {
+  if (!out || !isset_NominalValue()) return VNTarquen_FAILURE;
+  const RoseSelect* value = NominalValue().get();
+  // Only integers have one: the bits of a real are no colour.
+  if (!value || value->Kind() != RoseKind::Integer) return VNTarquen_FAILURE;
+  *out = static_cast<uint32_t>(value->GetInteger());
+  return VNTarquen_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Complex properties: members in order, and the colour of a symbology.
+
+VNTarquenResult IfcComplexProperty::GetAsStrings(vnwstringlist** out) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  if (!isset_HasProperties()) return VNTarquen_FAILURE;
+  const auto properties = HasProperties();
+  for (size_t i = 0; i < properties.size(); ++i) {
+    vnwstringlist* lines = nullptr;
+    if (properties[i]) properties[i]->GetAsStrings(&lines);
+    MoveLines(out, &lines);
+  }
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcComplexProperty::AddToListModel(ListModel* out, const char* catalogText, const char* setName) {
+  if (!isset_HasProperties()) return VNTarquen_FAILURE;
+  const auto properties = HasProperties();
+  for (size_t i = 0; i < properties.size(); ++i)
+    if (properties[i]) properties[i]->AddToListModel(out, catalogText, setName);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult IfcComplexProperty::SetFromSymbology(const vnsymbology* in) {
+  if (!in) return VNTarquen_FAILURE;
+  Name("Color");
+  UsageName("Color");
+  PlxModelRef* model = hsaModelRef_getActive();
+  RgbColorDef rgb;
+  const StatusInt status = hsaColor_elementColorToRGB(hsaVNSymbology_getColor(in), model, &rgb, nullptr, false);
+  RoseDesign* design = Design();
+  auto members = init_HasProperties();
+  const std::pair<const char*, unsigned char> parts[] = {{"Red", rgb.red}, {"Green", rgb.green}, {"Blue", rgb.blue}};
+  for (const auto& [name, byte] : parts) {
+    IfcPropertySingleValue* single = NewSingleValue(design, name);
+    IfcValue value = IfcValue::Create(design);
+    value._IfcInteger(byte);
+    single->NominalValue(value);
+    members.push_back(single);
+  }
+  return status;
+}
+
+VNTarquenResult IfcComplexProperty::GetSymbology(vnsymbology* inOut) {
+  if (!inOut || !SameNoCase(Name(), "color") || !isset_HasProperties()) return VNTarquen_FAILURE;
+  const auto properties = HasProperties();
+  // Only the order counts, not the members' names.
+  uint32_t parts[3] = {0, 0, 0};
+  for (size_t i = 0; i < 3 && i < properties.size(); ++i)
+    if (properties[i]) properties[i]->GetIntegerValue(&parts[i]);
+  RgbColorDef rgb;
+  rgb.red = static_cast<unsigned char>(parts[0]);
+  rgb.green = static_cast<unsigned char>(parts[1]);
+  rgb.blue = static_cast<unsigned char>(parts[2]);
+  const int colour = hsaColor_elementColorFromRGB(hsaModelRef_getActive(), &rgb);
+  return hsaVNSymbology_setColor(inOut, colour);
+}
+
+// ---------------------------------------------------------------------------
+// References and dates.
+
+void IfcPropertyReferenceValue::GetValue(CMapValue& out) {
+  out.SetUndefined();
+  if (!isset_PropertyReference()) return;
+  const RoseSelect* reference = PropertyReference().get();
+  if (auto* date = rose_cast<IfcCalendarDate>(reference ? reference->GetObject() : nullptr)) date->GetValue(out);
+}
+
+void IfcCalendarDate::GetValue(CMapValue& out) {
+  out = CMapValue(CString(pw::FormatW(L"%d:%d:%d", static_cast<int>(YearComponent()),
+                                      static_cast<int>(MonthComponent()), static_cast<int>(DayComponent()))
+                              .c_str()));
+}
+
+}  // namespace ifc2x3

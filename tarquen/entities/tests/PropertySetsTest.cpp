@@ -1,0 +1,361 @@
+// Property sets filled from property rows and read back as rows, catalog
+// texts, the symbology a set carries (level name and colour), layers of
+// levels, references to dates, and the script value's IFC2x3 rules.
+#include <string>
+#include <vector>
+
+#include <hsa/core/level.h>
+#include <hsa/core/list.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/ids.h>
+#include <hsa/framework/props.h>
+#include <hsa/port/text.h>
+#include <hsa/testing/owned.h>
+#include <velmora/script/MapValue.h>
+
+#include "engine/DataGroupListModel.h"
+#include "ifc2x3/IfcCalendarDate.h"
+#include "ifc2x3/IfcComplexProperty.h"
+#include "ifc2x3/IfcObjectReferenceSelect.h"
+#include "ifc2x3/IfcPresentationLayerAssignment.h"
+#include "ifc2x3/IfcPropertyReferenceValue.h"
+#include "ifc2x3/IfcPropertySet.h"
+#include "ifc2x3/IfcPropertySingleValue.h"
+#include "ifc2x3/IfcValue.h"
+#include "ifccheck_gtest.h"
+#include "testing/Instances.h"
+#include "testing/ModelFixture.h"
+#include "testing/Rows.h"
+
+using namespace ifc2x3;
+using hsa::testing::Owned;
+using tarquen::testing::ModelFixture;
+using tarquen::testing::Rows;
+
+namespace {
+
+// Levels 5 "A-WALL", 6 "A-SLAB", 7 "Größe" and 8 without a name.
+constexpr const char* kLevels = R"({"format": "hsa-design/1", "models": [{"name": "m", "units":
+  {"master": 2075, "storage": 2075, "uorPerStorage": 10000}, "levels": [{"id": 5, "name": "A-WALL", "colour": 3},
+  {"id": 6, "name": "A-SLAB", "colour": 4}, {"id": 7, "name": "Größe"}, {"id": 8, "name": ""}], "elements": []}]})";
+
+// Each row's cells of those columns joined by "|".
+std::vector<std::string> RowTexts(ListModel* rows, std::initializer_list<int> columns) {
+  std::vector<std::string> out;
+  for (int i = 0; i < hsaListModel_getRowCount(rows); ++i) {
+    std::string line;
+    for (int column : columns) {
+      const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, i, column));
+      if (column != *columns.begin()) line.append("|");
+      line.append(text ? pw::ToUtf8(text) : "");
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+ListRow* AddRow(ListModel* rows, const wchar_t* name, const wchar_t* value, const wchar_t* valueType,
+                const wchar_t* set) {
+  ListRow* row = hsaListRow_create(rows);
+  const wchar_t* cells[] = {L"Wall", L"Outer", name, value, valueType, set};
+  for (int i = 0; i < 6; ++i) hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, i), cells[i]);
+  hsaListModel_insertRow(rows, row, -1);
+  return row;
+}
+
+class PropertySets : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kLevels, "", &error)) << error;
+    OpenAsCurrent("sets");
+  }
+  IfcPropertySet* NewSet(const char* name) {
+    auto* set = IfcPropertySet::Create(Design());
+    set->InitGlobalIdAndOwner();
+    set->Name(name);
+    return set;
+  }
+  IfcPropertySingleValue* Integer(const char* name, int64_t number) {
+    auto* property = IfcPropertySingleValue::Create(Design());
+    property->Name(name);
+    IfcValue value = IfcValue::Create(Design());
+    value._IfcInteger(number);
+    property->NominalValue(value);
+    return property;
+  }
+  IfcComplexProperty* Complex(const char* name, const std::vector<IfcProperty*>& members) {
+    auto* complex = IfcComplexProperty::Create(Design());
+    complex->Name(name);
+    complex->UsageName(name);
+    auto list = complex->init_HasProperties();
+    for (IfcProperty* member : members) list.push_back(member);
+    return complex;
+  }
+  // Saves the model, checks the file and reads back the set of that name.
+  IfcPropertySet* WriteAndReadBack(const char* name) {
+    EXPECT_EQ(VNTarquenModel_save(m_model), 0);
+    const std::string path = (m_scratch->Path() / "sets.ifc").string();
+    hsa::testing::ExpectValidIfcFile(path, "IFC2X3", false);
+    m_read = RoseDesign::Read(path);
+    if (!m_read) return nullptr;
+    RoseCursor cursor(m_read, IfcPropertySet::Domain());
+    while (RoseObject* object = cursor.Next())
+      if (auto* set = rose_cast<IfcPropertySet>(object); set && set->Name() && std::string(set->Name()) == name)
+        return set;
+    return nullptr;
+  }
+
+  RoseDesign* m_read = nullptr;
+};
+
+// One property per row: a name already there in any letter case and a row
+// without value add nothing; names and values of any script come back unchanged.
+TEST_F(PropertySets, RowsBecomePropertiesThatReadBackAsRows) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* value;
+    const wchar_t* valueType;
+    int added;
+  } cases[] = {
+      {L"Width", L"0.3", L"bWorkingUnitsType", 1},
+      {L"WIDTH", L"0.5", L"bWorkingUnitsType", 0},
+      {L"Empty", L"", L"string", 0},
+      {L"Länge", L"2.5", L"bWorkingUnitsType", 1},
+      {L"Größe", L"Größe über 3 m", L"string", 1},
+      {L"Count", L"4", L"integer", 1},
+      {L"Fire", L"False", L"boolean", 1},
+      {L"Area", L"12.25", L"bAreaUnitsType", 1},
+  };
+  Rows rows(DataGroupListModel_create(false));
+  IfcPropertySet* set = NewSet("Hsa_Größen");
+  for (const auto& c : cases) {
+    ListRow* row = AddRow(rows.get(), c.name, c.value, c.valueType, L"Hsa_Größen");
+    EXPECT_EQ(set->AddPropertyFromRow(row, nullptr), c.added) << pw::ToUtf8(c.name);
+  }
+  EXPECT_FALSE(set->IsEmpty());
+  IfcPropertySet* back = WriteAndReadBack("Hsa_Größen");
+  ASSERT_NE(back, nullptr);
+  Rows read(DataGroupListModel_create(false));
+  ASSERT_EQ(back->AddToListModel(read.get(), "Wall$Outer"), 0);
+  EXPECT_EQ(RowTexts(read.get(), {0, 1, 2, 3, 4, 5}), (std::vector<std::string>{
+                                                          "Wall|Outer|Width|0.300000|IfcLengthMeasure|Hsa_Größen",
+                                                          "Wall|Outer|Länge|2.500000|IfcLengthMeasure|Hsa_Größen",
+                                                          "Wall|Outer|Größe|Größe über 3 m|IfcText|Hsa_Größen",
+                                                          "Wall|Outer|Count|4|IfcInteger|Hsa_Größen",
+                                                          "Wall|Outer|Fire|false|IfcBoolean|Hsa_Größen",
+                                                          "Wall|Outer|Area|12.250000|IfcAreaMeasure|Hsa_Größen",
+                                                      }));
+  // Values by name in any letter case.
+  CMapValue value;
+  back->GetPropertyValue("länge", value);
+  EXPECT_DOUBLE_EQ(value.ToDouble(), 2.5);
+  back->GetPropertyValue("width", value);
+  EXPECT_DOUBLE_EQ(value.ToDouble(), 0.3);
+  back->GetPropertyValue("Größe", value);
+  EXPECT_EQ(pw::ToUtf8(value.ToString()), "Größe über 3 m");
+  back->GetPropertyValue("Missing", value);
+  EXPECT_TRUE(value.IsUndefined());
+}
+
+TEST_F(PropertySets, CatalogTextGivesTypeAndItem) {
+  const struct {
+    const char* catalog;  // null: none
+    const char* cells;    // type|item
+  } cases[] = {
+      {"A$B", "A|B"},
+      {"A$", "A|default"},
+      {"$B", "B|default"},
+      {"", "Pset_X|default"},
+      {"A$B$C", "A|B"},
+      {"$$", "Pset_X|default"},
+      {"Größe$Länge", "Größe|Länge"},
+      {nullptr, "|"},
+  };
+  IfcPropertySingleValue* property = Integer("N", 1);
+  for (const auto& c : cases) {
+    Rows rows(DataGroupListModel_create(false));
+    ASSERT_EQ(property->AddToListModel(rows.get(), c.catalog, "Pset_X"), 0);
+    EXPECT_EQ(RowTexts(rows.get(), {0, 1}), std::vector<std::string>{c.cells}) << (c.catalog ? c.catalog : "null");
+  }
+}
+
+TEST_F(PropertySets, ComplexPropertiesWriteOneRowPerMemberUnderTheSetName) {
+  IfcPropertySet* set = NewSet("Pset_Colours");
+  auto members = set->init_HasProperties();
+  members.push_back(Complex("Color", {Integer("Red", 1), Integer("Green", 2), Integer("Blue", 3)}));
+  members.push_back(Integer("Count", 4));
+  Rows rows(DataGroupListModel_create(false));
+  ASSERT_EQ(set->AddToListModel(rows.get(), "T$I"), 0);
+  EXPECT_EQ(RowTexts(rows.get(), {2, 3, 5}), (std::vector<std::string>{"Red|1|Pset_Colours", "Green|2|Pset_Colours",
+                                                                       "Blue|3|Pset_Colours", "Count|4|Pset_Colours"}));
+  // Text lines: one per member with a line (integers have one).
+  Owned<hsaVNWStringList_free> lines;
+  ASSERT_EQ(set->GetPropertyStrings(lines.Out()), 0);
+  wchar_t* joined = nullptr;
+  ASSERT_EQ(hsaVNWStringList_getWideCharString(lines, L"\n", &joined), 0);
+  EXPECT_EQ(pw::ToUtf8(joined),
+            "PROPERTY,IfcInteger,Red,1\nPROPERTY,IfcInteger,Green,2\nPROPERTY,IfcInteger,Blue,3\n"
+            "PROPERTY,IfcInteger,Count,4");
+  hsaVNWStringClass_freeMem(joined);
+
+  // Without members: no rows, no lines; an empty set.
+  IfcComplexProperty* bare = IfcComplexProperty::Create(Design());
+  EXPECT_EQ(bare->AddToListModel(rows.get(), "", "S"), 32768);
+  Owned<hsaVNWStringList_free> none;
+  EXPECT_EQ(bare->GetAsStrings(none.Out()), 32768);
+  IfcPropertySet* empty = NewSet("Empty");
+  EXPECT_TRUE(empty->IsEmpty());
+  EXPECT_EQ(empty->AddToListModel(rows.get(), ""), 0);
+  EXPECT_EQ(empty->AddToListModel(nullptr, ""), 32768);
+  EXPECT_EQ(empty->GetPropertyStrings(none.Out()), 32768);
+  EXPECT_EQ(empty->GetPropertyStrings(nullptr), 32768);
+}
+
+// A level name and a colour go into a set and come back into a symbology.
+TEST_F(PropertySets, SymbologyComesBackFromItsProperties) {
+  PlxModelRef* model = hsaModelRef_getActive();
+  Owned<hsaVNSymbologyList_free> symbologies;
+  ASSERT_EQ(hsaVNSymbologyList_construct(symbologies.Out()), 0);
+  vnsymbology* symbology = hsaVNSymbologyList_getSymbology(symbologies, 0);
+
+  const struct {
+    uint32_t level;
+    const char* label;
+  } levels[] = {{6, "A-SLAB"}, {7, "Größe"}, {8, "Default"}};
+  for (const auto& l : levels) {
+    ASSERT_EQ(hsaVNSymbology_setAll2(symbology, 3, 0, 0, l.level), 0);
+    auto* layer = IfcPropertySingleValue::Create(Design());
+    EXPECT_EQ(layer->SetFromSymbology(symbology), 0) << l.label;
+    EXPECT_STREQ(layer->Name(), "Layername");
+    EXPECT_STREQ(layer->NominalValue()._IfcLabel(), l.label);
+    if (l.level == 8) continue;
+    ASSERT_EQ(hsaVNSymbology_setAll2(symbology, 3, 0, 0, 5), 0);
+    ASSERT_EQ(layer->GetSymbology(symbology), 0) << l.label;
+    EXPECT_EQ(hsaVNSymbology_getLevelId(symbology, model, 0), l.level) << l.label;
+  }
+
+  // Colour 4 as bytes, and back.
+  ASSERT_EQ(hsaVNSymbology_setAll2(symbology, 4, 0, 0, 5), 0);
+  auto* colour = IfcComplexProperty::Create(Design());
+  ASSERT_EQ(colour->SetFromSymbology(symbology), 0);
+  RgbColorDef rgb;
+  ASSERT_EQ(hsaColor_elementColorToRGB(4, model, &rgb, nullptr, false), 0);
+  const auto members = colour->HasProperties();
+  ASSERT_EQ(members.size(), 3u);
+  const std::pair<const char*, int> expected[] = {{"Red", rgb.red}, {"Green", rgb.green}, {"Blue", rgb.blue}};
+  for (size_t i = 0; i < 3; ++i) {
+    auto* single = rose_cast<IfcPropertySingleValue>(members[i]);
+    EXPECT_STREQ(single->Name(), expected[i].first);
+    EXPECT_EQ(single->NominalValue()._IfcInteger(), expected[i].second);
+  }
+
+  // Only the order of the members counts: Blue 255, Red 0, Green 0 is red.
+  IfcComplexProperty* upper = Complex("COLOR", {Integer("Blue", 255), Integer("Red", 0), Integer("Green", 0)});
+  IfcPropertySet* set = NewSet("Pset_Draughting");
+  auto setMembers = set->init_HasProperties();
+  setMembers.push_back(upper);
+  ASSERT_EQ(set->GetSymbology(symbology), 0);
+  const RgbColorDef red{255, 0, 0};
+  EXPECT_EQ(hsaVNSymbology_getColor(symbology), hsaColor_elementColorFromRGB(model, &red));
+
+  EXPECT_EQ(Complex("Colour", {Integer("Red", 1)})->GetSymbology(symbology), 32768);
+  EXPECT_EQ(Integer("Level", 1)->GetSymbology(symbology), 32768);
+  EXPECT_EQ(set->GetSymbology(nullptr), 32768);
+}
+
+TEST_F(PropertySets, HostSetsBecomeOneComplexProperty) {
+  Owned<hsaVNPropertySet_free> host(hsaVNPropertySet_create(L"Fenster"));
+  ASSERT_EQ(hsaVNPropertySet_addProperty(host, L"Höhe", L"IfcLengthMeasure", 4, L"1.25"), 0);
+  ASSERT_EQ(hsaVNPropertySet_addProperty(host, L"Note", nullptr, 1, nullptr), 0);
+  IfcPropertySet* set = NewSet("");
+  ASSERT_EQ(set->SetFromHostPropertySet(host, nullptr, L"Fenster"), 0);
+  EXPECT_STREQ(set->Name(), "Fenster");
+  ASSERT_EQ(set->HasProperties().size(), 1u);
+  auto* complex = rose_cast<IfcComplexProperty>(set->HasProperties()[0]);
+  ASSERT_NE(complex, nullptr);
+  EXPECT_STREQ(complex->Name(), "Fenster");
+  EXPECT_STREQ(complex->UsageName(), "Fenster");
+  ASSERT_EQ(complex->HasProperties().size(), 2u);
+  auto* height = rose_cast<IfcPropertySingleValue>(complex->HasProperties()[0]);
+  EXPECT_STREQ(height->Name(), "Höhe");
+  EXPECT_DOUBLE_EQ(height->NominalValue()._IfcLengthMeasure(), 1.25);
+  EXPECT_FALSE(rose_cast<IfcPropertySingleValue>(complex->HasProperties()[1])->isset_NominalValue());
+  EXPECT_EQ(NewSet("")->SetFromHostPropertySet(nullptr, nullptr, L"None"), 32768);
+}
+
+TEST_F(PropertySets, OneLayerPerLevel) {
+  PlxModelRef* model = hsaModelRef_getActive();
+  IfcPresentationLayerAssignment* wall = IfcPresentationLayerAssignment::FindOrCreateForLevel(5, nullptr);
+  ASSERT_NE(wall, nullptr);
+  EXPECT_EQ(IfcPresentationLayerAssignment::FindOrCreateForLevel(5, model), wall);
+  IfcPresentationLayerAssignment* size = IfcPresentationLayerAssignment::FindOrCreateForLevel(7, model);
+  EXPECT_NE(size, wall);
+  EXPECT_STREQ(size->Name(), "Größe");
+  EXPECT_EQ(IfcPresentationLayerAssignment::FindOrCreateForLevel(7, nullptr), size);
+  EXPECT_EQ(tarquen::testing::Count(Design(), IfcPresentationLayerAssignment::Domain()), 2u);
+}
+
+TEST_F(PropertySets, ReferencesGiveTheirDateAsText) {
+  auto* date = IfcCalendarDate::Create(Design());
+  date->DayComponent(17);
+  date->MonthComponent(5);
+  date->YearComponent(2024);
+  auto* reference = IfcPropertyReferenceValue::Create(Design());
+  reference->Name("Installed");
+  CMapValue value(L"stale");
+  reference->GetValue(value);
+  EXPECT_TRUE(value.IsUndefined());
+  IfcObjectReferenceSelect select = IfcObjectReferenceSelect::Create(Design());
+  select._IfcCalendarDate(date);
+  reference->PropertyReference(select);
+  reference->GetValue(value);
+  EXPECT_EQ(pw::ToUtf8(value.ToString()), "2024:5:17");
+}
+
+// The IFC2x3 script value is true for a non-empty text that is no number or
+// a number above 0.0001 in magnitude.
+TEST(ScriptValueIfc2x3, TruthFollowsTheText) {
+  const struct {
+    CMapValue value;
+    bool truth;
+  } cases[] = {
+      {CMapValue(), false},        {CMapValue(0.0), false},        {CMapValue(0.0001), false},
+      {CMapValue(0.00011), true},  {CMapValue(-0.5), true},        {CMapValue(L""), false},
+      {CMapValue(L"0"), false},    {CMapValue(L"0.00005"), false}, {CMapValue(L"2e-3"), true},
+      {CMapValue(L"false"), true}, {CMapValue(L"0 m"), true},      {CMapValue(L"-1"), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value.ToBool(), c.truth) << pw::ToUtf8(c.value.ToString());
+}
+
+TEST(ScriptValueIfc2x3, ValueOfADataGroupPath) {
+  Rows rows(DataGroupListModel_create(false));
+  AddRow(rows.get(), L"Width", L"0.3", L"bWorkingUnitsType", L"Dimensions");
+  AddRow(rows.get(), L"Fire", L"FALSE", L"boolean", L"Safety");
+  AddRow(rows.get(), L"Note", L"Größe", L"string", L"Safety");
+  const struct {
+    const wchar_t* path;
+    bool found;
+    const char* text;  // the value's text
+    const char* type;
+  } cases[] = {
+      {L"Dimensions/Width", true, "0.3", "bWorkingUnitsType"},
+      {L"&Fire", true, "0", "boolean"},
+      {L"Note", true, "Größe", "string"},
+      {L"Safety/Width", false, "kept", "none"},
+  };
+  for (const auto& c : cases) {
+    CMapValue value(L"kept");
+    CString type(L"none");
+    EXPECT_EQ(value.SetFromDataGroupPath(rows.get(), c.path, &type), c.found) << pw::ToUtf8(c.path);
+    EXPECT_EQ(pw::ToUtf8(value.ToString()), c.text) << pw::ToUtf8(c.path);
+    EXPECT_EQ(pw::ToUtf8(type.GetString()), c.type) << pw::ToUtf8(c.path);
+  }
+  CMapValue value;
+  EXPECT_TRUE(value.SetFromDataGroupPath(rows.get(), L"Width", nullptr));
+  EXPECT_FALSE(value.SetFromDataGroupPath(nullptr, L"Width", nullptr));
+}
+
+}  // namespace
