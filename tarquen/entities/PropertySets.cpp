@@ -74,6 +74,15 @@ void MoveLines(vnwstringlist** to, vnwstringlist** from) {
   hsaVNWStringList_free(from);
 }
 
+// The text lines of every property in order.
+void AppendLinesOf(const stepkit::typed::EntityAggregate<IfcProperty>& properties, vnwstringlist** out) {
+  for (size_t i = 0; i < properties.size(); ++i) {
+    vnwstringlist* lines = nullptr;
+    if (properties[i]) properties[i]->GetAsStrings(&lines);
+    MoveLines(out, &lines);
+  }
+}
+
 // The catalog type and item of a "type$item" text: separators before the
 // first part are skipped; no type gives the set name, no item "default".
 void SplitCatalogText(const char* catalogText, const char* setName, std::wstring* type, std::wstring* item) {
@@ -131,12 +140,7 @@ VNTarquenResult IfcPropertySet::GetPropertyStrings(vnwstringlist** out) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   if (!isset_HasProperties()) return VNTarquen_FAILURE;
-  const auto properties = HasProperties();
-  for (size_t i = 0; i < properties.size(); ++i) {
-    vnwstringlist* lines = nullptr;
-    if (properties[i]) properties[i]->GetAsStrings(&lines);
-    MoveLines(out, &lines);
-  }
+  AppendLinesOf(HasProperties(), out);
   return VNTarquen_SUCCESS;
 }
 
@@ -266,12 +270,7 @@ VNTarquenResult IfcComplexProperty::GetAsStrings(vnwstringlist** out) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   if (!isset_HasProperties()) return VNTarquen_FAILURE;
-  const auto properties = HasProperties();
-  for (size_t i = 0; i < properties.size(); ++i) {
-    vnwstringlist* lines = nullptr;
-    if (properties[i]) properties[i]->GetAsStrings(&lines);
-    MoveLines(out, &lines);
-  }
+  AppendLinesOf(HasProperties(), out);
   return VNTarquen_SUCCESS;
 }
 

@@ -24,12 +24,13 @@
 #include "ifc2x3/IfcValue.h"
 #include "ifccheck_gtest.h"
 #include "testing/Instances.h"
+#include "testing/ImportFixture.h"
 #include "testing/ModelFixture.h"
 #include "testing/Rows.h"
 
 using namespace ifc2x3;
 using hsa::testing::Owned;
-using tarquen::testing::ModelFixture;
+using tarquen::testing::ImportFixture;
 using tarquen::testing::Rows;
 
 namespace {
@@ -38,21 +39,6 @@ namespace {
 constexpr const char* kLevels = R"({"format": "hsa-design/1", "models": [{"name": "m", "units":
   {"master": 2075, "storage": 2075, "uorPerStorage": 10000}, "levels": [{"id": 5, "name": "A-WALL", "colour": 3},
   {"id": 6, "name": "A-SLAB", "colour": 4}, {"id": 7, "name": "Größe"}, {"id": 8, "name": ""}], "elements": []}]})";
-
-// Each row's cells of those columns joined by "|".
-std::vector<std::string> RowTexts(ListModel* rows, std::initializer_list<int> columns) {
-  std::vector<std::string> out;
-  for (int i = 0; i < hsaListModel_getRowCount(rows); ++i) {
-    std::string line;
-    for (int column : columns) {
-      const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, i, column));
-      if (column != *columns.begin()) line.append("|");
-      line.append(text ? pw::ToUtf8(text) : "");
-    }
-    out.push_back(line);
-  }
-  return out;
-}
 
 ListRow* AddRow(ListModel* rows, const wchar_t* name, const wchar_t* value, const wchar_t* valueType,
                 const wchar_t* set) {
@@ -63,10 +49,10 @@ ListRow* AddRow(ListModel* rows, const wchar_t* name, const wchar_t* value, cons
   return row;
 }
 
-class PropertySets : public ModelFixture {
+class PropertySets : public ImportFixture {
  protected:
   void SetUp() override {
-    ModelFixture::SetUp();
+    ImportFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     std::string error;
     ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kLevels, "", &error)) << error;
@@ -140,14 +126,14 @@ TEST_F(PropertySets, RowsBecomePropertiesThatReadBackAsRows) {
   ASSERT_NE(back, nullptr);
   Rows read(DataGroupListModel_create(false));
   ASSERT_EQ(back->AddToListModel(read.get(), "Wall$Outer"), 0);
-  EXPECT_EQ(RowTexts(read.get(), {0, 1, 2, 3, 4, 5}), (std::vector<std::string>{
-                                                          "Wall|Outer|Width|0.300000|IfcLengthMeasure|Hsa_Größen",
-                                                          "Wall|Outer|Länge|2.500000|IfcLengthMeasure|Hsa_Größen",
-                                                          "Wall|Outer|Größe|Größe über 3 m|IfcText|Hsa_Größen",
-                                                          "Wall|Outer|Count|4|IfcInteger|Hsa_Größen",
-                                                          "Wall|Outer|Fire|false|IfcBoolean|Hsa_Größen",
-                                                          "Wall|Outer|Area|12.250000|IfcAreaMeasure|Hsa_Größen",
-                                                      }));
+  EXPECT_EQ(Cells(read.get(), {0, 1, 2, 3, 4, 5}), (std::vector<std::string>{
+                                                       "Wall|Outer|Width|0.300000|IfcLengthMeasure|Hsa_Größen",
+                                                       "Wall|Outer|Länge|2.500000|IfcLengthMeasure|Hsa_Größen",
+                                                       "Wall|Outer|Größe|Größe über 3 m|IfcText|Hsa_Größen",
+                                                       "Wall|Outer|Count|4|IfcInteger|Hsa_Größen",
+                                                       "Wall|Outer|Fire|false|IfcBoolean|Hsa_Größen",
+                                                       "Wall|Outer|Area|12.250000|IfcAreaMeasure|Hsa_Größen",
+                                                   }));
   // Values by name in any letter case.
   CMapValue value;
   back->GetPropertyValue("länge", value);
@@ -178,7 +164,7 @@ TEST_F(PropertySets, CatalogTextGivesTypeAndItem) {
   for (const auto& c : cases) {
     Rows rows(DataGroupListModel_create(false));
     ASSERT_EQ(property->AddToListModel(rows.get(), c.catalog, "Pset_X"), 0);
-    EXPECT_EQ(RowTexts(rows.get(), {0, 1}), std::vector<std::string>{c.cells}) << (c.catalog ? c.catalog : "null");
+    EXPECT_EQ(Cells(rows.get(), {0, 1}), std::vector<std::string>{c.cells}) << (c.catalog ? c.catalog : "null");
   }
 }
 
@@ -189,8 +175,8 @@ TEST_F(PropertySets, ComplexPropertiesWriteOneRowPerMemberUnderTheSetName) {
   members.push_back(Integer("Count", 4));
   Rows rows(DataGroupListModel_create(false));
   ASSERT_EQ(set->AddToListModel(rows.get(), "T$I"), 0);
-  EXPECT_EQ(RowTexts(rows.get(), {2, 3, 5}), (std::vector<std::string>{"Red|1|Pset_Colours", "Green|2|Pset_Colours",
-                                                                       "Blue|3|Pset_Colours", "Count|4|Pset_Colours"}));
+  EXPECT_EQ(Cells(rows.get(), {2, 3, 5}), (std::vector<std::string>{"Red|1|Pset_Colours", "Green|2|Pset_Colours",
+                                                                    "Blue|3|Pset_Colours", "Count|4|Pset_Colours"}));
   // Text lines: one per member with a line (integers have one).
   Owned<hsaVNWStringList_free> lines;
   ASSERT_EQ(set->GetPropertyStrings(lines.Out()), 0);
