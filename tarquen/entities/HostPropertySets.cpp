@@ -1,10 +1,10 @@
 // The host's own property sets of an object as IFC property sets with their
 // relation, and the small lookups of properties by name and of rows by set.
-#include <cwchar>
 #include <string>
 
 #include <hsa/core/list.h>
 #include <hsa/framework/props.h>
+#include <hsa/port/crt.h>
 #include <hsa/port/text.h>
 #include <hsa/port/textutil.h>
 #include <stepkit/rose.h>
@@ -56,13 +56,15 @@ IfcProperty* IfcPropertySet::FindProperty(const char* name) {
   return nullptr;
 }
 
+// The rows' sets are told apart without letter case, as they are classified,
+// so a set takes the rows of every spelling of its name.
 int IfcPropertySetDefinition::AddPropertiesFromRows(ListModel* rows, IfcTypeObject* type, const wchar_t* setName) {
   const int count = rows ? hsaListModel_getRowCount(rows) : 0;
   int added = 0;
   for (int i = 0; i < count; ++i) {
     ListRow* row = hsaListModel_getRowAtIndex(rows, i);
     const wchar_t* rowSet = DataGroupListModel_getCellText(row, DG_PROPERTY_SET, L"");
-    if (std::wcscmp(rowSet ? rowSet : L"", setName ? setName : L"") == 0) added += AddPropertyFromRow(row, type);
+    if (_wcsicmp(rowSet ? rowSet : L"", setName ? setName : L"") == 0) added += AddPropertyFromRow(row, type);
   }
   return added;
 }

@@ -3,6 +3,7 @@
 // attached once, the view definition's and the property-set definitions' say
 // on which sets an object may carry (messages 236 and 250), and the import's
 // look-ups of quantities and decompositions.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,15 +14,18 @@
 #include <hsa/framework/ids.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
+#include <velmora/script/MapValue.h>
 #include <zephrin/IfcPsd.h>
 
 #include "engine/DataGroupExport.h"
 #include "engine/DataGroupListModel.h"
 #include "engine/EntityAttributeOverrides.h"
 #include "engine/ViewDefinitionOptions.h"
+#include "ifccheck_gtest.h"
 #include "ifc2x3/IfcBuildingElementProxy.h"
 #include "ifc2x3/IfcElementQuantity.h"
 #include "ifc2x3/IfcPhysicalQuantity.h"
+#include "ifc2x3/IfcProperty.h"
 #include "ifc2x3/IfcPropertySet.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRelDefinesByProperties.h"
@@ -115,6 +119,17 @@ class ObjectDefinitions : public OpenModelFixture {
       out.push_back(std::string(set->RoseObject::Domain()->Name()) + " " + (set->isset_Name() ? set->Name() : "-") +
                     " (" + (relation->isset_Name() ? relation->Name() : "-") + ", " +
                     (relation->isset_Description() ? relation->Description() : "-") + ")");
+    }
+    return out;
+  }
+  // "<name>=<value>" of the set's members.
+  static std::vector<std::string> Properties(ifc2x3::IfcPropertySet* set) {
+    std::vector<std::string> out;
+    const auto properties = set->HasProperties();
+    for (size_t i = 0; i < properties.size(); ++i) {
+      CMapValue value;
+      properties[i]->GetValue(value);
+      out.push_back(std::string(properties[i]->Name()) + "=" + pw::ToUtf8(value.ToString()));
     }
     return out;
   }
@@ -253,6 +268,87 @@ TEST_F(ObjectDefinitions, ASecondListFillsTheSameSet) {
   auto* slab = Object<ifc2x3::IfcSlab>();
   slab->AddPropertySetsFromListModel(Make({kVolume}).get(), nullptr);
   EXPECT_EQ(Count(Design(), ifc2x3::IfcElementQuantity::Domain()), 2u);
+}
+
+// Set names that differ only in letter case name one set, as the rows' sets
+// are classified: it keeps the first spelling and takes the rows of every
+// spelling in their order (a property it holds in any case is not added
+// again), and the rows of every spelling decide whether it holds quantities.
+TEST_F(ObjectDefinitions, SpellingsOfASetNameFillOneSet) {
+  auto* wall = Object<ifc2x3::IfcWall>();
+  wall->AddPropertySetsFromListModel(Make({{L"Wall data", L"Fire rating", L"F90"},
+                                           {L"Qto_Own", L"Depth", L"0.2", L"bWorkingUnitsType"},
+                                           {L"WALL DATA", L"Colour", L"red"},
+                                           {L"wall data", L"FIRE RATING", L"F30"},
+                                           {L"QTO_OWN", L"Width", L"0.3", L"bWorkingUnitsType"},
+                                           {L"Mixed", L"Length", L"2", L"bWorkingUnitsType"},
+                                           {L"MIXED", L"Note", L"x"}})
+                                         .get(),
+                                     nullptr);
+  std::vector<std::string> related = Related(wall);
+  std::sort(related.begin(), related.end());
+  EXPECT_EQ(related, (std::vector<std::string>{"IfcElementQuantity Qto_Own (Quantity, Element Quantity)",
+                                               "IfcPropertySet Mixed (Wall, Default)",
+                                               "IfcPropertySet Wall data (Wall, Default)"}));
+  auto* data = rose_cast<ifc2x3::IfcPropertySet>(wall->FindPropertySet(L"Wall data", ifc2x3::IfcPropertySet::Domain()));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(Properties(data), (std::vector<std::string>{"Fire rating=F90", "Colour=red"}));
+  auto* mixed = rose_cast<ifc2x3::IfcPropertySet>(wall->FindPropertySet(L"Mixed", ifc2x3::IfcPropertySet::Domain()));
+  ASSERT_NE(mixed, nullptr);
+  EXPECT_EQ(Properties(mixed), (std::vector<std::string>{"Length=2", "Note=x"}));
+  auto* own =
+      rose_cast<ifc2x3::IfcElementQuantity>(wall->FindPropertySet(L"Qto_Own", ifc2x3::IfcElementQuantity::Domain()));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(QuantityNames(own), (std::vector<std::string>{"Depth", "Width"}));
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcPropertySet::Domain()), 2u);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcElementQuantity::Domain()), 1u);
+}
+
+// Rows without a set name, with no cell or an empty one, belong to one set of
+// the empty name, as the rows classify them: a property set, or an element
+// quantity when all its rows are quantities. Its Name is the empty text, which
+// the schema's rule that a property set is named takes, and it reads back as
+// rows without a set name.
+TEST_F(ObjectDefinitions, RowsWithoutASetNameAreOneSetOfTheEmptyName) {
+  const struct {
+    const char* name;
+    std::vector<Row> rows;
+    const char* related;
+  } cases[] = {
+      {"properties",
+       {{nullptr, L"Remark", L"north side"}, {nullptr, L"Depth", L"0.2", L"bWorkingUnitsType"}},
+       "IfcPropertySet  (Wall, Default)"},
+      {"quantities",
+       {{nullptr, L"Depth", L"0.2", L"bWorkingUnitsType"}, {nullptr, L"Face", L"1.5", L"bAreaUnitsType"}},
+       "IfcElementQuantity  (Quantity, Element Quantity)"},
+  };
+  std::vector<ifc2x3::IfcWall*> walls;
+  for (const auto& c : cases) {
+    Rows rows = Make(c.rows);
+    // The last row's set cell is there and empty.
+    ListRow* last = hsaListModel_getRowAtIndex(rows.get(), hsaListModel_getRowCount(rows.get()) - 1);
+    hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(last, DG_PROPERTY_SET), L"");
+    auto* wall = Object<ifc2x3::IfcWall>();
+    wall->AddPropertySetsFromListModel(rows.get(), nullptr);
+    EXPECT_EQ(Related(wall), std::vector<std::string>{c.related}) << c.name;
+    walls.push_back(wall);
+  }
+  Rows back(DataGroupListModel_create(false));
+  ASSERT_EQ(walls[0]->GetPropertySetsListModel(back.get()), 0);
+  std::vector<std::string> cells;
+  for (int r = 0; r < hsaListModel_getRowCount(back.get()); ++r) {
+    std::string line;
+    for (int column : {DG_PROPERTY, DG_VALUE, DG_PROPERTY_SET}) {
+      const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(back.get(), r, column));
+      line.append(text ? pw::ToUtf8(text) : "-").append(column == DG_PROPERTY_SET ? "" : "|");
+    }
+    cells.push_back(line);
+  }
+  EXPECT_EQ(cells, (std::vector<std::string>{"Remark|north side|", "Depth|0.200000|"}));
+
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  const std::string path = (m_scratch->Path() / "RowsWithoutASetNameAreOneSetOfTheEmptyName.ifc").string();
+  hsa::testing::ExpectValidIfcFile(path, "IFC2X3", false);
 }
 
 // A set that the view definition leaves out is not made, without a message.
