@@ -1,6 +1,9 @@
-// End to end through hsahost: the example exported to IFC2x3 carries, on its walls, slabs,
-// columns and spaces, the property sets of their data groups and their base quantities, and the
-// file passes the checker.
+// End to end through hsahost: the example exported to IFC2x3 in the default view (Coordination
+// View 2.0 with the quantity take-off, whose filter lets element quantities through) carries, on
+// its walls, slabs, columns, beams and spaces, the property sets of their data groups and their
+// base quantities, and the file passes the checks.
+#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -19,35 +22,61 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Is(const RoseObject* object, const char* upperName) {
-  return object && object->Domain()->UpperName() == upperName;
-}
-
 std::string Text(const RoseObject* object, const char* attribute) {
   const char* text = object ? object->GetString(attribute) : nullptr;
   return text ? text : "";
 }
 
-// Waits for the element, wall and space steps that continue into the object's
-// (until they are built no element takes its rows) and for the property sets' own rows.
-TEST(PropertySetsEndToEnd, DISABLED_TheExampleCarriesItsDataGroupsAndBaseQuantities) {
+TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
   HSA_REQUIRE_SCHEMAS();
+  // The objects of the classes, how many there are, the sets ("<set class> <Name>") each of them
+  // carries and the sets that some of them carry (the elements with those data groups). A row
+  // whose element step is not built yet is only noted.
+  const struct {
+    const char* what;
+    std::vector<std::string> classes;
+    size_t count;
+    std::vector<std::string> eachCarries;
+    std::map<std::string, size_t> carriedBy;
+    bool built;
+  } cases[] = {
+      {"walls (wait for the wall classes' own step, which goes on into the element's)",
+       {"IFCWALL", "IFCWALLSTANDARDCASE"},
+       9,
+       {"IfcElementQuantity BaseQuantities"},
+       {{"IfcPropertySet Identity", 2}, {"IfcElementQuantity Wall quantities", 2}},
+       false},
+      {"slabs", {"IFCSLAB"}, 2, {"IfcElementQuantity BaseQuantities"}, {}, true},
+      {"columns", {"IFCCOLUMN"}, 4, {"IfcElementQuantity BaseQuantities"}, {}, true},
+      {"beams",
+       {"IFCBEAM"},
+       2,
+       {"IfcElementQuantity BaseQuantities", "IfcPropertySet Identity", "IfcElementQuantity Beam quantities"},
+       {},
+       true},
+      {"spaces (wait for the space's body and its own step)",
+       {"IFCSPACE"},
+       2,
+       {"IfcElementQuantity BaseQuantities", "IfcPropertySet Space"},
+       {},
+       false},
+  };
+
   std::string pattern = (fs::temp_directory_path() / "propertysets-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const fs::path dir = pattern;
   const std::string output = (dir / "house.ifc").string();
   ASSERT_EQ(otest::RunHost({"examples/house.plx", "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg",
-                            "ORLUND_PREFS=" + dir.string() + "/", "--keyin", "ifc export " + output + " M:IFC2x3_CV",
-                            "--journal", output + ".jsonl", "--quiet"}),
+                            "ORLUND_PREFS=" + dir.string() + "/", "--keyin", "ifc export " + output, "--journal",
+                            output + ".jsonl", "--quiet"}),
             0);
   hsa::testing::ExpectValidIfcFile(output, "IFC2X3");
 
   RoseDesign* design = RoseDesign::Read(output);
   ASSERT_NE(design, nullptr);
-  // "<set class> <Name>" of the sets related to each object.
   std::map<const RoseObject*, std::set<std::string>> setsOf;
   for (RoseObject* object : design->Instances()) {
-    if (!Is(object, "IFCRELDEFINESBYPROPERTIES")) continue;
+    if (object->Domain()->UpperName() != "IFCRELDEFINESBYPROPERTIES") continue;
     const RoseObject* set = object->GetObject("RelatingPropertyDefinition");
     const RoseAggregate* related = object->GetAggregate("RelatedObjects");
     ASSERT_NE(set, nullptr);
@@ -55,29 +84,25 @@ TEST(PropertySetsEndToEnd, DISABLED_TheExampleCarriesItsDataGroupsAndBaseQuantit
     for (size_t i = 0; i < related->Size(); ++i)
       setsOf[related->GetObject(i)].insert(std::string(set->Domain()->Name()) + " " + Text(set, "Name"));
   }
-  // Every wall, slab, column and space has its base quantities; the walls of the catalog type
-  // "Wall" and the spaces carry their data groups by their display names, rows of lengths as
-  // element quantities.
-  std::map<std::string, size_t> measured;
-  std::map<std::string, std::set<std::string>> byTag;
-  for (RoseObject* object : design->Instances()) {
-    const std::string type = object->Domain()->UpperName();
-    if (type != "IFCWALL" && type != "IFCWALLSTANDARDCASE" && type != "IFCSLAB" && type != "IFCCOLUMN" &&
-        type != "IFCSPACE")
+  for (const auto& c : cases) {
+    if (!c.built) {
+      std::printf("note: not checked yet: %s\n", c.what);
       continue;
-    const std::string tag = object->Domain()->FindAttribute("Tag") ? Text(object, "Tag") : Text(object, "Name");
-    EXPECT_TRUE(setsOf[object].count("IfcElementQuantity BaseQuantities")) << type << " " << tag;
-    ++measured[type];
-    byTag[tag] = setsOf[object];
+    }
+    size_t count = 0;
+    std::map<std::string, size_t> carriedBy;
+    for (RoseObject* object : design->Instances()) {
+      const std::string type = object->Domain()->UpperName();
+      if (std::find(c.classes.begin(), c.classes.end(), type) == c.classes.end()) continue;
+      ++count;
+      const std::set<std::string>& sets = setsOf[object];
+      for (const std::string& set : c.eachCarries)
+        EXPECT_TRUE(sets.count(set)) << c.what << ": " << type << " " << Text(object, "Name") << " without " << set;
+      for (const auto& [set, objects] : c.carriedBy) carriedBy[set] += sets.count(set);
+    }
+    EXPECT_EQ(count, c.count) << c.what;
+    for (const auto& [set, objects] : c.carriedBy) EXPECT_EQ(carriedBy[set], objects) << c.what << ": " << set;
   }
-  EXPECT_EQ(measured["IFCWALL"] + measured["IFCWALLSTANDARDCASE"], 9u);
-  EXPECT_GE(measured["IFCSLAB"], 2u);
-  EXPECT_EQ(measured["IFCCOLUMN"], 4u);
-  EXPECT_EQ(measured["IFCSPACE"], 2u);
-  for (const char* wall : {"1101*house!Building", "1111*house!Building"})
-    for (const char* set :
-         {"IfcPropertySet Wall data", "IfcPropertySet Identity", "IfcElementQuantity Wall quantities"})
-      EXPECT_TRUE(byTag[wall].count(set)) << wall << " " << set;
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
   std::error_code ignored;

@@ -107,8 +107,7 @@ class PropertySetImport : public ModelFixture {};
 
 }  // namespace
 
-// Waits for the property sets' own rows (until they are built a set gives none).
-TEST_F(PropertySetImport, DISABLED_RowsOfTheDuplexSetsMatchTheFile) {
+TEST_F(PropertySetImport, RowsOfTheDuplexSetsMatchTheFile) {
   const std::string path = std::string(HSA_SAMPLES_DIR) + "/duplex.ifc";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
   const FileProperties file(path);
