@@ -226,13 +226,19 @@ TEST_F(ObjectDefinitions, AttributeRulesAfterTheName) {
 }
 
 // The rows of each set become one set: "BaseQuantities" and sets of quantity
-// rows an element quantity, related as "Quantity" / "Element Quantity"; a set
-// that takes no row is not made.
+// rows an element quantity, related as "Quantity" / "Element Quantity", a
+// "Pset_" set a property set whatever its rows; a set that takes no row is not
+// made.
 TEST_F(ObjectDefinitions, RowsOfASetBecomeOneSetOfItsKind) {
   auto* wall = Object<ifc2x3::IfcWall>();
-  wall->AddPropertySetsFromListModel(Make({kVolume, kArea, {L"Qto_Own", L"Depth", L"0.2", L"bWorkingUnitsType"}}).get(),
+  wall->AddPropertySetsFromListModel(Make({kVolume,
+                                           kArea,
+                                           {L"Qto_Own", L"Depth", L"0.2", L"bWorkingUnitsType"},
+                                           {L"Pset_Own", L"Depth", L"0.2", L"bWorkingUnitsType"}})
+                                         .get(),
                                      nullptr);
   EXPECT_EQ(Related(wall), (std::vector<std::string>{"IfcElementQuantity BaseQuantities (Quantity, Element Quantity)",
+                                                     "IfcPropertySet Pset_Own (Wall, Default)",
                                                      "IfcElementQuantity Qto_Own (Quantity, Element Quantity)"}));
   ifc2x3::IfcPropertySetDefinition* base =
       wall->FindPropertySet(L"BaseQuantities", ifc2x3::IfcElementQuantity::Domain());
@@ -249,7 +255,7 @@ TEST_F(ObjectDefinitions, RowsOfASetBecomeOneSetOfItsKind) {
       nullptr);
   EXPECT_TRUE(Related(other).empty());
   EXPECT_EQ(Count(Design(), ifc2x3::IfcElementQuantity::Domain()), 2u);
-  EXPECT_EQ(Count(Design(), ifc2x3::IfcRelDefinesByProperties::Domain()), 2u);
+  EXPECT_EQ(Count(Design(), ifc2x3::IfcRelDefinesByProperties::Domain()), 3u);
 }
 
 // A second list with the same set fills the set the object has and relates

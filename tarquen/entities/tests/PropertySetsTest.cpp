@@ -21,7 +21,9 @@
 #include "ifc2x3/IfcPropertyReferenceValue.h"
 #include "ifc2x3/IfcPropertySet.h"
 #include "ifc2x3/IfcPropertySingleValue.h"
+#include "ifc2x3/IfcRelDefinesByProperties.h"
 #include "ifc2x3/IfcValue.h"
+#include "ifc2x3/IfcWall.h"
 #include "ifccheck_gtest.h"
 #include "testing/Instances.h"
 #include "testing/ImportFixture.h"
@@ -250,6 +252,60 @@ TEST_F(PropertySets, SymbologyComesBackFromItsProperties) {
   EXPECT_EQ(Complex("Colour", {Integer("Red", 1)})->GetSymbology(symbology), 32768);
   EXPECT_EQ(Integer("Level", 1)->GetSymbology(symbology), 32768);
   EXPECT_EQ(set->GetSymbology(nullptr), 32768);
+}
+
+// The sets of an object as the import reads them: rows of every set but the
+// draughting set in any letter case, under the catalog text of the set's
+// relation (without a Description the item "default"); the symbology of the
+// draughting sets in their order; the names and text lines of every set.
+TEST_F(PropertySets, AnObjectsSetsAsTheImportReadsThem) {
+  auto* wall = IfcWall::Create(Design());
+  wall->InitGlobalIdAndOwner();
+  auto relate = [&](IfcPropertySet* set, const char* name) {
+    auto* relation = IfcRelDefinesByProperties::Create(Design());
+    relation->InitGlobalIdAndOwner();
+    relation->Name(name);
+    relation->init_RelatedObjects().push_back(wall);
+    relation->RelatingPropertyDefinition(set);
+  };
+  Owned<hsaVNSymbologyList_free> symbologies;
+  ASSERT_EQ(hsaVNSymbologyList_construct(symbologies.Out()), 0);
+  vnsymbology* symbology = hsaVNSymbologyList_getSymbology(symbologies, 0);
+  ASSERT_EQ(hsaVNSymbology_setAll2(symbology, 3, 0, 0, 6), 0);
+  auto* layer = IfcPropertySingleValue::Create(Design());
+  ASSERT_EQ(layer->SetFromSymbology(symbology), 0);
+
+  IfcPropertySet* own = NewSet("Pset_Own");
+  own->init_HasProperties().push_back(Integer("Count", 4));
+  relate(own, "Wall");
+  IfcPropertySet* upper = NewSet("PSET_DRAUGHTING");
+  upper->init_HasProperties().push_back(layer);
+  relate(upper, "Draughting");
+  IfcPropertySet* draughting = NewSet("Pset_Draughting");
+  draughting->init_HasProperties().push_back(
+      Complex("Color", {Integer("Red", 255), Integer("Green", 0), Integer("Blue", 0)}));
+  relate(draughting, "Draughting");
+
+  Rows rows(DataGroupListModel_create(false));
+  ASSERT_EQ(wall->GetPropertySetsListModel(rows.get()), 0);
+  EXPECT_EQ(Cells(rows.get(), {0, 1, 2, 3, 5}), std::vector<std::string>{"Wall|default|Count|4|Pset_Own"});
+
+  ASSERT_EQ(hsaVNSymbology_setAll2(symbology, 3, 0, 0, 5), 0);
+  ASSERT_EQ(wall->GetDraughtingSymbology(symbology), 0);
+  PlxModelRef* model = hsaModelRef_getActive();
+  EXPECT_EQ(hsaVNSymbology_getLevelId(symbology, model, 0), 6u);
+  const RgbColorDef red{255, 0, 0};
+  EXPECT_EQ(hsaVNSymbology_getColor(symbology), hsaColor_elementColorFromRGB(model, &red));
+
+  Owned<hsaVNWStringList_free> names;
+  ASSERT_EQ(wall->GetPropertySetNames(names.Out()), 0);
+  wchar_t* joined = nullptr;
+  ASSERT_EQ(hsaVNWStringList_getWideCharString(names, L"\n", &joined), 0);
+  EXPECT_EQ(pw::ToUtf8(joined),
+            "PROPERTYNAME,Pset_Own\nPROPERTY,IfcInteger,Count,4\nPROPERTYNAME,PSET_DRAUGHTING\n"
+            "PROPERTY,IfcLabel,Layername,A-SLAB\nPROPERTYNAME,Pset_Draughting\nPROPERTY,IfcInteger,Red,255\n"
+            "PROPERTY,IfcInteger,Green,0\nPROPERTY,IfcInteger,Blue,0");
+  hsaVNWStringClass_freeMem(joined);
 }
 
 TEST_F(PropertySets, HostSetsBecomeOneComplexProperty) {
