@@ -1,7 +1,6 @@
 // End to end through hsahost: the IFC2x3 export of the example with the test property provider
 // named by its full path and the example's export overrides file. The provider is loaded once for
 // the whole run, no provider fails, and the written file passes the checks.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <hsa/port/text.h>
 #include <velmora/testing/ExportFixture.h>
 
+#include "HostRun.h"
 #include "ifccheck_gtest.h"
 
 namespace {
@@ -26,24 +26,6 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// hsahost's exit status, run from the repository root (the example's settings folders are relative
-// to it).
-int RunHost(const std::vector<std::string>& args) {
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (::chdir(HSA_SOURCE_DIR) != 0) ::_exit(126);
-    std::vector<char*> argv{const_cast<char*>(HSAHOST_EXE)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(HSAHOST_EXE, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The journal's lines of one kind holding a text.
@@ -63,9 +45,9 @@ TEST(ExampleDataGroups, Ifc2x3ExportWithTheTestProviderAndTheOverridesFile) {
   const fs::path dir = pattern;
   const std::string provider = fs::canonical(HSA_TEST_PROVIDER).string();
   const std::string output = (dir / "house-ifc2x3.ifc").string(), journal = output + ".jsonl";
-  ASSERT_EQ(RunHost({"examples/house.plx", "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg",
-                     "ORLUND_PREFS=" + dir.string() + "/", "--cfg", "IFC_EXP_PropertiesProviders=" + provider,
-                     "--keyin", "ifc export " + output + " M:IFC2x3_CV", "--journal", journal, "--quiet"}),
+  ASSERT_EQ(otest::RunHost({"examples/house.plx", "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg",
+                            "ORLUND_PREFS=" + dir.string() + "/", "--cfg", "IFC_EXP_PropertiesProviders=" + provider,
+                            "--keyin", "ifc export " + output + " M:IFC2x3_CV", "--journal", journal, "--quiet"}),
             0);
   hsa::testing::ExpectValidIfcFile(output, "IFC2X3");
 

@@ -31,6 +31,9 @@ inline constexpr const char* SETTINGS_DIR = HSA_SOURCE_DIR "/examples/settings/"
 // What that filter file announces in the file header.
 inline constexpr const char* VIEW_DESCRIPTION = "ViewDefinition [CoordinationView_V2.0, QuantityTakeOffAddOnView]";
 
+// Host units (UOR) per metre of the fixture's model.
+inline constexpr double UORS_PER_METRE = 10000.0;
+
 // A design of one empty model with two levels: 5 "A-WALL" drawn in colour 3,
 // 6 "A-SLAB" in colour 4.
 inline constexpr const char* LEVELS_DESIGN = R"({"format": "hsa-design/1", "models": [{"name": "m", "units":
@@ -60,7 +63,7 @@ class ModelFixture : public ::testing::Test {
     m_parser = VNTarquenParser_construct();
     m_model = VNTarquenModel_construct(m_parser);
     ASSERT_NE(m_model, nullptr);
-    VNTarquenModel_setScaleUORsToMeters(m_model, 10000.0);
+    VNTarquenModel_setScaleUORsToMeters(m_model, UORS_PER_METRE);
     // The filter file is read here, so that the tests start without its message.
     m_model->viewDefinition->Load();
     hsa::TheJournal().Clear();
@@ -82,7 +85,6 @@ class ModelFixture : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, "", &error)) << error;
   }
-
   // Opens the model for writing to a file of that name in a scratch folder of the test.
   void OpenForWrite(const std::string& name) {
     m_scratch = std::make_unique<Scratch>(name);
@@ -93,6 +95,13 @@ class ModelFixture : public ::testing::Test {
   void OpenAsCurrent(const std::string& name) {
     OpenForWrite(name);
     m_current = std::make_unique<CurrentModelScope>(m_model, nullptr);
+  }
+  // The owner history's user and the model's default objects, as an export sets them up first.
+  void AddOwnerAndDefaults() {
+    ASSERT_EQ(
+        VNTarquenModel_transactionData(m_model, L"Ada", L"Lovelace", L"Org", L"AL", L"", L"", L"", nullptr, nullptr),
+        0);
+    VNTarquenModel_addDefaultObjs(m_model);
   }
   RoseDesign* Design() const { return m_model->design; }
   // A named proxy at the origin that shows the shape: in a valid file every

@@ -10,19 +10,19 @@
 #include "engine/CatalogDefaults.h"
 #include "engine/ClassificationCache.h"
 #include "engine/DataGroupListModel.h"
-#include "testing/ModelFixture.h"
+#include "testing/CatalogFixture.h"
 #include "testing/Rows.h"
 
+using tarquen::testing::CatalogFixture;
 using tarquen::testing::Messages;
-using tarquen::testing::ModelFixture;
+using tarquen::testing::RowLines;
 using tarquen::testing::Rows;
 
 namespace {
 
 // Door: items Default and Wide, the definitions ArchDoor and (custom) DoorCode with three
 // classification items, one of them of a system named "IFC...". Wall: one definition.
-constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "elements": []}],
-  "catalog": {"types": [
+constexpr const char* kCatalog = R"("catalog": {"types": [
     {"name": "Door", "items": [
       {"name": "Default", "values": {"ArchDoor/Dimensions/@width": "900", "ArchDoor/Remark": "oak",
         "DoorCode/@Uniclass": "Ss_25_30|Doors", "DoorCode/@IfcClass": "IfcDoor"}},
@@ -42,38 +42,16 @@ constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name"
       {"xpath": "DoorCode/@Local", "dataType": "bClassificationType", "displayName": "Local code",
        "classificationSystem": "ifcLocal"}]},
     "WallData": {"displayName": "Wall data", "items": [
-      {"xpath": "WallData/@FireRating", "dataType": "string", "displayName": "Fire rating"}]}}}})";
+      {"xpath": "WallData/@FireRating", "dataType": "string", "displayName": "Fire rating"}]}}})";
 
-class CatalogDefaults : public ModelFixture {
+class CatalogDefaults : public CatalogFixture {
  protected:
-  void SetUp() override {
-    ModelFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    Load(kDesign);
-  }
-  static void Load(const char* design) {
-    std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, "", &error)) << error;
-  }
-  // Each row as "type|item|name|value|value type|set|guid|xpath".
-  static std::vector<std::string> Lines(ListModel* rows) {
-    std::vector<std::string> out;
-    for (int r = 0; r < hsaListModel_getRowCount(rows); ++r) {
-      std::string line;
-      for (int c = 0; c < 8; ++c) {
-        const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, r, c));
-        if (c) line.append("|");
-        if (text) line.append(pw::ToUtf8(text));
-      }
-      out.push_back(line);
-    }
-    return out;
-  }
+  CatalogDefaults() : CatalogFixture(kCatalog) {}
   static std::vector<std::string> Collected(const wchar_t* type, const wchar_t* item, int times = 1) {
     Rows rows(DataGroupListModel_create(true));
     CatalogDefaultsCollector collector(1000.0);
     for (int k = 0; k < times; ++k) collector.Collect(rows.get(), type, item);
-    return Lines(rows.get());
+    return RowLines(rows.get(), 8);
   }
 };
 
@@ -141,8 +119,8 @@ TEST_F(CatalogDefaults, ClassificationSystemsOfATypeAreWalkedOnce) {
   EXPECT_EQ(cache.GetClassificationItems(nullptr), nullptr);
 
   // A changed catalog is not seen by the cache; a new cache sees it.
-  Load(R"({"format": "hsa-design/1", "models": [{"name": "m", "elements": []}], "catalog": {"types": [
-    {"name": "Door", "items": [{"name": "Default", "values": {}}], "definitions": []}], "definitions": {}}})");
+  tarquen::testing::LoadCatalogDesign(R"("catalog": {"types": [
+    {"name": "Door", "items": [{"name": "Default", "values": {}}], "definitions": []}], "definitions": {}})");
   EXPECT_EQ(cache.GetClassificationItems(L"Door"), door);
   EXPECT_EQ(text(*cache.GetClassificationItems(L"Door")), expected);
   EXPECT_TRUE(ClassificationCache().GetClassificationItems(L"Door")->empty());

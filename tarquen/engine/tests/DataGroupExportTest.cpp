@@ -12,10 +12,12 @@
 
 #include "engine/DataGroupExport.h"
 #include "engine/DataGroupListModel.h"
+#include "testing/CatalogFixture.h"
 #include "testing/ModelFixture.h"
 #include "testing/Rows.h"
 
 using tarquen::testing::ModelFixture;
+using tarquen::testing::RowLines;
 using tarquen::testing::Rows;
 using tarquen::testing::Scratch;
 
@@ -106,20 +108,6 @@ class DataGroupExport : public ModelFixture {
     m_elements.push_back(e);
     return e;
   }
-  // Each row as "type|item|name|value|value type|set|guid".
-  static std::vector<std::string> Lines(ListModel* rows) {
-    std::vector<std::string> out;
-    for (int r = 0; r < hsaListModel_getRowCount(rows); ++r) {
-      std::string line;
-      for (int c = 0; c < 7; ++c) {
-        const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, r, c));
-        if (c) line.append("|");
-        if (text) line.append(pw::ToUtf8(text));
-      }
-      out.push_back(line);
-    }
-    return out;
-  }
   static void AddRow(ListModel* rows, const wchar_t* set, const wchar_t* name, const wchar_t* value) {
     DataGroupListModel_setProperty(rows, value, 1.0, L"string", L"Door", L"Wide", name, set, L"", nullptr);
   }
@@ -173,7 +161,7 @@ TEST_F(DataGroupExport, RowsOfEveryItemWithAValueInTheOrderOfGroupsDefinitionsAn
     Rows rows(hsaListModel_create(7));
     EXPECT_EQ(VNIfcDataGroup_buildListModelFromDataGroup(rows.get(), Element(c.position), false, 1000.0, false),
               c.result);
-    EXPECT_EQ(Lines(rows.get()), c.lines);
+    EXPECT_EQ(RowLines(rows.get()), c.lines);
   }
   EXPECT_EQ(VNIfcDataGroup_buildListModelFromDataGroup(nullptr, Element(1), false, 1.0, false), 32768);
 }
@@ -182,7 +170,7 @@ TEST_F(DataGroupExport, TheAlternativeReaderGivesTheSameRows) {
   Rows plain(hsaListModel_create(7)), alternative(hsaListModel_create(7));
   VNIfcDataGroup_buildListModelFromDataGroup(plain.get(), Element(2), false, 1000.0, false);
   VNIfcDataGroup_buildListModelFromDataGroup(alternative.get(), Element(2), false, 1000.0, true);
-  EXPECT_EQ(Lines(alternative.get()), Lines(plain.get()));
+  EXPECT_EQ(RowLines(alternative.get()), RowLines(plain.get()));
 }
 
 TEST_F(DataGroupExport, OverridesReplaceValuesUnconvertedOnlyWhenAsked) {
@@ -201,10 +189,10 @@ TEST_F(DataGroupExport, OverridesReplaceValuesUnconvertedOnlyWhenAsked) {
   Rows overridden(hsaListModel_create(7)), plain(hsaListModel_create(7));
   VNIfcDataGroup_buildListModelFromDataGroup(overridden.get(), Element(2), true, 1000.0, false);
   VNIfcDataGroup_buildListModelFromDataGroup(plain.get(), Element(2), false, 1000.0, false);
-  ASSERT_FALSE(Lines(overridden.get()).empty());
-  EXPECT_EQ(Lines(overridden.get())[0],
+  ASSERT_FALSE(RowLines(overridden.get()).empty());
+  EXPECT_EQ(RowLines(overridden.get())[0],
             "Door|Wide|Width|12345|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}");
-  EXPECT_EQ(Lines(plain.get())[0],
+  EXPECT_EQ(RowLines(plain.get())[0],
             "Door|Wide|Width|2.500000|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}");
 }
 
@@ -245,12 +233,9 @@ TEST_F(DataGroupExport, DisplayNamesComeFromTheCacheWhileItIsOpen) {
   ASSERT_EQ(VNIfcDataGroup_openDisplayNameCache(), 0);
   EXPECT_EQ(VNIfcDataGroup_getDisplayName(L"WallData/@FireRating", name, 64), 0);
   // Another catalog: the open cache still answers, a closed one asks the new catalog.
-  std::string error;
-  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
-      R"({"format": "hsa-design/1", "models": [{"name": "m", "elements": []}], "catalog": {"types": [],
-      "definitions": {"WallData": {"items": [{"xpath": "WallData/@FireRating", "displayName": "Rating"}]}}}})",
-      "", &error))
-      << error;
+  tarquen::testing::LoadCatalogDesign(R"("catalog": {"types": [],
+      "definitions": {"WallData": {"items": [{"xpath": "WallData/@FireRating", "displayName": "Rating"}]}}})");
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(VNIfcDataGroup_getDisplayName(L"WallData/@FireRating", name, 64), 0);
   EXPECT_EQ(pw::ToUtf8(name), "Fire rating");
   EXPECT_EQ(VNIfcDataGroup_closeDisplayNameCache(), 0);

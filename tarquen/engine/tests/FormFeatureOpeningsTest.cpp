@@ -71,10 +71,8 @@ class FormFeatureOpeningsTest : public ModelFixture {
   void Load(const std::vector<std::string>& forms) {
     LoadForms(forms);
     OpenAsCurrent("openings");
-    ASSERT_EQ(
-        VNTarquenModel_transactionData(m_model, L"Ada", L"Lovelace", L"Org", L"AL", L"", L"", L"", nullptr, nullptr),
-        0);
-    VNTarquenModel_addDefaultObjs(m_model);
+    AddOwnerAndDefaults();
+    if (HasFatalFailure()) return;
     m_wall = ifc2x3::IfcWall::Create(Design());
     m_wall->InitGlobalIdAndOwner();
     ASSERT_EQ(VNTarquenModel::SetIdentityPlacement(m_model, m_wall, nullptr), 0);

@@ -51,10 +51,7 @@ class FormRecipes : public ModelFixture {
   void Load(const std::vector<std::string>& forms) {
     LoadForms(forms);
     OpenForWrite("forms");
-    ASSERT_EQ(
-        VNTarquenModel_transactionData(m_model, L"Ada", L"Lovelace", L"Org", L"AL", L"", L"", L"", nullptr, nullptr),
-        0);
-    VNTarquenModel_addDefaultObjs(m_model);
+    AddOwnerAndDefaults();
   }
   // Exports the form at that position with that part, family and name.
   VNTarquenResult ExportAs(uint32_t position, const wchar_t* part, const wchar_t* family, const wchar_t* name) {

@@ -21,6 +21,7 @@
 #include "engine/PropertiesProviders.h"
 #include "testing/Rows.h"
 
+using tarquen::testing::RowLines;
 using tarquen::testing::Rows;
 using Scratch = hsa::testing::ScratchFolder;
 namespace fs = std::filesystem;
@@ -76,20 +77,6 @@ class PropertiesProviders : public ::testing::Test {
     m_elements.clear();
   }
   static std::wstring W(const fs::path& path) { return pw::FromUtf8(path.string()); }
-  // Each row as "type|item|name|value|value type|set|guid".
-  static std::vector<std::string> Lines(ListModel* rows) {
-    std::vector<std::string> out;
-    for (int r = 0; r < hsaListModel_getRowCount(rows); ++r) {
-      std::string line;
-      for (int c = 0; c < 7; ++c) {
-        const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, r, c));
-        if (c) line.append("|");
-        if (text) line.append(pw::ToUtf8(text));
-      }
-      out.push_back(line);
-    }
-    return out;
-  }
   // The messages shown, as "priority: text", with " [details]" when there are any.
   static std::vector<std::string> Shown() {
     std::vector<std::string> out;
@@ -231,7 +218,7 @@ TEST_F(PropertiesProviders, ProviderRowsComeLastInTheDataGroupRows) {
     EXPECT_EQ(VNIfcDataGroup_buildListModelFromDataGroup(rows.get(), c.position ? Element(c.position) : nullptr, false,
                                                          1000.0, false),
               c.result);
-    EXPECT_EQ(Lines(rows.get()), c.lines);
+    EXPECT_EQ(RowLines(rows.get()), c.lines);
   }
 }
 

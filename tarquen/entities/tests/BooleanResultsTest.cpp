@@ -40,28 +40,17 @@
 #include "testing/FormDesign.h"
 #include "testing/Instances.h"
 #include "testing/ModelFixture.h"
-#include "testing/Translation.h"
+#include "testing/Shapes.h"
 
 using namespace ifc2x3;
 using hsa::testing::Owned;
+using tarquen::testing::Block;
+using tarquen::testing::BrepVolume;
 using tarquen::testing::ModelFixture;
-using tarquen::testing::Translation;
 
 namespace {
 
-using BrepList = Owned<hsaVNBrepList_free>;
-using FeatureList = Owned<hsaVNFeatureList_free>;
-using PlaneList = Owned<hsaVNPlaneList_free>;
-using PolyList = Owned<hsaVNPolyList_free>;
-
-constexpr double kScale = 10000.0;  // UOR per metre of the fixture's model
-
-double Volume(vnbreplist* breps) {
-  double volume = 0.0, area = 0.0;
-  DPoint3d centroid;
-  EXPECT_EQ(hsaVNBrepList_getMassProperties(breps, &volume, &area, &centroid), 0);
-  return volume;
-}
+constexpr double kScale = tarquen::testing::UORS_PER_METRE;
 
 class BooleanResults : public ModelFixture {
  protected:
@@ -70,20 +59,6 @@ class BooleanResults : public ModelFixture {
     if (IsSkipped()) return;
     LoadDesign();
     OpenAsCurrent("boolean");
-  }
-
-  // A block x by y swept up by height from its corner at `at` (UOR).
-  IfcExtrudedAreaSolid* Block(double x, double y, double height, const DVec3d& at = {0, 0, 0}) {
-    BrepList profile;
-    EXPECT_EQ(hsaVNBrepList_constructRectangle(profile.Out(), x, y), 0);
-    const Transform move = Translation(at);
-    hsaVNBrepList_transform(profile, &move);
-    SweepDescriptor sweep;
-    const DVec3d up{0, 0, height};
-    sweep.InitFromVector(&up);
-    auto* solid = rose_cast<IfcExtrudedAreaSolid>(sweep.CreateSweptSolid(profile));
-    EXPECT_NE(solid, nullptr);
-    return solid;
   }
 
   IfcBooleanOperand Operand(RoseObject* item) {
@@ -320,7 +295,7 @@ TEST_F(BooleanResults, BodiesOfBooleanResults) {
       continue;
     }
     ASSERT_NE(breps.get(), nullptr);
-    EXPECT_NEAR(Volume(breps), c.volume, 1e-6 * kCube);
+    EXPECT_NEAR(BrepVolume(breps), c.volume, 1e-6 * kCube);
   }
   // A nested result is evaluated first.
   IfcBooleanResult* inner =
@@ -328,7 +303,7 @@ TEST_F(BooleanResults, BodiesOfBooleanResults) {
   IfcBooleanResult* outer = Result(IfcBooleanOperator_DIFFERENCE, inner, Block(5000, 10000, 10000, {15000, 0, 0}));
   BrepList breps;
   ASSERT_EQ(outer->GetBrepList(breps.Out(), kScale, 1.0), 0);
-  EXPECT_NEAR(Volume(breps), 1.5 * kCube, 1e-6 * kCube);
+  EXPECT_NEAR(BrepVolume(breps), 1.5 * kCube, 1e-6 * kCube);
 }
 
 TEST_F(BooleanResults, ClippedExtrusionsReadBackWithTheirPlanes) {
@@ -631,7 +606,7 @@ TEST_F(ClippedWalls, AWallUnderARoofPlaneKeepsItsVolumeThroughTheChain) {
   ASSERT_NE(form.recipes.get(), nullptr);
   BrepList hostBody;
   ASSERT_EQ(hsaVNFormRecipe_generateBreps(hsaVNFormRecipeList_getFormRecipe(form.recipes, 0), hostBody.Out()), 0);
-  const double hostVolume = Volume(hostBody);
+  const double hostVolume = BrepVolume(hostBody);
   // Cut by the roof: less than the whole block.
   EXPECT_LT(hostVolume, 5000.0 * 200.0 * 3000.0 * 0.99);
 
@@ -668,7 +643,7 @@ TEST_F(ClippedWalls, AWallUnderARoofPlaneKeepsItsVolumeThroughTheChain) {
   ASSERT_EQ(hsaVNFormRecipe_addClipPlanes(extrusion, planes, 16), 0);
   BrepList readBody;
   ASSERT_EQ(hsaVNFormRecipe_generateBreps(extrusion, readBody.Out()), 0);
-  EXPECT_NEAR(Volume(readBody), hostVolume, 1e-6 * hostVolume);
+  EXPECT_NEAR(BrepVolume(readBody), hostVolume, 1e-6 * hostVolume);
 
   ASSERT_EQ(VNTarquenModel_save(m_model), 0);
   const hsa::testing::IfcFileReport report =

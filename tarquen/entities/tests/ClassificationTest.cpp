@@ -18,13 +18,13 @@
 #include "ifc2x3/IfcRelAssociatesClassification.h"
 #include "ifccheck_gtest.h"
 #include "testing/Instances.h"
-#include "testing/ModelFixture.h"
+#include "testing/CatalogFixture.h"
 #include "testing/Rows.h"
 
 using namespace ifc2x3;
+using tarquen::testing::CatalogFixture;
 using tarquen::testing::Count;
 using tarquen::testing::Messages;
-using tarquen::testing::ModelFixture;
 using tarquen::testing::Rows;
 using tarquen::testing::Scratch;
 
@@ -32,8 +32,7 @@ namespace {
 
 // Door: the definition DoorCodes (display name "Codes") with an item code of
 // each of three systems; Window: none. The design holds the systems' trees.
-constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "elements": []}],
-  "catalog": {"types": [
+constexpr const char* kDesign = R"("catalog": {"types": [
     {"name": "Door", "items": [{"name": "D1", "values": {}}], "definitions": [{"name": "DoorCodes"}]},
     {"name": "Window", "items": [{"name": "W1", "values": {}}], "definitions": []}],
    "definitions": {
@@ -49,17 +48,11 @@ constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name"
       {"code": "Pr_30_59_24", "label": "Doors", "table": "Products", "source": "NBS"},
       {"code": "Pr_30_59_98", "label": "Windows", "table": "Products", "source": "NBS"}]},
     {"name": "OmniClass", "nodes": [
-      {"code": "23-17 11 00", "label": "Doors", "table": "Table 23", "source": "CSI"}]}]})";
+      {"code": "23-17 11 00", "label": "Doors", "table": "Table 23", "source": "CSI"}]}])";
 
-class Classification : public ModelFixture {
+class Classification : public CatalogFixture {
  protected:
-  void SetUp() override {
-    ModelFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDesign, "", &error)) << error;
-    OpenAsCurrent("classified");
-  }
+  Classification() : CatalogFixture(kDesign, "classified") {}
   // The view definition of a filter file of that text becomes the current one.
   void UseFilter(const std::string& text) {
     m_options.reset();

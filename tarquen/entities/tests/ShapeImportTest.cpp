@@ -29,34 +29,25 @@
 #include "ifc2x3/IfcRepresentationMap.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
 #include "testing/ModelFixture.h"
+#include "testing/Shapes.h"
 #include "testing/Translation.h"
 
 using namespace ifc2x3;
 using hsa::testing::Owned;
+using tarquen::testing::Block;
+using tarquen::testing::BrepVolume;
 using tarquen::testing::ModelFixture;
 using tarquen::testing::Translation;
 
 namespace {
 
-using BrepList = Owned<hsaVNBrepList_free>;
-using PlaneList = Owned<hsaVNPlaneList_free>;
-using PolyList = Owned<hsaVNPolyList_free>;
-using RecipeList = Owned<hsaVNFormRecipeList_free>;
-
-constexpr double kScale = 10000.0;  // UOR per metre of the fixture's model
-constexpr double kMetre = kScale;
-
-double Volume(vnbreplist* breps) {
-  double volume = 0.0, area = 0.0;
-  DPoint3d centroid;
-  EXPECT_EQ(hsaVNBrepList_getMassProperties(breps, &volume, &area, &centroid), 0);
-  return volume;
-}
+constexpr double kMetre = tarquen::testing::UORS_PER_METRE;
+constexpr double kScale = kMetre;
 
 double RecipesVolume(vnformrecipelist* recipes) {
   BrepList bodies;
   EXPECT_EQ(hsaVNFormRecipeList_getBrepList(recipes, bodies.Out()), 0);
-  return bodies ? Volume(bodies) : 0.0;
+  return bodies ? BrepVolume(bodies) : 0.0;
 }
 
 class ShapeImport : public ModelFixture {
@@ -66,20 +57,6 @@ class ShapeImport : public ModelFixture {
     if (IsSkipped()) return;
     LoadDesign();
     OpenAsCurrent("shapes");
-  }
-
-  // A block x by y swept up by height from its corner at `at` (UOR).
-  IfcExtrudedAreaSolid* Block(double x, double y, double height, const DPoint3d& at = {0, 0, 0}) {
-    BrepList profile;
-    EXPECT_EQ(hsaVNBrepList_constructRectangle(profile.Out(), x, y), 0);
-    const Transform move = Translation(at.x, at.y, at.z);
-    hsaVNBrepList_transform(profile, &move);
-    SweepDescriptor sweep;
-    const DVec3d up{0, 0, height};
-    sweep.InitFromVector(&up);
-    auto* solid = rose_cast<IfcExtrudedAreaSolid>(sweep.CreateSweptSolid(profile));
-    EXPECT_NE(solid, nullptr);
-    return solid;
   }
 
   // A faceted brep of the range box.
@@ -199,7 +176,7 @@ TEST_F(ShapeImport, ClipPlanesBecomeClipElementFeaturesThatCut) {
   RecipeList recipes;
   ASSERT_EQ(product->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
   ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1);
-  Owned<hsaVNFeatureList_free> features;
+  FeatureList features;
   ASSERT_EQ(hsaVNFormRecipe_getFeatureList(hsaVNFormRecipeList_getFormRecipe(recipes, 0), features.Out()), 0);
   vnfeature* clip = hsaVNFeatureList_getFeature(features, 0);
   ASSERT_NE(clip, nullptr);
@@ -237,7 +214,7 @@ TEST_F(ShapeImport, ClipElementFeaturesJoinTheRecipesOwn) {
   *hsaVNPlaneList_getPlane(planes, 0) = vnplane{{0, 0, 0.5 * kMetre}, {0, 0, 1}};
   ASSERT_EQ(product->AddClipElementFeatures(recipe, planes), 0);
   ASSERT_EQ(product->AddClipElementFeatures(recipe, planes), 0);
-  Owned<hsaVNFeatureList_free> features;
+  FeatureList features;
   ASSERT_EQ(hsaVNFormRecipe_getFeatureList(recipe, features.Out()), 0);
   EXPECT_NE(hsaVNFeatureList_getFeature(features, 1), nullptr);
   EXPECT_EQ(hsaVNFeatureList_getFeature(features, 2), nullptr);
@@ -275,7 +252,7 @@ TEST_F(ShapeImport, BodyBrepsReadTheBodyTypesOnlyWhenThereAreAny) {
     bool shared = true;
     ASSERT_EQ(product->GetBodyBrepList(breps.Out(), kScale, 1.0, true, &shared, nullptr), 0) << c.firstType;
     ASSERT_NE(breps.get(), nullptr) << c.firstType;
-    EXPECT_NEAR(Volume(breps), c.volume, 1e-6 * cube) << c.firstType;
+    EXPECT_NEAR(BrepVolume(breps), c.volume, 1e-6 * cube) << c.firstType;
     EXPECT_FALSE(shared) << c.firstType;
   }
 }
@@ -301,7 +278,7 @@ TEST_F(ShapeImport, AnOpeningWithoutFeaturesIsCutAsBreps) {
     BrepList breps;
     ASSERT_EQ(host->GetBodyBrepList(breps.Out(), kScale, 1.0, applyOpenings, nullptr, nullptr), 0);
     ASSERT_NE(breps.get(), nullptr);
-    EXPECT_NEAR(Volume(breps), applyOpenings ? full - hole : full, 1e-6 * full) << applyOpenings;
+    EXPECT_NEAR(BrepVolume(breps), applyOpenings ? full - hole : full, 1e-6 * full) << applyOpenings;
   }
   // The recipes leave the opening to its features, which are not read yet.
   RecipeList recipes;

@@ -24,20 +24,19 @@
 #include "ifc2x3/IfcWallType.h"
 #include "ifccheck_gtest.h"
 #include "testing/Instances.h"
-#include "testing/ModelFixture.h"
+#include "testing/CatalogFixture.h"
 #include "testing/Rows.h"
 
 using namespace ifc2x3;
+using tarquen::testing::CatalogFixture;
 using tarquen::testing::Count;
 using tarquen::testing::Messages;
-using tarquen::testing::ModelFixture;
 using tarquen::testing::Rows;
 
 namespace {
 
 // Wall: items W1 (with a description and a fire rating) and W2; Damper: item D1.
-constexpr const char* kCatalog = R"({"format": "hsa-design/1", "models": [{"name": "m", "elements": []}],
-  "catalog": {"types": [
+constexpr const char* kCatalog = R"("catalog": {"types": [
     {"name": "Wall", "items": [
       {"name": "W1", "values": {"ObjectIdentity/@Description": "Load-bearing", "WallData/@FireRating": "F90"}},
       {"name": "W2", "values": {"WallData/@FireRating": "F30"}}],
@@ -47,7 +46,7 @@ constexpr const char* kCatalog = R"({"format": "hsa-design/1", "models": [{"name
     "ObjectIdentity": {"displayName": "ObjectIdentity", "items": [
       {"xpath": "ObjectIdentity/@Description", "dataType": "string", "displayName": "Description"}]},
     "WallData": {"displayName": "Wall data", "items": [
-      {"xpath": "WallData/@FireRating", "dataType": "string", "displayName": "Fire rating"}]}}}})";
+      {"xpath": "WallData/@FireRating", "dataType": "string", "displayName": "Fire rating"}]}}})";
 
 struct Property {
   const wchar_t* set;
@@ -55,15 +54,9 @@ struct Property {
   const wchar_t* value;
 };
 
-class TypeObjects : public ModelFixture {
+class TypeObjects : public CatalogFixture {
  protected:
-  void SetUp() override {
-    ModelFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kCatalog, "", &error)) << error;
-    OpenAsCurrent("types");
-  }
+  TypeObjects() : CatalogFixture(kCatalog, "types") {}
   // Rows of a catalog item (none for a null type) with the given properties.
   static Rows MakeRows(const wchar_t* type, const wchar_t* item, const std::vector<Property>& properties = {}) {
     Rows rows(DataGroupListModel_create(false));
