@@ -298,13 +298,28 @@ void VNIfcDataGroup_getDataGroupOverridesFile(CString& path) {
                                    true, path);
 }
 
-bool ExportOverrides_readLines(std::vector<std::array<std::wstring, 3>>& lines) {
+namespace {
+
+// The export overrides file as last read, and the settings folders it was searched in: a new
+// export reads it again, and its rows look values up here instead of reading the file per row.
+struct OverridesCache {
+  bool read = false;
+  std::optional<std::wstring> folders;
+  ExportOverrideLines lines;
+};
+OverridesCache g_overrides;
+
+std::optional<std::wstring> SettingFolders() {
+  std::wstring folders;
+  if (hsaSystem_getCfgVar(folders, L"IFCDIR_SETTING") != 0) return std::nullopt;
+  return folders;
+}
+
+bool ReadOverridesFile(const std::optional<std::wstring>& folders, ExportOverrideLines& lines) {
   lines.clear();
   // No settings folder, no file: the search would report the variable as an error of the run
   // (an import makes a model too) and fall back to the current folder.
-  std::wstring folders;
-  if (hsaSystem_getCfgVar(folders, L"IFCDIR_SETTING") != 0 || folders.find_first_not_of(L';') == std::wstring::npos)
-    return false;
+  if (!folders || folders->find_first_not_of(L';') == std::wstring::npos) return false;
   CString path;
   if (!Corvane::IFC::CSetFilePath::Find(Corvane::IFC::CSetFilePath::ExportOverrides,
                                         Corvane::IFC::CMapping::SchemeIfc2x3, false, path))
@@ -328,11 +343,29 @@ bool ExportOverrides_readLines(std::vector<std::array<std::wstring, 3>>& lines) 
   return true;
 }
 
+bool ReloadOverrides() {
+  g_overrides.folders = SettingFolders();
+  g_overrides.read = true;
+  return ReadOverridesFile(g_overrides.folders, g_overrides.lines);
+}
+
+// The lines last read; read first when none were, or when the settings folders changed since.
+const ExportOverrideLines& CachedOverrides() {
+  if (!g_overrides.read || SettingFolders() != g_overrides.folders) ReloadOverrides();
+  return g_overrides.lines;
+}
+
+}  // namespace
+
+bool ExportOverrides_readLines(ExportOverrideLines& lines) {
+  const bool found = ReloadOverrides();
+  lines = g_overrides.lines;
+  return found;
+}
+
 int DataGroup_lookupExportOverride(wchar_t* out, size_t size, const wchar_t* propertySet, const wchar_t* property) {
   if (!out || size == 0 || !propertySet || !property) return VNTarquen_FAILURE;
-  std::vector<std::array<std::wstring, 3>> lines;
-  if (!ExportOverrides_readLines(lines)) return VNTarquen_FAILURE;
-  for (const auto& fields : lines) {
+  for (const auto& fields : CachedOverrides()) {
     if (_wcsicmp(fields[0].c_str(), propertySet) == 0 && _wcsicmp(fields[1].c_str(), property) == 0) {
       pw::CopyTruncUtf16(out, size, fields[2].c_str());
       return 0;

@@ -27,11 +27,14 @@ bool DataGroupDefinition_read(XmlDomNodeP node, DataGroupDefinition& out);
 
 // The lines of the export overrides file in file order, each as three fields
 // stripped of blanks ("#" comments and lines of fewer fields left out); false
-// when there is no file.
-bool ExportOverrides_readLines(std::vector<std::array<std::wstring, 3>>& lines);
+// when there is no file. Read when a model is made for an export; the lookups
+// below use the lines last read until then.
+using ExportOverrideLines = std::vector<std::array<std::wstring, 3>>;
+bool ExportOverrides_readLines(ExportOverrideLines& lines);
 
 // The override value of a property from the export overrides file (its first
-// line "set, property, value" matching without case); 0 when found.
+// line "set, property, value" matching without case); 0 when found. The file is
+// read again only by a new export or when the settings folders have changed.
 int DataGroup_lookupExportOverride(wchar_t* out, size_t size, const wchar_t* propertySet, const wchar_t* property);
 // Values beginning with "$" or "." have their ":"-separated tokens replaced by
 // label names, catalog names or other rows' values. Always 32768.

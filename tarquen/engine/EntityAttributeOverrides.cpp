@@ -76,7 +76,7 @@ bool ResolveElementLabelToken(wchar_t* out, unsigned size, const wchar_t* token,
 }
 
 EntityAttributeOverrides::EntityAttributeOverrides(VNTarquenModel* model) : m_model(model) {
-  std::vector<std::array<std::wstring, 3>> lines;
+  ExportOverrideLines lines;
   ExportOverrides_readLines(lines);
   for (const auto& fields : lines) {
     Record record;

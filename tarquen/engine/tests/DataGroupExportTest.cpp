@@ -1,6 +1,7 @@
 // An element's data groups as property rows for export, the display names of
 // data-group paths and their cache, label tokens, the export overrides, the
 // catalog type and item of the rows and the data of a host space.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,34 @@ TEST_F(DataGroupExport, OverridesReplaceValuesUnconvertedOnlyWhenAsked) {
             "Door|Wide|Width|12345|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}");
   EXPECT_EQ(RowLines(plain.get())[0],
             "Door|Wide|Width|2.500000|bWorkingUnitsType|Door|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1201}");
+}
+
+// The rows of an export look values up in the lines the export read: a file changed during the
+// export counts from the next export on (a model made for it), and another settings folder at once.
+TEST_F(DataGroupExport, TheOverridesFileIsReadOncePerExport) {
+  Scratch first("dg-overrides-first"), second("dg-overrides-second");
+  hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", first.W());
+  first.Write("IFC_ExportOverrides.set", "ArchDoor, width, 1\n");
+  auto width = [] {
+    wchar_t value[16] = {};
+    return DataGroup_lookupExportOverride(value, 16, L"ArchDoor", L"Width") == 0 ? pw::ToUtf8(value) : "(none)";
+  };
+  auto nextExport = [this] {
+    VNTarquenModel* model = VNTarquenModel_construct(m_parser);
+    VNTarquenModel_free(&model);
+  };
+  nextExport();
+  EXPECT_EQ(width(), "1");
+  first.Write("IFC_ExportOverrides.set", "ArchDoor, width, 2\n");
+  EXPECT_EQ(width(), "1");
+  nextExport();
+  EXPECT_EQ(width(), "2");
+  std::filesystem::remove(first.Path() / "IFC_ExportOverrides.set");
+  nextExport();
+  EXPECT_EQ(width(), "(none)");
+  second.Write("IFC_ExportOverrides.set", "ArchDoor, width, 3\n");
+  hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", second.W());
+  EXPECT_EQ(width(), "3");
 }
 
 TEST_F(DataGroupExport, LabelTokensAreReplacedPieceByPiece) {
