@@ -1,7 +1,7 @@
 // End to end through hsahost: the example exported to IFC2x3 in the default view (Coordination
 // View 2.0 with the quantity take-off, whose filter lets element quantities through) carries, on
 // its walls, slabs, columns, beams and spaces, the property sets of their data groups and their
-// base quantities, and the file passes the checks.
+// base quantities, the walls' type the values of their catalog item, and the file passes the checks.
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -103,6 +103,15 @@ TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
     EXPECT_EQ(count, c.count) << c.what;
     for (const auto& [set, objects] : c.carriedBy) EXPECT_EQ(carriedBy[set], objects) << c.what << ": " << set;
   }
+  // The walls' catalog item gives its values to their type, and the walls leave out what equals them.
+  std::set<std::string> typeSets;
+  for (RoseObject* object : design->Instances()) {
+    if (object->Domain()->UpperName() != "IFCWALLTYPE" || Text(object, "Name") != "Default") continue;
+    if (const RoseAggregate* sets = object->GetAggregate("HasPropertySets"))
+      for (size_t i = 0; i < sets->Size(); ++i)
+        typeSets.insert(std::string(sets->GetObject(i)->Domain()->Name()) + " " + Text(sets->GetObject(i), "Name"));
+  }
+  EXPECT_EQ(typeSets, std::set<std::string>{"IfcPropertySet Wall data"});
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
   std::error_code ignored;
