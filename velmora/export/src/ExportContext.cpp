@@ -121,7 +121,7 @@ PlxModelRef* CExportContext::GetActiveModelRef() const {
 
 const DRange3d* CExportContext::GetActiveModelRange() const {
   const CModelRecord* record = m_collector ? m_collector->Current() : nullptr;
-  return record ? &record->range : nullptr;
+  return record ? &record->Range() : nullptr;
 }
 
 void CExportContext::CleanUp() {

@@ -99,10 +99,18 @@ void ModelRef_GetNames(PlxModelRef* model, WString& fileName, WString& baseName,
   if (hsaModelRef_getModelName(model, buffer.data(), kNameBuffer) == HSA_SUCCESS) modelName = buffer.data();
 }
 
+const DRange3d& CModelRecord::Range() const {
+  if (!m_range) {
+    DRange3d range;
+    if (hsaModelRef_getRange(model, &range, -1, nullptr, false) != HSA_SUCCESS) range = DRange3d::Empty();
+    m_range = range;
+  }
+  return *m_range;
+}
+
 CModelRecord& CModelCollector::AddModel(PlxModelRef* model) {
   auto record = std::make_unique<CModelRecord>();
   record->model = model;
-  if (hsaModelRef_getRange(model, &record->range, -1, nullptr, false) != HSA_SUCCESS) record->range = DRange3d::Empty();
   ModelRef_GetNames(model, record->fileName, record->baseName, record->modelName);
   m_models.push_back(std::move(record));
   ++m_count;
@@ -206,7 +214,7 @@ void CModelCollector::ExportNamedGroups() {
 
 DRange3d CModelCollector::GetRange() const {
   DRange3d range = DRange3d::Empty();
-  for (const auto& record : m_models) range.Extend(record->range);
+  for (const auto& record : m_models) range.Extend(record->Range());
   return range;
 }
 

@@ -264,6 +264,11 @@ void CSpatialStructure::CreateStorey(CFloor* host, SpatialNode& buildingNode, Sp
 }
 
 CSpatialStructureElement* CSpatialStructure::GetSpatialElementForModel(PlxModelRef* model, const DRange3d* range) {
+  return GetSpatialElementForModel(model, [range] { return range; });
+}
+
+CSpatialStructureElement* CSpatialStructure::GetSpatialElementForModel(PlxModelRef* model,
+                                                                       const std::function<const DRange3d*()>& range) {
   if (!m_assignment || !m_floorServices) return nullptr;
   return hostdata::SpatialElementOfModel(*m_assignment, *m_floorServices, model, range,
                                          hostdata::OnUnknownAssignment::kKeepHow);
@@ -273,8 +278,8 @@ void CSpatialStructure::UpdateCurrentModel() {
   CExportContext* context = CExportContext::GetCurrent();
   PlxModelRef* model = context ? context->GetActiveModelRef() : nullptr;
   if (m_cachedModel && *m_cachedModel == model) return;
-  CSpatialStructureElement* element =
-      GetSpatialElementForModel(model, context ? context->GetActiveModelRange() : nullptr);
+  CSpatialStructureElement* element = GetSpatialElementForModel(
+      model, [context]() -> const DRange3d* { return context ? context->GetActiveModelRange() : nullptr; });
   m_defaultNode = element ? FindOrCreateNode(element) : nullptr;
   m_cachedModel = model;
 }

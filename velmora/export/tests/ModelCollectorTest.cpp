@@ -247,8 +247,13 @@ TEST_F(Collection, RangesOfTheCollectedModels) {
   ASSERT_FALSE(range.IsEmpty());
   DRange3d expected = DRange3d::Empty();
   for (const auto& record : Collector().Records()) {
-    EXPECT_FALSE(record->range.IsEmpty());
-    expected.Extend(record->range);
+    // Asked of the host when first needed, and what the host gives.
+    DRange3d host;
+    ASSERT_EQ(hsaModelRef_getRange(record->model, &host, -1, nullptr, false), HSA_SUCCESS);
+    const DRange3d& kept = record->Range();
+    EXPECT_EQ(std::vector<double>({kept.low.x, kept.low.y, kept.low.z, kept.high.x, kept.high.y, kept.high.z}),
+              std::vector<double>({host.low.x, host.low.y, host.low.z, host.high.x, host.high.y, host.high.z}));
+    expected.Extend(record->Range());
   }
   EXPECT_EQ(range.low.x, expected.low.x);
   EXPECT_EQ(range.high.y, expected.high.y);

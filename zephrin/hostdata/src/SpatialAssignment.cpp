@@ -12,7 +12,7 @@ using Corvane::IFC::CModelRef2Spatial;
 using Corvane::IFC::CSpatialStructureElement;
 
 CSpatialStructureElement* SpatialElementOfModel(CModelRef2Spatial& assignments, CFloorServices& services,
-                                                PlxModelRef* model, const DRange3d* range,
+                                                PlxModelRef* model, const ModelRange& range,
                                                 OnUnknownAssignment onUnknown) {
   vnidlist* ids = nullptr;
   CModelRef2Spatial::HowToUse how = CModelRef2Spatial::BestFitPerModel;
@@ -30,7 +30,7 @@ CSpatialStructureElement* SpatialElementOfModel(CModelRef2Spatial& assignments, 
   switch (how) {
     case CModelRef2Spatial::BestFitPerModel:
       if (CBuilding* building = element->GetBuilding()) {
-        CFloor* floor = building->FindBestFitFloor(model, range);
+        CFloor* floor = building->FindBestFitFloor(model, range ? range() : nullptr);
         return floor ? static_cast<CSpatialStructureElement*>(floor) : building;
       }
       return element;

@@ -6,6 +6,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 
 #include <hsa/geomtypes.h>
 #include <hsa/port/wstring.h>
@@ -19,11 +20,16 @@ struct vnspacelist;
 struct CModelRecord {
   PlxModelRef* model = nullptr;
   CExportItemList items;
-  DRange3d range;
+  // Asked of the host when first needed: the host measures every element's body for it, and most
+  // exports never need it.
+  const DRange3d& Range() const;
   // For messages and completion bars.
   WString fileName;  // full path
   WString baseName;  // without folder and extension
   WString modelName;
+
+ private:
+  mutable std::optional<DRange3d> m_range;
 };
 
 class CModelCollector {

@@ -6,6 +6,7 @@
 // the aggregation and containment relationships. One per export, owned by the
 // export context.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,6 +90,9 @@ class CSpatialStructure {
   // default one) and its mode; null when each element is placed by its own
   // range, or when there is nothing to assign to.
   Corvane::IFC::CSpatialStructureElement* GetSpatialElementForModel(PlxModelRef* model, const DRange3d* range);
+  // The same with the range asked for only when a storey is fitted to it.
+  Corvane::IFC::CSpatialStructureElement* GetSpatialElementForModel(PlxModelRef* model,
+                                                                    const std::function<const DRange3d*()>& range);
   // For a model assigned element by element: the node of the storey that best
   // fits the element's world range (without one, the model's range); the
   // assigned building or site when it has no storey; null when the model is
