@@ -28,3 +28,12 @@ int ConfigSwitch::Value() {
   }
   return m_value;
 }
+
+double ConfigDecimal::Value() {
+  if (m_readInSession != g_session) {
+    std::wstring value;
+    m_value = hsaSystem_getCfgVar(value, m_name) != 0 ? m_whenUndefined : std::wcstod(value.c_str(), nullptr);
+    m_readInSession = g_session;
+  }
+  return m_value;
+}

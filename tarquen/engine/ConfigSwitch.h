@@ -22,3 +22,19 @@ class ConfigSwitch {
   int m_value = 0;
   unsigned m_readInSession = 0;  // 0: never read
 };
+
+// A decimal setting read like a switch: once per host session, the default while undefined.
+class ConfigDecimal {
+ public:
+  constexpr ConfigDecimal(const wchar_t* name, double whenUndefined) : m_name(name), m_whenUndefined(whenUndefined) {}
+  ConfigDecimal(const ConfigDecimal&) = delete;
+  ConfigDecimal& operator=(const ConfigDecimal&) = delete;
+
+  double Value();
+
+ private:
+  const wchar_t* m_name;
+  double m_whenUndefined;
+  double m_value = 0.0;
+  unsigned m_readInSession = 0;
+};

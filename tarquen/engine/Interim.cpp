@@ -53,13 +53,6 @@ ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromFormRecipe(vnformrecipe*, 
 // Door and window styles (doors and windows issues): no frame parameters are made yet.
 void FrameParameters_release(std::vector<FrameParameter>*) {}
 
-// Data groups on import (import engine issue): no data group is attached, no catalog type chosen.
-int VNIfcDataGroup_attachToElmdscr(KCElementDescr**, PlxModelRef*, unsigned long, ListModel*, ListModel*, const wchar_t*, const wchar_t*, const wchar_t*, bool, ListModel*, double) { return VNTarquen_FAILURE; }
-void VNIfcDataGroup_initialDataGroupCatalogTypes() {}
-void VNIfcDataGroup_freeDataGroupCatalogTypesString() {}
-const wchar_t* VNIfcDataGroup_getCatalogTypesFromIfcObject(vnwstringlist*) { return nullptr; }
-VNTarquenResult VNIfcDataGroup_OverrideListModelOnImport(ListModel*) { return VNTarquen_FAILURE; }
-
 // Crash recovery (recovery issue): every model is exported as with recovery off; asked for, recovery is said once per export to be unavailable.
 void CrashRecover_CheckMemoryUsage(const wchar_t*, bool, int) {}
 bool CrashRecover_exportModel(VNTarquenModel* model, int, const wchar_t*, const wchar_t*) { std::wstring on; if (model && !model->recoveryUnavailableShown && hsaSystem_getCfgVar(on, L"IFC_EXPORT_RECOVERY") == 0 && std::wcstol(on.c_str(), nullptr, 10) != 0) { model->recoveryUnavailableShown = true; LogMsg_Add(Priority::Error, L"IFC export", 0, L"Recovery of an interrupted export is not available: the export runs without recovery files", nullptr, nullptr); } return true; }

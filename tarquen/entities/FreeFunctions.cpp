@@ -2,7 +2,6 @@
 // nothing and answer their failure.
 #include "entities/FreeFunctions.h"
 
-void CompoundPlaneAngle_parse(const wchar_t*, std::vector<int64_t>*) {}
 void GetMaterialPropertyNames(ListModel*, std::vector<std::wstring>*) {}
 
 int FormRecipeList_sortByLength(vnformrecipelist**) { return VNTarquen_FAILURE; }

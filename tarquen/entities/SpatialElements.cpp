@@ -1,13 +1,37 @@
-// The elevation that buildings, sites, storeys and spaces keep, each in its own attribute.
+// The elevation that buildings, sites, storeys and spaces keep, each in its own attribute; the
+// elements a spatial element contains; a space read back as a host space and its boundaries.
+#include <string>
+
+#include <hsa/core/element.h>
+#include <hsa/framework/frames.h>
+#include <hsa/geom/assemblies.h>
+#include <hsa/geom/brep.h>
+#include <hsa/port/text.h>
+#include <zephrin/MessageOut.h>
+
+#include "engine/ConfigSwitch.h"
+#include "engine/CurrentModel.h"
 #include "engine/UnitConversion.h"
+#include "entities/HostHandle.h"
 #include "ifc2x3/IfcBuilding.h"
 #include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcRelContainedInSpatialStructure.h"
+#include "ifc2x3/IfcRelSpaceBoundary.h"
 #include "ifc2x3/IfcSite.h"
 #include "ifc2x3/IfcSpace.h"
+#include "ifc2x3/IfcZone.h"
+
+using Corvane::IFC::CMessageOut;
+using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace ifc2x3 {
 
 namespace {
+constexpr int MSG_NO_HOST_SPACE = 159;
+constexpr int kBoundarySymbology = 3;
+
+ConfigSwitch g_spaceImport(L"IFC_IMP_SPACES", true);
+
 // An unset length reads as 0.0.
 double Length(bool set, double value) { return set ? value : 0.0; }
 }  // namespace
@@ -35,5 +59,79 @@ void IfcSpace::SetElevation(double elevation) {
   ElevationWithFlooring(RoundToMicro(elevation));
 }
 double IfcSpace::GetElevation() { return Length(isset_ElevationWithFlooring(), ElevationWithFlooring()); }
+
+// --- containment ---------------------------------------------------------------
+
+void IfcSpatialStructureElement::GetContainmentRelations(std::vector<IfcRelContainedInSpatialStructure*>* out) {
+  if (!out) return;
+  out->clear();
+  for (RoseObject* object : UsedIn(IfcRelContainedInSpatialStructure::Domain(), "RelatingStructure"))
+    if (auto* relation = rose_cast<IfcRelContainedInSpatialStructure>(object)) out->push_back(relation);
+}
+
+VNTarquenResult IfcSpatialStructureElement::AddContainedElement(IfcProduct* element,
+                                                                IfcRelContainedInSpatialStructure** made) {
+  if (made) *made = nullptr;
+  if (!element) return VNTarquen_FAILURE;
+  std::vector<IfcRelContainedInSpatialStructure*> relations;
+  GetContainmentRelations(&relations);
+  IfcRelContainedInSpatialStructure* relation = relations.empty() ? nullptr : relations.front();
+  if (!relation) {
+    relation = IfcRelContainedInSpatialStructure::Create(Design());
+    relation->RelatingStructure(this);
+    if (made) *made = relation;
+  }
+  (relation->isset_RelatedElements() ? relation->RelatedElements() : relation->init_RelatedElements()).add(element);
+  return VNTarquen_SUCCESS;
+}
+
+const char* IfcZone::GetName() { return Name(); }
+
+// --- spaces on import ------------------------------------------------------------
+
+bool IfcSpace::IsSpaceImportEnabled() { return g_spaceImport.On(); }
+
+VNTarquenResult IfcSpace::GetSpaces(vnspacelist** out, double lengthScale, double angleScale) {
+  if (!out) return VNTarquen_FAILURE;
+  *out = nullptr;
+  if (!IsSpaceImportEnabled()) return VNTarquen_FAILURE;
+  *out = CreateHostSpace(lengthScale, angleScale);
+  if (*out) return VNTarquen_SUCCESS;
+  const char* id = GlobalId();
+  CMessageOut::Show(Priority::Error, MSG_NO_HOST_SPACE, pw::FromUtf8(id ? id : ""));
+  return VNTarquen_FAILURE;
+}
+
+vnspacelist* IfcSpace::CreateHostSpace(double lengthScale, double angleScale) {
+  // The whole bodies, placed: a swept body's profile alone would give the space no height, and
+  // bodies of faces none at all.
+  BrepList placed;
+  Transform placement;
+  if (GetBodyBrepList(placed.Out(), lengthScale, angleScale, false, nullptr, nullptr) != VNTarquen_SUCCESS || !placed)
+    return nullptr;
+  if (GetPlacementTransform(&placement, lengthScale) == VNTarquen_SUCCESS) hsaVNBrepList_transform(placed, &placement);
+  KCElementDescr* element = nullptr;
+  vnspacelist* spaces = nullptr;
+  if (hsaVNBrepList_getElmdscr(&element, placed, 1) == 0 && element) hsaVNElmdscr_getSpaceNode(element, &spaces, 1);
+  hsaElmdscr_freeAll(&element);
+  vnspace* first = spaces ? hsaVNSpaceList_getSpace(spaces, 0) : nullptr;
+  if (!first) {
+    hsaVNSpaceList_free(&spaces);
+    return nullptr;
+  }
+  // The space stands on its own: no label origin, no element it follows.
+  hsaVNSpace_setAnnotOrigin(first, nullptr);
+  hsaVNSpace_setAssociation(first, nullptr);
+  return spaces;
+}
+
+// --- space boundaries --------------------------------------------------------------
+
+IfcRelSpaceBoundary* IfcSpace::AddSpaceBoundary(VNTarquenModel* model, IfcElement* element, vnbreplist* boundary) {
+  if (boundary) hsaVNBrepList_setSymbology(boundary, kBoundarySymbology, kBoundarySymbology);
+  auto* relation = IfcRelSpaceBoundary::Create(CurrentModelContext_getDesign());
+  relation->SetFromSpaceAndElement(model, element, this, boundary);
+  return relation;
+}
 
 }  // namespace ifc2x3

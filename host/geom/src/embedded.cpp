@@ -3,6 +3,7 @@
 #include <hsa/geom/assemblies.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <hsa/framework/internal/objects.h>
@@ -90,15 +91,21 @@ StatusInt hsaVNBrepList_getElmdscr(KCElementDescr** out, const vnbreplist* list,
   const DRange3d r = ListRange(*list);
   const double tol = Tolerance(r);
   if (r.IsEmpty() || !(r.high.z - r.low.z > tol)) return HSA_ERROR;
-  // Every vertical line through a body meets an upward face, so those faces cover the plan outline.
+  // Every vertical line through a body meets a face that is not vertical, so those faces cover
+  // the plan outline; faces turned down (a surface model may face inwards) are turned up.
   std::vector<Face> up;
   for (const auto& b : list->breps)
     for (const Face& f : b->faces) {
-      if (!(FaceAreaVector(f).z > tol * tol)) continue;
+      const double z = FaceAreaVector(f).z;
+      if (!(std::fabs(z) > tol * tol)) continue;
       Face flat = f;
       for (auto& p : flat.outer) p.z = 0;
       for (auto& h : flat.holes)
         for (auto& p : h) p.z = 0;
+      if (z < 0) {
+        std::reverse(flat.outer.begin(), flat.outer.end());
+        for (auto& h : flat.holes) std::reverse(h.begin(), h.end());
+      }
       up.push_back(std::move(flat));
     }
   std::vector<Face> plan;

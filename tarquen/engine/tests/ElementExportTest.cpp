@@ -104,7 +104,7 @@ TEST_F(ElementExport, BrepsMakeTheProductOfTheClassOrNothing) {
        VNTarquen_NO_PRODUCT,
        nullptr,
        {"10: Mapping error: class IfcBuildingElement is abstract"}},
-      {L"IfcSpace", VNTarquen_FAILURE, nullptr, {}},
+      {L"IfcSpace", 0, "IfcSpace", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(pw::ToUtf8(c.classText));

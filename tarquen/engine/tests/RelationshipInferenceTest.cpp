@@ -1,0 +1,152 @@
+// Relationships found after the element walk: doors and windows in the
+// openings whose range solid holds their box, walls connected where their
+// footprints touch, and space boundaries where the view allows them.
+#include <string>
+#include <vector>
+
+#include <hsa/geom/brep.h>
+#include <hsa/testhost.h>
+#include <hsa/testing/owned.h>
+#include <stepkit/instances.h>
+
+#include "engine/Model.h"
+#include "engine/SweepDescriptor.h"
+#include "engine/ViewDefinitionOptions.h"
+#include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcDoor.h"
+#include "ifc2x3/IfcLocalPlacement.h"
+#include "ifc2x3/IfcOpeningElement.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRelFillsElement.h"
+#include "ifc2x3/IfcRelSpaceBoundary.h"
+#include "ifc2x3/IfcSpace.h"
+#include "ifc2x3/IfcWall.h"
+#include "testing/OpenModelFixture.h"
+
+using namespace ifc2x3;
+using hsa::testing::Owned;
+using tarquen::testing::OpenModelFixture;
+using tarquen::testing::Scratch;
+
+VNTarquenResult InferStorey_run(VNTarquenModel* model, IfcBuildingStorey* storey, VNTarquenProgressFunc progress);
+
+namespace {
+
+constexpr double kScale = 10000.0;
+using Breps = Owned<hsaVNBrepList_free>;
+
+void Quiet(double, int, int, int) {}
+
+class RelationshipInference : public OpenModelFixture {
+ protected:
+  // A product placed at the origin whose body is its plan outline swept up over the box.
+  template <class T>
+  T* Boxed(const DRange3d& box) {
+    T* product = T::Create(Design());
+    product->InitGlobalIdAndOwner();
+    EXPECT_EQ(VNTarquenModel::SetIdentityPlacement(m_model, product, nullptr), 0);
+    const DPoint3d outline[] = {{box.low.x, box.low.y, box.low.z},
+                                {box.high.x, box.low.y, box.low.z},
+                                {box.high.x, box.high.y, box.low.z},
+                                {box.low.x, box.high.y, box.low.z}};
+    vnpolylist* polygons = nullptr;
+    Breps plan;
+    EXPECT_EQ(hsaVNPolyList_construct(&polygons, outline, 4), 0);
+    EXPECT_EQ(hsaVNBrepList_constructFromPolyList(plan.Out(), &polygons), 0);
+    SweepDescriptor sweep;
+    const DVec3d up{0, 0, 1};
+    sweep.InitLinear(&up, box.high.z - box.low.z);
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations();
+    product->Representation(shape);
+    EXPECT_EQ(shape->SetBodyFromSweep(plan.get(), &sweep, nullptr, nullptr), 0);
+    EXPECT_EQ(product->AddBoundingBox(&box, kScale, true), 0);
+    return product;
+  }
+  // A wall 5 m long with an opening 0.9 x 2.1 m through it at x 1 m.
+  IfcOpeningElement* OpeningInWall(const char* objectType) {
+    auto* wall = Boxed<IfcWall>({{0, 0, 0}, {50000, 2000, 30000}});
+    auto* opening = Boxed<IfcOpeningElement>({{10000, 0, 0}, {19000, 2000, 21000}});
+    if (objectType) opening->ObjectType(objectType);
+    EXPECT_EQ(wall->AddOpening(opening, nullptr), 0);
+    return opening;
+  }
+  // A storey holding the elements and the spaces.
+  IfcBuildingStorey* Storey(const std::vector<IfcProduct*>& elements, const std::vector<IfcSpace*>& spaces) {
+    auto* storey = IfcBuildingStorey::Create(Design());
+    storey->InitGlobalIdAndOwner();
+    for (IfcProduct* element : elements) storey->AddContainedElement(element, nullptr);
+    auto* parts = IfcRelAggregates::Create(Design());
+    parts->InitGlobalIdAndOwner();
+    parts->RelatingObject(storey);
+    for (IfcSpace* space : spaces) parts->init_RelatedObjects().add(space);
+    return storey;
+  }
+};
+
+// A door whose box lies in an opening's range solid fills it and is placed relative to it;
+// a recess is never filled.
+TEST_F(RelationshipInference, DoorsFillTheOpeningHoldingThem) {
+  for (const char* objectType : {"Opening", "Recess"}) {
+    SCOPED_TRACE(objectType);
+    TearDown();
+    SetUp();
+    VNTarquenModel_setUseWCS(m_model, 0);
+    IfcOpeningElement* opening = OpeningInWall(objectType);
+    auto* door = Boxed<IfcDoor>({{10000, 500, 0}, {19000, 1500, 21000}});
+    ASSERT_EQ(VNTarquenModel_inferRelationShips(m_model, Quiet), 0);
+    std::vector<IfcRelFillsElement*> fills;
+    for (auto* relation : RoseInstancesOf<IfcRelFillsElement>(Design()))
+      if (relation->RelatedBuildingElement() == door) fills.push_back(relation);
+    if (std::string(objectType) == "Recess") {
+      EXPECT_TRUE(fills.empty());
+      continue;
+    }
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0]->RelatingOpeningElement(), opening);
+    auto* placement = rose_cast<IfcLocalPlacement>(door->ObjectPlacement());
+    ASSERT_NE(placement, nullptr);
+    EXPECT_EQ(placement->PlacementRelTo(), opening->ObjectPlacement());
+    Transform world;
+    ASSERT_EQ(door->GetPlacementTransform(&world, kScale), 0);
+    EXPECT_TRUE(world.IsIdentity(1e-9)) << "the door stays where it was";
+  }
+}
+
+// A space beside two walls is bounded by each unless the view leaves space boundaries out.
+TEST_F(RelationshipInference, BoundariesOnlyWhereTheViewAllowsThem) {
+  Scratch filter("no-boundaries");
+  filter.Write("IFC_NoBoundaries.set",
+               "VERSION 2.2\nFILE_DESCRIPTION \"ViewDefinition [None]\"\nEXCLUDE_DOMAIN\n  IfcRelSpaceBoundary\n");
+  for (bool allowed : {true, false}) {
+    SCOPED_TRACE(allowed ? "allowed" : "excluded");
+    TearDown();
+    SetUp();
+    if (!allowed) {
+      hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", filter.W() + L"/");
+      hsa::Session::Get().DefineCfg(L"IFC_EXP_FILTER", L"IFC_NoBoundaries.set");
+      delete m_model->viewDefinition;
+      m_model->viewDefinition = new ViewDefinitionOptions(m_model);
+      m_model->viewDefinition->Load();
+      ASSERT_FALSE(m_model->viewDefinition->IsEntityTypeAllowed(IfcRelSpaceBoundary::Domain()));
+    }
+    auto* wall = Boxed<IfcWall>({{0, 0, 0}, {50000, 2000, 30000}});
+    auto* other = Boxed<IfcWall>({{50000, 0, 0}, {52000, 40000, 30000}});
+    auto* space = Boxed<IfcSpace>({{0, 2000, 0}, {50000, 40000, 28000}});
+    IfcBuildingStorey* storey = Storey({wall, other}, {space});
+    ASSERT_EQ(InferStorey_run(m_model, storey, Quiet), 0);
+    const auto boundaries = RoseInstancesOf<IfcRelSpaceBoundary>(Design());
+    if (!allowed) {
+      EXPECT_TRUE(boundaries.empty());
+      continue;
+    }
+    ASSERT_EQ(boundaries.size(), 2u) << "one per wall";
+    for (IfcRelSpaceBoundary* boundary : boundaries) {
+      EXPECT_EQ(boundary->RelatingSpace(), space);
+      EXPECT_TRUE(boundary->isset_ConnectionGeometry());
+    }
+  }
+}
+
+}  // namespace
