@@ -341,16 +341,9 @@ TEST_F(ObjectDefinitions, RowsWithoutASetNameAreOneSetOfTheEmptyName) {
   }
   Rows back(DataGroupListModel_create(false));
   ASSERT_EQ(walls[0]->GetPropertySetsListModel(back.get()), 0);
-  std::vector<std::string> cells;
-  for (int r = 0; r < hsaListModel_getRowCount(back.get()); ++r) {
-    std::string line;
-    for (int column : {DG_PROPERTY, DG_VALUE, DG_PROPERTY_SET}) {
-      const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(back.get(), r, column));
-      line.append(text ? pw::ToUtf8(text) : "-").append(column == DG_PROPERTY_SET ? "" : "|");
-    }
-    cells.push_back(line);
-  }
-  EXPECT_EQ(cells, (std::vector<std::string>{"Remark|north side|", "Depth|0.200000|"}));
+  EXPECT_EQ(tarquen::testing::RowLines(back.get(), 6),
+            (std::vector<std::string>{"Wall|Default|Remark|north side|IfcText|",
+                                      "Wall|Default|Depth|0.200000|IfcLengthMeasure|"}));
 
   ASSERT_EQ(VNTarquenModel_save(m_model), 0);
   const std::string path = (m_scratch->Path() / "RowsWithoutASetNameAreOneSetOfTheEmptyName.ifc").string();
