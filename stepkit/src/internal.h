@@ -294,6 +294,9 @@ class RoseStore {
   // plain instances in an arena need nothing.
   static void Release(RoseObject* o);
   static void Append(RoseDesign* d, RoseObject* o, uint64_t id);
+  // An instance leaving its design (trashed, destroyed, moved) leaves its type's list too: a
+  // cursor would otherwise walk every instance that was ever of that type.
+  static void Unlist(RoseDesign::Impl* im, const RoseObject* o);
   static RoseObject* NewHeader(RoseDesign* d, std::string_view entity);
   static RoseObject* NewPlaceholder(RoseDesign* d, uint64_t id);
   static RoseSelect* NewSelect(RoseDesign* d, RoseDomain* type);

@@ -396,6 +396,19 @@ void RoseStore::Append(RoseDesign* d, RoseObject* o, uint64_t id) {
   ++d->count_;
 }
 
+void RoseStore::Unlist(RoseDesign::Impl* im, const RoseObject* o) {
+  auto it = im->byDomain.find(o->Domain());
+  if (it == im->byDomain.end()) return;
+  std::vector<uint32_t>& seqs = it->second;  // in design order
+  // Most often the one leaving is the last one made (a candidate dropped for an equal one).
+  if (!seqs.empty() && seqs.back() == o->seq_) {
+    seqs.pop_back();
+    return;
+  }
+  auto at = std::lower_bound(seqs.begin(), seqs.end(), o->seq_);
+  if (at != seqs.end() && *at == o->seq_) seqs.erase(at);
+}
+
 RoseObject* RoseStore::Construct(RoseDomain* domain, Arena* arena) {
   const auto& attrs = domain->Attributes();
   const RoseFactory& f = domain->Factory();
@@ -743,6 +756,7 @@ RoseObject::~RoseObject() {
     RoseDesign::Impl* im = RoseStore::ImplOf(d);
     if (!IsTrashed() && seq_ < im->objects.size() && im->objects[seq_] == this) {
       im->objects[seq_] = nullptr;
+      RoseStore::Unlist(im, this);
       --d->count_;
     }
     im->ClearIndex();
@@ -984,7 +998,10 @@ void RoseObject::MoveToTrash() {
   RoseDesign* d = design();
   if (!d || IsTrashed() || (flags_ & (kHeader | kUnresolved))) return;
   RoseDesign::Impl* im = RoseStore::ImplOf(d);
-  if (seq_ < im->objects.size() && im->objects[seq_] == this) im->objects[seq_] = nullptr;
+  if (seq_ < im->objects.size() && im->objects[seq_] == this) {
+    im->objects[seq_] = nullptr;
+    RoseStore::Unlist(im, this);
+  }
   --d->count_;
   flags_ |= kTrashed;
   im->trash.push_back(this);
@@ -1073,7 +1090,10 @@ size_t RoseObject::MoveTo(RoseDesign* target, int depth) {
     }
     if (from) {
       RoseDesign::Impl* im = RoseStore::ImplOf(from);
-      if (o->seq_ < im->objects.size() && im->objects[o->seq_] == o) im->objects[o->seq_] = nullptr;
+      if (o->seq_ < im->objects.size() && im->objects[o->seq_] == o) {
+        im->objects[o->seq_] = nullptr;
+        RoseStore::Unlist(im, o);
+      }
       --from->count_;
       from->modified_ = true;
       im->ClearIndex();

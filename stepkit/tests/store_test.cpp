@@ -303,6 +303,29 @@ TEST_F(Store, CursorOrderSubtypesAndSnapshot) {
   EXPECT_EQ(n, 3u);  // w, w2 and the new wall
 }
 
+// Instances that left the design (trashed, destroyed, moved out) are neither walked nor counted by a cursor.
+TEST_F(Store, CursorsForgetInstancesThatLeft) {
+  std::vector<RoseObject*> walls;
+  for (int i = 0; i < 6; ++i) walls.push_back(New("IfcWall"));
+  RoseDesign* other = RoseDesign::Create("other", "IFC4", false);
+  ASSERT_NE(other, nullptr);
+  walls[5]->MoveToTrash();  // the last one made
+  walls[1]->MoveToTrash();  // one in the middle
+  delete walls[3];
+  walls[4]->MoveTo(other, 0);
+  RoseObject* added = New("IfcWall");
+  for (bool subtypes : {true, false}) {
+    RoseCursor cur(d_, RoseDomain::Find(d_, "IfcWall"), subtypes);
+    EXPECT_EQ(cur.Size(), 3u) << subtypes;
+    std::vector<RoseObject*> got;
+    while (RoseObject* o = cur.Next()) got.push_back(o);
+    EXPECT_EQ(got, (std::vector<RoseObject*>{walls[0], walls[2], added})) << subtypes;
+  }
+  RoseCursor moved(other, RoseDomain::Find(other, "IfcWall"));
+  EXPECT_EQ(moved.Next(), walls[4]);
+  EXPECT_EQ(moved.Next(), nullptr);
+}
+
 TEST_F(Store, UsedInThroughNamedOrAnyAttribute) {
   RoseObject* storey = New("IfcBuildingStorey");
   RoseObject* w = New("IfcWall");
