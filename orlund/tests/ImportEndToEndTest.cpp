@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <hsa/core/model.h>
+#include <hsa/datagroups/instance.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
 
@@ -63,13 +64,18 @@ std::wstring ImportedClass(const KCElementDescr* element) {
   return cls;
 }
 
-// The imported elements of the active model by class.
-void CountImported(Counts* counts) {
+// The imported elements of the active model by class; those with data groups and the host
+// spaces by class too.
+void CountImported(Counts* counts, Counts* withDataGroups, Counts* hostSpaces) {
   PlxModelRef* model = hsaModelRef_getActive();
   for (uint32_t position = 0; position < hsaModelRef_getEof(model); ++position) {
     KCElementDescr* element = nullptr;
     if (hsaElmdscr_read(&element, position, model) != HSA_SUCCESS) continue;
-    if (const std::wstring cls = ImportedClass(element); !cls.empty()) ++(*counts)[cls];
+    if (const std::wstring cls = ImportedClass(element); !cls.empty()) {
+      ++(*counts)[cls];
+      if (CInstanceData().HasDataGroupData(element)) ++(*withDataGroups)[cls];
+      if (hsaVNSpaceElmdscr_isSpace(0, element)) ++(*hostSpaces)[cls];
+    }
     hsaElmdscr_freeAll(&element);
   }
 }
@@ -164,8 +170,8 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
     std::string error;
     ASSERT_TRUE(hsa::Session::Get().LoadDesign((dir / "house.plx").string(), &error)) << error;
     const std::set<std::string> attached = AttachedFiles();
-    Counts counts;
-    CountImported(&counts);
+    Counts counts, withDataGroups, hostSpaces;
+    CountImported(&counts, &withDataGroups, &hostSpaces);
     std::set<std::string> storeys;
     for (const auto& entry : fs::directory_iterator(dir)) {
       const std::string name = entry.path().filename().string();
@@ -173,12 +179,21 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
       EXPECT_EQ(attached.count(entry.path().string()), 1u) << name << " is not attached";
       storeys.insert(name.substr(6, name.rfind('_') - 6));
       ASSERT_TRUE(hsa::Session::Get().LoadDesign(entry.path().string(), &error)) << error;
-      CountImported(&counts);
+      CountImported(&counts, &withDataGroups, &hostSpaces);
     }
     EXPECT_EQ(storeys, c.storeys);
     Counts ofTheClasses;
     for (const auto& [cls, n] : c.counts) ofTheClasses[cls] = counts[cls];
     EXPECT_EQ(ofTheClasses, c.counts);
+    // Every element of a class the host has a catalog type for carries a data group; spaces
+    // are host spaces.
+    Counts grouped;
+    for (const auto& [cls, n] : c.counts)
+      if (cls != L"IfcSlab") grouped[cls] = withDataGroups[cls];
+    Counts expected = c.counts;
+    expected.erase(L"IfcSlab");
+    EXPECT_EQ(grouped, expected);
+    EXPECT_EQ(hostSpaces[L"IfcSpace"], counts[L"IfcSpace"]);
   }
 }
 
