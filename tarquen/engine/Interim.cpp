@@ -31,11 +31,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 // Project units (spatial structure issue): the library's build of the units sets them up in the current design when it is made, so the model keeps none until the export set-up of the default objects makes them.
 CProjectUnits* ProjectUnits_CreateEmpty() { return nullptr; }
 
-// Mapping script (script mapping issue): the class from the IFC2x3 mapping table alone, no override, no script; no mapped property sets, no closing procedure.
-bool ScriptMapping::GetIfcClass(ListModel* rows, KCElementDescr*, wchar_t out[255]) { for (int i = 0; i < hsaListModel_getRowCount(rows); ++i) { const wchar_t* type = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, i, 0)); if (!type || !*type) continue; const wchar_t* item = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, i, 1)); const wchar_t* found = Corvane::IFC::CMapping::GetIfcClassAndType(Corvane::IFC::CMapping::SchemeIfc2x3, type, item ? item : L"", nullptr, nullptr); if (!found || !*found) return false; std::wcsncpy(out, found, 254); out[254] = L'\0'; return true; } return false; }
-void ScriptMapping::ExportEntity(RoseObject*, ifc2x3::IfcTypeObject*, ListModel*, KCElementDescr*) {}
-void ScriptMapping::FinishExportFile() {}
-
 // Save passes and publishing (systems, grids, space assignment, publishing issues): nothing to write yet.
 SpaceAssignment::SpaceAssignment(VNTarquenModel* model) : m_model(model) {}
 void SpaceAssignment::Run() {}

@@ -14,11 +14,14 @@
 #include "ifc2x3/IfcFurnitureType.h"
 #include "ifc2x3/IfcMappedItem.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcPropertySet.h"
+#include "ifc2x3/IfcPropertySingleValue.h"
 #include "ifc2x3/IfcRelDefinesByType.h"
 #include "ifc2x3/IfcRepresentationMap.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
 #include "ifc2x3/IfcTypeObject.h"
 #include "ifc2x3/IfcTypeProduct.h"
+#include "ifc2x3/IfcValue.h"
 #include "ifc2x3/IfcWall.h"
 #include "ifc2x3/IfcWallStandardCase.h"
 #include "ifc2x3/IfcWallType.h"
@@ -314,4 +317,58 @@ TEST_F(TypeObjects, SharedTypesMakeAValidFile) {
   EXPECT_EQ(Count(Design(), IfcTypeObject::Domain()), 3u);
   ASSERT_EQ(VNTarquenModel_save(m_model), 0);
   hsa::testing::ExpectValidIfcFile((m_scratch->Path() / "types.ifc").string(), "IFC2X3", false);
+}
+
+// An occurrence leaves to its type what the type already holds: a row's
+// property is not made when the type's set of that name (exact) holds the
+// property with an equal value, numbers within 1e-7 (the text "true" counting
+// as 1) and texts in any case.
+TEST_F(TypeObjects, ATypeHoldingAnEqualPropertySpeaksForItsOccurrences) {
+  auto* type = IfcWallType::Create(Design());
+  auto* typeSet = IfcPropertySet::Create(Design());
+  typeSet->Name("Pset_WallCommon");
+  auto properties = typeSet->init_HasProperties();
+  auto add = [&](const char* name, auto put) {
+    auto* property = IfcPropertySingleValue::Create(Design());
+    property->Name(name);
+    IfcValue value = IfcValue::Create(Design());
+    put(value);
+    property->NominalValue(value);
+    properties.push_back(property);
+  };
+  add("Width", [](IfcValue& v) { v._IfcReal(0.3); });
+  add("LoadBearing", [](IfcValue& v) { v._IfcInteger(1); });
+  add("Reference", [](IfcValue& v) { v._IfcLabel("Brick"); });
+  type->AddPropertySet(typeSet, nullptr);
+
+  const struct {
+    const char* set;  // of the occurrence
+    const wchar_t* property;
+    const wchar_t* value;
+    const wchar_t* valueType;
+    int added;
+  } cases[] = {
+      {"Pset_WallCommon", L"Width", L"0.30000005", L"real", 0},
+      {"Pset_WallCommon", L"Width", L"0.3001", L"real", 1},
+      {"Pset_WallCommon", L"LoadBearing", L"1", L"integer", 0},
+      {"Pset_WallCommon", L"LoadBearing", L"true", L"string", 0},
+      {"Pset_WallCommon", L"LoadBearing", L"TRUE", L"string", 1},
+      {"Pset_WallCommon", L"Reference", L"BRICK", L"string", 0},
+      {"Pset_WallCommon", L"Reference", L"Block", L"string", 1},
+      {"Pset_WallCommon", L"Missing", L"Brick", L"string", 1},
+      {"pset_wallcommon", L"Reference", L"Brick", L"string", 1},
+      {"Pset_Other", L"Reference", L"Brick", L"string", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.set) + " " + pw::ToUtf8(c.property) + " " + pw::ToUtf8(c.value));
+    Rows rows(DataGroupListModel_create(false));
+    DataGroupListModel_setProperty(rows.get(), c.value, 1.0, c.valueType, L"Wall", L"W1", c.property,
+                                   pw::FromUtf8(c.set).c_str(), L"", nullptr);
+    auto* set = IfcPropertySet::Create(Design());
+    set->Name(c.set);
+    EXPECT_EQ(set->AddPropertyFromRow(hsaListModel_getRowAtIndex(rows.get(), 0), type), c.added);
+    // Without the type the row always gives its property.
+    EXPECT_EQ(IfcPropertySet::Create(Design())->AddPropertyFromRow(hsaListModel_getRowAtIndex(rows.get(), 0), nullptr),
+              1);
+  }
 }

@@ -11,6 +11,7 @@
 #include <hsa/port/text.h>
 #include <velmora/script/MapExpression.h>
 #include <velmora/script/MapScript.h>
+#include <velmora/script/ScriptEngine.h>
 #include <velmora/script/ScriptItem.h>
 #include <zephrin/VnHelper.h>
 
@@ -53,12 +54,50 @@ IScriptItem* CurrentItem() {
   return run ? run->GetCurrentItem() : nullptr;
 }
 
+bool HasItem() { return CurrentItem() != nullptr; }
+
+// The data-group value at the path; false when the item has no such property.
+bool ItemValue(const wchar_t* path, CMapValue& out) { return CurrentItem()->GetValue(path, out); }
+#else
+// The current item of the IFC2x3 build is the element's data-group rows.
+ListModel* Rows() {
+  CMapRunContext* run = Run();
+  return run ? run->GetRows() : nullptr;
+}
+
+bool HasItem() { return Rows() != nullptr; }
+
+bool ItemValue(const wchar_t* path, CMapValue& out) { return out.SetFromDataGroupPath(Rows(), path, nullptr); }
+
+// 1 when a row holds the text in the column, else 0.
+template <int column>
+bool HasDGColumn(CMapExprFunc&, const Arguments& arguments, CMapValue& out) {
+  ListModel* rows = Rows();
+  if (!rows) return false;
+  out = CMapValue(ScriptEngine_HasDataGroupColumnValue(rows, Unchecked(*arguments[0]).ToString(), column) ? 1 : 0);
+  return true;
+}
+
+bool RemoveDataGroup(CMapExprFunc&, const Arguments&, CMapValue& out) {
+  out.SetUndefined();
+  ListModel* rows = Rows();
+  if (!rows) return false;
+  ScriptEngine_RemoveDataGroupRows(rows);
+  return true;
+}
+
+bool DebugDGDump(CMapExprFunc&, const Arguments&, CMapValue& out) {
+  out.SetUndefined();
+  if (ListModel* rows = Rows()) ScriptEngine_DumpDataGroupRows(rows);
+  return true;
+}
+#endif
+
 bool HasDG(CMapExprFunc&, const Arguments& arguments, CMapValue& out) {
   out.SetUndefined();
-  IScriptItem* item = CurrentItem();
-  if (arguments.empty() || !item) return false;
+  if (arguments.empty() || !HasItem()) return false;
   CMapValue found;
-  if (item->GetValue(Unchecked(*arguments[0]).ToString(), found)) out = CMapValue(1);
+  if (ItemValue(Unchecked(*arguments[0]).ToString(), found)) out = CMapValue(1);
   return true;
 }
 
@@ -66,15 +105,14 @@ bool HasDG(CMapExprFunc&, const Arguments& arguments, CMapValue& out) {
 // may be missing without a message.
 bool DataGroupValue(CMapExprFunc& call, const Arguments& arguments, CMapValue& out, bool positive) {
   out.SetUndefined();
-  IScriptItem* item = CurrentItem();
-  if (!item) return false;
+  if (!HasItem()) return false;
   for (const auto& argument : arguments) {
     CMapValue path;
     if (!argument->Evaluate(path)) return false;
     const wchar_t* text = path.ToString();
     const bool optional = text[0] == L'?';
     if (optional) ++text;
-    if (!item->GetValue(text, out) && !optional) Run()->ShowMessage(kError, call.Location(), 206, text);
+    if (!ItemValue(text, out) && !optional) Run()->ShowMessage(kError, call.Location(), 206, text);
     if (!out.IsUndefined() && out.ToString()[0] != L'\0' && (!positive || out.ToDouble() > 1e-7)) return true;
   }
   out.SetUndefined();
@@ -85,6 +123,7 @@ bool DG(CMapExprFunc& call, const Arguments& arguments, CMapValue& out) {
   return DataGroupValue(call, arguments, out, false);
 }
 
+#ifndef VELMORA_SCRIPT_IFC2X3
 bool DGPositive(CMapExprFunc& call, const Arguments& arguments, CMapValue& out) {
   return DataGroupValue(call, arguments, out, true);
 }
@@ -213,9 +252,8 @@ bool GuidDecode(CMapExprFunc&, const Arguments& arguments, CMapValue& out) {
 const std::vector<CMapBuiltinFunc>& CMapExprFunc::BuiltinFunctions() {
   const auto range = CMapExprFunc::CheckArgumentRange;
   static const std::vector<CMapBuiltinFunc> functions = {
-#ifndef VELMORA_SCRIPT_IFC2X3
-      // The IFC2x3 engine answers the data-group built-ins from its own rows.
       {L"HasDG", HasDG, range, 1, 1},
+#ifndef VELMORA_SCRIPT_IFC2X3
       // The data-group rows these test are no part of this engine.
       {L"HasDGcat", Fails, range, 1, 1},
       {L"HasDGitem", Fails, range, 1, 1},
@@ -224,6 +262,14 @@ const std::vector<CMapBuiltinFunc>& CMapExprFunc::BuiltinFunctions() {
       {L"DG", DG, nullptr, 0, 0},
       {L"DGPositive", DGPositive, nullptr, 0, 0},
       {L"RemoveDataGroup", FailsUndefined, range, 0, 0},
+#else
+      // Catalog type, catalog item, property set and property of the rows.
+      {L"HasDGcat", HasDGColumn<0>, range, 1, 1},
+      {L"HasDGitem", HasDGColumn<1>, range, 1, 1},
+      {L"HasDGgroup", HasDGColumn<5>, range, 1, 1},
+      {L"HasDGprop", HasDGColumn<2>, range, 1, 1},
+      {L"DG", DG, nullptr, 0, 0},
+      {L"RemoveDataGroup", RemoveDataGroup, range, 0, 0},
 #endif
       {L"FirstDefined", FirstDefined, nullptr, 0, 0},
       {L"GetEnv", GetEnv, range, 1, 1},
@@ -231,6 +277,8 @@ const std::vector<CMapBuiltinFunc>& CMapExprFunc::BuiltinFunctions() {
       {L"FormType", FormType, range, 0, 0},
 #ifndef VELMORA_SCRIPT_IFC2X3
       {L"DebugDGDump", Undefined, range, 0, 0},
+#else
+      {L"DebugDGDump", DebugDGDump, range, 0, 0},
 #endif
       {L"GetMember", script::GetMember, range, 1, 4},
       {L"ExportDGItem", Succeeds, range, 2, 2},

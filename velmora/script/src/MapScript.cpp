@@ -153,8 +153,12 @@ RoseObject* CMapRunContext::GetThisEntity() {
 
 const KCElementDescr* CMapRunContext::GetCurrentElementDescr() const { return m_element; }
 
-// The IFC2x3 engine's rows answer the data-group reads of its built-ins.
-bool CMapRunContext::GetCatalogTypeAndItem(const wchar_t*&, const wchar_t*&) const { return false; }
+bool CMapRunContext::GetCatalogTypeAndItem(const wchar_t*& type, const wchar_t*& item) const {
+  type = item = nullptr;
+  if (!m_rows) return false;
+  ScriptEngine_GetCatalogTypeAndItem(m_rows, type, item);
+  return true;
+}
 #else
 // The variables of the previous item are dropped: a run starts afresh.
 void CMapRunContext::SetCurrentItem(IScriptItem* item) {

@@ -146,7 +146,12 @@ CStmtPropSet::CStmtPropSet(CMapScript* owner, const wchar_t* name)
 bool CStmtPropSet::Parse(CScriptParser& parser) {
   CStmtBase::Parse(parser);
   if (!m_named && !parser.ExtractNameOrError(m_name)) return false;
-  if (m_name.GetAt(0) == L'*' || m_name.GetAt(0) == L'^') {
+#ifdef VELMORA_SCRIPT_IFC2X3
+  const bool members = m_name == L"*" || m_name == L"^";
+#else
+  const bool members = m_name.GetAt(0) == L'*' || m_name.GetAt(0) == L'^';
+#endif
+  if (members) {
     m_kind = m_name.GetAt(0) == L'*' ? CLASS_MEMBERS : TYPE_CLASS_MEMBERS;
     m_name = m_name.Mid(1);
   }

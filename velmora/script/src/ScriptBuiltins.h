@@ -3,15 +3,16 @@
 // for the table of all built-ins (MapBuiltins.cpp).
 
 #include <velmora/script/MapExpression.h>
+#include <velmora/script/ScriptApi.h>
 
 namespace script {
 
-bool GetMember(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
-bool GetRelatingEntity(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
-bool IsKindOf(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
-bool IterateEntities(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
-bool IterateRelatedEntities(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
-bool SetObjectProperties(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
-bool GetIfcClass(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
+VELMORA_SCRIPT_API bool GetMember(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
+VELMORA_SCRIPT_API bool GetRelatingEntity(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
+VELMORA_SCRIPT_API bool IsKindOf(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
+VELMORA_SCRIPT_API bool IterateEntities(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
+VELMORA_SCRIPT_API bool IterateRelatedEntities(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
+VELMORA_SCRIPT_API bool SetObjectProperties(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
+VELMORA_SCRIPT_API bool GetIfcClass(CMapExprFunc& call, const CMapExprList& arguments, CMapValue& out);
 
 }  // namespace script

@@ -63,3 +63,15 @@ VELMORA_SCRIPT_API bool ScriptEngine_ExecutePropertySet(CStmtPropSet& block, Ros
 // property of the block's set.
 VELMORA_SCRIPT_API bool ScriptEngine_AddProperty(CStmtPropSet& block, const wchar_t* name, const wchar_t* valueType,
                                                  const CMapValueList& values);
+
+#ifdef VELMORA_SCRIPT_IFC2X3
+// The IFC2x3 engine's data-group rows, for the built-ins that test and change
+// them: a row holds the text (after "&", else its display name) in the
+// column; every row removed; the rows printed to the host console; the first
+// catalog type and its item (false, both null, without one).
+struct ListModel;
+VELMORA_SCRIPT_API bool ScriptEngine_HasDataGroupColumnValue(ListModel* rows, const wchar_t* text, int column);
+VELMORA_SCRIPT_API void ScriptEngine_RemoveDataGroupRows(ListModel* rows);
+VELMORA_SCRIPT_API void ScriptEngine_DumpDataGroupRows(ListModel* rows);
+VELMORA_SCRIPT_API bool ScriptEngine_GetCatalogTypeAndItem(ListModel* rows, const wchar_t*& type, const wchar_t*& item);
+#endif

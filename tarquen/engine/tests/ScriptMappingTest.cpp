@@ -1,0 +1,307 @@
+// The script mapping of a model: the class of an element from its override,
+// the script and the mapping table; the mapped values of an entity with their
+// conditions and sources; the IFC2x3 build's operators and row built-ins.
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <hsa/port/text.h>
+#include <zephrin/Mapping.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/DataGroupListModel.h"
+#include "engine/Model.h"
+#include "engine/ScriptMapping.h"
+#include "ifc2x3/IfcBuildingElementProxy.h"
+#include "ifc2x3/IfcBuildingElementProxyType.h"
+#include "ifc2x3/IfcElementQuantity.h"
+#include "ifc2x3/IfcPropertySet.h"
+#include "ifc2x3/IfcPropertySingleValue.h"
+#include "ifc2x3/IfcRelDefinesByProperties.h"
+#include "testing/Instances.h"
+#include "testing/ModelFixture.h"
+#include "testing/Rows.h"
+
+using namespace ifc2x3;
+using tarquen::testing::Count;
+using tarquen::testing::Messages;
+using tarquen::testing::ModelFixture;
+using tarquen::testing::Rows;
+using tarquen::testing::Scratch;
+
+namespace {
+
+constexpr const char* kMapping = R"(TYPE Wall EXPORT_AS IfcWall
+TYPE Column EXPORT_AS IfcColumn
+TYPE Undefined EXPORT_AS IfcBeam
+
+TYPE Zero
+  CLASS_MEMBERS IF 0
+    Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
+TYPE Small
+  CLASS_MEMBERS IF 0.00005
+    Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
+TYPE Text
+  CLASS_MEMBERS IF "text"
+    Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
+TYPE Always
+  CLASS_MEMBERS
+    Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
+TYPE Broken
+  CLASS_MEMBERS IF 1 +
+    Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
+TYPE HasRemark
+  CLASS_MEMBERS IF HasDGprop("&Remark")
+    Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
+TYPE HasNone
+  CLASS_MEMBERS IF HasDGprop("&None")
+    Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
+TYPE OrIsASum
+  CLASS_MEMBERS IF 0 OR 1
+    Description = EVALUATE 1 OR 2
+  END_CLASS_MEMBERS
+TYPE NoAnd
+  CLASS_MEMBERS IF 1 AND 0
+    Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
+
+TYPE Values
+  CLASS_MEMBERS
+    Description = &Remark
+    ObjectType = ?&Missing
+    Tag = &Missing
+  END_CLASS_MEMBERS
+TYPE Members
+  CLASS_MEMBERS
+    Description = EVALUATE "occurrence"
+  END_CLASS_MEMBERS
+  TYPE_CLASS_MEMBERS
+    Description = EVALUATE "type"
+  END_CLASS_MEMBERS
+  TYPE_PROPERTY_SET Example_OnTypes
+    Remark = EVALUATE "type"
+  END_PROPERTY_SET
+
+TYPE Sets
+  PROPERTY_SET Example_Notes
+    Remark = EVALUATE "mapped"
+    Sizes = EVALUATE 1, 2
+  END_PROPERTY_SET
+  PROPERTY_SET Example_Empty
+    Remark = ?&Missing
+  END_PROPERTY_SET
+  PROPERTY_SET Example_Quantities : IfcElementQuantity
+    Length = EVALUATE 2
+  END_PROPERTY_SET
+  PROPERTY_SET Example_Wrong : IfcWall
+    Remark = EVALUATE "wrong"
+  END_PROPERTY_SET
+)";
+
+// The override's data group, so that its path names the rows' set and property.
+constexpr const char* kDefinitions = R"({"format": "hsa-design/1", "models": [{"name": "m", "elements": []}],
+  "catalog": {"types": [], "definitions": {"IFC_Override": {"displayName": "IFC override", "items": [
+    {"xpath": "IFC_Override/@IfcOverride", "dataType": "string", "displayName": "Override class"}]}}}})";
+
+constexpr const char* kScript = R"(PROCEDURE DefineIfcClass
+  IF (HasDGcat("&Column"))
+    RETURN "IfcMember";
+  END_IF
+  IF (HasDGcat("&Undefined"))
+    RETURN $PartName;
+  END_IF
+  RETURN;
+END_PROCEDURE
+
+PROCEDURE ExportEntity
+  IF (HasDGitem("&Tagged"))
+    CLASS_MEMBERS
+      Name = "tagged " ADD $DGCatType;
+    END_CLASS_MEMBERS
+  END_IF
+END_PROCEDURE
+)";
+
+class ScriptMappingFixture : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    m_settings = std::make_unique<Scratch>("settings");
+    std::ofstream(m_settings->Path() / "IFC_Mapping.set", std::ios::binary) << kMapping;
+    std::ofstream(m_settings->Path() / "IFC_MappingScript.set", std::ios::binary) << kScript;
+    hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", m_settings->Path().wstring() + L"/");
+    for (const wchar_t* psd : {L"IFCDIR_PSD", L"IFCDIR_PSD4"})
+      hsa::Session::Get().DefineCfg(psd, pw::FromUtf8(tarquen::testing::SETTINGS_DIR) + L"psd/");
+    Corvane::IFC::CMapping::Refresh();
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kDefinitions, "", &error)) << error;
+    OpenAsCurrent("script");
+  }
+  // Rows of the catalog type and item with a Remark and the given override.
+  static Rows MakeRows(const wchar_t* type, const wchar_t* item = L"I1", const wchar_t* override = nullptr) {
+    Rows rows(DataGroupListModel_create(false));
+    DataGroupListModel_setProperty(rows.get(), L"noted", 1.0, L"string", type, item, L"Remark", L"Notes", L"", nullptr);
+    if (override)
+      DataGroupListModel_setProperty(rows.get(), override, 1.0, L"string", type, item, L"Override class",
+                                     L"IFC override", L"", nullptr);
+    return rows;
+  }
+  ScriptMapping& Mapping() { return *m_model->scriptMapping; }
+  // Messages other than the note that a settings file was read.
+  static std::vector<std::string> Problems() {
+    std::vector<std::string> out;
+    for (const std::string& m : Messages())
+      if (m.rfind("12: Load setting file", 0) != 0) out.push_back(m);
+    return out;
+  }
+  static std::string Text(const char* text) { return text ? text : "(unset)"; }
+
+  std::unique_ptr<Scratch> m_settings;
+};
+
+}  // namespace
+
+TEST_F(ScriptMappingFixture, TheClassComesFromTheOverrideTheScriptOrTheTable) {
+  struct Case {
+    const char* name;
+    const wchar_t* type;  // null: no rows
+    const wchar_t* override;
+    const char* cls;  // "" for none
+  } cases[] = {
+      {"an override with blanks before it", L"Wall", L"  \tIfcSlab.IfcSlabType.ROOF", "IfcSlab.IfcSlabType.ROOF"},
+      {"an override of blanks only", L"Wall", L"   ", "IfcWall"},
+      {"the script before the table", L"Column", nullptr, "IfcMember"},
+      {"the script's undefined value", L"Undefined", nullptr, "IfcBeam"},
+      {"no source", L"Other", nullptr, ""},
+      {"no rows", nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows = c.type ? MakeRows(c.type, L"I1", c.override) : Rows();
+    wchar_t out[255] = L"untouched";
+    const bool found = Mapping().GetIfcClass(rows.get(), nullptr, out);
+    EXPECT_EQ(found, *c.cls != '\0');
+    EXPECT_EQ(pw::ToUtf8(out), found ? c.cls : "untouched");
+  }
+  EXPECT_EQ(Problems(), std::vector<std::string>{});
+}
+
+TEST_F(ScriptMappingFixture, ConditionsDecideWhetherAMappingApplies) {
+  struct Case {
+    const wchar_t* type;
+    const char* description;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {L"Zero", "(unset)", {}},
+      {L"Small", "(unset)", {}},
+      {L"Text", "passed", {}},
+      {L"Always", "passed", {}},
+      {L"Broken", "passed", {"10: Error in mapping expression, unknown term", "10: Expected: 'EXPRESSION' "}},
+      {L"HasRemark", "passed", {}},
+      {L"HasNone", "(unset)", {}},
+      {L"OrIsASum", "3", {}},
+      // "1 AND 0" reads as 1: a conjunction would block.
+      {L"NoAnd", "passed", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(pw::ToUtf8(c.type));
+    // A second entity of the type: the compiled condition is not reported again.
+    for (int round = 0; round < 2; ++round) {
+      hsa::TheJournal().Clear();
+      auto* proxy = IfcBuildingElementProxy::Create(Design());
+      Rows rows = MakeRows(c.type);
+      Mapping().ExportEntity(proxy, nullptr, rows.get(), nullptr);
+      EXPECT_EQ(Text(proxy->Description()), c.description);
+      EXPECT_EQ(Problems(), round == 0 ? c.messages : std::vector<std::string>{});
+    }
+  }
+}
+
+TEST_F(ScriptMappingFixture, SourcesAndMemberBlocks) {
+  auto* proxy = IfcBuildingElementProxy::Create(Design());
+  Rows values = MakeRows(L"Values");
+  hsa::TheJournal().Clear();
+  Mapping().ExportEntity(proxy, nullptr, values.get(), nullptr);
+  EXPECT_EQ(Text(proxy->Description()), "noted");
+  EXPECT_EQ(Text(proxy->ObjectType()), "(unset)");  // "?": missing without a message
+  EXPECT_EQ(Text(proxy->Tag()), "(unset)");
+  EXPECT_EQ(Problems(), std::vector<std::string>{"10: DataGroup property &Missing not found"});
+
+  // "*" writes occurrences, "^" type objects; a "^" set is not made on an occurrence.
+  auto* occurrence = IfcBuildingElementProxy::Create(Design());
+  auto* type = IfcBuildingElementProxyType::Create(Design());
+  Rows members = MakeRows(L"Members");
+  hsa::TheJournal().Clear();
+  Mapping().ExportEntity(occurrence, type, members.get(), nullptr);
+  EXPECT_EQ(Count(Design(), IfcPropertySet::Domain()), 0u);
+  Mapping().ExportEntity(type, nullptr, members.get(), nullptr);
+  EXPECT_EQ(Text(occurrence->Description()), "occurrence");
+  EXPECT_EQ(Text(type->Description()), "type");
+  ASSERT_EQ(Count(Design(), IfcPropertySet::Domain()), 1u);
+  ASSERT_TRUE(type->isset_HasPropertySets());
+  EXPECT_EQ(Text(type->HasPropertySets()[0]->Name()), "Example_OnTypes");
+  EXPECT_EQ(Problems(), std::vector<std::string>{});
+
+  // The script's ExportEntity sees the rows: their item and catalog type.
+  auto* tagged = IfcBuildingElementProxy::Create(Design());
+  Rows taggedRows = MakeRows(L"Always", L"Tagged");
+  Mapping().ExportEntity(tagged, nullptr, taggedRows.get(), nullptr);
+  EXPECT_EQ(Text(tagged->Name()), "tagged Always");
+  EXPECT_EQ(Text(tagged->Description()), "passed");
+}
+
+// The property of a set's name is kept (in any letter case); a new set that
+// takes nothing is not made; a quantity set takes nothing from a mapping; a
+// list of two values for a single value is reported by the mapping and by the
+// property builder, which takes the first.
+TEST_F(ScriptMappingFixture, MappedPropertySets) {
+  auto* kept = IfcBuildingElementProxy::Create(Design());
+  kept->InitGlobalIdAndOwner();
+  IfcPropertySetDefinition* notes = nullptr;
+  bool created = false;
+  ASSERT_TRUE(kept->GetOrCreatePropertySet(L"Example_Notes", IfcPropertySet::Domain(), &notes, &created));
+  auto* own = IfcPropertySingleValue::Create(Design());
+  own->Name("REMARK");
+  rose_cast<IfcPropertySet>(notes)->init_HasProperties().push_back(own);
+  kept->AddPropertySet(notes, nullptr);
+  auto* fresh = IfcBuildingElementProxy::Create(Design());
+  fresh->InitGlobalIdAndOwner();
+
+  Rows rows = MakeRows(L"Sets");
+  const std::vector<std::string> reported = {
+      "11: Single (scalar) value expected for property Sizes of Example_Notes",
+      "11: Single (scalar) value expected for property Sizes of Example_Notes",
+      "10: Error in mapping file: IfcWall is not a kind of IfcPropertySetDefinition",
+  };
+  for (IfcBuildingElementProxy* proxy : {kept, fresh}) {
+    hsa::TheJournal().Clear();
+    Mapping().ExportEntity(proxy, nullptr, rows.get(), nullptr);
+    EXPECT_EQ(Problems(), reported);
+  }
+  std::map<std::string, std::vector<std::string>> sets;  // name -> its properties, of both proxies
+  RoseCursor cursor(Design(), IfcPropertySet::Domain());
+  while (RoseObject* object = cursor.Next()) {
+    auto* set = rose_cast<IfcPropertySet>(object);
+    auto properties = set->HasProperties();
+    for (size_t i = 0; i < properties.size(); ++i)
+      sets[Text(set->Name())].push_back(std::string(properties[i]->RoseObject::Domain()->Name()) + " " +
+                                        Text(properties[i]->Name()));
+  }
+  EXPECT_EQ(sets, (std::map<std::string, std::vector<std::string>>{
+                      {"Example_Notes",
+                       {"IfcPropertySingleValue REMARK", "IfcPropertySingleValue Sizes",
+                        "IfcPropertySingleValue Remark", "IfcPropertySingleValue Sizes"}},
+                  }));
+  EXPECT_EQ(Count(Design(), IfcElementQuantity::Domain()), 0u);
+  EXPECT_EQ(Count(Design(), IfcRelDefinesByProperties::Domain()), 2u);
+}
