@@ -464,8 +464,11 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
     // per leaf.
     EXPECT_EQ(report.Count("IfcWall"), 9);
     EXPECT_EQ(report.Count("IfcBuildingElementPart"), 5);
-    // The proxies are the pipe parts and the canopy, which no mapping names.
-    EXPECT_EQ(report.Count("IfcBuildingElementProxy"), 3);
+    // The pipe parts in the classes the mapping script's DefineIfcClass gives them; the canopy,
+    // which no mapping names, is the proxy.
+    EXPECT_EQ(report.Count("IfcFlowSegment"), 1);
+    EXPECT_EQ(report.Count("IfcFlowFitting"), 1);
+    EXPECT_EQ(report.Count("IfcBuildingElementProxy"), 1);
   }
   EXPECT_EQ(referenceFiles(), before);
   const std::wstring log = vtest::ReadExportLog(path + ".log");
@@ -564,6 +567,9 @@ TEST_F(ExampleExport, Ifc2x3OccurrencesShareTheirTypeObjects) {
   for (const auto& [type, count] : types) EXPECT_EQ(count, 1) << type;
   for (const auto& [type, count] : relations) EXPECT_EQ(count, 1) << type->Domain()->Name();
   EXPECT_EQ(typed["IfcWallType Default"], (std::vector<std::string>{"IfcWall", "IfcWall"}));
+  // The script's classes of the pipe parts carry their type classes.
+  EXPECT_EQ(typed["IfcPipeSegmentType DN50"], (std::vector<std::string>{"IfcFlowSegment"}));
+  EXPECT_EQ(typed["IfcPipeFittingType Elbow DN50"], (std::vector<std::string>{"IfcFlowFitting"}));
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
 }

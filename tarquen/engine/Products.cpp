@@ -134,6 +134,8 @@ RoseDomain* ResolveRootClass(const vnwstring* classText, wchar_t* predefinedType
 VNTarquenResult VNTarquenModel::ClassOfElement(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
                                                wchar_t* family, wchar_t* part) {
   if (!model || !family || !part) return VNTarquen_FAILURE;
+  // The script's class procedure runs against this model and element.
+  CurrentModelScope scope(model, element);
   bool found = model->scriptMapping && model->scriptMapping->GetIfcClass(properties, element, part);
   if (!found) {
     const std::wstring partName = part;  // the part name is also where the class goes

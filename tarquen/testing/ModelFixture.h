@@ -48,6 +48,15 @@ inline std::vector<std::string> Messages() {
   return out;
 }
 
+// The messages without the notes that a setting file was read (the model
+// reads its mapping script when it first needs it, a save among others).
+inline std::vector<std::string> Problems() {
+  std::vector<std::string> out;
+  for (std::string& m : Messages())
+    if (m.rfind("12: Load setting file", 0) != 0) out.push_back(std::move(m));
+  return out;
+}
+
 // A private folder, removed at the end.
 using Scratch = hsa::testing::ScratchFolder;
 

@@ -170,6 +170,6 @@ TEST_F(LifeCycle, AFailedWriteIsReported) {
   ASSERT_EQ(VNTarquenModel_open(m_model, path.c_str(), true), 0);
   hsa::TheJournal().Clear();
   EXPECT_EQ(VNTarquenModel_save(m_model), 32768);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"10: Failed to write to file " + pw::ToUtf8(path)});
+  EXPECT_EQ(tarquen::testing::Problems(), std::vector<std::string>{"10: Failed to write to file " + pw::ToUtf8(path)});
   EXPECT_FALSE(fs::exists(pw::ToUtf8(path)));
 }

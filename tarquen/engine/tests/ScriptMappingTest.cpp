@@ -26,8 +26,8 @@
 
 using namespace ifc2x3;
 using tarquen::testing::Count;
-using tarquen::testing::Messages;
 using tarquen::testing::ModelFixture;
+using tarquen::testing::Problems;
 using tarquen::testing::Rows;
 using tarquen::testing::Scratch;
 
@@ -157,13 +157,6 @@ class ScriptMappingFixture : public ModelFixture {
     return rows;
   }
   ScriptMapping& Mapping() { return *m_model->scriptMapping; }
-  // Messages other than the note that a settings file was read.
-  static std::vector<std::string> Problems() {
-    std::vector<std::string> out;
-    for (const std::string& m : Messages())
-      if (m.rfind("12: Load setting file", 0) != 0) out.push_back(m);
-    return out;
-  }
   static std::string Text(const char* text) { return text ? text : "(unset)"; }
 
   std::unique_ptr<Scratch> m_settings;

@@ -164,7 +164,7 @@ TEST_F(MeasureValues, ValuesThatAreNoNumberOfTheirMeasureAreLeftOut) {
   ASSERT_NE(complex, nullptr);
   ASSERT_EQ(complex->HasProperties().size(), 1u);
   EXPECT_STREQ(complex->HasProperties()[0]->Name(), "Kept");
-  const std::vector<std::string> messages = tarquen::testing::Messages();
+  const std::vector<std::string> messages = tarquen::testing::Problems();
   ASSERT_EQ(messages.size(), std::size(bad));
   EXPECT_EQ(messages[0], "11: Property Site.Bad was not exported, see details");
 }
