@@ -189,7 +189,8 @@ TEST_F(SpatialElements, SiteReferenceFromRows) {
   Rows none = Make({{L"Geo", L"Latitude", L""}});
   EXPECT_EQ(bare->SetFromListModelWithType(none.get(), nullptr), 0);
   EXPECT_FALSE(bare->isset_RefLatitude()) << "an empty value is skipped";
-  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  // Notes only: the example's mapping tables and script are read and applied to the rows.
+  for (const std::string& m : Messages()) EXPECT_EQ(m.rfind("12: ", 0), 0u) << m;
 }
 
 // Bodies smaller than the survey-point size (1 m) become one point at the centre of their
@@ -266,7 +267,8 @@ TEST_F(SpatialElements, SpaceQuantitiesFromTheHostSpace) {
                                 "GrossPerimeter=14", "NetPerimeter=14", "GrossFloorArea=12", "NetFloorArea=12"}));
   EXPECT_TRUE(space->isset_ElevationWithFlooring());
   EXPECT_EQ(Count(Design(), IfcElementQuantity::Domain()), 1u);
-  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  // Notes only: the example's mapping tables and script are read and applied to the rows.
+  for (const std::string& m : Messages()) EXPECT_EQ(m.rfind("12: ", 0), 0u) << m;
 }
 
 TEST_F(SpatialElements, ZoneNamesFromRows) {
