@@ -24,7 +24,6 @@
 #include "engine/ScriptMapping.h"
 #include "engine/SystemGroups.h"
 #include "engine/Units.h"
-#include "ifc2x3/IfcMaterialSelect.h"
 
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
@@ -40,10 +39,6 @@ void MechanicalConnections::AddElement(ifc2x3::IfcProduct*, KCElementDescr*) {}
 void MechanicalConnections::SavePass() {}
 void ExportGridSystems(VNTarquenModel*) {}
 void Publish_afterExport(const wchar_t*, wchar_t*, bool, bool, bool*, bool) {}
-
-// Material selects (walls-and-materials issue): no material is made from names or form recipes yet.
-ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromNames(const vnwstring*, const vnwstring*, ListModel*) { return ifc2x3::IfcMaterialSelect(); }
-ifc2x3::IfcMaterialSelect IfcMaterialSelect_createFromFormRecipe(vnformrecipe*, ListModel*) { return ifc2x3::IfcMaterialSelect(); }
 
 // Door and window styles (doors and windows issues): no frame parameters are made yet.
 void FrameParameters_release(std::vector<FrameParameter>*) {}

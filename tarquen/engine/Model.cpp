@@ -185,6 +185,7 @@ VNTarquenResult VNTarquenModel_close(VNTarquenModel* model, wchar_t* spreadsheet
   if (model->design) RoseInterface::Trash(model->design);
   RoseInterface::EmptyTrash();
   model->design = nullptr;
+  model->materialKeys.clear();
   model->ownerHistory = nullptr;
   model->open = 0;
   model->placementContext->Release();

@@ -2,6 +2,10 @@
 // its settings and the thirteen sub-objects that the engine's parts keep.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <tarquen/TarquenApi.h>
 
 struct AvlTree;
@@ -62,6 +66,8 @@ struct VNTarquenModel {
   bool noProxies = false;
   ifc2x3::IfcOwnerHistory* ownerHistory = nullptr;
   bool recoveryUnavailableShown = false;  // until crash recovery is built (Interim.cpp)
+  // The material text each material select of the design was made from, with the select's member.
+  std::vector<std::pair<std::wstring, RoseObject*>> materialKeys;
 
   SpatialStructureData* spatialStructure = nullptr;
   ViewDefinitionOptions* viewDefinition = nullptr;

@@ -2,6 +2,8 @@
 // representation as form recipes (profile, depth, direction, clip planes and
 // cut features), as range solids and placed profiles, and the bodies as breps
 // with their openings cut out.
+#include <string>
+
 #include <hsa/core/cvx.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/forms.h>
@@ -10,13 +12,16 @@
 #include <hsa/geom/features.h>
 #include <hsa/geom/lines.h>
 #include <hsa/geom/recipegen.h>
+#include <velmora/step/StepCodec.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
 #include "entities/HostHandle.h"
+#include "entities/MaterialSelects.h"
 #include "ifc2x3/IfcBooleanResult.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcMappedItem.h"
+#include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
@@ -68,15 +73,6 @@ bool HasType(IfcRepresentation* representation, const char* const* types, size_t
 }
 
 // The first entry of a symbology list set on every recipe.
-void SetRecipeSymbology(vnformrecipelist* recipes, vnsymbologylist* symbology) {
-  vnsymbology* first = symbology ? hsaVNSymbologyList_getSymbology(symbology, 0) : nullptr;
-  if (!first) return;
-  int colour = 0, style = 0, weight = 0;
-  uint32_t level = 0;
-  if (hsaVNSymbology_getAll(first, &colour, &style, &weight, &level) == 0)
-    hsaVNFormRecipeList_setSymbology2(recipes, colour, style, weight, level);
-}
-
 // Appends a copy of every feature of the list to the recipe's features.
 StatusInt AppendFeatureCopies(vnformrecipe* recipe, vnfeaturelist* features) {
   FeatureList joined;
@@ -218,6 +214,14 @@ VNTarquenResult IfcProduct::GetFormRecipeAt(vnformrecipelist** out, double lengt
     if (vnidlist* ids = GetHostIdList()) hsaVNFormRecipe_setIdList(recipe, ids);
   }
 
+  if (const IfcMaterialSelect material = GetMaterial()) {
+    const std::wstring className = wcs2ifc_Decode(RoseObject::Domain()->Name(), CP_UTF8);
+    if (const VNTarquenResult result =
+            IfcMaterialSelect_applyToBodyRecipe(material, recipes.Address(), className.c_str(), lengthScale);
+        result != VNTarquen_SUCCESS)
+      return result;
+  }
+
   FeatureList openingFeatures;
   for (IfcOpeningElement* opening : OpeningsOf(this)) {
     FeatureList features;
@@ -234,7 +238,7 @@ VNTarquenResult IfcProduct::GetFormRecipeAt(vnformrecipelist** out, double lengt
       if (const StatusInt status = AppendFeatureCopies(recipe, openingFeatures); status != 0) return status;
     hsaVNFormRecipe_adjustCutSweeps(hsaVNFormRecipeList_getFormRecipe(recipes, 0));
   }
-  SetRecipeSymbology(recipes, symbology);
+  RecipeList_setFirstSymbology(recipes, symbology);
   *out = recipes.Release();
   return VNTarquen_SUCCESS;
 }

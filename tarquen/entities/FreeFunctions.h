@@ -33,9 +33,8 @@ bool ClassificationRelation_matches(ifc2x3::IfcRelAssociatesClassification* rela
 ifc2x3::IfcClassification* IfcClassification_findOrCreate(const ClassificationNode* node);
 VNTarquenResult ClassificationSystemContext_fromConfiguration(Corvane::Classification::ClassificationCacheContext* out);
 
-// Spatial elements and materials.
+// Spatial elements.
 void CompoundPlaneAngle_parse(const wchar_t* text, std::vector<int64_t>* out);
-void GetMaterialPropertyNames(ListModel* rows, std::vector<std::wstring>* out);
 
 // A product shape and its representations to the trash; a product with its shape.
 void ProductShape_trash(ifc2x3::IfcProductRepresentation* shape);
@@ -59,6 +58,9 @@ VNTarquenResult PolyExtremesAlongDirection(vnpoly* polygon, const DVec3d* direct
                                            DPoint3d* highest);
 
 // Walls.
+// The connection types (IfcConnectionTypeEnum) of the related and the relating
+// wall for a relationship code of two compound forms.
+void PathConnectionTypes(int code, int* related, int* relating);
 int FormRecipeList_sortByLength(vnformrecipelist** recipes);
 double FormRecipeList_getMaxHeight(vnformrecipelist* recipes);
 int FeatureList_snapOpeningRectangles(vnfeaturelist* features, double tolerance);

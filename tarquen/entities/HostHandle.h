@@ -37,6 +37,15 @@ inline void PolyList_appendTo(vnpolylist** out, vnpolylist** list) {
   }
   hsaVNPolyList_append(*out, list);
 }
+// The first symbology of the list (when there is one) on every recipe.
+inline void RecipeList_setFirstSymbology(vnformrecipelist* recipes, vnsymbologylist* symbology) {
+  vnsymbology* first = symbology ? hsaVNSymbologyList_getSymbology(symbology, 0) : nullptr;
+  if (!first) return;
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  if (hsaVNSymbology_getAll(first, &colour, &style, &weight, &level) == 0)
+    hsaVNFormRecipeList_setSymbology2(recipes, colour, style, weight, level);
+}
 // Moves every feature of *list to the end of *out (which becomes it when empty).
 inline void FeatureList_appendTo(vnfeaturelist** out, vnfeaturelist** list) {
   if (!*list) return;

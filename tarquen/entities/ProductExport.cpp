@@ -8,8 +8,8 @@
 #include <zephrin/VnHelper.h>
 
 #include "engine/ElementQuantities.h"
-#include "engine/Interim.h"
 #include "engine/RepresentationContexts.h"
+#include "entities/MaterialSelects.h"
 #include "ifc2x3/IfcBoundingBox.h"
 #include "ifc2x3/IfcElement.h"
 #include "ifc2x3/IfcMappedItem.h"

@@ -14,7 +14,7 @@
 #include <velmora/step/StepCodec.h>
 
 #include "entities/HostHandle.h"
-#include "entities/MaterialNames.h"
+#include "entities/MaterialSelects.h"
 #include "entities/ProductItems.h"
 #include "ifc2x3/IfcBoundingBox.h"
 #include "ifc2x3/IfcBuildingElementPart.h"

@@ -1,8 +1,13 @@
-// Walls of form recipes: one recipe is the wall's own body; several are parts
-// of the wall, each with its own body, quantities and properties. Wall base
-// quantities from the quantity monitor.
+// Walls of form recipes. A standard wall is one body swept from the leaves'
+// base with an axis, clips, openings and a layer set usage of its leaves; a
+// wall of one recipe is the wall's own body; several are parts of the wall,
+// each with its own body, quantities and properties. Wall base quantities
+// and the thickness and height rows.
+#include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <hsa/core/cvx.h>
 #include <hsa/core/level.h>
@@ -15,17 +20,24 @@
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
 
+#include "engine/ClipFeatures.h"
+#include "engine/CompoundWall.h"
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
 #include "engine/ElementQuantities.h"
+#include "engine/FormRecipeHelpers.h"
 #include "engine/PlacementContext.h"
+#include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
+#include "entities/HostHandle.h"
+#include "entities/MaterialSelects.h"
 #include "ifc2x3/IfcBuildingElementPart.h"
 #include "ifc2x3/IfcLocalPlacement.h"
+#include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRepresentation.h"
-#include "ifc2x3/IfcWall.h"
+#include "ifc2x3/IfcWallStandardCase.h"
 
 namespace {
 
@@ -33,23 +45,70 @@ struct ListDestroy {
   void operator()(ListModel* rows) const { hsaListModel_destroy(rows, true); }
 };
 
-// The first recipe's axis as the wall's axis curve, in its symbology.
-void AddAxis(ifc2x3::IfcProduct* wall, vnformrecipe* first) {
-  hsa::Owned<hsaVNBrepList_free> axis;
-  if (hsaVNFormRecipe_getAxis(first, axis.Out()) != 0 || !axis) return;
-  vnbrep* wire = hsaVNBrepList_getBrep(axis, 0);
-  if (!wire) return;
-  int colour = 0, style = 0, weight = 0;
-  uint32_t level = 0;
-  if (hsaVNFormRecipe_getSymbology(first, &colour, &style, &weight, &level) == 0)
-    hsaVNBrep_setSymbology(wire, colour, style, weight, level);
+constexpr int kShrinkWrapperType = -100016;
+constexpr int kCentredAlignment = 3;
+
+// The wall's shape, made when it has none; *made tells which.
+ifc2x3::IfcProductDefinitionShape* ShapeOf(ifc2x3::IfcProduct* wall, bool* made) {
   auto* shape = rose_cast<ifc2x3::IfcProductDefinitionShape>(wall->Representation());
+  if (made) *made = !shape;
   if (!shape) {
     shape = ifc2x3::IfcProductDefinitionShape::Create(wall->Design());
     shape->init_Representations();
     wall->Representation(shape);
   }
-  shape->SetAxisCurve(wire, nullptr, hsaVNFormRecipe_getModelRef(first));
+  return shape;
+}
+
+// The first recipe's axis as the wall's axis curve, in its symbology; 32768
+// without an axis.
+VNTarquenResult AddAxis(ifc2x3::IfcProduct* wall, vnformrecipe* first) {
+  hsa::Owned<hsaVNBrepList_free> axis;
+  if (const StatusInt status = hsaVNFormRecipe_getAxis(first, axis.Out()); status != 0 || !axis)
+    return status != 0 ? status : VNTarquen_FAILURE;
+  vnbrep* wire = hsaVNBrepList_getBrep(axis, 0);
+  if (!wire) return VNTarquen_FAILURE;
+  int colour = 0, style = 0, weight = 0;
+  uint32_t level = 0;
+  if (hsaVNFormRecipe_getSymbology(first, &colour, &style, &weight, &level) == 0)
+    hsaVNBrep_setSymbology(wire, colour, style, weight, level);
+  return ShapeOf(wall, nullptr)->SetAxisCurve(wire, nullptr, hsaVNFormRecipe_getModelRef(first));
+}
+
+// A copy of every recipe of the list, each keeping its identity.
+VNTarquenResult CopyRecipes(vnformrecipelist* recipes, vnformrecipelist** out) {
+  RecipeList copy(hsaVNFormRecipeList_construct());
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
+    vnformrecipe* one = nullptr;
+    if (hsaVNFormRecipe_duplicateId(&one, recipe) != 0 || !one) return VNTarquen_FAILURE;
+    if (hsaVNFormRecipeList_append(copy, one) != 0) {
+      hsaVNFormRecipe_free(&one);
+      return VNTarquen_FAILURE;
+    }
+  }
+  *out = copy.Release();
+  return VNTarquen_SUCCESS;
+}
+
+// The leaves as a standard wall sees them: centred, shortest first, air
+// cavities in the gaps, in the first leaf's frame when the model writes world
+// coordinates. False when they cannot make one swept body.
+bool PrepareLeaves(ifc2x3::IfcWallStandardCase* wall, vnformrecipelist** leaves) {
+  const bool world = PlacementContext::GetCurrent() && PlacementContext::GetCurrent()->m_useWcs &&
+                     hsaVNFormRecipeList_getCount(*leaves) > 1;
+  Transform frame = Transform::Identity();
+  if (world) {
+    Transform inverse;
+    vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(*leaves, 0);
+    if (!first || hsaVNFormRecipe_getLocalCoords(first, &frame) != 0 || !inverse.InverseOf(frame)) return false;
+    hsaVNFormRecipeList_transform(*leaves, &inverse);
+  }
+  FormRecipeList_changeAlignment(*leaves, kCentredAlignment);
+  FormRecipeList_sortByLength(leaves);
+  CompoundWall::InsertAirCavities(*leaves);
+  if (!hsaVNFormRecipeList_getFormRecipe(*leaves, 0) || !wall->AreSweepRecipes(*leaves)) return false;
+  if (world) hsaVNFormRecipeList_transform(*leaves, &frame);
+  return true;
 }
 
 ifc2x3::IfcRelAggregates* PartsRelation(ifc2x3::IfcObjectDefinition* whole) {
@@ -91,7 +150,7 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
   if (const VNTarquenResult identity = useIds ? SetHostIdList(ids, false) : SetGlobalIdFromRecipe(first);
       identity != VNTarquen_SUCCESS)
     return identity;
-  AddAxis(this, first);
+  AddAxis(this, first);  // a wall of parts may go without an axis
   const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
   DRange3d range;
   if (hsaVNFormRecipeList_getRange(*recipes, &range) == 0) AddBoundingBox(&range, scale, false);
@@ -126,7 +185,87 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
     part->ExportBaseQuantities(quantities.get());
     part->SetFromListModel(quantities.get());
   }
+  // A relation that aggregates nothing goes with the parts that failed.
+  if (parts->RelatedObjects().empty()) parts->MoveToTrash();
   return made > 0 ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
+}
+
+VNTarquenResult IfcWallStandardCase::AddFormRecipes(vnformrecipelist** recipes, const vnwstring* fallbackName,
+                                                    ListModel* rows, VNTarquenModel* model, double tolerance,
+                                                    double maxFacetLength, const vnidlist* ids, bool useIds) {
+  const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
+  if (!recipes || !*recipes) return VNTarquen_FAILURE;
+  // The leaves are prepared on a copy: a wall retried as a plain wall gets them as they came.
+  RecipeList leaves;
+  if (CopyRecipes(*recipes, leaves.Out()) != VNTarquen_SUCCESS || !PrepareLeaves(this, leaves.Address()))
+    return VNTarquen_FAILURE;
+  hsaVNFormRecipeList_free(recipes);
+  *recipes = leaves.Release();
+
+  FormRecipeList_adjustFeatureSweeps(*recipes, 0);
+  vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(*recipes, 0);
+  if (hsaVNFormRecipeList_getCount(*recipes) == 1) FormRecipe_extendCrossingFeatures(first);
+  FormRecipeList_trimBaseToFeatures(*recipes, 0);
+  if (const VNTarquenResult identity = useIds ? SetHostIdList(ids, false) : SetGlobalIdFromRecipe(first);
+      identity != VNTarquen_SUCCESS)
+    return identity;
+  bool created = false;
+  IfcProductDefinitionShape* shape = ShapeOf(this, &created);
+  if (const StatusInt status = FormRecipeList_changeAlignment(*recipes, kCentredAlignment); status != 0) {
+    if (created) {
+      unset_Representation();
+      ProductShape_trash(shape);
+    }
+    return status;
+  }
+  if (const VNTarquenResult result = AddAxis(this, first); result != VNTarquen_SUCCESS) return result;
+
+  const double height = FormRecipeList_getMaxHeight(*recipes);
+  SweepDescriptor sweep;
+  sweep.InitFromRecipe(first, height);
+  ClipList clips;
+  hsa::Owned<hsaVNBrepList_free> base;
+  if (const VNTarquenResult result = CompoundWall::BuildLeafBodies(*recipes, base.Out(), clips);
+      result != VNTarquen_SUCCESS)
+    return result;
+  if (const VNTarquenResult result = ExportClipFeatures::CollectFromRecipeList(clips, *recipes, height);
+      result != VNTarquen_SUCCESS)
+    return result;
+  if (const VNTarquenResult result = shape->SetBodyFromSweep(base, &sweep, &clips, hsaVNFormRecipe_getModelRef(first));
+      result != VNTarquen_SUCCESS)
+    return result;
+  Representation(shape);
+
+  // The layer set usage of the leaves; an equal one of the design is shared.
+  IfcMaterialSelect select = IfcMaterialSelect::Create(Design());
+  std::vector<RoseObject*> made;
+  if (IfcMaterialSelect_setLayerSetUsage(select, *recipes, rows, &made) == VNTarquen_SUCCESS)
+    SetMaterial(IfcMaterialSelect_share(select, Design(), &made));
+  DRange3d range;
+  if (hsaVNFormRecipeList_getRange(*recipes, &range) == 0) AddBoundingBox(&range, scale, false);
+  return VNTarquen_SUCCESS;
+}
+
+bool IfcWallStandardCase::IsExcludedFeature(vnfeature* feature) {
+  return hsaVNFeature_getTypeId(feature) == kShrinkWrapperType || IfcProduct::IsExcludedFeature(feature);
+}
+
+VNTarquenResult IfcWall::SetFromListModelWithType(ListModel* properties, IfcTypeObject* type) {
+  static constexpr struct {
+    const wchar_t* row;
+    const wchar_t* quantity;
+  } kSizes[] = {{L"Width", L"Thickness"}, {L"Height", L"Height"}};
+  for (const auto& size : kSizes) {
+    wchar_t text[DG_PATH_CHARS] = {};
+    if (DataGroupListModel_takePropertyValue(properties, nullptr, size.row, text, false, false, false) !=
+        VNTarquen_SUCCESS)
+      continue;
+    const double value = std::wcstod(text, nullptr);
+    // Above the smallest normal single-precision value: a size, not a rounding rest.
+    if (value > 1.1754943508222875e-38)
+      DataGroupListModel_addBaseQuantity(properties, value, -1.0, L"bWorkingUnitsType", size.quantity);
+  }
+  return IfcElement::SetFromListModelWithType(properties, type);
 }
 
 void IfcWall::AddBaseQuantities() {
@@ -141,3 +280,31 @@ void IfcWall::AddBaseQuantities() {
 }
 
 }  // namespace ifc2x3
+
+// Shortest leaf first; leaves of one length keep their order. Each recipe is
+// moved as itself: the leaves of a wall share its ids, which tell no leaf apart.
+int FormRecipeList_sortByLength(vnformrecipelist** recipes) {
+  if (!recipes || !*recipes) return VNTarquen_SUCCESS;
+  std::vector<std::pair<double, vnformrecipe*>> byLength;
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(*recipes, i); ++i)
+    byLength.emplace_back(FormRecipe_getLength(recipe), recipe);
+  std::stable_sort(byLength.begin(), byLength.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  RecipeList sorted(hsaVNFormRecipeList_construct());
+  for (const auto& [length, recipe] : byLength) {
+    vnformrecipe* copy = nullptr;
+    if (hsaVNFormRecipe_duplicateId(&copy, recipe) != 0 || !copy) return VNTarquen_SUCCESS;
+    hsaVNFormRecipeList_append(sorted, copy);
+  }
+  hsaVNFormRecipeList_free(recipes);
+  *recipes = sorted.Release();
+  return VNTarquen_SUCCESS;
+}
+
+double FormRecipeList_getMaxHeight(vnformrecipelist* recipes) {
+  double highest = 0.0;
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
+    double height = 0.0;
+    if (hsaVNFormRecipe_getHeight(recipe, &height) == 0) highest = std::max(highest, height);
+  }
+  return highest;
+}

@@ -179,10 +179,12 @@ TEST_F(FormRecipes, ClassAndNameFromPartAndFamily) {
   }
 }
 
-// A standard wall whose recipes fail is made again as a plain wall that keeps
-// the first one's placement; discarding the failed wall leaves it in place.
+// A standard wall whose recipes fail (a feature that adds to the body cannot
+// be swept) is made again as a plain wall that keeps the first one's
+// placement; discarding the failed wall leaves it in place.
 TEST_F(FormRecipes, StandardWallRetriedAsWallKeepsThePlacement) {
-  Load({WallRecipe(1000, 6000, 200, 3000)});
+  Load({WallRecipe(1000, 6000, 200, 3000, R"([{"typeId": 7, "mode": 1, "sweep": 3, "direction": [0, 0, 500],
+    "tool": {"profile": [[2000, -50, 3000], [3000, -50, 3000], [3000, 50, 3000], [2000, 50, 3000]]}}])")});
   ASSERT_EQ(Export(1, L"IfcWallStandardCase"), 0);
   EXPECT_EQ(Count(Design(), ifc2x3::IfcWallStandardCase::Domain()), 0u);
   auto* wall = Last<ifc2x3::IfcWall>();

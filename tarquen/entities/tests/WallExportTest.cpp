@@ -1,0 +1,332 @@
+// Walls exported: a compound wall as one standard wall (leaves ordered, air
+// cavities filled, one swept body, axis, layer set usage shared when equal),
+// a wall that cannot be one as a wall of parts, the parts of a wall (hidden
+// levels, failing parts), the thickness and height rows and the features a
+// standard wall leaves out.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <hsa/core/list.h>
+#include <hsa/framework/forms.h>
+#include <hsa/framework/ids.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+#include <hsa/testing/owned.h>
+#include "ifccheck_gtest.h"
+
+#include "engine/CurrentModel.h"
+#include "engine/DataGroupListModel.h"
+#include "engine/FormRecipeHelpers.h"
+#include "entities/FreeFunctions.h"
+#include "ifc2x3/IfcBuildingElementPart.h"
+#include "ifc2x3/IfcMaterial.h"
+#include "ifc2x3/IfcMaterialLayer.h"
+#include "ifc2x3/IfcMaterialLayerSet.h"
+#include "ifc2x3/IfcMaterialLayerSetUsage.h"
+#include "ifc2x3/IfcMaterialSelect.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcWallStandardCase.h"
+#include "testing/FormDesign.h"
+#include "testing/Instances.h"
+#include "testing/ModelFixture.h"
+#include "testing/Rows.h"
+
+using namespace ifc2x3;
+using hsa::testing::Owned;
+using tarquen::testing::Count;
+using tarquen::testing::FormElement;
+using tarquen::testing::ModelFixture;
+using tarquen::testing::Rows;
+
+namespace {
+
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// A leaf from x0 to x1 of that thickness, its centre line `centre` off the x axis.
+std::string Leaf(double x0, double x1, double thickness, double centre, const std::string& part = "Brick",
+                 const std::string& features = "[]") {
+  return std::string(R"({"kind": "linear", "floorType": 50, "base": {"start": [)") + Number(x0) +
+         R"(, 0, 0], "end": [)" + Number(x1) + R"(, 0, 0]}, "thickness": )" + Number(thickness) +
+         R"(, "height": 3000, "offsetType": 2, "baseOffset": )" + Number(centre) + R"(, "partFamily": "Walls",
+    "partName": ")" +
+         part + R"(", "features": )" + features + "}";
+}
+
+std::string Join(const std::vector<std::string>& recipes) {
+  std::string out;
+  for (const std::string& recipe : recipes) out.append(out.empty() ? "" : ", ").append(recipe);
+  return out;
+}
+
+// Elements of form recipe lists, each on its level; level 2 is switched off.
+void LoadWalls(const std::vector<std::pair<std::string, int>>& forms) {
+  std::string elements;
+  for (size_t i = 0; i < forms.size(); ++i) {
+    if (i) elements += ", ";
+    elements += std::string(R"({"id": )") + std::to_string(100 + i) + R"(, "pos": )" + std::to_string(i + 1) +
+                R"(, "type": 2, "level": )" + std::to_string(forms[i].second) +
+                R"(, "label": {"kind": "form", "family": "Wall", "part": "Brick"}, "form": {"recipes": [)" +
+                forms[i].first + "]}}";
+  }
+  const std::string text = std::string(R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
+    "storage": 2075, "uorPerStorage": 10000}, "levels": [{"id": 1, "name": "On"}, {"id": 2, "name": "Off",
+    "displayed": false}], "elements": [)")
+                               .append(elements)
+                               .append("]}]}");
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, "", &error)) << error;
+}
+
+std::vector<double> Thicknesses(IfcMaterialLayerSet* set) {
+  std::vector<double> out;
+  const auto layers = set->MaterialLayers();
+  for (size_t i = 0; i < layers.size(); ++i) out.push_back(layers[i]->LayerThickness() * 10000.0);
+  return out;
+}
+
+std::vector<std::string> MaterialNames(IfcMaterialLayerSet* set) {
+  std::vector<std::string> out;
+  const auto layers = set->MaterialLayers();
+  for (size_t i = 0; i < layers.size(); ++i)
+    out.push_back(layers[i]->Material() ? layers[i]->Material()->Name() : "(none)");
+  return out;
+}
+
+class WallExport : public ModelFixture {
+ protected:
+  void Open(const std::vector<std::pair<std::string, int>>& forms) {
+    LoadWalls(forms);
+    OpenForWrite("walls");
+    ASSERT_EQ(
+        VNTarquenModel_transactionData(m_model, L"Ada", L"Lovelace", L"Org", L"AL", L"", L"", L"", nullptr, nullptr),
+        0);
+    VNTarquenModel_addDefaultObjs(m_model);
+  }
+  VNTarquenResult Export(uint32_t position, const wchar_t* className) {
+    FormElement form(position);
+    if (!form.recipes) return VNTarquen_FAILURE;
+    std::wstring part = className;
+    std::wstring family = L"ifc";
+    vnformrecipelist* recipes = form.recipes.Release();
+    const VNTarquenResult result =
+        VNTarquenModel_addFormRecipes(m_model, nullptr, &recipes, part.c_str(), family.c_str(), form.element, nullptr,
+                                      1.0, 0.0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+    hsaVNFormRecipeList_free(&recipes);
+    return result;
+  }
+  hsa::testing::IfcFileReport SaveAndCheck() {
+    EXPECT_EQ(VNTarquenModel_save(m_model), 0);
+    return hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("walls.ifc")), "IFC2X3", true);
+  }
+};
+
+// Three leaves, the outer one 100 away: one standard wall with an axis, one
+// swept body and a layer set of the leaves with an air cavity in the gap.
+TEST_F(WallExport, CompoundWallIsOneStandardWallWithItsLayers) {
+  Open({{Join({Leaf(0, 5000, 100, 0), Leaf(0, 5000, 100, 100, "Block"), Leaf(0, 5000, 100, 300, "Plaster")}), 1}});
+  ASSERT_EQ(Export(1, L"IfcWallStandardCase"), 0);
+  ASSERT_EQ(Count(Design(), IfcWallStandardCase::Domain()), 1u);
+  auto* wall = tarquen::testing::Last<IfcWallStandardCase>(Design());
+  auto* shape = rose_cast<IfcProductDefinitionShape>(wall->Representation());
+  ASSERT_NE(shape, nullptr);
+  IfcRepresentation* body = nullptr;
+  IfcRepresentation* axis = nullptr;
+  ASSERT_EQ(shape->FindBodyRepresentation(&body), 0);
+  ASSERT_EQ(shape->FindAxisRepresentation(&axis), 0);
+  EXPECT_STREQ(body->RepresentationType(), "SweptSolid");
+  EXPECT_EQ(body->Items().size(), 1u);
+  const IfcMaterialSelect material = wall->GetMaterial();
+  IfcMaterialLayerSetUsage* usage = material._IfcMaterialLayerSetUsage();
+  ASSERT_NE(usage, nullptr);
+  EXPECT_EQ(Thicknesses(usage->ForLayerSet()), (std::vector<double>{100, 100, 100, 100}));
+  const std::vector<std::string> names = MaterialNames(usage->ForLayerSet());
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0], "Brick");
+  EXPECT_EQ(names[1], "Block");
+  EXPECT_NE(names[2].find("Air"), std::string::npos) << names[2];
+  EXPECT_EQ(names[3], "Plaster");
+  EXPECT_EQ(usage->DirectionSense(), IfcDirectionSenseEnum_POSITIVE);
+  EXPECT_EQ(Count(Design(), IfcBuildingElementPart::Domain()), 0u);
+  const hsa::testing::IfcFileReport report = SaveAndCheck();
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWallStandardCase"), "1/1");
+  }
+}
+
+// Leaves of different lengths go shortest first; equal walls share one usage.
+TEST_F(WallExport, LeavesByLengthAndEqualLayersShared) {
+  const std::string wall = Join({Leaf(0, 5000, 100, 0), Leaf(0, 4000, 200, 150, "Block")});
+  Open({{wall, 1}, {wall, 1}});
+  ASSERT_EQ(Export(1, L"IfcWallStandardCase"), 0);
+  ASSERT_EQ(Export(2, L"IfcWallStandardCase"), 0);
+  ASSERT_EQ(Count(Design(), IfcWallStandardCase::Domain()), 2u);
+  EXPECT_EQ(Count(Design(), IfcMaterialLayerSetUsage::Domain()), 1u);
+  EXPECT_EQ(Count(Design(), IfcMaterialLayerSet::Domain()), 1u);
+  auto* usage = tarquen::testing::Last<IfcMaterialLayerSetUsage>(Design());
+  EXPECT_EQ(MaterialNames(usage->ForLayerSet()), (std::vector<std::string>{"Block", "Brick"}));
+  RoseCursor walls(Design(), IfcWallStandardCase::Domain());
+  while (auto* each = rose_cast<IfcWallStandardCase>(walls.Next()))
+    EXPECT_EQ(each->GetMaterial()._IfcMaterialLayerSetUsage(), usage);
+  SaveAndCheck();
+}
+
+// Leaves that cannot be swept make a wall of parts; the standard wall tried
+// first leaves nothing behind.
+TEST_F(WallExport, LeavesThatCannotBeSweptMakeAWallOfParts) {
+  const std::string added = R"([{"typeId": 7, "mode": 1, "sweep": 3, "direction": [0, 0, 500],
+    "tool": {"profile": [[1000, -50, 3000], [2000, -50, 3000], [2000, 50, 3000], [1000, 50, 3000]]}}])";
+  Open({{Join({Leaf(0, 5000, 100, 0, "Brick", added), Leaf(0, 5000, 100, 100, "Block")}), 1}});
+  const size_t shapesBefore = Count(Design(), IfcProductDefinitionShape::Domain());
+  ASSERT_EQ(Export(1, L"IfcWallStandardCase"), 0);
+  EXPECT_EQ(Count(Design(), IfcWallStandardCase::Domain()), 0u);
+  EXPECT_EQ(Count(Design(), IfcWall::Domain()), 1u);
+  EXPECT_EQ(Count(Design(), IfcBuildingElementPart::Domain()), 2u);
+  EXPECT_EQ(Count(Design(), IfcMaterialLayerSetUsage::Domain()), 0u);
+  // The wall's own shape (axis and box) and one per part.
+  EXPECT_EQ(Count(Design(), IfcProductDefinitionShape::Domain()), shapesBefore + 3);
+  SaveAndCheck();
+}
+
+// A part on a level that is switched off is left out; parts that all fail
+// leave neither parts nor their aggregation behind.
+TEST_F(WallExport, PartsOfAWall) {
+  const std::string emptied = R"([{"typeId": -100005, "mode": 2, "sweep": 3, "direction": [0, 9000, 0],
+    "tool": {"profile": [[-100, -4000, -100], [6000, -4000, -100], [6000, -4000, 4000], [-100, -4000, 4000]]}}])";
+  Open({{Leaf(0, 5000, 100, 0), 1},
+        {Leaf(0, 5000, 100, 100, "Block"), 2},
+        {Join({Leaf(0, 5000, 100, 0, "Brick", emptied), Leaf(0, 5000, 100, 100, "Block", emptied)}), 1}});
+  CurrentModelScope scope(m_model, nullptr);
+  {
+    FormElement on(1), off(2);
+    Owned<hsaVNFormRecipeList_free> both(on.recipes.Release());
+    ASSERT_EQ(hsaVNFormRecipeList_insertList(both, off.recipes.Address()), 0);
+    auto* wall = IfcWall::Create(Design());
+    wall->InitGlobalIdAndOwner();
+    vnformrecipelist* list = both;
+    ASSERT_EQ(wall->AddFormRecipes(&list, nullptr, nullptr, m_model, 1.0, 0.0, nullptr, false), 0);
+    std::vector<std::string> names;
+    RoseCursor parts(Design(), IfcBuildingElementPart::Domain());
+    while (auto* part = rose_cast<IfcBuildingElementPart>(parts.Next())) names.push_back(part->Name());
+    EXPECT_EQ(names, std::vector<std::string>{"1"});
+  }
+  const size_t relations = Count(Design(), IfcRelAggregates::Domain());
+  FormElement failing(3);
+  auto* wall = IfcWall::Create(Design());
+  wall->InitGlobalIdAndOwner();
+  vnformrecipelist* list = failing.recipes;
+  EXPECT_EQ(wall->AddFormRecipes(&list, nullptr, nullptr, m_model, 1.0, 0.0, nullptr, false), VNTarquen_FAILURE);
+  EXPECT_EQ(Count(Design(), IfcBuildingElementPart::Domain()), 1u);
+  EXPECT_EQ(Count(Design(), IfcRelAggregates::Domain()), relations);
+  RoseCursor aggregations(Design(), IfcRelAggregates::Domain());
+  while (auto* each = rose_cast<IfcRelAggregates>(aggregations.Next())) EXPECT_FALSE(each->RelatedObjects().empty());
+}
+
+// "Width" and "Height" rows of any set give the wall's thickness and height
+// quantities when they hold a size.
+TEST_F(WallExport, ThicknessAndHeightRows) {
+  Open({});
+  CurrentModelScope scope(m_model, nullptr);
+  struct Case {
+    const wchar_t* width;
+    const wchar_t* height;
+    std::vector<std::string> quantities;
+  };
+  const std::vector<Case> cases = {
+      {L"0.25", L"3", {"Thickness=0.25", "Height=3"}},
+      {L"0", L"3", {"Height=3"}},
+      {L"-1", L"", {}},
+      {L"abc", L"1e-39", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(pw::ToUtf8(c.width));
+    Rows rows(DataGroupListModel_create(false));
+    DataGroupListModel_setProperty(rows.get(), c.width, 1.0, L"bString", nullptr, nullptr, L"Width", L"Sizes", L"",
+                                   nullptr);
+    DataGroupListModel_setProperty(rows.get(), c.height, 1.0, L"bString", nullptr, nullptr, L"Height", L"Other", L"",
+                                   nullptr);
+    auto* wall = IfcWall::Create(Design());
+    wall->SetFromListModelWithType(rows.get(), nullptr);
+    std::vector<std::string> quantities;
+    for (const char* name : {"Thickness", "Height"}) {
+      const wchar_t* value = nullptr;
+      const std::wstring wide = pw::FromUtf8(name);
+      if (DataGroupListModel_getProperty(rows.get(), L"BaseQuantities", wide.c_str(), &value, nullptr, nullptr,
+                                         nullptr) == 0 &&
+          value)
+        quantities.push_back(std::string(name) + "=" + pw::ToUtf8(value));
+    }
+    EXPECT_EQ(quantities, c.quantities);
+  }
+}
+
+TEST_F(WallExport, ShrinkWrapperIsLeftOutOfAStandardWall) {
+  Open({});
+  CurrentModelScope scope(m_model, nullptr);
+  auto* standard = IfcWallStandardCase::Create(Design());
+  auto* plain = IfcWall::Create(Design());
+  for (const int type : {-100016, -100014}) {
+    Owned<hsaVNFeature_free> feature(hsaVNFeature_construct(type));
+    hsaVNFeature_setMode(feature, 3);
+    EXPECT_EQ(standard->IsExcludedFeature(feature), type == -100016) << type;
+    EXPECT_FALSE(plain->IsExcludedFeature(feature)) << type;
+  }
+}
+
+// Leaves sorted by length keep themselves when they share their ids; the
+// highest leaf sets the height.
+TEST_F(WallExport, SortAndHeightOfLeaves) {
+  Open({{Join({Leaf(0, 5000, 100, 0), Leaf(0, 3000, 200, 150, "Block"), Leaf(0, 4000, 50, 300, "Plaster")}), 1}});
+  FormElement form(1);
+  vnformrecipelist* list = form.recipes.Release();
+  ASSERT_EQ(FormRecipeList_sortByLength(&list), 0);
+  Owned<hsaVNFormRecipeList_free> sorted(list);
+  std::vector<double> lengths;
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(sorted, i); ++i)
+    lengths.push_back(FormRecipe_getLength(recipe));
+  EXPECT_EQ(lengths, (std::vector<double>{3000, 4000, 5000}));
+  EXPECT_EQ(FormRecipeList_getMaxHeight(sorted), 3000.0);
+  EXPECT_EQ(FormRecipeList_getMaxHeight(nullptr), 0.0);
+}
+
+// A layered wall exported and read back: one recipe per leaf, in the leaves'
+// order, each of its leaf's thickness and place.
+TEST_F(WallExport, LayeredWallRoundTrip) {
+  const std::vector<std::string> leaves = {Leaf(0, 5000, 100, 0), Leaf(0, 5000, 200, 150, "Block"),
+                                           Leaf(0, 5000, 50, 275, "Plaster")};
+  Open({{Join(leaves), 1}});
+  ASSERT_EQ(Export(1, L"IfcWallStandardCase"), 0);
+  auto* wall = tarquen::testing::Last<IfcWallStandardCase>(Design());
+  ASSERT_NE(wall, nullptr);
+  Owned<hsaVNFormRecipeList_free> read;
+  ASSERT_EQ(wall->GetFormRecipes(read.Out(), m_model->uorScale, 1.0), 0);
+  FormElement original(1);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(read), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    vnformrecipe* back = hsaVNFormRecipeList_getFormRecipe(read, i);
+    vnformrecipe* leaf = hsaVNFormRecipeList_getFormRecipe(original.recipes, i);
+    double thickness = 0.0, expected = 0.0;
+    ASSERT_EQ(hsaVNFormRecipe_getThickness(back, &thickness), 0);
+    ASSERT_EQ(hsaVNFormRecipe_getThickness(leaf, &expected), 0);
+    EXPECT_NEAR(thickness, expected, 1e-6);
+    vnplane left{}, right{}, leafLeft{}, leafRight{};
+    ASSERT_EQ(hsaVNFormRecipeLinear_getLeftAndRightPlane(back, &left, &right), 0);
+    ASSERT_EQ(hsaVNFormRecipeLinear_getLeftAndRightPlane(leaf, &leafLeft, &leafRight), 0);
+    EXPECT_NEAR(left.origin.y, leafLeft.origin.y, 1e-6);
+    EXPECT_NEAR(right.origin.y, leafRight.origin.y, 1e-6);
+    DPoint3d start, end;
+    ASSERT_EQ(hsaVNFormRecipeLinear_getEndPoints(back, &start, &end), 0);
+    EXPECT_NEAR(start.x, 0.0, 1e-6);
+    EXPECT_NEAR(end.x, 5000.0, 1e-6);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+// Walls read back as host walls: one linear recipe from a standard wall's axis
+// and body, trimmed by its connections' planes or bounded by a shrink
+// wrapper, split per layer of its layer set usage (a single material keeps
+// the body recipe); a wall of parts gives its parts' recipes; openings
+// snapped to exact rectangles; a layered wall exported and read back.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <hsa/core/cvx.h>
+#include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+#include <hsa/testing/owned.h>
+
+#include "engine/ConfigSwitch.h"
+#include "engine/SweepDescriptor.h"
+#include "entities/FreeFunctions.h"
+#include "ifc2x3/IfcBuildingElementPart.h"
+#include "ifc2x3/IfcConnectionCurveGeometry.h"
+#include "ifc2x3/IfcCurveOrEdgeCurve.h"
+#include "ifc2x3/IfcExtrudedAreaSolid.h"
+#include "ifc2x3/IfcMaterial.h"
+#include "ifc2x3/IfcMaterialLayer.h"
+#include "ifc2x3/IfcMaterialLayerSet.h"
+#include "ifc2x3/IfcMaterialLayerSetUsage.h"
+#include "ifc2x3/IfcMaterialSelect.h"
+#include "ifc2x3/IfcPolyline.h"
+#include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRelConnectsPathElements.h"
+#include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifc2x3/IfcWallStandardCase.h"
+#include "testing/FormDesign.h"
+#include "testing/Instances.h"
+#include "testing/ModelFixture.h"
+
+using namespace ifc2x3;
+using hsa::testing::Owned;
+using tarquen::testing::FormElement;
+using tarquen::testing::ModelFixture;
+
+namespace {
+
+using RecipeList = Owned<hsaVNFormRecipeList_free>;
+constexpr double kScale = 10000.0;  // UOR per metre of the fixture's model
+
+Transform Translation(double x, double y, double z) {
+  Transform t = Transform::Identity();
+  t.form3d[0][3] = x;
+  t.form3d[1][3] = y;
+  t.form3d[2][3] = z;
+  return t;
+}
+
+std::vector<std::wstring> FeatureNames(vnformrecipe* recipe) {
+  std::vector<std::wstring> out;
+  Owned<hsaVNFeatureList_free> features;
+  if (hsaVNFormRecipe_getFeatureList(recipe, features.Out()) != 0 || !features) return out;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+    wchar_t name[64] = {};
+    hsaVNFeature_getName(feature, name, 64);
+    out.push_back(name);
+  }
+  return out;
+}
+
+double Thickness(vnformrecipe* recipe) {
+  double thickness = 0.0;
+  EXPECT_EQ(hsaVNFormRecipe_getThickness(recipe, &thickness), 0);
+  return thickness;
+}
+
+class WallImport : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    LoadDesign();
+    OpenAsCurrent("walls");
+  }
+
+  // A standard wall along x of that length, thickness and height (UOR),
+  // centred on its axis, placed by the transform.
+  IfcWallStandardCase* Standard(double length, double thickness, double height,
+                                const Transform& placement = Transform::Identity()) {
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations();
+    Owned<hsaVNBrepList_free> axis;
+    const DPoint3d ends[2] = {{0, 0, 0}, {length, 0, 0}};
+    EXPECT_EQ(hsaVNBrepList_constructFromLineStringList(axis.Out(), ends, 2), 0);
+    EXPECT_EQ(shape->SetAxisCurve(hsaVNBrepList_getBrep(axis, 0), nullptr, hsaModelRef_getActive()), 0);
+    Owned<hsaVNBrepList_free> profile;
+    EXPECT_EQ(hsaVNBrepList_constructRectangle(profile.Out(), length, thickness), 0);
+    const Transform down = Translation(0, -thickness / 2, 0);
+    hsaVNBrepList_transform(profile, &down);
+    SweepDescriptor sweep;
+    const DVec3d up{0, 0, height};
+    sweep.InitFromVector(&up);
+    auto* body = IfcShapeRepresentation::Create(Design());
+    body->RepresentationIdentifier("Body");
+    body->RepresentationType("SweptSolid");
+    body->init_Items().push_back(sweep.CreateSweptSolid(profile));
+    shape->Representations().push_back(body);
+    auto* wall = IfcWallStandardCase::Create(Design());
+    wall->InitGlobalIdAndOwner();
+    wall->Representation(shape);
+    EXPECT_EQ(VNTarquenModel::SetObjectPlacement(m_model, wall, &placement, nullptr), 0);
+    return wall;
+  }
+  // A path connection with the wall as related (or relating) element whose
+  // line on the wall runs through the points (UOR); no points: no geometry.
+  IfcRelConnectsPathElements* Connect(IfcWallStandardCase* wall, bool relating, const std::vector<DPoint3d>& points) {
+    auto* relation = IfcRelConnectsPathElements::Create(Design());
+    auto* other = Standard(1000, 100, 1000);
+    relation->RelatingElement(relating ? static_cast<IfcElement*>(wall) : other);
+    relation->RelatedElement(relating ? static_cast<IfcElement*>(other) : wall);
+    if (points.empty()) return relation;
+    auto* polyline = IfcPolyline::Create(Design());
+    polyline->AddPoints(points.data(), static_cast<int>(points.size()), 3);
+    IfcCurveOrEdgeCurve curve = IfcCurveOrEdgeCurve::Create(Design());
+    curve._IfcBoundedCurve(polyline);
+    auto* geometry = IfcConnectionCurveGeometry::Create(Design());
+    if (relating)
+      geometry->CurveOnRelatingElement(curve);
+    else
+      geometry->CurveOnRelatedElement(curve);
+    relation->ConnectionGeometry(geometry);
+    return relation;
+  }
+  void Layers(IfcWallStandardCase* wall, const std::vector<std::pair<const char*, double>>& layers,
+              IfcDirectionSenseEnum sense = IfcDirectionSenseEnum_POSITIVE, double offset = 0.0) {
+    auto* set = IfcMaterialLayerSet::Create(Design());
+    set->init_MaterialLayers();
+    for (const auto& [name, thickness] : layers) {
+      auto* material = IfcMaterial::Create(Design());
+      material->Name(name);
+      auto* layer = IfcMaterialLayer::Create(Design());
+      layer->Material(material);
+      layer->LayerThickness(thickness);
+      set->MaterialLayers().push_back(layer);
+    }
+    auto* usage = IfcMaterialLayerSetUsage::Create(Design());
+    usage->ForLayerSet(set);
+    usage->LayerSetDirection(IfcLayerSetDirectionEnum_AXIS2);
+    usage->DirectionSense(sense);
+    usage->OffsetFromReferenceLine(offset);
+    IfcMaterialSelect select = IfcMaterialSelect::Create(Design());
+    select._IfcMaterialLayerSetUsage(usage);
+    ASSERT_EQ(wall->SetMaterial(select), 0);
+  }
+  // The wall's recipes, held until the test ends.
+  vnformrecipelist* Read(IfcWall* wall, VNTarquenResult expected = VNTarquen_SUCCESS) {
+    m_read.push_back(std::make_unique<RecipeList>());
+    EXPECT_EQ(wall->GetFormRecipes(m_read.back()->Out(), kScale, 1.0), expected);
+    return *m_read.back();
+  }
+  std::vector<std::unique_ptr<RecipeList>> m_read;
+};
+
+// ---------------------------------------------------------------------------
+// Ends.
+
+// Planes from the connections at the ends they are at; a wall that one set of
+// its connections gives no plane also gets its body as a shrink wrapper.
+TEST_F(WallImport, EndsFromConnections) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<bool, std::vector<DPoint3d>>> connections;  // relating?, line
+    bool start, end, wrapper;
+  };
+  const std::vector<DPoint3d> atStart = {{0, -100, 0}, {0, 100, 0}};
+  const std::vector<DPoint3d> atEnd = {{5000, -100, 0}, {5000, 100, 0}};
+  const std::vector<DPoint3d> along = {{1000, 0, 0}, {2000, 0, 0}};
+  const std::vector<Case> cases = {
+      {"none", {}, false, false, true},
+      {"one end", {{false, atEnd}}, false, true, true},
+      {"both ends, both ways", {{false, atEnd}, {true, atStart}}, true, true, false},
+      // The first connections give no plane; the walk goes on to the next.
+      {"after one without a plane", {{false, {}}, {false, along}, {false, atEnd}, {true, atStart}}, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IfcWallStandardCase* wall = Standard(5000, 200, 3000);
+    for (const auto& [relating, line] : c.connections) Connect(wall, relating, line);
+    vnformrecipelist* recipes = Read(wall);
+    ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1);
+    vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+    EXPECT_EQ(hsaVNFormRecipe_getPPlane(recipe) != nullptr, c.start);
+    EXPECT_EQ(hsaVNFormRecipe_getQPlane(recipe) != nullptr, c.end);
+    const std::vector<std::wstring> features = FeatureNames(recipe);
+    EXPECT_EQ(std::count(features.begin(), features.end(), L"IfcShrinkWrapper"), c.wrapper ? 1 : 0);
+    EXPECT_TRUE(hsaVNFormRecipe_isLinearRecipe(recipe));
+    EXPECT_EQ(hsaVNFormRecipe_getOffsetType(recipe), 3);
+    wchar_t part[64] = {};
+    hsaVNFormRecipe_getPartName(recipe, part, 64);
+    EXPECT_STREQ(part, L"IfcWallStandardCase");
+  }
+}
+
+// Switched off, connections are not read: message 146, no plane, no wrapper.
+TEST_F(WallImport, ConnectionsSwitchedOff) {
+  hsa::Session::Get().DefineCfg(L"IFC_IMP_IfcRelConnectsElements", L"0");
+  ConfigSwitch::ForgetAll();
+  IfcWallStandardCase* wall = Standard(5000, 200, 3000);
+  Connect(wall, false, {{5000, -100, 0}, {5000, 100, 0}});
+  vnformrecipelist* recipes = Read(wall);
+  vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  ASSERT_NE(recipe, nullptr);
+  EXPECT_EQ(hsaVNFormRecipe_getQPlane(recipe), nullptr);
+  EXPECT_TRUE(FeatureNames(recipe).empty());
+  EXPECT_EQ(tarquen::testing::Messages(),
+            std::vector<std::string>{"12: Connection geometry is ignored, you may switch in on by set configuration "
+                                     "variable IFC_IMP_IfcRelConnectsElements to 1 and restart"});
+}
+
+// A body of one unit of volume or less bounds nothing.
+TEST_F(WallImport, NoShrinkWrapperForATinyBody) {
+  for (const double length : {1.0, 1.5}) {
+    IfcWallStandardCase* wall = Standard(length, 1.0, 1.0);
+    vnformrecipelist* recipes = Read(wall);
+    ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1) << length;
+    EXPECT_EQ(FeatureNames(hsaVNFormRecipeList_getFormRecipe(recipes, 0)).size(), length > 1.0 ? 1u : 0u) << length;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Layers.
+
+// A layer set usage gives one recipe per layer in place of the body recipe;
+// a single material names the body recipe, which keeps its default thickness.
+TEST_F(WallImport, LayersOrOneMaterial) {
+  IfcWallStandardCase* layered = Standard(5000, 300, 3000, Translation(1000, 2000, 0));
+  // The layers start on the right side of the wall, which is centred on its axis.
+  Layers(layered, {{"Brick", 0.01}, {"Insulation", 0.02}}, IfcDirectionSenseEnum_POSITIVE, -0.015);
+  double total = 0.0;
+  EXPECT_EQ(layered->GetLayerThickness(&total), 0);
+  EXPECT_NEAR(total, 0.03, 1e-12);
+  vnformrecipelist* layers = Read(layered);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(layers), 2);
+  EXPECT_NEAR(Thickness(hsaVNFormRecipeList_getFormRecipe(layers, 0)), 100, 1e-9);
+  EXPECT_NEAR(Thickness(hsaVNFormRecipeList_getFormRecipe(layers, 1)), 200, 1e-9);
+  DPoint3d start, end;
+  ASSERT_EQ(hsaVNFormRecipeLinear_getEndPoints(hsaVNFormRecipeList_getFormRecipe(layers, 0), &start, &end), 0);
+  EXPECT_NEAR(start.x, 1000, 1e-6);
+  EXPECT_NEAR(end.x, 6000, 1e-6);
+
+  IfcWallStandardCase* single = Standard(5000, 300, 3000);
+  auto* concrete = IfcMaterial::Create(Design());
+  concrete->Name("Concrete");
+  IfcMaterialSelect select = IfcMaterialSelect::Create(Design());
+  select._IfcMaterial(concrete);
+  ASSERT_EQ(single->SetMaterial(select), 0);
+  EXPECT_NE(single->GetLayerThickness(&total), 0);
+  vnformrecipelist* body = Read(single);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(body), 1);
+  vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(body, 0);
+  EXPECT_NEAR(Thickness(recipe), 150000.0, 1e-9);
+  wchar_t part[64] = {};
+  hsaVNFormRecipe_getPartName(recipe, part, 64);
+  EXPECT_STREQ(part, L"Concrete");
+}
+
+// A wall of parts gives its parts' recipes; parts that give none fail it.
+TEST_F(WallImport, WallOfParts) {
+  auto* whole = IfcWall::Create(Design());
+  whole->InitGlobalIdAndOwner();
+  auto* relation = IfcRelAggregates::Create(Design());
+  relation->InitGlobalIdAndOwner();
+  relation->RelatingObject(whole);
+  relation->init_RelatedObjects();
+  auto* empty = IfcBuildingElementPart::Create(Design());
+  relation->RelatedObjects().add(empty);
+  vnformrecipelist* none = Read(whole, VNTarquen_FAILURE);
+  EXPECT_EQ(none, nullptr);
+
+  auto* part = IfcBuildingElementPart::Create(Design());
+  part->Representation(Standard(4000, 100, 3000)->Representation());
+  const Transform identity = Transform::Identity();
+  EXPECT_EQ(VNTarquenModel::SetObjectPlacement(m_model, part, &identity, nullptr), 0);
+  relation->RelatedObjects().add(part);
+  vnformrecipelist* recipes = Read(whole);
+  EXPECT_EQ(hsaVNFormRecipeList_getCount(recipes), 1);
+}
+
+// An opening's profile that is a rectangle within 0.001 but not within 1e-7
+// becomes the exact rectangle of its size, where it was.
+TEST_F(WallImport, OpeningsSnapToRectangles) {
+  const Transform at = Translation(1000, 0, 500);
+  struct Case {
+    const char* name;
+    double skew;
+    bool snapped;
+  };
+  const std::vector<Case> cases = {{"IfcOpeningElement", 1e-4, true},
+                                   {"IfcOpeningElement", 0.0, false},
+                                   {"IfcOpeningElement", 0.1, false},
+                                   {"Niche", 1e-4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.skew));
+    // A sheet of the rectangle with one corner moved by the skew.
+    const DPoint3d corners[4] = {{0, 0, 0}, {900, 0, 0}, {900 + c.skew, 2100, 0}, {0, 2100, 0}};
+    vnpolylist* polygons = nullptr;
+    ASSERT_EQ(hsaVNPolyList_construct(&polygons, corners, 4), 0);
+    Owned<hsaVNBrepList_free> tool;
+    ASSERT_EQ(hsaVNBrepList_constructFromPolyList(tool.Out(), &polygons), 0);
+    hsaVNPolyList_free(&polygons);
+    hsaVNBrepList_transform(tool, &at);
+    vnfeature* feature = hsaVNFeature_construct(-100006);
+    hsaVNFeature_setName(feature, pw::FromUtf8(c.name).c_str());
+    hsaVNFeature_setToolGeom(feature, tool);
+    Owned<hsaVNFeatureList_free> features(hsaVNFeatureList_construct());
+    hsaVNFeatureList_append(features, feature);
+    EXPECT_EQ(FeatureList_snapOpeningRectangles(features, 1e-7), 0);
+    Owned<hsaVNBrepList_free> after;
+    ASSERT_EQ(hsaVNFeature_getToolGeom(hsaVNFeatureList_getFeature(features, 0), after.Out()), 0);
+    double width = 0.0, height = 0.0;
+    Transform placed;
+    EXPECT_EQ(hsaVNBrep_isRectangle(hsaVNBrepList_getBrep(after, 0), 1e-7, &width, &height, &placed),
+              c.snapped || c.skew == 0.0);
+    if (c.snapped) {
+      EXPECT_NEAR(width * height, 900.0 * 2100.0, 1.0);
+      DRange3d range;
+      ASSERT_EQ(hsaVNBrepList_getRange(after, &range), 0);
+      EXPECT_NEAR(range.low.x, 1000, 1e-3);
+      EXPECT_NEAR(range.low.z, 500, 1e-3);
+    }
+  }
+}
+
+// A wall without shape gives no recipe; nor does it display.
+TEST_F(WallImport, WithoutShape) {
+  auto* wall = IfcWallStandardCase::Create(Design());
+  vnformrecipelist* recipes = Read(wall, VNTarquen_FAILURE);
+  EXPECT_EQ(recipes, nullptr);
+  EXPECT_EQ(wall->Display(0, kScale, nullptr), VNTarquen_FAILURE);
+  EXPECT_EQ(wall->GetFormRecipes(nullptr, kScale, 1.0), VNTarquen_FAILURE);
+}
+
+}  // namespace
