@@ -1,4 +1,4 @@
-// Builders of framework objects: spaces, door and window frames, forms and compound walls.
+// Builders of framework objects: spaces, door and window frames, forms and compound forms.
 #include "ImportBuilders.h"
 
 #include <hsa/core/element.h>
@@ -210,9 +210,22 @@ KCElementDescr* WrittenForm(PlxModelRef* model, const vnformrecipe* recipe, uint
   return nullptr;
 }
 
-bool IsCompoundWall(vnformrecipelist* recipes, const std::wstring& className) {
-  if (hsaVNFormRecipeList_getCount(recipes) < 2 || (className != L"IfcWallStandardCase" && className != L"IfcWall"))
-    return false;
+// The layers of one layered product: copies of its body recipe, each keeping the body's identity.
+// Recipes of distinct bodies have identities of their own.
+bool AreLayersOfOneForm(vnformrecipelist* recipes) {
+  const uint64_t id = hsaVNFormRecipe_getUniqueId(hsaVNFormRecipeList_getFormRecipe(recipes, 0));
+  if (id == 0) return false;
+  for (int k = 1; vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, k); ++k)
+    if (hsaVNFormRecipe_getUniqueId(r) != id) return false;
+  return true;
+}
+
+// A compound form: a wall of leaves by floor type, or the layers of any layered product, which
+// stay one element.
+bool IsCompound(vnformrecipelist* recipes, const std::wstring& className) {
+  if (hsaVNFormRecipeList_getCount(recipes) < 2) return false;
+  if (AreLayersOfOneForm(recipes)) return true;
+  if (className != L"IfcWallStandardCase" && className != L"IfcWall") return false;
   const int floorType = hsaVNFormRecipe_getFloorType(hsaVNFormRecipeList_getFormRecipe(recipes, 0));
   return floorType == 50 || floorType == 51 || floorType == 66;
 }
@@ -277,7 +290,7 @@ int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vn
   }
 
   const std::wstring classText = First(className);
-  if (IsCompoundWall(recipes, classText)) {
+  if (IsCompound(recipes, classText)) {
     hsa::Owned<hsaVNCompoundFormList_free> compound;
     bool saved =
         hsaVNCompoundFormList_constructFromForms(compound.Out(), recipes, hsaVNFormRecipe_getLevel(first), 2, 0, 3,

@@ -336,26 +336,44 @@ class ImportForms : public ImportBuilders {
     hsaVNFormRecipeList_constructFromElmdscr(&recipes, element);
     return recipes;
   }
+  // The two layers of one layered product: copies of one body recipe, each keeping its identity,
+  // the second offset beside the first.
+  vnformrecipelist* LayersOfOneForm(int floorType) {
+    hsa::Owned<hsaVNFormRecipeList_free> forms(TwoLayers(floorType));
+    vnformrecipelist* layers = nullptr;  // the body recipe, made in this session with an identity of its own
+    hsaVNFormRecipe_duplicate(&layers, hsaVNFormRecipeList_getFormRecipe(forms, 0));
+    vnformrecipe* second = nullptr;
+    hsaVNFormRecipe_duplicateId(&second, hsaVNFormRecipeList_getFormRecipe(layers, 0));
+    hsaVNFormRecipe_offsetBase(second, 100.0);
+    hsaVNFormRecipeList_append(layers, second);
+    return layers;
+  }
 };
 
-TEST_F(ImportForms, WallsOfTwoRecipesAreCompoundByFloorType) {
+TEST_F(ImportForms, WallsOfTwoRecipesAreCompoundByFloorTypeAndLayersOfOneFormAlways) {
   // The name describes every form, or the compound form; the data group goes to the first form, or
   // to the compound form that is the parent of the leaves.
   g_stubs.recordDataGroups = true;
+  // The layers of one layered product are one compound form whatever their class and floor type.
   struct Case {
     const wchar_t* cls;
     int floorType;
+    bool layersOfOneForm;
     bool compound;
   };
   const Case cases[] = {
-      {L"IfcWall", 51, true},
-      {L"IfcWallStandardCase", 50, true},
-      {L"IfcWall", 67, false},
-      {L"IfcSlab", 51, false},
+      {L"IfcWall", 51, false, true},
+      {L"IfcWallStandardCase", 50, false, true},
+      {L"IfcWall", 67, false, false},
+      {L"IfcSlab", 51, false, false},
+      {L"IfcWallStandardCase", 0, false, false},
+      {L"IfcWallStandardCase", 0, true, true},
+      {L"IfcSlab", 0, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << pw::ToUtf8(c.cls) << " " << c.floorType);
-    hsa::Owned<hsaVNFormRecipeList_free> recipes(TwoLayers(c.floorType));
+    SCOPED_TRACE(testing::Message() << pw::ToUtf8(c.cls) << " " << c.floorType << " " << c.layersOfOneForm);
+    hsa::Owned<hsaVNFormRecipeList_free> recipes(c.layersOfOneForm ? LayersOfOneForm(c.floorType)
+                                                                   : TwoLayers(c.floorType));
     ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 2);
     const uint32_t before = Eof();
     Names className(List(c.cls)), name(List(L"Wall 1"));

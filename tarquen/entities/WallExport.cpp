@@ -25,6 +25,7 @@
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
 #include "engine/ElementQuantities.h"
+#include "engine/FormFeatureOpenings.h"
 #include "engine/FormRecipeHelpers.h"
 #include "engine/PlacementContext.h"
 #include "engine/SweepDescriptor.h"
@@ -156,6 +157,9 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
   if (hsaVNFormRecipeList_getRange(*recipes, &range) == 0) AddBoundingBox(&range, scale, false);
 
   IfcRelAggregates* parts = PartsRelation(this);
+  // The features made openings of the wall stay suppressed while its parts are made.
+  FormFeatureOpenings openings(*recipes, tolerance, maxFacetLength, this);
+  openings.Run();
   const Transform identity = Transform::Identity();
   int made = 0;
   for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(*recipes, i); ++i) {
@@ -234,6 +238,9 @@ VNTarquenResult IfcWallStandardCase::AddFormRecipes(vnformrecipelist** recipes, 
   if (const VNTarquenResult result = shape->SetBodyFromSweep(base, &sweep, &clips, hsaVNFormRecipe_getModelRef(first));
       result != VNTarquen_SUCCESS)
     return result;
+  // The features made openings of the wall stay suppressed until it is made.
+  FormFeatureOpenings openings(*recipes, tolerance, maxFacetLength, this);
+  openings.Run();
   Representation(shape);
 
   // The layer set usage of the leaves; an equal one of the design is shared.

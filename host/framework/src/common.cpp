@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -132,7 +133,67 @@ void TurnArc(ojson& j, const Transform& t) {
     *sweep = -sweep->get<double>();
 }
 
+void Walk(ojson& j, const Transform& t, const std::string& key);
+
+// A box tool is no pair of points: a turn or a mirror would leave its low
+// corner above its high one. Turned square to the axes it stays a box of
+// sorted corners; turned otherwise it becomes the solid it is, a mesh.
+void TransformBox(ojson& tool, const Transform& t) {
+  const ojson& box = tool["box"];
+  DRange3d r;
+  if (!box.is_object() || !box.contains("low") || !box.contains("high") || !core::ReadPoint(box["low"], r.low) ||
+      !core::ReadPoint(box["high"], r.high)) {
+    for (auto it = tool.begin(); it != tool.end(); ++it) Walk(it.value(), t, it.key());
+    return;
+  }
+  DPoint3d corners[8];
+  DRange3d moved = DRange3d::Empty();
+  for (int i = 0; i < 8; ++i) {
+    corners[i] =
+        t.Multiply(DPoint3d{i & 1 ? r.high.x : r.low.x, i & 2 ? r.high.y : r.low.y, i & 4 ? r.high.z : r.low.z});
+    moved.Extend(corners[i]);
+  }
+  const double size = std::max({moved.high.x - moved.low.x, moved.high.y - moved.low.y, moved.high.z - moved.low.z});
+  const double tol =
+      1e-9 * (size + std::max({std::fabs(moved.low.x), std::fabs(moved.low.y), std::fabs(moved.low.z),
+                               std::fabs(moved.high.x), std::fabs(moved.high.y), std::fabs(moved.high.z)}));
+  const auto onSide = [tol](double v, double low, double high) {
+    return std::fabs(v - low) <= tol || std::fabs(v - high) <= tol;
+  };
+  bool square = true;
+  for (const DPoint3d& c : corners)
+    square = square && onSide(c.x, moved.low.x, moved.high.x) && onSide(c.y, moved.low.y, moved.high.y) &&
+             onSide(c.z, moved.low.z, moved.high.z);
+  if (square) {
+    tool["box"] = ojson{{"low", core::PointJson(moved.low)}, {"high", core::PointJson(moved.high)}};
+    return;
+  }
+  // Corner i has bit 0 for x, 1 for y, 2 for z; the faces run counter-clockwise seen from outside.
+  static constexpr int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                       {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  const bool mirrored = t.form3d[0][0] * (t.form3d[1][1] * t.form3d[2][2] - t.form3d[1][2] * t.form3d[2][1]) -
+                            t.form3d[0][1] * (t.form3d[1][0] * t.form3d[2][2] - t.form3d[1][2] * t.form3d[2][0]) +
+                            t.form3d[0][2] * (t.form3d[1][0] * t.form3d[2][1] - t.form3d[1][1] * t.form3d[2][0]) <
+                        0;
+  ojson vertices = ojson::array(), faces = ojson::array();
+  for (const DPoint3d& c : corners) vertices.push_back(core::PointJson(c));
+  for (const auto& face : kFaces) {
+    ojson ids = ojson::array();
+    for (int k = 0; k < 4; ++k) ids.push_back(face[mirrored ? 3 - k : k]);
+    faces.push_back(std::move(ids));
+  }
+  KCElementDescr* mesh = core::NewDescr(105);
+  core::Data(mesh)["vertices"] = std::move(vertices);
+  core::Data(mesh)["faces"] = std::move(faces);
+  tool = ojson{{"element", core::ElementToJson(mesh)}};
+  core::FreeChain(mesh);
+}
+
 void Walk(ojson& j, const Transform& t, const std::string& key) {
+  if (key == "tool" && j.is_object() && j.contains("box")) {
+    TransformBox(j, t);
+    return;
+  }
   if (key == "localCoords" && j.is_array() && j.size() == 12) {
     Transform m;
     if (ReadTransform(j, m)) j = TransformJson(t * m);

@@ -11,6 +11,8 @@
 #include <hsa/framework/labels.h>
 #include <hsa/framework/props.h>
 #include <hsa/framework/spatial.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
 #include <hsa/testhost.h>
 #include <hsa/testing/owned.h>
 
@@ -1224,6 +1226,72 @@ TEST_F(ImportWrites, CompoundFormsSurviveASave) {
   EXPECT_EQ(level, 1u);
   EXPECT_EQ(colour, 2);
   EXPECT_EQ(weight, 3);
+}
+
+TEST_F(ImportWrites, BoxToolsTurnWithTheirRecipesAndSurviveASave) {
+  // A recipe turned about z with a box tool (as a clip read from a file before its wall is
+  // placed): square to the axes the box keeps sorted corners, at another angle it becomes the
+  // solid it is; either way the tool covers the turned box and the design reloads.
+  const struct {
+    double degrees;
+    const char* tool;
+  } cases[] = {{180, "box"}, {90, "box"}, {-90, "box"}, {30, "element"}};
+  const DRange3d range{{1000, -50, 0}, {2000, 250, 2100}};
+  PlxModelRef* model = hsaModelRef_getActive();
+  std::vector<DRange3d> expected;
+  for (const auto& c : cases) {
+    Owned<hsaVNFormRecipeList_free> recipes;
+    ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(model, 1101, recipes.Out()), HSA_SUCCESS);
+    Owned<hsaVNBrepList_free> box;
+    ASSERT_EQ(hsaVNBrepList_constructSlab(box.Out(), &range), 0);
+    vnfeature* clip = hsaVNFeature_construct(-100015);
+    hsaVNFeature_setMode(clip, 2);
+    ASSERT_EQ(hsaVNFeature_setToolGeom(clip, box), 0);
+    Owned<hsaVNFeatureList_free> features(hsaVNFeatureList_construct());
+    hsaVNFeatureList_append(features, clip);
+    ASSERT_EQ(hsaVNFormRecipe_setFeatureList(hsaVNFormRecipeList_getFormRecipe(recipes, 0), features), HSA_SUCCESS);
+    const double a = c.degrees * M_PI / 180.0;
+    Transform turn;
+    turn.InitFromOriginAndVectors(DPoint3d{500, 0, 0}, DVec3d{std::cos(a), std::sin(a), 0},
+                                  DVec3d{-std::sin(a), std::cos(a), 0}, DVec3d{0, 0, 1});
+    ASSERT_EQ(hsaVNFormRecipeList_transform(recipes, &turn), HSA_SUCCESS);
+    DRange3d turned = DRange3d::Empty();
+    for (int i = 0; i < 8; ++i)
+      turned.Extend(turn.Multiply(DPoint3d{i & 1 ? range.high.x : range.low.x, i & 2 ? range.high.y : range.low.y,
+                                           i & 4 ? range.high.z : range.low.z}));
+    expected.push_back(turned);
+    ASSERT_TRUE(hsaVNModelRef_saveFormRecipeList(model, recipes));
+  }
+  ASSERT_NO_FATAL_FAILURE(SaveAndReload());
+  const json saved = json::parse(ReadAll(File("imported.plx")));
+  std::vector<std::string> tools;
+  for (const auto& element : saved["models"][0]["elements"])
+    if (element.contains("form"))
+      for (const auto& recipe : element["form"]["recipes"])
+        for (const auto& feature : recipe.value("features", json::array()))
+          if (feature.value("typeId", 0) == -100015) tools.push_back(feature["tool"].begin().key());
+  std::vector<std::string> kinds;
+  for (const auto& c : cases) kinds.push_back(c.tool);
+  EXPECT_EQ(tools, kinds);
+  model = hsaModelRef_getActive();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].degrees);
+    Owned<hsaElmdscr_freeAll> d;
+    ASSERT_EQ(hsaElmdscr_read(d.Out(), eof_ + static_cast<uint32_t>(i), model), HSA_SUCCESS);
+    Owned<hsaVNFormRecipeList_free> back;
+    ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(back.Out(), d), HSA_SUCCESS);
+    Owned<hsaVNFeatureList_free> features;
+    ASSERT_EQ(hsaVNFormRecipe_getFeatureList(hsaVNFormRecipeList_getFormRecipe(back, 0), features.Out()), HSA_SUCCESS);
+    Owned<hsaVNBrepList_free> tool;
+    ASSERT_EQ(hsaVNFeature_getToolGeom(hsaVNFeatureList_getFeature(features, 0), tool.Out()), 0);
+    DRange3d got;
+    ASSERT_EQ(hsaVNBrepList_getRange(tool, &got), 0);
+    for (const auto& [g, e] : {std::pair{got.low, expected[i].low}, std::pair{got.high, expected[i].high}}) {
+      EXPECT_NEAR(g.x, e.x, 1e-6);
+      EXPECT_NEAR(g.y, e.y, 1e-6);
+      EXPECT_NEAR(g.z, e.z, 1e-6);
+    }
+  }
 }
 
 TEST_F(ImportWrites, FramesSurviveASave) {
