@@ -1,10 +1,13 @@
 // The export key-in on the example design: the IFC4 views with the header fields, the log and
 // the example's contents, and the IFC2x3 view.
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -570,6 +573,85 @@ TEST_F(ExampleExport, Ifc2x3OccurrencesShareTheirTypeObjects) {
   // The script's classes of the pipe parts carry their type classes.
   EXPECT_EQ(typed["IfcPipeSegmentType DN50"], (std::vector<std::string>{"IfcFlowSegment"}));
   EXPECT_EQ(typed["IfcPipeFittingType Elbow DN50"], (std::vector<std::string>{"IfcFlowFitting"}));
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+}
+
+// The example in the IFC2x3 view with its walls mapped to standard walls (its settings copied
+// with the wall rows changed): each wall one IfcWallStandardCase with its axis and a layer set
+// usage of its leaves and cavities, no parts; path connections at the corners, the garden wall meeting the
+// compound wall's path with its start.
+TEST_F(ExampleExport, Ifc2x3StandardWallsWithLayersAxesAndPathConnections) {
+  const fs::path settings = Scratch() / "settings";
+  fs::copy(fs::path(HSA_SOURCE_DIR) / "examples" / "settings", settings, fs::copy_options::recursive);
+  for (const auto& [file, from, to] :
+       {std::tuple{"IFC_PartMapping.set", "Wall\t*\tIfcWall\n", "Wall\t*\tIfcWallStandardCase\n"},
+        std::tuple{"IFC_Mapping.set", "EXPORT_AS IfcWall.", "EXPORT_AS IfcWallStandardCase."}}) {
+    std::string text = otest::ReadFile((settings / file).string());
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << file;
+    std::ofstream((settings / file).string(), std::ios::binary) << text.replace(at, std::strlen(from), to);
+  }
+  Define(L"IFCDIR_SETTING", pw::FromUtf8(settings.string() + "/"));
+  const std::string path = Path("out/walls2x3.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/walls2x3.ifc") + L" M:IFC2x3_CV"));
+  hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  const std::string text = otest::ReadFile(path);
+  EXPECT_EQ(Instances(text, "IfcWallStandardCase"), 9);
+  EXPECT_EQ(Instances(text, "IfcWall"), 0);
+  EXPECT_EQ(Instances(text, "IfcBuildingElementPart"), 0);
+
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  auto is = [](const RoseObject* object, const char* type) { return object && object->Domain()->UpperName() == type; };
+  auto element = [](const RoseObject* wall) {  // "...:<element id>" of the wall's Description
+    const char* description = wall ? wall->GetString("Description") : nullptr;
+    const std::string text = description ? description : "";
+    return text.substr(text.rfind(':') + 1);
+  };
+  std::map<std::string, size_t> layers;  // element id -> layers of the wall's usage
+  std::map<std::string, int> axes, connections;
+  std::vector<std::string> tee;
+  for (RoseObject* object : design->Instances()) {
+    if (is(object, "IFCWALLSTANDARDCASE")) {
+      const RoseObject* shape = object->GetObject("Representation");
+      const RoseAggregate* representations = shape ? shape->GetAggregate("Representations") : nullptr;
+      for (size_t i = 0; representations && i < representations->Size(); ++i) {
+        const char* id = representations->GetObject(i)->GetString("RepresentationIdentifier");
+        axes[element(object)] += id && std::string(id) == "Axis";
+      }
+    } else if (is(object, "IFCRELASSOCIATESMATERIAL")) {
+      const RoseObject* usage = object->GetObject("RelatingMaterial");
+      const RoseObject* set = is(usage, "IFCMATERIALLAYERSETUSAGE") ? usage->GetObject("ForLayerSet") : nullptr;
+      const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+      for (size_t i = 0; set && related && i < related->Size(); ++i)
+        layers[element(related->GetObject(i))] = set->GetAggregate("MaterialLayers")->Size();
+    } else if (is(object, "IFCRELCONNECTSPATHELEMENTS")) {
+      const RoseObject* relating = object->GetObject("RelatingElement");
+      const RoseObject* related = object->GetObject("RelatedElement");
+      ASSERT_TRUE(is(relating, "IFCWALLSTANDARDCASE") && is(related, "IFCWALLSTANDARDCASE"));
+      ASSERT_NE(relating, related);
+      ++connections[element(relating)];
+      ++connections[element(related)];
+      const auto type = [object](const char* attribute) {
+        const RoseAttribute* a = object->FindAttribute(attribute);
+        return std::string(a->Underlying()->EnumeratorName(object->GetEnum(a)));
+      };
+      // The garden wall (1105) meets the compound wall (1103) with its start, at the other's path.
+      if (element(relating) == "1105" && element(related) == "1103")
+        tee = {type("RelatingConnectionType"), type("RelatedConnectionType")};
+      else if (element(relating) == "1103" && element(related) == "1105")
+        tee = {type("RelatedConnectionType"), type("RelatingConnectionType")};
+    }
+  }
+  ASSERT_EQ(axes.size(), 9u);
+  for (const auto& [wall, count] : axes) {
+    EXPECT_EQ(count, 1) << wall;
+    // The compound wall: its three leaves and the air cavities of the two gaps between them.
+    EXPECT_EQ(layers[wall], wall == "1103" ? 5u : wall == "1105" ? 2u : 1u) << wall;
+  }
+  EXPECT_EQ(connections["1103"], 3);
+  EXPECT_EQ(tee, (std::vector<std::string>{"ATSTART", "ATPATH"}));
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
 }

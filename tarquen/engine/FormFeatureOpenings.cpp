@@ -227,6 +227,8 @@ void FormFeatureOpenings::MakeSimpleOpenings() {
 ifc2x3::IfcOpeningElement* FormFeatureOpenings::NewOpening(bool fromFeature) {
   auto* opening = ifc2x3::IfcOpeningElement::Create(m_element->Design());
   if (!opening) return nullptr;
+  // Its identity before anything it makes takes one: identities follow the count of instances.
+  opening->InitGlobalIdAndOwner();
   opening->m_elementRef = m_element->m_elementRef;
   opening->m_fromFeature = fromFeature ? 1 : 0;
   return opening;
@@ -242,10 +244,7 @@ void FormFeatureOpenings::OpeningFromFeature(vnfeature* feature) {
 }
 
 void FormFeatureOpenings::FinishOpening(ifc2x3::IfcOpeningElement* opening, bool ok) {
-  if (ok) {
-    opening->InitGlobalIdAndOwner();
-    if (m_element->AddOpening(opening, nullptr) == VNTarquen_SUCCESS) return;
-  }
+  if (ok && m_element->AddOpening(opening, nullptr) == VNTarquen_SUCCESS) return;
   // The placement goes only when no other product uses it.
   ElementExport_discardProduct(CurrentModelContext_get()->model, opening);
 }

@@ -1,11 +1,14 @@
 // Sample files of other tools read back through the import's C interface:
 // every product the walk offers, counted by class, against the counts the
-// samples' notes give.
+// samples' notes give; standard walls measured against the file.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <hsa/core/list.h>
 #include <hsa/framework/forms.h>
@@ -15,9 +18,20 @@
 #include <hsa/port/wstring.h>
 #include <hsa/testing/owned.h>
 
+#include "engine/ImportCurrent.h"
+#include "ifc2x3/IfcBooleanOperand.h"
+#include "ifc2x3/IfcBooleanResult.h"
 #include "ifc2x3/IfcBuilding.h"
 #include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcExtrudedAreaSolid.h"
+#include "ifc2x3/IfcMaterialLayer.h"
+#include "ifc2x3/IfcMaterialLayerSet.h"
+#include "ifc2x3/IfcMaterialLayerSetUsage.h"
+#include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcOpeningElement.h"
+#include "ifc2x3/IfcProductRepresentation.h"
+#include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcWallStandardCase.h"
 #include "testing/ModelFixture.h"
 #include "testing/Rows.h"
 
@@ -151,6 +165,102 @@ TEST_P(ImportSamples, EveryBuildingElementAndSpaceHasABody) {
     if (bodies.count(className)) {
       EXPECT_EQ(read[className], count) << className;
     }
+}
+
+// A standard wall as the file gives it: the depth of the extrusion its body
+// sweeps (clipped or not) and the thicknesses of its layers.
+struct WallInTheFile {
+  double depth = -1.0;
+  std::vector<double> layers;
+};
+
+WallInTheFile WallOfTheFile(ifc2x3::IfcProduct* wall) {
+  using namespace ifc2x3;
+  WallInTheFile out;
+  IfcProductRepresentation* shape = wall->Representation();
+  const auto representations = shape ? shape->Representations() : decltype(shape->Representations())();
+  for (size_t i = 0; i < representations.size(); ++i) {
+    IfcRepresentation* body = representations[i];
+    if (!body || !body->isset_RepresentationIdentifier() || std::string(body->RepresentationIdentifier()) != "Body" ||
+        body->Items().size() != 1)
+      continue;
+    IfcRepresentationItem* item = body->Items()[0];
+    auto* extrusion = rose_cast<IfcExtrudedAreaSolid>(item);
+    for (auto* clipped = rose_cast<IfcBooleanResult>(item); clipped && !extrusion;) {
+      const IfcBooleanOperand first = clipped->FirstOperand();
+      extrusion = first.template _IfcSolidModel<IfcExtrudedAreaSolid>();
+      clipped = first._IfcBooleanResult();
+    }
+    if (extrusion) out.depth = extrusion->Depth();
+  }
+  IfcMaterialLayerSetUsage* usage = wall->GetMaterial()._IfcMaterialLayerSetUsage();
+  if (IfcMaterialLayerSet* set = usage ? usage->ForLayerSet() : nullptr)
+    for (size_t i = 0; i < set->MaterialLayers().size(); ++i)
+      out.layers.push_back(set->MaterialLayers()[i]->LayerThickness());
+  return out;
+}
+
+// How far the breps reach along a horizontal direction and up.
+std::pair<double, double> ReachAlongAndUp(vnbreplist* breps, const DVec3d& along) {
+  DPoint3d* points = nullptr;
+  int n = 0;
+  if (!breps || hsaVNBrepList_getVertexLocations(breps, &points, &n) != 0 || n == 0) return {0.0, 0.0};
+  double low = points[0].x * along.x + points[0].y * along.y, high = low, bottom = points[0].z, top = bottom;
+  for (int i = 1; i < n; ++i) {
+    const double at = points[i].x * along.x + points[i].y * along.y;
+    low = std::min(low, at);
+    high = std::max(high, at);
+    bottom = std::min(bottom, points[i].z);
+    top = std::max(top, points[i].z);
+  }
+  std::free(points);
+  return {high - low, top - bottom};
+}
+
+TEST_P(ImportSamples, StandardWallsAreLinearHostWallsOfTheFilesLengthHeightAndLayers) {
+  // The editable wall (its recipes' body, with end planes, clips, shrink wrapper and openings)
+  // reaches as far along its base line as the file's body does, and as high as the extrusion.
+  if (!Open()) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
+  double angleScale = 0.0;
+  ASSERT_EQ(VNTarquenModel_computeScaleAngleToRadians(m_model, &angleScale), 0);
+  VNTarquenModel_setScaleAngleToRadians(m_model, angleScale);
+  const double scale = m_model->uorScale;
+  // A tenth of a millimetre in a file of metres.
+  const double tolerance = 1e-4 * scale;
+  int walls = 0;
+  ForEachProduct([&](void** iterator, const std::string& type, int number) {
+    if (type != "IfcWallStandardCase") return;
+    ++walls;
+    SCOPED_TRACE(std::string("#").append(std::to_string(number)));
+    const WallInTheFile file = WallOfTheFile(ImportCurrentProduct(m_model, iterator));
+    ASSERT_GT(file.depth, 0.0);
+    Owned<hsaVNFormRecipeList_free> recipes;
+    Owned<hsaVNWStringList_free> name;
+    ASSERT_EQ(VNTarquenModel_getFormRecipe(m_model, recipes.Out(), iterator, name.Out()), 0);
+    // One recipe per layer, or the wall's own body without layers.
+    ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), std::max<int>(1, static_cast<int>(file.layers.size())));
+    for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
+      ASSERT_TRUE(hsaVNFormRecipe_isLinearRecipe(recipe)) << "recipe " << i;
+      double thickness = 0.0;
+      if (!file.layers.empty() && hsaVNFormRecipe_getThickness(recipe, &thickness) == 0) {
+        EXPECT_NEAR(thickness, file.layers[i] * scale, tolerance) << "recipe " << i;
+      }
+    }
+    DPoint3d start, end;
+    ASSERT_EQ(hsaVNFormRecipeLinear_getBaseLine(hsaVNFormRecipeList_getFormRecipe(recipes, 0), &start, &end), 0);
+    DVec3d along{end.x - start.x, end.y - start.y, 0.0};
+    ASSERT_GT(along.Normalize(), 0.0);
+    Owned<hsaVNBrepList_free> host, body;
+    ASSERT_EQ(hsaVNFormRecipeList_getBrepList(recipes, host.Out()), 0);
+    bool shared = false;
+    Transform mapping = Transform::Identity();
+    ASSERT_EQ(VNTarquenModel_getBrep(m_model, body.Out(), nullptr, iterator, &shared, &mapping, nullptr), 0);
+    if (shared) hsaVNBrepList_transform(body, &mapping);
+    const auto [length, height] = ReachAlongAndUp(host, along);
+    EXPECT_NEAR(length, ReachAlongAndUp(body, along).first, tolerance);
+    EXPECT_NEAR(height, file.depth * scale, tolerance);
+  });
+  EXPECT_EQ(walls, GetParam().products.at("IfcWallStandardCase"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

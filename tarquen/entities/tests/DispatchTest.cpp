@@ -65,9 +65,9 @@ TEST_F(Dispatch, SetFromListModelOnEntitiesThatAreNoObjects) {
   // Reached through the introducing class, as the engine calls it.
   IfcRoot* entities[] = {Make<IfcPropertySet>(), Make<IfcRelAggregates>()};
   for (IfcRoot* entity : entities) EXPECT_EQ(entity->SetFromListModel(nullptr), 0) << entity->Domain()->Name();
-  // Objects answer their own (not yet built) override.
+  // Objects answer their own override: a wall's, given no rows, answers as its element's.
   IfcRoot* wall = Make<IfcWallStandardCase>();
-  EXPECT_EQ(wall->SetFromListModel(nullptr), 32768);
+  EXPECT_EQ(wall->SetFromListModel(nullptr), 0);
 }
 
 TEST_F(Dispatch, DefaultShapes) {

@@ -31,6 +31,7 @@
 #include "ifc2x3/IfcMaterialLayerSet.h"
 #include "ifc2x3/IfcMaterialLayerSetUsage.h"
 #include "ifc2x3/IfcMaterialSelect.h"
+#include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcPolyline.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRelAggregates.h"
@@ -233,8 +234,9 @@ TEST_F(WallImport, NoShrinkWrapperForATinyBody) {
 // ---------------------------------------------------------------------------
 // Layers.
 
-// A layer set usage gives one recipe per layer in place of the body recipe;
-// a single material names the body recipe, which keeps its default thickness.
+// A layer set usage gives one recipe per layer in place of the body recipe,
+// and its openings the layers' depth; a single material names the body
+// recipe, which keeps its default thickness.
 TEST_F(WallImport, LayersOrOneMaterial) {
   IfcWallStandardCase* layered = Standard(5000, 300, 3000, Translation(1000, 2000, 0));
   // The layers start on the right side of the wall, which is centred on its axis.
@@ -242,6 +244,12 @@ TEST_F(WallImport, LayersOrOneMaterial) {
   double total = 0.0;
   EXPECT_EQ(layered->GetLayerThickness(&total), 0);
   EXPECT_NEAR(total, 0.03, 1e-12);
+  // An opening of the wall is as deep as its layers.
+  auto* opening = IfcOpeningElement::Create(Design());
+  ASSERT_EQ(layered->AddOpening(opening, nullptr), 0);
+  double depth = 0.0;
+  EXPECT_EQ(opening->GetHostThickness(&depth, kScale), 0);
+  EXPECT_NEAR(depth, 300.0, 1e-9);
   vnformrecipelist* layers = Read(layered);
   ASSERT_EQ(hsaVNFormRecipeList_getCount(layers), 2);
   EXPECT_NEAR(Thickness(hsaVNFormRecipeList_getFormRecipe(layers, 0)), 100, 1e-9);
@@ -258,6 +266,9 @@ TEST_F(WallImport, LayersOrOneMaterial) {
   select._IfcMaterial(concrete);
   ASSERT_EQ(single->SetMaterial(select), 0);
   EXPECT_NE(single->GetLayerThickness(&total), 0);
+  auto* through = IfcOpeningElement::Create(Design());
+  ASSERT_EQ(single->AddOpening(through, nullptr), 0);
+  EXPECT_EQ(through->GetHostThickness(&depth, kScale), VNTarquen_FAILURE);
   vnformrecipelist* body = Read(single);
   ASSERT_EQ(hsaVNFormRecipeList_getCount(body), 1);
   vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(body, 0);
