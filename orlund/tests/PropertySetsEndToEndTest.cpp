@@ -40,12 +40,12 @@ TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
     std::map<std::string, size_t> carriedBy;
     bool built;
   } cases[] = {
-      {"walls (wait for the wall classes' own step, which goes on into the element's)",
+      {"walls",
        {"IFCWALL", "IFCWALLSTANDARDCASE"},
        9,
        {"IfcElementQuantity BaseQuantities"},
        {{"IfcPropertySet Identity", 2}, {"IfcElementQuantity Wall quantities", 2}},
-       false},
+       true},
       {"slabs", {"IFCSLAB"}, 2, {"IfcElementQuantity BaseQuantities"}, {}, true},
       {"columns", {"IFCCOLUMN"}, 4, {"IfcElementQuantity BaseQuantities"}, {}, true},
       {"beams",
