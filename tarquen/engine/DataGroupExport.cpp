@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr int kStandardMetre = 2075;
 constexpr size_t kTypeChars = 63;
 constexpr size_t kItemChars = 255;
 constexpr size_t kSetChars = 255;
@@ -62,15 +61,6 @@ std::map<std::wstring, std::wstring>* g_displayNames = nullptr;
 ConfigSwitch g_fragmentReader(L"IFC_EXP_GetDataGroupKV7", false);
 
 bool FragmentReader() { return g_fragmentReader.On(); }
-
-// Areas and volumes from host units into square or cubic metres.
-template <class Units>
-double ToMetric(double value) {
-  Units units;
-  units.SetStandardUnit(kStandardMetre);
-  units.SetModel(hsaModelRef_getActive());
-  return units.UorsToStandard(value);
-}
 
 // One data group's walk over its catalog definitions.
 struct Walk {
@@ -93,11 +83,11 @@ std::wstring ValueText(const Walk& walk, const std::wstring& name, const std::ws
   const std::wstring owner = L"property " + name;
   if (dataType == L"bWorkingUnitsType") return pw::FormatW(L"%f", number / walk.scale);
   if (dataType == L"bAreaUnitsType")
-    return vnhelper_CutText(pw::FormatW(L"%f", ToMetric<Corvane::Building::AreaUnits>(number)), kItemChars, L"Value",
-                            owner.c_str());
+    return vnhelper_CutText(pw::FormatW(L"%f", Corvane::Building::UorsToMetric<Corvane::Building::AreaUnits>(number)),
+                            kItemChars, L"Value", owner.c_str());
   if (dataType == L"bVolumeUnitsType")
-    return vnhelper_CutText(pw::FormatW(L"%f", ToMetric<Corvane::Building::VolumeUnits>(number)), kItemChars, L"Value",
-                            owner.c_str());
+    return vnhelper_CutText(pw::FormatW(L"%f", Corvane::Building::UorsToMetric<Corvane::Building::VolumeUnits>(number)),
+                            kItemChars, L"Value", owner.c_str());
   return raw;
 }
 
@@ -461,7 +451,7 @@ VNTarquenResult VNIfcDataGroup_getSpaceData(VNTarquenModel* model, wchar_t* numb
   auto area = [&data](const wchar_t* xpath, double* out) {
     WString raw;
     if (out && data.GetRawValueByXPath(xpath, raw) == HSA_SUCCESS)
-      *out = ToMetric<Corvane::Building::AreaUnits>(std::wcstod(raw.c_str(), nullptr));
+      *out = Corvane::Building::UorsToMetric<Corvane::Building::AreaUnits>(std::wcstod(raw.c_str(), nullptr));
   };
   area(L"ArchSpace/Area/@program", programArea);
   area(L"ArchSpace/Area/@actualGross", grossArea);

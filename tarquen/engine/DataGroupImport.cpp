@@ -32,7 +32,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int kStandardMetre = 2075;
 constexpr size_t kNameChars = 255;
 constexpr size_t kItemChars = 254;
 constexpr size_t kCatalogChars = 254;
@@ -199,15 +198,6 @@ constexpr SchemaKind kSchemaKinds[] = {
     {L"time", HSA_VALUE_TEXT},
     {L"bEnumLookupType", HSA_VALUE_TEXT},
 };
-
-// Areas and volumes from square or cubic metres into host units.
-template <class Units>
-double FromMetric(double value) {
-  Units units;
-  units.SetStandardUnit(kStandardMetre);
-  units.SetModel(hsaModelRef_getActive());
-  return units.StandardToUors(value);
-}
 
 std::wstring Cell(ListModel* rows, int row, int column) {
   const wchar_t* text = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(rows, row, column));
@@ -387,9 +377,9 @@ int DataGroup_getSchemaValueKind(int* kind, int* minLength, int* maxLength, cons
   if (dataType == L"bWorkingUnitsType")
     converted = std::wcstod(value, nullptr) * scale;
   else if (dataType == L"bAreaUnitsType")
-    converted = FromMetric<Corvane::Building::AreaUnits>(std::wcstod(value, nullptr));
+    converted = Corvane::Building::MetricToUors<Corvane::Building::AreaUnits>(std::wcstod(value, nullptr));
   else if (dataType == L"bVolumeUnitsType")
-    converted = FromMetric<Corvane::Building::VolumeUnits>(std::wcstod(value, nullptr));
+    converted = Corvane::Building::MetricToUors<Corvane::Building::VolumeUnits>(std::wcstod(value, nullptr));
   else
     return 0;
   pw::CopyTruncUtf16(value, kValueChars + 1, pw::FormatW(L"%lf", converted).c_str());
@@ -453,7 +443,8 @@ int VNIfcDataGroup_attachToElmdscr(KCElementDescr** element, PlxModelRef* model,
         continue;
       // The quantity is in square metres; the data group keeps host units.
       WriteDouble(instance, L"ArchSpace/Area/@actualGross",
-                  FromMetric<Corvane::Building::AreaUnits>(std::wcstod(Cell(spaceRows, r, 3).c_str(), nullptr)),
+                  Corvane::Building::MetricToUors<Corvane::Building::AreaUnits>(
+                      std::wcstod(Cell(spaceRows, r, 3).c_str(), nullptr)),
                   &written);
       wrote = true;
     }

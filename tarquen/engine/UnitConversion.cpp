@@ -54,3 +54,32 @@ double RoundToMicro(double x) {
   if (m < 0.0) r = -r;
   return std::fabs(r) < kSmallestNormalFloat ? 0.0 : r;
 }
+
+namespace Corvane::Building {
+namespace {
+constexpr int kStandardMetre = 2075;  // the metre in the host's unit table
+
+template <class Units>
+Units ActiveModelMetric() {
+  Units units;
+  units.SetStandardUnit(kStandardMetre);
+  units.SetModel(hsaModelRef_getActive());
+  return units;
+}
+}  // namespace
+
+template <class Units>
+double UorsToMetric(double value) {
+  return ActiveModelMetric<Units>().UorsToStandard(value);
+}
+
+template <class Units>
+double MetricToUors(double value) {
+  return ActiveModelMetric<Units>().StandardToUors(value);
+}
+
+template double UorsToMetric<AreaUnits>(double);
+template double UorsToMetric<VolumeUnits>(double);
+template double MetricToUors<AreaUnits>(double);
+template double MetricToUors<VolumeUnits>(double);
+}  // namespace Corvane::Building

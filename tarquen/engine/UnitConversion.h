@@ -61,6 +61,13 @@ class VolumeUnits final : public ModelUnitConversion {
   double Power(double x) override { return x * x * x; }
 };
 
+// An area (AreaUnits) or a volume (VolumeUnits) of the active model between its units of
+// resolution and square or cubic metres.
+template <class Units>
+double UorsToMetric(double value);
+template <class Units>
+double MetricToUors(double value);
+
 }  // namespace Corvane::Building
 
 // x rounded to six decimals, halves away from zero; a result too small for a
