@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,34 +39,116 @@ std::vector<std::string> JournalLines(const std::string& journal, const std::str
   return out;
 }
 
-TEST(ExampleDataGroups, Ifc2x3ExportWithTheTestProviderAndTheOverridesFile) {
-  HSA_REQUIRE_SCHEMAS();
-  std::string pattern = (fs::temp_directory_path() / "exampledg-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
-  const std::string provider = fs::canonical(HSA_TEST_PROVIDER).string();
-  const std::string output = (dir / "house-ifc2x3.ifc").string(), journal = output + ".jsonl";
-  ASSERT_EQ(otest::RunHost({"examples/house.plx", "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg",
-                            "ORLUND_PREFS=" + dir.string() + "/", "--cfg", "IFC_EXP_PropertiesProviders=" + provider,
-                            "--keyin", "ifc export " + output + " M:IFC2x3_CV", "--journal", journal, "--quiet"}),
-            0);
-  hsa::testing::ExpectValidIfcFile(output, "IFC2X3");
+// The attributes of each instance of an entity in a written file, as they stand in its line: split
+// at the commas outside texts and nested lists.
+std::vector<std::vector<std::string>> InstanceAttributes(const std::string& file, const std::string& entity) {
+  std::vector<std::vector<std::string>> out;
+  std::istringstream lines(file);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t open = line.find("=" + entity + "(");
+    if (line.empty() || line[0] != '#' || open == std::string::npos) continue;
+    std::vector<std::string> attributes(1);
+    int depth = 0;
+    bool text = false;
+    for (size_t k = open + entity.size() + 2; k < line.size(); ++k) {
+      const char c = line[k];
+      if (c == '\'') text = !text;
+      if (!text && c == '(') ++depth;
+      if (!text && c == ')' && depth-- == 0) break;
+      if (!text && c == ',' && depth == 0)
+        attributes.emplace_back();
+      else
+        attributes.back() += c;
+    }
+    out.push_back(std::move(attributes));
+  }
+  return out;
+}
+
+// One IFC2x3 export of the example through hsahost for the suite, with the test provider named by
+// its full path.
+class ExampleDataGroups : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "exampledg-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    s_dir = pattern;
+    s_provider = fs::canonical(HSA_TEST_PROVIDER).string();
+    s_output = (s_dir / "house-ifc2x3.ifc").string();
+    s_status = otest::RunHost({"examples/house.plx", "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg",
+                               "ORLUND_PREFS=" + s_dir.string() + "/", "--cfg",
+                               "IFC_EXP_PropertiesProviders=" + s_provider, "--keyin",
+                               "ifc export " + s_output + " M:IFC2x3_CV", "--journal", s_output + ".jsonl", "--quiet"});
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(s_dir, ignored);
+  }
+  void SetUp() override {
+    HSA_REQUIRE_SCHEMAS();
+    ASSERT_EQ(s_status, 0);
+  }
+
+  static inline fs::path s_dir;
+  static inline std::string s_provider, s_output;
+  static inline int s_status = -1;
+};
+
+TEST_F(ExampleDataGroups, Ifc2x3ExportWithTheTestProviderAndTheOverridesFile) {
+  hsa::testing::ExpectValidIfcFile(s_output, "IFC2X3");
 
   // Loaded once for the run, with message 247 in the export's log and none of 244 to 246.
-  const std::string entries = ReadFile(journal);
+  const std::string entries = ReadFile(s_output + ".jsonl");
   EXPECT_EQ(JournalLines(entries, "library", R"("result":"loaded")").size(), 1u) << entries;
-  EXPECT_EQ(JournalLines(entries, "library", provider).size(), 1u);
-  const std::wstring log = vtest::ReadExportLog(output + ".log");
+  EXPECT_EQ(JournalLines(entries, "library", s_provider).size(), 1u);
+  const std::wstring log = vtest::ReadExportLog(s_output + ".log");
   auto count = [&log](const std::wstring& text) {
     size_t n = 0;
     for (size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count(L"\nLoad " + pw::FromUtf8(provider) + L"\n"), 1u);
+  EXPECT_EQ(count(L"\nLoad " + pw::FromUtf8(s_provider) + L"\n"), 1u);
   EXPECT_EQ(count(L"ResID 247:"), 1u);
   for (const wchar_t* failure : {L"ResID 244:", L"ResID 245:", L"ResID 246:"}) EXPECT_EQ(count(failure), 0u);
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
+}
+
+// Tags in the order the entity behaviours write them: the element's identity text first, then the
+// overrides file's rule "*IfcWall, Tag, $PartName" (the part of the element's label, on every wall,
+// plain or of leaves), then the mapping tables, whose members for every catalog type make the mark
+// the Tag where an element has one. Marked walls and beams therefore carry their marks; unmarked
+// walls their part names; unmarked elements of other classes their identity texts.
+TEST_F(ExampleDataGroups, WallsTakeTheirPartNameAsTagAndMarkedElementsTheirMark) {
+  const std::string file = ReadFile(s_output);
+  // By the Description, which ends in the element's id.
+  auto tags = [&file](const char* entity) {
+    std::map<std::string, std::string> out;
+    for (const auto& attributes : InstanceAttributes(file, entity)) {
+      EXPECT_EQ(attributes.size(), 8u) << entity;
+      if (attributes.size() == 8) out[attributes[3]] = attributes[7];
+    }
+    return out;
+  };
+  EXPECT_EQ(tags("IFCWALL"), (std::map<std::string, std::string>{
+                                 {"'0, house.plx, Building:1101'", "'W-001'"},
+                                 {"'0, house.plx, Building:1102'", "'Brick 200'"},
+                                 {"'0, house.plx, Building:1103'", "'Cavity 420'"},
+                                 {"'0, house.plx, Building:1104'", "'Brick 200'"},
+                                 {"'0, house.plx, Building:1105'", "'Garden 200'"},
+                                 {"'0, house.plx, Building:1111'", "'W-101'"},
+                                 {"'0, house.plx, Building:1112'", "'Brick 200'"},
+                                 {"'0, house.plx, Building:1113'", "'Brick 200'"},
+                                 {"'0, house.plx, Building:1114'", "'Brick 200'"},
+                             }));
+  EXPECT_EQ(tags("IFCBEAM"), (std::map<std::string, std::string>{
+                                 {"'0, house.plx, Building:1451'", "'B-001'"},
+                                 {"'0, house.plx, Building:1452'", "'B-101'"},
+                             }));
+  EXPECT_EQ(tags("IFCCOLUMN"), (std::map<std::string, std::string>{
+                                   {"'0, house.plx, Building:1401'", "'1401*house!Building'"},
+                                   {"'0, house.plx, Building:1402'", "'1402*house!Building'"},
+                                   {"'0, house.plx, Building:1411'", "'1411*house!Building'"},
+                                   {"'0, house.plx, Building:1412'", "'1412*house!Building'"},
+                               }));
 }
 
 }  // namespace
