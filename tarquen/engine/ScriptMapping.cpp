@@ -54,11 +54,13 @@ void CopyClass(const wchar_t* text, wchar_t out[255]) {
 
 std::wstring Wide(const char* text) { return wcs2ifc_Decode(text ? text : "", CP_UTF8); }
 
-// A comma-separated expression list; what parsed before an error stays.
+// A comma-separated expression list; what parsed before an error stays. The
+// list must take the whole text: this build has no AND, so "1 AND 0" would
+// otherwise read as 1 without a word.
 void Compile(CMapExprList& list, const wchar_t* text, const wchar_t* fileName) {
   CScriptParser parser;
   parser.SetString(text, fileName, 0, 0);
-  if (!CMapExpression::ParseList(list, parser))
+  if (!CMapExpression::ParseList(list, parser) || !parser.IsEmpty())
     CMessageOut::Show(Priority::Error, static_cast<const wchar_t*>(parser.MessageDetails()), MSG_EXPECTED,
                       std::wstring(L"EXPRESSION"));
 }
@@ -177,6 +179,7 @@ class MappedSets {
     CMapValueList values;
     if (!EvaluateSource(source, true, name, setName.c_str(), values) || values.empty()) return;
     IfcExpPropertyBuilder builder;
+    builder.scalarReported = values.size() > 1;  // 180 shown by the value step
     ifc2x3::IfcProperty* property = IfcExp_CreateProperty(builder, setName.c_str(), name, source.PropDef(), values,
                                                           rose_cast<ifc2x3::IfcTypeObject>(m_run.GetTypeObject()));
     if (builder.error) CMessageOut::Show(Priority::Info, source.Location(), MSG_UNSUPPORTED_PROPERTY);

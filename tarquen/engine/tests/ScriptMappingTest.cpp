@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@
 #include "ifc2x3/IfcBuildingElementProxy.h"
 #include "ifc2x3/IfcBuildingElementProxyType.h"
 #include "ifc2x3/IfcElementQuantity.h"
+#include "ifc2x3/IfcProperty.h"
 #include "ifc2x3/IfcPropertySet.h"
 #include "ifc2x3/IfcPropertySingleValue.h"
+#include "ifc2x3/IfcValue.h"
 #include "ifc2x3/IfcRelDefinesByProperties.h"
 #include "testing/Instances.h"
 #include "testing/ModelFixture.h"
@@ -65,6 +68,14 @@ TYPE HasNone
   CLASS_MEMBERS IF HasDGprop("&None")
     Description = EVALUATE "passed"
   END_CLASS_MEMBERS
+TYPE InNotes
+  CLASS_MEMBERS IF HasDGgroup("&Notes")
+    Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
+TYPE InRemark
+  CLASS_MEMBERS IF HasDGgroup("&Remark")
+    Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
 TYPE OrIsASum
   CLASS_MEMBERS IF 0 OR 1
     Description = EVALUATE 1 OR 2
@@ -72,6 +83,14 @@ TYPE OrIsASum
 TYPE NoAnd
   CLASS_MEMBERS IF 1 AND 0
     Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
+TYPE NoConjunction
+  CLASS_MEMBERS IF 0 && 1
+    Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
+TYPE AndInValue
+  CLASS_MEMBERS
+    Description = EVALUATE 1 AND 2
   END_CLASS_MEMBERS
 
 TYPE Values
@@ -128,6 +147,18 @@ PROCEDURE ExportEntity
       Name = "tagged " ADD $DGCatType;
     END_CLASS_MEMBERS
   END_IF
+  IF (HasDGcat("&Scripted"))
+    PROPERTY_SET Example_Script
+      Remark = "scripted";
+      Sizes = 1, 2;
+    END_PROPERTY_SET
+    PROPERTY_SET Example_Nothing
+      Remark = DG("?&Missing");
+    END_PROPERTY_SET
+  END_IF
+  IF (HasDGitem("&Removed"))
+    $removed = RemoveDataGroup();
+  END_IF
 END_PROCEDURE
 )";
 
@@ -158,6 +189,25 @@ class ScriptMappingFixture : public ModelFixture {
   }
   ScriptMapping& Mapping() { return *m_model->scriptMapping; }
   static std::string Text(const char* text) { return text ? text : "(unset)"; }
+  // The nominal value of a single value, as text.
+  static std::string Nominal(IfcProperty* property) {
+    auto* single = rose_cast<IfcPropertySingleValue>(property);
+    RoseSelect* value = single && single->isset_NominalValue() ? single->NominalValue().get() : nullptr;
+    if (!value) return "(unset)";
+    switch (value->Kind()) {
+      case RoseKind::String:
+        return Text(value->GetString());
+      case RoseKind::Integer:
+        return std::to_string(value->GetInteger());
+      case RoseKind::Real: {
+        std::ostringstream out;
+        out << value->GetDouble();
+        return out.str();
+      }
+      default:
+        return "(other)";
+    }
+  }
 
   std::unique_ptr<Scratch> m_settings;
 };
@@ -202,9 +252,14 @@ TEST_F(ScriptMappingFixture, ConditionsDecideWhetherAMappingApplies) {
       {L"Broken", "passed", {"10: Error in mapping expression, unknown term", "10: Expected: 'EXPRESSION' "}},
       {L"HasRemark", "passed", {}},
       {L"HasNone", "(unset)", {}},
+      {L"InNotes", "passed", {}},
+      {L"InRemark", "(unset)", {}},  // a property's name is no group
       {L"OrIsASum", "3", {}},
-      // "1 AND 0" reads as 1: a conjunction would block.
-      {L"NoAnd", "passed", {}},
+      // No conjunction in this build: the rest of the text is an error, and
+      // what parsed before it decides.
+      {L"NoAnd", "passed", {"10: Expected: 'EXPRESSION' "}},
+      {L"NoConjunction", "(unset)", {"10: Expected: 'EXPRESSION' "}},
+      {L"AndInValue", "1", {"10: Expected: 'EXPRESSION' "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(pw::ToUtf8(c.type));
@@ -255,8 +310,8 @@ TEST_F(ScriptMappingFixture, SourcesAndMemberBlocks) {
 
 // The property of a set's name is kept (in any letter case); a new set that
 // takes nothing is not made; a quantity set takes nothing from a mapping; a
-// list of two values for a single value is reported by the mapping and by the
-// property builder, which takes the first.
+// list of two values for a single value is reported once, by the mapping, and
+// the property builder takes the first.
 TEST_F(ScriptMappingFixture, MappedPropertySets) {
   auto* kept = IfcBuildingElementProxy::Create(Design());
   kept->InitGlobalIdAndOwner();
@@ -273,7 +328,6 @@ TEST_F(ScriptMappingFixture, MappedPropertySets) {
   Rows rows = MakeRows(L"Sets");
   const std::vector<std::string> reported = {
       "11: Single (scalar) value expected for property Sizes of Example_Notes",
-      "11: Single (scalar) value expected for property Sizes of Example_Notes",
       "10: Error in mapping file: IfcWall is not a kind of IfcPropertySetDefinition",
   };
   for (IfcBuildingElementProxy* proxy : {kept, fresh}) {
@@ -281,20 +335,67 @@ TEST_F(ScriptMappingFixture, MappedPropertySets) {
     Mapping().ExportEntity(proxy, nullptr, rows.get(), nullptr);
     EXPECT_EQ(Problems(), reported);
   }
-  std::map<std::string, std::vector<std::string>> sets;  // name -> its properties, of both proxies
+  // name -> its properties with their values, of both proxies
+  std::map<std::string, std::vector<std::string>> sets;
   RoseCursor cursor(Design(), IfcPropertySet::Domain());
   while (RoseObject* object = cursor.Next()) {
     auto* set = rose_cast<IfcPropertySet>(object);
     auto properties = set->HasProperties();
     for (size_t i = 0; i < properties.size(); ++i)
       sets[Text(set->Name())].push_back(std::string(properties[i]->RoseObject::Domain()->Name()) + " " +
-                                        Text(properties[i]->Name()));
+                                        Text(properties[i]->Name()) + " " + Nominal(properties[i]));
   }
   EXPECT_EQ(sets, (std::map<std::string, std::vector<std::string>>{
                       {"Example_Notes",
-                       {"IfcPropertySingleValue REMARK", "IfcPropertySingleValue Sizes",
-                        "IfcPropertySingleValue Remark", "IfcPropertySingleValue Sizes"}},
+                       {"IfcPropertySingleValue REMARK (unset)", "IfcPropertySingleValue Sizes 1",
+                        "IfcPropertySingleValue Remark mapped", "IfcPropertySingleValue Sizes 1"}},
                   }));
   EXPECT_EQ(Count(Design(), IfcElementQuantity::Domain()), 0u);
   EXPECT_EQ(Count(Design(), IfcRelDefinesByProperties::Domain()), 2u);
+}
+
+// The script's property-set blocks write on the model: a set made for the
+// object, related to it and kept when it took a property, dropped when it took
+// none; found again on a second run, which adds nothing; an entity that is no
+// object definition fails the block (148). A list for a single value is
+// reported once, by the property builder. RemoveDataGroup empties the rows of
+// the element it runs for.
+TEST_F(ScriptMappingFixture, ScriptBlocksAndRowsOnTheModel) {
+  auto* proxy = IfcBuildingElementProxy::Create(Design());
+  proxy->InitGlobalIdAndOwner();
+  Rows rows = MakeRows(L"Scripted");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    hsa::TheJournal().Clear();
+    Mapping().ExportEntity(proxy, nullptr, rows.get(), nullptr);
+    EXPECT_EQ(Problems(), round == 0
+                              ? std::vector<std::string>{"11: Single (scalar) value expected for property Sizes of "
+                                                         "Example_Script"}
+                              : std::vector<std::string>{});
+    ASSERT_EQ(Count(Design(), IfcPropertySet::Domain()), 1u);
+    ASSERT_EQ(Count(Design(), IfcRelDefinesByProperties::Domain()), 1u);
+    auto* set = tarquen::testing::Last<IfcPropertySet>(Design());
+    EXPECT_EQ(Text(set->Name()), "Example_Script");
+    std::vector<std::string> properties;
+    auto held = set->HasProperties();
+    for (size_t i = 0; i < held.size(); ++i) properties.push_back(Text(held[i]->Name()) + " " + Nominal(held[i]));
+    EXPECT_EQ(properties, (std::vector<std::string>{"Remark scripted", "Sizes 1"}));
+    auto* relation = tarquen::testing::Last<IfcRelDefinesByProperties>(Design());
+    EXPECT_EQ(relation->RelatingPropertyDefinition(), set);
+    ASSERT_EQ(relation->RelatedObjects().size(), 1u);
+    EXPECT_EQ(relation->RelatedObjects()[0], proxy);
+  }
+  EXPECT_EQ(hsaListModel_getRowCount(rows.get()), 1);
+
+  auto* set = tarquen::testing::Last<IfcPropertySet>(Design());
+  hsa::TheJournal().Clear();
+  Mapping().ExportEntity(set, nullptr, rows.get(), nullptr);
+  EXPECT_EQ(Problems(),
+            std::vector<std::string>{"10: Error in mapping file: IfcPropertySet is not a kind of IfcObjectDefinition"});
+  EXPECT_EQ(Count(Design(), IfcPropertySet::Domain()), 1u);
+
+  Rows removed = MakeRows(L"Other", L"Removed");
+  Mapping().ExportEntity(proxy, nullptr, removed.get(), nullptr);
+  EXPECT_EQ(hsaListModel_getRowCount(removed.get()), 0);
+  EXPECT_EQ(hsaListModel_getRowCount(rows.get()), 1);
 }

@@ -494,7 +494,10 @@ ifc2x3::IfcProperty* IfcExp_CreateProperty(IfcExpPropertyBuilder& builder, const
   const bool known = kind == L"IfcPropertySingleValue" || kind == L"IfcPropertyListValue" ||
                      kind == L"IfcPropertyBoundedValue" || kind == L"IfcPropertyReferenceValue" ||
                      kind == L"IfcPropertyEnumeratedValue" || kind == L"IfcPropertyTableValue";
-  ifc2x3::IfcProperty* property = IfcExp_CreateProperty(definition, values);
+  const bool severalValues = kind == L"IfcPropertyBoundedValue" || kind == L"IfcPropertyTableValue";
+  ifc2x3::IfcProperty* property = builder.scalarReported && !severalValues && values.size() > 1
+                                      ? IfcExp_CreateProperty(definition, CMapValueList{values.front()})
+                                      : IfcExp_CreateProperty(definition, values);
   if (!known) builder.error = true;  // after message 230
   return property;
 }

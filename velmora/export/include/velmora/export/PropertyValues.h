@@ -67,9 +67,12 @@ VELMORA_SCRIPT_API CString IfcExp_NormalizeDateText(const wchar_t* text);
 struct ListRow;
 
 // What one run of the IFC2x3 builder reports back: the error flag is set
-// after message 230 for a property type it cannot build.
+// after message 230 for a property type it cannot build. A caller that has
+// shown message 180 for its list of values says so, and the builders of one
+// value then take the first without showing it again.
 struct IfcExpPropertyBuilder {
   bool error = false;
+  bool scalarReported = false;
   CString setName;
   CString propertyName;
 };
