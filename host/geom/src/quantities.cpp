@@ -87,11 +87,22 @@ StatusInt Measure(const vnbreplist* body, const Frame& fr, double cosTol, BodyMe
   return HSA_SUCCESS;
 }
 
+// The openings of a wall are measured on several bodies, and each opening element asks again for
+// the bodies its feature measured on: the measures stay with the kept body.
 StatusInt MeasureRecipe(const vnformrecipe* r, int features, const Frame& fr, double cosTol, BodyMeasure& m) {
+  const auto kept = hsa::geom::recipe::BodyOf(r->j, features != 0, true, true);
+  for (const auto& k : kept->measured) {
+    if (k.cosTol != cosTol) continue;
+    if (k.status == HSA_SUCCESS) m = BodyMeasure{k.volume, k.left, k.right, k.top, k.base};
+    return k.status;
+  }
   vnbreplist* body = nullptr;
-  if (hsaVNFormRecipe_getBrepList(r, &body, features, 1, 1) != HSA_SUCCESS) return HSA_ERROR;
-  const StatusInt s = Measure(body, fr, cosTol, m);
+  BodyMeasure fresh;
+  StatusInt s = hsaVNFormRecipe_getBrepList(r, &body, features, 1, 1);
+  if (s == HSA_SUCCESS) s = Measure(body, fr, cosTol, fresh);
   hsaVNBrepList_free(&body);
+  kept->measured.push_back({cosTol, s, fresh.volume, fresh.left, fresh.right, fresh.top, fresh.base});
+  if (s == HSA_SUCCESS) m = fresh;
   return s;
 }
 

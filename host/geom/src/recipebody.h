@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "occt/kernel.h"
 #include "src/brepimpl.h"
@@ -22,6 +23,15 @@ struct Body {
   std::vector<occt::ExactShape> exact;
   std::vector<std::vector<int>> exactFaces;
   DRange3d range = DRange3d::Empty();  // of the solids' vertices
+  // What the quantities measured of the body (volume, side, top and base areas), by the tolerance
+  // they measured with: a kept body is measured once. The frame they measure in comes from the
+  // record, as the body does.
+  struct Measured {
+    double cosTol = 0;
+    StatusInt status = HSA_ERROR;
+    double volume = 0, left = 0, right = 0, top = 0, base = 0;
+  };
+  mutable std::vector<Measured> measured;
 };
 
 // An arc recipe's base between the radii of its two sides (`lo`, `hi` across the base line): the

@@ -56,30 +56,70 @@ std::string Text(vnbreplist* body) {
   return s.str();
 }
 
+// Before each question when answers are to be fresh: nothing kept.
+void Forget(bool fresh) {
+  if (fresh) VNHandlerRegistry_clearHandlerCaches(0);
+}
+
+// What each feature of a recipe removes, as its opening asks it: the gross body and the body with
+// that feature alone.
+std::string FeatureMeasures(const vnformrecipe* r, bool fresh) {
+  std::ostringstream s;
+  s.precision(17);
+  vnfeaturelist* features = nullptr;
+  if (hsaVNFormRecipe_getFeatureList(r, &features) != HSA_SUCCESS) return "none";
+  for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) {
+    vntallyramonitorlist* list = nullptr;
+    Forget(fresh);
+    if (hsaVNFeature_getTallyra(f, &list) != HSA_SUCCESS) {
+      s << "[failed]";
+      continue;
+    }
+    const vntallyramonitor* m = hsaVNTallyraMonitorList_getTallyraMonitor(list, 0);
+    s << '[';
+    for (auto get : {hsaVNTallyraMonitor_getVolume, hsaVNTallyraMonitor_getAreaLeft, hsaVNTallyraMonitor_getAreaRight,
+                     hsaVNTallyraMonitor_getAreaTop, hsaVNTallyraMonitor_getAreaBase}) {
+      double first = 0, second = 0;
+      get(m, &first, &second);
+      s << first << ' ' << second << ' ';
+    }
+    s << ']';
+    hsaVNTallyraMonitorList_free(&list);
+  }
+  hsaVNFeatureList_free(&features);
+  return s.str();
+}
+
 // What the geometry answers for the active model: its range, and per element its bodies, the
-// bodies' range and the quantities of each of its recipes.
-std::vector<std::string> Answers() {
+// bodies' range, the quantities of each of its recipes and what each of their features removes;
+// `fresh`: each computed with nothing kept.
+std::vector<std::string> Answers(bool fresh = false) {
   std::vector<std::string> out;
   PlxModelRef* m = hsaModelRef_getActive();
   DRange3d range;
+  Forget(fresh);
   out.push_back("model " + std::to_string(hsaModelRef_getRange(m, &range)) + " " + Text(range));
   for (uint32_t pos = 1; pos < hsaModelRef_getEof(m); ++pos) {
     KCElementDescr* d = nullptr;
     if (hsaElmdscr_read(&d, pos, m) != HSA_SUCCESS) continue;
     const std::string at = "element " + std::to_string(d->el.id) + ": ";
     vnbreplist* body = nullptr;
+    Forget(fresh);
     if (hsaVNBrepList_constructFromElmdscr(&body, d) == HSA_SUCCESS) out.push_back(at + "body " + Text(body));
     hsaVNBrepList_free(&body);
     vnformrecipelist* recipes = nullptr;
     if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, d) == HSA_SUCCESS) {
+      Forget(fresh);
       if (hsaVNFormRecipeList_getRange(recipes, &range) == HSA_SUCCESS) out.push_back(at + "range " + Text(range));
       for (int i = 0; i < hsaVNFormRecipeList_getCount(recipes); ++i) {
         vntallyrainfo *gross = nullptr, *net = nullptr;
+        Forget(fresh);
         if (hsaVNFormRecipe_getTallyraGrossAndNet(hsaVNFormRecipeList_getFormRecipe(recipes, i), &gross, &net) ==
             HSA_SUCCESS)
           out.push_back(at + "gross " + Text(*gross) + " net " + Text(*net));
         hsaVNTallyraInfo_free(&gross);
         hsaVNTallyraInfo_free(&net);
+        out.push_back(at + "features " + FeatureMeasures(hsaVNFormRecipeList_getFormRecipe(recipes, i), fresh));
       }
     }
     hsaVNFormRecipeList_free(&recipes);
@@ -149,8 +189,11 @@ class KeptGeometry : public ::testing::Test {
  protected:
   void SetUp() override { hsa::Session::Get().Reset(); }
   void TearDown() override { hsa::Session::Get().Reset(); }
-  // The answers computed, asked again (kept), and computed again once the kept ones are dropped.
+  // The answers computed each from nothing kept, computed in turn (each keeping what the next may
+  // use), asked again (kept), and computed again once the kept ones are dropped.
   void ExpectKeptAsComputed() {
+    const std::vector<std::string> fresh = Answers(true);
+    VNHandlerRegistry_clearHandlerCaches(0);
     const std::vector<std::string> computed = Answers();
     const size_t bodies = hsa::geom::BodyCacheSize();
     const size_t hits = hsa::geom::BodyCacheHits();
@@ -162,7 +205,9 @@ class KeptGeometry : public ::testing::Test {
     const std::vector<std::string> again = Answers();
     ASSERT_EQ(kept.size(), computed.size());
     ASSERT_EQ(again.size(), computed.size());
+    ASSERT_EQ(fresh.size(), computed.size());
     for (size_t i = 0; i < computed.size(); ++i) {
+      EXPECT_EQ(computed[i], fresh[i]);
       EXPECT_EQ(kept[i], computed[i]);
       EXPECT_EQ(again[i], computed[i]);
     }
