@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <hsa/port/text.h>
+#include <stepkit/rose.h>
 #include <velmora/testing/ExportFixture.h>
 
 #include "HostRun.h"
@@ -149,6 +150,77 @@ TEST_F(ExampleDataGroups, WallsTakeTheirPartNameAsTagAndMarkedElementsTheirMark)
                                    {"'0, house.plx, Building:1411'", "'1411*house!Building'"},
                                    {"'0, house.plx, Building:1412'", "'1412*house!Building'"},
                                }));
+}
+
+// The mapping tables and script on the example's walls: the tables' Pset_WallCommon gives a marked
+// wall its mark as Reference and the script every other wall the catalog item of its rows (the
+// test provider's Default where the wall has no data group of its own); the script names
+// each wall's ObjectType; the location set of a marked wall takes its mark from the tables, the
+// wall's Name from ExportEntity and its storey from FinishExportFile, once the storeys hold their
+// walls. The two walls whose item carries a classification code share one reference.
+TEST_F(ExampleDataGroups, TheMappingTablesAndScriptOnTheWalls) {
+  RoseDesign* design = RoseDesign::Read(s_output);
+  ASSERT_NE(design, nullptr);
+  auto is = [](const RoseObject* object, const char* type) { return object && object->Domain()->UpperName() == type; };
+  auto text = [](const char* value) { return std::string(value ? value : "(unset)"); };
+  // A wall by the element id that ends its Description.
+  auto id = [&text](const RoseObject* wall) {
+    const std::string description = text(wall->GetString("Description"));
+    return description.substr(description.rfind(':') + 1);
+  };
+  std::map<std::string, std::string> objectTypes, references;  // wall -> ObjectType, Reference
+  std::map<std::string, std::vector<std::string>> locations;   // wall -> "property=value" of its location set
+  std::vector<std::string> classified;                         // "code: wall" per relating reference
+  for (RoseObject* object : design->Instances()) {
+    if (is(object, "IFCWALL")) {
+      objectTypes[id(object)] = text(object->GetString("ObjectType"));
+      continue;
+    }
+    if (is(object, "IFCRELASSOCIATESCLASSIFICATION")) {
+      const RoseObject* reference = object->GetObject("RelatingClassification");
+      const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+      ASSERT_NE(related, nullptr);
+      for (size_t i = 0; i < related->Size(); ++i)
+        classified.push_back(text(reference ? reference->GetString("ItemReference") : nullptr) + ": " +
+                             id(related->GetObject(i)));
+      continue;
+    }
+    if (!is(object, "IFCRELDEFINESBYPROPERTIES")) continue;
+    const RoseObject* set = object->GetObject("RelatingPropertyDefinition");
+    const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+    const std::string setName = set ? text(set->GetString("Name")) : "";
+    if (!related || related->Size() != 1 || !is(related->GetObject(0), "IFCWALL") ||
+        (setName != "Pset_WallCommon" && setName != "Example_Location"))
+      continue;
+    const std::string wall = id(related->GetObject(0));
+    const RoseAggregate* properties = set->GetAggregate("HasProperties");
+    ASSERT_NE(properties, nullptr);
+    for (size_t i = 0; i < properties->Size(); ++i) {
+      const RoseObject* property = properties->GetObject(i);
+      const RoseSelect* value = property->GetSelect("NominalValue");
+      const std::string name = text(property->GetString("Name"));
+      const std::string nominal = value && value->Kind() == RoseKind::String ? text(value->GetString()) : "(other)";
+      if (setName == "Example_Location")
+        locations[wall].push_back(name + "=" + nominal);
+      else if (name == "Reference")
+        references[wall] = nominal;
+    }
+  }
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+
+  const std::map<std::string, std::string> walls = {
+      {"1101", "W-001"}, {"1102", "Default"}, {"1103", "Default"}, {"1104", "Default"}, {"1105", "Default"},
+      {"1111", "W-101"}, {"1112", "Default"}, {"1113", "Default"}, {"1114", "Default"},
+  };
+  EXPECT_EQ(references, walls);
+  for (const auto& [wall, type] : objectTypes) EXPECT_EQ(type, "Example wall") << wall;
+  EXPECT_EQ(objectTypes.size(), walls.size());
+  EXPECT_EQ(locations, (std::map<std::string, std::vector<std::string>>{
+                           {"1101", {"Mark=W-001", "ExportedName=W-001", "Storey=Ground Floor"}},
+                           {"1111", {"Mark=W-101", "ExportedName=W-101", "Storey=First Floor"}},
+                       }));
+  EXPECT_EQ(classified, (std::vector<std::string>{"EF_25_10: 1101", "EF_25_10: 1111"}));
 }
 
 }  // namespace
