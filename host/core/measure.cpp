@@ -88,8 +88,25 @@ void AreaCentroid(const std::vector<DPoint3d>& p, const DVec3d& unit, double& ar
   centroid = sum != 0 ? DPoint3d{acc.x / sum, acc.y / sum, acc.z / sum} : p[0];
 }
 
+bool IsHoleCell(const KCElementDescr* d) {
+  const ojson* data = d->el.type == 2 ? Data(d->el) : nullptr;
+  const auto flags = data ? data->find("flags") : ojson::const_iterator();
+  if (!data || flags == data->end() || !flags->is_array()) return false;
+  for (const auto& f : *flags)
+    if (f == "groupedHole" || f == "shapeWithHoles") return true;
+  return false;
+}
+
+// A shape, or a grouped hole: a cell of a solid outline followed by the hole outlines.
 StatusInt Measure(const KCElementDescr* d, double* area, double* perimeter, DPoint3d* centroid) {
   if (!d) return HSA_ERROR;
+  std::vector<std::vector<DPoint3d>> holes;
+  if (IsHoleCell(d)) {
+    if (!d->components) return HSA_ERROR;
+    for (const KCElementDescr* c = d->components->next; c; c = c->next)
+      if (std::vector<DPoint3d> hole; Boundary(c, hole)) holes.push_back(std::move(hole));
+    d = d->components;
+  }
   std::vector<DPoint3d> outer;
   if (!Boundary(d, outer)) return HSA_ERROR;
   DVec3d n = Newell(outer);
@@ -102,16 +119,16 @@ StatusInt Measure(const KCElementDescr* d, double* area, double* perimeter, DPoi
   DPoint3d moment{c.x * a, c.y * a, c.z * a};
   const ojson* data = Data(d->el);
   if (data && data->contains("holes"))
-    for (const auto& h : (*data)["holes"]) {
-      std::vector<DPoint3d> hole;
-      if (!ReadPoints(h, hole) || hole.size() < 3) continue;
-      double ha = 0;
-      DPoint3d hc;
-      AreaCentroid(hole, n, ha, hc);
-      total -= ha;
-      moment = {moment.x - hc.x * ha, moment.y - hc.y * ha, moment.z - hc.z * ha};
-      per += Perimeter(hole);
-    }
+    for (const auto& h : (*data)["holes"])
+      if (std::vector<DPoint3d> hole; ReadPoints(h, hole) && hole.size() >= 3) holes.push_back(std::move(hole));
+  for (const std::vector<DPoint3d>& hole : holes) {
+    double ha = 0;
+    DPoint3d hc;
+    AreaCentroid(hole, n, ha, hc);
+    total -= ha;
+    moment = {moment.x - hc.x * ha, moment.y - hc.y * ha, moment.z - hc.z * ha};
+    per += Perimeter(hole);
+  }
   if (area) *area = total;
   if (perimeter) *perimeter = per;
   if (centroid) *centroid = total > 0 ? DPoint3d{moment.x / total, moment.y / total, moment.z / total} : c;

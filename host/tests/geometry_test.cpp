@@ -71,7 +71,10 @@ TEST_F(GeometryTest, AreaPropertiesOfAShapeWithAHole) {
       Design(R"({"id": 1, "type": 6, "vertices": [[0, 0, 500], [4000, 0, 500], [4000, 3000, 500], [0, 3000, 500]],
       "holes": [[[1000, 1000, 500], [2000, 1000, 500], [2000, 2000, 500], [1000, 2000, 500]]]},
       {"id": 2, "type": 14, "components": [{"type": 4, "vertices": [[0, 0, 0], [2, 0, 0], [2, 2, 0]]},
-                                           {"type": 3, "vertices": [[2, 2, 0], [0, 0, 0]]}]})"),
+                                           {"type": 3, "vertices": [[2, 2, 0], [0, 0, 0]]}]},
+      {"id": 3, "type": 2, "flags": ["groupedHole"], "components": [
+        {"type": 6, "vertices": [[0, 0, 500], [4000, 0, 500], [4000, 3000, 500], [0, 3000, 500]]},
+        {"type": 6, "vertices": [[1000, 1000, 500], [2000, 1000, 500], [2000, 2000, 500], [1000, 2000, 500]]}]})"),
       "a.plx"));
   KCElementDescr* d = nullptr;
   ASSERT_EQ(hsaElmdscr_read(&d, 1, hsaModelRef_getActive()), HSA_SUCCESS);
@@ -92,6 +95,13 @@ TEST_F(GeometryTest, AreaPropertiesOfAShapeWithAHole) {
   ASSERT_EQ(hsaMeasure_elmDscrArea(d, &area, &perimeter), HSA_SUCCESS);  // complex shape
   EXPECT_DOUBLE_EQ(area, 2);
   EXPECT_EQ(hsaMeasure_elmDscrArea(d->components, &area, &perimeter), HSA_ERROR);  // a line string is no area
+  hsaElmdscr_freeAll(&d);
+  // A grouped hole (a cell of the outline and its holes) measures as the shape with the hole.
+  ASSERT_EQ(hsaElmdscr_read(&d, 3, hsaModelRef_getActive()), HSA_SUCCESS);
+  ASSERT_EQ(hsaMeasure_areaProperties(d, 1.0, &area, &perimeter, &c), HSA_SUCCESS);
+  EXPECT_DOUBLE_EQ(area, 12e6 - 1e6);
+  EXPECT_DOUBLE_EQ(perimeter, 14000 + 4000);
+  EXPECT_NEAR(c.x, (2000 * 12e6 - 1500 * 1e6) / 11e6, 1e-6);
   hsaElmdscr_freeAll(&d);
 }
 

@@ -31,8 +31,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 CProjectUnits* ProjectUnits_CreateEmpty() { return nullptr; }
 
 // Save passes and publishing (systems, grids, space assignment, publishing issues): nothing to write yet.
-SpaceAssignment::SpaceAssignment(VNTarquenModel* model) : m_model(model) {}
-void SpaceAssignment::Run() {}
 void SystemGroups::SavePass() {}
 void SystemGroups::AddElementByDataGroups(RoseObject*, ListModel*) {}
 void MechanicalConnections::AddElement(ifc2x3::IfcProduct*, KCElementDescr*) {}

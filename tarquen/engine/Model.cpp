@@ -27,6 +27,7 @@
 #include "engine/SavePasses.h"
 #include "engine/ScriptMapping.h"
 #include "engine/SharedGeometryMap.h"
+#include "engine/SpaceAssignment.h"
 #include "engine/SiteStoreyQuantities.h"
 #include "engine/SpatialStructureData.h"
 #include "engine/SystemGroups.h"
@@ -142,7 +143,7 @@ VNTarquenResult VNTarquenModel_save(VNTarquenModel* model) {
   CurrentModelScope scope(model, nullptr);
   if (!model || !model->open || !model->design) return VNTarquen_FAILURE;
   {
-    SpaceAssignment spaces(model);
+    SpaceAssignment spaces;
     spaces.Run();
     model->systemGroups->SavePass();
     model->mechanicalConnections->SavePass();

@@ -4,15 +4,6 @@
 
 struct VNTarquenModel;
 
-class SpaceAssignment {
- public:
-  explicit SpaceAssignment(VNTarquenModel* model);
-  void Run();
-
- private:
-  [[maybe_unused]] VNTarquenModel* m_model;  // Run does nothing yet
-};
-
 void ExportGridSystems(VNTarquenModel* model);
 void SavePass_uniqueNames(VNTarquenModel* model);
 void SavePass_filterTypes(VNTarquenModel* model);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 #include <string>
@@ -351,11 +352,12 @@ void SiteStoreyQuantities::MakeElevationsRelative() {
 }
 
 void SiteStoreyQuantities::SortEntries() {
-  // Map order: by GlobalId, without regard to case.
+  // Map order: by exact GlobalId. GlobalIds are case-sensitive base-64, so two elements whose ids
+  // differ only in case are two entries in a fixed order.
   std::stable_sort(m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) {
     const char* x = a.first ? a.first->GlobalId() : nullptr;
     const char* y = b.first ? b.first->GlobalId() : nullptr;
-    return _stricmp(x ? x : "", y ? y : "") < 0;
+    return std::strcmp(x ? x : "", y ? y : "") < 0;
   });
 }
 

@@ -1,9 +1,11 @@
 // Plan quantities of spatial elements measured from sheets and from the footprint of a host space,
 // and the table of site, building and storey quantities in the crash-recovery state file.
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <hsa/core/element.h>
@@ -15,7 +17,12 @@
 #include "engine/Model.h"
 #include "engine/SiteStoreyQuantities.h"
 #include "engine/SpatialStructureData.h"
+#include "ifc2x3/IfcBuilding.h"
 #include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcQuantityArea.h"
+#include "ifc2x3/IfcQuantityLength.h"
+#include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcSpace.h"
 #include "testing/ModelFixture.h"
 
 namespace {
@@ -147,6 +154,259 @@ TEST_F(QuantityState, StoreyRowsAndMetricsReadBack) {
   SiteStoreyQuantities other(m_model, m_model->spatialStructure);
   ReadText(other, stale);
   EXPECT_EQ(DumpText(other), "** QTO Spatial Elements Data **\n0\n" + text.substr(text.find("** QTO Site Data **")));
+}
+
+// Values read back: "UNDEFINED" (with anything after it) is unset, a number is kept.
+TEST_F(QuantityState, UndefinedReadsBackAsUnset) {
+  OpenAsCurrent("state");
+  SiteStoreyQuantities table(m_model, m_model->spatialStructure);
+  ReadText(
+      table,
+      "** QTO Spatial Elements Data **\n0\n** QTO Site Data **\nMetrics(from shape: Y)\n"
+      "Elevation:UNDEFINED and more\nTopElevation:                                      12.5\nGrossPerim:UNDEFINED\n"
+      "NetPerim:UNDEFINED\nGrossArea:UNDEFINED\nNetArea:UNDEFINED\nPROPS RowCount 0, ColumnCount 0\n");
+  const std::string text = DumpText(table);
+  EXPECT_NE(text.find("Metrics(from shape: Y)\nElevation:UNDEFINED\nTopElevation:"), std::string::npos) << text;
+  EXPECT_NE(text.find("12.5"), std::string::npos) << text;
+  EXPECT_NE(text.find("GrossPerim:UNDEFINED"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+using ifc2x3::IfcBuilding;
+using ifc2x3::IfcBuildingStorey;
+using ifc2x3::IfcSite;
+using ifc2x3::IfcSpace;
+using ifc2x3::IfcSpatialStructureElement;
+
+constexpr double kUnset = SpatialMetrics::kUnsetElevation;
+
+// One property row of a spatial element: its path ("Set/Name" or "Definition/@Item") and value.
+struct Row {
+  const wchar_t* path;
+  const wchar_t* value;
+};
+
+ListModel* RowsOf(const std::vector<Row>& rows) {
+  ListModel* list = DataGroupListModel_create(true);
+  for (const Row& r : rows) DataGroupListModel_setPropertyByPath(list, r.path, r.value, L"string");
+  return list;
+}
+
+// The base quantity of the rows, from project units back to host units (areas by the square of
+// the scale); -1 when it is not there.
+double BaseQuantity(ListModel* rows, const wchar_t* name, double scale = 1.0) {
+  const wchar_t* value = DataGroupListModel_findPropertyValue(rows, L"BaseQuantities", name, nullptr);
+  return value ? std::wcstod(value, nullptr) * scale : -1.0;
+}
+
+// The table over a building and its storeys, the spatial structure answering the current storey.
+class SpatialQuantities : public QuantityState, public SpatialStructureSource {
+ protected:
+  void SetUp() override {
+    QuantityState::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    OpenAsCurrent("quantities");
+  }
+  IfcSpatialStructureElement* GetCurrentStructure() override { return m_currentStorey; }
+  IfcSite* GetSite() override { return nullptr; }
+
+  template <class T>
+  T* Make(const char* name, const char* globalId = nullptr) {
+    T* entity = T::Create(Design());
+    entity->InitGlobalIdAndOwner();
+    if (globalId) entity->GlobalId(globalId);
+    entity->Name(name);
+    return entity;
+  }
+  // The building aggregating the storeys.
+  void Aggregate(IfcBuilding* building, const std::vector<IfcBuildingStorey*>& storeys) {
+    auto* parts = ifc2x3::IfcRelAggregates::Create(Design());
+    parts->InitGlobalIdAndOwner();
+    parts->RelatingObject(building);
+    for (IfcBuildingStorey* storey : storeys) parts->init_RelatedObjects().add(storey);
+  }
+
+  IfcBuildingStorey* m_currentStorey = nullptr;
+};
+
+// Elevations and quantities at the end of the export: storey heights from "Height" or the typical
+// floor height, building aggregates from its storeys, and elevations relative to the building
+// unless asked to stay absolute (spaces always relative).
+TEST_F(SpatialQuantities, ElevationsAndQuantitiesAtTheEnd) {
+  struct StoreyIn {
+    double base;
+    std::vector<Row> rows;
+    // Expected: the elevation attribute and the rows' quantities (host units, -1 none).
+    double elevation, absolute, nominalHeight;
+  };
+  struct Case {
+    const char* name;
+    double scale;
+    const wchar_t* absoluteSetting;  // IFC_EXP_ABSSTOREYELEVATION, null undefined
+    double buildingBase;
+    std::vector<StoreyIn> storeys;
+    double buildingElevation, buildingGrossArea, buildingNetArea, spaceElevation;
+  };
+  const std::vector<Row> height3 = {{L"Pset_Floor/Height", L"3"}};
+  const std::vector<Case> cases = {
+      {"storey height 3 at 6000", 1000.0, nullptr, 0.0, {{6000.0, height3, 6.0, 6000.0, 3000.0}}, 0.0, -1, -1, 7.0},
+      {"typical floor height when Height is empty",
+       1000.0,
+       nullptr,
+       0.0,
+       {{3000.0, {{L"Pset_Floor/Height", L""}, {L"ArchFloor/@TypicalFloorHeight", L"2.5"}}, 3.0, 3000.0, 2500.0}},
+       0.0,
+       -1,
+       -1,
+       7.0},
+      {"relative to a building at 1000",
+       1000.0,
+       nullptr,
+       1000.0,
+       {{6000.0, height3, 5.0, 6000.0, 3000.0}},
+       1.0,
+       -1,
+       -1,
+       6.0},
+      {"absolute storey elevations", 1000.0, L"1", 1000.0, {{6000.0, height3, 6.0, 6000.0, 3000.0}}, 1.0, -1, -1, 6.0},
+      {"building from its storeys",
+       1.0,
+       nullptr,
+       kUnset,
+       {{6000.0, {{L"Floor/@GrossArea", L"120"}, {L"Floor/@NetArea", L"110"}}, 3000.0, 6000.0, -1},
+        {3000.0, {{L"Floor/@GrossArea", L"100"}, {L"Floor/@NetArea", L"90"}}, 0.0, 3000.0, -1}},
+       3000.0,
+       220.0,
+       200.0,
+       7.0 - 3000.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.absoluteSetting) hsa::Session::Get().DefineCfg(L"IFC_EXP_ABSSTOREYELEVATION", c.absoluteSetting);
+    VNTarquenModel_setScaleUORsToMeters(m_model, c.scale);
+    SiteStoreyQuantities table(m_model, this);
+    auto* building = Make<IfcBuilding>("Building");
+    ListModel* buildingRows = RowsOf({{L"Building/@Name", L"B"}});
+    table.AddBuildingRows(building, buildingRows, c.buildingBase);
+    std::vector<IfcBuildingStorey*> storeys;
+    std::vector<ListModel*> storeyRows;
+    for (const StoreyIn& in : c.storeys) {
+      storeys.push_back(Make<IfcBuildingStorey>("Level"));
+      storeyRows.push_back(RowsOf(in.rows));
+      table.AddStoreyRows(storeys.back(), storeyRows.back(), in.base);
+    }
+    Aggregate(building, storeys);
+    auto* space = Make<IfcSpace>("Room");
+    space->SetElevation(7.0);
+    table.FinishExport();
+
+    EXPECT_DOUBLE_EQ(building->GetElevation(), c.buildingElevation);
+    const double area = c.scale * c.scale;
+    EXPECT_DOUBLE_EQ(BaseQuantity(buildingRows, L"GrossArea", area), c.buildingGrossArea);
+    EXPECT_DOUBLE_EQ(BaseQuantity(buildingRows, L"NetArea", area), c.buildingNetArea);
+    for (size_t k = 0; k < storeys.size(); ++k) {
+      EXPECT_DOUBLE_EQ(storeys[k]->GetElevation(), c.storeys[k].elevation) << k;
+      EXPECT_DOUBLE_EQ(BaseQuantity(storeyRows[k], L"AbsoluteElevation", c.scale), c.storeys[k].absolute) << k;
+      EXPECT_NEAR(BaseQuantity(storeyRows[k], L"NominalHeight", c.scale), c.storeys[k].nominalHeight, 1e-9) << k;
+    }
+    EXPECT_DOUBLE_EQ(space->GetElevation(), c.spaceElevation);
+  }
+}
+
+// Floor outlines measured for the current storey: a hole counts in the net area and the full
+// perimeter, not in the gross ones; a second outline for one storey is reported and left out.
+TEST_F(SpatialQuantities, FloorOutlines) {
+  // 1: 4000 x 3000; 2: the same with a 1000 x 1000 hole (a grouped hole); 3: 1000 x 1000.
+  const std::string outer =
+      R"({"type": 6, "vertices": [[0, 0, 500], [4000, 0, 500], [4000, 3000, 500], [0, 3000, 500]]})";
+  const std::string square =
+      R"({"type": 6, "vertices": [[1000, 1000, 500], [2000, 1000, 500], [2000, 2000, 500], [1000, 2000, 500]]})";
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"name": "m", "elements": [
+        {"id": 1, "pos": 1, )" +
+          outer.substr(1) +
+          R"(,
+        {"id": 2, "pos": 2, "type": 2, "flags": ["groupedHole", "shapeWithHoles"], "components": [)" +
+          outer + ", " + square + R"(]},
+        {"id": 3, "pos": 3, )" +
+          square.substr(1) + "]}]}",
+      "", &error))
+      << error;
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> shapes;
+    double gross, net, perimeter;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"outline", {1}, 12e6, 12e6, 14000.0, {}},
+      {"outline with a hole", {2}, 12e6, 11e6, 14000.0, {}},
+      {"second outline",
+       {1, 3},
+       12e6,
+       12e6,
+       14000.0,
+       {"10: More than one shape with instance data found for IfcBuildingStorey Level 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VNTarquenModel_setScaleUORsToMeters(m_model, 1.0);
+    hsa::TheJournal().Clear();
+    SiteStoreyQuantities table(m_model, this);
+    m_currentStorey = Make<IfcBuildingStorey>("Level 1");
+    for (uint32_t position : c.shapes) {
+      KCElementDescr* shape = nullptr;
+      ASSERT_EQ(hsaElmdscr_read(&shape, position, hsaModelRef_getActive()), 0);
+      ListModel* floor = DataGroupListModel_create(true);
+      DataGroupListModel_setProperty(floor, L"Ground", 1.0, L"string", L"Floor", L"Default", L"Name", L"Floor", L"",
+                                     nullptr);
+      EXPECT_TRUE(table.AddDescriptiveShape(shape, floor));
+      hsaElmdscr_freeAll(&shape);
+      hsaListModel_destroy(floor, true);
+    }
+    // The storey keeps a copy of the rows: the quantities show on the entity.
+    table.FinishExport();
+    auto* gross = rose_cast<ifc2x3::IfcQuantityArea>(m_currentStorey->FindQuantity("GrossArea", "BaseQuantities"));
+    auto* net = rose_cast<ifc2x3::IfcQuantityArea>(m_currentStorey->FindQuantity("NetArea", "BaseQuantities"));
+    auto* perimeter =
+        rose_cast<ifc2x3::IfcQuantityLength>(m_currentStorey->FindQuantity("GrossPerimeter", "BaseQuantities"));
+    ASSERT_TRUE(gross && net && perimeter);
+    EXPECT_NEAR(gross->AreaValue(), c.gross, 1e-3);
+    EXPECT_NEAR(net->AreaValue(), c.net, 1e-3);
+    EXPECT_NEAR(perimeter->LengthValue(), c.perimeter, 1e-6);
+    EXPECT_DOUBLE_EQ(m_currentStorey->GetElevation(), 500.0);
+    std::vector<std::string> reported;
+    for (const std::string& m : tarquen::testing::Messages())
+      if (m.find("More than one shape") != std::string::npos) reported.push_back(m);
+    EXPECT_EQ(reported, c.messages);
+  }
+}
+
+// GlobalIds are case-sensitive: two storeys whose ids differ only in case keep their own
+// quantities, are kept in the exact order of their ids and read back each into its own entry.
+TEST_F(SpatialQuantities, GlobalIdsDifferingInCase) {
+  VNTarquenModel_setScaleUORsToMeters(m_model, 1000.0);
+  auto* lower = Make<IfcBuildingStorey>("lower", "2abcdefghijklmnopqrstu");
+  auto* upper = Make<IfcBuildingStorey>("upper", "2ABCDEFGHIJKLMNOPQRSTU");
+  SiteStoreyQuantities table(m_model, this);
+  ListModel* lowerRows = RowsOf({{L"Pset_Floor/Height", L"3"}});
+  ListModel* upperRows = RowsOf({{L"Pset_Floor/Height", L"4"}});
+  table.AddStoreyRows(lower, lowerRows, 0.0);
+  table.AddStoreyRows(upper, upperRows, 0.0);
+  const std::string text = DumpText(table);
+  EXPECT_LT(text.find("2ABCDEFGHIJKLMNOPQRSTU"), text.find("2abcdefghijklmnopqrstu"));
+  SiteStoreyQuantities again(m_model, this);
+  ReadText(again, text);
+  EXPECT_EQ(DumpText(again), text);
+  table.FinishExport();
+  EXPECT_DOUBLE_EQ(BaseQuantity(lowerRows, L"NominalHeight", 1000.0), 3000.0);
+  EXPECT_DOUBLE_EQ(BaseQuantity(upperRows, L"NominalHeight", 1000.0), 4000.0);
 }
 
 }  // namespace
