@@ -36,13 +36,8 @@ void SystemGroups::AddElementByDataGroups(RoseObject*, ListModel*) {}
 void MechanicalConnections::AddElement(ifc2x3::IfcProduct*, KCElementDescr*) {}
 void MechanicalConnections::SavePass() {}
 void ExportGridSystems(VNTarquenModel*) {}
-void Publish_afterExport(const wchar_t*, wchar_t*, bool, bool, bool*, bool) {}
 
 // Door and window styles (doors and windows issues): no frame parameters are made yet.
 void FrameParameters_release(std::vector<FrameParameter>*) {}
 
-// Crash recovery (recovery issue): every model is exported as with recovery off; asked for, recovery is said once per export to be unavailable.
-void CrashRecover_CheckMemoryUsage(const wchar_t*, bool, int) {}
-bool CrashRecover_exportModel(VNTarquenModel* model, int, const wchar_t*, const wchar_t*) { std::wstring on; if (model && !model->recoveryUnavailableShown && hsaSystem_getCfgVar(on, L"IFC_EXPORT_RECOVERY") == 0 && std::wcstol(on.c_str(), nullptr, 10) != 0) { model->recoveryUnavailableShown = true; LogMsg_Add(Priority::Error, L"IFC export", 0, L"Recovery of an interrupted export is not available: the export runs without recovery files", nullptr, nullptr); } return true; }
-void CrashRecover_finishStep(VNTarquenModel*) {}
 // clang-format on

@@ -142,6 +142,7 @@ VNTarquenResult VNTarquenModel_open(VNTarquenModel* model, const wchar_t* path, 
 VNTarquenResult VNTarquenModel_save(VNTarquenModel* model) {
   CurrentModelScope scope(model, nullptr);
   if (!model || !model->open || !model->design) return VNTarquen_FAILURE;
+  if (model->crashRecovery && !model->crashRecovery->ReadyToSave()) return VNTarquen_FAILURE;
   {
     SpaceAssignment spaces;
     spaces.Run();

@@ -65,7 +65,6 @@ struct VNTarquenModel {
   double angleScale = -1.0;
   bool noProxies = false;
   ifc2x3::IfcOwnerHistory* ownerHistory = nullptr;
-  bool recoveryUnavailableShown = false;  // until crash recovery is built (Interim.cpp)
   // The material text each material select of the design was made from, with the select's member.
   std::vector<std::pair<std::wstring, RoseObject*>> materialKeys;
 

@@ -21,3 +21,9 @@ CProjectUnits* ProjectUnits_CreateForExport(RoseDesign* design, ifc2x3::IfcProje
   project->UnitsInContext(assignment);
   return units;
 }
+
+CProjectUnits* ProjectUnits_FindForProject(RoseDesign* design, ifc2x3::IfcProject* project) {
+  if (!design || !project) return nullptr;
+  design->MakeCurrent();
+  return new CProjectUnits(false);
+}

@@ -15,3 +15,6 @@ void ProjectUnits_Free(CProjectUnits*& units);
 // unit-assignment file of the IFC2x3 views, the defaults without one; their
 // assignment becomes the project's UnitsInContext.
 CProjectUnits* ProjectUnits_CreateForExport(RoseDesign* design, ifc2x3::IfcProject* project);
+// The units of a data set read back (a resumed export): the unit set of its
+// project's assignment, made current with the design.
+CProjectUnits* ProjectUnits_FindForProject(RoseDesign* design, ifc2x3::IfcProject* project);

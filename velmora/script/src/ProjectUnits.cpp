@@ -122,7 +122,11 @@ CProjectUnits::CProjectUnits(bool exportMode) {
     return;
   }
 #else
-  (void)exportMode;
+  // A data set read back (a resumed export) keeps the units it was written with.
+  if (!exportMode) {
+    ReadUnitSet();
+    return;
+  }
 #endif
   ExportSetUp();
 }
@@ -203,13 +207,17 @@ void CProjectUnits::AddDefaultUnits() {
   AddMonetaryUnit(money);
 }
 
-void CProjectUnits::ReadSetUp() {
+bool CProjectUnits::ReadUnitSet() {
   RoseDesign* design = RoseDesign::Current();
   RoseDomain* assignment = RoseDomain::Find(design, "IfcUnitAssignment");
-  if (!design || !assignment) return;
+  if (!design || !assignment) return false;
   RoseCursor cursor(design, assignment);
   while (RoseObject* found = cursor.Next()) m_unitSet = found->GetAggregate("Units");
+  return true;
+}
 
+void CProjectUnits::ReadSetUp() {
+  if (!ReadUnitSet()) return;
   int kind = KIND_NONE, lengthType = -1;
   UnitKindFromText(L"LENGTHUNIT", nullptr, kind, lengthType);
   RoseObject* unit = UnitOf(FindUnit(KIND_NAMED, lengthType));

@@ -5,7 +5,8 @@
 // file numbers. In read mode it takes the units of a file already read.
 //
 // The IFC2x3 library's build (VELMORA_SCRIPT_IFC2X3) keeps only the unit set
-// and the templates: no scale, length factor or precision, and no read mode.
+// and the templates: no scale, length factor or precision; its read mode takes
+// only the unit set.
 
 #include <memory>
 
@@ -72,6 +73,8 @@ class VELMORA_SCRIPT_API CProjectUnits {
   void AddLengthAreaVolume();
   void AddDefaultUnits();
   void ReadSetUp();
+  // The unit set of the current design's unit assignment; false without design or schema.
+  bool ReadUnitSet();
 
   bool ParseUnitsFile(Corvane::IFC::CScriptParser& lexer);
   bool ReadNamedEntry(Corvane::IFC::CScriptParser& lexer, int unitType);

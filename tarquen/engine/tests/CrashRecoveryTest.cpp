@@ -1,0 +1,326 @@
+// A recoverable export walked as the plug-in walks it (one step per model, a
+// proxy made in each), with the host clock fixed. A crash is a run left where
+// it stood: its recovery files stay and the next export to the file finds them.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <hsa/journal.h>
+#include <hsa/port/files.h>
+#include <hsa/port/system.h>
+#include <hsa/port/text.h>
+#include <hsa/testhost.h>
+#include <stepkit/testing/ifccheck_gtest.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "ifc2x3/IfcBuildingElementProxy.h"
+#include "testing/ModelFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarquen::testing::ModelFixture;
+
+constexpr int MODELS = 4;
+constexpr const char* EXTENSIONS[] = {".crash", ".tmp_ifc", ".state", ".trace"};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The file without the two times that follow the real clock: the header's and the owner history's.
+std::string Timeless(const std::string& text) {
+  static const std::regex header(R"(FILE_NAME\('([^']*)','[^']*')"), history(R"((=IFCOWNERHISTORY\(.*,)\d+\);)");
+  return std::regex_replace(std::regex_replace(text, header, "FILE_NAME('$1','T'"), history, "$1D);");
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The numbered messages of the run; the fixture's design has no floor master, which every model
+// made after it notes.
+std::vector<std::string> Problems() {
+  std::vector<std::string> out;
+  for (std::string& m : tarquen::testing::Problems())
+    if (m.find("KQ_FLOORMASTER_PLX") == std::string::npos) out.push_back(std::move(m));
+  return out;
+}
+
+std::string ModelName(int index) { return std::string("Model ").append(std::to_string(index)); }
+std::string FileName(int index) { return std::string("m").append(std::to_string(index)).append(".plx"); }
+
+class CrashRecovery : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    LoadDesign();
+    // The spatial services are read when the model is made: after the design.
+    VNTarquenModel_free(&m_model);
+    hsa::Session::Get().SetClock(1767225600, 0);
+    m_folder = std::make_unique<tarquen::testing::Scratch>("recovery");
+    m_output = m_folder->Path() / "house.ifc";
+    hsa::Session::Get().DefineCfg(L"IFC_EXPORT_RECOVERY", L"1");
+  }
+
+  fs::path Beside(const char* extension) const { return m_output.string() + extension; }
+  std::vector<std::string> RecoveryFilesLeft() const {
+    std::vector<std::string> left;
+    for (const char* extension : EXTENSIONS)
+      if (fs::exists(Beside(extension))) left.push_back(extension);
+    return left;
+  }
+
+  // One export of MODELS models to `output` (the fixture's by default). `crashAt` stops it
+  // once that model's proxy is made; `empty` is a model that makes nothing. The models the
+  // walk exported; `saved` whether the file was written.
+  std::vector<int> Export(int crashAt = 0, int empty = 0, const fs::path& output = {}, int models = MODELS) {
+    const fs::path path = output.empty() ? m_output : output;
+    if (!m_model) m_model = VNTarquenModel_construct(m_parser);
+    VNTarquenModel_setScaleUORsToMeters(m_model, tarquen::testing::UORS_PER_METRE);
+    EXPECT_EQ(VNTarquenModel_open(m_model, pw::FromUtf8(path.string()).c_str(), true), 0);
+    AddOwnerAndDefaults();
+    std::vector<int> exported;
+    for (int index = 1; index <= models; ++index) {
+      const std::wstring file = pw::FromUtf8(FileName(index)), name = pw::FromUtf8(ModelName(index));
+      if (!CrashRecover_exportModel(m_model, index, file.c_str(), name.c_str())) continue;
+      exported.push_back(index);
+      if (index != empty) AddProxy(index);
+      if (index == crashAt) {
+        if (m_beforeCrash) m_beforeCrash();
+        Crash(path);
+        return exported;
+      }
+      CrashRecover_finishStep(m_model);
+    }
+    m_saved = VNTarquenModel_save(m_model) == 0;
+    VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false);
+    VNTarquenModel_free(&m_model);
+    return exported;
+  }
+
+  void AddProxy(int index) {
+    CurrentModelScope scope(m_model, nullptr);
+    auto* proxy = ifc2x3::IfcBuildingElementProxy::Create(m_model->design);
+    proxy->InitGlobalIdAndOwner();
+    // Without placement: a resumed export does not share the placements made before it.
+    proxy->Name(ModelName(index).c_str());
+  }
+
+  // The process ends: nothing is closed or freed, so the recovery files stay as they are.
+  void Crash(const fs::path& output) {
+    std::vector<std::pair<fs::path, std::string>> kept;
+    for (const char* extension : EXTENSIONS)
+      if (fs::exists(output.string() + extension))
+        kept.emplace_back(output.string() + extension, ReadFile(output.string() + extension));
+    VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false);
+    VNTarquenModel_free(&m_model);
+    for (const auto& [path, bytes] : kept) std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  // The file of an export that never stopped, and the recovery files cleared.
+  std::string Reference(int empty = 0) {
+    Export(0, empty);
+    EXPECT_TRUE(m_saved);
+    const std::string text = Timeless(ReadFile(m_output));
+    fs::remove(m_output);
+    hsa::TheJournal().Clear();
+    return text;
+  }
+
+  static std::vector<std::string> Questions() {
+    std::vector<std::string> texts;
+    for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageBox")) texts.push_back(e.Get("text"));
+    return texts;
+  }
+
+  std::unique_ptr<tarquen::testing::Scratch> m_folder;
+  fs::path m_output;
+  bool m_saved = false;
+  std::function<void()> m_beforeCrash;
+};
+
+const std::string QUESTION_MODEL_3 =
+    "The last IFC export aborted at model \"Model 3\" from file m3.plx.\n\nIt is possible to resume from the point "
+    "where abort occurred until successful completion.\n\n\xE2\x80\x9CYes\xE2\x80\x9D resumes IFC export from "
+    "point where the abort occurred.\n\xE2\x80\x9CNo\xE2\x80\x9D ignores recovery information and starts IFC "
+    "export from begin.\n\nResume IFC export?";
+
+// While model 3 is exported the crash file names it; a finished export leaves no recovery file.
+TEST_F(CrashRecovery, CrashFileNamesTheModelInProgress) {
+  m_beforeCrash = [&] {
+    EXPECT_EQ(LinesOf(ReadFile(Beside(".crash"))), (std::vector<std::string>{"MODEL", "1", "3", "Model 3", "m3.plx"}));
+    EXPECT_TRUE(fs::exists(Beside(".tmp_ifc")));
+    EXPECT_EQ(ReadFile(Beside(".state")).rfind("======== EXPORT STATE FOR CRASH RECOVERING", 0), 0u);
+    const std::vector<std::string> trace = LinesOf(ReadFile(Beside(".trace")));
+    const std::string time = pw::ToUtf8(pw::FormatTime(L"%c: ", pw::Now()));
+    ASSERT_EQ(trace.size(), 5u);
+    EXPECT_EQ(trace[3], time + "finish the step");
+    EXPECT_EQ(trace[4], time + "starting conversion model 3: Model 3, file m3.plx");
+  };
+  Export(3);
+  m_beforeCrash = nullptr;
+  hsa::TheJournal().Clear();
+  hsa::Session::Get().QueueAnswers({7});
+  EXPECT_EQ(Export(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_TRUE(m_saved);
+  EXPECT_EQ(RecoveryFilesLeft(), std::vector<std::string>{});
+  EXPECT_EQ(Problems(),
+            std::vector<std::string>{"12: Recoverable mode is on, to switch off reset configuration variable "
+                                     "IFC_EXPORT_RECOVERY"});
+}
+
+// Yes after a crash in model 3: the copy made when model 3 began holds models 1 and 2, model 3
+// is exported again, and the file is that of an export that never stopped.
+TEST_F(CrashRecovery, ResumeGivesTheFileOfAnUninterruptedExport) {
+  const std::string reference = Reference();
+  Export(3);
+  hsa::TheJournal().Clear();
+  hsa::Session::Get().QueueAnswers({6});
+  EXPECT_EQ(Export(), (std::vector<int>{3, 4}));
+  EXPECT_EQ(Questions(), std::vector<std::string>{QUESTION_MODEL_3});
+  ASSERT_TRUE(m_saved);
+  EXPECT_EQ(Timeless(ReadFile(m_output)), reference);
+  hsa::testing::ExpectValidIfcFile(m_output.string(), "IFC2X3", false);
+  EXPECT_EQ(RecoveryFilesLeft(), std::vector<std::string>{});
+}
+
+// A resumed model that crashes again is skipped on the next Yes; the models after it are exported.
+TEST_F(CrashRecovery, SecondCrashInTheModelPreselectsSkip) {
+  const std::string reference = Reference(3);
+  Export(3);
+  hsa::Session::Get().QueueAnswers({6});
+  EXPECT_EQ(Export(3), std::vector<int>{3});
+  EXPECT_EQ(LinesOf(ReadFile(Beside(".crash"))), (std::vector<std::string>{"MODEL", "2", "3", "Model 3", "m3.plx"}));
+  hsa::Session::Get().QueueAnswers({6});
+  EXPECT_EQ(Export(), std::vector<int>{4});
+  ASSERT_TRUE(m_saved);
+  EXPECT_EQ(Timeless(ReadFile(m_output)), reference);
+}
+
+// What stands on disk after a crash in model 3 (or its absence) decides whether the user is asked.
+struct NoQuestionCase {
+  const char* name;
+  const wchar_t* recovery;  // IFC_EXPORT_RECOVERY for the re-run, null for undefined
+  void (*damage)(const fs::path& output);
+};
+
+class CrashRecoveryWithoutQuestion : public CrashRecovery, public ::testing::WithParamInterface<NoQuestionCase> {};
+
+TEST_P(CrashRecoveryWithoutQuestion, StartsFromTheBeginning) {
+  const std::string reference = Reference();
+  Export(3);
+  const NoQuestionCase& c = GetParam();
+  if (c.damage) c.damage(m_output);
+  if (c.recovery)
+    hsa::Session::Get().DefineCfg(L"IFC_EXPORT_RECOVERY", c.recovery);
+  else
+    hsa::Session::Get().UndefineCfg(L"IFC_EXPORT_RECOVERY");
+  hsa::TheJournal().Clear();
+  hsa::Session::Get().QueueAnswers({6});
+  EXPECT_EQ(Export(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(Questions(), std::vector<std::string>{});
+  ASSERT_TRUE(m_saved);
+  EXPECT_EQ(Timeless(ReadFile(m_output)), reference);
+  EXPECT_EQ(RecoveryFilesLeft(), std::vector<std::string>{});
+}
+
+void Replace(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CrashRecoveryWithoutQuestion,
+    ::testing::Values(
+        NoQuestionCase{"EmptyFirstLine", L"1",
+                       [](const fs::path& o) { Replace(o.string() + ".crash", "\n1\n3\nModel 3\nm3.plx\n"); }},
+        NoQuestionCase{"RecoveryZero", L"0", nullptr}, NoQuestionCase{"RecoveryText", L"on", nullptr},
+        NoQuestionCase{"RecoveryUndefined", nullptr, nullptr},
+        NoQuestionCase{"CopyMissing", L"1", [](const fs::path& o) { fs::remove(o.string() + ".tmp_ifc"); }},
+        NoQuestionCase{"CopyDamaged", L"1",
+                       [](const fs::path& o) {
+                         const std::string copy = ReadFile(o.string() + ".tmp_ifc");
+                         Replace(o.string() + ".tmp_ifc", copy.substr(0, copy.size() / 2) + "#9=IFCWALL(,,;\n");
+                       }},
+        NoQuestionCase{"StateMissing", L"1", [](const fs::path& o) { fs::remove(o.string() + ".state"); }}),
+    [](const ::testing::TestParamInfo<NoQuestionCase>& info) { return std::string(info.param.name); });
+
+// No, after a crash: the recovery files are written again from model 1 on.
+TEST_F(CrashRecovery, NoStartsFromTheBeginning) {
+  const std::string reference = Reference();
+  Export(3);
+  hsa::TheJournal().Clear();
+  hsa::Session::Get().QueueAnswers({7});
+  m_beforeCrash = [&] {
+    EXPECT_EQ(LinesOf(ReadFile(Beside(".crash"))), (std::vector<std::string>{"MODEL", "1", "2", "Model 2", "m2.plx"}));
+  };
+  EXPECT_EQ(Export(2), (std::vector<int>{1, 2}));
+  EXPECT_EQ(Questions(), std::vector<std::string>{QUESTION_MODEL_3});
+  m_beforeCrash = nullptr;
+  hsa::Session::Get().QueueAnswers({7});
+  EXPECT_EQ(Export(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(Timeless(ReadFile(m_output)), reference);
+}
+
+// A restore that fails after the question (the state file went meanwhile) fails the export.
+TEST_F(CrashRecovery, FailedRestoreFailsTheExport) {
+  Export(3);
+  hsa::TheJournal().Clear();
+  hsa::Session::Get().QueueAnswers({6});
+  if (!m_model) m_model = VNTarquenModel_construct(m_parser);
+  VNTarquenModel_setScaleUORsToMeters(m_model, tarquen::testing::UORS_PER_METRE);
+  ASSERT_EQ(VNTarquenModel_open(m_model, pw::FromUtf8(m_output.string()).c_str(), true), 0);
+  AddOwnerAndDefaults();
+  EXPECT_FALSE(CrashRecover_exportModel(m_model, 1, L"m1.plx", L"Model 1"));
+  EXPECT_EQ(Questions().size(), 1u);
+  fs::remove(Beside(".state"));
+  EXPECT_FALSE(CrashRecover_exportModel(m_model, 2, L"m2.plx", L"Model 2"));
+  EXPECT_FALSE(CrashRecover_exportModel(m_model, 3, L"m3.plx", L"Model 3"));
+  EXPECT_FALSE(CrashRecover_exportModel(m_model, 4, L"m4.plx", L"Model 4"));
+  EXPECT_NE(VNTarquenModel_save(m_model), 0);
+  EXPECT_FALSE(fs::exists(m_output));
+  EXPECT_EQ(Problems(), std::vector<std::string>{"10: Failure to recover last crash"});
+}
+
+// A resume whose model never comes (the walk has only two models now) writes no file without them.
+TEST_F(CrashRecovery, ResumeOfAModelThatNeverComesFailsTheExport) {
+  Export(3);
+  hsa::TheJournal().Clear();
+  hsa::Session::Get().QueueAnswers({6});
+  EXPECT_EQ(Export(0, 0, {}, 2), std::vector<int>{});
+  EXPECT_FALSE(m_saved);
+  EXPECT_FALSE(fs::exists(m_output));
+  EXPECT_EQ(Problems()[0], "10: Failure to recover last crash");
+}
+
+// An output path whose recovery paths would pass 254 characters: no recovery, a message naming it.
+TEST_F(CrashRecovery, OverLongPathIsNotRecoverable) {
+  const fs::path folder = m_folder->Path() / std::string(240 - m_folder->Path().string().size(), 'd');
+  fs::create_directories(folder);
+  const fs::path output = folder / "house.ifc";
+  ASSERT_GT(output.string().size() + 8, 254u);
+  m_beforeCrash = [&] {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      ADD_FAILURE() << "left beside the output: " << entry.path();
+  };
+  Export(2, 0, output);
+  const std::vector<std::string> messages = Problems();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], std::string("11: The export of ")
+                             .append(output.string())
+                             .append(" is not recoverable: recovery file paths beside it would be longer than 254 "
+                                     "characters"));
+}
+
+}  // namespace
