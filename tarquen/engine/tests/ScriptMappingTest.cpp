@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <hsa/port/text.h>
+#include <tarquen/TarquenApi.h>
 #include <zephrin/Mapping.h>
 
 #include "engine/CurrentModel.h"
@@ -235,6 +236,43 @@ TEST_F(ScriptMappingFixture, TheClassComesFromTheOverrideTheScriptOrTheTable) {
     const bool found = Mapping().GetIfcClass(rows.get(), nullptr, out);
     EXPECT_EQ(found, *c.cls != '\0');
     EXPECT_EQ(pw::ToUtf8(out), found ? c.cls : "untouched");
+  }
+  EXPECT_EQ(Problems(), std::vector<std::string>{});
+}
+
+// The class decision of the model asks the mapping first, with the model
+// current for the script (none is current before the call), and the part
+// family's mapping only when no mapping source gives a class.
+TEST_F(ScriptMappingFixture, TheClassDecisionAsksTheMappingWithItsModelCurrent) {
+  std::ofstream(m_settings->Path() / "IFC_PartMapping.set", std::ios::binary) << "Doors\t*\tIfcDoor\n";
+  Corvane::IFC::CMapping::Refresh();
+  struct Case {
+    const wchar_t* type;
+    const wchar_t* override;
+    const wchar_t* family;
+    int result;
+    const char* familyOut;
+    const char* partOut;
+  } cases[] = {
+      {L"Wall", L" IfcSlab", L"Doors", 0, "IFC", "IfcSlab"},     {L"Column", nullptr, L"Doors", 0, "IFC", "IfcMember"},
+      {L"Wall", nullptr, L"Doors", 0, "IFC", "IfcWall"},         {L"Other", nullptr, L"Doors", 0, "IFC", "IfcDoor"},
+      {L"Other", nullptr, L"Chairs", 32768, "Chairs", "Single"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(pw::ToUtf8(c.type) + " " + pw::ToUtf8(c.family));
+    Rows rows = MakeRows(c.type, L"I1", c.override);
+    vnwstringlist* family = nullptr;
+    vnwstringlist* part = nullptr;
+    hsaVNWStringList_constructFromWideCharString(&family, c.family);
+    hsaVNWStringList_constructFromWideCharString(&part, L"Single");
+    {
+      CurrentModelScope none(nullptr, nullptr);
+      EXPECT_EQ(VNIfcModel2x3_getIfcClass(m_model, nullptr, rows.get(), &family, &part), c.result);
+    }
+    EXPECT_EQ(pw::ToUtf8(hsaVNWStringList_getFirst(family)), c.familyOut);
+    EXPECT_EQ(pw::ToUtf8(hsaVNWStringList_getFirst(part)), c.partOut);
+    hsaVNWStringList_free(&family);
+    hsaVNWStringList_free(&part);
   }
   EXPECT_EQ(Problems(), std::vector<std::string>{});
 }
