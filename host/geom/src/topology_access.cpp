@@ -20,12 +20,15 @@ struct Edge {
   bool arc = false;  // the B-rep's exact arc
 };
 
+// The edges and loops of polygons are linked when first asked: a face list asked for its faces'
+// materials alone (every body the export splits by material) needs none of them.
 struct Topology {
   vnbrep brep;
   const hsa::geom::occt::Exact* exact = nullptr;  // kept alive by brep.exact
-  std::vector<Edge> edges;
-  std::vector<std::vector<std::vector<vnbrepfin>>> loops;  // per face, per loop
-  std::vector<std::vector<bool>> degenerate;
+  mutable bool linked = false;
+  mutable std::vector<Edge> edges;
+  mutable std::vector<std::vector<std::vector<vnbrepfin>>> loops;  // per face, per loop
+  mutable std::vector<std::vector<bool>> degenerate;
   std::vector<std::vector<int>> loopTypes;  // exact shapes: the kernel's loop types
 };
 
@@ -67,11 +70,26 @@ std::shared_ptr<const Topology> Build(const vnbrep& b) {
   t->brep = b;
   t->exact = ExactOf(t->brep);
   if (t->exact) {
-    if (BuildExact(*t)) return t;
+    if (BuildExact(*t)) {
+      t->linked = true;
+      return t;
+    }
     vnbrep plain = b;  // the kernel failed: the stand-in's polygons
     plain.exact.reset();
     return Build(plain);
   }
+  return t;
+}
+
+size_t FaceCount(const Topology& t) { return t.exact ? t.loops.size() : t.brep.faces.size(); }
+
+// Polygons: edges shared by the points they join, within the B-rep's tolerance, and each face's
+// loops of fins.
+const Topology& Linked(const Topology& topology) {
+  if (topology.linked) return topology;
+  topology.linked = true;
+  const Topology* t = &topology;
+  const vnbrep& b = t->brep;
   const double tol = Tolerance(BrepRange(b));
   std::map<std::pair<Key, Key>, int> index;  // undirected, keyed low first
   auto use = [&](const DPoint3d& p, const DPoint3d& q, int face) {
@@ -125,7 +143,7 @@ std::shared_ptr<const Topology> Build(const vnbrep& b) {
     const Loop pts = Distinct(w, tol, false);
     for (size_t i = 0; i + 1 < pts.size(); ++i) use(pts[i], pts[i + 1], 0);
   }
-  return t;
+  return topology;
 }
 
 }  // namespace
@@ -149,23 +167,23 @@ namespace {
 
 void AddFaces(vnbrepfacelist& out, const vnbrep& b) {
   auto t = Build(b);
-  for (size_t i = 0; i < t->loops.size(); ++i) out.faces.push_back({t, static_cast<int>(i) + 1});
+  for (size_t i = 0; i < FaceCount(*t); ++i) out.faces.push_back({t, static_cast<int>(i) + 1});
 }
 
 void AddEdges(vnbrepedgelist& out, const vnbrep& b) {
   auto t = Build(b);
-  for (size_t i = 0; i < t->edges.size(); ++i) out.edges.push_back({t, static_cast<int>(i) + 1});
+  for (size_t i = 0; i < Linked(*t).edges.size(); ++i) out.edges.push_back({t, static_cast<int>(i) + 1});
 }
 
 const Edge* EdgeOf(const vnbrepedge* e) {
-  return e && e->topo && e->number >= 1 && e->number <= static_cast<int>(e->topo->edges.size())
+  return e && e->topo && e->number >= 1 && e->number <= static_cast<int>(Linked(*e->topo).edges.size())
              ? &e->topo->edges[static_cast<size_t>(e->number - 1)]
              : nullptr;
 }
 
 const std::vector<vnbrepfin>* LoopOf(const vnbrepface* f, int loop) {
   if (!f || !f->topo || loop < 0) return nullptr;
-  const auto& loops = f->topo->loops[static_cast<size_t>(f->number - 1)];
+  const auto& loops = Linked(*f->topo).loops[static_cast<size_t>(f->number - 1)];
   return loop < static_cast<int>(loops.size()) ? &loops[static_cast<size_t>(loop)] : nullptr;
 }
 
@@ -251,7 +269,7 @@ int hsaVNBrepFace_getNumber(const vnbrepface* face) { return face ? face->number
 
 StatusInt hsaVNBrepFace_getLoops(const vnbrepface* face, int* count) {
   if (!face || !face->topo || !count) return HSA_ERROR;
-  *count = static_cast<int>(face->topo->loops[static_cast<size_t>(face->number - 1)].size());
+  *count = static_cast<int>(Linked(*face->topo).loops[static_cast<size_t>(face->number - 1)].size());
   return *count > 0 ? 0 : HSA_ERROR;
 }
 
@@ -300,7 +318,7 @@ StatusInt hsaVNBrepList_getEdges(const vnbreplist* list, vnbrepedgelist** out) {
 StatusInt hsaVNBrepEdgeList_constructFromEdge(vnbrepedgelist** out, const vnbrep* b, int edge) {
   if (!out || !b) return HSA_ERROR;
   auto t = Build(*b);
-  if (edge < 1 || edge > static_cast<int>(t->edges.size())) return HSA_ERROR;
+  if (edge < 1 || edge > static_cast<int>(Linked(*t).edges.size())) return HSA_ERROR;
   *out = new vnbrepedgelist{{vnbrepedge{t, edge}}};
   return 0;
 }
