@@ -82,7 +82,6 @@
       "90": "The file could not be zipped.",
       "91": "The configuration variable %s is not defined; the archive is not unpacked.",
       "92": "The file %s is an IFC4 file; only IFC2x3 files are imported.",
-      "100": "%s is not built yet.",
       "101": "The file name %s holds a control character; the file is not opened.",
       "102": "The preferences in %s are damaged and were not used.",
       "103": "The schema files in %s are damaged or belong to another version; the IFC plug-in is not started.",
@@ -97,7 +96,10 @@
       "112": "Element %s is left out: no form could be made of its space's body.",
       "113": "Element %s is left out: construction elements without a label are not exported (type %s).",
       "114": "Element %s is left out: elements of type %s are not exported.",
-      "115": "Element %s is left out: its building-framework handler does not export it (type %s)."
+      "115": "Element %s is left out: its building-framework handler does not export it (type %s).",
+      "116": "A property name or value may not hold a comma (the property set separates its fields by commas): %s",
+      "117": "The property set is not attached: the element lies in a reference or a read-only file.",
+      "118": "The property set is not attached: the element shown is no longer at its place in its design file."
     }
   },
   "commandTables": [

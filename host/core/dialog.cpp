@@ -741,4 +741,5 @@ void hsaScaleItem_setValueText(DialogHookMessage* message, const wchar_t* text) 
   if (!message || !message->item) return;
   message->item->valueText = text ? text : L"";
   message->handled = true;
+  JournalItem(message->item, "setValueText", message->item->valueText);
 }

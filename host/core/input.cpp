@@ -264,6 +264,7 @@ StatusInt hsaLocate_init() {
 StatusInt hsaState_startModifyCommand(HsaStateFunc reset, HsaStateFunc accept, void*, void*, int, int, bool, int) {
   H().locateReset = reset;
   H().locateAccept = accept;
+  H().locateApp = H().currentApp;
   TheJournal().Add(JournalRecord("locate").Text("action", "startModifyCommand"));
   return HSA_SUCCESS;
 }
@@ -271,6 +272,7 @@ StatusInt hsaState_startModifyCommand(HsaStateFunc reset, HsaStateFunc accept, v
 StatusInt hsaState_startDefaultCommand() {
   H().locateReset = nullptr;
   H().locateAccept = nullptr;
+  H().locateApp = nullptr;
   TheJournal().Add(JournalRecord("locate").Text("action", "startDefaultCommand"));
   return HSA_SUCCESS;
 }

@@ -42,6 +42,7 @@ void ResetHost() {
   h.cursor = 0;
   h.lastError = 0;
   h.locateReset = h.locateAccept = nullptr;
+  h.locateApp = nullptr;
   h.locatedModel = nullptr;
   h.locatedPos = 0;
   ForgetResourceFiles();

@@ -162,13 +162,13 @@ bool Directive(const std::string& line, std::string& error) {
     H().locatedModel = model;
     H().locatedPos = e->pos;
     TheJournal().Add(JournalRecord("locate").Text("action", "locate").Num("elementId", id).Num("attachmentId", att));
-    if (H().locateAccept) H().locateAccept();
+    if (HsaStateFunc accept = H().locateAccept) WithApp(H().locateApp, accept);
     DrainKeyinQueue();
     return true;
   }
   if (name == "reset") {
     TheJournal().Add(JournalRecord("locate").Text("action", "reset"));
-    if (H().locateReset) H().locateReset();
+    if (HsaStateFunc reset = H().locateReset) WithApp(H().locateApp, reset);
     DrainKeyinQueue();
     return true;
   }

@@ -59,6 +59,31 @@ bool VNIfcExport_getDefaultFolder(wchar_t* out, size_t units, const wchar_t* var
   return true;
 }
 
+bool VNIfcExport_completeIfcPath(const wchar_t* typed, const wchar_t* variable, bool directoryWithDevice,
+                                 std::wstring& completed) {
+  constexpr size_t kUnits = 1026;  // the longer of the two dialogs' path fields
+  wchar_t device[kUnits], folder[kUnits], name[kUnits], extension[kUnits];
+  if (!typed || _wsplitpath_s(typed, device, kUnits, folder, kUnits, name, kUnits, extension, kUnits) != 0)
+    return false;
+  std::wstring newDevice = device, newFolder = folder;
+  wchar_t fallback[kPathUnits] = {};
+  if ((newDevice.empty() || newFolder.empty()) && VNIfcExport_getDefaultFolder(fallback, kPathUnits, variable)) {
+    // The whole default folder is the directory: a separator after it keeps its last name.
+    wchar_t fallbackDevice[kUnits], fallbackFolder[kUnits];
+    if (_wsplitpath_s(pw::JoinPath(fallback, L"x").c_str(), fallbackDevice, kUnits, fallbackFolder, kUnits, nullptr, 0,
+                      nullptr, 0) == 0) {
+      if (newFolder.empty()) {
+        newFolder = fallbackFolder;
+        if (directoryWithDevice) newDevice = fallbackDevice;
+      }
+      if (newDevice.empty()) newDevice = fallbackDevice;
+    }
+  }
+  const wchar_t* newExtension = wcscmp(extension, L".ifc") == 0 ? extension : L".ifc";
+  completed = newDevice + newFolder + name + newExtension;
+  return completed != typed;
+}
+
 void VNIfcExport_setDefaultOutputPath() {
   PlxModelRef* active = hsaModelRef_getActive();
   wchar_t file[kPathUnits];

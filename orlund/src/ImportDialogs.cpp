@@ -143,26 +143,9 @@ void VNIfcHook_importFileName(DialogHookMessage* m) {
   m->handled = true;
   wchar_t text[kPathUnits] = {};
   if (hsaDialogItem_getText(m->item, text, kPathUnits) != HSA_SUCCESS || !text[0]) return;
-  PathParts typed;
-  if (!Split(text, typed)) return;
-  std::wstring device = typed.device, folder = typed.folder, extension = typed.extension;
-  if (device.empty() || folder.empty()) {
-    PathParts fallback;
-    std::wstring defaultFolder = DefaultFolder();
-    if (!defaultFolder.empty() && defaultFolder.back() != L'/' && defaultFolder.back() != L'\\') defaultFolder += L'/';
-    if (!defaultFolder.empty() && Split(defaultFolder, fallback)) {
-      if (folder.empty()) {
-        device = fallback.device;
-        folder = fallback.folder;
-      } else if (device.empty()) {
-        device = fallback.device;
-      }
-    }
-  }
-  if (extension != L".ifc") extension = L".ifc";
-  const std::wstring rebuilt = device + folder + typed.name + extension;
-  if (rebuilt == text) return;
-  VNIfcText_set(g_importInfo.filePath, rebuilt.c_str());
+  std::wstring completed;
+  if (!VNIfcExport_completeIfcPath(text, nullptr, true, completed)) return;
+  VNIfcText_set(g_importInfo.filePath, completed.c_str());
   hsaDialogItem_setText(m->item, VNIfcText_get(g_importInfo.filePath).c_str());
 }
 

@@ -180,6 +180,7 @@ TEST_F(Commands, ReportLeaksSwitchesTheFrameworkReports) {
 }
 
 TEST_F(Commands, MappingApplicationIsLoadedWhenNeededThenDriven) {
+  Define(L"IFCDIR_SETTING", W("settings/"));
   ASSERT_TRUE(Keyin(L"ifc floors"));
   EXPECT_EQ(KeyinTexts(), (std::vector<std::string>{"ifc floors", "hsa load Dorvessa", "dorvessa FloorsDlg"}));
   // Loaded now: only the dialog key-in. The editor button names the scheme of the view definition.
@@ -194,12 +195,12 @@ TEST_F(Commands, MappingApplicationIsLoadedWhenNeededThenDriven) {
                                                     "ifc floors", "dorvessa FloorsDlg"}));
 }
 
-TEST_F(Commands, MappingDialogOpensAndItsListsComeLater) {
+TEST_F(Commands, MappingDialogOpensWithItsTable) {
+  Define(L"IFCDIR_SETTING", W("settings/"));
   ASSERT_TRUE(Keyin(L"ifc part mapping"));
   EXPECT_EQ(OpenDialogs(), std::vector<int>{kVNIfcPartMappingDialog});
-  EXPECT_EQ(Messages(11),
-            (std::vector<std::string>{Text(kVNIfcMsgNotBuiltYet, L"The part lists of the part-mapping dialog"),
-                                      Text(kVNIfcMsgNotBuiltYet, L"The part-mapping table")}));
+  // Without a table file: the path tried.
+  EXPECT_EQ(Messages(12), std::vector<std::string>{Text(33, W("settings/IFC_PartMapping.set"))});
   // The list boxes hold string lists while the dialog is open; the close button closes it.
   ASSERT_TRUE(hsa::Session::Get().Dialogs().Push(kVNIfcPartMappingDialog, "PushButton", 8));
   EXPECT_TRUE(OpenDialogs().empty());
@@ -213,8 +214,11 @@ TEST_F(Commands, AttachPropertySetRunsTheLocateToolAndRestartsOnReset) {
   ASSERT_TRUE(hsa::Session::Get().RunScript("@reset\n@locate 7\n", &error)) << error;
   std::vector<std::string> actions;
   for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("locate")) actions.push_back(e.Get("action"));
-  EXPECT_EQ(actions, (std::vector<std::string>{"startModifyCommand", "reset", "startModifyCommand", "locate"}));
-  EXPECT_EQ(Messages(11), std::vector<std::string>{Text(kVNIfcMsgNotBuiltYet, L"The property-set dialog")});
+  // The located element opens the dialog, which starts the tool again for the next element.
+  EXPECT_EQ(actions, (std::vector<std::string>{"startModifyCommand", "reset", "startModifyCommand", "locate",
+                                               "startDefaultCommand", "startModifyCommand"}));
+  EXPECT_EQ(OpenDialogs(), std::vector<int>{kVNIfcPropertySetDialog});
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(Commands, TransformClosesTheOpenLogFirst) {

@@ -239,12 +239,13 @@ TEST_F(Startup, RegistersTwelveCommandsTwentySixHooksAndFourRecords) {
   std::set<int> ids;
   for (int k = 0; k < kVNIfcHookCount; ++k) ids.insert(VNIfcApp_hookTable()[k].hookId);
   EXPECT_EQ(ids.size(), 26u);
+  Define(L"IFCDIR_SETTING", W("settings/"));  // the part-mapping dialog reads its table from there
   hsa::TheJournal().Clear();
   for (const wchar_t* keyin : {L"ifc export", L"ifc import", L"ifc mapping"}) ASSERT_TRUE(Keyin(keyin));
   EXPECT_EQ(OpenDialogs(), (std::vector<int>{kVNIfcExportDialog, kVNIfcImportDialog, kVNIfcPartMappingDialog}));
   std::set<int> reached = HooksReached();
-  // The property-set and zip-contents dialogs come from later steps: opened here by an application
-  // with the plug-in's resource file and hook table.
+  // The property-set and zip-contents dialogs open from a located element and an archive: opened
+  // here by an application with the plug-in's resource file and hook table.
   hsa::TheJournal().Clear();
   hsa::Session::Get().RegisterApp(L"dialogs", nullptr, OpenLaterDialogs, nullptr,
                                   pw::FromUtf8(std::string(HSA_APPS_DIR) + "/Orlund.rsc"));

@@ -92,6 +92,7 @@ std::unique_ptr<vnformrecipe> NewRecipe(const ojson& j, const Origin& o) {
 std::unique_ptr<vnformrecipe> CopyRecipe(const vnformrecipe& r) {
   auto c = std::make_unique<vnformrecipe>();
   c->j = r.j;
+  c->elementExtraData = r.elementExtraData;
   c->origin = r.origin;
   c->stale = r.stale;
   c->generation = r.generation;
@@ -106,6 +107,7 @@ uint64_t NextUniqueId() {
 
 void AddRecipes(const KCElementDescr* d, vnformrecipelist& out) {
   const Origin o = OriginOf(d);
+  const size_t first = out.items.size();
   if (const ojson* f = Record(d, "form"))
     if (f->contains("recipes") && (*f)["recipes"].is_array())
       for (const auto& rj : (*f)["recipes"]) out.items.push_back(NewRecipe(rj, o));
@@ -113,6 +115,9 @@ void AddRecipes(const KCElementDescr* d, vnformrecipelist& out) {
   if (const ojson* c = Record(d, "compoundForm"))
     if (c->contains("leaves") && (*c)["leaves"].is_array())
       for (const auto& rj : (*c)["leaves"]) out.items.push_back(NewRecipe(rj, o));
+  // The form's extra data (what hsaVNForm_setExtraData writes) is its recipes' too.
+  if (const ojson* extra = Record(d, "extraData"))
+    for (size_t k = first; k < out.items.size(); ++k) out.items[k]->elementExtraData = *extra;
 }
 }  // namespace
 
@@ -490,6 +495,7 @@ StatusInt ExtraLines(const ojson* extra, int kind, StringList** out) {
 StatusInt hsaVNFormRecipe_getExtraData(const vnformrecipe* r, int kind, StringList** out) {
   if (!r) return HSA_ERROR;
   auto it = r->j.find("extraData");
+  if (it == r->j.end() && !r->elementExtraData.is_null()) return ExtraLines(&r->elementExtraData, kind, out);
   return ExtraLines(it == r->j.end() ? nullptr : &*it, kind, out);
 }
 

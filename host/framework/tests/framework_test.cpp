@@ -1059,6 +1059,50 @@ TEST_F(Framework, ExtraDataOfKind40IsReplacedAsAWhole) {
   hsaElmdscr_freeAll(&wall);
 }
 
+// What the element carries is its recipes' extra data, unless a recipe has its own; copies keep it.
+TEST_F(Framework, RecipesOfAFormCarryItsExtraData) {
+  LoadHouse();
+  KCElementDescr* wall = Read(1101);
+  hsa::Owned<hsaVNFormRecipeList_free> recipes;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), wall), HSA_SUCCESS);
+  vnformrecipe* copy = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_duplicateId(&copy, hsaVNFormRecipeList_getFormRecipe(recipes, 0)), HSA_SUCCESS);
+  hsaVNFormRecipeList_append(recipes, copy);
+  for (int k : {0, 1}) {
+    StringList* lines = nullptr;
+    ASSERT_EQ(hsaVNFormRecipe_getExtraData(hsaVNFormRecipeList_getFormRecipe(recipes, k), 40, &lines), HSA_SUCCESS);
+    ASSERT_EQ(hsaStringList_getCount(lines), 2);
+    EXPECT_STREQ(hsaStringList_getMember(lines, 1), L"PROPERTY,IfcLabel,Reference,W-01");
+    hsaStringList_destroy(lines);
+  }
+  hsaElmdscr_freeAll(&wall);
+  // A recipe's own lines stand; an element without extra data gives its recipes none.
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"name": "M", "elements": [)"
+      R"({"id": 5, "pos": 1, "type": 2, "extraData": {"40": ["PROPERTYNAME,Element"]}, "form": {"recipes": [)"
+      R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [1000, 0, 0]}, "thickness": 100, "height": 100,)"
+      R"( "extraData": {"40": ["PROPERTYNAME,Recipe"]}}]}},)"
+      R"({"id": 6, "pos": 2, "type": 2, "form": {"recipes": [)"
+      R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [1000, 0, 0]}, "thickness": 100, "height": 100}]}}]}]})"));
+  for (const auto& [position, expected] :
+       {std::pair<uint32_t, const wchar_t*>{1, L"PROPERTYNAME,Recipe"}, {2, nullptr}}) {
+    KCElementDescr* element = nullptr;
+    ASSERT_EQ(hsaElmdscr_read(&element, position, hsaModelRef_getActive()), HSA_SUCCESS);
+    hsa::Owned<hsaVNFormRecipeList_free> list;
+    ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(list.Out(), element), HSA_SUCCESS);
+    StringList* lines = nullptr;
+    const StatusInt found = hsaVNFormRecipe_getExtraData(hsaVNFormRecipeList_getFormRecipe(list, 0), 40, &lines);
+    if (expected) {
+      ASSERT_EQ(found, HSA_SUCCESS);
+      EXPECT_STREQ(hsaStringList_getMember(lines, 0), expected);
+    } else {
+      EXPECT_EQ(found, HSA_ERROR);
+    }
+    hsaStringList_destroy(lines);
+    hsaElmdscr_freeAll(&element);
+  }
+}
+
 TEST_F(Framework, CompoundFormsHoldTheirLeaves) {
   LoadHouse();
   KCElementDescr* wall = Read(1103);

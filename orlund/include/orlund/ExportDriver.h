@@ -17,6 +17,11 @@ void VNIfcExport_setDefaultOutputPath();
 // The value of `variable` (may be null), else of VNDIR_IFC, mapped to the working directory in a
 // managed workspace; false (out unchanged) when both are empty.
 bool VNIfcExport_getDefaultFolder(wchar_t* out, size_t units, const wchar_t* variable);
+// A file name typed into a dialog completed from that default folder and given the extension
+// "ifc": an empty device takes the folder's device, an empty directory the folder's directory (and
+// its device too with directoryWithDevice). False when nothing was completed.
+bool VNIfcExport_completeIfcPath(const wchar_t* typed, const wchar_t* variable, bool directoryWithDevice,
+                                 std::wstring& completed);
 
 // One export run (fromKeyin 1: the export key-in, 0: the export dialog).
 void VNIfcExport_run(int fromKeyin);

@@ -11,11 +11,11 @@
 
 using VNIfcPriority = Corvane::PlxPlatform::OutputMessagePriority;
 
-// Message numbers of the plug-in's own list that are not the system's: the notice of a command or
-// dialog action whose work comes later, a refused file name, a refused preferences image, schema
-// files that the IFC2x3 engine refuses, a key-in output path too long to be used as given, an
-// export run that did not write its file, and the reasons why the walk leaves an element out.
-inline constexpr int kVNIfcMsgNotBuiltYet = 100;
+// Message numbers of the plug-in's own list that are not the system's: a refused file name, a
+// refused preferences image, schema files that the IFC2x3 engine refuses, a key-in output path too
+// long to be used as given, an export run that did not write its file, the reasons why the walk
+// leaves an element out, and the property-set dialog's refusals (a comma in a property, an element
+// that cannot take the set or is no longer where it was read).
 inline constexpr int kVNIfcMsgFileNameRefused = 101;
 inline constexpr int kVNIfcMsgPreferencesDamaged = 102;
 inline constexpr int kVNIfcMsgSchemaFilesRefused = 103;
@@ -31,6 +31,9 @@ inline constexpr int kVNIfcMsgLeftOutNoSpaceForm = 112;
 inline constexpr int kVNIfcMsgLeftOutConstruction = 113;
 inline constexpr int kVNIfcMsgLeftOutType = 114;
 inline constexpr int kVNIfcMsgLeftOutByHandler = 115;
+inline constexpr int kVNIfcMsgCommaInProperty = 116;
+inline constexpr int kVNIfcMsgPropertySetReadOnly = 117;
+inline constexpr int kVNIfcMsgPropertySetElementGone = 118;
 
 // Opens the plug-in's resource file for the life of the plug-in (null path: its own); the
 // messages are read from it. Closed by VNIfcApp_closeResources.

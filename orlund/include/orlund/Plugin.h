@@ -1,6 +1,7 @@
 #pragma once
 // The plug-in's entry, its two registration tables, the command handlers and the dialog hooks.
 #include <cstdint>
+#include <string>
 
 #include <hsa/core/dialog.h>
 #include <hsa/core/input.h>
@@ -49,6 +50,23 @@ int VNIfcApp_transformReferences(const wchar_t* keyin);
 void VNIfcPsetDlg_open();
 void VNIfcPartMapDlg_fillPartLists(HsaDialogBox* dialog);
 void VNIfcPartMapDlg_loadMappingFile(HsaDialogBox* dialog);
+
+// The export dialog's items (a null dialog skips the item work); the workset label shows plug-in
+// message n (none for 0), its group box only then.
+void VNIfcExportDlg_updateItems(HsaDialogBox* dialog);
+void VNIfcExportDlg_enableSpreadsheetOption(HsaDialogBox* dialog);
+void VNIfcExportDlg_disableSpreadsheetOption(HsaDialogBox* dialog);
+void VNIfcExportDlg_enableSpreadsheetItems(HsaDialogBox* dialog);
+void VNIfcExportDlg_setWorksetLabel(int message);
+void VNIfcExportDlg_initTolerance(HsaDialogBox* dialog);
+
+// The property-set dialog: the position of the element shown and the text the last Modify built
+// for it (null when none); a text line parsed into a row and the rows made into the text.
+extern uint32_t g_propertySetElementPos;
+extern StringList* g_pendingPropertySetText;
+void VNIfcPsetDlg_fillFromElement(HsaDialogBox* dialog);
+void VNIfcPsetDlg_parseLine(const wchar_t* line, std::wstring& name, std::wstring& measureAndValue);
+void VNIfcPsetDlg_buildPropertyText(HsaDialogBox* dialog, const StringList* rows, StringList* out);
 
 void VNIfcHook_importFileButton(DialogHookMessage* message);
 void VNIfcHook_acceptMessage55(DialogHookMessage* message);

@@ -174,6 +174,7 @@ struct Host {
   int lastError = 0;
   // locate
   HsaStateFunc locateReset = nullptr, locateAccept = nullptr;
+  App* locateApp = nullptr;  // the application that started the tool: its functions run as its own
   PlxModelRef* locatedModel = nullptr;
   uint32_t locatedPos = 0;
 };

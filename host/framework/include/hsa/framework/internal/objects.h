@@ -110,6 +110,8 @@ struct vnlabel {
 
 struct vnformrecipe {
   hsa::fw::ojson j;  // the recipe record
+  // The extra data of the element the recipe was read from, its own when the record has none.
+  hsa::fw::ojson elementExtraData;
   hsa::fw::Origin origin;
   vnplane pPlane, qPlane;  // answered by pointer
   bool stale = false;
