@@ -1,5 +1,5 @@
-// Prints the time and peak memory of one export run through the host program and the plug-in's
-// export key-in, for a generated design, per view definition.
+// Prints the time (wall and processor) and peak memory of one export run through the host program
+// and the plug-in's export key-in, for a generated design, per view definition.
 //   bench_orlund_export [storeys [elements per storey]]   (default 10 x 1,000)
 #include <chrono>
 #include <cstdio>
@@ -33,17 +33,17 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const char* view : {"IFC4_RV", "IFC2x3_CV"}) {
     const std::string output = (folder / (std::string(view) + ".ifc")).string();
-    double seconds = 0.0;
+    double seconds = 0.0, cpuSeconds = 0.0;
     long peakKb = 0;
     const bool ran =
         RunProgram({HSAHOST_PROGRAM, design, "--app", ORLUND_LIBRARY, "--cfg", "ORLUND_PREFS=" + folder.string() + "/",
                     "--cfg", "IFCDIR_SETTING=" HSA_SOURCE_DIR "/examples/settings/", "--cfg",
                     "VNDIR_IFC=" + folder.string() + "/", "--keyin", "ifc export \"" + output + "\" M:" + view},
-                   &seconds, &peakKb);
+                   &seconds, &peakKb, &cpuSeconds);
     std::error_code ignored;
     const auto bytes = fs::file_size(output, ignored);
-    std::printf("%-10s %s  %7.2f s  peak %7.1f MB  file %10llu bytes\n", view, ran ? "ok    " : "FAILED", seconds,
-                peakKb / 1024.0, static_cast<unsigned long long>(ignored ? 0 : bytes));
+    std::printf("%-10s %s  %7.2f s  cpu %7.2f s  peak %7.1f MB  file %10llu bytes\n", view, ran ? "ok    " : "FAILED",
+                seconds, cpuSeconds, peakKb / 1024.0, static_cast<unsigned long long>(ignored ? 0 : bytes));
     if (!ran) ++failures;
   }
   fs::remove_all(folder);

@@ -1,4 +1,5 @@
-// Runs a program to its end, for the end-to-end benchmarks: its wall time and peak memory.
+// Runs a program to its end, for the end-to-end benchmarks: its wall time, peak memory and, when
+// asked, its processor time (user and system), which a shared machine leaves steadier than wall time.
 #pragma once
 
 #include <chrono>
@@ -12,7 +13,8 @@
 extern char** environ;
 
 // False when the program could not be started or did not end with 0.
-inline bool RunProgram(const std::vector<std::string>& args, double* seconds, long* peakKb) {
+inline bool RunProgram(const std::vector<std::string>& args, double* seconds, long* peakKb,
+                       double* cpuSeconds = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -24,5 +26,9 @@ inline bool RunProgram(const std::vector<std::string>& args, double* seconds, lo
   if (wait4(pid, &status, 0, &usage) != pid) return false;
   *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   *peakKb = usage.ru_maxrss;
+  if (cpuSeconds) {
+    const auto at = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    *cpuSeconds = at(usage.ru_utime) + at(usage.ru_stime);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
