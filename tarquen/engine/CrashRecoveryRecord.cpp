@@ -263,7 +263,8 @@ bool CrashRecoveryRecord::RestoreState() {
   model->representationContexts->RebuildFromDesign();
   SharedGeometryMap_free(&model->sharedGeometry);
   model->sharedGeometry = SharedGeometryMap_construct();
-  model->placementContext->Clear();
+  // The placements made before the crash are shared again, as an export that never stopped shares them.
+  model->placementContext->Adopt(restored, CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get()));
   model->spatialStructure->Read(state);
   // Read adds to the table: the entries of the discarded data set must go first.
   delete model->siteStoreyQuantities;

@@ -37,6 +37,9 @@ class PlacementContext {
   void Release();
   // Forgets every instance handed out: maps and point and direction caches.
   void Clear();
+  // Takes the points, directions and axis placements of a data set read back (a resumed
+  // export) as if this context had made them, so that what is made after them shares them.
+  void Adopt(RoseDesign* design, double scale);
   // Sets whether axis placements are shared.
   void SetUseWCS(bool share) { m_shareInstances = share; }
 

@@ -6,6 +6,8 @@
 #include "engine/CurrentModel.h"
 #include "engine/PlacementContext.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcDirection.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcProduct.h"
 
@@ -59,4 +61,31 @@ ifc2x3::IfcLocalPlacement* PlacementContext::GetLocalPlacement(const Transform* 
     }
   }
   return GetLocalPlacementFor(GetAxis2Placement3D(own), parent);
+}
+
+void PlacementContext::Adopt(RoseDesign* design, double scale) {
+  Clear();
+  m_design = design;
+  if (!design) return;
+  // Keys as the instances were made from: points in host units, directions as they stand.
+  auto adopt = [](RoseDesign* d, RoseDomain* domain, const char* attribute, double factor, PointCache* caches) {
+    RoseCursor cursor(d, domain);
+    while (RoseObject* object = cursor.Next()) {
+      const RoseAggregate* numbers = object->GetAggregate(attribute);
+      const size_t count = numbers ? numbers->Size() : 0;
+      if (count < 1 || count > 3) continue;
+      double key[3] = {0.0, 0.0, 0.0};
+      for (size_t i = 0; i < count; ++i) key[i] = numbers->GetDouble(i) * factor;
+      caches[count - 1].Insert(key, object);
+    }
+  };
+  adopt(design, ifc2x3::IfcCartesianPoint::Domain(), "Coordinates", scale, m_points);
+  adopt(design, ifc2x3::IfcDirection::Domain(), "DirectionRatios", 1.0, m_directions);
+  RoseCursor axes(design, ifc2x3::IfcAxis2Placement3D::Domain());
+  while (RoseObject* object = axes.Next()) {
+    auto* placement = rose_cast<ifc2x3::IfcAxis2Placement3D>(object);
+    Transform transform;
+    if (placement && placement->GetTransform(&transform, scale) == VNTarquen_SUCCESS)
+      m_axisPlacements.try_emplace(KeyOf(&transform), placement);
+  }
 }

@@ -116,8 +116,9 @@ class CrashRecovery : public ModelFixture {
     CurrentModelScope scope(m_model, nullptr);
     auto* proxy = ifc2x3::IfcBuildingElementProxy::Create(m_model->design);
     proxy->InitGlobalIdAndOwner();
-    // Without placement: a resumed export does not share the placements made before it.
     proxy->Name(ModelName(index).c_str());
+    // Placed alike: a resumed export shares the placement made before the crash.
+    EXPECT_EQ(VNTarquenModel::SetIdentityPlacement(m_model, proxy, nullptr), 0);
   }
 
   // The process ends: nothing is closed or freed, so the recovery files stay as they are.
