@@ -112,6 +112,7 @@ VNTarquenResult VNTarquenModel_open(VNTarquenModel* model, const wchar_t* path, 
   CopyPathText(model->directory, parts.directory);
   CopyPathText(model->fileName, parts.fileName);
   model->forWrite = forWrite;
+  model->lastRecordName = 0;
   if (forWrite) {
     // The toolkit refuses designs while the schema folder's dictionary is
     // damaged: that is reported, not hidden behind an open model without data.

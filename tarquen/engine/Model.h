@@ -2,6 +2,7 @@
 // its settings and the thirteen sub-objects that the engine's parts keep.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,9 @@ struct VNTarquenModel {
   double angleScale = -1.0;
   bool noProxies = false;
   ifc2x3::IfcOwnerHistory* ownerHistory = nullptr;
+  // The count of the last "Record <count>" GlobalId name given: names never repeat after instances
+  // of the data set are deleted and the instance count falls.
+  uint64_t lastRecordName = 0;
   // The material text each material select of the design was made from, with the select's member.
   std::vector<std::pair<std::wstring, RoseObject*>> materialKeys;
 

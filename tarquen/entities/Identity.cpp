@@ -1,6 +1,7 @@
 // Identity of rooted entities: the host id list kept with the entity, the
 // GlobalId rules, lookup by GlobalId, the model's owner history and the
 // material association.
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -76,13 +77,16 @@ vnidlist* IfcRoot::GetHostIdList() {
     hsaVNIdList_constructFromGuidString(&m_hostIds, wcs2ifc_Decode(globalId, CP_UTF8).c_str());
     return m_hostIds;
   }
-  const VNTarquenModel* model = CurrentModelContext_get()->model;
+  VNTarquenModel* model = CurrentModelContext_get()->model;
   if (!model || !model->design) {
     if (hsaVNIdList_constructGloballyUnique(&m_hostIds) == 0) GlobalId(GuidText(hsaVNIdList_getId(m_hostIds, 0)));
     return m_hostIds;
   }
-  // The same sequence of creations in one export gives the same GlobalIds.
-  const std::wstring name = L"Record " + std::to_wstring(static_cast<long>(model->design->InstanceCount()));
+  // The same sequence of creations in one export gives the same GlobalIds; a count that fell
+  // (instances deleted) never gives a name again.
+  const uint64_t count = std::max(model->design->InstanceCount(), model->lastRecordName + 1);
+  model->lastRecordName = count;
+  const std::wstring name = L"Record " + std::to_wstring(static_cast<long>(count));
   SetGlobalIdFromName(name.c_str());
   return m_hostIds;
 }

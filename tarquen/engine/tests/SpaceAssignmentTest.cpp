@@ -10,7 +10,11 @@
 #include <stepkit/instances.h>
 
 #include "engine/SpaceAssignment.h"
+#include "ifccheck_gtest.h"
+#include "ifc2x3/IfcBuilding.h"
 #include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcInternalOrExternalEnum.h"
+#include "ifc2x3/IfcProject.h"
 #include "ifc2x3/IfcCovering.h"
 #include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcElementCompositionEnum.h"
@@ -18,6 +22,7 @@
 #include "ifc2x3/IfcFurnishingElement.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRelContainedInSpatialStructure.h"
+#include "ifc2x3/IfcRelDefinesByProperties.h"
 #include "ifc2x3/IfcRelSpaceBoundary.h"
 #include "ifc2x3/IfcSpace.h"
 #include "testing/BoxedProducts.h"
@@ -121,7 +126,7 @@ TEST_F(SpaceAssignmentTest, ChairMovesIntoItsSpace) {
 }
 
 // IFC_EXP_NO_SPACE_ELEMS: 1 drops what is in a space, 2 moves it and drops the non-coverings
-// outside every space.
+// outside every space; a dropped element leaves no relationship empty behind.
 TEST_F(SpaceAssignmentTest, ElementsDroppedBySetting) {
   struct Case {
     const wchar_t* setting;
@@ -138,7 +143,18 @@ TEST_F(SpaceAssignmentTest, ElementsDroppedBySetting) {
     auto* inside = Element<IfcFurnishingElement>({{10000, 10000, 0}, {15000, 15000, 9000}});
     auto* outside = Element<IfcFurnishingElement>({{200000, 10000, 0}, {205000, 15000, 9000}});
     auto* covering = Element<IfcCovering>({{200000, 20000, 0}, {205000, 25000, 100}});
+    // A relationship of the dropped element alone goes with it; one it shares keeps the others.
+    auto* own = IfcRelDefinesByProperties::Create(Design());
+    own->InitGlobalIdAndOwner();
+    own->init_RelatedObjects().add(inside);
+    auto* shared = IfcRelDefinesByProperties::Create(Design());
+    shared->InitGlobalIdAndOwner();
+    shared->init_RelatedObjects().add(inside);
+    shared->RelatedObjects().add(covering);
     Run();
+    EXPECT_EQ(own->IsTrashed(), !c.insideKept);
+    EXPECT_FALSE(shared->IsTrashed());
+    EXPECT_EQ(shared->RelatedObjects().size(), c.insideKept ? 2u : 1u);
     EXPECT_EQ(!inside->IsTrashed(), c.insideKept);
     EXPECT_EQ(!outside->IsTrashed(), c.outsideKept);
     EXPECT_FALSE(covering->IsTrashed());
@@ -280,6 +296,43 @@ TEST_F(SpaceAssignmentTest, ReportsOfElementsInNoSpace) {
       "11: Item is not in any space: Item 1",
   };
   EXPECT_EQ(Problems(), expected);
+}
+
+// Saved with the pass, moved and dropped elements, door boundaries and zones make a valid file.
+TEST_F(SpaceAssignmentTest, SavedFilesStayValid) {
+  for (const wchar_t* setting : {static_cast<const wchar_t*>(nullptr), L"1", L"2"}) {
+    SCOPED_TRACE(setting ? pw::ToUtf8(setting) : "undefined");
+    TearDown();
+    SetUp();
+    Setting(L"IFC_EXP_NO_SPACE_ELEMS", setting);
+    AddOwnerAndDefaults();
+    Spaces();
+    m_a->m_zoneNames = L"Z1;Z2";
+    m_d->m_zoneNames = L"Z1";
+    Element<IfcFurnishingElement>({{10000, 10000, 0}, {15000, 15000, 9000}});
+    Element<IfcFurnishingElement>({{300000, 10000, 0}, {305000, 15000, 9000}});
+    Element<IfcDoor>({{20000, -1000, 0}, {29000, 1000, 21000}});
+    // What the export's other steps give the storey, the spaces and the bodies.
+    m_storey->CompositionType(IfcElementCompositionEnum_ELEMENT);
+    auto* building = IfcBuilding::Create(Design());
+    building->InitGlobalIdAndOwner();
+    building->CompositionType(IfcElementCompositionEnum_ELEMENT);
+    const auto projects = RoseInstancesOf<IfcProject>(Design());
+    ASSERT_EQ(projects.size(), 1u);
+    auto* top = IfcRelAggregates::Create(Design());
+    top->InitGlobalIdAndOwner();
+    top->RelatingObject(projects.front());
+    top->init_RelatedObjects().add(building);
+    auto* storeys = IfcRelAggregates::Create(Design());
+    storeys->InitGlobalIdAndOwner();
+    storeys->RelatingObject(building);
+    storeys->init_RelatedObjects().add(m_storey);
+    for (IfcSpace* space : {m_a, m_b, m_d}) space->InteriorOrExteriorSpace(IfcInternalOrExternalEnum_INTERNAL);
+    for (auto* product : RoseInstancesOf<IfcProduct>(Design())) product->SetRepresentationContexts();
+    ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W(name + ".ifc")), "IFC2X3", false);
+  }
 }
 
 }  // namespace
