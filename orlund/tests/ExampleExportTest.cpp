@@ -1,6 +1,7 @@
 // The export key-in on the example design: the IFC4 views with the header fields, the log and
 // the example's contents, and the IFC2x3 view.
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -652,6 +653,66 @@ TEST_F(ExampleExport, Ifc2x3StandardWallsWithLayersAxesAndPathConnections) {
   }
   EXPECT_EQ(connections["1103"], 3);
   EXPECT_EQ(tee, (std::vector<std::string>{"ATSTART", "ATPATH"}));
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+}
+
+// The example's doors and windows in the IFC2x3 view: IfcDoor and IfcWindow with their overall
+// sizes; both doors (left-hand swings) share one door style of their catalog item with its
+// operation type, both windows one window style; each door has its plan symbol as footprint and
+// its opening's outline as profile.
+TEST_F(ExampleExport, Ifc2x3DoorsAndWindowsWithTheirStyles) {
+  const std::string path = Path("out/house2x3.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.Count("IfcDoor"), 2);
+    EXPECT_EQ(report.Count("IfcWindow"), 2);
+    EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "2/2");
+    EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
+  }
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  auto is = [](const RoseObject* object, const char* type) { return object && object->Domain()->UpperName() == type; };
+  std::map<std::string, std::vector<std::string>> sizes;  // class -> "width x height" of each
+  std::map<std::string, std::string> styles;              // "class name" -> the operation type's text
+  std::map<std::string, std::vector<std::string>> typed;  // "class name" -> classes of its occurrences
+  std::map<std::string, int> curves;                      // "identifier" -> door representations
+  for (RoseObject* object : design->Instances()) {
+    const std::string type = object->Domain()->UpperName();
+    if (type == "IFCDOOR" || type == "IFCWINDOW") {
+      sizes[type].push_back(std::to_string(std::lround(object->GetDouble("OverallWidth"))) + " x " +
+                            std::to_string(std::lround(object->GetDouble("OverallHeight"))));
+      const RoseObject* shape = object->GetObject("Representation");
+      const RoseAggregate* representations = shape ? shape->GetAggregate("Representations") : nullptr;
+      for (size_t i = 0; type == "IFCDOOR" && representations && i < representations->Size(); ++i)
+        if (const char* identifier = representations->GetObject(i)->GetString("RepresentationIdentifier"))
+          ++curves[identifier];
+    } else if (type == "IFCDOORSTYLE" || type == "IFCWINDOWSTYLE") {
+      const char* name = object->GetString("Name");
+      const RoseDomain* operations = RoseDomain::Find(
+          design, type == "IFCDOORSTYLE" ? "IfcDoorStyleOperationEnum" : "IfcWindowStyleOperationEnum");
+      const char* operation = operations ? operations->EnumeratorName(object->GetEnum("OperationType")) : nullptr;
+      styles[type + " " + (name ? name : "")] = operation ? operation : "";
+    } else if (is(object, "IFCRELDEFINESBYTYPE")) {
+      const RoseObject* style = object->GetObject("RelatingType");
+      const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+      if (!style || !related || style->Domain()->UpperName().find("STYLE") == std::string::npos) continue;
+      const char* name = style->GetString("Name");
+      for (size_t i = 0; i < related->Size(); ++i)
+        typed[style->Domain()->UpperName() + " " + (name ? name : "")].push_back(
+            related->GetObject(i)->Domain()->Name());
+    }
+  }
+  EXPECT_EQ(sizes, (std::map<std::string, std::vector<std::string>>{{"IFCDOOR", {"900 x 2100", "900 x 2100"}},
+                                                                    {"IFCWINDOW", {"1200 x 1200", "1200 x 1200"}}}));
+  EXPECT_EQ(styles, (std::map<std::string, std::string>{{"IFCDOORSTYLE Default", "SINGLE_SWING_LEFT"},
+                                                        {"IFCWINDOWSTYLE Casement", "NOTDEFINED"}}));
+  EXPECT_EQ(typed,
+            (std::map<std::string, std::vector<std::string>>{{"IFCDOORSTYLE Default", {"IfcDoor", "IfcDoor"}},
+                                                             {"IFCWINDOWSTYLE Casement", {"IfcWindow", "IfcWindow"}}}));
+  EXPECT_EQ(curves["FootPrint"], 2);
+  EXPECT_EQ(curves["Profile"], 2);
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
 }

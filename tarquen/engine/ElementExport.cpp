@@ -121,11 +121,11 @@ VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef*, vnb
     if (!toFrame.InverseOf(frame)) frame = toFrame = Transform::Identity();
     hsaVNBrepList_transform(breps, &toFrame);
   }
-  const Transform residual = transform ? toFrame * *transform : toFrame;
-
   if (auto* door = rose_cast<ifc2x3::IfcDoor>(product))
     door->AddFrameFromElement(sourceElement, nullptr, breps, transform, &frame, &toFrame, model, tolerance,
                               maxFacetLength);
+  // After the door's placement moved to its geometry.
+  const Transform residual = transform ? toFrame * *transform : toFrame;
   const VNTarquenResult built =
       product->AddBreps(breps, classText, name, description, tolerance, maxFacetLength, extra, &residual,
                         model->sharedGeometry, nullptr, breps, properties, sourceElement);

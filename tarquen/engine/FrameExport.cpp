@@ -23,6 +23,7 @@
 #include "engine/SpatialStructureData.h"
 #include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcSpatialStructureElement.h"
+#include "ifc2x3/IfcTypeObject.h"
 #include "ifc2x3/IfcWindow.h"
 
 using Corvane::IFC::CMessageOut;
@@ -173,6 +174,8 @@ VNTarquenResult VNTarquenModel_addFrame(VNTarquenModel* model, PlxModelRef* refM
                                            frame, classText, tolerance, maxFacetLength, model, model->sharedGeometry,
                                            extra, properties, ids, flag, &placement);
   if (built != VNTarquen_SUCCESS) {
+    // The style made for it goes with it.
+    if (ifc2x3::IfcTypeObject* style = product->CreateTypeObject(nullptr)) style->MoveToTrash();
     ElementExport_discardProduct(model, product);
     return built;
   }

@@ -37,7 +37,5 @@ void MechanicalConnections::AddElement(ifc2x3::IfcProduct*, KCElementDescr*) {}
 void MechanicalConnections::SavePass() {}
 void ExportGridSystems(VNTarquenModel*) {}
 
-// Door and window styles (doors and windows issues): no frame parameters are made yet.
-void FrameParameters_release(std::vector<FrameParameter>*) {}
 
 // clang-format on

@@ -21,3 +21,4 @@ struct PredefinedTypeTable {
 // rows; bit 1 is the door and window styles'.
 int TypeObjectSwitch();
 inline constexpr int TYPE_OBJECT_NO_CATALOG_ROWS = 1;
+inline constexpr int TYPE_OBJECT_NO_STYLE_ROWS = 2;

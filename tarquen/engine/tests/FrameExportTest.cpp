@@ -1,6 +1,9 @@
-// Door and window frames through the engine: a frame whose class is not its
-// own builder's goes as bodies placed at the frame (or in world coordinates),
-// and a frame without bodies is told; the bodies of an element chain.
+// Door and window frames through the engine: a door or window frame of its own
+// class by its own builder, a frame whose class is not its own builder's as
+// bodies placed at the frame (or in world coordinates), and a frame without
+// bodies is told; the bodies of an element chain.
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,14 +18,17 @@
 #include <stepkit/testing/ifccheck_gtest.h>
 
 #include "engine/CurrentModel.h"
+#include "engine/DataGroupListModel.h"
 #include "engine/ElementExport.h"
 #include "engine/Model.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRepresentation.h"
+#include "ifc2x3/IfcTypeObject.h"
 #include "testing/Instances.h"
 #include "testing/ModelFixture.h"
+#include "testing/Rows.h"
 
 using hsa::testing::Owned;
 using tarquen::testing::Count;
@@ -96,9 +102,8 @@ TEST_F(FrameExport, FramesByTheirKindAndClass) {
       {"window frame of another class as bodies", 2, 0, L"IfcMember", 0, "IfcMember", {8100, 1500, 900}},
       {"bodies in world coordinates", 1, 0, L"IfcBuildingElementProxy", 0, "IfcBuildingElementProxy", {0, 0, 0}, true},
       {"other frame as bodies", 1, 36, L"IfcBuildingElementProxy", 0, "IfcBuildingElementProxy", {1000, -100, 0}},
-      // Until doors and windows build their own frames, nothing is left of them.
-      {"door of its own class", 1, 0, L"IfcDoor", VNTarquen_FAILURE, nullptr, {}},
-      {"window of its own class", 2, 0, L"IfcWindow", VNTarquen_FAILURE, nullptr, {}},
+      {"door of its own class", 1, 0, L"IfcDoor", 0, "IfcDoor", {1000, -100, 0}},
+      {"window of its own class", 2, 0, L"IfcWindow", 0, "IfcWindow", {8100, 1500, 900}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,8 +138,75 @@ TEST_F(FrameExport, FramesByTheirKindAndClass) {
   const hsa::testing::IfcFileReport report =
       hsa::testing::ExpectValidIfcFile(pw::ToUtf8(m_scratch->W("frames.ifc")), "IFC2X3", true);
   if (report.webIfc.available) {
-    EXPECT_EQ(report.webIfc.productsWithMesh, 4);
+    EXPECT_EQ(report.webIfc.productsWithMesh, 6);
   }
+}
+
+// Doors and windows of their own class carry a style named after their catalog
+// item: a door frame's operation type from its swing, a window frame's
+// NOTDEFINED; of element geometry without element, a door's and a window's
+// USERDEFINED (the door style's operation type is required).
+TEST_F(FrameExport, DoorsAndWindowsGetTheirStyles) {
+  auto rows = [](const wchar_t* type, const wchar_t* item) {
+    tarquen::testing::Rows made(DataGroupListModel_create(false));
+    DataGroupListModel_setProperty(made.get(), L"x", 1.0, L"string", type, item, L"Remark", L"Notes", L"", nullptr);
+    DataGroupListModel_setPropertyByPath(made.get(), L"ArchDoor/Frame/@depth", L"0.1234567", L"bWorkingUnitsType");
+    return made;
+  };
+  const struct Case {
+    const char* name;
+    uint32_t position;         // of the frame; 0: element geometry
+    const wchar_t* classText;  // and catalog type
+    const char* style;
+    const char* operation;
+    double width, height;  // overall, in metres
+  } cases[] = {
+      {"door frame", 1, L"IfcDoor", "IfcDoorStyle", ".SINGLE_SWING_LEFT.", 0.09, 0.21},
+      {"window frame", 2, L"IfcWindow", "IfcWindowStyle", ".NOTDEFINED.", 0.12, 0.12},
+      {"door of element geometry", 0, L"IfcDoor", "IfcDoorStyle", ".USERDEFINED.", 0.5, 0.3},
+      {"window of element geometry", 0, L"IfcWindow", "IfcWindowStyle", ".USERDEFINED.", 0.5, 0.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tarquen::testing::Rows properties = rows(c.classText + 3, pw::FromUtf8(c.name).c_str());
+    std::wstring text = c.classText, name = L"F1";
+    if (c.position) {
+      FrameElement frame(c.position);
+      ASSERT_NE(frame.Frame(), nullptr);
+      ASSERT_EQ(VNTarquenModel_addFrame(m_model, nullptr, frame.Frame(), frame.element, text.data(), 1.0, 0.0,
+                                        name.data(), nullptr, nullptr, properties.get(), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, false),
+                0);
+    } else {
+      Owned<hsaVNBrepList_free> breps;
+      const DRange3d box{{0, 0, 0}, {5000, 200, 3000}};
+      ASSERT_EQ(hsaVNBrepList_constructSlab(breps.Out(), &box), 0);
+      ASSERT_EQ(VNTarquenModel_addBreps(m_model, nullptr, breps, nullptr, nullptr, 1.0, 0.0, text.data(), name.data(),
+                                        nullptr, nullptr, nullptr, properties.get(), nullptr, nullptr, nullptr, nullptr,
+                                        nullptr),
+                0);
+    }
+    auto* product = tarquen::testing::Last<ifc2x3::IfcProduct>(Design());
+    ASSERT_NE(product, nullptr);
+    EXPECT_NEAR(product->GetDouble("OverallWidth"), c.width, 1e-9);
+    EXPECT_NEAR(product->GetDouble("OverallHeight"), c.height, 1e-9);
+    auto* type = tarquen::testing::Last<ifc2x3::IfcTypeObject>(Design());
+    ASSERT_NE(type, nullptr);
+    EXPECT_STREQ(type->RoseObject::Domain()->Name(), c.style);
+    EXPECT_STREQ(type->Name(), c.name);
+  }
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  const std::string path = pw::ToUtf8(m_scratch->W("frames.ifc"));
+  hsa::testing::ExpectValidIfcFile(path, "IFC2X3", true);
+  std::ifstream file(path);
+  std::map<std::string, std::string> operations;  // style name -> its OperationType
+  for (std::string line; std::getline(file, line);) {
+    if (line.find("STYLE('") == std::string::npos) continue;
+    for (const Case& c : cases)
+      if (line.find(std::string("'") + c.name + "'") != std::string::npos)
+        operations[c.name] = line.find(c.operation) != std::string::npos ? c.operation : line;
+  }
+  for (const Case& c : cases) EXPECT_EQ(operations[c.name], c.operation) << c.name;
 }
 
 // A frame with no bodies of its own and no element to take them from.

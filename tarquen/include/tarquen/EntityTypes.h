@@ -46,6 +46,8 @@ class SweepDescriptor;
 class ClipList;
 class ClipFeatureIterator;
 struct FrameParameter;
+struct DoorSwingArc;
+struct DoorGeometry;
 
 // Key of the geometry classes' duplicate test; all zero: no key.
 struct IfcHashKey {

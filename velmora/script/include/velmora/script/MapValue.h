@@ -57,6 +57,10 @@ class VELMORA_SCRIPT_API CMapValue {
   // value type (given back when asked); false, the value unchanged, when the
   // rows have no such property.
   bool SetFromDataGroupPath(ListModel* rows, const wchar_t* path, CString* valueType);
+  // The same as a door or window style keeps it: lengths, areas and volumes
+  // unscaled, rounded to 6 decimals; a row without text gives an undefined
+  // value and true. Its body is the IFC2x3 engine's (its rounding).
+  bool SetFromPropertyPath(ListModel* rows, const wchar_t* path, CString* valueType);
 #endif
 
  private:

@@ -1,0 +1,66 @@
+// What door and window styles hold of their element: the frame parameters, and
+// what the door's swing is read from.
+#pragma once
+
+#include <string>
+
+#include <hsa/geomtypes.h>
+#include <velmora/script/MapValue.h>
+
+// The styles first: a class defined after the hidden parameter type would be
+// more visible than its member list.
+#include "ifc2x3/IfcDoorStyle.h"
+#include "ifc2x3/IfcWindowStyle.h"
+
+struct KCElementDescr;
+struct ListModel;
+struct vnbreplist;
+struct vnpolylist;
+
+// One property of the element's rows at its data-group path; hidden in the
+// library as the script value it holds is.
+struct VELMORA_SCRIPT_API FrameParameter {
+  std::wstring m_valueType;  // the row's value type name
+  CMapValue m_value;
+  std::wstring m_path;
+};
+
+// One arc of a door's plan symbol in the door's local system; the y of its
+// ends is taken from the centre's y.
+struct DoorSwingArc {
+  DPoint3d start, end, centre;
+  double radius1 = 0.0, radius2 = 0.0;
+  double sweep = 0.0;  // radians
+};
+
+// A door's geometry while its swing is read: held in the placement's local
+// system, moved with the placement when that changes.
+struct DoorGeometry {
+  KCElementDescr* plan;
+  vnpolylist* perforations;
+  vnbreplist* breps;
+  const Transform* own;
+  Transform* placement;
+  Transform* inverse;
+};
+
+struct vnframe;
+
+// The bodies of a frame's parts and of its 3D elements (wires dropped), null
+// when it has none.
+vnbreplist* FrameBodies_collect(vnframe* frame);
+
+// OverallWidth and OverallHeight of a door or window from a range in host
+// units, each when it exceeds 0.0001 in the file's unit.
+template <class Filling>
+void FrameSize_set(Filling* product, const DRange3d& range, double scale) {
+  constexpr double SMALLEST = 0.0001;
+  const double height = (range.high.z - range.low.z) / scale;
+  const double width = (range.high.x - range.low.x) / scale;
+  if (height > SMALLEST) product->OverallHeight(height);
+  if (width > SMALLEST) product->OverallWidth(width);
+}
+
+// The base quantity rows "Width", "Height" and "Area" of a door or window of
+// that overall size (file units), when it has an area.
+void FrameQuantities_add(ListModel* properties, double width, double height);

@@ -1,0 +1,104 @@
+// Windows: a host window frame, or a window's element geometry, as an
+// IfcWindow with its overall size, style and bounding box.
+#include <hsa/framework/frames.h>
+#include <hsa/geom/assemblies.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
+
+#include "engine/CurrentModel.h"
+#include "engine/Model.h"
+#include "engine/PlacementContext.h"
+#include "entities/FrameStyles.h"
+#include "entities/HostHandle.h"
+#include "ifc2x3/IfcWindow.h"
+#include "ifc2x3/IfcWindowStyle.h"
+
+namespace {
+
+// A frame's style is NOTDEFINED, one of element geometry USERDEFINED.
+void MakeWindowStyle(ifc2x3::IfcWindow* window, ifc2x3::IfcWindowStyleOperationEnum operation, ListModel* properties) {
+  auto* style = ifc2x3::IfcWindowStyle::Create(CurrentModelContext_getDesign());
+  if (!style) return;
+  window->m_style = style;
+  style->OperationType(operation);
+  style->ConstructionType(ifc2x3::IfcWindowStyleConstructionEnum_NOTDEFINED);
+  style->ParameterTakesPrecedence(ROSE_FALSE);
+  style->Sizeable(ROSE_FALSE);
+  style->SetFrameParameters(properties);
+}
+
+}  // namespace
+
+namespace ifc2x3 {
+
+VNTarquenResult IfcWindow::AddFrame(vnframe* frame, vnwstring* classText, double tolerance, double maxFacetLength,
+                                    VNTarquenModel* model, SharedGeometryMap* map, vnwstringlist* sharedName,
+                                    ListModel* properties, vnidlist* ids, bool useIds, Transform* placement) {
+  if (!frame || !placement) return VNTarquen_FAILURE;
+  const double scale = model ? model->uorScale : CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
+  if (useIds)
+    SetHostIdList(ids, false);
+  else
+    SetHostIdsFromFrame(frame);
+
+  if (hsaVNFrame_getLocalCoords(frame, placement) != 0) *placement = Transform::Identity();
+  const Transform own = *placement;
+  PlacementContext::NormalizeTransform(placement, false);
+  Transform inverse;
+  if (!inverse.InverseOf(*placement)) *placement = inverse = Transform::Identity();
+  const Transform shape = inverse * own;
+  hsaVNFrame_transform(frame, &inverse);
+  DRange3d range;
+  if (const StatusInt read = hsaVNFrame_getRange(frame, &range); read != 0) return read;
+
+  BrepList breps(FrameBodies_collect(frame));
+  MakeWindowStyle(this, IfcWindowStyleOperationEnum_NOTDEFINED, properties);
+  if (!breps) return VNTarquen_FAILURE;
+  hsaVNBrepList_degrade(breps, tolerance, maxFacetLength);
+  const VNTarquenResult result = AddBreps(breps, classText, nullptr, nullptr, tolerance, maxFacetLength, sharedName,
+                                          &shape, map, nullptr, breps, properties, nullptr);
+  // The box is written whatever the body gave.
+  DRange3d box;
+  if (hsaVNBrepList_getRange(breps, &box) == 0) SetBoundingBoxRepresentation(&box, scale);
+  FrameSize_set(this, range, scale);
+  return result;
+}
+
+VNTarquenResult IfcWindow::AddBreps(vnbreplist* breps, const vnwstring* fallbackName, const wchar_t* name,
+                                    const wchar_t* description, double tolerance, double maxFacetLength,
+                                    const vnwstringlist* sharedName, const Transform* placement, SharedGeometryMap* map,
+                                    vnfeaturelist* features, vnbreplist* hostBreps, ListModel* rows,
+                                    KCElementDescr* element) {
+  const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
+  const VNTarquenResult result =
+      IfcBuildingElement::AddBreps(breps, fallbackName, name, description, tolerance, maxFacetLength, sharedName,
+                                   placement, map, features, hostBreps, rows, element);
+  DRange3d range;
+  if (hsaVNBrepList_getRangeTighter(breps, &range) == 0) FrameSize_set(this, range, scale);
+  if (result == VNTarquen_SUCCESS && !m_style) MakeWindowStyle(this, IfcWindowStyleOperationEnum_USERDEFINED, rows);
+  return result;
+}
+
+VNTarquenResult IfcWindow::AddFormRecipes(vnformrecipelist** recipes, const vnwstring* fallbackName, ListModel* rows,
+                                          VNTarquenModel* model, double tolerance, double maxFacetLength,
+                                          const vnidlist* ids, bool useIds) {
+  const VNTarquenResult result =
+      IfcBuildingElement::AddFormRecipes(recipes, fallbackName, rows, model, tolerance, maxFacetLength, ids, useIds);
+  DRange3d range;
+  if (result == VNTarquen_SUCCESS && model && recipes && hsaVNFormRecipeList_getRange(*recipes, &range) == 0)
+    FrameSize_set(this, range, model->uorScale);
+  return result;
+}
+
+VNTarquenResult IfcWindow::SetFromListModelWithType(ListModel* properties, IfcTypeObject* type) {
+  FrameQuantities_add(properties, OverallWidth(), OverallHeight());
+  return IfcElement::SetFromListModelWithType(properties, type);
+}
+
+IfcTypeObject* IfcWindow::CreateTypeObject(ListModel*) {
+  IfcWindowStyle* style = m_style;
+  m_style = nullptr;
+  return style;
+}
+
+}  // namespace ifc2x3
