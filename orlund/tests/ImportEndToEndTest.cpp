@@ -1,8 +1,8 @@
 // End to end through hsahost: the import key-in on a copy of the example design, for a sample as
 // it is and zipped (through the zip-contents dialog). Every product is one element (a wall of
-// several leaves one compound form) labelled with its class; the elements of each storey that
-// holds products are in a work file of their own beside the design, saved and attached to it; the
-// run ends with message 20 and hsahost with 0.
+// several leaves one compound form, a door or window a host frame) labelled with its class; the
+// elements of each storey that holds products are in a work file of their own beside the design,
+// saved and attached to it; the run ends with message 20 and hsahost with 0.
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -16,6 +16,7 @@
 
 #include <hsa/core/model.h>
 #include <hsa/datagroups/instance.h>
+#include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
 
@@ -76,6 +77,11 @@ void CountImported(Counts* counts, Counts* withDataGroups, Counts* hostSpaces) {
       if (CInstanceData().HasDataGroupData(element)) ++(*withDataGroups)[cls];
       if (hsaVNSpaceElmdscr_isSpace(0, element)) ++(*hostSpaces)[cls];
     }
+    // Doors (52) and windows (54) are host frames.
+    vnframelist* frames = nullptr;
+    if (hsaVNFrameList_constructFromElmdscr(&frames, element) == HSA_SUCCESS)
+      ++(*counts)[L"frame " + std::to_wstring(hsaVNFrame_getType(hsaVNFrameList_getFrame(frames, 0)))];
+    hsaVNFrameList_free(&frames);
     hsaElmdscr_freeAll(&element);
   }
 }
@@ -120,6 +126,9 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
         {L"IfcSlab", 21},
         {L"IfcDoor", 14},
         {L"IfcWindow", 24},
+        // Host frames: the 14 doors and 24 windows, beside the design's own two of each.
+        {L"frame 52", 16},
+        {L"frame 54", 26},
         {L"IfcSpace", 21}},
        {"Level 1", "Level 2", "Roof", "T_FDN"}},
   };

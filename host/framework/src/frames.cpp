@@ -107,6 +107,15 @@ StatusInt hsaVNFrame_getName(const vnframe* f, wchar_t* buffer, int size) {
   return f ? CopyText(buffer, size, WText(f->j, "name")) : HSA_ERROR;
 }
 
+StatusInt hsaVNFrame_setName(vnframe* f, const wchar_t* name) {
+  if (!f) return HSA_ERROR;
+  if (!name || !*name)
+    f->j.erase("name");
+  else
+    f->j["name"] = Utf8(name);
+  return HSA_SUCCESS;
+}
+
 StatusInt hsaVNFrame_getPartName(const vnframe* f, wchar_t* buffer, int size) {
   return f ? CopyText(buffer, size, f->part) : HSA_ERROR;
 }
@@ -167,8 +176,7 @@ StatusInt hsaVNFrame_transform(vnframe* f, const Transform* t) {
   f->j = std::move(wrapper["frame"]);
   f->j["localCoords"] = TransformJson(*t * m);
   if (f->projections)
-    for (auto& p : f->projections->items)
-      for (KCElementDescr* c = p.chain; c; c = c->next) hsa::core::TransformDescr(c, *t);
+    for (auto& p : f->projections->items) hsa::core::TransformDescr(p.chain, *t);  // the chain, each element once
   return HSA_SUCCESS;
 }
 
@@ -345,6 +353,19 @@ StatusInt hsaVNPerforator_getProfilePoints(const vnperforatorlist* list, int ind
   *n = need;
   if (direction) *direction = p.direction;
   if (depth) *depth = p.depth;
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNPerforatorList_transform(vnperforatorlist* list, const Transform* t) {
+  if (!list || !t || std::fabs(t->Determinant()) < 1e-14) return HSA_ERROR;
+  for (auto& p : list->items) {
+    for (DPoint3d& q : p.profile) q = t->Multiply(q);
+    DVec3d d = t->MultiplyVector(p.direction);
+    const double stretch = d.Normalize();
+    if (stretch == 0) return HSA_ERROR;
+    p.direction = d;
+    p.depth *= stretch;
+  }
   return HSA_SUCCESS;
 }
 

@@ -1425,6 +1425,66 @@ TEST_F(ImportWrites, AFrameCopyIsItsOwn) {
   EXPECT_STREQ(part, L"");
 }
 
+// A frame's name is set and removed; perforators move with their depth along the moved direction;
+// every element of a projection moves with the frame, once.
+TEST_F(ImportWrites, FrameNamesAndMovedPerforatorsAndProjections) {
+  Owned<hsaVNFrame_free> frame(hsaVNFrame_construct(52));
+  wchar_t name[32];
+  ASSERT_EQ(hsaVNFrame_setName(frame, L"IfcShared#17"), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_getName(frame, name, 32), HSA_SUCCESS);
+  EXPECT_STREQ(name, L"IfcShared#17");
+  ASSERT_EQ(hsaVNModelRef_addFrameInstance(hsaModelRef_getActive(), frame), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_getName(frame, name, 32), HSA_SUCCESS);
+  EXPECT_STREQ(name, L"IfcShared#17") << "a given name is kept";
+  ASSERT_EQ(hsaVNFrame_setName(frame, nullptr), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFrame_getName(frame, name, 32), HSA_SUCCESS);
+  EXPECT_STREQ(name, L"");
+  EXPECT_EQ(hsaVNFrame_setName(nullptr, L"x"), HSA_ERROR);
+
+  const DPoint3d hole[] = {{0, 0, 0}, {900, 0, 0}, {900, 0, 2100}, {0, 0, 2100}};
+  const DVec3d into{0, 1, 0};
+  Owned<hsaVNPerforatorList_free> perf;
+  ASSERT_EQ(hsaVNPerforatorList_construct(perf.Out(), hole, 4, &into, 200), HSA_SUCCESS);
+  Transform turnAndStretch;
+  turnAndStretch.InitFromOriginAndVectors(DPoint3d{1000, 0, 0}, DVec3d{0, 2, 0}, DVec3d{-2, 0, 0}, DVec3d{0, 0, 1});
+  ASSERT_EQ(hsaVNPerforatorList_transform(perf, &turnAndStretch), HSA_SUCCESS);
+  DPoint3d pts[4];
+  int n = 4;
+  double depth = 0;
+  DVec3d direction;
+  ASSERT_EQ(hsaVNPerforator_getProfilePoints(perf, 0, pts, &n, &direction, &depth), HSA_SUCCESS);
+  EXPECT_EQ(pts[1], (DPoint3d{1000, 1800, 0}));
+  EXPECT_EQ(direction, (DVec3d{-1, 0, 0}));
+  EXPECT_EQ(depth, 400);
+  Transform flat = Transform::Identity();
+  flat.form3d[1][1] = 0;
+  EXPECT_EQ(hsaVNPerforatorList_transform(perf, &flat), HSA_ERROR);
+
+  Owned<hsaElmdscr_freeAll> chain, second;
+  const DPoint3d first[] = {{0, 0, 0}, {100, 0, 0}}, next[] = {{0, 50, 0}, {100, 50, 0}};
+  ASSERT_EQ(hsaElmdscr_createFromVertices(chain.Out(), first, 2, false, nullptr), HSA_SUCCESS);
+  ASSERT_EQ(hsaElmdscr_createFromVertices(second.Out(), next, 2, false, nullptr), HSA_SUCCESS);
+  chain->next = second.Release();
+  ASSERT_EQ(hsaVNFrame_setProjectionList(frame, hsaVNProjectionList_create(chain, L"IfcBaseArc", -100001, true)),
+            HSA_SUCCESS);
+  const Transform up = [] {
+    Transform t = Transform::Identity();
+    t.form3d[2][3] = 3000;
+    return t;
+  }();
+  ASSERT_EQ(hsaVNFrame_transform(frame, &up), HSA_SUCCESS);
+  Owned<hsaElmdscr_freeAll> element;
+  ASSERT_EQ(hsaVNFrame_create(element.Out(), frame, hsaModelRef_getActive()), HSA_SUCCESS);
+  int lines = 0;
+  for (const KCElementDescr* c = element->components; c; c = c->next, ++lines) {
+    DPoint3d ends[2];
+    int n = 2;
+    ASSERT_EQ(hsaLinear_extract(ends, &n, &c->el, c->modelRef), HSA_SUCCESS);
+    EXPECT_EQ(ends[0].z, 3000) << "line " << lines;
+  }
+  EXPECT_EQ(lines, 2);
+}
+
 TEST_F(ImportWrites, SpacesSurviveASave) {
   PlxModelRef* model = hsaModelRef_getActive();
   const DPoint3d foot[] = {{0, 0, 3000}, {3000, 0, 3000}, {3000, 2000, 3000}};

@@ -14,6 +14,7 @@ HSA_HOST_API StatusInt hsaVNFrame_duplicate(vnframelist** out, const vnframe* fr
 HSA_HOST_API int hsaVNFrame_getType(const vnframe* f);  // 36, 51/52 door, 53/54 window, 57, 58
 HSA_HOST_API StatusInt hsaVNFrame_setType(vnframe* f, int frameType);
 HSA_HOST_API StatusInt hsaVNFrame_getName(const vnframe* f, wchar_t* buffer, int size);
+HSA_HOST_API StatusInt hsaVNFrame_setName(vnframe* f, const wchar_t* name);  // null or "" removes it
 // The part and family of the frame's label; "" when it has none.
 HSA_HOST_API StatusInt hsaVNFrame_getPartName(const vnframe* f, wchar_t* buffer, int size);
 HSA_HOST_API StatusInt hsaVNFrame_getPartFamilyName(const vnframe* f, wchar_t* buffer, int size);
@@ -58,6 +59,8 @@ HSA_HOST_API StatusInt hsaVNPerforatorList_construct(vnperforatorlist** out, con
 HSA_HOST_API int hsaVNPerforatorList_getCount(const vnperforatorlist* list);
 HSA_HOST_API StatusInt hsaVNPerforator_getProfilePoints(const vnperforatorlist* list, int index, DPoint3d* points,
                                                         int* n, DVec3d* direction, double* depth);
+// Profiles and directions moved; a depth grows with the direction's length under the transform.
+HSA_HOST_API StatusInt hsaVNPerforatorList_transform(vnperforatorlist* list, const Transform* t);
 HSA_HOST_API void hsaVNPerforatorList_free(vnperforatorlist** list);
 HSA_HOST_API StatusInt hsaVNFrame_getPerforatorList(const vnframe* f, vnperforatorlist** out);
 
