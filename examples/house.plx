@@ -1692,154 +1692,1224 @@
         },
         {
           "name": "IFC_AA",
-          "frame": {"frameType": 52, "width": 900, "height": 2100, "depth": 100, "swing": "none", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [50, 0, 0], [50, 0, 2050], [0, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[850, 0, 0], [900, 0, 0], [900, 0, 2050], [850, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 2050], [900, 0, 2050], [900, 0, 2100], [0, 0, 2100]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[50, 30, 0], [850, 30, 0], [850, 30, 2050], [50, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[740, -20, 1000], [790, -20, 1000], [790, -20, 1050], [740, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 52,
+            "width": 900,
+            "height": 2100,
+            "depth": 100,
+            "swing": "none",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [50, 0, 0],
+                    [50, 0, 2050],
+                    [0, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [850, 0, 0],
+                    [900, 0, 0],
+                    [900, 0, 2050],
+                    [850, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 2050],
+                    [900, 0, 2050],
+                    [900, 0, 2100],
+                    [0, 0, 2100]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [50, 30, 0],
+                    [850, 30, 0],
+                    [850, 30, 2050],
+                    [50, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [740, -20, 1000],
+                    [790, -20, 1000],
+                    [790, -20, 1050],
+                    [740, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_AB",
-          "frame": {"frameType": 52, "width": 900, "height": 2100, "depth": 100, "swing": "left", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [50, 0, 0], [50, 0, 2050], [0, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[850, 0, 0], [900, 0, 0], [900, 0, 2050], [850, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 2050], [900, 0, 2050], [900, 0, 2100], [0, 0, 2100]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[50, 30, 0], [850, 30, 0], [850, 30, 2050], [50, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[740, -20, 1000], [790, -20, 1000], [790, -20, 1050], [740, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 52,
+            "width": 900,
+            "height": 2100,
+            "depth": 100,
+            "swing": "left",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [50, 0, 0],
+                    [50, 0, 2050],
+                    [0, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [850, 0, 0],
+                    [900, 0, 0],
+                    [900, 0, 2050],
+                    [850, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 2050],
+                    [900, 0, 2050],
+                    [900, 0, 2100],
+                    [0, 0, 2100]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [50, 30, 0],
+                    [850, 30, 0],
+                    [850, 30, 2050],
+                    [50, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [740, -20, 1000],
+                    [790, -20, 1000],
+                    [790, -20, 1050],
+                    [740, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_AC",
-          "frame": {"frameType": 52, "width": 1800, "height": 2100, "depth": 100, "swing": "double", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [50, 0, 0], [50, 0, 2050], [0, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[1750, 0, 0], [1800, 0, 0], [1800, 0, 2050], [1750, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 2050], [1800, 0, 2050], [1800, 0, 2100], [0, 0, 2100]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[50, 30, 0], [900, 30, 0], [900, 30, 2050], [50, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[900, 30, 0], [1750, 30, 0], [1750, 30, 2050], [900, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[790, -20, 1000], [840, -20, 1000], [840, -20, 1050], [790, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[960, -20, 1000], [1010, -20, 1000], [1010, -20, 1050], [960, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 52,
+            "width": 1800,
+            "height": 2100,
+            "depth": 100,
+            "swing": "double",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [50, 0, 0],
+                    [50, 0, 2050],
+                    [0, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [1750, 0, 0],
+                    [1800, 0, 0],
+                    [1800, 0, 2050],
+                    [1750, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 2050],
+                    [1800, 0, 2050],
+                    [1800, 0, 2100],
+                    [0, 0, 2100]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [50, 30, 0],
+                    [900, 30, 0],
+                    [900, 30, 2050],
+                    [50, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [900, 30, 0],
+                    [1750, 30, 0],
+                    [1750, 30, 2050],
+                    [900, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [790, -20, 1000],
+                    [840, -20, 1000],
+                    [840, -20, 1050],
+                    [790, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [960, -20, 1000],
+                    [1010, -20, 1000],
+                    [1010, -20, 1050],
+                    [960, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_AD",
-          "frame": {"frameType": 52, "width": 1800, "height": 2100, "depth": 100, "swing": "double", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [50, 0, 0], [50, 0, 2050], [0, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[1750, 0, 0], [1800, 0, 0], [1800, 0, 2050], [1750, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 2050], [1800, 0, 2050], [1800, 0, 2100], [0, 0, 2100]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[50, 30, 0], [900, 30, 0], [900, 30, 2050], [50, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[900, 30, 0], [1750, 30, 0], [1750, 30, 2050], [900, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[790, -20, 1000], [840, -20, 1000], [840, -20, 1050], [790, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[960, -20, 1000], [1010, -20, 1000], [1010, -20, 1050], [960, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 52,
+            "width": 1800,
+            "height": 2100,
+            "depth": 100,
+            "swing": "double",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [50, 0, 0],
+                    [50, 0, 2050],
+                    [0, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [1750, 0, 0],
+                    [1800, 0, 0],
+                    [1800, 0, 2050],
+                    [1750, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 2050],
+                    [1800, 0, 2050],
+                    [1800, 0, 2100],
+                    [0, 0, 2100]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [50, 30, 0],
+                    [900, 30, 0],
+                    [900, 30, 2050],
+                    [50, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [900, 30, 0],
+                    [1750, 30, 0],
+                    [1750, 30, 2050],
+                    [900, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [790, -20, 1000],
+                    [840, -20, 1000],
+                    [840, -20, 1050],
+                    [790, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [960, -20, 1000],
+                    [1010, -20, 1000],
+                    [1010, -20, 1050],
+                    [960, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_AE",
-          "frame": {"frameType": 52, "width": 900, "height": 2100, "depth": 100, "swing": "left", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [50, 0, 0], [50, 0, 2050], [0, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[850, 0, 0], [900, 0, 0], [900, 0, 2050], [850, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 2050], [900, 0, 2050], [900, 0, 2100], [0, 0, 2100]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[50, 30, 0], [850, 30, 0], [850, 30, 2050], [50, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[740, -20, 1000], [790, -20, 1000], [790, -20, 1050], [740, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 52,
+            "width": 900,
+            "height": 2100,
+            "depth": 100,
+            "swing": "left",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [50, 0, 0],
+                    [50, 0, 2050],
+                    [0, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [850, 0, 0],
+                    [900, 0, 0],
+                    [900, 0, 2050],
+                    [850, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 2050],
+                    [900, 0, 2050],
+                    [900, 0, 2100],
+                    [0, 0, 2100]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [50, 30, 0],
+                    [850, 30, 0],
+                    [850, 30, 2050],
+                    [50, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [740, -20, 1000],
+                    [790, -20, 1000],
+                    [790, -20, 1050],
+                    [740, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_AF",
-          "frame": {"frameType": 52, "width": 1800, "height": 2100, "depth": 100, "swing": "double", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [50, 0, 0], [50, 0, 2050], [0, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[1750, 0, 0], [1800, 0, 0], [1800, 0, 2050], [1750, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 2050], [1800, 0, 2050], [1800, 0, 2100], [0, 0, 2100]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[50, 30, 0], [900, 30, 0], [900, 30, 2050], [50, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[900, 30, 0], [1750, 30, 0], [1750, 30, 2050], [900, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[790, -20, 1000], [840, -20, 1000], [840, -20, 1050], [790, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[960, -20, 1000], [1010, -20, 1000], [1010, -20, 1050], [960, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 52,
+            "width": 1800,
+            "height": 2100,
+            "depth": 100,
+            "swing": "double",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [50, 0, 0],
+                    [50, 0, 2050],
+                    [0, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [1750, 0, 0],
+                    [1800, 0, 0],
+                    [1800, 0, 2050],
+                    [1750, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 2050],
+                    [1800, 0, 2050],
+                    [1800, 0, 2100],
+                    [0, 0, 2100]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [50, 30, 0],
+                    [900, 30, 0],
+                    [900, 30, 2050],
+                    [50, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [900, 30, 0],
+                    [1750, 30, 0],
+                    [1750, 30, 2050],
+                    [900, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [790, -20, 1000],
+                    [840, -20, 1000],
+                    [840, -20, 1050],
+                    [790, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [960, -20, 1000],
+                    [1010, -20, 1000],
+                    [1010, -20, 1050],
+                    [960, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_BA",
-          "frame": {"frameType": 52, "width": 1800, "height": 2100, "depth": 100, "swing": "none", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [50, 0, 0], [50, 0, 2050], [0, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[1750, 0, 0], [1800, 0, 0], [1800, 0, 2050], [1750, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 2050], [1800, 0, 2050], [1800, 0, 2100], [0, 0, 2100]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[50, 30, 0], [900, 30, 0], [900, 30, 2050], [50, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[900, 30, 0], [1750, 30, 0], [1750, 30, 2050], [900, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[790, -20, 1000], [840, -20, 1000], [840, -20, 1050], [790, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[960, -20, 1000], [1010, -20, 1000], [1010, -20, 1050], [960, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 52,
+            "width": 1800,
+            "height": 2100,
+            "depth": 100,
+            "swing": "none",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [50, 0, 0],
+                    [50, 0, 2050],
+                    [0, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [1750, 0, 0],
+                    [1800, 0, 0],
+                    [1800, 0, 2050],
+                    [1750, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 2050],
+                    [1800, 0, 2050],
+                    [1800, 0, 2100],
+                    [0, 0, 2100]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [50, 30, 0],
+                    [900, 30, 0],
+                    [900, 30, 2050],
+                    [50, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [900, 30, 0],
+                    [1750, 30, 0],
+                    [1750, 30, 2050],
+                    [900, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [790, -20, 1000],
+                    [840, -20, 1000],
+                    [840, -20, 1050],
+                    [790, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [960, -20, 1000],
+                    [1010, -20, 1000],
+                    [1010, -20, 1050],
+                    [960, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_BB",
-          "frame": {"frameType": 52, "width": 900, "height": 2100, "depth": 100, "swing": "none", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [50, 0, 0], [50, 0, 2050], [0, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[850, 0, 0], [900, 0, 0], [900, 0, 2050], [850, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 2050], [900, 0, 2050], [900, 0, 2100], [0, 0, 2100]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[50, 30, 0], [850, 30, 0], [850, 30, 2050], [50, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[740, -20, 1000], [790, -20, 1000], [790, -20, 1050], [740, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 52,
+            "width": 900,
+            "height": 2100,
+            "depth": 100,
+            "swing": "none",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [50, 0, 0],
+                    [50, 0, 2050],
+                    [0, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [850, 0, 0],
+                    [900, 0, 0],
+                    [900, 0, 2050],
+                    [850, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 2050],
+                    [900, 0, 2050],
+                    [900, 0, 2100],
+                    [0, 0, 2100]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [50, 30, 0],
+                    [850, 30, 0],
+                    [850, 30, 2050],
+                    [50, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [740, -20, 1000],
+                    [790, -20, 1000],
+                    [790, -20, 1050],
+                    [740, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_BC",
-          "frame": {"frameType": 52, "width": 900, "height": 2100, "depth": 100, "swing": "none", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [50, 0, 0], [50, 0, 2050], [0, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[850, 0, 0], [900, 0, 0], [900, 0, 2050], [850, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 2050], [900, 0, 2050], [900, 0, 2100], [0, 0, 2100]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[50, 30, 0], [850, 30, 0], [850, 30, 2050], [50, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[740, -20, 1000], [790, -20, 1000], [790, -20, 1050], [740, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 52,
+            "width": 900,
+            "height": 2100,
+            "depth": 100,
+            "swing": "none",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [50, 0, 0],
+                    [50, 0, 2050],
+                    [0, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [850, 0, 0],
+                    [900, 0, 0],
+                    [900, 0, 2050],
+                    [850, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 2050],
+                    [900, 0, 2050],
+                    [900, 0, 2100],
+                    [0, 0, 2100]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [50, 30, 0],
+                    [850, 30, 0],
+                    [850, 30, 2050],
+                    [50, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [740, -20, 1000],
+                    [790, -20, 1000],
+                    [790, -20, 1050],
+                    [740, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_BD",
-          "frame": {"frameType": 52, "width": 1800, "height": 2100, "depth": 100, "swing": "none", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [50, 0, 0], [50, 0, 2050], [0, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[1750, 0, 0], [1800, 0, 0], [1800, 0, 2050], [1750, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 2050], [1800, 0, 2050], [1800, 0, 2100], [0, 0, 2100]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[50, 30, 0], [900, 30, 0], [900, 30, 2050], [50, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[900, 30, 0], [1750, 30, 0], [1750, 30, 2050], [900, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[790, -20, 1000], [840, -20, 1000], [840, -20, 1050], [790, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[960, -20, 1000], [1010, -20, 1000], [1010, -20, 1050], [960, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 52,
+            "width": 1800,
+            "height": 2100,
+            "depth": 100,
+            "swing": "none",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [50, 0, 0],
+                    [50, 0, 2050],
+                    [0, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [1750, 0, 0],
+                    [1800, 0, 0],
+                    [1800, 0, 2050],
+                    [1750, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 2050],
+                    [1800, 0, 2050],
+                    [1800, 0, 2100],
+                    [0, 0, 2100]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [50, 30, 0],
+                    [900, 30, 0],
+                    [900, 30, 2050],
+                    [50, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [900, 30, 0],
+                    [1750, 30, 0],
+                    [1750, 30, 2050],
+                    [900, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [790, -20, 1000],
+                    [840, -20, 1000],
+                    [840, -20, 1050],
+                    [790, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [960, -20, 1000],
+                    [1010, -20, 1000],
+                    [1010, -20, 1050],
+                    [960, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_BE",
-          "frame": {"frameType": 52, "width": 900, "height": 2100, "depth": 100, "swing": "none", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [50, 0, 0], [50, 0, 2050], [0, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[850, 0, 0], [900, 0, 0], [900, 0, 2050], [850, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 2050], [900, 0, 2050], [900, 0, 2100], [0, 0, 2100]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[50, 30, 0], [850, 30, 0], [850, 30, 2050], [50, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[740, -20, 1000], [790, -20, 1000], [790, -20, 1050], [740, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 52,
+            "width": 900,
+            "height": 2100,
+            "depth": 100,
+            "swing": "none",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [50, 0, 0],
+                    [50, 0, 2050],
+                    [0, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [850, 0, 0],
+                    [900, 0, 0],
+                    [900, 0, 2050],
+                    [850, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 2050],
+                    [900, 0, 2050],
+                    [900, 0, 2100],
+                    [0, 0, 2100]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [50, 30, 0],
+                    [850, 30, 0],
+                    [850, 30, 2050],
+                    [50, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [740, -20, 1000],
+                    [790, -20, 1000],
+                    [790, -20, 1050],
+                    [740, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_BF",
-          "frame": {"frameType": 52, "width": 900, "height": 2100, "depth": 100, "swing": "none", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [50, 0, 0], [50, 0, 2050], [0, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[850, 0, 0], [900, 0, 0], [900, 0, 2050], [850, 0, 2050]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 2050], [900, 0, 2050], [900, 0, 2100], [0, 0, 2100]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[50, 30, 0], [850, 30, 0], [850, 30, 2050], [50, 30, 2050]]}, "height": 40, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[740, -20, 1000], [790, -20, 1000], [790, -20, 1050], [740, -20, 1050]]}, "height": 140, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 52,
+            "width": 900,
+            "height": 2100,
+            "depth": 100,
+            "swing": "none",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [50, 0, 0],
+                    [50, 0, 2050],
+                    [0, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [850, 0, 0],
+                    [900, 0, 0],
+                    [900, 0, 2050],
+                    [850, 0, 2050]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 2050],
+                    [900, 0, 2050],
+                    [900, 0, 2100],
+                    [0, 0, 2100]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [50, 30, 0],
+                    [850, 30, 0],
+                    [850, 30, 2050],
+                    [50, 30, 2050]
+                  ]
+                },
+                "height": 40,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [740, -20, 1000],
+                    [790, -20, 1000],
+                    [790, -20, 1050],
+                    [740, -20, 1050]
+                  ]
+                },
+                "height": 140,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_XX",
-          "frame": {"frameType": 54, "width": 1200, "height": 1200, "depth": 100, "swing": "none", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 60], [60, 0, 60], [60, 0, 1140], [0, 0, 1140]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[1140, 0, 60], [1200, 0, 60], [1200, 0, 1140], [1140, 0, 1140]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [1200, 0, 0], [1200, 0, 60], [0, 0, 60]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 1140], [1200, 0, 1140], [1200, 0, 1200], [0, 0, 1200]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[60, 45, 60], [1140, 45, 60], [1140, 45, 1140], [60, 45, 1140]]}, "height": 10, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 54,
+            "width": 1200,
+            "height": 1200,
+            "depth": 100,
+            "swing": "none",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 60],
+                    [60, 0, 60],
+                    [60, 0, 1140],
+                    [0, 0, 1140]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [1140, 0, 60],
+                    [1200, 0, 60],
+                    [1200, 0, 1140],
+                    [1140, 0, 1140]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [1200, 0, 0],
+                    [1200, 0, 60],
+                    [0, 0, 60]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 1140],
+                    [1200, 0, 1140],
+                    [1200, 0, 1200],
+                    [0, 0, 1200]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [60, 45, 60],
+                    [1140, 45, 60],
+                    [1140, 45, 1140],
+                    [60, 45, 1140]
+                  ]
+                },
+                "height": 10,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         },
         {
           "name": "IFC_XY",
-          "frame": {"frameType": 54, "width": 1200, "height": 1200, "depth": 100, "swing": "none", "parts": [
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 60], [60, 0, 60], [60, 0, 1140], [0, 0, 1140]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[1140, 0, 60], [1200, 0, 60], [1200, 0, 1140], [1140, 0, 1140]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 0], [1200, 0, 0], [1200, 0, 60], [0, 0, 60]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[0, 0, 1140], [1200, 0, 1140], [1200, 0, 1200], [0, 0, 1200]]}, "height": 100, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[60, 45, 60], [1140, 45, 60], [1140, 45, 1140], [60, 45, 1140]]}, "height": 10, "sweepDirection": [0, 1, 0]},
-              {"kind": "extrusion", "base": {"profile": [[60, 0, 575], [1140, 0, 575], [1140, 0, 625], [60, 0, 625]]}, "height": 100, "sweepDirection": [0, 1, 0]}
-          ]}
+          "frame": {
+            "frameType": 54,
+            "width": 1200,
+            "height": 1200,
+            "depth": 100,
+            "swing": "none",
+            "parts": [
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 60],
+                    [60, 0, 60],
+                    [60, 0, 1140],
+                    [0, 0, 1140]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [1140, 0, 60],
+                    [1200, 0, 60],
+                    [1200, 0, 1140],
+                    [1140, 0, 1140]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 0],
+                    [1200, 0, 0],
+                    [1200, 0, 60],
+                    [0, 0, 60]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [0, 0, 1140],
+                    [1200, 0, 1140],
+                    [1200, 0, 1200],
+                    [0, 0, 1200]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [60, 45, 60],
+                    [1140, 45, 60],
+                    [1140, 45, 1140],
+                    [60, 45, 1140]
+                  ]
+                },
+                "height": 10,
+                "sweepDirection": [0, 1, 0]
+              },
+              {
+                "kind": "extrusion",
+                "base": {
+                  "profile": [
+                    [60, 0, 575],
+                    [1140, 0, 575],
+                    [1140, 0, 625],
+                    [60, 0, 625]
+                  ]
+                },
+                "height": 100,
+                "sweepDirection": [0, 1, 0]
+              }
+            ]
+          }
         }
       ]
     }

@@ -156,7 +156,11 @@ class Perturber {
                                                   "stair", "roof",         "adfCell", "curtainWall"};
     if (j.is_object()) {
       for (auto it = j.begin(); it != j.end(); ++it)
-        if (records.count(it.key()))
+        // The cell libraries' frames are no geometry of the model; perturbed, they would only
+        // have the design refused.
+        if (it.key() == "cellLibraries")
+          continue;
+        else if (records.count(it.key()))
           Mutate(it.value(), false);
         else
           Walk(it.value());

@@ -22,6 +22,7 @@
 #include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcCartesianTransformationOperator3D.h"
 #include "ifc2x3/IfcDoor.h"
+#include "ifc2x3/IfcDoorLiningProperties.h"
 #include "ifc2x3/IfcDoorPanelProperties.h"
 #include "ifc2x3/IfcDoorStyle.h"
 #include "ifc2x3/IfcLocalPlacement.h"
@@ -33,6 +34,7 @@
 #include "ifc2x3/IfcRepresentationMap.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
 #include "ifc2x3/IfcWindow.h"
+#include "ifc2x3/IfcWindowLiningProperties.h"
 #include "ifc2x3/IfcWindowStyle.h"
 #include "testing/ModelFixture.h"
 #include "testing/Translation.h"
@@ -308,6 +310,12 @@ TEST_F(FrameImport, DoorWithBodyGetsItsSwingArcs) {
       {"two unequal panels", IfcDoorStyleOperationEnum_DOUBLE_DOOR_SINGLE_SWING, {0.6, 0.4}, false, {}},
       {"a plan representation", IfcDoorStyleOperationEnum_DOUBLE_DOOR_SINGLE_SWING, {0.5, 0.5}, true, {}},
       {"one leaf hinged right", IfcDoorStyleOperationEnum_SINGLE_SWING_RIGHT, {}, false, {{{23000, 0, 0}, 18000}}},
+      // The second leaf mirrored about the door's middle, within the door.
+      {"opposite leaves",
+       IfcDoorStyleOperationEnum_DOUBLE_DOOR_SINGLE_SWING_OPPOSITE_LEFT,
+       {0.5, 0.5},
+       false,
+       {{{23000, 0, 0}, 9000}, {{5000, 0, 0}, 9000}}},
       {"revolving", IfcDoorStyleOperationEnum_REVOLVING, {}, false, {}},
   };
   for (const Case& c : cases) {
@@ -334,6 +342,11 @@ TEST_F(FrameImport, DoorWithBodyGetsItsSwingArcs) {
     ASSERT_EQ(hsaVNFrame_getRange(frame, &range), 0);
     EXPECT_NEAR(range.low.x, 5000, 1e-6);
     EXPECT_NEAR(range.high.x, 23000, 1e-6);
+    // Its origin on the body, in the world.
+    Transform own;
+    ASSERT_EQ(hsaVNFrame_getLocalCoords(frame, &own), 0);
+    EXPECT_GE(own.form3d[0][3], 5000 - 1e-6);
+    EXPECT_LE(own.form3d[0][3], 23000 + 1e-6);
     const std::vector<Arc> arcs = ProjectedArcs(frame);
     ASSERT_EQ(arcs.size(), c.arcs.size());
     for (size_t i = 0; i < arcs.size(); ++i) {
@@ -394,6 +407,53 @@ TEST_F(FrameImport, WindowWithBodyKeepsItInTheWorld) {
   EXPECT_EQ(Placed<IfcWindow>(Transform::Identity())->GetFrames(none.Out(), kScale, 1.0, false, nullptr, nullptr), 0);
   EXPECT_EQ(none.get(), nullptr);
   EXPECT_EQ(window->GetFrames(nullptr, kScale, 1.0, false, nullptr, nullptr), VNTarquen_FAILURE);
+}
+
+// The style's lining depth becomes the depth of every part of the library frame.
+TEST_F(FrameImport, LiningDepthOfTheStyleOnTheParts) {
+  const struct Case {
+    const char* name;
+    bool window;
+    double depth;   // LiningDepth in metres, 0 none
+    double across;  // the first part's extent across the wall
+  } cases[] = {{"door", false, 0.2, 2000}, {"door without lining", false, 0, 100}, {"window", true, 0.15, 1500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IfcBuildingElement* product = nullptr;
+    IfcTypeObject* style = nullptr;
+    if (c.window) {
+      auto* window = Placed<IfcWindow>(Transform::Identity());
+      auto* windowStyle = IfcWindowStyle::Create(Design());
+      windowStyle->OperationType(IfcWindowStyleOperationEnum_SINGLE_PANEL);
+      product = window, style = windowStyle;
+      Typed(window, windowStyle);
+      if (c.depth) {
+        auto* lining = IfcWindowLiningProperties::Create(Design());
+        lining->InitGlobalIdAndOwner();
+        lining->LiningDepth(c.depth);
+        style->init_HasPropertySets().add(lining);
+      }
+    } else {
+      IfcDoor* door = Door(Transform::Identity(), IfcDoorStyleOperationEnum_SINGLE_SWING_LEFT);
+      product = door, style = door->GetStyle();
+      if (c.depth) {
+        auto* lining = IfcDoorLiningProperties::Create(Design());
+        lining->InitGlobalIdAndOwner();
+        lining->LiningDepth(c.depth);
+        style->init_HasPropertySets().add(lining);
+      }
+    }
+    Frames frames;
+    auto* door = rose_cast<IfcDoor>(product);
+    auto* window = rose_cast<IfcWindow>(product);
+    ASSERT_EQ(door ? door->GetFrames(frames.Out(), kScale, 1.0, false, nullptr, nullptr)
+                   : window->GetFrames(frames.Out(), kScale, 1.0, false, nullptr, nullptr),
+              0);
+    vnframe* frame = hsaVNFrameList_getFrame(frames, 0);
+    ASSERT_NE(frame, nullptr);
+    const DRange3d range = RecipeRange(frame, 0);
+    EXPECT_NEAR(range.high.y - range.low.y, c.across, 1e-6);
+  }
 }
 
 }  // namespace
