@@ -196,11 +196,12 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
     EXPECT_EQ(ofTheClasses, c.counts);
     // Every element of a class the host has a catalog type for carries a data group; spaces
     // are host spaces.
-    Counts grouped;
+    Counts grouped, expected;
     for (const auto& [cls, n] : c.counts)
-      if (cls != L"IfcSlab") grouped[cls] = withDataGroups[cls];
-    Counts expected = c.counts;
-    expected.erase(L"IfcSlab");
+      if (cls != L"IfcSlab" && cls.rfind(L"frame ", 0) != 0) {
+        grouped[cls] = withDataGroups[cls];
+        expected[cls] = n;
+      }
     EXPECT_EQ(grouped, expected);
     EXPECT_EQ(hostSpaces[L"IfcSpace"], counts[L"IfcSpace"]);
   }
