@@ -678,6 +678,8 @@ TEST_F(ExampleExport, Ifc2x3DoorsAndWindowsWithTheirStyles) {
   std::map<std::string, std::string> styles;              // "class name" -> the operation type's text
   std::map<std::string, std::vector<std::string>> typed;  // "class name" -> classes of its occurrences
   std::map<std::string, int> curves;                      // "identifier" -> door representations
+  std::map<std::string, std::vector<std::string>> held;   // "class name" -> "class name" of its sets
+  int linings = 0;
   for (RoseObject* object : design->Instances()) {
     const std::string type = object->Domain()->UpperName();
     if (type == "IFCDOOR" || type == "IFCWINDOW") {
@@ -694,6 +696,14 @@ TEST_F(ExampleExport, Ifc2x3DoorsAndWindowsWithTheirStyles) {
           design, type == "IFCDOORSTYLE" ? "IfcDoorStyleOperationEnum" : "IfcWindowStyleOperationEnum");
       const char* operation = operations ? operations->EnumeratorName(object->GetEnum("OperationType")) : nullptr;
       styles[type + " " + (name ? name : "")] = operation ? operation : "";
+      const RoseAggregate* sets = object->GetAggregate("HasPropertySets");
+      for (size_t i = 0; sets && i < sets->Size(); ++i) {
+        const char* set = sets->GetObject(i)->GetString("Name");
+        held[type + " " + (name ? name : "")].push_back(std::string(sets->GetObject(i)->Domain()->Name()) + " " +
+                                                        (set ? set : ""));
+      }
+    } else if (is(object, "IFCDOORLININGPROPERTIES")) {
+      ++linings;
     } else if (is(object, "IFCRELDEFINESBYTYPE")) {
       const RoseObject* style = object->GetObject("RelatingType");
       const RoseAggregate* related = object->GetAggregate("RelatedObjects");
@@ -713,6 +723,10 @@ TEST_F(ExampleExport, Ifc2x3DoorsAndWindowsWithTheirStyles) {
                                                              {"IFCWINDOWSTYLE Casement", {"IfcWindow", "IfcWindow"}}}));
   EXPECT_EQ(curves["FootPrint"], 2);
   EXPECT_EQ(curves["Profile"], 2);
+  // The mapping's lining set is the door style's, once: the doors offered it
+  // too, and the schema allows it only in a style.
+  EXPECT_EQ(held["IFCDOORSTYLE Default"], std::vector<std::string>{"IfcDoorLiningProperties DoorLining"});
+  EXPECT_EQ(linings, 1);
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
 }

@@ -21,6 +21,7 @@
 #include <zephrin/ScriptParser.h>
 
 #include "engine/DataGroupListModel.h"
+#include "entities/FrameStyles.h"
 #include "ifc2x3/IfcElementQuantity.h"
 #include "ifc2x3/IfcObjectDefinition.h"
 #include "ifc2x3/IfcProperty.h"
@@ -112,21 +113,35 @@ class MappedSets {
       if (!typeObject) return;
       setName.erase(0, 1);
     }
+    RoseObject* holder = typeObject ? entity : HolderOfStyleSet(entity, setName, sets.Domain());
+    if (!holder) return;
     CMappedPropertiesIterator properties(sets);
     while (properties.MoveNext()) {
       CMappedPropertySource* source = properties.Source();
       if (!source) continue;
       m_run.SetDetailText(source->Location());
-      ApplyProperty(setName, sets.Domain(), properties.PropertyName(), *source);
+      ApplyProperty(holder, setName, sets.Domain(), properties.PropertyName(), *source);
       m_run.SetDetailText(nullptr);
     }
   }
 
-  void ApplyProperty(const std::wstring& setName, const wchar_t* domain, const wchar_t* propertyName,
-                     CMappedPropertySource& source) {
+  // A set that only a door's or window's style may hold is offered to the
+  // occurrence too: it goes to the occurrence's style when that has none of
+  // the name yet (the style's own mapping made it otherwise), never to the
+  // occurrence. Null: the set is left out.
+  RoseObject* HolderOfStyleSet(RoseObject* occurrence, const std::wstring& setName, const wchar_t* domain) {
+    if (setName.empty() || !domain || !*domain) return occurrence;
+    RoseDomain* setClass = RoseDomain::Find(occurrence->Design(), wcs2ifc_Utf8(domain));
+    const RoseDomain* styleClass = FrameStyle_classOfSet(setClass);
+    if (!styleClass) return occurrence;
+    auto* style = rose_cast<ifc2x3::IfcTypeObject>(m_run.GetTypeObject());
+    if (!style || !rose_isa(style, styleClass) || style->FindPropertySet(setName.c_str(), setClass)) return nullptr;
+    return style;
+  }
+
+  void ApplyProperty(RoseObject* entity, const std::wstring& setName, const wchar_t* domain,
+                     const wchar_t* propertyName, CMappedPropertySource& source) {
     if (!ConditionHolds(source.Condition())) return;
-    RoseObject* entity = m_run.GetThisEntity();
-    if (!entity) return;
     if (setName.empty()) {
       WriteAttribute(entity, propertyName, source);
       return;

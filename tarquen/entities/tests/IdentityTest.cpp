@@ -1,6 +1,8 @@
 // GlobalIds from host ids, GUIDs and names; lookup by GlobalId; the owner
 // history and its person, organization and application; materials.
 #include <cstring>
+#include <set>
+#include <string>
 
 #include <hsa/framework/ids.h>
 
@@ -88,6 +90,35 @@ TEST_F(Identity, GlobalIdRules) {
   auto* b = Wall();
   b->InitGlobalIdAndOwner();
   EXPECT_STRNE(a->GlobalId(), b->GlobalId());
+
+  // Trashing lowers the instance count: a record made after it must not take
+  // the name of one made before (the count alone named both "Record n").
+  auto* spare = Wall();
+  auto* first = Wall();
+  first->InitGlobalIdAndOwner();
+  const auto countAtFirst = m_model->design->InstanceCount();
+  spare->MoveToTrash();
+  auto* second = Wall();
+  ASSERT_EQ(m_model->design->InstanceCount(), countAtFirst);
+  second->InitGlobalIdAndOwner();
+  EXPECT_STRNE(first->GlobalId(), second->GlobalId());
+  // Nor do two records asked for without a creation between them, nor any
+  // of a run that trashes as it goes.
+  std::set<std::string> ids = {first->GlobalId(), second->GlobalId()};
+  auto* twice = Wall();
+  twice->InitGlobalIdAndOwner();
+  ids.insert(twice->GlobalId());
+  twice->GlobalId("");
+  twice->InitGlobalIdAndOwner();
+  ids.insert(twice->GlobalId());
+  for (int i = 0; i < 6; ++i) {
+    auto* made = Wall();
+    made->InitGlobalIdAndOwner();
+    ids.insert(made->GlobalId());
+    Wall()->MoveToTrash();
+    if (i % 2) made->MoveToTrash();
+  }
+  EXPECT_EQ(ids.size(), 10u);
 }
 
 TEST_F(Identity, GlobalIdsFromElements) {
