@@ -18,11 +18,15 @@
 #include "engine/ScriptMapping.h"
 #include "ifc2x3/IfcBuildingElementProxy.h"
 #include "ifc2x3/IfcBuildingElementProxyType.h"
+#include "ifc2x3/IfcDoor.h"
+#include "ifc2x3/IfcDoorLiningProperties.h"
+#include "ifc2x3/IfcDoorStyle.h"
 #include "ifc2x3/IfcElementQuantity.h"
 #include "ifc2x3/IfcProperty.h"
 #include "ifc2x3/IfcPropertySet.h"
 #include "ifc2x3/IfcPropertySingleValue.h"
 #include "ifc2x3/IfcValue.h"
+#include "ifc2x3/IfcWindowStyle.h"
 #include "ifc2x3/IfcRelDefinesByProperties.h"
 #include "testing/Instances.h"
 #include "testing/ModelFixture.h"
@@ -124,6 +128,12 @@ TYPE Sets
   END_PROPERTY_SET
   PROPERTY_SET Example_Wrong : IfcWall
     Remark = EVALUATE "wrong"
+  END_PROPERTY_SET
+
+TYPE Doors
+  PROPERTY_SET Example_Lining : IfcDoorLiningProperties
+    LiningDepth = EVALUATE 200
+    LiningThickness = EVALUATE 40
   END_PROPERTY_SET
 )";
 
@@ -436,4 +446,47 @@ TEST_F(ScriptMappingFixture, ScriptBlocksAndRowsOnTheModel) {
   Mapping().ExportEntity(proxy, nullptr, removed.get(), nullptr);
   EXPECT_EQ(hsaListModel_getRowCount(removed.get()), 0);
   EXPECT_EQ(hsaListModel_getRowCount(rows.get()), 1);
+}
+
+// A door's lining set is offered to the door too, but only a door style may
+// hold it: the style's own mapping makes it there; a door gives it to its
+// style when that has none, and never takes it itself, nor without a door style.
+TEST_F(ScriptMappingFixture, LiningSetsAreTheirDoorStyles) {
+  auto root = [this](RoseDomain* type) {
+    auto* entity = rose_cast<IfcRoot>(RoseObject::Create(type, Design()));
+    entity->InitGlobalIdAndOwner();
+    return entity;
+  };
+  auto* style = rose_cast<IfcTypeObject>(root(IfcDoorStyle::Domain()));
+  auto* bare = rose_cast<IfcTypeObject>(root(IfcDoorStyle::Domain()));
+  auto* window = rose_cast<IfcTypeObject>(root(IfcWindowStyle::Domain()));
+  const struct Case {
+    const char* name;
+    IfcTypeObject* entity;  // null: a door
+    IfcTypeObject* type;
+    size_t linings;  // in the design after the case
+  } cases[] = {
+      {"the style's own mapping", style, nullptr, 1},     {"a door of that style", nullptr, style, 1},
+      {"a door of a style without it", nullptr, bare, 2}, {"a door of a window style", nullptr, window, 2},
+      {"a door without type", nullptr, nullptr, 2},
+  };
+  Rows rows = MakeRows(L"Doors");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hsa::TheJournal().Clear();
+    Mapping().ExportEntity(c.entity ? c.entity : root(IfcDoor::Domain()), c.type, rows.get(), nullptr);
+    EXPECT_EQ(Problems(), std::vector<std::string>{});
+    EXPECT_EQ(Count(Design(), IfcDoorLiningProperties::Domain()), c.linings);
+  }
+  for (IfcTypeObject* holder : {style, bare}) {
+    auto sets = holder->HasPropertySets();
+    ASSERT_EQ(sets.size(), 1u);
+    auto* lining = rose_cast<IfcDoorLiningProperties>(sets[0]);
+    ASSERT_NE(lining, nullptr);
+    EXPECT_EQ(Text(lining->Name()), "Example_Lining");
+    EXPECT_EQ(lining->LiningDepth(), 200.0);
+    EXPECT_EQ(lining->LiningThickness(), 40.0);
+  }
+  EXPECT_EQ(window->HasPropertySets().size(), 0u);
+  EXPECT_EQ(Count(Design(), IfcRelDefinesByProperties::Domain()), 0u);
 }
