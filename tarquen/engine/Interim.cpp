@@ -37,5 +37,4 @@ void MechanicalConnections::AddElement(ifc2x3::IfcProduct*, KCElementDescr*) {}
 void MechanicalConnections::SavePass() {}
 void ExportGridSystems(VNTarquenModel*) {}
 
-
 // clang-format on
