@@ -1,7 +1,9 @@
 // Relationships found after the element walk: doors and windows in the
 // openings whose range solid holds their box, walls connected where their
 // footprints touch, and space boundaries where the view allows them.
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <hsa/geom/brep.h>
@@ -13,10 +15,12 @@
 #include "engine/SweepDescriptor.h"
 #include "engine/ViewDefinitionOptions.h"
 #include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcColumn.h"
 #include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcRelConnectsPathElements.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRelFillsElement.h"
 #include "ifc2x3/IfcRelSpaceBoundary.h"
@@ -111,6 +115,43 @@ TEST_F(RelationshipInference, DoorsFillTheOpeningHoldingThem) {
     Transform world;
     ASSERT_EQ(door->GetPlacementTransform(&world, kScale), 0);
     EXPECT_TRUE(world.IsIdentity(1e-9)) << "the door stays where it was";
+  }
+}
+
+// Two walls whose footprints touch are connected once, however often the storey is inferred; a
+// column touching a wall is connected to nothing.
+TEST_F(RelationshipInference, TouchingWallsAreConnectedOnceAndColumnsNever) {
+  auto* wall = Boxed<IfcWall>({{0, 0, 0}, {50000, 2000, 30000}});
+  auto* other = Boxed<IfcWall>({{50000, 0, 0}, {52000, 40000, 30000}});
+  auto* column = Boxed<IfcColumn>({{-4000, 0, 0}, {0, 4000, 30000}});
+  IfcBuildingStorey* storey = Storey({wall, other, column}, {});
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(InferStorey_run(m_model, storey, Quiet), 0);
+    const auto connections = RoseInstancesOf<IfcRelConnectsPathElements>(Design());
+    ASSERT_EQ(connections.size(), 1u);
+    const std::set<RoseObject*> pair{connections[0]->RelatingElement(), connections[0]->RelatedElement()};
+    EXPECT_EQ(pair, (std::set<RoseObject*>{wall, other}));
+  }
+}
+
+// Storeys are announced one by one (step 59) after the pass for elements in no storey; a design
+// without storeys announces none.
+TEST_F(RelationshipInference, EachStoreyIsAnnounced) {
+  static std::vector<std::pair<int, int>> announced;
+  const auto record = [](double, int step, int index, int count) {
+    if (step == 59) announced.emplace_back(index, count);
+  };
+  for (int storeys : {0, 2}) {
+    SCOPED_TRACE(storeys);
+    TearDown();
+    SetUp();
+    announced.clear();
+    for (int k = 0; k < storeys; ++k) Storey({}, {});
+    ASSERT_EQ(VNTarquenModel_inferRelationShips(m_model, record), 0);
+    std::vector<std::pair<int, int>> expected;
+    for (int k = 1; k <= storeys; ++k) expected.emplace_back(k, storeys);
+    EXPECT_EQ(announced, expected);
   }
 }
 
