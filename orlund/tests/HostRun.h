@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,18 @@ inline int RunHost(const std::vector<std::string>& args, rlim_t fileSizeLimit = 
   int status = 0;
   if (::waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The example design exported through hsahost with its own settings into a fresh temporary folder
+// named after prefix; the file's path, or empty when the folder could not be made or the run failed.
+inline std::string ExportExample(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  const std::string output = pattern + "/house.ifc";
+  const int status =
+      RunHost({"examples/house.plx", "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg", "ORLUND_PREFS=" + pattern + "/",
+               "--keyin", "ifc export " + output, "--journal", output + ".jsonl", "--quiet"});
+  return status == 0 ? output : std::string();
 }
 
 }  // namespace otest

@@ -62,14 +62,8 @@ TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
        false},
   };
 
-  std::string pattern = (fs::temp_directory_path() / "propertysets-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
-  const std::string output = (dir / "house.ifc").string();
-  ASSERT_EQ(otest::RunHost({"examples/house.plx", "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg",
-                            "ORLUND_PREFS=" + dir.string() + "/", "--keyin", "ifc export " + output, "--journal",
-                            output + ".jsonl", "--quiet"}),
-            0);
+  const std::string output = otest::ExportExample("propertysets");
+  ASSERT_FALSE(output.empty()) << "the example's export through hsahost failed";
   hsa::testing::ExpectValidIfcFile(output, "IFC2X3");
 
   RoseDesign* design = RoseDesign::Read(output);
@@ -115,7 +109,7 @@ TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
   std::error_code ignored;
-  fs::remove_all(dir, ignored);
+  fs::remove_all(fs::path(output).parent_path(), ignored);
 }
 
 }  // namespace
