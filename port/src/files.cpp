@@ -125,13 +125,14 @@ bool ReadTextFile(std::wstring_view path, std::wstring* text, std::wstring* erro
   return true;
 }
 
-bool StampFile(std::wstring_view path, FileStamp* stamp) {
+bool StampFile(std::wstring_view path, FileStamp* stamp, std::int64_t* changedNs) {
   struct stat st {};
   if (!stamp || stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   stamp->device = static_cast<std::uint64_t>(st.st_dev);
   stamp->inode = static_cast<std::uint64_t>(st.st_ino);
   stamp->size = static_cast<std::uint64_t>(st.st_size);
   stamp->modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (changedNs) *changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include <hsa/port/crt.h>
 #include <hsa/port/files.h>
 
 namespace Corvane::IFC {
@@ -25,6 +26,7 @@ constexpr int MSG_DIFFERENT_DOMAINS = 240;
 constexpr std::size_t CLASS_PART_MAX = 511;
 constexpr std::size_t PART_CLASS_MAX = 255;
 constexpr std::size_t PART_LINE_MAX = 1023;
+constexpr int ACCESS_READ = 4;
 
 void CopyPart(wchar_t* out, std::wstring_view text, std::size_t max) {
   if (!out) return;
@@ -80,17 +82,22 @@ struct PartFile {
   bool loaded = false;
   std::wstring path;
   pw::FileStamp stamp;
+  std::int64_t changedNs = 0;  // when its status last changed: a change of its mode asks the system again
   std::vector<PartLine> lines;
 };
 PartFile g_partFile;
 
 bool LoadPartFile(const std::wstring& path) {
   pw::FileStamp stamp;
-  if (!pw::StampFile(path, &stamp)) {
+  std::int64_t changedNs = 0;
+  if (!pw::StampFile(path, &stamp, &changedNs)) {
     g_partFile = PartFile{};
     return false;
   }
-  if (g_partFile.loaded && g_partFile.path == path && g_partFile.stamp == stamp) return true;
+  if (g_partFile.loaded && g_partFile.path == path && g_partFile.stamp == stamp) {
+    g_partFile.changedNs = changedNs;
+    return true;
+  }
   g_partFile = PartFile{};
   std::wstring text;
   if (!pw::ReadTextFile(path, &text)) return false;
@@ -103,7 +110,22 @@ bool LoadPartFile(const std::wstring& path) {
   g_partFile.loaded = true;
   g_partFile.path = path;
   g_partFile.stamp = stamp;
+  g_partFile.changedNs = changedNs;
   return true;
+}
+
+// Whether the search finds the part-mapping file at a path. The file parsed before is known there
+// by one look at its stamp while neither its contents nor its status changed; any other path, or a
+// changed or deleted file, is asked of the system as every search asks.
+bool PartFileAt(const CString& path, bool* unchanged) {
+  if (g_partFile.loaded && path.str() == g_partFile.path) {
+    pw::FileStamp stamp;
+    std::int64_t changedNs = 0;
+    if (pw::StampFile(g_partFile.path, &stamp, &changedNs) && stamp == g_partFile.stamp &&
+        changedNs == g_partFile.changedNs)
+      return *unchanged = true;
+  }
+  return _waccess(path, ACCESS_READ) == 0;
 }
 
 }  // namespace
@@ -157,9 +179,11 @@ bool CMapping::GetIfcClassByPartFam(Scheme scheme, const wchar_t* family, const 
   const bool report = !g_partFileReported;
   g_partFileReported = true;
   CString path;
-  CSetFilePath::Find(CSetFilePath::PartMapping, scheme, true, path);
+  bool unchanged = false;
+  CSetFilePath::Find(CSetFilePath::PartMapping, scheme, true, path,
+                     [&unchanged](const CString& candidate) { return PartFileAt(candidate, &unchanged); });
   if (report) CMessageOut::Show(PRIORITY_INFO, MSG_LOAD, path);
-  if (!LoadPartFile(path.str())) {
+  if (!unchanged && !LoadPartFile(path.str())) {
     if (report) CMessageOut::Show(PRIORITY_ERROR, MSG_READ_FAILED, path);
     return false;
   }

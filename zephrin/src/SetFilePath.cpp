@@ -36,13 +36,13 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The folder trimmed, a separator unless it ends in one, then the name; true
 // when that file exists and may be read.
-bool TryInFolder(const CString& name, const wchar_t* folder, CString& path) {
+bool TryInFolder(const CString& name, const wchar_t* folder, CString& path, const CSetFilePath::Probe& present) {
   CString dir(folder ? folder : L"");
   dir.Trim();
   path = dir;
   if (!dir.IsEmpty() && !IsSeparator(dir.str().back())) path += PATH_SEPARATOR;
   path += name;
-  return _waccess(path, ACCESS_READ) == 0;
+  return present ? present(path) : _waccess(path, ACCESS_READ) == 0;
 }
 
 }  // namespace
@@ -61,19 +61,19 @@ const CSetFilePath::FileNameDef CSetFilePath::FILE_NAMES[] = {
 
 const int CSetFilePath::N_FILE_NAMES = static_cast<int>(std::size(CSetFilePath::FILE_NAMES));
 
-bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path) {
+bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path, const Probe& present) {
   CStringList folders;
   GetSearchPaths(folders, nullptr, nullptr);
   CString name;
   GetFileName(file, name);
-  return Find(name, folders, scheme, reportSearch, path);
+  return Find(name, folders, scheme, reportSearch, path, present);
 }
 
 bool CSetFilePath::Find(const wchar_t* name, CStringList& folders, CMapping::Scheme scheme, bool reportSearch,
-                        CString& path) {
+                        CString& path, const Probe& present) {
   for (POSITION pos = folders.GetHeadPosition(); pos;) {
     const CString& folder = folders.GetNext(pos);
-    if (MakeFilePath(name, folder, scheme, true, path)) return true;
+    if (MakeFilePath(name, folder, scheme, true, path, present)) return true;
   }
   if (!reportSearch) {
     path.Empty();
@@ -142,17 +142,17 @@ void CSetFilePath::GetFileName(File file, CString& name) {
 }
 
 bool CSetFilePath::MakeFilePath(const wchar_t* name, const wchar_t* folder, CMapping::Scheme scheme, bool fallback,
-                                CString& path) {
+                                CString& path, const Probe& present) {
   if (!name || !*name) {
     path.Empty();
     return false;
   }
   CString schemeName;
   if (scheme != CMapping::SchemeNone && MakeSchemeFileName(name, scheme, schemeName)) {
-    if (TryInFolder(schemeName, folder, path)) return true;
+    if (TryInFolder(schemeName, folder, path, present)) return true;
     if (!fallback) return false;
   }
-  return TryInFolder(CString(name), folder, path);
+  return TryInFolder(CString(name), folder, path, present);
 }
 
 bool CSetFilePath::MakeSchemeFileName(const wchar_t* name, CMapping::Scheme scheme, CString& out) {

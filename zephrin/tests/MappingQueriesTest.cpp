@@ -228,6 +228,14 @@ TEST_F(MappingQueriesTest, PartFamilyMappingIsReadAgainOnlyWhenTheFileChanges) {
       {"newer", [&] { fs::last_write_time(b, time + std::chrono::seconds(2)); }, L"IfcSlab"},
       {"longer", [&] { Write("b/IFC_PartMapping.set", "Walls\t*\tIfcColumn\n"), fs::last_write_time(b, time); },
        L"IfcColumn"},
+      // Another file renamed into its place, of the same size and time.
+      {"replaced",
+       [&] {
+         Write("b/new.set", "Walls\t*\tIfcMember\n"), fs::last_write_time(m_root.Path() / "b/new.set", time);
+         fs::rename(m_root.Path() / "b/new.set", b);
+       },
+       L"IfcMember"},
+      {"unchanged", [] {}, L"IfcMember"},
       {"earlier folder", [&] { Write("a/IFC_PartMapping.set", "Walls\t*\tIfcBeam\n"); }, L"IfcBeam"},
       {"scheme's own name", [&] { Write("a/IFC_PartMapping.Velmora.set", "Walls\t*\tIfcRoof\n"); }, L"IfcRoof"},
       {"deleted", [&] { fs::remove(m_root.Path() / "a/IFC_PartMapping.Velmora.set"); }, L"IfcBeam"},

@@ -6,6 +6,8 @@
 #include <zephrin/Mapping.h>
 #include <zephrin/UserMessage.h>
 
+#include <functional>
+
 namespace Corvane::IFC {
 
 class CSetFilePath {
@@ -34,12 +36,16 @@ class CSetFilePath {
   CSetFilePath& operator=(const CSetFilePath&) { return *this; }
   CSetFilePath& operator=(CSetFilePath&&) { return *this; }
 
+  // True when the file at the path exists and may be read; the search asks it of each path it
+  // tries, in order. Empty: the system is asked for each.
+  using Probe = std::function<bool(const CString& path)>;
+
   // The setting file in the folders of IFCDIR_SETTING.
-  static bool Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path);
+  static bool Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path, const Probe& present = {});
   // The first folder in list order that holds the file. Not found with
   // reportSearch: true, and path describes the search for the caller's message.
-  static bool Find(const wchar_t* name, CStringList& folders, CMapping::Scheme scheme, bool reportSearch,
-                   CString& path);
+  static bool Find(const wchar_t* name, CStringList& folders, CMapping::Scheme scheme, bool reportSearch, CString& path,
+                   const Probe& present = {});
   // Appends the folders of the variable (IFCDIR_SETTING when null); "." when it
   // names none. The reporter may be null.
   static void GetSearchPaths(CStringList& folders, IUserMessage* reporter, const wchar_t* variable);
@@ -49,7 +55,7 @@ class CSetFilePath {
  private:
   static void GetFileName(File file, CString& name);
   static bool MakeFilePath(const wchar_t* name, const wchar_t* folder, CMapping::Scheme scheme, bool fallback,
-                           CString& path);
+                           CString& path, const Probe& present = {});
   static bool MakeSchemeFileName(const wchar_t* name, CMapping::Scheme scheme, CString& out);
 };
 

@@ -40,8 +40,9 @@ struct FileStamp {
   std::int64_t modifiedNs = 0;
   bool operator==(const FileStamp&) const = default;
 };
-// False when the path names no regular file.
-bool StampFile(std::wstring_view path, FileStamp* stamp);
+// False when the path names no regular file. changedNs, when given, takes the time of the last change
+// of the file's status (its mode and owners too), which the stamp leaves out.
+bool StampFile(std::wstring_view path, FileStamp* stamp, std::int64_t* changedNs = nullptr);
 
 // Writes text as UTF-8 without BOM through a temporary file in the same
 // folder and a rename, so a failure keeps the old file. False on failure.
