@@ -21,7 +21,10 @@ using Symbology = hsa::Owned<hsaVNSymbologyList_free>;
 std::wstring First(const vnwstringlist* list);
 
 // The model of the storey's record (made with a work file when missing), else the active model.
-PlxModelRef* StoreyModel(VNIfcImportSettings* settings, vnwstringlist* storey, vnwstringlist* building);
+// A record made while the import makes floors gives the design a floor of the storey at the
+// storey's elevation, in its building.
+PlxModelRef* StoreyModel(VNIfcImportSettings* settings, void** iterator, vnwstringlist* storey,
+                         vnwstringlist* building);
 
 // Family and part of the material rule: the material's class and name when material for part
 // family is set and the file names both; otherwise "IFC" and the class name.

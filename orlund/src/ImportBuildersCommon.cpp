@@ -7,6 +7,7 @@
 #include <hsa/core/list.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/labels.h>
+#include <hsa/framework/spatial.h>
 #include <orlund/ImportFlow.h>
 #include <orlund/ImportTrees.h>
 #include <orlund/Messages.h>
@@ -24,8 +25,20 @@ std::wstring First(const vnwstringlist* list) {
   return first ? first : L"";
 }
 
-PlxModelRef* StoreyModel(VNIfcImportSettings* settings, vnwstringlist* storey, vnwstringlist* building) {
-  return VNIfcStoreyTree_modelOf(VNIfcImporter_getStoreyFile(settings->storeyTree, storey, building, true));
+PlxModelRef* StoreyModel(VNIfcImportSettings* settings, void** iterator, vnwstringlist* storey,
+                         vnwstringlist* building) {
+  const bool known = VNIfcStoreyTree_find(settings->storeyTree, storey) != nullptr;
+  VNIfcStoreyRecord* record = VNIfcImporter_getStoreyFile(settings->storeyTree, storey, building, true);
+  if (record && !known && settings->makeFloors) {
+    double elevation = 0.0;  // UOR
+    VNTarquenModel_getStoreyElevation(settings->model, iterator, &elevation);
+    const double uorPerMaster = hsaModelRef_getUorPerMaster(hsaModelRef_getActive());
+    const std::wstring buildingName =
+        building && hsaVNWStringList_getFirst(building) ? First(building) : L"AnonymousBuilding";
+    hsaVNSpatial_addFloor(buildingName.c_str(), First(storey).c_str(),
+                          uorPerMaster > 0 ? elevation / uorPerMaster : elevation);
+  }
+  return VNIfcStoreyTree_modelOf(record);
 }
 
 PartNames MaterialRule(VNIfcImportSettings* settings, void** iterator, const vnwstringlist* className) {
@@ -46,7 +59,7 @@ std::optional<Prologue> Begin(VNIfcImportSettings* settings, void** iterator, vn
                               vnwstringlist* building, const vnwstringlist* className, bool materialRule) {
   if (!settings) return std::nullopt;
   Prologue p;
-  p.model = StoreyModel(settings, storey, building);
+  p.model = StoreyModel(settings, iterator, storey, building);
   VNIfcImporter_makeFamilyAndPart(className, &p.ifc.family, &p.ifc.part);
   p.material = materialRule ? MaterialRule(settings, iterator, className) : p.ifc;
   return p;

@@ -11,6 +11,7 @@
 #include <hsa/core/units.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
+#include <hsa/framework/spatial.h>
 #include <hsa/port/crt.h>
 #include <orlund/ImportDispatch.h>
 #include <orlund/ImportTrees.h>
@@ -83,6 +84,7 @@ class ImportProgress {
 int ImportProducts(VNIfcImportSettings* settings, int openResult) {
   VNTarquenModel* model = settings->model;
   int result = SetScales(model);
+  settings->makeFloors = !settings->ignoreStorey && !hsaVNApplication_getProject(nullptr);
   void* iterator = nullptr;
   VNTarquenModel_initIterator(model, &iterator);
   int imported = 0;

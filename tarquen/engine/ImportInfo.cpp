@@ -8,6 +8,7 @@
 #include "engine/ImportCurrent.h"
 #include "engine/Model.h"
 #include "engine/Names.h"
+#include "ifc2x3/IfcBuildingStorey.h"
 #include "ifc2x3/IfcObject.h"
 #include "ifc2x3/IfcProduct.h"
 
@@ -58,6 +59,15 @@ VNTarquenResult VNTarquenModel_getObjectInfoFromIterator(VNTarquenModel* model, 
   if (className) *className = NewList(static_cast<RoseObject*>(current)->Domain()->Name());
   if (auto* product = rose_cast<ifc2x3::IfcProduct>(current))
     return ProductStoreyAndBuildingNames(product, storey, building);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult VNTarquenModel_getStoreyElevation(VNTarquenModel* model, void** iterator, double* elevation) {
+  if (elevation) *elevation = 0.0;
+  ifc2x3::IfcProduct* product = ImportCurrentProduct(model, iterator);
+  ifc2x3::IfcBuildingStorey* storey = product ? ProductStorey(product) : nullptr;
+  if (!storey || !elevation) return VNTarquen_FAILURE;
+  *elevation = storey->GetElevation() * model->uorScale;
   return VNTarquen_SUCCESS;
 }
 

@@ -50,25 +50,26 @@ void ClearOutputs(vnwstringlist** storey, vnwstringlist** building) {
 
 }  // namespace
 
+ifc2x3::IfcBuildingStorey* ProductStorey(ifc2x3::IfcProduct* product) {
+  if (auto* element = rose_cast<ifc2x3::IfcElement>(product)) {
+    const auto relations = element->UsedIn(ifc2x3::IfcRelContainedInSpatialStructure::Domain(), "RelatedElements");
+    auto* first = relations.empty() ? nullptr : rose_cast<ifc2x3::IfcRelContainedInSpatialStructure>(relations.front());
+    RoseObject* structure = first ? rose_resolve(first->GetObject("RelatingStructure")) : nullptr;
+    if (auto* level = rose_cast<ifc2x3::IfcBuildingStorey>(structure)) return level;
+    auto* holder = rose_cast<ifc2x3::IfcProduct>(structure);
+    return holder && !rose_cast<ifc2x3::IfcElement>(holder) ? ProductStorey(holder) : nullptr;
+  }
+  if (!rose_cast<ifc2x3::IfcSpace>(product) && !rose_cast<ifc2x3::IfcGrid>(product)) return nullptr;
+  return rose_cast<ifc2x3::IfcBuildingStorey>(FirstWhole(product));
+}
+
 int ProductStoreyAndBuildingNames(ifc2x3::IfcProduct* product, vnwstringlist** storey, vnwstringlist** building) {
   ClearOutputs(storey, building);
-  if (auto* element = rose_cast<ifc2x3::IfcElement>(product))
-    return ElementStoreyAndBuildingNames(element, storey, building);
-  if (!rose_cast<ifc2x3::IfcSpace>(product) && !rose_cast<ifc2x3::IfcGrid>(product)) return 0;
-  if (auto* level = rose_cast<ifc2x3::IfcBuildingStorey>(FirstWhole(product)))
+  if (ifc2x3::IfcBuildingStorey* level = product ? ProductStorey(product) : nullptr)
     StoreyAndBuildingNames(level, storey, building);
   return 0;
 }
 
 int ElementStoreyAndBuildingNames(ifc2x3::IfcElement* element, vnwstringlist** storey, vnwstringlist** building) {
-  ClearOutputs(storey, building);
-  if (!element) return 0;
-  const auto relations = element->UsedIn(ifc2x3::IfcRelContainedInSpatialStructure::Domain(), "RelatedElements");
-  auto* first = relations.empty() ? nullptr : rose_cast<ifc2x3::IfcRelContainedInSpatialStructure>(relations.front());
-  RoseObject* structure = first ? rose_resolve(first->GetObject("RelatingStructure")) : nullptr;
-  if (auto* level = rose_cast<ifc2x3::IfcBuildingStorey>(structure))
-    StoreyAndBuildingNames(level, storey, building);
-  else if (auto* product = rose_cast<ifc2x3::IfcProduct>(structure))
-    ProductStoreyAndBuildingNames(product, storey, building);
-  return 0;
+  return ProductStoreyAndBuildingNames(element, storey, building);
 }

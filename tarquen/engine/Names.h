@@ -5,6 +5,7 @@
 #include <hsa/framework/types.h>
 
 namespace ifc2x3 {
+class IfcBuildingStorey;
 class IfcElement;
 class IfcProduct;
 }  // namespace ifc2x3
@@ -14,3 +15,6 @@ class IfcProduct;
 int ProductStoreyAndBuildingNames(ifc2x3::IfcProduct* product, vnwstringlist** storey, vnwstringlist** building);
 // The same through the element's spatial containment.
 int ElementStoreyAndBuildingNames(ifc2x3::IfcElement* element, vnwstringlist** storey, vnwstringlist** building);
+// The storey that holds a product: an element's through its spatial containment (a space that
+// contains it gives its own storey), a space's or grid's as the whole it is part of; else null.
+ifc2x3::IfcBuildingStorey* ProductStorey(ifc2x3::IfcProduct* product);

@@ -239,7 +239,6 @@ KCElementDescr* FrameworkCell(const Origin& o, const char* labelKind, const std:
   d->el.weight = static_cast<uint8_t>(o.weight);
   d->el.properties = HSA_PROP_GRAPHIC;
   ojson& data = core::Data(d);
-  data["handler"] = 109;
   data["label"] = ojson{{"kind", labelKind}, {"family", core::Utf8(family)}, {"part", core::Utf8(part)}};
   return d;
 }

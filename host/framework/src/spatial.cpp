@@ -191,3 +191,53 @@ StatusInt hsaVNLoadableFloor_getElmDscr(vnloadableentity* f, KCElementDescr** ou
 vnidlist* hsaVNLoadableFloor_getIdList(vnloadableentity* f) { return Is(f, 3) ? Ids(f) : nullptr; }
 double hsaVNLoadableFloor_getElevation(vnloadableentity* f) { return Is(f, 3) ? Number(f, "elevation") : 0; }
 double hsaVNLoadableFloor_getBaseElevation(vnloadableentity* f) { return Is(f, 3) ? Number(f, "baseElevation") : 0; }
+
+namespace {
+bool Named(const ojson& entry, const std::string& name) {
+  if (!entry.is_object() || !entry.contains("name")) return false;
+  const ojson& n = entry["name"];
+  if (n.is_string()) return n.get<std::string>() == name;
+  return n.is_array() && !n.empty() && n[0].is_string() && n[0].get<std::string>() == name;
+}
+
+// An entry of the section with its name and a fresh id.
+ojson NewEntry(hsa::core::DesignFile& design, const std::string& name) {
+  return ojson{{"name", ojson::array({name})}, {"ids", ojson::array({ojson{{"value", design.nextElementId++}}})}};
+}
+}  // namespace
+
+StatusInt hsaVNSpatial_addFloor(const wchar_t* building, const wchar_t* floor, double elevation) {
+  hsa::core::DesignFile* design = hsa::core::H().active.get();
+  if (!design || design->readOnly || !building || !*building || !floor || !*floor || !std::isfinite(elevation))
+    return HSA_ERROR;
+  const std::string buildingName = hsa::core::Utf8(building), floorName = hsa::core::Utf8(floor);
+  ojson& spatial = design->otherSections["spatial"];
+  if (!spatial.is_object()) spatial = ojson::object();
+  if (!spatial.contains("project") || !spatial["project"].is_object())
+    spatial["project"] = NewEntry(*design, "Project");
+  ojson& project = spatial["project"];
+  if (!project.contains("site") || !project["site"].is_object()) project["site"] = NewEntry(*design, "Site");
+  ojson& site = project["site"];
+  if (!site.contains("buildings") || !site["buildings"].is_array()) site["buildings"] = ojson::array();
+  ojson* target = nullptr;
+  for (ojson& b : site["buildings"])
+    if (Named(b, buildingName)) target = &b;
+  if (!target) {
+    ojson made = NewEntry(*design, buildingName);
+    made["baseElevation"] = 0;
+    made["floors"] = ojson::array();
+    site["buildings"].push_back(std::move(made));
+    target = &site["buildings"].back();
+  }
+  if (!target->contains("floors") || !(*target)["floors"].is_array()) (*target)["floors"] = ojson::array();
+  for (const ojson& f : (*target)["floors"])
+    if (Named(f, floorName)) return HSA_SUCCESS;
+  ojson made = NewEntry(*design, floorName);
+  made["floorType"] = 1;
+  made["elevation"] = elevation;
+  made["baseElevation"] = elevation;
+  made["subFloors"] = ojson::array();
+  (*target)["floors"].push_back(std::move(made));
+  design->dirty = true;
+  return HSA_SUCCESS;
+}

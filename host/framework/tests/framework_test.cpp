@@ -13,6 +13,7 @@
 #include <hsa/framework/spatial.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
+#include <hsa/platform.h>
 #include <hsa/testhost.h>
 #include <hsa/testing/owned.h>
 
@@ -1505,6 +1506,37 @@ TEST_F(ImportWrites, SpacesSurviveASave) {
   EXPECT_EQ(hsaVNSpace_getType(hsaVNSpaceList_getSpace(spaces, 0)), 2);
 }
 
+// The export leaves out elements of the framework's own handlers (109, 22272); what the import
+// writes through these calls is building elements and must not carry them.
+TEST_F(ImportWrites, WrittenElementsCarryNoFrameworkHandler) {
+  Owned<hsaVNFormRecipeList_free> recipes;
+  ASSERT_NO_FATAL_FAILURE(SaveWallsUpAStorey(recipes));
+  PlxModelRef* model = hsaModelRef_getActive();
+  Owned<hsaVNCompoundFormList_free> compound;
+  ASSERT_EQ(
+      hsaVNCompoundFormList_constructFromForms(compound.Out(), recipes, 1, 2, 0, 3, L"IFC", L"IfcWall", L"Layered"),
+      HSA_SUCCESS);
+  ASSERT_EQ(hsaVNModelRef_addCompoundFormList(model, compound, 1), HSA_SUCCESS);
+  Owned<hsaVNFrame_free> window(hsaVNFrame_construct(54));
+  ASSERT_EQ(hsaVNModelRef_saveFrame(model, window), HSA_SUCCESS);
+  Owned<hsaVNFrame_free> door(hsaVNFrame_construct(52));
+  ASSERT_EQ(hsaVNModelRef_addFrameInstance(model, door), HSA_SUCCESS);
+  const DPoint3d foot[] = {{0, 0, 3000}, {3000, 0, 3000}, {3000, 2000, 3000}};
+  Owned<hsaVNSpace_free> space(hsaVNSpace_construct(2, foot, 3, 2500));
+  ASSERT_EQ(hsaVNModelRef_addSpace(model, space), HSA_SUCCESS);
+  ASSERT_NO_FATAL_FAILURE(SaveAndReload());
+  model = hsaModelRef_getActive();
+  ASSERT_GE(hsaModelRef_getEof(model), eof_ + 5);
+  for (uint32_t pos = eof_; pos < hsaModelRef_getEof(model); ++pos) {
+    Owned<hsaElmdscr_freeAll> d;
+    if (hsaElmdscr_read(d.Out(), pos, model) != HSA_SUCCESS) continue;
+    const uint32_t major =
+        Corvane::PlxPlatform::ElementHandlerManager::GetHandlerId(Corvane::PlxPlatform::ElementHandle(d.get())) >> 16;
+    EXPECT_NE(major, 109u) << "element at " << pos;
+    EXPECT_NE(major, 22272u) << "element at " << pos;
+  }
+}
+
 TEST_F(Framework, ReadOnlyModelsRefuseImportWrites) {
   std::string error;
   ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
@@ -1638,6 +1670,50 @@ TEST_F(Framework, SpatialWalkVisitsFloorsDepthFirst) {
   EXPECT_EQ(hsaVNLoadableBuilding_getFloorList(ground), nullptr);
   // The same handles answer while the design is unchanged.
   EXPECT_EQ(hsaVNApplication_getProject(hsaVNApplicationClass_getSingleTon()), projects);
+}
+
+TEST_F(Framework, FloorsAddedToADesignWithoutSpatialStructureAreWalkedAndSaved) {
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "nextElementId": 40, "models": [{"id": 0, "name": "M"}]})", File("empty.plx"),
+      &error))
+      << error;
+  EXPECT_EQ(hsaVNApplication_getProject(hsaVNApplicationClass_getSingleTon()), nullptr);
+  ASSERT_EQ(hsaVNSpatial_addFloor(L"Duplex", L"Level 2", 3100), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpatial_addFloor(L"Duplex", L"Level 1", -50), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNSpatial_addFloor(L"Duplex", L"Level 2", 9999), HSA_SUCCESS);  // there already: kept
+  ASSERT_EQ(hsaVNSpatial_addFloor(L"Garage", L"Level 1", 0), HSA_SUCCESS);     // same name, another building
+  EXPECT_EQ(hsaVNSpatial_addFloor(L"Duplex", L"", 0), HSA_ERROR);
+  EXPECT_EQ(hsaVNSpatial_addFloor(nullptr, L"Level 3", 0), HSA_ERROR);
+  EXPECT_EQ(hsaVNSpatial_addFloor(L"Duplex", L"Level 3", std::nan("")), HSA_ERROR);
+  std::string saved = File("saved.plx");
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(saved, &error)) << error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesign(saved, &error)) << error;
+
+  std::vector<std::wstring> seen, ids;
+  vnloadableentity* project =
+      hsaVNLoadableProjectList_getLoadableProject(hsaVNApplication_getProject(hsaVNApplicationClass_getSingleTon()));
+  ASSERT_NE(project, nullptr);
+  ids.push_back(IdText(hsaVNLoadableProject_getIdList(project)));
+  vnloadableentity* site = hsaVNLoadableSiteList_getLoadableSite(hsaVNLoadableProject_getSite(project));
+  ids.push_back(IdText(hsaVNLoadableSite_getIdList(site)));
+  for (vnloadableentitylist* b = hsaVNLoadableSite_getBuildingList(site); b; b = hsaVNLoadableBuildingList_getNext(b)) {
+    vnloadableentity* building = hsaVNLoadableBuildingList_getLoadableBuilding(b);
+    ids.push_back(IdText(hsaVNLoadableBuilding_getIdList(building)));
+    for (vnloadableentitylist* f = hsaVNLoadableBuilding_getFloorList(building); f;
+         f = hsaVNLoadableFloorList_getNext(f)) {
+      vnloadableentity* floor = hsaVNLoadableFloorList_getLoadableFloor(f);
+      ids.push_back(IdText(hsaVNLoadableFloor_getIdList(floor)));
+      seen.push_back(Joined(hsaVNLoadableBuilding_getName(building)) + L"/" +
+                     Joined(hsaVNLoadableFloor_getName(floor)) + L"/" +
+                     std::to_wstring(hsaVNLoadableFloor_getFloorType(floor)) + L"/" +
+                     std::to_wstring(static_cast<int>(hsaVNLoadableFloor_getElevation(floor))));
+    }
+  }
+  EXPECT_EQ(seen,
+            (std::vector<std::wstring>{L"Duplex/Level 2/1/3100", L"Duplex/Level 1/1/-50", L"Garage/Level 1/1/0"}));
+  // Each entry has an id of its own, from the design's next element id on.
+  EXPECT_EQ(ids, (std::vector<std::wstring>{L"40", L"41", L"42", L"43", L"44", L"45", L"46"}));
 }
 
 // ---- Frames, spaces, stairs, roofs, ADF cells --------------------------------------------------

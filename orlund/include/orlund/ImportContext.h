@@ -20,6 +20,9 @@ struct VNIfcImportSettings {
   unsigned char partFamilySymbology;
   unsigned char ifcOverride;
   unsigned char ignoreStorey;
+  // 1 when the active design had no spatial structure as the run began: each storey the import
+  // makes a work file for becomes a floor of the design, so that an export finds its storeys.
+  unsigned char makeFloors;
   VNTarquenModel* model;
   VNTarquenParser* parser;
 };

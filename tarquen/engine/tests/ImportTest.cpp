@@ -215,6 +215,29 @@ TEST_F(Import, ObjectInfoNamesTheClassStoreyAndBuilding) {
   }
 }
 
+TEST_F(Import, StoreyElevationIsThatOfTheHoldingStoreyInUor) {
+  Open(std::string(kProject) + kHouse);
+  ASSERT_EQ(VNTarquenModel_setScaleUORsToMeters(m_model, 10.0), 0);
+  const struct {
+    const char* product;
+    int result;
+    double elevation;
+  } cases[] = {
+      {"IfcDoor", 0, 30000.0},   // contained in the storey at 3000 mm
+      {"IfcSpace", 0, 30000.0},  // part of it
+      {"IfcSite", 32768, 0.0},   // in no storey
+  };
+  for (const auto& c : cases) {
+    VNTarquenModel_freeIterator(m_model, &m_iterator);
+    VNTarquenModel_initIterator(m_model, &m_iterator);
+    MoveTo(c.product);
+    double elevation = -1.0;
+    EXPECT_EQ(VNTarquenModel_getStoreyElevation(m_model, &m_iterator, &elevation), c.result) << c.product;
+    EXPECT_EQ(elevation, c.elevation) << c.product;
+  }
+  EXPECT_EQ(VNTarquenModel_getStoreyElevation(m_model, &m_iterator, nullptr), 32768);
+}
+
 TEST_F(Import, GettersOfAnotherKindAnswer32768WithNullOutputs) {
   Open(std::string(kProject) + kHouse);
   MoveTo("IfcWallStandardCase");

@@ -155,6 +155,9 @@ VNTarquenResult VNTarquenModel_getBoundingBox(VNTarquenModel* model, vnformrecip
 VNTarquenResult VNTarquenModel_getId(VNTarquenModel* model, vnid** id, void** iterator);
 VNTarquenResult VNTarquenModel_getIteratorInfo(VNTarquenModel* model, void** iterator, int* entityNumber,
                                                vnwstringlist** className, vnwstringlist** globalId);
+// The Elevation of the storey that holds the current product, in UOR (0 when unset); 32768 and 0
+// when the product is in no storey.
+VNTarquenResult VNTarquenModel_getStoreyElevation(VNTarquenModel* model, void** iterator, double* elevation);
 VNTarquenResult VNTarquenModel_getObjectInfoFromIterator(VNTarquenModel* model, void** iterator, vnwstringlist** storey,
                                                          vnwstringlist** building, vnwstringlist** className,
                                                          vnwstringlist** propertySets);

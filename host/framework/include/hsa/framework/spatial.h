@@ -35,3 +35,9 @@ HSA_HOST_API StatusInt hsaVNLoadableFloor_getElmDscr(vnloadableentity* floor, KC
 HSA_HOST_API vnidlist* hsaVNLoadableFloor_getIdList(vnloadableentity* floor);
 HSA_HOST_API double hsaVNLoadableFloor_getElevation(vnloadableentity* floor);      // master units
 HSA_HOST_API double hsaVNLoadableFloor_getBaseElevation(vnloadableentity* floor);  // master units
+
+// Adds a storey floor (type 1) named `floor` at `elevation` (master units) to the building named
+// `building` of the active design's `spatial` section, making the project, site and building
+// that are missing (each given the design's next element id as its id). A building that has a
+// floor of that name already is left as it is. The design is saved with the section.
+HSA_HOST_API StatusInt hsaVNSpatial_addFloor(const wchar_t* building, const wchar_t* floor, double elevation);

@@ -153,7 +153,9 @@ struct vnpartref {
 };
 
 namespace hsa::fw {
-// A framework element: a cell (handler 109) with a label of that kind and the object's symbology.
+// A framework element: a cell with a label of that kind and the object's symbology. It gets no
+// handler id: 109 and 22272 mark the framework's own helper elements, which the export skips, and
+// the forms, frames and spaces made here (by the import among others) are building elements.
 KCElementDescr* FrameworkCell(const Origin& o, const char* labelKind, const std::wstring& family,
                               const std::wstring& part);
 core::Model* ModelOf(PlxModelRef* m);  // null model = the active one
