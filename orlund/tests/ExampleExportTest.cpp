@@ -14,6 +14,7 @@
 
 #include <hsa/core/cfg.h>
 #include <hsa/port/files.h>
+#include <hsa/port/guid.h>
 #include <ifc4/IfcBooleanClippingResult.h>
 #include <ifc4/IfcBooleanOperand.h>
 #include <ifc4/IfcBuildingStorey.h>
@@ -727,6 +728,89 @@ TEST_F(ExampleExport, Ifc2x3DoorsAndWindowsWithTheirStyles) {
   // too, and the schema allows it only in a style.
   EXPECT_EQ(held["IFCDOORSTYLE Default"], std::vector<std::string>{"IfcDoorLiningProperties DoorLining"});
   EXPECT_EQ(linings, 1);
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+}
+
+// The example's groups in the IFC2x3 view: the named group Structure of the ground floor's columns
+// and beam (its member in the structure reference is exported after the house ends, too late to
+// join), a port at each of the four ends of the pipe and the elbow with the pipe's outlet connected
+// to the elbow's inlet, their system Cold water serving the ground floor, and the grid on the
+// ground floor with its U and V axes and the grid system's GUID as GlobalId.
+TEST_F(ExampleExport, Ifc2x3GroupsPortsSystemAndGrid) {
+  const std::string path = Path("out/house2x3.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
+  const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  if (report.webIfc.available) {
+    const std::pair<const char*, long> counts[] = {
+        {"IfcGroup", 1}, {"IfcSystem", 1},           {"IfcRelServicesBuildings", 1},     {"IfcDistributionPort", 4},
+        {"IfcGrid", 1},  {"IfcRelConnectsPorts", 1}, {"IfcRelConnectsPortToElement", 4}, {"IfcGridAxis", 4}};
+    for (const auto& [type, count] : counts) EXPECT_EQ(report.Count(type), count) << type;
+  }
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  auto is = [](const RoseObject* object, const char* type) { return object && object->Domain()->UpperName() == type; };
+  auto text = [](const RoseObject* object, const char* attribute) {
+    const char* value = object ? object->GetString(attribute) : nullptr;
+    return std::string(value ? value : "");
+  };
+  // The host element id that ends an element's Description ("0, house.plx, Building:1951").
+  auto host = [&text](const RoseObject* element) {
+    const std::string description = text(element, "Description");
+    return description.substr(description.rfind(':') + 1);
+  };
+  auto members = [](const RoseObject* relation, const char* attribute, auto name) {
+    std::vector<std::string> out;
+    const RoseAggregate* related = relation->GetAggregate(attribute);
+    for (size_t i = 0; related && i < related->Size(); ++i) out.push_back(name(related->GetObject(i)));
+    return out;
+  };
+  std::map<std::string, std::vector<std::string>> groups;  // "class name: description" -> members' host ids
+  std::map<std::string, std::vector<std::string>> served;  // system name -> storey names
+  std::map<const RoseObject*, std::string> portOf;         // port -> its element's host id
+  std::vector<const RoseObject*> connections;
+  std::map<const RoseObject*, std::string> containerOf;  // product -> name of its spatial structure
+  const RoseObject* grid = nullptr;
+  for (RoseObject* object : design->Instances()) {
+    if (is(object, "IFCRELASSIGNSTOGROUP")) {
+      const RoseObject* group = object->GetObject("RelatingGroup");
+      groups[group->Domain()->Name() + (" " + text(group, "Name")) + ": " + text(group, "Description")] =
+          members(object, "RelatedObjects", host);
+    } else if (is(object, "IFCRELSERVICESBUILDINGS")) {
+      served[text(object->GetObject("RelatingSystem"), "Name")] =
+          members(object, "RelatedBuildings", [&text](const RoseObject* o) { return text(o, "Name"); });
+    } else if (is(object, "IFCRELCONNECTSPORTTOELEMENT")) {
+      portOf[object->GetObject("RelatingPort")] = host(object->GetObject("RelatedElement"));
+    } else if (is(object, "IFCRELCONNECTSPORTS")) {
+      connections.push_back(object);
+    } else if (is(object, "IFCRELCONTAINEDINSPATIALSTRUCTURE")) {
+      const RoseAggregate* related = object->GetAggregate("RelatedElements");
+      for (size_t i = 0; related && i < related->Size(); ++i)
+        containerOf[related->GetObject(i)] = text(object->GetObject("RelatingStructure"), "Name");
+    } else if (is(object, "IFCGRID")) {
+      grid = object;
+    }
+  }
+  EXPECT_EQ(groups, (std::map<std::string, std::vector<std::string>>{
+                        {"IfcGroup Structure: Columns and beams", {"1401", "1402", "1451"}},
+                        {"IfcSystem Cold water: Cold water,System.System name", {"1951", "1952"}}}));
+  EXPECT_EQ(served, (std::map<std::string, std::vector<std::string>>{{"Cold water", {"Ground Floor"}}}));
+  std::map<std::string, int> ports;  // host id -> ports of the element
+  for (const auto& [port, element] : portOf) ++ports[element];
+  EXPECT_EQ(ports, (std::map<std::string, int>{{"1951", 2}, {"1952", 2}}));
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_EQ(portOf[connections[0]->GetObject("RelatingPort")], "1951");
+  EXPECT_EQ(portOf[connections[0]->GetObject("RelatedPort")], "1952");
+  ASSERT_NE(grid, nullptr);
+  GUID guid{};
+  ASSERT_TRUE(pw::GuidFromString(L"3f2504e0-4f89-41d3-9a0c-0305e82c3301", &guid));
+  EXPECT_EQ(text(grid, "GlobalId"), pw::ToUtf8(pw::GuidToIfc22(guid)));
+  EXPECT_EQ(text(grid, "Name"), "Grid");
+  EXPECT_EQ(text(grid, "Description"), "Main grid, Structural");
+  auto tag = [&text](const RoseObject* axis) { return text(axis, "AxisTag"); };
+  EXPECT_EQ(members(grid, "UAxes", tag), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(members(grid, "VAxes", tag), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(containerOf[grid], "Ground Floor");
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
 }

@@ -22,6 +22,7 @@
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
+#include "engine/MechanicalConnections.h"
 #include "engine/Model.h"
 #include "engine/Paths.h"
 #include "engine/PlacementContext.h"
@@ -30,6 +31,7 @@
 #include "engine/SharedGeometryMap.h"
 #include "engine/SiteStoreyQuantities.h"
 #include "engine/SpatialStructureData.h"
+#include "engine/SystemGroups.h"
 #include "ifc2x3/IfcOwnerHistory.h"
 #include "ifc2x3/IfcProject.h"
 
@@ -206,6 +208,8 @@ void CrashRecoveryRecord::WriteState() {
     pw::Fputws(STATE_HEADER, stream);
     m_owner->spatialStructure->Dump(stream);
     m_owner->siteStoreyQuantities->Dump(stream);
+    m_owner->systemGroups->Dump(stream);
+    m_owner->mechanicalConnections->Dump(stream);
     written = std::fclose(stream) == 0 && pw::WriteTextFile(m_statePath, pw::FromUtf8(std::string_view(bytes, size)));
   } else {
     written = false;
@@ -270,10 +274,12 @@ bool CrashRecoveryRecord::RestoreState() {
   delete model->siteStoreyQuantities;
   model->siteStoreyQuantities = new SiteStoreyQuantities(model, model->spatialStructure);
   model->siteStoreyQuantities->Read(state);
+  // The systems and connections that models walked before will still make at save.
+  const bool groups = model->systemGroups->Read(state) && model->mechanicalConnections->Read(state);
   std::fclose(state);
   ProjectUnits_Free(model->projectUnits);
   model->projectUnits = ProjectUnits_FindForProject(restored, model->spatialStructure->GetProject());
-  return true;
+  return groups;
 }
 
 void CrashRecoveryRecord::Trace(const std::wstring& entry) {
@@ -344,7 +350,9 @@ bool CrashRecover_exportModel(VNTarquenModel* model, int modelIndex, const wchar
   if (!model || !model->open || !model->design) return true;
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   CurrentModelScope scope(model, nullptr);
-  return RecordOf(model)->BeginModel(modelIndex, fileName, modelName);
+  const bool walked = RecordOf(model)->BeginModel(modelIndex, fileName, modelName);
+  if (!walked && model->spatialStructure) model->spatialStructure->SkipCurrentModel();
+  return walked;
 }
 
 void CrashRecover_finishStep(VNTarquenModel* model) {

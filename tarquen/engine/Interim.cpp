@@ -30,11 +30,4 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 // Project units (spatial structure issue): the library's build of the units sets them up in the current design when it is made, so the model keeps none until the export set-up of the default objects makes them.
 CProjectUnits* ProjectUnits_CreateEmpty() { return nullptr; }
 
-// Save passes and publishing (systems, grids, space assignment, publishing issues): nothing to write yet.
-void SystemGroups::SavePass() {}
-void SystemGroups::AddElementByDataGroups(RoseObject*, ListModel*) {}
-void MechanicalConnections::AddElement(ifc2x3::IfcProduct*, KCElementDescr*) {}
-void MechanicalConnections::SavePass() {}
-void ExportGridSystems(VNTarquenModel*) {}
-
 // clang-format on

@@ -1,14 +1,58 @@
-// Products of mechanical elements and their connections, related at save.
+// Products of mechanical elements: a distribution port at each connection end of the element, and
+// at save one IfcRelConnectsPorts per connection whose two elements were both exported.
 #pragma once
 
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <utility>
+#include <vector>
+
+class ElementRefBase;
+class PlxModelRef;
 struct KCElementDescr;
 namespace ifc2x3 {
+class IfcDistributionPort;
 class IfcProduct;
-}
+}  // namespace ifc2x3
 
 class MechanicalConnections {
  public:
+  // A host element at one side of a connection: its id, then its model as the attachment ids from
+  // the master model down (empty for the master). Both are the same in every export, so that the
+  // connections are written in the same order every time.
+  struct End {
+    uint64_t elementId = 0;
+    std::vector<uint64_t> model;
+    auto operator<=>(const End&) const = default;
+  };
+  // The lesser end first, so that both elements of a connection meet in one record.
+  using Key = std::pair<End, End>;
+  struct Place {
+    ifc2x3::IfcProduct* product = nullptr;
+    ifc2x3::IfcDistributionPort* port = nullptr;
+  };
+  using Record = std::array<Place, 2>;
+
   MechanicalConnections() = default;
+  // For a product made from a host mechanical element: a port at each end the element has a
+  // cursor for, and the connection at that end recorded.
   void AddElement(ifc2x3::IfcProduct* product, KCElementDescr* element);
+  // Ports whose element left the data set go; then the ports of each record whose two places
+  // are filled are connected (completion bar 249).
   void SavePass();
+
+  // The records whose two places are filled, in the crash-recovery state file, and found again in
+  // the restored data set (a record of a model walked before is final).
+  void Dump(FILE* stream);
+  // False when the table cannot be read back.
+  bool Read(FILE* stream);
+
+  static End EndOf(ElementRefBase* element, PlxModelRef* model);
+  const std::map<Key, Record>& Connections() const { return m_connections; }
+
+ private:
+  std::map<Key, Record> m_connections;
 };

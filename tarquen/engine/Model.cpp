@@ -17,6 +17,7 @@
 #include "engine/CrashRecoveryRecord.h"
 #include "engine/CurrentModel.h"
 #include "engine/EntityAttributeOverrides.h"
+#include "engine/Grids.h"
 #include "engine/Interim.h"
 #include "engine/MechanicalConnections.h"
 #include "engine/Model.h"
@@ -149,7 +150,7 @@ VNTarquenResult VNTarquenModel_save(VNTarquenModel* model) {
     spaces.Run();
     model->systemGroups->SavePass();
     model->mechanicalConnections->SavePass();
-    ExportGridSystems(model);
+    ExportGridSystems();
     SavePass_uniqueNames(model);
     VNTarquenModel::ApplyGlobalOrigin(model);
     RoseCursor roots(model->design, ifc2x3::IfcRoot::Domain());

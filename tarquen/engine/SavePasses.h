@@ -4,7 +4,6 @@
 
 struct VNTarquenModel;
 
-void ExportGridSystems(VNTarquenModel* model);
 void SavePass_uniqueNames(VNTarquenModel* model);
 void SavePass_filterTypes(VNTarquenModel* model);
 void SavePass_idNames(VNTarquenModel* model);

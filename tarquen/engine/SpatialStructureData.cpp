@@ -284,14 +284,20 @@ SpatialRecord* SpatialStructureData::ResolveCurrentRecord() {
     m_modelDefaultRecord = element ? FindOrCreateRecord(element) : nullptr;
     m_lastModel = model;
     m_lastModelKnown = true;
+    UpdateSystemGroup(model);
   }
   m_currentRecord = m_modelDefaultRecord ? m_modelDefaultRecord : PerElementRecord(model);
   return m_currentRecord;
 }
 
 void SpatialStructureData::ModelRefStartEnd(PlxModelRef* model) {
+  // Only products exported before a model's end can be members of its named groups. The groups of
+  // a model not walked are in the data set already (a resumed export's copy) or have none.
+  if (!model && m_currentModel && !m_currentModelSkipped) ExportNamedGroups(m_currentModel);
   m_currentModel = model;
+  m_currentModelSkipped = false;
   m_currentSystem = nullptr;
+  m_pendingSystemReference = nullptr;
 }
 
 void SpatialStructureData::ElementStartEnd(KCElementDescr* element) {
@@ -309,6 +315,7 @@ void SpatialStructureData::AddToSpatialStructure(ifc2x3::IfcProduct* product, bo
     else
       Containment(*m_currentRecord)->init_RelatedElements().add(product);
   }
+  JoinCurrentSystem(product);
 }
 
 ifc2x3::IfcSpatialStructureElement* SpatialStructureData::GetCurrentStructure() {
@@ -371,6 +378,7 @@ void SpatialStructureData::ForgetCurrent() {
   m_modelDefaultRecord = nullptr;
   m_currentRecord = nullptr;
   m_currentSystem = nullptr;
+  m_pendingSystemReference = nullptr;
 }
 
 VNTarquenResult VNTarquenModel_addDefaultObjs(VNTarquenModel* model) {

@@ -2,9 +2,11 @@
 // its units and the site, made at the start; buildings and storeys made the
 // first time an element needs them, following the assignment of host models
 // to the host's spatial structure; one containment and one aggregation per
-// spatial element. Works on the current model of the interface call.
+// spatial element. Works on the current model of the interface call. Beside them the groups it
+// drives: the systems of nested references and the host's named groups.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -15,6 +17,7 @@
 class PlxModelRef;
 struct KCElementDescr;
 struct ListModel;
+struct NamedGroup;
 namespace Corvane::IFC {
 class CBuilding;
 class CFloor;
@@ -50,7 +53,11 @@ class SpatialStructureData final : public SpatialStructureSource {
 
   // The project with its units, the site and their aggregation.
   void AddDefaultObjects();
+  // A model begins (its system found when its first element is filed), or with null the model
+  // ends: its named groups are exported unless it was skipped.
   void ModelRefStartEnd(PlxModelRef* model);
+  // The current model is not walked (a resumed export has it in its copy, or it is skipped).
+  void SkipCurrentModel() { m_currentModelSkipped = true; }
   void ElementStartEnd(KCElementDescr* element);
   // Files the product into the current spatial element (a spatial element
   // into its aggregation, anything else into its containment).
@@ -73,6 +80,19 @@ class SpatialStructureData final : public SpatialStructureSource {
 
   Corvane::IFC::CFloorServices* FloorServices() const { return m_floorServices.get(); }
 
+  // With ORLUND_CREATE_SYSTEMS_FROM_REFERENCES on, the system of the reference two levels below
+  // the master model that holds the model becomes current (made with its first product).
+  void UpdateSystemGroup(PlxModelRef* model);
+  void JoinCurrentSystem(ifc2x3::IfcProduct* product);
+  ifc2x3::IfcRelAssignsToGroup* CreateSystemGroup(PlxModelRef* reference);
+  // The reference of the active model (one or two levels down) with that attachment id under a
+  // parent with the other; null when none.
+  static PlxModelRef* FindNestedReference(uint64_t parentAttachmentId, uint64_t attachmentId);
+  // Callbacks of the named-group walks of a model that ends: one group, and one member of it; the
+  // data of both is the model's NamedGroupMembers.
+  static int ExportNamedGroup(KCElementDescr* groupElement, void* data);
+  static int AddNamedGroupMember(NamedGroup* group, int memberIndex, void* data);
+
  private:
   SpatialRecord* FindRecord(Corvane::IFC::CSpatialStructureElement* element);
   SpatialRecord* FindOrCreateRecord(Corvane::IFC::CSpatialStructureElement* element);
@@ -87,10 +107,14 @@ class SpatialStructureData final : public SpatialStructureSource {
   SpatialRecord* PerElementRecord(PlxModelRef* model);
   SpatialRecord* ResolveCurrentRecord();
   void ForgetCurrent();
+  // The named groups of the model as IfcGroups of the products exported for their members.
+  void ExportNamedGroups(PlxModelRef* model);
+  struct NamedGroupMembers;
 
   std::unique_ptr<Corvane::IFC::CModelRef2Spatial> m_modelAssignments;
   std::unique_ptr<Corvane::IFC::CFloorServices> m_floorServices;
   PlxModelRef* m_currentModel = nullptr;
+  bool m_currentModelSkipped = false;
   KCElementDescr* m_currentElement = nullptr;
   ifc2x3::IfcProject* m_project = nullptr;
   // Records in the order they were made (stable addresses), and by wrapper.
@@ -102,6 +126,7 @@ class SpatialStructureData final : public SpatialStructureSource {
   SpatialRecord* m_modelDefaultRecord = nullptr;
   SpatialRecord* m_currentRecord = nullptr;
   ifc2x3::IfcRelAssignsToGroup* m_currentSystem = nullptr;
+  PlxModelRef* m_pendingSystemReference = nullptr;
 };
 
 // The host data-group properties of a spatial wrapper as a new list of 7

@@ -60,23 +60,6 @@ Relation* FirstRelating(RoseDesign* design, const RoseObject* entity, Relating r
   return nullptr;
 }
 
-// The reference nested in the active model with that attachment id under a
-// parent of the other.
-PlxModelRef* FindReference(uint64_t parentId, uint64_t id) {
-  HsaModelRefIterator* iterator = nullptr;
-  if (hsaModelRefIterator_create(&iterator, hsaModelRef_getActive(), 2, 1) != 0) return nullptr;
-  PlxModelRef* found = nullptr;
-  while (PlxModelRef* ref = hsaModelRefIterator_getNext(iterator)) {
-    if (!hsaModelRef_isReference(ref) && !hsaModelRef_isNestedReference(ref)) continue;
-    if (hsaModelRef_getAttachmentID(ref) == id && hsaModelRef_getAttachmentID(hsaModelRef_getParent(ref)) == parentId) {
-      found = ref;
-      break;
-    }
-  }
-  hsaModelRefIterator_free(&iterator);
-  return found;
-}
-
 }  // namespace
 
 void SpatialStructureData::Dump(FILE* stream) {
@@ -157,7 +140,7 @@ void SpatialStructureData::Read(FILE* stream) {
       ReportFailure();
       continue;
     }
-    PlxModelRef* ref = FindReference(parentId, id);
+    PlxModelRef* ref = FindNestedReference(parentId, id);
     if (!ref) continue;
     auto* system = rose_cast<ifc2x3::IfcRelAssignsToGroup>(ifc2x3::IfcRoot::FindByGlobalId(
         design, ifc2x3::IfcRelAssignsToGroup::Domain(), wcs2ifc_Encode(globalId, CP_UTF8).c_str()));

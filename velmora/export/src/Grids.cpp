@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <hostdata/Systems.h>
 #include <hsa/core/element.h>
 #include <hsa/grids/grids.h>
 #include <hsa/port/text.h>
@@ -23,11 +24,6 @@
 #include <velmora/geometry/Representations.h>
 
 namespace {
-
-constexpr int kUAxis[] = {1, 3, 5};
-constexpr int kVAxis[] = {2, 4, 6};
-
-bool IsOneOf(int kind, const int (&kinds)[3]) { return kind == kinds[0] || kind == kinds[1] || kind == kinds[2]; }
 
 struct ElementFree {
   void operator()(KCElementDescr* d) const { hsaElmdscr_freeAll(&d); }
@@ -50,9 +46,7 @@ SpatialNode* Grid_FindContainer(const IGridSystem& grid) {
   CExportContext* context = CExportContext::GetCurrent();
   CSpatialStructure* spatial = context ? context->Spatial() : nullptr;
   if (!spatial) return nullptr;
-  std::wstring first, second, third;
-  grid.GetContainerInfo(first, second, third);
-  return spatial->FindNodeByName(second == third ? second.c_str() : first.c_str());
+  return spatial->FindNodeByName(hostdata::GridStoreyName(grid).c_str());
 }
 
 ifc4::IfcGrid* Grid_Export(IGridSystem& grid, SpatialNode* node) {
@@ -87,11 +81,7 @@ ifc4::IfcGrid* Grid_Export(IGridSystem& grid, SpatialNode* node) {
   if (CGlobalIdGenerator* ids = context->GlobalIds()) ids->AssignFromString(ifcGrid, text.c_str());
   grid.GetName(text);
   if (!text.empty()) ifcGrid->Name(pw::ToUtf8(text).c_str());
-  std::wstring first, second;
-  grid.GetDescription1(first);
-  grid.GetDescription2(second);
-  const std::wstring description = first.empty() ? second : first + L", " + second;
-  ifcGrid->Description(pw::ToUtf8(description).c_str());
+  ifcGrid->Description(pw::ToUtf8(hostdata::GridDescription(grid)).c_str());
   SpatialNode_Add(node, ifcGrid);
   CLocalPlacement placement(0.0, false);
   ifcGrid->ObjectPlacement(placement.GetIfcLocalPlacement(node->placement.get(), false));
@@ -114,10 +104,10 @@ bool Grid_ExportAxis(ifc4::IfcGrid* grid, ifc4::IfcGeometricCurveSet* set, const
   gridAxis->AxisTag(pw::ToUtf8(tag).c_str());
   // IFC4 requires SameSense: the curve runs as the axis is drawn.
   gridAxis->SameSense(ROSE_TRUE);
-  const int kind = axis.GetKind();
-  auto list = IsOneOf(kind, kUAxis)   ? grid->init_UAxes()
-              : IsOneOf(kind, kVAxis) ? grid->init_VAxes()
-                                      : grid->init_WAxes();
+  const hostdata::GridAxisSet axes = hostdata::GridAxisSetOfKind(axis.GetKind());
+  auto list = axes == hostdata::GridAxisSet::kU   ? grid->init_UAxes()
+              : axes == hostdata::GridAxisSet::kV ? grid->init_VAxes()
+                                                  : grid->init_WAxes();
   list.push_back(gridAxis);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <hostdata/Systems.h>
 #include <hsa/core/element.h>
 #include <hsa/core/namedgroup.h>
 #include <hsa/datagroups/instance.h>
@@ -22,18 +23,9 @@
 
 namespace {
 
-constexpr int kTextLength = 512;
-constexpr const wchar_t* kIgnoredGroup = L"Quickset1";
 constexpr const wchar_t* kGroupCatalogType = L"IfcGroup";
 // Host element types whose members take a group in: labelled elements.
 constexpr int kLabelledTypes[] = {17, 7};
-
-WString ReadText(StatusInt (*read)(const NamedGroup*, wchar_t*, int), const NamedGroup* group) {
-  wchar_t buffer[kTextLength] = {};
-  if (read(group, buffer, kTextLength) != HSA_SUCCESS) return WString();
-  buffer[kTextLength - 1] = 0;
-  return WString(buffer);
-}
 
 // The identity path of an item's element, as its exporter makes it.
 vnidlist* ItemPath(const CExportItem* item) {
@@ -79,10 +71,11 @@ void CNamedGroups::ExportNamedGroups(PlxModelRef* model) {
 void CNamedGroups::ReadGroup(const KCElementDescr* groupElement) {
   hsa::Owned<hsaNamedGroup_free> group;
   if (!groupElement || hsaNamedGroup_fromElementDescr(group.Out(), groupElement) != HSA_SUCCESS || !group) return;
+  hostdata::NamedGroupTexts texts;
+  if (!hostdata::ReadExportedNamedGroup(group, texts)) return;
   auto record = std::make_unique<CNamedGroupRecord>();
-  record->name = ReadText(hsaNamedGroup_getName, group);
-  if ((hsaNamedGroup_getFlags(group) & HSA_NAMEDGROUP_NOT_EXPORTED) || record->name == kIgnoredGroup) return;
-  record->description = ReadText(hsaNamedGroup_getDescription, group);
+  record->name = texts.name;
+  record->description = texts.description;
   hsaVNIdList_constructFromElmdscr(record->idPath.Out(), groupElement);
 
   const CExportContext* context = CExportContext::GetCurrent();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include <hostdata/Systems.h>
 #include <hsa/core/output.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/mech/mech.h>
@@ -44,16 +45,6 @@ constexpr AttributeSource kAttributeSources[] = {
     {L"MEP_PortNesting/@PortName", L"Name"},
     {L"MEP_PortNesting/@SystemType", L"SystemType"},
 };
-
-// The port's axes from the cursor's columns: X' = Z, Y' = -Y, Z' = X.
-Transform PortTransform(const ConnectionCursor& cursor) {
-  const RotMatrix& r = cursor.GetRotation();
-  const auto column = [&r](int c) { return DVec3d{r.form3d[0][c], r.form3d[1][c], r.form3d[2][c]}; };
-  const DVec3d x = column(0), y = column(1), z = column(2);
-  Transform t;
-  t.InitFromOriginAndVectors(cursor.GetOrigin(), z, DVec3d{-y.x, -y.y, -y.z}, x);
-  return t;
-}
 
 double Distance(const DPoint3d& a, const DPoint3d& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
@@ -117,7 +108,7 @@ ifc4::IfcDistributionPort* PortConnectionRegistry::CreatePort(CExportAsIfcEntity
   port->Name(name.substr(0, kPortNameLength));
   if (CGlobalIdGenerator* ids = GlobalIds_OfCurrentExport()) ids->AssignFromName(port, port->Name(), object);
 
-  CLocalPlacement placement(PortTransform(cursor));
+  CLocalPlacement placement(hostdata::PortFrame(cursor));
   CLocalPlacement* parent = writer->GetExporter()->GetPlacement();
   port->ObjectPlacement(placement.GetIfcLocalPlacement(parent, parent == nullptr));
 

@@ -1,9 +1,9 @@
 #include <velmora/export/SystemGroups.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <vector>
 
+#include <hostdata/Systems.h>
 #include <hsa/port/text.h>
 #include <ifc4/IfcDistributionSystem.h>
 #include <ifc4/IfcProduct.h>
@@ -43,15 +43,6 @@ Containers CollectContainers(RoseDesign* design) {
 
 void CSystemGroups::AddPortSystemType(RoseObject* element, int value) {
   if (element && value >= 0) m_portSystemTypes[element].insert(value);
-}
-
-WString CSystemGroups::SystemName(const WString& text) {
-  if (text.empty()) return text;
-  size_t i = text.size() - 1;
-  if (i > 0 && text[i] == L'*') --i;
-  while (i > 0 && std::iswdigit(text[i])) --i;
-  if (i > 0 && (text[i] == L'-' || text[i] == L'.')) --i;
-  return WString(text.substr(0, i + 1));
 }
 
 void CSystemGroups::PerElement(const WrittenObject& written) {
@@ -99,7 +90,7 @@ CSystemGroups::Record CSystemGroups::MakeRecord(const WString& name, const WStri
 
 void CSystemGroups::AddElement(ifc4::IfcObjectDefinition* element, const WString& path, const WString& text,
                                RoseDomain* cls) {
-  const WString name = SystemName(text);
+  const WString name(hostdata::SystemName(text));
   WString key = name;
   key.append(L",").append(path);
   auto found = m_records.find(key);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hostdata/Systems.h>
 #include <hsa/journal.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
@@ -346,7 +347,7 @@ TEST(SystemNames, TrailingNumbersFold) {
       {L"A-", L"A"},
       {L"Supply 2a", L"Supply 2a"},
   };
-  for (const auto& [text, name] : cases) EXPECT_EQ(CSystemGroups::SystemName(text), name) << pw::ToUtf8(text);
+  for (const auto& [text, name] : cases) EXPECT_EQ(hostdata::SystemName(text), name) << pw::ToUtf8(text);
 }
 
 // Three numbered values of one system, one value under a second path, and

@@ -32,9 +32,6 @@ class CSystemGroups : public CRelationshipPart {
   // Serviced buildings and the distribution systems' predefined types.
   void Finish() override;
 
-  // The system name of a property text: a trailing "*", the number before it
-  // and a "-" or "." before the number removed; never the first character.
-  static WString SystemName(const WString& text);
   // By "<system name>,<path>".
   const std::map<WString, Record>& Records() const { return m_records; }
 

@@ -1,0 +1,80 @@
+#include <hostdata/Systems.h>
+
+#include <cwctype>
+
+#include <hsa/core/namedgroup.h>
+#include <hsa/grids/grids.h>
+#include <hsa/mech/mech.h>
+
+namespace hostdata {
+
+namespace {
+
+constexpr int TEXT_CHARS = 512;
+constexpr std::wstring_view NEVER_EXPORTED = L"Quickset1";
+
+std::wstring GroupText(StatusInt (*read)(const NamedGroup*, wchar_t*, int), const NamedGroup* group) {
+  wchar_t buffer[TEXT_CHARS] = {};
+  if (read(group, buffer, TEXT_CHARS) != HSA_SUCCESS) return {};
+  buffer[TEXT_CHARS - 1] = L'\0';
+  return buffer;
+}
+
+}  // namespace
+
+std::wstring SystemName(std::wstring_view value) {
+  if (value.empty()) return {};
+  size_t end = value.size();
+  if (end > 1 && value[end - 1] == L'*') --end;
+  while (end > 1 && std::iswdigit(value[end - 1])) --end;
+  if (end > 1 && (value[end - 1] == L'-' || value[end - 1] == L'.')) --end;
+  return std::wstring(value.substr(0, end));
+}
+
+Transform PortFrame(const Corvane::Building::Mechanical::ConnectionCursor& cursor) {
+  const RotMatrix& r = cursor.GetRotation();
+  const auto column = [&r](int c) { return DVec3d{r.form3d[0][c], r.form3d[1][c], r.form3d[2][c]}; };
+  const DVec3d x = column(0), y = column(1), z = column(2);
+  Transform frame;
+  frame.InitFromOriginAndVectors(cursor.GetOrigin(), z, DVec3d{-y.x, -y.y, -y.z}, x);
+  return frame;
+}
+
+bool ReadExportedNamedGroup(const NamedGroup* group, NamedGroupTexts& texts) {
+  if (!group || (hsaNamedGroup_getFlags(group) & HSA_NAMEDGROUP_NOT_EXPORTED)) return false;
+  texts.name = GroupText(hsaNamedGroup_getName, group);
+  if (texts.name == NEVER_EXPORTED) return false;
+  texts.description = GroupText(hsaNamedGroup_getDescription, group);
+  texts.type = GroupText(hsaNamedGroup_getType, group);
+  return true;
+}
+
+std::wstring GridStoreyName(const IGridSystem& grid) {
+  std::wstring first, second, third;
+  grid.GetContainerInfo(first, second, third);
+  return second == third ? second : first;
+}
+
+std::wstring GridDescription(const IGridSystem& grid) {
+  std::wstring first, second;
+  grid.GetDescription1(first);
+  grid.GetDescription2(second);
+  return first.empty() ? second : first.append(L", ").append(second);
+}
+
+GridAxisSet GridAxisSetOfKind(int kind) {
+  switch (kind) {
+    case 1:
+    case 3:
+    case 5:
+      return GridAxisSet::kU;
+    case 2:
+    case 4:
+    case 6:
+      return GridAxisSet::kV;
+    default:
+      return GridAxisSet::kW;
+  }
+}
+
+}  // namespace hostdata
