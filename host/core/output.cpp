@@ -66,6 +66,7 @@ struct HsaCompletionBar {
   std::wstring text;
   int percent = 0;
   HsaDialogBox* dialog = nullptr;
+  bool updated = false;  // an update is in the journal: the bar shows what it says
 };
 
 namespace {
@@ -132,9 +133,14 @@ HsaCompletionBar* hsaDialog_completionBarOpen(const wchar_t* text) {
 
 void hsaDialog_completionBarUpdate(HsaCompletionBar* bar, const wchar_t* text, int percent) {
   if (!bar || bar != g_barHandle || !g_bar) return;
+  const int clamped = std::clamp(percent, 0, 100);
+  // An update that shows what the last one showed draws nothing new: not journalled again (a
+  // walk updates per element, and the journal kept every one of them). The hooks hear it all.
+  const bool same = g_bar->updated && clamped == g_bar->percent && (!text || g_bar->text == text);
   if (text) g_bar->text = text;
-  g_bar->percent = std::clamp(percent, 0, 100);
-  JournalBar("update", *g_bar);
+  g_bar->percent = clamped;
+  if (!same) JournalBar("update", *g_bar);
+  g_bar->updated = true;
   CallBarHooks(*g_bar);
 }
 

@@ -68,6 +68,31 @@ TEST_F(OutputTest, CompletionBarClampsAndIgnoresStaleBars) {
                                             "open Again 0", "close Again 0"}));
 }
 
+// An update showing what the last update showed is not journalled again; the first update always
+// is, and a new text or percent is.
+TEST_F(OutputTest, CompletionBarJournalsAnUpdateOnlyWhenItShowsSomethingNew) {
+  HsaCompletionBar* bar = hsaDialog_completionBarOpen(L"Export");
+  hsaDialog_completionBarUpdate(bar, nullptr, 0);
+  hsaDialog_completionBarUpdate(bar, nullptr, 0);
+  hsaDialog_completionBarUpdate(bar, L"Export", 0);
+  hsaDialog_completionBarUpdate(bar, nullptr, 40);
+  hsaDialog_completionBarUpdate(bar, nullptr, 40);
+  hsaDialog_completionBarUpdate(bar, nullptr, 120);
+  hsaDialog_completionBarUpdate(bar, nullptr, 100);
+  hsaDialog_completionBarUpdate(bar, L"Writing", 100);
+  hsaDialog_completionBarUpdate(bar, L"Writing", 100);
+  hsaDialog_completionBarClose(bar);
+  HsaCompletionBar* again = hsaDialog_completionBarOpen(L"Export");
+  hsaDialog_completionBarUpdate(again, nullptr, 0);
+  hsaDialog_completionBarClose(again);
+  std::vector<std::string> seen;
+  for (const auto& e : S().Journal("completionBar"))
+    seen.push_back(e.Get("action") + " " + e.Get("text") + " " + e.Get("percent"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"open Export 0", "update Export 0", "update Export 40", "update Export 100",
+                                            "update Writing 100", "close Writing 100", "open Export 0",
+                                            "update Export 0", "close Export 0"}));
+}
+
 // What the hooks heard, each with the bar's journal entries so far.
 struct HeardBars {
   std::vector<std::string> heard;
