@@ -664,7 +664,11 @@
             "instances": [
               {"catalogType": "Beam", "catalogItem": "Default"}
             ],
-            "values": {"ObjectIdentity/@Mark": "B-101", "Qto_BeamBaseQuantities/@Length": "2000"}
+            "values": {
+              "ObjectIdentity/@Mark": "B-101",
+              "Qto_BeamBaseQuantities/@Length": "2000",
+              "IFC_Override/@IfcOverride": "IfcMember.IfcMemberType.PURLIN"
+            }
           },
           "form": {
             "recipes": [
@@ -1395,7 +1399,8 @@
         ],
         "definitions": [
           {"name": "ObjectIdentity"},
-          {"name": "Qto_BeamBaseQuantities"}
+          {"name": "Qto_BeamBaseQuantities"},
+          {"name": "IFC_Override", "custom": true}
         ]
       },
       {
@@ -1585,7 +1590,8 @@
       "IFC_Override": {
         "displayName": "IFC override",
         "items": [
-          {"xpath": "IFC_Override/@Ifc4Override", "itemType": 4097, "dataType": "string"}
+          {"xpath": "IFC_Override/@Ifc4Override", "itemType": 4097, "dataType": "string"},
+          {"xpath": "IFC_Override/@IfcOverride", "itemType": 4097, "dataType": "string"}
         ]
       },
       "ArchSpace": {

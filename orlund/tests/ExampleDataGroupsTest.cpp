@@ -116,8 +116,9 @@ TEST_F(ExampleDataGroups, Ifc2x3ExportWithTheTestProviderAndTheOverridesFile) {
 // Tags in the order the entity behaviours write them: the element's identity text first, then the
 // overrides file's rule "*IfcWall, Tag, $PartName" (the part of the element's label, on every wall,
 // plain or of leaves), then the mapping tables, whose members for every catalog type make the mark
-// the Tag where an element has one. Marked walls and beams therefore carry their marks; unmarked
-// walls their part names; unmarked elements of other classes their identity texts.
+// the Tag where an element has one. Marked walls and beams therefore carry their marks (beam B-101
+// as the IfcMember its override makes it); unmarked walls their part names; unmarked elements of
+// other classes their identity texts.
 TEST_F(ExampleDataGroups, WallsTakeTheirPartNameAsTagAndMarkedElementsTheirMark) {
   const std::string file = ReadFile(s_output);
   // By the Description, which ends in the element's id.
@@ -140,10 +141,8 @@ TEST_F(ExampleDataGroups, WallsTakeTheirPartNameAsTagAndMarkedElementsTheirMark)
                                  {"'0, house.plx, Building:1113'", "'Brick 200'"},
                                  {"'0, house.plx, Building:1114'", "'Brick 200'"},
                              }));
-  EXPECT_EQ(tags("IFCBEAM"), (std::map<std::string, std::string>{
-                                 {"'0, house.plx, Building:1451'", "'B-001'"},
-                                 {"'0, house.plx, Building:1452'", "'B-101'"},
-                             }));
+  EXPECT_EQ(tags("IFCBEAM"), (std::map<std::string, std::string>{{"'0, house.plx, Building:1451'", "'B-001'"}}));
+  EXPECT_EQ(tags("IFCMEMBER"), (std::map<std::string, std::string>{{"'0, house.plx, Building:1452'", "'B-101'"}}));
   EXPECT_EQ(tags("IFCCOLUMN"), (std::map<std::string, std::string>{
                                    {"'0, house.plx, Building:1401'", "'1401*house!Building'"},
                                    {"'0, house.plx, Building:1402'", "'1402*house!Building'"},

@@ -1,5 +1,6 @@
 // The export key-in on the example design: the IFC4 views with the header fields, the log and
 // the example's contents, and the IFC2x3 view.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -142,6 +143,7 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
     EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "3/3");
     EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "2/2");
     EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
+    EXPECT_EQ(report.Count("IfcBeam"), 2);
     EXPECT_EQ(report.Count("IfcPlate"), 6);
     EXPECT_EQ(report.Count("IfcMember"), 17);
     EXPECT_EQ(report.Count("IfcStairFlight"), 1);
@@ -156,7 +158,7 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
   // ports and their connection, the pipes' system serving the building, the example's named group
   // and the rooms' zone.
   const std::pair<const char*, long> written[] = {
-      {"IfcPropertySet", 56},
+      {"IfcPropertySet", 57},
       {"IfcDoorLiningProperties", 1},
       {"IfcElementQuantity", 9},
       {"IfcClassification", 1},
@@ -270,6 +272,16 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
     ASSERT_NE(at, std::wstring::npos) << pw::ToUtf8(entry) << "\n" << pw::ToUtf8(log);
   }
   EXPECT_EQ(Messages(10), std::vector<std::string>{});
+  // Beam B-101's data group overrides its IFC2x3 class only: it stays an IfcBeam here (counted
+  // above), with warning 142 once, naming it.
+  const std::wstring overrideWarning = L"ResID 142:";
+  const size_t warning = log.find(overrideWarning);
+  ASSERT_NE(warning, std::wstring::npos);
+  EXPECT_EQ(log.find(overrideWarning, warning + 1), std::wstring::npos);
+  const size_t message = log.rfind(L"@MESSAGE@", warning);
+  ASSERT_NE(message, std::wstring::npos);
+  EXPECT_NE(log.substr(message, warning - message).find(L"(element ID: 1452, "), std::wstring::npos)
+      << pw::ToUtf8(log.substr(message, warning - message));
 }
 
 // The shaft (1303, a cell of the part family the part mapping makes IfcOpeningElement) voids the
@@ -459,10 +471,11 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
   if (report.webIfc.available) {
     // The elements in their mapped classes: by the data groups' catalog types (the walls and
-    // beams that carry one) and else by the part families; no labelled element is left a proxy.
+    // beams that carry one; beam B-101 an IfcMember by its data group's override) and else by the
+    // part families; no labelled element is left a proxy.
     const std::pair<const char*, long> classes[] = {
         {"IfcProject", 1}, {"IfcSite", 1}, {"IfcBuilding", 1}, {"IfcBuildingStorey", 2}, {"IfcSlab", 2},
-        {"IfcColumn", 4},  {"IfcBeam", 2}, {"IfcStair", 1},    {"IfcRoof", 1},
+        {"IfcColumn", 4},  {"IfcBeam", 1}, {"IfcMember", 1},   {"IfcStair", 1},          {"IfcRoof", 1},
     };
     for (const auto& [type, count] : classes) EXPECT_EQ(report.Count(type), count) << type;
     // Nine walls: seven of one leaf, and the compound wall and the garden wall, each with a part
@@ -577,6 +590,62 @@ TEST_F(ExampleExport, Ifc2x3OccurrencesShareTheirTypeObjects) {
   EXPECT_EQ(typed["IfcPipeFittingType Elbow DN50"], (std::vector<std::string>{"IfcFlowFitting"}));
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
+}
+
+// Beam B-101 (1452) holds "IfcMember.IfcMemberType.PURLIN" in its data group's IFC2x3 override,
+// the first source of a class, before the script and the mapping tables, which give the catalog's
+// beams IfcBeam typed by an IfcBeamType BEAM: it is an IfcMember typed by an IfcMemberType PURLIN of
+// its catalog item, apart from beam B-001 and its type. The member carries the override's data
+// group; Pset_BeamCommon, whose definition applies to beams, stays with B-001.
+TEST_F(ExampleExport, Ifc2x3ClassOfABeamFromItsOverride) {
+  const std::string path = Path("out/house2x3.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
+  hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  auto text = [](const RoseObject* object, const char* attribute) {
+    const char* value = object ? object->GetString(attribute) : nullptr;
+    return std::string(value ? value : "");
+  };
+  auto beam = [&text](const RoseObject* object) {  // a beam's element id, by its Description; else ""
+    const std::string description = text(object, "Description");
+    for (const char* id : {"1451", "1452"})
+      if (description == std::string("0, house.plx, Building:") + id) return std::string(id);
+    return std::string();
+  };
+  std::map<std::string, std::string> classes, types;     // beam -> its class; -> "class name predefined"
+  std::map<std::string, std::vector<std::string>> sets;  // beam -> names of its property sets
+  for (RoseObject* object : design->Instances()) {
+    if (!beam(object).empty()) classes[beam(object)] = object->Domain()->Name();
+    const std::string kind = object->Domain()->UpperName();
+    const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+    if (kind == "IFCRELDEFINESBYTYPE") {
+      const RoseObject* type = object->GetObject("RelatingType");
+      ASSERT_NE(type, nullptr);
+      const RoseAttribute* predefined = type->FindAttribute("PredefinedType");
+      const std::string enumerator =
+          predefined ? predefined->Underlying()->EnumeratorName(type->GetEnum(predefined)) : "";
+      for (size_t i = 0; related && i < related->Size(); ++i)
+        if (!beam(related->GetObject(i)).empty())
+          types[beam(related->GetObject(i))] =
+              std::string(type->Domain()->Name()) + " " + text(type, "Name") + " " + enumerator;
+    } else if (kind == "IFCRELDEFINESBYPROPERTIES") {
+      const RoseObject* set = object->GetObject("RelatingPropertyDefinition");
+      for (size_t i = 0; related && i < related->Size(); ++i)
+        if (!beam(related->GetObject(i)).empty() && rose_isa(set, RoseDomain::Find(design, "IfcPropertySet")))
+          sets[beam(related->GetObject(i))].push_back(text(set, "Name"));
+    }
+  }
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+  EXPECT_EQ(classes, (std::map<std::string, std::string>{{"1451", "IfcBeam"}, {"1452", "IfcMember"}}));
+  EXPECT_EQ(types, (std::map<std::string, std::string>{{"1451", "IfcBeamType Default BEAM"},
+                                                       {"1452", "IfcMemberType Default PURLIN"}}));
+  for (auto& [id, names] : sets) std::sort(names.begin(), names.end());
+  EXPECT_EQ(sets, (std::map<std::string, std::vector<std::string>>{
+                      {"1451", {"Identity", "Pset_BeamCommon", "StructuralFramingCommon"}},
+                      {"1452", {"IFC override", "Identity", "StructuralFramingCommon"}},
+                  }));
 }
 
 // The example in the IFC2x3 view with its walls mapped to standard walls (its settings copied

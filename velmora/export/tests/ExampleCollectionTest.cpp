@@ -63,7 +63,7 @@ const std::map<std::string, std::map<uint64_t, Decided>> kDecisions = {
          {1411, kColumn},
          {1412, kColumn},
          {1451, kBeam},
-         {1452, kBeam},
+         {1452, kBeam},  // its data group overrides its IFC2x3 class only (warning 142)
          {1501, kSpace},
          {1502, kSpace},
          {1201, {"IfcDoor", "IfcDoorType", ""}},
@@ -142,9 +142,12 @@ TEST_F(Example, ClassOfEveryElement) {
     }
   }
   EXPECT_EQ(decided, kDecisions);
-  // Every element has a class or is refused silently.
+  // Every element has a class or is refused silently; beam 1452's IFC2x3 override without an IFC4
+  // one is the one warning.
+  std::vector<std::string> warnings;
   for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre"))
-    EXPECT_EQ(e.Number("priority"), 12) << e.Get("brief") << " " << e.Get("details");
+    if (e.Number("priority") != 12) warnings.push_back(std::to_string(e.Number("priority")) + " " + e.Get("brief"));
+  EXPECT_EQ(warnings, std::vector<std::string>{"11 Please check IFC4 override value for the element."});
 }
 
 TEST_F(Example, CollectedModelsAndItems) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <hsa/port/text.h>
@@ -46,16 +47,23 @@ TEST_F(ExampleExport, WritesTheProjectUnits) {
         "IFCSIUNIT(*,.POWERUNIT.,$,.WATT.)", ".THERMALTRANSMITTANCEUNIT.,'(WATT)/(SQUARE_METRE)(KELVIN)')"})
     EXPECT_NE(text.find(unit), std::string::npos) << unit;
   // No unit is refused or missing, the script is read whole with every
-  // procedure the engine asks for, and its last procedure runs cleanly.
+  // procedure the engine asks for, and its last procedure runs cleanly. The
+  // one warning is beam B-101's: its data group overrides its IFC2x3 class and
+  // not this one.
   bool scriptLoaded = false;
+  std::vector<std::string> warnings;
   for (const stest::Message& m : stest::Messages()) {
     scriptLoaded = scriptLoaded || m.brief.find("IFC_MappingScript.set") != std::string::npos;
     EXPECT_EQ(m.brief.find("Units"), std::string::npos) << m.brief;
     EXPECT_EQ(m.brief.find("Expected"), std::string::npos) << m.brief << " @ " << m.details;
     EXPECT_EQ(m.brief.find("Mapping procedure"), std::string::npos) << m.brief;
-    EXPECT_NE(m.priority, 11) << m.brief;
+    if (m.priority == 11) warnings.push_back(m.brief + " @ " + m.details);
   }
   EXPECT_TRUE(scriptLoaded);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "Please check IFC4 override value for the element. @ The element datagroup overrides IFC2x3 class "
+            "mapping but has no value for IFC4, default mapping is used");
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
 }
 
