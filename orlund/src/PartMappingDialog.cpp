@@ -4,6 +4,7 @@
 #include <orlund/Plugin.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <hsa/core/list.h>
@@ -14,6 +15,7 @@
 #include <orlund/DocumentManagement.h>
 #include <orlund/Messages.h>
 #include <orlund/Records.h>
+#include <zephrin/PartMappingLine.h>
 #include <zephrin/SetFilePath.h>
 
 namespace {
@@ -82,21 +84,18 @@ std::wstring SaveTarget() {
   return path.str();
 }
 
-// One row a line: family, part and class (the rest of the line), empty fields kept as empty
-// members so that later rows keep their places.
+// One row a line: family, part and class (the rest of the line), as the export reads them; empty
+// columns kept as empty members so that later rows keep their places.
 void AppendRows(const std::wstring& text, StringList* rows) {
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find(L'\n', start);
     if (end == std::wstring::npos) end = text.size();
-    const std::wstring line = text.substr(start, end - start);
+    const std::wstring_view line = std::wstring_view(text).substr(start, end - start);
     start = end + 1;
     if (line.empty()) continue;
-    const size_t first = line.find(L'\t');
-    const size_t second = first == std::wstring::npos ? first : line.find(L'\t', first + 1);
-    hsaStringList_insertMember(rows, line.substr(0, first).c_str(), -1);
-    hsaStringList_insertMember(
-        rows, first == std::wstring::npos ? L"" : line.substr(first + 1, second - first - 1).c_str(), -1);
-    hsaStringList_insertMember(rows, second == std::wstring::npos ? L"" : line.substr(second + 1).c_str(), -1);
+    const Corvane::IFC::PartMappingLine columns = Corvane::IFC::PartMappingLine_split(line);
+    for (std::wstring_view column : {columns.family, columns.part, columns.cls})
+      hsaStringList_insertMember(rows, std::wstring(column).c_str(), -1);
   }
 }
 

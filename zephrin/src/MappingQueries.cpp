@@ -4,6 +4,7 @@
 
 #include <zephrin/MappedPropertySets.h>
 #include <zephrin/MessageOut.h>
+#include <zephrin/PartMappingLine.h>
 #include <zephrin/SetFilePath.h>
 
 #include <cwchar>
@@ -57,22 +58,8 @@ std::vector<std::wstring> PartLines(const std::wstring& text) {
   return lines;
 }
 
-// Leading tabs skipped, a run of tabs is one separator; the third field runs to the end of the line.
-bool SplitPartLine(const std::wstring& line, std::wstring& family, std::wstring& part, std::wstring& cls) {
-  std::size_t pos = line.find_first_not_of(L'\t');
-  auto field = [&](std::wstring& out, bool toEnd) {
-    if (pos == std::wstring::npos || pos >= line.size()) return false;
-    std::size_t end = toEnd ? line.size() : line.find(L'\t', pos);
-    if (end == std::wstring::npos) end = line.size();
-    out = line.substr(pos, end - pos);
-    pos = end < line.size() ? line.find_first_not_of(L'\t', end) : std::wstring::npos;
-    return !out.empty();
-  };
-  return field(family, false) && field(part, false) && field(cls, true);
-}
-
 // One line of the part-mapping file: the exact pass takes the class to the end of the line,
-// the pattern pass up to the next tab.
+// the pattern pass up to the next tab. Family and part are compared as they stand, empty or not.
 struct PartLine {
   std::wstring family, part, cls, patternClass;
 };
@@ -102,10 +89,11 @@ bool LoadPartFile(const std::wstring& path) {
   std::wstring text;
   if (!pw::ReadTextFile(path, &text)) return false;
   for (const std::wstring& text : PartLines(text)) {
-    PartLine line;
-    if (!SplitPartLine(text, line.family, line.part, line.cls)) continue;
+    const PartMappingLine columns = PartMappingLine_split(text);
+    PartLine line{std::wstring(columns.family), std::wstring(columns.part), std::wstring(columns.cls), {}};
     line.patternClass = line.cls.substr(0, line.cls.find(L'\t'));
-    g_partFile.lines.push_back(std::move(line));
+    // A line without a class (an empty class column) maps nothing.
+    if (!line.patternClass.empty()) g_partFile.lines.push_back(std::move(line));
   }
   g_partFile.loaded = true;
   g_partFile.path = path;

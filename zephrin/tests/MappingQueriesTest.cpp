@@ -169,30 +169,42 @@ TEST_F(MappingQueriesTest, ParseClassAndTypeSplitsTheParts) {
   EXPECT_EQ(std::wstring(cls), longClass.substr(0, 511));
 }
 
+// Columns end at every tab, as the part-mapping dialog writes and reads them: an empty column is
+// an empty family, part or class, never the next column moved up.
 TEST_F(MappingQueriesTest, PartFamilyMappingTriesExactPartsFirst) {
   Write("b/IFC_PartMapping.set",
         "Walls\t*\tIfcWallStandardCase\n"
         "Walls\tExterior\tIfcWall\n"
-        "\tDoors\t\tSingle\tIfcDoor.IfcDoorType\tx\r\n"
+        "Doors\tSingle\tIfcDoor.IfcDoorType\tx\r\n"
         "Doors\t*\tIfcDoor\tignored\n"
+        "Wall\t\tIfcWall\n"
+        "Roofs\tFlat\t\tIfcSlab\n"
+        "\tSlabs\t*\tIfcSlab\n"
+        "Roofs\tTiles\n"
         "Slabs\t*\tIfcSlab.FLOOR");
   UseFolders({"a", "b"});
   struct Case {
+    const char* name;
     const wchar_t* family;
     const wchar_t* part;
     const wchar_t* cls;  // null: false
   };
   const Case cases[] = {
-      {L"Walls", L"Exterior", L"IfcWall"},
-      {L"walls", L"Other", L"IfcWallStandardCase"},
-      {L"DOORS", L"single", L"IfcDoor.IfcDoorType\tx"},
-      {L"Doors", L"Double", L"IfcDoor"},
-      {L"Slabs", L"Any", L"IfcSlab.FLOOR"},
-      {L"Roofs", L"Any", nullptr},
-      {nullptr, L"Any", nullptr},
-      {L"Walls", nullptr, nullptr},
+      {"an exact part", L"Walls", L"Exterior", L"IfcWall"},
+      {"the family's pattern, in any case", L"walls", L"Other", L"IfcWallStandardCase"},
+      {"the exact class to the end of the line", L"DOORS", L"single", L"IfcDoor.IfcDoorType\tx"},
+      {"the pattern's class to the next tab", L"Doors", L"Double", L"IfcDoor"},
+      {"an empty part column", L"Wall", L"", L"IfcWall"},
+      {"the class column is no part", L"Wall", L"IfcWall", nullptr},
+      {"an empty class column", L"Roofs", L"Flat", nullptr},
+      {"an empty family column is no family", L"Slabs", L"Any", L"IfcSlab.FLOOR"},
+      {"no class column", L"Roofs", L"Tiles", nullptr},
+      {"no line", L"Stairs", L"Any", nullptr},
+      {"no family", nullptr, L"Any", nullptr},
+      {"no part", L"Walls", nullptr, nullptr},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     wchar_t cls[256] = L"unchanged";
     EXPECT_EQ(CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, c.family, c.part, cls), c.cls != nullptr);
     EXPECT_STREQ(cls, c.cls ? c.cls : L"unchanged");
