@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace hsa::core {
 
 namespace {
-const std::set<std::string> kHeader = {"id",    "pos",     "type",   "level", "colour",      "weight",
-                                       "style", "graphic", "hidden", "class", "graphicGroup"};
+// Asked for every key of every element read: hashed.
+const std::unordered_set<std::string> kHeader = {"id",    "pos",     "type",   "level", "colour",      "weight",
+                                                 "style", "graphic", "hidden", "class", "graphicGroup"};
 const std::vector<std::string> kCommon = {"handler",    "description",  "label",     "ids",          "part",
                                           "dataGroups", "xmlFragments", "extraData", "propertySets", "flags"};
 const std::vector<std::string> kTail = {"form", "compoundForm", "frame",       "space",      "stair",
@@ -70,8 +72,8 @@ bool IsElementType(int type) { return ByType().count(type) != 0; }
 bool IsHeaderKey(const std::string& key) { return kHeader.count(key) != 0; }
 
 bool IsPayloadKey(const std::string& key) {
-  static const std::set<std::string> all = [] {
-    std::set<std::string> s;
+  static const std::unordered_set<std::string> all = [] {
+    std::unordered_set<std::string> s;
     for (const auto& [t, keys] : ByType()) s.insert(keys.begin(), keys.end());
     return s;
   }();
@@ -86,8 +88,8 @@ bool PayloadKeyAllowed(int type, const std::string& key) {
 }
 
 bool IsElementKey(const std::string& key) {
-  static const std::set<std::string> all = [] {
-    std::set<std::string> s(kHeader.begin(), kHeader.end());
+  static const std::unordered_set<std::string> all = [] {
+    std::unordered_set<std::string> s(kHeader.begin(), kHeader.end());
     s.insert("components");
     s.insert(PayloadKeyOrder().begin(), PayloadKeyOrder().end());
     return s;

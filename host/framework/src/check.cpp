@@ -1,8 +1,8 @@
 // Checks of the framework records and sections when a design file is read: a wrong record is
 // refused with the path inside it, so that the objects built from records never meet bad data.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <set>
 
 #include <hsa/design/recordcheck.h>
 #include <hsa/design/schema.h>
@@ -31,12 +31,12 @@ class Checker {
     path_.pop_back();
   }
 
+  // Every record of the design is checked on load: the few allowed keys are compared in place.
   void Object(const ojson& j, std::initializer_list<const char*> keys) {
     if (!j.is_object()) Fail("must be an object");
-    std::set<std::string> allowed;
-    for (const char* k : keys) allowed.insert(k);
     for (auto it = j.begin(); it != j.end(); ++it)
-      if (!allowed.count(it.key())) At(it.key(), [&] { Fail("unknown key"); });
+      if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }))
+        At(it.key(), [&] { Fail("unknown key"); });
   }
   void Require(const ojson& j, const char* key) {
     if (!j.contains(key)) Fail(std::string("needs ") + key);
