@@ -6,30 +6,27 @@
 #include <utility>
 #include <vector>
 
-#include <hsa/geom/brep.h>
 #include <hsa/testhost.h>
-#include <hsa/testing/owned.h>
 #include <stepkit/instances.h>
 
 #include "engine/Model.h"
-#include "engine/SweepDescriptor.h"
 #include "engine/ViewDefinitionOptions.h"
 #include "ifc2x3/IfcBuildingStorey.h"
 #include "ifc2x3/IfcColumn.h"
 #include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcOpeningElement.h"
-#include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRelConnectsPathElements.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRelFillsElement.h"
 #include "ifc2x3/IfcRelSpaceBoundary.h"
 #include "ifc2x3/IfcSpace.h"
 #include "ifc2x3/IfcWall.h"
+#include "testing/BoxedProducts.h"
 #include "testing/OpenModelFixture.h"
 
 using namespace ifc2x3;
-using hsa::testing::Owned;
+using tarquen::testing::BoxedProduct;
 using tarquen::testing::OpenModelFixture;
 using tarquen::testing::Scratch;
 
@@ -37,41 +34,14 @@ VNTarquenResult InferStorey_run(VNTarquenModel* model, IfcBuildingStorey* storey
 
 namespace {
 
-constexpr double kScale = 10000.0;
-using Breps = Owned<hsaVNBrepList_free>;
-
 void Quiet(double, int, int, int) {}
 
 class RelationshipInference : public OpenModelFixture {
  protected:
-  // A product placed at the origin whose body is its plan outline swept up over the box.
-  template <class T>
-  T* Boxed(const DRange3d& box) {
-    T* product = T::Create(Design());
-    product->InitGlobalIdAndOwner();
-    EXPECT_EQ(VNTarquenModel::SetIdentityPlacement(m_model, product, nullptr), 0);
-    const DPoint3d outline[] = {{box.low.x, box.low.y, box.low.z},
-                                {box.high.x, box.low.y, box.low.z},
-                                {box.high.x, box.high.y, box.low.z},
-                                {box.low.x, box.high.y, box.low.z}};
-    vnpolylist* polygons = nullptr;
-    Breps plan;
-    EXPECT_EQ(hsaVNPolyList_construct(&polygons, outline, 4), 0);
-    EXPECT_EQ(hsaVNBrepList_constructFromPolyList(plan.Out(), &polygons), 0);
-    SweepDescriptor sweep;
-    const DVec3d up{0, 0, 1};
-    sweep.InitLinear(&up, box.high.z - box.low.z);
-    auto* shape = IfcProductDefinitionShape::Create(Design());
-    shape->init_Representations();
-    product->Representation(shape);
-    EXPECT_EQ(shape->SetBodyFromSweep(plan.get(), &sweep, nullptr, nullptr), 0);
-    EXPECT_EQ(product->AddBoundingBox(&box, kScale, true), 0);
-    return product;
-  }
   // A wall 5 m long with an opening 0.9 x 2.1 m through it at x 1 m.
   IfcOpeningElement* OpeningInWall(const char* objectType) {
-    auto* wall = Boxed<IfcWall>({{0, 0, 0}, {50000, 2000, 30000}});
-    auto* opening = Boxed<IfcOpeningElement>({{10000, 0, 0}, {19000, 2000, 21000}});
+    auto* wall = BoxedProduct<IfcWall>(m_model, {{0, 0, 0}, {50000, 2000, 30000}});
+    auto* opening = BoxedProduct<IfcOpeningElement>(m_model, {{10000, 0, 0}, {19000, 2000, 21000}});
     if (objectType) opening->ObjectType(objectType);
     EXPECT_EQ(wall->AddOpening(opening, nullptr), 0);
     return opening;
@@ -98,7 +68,7 @@ TEST_F(RelationshipInference, DoorsFillTheOpeningHoldingThem) {
     SetUp();
     VNTarquenModel_setUseWCS(m_model, 0);
     IfcOpeningElement* opening = OpeningInWall(objectType);
-    auto* door = Boxed<IfcDoor>({{10000, 500, 0}, {19000, 1500, 21000}});
+    auto* door = BoxedProduct<IfcDoor>(m_model, {{10000, 500, 0}, {19000, 1500, 21000}});
     ASSERT_EQ(VNTarquenModel_inferRelationShips(m_model, Quiet), 0);
     std::vector<IfcRelFillsElement*> fills;
     for (auto* relation : RoseInstancesOf<IfcRelFillsElement>(Design()))
@@ -113,7 +83,7 @@ TEST_F(RelationshipInference, DoorsFillTheOpeningHoldingThem) {
     ASSERT_NE(placement, nullptr);
     EXPECT_EQ(placement->PlacementRelTo(), opening->ObjectPlacement());
     Transform world;
-    ASSERT_EQ(door->GetPlacementTransform(&world, kScale), 0);
+    ASSERT_EQ(door->GetPlacementTransform(&world, m_model->uorScale), 0);
     EXPECT_TRUE(world.IsIdentity(1e-9)) << "the door stays where it was";
   }
 }
@@ -121,9 +91,9 @@ TEST_F(RelationshipInference, DoorsFillTheOpeningHoldingThem) {
 // Two walls whose footprints touch are connected once, however often the storey is inferred; a
 // column touching a wall is connected to nothing.
 TEST_F(RelationshipInference, TouchingWallsAreConnectedOnceAndColumnsNever) {
-  auto* wall = Boxed<IfcWall>({{0, 0, 0}, {50000, 2000, 30000}});
-  auto* other = Boxed<IfcWall>({{50000, 0, 0}, {52000, 40000, 30000}});
-  auto* column = Boxed<IfcColumn>({{-4000, 0, 0}, {0, 4000, 30000}});
+  auto* wall = BoxedProduct<IfcWall>(m_model, {{0, 0, 0}, {50000, 2000, 30000}});
+  auto* other = BoxedProduct<IfcWall>(m_model, {{50000, 0, 0}, {52000, 40000, 30000}});
+  auto* column = BoxedProduct<IfcColumn>(m_model, {{-4000, 0, 0}, {0, 4000, 30000}});
   IfcBuildingStorey* storey = Storey({wall, other, column}, {});
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
@@ -172,9 +142,9 @@ TEST_F(RelationshipInference, BoundariesOnlyWhereTheViewAllowsThem) {
       m_model->viewDefinition->Load();
       ASSERT_FALSE(m_model->viewDefinition->IsEntityTypeAllowed(IfcRelSpaceBoundary::Domain()));
     }
-    auto* wall = Boxed<IfcWall>({{0, 0, 0}, {50000, 2000, 30000}});
-    auto* other = Boxed<IfcWall>({{50000, 0, 0}, {52000, 40000, 30000}});
-    auto* space = Boxed<IfcSpace>({{0, 2000, 0}, {50000, 40000, 28000}});
+    auto* wall = BoxedProduct<IfcWall>(m_model, {{0, 0, 0}, {50000, 2000, 30000}});
+    auto* other = BoxedProduct<IfcWall>(m_model, {{50000, 0, 0}, {52000, 40000, 30000}});
+    auto* space = BoxedProduct<IfcSpace>(m_model, {{0, 2000, 0}, {50000, 40000, 28000}});
     IfcBuildingStorey* storey = Storey({wall, other}, {space});
     ASSERT_EQ(InferStorey_run(m_model, storey, Quiet), 0);
     const auto boundaries = RoseInstancesOf<IfcRelSpaceBoundary>(Design());
