@@ -15,7 +15,7 @@
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
-#include "entities/FrameStyles.h"
+#include "entities/FrameFillings.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcDoorStyle.h"
@@ -81,16 +81,11 @@ void ChangePlacement(DoorGeometry* geometry, Change change) {
 // A door without swing classification (element geometry without an element)
 // takes USERDEFINED: the style's operation type is required.
 void MakeDoorStyle(ifc2x3::IfcDoor* door, ListModel* properties) {
-  auto* style = ifc2x3::IfcDoorStyle::Create(CurrentModelContext_getDesign());
-  if (!style) return;
-  door->m_style = style;
-  style->OperationType(door->m_operationType >= 0
-                           ? static_cast<ifc2x3::IfcDoorStyleOperationEnum>(door->m_operationType)
-                           : ifc2x3::IfcDoorStyleOperationEnum_USERDEFINED);
-  style->ConstructionType(ifc2x3::IfcDoorStyleConstructionEnum_USERDEFINED);
-  style->ParameterTakesPrecedence(ROSE_FALSE);
-  style->Sizeable(ROSE_FALSE);
-  style->SetFrameParameters(properties);
+  FrameStyle_make<ifc2x3::IfcDoorStyle>(door,
+                                        door->m_operationType >= 0
+                                            ? static_cast<ifc2x3::IfcDoorStyleOperationEnum>(door->m_operationType)
+                                            : ifc2x3::IfcDoorStyleOperationEnum_USERDEFINED,
+                                        ifc2x3::IfcDoorStyleConstructionEnum_USERDEFINED, properties);
 }
 
 }  // namespace
@@ -251,12 +246,10 @@ VNTarquenResult IfcDoor::AddBreps(vnbreplist* breps, const vnwstring* fallbackNa
                                   const vnwstringlist* sharedName, const Transform* placement, SharedGeometryMap* map,
                                   vnfeaturelist* features, vnbreplist* hostBreps, ListModel* rows,
                                   KCElementDescr* element) {
-  const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
   const VNTarquenResult result =
       IfcBuildingElement::AddBreps(breps, fallbackName, name, description, tolerance, maxFacetLength, sharedName,
                                    placement, map, features, hostBreps, rows, element);
-  DRange3d range;
-  if (hsaVNBrepList_getRangeTighter(breps, &range) == 0) FrameSize_set(this, range, scale);
+  FrameSize_setFromBody(this, breps);
   if (result == VNTarquen_SUCCESS && !m_style) MakeDoorStyle(this, rows);
   return result;
 }
@@ -264,24 +257,14 @@ VNTarquenResult IfcDoor::AddBreps(vnbreplist* breps, const vnwstring* fallbackNa
 VNTarquenResult IfcDoor::AddFormRecipes(vnformrecipelist** recipes, const vnwstring* fallbackName, ListModel* rows,
                                         VNTarquenModel* model, double tolerance, double maxFacetLength,
                                         const vnidlist* ids, bool useIds) {
-  const VNTarquenResult result =
-      IfcBuildingElement::AddFormRecipes(recipes, fallbackName, rows, model, tolerance, maxFacetLength, ids, useIds);
-  DRange3d range;
-  if (result == VNTarquen_SUCCESS && model && recipes && hsaVNFormRecipeList_getRange(*recipes, &range) == 0)
-    FrameSize_set(this, range, model->uorScale);
-  return result;
+  return FrameFilling_addFormRecipes(this, recipes, fallbackName, rows, model, tolerance, maxFacetLength, ids, useIds);
 }
 
 VNTarquenResult IfcDoor::SetFromListModelWithType(ListModel* properties, IfcTypeObject* type) {
-  FrameQuantities_add(properties, OverallWidth(), OverallHeight());
-  return IfcElement::SetFromListModelWithType(properties, type);
+  return FrameFilling_setFromListModelWithType(this, properties, type);
 }
 
-IfcTypeObject* IfcDoor::CreateTypeObject(ListModel*) {
-  IfcDoorStyle* style = m_style;
-  m_style = nullptr;
-  return style;
-}
+IfcTypeObject* IfcDoor::CreateTypeObject(ListModel*) { return FrameFilling_takeStyle(this); }
 
 }  // namespace ifc2x3
 

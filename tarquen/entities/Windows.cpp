@@ -8,7 +8,7 @@
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
-#include "entities/FrameStyles.h"
+#include "entities/FrameFillings.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcWindow.h"
 #include "ifc2x3/IfcWindowStyle.h"
@@ -17,14 +17,8 @@ namespace {
 
 // A frame's style is NOTDEFINED, one of element geometry USERDEFINED.
 void MakeWindowStyle(ifc2x3::IfcWindow* window, ifc2x3::IfcWindowStyleOperationEnum operation, ListModel* properties) {
-  auto* style = ifc2x3::IfcWindowStyle::Create(CurrentModelContext_getDesign());
-  if (!style) return;
-  window->m_style = style;
-  style->OperationType(operation);
-  style->ConstructionType(ifc2x3::IfcWindowStyleConstructionEnum_NOTDEFINED);
-  style->ParameterTakesPrecedence(ROSE_FALSE);
-  style->Sizeable(ROSE_FALSE);
-  style->SetFrameParameters(properties);
+  FrameStyle_make<ifc2x3::IfcWindowStyle>(window, operation, ifc2x3::IfcWindowStyleConstructionEnum_NOTDEFINED,
+                                          properties);
 }
 
 }  // namespace
@@ -69,12 +63,10 @@ VNTarquenResult IfcWindow::AddBreps(vnbreplist* breps, const vnwstring* fallback
                                     const vnwstringlist* sharedName, const Transform* placement, SharedGeometryMap* map,
                                     vnfeaturelist* features, vnbreplist* hostBreps, ListModel* rows,
                                     KCElementDescr* element) {
-  const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
   const VNTarquenResult result =
       IfcBuildingElement::AddBreps(breps, fallbackName, name, description, tolerance, maxFacetLength, sharedName,
                                    placement, map, features, hostBreps, rows, element);
-  DRange3d range;
-  if (hsaVNBrepList_getRangeTighter(breps, &range) == 0) FrameSize_set(this, range, scale);
+  FrameSize_setFromBody(this, breps);
   if (result == VNTarquen_SUCCESS && !m_style) MakeWindowStyle(this, IfcWindowStyleOperationEnum_USERDEFINED, rows);
   return result;
 }
@@ -82,23 +74,13 @@ VNTarquenResult IfcWindow::AddBreps(vnbreplist* breps, const vnwstring* fallback
 VNTarquenResult IfcWindow::AddFormRecipes(vnformrecipelist** recipes, const vnwstring* fallbackName, ListModel* rows,
                                           VNTarquenModel* model, double tolerance, double maxFacetLength,
                                           const vnidlist* ids, bool useIds) {
-  const VNTarquenResult result =
-      IfcBuildingElement::AddFormRecipes(recipes, fallbackName, rows, model, tolerance, maxFacetLength, ids, useIds);
-  DRange3d range;
-  if (result == VNTarquen_SUCCESS && model && recipes && hsaVNFormRecipeList_getRange(*recipes, &range) == 0)
-    FrameSize_set(this, range, model->uorScale);
-  return result;
+  return FrameFilling_addFormRecipes(this, recipes, fallbackName, rows, model, tolerance, maxFacetLength, ids, useIds);
 }
 
 VNTarquenResult IfcWindow::SetFromListModelWithType(ListModel* properties, IfcTypeObject* type) {
-  FrameQuantities_add(properties, OverallWidth(), OverallHeight());
-  return IfcElement::SetFromListModelWithType(properties, type);
+  return FrameFilling_setFromListModelWithType(this, properties, type);
 }
 
-IfcTypeObject* IfcWindow::CreateTypeObject(ListModel*) {
-  IfcWindowStyle* style = m_style;
-  m_style = nullptr;
-  return style;
-}
+IfcTypeObject* IfcWindow::CreateTypeObject(ListModel*) { return FrameFilling_takeStyle(this); }
 
 }  // namespace ifc2x3
