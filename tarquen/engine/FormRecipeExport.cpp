@@ -19,7 +19,6 @@
 #include "engine/DataGroupListModel.h"
 #include "engine/ElementExport.h"
 #include "engine/CompoundWall.h"
-#include "engine/Interim.h"
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
 #include "engine/SpatialStructureData.h"

@@ -18,7 +18,6 @@
 #include "engine/CurrentModel.h"
 #include "engine/EntityAttributeOverrides.h"
 #include "engine/Grids.h"
-#include "engine/Interim.h"
 #include "engine/MechanicalConnections.h"
 #include "engine/Model.h"
 #include "engine/Paths.h"
@@ -75,7 +74,6 @@ VNTarquenModel* VNTarquenModel_construct(VNTarquenParser* parser) {
   model->scriptMapping = new ScriptMapping(model);
   model->representationContexts = new RepresentationContexts(model);
   model->classificationCache = new ClassificationCache();
-  model->projectUnits = ProjectUnits_CreateEmpty();
   model->placementContext = new PlacementContext();
   model->siteStoreyQuantities = new SiteStoreyQuantities(model, model->spatialStructure);
   model->mechanicalConnections = new MechanicalConnections();

@@ -76,6 +76,7 @@ struct VNTarquenModel {
   ViewDefinitionOptions* viewDefinition = nullptr;
   RepresentationContexts* representationContexts = nullptr;
   ClassificationCache* classificationCache = nullptr;
+  // None until the export sets up the default objects (or a resumed export finds them).
   CProjectUnits* projectUnits = nullptr;
   SharedGeometryMap* sharedGeometry = nullptr;
   ScriptMapping* scriptMapping = nullptr;

@@ -30,10 +30,12 @@
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcBuildingStorey.h"
 #include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCurve.h"
 #include "ifc2x3/IfcDirection.h"
 #include "ifc2x3/IfcDistributionPort.h"
 #include "ifc2x3/IfcFlowSegment.h"
 #include "ifc2x3/IfcGeometricCurveSet.h"
+#include "ifc2x3/IfcGeometricSetSelect.h"
 #include "ifc2x3/IfcGrid.h"
 #include "ifc2x3/IfcGridAxis.h"
 #include "ifc2x3/IfcGroup.h"
@@ -652,6 +654,29 @@ TEST_F(GridSystems, AxesDescriptionsStoreyAndIdentity) {
   EXPECT_EQ(RoseInstancesOf<IfcGeometricCurveSet>(Design()).size(), 2u);
   const std::vector<std::string> problems = Problems();
   EXPECT_EQ(problems, std::vector<std::string>{"11: Grid OnlyU is not exported: it needs U and V axes"});
+}
+
+// An axis whose geometry gives two curves takes the last one as its curve; both stay in the set.
+TEST_F(GridSystems, AnAxisOfTwoCurvesTakesTheLast) {
+  struct TwoLines : IGridAxis {
+    void GetTag(std::wstring& tag) const override { tag = L"T"; }
+    int GetKind() const override { return 4; }
+    KCElementDescr* GetGeometry() const override {
+      KCElementDescr *first = nullptr, *second = nullptr;
+      if (hsaElmdscr_read(&first, 1, hsaModelRef_getActive()) != 0 ||
+          hsaElmdscr_read(&second, 2, hsaModelRef_getActive()) != 0)
+        return first;
+      first->next = second;
+      return first;
+    }
+  } axis;
+  auto* grid = IfcGrid::Create(Design());
+  auto* curves = IfcGeometricCurveSet::Create(Design());
+  ASSERT_TRUE(AddGridAxis(grid, curves, axis));
+  ASSERT_EQ(curves->Elements().size(), 2u);
+  ASSERT_EQ(grid->VAxes().size(), 1u);
+  EXPECT_EQ(grid->VAxes()[0]->AxisCurve(), curves->Elements()[1]._IfcCurve());
+  EXPECT_STREQ(grid->VAxes()[0]->AxisTag(), "T");
 }
 
 // The storey of a grid system: the second text when the third equals it, else the first; an
