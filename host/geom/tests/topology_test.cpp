@@ -119,6 +119,37 @@ TEST(PlanTopology, AdjacentPairsOfWallsAndASpace) {
   hsaVNFace2dList_free(&list);
 }
 
+// Storeys sharing one plan: every copy of a layout finds the faces of the first, and a list naming
+// each copy's faces pairs them as the list of one storey does.
+TEST(PlanTopology, StackedCopiesOfALayoutShareTheFacesOfTheFirst) {
+  const std::vector<std::vector<double>> storey{{0, -100, 6000, 100}, {5900, 0, 6100, 4000}, {0, 100, 5900, 4000}};
+  std::vector<std::vector<double>> stacked;
+  for (int copy = 0; copy < 3; ++copy) stacked.insert(stacked.end(), storey.begin(), storey.end());
+  Plan once(storey), thrice(stacked);
+  ASSERT_EQ(hsaVNBody2d_getFaceCount(thrice.body), 3);
+  const std::vector<std::pair<double, double>> points{{3000, 0}, {6000, 2000}, {5950, 50}, {3000, 2000}};
+  for (auto [x, y] : points) EXPECT_EQ(thrice.FootprintAt(x, y), once.FootprintAt(x, y)) << x << " " << y;
+  const auto pairs = [&](Plan& plan, int copies) {
+    vnface2dlist* list = nullptr;
+    EXPECT_EQ(hsaVNFace2dList_construct(&list), 0);
+    for (int copy = 0; copy < copies; ++copy)
+      for (auto [x, y] : points) hsaVNFace2dList_append(list, plan.At(x, y));
+    vnface2dlist *a = nullptr, *b = nullptr;
+    EXPECT_EQ(hsaVNFace2dList_getAdjacentPairs(list, &a, &b), 0);
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < hsaVNFace2dList_getCount(a); ++i)
+      out.push_back({hsaVNFace2d_getFootprintIndex(hsaVNFace2dList_getFace(a, i)),
+                     hsaVNFace2d_getFootprintIndex(hsaVNFace2dList_getFace(b, i))});
+    hsaVNFace2dList_free(&a);
+    hsaVNFace2dList_free(&b);
+    hsaVNFace2dList_free(&list);
+    return out;
+  };
+  const std::vector<std::pair<int, int>> expected{{0, 1}, {0, 2}, {1, 2}};
+  EXPECT_EQ(pairs(once, 1), expected);
+  EXPECT_EQ(pairs(thrice, 3), expected);
+}
+
 TEST(PlanTopology, GapsWithinTheToleranceAreSnappedShut) {
   // Two slabs 0.04 apart (below the topology tolerance 0.1) meet; 5 apart they do not.
   for (auto [gap, adjacent] : {std::pair{0.04, true}, {5.0, false}}) {

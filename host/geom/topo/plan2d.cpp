@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "src/brepimpl.h"
@@ -30,6 +32,37 @@ DRange3d RangeOf(const std::vector<Face>& parts) {
   DRange3d r = DRange3d::Empty();
   for (const Face& f : parts) r.Extend(LoopRange(f.outer));
   return r;
+}
+
+bool SameOutline(const std::vector<Face>& a, const std::vector<Face>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const Face& x, const Face& y) { return x.outer == y.outer && x.holes == y.holes; });
+}
+
+// For each footprint, the first one of the same outline (itself when none before it has it).
+std::vector<size_t> FirstOfSameOutline(const std::vector<std::vector<Face>>& footprints) {
+  const auto hash = [](const std::vector<Face>& parts) {
+    size_t h = parts.size();
+    const auto mix = [&h](const Loop& loop) {
+      for (const DPoint3d& p : loop)
+        for (double c : {p.x, p.y}) h = (h ^ std::hash<double>{}(c)) * 1099511628211u;
+    };
+    for (const Face& f : parts) {
+      mix(f.outer);
+      for (const Loop& l : f.holes) mix(l);
+    }
+    return h;
+  };
+  std::vector<size_t> first(footprints.size());
+  std::unordered_map<size_t, std::vector<size_t>> byHash;
+  for (size_t i = 0; i < footprints.size(); ++i) {
+    std::vector<size_t>& same = byHash[hash(footprints[i])];
+    auto it =
+        std::find_if(same.begin(), same.end(), [&](size_t k) { return SameOutline(footprints[k], footprints[i]); });
+    first[i] = it == same.end() ? i : *it;
+    if (it == same.end()) same.push_back(i);
+  }
+  return first;
 }
 
 }  // namespace
@@ -229,10 +262,14 @@ StatusInt hsaVNBody2d_inferTopology(vnbody2dlist* body, int, double tolerance, d
   }
   // Rank: smaller footprints first, then imprint order; each keeps what no better-ranked one covers.
   auto before = [&](size_t a, size_t b) { return areas[a] < areas[b] || (areas[a] == areas[b] && a < b); };
+  const std::vector<size_t> firstSame = FirstOfSameOutline(snapped);
   RangeTree tree;
   tree.Build(ranges, 8);
   for (size_t i = 0; i < n; ++i) {
     if (snapped[i].empty()) continue;
+    // A better-ranked footprint of the same outline leaves this one nothing: stacked copies of a
+    // footprint (walls of storeys sharing one plan) are neither clipped nor looked through.
+    if (firstSame[i] != i && before(firstSame[i], i)) continue;
     std::vector<Face> better;
     tree.Query(ranges[i], tol, [&](int j) {
       if (static_cast<size_t>(j) != i && before(static_cast<size_t>(j), i))
@@ -359,7 +396,10 @@ StatusInt hsaVNFace2dList_getAdjacentPairs(const vnface2dlist* faces, vnface2dli
   tree.Build(ranges, 8);
   auto la = std::make_unique<vnface2dlist>(), lb = std::make_unique<vnface2dlist>();
   std::set<std::pair<const vnface2d*, const vnface2d*>> seen;
+  // A face listed again finds no pair its first place has not found (walls stacked on one face).
+  std::unordered_set<const vnface2d*> listed;
   for (size_t i = 0; i < faces->faces.size(); ++i) {
+    if (!listed.insert(faces->faces[i]).second) continue;
     std::vector<int> near;
     tree.Query(ranges[i], tol, [&](int j) {
       if (static_cast<size_t>(j) > i) near.push_back(j);
