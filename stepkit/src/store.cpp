@@ -1456,6 +1456,19 @@ int RoseAggregate::AppendAggregate(RoseAggregate* v) {
   return (kind_ == RoseKind::Aggregate && v && !(v->bits_ & kOwned)) ? AppendRaw(reinterpret_cast<uint64_t>(v)) : 0;
 }
 bool RoseAggregate::Contains(RoseObject* v) const {
+  // An aggregate of instances that is its holder's value answers from the holder's inverse index when
+  // that is kept: by the referrers of `v` alone, not by every element (a building-wide set grows one by one).
+  RoseObject* owner = kind_ == RoseKind::Entity && v ? Owner() : nullptr;
+  RoseDesign* d = owner ? owner->design() : nullptr;
+  if (d && RoseStore::ImplOf(d)->indexBuilt && ownerAttr_ < owner->SlotCount() &&
+      owner->Slots()[ownerAttr_] == reinterpret_cast<uint64_t>(this)) {
+    RoseDesign::Impl* im = RoseStore::ImplOf(d);
+    const uint32_t* head = RoseStore::RefHead(im, d, v, false);
+    for (uint32_t n = head ? *head : RoseDesign::Impl::kNoNode; n != RoseDesign::Impl::kNoNode;
+         n = im->refNodes[n].next)
+      if (im->refNodes[n].from == owner && im->refNodes[n].attr == ownerAttr_) return true;
+    return false;
+  }
   for (uint32_t i = 0; i < size_; ++i)
     if (GetObject(i) == v) return true;
   return false;

@@ -442,6 +442,7 @@ TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
       {"nested aggregate", [&] { row->AppendObject(p), rows->AppendAggregate(row), row->AppendObject(q); }},
       {"nested element removed", [&] { row->Remove(0); }},
       {"referrer trashed", [&] { w2->MoveToTrash(); }},
+      {"element trashed", [&] { w->MoveToTrash(); }},
   };
   const std::vector<RoseObject*> targets = {storey, storey2, w, w2, ax, ax2, p, q};
   const std::vector<std::pair<const char*, const char*>> queries = {
@@ -457,6 +458,14 @@ TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
         EXPECT_EQ(t->UsedIn(domain, name), UsedInByScan(d_, t, domain, name))
             << what << ": " << t->Domain()->Name() << " in " << type << "." << name;
       }
+    // An aggregate held by a slot answers Contains from the index; the others look at every element.
+    for (RoseAggregate* a : {elems, detachedElems, row})
+      for (RoseObject* t : targets)
+        if (a) {
+          bool held = false;
+          for (size_t i = 0; i < a->Size(); ++i) held = held || a->GetObject(i) == t;
+          EXPECT_EQ(a->Contains(t), held) << what << ": " << t->Domain()->Name();
+        }
   };
   compare("built");
   for (const Step& step : steps) {
