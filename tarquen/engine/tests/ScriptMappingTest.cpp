@@ -97,6 +97,10 @@ TYPE AndInValue
   CLASS_MEMBERS
     Description = EVALUATE 1 AND 2
   END_CLASS_MEMBERS
+TYPE NoStrLen
+  CLASS_MEMBERS IF StrLen("ab")
+    Description = EVALUATE "passed"
+  END_CLASS_MEMBERS
 
 TYPE Values
   CLASS_MEMBERS
@@ -308,6 +312,9 @@ TEST_F(ScriptMappingFixture, ConditionsDecideWhetherAMappingApplies) {
       {L"NoAnd", "passed", {"10: Expected: 'EXPRESSION' "}},
       {L"NoConjunction", "(unset)", {"10: Expected: 'EXPRESSION' "}},
       {L"AndInValue", "1", {"10: Expected: 'EXPRESSION' "}},
+      // StrLen is none of this build's built-ins: a call of a procedure the
+      // script lacks, which fails, and a failed condition holds.
+      {L"NoStrLen", "passed", {"10: Call to undefined procedure: StrLen"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(pw::ToUtf8(c.type));
@@ -354,6 +361,15 @@ TEST_F(ScriptMappingFixture, SourcesAndMemberBlocks) {
   Mapping().ExportEntity(tagged, nullptr, taggedRows.get(), nullptr);
   EXPECT_EQ(Text(tagged->Name()), "tagged Always");
   EXPECT_EQ(Text(tagged->Description()), "passed");
+
+  // "*" alone leaves a type object as it is; without an entity a set is reported and writes nothing.
+  auto* bare = IfcBuildingElementProxyType::Create(Design());
+  Rows always = MakeRows(L"Always");
+  hsa::TheJournal().Clear();
+  Mapping().ExportEntity(bare, nullptr, always.get(), nullptr);
+  EXPECT_EQ(Text(bare->Description()), "(unset)");
+  Mapping().ExportEntity(nullptr, nullptr, always.get(), nullptr);
+  EXPECT_EQ(Problems(), std::vector<std::string>{"10: Mapping script fails: no current element"});
 }
 
 // The property of a set's name is kept (in any letter case); a new set that
