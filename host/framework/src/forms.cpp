@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <hsa/framework/internal/objects.h>
 
@@ -87,6 +88,32 @@ std::unique_ptr<vnformrecipe> NewRecipe(const ojson& j, const Origin& o) {
     r->origin.level = s.value("level", r->origin.level);
   }
   return r;
+}
+
+// Equal values of equal types, numbers bit for bit, keys in the same order: what a copy holds.
+bool SameJson(const ojson& a, const ojson& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case ojson::value_t::object: {
+      if (a.size() != b.size()) return false;
+      for (auto i = a.begin(), k = b.begin(); i != a.end(); ++i, ++k)
+        if (i.key() != k.key() || !SameJson(i.value(), k.value())) return false;
+      return true;
+    }
+    case ojson::value_t::array:
+      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameJson);
+    case ojson::value_t::number_float: {
+      const double x = a.get<double>(), y = b.get<double>();
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default:  // texts, booleans, integers, binary, null
+      return a == b;
+  }
+}
+
+bool SameOrigin(const Origin& a, const Origin& b) {
+  return a.model == b.model && a.elementId == b.elementId && a.level == b.level && a.colour == b.colour &&
+         a.style == b.style && a.weight == b.weight;
 }
 
 std::unique_ptr<vnformrecipe> CopyRecipe(const vnformrecipe& r) {
@@ -668,7 +695,12 @@ StatusInt hsaVNFormRecipe_getFeatureList(const vnformrecipe* r, vnfeaturelist** 
   if (!r || !out) return HSA_ERROR;
   auto l = std::make_unique<vnfeaturelist>();
   if (r->j.contains("features") && r->j["features"].is_array()) {
-    std::shared_ptr<const vnformrecipe> host = CopyRecipe(*r);
+    // A recipe asked again and again (once per quantity of each of its openings) shares one copy.
+    const vnformrecipe* kept = r->featureHost.get();
+    if (!kept || kept->stale != r->stale || kept->generation != r->generation || !SameOrigin(kept->origin, r->origin) ||
+        !SameJson(kept->j, r->j) || !SameJson(kept->elementExtraData, r->elementExtraData))
+      r->featureHost = CopyRecipe(*r);
+    const std::shared_ptr<const vnformrecipe>& host = r->featureHost;
     for (const auto& f : r->j["features"]) l->items.push_back(std::make_unique<vnfeature>(vnfeature{f, host}));
   }
   *out = l.release();

@@ -61,13 +61,11 @@ void Forget(bool fresh) {
   if (fresh) VNHandlerRegistry_clearHandlerCaches(0);
 }
 
-// What each feature of a recipe removes, as its opening asks it: the gross body and the body with
+// What each feature of a list removes, as its opening asks it: the gross body and the body with
 // that feature alone.
-std::string FeatureMeasures(const vnformrecipe* r, bool fresh) {
+std::string Measures(vnfeaturelist* features, bool fresh) {
   std::ostringstream s;
   s.precision(17);
-  vnfeaturelist* features = nullptr;
-  if (hsaVNFormRecipe_getFeatureList(r, &features) != HSA_SUCCESS) return "none";
   for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) {
     vntallyramonitorlist* list = nullptr;
     Forget(fresh);
@@ -86,8 +84,16 @@ std::string FeatureMeasures(const vnformrecipe* r, bool fresh) {
     s << ']';
     hsaVNTallyraMonitorList_free(&list);
   }
-  hsaVNFeatureList_free(&features);
   return s.str();
+}
+
+// What each feature of a recipe removes.
+std::string FeatureMeasures(const vnformrecipe* r, bool fresh) {
+  vnfeaturelist* features = nullptr;
+  if (hsaVNFormRecipe_getFeatureList(r, &features) != HSA_SUCCESS) return "none";
+  const std::string s = Measures(features, fresh);
+  hsaVNFeatureList_free(&features);
+  return s;
 }
 
 // What the geometry answers for the active model: its range, and per element its bodies, the
@@ -244,6 +250,38 @@ TEST_F(KeptGeometry, ARewrittenElementIsComputedAgain) {
   EXPECT_DOUBLE_EQ(after.high.z, 12800);  // the wall's top, 2800 up from 10000
   EXPECT_DOUBLE_EQ(after.low.z, before.low.z);
   ExpectKeptAsComputed();
+}
+
+// The features read of one recipe again and again share the recipe they carry while it stays as it
+// was: they measure what the features of a fresh copy measure, after a change too, and features
+// read before the change keep the recipe as it was.
+TEST_F(KeptGeometry, FeaturesCarryTheirRecipeAsItWasWhenRead) {
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 2), "hsageom-kept-features.plx"));
+  KCElementDescr* wall = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall, 2, hsaModelRef_getActive()));  // two openings
+  vnformrecipelist* recipes = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes, wall));
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  const auto ofCopy = [&] {
+    vnformrecipe* copy = nullptr;
+    if (hsaVNFormRecipe_duplicateId(&copy, r) != HSA_SUCCESS) return std::string("no copy");
+    const std::string s = FeatureMeasures(copy, true);
+    hsaVNFormRecipe_free(&copy);
+    return s;
+  };
+  const std::string before = FeatureMeasures(r, false);
+  EXPECT_EQ(FeatureMeasures(r, false), before);
+  EXPECT_EQ(ofCopy(), before);
+  vnfeaturelist* held = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &held));
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_setThicknessAbsolute(r, 450));
+  const std::string thicker = FeatureMeasures(r, false);
+  EXPECT_NE(thicker, before);
+  EXPECT_EQ(ofCopy(), thicker);
+  EXPECT_EQ(Measures(held, false), before);
+  hsaVNFeatureList_free(&held);
+  hsaVNFormRecipeList_free(&recipes);
+  hsaElmdscr_freeAll(&wall);
 }
 
 }  // namespace

@@ -117,6 +117,9 @@ struct vnformrecipe {
   bool stale = false;
   uint64_t generation = 0;
   uint32_t graphicGroup = 0;  // of the element a save writes
+  // The copy the features read last carry (the recipe as it was then), handed again while the
+  // recipe is exactly that copy: records are also written directly, so the content decides.
+  mutable std::shared_ptr<const vnformrecipe> featureHost;
 };
 struct vnformrecipelist : hsa::fw::OwningList<vnformrecipe> {};
 
