@@ -108,14 +108,13 @@ bool Latin(int part, unsigned char c, uint32_t& cp) {
   return true;
 }
 
-// A reference to an instance further on, resolved at the end (16 bytes: a big file has millions).
+// A reference to an instance further on, resolved at the end (8 bytes: a big file has millions). It
+// names where the reference goes, with the mode in the low bits: 0 entity slot, 1 a select's value (at
+// the select's start), 3 aggregate element; 2 end of an aggregate's elements (the aggregate). Until
+// then that place holds the number (kLongNumber and up: a position in the reader's list of long
+// numbers), with the table position of the expected type in the top 16 bits (modes 0 and 3).
 struct Fixup {
-  // Where the reference goes, with the mode in the low bits: 0 entity slot, 1 a select's value (at the
-  // select's start), 3 aggregate element; 2 end of an aggregate's elements (the aggregate).
   uintptr_t where;
-  // The number (kLongNumber and up: a position in the reader's list of long numbers), with the table
-  // position of the expected type in the top 16 bits (modes 0 and 3).
-  uint64_t what;
   static constexpr uint64_t kNumberBits = (uint64_t(1) << 48) - 1, kLongNumber = uint64_t(1) << 47;
 };
 
@@ -1040,7 +1039,7 @@ class RoseP21Reader {
     // Elements still to resolve (direct references, or inside selects and
     // nested lists) are followed by a marker: dangling ones are dropped there.
     for (auto [i, id] : sc.pending) AddFixup(reinterpret_cast<uintptr_t>(&a->Elems()[i]) | 3, id, elem->Resolved());
-    if (fixups_.size() != fixMark) fixups_.push_back({reinterpret_cast<uintptr_t>(a) | 2, 0});
+    if (fixups_.size() != fixMark) fixups_.push_back({reinterpret_cast<uintptr_t>(a) | 2});
     out = reinterpret_cast<uint64_t>(a);
     (void)bad;  // bad elements were reported and dropped
     return R::Ok;
@@ -1503,7 +1502,8 @@ class RoseP21Reader {
       longNumbers_.push_back(id);
       id = Fixup::kLongNumber + longNumbers_.size() - 1;
     }
-    fixups_.push_back({where, id | (uint64_t(expect ? expect->TableIndex() : 0) << 48)});
+    *reinterpret_cast<uint64_t*>(where & ~uintptr_t(3)) = id | (uint64_t(expect ? expect->TableIndex() : 0) << 48);
+    fixups_.push_back({where});
   }
 
   void Resolve() {
@@ -1528,12 +1528,12 @@ class RoseP21Reader {
         }
         continue;
       }
-      const uint64_t number = fx.what & Fixup::kNumberBits;
+      auto* const addr = reinterpret_cast<uint64_t*>(fx.where & ~uintptr_t(3));
+      const uint64_t what = *addr, number = what & Fixup::kNumberBits;
       const struct {
         uint64_t* addr;
         uint64_t id;
-      } f = {reinterpret_cast<uint64_t*>(fx.where & ~uintptr_t(3)),
-             number < Fixup::kLongNumber ? number : longNumbers_[number - Fixup::kLongNumber]};
+      } f = {addr, number < Fixup::kLongNumber ? number : longNumbers_[number - Fixup::kLongNumber]};
       RoseObject* t = ids_.Find(f.id);
       if (mode == 1) {
         auto* sel = reinterpret_cast<RoseSelect*>(f.addr);
@@ -1560,7 +1560,7 @@ class RoseP21Reader {
         }
         continue;
       }
-      const RoseDomain* expect = RoseTables::domains[fx.what >> 48];
+      const RoseDomain* expect = RoseTables::domains[what >> 48];
       if (t && !(t->flags_ & RoseObject::kUnresolved) && t->Domain()->IsSubtypeOf(expect)) {
         *f.addr = reinterpret_cast<uint64_t>(t);
         continue;
