@@ -1471,10 +1471,12 @@
         "items": [
           {
             "name": "Dwelling",
-            "values": {}
+            "values": {"ZoneData/@Function": "Residential"}
           }
         ],
-        "definitions": []
+        "definitions": [
+          {"name": "ZoneData"}
+        ]
       }
     ],
     "definitions": {
@@ -1634,6 +1636,22 @@
       "Pset_WindowCommon": {
         "items": [
           {"xpath": "Pset_WindowCommon/@Reference", "itemType": 4097, "dataType": "string"}
+        ]
+      },
+      "ZoneData": {
+        "displayName": "Zone data",
+        "items": [
+          {"xpath": "ZoneData/@Function", "itemType": 4097, "dataType": "string", "displayName": "Function"}
+        ]
+      },
+      "Space_IfcZone": {
+        "items": [
+          {
+            "xpath": "Space_IfcZone/@IfcZoneNames",
+            "itemType": 4097,
+            "dataType": "string",
+            "displayName": "IfcZoneNames"
+          }
         ]
       },
       "GlazingData": {

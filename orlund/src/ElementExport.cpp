@@ -519,7 +519,12 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
     }
     vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
     vnidlist* recipeIds = nullptr;
-    if (type != HSA_SHARED_CELL_ELM) hsaVNFormRecipe_getIdList(first, &recipeIds);
+    // Recipes made from the space's footprint carry no ids: the space's own are its identity.
+    if (type != HSA_SHARED_CELL_ELM &&
+        (hsaVNFormRecipe_getIdList(first, &recipeIds) != HSA_SUCCESS || hsaVNEntityList_getCount(recipeIds) == 0)) {
+      hsaVNIdList_free(&recipeIds);
+      hsaVNIdList_constructFromElmdscr(&recipeIds, element);
+    }
     const Identity identity(settings, recipeIds, rows);
     for (vnformrecipe* r = first; r; r = hsaVNFormRecipeList_getNext(recipes, r)) hsaVNFormRecipe_initLocalCoords(r);
     Texts family, part;

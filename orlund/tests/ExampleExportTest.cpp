@@ -158,7 +158,7 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
   // ports and their connection, the pipes' system serving the building, the example's named group
   // and the rooms' zone.
   const std::pair<const char*, long> written[] = {
-      {"IfcPropertySet", 57},
+      {"IfcPropertySet", 58},
       {"IfcDoorLiningProperties", 1},
       {"IfcElementQuantity", 9},
       {"IfcClassification", 1},
@@ -860,10 +860,13 @@ TEST_F(ExampleExport, Ifc2x3GroupsPortsSystemAndGrid) {
       grid = object;
     }
   }
+  // The rooms' zone groups them too (spaces have no description); the pipe lies in the living
+  // room, which it moved into at save, so that its system serves the room beside the storey.
   EXPECT_EQ(groups, (std::map<std::string, std::vector<std::string>>{
                         {"IfcGroup Structure: Columns and beams", {"1401", "1402", "1451"}},
-                        {"IfcSystem Cold water: Cold water,System.System name", {"1951", "1952"}}}));
-  EXPECT_EQ(served, (std::map<std::string, std::vector<std::string>>{{"Cold water", {"Ground Floor"}}}));
+                        {"IfcSystem Cold water: Cold water,System.System name", {"1951", "1952"}},
+                        {"IfcZone Dwelling: ", {"", ""}}}));
+  EXPECT_EQ(served, (std::map<std::string, std::vector<std::string>>{{"Cold water", {"001", "Ground Floor"}}}));
   std::map<std::string, int> ports;  // host id -> ports of the element
   for (const auto& [port, element] : portOf) ++ports[element];
   EXPECT_EQ(ports, (std::map<std::string, int>{{"1951", 2}, {"1952", 2}}));

@@ -54,12 +54,7 @@ TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
        {"IfcElementQuantity BaseQuantities", "IfcPropertySet Identity", "IfcElementQuantity Beam quantities"},
        {},
        true},
-      {"spaces (wait for the space's body and its own step)",
-       {"IFCSPACE"},
-       2,
-       {"IfcElementQuantity BaseQuantities", "IfcPropertySet Space"},
-       {},
-       false},
+      {"spaces", {"IFCSPACE"}, 2, {"IfcElementQuantity BaseQuantities", "IfcPropertySet Space"}, {}, true},
   };
 
   const std::string output = otest::ExportExample("propertysets");

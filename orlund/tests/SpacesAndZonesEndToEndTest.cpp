@@ -1,7 +1,7 @@
-// End to end through hsahost: the example exported to IFC2x3 keeps its storeys' elevations, and
-// the save passes group its spaces into the zone they name ("Dwelling", one IfcZone with one
-// assignment of both spaces), which web-ifc counts; the file passes the checks.
-#include <cstdio>
+// End to end through hsahost: the example exported to IFC2x3 keeps its storeys' elevations, its
+// spaces come with their footprints, bodies and boundaries, and the save passes group them into
+// the zone they name ("Dwelling", one IfcZone with one assignment of both spaces and the values
+// of its catalog item), which web-ifc counts; the file passes the checks.
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -45,24 +45,44 @@ TEST(SpacesAndZonesEndToEnd, TheExampleKeepsStoreyElevationsAndGroupsItsSpacesIn
     elevations[Text(storey, "Name")] = storey->GetDouble("Elevation");
   EXPECT_EQ(elevations, (std::map<std::string, double>{{"Ground Floor", 0.0}, {"First Floor", 3000.0}}));
 
+  // Both rooms, each with its footprint curves and its body, bounded by what encloses them: a
+  // wall with a door in it bounds the room once itself and once by the door.
   const std::vector<RoseObject*> spaces = InstancesOf(design, "IFCSPACE");
-  if (spaces.empty()) {
-    // The example's spaces reach the IFC2x3 export with their own step.
-    std::printf("note: not checked yet: the zones of the example's spaces\n");
-  } else {
-    const std::vector<RoseObject*> zones = InstancesOf(design, "IFCZONE");
-    ASSERT_EQ(zones.size(), 1u);
-    EXPECT_EQ(Text(zones[0], "Name"), "Dwelling");
-    std::vector<RoseObject*> assignments;
-    for (RoseObject* relation : InstancesOf(design, "IFCRELASSIGNSTOGROUP"))
-      if (relation->GetObject("RelatingGroup") == zones[0]) assignments.push_back(relation);
-    ASSERT_EQ(assignments.size(), 1u);
-    const RoseAggregate* grouped = assignments[0]->GetAggregate("RelatedObjects");
-    ASSERT_NE(grouped, nullptr);
-    EXPECT_EQ(grouped->Size(), spaces.size());
-    if (report.webIfc.available) {
-      EXPECT_EQ(report.Count("IfcZone"), 1);
+  ASSERT_EQ(spaces.size(), 2u);
+  for (RoseObject* space : spaces) {
+    std::vector<std::string> representations;
+    const RoseAggregate* shapes = space->GetObject("Representation")->GetAggregate("Representations");
+    for (size_t i = 0; shapes && i < shapes->Size(); ++i)
+      representations.push_back(Text(shapes->GetObject(i), "RepresentationIdentifier"));
+    EXPECT_EQ(representations, (std::vector<std::string>{"FootPrint", "Body", "Box"})) << Text(space, "Name");
+  }
+  EXPECT_EQ(InstancesOf(design, "IFCRELSPACEBOUNDARY").size(), 14u);
+
+  const std::vector<RoseObject*> zones = InstancesOf(design, "IFCZONE");
+  ASSERT_EQ(zones.size(), 1u);
+  EXPECT_EQ(Text(zones[0], "Name"), "Dwelling");
+  std::vector<RoseObject*> assignments;
+  for (RoseObject* relation : InstancesOf(design, "IFCRELASSIGNSTOGROUP"))
+    if (relation->GetObject("RelatingGroup") == zones[0]) assignments.push_back(relation);
+  ASSERT_EQ(assignments.size(), 1u);
+  const RoseAggregate* grouped = assignments[0]->GetAggregate("RelatedObjects");
+  ASSERT_NE(grouped, nullptr);
+  EXPECT_EQ(grouped->Size(), spaces.size());
+  // The zone's catalog item gives its values to the zone's type.
+  std::vector<std::string> zoneSets;
+  for (RoseObject* relation : InstancesOf(design, "IFCRELDEFINESBYTYPE")) {
+    const RoseAggregate* typed = relation->GetAggregate("RelatedObjects");
+    if (!typed || typed->Size() != 1 || typed->GetObject(0) != zones[0]) continue;
+    const RoseAggregate* sets = relation->GetObject("RelatingType")->GetAggregate("HasPropertySets");
+    for (size_t i = 0; sets && i < sets->Size(); ++i) {
+      const RoseAggregate* properties = sets->GetObject(i)->GetAggregate("HasProperties");
+      for (size_t k = 0; properties && k < properties->Size(); ++k)
+        zoneSets.push_back(Text(sets->GetObject(i), "Name") + " " + Text(properties->GetObject(k), "Name"));
     }
+  }
+  EXPECT_EQ(zoneSets, std::vector<std::string>{"Zone data Function"});
+  if (report.webIfc.available) {
+    EXPECT_EQ(report.Count("IfcZone"), 1);
   }
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();

@@ -28,6 +28,7 @@
 #include "engine/PlacementContext.h"
 #include "engine/ProjectUnits.h"
 #include "engine/RepresentationContexts.h"
+#include "engine/SavePassTexts.h"
 #include "engine/SharedGeometryMap.h"
 #include "engine/SiteStoreyQuantities.h"
 #include "engine/SpatialStructureData.h"
@@ -210,6 +211,7 @@ void CrashRecoveryRecord::WriteState() {
     m_owner->siteStoreyQuantities->Dump(stream);
     m_owner->systemGroups->Dump(stream);
     m_owner->mechanicalConnections->Dump(stream);
+    SavePassTexts_Dump(design, stream);
     written = std::fclose(stream) == 0 && pw::WriteTextFile(m_statePath, pw::FromUtf8(std::string_view(bytes, size)));
   } else {
     written = false;
@@ -276,6 +278,7 @@ bool CrashRecoveryRecord::RestoreState() {
   model->siteStoreyQuantities->Read(state);
   // The systems and connections that models walked before will still make at save.
   const bool groups = model->systemGroups->Read(state) && model->mechanicalConnections->Read(state);
+  SavePassTexts_Read(restored, state);
   std::fclose(state);
   ProjectUnits_Free(model->projectUnits);
   model->projectUnits = ProjectUnits_FindForProject(restored, model->spatialStructure->GetProject());

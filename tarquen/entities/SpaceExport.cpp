@@ -59,6 +59,19 @@ VNTarquenResult IfcSpace::AddBreps(vnbreplist* breps, const vnwstring* fallbackN
                                    const vnwstringlist* sharedName, const Transform* placement, SharedGeometryMap* map,
                                    vnfeaturelist* features, vnbreplist* hostBreps, ListModel* rows,
                                    KCElementDescr* element) {
+  AddHostFootprint(tolerance, maxFacetLength);
+  return IfcProduct::AddBreps(breps, fallbackName, name, description, tolerance, maxFacetLength, sharedName, placement,
+                              map, features, hostBreps, rows, element);
+}
+
+VNTarquenResult IfcSpace::AddFormRecipes(vnformrecipelist** recipes, const vnwstring* fallbackName, ListModel* rows,
+                                         VNTarquenModel* model, double tolerance, double maxFacetLength,
+                                         const vnidlist* ids, bool useIds) {
+  AddHostFootprint(tolerance, maxFacetLength);
+  return IfcProduct::AddFormRecipes(recipes, fallbackName, rows, model, tolerance, maxFacetLength, ids, useIds);
+}
+
+void IfcSpace::AddHostFootprint(double tolerance, double maxFacetLength) {
   const CurrentModelContext* context = CurrentModelContext_get();
   const double scale = CurrentModelContext_getScaleUORsToMeters(context);
   auto* footprint = IfcGeometricCurveSet::Create(Design());
@@ -79,18 +92,16 @@ VNTarquenResult IfcSpace::AddBreps(vnbreplist* breps, const vnwstring* fallbackN
   }
   if (!footprint->isset_Elements() || footprint->Elements().empty()) {
     footprint->MoveToTrash();
-  } else {
-    auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
-    if (!shape) {
-      shape = IfcProductDefinitionShape::Create(Design());
-      shape->init_Representations();
-      Representation(shape);
-    }
-    if (IfcShapeRepresentation* representation = shape->GetOrAddShapeRepresentation("FootPrint", "GeometricCurveSet"))
-      representation->Items().push_back(footprint);
+    return;
   }
-  return IfcProduct::AddBreps(breps, fallbackName, name, description, tolerance, maxFacetLength, sharedName, placement,
-                              map, features, hostBreps, rows, element);
+  auto* shape = rose_cast<IfcProductDefinitionShape>(Representation());
+  if (!shape) {
+    shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations();
+    Representation(shape);
+  }
+  if (IfcShapeRepresentation* representation = shape->GetOrAddShapeRepresentation("FootPrint", "GeometricCurveSet"))
+    representation->Items().push_back(footprint);
 }
 
 VNTarquenResult IfcSpace::SetFromListModelWithType(ListModel* properties, IfcTypeObject* type) {

@@ -4,7 +4,9 @@
 // bounded by arcs (cones too) are measured by their exact shapes.
 #include <hsa/core/bspline.h>
 #include <hsa/core/cell.h>
+#include <hsa/framework/frames.h>
 #include <hsa/framework/types.h>
+#include <hsa/geom/spaces.h>
 
 #include <algorithm>
 #include <cmath>
@@ -484,6 +486,12 @@ StatusInt hsaVNBrepList_constructFromElmdscrChain2(vnbreplist** out, const KCEle
 
 StatusInt hsaVNBrepList_constructFromElmdscrDropped(vnbreplist** out, const KCElementDescr* descr) {
   if (!out || !descr) return HSA_ERROR;
+  // A space has no graphics of its own: it drops to the sheet of its footprint.
+  if (vnspacelist* spaces = nullptr; hsaVNSpaceList_constructFromElmdscr(&spaces, descr) == HSA_SUCCESS) {
+    const StatusInt s = hsaVNSpace_getFootprintBrepList(hsaVNSpaceList_getSpace(spaces, 0), out);
+    hsaVNSpaceList_free(&spaces);
+    return s;
+  }
   if (descr->el.type == 35) {
     KCElementDescr* copy = nullptr;
     if (hsaElmdscr_duplicate(&copy, descr) != HSA_SUCCESS) return HSA_ERROR;

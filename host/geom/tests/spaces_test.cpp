@@ -6,6 +6,7 @@
 #include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/spaceboundaries.h>
+#include <hsa/geom/brep.h>
 #include <hsa/geom/spaces.h>
 #include <hsa/testhost.h>
 
@@ -106,6 +107,12 @@ TEST_F(Spaces, FootprintAndShellWithHoles) {
     ASSERT_EQ(hsaVNBrepList_getMassProperties(shell, &volume, &area, &centroid), 0);
     EXPECT_NEAR(volume, c.area * 2800, 1);
     EXPECT_NEAR(centroid.z, 1400, 1e-6);
+    // The element, which has no graphics of its own, drops to the footprint's sheet.
+    vnbreplist* dropped = nullptr;
+    ASSERT_EQ(hsaVNBrepList_constructFromElmdscrDropped(&dropped, Element(c.pos)), 0);
+    EXPECT_EQ(hsaVNBrepList_getType(dropped), 2);
+    EXPECT_NEAR(SheetArea(dropped), c.area, 1e-3);
+    hsaVNBrepList_free(&dropped);
     hsaVNBrepList_free(&foot);
     hsaVNBrepList_free(&shell);
   }

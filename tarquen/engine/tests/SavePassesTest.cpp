@@ -1,5 +1,7 @@
 // The save passes over names and type objects, and the class text of an
 // object that is no product.
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 
 #include "engine/Model.h"
 #include "engine/Products.h"
+#include "engine/SavePassTexts.h"
 #include "engine/SavePasses.h"
 #include "ifc2x3/IfcBuildingStorey.h"
 #include "ifc2x3/IfcFurnishingElement.h"
@@ -255,4 +258,44 @@ TEST_F(SavePasses, ClassTextsResolveToRootClasses) {
     EXPECT_EQ(Messages(), c.messages);
     EXPECT_EQ(ResolveRootClass(c.text, nullptr, nullptr), cls);
   }
+}
+
+// The zone names of spaces and the spaces elements name survive a crash-recovery state: they are
+// given back by GlobalId to the restored entities; a state without them gives nothing.
+TEST_F(SavePasses, TextsOfTheSavePassesRoundTripThroughTheState) {
+  auto* space = rose_cast<IfcSpace>(Make("IfcSpace", "001"));
+  space->GlobalId("space-a");
+  space->m_zoneNames = L"Dwelling; Büro";
+  auto* chair = rose_cast<IfcElement>(Make("IfcFurnishingElement", "Chair"));
+  chair->GlobalId("chair-a");
+  chair->m_assignedSpace = L"001,\n002";
+  auto* bare = rose_cast<IfcSpace>(Make("IfcSpace", "002"));
+  bare->GlobalId("space-b");
+
+  char* bytes = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&bytes, &size);
+  ASSERT_NE(out, nullptr);
+  SavePassTexts_Dump(Design(), out);
+  ASSERT_EQ(std::fclose(out), 0);
+  const std::string state(bytes, size);
+  std::free(bytes);
+
+  space->m_zoneNames.clear();
+  chair->m_assignedSpace = L"lost";
+  bare->m_zoneNames = L"kept";
+  FILE* in = fmemopen(const_cast<char*>(state.data()), state.size(), "r");
+  ASSERT_NE(in, nullptr);
+  SavePassTexts_Read(Design(), in);
+  std::fclose(in);
+  EXPECT_EQ(space->m_zoneNames, L"Dwelling; Büro");
+  EXPECT_EQ(chair->m_assignedSpace, L"001, 002");  // one line in the state
+  EXPECT_EQ(bare->m_zoneNames, L"kept");
+
+  std::string other = "** QTO Site Data **\n";
+  FILE* without = fmemopen(other.data(), other.size(), "r");
+  ASSERT_NE(without, nullptr);
+  SavePassTexts_Read(Design(), without);
+  std::fclose(without);
+  EXPECT_EQ(space->m_zoneNames, L"Dwelling; Büro");
 }
