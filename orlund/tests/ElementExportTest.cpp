@@ -1,6 +1,7 @@
 // Element export by kind: the label and area rows of a space, and the element cases of an IFC2x3
 // export through the key-in (data-group GUIDs, feature solids, a form that fails).
 #include <initializer_list>
+#include <regex>
 #include <string>
 #include <utility>
 
@@ -210,21 +211,33 @@ TEST_F(ElementRun, AFormThatFailsIsExportedAsBreps) {
 namespace {
 
 // With the verbose log every element the walk leaves out is named with the reason; what is
-// exported is not (a plain cylinder, a proxy named after its element).
+// exported is not (a plain cylinder, a proxy named after its element; a space of the design, which
+// has no storeys, under the site).
 TEST_F(ElementRun, ElementsLeftOutAreNamedWithTheReason) {
   const std::string text = Export(R"([
       {"id": 61, "pos": 1, "type": 3, "level": 1, "vertices": [[0, 0, 0], [1000, 0, 0]]},
       {"id": 62, "pos": 2, "type": 27, "level": 1, "order": 2, "closed": false, "poles": [[0, 0, 0], [1000, 0, 0]]},
       {"id": 63, "pos": 3, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
-       "space": {"spaceType": 1, "height": 2800,
-                 "footprint": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]}},
+       "space": {"spaceType": 1, "height": 2800, "footprint": [[0, 0, 0], [4000, 0, 0], [8000, 0, 0]]}},
       {"id": 64, "pos": 4, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000], "baseRadius": 500,
-       "topRadius": 500}])",
+       "topRadius": 500},
+      {"id": 65, "pos": 5, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
+       "space": {"spaceType": 1, "height": 2800,
+                 "footprint": [[0, 0, 500], [4000, 0, 500], [4000, 3000, 500], [0, 3000, 500]]}}])",
                                   "run", {{L"IFC_LOG_VERBOSE", L"1"}});
   hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
   ASSERT_EQ(Count(text, "IFCBUILDINGELEMENTPROXY("), 1u);
   const size_t proxy = text.find("IFCBUILDINGELEMENTPROXY(");
   EXPECT_NE(text.substr(proxy, text.find(';', proxy) - proxy).find(",'64',"), std::string::npos);  // its Name
+  // The space is the site's part, its finish floor 500 above the site's origin.
+  ASSERT_EQ(Count(text, "IFCSPACE("), 1u);
+  const std::regex site(R"(#(\d+)=IFCSITE\()"), space(R"(#(\d+)=IFCSPACE\()");
+  std::smatch siteId, spaceId;
+  ASSERT_TRUE(std::regex_search(text, siteId, site));
+  ASSERT_TRUE(std::regex_search(text, spaceId, space));
+  EXPECT_TRUE(std::regex_search(
+      text, std::regex("IFCRELAGGREGATES\\([^;]*,#" + siteId[1].str() + ",\\(#" + spaceId[1].str() + "\\)\\);")));
+  EXPECT_NE(text.find("IFCQUANTITYLENGTH('FinishFloorHeight',$,$,5.E-04);"), std::string::npos) << text.substr(0, 2000);
   if (!VNIfcExporter_isVerboseLog()) GTEST_SKIP() << "IFC_LOG_VERBOSE is read once per process: read off before";
   const std::wstring log = vtest::ReadExportLog(Path("out/run.ifc.log"));
   const struct {

@@ -78,9 +78,10 @@ std::wstring ShapeKind(ListModel* rows) {
   return L"";
 }
 
-// Finish-floor heights below the storey are taken from the space's own elevation, never below 0.
-void RepairFinishFloorHeights(ifc2x3::IfcBuildingStorey* storey, double storeyElevation) {
-  for (ifc2x3::IfcRelDecomposes* relation : storey->GetIsDecomposedBy()) {
+// Finish-floor heights below the structure that holds the spaces are taken from the space's own
+// elevation above it, never below 0.
+void RepairFinishFloorHeights(ifc2x3::IfcSpatialStructureElement* structure, double storeyElevation) {
+  for (ifc2x3::IfcRelDecomposes* relation : structure->GetIsDecomposedBy()) {
     auto related = relation->RelatedObjects();
     for (size_t k = 0; k < related.size(); ++k) {
       auto* space = rose_cast<ifc2x3::IfcSpace>(related[k]);
@@ -346,6 +347,9 @@ void SiteStoreyQuantities::MakeElevationsRelative() {
     // An elevation never given stays unknown, rather than becoming the building's below zero.
     if (!m_absoluteStoreyElevation && storey->isset_Elevation()) storey->SetElevation(elevation - base);
   }
+  // Spaces of a design without storeys are the site's, which lies at the model's origin.
+  RoseCursor sites(design, ifc2x3::IfcSite::Domain());
+  while (auto* site = rose_cast<ifc2x3::IfcSite>(sites.Next())) RepairFinishFloorHeights(site, 0.0);
   RoseCursor spaces(design, ifc2x3::IfcSpace::Domain());
   while (auto* space = rose_cast<ifc2x3::IfcSpace>(spaces.Next()))
     if (space->isset_ElevationWithFlooring()) space->SetElevation(space->GetElevation() - base);

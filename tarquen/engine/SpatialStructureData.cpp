@@ -308,13 +308,20 @@ void SpatialStructureData::ElementStartEnd(KCElementDescr* element) {
 void SpatialStructureData::AddToSpatialStructure(ifc2x3::IfcProduct* product, bool resolve) {
   if (!product) return;
   if (resolve) ResolveCurrentRecord();
-  // A record without entity relates nothing: no relationship without its relating side.
-  if (m_currentRecord && m_currentRecord->entity) {
-    if (auto* spatial = rose_cast<ifc2x3::IfcSpatialStructureElement>(product))
-      Aggregation(*m_currentRecord)->init_RelatedObjects().add(spatial);
-    else
-      Containment(*m_currentRecord)->init_RelatedElements().add(product);
-  }
+  auto* spatial = rose_cast<ifc2x3::IfcSpatialStructureElement>(product);
+  // A record without entity relates nothing: no relationship without its relating side. A space
+  // must be part of a structure all the same: in a design without storeys it is the site's.
+  SpatialRecord* record = m_currentRecord && m_currentRecord->entity ? m_currentRecord : nullptr;
+  if (!record && spatial)
+    for (SpatialRecord& candidate : m_recordList)
+      if (rose_cast<ifc2x3::IfcSite>(candidate.entity) && candidate.entity != spatial) {
+        record = &candidate;
+        break;
+      }
+  if (spatial && record)
+    Aggregation(*record)->init_RelatedObjects().add(spatial);
+  else if (record)
+    Containment(*record)->init_RelatedElements().add(product);
   JoinCurrentSystem(product);
 }
 
