@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 #include <hsa/core/units.h>
@@ -21,27 +22,45 @@ struct DesignError {
   std::string message;
 };
 
-[[noreturn]] void Fail(const JsonPath& path, std::string message) { throw DesignError{path, std::move(message)}; }
+// A place in the document, made into a path only when a check fails there: every value of every
+// element is checked, and copying the path down to each of them was a tenth of a design's load.
+class Place {
+ public:
+  Place(const JsonPath& path) : m_path(&path) {}  // NOLINT(google-explicit-constructor)
+  Place(const Place& parent, std::string_view key) : m_parent(&parent), m_key(key) {}
+  Place(const Place& parent, size_t index) : m_parent(&parent), m_index(index), m_isIndex(true) {}
+  operator JsonPath() const {  // NOLINT(google-explicit-constructor)
+    if (m_path) return *m_path;
+    JsonPath p = *m_parent;
+    if (m_isIndex)
+      p.emplace_back(m_index);
+    else
+      p.emplace_back(std::string(m_key));
+    return p;
+  }
 
-JsonPath Sub(const JsonPath& p, std::string key) {
-  JsonPath q = p;
-  q.emplace_back(std::move(key));
-  return q;
-}
-JsonPath Sub(const JsonPath& p, size_t index) {
-  JsonPath q = p;
-  q.emplace_back(index);
-  return q;
-}
+ private:
+  const JsonPath* m_path = nullptr;
+  const Place* m_parent = nullptr;
+  std::string_view m_key;
+  size_t m_index = 0;
+  bool m_isIndex = false;
+};
 
-void ExpectObject(const ojson& j, const JsonPath& p) {
+[[noreturn]] void Fail(const Place& path, std::string message) { throw DesignError{path, std::move(message)}; }
+
+// What a sub-place names (a key, a text) lives as long as the expression that checks it.
+Place Sub(const Place& p, std::string_view key) { return Place(p, key); }
+Place Sub(const Place& p, size_t index) { return Place(p, index); }
+
+void ExpectObject(const ojson& j, const Place& p) {
   if (!j.is_object()) Fail(p, "must be an object");
 }
-void ExpectArray(const ojson& j, const JsonPath& p) {
+void ExpectArray(const ojson& j, const Place& p) {
   if (!j.is_array()) Fail(p, "must be an array");
 }
 
-void CheckKeys(const ojson& j, const JsonPath& p, std::initializer_list<const char*> allowed) {
+void CheckKeys(const ojson& j, const Place& p, std::initializer_list<const char*> allowed) {
   ExpectObject(j, p);
   for (auto it = j.begin(); it != j.end(); ++it) {
     bool ok = false;
@@ -51,24 +70,24 @@ void CheckKeys(const ojson& j, const JsonPath& p, std::initializer_list<const ch
   }
 }
 
-std::string Str(const ojson& j, const JsonPath& p) {
+std::string Str(const ojson& j, const Place& p) {
   if (!j.is_string()) Fail(p, "must be a string");
   return j.get<std::string>();
 }
 
-bool Bool(const ojson& j, const JsonPath& p) {
+bool Bool(const ojson& j, const Place& p) {
   if (!j.is_boolean()) Fail(p, "must be true or false");
   return j.get<bool>();
 }
 
-double Num(const ojson& j, const JsonPath& p) {
+double Num(const ojson& j, const Place& p) {
   if (!j.is_number()) Fail(p, "must be a number");
   const double v = j.get<double>();
   if (!std::isfinite(v)) Fail(p, "must be a finite number");
   return v;
 }
 
-long long Int(const ojson& j, const JsonPath& p, long long lo, long long hi) {
+long long Int(const ojson& j, const Place& p, long long lo, long long hi) {
   if (!j.is_number_integer() || (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(hi)) ||
       j.get<long long>() < lo || j.get<long long>() > hi)
     Fail(p, "must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
@@ -76,7 +95,7 @@ long long Int(const ojson& j, const JsonPath& p, long long lo, long long hi) {
 }
 
 // Ids stay below 2^63 so that the next free id never wraps round.
-uint64_t Id(const ojson& j, const JsonPath& p) {
+uint64_t Id(const ojson& j, const Place& p) {
   constexpr uint64_t kMax = (uint64_t{1} << 63) - 1;
   if (j.is_number_unsigned() && j.get<uint64_t>() <= kMax) return j.get<uint64_t>();
   if (j.is_number_integer() && !j.is_number_unsigned() && j.get<long long>() >= 0)
@@ -84,24 +103,24 @@ uint64_t Id(const ojson& j, const JsonPath& p) {
   Fail(p, "must be an integer from 0 to 9223372036854775807");
 }
 
-DPoint3d Point(const ojson& j, const JsonPath& p) {
+DPoint3d Point(const ojson& j, const Place& p) {
   if (!j.is_array() || j.size() != 3) Fail(p, "must be a point [x, y, z]");
   for (size_t k = 0; k < 3; ++k) Num(j[k], Sub(p, k));
   return {j[0].get<double>(), j[1].get<double>(), j[2].get<double>()};
 }
 
-void Points(const ojson& j, const JsonPath& p, size_t minCount = 0) {
+void Points(const ojson& j, const Place& p, size_t minCount = 0) {
   ExpectArray(j, p);
   for (size_t k = 0; k < j.size(); ++k) Point(j[k], Sub(p, k));
   if (j.size() < minCount) Fail(p, "must hold at least " + std::to_string(minCount) + " points");
 }
 
-void Numbers(const ojson& j, const JsonPath& p, size_t count) {
+void Numbers(const ojson& j, const Place& p, size_t count) {
   if (!j.is_array() || j.size() != count) Fail(p, "must be " + std::to_string(count) + " numbers");
   for (size_t k = 0; k < count; ++k) Num(j[k], Sub(p, k));
 }
 
-Transform ReadTransform(const ojson& j, const JsonPath& p) {
+Transform ReadTransform(const ojson& j, const Place& p) {
   Numbers(j, p, 12);
   Transform t;
   for (int k = 0; k < 12; ++k) t.form3d[k / 4][k % 4] = j[static_cast<size_t>(k)].get<double>();
@@ -315,12 +334,12 @@ struct Loader {
   }
 
   // The module that owns the record or section checks its contents.
-  void CheckRecord(const std::string& key, const ojson& r, const JsonPath& p) {
+  void CheckRecord(const std::string& key, const ojson& r, const Place& p) {
     for (const auto& checker : RecordCheckers())
       if (checker.key == key) Run(checker, r, p);
   }
 
-  static void Run(const RecordChecker& checker, const ojson& value, const JsonPath& p) {
+  static void Run(const RecordChecker& checker, const ojson& value, const Place& p) {
     std::string message;
     JsonPath where;
     if (checker.check(value, where, message)) return;
@@ -500,9 +519,11 @@ struct Loader {
         {"format", "nextElementId", "session", "configuration", "framework", "models", "references", "spatial",
          "catalog", "classificationSystems", "materials", "parts", "families", "cellLibraries", "gcs", "docStore"});
     if (!doc.contains("format")) Fail(root, "needs \"format\": \"" + std::string(kDesignFormat) + "\"");
-    if (Str(doc["format"], {std::string("format")}) != kDesignFormat)
-      Fail({std::string("format")}, "unsupported format (this host reads \"" + std::string(kDesignFormat) + "\")");
-    if (doc.contains("nextElementId")) file.nextElementId = Id(doc["nextElementId"], {std::string("nextElementId")});
+    if (Str(doc["format"], JsonPath{std::string("format")}) != kDesignFormat)
+      Fail(JsonPath{std::string("format")},
+           "unsupported format (this host reads \"" + std::string(kDesignFormat) + "\")");
+    if (doc.contains("nextElementId"))
+      file.nextElementId = Id(doc["nextElementId"], JsonPath{std::string("nextElementId")});
     if (doc.contains("session")) Session(doc["session"], {std::string("session")});
     if (doc.contains("configuration")) Configuration(doc["configuration"], {std::string("configuration")});
     if (doc.contains("framework")) {
@@ -536,7 +557,7 @@ struct Loader {
     if (file.session.contains("selection"))
       for (size_t k = 0; k < file.session["selection"].size(); ++k)
         if (!ids.count(file.session["selection"][k].get<uint64_t>()))
-          Fail({std::string("session"), std::string("selection"), k}, "no element with this id");
+          Fail(JsonPath{std::string("session"), std::string("selection"), k}, "no element with this id");
     for (const char* key : {"spatial", "catalog", "classificationSystems", "materials", "parts", "families",
                             "cellLibraries", "gcs", "docStore"}) {
       if (!doc.contains(key)) continue;
@@ -544,10 +565,10 @@ struct Loader {
                            std::string(key) == "parts" || std::string(key) == "families" ||
                            std::string(key) == "cellLibraries";
       if (isArray)
-        ExpectArray(doc[key], {std::string(key)});
+        ExpectArray(doc[key], JsonPath{std::string(key)});
       else
-        ExpectObject(doc[key], {std::string(key)});
-      CheckRecord(key, doc[key], {std::string(key)});
+        ExpectObject(doc[key], JsonPath{std::string(key)});
+      CheckRecord(key, doc[key], JsonPath{std::string(key)});
       file.otherSections[key] = doc[key];
     }
     // Elements without an id get the next free ones, in file order; the counter stays above every id.
@@ -558,7 +579,7 @@ struct Loader {
         auto& e = m.elements[n];
         if (e->id != 0) continue;
         if (file.nextElementId > kMaxElementId)
-          Fail({std::string("models"), k, std::string("elements"), n},
+          Fail(JsonPath{std::string("models"), k, std::string("elements"), n},
                "no element id is left for it (nextElementId " + std::to_string(file.nextElementId) + ")");
         e->id = e->descr->el.id = file.nextElementId++;
         m.byId[e->id] = e.get();
