@@ -43,10 +43,10 @@ void Sha1::Update(const std::uint8_t* data, std::size_t n) {
 
 void Sha1::Final(std::uint8_t digest[20]) {
   const std::uint64_t bits = bytes_ * 8;
-  const std::uint8_t one = 0x80;
-  Update(&one, 1);
-  const std::uint8_t zero = 0;
-  while (used_ != 56) Update(&zero, 1);
+  // 0x80 and the zeros up to 8 bytes before a block's end, in one piece (a name is hashed per
+  // exported instance).
+  std::uint8_t pad[64] = {0x80};
+  Update(pad, used_ < 56 ? 56 - used_ : 120 - used_);
   std::uint8_t len[8];
   for (int i = 0; i < 8; ++i) len[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
   Update(len, 8);

@@ -95,7 +95,11 @@ std::wstring Decode(std::string_view bytes, bool latin1, bool* failed) {
 std::string ToUtf8(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
-  for (wchar_t c : text) detail::AppendUtf8(out, U(c));
+  for (wchar_t c : text)
+    if (U(c) < 0x80)
+      out += static_cast<char>(c);  // most texts are ASCII
+    else
+      detail::AppendUtf8(out, U(c));
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -94,6 +95,15 @@ TEST(Guid, NameBasedGuidsAreStableVersion5) {
       {"\xC3\x84rger", L"1744acee-0629-5d54-9dc2-abc471b05008"},
   };
   for (const auto& c : cases) EXPECT_EQ(pw::GuidToString(SkyrnUtil_GUIDfromName(c.name), false), c.plain);
+  // Names whose padding reaches into a second block (16 bytes of namespace, then 40 or 47), and a
+  // name of several blocks.
+  const std::pair<std::string, const wchar_t*> padded[] = {
+      {std::string(40, 'x'), L"a449780a-953f-51c0-8789-7d35ac0579ae"},
+      {std::string(47, 'y'), L"f0a33edb-dfee-571c-838c-77262741900c"},
+      {"IfcRelDefinesByProperties." + std::string(100, 'z'), L"1b2d2c39-8491-5e19-ae0a-dd84680a9565"},
+  };
+  for (const auto& [name, plain] : padded)
+    EXPECT_EQ(pw::GuidToString(SkyrnUtil_GUIDfromName(name.c_str()), false), plain) << name.size();
 }
 
 TEST(Guid, RandomGuidsAreVersion4AndDistinct) {
