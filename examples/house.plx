@@ -1200,6 +1200,34 @@
             "swing": "left",
             "senseDistance": 250
           }
+        },
+        {
+          "id": 1991,
+          "pos": 39,
+          "type": 37,
+          "graphic": false,
+          "description": "Ground Floor",
+          "dataGroups": {
+            "guid": "{9c4d2e11-5f6a-4b7c-8d9e-0f1a2b3c4d40}",
+            "instances": [
+              {"catalogType": "Floor", "catalogItem": "Default"}
+            ],
+            "values": {"ArchFloor/@TypicalFloorHeight": "3000"}
+          }
+        },
+        {
+          "id": 1992,
+          "pos": 40,
+          "type": 37,
+          "graphic": false,
+          "description": "First Floor",
+          "dataGroups": {
+            "guid": "{9c4d2e11-5f6a-4b7c-8d9e-0f1a2b3c4d41}",
+            "instances": [
+              {"catalogType": "Floor", "catalogItem": "Default"}
+            ],
+            "values": {"ArchFloor/@TypicalFloorHeight": "3000"}
+          }
         }
       ],
       "namedGroups": [
@@ -1322,6 +1350,7 @@
                 "ids": [
                   {"value": 9004}
                 ],
+                "elementId": 1991,
                 "floorType": 1,
                 "elevation": 0,
                 "baseElevation": 0,
@@ -1333,6 +1362,7 @@
                 "ids": [
                   {"value": 9005}
                 ],
+                "elementId": 1992,
                 "floorType": 1,
                 "elevation": 3000,
                 "baseElevation": 3000,
@@ -1464,6 +1494,18 @@
         ],
         "definitions": [
           {"name": "GlazingData"}
+        ]
+      },
+      {
+        "name": "Floor",
+        "items": [
+          {
+            "name": "Default",
+            "values": {}
+          }
+        ],
+        "definitions": [
+          {"name": "ArchFloor"}
         ]
       },
       {
@@ -1636,6 +1678,17 @@
       "Pset_WindowCommon": {
         "items": [
           {"xpath": "Pset_WindowCommon/@Reference", "itemType": 4097, "dataType": "string"}
+        ]
+      },
+      "ArchFloor": {
+        "displayName": "Floor",
+        "items": [
+          {
+            "xpath": "ArchFloor/@TypicalFloorHeight",
+            "itemType": 4097,
+            "dataType": "bWorkingUnitsType",
+            "displayName": "Typical floor height"
+          }
         ]
       },
       "ZoneData": {

@@ -160,7 +160,7 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
   const std::pair<const char*, long> written[] = {
       {"IfcPropertySet", 58},
       {"IfcDoorLiningProperties", 1},
-      {"IfcElementQuantity", 9},
+      {"IfcElementQuantity", 11},
       {"IfcClassification", 1},
       {"IfcClassificationReference", 1},
       {"IfcRelAssociatesClassification", 1},

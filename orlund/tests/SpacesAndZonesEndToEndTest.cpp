@@ -1,7 +1,7 @@
-// End to end through hsahost: the example exported to IFC2x3 keeps its storeys' elevations, its
-// spaces come with their footprints, bodies and boundaries, and the save passes group them into
-// the zone they name ("Dwelling", one IfcZone with one assignment of both spaces and the values
-// of its catalog item), which web-ifc counts; the file passes the checks.
+// End to end through hsahost: the example exported to IFC2x3 keeps its storeys' elevations and
+// base quantities, its spaces come with their footprints, bodies and boundaries, and the save
+// passes group them into the zone they name ("Dwelling", one IfcZone with one assignment of both
+// spaces and the values of its catalog item), which web-ifc counts; the file passes the checks.
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -31,7 +31,7 @@ std::vector<RoseObject*> InstancesOf(RoseDesign* design, const std::string& uppe
   return out;
 }
 
-TEST(SpacesAndZonesEndToEnd, TheExampleKeepsStoreyElevationsAndGroupsItsSpacesInZones) {
+TEST(SpacesAndZonesEndToEnd, TheExampleKeepsStoreyElevationsAndQuantitiesAndGroupsItsSpacesInZones) {
   HSA_REQUIRE_SCHEMAS();
   const std::string output = otest::ExportExample("zones");
   ASSERT_FALSE(output.empty()) << "the example's export through hsahost failed";
@@ -44,6 +44,22 @@ TEST(SpacesAndZonesEndToEnd, TheExampleKeepsStoreyElevationsAndGroupsItsSpacesIn
   for (RoseObject* storey : InstancesOf(design, "IFCBUILDINGSTOREY"))
     elevations[Text(storey, "Name")] = storey->GetDouble("Elevation");
   EXPECT_EQ(elevations, (std::map<std::string, double>{{"Ground Floor", 0.0}, {"First Floor", 3000.0}}));
+  // Their base quantities: the absolute elevation and the height from the storey's data group.
+  std::map<std::string, std::map<std::string, double>> quantities;  // storey -> quantity -> value
+  for (RoseObject* relation : InstancesOf(design, "IFCRELDEFINESBYPROPERTIES")) {
+    const RoseObject* set = relation->GetObject("RelatingPropertyDefinition");
+    const RoseAggregate* related = relation->GetAggregate("RelatedObjects");
+    if (Text(set, "Name") != "BaseQuantities" || !related || related->Size() != 1 ||
+        related->GetObject(0)->Domain()->UpperName() != "IFCBUILDINGSTOREY")
+      continue;
+    const RoseAggregate* members = set->GetAggregate("Quantities");
+    for (size_t i = 0; members && i < members->Size(); ++i)
+      quantities[Text(related->GetObject(0), "Name")][Text(members->GetObject(i), "Name")] =
+          members->GetObject(i)->GetDouble("LengthValue");
+  }
+  EXPECT_EQ(quantities, (std::map<std::string, std::map<std::string, double>>{
+                            {"Ground Floor", {{"AbsoluteElevation", 0.0}, {"NominalHeight", 3000.0}}},
+                            {"First Floor", {{"AbsoluteElevation", 3000.0}, {"NominalHeight", 3000.0}}}}));
 
   // Both rooms, each with its footprint curves and its body, bounded by what encloses them: a
   // wall with a door in it bounds the room once itself and once by the door.

@@ -41,7 +41,6 @@ using Corvane::IFC::CSpatialStructureElement;
 namespace {
 
 constexpr int NAME_CHARS = 1024;  // 1,023 characters used at most
-constexpr const wchar_t* VOID_CLASS = L"Ifc_VOID";
 
 VNTarquenModel* CurrentModel() { return CurrentModelContext_get()->model; }
 
@@ -107,7 +106,7 @@ void SpatialStructureData::AddDefaultObjects() {
   RoseDesign* design = ModelDesign();
   VNTarquenModel* model = CurrentModel();
   m_project = Made(ifc2x3::IfcProject::Create(design));
-  m_project->SetRequestedType(VOID_CLASS, L"");
+  m_project->SetRequestedType(kSpatialVoidClass, L"");
   if (model) {
     ProjectUnits_Free(model->projectUnits);
     model->projectUnits = ProjectUnits_CreateForExport(design, m_project);
@@ -128,7 +127,7 @@ void SpatialStructureData::AddDefaultObjects() {
 
   auto* site = Made(ifc2x3::IfcSite::Create(design));
   AddToModel(site);
-  site->SetRequestedType(VOID_CLASS, L"");
+  site->SetRequestedType(kSpatialVoidClass, L"");
   Corvane::IFC::CSite* hostSite = hostProject ? hostProject->GetSite() : nullptr;
   if (!FindRecord(hostSite)) InsertRecord(hostSite, site);
 
@@ -195,7 +194,7 @@ ifc2x3::IfcSpatialStructureElement* SpatialStructureData::MakeBuilding(CBuilding
   if (!site || !site->entity) return nullptr;
   VNTarquenModel* model = CurrentModel();
   auto* building = Made(ifc2x3::IfcBuilding::Create(ModelDesign()));
-  building->SetRequestedType(VOID_CLASS, L"");
+  building->SetRequestedType(kSpatialVoidClass, L"");
   building->CompositionType(ifc2x3::IfcElementCompositionEnum_ELEMENT);
   const std::string name = NameOf(host);
   building->Name(name);
@@ -216,7 +215,7 @@ ifc2x3::IfcSpatialStructureElement* SpatialStructureData::MakeStorey(CFloor* hos
   if (!building || !building->entity) return nullptr;
   VNTarquenModel* model = CurrentModel();
   auto* storey = Made(ifc2x3::IfcBuildingStorey::Create(ModelDesign()));
-  storey->SetRequestedType(VOID_CLASS, L"");
+  storey->SetRequestedType(kSpatialVoidClass, L"");
   storey->CompositionType(ifc2x3::IfcElementCompositionEnum_ELEMENT);
   const std::string name = NameOf(host);
   wchar_t description[NAME_CHARS] = {};

@@ -37,6 +37,9 @@ class IfcSpatialStructureElement;
 
 // One host spatial element that was needed, with its IFC entity (none for a
 // wrapper that is neither site, building nor floor) and its two relationships.
+// The type class the spatial structure elements request: none (they get no type object).
+inline constexpr const wchar_t* kSpatialVoidClass = L"Ifc_VOID";
+
 struct SpatialRecord {
   Corvane::IFC::CSpatialStructureElement* element = nullptr;
   ifc2x3::IfcSpatialStructureElement* entity = nullptr;

@@ -121,6 +121,8 @@ void SpatialStructureData::Read(FILE* stream) {
       continue;
     }
     if (FindRecord(element)) continue;
+    // The request for no type object is the entity's own, which the saved copy does not hold.
+    entity->SetRequestedType(kSpatialVoidClass, L"");
     SpatialRecord* record = InsertRecord(element, entity);
     record->containment = FirstRelating<ifc2x3::IfcRelContainedInSpatialStructure>(
         design, entity, [](auto* r) -> RoseObject* { return r->RelatingStructure(); });
