@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <numbers>
 #include <string>
@@ -545,44 +546,62 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
 }
 
 void EncodeRecord(const ojson& j, std::string& out) {
-  const auto bytes = [&](const auto& v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
-  const auto text = [&](const std::string& t) {
-    bytes(static_cast<uint32_t>(t.size()));
-    out += t;
+  // A body or a measure is looked up by its record several times per element: each value goes in
+  // with one append of its tag and fixed-size content, each key with one of its length and text.
+  const auto fixed = [&](const auto& v) {
+    char buf[1 + sizeof v];
+    buf[0] = static_cast<char>(j.type());
+    std::memcpy(buf + 1, &v, sizeof v);
+    out.append(buf, sizeof buf);
   };
-  out += static_cast<char>(j.type());
   switch (j.type()) {
     case ojson::value_t::object:
-      bytes(static_cast<uint32_t>(j.size()));
+      fixed(static_cast<uint32_t>(j.size()));
       for (auto it = j.begin(); it != j.end(); ++it) {
-        text(it.key());
+        const std::string& key = it.key();
+        const auto size = static_cast<uint32_t>(key.size());
+        char buf[4 + 28];
+        if (key.size() <= 28) {
+          std::memcpy(buf, &size, 4);
+          std::memcpy(buf + 4, key.data(), key.size());
+          out.append(buf, 4 + key.size());
+        } else {
+          out.append(reinterpret_cast<const char*>(&size), 4);
+          out += key;
+        }
         EncodeRecord(it.value(), out);
       }
       break;
     case ojson::value_t::array:
-      bytes(static_cast<uint32_t>(j.size()));
+      fixed(static_cast<uint32_t>(j.size()));
       for (const ojson& v : j) EncodeRecord(v, out);
       break;
-    case ojson::value_t::string:
-      text(j.get_ref<const std::string&>());
+    case ojson::value_t::string: {
+      const std::string& t = j.get_ref<const std::string&>();
+      fixed(static_cast<uint32_t>(t.size()));
+      out += t;
       break;
-    case ojson::value_t::boolean:
-      out += j.get<bool>() ? '1' : '0';
+    }
+    case ojson::value_t::boolean: {
+      const char buf[2] = {static_cast<char>(j.type()), j.get<bool>() ? '1' : '0'};
+      out.append(buf, 2);
       break;
+    }
     case ojson::value_t::number_integer:
-      bytes(j.get<int64_t>());
+      fixed(j.get<int64_t>());
       break;
     case ojson::value_t::number_unsigned:
-      bytes(j.get<uint64_t>());
+      fixed(j.get<uint64_t>());
       break;
     case ojson::value_t::number_float:
-      bytes(j.get<double>());
+      fixed(j.get<double>());
       break;
     case ojson::value_t::binary:
-      bytes(static_cast<uint32_t>(j.get_binary().size()));
+      fixed(static_cast<uint32_t>(j.get_binary().size()));
       out.append(j.get_binary().begin(), j.get_binary().end());
       break;
     default:  // null, discarded
+      out += static_cast<char>(j.type());
       break;
   }
 }
