@@ -682,6 +682,12 @@ RoseObject* RoseDesign::FindById(uint64_t id) {
   return it->second;
 }
 
+uint64_t RoseDesign::NextEntityId() const { return impl_->maxId + 1; }
+
+void RoseDesign::ContinueEntityIdsFrom(uint64_t next) {
+  if (next > impl_->maxId + 1) impl_->maxId = next - 1;
+}
+
 std::vector<RoseObject*> RoseDesign::Instances() const {
   std::vector<RoseObject*> r;
   r.reserve(count_);

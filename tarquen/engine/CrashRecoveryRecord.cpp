@@ -13,6 +13,7 @@
 
 #include <hsa/core/cfg.h>
 #include <hsa/core/mfc.h>
+#include <hsa/core/output.h>
 #include <hsa/port/crt.h>
 #include <hsa/port/files.h>
 #include <hsa/port/format.h>
@@ -36,6 +37,7 @@
 #include "ifc2x3/IfcOwnerHistory.h"
 #include "ifc2x3/IfcProject.h"
 
+using Corvane::CvConsole;
 using Corvane::IFC::CMessageOut;
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
@@ -50,6 +52,7 @@ constexpr const wchar_t* VARIABLE = L"IFC_EXPORT_RECOVERY";
 constexpr const wchar_t* STATE_HEADER =
     L"======== EXPORT STATE FOR CRASH RECOVERING (file format version Sep  9 2021)  =========\n";
 constexpr int STATE_HEADER_CHARS = 255;
+constexpr const wchar_t* COUNTERS = L"** Next instance number %llu, last record name %llu **\n";
 constexpr size_t COUNT_CHARS = 78;
 constexpr size_t TIME_CHARS = 127;
 
@@ -212,6 +215,8 @@ void CrashRecoveryRecord::WriteState() {
     m_owner->systemGroups->Dump(stream);
     m_owner->mechanicalConnections->Dump(stream);
     SavePassTexts_Dump(design, stream);
+    CvConsole::FWPrintf(stream, COUNTERS, static_cast<unsigned long long>(design->NextEntityId()),
+                        static_cast<unsigned long long>(m_owner->lastRecordName));
     written = std::fclose(stream) == 0 && pw::WriteTextFile(m_statePath, pw::FromUtf8(std::string_view(bytes, size)));
   } else {
     written = false;
@@ -277,12 +282,22 @@ bool CrashRecoveryRecord::RestoreState() {
   model->siteStoreyQuantities = new SiteStoreyQuantities(model, model->spatialStructure);
   model->siteStoreyQuantities->Read(state);
   // The systems and connections that models walked before will still make at save.
-  const bool groups = model->systemGroups->Read(state) && model->mechanicalConnections->Read(state);
+  bool complete = model->systemGroups->Read(state) && model->mechanicalConnections->Read(state);
   SavePassTexts_Read(restored, state);
+  // Numbers and GlobalId names of instances dropped before the copy stay used, as they are in an
+  // export that never stopped.
+  wchar_t line[STATE_HEADER_CHARS];
+  unsigned long long nextEntityId = 0, lastRecordName = 0;
+  complete = complete && pw::Fgetws(line, STATE_HEADER_CHARS, state) &&
+             std::swscanf(line, COUNTERS, &nextEntityId, &lastRecordName) == 2;
+  if (complete) {
+    restored->ContinueEntityIdsFrom(nextEntityId);
+    model->lastRecordName = lastRecordName;
+  }
   std::fclose(state);
   ProjectUnits_Free(model->projectUnits);
   model->projectUnits = ProjectUnits_FindForProject(restored, model->spatialStructure->GetProject());
-  return groups;
+  return complete;
 }
 
 void CrashRecoveryRecord::Trace(const std::wstring& entry) {

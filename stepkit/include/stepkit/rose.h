@@ -616,6 +616,11 @@ class RoseDesign {
   bool Modified() const { return modified_; }
   void SetModified(bool m) { modified_ = m; }
   RoseObject* FindById(uint64_t id);
+  // The number the next new instance gets: one above every number given or read, also of instances
+  // trashed since. A design read back continues from `next` when that is higher (a resumed export
+  // numbers on as the export that wrote the copy would have).
+  uint64_t NextEntityId() const;
+  void ContinueEntityIdsFrom(uint64_t next);
 
   // Header entities, made on first use.
   RoseObject* HeaderDescription();

@@ -99,6 +99,7 @@ class CrashRecovery : public ModelFixture {
       if (!CrashRecover_exportModel(m_model, index, file.c_str(), name.c_str())) continue;
       exported.push_back(index);
       if (index != empty) AddProxy(index);
+      if (index == m_dropLastOf) DropAMadeProxy();
       if (index == crashAt) {
         if (m_beforeCrash) m_beforeCrash();
         Crash(path);
@@ -119,6 +120,14 @@ class CrashRecovery : public ModelFixture {
     proxy->Name(ModelName(index).c_str());
     // Placed alike: a resumed export shares the placement made before the crash.
     EXPECT_EQ(VNTarquenModel::SetIdentityPlacement(m_model, proxy, nullptr), 0);
+  }
+
+  // A proxy made and dropped again: its instance number and GlobalId are used up.
+  void DropAMadeProxy() {
+    CurrentModelScope scope(m_model, nullptr);
+    auto* proxy = ifc2x3::IfcBuildingElementProxy::Create(m_model->design);
+    proxy->InitGlobalIdAndOwner();
+    proxy->MoveToTrash();
   }
 
   // The process ends: nothing is closed or freed, so the recovery files stay as they are.
@@ -152,6 +161,7 @@ class CrashRecovery : public ModelFixture {
   fs::path m_output;
   bool m_saved = false;
   std::function<void()> m_beforeCrash;
+  int m_dropLastOf = 0;  // the model whose last instance made is dropped again
 };
 
 const std::string QUESTION_MODEL_3 =
@@ -197,6 +207,19 @@ TEST_F(CrashRecovery, ResumeGivesTheFileOfAnUninterruptedExport) {
   EXPECT_EQ(Timeless(ReadFile(m_output)), reference);
   hsa::testing::ExpectValidIfcFile(m_output.string(), "IFC2X3", false);
   EXPECT_EQ(RecoveryFilesLeft(), std::vector<std::string>{});
+}
+
+// The instance made last before the crash was dropped again: the resumed export does not give its
+// number or its GlobalId to another, as the export that never stopped does not.
+TEST_F(CrashRecovery, ResumeAfterADroppedInstanceGivesTheSameFile) {
+  m_dropLastOf = 2;
+  const std::string reference = Reference();
+  Export(3);
+  hsa::TheJournal().Clear();
+  hsa::Session::Get().QueueAnswers({6});
+  EXPECT_EQ(Export(), (std::vector<int>{3, 4}));
+  ASSERT_TRUE(m_saved);
+  EXPECT_EQ(Timeless(ReadFile(m_output)), reference);
 }
 
 // A resumed model that crashes again is skipped on the next Yes; the models after it are exported.
