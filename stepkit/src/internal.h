@@ -48,8 +48,8 @@ uint16_t TableAdd(RoseDomain* d);
 void TableRemove(const RoseDomain* d);
 inline constexpr const char* kTableFull = "more than 65,535 types of schemas at once";
 
-// Large blocks (2 MiB aligned, transparent huge pages asked for): reading a
-// big file spends much of its time in page faults otherwise.
+// Large blocks (2 MiB aligned). Huge pages are not asked for: a fault of one can cost a compaction on a
+// busy machine, and a partly used one weighs whole on the peak of a read; arenas map pages ahead instead.
 void* BigAlloc(size_t n);
 inline void BigFree(void* p) { std::free(p); }
 struct BigDelete {
@@ -135,8 +135,7 @@ class Arena {
   }
   size_t Bytes() const { return total_; }
   // About twice `fileBytes` will be needed (a file being read): for a big
-  // file, the largest blocks with huge pages from the start, so that filling
-  // them costs few page faults.
+  // file, the largest blocks from the start.
   void Expect(size_t fileBytes) {
     if (fileBytes < kHugeAfter) return;
     huge_ = true;
@@ -160,9 +159,9 @@ class Arena {
     AddBlock(TakeBlock(next_, h), next_, h, true);
     cur_ = static_cast<char*>(blocks_.back().p);
     left_ = next_;
-    // Huge pages fault in 2 MiB at a time anyway; small designs fault page
-    // by page, so that a window mapped ahead does not weigh on their peak.
-    ready_ = h || next_ < kPrepareFrom ? cur_ + left_ : cur_;
+    // Small designs fault page by page, so that a window mapped ahead does
+    // not weigh on their peak.
+    ready_ = next_ < kPrepareFrom ? cur_ + left_ : cur_;
     // Below 1 MiB, blocks stay under malloc's mapping threshold: a small
     // design then reuses free memory of the heap rather than fresh pages.
     if (next_ < kMaxBlock && total_ >= (size_t(1) << 20)) next_ *= 2;

@@ -119,7 +119,7 @@ struct Fixup {
 };
 
 // Append-only list in fixed chunks: growing never copies (a big file has
-// millions of forward references), and later chunks get huge pages.
+// millions of forward references).
 template <class T>
 class ChunkList {
  public:
@@ -142,7 +142,7 @@ class ChunkList {
   }
 
  private:
-  // A chunk fills a huge page, which later ones are given in whole.
+  // 2 MiB a chunk, aligned as large blocks are.
   static constexpr size_t kChunk = (size_t(2) << 20) / sizeof(T);
   std::vector<std::unique_ptr<void, BigDelete>> chunks_;
   size_t size_ = 0;
@@ -159,10 +159,7 @@ class IdMap {
     auto it = sparse_.find(id);
     return it == sparse_.end() ? nullptr : (*objects_)[it->second];
   }
-  void Reserve(size_t n) {
-    dense_.reserve(n);
-    AdviseHuge(dense_.data(), n * sizeof(uint32_t));
-  }
+  void Reserve(size_t n) { dense_.reserve(n); }
   // `seq` is below UINT32_MAX.
   bool Insert(uint64_t id, uint32_t seq) {
     if (id < dense_.size()) {
@@ -1349,7 +1346,6 @@ class RoseP21Reader {
     // more): pages of the reserve are not resident until used, and the
     // vectors never copy themselves while growing.
     im->objects.reserve(fileSize / 20 + 16);
-    AdviseHuge(im->objects.data(), im->objects.capacity() * sizeof(RoseObject*));
     ids_.Bind(&im->objects);
     ids_.Reserve(fileSize / 20 + 16);
     im->arena.Expect(fileSize);

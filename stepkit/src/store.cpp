@@ -201,9 +201,7 @@ std::string RoseInterface::TimeStamp() {
 void* stepkit::BigAlloc(size_t n) {
   const size_t huge = size_t(2) << 20;
   n = (n + huge - 1) & ~(huge - 1);
-  void* p = std::aligned_alloc(huge, n);
-  if (p) madvise(p, n, MADV_HUGEPAGE);
-  return p;
+  return std::aligned_alloc(huge, n);
 }
 
 namespace {
