@@ -82,6 +82,7 @@ class Identity {
   Identity(VNIfcExportSettings* settings, KCElementDescr* element, ListModel* rows, bool none) {
     if (none || !element) return;
     hsaVNIdList_constructFromElmdscr(&m_ids, element);
+    LeadWithOwnGuid();
     Take(settings, rows);
   }
   Identity(VNIfcExportSettings* settings, vnidlist* ids, ListModel* rows) : m_ids(ids) { Take(settings, rows); }
@@ -98,6 +99,21 @@ class Identity {
     vnid* first = m_ids ? hsaVNIdList_getId(m_ids, 0) : nullptr;
     m_hadNoGuid = first && !hsaVNId_hasGuid(first);
     if (settings && settings->useDataGroupGuid && m_hadNoGuid) VNIfcExporter_setGuidFromListModel(m_ids, rows);
+  }
+  // An element of a reference has its attachments' ids first: the GUID of its own id (an
+  // imported product's) leads then, as it does for an element of the active model.
+  void LeadWithOwnGuid() {
+    const int count = hsaVNEntityList_getCount(m_ids);
+    vnid* first = hsaVNIdList_getId(m_ids, 0);
+    vnid* own = count > 1 ? hsaVNIdList_getId(m_ids, count - 1) : nullptr;
+    wchar_t text[23] = {};
+    char guidText[40] = {};
+    GUID guid{};
+    if (!first || hsaVNId_hasGuid(first) || !own || !hsaVNId_hasGuid(own) ||
+        hsaVNId_getGuidString(own, text, 23) != HSA_SUCCESS || !vnhelper_IFC2GUID(pw::ToUtf8(text).c_str(), guidText) ||
+        hsaVNCharArray_setVNGUID(&guid, guidText) != HSA_SUCCESS)
+      return;
+    hsaVNId_setGuid(first, &guid);
   }
   vnidlist* m_ids = nullptr;
   bool m_hadNoGuid = false;
@@ -216,6 +232,13 @@ bool IsOwnCompoundMember(const KCElementDescr* element, const std::wstring& clas
   return IsWallClass(classText) && element->elementRef &&
          hsaVNElementRef_getFormOrCompoundFormParentId(element->elementRef, &kind, &parent) == HSA_SUCCESS &&
          kind == 2 && parent == element->el.id;
+}
+
+bool HoldsLeaves(const KCElementDescr* element) {
+  vnformrecipelist* leaves = nullptr;
+  const bool holds = hsaVNFormRecipeList_constructFromElmdscr(&leaves, element) == HSA_SUCCESS && leaves;
+  hsaVNFormRecipeList_free(&leaves);
+  return holds;
 }
 
 }  // namespace
@@ -378,9 +401,13 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     return result;
   }
   const bool compoundForm = hsaVNLabel_isCompoundForm(label);
-  // A compound form whose leaves live in its own record has no member elements: it is collected
-  // as its own member, so that the form-recipe pass writes it.
-  if (compoundForm && !IsOwnCompoundMember(element, t.classText.value)) return HSA_ERROR;
+  // A compound form whose leaves live in its own record has no member elements: a wall's is
+  // collected as its own member, so that the form-recipe pass writes it; the leaves of another
+  // class's (the layers of a slab, say) are written below as one product. One whose leaves are
+  // member elements is written through them.
+  if (compoundForm &&
+      (IsWallClass(t.classText.value) ? !IsOwnCompoundMember(element, t.classText.value) : !HoldsLeaves(element)))
+    return HSA_ERROR;
 
   if (hsaVNLabel_isFormType(label) || compoundForm) {
     vnformrecipelist* recipes = nullptr;

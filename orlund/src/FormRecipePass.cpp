@@ -332,6 +332,15 @@ int VNIfcExporter_exportFormRecipeList(VNIfcExportSettings* settings, VNTarquenM
       }
       hsaVNCompoundFormList_free(&forms);
     }
+    // The compound element's list leads with its attachments' ids in a reference; the GUID of a
+    // member's identity (an imported product's layers keep the product's) is its identity then.
+    if (compound.get() && !(identity.get() && HasGuid(identity.get())))
+      for (vnformrecipe* r = first; r; r = hsaVNFormRecipeList_getNext(*recipes, r)) {
+        Ids ids;
+        if (hsaVNFormRecipe_getIdList(r, ids.Out()) != HSA_SUCCESS || !ids.get() || !HasGuid(ids.get())) continue;
+        *identity.Out() = ids.Release();
+        break;
+      }
   }
   if (!compound.get()) {
     vnformrecipe* chosen = nullptr;

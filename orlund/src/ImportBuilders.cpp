@@ -179,6 +179,7 @@ int VNIfcImporter_createSolids(VNIfcImportSettings* settings, void** iterator, v
   Rows rows;
   ReadQuantityRows(settings, iterator, &rows);
   const bool keepFile = KeepsFileSymbology(settings, iterator, openResult);
+  if (keepFile) CarryLevels(chain, model);
   if (chain && !chain->next) {
     if (!keepFile) {
       VNIfcImporter_applyLevel(symbology, model);

@@ -52,6 +52,13 @@ bool KeepsFileSymbology(VNIfcImportSettings* settings, void** iterator, int open
 void SetLevelNameOfId(vnsymbology* symbology, uint32_t level);
 // Colour, style, weight and level on every element of the chain and its components.
 void ApplySymbology(KCElementDescr* chain, const vnsymbology* symbology);
+// The engine makes the file's layers levels of the active model: the level of the same name in
+// `model` (made there when missing) for a level id of the active model; the id itself when
+// `model` is the active model or the level has no name.
+uint32_t LevelIn(PlxModelRef* model, uint32_t activeLevel);
+// LevelIn on every element of the chain and its components, for elements that keep the file's
+// symbology and go to a storey's work file.
+void CarryLevels(KCElementDescr* chain, PlxModelRef* model);
 
 // Property rows (with the IFC override steps), quantity rows and object-information rows.
 struct Rows {

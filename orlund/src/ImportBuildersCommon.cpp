@@ -33,9 +33,7 @@ PlxModelRef* StoreyModel(VNIfcImportSettings* settings, void** iterator, vnwstri
     double elevation = 0.0;  // UOR
     VNTarquenModel_getStoreyElevation(settings->model, iterator, &elevation);
     const double uorPerMaster = hsaModelRef_getUorPerMaster(hsaModelRef_getActive());
-    const std::wstring buildingName =
-        building && hsaVNWStringList_getFirst(building) ? First(building) : L"AnonymousBuilding";
-    hsaVNSpatial_addFloor(buildingName.c_str(), First(storey).c_str(),
+    hsaVNSpatial_addFloor(VNIfcStoreyTree_buildingName(building), First(storey).c_str(),
                           uorPerMaster > 0 ? elevation / uorPerMaster : elevation);
   }
   return VNIfcStoreyTree_modelOf(record);
@@ -98,6 +96,29 @@ void ApplySymbology(KCElementDescr* chain, const vnsymbology* symbology) {
         return 0;
       },
       &values);
+}
+
+uint32_t LevelIn(PlxModelRef* model, uint32_t activeLevel) {
+  PlxModelRef* active = hsaModelRef_getActive();
+  wchar_t name[256] = {};
+  if (!model || model == active || activeLevel == 0 ||
+      hsaLevel_getName(active, activeLevel, name, 256) != HSA_SUCCESS || !*name)
+    return activeLevel;
+  uint32_t level = 0;
+  return hsaLevel_getIdByName(model, name, &level) == HSA_SUCCESS || hsaLevel_create(model, name, &level) == HSA_SUCCESS
+             ? level
+             : activeLevel;
+}
+
+void CarryLevels(KCElementDescr* chain, PlxModelRef* model) {
+  if (!chain || !model || model == hsaModelRef_getActive()) return;
+  hsaElmdscr_operation(
+      chain,
+      [](KCElement* el, void* data) {
+        el->level = LevelIn(static_cast<PlxModelRef*>(data), el->level);
+        return 0;
+      },
+      model);
 }
 
 Rows::~Rows() {

@@ -125,6 +125,8 @@ int VNIfcImporter_createFrames(VNIfcImportSettings* settings, void** iterator, v
     uint32_t level = 0;
     hsaVNSymbology_getAll(s, &colour, &style, &weight, &level);
     hsaVNFrame_setSymbology(frame, colour < 0 ? 0 : colour, style, weight < 0 ? 0 : weight, level);
+  } else if (const uint32_t level = LevelIn(model, frameLevel); level != frameLevel) {
+    hsaVNFrame_setSymbology(frame, colour < 0 ? 0 : colour, style, weight < 0 ? 0 : weight, level);
   }
   {
     Chain check;
@@ -148,6 +150,9 @@ int VNIfcImporter_createFrames(VNIfcImportSettings* settings, void** iterator, v
       const Transform relative = (transform ? *transform : Transform::Identity()) * inverse;
       hsaVNFrameList_transform(copy, &relative);
       toSave = hsaVNFrameList_getFrame(copy, 0);
+      // The copy is this product's frame: it keeps this product's identity, not the first one's.
+      hsa::Owned<hsaVNIdList_free> ids;
+      if (hsaVNFrame_getIdList(frame, ids.Out()) == HSA_SUCCESS) hsaVNFrame_setIdList(toSave, ids);
     } else if (!record) {
       hsaVNFrame_setSharedType(frame, true);
       VNIfcSharedFrameRecord* remembered = VNIfcFrameTree_newRecord(frame, transform);
@@ -305,6 +310,13 @@ int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vn
     }
     // The recipes stay the caller's: the compound form holds copies.
     return saved ? HSA_SUCCESS : HSA_ERROR;
+  }
+  // The forms of one product are elements of their own: the product's identity (its GUID) is the
+  // first's, which carries the data groups, so that no two elements hold one GlobalId.
+  for (int k = 1; k < count; ++k) {
+    hsa::Owned<hsaVNIdList_free> none;
+    if (hsaVNIdList_construct(none.Out(), 0) == HSA_SUCCESS)
+      hsaVNFormRecipe_setIdList(hsaVNFormRecipeList_getFormRecipe(recipes, k), none);
   }
   uint32_t position = hsaModelRef_getEof(model);
   if (!hsaVNModelRef_saveFormRecipeList(model, recipes)) {

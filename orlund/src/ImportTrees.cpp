@@ -16,8 +16,10 @@
 #include <hsa/core/model.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
+#include <hsa/framework/spatial.h>
 #include <hsa/geom/brep.h>
 #include <hsa/port/text.h>
+#include <zephrin/ModelRef2Spatial.h>
 
 namespace {
 
@@ -130,16 +132,47 @@ Claim ClaimPath(const std::wstring& path) {
   return errno == EEXIST ? Claim::Exists : Claim::Failed;
 }
 
-void DetachAttachmentsOf(const std::wstring& path) {
+// The active model's direct attachments of the file at `path`.
+std::vector<PlxAttachment*> AttachmentsOf(const std::wstring& path) {
+  std::vector<PlxAttachment*> matching;
   PlxModelRef* active = hsaModelRef_getActive();
   HsaModelRefIterator* it = nullptr;
-  if (!active || hsaModelRefIterator_create(&it, active, HSA_MODELREF_ITERATE_REFERENCES, 0) != HSA_SUCCESS) return;
-  // Collected first: detaching while iterating would leave the iterator on freed attachments.
-  std::vector<PlxAttachment*> matching;
+  if (!active || hsaModelRefIterator_create(&it, active, HSA_MODELREF_ITERATE_REFERENCES, 0) != HSA_SUCCESS)
+    return matching;
   while (PlxModelRef* m = hsaModelRefIterator_getNext(it))
     if (PlxAttachment* a = hsaRefFile_getInfo(m); a && a->GetAttachFullFileSpec() == path) matching.push_back(a);
   hsaModelRefIterator_free(&it);
-  for (PlxAttachment* a : matching) hsaRefFile_detach(a);
+  return matching;
+}
+
+void DetachAttachmentsOf(const std::wstring& path) {
+  // Collected first: detaching while iterating would leave the iterator on freed attachments.
+  for (PlxAttachment* a : AttachmentsOf(path)) hsaRefFile_detach(a);
+}
+
+std::wstring FirstName(vnwstringlist* names) {
+  const wchar_t* first = names ? hsaVNWStringList_getFirst(names) : nullptr;
+  std::wstring name = first ? first : L"";
+  hsaVNWStringList_free(&names);
+  return name;
+}
+
+// The identity of the floor named `floor` in the building named `building` of the active design's
+// spatial structure (owned by the host); null when there is none.
+vnidlist* FloorIds(const std::wstring& building, const std::wstring& floor) {
+  vnloadableentity* project = hsaVNLoadableProjectList_getLoadableProject(hsaVNApplication_getProject(nullptr));
+  vnloadableentity* site =
+      project ? hsaVNLoadableSiteList_getLoadableSite(hsaVNLoadableProject_getSite(project)) : nullptr;
+  for (vnloadableentitylist* b = site ? hsaVNLoadableSite_getBuildingList(site) : nullptr; b;
+       b = hsaVNLoadableBuildingList_getNext(b)) {
+    vnloadableentity* entity = hsaVNLoadableBuildingList_getLoadableBuilding(b);
+    if (FirstName(hsaVNLoadableBuilding_getName(entity)) != building) continue;
+    for (vnloadableentitylist* f = hsaVNLoadableBuilding_getFloorList(entity); f; f = hsaVNLoadableFloorList_getNext(f))
+      if (vnloadableentity* level = hsaVNLoadableFloorList_getLoadableFloor(f);
+          FirstName(hsaVNLoadableFloor_getName(level)) == floor)
+        return hsaVNLoadableFloor_getIdList(level);
+  }
+  return nullptr;
 }
 
 template <class Fn>
@@ -346,6 +379,28 @@ int VNIfcStoreyTree_attachWorkFiles(AvlTree** tree) {
       result = HSA_ERROR;
   });
   return result;
+}
+
+const wchar_t* VNIfcStoreyTree_buildingName(const vnwstringlist* building) {
+  const wchar_t* first = building ? hsaVNWStringList_getFirst(building) : nullptr;
+  return first && *first ? first : L"AnonymousBuilding";
+}
+
+int VNIfcStoreyTree_assignFloors(AvlTree** tree) {
+  Corvane::IFC::CModelRef2Spatial assignments;
+  assignments.Load(0);
+  bool assigned = false;
+  ForEachStorey(tree, [&](VNIfcStoreyRecord* r) {
+    const std::vector<PlxAttachment*> attachments =
+        r->state == 1 ? AttachmentsOf(r->workFilePath) : std::vector<PlxAttachment*>();
+    const wchar_t* storey = r->storeyName ? hsaVNWStringList_getFirst(r->storeyName) : nullptr;
+    vnidlist* floor =
+        attachments.empty() || !storey ? nullptr : FloorIds(VNIfcStoreyTree_buildingName(r->buildingName), storey);
+    if (!floor) return;
+    assignments.SetAssignment(attachments.front(), floor, Corvane::IFC::CModelRef2Spatial::AsAssigned, 1);
+    assigned = true;
+  });
+  return !assigned || assignments.Save() ? 0 : HSA_ERROR;
 }
 
 void VNIfcStoreyTree_free(AvlTree*** tree) { FreeTree(tree); }

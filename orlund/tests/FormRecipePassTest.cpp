@@ -36,12 +36,14 @@ std::string Wall(int id, int position, int thickness, int compound, const std::s
   return text.append("}}");
 }
 
-// A compound form whose leaves, of those thicknesses, its own record holds.
-std::string Compound(int id, int position, std::initializer_list<int> thicknesses) {
+// A compound form whose leaves, of those thicknesses, its own record holds; `label` is its
+// family and part.
+std::string Compound(int id, int position, std::initializer_list<int> thicknesses,
+                     const std::string& label = R"("family": "Wall", "part": "Cavity")") {
   const std::string y = std::to_string(position * 1000);
   std::string text = R"({"id": )";
   text.append(std::to_string(id)).append(R"(, "pos": )").append(std::to_string(position));
-  text.append(R"(, "type": 2, "level": 1, "label": {"kind": "compoundForm", "family": "Wall", "part": "Cavity"},)");
+  text.append(R"(, "type": 2, "level": 1, "label": {"kind": "compoundForm", )").append(label).append("},");
   text.append(R"( "compoundForm": {"leaves": [)");
   int offset = 0;
   for (int thickness : thicknesses) {
@@ -218,6 +220,26 @@ TEST_F(FormRecipePass, EachCompoundFormOfLeavesIsOneWallWithItsParts) {
   EXPECT_EQ(counts, (std::multiset<size_t>{2, 3}));
   EXPECT_EQ(globalIds.size(), 7u);
   EXPECT_EQ(std::set<std::string>(globalIds.begin(), globalIds.end()).size(), globalIds.size());
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+}
+
+// A compound form of another class than a wall whose leaves lie in its own record (the layers of
+// an imported slab) is one product of its class, written as it is scanned.
+TEST_F(FormRecipePass, ACompoundFormOfAnotherClassIsOneProductOfItsClass) {
+  HSA_REQUIRE_SCHEMAS();
+  LoadDesign("{}", "", List({Compound(41, 1, {100, 150}, R"("family": "IFC", "part": "IfcSlab")")}));
+  DefineFolders();
+  Define(L"IFCDIR_SETTING", pw::FromUtf8(std::string(HSA_SOURCE_DIR) + "/examples/settings/"));
+  ASSERT_TRUE(Start());
+  const std::string path = Path("out/slab.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/slab.ifc") + L" M:IFC2x3_CV"));
+  hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  int slabs = 0;
+  for (RoseObject* object : design->Instances()) slabs += object->Domain()->UpperName() == "IFCSLAB";
+  EXPECT_EQ(slabs, 1);
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
 }

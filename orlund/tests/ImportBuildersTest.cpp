@@ -350,9 +350,22 @@ class ImportForms : public ImportBuilders {
   }
 };
 
+// Whether the element's identity holds the GUID that TwoLayers gives its product.
+bool HoldsTheProductGuid(const KCElementDescr* element) {
+  hsa::Owned<hsaVNIdList_free> ids;
+  wchar_t* text = nullptr;
+  if (hsaVNIdList_constructFromElmdscr(ids.Out(), element) != HSA_SUCCESS ||
+      hsaVNIdList_getString(ids, &text) != HSA_SUCCESS)
+    return false;
+  const bool holds = std::wstring(text).find(L"{3F2504E0-4F89-11D3-9A0C-0305E82C3301}") != std::wstring::npos;
+  hsaVNIdClass_freeMem(text);
+  return holds;
+}
+
 TEST_F(ImportForms, WallsOfTwoRecipesAreCompoundByFloorTypeAndLayersOfOneFormAlways) {
   // The name describes every form, or the compound form; the data group goes to the first form, or
-  // to the compound form that is the parent of the leaves.
+  // to the compound form that is the parent of the leaves. The product's identity is the compound
+  // form's, or the first form's alone, so that no two elements give one GlobalId.
   g_stubs.recordDataGroups = true;
   // The layers of one layered product are one compound form whatever their class and floor type.
   struct Case {
@@ -389,6 +402,7 @@ TEST_F(ImportForms, WallsOfTwoRecipesAreCompoundByFloorTypeAndLayersOfOneFormAlw
       ASSERT_EQ(hsaVNLabel_getFromElement(label.Out(), element), HSA_SUCCESS);
       EXPECT_TRUE(hsaVNLabel_isCompoundForm(label));
       EXPECT_EQ(LabelPart(element), c.cls);
+      EXPECT_EQ(HoldsTheProductGuid(element), !c.layersOfOneForm);
       dataGroupOwner = before;
     } else {
       ASSERT_EQ(Eof(), before + 2) << "two forms";
@@ -396,6 +410,8 @@ TEST_F(ImportForms, WallsOfTwoRecipesAreCompoundByFloorTypeAndLayersOfOneFormAlw
       EXPECT_NE(first->el.graphicGroup, 0u);
       EXPECT_EQ(first->el.graphicGroup, second->el.graphicGroup);
       EXPECT_EQ(LabelPart(first), c.cls);
+      EXPECT_TRUE(HoldsTheProductGuid(first));
+      EXPECT_FALSE(HoldsTheProductGuid(second));
       dataGroupOwner = before;
     }
     ASSERT_EQ(g_stubs.attached.size(), 1u);
@@ -467,17 +483,24 @@ TEST_F(FrameworkBuilders, ASpaceTakesItsOwnSymbologyUnlessPartFamilySymbologyIsS
 }
 
 TEST_F(FrameworkBuilders, FramesTakeTheClassAndASharedFrameIsPlacedCopiesOfTheFirst) {
-  // Unshared, then twice shared: the second shared frame is the first moved by 5000.
+  // Unshared, then twice shared: the second shared frame is the first moved by 5000, with the
+  // identity of its own product.
   struct Case {
     bool shared;
     double x;
+    const wchar_t* guid;
   };
-  const Case cases[] = {{false, 0}, {true, 0}, {true, 5000}};
+  const Case cases[] = {{false, 0, L"{3F2504E0-4F89-11D3-9A0C-0305E82C3301}"},
+                        {true, 0, L"{3F2504E0-4F89-11D3-9A0C-0305E82C3302}"},
+                        {true, 5000, L"{3F2504E0-4F89-11D3-9A0C-0305E82C3303}"}};
   std::vector<double> shiftedBy;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.shared << " " << c.x);
     hsa::Owned<hsaVNFrameList_free> frames(FrameOfTheDesign());
     ASSERT_NE(frames.get(), nullptr);
+    hsa::Owned<hsaVNIdList_free> product;
+    ASSERT_EQ(hsaVNIdList_constructFromString(product.Out(), (std::wstring(L"0") + c.guid).c_str()), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNFrame_setIdList(hsaVNFrameList_getFrame(frames, 0), product), HSA_SUCCESS);
     Transform placement = Transform::Identity();
     placement.form3d[0][3] = c.x;
     const uint32_t before = Eof();
@@ -497,6 +520,12 @@ TEST_F(FrameworkBuilders, FramesTakeTheClassAndASharedFrameIsPlacedCopiesOfTheFi
     Transform local;
     ASSERT_EQ(hsaVNFrame_getLocalCoords(hsaVNFrameList_getFrame(written, 0), &local), HSA_SUCCESS);
     shiftedBy.push_back(local.form3d[0][3] - 1000);
+    hsa::Owned<hsaVNIdList_free> ids;
+    ASSERT_EQ(hsaVNFrame_getIdList(hsaVNFrameList_getFrame(written, 0), ids.Out()), HSA_SUCCESS);
+    wchar_t* text = nullptr;
+    ASSERT_EQ(hsaVNIdList_getString(ids, &text), HSA_SUCCESS);
+    EXPECT_EQ(std::wstring(text), std::to_wstring(element->el.id) + c.guid);
+    hsaVNIdClass_freeMem(text);
     EXPECT_EQ(VNIfcFrameTree_find(settings.frameTree, 3) != nullptr, c.shared);
   }
   EXPECT_EQ(shiftedBy, (std::vector<double>{0, 0, 5000}));

@@ -50,18 +50,31 @@ void ClearOutputs(vnwstringlist** storey, vnwstringlist** building) {
 
 }  // namespace
 
-ifc2x3::IfcBuildingStorey* ProductStorey(ifc2x3::IfcProduct* product) {
+namespace {
+
+// Wholes are followed this deep at most, so that a file whose parts make a cycle ends.
+constexpr int kMostWholes = 64;
+
+ifc2x3::IfcBuildingStorey* StoreyOf(ifc2x3::IfcProduct* product, int depth) {
+  if (depth > kMostWholes) return nullptr;
   if (auto* element = rose_cast<ifc2x3::IfcElement>(product)) {
     const auto relations = element->UsedIn(ifc2x3::IfcRelContainedInSpatialStructure::Domain(), "RelatedElements");
     auto* first = relations.empty() ? nullptr : rose_cast<ifc2x3::IfcRelContainedInSpatialStructure>(relations.front());
     RoseObject* structure = first ? rose_resolve(first->GetObject("RelatingStructure")) : nullptr;
     if (auto* level = rose_cast<ifc2x3::IfcBuildingStorey>(structure)) return level;
-    auto* holder = rose_cast<ifc2x3::IfcProduct>(structure);
-    return holder && !rose_cast<ifc2x3::IfcElement>(holder) ? ProductStorey(holder) : nullptr;
+    if (auto* holder = rose_cast<ifc2x3::IfcProduct>(structure))
+      return rose_cast<ifc2x3::IfcElement>(holder) ? nullptr : StoreyOf(holder, depth + 1);
+    // A part of an element (a slab of a roof) is where its whole is.
+    auto* whole = rose_cast<ifc2x3::IfcElement>(FirstWhole(element));
+    return whole ? StoreyOf(whole, depth + 1) : nullptr;
   }
   if (!rose_cast<ifc2x3::IfcSpace>(product) && !rose_cast<ifc2x3::IfcGrid>(product)) return nullptr;
   return rose_cast<ifc2x3::IfcBuildingStorey>(FirstWhole(product));
 }
+
+}  // namespace
+
+ifc2x3::IfcBuildingStorey* ProductStorey(ifc2x3::IfcProduct* product) { return StoreyOf(product, 0); }
 
 int ProductStoreyAndBuildingNames(ifc2x3::IfcProduct* product, vnwstringlist** storey, vnwstringlist** building) {
   ClearOutputs(storey, building);

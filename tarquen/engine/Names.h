@@ -16,5 +16,6 @@ int ProductStoreyAndBuildingNames(ifc2x3::IfcProduct* product, vnwstringlist** s
 // The same through the element's spatial containment.
 int ElementStoreyAndBuildingNames(ifc2x3::IfcElement* element, vnwstringlist** storey, vnwstringlist** building);
 // The storey that holds a product: an element's through its spatial containment (a space that
-// contains it gives its own storey), a space's or grid's as the whole it is part of; else null.
+// contains it gives its own storey; an element contained nowhere that is a part of another
+// element has its whole's), a space's or grid's as the whole it is part of; else null.
 ifc2x3::IfcBuildingStorey* ProductStorey(ifc2x3::IfcProduct* product);

@@ -43,6 +43,19 @@ bool RecordIds(const ojson& record, const Origin& origin, vnidlist& out) {
   return true;
 }
 
+void NameWrittenIds(ojson& ids, uint64_t elementId) {
+  if (ids.is_array() && !ids.empty() && ids[0].is_object() && ids[0].contains("value") &&
+      ids[0]["value"].is_number_unsigned() && ids[0]["value"].get<uint64_t>() == 0)
+    ids[0]["value"] = elementId;
+}
+
+void NameWrittenElementIds(core::Model* model, uint64_t elementId) {
+  ElementRefBase* ref = model ? model->FindId(elementId) : nullptr;
+  if (!ref || !ref->descr || !Record(ref->descr, "ids")) return;
+  NameWrittenIds(core::Data(ref->descr)["ids"], elementId);
+  ref->Changed();
+}
+
 ojson IdsToJson(const vnidlist& ids) {
   ojson a = ojson::array();
   for (const auto& id : ids.ids) {

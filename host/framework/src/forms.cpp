@@ -138,6 +138,10 @@ void AddRecipes(const KCElementDescr* d, vnformrecipelist& out) {
   if (const ojson* f = Record(d, "form"))
     if (f->contains("recipes") && (*f)["recipes"].is_array())
       for (const auto& rj : (*f)["recipes"]) out.items.push_back(NewRecipe(rj, o));
+  // Recipes without an identity of their own have their element's (with the GUID it keeps).
+  if (const ojson* ids = Record(d, "ids"))
+    for (size_t k = first; k < out.items.size(); ++k)
+      if (!out.items[k]->j.contains("ids")) out.items[k]->j["ids"] = *ids;
   // A compound form's leaves are its recipes too.
   if (const ojson* c = Record(d, "compoundForm"))
     if (c->contains("leaves") && (*c)["leaves"].is_array())
@@ -1117,6 +1121,8 @@ bool hsaVNModelRef_saveFormRecipeList(PlxModelRef* model, vnformrecipelist* list
     const StatusInt s = hsaElmdscr_add(d, m, &id, nullptr);
     hsa::core::FreeChain(d);
     if (s != HSA_SUCCESS) return false;
+    NameWrittenElementIds(m, id);
+    if (r->j.contains("ids")) NameWrittenIds(r->j["ids"], id);
     r->origin.model = m;
     r->origin.elementId = id;
   }
@@ -1130,19 +1136,27 @@ StatusInt hsaVNModelRef_addCompoundFormList(PlxModelRef* model, vncompoundformli
     KCElementDescr* d = FrameworkCell(cf->origin, "compoundForm", cf->family, cf->part);
     if (!cf->name.empty()) Data(d)["description"] = Utf8(cf->name);
     Data(d)["compoundForm"] = cf->j;
+    // The layers of one product keep its identity, and so does the compound form they make.
+    if (cf->j.contains("leaves") && cf->j["leaves"].is_array() && !cf->j["leaves"].empty() &&
+        cf->j["leaves"][0].is_object() && cf->j["leaves"][0].contains("ids"))
+      Data(d)["ids"] = cf->j["leaves"][0]["ids"];
     uint64_t id = 0;
     uint32_t pos = 0;
     const StatusInt s = hsaElmdscr_add(d, m, &id, &pos);
     hsa::core::FreeChain(d);
     if (s != HSA_SUCCESS) return HSA_ERROR;
-    // The compound form's id is its element's id unless it had one.
-    if (hsaVNCompoundForm_getId(cf.get()) == 0) {
-      cf->j["id"] = id;
-      if (ElementRefBase* ref = m->FindId(id)) {
-        Data(ref->descr)["compoundForm"]["id"] = id;
-        ref->Changed();
-      }
+    // The compound form's id is its element's id unless it had one; leaves whose identity names
+    // no element yet name this one.
+    const bool ownId = hsaVNCompoundForm_getId(cf.get()) == 0;
+    if (ownId) cf->j["id"] = id;
+    if (cf->j.contains("leaves") && cf->j["leaves"].is_array())
+      for (ojson& leaf : cf->j["leaves"])
+        if (leaf.is_object() && leaf.contains("ids")) NameWrittenIds(leaf["ids"], id);
+    if (ElementRefBase* ref = m->FindId(id)) {
+      Data(ref->descr)["compoundForm"] = cf->j;
+      ref->Changed();
     }
+    NameWrittenElementIds(m, id);
     cf->origin.model = m;
     cf->origin.elementId = id;
   }

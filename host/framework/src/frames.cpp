@@ -428,6 +428,8 @@ StatusInt Save(PlxModelRef* model, vnframe* f) {
   const StatusInt s = hsaElmdscr_add(d, m, &id, nullptr);
   hsa::core::FreeChain(d);
   if (s != HSA_SUCCESS) return HSA_ERROR;
+  NameWrittenElementIds(m, id);
+  if (f->j.contains("ids")) NameWrittenIds(f->j["ids"], id);
   f->origin.model = m;
   f->origin.elementId = id;
   return HSA_SUCCESS;

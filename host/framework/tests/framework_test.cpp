@@ -819,7 +819,7 @@ TEST_F(Framework, RecipeAnswersItsPropertiesIdsAndFeatures) {
   EXPECT_EQ(hsaVNRecipeProperty_getValue(p, 1), nullptr);
   Owned<hsaVNIdList_free> ids;
   ASSERT_EQ(hsaVNFormRecipe_getIdList(r, ids.Out()), HSA_SUCCESS);
-  EXPECT_EQ(IdText(ids), L"1101");
+  EXPECT_EQ(IdText(ids), L"1101{0B6A2F10-6A4E-4C59-9D1A-3F0F2C1B7A01}");  // its element's
   Owned<hsaVNFeatureList_free> features;
   ASSERT_EQ(hsaVNFormRecipe_getFeatureList(r, features.Out()), HSA_SUCCESS);
   vnfeature* f = hsaVNFeatureList_getFeature(features, 0);
@@ -1374,7 +1374,7 @@ TEST_F(ImportWrites, FramesSurviveASave) {
   EXPECT_EQ(hsaVNFrame_getType(f), 54);
   Owned<hsaVNIdList_free> readIds;
   ASSERT_EQ(hsaVNFrame_getIdList(f, readIds.Out()), HSA_SUCCESS);
-  EXPECT_EQ(hsaVNIdList_compare(readIds, frameIds), 0);
+  EXPECT_EQ(IdText(readIds), std::to_wstring(d->el.id) + L"{3F2504E0-4F89-11D3-9A0C-0305E82C3399}");
   Transform lc;
   ASSERT_EQ(hsaVNFrame_getLocalCoords(f, &lc), HSA_SUCCESS);
   EXPECT_EQ(lc, place);
@@ -1535,6 +1535,72 @@ TEST_F(ImportWrites, WrittenElementsCarryNoFrameworkHandler) {
     EXPECT_NE(major, 109u) << "element at " << pos;
     EXPECT_NE(major, 22272u) << "element at " << pos;
   }
+}
+
+// The import gives what it writes the product's identity: a GUID with the value 0, which names no
+// element. Written, the value becomes the element's id and the GUID stays, on the element and on
+// what is read back from it (a form's recipe, a compound form's leaves, a frame); an id that
+// names an element stays as it is.
+TEST_F(ImportWrites, IdentitiesOfNoElementTakeTheWrittenElementsIdAndKeepTheirGuid) {
+  PlxModelRef* model = hsaModelRef_getActive();
+  const auto product = [](const wchar_t* text) {
+    vnidlist* ids = nullptr;
+    EXPECT_EQ(hsaVNIdList_constructFromString(&ids, text), HSA_SUCCESS);
+    return ids;
+  };
+  Owned<hsaVNIdList_free> guid(product(L"0{3F2504E0-4F89-11D3-9A0C-0305E82C3310}"));
+  Owned<hsaVNIdList_free> named(product(L"77{3F2504E0-4F89-11D3-9A0C-0305E82C3311}"));
+  Owned<hsaVNFormRecipeList_free> walls;
+  ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(model, 1101, walls.Out()), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFormRecipe_setIdList(hsaVNFormRecipeList_getFormRecipe(walls, 0), guid), HSA_SUCCESS);
+  ASSERT_TRUE(hsaVNModelRef_saveFormRecipeList(model, walls));
+  Owned<hsaVNFormRecipeList_free> layers;
+  ASSERT_EQ(hsaVNModelRef_readFormRecipeListById(model, 1102, layers.Out()), HSA_SUCCESS);
+  for (int k = 0; k < hsaVNFormRecipeList_getCount(layers); ++k)
+    ASSERT_EQ(hsaVNFormRecipe_setIdList(hsaVNFormRecipeList_getFormRecipe(layers, k), guid), HSA_SUCCESS);
+  Owned<hsaVNCompoundFormList_free> compound;
+  ASSERT_EQ(hsaVNCompoundFormList_constructFromForms(compound.Out(), layers, 1, 2, 0, 3, L"IFC", L"IfcSlab", L"S"),
+            HSA_SUCCESS);
+  ASSERT_EQ(hsaVNModelRef_addCompoundFormList(model, compound, 1), HSA_SUCCESS);
+  Owned<hsaVNFrame_free> door(hsaVNFrame_construct(52));
+  ASSERT_EQ(hsaVNFrame_setIdList(door, guid), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNModelRef_saveFrame(model, door), HSA_SUCCESS);
+  Owned<hsaVNFrame_free> window(hsaVNFrame_construct(54));
+  ASSERT_EQ(hsaVNFrame_setIdList(window, named), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNModelRef_saveFrame(model, window), HSA_SUCCESS);
+  ASSERT_NO_FATAL_FAILURE(SaveAndReload());
+  model = hsaModelRef_getActive();
+
+  std::vector<std::wstring> seen;
+  for (uint32_t pos = eof_; pos < hsaModelRef_getEof(model); ++pos) {
+    Owned<hsaElmdscr_freeAll> d;
+    ASSERT_EQ(hsaElmdscr_read(d.Out(), pos, model), HSA_SUCCESS);
+    const std::wstring self = std::to_wstring(d->el.id);
+    Owned<hsaVNIdList_free> element;
+    ASSERT_EQ(hsaVNIdList_constructFromElmdscr(element.Out(), d), HSA_SUCCESS);
+    std::wstring line =
+        IdText(element) == self + L"{3F2504E0-4F89-11D3-9A0C-0305E82C3310}" ? L"element" : IdText(element);
+    Owned<hsaVNFormRecipeList_free> recipes;
+    if (hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), d) == HSA_SUCCESS)
+      for (int k = 0; k < hsaVNFormRecipeList_getCount(recipes); ++k) {
+        Owned<hsaVNIdList_free> ids;
+        ASSERT_EQ(hsaVNFormRecipe_getIdList(hsaVNFormRecipeList_getFormRecipe(recipes, k), ids.Out()), HSA_SUCCESS);
+        line += IdText(ids) == self + L"{3F2504E0-4F89-11D3-9A0C-0305E82C3310}" ? L" recipe" : L" " + IdText(ids);
+      }
+    Owned<hsaVNFrameList_free> frames;
+    if (hsaVNFrameList_constructFromElmdscr(frames.Out(), d) == HSA_SUCCESS) {
+      Owned<hsaVNIdList_free> ids;
+      ASSERT_EQ(hsaVNFrame_getIdList(hsaVNFrameList_getFrame(frames, 0), ids.Out()), HSA_SUCCESS);
+      line += IdText(ids) == self + L"{3F2504E0-4F89-11D3-9A0C-0305E82C3310}" ? L" frame" : L" " + IdText(ids);
+    }
+    seen.push_back(line);
+  }
+  const size_t leaves = static_cast<size_t>(hsaVNFormRecipeList_getCount(layers));
+  std::wstring compoundLine = L"element";
+  for (size_t k = 0; k < leaves; ++k) compoundLine += L" recipe";
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"element recipe", compoundLine, L"element frame",
+                                             L"77{3F2504E0-4F89-11D3-9A0C-0305E82C3311} "
+                                             L"77{3F2504E0-4F89-11D3-9A0C-0305E82C3311}"}));
 }
 
 TEST_F(Framework, ReadOnlyModelsRefuseImportWrites) {

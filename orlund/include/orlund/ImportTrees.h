@@ -81,6 +81,13 @@ int VNIfcStoreyTree_createWorkFile(VNIfcStoreyRecord* record, const vnwstringlis
 int VNIfcStoreyTree_closeWorkFiles(AvlTree** tree);
 // Attaches every created work file to the active model as a coincident reference; 0 or 32768.
 int VNIfcStoreyTree_attachWorkFiles(AvlTree** tree);
+// The building a storey's floor goes to: its building's name, "AnonymousBuilding" for none.
+const wchar_t* VNIfcStoreyTree_buildingName(const vnwstringlist* building);
+// Assigns each attached work file to the floor of its storey (in the floor master's storey
+// assignments), so that an export places its elements in that storey whatever their heights;
+// work files whose storey is no floor of the design keep what they inherit. 0, or 32768 when the
+// assignments could not be saved.
+int VNIfcStoreyTree_assignFloors(AvlTree** tree);
 void VNIfcStoreyTree_free(AvlTree*** tree);
 
 // The numbers of work-file names: a pseudo-random non-negative number per call. Tests replace the

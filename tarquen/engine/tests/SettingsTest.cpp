@@ -306,7 +306,17 @@ TEST_F(Settings, StoreyAndBuildingNames) {
       "#60=IFCRELCONTAINEDINSPATIALSTRUCTURE('6xS3BCk291UvhgP2dvNMKI',$,$,$,(#40),#20);\n"
       "#61=IFCRELCONTAINEDINSPATIALSTRUCTURE('6xS3BCk291UvhgP2dvNMKJ',$,$,$,(#41),#21);\n"
       "#62=IFCRELCONTAINEDINSPATIALSTRUCTURE('6xS3BCk291UvhgP2dvNMKK',$,$,$,(#42),#22);\n"
-      "#63=IFCRELCONTAINEDINSPATIALSTRUCTURE('6xS3BCk291UvhgP2dvNMKL',$,$,$,(#43),#50);\n";
+      "#63=IFCRELCONTAINEDINSPATIALSTRUCTURE('6xS3BCk291UvhgP2dvNMKL',$,$,$,(#43),#50);\n"
+      "#45=IFCROOF('4xS3BCk291UvhgP2dvNMKN',$,$,$,$,$,$,$,.NOTDEFINED.);\n"
+      "#46=IFCSLAB('4xS3BCk291UvhgP2dvNMKO',$,$,$,$,$,$,$,.ROOF.);\n"
+      "#47=IFCSLAB('4xS3BCk291UvhgP2dvNMKP',$,$,$,$,$,$,$,.ROOF.);\n"
+      "#64=IFCRELCONTAINEDINSPATIALSTRUCTURE('6xS3BCk291UvhgP2dvNMKM',$,$,$,(#45),#22);\n"
+      "#65=IFCRELAGGREGATES('3xS3BCk291UvhgP2dvNMKL',$,$,$,#45,(#46));\n"
+      "#66=IFCRELAGGREGATES('3xS3BCk291UvhgP2dvNMKM',$,$,$,#44,(#47));\n"
+      "#48=IFCSLAB('4xS3BCk291UvhgP2dvNMKQ',$,$,$,$,$,$,$,.ROOF.);\n"
+      "#49=IFCSLAB('4xS3BCk291UvhgP2dvNMKR',$,$,$,$,$,$,$,.ROOF.);\n"
+      "#67=IFCRELAGGREGATES('3xS3BCk291UvhgP2dvNMKN',$,$,$,#48,(#49));\n"
+      "#68=IFCRELAGGREGATES('3xS3BCk291UvhgP2dvNMKO',$,$,$,#49,(#48));\n";
   OpenForRead(WriteFile("names", "IFC2X3", structure));
   struct Case {
     uint64_t product;
@@ -317,6 +327,9 @@ TEST_F(Settings, StoreyAndBuildingNames) {
       {42, L"Roof", L"B"},
       {43, L"Roof", L"B"},     // in a space of the storey
       {44, nullptr, nullptr},  // in no spatial structure
+      {46, L"Roof", L"B"},     // a part of a roof in the storey
+      {47, nullptr, nullptr},  // a part of a wall in no spatial structure
+      {48, nullptr, nullptr},  // parts of each other
       {50, L"Roof", L"B"},     // a space, by its aggregation
       {10, nullptr, nullptr},  // a building is no storey's part
   };

@@ -44,6 +44,11 @@ Origin OriginOf(const KCElementDescr* d);
 // Ids <-> JSON ({value, guid "8-4-4-4-12"}).
 bool IdsFromJson(const ojson& j, vnidlist& out);
 ojson IdsToJson(const vnidlist& ids);
+// An identity whose first value is 0 names no element yet (the import gives a product's GUID
+// so): the id of the element written with it takes that place, the GUID kept.
+void NameWrittenIds(ojson& ids, uint64_t elementId);
+// Applies NameWrittenIds to the `ids` of the stored element `elementId` of the model.
+void NameWrittenElementIds(core::Model* model, uint64_t elementId);
 // A record's own `ids`, else the id of the element it was read from; false without any.
 bool RecordIds(const ojson& record, const Origin& origin, vnidlist& out);
 // The element's `ids`, else its id alone, behind the attachment ids of its model (default: the
