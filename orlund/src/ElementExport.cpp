@@ -82,7 +82,6 @@ class Identity {
   Identity(VNIfcExportSettings* settings, KCElementDescr* element, ListModel* rows, bool none) {
     if (none || !element) return;
     hsaVNIdList_constructFromElmdscr(&m_ids, element);
-    LeadWithOwnGuid();
     Take(settings, rows);
   }
   Identity(VNIfcExportSettings* settings, vnidlist* ids, ListModel* rows) : m_ids(ids) { Take(settings, rows); }
@@ -96,6 +95,7 @@ class Identity {
 
  private:
   void Take(VNIfcExportSettings* settings, ListModel* rows) {
+    LeadWithOwnGuid();
     vnid* first = m_ids ? hsaVNIdList_getId(m_ids, 0) : nullptr;
     m_hadNoGuid = first && !hsaVNId_hasGuid(first);
     if (settings && settings->useDataGroupGuid && m_hadNoGuid) VNIfcExporter_setGuidFromListModel(m_ids, rows);
@@ -232,6 +232,19 @@ bool IsOwnCompoundMember(const KCElementDescr* element, const std::wstring& clas
   return IsWallClass(classText) && element->elementRef &&
          hsaVNElementRef_getFormOrCompoundFormParentId(element->elementRef, &kind, &parent) == HSA_SUCCESS &&
          kind == 2 && parent == element->el.id;
+}
+
+// The height a space's footprint is swept by: its data group's, else the host space's own (an
+// imported space has no data group of the space's catalog type); the tolerance only where neither
+// gives one: raised to the tolerance (5000 UOR by default, 5 m in a design of millimetre UORs), a
+// space would reach into the storey above and take its doors.
+double SweptSpaceHeight(const KCElementDescr* element, const VNIfcSpaceData& space, double tolerance) {
+  double height = space.height;
+  vnspacelist* spaces = nullptr;
+  if (height <= 0.0 && hsaVNSpaceList_constructFromElmdscr(&spaces, element) == HSA_SUCCESS)
+    hsaVNSpace_getHeight(hsaVNSpaceList_getSpace(spaces, 0), &height);
+  hsaVNSpaceList_free(&spaces);
+  return height > 0.0 ? height : tolerance;
 }
 
 bool HoldsLeaves(const KCElementDescr* element) {
@@ -537,8 +550,8 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
     if (hsaVNElmdscr_duplicateNoXattrs2(&copy.chain, element, 1) == HSA_SUCCESS &&
         hsaVNBrepList_constructFacettedFromElmDscr(&breps.list, copy.chain, 0.1) == HSA_SUCCESS) {
       const DVec3d up{0.0, 0.0, 1.0};
-      hsaVNFormRecipeSmoothList_constructFromBrep(&recipes, breps.list, std::max(space.height, settings->tolerance),
-                                                  &up, 1, 1);
+      hsaVNFormRecipeSmoothList_constructFromBrep(&recipes, breps.list,
+                                                  SweptSpaceHeight(element, space, settings->tolerance), &up, 1, 1);
     }
     if (!recipes) {
       VNIfcExporter_logLeftOut(element, kVNIfcMsgLeftOutNoSpaceForm);

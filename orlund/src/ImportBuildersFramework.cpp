@@ -9,9 +9,11 @@
 #include <hsa/framework/labels.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/recipegen.h>
+#include <hsa/port/text.h>
 #include <orlund/ImportTrees.h>
 #include <orlund/Messages.h>
 #include <tarquen/TarquenApi.h>
+#include <zephrin/VnHelper.h>
 
 using namespace importbuild;
 
@@ -90,6 +92,16 @@ int VNIfcImporter_createSpace(VNIfcImportSettings* settings, void** iterator, vn
     written->el.style = static_cast<int8_t>(style);
     written->el.weight = static_cast<uint8_t>(weight < 0 ? 0 : weight);
     if (!p->material.fromMaterial) hsaVNElmdscr_setPart(written, family.c_str(), part.c_str());
+    // The space is the product's element and keeps its identity (its GlobalId), as what the other
+    // builders write does.
+    Names globalId;
+    char guid[40] = {};
+    VNTarquenModel_getIteratorInfo(settings->model, iterator, nullptr, nullptr, globalId.Out());
+    hsa::Owned<hsaVNIdList_free> ids;
+    if (globalId && vnhelper_IFC2GUID(pw::ToUtf8(First(globalId)).c_str(), guid) &&
+        hsaVNIdList_constructFromString(
+            ids.Out(), (std::to_wstring(written->el.id) + L"{" + pw::FromUtf8(guid) + L"}").c_str()) == HSA_SUCCESS)
+      hsaVNId_setOnDescr(ids, written);
     hsaElmdscr_rewriteByModelRef(written, nullptr, model, written->filePos);
   }
   Describe(written, name, model);

@@ -256,4 +256,18 @@ TEST_F(ElementRun, ElementsLeftOutAreNamedWithTheReason) {
   EXPECT_EQ(log.find(L"Element 64 is left out"), std::wstring::npos);
 }
 
+// A space without a data group of the space's type (as the import makes them) is swept by its own
+// height, not raised to the export tolerance (5000 UOR), which with the host's units would make a
+// space reach into the storey above.
+TEST_F(ElementRun, ASpaceWithoutDataGroupIsSweptByItsOwnHeight) {
+  const std::string text = Export(R"([
+      {"id": 71, "pos": 1, "type": 2, "level": 1, "label": {"kind": "space", "family": "Space", "part": "Room"},
+       "space": {"spaceType": 1, "height": 2800,
+                 "footprint": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]}}])");
+  hsa::testing::ExpectValidIfcFile(Path("out/run.ifc"), "IFC2X3");
+  ASSERT_EQ(Count(text, "IFCSPACE("), 1u);
+  // 2800 UOR in the file's length unit (5000 would be 0.005).
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(IFCEXTRUDEDAREASOLID\([^;]*,0\.0028\);)"))) << text.substr(0, 3000);
+}
+
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -302,28 +301,25 @@ TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
                         << R"( "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "elements": []}]})";
   const std::vector<std::string> common{
       design, "--app", HSA_APPS_DIR "/libOrlund.so", "--cfg", "ORLUND_PREFS=" + dir.string() + "/", "--quiet"};
-  const auto run = [&](const std::string& keyin, const std::string& journal, bool save) {
+  const auto run = [&](const std::string& keyin, const std::string& journal, std::vector<std::string> more) {
     std::vector<std::string> args = common;
     args.insert(args.end(), {"--keyin", keyin, "--journal", (dir / journal).string()});
-    if (save) args.push_back("--save");
+    args.insert(args.end(), more.begin(), more.end());
     return RunHost(args);
   };
-  ASSERT_EQ(run("ifc import " + sample, "import.jsonl", true), 0) << otest::ReadFile((dir / "import.jsonl").string());
+  ASSERT_EQ(run("ifc import " + sample, "import.jsonl", {"--save"}), 0)
+      << otest::ReadFile((dir / "import.jsonl").string());
   const std::string output = (dir / "back.ifc").string();
-  ASSERT_EQ(run("ifc export " + output + " M:IFC2x3_CV", "export.jsonl", false), 0)
+  // The export moves a door or window that lies in a space into it, and so onto the space's storey:
+  // a space of Level 1 of duplex.ifc that is two storeys high would take two doors of Level 2. They
+  // stay in their storeys here, where the file has them.
+  ASSERT_EQ(run("ifc export " + output + " M:IFC2x3_CV", "export.jsonl", {"--cfg", "IFC_EXP_NODOORS2SPACES=1"}), 0)
       << otest::ReadFile((dir / "export.jsonl").string());
   ASSERT_TRUE(fs::exists(output)) << otest::ReadFile((dir / "export.jsonl").string());
   hsa::testing::ExpectValidIfcFile(output, "IFC2X3");
 
-  std::vector<RoundTripProduct> given = RoundTripProducts(sample);
-  const std::vector<RoundTripProduct> back = RoundTripProducts(output);
+  const std::vector<RoundTripProduct> given = RoundTripProducts(sample), back = RoundTripProducts(output);
   ASSERT_FALSE(given.empty());
-  const auto isSpace = [](const RoundTripProduct& p) { return p.cls == "IFCSPACE"; };
-  if (std::any_of(given.begin(), given.end(), isSpace) && std::none_of(back.begin(), back.end(), isSpace)) {
-    // Spaces reach the IFC2x3 export with their own step.
-    std::printf("note: not checked yet: the spaces of %s\n", GetParam());
-    given.erase(std::remove_if(given.begin(), given.end(), isSpace), given.end());
-  }
   EXPECT_EQ(ByClassAndStorey(back), ByClassAndStorey(given));
   EXPECT_EQ(GlobalIdsByClass(back), GlobalIdsByClass(given));
 }
