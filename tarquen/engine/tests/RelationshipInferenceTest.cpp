@@ -125,7 +125,8 @@ TEST_F(RelationshipInference, EachStoreyIsAnnounced) {
   }
 }
 
-// A space beside two walls is bounded by each unless the view leaves space boundaries out.
+// A space beside two walls is bounded by each unless the view leaves space boundaries out; the
+// walls are connected in both views.
 TEST_F(RelationshipInference, BoundariesOnlyWhereTheViewAllowsThem) {
   Scratch filter("no-boundaries");
   filter.Write("IFC_NoBoundaries.set",
@@ -147,6 +148,7 @@ TEST_F(RelationshipInference, BoundariesOnlyWhereTheViewAllowsThem) {
     auto* space = BoxedProduct<IfcSpace>(m_model, {{0, 2000, 0}, {50000, 40000, 28000}});
     IfcBuildingStorey* storey = Storey({wall, other}, {space});
     ASSERT_EQ(InferStorey_run(m_model, storey, Quiet), 0);
+    EXPECT_EQ(RoseInstancesOf<IfcRelConnectsPathElements>(Design()).size(), 1u) << "walls are connected either way";
     const auto boundaries = RoseInstancesOf<IfcRelSpaceBoundary>(Design());
     if (!allowed) {
       EXPECT_TRUE(boundaries.empty());
