@@ -274,11 +274,13 @@ struct Loader {
       }
     if (records > 1) Fail(p, "holds more than one framework record");
 
-    ojson& data = Data(d);
-    // The checked values move into the payload (the parsed document is not kept).
+    // The checked values move into the payload (the parsed document is not kept). The payload is
+    // new and an object's keys are distinct: each is appended, none looked for.
+    auto& payload = Data(d).get_ref<ojson::object_t&>();
+    payload.reserve(e.size());
     for (auto it = e.begin(); it != e.end(); ++it)
-      if (!IsHeaderKey(it.key()) && it.key() != "components") data[it.key()] = std::move(it.value());
-    if (data.empty()) {
+      if (!IsHeaderKey(it.key()) && it.key() != "components") payload.emplace_back(it.key(), std::move(it.value()));
+    if (payload.empty()) {
       delete el.payload;
       el.payload = nullptr;
     }
