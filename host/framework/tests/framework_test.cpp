@@ -1212,6 +1212,15 @@ class ImportWrites : public Framework {
     ASSERT_TRUE(hsaVNModelRef_saveFormRecipeList(model, recipes));
     EXPECT_EQ(hsaModelRef_getEof(model), eof_ + 2);
   }
+  // A compound form of those two walls' recipes, as the import builds multi-layer walls, added.
+  void AddCompoundOfWallsUpAStorey(Owned<hsaVNCompoundFormList_free>& compound) {
+    Owned<hsaVNFormRecipeList_free> recipes;
+    ASSERT_NO_FATAL_FAILURE(SaveWallsUpAStorey(recipes));
+    ASSERT_EQ(
+        hsaVNCompoundFormList_constructFromForms(compound.Out(), recipes, 1, 2, 0, 3, L"IFC", L"IfcWall", L"Layered"),
+        HSA_SUCCESS);
+    ASSERT_EQ(hsaVNModelRef_addCompoundFormList(hsaModelRef_getActive(), compound, 1), HSA_SUCCESS);
+  }
   // Saves the design under another name and loads it back.
   void SaveAndReload() {
     std::string error;
@@ -1247,14 +1256,9 @@ TEST_F(ImportWrites, FormsSurviveASave) {
 
 TEST_F(ImportWrites, CompoundFormsSurviveASave) {
   // A compound form from the recipes, as the import builds multi-layer walls.
-  Owned<hsaVNFormRecipeList_free> recipes;
-  ASSERT_NO_FATAL_FAILURE(SaveWallsUpAStorey(recipes));
-  PlxModelRef* model = hsaModelRef_getActive();
   Owned<hsaVNCompoundFormList_free> compound;
-  ASSERT_EQ(
-      hsaVNCompoundFormList_constructFromForms(compound.Out(), recipes, 1, 2, 0, 3, L"IFC", L"IfcWall", L"Layered"),
-      HSA_SUCCESS);
-  ASSERT_EQ(hsaVNModelRef_addCompoundFormList(model, compound, 1), HSA_SUCCESS);
+  ASSERT_NO_FATAL_FAILURE(AddCompoundOfWallsUpAStorey(compound));
+  PlxModelRef* model = hsaModelRef_getActive();
   const uint64_t compoundId = hsaVNCompoundForm_getId(hsaVNCompoundFormList_getCompoundForm(compound, 0));
   EXPECT_NE(compoundId, 0u);
   ASSERT_NO_FATAL_FAILURE(SaveAndReload());
@@ -1509,14 +1513,9 @@ TEST_F(ImportWrites, SpacesSurviveASave) {
 // The export leaves out elements of the framework's own handlers (109, 22272); what the import
 // writes through these calls is building elements and must not carry them.
 TEST_F(ImportWrites, WrittenElementsCarryNoFrameworkHandler) {
-  Owned<hsaVNFormRecipeList_free> recipes;
-  ASSERT_NO_FATAL_FAILURE(SaveWallsUpAStorey(recipes));
-  PlxModelRef* model = hsaModelRef_getActive();
   Owned<hsaVNCompoundFormList_free> compound;
-  ASSERT_EQ(
-      hsaVNCompoundFormList_constructFromForms(compound.Out(), recipes, 1, 2, 0, 3, L"IFC", L"IfcWall", L"Layered"),
-      HSA_SUCCESS);
-  ASSERT_EQ(hsaVNModelRef_addCompoundFormList(model, compound, 1), HSA_SUCCESS);
+  ASSERT_NO_FATAL_FAILURE(AddCompoundOfWallsUpAStorey(compound));
+  PlxModelRef* model = hsaModelRef_getActive();
   Owned<hsaVNFrame_free> window(hsaVNFrame_construct(54));
   ASSERT_EQ(hsaVNModelRef_saveFrame(model, window), HSA_SUCCESS);
   Owned<hsaVNFrame_free> door(hsaVNFrame_construct(52));
