@@ -478,8 +478,9 @@ int VNIfcDataGroup_attachToElmdscr(KCElementDescr** element, PlxModelRef* model,
 
   if (applyImportOverrides) ApplyOverridesToInstance(instance, objectInfo, scale);
 
-  const StatusInt attached = instance.HasDataGroupData(*element) ? instance.AppendInternalDOMLinkages(*element)
-                                                                 : instance.AttachInternalDOMLinkages(*element, false);
+  const bool hadGroups = instance.HasDataGroupData(*element);
+  const StatusInt attached =
+      hadGroups ? instance.AppendInternalDOMLinkages(*element) : instance.AttachInternalDOMLinkages(*element, false);
   if (attached == HSA_SUCCESS) {
     hsaVNElmdscr_rewrite(*element, *element, model, static_cast<uint32_t>(position), 0);
     return 0;
@@ -490,5 +491,8 @@ int VNIfcDataGroup_attachToElmdscr(KCElementDescr** element, PlxModelRef* model,
   const std::wstring details = error && *error ? pw::FormatW(L"DataGroup Error : %s", error) : std::wstring();
   LogMsg_Add(Priority::Warning, category.c_str(), 0, category.c_str(), details.empty() ? nullptr : details.c_str(),
              nullptr);
-  return instance.DeleteLinkages(*element, true);
+  // A failed attachment is a failure even when the clean-up succeeds; the groups an element had
+  // before are its own and stay.
+  const StatusInt removed = hadGroups ? HSA_SUCCESS : instance.DeleteLinkages(*element, true);
+  return removed != HSA_SUCCESS ? removed : VNTarquen_FAILURE;
 }

@@ -232,15 +232,31 @@ TEST_F(DataGroupImport, VolumeRoundTrip) {
   EXPECT_DOUBLE_EQ(std::wcstod(volume, nullptr), 2.5);
 }
 
+// The overall sizes of a door or window, times the scale, go to the sizes of its own group.
 TEST_F(DataGroupImport, DoorAndWindowSizes) {
-  Rows info = Table(3, {{L"OverallWidth", L"IfcDoor", L"0.9"},
-                        {L"OverallHeight", L"IFCDOOR", L"2.1"},
-                        {L"OverallWidth", L"IfcWindow", L"1.2"}});
-  Rows none = Make({});
-  KCElementDescr* door = Attach(1, none.get(), L"Door", L"Default", nullptr, info.get());
-  EXPECT_DOUBLE_EQ(Number(door, L"ArchDoor/Dimensions/@width"), 900.0);
-  EXPECT_DOUBLE_EQ(Number(door, L"ArchDoor/Dimensions/@height"), 2100.0);
-  EXPECT_EQ(Raw(door, L"ArchWindow/Dimensions/@width"), L"(none)") << "a door's group has no window sizes";
+  const struct {
+    const wchar_t* type;
+    const wchar_t* sizes;
+    const wchar_t* otherWidth;
+    double width, height;
+  } cases[] = {
+      {L"Door", L"ArchDoor/Dimensions/@", L"ArchWindow/Dimensions/@width", 900.0, 2100.0},
+      {L"Window", L"ArchWindow/Dimensions/@", L"ArchDoor/Dimensions/@width", 1200.0, 1500.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(pw::ToUtf8(c.type));
+    TearDown();
+    SetUp();
+    Rows info = Table(3, {{L"OverallWidth", L"IfcDoor", L"0.9"},
+                          {L"OverallHeight", L"IFCDOOR", L"2.1"},
+                          {L"OverallWidth", L"IfcWindow", L"1.2"},
+                          {L"OverallHeight", L"ifcwindow", L"1.5"}});
+    Rows none = Make({});
+    KCElementDescr* element = Attach(1, none.get(), c.type, L"Default", nullptr, info.get());
+    EXPECT_DOUBLE_EQ(Number(element, (std::wstring(c.sizes) + L"width").c_str()), c.width);
+    EXPECT_DOUBLE_EQ(Number(element, (std::wstring(c.sizes) + L"height").c_str()), c.height);
+    EXPECT_EQ(Raw(element, c.otherWidth), L"(none)") << "no sizes of the other kind";
+  }
 }
 
 // The later of the two area rows is kept, as square metres in host units.
@@ -270,6 +286,25 @@ TEST_F(DataGroupImport, AppendedToAnElementsDataGroups) {
   KCElementDescr* element = Attach(2, rows.get(), L"Door", L"Default");
   EXPECT_EQ(Raw(element, L"WallData/@FireRating"), L"F30");
   EXPECT_EQ(Raw(element, L"ArchDoor/@Remark"), L"inner");
+}
+
+// A group the host cannot attach (of a catalog type it lacks) fails with a warning and the element
+// is not rewritten; an element with groups keeps them, also in the descriptor given.
+TEST_F(DataGroupImport, AnAttachmentThatFailsIsReported) {
+  Rows rows = Make({{L"Wall data", L"Fire rating", L"F60"}});
+  for (uint32_t position : {1u, 2u}) {
+    SCOPED_TRACE(position);
+    const std::wstring before = position == 1 ? L"(none)" : L"F30";
+    KCElementDescr* element = Element(position);
+    EXPECT_NE(VNIfcDataGroup_attachToElmdscr(&element, hsaModelRef_getActive(), element->filePos, rows.get(), nullptr,
+                                             L"Slab", L"", L"", false, nullptr, kUorsPerMetre),
+              0);
+    const std::vector<std::string> messages = tarquen::testing::Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "11: Unable to attach Catalog Type='Slab' , Catalog Item='Default'");
+    EXPECT_EQ(Raw(element, L"WallData/@FireRating"), before);
+    EXPECT_EQ(Raw(Element(position), L"WallData/@FireRating"), before);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Relationships found after the element walk: doors and windows in the
 // openings whose range solid holds their box, walls connected where their
 // footprints touch, and space boundaries where the view allows them.
+#include <array>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "ifc2x3/IfcRelSpaceBoundary.h"
 #include "ifc2x3/IfcSpace.h"
 #include "ifc2x3/IfcWall.h"
+#include "ifc2x3/IfcWindow.h"
 #include "testing/BoxedProducts.h"
 #include "testing/OpenModelFixture.h"
 
@@ -86,6 +88,26 @@ TEST_F(RelationshipInference, DoorsFillTheOpeningHoldingThem) {
     ASSERT_EQ(door->GetPlacementTransform(&world, m_model->uorScale), 0);
     EXPECT_TRUE(world.IsIdentity(1e-9)) << "the door stays where it was";
   }
+}
+
+// The progress of the whole pass: the openings collected (56), windows (57) and doors (58) with
+// their percent, the footprint work (53) of the elements in no storey, then of each storey after
+// its start (59).
+TEST_F(RelationshipInference, ProgressStepsInOrder) {
+  static std::vector<std::array<double, 4>> calls;
+  calls.clear();
+  OpeningInWall("Opening");
+  BoxedProduct<IfcDoor>(m_model, {{10000, 500, 0}, {19000, 1500, 21000}});
+  BoxedProduct<IfcWindow>(m_model, {{60000, 0, 0}, {61000, 2000, 10000}});
+  Storey({}, {});
+  ASSERT_EQ(VNTarquenModel_inferRelationShips(m_model,
+                                              [](double percent, int step, int index, int count) {
+                                                calls.push_back({double(step), percent, double(index), double(count)});
+                                              }),
+            0);
+  const std::vector<std::array<double, 4>> expected{{56, 100, 0, 0}, {57, 100, 0, 0}, {58, 100, 0, 0}, {53, 0, 0, 0},
+                                                    {53, 100, 0, 0}, {59, 0, 1, 1},   {53, 0, 0, 0},   {53, 100, 0, 0}};
+  EXPECT_EQ(calls, expected);
 }
 
 // Two walls whose footprints touch are connected once, however often the storey is inferred; a

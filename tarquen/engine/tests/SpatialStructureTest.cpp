@@ -11,6 +11,7 @@
 
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
+#include <hsa/datagroups/instance.h>
 #include <hsa/port/crt.h>
 #include <hsa/testhost.h>
 #include <stepkit/testing/ifccheck_gtest.h>
@@ -277,6 +278,27 @@ TEST_F(SpatialRoad, HeightToNextFloor) {
   // Outside an element: 0.0.
   CurrentModelScope scope(m_model, nullptr);
   EXPECT_EQ(Spatial().GetHeightToNextFloor(), 0.0);
+}
+
+// A data group on an element that is no space gives space data of kind 1 with the height from the
+// element up to the next floor above it.
+TEST_F(SpatialRoad, SpaceDataOfAnElementThatIsNoSpace) {
+  Begin("0 9003 2", true, 2125, R"("catalog": {"types": [{"name": "Wall", "items": [{"name": "Default", "values": {}}],
+      "definitions": []}], "definitions": {}},)");
+  KCElementDescr* element = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&element, 1, hsaModelRef_getActive()), 0);
+  m_elements.emplace_back(element);
+  CInstanceData group;
+  ASSERT_EQ(group.Initialize(L"Wall"), 0);
+  ASSERT_EQ(group.AttachInternalDOMLinkages(element), 0);
+  double height = -1.0;
+  int kind = -1;
+  VNTarquenModel_elementStartEnd(m_model, element);
+  EXPECT_EQ(VNIfcDataGroup_getSpaceData(m_model, nullptr, nullptr, &height, nullptr, nullptr, nullptr, &kind, element),
+            0);
+  VNTarquenModel_elementStartEnd(m_model, nullptr);
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(height, 2900.0) << "from 100 up to the floor at 3000";
 }
 
 // The end of the walk: each storey's elevation from its host floor, made relative to the first
