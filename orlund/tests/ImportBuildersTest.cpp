@@ -202,6 +202,18 @@ class ImportBuilders : public otest::PluginFixture {
       ASSERT_EQ(VNTarquenModel_nextIterator(settings.model, &product), 0) << "no product of the class";
     }
   }
+  // The engine's model of 4walls1floorSite.ifc, `product` on its first product whose
+  // representation is styled; skips the test without the samples.
+  void OpenStyledSample() {
+    const std::string path = std::string(HSA_SAMPLES_DIR) + "/4walls1floorSite.ifc";
+    if (!otest::fs::exists(path)) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
+    settings.parser = VNTarquenParser_construct();
+    settings.model = VNTarquenModel_construct(settings.parser);
+    ASSERT_EQ(VNTarquenModel_open(settings.model, pw::FromUtf8(path).c_str(), false), 0);
+    ASSERT_EQ(VNTarquenModel_initIterator(settings.model, &product), 0);
+    while (!VNTarquenModel_isRepresentationStyled(settings.model, &product))
+      ASSERT_EQ(VNTarquenModel_nextIterator(settings.model, &product), 0) << "no styled product in the sample";
+  }
   // The saved design's text, for what the host's calls do not answer (descriptions).
   std::string Saved() {
     std::string error;
@@ -283,17 +295,9 @@ TEST_F(ImportBuilders, ProductsSharingGeometryShareIt) {
 TEST_F(ImportBuilders, StyledColoursAreKeptOnlyWithPartFamilySymbologyOff) {
   // Only a styled product keeps the file's colour (the breps' 5); the part symbology is the
   // active colour otherwise.
-  const std::string path = std::string(HSA_SAMPLES_DIR) + "/4walls1floorSite.ifc";
-  if (!otest::fs::exists(path)) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
   StartNormally(R"({"active": {"level": 0, "colour": 3, "style": 0, "weight": 0}})");
-  settings.parser = VNTarquenParser_construct();
-  settings.model = VNTarquenModel_construct(settings.parser);
-  const std::wstring wide = pw::FromUtf8(path);
-  ASSERT_EQ(VNTarquenModel_open(settings.model, wide.c_str(), false), 0);
-  void* styled = nullptr;
-  ASSERT_EQ(VNTarquenModel_initIterator(settings.model, &styled), 0);
-  while (!VNTarquenModel_isRepresentationStyled(settings.model, &styled))
-    ASSERT_EQ(VNTarquenModel_nextIterator(settings.model, &styled), 0) << "no styled product in the sample";
+  ASSERT_NO_FATAL_FAILURE(OpenStyledSample());
+  if (IsSkipped()) return;
   struct Case {
     bool partFamilySymbology;
     int openResult;
@@ -305,15 +309,37 @@ TEST_F(ImportBuilders, StyledColoursAreKeptOnlyWithPartFamilySymbologyOff) {
     const uint32_t before = Eof();
     Breps breps(Solids3D(1, 0));
     Names className(List(L"IfcWall"));
-    ASSERT_EQ(VNIfcImporter_createSolids(&settings, &styled, breps, className, nullptr, nullptr, nullptr, false, 0,
+    ASSERT_EQ(VNIfcImporter_createSolids(&settings, &product, breps, className, nullptr, nullptr, nullptr, false, 0,
                                          nullptr, nullptr, c.openResult),
               HSA_SUCCESS);
     Chain element(At(before));
     EXPECT_EQ(element->el.colour, c.colour);
   }
-  VNTarquenModel_freeIterator(settings.model, &styled);
-  VNTarquenModel_free(&settings.model);
-  VNTarquenParser_free(&settings.parser);
+}
+
+// The engine makes the file's layers levels of the active model as it reads them, after the
+// storey's work file was made: a styled product of the storey keeps its level by name in the work
+// file, where the level is made.
+TEST_F(ImportBuilders, AStyledProductOfAStoreyKeepsItsLevelByNameInTheWorkFile) {
+  StartNormally();
+  ASSERT_NO_FATAL_FAILURE(OpenStyledSample());
+  if (IsSkipped()) return;
+  Names className(List(L"IfcRoof")), storey(List(L"Level 1"));
+  PlxModelRef* work = VNIfcStoreyTree_modelOf(VNIfcImporter_getStoreyFile(settings.storeyTree, storey, nullptr, true));
+  ASSERT_NE(work, Active());
+  uint32_t layer = 0;
+  for (const wchar_t* name : {L"3D-DORMER", L"3D-ROOF"})
+    ASSERT_EQ(hsaLevel_create(Active(), name, &layer), HSA_SUCCESS);
+  Breps breps(Solids3D(1, 0));
+  hsaVNBrep_setSymbology(hsaVNBrepList_getBrep(breps, 0), 5, 0, 0, layer);
+  ASSERT_EQ(VNIfcImporter_createSolids(&settings, &product, breps, className, storey, nullptr, nullptr, false, 0,
+                                       nullptr, nullptr, kVNIfcOpenedAsIfc2x3),
+            HSA_SUCCESS);
+  Chain element;
+  ASSERT_EQ(hsaElmdscr_read(element.Out(), hsaModelRef_getEof(work) - 1, work), HSA_SUCCESS);
+  wchar_t name[64] = {};
+  ASSERT_EQ(hsaLevel_getName(work, element->el.level, name, 64), HSA_SUCCESS);
+  EXPECT_STREQ(name, L"3D-ROOF");
 }
 
 class ImportForms : public ImportBuilders {
