@@ -213,14 +213,18 @@ void Walk(ojson& j, const Transform& t, const std::string& key) {
     return;
   }
   if (IsPoint(j)) {
+    // In place: the three numbers take the moved values (as numbers with a fraction), no new array.
+    DVec3d v{j[0].get<double>(), j[1].get<double>(), j[2].get<double>()};
     if (IsVectorKey(key)) {
-      DVec3d v{j[0].get<double>(), j[1].get<double>(), j[2].get<double>()};
       v = t.MultiplyVector(v);
       if (key == "normal") v.Normalize();
-      j = ojson::array({v.x, v.y, v.z});
     } else {
-      j = core::PointJson(t.Multiply(DPoint3d{j[0].get<double>(), j[1].get<double>(), j[2].get<double>()}));
+      const DPoint3d p = t.Multiply(DPoint3d{v.x, v.y, v.z});
+      v = DVec3d{p.x, p.y, p.z};
     }
+    j[0] = v.x;
+    j[1] = v.y;
+    j[2] = v.z;
     return;
   }
   if (key == "element" && j.is_object()) {  // an element of its own (a frame's 3D geometry, a feature's tool)
