@@ -425,6 +425,7 @@
             "values": {
               "ArchSpace/@number": "001",
               "ArchSpace/@label": "Living",
+              "ArchSpace/@height": "2800",
               "ArchSpace/@volume": "126672000000",
               "Space_IfcZone/@IfcZoneNames": "Dwelling"
             }
@@ -707,6 +708,7 @@
             "values": {
               "ArchSpace/@number": "101",
               "ArchSpace/@label": "Bedroom",
+              "ArchSpace/@height": "2800",
               "ArchSpace/@volume": "126672000000",
               "Space_IfcZone/@IfcZoneNames": "Dwelling"
             }
@@ -1228,6 +1230,32 @@
             ],
             "values": {"ArchFloor/@TypicalFloorHeight": "3000"}
           }
+        },
+        {
+          "id": 1962,
+          "pos": 41,
+          "type": 2,
+          "level": 4,
+          "description": "Armchair",
+          "label": {"kind": "form", "family": "Furnishing", "part": "Armchair"},
+          "form": {
+            "recipes": [
+              {
+                "kind": "extrusion",
+                "uniqueId": 400,
+                "base": {
+                  "profile": [
+                    [6000, 4000, 3000],
+                    [6800, 4000, 3000],
+                    [6800, 4800, 3000],
+                    [6000, 4800, 3000]
+                  ]
+                },
+                "height": 900,
+                "sweepDirection": [0, 0, 1]
+              }
+            ]
+          }
         }
       ],
       "namedGroups": [
@@ -1643,6 +1671,12 @@
         "items": [
           {"xpath": "ArchSpace/@number", "itemType": 4097, "dataType": "string", "displayName": "Number"},
           {"xpath": "ArchSpace/@label", "itemType": 4097, "dataType": "string", "displayName": "Name"},
+          {
+            "xpath": "ArchSpace/@height",
+            "itemType": 4097,
+            "dataType": "bWorkingUnitsType",
+            "displayName": "Height"
+          },
           {
             "xpath": "ArchSpace/@volume",
             "itemType": 4097,

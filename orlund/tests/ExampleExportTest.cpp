@@ -147,7 +147,7 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
     EXPECT_EQ(report.Count("IfcPlate"), 6);
     EXPECT_EQ(report.Count("IfcMember"), 17);
     EXPECT_EQ(report.Count("IfcStairFlight"), 1);
-    EXPECT_GE(report.webIfc.productsWithMesh, 55);
+    EXPECT_GE(report.webIfc.productsWithMesh, 56);
   }
   for (const char* shape : {"IfcProductDefinitionShape", "IfcShapeRepresentation", "IfcPolygonalFaceSet"})
     EXPECT_GT(Instances(text, shape), 0) << shape;
@@ -164,9 +164,9 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
       {"IfcClassification", 1},
       {"IfcClassificationReference", 1},
       {"IfcRelAssociatesClassification", 1},
-      {"IfcMaterial", 16},
-      {"IfcRelAssociatesMaterial", 16},
-      {"IfcExtrudedAreaSolid", 13},
+      {"IfcMaterial", 17},
+      {"IfcRelAssociatesMaterial", 17},
+      {"IfcExtrudedAreaSolid", 14},
       {"IfcDistributionPort", 4},
       {"IfcRelNests", 2},
       {"IfcRelConnectsPorts", 1},
@@ -266,7 +266,7 @@ TEST_F(ExampleExport, TheExampleInTheReferenceView) {
         L"Step 1 of 3 processing model 1 of 3 (house; Building)...",
         L"Step 1 of 3 processing model 3 of 3 (site; Site)...",
         L"Step 2 of 3 processing model 1 of 3 (house; Building)...",
-        L"Step 3 of 3 processing model 3 of 3 (site; Site)......", L"Exported 29 elements from 3 models",
+        L"Step 3 of 3 processing model 3 of 3 (site; Site)......", L"Exported 30 elements from 3 models",
         L"IFC export finished "}) {
     at = log.find(entry, at);
     ASSERT_NE(at, std::wstring::npos) << pw::ToUtf8(entry) << "\n" << pw::ToUtf8(log);
@@ -339,7 +339,7 @@ TEST_F(ExampleExport, TheThreeIfc4ViewsWithTheirOpenings) {
     EXPECT_EQ(report.webIfc.meshed.at("IfcSlab"), "3/3");
     EXPECT_EQ(report.webIfc.meshed.at("IfcDoor"), "2/2");
     EXPECT_EQ(report.webIfc.meshed.at("IfcWindow"), "2/2");
-    EXPECT_GE(report.webIfc.productsWithMesh, 55);
+    EXPECT_GE(report.webIfc.productsWithMesh, 56);
   }
 }
 

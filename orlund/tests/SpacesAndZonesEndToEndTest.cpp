@@ -1,7 +1,8 @@
 // End to end through hsahost: the example exported to IFC2x3 keeps its storeys' elevations and
 // base quantities, its spaces come with their footprints, bodies and boundaries, and the save
-// passes group them into the zone they name ("Dwelling", one IfcZone with one assignment of both
-// spaces and the values of its catalog item), which web-ifc counts; the file passes the checks.
+// passes move the elements in a room into it and group the rooms into the zone they name
+// ("Dwelling", one IfcZone with one assignment of both spaces and the values of its catalog
+// item), which web-ifc counts; the file passes the checks.
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -68,11 +69,30 @@ TEST(SpacesAndZonesEndToEnd, TheExampleKeepsStoreyElevationsAndQuantitiesAndGrou
   for (RoseObject* space : spaces) {
     std::vector<std::string> representations;
     const RoseAggregate* shapes = space->GetObject("Representation")->GetAggregate("Representations");
-    for (size_t i = 0; shapes && i < shapes->Size(); ++i)
-      representations.push_back(Text(shapes->GetObject(i), "RepresentationIdentifier"));
+    for (size_t i = 0; shapes && i < shapes->Size(); ++i) {
+      const RoseObject* shape = shapes->GetObject(i);
+      representations.push_back(Text(shape, "RepresentationIdentifier"));
+      // The body rises by the room's height, never by the export's tolerance (5000 here).
+      const RoseAggregate* items = shape->GetAggregate("Items");
+      if (Text(shape, "RepresentationType") == "SweptSolid" && items && items->Size() == 1) {
+        EXPECT_EQ(items->GetObject(0)->GetDouble("Depth"), 2800.0) << Text(space, "Name");
+      }
+    }
     EXPECT_EQ(representations, (std::vector<std::string>{"FootPrint", "Body", "Box"})) << Text(space, "Name");
   }
   EXPECT_EQ(InstancesOf(design, "IFCRELSPACEBOUNDARY").size(), 14u);
+  // At save the elements that lie in a room move from their storey into it: the armchair into the
+  // bedroom, the pipe into the living room; its elbow reaches beyond the room and stays.
+  std::map<std::string, std::vector<std::string>> containers;  // element class -> its structures
+  for (RoseObject* relation : InstancesOf(design, "IFCRELCONTAINEDINSPATIALSTRUCTURE")) {
+    const RoseAggregate* related = relation->GetAggregate("RelatedElements");
+    for (size_t i = 0; related && i < related->Size(); ++i)
+      containers[related->GetObject(i)->Domain()->UpperName()].push_back(
+          Text(relation->GetObject("RelatingStructure"), "Name"));
+  }
+  EXPECT_EQ(containers["IFCFURNISHINGELEMENT"], std::vector<std::string>{"101"});
+  EXPECT_EQ(containers["IFCFLOWSEGMENT"], std::vector<std::string>{"001"});
+  EXPECT_EQ(containers["IFCFLOWFITTING"], std::vector<std::string>{"Ground Floor"});
 
   const std::vector<RoseObject*> zones = InstancesOf(design, "IFCZONE");
   ASSERT_EQ(zones.size(), 1u);

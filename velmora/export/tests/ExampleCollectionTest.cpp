@@ -87,6 +87,7 @@ const std::map<std::string, std::map<uint64_t, Decided>> kDecisions = {
          {1961, kProxy},  // the table, on a hidden level
          {1991, kNone},   // the storeys' data: elements without graphics
          {1992, kNone},
+         {1962, {"IfcFurnishingElement", "IfcFurnishingElementType", ""}},  // the armchair
      }},
     // The foundation outline and its diagonal, the site outline: curves.
     {"Structure", {{3001, kNone}, {3002, kNone}}},
