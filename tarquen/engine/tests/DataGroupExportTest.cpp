@@ -26,9 +26,10 @@ namespace {
 
 // One model in metres (1000 UOR per metre). 1101: a wall data group; 1201: a door (width 2500
 // UOR) and a wall; 1301: none; 1401: a set whose item has no display name; 1501: a host space
-// with its data group; 1601: a space data group on a line; 1701: a type whose name holds quotes
-// and would, put into a query, select the door group; 1801 and 1802: a group of a type the catalog
-// lacks, before and after a wall group. The wall is labelled "Wall"/"Brick".
+// with its data group (perimeter 14 m, gross area 12 square metres); 1601: a space data group on a
+// line; 1701: a type whose name holds quotes and would, put into a query, select the door group;
+// 1801 and 1802: a group of a type the catalog lacks, before and after a wall group. The wall is
+// labelled "Wall"/"Brick".
 constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units":
   {"master": 2075, "storage": 2075, "uorPerStorage": 1000}, "elements": [
   {"id": 1101, "pos": 1, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
@@ -46,7 +47,8 @@ constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name"
   {"id": 1501, "pos": 5, "type": 2, "label": {"kind": "space", "family": "Space", "part": "Room"},
    "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1501}", "instances": [{"catalogType": "Space", "catalogItem": "Default"}],
      "values": {"ArchSpace/@number": "001", "ArchSpace/@label": "Living", "ArchSpace/@label2": "East",
-                "ArchSpace/@height": "2.8", "SpaceType/@SpaceType": "floor"}},
+                "ArchSpace/@height": "2.8", "SpaceType/@SpaceType": "floor", "ArchSpace/@perimeter": "14000",
+                "ArchSpace/Area/@actualGross": "12000000"}},
    "space": {"spaceType": 1, "height": 2800, "footprint": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]}},
   {"id": 1601, "pos": 6, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
    "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1601}", "instances": [{"catalogType": "Space", "catalogItem": "Default"}],
@@ -87,7 +89,10 @@ constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name"
       {"xpath": "ArchSpace/@number", "dataType": "string", "displayName": "Number"},
       {"xpath": "ArchSpace/@label", "dataType": "string", "displayName": "Name"},
       {"xpath": "ArchSpace/@label2", "dataType": "string", "displayName": "Name 2"},
-      {"xpath": "ArchSpace/@height", "dataType": "string", "displayName": "Height"}]},
+      {"xpath": "ArchSpace/@height", "dataType": "string", "displayName": "Height"},
+      {"xpath": "ArchSpace/@perimeter", "dataType": "bWorkingUnitsType", "displayName": "Perimeter"},
+      {"xpath": "ArchSpace/Area/@actualGross", "dataType": "bAreaUnitsType", "displayName": "Gross area"},
+      {"xpath": "ArchSpace/Area/@program", "dataType": "bAreaUnitsType", "displayName": "Program area"}]},
     "SpaceType": {"items": [{"xpath": "SpaceType/@SpaceType", "dataType": "string"}]}}}})";
 
 class DataGroupExport : public ModelFixture {
@@ -295,6 +300,11 @@ TEST_F(DataGroupExport, SpaceDataOfAHostSpaceAndOfOtherElements) {
   EXPECT_EQ(pw::ToUtf8(label), "Living East");
   EXPECT_DOUBLE_EQ(height, 2.8);
   EXPECT_EQ(kind, 2);  // "floor", without case
+  // The perimeter in master units, the gross area from host units into square metres; a program
+  // area the group lacks is left as it was.
+  EXPECT_DOUBLE_EQ(perimeter, 14.0);
+  EXPECT_DOUBLE_EQ(gross, 12.0);
+  EXPECT_DOUBLE_EQ(program, -1.0);
 
   // A data group on an element that is no space: kind 1 and, without a model, no height.
   height = -1.0;
