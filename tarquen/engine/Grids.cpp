@@ -12,7 +12,6 @@
 #include <hsa/port/crt.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
-#include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
@@ -27,12 +26,7 @@
 #include "ifc2x3/IfcShapeRepresentation.h"
 #include "ifc2x3/IfcSpatialStructureElement.h"
 
-using Corvane::IFC::CMessageOut;
-using Priority = Corvane::PlxPlatform::OutputMessagePriority;
-
 namespace {
-
-constexpr int MSG_TEXT = 138;
 
 struct ElementFree {
   void operator()(KCElementDescr* element) const { hsaElmdscr_freeAll(&element); }
@@ -106,10 +100,7 @@ ifc2x3::IfcGrid* ExportGridSystem(IGridSystem& system, ifc2x3::IfcProduct* store
     TrashGrid(grid, curves);
     return nullptr;
   }
-  // Both axis lists are required and never empty.
-  if (grid->UAxes().size() == 0 || grid->VAxes().size() == 0) {
-    CMessageOut::Show(Priority::Warning, MSG_TEXT,
-                      std::wstring(L"Grid ").append(name).append(L" is not exported: it needs U and V axes"));
+  if (!hostdata::GridHasUAndVAxes(name, grid->UAxes().size(), grid->VAxes().size())) {
     TrashGrid(grid, curves);
     return nullptr;
   }

@@ -29,6 +29,17 @@ struct ElementFree {
   void operator()(KCElementDescr* d) const { hsaElmdscr_freeAll(&d); }
 };
 
+// A grid that is not written: its axes and their curves with it.
+void Grid_Trash(ifc4::IfcGrid* grid, ifc4::IfcGeometricCurveSet* set) {
+  const auto curves = set->Elements();
+  for (size_t i = 0; i < curves.size(); ++i)
+    if (ifc4::IfcCurve* curve = curves[i]._IfcCurve()) curve->MoveToTrash();
+  for (auto axes : {grid->UAxes(), grid->VAxes(), grid->WAxes()})
+    for (size_t i = 0; i < axes.size(); ++i) axes[i]->MoveToTrash();
+  grid->MoveToTrash();
+  set->MoveToTrash();
+}
+
 }  // namespace
 
 void ExportGrids() {
@@ -64,9 +75,10 @@ ifc4::IfcGrid* Grid_Export(IGridSystem& grid, SpatialNode* node) {
       if (axis && Grid_ExportAxis(ifcGrid, set, *axis)) any = true;
     }
   }
-  if (!any) {
-    ifcGrid->MoveToTrash();
-    set->MoveToTrash();
+  std::wstring text;
+  grid.GetName(text);
+  if (!any || !hostdata::GridHasUAndVAxes(text, ifcGrid->UAxes().size(), ifcGrid->VAxes().size())) {
+    Grid_Trash(ifcGrid, set);
     return nullptr;
   }
   ifc4::IfcShapeRepresentation* footprint = CRepresentations::NewShapeRepresentation("FootPrint", "GeometricCurveSet");
@@ -76,11 +88,10 @@ ifc4::IfcGrid* Grid_Export(IGridSystem& grid, SpatialNode* node) {
     shape->init_Representations().push_back(footprint);
     ifcGrid->Representation(shape);
   }
-  std::wstring text;
-  grid.GetIdentifier(text);
-  if (CGlobalIdGenerator* ids = context->GlobalIds()) ids->AssignFromString(ifcGrid, text.c_str());
-  grid.GetName(text);
   if (!text.empty()) ifcGrid->Name(pw::ToUtf8(text).c_str());
+  std::wstring guid;
+  grid.GetIdentifier(guid);
+  if (CGlobalIdGenerator* ids = context->GlobalIds()) ids->AssignFromString(ifcGrid, guid.c_str());
   ifcGrid->Description(pw::ToUtf8(hostdata::GridDescription(grid)).c_str());
   SpatialNode_Add(node, ifcGrid);
   CLocalPlacement placement(0.0, false);

@@ -1,8 +1,9 @@
 // Grid systems as IfcGrids: the switch, axes sorted by kind, descriptions,
 // one footprint curve per written axis, the container the grid names, and a
-// grid without any axis curve left out.
+// grid without any axis curve, or without U or V axes, left out.
 #include <velmora/export/Grids.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,9 @@
 
 namespace {
 
-// Two grid systems: "Main" on the first floor (named first) with axes of
+// Three grid systems: "Main" on the first floor (named first) with axes of
 // kinds 1, 2 and 7, "Other" on the ground floor (the second and third names
-// agree) with one axis.
+// agree) with a V and a U axis, "OnlyV" with V axes alone.
 constexpr const char* kGrids = R"("grids": [
   {"guid": "{0b7f3c52-9d41-4e2a-8f63-5c1d2e3f4a5b}", "name": "Main", "descriptions": ["", "Second"],
    "container": ["First Floor", "Block", "Site"],
@@ -44,7 +45,12 @@ constexpr const char* kGrids = R"("grids": [
             {"tag": "D", "kind": 7, "line": [[0, 0, 0], [6000, 6000, 0]]}]},
   {"guid": "{1c8a4d63-0e52-4f3b-9a74-6d2e3f4a5b6c}", "name": "Other", "descriptions": ["A", ""],
    "container": ["Nowhere", "Ground Floor", "Ground Floor"],
-   "axes": [{"tag": "X", "kind": 4, "line": [[0, 0, 0], [1000, 0, 0]]}]}],
+   "axes": [{"tag": "X", "kind": 4, "line": [[0, 0, 0], [1000, 0, 0]]},
+            {"tag": "Y", "kind": 3, "line": [[0, 0, 0], [0, 1000, 0]]}]},
+  {"guid": "{2d9b5e74-1f63-4a4c-8b85-7e3f4a5b6c7d}", "name": "OnlyV", "descriptions": ["", ""],
+   "container": ["Ground Floor", "", ""],
+   "axes": [{"tag": "V1", "kind": 2, "line": [[0, 0, 0], [1000, 0, 0]]},
+            {"tag": "V2", "kind": 6, "line": [[0, 500, 0], [1000, 500, 0]]}]}],
     "levels")";
 
 std::vector<std::string> Tags(stepkit::typed::EntityAggregate<ifc4::IfcGridAxis> axes) {
@@ -114,7 +120,8 @@ TEST_F(Grids, AxesByKindDescriptionsFootprintAndContainer) {
   EXPECT_EQ(Tags(main->VAxes()), std::vector<std::string>{"1"});
   EXPECT_EQ(Tags(main->WAxes()), std::vector<std::string>{"D"});
   EXPECT_EQ(Tags(other->VAxes()), std::vector<std::string>{"X"});
-  EXPECT_FALSE(other->isset_UAxes());
+  EXPECT_EQ(Tags(other->UAxes()), std::vector<std::string>{"Y"});
+  EXPECT_FALSE(other->isset_WAxes());
   EXPECT_EQ(main->UAxes()[0]->SameSense(), ROSE_TRUE);
   // One 2D curve per written axis, in axis order, in the "FootPrint" curve set.
   const auto representations = main->Representation()->Representations();
@@ -137,6 +144,12 @@ TEST_F(Grids, AxesByKindDescriptionsFootprintAndContainer) {
   EXPECT_STREQ(StoreyOf(other)->Name(), "Ground Floor");
   EXPECT_NE(main->ObjectPlacement(), nullptr);
   EXPECT_NE(main->GlobalId(), nullptr);
+  // Both axis lists are required and never empty: OnlyV is left out with its axes and curves.
+  const std::vector<std::string> briefs = etest::Briefs();
+  EXPECT_EQ(std::count(briefs.begin(), briefs.end(), "Grid OnlyV is not exported: it needs U and V axes"), 1);
+  EXPECT_EQ(etest::All<ifc4::IfcGridAxis>(Design()).size(), 5u);
+  EXPECT_EQ(etest::All<ifc4::IfcGeometricCurveSet>(Design()).size(), 2u);
+  EXPECT_EQ(etest::All<ifc4::IfcCurve>(Design()).size(), 5u);
   ASSERT_TRUE(Save());
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
 }

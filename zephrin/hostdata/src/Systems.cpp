@@ -5,6 +5,7 @@
 #include <hsa/core/namedgroup.h>
 #include <hsa/grids/grids.h>
 #include <hsa/mech/mech.h>
+#include <zephrin/MessageOut.h>
 
 namespace hostdata {
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int TEXT_CHARS = 512;
 constexpr std::wstring_view NEVER_EXPORTED = L"Quickset1";
+constexpr int MSG_TEXT = 138;
 
 std::wstring GroupText(StatusInt (*read)(const NamedGroup*, wchar_t*, int), const NamedGroup* group) {
   wchar_t buffer[TEXT_CHARS] = {};
@@ -75,6 +77,14 @@ GridAxisSet GridAxisSetOfKind(int kind) {
     default:
       return GridAxisSet::kW;
   }
+}
+
+bool GridHasUAndVAxes(const std::wstring& name, size_t uAxes, size_t vAxes) {
+  if (uAxes > 0 && vAxes > 0) return true;
+  Corvane::IFC::CMessageOut::Show(
+      Corvane::PlxPlatform::OutputMessagePriority::Warning, MSG_TEXT,
+      std::wstring(L"Grid ").append(name).append(L" is not exported: it needs U and V axes"));
+  return false;
 }
 
 }  // namespace hostdata

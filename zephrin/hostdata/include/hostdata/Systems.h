@@ -1,6 +1,7 @@
 // Systems, connection ends, named groups and grid systems of the host as both engines read them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,8 @@ std::wstring GridDescription(const IGridSystem& grid);
 enum class GridAxisSet { kU, kV, kW };
 // Kinds 1, 3 and 5 are U axes, 2, 4 and 6 V axes, any other W.
 GridAxisSet GridAxisSetOfKind(int kind);
+// Both axis lists of a grid are required and never empty: false, with warning 138 naming the grid,
+// when either count is 0 (the grid is then not written).
+bool GridHasUAndVAxes(const std::wstring& name, size_t uAxes, size_t vAxes);
 
 }  // namespace hostdata
