@@ -205,6 +205,8 @@ void CrashRecoveryRecord::WriteCrashFile() {
 
 void CrashRecoveryRecord::WriteState() {
   RoseDesign* design = m_owner->design;
+  // Nothing waits across the copy: a resumed export has only what the copy holds.
+  m_owner->mechanicalConnections->PlaceWaitingPorts();
   bool written = design && design->SaveAs(Native(m_copyPath));
   char* bytes = nullptr;
   size_t size = 0;

@@ -35,21 +35,6 @@ constexpr const wchar_t* STATE_COUNT =
     L"*   %d connections (element@model element@model : GlobalIDs of products and ports) *\n";
 constexpr int LINE_CHARS = 1024;
 
-ifc2x3::IfcDistributionPort* MakePort(ifc2x3::IfcElement* element, const ConnectionCursor& cursor) {
-  RoseDesign* design = CurrentModelContext_getDesign();
-  auto* port = ifc2x3::IfcDistributionPort::Create(design);
-  port->InitGlobalIdAndOwner();
-  const Transform frame = hostdata::PortFrame(cursor);
-  if (PlacementContext* placements = PlacementContext::GetCurrent())
-    if (ifc2x3::IfcLocalPlacement* placement = placements->GetLocalPlacement(&frame, element, false))
-      port->ObjectPlacement(placement);
-  auto* relation = ifc2x3::IfcRelConnectsPortToElement::Create(design);
-  relation->InitGlobalIdAndOwner();
-  relation->RelatingPort(port);
-  relation->RelatedElement(element);
-  return port;
-}
-
 bool Live(const MechanicalConnections::Place& place) {
   return place.product && place.port && !place.product->IsTrashed() && !place.port->IsTrashed();
 }
@@ -99,6 +84,50 @@ std::wstring GlobalIdOf(const ifc2x3::IfcRoot* root) {
 
 }  // namespace
 
+ifc2x3::IfcDistributionPort* MechanicalConnections::MakePort(ifc2x3::IfcElement* element,
+                                                             const ConnectionCursor& cursor) {
+  RoseDesign* design = CurrentModelContext_getDesign();
+  auto* port = ifc2x3::IfcDistributionPort::Create(design);
+  port->InitGlobalIdAndOwner();
+  WaitingPort waiting{element, port, hostdata::PortFrame(cursor)};
+  const PlacementContext* placements = PlacementContext::GetCurrent();
+  // A product is made before it is placed: its ports wait for its placement to be relative to it.
+  if (element->ObjectPlacement() || (placements && placements->m_useWcs)) {
+    PlacePort(waiting);
+  } else {
+    m_waitingOf[element].push_back(m_waiting.size());
+    m_waiting.push_back(waiting);
+  }
+  auto* relation = ifc2x3::IfcRelConnectsPortToElement::Create(design);
+  relation->InitGlobalIdAndOwner();
+  relation->RelatingPort(port);
+  relation->RelatedElement(element);
+  return port;
+}
+
+void MechanicalConnections::PlacePort(WaitingPort& waiting) {
+  ifc2x3::IfcDistributionPort* port = waiting.port;
+  waiting.port = nullptr;
+  if (!port || port->IsTrashed() || waiting.element->IsTrashed()) return;
+  if (PlacementContext* placements = PlacementContext::GetCurrent())
+    if (ifc2x3::IfcLocalPlacement* placement = placements->GetLocalPlacement(&waiting.frame, waiting.element, false))
+      port->ObjectPlacement(placement);
+}
+
+void MechanicalConnections::PlacePorts(const ifc2x3::IfcProduct* product) {
+  if (m_waitingOf.empty()) return;
+  const auto found = m_waitingOf.find(product);
+  if (found == m_waitingOf.end()) return;
+  for (const size_t index : found->second) PlacePort(m_waiting[index]);
+  m_waitingOf.erase(found);
+}
+
+void MechanicalConnections::PlaceWaitingPorts() {
+  for (WaitingPort& waiting : m_waiting) PlacePort(waiting);
+  m_waiting.clear();
+  m_waitingOf.clear();
+}
+
 MechanicalConnections::End MechanicalConnections::EndOf(ElementRefBase* element, PlxModelRef* model) {
   End end;
   end.elementId = elementRef_getElementId(element);
@@ -129,6 +158,7 @@ void MechanicalConnections::AddElement(ifc2x3::IfcProduct* product, KCElementDes
 
 void MechanicalConnections::SavePass() {
   RoseDesign* design = CurrentModelContext_getDesign();
+  PlaceWaitingPorts();
   DropOrphanedPorts(design);
   CString title;
   CMessageOut::Format(title, MSG_CONNECTIVITY);
@@ -167,6 +197,8 @@ void MechanicalConnections::Dump(FILE* stream) {
 
 bool MechanicalConnections::Read(FILE* stream) {
   m_connections.clear();
+  m_waiting.clear();
+  m_waitingOf.clear();
   if (!stream) return false;
   wchar_t line[LINE_CHARS];
   int count = 0;

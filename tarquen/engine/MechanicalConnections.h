@@ -7,14 +7,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <hsa/geomtypes.h>
 
 class ElementRefBase;
 class PlxModelRef;
 struct KCElementDescr;
+namespace Corvane::Building::Mechanical {
+struct ConnectionCursor;
+}
 namespace ifc2x3 {
 class IfcDistributionPort;
+class IfcElement;
 class IfcProduct;
 }  // namespace ifc2x3
 
@@ -43,6 +50,12 @@ class MechanicalConnections {
   // Ports whose element left the data set go; then the ports of each record whose two places
   // are filled are connected (completion bar 249).
   void SavePass();
+  // A product made before its placement has its ports waiting: once placed, they are placed
+  // relative to it, each at the same frame in the world.
+  void PlacePorts(const ifc2x3::IfcProduct* product);
+  // Ports still waiting are placed as they can be (in world coordinates where their element has
+  // no placement), before the data set is copied or saved.
+  void PlaceWaitingPorts();
 
   // The records whose two places are filled, in the crash-recovery state file, and found again in
   // the restored data set (a record of a model walked before is final).
@@ -54,5 +67,19 @@ class MechanicalConnections {
   const std::map<Key, Record>& Connections() const { return m_connections; }
 
  private:
+  struct WaitingPort {
+    ifc2x3::IfcElement* element = nullptr;
+    ifc2x3::IfcDistributionPort* port = nullptr;  // null once placed
+    Transform frame;
+  };
+  // The port of one end, placed at once when its element has a placement (or placements are in
+  // world coordinates), else waiting.
+  ifc2x3::IfcDistributionPort* MakePort(ifc2x3::IfcElement* element,
+                                        const Corvane::Building::Mechanical::ConnectionCursor& cursor);
+  static void PlacePort(WaitingPort& waiting);
+
   std::map<Key, Record> m_connections;
+  // In the order the ports were made, so that their placements are made in the same order every time.
+  std::vector<WaitingPort> m_waiting;
+  std::unordered_map<const ifc2x3::IfcProduct*, std::vector<size_t>> m_waitingOf;
 };

@@ -252,6 +252,7 @@ VNTarquenResult VNTarquenModel::SetObjectPlacement(VNTarquenModel* model, ifc2x3
   product->ObjectPlacement(placement);
   product->MarkModified();
   if (previous && previous != placement) model->placementContext->ReleasePlacement(previous);
+  if (model->mechanicalConnections) model->mechanicalConnections->PlacePorts(product);
   return VNTarquen_SUCCESS;
 }
 

@@ -283,6 +283,52 @@ TEST_F(Ports, PortFrameFromTheCursor) {
   EXPECT_EQ(triple(axes->RefDirection()->DirectionRatios()), (std::vector<double>{0.0, 0.0, 1.0}));
 }
 
+// A port is made with its product, before the product is placed: it waits for that placement and
+// is then placed relative to it, at the same frame in the world wherever the product stands.
+TEST_F(Ports, PortsRelativeToTheirProductAtTheirFrame) {
+  auto portFrames = [this](const Transform& placed) {
+    PlxModelRef* active = hsaModelRef_getActive();
+    VNTarquenModel_modelRefStartEnd(m_model, active);
+    KCElementDescr* element = nullptr;
+    EXPECT_EQ(hsaElmdscr_read(&element, 1, active), 0);
+    m_elements.emplace_back(element);
+    VNTarquenModel_elementStartEnd(m_model, element);
+    std::vector<Transform> frames;
+    {
+      CurrentModelScope scope(m_model, element);
+      IfcProduct* product = VNTarquenModel::CreateProduct(m_model, L"IfcFlowSegment", L"", L"", false);
+      VNTarquenModel::AddRoot(m_model, product);
+      const auto ports = RoseInstancesOf<IfcDistributionPort>(Design());
+      EXPECT_EQ(ports.size(), 2u);
+      for (auto* port : ports) EXPECT_EQ(port->ObjectPlacement(), nullptr);
+      EXPECT_EQ(VNTarquenModel::SetObjectPlacement(m_model, product, &placed, Spatial().GetCurrentStructure()), 0);
+      for (auto* port : ports) {
+        auto* placement = rose_cast<IfcLocalPlacement>(port->ObjectPlacement());
+        EXPECT_NE(placement, nullptr);
+        EXPECT_EQ(placement ? placement->PlacementRelTo() : nullptr, product->ObjectPlacement());
+        Transform world;
+        EXPECT_EQ(port->GetPlacementTransform(&world, m_model->uorScale), 0);
+        frames.push_back(world);
+      }
+    }
+    VNTarquenModel_elementStartEnd(m_model, nullptr);
+    VNTarquenModel_modelRefStartEnd(m_model, nullptr);
+    return frames;
+  };
+  const std::vector<Transform> atOrigin = portFrames(Transform::Identity());
+  TearDown();
+  SetUp();
+  // A quarter turn about z, moved.
+  Transform turned;
+  turned.InitFromOriginAndVectors(DPoint3d{4000, 2000, 0}, DVec3d{0, 1, 0}, DVec3d{-1, 0, 0}, DVec3d{0, 0, 1});
+  const std::vector<Transform> moved = portFrames(turned);
+  ASSERT_EQ(moved.size(), atOrigin.size());
+  for (size_t k = 0; k < moved.size(); ++k)
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 4; ++column)
+        EXPECT_NEAR(moved[k].form3d[row][column], atOrigin[k].form3d[row][column], 1e-6) << k;
+}
+
 // A product that left the data set takes its ports along, and its connection is not made.
 TEST_F(Ports, ADiscardedProductLeavesNoPortAndNoConnection) {
   PlxModelRef* active = hsaModelRef_getActive();
