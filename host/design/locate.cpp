@@ -1,6 +1,7 @@
 #include <hsa/design/locate.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <unordered_set>
 
@@ -239,10 +240,18 @@ void LineColumn(const std::string& text, size_t offset, size_t& line, size_t& co
 }
 
 size_t NestingDepth(const std::string& text, size_t limit) {
+  // Only quotes, backslashes and brackets count: every other byte of the design is passed over
+  // with one look-up.
+  static const auto kCounts = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'"', '\\', '{', '[', '}', ']'}) t[c] = true;
+    return t;
+  }();
   size_t depth = 0, deepest = 0;
   bool inString = false;
   for (size_t k = 0; k < text.size(); ++k) {
     const char c = text[k];
+    if (!kCounts[static_cast<unsigned char>(c)]) continue;
     if (inString) {
       if (c == '\\')
         ++k;

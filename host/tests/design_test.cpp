@@ -92,6 +92,10 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
        R"({"format": "hsa-design/1", "models": [{"units": {"master": 1, "storage": 2075, "uorPerStorage": 1}}]})",
        "models[0].units.master: unknown standard unit number"},
       {"too deep", std::string(300, '[') + std::string(300, ']'), "nested deeper than"},
+      // Brackets in a text (after an escaped quote) nest nothing.
+      {"brackets in a text",
+       R"({"format": "hsa-design/1", "models": [{"name": "\" )" + std::string(300, '[') + R"(", "colour": 1}]})",
+       "models[0].colour: unknown key"},
       {"id too large", Design(R"({"id": 9223372036854775808, "type": 37})"),
        "models[0].elements[0].id: must be an integer from 0 to 9223372036854775807"},
       // The parser would let the last of two equal keys win.
