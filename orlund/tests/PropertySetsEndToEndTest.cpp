@@ -1,8 +1,8 @@
 // End to end through hsahost: the example exported to IFC2x3 in the default view (Coordination
 // View 2.0 with the quantity take-off, whose filter lets element quantities through) carries, on
-// its walls, slabs, columns, beams and spaces, the property sets of their data groups and their
-// base quantities, the walls' type the values of their catalog item, and the file passes the checks.
-#include <cstdio>
+// its walls, slabs, columns, beams, spaces and storeys, the property sets of their data groups and
+// their base quantities, the walls' type the values of their catalog item, and the file passes the
+// checks.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -30,31 +30,28 @@ std::string Text(const RoseObject* object, const char* attribute) {
 TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
   HSA_REQUIRE_SCHEMAS();
   // The objects of the classes, how many there are, the sets ("<set class> <Name>") each of them
-  // carries and the sets that some of them carry (the elements with those data groups). A row
-  // whose element step is not built yet is only noted.
+  // carries and the sets that some of them carry (the elements with those data groups).
   const struct {
     const char* what;
     std::vector<std::string> classes;
     size_t count;
     std::vector<std::string> eachCarries;
     std::map<std::string, size_t> carriedBy;
-    bool built;
   } cases[] = {
       {"walls",
        {"IFCWALL", "IFCWALLSTANDARDCASE"},
        9,
        {"IfcElementQuantity BaseQuantities"},
-       {{"IfcPropertySet Identity", 2}, {"IfcElementQuantity Wall quantities", 2}},
-       true},
-      {"slabs", {"IFCSLAB"}, 2, {"IfcElementQuantity BaseQuantities"}, {}, true},
-      {"columns", {"IFCCOLUMN"}, 4, {"IfcElementQuantity BaseQuantities"}, {}, true},
+       {{"IfcPropertySet Identity", 2}, {"IfcElementQuantity Wall quantities", 2}}},
+      {"slabs", {"IFCSLAB"}, 2, {"IfcElementQuantity BaseQuantities"}, {}},
+      {"columns", {"IFCCOLUMN"}, 4, {"IfcElementQuantity BaseQuantities"}, {}},
       {"beams (B-101 an IfcMember by its data group's IFC2x3 override)",
        {"IFCBEAM", "IFCMEMBER"},
        2,
        {"IfcElementQuantity BaseQuantities", "IfcPropertySet Identity", "IfcElementQuantity Beam quantities"},
-       {},
-       true},
-      {"spaces", {"IFCSPACE"}, 2, {"IfcElementQuantity BaseQuantities", "IfcPropertySet Space"}, {}, true},
+       {}},
+      {"spaces", {"IFCSPACE"}, 2, {"IfcElementQuantity BaseQuantities", "IfcPropertySet Space"}, {}},
+      {"storeys", {"IFCBUILDINGSTOREY"}, 2, {"IfcElementQuantity BaseQuantities", "IfcElementQuantity Floor"}, {}},
   };
 
   const std::string output = otest::ExportExample("propertysets");
@@ -74,10 +71,6 @@ TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
       setsOf[related->GetObject(i)].insert(std::string(set->Domain()->Name()) + " " + Text(set, "Name"));
   }
   for (const auto& c : cases) {
-    if (!c.built) {
-      std::printf("note: not checked yet: %s\n", c.what);
-      continue;
-    }
     size_t count = 0;
     std::map<std::string, size_t> carriedBy;
     for (RoseObject* object : design->Instances()) {
