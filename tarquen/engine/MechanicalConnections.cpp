@@ -34,6 +34,7 @@ constexpr int MSG_CONNECTIVITY = 249;
 constexpr const wchar_t* STATE_COUNT =
     L"*   %d connections (element@model element@model : GlobalIDs of products and ports) *\n";
 constexpr int LINE_CHARS = 1024;
+constexpr const wchar_t* EMPTY_PLACE = L"-";  // a place no product has taken yet
 
 bool Live(const MechanicalConnections::Place& place) {
   return place.product && place.port && !place.product->IsTrashed() && !place.port->IsTrashed();
@@ -183,15 +184,18 @@ void MechanicalConnections::SavePass() {
 
 void MechanicalConnections::Dump(FILE* stream) {
   if (!stream) return;
+  // A record of one place waits for an element of a later model: it is kept as it stands.
   int count = 0;
-  for (const auto& [key, record] : m_connections) count += Live(record[0]) && Live(record[1]) ? 1 : 0;
+  for (const auto& [key, record] : m_connections) count += Live(record[0]) || Live(record[1]) ? 1 : 0;
   CvConsole::FWPrintf(stream, STATE_COUNT, count);
+  const auto ids = [](const Place& place) {
+    return Live(place) ? GlobalIdOf(place.product).append(L" ").append(GlobalIdOf(place.port))
+                       : std::wstring(EMPTY_PLACE).append(L" ").append(EMPTY_PLACE);
+  };
   for (const auto& [key, record] : m_connections) {
-    if (!Live(record[0]) || !Live(record[1])) continue;
-    CvConsole::FWPrintf(stream, L"       %ls %ls : %ls %ls %ls %ls\n", EndText(key.first).c_str(),
-                        EndText(key.second).c_str(), GlobalIdOf(record[0].product).c_str(),
-                        GlobalIdOf(record[0].port).c_str(), GlobalIdOf(record[1].product).c_str(),
-                        GlobalIdOf(record[1].port).c_str());
+    if (!Live(record[0]) && !Live(record[1])) continue;
+    CvConsole::FWPrintf(stream, L"       %ls %ls : %ls %ls\n", EndText(key.first).c_str(), EndText(key.second).c_str(),
+                        ids(record[0]).c_str(), ids(record[1]).c_str());
   }
 }
 
@@ -224,10 +228,15 @@ bool MechanicalConnections::Read(FILE* stream) {
                                    ids[1], ids[2], ids[3]) == 6 &&
                       ParseEnd(ends[0], key.first) && ParseEnd(ends[1], key.second);
     Record record;
-    if (read)
-      for (size_t side = 0; side < record.size(); ++side)
-        record[side] = Place{find(ids[2 * side]), rose_cast<ifc2x3::IfcDistributionPort>(find(ids[2 * side + 1]))};
-    if (!Live(record[0]) || !Live(record[1])) {
+    bool found = read;
+    for (size_t side = 0; found && side < record.size(); ++side) {
+      const wchar_t* product = ids[2 * side];
+      const wchar_t* port = ids[2 * side + 1];
+      if (std::wcscmp(product, EMPTY_PLACE) == 0 && std::wcscmp(port, EMPTY_PLACE) == 0) continue;
+      record[side] = Place{find(product), rose_cast<ifc2x3::IfcDistributionPort>(find(port))};
+      found = Live(record[side]);
+    }
+    if (!found || (!Live(record[0]) && !Live(record[1]))) {
       complete = false;
       continue;
     }

@@ -57,8 +57,9 @@ class MechanicalConnections {
   // no placement), before the data set is copied or saved.
   void PlaceWaitingPorts();
 
-  // The records whose two places are filled, in the crash-recovery state file, and found again in
-  // the restored data set (a record of a model walked before is final).
+  // The records with a filled place, in the crash-recovery state file, and found again in the
+  // restored data set: a place filled by a model walked before is final, an empty one may still
+  // be filled by an element of a later model.
   void Dump(FILE* stream);
   // False when the table cannot be read back.
   bool Read(FILE* stream);

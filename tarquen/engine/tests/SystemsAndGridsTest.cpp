@@ -343,7 +343,8 @@ TEST_F(Ports, ADiscardedProductLeavesNoPortAndNoConnection) {
 }
 
 // The connections of the models walked before a crash come back from the state file in their
-// order; a line naming what the data set does not hold fails the read.
+// order, the pipe's with its one place filled (an element of a later model may fill the other); a
+// line naming what the data set does not hold fails the read.
 TEST_F(Ports, ConnectionsBackFromTheStateFile) {
   ExportDucts(false);
   char* bytes = nullptr;
@@ -361,12 +362,12 @@ TEST_F(Ports, ConnectionsBackFromTheStateFile) {
   };
   MechanicalConnections restored;
   EXPECT_TRUE(read(dumped, restored));
-  std::map<MechanicalConnections::Key, MechanicalConnections::Record> complete;
+  std::map<MechanicalConnections::Key, MechanicalConnections::Record> kept;
   for (const auto& [key, record] : m_model->mechanicalConnections->Connections())
-    if (record[0].port && record[1].port) complete.emplace(key, record);
-  ASSERT_EQ(complete.size(), 2u);
-  ASSERT_EQ(restored.Connections().size(), complete.size());
-  for (const auto& [key, record] : complete) {
+    if (record[0].port || record[1].port) kept.emplace(key, record);
+  ASSERT_EQ(kept.size(), 3u);
+  ASSERT_EQ(restored.Connections().size(), kept.size());
+  for (const auto& [key, record] : kept) {
     const auto found = restored.Connections().find(key);
     ASSERT_NE(found, restored.Connections().end());
     for (size_t side = 0; side < 2; ++side) {
@@ -378,7 +379,7 @@ TEST_F(Ports, ConnectionsBackFromTheStateFile) {
   damaged.replace(damaged.rfind(" : ") + 3, 4, "XXXX");
   MechanicalConnections partial;
   EXPECT_FALSE(read(damaged, partial));
-  EXPECT_EQ(partial.Connections().size(), 1u);
+  EXPECT_EQ(partial.Connections().size(), 2u);
 }
 
 // --- systems from data groups ------------------------------------------------------------------
