@@ -4,11 +4,9 @@
 // several leaves one compound form, a door or window a host frame) labelled with its class; the
 // elements of each storey that holds products are in a work file of their own beside the design,
 // saved and attached to it; the run ends with message 20 and hsahost with 0.
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,6 +22,7 @@
 #include <hsa/framework/labels.h>
 #include <stepkit/rose.h>
 
+#include "HostRun.h"
 #include "PluginFixture.h"
 #include "ifccheck_gtest.h"
 
@@ -31,21 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Counts = std::map<std::wstring, int>;
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// hsahost's exit status, run from the repository root as the README's example is (the example
-// design's settings folders are relative to it).
-int RunHost(const std::vector<std::string>& args) {
-  std::string command = "cd " + Quoted(HSA_SOURCE_DIR) + " && " + Quoted(HSAHOST_EXE);
-  for (const std::string& a : args) command.append(" ").append(Quoted(a));
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The class an imported element is labelled with: its label's part under the family "IFC", or
 // for a framework space (whose label is the host's) the part it refers to; "" for other elements.
@@ -164,7 +148,7 @@ TEST_F(ImportEndToEnd, EveryProductIsOneElementOfItsClassInTheWorkFileOfItsStore
     } else {
       args.insert(args.end(), {"--keyin", "ifc import " + sample});
     }
-    ASSERT_EQ(RunHost(args), 0) << otest::ReadFile(journal);
+    ASSERT_EQ(otest::RunHost(args), 0) << otest::ReadFile(journal);
 
     std::vector<std::string> briefs;
     std::istringstream lines(otest::ReadFile(journal));
@@ -305,7 +289,7 @@ TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
     std::vector<std::string> args = common;
     args.insert(args.end(), {"--keyin", keyin, "--journal", (dir / journal).string()});
     args.insert(args.end(), more.begin(), more.end());
-    return RunHost(args);
+    return otest::RunHost(args);
   };
   ASSERT_EQ(run("ifc import " + sample, "import.jsonl", {"--save"}), 0)
       << otest::ReadFile((dir / "import.jsonl").string());
