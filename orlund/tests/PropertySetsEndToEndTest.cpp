@@ -85,6 +85,34 @@ TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
     EXPECT_EQ(count, c.count) << c.what;
     for (const auto& [set, objects] : c.carriedBy) EXPECT_EQ(carriedBy[set], objects) << c.what << ": " << set;
   }
+  // Base quantities in the file's units: lengths in millimetres, areas and volumes in square and
+  // cubic metres as the unit assignment declares (wall W-001: 8000 x 2800 x 200; space 001).
+  std::map<std::string, double> quantities;  // "<product> <quantity>" -> value
+  for (RoseObject* object : design->Instances()) {
+    if (object->Domain()->UpperName() != "IFCRELDEFINESBYPROPERTIES") continue;
+    const RoseObject* set = object->GetObject("RelatingPropertyDefinition");
+    if (set->Domain()->UpperName() != "IFCELEMENTQUANTITY" || Text(set, "Name") != "BaseQuantities") continue;
+    const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+    const RoseAggregate* members = set->GetAggregate("Quantities");
+    ASSERT_NE(members, nullptr);
+    for (size_t i = 0; i < related->Size(); ++i)
+      for (size_t k = 0; k < members->Size(); ++k) {
+        const RoseObject* quantity = members->GetObject(k);
+        const std::string type = quantity->Domain()->UpperName();
+        const char* value = type == "IFCQUANTITYAREA"     ? "AreaValue"
+                            : type == "IFCQUANTITYVOLUME" ? "VolumeValue"
+                                                          : "LengthValue";
+        quantities[Text(related->GetObject(i), "Name") + " " + Text(quantity, "Name")] = quantity->GetDouble(value);
+      }
+  }
+  const std::pair<const char*, double> expected[] = {
+      {"W-001 GrossSideArea", 22.4}, {"W-001 GrossVolume", 4.48},     {"W-001 Length", 8000.0},
+      {"001 GrossFloorArea", 45.24}, {"001 GrossPerimeter", 27200.0},
+  };
+  for (const auto& [name, value] : expected) {
+    ASSERT_TRUE(quantities.count(name)) << name;
+    EXPECT_NEAR(quantities[name], value, 1e-6) << name;
+  }
   // The walls' catalog item gives its values to their type, and the walls leave out what equals them.
   std::set<std::string> typeSets;
   for (RoseObject* object : design->Instances()) {

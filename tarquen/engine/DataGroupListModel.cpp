@@ -6,7 +6,6 @@
 #include <cwchar>
 #include <string>
 
-#include <hsa/core/model.h>
 #include <hsa/core/output.h>
 #include <hsa/framework/forms.h>
 #include <hsa/port/crt.h>
@@ -27,7 +26,6 @@ namespace {
 
 constexpr int MSG_REQUIRED_PROPERTY = 141;
 constexpr int MSG_PROPERTY_NOT_FOUND = 206;
-constexpr int STANDARD_METRE = 2075;
 constexpr size_t PART_CHARS = 254;
 constexpr size_t SET_CHARS = 255;
 constexpr size_t TAKEN_CHARS = 253;
@@ -76,13 +74,11 @@ bool IsQuantityType(const wchar_t* valueType) {
   return false;
 }
 
-// The divisor that brings a host area or volume into square or cubic metres.
-template <class Units>
-double MetricDivisor() {
-  Units units;
-  units.SetStandardUnit(STANDARD_METRE);
-  units.SetModel(hsaModelRef_getActive());
-  return 1.0 / units.UorsToStandard(1.0);
+// Areas and volumes written in square and cubic metres (the model-view switch):
+// their conversion does not depend on the length scale.
+bool InSquareOrCubicMetres(const wchar_t* unitType) {
+  return ModelViewUnits_IsOn() && unitType &&
+         (std::wcscmp(unitType, L"bAreaUnitsType") == 0 || std::wcscmp(unitType, L"bVolumeUnitsType") == 0);
 }
 
 ConfigSwitch g_formProperties(L"IFC_EXP_VNPROPS", true);
@@ -122,8 +118,9 @@ void DataGroupListModel_setProperty(ListModel* list, const wchar_t* value, doubl
   if (!list) return;
   if (!catalogType || !catalogItem) DataGroupListModel_getCatalogTypeAndItem(list, &catalogType, &catalogItem);
   std::wstring scaled;
-  // 1.0000001 is within the tolerance, whatever the last bit of the difference.
-  if (std::fabs(scale - 1.0) > 1e-7 + 1e-15) {
+  // 1.0000001 is within the tolerance, whatever the last bit of the difference. A model of one
+  // host unit per file length unit still has its areas in square host units.
+  if (std::fabs(scale - 1.0) > 1e-7 + 1e-15 || InSquareOrCubicMetres(valueType)) {
     const wchar_t* text = DataGroupListModel_scaleValue(value, scale, valueType);
     if (text) scaled = text;
     value = text ? scaled.c_str() : nullptr;
@@ -147,7 +144,7 @@ void DataGroupListModel_setPropertyByPath(ListModel* list, const wchar_t* path, 
   wchar_t set[DG_PATH_CHARS];
   wchar_t name[DG_PATH_CHARS];
   DataGroupListModel_splitPath(path, set, name);
-  DataGroupListModel_setProperty(list, value, 1.0, valueType, nullptr, nullptr, name, set, EMPTY, nullptr);
+  DataGroupListModel_setProperty(list, value, -1.0, valueType, nullptr, nullptr, name, set, EMPTY, nullptr);
 }
 
 void DataGroupListModel_addBaseQuantity(ListModel* list, double value, double scale, const wchar_t* unitType,
@@ -368,9 +365,11 @@ const wchar_t* DataGroupListModel_scaleValue(const wchar_t* value, double scale,
   if (std::wcscmp(unitType, L"bWorkingUnitsType") == 0)
     divisor = scale;
   else if (std::wcscmp(unitType, L"bAreaUnitsType") == 0)
-    divisor = ModelViewUnits_IsOn() ? MetricDivisor<Corvane::Building::AreaUnits>() : scale * scale;
+    divisor = ModelViewUnits_IsOn() ? 1.0 / Corvane::Building::UorsToMetric<Corvane::Building::AreaUnits>(1.0)
+                                    : scale * scale;
   else if (std::wcscmp(unitType, L"bVolumeUnitsType") == 0)
-    divisor = ModelViewUnits_IsOn() ? MetricDivisor<Corvane::Building::VolumeUnits>() : scale * scale * scale;
+    divisor = ModelViewUnits_IsOn() ? 1.0 / Corvane::Building::UorsToMetric<Corvane::Building::VolumeUnits>(1.0)
+                                    : scale * scale * scale;
   else
     return value;
   double number = _wtof(value);

@@ -36,11 +36,13 @@ using DataGroupSetKinds = std::map<std::wstring, bool, DataGroupNameLess>;
 
 ListModel* DataGroupListModel_create(bool withXPathColumn);
 // Writes the row (propertySet, name), updating the first one there is. A null
-// catalog type or item takes both from the list; a scale other than 1.0
-// converts the value by its type (DataGroupListModel_scaleValue).
+// catalog type or item takes both from the list; a scale other than 1.0, or an
+// area or volume in square or cubic metres, converts the value by its type
+// (DataGroupListModel_scaleValue); scale -1.0 keeps it as given.
 void DataGroupListModel_setProperty(ListModel* list, const wchar_t* value, double scale, const wchar_t* valueType,
                                     const wchar_t* catalogType, const wchar_t* catalogItem, const wchar_t* name,
                                     const wchar_t* propertySet, const wchar_t* guid, const wchar_t* xpath);
+// The value as given, never converted.
 void DataGroupListModel_setPropertyByPath(ListModel* list, const wchar_t* path, const wchar_t* value,
                                           const wchar_t* valueType);
 void DataGroupListModel_addBaseQuantity(ListModel* list, double value, double scale, const wchar_t* unitType,

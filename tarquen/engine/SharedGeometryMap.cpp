@@ -118,7 +118,7 @@ ListModel* SharedGeometryMap::ReferenceValues(const wchar_t* name, ListModel* ro
     const std::wstring valueType = HasText(Cell(table, i, DG_VALUE_TYPE)) ? Cell(table, i, DG_VALUE_TYPE) : L"";
     const std::wstring xpath = Cell(table, i, DG_XPATH);
     const wchar_t* own = DataGroupListModel_findPropertyValue(rows, set.c_str(), property.c_str(), nullptr);
-    DataGroupListModel_setProperty(table, own, 1.0, valueType.c_str(), nullptr, nullptr, property.c_str(), set.c_str(),
+    DataGroupListModel_setProperty(table, own, -1.0, valueType.c_str(), nullptr, nullptr, property.c_str(), set.c_str(),
                                    L"", xpath.c_str());
   }
   m_referenceValues[name] = table;

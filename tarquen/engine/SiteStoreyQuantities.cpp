@@ -257,8 +257,12 @@ void SiteStoreyQuantities::AddStoreyRows(ifc2x3::IfcBuildingStorey* storey, List
   const wchar_t* net = nullptr;
   DataGroupListModel_getPropertyByPath(rows, L"Floor/@GrossArea", &gross, nullptr, nullptr, nullptr);
   DataGroupListModel_getPropertyByPath(rows, L"Floor/@NetArea", &net, nullptr, nullptr, nullptr);
-  if (Given(Number(gross) * scale * scale)) entry.metrics.grossArea = Number(gross) * scale * scale;
-  if (Given(Number(net) * scale * scale)) entry.metrics.netArea = Number(net) * scale * scale;
+  // The rows hold square metres, whatever the project length unit.
+  using Corvane::Building::AreaUnits;
+  if (const double area = Corvane::Building::MetricToUors<AreaUnits>(Number(gross)); Given(area))
+    entry.metrics.grossArea = area;
+  if (const double area = Corvane::Building::MetricToUors<AreaUnits>(Number(net)); Given(area))
+    entry.metrics.netArea = area;
 }
 
 bool SiteStoreyQuantities::AddDescriptiveShape(KCElementDescr* shape, ListModel* rows) {

@@ -111,6 +111,44 @@ TEST_F(DataGroupList, AreasAndVolumesInSquareAndCubicMetresWithTheModelViewSwitc
   EXPECT_EQ(Text(DataGroupListModel_scaleValue(L"25000", 10000.0, L"bWorkingUnitsType")), "2.5");
 }
 
+// Base quantities of a cube of one metre with the model-view switch: lengths in the file's length
+// unit, areas and volumes in square and cubic metres, whatever the host units per file unit (one
+// host unit per millimetre left them in square and cubic millimetres before).
+TEST_F(DataGroupList, BaseQuantitiesOfAMetreCubeInTheFileUnits) {
+  struct Case {
+    const char* what;
+    int master;          // host standard unit of the file's length unit
+    double uorPerMetre;  // the design's host units per metre
+    double perFileUnit;  // host units per file length unit (the model's scale)
+    const char* length;  // the edge in file units
+  } cases[] = {
+      {"millimetres, one host unit each", 2125, 1000.0, 1.0, "1000"},
+      {"millimetres, 100 host units each", 2125, 100000.0, 100.0, "1000"},
+      {"metres, 10000 host units each", 2075, 10000.0, 10000.0, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string design = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": )" +
+                               std::to_string(c.master) + R"(, "storage": 2075, "uorPerStorage": )" +
+                               std::to_string(c.uorPerMetre) + R"(}, "elements": []}]})";
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, "", &error)) << error;
+    ModelViewUnits_Set(true);
+    Rows rows = Make();
+    const double edge = c.uorPerMetre;
+    DataGroupListModel_addBaseQuantity(rows.get(), edge, c.perFileUnit, L"bWorkingUnitsType", L"Length");
+    DataGroupListModel_addBaseQuantity(rows.get(), edge * edge, c.perFileUnit, L"bAreaUnitsType", L"GrossSideArea");
+    DataGroupListModel_addBaseQuantity(rows.get(), edge * edge * edge, c.perFileUnit, L"bVolumeUnitsType",
+                                       L"GrossVolume");
+    EXPECT_EQ(Cell(rows.get(), 0, DG_VALUE), c.length);
+    EXPECT_EQ(Cell(rows.get(), 1, DG_VALUE), "1");
+    EXPECT_EQ(Cell(rows.get(), 2, DG_VALUE), "1");
+    // A row written by path keeps its value as given, area or not.
+    DataGroupListModel_setPropertyByPath(rows.get(), L"Sizes/@Area", L"2500", L"bAreaUnitsType");
+    EXPECT_EQ(Cell(rows.get(), 3, DG_VALUE), "2500");
+  }
+}
+
 TEST_F(DataGroupList, ReadingARowByNameAndSet) {
   Rows rows = Make();
   Door(rows.get(), L"Dimensions", L"Width", L"");

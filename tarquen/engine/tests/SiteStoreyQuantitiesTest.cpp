@@ -318,6 +318,48 @@ TEST_F(SpatialQuantities, ElevationsAndQuantitiesAtTheEnd) {
   }
 }
 
+// The storey rows "Floor/@GrossArea" and "Floor/@NetArea" hold square metres: with the model-view
+// switch the storey and the building that sums them get those square metres back, in millimetre
+// designs as in metre ones.
+TEST_F(SpatialQuantities, FloorAreaRowsInSquareMetres) {
+  struct Case {
+    const char* what;
+    int master;          // host standard unit of the file's length unit
+    double uorPerMetre;  // the design's host units per metre
+    double perFileUnit;  // host units per file length unit (the model's scale)
+  } cases[] = {
+      {"millimetres, one host unit each", 2125, 1000.0, 1.0},
+      {"millimetres, 100 host units each", 2125, 100000.0, 100.0},
+      {"metres, 10000 host units each", 2075, 10000.0, 10000.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    const std::string design = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": )" +
+                               std::to_string(c.master) + R"(, "storage": 2075, "uorPerStorage": )" +
+                               std::to_string(c.uorPerMetre) + R"(}, "elements": []}]})";
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, "", &error)) << error;
+    VNTarquenModel_setUseMVD(m_model, true);
+    VNTarquenModel_setScaleUORsToMeters(m_model, c.perFileUnit);
+    SiteStoreyQuantities table(m_model, this);
+    auto* building = Make<IfcBuilding>("Building");
+    ListModel* buildingRows = RowsOf({{L"Building/@Name", L"B"}});
+    table.AddBuildingRows(building, buildingRows, 0.0);
+    auto* storey = Make<IfcBuildingStorey>("Level");
+    ListModel* storeyRows = RowsOf({{L"Floor/@GrossArea", L"120"}, {L"Floor/@NetArea", L"110.5"}});
+    table.AddStoreyRows(storey, storeyRows, 0.0);
+    Aggregate(building, {storey});
+    table.FinishExport();
+    VNTarquenModel_setUseMVD(m_model, false);
+    EXPECT_NEAR(BaseQuantity(storeyRows, L"GrossArea"), 120.0, 1e-6);
+    EXPECT_NEAR(BaseQuantity(storeyRows, L"NetArea"), 110.5, 1e-6);
+    EXPECT_NEAR(BaseQuantity(buildingRows, L"GrossArea"), 120.0, 1e-6);
+    EXPECT_NEAR(BaseQuantity(buildingRows, L"NetArea"), 110.5, 1e-6);
+  }
+}
+
 // Floor outlines measured for the current storey: a hole counts in the net area and the full
 // perimeter, not in the gross ones; a second outline for one storey is reported and left out.
 TEST_F(SpatialQuantities, FloorOutlines) {
