@@ -94,6 +94,14 @@ class ModelFixture : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, "", &error)) << error;
   }
+  // An empty design whose file length unit is that host standard unit, with that many host units per metre.
+  static void LoadDesignInUnits(int master, double uorPerMetre) {
+    const std::string text = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": )" +
+                             std::to_string(master) + R"(, "storage": 2075, "uorPerStorage": )" +
+                             std::to_string(uorPerMetre) + R"(}, "elements": []}]})";
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, "", &error)) << error;
+  }
   // Opens the model for writing to a file of that name in a scratch folder of the test.
   void OpenForWrite(const std::string& name) {
     m_scratch = std::make_unique<Scratch>(name);

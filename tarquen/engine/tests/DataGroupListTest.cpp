@@ -128,11 +128,8 @@ TEST_F(DataGroupList, BaseQuantitiesOfAMetreCubeInTheFileUnits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string design = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": )" +
-                               std::to_string(c.master) + R"(, "storage": 2075, "uorPerStorage": )" +
-                               std::to_string(c.uorPerMetre) + R"(}, "elements": []}]})";
-    std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, "", &error)) << error;
+    LoadDesignInUnits(c.master, c.uorPerMetre);
+    if (HasFatalFailure()) return;
     ModelViewUnits_Set(true);
     Rows rows = Make();
     const double edge = c.uorPerMetre;

@@ -336,11 +336,8 @@ TEST_F(SpatialQuantities, FloorAreaRowsInSquareMetres) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    const std::string design = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": )" +
-                               std::to_string(c.master) + R"(, "storage": 2075, "uorPerStorage": )" +
-                               std::to_string(c.uorPerMetre) + R"(}, "elements": []}]})";
-    std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, "", &error)) << error;
+    LoadDesignInUnits(c.master, c.uorPerMetre);
+    if (HasFatalFailure()) return;
     VNTarquenModel_setUseMVD(m_model, true);
     VNTarquenModel_setScaleUORsToMeters(m_model, c.perFileUnit);
     SiteStoreyQuantities table(m_model, this);
