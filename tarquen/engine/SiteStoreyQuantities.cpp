@@ -231,9 +231,10 @@ SiteStoreyQuantities::Entry& SiteStoreyQuantities::EntryOf(ifc2x3::IfcSpatialStr
 void SiteStoreyQuantities::AddSiteRows(ListModel* rows) {
   Keep(m_site, rows);
   const wchar_t* area = nullptr;
+  // Square metres, as the floor areas of the storeys.
   if (DataGroupListModel_getPropertyByPath(rows, L"Site/@BuildableArea", &area, nullptr, nullptr, nullptr) == 0 &&
       Given(Number(area)))
-    m_site.metrics.grossArea = Number(area);
+    m_site.metrics.grossArea = Corvane::Building::MetricToUors<Corvane::Building::AreaUnits>(Number(area));
 }
 
 void SiteStoreyQuantities::AddBuildingRows(ifc2x3::IfcBuilding* building, ListModel* rows, double elevation) {

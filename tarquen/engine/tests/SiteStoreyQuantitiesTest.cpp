@@ -22,6 +22,7 @@
 #include "ifc2x3/IfcQuantityArea.h"
 #include "ifc2x3/IfcQuantityLength.h"
 #include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcSite.h"
 #include "ifc2x3/IfcSpace.h"
 #include "testing/ModelFixture.h"
 
@@ -211,7 +212,7 @@ class SpatialQuantities : public QuantityState, public SpatialStructureSource {
     OpenAsCurrent("quantities");
   }
   IfcSpatialStructureElement* GetCurrentStructure() override { return m_currentStorey; }
-  IfcSite* GetSite() override { return nullptr; }
+  IfcSite* GetSite() override { return m_site; }
 
   template <class T>
   T* Make(const char* name, const char* globalId = nullptr) {
@@ -230,6 +231,7 @@ class SpatialQuantities : public QuantityState, public SpatialStructureSource {
   }
 
   IfcBuildingStorey* m_currentStorey = nullptr;
+  IfcSite* m_site = nullptr;
 };
 
 // Elevations and quantities at the end of the export: storey heights from "Height" or the typical
@@ -318,10 +320,10 @@ TEST_F(SpatialQuantities, ElevationsAndQuantitiesAtTheEnd) {
   }
 }
 
-// The storey rows "Floor/@GrossArea" and "Floor/@NetArea" hold square metres: with the model-view
-// switch the storey and the building that sums them get those square metres back, in millimetre
-// designs as in metre ones.
-TEST_F(SpatialQuantities, FloorAreaRowsInSquareMetres) {
+// The storey rows "Floor/@GrossArea" and "Floor/@NetArea" and the site's "Site/@BuildableArea" hold
+// square metres: with the model-view switch the storey, the building that sums them and the site
+// get those square metres back, in millimetre designs as in metre ones.
+TEST_F(SpatialQuantities, FloorAndSiteAreaRowsInSquareMetres) {
   struct Case {
     const char* what;
     int master;          // host standard unit of the file's length unit
@@ -348,8 +350,12 @@ TEST_F(SpatialQuantities, FloorAreaRowsInSquareMetres) {
     ListModel* storeyRows = RowsOf({{L"Floor/@GrossArea", L"120"}, {L"Floor/@NetArea", L"110.5"}});
     table.AddStoreyRows(storey, storeyRows, 0.0);
     Aggregate(building, {storey});
+    m_site = Make<IfcSite>("Site");
+    ListModel* siteRows = RowsOf({{L"Site/@BuildableArea", L"300"}});
+    table.AddSiteRows(siteRows);
     table.FinishExport();
     VNTarquenModel_setUseMVD(m_model, false);
+    EXPECT_NEAR(BaseQuantity(siteRows, L"NominalArea"), 300.0, 1e-6);
     EXPECT_NEAR(BaseQuantity(storeyRows, L"GrossArea"), 120.0, 1e-6);
     EXPECT_NEAR(BaseQuantity(storeyRows, L"NetArea"), 110.5, 1e-6);
     EXPECT_NEAR(BaseQuantity(buildingRows, L"GrossArea"), 120.0, 1e-6);
