@@ -4,6 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include <hsa/core/internal/state.h>
+#include <hsa/framework/bodycache.h>
 
 namespace hsa::geom {
 namespace {
@@ -13,16 +20,25 @@ double Get(const DRange3d& r, int axis, bool high) {
   return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
 
-}  // namespace
+// One face in the local frame as the 2D booleans give it: on the plane k = c, facing dir.
+struct LocalFace {
+  int k = 0, dir = 0;
+  double c = 0;
+  ClipperLib::Path outer;
+  ClipperLib::Paths holes;
+};
+struct LocalFaces {
+  double scale = 1;
+  std::vector<LocalFace> faces;
+};
 
-bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<DRange3d>& cuts, double tol,
-                   std::vector<Face>& out) {
-  out.clear();
-  if (box.IsEmpty()) return false;
+// Everything that does not depend on the frame: the faces, in the order they are written.
+LocalFaces Compute(const DRange3d& box, const std::vector<DRange3d>& cuts, double tol) {
+  LocalFaces local;
   const double extent = std::max({std::fabs(box.low.x), std::fabs(box.low.y), std::fabs(box.low.z),
                                   std::fabs(box.high.x), std::fabs(box.high.y), std::fabs(box.high.z), tol});
   // Cuts are clamped to the box, so every coordinate stays within the box's extent.
-  const double scale = std::ldexp(1.0, 50) / extent;
+  const double scale = local.scale = std::ldexp(1.0, 50) / extent;
   auto I = [&](double v) { return static_cast<ClipperLib::cInt>(std::llround(v * scale)); };
   std::vector<DRange3d> clamped;
   for (const DRange3d& c : cuts) {
@@ -71,7 +87,6 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
                                   : j == planes.size() ? planes[j - 1] + 1
                                                        : (planes[j - 1] + planes[j]) / 2));
     for (size_t j = 0; j < planes.size(); ++j) {
-      const double c = planes[j];
       const ClipperLib::Paths &lo = sections[j], &hi = sections[j + 1];
       for (int dir : {1, -1}) {
         if ((dir > 0 ? lo : hi).empty()) continue;  // no face where nothing is left to face
@@ -80,38 +95,93 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
         cl.AddPaths(dir > 0 ? hi : lo, ClipperLib::ptClip, true);
         ClipperLib::PolyTree tree;
         cl.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-        DVec3d n{};
-        (k == 0 ? n.x : k == 1 ? n.y : n.z) = dir;
-        DVec3d wn = frame.MultiplyVector(n);
-        auto world = [&](const ClipperLib::Path& p) {
-          Loop l;
-          for (const auto& ip : p) {
-            double v[3];
-            v[k] = c;
-            v[a] = static_cast<double>(ip.X) / scale;
-            v[b] = static_cast<double>(ip.Y) / scale;
-            l.push_back(frame.Multiply(DPoint3d{v[0], v[1], v[2]}));
-          }
-          return l;
-        };
-        auto orient = [&](Loop l, bool outer) {
-          if ((Dot(AreaVector(l), wn) > 0) != outer) std::reverse(l.begin(), l.end());
-          return l;
-        };
         std::vector<const ClipperLib::PolyNode*> stack(tree.Childs.begin(), tree.Childs.end());
         while (!stack.empty()) {
           const ClipperLib::PolyNode* node = stack.back();
           stack.pop_back();
-          Face f;
-          f.outer = orient(world(node->Contour), true);
+          LocalFace f{k, dir, planes[j], node->Contour, {}};
           for (const auto* h : node->Childs) {
-            f.holes.push_back(orient(world(h->Contour), false));
+            f.holes.push_back(h->Contour);
             for (const auto* island : h->Childs) stack.push_back(island);
           }
-          out.push_back(std::move(f));
+          local.faces.push_back(std::move(f));
         }
       }
     }
+  }
+  return local;
+}
+
+// Walls of one type with the same openings (a storey repeated, say) have the same local faces:
+// they are computed once per box, cuts and tolerance, exact values as the key.
+std::mutex g_mutex;
+std::unordered_map<std::string, std::shared_ptr<const LocalFaces>> g_local;
+constexpr size_t kLocalLimit = 1024;  // shapes kept (a few kB each); the cache starts over past it
+
+void DropLocal() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_local.clear();
+}
+
+[[maybe_unused]] const bool g_localRegistered = [] {
+  hsa::core::RegisterResetHook(&DropLocal);
+  hsa::framework::RegisterBodyCacheClearer(&DropLocal);
+  return true;
+}();
+
+void AppendRange(const DRange3d& r, std::string& key) {
+  const double v[6] = {r.low.x, r.low.y, r.low.z, r.high.x, r.high.y, r.high.z};
+  key.append(reinterpret_cast<const char*>(v), sizeof v);
+}
+
+std::shared_ptr<const LocalFaces> Local(const DRange3d& box, const std::vector<DRange3d>& cuts, double tol) {
+  std::string key(reinterpret_cast<const char*>(&tol), sizeof tol);
+  AppendRange(box, key);
+  for (const DRange3d& c : cuts) AppendRange(c, key);
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_local.find(key);
+    if (it != g_local.end()) return it->second;
+  }
+  auto local = std::make_shared<const LocalFaces>(Compute(box, cuts, tol));
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_local.size() >= kLocalLimit) g_local.clear();
+  g_local.emplace(std::move(key), local);
+  return local;
+}
+
+}  // namespace
+
+bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<DRange3d>& cuts, double tol,
+                   std::vector<Face>& out) {
+  out.clear();
+  if (box.IsEmpty()) return false;
+  const auto local = Local(box, cuts, tol);
+  const double scale = local->scale;
+  for (const LocalFace& lf : local->faces) {
+    const int k = lf.k, a = (k + 1) % 3, b = (k + 2) % 3;
+    DVec3d n{};
+    (k == 0 ? n.x : k == 1 ? n.y : n.z) = lf.dir;
+    const DVec3d wn = frame.MultiplyVector(n);
+    auto world = [&](const ClipperLib::Path& p) {
+      Loop l;
+      for (const auto& ip : p) {
+        double v[3];
+        v[k] = lf.c;
+        v[a] = static_cast<double>(ip.X) / scale;
+        v[b] = static_cast<double>(ip.Y) / scale;
+        l.push_back(frame.Multiply(DPoint3d{v[0], v[1], v[2]}));
+      }
+      return l;
+    };
+    auto orient = [&](Loop l, bool outer) {
+      if ((Dot(AreaVector(l), wn) > 0) != outer) std::reverse(l.begin(), l.end());
+      return l;
+    };
+    Face f;
+    f.outer = orient(world(lf.outer), true);
+    for (const auto& h : lf.holes) f.holes.push_back(orient(world(h), false));
+    out.push_back(std::move(f));
   }
   return true;
 }

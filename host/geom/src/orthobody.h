@@ -9,7 +9,8 @@
 namespace hsa::geom {
 
 // `frame` maps local to world; `box` and `cuts` are local ranges. Answers the faces of
-// box minus the cuts, outward, in world coordinates; false when the frame cannot be inverted.
+// box minus the cuts, outward, in world coordinates; false when the box is empty. The local faces
+// are kept per box, cuts and tolerance, so a wall type repeated in other frames is computed once.
 bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<DRange3d>& cuts, double tol,
                    std::vector<Face>& out);
 

@@ -1,0 +1,88 @@
+// Box-minus-boxes bodies: the faces a wall type computed before are the faces a fresh computation
+// gives, in the caller's frame.
+#include <gtest/gtest.h>
+
+#include <hsa/testhost.h>
+
+#include <vector>
+
+#include "src/orthobody.h"
+
+namespace {
+
+using namespace hsa::geom;
+
+DRange3d Range(DPoint3d low, DPoint3d high) {
+  DRange3d r;
+  r.low = low;
+  r.high = high;
+  return r;
+}
+
+Transform Frame(DPoint3d origin, DVec3d x) {
+  x.Normalize();
+  Transform t;
+  t.InitFromOriginAndVectors(origin, x, DVec3d{-x.y, x.x, 0}, DVec3d{0, 0, 1});
+  return t;
+}
+
+struct Shape {
+  const char* name;
+  DRange3d box;
+  std::vector<DRange3d> cuts;
+  double tol;
+};
+
+void ExpectSame(const std::vector<Face>& a, const std::vector<Face>& b, const char* name) {
+  ASSERT_EQ(a.size(), b.size()) << name;
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].outer, b[i].outer) << name << " face " << i;
+    EXPECT_EQ(a[i].holes, b[i].holes) << name << " face " << i;
+  }
+}
+
+struct BoxMinusBoxesTest : ::testing::Test {
+  void SetUp() override { hsa::Session::Get().Reset(); }
+  void TearDown() override { hsa::Session::Get().Reset(); }
+};
+
+TEST_F(BoxMinusBoxesTest, RepeatedShapesGiveWhatAFreshComputationGives) {
+  const DRange3d wall = Range({0, -100, 0}, {4000, 100, 2800});
+  const std::vector<Shape> shapes = {
+      {"door", wall, {Range({1000, -100, 0}, {1900, 100, 2100})}, 1e-3},
+      {"door moved", wall, {Range({1500, -100, 0}, {2400, 100, 2100})}, 1e-3},
+      {"niche", wall, {Range({1000, -100, 500}, {1900, 0, 2100})}, 1e-3},
+      {"window and door",
+       wall,
+       {Range({200, -100, 900}, {800, 100, 2000}), Range({1000, -100, 0}, {1900, 100, 2100})},
+       1e-3},
+      {"door, other tolerance", wall, {Range({1000, -100, 0}, {1900, 100, 2100})}, 1e-2},
+      {"no cut", wall, {}, 1e-3},
+  };
+  const Transform first = Frame({0, 0, 0}, {1, 0, 0}), second = Frame({5000, 7000, 3000}, {3, 4, 0});
+  std::vector<std::vector<Face>> kept;
+  for (const Shape& s : shapes) {
+    std::vector<Face> faces;
+    ASSERT_TRUE(BoxMinusBoxes(first, s.box, s.cuts, s.tol, faces)) << s.name;
+    ASSERT_TRUE(BoxMinusBoxes(second, s.box, s.cuts, s.tol, faces)) << s.name;
+    kept.push_back(faces);
+  }
+  // Each shape alone, nothing kept from the others: in reverse order, so a shape answered with
+  // another's faces would show.
+  for (size_t i = shapes.size(); i-- > 0;) {
+    hsa::Session::Get().Reset();
+    std::vector<Face> fresh;
+    ASSERT_TRUE(BoxMinusBoxes(second, shapes[i].box, shapes[i].cuts, shapes[i].tol, fresh));
+    ExpectSame(kept[i], fresh, shapes[i].name);
+  }
+  // The door leaves six box faces plus its four reveals, the front and back with a hole each.
+  EXPECT_GT(kept[0].size(), kept[5].size());
+}
+
+TEST_F(BoxMinusBoxesTest, AnEmptyBoxHasNoFaces) {
+  std::vector<Face> faces(1);
+  EXPECT_FALSE(BoxMinusBoxes(Transform::Identity(), DRange3d::Empty(), {}, 1e-3, faces));
+  EXPECT_TRUE(faces.empty());
+}
+
+}  // namespace
