@@ -430,9 +430,13 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     }
     int kind = 0;
     uint64_t parent = 0;
-    if (IsWallClass(t.classText.value) &&
-        hsaVNElementRef_getFormOrCompoundFormParentId(element->elementRef, &kind, &parent) == HSA_SUCCESS &&
-        kind == 2) {
+    // A wall of a compound form, and a form of a graphic group (a product of several forms, as
+    // the import saves one), are written by the form-recipe pass with the rest of their group
+    // as one product.
+    const bool compoundWall =
+        IsWallClass(t.classText.value) &&
+        hsaVNElementRef_getFormOrCompoundFormParentId(element->elementRef, &kind, &parent) == HSA_SUCCESS && kind == 2;
+    if (compoundWall || element->el.graphicGroup != 0) {
       VNIfcExporter_collectFormRecipe(hsaVNFormRecipeList_getFormRecipe(recipes, 0), collector);
       hsaVNFormRecipeList_free(&recipes);
       return 0;

@@ -1,6 +1,7 @@
-// The form-recipe pass: compound-wall members collected during a model's scan and exported
-// after it in groups, so that the pieces of one compound element become one IFC product; and
-// the property sets a form keeps as text in its extra data.
+// The form-recipe pass: compound-wall members and the forms of graphic groups collected during a
+// model's scan and exported after it in groups, so that the pieces of one compound element, or the
+// forms of one imported product, become one IFC product; and the property sets a form keeps as
+// text in its extra data.
 #include <orlund/FormRecipePass.h>
 
 #include <cwchar>

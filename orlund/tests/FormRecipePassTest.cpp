@@ -1,5 +1,5 @@
-// The form-recipe pass: compound-wall members exported group by group after the scan, and the
-// property sets a form keeps in its extra data.
+// The form-recipe pass: compound-wall members and the forms of a graphic group exported group by
+// group after the scan, and the property sets a form keeps in its extra data.
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -240,6 +240,41 @@ TEST_F(FormRecipePass, ACompoundFormOfAnotherClassIsOneProductOfItsClass) {
   int slabs = 0;
   for (RoseObject* object : design->Instances()) slabs += object->Domain()->UpperName() == "IFCSLAB";
   EXPECT_EQ(slabs, 1);
+  RoseInterface::Trash(design);
+  RoseInterface::EmptyTrash();
+}
+
+// The forms of one graphic group (a product the import saved as several forms) are one product
+// of their class, its body one item per form; a form of no group is a product of its own.
+TEST_F(FormRecipePass, TheFormsOfOneGraphicGroupAreOneProduct) {
+  HSA_REQUIRE_SCHEMAS();
+  const auto piece = [](int id, int position, int group) {
+    std::string text = Wall(id, position, 200, 0, R"(, "partFamily": "IFC", "partName": "IfcStairFlight")");
+    text.replace(text.find(R"("family": "Wall", "part": "Brick")"), 33, R"("family": "IFC", "part": "IfcStairFlight")");
+    return text.insert(text.find(R"("type": 2)"), R"("graphicGroup": )" + std::to_string(group) + ", ");
+  };
+  LoadDesign("{}", "", List({piece(51, 1, 7), piece(52, 2, 7), piece(53, 3, 7), piece(54, 4, 0)}));
+  DefineFolders();
+  Define(L"IFCDIR_SETTING", pw::FromUtf8(std::string(HSA_SOURCE_DIR) + "/examples/settings/"));
+  ASSERT_TRUE(Start());
+  const std::string path = Path("out/flights.ifc");
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/flights.ifc") + L" M:IFC2x3_CV"));
+  hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  RoseDesign* design = RoseDesign::Read(path);
+  ASSERT_NE(design, nullptr);
+  std::multiset<size_t> bodyItems;  // per stair flight
+  for (RoseObject* object : design->Instances()) {
+    if (object->Domain()->UpperName() != "IFCSTAIRFLIGHT") continue;
+    const RoseObject* shape = object->GetObject("Representation");
+    const RoseAggregate* representations = shape ? shape->GetAggregate("Representations") : nullptr;
+    for (size_t i = 0; representations && i < representations->Size(); ++i) {
+      const RoseObject* representation = representations->GetObject(i);
+      const char* identifier = representation->GetString("RepresentationIdentifier");
+      const RoseAggregate* items = representation->GetAggregate("Items");
+      if (identifier && std::string(identifier) == "Body") bodyItems.insert(items ? items->Size() : 0);
+    }
+  }
+  EXPECT_EQ(bodyItems, (std::multiset<size_t>{1, 3}));
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
 }

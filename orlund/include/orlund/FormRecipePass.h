@@ -1,8 +1,8 @@
 #pragma once
-// The form-recipe pass: compound-wall members collected during a model's scan (one record per
-// member: group, height, thickness, identifiers, model), sorted by thickness and then by group,
-// and exported group by group, the members of one compound form as one product; and the property
-// sets a form keeps as text in its extra data.
+// The form-recipe pass: compound-wall members and forms of graphic groups collected during a
+// model's scan (one record per member: group, height, thickness, identifiers, model), sorted by
+// thickness and then by group, and exported group by group, the members of one compound form or
+// graphic group as one product; and the property sets a form keeps as text in its extra data.
 #include <orlund/ModelWalk.h>
 
 struct vnformrecipe;

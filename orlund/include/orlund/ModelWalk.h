@@ -11,7 +11,8 @@ struct KCElementDescr;
 class PlxModelRef;
 struct vnidlist;
 
-// Compound-wall members gathered during a model's scan for the form-recipe pass.
+// Compound-wall members and forms of graphic groups gathered during a model's scan for the
+// form-recipe pass.
 struct VNIfcFormRecipeCollector;
 
 // The structure level at which the engine's current model and element are set.
