@@ -654,15 +654,7 @@ TEST_F(ExampleExport, Ifc2x3ClassOfABeamFromItsOverride) {
 // compound wall's path with its start.
 TEST_F(ExampleExport, Ifc2x3StandardWallsWithLayersAxesAndPathConnections) {
   const fs::path settings = Scratch() / "settings";
-  fs::copy(fs::path(HSA_SOURCE_DIR) / "examples" / "settings", settings, fs::copy_options::recursive);
-  for (const auto& [file, from, to] :
-       {std::tuple{"IFC_PartMapping.set", "Wall\t*\tIfcWall\n", "Wall\t*\tIfcWallStandardCase\n"},
-        std::tuple{"IFC_Mapping.set", "EXPORT_AS IfcWall.", "EXPORT_AS IfcWallStandardCase."}}) {
-    std::string text = otest::ReadFile((settings / file).string());
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << file;
-    std::ofstream((settings / file).string(), std::ios::binary) << text.replace(at, std::strlen(from), to);
-  }
+  ASSERT_EQ(otest::CopyExampleSettingsWithStandardWalls(settings), "");
   Define(L"IFCDIR_SETTING", pw::FromUtf8(settings.string() + "/"));
   const std::string path = Path("out/walls2x3.ifc");
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/walls2x3.ifc") + L" M:IFC2x3_CV"));

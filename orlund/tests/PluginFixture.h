@@ -44,6 +44,23 @@ inline std::string ProjectOnlyIfc(const std::string& prefix = "$") {
          "#3=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,#2);\nENDSEC;\nEND-ISO-10303-21;\n";
 }
 
+// The example's settings copied to `to` with the walls mapped to standard walls (IfcWallStandardCase
+// with their axes and layers); the file that lacks its wall row when it fails.
+inline std::string CopyExampleSettingsWithStandardWalls(const fs::path& to) {
+  fs::copy(fs::path(HSA_SOURCE_DIR) / "examples" / "settings", to, fs::copy_options::recursive);
+  const struct {
+    const char *file, *from, *to;
+  } rows[] = {{"IFC_PartMapping.set", "Wall\t*\tIfcWall\n", "Wall\t*\tIfcWallStandardCase\n"},
+              {"IFC_Mapping.set", "EXPORT_AS IfcWall.", "EXPORT_AS IfcWallStandardCase."}};
+  for (const auto& row : rows) {
+    std::string text = ReadFile(to / row.file);
+    const size_t at = text.find(row.from);
+    if (at == std::string::npos) return row.file;
+    std::ofstream((to / row.file).string(), std::ios::binary) << text.replace(at, std::string(row.from).size(), row.to);
+  }
+  return "";
+}
+
 // A configuration variable's value, or "<undefined>".
 inline std::wstring Cfg(const wchar_t* name) {
   std::wstring value;

@@ -132,4 +132,23 @@ TEST_F(RecoveryEndToEnd, ResumeWritesTheFileOfAnUninterruptedExport) {
     EXPECT_FALSE(fs::exists(path + extension)) << extension;
 }
 
+// The passes before the save that read the host's elements of products made before the crash see
+// them in a resumed export too: the house's standard walls, in the copy, meet as they do in an
+// export that never stopped (the garden wall's start at the compound wall's path).
+TEST_F(RecoveryEndToEnd, ResumedWallsMeetAsInAnUninterruptedExport) {
+  const fs::path settings = Scratch() / "settings";
+  ASSERT_EQ(otest::CopyExampleSettingsWithStandardWalls(settings), "");
+  Define(L"IFCDIR_SETTING", pw::FromUtf8(settings.string() + "/"));
+  const std::string path = Path("out/house2x3.ifc");
+  ASSERT_TRUE(Keyin(ExportKeyin()));
+  ASSERT_TRUE(Keyin(ExportKeyin()));
+  const std::string reference = otest::ReadFile(path);
+  ASSERT_NE(reference.find(".ATPATH."), std::string::npos);
+  fs::remove(path);
+  ASSERT_TRUE(CrashInModel3());
+  hsa::Session::Get().QueueAnswers({6});
+  ASSERT_TRUE(Keyin(ExportKeyin()));
+  EXPECT_EQ(Timeless(otest::ReadFile(path)), Timeless(reference));
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
+#include "engine/HostElements.h"
 #include "engine/MechanicalConnections.h"
 #include "engine/Model.h"
 #include "engine/Paths.h"
@@ -217,6 +218,7 @@ void CrashRecoveryRecord::WriteState() {
     m_owner->systemGroups->Dump(stream);
     m_owner->mechanicalConnections->Dump(stream);
     SavePassTexts_Dump(design, stream);
+    HostElements_Dump(design, stream);
     CvConsole::FWPrintf(stream, COUNTERS, static_cast<unsigned long long>(design->NextEntityId()),
                         static_cast<unsigned long long>(m_owner->lastRecordName));
     written = std::fclose(stream) == 0 && pw::WriteTextFile(m_statePath, pw::FromUtf8(std::string_view(bytes, size)));
@@ -286,6 +288,8 @@ bool CrashRecoveryRecord::RestoreState() {
   // The systems and connections that models walked before will still make at save.
   bool complete = model->systemGroups->Read(state) && model->mechanicalConnections->Read(state);
   SavePassTexts_Read(restored, state);
+  // The passes before the save read the host elements of products made before the copy too.
+  complete = complete && HostElements_Read(restored, state);
   // Numbers and GlobalId names of instances dropped before the copy stay used, as they are in an
   // export that never stopped.
   wchar_t line[STATE_HEADER_CHARS];

@@ -60,25 +60,6 @@ void DropOrphanedPorts(RoseDesign* design) {
   }
 }
 
-std::wstring EndText(const MechanicalConnections::End& end) {
-  std::wstring text = std::to_wstring(end.elementId).append(L"@");
-  for (size_t i = 0; i < end.model.size(); ++i) text.append(i ? L"." : L"").append(std::to_wstring(end.model[i]));
-  return text;
-}
-
-bool ParseEnd(const wchar_t* text, MechanicalConnections::End& end) {
-  wchar_t* rest = nullptr;
-  end.elementId = std::wcstoull(text, &rest, 10);
-  if (rest == text || *rest != L'@') return false;
-  end.model.clear();
-  for (const wchar_t* at = rest + 1; *at;) {
-    end.model.push_back(std::wcstoull(at, &rest, 10));
-    if (rest == at || (*rest && *rest != L'.')) return false;
-    at = *rest ? rest + 1 : rest;
-  }
-  return true;
-}
-
 std::wstring GlobalIdOf(const ifc2x3::IfcRoot* root) {
   return std::wstring(wcs2ifc_Decode(root->GlobalId() ? root->GlobalId() : "", CP_UTF8).c_str());
 }
@@ -127,6 +108,25 @@ void MechanicalConnections::PlaceWaitingPorts() {
   for (WaitingPort& waiting : m_waiting) PlacePort(waiting);
   m_waiting.clear();
   m_waitingOf.clear();
+}
+
+std::wstring MechanicalConnections::EndText(const End& end) {
+  std::wstring text = std::to_wstring(end.elementId).append(L"@");
+  for (size_t i = 0; i < end.model.size(); ++i) text.append(i ? L"." : L"").append(std::to_wstring(end.model[i]));
+  return text;
+}
+
+bool MechanicalConnections::ParseEnd(const wchar_t* text, End& end) {
+  wchar_t* rest = nullptr;
+  end.elementId = std::wcstoull(text, &rest, 10);
+  if (rest == text || *rest != L'@') return false;
+  end.model.clear();
+  for (const wchar_t* at = rest + 1; *at;) {
+    end.model.push_back(std::wcstoull(at, &rest, 10));
+    if (rest == at || (*rest && *rest != L'.')) return false;
+    at = *rest ? rest + 1 : rest;
+  }
+  return true;
 }
 
 MechanicalConnections::End MechanicalConnections::EndOf(ElementRefBase* element, PlxModelRef* model) {

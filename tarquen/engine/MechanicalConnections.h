@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -65,6 +66,9 @@ class MechanicalConnections {
   bool Read(FILE* stream);
 
   static End EndOf(ElementRefBase* element, PlxModelRef* model);
+  // "<element id>@<attachment id>.<attachment id>..." in the state file, and back.
+  static std::wstring EndText(const End& end);
+  static bool ParseEnd(const wchar_t* text, End& end);
   const std::map<Key, Record>& Connections() const { return m_connections; }
 
  private:

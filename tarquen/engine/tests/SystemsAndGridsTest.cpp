@@ -23,6 +23,7 @@
 #include "engine/DataGroupListModel.h"
 #include "engine/ElementExport.h"
 #include "engine/Grids.h"
+#include "engine/HostElements.h"
 #include "engine/MechanicalConnections.h"
 #include "engine/SpatialStructureData.h"
 #include "engine/SystemGroups.h"
@@ -48,6 +49,7 @@
 #include "ifc2x3/IfcRelServicesBuildings.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcSystem.h"
+#include "ifc2x3/IfcWall.h"
 #include "testing/ModelFixture.h"
 #include "testing/Rows.h"
 
@@ -550,6 +552,57 @@ TEST_F(ReferenceSystems, TheSwitchAndTheNesting) {
     EXPECT_EQ(Groups(), c.groups);
     EXPECT_EQ(Served(), c.served);
   }
+}
+
+// --- host elements in the crash-recovery state ------------------------------------------------
+
+// The products of every model of the nesting get their host elements back by GlobalId from the
+// state file, found again by element id under their attachment path; an element the host does
+// not hold leaves its product without one; a damaged line fails the read.
+TEST_F(ReferenceSystems, HostElementsBackFromTheStateFile) {
+  ASSERT_NO_FATAL_FAILURE(BeginNested("9004"));
+  WalkAll();
+  std::map<std::string, std::pair<ElementRefBase*, PlxModelRef*>> made;
+  const std::vector<IfcWall*> walls = RoseInstancesOf<IfcWall>(Design());
+  for (IfcWall* wall : walls) {
+    ASSERT_NE(wall->m_elementRef, nullptr);
+    made[NameOf(wall)] = {wall->m_elementRef, wall->m_modelRef};
+  }
+  ASSERT_EQ(made.size(), 4u);
+  char* bytes = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&bytes, &size);
+  HostElements_Dump(Design(), out);
+  std::fclose(out);
+  const std::string dumped(bytes, size);
+  std::free(bytes);
+  ASSERT_NE(dumped.find(" 63@1.2.3\n"), std::string::npos) << dumped;
+  const auto read = [&](const std::string& text) {
+    for (IfcWall* wall : walls) {
+      wall->m_elementRef = nullptr;
+      wall->m_modelRef = nullptr;
+    }
+    FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    const bool complete = HostElements_Read(Design(), in);
+    std::fclose(in);
+    return complete;
+  };
+  const auto restored = [&](IfcWall* wall) {
+    return made[NameOf(wall)] == std::make_pair(wall->m_elementRef, wall->m_modelRef);
+  };
+  EXPECT_TRUE(read(dumped));
+  for (IfcWall* wall : walls) EXPECT_TRUE(restored(wall)) << NameOf(wall);
+  std::string gone = dumped;
+  gone.replace(gone.find(" 63@"), 4, " 64@");
+  EXPECT_TRUE(read(gone));
+  for (IfcWall* wall : walls)
+    if (NameOf(wall) == "63")
+      EXPECT_EQ(wall->m_elementRef, nullptr);
+    else
+      EXPECT_TRUE(restored(wall)) << NameOf(wall);
+  std::string damaged = dumped;
+  damaged.replace(damaged.find(" 63@1.2.3"), 9, " 63@1.x.3");
+  EXPECT_FALSE(read(damaged));
 }
 
 // --- named groups ------------------------------------------------------------------------------
