@@ -67,7 +67,7 @@ DRange3d SolidsRange(const occt::Polyhedra& solids) {
 DRange3d WorkRange(const vnfeature* f, const vnbreplist* body) {
   if (body && !body->breps.empty()) return ListRange(*body);
   if (f->host) {
-    auto b = BodyOf(f->host->j, false, true, true);
+    auto b = BodyOf(f->host->j, false, true, true, &HostRecordKey(*f->host));
     if (b->status == 0) return SolidsRange(b->solids);
   }
   DRange3d r = DRange3d::Empty();

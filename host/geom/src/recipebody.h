@@ -11,6 +11,8 @@
 #include "occt/kernel.h"
 #include "src/brepimpl.h"
 
+struct vnformrecipe;
+
 namespace hsa::geom::recipe {
 
 using Json = nlohmann::ordered_json;
@@ -56,10 +58,14 @@ bool PathArcOf(const Json& base, ArcCurve& out);
 // A path recipe's path as points: its points, or its arc stroked; false without a path.
 bool PathPoints(const Json& base, Loop& out);
 
-// The body of a recipe record with (features, holes, clip planes), from the cache.
-std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip);
+// The body of a recipe record with (features, holes, clip planes), from the cache; `encoded`:
+// the record as EncodeRecord gives it, when the caller has it.
+std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip,
+                                   const std::string* encoded = nullptr);
 // Appends the record's exact content (types, keys in order, values' bits) as the cache's key.
 void EncodeRecord(const Json& j, std::string& out);
+// The encoded record of the recipe copy a feature carries (`vnfeature::host`), encoded once.
+const std::string& HostRecordKey(const vnformrecipe& host);
 // The half-space a plane cuts away: the side its normal points away from, large enough to cover
 // `range`. The body keeps the side the normal points to.
 occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range);

@@ -520,12 +520,16 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip) {
 
 namespace hsa::geom::recipe {
 
-std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, bool clip) {
+std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, bool clip, const std::string* encoded) {
   // The record's exact content is the key: two records that differ in any value, its type (1 and
   // 1.0) or the order of keys are two keys, as their bodies may differ.
   thread_local std::string key;
-  key.clear();
-  EncodeRecord(rec, key);
+  if (encoded) {
+    key = *encoded;
+  } else {
+    key.clear();
+    EncodeRecord(rec, key);
+  }
   key += static_cast<char>((features ? 1 : 0) | (holes ? 2 : 0) | (clip ? 4 : 0));
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
@@ -543,6 +547,11 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
   if (g_cache.size() >= kCacheLimit) g_cache.clear();
   g_cache.emplace(key, body);
   return body;
+}
+
+const std::string& HostRecordKey(const vnformrecipe& host) {
+  if (host.hostKey.bytes.empty()) EncodeRecord(host.j, host.hostKey.bytes);  // never empty once encoded
+  return host.hostKey.bytes;
 }
 
 void EncodeRecord(const ojson& j, std::string& out) {

@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <hsa/framework/internal/objects.h>
+
 #include "form_fixture.h"
+#include "src/recipebody.h"
 
 namespace {
 
@@ -280,6 +283,61 @@ TEST_F(KeptGeometry, FeaturesCarryTheirRecipeAsItWasWhenRead) {
   EXPECT_EQ(ofCopy(), thicker);
   EXPECT_EQ(Measures(held, false), before);
   hsaVNFeatureList_free(&held);
+  hsaVNFormRecipeList_free(&recipes);
+  hsaElmdscr_freeAll(&wall);
+}
+
+// The cache key a feature's recipe copy keeps is what encoding that copy afresh gives. A change to
+// the recipe, through a setter or written directly, gives features a new copy with the key of the
+// changed record, while features held from before keep theirs; a copy of a keyed recipe (which may
+// be written) starts without the key.
+TEST_F(KeptGeometry, FeatureRecipeKeyIsThatOfTheRecordAsItIs) {
+  using hsa::geom::recipe::EncodeRecord;
+  using hsa::geom::recipe::HostRecordKey;
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 2), "hsageom-kept-key.plx"));
+  KCElementDescr* wall = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall, 2, hsaModelRef_getActive()));
+  vnformrecipelist* recipes = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes, wall));
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  const auto fresh = [](const vnformrecipe& host) {
+    std::string key;
+    EncodeRecord(host.j, key);
+    return key;
+  };
+  const auto change = [&](int i) {
+    if (i == 0) return hsaVNFormRecipe_setThicknessAbsolute(r, 450);
+    r->j["baseOffset"] = 12.5;  // as passes write records, without marking the body stale
+    return HSA_SUCCESS;
+  };
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "setter" : "direct write");
+    vnfeaturelist* held = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &held));
+    const vnformrecipe* before = hsaVNFeatureList_getFeature(held, 0)->host.get();
+    ASSERT_NE(nullptr, before);
+    const std::string keyBefore = fresh(*before);
+    vntallyramonitorlist* m = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_getTallyra(hsaVNFeatureList_getFeature(held, 0), &m));
+    hsaVNTallyraMonitorList_free(&m);
+    EXPECT_EQ(HostRecordKey(*before), keyBefore);
+
+    ASSERT_EQ(HSA_SUCCESS, change(i));
+    vnfeaturelist* after = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &after));
+    const vnformrecipe* changed = hsaVNFeatureList_getFeature(after, 0)->host.get();
+    EXPECT_EQ(HostRecordKey(*changed), fresh(*changed));
+    EXPECT_NE(HostRecordKey(*changed), keyBefore);
+    EXPECT_EQ(HostRecordKey(*before), keyBefore);
+
+    vnformrecipe copy = *changed;
+    EXPECT_TRUE(copy.hostKey.bytes.empty());
+    copy.j["height"] = 1234.5;
+    EXPECT_EQ(HostRecordKey(copy), fresh(copy));
+    EXPECT_NE(HostRecordKey(copy), HostRecordKey(*changed));
+    hsaVNFeatureList_free(&after);
+    hsaVNFeatureList_free(&held);
+  }
   hsaVNFormRecipeList_free(&recipes);
   hsaElmdscr_freeAll(&wall);
 }

@@ -80,6 +80,17 @@ void TransformRecord(ojson& rec, const Transform& t);
 void TransformFrameworkRecords(ojson& data, const Transform& t);
 // Body bookkeeping: setters call it so that computed bodies are rebuilt.
 void MarkStale(vnformrecipe* r);
+// Bytes worked out from the object that holds them and made again for any copy of it: a copy
+// starts empty, as it may be written after.
+struct KeptBytes {
+  KeptBytes() = default;
+  KeptBytes(const KeptBytes&) {}
+  KeptBytes& operator=(const KeptBytes&) {
+    bytes.clear();
+    return *this;
+  }
+  mutable std::string bytes;
+};
 // A stair's record (its copy held by the stair object) and the rebuild of its flights, landings
 // and stringers after a change to it.
 ojson* StairRecord(vnstaircase* s);
@@ -125,6 +136,9 @@ struct vnformrecipe {
   // The copy the features read last carry (the recipe as it was then), handed again while the
   // recipe is exactly that copy: records are also written directly, so the content decides.
   mutable std::shared_ptr<const vnformrecipe> featureHost;
+  // Of such a copy, its record encoded as the body cache's key, once: the copy is never written
+  // (a change to the recipe makes a new copy).
+  hsa::fw::KeptBytes hostKey;
 };
 struct vnformrecipelist : hsa::fw::OwningList<vnformrecipe> {};
 
