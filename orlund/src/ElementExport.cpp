@@ -370,6 +370,8 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   t.name.value = NameText(element, name);
   t.part.value = vnhelper_LabelPartName(label, false);
   t.family.value = vnhelper_LabelPartName(label, true);
+  // Labelled with its IFC class (family "IFC"), as the import labels what it makes.
+  const bool labelledWithClass = _wcsicmp(t.family.value.c_str(), L"IFC") == 0;
   t.firstText.value =
       firstText && *firstText ? std::wstring(firstText) : VNIfcApp_bounded(t.family.value + L"--" + t.part.value, 1023);
   bool mapped = false;
@@ -430,13 +432,14 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     }
     int kind = 0;
     uint64_t parent = 0;
-    // A wall of a compound form, and a form of a graphic group (a product of several forms, as
-    // the import saves one), are written by the form-recipe pass with the rest of their group
-    // as one product.
+    // A wall of a compound form, and a form labelled with its class in a graphic group (a product
+    // of several forms, as the import saves one), are written by the form-recipe pass with the
+    // rest of their group as one product. The design's own groups (forms labelled by their part
+    // family) stay products of their own.
     const bool compoundWall =
         IsWallClass(t.classText.value) &&
         hsaVNElementRef_getFormOrCompoundFormParentId(element->elementRef, &kind, &parent) == HSA_SUCCESS && kind == 2;
-    if (compoundWall || element->el.graphicGroup != 0) {
+    if (compoundWall || (labelledWithClass && element->el.graphicGroup != 0)) {
       VNIfcExporter_collectFormRecipe(hsaVNFormRecipeList_getFormRecipe(recipes, 0), collector);
       hsaVNFormRecipeList_free(&recipes);
       return 0;

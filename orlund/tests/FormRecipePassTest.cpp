@@ -244,37 +244,56 @@ TEST_F(FormRecipePass, ACompoundFormOfAnotherClassIsOneProductOfItsClass) {
   RoseInterface::EmptyTrash();
 }
 
-// The forms of one graphic group (a product the import saved as several forms) are one product
-// of their class, its body one item per form; a form of no group is a product of its own.
+// The forms of one graphic group labelled with their class (a product the import saved as several
+// forms) are one product of that class, its body one item per form; a form of no group is a
+// product of its own, and so is each form of a group the design made of forms labelled by their
+// part family.
 TEST_F(FormRecipePass, TheFormsOfOneGraphicGroupAreOneProduct) {
   HSA_REQUIRE_SCHEMAS();
-  const auto piece = [](int id, int position, int group) {
-    std::string text = Wall(id, position, 200, 0, R"(, "partFamily": "IFC", "partName": "IfcStairFlight")");
-    text.replace(text.find(R"("family": "Wall", "part": "Brick")"), 33, R"("family": "IFC", "part": "IfcStairFlight")");
-    return text.insert(text.find(R"("type": 2)"), R"("graphicGroup": )" + std::to_string(group) + ", ");
+  struct Case {
+    const char* what;
+    const char* label;                // the forms' family and part
+    const char* recipe;               // the family and part of their recipes
+    const char* entity;               // the class they are written in (its name begins so)
+    std::multiset<size_t> bodyItems;  // per product of that class
+  } cases[] = {
+      {"stair pieces labelled as the import labels them",
+       R"("family": "IFC", "part": "IfcStairFlight")",
+       R"(, "partFamily": "IFC", "partName": "IfcStairFlight")",
+       "IFCSTAIRFLIGHT",
+       {1, 3}},
+      {"walls the design grouped", R"("family": "Wall", "part": "Brick")", "", "IFCWALL", {1, 1, 1, 1}},
   };
-  LoadDesign("{}", "", List({piece(51, 1, 7), piece(52, 2, 7), piece(53, 3, 7), piece(54, 4, 0)}));
-  DefineFolders();
-  Define(L"IFCDIR_SETTING", pw::FromUtf8(std::string(HSA_SOURCE_DIR) + "/examples/settings/"));
-  ASSERT_TRUE(Start());
-  const std::string path = Path("out/flights.ifc");
-  ASSERT_TRUE(Keyin(L"ifc export " + W("out/flights.ifc") + L" M:IFC2x3_CV"));
-  hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
-  RoseDesign* design = RoseDesign::Read(path);
-  ASSERT_NE(design, nullptr);
-  std::multiset<size_t> bodyItems;  // per stair flight
-  for (RoseObject* object : design->Instances()) {
-    if (object->Domain()->UpperName() != "IFCSTAIRFLIGHT") continue;
-    const RoseObject* shape = object->GetObject("Representation");
-    const RoseAggregate* representations = shape ? shape->GetAggregate("Representations") : nullptr;
-    for (size_t i = 0; representations && i < representations->Size(); ++i) {
-      const RoseObject* representation = representations->GetObject(i);
-      const char* identifier = representation->GetString("RepresentationIdentifier");
-      const RoseAggregate* items = representation->GetAggregate("Items");
-      if (identifier && std::string(identifier) == "Body") bodyItems.insert(items ? items->Size() : 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto piece = [&c](int id, int position, int group) {
+      std::string text = Wall(id, position, 200, 0, c.recipe);
+      text.replace(text.find(R"("family": "Wall", "part": "Brick")"), 33, c.label);
+      return text.insert(text.find(R"("type": 2)"), R"("graphicGroup": )" + std::to_string(group) + ", ");
+    };
+    LoadDesign("{}", "", List({piece(51, 1, 7), piece(52, 2, 7), piece(53, 3, 7), piece(54, 4, 0)}));
+    DefineFolders();
+    Define(L"IFCDIR_SETTING", pw::FromUtf8(std::string(HSA_SOURCE_DIR) + "/examples/settings/"));
+    ASSERT_TRUE(Start());
+    const std::string path = Path("out/grouped.ifc");
+    ASSERT_TRUE(Keyin(L"ifc export " + W("out/grouped.ifc") + L" M:IFC2x3_CV"));
+    hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+    RoseDesign* design = RoseDesign::Read(path);
+    ASSERT_NE(design, nullptr);
+    std::multiset<size_t> bodyItems;
+    for (RoseObject* object : design->Instances()) {
+      if (object->Domain()->UpperName().rfind(c.entity, 0) != 0) continue;
+      const RoseObject* shape = object->GetObject("Representation");
+      const RoseAggregate* representations = shape ? shape->GetAggregate("Representations") : nullptr;
+      for (size_t i = 0; representations && i < representations->Size(); ++i) {
+        const RoseObject* representation = representations->GetObject(i);
+        const char* identifier = representation->GetString("RepresentationIdentifier");
+        const RoseAggregate* items = representation->GetAggregate("Items");
+        if (identifier && std::string(identifier) == "Body") bodyItems.insert(items ? items->Size() : 0);
+      }
     }
+    EXPECT_EQ(bodyItems, c.bodyItems);
+    RoseInterface::Trash(design);
+    RoseInterface::EmptyTrash();
   }
-  EXPECT_EQ(bodyItems, (std::multiset<size_t>{1, 3}));
-  RoseInterface::Trash(design);
-  RoseInterface::EmptyTrash();
 }
