@@ -213,6 +213,38 @@ StatusInt MeasureWithOnly(const vnformrecipe* r, const vnfeature* f, const Frame
   return st;
 }
 
+// What the body of a feature's recipe copy with that feature alone measured: the copy is never
+// written, so its feature's record and the tolerance decide. Dropped with the body caches.
+struct OnlyMeasure {
+  std::string feature;  // encoded
+  double cosTol = 0;
+  uint64_t generation = 0;  // of the body caches
+  StatusInt status = HSA_ERROR;
+  BodyMeasure m;
+};
+uint64_t g_cachesGeneration = 0;
+constexpr size_t kOnlyMeasuresLimit = 64;  // per recipe copy; they start over past it
+
+StatusInt KeptMeasureWithOnly(const vnformrecipe* host, const vnfeature* f, const Frame& fr, double cosTol,
+                              BodyMeasure& s) {
+  auto& kept = host->onlyMeasures.value;
+  if (!kept) kept = std::make_shared<std::vector<OnlyMeasure>>();
+  auto& entries = *std::static_pointer_cast<std::vector<OnlyMeasure>>(kept);
+  std::string feature;
+  hsa::geom::recipe::EncodeRecord(f->j, feature);
+  for (const OnlyMeasure& e : entries)
+    if (e.generation == g_cachesGeneration && e.cosTol == cosTol && e.feature == feature) {
+      if (e.status == HSA_SUCCESS) s = e.m;
+      return e.status;
+    }
+  if (entries.size() >= kOnlyMeasuresLimit) entries.clear();
+  OnlyMeasure e{std::move(feature), cosTol, g_cachesGeneration, HSA_ERROR, {}};
+  e.status = MeasureWithOnly(host, f, fr, cosTol, e.m);
+  if (e.status == HSA_SUCCESS) s = e.m;
+  entries.push_back(std::move(e));
+  return entries.back().status;
+}
+
 StatusInt Measured(const vnformrecipe* r, const std::string& encoded, vntallyrainfo* gross, vntallyrainfo* net,
                    double cosTol) {
   if (!r) return HSA_ERROR;
@@ -266,7 +298,10 @@ struct KeyHash {
 std::unordered_map<std::string, Quantities, KeyHash, std::equal_to<>> g_quantities;
 constexpr size_t kQuantitiesLimit = 200000;  // records kept; the cache starts over past it
 
-void DropQuantities() { g_quantities.clear(); }
+void DropQuantities() {
+  g_quantities.clear();
+  ++g_cachesGeneration;
+}
 
 [[maybe_unused]] const bool g_quantitiesRegistered = [] {
   hsa::core::RegisterResetHook(&DropQuantities);
@@ -382,7 +417,7 @@ StatusInt hsaVNFeature_getTallyra(const vnfeature* f, vntallyramonitorlist** out
   BodyMeasure g, s;
   if (FrameOf(r, fr, width) != HSA_SUCCESS ||
       MeasureRecipe(r, 0, fr, kCosTol, g, &hsa::geom::recipe::HostRecordKey(*r)) != HSA_SUCCESS ||
-      MeasureWithOnly(r, f, fr, kCosTol, s) != HSA_SUCCESS)
+      KeptMeasureWithOnly(r, f, fr, kCosTol, s) != HSA_SUCCESS)
     return HSA_ERROR;
   auto l = std::make_unique<vntallyramonitorlist>();
   vntallyramonitor m;

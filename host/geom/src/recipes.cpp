@@ -550,8 +550,8 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
 }
 
 const std::string& HostRecordKey(const vnformrecipe& host) {
-  if (host.hostKey.bytes.empty()) EncodeRecord(host.j, host.hostKey.bytes);  // never empty once encoded
-  return host.hostKey.bytes;
+  if (host.hostKey.value.empty()) EncodeRecord(host.j, host.hostKey.value);  // never empty once encoded
+  return host.hostKey.value;
 }
 
 void EncodeRecord(const ojson& j, std::string& out) {

@@ -11,6 +11,7 @@
 #include <hsa/testhost.h>
 
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -331,13 +332,53 @@ TEST_F(KeptGeometry, FeatureRecipeKeyIsThatOfTheRecordAsItIs) {
     EXPECT_EQ(HostRecordKey(*before), keyBefore);
 
     vnformrecipe copy = *changed;
-    EXPECT_TRUE(copy.hostKey.bytes.empty());
+    EXPECT_TRUE(copy.hostKey.value.empty());
     copy.j["height"] = 1234.5;
     EXPECT_EQ(HostRecordKey(copy), fresh(copy));
     EXPECT_NE(HostRecordKey(copy), HostRecordKey(*changed));
     hsaVNFeatureList_free(&after);
     hsaVNFeatureList_free(&held);
   }
+  hsaVNFormRecipeList_free(&recipes);
+  hsaElmdscr_freeAll(&wall);
+}
+
+// What a feature's opening measures is kept with the recipe copy the feature carries: asked again
+// it is what a fresh computation gives, and a feature whose record changed since is measured anew.
+TEST_F(KeptGeometry, AChangedFeatureOfAKeptRecipeCopyIsMeasuredAnew) {
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 2), "hsageom-kept-only.plx"));
+  KCElementDescr* wall = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall, 2, hsaModelRef_getActive()));
+  vnformrecipelist* recipes = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes, wall));
+  vnfeaturelist* held = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(hsaVNFormRecipeList_getFormRecipe(recipes, 0), &held));
+  vnfeature* f = hsaVNFeatureList_getFeature(held, 0);
+  ASSERT_NE(nullptr, f);
+  const std::pair<const char*, std::function<StatusInt()>> changes[] = {
+      {"as read", [] { return HSA_SUCCESS; }},
+      {"shallower",
+       [&] {
+         DVec3d d;
+         if (hsaVNFeature_getDirection(f, &d) != HSA_SUCCESS) return HSA_ERROR;
+         d = DVec3d{d.x / 4, d.y / 4, d.z / 4};
+         return hsaVNFeature_setDirection(f, &d);
+       }},
+      {"suppressed", [&] { return hsaVNFeature_setSuppressed(f, true); }},
+  };
+  std::string previous;
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(HSA_SUCCESS, change());
+    const std::string got = Measures(held, false), again = Measures(held, false), fresh = Measures(held, true);
+    EXPECT_EQ(got, fresh);
+    EXPECT_EQ(again, fresh);
+    if (!previous.empty()) {
+      EXPECT_NE(got, previous);
+    }
+    previous = Measures(held, false);  // kept again for the next change to find
+  }
+  hsaVNFeatureList_free(&held);
   hsaVNFormRecipeList_free(&recipes);
   hsaElmdscr_freeAll(&wall);
 }

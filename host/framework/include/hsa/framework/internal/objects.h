@@ -80,16 +80,17 @@ void TransformRecord(ojson& rec, const Transform& t);
 void TransformFrameworkRecords(ojson& data, const Transform& t);
 // Body bookkeeping: setters call it so that computed bodies are rebuilt.
 void MarkStale(vnformrecipe* r);
-// Bytes worked out from the object that holds them and made again for any copy of it: a copy
+// A value worked out from the object that holds it and made again for any copy of it: a copy
 // starts empty, as it may be written after.
-struct KeptBytes {
-  KeptBytes() = default;
-  KeptBytes(const KeptBytes&) {}
-  KeptBytes& operator=(const KeptBytes&) {
-    bytes.clear();
+template <class T>
+struct Kept {
+  Kept() = default;
+  Kept(const Kept&) {}
+  Kept& operator=(const Kept&) {
+    value = T();
     return *this;
   }
-  mutable std::string bytes;
+  mutable T value;
 };
 // A stair's record (its copy held by the stair object) and the rebuild of its flights, landings
 // and stringers after a change to it.
@@ -138,7 +139,10 @@ struct vnformrecipe {
   mutable std::shared_ptr<const vnformrecipe> featureHost;
   // Of such a copy, its record encoded as the body cache's key, once: the copy is never written
   // (a change to the recipe makes a new copy).
-  hsa::fw::KeptBytes hostKey;
+  hsa::fw::Kept<std::string> hostKey;
+  // Of such a copy, what its body with one feature alone measured, per feature record (the
+  // quantities' own type).
+  hsa::fw::Kept<std::shared_ptr<void>> onlyMeasures;
 };
 struct vnformrecipelist : hsa::fw::OwningList<vnformrecipe> {};
 
