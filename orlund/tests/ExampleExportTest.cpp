@@ -700,6 +700,9 @@ TEST_F(ExampleExport, Ifc2x3StandardWallsWithLayersAxesAndPathConnections) {
         const RoseAttribute* a = object->FindAttribute(attribute);
         return std::string(a->Underlying()->EnumeratorName(object->GetEnum(a)));
       };
+      // Every joint has its place on each wall, single-form walls' L joints too.
+      EXPECT_NE(type("RelatingConnectionType"), "NOTDEFINED") << element(relating) << "-" << element(related);
+      EXPECT_NE(type("RelatedConnectionType"), "NOTDEFINED") << element(relating) << "-" << element(related);
       // The garden wall (1105) meets the compound wall (1103) with its start, at the other's path.
       if (element(relating) == "1105" && element(related) == "1103")
         tee = {type("RelatingConnectionType"), type("RelatedConnectionType")};

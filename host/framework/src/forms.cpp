@@ -985,13 +985,22 @@ StatusInt hsaVNCompoundFormList_constructFromElmdscrDeep(vncompoundformlist** ou
 }
 
 StatusInt hsaVNCompoundFormList_constructFromFormRecipe(vncompoundformlist** out, const vnformrecipe* r) {
-  if (!out || !r || !r->origin.model || !r->origin.elementId) return HSA_ERROR;
-  uint64_t cid = 0;
-  if (!hsaVNModelRef_isCompoundFormMember(r->origin.model, r->origin.elementId, &cid)) return HSA_ERROR;
-  vncompoundform* cf = nullptr;
-  if (hsaVNModelRef_readCompoundFormById(r->origin.model, cid, &cf) != HSA_SUCCESS) return HSA_ERROR;
+  if (!out || !r) return HSA_ERROR;
   auto l = std::make_unique<vncompoundformlist>();
-  l->items.emplace_back(cf);
+  uint64_t cid = 0;
+  if (r->origin.model && r->origin.elementId &&
+      hsaVNModelRef_isCompoundFormMember(r->origin.model, r->origin.elementId, &cid)) {
+    vncompoundform* cf = nullptr;
+    if (hsaVNModelRef_readCompoundFormById(r->origin.model, cid, &cf) != HSA_SUCCESS) return HSA_ERROR;
+    l->items.emplace_back(cf);
+  } else {
+    // A form of its own is a compound form of one layer, so that its joints qualify as a
+    // layered wall's do.
+    auto cf = std::make_unique<vncompoundform>();
+    cf->origin = r->origin;
+    cf->j = ojson{{"id", 0}, {"corner", "mitre"}, {"leaves", ojson::array({r->j})}};
+    l->items.push_back(std::move(cf));
+  }
   *out = l.release();
   return HSA_SUCCESS;
 }

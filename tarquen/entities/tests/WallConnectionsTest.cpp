@@ -65,12 +65,24 @@ void ExpectPoints(const std::vector<DPoint3d>& actual, const std::vector<DPoint3
   }
 }
 
+// A single-form wall 200 thick along y at x, drawn from y0 to y1.
+std::string AcrossX(int x, int y0, int y1) {
+  const auto point = [x](int y) {
+    return std::string("[").append(std::to_string(x)).append(", ").append(std::to_string(y)).append(", 0]");
+  };
+  std::string recipe = R"({"kind": "linear", "floorType": 50, "base": {"start": )";
+  recipe.append(point(y0)).append(R"(, "end": )").append(point(y1));
+  return recipe.append(R"(}, "thickness": 200, "height": 3000, "offsetType": 2, "features": []})");
+}
+
 class WallConnections : public ModelFixture {
  protected:
   void SetUp() override {
     ModelFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    LoadForms({WallRecipe(0, 5000, 200, 3000)});
+    // 1: the wall the others meet, along x; then walls of their own that meet it.
+    LoadForms({WallRecipe(0, 5000, 200, 3000), AcrossX(5000, 0, 4000), AcrossX(5000, 4000, 0), AcrossX(2500, 3000, 100),
+               AcrossX(2500, 100, 3000)});
     OpenAsCurrent("connections");
     ASSERT_EQ(
         VNTarquenModel_transactionData(m_model, L"Ada", L"Lovelace", L"Org", L"AL", L"", L"", L"", nullptr, nullptr),
@@ -189,6 +201,41 @@ TEST_F(WallConnections, MeetingLineInEachWallsFrame) {
   relation = tarquen::testing::Last<IfcRelConnectsPathElements>(Design());
   EXPECT_EQ(relation->RelatingElement(), own);
   EXPECT_FALSE(relation->isset_ConnectionGeometry());
+  SaveAndCheck();
+}
+
+// Walls each of a single form meet as the host qualifies their forms: in an L at their ends, in a
+// T with one's end on the other's path.
+TEST_F(WallConnections, SingleFormWallsMeetAtTheirEndsOrPath) {
+  struct Case {
+    const char* what;
+    uint32_t position;  // of the related wall; the relating one is the wall at 1
+    IfcConnectionTypeEnum related, relating;
+  };
+  const Case cases[] = {
+      {"L, start on end", 2, IfcConnectionTypeEnum_ATSTART, IfcConnectionTypeEnum_ATEND},
+      {"L, end on end", 3, IfcConnectionTypeEnum_ATEND, IfcConnectionTypeEnum_ATEND},
+      {"T, end on the path", 4, IfcConnectionTypeEnum_ATEND, IfcConnectionTypeEnum_ATPATH},
+      {"T, start on the path", 5, IfcConnectionTypeEnum_ATSTART, IfcConnectionTypeEnum_ATPATH},
+  };
+  const auto hosted = [this](const FormElement& form) {
+    IfcWall* wall = Wall(nullptr, Transform::Identity());
+    wall->m_elementRef = form.element->elementRef;
+    wall->m_modelRef = hsaModelRef_getActive();
+    return wall;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FormElement other(c.position);
+    ASSERT_NE(other.element, nullptr);
+    IfcWall* relating = hosted(*m_form);
+    IfcWall* related = hosted(other);
+    ASSERT_EQ(relating->AddPathConnection(related, nullptr), 0);
+    auto* relation = tarquen::testing::Last<IfcRelConnectsPathElements>(Design());
+    ASSERT_EQ(relation->RelatingElement(), relating);
+    EXPECT_EQ(relation->RelatedConnectionType(), c.related);
+    EXPECT_EQ(relation->RelatingConnectionType(), c.relating);
+  }
   SaveAndCheck();
 }
 

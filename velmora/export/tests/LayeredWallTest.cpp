@@ -116,7 +116,7 @@ std::string LayeredWall(int id, const std::vector<LayerSpec>& layers, Drawn draw
 // gap of 50 behind a layer of floor type 49; 204: the middle layer 200
 // lower, up to the same top; 205: the middle layer 200 lower as a whole;
 // 206: a compound wall of three leaves along y = 5000..5300, met in an L by
-// the plain wall 207 going up from its left end; 208: three layers each with
+// the plain wall 207 going down from its left end; 208: three layers each with
 // the groove, the inner one with the niche too; 209: three layers, the
 // inner one keeping only its part below 2000 (a mode-3 feature); 210: two layers
 // shifted to -200..0 across their base line; 211: three layers, the inner one
@@ -135,7 +135,7 @@ const std::string kElements =
     Layer(2063, {"Inner", 0}, 5000) + R"(]}},
     {"id": 207, "pos": 7, "type": 2, "level": 1, "label": {"kind": "form", "family": "Wall", "part": "Brick"},
      "form": {"recipes": [{"kind": "linear", "floorType": 50, "uniqueId": 2071,
-       "base": {"start": [100, 5300, 0], "end": [100, 8000, 0]}, "thickness": 200, "height": 2800, "offsetType": 2}]}})" +
+       "base": {"start": [100, 5000, 0], "end": [100, 2300, 0]}, "thickness": 200, "height": 2800, "offsetType": 2}]}})" +
     ",\n" +
     LayeredWall(208, {{"Outer", 200, 100, 0, 2800, 50, kGroove},
                       {"Middle", 100, 100, 0, 2800, 50, kGroove},

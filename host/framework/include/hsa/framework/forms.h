@@ -172,6 +172,7 @@ HSA_HOST_API StatusInt hsaVNCompoundFormList_constructFromElmdscr(vncompoundform
                                                                   const KCElementDescr* descr);
 HSA_HOST_API StatusInt hsaVNCompoundFormList_constructFromElmdscrDeep(vncompoundformlist** out,
                                                                       const KCElementDescr* descr);
+// The compound form the recipe's form is a member of; of a form of its own, one of that form alone.
 HSA_HOST_API StatusInt hsaVNCompoundFormList_constructFromFormRecipe(vncompoundformlist** out, const vnformrecipe* r);
 // Import: one compound form of the recipes (copied) with level, symbology, part and name.
 HSA_HOST_API StatusInt hsaVNCompoundFormList_constructFromForms(vncompoundformlist** out,
