@@ -56,6 +56,8 @@ int VNIfcImporter_makeSharedCell(VNIfcImportSettings* settings, KCElementDescr**
   KCElementDescr* instance = nullptr;
   if (hsaVNSharedCell_create(&instance, sharedName.c_str(), &origin, &matrix, nullptr, model) != HSA_SUCCESS)
     return HSA_ERROR;
+  // The instance stands on the product's level: the export leaves out what lies on no displayed level.
+  instance->el.level = element->el.level;
   LabelHolder label;
   const bool hasLabel = hsaVNLabel_getFromElement(&label.label, element) == HSA_SUCCESS;
   if (hasLabel) hsaVNLabel_setOnElement(label.label, instance);

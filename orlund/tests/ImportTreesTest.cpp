@@ -3,6 +3,7 @@
 #include <deque>
 
 #include <hsa/core/cell.h>
+#include <hsa/core/level.h>
 #include <hsa/core/list.h>
 #include <hsa/core/owned.h>
 #include <hsa/framework/frames.h>
@@ -11,6 +12,7 @@
 #include <orlund/ImportContext.h>
 #include <orlund/ImportTrees.h>
 
+#include <zephrin/VnHelper.h>
 #include "PluginFixture.h"
 
 namespace {
@@ -269,6 +271,20 @@ TEST_F(SharedCells, TwoProductsOfOneKeyShareOneDefinition) {
     EXPECT_DOUBLE_EQ(low.x, x);
     EXPECT_DOUBLE_EQ(high.x, x + 100);
   }
+}
+
+TEST_F(SharedCells, AnInstanceLiesOnTheLevelOfTheProductSoIsVisibleForExport) {
+  PlxModelRef* model = hsaModelRef_getActive();
+  uint32_t level = 0;
+  ASSERT_EQ(hsaLevel_create(model, L"I-FURN", &level), HSA_SUCCESS);
+  Chain cell(Cell(L"#IFC#5", 0));
+  cell->el.level = level;
+  VNIfcSharedElementRecord* record = VNIfcElementTree_newRecord(5, cell, nullptr);
+  ASSERT_EQ(VNIfcElementTree_insert(settings.elementTree, &record), HSA_SUCCESS);
+  ASSERT_EQ(VNIfcImporter_makeSharedCell(&settings, cell.Address(), model, nullptr), HSA_SUCCESS);
+  ASSERT_EQ(cell->el.type, 35);
+  EXPECT_EQ(cell->el.level, level);
+  EXPECT_TRUE(vnhelper_isVisibleForExport(cell.get()));
 }
 
 TEST_F(SharedCells, OtherElementsAreLeftAsTheyAre) {
