@@ -288,7 +288,8 @@ class RoseStore {
   static RoseObject* NewObject(RoseDomain* domain, RoseDesign* d, uint64_t id);  // id 0: next
   // An instance with unset slots, in `arena` (null: on the heap, for
   // detached instances, which their caller may delete), not in any design.
-  static RoseObject* Construct(RoseDomain* domain, stepkit::Arena* arena);
+  // `unset` false leaves the slots to the caller (the reader writes every one).
+  static RoseObject* Construct(RoseDomain* domain, stepkit::Arena* arena, bool unset = true);
   // Destroys an instance of a design being destroyed (design_ already null):
   // plain instances in an arena need nothing.
   static void Release(RoseObject* o);

@@ -7,8 +7,12 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -44,7 +48,103 @@ struct KeywordChars {
 };
 constexpr KeywordChars kKeyword;
 inline bool IsKeywordChar(char c) { return kKeyword.in[static_cast<unsigned char>(c)]; }
+
+#if defined(__SSE2__)
+// Bytes of v in [lo, hi], as 0xFF (signed compares only: [lo, hi] is moved to the bottom of the range).
+inline __m128i InRange(__m128i v, char lo, char hi) {
+  const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - lo)));
+  return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + (hi - lo) + 1)));
+}
+#endif
+
+// End of the run of keyword characters at p (before e): sixteen bytes at a time where the machine can.
+inline const char* KeywordEnd(const char* p, const char* e) {
+#if defined(__SSE2__)
+  while (e - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i in =
+        _mm_or_si128(_mm_or_si128(InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), InRange(v, '0', '9')),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+    const unsigned out = ~static_cast<unsigned>(_mm_movemask_epi8(in)) & 0xFFFFu;
+    if (out) return p + std::countr_zero(out);
+    p += 16;
+  }
+#endif
+  while (p < e && IsKeywordChar(*p)) ++p;
+  return p;
+}
+
+// End of the run of plain string bytes at p (before e): up to a byte of kStops.
+inline const char* StringRunEnd(const char* p, const char* e) {
+#if defined(__SSE2__)
+  while (e - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stop = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                     _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    // The sign bit of a byte is set from 0x80 on.
+    const unsigned at = static_cast<unsigned>(_mm_movemask_epi8(stop) | _mm_movemask_epi8(v));
+    if (at) return p + std::countr_zero(at);
+    p += 16;
+  }
+#endif
+  while (p < e && !kStops.stop[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr uint64_t kPow10[20] = {1ull,
+                                 10ull,
+                                 100ull,
+                                 1000ull,
+                                 10000ull,
+                                 100000ull,
+                                 1000000ull,
+                                 10000000ull,
+                                 100000000ull,
+                                 1000000000ull,
+                                 10000000000ull,
+                                 100000000000ull,
+                                 1000000000000ull,
+                                 10000000000000ull,
+                                 100000000000000ull,
+                                 1000000000000000ull,
+                                 10000000000000000ull,
+                                 100000000000000000ull,
+                                 1000000000000000000ull,
+                                 10000000000000000000ull};
+
+// The run of decimal digits at p (before e) and its value (modulo 2^64 beyond 19 digits): eight bytes
+// at a time where eight can be read, as numbers of a dozen digits or more are common.
+inline const char* ScanDigits(const char* p, const char* e, uint64_t& value) {
+  uint64_t v = 0;
+  while (e - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    // A byte is a digit when its high nibble is 3 and adding 6 leaves it so (a carry out of a byte
+    // only starts at a byte that is no digit, and bytes from there on are not looked at).
+    const uint64_t other = ((w & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                           (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull);
+    const unsigned n = other ? static_cast<unsigned>(std::countr_zero(other)) >> 3 : 8;
+    if (n == 0) break;
+    // The n digits to the top bytes, zeros (leading zero digits) below, then two digits, four, eight.
+    w = (w - 0x3030303030303030ull) << (8 * (8 - n));
+    w = w * 10 + (w >> 8);
+    w = (((w & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+         (((w >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+        32;
+    v = v * kPow10[n] + w;
+    p += n;
+    if (n < 8) {
+      value = v;
+      return p;
+    }
+  }
+  for (; p < e && *p >= '0' && *p <= '9'; ++p) v = v * 10 + static_cast<uint64_t>(*p - '0');
+  value = v;
+  return p;
+}
+
 inline int HexVal(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -224,9 +324,7 @@ class RoseP21Reader {
     }
     design_->errors_ = errors_;
     design_->problems_ = std::move(problems_);
-    design_->modified_ = false;
-    for (RoseObject* o : design_->impl()->objects)
-      if (o) o->flags_ &= ~RoseObject::kModified;
+    design_->modified_ = false;  // its instances are not marked (Construct leaves them unmarked)
     return design_;
   }
 
@@ -302,7 +400,7 @@ class RoseP21Reader {
       p_ = s;
       return false;
     }
-    while (p_ < e_ && IsKeywordChar(*p_)) ++p_;
+    p_ = KeywordEnd(p_, e_);
     kw = std::string_view(s, static_cast<size_t>(p_ - s));
     return true;
   }
@@ -330,12 +428,10 @@ class RoseP21Reader {
   // "#digits" at p_ (the '#' included). 0 on error (reported).
   uint64_t InstanceName() {
     const char* d = p_ + 1;
-    const char* q = d;
-    while (q < e_ && IsDigit(*q)) ++q;
+    uint64_t v;
+    const char* q = ScanDigits(d, e_, v);
     if (q - d > 0 && q - d <= 18 && *d != '0' && (q >= e_ || !(IsKeywordChar(*q) || *q == '.' || *q == '#')))
         [[likely]] {
-      uint64_t v = 0;
-      for (; d < q; ++d) v = v * 10 + static_cast<uint64_t>(*d - '0');
       p_ = q;
       return v;
     }
@@ -442,8 +538,7 @@ class RoseP21Reader {
     ++p_;
     int page = 1;
     for (;;) {
-      const char* q = p_;
-      while (q < e_ && !kStops.stop[static_cast<unsigned char>(*q)]) ++q;
+      const char* q = StringRunEnd(p_, e_);
       out.append(p_, static_cast<size_t>(q - p_));
       p_ = q;
       if (p_ >= e_) {
@@ -654,14 +749,16 @@ class RoseP21Reader {
       return SkipValue(0) ? R::Bad : R::Syntax;
     }
     const char* digits = q;
-    while (q < e_ && IsDigit(*q)) ++q;
+    uint64_t whole;
+    q = ScanDigits(q, e_, whole);
     bool real = q < e_ && *q == '.';
     if (real || k == RoseKind::Real) {
       bool exponent = false;
       const char* fraction = q + 1;
+      const char* fractionEnd = fraction;
+      uint64_t part = 0;
       if (real) {
-        ++q;
-        while (q < e_ && IsDigit(*q)) ++q;
+        q = fractionEnd = ScanDigits(fraction, e_, part);
         if (q < e_ && (*q == 'E' || *q == 'e')) {
           exponent = true;
           ++q;
@@ -683,15 +780,14 @@ class RoseP21Reader {
       // a power of ten up to 10^22 are exact operands of one correctly
       // rounded division: the same double as from_chars gives, sooner.
       const size_t intDigits = static_cast<size_t>((real ? fraction - 1 : q) - digits);
-      const size_t fracDigits = real ? static_cast<size_t>(q - fraction) : 0;
-      if (!exponent && intDigits + fracDigits <= 19 && fracDigits <= 22) {
-        static constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        uint64_t m = 0;
-        for (const char* c = digits; c < digits + intDigits; ++c) m = m * 10 + static_cast<uint64_t>(*c - '0');
-        for (const char* c = fraction; c < fraction + fracDigits; ++c) m = m * 10 + static_cast<uint64_t>(*c - '0');
+      const size_t fracDigits = real ? static_cast<size_t>(fractionEnd - fraction) : 0;
+      if (!exponent && intDigits + fracDigits <= 19) {
+        static constexpr double kTens[20] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+        // At most 19 digits in all: no wrap.
+        const uint64_t m = whole * kPow10[fracDigits] + part;
         if (m <= (uint64_t(1) << 53)) {
-          double d = static_cast<double>(m) / kPow10[fracDigits];
+          double d = static_cast<double>(m) / kTens[fracDigits];
           p_ = q;
           out = RealBits(neg ? -d : d);
           return R::Ok;
@@ -726,9 +822,48 @@ class RoseP21Reader {
   // fixup for an entity reference is recorded at `out` (false inside
   // aggregates, whose caller records it after placing the element).
   R Value(const RoseDomain* type, uint64_t& out, int depth, uint64_t* pendingRef) {
-    if (!Blank() || p_ >= e_) return R::Syntax;
     const RoseDomain* r = type->Resolved();
-    RoseKind k = r->Kind();
+    return ValueAs(type, r, r->Kind(), out, depth, pendingRef);
+  }
+  // The same with the resolved type and its kind known. The forms most met (references, numbers, unset
+  // values) go here without the call.
+  [[gnu::always_inline]] R QuickValue(const RoseDomain* type, const RoseDomain* r, RoseKind k, uint64_t& out, int depth,
+                                      uint64_t* pendingRef) {
+    if (!Blank() || p_ >= e_) return R::Syntax;
+    const char c = *p_;
+    if (k == RoseKind::Entity && c == '#') return Reference(r, out, pendingRef);
+    if (k == RoseKind::Real && (IsDigit(c) || c == '-')) return Number(k, out);
+    if (c == '$') {
+      ++p_;
+      out = UnsetRaw(k);
+      return R::Ok;
+    }
+    return ValueAs(type, r, k, out, depth, pendingRef);
+  }
+  // "#n" where an entity of type `r` is expected.
+  R Reference(const RoseDomain* r, uint64_t& out, uint64_t* pendingRef) {
+    const char* s = p_;
+    uint64_t id = InstanceName();
+    if (!id) return R::Syntax;
+    out = 0;
+    RoseObject* t = ids_.Find(id);
+    if (t) {
+      if ((t->flags_ & RoseObject::kUnresolved) || !t->Domain()->IsSubtypeOf(r)) [[unlikely]] {
+        Error(s, "#" + std::to_string(id) + " is a " + t->Domain()->Name() + ", not a " + r->Name());
+        return R::Bad;
+      }
+      out = reinterpret_cast<uint64_t>(t);
+      return R::Ok;
+    }
+    if (pendingRef)
+      *pendingRef = id;
+    else
+      AddFixup(reinterpret_cast<uintptr_t>(&out), id, r);
+    return R::Ok;
+  }
+  [[gnu::noinline]] R ValueAs(const RoseDomain* type, const RoseDomain* r, RoseKind k, uint64_t& out, int depth,
+                              uint64_t* pendingRef) {
+    if (!Blank() || p_ >= e_) return R::Syntax;
     char c = *p_;
     if (c == '$') {
       ++p_;
@@ -744,8 +879,7 @@ class RoseP21Reader {
         if (c == '\'') {
           const char* s = p_;
           // fast path: no escapes, no special bytes
-          const char* q = p_ + 1;
-          while (q < e_ && !kStops.stop[static_cast<unsigned char>(*q)]) ++q;
+          const char* q = StringRunEnd(p_ + 1, e_);
           if (q < e_ && *q == '\'' && (q + 1 >= e_ || q[1] != '\'')) {
             out = reinterpret_cast<uint64_t>(
                 arena_->CopyString(std::string_view(p_ + 1, static_cast<size_t>(q - p_ - 1))));
@@ -821,26 +955,7 @@ class RoseP21Reader {
         }
         break;
       case RoseKind::Entity:
-        if (c == '#') {
-          const char* s = p_;
-          uint64_t id = InstanceName();
-          if (!id) return R::Syntax;
-          out = 0;
-          RoseObject* t = ids_.Find(id);
-          if (t) {
-            if ((t->flags_ & RoseObject::kUnresolved) || !t->Domain()->IsSubtypeOf(r)) {
-              Error(s, "#" + std::to_string(id) + " is a " + t->Domain()->Name() + ", not a " + r->Name());
-              return R::Bad;
-            }
-            out = reinterpret_cast<uint64_t>(t);
-            return R::Ok;
-          }
-          if (pendingRef)
-            *pendingRef = id;
-          else
-            AddFixup(reinterpret_cast<uintptr_t>(&out), id, r);
-          return R::Ok;
-        }
+        if (c == '#') return Reference(r, out, pendingRef);
         break;
       case RoseKind::Select:
         return SelectValue(type, r, out, depth);
@@ -986,6 +1101,8 @@ class RoseP21Reader {
     }
     ++p_;
     const RoseDomain* elem = agg->ElementType();
+    const RoseDomain* elemResolved = elem->Resolved();
+    const RoseKind elemKind = elemResolved->Kind();
     if (scratch2_.size() <= static_cast<size_t>(depth)) scratch2_.resize(static_cast<size_t>(depth) + 1);
     // The scratch vector of this depth may move when deeper levels grow the
     // outer vector, so index it each time.
@@ -999,7 +1116,7 @@ class RoseP21Reader {
     } else {
       for (;;) {
         uint64_t v = 0, pend = 0;
-        R res = Value(elem, v, depth + 1, &pend);
+        R res = QuickValue(elem, elemResolved, elemKind, v, depth + 1, &pend);
         if (res == R::Syntax) return res;
         auto& sc = scratch2_[static_cast<size_t>(depth)];
         if (res == R::Ok) {
@@ -1035,23 +1152,61 @@ class RoseP21Reader {
                                                static_cast<uint32_t>(sc.values.size()));
     // Elements still to resolve (direct references, or inside selects and
     // nested lists) are followed by a marker: dangling ones are dropped there.
-    for (auto [i, id] : sc.pending) AddFixup(reinterpret_cast<uintptr_t>(&a->Elems()[i]) | 3, id, elem->Resolved());
+    for (auto [i, id] : sc.pending) AddFixup(reinterpret_cast<uintptr_t>(&a->Elems()[i]) | 3, id, elemResolved);
     if (fixups_.size() != fixMark) fixups_.push_back({reinterpret_cast<uintptr_t>(a) | 2});
     out = reinterpret_cast<uint64_t>(a);
     (void)bad;  // bad elements were reported and dropped
     return R::Ok;
   }
 
+  // What the reader needs of an entity's attributes, gathered once per type met.
+  struct Field {
+    const RoseAttribute* attribute;
+    const RoseDomain* type;  // declared
+    const RoseDomain* resolved;
+    RoseKind kind;      // of the resolved type (how the value is read)
+    RoseKind slotKind;  // of the attribute (its unset marker)
+    bool derived, optional;
+  };
+  struct Plan {
+    std::vector<Field> fields;
+    std::vector<uint32_t> owned;  // positions of select and aggregate attributes
+    bool made = false;
+  };
+  const Plan& PlanOf(const RoseDomain* d) {
+    Plan* plan = &otherPlan_;  // header entities: a few, gathered each time
+    if (d->Schema() == schema_ && d->EntityIndex() >= 0) {
+      const auto at = static_cast<size_t>(d->EntityIndex());
+      if (plans_.size() <= at) plans_.resize(std::max(schema_->Entities().size(), at + 1));
+      plan = &plans_[at];
+      if (plan->made) return *plan;
+    }
+    plan->fields.clear();
+    plan->owned.clear();
+    const auto& attrs = d->Attributes();
+    for (uint32_t i = 0; i < attrs.size(); ++i) {
+      const RoseAttribute* a = attrs[i];
+      const RoseDomain* r = a->Domain()->Resolved();
+      plan->fields.push_back({a, a->Domain(), r, r->Kind(), a->Kind(), d->IsDerived(i), a->IsOptional()});
+      if (a->Kind() == RoseKind::Select || a->Kind() == RoseKind::Aggregate) plan->owned.push_back(i);
+    }
+    plan->made = true;
+    return *plan;
+  }
+
   // Parameter list of an instance of `d` into `o`. Returns Ok, Bad (the
-  // count is wrong: drop) or Syntax (resynchronise).
-  R Parameters(RoseDomain* d, RoseObject* o) {
+  // count is wrong: drop) or Syntax (resynchronise). Every slot is written
+  // when it answers Ok.
+  R Parameters(RoseDomain* d, RoseObject* o) { return Parameters(d, PlanOf(d), o); }
+  R Parameters(RoseDomain* d, const Plan& plan, RoseObject* o) {
     const char* s = p_;
     if (!Expect('(')) {
       Error(s, "'(' expected");
       return R::Syntax;
     }
-    const auto& attrs = d->Attributes();
-    size_t n = attrs.size(), i = 0;
+    const size_t n = plan.fields.size();
+    size_t i = 0;
+    uint64_t* const slots = o->Slots();
     // Reports name the attribute being read.
     struct AttributeScope {
       const RoseAttribute*& current;
@@ -1069,21 +1224,23 @@ class RoseP21Reader {
           if (!SkipRest()) return R::Syntax;
           return R::Bad;
         }
-        const RoseAttribute* a = attr_ = attrs[i];
+        const Field& f = plan.fields[i];
+        attr_ = f.attribute;
         if (*p_ == '*') {
           ++p_;
-          if (!d->IsDerived(i)) Error(p_ - 1, std::string("'*' for ") + a->Name() + ", which is not derived");
-          o->Slots()[i] = UnsetRaw(a->Kind());
-        } else if (d->IsDerived(i)) {
+          if (!f.derived) Error(p_ - 1, std::string("'*' for ") + f.attribute->Name() + ", which is not derived");
+          slots[i] = UnsetRaw(f.slotKind);
+        } else if (f.derived) [[unlikely]] {
           const char* v = p_;
           if (!SkipValue(0)) return R::Syntax;
-          Report(3, v, std::string("value for derived attribute ") + a->Name() + " ignored");
+          Report(3, v, std::string("value for derived attribute ") + f.attribute->Name() + " ignored");
+          slots[i] = UnsetRaw(f.slotKind);
         } else {
-          if (*p_ == '$' && !a->IsOptional() && RoseErrorReporter::DetailLevel() >= 3)
-            Report(3, p_, std::string("mandatory attribute ") + a->Name() + " unset");
-          R res = Value(a->Domain(), o->Slots()[i], 0, nullptr);
+          if (*p_ == '$' && !f.optional && detail_ >= 3)
+            Report(3, p_, std::string("mandatory attribute ") + f.attribute->Name() + " unset");
+          R res = QuickValue(f.type, f.resolved, f.kind, slots[i], 0, nullptr);
           if (res == R::Syntax) return res;
-          if (res == R::Bad) o->Slots()[i] = UnsetRaw(a->Kind());
+          if (res == R::Bad) slots[i] = UnsetRaw(f.slotKind);
         }
         ++i;
         if (!Blank() || p_ >= e_) return R::Syntax;
@@ -1106,6 +1263,24 @@ class RoseP21Reader {
       return R::Bad;
     }
     return R::Ok;
+  }
+
+  // Tells the selects and aggregates of an instance just listed at `seq` which instance holds them, as
+  // RoseStore::SetOwner does for any instance (the checks it makes hold here by construction).
+  static void Own(uint64_t raw, RoseKind k, RoseObject* o, uint32_t seq, uint16_t attr) {
+    if (!raw) return;
+    if (k == RoseKind::Select) {
+      auto* sel = reinterpret_cast<RoseSelect*>(raw);
+      sel->owner_ = o;
+      sel->ownerAttr_ = attr;
+      if (sel->member_) Own(sel->value_, sel->Kind(), o, seq, attr);
+    } else if (k == RoseKind::Aggregate) {
+      auto* a = reinterpret_cast<RoseAggregate*>(raw);
+      a->ownerAt_ = seq + 1;
+      a->ownerAttr_ = attr;
+      if (a->kind_ == RoseKind::Select || a->kind_ == RoseKind::Aggregate)
+        for (uint32_t i = 0; i < a->size_; ++i) Own(a->Elems()[i], a->kind_, o, seq, attr);
+    }
   }
 
   // "(A(...)B(...))" of a complex instance.
@@ -1240,7 +1415,13 @@ class RoseP21Reader {
         lists[i] = &im->byDomain[entities[i]];
         lists[i]->reserve(typeCounts_[i]);
       }
-    for (RoseObject* o : im->objects) lists[static_cast<size_t>(o->Domain()->EntityIndex())]->push_back(o->seq_);
+    // One look at every instance: asked for a few ahead, as the next ones lie further on in the arena.
+    const std::vector<RoseObject*>& objects = im->objects;
+    for (size_t i = 0, n = objects.size(); i < n; ++i) {
+      if (i + 16 < n) __builtin_prefetch(objects[i + 16]);
+      const RoseObject* o = objects[i];
+      lists[static_cast<size_t>(o->Domain()->EntityIndex())]->push_back(o->seq_);
+    }
   }
 
   const char* FindEndsec() {
@@ -1433,8 +1614,9 @@ class RoseP21Reader {
       }
       if (fatal_) return false;
       size_t fixMark = fixups_.size();
-      RoseObject* o = RoseStore::Construct(d, &im->arena);
-      R res = Parameters(d, o);
+      const Plan& plan = PlanOf(d);
+      RoseObject* o = RoseStore::Construct(d, &im->arena, false);
+      R res = Parameters(d, plan, o);
       if (res == R::Ok && !Expect(';')) {
         Error(p_, "';' expected after the instance");
         res = R::Syntax;
@@ -1469,10 +1651,7 @@ class RoseP21Reader {
       im->objects.push_back(o);
       ++typeCounts_[static_cast<size_t>(d->EntityIndex())];
       // Its selects and aggregates know it by its place, which it has now.
-      const auto& attrs = d->Attributes();
-      for (uint32_t i = 0; i < attrs.size(); ++i)
-        if (attrs[i]->Kind() == RoseKind::Select || attrs[i]->Kind() == RoseKind::Aggregate)
-          RoseStore::SetOwner(o->Slots()[i], attrs[i]->Kind(), o, i);
+      for (uint32_t i : plan.owned) Own(o->Slots()[i], plan.fields[i].slotKind, o, seq, static_cast<uint16_t>(i));
       ++design_->count_;
       if ((design_->count_ & 1023) == 0 &&
           im->arena.Bytes() + fixups_.Bytes() + im->objects.capacity() * 16 > memLimit) {
@@ -1607,6 +1786,9 @@ class RoseP21Reader {
   Arena* arena_ = nullptr;
   uint64_t errors_ = 0, instId_ = 0;
   const RoseAttribute* attr_ = nullptr;  // being read, for reports
+  const int detail_ = RoseErrorReporter::DetailLevel();
+  std::vector<Plan> plans_;  // by entity index in schema_
+  Plan otherPlan_;
   std::vector<RoseProblem> problems_;
   size_t lineOff_ = 0, line_ = 1, lineStart_ = 0;
   size_t memLimit_ = size_t(64) << 20;

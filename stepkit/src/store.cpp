@@ -407,7 +407,7 @@ void RoseStore::Unlist(RoseDesign::Impl* im, const RoseObject* o) {
   if (at != seqs.end() && *at == o->seq_) seqs.erase(at);
 }
 
-RoseObject* RoseStore::Construct(RoseDomain* domain, Arena* arena) {
+RoseObject* RoseStore::Construct(RoseDomain* domain, Arena* arena, bool unset) {
   const auto& attrs = domain->Attributes();
   const RoseFactory& f = domain->Factory();
   const bool plain = !f.construct;
@@ -421,8 +421,10 @@ RoseObject* RoseStore::Construct(RoseDomain* domain, Arena* arena) {
   o->domain_ = domain->TableIndex();
   o->flags_ = static_cast<uint16_t>((arena ? RoseObject::kArena : 0) | (plain ? RoseObject::kPlain : 0));
   o->slotOffset_ = static_cast<uint16_t>(static_cast<char*>(mem) + base - reinterpret_cast<char*>(o));
-  uint64_t* slots = o->Slots();
-  for (size_t i = 0; i < attrs.size(); ++i) slots[i] = UnsetRaw(attrs[i]->Kind());
+  if (unset) {
+    uint64_t* slots = o->Slots();
+    for (size_t i = 0; i < attrs.size(); ++i) slots[i] = UnsetRaw(attrs[i]->Kind());
+  }
   return o;
 }
 
@@ -1160,7 +1162,10 @@ RoseObject* RoseCursor::Next() {
   auto& objs = RoseStore::ImplOf(design_)->objects;
   while (pos_ < seqs_.size()) {
     uint64_t s = seqs_[pos_++];
-    if (s < objs.size() && objs[s] && rose_isa(objs[s], domain_)) return objs[s];
+    // An instance leaves its type's list and its place in `objects` together, and never changes its
+    // type: a place still held is an instance of the type (no look at the instance itself, which
+    // costs a cache miss per instance on a big design).
+    if (s < objs.size() && objs[s]) return objs[s];
   }
   return nullptr;
 }

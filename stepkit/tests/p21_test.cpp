@@ -222,7 +222,7 @@ TEST(P21Read, LargeSparseNumbersAndCycles) {
 TEST(P21Read, RealsAreCorrectlyRounded) {
   SK_REQUIRE_SCHEMAS();
   // Short forms, 16 to 19 digits (some worth more than 2^53), leading zeros,
-  // exponents, signs, and integers where a real is declared.
+  // exponents, signs, integers where a real is declared, runs of eight digits.
   const char* texts[] = {"0.",
                          "-0.",
                          "1.5",
@@ -243,7 +243,11 @@ TEST(P21Read, RealsAreCorrectlyRounded) {
                          "1.7976931348623157E308",
                          "4.9E-324",
                          "2.2250738585072014E-308",
-                         "0.99999999999999999999"};
+                         "0.99999999999999999999",
+                         "12345678.87654321",
+                         "-87654321.",
+                         "0.00000001",
+                         "123456789.123456789"};
   std::string data;
   uint64_t id = 1;
   for (const char* t : texts)
