@@ -31,7 +31,7 @@ uint64_t ParameterGeneration(const vnformrecipe* r) { return r ? r->generation :
 }  // namespace hsa::framework
 
 namespace {
-std::string Kind(const vnformrecipe* r) { return r->j.value("kind", std::string("free")); }
+std::string Kind(const vnformrecipe* r) { return r->Record().value("kind", std::string("free")); }
 
 int TypeOfKind(const std::string& k) {
   if (k == "linear") return HSA_VN_FORM_LINEAR;
@@ -43,15 +43,15 @@ int TypeOfKind(const std::string& k) {
 
 StatusInt GetNum(const vnformrecipe* r, const char* key, double* out) {
   if (!r || !out) return HSA_ERROR;
-  auto it = r->j.find(key);
-  if (it == r->j.end() || !it->is_number()) return HSA_ERROR;
+  auto it = r->Record().find(key);
+  if (it == r->Record().end() || !it->is_number()) return HSA_ERROR;
   *out = it->get<double>();
   return HSA_SUCCESS;
 }
 
 bool BaseLine(const vnformrecipe* r, DPoint3d& a, DPoint3d& b) {
-  if (!r || Kind(r) != "linear" || !r->j.contains("base")) return false;
-  const ojson& base = r->j["base"];
+  if (!r || Kind(r) != "linear" || !r->Record().contains("base")) return false;
+  const ojson& base = r->Record()["base"];
   return base.is_object() && base.contains("start") && base.contains("end") && ReadPoint(base["start"], a) &&
          ReadPoint(base["end"], b);
 }
@@ -78,7 +78,7 @@ ojson PlaneJson(const vnplane& p) {
 
 std::unique_ptr<vnformrecipe> NewRecipe(const ojson& j, const Origin& o) {
   auto r = std::make_unique<vnformrecipe>();
-  r->j = j;
+  r->Edit() = j;
   r->origin = o;
   if (j.contains("symbology") && j["symbology"].is_object()) {
     const ojson& s = j["symbology"];
@@ -118,7 +118,7 @@ bool SameOrigin(const Origin& a, const Origin& b) {
 
 std::unique_ptr<vnformrecipe> CopyRecipe(const vnformrecipe& r) {
   auto c = std::make_unique<vnformrecipe>();
-  c->j = r.j;
+  c->Edit() = r.Record();
   c->elementExtraData = r.elementExtraData;
   c->origin = r.origin;
   c->stale = r.stale;
@@ -141,7 +141,7 @@ void AddRecipes(const KCElementDescr* d, vnformrecipelist& out) {
   // Recipes without an identity of their own have their element's (with the GUID it keeps).
   if (const ojson* ids = Record(d, "ids"))
     for (size_t k = first; k < out.items.size(); ++k)
-      if (!out.items[k]->j.contains("ids")) out.items[k]->j["ids"] = *ids;
+      if (!out.items[k]->Record().contains("ids")) out.items[k]->Edit()["ids"] = *ids;
   // A compound form's leaves are its recipes too.
   if (const ojson* c = Record(d, "compoundForm"))
     if (c->contains("leaves") && (*c)["leaves"].is_array())
@@ -213,14 +213,14 @@ StatusInt hsaVNFormRecipeList_transform(vnformrecipelist* list, const Transform*
 StatusInt hsaVNFormRecipeList_setSymbology2(vnformrecipelist* list, int colour, int style, int weight, uint32_t level) {
   if (!list) return HSA_ERROR;
   for (auto& r : list->items)
-    r->j["symbology2"] = ojson{{"colour", colour}, {"style", style}, {"weight", weight}, {"level", level}};
+    r->Edit()["symbology2"] = ojson{{"colour", colour}, {"style", style}, {"weight", weight}, {"level", level}};
   return HSA_SUCCESS;
 }
 
 // Kind.
 int hsaVNFormRecipe_getType(const vnformrecipe* r) {
   if (!r) return 0;
-  if (r->j.contains("type") && r->j["type"].is_number_integer()) return r->j["type"].get<int>();
+  if (r->Record().contains("type") && r->Record()["type"].is_number_integer()) return r->Record()["type"].get<int>();
   return TypeOfKind(Kind(r));
 }
 
@@ -228,8 +228,8 @@ bool hsaVNFormRecipe_isLinearRecipe(const vnformrecipe* r) { return r && Kind(r)
 
 bool hsaVNFormRecipe_isArcRecipe(const vnformrecipe* r, DPoint3d* centre, double* radius, double* sweep,
                                  double* start) {
-  if (!r || Kind(r) != "arc" || !r->j.contains("base") || !r->j["base"].is_object()) return false;
-  const ojson& b = r->j["base"];
+  if (!r || Kind(r) != "arc" || !r->Record().contains("base") || !r->Record()["base"].is_object()) return false;
+  const ojson& b = r->Record()["base"];
   DPoint3d c;
   if (!b.contains("centre") || !ReadPoint(b["centre"], c)) return false;
   if (centre) *centre = c;
@@ -242,24 +242,27 @@ bool hsaVNFormRecipe_isArcRecipe(const vnformrecipe* r, DPoint3d* centre, double
 bool hsaVNFormRecipe_isPathRecipe(const vnformrecipe* r) { return r && Kind(r) == "path"; }
 bool hsaVNFormRecipe_isExtrusionRecipe(const vnformrecipe* r) { return r && Kind(r) == "extrusion"; }
 bool hsaVNFormRecipe_isStructural(const vnformrecipe* r) {
-  return r && r->j.contains("structural") && r->j["structural"].is_boolean() && r->j["structural"].get<bool>();
+  return r && r->Record().contains("structural") && r->Record()["structural"].is_boolean() &&
+         r->Record()["structural"].get<bool>();
 }
 
 StatusInt hsaVNFormRecipe_getSectionName(const vnformrecipe* r, wchar_t* buffer, int size) {
-  if (!hsaVNFormRecipe_isStructural(r) || !r->j.contains("sectionName")) return HSA_ERROR;
-  return CopyText(buffer, size, WText(r->j, "sectionName"));
+  if (!hsaVNFormRecipe_isStructural(r) || !r->Record().contains("sectionName")) return HSA_ERROR;
+  return CopyText(buffer, size, WText(r->Record(), "sectionName"));
 }
 
 int hsaVNFormRecipe_getFloorType(const vnformrecipe* r) {
-  return r && r->j.contains("floorType") && r->j["floorType"].is_number_integer() ? r->j["floorType"].get<int>() : 0;
+  return r && r->Record().contains("floorType") && r->Record()["floorType"].is_number_integer()
+             ? r->Record()["floorType"].get<int>()
+             : 0;
 }
 
 StatusInt hsaVNFormRecipe_getSweepDir(const vnformrecipe* r, DVec3d* dir) {
   if (!r || !dir) return HSA_ERROR;
   const int ft = hsaVNFormRecipe_getFloorType(r);
   if (ft == 72 || ft == 73) return HSA_ERROR;  // never swept
-  auto it = r->j.find("sweepDirection");
-  if (it == r->j.end()) {
+  auto it = r->Record().find("sweepDirection");
+  if (it == r->Record().end()) {
     *dir = DVec3d{0, 0, 1};
     return HSA_SUCCESS;
   }
@@ -272,7 +275,7 @@ StatusInt hsaVNFormRecipe_getSweepDir(const vnformrecipe* r, DVec3d* dir) {
 // Parameters.
 StatusInt hsaVNFormRecipe_getHeight(const vnformrecipe* r, double* h) {
   // A slab is swept by its thickness: that is its height.
-  if (r && Kind(r) == "slab" && !r->j.contains("height")) return GetNum(r, "thickness", h);
+  if (r && Kind(r) == "slab" && !r->Record().contains("height")) return GetNum(r, "thickness", h);
   return GetNum(r, "height", h);
 }
 StatusInt hsaVNFormRecipe_getThickness(const vnformrecipe* r, double* t) { return GetNum(r, "thickness", t); }
@@ -289,7 +292,7 @@ StatusInt hsaVNFormRecipeArc_getThickness(const vnformrecipe* r, double* t) {
 namespace {
 StatusInt SetPositive(vnformrecipe* r, const char* key, double v) {
   if (!r || !std::isfinite(v) || v <= 0) return HSA_ERROR;
-  r->j[key] = v;
+  r->Edit()[key] = v;
   MarkStale(r);
   return HSA_SUCCESS;
 }
@@ -301,7 +304,7 @@ StatusInt hsaVNFormRecipe_setFloorHeightRelative(vnformrecipe* r, double h) { re
 
 StatusInt hsaVNFormRecipe_offsetBase(vnformrecipe* r, double distance) {
   if (!r || !std::isfinite(distance)) return HSA_ERROR;
-  r->j["baseOffset"] = Num(r->j, "baseOffset", 0) + distance;
+  r->Edit()["baseOffset"] = Num(r->Record(), "baseOffset", 0) + distance;
   MarkStale(r);
   return HSA_SUCCESS;
 }
@@ -310,25 +313,27 @@ StatusInt hsaVNFormRecipe_offsetBase(vnformrecipe* r, double distance) {
 // (offset types 1, 2, 3) and keep the body where it is; a later thickness change grows about that line.
 StatusInt hsaVNFormRecipe_changeAlignment(vnformrecipe* r, int alignment) {
   if (!r) return HSA_ERROR;
-  r->j["alignment"] = alignment;
-  const double t = Num(r->j, "thickness", 0);
+  r->Edit()["alignment"] = alignment;
+  const double t = Num(r->Record(), "thickness", 0);
   if (alignment >= 1 && alignment <= 3 && t > 0) {
     const int ot = hsaVNFormRecipe_getOffsetType(r);
-    const double lo = (ot == 1 ? -t : ot == 2 ? -t / 2 : 0) + Num(r->j, "baseOffset", 0);
-    r->j["offsetType"] = alignment;
-    r->j["baseOffset"] = alignment == 1 ? lo + t : alignment == 2 ? lo + t / 2 : lo;
+    const double lo = (ot == 1 ? -t : ot == 2 ? -t / 2 : 0) + Num(r->Record(), "baseOffset", 0);
+    r->Edit()["offsetType"] = alignment;
+    r->Edit()["baseOffset"] = alignment == 1 ? lo + t : alignment == 2 ? lo + t / 2 : lo;
   }
   MarkStale(r);
   return HSA_SUCCESS;
 }
 
 int hsaVNFormRecipe_getOffsetType(const vnformrecipe* r) {
-  return r && r->j.contains("offsetType") && r->j["offsetType"].is_number_integer() ? r->j["offsetType"].get<int>() : 0;
+  return r && r->Record().contains("offsetType") && r->Record()["offsetType"].is_number_integer()
+             ? r->Record()["offsetType"].get<int>()
+             : 0;
 }
 
 StatusInt hsaVNFormRecipe_setOffsetType(vnformrecipe* r, int offsetType) {
   if (!r || offsetType < 1 || offsetType > 3) return HSA_ERROR;
-  r->j["offsetType"] = offsetType;
+  r->Edit()["offsetType"] = offsetType;
   MarkStale(r);
   return HSA_SUCCESS;
 }
@@ -337,7 +342,7 @@ namespace {
 // The recipe's first base point and direction of its base, when it has them.
 bool BaseFrame(const vnformrecipe* r, DPoint3d& origin, DVec3d& x) {
   const std::string k = Kind(r);
-  const ojson* b = r->j.contains("base") && r->j["base"].is_object() ? &r->j["base"] : nullptr;
+  const ojson* b = r->Record().contains("base") && r->Record()["base"].is_object() ? &r->Record()["base"] : nullptr;
   if (!b) return false;
   std::vector<DPoint3d> pts;
   if (k == "linear") {
@@ -368,7 +373,8 @@ bool BaseFrame(const vnformrecipe* r, DPoint3d& origin, DVec3d& x) {
 
 StatusInt hsaVNFormRecipe_getLocalCoords(const vnformrecipe* r, Transform* t) {
   if (!r || !t) return HSA_ERROR;
-  if (r->j.contains("localCoords")) return ReadTransform(r->j["localCoords"], *t) ? HSA_SUCCESS : HSA_ERROR;
+  if (r->Record().contains("localCoords"))
+    return ReadTransform(r->Record()["localCoords"], *t) ? HSA_SUCCESS : HSA_ERROR;
   DPoint3d o;
   DVec3d x;
   if (!BaseFrame(r, o, x)) return HSA_ERROR;
@@ -379,16 +385,16 @@ StatusInt hsaVNFormRecipe_getLocalCoords(const vnformrecipe* r, Transform* t) {
 StatusInt hsaVNFormRecipe_initLocalCoords(vnformrecipe* r, Transform* t) {
   if (!r) return HSA_ERROR;
   ojson saved;
-  if (r->j.contains("localCoords")) {
-    saved = r->j["localCoords"];
-    r->j.erase("localCoords");
+  if (r->Record().contains("localCoords")) {
+    saved = r->Record()["localCoords"];
+    r->Edit().erase("localCoords");
   }
   Transform m;
   if (hsaVNFormRecipe_getLocalCoords(r, &m) != HSA_SUCCESS) {
-    if (!saved.is_null()) r->j["localCoords"] = saved;
+    if (!saved.is_null()) r->Edit()["localCoords"] = saved;
     return HSA_ERROR;
   }
-  r->j["localCoords"] = TransformJson(m);
+  r->Edit()["localCoords"] = TransformJson(m);
   if (t) *t = m;
   return HSA_SUCCESS;
 }
@@ -400,19 +406,21 @@ PlxModelRef* hsaVNFormRecipe_getModelRef(const vnformrecipe* r) { return r ? r->
 StatusInt hsaVNFormRecipe_getIdList(const vnformrecipe* r, vnidlist** out) {
   if (!r || !out) return HSA_ERROR;
   auto l = std::make_unique<vnidlist>();
-  if (!RecordIds(r->j, r->origin, *l)) return HSA_ERROR;
+  if (!RecordIds(r->Record(), r->origin, *l)) return HSA_ERROR;
   *out = l.release();
   return HSA_SUCCESS;
 }
 
 StatusInt hsaVNFormRecipe_setIdList(vnformrecipe* r, const vnidlist* ids) {
   if (!r || !ids || ids->ids.empty()) return HSA_ERROR;
-  r->j["ids"] = IdsToJson(*ids);
+  r->Edit()["ids"] = IdsToJson(*ids);
   return HSA_SUCCESS;
 }
 
 uint64_t hsaVNFormRecipe_getUniqueId(const vnformrecipe* r) {
-  return r && r->j.contains("uniqueId") && r->j["uniqueId"].is_number_unsigned() ? r->j["uniqueId"].get<uint64_t>() : 0;
+  return r && r->Record().contains("uniqueId") && r->Record()["uniqueId"].is_number_unsigned()
+             ? r->Record()["uniqueId"].get<uint64_t>()
+             : 0;
 }
 
 StatusInt hsaVNFormRecipe_getSymbology(const vnformrecipe* r, int* colour, int* style, int* weight, uint32_t* level) {
@@ -425,8 +433,8 @@ StatusInt hsaVNFormRecipe_getSymbology(const vnformrecipe* r, int* colour, int* 
 }
 
 StatusInt hsaVNFormRecipe_getSymbology2(const vnformrecipe* r, int* colour, int* style, int* weight, uint32_t* level) {
-  if (!r || !r->j.contains("symbology2") || !r->j["symbology2"].is_object()) return HSA_ERROR;
-  const ojson& s = r->j["symbology2"];
+  if (!r || !r->Record().contains("symbology2") || !r->Record()["symbology2"].is_object()) return HSA_ERROR;
+  const ojson& s = r->Record()["symbology2"];
   if (colour) *colour = s.value("colour", 0);
   if (style) *style = s.value("style", 0);
   if (weight) *weight = s.value("weight", 0);
@@ -435,14 +443,14 @@ StatusInt hsaVNFormRecipe_getSymbology2(const vnformrecipe* r, int* colour, int*
 }
 
 StatusInt hsaVNFormRecipe_getPartName(const vnformrecipe* r, wchar_t* buffer, int size) {
-  return r ? CopyText(buffer, size, WText(r->j, "partName")) : HSA_ERROR;
+  return r ? CopyText(buffer, size, WText(r->Record(), "partName")) : HSA_ERROR;
 }
 StatusInt hsaVNFormRecipe_getPartFamilyName(const vnformrecipe* r, wchar_t* buffer, int size) {
-  return r ? CopyText(buffer, size, WText(r->j, "partFamily")) : HSA_ERROR;
+  return r ? CopyText(buffer, size, WText(r->Record(), "partFamily")) : HSA_ERROR;
 }
 StatusInt hsaVNFormRecipe_setPartName(vnformrecipe* r, const wchar_t* part) {
   if (!r || !part) return HSA_ERROR;
-  r->j["partName"] = Utf8(part);
+  r->Edit()["partName"] = Utf8(part);
   return HSA_SUCCESS;
 }
 StatusInt hsaVNFormRecipe_setPartNameCharString(vnformrecipe* r, const char* part) {
@@ -450,23 +458,23 @@ StatusInt hsaVNFormRecipe_setPartNameCharString(vnformrecipe* r, const char* par
 }
 StatusInt hsaVNFormRecipe_setPartFamilyName(vnformrecipe* r, const wchar_t* family) {
   if (!r || !family) return HSA_ERROR;
-  r->j["partFamily"] = Utf8(family);
+  r->Edit()["partFamily"] = Utf8(family);
   return HSA_SUCCESS;
 }
 StatusInt hsaVNFormRecipe_setSymbology2(vnformrecipe* r, int colour, int style, int weight, uint32_t level) {
   if (!r) return HSA_ERROR;
-  r->j["symbology2"] = ojson{{"colour", colour}, {"style", style}, {"weight", weight}, {"level", level}};
+  r->Edit()["symbology2"] = ojson{{"colour", colour}, {"style", style}, {"weight", weight}, {"level", level}};
   return HSA_SUCCESS;
 }
 StatusInt hsaVNFormRecipe_setPartRef(vnformrecipe* r, const vnpartref* ref) {
   if (!r || !ref || ref->part.empty()) return HSA_ERROR;
-  r->j["partName"] = Utf8(ref->part.c_str());
-  r->j["partFamily"] = Utf8(ref->family.c_str());
+  r->Edit()["partName"] = Utf8(ref->part.c_str());
+  r->Edit()["partFamily"] = Utf8(ref->family.c_str());
   return HSA_SUCCESS;
 }
 StatusInt hsaVNFormRecipe_getPartRef(const vnformrecipe* r, vnpartref** out) {
-  if (!r || !out || !r->j.contains("partName")) return HSA_ERROR;
-  *out = new vnpartref{WText(r->j, "partFamily"), WText(r->j, "partName")};
+  if (!r || !out || !r->Record().contains("partName")) return HSA_ERROR;
+  *out = new vnpartref{WText(r->Record(), "partFamily"), WText(r->Record(), "partName")};
   return HSA_SUCCESS;
 }
 
@@ -479,9 +487,9 @@ struct vnrecipeproperty {
 struct vnrecipepropertylist : OwningList<vnrecipeproperty> {};
 
 StatusInt hsaVNFormRecipe_getPropertyList(const vnformrecipe* r, vnrecipepropertylist** out) {
-  if (!r || !out || !r->j.contains("properties") || !r->j["properties"].is_array()) return HSA_ERROR;
+  if (!r || !out || !r->Record().contains("properties") || !r->Record()["properties"].is_array()) return HSA_ERROR;
   auto l = std::make_unique<vnrecipepropertylist>();
-  for (const auto& p : r->j["properties"]) {
+  for (const auto& p : r->Record()["properties"]) {
     auto e = std::make_unique<vnrecipeproperty>();
     e->name = WText(p, "name");
     e->unitType = p.value("unitType", 0);
@@ -525,9 +533,9 @@ StatusInt ExtraLines(const ojson* extra, int kind, StringList** out) {
 
 StatusInt hsaVNFormRecipe_getExtraData(const vnformrecipe* r, int kind, StringList** out) {
   if (!r) return HSA_ERROR;
-  auto it = r->j.find("extraData");
-  if (it == r->j.end() && !r->elementExtraData.is_null()) return ExtraLines(&r->elementExtraData, kind, out);
-  return ExtraLines(it == r->j.end() ? nullptr : &*it, kind, out);
+  auto it = r->Record().find("extraData");
+  if (it == r->Record().end() && !r->elementExtraData.is_null()) return ExtraLines(&r->elementExtraData, kind, out);
+  return ExtraLines(it == r->Record().end() ? nullptr : &*it, kind, out);
 }
 
 StatusInt hsaVNForm_getExtraData(const KCElementDescr* d, int kind, StringList** out) {
@@ -560,19 +568,19 @@ StatusInt hsaVNForm_setExtraData(KCElementDescr* d, int kind, const StringList* 
 namespace {
 vnplane* PlaneOf(const vnformrecipe* r, const char* key, vnplane vnformrecipe::*slot) {
   if (!r) return nullptr;
-  auto it = r->j.find(key);
+  auto it = r->Record().find(key);
   auto* self = const_cast<vnformrecipe*>(r);
-  if (it == r->j.end() || !ReadPlane(*it, self->*slot)) return nullptr;
+  if (it == r->Record().end() || !ReadPlane(*it, self->*slot)) return nullptr;
   return &(self->*slot);
 }
 StatusInt SetPlane(vnformrecipe* r, const char* key, const vnplane* p) {
   if (!r) return HSA_ERROR;
   if (!p) {
-    r->j[key] = nullptr;
+    r->Edit()[key] = nullptr;
   } else {
     DVec3d n = p->normal;
     if (n.Normalize() == 0) return HSA_ERROR;
-    r->j[key] = PlaneJson(vnplane{p->origin, n});
+    r->Edit()[key] = PlaneJson(vnplane{p->origin, n});
   }
   MarkStale(r);
   return HSA_SUCCESS;
@@ -587,8 +595,8 @@ StatusInt hsaVNFormRecipe_setQPlane(vnformrecipe* r, const vnplane* p) { return 
 StatusInt hsaVNFormRecipe_getClipPlanes(const vnformrecipe* r, int mask, vnplanelist** out) {
   if (!r || !out) return HSA_ERROR;
   auto l = std::make_unique<vnplanelist>();
-  if (r->j.contains("clipPlanes") && r->j["clipPlanes"].is_array())
-    for (const auto& c : r->j["clipPlanes"]) {
+  if (r->Record().contains("clipPlanes") && r->Record()["clipPlanes"].is_array())
+    for (const auto& c : r->Record()["clipPlanes"]) {
       vnplane p;
       if ((c.value("kind", 0) & mask) && ReadPlane(c, p)) l->planes.push_back(p);
     }
@@ -607,8 +615,9 @@ StatusInt hsaVNFormRecipe_addClipPlanes(vnformrecipe* r, const vnplanelist* plan
     added.push_back(std::move(plane));
   }
   if (added.empty()) return HSA_SUCCESS;
-  if (!r->j.contains("clipPlanes") || !r->j["clipPlanes"].is_array()) r->j["clipPlanes"] = ojson::array();
-  for (auto& plane : added) r->j["clipPlanes"].push_back(std::move(plane));
+  if (!r->Record().contains("clipPlanes") || !r->Record()["clipPlanes"].is_array())
+    r->Edit()["clipPlanes"] = ojson::array();
+  for (auto& plane : added) r->Edit()["clipPlanes"].push_back(std::move(plane));
   MarkStale(r);
   return HSA_SUCCESS;
 }
@@ -638,7 +647,7 @@ StatusInt hsaVNFormRecipeLinear_getBaseLine(const vnformrecipe* r, DPoint3d* sta
 
 StatusInt hsaVNFormRecipeLinear_setBaseLine(vnformrecipe* r, const DPoint3d* start, const DPoint3d* end) {
   if (!hsaVNFormRecipe_isLinearRecipe(r) || !start || !end || start->Distance(*end) == 0) return HSA_ERROR;
-  r->j["base"] = ojson{{"start", PointJson(*start)}, {"end", PointJson(*end)}};
+  r->Edit()["base"] = ojson{{"start", PointJson(*start)}, {"end", PointJson(*end)}};
   MarkStale(r);
   return HSA_SUCCESS;
 }
@@ -647,7 +656,7 @@ namespace {
 // Offsets of the left and right faces from the baseline (left = +y of the local frame).
 void SideOffsets(const vnformrecipe* r, double t, double& left, double& right) {
   const int ot = hsaVNFormRecipe_getOffsetType(r);
-  const double shift = Num(r->j, "baseOffset", 0);
+  const double shift = Num(r->Record(), "baseOffset", 0);
   // offset type 1 puts the body at -t, 2 centres it, 3 (and none) at +t.
   double lo = ot == 1 ? -t : ot == 2 ? -t / 2 : 0;
   lo += shift;
@@ -687,9 +696,9 @@ StatusInt hsaVNFormRecipeArc_setLineString(vnformrecipe* r, const DPoint3d* poin
   if (!r || Kind(r) != "arc" || !points || n < 2) return HSA_ERROR;
   ojson pts = ojson::array();
   for (int i = 0; i < n; ++i) pts.push_back(PointJson(points[i]));
-  r->j["kind"] = "lineString";
-  r->j.erase("type");
-  r->j["base"] = ojson{{"points", std::move(pts)}};
+  r->Edit()["kind"] = "lineString";
+  r->Edit().erase("type");
+  r->Edit()["base"] = ojson{{"points", std::move(pts)}};
   MarkStale(r);
   return HSA_SUCCESS;
 }
@@ -698,14 +707,14 @@ StatusInt hsaVNFormRecipeArc_setLineString(vnformrecipe* r, const DPoint3d* poin
 StatusInt hsaVNFormRecipe_getFeatureList(const vnformrecipe* r, vnfeaturelist** out) {
   if (!r || !out) return HSA_ERROR;
   auto l = std::make_unique<vnfeaturelist>();
-  if (r->j.contains("features") && r->j["features"].is_array()) {
+  if (r->Record().contains("features") && r->Record()["features"].is_array()) {
     // A recipe asked again and again (once per quantity of each of its openings) shares one copy.
     const vnformrecipe* kept = r->featureHost.get();
     if (!kept || kept->stale != r->stale || kept->generation != r->generation || !SameOrigin(kept->origin, r->origin) ||
-        !SameJson(kept->j, r->j) || !SameJson(kept->elementExtraData, r->elementExtraData))
+        !SameJson(kept->Record(), r->Record()) || !SameJson(kept->elementExtraData, r->elementExtraData))
       r->featureHost = CopyRecipe(*r);
     const std::shared_ptr<const vnformrecipe>& host = r->featureHost;
-    for (const auto& f : r->j["features"]) l->items.push_back(std::make_unique<vnfeature>(vnfeature{f, host}));
+    for (const auto& f : r->Record()["features"]) l->items.push_back(std::make_unique<vnfeature>(vnfeature{f, host}));
   }
   *out = l.release();
   return HSA_SUCCESS;
@@ -717,9 +726,9 @@ StatusInt hsaVNFormRecipe_setFeatureList(vnformrecipe* r, const vnfeaturelist* l
   if (list)
     for (const auto& f : list->items) a.push_back(f->j);
   if (a.empty())
-    r->j.erase("features");
+    r->Edit().erase("features");
   else
-    r->j["features"] = std::move(a);
+    r->Edit()["features"] = std::move(a);
   MarkStale(r);
   return HSA_SUCCESS;
 }
@@ -728,15 +737,15 @@ namespace {
 template <class Pred>
 StatusInt DropFeatures(vnformrecipe* r, Pred drop) {
   if (!r) return HSA_ERROR;
-  if (!r->j.contains("features") || !r->j["features"].is_array()) return HSA_SUCCESS;
+  if (!r->Record().contains("features") || !r->Record()["features"].is_array()) return HSA_SUCCESS;
   ojson kept = ojson::array();
-  for (const auto& f : r->j["features"])
+  for (const auto& f : r->Record()["features"])
     if (!drop(f)) kept.push_back(f);
-  if (kept.size() != r->j["features"].size()) MarkStale(r);
+  if (kept.size() != r->Record()["features"].size()) MarkStale(r);
   if (kept.empty())
-    r->j.erase("features");
+    r->Edit().erase("features");
   else
-    r->j["features"] = std::move(kept);
+    r->Edit()["features"] = std::move(kept);
   return HSA_SUCCESS;
 }
 }  // namespace
@@ -752,9 +761,9 @@ StatusInt hsaVNFormRecipe_stripFeaturesByTypeId(vnformrecipe* r, int typeId) {
 StatusInt hsaVNFormRecipe_duplicate(vnformrecipelist** out, const vnformrecipe* r) {
   if (!out || !r) return HSA_ERROR;
   auto c = CopyRecipe(*r);
-  if (!c->j.is_object()) c->j = hsa::fw::ojson::object();  // a recipe made empty by the caller
-  c->j.erase("ids");
-  c->j["uniqueId"] = NextUniqueId();
+  if (!c->Record().is_object()) c->Edit() = hsa::fw::ojson::object();  // a recipe made empty by the caller
+  c->Edit().erase("ids");
+  c->Edit()["uniqueId"] = NextUniqueId();
   c->origin.elementId = 0;
   auto l = std::make_unique<vnformrecipelist>();
   l->items.push_back(std::move(c));
@@ -770,7 +779,7 @@ StatusInt hsaVNFormRecipe_duplicateId(vnformrecipe** out, const vnformrecipe* r)
 
 StatusInt hsaVNFormRecipe_transform(vnformrecipe* r, const Transform* t) {
   if (!r || !t) return HSA_ERROR;
-  TransformRecord(r->j, *t);
+  TransformRecord(r->Edit(), *t);
   MarkStale(r);
   return HSA_SUCCESS;
 }
@@ -814,7 +823,7 @@ namespace {
 void TransformHost(vnfeature* f, const Transform& t) {
   if (!f->host) return;
   auto h = CopyRecipe(*f->host);
-  TransformRecord(h->j, t);
+  TransformRecord(h->Edit(), t);
   f->host = std::move(h);
 }
 }  // namespace
@@ -998,7 +1007,7 @@ StatusInt hsaVNCompoundFormList_constructFromFormRecipe(vncompoundformlist** out
     // layered wall's do.
     auto cf = std::make_unique<vncompoundform>();
     cf->origin = r->origin;
-    cf->j = ojson{{"id", 0}, {"corner", "mitre"}, {"leaves", ojson::array({r->j})}};
+    cf->j = ojson{{"id", 0}, {"corner", "mitre"}, {"leaves", ojson::array({r->Record()})}};
     l->items.push_back(std::move(cf));
   }
   *out = l.release();
@@ -1018,7 +1027,7 @@ StatusInt hsaVNCompoundFormList_constructFromForms(vncompoundformlist** out, con
   if (part) cf->part = part;
   if (name) cf->name = name;
   cf->j = ojson{{"id", 0}, {"corner", "mitre"}, {"leaves", ojson::array()}};
-  for (const auto& r : recipes->items) cf->j["leaves"].push_back(r->j);
+  for (const auto& r : recipes->items) cf->j["leaves"].push_back(r->Record());
   auto l = std::make_unique<vncompoundformlist>();
   l->items.push_back(std::move(cf));
   *out = l.release();
@@ -1119,19 +1128,20 @@ bool hsaVNModelRef_saveFormRecipeList(PlxModelRef* model, vnformrecipelist* list
   hsa::core::Model* m = ModelOf(model);
   if (!m || !list || list->items.empty() || !Writable(m)) return false;
   for (auto& r : list->items) {
-    KCElementDescr* d = FrameworkCell(r->origin, "form", WText(r->j, "partFamily"), WText(r->j, "partName"));
-    if (!r->j.contains("uniqueId")) r->j["uniqueId"] = NextUniqueId();
-    ojson rec = r->j;
+    KCElementDescr* d =
+        FrameworkCell(r->origin, "form", WText(r->Record(), "partFamily"), WText(r->Record(), "partName"));
+    if (!r->Record().contains("uniqueId")) r->Edit()["uniqueId"] = NextUniqueId();
+    ojson rec = r->Record();
     rec.erase("ids");  // the element's own ids apply
     Data(d)["form"] = ojson{{"recipes", ojson::array({rec})}};
-    if (r->j.contains("ids")) Data(d)["ids"] = r->j["ids"];
+    if (r->Record().contains("ids")) Data(d)["ids"] = r->Record()["ids"];
     d->el.graphicGroup = r->graphicGroup;
     uint64_t id = 0;
     const StatusInt s = hsaElmdscr_add(d, m, &id, nullptr);
     hsa::core::FreeChain(d);
     if (s != HSA_SUCCESS) return false;
     NameWrittenElementIds(m, id);
-    if (r->j.contains("ids")) NameWrittenIds(r->j["ids"], id);
+    if (r->Record().contains("ids")) NameWrittenIds(r->Edit()["ids"], id);
     r->origin.model = m;
     r->origin.elementId = id;
   }

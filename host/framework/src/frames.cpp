@@ -242,7 +242,7 @@ StatusInt PutParts(vnframe* f, const vnformrecipelist* parts, bool add) {
   if (!f || !parts) return HSA_ERROR;
   if (!add || !f->j.contains("parts")) f->j["parts"] = ojson::array();
   for (int i = 0; i < parts->Count(); ++i) {
-    f->j["parts"].push_back(parts->At(i)->j);
+    f->j["parts"].push_back(parts->At(i)->Record());
   }
   return HSA_SUCCESS;
 }

@@ -67,7 +67,7 @@ DRange3d SolidsRange(const occt::Polyhedra& solids) {
 DRange3d WorkRange(const vnfeature* f, const vnbreplist* body) {
   if (body && !body->breps.empty()) return ListRange(*body);
   if (f->host) {
-    auto b = BodyOf(f->host->j, false, true, true, &HostRecordKey(*f->host));
+    auto b = BodyOf(f->host->Record(), false, true, true, &HostRecordKey(*f->host));
     if (b->status == 0) return SolidsRange(b->solids);
   }
   DRange3d r = DRange3d::Empty();
@@ -520,12 +520,12 @@ StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* features, int typeI
 
 StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r) {
   if (!r) return HSA_ERROR;
-  if (!r->j.contains("features") || !r->j["features"].is_array()) return 0;
-  auto gross = BodyOf(r->j, false, true, true);
+  if (!r->Record().contains("features") || !r->Record()["features"].is_array()) return 0;
+  auto gross = BodyOf(r->Record(), false, true, true);
   if (gross->status != 0) return HSA_ERROR;
   const DRange3d range = SolidsRange(gross->solids);
   bool changed = false;
-  for (auto& f : r->j["features"]) {
+  for (auto& f : r->Edit()["features"]) {
     // Openings and recesses only: clips and the base trim keep their one-sided sweeps.
     if (!f.is_object() || FeatureOp(f) != 2 || IsCutType(f.value("typeId", 0)) || f.value("clipPlane", false) ||
         f.value("infinite", false))
@@ -540,20 +540,20 @@ StatusInt hsaVNFormRecipeList_trimBaseToFeatures(vnformrecipelist* list, int typ
   if (!list) return HSA_ERROR;
   StatusInt status = 0;
   for (auto& r : list->items) {
-    const std::string kind = r->j.value("kind", std::string("free"));
+    const std::string kind = r->Record().value("kind", std::string("free"));
     if (kind != "linear" && kind != "slab" && kind != "extrusion") continue;  // bases this host can trim
     std::vector<Face> faces;
     bool clipped = false;
-    if (ClippedBase(r->j, typeId, faces, clipped) != 0) {
+    if (ClippedBase(r->Record(), typeId, faces, clipped) != 0) {
       status = HSA_ERROR;
       continue;
     }
     if (!clipped) continue;
     bool changed = false;
     if (kind == "linear") {
-      changed = TrimBaseLine(r->j, faces);
+      changed = TrimBaseLine(r->Edit(), faces);
     } else if (faces.size() == 1) {
-      ojson& base = r->j["base"];
+      ojson& base = r->Edit()["base"];
       base[kind == "slab" ? "outline" : "profile"] = LoopJson(faces[0].outer);
       base.erase("holes");
       if (!faces[0].holes.empty()) {
@@ -573,7 +573,7 @@ StatusInt hsaVNFormRecipe_generateBaseBrepClipped(const vnformrecipe* r, int, vn
   if (!r || !out) return HSA_ERROR;
   std::vector<Face> faces;
   bool clipped = false;
-  if (ClippedBase(r->j, kTrimType, faces, clipped) != 0) return HSA_ERROR;
+  if (ClippedBase(r->Record(), kTrimType, faces, clipped) != 0) return HSA_ERROR;
   auto b = std::make_unique<vnbrep>();
   b->type = 2;
   b->faces = std::move(faces);

@@ -92,7 +92,7 @@ StatusInt Measure(const vnbreplist* body, const Frame& fr, double cosTol, BodyMe
 // `encoded`: the record encoded, when the caller has it.
 StatusInt MeasureRecipe(const vnformrecipe* r, int features, const Frame& fr, double cosTol, BodyMeasure& m,
                         const std::string* encoded = nullptr) {
-  const auto kept = hsa::geom::recipe::BodyOf(r->j, features != 0, true, true, encoded);
+  const auto kept = hsa::geom::recipe::BodyOf(r->Record(), features != 0, true, true, encoded);
   for (const auto& k : kept->measured) {
     if (k.cosTol != cosTol) continue;
     if (k.status == HSA_SUCCESS) m = BodyMeasure{k.volume, k.left, k.right, k.top, k.base};
@@ -129,7 +129,7 @@ double PathLength(const vnformrecipe* r) {
   if (hsaVNFormRecipeLinear_getBaseLine(r, &s, &e) == HSA_SUCCESS) return Distance(s, e);
   if (hsaVNFormRecipe_isArcRecipe(r, nullptr, &radius, &sweep)) return std::fabs(radius * sweep);
   try {
-    const auto& base = r->j.at("base");
+    const auto& base = r->Record().at("base");
     if (base.contains("points")) return PolylineLength(base.at("points"));
     hsa::geom::Loop path;
     if (base.contains("path") && hsa::geom::recipe::PathPoints(base, path)) {
@@ -187,8 +187,8 @@ StatusInt FrameOf(const vnformrecipe* r, Frame& fr, double& width) {
     // The side planes as the body is built: offset type 1 -t, 2 -t/2, else 0, plus the base offset.
     double type = 3, base = 0;
     try {
-      type = r->j.value("offsetType", 3.0);
-      base = r->j.value("baseOffset", 0.0);
+      type = r->Record().value("offsetType", 3.0);
+      base = r->Record().value("baseOffset", 0.0);
     } catch (...) {
       return HSA_ERROR;
     }
@@ -313,7 +313,7 @@ StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* ne
   if (!r) return HSA_ERROR;
   thread_local std::string key;
   key.clear();
-  hsa::geom::recipe::EncodeRecord(r->j, key);
+  hsa::geom::recipe::EncodeRecord(r->Record(), key);
   const size_t encoded = key.size();
   key.append(reinterpret_cast<const char*>(&cosTol), sizeof cosTol);
   auto it = g_quantities.find(std::string_view(key));

@@ -22,7 +22,7 @@ namespace {
 // next one the same way, so the two never collide.
 uint64_t NextUniqueId() {
   vnformrecipe blank;
-  blank.j = ojson::object();
+  blank.Edit() = ojson::object();
   vnformrecipelist* l = nullptr;
   if (hsaVNFormRecipe_duplicate(&l, &blank) != 0) return 0;
   const uint64_t id = hsaVNFormRecipe_getUniqueId(hsaVNFormRecipeList_getFormRecipe(l, 0));
@@ -36,7 +36,7 @@ std::unique_ptr<vnformrecipe> MadeRecipe(ojson record) {
   if (id == 0) return nullptr;
   record["uniqueId"] = id;
   auto r = std::make_unique<vnformrecipe>();
-  r->j = std::move(record);
+  r->Edit() = std::move(record);
   return r;
 }
 
@@ -50,8 +50,8 @@ ojson VecJson(const DVec3d& v) { return ojson::array({v.x, v.y, v.z}); }
 
 // Points of a base key ("points" of a line string, "path" of a path recipe).
 bool BasePoints(const vnformrecipe* r, const char* key, Loop& pts) {
-  auto b = r->j.find("base");
-  if (b == r->j.end() || !b->is_object() || !b->contains(key)) return false;
+  auto b = r->Record().find("base");
+  if (b == r->Record().end() || !b->is_object() || !b->contains(key)) return false;
   return hsa::core::ReadPoints((*b)[key], pts) && pts.size() >= 2;
 }
 
@@ -74,7 +74,7 @@ vnpoly PolyOf(const vnformrecipe* r, Face f) {
 }
 
 std::string Kind(const vnformrecipe* r) {
-  return r->j.is_object() ? r->j.value("kind", std::string("free")) : std::string();
+  return r->Record().is_object() ? r->Record().value("kind", std::string("free")) : std::string();
 }
 
 // An extrusion recipe of one profile face; null when the sweep lies in the profile's plane.
@@ -110,17 +110,17 @@ StatusInt hsaVNFormRecipeList_synchronize(vnformrecipelist* list) {
 }
 
 StatusInt hsaVNFormRecipe_create(vnformrecipe* r, int) {
-  if (!r || !r->j.is_object()) return HSA_ERROR;
+  if (!r || !r->Record().is_object()) return HSA_ERROR;
   // The identity is part of the record: set it first so the cached body is the final record's.
-  const ojson saved = r->j.contains("uniqueId") ? r->j["uniqueId"] : ojson();
+  const ojson saved = r->Record().contains("uniqueId") ? r->Record()["uniqueId"] : ojson();
   const uint64_t id = NextUniqueId();
   if (id == 0) return HSA_ERROR;
-  r->j["uniqueId"] = id;
+  r->Edit()["uniqueId"] = id;
   if (hsaVNFormRecipe_synchronize(r) == 0) return 0;
   if (saved.is_null())
-    r->j.erase("uniqueId");
+    r->Edit().erase("uniqueId");
   else
-    r->j["uniqueId"] = saved;
+    r->Edit()["uniqueId"] = saved;
   return HSA_ERROR;
 }
 
@@ -161,8 +161,8 @@ StatusInt hsaVNFormRecipePath_getPath(const vnformrecipe* r, vnbreplist** out) {
   vnbreplist* l = nullptr;
   ArcCurve arc;
   Loop pts;
-  const auto base = r->j.find("base");
-  if (base != r->j.end() && base->is_object() && recipe::PathArcOf(*base, arc)) {
+  const auto base = r->Record().find("base");
+  if (base != r->Record().end() && base->is_object() && recipe::PathArcOf(*base, arc)) {
     if (hsaVNBrepList_constructFromArcParameters(&l, &arc.frame, arc.r1, arc.r2, arc.start, arc.end) != 0)
       return HSA_ERROR;
   } else if (!BasePoints(r, "path", pts) || WireOf(pts, &l) != 0) {
@@ -211,8 +211,8 @@ StatusInt hsaVNFormRecipeSlab_getPolyList(const vnformrecipe* r, vnpolylist** ou
 StatusInt hsaVNFormRecipe_getRoofPolies(const vnformrecipe* r, int, vnpolylist** out) {
   if (!r || !out) return HSA_ERROR;
   *out = nullptr;
-  auto it = r->j.find("roofPolygons");
-  if (it == r->j.end() || it->is_null() || (it->is_array() && it->empty())) return 0;  // none
+  auto it = r->Record().find("roofPolygons");
+  if (it == r->Record().end() || it->is_null() || (it->is_array() && it->empty())) return 0;  // none
   if (!it->is_array()) return HSA_ERROR;
   auto l = std::make_unique<vnpolylist>();
   for (const auto& pj : *it) {

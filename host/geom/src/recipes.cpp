@@ -550,7 +550,7 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
 }
 
 const std::string& HostRecordKey(const vnformrecipe& host) {
-  if (host.hostKey.value.empty()) EncodeRecord(host.j, host.hostKey.value);  // never empty once encoded
+  if (host.hostKey.value.empty()) EncodeRecord(host.Record(), host.hostKey.value);  // never empty once encoded
   return host.hostKey.value;
 }
 
@@ -659,7 +659,7 @@ size_t BodyCacheHits() { return g_hits; }
 StatusInt hsaVNFormRecipe_getBrepList(const vnformrecipe* r, vnbreplist** out, int features, int holes, int clip) {
   if (!r || !out) return HSA_ERROR;
   auto l = std::make_unique<vnbreplist>();
-  if (AppendBody(r->j, r->origin, features != 0, holes != 0, clip != 0, *l) != 0) return HSA_ERROR;
+  if (AppendBody(r->Record(), r->origin, features != 0, holes != 0, clip != 0, *l) != 0) return HSA_ERROR;
   *out = l.release();
   return 0;
 }
@@ -669,7 +669,7 @@ StatusInt hsaVNFormRecipeList_getBrepList(const vnformrecipelist* list, vnbrepli
   if (!list || !out || list->items.empty()) return HSA_ERROR;
   auto l = std::make_unique<vnbreplist>();
   for (const auto& r : list->items)
-    if (AppendBody(r->j, r->origin, features != 0, holes != 0, clip != 0, *l) != 0) return HSA_ERROR;
+    if (AppendBody(r->Record(), r->origin, features != 0, holes != 0, clip != 0, *l) != 0) return HSA_ERROR;
   *out = l.release();
   return 0;
 }
@@ -679,7 +679,7 @@ StatusInt hsaVNFormRecipe_generateBaseBrep(const vnformrecipe* r, vnbreplist** o
   Face prof;
   DVec3d sweep;
   ArcBase arc;
-  if (!BaseProfile(r->j, true, prof, sweep, &arc)) return HSA_ERROR;
+  if (!BaseProfile(r->Record(), true, prof, sweep, &arc)) return HSA_ERROR;
   auto l = std::make_unique<vnbreplist>();
   auto b = std::make_unique<vnbrep>();
   b->type = 2;
@@ -699,7 +699,7 @@ StatusInt BodiesRange(const std::vector<const vnformrecipe*>& recipes, DRange3d*
   DRange3d r = DRange3d::Empty();
   for (const vnformrecipe* recipe : recipes) {
     if (!recipe) return HSA_ERROR;
-    auto body = BodyOf(recipe->j, true, true, true);
+    auto body = BodyOf(recipe->Record(), true, true, true);
     if (body->status != 0) return HSA_ERROR;
     r.Extend(body->range);
   }
@@ -720,7 +720,7 @@ StatusInt hsaVNFormRecipeList_getRange(const vnformrecipelist* list, DRange3d* r
 
 StatusInt hsaVNFormRecipe_synchronize(vnformrecipe* r) {
   if (!r) return HSA_ERROR;
-  if (BodyOf(r->j, true, true, true)->status != 0) return HSA_ERROR;
+  if (BodyOf(r->Record(), true, true, true)->status != 0) return HSA_ERROR;
   hsa::framework::ClearBodyStale(r);
   return 0;
 }

@@ -303,12 +303,12 @@ TEST_F(KeptGeometry, FeatureRecipeKeyIsThatOfTheRecordAsItIs) {
   vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
   const auto fresh = [](const vnformrecipe& host) {
     std::string key;
-    EncodeRecord(host.j, key);
+    EncodeRecord(host.Record(), key);
     return key;
   };
   const auto change = [&](int i) {
     if (i == 0) return hsaVNFormRecipe_setThicknessAbsolute(r, 450);
-    r->j["baseOffset"] = 12.5;  // as passes write records, without marking the body stale
+    r->Edit()["baseOffset"] = 12.5;  // as passes write records, without marking the body stale
     return HSA_SUCCESS;
   };
   for (int i = 0; i < 2; ++i) {
@@ -333,7 +333,7 @@ TEST_F(KeptGeometry, FeatureRecipeKeyIsThatOfTheRecordAsItIs) {
 
     vnformrecipe copy = *changed;
     EXPECT_TRUE(copy.hostKey.value.empty());
-    copy.j["height"] = 1234.5;
+    copy.Edit()["height"] = 1234.5;
     EXPECT_EQ(HostRecordKey(copy), fresh(copy));
     EXPECT_NE(HostRecordKey(copy), HostRecordKey(*changed));
     hsaVNFeatureList_free(&after);

@@ -126,7 +126,14 @@ struct vnlabel {
 };
 
 struct vnformrecipe {
-  hsa::fw::ojson j;  // the recipe record
+  // The recipe record, to read.
+  const hsa::fw::ojson& Record() const { return record; }
+  // The recipe record, to write: what is kept of the record as it was is dropped. Take it for one
+  // change at a time; what is kept is made again from the record as it is when next asked.
+  hsa::fw::ojson& Edit() {
+    hostKey.value.clear();
+    return record;
+  }
   // The extra data of the element the recipe was read from, its own when the record has none.
   hsa::fw::ojson elementExtraData;
   hsa::fw::Origin origin;
@@ -143,6 +150,9 @@ struct vnformrecipe {
   // Of such a copy, what its body with one feature alone measured, per feature record (the
   // quantities' own type).
   hsa::fw::Kept<std::shared_ptr<void>> onlyMeasures;
+
+ private:
+  hsa::fw::ojson record;
 };
 struct vnformrecipelist : hsa::fw::OwningList<vnformrecipe> {};
 
