@@ -1,17 +1,32 @@
 #include "stepkit/express.h"
 
-#include <cctype>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace stepkit::express {
 namespace {
 
+// Character classes of the C locale for the bytes of a schema text (non-ASCII bytes are none).
+enum : uint8_t { kSpace = 1, kAlpha = 2, kDigit = 4 };
+constexpr std::array<uint8_t, 256> kClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = kSpace;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 32] = kAlpha;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
+  return t;
+}();
+inline bool Is(char c, uint8_t cls) { return kClass[static_cast<unsigned char>(c)] & cls; }
+
+// A token is a view into the schema text, which outlives the parse.
 struct Token {
   enum Kind { End, Ident, Number, String, Punct };
   Kind kind = End;
-  std::string text;  // identifiers upper-cased in `upper`
-  std::string upper;
+  std::string_view text;
   size_t begin = 0, end = 0;  // source range
   int line = 0;
 };
@@ -22,35 +37,34 @@ class Lexer {
 
   bool Next(Token& t, std::string& error) {
     if (!SkipBlanks(error)) return false;
-    t = Token{};
     t.line = line_;
     t.begin = p_;
-    if (p_ >= s_.size()) {
+    const size_t n = s_.size();
+    if (p_ >= n) {
       t.kind = Token::End;
+      t.text = {};
       t.end = p_;
       return true;
     }
-    char c = s_[p_];
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-      size_t b = p_;
-      while (p_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[p_])) || s_[p_] == '_')) ++p_;
+    const char* s = s_.data();
+    const char c = s[p_];
+    const size_t b = p_;
+    if (Is(c, kAlpha) || c == '_') {
+      while (p_ < n && (Is(s[p_], kAlpha | kDigit) || s[p_] == '_')) ++p_;
       t.kind = Token::Ident;
-      t.text = s_.substr(b, p_ - b);
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      size_t b = p_;
-      while (p_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[p_])) || s_[p_] == '.')) ++p_;
+    } else if (Is(c, kDigit)) {
+      while (p_ < n && (Is(s[p_], kAlpha | kDigit) || s[p_] == '.')) ++p_;
       t.kind = Token::Number;
-      t.text = s_.substr(b, p_ - b);
     } else if (c == '\'') {
-      size_t b = p_++;
+      ++p_;
       for (;;) {
-        if (p_ >= s_.size()) {
+        if (p_ >= n) {
           error = "line " + std::to_string(t.line) + ": unterminated string";
           return false;
         }
-        if (s_[p_] == '\n') ++line_;
-        if (s_[p_] == '\'') {
-          if (p_ + 1 < s_.size() && s_[p_ + 1] == '\'') {
+        if (s[p_] == '\n') ++line_;
+        if (s[p_] == '\'') {
+          if (p_ + 1 < n && s[p_ + 1] == '\'') {
             p_ += 2;
             continue;
           }
@@ -60,48 +74,59 @@ class Lexer {
         ++p_;
       }
       t.kind = Token::String;
-      t.text = s_.substr(b, p_ - b);
     } else {
-      static const char* const two[] = {":=", "<>", "<=", ">=", "<*", "||", "**", ":<>:", ":=:"};
       t.kind = Token::Punct;
-      size_t len = 1;
-      for (const char* op : two) {
-        size_t n = std::char_traits<char>::length(op);
-        if (s_.compare(p_, n, op) == 0 && n > len) len = n;
-      }
-      t.text = s_.substr(p_, len);
-      p_ += len;
+      p_ += PunctLength(std::string_view(s + p_, n - p_));
     }
     t.end = p_;
-    t.upper = t.text;
-    if (t.kind == Token::Ident)
-      for (char& ch : t.upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    t.text = std::string_view(s + b, p_ - b);
     return true;
   }
 
   const std::string& Source() const { return s_; }
 
  private:
+  // The longest of the multi-character symbols the text starts with, else 1.
+  static size_t PunctLength(std::string_view r) {
+    auto starts = [&](std::string_view op) { return r.substr(0, op.size()) == op; };
+    switch (r[0]) {
+      case ':':
+        return starts(":<>:") ? 4 : starts(":=:") ? 3 : starts(":=") ? 2 : 1;
+      case '<':
+        return starts("<>") || starts("<=") || starts("<*") ? 2 : 1;
+      case '>':
+        return starts(">=") ? 2 : 1;
+      case '|':
+        return starts("||") ? 2 : 1;
+      case '*':
+        return starts("**") ? 2 : 1;
+      default:
+        return 1;
+    }
+  }
+
   bool SkipBlanks(std::string& error) {
+    const char* s = s_.data();
+    const size_t n = s_.size();
     for (;;) {
-      while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_]))) {
-        if (s_[p_] == '\n') ++line_;
+      while (p_ < n && Is(s[p_], kSpace)) {
+        if (s[p_] == '\n') ++line_;
         ++p_;
       }
-      if (s_.compare(p_, 2, "(*") == 0) {
+      if (p_ + 1 < n && s[p_] == '(' && s[p_ + 1] == '*') {
         int startLine = line_, depth = 0;
-        while (p_ < s_.size()) {
-          if (s_.compare(p_, 2, "(*") == 0) {
+        while (p_ < n) {
+          if (s[p_] == '(' && p_ + 1 < n && s[p_ + 1] == '*') {
             ++depth;
             p_ += 2;
             continue;
           }
-          if (s_.compare(p_, 2, "*)") == 0) {
+          if (s[p_] == '*' && p_ + 1 < n && s[p_ + 1] == ')') {
             p_ += 2;
             if (--depth == 0) break;
             continue;
           }
-          if (s_[p_] == '\n') ++line_;
+          if (s[p_] == '\n') ++line_;
           ++p_;
         }
         if (depth != 0) {
@@ -110,8 +135,9 @@ class Lexer {
         }
         continue;
       }
-      if (s_.compare(p_, 2, "--") == 0) {
-        while (p_ < s_.size() && s_[p_] != '\n') ++p_;
+      if (p_ + 1 < n && s[p_] == '-' && s[p_ + 1] == '-') {
+        const void* nl = std::memchr(s + p_, '\n', n - p_);
+        p_ = nl ? static_cast<size_t>(static_cast<const char*>(nl) - s) : n;
         continue;
       }
       return true;
@@ -122,6 +148,23 @@ class Lexer {
   size_t p_ = 0;
   int line_ = 1;
 };
+
+// Upper case of an ASCII word.
+bool SameWord(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+std::string Upper(std::string_view text) {
+  std::string r(text);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
 
 class Parser {
  public:
@@ -135,26 +178,25 @@ class Parser {
     if (!Advance() || !ExpectPunct(";")) return false;
     for (;;) {
       if (tok_.kind == Token::End) return Fail("END_SCHEMA missing");
-      const std::string w = tok_.upper;
-      if (w == "TYPE") {
+      if (IsWord("TYPE")) {
         if (!ParseType()) return false;
-      } else if (w == "ENTITY") {
+      } else if (IsWord("ENTITY")) {
         if (!ParseEntity()) return false;
-      } else if (w == "FUNCTION") {
+      } else if (IsWord("FUNCTION")) {
         ++out_.functions;
         if (!SkipTo("END_FUNCTION")) return false;
-      } else if (w == "RULE") {
+      } else if (IsWord("RULE")) {
         ++out_.rules;
         if (!SkipTo("END_RULE")) return false;
-      } else if (w == "PROCEDURE") {
+      } else if (IsWord("PROCEDURE")) {
         ++out_.procedures;
         if (!SkipTo("END_PROCEDURE")) return false;
-      } else if (w == "CONSTANT") {
+      } else if (IsWord("CONSTANT")) {
         if (!SkipTo("END_CONSTANT")) return false;
-      } else if (w == "END_SCHEMA") {
+      } else if (IsWord("END_SCHEMA")) {
         return Advance() && ExpectPunct(";");
       } else {
-        return Fail("unexpected '" + tok_.text + "'");
+        return Fail(std::string("unexpected '").append(tok_.text).append("'"));
       }
     }
   }
@@ -165,7 +207,7 @@ class Parser {
     return false;
   }
   bool Advance() { return lex_.Next(tok_, error_); }
-  bool IsWord(const char* w) const { return tok_.kind == Token::Ident && tok_.upper == w; }
+  bool IsWord(std::string_view w) const { return tok_.kind == Token::Ident && SameWord(tok_.text, w); }
   bool IsPunct(const char* p) const { return tok_.kind == Token::Punct && tok_.text == p; }
   bool ExpectWord(const char* w) {
     if (!IsWord(w)) return Fail(std::string("'") + w + "' expected");
@@ -206,14 +248,15 @@ class Parser {
       end = tok_.end;
       if (!Advance()) return false;
     }
-    text = Normalise(lex_.Source().substr(begin, end - begin));
+    text = Normalise(std::string_view(lex_.Source()).substr(begin, end - begin));
     return Advance();
   }
-  static std::string Normalise(const std::string& s) {
+  static std::string Normalise(std::string_view s) {
     std::string r;
+    r.reserve(s.size());
     bool blank = false;
     for (char c : s) {
-      if (std::isspace(static_cast<unsigned char>(c))) {
+      if (Is(c, kSpace)) {
         blank = true;
         continue;
       }
@@ -240,21 +283,28 @@ class Parser {
       end = tok_.end;
       if (!Advance()) return false;
     }
-    text = Normalise(lex_.Source().substr(begin, end - begin));
+    text = Normalise(std::string_view(lex_.Source()).substr(begin, end - begin));
     return true;
   }
 
   bool ParseTypeRef(TypeRef& t) {
     if (tok_.kind != Token::Ident) return Fail("type expected");
-    const std::string w = tok_.upper;
-    if (w == "INTEGER" || w == "REAL" || w == "NUMBER" || w == "BOOLEAN" || w == "LOGICAL" || w == "STRING" ||
-        w == "BINARY") {
+    static constexpr std::string_view kSimple[] = {"INTEGER", "REAL",   "NUMBER", "BOOLEAN",
+                                                   "LOGICAL", "STRING", "BINARY"};
+    static constexpr std::string_view kAggregate[] = {"LIST", "SET", "BAG", "ARRAY"};
+    static constexpr std::string_view kGeneric[] = {"GENERIC", "AGGREGATE", "GENERIC_ENTITY"};
+    auto oneOf = [&](const auto& words) {
+      for (std::string_view w : words)
+        if (SameWord(tok_.text, w)) return true;
+      return false;
+    };
+    if (oneOf(kSimple)) {
       t.kind = TypeRef::Simple;
-      t.name = w;
+      t.name = Upper(tok_.text);
       if (!Advance()) return false;
       if (IsPunct("(")) {
         if (!Advance()) return false;
-        if (tok_.kind == Token::Number) t.width = std::atoi(tok_.text.c_str());
+        if (tok_.kind == Token::Number) t.width = std::atoi(std::string(tok_.text).c_str());
         if (!Advance() || !ExpectPunct(")")) return false;
       }
       if (IsWord("FIXED")) {
@@ -263,9 +313,9 @@ class Parser {
       }
       return true;
     }
-    if (w == "LIST" || w == "SET" || w == "BAG" || w == "ARRAY") {
+    if (oneOf(kAggregate)) {
       t.kind = TypeRef::Aggregate;
-      t.name = w;
+      t.name = Upper(tok_.text);
       if (!Advance()) return false;
       if (IsPunct("[")) {
         if (!Advance() || !BoundText(t.lower) || !ExpectPunct(":") || !BoundText(t.upper) || !ExpectPunct("]"))
@@ -286,8 +336,8 @@ class Parser {
       t.element = std::make_shared<TypeRef>();
       return ParseTypeRef(*t.element);
     }
-    if (w == "ENUMERATION" || w == "SELECT") {
-      t.kind = w == "SELECT" ? TypeRef::Select : TypeRef::Enumeration;
+    if (IsWord("ENUMERATION") || IsWord("SELECT")) {
+      t.kind = IsWord("SELECT") ? TypeRef::Select : TypeRef::Enumeration;
       if (!Advance()) return false;
       if (t.kind == TypeRef::Enumeration && !ExpectWord("OF")) return false;
       if (!ExpectPunct("(")) return false;
@@ -302,9 +352,9 @@ class Parser {
         return ExpectPunct(")");
       }
     }
-    if (w == "GENERIC" || w == "AGGREGATE" || w == "GENERIC_ENTITY") {
+    if (oneOf(kGeneric)) {
       t.kind = TypeRef::Generic;
-      t.name = w;
+      t.name = Upper(tok_.text);
       return Advance();
     }
     t.kind = TypeRef::Named;
@@ -352,15 +402,16 @@ class Parser {
       } else if (IsWord("SUPERTYPE")) {
         if (!Advance() || !ExpectWord("OF")) return false;
         if (!IsPunct("(")) return Fail("'(' expected");
-        size_t begin = tok_.begin;
+        size_t begin = tok_.begin, end = begin;
         int depth = 0;
         do {
           if (tok_.kind == Token::End) return Fail("')' missing");
           if (IsPunct("(")) ++depth;
           if (IsPunct(")")) --depth;
-          e.supertypeOf = Normalise(lex_.Source().substr(begin, tok_.end - begin));
+          end = tok_.end;
           if (!Advance()) return false;
         } while (depth > 0);
+        e.supertypeOf = Normalise(std::string_view(lex_.Source()).substr(begin, end - begin));
       } else if (IsWord("SUBTYPE")) {
         if (!Advance() || !ExpectWord("OF") || !ExpectPunct("(")) return false;
         for (;;) {
@@ -375,7 +426,7 @@ class Parser {
           break;
         }
       } else {
-        return Fail("unexpected '" + tok_.text + "' in entity head");
+        return Fail(std::string("unexpected '").append(tok_.text).append("' in entity head"));
       }
     }
     if (!Advance()) return false;
@@ -474,7 +525,7 @@ bool ParseFile(const std::string& path, Schema& out, std::string& error) {
   }
   std::ostringstream ss;
   ss << in.rdbuf();
-  if (!Parse(ss.str(), out, error)) {
+  if (!Parse(std::move(ss).str(), out, error)) {
     error = path + ": " + error;
     return false;
   }

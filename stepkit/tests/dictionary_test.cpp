@@ -209,12 +209,40 @@ END_SCHEMA;
       {"SCHEMA s;\nTYPE t = STRING;\nEND_TYPE;\nTYPE u = 'x", "line 4: unterminated string"},
       {"SCHEMA s;\nBOGUS;\nEND_SCHEMA;", "line 2: unexpected 'BOGUS'"},
       {"SCHEMA s;\nFUNCTION f;\n", "END_FUNCTION missing"},
+      // Lines are counted through comments and texts.
+      {"SCHEMA s;\n(* two\nlines *)\nENTITY e;\n x : INTEGER;\nWHERE\n w : x <> 'a\nb';\nEND_ENTITY;\nBOGUS;",
+       "line 10: unexpected 'BOGUS'"},
   };
   for (const auto& c : bad) {
     stepkit::express::Schema t;
     EXPECT_FALSE(stepkit::express::Parse(c.text, t, error)) << c.text;
     EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " -> " << error;
   }
+}
+
+TEST(Express, ReadsKeywordsInAnyCaseAndKeepsClauseTextsAsWritten) {
+  const std::string text =
+      "schema Mixed;\n"
+      "entity a abstract supertype of (oneof (b,\n   c));\n"
+      "  x : list [0 : ?] of unique integer;\n"
+      " where\n"
+      "  w1 : (SELF :<>: SELF) AND (SIZEOF(x) <= 2)\n"
+      "       AND ('it''s; (* no comment' || 'x' <> '');\n"
+      "end_entity;\n"
+      "END_SCHEMA; -- the last line has no newline";
+  stepkit::express::Schema s;
+  std::string error;
+  ASSERT_TRUE(stepkit::express::Parse(text, s, error)) << error;
+  ASSERT_EQ(s.entities.size(), 1u);
+  const auto& a = s.entities[0];
+  EXPECT_TRUE(a.abstract);
+  EXPECT_EQ(a.supertypeOf, "(oneof (b, c))");
+  ASSERT_EQ(a.attributes.size(), 1u);
+  EXPECT_EQ(a.attributes[0].type.name, "LIST");
+  EXPECT_TRUE(a.attributes[0].type.unique);
+  EXPECT_EQ(a.attributes[0].type.element->name, "INTEGER");
+  ASSERT_EQ(a.where.size(), 1u);
+  EXPECT_EQ(a.where[0], "w1 : (SELF :<>: SELF) AND (SIZEOF(x) <= 2) AND ('it''s; (* no comment' || 'x' <> '')");
 }
 
 }  // namespace
