@@ -6,6 +6,7 @@
 #include <hsa/testhost.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -183,6 +184,14 @@ int main(int argc, char** argv) {
     rc = 1;
   }
   s.SetEcho(false);
+#ifdef HSA_FREE_AT_EXIT
+  // Sanitizer builds free everything, so that a leak check sees every owner.
   s.Reset();
   return rc;
+#else
+  // The system takes the memory back at once; freeing the design and its caches piece by piece
+  // first would cost more than some commands. Written files are closed; streams are flushed here.
+  std::fflush(nullptr);
+  std::_Exit(rc);
+#endif
 }
