@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <hsa/core/internal/state.h>
@@ -17,6 +16,7 @@
 #include <hsa/framework/internal/objects.h>
 #include "occt/kernel.h"
 #include "src/brepimpl.h"
+#include "src/keptcache.h"
 #include "src/recipebody.h"
 
 namespace {
@@ -291,15 +291,11 @@ struct Quantities {
   StatusInt status = HSA_ERROR;
   vntallyrainfo gross, net;
 };
-struct KeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-std::unordered_map<std::string, Quantities, KeyHash, std::equal_to<>> g_quantities;
-constexpr size_t kQuantitiesLimit = 200000;  // records kept; the cache starts over past it
+// Bounded as the bodies are: they are asked for while the element is written.
+hsa::geom::KeptCache<Quantities> g_quantities(size_t{256} << 10);
 
 void DropQuantities() {
-  g_quantities.clear();
+  g_quantities.Clear();
   ++g_cachesGeneration;
 }
 
@@ -316,16 +312,16 @@ StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* ne
   hsa::geom::recipe::EncodeRecord(r->Record(), key);
   const size_t encoded = key.size();
   key.append(reinterpret_cast<const char*>(&cosTol), sizeof cosTol);
-  auto it = g_quantities.find(std::string_view(key));
-  if (it == g_quantities.end()) {
-    if (g_quantities.size() >= kQuantitiesLimit) g_quantities.clear();
+  const Quantities* kept = g_quantities.Find(key);
+  if (!kept) {
     Quantities q;
     q.status = Measured(r, key.substr(0, encoded), &q.gross, &q.net, cosTol);
-    it = g_quantities.emplace(key, std::move(q)).first;
+    const size_t bytes = (q.gross.openings.capacity() + q.net.openings.capacity()) * sizeof(vntallyraopening);
+    kept = &g_quantities.Insert(key, std::move(q), bytes);
   }
-  if (it->second.status != HSA_SUCCESS) return it->second.status;
-  if (gross) *gross = it->second.gross;
-  if (net) *net = it->second.net;
+  if (kept->status != HSA_SUCCESS) return kept->status;
+  if (gross) *gross = kept->gross;
+  if (net) *net = kept->net;
   return HSA_SUCCESS;
 }
 

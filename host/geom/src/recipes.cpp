@@ -13,12 +13,12 @@
 #include <numbers>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include <hsa/framework/internal/objects.h>
 #include "core/arcs.h"
 #include "occt/kernel.h"
 #include "src/brepimpl.h"
+#include "src/keptcache.h"
 #include "src/orthobody.h"
 #include "src/recipebody.h"
 #include <hsa/core/internal/elements.h>
@@ -31,19 +31,36 @@ using namespace hsa::geom::recipe;
 
 namespace {
 
-struct KeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 std::mutex g_cacheMutex;
-std::unordered_map<std::string, std::shared_ptr<const Body>, KeyHash, std::equal_to<>> g_cache;
+// A wall's bodies with their keys (its record encoded) are about as large as its record: a
+// design's worth of them kept to the end of an export was the largest part of an IFC2x3 export's
+// peak. The budget holds the bodies of many elements, as one element's are asked for in turn.
+KeptCache<std::shared_ptr<const Body>> g_cache(size_t{1} << 20);
 std::atomic<size_t> g_hits{0};
-constexpr size_t kCacheLimit = 200000;  // bodies kept; the cache starts over past it
+
+// What a body holds besides its entry: its polygons' points, an exact shape at a nominal size
+// (the kernel's own data is not measured).
+size_t BodyBytes(const Body& b) {
+  constexpr size_t kBlock = 16;  // malloc's header and rounding of a block
+  constexpr size_t kExactBytes = 8192;
+  size_t n = sizeof(Body) + b.solids.capacity() * sizeof(b.solids[0]);
+  for (const auto& solid : b.solids) {
+    n += kBlock + solid.capacity() * sizeof(Face);
+    for (const Face& f : solid) {
+      n += kBlock + f.outer.capacity() * sizeof(DPoint3d) + f.holes.capacity() * sizeof(Loop);
+      for (const Loop& h : f.holes) n += kBlock + h.capacity() * sizeof(DPoint3d);
+      if (!f.material.empty()) n += kBlock + f.material.capacity() * sizeof(wchar_t);
+    }
+  }
+  n += b.exact.size() * kExactBytes;
+  for (const auto& faces : b.exactFaces) n += kBlock + faces.capacity() * sizeof(int);
+  return n;
+}
 
 void ClearCache() {
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    g_cache.clear();
+    g_cache.Clear();
     g_hits = 0;
   }
   hsa::core::DropStoredElementRanges();  // ranges of the bodies dropped
@@ -533,19 +550,18 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
   key += static_cast<char>((features ? 1 : 0) | (holes ? 2 : 0) | (clip ? 4 : 0));
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    auto it = g_cache.find(std::string_view(key));
-    if (it != g_cache.end()) {
+    if (const auto* kept = g_cache.Find(key)) {
       ++g_hits;
-      return it->second;
+      return *kept;
     }
   }
   auto computed = std::make_shared<Body>(Compute(rec, features, holes, clip));
   for (const auto& solid : computed->solids)
     for (const Face& f : solid) computed->range.Extend(LoopRange(f.outer));
+  const size_t bytes = BodyBytes(*computed);
   std::shared_ptr<const Body> body = std::move(computed);
   std::lock_guard<std::mutex> lock(g_cacheMutex);
-  if (g_cache.size() >= kCacheLimit) g_cache.clear();
-  g_cache.emplace(key, body);
+  if (!g_cache.Find(key)) g_cache.Insert(key, body, bytes);
   return body;
 }
 
@@ -651,7 +667,17 @@ StatusInt AppendBody(const ojson& rec, const hsa::fw::Origin& origin, bool featu
 namespace hsa::geom {
 size_t BodyCacheSize() {
   std::lock_guard<std::mutex> lock(g_cacheMutex);
-  return g_cache.size();
+  return g_cache.Size();
+}
+size_t BodyCacheBytes() {
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  return g_cache.Bytes();
+}
+size_t SetBodyCacheBudget(size_t bytes) {
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  const size_t was = g_cache.Budget();
+  g_cache.SetBudget(bytes);
+  return was;
 }
 size_t BodyCacheHits() { return g_hits; }
 }  // namespace hsa::geom

@@ -10,6 +10,7 @@
 #include <hsa/geom/quantities.h>
 #include <hsa/testhost.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include <hsa/framework/internal/objects.h>
 
 #include "form_fixture.h"
+#include "src/keptcache.h"
 #include "src/recipebody.h"
 
 namespace {
@@ -197,8 +199,16 @@ std::string Generated(int storeys, int perStorey) {
 
 class KeptGeometry : public ::testing::Test {
  protected:
-  void SetUp() override { hsa::Session::Get().Reset(); }
-  void TearDown() override { hsa::Session::Get().Reset(); }
+  // Room for every body of these designs, so that asking again computes nothing anew.
+  void SetUp() override {
+    hsa::Session::Get().Reset();
+    budget_ = hsa::geom::SetBodyCacheBudget(size_t{64} << 20);
+  }
+  void TearDown() override {
+    hsa::geom::SetBodyCacheBudget(budget_);
+    hsa::Session::Get().Reset();
+  }
+  size_t budget_ = 0;
   // The answers computed each from nothing kept, computed in turn (each keeping what the next may
   // use), asked again (kept), and computed again once the kept ones are dropped.
   void ExpectKeptAsComputed() {
@@ -234,6 +244,52 @@ TEST_F(KeptGeometry, ExampleDesign) {
 TEST_F(KeptGeometry, GeneratedDesign) {
   ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(3, 20), "hsageom-kept-generated.plx"));
   ExpectKeptAsComputed();
+}
+
+// Past its budget the cache lets the bodies used least recently go: it answers what computing
+// gives, asked once and asked again, and keeps no more than its budget.
+TEST_F(KeptGeometry, ABoundedCacheAnswersAsComputed) {
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(2, 10), "hsageom-kept-bounded.plx"));
+  const std::vector<std::string> fresh = Answers(true);
+  VNHandlerRegistry_clearHandlerCaches(0);
+  Answers();
+  const size_t all = hsa::geom::BodyCacheSize();
+  constexpr size_t kBudget = size_t{256} << 10;  // an arc wall's body is most of it
+  hsa::geom::SetBodyCacheBudget(kBudget);
+  VNHandlerRegistry_clearHandlerCaches(0);
+  EXPECT_EQ(Answers(), fresh);
+  EXPECT_LE(hsa::geom::BodyCacheBytes(), kBudget);
+  EXPECT_GT(hsa::geom::BodyCacheSize(), 0u);
+  EXPECT_LT(hsa::geom::BodyCacheSize(), all);
+  EXPECT_EQ(Answers(), fresh);
+}
+
+// The entries of a bounded cache: the least recently used go first past the budget; an entry
+// larger than the budget stays alone; a smaller budget lets entries go at once.
+TEST(KeptCache, LeastRecentlyUsedGoPastTheBudget) {
+  hsa::geom::KeptCache<int> probe(SIZE_MAX);
+  probe.Insert("a", 0, 1000);
+  const size_t one = probe.Bytes();  // an entry of 1000 bytes under a short key
+  hsa::geom::KeptCache<int> c(3 * one);
+  for (int i = 0; i < 3; ++i) c.Insert(std::string(1, static_cast<char>('a' + i)), i, 1000);
+  ASSERT_EQ(c.Size(), 3u);
+  ASSERT_NE(c.Find("a"), nullptr);  // now the most recent: b is the least
+  c.Insert("d", 3, 1000);
+  EXPECT_EQ(c.Find("b"), nullptr);
+  for (const char* k : {"a", "c", "d"}) EXPECT_NE(c.Find(k), nullptr) << k;
+  EXPECT_EQ(*c.Find("d"), 3);
+  EXPECT_EQ(c.Bytes(), 3 * one);
+  c.Insert("big", 4, 10 * one);
+  EXPECT_EQ(c.Size(), 1u);
+  ASSERT_NE(c.Find("big"), nullptr);
+  EXPECT_EQ(*c.Find("big"), 4);
+  c.SetBudget(one);
+  EXPECT_EQ(c.Size(), 0u);
+  EXPECT_EQ(c.Bytes(), 0u);
+  c.Insert("e", 5, 1000);
+  c.Clear();
+  EXPECT_EQ(c.Find("e"), nullptr);
+  EXPECT_EQ(c.Bytes(), 0u);
 }
 
 // An element written anew is measured anew: the model's range follows a wall moved out of it.

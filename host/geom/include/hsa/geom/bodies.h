@@ -23,9 +23,14 @@ HSA_HOST_API StatusInt hsaVNCompoundForm_getBrepList(const vncompoundform* cf, v
                                                      int holes = 1, int clip = 1);
 
 namespace hsa::geom {
-// Bodies in the cache and the cache's hit count (for benchmarks).
+// Bodies in the cache, the bytes they hold as the cache counts them and its hit count (for
+// benchmarks and tests).
 HSA_HOST_API size_t BodyCacheSize();
+HSA_HOST_API size_t BodyCacheBytes();
 HSA_HOST_API size_t BodyCacheHits();
+// The bytes the cache keeps at most (the least recently used bodies go past them); answers the
+// budget it had. For tests and benchmarks.
+HSA_HOST_API size_t SetBodyCacheBudget(size_t bytes);
 }  // namespace hsa::geom
 
 // Frame bodies: the lining as two jambs and a head (liningThickness), a door's leaf

@@ -1,0 +1,80 @@
+#pragma once
+// Private: what the geometry keeps of its computations, by exact key, within a budget of bytes.
+// The least recently used entries go first once the budget is passed: an export asks for an
+// element's bodies and quantities while it writes that element, so the recent ones are the ones
+// asked again, and the kept bytes stay bounded however large the design.
+#include <cstddef>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace hsa::geom {
+
+template <class V>
+class KeptCache {
+ public:
+  explicit KeptCache(size_t budget) : budget_(budget) {}
+
+  // The value kept under `key`, made the most recently used; null when none is kept.
+  V* Find(std::string_view key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, it->second);
+    return &it->second->value;
+  }
+
+  // Keeps `value` under `key` (not kept yet), `bytes` being what the value holds besides the
+  // entry itself; the least recently used others go while the kept bytes pass the budget.
+  V& Insert(std::string key, V value, size_t bytes) {
+    const size_t size = bytes + key.capacity() + kEntryBytes;
+    order_.push_front(Entry{std::move(key), std::move(value), size});
+    index_.emplace(order_.front().key, order_.begin());
+    bytes_ += size;
+    Trim(1);
+    return order_.front().value;
+  }
+
+  void Clear() {
+    index_.clear();
+    order_.clear();
+    bytes_ = 0;
+  }
+  size_t Size() const { return order_.size(); }
+  size_t Bytes() const { return bytes_; }
+  size_t Budget() const { return budget_; }
+  // A smaller budget lets the least recently used go at once.
+  void SetBudget(size_t budget) {
+    budget_ = budget;
+    Trim(0);
+  }
+
+ private:
+  struct Entry {
+    std::string key;
+    V value;
+    size_t bytes;
+  };
+  struct Hash {
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // The list node, the index node and its bucket, as malloc gives them.
+  static constexpr size_t kEntryBytes = sizeof(Entry) + 2 * sizeof(void*) + 64;
+
+  // The least recently used go while the budget is passed, the `keep` most recent always stay.
+  void Trim(size_t keep) {
+    while (bytes_ > budget_ && order_.size() > keep) {
+      bytes_ -= order_.back().bytes;
+      index_.erase(order_.back().key);
+      order_.pop_back();
+    }
+  }
+
+  std::list<Entry> order_;  // the most recently used first
+  std::unordered_map<std::string_view, typename std::list<Entry>::iterator, Hash> index_;
+  size_t bytes_ = 0;
+  size_t budget_;
+};
+
+}  // namespace hsa::geom
