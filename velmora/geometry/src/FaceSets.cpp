@@ -31,14 +31,29 @@ using vgeo::PolyListPtr;
 
 bool IsPolygonal(int implementation) { return implementation == 2 || implementation == 4; }
 
+// The maps and lists a face set is built with, kept for the next face set so
+// that their storage serves again.
+struct FaceSetScratch {
+  TolerantPointMap<int64_t> points{0.0};
+  TolerantPointMap<int64_t> colours{0.0};
+  std::vector<DPoint3d> vertices;
+  std::vector<int64_t> indices;
+  std::vector<int64_t> outer;
+};
+
 // The lists of one face set being built: its shared coordinates and colours.
 class FaceSetBuilder {
  public:
   FaceSetBuilder(ifc4::IfcPolygonalFaceSet* faceSet, bool colours)
       : m_faceSet(faceSet),
-        m_points(vgeo::PointTolerance()),
-        m_colours(kColourTolerance),
-        m_scale(vgeo::LengthScale()) {
+        m_points(Scratch().points),
+        m_colours(Scratch().colours),
+        m_scale(vgeo::LengthScale()),
+        m_vertices(Scratch().vertices),
+        m_indices(Scratch().indices),
+        m_outer(Scratch().outer) {
+    m_points.Reset(vgeo::PointTolerance());
+    m_colours.Reset(kColourTolerance);
     if (!colours) return;
     m_colourMap = ifc4::IfcIndexedColourMap::Create(vgeo::Design());
     if (m_colourMap) m_colourMap->MappedTo(faceSet);
@@ -60,7 +75,7 @@ class FaceSetBuilder {
       if (face) SetIndices(face->init_CoordIndex(), m_indices);
       return face;
     }
-    const std::vector<int64_t> outer = m_indices;
+    m_outer.assign(m_indices.begin(), m_indices.end());
     stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<int64_t>> inner;
     for (int h = 0; h < hsaVNPoly_getHoleCount(poly); ++h) {
       Points(hsaVNPoly_getHolePoints(poly, h, nullptr, 0),
@@ -75,7 +90,7 @@ class FaceSetBuilder {
       inner.push_back(Indices(inner.get()->ElementType(), m_indices));
     }
     if (!face) face = ifc4::IfcIndexedPolygonalFace::Create(design);
-    if (face) SetIndices(face->init_CoordIndex(), outer);
+    if (face) SetIndices(face->init_CoordIndex(), m_outer);
     return face;
   }
 
@@ -107,6 +122,12 @@ class FaceSetBuilder {
   }
 
  private:
+  // One builder at a time: a face set is finished before the next is begun.
+  static FaceSetScratch& Scratch() {
+    thread_local FaceSetScratch scratch;
+    return scratch;
+  }
+
   template <class Read>
   void Points(int n, Read read) {
     m_vertices.resize(static_cast<size_t>(std::max(n, 0)));
@@ -159,8 +180,8 @@ class FaceSetBuilder {
   }
 
   ifc4::IfcPolygonalFaceSet* m_faceSet;
-  TolerantPointMap<int64_t> m_points;
-  TolerantPointMap<int64_t> m_colours;
+  TolerantPointMap<int64_t>& m_points;
+  TolerantPointMap<int64_t>& m_colours;
   double m_scale;
   ifc4::IfcCartesianPointList3D* m_pointList = nullptr;
   stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<double>> m_coordinates;
@@ -168,8 +189,9 @@ class FaceSetBuilder {
   stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<double>> m_colourList;
   stepkit::typed::ValueAggregate<int64_t> m_colourIndex;
   vnsymbologylist* m_symbology = nullptr;
-  std::vector<DPoint3d> m_vertices;
-  std::vector<int64_t> m_indices;
+  std::vector<DPoint3d>& m_vertices;
+  std::vector<int64_t>& m_indices;
+  std::vector<int64_t>& m_outer;  // a face's outer indices while its holes are added
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The tolerant point map against a plain search: the first stored key within
 // tolerance answers, whatever the order and spacing of the requests.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -31,8 +32,7 @@ class Reference {
   std::vector<Key> m_keys;
 };
 
-void ExpectSameAnswers(double tolerance, const std::vector<Key>& requests) {
-  TolerantPointMap<int> map(tolerance);
+void ExpectSameAnswers(TolerantPointMap<int>& map, double tolerance, const std::vector<Key>& requests) {
   Reference reference(tolerance);
   std::vector<Key> stored;
   for (size_t i = 0; i < requests.size(); ++i) {
@@ -48,6 +48,11 @@ void ExpectSameAnswers(double tolerance, const std::vector<Key>& requests) {
     ASSERT_LE(std::fabs(answer.z - k.z), tolerance);
   }
   EXPECT_EQ(map.Size(), stored.size());
+}
+
+void ExpectSameAnswers(double tolerance, const std::vector<Key>& requests) {
+  TolerantPointMap<int> map(tolerance);
+  ExpectSameAnswers(map, tolerance, requests);
 }
 
 TEST(TolerantPointMap, AChainOfPointsEachWithinToleranceOfTheNext) {
@@ -69,12 +74,32 @@ TEST(TolerantPointMap, RandomClustersAndCellBorders) {
   std::uniform_real_distribution<double> spread(-3 * tol, 3 * tol);
   std::uniform_int_distribution<int> centre(-4, 4);
   std::vector<Key> requests;
-  // Points crowded around a few centres on cell borders (multiples of the cell size) and far out.
+  // Points crowded around a few centres on cell borders and cell centres, and far out.
   for (int i = 0; i < 5000; ++i) {
     const double base = centre(random) * 8 * tol + (i % 7 == 0 ? 1e9 : 0.0);
     requests.push_back({base + spread(random), base + spread(random), -base + spread(random)});
   }
   ExpectSameAnswers(tol, requests);
+}
+
+TEST(TolerantPointMap, AResetMapAnswersAsANewOne) {
+  // One map for set after set, as the face sets use it: the keys of the sets before still lie
+  // in its slots, within tolerance of the new requests, and must never answer; one set grows
+  // the table, and the tolerance changes between sets.
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> spread(-2e-3, 2e-3);
+  std::vector<Key> points;
+  for (int i = 0; i < 3000; ++i) points.push_back({(i % 11) * 1e-3 + spread(random), (i % 5) * 1e-3, spread(random)});
+  TolerantPointMap<int> reused(1e-3);
+  for (int set = 0; set < 6; ++set) {
+    SCOPED_TRACE(set);
+    const double tol = set % 2 ? 1e-3 : 1.5e-3;
+    std::vector<Key> requests(points.begin(), points.begin() + (set == 2 ? 3000 : 50 + set));
+    std::shuffle(requests.begin(), requests.end(), random);
+    reused.Reset(tol);
+    EXPECT_EQ(reused.Size(), 0u);
+    ExpectSameAnswers(reused, tol, requests);
+  }
 }
 
 TEST(TolerantPointMap, EdgeValues) {

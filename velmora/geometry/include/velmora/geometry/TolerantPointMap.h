@@ -9,6 +9,11 @@
 // tolerance box touches (one to eight) and, among the stored keys within
 // tolerance, the first stored wins. Every answer lies within tolerance of its
 // request, whatever was stored before.
+//
+// Reset empties the map for another tolerance and keeps its storage: a map
+// used for one small set after another allocates only while it grows. Stored
+// keys are numbered on across resets, and a slot holding a number from before
+// the last reset counts as empty, so a reset touches no slot.
 
 #include <cmath>
 #include <cstdint>
@@ -19,9 +24,19 @@ template <class V>
 class TolerantPointMap {
  public:
   // A tolerance that is not positive and finite compares keys exactly.
-  explicit TolerantPointMap(double tolerance)
-      : m_tolerance(tolerance > 0 && std::isfinite(tolerance) ? tolerance : 0.0),
-        m_cellSize(m_tolerance > 0 ? m_tolerance * kCellTolerances : 1.0) {}
+  explicit TolerantPointMap(double tolerance) { SetTolerance(tolerance); }
+
+  // Forgets every key and takes the tolerance; the storage stays.
+  void Reset(double tolerance) {
+    SetTolerance(tolerance);
+    if (m_first > kFirstLimit) {
+      for (Slot& s : m_slots) s.entry = -1;
+      m_first = 0;
+    } else {
+      m_first += static_cast<int32_t>(m_values.size());
+    }
+    m_values.clear();
+  }
 
   double Tolerance() const { return m_tolerance; }
   size_t Size() const { return m_values.size(); }
@@ -50,24 +65,32 @@ class TolerantPointMap {
   void Add(double x, double y, double z, const V& value) {
     if ((m_values.size() + 1) * 2 > m_slots.size()) Grow();
     m_values.push_back(value);
-    Insert(Slot{{x, y, z}, static_cast<int32_t>(m_values.size() - 1), 0});
+    Insert(Slot{{x, y, z}, m_first + static_cast<int32_t>(m_values.size() - 1), 0});
   }
 
  private:
   // Cells of many tolerances: a request's tolerance box mostly lies in one.
   static constexpr double kCellTolerances = 32.0;
-  static constexpr double kCellLimit = 4.0e18;  // beyond: the outermost cell
+  static constexpr double kCellLimit = 4.0e18;     // beyond: the outermost cell
+  static constexpr int32_t kFirstLimit = 1 << 30;  // numbers from here on: the slots are emptied
 
   // A stored key where its cell's probe sequence reached an empty place; the
   // key is kept here so that a lookup reads one place per candidate.
   struct Slot {
     double key[3];
-    int32_t entry = -1;  // -1: empty
+    int32_t entry = -1;  // the key's number; below m_first: empty
     uint32_t tag = 0;    // high bits of the cell's hash
   };
 
+  void SetTolerance(double tolerance) {
+    m_tolerance = tolerance > 0 && std::isfinite(tolerance) ? tolerance : 0.0;
+    m_cellSize = m_tolerance > 0 ? m_tolerance * kCellTolerances : 1.0;
+  }
+
+  // Cells are centred on the multiples of their size: round coordinates, the
+  // common ones, lie mid-cell and their tolerance box in one cell.
   int64_t CellOf(double v) const {
-    const double c = std::floor(v / m_cellSize);
+    const double c = std::floor(v / m_cellSize + 0.5);
     if (c >= -kCellLimit && c <= kCellLimit) return static_cast<int64_t>(c);
     return c > 0 ? static_cast<int64_t>(kCellLimit) : (c < 0 ? -static_cast<int64_t>(kCellLimit) : 0);  // NaN: 0
   }
@@ -98,12 +121,12 @@ class TolerantPointMap {
         for (int64_t cz = z0; cz <= z1; ++cz) {
           const uint64_t h = Hash(cx, cy, cz);
           const auto tag = static_cast<uint32_t>(h >> 32);
-          for (size_t i = h & mask; m_slots[i].entry >= 0; i = (i + 1) & mask) {
+          for (size_t i = h & mask; m_slots[i].entry >= m_first; i = (i + 1) & mask) {
             const Slot& s = m_slots[i];
             if (s.tag == tag && (best < 0 || s.entry < best) && Near(s, x, y, z)) best = s.entry;
           }
         }
-    return best;
+    return best < 0 ? -1 : best - m_first;
   }
 
   void Insert(Slot slot) {
@@ -111,7 +134,7 @@ class TolerantPointMap {
     slot.tag = static_cast<uint32_t>(h >> 32);
     const size_t mask = m_slots.size() - 1;
     size_t i = h & mask;
-    while (m_slots[i].entry >= 0) i = (i + 1) & mask;
+    while (m_slots[i].entry >= m_first) i = (i + 1) & mask;
     m_slots[i] = slot;
   }
 
@@ -119,11 +142,12 @@ class TolerantPointMap {
     std::vector<Slot> old(m_slots.empty() ? 64 : m_slots.size() * 2);
     old.swap(m_slots);
     for (const Slot& s : old)
-      if (s.entry >= 0) Insert(s);
+      if (s.entry >= m_first) Insert(s);
   }
 
-  double m_tolerance;
-  double m_cellSize;
+  double m_tolerance = 0;
+  double m_cellSize = 1;
+  int32_t m_first = 0;        // the number of the first key stored since the last reset
   std::vector<V> m_values;    // in the order stored
   std::vector<Slot> m_slots;  // open addressing, a power of two, at most half full
 };
