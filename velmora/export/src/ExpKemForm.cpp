@@ -35,7 +35,6 @@ namespace {
 constexpr int kBaseTrim = -100016;
 // Features that neither cut the body nor open it.
 constexpr int kNotSorted[] = {-100002, -100001, -400002, -400001, -100019, kBaseTrim};
-constexpr int kNotInProfile[] = {-100002, -100001, -400002, -400001, -100019};
 constexpr int kCorruptForm = 193;
 constexpr int kClipPlaneKinds = 0x70;
 constexpr int kTopFace = 49;
@@ -357,10 +356,12 @@ vnbreplist* CExpKemForm::GetSweepProfile() {
       hsaVNBrepList_append(profile, copy.Address());
   }
   if (!profile) {
-    // The base without the features that cut the body.
+    // The base without the features that cut the body. The host clips the base
+    // by its trim features alone, so only active trims are suppressed for it:
+    // most recipes have none and are not written at all.
     std::vector<vnfeature*> held;
     for (vnfeature* f : FeaturesOf(features))
-      if (!hsaVNFeature_getSuppressed(f) && !IsOneOf(hsaVNFeature_getTypeId(f), kNotInProfile)) {
+      if (!hsaVNFeature_getSuppressed(f) && hsaVNFeature_getTypeId(f) == kBaseTrim) {
         hsaVNFeature_setSuppressed(f, true);
         held.push_back(f);
       }

@@ -144,7 +144,8 @@ std::string BaseTrim(int x0, int x1) {
 // 122 and 123: windows beside 101's opening, half a tolerance and five
 // tolerances away; 124: a wall with a high opening (z 1900 to 2700) filled by
 // window 125; 126: a wall with a groove on no face; 127: a wall whose base is
-// trimmed to two touching halves.
+// trimmed to two touching halves; 128: a wall with a door opening and a
+// base-trimming feature without a tool.
 const std::string kElements =
     Wall(101, 0, Hole(-100009, 3000, 4200, 900, 1900, 3, 150, "Window 0")) + ",\n" +
     Wall(102, 0, Hole(-100009, 1000, 1500, 500, 1000, 2, 100, "Niche")) + ",\n" +
@@ -164,7 +165,9 @@ const std::string kElements =
     Window(121, 3000, 1200) + ",\n" + Window(122, 4200.0005, 600) + ",\n" + Window(123, 4200.005, 600) + ",\n" +
     Wall(124, 130000, Hole(-100009, 133000, 134200, 1900, 2700, 3, 150, "High window")) + ",\n" +
     Window(125, 133000, 1200, 124, 1900, 800) + ",\n" + Wall(126, 140000, kGrooveOnNoFace) + ",\n" +
-    Wall(127, 150000, BaseTrim(150000, 153000) + ", " + BaseTrim(153000, 156000));
+    Wall(127, 150000, BaseTrim(150000, 153000) + ", " + BaseTrim(153000, 156000)) + ",\n" +
+    Wall(128, 160000,
+         Hole(-100009, 161000, 161900, 0, 2100, 3, 150, "Door 1") + R"(, {"typeId": -100016, "name": "Bare"})");
 
 const std::string kWindowType = R"("catalog": {"types": [
     {"name": "Window", "items": [{"name": "Default", "values": {}}], "definitions": []}]})";
@@ -478,6 +481,65 @@ TEST_F(FormExport, ProfileFacesAreUnitedIntoOneSheet) {
   double area = 0;
   ASSERT_EQ(hsaVNBrepList_getMassProperties(profile, &area, nullptr, nullptr), 0);
   EXPECT_NEAR(area, 6000.0 * 200, 1e-6);
+}
+
+// The corners of every face of the list, in order.
+std::vector<DPoint3d> FaceCorners(vnbreplist* list) {
+  std::vector<DPoint3d> corners;
+  for (int i = 0; vnbrep* brep = hsaVNBrepList_getBrep(list, i); ++i) {
+    hsa::Owned<hsaVNPolyList_free> polygons;
+    if (hsaVNBrep_getPolyList(brep, polygons.Out()) != 0) continue;
+    for (int k = 0; k < hsaVNPolyList_getCount(polygons); ++k) {
+      const vnpoly* poly = hsaVNPolyList_getPoly(polygons, k);
+      std::vector<DPoint3d> points(static_cast<size_t>(hsaVNPoly_getPoints(poly, nullptr, 0)));
+      hsaVNPoly_getPoints(poly, points.data(), static_cast<int>(points.size()));
+      corners.insert(corners.end(), points.begin(), points.end());
+    }
+  }
+  return corners;
+}
+
+// The sweep profile of a form without trim tools is the base the host gives with every active
+// feature suppressed, which the profile once suppressed in the recipe itself each time; now it
+// suppresses only what clips the base. Computed afresh here on a copy of the recipe, it has the
+// same corners, for openings kept active, a feature on no face, a clip plane and a trim without
+// a tool; the recipe keeps its features as they were.
+TEST_F(FormExportWithoutClippings, SweepProfileIsTheBaseWithEveryFeatureSuppressed) {
+  for (uint64_t id : {101, 102, 103, 107, 126, 128}) {
+    SCOPED_TRACE(id);
+    CExpKemVNFormList* list = ListOf(id);
+    ASSERT_NE(list, nullptr);
+    vnformrecipe* recipe = list->Members().front()->GetRecipe();
+    hsa::Owned<hsaVNFeatureList_free> before;
+    ASSERT_EQ(hsaVNFormRecipe_getFeatureList(recipe, before.Out()), 0);
+    hsa::Owned<hsaVNBrepList_free> profile(list->Members().front()->GetSweepProfile());
+    ASSERT_NE(profile.get(), nullptr);
+
+    vnformrecipe* copy = nullptr;
+    ASSERT_EQ(hsaVNFormRecipe_duplicateId(&copy, recipe), 0);
+    hsa::Owned<hsaVNFeatureList_free> features;
+    ASSERT_EQ(hsaVNFormRecipe_getFeatureList(copy, features.Out()), 0);
+    for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) hsaVNFeature_setSuppressed(f, true);
+    ASSERT_EQ(hsaVNFormRecipe_setFeatureList(copy, features), 0);
+    hsa::Owned<hsaVNBrepList_free> fresh;
+    ASSERT_EQ(hsaVNFormRecipe_generateBaseBrepClipped(copy, 1, fresh.Out()), 0);
+    hsaVNFormRecipe_free(&copy);
+
+    const std::vector<DPoint3d> got = FaceCorners(profile), want = FaceCorners(fresh);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_GE(got.size(), 4u);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].x, want[i].x);
+      EXPECT_EQ(got[i].y, want[i].y);
+      EXPECT_EQ(got[i].z, want[i].z);
+    }
+    hsa::Owned<hsaVNFeatureList_free> after;
+    ASSERT_EQ(hsaVNFormRecipe_getFeatureList(recipe, after.Out()), 0);
+    for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(before, i); ++i) {
+      ASSERT_NE(hsaVNFeatureList_getFeature(after, i), nullptr);
+      EXPECT_EQ(hsaVNFeature_getSuppressed(hsaVNFeatureList_getFeature(after, i)), hsaVNFeature_getSuppressed(f));
+    }
+  }
 }
 
 TEST_F(FormExportWithoutClippings, WallWithOpeningKeepsItsHole) {
