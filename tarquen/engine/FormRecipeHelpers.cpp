@@ -89,20 +89,28 @@ VNTarquenResult FormRecipe_generateClippedBaseBrep(vnformrecipe* recipe, vnbrepl
   if (!recipe || !out) return VNTarquen_FAILURE;
   *out = nullptr;
   StatusInt status = HSA_ERROR;
+  // The host clips the base by the base-defining features only, and the suppressor suppresses
+  // every one of them: without one left in force, suppressing would change nothing but the
+  // recipe's parameters, and those come back as they were.
+  bool trimsBase = false;
   {
     hsa::Owned<hsaVNFeatureList_free> features;
     hsaVNFormRecipe_getFeatureList(recipe, features.Out());
     for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+      if (hsaVNFeature_getTypeId(feature) != BASE_FEATURE) continue;
       hsa::Owned<hsaVNBrepList_free> tool;
-      if (hsaVNFeature_getTypeId(feature) != BASE_FEATURE || hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 ||
-          !tool)
+      if (hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 || !tool) {
+        trimsBase = trimsBase || !hsaVNFeature_getSuppressed(feature);
         continue;
+      }
       *out = tool.Release();
       status = 0;
       break;
     }
   }
-  if (!*out) {
+  if (!*out && !trimsBase) {
+    status = hsaVNFormRecipe_generateBaseBrepClipped(recipe, 1, out);
+  } else if (!*out) {
     FormRecipeSuppressor suppressed(recipe);
     status = hsaVNFormRecipe_generateBaseBrepClipped(recipe, 1, out);
   }

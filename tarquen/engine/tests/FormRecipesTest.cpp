@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <hsa/core/list.h>
+#include <hsa/core/owned.h>
+#include <hsa/framework/forms.h>
+#include <hsa/geom/features.h>
 #include <hsa/port/text.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/bodies.h>
@@ -454,6 +457,88 @@ TEST_F(FormRecipes, PreparedSweptBody) {
   ASSERT_EQ(second.clips.size(), 1u);
   EXPECT_EQ(second.clips[0].kind, ExportClipFeatures::Clip::kFeature);
   EXPECT_EQ(FormRecipe_prepareSweptBody(nullptr, &second), VNTarquen_FAILURE);
+}
+
+// Every point of every face of the sheets, holes included, in order.
+std::vector<DPoint3d> SheetPoints(vnbreplist* breps) {
+  std::vector<DPoint3d> points;
+  hsa::Owned<hsaVNPolyList_free> polygons;
+  if (!breps || hsaVNBrepList_getPolyList(breps, polygons.Out(), 0) != 0) return points;
+  for (int i = 0; vnpoly* poly = hsaVNPolyList_getPoly(polygons, i); ++i) {
+    DPoint3d corners[64];
+    const int n = hsaVNPoly_getPoints(poly, corners, 64);
+    points.insert(points.end(), corners, corners + n);
+    for (int h = 0; h < hsaVNPoly_getHoleCount(poly); ++h) {
+      const int m = hsaVNPoly_getHolePoints(poly, h, corners, 64);
+      points.insert(points.end(), corners, corners + m);
+    }
+  }
+  return points;
+}
+
+std::vector<bool> SuppressedStates(vnformrecipe* recipe) {
+  std::vector<bool> states;
+  hsa::Owned<hsaVNFeatureList_free> features;
+  hsaVNFormRecipe_getFeatureList(recipe, features.Out());
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i)
+    states.push_back(hsaVNFeature_getSuppressed(feature));
+  return states;
+}
+
+// The base sheet is what the host clips with every feature but the clip elements suppressed,
+// whether or not a feature in force calls for suppressing; the features keep their states.
+TEST_F(FormRecipes, ClippedBaseIsTheBaseWithTheFeaturesSuppressed) {
+  std::string slab = Slab();
+  slab.insert(slab.rfind('}'), std::string(R"(, "features": )").append(Feature(-100005)));
+  const std::string clipAndOpening = std::string("[")
+                                         .append(BoxOpening(-100002, 0, 500, 0, 3000))
+                                         .append(", ")
+                                         .append(BoxOpening(-100009, 1000, 2000, 0, 2000, true))
+                                         .append("]");
+  const struct {
+    const char* name;
+    std::string recipe;
+  } cases[] = {
+      {"no feature", WallRecipe(0, 5000, 200, 3000)},
+      {"an opening", WallRecipe(0, 5000, 200, 3000, Feature(-100009))},
+      {"a clip element and a suppressed opening", WallRecipe(0, 5000, 200, 3000, clipAndOpening)},
+      {"a base-defining feature in force without a tool",
+       WallRecipe(0, 5000, 200, 3000, R"([{"typeId": -100016, "mode": 2}])")},
+      {"the same suppressed",
+       WallRecipe(0, 5000, 200, 3000, R"([{"typeId": -100016, "mode": 2, "suppressed": true}])")},
+      {"a slab with an opening", slab},
+  };
+  std::vector<std::string> recipes;
+  for (const auto& c : cases) recipes.push_back(c.recipe);
+  Load(recipes);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    FormElement form(static_cast<uint32_t>(i + 1));
+    vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(form.recipes, 0);
+    ASSERT_NE(recipe, nullptr);
+    const std::vector<bool> states = SuppressedStates(recipe);
+
+    hsa::Owned<hsaVNFormRecipeList_free> copy;
+    ASSERT_EQ(hsaVNFormRecipe_duplicate(copy.Out(), recipe), 0);
+    hsa::Owned<hsaVNBrepList_free> expected;
+    StatusInt expectedStatus = HSA_ERROR;
+    {
+      FormRecipeSuppressor suppressed(hsaVNFormRecipeList_getFormRecipe(copy, 0));
+      expectedStatus =
+          hsaVNFormRecipe_generateBaseBrepClipped(hsaVNFormRecipeList_getFormRecipe(copy, 0), 1, expected.Out());
+    }
+    ASSERT_EQ(expectedStatus, 0);
+
+    hsa::Owned<hsaVNBrepList_free> base;
+    ASSERT_EQ(FormRecipe_generateClippedBaseBrep(recipe, base.Out()), VNTarquen_SUCCESS);
+    EXPECT_EQ(hsaVNBrepList_getFaceCount(base), 1);
+    const std::vector<DPoint3d> got = SheetPoints(base), want = SheetPoints(expected);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_GE(got.size(), 4u);
+    for (size_t k = 0; k < got.size(); ++k)
+      EXPECT_TRUE(got[k].x == want[k].x && got[k].y == want[k].y && got[k].z == want[k].z) << k;
+    EXPECT_EQ(SuppressedStates(recipe), states);
+  }
 }
 
 }  // namespace
