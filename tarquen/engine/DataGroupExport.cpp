@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <hsa/core/cfg.h>
@@ -55,7 +56,10 @@ constexpr size_t kLineChars = 1024;
 constexpr const wchar_t* kInstances = L"InternalDOM/DataGroupInstances";
 constexpr const wchar_t* kFragments = L"InternalDOM/ElementFragments/Fragment";
 
-std::map<std::wstring, std::wstring>* g_displayNames = nullptr;
+// XPath -> display name; an XPath the data groups name not is kept without one, so that the
+// paths every element asks for are looked up once while the cache is open. Found by a view of
+// the text, never a copy.
+std::map<std::wstring, std::optional<std::wstring>, std::less<>>* g_displayNames = nullptr;
 
 // The switch that reads the data groups from the element's fragments.
 ConfigSwitch g_fragmentReader(L"IFC_EXP_GetDataGroupKV7", false);
@@ -251,7 +255,7 @@ bool DataGroupDefinition_read(XmlDomNodeP node, DataGroupDefinition& out) {
 
 int VNIfcDataGroup_openDisplayNameCache() {
   delete g_displayNames;
-  g_displayNames = new std::map<std::wstring, std::wstring>();
+  g_displayNames = new std::map<std::wstring, std::optional<std::wstring>, std::less<>>();
   return 0;
 }
 
@@ -266,13 +270,16 @@ int VNIfcDataGroup_getDisplayName(const wchar_t* xpath, wchar_t* out, size_t siz
   out[0] = L'\0';
   if (!xpath) return VNTarquen_FAILURE;
   if (g_displayNames) {
-    if (auto it = g_displayNames->find(xpath); it != g_displayNames->end()) {
-      pw::CopyTruncUtf16(out, size - 1, it->second.c_str());
+    if (auto it = g_displayNames->find(std::wstring_view(xpath)); it != g_displayNames->end()) {
+      if (!it->second) return HSA_ERROR;
+      pw::CopyTruncUtf16(out, size - 1, it->second->c_str());
       return 0;
     }
   }
+  // The host truncates a long name to the buffer: it fails only for an XPath it does not name.
   const StatusInt status = quillstore_convertXPathToDisplayName(out, static_cast<int>(size), xpath);
-  if (status == HSA_SUCCESS && g_displayNames) g_displayNames->emplace(xpath, out);
+  if (g_displayNames)
+    g_displayNames->emplace(xpath, status == HSA_SUCCESS ? std::optional<std::wstring>(out) : std::nullopt);
   return status;
 }
 

@@ -277,6 +277,45 @@ TEST_F(DataGroupExport, DisplayNamesComeFromTheCacheWhileItIsOpen) {
   EXPECT_EQ(pw::ToUtf8(name), "Rating");
 }
 
+// With the cache open every path answers as a fresh lookup does, the paths the data groups do not
+// name included, the first time and again; a path named only by a catalog loaded later stays
+// unnamed until the cache is closed, as a named one keeps its name.
+TEST_F(DataGroupExport, PathsWithoutANameAnswerFromTheOpenCacheAsFreshLookups) {
+  const wchar_t* paths[] = {L"WallData/@FireRating",
+                            L"walldata/@firerating",
+                            L"ObjectIdentity/@Mark",
+                            L"ObjectIdentity/@InstanceMark",
+                            L"ObjectIdentity",
+                            L"Unnamed/@Thing",
+                            L""};
+  struct Answer {
+    int status;
+    std::string name;
+    bool operator==(const Answer&) const = default;
+  };
+  const auto ask = [](const wchar_t* path) {
+    wchar_t name[64] = {L'x'};
+    const int status = VNIfcDataGroup_getDisplayName(path, name, 64);
+    return Answer{status, pw::ToUtf8(name)};
+  };
+  std::vector<Answer> fresh;
+  for (const wchar_t* path : paths) fresh.push_back(ask(path));
+  EXPECT_EQ(fresh[0], (Answer{0, "Fire rating"}));
+  EXPECT_EQ(fresh[3], (Answer{32768, ""}));
+  EXPECT_EQ(fresh[4], (Answer{0, "Identity"}));
+  EXPECT_EQ(fresh[5], (Answer{32768, ""}));
+  ASSERT_EQ(VNIfcDataGroup_openDisplayNameCache(), 0);
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(ask(paths[i]), fresh[i]) << pw::ToUtf8(paths[i]) << round;
+
+  tarquen::testing::LoadCatalogDesign(R"("catalog": {"types": [],
+      "definitions": {"Unnamed": {"items": [{"xpath": "Unnamed/@Thing", "displayName": "Thing"}]}}})");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(ask(L"Unnamed/@Thing"), fresh[5]);
+  EXPECT_EQ(VNIfcDataGroup_closeDisplayNameCache(), 0);
+  EXPECT_EQ(ask(L"Unnamed/@Thing"), (Answer{0, "Thing"}));
+}
+
 TEST_F(DataGroupExport, CatalogTypeAndItemOfTheRows) {
   wchar_t type[256], item[256];
   Rows rows(hsaListModel_create(7));
