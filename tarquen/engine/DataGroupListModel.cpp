@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include <hsa/core/output.h>
@@ -104,27 +105,37 @@ const wchar_t* FormValueType(int unitType) {
   }
 }
 
-}  // namespace
-
-bool DataGroupNameLess::operator()(const std::wstring& a, const std::wstring& b) const {
-  return _wcsicmp(a.c_str(), b.c_str()) < 0;
+// 1.0000001 is within the tolerance, whatever the last bit of the difference. A model of one
+// host unit per file length unit still has its areas in square host units.
+bool Scales(double scale, const wchar_t* valueType) {
+  return std::fabs(scale - 1.0) > 1e-7 + 1e-15 || InSquareOrCubicMetres(valueType);
 }
 
-ListModel* DataGroupListModel_create(bool withXPathColumn) { return hsaListModel_create(withXPathColumn ? 8 : 7); }
+// What a number of that unit type is divided by for the file's units; nothing when the type is
+// none of length, area and volume or the scale is -1 (the value is written as it stands).
+std::optional<double> Divisor(double scale, const wchar_t* unitType) {
+  if (std::fabs(scale + 1.0) < 1e-12 || !unitType) return std::nullopt;
+  if (std::wcscmp(unitType, L"bWorkingUnitsType") == 0) return scale;
+  if (std::wcscmp(unitType, L"bAreaUnitsType") == 0)
+    return ModelViewUnits_IsOn() ? 1.0 / Corvane::Building::UorsToMetric<Corvane::Building::AreaUnits>(1.0)
+                                 : scale * scale;
+  if (std::wcscmp(unitType, L"bVolumeUnitsType") == 0)
+    return ModelViewUnits_IsOn() ? 1.0 / Corvane::Building::UorsToMetric<Corvane::Building::VolumeUnits>(1.0)
+                                 : scale * scale * scale;
+  return std::nullopt;
+}
 
-void DataGroupListModel_setProperty(ListModel* list, const wchar_t* value, double scale, const wchar_t* valueType,
-                                    const wchar_t* catalogType, const wchar_t* catalogItem, const wchar_t* name,
-                                    const wchar_t* propertySet, const wchar_t* guid, const wchar_t* xpath) {
-  if (!list) return;
+std::wstring ScaledText(double number, double divisor) {
+  if (std::fabs(divisor) > 1.1754943508222875e-38) number /= divisor;
+  // Every digit the rounding leaves: six significant digits would turn
+  // 12.3456789 into 12.3457 and 1234567 into 1.23457e+06.
+  return pw::FormatW(L"%.15g", RoundToMicro(number));
+}
+
+void WriteRow(ListModel* list, const wchar_t* value, const wchar_t* valueType, const wchar_t* catalogType,
+              const wchar_t* catalogItem, const wchar_t* name, const wchar_t* propertySet, const wchar_t* guid,
+              const wchar_t* xpath) {
   if (!catalogType || !catalogItem) DataGroupListModel_getCatalogTypeAndItem(list, &catalogType, &catalogItem);
-  std::wstring scaled;
-  // 1.0000001 is within the tolerance, whatever the last bit of the difference. A model of one
-  // host unit per file length unit still has its areas in square host units.
-  if (std::fabs(scale - 1.0) > 1e-7 + 1e-15 || InSquareOrCubicMetres(valueType)) {
-    const wchar_t* text = DataGroupListModel_scaleValue(value, scale, valueType);
-    if (text) scaled = text;
-    value = text ? scaled.c_str() : nullptr;
-  }
   ListRow* row = DataGroupListModel_findRow(list, propertySet, name);
   const bool isNew = !row;
   if (isNew) row = hsaListRow_create(list);
@@ -139,6 +150,27 @@ void DataGroupListModel_setProperty(ListModel* list, const wchar_t* value, doubl
   if (isNew) hsaListModel_insertRow(list, row, -1);
 }
 
+}  // namespace
+
+bool DataGroupNameLess::operator()(const std::wstring& a, const std::wstring& b) const {
+  return _wcsicmp(a.c_str(), b.c_str()) < 0;
+}
+
+ListModel* DataGroupListModel_create(bool withXPathColumn) { return hsaListModel_create(withXPathColumn ? 8 : 7); }
+
+void DataGroupListModel_setProperty(ListModel* list, const wchar_t* value, double scale, const wchar_t* valueType,
+                                    const wchar_t* catalogType, const wchar_t* catalogItem, const wchar_t* name,
+                                    const wchar_t* propertySet, const wchar_t* guid, const wchar_t* xpath) {
+  if (!list) return;
+  std::wstring scaled;
+  if (Scales(scale, valueType)) {
+    const wchar_t* text = DataGroupListModel_scaleValue(value, scale, valueType);
+    if (text) scaled = text;
+    value = text ? scaled.c_str() : nullptr;
+  }
+  WriteRow(list, value, valueType, catalogType, catalogItem, name, propertySet, guid, xpath);
+}
+
 void DataGroupListModel_setPropertyByPath(ListModel* list, const wchar_t* path, const wchar_t* value,
                                           const wchar_t* valueType) {
   wchar_t set[DG_PATH_CHARS];
@@ -149,6 +181,15 @@ void DataGroupListModel_setPropertyByPath(ListModel* list, const wchar_t* path, 
 
 void DataGroupListModel_addBaseQuantity(ListModel* list, double value, double scale, const wchar_t* unitType,
                                         const wchar_t* name) {
+  if (!list) return;
+  // A finite number reads back exactly from its 30 digits: a quantity to scale is scaled
+  // straight from the number, without the text in between.
+  if (std::isfinite(value) && Scales(scale, unitType))
+    if (const std::optional<double> divisor = Divisor(scale, unitType)) {
+      WriteRow(list, ScaledText(value, *divisor).c_str(), unitType, nullptr, nullptr, name, BASE_QUANTITIES, EMPTY,
+               nullptr);
+      return;
+    }
   const std::wstring text = pw::FormatW(L"%.30g", value);
   DataGroupListModel_setProperty(list, text.c_str(), scale, unitType, nullptr, nullptr, name, BASE_QUANTITIES, EMPTY,
                                  nullptr);
@@ -360,23 +401,8 @@ void DataGroupListModel_dump(ListModel* list) {
 
 const wchar_t* DataGroupListModel_scaleValue(const wchar_t* value, double scale, const wchar_t* unitType) {
   static wchar_t buffer[SCALED_CHARS];
-  if (IsEmpty(value) || std::fabs(scale + 1.0) < 1e-12 || !unitType) return value;
-  double divisor = 0.0;
-  if (std::wcscmp(unitType, L"bWorkingUnitsType") == 0)
-    divisor = scale;
-  else if (std::wcscmp(unitType, L"bAreaUnitsType") == 0)
-    divisor = ModelViewUnits_IsOn() ? 1.0 / Corvane::Building::UorsToMetric<Corvane::Building::AreaUnits>(1.0)
-                                    : scale * scale;
-  else if (std::wcscmp(unitType, L"bVolumeUnitsType") == 0)
-    divisor = ModelViewUnits_IsOn() ? 1.0 / Corvane::Building::UorsToMetric<Corvane::Building::VolumeUnits>(1.0)
-                                    : scale * scale * scale;
-  else
-    return value;
-  double number = _wtof(value);
-  if (std::fabs(divisor) > 1.1754943508222875e-38) number /= divisor;
-  // Every digit the rounding leaves: six significant digits would turn
-  // 12.3456789 into 12.3457 and 1234567 into 1.23457e+06.
-  const std::wstring text = pw::FormatW(L"%.15g", RoundToMicro(number));
-  CopyCut(buffer, text.c_str(), SCALED_CHARS - 1);
+  const std::optional<double> divisor = IsEmpty(value) ? std::nullopt : Divisor(scale, unitType);
+  if (!divisor) return value;
+  CopyCut(buffer, ScaledText(_wtof(value), *divisor).c_str(), SCALED_CHARS - 1);
   return buffer;
 }

@@ -9,6 +9,7 @@
 #include <hsa/core/model.h>
 #include <hsa/core/units.h>
 #include <hsa/journal.h>
+#include <hsa/port/format.h>
 #include <hsa/port/text.h>
 
 #include "engine/DataGroupListModel.h"
@@ -143,6 +144,31 @@ TEST_F(DataGroupList, BaseQuantitiesOfAMetreCubeInTheFileUnits) {
     // A row written by path keeps its value as given, area or not.
     DataGroupListModel_setPropertyByPath(rows.get(), L"Sizes/@Area", L"2500", L"bAreaUnitsType");
     EXPECT_EQ(Cell(rows.get(), 3, DG_VALUE), "2500");
+  }
+}
+
+// A base quantity is written as its number's 30 digits would be, scaled or not: what the row
+// holds is what the rows give for that text, for every unit type, scale and units switch.
+TEST_F(DataGroupList, BaseQuantityRowIsThatOfItsNumbersText) {
+  LoadDesign();
+  const double values[] = {0.1,  1.0 / 3.0, 2e5 * 1.0000001, 123456789.123456789, 1.1920928955078125e-7, 1e300,
+                           -2.5, -0.0,      HUGE_VAL,        std::nan("")};
+  const double scales[] = {1.0, 1.00000001, 1000.0, 10000.0 / 3.0, -1.0, 1e-12};
+  const wchar_t* types[] = {L"bWorkingUnitsType", L"bAreaUnitsType", L"bVolumeUnitsType", L"double"};
+  for (bool metres : {false, true}) {
+    ModelViewUnits_Set(metres);
+    for (double value : values)
+      for (double scale : scales)
+        for (const wchar_t* type : types) {
+          Rows quantity = Make(), general = Make();
+          DataGroupListModel_addBaseQuantity(quantity.get(), value, scale, type, L"Q");
+          DataGroupListModel_setProperty(general.get(), pw::FormatW(L"%.30g", value).c_str(), scale, type, nullptr,
+                                         nullptr, L"Q", L"BaseQuantities", L"", nullptr);
+          ASSERT_EQ(hsaListModel_getRowCount(quantity.get()), 1);
+          for (int column = 0; column < 7; ++column)
+            EXPECT_EQ(Cell(quantity.get(), 0, column), Cell(general.get(), 0, column))
+                << value << " " << scale << " " << pw::ToUtf8(type) << " " << metres << " column " << column;
+        }
   }
 }
 
