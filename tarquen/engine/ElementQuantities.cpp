@@ -26,13 +26,35 @@ constexpr const wchar_t* kLength = L"bWorkingUnitsType";
 constexpr const wchar_t* kArea = L"bAreaUnitsType";
 constexpr const wchar_t* kVolume = L"bVolumeUnitsType";
 
-// The two values a feature removes from one face (or the volume): first
-// minus second for each monitor, averaged over the two faces when both count.
+// One read of a feature's measurement: what the body loses by the feature (first minus second);
+// -1 when it cannot be measured.
 template <class Read>
 double FeatureMeasure(vnfeature* feature, Read read) {
   hsa::Owned<hsaVNTallyraMonitorList_free> monitors;
   if (!feature || hsaVNFeature_getTallyra(feature, monitors.Out()) != 0) return -1.0;
   return read(monitors.get());
+}
+
+// The area a feature removes from the top and base faces, or else from the two sides: averaged
+// over the two faces when both count.
+double FaceArea(vntallyramonitorlist* monitors, bool topAndBase) {
+  vntallyramonitor* monitor = hsaVNTallyraMonitorList_getTallyraMonitor(monitors, 0);
+  double a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+  const bool read = topAndBase ? hsaVNTallyraMonitor_getAreaTop(monitor, &a1, &a2) == 0 &&
+                                     hsaVNTallyraMonitor_getAreaBase(monitor, &b1, &b2) == 0
+                               : hsaVNTallyraMonitor_getAreaLeft(monitor, &a1, &a2) == 0 &&
+                                     hsaVNTallyraMonitor_getAreaRight(monitor, &b1, &b2) == 0;
+  if (!read) return -1.0;
+  const double first = a1 - a2;
+  const double second = b1 - b2;
+  return first > kSmallestQuantity && second > kSmallestQuantity ? (first + second) * 0.5 : first + second;
+}
+
+double Volume(vntallyramonitorlist* monitors) {
+  double first = 0, second = 0;
+  if (hsaVNTallyraMonitor_getVolume(hsaVNTallyraMonitorList_getTallyraMonitor(monitors, 0), &first, &second) != 0)
+    return -1.0;
+  return first - second;
 }
 }  // namespace
 
@@ -147,18 +169,15 @@ ElementQuantities::Value ElementQuantities::GetRangeExtent(int axis) const {
 }
 
 double ElementQuantities::GetFeatureFaceArea(vnfeature* feature, bool topAndBase) const {
-  return FeatureMeasure(feature, [topAndBase](vntallyramonitorlist* monitors) {
-    vntallyramonitor* monitor = hsaVNTallyraMonitorList_getTallyraMonitor(monitors, 0);
-    double a1 = 0, a2 = 0, b1 = 0, b2 = 0;
-    const bool read = topAndBase ? hsaVNTallyraMonitor_getAreaTop(monitor, &a1, &a2) == 0 &&
-                                       hsaVNTallyraMonitor_getAreaBase(monitor, &b1, &b2) == 0
-                                 : hsaVNTallyraMonitor_getAreaLeft(monitor, &a1, &a2) == 0 &&
-                                       hsaVNTallyraMonitor_getAreaRight(monitor, &b1, &b2) == 0;
-    if (!read) return -1.0;
-    const double first = a1 - a2;
-    const double second = b1 - b2;
-    return first > kSmallestQuantity && second > kSmallestQuantity ? (first + second) * 0.5 : first + second;
-  });
+  return FeatureMeasure(feature,
+                        [topAndBase](vntallyramonitorlist* monitors) { return FaceArea(monitors, topAndBase); });
+}
+
+ElementQuantities::FeatureMeasures ElementQuantities::GetFeatureAreaAndVolume(vnfeature* feature,
+                                                                              bool topAndBase) const {
+  hsa::Owned<hsaVNTallyraMonitorList_free> monitors;
+  if (!feature || hsaVNFeature_getTallyra(feature, monitors.Out()) != 0) return {-1.0, -1.0};
+  return {FaceArea(monitors.get(), topAndBase), Volume(monitors.get())};
 }
 
 double ElementQuantities::GetFeatureDepth(vnfeature* feature) const {
@@ -182,11 +201,4 @@ double ElementQuantities::GetFeatureToolArea(vnfeature* feature) const {
   return area;
 }
 
-double ElementQuantities::GetFeatureVolume(vnfeature* feature) const {
-  return FeatureMeasure(feature, [](vntallyramonitorlist* monitors) {
-    double first = 0, second = 0;
-    if (hsaVNTallyraMonitor_getVolume(hsaVNTallyraMonitorList_getTallyraMonitor(monitors, 0), &first, &second) != 0)
-      return -1.0;
-    return first - second;
-  });
-}
+double ElementQuantities::GetFeatureVolume(vnfeature* feature) const { return FeatureMeasure(feature, Volume); }

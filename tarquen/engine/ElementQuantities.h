@@ -50,6 +50,12 @@ class ElementQuantities {
   double GetFeatureDepth(vnfeature* feature) const;
   double GetFeatureToolArea(vnfeature* feature) const;
   double GetFeatureVolume(vnfeature* feature) const;
+  // Both of one feature from one measurement, as the two calls above give them.
+  struct FeatureMeasures {
+    double area;
+    double volume;
+  };
+  FeatureMeasures GetFeatureAreaAndVolume(vnfeature* feature, bool topAndBase) const;
 
  protected:
   struct InfoFree {

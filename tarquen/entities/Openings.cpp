@@ -82,8 +82,9 @@ OpeningMeasures OpeningMeasures_fromFeature(const ElementQuantities& monitor, vn
   if ((sweep == 2 || sweep == 3) && hsaVNFeature_getToolGeom(feature, tool.Out()) == 0 && tool &&
       hsaVNBrepList_sheetGetMassProperties(tool, &perimeter, &area, &centroid) == 0)
     m.perimeter = perimeter;
-  m.area = monitor.GetFeatureFaceArea(feature, slab);
-  m.volume = monitor.GetFeatureVolume(feature);
+  const ElementQuantities::FeatureMeasures measured = monitor.GetFeatureAreaAndVolume(feature, slab);
+  m.area = measured.area;
+  m.volume = measured.volume;
   return m;
 }
 

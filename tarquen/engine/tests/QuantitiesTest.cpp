@@ -118,6 +118,15 @@ TEST_F(Quantities, OpeningFeatureMeasures) {
   EXPECT_NEAR(monitor->GetFeatureDepth(opening), 200.0, 1e-9);
   EXPECT_NEAR(monitor->GetFeatureToolArea(opening), 2e6, 1.0);
   EXPECT_EQ(monitor->GetFeatureVolume(nullptr), -1.0);
+  // Area and volume from one measurement are those of the two asks.
+  for (bool topAndBase : {false, true}) {
+    const ElementQuantities::FeatureMeasures both = monitor->GetFeatureAreaAndVolume(opening, topAndBase);
+    EXPECT_EQ(both.area, monitor->GetFeatureFaceArea(opening, topAndBase)) << topAndBase;
+    EXPECT_EQ(both.volume, monitor->GetFeatureVolume(opening)) << topAndBase;
+  }
+  const ElementQuantities::FeatureMeasures none = monitor->GetFeatureAreaAndVolume(nullptr, false);
+  EXPECT_EQ(none.area, -1.0);
+  EXPECT_EQ(none.volume, -1.0);
   hsaVNFeatureList_free(&features);
 }
 
