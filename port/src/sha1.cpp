@@ -5,8 +5,34 @@
 namespace pw::detail {
 namespace {
 inline std::uint32_t Rol(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+inline std::uint32_t Choose(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return d ^ (b & (c ^ d)); }
+inline std::uint32_t Parity(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return b ^ c ^ d; }
+inline std::uint32_t Majority(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return (b & c) | (d & (b | c)); }
+
+// One round; the caller turns the roles of the five words instead of moving them.
+template <std::uint32_t (*F)(std::uint32_t, std::uint32_t, std::uint32_t), std::uint32_t K>
+inline void Round(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint32_t d, std::uint32_t& e,
+                  std::uint32_t w) {
+  e += Rol(a, 5) + F(b, c, d) + K + w;
+  b = Rol(b, 30);
+}
+
+// Twenty rounds of one function, five at a time so that the roles come round again.
+template <std::uint32_t (*F)(std::uint32_t, std::uint32_t, std::uint32_t), std::uint32_t K>
+inline void Rounds(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, std::uint32_t& e,
+                   const std::uint32_t* w) {
+  for (int i = 0; i < 20; i += 5) {
+    Round<F, K>(a, b, c, d, e, w[i]);
+    Round<F, K>(e, a, b, c, d, w[i + 1]);
+    Round<F, K>(d, e, a, b, c, w[i + 2]);
+    Round<F, K>(c, d, e, a, b, w[i + 3]);
+    Round<F, K>(b, c, d, e, a, w[i + 4]);
+  }
+}
 }  // namespace
 
+// A name is hashed per exported instance: the rounds go without a branch or a move per round.
 void Sha1::Block(const std::uint8_t* p) {
   std::uint32_t w[80];
   for (int i = 0; i < 16; ++i)
@@ -14,20 +40,10 @@ void Sha1::Block(const std::uint8_t* p) {
            p[4 * i + 3];
   for (int i = 16; i < 80; ++i) w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
   std::uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4];
-  for (int i = 0; i < 80; ++i) {
-    std::uint32_t f, k;
-    if (i < 20) {
-      f = (b & c) | (~b & d), k = 0x5A827999u;
-    } else if (i < 40) {
-      f = b ^ c ^ d, k = 0x6ED9EBA1u;
-    } else if (i < 60) {
-      f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDCu;
-    } else {
-      f = b ^ c ^ d, k = 0xCA62C1D6u;
-    }
-    const std::uint32_t t = Rol(a, 5) + f + e + k + w[i];
-    e = d, d = c, c = Rol(b, 30), b = a, a = t;
-  }
+  Rounds<Choose, 0x5A827999u>(a, b, c, d, e, w);
+  Rounds<Parity, 0x6ED9EBA1u>(a, b, c, d, e, w + 20);
+  Rounds<Majority, 0x8F1BBCDCu>(a, b, c, d, e, w + 40);
+  Rounds<Parity, 0xCA62C1D6u>(a, b, c, d, e, w + 60);
   h_[0] += a, h_[1] += b, h_[2] += c, h_[3] += d, h_[4] += e;
 }
 
