@@ -78,8 +78,9 @@ const char* RoseDomain::EnumeratorName(int index) const {
 
 static bool SelectPath(const RoseDomain* sel, std::string_view member, std::vector<RoseDomain*>& path, int depth) {
   if (depth > 32) return false;
+  // The kept upper-case name: its length rejects most members without a scan.
   for (RoseDomain* m : sel->SelectMembers()) {
-    if (EqualsNoCase(m->Name(), member)) {
+    if (EqualsNoCase(m->UpperName(), member)) {
       path.push_back(m);
       return true;
     }

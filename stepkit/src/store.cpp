@@ -1195,7 +1195,7 @@ const char* RoseSelect::ActiveMember() const { return member_ ? Member()->Member
 int RoseSelect::SetMember(std::string_view name) {
   std::vector<RoseDomain*> path = Domain()->FindSelectPath(name);
   if (path.empty()) return 0;
-  return SetMember(path.back());
+  return Adopt(path.back());
 }
 
 int RoseSelect::SetMember(RoseDomain* m) {
@@ -1206,6 +1206,10 @@ int RoseSelect::SetMember(RoseDomain* m) {
     return 1;
   }
   if (Domain()->FindSelectPath(m->Name()).empty()) return 0;
+  return Adopt(m);
+}
+
+int RoseSelect::Adopt(RoseDomain* m) {
   if (Member() != m) {
     RoseStore::IndexRemove(owner_, ownerAttr_, value_, Kind());
     value_ = UnsetRaw(m->Kind());

@@ -457,6 +457,7 @@ class RoseSelect {
   friend class RoseStore;
   friend class RoseP21Reader;
   RoseSelect() = default;
+  int Adopt(RoseDomain* memberType);  // a member known to belong to the select
   void SetMemberType(const RoseDomain* m) { member_ = m ? m->TableIndex() : 0; }
   RoseDesign* design() const { return RoseTables::designs[design_]; }
   uint64_t value_ = 0;
