@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include <hsa/port/crt.h>
 #include <velmora/script/EntityAttrAccess.h>
@@ -338,7 +339,7 @@ std::unique_ptr<CMapVarPath> CMapVarPath::Parse(CScriptParser& parser) {
 }
 
 bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const {
-  const auto found = m_values.find(name ? name : L"");
+  const auto found = m_values.find(std::wstring_view(name ? name : L""));
   if (found != m_values.end()) {
     out = found->second;
     return true;
@@ -349,8 +350,7 @@ bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const {
     return true;
   }
   if (_wcsicmp(name, L"ifcClass") == 0) {
-    if (const RoseObject* entity = m_context.GetThisEntity())
-      out = CMapValue(CString(entity->Domain() ? entity->Domain()->Name() : ""));
+    if (const RoseObject* entity = m_context.GetThisEntity()) out = CMapValue(m_context.ClassName(entity->Domain()));
     return true;
   }
   const bool type = _wcsicmp(name, L"DGCatType") == 0;
@@ -365,4 +365,11 @@ bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const {
   return IsReservedName(name);
 }
 
-void CMapVariables::Set(const wchar_t* name, const CMapValue& value) { m_values[name ? name : L""] = value; }
+void CMapVariables::Set(const wchar_t* name, const CMapValue& value) {
+  const std::wstring_view key(name ? name : L"");
+  const auto found = m_values.find(key);
+  if (found != m_values.end())
+    found->second = value;
+  else
+    m_values.emplace(key, value);
+}

@@ -2,6 +2,7 @@
 
 #include <hsa/platform.h>
 #include <hsa/port/crt.h>
+#include <stepkit/rose.h>
 #include <velmora/script/MapStatement.h>
 #include <velmora/script/ScriptEngine.h>
 #include <velmora/script/ScriptItem.h>
@@ -111,10 +112,12 @@ bool CMapScript::AddProcedure(std::unique_ptr<CStmtProc> procedure) {
   return true;
 }
 
+// Asked per mapped property of every element: a text compiled before is found without a copy.
 CMapExprList& CMapScript::CompileExpression(const wchar_t* text) {
-  const std::wstring key = text ? text : L"";
-  const auto [entry, made] = m_compiled.try_emplace(key);
-  if (!made) return entry->second;
+  const std::wstring_view given = text ? text : L"";
+  if (const auto found = m_compiled.find(given); found != m_compiled.end()) return found->second;
+  const auto entry = m_compiled.try_emplace(std::wstring(given)).first;
+  const std::wstring& key = entry->first;
   CScriptParser parser;
   parser.SetString(key.c_str(), key.c_str(), 0, 0);
   const script::SourceFile source(parser);
@@ -190,6 +193,12 @@ bool CMapRunContext::GetCatalogTypeAndItem(const wchar_t*& type, const wchar_t*&
 CMapVariables& CMapRunContext::GetVariables() {
   if (!m_variables) m_variables = std::make_unique<CMapVariables>(*this);
   return *m_variables;
+}
+
+const CString& CMapRunContext::ClassName(const RoseDomain* cls) {
+  const auto [entry, made] = m_classNames.try_emplace(cls);
+  if (made && cls) entry->second = CString(cls->Name());
+  return entry->second;
 }
 
 void CMapRunContext::ShowArgs(Priority priority, const wchar_t* details, int id, const pw::FmtArg* args,

@@ -119,6 +119,27 @@ TEST_F(MapExpression, ThisOutsideAnElementIsUndefined) {
             (Strings{"10 Mapping script fails: no current element", "10 Mapping script fails: no current element"}));
 }
 
+// The class name is converted once per class and kept: items of several classes in turn read
+// what a fresh conversion of their class gives, and a variable of the name still comes first.
+TEST_F(MapExpression, TheClassNameOfEachItemInTurn) {
+  CMapValueList values;
+  for (const char* cls : {"IfcWall", "IfcSlab", "IfcWall", "IfcDoor", "IfcSlab"}) {
+    SCOPED_TRACE(cls);
+    stest::TestItem item(stest::New(cls));
+    Run().SetCurrentItem(&item);
+    ASSERT_TRUE(Evaluate(L"$ifcClass, $IFCCLASS, IsKindOf($ifcClass, IfcBuildingElement)", values));
+    const CString fresh(item.IfcObject()->Domain()->Name());
+    EXPECT_STREQ(values[0].ToString(), fresh.GetString());
+    EXPECT_STREQ(values[1].ToString(), fresh.GetString());
+    EXPECT_EQ(values[2].ToInt(), 1);
+    Run().GetVariables().Set(L"ifcClass", CMapValue(L"set by the script"));
+    ASSERT_TRUE(Evaluate(L"$ifcClass, $IfcClass", values));
+    EXPECT_STREQ(values[0].ToString(), L"set by the script");
+    EXPECT_STREQ(values[1].ToString(), fresh.GetString());
+  }
+  EXPECT_EQ(Shown(), Strings{});
+}
+
 TEST_F(MapExpression, AttributesOfInstancesInVariables) {
   RoseObject* wall = stest::New("IfcWall");
   wall->PutString("Name", "Outer wall");

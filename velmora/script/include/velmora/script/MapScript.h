@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +23,7 @@
 
 class CMapRunContext;
 class CStmtBase;
+class RoseDomain;
 class CStmtProc;
 class RoseObject;
 struct KCElementDescr;
@@ -40,7 +43,7 @@ class VELMORA_SCRIPT_API CMapVariables {
 
  private:
   CMapRunContext& m_context;
-  std::map<std::wstring, CMapValue> m_values;
+  std::map<std::wstring, CMapValue, std::less<>> m_values;  // looked up without a copy of the name
 };
 
 class VELMORA_SCRIPT_API CMapRunContext {
@@ -85,6 +88,9 @@ class VELMORA_SCRIPT_API CMapRunContext {
   bool GetCatalogTypeAndItem(const wchar_t*& type, const wchar_t*& item) const;
   // The variables of the run, made on first use.
   CMapVariables& GetVariables();
+  // The name of a class as the script reads it ("ifcClass"): converted once per class, since
+  // every element's procedure asks it several times. Empty for no class.
+  const CString& ClassName(const RoseDomain* cls);
 
   // The statements that are executing, innermost last.
   void PushCall(CStmtBase* statement) { m_callStack.push_back(statement); }
@@ -108,6 +114,7 @@ class VELMORA_SCRIPT_API CMapRunContext {
   IScriptItem* m_item = nullptr;
 #endif
   std::unique_ptr<CMapVariables> m_variables;
+  std::unordered_map<const RoseDomain*, CString> m_classNames;
   std::vector<CStmtBase*> m_callStack;
   const wchar_t* m_detailText = nullptr;
   int m_procedureDepth = 0;
@@ -154,7 +161,11 @@ class VELMORA_SCRIPT_API CMapScript {
   CStmtProc* m_exportEntity = nullptr;
   CStmtProc* m_finishExportFile = nullptr;
   std::unique_ptr<CMapRunContext> m_runContext;
-  std::unordered_map<std::wstring, CMapExprList> m_compiled;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view text) const noexcept { return std::hash<std::wstring_view>()(text); }
+  };
+  std::unordered_map<std::wstring, CMapExprList, TextHash, std::equal_to<>> m_compiled;
 };
 
 // The run context of the engine's current script; null outside an export.
