@@ -4,7 +4,7 @@
 // Prints, per sample file and for a synthetic file of about BIG_MB (default
 // 100) made at run time by repeating duplex.ifc's DATA section with
 // renumbered instances (or for the one file given): read MB/s (best, and the
-// first read of the process), write MB/s (to memory and to a file), the peak
+// first read of the process; by the clock and by the processor time), write MB/s (to memory and to a file), the peak
 // resident memory of a read relative to the file size, and what the store
 // holds after the read (instances with their slots, aggregate headers and
 // elements, selects, texts). Each measurement of memory runs in a child
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 static double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+// Processor time of the process (user and system): on a loaded machine the wall clock also counts the
+// time spent waiting for a processor.
+static double CpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 static long RssKb() {
   std::ifstream in("/proc/self/status");
@@ -124,7 +132,8 @@ static Layout Walk(RoseDesign* d) {
 }
 
 struct Figures {
-  double readMBs = 0, firstReadMBs = 0, writeMemMBs = 0, writeFileMBs = 0, peakRatio = 0;
+  double readMBs = 0, firstReadMBs = 0, readCpuMBs = 0, firstReadCpuMBs = 0, writeMemMBs = 0, writeFileMBs = 0,
+         peakRatio = 0;
   uint64_t instances = 0;
   Layout layout;
 };
@@ -137,26 +146,31 @@ static Figures Measure(const std::string& path, int reps) {
   RoseSchema::Find("IFC4");
   RoseSchema::Find("HEADER_SECTION_SCHEMA");
   long before = RssKb();
-  double best = 1e30;
+  double best = 1e30, bestCpu = 1e30;
   RoseDesign* d = nullptr;
   for (int i = 0; i < reps; ++i) {
     if (d) {
       RoseInterface::Trash(d);
       RoseInterface::EmptyTrash();
     }
+    const double c0 = CpuSeconds();
     auto t0 = Clock::now();
     d = RoseDesign::Read(path);
     auto t1 = Clock::now();
+    const double cpu = CpuSeconds() - c0;
     if (!d) return f;
     if (i == 0) {
       f.peakRatio = static_cast<double>(PeakKb() - before) * 1024.0 / (mb * 1e6);
       f.firstReadMBs = mb / Seconds(t0, t1);  // memory not yet used by an earlier design
+      f.firstReadCpuMBs = mb / cpu;
     }
     best = std::min(best, Seconds(t0, t1));
+    bestCpu = std::min(bestCpu, cpu);
   }
   f.instances = d->InstanceCount();
   f.layout = Walk(d);
   f.readMBs = mb / best;
+  f.readCpuMBs = mb / bestCpu;
   best = 1e30;
   std::string out;  // kept across repetitions: its pages are touched once
   for (int i = 0; i < reps; ++i) {
@@ -202,10 +216,10 @@ static void Run(const std::string& path, int reps) {
     return;
   }
   std::printf(
-      "%-48s %8.1f MB %9llu inst  read %7.1f MB/s (first %7.1f)  write %7.1f MB/s (memory) %7.1f MB/s (file)  peak "
-      "%.2f x size\n",
+      "%-48s %8.1f MB %9llu inst  read %7.1f MB/s (first %7.1f; processor time %7.1f, first %7.1f)  write %7.1f "
+      "MB/s (memory) %7.1f MB/s (file)  peak %.2f x size\n",
       fs::path(path).filename().c_str(), mb, static_cast<unsigned long long>(f.instances), f.readMBs, f.firstReadMBs,
-      f.writeMemMBs, f.writeFileMBs, f.peakRatio);
+      f.readCpuMBs, f.firstReadCpuMBs, f.writeMemMBs, f.writeFileMBs, f.peakRatio);
   const Layout& l = f.layout;
   std::printf(
       "  store: instances %.1f MB, aggregates %llu (headers %.1f MB, elements %.1f MB), selects %llu (%.1f MB), "

@@ -63,8 +63,17 @@ void AdviseHuge(const void* p, size_t n);
 // is destroyed so that the next design reuses pages already mapped.
 void* TakeBlock(size_t n, bool huge);
 void GiveBlock(void* p, size_t n, bool huge);
-// Maps the pages of [from, to) writable now (a hint; nothing on failure).
-void PrepareRange(const void* from, const void* to);
+// Maps the pages of [from, to) writable now, or readable for a file mapping (a hint; nothing on failure).
+// A window of pages in one call: faults one by one cost several times more on a virtual machine.
+void PrepareRange(const void* from, const void* to, bool write = true);
+// The pages of a vector's reserve just past its end, a window ahead once its end reaches `ready`
+// (an index, moved on).
+template <class T>
+void PrepareAhead(std::vector<T>& v, size_t& ready) {
+  if (v.size() < ready) return;
+  ready = std::min(v.capacity(), v.size() + (size_t(256) << 10) / sizeof(T));
+  PrepareRange(v.data() + v.size(), v.data() + ready);
+}
 
 // Bump allocator of a design: instances, strings, selects and aggregate
 // storage live here until the design is destroyed.

@@ -229,21 +229,27 @@ class ChunkList {
       chunks_.emplace_back(chunks_.empty() ? std::malloc(bytes) : BigAlloc(bytes));
       if (!chunks_.back()) throw std::bad_alloc();
     }
-    static_cast<T*>(chunks_[size_ / kChunk].get())[size_ % kChunk] = v;
+    T* chunk = static_cast<T*>(chunks_[size_ / kChunk].get());
+    if (size_ == ready_) {  // the next pages of the chunk in one call
+      ready_ = std::min(size_ + kWindow, (size_ / kChunk + 1) * kChunk);
+      PrepareRange(chunk + size_ % kChunk, chunk + (ready_ - 1) % kChunk + 1);
+    }
+    chunk[size_ % kChunk] = v;
     ++size_;
   }
   size_t size() const { return size_; }
-  void truncate(size_t n) { size_ = std::min(size_, n); }  // chunks stay for reuse
+  void truncate(size_t n) { size_ = std::min(size_, n); }  // chunks stay for reuse (and stay mapped)
   const T& operator[](size_t i) const { return static_cast<const T*>(chunks_[i / kChunk].get())[i % kChunk]; }
   size_t Bytes() const { return chunks_.size() * kChunk * sizeof(T); }
   void clear() {
     chunks_.clear();
-    size_ = 0;
+    size_ = ready_ = 0;
   }
 
  private:
-  // 2 MiB a chunk, aligned as large blocks are.
-  static constexpr size_t kChunk = (size_t(2) << 20) / sizeof(T);
+  // 2 MiB a chunk, aligned as large blocks are; mapped 256 KiB at a time.
+  static constexpr size_t kChunk = (size_t(2) << 20) / sizeof(T), kWindow = (size_t(256) << 10) / sizeof(T);
+  size_t ready_ = 0;  // entries up to here are mapped
   std::vector<std::unique_ptr<void, BigDelete>> chunks_;
   size_t size_ = 0;
 };
@@ -273,6 +279,10 @@ class IdMap {
       // once, and no page beyond the largest number is touched.
       size_t want = id + 1 + 1024;
       if (want > dense_.capacity()) want = std::max<size_t>(want, dense_.size() * 3 / 2);
+      if (want > ready_ && want <= dense_.capacity()) {  // pages of the reserve in windows
+        ready_ = std::min(dense_.capacity(), want + (size_t(256) << 10) / sizeof(uint32_t));
+        PrepareRange(dense_.data() + dense_.size(), dense_.data() + ready_);
+      }
       dense_.resize(want, 0);
       dense_[id] = seq + 1;
       ++count_;
@@ -283,6 +293,7 @@ class IdMap {
     return ok;
   }
   void Free() {
+    ready_ = 0;
     std::vector<uint32_t>().swap(dense_);
     std::unordered_map<uint64_t, uint32_t>().swap(sparse_);
   }
@@ -290,6 +301,7 @@ class IdMap {
  private:
   const std::vector<RoseObject*>* objects_ = nullptr;
   std::vector<uint32_t> dense_;  // position + 1; 0: no instance of that number
+  size_t ready_ = 0;             // entries of its reserve up to here are mapped
   std::unordered_map<uint64_t, uint32_t> sparse_;
   uint64_t count_ = 0;
 };
@@ -1414,6 +1426,7 @@ class RoseP21Reader {
       if (typeCounts_[i]) {
         lists[i] = &im->byDomain[entities[i]];
         lists[i]->reserve(typeCounts_[i]);
+        PrepareRange(lists[i]->data(), lists[i]->data() + typeCounts_[i]);
       }
     // One look at every instance: asked for a few ahead, as the next ones lie further on in the arena.
     const std::vector<RoseObject*>& objects = im->objects;
@@ -1557,6 +1570,10 @@ class RoseP21Reader {
         continue;
       }
       const char* start = p_;
+      if (mapped_ && p_ + kMapAhead / 4 >= mapReady_ && mapReady_ < e_) {  // the file's next pages in one call
+        mapReady_ = std::max(mapReady_, p_) + std::min(kMapAhead, static_cast<size_t>(e_ - std::max(mapReady_, p_)));
+        PrepareRange(p_, mapReady_, false);
+      }
       // The store is at its largest near the end: less of the file stays mapped there.
       if (mapped_ && static_cast<size_t>(p_ - (dropped_ ? dropped_ : b_)) >
                          std::min(dropStep, std::max(kDropLeast, static_cast<size_t>(e_ - p_) / 4)))
@@ -1649,6 +1666,7 @@ class RoseP21Reader {
       o->SetId(id);
       o->seq_ = seq;
       im->objects.push_back(o);
+      PrepareAhead(im->objects, objectsReady_);
       ++typeCounts_[static_cast<size_t>(d->EntityIndex())];
       // Its selects and aggregates know it by its place, which it has now.
       for (uint32_t i : plan.owned) Own(o->Slots()[i], plan.fields[i].slotKind, o, seq, static_cast<uint16_t>(i));
@@ -1795,8 +1813,10 @@ class RoseP21Reader {
   bool fatal_ = false;   // a limit was exceeded: the read gives no design
   bool mapped_ = false;  // the input is a file mapping: consumed pages may be dropped
   const char* dropped_ = nullptr;
-  static constexpr size_t kDropLeast = size_t(1) << 20;
+  static constexpr size_t kDropLeast = size_t(1) << 20, kMapAhead = size_t(512) << 10;
   std::vector<uint32_t> typeCounts_;  // instances read, by entity index
+  size_t objectsReady_ = 0;           // the design's instance list is mapped up to here
+  const char* mapReady_ = nullptr;    // the file mapping is mapped up to here
   bool lineBreakNoted_ = false, latinNoted_ = false;
   const char* schemaAt_ = nullptr;
   std::string scratch_;

@@ -254,18 +254,21 @@ void stepkit::GiveBlock(void* p, size_t n, bool huge) {
   std::free(p);
 }
 
-void stepkit::PrepareRange(const void* from, const void* to) {
-#ifdef MADV_POPULATE_WRITE
-  static std::atomic<bool> works{true};  // kernels before 5.14 refuse it
+void stepkit::PrepareRange(const void* from, const void* to, bool write) {
+#if defined(MADV_POPULATE_WRITE) && defined(MADV_POPULATE_READ)
+  static std::atomic<bool> working[2] = {true, true};  // kernels before 5.14 refuse them
+  std::atomic<bool>& works = working[write];
   if (!works.load(std::memory_order_relaxed) || to <= from) return;
   const uintptr_t page = 4096;
   uintptr_t a = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
   uintptr_t b = (reinterpret_cast<uintptr_t>(to) + page - 1) & ~(page - 1);
-  if (madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+  if (madvise(reinterpret_cast<void*>(a), b - a, write ? MADV_POPULATE_WRITE : MADV_POPULATE_READ) != 0 &&
+      errno == EINVAL)
     works.store(false, std::memory_order_relaxed);
 #else
   (void)from;
   (void)to;
+  (void)write;
 #endif
 }
 
