@@ -405,13 +405,15 @@ bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out) {
   struct Area {
     DVec3d normal;
     double area = 0;
-    Loop local;  // outer loop in the polygon's plane frame
+    Loop local;  // outer loop in the polygon's plane frame, made when it is first tried as a host
     Transform toLocal;
+    bool framed = false;
     int hostOf = -1;  // index of the polygon whose hole this one becomes
     bool kept = false;
   };
   std::vector<Area> a(list->polys.size());
   std::vector<size_t> order;
+  order.reserve(a.size());
   for (size_t i = 0; i < a.size(); ++i) {
     const Face& f = list->polys[i].face;
     DVec3d v = AreaVector(f.outer);
@@ -419,11 +421,20 @@ bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out) {
     if (!(a[i].area > tol * tol)) continue;  // degenerate
     a[i].normal = v;
     a[i].kept = true;
-    a[i].toLocal.InverseOf(PlaneFrame(f.outer[0], v));
-    for (const DPoint3d& p : f.outer) a[i].local.push_back(a[i].toLocal.Multiply(p));
     order.push_back(i);
   }
   std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return a[x].area > a[y].area; });
+  // Most polygons are never a candidate host (no smaller opposite one): their frames are not made.
+  auto framed = [&](size_t j) -> Area& {
+    Area& host = a[j];
+    if (host.framed) return host;
+    host.framed = true;
+    const Loop& outer = list->polys[j].face.outer;
+    host.toLocal.InverseOf(PlaneFrame(outer[0], host.normal));
+    host.local.reserve(outer.size());
+    for (const DPoint3d& p : outer) host.local.push_back(host.toLocal.Multiply(p));
+    return host;
+  };
 
   for (size_t k = 0; k < order.size(); ++k) {
     const size_t i = order[k];
@@ -432,9 +443,9 @@ bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out) {
     // Larger polygons come first: the last one that holds it is the smallest.
     for (size_t m = 0; m < k; ++m) {
       const size_t j = order[m];
-      Area& host = a[j];
-      if (host.hostOf >= 0 || !(host.area - a[i].area > tol * tol) || Dot(host.normal, a[i].normal) > -(1 - 1e-9))
+      if (a[j].hostOf >= 0 || !(a[j].area - a[i].area > tol * tol) || Dot(a[j].normal, a[i].normal) > -(1 - 1e-9))
         continue;
+      const Area& host = framed(j);
       const bool inside = std::all_of(f.outer.begin(), f.outer.end(), [&](const DPoint3d& p) {
         const DPoint3d q = host.toLocal.Multiply(p);
         return std::fabs(q.z) <= tol && Parity2d(q.x, q.y, host.local, tol) >= 0;
@@ -448,6 +459,7 @@ bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out) {
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i].hostOf >= 0) holes[static_cast<size_t>(a[i].hostOf)].push_back(i);
   auto result = std::make_unique<vnpolylist>();
+  result->polys.reserve(static_cast<size_t>(std::count_if(a.begin(), a.end(), [](const Area& x) { return x.kept; })));
   for (size_t i = 0; i < a.size(); ++i) {
     if (!a[i].kept) continue;
     vnpoly p = list->polys[i];
