@@ -31,12 +31,7 @@ int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps) {
   return hsaVNBrepList_setSymbology(breps, colour, style, weight, level);
 }
 
-bool vnhelper_FormRecipeBuildsBody(const vnformrecipe* recipe) {
-  vnbreplist* body = nullptr;
-  const bool built = recipe && hsaVNFormRecipe_getBrepList(recipe, &body) == HSA_SUCCESS;
-  hsaVNBrepList_free(&body);
-  return built;
-}
+bool vnhelper_FormRecipeBuildsBody(const vnformrecipe* recipe) { return hsaVNFormRecipe_buildsBody(recipe); }
 
 bool vnhelper_IsPositiveLength(double length, double precision) { return std::isfinite(length) && length > precision; }
 

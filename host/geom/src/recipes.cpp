@@ -690,6 +690,10 @@ StatusInt hsaVNFormRecipe_getBrepList(const vnformrecipe* r, vnbreplist** out, i
   return 0;
 }
 
+bool hsaVNFormRecipe_buildsBody(const vnformrecipe* r) {
+  return r && BodyOf(r->Record(), true, true, true)->status == 0;
+}
+
 StatusInt hsaVNFormRecipeList_getBrepList(const vnformrecipelist* list, vnbreplist** out, int features, int holes,
                                           int clip) {
   if (!list || !out || list->items.empty()) return HSA_ERROR;

@@ -288,10 +288,25 @@ TEST_F(Bodies, ImpossibleBodiesAnswerError) {
       R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 50, "start": 0, "sweep": 1}, "thickness": 200,
         "height": 3000, "offsetType": 2})",
   };
-  Load(bad);
+  std::vector<std::string> all = bad;
+  all.push_back(kDoorWall);
+  Load(all);
   // Not available (32768), never an exception or a made-up body.
   for (size_t i = 0; i < bad.size(); ++i)
     EXPECT_EQ(HSA_ERROR, Measure(Element(static_cast<uint32_t>(i + 1))).status) << i;
+  // Whether a recipe builds its body is what its B-rep list answers, the door wall's included.
+  for (size_t i = 0; i < all.size(); ++i) {
+    vnformrecipelist* list = nullptr;
+    ASSERT_EQ(0, hsaVNFormRecipeList_constructFromElmdscr(&list, Element(static_cast<uint32_t>(i + 1)))) << i;
+    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
+    vnbreplist* body = nullptr;
+    const bool built = hsaVNFormRecipe_getBrepList(r, &body) == 0;
+    hsaVNBrepList_free(&body);
+    EXPECT_EQ(built, i == bad.size()) << i;
+    EXPECT_EQ(hsaVNFormRecipe_buildsBody(r), built) << i;
+    hsaVNFormRecipeList_free(&list);
+  }
+  EXPECT_FALSE(hsaVNFormRecipe_buildsBody(nullptr));
 }
 
 TEST_F(Bodies, SpaceShellFromFootprint) {

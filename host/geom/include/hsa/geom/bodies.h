@@ -9,6 +9,9 @@ HSA_HOST_API StatusInt hsaVNFormRecipe_getBrepList(const vnformrecipe* r, vnbrep
                                                    int holes = 1, int clip = 1);
 HSA_HOST_API StatusInt hsaVNFormRecipeList_getBrepList(const vnformrecipelist* list, vnbreplist** out, int features = 1,
                                                        int holes = 1, int clip = 1);
+// Whether hsaVNFormRecipe_getBrepList(r, &out) (features, holes, clip planes) succeeds, without
+// copying the body.
+HSA_HOST_API bool hsaVNFormRecipe_buildsBody(const vnformrecipe* r);
 // Base sheet (the outline the body is swept from).
 HSA_HOST_API StatusInt hsaVNFormRecipe_generateBaseBrep(const vnformrecipe* r, vnbreplist** out);
 HSA_HOST_API StatusInt hsaVNFormRecipe_getRange(const vnformrecipe* r, DRange3d* range);
