@@ -598,7 +598,9 @@ std::string OwnAggregateHeader(const OwnAggregate& a) {
   o << "  static RoseDomain* Domain() {\n"
     << "    static RoseDomain* d = detail::Type(\"" << n << "\");\n"
     << "    return d && d->AggregateFactory() && d->AggregateFactory()->construct == &Construct_ ? d : nullptr;\n  }\n";
-  o << "  static RoseAggregate* Construct_(void* memory) { return new (memory) " << n << "(Made{}); }\n\n";
+  // Defined once, in the library (schema.cpp): Domain() compares its address with the registered one
+  // in programs and libraries that bind calls to their own functions.
+  o << "  static RoseAggregate* Construct_(void* memory);\n\n";
   o << " private:\n  struct Made {};\n  explicit " << n << "(Made) {}\n};\n\n}  // namespace " << Ns << "\n";
   return o.str();
 }
@@ -866,6 +868,10 @@ int main(int argc, char** argv) {
       << "  if (detail::Install()) {\n    detail::g_ok.store(true, std::memory_order_release);\n    return true;\n  }\n"
       << "  detail::g_failed = true;\n  detail::g_failedDir = dir;\n  return false;\n}\n";
     o << "bool InstallFactories() {\n  if (!Init()) return false;\n  return detail::Install();\n}\n";
+    if (withFiles)
+      for (const OwnAggregate& a : kOwnAggregates)
+        o << "RoseAggregate* " << a.name << "::Construct_(void* memory) { return new (memory) " << a.name
+          << "(Made{}); }\n";
     if (withFiles)
       o << "bool CheckDictionaryFiles(const std::string& folder) {\n"
         << "  const uint64_t expected[3] = {kDictionaryHash, kExtensionsDictionaryHash, kHeaderDictionaryHash};\n"
