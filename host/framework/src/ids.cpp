@@ -249,7 +249,21 @@ StatusInt hsaVNId_getGuidString(const vnid* id, wchar_t* buffer, int size) {
 
 StatusInt hsaVNId_setOnDescr(const vnidlist* ids, KCElementDescr* descr) {
   if (!ids || !descr || ids->ids.empty()) return HSA_ERROR;
-  hsa::core::Data(descr)["ids"] = IdsToJson(*ids);
+  ojson& data = hsa::core::Data(descr);
+  auto* members = data.is_object() ? data.get_ptr<ojson::object_t*>() : nullptr;
+  if (!members || data.contains("ids")) {
+    data["ids"] = IdsToJson(*ids);
+    return HSA_SUCCESS;
+  }
+  // A new last member, as data["ids"] adds it. Members keep their values when the object grows:
+  // the object's vector copies members whose names are const, which copied the whole element.
+  if (members->size() == members->capacity()) {
+    ojson::object_t grown;
+    grown.reserve(2 * members->size() + 1);
+    for (auto& member : *members) grown.emplace_back(member.first, std::move(member.second));
+    members->swap(grown);
+  }
+  members->emplace_back("ids", IdsToJson(*ids));
   return HSA_SUCCESS;
 }
 

@@ -248,6 +248,57 @@ TEST_F(Framework, ElementIdsAndWriteBack) {
   for (KCElementDescr* d : {wall, other, again}) hsaElmdscr_freeAll(&d);
 }
 
+// Stored identifiers replace the ones an element has or are added to it; every other member keeps
+// its value, whatever the number of members.
+TEST_F(Framework, IdentifiersStoredOnAnElementLeaveItsOtherMembersAsTheyWere) {
+  std::string elements;
+  const char* extras[] = {R"("level": 1)",
+                          R"("colour": 3)",
+                          R"("label": {"kind": "form", "part": "W"})",
+                          R"("dataGroups": {"values": {"A/@b": "c"}})",
+                          R"("weight": 2)",
+                          R"("style": 1)"};
+  for (int n = 0; n <= 6; ++n) {
+    elements += std::string(n ? ", " : "") + R"({"id": )" + std::to_string(600 + n) +
+                R"(, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]])";
+    for (int k = 0; k < n; ++k) elements += std::string(", ") + extras[k];
+    elements += "}";
+  }
+  elements += R"(, {"id": 700, "type": 3, "ids": [{"value": 5}], "vertices": [[0, 0, 0], [1, 0, 0]], "level": 1})";
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "M", "elements": [)" + elements + "]}]}",
+      File("before.plx"), &error))
+      << error;
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("before.plx"), &error)) << error;
+  std::vector<uint64_t> ids;
+  for (uint64_t id = 600; id <= 606; ++id) ids.push_back(id);
+  ids.push_back(700);
+  for (uint64_t id : ids) {
+    KCElementDescr* d = Read(id);
+    ASSERT_NE(d, nullptr) << id;
+    vnidlist* l = nullptr;
+    ASSERT_EQ(hsaVNIdList_construct(&l, id + 1), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNId_setOnDescr(l, d), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNId_setOnDescr(l, d), HSA_SUCCESS) << "set twice, stored once";
+    ASSERT_EQ(hsaElmdscr_rewriteByModelRef(d, nullptr, hsaModelRef_getActive(), d->filePos), HSA_SUCCESS);
+    hsaVNIdList_free(&l);
+    hsaElmdscr_freeAll(&d);
+  }
+  ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("after.plx"), &error)) << error;
+  const json before = json::parse(ReadAll(File("before.plx")))["models"][0]["elements"];
+  const json after = json::parse(ReadAll(File("after.plx")))["models"][0]["elements"];
+  ASSERT_EQ(before.size(), after.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    const uint64_t id = before[i]["id"].get<uint64_t>();
+    json others = after[i], unchanged = before[i];
+    EXPECT_EQ(others["ids"].dump(), json::array({json{{"value", id + 1}}}).dump()) << id;
+    others.erase("ids");
+    unchanged.erase("ids");
+    EXPECT_EQ(others.dump(), unchanged.dump()) << id;
+  }
+}
+
 TEST_F(Framework, IdPathsLeadThroughAttachments) {
   std::ofstream(File("structure.plx")) << R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "Default",
       "elements": [{"id": 500, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]]}]}]})";
