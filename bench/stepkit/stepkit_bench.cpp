@@ -217,7 +217,7 @@ static void Run(const std::string& path, int reps) {
   }
   std::printf(
       "%-48s %8.1f MB %9llu inst  read %7.1f MB/s (first %7.1f; processor time %7.1f, first %7.1f)  write %7.1f "
-      "MB/s (memory) %7.1f MB/s (file)  peak %.2f x size\n",
+      "MB/s (memory) %7.1f MB/s (file)  peak %.3f x size\n",
       fs::path(path).filename().c_str(), mb, static_cast<unsigned long long>(f.instances), f.readMBs, f.firstReadMBs,
       f.readCpuMBs, f.firstReadCpuMBs, f.writeMemMBs, f.writeFileMBs, f.peakRatio);
   const Layout& l = f.layout;

@@ -145,6 +145,24 @@ inline const char* ScanDigits(const char* p, const char* e, uint64_t& value) {
   return p;
 }
 
+// Equal texts of n bytes, compared eight bytes at a time (names of a few dozen bytes: no call).
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  uint64_t x, y;
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, a + n - 8, 8);  // the last eight, overlapping
+  std::memcpy(&y, b + n - 8, 8);
+  return x == y;
+}
+
 inline int HexVal(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -741,7 +759,9 @@ class RoseP21Reader {
       for (; i < name.size(); ++i) w = (w << 8) | static_cast<unsigned char>(name[i]);
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
     NameEntry& e = names_[(h ^ (h >> 32)) & (kNames - 1)];
-    if (e.used && e.scope == scope && e.name == name) return e.value;
+    if (e.used && e.scope == scope && e.name.size() == name.size() &&
+        SameBytes(e.name.data(), name.data(), name.size()))
+      return e.value;
     RoseDomain* v = find();
     e.used = true;
     e.scope = scope;
@@ -1186,12 +1206,18 @@ class RoseP21Reader {
     bool made = false;
   };
   const Plan& PlanOf(const RoseDomain* d) {
+    if (d->Schema() == schema_ && static_cast<size_t>(d->EntityIndex()) < plans_.size()) [[likely]] {
+      const Plan& plan = plans_[static_cast<size_t>(d->EntityIndex())];
+      if (plan.made) return plan;
+    }
+    return MakePlan(d);
+  }
+  [[gnu::noinline]] const Plan& MakePlan(const RoseDomain* d) {
     Plan* plan = &otherPlan_;  // header entities: a few, gathered each time
     if (d->Schema() == schema_ && d->EntityIndex() >= 0) {
       const auto at = static_cast<size_t>(d->EntityIndex());
       if (plans_.size() <= at) plans_.resize(std::max(schema_->Entities().size(), at + 1));
       plan = &plans_[at];
-      if (plan->made) return *plan;
     }
     plan->fields.clear();
     plan->owned.clear();
@@ -1421,19 +1447,22 @@ class RoseP21Reader {
   void ListByType() {
     RoseDesign::Impl* im = design_->impl();
     const auto& entities = schema_->Entities();
-    std::vector<std::vector<uint32_t>*> lists(typeCounts_.size(), nullptr);
+    std::vector<uint32_t*> next(typeCounts_.size(), nullptr);  // where the next of each type goes
     for (size_t i = 0; i < typeCounts_.size(); ++i)
       if (typeCounts_[i]) {
-        lists[i] = &im->byDomain[entities[i]];
-        lists[i]->reserve(typeCounts_[i]);
-        PrepareRange(lists[i]->data(), lists[i]->data() + typeCounts_[i]);
+        std::vector<uint32_t>& list = im->byDomain[entities[i]];
+        list.reserve(typeCounts_[i]);
+        PrepareRange(list.data(), list.data() + typeCounts_[i]);
+        list.resize(typeCounts_[i]);
+        next[i] = list.data();
       }
-    // One look at every instance: asked for a few ahead, as the next ones lie further on in the arena.
+    // One look at every instance (its type; its position is its place in the list, as none was
+    // dropped after being listed): asked for well ahead, as the next ones lie further on in the arena.
     const std::vector<RoseObject*>& objects = im->objects;
-    for (size_t i = 0, n = objects.size(); i < n; ++i) {
-      if (i + 16 < n) __builtin_prefetch(objects[i + 16]);
-      const RoseObject* o = objects[i];
-      lists[static_cast<size_t>(o->Domain()->EntityIndex())]->push_back(o->seq_);
+    const size_t n = objects.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + 32 < n) __builtin_prefetch(objects[i + 32]);
+      *next[static_cast<size_t>(objects[i]->Domain()->EntityIndex())]++ = static_cast<uint32_t>(i);
     }
   }
 
@@ -1613,7 +1642,7 @@ class RoseP21Reader {
         continue;
       }
       RoseDomain* d = nullptr;
-      if (kw.size() == lastKw.size() && std::memcmp(kw.data(), lastKw.data(), kw.size()) == 0) {
+      if (kw.size() == lastKw.size() && SameBytes(kw.data(), lastKw.data(), kw.size())) {
         // runs of one type are common: no hashing then
         d = lastKwDomain;
       } else if (kw.size() < sizeof upper) {

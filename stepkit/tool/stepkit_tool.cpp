@@ -69,13 +69,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (cmd == "stat") {
-      // Per type through its own list: no copy of the whole instance list, nothing per instance.
+      // Per type through its own list, which holds its live instances: no copy of the whole instance
+      // list, no look at any instance.
       std::map<std::string, uint64_t> counts;
-      for (RoseDomain* e : d->Schema()->Entities()) {
-        uint64_t n = 0;
-        for (RoseCursor c(d, e, false); c.Next();) ++n;
-        if (n) counts[e->Name()] = n;
-      }
+      for (RoseDomain* e : d->Schema()->Entities())
+        if (size_t n = RoseCursor(d, e, false).Size()) counts[e->Name()] = n;
       std::printf("schema %s\ninstances %llu\nerrors %llu\n", d->Schema()->Name().c_str(),
                   static_cast<unsigned long long>(d->InstanceCount()),
                   static_cast<unsigned long long>(d->ErrorCount()));
