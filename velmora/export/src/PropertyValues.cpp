@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <hsa/port/crt.h>
 #include <velmora/script/ProjectUnits.h>
@@ -326,6 +328,31 @@ const std::map<std::wstring, const wchar_t*>& ValueTypeWords() {
   return words;
 }
 
+// Every property value asks both of the following of its data type; the schema's selects and the
+// measure table never change, so each answer is kept per type name (and schema).
+
+// The type is a member of one of the selects an IfcValue holds in the design's schema.
+bool IsIfcValueMember(RoseDesign* design, const std::string& member) {
+  static std::map<const RoseSchema*, std::map<std::string, bool, std::less<>>> known;
+  std::map<std::string, bool, std::less<>>& ofSchema = known[design ? design->Schema() : nullptr];
+  if (const auto found = ofSchema.find(member); found != ofSchema.end()) return found->second;
+  bool found = false;
+  for (const char* inner : {"IfcSimpleValue", "IfcMeasureValue", "IfcDerivedMeasureValue"}) {
+    const RoseDomain* domain = RoseDomain::Find(design, inner);
+    found = found || (domain && !domain->FindSelectPath(member).empty());
+  }
+  ofSchema.emplace(member, found);
+  return found;
+}
+
+// How a member's values are stored: integers, reals or texts.
+CPropDef::CType StorageOf(const char* member) {
+  static std::map<std::string, CPropDef::CType, std::less<>> kinds;
+  const std::string_view name(member);
+  if (const auto found = kinds.find(name); found != kinds.end()) return found->second;
+  return kinds.emplace(name, CPropDef::getCType(wcs2ifc_Decode(member, CP_UTF8).c_str())).first->second;
+}
+
 }  // namespace
 
 const wchar_t* ValueTypeWord_ToIfcType(const wchar_t* word) {
@@ -389,15 +416,7 @@ RoseSelect* IfcExp_CreateIfcValue(const CPropDef& definition, const CMapValue& v
   RoseDesign* design = RoseDesign::Current();
   const wchar_t* dataType = definition.IfcDataType();
   std::string member = wcs2ifc_Utf8(dataType);
-  bool known = false;
-  for (const char* inner : {"IfcSimpleValue", "IfcMeasureValue", "IfcDerivedMeasureValue"}) {
-    const RoseDomain* domain = RoseDomain::Find(design, inner);
-    if (domain && !domain->FindSelectPath(member).empty()) {
-      known = true;
-      break;
-    }
-  }
-  if (!known) {
+  if (!IsIfcValueMember(design, member)) {
     ScriptMessage_Show(Priority::Error, nullptr, 230, (CString(L"IfcValue::") + dataType).GetString());
     member = "_IfcText";
   }
@@ -426,9 +445,8 @@ bool IfcExp_PutSelectValue(RoseSelect* select, const char* member, const CMapVal
   }
   const std::string_view kindName(name);
   const bool date = kindName == "IfcDate";
-  const CPropDef::CType kind = date || kindName == "IfcDateTime" || kindName == "IfcDuration"
-                                   ? CPropDef::CTypeText
-                                   : CPropDef::getCType(wcs2ifc_Decode(member, CP_UTF8).c_str());
+  const CPropDef::CType kind =
+      date || kindName == "IfcDateTime" || kindName == "IfcDuration" ? CPropDef::CTypeText : StorageOf(member);
   // The toolkit keeps booleans and logicals as truth values, not as numbers or texts.
   if (select->Kind() == RoseKind::Boolean || select->Kind() == RoseKind::Logical) {
     if (PutTruth(select, value)) return true;

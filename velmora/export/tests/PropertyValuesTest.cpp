@@ -120,14 +120,18 @@ TEST_F(PropertyValuesTest, EachKindFromItsDefinitionAndValues) {
       {"empty text", Typed(L"IfcLabel"), {L""}, "none", {}},
       {"no values", Typed(L"IfcLabel"), {}, "none", {}},
   };
-  for (const PropertyCase& c : cases) {
-    hsa::TheJournal().Clear();
-    ifc4::IfcProperty* property = IfcExp_CreateProperty(c.definition, c.values);
-    EXPECT_EQ(ptest::PropertyText(property), c.property) << c.what;
-    if (property) {
-      EXPECT_EQ(wcs2ifc_Decode(property->Name(), CP_UTF8), c.definition.PropName()) << c.what;
+  // What a data type becomes in an IfcValue is kept per type: the second pass meets the kept
+  // answers and gives what the first, computed afresh, gave, messages included.
+  for (const int pass : {1, 2}) {
+    for (const PropertyCase& c : cases) {
+      hsa::TheJournal().Clear();
+      ifc4::IfcProperty* property = IfcExp_CreateProperty(c.definition, c.values);
+      EXPECT_EQ(ptest::PropertyText(property), c.property) << c.what << ", pass " << pass;
+      if (property) {
+        EXPECT_EQ(wcs2ifc_Decode(property->Name(), CP_UTF8), c.definition.PropName()) << c.what;
+      }
+      EXPECT_EQ(etest::Briefs(), c.messages) << c.what << ", pass " << pass;
     }
-    EXPECT_EQ(etest::Briefs(), c.messages) << c.what;
   }
 }
 
