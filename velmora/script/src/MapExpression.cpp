@@ -338,23 +338,29 @@ std::unique_ptr<CMapVarPath> CMapVarPath::Parse(CScriptParser& parser) {
   return path;
 }
 
+// A built-in name matches without regard to case; the length is compared first, since every
+// variable a script did not set comes through here.
 bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const {
-  const auto found = m_values.find(std::wstring_view(name ? name : L""));
+  const std::wstring_view key(name ? name : L"");
+  const auto found = m_values.find(key);
   if (found != m_values.end()) {
     out = found->second;
     return true;
   }
   out.SetUndefined();
-  if (_wcsicmp(name, L"this") == 0) {
+  const auto is = [&key](std::wstring_view builtin) {
+    return key.size() == builtin.size() && _wcsicmp(key.data(), builtin.data()) == 0;
+  };
+  if (is(L"this")) {
     out = CMapValue(m_context.GetThisEntity());
     return true;
   }
-  if (_wcsicmp(name, L"ifcClass") == 0) {
+  if (is(L"ifcClass")) {
     if (const RoseObject* entity = m_context.GetThisEntity()) out = CMapValue(m_context.ClassName(entity->Domain()));
     return true;
   }
-  const bool type = _wcsicmp(name, L"DGCatType") == 0;
-  if (type || _wcsicmp(name, L"DGCatItem") == 0) {
+  const bool type = is(L"DGCatType");
+  if (type || is(L"DGCatItem")) {
     const wchar_t* catalogType = nullptr;
     const wchar_t* catalogItem = nullptr;
     const wchar_t* text =

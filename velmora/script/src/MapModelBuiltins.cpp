@@ -1,7 +1,10 @@
 // The built-in functions of the script that work on the IFC model being
 // written: members read or made, relating and related instances, iteration
 // over a class, properties added to a set, class tests and names.
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include <hsa/port/crt.h>
 #include <hsa/port/text.h>
@@ -34,9 +37,17 @@ void Report(CMapExprFunc& call, int id, const A&... args) {
 }
 
 // The entity class of that name in the current design's schema; null when none.
+// Kept per schema and text: every element's procedure asks for the same few classes.
 RoseDomain* FindClass(const CMapValue& name) {
+  static std::map<const RoseSchema*, std::map<std::wstring, RoseDomain*, std::less<>>> classes;
+  const RoseDesign* design = RoseDesign::Current();
+  std::map<std::wstring, RoseDomain*, std::less<>>& ofSchema = classes[design ? design->Schema() : nullptr];
+  const std::wstring_view text = name.ToString();
+  if (const auto found = ofSchema.find(text); found != ofSchema.end()) return found->second;
   RoseDomain* cls = RoseDomain::Find(wcs2ifc_Encode(name.ToString(), CP_UTF8));
-  return cls && cls->IsEntity() ? cls : nullptr;
+  if (cls && !cls->IsEntity()) cls = nullptr;
+  ofSchema.emplace(text, cls);
+  return cls;
 }
 
 // The class of the text, else message 262 and null.

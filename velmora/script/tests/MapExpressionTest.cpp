@@ -119,25 +119,31 @@ TEST_F(MapExpression, ThisOutsideAnElementIsUndefined) {
             (Strings{"10 Mapping script fails: no current element", "10 Mapping script fails: no current element"}));
 }
 
-// The class name is converted once per class and kept: items of several classes in turn read
-// what a fresh conversion of their class gives, and a variable of the name still comes first.
+// The class name is converted once per class and a class found by its text is kept: items of
+// several classes in turn read what a fresh conversion and a fresh search give, and a variable of
+// the name still comes first.
 TEST_F(MapExpression, TheClassNameOfEachItemInTurn) {
   CMapValueList values;
   for (const char* cls : {"IfcWall", "IfcSlab", "IfcWall", "IfcDoor", "IfcSlab"}) {
     SCOPED_TRACE(cls);
+    stest::ClearMessages();
     stest::TestItem item(stest::New(cls));
     Run().SetCurrentItem(&item);
-    ASSERT_TRUE(Evaluate(L"$ifcClass, $IFCCLASS, IsKindOf($ifcClass, IfcBuildingElement)", values));
+    ASSERT_TRUE(Evaluate(L"$ifcClass, $IFCCLASS, IsKindOf($ifcClass, IfcBuildingElement), IsKindOf($ifcClass, IfcWall)",
+                         values));
     const CString fresh(item.IfcObject()->Domain()->Name());
     EXPECT_STREQ(values[0].ToString(), fresh.GetString());
     EXPECT_STREQ(values[1].ToString(), fresh.GetString());
     EXPECT_EQ(values[2].ToInt(), 1);
+    EXPECT_EQ(values[3].ToInt(), fresh == L"IfcWall" ? 1 : 0);
+    // A text that names no class is reported at every call, also once its answer is kept.
+    EXPECT_FALSE(Evaluate(L"IsKindOf(IfcNoSuchClass, IfcWall)", values));
+    EXPECT_EQ(Shown(), Strings{"10 Error in mapping file: IfcNoSuchClass is not valid IFC class"});
     Run().GetVariables().Set(L"ifcClass", CMapValue(L"set by the script"));
     ASSERT_TRUE(Evaluate(L"$ifcClass, $IfcClass", values));
     EXPECT_STREQ(values[0].ToString(), L"set by the script");
     EXPECT_STREQ(values[1].ToString(), fresh.GetString());
   }
-  EXPECT_EQ(Shown(), Strings{});
 }
 
 TEST_F(MapExpression, AttributesOfInstancesInVariables) {
