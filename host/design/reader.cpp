@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <set>
 #include <string_view>
@@ -12,6 +13,8 @@
 #include <hsa/design/design.h>
 #include <hsa/design/locate.h>
 #include <hsa/design/schema.h>
+
+#include "jsonread.h"
 
 namespace hsa::core {
 
@@ -127,11 +130,51 @@ Transform ReadTransform(const ojson& j, const Place& p) {
   return t;
 }
 
-struct Loader {
+struct Loader : ElementSink {
+  explicit Loader(DesignFile& f) : file(f) {}
   DesignFile& file;
   std::unordered_set<uint64_t> ids;  // element ids of the whole file
   std::set<uint64_t> attachmentIds;
   uint64_t maxId = 0;
+  // Elements taken while the text is read: by model, and the first refusal among them, answered
+  // where a reading in document order meets it (after the model's own keys).
+  bool streaming = false;
+  std::vector<std::unique_ptr<Model>> streamed;
+  std::vector<uint32_t> streamedLastPos;
+  std::exception_ptr elementFailure;
+  const Model* failedModel = nullptr;
+
+  void TakeElement(size_t model, size_t index, ojson& e) override {
+    if (elementFailure) return;
+    while (streamed.size() <= model) {
+      auto m = std::make_unique<Model>();
+      m->file = &file;
+      m->id = static_cast<int>(streamed.size());
+      streamed.push_back(std::move(m));
+      streamedLastPos.push_back(0);
+    }
+    const JsonPath root;
+    const Place top(root), models(top, "models"), holder(models, model), elements(holder, "elements");
+    try {
+      TopElement(e, Sub(elements, index), *streamed[model], streamedLastPos[model]);
+    } catch (...) {
+      elementFailure = std::current_exception();
+      failedModel = streamed[model].get();
+    }
+  }
+
+  // A top-level element, kept in its model in file order.
+  void TopElement(ojson& e, const Place& p, Model& m, uint32_t& lastPos) {
+    KCElementDescr* d = Element(e, p, m, true, lastPos);
+    auto ref = std::make_unique<ElementRefBase>();
+    ref->model = &m;
+    ref->pos = d->filePos;
+    ref->id = d->el.id;
+    ref->descr = d;
+    d->modelRef = &m;
+    d->elementRef = ref.get();
+    m.elements.push_back(std::move(ref));
+  }
 
   void Session(const ojson& s, const JsonPath& p) {
     CheckKeys(s, p,
@@ -195,7 +238,7 @@ struct Loader {
     file.configuration = c;
   }
 
-  KCElementDescr* Element(ojson& e, const JsonPath& p, Model& m, bool topLevel, uint32_t& lastPos) {
+  KCElementDescr* Element(ojson& e, const Place& p, Model& m, bool topLevel, uint32_t& lastPos) {
     ExpectObject(e, p);
     for (auto it = e.begin(); it != e.end(); ++it)
       if (!IsElementKey(it.key())) Fail(Sub(p, it.key()), "unknown key");
@@ -286,7 +329,7 @@ struct Loader {
     }
 
     if (e.contains("components")) {
-      const JsonPath q = Sub(p, "components");
+      const Place q = Sub(p, "components");
       ExpectArray(e["components"], q);
       KCElementDescr** tail = &d->components;
       uint32_t none = 0;
@@ -298,7 +341,7 @@ struct Loader {
     return guard.release();
   }
 
-  void CheckPayload(const ojson& e, const JsonPath& p, int type) {
+  void CheckPayload(const ojson& e, const Place& p, int type) {
     for (const char* k : {"vertices", "poles"})
       if (e.contains(k)) Points(e[k], Sub(p, k), (type == 3 && std::string(k) == "vertices") ? 2 : 0);
     if (type == 3 && e.contains("vertices") && e["vertices"].size() != 2)
@@ -422,18 +465,12 @@ struct Loader {
     if (j.contains("elements")) {
       const JsonPath q = Sub(p, "elements");
       ExpectArray(j["elements"], q);
-      uint32_t lastPos = 0;
-      m.elements.reserve(j["elements"].size());
-      for (size_t k = 0; k < j["elements"].size(); ++k) {
-        KCElementDescr* d = Element(j["elements"][k], Sub(q, k), m, true, lastPos);
-        auto ref = std::make_unique<ElementRefBase>();
-        ref->model = &m;
-        ref->pos = d->filePos;
-        ref->id = d->el.id;
-        ref->descr = d;
-        d->modelRef = &m;
-        d->elementRef = ref.get();
-        m.elements.push_back(std::move(ref));
+      if (streaming) {
+        if (failedModel == &m) std::rethrow_exception(elementFailure);
+      } else {
+        uint32_t lastPos = 0;
+        m.elements.reserve(j["elements"].size());
+        for (size_t k = 0; k < j["elements"].size(); ++k) TopElement(j["elements"][k], Sub(q, k), m, lastPos);
       }
     }
     for (const char* k : {"grids", "sharedCellDefinitions"})
@@ -540,7 +577,7 @@ struct Loader {
     if (doc["models"].empty()) Fail(mp, "needs at least one model");
     std::set<int> modelIds;
     for (size_t k = 0; k < doc["models"].size(); ++k) {
-      auto m = std::make_unique<Model>();
+      auto m = k < streamed.size() ? std::move(streamed[k]) : std::make_unique<Model>();
       m->file = &file;
       m->id = static_cast<int>(k);
       Model_(doc["models"][k], Sub(mp, k), *m);
@@ -637,11 +674,50 @@ std::string Where(const std::string& path, const std::string& text, size_t offse
   return path + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
 }
 
+std::unique_ptr<DesignFile> NewFile(const std::string& path) {
+  auto file = std::make_unique<DesignFile>();
+  file->path = Wide(path.empty() ? std::string() : AbsolutePath(path));
+  return file;
+}
+
+// The loader's checks on the parsed document: the design, or null with the message.
+std::unique_ptr<DesignFile> Finish(Loader& loader, std::unique_ptr<DesignFile> file, ojson& doc,
+                                   const std::string& shown, const std::string& text, std::string& error) {
+  try {
+    loader.Document(doc);
+  } catch (const DesignError& e) {
+    error = Where(shown, text, LocateJsonPath(text, e.path)) + PathText(e.path) + ": " + e.message;
+    return nullptr;
+  } catch (const std::exception& e) {
+    error = shown + ":1:1: " + e.what();
+    return nullptr;
+  }
+  file->fileObj.owner = file.get();
+  file->document.owner = file.get();
+  file->moniker = std::make_unique<PlxBaseMoniker>(file->path);
+  return file;
+}
+
 }  // namespace
 
 std::unique_ptr<DesignFile> ParseDesign(const std::string& text, const std::string& path, std::string& error) {
   const std::string shown = path.empty() ? std::string("(design)") : path;
   constexpr size_t kMaxDepth = 256;
+  {
+    // One pass, each element checked and made a payload as soon as it is read. Text that is not
+    // plain valid JSON is read again below, the library's way, for its exact answer.
+    auto file = NewFile(path);
+    Loader loader(*file);
+    loader.streaming = true;
+    ojson doc;
+    bool read = false;
+    try {
+      read = ReadDesignJson(text, kMaxDepth, doc, loader);
+    } catch (const std::exception&) {
+      read = false;
+    }
+    if (read) return Finish(loader, std::move(file), doc, shown, text, error);
+  }
   if (NestingDepth(text, kMaxDepth) > kMaxDepth) {
     error = shown + ":1:1: (document): nested deeper than " + std::to_string(kMaxDepth) + " levels";
     return nullptr;
@@ -680,22 +756,9 @@ std::unique_ptr<DesignFile> ParseDesign(const std::string& text, const std::stri
                                                   : ": a text must not hold the character U+0000");
     return nullptr;
   }
-  auto file = std::make_unique<DesignFile>();
-  file->path = Wide(path.empty() ? std::string() : AbsolutePath(path));
-  try {
-    Loader loader{*file, {}, {}, 0};
-    loader.Document(doc);
-  } catch (const DesignError& e) {
-    error = Where(shown, text, LocateJsonPath(text, e.path)) + PathText(e.path) + ": " + e.message;
-    return nullptr;
-  } catch (const std::exception& e) {
-    error = shown + ":1:1: " + e.what();
-    return nullptr;
-  }
-  file->fileObj.owner = file.get();
-  file->document.owner = file.get();
-  file->moniker = std::make_unique<PlxBaseMoniker>(file->path);
-  return file;
+  auto file = NewFile(path);
+  Loader loader(*file);
+  return Finish(loader, std::move(file), doc, shown, text, error);
 }
 
 KCElementDescr* ElementFromJson(const ojson& element, std::string& error) {
@@ -703,10 +766,11 @@ KCElementDescr* ElementFromJson(const ojson& element, std::string& error) {
   DesignFile scratch;
   Model model;
   model.file = &scratch;
-  Loader loader{scratch, {}, {}, 0};
+  Loader loader(scratch);
   uint32_t none = 0;
   try {
-    return loader.Element(copy, {}, model, false, none);
+    const JsonPath root;
+    return loader.Element(copy, root, model, false, none);
   } catch (const DesignError& e) {
     error = PathText(e.path) + ": " + e.message;
   } catch (const std::exception& e) {

@@ -120,6 +120,31 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
       {"no id left for an element without one",
        R"({"format": "hsa-design/1", "nextElementId": 9223372036854775807, "models": [{"elements": [{"type": 37}]}]})",
        "models[0].elements[0]: no element id is left for it"},
+      // Elements are checked as they are read; a fault that a reading in document order meets first
+      // is still the one answered.
+      {"refused element before a syntax fault", Design(R"({"id": 1, "type": 99})") + ",", "invalid JSON"},
+      {"refused element before a duplicate key",
+       R"({"format": "hsa-design/1", "models": [{"elements": [{"type": 99}], "name": "a", "name": "b"}]})",
+       "models[0].name: duplicate key"},
+      {"refused element before an unknown top key",
+       R"({"format": "hsa-design/1", "models": [{"elements": [{"type": 99}]}], "colour": 1})", "colour: unknown key"},
+      {"refused element before its model's units",
+       R"({"format": "hsa-design/1", "models": [{"elements": [{"type": 99}],
+           "units": {"master": 1, "storage": 2075, "uorPerStorage": 1}}]})",
+       "models[0].units.master: unknown standard unit number"},
+      {"refused element of a second model",
+       R"({"format": "hsa-design/1", "models": [{"elements": [{"id": 1, "type": 37}]}, {"elements": [{"id": 1, "type": 37}]}]})",
+       "models[1].elements[0].id: duplicate element id 1"},
+      // Integers past 64 bits are read as doubles, as the library reads them.
+      {"id past 64 bits", Design(R"({"id": 18446744073709551616, "type": 37})"),
+       "models[0].elements[0].id: must be an integer from 0 to 9223372036854775807"},
+      {"level below the least integer", Design(R"({"id": 1, "type": 37, "level": -9223372036854775809})"),
+       "models[0].elements[0].level: must be an integer from 0 to 4294967295"},
+      // Read as 0, as the library reads it.
+      {"number below the least double", Design(R"({"id": 1, "type": 16, "centre": [0, 0, 0], "sweep": 1e-400})"),
+       "models[0].elements[0].sweep: must be more than 0"},
+      {"malformed UTF-8", Design("{\"id\": 1, \"type\": 17, \"text\": \"a\xC0\xAF\"}"), "invalid JSON"},
+      {"lone low surrogate", Design(R"({"id": 1, "type": 17, "text": "\udc00"})"), "invalid JSON"},
   };
   for (const auto& c : cases) {
     S().Reset();
@@ -143,6 +168,28 @@ TEST_F(DesignTest, AnEscapedBackslashBeforeU0000Loads) {
   wchar_t name[16];
   ASSERT_EQ(hsaModelRef_getModelName(hsaModelRef_getActive(), name, 16), HSA_SUCCESS);
   EXPECT_EQ(std::wstring(name), L"a\\u0000b");
+}
+
+// Escapes and UTF-8 of a text read as the library reads them.
+TEST_F(DesignTest, TextsReadAsWritten) {
+  const struct {
+    std::string json;
+    std::wstring expected;
+  } cases[] = {
+      {R"(\"\\\/\b\f\n\r\t)", L"\"\\/\b\f\n\r\t"},
+      {R"(\u00e9\u20AC)", L"\u00e9\u20ac"},
+      {R"(\ud83d\ude00)", L"\U0001F600"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", L"\u00e9\u20ac\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    ASSERT_TRUE(
+        S().LoadDesignText(R"({"format": "hsa-design/1", "models": [{"name": ")" + c.json + R"("}]})", "k.plx", &error))
+        << c.json << ": " << error;
+    wchar_t name[16];
+    ASSERT_EQ(hsaModelRef_getModelName(hsaModelRef_getActive(), name, 16), HSA_SUCCESS);
+    EXPECT_EQ(std::wstring(name), c.expected) << c.json;
+  }
 }
 
 // A module's check of an element key runs on every element and component holding the key; its

@@ -1,0 +1,315 @@
+#include "jsonread.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <unordered_set>
+
+#include <hsa/port/text.h>
+
+namespace hsa::core {
+
+namespace {
+
+// Where a value stands: the loader takes models[k].elements[n] one by one.
+enum class At { Other, Root, Models, Model, Elements };
+
+class Reader {
+ public:
+  Reader(const std::string& text, size_t maxDepth, ElementSink& sink)
+      : m_p(text.data()), m_end(text.data() + text.size()), m_maxDepth(maxDepth), m_sink(sink) {}
+
+  bool Document(ojson& doc) {
+    if (m_end - m_p >= 3 && std::string_view(m_p, 3) == "\xEF\xBB\xBF") m_p += 3;
+    if (!Value(doc, At::Root)) return false;
+    Ws();
+    return m_p == m_end;
+  }
+
+ private:
+  void Ws() {
+    while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
+  }
+
+  bool Value(ojson& out, At at) {
+    Ws();
+    if (m_p == m_end) return false;
+    switch (*m_p) {
+      case '{':
+        return Object(out, at);
+      case '[':
+        return Array(out, at);
+      case '"': {
+        out = ojson::string_t();
+        return String(*out.get_ptr<ojson::string_t*>());
+      }
+      case 't':
+        return Literal("true", out, true);
+      case 'f':
+        return Literal("false", out, false);
+      case 'n':
+        return Literal("null", out, nullptr);
+      default:
+        return Number(out);
+    }
+  }
+
+  template <class T>
+  bool Literal(std::string_view word, ojson& out, T value) {
+    if (static_cast<size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word) return false;
+    m_p += word.size();
+    out = value;
+    return true;
+  }
+
+  bool Object(ojson& out, At at) {
+    if (++m_depth > m_maxDepth) return false;
+    ++m_p;
+    out = ojson::object();
+    auto& members = *out.get_ptr<ojson::object_t*>();
+    Ws();
+    if (m_p != m_end && *m_p == '}') {
+      ++m_p;
+      --m_depth;
+      return true;
+    }
+    // Most objects hold a few keys: a new key is compared with those before it until they are many.
+    constexpr size_t kListed = 16;
+    std::unordered_set<std::string> many;
+    for (;;) {
+      Ws();
+      if (m_p == m_end || *m_p != '"') return false;
+      std::string key;
+      if (!String(key)) return false;
+      if (members.size() < kListed) {
+        for (const auto& member : members)
+          if (member.first == key) return false;
+      } else {
+        if (many.empty())
+          for (const auto& member : members) many.insert(member.first);
+        if (!many.insert(key).second) return false;
+      }
+      Ws();
+      if (m_p == m_end || *m_p != ':') return false;
+      ++m_p;
+      const At inner = at == At::Root && key == "models"      ? At::Models
+                       : at == At::Model && key == "elements" ? At::Elements
+                                                              : At::Other;
+      members.emplace_back(std::move(key), nullptr);
+      bool more = false;
+      if (!Value(members.back().second, inner) || !After('}', more)) return false;
+      if (!more) return true;
+    }
+  }
+
+  bool Array(ojson& out, At at) {
+    if (++m_depth > m_maxDepth) return false;
+    ++m_p;
+    out = ojson::array();
+    auto& items = *out.get_ptr<ojson::array_t*>();
+    const size_t model = m_model;
+    Ws();
+    if (m_p != m_end && *m_p == ']') {
+      ++m_p;
+      --m_depth;
+      return true;
+    }
+    for (size_t n = 0;; ++n) {
+      if (at == At::Elements) {
+        ojson element;
+        if (!Value(element, At::Other)) return false;
+        m_sink.TakeElement(model, n, element);
+      } else {
+        if (at == At::Models) m_model = n;
+        items.emplace_back();
+        if (!Value(items.back(), at == At::Models ? At::Model : At::Other)) return false;
+      }
+      bool more = false;
+      if (!After(']', more)) return false;
+      if (!more) return true;
+    }
+  }
+
+  // After an item of an object or array: true, with `more` at ',' and without it at `close`.
+  bool After(char close, bool& more) {
+    Ws();
+    if (m_p == m_end || (*m_p != ',' && *m_p != close)) return false;
+    more = *m_p++ == ',';
+    if (!more) --m_depth;
+    return true;
+  }
+
+  // Numbers as the library reads them: an integer that fits is kept as one (unsigned without a
+  // sign), every other number is a double.
+  bool Number(ojson& out) {
+    const char* start = m_p;
+    const bool negative = *m_p == '-';
+    if (negative) ++m_p;
+    if (m_p == m_end || !IsDigit(*m_p)) return false;
+    bool integral = true;
+    if (*m_p == '0')
+      ++m_p;
+    else
+      while (m_p != m_end && IsDigit(*m_p)) ++m_p;
+    if (m_p != m_end && *m_p == '.') {
+      integral = false;
+      if (++m_p == m_end || !IsDigit(*m_p)) return false;
+      while (m_p != m_end && IsDigit(*m_p)) ++m_p;
+    }
+    if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+      integral = false;
+      ++m_p;
+      if (m_p != m_end && (*m_p == '+' || *m_p == '-')) ++m_p;
+      if (m_p == m_end || !IsDigit(*m_p)) return false;
+      while (m_p != m_end && IsDigit(*m_p)) ++m_p;
+    }
+    if (integral) {
+      uint64_t magnitude = 0;
+      const char* digits = start + (negative ? 1 : 0);
+      auto [end, ec] = std::from_chars(digits, m_p, magnitude);
+      if (ec == std::errc() && end == m_p) {
+        if (!negative) {
+          out = magnitude;
+          return true;
+        }
+        constexpr uint64_t kMostNegative = uint64_t{1} << 63;
+        if (magnitude <= kMostNegative) {
+          out = static_cast<int64_t>(magnitude == kMostNegative ? INT64_MIN : -static_cast<int64_t>(magnitude));
+          return true;
+        }
+      }
+    }
+    // Correctly rounded, as the library's strtod; overflow and underflow go the library's way.
+    double value = 0;
+    auto [end, ec] = std::from_chars(start, m_p, value);
+    if (ec != std::errc() || end != m_p || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+  }
+
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  // At '"'; the text decoded into `out`, checked as UTF-8 as the library checks it.
+  bool String(std::string& out) {
+    ++m_p;
+    for (;;) {
+      const char* run = m_p;
+      while (m_p != m_end && static_cast<unsigned char>(*m_p) >= 0x20 && *m_p != '"' && *m_p != '\\' &&
+             static_cast<unsigned char>(*m_p) < 0x80)
+        ++m_p;
+      out.append(run, m_p);
+      if (m_p == m_end) return false;
+      const auto c = static_cast<unsigned char>(*m_p);
+      if (c == '"') {
+        ++m_p;
+        return true;
+      }
+      if (c == '\\') {
+        if (!Escape(out)) return false;
+      } else if (c >= 0x80) {
+        const size_t length = Utf8Length();
+        if (length == 0) return false;
+        out.append(m_p, length);
+        m_p += length;
+      } else {
+        return false;  // a control character
+      }
+    }
+  }
+
+  // Length of the well-formed UTF-8 sequence at m_p (no overlong forms, surrogates or code points
+  // past U+10FFFF); 0 when there is none.
+  size_t Utf8Length() const {
+    const auto* s = reinterpret_cast<const unsigned char*>(m_p);
+    const size_t left = static_cast<size_t>(m_end - m_p);
+    auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) { return k < left && s[k] >= lo && s[k] <= hi; };
+    const unsigned c = s[0];
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+    if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+  }
+
+  bool Escape(std::string& out) {
+    if (++m_p == m_end) return false;
+    const char e = *m_p++;
+    switch (e) {
+      case '"':
+      case '\\':
+      case '/':
+        out += e;
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
+      case 'u':
+        break;
+      default:
+        return false;
+    }
+    unsigned code = 0;
+    if (!Hex4(code)) return false;
+    if (code >= 0xDC00 && code <= 0xDFFF) return false;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      unsigned low = 0;
+      if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u') return false;
+      m_p += 2;
+      if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (code == 0) return false;  // refused with its place by the caller's slower reading
+    const auto wide = static_cast<wchar_t>(code);
+    out += pw::ToUtf8(std::wstring_view(&wide, 1));
+    return true;
+  }
+
+  bool Hex4(unsigned& code) {
+    if (m_end - m_p < 4) return false;
+    for (int k = 0; k < 4; ++k, ++m_p) {
+      const char c = *m_p;
+      unsigned digit = 0;
+      if (c >= '0' && c <= '9')
+        digit = static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        digit = static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        digit = static_cast<unsigned>(c - 'A' + 10);
+      else
+        return false;
+      code = code * 16 + digit;
+    }
+    return true;
+  }
+
+  const char* m_p;
+  const char* m_end;
+  size_t m_maxDepth;
+  size_t m_depth = 0;
+  size_t m_model = 0;
+  ElementSink& m_sink;
+};
+
+}  // namespace
+
+bool ReadDesignJson(const std::string& text, size_t maxDepth, ojson& doc, ElementSink& sink) {
+  return Reader(text, maxDepth, sink).Document(doc);
+}
+
+}  // namespace hsa::core
