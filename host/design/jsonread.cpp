@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <utility>
+#include <vector>
 #include <string_view>
 #include <unordered_set>
 
@@ -63,17 +66,19 @@ class Reader {
     return true;
   }
 
+  // An object's members, and an array's items, gather on a stack that the open ones share; each is
+  // made at its end in one allocation of its exact size, and keeps no room to grow.
   bool Object(ojson& out, At at) {
     if (++m_depth > m_maxDepth) return false;
     ++m_p;
     out = ojson::object();
-    auto& members = *out.get_ptr<ojson::object_t*>();
     Ws();
     if (m_p != m_end && *m_p == '}') {
       ++m_p;
       --m_depth;
       return true;
     }
+    const size_t base = m_members.size();
     // Most objects hold a few keys: a new key is compared with those before it until they are many.
     constexpr size_t kListed = 16;
     std::unordered_set<std::string> many;
@@ -82,12 +87,12 @@ class Reader {
       if (m_p == m_end || *m_p != '"') return false;
       std::string key;
       if (!String(key)) return false;
-      if (members.size() < kListed) {
-        for (const auto& member : members)
-          if (member.first == key) return false;
+      if (m_members.size() - base < kListed) {
+        for (size_t k = base; k < m_members.size(); ++k)
+          if (m_members[k].first == key) return false;
       } else {
         if (many.empty())
-          for (const auto& member : members) many.insert(member.first);
+          for (size_t k = base; k < m_members.size(); ++k) many.insert(m_members[k].first);
         if (!many.insert(key).second) return false;
       }
       Ws();
@@ -96,18 +101,25 @@ class Reader {
       const At inner = at == At::Root && key == "models"      ? At::Models
                        : at == At::Model && key == "elements" ? At::Elements
                                                               : At::Other;
-      members.emplace_back(std::move(key), nullptr);
+      ojson value;
+      if (!Value(value, inner)) return false;
+      m_members.emplace_back(std::move(key), std::move(value));
       bool more = false;
-      if (!Value(members.back().second, inner) || !After('}', more)) return false;
-      if (!more) return true;
+      if (!After('}', more)) return false;
+      if (!more) break;
     }
+    auto& members = *out.get_ptr<ojson::object_t*>();
+    members.reserve(m_members.size() - base);
+    for (size_t k = base; k < m_members.size(); ++k)
+      members.emplace_back(std::move(m_members[k].first), std::move(m_members[k].second));
+    m_members.erase(m_members.begin() + static_cast<std::ptrdiff_t>(base), m_members.end());
+    return true;
   }
 
   bool Array(ojson& out, At at) {
     if (++m_depth > m_maxDepth) return false;
     ++m_p;
     out = ojson::array();
-    auto& items = *out.get_ptr<ojson::array_t*>();
     const size_t model = m_model;
     Ws();
     if (m_p != m_end && *m_p == ']') {
@@ -115,6 +127,7 @@ class Reader {
       --m_depth;
       return true;
     }
+    const size_t base = m_items.size();
     for (size_t n = 0;; ++n) {
       if (at == At::Elements) {
         ojson element;
@@ -122,13 +135,20 @@ class Reader {
         m_sink.TakeElement(model, n, element);
       } else {
         if (at == At::Models) m_model = n;
-        items.emplace_back();
-        if (!Value(items.back(), at == At::Models ? At::Model : At::Other)) return false;
+        ojson item;
+        if (!Value(item, at == At::Models ? At::Model : At::Other)) return false;
+        m_items.push_back(std::move(item));
       }
       bool more = false;
       if (!After(']', more)) return false;
-      if (!more) return true;
+      if (!more) break;
     }
+    const auto first = m_items.begin() + static_cast<std::ptrdiff_t>(base);
+    auto& items = *out.get_ptr<ojson::array_t*>();
+    items.reserve(m_items.size() - base);
+    items.insert(items.end(), std::make_move_iterator(first), std::make_move_iterator(m_items.end()));
+    m_items.erase(first, m_items.end());
+    return true;
   }
 
   // After an item of an object or array: true, with `more` at ',' and without it at `close`.
@@ -304,6 +324,8 @@ class Reader {
   size_t m_depth = 0;
   size_t m_model = 0;
   ElementSink& m_sink;
+  std::vector<std::pair<std::string, ojson>> m_members;
+  std::vector<ojson> m_items;
 };
 
 }  // namespace
