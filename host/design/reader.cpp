@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -73,9 +74,9 @@ void CheckKeys(const ojson& j, const Place& p, std::initializer_list<const char*
   }
 }
 
-std::string Str(const ojson& j, const Place& p) {
+const std::string& Str(const ojson& j, const Place& p) {
   if (!j.is_string()) Fail(p, "must be a string");
-  return j.get<std::string>();
+  return j.get_ref<const std::string&>();
 }
 
 bool Bool(const ojson& j, const Place& p) {
@@ -129,6 +130,29 @@ Transform ReadTransform(const ojson& j, const Place& p) {
   for (int k = 0; k < 12; ++k) t.form3d[k / 4][k % 4] = j[static_cast<size_t>(k)].get<double>();
   return t;
 }
+
+// An element's values by key number, found in one pass over its keys (an object's keys are distinct).
+class ElementValues {
+ public:
+  // Refuses the first key that no element holds.
+  ElementValues(ojson& e, const Place& p) {
+    for (auto& member : e.get_ref<ojson::object_t&>()) {
+      const size_t key = ElementKeyNumber(member.first);
+      if (key == kElementKeyCount) Fail(Sub(p, member.first), "unknown key");
+      m_at[key] = &member.second;
+      m_order[m_count++] = static_cast<uint8_t>(key);
+    }
+  }
+  ojson* operator[](size_t key) const { return m_at[key]; }
+  // The key numbers in the order the keys stand.
+  const uint8_t* begin() const { return m_order.data(); }
+  const uint8_t* end() const { return m_order.data() + m_count; }
+
+ private:
+  std::array<ojson*, kElementKeyCount> m_at{};
+  std::array<uint8_t, kElementKeyCount> m_order{};
+  size_t m_count = 0;
+};
 
 struct Loader : ElementSink {
   explicit Loader(DesignFile& f) : file(f) {}
@@ -240,22 +264,21 @@ struct Loader : ElementSink {
 
   KCElementDescr* Element(ojson& e, const Place& p, Model& m, bool topLevel, uint32_t& lastPos) {
     ExpectObject(e, p);
-    for (auto it = e.begin(); it != e.end(); ++it)
-      if (!IsElementKey(it.key())) Fail(Sub(p, it.key()), "unknown key");
-    if (!e.contains("type")) Fail(p, "needs a type");
-    const int type = static_cast<int>(Int(e["type"], Sub(p, "type"), 1, 65535));
+    const ElementValues v(e, p);
+    if (!v[ElementKey("type")]) Fail(p, "needs a type");
+    const int type = static_cast<int>(Int(*v[ElementKey("type")], Sub(p, "type"), 1, 65535));
     if (!IsElementType(type)) Fail(Sub(p, "type"), "unknown element type " + std::to_string(type));
-    for (auto it = e.begin(); it != e.end(); ++it)
-      if (IsPayloadKey(it.key()) && !PayloadKeyAllowed(type, it.key()))
-        Fail(Sub(p, it.key()), "not a key of element type " + std::to_string(type));
-    if (!topLevel && e.contains("pos")) Fail(Sub(p, "pos"), "only top-level elements have a position");
+    for (const size_t key : v)
+      if (IsPayloadKey(key) && !PayloadKeyAllowed(type, key))
+        Fail(Sub(p, kElementKeys[key]), "not a key of element type " + std::to_string(type));
+    if (!topLevel && v[ElementKey("pos")]) Fail(Sub(p, "pos"), "only top-level elements have a position");
 
     KCElementDescr* d = NewDescr(type);
     std::unique_ptr<KCElementDescr, void (*)(KCElementDescr*)> guard(d, FreeChain);
     KCElement& el = d->el;
     uint64_t id = 0;
-    if (e.contains("id")) {
-      id = Id(e["id"], Sub(p, "id"));
+    if (const ojson* j = v[ElementKey("id")]) {
+      id = Id(*j, Sub(p, "id"));
       if (id == 0) Fail(Sub(p, "id"), "must not be 0");
       if (id > kMaxElementId)
         Fail(Sub(p, "id"),
@@ -265,8 +288,8 @@ struct Loader : ElementSink {
     }
     el.id = id;
     if (topLevel) {
-      if (e.contains("pos")) {
-        const uint32_t pos = static_cast<uint32_t>(Int(e["pos"], Sub(p, "pos"), 1, 0xFFFFFFFEll));
+      if (const ojson* j = v[ElementKey("pos")]) {
+        const uint32_t pos = static_cast<uint32_t>(Int(*j, Sub(p, "pos"), 1, 0xFFFFFFFEll));
         if (pos <= lastPos) Fail(Sub(p, "pos"), "positions must ascend in file order (duplicate or out of order)");
         lastPos = pos;
       } else {
@@ -274,112 +297,129 @@ struct Loader : ElementSink {
       }
       d->filePos = lastPos;
     }
-    if (e.contains("level")) el.level = static_cast<uint32_t>(Int(e["level"], Sub(p, "level"), 0, 0xFFFFFFFFll));
-    if (e.contains("colour")) {
-      const long long c = Int(e["colour"], Sub(p, "colour"), -1, 255);
+    if (const ojson* j = v[ElementKey("level")])
+      el.level = static_cast<uint32_t>(Int(*j, Sub(p, "level"), 0, 0xFFFFFFFFll));
+    if (const ojson* j = v[ElementKey("colour")]) {
+      const long long c = Int(*j, Sub(p, "colour"), -1, 255);
       if (c < 0)
         el.symbologyFlags |= HSA_SYMB_COLOUR_BYLEVEL;
       else
         el.colour = static_cast<uint8_t>(c);
     }
-    if (e.contains("weight")) {
-      const long long w = Int(e["weight"], Sub(p, "weight"), -1, 31);
+    if (const ojson* j = v[ElementKey("weight")]) {
+      const long long w = Int(*j, Sub(p, "weight"), -1, 31);
       if (w < 0)
         el.symbologyFlags |= HSA_SYMB_WEIGHT_BYLEVEL;
       else
         el.weight = static_cast<uint8_t>(w);
     }
-    if (e.contains("style")) el.style = static_cast<int8_t>(Int(e["style"], Sub(p, "style"), -1, 127));
+    if (const ojson* j = v[ElementKey("style")]) el.style = static_cast<int8_t>(Int(*j, Sub(p, "style"), -1, 127));
     el.properties = 0;
-    if (!e.contains("graphic") || Bool(e["graphic"], Sub(p, "graphic"))) el.properties |= HSA_PROP_GRAPHIC;
-    if (e.contains("hidden") && Bool(e["hidden"], Sub(p, "hidden"))) el.properties |= HSA_PROP_HIDDEN;
-    if (e.contains("class")) el.elementClass = static_cast<uint8_t>(Int(e["class"], Sub(p, "class"), 0, 255));
-    if (e.contains("graphicGroup"))
-      el.graphicGroup = static_cast<uint32_t>(Int(e["graphicGroup"], Sub(p, "graphicGroup"), 0, 0xFFFFFFFFll));
-    if (e.contains("handler")) Int(e["handler"], Sub(p, "handler"), 0, 65535);
-    if (e.contains("description")) Str(e["description"], Sub(p, "description"));
-    if (e.contains("flags")) {
-      ExpectArray(e["flags"], Sub(p, "flags"));
-      for (size_t k = 0; k < e["flags"].size(); ++k) {
-        const std::string f = Str(e["flags"][k], Sub(Sub(p, "flags"), k));
-        if (!IsElementFlag(f)) Fail(Sub(Sub(p, "flags"), k), "unknown flag \"" + f + "\"");
+    if (const ojson* j = v[ElementKey("graphic")]; !j || Bool(*j, Sub(p, "graphic"))) el.properties |= HSA_PROP_GRAPHIC;
+    if (const ojson* j = v[ElementKey("hidden")]; j && Bool(*j, Sub(p, "hidden"))) el.properties |= HSA_PROP_HIDDEN;
+    if (const ojson* j = v[ElementKey("class")])
+      el.elementClass = static_cast<uint8_t>(Int(*j, Sub(p, "class"), 0, 255));
+    if (const ojson* j = v[ElementKey("graphicGroup")])
+      el.graphicGroup = static_cast<uint32_t>(Int(*j, Sub(p, "graphicGroup"), 0, 0xFFFFFFFFll));
+    if (const ojson* j = v[ElementKey("handler")]) Int(*j, Sub(p, "handler"), 0, 65535);
+    if (const ojson* j = v[ElementKey("description")]) Str(*j, Sub(p, "description"));
+    if (const ojson* flags = v[ElementKey("flags")]) {
+      const Place q = Sub(p, "flags");
+      ExpectArray(*flags, q);
+      for (size_t k = 0; k < flags->size(); ++k) {
+        const std::string& f = Str((*flags)[k], Sub(q, k));
+        if (!IsElementFlag(f)) Fail(Sub(q, k), "unknown flag \"" + f + "\"");
       }
     }
-    CheckPayload(e, p, type);
-    for (const auto& checker : ElementKeyCheckers())
-      if (e.contains(checker.key)) Run(checker, e[checker.key], Sub(p, checker.key));
+    CheckPayload(v, p, type);
+    for (const auto& checker : ElementKeyCheckers()) {
+      const size_t key = ElementKeyNumber(checker.key);
+      if (key < kElementKeyCount && v[key]) Run(checker, *v[key], Sub(p, checker.key));
+    }
+    static constexpr auto kRecordKeys = [] {
+      std::array<size_t, std::size(kFrameworkRecords)> keys{};
+      for (size_t k = 0; k < keys.size(); ++k) keys[k] = FindElementKey(kFrameworkRecords[k]);
+      return keys;
+    }();
     int records = 0;
-    for (const char* r : kFrameworkRecords)
-      if (e.contains(r)) {
+    for (const size_t key : kRecordKeys)
+      if (const ojson* r = v[key]) {
         ++records;
-        ExpectObject(e[r], Sub(p, r));
-        CheckRecord(r, e[r], Sub(p, r));
+        ExpectObject(*r, Sub(p, kElementKeys[key]));
+        CheckRecord(kElementKeys[key], *r, Sub(p, kElementKeys[key]));
       }
     if (records > 1) Fail(p, "holds more than one framework record");
 
     // The checked values move into the payload (the parsed document is not kept). The payload is
     // new and an object's keys are distinct: each is appended, none looked for.
     auto& payload = Data(d).get_ref<ojson::object_t&>();
-    payload.reserve(e.size());
-    for (auto it = e.begin(); it != e.end(); ++it)
-      if (!IsHeaderKey(it.key()) && it.key() != "components") payload.emplace_back(it.key(), std::move(it.value()));
+    payload.reserve(
+        static_cast<size_t>(std::count_if(v.begin(), v.end(), [](size_t key) { return key > kComponentsKey; })));
+    auto member = e.get_ref<ojson::object_t&>().begin();
+    for (const size_t key : v) {
+      if (key > kComponentsKey) payload.emplace_back(member->first, std::move(member->second));
+      ++member;
+    }
     if (payload.empty()) {
       delete el.payload;
       el.payload = nullptr;
     }
 
-    if (e.contains("components")) {
+    if (ojson* components = v[kComponentsKey]) {
       const Place q = Sub(p, "components");
-      ExpectArray(e["components"], q);
+      ExpectArray(*components, q);
       KCElementDescr** tail = &d->components;
       uint32_t none = 0;
-      for (size_t k = 0; k < e["components"].size(); ++k) {
-        *tail = Element(e["components"][k], Sub(q, k), m, false, none);
+      for (size_t k = 0; k < components->size(); ++k) {
+        *tail = Element((*components)[k], Sub(q, k), m, false, none);
         tail = &(*tail)->next;
       }
     }
     return guard.release();
   }
 
-  void CheckPayload(const ojson& e, const Place& p, int type) {
-    for (const char* k : {"vertices", "poles"})
-      if (e.contains(k)) Points(e[k], Sub(p, k), (type == 3 && std::string(k) == "vertices") ? 2 : 0);
-    if (type == 3 && e.contains("vertices") && e["vertices"].size() != 2)
-      Fail(Sub(p, "vertices"), "a line has 2 vertices");
-    if (e.contains("holes")) {
-      ExpectArray(e["holes"], Sub(p, "holes"));
-      for (size_t k = 0; k < e["holes"].size(); ++k) Points(e["holes"][k], Sub(Sub(p, "holes"), k), 3);
+  void CheckPayload(const ElementValues& v, const Place& p, int type) {
+    constexpr size_t kVertices = ElementKey("vertices");
+    for (const size_t k : {kVertices, ElementKey("poles")})
+      if (v[k]) Points(*v[k], Sub(p, kElementKeys[k]), (type == 3 && k == kVertices) ? 2 : 0);
+    if (type == 3 && v[kVertices] && v[kVertices]->size() != 2) Fail(Sub(p, "vertices"), "a line has 2 vertices");
+    if (const ojson* holes = v[ElementKey("holes")]) {
+      const Place q = Sub(p, "holes");
+      ExpectArray(*holes, q);
+      for (size_t k = 0; k < holes->size(); ++k) Points((*holes)[k], Sub(q, k), 3);
     }
-    for (const char* k : {"origin", "centre", "extrude"})
-      if (e.contains(k)) Point(e[k], Sub(p, k));
+    for (const size_t k : {ElementKey("origin"), ElementKey("centre"), ElementKey("extrude")})
+      if (v[k]) Point(*v[k], Sub(p, kElementKeys[k]));
     if (type == 23)
-      for (const char* k : {"base", "top"})
-        if (e.contains(k)) Point(e[k], Sub(p, k));
-    for (const char* k : {"matrix", "rotation"})
-      if (e.contains(k)) Numbers(e[k], Sub(p, k), 9);
-    for (const char* k : {"axis1", "axis2", "start", "sweep", "scale", "baseRadius", "topRadius"})
-      if (e.contains(k)) Num(e[k], Sub(p, k));
+      for (const size_t k : {ElementKey("base"), ElementKey("top")})
+        if (v[k]) Point(*v[k], Sub(p, kElementKeys[k]));
+    for (const size_t k : {ElementKey("matrix"), ElementKey("rotation")})
+      if (v[k]) Numbers(*v[k], Sub(p, kElementKeys[k]), 9);
+    for (const size_t k : {ElementKey("axis1"), ElementKey("axis2"), ElementKey("start"), ElementKey("sweep"),
+                           ElementKey("scale"), ElementKey("baseRadius"), ElementKey("topRadius")})
+      if (v[k]) Num(*v[k], Sub(p, kElementKeys[k]));
     if (type == 16 || type == 15) {
-      if (!e.contains("centre")) Fail(p, "an arc needs a centre");
-      for (const char* k : {"axis1", "axis2"})
-        if (e.contains(k) && e[k].get<double>() < 0) Fail(Sub(p, k), "must not be negative");
+      if (!v[ElementKey("centre")]) Fail(p, "an arc needs a centre");
+      for (const size_t k : {ElementKey("axis1"), ElementKey("axis2")})
+        if (v[k] && v[k]->get<double>() < 0) Fail(Sub(p, kElementKeys[k]), "must not be negative");
       // More than a full turn would be stroked into more chords than any curve holds.
-      const double sweep = e.contains("sweep") ? std::fabs(e["sweep"].get<double>()) : 1;
+      const ojson* sweepValue = v[ElementKey("sweep")];
+      const double sweep = sweepValue ? std::fabs(sweepValue->get<double>()) : 1;
       if (!(sweep > 0 && sweep <= 2 * M_PI * (1 + 1e-12)))
         Fail(Sub(p, "sweep"), "must be more than 0 and at most a full turn (2 pi) either way");
     }
-    for (const char* k : {"name", "text", "font"})
-      if (e.contains(k)) Str(e[k], Sub(p, k));
-    if (e.contains("profile") && (type == 18 || type == 19)) {
+    for (const size_t k : {ElementKey("name"), ElementKey("text"), ElementKey("font")})
+      if (v[k]) Str(*v[k], Sub(p, kElementKeys[k]));
+    if (const ojson* given = v[ElementKey("profile")]; given && (type == 18 || type == 19)) {
       uint32_t none = 0;
       Model dummy;
-      ojson profile = e["profile"];
+      ojson profile = *given;
       FreeChain(Element(profile, Sub(p, "profile"), dummy, false, none));
     }
   }
 
   // The module that owns the record or section checks its contents.
-  void CheckRecord(const std::string& key, const ojson& r, const Place& p) {
+  void CheckRecord(std::string_view key, const ojson& r, const Place& p) {
     for (const auto& checker : RecordCheckers())
       if (checker.key == key) Run(checker, r, p);
   }

@@ -1,20 +1,15 @@
 #include <hsa/design/schema.h>
 
-#include <algorithm>
+#include <array>
+#include <bitset>
 #include <map>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace hsa::core {
 
 namespace {
-// Asked for every key of every element read: hashed.
-const std::unordered_set<std::string> kHeader = {"id",    "pos",     "type",   "level", "colour",      "weight",
-                                                 "style", "graphic", "hidden", "class", "graphicGroup"};
-const std::vector<std::string> kCommon = {"handler",    "description",  "label",     "ids",          "part",
-                                          "dataGroups", "xmlFragments", "extraData", "propertySets", "flags"};
-const std::vector<std::string> kTail = {"form", "compoundForm", "frame",       "space",      "stair",
-                                        "roof", "adfCell",      "curtainWall", "mechanical", "stream"};
+using KeySet = std::bitset<kElementKeyCount>;
 
 // Payload keys by element type.
 const std::map<int, std::vector<std::string>>& ByType() {
@@ -49,52 +44,52 @@ const std::map<int, std::vector<std::string>>& ByType() {
   };
   return m;
 }
+
+// The payload keys of each element type, by key number.
+const std::map<int, KeySet>& KeysByType() {
+  static const std::map<int, KeySet> m = [] {
+    std::map<int, KeySet> sets;
+    for (const auto& [type, keys] : ByType()) {
+      KeySet& s = sets[type];
+      for (const auto& key : keys) s.set(ElementKeyNumber(key));
+    }
+    return sets;
+  }();
+  return m;
+}
 }  // namespace
 
 const std::vector<std::string>& PayloadKeyOrder() {
-  static const std::vector<std::string> order = [] {
-    std::vector<std::string> v = kCommon;
-    const std::vector<std::string> payload = {
-        "name",      "text",  "origin",  "matrix",   "scale",   "size",    "font",       "justification",
-        "centre",    "axis1", "axis2",   "rotation", "start",   "sweep",   "vertices",   "holes",
-        "fill",      "faces", "profile", "extrude",  "revolve", "base",    "top",        "baseRadius",
-        "topRadius", "order", "closed",  "uOrder",   "vOrder",  "uClosed", "vClosed",    "uPoles",
-        "vPoles",    "poles", "weights", "knots",    "uKnots",  "vKnots",  "boundaries", "outerBoundaryActive"};
-    v.insert(v.end(), payload.begin(), payload.end());
-    v.insert(v.end(), kTail.begin(), kTail.end());
-    return v;
-  }();
+  static const std::vector<std::string> order(std::begin(kElementKeys) + kComponentsKey + 1, std::end(kElementKeys));
   return order;
+}
+
+size_t ElementKeyNumber(std::string_view key) {
+  // Asked for every key of every element read: hashed.
+  static const std::unordered_map<std::string_view, size_t> numbers = [] {
+    std::unordered_map<std::string_view, size_t> m;
+    for (size_t k = 0; k < kElementKeyCount; ++k) m.emplace(kElementKeys[k], k);
+    return m;
+  }();
+  const auto it = numbers.find(key);
+  return it == numbers.end() ? kElementKeyCount : it->second;
 }
 
 bool IsElementType(int type) { return ByType().count(type) != 0; }
 
-bool IsHeaderKey(const std::string& key) { return kHeader.count(key) != 0; }
-
-bool IsPayloadKey(const std::string& key) {
-  static const std::unordered_set<std::string> all = [] {
-    std::unordered_set<std::string> s;
-    for (const auto& [t, keys] : ByType()) s.insert(keys.begin(), keys.end());
+bool IsPayloadKey(size_t key) {
+  static const KeySet all = [] {
+    KeySet s;
+    for (const auto& [type, keys] : KeysByType()) s |= keys;
     return s;
   }();
-  return all.count(key) != 0;
+  return key < kElementKeyCount && all.test(key);
 }
 
-bool PayloadKeyAllowed(int type, const std::string& key) {
-  auto it = ByType().find(type);
-  if (it == ByType().end()) return false;
-  if (type == 2 && (key == "components")) return true;
-  return std::find(it->second.begin(), it->second.end(), key) != it->second.end();
-}
-
-bool IsElementKey(const std::string& key) {
-  static const std::unordered_set<std::string> all = [] {
-    std::unordered_set<std::string> s(kHeader.begin(), kHeader.end());
-    s.insert("components");
-    s.insert(PayloadKeyOrder().begin(), PayloadKeyOrder().end());
-    return s;
-  }();
-  return all.count(key) != 0;
+bool PayloadKeyAllowed(int type, size_t key) {
+  auto it = KeysByType().find(type);
+  if (it == KeysByType().end() || key >= kElementKeyCount) return false;
+  return (type == 2 && key == kComponentsKey) || it->second.test(key);
 }
 
 bool IsElementFlag(const std::string& flag) {
