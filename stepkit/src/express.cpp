@@ -12,12 +12,13 @@ namespace stepkit::express {
 namespace {
 
 // Character classes of the C locale for the bytes of a schema text (non-ASCII bytes are none).
-enum : uint8_t { kSpace = 1, kAlpha = 2, kDigit = 4 };
+enum : uint8_t { kSpace = 1, kAlpha = 2, kDigit = 4, kUnderscore = 8 };
 constexpr std::array<uint8_t, 256> kClass = [] {
   std::array<uint8_t, 256> t{};
   for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = kSpace;
   for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 32] = kAlpha;
   for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
+  t['_'] = kUnderscore;
   return t;
 }();
 inline bool Is(char c, uint8_t cls) { return kClass[static_cast<unsigned char>(c)] & cls; }
@@ -49,8 +50,8 @@ class Lexer {
     const char* s = s_.data();
     const char c = s[p_];
     const size_t b = p_;
-    if (Is(c, kAlpha) || c == '_') {
-      while (p_ < n && (Is(s[p_], kAlpha | kDigit) || s[p_] == '_')) ++p_;
+    if (Is(c, kAlpha | kUnderscore)) {
+      while (p_ < n && Is(s[p_], kAlpha | kDigit | kUnderscore)) ++p_;
       t.kind = Token::Ident;
     } else if (Is(c, kDigit)) {
       while (p_ < n && (Is(s[p_], kAlpha | kDigit) || s[p_] == '.')) ++p_;
@@ -208,13 +209,13 @@ class Parser {
   }
   bool Advance() { return lex_.Next(tok_, error_); }
   bool IsWord(std::string_view w) const { return tok_.kind == Token::Ident && SameWord(tok_.text, w); }
-  bool IsPunct(const char* p) const { return tok_.kind == Token::Punct && tok_.text == p; }
+  bool IsPunct(std::string_view p) const { return tok_.kind == Token::Punct && tok_.text == p; }
   bool ExpectWord(const char* w) {
     if (!IsWord(w)) return Fail(std::string("'") + w + "' expected");
     return Advance();
   }
-  bool ExpectPunct(const char* p) {
-    if (!IsPunct(p)) return Fail(std::string("'") + p + "' expected");
+  bool ExpectPunct(std::string_view p) {
+    if (!IsPunct(p)) return Fail(std::string("'").append(p).append("' expected"));
     return Advance();
   }
   bool Ident(std::string& name) {
@@ -252,18 +253,19 @@ class Parser {
     return Advance();
   }
   static std::string Normalise(std::string_view s) {
-    std::string r;
-    r.reserve(s.size());
+    std::string r(s.size(), '\0');  // never longer: one blank stands for a run of them
+    size_t n = 0;
     bool blank = false;
     for (char c : s) {
       if (Is(c, kSpace)) {
         blank = true;
         continue;
       }
-      if (blank && !r.empty()) r += ' ';
+      if (blank && n) r[n++] = ' ';
       blank = false;
-      r += c;
+      r[n++] = c;
     }
+    r.resize(n);
     return r;
   }
   // Text of a bound expression inside [...] up to ':' or ']' at depth 0.
@@ -436,7 +438,7 @@ class Parser {
       for (;;) {
         Attribute a;
         if (!AttributeName(a.name, a.redeclares)) return false;
-        group.push_back(a);
+        group.push_back(std::move(a));
         if (IsPunct(",")) {
           if (!Advance()) return false;
           continue;
@@ -454,7 +456,7 @@ class Parser {
       for (Attribute& a : group) {
         a.optional = optional;
         a.type = type;
-        e.attributes.push_back(a);
+        e.attributes.push_back(std::move(a));
       }
     }
     if (IsWord("DERIVE")) {
