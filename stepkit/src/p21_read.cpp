@@ -278,10 +278,11 @@ class IdMap {
  public:
   // The list the positions are in, before the first Insert.
   void Bind(const std::vector<RoseObject*>* objects) { objects_ = objects; }
-  RoseObject* Find(uint64_t id) const {
-    if (id < dense_.size()) return dense_[id] ? (*objects_)[dense_[id] - 1] : nullptr;
+  // The entry of the instance list (as the reader keeps it while reading), 0 when none.
+  uintptr_t Find(uint64_t id) const {
+    if (id < dense_.size()) return dense_[id] ? reinterpret_cast<uintptr_t>((*objects_)[dense_[id] - 1]) : 0;
     auto it = sparse_.find(id);
-    return it == sparse_.end() ? nullptr : (*objects_)[it->second];
+    return it == sparse_.end() ? 0 : reinterpret_cast<uintptr_t>((*objects_)[it->second]);
   }
   void Reserve(size_t n) { dense_.reserve(n); }
   // `seq` is below UINT32_MAX.
@@ -349,6 +350,7 @@ class RoseP21Reader {
     if (errors_ > kMaxDetailedErrors || (errors_ && RoseErrorReporter::DetailLevel() < 3))
       RoseErrorReporter::Report(1, file_ + ": " + std::to_string(errors_) + " error(s) in all");
     if (!ok) {
+      Untag();
       delete design_;
       return nullptr;
     }
@@ -359,6 +361,32 @@ class RoseP21Reader {
   }
 
  private:
+  // ---- the instance list while reading
+  // Each entry carries its instance's type (its position in RoseTables::domains) in the top 16 bits,
+  // which addresses of user memory leave clear: a reference's type is checked, and instances are
+  // listed by type, without a look at the instance itself (a cache miss, most often). ListByType
+  // clears the tags, Untag on failure; none are left when anyone else sees the list. An address
+  // with those bits set (none on the systems this runs on) ends the tagging for the rest of the read.
+  static constexpr unsigned kTypeShift = 48;
+  static constexpr uintptr_t kAddressBits = (uintptr_t(1) << kTypeShift) - 1;
+  bool tagged_ = true;
+  RoseObject* Tagged(RoseObject* o, const RoseDomain* d) {
+    const auto a = reinterpret_cast<uintptr_t>(o);
+    if (a >> kTypeShift) [[unlikely]]
+      Untag();
+    if (!tagged_) return o;
+    return reinterpret_cast<RoseObject*>(a | (uintptr_t(d->TableIndex()) << kTypeShift));
+  }
+  RoseObject* ObjectOf(uintptr_t e) const { return reinterpret_cast<RoseObject*>(tagged_ ? e & kAddressBits : e); }
+  const RoseDomain* TypeOf(uintptr_t e) const {
+    return tagged_ ? RoseTables::domains[e >> kTypeShift] : ObjectOf(e)->Domain();
+  }
+  void Untag() {
+    if (!tagged_ || !design_) return;
+    for (RoseObject*& o : design_->impl()->objects) o = ObjectOf(reinterpret_cast<uintptr_t>(o));
+    tagged_ = false;
+  }
+
   // ---- reporting
   void Position(const char* at, uint64_t& line, uint64_t& col) {
     size_t off = static_cast<size_t>(std::min(at, e_) - b_);
@@ -878,13 +906,13 @@ class RoseP21Reader {
     uint64_t id = InstanceName();
     if (!id) return R::Syntax;
     out = 0;
-    RoseObject* t = ids_.Find(id);
-    if (t) {
-      if ((t->flags_ & RoseObject::kUnresolved) || !t->Domain()->IsSubtypeOf(r)) [[unlikely]] {
-        Error(s, "#" + std::to_string(id) + " is a " + t->Domain()->Name() + ", not a " + r->Name());
+    if (const uintptr_t e = ids_.Find(id)) {
+      const RoseDomain* type = TypeOf(e);
+      if (!type->IsSubtypeOf(r)) [[unlikely]] {
+        Error(s, "#" + std::to_string(id) + " is a " + type->Name() + ", not a " + r->Name());
         return R::Bad;
       }
-      out = reinterpret_cast<uint64_t>(t);
+      out = reinterpret_cast<uint64_t>(ObjectOf(e));
       return R::Ok;
     }
     if (pendingRef)
@@ -1022,9 +1050,9 @@ class RoseP21Reader {
       if (!id) return R::Syntax;
       RoseSelect* v = RoseStore::NewSelect(design_, const_cast<RoseDomain*>(type));
       out = reinterpret_cast<uint64_t>(v);
-      if (RoseObject* t = ids_.Find(id)) {
-        if (!SetEntityMember(v, t)) {
-          Error(s, "#" + std::to_string(id) + " (" + t->Domain()->Name() + ") is no member of " + type->Name());
+      if (const uintptr_t e = ids_.Find(id)) {
+        if (!SetEntityMember(v, ObjectOf(e), TypeOf(e))) {
+          Error(s, "#" + std::to_string(id) + " (" + TypeOf(e)->Name() + ") is no member of " + type->Name());
           out = 0;
           return R::Bad;
         }
@@ -1096,12 +1124,14 @@ class RoseP21Reader {
     return nullptr;
   }
 
-  bool SetEntityMember(RoseSelect* v, RoseObject* t) {
-    auto key = std::make_pair(v->Domain(), t->Domain());
-    auto it = memberCache_.find(key);
+  bool SetEntityMember(RoseSelect* v, RoseObject* t) { return SetEntityMember(v, t, t->Domain()); }
+  bool SetEntityMember(RoseSelect* v, RoseObject* t, const RoseDomain* type) {
+    // A direct-mapped cache by the two types' table positions: a file pairs few of them.
+    const uint16_t sel = v->domain_, of = type->TableIndex();
+    MemberEntry& cached = members_[(sel * 31u + of) & (kMembers - 1)];
     RoseDomain* member;
-    if (it != memberCache_.end())
-      member = it->second;
+    if (cached.select == sel && cached.type == of)
+      member = cached.member;
     else {
       member = nullptr;
       std::vector<const RoseDomain*> stack{v->Domain()->Resolved()};
@@ -1110,14 +1140,14 @@ class RoseP21Reader {
         stack.pop_back();
         for (RoseDomain* m : s->SelectMembers()) {
           const RoseDomain* r = m->Resolved();
-          if (r->IsEntity() && t->Domain()->IsSubtypeOf(r)) {
+          if (r->IsEntity() && type->IsSubtypeOf(r)) {
             member = m;
             break;
           }
           if (r->IsSelect()) stack.push_back(r);
         }
       }
-      memberCache_[key] = member;
+      cached = {sel, of, member};
     }
     if (!member) return false;
     v->SetMemberType(member);
@@ -1456,14 +1486,15 @@ class RoseP21Reader {
         list.resize(typeCounts_[i]);
         next[i] = list.data();
       }
-    // One look at every instance (its type; its position is its place in the list, as none was
-    // dropped after being listed): asked for well ahead, as the next ones lie further on in the arena.
-    const std::vector<RoseObject*>& objects = im->objects;
-    const size_t n = objects.size();
-    for (size_t i = 0; i < n; ++i) {
-      if (i + 32 < n) __builtin_prefetch(objects[i + 32]);
-      *next[static_cast<size_t>(objects[i]->Domain()->EntityIndex())]++ = static_cast<uint32_t>(i);
+    // Each instance's type from its entry (its position is its place in the list, as none was dropped
+    // after being listed); the entries lose their tags.
+    std::vector<RoseObject*>& objects = im->objects;
+    for (size_t i = 0, n = objects.size(); i < n; ++i) {
+      const auto e = reinterpret_cast<uintptr_t>(objects[i]);
+      *next[static_cast<size_t>(TypeOf(e)->EntityIndex())]++ = static_cast<uint32_t>(i);
+      objects[i] = ObjectOf(e);
     }
+    tagged_ = false;
   }
 
   const char* FindEndsec() {
@@ -1694,7 +1725,7 @@ class RoseP21Reader {
       o->design_ = designAt;
       o->SetId(id);
       o->seq_ = seq;
-      im->objects.push_back(o);
+      im->objects.push_back(Tagged(o, d));
       PrepareAhead(im->objects, objectsReady_);
       ++typeCounts_[static_cast<size_t>(d->EntityIndex())];
       // Its selects and aggregates know it by its place, which it has now.
@@ -1756,7 +1787,9 @@ class RoseP21Reader {
         uint64_t* addr;
         uint64_t id;
       } f = {addr, number < Fixup::kLongNumber ? number : longNumbers_[number - Fixup::kLongNumber]};
-      RoseObject* t = ids_.Find(f.id);
+      const uintptr_t entry = ids_.Find(f.id);
+      RoseObject* const t = ObjectOf(entry);
+      const RoseDomain* const type = entry ? TypeOf(entry) : nullptr;
       if (mode == 1) {
         auto* sel = reinterpret_cast<RoseSelect*>(f.addr);
         if (!t && IsComplexId(f.id)) {  // kept as text: under the first entity member
@@ -1772,10 +1805,9 @@ class RoseP21Reader {
           sel->member_ = 0;
           sel->value_ = 0;
           aggDirty = true;
-        } else if (!SetEntityMember(sel, t)) {
+        } else if (!SetEntityMember(sel, t, type)) {
           ++mismatched;
-          Error(b_,
-                "#" + std::to_string(f.id) + " (" + t->Domain()->Name() + ") is no member of " + sel->Domain()->Name());
+          Error(b_, "#" + std::to_string(f.id) + " (" + type->Name() + ") is no member of " + sel->Domain()->Name());
           sel->member_ = 0;
           sel->value_ = 0;
           aggDirty = true;
@@ -1783,7 +1815,7 @@ class RoseP21Reader {
         continue;
       }
       const RoseDomain* expect = RoseTables::domains[what >> 48];
-      if (t && !(t->flags_ & RoseObject::kUnresolved) && t->Domain()->IsSubtypeOf(expect)) {
+      if (t && type->IsSubtypeOf(expect)) {
         *f.addr = reinterpret_cast<uint64_t>(t);
         continue;
       }
@@ -1807,7 +1839,7 @@ class RoseP21Reader {
         }
       } else {
         ++mismatched;
-        Error(b_, "#" + std::to_string(f.id) + " is a " + t->Domain()->Name() + ", not a " + expect->Name());
+        Error(b_, "#" + std::to_string(f.id) + " is a " + type->Name() + ", not a " + expect->Name());
         *f.addr = 0;
         if (inAggregate) aggDirty = true;
       }
@@ -1867,12 +1899,12 @@ class RoseP21Reader {
   IdMap ids_;
   std::unordered_set<uint64_t> complexIds_;
   bool IsComplexId(uint64_t id) const { return !complexIds_.empty() && complexIds_.count(id); }
-  struct PairHash {
-    size_t operator()(const std::pair<const RoseDomain*, const RoseDomain*>& p) const {
-      return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
-    }
+  struct MemberEntry {
+    uint16_t select = 0, type = 0;  // table positions (0: none, so never met)
+    RoseDomain* member = nullptr;
   };
-  std::unordered_map<std::pair<const RoseDomain*, const RoseDomain*>, RoseDomain*, PairHash> memberCache_;
+  static constexpr size_t kMembers = 1024;
+  std::vector<MemberEntry> members_ = std::vector<MemberEntry>(kMembers);
 };
 
 // ---------------------------------------------------------------------------
