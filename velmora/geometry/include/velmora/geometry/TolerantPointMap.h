@@ -90,8 +90,11 @@ class TolerantPointMap {
   // Cells are centred on the multiples of their size: round coordinates, the
   // common ones, lie mid-cell and their tolerance box in one cell.
   int64_t CellOf(double v) const {
-    const double c = std::floor(v / m_cellSize + 0.5);
-    if (c >= -kCellLimit && c <= kCellLimit) return static_cast<int64_t>(c);
+    const double c = v / m_cellSize + 0.5;
+    if (c >= -kCellLimit && c <= kCellLimit) {
+      const auto t = static_cast<int64_t>(c);  // towards zero: one less below zero, as floor
+      return t - (c < static_cast<double>(t) ? 1 : 0);
+    }
     return c > 0 ? static_cast<int64_t>(kCellLimit) : (c < 0 ? -static_cast<int64_t>(kCellLimit) : 0);  // NaN: 0
   }
   static uint64_t Hash(int64_t x, int64_t y, int64_t z) {
@@ -114,19 +117,25 @@ class TolerantPointMap {
     const int64_t x0 = CellOf(x - m_tolerance), x1 = CellOf(x + m_tolerance);
     const int64_t y0 = CellOf(y - m_tolerance), y1 = CellOf(y + m_tolerance);
     const int64_t z0 = CellOf(z - m_tolerance), z1 = CellOf(z + m_tolerance);
-    const size_t mask = m_slots.size() - 1;
     int32_t best = -1;
-    for (int64_t cx = x0; cx <= x1; ++cx)
-      for (int64_t cy = y0; cy <= y1; ++cy)
-        for (int64_t cz = z0; cz <= z1; ++cz) {
-          const uint64_t h = Hash(cx, cy, cz);
-          const auto tag = static_cast<uint32_t>(h >> 32);
-          for (size_t i = h & mask; m_slots[i].entry >= m_first; i = (i + 1) & mask) {
-            const Slot& s = m_slots[i];
-            if (s.tag == tag && (best < 0 || s.entry < best) && Near(s, x, y, z)) best = s.entry;
-          }
-        }
+    if (x0 == x1 && y0 == y1 && z0 == z1) {  // the common case
+      Probe(Hash(x0, y0, z0), x, y, z, best);
+    } else {
+      for (int64_t cx = x0; cx <= x1; ++cx)
+        for (int64_t cy = y0; cy <= y1; ++cy)
+          for (int64_t cz = z0; cz <= z1; ++cz) Probe(Hash(cx, cy, cz), x, y, z, best);
+    }
     return best < 0 ? -1 : best - m_first;
+  }
+
+  // The cell's probe sequence: the earliest stored key within tolerance, if earlier than best.
+  void Probe(uint64_t h, double x, double y, double z, int32_t& best) const {
+    const auto tag = static_cast<uint32_t>(h >> 32);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = h & mask; m_slots[i].entry >= m_first; i = (i + 1) & mask) {
+      const Slot& s = m_slots[i];
+      if (s.tag == tag && (best < 0 || s.entry < best) && Near(s, x, y, z)) best = s.entry;
+    }
   }
 
   void Insert(Slot slot) {
