@@ -713,6 +713,7 @@ StatusInt hsaVNBrep_getMassProperties(const vnbrep* b, double* first, double* se
 StatusInt hsaVNBrep_getPolyList(const vnbrep* b, vnpolylist** out, int) {
   if (!b || !out || ExactOf(*b)) return HSA_ERROR;
   auto* pl = new vnpolylist;
+  pl->polys.reserve(b->faces.size());
   for (const Face& f : b->faces) pl->polys.push_back(vnpoly{f, b->colour, b->style, b->weight, b->level});
   *out = pl;
   return 0;
