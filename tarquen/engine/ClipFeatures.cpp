@@ -127,10 +127,11 @@ void ExportClipFeatures::AddRoofPolygons(ClipList& clips, vnpolylist** polygons)
   AddRoofClips(clips, polygons, false);
 }
 
-VNTarquenResult ExportClipFeatures::CollectFromRecipe(ClipList& clips, vnformrecipe* recipe) {
+VNTarquenResult ExportClipFeatures::CollectFromRecipe(ClipList& clips, vnformrecipe* recipe, vnfeaturelist* read) {
   if (!recipe) return VNTarquen_FAILURE;
-  hsa::Owned<hsaVNFeatureList_free> features;
-  hsaVNFormRecipe_getFeatureList(recipe, features.Out());
+  hsa::Owned<hsaVNFeatureList_free> own;
+  if (!read) hsaVNFormRecipe_getFeatureList(recipe, own.Out());
+  vnfeaturelist* features = read ? read : own.get();
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
     if (!hsaVNFeature_hasMatchingTypeId(feature, CLIP_FEATURE)) continue;
     vnfeature* copy = nullptr;

@@ -61,8 +61,9 @@ class ExportClipFeatures {
 
   // Appends the clips of one recipe: feature clips, clip planes, end planes
   // of an extrusion that are set and not vertical, form tops and roofs.
-  // 32768 when a form top's tool cannot be read (the clips so far stay).
-  static VNTarquenResult CollectFromRecipe(ClipList& clips, vnformrecipe* recipe);
+  // 32768 when a form top's tool cannot be read (the clips so far stay). `features`: the recipe's
+  // features as the caller read them from the recipe as it is; null reads them here.
+  static VNTarquenResult CollectFromRecipe(ClipList& clips, vnformrecipe* recipe, vnfeaturelist* features = nullptr);
   // The clips of the first recipe and the roofs of all; a recipe lower than
   // the clip height is clipped by its own top. 32768 for no list or a failed step.
   static VNTarquenResult CollectFromRecipeList(ClipList& clips, vnformrecipelist* recipes, double clipHeight);

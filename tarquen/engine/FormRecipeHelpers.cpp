@@ -85,32 +85,33 @@ FormRecipeSuppressor::~FormRecipeSuppressor() {
   hsaVNFormRecipe_synchronize(m_recipe);
 }
 
-VNTarquenResult FormRecipe_generateClippedBaseBrep(vnformrecipe* recipe, vnbreplist** out) {
-  if (!recipe || !out) return VNTarquen_FAILURE;
+namespace {
+
+// The base sheet from the recipe's features as read; `rewritten` tells that the features were
+// suppressed and restored meanwhile, which leaves the recipe's features written anew.
+VNTarquenResult ClippedBaseBrep(vnformrecipe* recipe, vnfeaturelist* features, vnbreplist** out, bool* rewritten) {
   *out = nullptr;
+  *rewritten = false;
   StatusInt status = HSA_ERROR;
   // The host clips the base by the base-defining features only, and the suppressor suppresses
   // every one of them: without one left in force, suppressing would change nothing but the
   // recipe's parameters, and those come back as they were.
   bool trimsBase = false;
-  {
-    hsa::Owned<hsaVNFeatureList_free> features;
-    hsaVNFormRecipe_getFeatureList(recipe, features.Out());
-    for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
-      if (hsaVNFeature_getTypeId(feature) != BASE_FEATURE) continue;
-      hsa::Owned<hsaVNBrepList_free> tool;
-      if (hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 || !tool) {
-        trimsBase = trimsBase || !hsaVNFeature_getSuppressed(feature);
-        continue;
-      }
-      *out = tool.Release();
-      status = 0;
-      break;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+    if (hsaVNFeature_getTypeId(feature) != BASE_FEATURE) continue;
+    hsa::Owned<hsaVNBrepList_free> tool;
+    if (hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 || !tool) {
+      trimsBase = trimsBase || !hsaVNFeature_getSuppressed(feature);
+      continue;
     }
+    *out = tool.Release();
+    status = 0;
+    break;
   }
   if (!*out && !trimsBase) {
     status = hsaVNFormRecipe_generateBaseBrepClipped(recipe, 1, out);
   } else if (!*out) {
+    *rewritten = true;
     FormRecipeSuppressor suppressed(recipe);
     status = hsaVNFormRecipe_generateBaseBrepClipped(recipe, 1, out);
   }
@@ -128,14 +129,29 @@ VNTarquenResult FormRecipe_generateClippedBaseBrep(vnformrecipe* recipe, vnbrepl
   return status == 0 ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
 
+}  // namespace
+
+VNTarquenResult FormRecipe_generateClippedBaseBrep(vnformrecipe* recipe, vnbreplist** out) {
+  if (!recipe || !out) return VNTarquen_FAILURE;
+  hsa::Owned<hsaVNFeatureList_free> features;
+  hsaVNFormRecipe_getFeatureList(recipe, features.Out());
+  bool rewritten = false;
+  return ClippedBaseBrep(recipe, features, out, &rewritten);
+}
+
 SweptRecipe::~SweptRecipe() { hsaVNBrepList_free(&base); }
 
 VNTarquenResult FormRecipe_prepareSweptBody(vnformrecipe* recipe, SweptRecipe* out) {
   if (!recipe || !out) return VNTarquen_FAILURE;
   out->sweep.InitFromRecipe(recipe, 0.0);
-  if (FormRecipe_generateClippedBaseBrep(recipe, &out->base) != VNTarquen_SUCCESS || !out->base)
+  // One read of the features serves the base and the clips while the recipe stays as read.
+  hsa::Owned<hsaVNFeatureList_free> features;
+  hsaVNFormRecipe_getFeatureList(recipe, features.Out());
+  bool rewritten = false;
+  if (ClippedBaseBrep(recipe, features, &out->base, &rewritten) != VNTarquen_SUCCESS || !out->base)
     return VNTarquen_FAILURE;
-  if (ExportClipFeatures::CollectFromRecipe(out->clips, recipe) != VNTarquen_SUCCESS) {
+  if (ExportClipFeatures::CollectFromRecipe(out->clips, recipe, rewritten ? nullptr : features.get()) !=
+      VNTarquen_SUCCESS) {
     ExportClipFeatures::Clear(out->clips);
     return VNTarquen_FAILURE;
   }

@@ -541,4 +541,49 @@ TEST_F(FormRecipes, ClippedBaseIsTheBaseWithTheFeaturesSuppressed) {
   }
 }
 
+// The prepared body reads the features once: its base and clips are those the recipe gives when
+// each is asked for alone, whether or not the features had to be suppressed for the base.
+TEST_F(FormRecipes, PreparedSweptBodyIsItsBaseAndClipsAskedAlone) {
+  const std::string clipAndOpening = std::string("[")
+                                         .append(BoxOpening(-100015, 0, 1000, 0, 3000))
+                                         .append(", ")
+                                         .append(BoxOpening(-100009, 2000, 3000, 0, 2000))
+                                         .append("]");
+  const std::string clipAndBase =
+      std::string("[").append(BoxOpening(-100015, 0, 1000, 0, 3000)).append(R"(, {"typeId": -100016, "mode": 2}])");
+  Load({WallRecipe(0, 5000, 200, 3000, clipAndOpening), WallRecipe(0, 5000, 200, 3000, clipAndBase)});
+  for (uint32_t position : {1u, 2u}) {
+    SCOPED_TRACE(position);
+    FormElement prepared(position), alone(position);
+    SweptRecipe swept;
+    ASSERT_EQ(FormRecipe_prepareSweptBody(hsaVNFormRecipeList_getFormRecipe(prepared.recipes, 0), &swept), 0);
+    vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(alone.recipes, 0);
+    hsa::Owned<hsaVNBrepList_free> base;
+    ASSERT_EQ(FormRecipe_generateClippedBaseBrep(recipe, base.Out()), VNTarquen_SUCCESS);
+    ClipList clips;
+    ASSERT_EQ(ExportClipFeatures::CollectFromRecipe(clips, recipe), VNTarquen_SUCCESS);
+    const std::vector<DPoint3d> got = SheetPoints(swept.base), want = SheetPoints(base);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < got.size(); ++k)
+      EXPECT_TRUE(got[k].x == want[k].x && got[k].y == want[k].y && got[k].z == want[k].z) << k;
+    ASSERT_EQ(swept.clips.size(), clips.size());
+    ASSERT_EQ(clips.size(), 1u);
+    for (size_t k = 0; k < clips.size(); ++k) {
+      ASSERT_EQ(swept.clips[k].kind, ExportClipFeatures::Clip::kFeature);
+      ASSERT_EQ(clips[k].kind, ExportClipFeatures::Clip::kFeature);
+      vnfeature* mine =
+          hsaVNFeatureList_getFeature(static_cast<const ExportClipFeatures::IfcFeature&>(swept.clips[k]).features, 0);
+      vnfeature* theirs =
+          hsaVNFeatureList_getFeature(static_cast<const ExportClipFeatures::IfcFeature&>(clips[k]).features, 0);
+      EXPECT_EQ(hsaVNFeature_getTypeId(mine), hsaVNFeature_getTypeId(theirs));
+      EXPECT_EQ(hsaVNFeature_getSuppressed(mine), hsaVNFeature_getSuppressed(theirs));
+      DRange3d a, b;
+      ASSERT_EQ(hsaVNFeature_getRange(mine, &a), 0);
+      ASSERT_EQ(hsaVNFeature_getRange(theirs, &b), 0);
+      EXPECT_TRUE(a.low.x == b.low.x && a.high.x == b.high.x && a.low.z == b.low.z && a.high.z == b.high.z);
+    }
+    ExportClipFeatures::Clear(clips);
+  }
+}
+
 }  // namespace
