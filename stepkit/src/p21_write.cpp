@@ -1,10 +1,14 @@
 // ISO 10303-21 writer: one instance per line, in design order, through a
 // large buffer; files go to a temporary name and are renamed.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <hsa/atomicfile.h>
 
@@ -71,6 +75,14 @@ void FormatReal(double d, std::string& out) {
     return;
   }
   char tmp[40];
+  // Whole numbers below 10^5 (most coordinates and sizes a design writes): their shortest form is
+  // their digits, never the exponent form, which is never shorter there.
+  if (d > -1e5 && d < 1e5 && d == static_cast<double>(static_cast<int32_t>(d))) {
+    auto r = std::to_chars(tmp, tmp + sizeof tmp, static_cast<int32_t>(d));
+    out.append(tmp, static_cast<size_t>(r.ptr - tmp));
+    out += '.';
+    return;
+  }
   auto r = std::to_chars(tmp, tmp + sizeof tmp, d);
   std::string_view s(tmp, static_cast<size_t>(r.ptr - tmp));
   size_t e = s.find('e');
@@ -82,6 +94,25 @@ void FormatReal(double d, std::string& out) {
     out += s.substr(e + 1);
   }
 }
+
+namespace {
+// End of the run from i of printable ASCII bytes other than the apostrophe and the backslash: sixteen
+// bytes at a time where the machine can.
+size_t PlainRunEnd(std::string_view s, size_t i) {
+#if defined(__SSE2__)
+  for (; i + 16 <= s.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    // Signed bytes below 0x20 are the control bytes and those from 0x80 on.
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stop))) return i + std::countr_zero(m);
+  }
+#endif
+  while (i < s.size() && s[i] >= 0x20 && s[i] < 0x7F && s[i] != '\'' && s[i] != '\\') ++i;
+  return i;
+}
+}  // namespace
 
 // Encodes UTF-8 text as an ISO 10303-21 string body (without quotes).
 // Returns false when invalid UTF-8 was replaced by U+FFFD.
@@ -95,6 +126,14 @@ bool EncodeString(std::string_view s, std::string& out) {
     run = 0;
   };
   while (i < s.size()) {
+    // A run of bytes written as they are, in one append.
+    const size_t plain = PlainRunEnd(s, i);
+    if (plain > i) {
+      close();
+      out.append(s.data() + i, plain - i);
+      i = plain;
+      if (i == s.size()) break;
+    }
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c < 0x7F) {
       close();
@@ -367,18 +406,33 @@ class Writer {
         const RoseDomain* e = r->ElementType();
         line_ += '(';
         bool first = true;
-        for (size_t i = 0; i < a->Size(); ++i) {
-          uint64_t ev = a->Raw(i);
-          if (a->ElementKind() == RoseKind::Entity) {
+        const RoseKind ek = a->ElementKind();
+        const uint64_t* elems = a->Data();
+        // Elements written here as Value would write them, without its call: references that are kept
+        // and real numbers that are set and finite (most elements of most files).
+        const bool quick = depth + 1 <= 64;
+        for (size_t i = 0, n = a->Size(); i < n; ++i) {
+          uint64_t ev = elems[i];
+          if (ek == RoseKind::Entity) {
             auto* t = reinterpret_cast<RoseObject*>(ev);
             if (!t || (t->IsUnresolved() && !RoseStore::ImplOf(d_)->IsComplex(t->EntityId())) || t->IsTrashed() ||
                 t->Design() != d_) {
               if (t) Ref(t);  // reports
               continue;       // dropped inside aggregates
             }
+            if (quick) {
+              line_ += first ? "#" : ",#";
+              first = false;
+              Int(static_cast<int64_t>(t->EntityId()));
+              continue;
+            }
           }
           if (!first) line_ += ',';
           first = false;
+          if (ek == RoseKind::Real && quick && IsSetRaw(ek, ev) && std::isfinite(BitsReal(ev))) {
+            FormatReal(BitsReal(ev), line_);
+            continue;
+          }
           Value(e, ev, depth + 1);
         }
         line_ += ')';
