@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 namespace stepkit::express {
@@ -519,19 +517,6 @@ bool Parse(const std::string& text, Schema& out, std::string& error) {
   return p.Run();
 }
 
-bool ParseFile(const std::string& path, Schema& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (!Parse(std::move(ss).str(), out, error)) {
-    error = path + ": " + error;
-    return false;
-  }
-  return true;
-}
+bool ParseFile(const std::string& path, Schema& out, std::string& error) { return ReadFile(path, "", out, error); }
 
 }  // namespace stepkit::express

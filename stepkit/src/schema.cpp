@@ -17,6 +17,9 @@
 #ifndef STEPKIT_DEFAULT_SCHEMA_DIR
 #define STEPKIT_DEFAULT_SCHEMA_DIR "../shared/schemas"
 #endif
+#ifndef STEPKIT_TREE_DIR
+#define STEPKIT_TREE_DIR ""
+#endif
 
 using namespace stepkit;
 
@@ -448,7 +451,7 @@ RoseSchema* RoseSchema::Find(std::string_view name) {
     if (express::Parse(dictionary::HeaderSchemaText(), tree, error)) s = BuildFrom(tree, error);
   } else {
     if (r.failed.count(key)) return nullptr;
-    if (express::ParseFile(dir + "/" + file, tree, error)) s = BuildFrom(tree, error);
+    if (express::ReadFile(dir + "/" + file, STEPKIT_TREE_DIR, tree, error)) s = BuildFrom(tree, error);
   }
   if (!s) {
     r.failed[key] = true;

@@ -1,4 +1,10 @@
 // EXPRESS reader and schema dictionary.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "stepkit/express.h"
 #include "test_util.h"
 
@@ -243,6 +249,108 @@ TEST(Express, ReadsKeywordsInAnyCaseAndKeepsClauseTextsAsWritten) {
   EXPECT_EQ(a.attributes[0].type.element->name, "INTEGER");
   ASSERT_EQ(a.where.size(), 1u);
   EXPECT_EQ(a.where[0], "w1 : (SELF :<>: SELF) AND (SIZEOF(x) <= 2) AND ('it''s; (* no comment' || 'x' <> '')");
+}
+
+// Every field of a tree, to compare two.
+void DumpRef(std::ostream& o, const stepkit::express::TypeRef& t) {
+  o << "{" << t.kind << "|" << t.name << "|" << t.width << "|" << t.fixed << "|" << t.lower << "|" << t.upper << "|"
+    << t.unique << "|" << t.optionalElements << "|";
+  for (const auto& i : t.items) o << i << ",";
+  if (t.element) DumpRef(o, *t.element);
+  o << "}";
+}
+std::string Dump(const stepkit::express::Schema& s) {
+  std::ostringstream o;
+  o << s.name << " " << s.functions << " " << s.rules << " " << s.procedures << "\n";
+  for (const auto& t : s.types) {
+    o << "T " << t.name;
+    DumpRef(o, t.underlying);
+    for (const auto& w : t.where) o << " W " << w;
+    o << "\n";
+  }
+  for (const auto& e : s.entities) {
+    o << "E " << e.name << " " << e.abstract << " " << e.supertypeOf << " ";
+    for (const auto& x : e.subtypeOf) o << x << ",";
+    for (const auto& a : e.attributes) {
+      o << " A " << a.name << " " << a.redeclares << " " << a.optional;
+      DumpRef(o, a.type);
+    }
+    for (const auto& d : e.derived) {
+      o << " D " << d.name << " " << d.redeclares << " " << d.expression;
+      DumpRef(o, d.type);
+    }
+    for (const auto& v : e.inverses) {
+      o << " I " << v.name << " " << v.entity << " " << v.attribute;
+      DumpRef(o, v.type);
+    }
+    for (const auto& u : e.unique) o << " U " << u;
+    for (const auto& w : e.where) o << " W " << w;
+    o << "\n";
+  }
+  return o.str();
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(Express, ACompactFormGivesTheTreeOfTheVeryTextItWasMadeFrom) {
+  SK_REQUIRE_SCHEMAS();
+  const std::string text = ReadAll(std::string(HSA_SCHEMA_DIR) + "/IFC4_ADD2_TC1.exp");
+  stepkit::express::Schema tree, back;
+  std::string error;
+  ASSERT_TRUE(stepkit::express::Parse(text, tree, error)) << error;
+  const std::string compact = stepkit::express::Compact(tree, text);
+  ASSERT_TRUE(stepkit::express::FromCompact(compact, text, back));
+  EXPECT_EQ(Dump(back), Dump(tree));
+
+  std::string other = text;  // as long, one letter changed
+  other[other.size() / 2] ^= 1;
+  EXPECT_FALSE(stepkit::express::FromCompact(compact, other, back));
+  // Damaged forms are refused without reading past their end.
+  for (size_t n : {size_t{0}, size_t{20}, size_t{31}, compact.size() / 2, compact.size() - 1})
+    EXPECT_FALSE(stepkit::express::FromCompact(compact.substr(0, n), text, back)) << n;
+  EXPECT_FALSE(stepkit::express::FromCompact(compact + "x", text, back));
+  std::string badCount = compact;
+  badCount[31 + 4 + tree.name.size() + 3] = '\x7f';  // the count of types, beyond the form's size
+  EXPECT_FALSE(stepkit::express::FromCompact(badCount, text, back));
+}
+
+TEST(Express, AFileIsReadFromItsCompactFormOnlyWhileItHasTheTextTheFormWasMadeFrom) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("stepkit_tree_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "trees");
+  const std::string path = (dir / "s.exp").string();
+  auto write = [](const std::string& file, const std::string& content) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+  };
+  const std::string text = "SCHEMA demo;\nENTITY e;\n x : INTEGER;\nEND_ENTITY;\nEND_SCHEMA;\n";
+  stepkit::express::Schema marked, read;
+  std::string error;
+  ASSERT_TRUE(stepkit::express::Parse(text, marked, error)) << error;
+  marked.name = "FROM_THE_COMPACT_FORM";  // tells which of the two was read
+  write(path, text);
+  write((dir / "trees" / "s.exp.tree").string(), stepkit::express::Compact(marked, text));
+
+  ASSERT_TRUE(stepkit::express::ReadFile(path, (dir / "trees").string(), read, error)) << error;
+  EXPECT_EQ(read.name, "FROM_THE_COMPACT_FORM");
+  ASSERT_EQ(read.entities.size(), 1u);
+  write(path, "SCHEMA other;\nEND_SCHEMA;\n");
+  read = {};
+  ASSERT_TRUE(stepkit::express::ReadFile(path, (dir / "trees").string(), read, error)) << error;
+  EXPECT_EQ(read.name, "other");
+  read = {};
+  ASSERT_TRUE(stepkit::express::ReadFile(path, (dir / "none").string(), read, error)) << error;
+  EXPECT_EQ(read.name, "other");
+  write(path, "SCHEMA broken;\n");
+  EXPECT_FALSE(stepkit::express::ReadFile(path, (dir / "trees").string(), read, error));
+  EXPECT_EQ(error, path + ": line 2: END_SCHEMA missing");
+  EXPECT_FALSE(stepkit::express::ReadFile((dir / "missing.exp").string(), "", read, error));
+  EXPECT_EQ(error, "cannot open " + (dir / "missing.exp").string());
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace stepkit::express {
@@ -84,5 +85,14 @@ struct Schema {
 // "line N: ..."; `out` then holds what was read before the fault.
 bool Parse(const std::string& text, Schema& out, std::string& error);
 bool ParseFile(const std::string& path, Schema& out, std::string& error);
+
+// The compact form of the tree read from `text` (the build writes one per schema file).
+std::string Compact(const Schema& schema, std::string_view text);
+// The tree of a compact form made from exactly `text`; false, `out` untouched, for a form made
+// from another text or a damaged one.
+bool FromCompact(std::string_view compact, std::string_view text, Schema& out);
+// As ParseFile, but the tree comes from "<compactDir>/<file name>.tree" when that form was made from
+// the file's present text.
+bool ReadFile(const std::string& path, const std::string& compactDir, Schema& out, std::string& error);
 
 }  // namespace stepkit::express
