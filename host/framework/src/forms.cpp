@@ -119,6 +119,7 @@ bool SameOrigin(const Origin& a, const Origin& b) {
 std::unique_ptr<vnformrecipe> CopyRecipe(const vnformrecipe& r) {
   auto c = std::make_unique<vnformrecipe>();
   c->Edit() = r.Record();
+  c->key.value = r.key.value;  // the same record
   c->elementExtraData = r.elementExtraData;
   c->origin = r.origin;
   c->stale = r.stale;
@@ -708,10 +709,11 @@ StatusInt hsaVNFormRecipe_getFeatureList(const vnformrecipe* r, vnfeaturelist** 
   if (!r || !out) return HSA_ERROR;
   auto l = std::make_unique<vnfeaturelist>();
   if (r->Record().contains("features") && r->Record()["features"].is_array()) {
-    // A recipe asked again and again (once per quantity of each of its openings) shares one copy.
+    // A recipe asked again and again (once per quantity of each of its openings) shares one copy
+    // until its record is edited (Edit drops the copy) or what else the copy holds differs.
     const vnformrecipe* kept = r->featureHost.get();
     if (!kept || kept->stale != r->stale || kept->generation != r->generation || !SameOrigin(kept->origin, r->origin) ||
-        !SameJson(kept->Record(), r->Record()) || !SameJson(kept->elementExtraData, r->elementExtraData))
+        !SameJson(kept->elementExtraData, r->elementExtraData))
       r->featureHost = CopyRecipe(*r);
     const std::shared_ptr<const vnformrecipe>& host = r->featureHost;
     for (const auto& f : r->Record()["features"]) l->items.push_back(std::make_unique<vnfeature>(vnfeature{f, host}));

@@ -67,7 +67,7 @@ DRange3d SolidsRange(const occt::Polyhedra& solids) {
 DRange3d WorkRange(const vnfeature* f, const vnbreplist* body) {
   if (body && !body->breps.empty()) return ListRange(*body);
   if (f->host) {
-    auto b = BodyOf(f->host->Record(), false, true, true, &HostRecordKey(*f->host));
+    auto b = BodyOf(f->host->Record(), false, true, true, &RecordKey(*f->host));
     if (b->status == 0) return SolidsRange(b->solids);
   }
   DRange3d r = DRange3d::Empty();
@@ -521,7 +521,7 @@ StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* features, int typeI
 StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r) {
   if (!r) return HSA_ERROR;
   if (!r->Record().contains("features") || !r->Record()["features"].is_array()) return 0;
-  auto gross = BodyOf(r->Record(), false, true, true);
+  auto gross = BodyOf(r->Record(), false, true, true, &RecordKey(*r));
   if (gross->status != 0) return HSA_ERROR;
   const DRange3d range = SolidsRange(gross->solids);
   bool changed = false;

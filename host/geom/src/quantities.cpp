@@ -89,10 +89,9 @@ StatusInt Measure(const vnbreplist* body, const Frame& fr, double cosTol, BodyMe
 
 // The openings of a wall are measured on several bodies, and each opening element asks again for
 // the bodies its feature measured on: the measures stay with the kept body.
-// `encoded`: the record encoded, when the caller has it.
-StatusInt MeasureRecipe(const vnformrecipe* r, int features, const Frame& fr, double cosTol, BodyMeasure& m,
-                        const std::string* encoded = nullptr) {
-  const auto kept = hsa::geom::recipe::BodyOf(r->Record(), features != 0, true, true, encoded);
+StatusInt MeasureRecipe(const vnformrecipe* r, int features, const Frame& fr, double cosTol, BodyMeasure& m) {
+  const auto kept =
+      hsa::geom::recipe::BodyOf(r->Record(), features != 0, true, true, &hsa::geom::recipe::RecordKey(*r));
   for (const auto& k : kept->measured) {
     if (k.cosTol != cosTol) continue;
     if (k.status == HSA_SUCCESS) m = BodyMeasure{k.volume, k.left, k.right, k.top, k.base};
@@ -245,16 +244,15 @@ StatusInt KeptMeasureWithOnly(const vnformrecipe* host, const vnfeature* f, cons
   return entries.back().status;
 }
 
-StatusInt Measured(const vnformrecipe* r, const std::string& encoded, vntallyrainfo* gross, vntallyrainfo* net,
-                   double cosTol) {
+StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol) {
   if (!r) return HSA_ERROR;
   Frame fr;
   double width = 0;
   if (FrameOf(r, fr, width) != HSA_SUCCESS) return HSA_ERROR;
 
   BodyMeasure g, n;
-  if (MeasureRecipe(r, 0, fr, cosTol, g, &encoded) != HSA_SUCCESS) return HSA_ERROR;
-  if (MeasureRecipe(r, 1, fr, cosTol, n, &encoded) != HSA_SUCCESS) return HSA_ERROR;
+  if (MeasureRecipe(r, 0, fr, cosTol, g) != HSA_SUCCESS) return HSA_ERROR;
+  if (MeasureRecipe(r, 1, fr, cosTol, n) != HSA_SUCCESS) return HSA_ERROR;
 
   // Each opening on its own: the gross body less the body with only that feature.
   std::vector<vntallyraopening> openings;
@@ -308,14 +306,12 @@ void DropQuantities() {
 StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol) {
   if (!r) return HSA_ERROR;
   thread_local std::string key;
-  key.clear();
-  hsa::geom::recipe::EncodeRecord(r->Record(), key);
-  const size_t encoded = key.size();
+  key = hsa::geom::recipe::RecordKey(*r);
   key.append(reinterpret_cast<const char*>(&cosTol), sizeof cosTol);
   const Quantities* kept = g_quantities.Find(key);
   if (!kept) {
     Quantities q;
-    q.status = Measured(r, key.substr(0, encoded), &q.gross, &q.net, cosTol);
+    q.status = Measured(r, &q.gross, &q.net, cosTol);
     const size_t bytes = (q.gross.openings.capacity() + q.net.openings.capacity()) * sizeof(vntallyraopening);
     kept = &g_quantities.Insert(key, std::move(q), bytes);
   }
@@ -411,8 +407,7 @@ StatusInt hsaVNFeature_getTallyra(const vnfeature* f, vntallyramonitorlist** out
   Frame fr;
   double width = 0;
   BodyMeasure g, s;
-  if (FrameOf(r, fr, width) != HSA_SUCCESS ||
-      MeasureRecipe(r, 0, fr, kCosTol, g, &hsa::geom::recipe::HostRecordKey(*r)) != HSA_SUCCESS ||
+  if (FrameOf(r, fr, width) != HSA_SUCCESS || MeasureRecipe(r, 0, fr, kCosTol, g) != HSA_SUCCESS ||
       KeptMeasureWithOnly(r, f, fr, kCosTol, s) != HSA_SUCCESS)
     return HSA_ERROR;
   auto l = std::make_unique<vntallyramonitorlist>();

@@ -64,8 +64,8 @@ std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, b
                                    const std::string* encoded = nullptr);
 // Appends the record's exact content (types, keys in order, values' bits) as the cache's key.
 void EncodeRecord(const Json& j, std::string& out);
-// The encoded record of the recipe copy a feature carries (`vnfeature::host`), encoded once.
-const std::string& HostRecordKey(const vnformrecipe& host);
+// A recipe's record encoded, kept with the recipe until its record is edited.
+const std::string& RecordKey(const vnformrecipe& r);
 // The half-space a plane cuts away: the side its normal points away from, large enough to cover
 // `range`. The body keeps the side the normal points to.
 occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range);

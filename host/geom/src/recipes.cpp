@@ -565,9 +565,9 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
   return body;
 }
 
-const std::string& HostRecordKey(const vnformrecipe& host) {
-  if (host.hostKey.value.empty()) EncodeRecord(host.Record(), host.hostKey.value);  // never empty once encoded
-  return host.hostKey.value;
+const std::string& RecordKey(const vnformrecipe& r) {
+  if (r.key.value.empty()) EncodeRecord(r.Record(), r.key.value);  // never empty once encoded
+  return r.key.value;
 }
 
 void EncodeRecord(const ojson& j, std::string& out) {
@@ -645,9 +645,10 @@ std::wstring PartMaterial(const std::wstring& family, const std::wstring& part) 
   return name;
 }
 
+// `encoded`: the record as EncodeRecord gives it, when the caller has it.
 StatusInt AppendBody(const ojson& rec, const hsa::fw::Origin& origin, bool features, bool holes, bool clip,
-                     vnbreplist& out) {
-  auto body = BodyOf(rec, features, holes, clip);
+                     vnbreplist& out, const std::string* encoded = nullptr) {
+  auto body = BodyOf(rec, features, holes, clip, encoded);
   if (body->status != 0) return HSA_ERROR;
   // Every face of a recipe's body (a compound form's layer) carries the material of its part.
   const std::wstring material = PartMaterial(hsa::fw::WText(rec, "partFamily"), hsa::fw::WText(rec, "partName"));
@@ -685,13 +686,14 @@ size_t BodyCacheHits() { return g_hits; }
 StatusInt hsaVNFormRecipe_getBrepList(const vnformrecipe* r, vnbreplist** out, int features, int holes, int clip) {
   if (!r || !out) return HSA_ERROR;
   auto l = std::make_unique<vnbreplist>();
-  if (AppendBody(r->Record(), r->origin, features != 0, holes != 0, clip != 0, *l) != 0) return HSA_ERROR;
+  if (AppendBody(r->Record(), r->origin, features != 0, holes != 0, clip != 0, *l, &RecordKey(*r)) != 0)
+    return HSA_ERROR;
   *out = l.release();
   return 0;
 }
 
 bool hsaVNFormRecipe_buildsBody(const vnformrecipe* r) {
-  return r && BodyOf(r->Record(), true, true, true)->status == 0;
+  return r && BodyOf(r->Record(), true, true, true, &RecordKey(*r))->status == 0;
 }
 
 StatusInt hsaVNFormRecipeList_getBrepList(const vnformrecipelist* list, vnbreplist** out, int features, int holes,
@@ -699,7 +701,8 @@ StatusInt hsaVNFormRecipeList_getBrepList(const vnformrecipelist* list, vnbrepli
   if (!list || !out || list->items.empty()) return HSA_ERROR;
   auto l = std::make_unique<vnbreplist>();
   for (const auto& r : list->items)
-    if (AppendBody(r->Record(), r->origin, features != 0, holes != 0, clip != 0, *l) != 0) return HSA_ERROR;
+    if (AppendBody(r->Record(), r->origin, features != 0, holes != 0, clip != 0, *l, &RecordKey(*r)) != 0)
+      return HSA_ERROR;
   *out = l.release();
   return 0;
 }
@@ -729,7 +732,7 @@ StatusInt BodiesRange(const std::vector<const vnformrecipe*>& recipes, DRange3d*
   DRange3d r = DRange3d::Empty();
   for (const vnformrecipe* recipe : recipes) {
     if (!recipe) return HSA_ERROR;
-    auto body = BodyOf(recipe->Record(), true, true, true);
+    auto body = BodyOf(recipe->Record(), true, true, true, &RecordKey(*recipe));
     if (body->status != 0) return HSA_ERROR;
     r.Extend(body->range);
   }
@@ -750,7 +753,7 @@ StatusInt hsaVNFormRecipeList_getRange(const vnformrecipelist* list, DRange3d* r
 
 StatusInt hsaVNFormRecipe_synchronize(vnformrecipe* r) {
   if (!r) return HSA_ERROR;
-  if (BodyOf(r->Record(), true, true, true)->status != 0) return HSA_ERROR;
+  if (BodyOf(r->Record(), true, true, true, &RecordKey(*r))->status != 0) return HSA_ERROR;
   hsa::framework::ClearBodyStale(r);
   return 0;
 }

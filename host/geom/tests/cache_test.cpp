@@ -7,6 +7,7 @@
 #include <hsa/framework/ids.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
 #include <hsa/geom/quantities.h>
 #include <hsa/testhost.h>
 
@@ -350,7 +351,7 @@ TEST_F(KeptGeometry, FeaturesCarryTheirRecipeAsItWasWhenRead) {
 // be written) starts without the key.
 TEST_F(KeptGeometry, FeatureRecipeKeyIsThatOfTheRecordAsItIs) {
   using hsa::geom::recipe::EncodeRecord;
-  using hsa::geom::recipe::HostRecordKey;
+  using hsa::geom::recipe::RecordKey;
   ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 2), "hsageom-kept-key.plx"));
   KCElementDescr* wall = nullptr;
   ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall, 2, hsaModelRef_getActive()));
@@ -377,21 +378,21 @@ TEST_F(KeptGeometry, FeatureRecipeKeyIsThatOfTheRecordAsItIs) {
     vntallyramonitorlist* m = nullptr;
     ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_getTallyra(hsaVNFeatureList_getFeature(held, 0), &m));
     hsaVNTallyraMonitorList_free(&m);
-    EXPECT_EQ(HostRecordKey(*before), keyBefore);
+    EXPECT_EQ(RecordKey(*before), keyBefore);
 
     ASSERT_EQ(HSA_SUCCESS, change(i));
     vnfeaturelist* after = nullptr;
     ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &after));
     const vnformrecipe* changed = hsaVNFeatureList_getFeature(after, 0)->host.get();
-    EXPECT_EQ(HostRecordKey(*changed), fresh(*changed));
-    EXPECT_NE(HostRecordKey(*changed), keyBefore);
-    EXPECT_EQ(HostRecordKey(*before), keyBefore);
+    EXPECT_EQ(RecordKey(*changed), fresh(*changed));
+    EXPECT_NE(RecordKey(*changed), keyBefore);
+    EXPECT_EQ(RecordKey(*before), keyBefore);
 
     vnformrecipe copy = *changed;
-    EXPECT_TRUE(copy.hostKey.value.empty());
+    EXPECT_TRUE(copy.key.value.empty());
     copy.Edit()["height"] = 1234.5;
-    EXPECT_EQ(HostRecordKey(copy), fresh(copy));
-    EXPECT_NE(HostRecordKey(copy), HostRecordKey(*changed));
+    EXPECT_EQ(RecordKey(copy), fresh(copy));
+    EXPECT_NE(RecordKey(copy), RecordKey(*changed));
     hsaVNFeatureList_free(&after);
     hsaVNFeatureList_free(&held);
   }
@@ -435,6 +436,88 @@ TEST_F(KeptGeometry, AChangedFeatureOfAKeptRecipeCopyIsMeasuredAnew) {
     previous = Measures(held, false);  // kept again for the next change to find
   }
   hsaVNFeatureList_free(&held);
+  hsaVNFormRecipeList_free(&recipes);
+  hsaElmdscr_freeAll(&wall);
+}
+
+// What a live recipe answers (its bodies, range, quantities and what its features remove).
+std::string RecipeAnswers(const vnformrecipe* r) {
+  std::string out;
+  vnbreplist* body = nullptr;
+  out += hsaVNFormRecipe_getBrepList(r, &body) == HSA_SUCCESS ? "body " + Text(body) : "no body";
+  hsaVNBrepList_free(&body);
+  DRange3d range;
+  out += hsaVNFormRecipe_getRange(r, &range) == HSA_SUCCESS ? " range " + Text(range) : " no range";
+  vntallyrainfo *gross = nullptr, *net = nullptr;
+  if (hsaVNFormRecipe_getTallyraGrossAndNet(r, &gross, &net) == HSA_SUCCESS)
+    out += " gross " + Text(*gross) + " net " + Text(*net);
+  hsaVNTallyraInfo_free(&gross);
+  hsaVNTallyraInfo_free(&net);
+  return out + " features " + FeatureMeasures(r, false);
+}
+
+// A recipe keeps its record's key and the copy its features carry until its record is edited:
+// after each kind of change the kept key is a fresh encoding of the record, and what the recipe
+// answers from the caches is what a recipe made afresh of the same record answers with nothing kept.
+TEST_F(KeptGeometry, ARecipeKeepsTheKeyOfItsRecordUntilItIsEdited) {
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 2), "hsageom-kept-live.plx"));
+  KCElementDescr* wall = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall, 2, hsaModelRef_getActive()));  // two openings
+  vnformrecipelist* recipes = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes, wall));
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  const auto suppressFirst = [&] {
+    vnfeaturelist* features = nullptr;
+    if (hsaVNFormRecipe_getFeatureList(r, &features) != HSA_SUCCESS) return HSA_ERROR;
+    hsaVNFeature_setSuppressed(hsaVNFeatureList_getFeature(features, 0), true);
+    const StatusInt s = hsaVNFormRecipe_setFeatureList(r, features);
+    hsaVNFeatureList_free(&features);
+    return s;
+  };
+  const std::pair<const char*, std::function<StatusInt()>> changes[] = {
+      {"as read", [] { return HSA_SUCCESS; }},
+      {"setter", [&] { return hsaVNFormRecipe_setThicknessAbsolute(r, 450); }},
+      {"edited, not marked stale",
+       [&] {
+         r->Edit()["height"] = 2500.0;
+         return HSA_SUCCESS;
+       }},
+      {"transformed",
+       [&] {
+         Transform t = Transform::Identity();
+         t.form3d[1][3] = 700;
+         return hsaVNFormRecipe_transform(r, &t);
+       }},
+      {"sweeps through the body", [&] { return hsaVNFormRecipe_adjustCutSweeps(r); }},
+      {"feature list set", suppressFirst},
+      {"clip plane added",
+       [&] {
+         vnplanelist planes;
+         planes.planes.push_back(vnplane{DPoint3d{0, 0, 1800}, DVec3d{0, 0, -1}});
+         return hsaVNFormRecipe_addClipPlanes(r, &planes, 1);
+       }},
+  };
+  std::string previous;
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    RecipeAnswers(r);  // keeps the key, the bodies and the features' copy of the record as it is
+    ASSERT_EQ(HSA_SUCCESS, change());
+    std::string fresh;
+    hsa::geom::recipe::EncodeRecord(r->Record(), fresh);
+    EXPECT_EQ(hsa::geom::recipe::RecordKey(*r), fresh);
+    const std::string kept = RecipeAnswers(r);
+    vnformrecipe afresh;
+    afresh.Edit() = r->Record();
+    afresh.origin = r->origin;
+    afresh.stale = r->stale;
+    afresh.generation = r->generation;
+    VNHandlerRegistry_clearHandlerCaches(0);
+    EXPECT_EQ(kept, RecipeAnswers(&afresh));
+    if (!previous.empty()) {
+      EXPECT_NE(kept, previous);  // the change shows
+    }
+    previous = kept;
+  }
   hsaVNFormRecipeList_free(&recipes);
   hsaElmdscr_freeAll(&wall);
 }

@@ -131,7 +131,9 @@ struct vnformrecipe {
   // The recipe record, to write: what is kept of the record as it was is dropped. Take it for one
   // change at a time; what is kept is made again from the record as it is when next asked.
   hsa::fw::ojson& Edit() {
-    hostKey.value.clear();
+    key.value.clear();
+    onlyMeasures.value.reset();
+    featureHost.reset();
     return record;
   }
   // The extra data of the element the recipe was read from, its own when the record has none.
@@ -141,14 +143,13 @@ struct vnformrecipe {
   bool stale = false;
   uint64_t generation = 0;
   uint32_t graphicGroup = 0;  // of the element a save writes
-  // The copy the features read last carry (the recipe as it was then), handed again while the
-  // recipe is exactly that copy: records are also written directly, so the content decides.
+  // The copy the features read last carry (the recipe as it was then), handed again until the
+  // record is edited or what else the copy holds changes.
   mutable std::shared_ptr<const vnformrecipe> featureHost;
-  // Of such a copy, its record encoded as the body cache's key, once: the copy is never written
-  // (a change to the recipe makes a new copy).
-  hsa::fw::Kept<std::string> hostKey;
-  // Of such a copy, what its body with one feature alone measured, per feature record (the
-  // quantities' own type).
+  // The record encoded as the body cache's key, made when first asked (hsa::geom::recipe::RecordKey).
+  hsa::fw::Kept<std::string> key;
+  // Of a copy features carry (never written), what its body with one feature alone measured, per
+  // feature record (the quantities' own type).
   hsa::fw::Kept<std::shared_ptr<void>> onlyMeasures;
 
  private:
