@@ -1195,6 +1195,21 @@ RoseKind RoseSelect::Kind() const { return member_ ? Member()->Kind() : RoseKind
 
 const char* RoseSelect::ActiveMember() const { return member_ ? Member()->MemberName() : nullptr; }
 
+namespace {
+// The type is a member of the select or of a select nested in it, as FindSelectPath finds it by
+// its name, without comparing names or building the path (the order of the search does not
+// matter for a yes or no).
+bool IsSelectMember(const RoseDomain* sel, const RoseDomain* m, int depth) {
+  if (depth > 32) return false;
+  for (const RoseDomain* member : sel->SelectMembers()) {
+    if (member == m) return true;
+    const RoseDomain* nested = member->Resolved();
+    if (nested && nested->IsSelect() && IsSelectMember(nested, m, depth + 1)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 int RoseSelect::SetMember(std::string_view name) {
   std::vector<RoseDomain*> path = Domain()->FindSelectPath(name);
   if (path.empty()) return 0;
@@ -1208,7 +1223,8 @@ int RoseSelect::SetMember(RoseDomain* m) {
     value_ = 0;
     return 1;
   }
-  if (Domain()->FindSelectPath(m->Name()).empty()) return 0;
+  const RoseDomain* self = Domain()->Resolved();
+  if (!self || !self->IsSelect() || !IsSelectMember(self, m, 0)) return 0;
   return Adopt(m);
 }
 

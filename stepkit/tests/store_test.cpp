@@ -190,6 +190,20 @@ TEST_F(Store, SelectsByMemberName) {
   RoseObject* psv = New("IfcPropertySingleValue");
   RoseSelect* v = RoseSelect::Create(psv->FindAttribute("NominalValue")->Domain(), d_);
   EXPECT_EQ(v->SetMember("_IfcWall"), 0);
+  // a member given by its type is taken as by its name: members of nested selects, a nested
+  // select itself, and no entity or the select's own type
+  const struct {
+    const char* type;
+    int taken;
+  } members[] = {
+      {"IfcLabel", 1}, {"IfcLengthMeasure", 1}, {"IfcDerivedMeasureValue", 1}, {"IfcWall", 0}, {"IfcValue", 0}};
+  for (const auto& [type, taken] : members) {
+    RoseSelect* byType = RoseSelect::Create(v->Domain(), d_);
+    RoseSelect* byName = RoseSelect::Create(v->Domain(), d_);
+    EXPECT_EQ(byType->SetMember(RoseDomain::Find(d_, type)), taken) << type;
+    EXPECT_EQ(byName->SetMember(std::string("_") + type), taken) << type;
+    EXPECT_EQ(byType->Member(), byName->Member()) << type;
+  }
   EXPECT_EQ(v->SetMember("_IfcLengthMeasure"), 1);
   EXPECT_EQ(v->PutString("x"), 0);
   EXPECT_EQ(v->PutDouble(2.5), 1);

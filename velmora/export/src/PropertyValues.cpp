@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <hsa/port/crt.h>
 #include <velmora/script/ProjectUnits.h>
@@ -328,7 +329,7 @@ const std::map<std::wstring, const wchar_t*>& ValueTypeWords() {
   return words;
 }
 
-// Every property value asks both of the following of its data type; the schema's selects and the
+// Every property value asks the following of its data type; the schema's selects and the
 // measure table never change, so each answer is kept per type name (and schema).
 
 // The type is a member of one of the selects an IfcValue holds in the design's schema.
@@ -343,6 +344,16 @@ bool IsIfcValueMember(RoseDesign* design, const std::string& member) {
   }
   ofSchema.emplace(member, found);
   return found;
+}
+
+// The member type of that name in the select or in a select nested in it; null for none.
+RoseDomain* MemberOf(const RoseSelect* select, const char* member) {
+  static std::map<const RoseDomain*, std::map<std::string, RoseDomain*, std::less<>>> members;
+  std::map<std::string, RoseDomain*, std::less<>>& ofSelect = members[select->Domain()];
+  const std::string_view name(member);
+  if (const auto found = ofSelect.find(name); found != ofSelect.end()) return found->second;
+  const std::vector<RoseDomain*> path = select->Domain()->FindSelectPath(name);
+  return ofSelect.emplace(name, path.empty() ? nullptr : path.back()).first->second;
 }
 
 // How a member's values are stored: integers, reals or texts.
@@ -430,7 +441,8 @@ RoseSelect* IfcExp_CreateIfcValue(const CPropDef& definition, const CMapValue& v
 bool IfcExp_PutSelectValue(RoseSelect* select, const char* member, const CMapValue& value, const CPropDef& definition) {
   if (!select || !member) return false;
   const char* name = *member == '_' ? member + 1 : member;
-  if (!select->SetMember(member)) {
+  RoseDomain* memberType = MemberOf(select, member);
+  if (!memberType || !select->SetMember(memberType)) {
     const std::string text = std::string(select->Domain()->Name()).append(".").append(member);
     ScriptMessage_Show(Priority::Error, nullptr, 230, wcs2ifc_Decode(text.c_str(), CP_UTF8).c_str());
     return false;
