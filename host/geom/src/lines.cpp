@@ -395,11 +395,12 @@ StatusInt hsaVNPoly_projectOnPlane(vnpoly* p, const vnplane* plane, const DVec3d
   return 0;
 }
 
-bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out) {
-  if (out) *out = nullptr;
-  if (!list || !out) return false;
+namespace {
+// Which polygon of the list each one becomes a hole of (-1: none) and which stay; false when none
+// stays.
+bool PlanCCWAreas(const vnpolylist& list, std::vector<int>& hostOf, std::vector<char>& kept) {
   DRange3d range = DRange3d::Empty();
-  for (const vnpoly& p : list->polys) range.Extend(LoopRange(p.face.outer));
+  for (const vnpoly& p : list.polys) range.Extend(LoopRange(p.face.outer));
   const double tol = Tolerance(range);
 
   struct Area {
@@ -411,11 +412,11 @@ bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out) {
     int hostOf = -1;  // index of the polygon whose hole this one becomes
     bool kept = false;
   };
-  std::vector<Area> a(list->polys.size());
+  std::vector<Area> a(list.polys.size());
   std::vector<size_t> order;
   order.reserve(a.size());
   for (size_t i = 0; i < a.size(); ++i) {
-    const Face& f = list->polys[i].face;
+    const Face& f = list.polys[i].face;
     DVec3d v = AreaVector(f.outer);
     a[i].area = v.Normalize();
     if (!(a[i].area > tol * tol)) continue;  // degenerate
@@ -429,7 +430,7 @@ bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out) {
     Area& host = a[j];
     if (host.framed) return host;
     host.framed = true;
-    const Loop& outer = list->polys[j].face.outer;
+    const Loop& outer = list.polys[j].face.outer;
     host.toLocal.InverseOf(PlaneFrame(outer[0], host.normal));
     host.local.reserve(outer.size());
     for (const DPoint3d& p : outer) host.local.push_back(host.toLocal.Multiply(p));
@@ -438,7 +439,7 @@ bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out) {
 
   for (size_t k = 0; k < order.size(); ++k) {
     const size_t i = order[k];
-    const Face& f = list->polys[i].face;
+    const Face& f = list.polys[i].face;
     if (!f.holes.empty()) continue;  // an island with holes of its own stays a polygon
     // Larger polygons come first: the last one that holds it is the smallest.
     for (size_t m = 0; m < k; ++m) {
@@ -455,18 +456,54 @@ bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out) {
     if (a[i].hostOf >= 0) a[i].kept = false;
   }
 
-  std::vector<std::vector<size_t>> holes(a.size());
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].hostOf >= 0) holes[static_cast<size_t>(a[i].hostOf)].push_back(i);
-  auto result = std::make_unique<vnpolylist>();
-  result->polys.reserve(static_cast<size_t>(std::count_if(a.begin(), a.end(), [](const Area& x) { return x.kept; })));
+  hostOf.resize(a.size());
+  kept.resize(a.size());
+  bool any = false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (!a[i].kept) continue;
+    hostOf[i] = a[i].hostOf;
+    kept[i] = a[i].kept;
+    any = any || a[i].kept;
+  }
+  return any;
+}
+}  // namespace
+
+bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out) {
+  if (out) *out = nullptr;
+  if (!list || !out) return false;
+  std::vector<int> hostOf;
+  std::vector<char> kept;
+  if (!PlanCCWAreas(*list, hostOf, kept)) return false;
+  std::vector<std::vector<size_t>> holes(hostOf.size());
+  for (size_t i = 0; i < hostOf.size(); ++i)
+    if (hostOf[i] >= 0) holes[static_cast<size_t>(hostOf[i])].push_back(i);
+  auto result = std::make_unique<vnpolylist>();
+  result->polys.reserve(static_cast<size_t>(std::count(kept.begin(), kept.end(), 1)));
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (!kept[i]) continue;
     vnpoly p = list->polys[i];
     for (size_t h : holes[i]) p.face.holes.push_back(list->polys[h].face.outer);
     result->polys.push_back(std::move(p));
   }
-  if (result->polys.empty()) return false;
   *out = result.release();
+  return true;
+}
+
+bool hsaVNPolyList_reduceToCCWAreasInPlace(vnpolylist* list) {
+  if (!list) return false;
+  std::vector<int> hostOf;
+  std::vector<char> kept;
+  if (!PlanCCWAreas(*list, hostOf, kept)) return false;
+  std::vector<vnpoly>& polys = list->polys;
+  // A host is kept and each hole goes to its host in list order, as in the copy.
+  for (size_t i = 0; i < polys.size(); ++i)
+    if (hostOf[i] >= 0) polys[static_cast<size_t>(hostOf[i])].face.holes.push_back(std::move(polys[i].face.outer));
+  size_t w = 0;
+  for (size_t i = 0; i < polys.size(); ++i) {
+    if (!kept[i]) continue;
+    if (w != i) polys[w] = std::move(polys[i]);
+    ++w;
+  }
+  polys.erase(polys.begin() + static_cast<std::ptrdiff_t>(w), polys.end());
   return true;
 }

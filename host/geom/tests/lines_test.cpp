@@ -565,10 +565,51 @@ vnpolylist* PolysOf(std::vector<vnbreplist*> sheets) {
   return polys;
 }
 
+// The points of a list's polygons and of their holes, in order, each loop closed by a marker.
+std::vector<DPoint3d> LoopsOf(const vnpolylist* list) {
+  std::vector<DPoint3d> out;
+  const DPoint3d marker{-1e300, 0, 0};
+  for (int i = 0; i < hsaVNPolyList_getCount(list); ++i) {
+    const vnpoly* p = hsaVNPolyList_getPoly(const_cast<vnpolylist*>(list), i);
+    std::vector<DPoint3d> points(static_cast<size_t>(hsaVNPoly_getPoints(p, nullptr, 0)));
+    hsaVNPoly_getPoints(p, points.data(), static_cast<int>(points.size()));
+    out.insert(out.end(), points.begin(), points.end());
+    out.push_back(marker);
+    for (int h = 0; h < hsaVNPoly_getHoleCount(p); ++h) {
+      points.resize(static_cast<size_t>(hsaVNPoly_getHolePoints(p, h, nullptr, 0)));
+      hsaVNPoly_getHolePoints(p, h, points.data(), static_cast<int>(points.size()));
+      out.insert(out.end(), points.begin(), points.end());
+      out.push_back(marker);
+    }
+  }
+  return out;
+}
+
+// The reduction in place gives the list the copying reduction gives, and leaves a list it answers
+// false for as it was.
+void ExpectSameInPlace(const vnpolylist* polys) {
+  vnpolylist* areas = nullptr;
+  const bool copied = hsaVNPolyList_reduceToCCWAreas(polys, &areas);
+  vnpolylist* own = nullptr;
+  ASSERT_EQ(hsaVNPolyList_duplicate(&own, polys), 0);
+  EXPECT_EQ(hsaVNPolyList_reduceToCCWAreasInPlace(own), copied);
+  const std::vector<DPoint3d> got = LoopsOf(own), want = LoopsOf(copied ? areas : polys);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == want[i]) << i;
+  hsaVNPolyList_free(&own);
+  hsaVNPolyList_free(&areas);
+}
+
 TEST(PolygonExtras, ReduceToCounterClockwiseAreas) {
   // Outer 10 x 10, a clockwise 2 x 2 inside it, a separate counter-clockwise 2 x 2.
   vnpolylist* polys = PolysOf({Rect(0, 0, 10, 10), Rect(2, 2, 2, 2, true), Rect(20, 0, 2, 2)});
   ASSERT_EQ(hsaVNPolyList_getCount(polys), 3);
+  ExpectSameInPlace(polys);
+  // Holes listed before and after their hosts, and two hosts with holes.
+  vnpolylist* several = PolysOf(
+      {Rect(2, 2, 2, 2, true), Rect(0, 0, 10, 10), Rect(20, 0, 4, 4), Rect(6, 6, 1, 1, true), Rect(21, 1, 1, 1, true)});
+  ExpectSameInPlace(several);
+  hsaVNPolyList_free(&several);
   vnpolylist* areas = nullptr;
   ASSERT_TRUE(hsaVNPolyList_reduceToCCWAreas(polys, &areas));
   ASSERT_EQ(hsaVNPolyList_getCount(areas), 2);
@@ -585,6 +626,7 @@ TEST(PolygonExtras, ReduceToCounterClockwiseAreas) {
   const DRange3d r{{0, 0, 0}, {1, 1, 1}};
   hsaVNBrepList_constructSlab(&box, &r);
   hsaVNBrepList_getPolyList(box, &polys, 0);
+  ExpectSameInPlace(polys);
   ASSERT_TRUE(hsaVNPolyList_reduceToCCWAreas(polys, &areas));
   EXPECT_EQ(hsaVNPolyList_getCount(areas), 6);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(hsaVNPoly_getHoleCount(hsaVNPolyList_getPoly(areas, i)), 0);
@@ -592,6 +634,7 @@ TEST(PolygonExtras, ReduceToCounterClockwiseAreas) {
   hsaVNPolyList_free(&polys);
   hsaVNBrepList_free(&box);
   polys = PolysOf({Rect(0, 0, 3, 3), Rect(0, 0, 3, 3, true)});
+  ExpectSameInPlace(polys);
   ASSERT_TRUE(hsaVNPolyList_reduceToCCWAreas(polys, &areas));
   EXPECT_EQ(hsaVNPolyList_getCount(areas), 2);
   EXPECT_EQ(hsaVNPoly_getHoleCount(hsaVNPolyList_getPoly(areas, 0)), 0);
@@ -607,6 +650,9 @@ TEST(PolygonExtras, ReduceToCounterClockwiseAreas) {
   hsaVNPolyList_construct(&line, flat, 3);
   EXPECT_FALSE(hsaVNPolyList_reduceToCCWAreas(line, &areas));
   EXPECT_FALSE(hsaVNPolyList_reduceToCCWAreas(nullptr, &areas));
+  ExpectSameInPlace(empty);
+  ExpectSameInPlace(line);
+  EXPECT_FALSE(hsaVNPolyList_reduceToCCWAreasInPlace(nullptr));
   for (vnpolylist* x : {polys, empty, line}) hsaVNPolyList_free(&x);
 }
 

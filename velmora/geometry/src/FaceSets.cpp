@@ -228,8 +228,7 @@ void FaceSetsOfBrep(vnbrep* brep, bool wantSolid, std::vector<ifc4::IfcPolygonal
     vnpolylist* read = nullptr;
     if (hsaVNBrep_getPolyList2(brep, &read) != HSA_SUCCESS) return;
     polygons.reset(read);
-    vnpolylist* areas = nullptr;
-    if (hsaVNPolyList_reduceToCCWAreas(polygons.get(), &areas)) polygons.reset(areas);
+    hsaVNPolyList_reduceToCCWAreasInPlace(polygons.get());
   }
   BrepListPtr lumps;
   if (!open) {

@@ -79,3 +79,6 @@ HSA_HOST_API StatusInt hsaVNPoly_projectOnPlane(vnpoly* p, const vnplane* plane,
 // others are kept as they are (degenerate ones dropped). True, with the new list in *out, when
 // any polygon is kept; false with *out null otherwise.
 HSA_HOST_API bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out);
+// The same in the list itself, its polygons moved instead of copied; false, the list unchanged,
+// when no polygon is kept.
+HSA_HOST_API bool hsaVNPolyList_reduceToCCWAreasInPlace(vnpolylist* list);
