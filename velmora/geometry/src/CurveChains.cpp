@@ -204,9 +204,13 @@ ifc4::IfcCurve* CCurveComposer::SegmentPolyArc::GetIfcCurve(int dimension) {
   stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<double>> coordinates =
       dimension >= 3 ? static_cast<ifc4::IfcCartesianPointList3D*>(pointList)->init_CoordList()
                      : static_cast<ifc4::IfcCartesianPointList2D*>(pointList)->init_CoordList();
-  TolerantPointMap<int64_t> map(tolerance);
-  std::vector<int64_t> index;
-  std::vector<size_t> middles;  // positions in the index sequence
+  // Kept for the next curve, so that their storage serves again; a curve is made before the next.
+  thread_local TolerantPointMap<int64_t> map(tolerance);
+  thread_local std::vector<int64_t> index;
+  thread_local std::vector<size_t> middles;  // positions in the index sequence
+  map.Reset(tolerance);
+  index.clear();
+  middles.clear();
   bool repeated = false;
   for (size_t i = 0; i < used; ++i) {
     DPoint3d p = m_points[i].p;
