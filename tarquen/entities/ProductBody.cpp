@@ -279,9 +279,17 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     return status;
   }
 
-  hsaVNFormRecipe_freeUnusedFeatures(recipe);
+  // Suppressed features leave the recipe; without one, dropping them would write the same list.
   vnfeaturelist* features = nullptr;
   hsaVNFormRecipe_getFeatureList(recipe, &features);
+  bool suppressed = false;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i)
+    suppressed = suppressed || hsaVNFeature_getSuppressed(feature);
+  if (suppressed) {
+    hsaVNFeatureList_free(&features);
+    hsaVNFormRecipe_freeUnusedFeatures(recipe);
+    hsaVNFormRecipe_getFeatureList(recipe, &features);
+  }
   std::vector<IfcRelVoidsElement*> batch;
   std::vector<IfcOpeningElement*> made;
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {

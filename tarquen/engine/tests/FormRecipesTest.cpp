@@ -246,6 +246,46 @@ TEST_F(FormRecipes, OpeningFeatureVoidsTheWall) {
   }
 }
 
+// The exported recipe keeps the features in force: a suppressed opening leaves it, and only the
+// openings in force void the wall.
+TEST_F(FormRecipes, SuppressedFeaturesLeaveTheExportedRecipe) {
+  const auto features = [](bool first, bool second) {
+    return std::string("[")
+        .append(BoxOpening(-100009, 1000, 1900, 0, 2100, !first))
+        .append(", ")
+        .append(BoxOpening(-100009, 3000, 3900, 0, 2100, !second))
+        .append("]");
+  };
+  const struct {
+    const char* name;
+    bool first, second;
+    int left;
+  } cases[] = {
+      {"both in force", true, true, 2}, {"one suppressed", false, true, 1}, {"both suppressed", false, false, 0}};
+  std::vector<std::string> walls;
+  for (const auto& c : cases) walls.push_back(WallRecipe(0, 5000, 200, 3000, features(c.first, c.second)));
+  Load(walls);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const size_t openings = Count(Design(), ifc2x3::IfcOpeningElement::Domain());
+    FormElement form(static_cast<uint32_t>(i + 1));
+    vnformrecipelist* recipes = form.recipes.Release();
+    std::wstring part = L"IfcWall", family = L"ifc";
+    ASSERT_EQ(
+        VNTarquenModel_addFormRecipes(m_model, nullptr, &recipes, part.c_str(), family.c_str(), form.element, nullptr,
+                                      1.0, 0.0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false),
+        0);
+    hsa::Owned<hsaVNFeatureList_free> left;
+    ASSERT_EQ(hsaVNFormRecipe_getFeatureList(hsaVNFormRecipeList_getFormRecipe(recipes, 0), left.Out()), 0);
+    int count = 0;
+    for (int k = 0; vnfeature* feature = hsaVNFeatureList_getFeature(left, k); ++k, ++count)
+      EXPECT_FALSE(hsaVNFeature_getSuppressed(feature));
+    EXPECT_EQ(count, cases[i].left);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcOpeningElement::Domain()) - openings, static_cast<size_t>(cases[i].left));
+    hsaVNFormRecipeList_free(&recipes);
+  }
+}
+
 // An opening across a wall exported as breps is stretched from one face of
 // the wall to the other, whichever way it points, and still cuts through.
 TEST_F(FormRecipes, CrossingOpeningStretchedFromFaceToFace) {
