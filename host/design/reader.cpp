@@ -167,6 +167,7 @@ struct Loader : ElementSink {
   std::vector<uint32_t> streamedLastPos;
   std::exception_ptr elementFailure;
   const Model* failedModel = nullptr;
+  std::vector<size_t> checkerKeys;  // the key number of each element key checker
 
   void TakeElement(size_t model, size_t index, ojson& e) override {
     if (elementFailure) return;
@@ -332,10 +333,14 @@ struct Loader : ElementSink {
       }
     }
     CheckPayload(v, p, type);
-    for (const auto& checker : ElementKeyCheckers()) {
-      const size_t key = ElementKeyNumber(checker.key);
-      if (key < kElementKeyCount && v[key]) Run(checker, *v[key], Sub(p, checker.key));
+    const auto& checkers = ElementKeyCheckers();
+    if (checkerKeys.size() != checkers.size()) {
+      checkerKeys.clear();
+      for (const auto& checker : checkers) checkerKeys.push_back(ElementKeyNumber(checker.key));
     }
+    for (size_t k = 0; k < checkers.size(); ++k)
+      if (checkerKeys[k] < kElementKeyCount && v[checkerKeys[k]])
+        Run(checkers[k], *v[checkerKeys[k]], Sub(p, checkers[k].key));
     static constexpr auto kRecordKeys = [] {
       std::array<size_t, std::size(kFrameworkRecords)> keys{};
       for (size_t k = 0; k < keys.size(); ++k) keys[k] = FindElementKey(kFrameworkRecords[k]);

@@ -4,7 +4,7 @@
 #include <bitset>
 #include <map>
 #include <set>
-#include <unordered_map>
+#include <cstdint>
 
 namespace hsa::core {
 
@@ -65,14 +65,30 @@ const std::vector<std::string>& PayloadKeyOrder() {
 }
 
 size_t ElementKeyNumber(std::string_view key) {
-  // Asked for every key of every element read: hashed.
-  static const std::unordered_map<std::string_view, size_t> numbers = [] {
-    std::unordered_map<std::string_view, size_t> m;
-    for (size_t k = 0; k < kElementKeyCount; ++k) m.emplace(kElementKeys[k], k);
-    return m;
+  // Asked for every key of every element read: an open-addressed table of the few fixed keys, on a
+  // hash of a key's length and three of its characters (no key is more than one step from its slot).
+  constexpr size_t kSlots = 256;
+  constexpr uint8_t kFree = 0xFF;
+  auto slot = [](std::string_view k) {
+    return k.empty() ? 0
+                     : (k.size() * 3 + static_cast<unsigned char>(k.front()) * 7 +
+                        static_cast<unsigned char>(k[k.size() / 2]) * 11 + static_cast<unsigned char>(k.back()) * 7) %
+                           kSlots;
+  };
+  static const auto table = [&] {
+    std::array<uint8_t, kSlots> t;
+    t.fill(kFree);
+    for (size_t k = 0; k < kElementKeyCount; ++k) {
+      size_t s = slot(kElementKeys[k]);
+      while (t[s] != kFree) s = (s + 1) % kSlots;
+      t[s] = static_cast<uint8_t>(k);
+    }
+    return t;
   }();
-  const auto it = numbers.find(key);
-  return it == numbers.end() ? kElementKeyCount : it->second;
+  for (size_t s = slot(key);; s = (s + 1) % kSlots) {
+    if (table[s] == kFree) return kElementKeyCount;
+    if (kElementKeys[table[s]] == key) return table[s];
+  }
 }
 
 bool IsElementType(int type) { return ByType().count(type) != 0; }
