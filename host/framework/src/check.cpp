@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <string_view>
 
 #include <hsa/design/recordcheck.h>
 #include <hsa/design/schema.h>
@@ -31,19 +32,22 @@ class Checker {
     path_.pop_back();
   }
 
-  // Every record of the design is checked on load: the few allowed keys are compared in place.
-  void Object(const ojson& j, std::initializer_list<const char*> keys) {
+  // Every record of the design is checked on load: the few allowed keys are compared in place, by
+  // length first (as views, not measured again per comparison).
+  void Object(const ojson& j, std::initializer_list<std::string_view> keys) {
     if (!j.is_object()) Fail("must be an object");
     for (auto it = j.begin(); it != j.end(); ++it)
-      if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }))
+      if (std::none_of(keys.begin(), keys.end(), [&](std::string_view k) { return it.key() == k; }))
         At(it.key(), [&] { Fail("unknown key"); });
   }
-  void Require(const ojson& j, const char* key) {
-    if (!j.contains(key)) Fail(std::string("needs ") + key);
+  void Require(const ojson& j, std::string_view key) {
+    if (!Get(j, key)) Fail(std::string("needs ").append(key));
   }
-  const ojson* Get(const ojson& j, const char* key) {
-    auto it = j.find(key);
-    return it == j.end() ? nullptr : &*it;
+  const ojson* Get(const ojson& j, std::string_view key) {
+    if (!j.is_object()) return nullptr;
+    for (const auto& [k, v] : *j.get_ptr<const ojson::object_t*>())
+      if (k == key) return &v;
+    return nullptr;
   }
 
   double Number(const ojson& j) {
@@ -119,8 +123,8 @@ class Checker {
   }
   // Optional keys with their checks.
   template <class F>
-  void Opt(const ojson& j, const char* key, F&& f) {
-    if (const ojson* v = Get(j, key)) At(key, [&] { f(*v); });
+  void Opt(const ojson& j, std::string_view key, F&& f) {
+    if (const ojson* v = Get(j, key)) At(std::string(key), [&] { f(*v); });
   }
 
   void Ids(const ojson& j) {
