@@ -128,7 +128,13 @@ RoseSchema::~RoseSchema() {
 }
 
 RoseDomain* RoseSchema::FindType(std::string_view name) const {
-  auto it = maps_->byName.find(ToUpper(name));
+  char buffer[128];  // the upper-case key of a name of ordinary length, without allocating
+  if (name.size() > sizeof buffer) {
+    auto it = maps_->byName.find(ToUpper(name));
+    return it == maps_->byName.end() ? nullptr : it->second;
+  }
+  for (size_t i = 0; i < name.size(); ++i) buffer[i] = UpperChar(name[i]);
+  auto it = maps_->byName.find(std::string_view(buffer, name.size()));
   return it == maps_->byName.end() ? nullptr : it->second;
 }
 
