@@ -1874,7 +1874,7 @@ class RoseP21Reader {
   bool fatal_ = false;   // a limit was exceeded: the read gives no design
   bool mapped_ = false;  // the input is a file mapping: consumed pages may be dropped
   const char* dropped_ = nullptr;
-  static constexpr size_t kDropLeast = size_t(1) << 20, kMapAhead = size_t(512) << 10;
+  static constexpr size_t kDropLeast = size_t(512) << 10, kMapAhead = size_t(256) << 10;
   std::vector<uint32_t> typeCounts_;  // instances read, by entity index
   size_t objectsReady_ = 0;           // the design's instance list is mapped up to here
   const char* mapReady_ = nullptr;    // the file mapping is mapped up to here
