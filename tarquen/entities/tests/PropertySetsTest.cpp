@@ -1,6 +1,8 @@
 // Property sets filled from property rows and read back as rows, catalog
 // texts, the symbology a set carries (level name and colour), layers of
 // levels, references to dates, and the script value's IFC2x3 rules.
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -370,6 +372,14 @@ TEST(ScriptValueIfc2x3, TruthFollowsTheText) {
       {CMapValue(L"false"), true}, {CMapValue(L"0 m"), true},      {CMapValue(L"-1"), true},
   };
   for (const auto& c : cases) EXPECT_EQ(c.value.ToBool(), c.truth) << pw::ToUtf8(c.value.ToString());
+  // A number far from the bound is decided without its text: it decides as its text does.
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double number : {0.0, -0.0, 1e-320, 4.99999e-5, 5e-5, 9.999949e-5, 1.0000049e-4, 1.000006e-4, 1.99999e-4,
+                              2e-4, -2.00001e-4, 0.5, 1.0, 1e6, 1e300, inf, -inf, std::nan("")}) {
+    const CMapValue value(number);
+    const CMapValue text(CString(value.ToString()));
+    EXPECT_EQ(value.ToBool(), text.ToBool()) << number << " " << pw::ToUtf8(text.ToString());
+  }
 }
 
 TEST(ScriptValueIfc2x3, ValueOfADataGroupPath) {

@@ -66,7 +66,13 @@ int CMapValue::ToInt() const {
 
 bool CMapValue::ToBool() const {
 #ifdef VELMORA_SCRIPT_IFC2X3
-  // Every kind through its text: a text that is wholly a number is true above 0.0001.
+  // Every kind through its text: a text that is wholly a number is true above 0.0001. A number
+  // far from that bound decides without formatting its text ("%g" moves it by less than a
+  // hundred-thousandth of itself); conditions test numbers per exported element.
+  if (m_kind == CMapValueKind::DOUBLE && std::isfinite(m_number)) {
+    if (std::fabs(m_number) > 2e-4) return true;
+    if (std::fabs(m_number) < 5e-5) return false;
+  }
   const wchar_t* text = ToString();
   if (*text == L'\0') return false;
   wchar_t* end = nullptr;
