@@ -1,6 +1,6 @@
 #include <velmora/export/GlobalIdGenerator.h>
 
-#include <cstring>
+#include <string_view>
 
 #include <hsa/datagroups/instance.h>
 #include <ifc4/IfcOwnerHistory.h>
@@ -22,14 +22,14 @@ char* PutDigits(char* out, uint32_t value, int digits) {
   return out + digits;
 }
 
-std::string NameText(const ifc4::IfcRoot* root, std::string_view name, const char* ownerId) {
-  std::string text = root->RoseObject::Domain()->Name();
+// "<class>.<name>.<owner's GlobalId>" into text (its buffer reused: a name per GlobalId).
+void PutNameText(std::string& text, const ifc4::IfcRoot* root, std::string_view name, const char* ownerId) {
+  text.assign(root->RoseObject::Domain()->Name());
   text += '.';
   text += name;
   text += '.';
   text += ownerId;
   if (text.size() > kMaxNameText) text.resize(kMaxNameText);
-  return text;
 }
 
 }  // namespace
@@ -39,6 +39,12 @@ size_t CGlobalIdGenerator::TextHash::operator()(const Text& t) const noexcept {
 }
 
 std::string CGlobalIdGenerator::Compress(const GUID& guid) {
+  std::string text(22, '0');
+  CompressInto(guid, text.data());
+  return text;
+}
+
+void CGlobalIdGenerator::CompressInto(const GUID& guid, char* out) {
   const uint8_t* b = guid.Data4;
   const uint32_t groups[6] = {
       guid.Data1 >> 24,
@@ -48,17 +54,14 @@ std::string CGlobalIdGenerator::Compress(const GUID& guid) {
       (static_cast<uint32_t>(b[2]) << 16) | (b[3] << 8) | b[4],
       (static_cast<uint32_t>(b[5]) << 16) | (b[6] << 8) | b[7],
   };
-  std::string text(22, '0');
-  char* out = PutDigits(text.data(), groups[0], 2);
+  out = PutDigits(out, groups[0], 2);
   for (int i = 1; i < 6; ++i) out = PutDigits(out, groups[i], 4);
-  return text;
 }
 
 bool CGlobalIdGenerator::Register(ifc4::IfcRoot* root, const GUID& guid) {
-  const std::string text = Compress(guid);
-  root->GlobalId(text);
   Text key;
-  std::memcpy(key.data(), text.data(), key.size());
+  CompressInto(guid, key.data());
+  root->GlobalId(std::string_view(key.data(), key.size()));
   return m_issued.insert(key).second;
 }
 
@@ -66,7 +69,8 @@ void CGlobalIdGenerator::AssignFromName(ifc4::IfcRoot* root, const char* name, i
   if (!root) return;
   static const char kNoName[] = "\xF5";
   const char* ownerId = owner && owner->isset_GlobalId() ? owner->GlobalId() : "";
-  Assign(root, SkyrnUtil_GUIDfromName(NameText(root, name ? name : kNoName, ownerId).c_str()));
+  PutNameText(m_nameText, root, name ? name : kNoName, ownerId);
+  Assign(root, SkyrnUtil_GUIDfromName(m_nameText.c_str()));
 }
 
 void CGlobalIdGenerator::Assign(ifc4::IfcRoot* root, const GUID& guid) {
@@ -84,7 +88,8 @@ void CGlobalIdGenerator::Assign(ifc4::IfcRoot* root, const GUID& guid) {
 // tildes and no owner, until the GlobalId is new. The Description itself is
 // left as it was.
 void CGlobalIdGenerator::AssignFromDescription(ifc4::IfcRoot* root, const std::string& description) {
-  const std::string key = NameText(root, description, "");
+  std::string key;
+  PutNameText(key, root, description, "");
   size_t& tildes = m_retries[key];
   for (;; ++tildes) {
     const std::string name = description + std::string(tildes, '~');

@@ -43,6 +43,8 @@ class CGlobalIdGenerator {
 
   // The published 22-character IFC form of a GUID.
   static std::string Compress(const GUID& guid);
+  // The same into 22 characters at out (no terminator).
+  static void CompressInto(const GUID& guid, char* out);
 
  private:
   using Text = std::array<char, 22>;
@@ -58,6 +60,7 @@ class CGlobalIdGenerator {
   // are known to collide, since the issued set only grows.
   std::unordered_map<std::string, size_t> m_retries;
   uint64_t m_fallbackCount = 0;
+  std::string m_nameText;  // the name hashed last, its buffer kept for the next
   ifc4::IfcOwnerHistory* m_ownerHistory = nullptr;
 };
 
