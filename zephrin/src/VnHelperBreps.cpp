@@ -37,15 +37,22 @@ bool vnhelper_IsPositiveLength(double length, double precision) { return std::is
 
 }  // extern "C"
 
+namespace {
+// The entry of rendering-material names: joined with "#". Takes over the names.
+WString MaterialKey(vnwstringlist* names) {
+  WString key;
+  wchar_t* joined = nullptr;
+  if (hsaVNWStringList_getWideCharString(names, L"#", &joined) == HSA_SUCCESS && joined) key = joined;
+  hsaVNWStringClass_freeMem(joined);
+  hsaVNWStringList_free(&names);
+  return key;
+}
+}  // namespace
+
 void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnbreplist*>& out) {
   // Takes over both the names and the B-reps.
   auto add = [&out](vnwstringlist* names, vnbreplist* found) {
-    WString key;
-    wchar_t* joined = nullptr;
-    if (hsaVNWStringList_getWideCharString(names, L"#", &joined) == HSA_SUCCESS && joined) key = joined;
-    hsaVNWStringClass_freeMem(joined);
-    hsaVNWStringList_free(&names);
-    vnbreplist*& entry = out[key];
+    vnbreplist*& entry = out[MaterialKey(names)];
     if (!entry)
       entry = found;
     else
@@ -107,3 +114,25 @@ int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolera
 }
 
 }  // extern "C"
+
+bool vnhelper_HasOneRenderingMaterial(vnbreplist* breps) {
+  const int count = hsaVNBrepList_getCount(breps);
+  WString first;
+  for (int index = 0; index < count; ++index) {
+    vnbrepfacelist* faces = nullptr;
+    if (hsaVNBrep_getFaces(hsaVNBrepList_getBrep(breps, index), &faces) != HSA_SUCCESS) return false;
+    vnwstringlist* names = nullptr;
+    const bool uniform = hsaVNBrepFaceList_hasUniformRenderingMaterial(faces, &names);
+    hsaVNBrepFaceList_free(&faces);
+    if (!uniform) {
+      hsaVNWStringList_free(&names);
+      return false;
+    }
+    WString key = MaterialKey(names);
+    if (index == 0)
+      first = std::move(key);
+    else if (key != first)
+      return false;
+  }
+  return count > 0;
+}

@@ -378,6 +378,9 @@ TEST_F(VnHelperSplit, BodiesAreSortedByTheMaterialsOfTheirFaces) {
     if (!c.whole) {
       EXPECT_EQ(sheets, unitedFaces) << c.name;
     }
+    // One entry holding every B-rep whole, in order: the list has one rendering material.
+    EXPECT_EQ(vnhelper_HasOneRenderingMaterial(c.input), entries.size() == 1 && c.whole && entries[0].count == before)
+        << c.name;
     EXPECT_EQ(hsaVNBrepList_getCount(c.input), before) << c.name << ": input unchanged";
     EXPECT_EQ(hsaVNBrepList_getFaceCount(c.input), facesBefore) << c.name;
     FreeSplit(split);
@@ -385,6 +388,20 @@ TEST_F(VnHelperSplit, BodiesAreSortedByTheMaterialsOfTheirFaces) {
   Split none;
   vnhelper_SplitByRenderingMateraial(nullptr, none);
   EXPECT_TRUE(none.empty());
+  EXPECT_FALSE(vnhelper_HasOneRenderingMaterial(nullptr));
+  // Two bodies of one material: one entry holding both, in order.
+  vnbreplist* twice = nullptr;
+  vnbreplist* again = nullptr;
+  ASSERT_EQ(hsaVNBrepList_duplicate(&twice, bare), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNBrepList_duplicate(&again, bare), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNBrepList_append(twice, &again), HSA_SUCCESS);
+  Split both;
+  vnhelper_SplitByRenderingMateraial(twice, both);
+  ASSERT_EQ(both.size(), 1u);
+  EXPECT_EQ(hsaVNBrepList_getCount(both.begin()->second), 2);
+  EXPECT_TRUE(vnhelper_HasOneRenderingMaterial(twice));
+  FreeSplit(both);
+  hsaVNBrepList_free(&twice);
   for (vnbreplist* l : {layers, united, bare, wire}) hsaVNBrepList_free(&l);
 }
 

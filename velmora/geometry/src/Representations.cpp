@@ -276,7 +276,8 @@ void CRepresentations::AddBodies(vnbreplist* breps, bool wantSolid) {
 void CRepresentations::AddElementBody(vnbreplist* body, const RoseDomain* ifcClass) {
   if (!body) return;
   const bool wantSolid = vgeo::WantsSolidFor(ifcClass);
-  if (wantSolid || !vgeo::ByRenderingMaterials()) {
+  // A body of one material is what its split would give back as a copy.
+  if (wantSolid || !vgeo::ByRenderingMaterials() || vnhelper_HasOneRenderingMaterial(body)) {
     AddBodies(body, wantSolid);
     return;
   }

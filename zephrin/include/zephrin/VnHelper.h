@@ -90,6 +90,9 @@ bool vnhelper_IsPositiveLength(double length, double precision);
 // face under that face's material. New lists go into missing entries, others
 // are appended to; the lists are the caller's. The input is not changed.
 void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnbreplist*>& out);
+// True when the split would give one entry holding every B-rep of the list whole, in order: each
+// B-rep's faces share one material and all B-reps the same (false for an empty list).
+bool vnhelper_HasOneRenderingMaterial(vnbreplist* breps);
 
 // The first part name of a label, or with `family` the first part family name; empty without a
 // label or a name.
