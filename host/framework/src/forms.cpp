@@ -117,13 +117,11 @@ bool SameOrigin(const Origin& a, const Origin& b) {
 }
 
 std::unique_ptr<vnformrecipe> CopyRecipe(const vnformrecipe& r) {
-  auto c = std::make_unique<vnformrecipe>();
-  c->Edit() = r.Record();
-  c->key.value = r.key.value;  // the same record
-  c->elementExtraData = r.elementExtraData;
-  c->origin = r.origin;
-  c->stale = r.stale;
-  c->generation = r.generation;
+  auto c = std::make_unique<vnformrecipe>(r);  // shares the record until either is edited
+  c->key.value = r.key.value;                  // the same record
+  c->pPlane = c->qPlane = vnplane{};
+  c->graphicGroup = 0;
+  c->featureHost.reset();
   return c;
 }
 

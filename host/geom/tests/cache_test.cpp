@@ -457,8 +457,9 @@ std::string RecipeAnswers(const vnformrecipe* r) {
 }
 
 // A recipe keeps its record's key and the copy its features carry until its record is edited:
-// after each kind of change the kept key is a fresh encoding of the record, and what the recipe
-// answers from the caches is what a recipe made afresh of the same record answers with nothing kept.
+// after each kind of change the kept key is a fresh encoding of the record, what the recipe answers
+// from the caches is what a recipe made afresh of the same record answers with nothing kept, and
+// features read before the change (whose copy shared the record) measure what they did.
 TEST_F(KeptGeometry, ARecipeKeepsTheKeyOfItsRecordUntilItIsEdited) {
   ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 2), "hsageom-kept-live.plx"));
   KCElementDescr* wall = nullptr;
@@ -501,10 +502,20 @@ TEST_F(KeptGeometry, ARecipeKeepsTheKeyOfItsRecordUntilItIsEdited) {
   for (const auto& [name, change] : changes) {
     SCOPED_TRACE(name);
     RecipeAnswers(r);  // keeps the key, the bodies and the features' copy of the record as it is
+    vnfeaturelist* held = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &held));
+    const std::string heldBefore = Measures(held, false);
     ASSERT_EQ(HSA_SUCCESS, change());
     std::string fresh;
     hsa::geom::recipe::EncodeRecord(r->Record(), fresh);
     EXPECT_EQ(hsa::geom::recipe::RecordKey(*r), fresh);
+    // Features read before the change keep the record as it was, and its key.
+    const vnformrecipe* heldHost = hsaVNFeatureList_getFeature(held, 0)->host.get();
+    fresh.clear();
+    hsa::geom::recipe::EncodeRecord(heldHost->Record(), fresh);
+    EXPECT_EQ(hsa::geom::recipe::RecordKey(*heldHost), fresh);
+    EXPECT_EQ(Measures(held, true), heldBefore);
+    hsaVNFeatureList_free(&held);
     const std::string kept = RecipeAnswers(r);
     vnformrecipe afresh;
     afresh.Edit() = r->Record();

@@ -127,14 +127,16 @@ struct vnlabel {
 
 struct vnformrecipe {
   // The recipe record, to read.
-  const hsa::fw::ojson& Record() const { return record; }
+  const hsa::fw::ojson& Record() const { return *record; }
   // The recipe record, to write: what is kept of the record as it was is dropped. Take it for one
   // change at a time; what is kept is made again from the record as it is when next asked.
   hsa::fw::ojson& Edit() {
     key.value.clear();
     onlyMeasures.value.reset();
     featureHost.reset();
-    return record;
+    // Copies share the record until one of them is written: this one then takes a copy of its own.
+    if (record.use_count() > 1) record = std::make_shared<hsa::fw::ojson>(*record);
+    return *record;
   }
   // The extra data of the element the recipe was read from, its own when the record has none.
   hsa::fw::ojson elementExtraData;
@@ -153,7 +155,7 @@ struct vnformrecipe {
   hsa::fw::Kept<std::shared_ptr<void>> onlyMeasures;
 
  private:
-  hsa::fw::ojson record;
+  std::shared_ptr<hsa::fw::ojson> record = std::make_shared<hsa::fw::ojson>();
 };
 struct vnformrecipelist : hsa::fw::OwningList<vnformrecipe> {};
 
