@@ -25,7 +25,9 @@ class Reader {
 
   bool Document(ojson& doc) {
     if (m_end - m_p >= 3 && std::string_view(m_p, 3) == "\xEF\xBB\xBF") m_p += 3;
-    if (!Value(doc, At::Root)) return false;
+    bool ok = false;
+    doc = Value(At::Root, ok);
+    if (!ok) return false;
     Ws();
     return m_p == m_end;
   }
@@ -35,48 +37,53 @@ class Reader {
     while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
   }
 
-  bool Value(ojson& out, At at) {
+  // The value at m_p; `ok` false (and the value null) when there is none.
+  ojson Value(At at, bool& ok) {
     Ws();
-    if (m_p == m_end) return false;
+    ok = m_p != m_end;
+    if (!ok) return nullptr;
     switch (*m_p) {
       case '{':
-        return Object(out, at);
+        return Object(at, ok);
       case '[':
-        return Array(out, at);
+        return Array(at, ok);
       case '"': {
-        out = ojson::string_t();
-        return String(*out.get_ptr<ojson::string_t*>());
+        ojson out(ojson::value_t::string);
+        ok = String(*out.get_ptr<ojson::string_t*>());
+        return out;
       }
       case 't':
-        return Literal("true", out, true);
+        return Literal("true", ok, true);
       case 'f':
-        return Literal("false", out, false);
+        return Literal("false", ok, false);
       case 'n':
-        return Literal("null", out, nullptr);
+        return Literal("null", ok, nullptr);
       default:
-        return Number(out);
+        return Number(ok);
     }
   }
 
   template <class T>
-  bool Literal(std::string_view word, ojson& out, T value) {
-    if (static_cast<size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word) return false;
+  ojson Literal(std::string_view word, bool& ok, T value) {
+    ok = static_cast<size_t>(m_end - m_p) >= word.size() && std::string_view(m_p, word.size()) == word;
+    if (!ok) return nullptr;
     m_p += word.size();
-    out = value;
-    return true;
+    return value;
   }
 
   // An object's members, and an array's items, gather on a stack that the open ones share; each is
   // made at its end in one allocation of its exact size, and keeps no room to grow.
-  bool Object(ojson& out, At at) {
-    if (++m_depth > m_maxDepth) return false;
+  ojson Object(At at, bool& ok) {
+    ok = false;
+    if (++m_depth > m_maxDepth) return nullptr;
     ++m_p;
-    out = ojson::object();
+    ojson out(ojson::value_t::object);
     Ws();
     if (m_p != m_end && *m_p == '}') {
       ++m_p;
       --m_depth;
-      return true;
+      ok = true;
+      return out;
     }
     const size_t base = m_members.size();
     // Most objects hold a few keys: a new key is compared with those before it until they are many.
@@ -84,28 +91,26 @@ class Reader {
     std::unordered_set<std::string> many;
     for (;;) {
       Ws();
-      if (m_p == m_end || *m_p != '"') return false;
+      if (m_p == m_end || *m_p != '"') return out;
       std::string key;
-      if (!String(key)) return false;
+      if (!String(key)) return out;
       if (m_members.size() - base < kListed) {
         for (size_t k = base; k < m_members.size(); ++k)
-          if (m_members[k].first == key) return false;
+          if (m_members[k].first == key) return out;
       } else {
         if (many.empty())
           for (size_t k = base; k < m_members.size(); ++k) many.insert(m_members[k].first);
-        if (!many.insert(key).second) return false;
+        if (!many.insert(key).second) return out;
       }
       Ws();
-      if (m_p == m_end || *m_p != ':') return false;
+      if (m_p == m_end || *m_p != ':') return out;
       ++m_p;
       const At inner = at == At::Root && key == "models"      ? At::Models
                        : at == At::Model && key == "elements" ? At::Elements
                                                               : At::Other;
-      ojson value;
-      if (!Value(value, inner)) return false;
-      m_members.emplace_back(std::move(key), std::move(value));
+      m_members.emplace_back(std::move(key), Value(inner, ok));
       bool more = false;
-      if (!After('}', more)) return false;
+      if (!ok || !After('}', more)) return ok = false, out;
       if (!more) break;
     }
     auto& members = *out.get_ptr<ojson::object_t*>();
@@ -113,34 +118,36 @@ class Reader {
     for (size_t k = base; k < m_members.size(); ++k)
       members.emplace_back(std::move(m_members[k].first), std::move(m_members[k].second));
     m_members.erase(m_members.begin() + static_cast<std::ptrdiff_t>(base), m_members.end());
-    return true;
+    ok = true;
+    return out;
   }
 
-  bool Array(ojson& out, At at) {
-    if (++m_depth > m_maxDepth) return false;
+  ojson Array(At at, bool& ok) {
+    ok = false;
+    if (++m_depth > m_maxDepth) return nullptr;
     ++m_p;
-    out = ojson::array();
+    ojson out(ojson::value_t::array);
     const size_t model = m_model;
     Ws();
     if (m_p != m_end && *m_p == ']') {
       ++m_p;
       --m_depth;
-      return true;
+      ok = true;
+      return out;
     }
     const size_t base = m_items.size();
     for (size_t n = 0;; ++n) {
       if (at == At::Elements) {
-        ojson element;
-        if (!Value(element, At::Other)) return false;
+        ojson element = Value(At::Other, ok);
+        if (!ok) return out;
         m_sink.TakeElement(model, n, element);
       } else {
         if (at == At::Models) m_model = n;
-        ojson item;
-        if (!Value(item, at == At::Models ? At::Model : At::Other)) return false;
-        m_items.push_back(std::move(item));
+        m_items.push_back(Value(at == At::Models ? At::Model : At::Other, ok));
+        if (!ok) return out;
       }
       bool more = false;
-      if (!After(']', more)) return false;
+      if (!After(']', more)) return ok = false, out;
       if (!more) break;
     }
     const auto first = m_items.begin() + static_cast<std::ptrdiff_t>(base);
@@ -148,7 +155,8 @@ class Reader {
     items.reserve(m_items.size() - base);
     items.insert(items.end(), std::make_move_iterator(first), std::make_move_iterator(m_items.end()));
     m_items.erase(first, m_items.end());
-    return true;
+    ok = true;
+    return out;
   }
 
   // After an item of an object or array: true, with `more` at ',' and without it at `close`.
@@ -162,11 +170,12 @@ class Reader {
 
   // Numbers as the library reads them: an integer that fits is kept as one (unsigned without a
   // sign), every other number is a double.
-  bool Number(ojson& out) {
+  ojson Number(bool& ok) {
+    ok = false;
     const char* start = m_p;
     const bool negative = *m_p == '-';
     if (negative) ++m_p;
-    if (m_p == m_end || !IsDigit(*m_p)) return false;
+    if (m_p == m_end || !IsDigit(*m_p)) return nullptr;
     bool integral = true;
     if (*m_p == '0')
       ++m_p;
@@ -174,14 +183,14 @@ class Reader {
       while (m_p != m_end && IsDigit(*m_p)) ++m_p;
     if (m_p != m_end && *m_p == '.') {
       integral = false;
-      if (++m_p == m_end || !IsDigit(*m_p)) return false;
+      if (++m_p == m_end || !IsDigit(*m_p)) return nullptr;
       while (m_p != m_end && IsDigit(*m_p)) ++m_p;
     }
     if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
       integral = false;
       ++m_p;
       if (m_p != m_end && (*m_p == '+' || *m_p == '-')) ++m_p;
-      if (m_p == m_end || !IsDigit(*m_p)) return false;
+      if (m_p == m_end || !IsDigit(*m_p)) return nullptr;
       while (m_p != m_end && IsDigit(*m_p)) ++m_p;
     }
     if (integral) {
@@ -190,22 +199,22 @@ class Reader {
       auto [end, ec] = std::from_chars(digits, m_p, magnitude);
       if (ec == std::errc() && end == m_p) {
         if (!negative) {
-          out = magnitude;
-          return true;
+          ok = true;
+          return magnitude;
         }
         constexpr uint64_t kMostNegative = uint64_t{1} << 63;
         if (magnitude <= kMostNegative) {
-          out = static_cast<int64_t>(magnitude == kMostNegative ? INT64_MIN : -static_cast<int64_t>(magnitude));
-          return true;
+          ok = true;
+          return static_cast<int64_t>(magnitude == kMostNegative ? INT64_MIN : -static_cast<int64_t>(magnitude));
         }
       }
     }
     // Correctly rounded, as the library's strtod; overflow and underflow go the library's way.
     double value = 0;
     auto [end, ec] = std::from_chars(start, m_p, value);
-    if (ec != std::errc() || end != m_p || !std::isfinite(value)) return false;
-    out = value;
-    return true;
+    if (ec != std::errc() || end != m_p || !std::isfinite(value)) return nullptr;
+    ok = true;
+    return value;
   }
 
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
