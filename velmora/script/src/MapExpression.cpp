@@ -31,6 +31,7 @@ class CMapExprConst : public CMapExpression {
     out = m_value;
     return true;
   }
+  const CMapValue& Value() const { return m_value; }
 
  private:
   CMapValue m_value;
@@ -107,23 +108,25 @@ class VELMORA_SCRIPT_API CMapExprBinOp : public CMapExpression {
 
   CMapExprList m_operands;
   std::vector<const CMapBinOperator*> m_operators;
+  // Per operand its literal (null for any other term): read where it is kept, without a copy.
+  std::vector<const CMapExprConst*> m_literals;
 };
 
 namespace {
 
-bool Add(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+bool Add(CMapExprBinOp&, CMapValue& left, const CMapValue& right) {
   left = CMapValue(left.ToDouble() + right.ToDouble());
   return true;
 }
-bool Subtract(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+bool Subtract(CMapExprBinOp&, CMapValue& left, const CMapValue& right) {
   left = CMapValue(left.ToDouble() - right.ToDouble());
   return true;
 }
-bool Multiply(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+bool Multiply(CMapExprBinOp&, CMapValue& left, const CMapValue& right) {
   left = CMapValue(left.ToDouble() * right.ToDouble());
   return true;
 }
-bool Divide(CMapExprBinOp& chain, CMapValue& left, CMapValue& right) {
+bool Divide(CMapExprBinOp& chain, CMapValue& left, const CMapValue& right) {
   const double divisor = right.ToDouble();
   if (std::fabs(divisor) < 1e-11) {
     CMessageOut::Show(kError, static_cast<const wchar_t*>(chain.Location()), 248);
@@ -132,27 +135,27 @@ bool Divide(CMapExprBinOp& chain, CMapValue& left, CMapValue& right) {
   left = CMapValue(left.ToDouble() / divisor);
   return true;
 }
-bool Equal(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+bool Equal(CMapExprBinOp&, CMapValue& left, const CMapValue& right) {
   left = CMapValue(left.Differs(right) ? 0 : 1);
   return true;
 }
-bool NotEqual(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+bool NotEqual(CMapExprBinOp&, CMapValue& left, const CMapValue& right) {
   left = CMapValue(left.Differs(right) ? 1 : 0);
   return true;
 }
 #ifndef VELMORA_SCRIPT_IFC2X3
-bool Or(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+bool Or(CMapExprBinOp&, CMapValue& left, const CMapValue& right) {
   const bool a = left.ToBool(), b = right.ToBool();
   left = CMapValue(a || b ? 1 : 0);
   return true;
 }
-bool And(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+bool And(CMapExprBinOp&, CMapValue& left, const CMapValue& right) {
   const bool a = left.ToBool(), b = right.ToBool();
   left = CMapValue(a && b ? 1 : 0);
   return true;
 }
 #endif
-bool Concatenate(CMapExprBinOp&, CMapValue& left, CMapValue& right) {
+bool Concatenate(CMapExprBinOp&, CMapValue& left, const CMapValue& right) {
   CString text(left.ToString());
   text += right.ToString();
   left = CMapValue(text);
@@ -216,9 +219,10 @@ const CMapBinOperator* CMapExprBinOp::FindOperator(CScriptParser& parser) {
 bool CMapExprBinOp::Evaluate(CMapValue& out) {
   if (!m_operands.front()->Evaluate(out)) return false;
   for (std::size_t i = 0; i < m_operators.size(); ++i) {
-    CMapValue right;
-    if (!m_operands[i + 1]->Evaluate(right)) return false;
-    if (!m_operators[i]->handler(*this, out, right)) return false;
+    const CMapExprConst* literal = m_literals[i + 1];
+    CMapValue evaluated;
+    if (!literal && !m_operands[i + 1]->Evaluate(evaluated)) return false;
+    if (!m_operators[i]->handler(*this, out, literal ? literal->Value() : evaluated)) return false;
   }
   return true;
 }
@@ -299,6 +303,8 @@ std::unique_ptr<CMapExpression> CMapExpression::ParseExpression(CScriptParser& p
   }
   // A chain of more than one operator tells where it ends.
   if (chain->m_operators.size() > 1) chain->CMapExpression::Parse(parser);
+  for (const std::unique_ptr<CMapExpression>& operand : chain->m_operands)
+    chain->m_literals.push_back(dynamic_cast<const CMapExprConst*>(operand.get()));
   return chain;
 }
 

@@ -65,6 +65,29 @@ TEST_F(MapExpression, OperatorsAndConstants) {
   EXPECT_EQ(Shown(), Strings{});
 }
 
+// A literal operand is read where the compiled chain keeps it: evaluated again and again, with
+// other values beside it, it gives what it gave the first time.
+TEST_F(MapExpression, LiteralOperandsEvaluatedAgain) {
+  Run().SetCurrentItem(nullptr);
+  const struct {
+    CMapValue v;
+    double equal;
+    const wchar_t* joined;
+  } runs[] = {{CMapValue(5), 1, L"52.5"},
+              {CMapValue(L"x"), 0, L"x2.5"},
+              {CMapValue(L"5"), 1, L"52.5"},
+              {CMapValue(5), 1, L"52.5"}};
+  for (const auto& r : runs) {
+    Run().GetVariables().Set(L"v", r.v);
+    CMapValueList values;
+    ASSERT_TRUE(Evaluate(L"$v == 5, $v ADD 2.5, 1 + $v * 2", values));
+    EXPECT_DOUBLE_EQ(values[0].ToDouble(), r.equal);
+    EXPECT_STREQ(values[1].ToString(), r.joined);
+    EXPECT_DOUBLE_EQ(values[2].ToDouble(), (1 + r.v.ToDouble()) * 2);
+  }
+  EXPECT_EQ(Shown(), Strings{});
+}
+
 TEST_F(MapExpression, ProcedureCallsTakeNoArgumentsButShareTheVariables) {
   Run().SetCurrentItem(nullptr);
   Run().GetVariables().Set(L"given", CMapValue(L"passed"));

@@ -81,7 +81,7 @@ class CMapExprBinOp;
 // case) and the handler that combines right into left.
 struct CMapBinOperator {
   const wchar_t* text;
-  bool (*handler)(CMapExprBinOp& chain, CMapValue& left, CMapValue& right);
+  bool (*handler)(CMapExprBinOp& chain, CMapValue& left, const CMapValue& right);
 };
 
 // A built-in function: name, evaluator, argument check at parse time and the
