@@ -401,6 +401,15 @@ std::unique_ptr<RoseSchema> BuildFrom(const express::Schema& tree, std::string& 
 }  // namespace
 
 namespace {
+// The EXPRESS folder; called with the registry locked. Find asks it only to load a schema: a schema
+// is looked up by name for every element some callers write.
+std::string DirOf(const Registry& r) {
+  if (!r.dir.empty()) return r.dir;
+  if (const char* e = std::getenv("STEPKIT_SCHEMA_DIR"); e && *e) return e;
+  if (const char* e = std::getenv("HSA_SCHEMA_DIR"); e && *e) return e;
+  return STEPKIT_DEFAULT_SCHEMA_DIR;
+}
+
 // The design schema "Tarquen" against "Tarquen.rose" on the schema path.
 // Called with the registry locked; answers whether the schema may be used.
 bool CheckPath(Registry& r) {
@@ -440,7 +449,6 @@ RoseSchema* RoseSchema::Find(std::string_view name) {
     RoseErrorReporter::Report(1, "unknown schema '" + std::string(name) + "'");
     return nullptr;
   }
-  const std::string dir = file ? RoseInterface::SchemaDir() : std::string();
   Registry& r = Reg();
   std::lock_guard<std::mutex> lock(r.mutex);
   auto usable = [&](RoseSchema* s) -> RoseSchema* {
@@ -457,7 +465,7 @@ RoseSchema* RoseSchema::Find(std::string_view name) {
     if (express::Parse(dictionary::HeaderSchemaText(), tree, error)) s = BuildFrom(tree, error);
   } else {
     if (r.failed.count(key)) return nullptr;
-    if (express::ReadFile(dir + "/" + file, STEPKIT_TREE_DIR, tree, error)) s = BuildFrom(tree, error);
+    if (express::ReadFile(DirOf(r) + "/" + file, STEPKIT_TREE_DIR, tree, error)) s = BuildFrom(tree, error);
   }
   if (!s) {
     r.failed[key] = true;
@@ -496,13 +504,8 @@ void RoseInterface::SetSchemaDir(const std::string& dir) {
 }
 
 std::string RoseInterface::SchemaDir() {
-  {
-    std::lock_guard<std::mutex> lock(Reg().mutex);
-    if (!Reg().dir.empty()) return Reg().dir;
-  }
-  if (const char* e = std::getenv("STEPKIT_SCHEMA_DIR"); e && *e) return e;
-  if (const char* e = std::getenv("HSA_SCHEMA_DIR"); e && *e) return e;
-  return STEPKIT_DEFAULT_SCHEMA_DIR;
+  std::lock_guard<std::mutex> lock(Reg().mutex);
+  return DirOf(Reg());
 }
 
 RoseDomain* RoseDomain::Find(RoseSchema* schema, std::string_view name) {
