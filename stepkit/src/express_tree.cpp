@@ -216,8 +216,6 @@ bool ReadBytes(const std::string& path, std::string& text) {
   return true;
 }
 
-}  // namespace
-
 uint64_t TextHash(std::string_view text) {
   // FNV-1a over 8-byte words, the tail byte by byte.
   uint64_t h = 1469598103934665603ull ^ text.size();
@@ -231,6 +229,8 @@ uint64_t TextHash(std::string_view text) {
   for (; i < text.size(); ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
   return h;
 }
+
+}  // namespace
 
 std::string Compact(const Schema& schema, std::string_view text) {
   Writer w;
@@ -252,12 +252,14 @@ bool FromCompact(std::string_view compact, std::string_view text, Schema& out) {
   return true;
 }
 
-bool ReadFile(const std::string& path, const std::string& compactDir, Schema& out, std::string& error) {
+bool ReadFile(const std::string& path, const std::string& compactDir, Schema& out, std::string& error,
+              uint64_t* textHash) {
   std::string text;
   if (!ReadBytes(path, text)) {
     error = "cannot open " + path;
     return false;
   }
+  if (textHash) *textHash = TextHash(text);
   if (!compactDir.empty()) {
     const size_t slash = path.rfind('/');
     std::string compact;

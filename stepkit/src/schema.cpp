@@ -26,8 +26,11 @@ using namespace stepkit;
 struct RoseSchema::Maps {
   UpperMap<RoseDomain*> byName;  // every named type, upper-case keys
   RoseDomain* builtin[16] = {};
-  // The EXPRESS tree, kept for the rules, which are compiled at first use.
+  // The EXPRESS tree, for the rules, which are compiled at first use: kept when the schema was read
+  // from a text in memory, else read again from its file, while that has the text it had.
   std::unique_ptr<express::Schema> source;
+  std::string sourcePath;
+  uint64_t sourceHash = 0;
   std::once_flag rulesOnce;
   std::unique_ptr<where::Program> rules;
 };
@@ -153,10 +156,28 @@ class RoseSchemaBuilder {
   static void Keep(RoseSchema& s, express::Schema&& tree) {
     s.maps_->source = std::make_unique<express::Schema>(std::move(tree));
   }
+  static void Remember(RoseSchema& s, const std::string& path, uint64_t textHash) {
+    s.maps_->sourcePath = path;
+    s.maps_->sourceHash = textHash;
+  }
   static const where::Program* Rules(const RoseSchema* s) {
-    if (!s || !s->maps_ || !s->maps_->source) return nullptr;
+    if (!s || !s->maps_) return nullptr;
     RoseSchema::Maps& m = *s->maps_;
-    std::call_once(m.rulesOnce, [&] { m.rules = std::make_unique<where::Program>(*m.source, s); });
+    std::call_once(m.rulesOnce, [&] {
+      if (!m.source && !m.sourcePath.empty()) {
+        auto tree = std::make_unique<express::Schema>();
+        std::string error;
+        uint64_t hash = 0;
+        if (!express::ReadFile(m.sourcePath, STEPKIT_TREE_DIR, *tree, error, &hash))
+          RoseErrorReporter::Report(1, error + ": the rules of schema " + s->Name() + " are not checked");
+        else if (hash != m.sourceHash)
+          RoseErrorReporter::Report(
+              1, m.sourcePath + " has changed since schema " + s->Name() + " was loaded: its rules are not checked");
+        else
+          m.source = std::move(tree);
+      }
+      if (m.source) m.rules = std::make_unique<where::Program>(*m.source, s);
+    });
     return m.rules.get();
   }
 
@@ -458,14 +479,16 @@ RoseSchema* RoseSchema::Find(std::string_view name) {
   };
   auto it = r.loaded.find(key);
   if (it != r.loaded.end()) return usable(it->second.get());
-  std::string error;
+  std::string error, path;
+  uint64_t textHash = 0;
   std::unique_ptr<RoseSchema> s;
   express::Schema tree;
   if (!file) {
     if (express::Parse(dictionary::HeaderSchemaText(), tree, error)) s = BuildFrom(tree, error);
   } else {
     if (r.failed.count(key)) return nullptr;
-    if (express::ReadFile(DirOf(r) + "/" + file, STEPKIT_TREE_DIR, tree, error)) s = BuildFrom(tree, error);
+    path = DirOf(r) + "/" + file;
+    if (express::ReadFile(path, STEPKIT_TREE_DIR, tree, error, &textHash)) s = BuildFrom(tree, error);
   }
   if (!s) {
     r.failed[key] = true;
@@ -473,7 +496,11 @@ RoseSchema* RoseSchema::Find(std::string_view name) {
     return nullptr;
   }
   if (key == "IFC2X3") r.tarquenHash = dictionary::Hash(dictionary::Records(tree, s->DesignName()));
-  RoseSchemaBuilder::Keep(*s, std::move(tree));
+  // A schema file's tree is read again if its rules are ever checked: an export never does.
+  if (file)
+    RoseSchemaBuilder::Remember(*s, path, textHash);
+  else
+    RoseSchemaBuilder::Keep(*s, std::move(tree));
   RoseSchema* raw = s.get();
   r.loaded[key] = std::move(s);
   return usable(raw);

@@ -8,6 +8,7 @@
 // FUNCTION, RULE and PROCEDURE bodies are skipped; only their count is kept.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,7 +93,8 @@ std::string Compact(const Schema& schema, std::string_view text);
 // from another text or a damaged one.
 bool FromCompact(std::string_view compact, std::string_view text, Schema& out);
 // As ParseFile, but the tree comes from "<compactDir>/<file name>.tree" when that form was made from
-// the file's present text.
-bool ReadFile(const std::string& path, const std::string& compactDir, Schema& out, std::string& error);
+// the file's present text. `textHash`, when given, receives a hash of that text.
+bool ReadFile(const std::string& path, const std::string& compactDir, Schema& out, std::string& error,
+              uint64_t* textHash = nullptr);
 
 }  // namespace stepkit::express
