@@ -1,11 +1,13 @@
 #include "hsa/port/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <sys/types.h>
+#include <type_traits>
 
 #include "hsa/port/text.h"
 
@@ -170,29 +172,47 @@ struct Out<char> {
 template <class Ch>
 using Str = std::basic_string<Ch>;
 
-template <class Ch>
-Str<Ch> Ascii(std::string_view s) {
-  return Str<Ch>(s.begin(), s.end());
+// Appends text, widening ASCII for wide output without a temporary string.
+template <class Ch, class B>
+void Append(Str<Ch>& out, std::basic_string_view<B> s) {
+  if constexpr (std::is_same_v<Ch, B>) {
+    out.append(s);
+  } else {
+    const std::size_t at = out.size();
+    out.resize(at + s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) out[at + i] = static_cast<Ch>(s[i]);
+  }
 }
 
-// Pads body to the width; zero padding goes after sign and prefix.
-template <class Ch>
-void Pad(Str<Ch>& out, const Spec& sp, std::string_view prefix, const Str<Ch>& body, bool zeroPad) {
-  const std::size_t len = prefix.size() + Out<Ch>::Length(body);
+// Pads body (bodyLen units) to the width; zero padding goes after sign and prefix.
+template <class Ch, class B>
+void Pad(Str<Ch>& out, const Spec& sp, std::string_view prefix, std::basic_string_view<B> body, std::size_t bodyLen,
+         bool zeroPad) {
+  const std::size_t len = prefix.size() + bodyLen;
   const std::size_t fill = sp.width > 0 && static_cast<std::size_t>(sp.width) > len ? sp.width - len : 0;
   if (sp.left) {
-    out += Ascii<Ch>(prefix);
-    out += body;
+    Append(out, prefix);
+    Append(out, body);
     out.append(fill, Ch(' '));
   } else if (zeroPad) {
-    out += Ascii<Ch>(prefix);
+    Append(out, prefix);
     out.append(fill, Ch('0'));
-    out += body;
+    Append(out, body);
   } else {
     out.append(fill, Ch(' '));
-    out += Ascii<Ch>(prefix);
-    out += body;
+    Append(out, prefix);
+    Append(out, body);
   }
+}
+
+template <class Ch>
+void PadAscii(Str<Ch>& out, const Spec& sp, std::string_view prefix, std::string_view body, bool zeroPad) {
+  Pad(out, sp, prefix, body, body.size(), zeroPad);
+}
+
+template <class Ch>
+void PadText(Str<Ch>& out, const Spec& sp, const Str<Ch>& body, bool zeroPad) {
+  Pad(out, sp, std::string_view(), std::basic_string_view<Ch>(body), Out<Ch>::Length(body), zeroPad);
 }
 
 template <class Ch>
@@ -250,21 +270,30 @@ void FormatInteger(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
     prefix = " ";
   if (sp.alt && mag != 0 && base == 16) prefix += sp.conv == 'X' ? "0X" : "0x";
   if (sp.alt && base == 8 && (num.empty() || num[0] != '0')) num = "0" + num;
-  Pad<Ch>(out, sp, prefix, Ascii<Ch>(num), sp.zero && !sp.left && sp.precision < 0);
+  PadAscii(out, sp, prefix, num, sp.zero && !sp.left && sp.precision < 0);
 }
 
-// Digits of a finite non-negative double in %f / %e style.
-std::string Chars(double v, std::chars_format f, int precision) {
-  char buf[1100];  // 309 integer digits + point + 350 decimals at most
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, f, precision);
-  if (r.ec != std::errc()) return "0";
-  return std::string(buf, r.ptr);
+// Digits of a finite non-negative double: 309 integer digits, the point and
+// 350 decimals at most (the precision is bounded to 350).
+constexpr std::size_t kDigitsChars = 1100;
+
+char* Chars(char* buf, double v, std::chars_format f, int precision) {
+  const auto r = std::to_chars(buf, buf + kDigitsChars, v, f, precision);
+  if (r.ec != std::errc()) {
+    *buf = '0';
+    return buf + 1;
+  }
+  return r.ptr;
 }
 
-std::string InsertDot(const std::string& s, std::size_t at) {
-  if (at > s.size()) at = s.size();
-  return s.substr(0, at) + "." + s.substr(at);
+// Inserts a point at `at` in [buf, end) and answers the new end.
+char* InsertDot(char* at, char* end) {
+  std::memmove(at + 1, at, static_cast<std::size_t>(end - at));
+  *at = '.';
+  return end + 1;
 }
+
+char* FindExponent(char* buf, char* end) { return std::find(buf, end, 'e'); }
 
 template <class Ch>
 void FormatDouble(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
@@ -273,73 +302,74 @@ void FormatDouble(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
                                        : static_cast<double>(a.u);
   const char c = sp.conv;
   const bool upper = c == 'E' || c == 'G' || c == 'F' || c == 'A';
-  const bool negative = std::signbit(v);
-  std::string prefix = negative ? "-" : sp.plus ? "+" : sp.space ? " " : "";
+  char prefix[4];
+  std::size_t prefixLen = 0;
+  if (std::signbit(v))
+    prefix[prefixLen++] = '-';
+  else if (sp.plus)
+    prefix[prefixLen++] = '+';
+  else if (sp.space)
+    prefix[prefixLen++] = ' ';
   v = std::fabs(v);
-  std::string body;
   if (!std::isfinite(v)) {
-    body = std::isnan(v) ? "nan" : "inf";
-    if (upper)
-      for (auto& ch : body) ch = static_cast<char>(ch - 32);
-    Spec s2 = sp;
-    Pad<Ch>(out, s2, prefix, Ascii<Ch>(body), false);
+    const char* body = std::isnan(v) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
+    PadAscii(out, sp, std::string_view(prefix, prefixLen), body, false);
     return;
   }
   int prec = sp.precision < 0 ? 6 : sp.precision;
   if (prec > 350) prec = 350;
+  char buf[kDigitsChars + 1];  // one more for an inserted point
+  char* end = buf;
   switch (c) {
     case 'f':
     case 'F':
-      body = Chars(v, std::chars_format::fixed, prec);
-      if (sp.alt && prec == 0) body += '.';
+      end = Chars(buf, v, std::chars_format::fixed, prec);
+      if (sp.alt && prec == 0) *end++ = '.';
       break;
     case 'e':
     case 'E':
-      body = Chars(v, std::chars_format::scientific, prec);
-      if (sp.alt && prec == 0) body = InsertDot(body, body.find('e'));
+      end = Chars(buf, v, std::chars_format::scientific, prec);
+      if (sp.alt && prec == 0) end = InsertDot(FindExponent(buf, end), end);
       break;
     case 'g':
     case 'G': {
       const int p = prec == 0 ? 1 : prec;
-      const std::string sci = Chars(v, std::chars_format::scientific, p - 1);
-      const int x = std::atoi(sci.c_str() + sci.find('e') + 1);
-      if (p > x && x >= -4) {
-        body = Chars(v, std::chars_format::fixed, p - 1 - x);
-      } else {
-        body = sci;
-      }
+      // The general form with a precision is the C library's %g: the shorter of
+      // the two styles by exponent, trailing zeros dropped.
       if (!sp.alt) {
-        const std::size_t e = body.find('e');
-        std::string mant = body.substr(0, e);
-        const std::string exp = e == std::string::npos ? "" : body.substr(e);
-        if (mant.find('.') != std::string::npos) {
-          while (!mant.empty() && mant.back() == '0') mant.pop_back();
-          if (!mant.empty() && mant.back() == '.') mant.pop_back();
-        }
-        body = mant + exp;
-      } else if (body.find('.') == std::string::npos) {
-        body = InsertDot(body, body.find('e'));
+        end = Chars(buf, v, std::chars_format::general, p);
+        break;
       }
+      // '#' keeps the zeros and always shows the point.
+      end = Chars(buf, v, std::chars_format::scientific, p - 1);
+      const char* e = FindExponent(buf, end) + 1;
+      if (*e == '+') ++e;
+      int x = 0;
+      std::from_chars(e, end, x);
+      if (p > x && x >= -4) end = Chars(buf, v, std::chars_format::fixed, p - 1 - x);
+      if (std::find(buf, end, '.') == end) end = InsertDot(FindExponent(buf, end), end);
       break;
     }
     default: {  // 'a', 'A'
-      body = sp.precision < 0 ? [&] {
-        char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::hex);
-        return std::string(buf, r.ptr);
-      }()
-                              : Chars(v, std::chars_format::hex, prec);
-      prefix += "0x";
+      if (sp.precision < 0) {
+        const auto r = std::to_chars(buf, buf + kDigitsChars, v, std::chars_format::hex);
+        end = r.ptr;
+      } else {
+        end = Chars(buf, v, std::chars_format::hex, prec);
+      }
+      prefix[prefixLen++] = '0';
+      prefix[prefixLen++] = 'x';
       break;
     }
   }
   if (upper) {
-    for (auto& ch : body)
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-    for (auto& ch : prefix)
-      if (ch == 'x') ch = 'X';
+    for (char* ch = buf; ch != end; ++ch)
+      if (*ch >= 'a' && *ch <= 'z') *ch = static_cast<char>(*ch - 32);
+    for (std::size_t i = 0; i < prefixLen; ++i)
+      if (prefix[i] == 'x') prefix[i] = 'X';
   }
-  Pad<Ch>(out, sp, prefix, Ascii<Ch>(body), sp.zero && !sp.left);
+  PadAscii(out, sp, std::string_view(prefix, prefixLen), std::string_view(buf, static_cast<std::size_t>(end - buf)),
+           sp.zero && !sp.left);
 }
 
 template <class Ch>
@@ -350,10 +380,10 @@ void FormatString(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
   } else if (a.kind == FmtArg::kNStr && a.ns) {
     body = Out<Ch>::FromNarrow(a.len == FmtArg::npos ? std::string_view(a.ns) : std::string_view(a.ns, a.len));
   } else {
-    body = Ascii<Ch>("(null)");
+    body = Out<Ch>::FromNarrow("(null)");
   }
   if (sp.precision >= 0) body = Out<Ch>::Cut(body, static_cast<std::size_t>(sp.precision));
-  Pad<Ch>(out, sp, "", body, sp.zero && !sp.left);
+  PadText(out, sp, body, sp.zero && !sp.left);
 }
 
 template <class Ch>
@@ -362,7 +392,7 @@ void FormatChar(Str<Ch>& out, const Spec& sp, const FmtArg& a, bool narrowChar) 
   Str<Ch> body;
   if (narrowChar) code &= 0xFF;  // one byte, read as Latin-1
   if (code > 0 && code <= 0x10FFFF) body = Out<Ch>::Char(static_cast<char32_t>(code));
-  Pad<Ch>(out, sp, "", body, false);
+  PadText(out, sp, body, false);
 }
 
 template <class Ch>
@@ -372,7 +402,7 @@ void FormatPointer(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
   for (std::size_t i = num.size(); i-- > 0;) num[i] = "0123456789ABCDEF"[(v >> ((num.size() - 1 - i) * 4)) & 0xF];
   Spec s2 = sp;
   s2.zero = false;
-  Pad<Ch>(out, s2, "", Ascii<Ch>(num), false);
+  PadAscii(out, s2, "", num, false);
 }
 
 template <class Ch>

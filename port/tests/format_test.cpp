@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "hsa/port/cstring.h"
@@ -73,6 +77,33 @@ TEST(Format, WideConversionsFollowTheHostsRules) {
       {pw::FormatW(L"%s", WString(L"host")), L"host"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(Format, NumbersReadAsTheCLibraryWritesThem) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0.0,         -0.0,    1.0,          -1.0,       0.1,      1.0 / 3,  2.5,
+                           0.5,         1e-5,    1e-4,         9.99995e-5, 99999.95, 999999.4, 9999995.0,
+                           123456789.0, 1e15,    1e16,         1e17,       1e21,     -1e-300,  4.35,
+                           DBL_MAX,     DBL_MIN, DBL_TRUE_MIN, inf,        -inf,     nan,      -nan};
+  const char* const formats[] = {"%g",    "%G",     "%.0g",  "%.1g",  "%.3g",     "%.15g",   "%.17g",
+                                 "%.30g", "%.350g", "%#g",   "%#.0g", "%12.4g|",  "%-12g|",  "%012g",
+                                 "%+g",   "% G",    "%f",    "%.0f",  "%#.0f",    "%.3f",    "%F",
+                                 "%e",    "%.0e",   "%#.0e", "%.12E", "%+010.3e", "v=%.15g;"};
+  char want[1500];
+  for (const char* f : formats) {
+    const std::wstring wideFormat(f, f + std::strlen(f));
+    for (const double v : values) {
+      std::snprintf(want, sizeof want, f, v);
+      const std::string narrow = want;
+      EXPECT_EQ(pw::FormatA(f, v), narrow) << f << " of " << v;
+      EXPECT_EQ(pw::FormatW(wideFormat.c_str(), v), std::wstring(narrow.begin(), narrow.end())) << f << " of " << v;
+      EXPECT_EQ(ViaVaListA(f, v), narrow) << f << " of " << v;
+    }
+  }
+  // '#' keeps the zeros when rounding carries into the next power of ten (the
+  // C library here drops them there).
+  EXPECT_EQ(pw::FormatW(L"%#.3g|%#g|%g", 999.9, 999999.5, 999999.5), L"1.00e+03|1.00000e+06|1e+06");
 }
 
 TEST(Format, ResultsGrowAsNeeded) {
