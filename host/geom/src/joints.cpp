@@ -1,8 +1,9 @@
 // How two walls (compound forms) meet, from their axes and thicknesses.
 #include <hsa/geom/bodies.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -103,4 +104,42 @@ StatusInt hsaVNCompoundForm_qualifyRelationships(const vncompoundform* related, 
 StatusInt hsaVNCompoundForm_qualifyRelationship(const vncompoundform* related, const vncompoundform* relating,
                                                 int* code) {
   return hsaVNCompoundForm_qualifyRelationships(related, relating, code, 1, 0);
+}
+
+StatusInt hsaVNCompoundForm_duplicateForQualify(vncompoundform** out, const vncompoundform* cf) {
+  if (!out || !cf) return HSA_ERROR;
+  using hsa::core::ojson;
+  const ojson& j = cf->j;
+  auto copy = std::make_unique<vncompoundform>();
+  // Whatever AxisOf and the corner test do not look at is left out; what they look at is
+  // copied as it stands, odd types included, so that they decide as on the original.
+  if (auto corner = j.find("corner"); corner != j.end()) copy->j["corner"] = *corner;
+  if (auto leaves = j.find("leaves"); leaves != j.end()) {
+    if (!leaves->is_array()) {
+      copy->j["leaves"] = *leaves;
+    } else {
+      ojson& kept = copy->j["leaves"] = ojson::array();
+      for (const ojson& leaf : *leaves) {
+        if (!leaf.is_object()) {
+          kept.push_back(leaf);
+          continue;
+        }
+        ojson& k = kept.emplace_back(ojson::object());
+        for (const char* key : {"kind", "thickness"})
+          if (auto it = leaf.find(key); it != leaf.end()) k[key] = *it;
+        if (kept.size() > 1) continue;
+        auto base = leaf.find("base");
+        if (base == leaf.end()) continue;
+        if (!base->is_object()) {
+          k["base"] = *base;
+          continue;
+        }
+        ojson& b = k["base"] = ojson::object();
+        for (const char* key : {"start", "end"})
+          if (auto it = base->find(key); it != base->end()) b[key] = *it;
+      }
+    }
+  }
+  *out = copy.release();
+  return HSA_SUCCESS;
 }

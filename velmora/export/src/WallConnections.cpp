@@ -30,6 +30,7 @@ namespace {
 
 using BrepList = hsa::Owned<hsaVNBrepList_free>;
 using FaceList = hsa::Owned<hsaVNFace2dList_free>;
+using CompoundFormList = hsa::Owned<hsaVNCompoundFormList_free>;
 
 // What the host asks of the plan body: imprint snapping, topology tolerance.
 constexpr double kImprintTolerance = 2.0;
@@ -68,10 +69,7 @@ ifc4::IfcBoundedCurve* CurveInPlacement(const WallEntry& entry, const vnbreplist
 
 }  // namespace
 
-WallEntry::~WallEntry() {
-  hsaVNBrepList_free(&footprint);
-  hsaVNCompoundFormList_free(&compoundForms);
-}
+WallEntry::~WallEntry() { hsaVNCompoundForm_free(&compoundForm); }
 
 WallStoreyRecord::WallStoreyRecord() { hsaVNBody2dList_construct(&plan); }
 WallStoreyRecord::~WallStoreyRecord() { hsaVNBody2dList_free(&plan); }
@@ -101,18 +99,23 @@ void WallConnections_AddWall(WallConnectionMap& map, ifc4::IfcWall* wall, RoseOb
   const ::Transform toPlan = shift * global;
   for (const CSweepBody* body : bodies) {
     if (!body || !body->Breps()) continue;
+    BrepList footprint;
+    if (hsaVNBrepList_duplicate(footprint.Out(), body->Breps()) != HSA_SUCCESS || !footprint) continue;
+    hsaVNBrepList_transform(footprint, &toPlan);
     auto entry = std::make_unique<WallEntry>();
-    if (hsaVNBrepList_duplicate(&entry->footprint, body->Breps()) != HSA_SUCCESS || !entry->footprint) continue;
-    hsaVNBrepList_transform(entry->footprint, &toPlan);
-    entry->compoundForms = exporter.GetCompoundForms();
-    for (int i = 0; vncompoundform* form = hsaVNCompoundFormList_getCompoundForm(entry->compoundForms, i); ++i)
+    const vnbrep* first = hsaVNBrepList_getNext(footprint, nullptr);
+    entry->hasInside = first && hsaVNBrep_sheetGetPointInBrep(first, &entry->inside) == HSA_SUCCESS;
+    CompoundFormList forms(exporter.GetCompoundForms());
+    if (vncompoundform* form = hsaVNCompoundFormList_getCompoundForm(forms, 0)) {
       hsaVNCompoundForm_transform(form, &shift);
+      hsaVNCompoundForm_duplicateForQualify(&entry->compoundForm, form);
+    }
     entry->wall = wall;
     entry->globalInverse = inverse;
     WallStoreyRecord* record = FindOrMakeRecord(map, container);
     if (!record) return;
     // A footprint the plan body refuses finds no face later and takes no part.
-    hsaVNBody2d_imprintBrepList(record->plan, entry->footprint, kImprintTolerance);
+    hsaVNBody2d_imprintBrepList(record->plan, footprint, kImprintTolerance);
     record->entries.push_back(std::move(entry));
   }
 }
@@ -130,10 +133,8 @@ void WallConnections_ConnectStorey(WallStoreyRecord& record) {
   FaceList faces;
   if (hsaVNFace2dList_construct(faces.Out()) != HSA_SUCCESS) return;
   for (const auto& entry : record.entries) {
-    DPoint3d inside{};
-    vnbrep* first = hsaVNBrepList_getNext(entry->footprint, nullptr);
-    if (!first || hsaVNBrep_sheetGetPointInBrep(first, &inside) != HSA_SUCCESS) continue;
-    vnface2d* face = hsaVNBody2d_getSmallestContainingFace(record.plan, &inside);
+    if (!entry->hasInside) continue;
+    vnface2d* face = hsaVNBody2d_getSmallestContainingFace(record.plan, &entry->inside);
     if (!face) continue;
     hsaVNFace2d_setUserData(face, entry.get());
     hsaVNFace2dList_append(faces, face);
@@ -160,8 +161,8 @@ void WallConnections_ConnectStorey(WallStoreyRecord& record) {
 
 void WallConnections_ConnectWalls(const WallEntry& related, const WallEntry& relating, const vnface2d* relatedFace,
                                   const vnface2d* relatingFace) {
-  const vncompoundform* relatedForm = hsaVNCompoundFormList_getCompoundForm(related.compoundForms, 0);
-  const vncompoundform* relatingForm = hsaVNCompoundFormList_getCompoundForm(relating.compoundForms, 0);
+  const vncompoundform* relatedForm = related.compoundForm;
+  const vncompoundform* relatingForm = relating.compoundForm;
   if (relatedForm && relatingForm) {
     int codes[2] = {kNoJoint, kNoJoint};
     if (hsaVNCompoundForm_qualifyRelationships(relatedForm, relatingForm, codes, 2, 0) == HSA_SUCCESS) {

@@ -53,6 +53,10 @@ HSA_HOST_API StatusInt hsaVNCompoundForm_qualifyRelationship(const vncompoundfor
 HSA_HOST_API StatusInt hsaVNCompoundForm_qualifyRelationships(const vncompoundform* related,
                                                               const vncompoundform* relating, int* codes, int count,
                                                               int = 0);
+// A copy of `cf` holding only what the two calls above read (corner, each layer's kind and
+// thickness, the first layer's base line ends): they give the same codes for it, and a caller
+// that keeps forms until later keeps little.
+HSA_HOST_API StatusInt hsaVNCompoundForm_duplicateForQualify(vncompoundform** out, const vncompoundform* cf);
 
 // Stair bodies: one stepped solid per flight (risers and treads, the carriage's soffit parallel to
 // the pitch line at the carriage depth, or down to the floor without one) and the landings' slabs.

@@ -19,7 +19,7 @@
 class CExpKemEntity;
 struct vnbody2dlist;
 struct vnbreplist;
-struct vncompoundformlist;
+struct vncompoundform;
 struct vnface2d;
 
 // One sweep body of a written wall, in plan coordinates.
@@ -30,9 +30,14 @@ struct WallEntry {
   WallEntry& operator=(const WallEntry&) = delete;
 
   ifc4::IfcWall* wall = nullptr;
-  vnbreplist* footprint = nullptr;              // owned
-  vncompoundformlist* compoundForms = nullptr;  // owned; null when the exporter gives none
-  ::Transform globalInverse;                    // world to the wall's placement
+  // What the connect step reads of the footprint once it is imprinted: a point inside its
+  // first B-rep, which finds the wall's face of the plan body.
+  DPoint3d inside{};
+  bool hasInside = false;
+  // The exporter's first compound form, cut to what the joint qualification reads; owned,
+  // null when the exporter gives none.
+  vncompoundform* compoundForm = nullptr;
+  ::Transform globalInverse;  // world to the wall's placement
 };
 
 // The walls of one container and the plan body their footprints are imprinted into.
