@@ -197,19 +197,21 @@ StatusInt FrameOf(const vnformrecipe* r, Frame& fr, double& width) {
   return HSA_SUCCESS;
 }
 
-// The body of the recipe with that one feature (whatever its own features are).
+// The body of the recipe with that one feature (whatever its own features are): a recipe of its
+// own whose record is the recipe's with that feature in place of its features, copied once.
 StatusInt MeasureWithOnly(const vnformrecipe* r, const vnfeature* f, const Frame& fr, double cosTol, BodyMeasure& s) {
-  vnformrecipe* single = nullptr;
-  vnfeature* copy = nullptr;
-  vnfeaturelist* one = hsaVNFeatureList_construct();
-  StatusInt st = hsaVNFormRecipe_duplicateId(&single, r);
-  if (st == HSA_SUCCESS) st = hsaVNFeature_duplicate(&copy, f);
-  if (st == HSA_SUCCESS) st = hsaVNFeatureList_append(one, copy);
-  if (st == HSA_SUCCESS) st = hsaVNFormRecipe_setFeatureList(single, one);
-  if (st == HSA_SUCCESS) st = MeasureRecipe(single, 1, fr, cosTol, s);
-  hsaVNFeatureList_free(&one);
-  hsaVNFormRecipe_free(&single);
-  return st;
+  const hsa::fw::ojson& from = r->Record();
+  if (!from.is_object() && !from.is_null()) return HSA_ERROR;
+  hsa::fw::ojson one = hsa::fw::ojson::array();
+  one.push_back(f->j);
+  vnformrecipe single;
+  hsa::fw::ojson& rec = single.Edit();
+  for (auto it = from.begin(); from.is_object() && it != from.end(); ++it)
+    rec[it.key()] = it.key() == "features" ? one : it.value();
+  if (!rec.contains("features")) rec["features"] = std::move(one);
+  single.elementExtraData = r->elementExtraData;
+  single.origin = r->origin;
+  return MeasureRecipe(&single, 1, fr, cosTol, s);
 }
 
 // What the body of a feature's recipe copy with that feature alone measured: the copy is never

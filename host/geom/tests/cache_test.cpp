@@ -430,6 +430,25 @@ TEST_F(KeptGeometry, AChangedFeatureOfAKeptRecipeCopyIsMeasuredAnew) {
     const std::string got = Measures(held, false), again = Measures(held, false), fresh = Measures(held, true);
     EXPECT_EQ(got, fresh);
     EXPECT_EQ(again, fresh);
+    // The body with the feature alone, made through the calls a pass would make.
+    vnformrecipe* alone = nullptr;
+    vnfeature* copy = nullptr;
+    vnfeaturelist* only = hsaVNFeatureList_construct();
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_duplicateId(&alone, f->host.get()));
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_duplicate(&copy, f));
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFeatureList_append(only, copy));
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_setFeatureList(alone, only));
+    vntallyrainfo* q = nullptr;
+    vntallyramonitorlist* m = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getTallyra(alone, &q));
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_getTallyra(f, &m));
+    double gross = 0, withOnly = 0;
+    hsaVNTallyraMonitor_getVolume(hsaVNTallyraMonitorList_getTallyraMonitor(m, 0), &gross, &withOnly);
+    EXPECT_EQ(withOnly, q->volume);
+    hsaVNTallyraMonitorList_free(&m);
+    hsaVNTallyraInfo_free(&q);
+    hsaVNFeatureList_free(&only);
+    hsaVNFormRecipe_free(&alone);
     if (!previous.empty()) {
       EXPECT_NE(got, previous);
     }
