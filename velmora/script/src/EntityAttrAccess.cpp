@@ -1,6 +1,9 @@
 #include <velmora/script/EntityAttrAccess.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include <hsa/port/crt.h>
 #include <stepkit/rose.h>
@@ -19,6 +22,16 @@ WString Decode(const char* text) { return wcs2ifc_Decode(text ? text : "", kUtf8
 
 WString ClassName(const RoseObject* instance) {
   return Decode(instance && instance->Domain() ? instance->Domain()->Name() : "");
+}
+
+// The attribute of the class by its name, kept per class and name: the mapping tables and the
+// script name the same few attributes for every exported element.
+RoseAttribute* AttributeOf(const RoseDomain* domain, const wchar_t* name) {
+  static std::map<const RoseDomain*, std::map<std::wstring, RoseAttribute*, std::less<>>> attributes;
+  std::map<std::wstring, RoseAttribute*, std::less<>>& ofClass = attributes[domain];
+  const std::wstring_view key(name ? name : L"");
+  if (const auto found = ofClass.find(key); found != ofClass.end()) return found->second;
+  return ofClass.emplace(key, domain->FindAttribute(Encode(name))).first->second;
 }
 
 // One optional "-" and digits only; the empty text and a lone "-" are 0.
@@ -109,7 +122,7 @@ bool CEntityAttrAccess::Reports() const { return m_report != 0; }
 bool CEntityAttrAccess::HasAttribute(const wchar_t* name) const { return Lookup(name) != nullptr; }
 
 RoseAttribute* CEntityAttrAccess::Lookup(const wchar_t* name) const {
-  return m_instance ? m_instance->FindAttribute(Encode(name)) : nullptr;
+  return m_instance && m_instance->Domain() ? AttributeOf(m_instance->Domain(), name) : nullptr;
 }
 
 const wchar_t* CEntityAttrAccess::LookupName(const wchar_t* name, bool& report) const {

@@ -83,6 +83,28 @@ TEST_F(EntityAttrAccess, ReadsAggregateElementsAndScalars) {
   ExpectOnly({});
 }
 
+// Attributes found by name are kept per class and name: instances of several classes in turn,
+// read by names of either case, give what the instance's own search gives, and a name that one
+// class lacks is reported at every read.
+TEST_F(EntityAttrAccess, AttributesOfSeveralClassesInTurn) {
+  for (const char* cls : {"IfcWall", "IfcPropertySet", "IfcWall", "IfcSlab", "IfcPropertySet"}) {
+    SCOPED_TRACE(cls);
+    RoseObject* instance = New(cls);
+    instance->PutString("Name", cls);
+    for (const wchar_t* name : {L"Name", L"NAME", L"HasProperties", L"PredefinedType"}) {
+      stest::ClearMessages();
+      const bool has = instance->FindAttribute(stest::U8(name)) != nullptr;
+      EXPECT_EQ(CEntityAttrAccess(instance).HasAttribute(name), has) << stest::U8(name);
+      CMapValue out;
+      EXPECT_EQ(CEntityAttrAccess(instance).GetValue(name, 0, out), has) << stest::U8(name);
+      EXPECT_EQ(stest::Messages().size(), has ? 0u : 1u) << stest::U8(name);
+    }
+    CMapValue name;
+    ASSERT_TRUE(CEntityAttrAccess(instance).GetValue(L"name", 0, name));
+    EXPECT_STREQ(name.ToString(), CString(cls).GetString());
+  }
+}
+
 TEST_F(EntityAttrAccess, InverseAttributesReadLikeAggregates) {
   RoseObject* wall = New("IfcWall");
   std::vector<RoseObject*> openings;
