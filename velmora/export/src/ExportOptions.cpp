@@ -118,6 +118,8 @@ bool CExportOptions::IsClassAllowed(const RoseDomain* cls) const {
 }
 
 bool CExportOptions::IsPropertySetAllowed(const wchar_t* propertySet, const RoseObject* object) const {
+  // Asked per set of every element: without rules the name is not even lowered.
+  if (m_allowedPropertySets.empty() && m_excludedPropertySets.empty()) return true;
   CString name(propertySet ? propertySet : L"");
   name.MakeLower();
   if (!m_allowedPropertySets.empty() && !MatchAnyRule(m_allowedPropertySets, name, object)) return false;
