@@ -206,10 +206,23 @@ class KeptGeometry : public ::testing::Test {
     budget_ = hsa::geom::SetBodyCacheBudget(size_t{64} << 20);
   }
   void TearDown() override {
+    hsaVNFormRecipeList_free(&recipes_);
+    hsaElmdscr_freeAll(&wall_);
     hsa::geom::SetBodyCacheBudget(budget_);
     hsa::Session::Get().Reset();
   }
   size_t budget_ = 0;
+  KCElementDescr* wall_ = nullptr;
+  vnformrecipelist* recipes_ = nullptr;
+  // The recipe of the generated wall with two openings, read from the design saved as `file`;
+  // null when it cannot be read.
+  vnformrecipe* WallWithTwoOpenings(const char* file) {
+    geomtest::LoadText(Generated(1, 2), file);
+    if (HasFatalFailure() || hsaElmdscr_read(&wall_, 2, hsaModelRef_getActive()) != HSA_SUCCESS ||
+        hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_) != HSA_SUCCESS)
+      return nullptr;
+    return hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+  }
   // The answers computed each from nothing kept, computed in turn (each keeping what the next may
   // use), asked again (kept), and computed again once the kept ones are dropped.
   void ExpectKeptAsComputed() {
@@ -317,12 +330,8 @@ TEST_F(KeptGeometry, ARewrittenElementIsComputedAgain) {
 // was: they measure what the features of a fresh copy measure, after a change too, and features
 // read before the change keep the recipe as it was.
 TEST_F(KeptGeometry, FeaturesCarryTheirRecipeAsItWasWhenRead) {
-  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 2), "hsageom-kept-features.plx"));
-  KCElementDescr* wall = nullptr;
-  ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall, 2, hsaModelRef_getActive()));  // two openings
-  vnformrecipelist* recipes = nullptr;
-  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes, wall));
-  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  vnformrecipe* r = WallWithTwoOpenings("hsageom-kept-features.plx");
+  ASSERT_NE(nullptr, r);
   const auto ofCopy = [&] {
     vnformrecipe* copy = nullptr;
     if (hsaVNFormRecipe_duplicateId(&copy, r) != HSA_SUCCESS) return std::string("no copy");
@@ -341,8 +350,6 @@ TEST_F(KeptGeometry, FeaturesCarryTheirRecipeAsItWasWhenRead) {
   EXPECT_EQ(ofCopy(), thicker);
   EXPECT_EQ(Measures(held, false), before);
   hsaVNFeatureList_free(&held);
-  hsaVNFormRecipeList_free(&recipes);
-  hsaElmdscr_freeAll(&wall);
 }
 
 // The cache key a feature's recipe copy keeps is what encoding that copy afresh gives. A change to
@@ -352,12 +359,8 @@ TEST_F(KeptGeometry, FeaturesCarryTheirRecipeAsItWasWhenRead) {
 TEST_F(KeptGeometry, FeatureRecipeKeyIsThatOfTheRecordAsItIs) {
   using hsa::geom::recipe::EncodeRecord;
   using hsa::geom::recipe::RecordKey;
-  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 2), "hsageom-kept-key.plx"));
-  KCElementDescr* wall = nullptr;
-  ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall, 2, hsaModelRef_getActive()));
-  vnformrecipelist* recipes = nullptr;
-  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes, wall));
-  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  vnformrecipe* r = WallWithTwoOpenings("hsageom-kept-key.plx");
+  ASSERT_NE(nullptr, r);
   const auto fresh = [](const vnformrecipe& host) {
     std::string key;
     EncodeRecord(host.Record(), key);
@@ -396,20 +399,15 @@ TEST_F(KeptGeometry, FeatureRecipeKeyIsThatOfTheRecordAsItIs) {
     hsaVNFeatureList_free(&after);
     hsaVNFeatureList_free(&held);
   }
-  hsaVNFormRecipeList_free(&recipes);
-  hsaElmdscr_freeAll(&wall);
 }
 
 // What a feature's opening measures is kept with the recipe copy the feature carries: asked again
 // it is what a fresh computation gives, and a feature whose record changed since is measured anew.
 TEST_F(KeptGeometry, AChangedFeatureOfAKeptRecipeCopyIsMeasuredAnew) {
-  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 2), "hsageom-kept-only.plx"));
-  KCElementDescr* wall = nullptr;
-  ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall, 2, hsaModelRef_getActive()));
-  vnformrecipelist* recipes = nullptr;
-  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes, wall));
+  const vnformrecipe* r = WallWithTwoOpenings("hsageom-kept-only.plx");
+  ASSERT_NE(nullptr, r);
   vnfeaturelist* held = nullptr;
-  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(hsaVNFormRecipeList_getFormRecipe(recipes, 0), &held));
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &held));
   vnfeature* f = hsaVNFeatureList_getFeature(held, 0);
   ASSERT_NE(nullptr, f);
   const std::pair<const char*, std::function<StatusInt()>> changes[] = {
@@ -455,8 +453,6 @@ TEST_F(KeptGeometry, AChangedFeatureOfAKeptRecipeCopyIsMeasuredAnew) {
     previous = Measures(held, false);  // kept again for the next change to find
   }
   hsaVNFeatureList_free(&held);
-  hsaVNFormRecipeList_free(&recipes);
-  hsaElmdscr_freeAll(&wall);
 }
 
 // What a live recipe answers (its bodies, range, quantities and what its features remove).
@@ -480,12 +476,8 @@ std::string RecipeAnswers(const vnformrecipe* r) {
 // from the caches is what a recipe made afresh of the same record answers with nothing kept, and
 // features read before the change (whose copy shared the record) measure what they did.
 TEST_F(KeptGeometry, ARecipeKeepsTheKeyOfItsRecordUntilItIsEdited) {
-  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 2), "hsageom-kept-live.plx"));
-  KCElementDescr* wall = nullptr;
-  ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall, 2, hsaModelRef_getActive()));  // two openings
-  vnformrecipelist* recipes = nullptr;
-  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes, wall));
-  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+  vnformrecipe* r = WallWithTwoOpenings("hsageom-kept-live.plx");
+  ASSERT_NE(nullptr, r);
   const auto suppressFirst = [&] {
     vnfeaturelist* features = nullptr;
     if (hsaVNFormRecipe_getFeatureList(r, &features) != HSA_SUCCESS) return HSA_ERROR;
@@ -548,8 +540,6 @@ TEST_F(KeptGeometry, ARecipeKeepsTheKeyOfItsRecordUntilItIsEdited) {
     }
     previous = kept;
   }
-  hsaVNFormRecipeList_free(&recipes);
-  hsaElmdscr_freeAll(&wall);
 }
 
 }  // namespace
