@@ -147,10 +147,9 @@ struct Out;
 template <>
 struct Out<wchar_t> {
   static std::size_t Length(std::wstring_view s) { return Utf16Length(s); }
-  static std::wstring FromWide(std::wstring_view s) { return std::wstring(s); }
   static std::wstring FromNarrow(std::string_view s) { return FromUtf8OrLatin1(s); }
-  static std::wstring Cut(std::wstring_view s, std::size_t units) {
-    return std::wstring(s.substr(0, CharIndexOfUtf16(s, units)));
+  static std::wstring_view Cut(std::wstring_view s, std::size_t units) {
+    return s.substr(0, CharIndexOfUtf16(s, units));
   }
   static std::wstring Char(char32_t c) { return std::wstring(1, static_cast<wchar_t>(c)); }
 };
@@ -160,11 +159,11 @@ struct Out<char> {
   static std::size_t Length(std::string_view s) { return s.size(); }
   static std::string FromWide(std::wstring_view s) { return ToUtf8(s); }
   static std::string FromNarrow(std::string_view s) { return std::string(s); }
-  static std::string Cut(std::string_view s, std::size_t bytes) {
-    if (bytes >= s.size()) return std::string(s);
+  static std::string_view Cut(std::string_view s, std::size_t bytes) {
+    if (bytes >= s.size()) return s;
     // never end inside a UTF-8 sequence
     while (bytes > 0 && (static_cast<unsigned char>(s[bytes]) & 0xC0) == 0x80) --bytes;
-    return std::string(s.substr(0, bytes));
+    return s.substr(0, bytes);
   }
   static std::string Char(char32_t c) { return ToUtf8(std::wstring(1, static_cast<wchar_t>(c))); }
 };
@@ -210,9 +209,10 @@ void PadAscii(Str<Ch>& out, const Spec& sp, std::string_view prefix, std::string
   Pad(out, sp, prefix, body, body.size(), zeroPad);
 }
 
+// Text is measured only when a width asks for it.
 template <class Ch>
-void PadText(Str<Ch>& out, const Spec& sp, const Str<Ch>& body, bool zeroPad) {
-  Pad(out, sp, std::string_view(), std::basic_string_view<Ch>(body), Out<Ch>::Length(body), zeroPad);
+void PadText(Str<Ch>& out, const Spec& sp, std::type_identity_t<std::basic_string_view<Ch>> body, bool zeroPad) {
+  Pad(out, sp, std::string_view(), body, sp.width > 0 ? Out<Ch>::Length(body) : 0, zeroPad);
 }
 
 template <class Ch>
@@ -374,13 +374,24 @@ void FormatDouble(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
 
 template <class Ch>
 void FormatString(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
-  Str<Ch> body;
+  // A string of the output's width is padded as it stands; only the other
+  // width (and "(null)") is converted into a string of its own.
+  Str<Ch> converted;
+  std::basic_string_view<Ch> body;
   if (a.kind == FmtArg::kWStr && a.ws) {
-    body = Out<Ch>::FromWide(a.len == FmtArg::npos ? std::wstring_view(a.ws) : std::wstring_view(a.ws, a.len));
+    const std::wstring_view s = a.len == FmtArg::npos ? std::wstring_view(a.ws) : std::wstring_view(a.ws, a.len);
+    if constexpr (std::is_same_v<Ch, wchar_t>)
+      body = s;
+    else
+      body = converted = Out<Ch>::FromWide(s);
   } else if (a.kind == FmtArg::kNStr && a.ns) {
-    body = Out<Ch>::FromNarrow(a.len == FmtArg::npos ? std::string_view(a.ns) : std::string_view(a.ns, a.len));
+    const std::string_view s = a.len == FmtArg::npos ? std::string_view(a.ns) : std::string_view(a.ns, a.len);
+    if constexpr (std::is_same_v<Ch, char>)
+      body = s;
+    else
+      body = converted = Out<Ch>::FromNarrow(s);
   } else {
-    body = Out<Ch>::FromNarrow("(null)");
+    body = converted = Out<Ch>::FromNarrow("(null)");
   }
   if (sp.precision >= 0) body = Out<Ch>::Cut(body, static_cast<std::size_t>(sp.precision));
   PadText(out, sp, body, sp.zero && !sp.left);

@@ -42,6 +42,10 @@ TEST(Format, WideConversionsFollowTheHostsRules) {
       {pw::FormatW(L"%s|%ls|%hs|%S", L"w", L"l", "h", "S"), L"w|l|h|S"},
       {pw::FormatW(L"%hs", "gr\xC3\xBC\xC3\x9F"), L"gr\u00FC\u00DF"},
       {pw::FormatW(L"[%5s][%-5s][%.2s][%05s]", L"ab", L"ab", L"abcd", L"ab"), L"[   ab][ab   ][ab][000ab]"},
+      // widths and precisions count UTF-16 units and never split a character
+      {pw::FormatW(L"[%4s][%.2s][%.1s][%3hs][%s]", L"a\U0001F600", L"a\U0001F600", L"\U0001F600b", "\xC3\xA9",
+                   std::wstring_view(L"abc", 2)),
+       L"[ a\U0001F600][a][][  \u00E9][ab]"},
       {pw::FormatW(L"%s", static_cast<const wchar_t*>(nullptr)), L"(null)"},
       {pw::FormatW(L"%hs", static_cast<const char*>(nullptr)), L"(null)"},
       // 64-bit and sized integers
