@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -83,63 +82,46 @@ std::vector<int> Codes(const Axis& r, const Axis& g, bool butt, double tol) {
 
 }  // namespace
 
-StatusInt hsaVNCompoundForm_qualifyRelationships(const vncompoundform* related, const vncompoundform* relating,
-                                                 int* codes, int count, int) {
+StatusInt hsaVNCompoundForm_getJointAxis(const vncompoundform* cf, VNJointAxis* out) {
+  if (!cf || !out) return HSA_ERROR;
+  *out = VNJointAxis{};
+  if (auto ax = AxisOf(cf)) {
+    out->start = ax->a;
+    out->end = ax->b;
+    out->thickness = ax->thickness;
+    out->butt = cf->j.value("corner", std::string("mitre")) == "butt";
+    out->qualifiable = true;
+  }
+  return 0;
+}
+
+StatusInt hsaVNJointAxis_qualifyRelationships(const VNJointAxis* related, const VNJointAxis* relating, int* codes,
+                                              int count) {
   if (!related || !relating || !codes || count < 1) return HSA_ERROR;
   for (int i = 0; i < count; ++i) codes[i] = 17;
-  auto r = AxisOf(related), g = AxisOf(relating);
-  if (!r || !g) {
+  if (!related->qualifiable || !relating->qualifiable) {
     codes[0] = -1;
     return 0;
   }
-  const bool butt = related->j.value("corner", std::string("mitre")) == "butt" ||
-                    relating->j.value("corner", std::string("mitre")) == "butt";
+  const Axis r{related->start, related->end, related->thickness},
+      g{relating->start, relating->end, relating->thickness};
   DRange3d range = DRange3d::Empty();
-  for (const auto& p : {r->a, r->b, g->a, g->b}) range.Extend(p);
-  auto found = Codes(*r, *g, butt, std::max(1e-6 * range.DiagonalDistance(), 1e-9));
+  for (const auto& p : {r.a, r.b, g.a, g.b}) range.Extend(p);
+  auto found = Codes(r, g, related->butt || relating->butt, std::max(1e-6 * range.DiagonalDistance(), 1e-9));
   for (int i = 0; i < count && i < static_cast<int>(found.size()); ++i) codes[i] = found[static_cast<size_t>(i)];
   return 0;
+}
+
+StatusInt hsaVNCompoundForm_qualifyRelationships(const vncompoundform* related, const vncompoundform* relating,
+                                                 int* codes, int count, int) {
+  if (!related || !relating || !codes || count < 1) return HSA_ERROR;
+  VNJointAxis r, g;
+  hsaVNCompoundForm_getJointAxis(related, &r);
+  hsaVNCompoundForm_getJointAxis(relating, &g);
+  return hsaVNJointAxis_qualifyRelationships(&r, &g, codes, count);
 }
 
 StatusInt hsaVNCompoundForm_qualifyRelationship(const vncompoundform* related, const vncompoundform* relating,
                                                 int* code) {
   return hsaVNCompoundForm_qualifyRelationships(related, relating, code, 1, 0);
-}
-
-StatusInt hsaVNCompoundForm_duplicateForQualify(vncompoundform** out, const vncompoundform* cf) {
-  if (!out || !cf) return HSA_ERROR;
-  using hsa::core::ojson;
-  const ojson& j = cf->j;
-  auto copy = std::make_unique<vncompoundform>();
-  // Whatever AxisOf and the corner test do not look at is left out; what they look at is
-  // copied as it stands, odd types included, so that they decide as on the original.
-  if (auto corner = j.find("corner"); corner != j.end()) copy->j["corner"] = *corner;
-  if (auto leaves = j.find("leaves"); leaves != j.end()) {
-    if (!leaves->is_array()) {
-      copy->j["leaves"] = *leaves;
-    } else {
-      ojson& kept = copy->j["leaves"] = ojson::array();
-      for (const ojson& leaf : *leaves) {
-        if (!leaf.is_object()) {
-          kept.push_back(leaf);
-          continue;
-        }
-        ojson& k = kept.emplace_back(ojson::object());
-        for (const char* key : {"kind", "thickness"})
-          if (auto it = leaf.find(key); it != leaf.end()) k[key] = *it;
-        if (kept.size() > 1) continue;
-        auto base = leaf.find("base");
-        if (base == leaf.end()) continue;
-        if (!base->is_object()) {
-          k["base"] = *base;
-          continue;
-        }
-        ojson& b = k["base"] = ojson::object();
-        for (const char* key : {"start", "end"})
-          if (auto it = base->find(key); it != base->end()) b[key] = *it;
-      }
-    }
-  }
-  *out = copy.release();
-  return HSA_SUCCESS;
 }

@@ -443,16 +443,14 @@ TEST_F(Bodies, JointCodesTable) {
               hsaVNCompoundForm_qualifyRelationships(hsaVNCompoundFormList_getCompoundForm(l, 0), relating, codes, 2));
     EXPECT_EQ(cases[i].code, codes[0]) << cases[i].name;
     EXPECT_EQ(17, codes[1]) << cases[i].name;
-    // The copies cut to what the qualification reads give the same codes.
-    vncompoundform *relatedCut = nullptr, *relatingCut = nullptr;
-    ASSERT_EQ(0, hsaVNCompoundForm_duplicateForQualify(&relatedCut, hsaVNCompoundFormList_getCompoundForm(l, 0)));
-    ASSERT_EQ(0, hsaVNCompoundForm_duplicateForQualify(&relatingCut, relating));
-    int cutCodes[2] = {-5, -5};
-    ASSERT_EQ(0, hsaVNCompoundForm_qualifyRelationships(relatedCut, relatingCut, cutCodes, 2));
-    EXPECT_EQ(codes[0], cutCodes[0]) << cases[i].name;
-    EXPECT_EQ(codes[1], cutCodes[1]) << cases[i].name;
-    hsaVNCompoundForm_free(&relatedCut);
-    hsaVNCompoundForm_free(&relatingCut);
+    // The axes taken of the forms give the same codes.
+    VNJointAxis relatedAxis, relatingAxis;
+    ASSERT_EQ(0, hsaVNCompoundForm_getJointAxis(hsaVNCompoundFormList_getCompoundForm(l, 0), &relatedAxis));
+    ASSERT_EQ(0, hsaVNCompoundForm_getJointAxis(relating, &relatingAxis));
+    int axisCodes[2] = {-5, -5};
+    ASSERT_EQ(0, hsaVNJointAxis_qualifyRelationships(&relatedAxis, &relatingAxis, axisCodes, 2));
+    EXPECT_EQ(codes[0], axisCodes[0]) << cases[i].name;
+    EXPECT_EQ(codes[1], axisCodes[1]) << cases[i].name;
     // The compound's body: both layers.
     vnbreplist* body = nullptr;
     ASSERT_EQ(0, hsaVNCompoundForm_getBrepList(hsaVNCompoundFormList_getCompoundForm(l, 0), &body)) << cases[i].name;

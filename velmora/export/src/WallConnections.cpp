@@ -69,8 +69,6 @@ ifc4::IfcBoundedCurve* CurveInPlacement(const WallEntry& entry, const vnbreplist
 
 }  // namespace
 
-WallEntry::~WallEntry() { hsaVNCompoundForm_free(&compoundForm); }
-
 WallStoreyRecord::WallStoreyRecord() { hsaVNBody2dList_construct(&plan); }
 WallStoreyRecord::~WallStoreyRecord() { hsaVNBody2dList_free(&plan); }
 
@@ -108,7 +106,7 @@ void WallConnections_AddWall(WallConnectionMap& map, ifc4::IfcWall* wall, RoseOb
     CompoundFormList forms(exporter.GetCompoundForms());
     if (vncompoundform* form = hsaVNCompoundFormList_getCompoundForm(forms, 0)) {
       hsaVNCompoundForm_transform(form, &shift);
-      hsaVNCompoundForm_duplicateForQualify(&entry->compoundForm, form);
+      entry->hasAxis = hsaVNCompoundForm_getJointAxis(form, &entry->axis) == HSA_SUCCESS;
     }
     entry->wall = wall;
     entry->globalInverse = inverse;
@@ -161,11 +159,9 @@ void WallConnections_ConnectStorey(WallStoreyRecord& record) {
 
 void WallConnections_ConnectWalls(const WallEntry& related, const WallEntry& relating, const vnface2d* relatedFace,
                                   const vnface2d* relatingFace) {
-  const vncompoundform* relatedForm = related.compoundForm;
-  const vncompoundform* relatingForm = relating.compoundForm;
-  if (relatedForm && relatingForm) {
+  if (related.hasAxis && relating.hasAxis) {
     int codes[2] = {kNoJoint, kNoJoint};
-    if (hsaVNCompoundForm_qualifyRelationships(relatedForm, relatingForm, codes, 2, 0) == HSA_SUCCESS) {
+    if (hsaVNJointAxis_qualifyRelationships(&related.axis, &relating.axis, codes, 2) == HSA_SUCCESS) {
       BrepList geometry(codes[0] != kNoJoint ? WallConnections_CommonGeometry(relatedFace, relatingFace) : nullptr);
       WallConnections_WriteQualified(related, relating, geometry, codes);
       return;

@@ -53,10 +53,19 @@ HSA_HOST_API StatusInt hsaVNCompoundForm_qualifyRelationship(const vncompoundfor
 HSA_HOST_API StatusInt hsaVNCompoundForm_qualifyRelationships(const vncompoundform* related,
                                                               const vncompoundform* relating, int* codes, int count,
                                                               int = 0);
-// A copy of `cf` holding only what the two calls above read (corner, each layer's kind and
-// thickness, the first layer's base line ends): they give the same codes for it, and a caller
-// that keeps forms until later keeps little.
-HSA_HOST_API StatusInt hsaVNCompoundForm_duplicateForQualify(vncompoundform** out, const vncompoundform* cf);
+// All the qualification reads of a compound form, for a caller that keeps forms until later:
+// the first layer's base line in XY, the layers' total thickness, a "butt" corner.
+// `qualifiable` false (code -1) when a layer is not linear or the base line is missing or a point.
+struct VNJointAxis {
+  DPoint3d start{}, end{};
+  double thickness = 0;
+  bool butt = false;
+  bool qualifiable = false;
+};
+HSA_HOST_API StatusInt hsaVNCompoundForm_getJointAxis(const vncompoundform* cf, VNJointAxis* out);
+// hsaVNCompoundForm_qualifyRelationships of the forms these axes were taken from.
+HSA_HOST_API StatusInt hsaVNJointAxis_qualifyRelationships(const VNJointAxis* related, const VNJointAxis* relating,
+                                                           int* codes, int count);
 
 // Stair bodies: one stepped solid per flight (risers and treads, the carriage's soffit parallel to
 // the pitch line at the carriage depth, or down to the floor without one) and the landings' slabs.

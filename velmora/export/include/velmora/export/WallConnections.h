@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include <hsa/geom/bodies.h>
 #include <hsa/geomtypes.h>
 #include <ifc4/fwd.h>
 #include <velmora/export/RelationshipCollector.h>
@@ -19,24 +20,19 @@
 class CExpKemEntity;
 struct vnbody2dlist;
 struct vnbreplist;
-struct vncompoundform;
 struct vnface2d;
 
 // One sweep body of a written wall, in plan coordinates.
 struct WallEntry {
-  WallEntry() = default;
-  ~WallEntry();
-  WallEntry(const WallEntry&) = delete;
-  WallEntry& operator=(const WallEntry&) = delete;
-
   ifc4::IfcWall* wall = nullptr;
   // What the connect step reads of the footprint once it is imprinted: a point inside its
   // first B-rep, which finds the wall's face of the plan body.
   DPoint3d inside{};
   bool hasInside = false;
-  // The exporter's first compound form, cut to what the joint qualification reads; owned,
-  // null when the exporter gives none.
-  vncompoundform* compoundForm = nullptr;
+  // What the joint qualification reads of the exporter's first compound form; `hasAxis`
+  // false when the exporter gives none.
+  VNJointAxis axis;
+  bool hasAxis = false;
   ::Transform globalInverse;  // world to the wall's placement
 };
 
