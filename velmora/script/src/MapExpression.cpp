@@ -344,8 +344,8 @@ std::unique_ptr<CMapVarPath> CMapVarPath::Parse(CScriptParser& parser) {
   return path;
 }
 
-// A built-in name matches without regard to case; the length is compared first, since every
-// variable a script did not set comes through here.
+// A built-in name matches without regard to case; the length and the name as written are
+// compared first, since every variable a script did not set comes through here.
 bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const {
   const std::wstring_view key(name ? name : L"");
   const auto found = m_values.find(key);
@@ -355,7 +355,7 @@ bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const {
   }
   out.SetUndefined();
   const auto is = [&key](std::wstring_view builtin) {
-    return key.size() == builtin.size() && _wcsicmp(key.data(), builtin.data()) == 0;
+    return key.size() == builtin.size() && (key == builtin || _wcsicmp(key.data(), builtin.data()) == 0);
   };
   if (is(L"this")) {
     out = CMapValue(m_context.GetThisEntity());
