@@ -86,10 +86,10 @@ TEST(Format, WideConversionsFollowTheHostsRules) {
 TEST(Format, NumbersReadAsTheCLibraryWritesThem) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double values[] = {0.0,         -0.0,    1.0,          -1.0,       0.1,      1.0 / 3,  2.5,
-                           0.5,         1e-5,    1e-4,         9.99995e-5, 99999.95, 999999.4, 9999995.0,
-                           123456789.0, 1e15,    1e16,         1e17,       1e21,     -1e-300,  4.35,
-                           DBL_MAX,     DBL_MIN, DBL_TRUE_MIN, inf,        -inf,     nan,      -nan};
+  const double values[] = {0.0,     -0.0,         1.0,      -1.0,     0.1,       1.0 / 3,     2.5,    0.5,      1e-5,
+                           1e-4,    9.99995e-5,   99999.95, 999999.4, 9999995.0, 123456789.0, 1e15,   1e16,     1e17,
+                           1e21,    -1e-300,      4.35,     1e14,     1234.5,    0.00012345,  1e-307, 2.5e-310, DBL_MAX,
+                           DBL_MIN, DBL_TRUE_MIN, inf,      -inf,     nan,       -nan};
   const char* const formats[] = {"%g",    "%G",     "%.0g",  "%.1g",  "%.3g",     "%.15g",   "%.17g",
                                  "%.30g", "%.350g", "%#g",   "%#.0g", "%12.4g|",  "%-12g|",  "%012g",
                                  "%+g",   "% G",    "%f",    "%.0f",  "%#.0f",    "%.3f",    "%F",
