@@ -76,9 +76,13 @@ ojson PlaneJson(const vnplane& p) {
   return ojson{{"origin", PointJson(p.origin)}, {"normal", ojson::array({p.normal.x, p.normal.y, p.normal.z})}};
 }
 
-std::unique_ptr<vnformrecipe> NewRecipe(const ojson& j, const Origin& o) {
+// `owner`: the payload `j` lies in, shared instead of copied.
+std::unique_ptr<vnformrecipe> NewRecipe(const ojson& j, const Origin& o, std::shared_ptr<ojson> owner = nullptr) {
   auto r = std::make_unique<vnformrecipe>();
-  r->Edit() = j;
+  if (owner)
+    r->ShareRecord(std::move(owner), j);
+  else
+    r->Edit() = j;
   r->origin = o;
   if (j.contains("symbology") && j["symbology"].is_object()) {
     const ojson& s = j["symbology"];
@@ -133,10 +137,12 @@ uint64_t NextUniqueId() {
 
 void AddRecipes(const KCElementDescr* d, vnformrecipelist& out) {
   const Origin o = OriginOf(d);
+  // The records lie in the element's payload: the recipes share it.
+  const std::shared_ptr<ojson> payload = d->el.payload ? d->el.payload->data : nullptr;
   const size_t first = out.items.size();
   if (const ojson* f = Record(d, "form"))
     if (f->contains("recipes") && (*f)["recipes"].is_array())
-      for (const auto& rj : (*f)["recipes"]) out.items.push_back(NewRecipe(rj, o));
+      for (const auto& rj : (*f)["recipes"]) out.items.push_back(NewRecipe(rj, o, payload));
   // Recipes without an identity of their own have their element's (with the GUID it keeps).
   if (const ojson* ids = Record(d, "ids"))
     for (size_t k = first; k < out.items.size(); ++k)
@@ -144,7 +150,7 @@ void AddRecipes(const KCElementDescr* d, vnformrecipelist& out) {
   // A compound form's leaves are its recipes too.
   if (const ojson* c = Record(d, "compoundForm"))
     if (c->contains("leaves") && (*c)["leaves"].is_array())
-      for (const auto& rj : (*c)["leaves"]) out.items.push_back(NewRecipe(rj, o));
+      for (const auto& rj : (*c)["leaves"]) out.items.push_back(NewRecipe(rj, o, payload));
   // The form's extra data (what hsaVNForm_setExtraData writes) is its recipes' too.
   if (const ojson* extra = Record(d, "extraData"))
     for (size_t k = first; k < out.items.size(); ++k) out.items[k]->elementExtraData = *extra;

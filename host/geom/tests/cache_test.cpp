@@ -542,4 +542,25 @@ TEST_F(KeptGeometry, ARecipeKeepsTheKeyOfItsRecordUntilItIsEdited) {
   }
 }
 
+// A recipe read from an element shares the element's record until either is written: a change to
+// the recipe leaves the element as it was, and a change to the element leaves the recipe.
+TEST_F(KeptGeometry, ARecipeSharesItsElementsRecordUntilEitherIsWritten) {
+  vnformrecipe* r = WallWithTwoOpenings("hsageom-kept-shared.plx");
+  ASSERT_NE(nullptr, r);
+  const auto stored = [&]() -> const hsa::fw::ojson& { return (*hsa::core::Data(wall_->el))["form"]["recipes"][0]; };
+  const hsa::fw::ojson asRead = stored();
+  EXPECT_EQ(&r->Record(), &stored());  // not copied
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_setThicknessAbsolute(r, 450));
+  EXPECT_EQ(stored(), asRead);
+  EXPECT_EQ(r->Record()["thickness"], 450.0);
+
+  vnformrecipelist* again = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&again, wall_));
+  const vnformrecipe* other = hsaVNFormRecipeList_getFormRecipe(again, 0);
+  hsa::core::Data(wall_)["form"]["recipes"][0]["height"] = 1000.0;
+  EXPECT_EQ(other->Record(), asRead);
+  EXPECT_EQ(stored()["height"], 1000.0);
+  hsaVNFormRecipeList_free(&again);
+}
+
 }  // namespace

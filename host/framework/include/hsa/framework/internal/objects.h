@@ -138,6 +138,13 @@ struct vnformrecipe {
     if (record.use_count() > 1) record = std::make_shared<hsa::fw::ojson>(*record);
     return *record;
   }
+  // Takes `rec`, a record inside the value `owner` holds (an element's payload), without copying
+  // it: the two share it until either is written (a payload is copied before it is written while
+  // shared).
+  void ShareRecord(std::shared_ptr<hsa::fw::ojson> owner, const hsa::fw::ojson& rec) {
+    Edit();
+    record = std::shared_ptr<hsa::fw::ojson>(std::move(owner), const_cast<hsa::fw::ojson*>(&rec));
+  }
   // The extra data of the element the recipe was read from, its own when the record has none.
   hsa::fw::ojson elementExtraData;
   hsa::fw::Origin origin;
