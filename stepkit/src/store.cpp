@@ -1387,11 +1387,11 @@ RoseAggregate::~RoseAggregate() {
   if (bits_ & kOwned) std::free(data_);
 }
 
-bool RoseAggregate::Grow() {
+bool RoseAggregate::Grow(size_t least) {
+  if (least > (size_t(1) << 31)) return false;
   const uint32_t cap = Capacity();
-  if (cap >= (1u << 31)) return false;
-  const uint32_t n = cap < 4 ? 4 : std::bit_ceil(cap + 1);  // powers of two, whose storage is reused
-  if (bits_ & kOwned) {                                     // never inline
+  const uint32_t n = least <= 4 ? 4 : std::bit_ceil(uint32_t(least));  // powers of two, whose storage is reused
+  if (bits_ & kOwned) {                                                // never inline
     auto* d = static_cast<uint64_t*>(std::realloc(data_, size_t(n) * 8));
     if (!d) return false;
     data_ = d;
@@ -1406,10 +1406,17 @@ bool RoseAggregate::Grow() {
   return true;
 }
 
+int RoseAggregate::Reserve(size_t n) {
+  if (!domain_) return 0;
+  return n <= Capacity() || Grow(n) ? 1 : 0;
+}
+
 int RoseAggregate::AppendRaw(uint64_t v) {
   if (!domain_) return 0;  // made from a type that is no aggregate
-  if (size_ == Capacity() && !Grow()) return 0;
+  if (size_ == Capacity() && !Grow(size_t(size_) + 1)) return 0;
   Elems()[size_++] = v;
+  // Numbers, truth values and texts refer to nothing: no owner to pass on, nothing to index.
+  if (kind_ != RoseKind::Entity && kind_ != RoseKind::Select && kind_ != RoseKind::Aggregate) return 1;
   RoseObject* owner = Owner();
   RoseStore::SetOwner(v, kind_, owner, ownerAttr_);
   RoseStore::IndexAdd(owner, ownerAttr_, v, kind_);

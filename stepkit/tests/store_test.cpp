@@ -282,6 +282,70 @@ TEST_F(Store, AggregatesReuseTheStorageOthersOutgrew) {
   EXPECT_EQ(small->GetObject(0), w);
 }
 
+// Room reserved ahead changes no contents, and appends within it move nothing.
+TEST_F(Store, AggregatesReservedAheadHoldWhatAppendsGive) {
+  RoseDomain* type = RoseDomain::Find(d_, "IfcIndexedPolygonalFace")->FindAttribute("CoordIndex")->Domain();
+  enum Made { kInDesign, kCallerOwned, kRead };
+  struct Case {
+    const char* name;
+    Made made;
+    int before;  // appended (or read) before the reserve
+    size_t reserve;
+    int after;
+  } cases[] = {
+      {"reserve then append", kInDesign, 0, 6, 6},       {"reserve larger than used", kInDesign, 0, 20, 5},
+      {"reserve smaller than used", kInDesign, 0, 2, 9}, {"reserve nothing", kInDesign, 0, 0, 3},
+      {"on a non-empty aggregate", kInDesign, 5, 12, 7}, {"at the size held", kInDesign, 4, 4, 3},
+      {"caller-owned", kCallerOwned, 3, 9, 6},           {"made at its size by the reader", kRead, 3, 8, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoseAggregate* a = nullptr;
+    RoseDesign* read = nullptr;
+    if (c.made == kRead) {
+      std::string values;
+      for (int i = 0; i < c.before; ++i) values += (i ? "," : "") + std::to_string(i + 1);
+      read = ReadText(P21("#1=IFCINDEXEDPOLYGONALFACE((" + values + "));", "IFC4"));
+      ASSERT_NE(read, nullptr);
+      a = read->FindById(1)->GetAggregate("CoordIndex");
+      ASSERT_NE(a, nullptr);
+      ASSERT_EQ(a->Size(), size_t(c.before));
+    } else {
+      a = RoseAggregate::Create(type, c.made == kCallerOwned ? nullptr : d_);
+      for (int i = 0; i < c.before; ++i) ASSERT_EQ(a->AppendInteger(i + 1), 1);
+    }
+    RoseAggregate* plain = RoseAggregate::Create(type, d_);
+    for (int i = 0; i < c.before + c.after; ++i) plain->AppendInteger(i + 1);
+
+    EXPECT_EQ(a->Reserve(c.reserve), 1);
+    const uint64_t* storage = a->Data();
+    for (int i = c.before; i < c.before + c.after; ++i) {
+      ASSERT_EQ(a->AppendInteger(i + 1), 1);
+      if (a->Size() <= c.reserve) {
+        EXPECT_EQ(a->Data(), storage) << "moved at " << a->Size();
+      }
+    }
+    ASSERT_EQ(a->Size(), plain->Size());
+    for (size_t i = 0; i < plain->Size(); ++i) EXPECT_EQ(a->GetInteger(i), plain->GetInteger(i)) << i;
+    if (c.made == kCallerOwned) delete a;
+    if (read) RoseInterface::Trash(read);
+  }
+  RoseInterface::EmptyTrash();
+  EXPECT_EQ(RoseAggregate::Create(type, d_)->Reserve(size_t(1) << 32), 0);  // beyond what an aggregate holds
+}
+
+// Appends into reserved room still tell the holder's inverse lookup.
+TEST_F(Store, ReservedAggregateOfInstancesKeepsItsHolderKnown) {
+  RoseObject* w = New("IfcWall");
+  RoseObject* rel = New("IfcRelContainedInSpatialStructure");
+  RoseAggregate* elems = RoseAggregate::Create(rel->FindAttribute("RelatedElements")->Domain(), d_);
+  rel->PutAggregate("RelatedElements", elems);
+  EXPECT_EQ(elems->Reserve(10), 1);
+  EXPECT_EQ(elems->AppendObject(w), 1);
+  EXPECT_EQ(w->UsedIn(RoseDomain::Find(d_, "IfcRelContainedInSpatialStructure"), "RelatedElements"),
+            std::vector<RoseObject*>{rel});
+}
+
 TEST_F(Store, CursorOrderSubtypesAndSnapshot) {
   RoseObject* w = New("IfcWall");
   RoseObject* s = New("IfcSlab");

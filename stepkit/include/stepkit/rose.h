@@ -490,6 +490,9 @@ class RoseAggregate {
   RoseSelect* GetSelect(size_t i) const;
   RoseAggregate* GetAggregate(size_t i) const;
 
+  // Room for `n` elements in one allocation, so that appends up to `n` move nothing (a writer that
+  // knows its count). Nothing when there is room already; 0 when the room cannot be had.
+  int Reserve(size_t n);
   int AppendInteger(int64_t v);
   int AppendDouble(double v);
   int AppendString(std::string_view v);
@@ -539,7 +542,7 @@ class RoseAggregate {
   uint32_t Capacity() const { return (bits_ & kInline) ? size_ : data_ ? uint32_t(1) << (bits_ >> kCapShift) : 0; }
   int AppendRaw(uint64_t v);  // a value already in storage form
   int PutRaw(size_t i, uint64_t v);
-  bool Grow();
+  bool Grow(size_t least);  // to a capacity of at least `least`
   RoseDesign* design() const { return RoseTables::designs[design_]; }
   // The instance holding it: position + 1 in its design's instance list, 0 none, kOtherOwner in a
   // side table (an instance of another design, a header instance).

@@ -171,10 +171,12 @@ class FaceSetBuilder {
     return stepkit::typed::ValueAggregate<double>(a);
   }
   static void SetIndices(stepkit::typed::ValueAggregate<int64_t> list, const std::vector<int64_t>& v) {
+    list.reserve(v.size());
     for (int64_t i : v) list.push_back(i);
   }
   static stepkit::typed::ValueAggregate<int64_t> Indices(RoseDomain* type, const std::vector<int64_t>& v) {
     RoseAggregate* a = RoseAggregate::Create(type, vgeo::Design());
+    a->Reserve(v.size());
     for (int64_t i : v) a->AppendInteger(i);
     return stepkit::typed::ValueAggregate<int64_t>(a);
   }
@@ -203,6 +205,7 @@ ifc4::IfcPolygonalFaceSet* PolyList_ToFaceSet(vnpolylist** list, bool open) {
   FaceSetBuilder builder(faceSet, !hsaVNPolyList_hasUniformMaterials(*list));
   auto faces = faceSet->init_Faces();
   const int n = hsaVNPolyList_getCount(*list);
+  faces.reserve(static_cast<size_t>(std::max(n, 0)));  // a face per polygon, but for degenerate ones
   for (int i = 0; i < n; ++i) {
     const vnpoly* poly = hsaVNPolyList_getPoly(*list, i);
     if (ifc4::IfcIndexedPolygonalFace* face = builder.AddFace(poly)) {

@@ -64,6 +64,7 @@ class AggregateView {
   explicit operator bool() const { return a_ != nullptr; }
   size_t size() const { return a_ ? a_->Size() : 0; }
   bool empty() const { return size() == 0; }
+  int reserve(size_t n) const { return a_ ? a_->Reserve(n) : 0; }
 
  protected:
   RoseAggregate* a_;
