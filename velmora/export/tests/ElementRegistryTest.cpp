@@ -119,7 +119,12 @@ TEST_F(ElementRegistryTest, ElementNeverWrittenIsReportedOnceWithTheElement) {
   // Warnings; the wall is the element of its report, the missing element is no element.
   EXPECT_NE(log.find("\t11\t101\t"), std::string::npos) << log;
   EXPECT_NE(log.find("\t11\t(no elem)\t"), std::string::npos) << log;
-  EXPECT_EQ(log.find("4711"), std::string::npos) << log;
+  // The scratch folder's random name may hold those digits: look past it.
+  std::string withoutFolder = log;
+  const std::string folder = ScratchPath("");
+  for (size_t at = withoutFolder.find(folder); at != std::string::npos; at = withoutFolder.find(folder, at))
+    withoutFolder.erase(at, folder.size());
+  EXPECT_EQ(withoutFolder.find("4711"), std::string::npos) << log;
 }
 
 }  // namespace
