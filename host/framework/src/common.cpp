@@ -219,7 +219,8 @@ void Walk(ojson& j, const Transform& t, const std::string& key) {
       v = t.MultiplyVector(v);
       if (key == "normal") v.Normalize();
     } else {
-      const DPoint3d p = t.Multiply(DPoint3d{v.x, v.y, v.z});
+      DPoint3d p{v.x, v.y, v.z};
+      TransformRecordPoint(j, p, t);
       v = DVec3d{p.x, p.y, p.z};
     }
     j[0] = v.x;
@@ -246,6 +247,10 @@ void Walk(ojson& j, const Transform& t, const std::string& key) {
 }  // namespace
 
 void TransformRecord(ojson& rec, const Transform& t) { Walk(rec, t, std::string()); }
+
+void TransformRecordPoint(const ojson& j, DPoint3d& p, const Transform& t) {
+  if (IsPoint(j)) p = t.Multiply(p);
+}
 
 KCElementDescr* FrameworkCell(const Origin& o, const char* labelKind, const std::wstring& family,
                               const std::wstring& part) {

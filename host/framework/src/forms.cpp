@@ -1058,6 +1058,12 @@ StatusInt hsaVNCompoundForm_getLeaves(const vncompoundform* cf, vnformrecipelist
   return HSA_SUCCESS;
 }
 
+int hsaVNCompoundForm_getLeafCount(const vncompoundform* cf) {
+  if (!cf) return 0;
+  const auto leaves = cf->j.find("leaves");
+  return leaves != cf->j.end() && leaves->is_array() ? static_cast<int>(leaves->size()) : 0;
+}
+
 StatusInt hsaVNCompoundForm_transform(vncompoundform* cf, const Transform* t) {
   if (!cf || !t) return HSA_ERROR;
   TransformRecord(cf->j, *t);

@@ -18,8 +18,9 @@ struct Axis {
   double thickness = 0;
 };
 
-// The first leaf's base line and the layers' total thickness; nothing for other kinds.
-std::optional<Axis> AxisOf(const vncompoundform* cf) {
+// The first leaf's base line and the layers' total thickness; nothing for other kinds. The line's ends
+// are moved as hsaVNCompoundForm_transform by moves[0], moves[1], ... would move them, before z is dropped.
+std::optional<Axis> AxisOf(const vncompoundform* cf, const Transform* moves, int count) {
   const auto& j = cf->j;
   if (!j.contains("leaves") || !j["leaves"].is_array() || j["leaves"].empty()) return std::nullopt;
   Axis ax;
@@ -30,9 +31,13 @@ std::optional<Axis> AxisOf(const vncompoundform* cf) {
     ax.thickness += t->get<double>();
   }
   const auto& base = j["leaves"][0]["base"];
-  if (!base.is_object() || !hsa::core::ReadPoint(base.value("start", hsa::core::ojson()), ax.a) ||
-      !hsa::core::ReadPoint(base.value("end", hsa::core::ojson()), ax.b))
-    return std::nullopt;
+  const auto read = [&](const char* key, DPoint3d& p) {
+    const auto it = base.find(key);
+    if (it == base.end() || !hsa::core::ReadPoint(*it, p)) return false;
+    for (int i = 0; i < count; ++i) hsa::fw::TransformRecordPoint(*it, p, moves[i]);
+    return true;
+  };
+  if (!base.is_object() || !read("start", ax.a) || !read("end", ax.b)) return std::nullopt;
   ax.a.z = ax.b.z = 0;
   if (ax.a.Distance(ax.b) == 0) return std::nullopt;
   return ax;
@@ -83,9 +88,14 @@ std::vector<int> Codes(const Axis& r, const Axis& g, bool butt, double tol) {
 }  // namespace
 
 StatusInt hsaVNCompoundForm_getJointAxis(const vncompoundform* cf, VNJointAxis* out) {
-  if (!cf || !out) return HSA_ERROR;
+  return hsaVNCompoundForm_getMovedJointAxis(cf, nullptr, 0, out);
+}
+
+StatusInt hsaVNCompoundForm_getMovedJointAxis(const vncompoundform* cf, const Transform* moves, int count,
+                                              VNJointAxis* out) {
+  if (!cf || !out || count < 0 || (count > 0 && !moves)) return HSA_ERROR;
   *out = VNJointAxis{};
-  if (auto ax = AxisOf(cf)) {
+  if (auto ax = AxisOf(cf, moves, count)) {
     out->start = ax->a;
     out->end = ax->b;
     out->thickness = ax->thickness;

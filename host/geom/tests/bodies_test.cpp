@@ -10,6 +10,7 @@
 
 #include "form_fixture.h"
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -413,13 +414,31 @@ TEST_F(Bodies, JointCodesTable) {
   };
   // Each related wall against the relating wall (0, 0) -> (5000, 0), 200 thick.
   const Case cases[] = {
-      {"L, mitred", "[5000, 0, 0]", "[5000, 4000, 0]", "mitre", 9},  // related start at relating end
-      {"L, butt", "[5000, 4000, 0]", "[5000, 0, 0]", "butt", 16},    // end-end
+      {"L, mitred", "[5000, 0, 0]", "[5000, 4000, 0]", "mitre", 9},      // related start at relating end
+      {"L, butt", "[5000, 4000, 0]", "[5000, 0, 0]", "butt", 16},        // end-end
+      {"L, raised", "[5000, 0, 350]", "[5000, 4000, 350]", "mitre", 9},  // the base line's height is dropped
       {"T from the left", "[2500, 3000, 0]", "[2500, 80, 0]", "mitre", 2},
       {"T from the right", "[2500, -3000, 0]", "[2500, -90, 0]", "mitre", 3},
       {"relating starts on related", "[-80, 3000, 0]", "[-80, -3000, 0]", "mitre", 4},
       {"crossing", "[2500, -2000, 0]", "[2500, 2000, 0]", "mitre", 12},
       {"apart", "[2500, 500, 0]", "[2500, 3000, 0]", "mitre", 17},
+  };
+  const auto turned = [](DPoint3d origin, DVec3d x, DVec3d y) {
+    Transform t;
+    t.InitFromOriginAndVectors(origin, x, y, {x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x});
+    return t;
+  };
+  const double c = std::cos(0.3), s = std::sin(0.3), cb = std::cos(0.2), sb = std::sin(0.2);
+  const std::vector<std::vector<Transform>> kMoves = {
+      {turned({1234.567, -89.1, 2800.25}, {c, s, 0}, {-s, c, 0}), turned({-5000.5, -333.3, 0}, {1, 0, 0}, {0, 1, 0})},
+      {turned({10.1, 20.2, 30.3}, {cb, 0, -sb}, {0, 1, 0}), turned({-7.7, 3.3, 0}, {1, 0, 0}, {0, cb, sb})},
+  };
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  const auto SameBits = [&](const VNJointAxis& a, const VNJointAxis& b) {
+    return bits(a.start.x) == bits(b.start.x) && bits(a.start.y) == bits(b.start.y) &&
+           bits(a.start.z) == bits(b.start.z) && bits(a.end.x) == bits(b.end.x) && bits(a.end.y) == bits(b.end.y) &&
+           bits(a.end.z) == bits(b.end.z) && bits(a.thickness) == bits(b.thickness) && a.butt == b.butt &&
+           a.qualifiable == b.qualifiable;
   };
   std::string els = wall(500, 1, "[0, 0, 0]", "[5000, 0, 0]", "mitre");
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -451,6 +470,21 @@ TEST_F(Bodies, JointCodesTable) {
     ASSERT_EQ(0, hsaVNJointAxis_qualifyRelationships(&relatedAxis, &relatingAxis, axisCodes, 2));
     EXPECT_EQ(codes[0], axisCodes[0]) << cases[i].name;
     EXPECT_EQ(codes[1], axisCodes[1]) << cases[i].name;
+    // Taken moved, the axis is the one the moved copy of the form gives, to the bit: a placement
+    // turned about z then a shift, and two tilts (the second reads the z the first gave).
+    const vncompoundform* form = hsaVNCompoundFormList_getCompoundForm(l, 0);
+    for (const auto& moves : kMoves) {
+      vncompoundform* copy = nullptr;
+      ASSERT_EQ(0, hsaVNCompoundForm_duplicate(&copy, form));
+      for (const Transform& t : moves) ASSERT_EQ(0, hsaVNCompoundForm_transform(copy, &t));
+      VNJointAxis expected, got;
+      ASSERT_EQ(0, hsaVNCompoundForm_getJointAxis(copy, &expected));
+      hsaVNCompoundForm_free(&copy);
+      ASSERT_EQ(0, hsaVNCompoundForm_getMovedJointAxis(form, moves.data(), static_cast<int>(moves.size()), &got));
+      EXPECT_TRUE(SameBits(expected, got)) << cases[i].name;
+      EXPECT_FALSE(SameBits(relatedAxis, got)) << cases[i].name;
+    }
+    EXPECT_EQ(HSA_ERROR, hsaVNCompoundForm_getMovedJointAxis(form, nullptr, 1, &relatedAxis));
     // The compound's body: both layers.
     vnbreplist* body = nullptr;
     ASSERT_EQ(0, hsaVNCompoundForm_getBrepList(hsaVNCompoundFormList_getCompoundForm(l, 0), &body)) << cases[i].name;

@@ -5,8 +5,10 @@
 #include <hsa/core/cfg.h>
 #include <hsa/core/element.h>
 #include <hsa/datagroups/instance.h>
+#include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/port/format.h>
 #include <ifc4/IfcBuildingElementProxy.h>
@@ -351,4 +353,22 @@ ifc4::IfcRelAggregates* CExpKemEntity::GetDecompositionRel(CExportAsIfcEntity* w
     ids->AssignFromName(m_decompositionRel, kDescription, object);
   m_decompositionRel->RelatingObject(object);
   return m_decompositionRel;
+}
+
+bool CExpKemEntity::GetJointAxis(const ::Transform& shift, VNJointAxis& axis) {
+  vncompoundformlist* forms = GetCompoundForms();
+  const vncompoundform* first = forms ? hsaVNCompoundFormList_getCompoundForm(forms, 0) : nullptr;
+  const bool made = first && MovedJointAxis(first, false, shift, axis);
+  hsaVNCompoundFormList_free(&forms);
+  return made;
+}
+
+bool CExpKemEntity::MovedJointAxis(const vncompoundform* form, bool placed, const ::Transform& shift,
+                                   VNJointAxis& axis) const {
+  if (!form) return false;
+  // Two moves, not their product: each rounds as a transform of the form itself would.
+  ::Transform moves[2] = {::Transform::Identity(), shift};
+  const bool global = placed && m_placement;
+  if (global) m_placement->GetGlobalTransform(moves[0]);
+  return hsaVNCompoundForm_getMovedJointAxis(form, global ? moves : moves + 1, global ? 2 : 1, &axis) == HSA_SUCCESS;
 }

@@ -232,19 +232,12 @@ vnbreplist* CExpKemForm::GetGrossBreps(bool withFeatures, bool withOpenings) {
   return breps;
 }
 
-vncompoundformlist* CExpKemForm::GetCompoundForms() {
+bool CExpKemForm::GetJointAxis(const ::Transform& shift, VNJointAxis& axis) {
   vncompoundformlist* forms = nullptr;
-  if (!m_recipe || hsaVNCompoundFormList_constructFromFormRecipe(&forms, m_recipe) != HSA_SUCCESS || !forms) {
-    hsaVNCompoundFormList_free(&forms);
-    return nullptr;
-  }
-  if (m_placement) {
-    ::Transform global;
-    m_placement->GetGlobalTransform(global);
-    for (int i = 0; vncompoundform* form = hsaVNCompoundFormList_getCompoundForm(forms, i); ++i)
-      hsaVNCompoundForm_transform(form, &global);
-  }
-  return forms;
+  const bool made = m_recipe && hsaVNCompoundFormList_constructFromFormRecipe(&forms, m_recipe) == HSA_SUCCESS &&
+                    MovedJointAxis(hsaVNCompoundFormList_getCompoundForm(forms, 0), true, shift, axis);
+  hsaVNCompoundFormList_free(&forms);
+  return made;
 }
 
 vnidlist* CExpKemForm::CreateIdPath() {

@@ -299,6 +299,13 @@ void CExpKemFormList::SortMembers() {
 
 bool CExpKemFormList::IsBodyRequired() { return m_members.size() == 1 ? CExpKemEntity::IsBodyRequired() : false; }
 
+bool CExpKemFormList::LeavesJointAxis(const vncompoundform* form, bool placed, const ::Transform& shift,
+                                      VNJointAxis& axis) const {
+  if (!form || hsaVNCompoundForm_getLeafCount(form) == 0 || !MovedJointAxis(form, placed, shift, axis)) return false;
+  axis.butt = false;
+  return true;
+}
+
 vnbreplist* CExpKemFormList::GetAxisBreps() {
   if (m_members.empty()) return nullptr;
   const vnformrecipe* recipe = m_members.front()->GetRecipe();
@@ -416,26 +423,9 @@ vnbreplist* CExpKemCompoundForm::GetGrossBreps(bool withFeatures, bool withOpeni
   return breps;
 }
 
-vncompoundformlist* CExpKemCompoundForm::GetCompoundForms() {
-  vncompoundform* first = m_compoundForms ? hsaVNCompoundFormList_getCompoundForm(m_compoundForms, 0) : nullptr;
-  vncompoundform* copy = nullptr;
-  if (!first || hsaVNCompoundForm_duplicate(&copy, first) != HSA_SUCCESS || !copy) {
-    hsaVNCompoundForm_free(&copy);
-    return nullptr;
-  }
-  if (m_placement) {
-    ::Transform global;
-    m_placement->GetGlobalTransform(global);
-    hsaVNCompoundForm_transform(copy, &global);
-  }
-  // One compound form, in a list of its own.
-  vnformrecipelist* leaves = nullptr;
-  vncompoundformlist* forms = nullptr;
-  if (hsaVNCompoundForm_getLeaves(copy, &leaves) == HSA_SUCCESS && leaves)
-    hsaVNCompoundFormList_constructFromForms(&forms, leaves, 0, 0, 0, 0, nullptr, nullptr, nullptr);
-  hsaVNFormRecipeList_free(&leaves);
-  hsaVNCompoundForm_free(&copy);
-  return forms;
+bool CExpKemCompoundForm::GetJointAxis(const ::Transform& shift, VNJointAxis& axis) {
+  const vncompoundform* first = m_compoundForms ? hsaVNCompoundFormList_getCompoundForm(m_compoundForms, 0) : nullptr;
+  return LeavesJointAxis(first, true, shift, axis);
 }
 
 void CExpKemCompoundForm::TransformSource(const ::Transform& inverse) {
@@ -469,7 +459,7 @@ vnbreplist* CExpKemVNFormList::GetGrossBreps(bool withFeatures, bool withOpening
   return breps;
 }
 
-vncompoundformlist* CExpKemVNFormList::GetCompoundForms() {
+bool CExpKemVNFormList::GetJointAxis(const ::Transform& shift, VNJointAxis& axis) {
   const auto* element = GetExportItem();
   const KCElementDescr* descriptor = element ? element->GetElementDescrCP() : nullptr;
   PlxModelRef* model = element ? element->GetModelRef() : nullptr;
@@ -477,26 +467,24 @@ vncompoundformlist* CExpKemVNFormList::GetCompoundForms() {
   uint64_t id = 0;
   if (!descriptor || !descriptor->elementRef ||
       hsaVNElementRef_getFormOrCompoundFormParentId(descriptor->elementRef, &kind, &id) != HSA_SUCCESS || id == 0)
-    return nullptr;
-  vncompoundformlist* forms = nullptr;
+    return false;
+  bool made = false;
   if (kind == 2) {
     vncompoundform* form = nullptr;
-    if (hsaVNModelRef_readCompoundFormById(model, id, &form) == HSA_SUCCESS && form) {
-      vnformrecipelist* leaves = nullptr;
-      if (hsaVNCompoundForm_getLeaves(form, &leaves) == HSA_SUCCESS && leaves)
-        hsaVNCompoundFormList_constructFromForms(&forms, leaves, 0, 0, 0, 0, nullptr, nullptr, nullptr);
-      hsaVNFormRecipeList_free(&leaves);
-    }
+    made = hsaVNModelRef_readCompoundFormById(model, id, &form) == HSA_SUCCESS &&
+           LeavesJointAxis(form, false, shift, axis);
     hsaVNCompoundForm_free(&form);
-    return forms;
+    return made;
   }
   vnformrecipelist* recipes = nullptr;
+  vncompoundformlist* forms = nullptr;
   if (hsaVNModelRef_readFormRecipeListById(model, id, &recipes, 63) == HSA_SUCCESS && recipes)
     if (vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0))
-      if (hsaVNCompoundFormList_constructFromFormRecipe(&forms, first) != HSA_SUCCESS)
-        hsaVNCompoundFormList_free(&forms);
+      made = hsaVNCompoundFormList_constructFromFormRecipe(&forms, first) == HSA_SUCCESS &&
+             MovedJointAxis(hsaVNCompoundFormList_getCompoundForm(forms, 0), false, shift, axis);
+  hsaVNCompoundFormList_free(&forms);
   hsaVNFormRecipeList_free(&recipes);
-  return forms;
+  return made;
 }
 
 void CExpKemVNFormList::TransformSource(const ::Transform& inverse) {

@@ -30,7 +30,6 @@ namespace {
 
 using BrepList = hsa::Owned<hsaVNBrepList_free>;
 using FaceList = hsa::Owned<hsaVNFace2dList_free>;
-using CompoundFormList = hsa::Owned<hsaVNCompoundFormList_free>;
 
 // What the host asks of the plan body: imprint snapping, topology tolerance.
 constexpr double kImprintTolerance = 2.0;
@@ -103,11 +102,7 @@ void WallConnections_AddWall(WallConnectionMap& map, ifc4::IfcWall* wall, RoseOb
     auto entry = std::make_unique<WallEntry>();
     const vnbrep* first = hsaVNBrepList_getNext(footprint, nullptr);
     entry->hasInside = first && hsaVNBrep_sheetGetPointInBrep(first, &entry->inside) == HSA_SUCCESS;
-    CompoundFormList forms(exporter.GetCompoundForms());
-    if (vncompoundform* form = hsaVNCompoundFormList_getCompoundForm(forms, 0)) {
-      hsaVNCompoundForm_transform(form, &shift);
-      entry->hasAxis = hsaVNCompoundForm_getJointAxis(form, &entry->axis) == HSA_SUCCESS;
-    }
+    entry->hasAxis = exporter.GetJointAxis(shift, entry->axis);
     entry->wall = wall;
     entry->globalInverse = inverse;
     WallStoreyRecord* record = FindOrMakeRecord(map, container);

@@ -4,6 +4,7 @@
 // with what a lower or higher layer lacks cut away, its layers as a material
 // layer set.
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <hsa/core/owned.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/port/guid.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
@@ -31,6 +33,7 @@
 #include <velmora/export/MaterialAssociations.h>
 #include <velmora/export/WallConnections.h>
 #include <velmora/geometry/FormListFeatures.h>
+#include <velmora/geometry/LocalPlacement.h>
 #include <velmora/geometry/SweepBody.h>
 #include <velmora/script/ProjectUnits.h>
 #include <velmora/testing/ExportFixture.h>
@@ -524,6 +527,69 @@ TEST_F(LayeredWall, CompoundWallJoinsTheWallConnections) {
   ASSERT_EQ(relations.size(), 1u);
   EXPECT_EQ(relations[0]->RelatedElement(), a);
   EXPECT_EQ(relations[0]->RelatingElement(), b);
+}
+
+// The joint axis a compound wall's exporter and each of its layers' give is the
+// host's axis of the form the exporter keeps moved into world coordinates, then
+// by the shift, to the bit (the compound's copy made again from its leaves:
+// mitred).
+TEST_F(LayeredWall, JointAxisIsTheMovedFormsAxis) {
+  std::unique_ptr<CExportItem> item = ItemOf(206);
+  ASSERT_NE(item, nullptr);
+  ctest::Descriptor element(ctest::ReadElement(206));
+  vncompoundformlist* forms = nullptr;
+  ASSERT_EQ(hsaVNCompoundFormList_constructFromElmdscr(&forms, element), HSA_SUCCESS);
+  vncompoundform* original = nullptr;
+  ASSERT_EQ(hsaVNCompoundForm_duplicate(&original, hsaVNCompoundFormList_getCompoundForm(forms, 0)), HSA_SUCCESS);
+  hsa::Owned<hsaVNCompoundForm_free> kept(original);
+  CExpKemCompoundForm compound(forms, item->GetMapping(), item->GetElement());
+  compound.ComputePlacement();
+  ASSERT_NE(compound.GetPlacement(), nullptr);
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  const auto expectSame = [&](const VNJointAxis& a, const VNJointAxis& b, const char* what) {
+    for (const auto& [x, y] : {std::pair{a.start.x, b.start.x},
+                               {a.start.y, b.start.y},
+                               {a.start.z, b.start.z},
+                               {a.end.x, b.end.x},
+                               {a.end.y, b.end.y},
+                               {a.end.z, b.end.z},
+                               {a.thickness, b.thickness}})
+      EXPECT_EQ(bits(x), bits(y)) << what;
+    EXPECT_EQ(a.butt, b.butt) << what;
+    EXPECT_TRUE(a.qualifiable && b.qualifiable) << what;
+  };
+  // The axis of `form` moved by each of `moves` in turn.
+  const auto movedAxis = [](const vncompoundform* form, std::initializer_list<::Transform> moves) {
+    vncompoundform* copy = nullptr;
+    hsaVNCompoundForm_duplicate(&copy, form);
+    for (const ::Transform& t : moves) hsaVNCompoundForm_transform(copy, &t);
+    VNJointAxis axis;
+    hsaVNCompoundForm_getJointAxis(copy, &axis);
+    hsaVNCompoundForm_free(&copy);
+    return axis;
+  };
+  // The exporter keeps its form in the placement's coordinates and gives the axis in world coordinates;
+  // its layers have no placement of their own and give theirs in the compound's.
+  ::Transform global, inverse;
+  compound.GetPlacement()->GetGlobalTransform(global);
+  compound.GetPlacement()->GetGlobalInverse(inverse);
+  ::Transform turned;
+  turned.InitFromOriginAndVectors({-1234.5, 678.25, 0}, {0.8, 0.6, 0}, {-0.6, 0.8, 0}, {0, 0, 1});
+  for (const ::Transform& shift : {Transform_Translation(-4321.125, 987.5, 0), turned}) {
+    VNJointAxis expected = movedAxis(original, {inverse, global, shift}), got;
+    expected.butt = false;
+    ASSERT_TRUE(compound.GetJointAxis(shift, got));
+    expectSame(expected, got, "compound");
+    for (const auto& member : compound.Members()) {
+      ASSERT_EQ(member->GetPlacement(), nullptr);
+      vncompoundformlist* own = nullptr;
+      ASSERT_EQ(hsaVNCompoundFormList_constructFromFormRecipe(&own, member->GetRecipe()), HSA_SUCCESS);
+      const VNJointAxis layerExpected = movedAxis(hsaVNCompoundFormList_getCompoundForm(own, 0), {shift});
+      hsaVNCompoundFormList_free(&own);
+      ASSERT_TRUE(member->GetJointAxis(shift, got));
+      expectSame(layerExpected, got, "layer");
+    }
+  }
 }
 
 }  // namespace

@@ -183,6 +183,7 @@ HSA_HOST_API StatusInt hsaVNCompoundFormList_constructFromForms(vncompoundformli
 HSA_HOST_API vncompoundform* hsaVNCompoundFormList_getCompoundForm(vncompoundformlist* list, int index);
 HSA_HOST_API void hsaVNCompoundFormList_free(vncompoundformlist** list);
 HSA_HOST_API StatusInt hsaVNCompoundForm_getLeaves(const vncompoundform* cf, vnformrecipelist** out);  // a copy
+HSA_HOST_API int hsaVNCompoundForm_getLeafCount(const vncompoundform* cf);  // 0 without leaves
 HSA_HOST_API StatusInt hsaVNCompoundForm_transform(vncompoundform* cf, const Transform* t);
 HSA_HOST_API StatusInt hsaVNCompoundForm_duplicate(vncompoundform** out, const vncompoundform* cf);
 HSA_HOST_API uint64_t hsaVNCompoundForm_getId(const vncompoundform* cf);

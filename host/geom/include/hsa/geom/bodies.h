@@ -63,6 +63,10 @@ struct VNJointAxis {
   bool qualifiable = false;
 };
 HSA_HOST_API StatusInt hsaVNCompoundForm_getJointAxis(const vncompoundform* cf, VNJointAxis* out);
+// The joint axis the form gives after hsaVNCompoundForm_transform by moves[0], then moves[1], ..., the
+// same to the bit, without moving (or copying) the form.
+HSA_HOST_API StatusInt hsaVNCompoundForm_getMovedJointAxis(const vncompoundform* cf, const Transform* moves, int count,
+                                                           VNJointAxis* out);
 // hsaVNCompoundForm_qualifyRelationships of the forms these axes were taken from.
 HSA_HOST_API StatusInt hsaVNJointAxis_qualifyRelationships(const VNJointAxis* related, const VNJointAxis* relating,
                                                            int* codes, int count);

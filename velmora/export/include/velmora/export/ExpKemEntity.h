@@ -20,6 +20,8 @@ class CExportItem;
 class CExportItemList;
 class CExportProps;
 class CLocalPlacement;
+struct VNJointAxis;
+struct vncompoundform;
 struct CMaterialNameList;
 struct CShapeAspectRecord;
 struct KCElementDescr;
@@ -77,6 +79,10 @@ class CExpKemEntity : public IBodySource {
   // The host compound forms the element belongs to, in world coordinates
   // (owned by the caller); none here.
   virtual vncompoundformlist* GetCompoundForms() { return nullptr; }
+  // The joint axis of the first of those forms moved by `shift` after, as the
+  // host's joint axis of that form moved so would be, to the bit; false
+  // without a form. Exporters that can give it without the list do.
+  virtual bool GetJointAxis(const ::Transform& shift, VNJointAxis& axis);
   // The axis B-reps (owned by the caller); none here.
   vnbreplist* GetAxisBreps() override { return nullptr; }
   // The member items as parts of the writer's object: shape aspects when
@@ -173,6 +179,10 @@ class CExpKemEntity : public IBodySource {
   // The first sources of GetMaterialNames, while the list is empty: the
   // material property, then (withRendering) the rendering materials of the parts.
   void AppendElementMaterials(CMaterialNameList& list, bool withRendering = true);
+  // The joint axis of `form`, taken first into world coordinates by the
+  // placement's global transform when `placed` (and there is a placement),
+  // then moved by `shift`.
+  bool MovedJointAxis(const vncompoundform* form, bool placed, const ::Transform& shift, VNJointAxis& axis) const;
 
   CClassMapping* m_classMapping;
   std::unique_ptr<CLocalPlacement> m_placement;

@@ -33,8 +33,8 @@ class CExpKemForm : public CExpKemElement, public IFeatureForm {
   // the element's placement.
   void ComputePlacement() override;
   vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings) override;
-  // The recipe's compound forms in world coordinates (owned by the caller).
-  vncompoundformlist* GetCompoundForms() override;
+  // The axis of the recipe's compound form in world coordinates.
+  bool GetJointAxis(const ::Transform& shift, VNJointAxis& axis) override;
   // The form list supplies the axis.
   vnbreplist* GetAxisBreps() override { return nullptr; }
   // The form list decides what is written as parts.

@@ -81,6 +81,9 @@ class CExpKemFormList : public CExpKemElement, public IFeatureFormList {
  protected:
   // Orders the members across the element.
   void SortMembers();
+  // MovedJointAxis of a compound form as it is made again from its leaves
+  // alone, which gives it a mitre corner; false without leaves.
+  bool LeavesJointAxis(const vncompoundform* form, bool placed, const ::Transform& shift, VNJointAxis& axis) const;
 
   std::vector<std::unique_ptr<CExpKemForm>> m_members;
   std::vector<std::unique_ptr<Corvane::Building::Elements::BuildingEditElemHandle>> m_memberHandles;
@@ -104,8 +107,8 @@ class CExpKemCompoundForm : public CExpKemFormList {
   ~CExpKemCompoundForm() override;
 
   vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings) override;
-  // A copy of the first compound form in world coordinates.
-  vncompoundformlist* GetCompoundForms() override;
+  // The axis of the first compound form in world coordinates.
+  bool GetJointAxis(const ::Transform& shift, VNJointAxis& axis) override;
   void TransformSource(const ::Transform& inverse) override;
 
  private:
@@ -123,8 +126,8 @@ class CExpKemVNFormList : public CExpKemFormList {
   ~CExpKemVNFormList() override;
 
   vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings) override;
-  // The element's compound-form parent, or the compound forms of its form parent's first recipe.
-  vncompoundformlist* GetCompoundForms() override;
+  // The axis of the element's compound-form parent, or of the compound form of its form parent's first recipe.
+  bool GetJointAxis(const ::Transform& shift, VNJointAxis& axis) override;
   void TransformSource(const ::Transform& inverse) override;
 
  private:

@@ -75,6 +75,8 @@ StatusInt CopyText(wchar_t* buffer, int size, const std::wstring& text);
 const ojson* Record(const KCElementDescr* d, const char* key);  // a framework record or element key
 // Transforms every point-like value of a record (points, outlines, planes, local coordinates).
 void TransformRecord(ojson& rec, const Transform& t);
+// How TransformRecord moves the position `p` read from `j`: a point of three numbers moves, anything else stays.
+void TransformRecordPoint(const ojson& j, DPoint3d& p, const Transform& t);
 
 // Framework records of an element payload follow a transform of the element.
 void TransformFrameworkRecords(ojson& data, const Transform& t);
