@@ -999,23 +999,33 @@ StatusInt hsaVNCompoundFormList_constructFromElmdscrDeep(vncompoundformlist** ou
   return HSA_SUCCESS;
 }
 
+namespace hsa::fw {
+bool ReadOwnerCompoundForm(const vnformrecipe* r, std::unique_ptr<vncompoundform>& owner) {
+  owner.reset();
+  uint64_t cid = 0;
+  if (!r->origin.model || !r->origin.elementId ||
+      !hsaVNModelRef_isCompoundFormMember(r->origin.model, r->origin.elementId, &cid))
+    return true;
+  vncompoundform* cf = nullptr;
+  if (hsaVNModelRef_readCompoundFormById(r->origin.model, cid, &cf) != HSA_SUCCESS) return false;
+  owner.reset(cf);
+  return true;
+}
+}  // namespace hsa::fw
+
 StatusInt hsaVNCompoundFormList_constructFromFormRecipe(vncompoundformlist** out, const vnformrecipe* r) {
   if (!out || !r) return HSA_ERROR;
   auto l = std::make_unique<vncompoundformlist>();
-  uint64_t cid = 0;
-  if (r->origin.model && r->origin.elementId &&
-      hsaVNModelRef_isCompoundFormMember(r->origin.model, r->origin.elementId, &cid)) {
-    vncompoundform* cf = nullptr;
-    if (hsaVNModelRef_readCompoundFormById(r->origin.model, cid, &cf) != HSA_SUCCESS) return HSA_ERROR;
-    l->items.emplace_back(cf);
-  } else {
+  std::unique_ptr<vncompoundform> cf;
+  if (!ReadOwnerCompoundForm(r, cf)) return HSA_ERROR;
+  if (!cf) {
     // A form of its own is a compound form of one layer, so that its joints qualify as a
     // layered wall's do.
-    auto cf = std::make_unique<vncompoundform>();
+    cf = std::make_unique<vncompoundform>();
     cf->origin = r->origin;
-    cf->j = ojson{{"id", 0}, {"corner", "mitre"}, {"leaves", ojson::array({r->Record()})}};
-    l->items.push_back(std::move(cf));
+    cf->j = ojson{{"id", 0}, {"corner", kOwnFormCorner}, {"leaves", ojson::array({r->Record()})}};
   }
+  l->items.push_back(std::move(cf));
   *out = l.release();
   return HSA_SUCCESS;
 }

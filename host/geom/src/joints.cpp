@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <hsa/framework/internal/objects.h>
@@ -20,17 +22,16 @@ struct Axis {
 
 // The first leaf's base line and the layers' total thickness; nothing for other kinds. The line's ends
 // are moved as hsaVNCompoundForm_transform by moves[0], moves[1], ... would move them, before z is dropped.
-std::optional<Axis> AxisOf(const vncompoundform* cf, const Transform* moves, int count) {
-  const auto& j = cf->j;
-  if (!j.contains("leaves") || !j["leaves"].is_array() || j["leaves"].empty()) return std::nullopt;
+std::optional<Axis> AxisOf(std::span<const hsa::fw::ojson> leaves, const Transform* moves, int count) {
+  if (leaves.empty()) return std::nullopt;
   Axis ax;
-  for (const auto& leaf : j["leaves"]) {
+  for (const auto& leaf : leaves) {
     if (leaf.value("kind", std::string()) != "linear") return std::nullopt;
     auto t = leaf.find("thickness");
     if (t == leaf.end() || !t->is_number()) return std::nullopt;
     ax.thickness += t->get<double>();
   }
-  const auto& base = j["leaves"][0]["base"];
+  const auto& base = leaves[0]["base"];
   const auto read = [&](const char* key, DPoint3d& p) {
     const auto it = base.find(key);
     if (it == base.end() || !hsa::core::ReadPoint(*it, p)) return false;
@@ -41,6 +42,21 @@ std::optional<Axis> AxisOf(const vncompoundform* cf, const Transform* moves, int
   ax.a.z = ax.b.z = 0;
   if (ax.a.Distance(ax.b) == 0) return std::nullopt;
   return ax;
+}
+
+// The axis of a compound form of these leaves; `form` its record, null for a form of its own.
+StatusInt AxisInto(std::span<const hsa::fw::ojson> leaves, const hsa::fw::ojson* form, const Transform* moves,
+                   int count, VNJointAxis* out) {
+  if (!out || count < 0 || (count > 0 && !moves)) return HSA_ERROR;
+  *out = VNJointAxis{};
+  if (auto ax = AxisOf(leaves, moves, count)) {
+    out->start = ax->a;
+    out->end = ax->b;
+    out->thickness = ax->thickness;
+    out->butt = (form ? form->value("corner", std::string("mitre")) : std::string(hsa::fw::kOwnFormCorner)) == "butt";
+    out->qualifiable = true;
+  }
+  return 0;
 }
 
 double DistanceToSegment(const DPoint3d& p, const Axis& s, double* param) {
@@ -93,16 +109,21 @@ StatusInt hsaVNCompoundForm_getJointAxis(const vncompoundform* cf, VNJointAxis* 
 
 StatusInt hsaVNCompoundForm_getMovedJointAxis(const vncompoundform* cf, const Transform* moves, int count,
                                               VNJointAxis* out) {
-  if (!cf || !out || count < 0 || (count > 0 && !moves)) return HSA_ERROR;
-  *out = VNJointAxis{};
-  if (auto ax = AxisOf(cf, moves, count)) {
-    out->start = ax->a;
-    out->end = ax->b;
-    out->thickness = ax->thickness;
-    out->butt = cf->j.value("corner", std::string("mitre")) == "butt";
-    out->qualifiable = true;
-  }
-  return 0;
+  if (!cf) return HSA_ERROR;
+  const auto& j = cf->j;
+  const bool hasLeaves = j.contains("leaves") && j["leaves"].is_array();
+  return AxisInto(hasLeaves ? std::span<const hsa::fw::ojson>(j["leaves"].get_ref<const hsa::fw::ojson::array_t&>())
+                            : std::span<const hsa::fw::ojson>(),
+                  &j, moves, count, out);
+}
+
+StatusInt hsaVNFormRecipe_getMovedJointAxis(const vnformrecipe* r, const Transform* moves, int count,
+                                            VNJointAxis* out) {
+  if (!r) return HSA_ERROR;
+  std::unique_ptr<vncompoundform> owner;
+  if (!hsa::fw::ReadOwnerCompoundForm(r, owner)) return HSA_ERROR;
+  return owner ? hsaVNCompoundForm_getMovedJointAxis(owner.get(), moves, count, out)
+               : AxisInto(std::span<const hsa::fw::ojson>(&r->Record(), 1), nullptr, moves, count, out);
 }
 
 StatusInt hsaVNJointAxis_qualifyRelationships(const VNJointAxis* related, const VNJointAxis* relating, int* codes,

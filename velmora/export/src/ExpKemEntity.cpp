@@ -363,12 +363,16 @@ bool CExpKemEntity::GetJointAxis(const ::Transform& shift, VNJointAxis& axis) {
   return made;
 }
 
+std::vector<::Transform> CExpKemEntity::JointAxisMoves(bool placed, const ::Transform& shift) const {
+  std::vector<::Transform> moves;
+  if (placed && m_placement) m_placement->GetGlobalTransform(moves.emplace_back());
+  moves.push_back(shift);
+  return moves;
+}
+
 bool CExpKemEntity::MovedJointAxis(const vncompoundform* form, bool placed, const ::Transform& shift,
                                    VNJointAxis& axis) const {
-  if (!form) return false;
-  // Two moves, not their product: each rounds as a transform of the form itself would.
-  ::Transform moves[2] = {::Transform::Identity(), shift};
-  const bool global = placed && m_placement;
-  if (global) m_placement->GetGlobalTransform(moves[0]);
-  return hsaVNCompoundForm_getMovedJointAxis(form, global ? moves : moves + 1, global ? 2 : 1, &axis) == HSA_SUCCESS;
+  const std::vector<::Transform> moves = JointAxisMoves(placed, shift);
+  return form &&
+         hsaVNCompoundForm_getMovedJointAxis(form, moves.data(), static_cast<int>(moves.size()), &axis) == HSA_SUCCESS;
 }

@@ -233,11 +233,9 @@ vnbreplist* CExpKemForm::GetGrossBreps(bool withFeatures, bool withOpenings) {
 }
 
 bool CExpKemForm::GetJointAxis(const ::Transform& shift, VNJointAxis& axis) {
-  vncompoundformlist* forms = nullptr;
-  const bool made = m_recipe && hsaVNCompoundFormList_constructFromFormRecipe(&forms, m_recipe) == HSA_SUCCESS &&
-                    MovedJointAxis(hsaVNCompoundFormList_getCompoundForm(forms, 0), true, shift, axis);
-  hsaVNCompoundFormList_free(&forms);
-  return made;
+  const std::vector<::Transform> moves = JointAxisMoves(true, shift);
+  return m_recipe && hsaVNFormRecipe_getMovedJointAxis(m_recipe, moves.data(), static_cast<int>(moves.size()), &axis) ==
+                         HSA_SUCCESS;
 }
 
 vnidlist* CExpKemForm::CreateIdPath() {

@@ -477,12 +477,11 @@ bool CExpKemVNFormList::GetJointAxis(const ::Transform& shift, VNJointAxis& axis
     return made;
   }
   vnformrecipelist* recipes = nullptr;
-  vncompoundformlist* forms = nullptr;
+  const std::vector<::Transform> moves = JointAxisMoves(false, shift);
   if (hsaVNModelRef_readFormRecipeListById(model, id, &recipes, 63) == HSA_SUCCESS && recipes)
     if (vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0))
-      made = hsaVNCompoundFormList_constructFromFormRecipe(&forms, first) == HSA_SUCCESS &&
-             MovedJointAxis(hsaVNCompoundFormList_getCompoundForm(forms, 0), false, shift, axis);
-  hsaVNCompoundFormList_free(&forms);
+      made =
+          hsaVNFormRecipe_getMovedJointAxis(first, moves.data(), static_cast<int>(moves.size()), &axis) == HSA_SUCCESS;
   hsaVNFormRecipeList_free(&recipes);
   return made;
 }

@@ -545,6 +545,8 @@ TEST_F(LayeredWall, JointAxisIsTheMovedFormsAxis) {
   CExpKemCompoundForm compound(forms, item->GetMapping(), item->GetElement());
   compound.ComputePlacement();
   ASSERT_NE(compound.GetPlacement(), nullptr);
+  CExpKemVNFormList* plain = Placed(207);
+  ASSERT_NE(plain, nullptr);
   const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
   const auto expectSame = [&](const VNJointAxis& a, const VNJointAxis& b, const char* what) {
     for (const auto& [x, y] : {std::pair{a.start.x, b.start.x},
@@ -580,15 +582,17 @@ TEST_F(LayeredWall, JointAxisIsTheMovedFormsAxis) {
     expected.butt = false;
     ASSERT_TRUE(compound.GetJointAxis(shift, got));
     expectSame(expected, got, "compound");
-    for (const auto& member : compound.Members()) {
-      ASSERT_EQ(member->GetPlacement(), nullptr);
-      vncompoundformlist* own = nullptr;
-      ASSERT_EQ(hsaVNCompoundFormList_constructFromFormRecipe(&own, member->GetRecipe()), HSA_SUCCESS);
-      const VNJointAxis layerExpected = movedAxis(hsaVNCompoundFormList_getCompoundForm(own, 0), {shift});
-      hsaVNCompoundFormList_free(&own);
-      ASSERT_TRUE(member->GetJointAxis(shift, got));
-      expectSame(layerExpected, got, "layer");
-    }
+    // The layers of the compound wall (members of its compound form) and of the plain wall (a form of its own).
+    for (const CExpKemFormList* list : {static_cast<CExpKemFormList*>(&compound), static_cast<CExpKemFormList*>(plain)})
+      for (const auto& member : list->Members()) {
+        ASSERT_EQ(member->GetPlacement(), nullptr);
+        vncompoundformlist* own = nullptr;
+        ASSERT_EQ(hsaVNCompoundFormList_constructFromFormRecipe(&own, member->GetRecipe()), HSA_SUCCESS);
+        const VNJointAxis layerExpected = movedAxis(hsaVNCompoundFormList_getCompoundForm(own, 0), {shift});
+        hsaVNCompoundFormList_free(&own);
+        ASSERT_TRUE(member->GetJointAxis(shift, got));
+        expectSame(layerExpected, got, list == plain ? "plain wall's layer" : "compound wall's layer");
+      }
   }
 }
 

@@ -67,6 +67,10 @@ HSA_HOST_API StatusInt hsaVNCompoundForm_getJointAxis(const vncompoundform* cf, 
 // same to the bit, without moving (or copying) the form.
 HSA_HOST_API StatusInt hsaVNCompoundForm_getMovedJointAxis(const vncompoundform* cf, const Transform* moves, int count,
                                                            VNJointAxis* out);
+// The moved joint axis of the recipe's compound form (hsaVNCompoundFormList_constructFromFormRecipe)
+// without making it; HSA_ERROR when the compound form it belongs to cannot be read.
+HSA_HOST_API StatusInt hsaVNFormRecipe_getMovedJointAxis(const vnformrecipe* r, const Transform* moves, int count,
+                                                         VNJointAxis* out);
 // hsaVNCompoundForm_qualifyRelationships of the forms these axes were taken from.
 HSA_HOST_API StatusInt hsaVNJointAxis_qualifyRelationships(const VNJointAxis* related, const VNJointAxis* relating,
                                                            int* codes, int count);

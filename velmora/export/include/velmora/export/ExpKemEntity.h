@@ -179,9 +179,12 @@ class CExpKemEntity : public IBodySource {
   // The first sources of GetMaterialNames, while the list is empty: the
   // material property, then (withRendering) the rendering materials of the parts.
   void AppendElementMaterials(CMaterialNameList& list, bool withRendering = true);
-  // The joint axis of `form`, taken first into world coordinates by the
-  // placement's global transform when `placed` (and there is a placement),
-  // then moved by `shift`.
+  // The moves a joint axis takes: into world coordinates by the placement's
+  // global transform when `placed` (and there is a placement), then by
+  // `shift`; the two, not their product, each rounding as a transform of the
+  // form itself would.
+  std::vector<::Transform> JointAxisMoves(bool placed, const ::Transform& shift) const;
+  // The joint axis of `form` moved so.
   bool MovedJointAxis(const vncompoundform* form, bool placed, const ::Transform& shift, VNJointAxis& axis) const;
 
   CClassMapping* m_classMapping;

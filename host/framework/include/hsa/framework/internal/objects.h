@@ -208,6 +208,11 @@ KCElementDescr* FrameworkCell(const Origin& o, const char* labelKind, const std:
                               const std::wstring& part);
 core::Model* ModelOf(PlxModelRef* m);  // null model = the active one
 bool Writable(const core::Model* m);
+// The compound form a recipe belongs to: true with it read into `owner`, or with `owner` null for a
+// form of its own; false when the compound form cannot be read.
+bool ReadOwnerCompoundForm(const vnformrecipe* r, std::unique_ptr<vncompoundform>& owner);
+// The corner of a form of its own taken as a compound form of one layer.
+inline constexpr char kOwnFormCorner[] = "mitre";
 }  // namespace hsa::fw
 
 // Frames, their projections and perforators (the geometry reads them too).
