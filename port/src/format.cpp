@@ -129,7 +129,7 @@ class VaArgs final : public Args {
   va_list ap_;
 };
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;
@@ -185,11 +185,11 @@ void Append(Str<Ch>& out, std::basic_string_view<B> s) {
 
 // Pads body (bodyLen units) to the width; zero padding goes after sign and prefix.
 template <class Ch, class B>
-void Pad(Str<Ch>& out, const Spec& sp, std::string_view prefix, std::basic_string_view<B> body, std::size_t bodyLen,
-         bool zeroPad) {
+void Pad(Str<Ch>& out, const Conversion& fields, std::string_view prefix, std::basic_string_view<B> body,
+         std::size_t bodyLen, bool zeroPad) {
   const std::size_t len = prefix.size() + bodyLen;
-  const std::size_t fill = sp.width > 0 && static_cast<std::size_t>(sp.width) > len ? sp.width - len : 0;
-  if (sp.left) {
+  const std::size_t fill = fields.width > 0 && static_cast<std::size_t>(fields.width) > len ? fields.width - len : 0;
+  if (fields.left) {
     Append(out, prefix);
     Append(out, body);
     out.append(fill, Ch(' '));
@@ -205,19 +205,20 @@ void Pad(Str<Ch>& out, const Spec& sp, std::string_view prefix, std::basic_strin
 }
 
 template <class Ch>
-void PadAscii(Str<Ch>& out, const Spec& sp, std::string_view prefix, std::string_view body, bool zeroPad) {
-  Pad(out, sp, prefix, body, body.size(), zeroPad);
+void PadAscii(Str<Ch>& out, const Conversion& fields, std::string_view prefix, std::string_view body, bool zeroPad) {
+  Pad(out, fields, prefix, body, body.size(), zeroPad);
 }
 
 // Text is measured only when a width asks for it.
 template <class Ch>
-void PadText(Str<Ch>& out, const Spec& sp, std::type_identity_t<std::basic_string_view<Ch>> body, bool zeroPad) {
-  Pad(out, sp, std::string_view(), body, sp.width > 0 ? Out<Ch>::Length(body) : 0, zeroPad);
+void PadText(Str<Ch>& out, const Conversion& fields, std::type_identity_t<std::basic_string_view<Ch>> body,
+             bool zeroPad) {
+  Pad(out, fields, std::string_view(), body, fields.width > 0 ? Out<Ch>::Length(body) : 0, zeroPad);
 }
 
 template <class Ch>
-void FormatInteger(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
-  const bool isSigned = sp.conv == 'd' || sp.conv == 'i';
+void FormatInteger(Str<Ch>& out, const Conversion& fields, const FmtArg& a) {
+  const bool isSigned = fields.conv == 'd' || fields.conv == 'i';
   bool negative = false;
   unsigned long long mag = 0;
   if (a.kind == FmtArg::kDouble) {
@@ -234,8 +235,8 @@ void FormatInteger(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
     // Width of the value: h and hh narrow it; otherwise the argument's own
     // width decides how a negative number reads as unsigned (and back).
     int bytes = a.kind == FmtArg::kPtr ? 8 : a.size;
-    if (sp.size == Size::kHH) bytes = 1;
-    if (sp.size == Size::kH) bytes = 2;
+    if (fields.size == Size::kHH) bytes = 1;
+    if (fields.size == Size::kH) bytes = 2;
     if (bytes < 8) bits &= (1ull << (bytes * 8)) - 1;
     if (isSigned) {
       long long v;
@@ -253,24 +254,24 @@ void FormatInteger(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
   }
   int base = 10;
   const char* digits = "0123456789abcdef";
-  if (sp.conv == 'x' || sp.conv == 'X') base = 16;
-  if (sp.conv == 'X') digits = "0123456789ABCDEF";
-  if (sp.conv == 'o') base = 8;
+  if (fields.conv == 'x' || fields.conv == 'X') base = 16;
+  if (fields.conv == 'X') digits = "0123456789ABCDEF";
+  if (fields.conv == 'o') base = 8;
   std::string num;
   for (unsigned long long m = mag; m != 0; m /= base) num += digits[m % base];
-  const int prec = sp.precision < 0 ? 1 : sp.precision;
+  const int prec = fields.precision < 0 ? 1 : fields.precision;
   if (static_cast<int>(num.size()) < prec) num.append(prec - num.size(), '0');
   num = std::string(num.rbegin(), num.rend());
   std::string prefix;
   if (negative)
     prefix = "-";
-  else if (isSigned && sp.plus)
+  else if (isSigned && fields.plus)
     prefix = "+";
-  else if (isSigned && sp.space)
+  else if (isSigned && fields.space)
     prefix = " ";
-  if (sp.alt && mag != 0 && base == 16) prefix += sp.conv == 'X' ? "0X" : "0x";
-  if (sp.alt && base == 8 && (num.empty() || num[0] != '0')) num = "0" + num;
-  PadAscii(out, sp, prefix, num, sp.zero && !sp.left && sp.precision < 0);
+  if (fields.alt && mag != 0 && base == 16) prefix += fields.conv == 'X' ? "0X" : "0x";
+  if (fields.alt && base == 8 && (num.empty() || num[0] != '0')) num = "0" + num;
+  PadAscii(out, fields, prefix, num, fields.zero && !fields.left && fields.precision < 0);
 }
 
 // Digits of a finite non-negative double: 309 integer digits, the point and
@@ -296,27 +297,27 @@ char* InsertDot(char* at, char* end) {
 char* FindExponent(char* buf, char* end) { return std::find(buf, end, 'e'); }
 
 template <class Ch>
-void FormatDouble(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
+void FormatDouble(Str<Ch>& out, const Conversion& fields, const FmtArg& a) {
   double v = a.kind == FmtArg::kDouble ? a.d
              : a.kind == FmtArg::kInt  ? static_cast<double>(a.i)
                                        : static_cast<double>(a.u);
-  const char c = sp.conv;
+  const char c = fields.conv;
   const bool upper = c == 'E' || c == 'G' || c == 'F' || c == 'A';
   char prefix[4];
   std::size_t prefixLen = 0;
   if (std::signbit(v))
     prefix[prefixLen++] = '-';
-  else if (sp.plus)
+  else if (fields.plus)
     prefix[prefixLen++] = '+';
-  else if (sp.space)
+  else if (fields.space)
     prefix[prefixLen++] = ' ';
   v = std::fabs(v);
   if (!std::isfinite(v)) {
     const char* body = std::isnan(v) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
-    PadAscii(out, sp, std::string_view(prefix, prefixLen), body, false);
+    PadAscii(out, fields, std::string_view(prefix, prefixLen), body, false);
     return;
   }
-  int prec = sp.precision < 0 ? 6 : sp.precision;
+  int prec = fields.precision < 0 ? 6 : fields.precision;
   if (prec > 350) prec = 350;
   char buf[kDigitsChars + 1];  // one more for an inserted point
   char* end = buf;
@@ -324,19 +325,19 @@ void FormatDouble(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
     case 'f':
     case 'F':
       end = Chars(buf, v, std::chars_format::fixed, prec);
-      if (sp.alt && prec == 0) *end++ = '.';
+      if (fields.alt && prec == 0) *end++ = '.';
       break;
     case 'e':
     case 'E':
       end = Chars(buf, v, std::chars_format::scientific, prec);
-      if (sp.alt && prec == 0) end = InsertDot(FindExponent(buf, end), end);
+      if (fields.alt && prec == 0) end = InsertDot(FindExponent(buf, end), end);
       break;
     case 'g':
     case 'G': {
       const int p = prec == 0 ? 1 : prec;
       // The general form with a precision is the C library's %g: the shorter of
       // the two styles by exponent, trailing zeros dropped.
-      if (!sp.alt) {
+      if (!fields.alt) {
         end = Chars(buf, v, std::chars_format::general, p);
         break;
       }
@@ -351,7 +352,7 @@ void FormatDouble(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
       break;
     }
     default: {  // 'a', 'A'
-      if (sp.precision < 0) {
+      if (fields.precision < 0) {
         const auto r = std::to_chars(buf, buf + kDigitsChars, v, std::chars_format::hex);
         end = r.ptr;
       } else {
@@ -368,12 +369,12 @@ void FormatDouble(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
     for (std::size_t i = 0; i < prefixLen; ++i)
       if (prefix[i] == 'x') prefix[i] = 'X';
   }
-  PadAscii(out, sp, std::string_view(prefix, prefixLen), std::string_view(buf, static_cast<std::size_t>(end - buf)),
-           sp.zero && !sp.left);
+  PadAscii(out, fields, std::string_view(prefix, prefixLen), std::string_view(buf, static_cast<std::size_t>(end - buf)),
+           fields.zero && !fields.left);
 }
 
 template <class Ch>
-void FormatString(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
+void FormatString(Str<Ch>& out, const Conversion& fields, const FmtArg& a) {
   // A string of the output's width is padded as it stands; only the other
   // width (and "(null)") is converted into a string of its own.
   Str<Ch> converted;
@@ -393,27 +394,27 @@ void FormatString(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
   } else {
     body = converted = Out<Ch>::FromNarrow("(null)");
   }
-  if (sp.precision >= 0) body = Out<Ch>::Cut(body, static_cast<std::size_t>(sp.precision));
-  PadText(out, sp, body, sp.zero && !sp.left);
+  if (fields.precision >= 0) body = Out<Ch>::Cut(body, static_cast<std::size_t>(fields.precision));
+  PadText(out, fields, body, fields.zero && !fields.left);
 }
 
 template <class Ch>
-void FormatChar(Str<Ch>& out, const Spec& sp, const FmtArg& a, bool narrowChar) {
+void FormatChar(Str<Ch>& out, const Conversion& fields, const FmtArg& a, bool narrowChar) {
   long long code = a.kind == FmtArg::kDouble ? static_cast<long long>(a.d) : a.i;
   Str<Ch> body;
   if (narrowChar) code &= 0xFF;  // one byte, read as Latin-1
   if (code > 0 && code <= 0x10FFFF) body = Out<Ch>::Char(static_cast<char32_t>(code));
-  PadText(out, sp, body, false);
+  PadText(out, fields, body, false);
 }
 
 template <class Ch>
-void FormatPointer(Str<Ch>& out, const Spec& sp, const FmtArg& a) {
+void FormatPointer(Str<Ch>& out, const Conversion& fields, const FmtArg& a) {
   const std::uintptr_t v = a.kind == FmtArg::kPtr ? reinterpret_cast<std::uintptr_t>(a.p) : a.u;
   std::string num(sizeof(void*) * 2, '0');
   for (std::size_t i = num.size(); i-- > 0;) num[i] = "0123456789ABCDEF"[(v >> ((num.size() - 1 - i) * 4)) & 0xF];
-  Spec s2 = sp;
-  s2.zero = false;
-  PadAscii(out, s2, "", num, false);
+  Conversion widened = fields;
+  widened.zero = false;
+  PadAscii(out, widened, "", num, false);
 }
 
 template <class Ch>
@@ -437,18 +438,18 @@ Str<Ch> Run(const Ch* fmt, Args& args) {
       continue;
     }
     auto literal = [&](const Ch* end) { out.append(start, end); };
-    Spec sp;
+    Conversion fields;
     for (;; ++p) {
       if (*p == Ch('-'))
-        sp.left = true;
+        fields.left = true;
       else if (*p == Ch('+'))
-        sp.plus = true;
+        fields.plus = true;
       else if (*p == Ch(' '))
-        sp.space = true;
+        fields.space = true;
       else if (*p == Ch('#'))
-        sp.alt = true;
+        fields.alt = true;
       else if (*p == Ch('0'))
-        sp.zero = true;
+        fields.zero = true;
       else
         break;
     }
@@ -467,13 +468,13 @@ Str<Ch> Run(const Ch* fmt, Args& args) {
       FmtArg w;
       if (args.Next(Want::kSigned, Size::kNone, &w)) {
         long long v = w.kind == FmtArg::kDouble ? static_cast<long long>(w.d) : w.i;
-        if (v < 0) sp.left = true, v = -v;
-        sp.width = static_cast<int>(v > 100000 ? 100000 : v);
+        if (v < 0) fields.left = true, v = -v;
+        fields.width = static_cast<int>(v > 100000 ? 100000 : v);
       } else {
         ok = false;
       }
     } else {
-      number(&sp.width);
+      number(&fields.width);
     }
     if (*p == Ch('.')) {
       ++p;
@@ -482,58 +483,58 @@ Str<Ch> Run(const Ch* fmt, Args& args) {
         FmtArg w;
         if (args.Next(Want::kSigned, Size::kNone, &w)) {
           const long long v = w.kind == FmtArg::kDouble ? static_cast<long long>(w.d) : w.i;
-          sp.precision = v < 0 ? -1 : static_cast<int>(v > 100000 ? 100000 : v);
+          fields.precision = v < 0 ? -1 : static_cast<int>(v > 100000 ? 100000 : v);
         } else {
           ok = false;
         }
       } else {
-        number(&sp.precision);
+        number(&fields.precision);
       }
     }
     // size prefixes
     if (*p == Ch('h')) {
       ++p;
-      sp.narrowArg = true;
-      sp.size = Size::kH;
-      if (*p == Ch('h')) ++p, sp.size = Size::kHH;
+      fields.narrowArg = true;
+      fields.size = Size::kH;
+      if (*p == Ch('h')) ++p, fields.size = Size::kHH;
     } else if (*p == Ch('l')) {
       ++p;
-      sp.wideArg = true;
-      sp.size = Size::kL;
-      if (*p == Ch('l')) ++p, sp.size = Size::kLL;
+      fields.wideArg = true;
+      fields.size = Size::kL;
+      if (*p == Ch('l')) ++p, fields.size = Size::kLL;
     } else if (*p == Ch('w')) {
       ++p;
-      sp.wideArg = true;
+      fields.wideArg = true;
     } else if (*p == Ch('L')) {
       ++p;
-      sp.size = Size::kBig;
+      fields.size = Size::kBig;
     } else if (*p == Ch('z') || *p == Ch('t')) {
       ++p;
-      sp.size = Size::kSizeT;
+      fields.size = Size::kSizeT;
     } else if (*p == Ch('j') || *p == Ch('q')) {
       ++p;
-      sp.size = Size::kLL;
+      fields.size = Size::kLL;
     } else if (*p == Ch('I')) {
       ++p;
       if (p[0] == Ch('6') && p[1] == Ch('4'))
-        p += 2, sp.size = Size::kLL;
+        p += 2, fields.size = Size::kLL;
       else if (p[0] == Ch('3') && p[1] == Ch('2'))
-        p += 2, sp.size = Size::kI32;
+        p += 2, fields.size = Size::kI32;
       else
-        sp.size = Size::kSizeT;
+        fields.size = Size::kSizeT;
     }
     if (!*p) {  // the format ends inside a conversion
       literal(p);
       break;
     }
     const Ch c = *p++;
-    sp.conv = (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : 0;
+    fields.conv = (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : 0;
     FmtArg a;
-    switch (sp.conv) {
+    switch (fields.conv) {
       case 'd':
       case 'i':
-        if (ok && args.Next(Want::kSigned, sp.size, &a))
-          FormatInteger(out, sp, a);
+        if (ok && args.Next(Want::kSigned, fields.size, &a))
+          FormatInteger(out, fields, a);
         else
           literal(p);
         break;
@@ -541,8 +542,8 @@ Str<Ch> Run(const Ch* fmt, Args& args) {
       case 'x':
       case 'X':
       case 'o':
-        if (ok && args.Next(Want::kUnsigned, sp.size, &a))
-          FormatInteger(out, sp, a);
+        if (ok && args.Next(Want::kUnsigned, fields.size, &a))
+          FormatInteger(out, fields, a);
         else
           literal(p);
         break;
@@ -554,8 +555,8 @@ Str<Ch> Run(const Ch* fmt, Args& args) {
       case 'G':
       case 'a':
       case 'A':
-        if (ok && args.Next(Want::kDouble, sp.size, &a))
-          FormatDouble(out, sp, a);
+        if (ok && args.Next(Want::kDouble, fields.size, &a))
+          FormatDouble(out, fields, a);
         else
           literal(p);
         break;
@@ -563,29 +564,29 @@ Str<Ch> Run(const Ch* fmt, Args& args) {
       case 'S': {
         // Wide format: s wide, S narrow; narrow format: s narrow, S wide.
         // h forces narrow, l/w force wide.
-        bool wideStr = (sp.conv == 's') == wideFormat;
-        if (sp.narrowArg) wideStr = false;
-        if (sp.wideArg) wideStr = true;
-        if (ok && args.Next(wideStr ? Want::kWStr : Want::kNStr, sp.size, &a))
-          FormatString(out, sp, a);
+        bool wideStr = (fields.conv == 's') == wideFormat;
+        if (fields.narrowArg) wideStr = false;
+        if (fields.wideArg) wideStr = true;
+        if (ok && args.Next(wideStr ? Want::kWStr : Want::kNStr, fields.size, &a))
+          FormatString(out, fields, a);
         else
           literal(p);
         break;
       }
       case 'c':
       case 'C': {
-        bool wideChar = (sp.conv == 'c') == wideFormat;
-        if (sp.narrowArg) wideChar = false;
-        if (sp.wideArg) wideChar = true;
+        bool wideChar = (fields.conv == 'c') == wideFormat;
+        if (fields.narrowArg) wideChar = false;
+        if (fields.wideArg) wideChar = true;
         if (ok && args.Next(Want::kChar, Size::kNone, &a))
-          FormatChar(out, sp, a, !wideChar);
+          FormatChar(out, fields, a, !wideChar);
         else
           literal(p);
         break;
       }
       case 'p':
-        if (ok && args.Next(Want::kPtr, sp.size, &a))
-          FormatPointer(out, sp, a);
+        if (ok && args.Next(Want::kPtr, fields.size, &a))
+          FormatPointer(out, fields, a);
         else
           literal(p);
         break;
