@@ -1,6 +1,7 @@
 #include <velmora/geometry/Representations.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -76,8 +77,10 @@ struct TypeRow {
   std::vector<RoseDomain*> classes;
 };
 
-const std::vector<TypeRow>& RepresentationTypeTable() {
-  static const std::vector<TypeRow> table = {
+constexpr size_t kTypeRows = 11;
+
+const std::array<TypeRow, kTypeRows>& RepresentationTypeTable() {
+  static const std::array<TypeRow, kTypeRows> table = {{
       {"SweptSolid", {ifc4::IfcExtrudedAreaSolid::Domain(), ifc4::IfcRevolvedAreaSolid::Domain()}},
       {"AdvancedSweptSolid", {ifc4::IfcSweptAreaSolid::Domain(), ifc4::IfcSweptDiskSolid::Domain()}},
       {"Clipping",
@@ -95,7 +98,7 @@ const std::vector<TypeRow>& RepresentationTypeTable() {
         ifc4::IfcFaceBasedSurfaceModel::Domain(), ifc4::IfcSolidModel::Domain()}},
       {"GeometricCurveSet", {ifc4::IfcGeometricCurveSet::Domain()}},
       {"MappedRepresentation", {ifc4::IfcMappedItem::Domain()}},
-  };
+  }};
   return table;
 }
 
@@ -147,16 +150,22 @@ ifc4::IfcShapeRepresentation* ProductShape_FindRepresentation(const ifc4::IfcPro
 
 void ShapeRepresentation_SetType(ifc4::IfcShapeRepresentation* representation) {
   if (!representation) return;
-  const std::vector<TypeRow>& table = RepresentationTypeTable();
-  std::vector<bool> candidate(table.size(), true);
+  const std::array<TypeRow, kTypeRows>& table = RepresentationTypeTable();
+  std::array<bool, kTypeRows> candidate;
+  candidate.fill(true);
   size_t left = table.size();
-  const auto items = representation->Items();
-  for (size_t i = 0; i < items.size() && left > 0; ++i)
+  // Items read untyped: every class of the table is a representation item, so
+  // an item of another type fits no row either way, and no cast is paid per row.
+  const RoseAggregate* items = representation->Items().get();
+  const size_t count = items ? items->Size() : 0;
+  for (size_t i = 0; i < count && left > 0; ++i) {
+    const RoseObject* item = items->GetObject(i);
     for (size_t row = 0; row < table.size(); ++row)
-      if (candidate[row] && !Fits(items[i], table[row])) {
+      if (candidate[row] && !Fits(item, table[row])) {
         candidate[row] = false;
         --left;
       }
+  }
   const char* type = "";
   for (size_t row = 0; row < table.size(); ++row)
     if (candidate[row]) {
