@@ -257,9 +257,10 @@ StatusInt hsaVNId_setOnDescr(const vnidlist* ids, KCElementDescr* descr) {
   }
   // A new last member, as data["ids"] adds it. Members keep their values when the object grows:
   // the object's vector copies members whose names are const, which copied the whole element.
+  // The room is exact: an element takes its identifiers once, and the stored copy keeps its room.
   if (members->size() == members->capacity()) {
     ojson::object_t grown;
-    grown.reserve(2 * members->size() + 1);
+    grown.reserve(members->size() + 1);
     for (auto& member : *members) grown.emplace_back(member.first, std::move(member.second));
     members->swap(grown);
   }
