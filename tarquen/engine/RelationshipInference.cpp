@@ -3,6 +3,7 @@
 // footprints whose adjacent faces connect walls and bound spaces.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -56,26 +57,28 @@ bool InStorey(ifc2x3::IfcElement* element, ifc2x3::IfcBuildingStorey* storey,
   return true;
 }
 
-// The smallest face of the plan that holds a point inside the product's placed sheets.
-vnface2d* FaceOf(VNTarquenModel* model, vnbody2dlist* plan, ifc2x3::IfcProduct* product) {
-  Breps placed;
-  if (product->GetPlacedBrepList(placed.Out(), model->uorScale, model->angleScale, true, nullptr) != 0 || !placed.get())
-    return nullptr;
-  for (int k = 0; k < hsaVNBrepList_getCount(placed.get()); ++k) {
-    DPoint3d inside{};
-    if (hsaVNBrep_sheetGetPointInBrep(hsaVNBrepList_getBrep(placed.get(), k), &inside) == HSA_SUCCESS)
-      return hsaVNBody2d_getSmallestContainingFace(plan, &inside);
-  }
-  return nullptr;
-}
-
-void Imprint(VNTarquenModel* model, vnbody2dlist* plan, ifc2x3::IfcProduct* product) {
-  Breps placed;
-  if (product->GetPlacedBrepList(placed.Out(), model->uorScale, model->angleScale, true, nullptr) == 0 && placed.get())
-    hsaVNBody2d_imprintBrepList(plan, placed.get(), kImprintTolerance);
+// The smallest face of the plan that holds the point kept for a product.
+vnface2d* FaceOf(vnbody2dlist* plan, const std::optional<DPoint3d>& inside) {
+  return inside ? hsaVNBody2d_getSmallestContainingFace(plan, &*inside) : nullptr;
 }
 
 }  // namespace
+
+// The product's placed sheets are made once: imprinted into the plan (when given) and asked for
+// the point inside that later finds the product's face, instead of being made again for it.
+std::optional<DPoint3d> InferStorey_imprint(VNTarquenModel* model, vnbody2dlist* plan, ifc2x3::IfcProduct* product,
+                                            bool wantPoint) {
+  Breps placed;
+  if (product->GetPlacedBrepList(placed.Out(), model->uorScale, model->angleScale, true, nullptr) != 0 || !placed.get())
+    return std::nullopt;
+  if (plan) hsaVNBody2d_imprintBrepList(plan, placed.get(), kImprintTolerance);
+  if (!wantPoint) return std::nullopt;
+  for (int k = 0; k < hsaVNBrepList_getCount(placed.get()); ++k) {
+    DPoint3d inside{};
+    if (hsaVNBrep_sheetGetPointInBrep(hsaVNBrepList_getBrep(placed.get(), k), &inside) == HSA_SUCCESS) return inside;
+  }
+  return std::nullopt;
+}
 
 VNTarquenResult InferOpenings_collect(VNTarquenModel* model, vnbreplist** solids, vnrangenodelist** tree,
                                       VNTarquenProgressFunc progress) {
@@ -156,11 +159,17 @@ VNTarquenResult InferStorey_run(VNTarquenModel* model, ifc2x3::IfcBuildingStorey
   for (auto* space : RoseInstancesOf<ifc2x3::IfcSpace>(model->design))
     if (ifc2x3::IfcObjectDefinition::IsPartOf(space, storey)) spaces.push_back(space);
 
+  ViewDefinitionOptions* options = model->viewDefinition;
+  const bool boundaries = options && options->IsEntityTypeAllowed(ifc2x3::IfcRelSpaceBoundary::Domain());
+
   vnbody2dlist* plan = nullptr;
   if (hsaVNBody2dList_construct(&plan) != HSA_SUCCESS || !plan) return VNTarquen_FAILURE;
   Report(progress, 0.0, kStepFootprints, 0, 0);
-  for (ifc2x3::IfcElement* element : elements) Imprint(model, plan, element);
-  for (ifc2x3::IfcSpace* space : spaces) Imprint(model, plan, space);
+  std::vector<std::optional<DPoint3d>> elementPoints, spacePoints;
+  elementPoints.reserve(elements.size());
+  for (ifc2x3::IfcElement* element : elements) elementPoints.push_back(InferStorey_imprint(model, plan, element, true));
+  spacePoints.reserve(spaces.size());
+  for (ifc2x3::IfcSpace* space : spaces) spacePoints.push_back(InferStorey_imprint(model, plan, space, boundaries));
   VNTarquenResult result = VNTarquen_SUCCESS;
   if (hsaVNBody2d_inferTopology(plan, 0, kTopologyTolerance) != HSA_SUCCESS ||
       hsaVNBody2d_buildFaceRangeTree(plan) != HSA_SUCCESS)
@@ -168,9 +177,9 @@ VNTarquenResult InferStorey_run(VNTarquenModel* model, ifc2x3::IfcBuildingStorey
 
   Faces elementFaces, spaceFaces;
   if (result == VNTarquen_SUCCESS) {
-    for (ifc2x3::IfcElement* element : elements)
-      if (vnface2d* face = FaceOf(model, plan, element)) {
-        hsaVNFace2d_setUserData(face, element);
+    for (size_t i = 0; i < elements.size(); ++i)
+      if (vnface2d* face = FaceOf(plan, elementPoints[i])) {
+        hsaVNFace2d_setUserData(face, elements[i]);
         hsaVNFace2dList_append(elementFaces.list, face);
       }
     vnface2dlist* a = nullptr;
@@ -188,11 +197,10 @@ VNTarquenResult InferStorey_run(VNTarquenModel* model, ifc2x3::IfcBuildingStorey
     }
     hsaVNFace2dList_free(&a);
     hsaVNFace2dList_free(&b);
-    ViewDefinitionOptions* options = model->viewDefinition;
-    if (options && options->IsEntityTypeAllowed(ifc2x3::IfcRelSpaceBoundary::Domain())) {
-      for (ifc2x3::IfcSpace* space : spaces)
-        if (vnface2d* face = FaceOf(model, plan, space)) {
-          hsaVNFace2d_setUserData(face, space);
+    if (boundaries) {
+      for (size_t i = 0; i < spaces.size(); ++i)
+        if (vnface2d* face = FaceOf(plan, spacePoints[i])) {
+          hsaVNFace2d_setUserData(face, spaces[i]);
           hsaVNFace2dList_append(spaceFaces.list, face);
         }
       for (int e = 0; e < hsaVNFace2dList_getCount(elementFaces.list); ++e) {

@@ -2,11 +2,15 @@
 // openings whose range solid holds their box, walls connected where their
 // footprints touch, and space boundaries where the view allows them.
 #include <array>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <hsa/core/owned.h>
+#include <hsa/geom/brep.h>
+#include <hsa/geom/topology.h>
 #include <hsa/testhost.h>
 #include <stepkit/instances.h>
 
@@ -33,6 +37,8 @@ using tarquen::testing::OpenModelFixture;
 using tarquen::testing::Scratch;
 
 VNTarquenResult InferStorey_run(VNTarquenModel* model, IfcBuildingStorey* storey, VNTarquenProgressFunc progress);
+std::optional<DPoint3d> InferStorey_imprint(VNTarquenModel* model, vnbody2dlist* plan, IfcProduct* product,
+                                            bool wantPoint);
 
 namespace {
 
@@ -182,6 +188,50 @@ TEST_F(RelationshipInference, BoundariesOnlyWhereTheViewAllowsThem) {
       EXPECT_TRUE(boundary->isset_ConnectionGeometry());
     }
   }
+}
+
+// The point kept from a product's imprint is the one its placed sheets, made afresh after the whole
+// plan is imprinted, give: the first sheet that has a point inside; none without a body.
+TEST_F(RelationshipInference, PointKeptFromTheImprintIsThatOfFreshSheets) {
+  auto fresh = [&](IfcProduct* product) -> std::optional<DPoint3d> {
+    hsa::Owned<hsaVNBrepList_free> placed;
+    if (product->GetPlacedBrepList(placed.Out(), m_model->uorScale, m_model->angleScale, true, nullptr) != 0 ||
+        !placed.get())
+      return std::nullopt;
+    for (int k = 0; k < hsaVNBrepList_getCount(placed.get()); ++k) {
+      DPoint3d inside{};
+      if (hsaVNBrep_sheetGetPointInBrep(hsaVNBrepList_getBrep(placed.get(), k), &inside) == HSA_SUCCESS) return inside;
+    }
+    return std::nullopt;
+  };
+  Transform turned;
+  turned.InitFromOriginAndVectors({70000, -3000, 500}, {0.6, 0.8, 0}, {-0.8, 0.6, 0}, {0, 0, 1});
+  auto* moved = BoxedProduct<IfcWall>(m_model, {{0, 0, 0}, {40000, 2500, 30000}});
+  ASSERT_EQ(VNTarquenModel::SetObjectPlacement(m_model, moved, &turned, nullptr), 0);
+  const std::vector<std::pair<const char*, IfcProduct*>> products{
+      {"wall", BoxedProduct<IfcWall>(m_model, {{0, 0, 0}, {50000, 2000, 30000}})},
+      {"moved and turned wall", moved},
+      {"column", BoxedProduct<IfcColumn>(m_model, {{-4000, 0, 0}, {0, 4000, 30000}})},
+      {"space", BoxedProduct<IfcSpace>(m_model, {{0, 2000, 0}, {50000, 40000, 28000}})},
+      {"wall without a body", IfcWall::Create(Design())},
+  };
+  vnbody2dlist* plan = nullptr;
+  ASSERT_EQ(hsaVNBody2dList_construct(&plan), HSA_SUCCESS);
+  std::vector<std::optional<DPoint3d>> kept;
+  for (const auto& [what, product] : products) kept.push_back(InferStorey_imprint(m_model, plan, product, true));
+  for (size_t i = 0; i < products.size(); ++i) {
+    SCOPED_TRACE(products[i].first);
+    const std::optional<DPoint3d> expected = fresh(products[i].second);
+    ASSERT_EQ(kept[i].has_value(), expected.has_value());
+    EXPECT_EQ(kept[i].has_value(), i + 1 < products.size()) << "only the product without a body has none";
+    if (expected) {
+      EXPECT_EQ(kept[i]->x, expected->x);
+      EXPECT_EQ(kept[i]->y, expected->y);
+      EXPECT_EQ(kept[i]->z, expected->z);
+    }
+    EXPECT_FALSE(InferStorey_imprint(m_model, nullptr, products[i].second, false)) << "no point unless asked";
+  }
+  hsaVNBody2dList_free(&plan);
 }
 
 }  // namespace
