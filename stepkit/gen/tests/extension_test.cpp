@@ -5,12 +5,15 @@
 
 #include <filesystem>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "ifc2x3demo/IfcFacetedBrep.h"
 #include "ifc2x3demo/IfcPolyline.h"
 #include "ifc2x3demo/IfcPropertySet.h"
 #include "ifc2x3demo/IfcSlab.h"
 #include "ifc2x3demo/IfcWallStandardCase.h"
+#include "ifc2x3/IfcRepresentationItem.h"
 #include "ifc2x3/IfcWallStandardCase.h"
 
 namespace {
@@ -166,4 +169,46 @@ TEST_F(Extensions, CreateOfALibraryWhoseFactoriesWereReplacedLeavesNothing) {
   ASSERT_TRUE(ifc2x3::InstallFactories());
   EXPECT_NE(ifc2x3::IfcWallStandardCase::Create(d_), nullptr);
   ASSERT_TRUE(ifc2x3demo::InstallFactories());
+}
+
+// A cast answers by the class each object was made with: objects of one entity type made by two
+// libraries' classes, and more classes than a cast keeps, cast in turn and again as a dynamic cast does.
+TEST_F(Extensions, CastsFollowTheClassOfEachObject) {
+  const char* types[] = {
+      "IfcWallStandardCase", "IfcWall",   "IfcSlab", "IfcPolyline", "IfcFacetedBrep",    "IfcDoor",
+      "IfcPropertySet",      "IfcWindow", "IfcBeam", "IfcColumn",   "IfcCartesianPoint", "IfcOpeningElement"};
+  std::vector<RoseObject*> objects;
+  const auto makeAll = [&] {
+    for (const char* type : types) objects.push_back(RoseObject::Create(RoseDomain::Find(d_, type), d_));
+  };
+  makeAll();  // the demonstration's classes
+  ASSERT_TRUE(ifc2x3::InstallFactories());
+  makeAll();  // the plain library's
+  ASSERT_TRUE(ifc2x3demo::InstallFactories());
+  for (RoseObject* o : objects) ASSERT_NE(o, nullptr);
+
+  const auto expectFresh = [&]<class T>(std::type_identity<T>, const char* target, size_t at) {
+    RoseObject* o = objects[at];
+    T* fresh = rose_isa(o, T::Domain()) ? dynamic_cast<T*>(o) : nullptr;
+    EXPECT_EQ(rose_cast<T>(o), fresh) << target << " of the " << o->Domain()->Name() << " at " << at;
+  };
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < objects.size(); ++i) {
+      const size_t at = round % 2 ? objects.size() - 1 - i : i;
+      expectFresh(std::type_identity<ifc2x3::IfcWall>(), "ifc2x3::IfcWall", at);
+      expectFresh(std::type_identity<ifc2x3demo::IfcWall>(), "ifc2x3demo::IfcWall", at);
+      expectFresh(std::type_identity<ifc2x3::IfcRoot>(), "ifc2x3::IfcRoot", at);
+      expectFresh(std::type_identity<ifc2x3demo::IfcRoot>(), "ifc2x3demo::IfcRoot", at);
+      expectFresh(std::type_identity<ifc2x3demo::IfcProduct>(), "ifc2x3demo::IfcProduct", at);
+      expectFresh(std::type_identity<ifc2x3::IfcRepresentationItem>(), "ifc2x3::IfcRepresentationItem", at);
+      expectFresh(std::type_identity<ifc2x3demo::IfcPropertySet>(), "ifc2x3demo::IfcPropertySet", at);
+    }
+  // The same entity type, two classes: each cast as its class allows, whichever came first.
+  const size_t plainWall = std::size(types);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(rose_cast<ifc2x3::IfcWall>(objects[0]), nullptr);
+    EXPECT_NE(rose_cast<ifc2x3::IfcWall>(objects[plainWall]), nullptr);
+    EXPECT_NE(rose_cast<ifc2x3demo::IfcWall>(objects[0]), nullptr);
+    EXPECT_EQ(rose_cast<ifc2x3demo::IfcWall>(objects[plainWall]), nullptr);
+  }
 }

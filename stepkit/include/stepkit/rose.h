@@ -6,11 +6,13 @@
 // values answer the unset markers below.
 #pragma once
 
+#include <atomic>
 #include <cfloat>
 #include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 class RoseDomain;
@@ -416,9 +418,18 @@ class RoseUnresolved : public RoseObject {};
 RoseObject* rose_resolve(RoseObject* o);
 // The object's type is `d` or a subtype (false for placeholders).
 bool rose_isa(const RoseObject* o, const RoseDomain* d);
+// Objects of one C++ class cast alike, so a class seen to cast to T is cast
+// statically after (a few classes kept per T; others take the dynamic cast).
 template <class T>
 T* rose_cast(RoseObject* o) {
-  return (o && rose_isa(o, T::Domain())) ? dynamic_cast<T*>(o) : nullptr;
+  if (!o || !rose_isa(o, T::Domain())) return nullptr;
+  static std::atomic<const std::type_info*> known[8];
+  const std::type_info* type = &typeid(*o);
+  std::atomic<const std::type_info*>& slot = known[(reinterpret_cast<uintptr_t>(type) >> 3) & 7];
+  if (slot.load(std::memory_order_relaxed) == type) return static_cast<T*>(o);
+  T* t = dynamic_cast<T*>(o);
+  if (t && t == static_cast<T*>(o)) slot.store(type, std::memory_order_relaxed);
+  return t;
 }
 
 // ---------------------------------------------------------------------------
