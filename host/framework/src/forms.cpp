@@ -726,8 +726,26 @@ StatusInt hsaVNFormRecipe_getFeatureList(const vnformrecipe* r, vnfeaturelist** 
   return HSA_SUCCESS;
 }
 
+namespace {
+// Whether the record's features are exactly the list's records: writing those back would leave
+// the record as it is, so what is kept of it (its key, its bodies) stays and it is not copied.
+bool HoldsFeatures(const ojson& rec, const vnfeaturelist* list) {
+  const size_t n = list ? list->items.size() : 0;
+  const auto it = rec.is_object() ? rec.find("features") : rec.end();
+  if (it == rec.end()) return n == 0 && rec.is_object();
+  if (!it->is_array() || it->size() != n || n == 0) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (!SameJson((*it)[i], list->items[i]->j)) return false;
+  return true;
+}
+}  // namespace
+
 StatusInt hsaVNFormRecipe_setFeatureList(vnformrecipe* r, const vnfeaturelist* list) {
   if (!r) return HSA_ERROR;
+  if (HoldsFeatures(r->Record(), list)) {
+    MarkStale(r);
+    return HSA_SUCCESS;
+  }
   ojson a = ojson::array();
   if (list)
     for (const auto& f : list->items) a.push_back(f->j);
@@ -744,8 +762,11 @@ template <class Pred>
 StatusInt DropFeatures(vnformrecipe* r, Pred drop) {
   if (!r) return HSA_ERROR;
   if (!r->Record().contains("features") || !r->Record()["features"].is_array()) return HSA_SUCCESS;
+  const ojson& all = r->Record()["features"];
+  // Nothing to drop: the record stays as it is, and so does what is kept of it.
+  if (!all.empty() && std::none_of(all.begin(), all.end(), drop)) return HSA_SUCCESS;
   ojson kept = ojson::array();
-  for (const auto& f : r->Record()["features"])
+  for (const auto& f : all)
     if (!drop(f)) kept.push_back(f);
   if (kept.size() != r->Record()["features"].size()) MarkStale(r);
   if (kept.empty())

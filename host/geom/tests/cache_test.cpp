@@ -542,6 +542,74 @@ TEST_F(KeptGeometry, ARecipeKeepsTheKeyOfItsRecordUntilItIsEdited) {
   }
 }
 
+// Features written back as the recipe holds them, or none of them dropped, leave its record as it
+// is (the element's, with its key) and mark it as any write does; a list that differs only in what
+// an equality of values overlooks (a whole number as a fraction, the sign of zero) is written.
+TEST_F(KeptGeometry, FeaturesWrittenBackAsTheyAreLeaveTheRecord) {
+  vnformrecipe* r = WallWithTwoOpenings("hsageom-kept-written-back.plx");
+  ASSERT_NE(nullptr, r);
+  const auto written = [&](const std::function<void(vnfeaturelist*)>& alter) {
+    return [&, alter] {
+      vnfeaturelist* features = nullptr;
+      if (hsaVNFormRecipe_getFeatureList(r, &features) != HSA_SUCCESS) return HSA_ERROR;
+      alter(features);
+      const StatusInt s = hsaVNFormRecipe_setFeatureList(r, features);
+      hsaVNFeatureList_free(&features);
+      return s;
+    };
+  };
+  const auto direction = [](vnfeaturelist* l) -> hsa::fw::ojson& {
+    return hsaVNFeatureList_getFeature(l, 0)->j["direction"];
+  };
+  struct Case {
+    const char* name;
+    bool kept;    // the record as it was
+    bool marked;  // the recipe marked stale
+    std::function<StatusInt()> write;
+  };
+  const Case cases[] = {
+      {"the list as read", true, true, written([](vnfeaturelist*) {})},
+      {"nothing suppressed to free", true, false, [&] { return hsaVNFormRecipe_freeUnusedFeatures(r); }},
+      {"no feature of the type to strip", true, false, [&] { return hsaVNFormRecipe_stripFeaturesByTypeId(r, 77); }},
+      {"a whole number as a fraction", false, true, written([&](vnfeaturelist* l) { direction(l)[0] = 0.0; })},
+      {"zero with its sign", false, true, written([&](vnfeaturelist* l) { direction(l)[0] = -0.0; })},
+      {"the same again", true, true, written([](vnfeaturelist*) {})},
+      {"one feature fewer", false, true, written([](vnfeaturelist* l) {
+         vnfeature* last = hsaVNFeatureList_unlink(l, hsaVNFeatureList_getFeature(l, 1));
+         hsaVNFeature_free(&last);
+       })},
+      {"none", false, true, written([](vnfeaturelist* l) { l->items.clear(); })},
+      {"none again", true, true, written([](vnfeaturelist*) {})},
+  };
+  EXPECT_EQ(&r->Record(), &(*hsa::core::Data(wall_->el))["form"]["recipes"][0]);  // as read: the element's
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = hsa::geom::recipe::RecordKey(*r);
+    const hsa::fw::ojson* record = &r->Record();
+    const uint64_t generation = r->generation;
+    r->stale = false;
+    ASSERT_EQ(HSA_SUCCESS, c.write());
+    if (c.kept) {
+      EXPECT_EQ(&r->Record(), record);
+      EXPECT_EQ(r->key.value, before);  // not encoded again
+    }
+    std::string fresh;
+    hsa::geom::recipe::EncodeRecord(r->Record(), fresh);
+    EXPECT_EQ(hsa::geom::recipe::RecordKey(*r), fresh);
+    EXPECT_EQ(fresh == before, c.kept);
+    EXPECT_EQ(r->stale, c.marked);
+    EXPECT_EQ(r->generation, generation + (c.marked ? 1 : 0));
+    const std::string kept = RecipeAnswers(r);
+    vnformrecipe afresh;
+    afresh.Edit() = r->Record();
+    afresh.origin = r->origin;
+    afresh.stale = r->stale;
+    afresh.generation = r->generation;
+    VNHandlerRegistry_clearHandlerCaches(0);
+    EXPECT_EQ(kept, RecipeAnswers(&afresh));
+  }
+}
+
 // A recipe read from an element shares the element's record until either is written: a change to
 // the recipe leaves the element as it was, and a change to the element leaves the recipe.
 TEST_F(KeptGeometry, ARecipeSharesItsElementsRecordUntilEitherIsWritten) {
