@@ -72,34 +72,46 @@ namespace {
 
 inline char32_t U(wchar_t c) { return static_cast<char32_t>(c); }
 
+// Written in place: a text never has more characters than bytes, and most are ASCII.
 std::wstring Decode(std::string_view bytes, bool latin1, bool* failed) {
-  std::wstring out;
-  out.reserve(bytes.size());
+  std::wstring out(bytes.size(), L'\0');
+  wchar_t* at = out.data();
   for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      *at++ = static_cast<wchar_t>(b);
+      ++i;
+      continue;
+    }
     char32_t c;
     const std::size_t n = DecodeUtf8(bytes, i, &c);
     if (n == 0) {
       if (failed) *failed = true;
-      out += latin1 ? static_cast<wchar_t>(static_cast<unsigned char>(bytes[i])) : L'\xFFFD';
+      *at++ = latin1 ? static_cast<wchar_t>(b) : L'\xFFFD';
       ++i;
     } else {
-      out += static_cast<wchar_t>(c);
+      *at++ = static_cast<wchar_t>(c);
       i += n;
     }
   }
+  out.resize(static_cast<std::size_t>(at - out.data()));
   return out;
 }
 
 }  // namespace
 
 std::string ToUtf8(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (wchar_t c : text)
-    if (U(c) < 0x80)
-      out += static_cast<char>(c);  // most texts are ASCII
+  // Most texts are ASCII: their leading ASCII run is written in place, the rest appended.
+  std::string out(text.size(), '\0');
+  std::size_t i = 0;
+  for (char* at = out.data(); i < text.size() && U(text[i]) < 0x80; ++i) at[i] = static_cast<char>(text[i]);
+  if (i == text.size()) return out;
+  out.resize(i);
+  for (; i < text.size(); ++i)
+    if (U(text[i]) < 0x80)
+      out += static_cast<char>(text[i]);
     else
-      detail::AppendUtf8(out, U(c));
+      detail::AppendUtf8(out, U(text[i]));
   return out;
 }
 

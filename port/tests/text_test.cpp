@@ -17,9 +17,18 @@ TEST(Text, Utf8RoundTripsNonAsciiAndAstralCharacters) {
                                 L"Stra\u00DFe \u00E9\u00E8",
                                 L"\u65E5\u672C\u8A9E",
                                 L"\U0001F600x\U00010348",
-                                std::wstring(1, L'\0') + L"after nul"};
+                                std::wstring(1, L'\0') + L"after nul",
+                                L"ASCII first, then \u00E9, then ASCII again"};
   for (const auto& w : cases) EXPECT_EQ(pw::FromUtf8(pw::ToUtf8(w)), w);
   EXPECT_EQ(pw::ToUtf8(L"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(pw::ToUtf8(L"ab\u00E9cd\u65E5e"),
+            "ab\xC3\xA9"
+            "cd\xE6\x97\xA5"
+            "e");
+  EXPECT_EQ(pw::FromUtf8("ab\xC3\xA9"
+                         "cd\xE6\x97\xA5"
+                         "e"),
+            L"ab\u00E9cd\u65E5e");
 }
 
 TEST(Text, InvalidInputIsReplacedNeverPassedOn) {
