@@ -119,12 +119,10 @@ bool vnhelper_HasOneRenderingMaterial(vnbreplist* breps) {
   const int count = hsaVNBrepList_getCount(breps);
   WString first;
   for (int index = 0; index < count; ++index) {
-    vnbrepfacelist* faces = nullptr;
-    if (hsaVNBrep_getFaces(hsaVNBrepList_getBrep(breps, index), &faces) != HSA_SUCCESS) return false;
     vnwstringlist* names = nullptr;
-    const bool uniform = hsaVNBrepFaceList_hasUniformRenderingMaterial(faces, &names);
-    hsaVNBrepFaceList_free(&faces);
-    if (!uniform) {
+    const vnbrep* brep = hsaVNBrepList_getBrep(breps, index);
+    if (!brep) return false;
+    if (!hsaVNBrep_hasUniformRenderingMaterial(brep, &names)) {
       hsaVNWStringList_free(&names);
       return false;
     }

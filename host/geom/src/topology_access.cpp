@@ -419,16 +419,38 @@ StatusInt hsaVNBrepFace_getRenderingMaterialName(const vnbrepface* face, vnwstri
   return 0;
 }
 
+namespace {
+// Whether every face's material (materialOf) is the first's; its names then in *names. No faces (a
+// wire) share "no material", so callers keep such a B-rep whole.
+template <class Faces, class MaterialOfFace>
+bool UniformMaterial(const Faces& faces, MaterialOfFace materialOf, vnwstringlist** names) {
+  static const std::wstring none;
+  const std::wstring& first = faces.empty() ? none : materialOf(faces.front());
+  for (const auto& f : faces)
+    if (materialOf(f) != first) return false;
+  if (names) *names = NamesOf(first);
+  return true;
+}
+}  // namespace
+
 bool hsaVNBrepFaceList_hasUniformRenderingMaterial(const vnbrepfacelist* list, vnwstringlist** names) {
   if (names) *names = nullptr;
   if (!list) return false;
-  // No faces (a wire) share "no material", so callers keep such a B-rep whole.
-  static const std::wstring none;
-  const std::wstring& first = list->faces.empty() ? none : MaterialOf(list->faces.front());
-  for (const auto& f : list->faces)
-    if (MaterialOf(f) != first) return false;
-  if (names) *names = NamesOf(first);
-  return true;
+  return UniformMaterial(
+      list->faces, [](const vnbrepface& f) -> const std::wstring& { return MaterialOf(f); }, names);
+}
+
+bool hsaVNBrep_hasUniformRenderingMaterial(const vnbrep* b, vnwstringlist** names) {
+  if (names) *names = nullptr;
+  if (!b) return false;
+  if (ExactOf(*b)) {  // the kernel's faces, as a face list numbers them
+    vnbrepfacelist faces;
+    AddFaces(faces, *b);
+    return hsaVNBrepFaceList_hasUniformRenderingMaterial(&faces, names);
+  }
+  // Polygons: a face list holds the B-rep's faces in order; read them without building it.
+  return UniformMaterial(
+      b->faces, [](const Face& f) -> const std::wstring& { return f.material; }, names);
 }
 
 StatusInt hsaVNBrep_setRenderingMaterialName(vnbrep* b, int face, const wchar_t* name) {

@@ -150,8 +150,10 @@ TEST_F(Exact, RevolvedRectangleIsAnExactTubeUntilDegraded) {
   EXPECT_EQ(polys, nullptr);
 
   // A material on exact face 2 stays with that face through the facetting.
+  EXPECT_TRUE(hsaVNBrep_hasUniformRenderingMaterial(b, nullptr));
   ASSERT_EQ(hsaVNBrep_setRenderingMaterialName(b, 2, L"Steel"), 0);
   EXPECT_EQ(Materials(b), (std::vector<int>{0, 1, 0, 0}));
+  EXPECT_FALSE(hsaVNBrep_hasUniformRenderingMaterial(b, nullptr));  // by the kernel's faces, as the face list
   ASSERT_EQ(hsaVNBrepList_degrade(tube.get(), 0.01, 0), 0);
   b = hsaVNBrepList_getBrep(tube.get(), 0);
   const std::vector<int> after = Materials(b);

@@ -110,10 +110,20 @@ TEST(FaceMaterials, UniformityOfFaceLists) {
     } else {
       EXPECT_EQ(names, nullptr) << c.name;
     }
+    // The B-rep's own answer, without a face list, is the face list's.
+    vnwstringlist* brepNames = reinterpret_cast<vnwstringlist*>(&faces);  // overwritten
+    EXPECT_EQ(hsaVNBrep_hasUniformRenderingMaterial(hsaVNBrepList_getBrep(c.list, 0), &brepNames), c.uniform) << c.name;
+    EXPECT_EQ(hsaVNEntityList_getCount(brepNames), hsaVNEntityList_getCount(names)) << c.name;
+    const wchar_t* first = brepNames ? hsaVNWStringList_getFirst(brepNames) : nullptr;
+    const wchar_t* expected = names ? hsaVNWStringList_getFirst(names) : nullptr;
+    EXPECT_EQ(std::wstring(first ? first : L"-"), std::wstring(expected ? expected : L"-")) << c.name;
+    EXPECT_EQ(brepNames == nullptr, names == nullptr) << c.name;
+    hsaVNWStringList_free(&brepNames);
     hsaVNWStringList_free(&names);
     hsaVNBrepFaceList_free(&faces);
   }
   EXPECT_FALSE(hsaVNBrepFaceList_hasUniformRenderingMaterial(nullptr, nullptr));
+  EXPECT_FALSE(hsaVNBrep_hasUniformRenderingMaterial(nullptr, nullptr));
   for (vnbreplist* l : {oak, bare, mixed, wire}) hsaVNBrepList_free(&l);
 }
 

@@ -281,6 +281,8 @@ HSA_HOST_API StatusInt hsaVNBrepFace_getRenderingMaterialName(const vnbrepface* 
 // True when every face has the same material (none counts as one; a list without faces has no
 // material); its names then in *names. False otherwise and for a null list (*names null).
 HSA_HOST_API bool hsaVNBrepFaceList_hasUniformRenderingMaterial(const vnbrepfacelist* list, vnwstringlist** names);
+// The same answer for the faces of one B-rep, without making its face list.
+HSA_HOST_API bool hsaVNBrep_hasUniformRenderingMaterial(const vnbrep* b, vnwstringlist** names);
 // Assigns the material (null or empty: none) to face 1... of the B-rep, or to every face for 0.
 // Faces keep it through copies, transforms, sheets of faces and booleans (the face a result face
 // lies in gives its material).
