@@ -520,22 +520,40 @@ StatusInt hsaVNBrepList_getRange(const vnbreplist* l, DRange3d* r) {
   return 0;
 }
 
-// Exact shapes by their own geometry, polygonal ones by their vertices.
-StatusInt hsaVNBrepList_getRangeTighter(const vnbreplist* l, DRange3d* r) {
-  if (!l || !r) return HSA_ERROR;
-  DRange3d x = DRange3d::Empty();
-  for (const auto& b : l->breps) {
-    DRange3d e;
-    if (const occt::Exact* exact = ExactOf(*b)) {
-      if (occt::ExactRange(*exact, e) != 0) return HSA_ERROR;
-      x.Extend(e.low), x.Extend(e.high);
-    } else {
-      x.Extend(BrepRange(*b));
-    }
+namespace {
+// Exact shapes by their own geometry, polygonal ones by their vertices; false when the kernel fails.
+bool ExtendTighter(const vnbrep& b, DRange3d& x) {
+  DRange3d e;
+  if (const occt::Exact* exact = ExactOf(b)) {
+    if (occt::ExactRange(*exact, e) != 0) return false;
+    x.Extend(e.low), x.Extend(e.high);
+  } else {
+    x.Extend(BrepRange(b));
   }
+  return true;
+}
+
+StatusInt GiveRange(const DRange3d& x, DRange3d* r) {
   if (x.IsEmpty()) return HSA_ERROR;
   *r = x;
   return 0;
+}
+}  // namespace
+
+StatusInt hsaVNBrepList_getRangeTighter(const vnbreplist* l, DRange3d* r) {
+  if (!l || !r) return HSA_ERROR;
+  DRange3d x = DRange3d::Empty();
+  for (const auto& b : l->breps)
+    if (!ExtendTighter(*b, x)) return HSA_ERROR;
+  return GiveRange(x, r);
+}
+
+// One B-rep read where it is, not copied into a list.
+StatusInt hsaVNBrep_getRangeTighter(const vnbrep* b, DRange3d* r) {
+  if (!b || !r) return HSA_ERROR;
+  DRange3d x = DRange3d::Empty();
+  if (!ExtendTighter(*b, x)) return HSA_ERROR;
+  return GiveRange(x, r);
 }
 
 StatusInt hsaVNBrepList_getMassProperties(const vnbreplist* l, double* first, double* second, DPoint3d* centroid) {

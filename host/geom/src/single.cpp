@@ -90,12 +90,6 @@ StatusInt hsaVNBrep_getLumps(const vnbrep* b, vnbreplist** out) {
   return hsaVNBrepList_getLumps(&l, out);
 }
 
-StatusInt hsaVNBrep_getRangeTighter(const vnbrep* b, DRange3d* range) {
-  if (!b) return HSA_ERROR;
-  const vnbreplist l = ListOf(*b);
-  return hsaVNBrepList_getRangeTighter(&l, range);
-}
-
 StatusInt hsaVNBrep_getSheetIsPlanar(const vnbrep* b, vnplane* plane) {
   if (!b) return HSA_ERROR;
   const vnbreplist l = ListOf(*b);

@@ -12,6 +12,7 @@
 #include <hsa/testhost.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -369,6 +370,32 @@ TEST_F(BrepEdit, BadInputAnswersAnError) {
   EXPECT_EQ(hsaVNBrepList_constructFacettedFromElmDscr(&l, d, 0.1), HSA_ERROR);
   hsaElmdscr_freeAll(&d);
   EXPECT_EQ(l, nullptr);
+}
+
+// A B-rep's own tighter range is that of a list holding only it.
+TEST(BrepRanges, OneBrepAnswersAsAListOfIt) {
+  DRange3d box;
+  box.low = {-5, 2, 0.25};
+  box.high = {7.5, 40, 3};
+  vnbreplist* slab = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructSlab(&slab, &box), 0);
+  vnbreplist* sheet = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructRectangle(&sheet, 3, 4), 0);
+  vnbreplist* wire = Polyline({{1, 1, 1}, {-2, 5, 0}, {3, 3, 9}});
+  for (vnbreplist* l : {slab, sheet, wire}) {
+    vnbrep* b = hsaVNBrepList_getBrep(l, 0);
+    vnbreplist* alone = nullptr;
+    ASSERT_EQ(hsaVNBrep_duplicate(&alone, b), 0);
+    DRange3d one, list;
+    ASSERT_EQ(hsaVNBrep_getRangeTighter(b, &one), 0);
+    ASSERT_EQ(hsaVNBrepList_getRangeTighter(alone, &list), 0);
+    EXPECT_EQ(std::memcmp(&one, &list, sizeof one), 0) << hsaVNBrep_getType(b);
+    hsaVNBrepList_free(&alone);
+  }
+  DRange3d r;
+  EXPECT_NE(hsaVNBrep_getRangeTighter(nullptr, &r), 0);
+  EXPECT_NE(hsaVNBrep_getRangeTighter(hsaVNBrepList_getBrep(slab, 0), nullptr), 0);
+  for (vnbreplist* l : {slab, sheet, wire}) hsaVNBrepList_free(&l);
 }
 
 }  // namespace

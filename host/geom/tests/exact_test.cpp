@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -390,6 +391,9 @@ TEST_F(Exact, TransformKeepsExactnessAndMovesTheRange) {
     EXPECT_NEAR(First(raw), c.volume, 1e-6 * c.volume);
     DRange3d r;
     ASSERT_EQ(hsaVNBrepList_getRangeTighter(raw, &r), 0);
+    DRange3d one;  // the B-rep's own answer is the list's
+    ASSERT_EQ(hsaVNBrep_getRangeTighter(hsaVNBrepList_getBrep(raw, 0), &one), 0);
+    EXPECT_EQ(std::memcmp(&one, &r, sizeof r), 0);
     EXPECT_NEAR(r.low.x, c.lowX, 1e-6);
     EXPECT_NEAR(r.high.x, c.highX, 1e-6);
     EXPECT_NEAR(r.high.z, 30, 1e-6);
