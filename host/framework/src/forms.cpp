@@ -20,6 +20,26 @@ void MarkStale(vnformrecipe* r) {
   r->stale = true;
   ++r->generation;
 }
+
+bool SameJson(const ojson& a, const ojson& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case ojson::value_t::object: {
+      if (a.size() != b.size()) return false;
+      for (auto i = a.begin(), k = b.begin(); i != a.end(); ++i, ++k)
+        if (i.key() != k.key() || !SameJson(i.value(), k.value())) return false;
+      return true;
+    }
+    case ojson::value_t::array:
+      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameJson);
+    case ojson::value_t::number_float: {
+      const double x = a.get<double>(), y = b.get<double>();
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default:  // texts, booleans, integers, binary, null
+      return a == b;
+  }
+}
 }  // namespace hsa::fw
 
 namespace hsa::framework {
@@ -92,27 +112,6 @@ std::unique_ptr<vnformrecipe> NewRecipe(const ojson& j, const Origin& o, std::sh
     r->origin.level = s.value("level", r->origin.level);
   }
   return r;
-}
-
-// Equal values of equal types, numbers bit for bit, keys in the same order: what a copy holds.
-bool SameJson(const ojson& a, const ojson& b) {
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case ojson::value_t::object: {
-      if (a.size() != b.size()) return false;
-      for (auto i = a.begin(), k = b.begin(); i != a.end(); ++i, ++k)
-        if (i.key() != k.key() || !SameJson(i.value(), k.value())) return false;
-      return true;
-    }
-    case ojson::value_t::array:
-      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameJson);
-    case ojson::value_t::number_float: {
-      const double x = a.get<double>(), y = b.get<double>();
-      return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    default:  // texts, booleans, integers, binary, null
-      return a == b;
-  }
 }
 
 bool SameOrigin(const Origin& a, const Origin& b) {

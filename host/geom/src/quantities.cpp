@@ -202,6 +202,11 @@ StatusInt FrameOf(const vnformrecipe* r, Frame& fr, double& width) {
 StatusInt MeasureWithOnly(const vnformrecipe* r, const vnfeature* f, const Frame& fr, double cosTol, BodyMeasure& s) {
   const hsa::fw::ojson& from = r->Record();
   if (!from.is_object() && !from.is_null()) return HSA_ERROR;
+  // A recipe whose one feature is that feature would be copied into a record the same as its own
+  // (a wall with one opening): its own body with features is that body.
+  if (const auto it = from.find("features");
+      from.is_object() && it != from.end() && it->is_array() && it->size() == 1 && hsa::fw::SameJson(it->front(), f->j))
+    return MeasureRecipe(r, 1, fr, cosTol, s);
   hsa::fw::ojson one = hsa::fw::ojson::array();
   one.push_back(f->j);
   vnformrecipe single;

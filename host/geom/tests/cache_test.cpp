@@ -103,6 +103,25 @@ std::string FeatureMeasures(const vnformrecipe* r, bool fresh) {
   return s;
 }
 
+// The quantities of a recipe made of the recipe a feature was read from with that feature alone,
+// through the calls a pass makes; false when one of them fails.
+bool AloneQuantities(const vnfeature* f, vntallyrainfo& out) {
+  vnformrecipe* alone = nullptr;
+  vnfeature* copy = nullptr;
+  vnfeaturelist* only = hsaVNFeatureList_construct();
+  vntallyrainfo* q = nullptr;
+  const bool made = hsaVNFormRecipe_duplicateId(&alone, f->host.get()) == HSA_SUCCESS &&
+                    hsaVNFeature_duplicate(&copy, f) == HSA_SUCCESS &&
+                    hsaVNFeatureList_append(only, copy) == HSA_SUCCESS &&
+                    hsaVNFormRecipe_setFeatureList(alone, only) == HSA_SUCCESS &&
+                    hsaVNFormRecipe_getTallyra(alone, &q) == HSA_SUCCESS;
+  if (made) out = *q;
+  hsaVNTallyraInfo_free(&q);
+  hsaVNFeatureList_free(&only);
+  hsaVNFormRecipe_free(&alone);
+  return made;
+}
+
 // What the geometry answers for the active model: its range, and per element its bodies, the
 // bodies' range, the quantities of each of its recipes and what each of their features removes;
 // `fresh`: each computed with nothing kept.
@@ -429,30 +448,78 @@ TEST_F(KeptGeometry, AChangedFeatureOfAKeptRecipeCopyIsMeasuredAnew) {
     EXPECT_EQ(got, fresh);
     EXPECT_EQ(again, fresh);
     // The body with the feature alone, made through the calls a pass would make.
-    vnformrecipe* alone = nullptr;
-    vnfeature* copy = nullptr;
-    vnfeaturelist* only = hsaVNFeatureList_construct();
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_duplicateId(&alone, f->host.get()));
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_duplicate(&copy, f));
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFeatureList_append(only, copy));
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_setFeatureList(alone, only));
-    vntallyrainfo* q = nullptr;
+    vntallyrainfo q;
+    ASSERT_TRUE(AloneQuantities(f, q));
     vntallyramonitorlist* m = nullptr;
-    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getTallyra(alone, &q));
     ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_getTallyra(f, &m));
     double gross = 0, withOnly = 0;
     hsaVNTallyraMonitor_getVolume(hsaVNTallyraMonitorList_getTallyraMonitor(m, 0), &gross, &withOnly);
-    EXPECT_EQ(withOnly, q->volume);
+    EXPECT_EQ(withOnly, q.volume);
     hsaVNTallyraMonitorList_free(&m);
-    hsaVNTallyraInfo_free(&q);
-    hsaVNFeatureList_free(&only);
-    hsaVNFormRecipe_free(&alone);
     if (!previous.empty()) {
       EXPECT_NE(got, previous);
     }
     previous = Measures(held, false);  // kept again for the next change to find
   }
   hsaVNFeatureList_free(&held);
+}
+
+// The body with one feature alone is measured as a recipe made of that feature alone measures its
+// body with features (made through the calls a pass makes, with nothing kept): for a wall with one
+// opening (whose own body with features is that body) and with two, with the feature as read and
+// changed since, as the opening asks it and as the wall's quantities take it.
+TEST_F(KeptGeometry, TheBodyWithOneFeatureIsThatOfARecipeOfItAlone) {
+  geomtest::LoadText(Generated(1, 2), "hsageom-kept-alone.plx");
+  ASSERT_FALSE(HasFatalFailure());
+  for (uint32_t pos : {1u, 2u}) {
+    for (bool shallower : {false, true}) {
+      SCOPED_TRACE(std::to_string(pos) + (shallower ? " shallower" : " as read"));
+      ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
+      ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
+      const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+      vnfeaturelist* held = nullptr;
+      ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &held));
+      ASSERT_EQ(static_cast<int>(pos), hsaVNEntityList_getCount(held));
+      vntallyrainfo *gross = nullptr, *net = nullptr;
+      ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getTallyraGrossAndNet(r, &gross, &net));
+      ASSERT_EQ(pos, gross->openings.size());
+      for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(held, i); ++i) {
+        if (shallower) {
+          const DVec3d d{0, 50, 0};
+          ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_setDirection(f, &d));
+        }
+        vntallyramonitorlist* asked = nullptr;
+        ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_getTallyra(f, &asked));
+        const vntallyramonitor* m = hsaVNTallyraMonitorList_getTallyraMonitor(asked, 0);
+        VNHandlerRegistry_clearHandlerCaches(0);
+        vntallyrainfo q;
+        ASSERT_TRUE(AloneQuantities(f, q));
+        const std::pair<StatusInt (*)(const vntallyramonitor*, double*, double*), double> measures[] = {
+            {hsaVNTallyraMonitor_getVolume, q.volume},
+            {hsaVNTallyraMonitor_getAreaLeft, q.leftArea},
+            {hsaVNTallyraMonitor_getAreaRight, q.rightArea},
+            {hsaVNTallyraMonitor_getAreaTop, q.topArea},
+            {hsaVNTallyraMonitor_getAreaBase, q.baseArea}};
+        for (const auto& [get, want] : measures) {
+          double first = 0, second = 0;
+          ASSERT_EQ(HSA_SUCCESS, get(m, &first, &second));
+          EXPECT_EQ(second, want) << i;
+        }
+        if (!shallower) {
+          const vntallyraopening& o = gross->openings[static_cast<size_t>(i)];
+          EXPECT_EQ(o.volume, gross->volume - q.volume) << i;
+          EXPECT_EQ(o.area1, gross->leftArea - q.leftArea) << i;
+          EXPECT_EQ(o.area2, gross->rightArea - q.rightArea) << i;
+        }
+        hsaVNTallyraMonitorList_free(&asked);
+      }
+      hsaVNTallyraInfo_free(&gross);
+      hsaVNTallyraInfo_free(&net);
+      hsaVNFeatureList_free(&held);
+      hsaVNFormRecipeList_free(&recipes_);
+      hsaElmdscr_freeAll(&wall_);
+    }
+  }
 }
 
 // What a live recipe answers (its bodies, range, quantities and what its features remove).

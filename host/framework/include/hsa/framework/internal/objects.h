@@ -73,6 +73,9 @@ ojson TransformJson(const Transform& t);
 std::wstring WText(const ojson& j, const char* key);
 StatusInt CopyText(wchar_t* buffer, int size, const std::wstring& text);
 const ojson* Record(const KCElementDescr* d, const char* key);  // a framework record or element key
+// Equal values of equal types, numbers bit for bit, keys in the same order: what a copy holds
+// (records that are the same so encode the same).
+bool SameJson(const ojson& a, const ojson& b);
 // Transforms every point-like value of a record (points, outlines, planes, local coordinates).
 void TransformRecord(ojson& rec, const Transform& t);
 // How TransformRecord moves the position `p` read from `j`: a point of three numbers moves, anything else stays.
