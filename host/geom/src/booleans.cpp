@@ -164,9 +164,12 @@ bool hsaVNBrepList_rayTestFaces(const vnbreplist* l, const DPoint3d* origin, con
   const double tol = Tolerance(ListRange(*l));
   int count = 0;
   double best = 1e300;
+  std::vector<std::array<DPoint3d, 3>> tris;
   for (const auto& b : l->breps)
     for (const Face& f : b->faces) {
-      std::vector<std::array<DPoint3d, 3>> tris;
+      // Asked only whether the ray hits: the first face hit answers.
+      if (count && !hits && !nearest) return true;
+      tris.clear();
       if (!Triangulate(f, tris, tol)) continue;
       for (const auto& t : tris) {  // Moller-Trumbore
         DVec3d e1 = Sub(t[1], t[0]), e2 = Sub(t[2], t[0]);

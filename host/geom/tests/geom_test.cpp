@@ -298,6 +298,32 @@ TEST(GeomRay, HitsFacesAheadOnly) {
   EXPECT_EQ(1, hits);
 }
 
+// Asked only whether a ray hits, the answer is whether the counted hits are any: rays that hit
+// the first face, only a later one, none, and rays in the plane of faces or along their edges.
+TEST(GeomRay, AskedOnlyWhetherItHitsAnswersAsCounted) {
+  List b = Box(0, 0, 0, 1, 1, 1);
+  const struct {
+    DPoint3d o;
+    DVec3d d;
+  } rays[] = {
+      {{-1, 0.5, 0.5}, {1, 0, 0}},  {{-1, 0.5, 0.5}, {-1, 0, 0}}, {{0.5, 0.5, 0.5}, {1, 0, 0}},
+      {{0.5, 0.5, 0.5}, {0, 0, 1}}, {{0.5, 0.5, 0.5}, {0, 1, 0}}, {{-1, 0.5, 1}, {1, 0, 0}},
+      {{-1, 0, 0}, {1, 0, 0}},      {{-1, 2, 0.5}, {1, 0, 0}},    {{2, 2, 2}, {-1, -1, -1}},
+      {{2, 2, 2}, {1, 1, 1}},       {{0.5, -1, 1}, {0, 1, 0}},    {{-1, 0.5, 0.5}, {1, 1e-17, 0}},
+  };
+  int hitting = 0;
+  for (const auto& r : rays) {
+    int hits = -1;
+    double nearest = 0;
+    const bool counted = hsaVNBrepList_rayTestFaces(b.get(), &r.o, &r.d, &hits, &nearest);
+    EXPECT_EQ(counted, hits > 0);
+    EXPECT_EQ(hsaVNBrepList_rayTestFaces(b.get(), &r.o, &r.d), counted) << r.o.x << " " << r.o.y << " " << r.o.z;
+    hitting += counted;
+  }
+  EXPECT_GT(hitting, 0);
+  EXPECT_LT(hitting, static_cast<int>(std::size(rays)));
+}
+
 TEST(GeomPolyList, ClosedSetBecomesSolidOpenSetSheets) {
   // The six faces of a box, some turned inward: orientation is checked, so this stays sheets.
   List box = Box(0, 0, 0, 1, 1, 1);
