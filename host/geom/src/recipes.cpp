@@ -6,6 +6,7 @@
 #include <hsa/framework/labels.h>
 #include <hsa/geom/bodies.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -535,6 +536,92 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip) {
 
 }  // namespace
 
+namespace {
+// Appends to the key through a cursor into its own buffer: a record has some dozens of values,
+// and each goes in with one bounds check and a copy of a fixed size, not a call to append.
+class KeyWriter {
+ public:
+  explicit KeyWriter(std::string& out) : out_(out), size_(out.size()) {
+    out_.resize(std::max(size_ + 256, out_.capacity()));
+  }
+  ~KeyWriter() { out_.resize(size_); }
+  KeyWriter(const KeyWriter&) = delete;
+  KeyWriter& operator=(const KeyWriter&) = delete;
+
+  void Put(const void* p, size_t n) {
+    if (out_.size() - size_ < n) out_.resize(std::max(out_.size() * 2, size_ + n));
+    std::memcpy(out_.data() + size_, p, n);
+    size_ += n;
+  }
+  template <class T>
+  void Tagged(ojson::value_t type, const T& v) {
+    char buf[1 + sizeof v];
+    buf[0] = static_cast<char>(type);
+    std::memcpy(buf + 1, &v, sizeof v);
+    Put(buf, sizeof buf);
+  }
+  void Value(const ojson& j);
+
+ private:
+  std::string& out_;
+  size_t size_;
+};
+
+void KeyWriter::Value(const ojson& j) {
+  const ojson::value_t type = j.type();
+  switch (type) {
+    case ojson::value_t::object: {
+      const auto& members = *j.get_ptr<const ojson::object_t*>();
+      Tagged(type, static_cast<uint32_t>(members.size()));
+      for (const auto& [key, value] : members) {
+        const auto size = static_cast<uint32_t>(key.size());
+        Put(&size, sizeof size);
+        Put(key.data(), key.size());
+        Value(value);
+      }
+      break;
+    }
+    case ojson::value_t::array: {
+      const auto& items = *j.get_ptr<const ojson::array_t*>();
+      Tagged(type, static_cast<uint32_t>(items.size()));
+      for (const ojson& v : items) Value(v);
+      break;
+    }
+    case ojson::value_t::string: {
+      const std::string& t = *j.get_ptr<const ojson::string_t*>();
+      Tagged(type, static_cast<uint32_t>(t.size()));
+      Put(t.data(), t.size());
+      break;
+    }
+    case ojson::value_t::boolean: {
+      const char buf[2] = {static_cast<char>(type), *j.get_ptr<const ojson::boolean_t*>() ? '1' : '0'};
+      Put(buf, 2);
+      break;
+    }
+    case ojson::value_t::number_integer:
+      Tagged(type, static_cast<int64_t>(*j.get_ptr<const ojson::number_integer_t*>()));
+      break;
+    case ojson::value_t::number_unsigned:
+      Tagged(type, static_cast<uint64_t>(*j.get_ptr<const ojson::number_unsigned_t*>()));
+      break;
+    case ojson::value_t::number_float:
+      Tagged(type, static_cast<double>(*j.get_ptr<const ojson::number_float_t*>()));
+      break;
+    case ojson::value_t::binary: {
+      const auto& b = *j.get_ptr<const ojson::binary_t*>();
+      Tagged(type, static_cast<uint32_t>(b.size()));
+      Put(b.data(), b.size());
+      break;
+    }
+    default: {  // null, discarded
+      const char tag = static_cast<char>(type);
+      Put(&tag, 1);
+      break;
+    }
+  }
+}
+}  // namespace
+
 namespace hsa::geom::recipe {
 
 std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, bool clip, const std::string* encoded) {
@@ -571,64 +658,8 @@ const std::string& RecordKey(const vnformrecipe& r) {
 }
 
 void EncodeRecord(const ojson& j, std::string& out) {
-  // A body or a measure is looked up by its record several times per element: each value goes in
-  // with one append of its tag and fixed-size content, each key with one of its length and text.
-  const auto fixed = [&](const auto& v) {
-    char buf[1 + sizeof v];
-    buf[0] = static_cast<char>(j.type());
-    std::memcpy(buf + 1, &v, sizeof v);
-    out.append(buf, sizeof buf);
-  };
-  switch (j.type()) {
-    case ojson::value_t::object:
-      fixed(static_cast<uint32_t>(j.size()));
-      for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
-        const auto size = static_cast<uint32_t>(key.size());
-        char buf[4 + 28];
-        if (key.size() <= 28) {
-          std::memcpy(buf, &size, 4);
-          std::memcpy(buf + 4, key.data(), key.size());
-          out.append(buf, 4 + key.size());
-        } else {
-          out.append(reinterpret_cast<const char*>(&size), 4);
-          out += key;
-        }
-        EncodeRecord(it.value(), out);
-      }
-      break;
-    case ojson::value_t::array:
-      fixed(static_cast<uint32_t>(j.size()));
-      for (const ojson& v : j) EncodeRecord(v, out);
-      break;
-    case ojson::value_t::string: {
-      const std::string& t = j.get_ref<const std::string&>();
-      fixed(static_cast<uint32_t>(t.size()));
-      out += t;
-      break;
-    }
-    case ojson::value_t::boolean: {
-      const char buf[2] = {static_cast<char>(j.type()), j.get<bool>() ? '1' : '0'};
-      out.append(buf, 2);
-      break;
-    }
-    case ojson::value_t::number_integer:
-      fixed(j.get<int64_t>());
-      break;
-    case ojson::value_t::number_unsigned:
-      fixed(j.get<uint64_t>());
-      break;
-    case ojson::value_t::number_float:
-      fixed(j.get<double>());
-      break;
-    case ojson::value_t::binary:
-      fixed(static_cast<uint32_t>(j.get_binary().size()));
-      out.append(j.get_binary().begin(), j.get_binary().end());
-      break;
-    default:  // null, discarded
-      out += static_cast<char>(j.type());
-      break;
-  }
+  KeyWriter w(out);
+  w.Value(j);
 }
 
 }  // namespace hsa::geom::recipe

@@ -325,6 +325,40 @@ TEST(KeptCache, LeastRecentlyUsedGoPastTheBudget) {
   EXPECT_EQ(c.Bytes(), 0u);
 }
 
+// A record's key tells apart what may build another body (a number's type and bits, the order and
+// the bounds of keys and values) and is appended to what the key string already holds, at any size.
+TEST(RecordKey, RecordsThatMayDifferHaveKeysThatDiffer) {
+  using hsa::fw::ojson;
+  const auto key = [](const ojson& j) {
+    std::string k;
+    hsa::geom::recipe::EncodeRecord(j, k);
+    return k;
+  };
+  const std::pair<const char*, const char*> differ[] = {
+      {R"({"a": 1})", R"({"a": 1.0})"},         {R"({"a": 1})", R"({"a": -1})"},
+      {R"({"a": 0.0})", R"({"a": -0.0})"},      {R"({"a": 1, "b": 2})", R"({"b": 2, "a": 1})"},
+      {R"({"ab": "c"})", R"({"a": "bc"})"},     {R"({"a": [1, 2], "b": []})", R"({"a": [1], "b": [2]})"},
+      {R"([[1, 2], [3]])", R"([[1], [2, 3]])"}, {R"({"a": true})", R"({"a": "1"})"},
+      {R"({"a": null})", R"({"a": {}})"},       {R"({"a": {}})", R"({"a": []})"},
+      {R"({"a": "x"})", R"({"a": "x\u0000"})"},
+  };
+  for (const auto& [a, b] : differ) {
+    SCOPED_TRACE(std::string(a) + " / " + b);
+    EXPECT_NE(key(ojson::parse(a)), key(ojson::parse(b)));
+    EXPECT_EQ(key(ojson::parse(a)), key(ojson::parse(a)));
+  }
+  // Appended after what is there, past any first guess of its size.
+  ojson big = ojson::object();
+  for (int i = 0; i < 300; ++i) big[std::string(40, static_cast<char>('a' + i % 26)) + std::to_string(i)] = i + 0.5;
+  const std::string alone = key(big);
+  std::string after = "held";
+  hsa::geom::recipe::EncodeRecord(big, after);
+  EXPECT_EQ(after, "held" + alone);
+  size_t size = 5;  // the object's tag and count
+  for (const auto& [k, v] : big.items()) size += 4 + k.size() + 9;
+  EXPECT_EQ(alone.size(), size);
+}
+
 // An element written anew is measured anew: the model's range follows a wall moved out of it.
 TEST_F(KeptGeometry, ARewrittenElementIsComputedAgain) {
   ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 5), "hsageom-kept-rewritten.plx"));
