@@ -320,8 +320,20 @@ void GivePosition(T** table, uint16_t i) {
 }
 }  // namespace
 
-uint16_t stepkit::TableAdd(RoseDomain* d) { return TakePosition(RoseTables::domains, d); }
-void stepkit::TableRemove(const RoseDomain* d) { GivePosition(RoseTables::domains, d->TableIndex()); }
+namespace {
+// Counts every type made or destroyed: answers kept about types are valid for one count only (a
+// type made later may take the address of one destroyed).
+std::atomic<uint64_t> g_typesChanged{1};
+}  // namespace
+
+uint16_t stepkit::TableAdd(RoseDomain* d) {
+  g_typesChanged.fetch_add(1, std::memory_order_relaxed);
+  return TakePosition(RoseTables::domains, d);
+}
+void stepkit::TableRemove(const RoseDomain* d) {
+  g_typesChanged.fetch_add(1, std::memory_order_relaxed);
+  GivePosition(RoseTables::domains, d->TableIndex());
+}
 
 // Long entity numbers, by instance.
 namespace {
@@ -1208,12 +1220,80 @@ bool IsSelectMember(const RoseDomain* sel, const RoseDomain* m, int depth) {
   }
   return false;
 }
+
+// Writers set the same few members again and again (IfcValue's nested selects hold about 150
+// types): the last answers are kept per select and member, two places per hash, the last used first.
+constexpr size_t kKeptPlaces = 32;
+struct KeptByType {
+  const RoseDomain* select = nullptr;
+  const RoseDomain* type = nullptr;
+  uint64_t count = 0;
+  bool member = false;
+};
+struct KeptByName {
+  const RoseDomain* select = nullptr;
+  RoseDomain* member = nullptr;
+  uint64_t count = 0;
+  size_t length = 0;
+  char name[48];
+};
+
+// The kept answer that `same` recognises at the hash's two places, else one made by `fresh`.
+template <class Kept, class Same, class Fresh>
+const Kept& KeptAnswer(Kept (&table)[kKeptPlaces][2], size_t hash, Same same, Fresh fresh) {
+  Kept* place = table[hash % kKeptPlaces];
+  if (!same(place[0])) {
+    if (same(place[1])) {
+      std::swap(place[0], place[1]);
+    } else {
+      place[1] = place[0];
+      fresh(place[0]);
+    }
+  }
+  return place[0];
+}
+
+bool IsSelectMemberKept(const RoseDomain* sel, const RoseDomain* m) {
+  thread_local KeptByType kept[kKeptPlaces][2];
+  const uint64_t count = g_typesChanged.load(std::memory_order_relaxed);
+  const size_t hash = (reinterpret_cast<uintptr_t>(m) >> 4) ^ (reinterpret_cast<uintptr_t>(sel) >> 6);
+  return KeptAnswer(
+             kept, hash, [&](const KeptByType& k) { return k.select == sel && k.type == m && k.count == count; },
+             [&](KeptByType& k) {
+               k = {sel, m, count, IsSelectMember(sel, m, 0)};
+             })
+      .member;
+}
+
+RoseDomain* SelectMemberNamedKept(const RoseDomain* sel, std::string_view name) {
+  thread_local KeptByName kept[kKeptPlaces][2];
+  const auto find = [sel, name] {
+    const std::vector<RoseDomain*> path = sel->FindSelectPath(name);
+    return path.empty() ? nullptr : path.back();
+  };
+  if (name.size() > sizeof KeptByName::name) return find();
+  const uint64_t count = g_typesChanged.load(std::memory_order_relaxed);
+  const size_t hash = std::hash<std::string_view>()(name) ^ (reinterpret_cast<uintptr_t>(sel) >> 6);
+  return KeptAnswer(
+             kept, hash,
+             [&](const KeptByName& k) {
+               return k.select == sel && k.count == count && k.length == name.size() &&
+                      std::memcmp(k.name, name.data(), name.size()) == 0;
+             },
+             [&](KeptByName& k) {
+               k.select = sel;
+               k.count = count;
+               k.length = name.size();
+               std::memcpy(k.name, name.data(), name.size());
+               k.member = find();
+             })
+      .member;
+}
 }  // namespace
 
 int RoseSelect::SetMember(std::string_view name) {
-  std::vector<RoseDomain*> path = Domain()->FindSelectPath(name);
-  if (path.empty()) return 0;
-  return Adopt(path.back());
+  RoseDomain* member = SelectMemberNamedKept(Domain(), name);
+  return member ? Adopt(member) : 0;
 }
 
 int RoseSelect::SetMember(RoseDomain* m) {
@@ -1224,7 +1304,7 @@ int RoseSelect::SetMember(RoseDomain* m) {
     return 1;
   }
   const RoseDomain* self = Domain()->Resolved();
-  if (!self || !self->IsSelect() || !IsSelectMember(self, m, 0)) return 0;
+  if (!self || !self->IsSelect() || !IsSelectMemberKept(self, m)) return 0;
   return Adopt(m);
 }
 

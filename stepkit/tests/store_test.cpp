@@ -222,6 +222,36 @@ TEST_F(Store, SelectsByMemberName) {
   EXPECT_NE(out.find("=IFCLOCALPLACEMENT($,#" + std::to_string(ax->EntityId()) + ");"), std::string::npos);
 }
 
+// A member set again is the one a fresh search finds, by name and by type: selects that share
+// members, nested selects and the members of other selects, asked in turn and again.
+TEST_F(Store, SelectMembersSetAgainAsFreshlyFound) {
+  const char* selects[] = {"IfcValue", "IfcMeasureValue", "IfcMetricValueSelect", "IfcAxis2Placement",
+                           "IfcPropertySetDefinitionSelect"};
+  const char* types[] = {"IfcLabel",
+                         "IfcLengthMeasure",
+                         "IfcMeasureValue",
+                         "IfcValue",
+                         "IfcAxis2Placement3D",
+                         "IfcPropertySetDefinition",
+                         "IfcPropertySet",
+                         "IfcWall"};
+  for (int round = 0; round < 3; ++round)
+    for (const char* selectName : selects)
+      for (const char* typeName : types) {
+        RoseDomain* select = RoseDomain::Find(d_, selectName);
+        RoseDomain* type = RoseDomain::Find(d_, typeName);
+        ASSERT_TRUE(select && type) << selectName << ", " << typeName;
+        const std::vector<RoseDomain*> path = select->FindSelectPath(typeName);
+        RoseDomain* fresh = path.empty() ? nullptr : path.back();
+        RoseSelect* byName = RoseSelect::Create(select, d_);
+        RoseSelect* byType = RoseSelect::Create(select, d_);
+        EXPECT_EQ(byName->SetMember(std::string("_") + typeName), fresh ? 1 : 0) << selectName << ", " << typeName;
+        EXPECT_EQ(byName->Member(), fresh) << selectName << ", " << typeName;
+        EXPECT_EQ(byType->SetMember(type), fresh == type ? 1 : 0) << selectName << ", " << typeName;
+        EXPECT_EQ(byType->Member(), fresh == type ? type : nullptr) << selectName << ", " << typeName;
+      }
+}
+
 TEST_F(Store, Aggregates) {
   RoseObject* rel = New("IfcRelAggregates");
   RoseAttribute* objs = rel->FindAttribute("RelatedObjects");
