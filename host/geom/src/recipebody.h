@@ -2,7 +2,7 @@
 // Private: pieces of recipe bodies shared by the recipe and feature code (records are the JSON of
 // the design file; operands go to the kernel adapter).
 #include <hsa/geom/brep.h>
-#include <nlohmann/json.hpp>
+#include <hsa/core/internal/ojson.h>
 
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@ struct vnformrecipe;
 
 namespace hsa::geom::recipe {
 
-using Json = nlohmann::ordered_json;
+using Json = hsa::core::ojson;
 
 struct Body {
   StatusInt status = HSA_ERROR;

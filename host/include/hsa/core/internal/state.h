@@ -6,7 +6,7 @@
 #include <hsa/core/model.h>
 #include <hsa/journal.h>
 
-#include <nlohmann/json.hpp>
+#include <hsa/core/internal/ojson.h>
 
 #include <deque>
 #include <map>
@@ -37,8 +37,6 @@ class ElementRefBase {
 };
 
 namespace hsa::core {
-
-using ojson = nlohmann::ordered_json;
 
 // Everything of an element that is not its header or components: the type's payload and the
 // element's other design-file keys, kept as written.
