@@ -239,6 +239,7 @@ bool CrashRecoveryRecord::RecoveryReadable() {
   if (state) std::fclose(state);
   if (!stateReadable) return false;
   DropCopy();
+  VNTarquenParserClass_installClasses();
   m_copy = RoseDesign::Read(Native(m_copyPath));
   if (m_copy && m_copy->ErrorCount() == 0) return true;
   DropCopy();

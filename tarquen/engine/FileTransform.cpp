@@ -27,6 +27,7 @@ void VNTarquenModel_TransfromIFCFile(VNTarquenModel* model, const wchar_t* inPat
                                      const Transform& transform) {
   CurrentModelScope scope(model, nullptr);
   if (!model || !inPath || !outPath) return;
+  VNTarquenParserClass_installClasses();
   RoseDesign* design = RoseDesign::FindOrRead(wcs2ifc_Encode(inPath, CP_UTF8));
   if (!design) {
     CMessageOut::Show(Priority::Error, MSG_READ_FAILED, std::wstring(inPath));

@@ -107,6 +107,7 @@ int VNTarquenModel_free(VNTarquenModel** handle) {
 VNTarquenResult VNTarquenModel_open(VNTarquenModel* model, const wchar_t* path, bool forWrite) {
   CurrentModelScope scope(model, nullptr);
   if (!model || !path) return VNTarquen_FAILURE;
+  VNTarquenParserClass_installClasses();
   const SplitPath parts = SplitModelPath(path);
   CopyPathText(model->directory, parts.directory);
   CopyPathText(model->fileName, parts.fileName);

@@ -118,6 +118,11 @@ struct VNTarquenModel {
   static VNTarquenResult PeekCurrentObject(VNTarquenModel* model, ifc2x3::IfcRoot** out, void** iterator);
 };
 
+// Installs this library's classes as the makers of the IFC2x3 instances, once after each class
+// set-up: called before a design of that schema is made or read, so that a process that never
+// makes or reads one never loads the schema.
+void VNTarquenParserClass_installClasses();
+
 // Splits a class text beginning with "Ifc" (any case) into class, type class
 // and predefined type (512 characters each); other texts leave them alone.
 void ParseClassText(const vnwstring* text, wchar_t* className, wchar_t* typeClassName, wchar_t* predefinedType);

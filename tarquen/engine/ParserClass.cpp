@@ -1,4 +1,5 @@
 // One-time class set-up of the parser and model types, and the parser token.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,10 @@
 #include "engine/Model.h"
 #include "ifc2x3/schema.h"
 
+namespace {
+std::atomic<bool> g_classesPending{false};
+}  // namespace
+
 int VNTarquenParserClass_initialize(const wchar_t* schemaDir) {
   RoseErrorReporter::SetDetailLevel(3);
   const int folder = VNTarquenParserClass_setRoseDir(schemaDir);
@@ -16,10 +21,14 @@ int VNTarquenParserClass_initialize(const wchar_t* schemaDir) {
   else
     RoseInterface::Initialize();
   if (RoseDesign* current = RoseDesign::Current()) current->SetFormat("step");
-  // The library's classes are made by the reader from the start: a file read
-  // before any class was first used would otherwise hold plain instances.
-  ifc2x3::InstallFactories();
+  g_classesPending.store(true);
   return folder;
+}
+
+// The library's classes must make the instances before the first IFC2x3 design is made or read:
+// a file read before any class was first used would otherwise hold plain instances.
+void VNTarquenParserClass_installClasses() {
+  if (g_classesPending.load(std::memory_order_relaxed) && g_classesPending.exchange(false)) ifc2x3::InstallFactories();
 }
 
 // The application folder goes first on the toolkit's schema path; its three

@@ -99,6 +99,7 @@ bool FilterAllows(const RoseDomain* type) {
 
 RoseDomain* FindIfcClass(const wchar_t* name) {
   if (!name || !*name) return nullptr;
+  VNTarquenParserClass_installClasses();
   RoseSchema* schema = RoseSchema::Find("Tarquen");
   RoseDomain* type = schema ? schema->FindType(wcs2ifc_Encode(name, CP_UTF8)) : nullptr;
   return type && type->IsEntity() ? type : nullptr;

@@ -1,11 +1,14 @@
 // Model life cycle: open, save, close and free through the exported
 // interface, the current-model scope, and the shift to the global origin.
 #include <filesystem>
+#include <functional>
+#include <stepkit/instances.h>
 
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
+#include "engine/Products.h"
 #include "ifc2x3/IfcAxis2Placement.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcCartesianPoint.h"
@@ -173,3 +176,61 @@ TEST_F(LifeCycle, AFailedWriteIsReported) {
   EXPECT_EQ(tarquen::testing::Problems(), std::vector<std::string>{"10: Failed to write to file " + pw::ToUtf8(path)});
   EXPECT_FALSE(fs::exists(pw::ToUtf8(path)));
 }
+
+namespace {
+
+// The class set-up leaves the library's classes to the first IFC2x3 design: a wall read or made by
+// its class name is of the library's class, and a file read for a transform has its placement
+// moved, even where another library's classes (here none) made the instances since the set-up.
+TEST_F(LifeCycle, ClassesAreInstalledBeforeTheFirstDesignIsMadeOrRead) {
+  const auto file = [](const std::string& data) {
+    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('f.ifc','',(''),(''),'','','');\n"
+           "FILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n" +
+           data + "ENDSEC;\nEND-ISO-10303-21;\n";
+  };
+  const auto typedWall = [](RoseDesign* design) {
+    std::vector<RoseObject*> walls;
+    for (RoseCursor cursor(design, ifc2x3::IfcWall::Domain()); RoseObject* object = cursor.Next();)
+      walls.push_back(object);
+    return walls.size() == 1 && rose_cast<ifc2x3::IfcWall>(walls[0]);
+  };
+  const std::vector<std::pair<const char*, std::function<bool(const Scratch&)>>> uses{
+      {"read",
+       [&](const Scratch& scratch) {
+         const std::string path = scratch.Write("w.ifc", file("#1=IFCWALL('2AbcdefghijklmnopqrsTU',$,$,$,$,$,$,$);\n"));
+         return VNTarquenModel_open(m_model, pw::FromUtf8(path).c_str(), false) == 0 && typedWall(m_model->design);
+       }},
+      {"made by its class name",
+       [&](const Scratch&) {
+         return rose_cast<ifc2x3::IfcWall>(RoseObject::Create(FindIfcClass(L"IfcWall"), RoseDesign::Current()));
+       }},
+      {"read for a transform",
+       [&](const Scratch& scratch) {
+         const std::string path =
+             scratch.Write("p.ifc", file("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                                         "#3=IFCLOCALPLACEMENT($,#2);\n"));
+         Transform move = Transform::Identity();
+         move.form3d[0][3] = 1000.0;
+         VNTarquenModel_TransfromIFCFile(m_model, pw::FromUtf8(path).c_str(), scratch.W("moved.ifc").c_str(), move);
+         if (VNTarquenModel_open(m_model, scratch.W("moved.ifc").c_str(), false) != 0) return false;
+         RoseCursor cursor(m_model->design, ifc2x3::IfcLocalPlacement::Domain());
+         auto* placement = rose_cast<ifc2x3::IfcLocalPlacement>(cursor.Next());
+         return placement && Location(placement)[0] != 0.0;
+       }},
+  };
+  RoseDomain* const domains[] = {ifc2x3::IfcWall::Domain(), ifc2x3::IfcLocalPlacement::Domain()};
+  std::vector<RoseFactory> installed;
+  for (RoseDomain* domain : domains) installed.push_back(domain->Factory());
+  for (const auto& [what, use] : uses) {
+    SCOPED_TRACE(what);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(VNTarquenParserClass_initialize(pw::FromUtf8(HSA_APPS_DIR).c_str()), 0);
+    for (RoseDomain* domain : domains) domain->SetFactory(RoseFactory{});
+    Scratch scratch("classes");
+    EXPECT_TRUE(use(scratch));
+    for (size_t i = 0; i < installed.size(); ++i) domains[i]->SetFactory(installed[i]);
+  }
+}
+
+}  // namespace
