@@ -412,10 +412,17 @@ bool PlanCCWAreas(const vnpolylist& list, std::vector<int>& hostOf, std::vector<
     int hostOf = -1;  // index of the polygon whose hole this one becomes
     bool kept = false;
   };
-  std::vector<Area> a(list.polys.size());
-  std::vector<size_t> order;
-  order.reserve(a.size());
+  // Kept for the next list (one face set after another): no allocation while lists stay as large.
+  thread_local std::vector<Area> a;
+  thread_local std::vector<size_t> order;
+  a.resize(list.polys.size());
+  order.clear();
   for (size_t i = 0; i < a.size(); ++i) {
+    a[i].normal = DVec3d{0, 0, 0};
+    a[i].local.clear();
+    a[i].framed = false;
+    a[i].hostOf = -1;
+    a[i].kept = false;
     const Face& f = list.polys[i].face;
     DVec3d v = AreaVector(f.outer);
     a[i].area = v.Normalize();
