@@ -728,11 +728,19 @@ StatusInt hsaVNBrep_getMassProperties(const vnbrep* b, double* first, double* se
   return 0;
 }
 
+void hsa::geom::FillPolys(const vnbrep& b, std::vector<vnpoly>& polys) {
+  polys.resize(b.faces.size());
+  for (size_t i = 0; i < b.faces.size(); ++i) {
+    vnpoly& p = polys[i];
+    p.face = b.faces[i];  // assigned: loops already there keep their storage
+    p.colour = b.colour, p.style = b.style, p.weight = b.weight, p.level = b.level;
+  }
+}
+
 StatusInt hsaVNBrep_getPolyList(const vnbrep* b, vnpolylist** out, int) {
   if (!b || !out || ExactOf(*b)) return HSA_ERROR;
   auto* pl = new vnpolylist;
-  pl->polys.reserve(b->faces.size());
-  for (const Face& f : b->faces) pl->polys.push_back(vnpoly{f, b->colour, b->style, b->weight, b->level});
+  FillPolys(*b, pl->polys);
   *out = pl;
   return 0;
 }

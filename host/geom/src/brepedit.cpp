@@ -215,6 +215,13 @@ StatusInt hsaVNBrep_getPolyList2(const vnbrep* b, vnpolylist** out) {
   return b && !Exact(*b) ? hsaVNBrep_getPolyList(b, out, 0) : HSA_ERROR;
 }
 
+StatusInt hsaVNBrep_fillPolyList(const vnbrep* b, vnpolylist** list) {
+  if (!b || !list || Exact(*b) || ExactOf(*b)) return HSA_ERROR;  // as hsaVNBrep_getPolyList2 refuses
+  if (!*list) *list = new vnpolylist;
+  FillPolys(*b, (*list)->polys);
+  return 0;
+}
+
 StatusInt hsaVNBrep_getSymbology2(const vnbrep* b, vnsymbologylist** out) {
   vnsymbologylist* l = nullptr;
   if (!b || !out || hsaVNSymbologyList_construct(&l) != HSA_SUCCESS) return HSA_ERROR;

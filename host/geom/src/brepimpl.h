@@ -84,6 +84,9 @@ KCElementDescr* SplineElement(const vnbrep& symbology, const occt::Spline& s);
 KCElementDescr* SplineSurfaceElement(const vnbrep& symbology, const occt::SplineSurface& s);
 // Faces of a B-rep as numbered by its topology: the exact shape's faces, else its polygons.
 int FaceCount(const vnbrep& b);
+// `polys` becomes the B-rep's faces, each with the B-rep's symbology; polygons already in it lend
+// their storage.
+void FillPolys(const vnbrep& b, std::vector<vnpoly>& polys);
 // Stand-ins of exact B-reps are coarse (the B-spline stroke deviation of the house, relative to the
 // diagonal; 5-degree arcs): degrade makes the fine polygons on request.
 inline constexpr double kStandInDeflection = 1e-3;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,80 @@ TEST(BrepRanges, OneBrepAnswersAsAListOfIt) {
   EXPECT_NE(hsaVNBrep_getRangeTighter(nullptr, &r), 0);
   EXPECT_NE(hsaVNBrep_getRangeTighter(hsaVNBrepList_getBrep(slab, 0), nullptr), 0);
   for (vnbreplist* l : {slab, sheet, wire}) hsaVNBrepList_free(&l);
+}
+
+// Everything a polygon list tells, one line per polygon.
+std::string Describe(const vnpolylist* list) {
+  std::ostringstream out;
+  out.precision(17);
+  vnsymbologylist* symbologies = nullptr;
+  EXPECT_EQ(hsaVNSymbologyList_construct(&symbologies), 0);
+  vnsymbology* s = hsaVNSymbologyList_getSymbology(symbologies, 0);
+  auto loop = [&](int n, auto read) {
+    std::vector<DPoint3d> p(static_cast<size_t>(n));
+    read(p.data(), n);
+    for (const DPoint3d& q : p) out << " (" << q.x << ' ' << q.y << ' ' << q.z << ')';
+  };
+  for (int i = 0; i < hsaVNPolyList_getCount(list); ++i) {
+    vnpoly* poly = hsaVNPolyList_getPoly(const_cast<vnpolylist*>(list), i);
+    int colour = 0, style = 0, weight = 0;
+    uint32_t level = 0;
+    wchar_t material[64] = L"";
+    EXPECT_EQ(hsaVNPoly_getSymbology(poly, s), 0);
+    hsaVNSymbology_getAll(s, &colour, &style, &weight, &level);
+    hsaVNSymbology_getMaterialName(s, material, 64);
+    out << "type " << hsaVNPoly_getType(poly) << " symbology " << colour << ' ' << style << ' ' << weight << ' '
+        << level << ' ' << std::wstring(material).size() << ':';
+    for (const wchar_t* c = material; *c; ++c) out << static_cast<int>(*c) << ',';
+    loop(hsaVNPoly_getPoints(poly, nullptr, 0), [&](DPoint3d* p, int n) { hsaVNPoly_getPoints(poly, p, n); });
+    for (int h = 0; h < hsaVNPoly_getHoleCount(poly); ++h) {
+      out << " hole";
+      loop(hsaVNPoly_getHolePoints(poly, h, nullptr, 0),
+           [&](DPoint3d* p, int n) { hsaVNPoly_getHolePoints(poly, h, p, n); });
+    }
+    out << '\n';
+  }
+  hsaVNSymbologyList_free(&symbologies);
+  return out.str();
+}
+
+// One list filled from B-rep after B-rep (more faces, fewer, holes, materials) holds what a
+// new list of each holds.
+TEST_F(BrepEdit, AFilledPolygonListHoldsWhatANewOneHolds) {
+  KCElementDescr* d = Read(1);  // a sheet with a hole, colour 4, level 3
+  vnbreplist* holed = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructFromElmdscr(&holed, d), 0);
+  hsaElmdscr_freeAll(&d);
+  DRange3d box;
+  box.low = {0, 0, 0};
+  box.high = {10, 20, 30};
+  vnbreplist* slab = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructSlab(&slab, &box), 0);
+  ASSERT_EQ(hsaVNBrep_setSymbology(hsaVNBrepList_getBrep(slab, 0), 2, 1, 3, 7), 0);
+  vnbreplist* painted = nullptr;
+  ASSERT_EQ(hsaVNBrepList_duplicate(&painted, slab), 0);
+  ASSERT_EQ(hsaVNBrep_setRenderingMaterialName(hsaVNBrepList_getBrep(painted, 0), 0, L"Oak"), 0);
+  ASSERT_EQ(hsaVNBrep_setRenderingMaterialName(hsaVNBrepList_getBrep(painted, 0), 4, L"Glass"), 0);
+  vnbreplist* sheet = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructRectangle(&sheet, 3, 4), 0);
+
+  vnpolylist* filled = nullptr;
+  for (vnbreplist* l : {slab, holed, painted, sheet, painted, holed}) {
+    const vnbrep* b = hsaVNBrepList_getBrep(l, 0);
+    vnpolylist* fresh = nullptr;
+    ASSERT_EQ(hsaVNBrep_getPolyList2(b, &fresh), 0);
+    ASSERT_EQ(hsaVNBrep_fillPolyList(b, &filled), 0);
+    EXPECT_EQ(Describe(filled), Describe(fresh));
+    // A list the caller changed in between (as the export does) is filled the same way.
+    hsaVNPolyList_reverseOrientation(filled);
+    hsaVNPolyList_free(&fresh);
+  }
+  const std::string before = Describe(filled);
+  EXPECT_NE(hsaVNBrep_fillPolyList(nullptr, &filled), 0);
+  EXPECT_NE(hsaVNBrep_fillPolyList(hsaVNBrepList_getBrep(sheet, 0), nullptr), 0);
+  EXPECT_EQ(Describe(filled), before);  // unchanged by a refusal
+  hsaVNPolyList_free(&filled);
+  for (vnbreplist* l : {holed, slab, painted, sheet}) hsaVNBrepList_free(&l);
 }
 
 }  // namespace

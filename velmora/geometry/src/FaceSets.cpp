@@ -27,7 +27,6 @@ constexpr int kSheet = 2;
 constexpr double kColourTolerance = 1e-7;
 
 using vgeo::BrepListPtr;
-using vgeo::PolyListPtr;
 
 bool IsPolygonal(int implementation) { return implementation == 2 || implementation == 4; }
 
@@ -223,15 +222,27 @@ ifc4::IfcPolygonalFaceSet* PolyList_ToFaceSet(vnpolylist** list, bool open) {
   return faceSet;
 }
 
+namespace {
+// The polygons of one polygonal B-rep after another: the list and its loops' storage serve again.
+vnpolylist*& ReusedPolygons() {
+  struct Owner {
+    vnpolylist* list = nullptr;
+    ~Owner() { hsaVNPolyList_free(&list); }
+  };
+  thread_local Owner owner;
+  return owner.list;
+}
+}  // namespace
+
 void FaceSetsOfBrep(vnbrep* brep, bool wantSolid, std::vector<ifc4::IfcPolygonalFaceSet*>& out) {
   bool open = hsaVNBrep_getType(brep) != kSolid;
   const int implementation = hsaVNBrep_getImplementation(brep);
-  PolyListPtr polygons;
+  vnpolylist** polygons = nullptr;  // the list the face set is made of
   if (IsPolygonal(implementation)) {
-    vnpolylist* read = nullptr;
-    if (hsaVNBrep_getPolyList2(brep, &read) != HSA_SUCCESS) return;
-    polygons.reset(read);
-    hsaVNPolyList_reduceToCCWAreasInPlace(polygons.get());
+    vnpolylist*& reused = ReusedPolygons();
+    if (hsaVNBrep_fillPolyList(brep, &reused) != HSA_SUCCESS) return;
+    polygons = &reused;
+    hsaVNPolyList_reduceToCCWAreasInPlace(reused);
   }
   BrepListPtr lumps;
   if (!open) {
@@ -241,7 +252,7 @@ void FaceSetsOfBrep(vnbrep* brep, bool wantSolid, std::vector<ifc4::IfcPolygonal
     } else if (wantSolid) {
       vnpolylist* copy = nullptr;
       vnbreplist* body = nullptr;
-      if (hsaVNPolyList_duplicate(&copy, polygons.get()) == HSA_SUCCESS &&
+      if (hsaVNPolyList_duplicate(&copy, *polygons) == HSA_SUCCESS &&
           hsaVNBrepList_constructFromPolyList(&body, &copy) == HSA_SUCCESS) {
         BrepListPtr owner(body);
         if (hsaVNBrepList_upgradeToBody(body) == HSA_SUCCESS && hsaVNBrepList_getType(body) == kSolid &&
@@ -269,14 +280,13 @@ void FaceSetsOfBrep(vnbrep* brep, bool wantSolid, std::vector<ifc4::IfcPolygonal
     }
     return;
   }
+  vnpolylist* own = nullptr;  // read for a B-rep that is not polygonal
   if (!polygons) {
-    vnpolylist* read = nullptr;
-    if (hsaVNBrep_getPolyList(brep, &read) != HSA_SUCCESS) return;
-    polygons.reset(read);
+    if (hsaVNBrep_getPolyList(brep, &own) != HSA_SUCCESS) return;
+    polygons = &own;
   }
-  vnpolylist* list = polygons.release();
-  if (ifc4::IfcPolygonalFaceSet* faceSet = PolyList_ToFaceSet(&list, open)) out.push_back(faceSet);
-  hsaVNPolyList_free(&list);
+  if (ifc4::IfcPolygonalFaceSet* faceSet = PolyList_ToFaceSet(polygons, open)) out.push_back(faceSet);
+  hsaVNPolyList_free(&own);
 }
 
 bool FaceSetBodies(vnbrep* brep, bool wantSolid, ItemList& items) {

@@ -22,6 +22,9 @@ HSA_HOST_API StatusInt hsaVNBrep_mergeFaces(vnbrep* b, double tolerance);
 HSA_HOST_API StatusInt hsaVNBrepList_sheetSimplify(vnbreplist* list);
 // As hsaVNBrep_getPolyList; each polygon carries its face's material and type and the B-rep's symbology.
 HSA_HOST_API StatusInt hsaVNBrep_getPolyList2(const vnbrep* b, vnpolylist** out);
+// The same polygons into *list: a new list when null, else the caller's list, emptied, whose
+// polygons' storage serves again (one B-rep read after another). On failure the list is unchanged.
+HSA_HOST_API StatusInt hsaVNBrep_fillPolyList(const vnbrep* b, vnpolylist** list);
 // A new list of one symbology: the B-rep's colour, style, weight and level, and the material its
 // faces share (none when they differ).
 HSA_HOST_API StatusInt hsaVNBrep_getSymbology2(const vnbrep* b, vnsymbologylist** out);
