@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include <hsa/design/design.h>
 #include <hsa/framework/internal/objects.h>
@@ -123,7 +124,7 @@ bool IsPoint(const ojson& j) {
   return j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number();
 }
 // Keys whose 3-number arrays are directions, not positions.
-bool IsVectorKey(const std::string& k) {
+bool IsVectorKey(std::string_view k) {
   return k == "normal" || k == "direction" || k == "sweepDirection" || k == "uAxis" || k == "vAxis" || k == "extrude" ||
          k == "axis";
 }
@@ -146,7 +147,7 @@ void TurnArc(ojson& j, const Transform& t) {
     *sweep = -sweep->get<double>();
 }
 
-void Walk(ojson& j, const Transform& t, const std::string& key);
+void Walk(ojson& j, const Transform& t, std::string_view key);
 
 // A box tool is no pair of points: a turn or a mirror would leave its low
 // corner above its high one. Turned square to the axes it stays a box of
@@ -202,33 +203,48 @@ void TransformBox(ojson& tool, const Transform& t) {
   core::FreeChain(mesh);
 }
 
-void Walk(ojson& j, const Transform& t, const std::string& key) {
-  if (key == "tool" && j.is_object() && j.contains("box")) {
+// A number written in place when it is a fraction already: the value it gets is the same.
+void SetNumber(ojson& n, double v) {
+  if (n.is_number_float())
+    *n.get_ptr<ojson::number_float_t*>() = v;
+  else
+    n = v;
+}
+
+// Texts and numbers alone stay as they are: only arrays and objects are looked at, by their key.
+void Walk(ojson& j, const Transform& t, std::string_view key) {
+  if (j.is_array()) {
+    if (key == "localCoords" && j.size() == 12) {
+      Transform m;
+      if (ReadTransform(j, m)) j = TransformJson(t * m);
+      return;
+    }
+    auto& items = *j.get_ptr<ojson::array_t*>();
+    if (IsPoint(j)) {
+      // In place: the three numbers take the moved values (as numbers with a fraction), no new array.
+      DVec3d v{items[0].get<double>(), items[1].get<double>(), items[2].get<double>()};
+      if (IsVectorKey(key)) {
+        v = t.MultiplyVector(v);
+        if (key == "normal") v.Normalize();
+      } else {
+        DPoint3d p{v.x, v.y, v.z};
+        TransformRecordPoint(j, p, t);
+        v = DVec3d{p.x, p.y, p.z};
+      }
+      SetNumber(items[0], v.x);
+      SetNumber(items[1], v.y);
+      SetNumber(items[2], v.z);
+      return;
+    }
+    for (auto& e : items) Walk(e, t, key);
+    return;
+  }
+  if (!j.is_object()) return;
+  if (key == "tool" && j.contains("box")) {
     TransformBox(j, t);
     return;
   }
-  if (key == "localCoords" && j.is_array() && j.size() == 12) {
-    Transform m;
-    if (ReadTransform(j, m)) j = TransformJson(t * m);
-    return;
-  }
-  if (IsPoint(j)) {
-    // In place: the three numbers take the moved values (as numbers with a fraction), no new array.
-    DVec3d v{j[0].get<double>(), j[1].get<double>(), j[2].get<double>()};
-    if (IsVectorKey(key)) {
-      v = t.MultiplyVector(v);
-      if (key == "normal") v.Normalize();
-    } else {
-      DPoint3d p{v.x, v.y, v.z};
-      TransformRecordPoint(j, p, t);
-      v = DVec3d{p.x, p.y, p.z};
-    }
-    j[0] = v.x;
-    j[1] = v.y;
-    j[2] = v.z;
-    return;
-  }
-  if (key == "element" && j.is_object()) {  // an element of its own (a frame's 3D geometry, a feature's tool)
+  if (key == "element") {  // an element of its own (a frame's 3D geometry, a feature's tool)
     std::string error;
     if (KCElementDescr* e = core::ElementFromJson(j, error)) {
       core::TransformDescr(e, t);
@@ -237,16 +253,12 @@ void Walk(ojson& j, const Transform& t, const std::string& key) {
     }
     return;
   }
-  if (j.is_array()) {
-    for (auto& e : j) Walk(e, t, key);
-  } else if (j.is_object()) {
-    TurnArc(j, t);
-    for (auto it = j.begin(); it != j.end(); ++it) Walk(it.value(), t, it.key());
-  }
+  TurnArc(j, t);
+  for (auto& [k, v] : *j.get_ptr<ojson::object_t*>()) Walk(v, t, k);
 }
 }  // namespace
 
-void TransformRecord(ojson& rec, const Transform& t) { Walk(rec, t, std::string()); }
+void TransformRecord(ojson& rec, const Transform& t) { Walk(rec, t, {}); }
 
 void TransformRecordPoint(const ojson& j, DPoint3d& p, const Transform& t) {
   if (IsPoint(j)) p = t.Multiply(p);
