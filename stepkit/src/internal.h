@@ -124,6 +124,16 @@ class Arena {
     p[s.size()] = 0;
     return p;
   }
+  // Makes the allocation that ends at `end` `n` bytes (a multiple of 8) longer when it is the last one
+  // and its block has the room: an aggregate filled right after it was made grows where it is.
+  bool Extend(const void* end, size_t n) {
+    if (end != cur_ || n > left_) return false;
+    cur_ += n;
+    left_ -= n;
+    if (cur_ > ready_) [[unlikely]]
+      Prepare();
+    return true;
+  }
   // Storage of aggregates: that of one which grew is kept for the next one of
   // its capacity (powers of two only, as growing gives them).
   uint64_t* AllocSlots(uint32_t capacity) {

@@ -493,19 +493,17 @@ RoseSelect* RoseStore::NewSelect(RoseDesign* d, RoseDomain* type) {
 }
 
 RoseAggregate* RoseStore::NewAggregate(RoseDesign* d, RoseDomain* type, const uint64_t* values, uint32_t n) {
-  // The elements take the place of the storage pointer and run on after it.
+  // The elements take the place of the storage pointer and run on after it (room for one at least).
   constexpr size_t kInlineAt = sizeof(RoseAggregate) - sizeof(uint64_t);
-  void* mem = RoseStore::ImplOf(d)->arena.Alloc(n ? kInlineAt + size_t(n) * 8 : sizeof(RoseAggregate));
+  void* mem = RoseStore::ImplOf(d)->arena.Alloc(kInlineAt + size_t(n ? n : 1) * 8);
   RoseAggregate* a = new (mem) RoseAggregate();
   a->domain_ = type->TableIndex();
   a->design_ = d->table_;
   const RoseDomain* e = type->ElementType();
   a->kind_ = e ? e->Kind() : RoseKind::None;
-  if (n) {
-    a->bits_ = RoseAggregate::kInline;
-    std::memcpy(a->Elems(), values, size_t(n) * 8);
-    a->size_ = n;
-  }
+  a->bits_ = RoseAggregate::kInline;
+  if (n) std::memcpy(a->Elems(), values, size_t(n) * 8);
+  a->size_ = n;
   return a;
 }
 
@@ -1488,12 +1486,25 @@ bool RoseAggregate::Grow(size_t least) {
 
 int RoseAggregate::Reserve(size_t n) {
   if (!domain_) return 0;
-  return n <= Capacity() || Grow(n) ? 1 : 0;
+  const uint32_t cap = Capacity();
+  if (n <= cap) return 1;
+  // Small room for elements that end the arena's used memory is taken where they lie.
+  if ((bits_ & kInline) && n <= kMaxInlineRoom &&
+      RoseStore::ImplOf(design())->arena.Extend(Elems() + cap, (n - cap) * sizeof(uint64_t))) {
+    bits_ = static_cast<uint8_t>(kInline | (n << kCapShift));
+    return 1;
+  }
+  return Grow(n) ? 1 : 0;
 }
 
 int RoseAggregate::AppendRaw(uint64_t v) {
   if (!domain_) return 0;  // made from a type that is no aggregate
-  if (size_ == Capacity() && !Grow(size_t(size_) + 1)) return 0;
+  // Elements after the header that end the arena's used memory take the next word, as read ones lie.
+  if (size_ == Capacity() &&
+      !((bits_ & kInline) && size_ < (uint32_t(1) << 31) &&
+        RoseStore::ImplOf(design())->arena.Extend(Elems() + size_, sizeof(uint64_t))) &&
+      !Grow(size_t(size_) + 1))
+    return 0;
   Elems()[size_++] = v;
   // Numbers, truth values and texts refer to nothing: no owner to pass on, nothing to index.
   if (kind_ != RoseKind::Entity && kind_ != RoseKind::Select && kind_ != RoseKind::Aggregate) return 1;

@@ -302,10 +302,14 @@ TEST_F(Store, AggregatesReuseTheStorageOthersOutgrew) {
   RoseDomain* type = RoseDomain::Find(d_, "IfcRelAggregates")->FindAttribute("RelatedObjects")->Domain();
   RoseObject* w = New("IfcWall");
   RoseAggregate* big = RoseAggregate::Create(type, d_);
-  for (int i = 0; i < 4; ++i) big->AppendObject(w);
+  big->AppendObject(w);
+  New("IfcWall");  // the design's memory goes on past the aggregate: it cannot grow in place
+  for (int i = 1; i < 4; ++i) big->AppendObject(w);
   const uint64_t* four = big->Data();
   for (int i = 0; i < 5; ++i) big->AppendObject(w);  // grows to 8, then to 16
   RoseAggregate* small = RoseAggregate::Create(type, d_);
+  small->AppendObject(w);
+  New("IfcWall");
   small->AppendObject(w);
   EXPECT_EQ(small->Data(), four);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(big->GetObject(i), w) << i;
@@ -655,7 +659,7 @@ TEST_F(Store, ReadAggregatesKeepTheirElementsInPlaceUntilTheyGrow) {
        [](RoseAggregate* a, RoseObject* p) { a->Remove(2), a->AppendObject(p); },
        {1, 2, 5},
        false},
-      {"cleared, then appended", [](RoseAggregate* a, RoseObject* p) { a->Clear(), a->AppendObject(p); }, {5}, false},
+      {"cleared, then appended", [](RoseAggregate* a, RoseObject* p) { a->Clear(), a->AppendObject(p); }, {5}, true},
   };
   for (const Case& c : cases) {
     RoseDesign* d = ReadText(text);
@@ -683,6 +687,56 @@ TEST_F(Store, ReadAggregatesKeepTheirElementsInPlaceUntilTheyGrow) {
     EXPECT_NE(out.find("#4=IFCPOLYLOOP((" + list + "));"), std::string::npos) << c.what << "\n" << out;
     RoseInterface::Trash(d);
     RoseInterface::EmptyTrash();
+  }
+}
+
+// An aggregate filled (or given room) right after it was made lies as a read one does, its elements after
+// its header; one whose design made something else meanwhile moves out when it outgrows its room. Values,
+// the written file and the inverse index are the same either way.
+TEST_F(Store, MadeAggregatesGrowInPlaceWhileNothingFollowsThem) {
+  struct Case {
+    const char* what;
+    int points;      // appended to the loop
+    int madeAfter;   // another point made after that many appends (-1: none)
+    size_t reserve;  // room asked for before the appends
+    bool inPlace;
+  } cases[] = {
+      {"filled at once", 4, -1, 0, true},
+      {"empty", 0, -1, 0, true},
+      {"one, then a point made", 1, 1, 0, true},
+      {"a point made between appends", 3, 1, 0, false},
+      {"a point made before any append", 2, 0, 0, false},
+      {"room for all, a point made between appends", 3, 1, 3, true},
+      {"room for fewer, a point made after them", 4, 2, 2, false},
+      {"more room than it may hold in place", 3, 1, 40, false},
+  };
+  RoseDomain* loops = RoseDomain::Find(d_, "IfcPolyLoop");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RoseObject*> points;
+    for (int i = 0; i < c.points; ++i) points.push_back(Point(i, 0, 0));
+    RoseObject* loop = New("IfcPolyLoop");
+    RoseAggregate* a = RoseAggregate::Create(loop->FindAttribute("Polygon")->Domain(), d_);
+    ASSERT_EQ(loop->PutAggregate("Polygon", a), 1);
+    EXPECT_EQ(a->Reserve(c.reserve), 1);
+    for (int i = 0; i < c.points; ++i) {
+      if (i == c.madeAfter) Point(9, 9, 9);
+      ASSERT_EQ(a->AppendObject(points[i]), 1);
+    }
+    if (c.madeAfter == c.points) Point(9, 9, 9);
+    const auto* header = reinterpret_cast<const char*>(a);
+    EXPECT_EQ(a->Data() == reinterpret_cast<const uint64_t*>(header + sizeof(RoseAggregate) - sizeof(uint64_t)),
+              c.inPlace);
+    ASSERT_EQ(a->Size(), points.size());
+    std::string list;
+    for (size_t i = 0; i < points.size(); ++i) {
+      EXPECT_EQ(a->GetObject(i), points[i]) << i;
+      EXPECT_EQ(points[i]->UsedIn(loops, "Polygon"), std::vector<RoseObject*>{loop}) << i;
+      list.append(list.empty() ? "#" : ",#").append(std::to_string(points[i]->EntityId()));
+    }
+    const std::string out = Write(d_);
+    EXPECT_NE(out.find("=IFCPOLYLOOP((" + list + "));"), std::string::npos) << out;
+    loop->MoveToTrash();
   }
 }
 

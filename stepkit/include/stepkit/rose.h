@@ -545,12 +545,20 @@ class RoseAggregate {
   friend class RoseStore;
   friend class RoseP21Reader;
   // kOwned: outside any design, the storage is its own (heap). kInline: the
-  // elements follow the header in its allocation (an aggregate made at its
-  // full size, as the reader makes them; an append moves them out). Storage
-  // elsewhere has a power-of-two capacity, its log kept above kCapShift.
-  enum : uint8_t { kOwned = 1, kInline = 2, kCapShift = 3 };
+  // elements follow the header in its allocation, which holds at least one and
+  // at least the room reserved in place, kept above kCapShift (an aggregate of a
+  // design, as made or read; an append or a reserve grows it in place while it
+  // ends the arena's used memory, else moves it out). Storage elsewhere has a
+  // power-of-two capacity, its log kept above kCapShift.
+  enum : uint8_t { kOwned = 1, kInline = 2, kCapShift = 3, kMaxInlineRoom = 31 };
   uint64_t* Elems() { return (bits_ & kInline) ? &first_ : data_; }
-  uint32_t Capacity() const { return (bits_ & kInline) ? size_ : data_ ? uint32_t(1) << (bits_ >> kCapShift) : 0; }
+  uint32_t Capacity() const {
+    if (bits_ & kInline) {
+      const uint32_t room = bits_ >> kCapShift;
+      return size_ > room ? size_ : room ? room : 1;
+    }
+    return data_ ? uint32_t(1) << (bits_ >> kCapShift) : 0;
+  }
   int AppendRaw(uint64_t v);  // a value already in storage form
   int PutRaw(size_t i, uint64_t v);
   bool Grow(size_t least);  // to a capacity of at least `least`
