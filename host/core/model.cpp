@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <type_traits>
+#include <typeinfo>
 
 #include <hsa/core/internal/elements.h>
 #include <hsa/core/internal/fileio.h>
@@ -25,7 +27,14 @@ PlxAttachment* PlxModelRef::AsPlxAttachmentP() { return dynamic_cast<PlxAttachme
 
 namespace hsa::core {
 
-Attachment* AsAttachment(PlxModelRef* ref) { return dynamic_cast<Attachment*>(ref); }
+// Model and Attachment are final: a reference's own type tells, without a search of its bases.
+template <class T>
+T* Exactly(PlxModelRef* ref) {
+  static_assert(std::is_final_v<T>);
+  return ref && typeid(*ref) == typeid(T) ? static_cast<T*>(ref) : nullptr;
+}
+
+Attachment* AsAttachment(PlxModelRef* ref) { return Exactly<Attachment>(ref); }
 
 static bool SameFile(const std::wstring& a, const std::wstring& b) {
   if (a == b) return true;
@@ -80,9 +89,8 @@ static void Resolve(Attachment* a) {
 }
 
 Model* AsModel(PlxModelRef* ref) {
-  if (!ref) return nullptr;
-  if (auto* m = dynamic_cast<Model*>(ref)) return m;
-  if (auto* a = dynamic_cast<Attachment*>(ref)) {
+  if (auto* m = Exactly<Model>(ref)) return m;
+  if (auto* a = Exactly<Attachment>(ref)) {
     Resolve(a);
     return a->target;
   }

@@ -1,4 +1,5 @@
 #include <hsa/core/element.h>
+#include <hsa/core/internal/state.h>
 #include <hsa/core/model.h>
 #include <hsa/core/units.h>
 
@@ -121,6 +122,29 @@ TEST_F(ModelTest, ParentsNestingTransformsAndVisibility) {
             0);
   EXPECT_NE(a1->GetPlxFileP()->GetDocument()->GetMoniker()->Compare(*a2->GetPlxFileP()->GetDocument()->GetMoniker()),
             0);
+}
+
+// Each reference reads as a model or an attachment by its own type, as a dynamic cast reads it; an
+// attachment shows the model it resolves to.
+TEST_F(ModelTest, ReferencesReadByTheirOwnType) {
+  LoadNested();
+  PlxModelRef* active = hsaModelRef_getActive();
+  std::vector<PlxModelRef*> refs = {nullptr, active};
+  HsaModelRefIterator* it = nullptr;
+  ASSERT_EQ(hsaModelRefIterator_create(&it, active, 2, -1), HSA_SUCCESS);
+  while (PlxModelRef* m = hsaModelRefIterator_getNext(it)) refs.push_back(m);
+  hsaModelRefIterator_free(&it);
+  ASSERT_EQ(refs.size(), 7u);
+  for (PlxModelRef* ref : refs) {
+    const uint64_t id = ref ? hsaModelRef_getAttachmentID(ref) : 999;
+    auto* attachment = dynamic_cast<hsa::core::Attachment*>(ref);
+    EXPECT_EQ(hsa::core::AsAttachment(ref), attachment) << id;
+    hsa::core::Model* model = hsa::core::AsModel(ref);
+    EXPECT_EQ(model, attachment ? attachment->target : dynamic_cast<hsa::core::Model*>(ref)) << id;
+  }
+  EXPECT_EQ(hsa::core::AsModel(active), active);
+  EXPECT_NE(hsa::core::AsModel(refs[2]), nullptr);      // attachment 1 shows a.plx
+  EXPECT_EQ(hsa::core::AsModel(refs.back()), nullptr);  // the missing file
 }
 
 // A chain of references that comes back to a design already in it (the active design, or the
