@@ -71,8 +71,10 @@ void CExportProps::AddProperty(const wchar_t* setName, const wchar_t* propertyNa
 }
 
 void CExportProps::AddPropertyByDef(const CPropDef& definition, RoseDomain* target, const CMapValueList& values) {
-  const std::wstring key = GivenKey(definition.PsetName(), definition.PropName());
-  if (!IsAlreadyGiven(key, values) && !CMapValueList_AllEmpty(values)) {
+  std::wstring key = GivenKey(definition.PsetName(), definition.PropName());
+  const auto at = m_given.lower_bound(key);
+  const bool given = at != m_given.end() && at->first == key;
+  if (!given && !IsGivenByType(key, values) && !CMapValueList_AllEmpty(values)) {
     if (!target || target == ifc4::IfcPropertySet::Domain())
       AddToPropertySet(definition, values);
     else if (target == ifc4::IfcElementQuantity::Domain())
@@ -81,11 +83,10 @@ void CExportProps::AddPropertyByDef(const CPropDef& definition, RoseDomain* targ
       SetPredefinedAttribute(definition, target, values);
   }
   // The first offer decides the pair, whatever became of it.
-  m_given.try_emplace(key, values);
+  if (!given) m_given.emplace_hint(at, std::move(key), values);
 }
 
-bool CExportProps::IsAlreadyGiven(const std::wstring& key, const CMapValueList& values) const {
-  if (m_given.count(key)) return true;
+bool CExportProps::IsGivenByType(const std::wstring& key, const CMapValueList& values) const {
   if (!m_typeProperties) return false;
   const auto found = m_typeProperties->m_given.find(key);
   return found != m_typeProperties->m_given.end() && CMapValueList_Equal(found->second, values);

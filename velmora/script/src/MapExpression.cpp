@@ -318,6 +318,7 @@ bool CMapExpression::ParseList(CMapExprList& list, CScriptParser& parser) {
 }
 
 bool CMapExpression::EvaluateList(const CMapExprList& list, CMapValueList& out) {
+  if (out.empty()) out.reserve(list.size());
   for (const std::unique_ptr<CMapExpression>& expression : list) {
     out.emplace_back();
     if (!expression->Evaluate(out.back())) {
@@ -354,19 +355,20 @@ bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const {
     return true;
   }
   out.SetUndefined();
+  using namespace std::string_view_literals;  // the built-in names' lengths known without a count
   const auto is = [&key](std::wstring_view builtin) {
     return key.size() == builtin.size() && (key == builtin || _wcsicmp(key.data(), builtin.data()) == 0);
   };
-  if (is(L"this")) {
+  if (is(L"this"sv)) {
     out = CMapValue(m_context.GetThisEntity());
     return true;
   }
-  if (is(L"ifcClass")) {
+  if (is(L"ifcClass"sv)) {
     if (const RoseObject* entity = m_context.GetThisEntity()) out = CMapValue(m_context.ClassName(entity->Domain()));
     return true;
   }
-  const bool type = is(L"DGCatType");
-  if (type || is(L"DGCatItem")) {
+  const bool type = is(L"DGCatType"sv);
+  if (type || is(L"DGCatItem"sv)) {
     const wchar_t* catalogType = nullptr;
     const wchar_t* catalogItem = nullptr;
     const wchar_t* text =

@@ -214,8 +214,9 @@ bool CStmtSwitch::Execute() {
     selector.emplace_back(1);
   else if (!CMapExpression::EvaluateList(m_selector, selector))
     return true;
+  CMapValueList values;  // its room serves every case
   for (const std::unique_ptr<CStmtCase>& item : m_cases) {
-    CMapValueList values;
+    values.clear();
     if (!CMapExpression::EvaluateList(item->Values(), values)) return false;
     if (!CMapValueList_Differ(values, selector)) {
       item->Execute();

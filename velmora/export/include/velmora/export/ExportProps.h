@@ -92,7 +92,8 @@ class CExportProps : public IScriptItem {
   RoseObject* FindOrCreatePropertySet(const wchar_t* name, RoseDomain* cls);
 
  private:
-  bool IsAlreadyGiven(const std::wstring& key, const CMapValueList& values) const;
+  // The type object's properties gave the pair with the same values.
+  bool IsGivenByType(const std::wstring& key, const CMapValueList& values) const;
   bool IsPropertyAllowed(const Corvane::IFC::CPropDef& definition, RoseDomain* target) const;
   void AddToPropertySet(const Corvane::IFC::CPropDef& definition, const CMapValueList& values);
   void AddToElementQuantity(const Corvane::IFC::CPropDef& definition, const CMapValueList& values);
