@@ -35,6 +35,37 @@ std::string GuidText(vnid* id) {
   return wcs2ifc_Encode(text, CP_UTF8);
 }
 
+// The GlobalId text of a GUID, as the host writes an id's GUID.
+std::string GuidText(const GUID& guid) { return wcs2ifc_Encode(pw::GuidToIfc22(guid).c_str(), CP_UTF8); }
+
+// The model whose next record name gives an entity without ids its GlobalId: none for an entity
+// whose GlobalId is a GUID's (22 characters), or outside an open model.
+VNTarquenModel* RecordModel(const ifc2x3::IfcRoot* entity) {
+  const char* globalId = entity->GlobalId();
+  if (globalId && std::strlen(globalId) == GLOBAL_ID_CHARS) return nullptr;
+  VNTarquenModel* model = CurrentModelContext_get()->model;
+  return model && model->design ? model : nullptr;
+}
+
+// The same sequence of creations in one export gives the same names; a count that fell
+// (instances deleted) never gives a name again. The name is in UTF-8, as GUIDs of names take it.
+std::string NextRecordName(VNTarquenModel* model) {
+  const uint64_t count = std::max(model->design->InstanceCount(), model->lastRecordName + 1);
+  model->lastRecordName = count;
+  return "Record " + std::to_string(static_cast<long>(count));
+}
+
+// Host ids of the GUID of the name (UTF-8), kept on the entity, whose GlobalId they become.
+void SetIdsFromName(ifc2x3::IfcRoot* entity, const char* name) {
+  const GUID guid = SkyrnUtil_GUIDfromName(name);
+  vnidlist* ids = nullptr;
+  if (hsaVNIdList_construct(&ids, 0) != 0) return;
+  hsaVNId_setGuid(hsaVNIdList_getId(ids, 0), &guid);
+  hsaVNIdList_free(&entity->m_hostIds);
+  entity->m_hostIds = ids;
+  entity->GlobalId(GuidText(guid));
+}
+
 RoseDesign* DesignOf(RoseObject* entity) {
   RoseDesign* design = entity->Design();
   return design ? design : RoseDesign::Current();
@@ -72,33 +103,21 @@ namespace ifc2x3 {
 
 vnidlist* IfcRoot::GetHostIdList() {
   if (m_hostIds) return m_hostIds;
+  if (VNTarquenModel* model = RecordModel(this)) {
+    SetIdsFromName(this, NextRecordName(model).c_str());
+    return m_hostIds;
+  }
   const char* globalId = GlobalId();
   if (globalId && std::strlen(globalId) == GLOBAL_ID_CHARS) {
     hsaVNIdList_constructFromGuidString(&m_hostIds, wcs2ifc_Decode(globalId, CP_UTF8).c_str());
     return m_hostIds;
   }
-  VNTarquenModel* model = CurrentModelContext_get()->model;
-  if (!model || !model->design) {
-    if (hsaVNIdList_constructGloballyUnique(&m_hostIds) == 0) GlobalId(GuidText(hsaVNIdList_getId(m_hostIds, 0)));
-    return m_hostIds;
-  }
-  // The same sequence of creations in one export gives the same GlobalIds; a count that fell
-  // (instances deleted) never gives a name again.
-  const uint64_t count = std::max(model->design->InstanceCount(), model->lastRecordName + 1);
-  model->lastRecordName = count;
-  const std::wstring name = L"Record " + std::to_wstring(static_cast<long>(count));
-  SetGlobalIdFromName(name.c_str());
+  if (hsaVNIdList_constructGloballyUnique(&m_hostIds) == 0) GlobalId(GuidText(hsaVNIdList_getId(m_hostIds, 0)));
   return m_hostIds;
 }
 
 void IfcRoot::SetGlobalIdFromName(const wchar_t* name) {
-  const GUID guid = SkyrnUtil_GUIDfromName(name ? wcs2ifc_Encode(name, CP_UTF8).c_str() : nullptr);
-  vnidlist* ids = nullptr;
-  if (hsaVNIdList_construct(&ids, 0) != 0) return;
-  hsaVNId_setGuid(hsaVNIdList_getId(ids, 0), &guid);
-  hsaVNIdList_free(&m_hostIds);
-  m_hostIds = ids;
-  GlobalId(GuidText(hsaVNIdList_getId(m_hostIds, 0)));
+  SetIdsFromName(this, name ? wcs2ifc_Encode(name, CP_UTF8).c_str() : nullptr);
 }
 
 int IfcRoot::SetHostIdList(const vnidlist* ids, bool ignoreGuid) {
@@ -133,7 +152,12 @@ VNTarquenResult IfcRoot::SetGlobalIdFromElement(const KCElementDescr* element) {
 }
 
 void IfcRoot::InitGlobalIdAndOwner() {
-  GetHostIdList();
+  // Only the GlobalId stays: a record's is made from its name's GUID without a list of ids.
+  VNTarquenModel* records = m_hostIds ? nullptr : RecordModel(this);
+  if (records)
+    GlobalId(GuidText(SkyrnUtil_GUIDfromName(NextRecordName(records).c_str())));
+  else
+    GetHostIdList();
   hsaVNIdList_free(&m_hostIds);
   const VNTarquenModel* model = CurrentModelContext_get()->model;
   if (model && model->ownerHistory)

@@ -1,10 +1,12 @@
 // GlobalIds from host ids, GUIDs and names; lookup by GlobalId; the owner
 // history and its person, organization and application; materials.
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include <hsa/framework/ids.h>
+#include <hsa/port/text.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
@@ -119,6 +121,32 @@ TEST_F(Identity, GlobalIdRules) {
     if (i % 2) made->MoveToTrash();
   }
   EXPECT_EQ(ids.size(), 10u);
+}
+
+// A record's GlobalId is the one of its name ("Record " and the count) whether the entity keeps
+// its ids or only the GlobalId; a name's GlobalId is the host's text of the GUID it keeps.
+TEST_F(Identity, RecordsAndNamesGetTheGlobalIdOfTheHostsText) {
+  CurrentModelScope scope(m_model, nullptr);
+  for (bool keepsIds : {true, false, true, false}) {
+    auto* wall = Wall();
+    const uint64_t count = std::max(m_model->design->InstanceCount(), m_model->lastRecordName + 1);
+    if (keepsIds)
+      ASSERT_NE(wall->GetHostIdList(), nullptr);
+    else
+      wall->InitGlobalIdAndOwner();
+    EXPECT_EQ(wall->GlobalId(), GlobalIdOfName((L"Record " + std::to_wstring(count)).c_str())) << keepsIds;
+    EXPECT_EQ(m_model->lastRecordName, count);
+  }
+  for (const wchar_t* name : {L"Record 17", L"R\u00e4ume \u6a13", L"", static_cast<const wchar_t*>(nullptr)}) {
+    auto* probe = IfcWall::Create(nullptr);
+    probe->SetGlobalIdFromName(name);
+    wchar_t text[23] = {};
+    ASSERT_EQ(hsaVNId_getGuidString(hsaVNIdList_getId(probe->m_hostIds, 0), text, 23), 0);
+    EXPECT_EQ(probe->GlobalId(), pw::ToUtf8(text));
+    EXPECT_EQ(std::strlen(probe->GlobalId()), 22u);
+    delete probe;
+  }
+  EXPECT_EQ(GlobalIdOfName(L""), GlobalIdOfName(nullptr));
 }
 
 TEST_F(Identity, GlobalIdsFromElements) {
