@@ -852,14 +852,49 @@ void TransformHost(vnfeature* f, const Transform& t) {
   TransformRecord(h->Edit(), t);
   f->host = std::move(h);
 }
+
+// Moves the features and their host copies by t. A copy that features of the list share is moved
+// once and stays shared. `moved`, when given, is a recipe just moved by t, and `sharedBefore` the
+// copies that held its record before: those take its moved record instead of moving it again.
+using Hosts = std::vector<std::shared_ptr<const vnformrecipe>>;
+void TransformFeatures(vnfeaturelist& list, const Transform& t, const vnformrecipe* moved = nullptr,
+                       const Hosts& sharedBefore = {}) {
+  Hosts from, to;  // each host moved so far, and what it became
+  for (auto& f : list.items) {
+    TransformRecord(f->j, t);
+    if (!f->host) continue;
+    const auto done = std::find(from.begin(), from.end(), f->host);
+    if (done != from.end()) {
+      f->host = to[static_cast<size_t>(done - from.begin())];
+      continue;
+    }
+    from.push_back(f->host);
+    if (moved && std::find(sharedBefore.begin(), sharedBefore.end(), f->host) != sharedBefore.end()) {
+      auto h = CopyRecipe(*f->host);
+      h->TakeRecordOf(*moved);
+      f->host = std::move(h);
+    } else {
+      TransformHost(f.get(), t);
+    }
+    to.push_back(f->host);
+  }
+}
 }  // namespace
 
 StatusInt hsaVNFeatureList_transform(vnfeaturelist* list, const Transform* t) {
   if (!list || !t) return HSA_ERROR;
-  for (auto& f : list->items) {
-    TransformRecord(f->j, *t);
-    TransformHost(f.get(), *t);
-  }
+  TransformFeatures(*list, *t);
+  return HSA_SUCCESS;
+}
+
+StatusInt hsaVNFormRecipe_transformWithFeatures(vnformrecipe* r, vnfeaturelist* list, const Transform* t) {
+  if (!r || !t) return HSA_ERROR;
+  Hosts sharedBefore;
+  if (list)
+    for (const auto& f : list->items)
+      if (f->host && f->host->SharesRecordWith(*r)) sharedBefore.push_back(f->host);
+  hsaVNFormRecipe_transform(r, t);
+  if (list) TransformFeatures(*list, *t, r, sharedBefore);
   return HSA_SUCCESS;
 }
 

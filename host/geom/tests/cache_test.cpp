@@ -11,6 +11,7 @@
 #include <hsa/geom/quantities.h>
 #include <hsa/testhost.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -708,6 +709,85 @@ TEST_F(KeptGeometry, FeaturesWrittenBackAsTheyAreLeaveTheRecord) {
     afresh.generation = r->generation;
     VNHandlerRegistry_clearHandlerCaches(0);
     EXPECT_EQ(kept, RecipeAnswers(&afresh));
+  }
+}
+
+// A recipe moved together with the features read from it gives what moving each afresh gives: the
+// recipe's record, every feature's record and the recipe copy each feature carries, for features
+// read from the recipe as it is, read before the recipe was written, and moved on their own
+// before. Copies the recipe still shared are moved once: they take the recipe's moved record.
+TEST_F(KeptGeometry, ARecipeMovedWithItsFeaturesIsWhatMovingEachGives) {
+  ASSERT_NE(nullptr, WallWithTwoOpenings("hsageom-kept-moved.plx"));
+  const Transform t = [] {
+    Transform m = Transform::Identity();
+    m.form3d[0][0] = m.form3d[1][1] = std::cos(0.3);
+    m.form3d[0][1] = -std::sin(0.3);
+    m.form3d[1][0] = std::sin(0.3);
+    m.form3d[0][3] = -1234.5;
+    m.form3d[1][3] = 77.25;
+    m.form3d[2][3] = -3000;
+    return m;
+  }();
+  const auto moved = [&t](hsa::fw::ojson j) {
+    hsa::fw::TransformRecord(j, t);
+    return j;
+  };
+  const DVec3d shift{10, 0, 0};
+  const struct {
+    const char* name;
+    std::function<void(vnformrecipe*, vnfeaturelist*)> before;
+    std::vector<bool> shared;  // per feature: its copy takes the recipe's moved record
+  } cases[] = {
+      {"as read", [](vnformrecipe*, vnfeaturelist*) {}, {true, true}},
+      {"recipe written after",
+       [](vnformrecipe* r, vnfeaturelist*) {
+         vnfeaturelist* copy = nullptr;
+         ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &copy));
+         hsaVNFeature_setSuppressed(hsaVNFeatureList_getFeature(copy, 0), true);
+         ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_setFeatureList(r, copy));
+         hsaVNFeatureList_free(&copy);
+       },
+       {false, false}},
+      {"one feature moved before",
+       [&shift](vnformrecipe*, vnfeaturelist* f) {
+         ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_move(hsaVNFeatureList_getFeature(f, 1), &shift));
+       },
+       {true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vnformrecipelist* list = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&list, wall_));
+    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
+    vnfeaturelist* features = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &features));
+    ASSERT_EQ(hsaVNFeatureList_getFeature(features, 2), nullptr);
+    ASSERT_NO_FATAL_FAILURE(c.before(r, features));
+    const hsa::fw::ojson recipe = moved(r->Record());
+    std::vector<hsa::fw::ojson> records, hosts;
+    std::vector<const vnformrecipe*> hostsBefore;
+    for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) {
+      records.push_back(moved(f->j));
+      hosts.push_back(moved(f->host->Record()));
+      hostsBefore.push_back(f->host.get());
+    }
+    const uint64_t generation = hostsBefore[0]->generation;
+
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_transformWithFeatures(r, features, &t));
+    EXPECT_EQ(r->Record(), recipe);
+    for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) {
+      const size_t k = static_cast<size_t>(i);
+      EXPECT_EQ(f->j, records[k]) << i;
+      EXPECT_EQ(f->host->Record(), hosts[k]) << i;
+      EXPECT_EQ(f->host->generation, generation) << i;
+      EXPECT_TRUE(f->host->key.value.empty()) << i;
+      EXPECT_EQ(f->host->SharesRecordWith(*r), c.shared[k]) << i;
+    }
+    // Features that shared a copy before share its moved one.
+    const vnformrecipe* first = hsaVNFeatureList_getFeature(features, 0)->host.get();
+    EXPECT_EQ(hsaVNFeatureList_getFeature(features, 1)->host.get() == first, hostsBefore[1] == hostsBefore[0]);
+    hsaVNFeatureList_free(&features);
+    hsaVNFormRecipeList_free(&list);
   }
 }
 

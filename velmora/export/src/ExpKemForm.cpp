@@ -179,6 +179,10 @@ void CExpKemForm::TransformFeatures(const ::Transform& t) {
   if (m_features) hsaVNFeatureList_transform(m_features, &t);
 }
 
+void CExpKemForm::MoveWithFeatures(const ::Transform& t) {
+  if (m_recipe) hsaVNFormRecipe_transformWithFeatures(m_recipe, m_features, &t);
+}
+
 void CExpKemForm::RestoreOpeningFeatures(vnformrecipe* copy) const {
   hsa::Owned<hsaVNFeatureList_free> features;
   if (!copy || hsaVNFormRecipe_getFeatureList(copy, features.Out()) != HSA_SUCCESS) return;
@@ -212,8 +216,7 @@ void CExpKemForm::ComputePlacement() {
     ::Transform local;
     if (hsaVNFormRecipe_getLocalCoords(m_recipe, &local) == HSA_SUCCESS) {
       m_placement = std::make_unique<CLocalPlacement>(local);
-      hsaVNFormRecipe_transform(m_recipe, &m_placement->Inverse());
-      TransformFeatures(m_placement->Inverse());
+      MoveWithFeatures(m_placement->Inverse());
       // Made in world coordinates.
       hsaVNBrepList_free(&m_body);
       hsaVNBrepList_free(&m_grossBody);

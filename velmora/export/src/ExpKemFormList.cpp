@@ -186,7 +186,6 @@ void CExpKemFormList::ComputePlacement() {
     ::Transform inverse;
     m_placement->GetGlobalInverse(inverse);
     TransformSource(inverse);
-    for (const auto& member : m_members) member->TransformFeatures(inverse);
   }
   SortMembers();
   if (IsWallList() && m_members.size() >= 2) CloseLayerGaps();
@@ -295,6 +294,27 @@ void CExpKemFormList::SortMembers() {
     if (std::fabs(ra.high.y - rb.high.y) > tolerance) return ra.high.y < rb.high.y;
     return std::wstring_view(a->GetIdPathText()) < std::wstring_view(b->GetIdPathText());
   });
+}
+
+std::vector<CExpKemForm*> CExpKemFormList::MemberForms() const {
+  std::vector<CExpKemForm*> forms;
+  for (const auto& member : m_members) forms.push_back(member.get());
+  return forms;
+}
+
+void CExpKemFormList::MoveRecipes(vnformrecipelist* recipes, const ::Transform& t, std::vector<CExpKemForm*>& rest) {
+  const int count = hsaVNFormRecipeList_getCount(recipes);
+  for (int i = 0; i < count; ++i) {
+    vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i);
+    const auto own =
+        std::find_if(rest.begin(), rest.end(), [recipe](const CExpKemForm* m) { return m->GetRecipe() == recipe; });
+    if (own == rest.end()) {
+      hsaVNFormRecipe_transform(recipe, &t);
+      continue;
+    }
+    (*own)->MoveWithFeatures(t);
+    rest.erase(own);
+  }
 }
 
 bool CExpKemFormList::IsBodyRequired() { return m_members.size() == 1 ? CExpKemEntity::IsBodyRequired() : false; }
@@ -431,10 +451,12 @@ bool CExpKemCompoundForm::GetJointAxis(const ::Transform& shift, VNJointAxis& ax
 void CExpKemCompoundForm::TransformSource(const ::Transform& inverse) {
   for (int i = 0; vncompoundform* form = hsaVNCompoundFormList_getCompoundForm(m_compoundForms, i); ++i)
     hsaVNCompoundForm_transform(form, &inverse);
+  std::vector<CExpKemForm*> rest = MemberForms();
   for (vnformrecipelist* leaves : m_leaves) {
     hsaVNFormRecipeList_trimBaseToFeatures(leaves, kBaseTrim);
-    hsaVNFormRecipeList_transform(leaves, &inverse);
+    MoveRecipes(leaves, inverse, rest);
   }
+  for (CExpKemForm* member : rest) member->TransformFeatures(inverse);
 }
 
 CExpKemVNFormList::CExpKemVNFormList(vnformrecipelist* recipes, CClassMapping* classMapping,
@@ -488,5 +510,7 @@ bool CExpKemVNFormList::GetJointAxis(const ::Transform& shift, VNJointAxis& axis
 
 void CExpKemVNFormList::TransformSource(const ::Transform& inverse) {
   hsaVNFormRecipeList_trimBaseToFeatures(m_recipes, kBaseTrim);
-  hsaVNFormRecipeList_transform(m_recipes, &inverse);
+  std::vector<CExpKemForm*> rest = MemberForms();
+  MoveRecipes(m_recipes, inverse, rest);
+  for (CExpKemForm* member : rest) member->TransformFeatures(inverse);
 }

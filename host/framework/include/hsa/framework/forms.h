@@ -137,6 +137,9 @@ HSA_HOST_API StatusInt hsaVNFeatureList_append(vnfeaturelist* list, vnfeature* f
 HSA_HOST_API vnfeature* hsaVNFeatureList_getFeature(vnfeaturelist* list, int index);
 HSA_HOST_API vnfeature* hsaVNFeatureList_unlink(vnfeaturelist* list, vnfeature* f);  // caller owns it then
 HSA_HOST_API StatusInt hsaVNFeatureList_transform(vnfeaturelist* list, const Transform* t);
+// The recipe and a feature list read from it (or none), moved as hsaVNFormRecipe_transform and
+// hsaVNFeatureList_transform move them; what they still share is moved once.
+HSA_HOST_API StatusInt hsaVNFormRecipe_transformWithFeatures(vnformrecipe* r, vnfeaturelist* list, const Transform* t);
 HSA_HOST_API void hsaVNFeatureList_free(vnfeaturelist** list);
 
 HSA_HOST_API vnfeature* hsaVNFeature_construct(int typeId);

@@ -65,6 +65,8 @@ class CExpKemForm : public CExpKemElement, public IFeatureForm {
   void ExportFeatureOpenings(CExportAsIfcEntity* writer);
   // The features moved with the recipe (the recipe keeps its own copy).
   void TransformFeatures(const ::Transform& t);
+  // The recipe and the features moved together (what they share is moved once).
+  void MoveWithFeatures(const ::Transform& t);
   // In a copy of this form's recipe, the opening features active again
   // (suppressed in the recipe for the body of this form only).
   void RestoreOpeningFeatures(vnformrecipe* copy) const;

@@ -45,7 +45,7 @@ class CExpKemFormList : public CExpKemElement, public IFeatureFormList {
   vnbreplist* CreateBreps() override;
   // A single member's sweep bodies; a wall list's layered sweep body.
   void CollectSweepBodies(SweepBodyList& bodies) override;
-  // Moves the source forms by the inverse of the placement.
+  // Moves the source forms and the members' features by the inverse of the placement.
   virtual void TransformSource(const ::Transform& inverse) = 0;
 
   // Appends a member; without a mapping it is a building element part,
@@ -81,6 +81,11 @@ class CExpKemFormList : public CExpKemElement, public IFeatureFormList {
  protected:
   // Orders the members across the element.
   void SortMembers();
+  // The members, in order.
+  std::vector<CExpKemForm*> MemberForms() const;
+  // Moves every recipe of the list by t, each with the features of its member among `rest`,
+  // which then leaves `rest`.
+  void MoveRecipes(vnformrecipelist* recipes, const ::Transform& t, std::vector<CExpKemForm*>& rest);
   // MovedJointAxis of a compound form as it is made again from its leaves
   // alone, which gives it a mitre corner; false without leaves.
   bool LeavesJointAxis(const vncompoundform* form, bool placed, const ::Transform& shift, VNJointAxis& axis) const;

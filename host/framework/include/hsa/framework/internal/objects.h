@@ -150,6 +150,16 @@ struct vnformrecipe {
     Edit();
     record = std::shared_ptr<hsa::fw::ojson>(std::move(owner), const_cast<hsa::fw::ojson*>(&rec));
   }
+  // Holds the very record `other` holds (not an equal one).
+  bool SharesRecordWith(const vnformrecipe& other) const { return record == other.record; }
+  // Takes the record `other` holds, shared, as an edit that wrote that record would: what is kept
+  // of the record as it was is dropped.
+  void TakeRecordOf(const vnformrecipe& other) {
+    key.value.clear();
+    onlyMeasures.value.reset();
+    featureHost.reset();
+    record = other.record;
+  }
   // The extra data of the element the recipe was read from, its own when the record has none.
   hsa::fw::ojson elementExtraData;
   hsa::fw::Origin origin;
