@@ -64,6 +64,12 @@ std::vector<vnfeature*> FeaturesOf(vnfeaturelist* list) {
   return features;
 }
 
+bool HasTrim(vnfeaturelist* list) {
+  for (vnfeature* f : FeaturesOf(list))
+    if (hsaVNFeature_getTypeId(f) == kBaseTrim) return true;
+  return false;
+}
+
 double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Appends a copy of the plane to the list (made when null).
@@ -337,7 +343,10 @@ vnbreplist* CExpKemForm::GetSweepProfile() {
   if (!m_recipe) return nullptr;
   vnbreplist* profile = nullptr;
   FeatureList features;
-  if (hsaVNFormRecipe_getFeatureList(m_recipe, features.Out()) != HSA_SUCCESS) features.Reset();
+  // The form's copy of the recipe's features tells whether any is a trim (placements move features,
+  // they keep their types): most recipes have none, and their features are not read again for it.
+  const bool trims = !m_features || HasTrim(m_features);
+  if (trims && hsaVNFormRecipe_getFeatureList(m_recipe, features.Out()) != HSA_SUCCESS) features.Reset();
   for (vnfeature* f : FeaturesOf(features)) {
     BrepList tool;
     if (hsaVNFeature_getTypeId(f) != kBaseTrim || hsaVNFeature_getToolGeom(f, tool.Out()) != HSA_SUCCESS || !tool)

@@ -503,7 +503,8 @@ std::vector<DPoint3d> FaceCorners(vnbreplist* list) {
 // feature suppressed, which the profile once suppressed in the recipe itself each time; now it
 // suppresses only what clips the base. Computed afresh here on a copy of the recipe, it has the
 // same corners, for openings kept active, a feature on no face, a clip plane and a trim without
-// a tool; the recipe keeps its features as they were.
+// a tool (whether the recipe is read for trims at all is told by the form's copy of its features);
+// the recipe keeps its features as they were.
 TEST_F(FormExportWithoutClippings, SweepProfileIsTheBaseWithEveryFeatureSuppressed) {
   for (uint64_t id : {101, 102, 103, 107, 126, 128}) {
     SCOPED_TRACE(id);
