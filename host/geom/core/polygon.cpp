@@ -49,8 +49,26 @@ double LoopLength(const Loop& loop, bool closed) {
   return s;
 }
 
+namespace {
+// Room kept per thread for the next call, reached once per call: a thread-local variable of a
+// shared library is otherwise looked up again at each use.
+template <class T>
+[[gnu::noinline]] T& ThreadScratch() {
+  thread_local T scratch;
+  return scratch;
+}
+// Room for more points than this is not kept past the call (a long facetted face).
+constexpr size_t kKeptPoints = 1024;
+}  // namespace
+
 Loop CleanLoop(const Loop& in, double tol) {
   Loop l;
+  CleanLoop(in, tol, l);
+  return l;
+}
+
+void CleanLoop(const Loop& in, double tol, Loop& l) {
+  l.clear();
   l.reserve(in.size());
   for (const auto& p : in)
     if (l.empty() || l.back().Distance(p) > tol) l.push_back(p);
@@ -65,9 +83,10 @@ Loop CleanLoop(const Loop& in, double tol) {
   // loop of long straight runs (facets split to a maximum length) is cleaned in linear time; the
   // seam is then checked from both sides. Repeated until nothing changes.
   bool changed = true;
+  Loop& kept = ThreadScratch<Loop>();
   while (changed && l.size() > 2) {
     changed = false;
-    Loop kept;
+    kept.clear();
     kept.reserve(l.size());
     for (const DPoint3d& p : l) {
       while (kept.size() >= 2 && onLine(kept[kept.size() - 2], kept.back(), p)) {
@@ -89,7 +108,7 @@ Loop CleanLoop(const Loop& in, double tol) {
     }
     l.assign(kept.begin() + static_cast<long>(first), kept.end());
   }
-  return l;
+  if (kept.capacity() > kKeptPoints) Loop().swap(kept);
 }
 
 Transform PlaneFrame(const DPoint3d& origin, const DVec3d& nIn) {
@@ -156,37 +175,59 @@ bool InTriangle(const P2& p, const P2& a, const P2& b, const P2& c, double eps) 
   return Orient(a, b, p) >= -eps && Orient(b, c, p) >= -eps && Orient(c, a, p) >= -eps;
 }
 
+// What one triangulation works in, kept per thread for the next: a body's faces are triangulated
+// one after another, and allocating these was most of the cost of a small face.
+struct TriangulateScratch {
+  Loop outer, hole;
+  std::vector<P2> poly, merged;
+  std::vector<std::vector<P2>> holes;
+  std::vector<size_t> order, idx;
+  std::vector<std::array<P2, 3>> tris;
+};
+
 }  // namespace
 
 bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, double tol) {
-  Loop outer = CleanLoop(f.outer, tol);
+  TriangulateScratch& s = ThreadScratch<TriangulateScratch>();
+  struct Trim {
+    TriangulateScratch& s;
+    ~Trim() {
+      if (std::max({s.outer.capacity(), s.poly.capacity(), s.merged.capacity()}) > kKeptPoints) s = {};
+    }
+  } trim{s};
+  Loop& outer = s.outer;
+  CleanLoop(f.outer, tol, outer);
   if (outer.size() < 3) return false;
   DVec3d n = AreaVector(outer);
   if (n.Normalize() == 0) return false;
   Transform toWorld = PlaneFrame(outer[0], n), toLocal;
   if (!toLocal.InverseOf(toWorld)) return false;
   double plane = 0;
-  auto local = [&](const Loop& l) {
-    std::vector<P2> r;
+  auto local = [&](const Loop& l, std::vector<P2>& r) {
+    r.clear();
+    r.reserve(l.size());
     for (const auto& p : l) {
       DPoint3d q = toLocal.Multiply(p);
       r.push_back({q.x, q.y});
     }
-    return r;
   };
-  std::vector<P2> poly = local(outer);
+  std::vector<P2>& poly = s.poly;
+  local(outer, poly);
   if (Area2(poly) < 0) std::reverse(poly.begin(), poly.end());
-  std::vector<std::vector<P2>> holes;
+  std::vector<std::vector<P2>>& holes = s.holes;
+  size_t holeCount = 0;
   for (const Loop& h : f.holes) {
-    Loop c = CleanLoop(h, tol);
-    if (c.size() < 3) continue;
-    auto hl = local(c);
+    CleanLoop(h, tol, s.hole);
+    if (s.hole.size() < 3) continue;
+    if (holes.size() <= holeCount) holes.emplace_back();
+    auto& hl = holes[holeCount++];
+    local(s.hole, hl);
     if (Area2(hl) > 0) std::reverse(hl.begin(), hl.end());
-    holes.push_back(std::move(hl));
   }
   const double eps = tol * tol * 1e-3;
   // Bridge holes, rightmost first, to the nearest vertex the bridge can see.
-  std::sort(holes.begin(), holes.end(), [](const auto& a, const auto& b) {
+  const auto holesEnd = holes.begin() + static_cast<long>(holeCount);
+  std::sort(holes.begin(), holesEnd, [](const auto& a, const auto& b) {
     auto mx = [](const auto& l) {
       double m = -1e300;
       for (const auto& p : l) m = std::max(m, p.x);
@@ -194,13 +235,14 @@ bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, doubl
     };
     return mx(a) > mx(b);
   });
-  for (size_t hi = 0; hi < holes.size(); ++hi) {
+  for (size_t hi = 0; hi < holeCount; ++hi) {
     const auto& h = holes[hi];
     size_t m = 0;
     for (size_t i = 1; i < h.size(); ++i)
       if (h[i].x > h[m].x) m = i;
     const P2 M = h[m];
-    std::vector<size_t> order(poly.size());
+    std::vector<size_t>& order = s.order;
+    order.resize(poly.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     auto d2 = [&](size_t i) { return (poly[i].x - M.x) * (poly[i].x - M.x) + (poly[i].y - M.y) * (poly[i].y - M.y); };
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return d2(a) < d2(b); });
@@ -214,28 +256,31 @@ bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, doubl
       const P2 V = poly[vi];
       if (Same(V, M, tol) || crossesLoop(poly, M, V) || VertexOnSegment(poly, M, V, tol)) continue;
       bool blocked = false;
-      for (size_t hj = hi; hj < holes.size() && !blocked; ++hj)
+      for (size_t hj = hi; hj < holeCount && !blocked; ++hj)
         blocked = crossesLoop(holes[hj], M, V) || VertexOnSegment(holes[hj], M, V, tol);
       if (blocked) continue;
       // Nothing crosses the open bridge, so its midpoint tells on which side it runs.
       const P2 mid{(M.x + V.x) / 2, (M.y + V.y) / 2};
       if (!Inside(mid, poly)) continue;
-      for (size_t hj = hi; hj < holes.size() && !blocked; ++hj) blocked = Inside(mid, holes[hj]);
+      for (size_t hj = hi; hj < holeCount && !blocked; ++hj) blocked = Inside(mid, holes[hj]);
       if (blocked) continue;
       chosen = static_cast<long>(vi);
       break;
     }
     if (chosen < 0) return false;
-    std::vector<P2> merged(poly.begin(), poly.begin() + chosen + 1);
+    std::vector<P2>& merged = s.merged;
+    merged.assign(poly.begin(), poly.begin() + chosen + 1);
     for (size_t k = 0; k <= h.size(); ++k) merged.push_back(h[(m + k) % h.size()]);
     merged.push_back(poly[static_cast<size_t>(chosen)]);
     merged.insert(merged.end(), poly.begin() + chosen + 1, poly.end());
-    poly = std::move(merged);
+    poly.swap(merged);
   }
   // Ear clipping.
-  std::vector<size_t> idx(poly.size());
+  std::vector<size_t>& idx = s.idx;
+  idx.resize(poly.size());
   for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-  std::vector<std::array<P2, 3>> tris;
+  std::vector<std::array<P2, 3>>& tris = s.tris;
+  tris.clear();
   size_t guard = 0;
   while (idx.size() > 3 && guard < 4 * poly.size() * poly.size() + 16) {
     bool clipped = false;

@@ -42,6 +42,8 @@ double LoopLength(const Loop& loop, bool closed);
 
 // Drops repeated points (within tol) and points on the line of their neighbours (closed loop).
 Loop CleanLoop(const Loop& loop, double tol);
+// The same into `out` (not `loop`), reusing its room.
+void CleanLoop(const Loop& loop, double tol, Loop& out);
 
 // Right-handed frame with z along n, x the projection of world x (world y when n is along x).
 Transform PlaneFrame(const DPoint3d& origin, const DVec3d& n);

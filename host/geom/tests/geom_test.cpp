@@ -2,9 +2,14 @@
 #include <hsa/framework/types.h>
 #include <hsa/geom/brep.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include "core/polygon.h"
 
 namespace {
 
@@ -152,6 +157,41 @@ TEST(GeomTriangulate, LongRunsOfCollinearPoints) {
   Polys t(tris);
   EXPECT_EQ(2, hsaVNPolyList_getCount(tris));  // the rectangle's corners alone, the seam's point too
   EXPECT_NEAR(kRun * 500.0 * 2800, hsaVNPolyList_getArea(tris), 1e-6 * kRun * 500.0 * 2800);
+}
+
+// A triangulation keeps its working room for the next one on the thread: each face gives the
+// triangles, bit for bit, that triangulating it alone on a new thread gives, whatever faces went
+// before (more holes, fewer, none, failing ones), in either order.
+TEST(GeomTriangulate, EachFaceAsOnANewThread) {
+  using hsa::geom::Face;
+  using Tris = std::vector<std::array<DPoint3d, 3>>;
+  const std::vector<Face> faces = {
+      Face(Rect(0, 0, 10, 4), {Rect(1, 1, 3, 3), Rect(6, 1, 9, 2)}),
+      Face(Rect(0, 0, 10, 4), {Rect(6, 1, 9, 2)}),
+      Face(Rect(0, 0, 10, 4)),
+      Face({{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {4, 0, 0}, {4, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}}),
+      Face({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}),  // flat: fails
+      Face(Rect(0, 0, 10, 4), {{{1, 1, 0}, {1, 1, 0}}, Rect(2, 1, 4, 3)}),
+      Face({{0, 0, 0}, {3000, 0, 1000}, {3000, 200, 1000}, {0, 200, 0}}, {}),
+      Face({{1e6, 2e6, 5}, {1e6 + 900, 2e6, 5}, {1e6 + 900, 2e6, 2105}, {1e6, 2e6, 2105}}),
+  };
+  const auto same = [](bool okA, const Tris& a, bool okB, const Tris& b) {
+    return okA == okB && a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+  };
+  std::vector<Tris> alone(faces.size());
+  std::vector<char> aloneOk(faces.size());
+  for (size_t i = 0; i < faces.size(); ++i)
+    std::thread([&, i] { aloneOk[i] = hsa::geom::Triangulate(faces[i], alone[i], 1e-9); }).join();
+  EXPECT_FALSE(aloneOk[4]);
+  for (bool backward : {false, true})
+    for (size_t k = 0; k < faces.size(); ++k) {
+      const size_t i = backward ? faces.size() - 1 - k : k;
+      Tris got = {{DPoint3d{7, 7, 7}, DPoint3d{}, DPoint3d{}}};  // appended to
+      const bool ok = hsa::geom::Triangulate(faces[i], got, 1e-9);
+      got.erase(got.begin());
+      EXPECT_TRUE(same(ok, got, aloneOk[i], alone[i])) << i << (backward ? " backward" : " forward");
+    }
 }
 
 TEST(GeomBoolean, BoxesTable) {
