@@ -279,20 +279,38 @@ struct RoseDesign::Impl {
   // and aggregates change: one node per reference an instance holds
   // (directly or inside a select or aggregate of one of its attributes), on
   // a list per target, so that a query walks the referrers of that one target.
+  // Only instances listed in `objects` (trashed ones keep their place) refer through the index.
   struct RefNode {
-    RoseObject* from;
-    uint32_t attr;
+    uint32_t from;  // the referring instance's position in `objects`
     uint32_t next;
+    uint16_t attr;  // attribute positions stay below 2^16
+  };
+  // Nodes in blocks of a fixed count: the index grows without copying itself or keeping a spare half.
+  class RefNodes {
+   public:
+    RefNode& operator[](uint32_t n) { return blocks_[n >> kShift][n & kMask]; }
+    uint32_t size() const { return size_; }
+    uint32_t push_back(const RefNode& node) {
+      if ((size_ & kMask) == 0 && (size_ >> kShift) == blocks_.size())
+        blocks_.push_back(std::make_unique_for_overwrite<RefNode[]>(size_t(1) << kShift));
+      (*this)[size_] = node;
+      return size_++;
+    }
+
+   private:
+    static constexpr uint32_t kShift = 12, kMask = (uint32_t(1) << kShift) - 1;
+    std::vector<std::unique_ptr<RefNode[]>> blocks_;
+    uint32_t size_ = 0;
   };
   static constexpr uint32_t kNoNode = UINT32_MAX;
   bool indexBuilt = false;
-  std::vector<RefNode> refNodes;
+  RefNodes refNodes;
   uint32_t freeRefNodes = kNoNode;
   std::vector<uint32_t> refHeads;                                 // by the target's position in `objects`
   std::unordered_map<const RoseObject*, uint32_t> otherRefHeads;  // targets of other designs, placeholders
   void ClearIndex() {
     indexBuilt = false;
-    std::vector<RefNode>().swap(refNodes);
+    refNodes = RefNodes();
     freeRefNodes = kNoNode;
     std::vector<uint32_t>().swap(refHeads);
     otherRefHeads.clear();
@@ -330,6 +348,8 @@ class RoseStore {
   template <class F>
   static void ForEachRef(uint64_t raw, RoseKind k, F&& f, int depth = 0);
   static void IndexAdd(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k);
+  // Header instances and placeholders have no place in `objects`: they refer through no index.
+  static bool Listed(const RoseObject* o) { return !(o->flags_ & (RoseObject::kHeader | RoseObject::kUnresolved)); }
   // Before a value leaves the slot or aggregate holding it: its references
   // leave the index, and a select or aggregate no longer answers to the slot.
   static void IndexRemove(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k);

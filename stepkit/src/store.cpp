@@ -541,18 +541,18 @@ uint32_t* RoseStore::RefHead(RoseDesign::Impl* im, const RoseDesign* d, const Ro
 
 void RoseStore::IndexAdd(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k) {
   RoseDesign* d = owner ? owner->design() : nullptr;
-  if (!d) return;
+  if (!d || !Listed(owner)) return;
   RoseDesign::Impl* im = RoseStore::ImplOf(d);
   if (!im->indexBuilt) return;
   ForEachRef(raw, k, [&](RoseObject* t) {
     uint32_t* head = RefHead(im, d, t, true);
+    const RoseDesign::Impl::RefNode node{owner->seq_, *head, static_cast<uint16_t>(attr)};
     uint32_t n = im->freeRefNodes;
     if (n != RoseDesign::Impl::kNoNode) {
       im->freeRefNodes = im->refNodes[n].next;
-      im->refNodes[n] = {owner, attr, *head};
+      im->refNodes[n] = node;
     } else {
-      n = static_cast<uint32_t>(im->refNodes.size());
-      im->refNodes.push_back({owner, attr, *head});
+      n = im->refNodes.push_back(node);
     }
     *head = n;
   });
@@ -574,17 +574,17 @@ void RoseStore::IndexRemove(RoseObject* owner, uint32_t attr, uint64_t raw, Rose
     if (!own) return;  // another slot's (a value put in two places): its references stay
   }
   RoseDesign* d = owner->design();
-  if (d && RoseStore::ImplOf(d)->indexBuilt) {
+  if (d && RoseStore::ImplOf(d)->indexBuilt && Listed(owner)) {
     RoseDesign::Impl* im = RoseStore::ImplOf(d);
     ForEachRef(raw, k, [&](RoseObject* t) {
       uint32_t* link = RefHead(im, d, t, false);
       if (!link) return;
       while (*link != RoseDesign::Impl::kNoNode) {
         RoseDesign::Impl::RefNode& node = im->refNodes[*link];
-        if (node.from == owner && node.attr == attr) {
+        if (node.from == owner->seq_ && node.attr == attr) {
           const uint32_t n = *link;
           *link = node.next;
-          node = {nullptr, 0, im->freeRefNodes};
+          node = {0, im->freeRefNodes, 0};
           im->freeRefNodes = n;
           return;
         }
@@ -1001,8 +1001,8 @@ std::vector<RoseObject*> RoseObject::UsedIn(RoseDomain* domain, std::string_view
   const RoseAttribute* named = domain->FindAttribute(name);
   for (uint32_t n = *head; n != RoseDesign::Impl::kNoNode; n = im->refNodes[n].next) {
     const RoseDesign::Impl::RefNode& node = im->refNodes[n];
-    RoseObject* from = node.from;
-    if (from->design() != d || from->IsTrashed() || !rose_isa(from, domain)) continue;
+    RoseObject* from = im->objects[node.from];  // null once trashed
+    if (!from || !rose_isa(from, domain)) continue;
     if (named && named->Index() != node.attr) continue;
     out.push_back(from);
   }
@@ -1590,13 +1590,13 @@ bool RoseAggregate::Contains(RoseObject* v) const {
   // that is kept: by the referrers of `v` alone, not by every element (a building-wide set grows one by one).
   RoseObject* owner = kind_ == RoseKind::Entity && v ? Owner() : nullptr;
   RoseDesign* d = owner ? owner->design() : nullptr;
-  if (d && RoseStore::ImplOf(d)->indexBuilt && ownerAttr_ < owner->SlotCount() &&
+  if (d && RoseStore::ImplOf(d)->indexBuilt && RoseStore::Listed(owner) && ownerAttr_ < owner->SlotCount() &&
       owner->Slots()[ownerAttr_] == reinterpret_cast<uint64_t>(this)) {
     RoseDesign::Impl* im = RoseStore::ImplOf(d);
     const uint32_t* head = RoseStore::RefHead(im, d, v, false);
     for (uint32_t n = head ? *head : RoseDesign::Impl::kNoNode; n != RoseDesign::Impl::kNoNode;
          n = im->refNodes[n].next)
-      if (im->refNodes[n].from == owner && im->refNodes[n].attr == ownerAttr_) return true;
+      if (im->refNodes[n].from == owner->seq_ && im->refNodes[n].attr == ownerAttr_) return true;
     return false;
   }
   for (uint32_t i = 0; i < size_; ++i)

@@ -586,6 +586,29 @@ TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
   }
 }
 
+// An index of more references than one block of its nodes holds: nodes freed by removals are taken again,
+// and every referrer is still found.
+TEST_F(Store, UsedInOverManyReferences) {
+  RoseDomain* rels = RoseDomain::Find(d_, "IfcRelContainedInSpatialStructure");
+  RoseObject* storey = New("IfcBuildingStorey");
+  EXPECT_TRUE(storey->UsedIn(rels, "RelatingStructure").empty());  // built while empty, kept from here on
+  std::vector<RoseObject*> walls, relations;
+  for (int i = 0; i < 3000; ++i) {
+    walls.push_back(New("IfcWall"));
+    RoseObject* rel = New("IfcRelContainedInSpatialStructure");
+    rel->PutObject("RelatingStructure", storey);
+    RoseAggregate* elems = RoseAggregate::Create(rel->FindAttribute("RelatedElements")->Domain(), d_);
+    rel->PutAggregate("RelatedElements", elems);
+    for (int k = std::max(0, i - 2); k <= i; ++k) elems->AppendObject(walls[k]);
+    relations.push_back(rel);
+  }
+  for (int i = 0; i < 3000; i += 7) relations[i]->GetAggregate("RelatedElements")->RemoveObject(walls[i]);
+  for (int i = 1; i < 3000; i += 7) relations[i]->GetAggregate("RelatedElements")->AppendObject(walls[0]);
+  for (RoseObject* t : {walls[0], walls[1], walls[1500], walls[2999], storey})
+    for (const char* name : {"RelatedElements", "RelatingStructure"})
+      EXPECT_EQ(t->UsedIn(rels, name), UsedInByScan(d_, t, rels, name)) << t->EntityId() << " " << name;
+}
+
 // An aggregate knows the instance holding it by its place in their design, or through a side table when
 // they are of two designs: either way a change to the aggregate reaches the inverse index.
 TEST_F(Store, AggregatesReachTheirHolderWhereverTheyWereMade) {
