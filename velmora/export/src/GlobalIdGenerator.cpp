@@ -1,5 +1,6 @@
 #include <velmora/export/GlobalIdGenerator.h>
 
+#include <cstring>
 #include <string_view>
 
 #include <hsa/datagroups/instance.h>
@@ -34,8 +35,13 @@ void PutNameText(std::string& text, const ifc4::IfcRoot* root, std::string_view 
 
 }  // namespace
 
+// GlobalIds are mostly digests, their digits spread already: two words of them mixed suffice (the
+// set hashes every GlobalId again as it grows).
 size_t CGlobalIdGenerator::TextHash::operator()(const Text& t) const noexcept {
-  return std::hash<std::string_view>()(std::string_view(t.data(), t.size()));
+  uint64_t front, back;
+  std::memcpy(&front, t.data(), sizeof front);
+  std::memcpy(&back, t.data() + t.size() - sizeof back, sizeof back);
+  return static_cast<size_t>((front ^ (back * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full >> 7);
 }
 
 std::string CGlobalIdGenerator::Compress(const GUID& guid) {

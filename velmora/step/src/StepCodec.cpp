@@ -17,9 +17,11 @@ std::string& wcs2ifc_Encode(std::string& out, const wchar_t* text, unsigned code
   return out;
 }
 
+// Returned as the named text itself: returning the reference copied every text.
 std::string wcs2ifc_Encode(const wchar_t* text, unsigned codePage) {
   std::string out;
-  return wcs2ifc_Encode(out, text, codePage);
+  wcs2ifc_Encode(out, text, codePage);
+  return out;
 }
 
 WString& wcs2ifc_Decode(WString& out, const char* text, unsigned codePage) {
@@ -33,5 +35,6 @@ WString& wcs2ifc_Decode(WString& out, const char* text, unsigned codePage) {
 
 WString wcs2ifc_Decode(const char* text, unsigned codePage) {
   WString out;
-  return wcs2ifc_Decode(out, text, codePage);
+  wcs2ifc_Decode(out, text, codePage);
+  return out;
 }
