@@ -229,10 +229,17 @@ bool RowValue(ListModel* rows, const std::wstring& token, std::wstring& value) {
 }  // namespace
 
 std::wstring DataGroupNode_attribute(XmlDomNodeP node, const wchar_t* name, size_t chars) {
-  std::vector<wchar_t> buffer(chars + 1, L'\0');
-  if (!node || hsaXMLDomElement_getAttribute(node, name, buffer.data(), static_cast<int>(chars + 1)) != HSA_SUCCESS)
+  // The host ends what it copies: the usual lengths need neither a heap buffer nor one cleared.
+  wchar_t local[kLineChars + 1];
+  std::vector<wchar_t> large;
+  wchar_t* buffer = local;
+  if (chars > kLineChars) {
+    large.resize(chars + 1);
+    buffer = large.data();
+  }
+  if (!node || hsaXMLDomElement_getAttribute(node, name, buffer, static_cast<int>(chars + 1)) != HSA_SUCCESS)
     return L"";
-  return buffer.data();
+  return buffer;
 }
 
 std::wstring DataGroup_displayName(const wchar_t* xpath, size_t chars) {

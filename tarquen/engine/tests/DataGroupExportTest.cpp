@@ -3,6 +3,7 @@
 // catalog type and item of the rows and the data of a host space.
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <hsa/core/element.h>
@@ -10,6 +11,7 @@
 #include <hsa/core/model.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
+#include <hsa/xml/dom.h>
 
 #include "engine/DataGroupExport.h"
 #include "engine/DataGroupListModel.h"
@@ -314,6 +316,28 @@ TEST_F(DataGroupExport, PathsWithoutANameAnswerFromTheOpenCacheAsFreshLookups) {
   EXPECT_EQ(ask(L"Unnamed/@Thing"), fresh[5]);
   EXPECT_EQ(VNIfcDataGroup_closeDisplayNameCache(), 0);
   EXPECT_EQ(ask(L"Unnamed/@Thing"), (Answer{0, "Thing"}));
+}
+
+// An attribute is what the host copies into a cleared buffer of that many characters: whole,
+// cut at the limit (a pair of surrogates stays whole), empty or absent, for short and long limits.
+TEST(DataGroupNodeAttribute, IsTheHostsCopyAtThatLength) {
+  XmlDomP dom = hsaXMLDom_createWithParameters(0, 0, 0, false, false);
+  XmlDomNodeP node = hsaXMLDom_appendElement(dom, nullptr, L"DataGroup");
+  const std::wstring longText(1500, L'x');
+  const std::wstring pair = std::wstring(62, L'a') + L"\U0001F600" + L"b";
+  for (const auto& [name, value] : std::vector<std::pair<const wchar_t*, std::wstring>>{
+           {L"short", L"Wall"}, {L"empty", L""}, {L"long", longText}, {L"pair", pair}})
+    ASSERT_EQ(hsaXMLDomElement_setAttribute(node, name, value.c_str()), HSA_SUCCESS);
+  for (const wchar_t* name : {L"short", L"empty", L"long", L"pair", L"absent"})
+    for (size_t chars : {size_t{1}, size_t{63}, size_t{64}, size_t{1024}, size_t{2000}}) {
+      SCOPED_TRACE(testing::Message() << pw::ToUtf8(name) << " " << chars);
+      std::vector<wchar_t> cleared(chars + 1, L'\0');
+      const bool found =
+          hsaXMLDomElement_getAttribute(node, name, cleared.data(), static_cast<int>(chars + 1)) == HSA_SUCCESS;
+      EXPECT_EQ(DataGroupNode_attribute(node, name, chars), found ? std::wstring(cleared.data()) : L"");
+    }
+  EXPECT_EQ(DataGroupNode_attribute(nullptr, L"short", 63), L"");
+  hsaXMLDom_destroy(dom);
 }
 
 TEST_F(DataGroupExport, CatalogTypeAndItemOfTheRows) {
