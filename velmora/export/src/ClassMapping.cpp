@@ -183,9 +183,22 @@ void CClassMappingElem::CheckRepresentations(const CRepresentations& representat
   m_typeClass = nullptr;
 }
 
-bool CClassMappingElem::GetPartNames(WString& part, WString& family) {
+void CClassMappingElem::LabelFree::operator()(vnlabel* label) const { hsaVNLabel_free(&label); }
+
+const vnlabel* CClassMappingElem::Label() {
+  if (m_labelRead) return m_label.get();
+  m_labelRead = true;
   vnlabel* label = nullptr;
-  if (m_element && hsaVNLabel_getFromElement(&label, m_element->GetElementDescrCP()) == HSA_SUCCESS && label) {
+  if (!m_element || hsaVNLabel_getFromElement(&label, m_element->GetElementDescrCP()) != HSA_SUCCESS) {
+    hsaVNLabel_free(&label);
+    return nullptr;
+  }
+  m_label.reset(label);
+  return label;
+}
+
+bool CClassMappingElem::GetPartNames(WString& part, WString& family) {
+  if (const vnlabel* label = Label()) {
     vnwstringlist* families = nullptr;
     vnwstringlist* parts = nullptr;
     if (hsaVNLabel_getPartFamilyNameString(label, &families) == HSA_SUCCESS) {
@@ -197,11 +210,10 @@ bool CClassMappingElem::GetPartNames(WString& part, WString& family) {
     hsaVNWStringList_free(&parts);
     hsaVNWStringList_free(&families);
   }
-  hsaVNLabel_free(&label);
   return !part.empty();
 }
 
-bool CClassMappingElem::IsMappable() const {
+bool CClassMappingElem::IsMappable() {
   const KCElementDescr* descr = m_element->GetElementDescrCP();
   if (!descr || hostdata::IsRefusedType(hsaElement_getType(&descr->el))) return false;
   if (IsRefusedHandler(Corvane::PlxPlatform::ElementHandlerManager::GetHandlerId(*m_element))) return false;
@@ -211,10 +223,7 @@ bool CClassMappingElem::IsMappable() const {
   Corvane::PlxPlatform::ElemDisplayParams params(0);
   display->GetElemDisplayParams(*m_element, params);
   if (params.GetElementClass() == 0) return true;
-  vnlabel* label = nullptr;
-  const bool labelled = hsaVNLabel_getFromElement(&label, descr) == HSA_SUCCESS && label;
-  hsaVNLabel_free(&label);
-  return labelled;
+  return Label() != nullptr;
 }
 
 bool CClassMappingElem::AllowsProxy() const {

@@ -19,21 +19,6 @@
 
 namespace {
 
-// The element's framework label, freed at the end of a scope.
-class Label {
- public:
-  explicit Label(const KCElementDescr* element) {
-    if (hsaVNLabel_getFromElement(&m_label, element) != HSA_SUCCESS) hsaVNLabel_free(&m_label);
-  }
-  ~Label() { hsaVNLabel_free(&m_label); }
-  Label(const Label&) = delete;
-  Label& operator=(const Label&) = delete;
-  const vnlabel* Get() const { return m_label; }
-
- private:
-  vnlabel* m_label = nullptr;
-};
-
 CExpKemEntity* CreateForForm(CExportItem* item) {
   const KCElementDescr* element = item->GetElement()->GetElementDescrCP();
   vnformrecipelist* recipes = nullptr;
@@ -105,14 +90,14 @@ CExpKemEntity* CExpKemEntity::Create(CExportItem* item) {
   if (CExpKemEntity* wall = CreateForCurtainWall(item)) return wall;
   auto* element = item->GetElement();
   if (!item->GetSpace() && !hsaVNSpaceElmdscr_isSpace(0, element->GetElementDescrCP())) {
-    const Label label(element->GetElementDescrCP());
-    if (label.Get() && hsaVNLabel_isFormType(label.Get()))
+    const vnlabel* label = item->GetMapping()->Label();
+    if (label && hsaVNLabel_isFormType(label))
       if (CExpKemEntity* form = CreateForForm(item)) return form;
-    if (label.Get() && hsaVNLabel_isFrameType(label.Get()))
+    if (label && hsaVNLabel_isFrameType(label))
       if (CExpKemEntity* frame = CreateForFrame(item)) return frame;
-    if (label.Get() && hsaVNLabel_isAdfCellType(label.Get()))
+    if (label && hsaVNLabel_isAdfCellType(label))
       if (CExpKemEntity* cell = CreateForAdfCell(item)) return cell;
-    if (label.Get() && hsaVNLabel_isStairType(label.Get()))
+    if (label && hsaVNLabel_isStairType(label))
       if (CExpKemEntity* stair = CreateForStair(item)) return stair;
     return new CExpKemElement(item->GetMapping(), element);
   }

@@ -117,14 +117,8 @@ bool CExportItem::IsInPass(int pass) const {
 bool CExportItem::IsMappedToSpace() const { return m_mapping && m_mapping->IfcClass() == ifc4::IfcSpace::Domain(); }
 
 bool CExportItem::IsOrdinaryElement() const {
-  vnlabel* label = nullptr;
-  if (!m_element || hsaVNLabel_getFromElement(&label, m_element->GetElementDescrCP()) != HSA_SUCCESS || !label) {
-    hsaVNLabel_free(&label);
-    return true;
-  }
-  const bool special = hsaVNLabel_isAdfCellType(label) || hsaVNLabel_isFrameType(label);
-  hsaVNLabel_free(&label);
-  return !special;
+  const vnlabel* label = m_element && m_mapping ? m_mapping->Label() : nullptr;
+  return !label || !(hsaVNLabel_isAdfCellType(label) || hsaVNLabel_isFrameType(label));
 }
 
 int CExportItem::Export(CExportAsIfcEntity* parent, ifc4::IfcRelAggregates* aggregate, bool asShapeAspect) {
@@ -162,10 +156,10 @@ void CExportItem::AddMember(CExportItem* other) {
 }
 
 bool CExportItem::AddToFormGroup(CFormGrouping* grouping) {
-  if (!grouping || !m_element) return false;
+  if (!grouping || !m_element || !m_mapping) return false;
   const KCElementDescr* element = m_element->GetElementDescrCP();
-  hsa::Owned<hsaVNLabel_free> label;
-  if (hsaVNLabel_getFromElement(label.Out(), element) != HSA_SUCCESS || !label) return false;
+  const vnlabel* label = m_mapping->Label();
+  if (!label) return false;
   if (hsaVNLabel_isCompoundForm(label)) {
     grouping->AddCompoundForm(this);
     return true;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hsa/core/owned.h>
 #include <hsa/datagroups/instance.h>
+#include <hsa/framework/labels.h>
 #include <hsa/journal.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
@@ -274,7 +276,8 @@ TEST_F(ClassDecision, ExpectedClassAndKinds) {
 
 TEST_F(ClassDecision, PartNamesOfTheLabel) {
   // Without a label the names stay as they were, and a part name given
-  // before still counts.
+  // before still counts. The label is read once: asked again, the mapping
+  // answers as it did, and its label answers as one read afresh.
   const struct {
     uint64_t id;
     const wchar_t* before;
@@ -290,10 +293,21 @@ TEST_F(ClassDecision, PartNamesOfTheLabel) {
     BuildingEditElemHandle element(descriptor.get(), true, true, true, false);
     *descriptor.Address() = nullptr;
     CClassMappingElem mapping(&element);
-    WString part = c.before, family = c.before;
-    EXPECT_EQ(mapping.GetPartNames(part, family), c.found) << c.id;
-    EXPECT_EQ(pw::ToUtf8(part), c.part) << c.id;
-    EXPECT_EQ(pw::ToUtf8(family), c.family) << c.id;
+    for (int ask = 0; ask < 2; ++ask) {
+      WString part = c.before, family = c.before;
+      EXPECT_EQ(mapping.GetPartNames(part, family), c.found) << c.id;
+      EXPECT_EQ(pw::ToUtf8(part), c.part) << c.id;
+      EXPECT_EQ(pw::ToUtf8(family), c.family) << c.id;
+    }
+    const vnlabel* kept = mapping.Label();
+    EXPECT_EQ(mapping.Label(), kept);
+    hsa::Owned<hsaVNLabel_free> fresh;
+    const bool labelled = hsaVNLabel_getFromElement(fresh.Out(), element.GetElementDescrCP()) == HSA_SUCCESS && fresh;
+    ASSERT_EQ(kept != nullptr, labelled) << c.id;
+    if (!kept) continue;
+    for (bool (*kind)(const vnlabel*) : {hsaVNLabel_isFormType, hsaVNLabel_isFrameType, hsaVNLabel_isAdfCellType,
+                                         hsaVNLabel_isCompoundForm, hsaVNLabel_isStairType})
+      EXPECT_EQ(kind(kept), kind(fresh.get())) << c.id;
   }
   CClassMapping byNames;
   WString part = L"kept", family;

@@ -3,6 +3,8 @@
 // exported), the class of its type object and its predefined type, with the
 // catalog type and item names through which the mapping was found.
 
+#include <memory>
+
 #include <hsa/port/wstring.h>
 #include <stepkit/rose.h>
 
@@ -11,6 +13,7 @@ class BuildingEditElemHandle;
 }
 
 class CRepresentations;
+struct vnlabel;
 
 class CClassMapping {
  public:
@@ -78,10 +81,19 @@ class CClassMappingElem : public CClassMapping {
   bool GetPartNames(WString& part, WString& family) override;
   // A proxy without body is not exported.
   void CheckRepresentations(const CRepresentations& representations) override;
+  // The element's framework label, read once (the element does not change while mapped); null
+  // when it has none. Owned by the mapping.
+  const vnlabel* Label();
 
  private:
-  bool IsMappable() const;
+  struct LabelFree {
+    void operator()(vnlabel* label) const;
+  };
+
+  bool IsMappable();
   bool AllowsProxy() const;
 
   Corvane::Building::Elements::BuildingEditElemHandle* m_element;
+  std::unique_ptr<vnlabel, LabelFree> m_label;
+  bool m_labelRead = false;
 };
