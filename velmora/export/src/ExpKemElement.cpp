@@ -175,9 +175,11 @@ void CExpKemElement::SetIfcAttributes(RoseObject* object) {
   root->Name(wcs2ifc_Encode(name.c_str(), CP_UTF8));
 
   WString fileName, baseName, modelName;
-  ModelRef_GetNames(m_element ? m_element->GetModelRef() : nullptr, fileName, baseName, modelName);
-  const std::string description =
-      wcs2ifc_Encode(pw::FormatW(L"%s*%s!%s", idPath, baseName, modelName).c_str(), CP_UTF8);
+  ModelRef_GetKeptNames(m_element ? m_element->GetModelRef() : nullptr, fileName, baseName, modelName);
+  // "<id path>*<base name>!<model name>"
+  WString text(idPath);
+  text.append(L"*").append(baseName).append(L"!").append(modelName);
+  const std::string description = wcs2ifc_Encode(text.c_str(), CP_UTF8);
   root->Description(description);
   if (auto* element = rose_cast<ifc4::IfcElement>(object)) element->Tag(description);
   const wchar_t* type = m_classMapping ? m_classMapping->CatalogType() : nullptr;

@@ -99,6 +99,18 @@ void ModelRef_GetNames(PlxModelRef* model, WString& fileName, WString& baseName,
   if (hsaModelRef_getModelName(model, buffer.data(), kNameBuffer) == HSA_SUCCESS) modelName = buffer.data();
 }
 
+void ModelRef_GetKeptNames(PlxModelRef* model, WString& fileName, WString& baseName, WString& modelName) {
+  const CExportContext* context = CExportContext::GetCurrent();
+  CModelCollector* collector = context && model ? context->Collector() : nullptr;
+  if (const CModelRecord* record = collector ? collector->FindRecord(model) : nullptr) {
+    fileName = record->fileName;
+    baseName = record->baseName;
+    modelName = record->modelName;
+    return;
+  }
+  ModelRef_GetNames(model, fileName, baseName, modelName);
+}
+
 const DRange3d& CModelRecord::Range() const {
   if (!m_range) {
     DRange3d range;

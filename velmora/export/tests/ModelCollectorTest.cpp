@@ -118,6 +118,28 @@ TEST_F(Collection, InvisibleReferenceLeftOutWithEverythingBelowIt) {
   EXPECT_EQ(Items(**std::next(Collector().Records().begin())), (std::map<uint64_t, std::string>{{201, "IfcWall"}}));
 }
 
+// The names an export keeps of each collected model are the host's; a model it has no record of
+// (after the records are gone) is asked of the host.
+TEST_F(Collection, KeptModelNamesAreTheHostsNames) {
+  Collect();
+  std::vector<PlxModelRef*> models{nullptr};
+  for (const auto& record : Collector().Records()) models.push_back(record->model);
+  const auto expectHostNames = [&models](const char* when) {
+    for (PlxModelRef* model : models) {
+      WString file, base, name, keptFile, keptBase, keptName;
+      ModelRef_GetNames(model, file, base, name);
+      ModelRef_GetKeptNames(model, keptFile, keptBase, keptName);
+      EXPECT_EQ(keptFile, file) << when;
+      EXPECT_EQ(keptBase, base) << when;
+      EXPECT_EQ(keptName, name) << when;
+      EXPECT_EQ(name.empty(), model == nullptr) << when;
+    }
+  };
+  expectHostNames("kept");
+  Collector().Clear();
+  expectHostNames("asked");
+}
+
 TEST_F(Collection, ElementsByVisibilityKindAndSpaceBoundaries) {
   Collect();
   const CModelRecord& main = *Collector().Records().front();

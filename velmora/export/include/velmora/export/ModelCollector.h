@@ -82,6 +82,9 @@ class CModelCollector {
 // The file name of a model (at most 256 characters), its base name (without
 // folder and extension) and the model's name; all empty without a model.
 void ModelRef_GetNames(PlxModelRef* model, WString& fileName, WString& baseName, WString& modelName);
+// The same names, as the current export's record of the model keeps them (asked of the host once
+// per model); asked of the host when the export has no record of it.
+void ModelRef_GetKeptNames(PlxModelRef* model, WString& fileName, WString& baseName, WString& modelName);
 
 // The host's spaces of the active model with their boundaries, through its
 // space-boundary steps in their order; the host's status (the list may be
