@@ -185,6 +185,13 @@ void CExpKemForm::TransformFeatures(const ::Transform& t) {
   if (m_features) hsaVNFeatureList_transform(m_features, &t);
 }
 
+bool CExpKemForm::HasActiveFeature(int typeId) const {
+  const std::vector<vnfeature*> features = FeaturesOf(m_features);
+  return std::any_of(features.begin(), features.end(), [typeId](const vnfeature* f) {
+    return hsaVNFeature_getTypeId(f) == typeId && !hsaVNFeature_getSuppressed(f);
+  });
+}
+
 void CExpKemForm::MoveWithFeatures(const ::Transform& t) {
   if (m_recipe) hsaVNFormRecipe_transformWithFeatures(m_recipe, m_features, &t);
 }

@@ -509,8 +509,12 @@ bool CExpKemVNFormList::GetJointAxis(const ::Transform& shift, VNJointAxis& axis
 }
 
 void CExpKemVNFormList::TransformSource(const ::Transform& inverse) {
-  hsaVNFormRecipeList_trimBaseToFeatures(m_recipes, kBaseTrim);
+  // The trim changes only recipes with an active base trim. Each recipe has its member, whose
+  // features are the recipe's as it holds them now (nothing writes them before the placement).
   std::vector<CExpKemForm*> rest = MemberForms();
+  if (static_cast<int>(rest.size()) != hsaVNFormRecipeList_getCount(m_recipes) ||
+      std::any_of(rest.begin(), rest.end(), [](const CExpKemForm* m) { return m->HasActiveFeature(kBaseTrim); }))
+    hsaVNFormRecipeList_trimBaseToFeatures(m_recipes, kBaseTrim);
   MoveRecipes(m_recipes, inverse, rest);
   for (CExpKemForm* member : rest) member->TransformFeatures(inverse);
 }

@@ -315,6 +315,59 @@ TEST_F(FormExport, PlacementAndLayerOffsets) {
   }
 }
 
+// The placement trims a wall's base to its active base trims and moves the recipe into its
+// coordinates: the base line is what the host's trim and move give the recipe read afresh, for a
+// wall without base trims, one whose trims cover its base, one with a trim without a tool and one
+// whose single trim shortens it.
+TEST_F(FormExport, PlacedBaseLineIsTheHostsTrimmedAndMovedOne) {
+  // The element's recipes; `half`: the second of its base trims dropped.
+  const auto recipesOf = [](uint64_t id, bool half) {
+    ctest::Descriptor descriptor(ctest::ReadElement(id));
+    vnformrecipelist* recipes = nullptr;
+    if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, descriptor.get()) != HSA_SUCCESS || !half) return recipes;
+    vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+    hsa::Owned<hsaVNFeatureList_free> features;
+    if (hsaVNFormRecipe_getFeatureList(recipe, features.Out()) == HSA_SUCCESS) {
+      vnfeature* second = hsaVNFeatureList_unlink(features, hsaVNFeatureList_getFeature(features, 1));
+      hsaVNFeature_free(&second);
+      hsaVNFormRecipe_setFeatureList(recipe, features);
+    }
+    return recipes;
+  };
+  const struct {
+    uint64_t id;
+    bool half;
+  } cases[] = {{101, false}, {127, false}, {128, false}, {127, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << (c.half ? " half" : ""));
+    CExpKemVNFormList* element = ListOf(c.id);
+    ASSERT_NE(element, nullptr);
+    CExpKemVNFormList list(recipesOf(c.id, c.half), element->GetClassMapping(), element->GetExportItem());
+    list.ComputePlacement();
+    ASSERT_NE(list.GetPlacement(), nullptr);
+    ::Transform inverse;
+    list.GetPlacement()->GetGlobalInverse(inverse);
+    hsa::Owned<hsaVNFormRecipeList_free> fresh(recipesOf(c.id, c.half)), untrimmed(recipesOf(c.id, c.half));
+    ASSERT_NE(fresh.get(), nullptr);
+    hsaVNFormRecipeList_trimBaseToFeatures(fresh, -100016);
+    ASSERT_EQ(hsaVNFormRecipeList_transform(fresh, &inverse), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNFormRecipeList_transform(untrimmed, &inverse), HSA_SUCCESS);
+    DPoint3d got[2], want[2], whole[2];
+    ASSERT_EQ(hsaVNFormRecipeLinear_getBaseLine(list.Members().front()->GetRecipe(), &got[0], &got[1]), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNFormRecipeLinear_getBaseLine(hsaVNFormRecipeList_getFormRecipe(fresh, 0), &want[0], &want[1]),
+              HSA_SUCCESS);
+    ASSERT_EQ(hsaVNFormRecipeLinear_getBaseLine(hsaVNFormRecipeList_getFormRecipe(untrimmed, 0), &whole[0], &whole[1]),
+              HSA_SUCCESS);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(got[i].x, want[i].x) << i;
+      EXPECT_EQ(got[i].y, want[i].y) << i;
+      EXPECT_EQ(got[i].z, want[i].z) << i;
+    }
+    // Only the single trim shortens the base.
+    EXPECT_EQ(want[1].x - want[0].x < whole[1].x - whole[0].x - 1, c.half);
+  }
+}
+
 TEST_F(FormExport, SweepPathTable) {
   struct Case {
     uint64_t id;

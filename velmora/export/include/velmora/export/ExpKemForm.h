@@ -65,6 +65,8 @@ class CExpKemForm : public CExpKemElement, public IFeatureForm {
   void ExportFeatureOpenings(CExportAsIfcEntity* writer);
   // The features moved with the recipe (the recipe keeps its own copy).
   void TransformFeatures(const ::Transform& t);
+  // One of the form's features (as read with the recipe) is of that type and not suppressed.
+  bool HasActiveFeature(int typeId) const;
   // The recipe and the features moved together (what they share is moved once).
   void MoveWithFeatures(const ::Transform& t);
   // In a copy of this form's recipe, the opening features active again
