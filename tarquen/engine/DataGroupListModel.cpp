@@ -367,15 +367,22 @@ const wchar_t* DataGroupListModel_getCellText(ListRow* row, int column, const wc
 
 void DataGroupListModel_classifyQuantitySets(ListModel* list, DataGroupSetKinds& sets) {
   const int rows = list ? hsaListModel_getRowCount(list) : 0;
+  // Rows of a set follow each other: a row whose set is spelt as the row before's takes that
+  // row's entry without a copy of the name and a search.
+  const wchar_t* previous = nullptr;
+  bool* quantities = nullptr;
   for (int i = 0; i < rows; ++i) {
-    const std::wstring set = CellOrEmpty(list, i, DG_PROPERTY_SET);
-    bool& quantities = sets.try_emplace(set, true).first->second;
+    const wchar_t* set = CellOrEmpty(list, i, DG_PROPERTY_SET);
+    if (!previous || std::wcscmp(set, previous) != 0) {
+      quantities = &sets.try_emplace(std::wstring(set), true).first->second;
+      previous = set;
+    }
     if (pw::StartsWithNoCase(set, L"Pset_"))
-      quantities = false;
+      *quantities = false;
     else if (pw::StartsWithNoCase(set, BASE_QUANTITIES))
-      quantities = true;
+      *quantities = true;
     else if (!IsQuantityType(CellOrEmpty(list, i, DG_VALUE_TYPE)))
-      quantities = false;
+      *quantities = false;
   }
 }
 

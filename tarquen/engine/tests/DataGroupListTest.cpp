@@ -294,6 +294,45 @@ TEST_F(DataGroupList, TakingAValue) {
   EXPECT_EQ(DataGroupListModel_takePropertyValue(nullptr, nullptr, L"P", nullptr, true, false, false), 32768);
 }
 
+// Rows of sets in runs, interleaved and spelt in other cases: a set is of quantities while every
+// row of it (in any spelling, kept as first met) has a quantity type, a "Pset_" set never is and a
+// "BaseQuantities" set always is.
+TEST_F(DataGroupList, QuantitySetsOfRowsInRunsAndInterleaved) {
+  struct Row {
+    const wchar_t* set;
+    const wchar_t* type;
+  };
+  struct Case {
+    std::vector<Row> rows;
+    DataGroupSetKinds sets;
+  };
+  const std::vector<Case> cases{
+      {{{L"Sizes", L"bAreaUnitsType"}, {L"Sizes", L"bVolumeUnitsType"}, {L"Sizes", L"string"}}, {{L"Sizes", false}}},
+      {{{L"Sizes", L"bAreaUnitsType"}, {L"SIZES", L"bVolumeUnitsType"}, {L"sizes", L"bWorkingUnitsType"}},
+       {{L"Sizes", true}}},
+      {{{L"A", L"bAreaUnitsType"}, {L"B", L"string"}, {L"A", L"string"}, {L"b", L"bAreaUnitsType"}},
+       {{L"A", false}, {L"B", false}}},
+      {{{L"A", L"bAreaUnitsType"}, {L"B", L"bAreaUnitsType"}, {L"A", L"bAreaUnitsType"}, {L"B", L"string"}},
+       {{L"A", true}, {L"B", false}}},
+      {{{L"Pset_X", L"bAreaUnitsType"}, {L"BaseQuantities", L"string"}, {L"", L"bAreaUnitsType"}, {L"", L"double"}},
+       {{L"Pset_X", false}, {L"BaseQuantities", true}, {L"", false}}},
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(c);
+    Rows rows = Make();
+    for (size_t r = 0; r < cases[c].rows.size(); ++r) {
+      // Each row its own property, so that none replaces another.
+      const std::wstring name = L"P" + std::to_wstring(r);
+      DataGroupListModel_setProperty(rows.get(), L"1", -1.0, cases[c].rows[r].type, L"", L"", name.c_str(),
+                                     cases[c].rows[r].set, nullptr, nullptr);
+    }
+    ASSERT_EQ(hsaListModel_getRowCount(rows.get()), static_cast<int>(cases[c].rows.size()));
+    DataGroupSetKinds sets;
+    DataGroupListModel_classifyQuantitySets(rows.get(), sets);
+    EXPECT_EQ(sets, cases[c].sets);
+  }
+}
+
 TEST_F(DataGroupList, QuantitySetsAndTheCatalogOfTheTable) {
   Rows rows = Make();
   DataGroupListModel_setProperty(rows.get(), L"1", 1.0, L"bWorkingUnitsType", L"", L"", L"Length", L"Mixed", nullptr,
