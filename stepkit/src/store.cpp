@@ -545,7 +545,9 @@ void RoseStore::IndexAdd(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKin
   RoseDesign::Impl* im = RoseStore::ImplOf(d);
   if (!im->indexBuilt) return;
   ForEachRef(raw, k, [&](RoseObject* t) {
-    uint32_t* head = RefHead(im, d, t, true);
+    // Mostly a target of the design already in the table.
+    uint32_t* head = t->design_ == d->table_ && Listed(t) && t->seq_ < im->refHeads.size() ? &im->refHeads[t->seq_]
+                                                                                           : RefHead(im, d, t, true);
     const RoseDesign::Impl::RefNode node{owner->seq_, *head, static_cast<uint16_t>(attr)};
     uint32_t n = im->freeRefNodes;
     if (n != RoseDesign::Impl::kNoNode) {
@@ -921,10 +923,11 @@ int RoseObject::PutAggregate(const RoseAttribute* a, RoseAggregate* v) {
   if (!Check(a, RoseKind::Aggregate)) return 0;
   if (v && v->ElementKind() != a->Underlying()->ElementType()->Kind()) return 0;
   if (v && !v->Design()) return 0;  // caller-owned: it may be deleted under the instance
-  RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], RoseKind::Aggregate);
-  Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
-  RoseStore::SetOwner(Slots()[a->Index()], RoseKind::Aggregate, this, a->Index());
-  RoseStore::IndexAdd(this, a->Index(), Slots()[a->Index()], RoseKind::Aggregate);
+  uint64_t& slot = Slots()[a->Index()];
+  if (slot) RoseStore::IndexRemove(this, a->Index(), slot, RoseKind::Aggregate);
+  slot = reinterpret_cast<uint64_t>(v);
+  RoseStore::SetOwner(slot, RoseKind::Aggregate, this, a->Index());
+  if (v && v->Size()) RoseStore::IndexAdd(this, a->Index(), slot, RoseKind::Aggregate);  // an empty one refers to none
   Touch();
   return 1;
 }
@@ -1509,7 +1512,7 @@ int RoseAggregate::AppendRaw(uint64_t v) {
   // Numbers, truth values and texts refer to nothing: no owner to pass on, nothing to index.
   if (kind_ != RoseKind::Entity && kind_ != RoseKind::Select && kind_ != RoseKind::Aggregate) return 1;
   RoseObject* owner = Owner();
-  RoseStore::SetOwner(v, kind_, owner, ownerAttr_);
+  if (kind_ != RoseKind::Entity) RoseStore::SetOwner(v, kind_, owner, ownerAttr_);  // an instance takes no owner
   RoseStore::IndexAdd(owner, ownerAttr_, v, kind_);
   return 1;
 }
