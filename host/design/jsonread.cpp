@@ -87,13 +87,14 @@ class Reader {
     }
     const size_t base = m_members.size();
     // Most objects hold a few keys: a new key is compared with those before it until they are many.
+    // Names are shared, so that equal names are one text.
     constexpr size_t kListed = 16;
-    std::unordered_set<std::string> many;
+    std::unordered_set<const std::string*> many;
     for (;;) {
       Ws();
       if (m_p == m_end || *m_p != '"') return out;
-      std::string key;
-      if (!String(key)) return out;
+      const std::string* key = Key();
+      if (!key) return out;
       if (m_members.size() - base < kListed) {
         for (size_t k = base; k < m_members.size(); ++k)
           if (m_members[k].first == key) return out;
@@ -105,10 +106,10 @@ class Reader {
       Ws();
       if (m_p == m_end || *m_p != ':') return out;
       ++m_p;
-      const At inner = at == At::Root && key == "models"      ? At::Models
-                       : at == At::Model && key == "elements" ? At::Elements
-                                                              : At::Other;
-      m_members.emplace_back(std::move(key), Value(inner, ok));
+      const At inner = at == At::Root && *key == "models"      ? At::Models
+                       : at == At::Model && *key == "elements" ? At::Elements
+                                                               : At::Other;
+      m_members.emplace_back(key, Value(inner, ok));
       bool more = false;
       if (!ok || !After('}', more)) return ok = false, out;
       if (!more) break;
@@ -116,7 +117,7 @@ class Reader {
     auto& members = *out.get_ptr<ojson::object_t*>();
     members.reserve(m_members.size() - base);
     for (size_t k = base; k < m_members.size(); ++k)
-      members.emplace_back(std::move(m_members[k].first), std::move(m_members[k].second));
+      members.emplace_back(SharedName{*m_members[k].first}, std::move(m_members[k].second));
     m_members.erase(m_members.begin() + static_cast<std::ptrdiff_t>(base), m_members.end());
     ok = true;
     return out;
@@ -218,6 +219,21 @@ class Reader {
   }
 
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  // At '"': the member name, shared. A plain name is looked up in the text itself.
+  const std::string* Key() {
+    const char* start = m_p + 1;
+    const char* end = start;
+    while (end != m_end && static_cast<unsigned char>(*end) >= 0x20 && *end != '"' && *end != '\\' &&
+           static_cast<unsigned char>(*end) < 0x80)
+      ++end;
+    if (end != m_end && *end == '"') {
+      m_p = end + 1;
+      return &MemberName(std::string_view(start, static_cast<size_t>(end - start)));
+    }
+    m_key.clear();
+    return String(m_key) ? &MemberName(m_key) : nullptr;
+  }
 
   // At '"'; the text decoded into `out`, checked as UTF-8 as the library checks it.
   bool String(std::string& out) {
@@ -333,7 +349,8 @@ class Reader {
   size_t m_depth = 0;
   size_t m_model = 0;
   ElementSink& m_sink;
-  std::vector<std::pair<std::string, ojson>> m_members;
+  std::vector<std::pair<const std::string*, ojson>> m_members;
+  std::string m_key;  // a name with escapes or beyond ASCII, decoded
   std::vector<ojson> m_items;
 };
 

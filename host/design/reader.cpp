@@ -362,7 +362,7 @@ struct Loader : ElementSink {
         static_cast<size_t>(std::count_if(v.begin(), v.end(), [](size_t key) { return key > kComponentsKey; })));
     auto member = e.get_ref<ojson::object_t&>().begin();
     for (const size_t key : v) {
-      if (key > kComponentsKey) payload.emplace_back(member->first, std::move(member->second));
+      if (key > kComponentsKey) payload.push_back(std::move(*member));
       ++member;
     }
     if (payload.empty()) {

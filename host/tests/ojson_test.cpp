@@ -1,5 +1,8 @@
 #include <hsa/core/internal/ojson.h>
 
+#include <iterator>
+#include <string>
+
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -65,5 +68,76 @@ TEST(SmallBlocks, FreedBlockServesItsSize) {
   FreeSmallBlock(larger, 48);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+using hsa::core::ojson;
+using Reference = nlohmann::ordered_json;
+
+// Object operations on the host's values and on the library's own ordered objects, step by step:
+// both hold the same members in the same order, find and compare alike, and refuse the same.
+TEST(SharedMemberNames, ObjectsBehaveAsTheLibrarysOrderedObjects) {
+  const char* names[] = {"id", "type", "form", "a\"b", "\xC3\xA9t\xC3\xA9", "a much longer member name than most", ""};
+  std::mt19937 rng(74);
+  ojson ours = ojson::object();
+  Reference ref = Reference::object();
+  for (int step = 0; step < 3000; ++step) {
+    const std::string name = names[rng() % std::size(names)];
+    switch (rng() % 8) {
+      case 0:
+      case 1:
+        ours[name] = step;
+        ref[name] = step;
+        break;
+      case 2:
+        EXPECT_EQ(ours.erase(name), ref.erase(name));
+        break;
+      case 3:
+        if (!ours.empty()) {
+          const auto at = static_cast<std::ptrdiff_t>(rng() % ours.size());
+          ours.erase(std::next(ours.begin(), at));
+          ref.erase(std::next(ref.begin(), at));
+        }
+        break;
+      case 4: {
+        const ojson other = ojson::parse(R"({"id": 1, "new": [1, 2], "form": {"k": null}})");
+        ours.update(other);
+        ref.update(Reference::parse(other.dump()));
+        break;
+      }
+      case 5:
+        EXPECT_EQ(ours.contains(name), ref.contains(name));
+        EXPECT_EQ(ours.count(name), ref.count(name));
+        EXPECT_EQ(ours.find(name) == ours.end(), ref.find(name) == ref.end());
+        if (ref.contains(name))
+          EXPECT_EQ(ours.at(name).dump(), ref.at(name).dump());
+        else
+          EXPECT_THROW(ours.at(name), ojson::out_of_range);
+        break;
+      case 6: {
+        const ojson copy = ours;
+        ASSERT_EQ(copy, ours);
+        ASSERT_FALSE(copy < ours);
+        ours = ojson::parse(copy.dump());
+        ASSERT_EQ(copy, ours);
+        break;
+      }
+      default:
+        ours.emplace(name, "e");
+        ref.emplace(name, "e");
+        break;
+    }
+    ASSERT_EQ(ours.dump(), ref.dump()) << "step " << step;
+  }
+}
+
+// Equal names in different objects are one text.
+TEST(SharedMemberNames, EqualNamesAreOneText) {
+  const ojson a = ojson::parse(R"({"thickness": 1})");
+  const ojson b = {{"thickness", 2}};
+  EXPECT_EQ(&a.begin().key(), &b.begin().key());
+}
 
 }  // namespace

@@ -1,8 +1,18 @@
 #pragma once
 // The host's JSON values: element payloads, records and the design file's sections.
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,7 +41,156 @@ struct SmallBlockAllocator {
   friend bool operator==(const SmallBlockAllocator&, const SmallBlockAllocator&) { return true; }
 };
 
-using ojson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t,
-                                   double, SmallBlockAllocator>;
+// A member name as every object holds it: one copy per process of each distinct name (a design
+// repeats a few dozen names hundreds of thousands of times); the copy lives as long as the process.
+const std::string& MemberName(std::string_view name);
+
+// A name MemberName gave, taken as it is.
+struct SharedName {
+  const std::string& name;
+};
+
+// An object's member: its shared name and its value (24 bytes, where a name of its own took 48).
+template <class T>
+struct ObjectMember {
+  const std::string& first;
+  T second;
+
+  template <class V>
+  ObjectMember(std::string_view name, V&& value) : first(MemberName(name)), second(std::forward<V>(value)) {}
+  template <class V>
+  ObjectMember(SharedName name, V&& value) : first(name.name), second(std::forward<V>(value)) {}
+  ObjectMember(const ObjectMember&) = default;
+  ObjectMember(ObjectMember&& other) noexcept : first(other.first), second(std::move(other.second)) {}
+  // The name is a reference: assignment makes the member again in place (members of an object are
+  // moved up when one before them is erased).
+  ObjectMember& operator=(const ObjectMember& other) {
+    if (this != &other) *this = ObjectMember(other);
+    return *this;
+  }
+  ObjectMember& operator=(ObjectMember&& other) noexcept {
+    if (this != &other) {
+      this->~ObjectMember();
+      new (this) ObjectMember(std::move(other));
+    }
+    return *this;
+  }
+  ~ObjectMember() = default;
+
+  friend bool operator==(const ObjectMember& a, const ObjectMember& b) {
+    return a.first == b.first && a.second == b.second;
+  }
+  friend std::partial_ordering operator<=>(const ObjectMember& a, const ObjectMember& b) {
+    if (const auto byName = a.first <=> b.first; byName != 0) return byName;
+    return a.second <=> b.second;
+  }
+};
+
+// An object's members in the order they were added, found by name; the interface the JSON
+// library asks of an object type.
+template <class Key, class T, class IgnoredLess, class Allocator>
+struct ObjectMembers
+    : std::vector<ObjectMember<T>, typename std::allocator_traits<Allocator>::template rebind_alloc<ObjectMember<T>>> {
+  static_assert(std::is_same_v<Key, std::string>, "member names are texts");
+  using key_type = Key;
+  using mapped_type = T;
+  using Container =
+      std::vector<ObjectMember<T>, typename std::allocator_traits<Allocator>::template rebind_alloc<ObjectMember<T>>>;
+  using iterator = typename Container::iterator;
+  using const_iterator = typename Container::const_iterator;
+  using size_type = typename Container::size_type;
+  using value_type = typename Container::value_type;
+  using key_compare = std::equal_to<>;
+  template <class KeyType>
+  using IfKey =
+      nlohmann::detail::enable_if_t<nlohmann::detail::is_usable_as_key_type<key_compare, key_type, KeyType>::value,
+                                    int>;
+
+  ObjectMembers() noexcept = default;
+  explicit ObjectMembers(const Allocator&) noexcept {}
+  template <class It>
+  ObjectMembers(It first, It last, const Allocator& = Allocator()) {
+    for (; first != last; ++first) Container::emplace_back(first->first, first->second);
+  }
+  ObjectMembers(std::initializer_list<value_type> init, const Allocator& = Allocator()) : Container(init) {}
+
+  template <class KeyType>
+  std::pair<iterator, bool> emplace(KeyType&& key, T&& value) {
+    if (auto it = find(key); it != this->end()) return {it, false};
+    Container::emplace_back(std::string_view(key), std::move(value));
+    return {std::prev(this->end()), true};
+  }
+  T& operator[](const key_type& key) { return emplace(key, T{}).first->second; }
+  template <class KeyType, IfKey<KeyType> = 0>
+  T& operator[](KeyType&& key) {
+    return emplace(std::forward<KeyType>(key), T{}).first->second;
+  }
+  const T& operator[](const key_type& key) const { return at(key); }
+  template <class KeyType, IfKey<KeyType> = 0>
+  const T& operator[](KeyType&& key) const {
+    return at(std::forward<KeyType>(key));
+  }
+  T& at(const key_type& key) { return Found(find(key))->second; }
+  template <class KeyType, IfKey<KeyType> = 0>
+  T& at(KeyType&& key) {
+    return Found(find(key))->second;
+  }
+  const T& at(const key_type& key) const { return Found(find(key))->second; }
+  template <class KeyType, IfKey<KeyType> = 0>
+  const T& at(KeyType&& key) const {
+    return Found(find(key))->second;
+  }
+  size_type erase(const key_type& key) { return EraseFound(find(key)); }
+  template <class KeyType, IfKey<KeyType> = 0>
+  size_type erase(KeyType&& key) {
+    return EraseFound(find(key));
+  }
+  iterator erase(iterator pos) { return Container::erase(pos); }
+  iterator erase(iterator first, iterator last) { return Container::erase(first, last); }
+  size_type count(const key_type& key) const { return find(key) == this->end() ? 0 : 1; }
+  template <class KeyType, IfKey<KeyType> = 0>
+  size_type count(KeyType&& key) const {
+    return find(key) == this->end() ? 0 : 1;
+  }
+  iterator find(const key_type& key) { return FindIn(*this, key); }
+  template <class KeyType, IfKey<KeyType> = 0>
+  iterator find(KeyType&& key) {
+    return FindIn(*this, key);
+  }
+  const_iterator find(const key_type& key) const { return FindIn(*this, key); }
+  template <class KeyType, IfKey<KeyType> = 0>
+  const_iterator find(KeyType&& key) const {
+    return FindIn(*this, key);
+  }
+  std::pair<iterator, bool> insert(value_type&& value) { return emplace(value.first, std::move(value.second)); }
+  std::pair<iterator, bool> insert(const value_type& value) { return emplace(value.first, T(value.second)); }
+  template <class InputIt, class = std::enable_if_t<std::is_convertible_v<
+                               typename std::iterator_traits<InputIt>::iterator_category, std::input_iterator_tag>>>
+  void insert(InputIt first, InputIt last) {
+    for (; first != last; ++first) insert(*first);
+  }
+
+ private:
+  template <class Self, class KeyType>
+  static auto FindIn(Self& self, const KeyType& key) {
+    auto it = self.begin();
+    for (; it != self.end(); ++it)
+      if (it->first == key) break;
+    return it;
+  }
+  template <class It>
+  It Found(It it) const {
+    if (it == this->end()) throw std::out_of_range("key not found");
+    return it;
+  }
+  size_type EraseFound(iterator it) {
+    if (it == this->end()) return 0;
+    Container::erase(it);
+    return 1;
+  }
+};
+
+using ojson = nlohmann::basic_json<ObjectMembers, std::vector, std::string, bool, std::int64_t, std::uint64_t, double,
+                                   SmallBlockAllocator>;
 
 }  // namespace hsa::core
