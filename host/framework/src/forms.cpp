@@ -21,6 +21,11 @@ void MarkStale(vnformrecipe* r) {
   ++r->generation;
 }
 
+bool FlagOf(const ojson& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
 bool SameJson(const ojson& a, const ojson& b) {
   if (a.type() != b.type()) return false;
   switch (a.type()) {
@@ -912,11 +917,7 @@ int FInt(const vnfeature* f, const char* key, int dflt) {
   auto it = f->j.find(key);
   return it != f->j.end() && it->is_number_integer() ? it->get<int>() : dflt;
 }
-bool FBool(const vnfeature* f, const char* key) {
-  if (!f) return false;
-  auto it = f->j.find(key);
-  return it != f->j.end() && it->is_boolean() && it->get<bool>();
-}
+bool FBool(const vnfeature* f, const char* key) { return f && FlagOf(f->j, key); }
 StatusInt FSetInt(vnfeature* f, const char* key, int v, int lo, int hi) {
   if (!f || v < lo || v > hi) return HSA_ERROR;
   f->j[key] = v;

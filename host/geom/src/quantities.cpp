@@ -159,8 +159,8 @@ double Length(const vnformrecipe* r, double path) {
 }
 
 // A feature the host applies as a cut: one keeping the body inside its tool or adding it is none.
-bool IsOpening(const vnfeature* f) {
-  return !hsaVNFeature_getSuppressed(f) && !hsaVNFeature_isClipPlane(f) && hsa::geom::recipe::FeatureOp(f->j) == 2;
+bool IsOpening(const hsa::fw::ojson& f) {
+  return !hsa::fw::FlagOf(f, "suppressed") && !hsa::fw::FlagOf(f, "clipPlane") && hsa::geom::recipe::FeatureOp(f) == 2;
 }
 
 void Fill(vntallyrainfo& info, const BodyMeasure& m) {
@@ -199,16 +199,18 @@ StatusInt FrameOf(const vnformrecipe* r, Frame& fr, double& width) {
 
 // The body of the recipe with that one feature (whatever its own features are): a recipe of its
 // own whose record is the recipe's with that feature in place of its features, copied once.
-StatusInt MeasureWithOnly(const vnformrecipe* r, const vnfeature* f, const Frame& fr, double cosTol, BodyMeasure& s) {
+StatusInt MeasureWithOnly(const vnformrecipe* r, const hsa::fw::ojson& f, const Frame& fr, double cosTol,
+                          BodyMeasure& s) {
   const hsa::fw::ojson& from = r->Record();
   if (!from.is_object() && !from.is_null()) return HSA_ERROR;
   // A recipe whose one feature is that feature would be copied into a record the same as its own
   // (a wall with one opening): its own body with features is that body.
-  if (const auto it = from.find("features");
-      from.is_object() && it != from.end() && it->is_array() && it->size() == 1 && hsa::fw::SameJson(it->front(), f->j))
+  if (const auto it = from.find("features"); from.is_object() && it != from.end() && it->is_array() &&
+                                             it->size() == 1 &&
+                                             (&it->front() == &f || hsa::fw::SameJson(it->front(), f)))
     return MeasureRecipe(r, 1, fr, cosTol, s);
   hsa::fw::ojson one = hsa::fw::ojson::array();
-  one.push_back(f->j);
+  one.push_back(f);
   vnformrecipe single;
   hsa::fw::ojson& rec = single.Edit();
   for (auto it = from.begin(); from.is_object() && it != from.end(); ++it)
@@ -245,7 +247,7 @@ StatusInt KeptMeasureWithOnly(const vnformrecipe* host, const vnfeature* f, cons
     }
   if (entries.size() >= kOnlyMeasuresLimit) entries.clear();
   OnlyMeasure e{std::move(feature), cosTol, g_cachesGeneration, HSA_ERROR, {}};
-  e.status = MeasureWithOnly(host, f, fr, cosTol, e.m);
+  e.status = MeasureWithOnly(host, f->j, fr, cosTol, e.m);
   if (e.status == HSA_SUCCESS) s = e.m;
   entries.push_back(std::move(e));
   return entries.back().status;
@@ -261,22 +263,18 @@ StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* n
   if (MeasureRecipe(r, 0, fr, cosTol, g) != HSA_SUCCESS) return HSA_ERROR;
   if (MeasureRecipe(r, 1, fr, cosTol, n) != HSA_SUCCESS) return HSA_ERROR;
 
-  // Each opening on its own: the gross body less the body with only that feature.
+  // Each opening on its own: the gross body less the body with only that feature, read in the
+  // record (a list of copies of the features would be made and freed for it).
   std::vector<vntallyraopening> openings;
-  vnfeaturelist* features = nullptr;
-  if (hsaVNFormRecipe_getFeatureList(r, &features) == HSA_SUCCESS && features) {
-    for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) {
+  const hsa::fw::ojson& rec = r->Record();
+  if (const auto features = rec.find("features"); rec.is_object() && features != rec.end() && features->is_array())
+    for (const hsa::fw::ojson& f : *features) {
       if (!IsOpening(f)) continue;
       BodyMeasure s;
-      if (MeasureWithOnly(r, f, fr, cosTol, s) != HSA_SUCCESS) {
-        hsaVNFeatureList_free(&features);
-        return HSA_ERROR;
-      }
+      if (MeasureWithOnly(r, f, fr, cosTol, s) != HSA_SUCCESS) return HSA_ERROR;
       // A feature that misses the body removes nothing and is no opening.
       if (g.volume - s.volume > 0) openings.push_back({g.volume - s.volume, g.left - s.left, g.right - s.right});
     }
-  }
-  hsaVNFeatureList_free(&features);
 
   const double path = PathLength(r);
   for (vntallyrainfo* info : {gross, net}) {

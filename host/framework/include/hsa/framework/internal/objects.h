@@ -76,6 +76,8 @@ const ojson* Record(const KCElementDescr* d, const char* key);  // a framework r
 // Equal values of equal types, numbers bit for bit, keys in the same order: what a copy holds
 // (records that are the same so encode the same).
 bool SameJson(const ojson& a, const ojson& b);
+// A flag of a record (a feature's "suppressed"): true only when it is there and true.
+bool FlagOf(const ojson& j, const char* key);
 // Transforms every point-like value of a record (points, outlines, planes, local coordinates).
 void TransformRecord(ojson& rec, const Transform& t);
 // How TransformRecord moves the position `p` read from `j`: a point of three numbers moves, anything else stays.
