@@ -18,6 +18,12 @@ double Margin(double q) { return 1e-9 + std::fabs(q) * 1e-15; }
 // host units apart, the tolerance a fraction of one), so cells stay small.
 constexpr double kCellInTolerances = 32.0;
 
+// The grid is moved by this part of a cell so that round numbers (zero, whole units, the unit
+// vectors' components) lie inside cells instead of on their sides, where a look-up needs a
+// neighbour in every component, eight cells for a point. Matches do not depend on where the
+// cells lie.
+constexpr double kCellOffset = 0.381966;
+
 }  // namespace
 
 size_t PointCache::CellHash::operator()(const Cell& c) const {
@@ -32,9 +38,11 @@ size_t PointCache::CellHash::operator()(const Cell& c) const {
 
 PointCache::PointCache(double tolerance) : m_tolerance(tolerance), m_width(kCellInTolerances * tolerance) {}
 
+double PointCache::Quotient(double component) const { return component / m_width + kCellOffset; }
+
 bool PointCache::CellOf(const double key[3], Cell& cell) const {
   for (int i = 0; i < 3; ++i) {
-    const double q = key[i] / m_width;
+    const double q = Quotient(key[i]);
     if (!std::isfinite(q)) return false;
     cell[i] = static_cast<int64_t>(std::clamp(std::floor(q), -kLastCell, kLastCell));
   }
@@ -65,7 +73,7 @@ RoseObject* PointCache::Find(const double key[3]) const {
   constexpr double reach = 1.0 / kCellInTolerances;
   int64_t low[3], high[3];
   for (int i = 0; i < 3; ++i) {
-    const double q = key[i] / m_width;
+    const double q = Quotient(key[i]);
     const double f = q - std::floor(q);
     const double margin = Margin(q);
     const bool clamped = std::fabs(static_cast<double>(cell[i])) >= kLastCell;

@@ -35,6 +35,8 @@ class PointCache {
   struct CellHash {
     size_t operator()(const Cell& c) const;
   };
+  // A component in cells, counted from the grid's first side.
+  double Quotient(double component) const;
   // False for a key with a component that is not finite.
   bool CellOf(const double key[3], Cell& cell) const;
   static void Consider(const Entry& entry, const double key[3], double tolerance, const Entry*& best,

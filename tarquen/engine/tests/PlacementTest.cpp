@@ -173,6 +173,53 @@ TEST_F(Placements, FindAgreesWithALookThroughEveryKey) {
   }
 }
 
+// Keys spread over several cells around zero, round and odd numbers, probed on and around every
+// key and on a sweep of quarter tolerances over three cells, wherever the cells' sides fall: the
+// cache answers what a look through every key answers.
+TEST_F(Placements, FindAgreesWithALookThroughEveryKeyWhereverTheCellsLie) {
+  for (const double tolerance : {0.0001, 1e-7})
+    for (const double centre : {0.0, 1.0, 1000.0, -3.7}) {
+      SCOPED_TRACE(testing::Message() << tolerance << " around " << centre);
+      PointCache cache(tolerance);
+      std::vector<std::array<double, 3>> keys;
+      uint64_t state = 777;
+      auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+      };
+      for (int i = 0; i < 300; ++i) {
+        std::array<double, 3> k{};
+        for (double& v : k) v = centre + std::floor(next() * 160.0 - 80.0) * (tolerance / 2);
+        keys.push_back(k);
+        cache.Insert(k.data(), reinterpret_cast<RoseObject*>(static_cast<uintptr_t>(16 * (i + 1))));
+      }
+      auto expected = [&](const double p[3]) -> RoseObject* {
+        int best = -1;
+        double bestDistance = 0;
+        for (size_t i = 0; i < keys.size(); ++i) {
+          double d = 0;
+          bool within = true;
+          for (int c = 0; c < 3; ++c) {
+            const double e = std::fabs(keys[i][c] - p[c]);
+            within = within && e <= tolerance;
+            d = std::max(d, e);
+          }
+          if (within && (best < 0 || d < bestDistance)) best = static_cast<int>(i), bestDistance = d;
+        }
+        return best < 0 ? nullptr : reinterpret_cast<RoseObject*>(static_cast<uintptr_t>(16 * (best + 1)));
+      };
+      for (size_t i = 0; i < keys.size(); ++i)
+        for (double dx : {-tolerance, -tolerance / 3, 0.0, tolerance * 0.999, tolerance * 1.001}) {
+          const double p[3] = {keys[i][0] + dx, keys[i][1] - dx / 2, keys[i][2]};
+          ASSERT_EQ(cache.Find(p), expected(p)) << "near key " << i;
+        }
+      for (int i = -384; i <= 384; ++i) {
+        const double p[3] = {centre + i * tolerance / 4, centre - i * tolerance / 8, centre + (i % 9) * tolerance / 2};
+        ASSERT_EQ(cache.Find(p), expected(p)) << "sweep step " << i;
+      }
+    }
+}
+
 // A local placement places one product only; what it is made of is shared.
 TEST_F(Placements, BitIdenticalTransformsShareOneAxisPlacement) {
   const Transform t = Translation(10000, 20000, 0);
