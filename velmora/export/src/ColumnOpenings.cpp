@@ -133,8 +133,10 @@ CColumnOpenings::CColumnOpenings(CExpKemFormList* formList, CExportAsIfcEntity* 
 
 CColumnOpenings::~CColumnOpenings() = default;
 
+bool CColumnOpenings::Wanted() { return CExportOptions::CurrentlyAllows(ifc4::IfcOpeningElement::Domain(), true); }
+
 void CColumnOpenings::Export() {
-  if (!CExportOptions::CurrentlyAllows(ifc4::IfcOpeningElement::Domain(), true)) return;
+  if (!Wanted()) return;
   if (Build())
     Write();
   else if (m_formList && !m_formList->Members().empty())

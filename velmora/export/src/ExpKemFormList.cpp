@@ -343,7 +343,9 @@ vnbreplist* CExpKemFormList::GetAxisBreps() {
 }
 
 void CExpKemFormList::ExportComposition(CExportAsIfcEntity* writer) {
-  GetGrossBody();
+  // The gross body is taken as the recipes stand before openings and parts are written (the parts'
+  // placements move the recipes). Without either nothing moves them: it is made when first asked.
+  if (CColumnOpenings::Wanted() || WantsParts()) GetGrossBody();
   CColumnOpenings(this, writer).Export();
   if (WantsParts()) {
     const bool asShapeAspects = CExportOptions::CurrentlyAllows(ifc4::IfcMaterialConstituent::Domain(), false);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include <ifc4/IfcWindow.h>
 #include <ifccheck_gtest.h>
 #include <velmora/export/ExpKemForm.h>
+#include <velmora/export/ExportAsIfcEntity.h>
 #include <velmora/export/ExpKemFormList.h>
 #include <velmora/export/ExpKemVoidElement.h>
 #include <velmora/export/ExportItem.h>
@@ -628,6 +630,39 @@ TEST_F(FormExportWithoutOpenings, WallWithOpeningKeepsItsHole) {
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(rose_cast<ifc4::IfcExtrudedAreaSolid>(body), nullptr);
   EXPECT_EQ(rose_cast<ifc4::IfcBooleanClippingResult>(body), nullptr);
+}
+
+// Without opening objects the composition of a wall writes no openings and no parts, so its gross
+// body is made when first asked: after the wall is written it is the body made right after the
+// placement, point for point (walls with an opening, a blind hole, a clip plane).
+TEST_F(FormExportWithoutOpenings, GrossBodyMadeAfterTheWallIsWrittenIsTheOneBefore) {
+  const auto text = [](vnbreplist* body) {
+    hsa::Owned<hsaVNPolyList_free> polys;
+    if (!body || hsaVNBrepList_getPolyList(body, polys.Out(), 0) != HSA_SUCCESS) return std::string("none");
+    std::ostringstream s;
+    s.precision(17);
+    for (int i = 0; i < hsaVNPolyList_getCount(polys); ++i) {
+      vnpoly* poly = hsaVNPolyList_getPoly(polys, i);
+      std::vector<DPoint3d> points(static_cast<size_t>(hsaVNPoly_getPoints(poly, nullptr, 0)));
+      hsaVNPoly_getPoints(poly, points.data(), static_cast<int>(points.size()));
+      for (const DPoint3d& p : points) s << p.x << ',' << p.y << ',' << p.z << ' ';
+      s << '|';
+    }
+    return s.str();
+  };
+  for (uint64_t id : {101, 102, 107}) {
+    SCOPED_TRACE(id);
+    CExpKemVNFormList* placed = ListOf(id);
+    CExpKemVNFormList* written = ListOf(id);
+    ASSERT_TRUE(placed && written);
+    placed->ComputePlacement();
+    const std::string before = text(placed->GetGrossBody());
+    ASSERT_NE(before, "none");
+    std::unique_ptr<CExportAsIfcEntity> writer(CExportAsIfcEntity::CreateWriter(written));
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->Export(), 1);
+    EXPECT_EQ(text(written->GetGrossBody()), before);
+  }
 }
 
 // A form's own feature openings (a straight wall's openings are otherwise

@@ -68,8 +68,10 @@ class CColumnOpenings {
   CColumnOpenings& operator=(const CColumnOpenings&) = delete;
 
   // Builds the openings and writes them; the first member's feature openings
-  // when the layers cannot be followed.
+  // when the layers cannot be followed. Nothing unless Wanted().
   void Export();
+  // Openings are written as objects of their own: the export's filter allows IfcOpeningElement.
+  static bool Wanted();
   // The layer records and the openings through them; false (nothing built)
   // under IFC_EXP_UseFirstFormFeatures or when a member is not a straight layer.
   bool Build();

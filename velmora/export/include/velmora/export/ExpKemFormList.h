@@ -38,8 +38,9 @@ class CExpKemFormList : public CExpKemElement, public IFeatureFormList {
   bool IsBodyRequired() override;
   // The first member's axis.
   vnbreplist* GetAxisBreps() override;
-  // The gross body, the openings through the layers (column openings), the
-  // members as parts when the written object has no "Body".
+  // The gross body (made here when openings or parts follow), the openings
+  // through the layers (column openings), the members as parts when the
+  // written object has no "Body".
   void ExportComposition(CExportAsIfcEntity* writer) override;
   // A single member's body.
   vnbreplist* CreateBreps() override;
