@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 #include <cwchar>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <hsa/core/cfg.h>
@@ -58,8 +58,13 @@ constexpr const wchar_t* kFragments = L"InternalDOM/ElementFragments/Fragment";
 
 // XPath -> display name; an XPath the data groups name not is kept without one, so that the
 // paths every element asks for are looked up once while the cache is open. Found by a view of
-// the text, never a copy.
-std::map<std::wstring, std::optional<std::wstring>, std::less<>>* g_displayNames = nullptr;
+// the text, never a copy, and by its hash: every data-group path of every element asks here.
+struct PathHash {
+  using is_transparent = void;
+  size_t operator()(std::wstring_view path) const { return std::hash<std::wstring_view>{}(path); }
+};
+using DisplayNames = std::unordered_map<std::wstring, std::optional<std::wstring>, PathHash, std::equal_to<>>;
+DisplayNames* g_displayNames = nullptr;
 
 // The switch that reads the data groups from the element's fragments.
 ConfigSwitch g_fragmentReader(L"IFC_EXP_GetDataGroupKV7", false);
@@ -262,7 +267,7 @@ bool DataGroupDefinition_read(XmlDomNodeP node, DataGroupDefinition& out) {
 
 int VNIfcDataGroup_openDisplayNameCache() {
   delete g_displayNames;
-  g_displayNames = new std::map<std::wstring, std::optional<std::wstring>, std::less<>>();
+  g_displayNames = new DisplayNames();
   return 0;
 }
 

@@ -272,8 +272,19 @@ void DataGroupListModel_splitPath(const wchar_t* path, wchar_t propertySet[DG_PA
   if (path[0] == L'&') {
     CopyCut(name, path + 1, PART_CHARS);
   } else if (const wchar_t* slash = std::wcschr(path, L'/'); slash && std::wcsstr(path, L"/@")) {
-    const std::wstring head(path, slash);
-    DisplayNameOrPath(head.c_str(), propertySet);
+    // The head as a text of its own, on the stack at the usual lengths.
+    const size_t length = static_cast<size_t>(slash - path);
+    wchar_t local[DG_PATH_CHARS];
+    std::wstring longer;
+    const wchar_t* head = local;
+    if (length < DG_PATH_CHARS) {
+      std::wmemcpy(local, path, length);
+      local[length] = L'\0';
+    } else {
+      longer.assign(path, slash);
+      head = longer.c_str();
+    }
+    DisplayNameOrPath(head, propertySet);
     DisplayNameOrPath(path, name);
   } else if (slash) {
     CopyCut(propertySet, std::wstring(path, slash).c_str(), SET_CHARS);

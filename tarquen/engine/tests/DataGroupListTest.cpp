@@ -229,6 +229,15 @@ TEST_F(DataGroupList, PathsAndTheirForms) {
   DataGroupListModel_splitPath((longName + L"/" + longName).c_str(), set, name);
   EXPECT_EQ(std::wstring(set).size(), 255u);
   EXPECT_EQ(std::wstring(name).size(), 254u);
+  // A path of an attribute whose head is about as long as a path may be: unnamed, each stands for
+  // itself, cut to 254 characters.
+  for (size_t length : {size_t{254}, size_t{255}, size_t{256}, size_t{300}}) {
+    const std::wstring head = std::wstring(length - 1, L'h') + L"d";
+    const std::wstring path = head + L"/@x";
+    DataGroupListModel_splitPath(path.c_str(), set, name);
+    EXPECT_EQ(std::wstring(set), head.substr(0, 254)) << length;
+    EXPECT_EQ(std::wstring(name), path.substr(0, 254)) << length;
+  }
 
   Rows rows = Make();
   Door(rows.get(), L"Frame", L"Depth", L"120");
