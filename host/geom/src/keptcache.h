@@ -17,9 +17,14 @@ class KeptCache {
  public:
   explicit KeptCache(size_t budget) : budget_(budget) {}
 
+  // The hash of a key, for a caller that looks a long key up more than once (found, computed,
+  // looked up again, kept): it is hashed once.
+  static size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
   // The value kept under `key`, made the most recently used; null when none is kept.
-  V* Find(std::string_view key) {
-    auto it = index_.find(key);
+  V* Find(std::string_view key) { return Find(key, HashOf(key)); }
+  V* Find(std::string_view key, size_t hash) {
+    auto it = index_.find(Hashed{key, hash});
     if (it == index_.end()) return nullptr;
     order_.splice(order_.begin(), order_, it->second);
     return &it->second->value;
@@ -28,9 +33,13 @@ class KeptCache {
   // Keeps `value` under `key` (not kept yet), `bytes` being what the value holds besides the
   // entry itself; the least recently used others go while the kept bytes pass the budget.
   V& Insert(std::string key, V value, size_t bytes) {
+    const size_t hash = HashOf(key);
+    return Insert(std::move(key), hash, std::move(value), bytes);
+  }
+  V& Insert(std::string key, size_t hash, V value, size_t bytes) {
     const size_t size = bytes + key.capacity() + kEntryBytes;
-    order_.push_front(Entry{std::move(key), std::move(value), size});
-    index_.emplace(order_.front().key, order_.begin());
+    order_.push_front(Entry{std::move(key), hash, std::move(value), size});
+    index_.emplace(Hashed{order_.front().key, hash}, order_.begin());
     bytes_ += size;
     Trim(1);
     return order_.front().value;
@@ -53,11 +62,17 @@ class KeptCache {
  private:
   struct Entry {
     std::string key;
+    size_t hash;  // of the key, not worked out again when the entry goes
     V value;
     size_t bytes;
   };
+  struct Hashed {
+    std::string_view key;
+    size_t hash;
+    bool operator==(const Hashed& o) const { return key == o.key; }
+  };
   struct Hash {
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    size_t operator()(const Hashed& k) const { return k.hash; }
   };
   // The list node, the index node and its bucket, as malloc gives them.
   static constexpr size_t kEntryBytes = sizeof(Entry) + 2 * sizeof(void*) + 64;
@@ -66,13 +81,13 @@ class KeptCache {
   void Trim(size_t keep) {
     while (bytes_ > budget_ && order_.size() > keep) {
       bytes_ -= order_.back().bytes;
-      index_.erase(order_.back().key);
+      index_.erase(Hashed{order_.back().key, order_.back().hash});
       order_.pop_back();
     }
   }
 
   std::list<Entry> order_;  // the most recently used first
-  std::unordered_map<std::string_view, typename std::list<Entry>::iterator, Hash> index_;
+  std::unordered_map<Hashed, typename std::list<Entry>::iterator, Hash> index_;
   size_t bytes_ = 0;
   size_t budget_;
 };

@@ -313,12 +313,14 @@ StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* ne
   thread_local std::string key;
   key = hsa::geom::recipe::RecordKey(*r);
   key.append(reinterpret_cast<const char*>(&cosTol), sizeof cosTol);
-  const Quantities* kept = g_quantities.Find(key);
+  const size_t hash = g_quantities.HashOf(key);
+  const Quantities* kept = g_quantities.Find(key, hash);
   if (!kept) {
+    std::string own = key;  // measuring may ask quantities itself, which reuses `key`
     Quantities q;
     q.status = Measured(r, &q.gross, &q.net, cosTol);
     const size_t bytes = (q.gross.openings.capacity() + q.net.openings.capacity()) * sizeof(vntallyraopening);
-    kept = &g_quantities.Insert(key, std::move(q), bytes);
+    kept = &g_quantities.Insert(std::move(own), hash, std::move(q), bytes);
   }
   if (kept->status != HSA_SUCCESS) return kept->status;
   if (gross) *gross = kept->gross;

@@ -635,20 +635,23 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
     EncodeRecord(rec, key);
   }
   key += static_cast<char>((features ? 1 : 0) | (holes ? 2 : 0) | (clip ? 4 : 0));
+  const size_t hash = g_cache.HashOf(key);  // a long key: hashed once for its lookups
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    if (const auto* kept = g_cache.Find(key)) {
+    if (const auto* kept = g_cache.Find(key, hash)) {
       ++g_hits;
       return *kept;
     }
   }
+  // Computing may look bodies up (element tools), which reuses `key`.
+  std::string own = key;
   auto computed = std::make_shared<Body>(Compute(rec, features, holes, clip));
   for (const auto& solid : computed->solids)
     for (const Face& f : solid) computed->range.Extend(LoopRange(f.outer));
   const size_t bytes = BodyBytes(*computed);
   std::shared_ptr<const Body> body = std::move(computed);
   std::lock_guard<std::mutex> lock(g_cacheMutex);
-  if (!g_cache.Find(key)) g_cache.Insert(key, body, bytes);
+  if (!g_cache.Find(own, hash)) g_cache.Insert(std::move(own), hash, body, bytes);
   return body;
 }
 

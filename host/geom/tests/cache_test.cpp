@@ -360,6 +360,33 @@ TEST(RecordKey, RecordsThatMayDifferHaveKeysThatDiffer) {
   EXPECT_EQ(alone.size(), size);
 }
 
+// A key hashed once by its caller finds and keeps what a key hashed at each call does, and the
+// entries it keeps go past the budget as the others do.
+TEST(KeptCache, AKeyHashedOnceIsTheKeyHashedEachTime) {
+  using Cache = hsa::geom::KeptCache<int>;
+  Cache probe(SIZE_MAX);
+  probe.Insert("a", 0, 1000);
+  Cache c(3 * probe.Bytes());
+  for (int i = 0; i < 6; ++i) {
+    const std::string key(1, static_cast<char>('a' + i));
+    if (i % 2)
+      c.Insert(key, Cache::HashOf(key), i, 1000);
+    else
+      c.Insert(key, i, 1000);
+  }
+  EXPECT_EQ(c.Size(), 3u);
+  for (int i = 0; i < 6; ++i) {
+    const std::string key(1, static_cast<char>('a' + i));
+    const int* plain = c.Find(key);
+    const int* hashed = c.Find(key, Cache::HashOf(key));
+    EXPECT_EQ(plain, hashed) << key;
+    EXPECT_EQ(plain != nullptr, i >= 3) << key;
+    if (plain) {
+      EXPECT_EQ(*plain, i);
+    }
+  }
+}
+
 // An element written anew is measured anew: the model's range follows a wall moved out of it.
 TEST_F(KeptGeometry, ARewrittenElementIsComputedAgain) {
   ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 5), "hsageom-kept-rewritten.plx"));
