@@ -62,7 +62,7 @@ void FreeChain(KCElementDescr* d) {
 ojson& Data(KCElementDescr* d) {
   if (!d->el.payload) d->el.payload = new ElementPayload;
   std::shared_ptr<ojson>& data = d->el.payload->data;
-  if (data.use_count() > 1) data = std::make_shared<ojson>(*data);
+  if (data.use_count() > 1) data = SharedJson(*data);
   return *data;
 }
 

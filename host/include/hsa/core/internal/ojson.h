@@ -193,4 +193,9 @@ struct ObjectMembers
 using ojson = nlohmann::basic_json<ObjectMembers, std::vector, std::string, bool, std::int64_t, std::uint64_t, double,
                                    SmallBlockAllocator>;
 
+// A value shared by copies of what holds it, with its count in one small block.
+inline std::shared_ptr<ojson> SharedJson(ojson value) {
+  return std::allocate_shared<ojson>(SmallBlockAllocator<ojson>(), std::move(value));
+}
+
 }  // namespace hsa::core

@@ -43,7 +43,10 @@ namespace hsa::core {
 // Copies of a descriptor share it until one of them is changed (Data(descriptor) gives that one a
 // copy of its own first), so reading an element copies none of its data.
 struct ElementPayload {
-  std::shared_ptr<ojson> data = std::make_shared<ojson>(ojson::object());
+  std::shared_ptr<ojson> data = SharedJson(ojson::object());
+  // One per element, from the small blocks as the values it holds.
+  static void* operator new(size_t bytes) { return AllocateSmallBlock(bytes); }
+  static void operator delete(void* block, size_t bytes) noexcept { FreeSmallBlock(block, bytes); }
 };
 
 struct Level {
