@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <hsa/datagroups/instance.h>
@@ -70,6 +71,30 @@ WString InstanceClassText(const CCatalogInstanceT& instance) {
   return mapped ? WString(mapped) : WString();
 }
 
+// A class text as parsed, with the classes its parts name once they were found. A lookup that
+// fails shows its message and is made again when the text comes again; the schema's classes do
+// not change in a process.
+struct ClassText {
+  std::wstring cls, type, predefined;
+  RoseDomain* ifcClass = nullptr;
+  RoseDomain* typeClass = nullptr;  // of the type part, else of the class (resolved)
+  bool typeResolved = false;
+};
+
+ClassText& Parsed(const wchar_t* text) {
+  static std::unordered_map<std::wstring, ClassText> texts;
+  auto [at, added] = texts.try_emplace(text);
+  if (added) {
+    // ParseClassAndType terminates each part: nothing to clear beforehand.
+    wchar_t cls[kPartBuffer], type[kPartBuffer], predefined[kPartBuffer];
+    CMapping::ParseClassAndType(text, cls, type, predefined);
+    at->second.cls = cls;
+    at->second.type = type;
+    at->second.predefined = predefined;
+  }
+  return at->second;
+}
+
 // The first string of a framework string list, or null.
 const wchar_t* FirstOf(vnwstringlist* list) { return list ? hsaVNWStringList_getFirst(list) : nullptr; }
 
@@ -85,27 +110,33 @@ bool CClassMapping::ResolveClass() {
 bool CClassMapping::GetPartNames(WString&, WString&) { return false; }
 
 bool CClassMapping::SetClassAndType(const wchar_t* classText) {
-  // ParseClassAndType terminates each part: nothing to clear beforehand.
-  wchar_t cls[kPartBuffer], type[kPartBuffer], predefined[kPartBuffer];
-  CMapping::ParseClassAndType(classText ? classText : L"", cls, type, predefined);
-  m_predefinedType = predefined;
-  if (cls[0]) {
-    if (std::wstring_view(cls) == kVoid) {
+  ClassText& text = Parsed(classText ? classText : L"");
+  m_predefinedType = text.predefined;
+  if (!text.cls.empty()) {
+    if (text.cls == kVoid) {
       m_ifcClass = nullptr;
       return false;
     }
-    m_ifcClass = IfcExp_FindEntity(cls, ifc4::IfcRoot::Domain(), true);
+    if (!text.ifcClass) text.ifcClass = IfcExp_FindEntity(text.cls.c_str(), ifc4::IfcRoot::Domain(), true);
+    m_ifcClass = text.ifcClass;
   }
   if (!m_ifcClass || !IsClassAllowed(m_ifcClass)) {
     m_ifcClass = nullptr;
     return false;
   }
-  if (std::wstring_view(type) == kVoid)
+  if (text.type == kVoid) {
     m_typeClass = nullptr;
-  else if (type[0])
-    m_typeClass = IfcExp_FindEntity(type, ifc4::IfcTypeObject::Domain(), true);
-  else
+  } else if (!text.type.empty()) {
+    if (!text.typeClass) text.typeClass = IfcExp_FindEntity(text.type.c_str(), ifc4::IfcTypeObject::Domain(), true);
+    m_typeClass = text.typeClass;
+  } else if (text.cls.empty()) {
+    // The class decided before.
     m_typeClass = ResolveTypeClass(m_ifcClass);
+  } else {
+    if (!text.typeResolved) text.typeClass = ResolveTypeClass(m_ifcClass);
+    text.typeResolved = true;
+    m_typeClass = text.typeClass;
+  }
   return true;
 }
 

@@ -197,20 +197,22 @@ TEST_F(ClassDecision, ClassTexts) {
        "Error in mapping file: IfcNoSuchClass is not a kind of IfcRoot"},
       {L"IfcBuildingElement", false, nullptr, nullptr, "", "Mapping error: class IfcBuildingElement is abstract"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(pw::ToUtf8(c.text));
-    CClassMapping mapping;
-    hsa::TheJournal().Clear();
-    EXPECT_EQ(mapping.SetClassAndType(c.text), c.result);
-    EXPECT_STREQ(mapping.IfcClass() ? mapping.IfcClass()->Name() : nullptr, c.ifcClass);
-    EXPECT_STREQ(mapping.TypeClass() ? mapping.TypeClass()->Name() : nullptr, c.typeClass);
-    EXPECT_EQ(pw::ToUtf8(mapping.PredefinedType()), c.predefined);
-    const std::vector<std::string> shown = etest::Briefs();
-    if (c.message)
-      EXPECT_EQ(shown, std::vector<std::string>{c.message});
-    else
-      EXPECT_TRUE(shown.empty()) << shown.front();
-  }
+  // Asked again, a text gives the same decision and shows its message again.
+  for (int ask = 0; ask < 2; ++ask)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(pw::ToUtf8(c.text) + (ask ? " again" : ""));
+      CClassMapping mapping;
+      hsa::TheJournal().Clear();
+      EXPECT_EQ(mapping.SetClassAndType(c.text), c.result);
+      EXPECT_STREQ(mapping.IfcClass() ? mapping.IfcClass()->Name() : nullptr, c.ifcClass);
+      EXPECT_STREQ(mapping.TypeClass() ? mapping.TypeClass()->Name() : nullptr, c.typeClass);
+      EXPECT_EQ(pw::ToUtf8(mapping.PredefinedType()), c.predefined);
+      const std::vector<std::string> shown = etest::Briefs();
+      if (c.message)
+        EXPECT_EQ(shown, std::vector<std::string>{c.message});
+      else
+        EXPECT_TRUE(shown.empty()) << shown.front();
+    }
   // A class text without class keeps the class decided before.
   CClassMapping mapping;
   ASSERT_TRUE(mapping.SetClassAndType(L"IfcSlab"));
