@@ -121,6 +121,7 @@ void RoseInterface::EmptyTrash() {
     }
   if (!any) return;
   auto dying = [](const RoseObject* o) { return o && (o->flags_ & RoseObject::kDying); };
+  std::vector<RoseAggregate*> stack;  // nested aggregates of one slot, room kept for the next
   // Live references to what is destroyed become unset (dropped inside
   // aggregates) so that nothing points to freed memory.
   auto scrub = [&](RoseObject* o) {
@@ -136,7 +137,7 @@ void RoseInterface::EmptyTrash() {
         auto* s = reinterpret_cast<RoseSelect*>(v);
         if (s->Kind() == RoseKind::Entity && dying(s->GetObject())) slots[i] = 0;
       } else if (k == RoseKind::Aggregate) {
-        std::vector<RoseAggregate*> stack{reinterpret_cast<RoseAggregate*>(v)};
+        stack.assign(1, reinterpret_cast<RoseAggregate*>(v));
         while (!stack.empty()) {
           RoseAggregate* a = stack.back();
           stack.pop_back();
