@@ -38,7 +38,15 @@ DVec3d FaceNormal(const Face& f) {
 
 DRange3d LoopRange(const Loop& loop) {
   DRange3d r = DRange3d::Empty();
-  for (const auto& p : loop) r.Extend(p);
+  if (loop.empty()) return r;
+  // As DRange3d::Extend point by point, without a call per point: after the first point the range
+  // is never empty again (min and max keep low <= high, and a NaN stays where it came).
+  r.low = r.high = loop.front();
+  for (size_t i = 1; i < loop.size(); ++i) {
+    const DPoint3d& p = loop[i];
+    r.low = {std::min(r.low.x, p.x), std::min(r.low.y, p.y), std::min(r.low.z, p.z)};
+    r.high = {std::max(r.high.x, p.x), std::max(r.high.y, p.y), std::max(r.high.z, p.z)};
+  }
   return r;
 }
 

@@ -545,4 +545,25 @@ TEST(GeomSheets, UpgradeOffsetAndPlane) {
   EXPECT_EQ(HSA_ERROR, hsaVNBrepList_getSheetIsPlanar(thick, &plane));
 }
 
+// A loop's range is what extending an empty range by each point in turn gives, bit for bit.
+TEST(LoopRanges, AsExtendingPointByPoint) {
+  const double nan = std::nan(""), inf = INFINITY;
+  const std::vector<hsa::geom::Loop> loops = {
+      {},
+      {{1, 2, 3}},
+      {{0, 0, 0}, {4, -1, 2}, {-3, 5, 2}, {1, 1, -7}},
+      {{0.0, 0.0, 0.0}, {-0.0, -0.0, -0.0}},  // which zero is kept
+      {{-0.0, 1, 1}, {0.0, 1, 1}},
+      {{nan, 0, 0}, {1, 2, 3}},  // a first NaN stays
+      {{1, 2, 3}, {nan, -5, nan}, {0, 9, 9}},
+      {{inf, -inf, 0}, {1, 1, 1}},
+  };
+  for (size_t i = 0; i < loops.size(); ++i) {
+    DRange3d want = DRange3d::Empty();
+    for (const DPoint3d& p : loops[i]) want.Extend(p);
+    const DRange3d got = hsa::geom::LoopRange(loops[i]);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "loop " << i;
+  }
+}
+
 }  // namespace
