@@ -228,10 +228,16 @@ VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, in
   vnplane firstSides[2], lastSides[2];
   DVec3d baseline;
   hsa::Owned<hsaVNFeatureList_free> features;
-  if (hsaVNFormRecipeLinear_getLeftAndRightPlane(first, &firstSides[0], &firstSides[1]) != 0 ||
-      hsaVNFormRecipeLinear_getLeftAndRightPlane(last, &lastSides[0], &lastSides[1]) != 0 ||
-      !BaseLine(first, &baseline) || hsaVNFormRecipe_getFeatureList(first, features.Out()) != 0 || !features ||
-      !hsaVNFeatureList_getFeature(features, 0))
+  bool sides = hsaVNFormRecipeLinear_getLeftAndRightPlane(first, &firstSides[0], &firstSides[1]) == 0;
+  // A wall of one recipe is its own last: its sides are asked once.
+  if (sides && last == first) {
+    lastSides[0] = firstSides[0];
+    lastSides[1] = firstSides[1];
+  } else if (sides) {
+    sides = hsaVNFormRecipeLinear_getLeftAndRightPlane(last, &lastSides[0], &lastSides[1]) == 0;
+  }
+  if (!sides || !BaseLine(first, &baseline) || hsaVNFormRecipe_getFeatureList(first, features.Out()) != 0 ||
+      !features || !hsaVNFeatureList_getFeature(features, 0))
     return VNTarquen_FAILURE;
   VNTarquenResult status = VNTarquen_FAILURE;
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {

@@ -369,23 +369,28 @@ TEST_F(CompoundWalls, DuplicateOfTheRecipeWithTheIds) {
 }
 
 // Features crossing a compound wall are stretched from its outer side to the
-// other, through every leaf.
+// other, through every leaf; through a wall of one leaf, from side to side.
 TEST_F(CompoundWalls, CrossingFeatureStretchedThroughAllLeaves) {
   const std::string crossing =
       std::string(R"(, "features": [)") + tarquen::testing::BoxOpening(-100006, 1000, 2000, 0, 2000) + "]";
   std::string first = Leaf(0);
   first = first.substr(0, first.find(R"(, "features")")) + crossing + "}";
-  Form({Join({first, Leaf(100), Leaf(250)})});
-  ASSERT_EQ(FormRecipeList_adjustFeatureSweeps(Recipes(), 0), VNTarquen_SUCCESS);
-  hsa::Owned<hsaVNFeatureList_free> features;
-  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(Recipe(0), features.Out()), 0);
-  vnfeature* feature = hsaVNFeatureList_getFeature(features, 0);
-  ASSERT_NE(feature, nullptr);
-  DVec3d direction;
-  ASSERT_EQ(hsaVNFeature_getDirection(feature, &direction), 0);
-  EXPECT_EQ(hsaVNFeature_getSweep(feature), 2);
-  EXPECT_NEAR(std::fabs(direction.y), 350, 1e-6) << "from y = -50 to 300";
-  EXPECT_NEAR(direction.x, 0, 1e-9);
+  const std::vector<std::pair<std::vector<std::string>, double>> walls{{{first, Leaf(100), Leaf(250)}, 350},
+                                                                       {{first}, 100}};
+  for (const auto& [leaves, across] : walls) {
+    SCOPED_TRACE(leaves.size());
+    Form({Join(leaves)});
+    ASSERT_EQ(FormRecipeList_adjustFeatureSweeps(Recipes(), 0), VNTarquen_SUCCESS);
+    hsa::Owned<hsaVNFeatureList_free> features;
+    ASSERT_EQ(hsaVNFormRecipe_getFeatureList(Recipe(0), features.Out()), 0);
+    vnfeature* feature = hsaVNFeatureList_getFeature(features, 0);
+    ASSERT_NE(feature, nullptr);
+    DVec3d direction;
+    ASSERT_EQ(hsaVNFeature_getDirection(feature, &direction), 0);
+    EXPECT_EQ(hsaVNFeature_getSweep(feature), 2);
+    EXPECT_NEAR(std::fabs(direction.y), across, 1e-6) << "three leaves: from y = -50 to 300";
+    EXPECT_NEAR(direction.x, 0, 1e-9);
+  }
 }
 
 // The profile and the clips of a wall whose third leaf starts 300 higher make
