@@ -27,6 +27,7 @@ bool FlagOf(const ojson& j, const char* key) {
 }
 
 bool SameJson(const ojson& a, const ojson& b) {
+  if (&a == &b) return true;  // one value: a feature read from a recipe holds its place in the record
   if (a.type() != b.type()) return false;
   switch (a.type()) {
     case ojson::value_t::object: {
@@ -723,8 +724,10 @@ StatusInt hsaVNFormRecipe_getFeatureList(const vnformrecipe* r, vnfeaturelist** 
     if (!kept || kept->stale != r->stale || kept->generation != r->generation || !SameOrigin(kept->origin, r->origin) ||
         !SameJson(kept->elementExtraData, r->elementExtraData))
       r->featureHost = CopyRecipe(*r);
+    // Each feature shares its record with that copy until the feature is written.
     const std::shared_ptr<const vnformrecipe>& host = r->featureHost;
-    for (const auto& f : r->Record()["features"]) l->items.push_back(std::make_unique<vnfeature>(vnfeature{f, host}));
+    for (const auto& f : host->Record()["features"])
+      l->items.push_back(std::make_unique<vnfeature>(host->SharePart(f), host));
   }
   *out = l.release();
   return HSA_SUCCESS;
@@ -739,7 +742,7 @@ bool HoldsFeatures(const ojson& rec, const vnfeaturelist* list) {
   if (it == rec.end()) return n == 0 && rec.is_object();
   if (!it->is_array() || it->size() != n || n == 0) return false;
   for (size_t i = 0; i < n; ++i)
-    if (!SameJson((*it)[i], list->items[i]->j)) return false;
+    if (!SameJson((*it)[i], list->items[i]->J())) return false;
   return true;
 }
 }  // namespace
@@ -752,7 +755,7 @@ StatusInt hsaVNFormRecipe_setFeatureList(vnformrecipe* r, const vnfeaturelist* l
   }
   ojson a = ojson::array();
   if (list)
-    for (const auto& f : list->items) a.push_back(f->j);
+    for (const auto& f : list->items) a.push_back(f->J());
   if (a.empty())
     r->Edit().erase("features");
   else
@@ -866,7 +869,7 @@ void TransformFeatures(vnfeaturelist& list, const Transform& t, const vnformreci
                        const Hosts& sharedBefore = {}) {
   Hosts from, to;  // each host moved so far, and what it became
   for (auto& f : list.items) {
-    TransformRecord(f->j, t);
+    TransformRecord(f->Edit(), t);
     if (!f->host) continue;
     const auto done = std::find(from.begin(), from.end(), f->host);
     if (done != from.end()) {
@@ -914,18 +917,18 @@ vnfeature* hsaVNFeature_construct(int typeId) { return new vnfeature{ojson{{"typ
 namespace {
 int FInt(const vnfeature* f, const char* key, int dflt) {
   if (!f) return dflt;
-  auto it = f->j.find(key);
-  return it != f->j.end() && it->is_number_integer() ? it->get<int>() : dflt;
+  auto it = f->J().find(key);
+  return it != f->J().end() && it->is_number_integer() ? it->get<int>() : dflt;
 }
-bool FBool(const vnfeature* f, const char* key) { return f && FlagOf(f->j, key); }
+bool FBool(const vnfeature* f, const char* key) { return f && FlagOf(f->J(), key); }
 StatusInt FSetInt(vnfeature* f, const char* key, int v, int lo, int hi) {
   if (!f || v < lo || v > hi) return HSA_ERROR;
-  f->j[key] = v;
+  f->Edit()[key] = v;
   return HSA_SUCCESS;
 }
 StatusInt FSetBool(vnfeature* f, const char* key, bool v) {
   if (!f) return HSA_ERROR;
-  f->j[key] = v;
+  f->Edit()[key] = v;
   return HSA_SUCCESS;
 }
 }  // namespace
@@ -942,13 +945,13 @@ StatusInt hsaVNFeature_setSweep(vnfeature* f, int sweep) { return FSetInt(f, "sw
 int hsaVNFeature_getSweepMode(const vnfeature* f) { return FInt(f, "sweepMode", 0); }
 
 StatusInt hsaVNFeature_getDirection(const vnfeature* f, DVec3d* dir) {
-  if (!f || !dir || !f->j.contains("direction")) return HSA_ERROR;
-  return ReadVec(f->j["direction"], *dir) ? HSA_SUCCESS : HSA_ERROR;
+  if (!f || !dir || !f->J().contains("direction")) return HSA_ERROR;
+  return ReadVec(f->J()["direction"], *dir) ? HSA_SUCCESS : HSA_ERROR;
 }
 
 StatusInt hsaVNFeature_setDirection(vnfeature* f, const DVec3d* dir) {
   if (!f || !dir || !std::isfinite(dir->x) || !std::isfinite(dir->y) || !std::isfinite(dir->z)) return HSA_ERROR;
-  f->j["direction"] = ojson::array({dir->x, dir->y, dir->z});
+  f->Edit()["direction"] = ojson::array({dir->x, dir->y, dir->z});
   return HSA_SUCCESS;
 }
 
@@ -961,17 +964,17 @@ StatusInt hsaVNFeature_setClipPlane(vnfeature* f, bool on) { return FSetBool(f, 
 StatusInt hsaVNFeature_setClipPlane(vnfeature* f, const vnplane* plane) {
   DVec3d n = plane ? plane->normal : DVec3d{0, 0, 0};
   if (!f || n.Normalize() == 0) return HSA_ERROR;
-  f->j["plane"] = PlaneJson(vnplane{plane->origin, n});
+  f->Edit()["plane"] = PlaneJson(vnplane{plane->origin, n});
   return FSetBool(f, "clipPlane", true);
 }
 
 StatusInt hsaVNFeature_getName(const vnfeature* f, wchar_t* buffer, int size) {
-  return f ? CopyText(buffer, size, WText(f->j, "name")) : HSA_ERROR;
+  return f ? CopyText(buffer, size, WText(f->J(), "name")) : HSA_ERROR;
 }
 
 StatusInt hsaVNFeature_setName(vnfeature* f, const wchar_t* name) {
   if (!f || !name) return HSA_ERROR;
-  f->j["name"] = Utf8(name);
+  f->Edit()["name"] = Utf8(name);
   return HSA_SUCCESS;
 }
 
@@ -980,13 +983,13 @@ int hsaVNFeature_getSequenceNumber(const vnfeature* f) { return FInt(f, "sequenc
 
 StatusInt hsaVNFeature_duplicate(vnfeature** out, const vnfeature* f) {
   if (!out || !f) return HSA_ERROR;
-  *out = new vnfeature{f->j, f->host};
+  *out = new vnfeature(*f);  // shares the record until either is written
   return HSA_SUCCESS;
 }
 
 StatusInt hsaVNFeature_transform(vnfeature* f, const Transform* t) {
   if (!f || !t) return HSA_ERROR;
-  TransformRecord(f->j, *t);
+  TransformRecord(f->Edit(), *t);
   TransformHost(f, *t);
   return HSA_SUCCESS;
 }
@@ -997,7 +1000,7 @@ StatusInt hsaVNFeature_move(vnfeature* f, const DVec3d* delta) {
   t.form3d[0][3] = delta->x;
   t.form3d[1][3] = delta->y;
   t.form3d[2][3] = delta->z;
-  TransformRecord(f->j, t);
+  TransformRecord(f->Edit(), t);
   TransformHost(f, t);
   return HSA_SUCCESS;
 }

@@ -71,7 +71,7 @@ DRange3d WorkRange(const vnfeature* f, const vnbreplist* body) {
     if (b->status == 0) return SolidsRange(b->solids);
   }
   DRange3d r = DRange3d::Empty();
-  if (const ojson* t = ToolOf(f->j)) {
+  if (const ojson* t = ToolOf(f->J())) {
     Face prof;
     if (ToolProfile(*t, prof))
       r = LoopRange(prof.outer);
@@ -377,7 +377,7 @@ bool PlanarFace(const Face& f, double tol) {
 
 StatusInt hsaVNFeature_getToolGeom(const vnfeature* f, vnbreplist** out) {
   if (!f || !out) return HSA_ERROR;
-  const ojson* t = ToolOf(f->j);
+  const ojson* t = ToolOf(f->J());
   if (!t) return HSA_ERROR;
   auto l = std::make_unique<vnbreplist>();
   Face prof;
@@ -425,7 +425,7 @@ StatusInt hsaVNFeature_setToolGeom(vnfeature* f, const vnbreplist* tool) {
     if ((type != 1 && type != 2) || !MeshTool(*tool, el)) return HSA_ERROR;
     t["element"] = std::move(el);
   }
-  f->j["tool"] = std::move(t);
+  f->Edit()["tool"] = std::move(t);
   if (f->host) {  // the recipe copy the feature carries must be recomputed
     auto h = std::make_shared<vnformrecipe>(*f->host);
     hsa::fw::MarkStale(h.get());
@@ -437,7 +437,7 @@ StatusInt hsaVNFeature_setToolGeom(vnfeature* f, const vnbreplist* tool) {
 StatusInt hsaVNFeature_getToolGeometry(const vnfeature* f, const vnbreplist* body, vnbreplist** out) {
   if (!f || !out) return HSA_ERROR;
   occt::Operand tool;
-  if (!FeatureOperand(f->j, WorkRange(f, body), tool)) return HSA_ERROR;
+  if (!FeatureOperand(f->J(), WorkRange(f, body), tool)) return HSA_ERROR;
   auto l = std::make_unique<vnbreplist>();
   if (!body) {
     if (!ListOfOperand(tool, *l)) return HSA_ERROR;
@@ -476,8 +476,8 @@ StatusInt hsaVNFeature_getClosestResult(const vnfeature* f, const vnbreplist* bo
   StatusInt s = HSA_ERROR;
   if (body->breps.empty())
     s = hsaVNBrepList_duplicate(out, body);
-  else if (FeatureOperand(f->j, ListRange(*body), tool))
-    s = ApplyTool(tool, FeatureOp(f->j), *body, out);
+  else if (FeatureOperand(f->J(), ListRange(*body), tool))
+    s = ApplyTool(tool, FeatureOp(f->J()), *body, out);
   hsaVNBrepList_free(&gross);
   return s;
 }
@@ -485,7 +485,7 @@ StatusInt hsaVNFeature_getClosestResult(const vnfeature* f, const vnbreplist* bo
 StatusInt hsaVNFeature_getRange(const vnfeature* f, DRange3d* range) {
   if (!f || !range) return HSA_ERROR;
   occt::Operand tool;
-  if (!FeatureOperand(f->j, WorkRange(f, nullptr), tool)) return HSA_ERROR;
+  if (!FeatureOperand(f->J(), WorkRange(f, nullptr), tool)) return HSA_ERROR;
   DRange3d r = OperandRange(tool);
   if (r.IsEmpty()) return HSA_ERROR;
   *range = r;
@@ -500,9 +500,9 @@ StatusInt hsaVNFeatureList_apply(const vnfeaturelist* features, const vnbreplist
   for (const auto& f : features->items) {
     if (current->breps.empty()) break;  // nothing left to act on
     occt::Operand tool;
-    if (f->j.value("suppressed", false) || !FeatureOperand(f->j, range, tool)) continue;  // as recipe bodies do
+    if (f->J().value("suppressed", false) || !FeatureOperand(f->J(), range, tool)) continue;  // as recipe bodies do
     vnbreplist* next = nullptr;
-    const StatusInt s = ApplyTool(tool, FeatureOp(f->j), *current, &next);
+    const StatusInt s = ApplyTool(tool, FeatureOp(f->J()), *current, &next);
     hsaVNBrepList_free(&current);
     if (s != 0) return HSA_ERROR;
     current = next;
@@ -514,7 +514,7 @@ StatusInt hsaVNFeatureList_apply(const vnfeaturelist* features, const vnbreplist
 StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* features, int typeId, const DRange3d* range) {
   if (!features || !range || range->IsEmpty()) return HSA_ERROR;
   for (auto& f : features->items)
-    if (f->j.value("typeId", 0) == typeId) SweepThrough(f->j, *range);  // boxes and elements stay as they are
+    if (f->J().value("typeId", 0) == typeId) SweepThrough(f->Edit(), *range);  // boxes and elements stay as they are
   return 0;
 }
 

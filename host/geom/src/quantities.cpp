@@ -239,7 +239,7 @@ StatusInt KeptMeasureWithOnly(const vnformrecipe* host, const vnfeature* f, cons
   if (!kept) kept = std::make_shared<std::vector<OnlyMeasure>>();
   auto& entries = *std::static_pointer_cast<std::vector<OnlyMeasure>>(kept);
   std::string feature;
-  hsa::geom::recipe::EncodeRecord(f->j, feature);
+  hsa::geom::recipe::EncodeRecord(f->J(), feature);
   for (const OnlyMeasure& e : entries)
     if (e.generation == g_cachesGeneration && e.cosTol == cosTol && e.feature == feature) {
       if (e.status == HSA_SUCCESS) s = e.m;
@@ -247,7 +247,7 @@ StatusInt KeptMeasureWithOnly(const vnformrecipe* host, const vnfeature* f, cons
     }
   if (entries.size() >= kOnlyMeasuresLimit) entries.clear();
   OnlyMeasure e{std::move(feature), cosTol, g_cachesGeneration, HSA_ERROR, {}};
-  e.status = MeasureWithOnly(host, f->j, fr, cosTol, e.m);
+  e.status = MeasureWithOnly(host, f->J(), fr, cosTol, e.m);
   if (e.status == HSA_SUCCESS) s = e.m;
   entries.push_back(std::move(e));
   return entries.back().status;

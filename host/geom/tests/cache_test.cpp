@@ -688,7 +688,7 @@ TEST_F(KeptGeometry, FeaturesWrittenBackAsTheyAreLeaveTheRecord) {
     };
   };
   const auto direction = [](vnfeaturelist* l) -> hsa::fw::ojson& {
-    return hsaVNFeatureList_getFeature(l, 0)->j["direction"];
+    return hsaVNFeatureList_getFeature(l, 0)->Edit()["direction"];
   };
   struct Case {
     const char* name;
@@ -794,7 +794,7 @@ TEST_F(KeptGeometry, ARecipeMovedWithItsFeaturesIsWhatMovingEachGives) {
     std::vector<hsa::fw::ojson> records, hosts;
     std::vector<const vnformrecipe*> hostsBefore;
     for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) {
-      records.push_back(moved(f->j));
+      records.push_back(moved(f->J()));
       hosts.push_back(moved(f->host->Record()));
       hostsBefore.push_back(f->host.get());
     }
@@ -804,7 +804,7 @@ TEST_F(KeptGeometry, ARecipeMovedWithItsFeaturesIsWhatMovingEachGives) {
     EXPECT_EQ(r->Record(), recipe);
     for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) {
       const size_t k = static_cast<size_t>(i);
-      EXPECT_EQ(f->j, records[k]) << i;
+      EXPECT_EQ(f->J(), records[k]) << i;
       EXPECT_EQ(f->host->Record(), hosts[k]) << i;
       EXPECT_EQ(f->host->generation, generation) << i;
       EXPECT_TRUE(f->host->key.value.empty()) << i;
@@ -816,6 +816,51 @@ TEST_F(KeptGeometry, ARecipeMovedWithItsFeaturesIsWhatMovingEachGives) {
     hsaVNFeatureList_free(&features);
     hsaVNFormRecipeList_free(&list);
   }
+}
+
+// Features read from a recipe share their records with it until either is written: a write to a
+// feature (a setter, a transform, through a duplicate) leaves the recipe, the other features read
+// with it and the features read before as they were, and a write to the recipe leaves the features.
+TEST_F(KeptGeometry, FeaturesShareTheirRecipesRecordUntilEitherIsWritten) {
+  vnformrecipe* r = WallWithTwoOpenings("hsageom-kept-features.plx");
+  ASSERT_NE(nullptr, r);
+  const hsa::fw::ojson asRead = r->Record()["features"];
+  const auto text = [](const vnfeaturelist* l) {
+    hsa::fw::ojson a = hsa::fw::ojson::array();
+    for (const auto& f : l->items) a.push_back(f->J());
+    return a.dump();
+  };
+  vnfeaturelist *read = nullptr, *again = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &read));
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &again));
+  ASSERT_EQ(read->Count(), 2);
+  EXPECT_EQ(&hsaVNFeatureList_getFeature(read, 0)->J(), &r->Record()["features"][0]);  // not copied
+
+  vnfeature* dup = nullptr;
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_duplicate(&dup, hsaVNFeatureList_getFeature(read, 1)));
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_setName(dup, L"copy"));
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_setSuppressed(hsaVNFeatureList_getFeature(read, 0), true));
+  Transform t = Transform::Identity();
+  t.form3d[0][3] = 300;
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_transform(hsaVNFeatureList_getFeature(read, 1), &t));
+  EXPECT_EQ(r->Record()["features"], asRead);
+  EXPECT_EQ(text(again), asRead.dump());
+  EXPECT_TRUE(hsaVNFeature_getSuppressed(hsaVNFeatureList_getFeature(read, 0)));
+  EXPECT_EQ(hsaVNFeatureList_getFeature(read, 1)->J()["tool"]["profile"][0][0],
+            asRead[1]["tool"]["profile"][0][0].get<double>() + 300);
+  EXPECT_EQ(dup->J()["name"], "copy");
+  EXPECT_FALSE(hsaVNFeatureList_getFeature(read, 1)->J().contains("name"));
+  hsaVNFeature_free(&dup);
+
+  // Written back, the recipe takes the changed features; those read before stay as they were.
+  const std::string written = text(read);
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_setFeatureList(r, read));
+  EXPECT_EQ(r->Record()["features"].dump(), written);
+  EXPECT_EQ(text(again), asRead.dump());
+  ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_stripFeaturesByTypeId(r, -100009));
+  EXPECT_EQ(text(read), written);
+  hsaVNFeatureList_free(&read);
+  hsaVNFeatureList_free(&again);
 }
 
 // A recipe read from an element shares the element's record until either is written: a change to

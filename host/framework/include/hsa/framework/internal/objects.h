@@ -162,6 +162,11 @@ struct vnformrecipe {
     featureHost.reset();
     record = other.record;
   }
+  // A part of the record (one of its features), owning the record with the recipe: written only
+  // through a copy while shared, as the record is.
+  std::shared_ptr<hsa::fw::ojson> SharePart(const hsa::fw::ojson& part) const {
+    return std::shared_ptr<hsa::fw::ojson>(record, const_cast<hsa::fw::ojson*>(&part));
+  }
   // The extra data of the element the recipe was read from, its own when the record has none.
   hsa::fw::ojson elementExtraData;
   hsa::fw::Origin origin;
@@ -184,10 +189,25 @@ struct vnformrecipe {
 struct vnformrecipelist : hsa::fw::OwningList<vnformrecipe> {};
 
 struct vnfeature {
-  hsa::fw::ojson j;
+  vnfeature(hsa::fw::ojson rec, std::shared_ptr<const vnformrecipe> from)
+      : host(std::move(from)), record(std::make_shared<hsa::fw::ojson>(std::move(rec))) {}
+  // `rec`: shared with what else holds it (a feature read from a recipe, its place in the record).
+  vnfeature(std::shared_ptr<hsa::fw::ojson> rec, std::shared_ptr<const vnformrecipe> from)
+      : host(std::move(from)), record(std::move(rec)) {}
+  // The feature record, to read.
+  const hsa::fw::ojson& J() const { return *record; }
+  // The feature record, to write: a record still shared is copied first, so that the recipe it was
+  // read from and the other copies keep it as it was.
+  hsa::fw::ojson& Edit() {
+    if (record.use_count() > 1) record = std::make_shared<hsa::fw::ojson>(*record);
+    return *record;
+  }
   // The recipe the feature was read from, as it was then (moved with the feature), so that what
   // the feature removes can be measured later; null for a feature made on its own.
   std::shared_ptr<const vnformrecipe> host;
+
+ private:
+  std::shared_ptr<hsa::fw::ojson> record;
 };
 struct vnfeaturelist : hsa::fw::OwningList<vnfeature> {};
 
