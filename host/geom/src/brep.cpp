@@ -224,18 +224,24 @@ StatusInt ArcMass(const vnbrep& b, const ArcCurve& a, double& first, double& sec
   return occt::ExactMass(*shape, first, second, c) == 0 ? 0 : HSA_ERROR;
 }
 
-StatusInt BrepMass(const vnbrep& b, double& first, double& second, DPoint3d& c, double& weight) {
+// `range`: the B-rep's range too, when asked (polygonal ones measure with it).
+StatusInt BrepMass(const vnbrep& b, double& first, double& second, DPoint3d& c, double& weight,
+                   DRange3d* range = nullptr) {
   if (const occt::Exact* e = MeasureOf(b)) {
+    if (range) *range = BrepRange(b);
     if (occt::ExactMass(*e, first, second, c) != 0) return HSA_ERROR;
     weight = first;
     return 0;
   }
   if (const ArcCurve* a = ExactArc(b)) {
+    if (range) *range = BrepRange(b);
     if (ArcMass(b, *a, first, second, c) != 0) return HSA_ERROR;
     weight = first;
     return 0;
   }
-  double tol = Tolerance(BrepRange(b));
+  const DRange3d own = BrepRange(b);
+  if (range) *range = own;
+  double tol = Tolerance(own);
   if (b.type == 3) {
     first = 0;
     DVec3d m{};
@@ -557,14 +563,22 @@ StatusInt hsaVNBrep_getRangeTighter(const vnbrep* b, DRange3d* r) {
 }
 
 StatusInt hsaVNBrepList_getMassProperties(const vnbreplist* l, double* first, double* second, DPoint3d* centroid) {
+  return hsa::geom::MassProperties(l, first, second, centroid, nullptr);
+}
+
+StatusInt hsa::geom::MassProperties(const vnbreplist* l, double* first, double* second, DPoint3d* centroid,
+                                    DRange3d* range) {
   int type = CommonType(l);
   if (type == 0) return HSA_ERROR;
   double f = 0, s = 0, w = 0;
   DVec3d m{};
+  if (range) *range = DRange3d::Empty();
   for (const auto& b : l->breps) {
     double bf, bs, bw;
     DPoint3d c;
-    if (BrepMass(*b, bf, bs, c, bw) != 0) return HSA_ERROR;
+    DRange3d br;
+    if (BrepMass(*b, bf, bs, c, bw, range ? &br : nullptr) != 0) return HSA_ERROR;
+    if (range) range->Extend(br);  // as ListRange
     f += bf;
     s += bs;
     w += bw;

@@ -65,6 +65,8 @@ namespace hsa::geom {
 double Tolerance(const DRange3d& a, const DRange3d& b = DRange3d::Empty());
 DRange3d BrepRange(const vnbrep& b);
 DRange3d ListRange(const vnbreplist& l);
+// hsaVNBrepList_getMassProperties, and when `range` is given the list's ListRange with it.
+StatusInt MassProperties(const vnbreplist* l, double* first, double* second, DPoint3d* centroid, DRange3d* range);
 vnbreplist* NewList();
 std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces);
 // Groups of faces connected through shared vertices, in face order of their first member.

@@ -44,7 +44,8 @@ StatusInt Measure(const vnbreplist* body, const Frame& fr, double cosTol, BodyMe
   const DVec3d &y = fr.y, &z = fr.z;
   const bool sides = fr.sides;
   double area = 0;
-  if (hsaVNBrepList_getMassProperties(body, &m.volume, &area, nullptr) != HSA_SUCCESS) return HSA_ERROR;
+  DRange3d range;  // the list's range, taken while the mass properties measure it
+  if (hsa::geom::MassProperties(body, &m.volume, &area, nullptr, &range) != HSA_SUCCESS) return HSA_ERROR;
   struct Face {
     double area, ny, nz, h, across;
   };
@@ -69,8 +70,7 @@ StatusInt Measure(const vnbreplist* body, const Frame& fr, double cosTol, BodyMe
       faces.push_back({a, Dot(normal, y), Dot(normal, z), Dot(rel, z), Dot(rel, y)});
     }
   }
-  DRange3d range;
-  if (hsaVNBrepList_getRange(body, &range) != HSA_SUCCESS) return HSA_ERROR;
+  if (range.IsEmpty()) return HSA_ERROR;  // as hsaVNBrepList_getRange answers
   // Top and base heights from the faces: a range box overshoots when z is not a world axis.
   for (const Face& f : faces) {
     if (f.nz > 1 - cosTol) high = std::max(high, f.h);

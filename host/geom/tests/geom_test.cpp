@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/polygon.h"
+#include "src/brepimpl.h"
 
 namespace {
 
@@ -82,6 +83,40 @@ TEST(GeomMass, TableOfSolidsSheetsAndWires) {
   EXPECT_DOUBLE_EQ(48, per);
   EXPECT_DOUBLE_EQ(96, area);
   EXPECT_EQ(HSA_ERROR, hsaVNBrepList_sheetGetMassProperties(cases[0].list.get(), &per, &area, nullptr));
+}
+
+// The mass properties with the list's range are the mass properties and the range asked apart,
+// bit for bit: solids, a far solid, a sheet with a hole, a wire, two solids in one list, and a
+// list of mixed types (no mass properties).
+TEST(GeomMass, MassPropertiesWithTheRangeAreBothAskedApart) {
+  DPoint3d wire[3] = {{0, 0, 0}, {3, 0, 0}, {3, 4, -1}};
+  vnbreplist* w = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_constructFromLineStringList(&w, wire, 3));
+  std::vector<List> lists;
+  lists.push_back(Box(0, 0, 0, 2, 3, 4));
+  lists.push_back(Box(1e6, 1e6, 0, 1e6 + 10, 1e6 + 10, 1));
+  lists.push_back(Square(0, 0, 10, 10, {Rect(1, 1, 3, 3)}));
+  lists.push_back(List(w));
+  lists.push_back(Box(5, 0, 0, 6, 1, 1));
+  vnbreplist* other = Box(-3, -2, 7, -1, 0, 9).release();
+  ASSERT_EQ(0, hsaVNBrepList_append(lists.back().get(), &other));
+  lists.push_back(Box(0, 0, 0, 1, 1, 1));
+  vnbreplist* sheet = Square(0, 0, 1, 1).release();
+  ASSERT_EQ(0, hsaVNBrepList_append(lists.back().get(), &sheet));
+  for (size_t i = 0; i < lists.size(); ++i) {
+    double a1 = -1, a2 = -1, b1 = -2, b2 = -2;
+    DPoint3d ac, bc;
+    DRange3d apart, with;
+    const StatusInt asked = hsaVNBrepList_getMassProperties(lists[i].get(), &a1, &a2, &ac);
+    ASSERT_EQ(hsa::geom::MassProperties(lists[i].get(), &b1, &b2, &bc, &with), asked) << i;
+    EXPECT_EQ(asked == 0, i + 1 < lists.size()) << i;
+    if (asked != 0) continue;
+    ASSERT_EQ(0, hsaVNBrepList_getRange(lists[i].get(), &apart)) << i;
+    EXPECT_EQ(std::memcmp(&apart, &with, sizeof apart), 0) << i;
+    EXPECT_EQ(std::memcmp(&ac, &bc, sizeof ac), 0) << i;
+    EXPECT_EQ(a1, b1) << i;
+    EXPECT_EQ(a2, b2) << i;
+  }
 }
 
 TEST(GeomMass, RangeOfABox) {
