@@ -100,11 +100,14 @@ bool vnhelper_isOnVisibleLevel(const KCElementDescr* element) {
 
 bool vnhelper_isVisibleForExport(const KCElementDescr* element) {
   vnlabel* label = nullptr;
-  if (element && hsaVNLabel_getFromElement(&label, element) == HSA_SUCCESS && label) {
-    const bool form = hsaVNLabel_isCompoundForm(label) || hsaVNLabel_isFormType(label);
-    hsaVNLabel_free(&label);
-    if (form) return true;
-  }
+  if (element && hsaVNLabel_getFromElement(&label, element) != HSA_SUCCESS) hsaVNLabel_free(&label);
+  const bool visible = vnhelper_isVisibleForExportLabelled(element, label);
+  hsaVNLabel_free(&label);
+  return visible;
+}
+
+bool vnhelper_isVisibleForExportLabelled(const KCElementDescr* element, const vnlabel* label) {
+  if (label && (hsaVNLabel_isCompoundForm(label) || hsaVNLabel_isFormType(label))) return true;
   return vnhelper_isOnVisibleLevel(element);
 }
 

@@ -228,6 +228,11 @@ const vnlabel* CClassMappingElem::Label() {
   return label;
 }
 
+void CClassMappingElem::AdoptLabel(vnlabel* label) {
+  m_label.reset(label);
+  m_labelRead = true;
+}
+
 bool CClassMappingElem::GetPartNames(WString& part, WString& family) {
   if (const vnlabel* label = Label()) {
     vnwstringlist* families = nullptr;

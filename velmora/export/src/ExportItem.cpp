@@ -89,12 +89,17 @@ bool CExportItem::InitFromSpace(vnspace* space) {
 bool CExportItem::InitFromElement(KCElementDescr* descriptor, RoseDomain* expected) {
   if (!descriptor) return false;
   CurrentElementScope current(descriptor);
-  if (!vnhelper_isVisibleForExport(descriptor)) {
+  // The label the visibility asks is the one the mapping keeps.
+  vnlabel* label = nullptr;
+  if (hsaVNLabel_getFromElement(&label, descriptor) != HSA_SUCCESS) hsaVNLabel_free(&label);
+  if (!vnhelper_isVisibleForExportLabelled(descriptor, label)) {
+    hsaVNLabel_free(&label);
     hsaElmdscr_freeAll(&descriptor);
     return false;
   }
   m_element = std::make_unique<BuildingEditElemHandle>(descriptor, true, true, true, false);
   m_mapping = std::make_unique<CClassMappingElem>(m_element.get());
+  m_mapping->AdoptLabel(label);
   return m_mapping->ResolveClass() && m_mapping->IfcClass() && m_mapping->CheckMappedClass(expected);
 }
 

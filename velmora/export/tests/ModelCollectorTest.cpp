@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <hsa/datagroups/instance.h>
+#include <hsa/framework/labels.h>
 #include <hsa/journal.h>
 #include <hsa/testhost.h>
 #include <velmora/export/ClassMapping.h>
@@ -15,6 +16,7 @@
 #include <velmora/export/ExportItem.h>
 #include <velmora/export/ModelCollector.h>
 #include <velmora/export/RelationshipCollector.h>
+#include <zephrin/VnHelper.h>
 #include "CollectionTestSupport.h"
 
 namespace {
@@ -138,6 +140,21 @@ TEST_F(Collection, KeptModelNamesAreTheHostsNames) {
   expectHostNames("kept");
   Collector().Clear();
   expectHostNames("asked");
+}
+
+// Visibility asked with the label read beforehand is the visibility the element gives, for every
+// element of the design (forms on a hidden level, solids on shown and hidden levels, a line).
+TEST_F(Collection, VisibilityWithTheLabelReadBeforeIsTheElements) {
+  for (uint64_t id = 101; id <= 109; ++id) {
+    ctest::Descriptor descriptor(ctest::ReadElement(id));
+    ASSERT_NE(descriptor.get(), nullptr) << id;
+    vnlabel* label = nullptr;
+    if (hsaVNLabel_getFromElement(&label, descriptor.get()) != HSA_SUCCESS) hsaVNLabel_free(&label);
+    EXPECT_EQ(vnhelper_isVisibleForExportLabelled(descriptor.get(), label),
+              vnhelper_isVisibleForExport(descriptor.get()))
+        << id;
+    hsaVNLabel_free(&label);
+  }
 }
 
 TEST_F(Collection, ElementsByVisibilityKindAndSpaceBoundaries) {

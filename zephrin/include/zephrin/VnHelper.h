@@ -62,6 +62,8 @@ bool vnhelper_config_IgnoreConstructionElems();
 bool vnhelper_isOnVisibleLevel(const KCElementDescr* element);
 // Framework compound forms and form types always; others by their levels.
 bool vnhelper_isVisibleForExport(const KCElementDescr* element);
+// The same with the element's framework label read already (null: it has none).
+bool vnhelper_isVisibleForExportLabelled(const KCElementDescr* element, const vnlabel* label);
 
 // The bodies of every graphic element of the chain, cells' components
 // included, appended to a new list in *out (null when there are none).

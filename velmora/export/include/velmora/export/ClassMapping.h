@@ -84,6 +84,8 @@ class CClassMappingElem : public CClassMapping {
   // The element's framework label, read once (the element does not change while mapped); null
   // when it has none. Owned by the mapping.
   const vnlabel* Label();
+  // Takes over the element's label read already (null: it has none); Label() answers it.
+  void AdoptLabel(vnlabel* label);
 
  private:
   struct LabelFree {
