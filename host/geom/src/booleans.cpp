@@ -159,14 +159,23 @@ bool hsaVNBrepList_rayTestFaces(const vnbreplist* l, const DPoint3d* origin, con
                                 double* nearest) {
   if (hits) *hits = 0;
   if (!l || !origin || !dir || dir->Magnitude() == 0) return false;
+  std::vector<const std::vector<Face>*> breps;
+  for (const auto& b : l->breps) breps.push_back(&b->faces);
+  return hsa::geom::RayTestFaces(breps, ListRange(*l), origin, dir, hits, nearest);
+}
+
+bool hsa::geom::RayTestFaces(const std::vector<const std::vector<Face>*>& breps, const DRange3d& range,
+                             const DPoint3d* origin, const DVec3d* dir, int* hits, double* nearest) {
+  if (hits) *hits = 0;
+  if (!origin || !dir || dir->Magnitude() == 0) return false;
   DVec3d d = *dir;
   d.Normalize();
-  const double tol = Tolerance(ListRange(*l));
+  const double tol = Tolerance(range);
   int count = 0;
   double best = 1e300;
   std::vector<std::array<DPoint3d, 3>> tris;
-  for (const auto& b : l->breps)
-    for (const Face& f : b->faces) {
+  for (const std::vector<Face>* faces : breps)
+    for (const Face& f : *faces) {
       // Asked only whether the ray hits: the first face hit answers.
       if (count && !hits && !nearest) return true;
       tris.clear();

@@ -23,9 +23,14 @@ double Tolerance(const DRange3d& a, const DRange3d& b) {
   return std::max(1e-6 * d, 1e-9);
 }
 
-DRange3d BrepRange(const vnbrep& b) {
+DRange3d FacesRange(const std::vector<Face>& faces) {
   DRange3d r = DRange3d::Empty();
-  for (const Face& f : b.faces) r.Extend(LoopRange(f.outer));
+  for (const Face& f : faces) r.Extend(LoopRange(f.outer));
+  return r;
+}
+
+DRange3d BrepRange(const vnbrep& b) {
+  DRange3d r = FacesRange(b.faces);
   for (const Loop& w : b.wires) r.Extend(LoopRange(w));
   return r;
 }

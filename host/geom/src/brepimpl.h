@@ -63,8 +63,13 @@ namespace hsa::geom {
 
 // Point tolerance of operands: 1e-6 of the larger range diagonal, at least 1e-9.
 double Tolerance(const DRange3d& a, const DRange3d& b = DRange3d::Empty());
+// The range of the faces' outer loops; of a B-rep with its wires.
+DRange3d FacesRange(const std::vector<Face>& faces);
 DRange3d BrepRange(const vnbrep& b);
 DRange3d ListRange(const vnbreplist& l);
+// hsaVNBrepList_rayTestFaces of the B-reps of these faces (in order) whose list range is `range`.
+bool RayTestFaces(const std::vector<const std::vector<Face>*>& breps, const DRange3d& range, const DPoint3d* origin,
+                  const DVec3d* dir, int* hits, double* nearest);
 // hsaVNBrepList_getMassProperties, and when `range` is given the list's ListRange with it.
 StatusInt MassProperties(const vnbreplist* l, double* first, double* second, DPoint3d* centroid, DRange3d* range);
 vnbreplist* NewList();

@@ -793,14 +793,18 @@ StatusInt hsaVNFormRecipe_synchronize(vnformrecipe* r) {
 }
 
 bool hsaVNFormRecipe_rayTestFaces(const vnformrecipe* r, const DPoint3d* origin, const DVec3d* direction, int* hits) {
-  vnbreplist* l = nullptr;
-  if (hsaVNFormRecipe_getBrepList(r, &l) != 0) {
-    if (hits) *hits = 0;
-    return false;
+  if (hits) *hits = 0;
+  if (!r) return false;
+  // The kept body is tested in place: the faces its B-rep list would copy, in their order.
+  const auto body = BodyOf(r->Record(), true, true, true, &RecordKey(*r));
+  if (body->status != 0) return false;
+  std::vector<const std::vector<Face>*> breps;
+  DRange3d range = DRange3d::Empty();
+  for (const auto& solid : body->solids) {
+    breps.push_back(&solid);
+    range.Extend(FacesRange(solid));  // as the list's range
   }
-  bool hit = hsaVNBrepList_rayTestFaces(l, origin, direction, hits);
-  hsaVNBrepList_free(&l);
-  return hit;
+  return RayTestFaces(breps, range, origin, direction, hits, nullptr);
 }
 
 StatusInt hsaVNCompoundForm_getBrepList(const vncompoundform* cf, vnbreplist** out, int features, int holes, int clip) {
