@@ -30,16 +30,20 @@ bool SameJson(const ojson& a, const ojson& b) {
   if (&a == &b) return true;  // one value: a feature read from a recipe holds its place in the record
   if (a.type() != b.type()) return false;
   switch (a.type()) {
+    // Members, items and numbers are read in place; a member name is most often the one shared text.
     case ojson::value_t::object: {
-      if (a.size() != b.size()) return false;
-      for (auto i = a.begin(), k = b.begin(); i != a.end(); ++i, ++k)
-        if (i.key() != k.key() || !SameJson(i.value(), k.value())) return false;
+      const auto &x = *a.get_ptr<const ojson::object_t*>(), &y = *b.get_ptr<const ojson::object_t*>();
+      if (x.size() != y.size()) return false;
+      for (auto i = x.begin(), k = y.begin(); i != x.end(); ++i, ++k)
+        if ((&i->first != &k->first && i->first != k->first) || !SameJson(i->second, k->second)) return false;
       return true;
     }
-    case ojson::value_t::array:
-      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameJson);
+    case ojson::value_t::array: {
+      const auto &x = *a.get_ptr<const ojson::array_t*>(), &y = *b.get_ptr<const ojson::array_t*>();
+      return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), SameJson);
+    }
     case ojson::value_t::number_float: {
-      const double x = a.get<double>(), y = b.get<double>();
+      const double x = *a.get_ptr<const ojson::number_float_t*>(), y = *b.get_ptr<const ojson::number_float_t*>();
       return std::memcmp(&x, &y, sizeof x) == 0;
     }
     default:  // texts, booleans, integers, binary, null

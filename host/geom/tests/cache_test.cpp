@@ -327,7 +327,8 @@ TEST(KeptCache, LeastRecentlyUsedGoPastTheBudget) {
 }
 
 // A record's key tells apart what may build another body (a number's type and bits, the order and
-// the bounds of keys and values) and is appended to what the key string already holds, at any size.
+// the bounds of keys and values), as comparing the records does, and is appended to what the key
+// string already holds, at any size.
 TEST(RecordKey, RecordsThatMayDifferHaveKeysThatDiffer) {
   using hsa::fw::ojson;
   const auto key = [](const ojson& j) {
@@ -336,17 +337,26 @@ TEST(RecordKey, RecordsThatMayDifferHaveKeysThatDiffer) {
     return k;
   };
   const std::pair<const char*, const char*> differ[] = {
-      {R"({"a": 1})", R"({"a": 1.0})"},         {R"({"a": 1})", R"({"a": -1})"},
-      {R"({"a": 0.0})", R"({"a": -0.0})"},      {R"({"a": 1, "b": 2})", R"({"b": 2, "a": 1})"},
-      {R"({"ab": "c"})", R"({"a": "bc"})"},     {R"({"a": [1, 2], "b": []})", R"({"a": [1], "b": [2]})"},
-      {R"([[1, 2], [3]])", R"([[1], [2, 3]])"}, {R"({"a": true})", R"({"a": "1"})"},
-      {R"({"a": null})", R"({"a": {}})"},       {R"({"a": {}})", R"({"a": []})"},
+      {R"({"a": 1})", R"({"a": 1.0})"},
+      {R"({"a": 1})", R"({"a": -1})"},
+      {R"({"a": 0.0})", R"({"a": -0.0})"},
+      {R"({"a": 1, "b": 2})", R"({"b": 2, "a": 1})"},
+      {R"({"a": 1})", R"({"b": 1})"},
+      {R"({"ab": "c"})", R"({"a": "bc"})"},
+      {R"({"a": [1, 2], "b": []})", R"({"a": [1], "b": [2]})"},
+      {R"([[1, 2], [3]])", R"([[1], [2, 3]])"},
+      {R"({"a": true})", R"({"a": "1"})"},
+      {R"({"a": null})", R"({"a": {}})"},
+      {R"({"a": {}})", R"({"a": []})"},
       {R"({"a": "x"})", R"({"a": "x\u0000"})"},
   };
   for (const auto& [a, b] : differ) {
     SCOPED_TRACE(std::string(a) + " / " + b);
     EXPECT_NE(key(ojson::parse(a)), key(ojson::parse(b)));
     EXPECT_EQ(key(ojson::parse(a)), key(ojson::parse(a)));
+    // Records compared as their keys are: the same pairs differ.
+    EXPECT_FALSE(hsa::fw::SameJson(ojson::parse(a), ojson::parse(b)));
+    EXPECT_TRUE(hsa::fw::SameJson(ojson::parse(a), ojson::parse(a)));
   }
   // Appended after what is there, past any first guess of its size.
   ojson big = ojson::object();
