@@ -197,18 +197,21 @@ StatusInt FrameOf(const vnformrecipe* r, Frame& fr, double& width) {
   return HSA_SUCCESS;
 }
 
+// Whether `f` is the one feature of the record: the record with that feature alone would be a copy
+// of the record itself (a wall with one opening), whose body with features is that body.
+bool IsOnlyFeature(const hsa::fw::ojson& rec, const hsa::fw::ojson& f) {
+  const auto it = rec.find("features");
+  return rec.is_object() && it != rec.end() && it->is_array() && it->size() == 1 &&
+         (&it->front() == &f || hsa::fw::SameJson(it->front(), f));
+}
+
 // The body of the recipe with that one feature (whatever its own features are): a recipe of its
 // own whose record is the recipe's with that feature in place of its features, copied once.
 StatusInt MeasureWithOnly(const vnformrecipe* r, const hsa::fw::ojson& f, const Frame& fr, double cosTol,
                           BodyMeasure& s) {
   const hsa::fw::ojson& from = r->Record();
   if (!from.is_object() && !from.is_null()) return HSA_ERROR;
-  // A recipe whose one feature is that feature would be copied into a record the same as its own
-  // (a wall with one opening): its own body with features is that body.
-  if (const auto it = from.find("features"); from.is_object() && it != from.end() && it->is_array() &&
-                                             it->size() == 1 &&
-                                             (&it->front() == &f || hsa::fw::SameJson(it->front(), f)))
-    return MeasureRecipe(r, 1, fr, cosTol, s);
+  if (IsOnlyFeature(from, f)) return MeasureRecipe(r, 1, fr, cosTol, s);
   hsa::fw::ojson one = hsa::fw::ojson::array();
   one.push_back(f);
   vnformrecipe single;
@@ -235,6 +238,8 @@ constexpr size_t kOnlyMeasuresLimit = 64;  // per recipe copy; they start over p
 
 StatusInt KeptMeasureWithOnly(const vnformrecipe* host, const vnfeature* f, const Frame& fr, double cosTol,
                               BodyMeasure& s) {
+  // Measured as the copy's own body, kept with that body: nothing to keep per feature.
+  if (IsOnlyFeature(host->Record(), f->J())) return MeasureRecipe(host, 1, fr, cosTol, s);
   auto& kept = host->onlyMeasures.value;
   if (!kept) kept = std::make_shared<std::vector<OnlyMeasure>>();
   auto& entries = *std::static_pointer_cast<std::vector<OnlyMeasure>>(kept);
