@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include <hsa/core/internal/state.h>
 
@@ -23,8 +24,17 @@ std::vector<PayloadTransformer>& Transformers() {
 void RegisterRangeExtender(RangeExtender fn) { Extenders().push_back(std::move(fn)); }
 void RegisterPayloadTransformer(PayloadTransformer fn) { Transformers().push_back(std::move(fn)); }
 
+namespace {
+// A design holds a descriptor per element: from the small blocks, 96 bytes where malloc took 112.
+KCElementDescr* AllocateDescr() { return static_cast<KCElementDescr*>(AllocateSmallBlock(sizeof(KCElementDescr))); }
+void FreeDescr(KCElementDescr* d) noexcept {
+  d->~KCElementDescr();
+  FreeSmallBlock(d, sizeof(KCElementDescr));
+}
+}  // namespace
+
 KCElementDescr* NewDescr(int type) {
-  auto* d = new KCElementDescr;
+  auto* d = new (AllocateDescr()) KCElementDescr;
   d->el.type = static_cast<uint16_t>(type);
   d->el.properties = HSA_PROP_GRAPHIC;
   return d;
@@ -32,7 +42,7 @@ KCElementDescr* NewDescr(int type) {
 
 KCElementDescr* CopyOne(const KCElementDescr* s) {
   if (!s) return nullptr;
-  auto* d = new KCElementDescr(*s);
+  auto* d = new (AllocateDescr()) KCElementDescr(*s);
   d->next = nullptr;
   d->components = CopyChain(s->components);
   if (s->el.payload) d->el.payload = new ElementPayload(*s->el.payload);
@@ -54,7 +64,7 @@ void FreeChain(KCElementDescr* d) {
     KCElementDescr* next = d->next;
     FreeChain(d->components);
     delete d->el.payload;
-    delete d;
+    FreeDescr(d);
     d = next;
   }
 }

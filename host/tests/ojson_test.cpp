@@ -1,6 +1,9 @@
+#include <hsa/core/internal/elements.h>
 #include <hsa/core/internal/ojson.h>
+#include <hsa/core/internal/state.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <cstdint>
@@ -66,6 +69,33 @@ TEST(SmallBlocks, FreedBlockServesItsSize) {
   void* larger = AllocateSmallBlock(48);
   EXPECT_NE(larger, block);
   FreeSmallBlock(larger, 48);
+}
+
+// A design's per-element records, its descriptors and refs, come from the small blocks and go back
+// to the list of their own size: a block given back under another size would serve wrong requests.
+TEST(SmallBlocks, DescriptorsAndRefsGoBackToTheirSize) {
+  const DPoint3d points[2] = {{0, 0, 0}, {1, 2, 3}};
+  KCElementDescr* line = nullptr;
+  ASSERT_EQ(hsaElmdscr_createFromVertices(&line, points, 2, false, nullptr), HSA_SUCCESS);
+  KCElementDescr* copy = nullptr;
+  ASSERT_EQ(hsaElmdscr_duplicate(&copy, line), HSA_SUCCESS);
+  KCElementDescr* const freed = line;
+  hsaElmdscr_freeAll(&line);
+  void* block = AllocateSmallBlock(sizeof(KCElementDescr));
+  EXPECT_EQ(block, freed);
+  FreeSmallBlock(block, sizeof(KCElementDescr));
+  // The copy is whole after its original went.
+  ASSERT_NE(hsa::core::Data(copy->el), nullptr);
+  EXPECT_EQ(hsa::core::Data(copy->el)->dump(), R"({"vertices":[[0.0,0.0,0.0],[1.0,2.0,3.0]]})");
+  EXPECT_EQ(copy->el.type, 3);
+  hsaElmdscr_freeAll(&copy);
+
+  auto ref = std::make_unique<ElementRefBase>();
+  ElementRefBase* const was = ref.get();
+  ref.reset();
+  block = AllocateSmallBlock(sizeof(ElementRefBase));
+  EXPECT_EQ(block, was);
+  FreeSmallBlock(block, sizeof(ElementRefBase));
 }
 #endif
 

@@ -24,9 +24,9 @@ class ElementRefBase {
   ~ElementRefBase();
   hsa::core::Model* model = nullptr;
   uint32_t pos = 0;
+  bool deleted = false;  // beside pos: the ref is 104 bytes, not 112
   uint64_t id = 0;
   KCElementDescr* descr = nullptr;  // stored chain (one top-level descriptor), owned
-  bool deleted = false;
   // Counts the changes of the stored element: what is computed from it is kept with the revision
   // it was computed for (Changed() after every change in place).
   uint64_t revision = 0;
@@ -34,6 +34,10 @@ class ElementRefBase {
   // The element's range as last computed (hsa::core::StoredElementRange).
   DRange3d range;
   uint64_t rangeRevision = 0, rangeEpoch = 0;  // epoch 0: never computed
+  // One per stored element, from the small blocks as its payload: malloc's header and rounding
+  // took a fifth more.
+  static void* operator new(size_t bytes) { return hsa::core::AllocateSmallBlock(bytes); }
+  static void operator delete(void* block, size_t bytes) noexcept { hsa::core::FreeSmallBlock(block, bytes); }
 };
 
 namespace hsa::core {
