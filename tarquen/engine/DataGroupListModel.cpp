@@ -179,13 +179,30 @@ void DataGroupListModel_setPropertyByPath(ListModel* list, const wchar_t* path, 
   DataGroupListModel_setProperty(list, value, -1.0, valueType, nullptr, nullptr, name, set, EMPTY, nullptr);
 }
 
+std::optional<double> QuantityDivisors::Of(const wchar_t* unitType) {
+  if (!unitType) return std::nullopt;
+  int kind = 0;  // length, area, volume
+  while (kind < 3 && std::wcscmp(unitType, FormValueType(kind + 1)) != 0) ++kind;
+  if (kind == 3) return std::nullopt;
+  if (!m_asked[kind]) m_divisors[kind] = Divisor(m_scale, unitType);
+  m_asked[kind] = true;
+  return m_divisors[kind];
+}
+
 void DataGroupListModel_addBaseQuantity(ListModel* list, double value, double scale, const wchar_t* unitType,
                                         const wchar_t* name) {
+  QuantityDivisors divisors(scale);
+  DataGroupListModel_addBaseQuantity(list, value, divisors, unitType, name);
+}
+
+void DataGroupListModel_addBaseQuantity(ListModel* list, double value, QuantityDivisors& divisors,
+                                        const wchar_t* unitType, const wchar_t* name) {
   if (!list) return;
+  const double scale = divisors.Scale();
   // A finite number reads back exactly from its 30 digits: a quantity to scale is scaled
   // straight from the number, without the text in between.
   if (std::isfinite(value) && Scales(scale, unitType))
-    if (const std::optional<double> divisor = Divisor(scale, unitType)) {
+    if (const std::optional<double> divisor = divisors.Of(unitType)) {
       WriteRow(list, ScaledText(value, *divisor).c_str(), unitType, nullptr, nullptr, name, BASE_QUANTITIES, EMPTY,
                nullptr);
       return;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <tarquen/EntityTypes.h>
@@ -47,6 +48,25 @@ void DataGroupListModel_setPropertyByPath(ListModel* list, const wchar_t* path, 
                                           const wchar_t* valueType);
 void DataGroupListModel_addBaseQuantity(ListModel* list, double value, double scale, const wchar_t* unitType,
                                         const wchar_t* name);
+
+// What the base quantities of one length scale are divided by for the file's units, asked of the
+// host at the first quantity of each unit type and kept. Keep one only while neither the active
+// design, its units nor the model-view switch can change.
+class QuantityDivisors {
+ public:
+  explicit QuantityDivisors(double scale) : m_scale(scale) {}
+  double Scale() const { return m_scale; }
+  // Nothing for a value written as it stands (scale -1, or no length, area or volume).
+  std::optional<double> Of(const wchar_t* unitType);
+
+ private:
+  double m_scale;
+  bool m_asked[3] = {};
+  std::optional<double> m_divisors[3];
+};
+// DataGroupListModel_addBaseQuantity at the divisors' scale, with the divisors they keep.
+void DataGroupListModel_addBaseQuantity(ListModel* list, double value, QuantityDivisors& divisors,
+                                        const wchar_t* unitType, const wchar_t* name);
 // The recipe's own properties in the set "LoftmereForm" (IFC_EXP_VNPROPS, read once; undefined: on).
 void DataGroupListModel_addFormRecipeProperties(ListModel* list, vnformrecipe* recipe, double scale);
 

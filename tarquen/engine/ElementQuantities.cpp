@@ -108,7 +108,10 @@ ElementQuantities* ElementQuantities::InitFromFormRecipes(vnformrecipelist* reci
 
 void ElementQuantities::AddBaseQuantity(const wchar_t* name, const Value& value) {
   if (!m_targetRows || !(value.value >= kSmallestQuantity)) return;
-  DataGroupListModel_addBaseQuantity(m_targetRows, value.value, m_lengthScale, value.unitType, name);
+  // The export writes a product's quantities without opening another design or changing its units
+  // or the model-view switch (set with the settings before): the divisors asked once stay right.
+  if (!m_divisors) m_divisors.emplace(m_lengthScale);
+  DataGroupListModel_addBaseQuantity(m_targetRows, value.value, *m_divisors, value.unitType, name);
 }
 
 ElementQuantities::Value ElementQuantities::GetVolume(bool gross) const {

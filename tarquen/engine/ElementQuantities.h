@@ -3,10 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <tarquen/EntityTypes.h>
+
+#include "engine/DataGroupListModel.h"
 
 struct vntallyrainfo;
 struct vnfeature;
@@ -74,5 +77,6 @@ class ElementQuantities {
   std::vector<Record> m_records;
   // Low x, y, z, high x, y, z; none for an element.
   std::unique_ptr<double[]> m_range;
-  ListModel* m_targetRows = nullptr;  // not owned
+  ListModel* m_targetRows = nullptr;           // not owned
+  std::optional<QuantityDivisors> m_divisors;  // of m_lengthScale, made at the first quantity written
 };

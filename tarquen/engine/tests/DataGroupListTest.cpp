@@ -13,6 +13,7 @@
 #include <hsa/port/text.h>
 
 #include "engine/DataGroupListModel.h"
+#include "engine/ElementQuantities.h"
 #include "engine/ModelViewUnits.h"
 #include "engine/UnitConversion.h"
 #include "testing/ModelFixture.h"
@@ -169,6 +170,49 @@ TEST_F(DataGroupList, BaseQuantityRowIsThatOfItsNumbersText) {
             EXPECT_EQ(Cell(quantity.get(), 0, column), Cell(general.get(), 0, column))
                 << value << " " << scale << " " << pw::ToUtf8(type) << " " << metres << " column " << column;
         }
+  }
+}
+
+// Divisors asked once for many rows, and a product's quantity monitor that keeps them, write the
+// rows that asking the host's unit conversion per row writes: every design unit, scale and switch,
+// with the unit types interleaved.
+TEST_F(DataGroupList, BaseQuantitiesWithKeptDivisorsAreThoseAskedPerRow) {
+  struct Design {
+    int master;
+    double uorPerMetre;
+  } designs[] = {{2125, 1000.0}, {2125, 100000.0}, {2075, 10000.0}, {1100, 3048.0}};
+  const double values[] = {1.0, 0.1, 1.0 / 3.0, 2.5e7, 123456789.123456789, 1e-3, HUGE_VAL};
+  const double scales[] = {1.0, 100.0, 10000.0 / 3.0, 304.8, -1.0};
+  const wchar_t* types[] = {L"bAreaUnitsType", L"bWorkingUnitsType", L"bVolumeUnitsType",
+                            L"double",         L"bAreaUnitsType",    L"bVolumeUnitsType"};
+  for (const Design& d : designs) {
+    LoadDesignInUnits(d.master, d.uorPerMetre);
+    if (HasFatalFailure()) return;
+    for (bool metres : {false, true}) {
+      ModelViewUnits_Set(metres);
+      for (double scale : scales) {
+        Rows perRow = Make(), kept = Make(), monitored = Make();
+        QuantityDivisors divisors(scale);
+        std::unique_ptr<ElementQuantities> monitor(ElementQuantities::InitFromElement(nullptr, scale));
+        monitor->SetTargetList(monitored.get());
+        int n = 0;
+        for (double value : values)
+          for (const wchar_t* type : types) {
+            const std::wstring name = L"Q" + std::to_wstring(n++);
+            DataGroupListModel_addBaseQuantity(perRow.get(), value, scale, type, name.c_str());
+            DataGroupListModel_addBaseQuantity(kept.get(), value, divisors, type, name.c_str());
+            monitor->AddBaseQuantity(name.c_str(), {value, type});
+          }
+        ASSERT_EQ(hsaListModel_getRowCount(kept.get()), n);
+        ASSERT_EQ(hsaListModel_getRowCount(monitored.get()), n);
+        for (int row = 0; row < n; ++row)
+          for (int column = 0; column < 7; ++column) {
+            const std::string expected = Cell(perRow.get(), row, column);
+            EXPECT_EQ(Cell(kept.get(), row, column), expected) << d.master << " " << metres << " " << scale;
+            EXPECT_EQ(Cell(monitored.get(), row, column), expected) << d.master << " " << metres << " " << scale;
+          }
+      }
+    }
   }
 }
 
