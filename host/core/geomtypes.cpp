@@ -1,6 +1,5 @@
 #include <hsa/geomtypes.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,7 +9,6 @@ double DPoint3d::DistanceSquared(const DPoint3d& o) const {
 }
 double DPoint3d::Distance(const DPoint3d& o) const { return std::sqrt(DistanceSquared(o)); }
 
-double DVec3d::Magnitude() const { return std::sqrt(x * x + y * y + z * z); }
 double DVec3d::Normalize() {
   const double m = Magnitude();
   if (m > 0) {
@@ -22,20 +20,6 @@ double DVec3d::Normalize() {
 }
 
 DRange3d DRange3d::Empty() { return DRange3d{}; }
-bool DRange3d::IsEmpty() const { return low.x > high.x || low.y > high.y || low.z > high.z; }
-void DRange3d::Extend(const DPoint3d& p) {
-  if (IsEmpty()) {
-    low = high = p;
-    return;
-  }
-  low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-  high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-}
-void DRange3d::Extend(const DRange3d& r) {
-  if (r.IsEmpty()) return;
-  Extend(r.low);
-  Extend(r.high);
-}
 double DRange3d::DiagonalDistance() const { return IsEmpty() ? 0 : low.Distance(high); }
 bool DRange3d::IntersectsWith(const DRange3d& o) const {
   if (IsEmpty() || o.IsEmpty()) return false;
@@ -101,19 +85,6 @@ bool Transform::InverseOf(const Transform& in) {
   }
   *this = r;
   return true;
-}
-
-DPoint3d Transform::Multiply(const DPoint3d& p) const {
-  const auto& m = form3d;
-  return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
-          m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
-          m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
-}
-
-DVec3d Transform::MultiplyVector(const DVec3d& v) const {
-  const auto& m = form3d;
-  return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
-          m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
 }
 
 Transform Transform::operator*(const Transform& b) const {

@@ -1,7 +1,9 @@
 #pragma once
-// Plain value-geometry structs of the host (lengths in UOR, angles in radians).
+// Plain value-geometry structs of the host (lengths in UOR, angles in radians). The small calls made
+// per point are defined here so that they inline across the library boundary.
 #include <hsa/core/status.h>
 
+#include <algorithm>
 #include <cmath>
 
 inline constexpr double fc_epsilon = 1e-14;
@@ -23,7 +25,7 @@ struct DVec3d {
   double x = 0, y = 0, z = 0;
   // Scales to unit length; answers the original length (0 leaves the vector untouched).
   HSA_HOST_API double Normalize();
-  HSA_HOST_API double Magnitude() const;
+  double Magnitude() const { return std::sqrt(x * x + y * y + z * z); }
   bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
   bool operator==(const DVec3d&) const = default;
 };
@@ -35,9 +37,20 @@ struct DRange2d {
 struct DRange3d {
   DPoint3d low{1, 1, 1}, high{0, 0, 0};  // empty when low > high
   HSA_HOST_API static DRange3d Empty();
-  HSA_HOST_API bool IsEmpty() const;
-  HSA_HOST_API void Extend(const DPoint3d& p);
-  HSA_HOST_API void Extend(const DRange3d& r);
+  bool IsEmpty() const { return low.x > high.x || low.y > high.y || low.z > high.z; }
+  void Extend(const DPoint3d& p) {
+    if (IsEmpty()) {
+      low = high = p;
+      return;
+    }
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+  }
+  void Extend(const DRange3d& r) {
+    if (r.IsEmpty()) return;
+    Extend(r.low);
+    Extend(r.high);
+  }
   HSA_HOST_API double DiagonalDistance() const;
   // Touching ranges intersect.
   HSA_HOST_API bool IntersectsWith(const DRange3d& other) const;
@@ -57,8 +70,17 @@ struct Transform {
   HSA_HOST_API void InitFromOriginAndVectors(const DPoint3d& origin, const DVec3d& x, const DVec3d& y, const DVec3d& z);
   // false when the matrix is singular (|det| < 1e-14); this is left unchanged then.
   HSA_HOST_API bool InverseOf(const Transform& in);
-  HSA_HOST_API DPoint3d Multiply(const DPoint3d& p) const;
-  HSA_HOST_API DVec3d MultiplyVector(const DVec3d& v) const;
+  DPoint3d Multiply(const DPoint3d& p) const {
+    const auto& m = form3d;
+    return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
+            m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+            m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
+  }
+  DVec3d MultiplyVector(const DVec3d& v) const {
+    const auto& m = form3d;
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+  }
   HSA_HOST_API Transform operator*(const Transform& b) const;
   HSA_HOST_API double Determinant() const;
   HSA_HOST_API bool IsIdentity(double tolerance = 1e-12) const;
