@@ -9,16 +9,6 @@ double DPoint3d::DistanceSquared(const DPoint3d& o) const {
 }
 double DPoint3d::Distance(const DPoint3d& o) const { return std::sqrt(DistanceSquared(o)); }
 
-double DVec3d::Normalize() {
-  const double m = Magnitude();
-  if (m > 0) {
-    x /= m;
-    y /= m;
-    z /= m;
-  }
-  return m;
-}
-
 DRange3d DRange3d::Empty() { return DRange3d{}; }
 double DRange3d::DiagonalDistance() const { return IsEmpty() ? 0 : low.Distance(high); }
 bool DRange3d::IntersectsWith(const DRange3d& o) const {

@@ -24,7 +24,15 @@ struct DPoint3d {
 struct DVec3d {
   double x = 0, y = 0, z = 0;
   // Scales to unit length; answers the original length (0 leaves the vector untouched).
-  HSA_HOST_API double Normalize();
+  double Normalize() {
+    const double m = Magnitude();
+    if (m > 0) {
+      x /= m;
+      y /= m;
+      z /= m;
+    }
+    return m;
+  }
   double Magnitude() const { return std::sqrt(x * x + y * y + z * z); }
   bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
   bool operator==(const DVec3d&) const = default;
@@ -38,7 +46,8 @@ struct DRange3d {
   DPoint3d low{1, 1, 1}, high{0, 0, 0};  // empty when low > high
   HSA_HOST_API static DRange3d Empty();
   bool IsEmpty() const { return low.x > high.x || low.y > high.y || low.z > high.z; }
-  void Extend(const DPoint3d& p) {
+  // Forced: the compiler keeps it out of line where a loop extends by ranges.
+  [[gnu::always_inline]] void Extend(const DPoint3d& p) {
     if (IsEmpty()) {
       low = high = p;
       return;
