@@ -610,6 +610,17 @@ std::string RecipeAnswers(const vnformrecipe* r) {
   return out + " features " + FeatureMeasures(r, false);
 }
 
+// What a recipe made afresh of the same record answers with nothing kept.
+std::string AnswersAfresh(const vnformrecipe* r) {
+  vnformrecipe afresh;
+  afresh.Edit() = r->Record();
+  afresh.origin = r->origin;
+  afresh.stale = r->stale;
+  afresh.generation = r->generation;
+  VNHandlerRegistry_clearHandlerCaches(0);
+  return RecipeAnswers(&afresh);
+}
+
 // A recipe keeps its record's key and the copy its features carry until its record is edited:
 // after each kind of change the kept key is a fresh encoding of the record, what the recipe answers
 // from the caches is what a recipe made afresh of the same record answers with nothing kept, and
@@ -667,13 +678,7 @@ TEST_F(KeptGeometry, ARecipeKeepsTheKeyOfItsRecordUntilItIsEdited) {
     EXPECT_EQ(Measures(held, true), heldBefore);
     hsaVNFeatureList_free(&held);
     const std::string kept = RecipeAnswers(r);
-    vnformrecipe afresh;
-    afresh.Edit() = r->Record();
-    afresh.origin = r->origin;
-    afresh.stale = r->stale;
-    afresh.generation = r->generation;
-    VNHandlerRegistry_clearHandlerCaches(0);
-    EXPECT_EQ(kept, RecipeAnswers(&afresh));
+    EXPECT_EQ(kept, AnswersAfresh(r));
     if (!previous.empty()) {
       EXPECT_NE(kept, previous);  // the change shows
     }
@@ -739,13 +744,7 @@ TEST_F(KeptGeometry, FeaturesWrittenBackAsTheyAreLeaveTheRecord) {
     EXPECT_EQ(r->stale, c.marked);
     EXPECT_EQ(r->generation, generation + (c.marked ? 1 : 0));
     const std::string kept = RecipeAnswers(r);
-    vnformrecipe afresh;
-    afresh.Edit() = r->Record();
-    afresh.origin = r->origin;
-    afresh.stale = r->stale;
-    afresh.generation = r->generation;
-    VNHandlerRegistry_clearHandlerCaches(0);
-    EXPECT_EQ(kept, RecipeAnswers(&afresh));
+    EXPECT_EQ(kept, AnswersAfresh(r));
   }
 }
 

@@ -126,26 +126,28 @@ TEST_F(Placements, TheNearestOfSeveralMatchesIsFound) {
   EXPECT_EQ(cache.Find(notANumber), nullptr);  // matches nothing, not even itself
 }
 
-// Keys packed a tolerance or so apart, probed on and around every key and on
-// the grid steps of the tolerance, where cell sides fall: the cache answers
-// what a look through every key answers (nearest, the first entered on a tie).
-TEST_F(Placements, FindAgreesWithALookThroughEveryKey) {
-  const double tolerance = 0.0001;
-  PointCache cache(tolerance);
-  std::vector<std::array<double, 3>> keys;
-  uint64_t state = 12345;
-  auto next = [&state] {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(state >> 11) / 9007199254740992.0;
-  };
-  for (int i = 0; i < 400; ++i) {
-    // Coordinates on multiples of half a tolerance, so distances equal to it occur.
-    std::array<double, 3> k{};
-    for (double& v : k) v = std::floor(next() * 40.0 - 20.0) * (tolerance / 2) + 1000.0;
-    keys.push_back(k);
-    cache.Insert(k.data(), reinterpret_cast<RoseObject*>(static_cast<uintptr_t>(16 * (i + 1))));
+namespace {
+
+// Keys on multiples of half a tolerance around a centre, spread over `halfSteps` half tolerances,
+// entered into a cache with the objects 16, 32, ...; Nearest looks through every key (nearest
+// by the largest coordinate difference, the first entered on a tie).
+struct KeysInCache {
+  KeysInCache(PointCache& cache, double tolerance, double centre, int halfSteps, int count, uint64_t seed)
+      : tolerance(tolerance) {
+    uint64_t state = seed;
+    auto next = [&state] {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < count; ++i) {
+      std::array<double, 3> k{};
+      for (double& v : k) v = centre + std::floor(next() * halfSteps - halfSteps / 2.0) * (tolerance / 2);
+      keys.push_back(k);
+      cache.Insert(k.data(), Object(i));
+    }
   }
-  auto expected = [&](const double p[3]) -> RoseObject* {
+  static RoseObject* Object(int i) { return reinterpret_cast<RoseObject*>(static_cast<uintptr_t>(16 * (i + 1))); }
+  RoseObject* Nearest(const double p[3]) const {
     int best = -1;
     double bestDistance = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -158,10 +160,25 @@ TEST_F(Placements, FindAgreesWithALookThroughEveryKey) {
       }
       if (within && (best < 0 || d < bestDistance)) best = static_cast<int>(i), bestDistance = d;
     }
-    return best < 0 ? nullptr : reinterpret_cast<RoseObject*>(static_cast<uintptr_t>(16 * (best + 1)));
-  };
+    return best < 0 ? nullptr : Object(best);
+  }
+  double tolerance;
+  std::vector<std::array<double, 3>> keys;
+};
+
+}  // namespace
+
+// Keys packed a tolerance or so apart, probed on and around every key and on
+// the grid steps of the tolerance, where cell sides fall: the cache answers
+// what a look through every key answers (nearest, the first entered on a tie).
+TEST_F(Placements, FindAgreesWithALookThroughEveryKey) {
+  const double tolerance = 0.0001;
+  PointCache cache(tolerance);
+  // Coordinates on multiples of half a tolerance, so distances equal to it occur.
+  const KeysInCache keys(cache, tolerance, 1000.0, 40, 400, 12345);
+  auto expected = [&](const double p[3]) { return keys.Nearest(p); };
   int checked = 0;
-  for (const auto& k : keys)
+  for (const auto& k : keys.keys)
     for (double dx : {-tolerance, -tolerance / 3, 0.0, tolerance * 0.999, tolerance * 1.001}) {
       const double p[3] = {k[0] + dx, k[1] - dx / 2, k[2]};
       ASSERT_EQ(cache.Find(p), expected(p)) << "near key " << checked;
@@ -181,36 +198,11 @@ TEST_F(Placements, FindAgreesWithALookThroughEveryKeyWhereverTheCellsLie) {
     for (const double centre : {0.0, 1.0, 1000.0, -3.7}) {
       SCOPED_TRACE(testing::Message() << tolerance << " around " << centre);
       PointCache cache(tolerance);
-      std::vector<std::array<double, 3>> keys;
-      uint64_t state = 777;
-      auto next = [&state] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(state >> 11) / 9007199254740992.0;
-      };
-      for (int i = 0; i < 300; ++i) {
-        std::array<double, 3> k{};
-        for (double& v : k) v = centre + std::floor(next() * 160.0 - 80.0) * (tolerance / 2);
-        keys.push_back(k);
-        cache.Insert(k.data(), reinterpret_cast<RoseObject*>(static_cast<uintptr_t>(16 * (i + 1))));
-      }
-      auto expected = [&](const double p[3]) -> RoseObject* {
-        int best = -1;
-        double bestDistance = 0;
-        for (size_t i = 0; i < keys.size(); ++i) {
-          double d = 0;
-          bool within = true;
-          for (int c = 0; c < 3; ++c) {
-            const double e = std::fabs(keys[i][c] - p[c]);
-            within = within && e <= tolerance;
-            d = std::max(d, e);
-          }
-          if (within && (best < 0 || d < bestDistance)) best = static_cast<int>(i), bestDistance = d;
-        }
-        return best < 0 ? nullptr : reinterpret_cast<RoseObject*>(static_cast<uintptr_t>(16 * (best + 1)));
-      };
-      for (size_t i = 0; i < keys.size(); ++i)
+      const KeysInCache keys(cache, tolerance, centre, 160, 300, 777);
+      auto expected = [&](const double p[3]) { return keys.Nearest(p); };
+      for (size_t i = 0; i < keys.keys.size(); ++i)
         for (double dx : {-tolerance, -tolerance / 3, 0.0, tolerance * 0.999, tolerance * 1.001}) {
-          const double p[3] = {keys[i][0] + dx, keys[i][1] - dx / 2, keys[i][2]};
+          const double p[3] = {keys.keys[i][0] + dx, keys.keys[i][1] - dx / 2, keys.keys[i][2]};
           ASSERT_EQ(cache.Find(p), expected(p)) << "near key " << i;
         }
       for (int i = -384; i <= 384; ++i) {
