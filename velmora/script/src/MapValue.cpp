@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cwchar>
+#include <iterator>
 
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
@@ -32,7 +33,7 @@ CString GlobalIdText(const RoseObject* entity) {
 CMapValue::CMapValue(const wchar_t* text) {
   if (!text) return;
   m_kind = CMapValueKind::STRING;
-  m_text = text;
+  m_text = Text(text);
 }
 
 CMapValue::CMapValue(RoseObject* entity) {
@@ -48,7 +49,7 @@ double CMapValue::ToDouble() const {
     case CMapValueKind::DOUBLE:
       return m_number;
     case CMapValueKind::STRING:
-      return m_text == L"true" ? 1.0 : _wtof(m_text);
+      return std::wcscmp(m_text.c_str(), L"true") == 0 ? 1.0 : _wtof(m_text.c_str());
     default:
       return 0.0;
   }
@@ -83,9 +84,9 @@ bool CMapValue::ToBool() const {
     case CMapValueKind::DOUBLE:
       return std::fabs(m_number) > kZero;
     case CMapValueKind::STRING: {
-      if (m_text.IsEmpty()) return false;
+      if (m_text.empty()) return false;
       wchar_t* end = nullptr;
-      const double number = pw::Wcstod(m_text, &end);
+      const double number = pw::Wcstod(m_text.c_str(), &end);
       // A text that is not wholly a number is true.
       if (*end != L'\0') return true;
       return std::fabs(number) > kZero;
@@ -100,14 +101,18 @@ bool CMapValue::ToBool() const {
 
 const wchar_t* CMapValue::ToString() const {
   switch (m_kind) {
-    case CMapValueKind::DOUBLE:
-      m_text = pw::FormatW(L"%g", m_number);
-      return m_text;
+    case CMapValueKind::DOUBLE: {
+      wchar_t digits[64];
+      // Formatted in place: "%g" never needs more room than this.
+      m_text =
+          pw::FormatWN(digits, std::size(digits), L"%g", m_number) ? Text(pw::FormatW(L"%g", m_number)) : Text(digits);
+      return m_text.c_str();
+    }
     case CMapValueKind::STRING:
-      return m_text;
+      return m_text.c_str();
     case CMapValueKind::ROSE_PTR:
-      m_text = GlobalIdText(m_entity);
-      return m_text;
+      m_text = Text(GlobalIdText(m_entity).str());
+      return m_text.c_str();
     default:
       return L"";
   }
@@ -146,7 +151,7 @@ void CMapValue::SetTyped(double number, const wchar_t* text, const wchar_t* valu
   m_kind = CMapValueKind::UNDEF;
   m_number = 0.0;
   m_entity = nullptr;
-  const CString type(valueType);
+  const std::wstring_view type(valueType ? valueType : L"");
   ScriptEngineScales scales;
   if (type == L"bWorkingUnitsType" || type == L"bAreaUnitsType" || type == L"bVolumeUnitsType") {
     ScriptEngine_GetScales(scales);
@@ -160,7 +165,7 @@ void CMapValue::SetTyped(double number, const wchar_t* text, const wchar_t* valu
     m_number = _wcsicmp(text, L"false") == 0 ? 0.0 : 1.0;
   } else {
     m_kind = CMapValueKind::STRING;
-    m_text = text;
+    m_text = Text(text);
   }
 }
 

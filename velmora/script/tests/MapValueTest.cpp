@@ -1,6 +1,7 @@
 // Script values: conversions, the comparison under the common kind, typed
 // data-group values and the list helpers.
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,39 @@ TEST_F(MapValue, UndefinedKeepsWhatItHeldUnread) {
   EXPECT_STREQ(v.ToString(), L"");
   CMapValue copy = v;
   EXPECT_TRUE(copy.IsUndefined());
+}
+
+// Copies share their text: each keeps it, unchanged, whatever becomes of the others.
+TEST_F(MapValue, CopiesKeepTheirTextWhateverTheOthersBecome) {
+  RoseObject* wall = stest::New("IfcWall");
+  wall->PutString("GlobalId", "2VfxS1RkT4e9cB3Ud$2f0G");
+  const struct {
+    const char* what;
+    CMapValue value;
+    const wchar_t* text;
+  } cases[] = {
+      {"a long text", CMapValue(CString(L"a text longer than any short form")), L"a text longer than any short form"},
+      {"a number", CMapValue(0.125), L"0.125"},
+      {"an instance", CMapValue(wall), L"2VfxS1RkT4e9cB3Ud$2f0G"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto origin = std::make_unique<CMapValue>(c.value);
+    origin->ToString();  // numbers and instances keep their text in the value
+    CMapValue copy(*origin), assigned(L"before");
+    assigned = copy;
+    CMapValue moved(std::move(copy));
+    copy = assigned;  // a moved-from value takes a value again
+    *origin = CMapValue(L"changed");
+    EXPECT_STREQ(origin->ToString(), L"changed");
+    origin.reset();
+    const CMapValue& same = assigned;
+    assigned = same;  // a value assigned to itself keeps its text
+    for (const CMapValue* kept : {&copy, &assigned, &moved}) {
+      EXPECT_EQ(kept->Kind(), c.value.Kind());
+      EXPECT_STREQ(kept->ToString(), c.text);
+    }
+  }
 }
 
 TEST_F(MapValue, TypedDataGroupValues) {

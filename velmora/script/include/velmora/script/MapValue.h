@@ -4,7 +4,11 @@
 // conversions and the comparison here, and the export carries property and
 // attribute values in it as well.
 
+#include <atomic>
 #include <cstdint>
+#include <new>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <hsa/port/cstring.h>
@@ -19,7 +23,7 @@ enum class CMapValueKind : uint32_t { UNDEF = 0, DOUBLE = 1, STRING = 2, ROSE_PT
 class VELMORA_SCRIPT_API CMapValue {
  public:
   CMapValue() = default;
-  CMapValue(const CString& text) : m_kind(CMapValueKind::STRING), m_text(text) {}
+  CMapValue(const CString& text) : m_kind(CMapValueKind::STRING), m_text(text.str()) {}
   CMapValue(const wchar_t* text);  // null: undefined
   CMapValue(int number) : m_kind(CMapValueKind::DOUBLE), m_number(number) {}
   CMapValue(double number) : m_kind(CMapValueKind::DOUBLE), m_number(number) {}
@@ -64,10 +68,55 @@ class VELMORA_SCRIPT_API CMapValue {
 #endif
 
  private:
+  // Text that never changes once made, shared by the values copied from one
+  // another: variables, constants and value lists hand values on per element,
+  // and a copy then costs no allocation.
+  class Text {
+   public:
+    Text() = default;
+    explicit Text(std::wstring_view text) {
+      if (text.empty()) return;
+      void* room = ::operator new(sizeof(Block) + (text.size() + 1) * sizeof(wchar_t));
+      m_block = new (room) Block{{1}};
+      wchar_t* chars = m_block->Chars();
+      text.copy(chars, text.size());
+      chars[text.size()] = L'\0';
+    }
+    Text(const Text& other) noexcept : m_block(other.m_block) {
+      if (m_block) m_block->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    Text(Text&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
+    Text& operator=(const Text& other) noexcept {
+      Text(other).Swap(*this);
+      return *this;
+    }
+    Text& operator=(Text&& other) noexcept {
+      Text(std::move(other)).Swap(*this);
+      return *this;
+    }
+    ~Text() {
+      if (m_block && m_block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        m_block->~Block();
+        ::operator delete(m_block);
+      }
+    }
+    const wchar_t* c_str() const { return m_block ? m_block->Chars() : L""; }
+    bool empty() const { return !m_block; }
+
+   private:
+    // The characters and their terminator follow the block.
+    struct Block {
+      std::atomic<uint32_t> refs;
+      wchar_t* Chars() { return reinterpret_cast<wchar_t*>(this + 1); }
+    };
+    void Swap(Text& other) noexcept { std::swap(m_block, other.m_block); }
+    Block* m_block = nullptr;  // null for the empty text
+  };
+
   void SetTyped(double number, const wchar_t* text, const wchar_t* valueType);
 
   CMapValueKind m_kind = CMapValueKind::UNDEF;
-  mutable CString m_text;  // the text of a STRING, else the last conversion
+  mutable Text m_text;  // the text of a STRING, else the last conversion
   double m_number = 0.0;
   RoseObject* m_entity = nullptr;  // not owned: the toolkit's design holds it
 };
