@@ -31,6 +31,16 @@ void Deliver(OutputMessagePriority priority, const wchar_t* details, int id, con
   LogMsg_Add(priority, category, id, brief, details, CMessageOut::GetCurrentElement());
 }
 
+// The set pushed next, emptied: one kept from an earlier push where there is one.
+LogMsgElemSet& PushElementSet(PlxModelRef* model) {
+  State::ElementSets& stack = State::ElementStack();
+  if (stack.depth == stack.sets.size()) stack.sets.push_back(std::make_unique<LogMsgElemSet>());
+  LogMsgElemSet& set = *stack.sets[stack.depth++];
+  set.model = model;
+  set.elementIds.clear();
+  return set;
+}
+
 }  // namespace
 
 LogMsgElemSet::LogMsgElemSet(uint64_t elementId, PlxModelRef* modelRef) : model(modelRef) {
@@ -59,26 +69,23 @@ void CMessageOut::FormatArgs(CString& out, int id, const pw::FmtArg* args, std::
 }
 
 void CMessageOut::PushCurrentElement(uint64_t elementId, PlxModelRef* model) {
-  State::ElementStack().push_back(std::make_unique<LogMsgElemSet>(elementId, model));
+  LogMsgElemSet& set = PushElementSet(model);
+  if (elementId != 0) set.elementIds.push_back(elementId);
 }
 
 void CMessageOut::PushCurrentElement(const KCElementDescr* element) {
-  auto set = std::make_unique<LogMsgElemSet>();
-  if (element) {
-    set->model = element->modelRef;
-    if (element->el.id != 0) set->elementIds.push_back(element->el.id);
-  }
-  State::ElementStack().push_back(std::move(set));
+  LogMsgElemSet& set = PushElementSet(element ? element->modelRef : nullptr);
+  if (element && element->el.id != 0) set.elementIds.push_back(element->el.id);
 }
 
 void CMessageOut::PopCurrentElement() {
-  auto& stack = State::ElementStack();
-  if (!stack.empty()) stack.pop_back();
+  State::ElementSets& stack = State::ElementStack();
+  if (stack.depth > 0) --stack.depth;
 }
 
 LogMsgElemSet* CMessageOut::GetCurrentElement() {
-  auto& stack = State::ElementStack();
-  return stack.empty() ? nullptr : stack.back().get();
+  const State::ElementSets& stack = State::ElementStack();
+  return stack.depth == 0 ? nullptr : stack.sets[stack.depth - 1].get();
 }
 
 void CMessageOut::AddToCurrentElementSet(uint64_t elementId) {

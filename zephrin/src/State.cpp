@@ -9,7 +9,7 @@ namespace {
 // Defined in this order so that they are built in it and destroyed in reverse.
 CString g_logPath;
 bool g_managedWorkspace = hsaSystem_getCfgVar(nullptr, L"DV_MANAGEDWORKSPACEENABLED") == 0;
-std::vector<std::unique_ptr<LogMsgElemSet>> g_elementStack;
+ElementSets g_elementStack;
 CZephrinApp g_app;
 
 }  // namespace
@@ -17,7 +17,7 @@ CZephrinApp g_app;
 CString& LogPath() { return g_logPath; }
 bool ManagedWorkspace() { return g_managedWorkspace; }
 void SetManagedWorkspaceForTests(bool managed) { g_managedWorkspace = managed; }
-std::vector<std::unique_ptr<LogMsgElemSet>>& ElementStack() { return g_elementStack; }
+ElementSets& ElementStack() { return g_elementStack; }
 CZephrinApp& App() { return g_app; }
 
 }  // namespace Corvane::IFC::State

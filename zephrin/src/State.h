@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide state of the library, made at load in a fixed order (State.cpp).
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -16,9 +17,15 @@ CString& LogPath();
 bool ManagedWorkspace();
 // Test hook: the flag is otherwise fixed at load.
 void SetManagedWorkspaceForTests(bool managed);
-// Current-element stack of the message service; top at the back. Sets are
-// held by pointer so that GetCurrentElement() stays valid across pushes.
-std::vector<std::unique_ptr<LogMsgElemSet>>& ElementStack();
+// Current-element stack of the message service: the first `depth` sets, the
+// top last. The sets above it are kept for later pushes (one per exported
+// element), and held by pointer so that GetCurrentElement() stays valid
+// across pushes.
+struct ElementSets {
+  std::vector<std::unique_ptr<LogMsgElemSet>> sets;
+  std::size_t depth = 0;
+};
+ElementSets& ElementStack();
 // The library's application object, registered with the host at load.
 CZephrinApp& App();
 

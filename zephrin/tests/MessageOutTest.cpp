@@ -158,6 +158,21 @@ TEST_F(MessageOutTest, CurrentElementStack) {
   CMessageOut::PopCurrentElement();
   EXPECT_EQ(CMessageOut::GetCurrentElement(), nullptr);
   CMessageOut::PopCurrentElement();  // nothing on an empty stack
+
+  // Sets pushed again (kept from the pushes above) start from their own model and id only.
+  CMessageOut::PushCurrentElement(5, n);
+  CMessageOut::PushCurrentElement(static_cast<const KCElementDescr*>(nullptr));
+  top = CMessageOut::GetCurrentElement();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->model, nullptr);
+  EXPECT_TRUE(top->elementIds.empty());
+  CMessageOut::PopCurrentElement();
+  top = CMessageOut::GetCurrentElement();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->model, n);
+  EXPECT_EQ(top->elementIds, (std::vector<uint64_t>{5}));
+  CMessageOut::PopCurrentElement();
+  EXPECT_EQ(CMessageOut::GetCurrentElement(), nullptr);
   CMessageOut::AddToCurrentElementSet(5);
   EXPECT_EQ(CMessageOut::GetCurrentElement(), nullptr);
 
