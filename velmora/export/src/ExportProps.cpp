@@ -39,9 +39,11 @@ const CExportOptions* Options() {
 }
 
 std::wstring GivenKey(const wchar_t* setName, const wchar_t* propertyName) {
-  std::wstring key(setName ? setName : L"");
-  key += L'/';
-  if (propertyName) key += propertyName;
+  const std::wstring_view set(setName ? setName : L"");
+  const std::wstring_view property(propertyName ? propertyName : L"");
+  std::wstring key;
+  key.reserve(set.size() + 1 + property.size());  // made in one piece
+  key.append(set).append(1, L'/').append(property);
   return key;
 }
 
@@ -150,9 +152,11 @@ void CExportProps::AddBaseQuantity(ifc4::IfcPhysicalQuantity* quantity) {
 
 RoseObject* CExportProps::FindOrCreatePropertySet(const wchar_t* name, RoseDomain* cls) {
   if (!m_object || !cls) return nullptr;
-  const std::wstring plain(WithoutMarker(name));
-  auto [entry, made] = m_propertySets.try_emplace({cls, plain}, nullptr);
-  if (made) entry->second = CreatePropertySet(plain, cls);
+  const PropertySetName key{cls, WithoutMarker(name)};
+  auto entry = m_propertySets.lower_bound(key);
+  if (entry != m_propertySets.end() && !m_propertySets.key_comp()(key, entry->first)) return entry->second;
+  entry = m_propertySets.emplace_hint(entry, std::pair(cls, std::wstring(key.second)), nullptr);
+  entry->second = CreatePropertySet(entry->first.second, cls);
   return entry->second;
 }
 

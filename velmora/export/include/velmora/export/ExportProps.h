@@ -14,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -111,8 +112,15 @@ class CExportProps : public IScriptItem {
   void RelatePropertySet(RoseObject* set, const std::string& name);
 
   const CExportProps* m_typeProperties = nullptr;
+  // (class, name without marker), compared as the pair of its parts, so that a
+  // set is found by a name not yet copied.
+  using PropertySetName = std::pair<RoseDomain*, std::wstring_view>;
+  struct PropertySetNameLess {
+    using is_transparent = void;
+    bool operator()(const PropertySetName& a, const PropertySetName& b) const { return a < b; }
+  };
   // (class, name without marker) -> set; within one class in name order.
-  std::map<std::pair<RoseDomain*, std::wstring>, RoseObject*> m_propertySets;
+  std::map<std::pair<RoseDomain*, std::wstring>, RoseObject*, PropertySetNameLess> m_propertySets;
   // "set/property" as offered, marker included -> the values offered first.
   std::map<std::wstring, CMapValueList> m_given;
 };
