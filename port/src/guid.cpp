@@ -7,7 +7,7 @@
 #include <sys/random.h>
 #include <uuid/uuid.h>
 
-#include "sha1.h"
+#include "hsa/port/sha1.h"
 
 namespace pw {
 
@@ -169,7 +169,7 @@ RPC_STATUS UuidFromStringW(const wchar_t* text, UUID* uuid) {
 GUID SkyrnUtil_GUIDfromName(const char* name) {
   static constexpr std::uint8_t kNamespace[16] = {0x6f, 0x1a, 0x3c, 0x52, 0x9d, 0x0e, 0x5b, 0x7a,
                                                   0x8c, 0x41, 0x2e, 0x9b, 0x7d, 0x03, 0xa8, 0xf5};
-  pw::detail::Sha1 sha;
+  pw::Sha1 sha;
   sha.Update(kNamespace, sizeof kNamespace);
   if (name) sha.Update(reinterpret_cast<const std::uint8_t*>(name), std::strlen(name));
   std::uint8_t digest[20];
