@@ -49,8 +49,9 @@ VNTarquenModel* RecordModel(const ifc2x3::IfcRoot* entity) {
 
 // The same sequence of creations in one export gives the same names; a count that fell
 // (instances deleted) never gives a name again. The name is in UTF-8, as GUIDs of names take it.
-std::string NextRecordName(VNTarquenModel* model) {
-  const uint64_t count = std::max(model->design->InstanceCount(), model->lastRecordName + 1);
+// `uncounted`: instances taken as being in the design that are not (yet) there.
+std::string NextRecordName(VNTarquenModel* model, uint64_t uncounted = 0) {
+  const uint64_t count = std::max(model->design->InstanceCount() + uncounted, model->lastRecordName + 1);
   model->lastRecordName = count;
   return "Record " + std::to_string(static_cast<long>(count));
 }
@@ -164,6 +165,11 @@ void IfcRoot::InitGlobalIdAndOwner() {
     OwnerHistory(model->ownerHistory);
   else
     unset_OwnerHistory();
+}
+
+void IfcRoot::SkipRecordName(uint64_t uncounted) {
+  if (VNTarquenModel* model = CurrentModelContext_get()->model; model && model->design)
+    NextRecordName(model, uncounted);
 }
 
 IfcRoot* IfcRoot::FindByGlobalId(RoseDesign* design, RoseDomain* domain, const char* globalId) {

@@ -144,6 +144,56 @@ bool TypeClassAllowed(const RoseDomain* type) {
   return !options || options->IsEntityTypeAllowed(type);
 }
 
+// An occurrence's type candidate is made outside the design: most are dropped for an equal type,
+// and one made in the design would leave its memory there until the design goes. A dropped
+// candidate still uses up what it would have taken there (an entity number, and once identified
+// the record name of its GlobalId), so that what is made after it is numbered and named alike.
+class TypeCandidates {
+ public:
+  explicit TypeCandidates(RoseDesign* design) : m_design(design), m_saved(s_current) {
+    if (design) s_current = this;
+  }
+  ~TypeCandidates() {
+    if (s_current == this) s_current = m_saved;
+  }
+  TypeCandidates(const TypeCandidates&) = delete;
+  TypeCandidates& operator=(const TypeCandidates&) = delete;
+
+  // In the current design, or outside it while an occurrence looks for its type.
+  static RoseObject* Make(RoseDomain* type) {
+    if (!s_current) return RoseObject::Create(type, CurrentModelContext_getDesign());
+    RoseObject* made = RoseObject::Create(type, nullptr);
+    if (made) s_current->m_outside = made;
+    return made;
+  }
+  static bool IsOutside(const RoseObject* candidate) {
+    return s_current && candidate && candidate == s_current->m_outside;
+  }
+  // An outside one is deleted, its entity number used up as in the design; any other is trashed.
+  static void Drop(RoseObject* candidate) {
+    if (!IsOutside(candidate)) {
+      if (candidate) candidate->MoveToTrash();
+      return;
+    }
+    s_current->m_outside = nullptr;
+    delete candidate;
+    RoseDesign* design = s_current->m_design;
+    design->ContinueEntityIdsFrom(design->NextEntityId() + 1);
+  }
+  // Into the design: nothing was made there since the candidate, so it takes the number it would have had.
+  static void Keep(RoseObject* candidate) {
+    if (!IsOutside(candidate)) return;
+    s_current->m_outside = nullptr;
+    candidate->MoveTo(s_current->m_design, 0);
+  }
+
+ private:
+  static inline TypeCandidates* s_current = nullptr;
+  RoseDesign* m_design;
+  TypeCandidates* m_saved;
+  RoseObject* m_outside = nullptr;
+};
+
 // Mandatory in most type classes: a type object never leaves it unset.
 void SetPredefinedTypeQuietly(RoseObject* type) {
   CEntityAttrAccess(type, 0).SetText(L"PredefinedType", L"NOTDEFINED");
@@ -156,8 +206,7 @@ ifc2x3::IfcTypeObject* CreateFromTables(ifc2x3::IfcObject* occurrence, ListModel
   for (const PredefinedTypeTable* table : tables) {
     if (!EqualsNoCase(category, table->typeClass) && _wcsicmp(category, table->classWord) != 0) continue;
     RoseDomain* type = RoseDomain::Find(CurrentModelContext_getDesign(), table->typeClass);
-    auto* instance =
-        rose_cast<ifc2x3::IfcTypeObject>(type ? RoseObject::Create(type, CurrentModelContext_getDesign()) : nullptr);
+    auto* instance = rose_cast<ifc2x3::IfcTypeObject>(type ? TypeCandidates::Make(type) : nullptr);
     if (!instance) return nullptr;
     const int enumerator = PredefinedTypeTable_lookup(table, properties);
     if (enumerator >= 0) instance->PutEnum("PredefinedType", enumerator);
@@ -172,6 +221,36 @@ template <class T>
 bool IsSameTypedType(T* self, ifc2x3::IfcTypeObject* other) {
   auto* same = rose_cast<T>(other);
   return same && same->PredefinedType() == self->PredefinedType() && self->ifc2x3::IfcTypeObject::IsSameType(other);
+}
+
+// What a type stands for: the occurrence's class and the catalog type and item, from the catalog
+// rows or else the occurrence's ObjectType; false when neither gives the type its name.
+bool IdentifyOccurrence(ifc2x3::IfcTypeObject* type, ListModel* properties, ifc2x3::IfcObject* occurrence,
+                        std::string& name) {
+  TypeObjectSwitch();
+  type->m_occurrenceClass = occurrence ? occurrence->RoseObject::Domain() : nullptr;
+  const wchar_t* catalogType = nullptr;
+  const wchar_t* catalogItem = nullptr;
+  if (DataGroupListModel_getCatalogTypeAndItem(properties, &catalogType, &catalogItem)) {
+    type->m_catalogType = catalogType;
+    type->m_catalogItem = catalogItem ? catalogItem : L"";
+    name = wcs2ifc_Utf8(type->m_catalogItem);
+    return true;
+  }
+  if (!occurrence || !occurrence->isset_ObjectType()) return false;
+  const std::wstring objectType = Wide(occurrence->ObjectType()).substr(0, OBJECT_TYPE_CHARS);
+  const size_t colon = objectType.find(L':');
+  type->m_catalogType = objectType.substr(0, colon);
+  type->m_catalogItem = colon == std::wstring::npos ? L"" : objectType.substr(colon + 1);
+  name = wcs2ifc_Utf8(objectType);
+  return true;
+}
+
+// The occurrence typed by `type`; a new type first takes its catalog's properties.
+ifc2x3::IfcTypeObject* Assigned(ifc2x3::IfcTypeObject* type, ifc2x3::IfcObject* occurrence, bool isNew) {
+  if (isNew) type->LoadCatalogProperties();
+  type->AssignTo(occurrence);
+  return type;
 }
 
 }  // namespace
@@ -200,28 +279,36 @@ int PredefinedTypeTable_lookup(const PredefinedTypeTable* table, ListModel* prop
 namespace ifc2x3 {
 
 IfcTypeObject* IfcObject::GetTypeObject(ListModel* properties) {
+  const TypeCandidates candidates(CurrentModelContext_getDesign());
   IfcTypeObject* type = CreateTypeObject(properties);
   if (!type) type = m_requestedType ? CreateRequestedTypeObject() : DeriveTypeObject();
   delete m_requestedType;
   m_requestedType = nullptr;
   if (!type) return nullptr;
   if (!TypeClassAllowed(type->RoseObject::Domain())) {
-    type->MoveToTrash();
+    TypeCandidates::Drop(type);
     return nullptr;
   }
-  type->InitFromOccurrence(properties, this);
-  if (!type->isset_Name()) {
+  if (!TypeCandidates::IsOutside(type)) {
+    // Made before (a filling's style): as a candidate in the design.
+    type->InitFromOccurrence(properties, this);
+    IfcTypeObject* equal = type->isset_Name() ? type->FindEqualType() : nullptr;
+    if (!equal && type->isset_Name()) return Assigned(type, this, true);
     type->MoveToTrash();
-    return nullptr;
+    return equal ? Assigned(equal, this, false) : nullptr;
   }
-  if (IfcTypeObject* equal = type->FindEqualType()) {
-    type->MoveToTrash();
-    type = equal;
-  } else {
-    type->LoadCatalogProperties();
+  std::string name;
+  const bool named = IdentifyOccurrence(type, properties, this, name);
+  IfcTypeObject* equal = named ? type->FindEqualType() : nullptr;
+  if (equal || !named) {
+    TypeCandidates::Drop(type);
+    IfcRoot::SkipRecordName(1);  // the one its GlobalId would have taken
+    return equal ? Assigned(equal, this, false) : nullptr;
   }
-  type->AssignTo(this);
-  return type;
+  TypeCandidates::Keep(type);
+  type->InitGlobalIdAndOwner();
+  type->Name(name);
+  return Assigned(type, this, true);
 }
 
 IfcTypeObject* IfcObject::CreateTypeObject(ListModel* properties) {
@@ -241,11 +328,10 @@ IfcTypeObject* IfcObject::CreateTypeObject(ListModel* properties) {
 
 IfcTypeObject* IfcObject::InstantiateTypeObject(const wchar_t* typeCategory, RoseDomain* typeClass) {
   // An abstract class gives no instance, like a class that is no type object.
-  RoseObject* instance =
-      typeClass && !typeClass->IsAbstract() ? RoseObject::Create(typeClass, CurrentModelContext_getDesign()) : nullptr;
+  RoseObject* instance = typeClass && !typeClass->IsAbstract() ? TypeCandidates::Make(typeClass) : nullptr;
   auto* type = rose_cast<IfcTypeObject>(instance);
   if (!type) {
-    if (instance) instance->MoveToTrash();
+    if (instance) TypeCandidates::Drop(instance);
     ReportNotATypeClass(typeCategory ? typeCategory : L"", this);
     return nullptr;
   }
@@ -266,7 +352,7 @@ IfcTypeObject* IfcObject::CreateRequestedTypeObject() {
     CMessageOut::Show(Priority::Error, MSG_ABSTRACT, Wide(typeClass->Name()));
     return nullptr;
   }
-  auto* type = rose_cast<IfcTypeObject>(RoseObject::Create(typeClass, CurrentModelContext_getDesign()));
+  auto* type = rose_cast<IfcTypeObject>(TypeCandidates::Make(typeClass));
   if (!type) return nullptr;
   if (const wchar_t* predefined = m_requestedType->predefinedType; *predefined) {
     if (!CEntityAttrAccess(type, 1).SetText(L"PredefinedType", predefined)) {
@@ -295,10 +381,10 @@ IfcTypeObject* IfcObject::DeriveTypeObject() {
     if (!found && name.rfind("Ifc", 0) == 0) found = usable("IfcType" + name.substr(3));
   }
   if (!found) return nullptr;
-  RoseObject* instance = RoseObject::Create(found, CurrentModelContext_getDesign());
+  RoseObject* instance = TypeCandidates::Make(found);
   auto* type = rose_cast<IfcTypeObject>(instance);
   if (!type) {
-    if (instance) instance->MoveToTrash();
+    if (instance) TypeCandidates::Drop(instance);
     return nullptr;
   }
   SetPredefinedTypeQuietly(type);
@@ -318,23 +404,9 @@ IfcTypeObject* IfcFlowTerminal::CreateTypeObject(ListModel* properties) {
 }
 
 void IfcTypeObject::InitFromOccurrence(ListModel* properties, IfcObject* occurrence) {
-  TypeObjectSwitch();
   InitGlobalIdAndOwner();
-  m_occurrenceClass = occurrence ? occurrence->RoseObject::Domain() : nullptr;
-  const wchar_t* catalogType = nullptr;
-  const wchar_t* catalogItem = nullptr;
-  if (DataGroupListModel_getCatalogTypeAndItem(properties, &catalogType, &catalogItem)) {
-    m_catalogType = catalogType;
-    m_catalogItem = catalogItem ? catalogItem : L"";
-    Name(wcs2ifc_Utf8(m_catalogItem));
-    return;
-  }
-  if (!occurrence || !occurrence->isset_ObjectType()) return;
-  const std::wstring objectType = Wide(occurrence->ObjectType()).substr(0, OBJECT_TYPE_CHARS);
-  const size_t colon = objectType.find(L':');
-  m_catalogType = objectType.substr(0, colon);
-  m_catalogItem = colon == std::wstring::npos ? L"" : objectType.substr(colon + 1);
-  Name(wcs2ifc_Utf8(objectType));
+  std::string name;
+  if (IdentifyOccurrence(this, properties, occurrence, name)) Name(name);
 }
 
 bool IfcTypeObject::IsSameType(IfcTypeObject* other) {

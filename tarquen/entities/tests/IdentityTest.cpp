@@ -21,9 +21,11 @@
 #include "ifc2x3/IfcRelAssociatesMaterial.h"
 #include "ifc2x3/IfcWall.h"
 #include "ifccheck_gtest.h"
+#include "testing/Instances.h"
 #include "testing/ModelFixture.h"
 
 using namespace ifc2x3;
+using tarquen::testing::GlobalIdOfName;
 using tarquen::testing::ModelFixture;
 
 namespace {
@@ -38,14 +40,6 @@ class Identity : public ModelFixture {
   }
   IfcWall* Wall() { return IfcWall::Create(m_model->design); }
 };
-
-std::string GlobalIdOfName(const wchar_t* name) {
-  auto* probe = IfcWall::Create(nullptr);
-  probe->SetGlobalIdFromName(name);
-  std::string id = probe->GlobalId();
-  delete probe;
-  return id;
-}
 
 }  // namespace
 

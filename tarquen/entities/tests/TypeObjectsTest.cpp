@@ -1,5 +1,6 @@
 // Type objects of exported occurrences: the choice of the type class, the
 // names and catalog rows they take, sharing and the typing relation.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 using namespace ifc2x3;
 using tarquen::testing::CatalogFixture;
 using tarquen::testing::Count;
+using tarquen::testing::GlobalIdOfName;
 using tarquen::testing::Messages;
 using tarquen::testing::Rows;
 
@@ -240,6 +242,53 @@ TEST_F(TypeObjects, OccurrencesOfOneCatalogItemShareTheirTypeAndRelation) {
   EXPECT_EQ(hsaListModel_getRowCount(type->m_catalogList), 2);
   EXPECT_EQ(Text(type->Description()), "Load-bearing");
   EXPECT_EQ(Text(otherType->Description()), "(unset)");
+}
+
+// A type candidate is made outside the design, yet what is made after it is numbered and named as
+// if it had been an instance there: a dropped one uses up an entity number (each instance a type
+// class choice tried) and, once identified, the record name of its GlobalId.
+TEST_F(TypeObjects, CandidatesUseUpTheNumbersAndRecordNamesOfInstancesOfTheDesign) {
+  struct Case {
+    const char* name;
+    const char* occurrenceClass;
+    const wchar_t* category;  // TypeCategory; null: none
+    const wchar_t* item;      // catalog item of type Wall; null: no catalog rows
+    bool isNew;               // a type made (else: an equal one or none)
+    uint64_t numbers;         // entity numbers the candidates took
+  } cases[] = {
+      {"a new type", "IfcWallStandardCase", nullptr, L"W1", true, 1},
+      {"an equal type", "IfcWallStandardCase", nullptr, L"W1", false, 1},
+      {"no name: no type", "IfcBuildingElementProxy", nullptr, nullptr, false, 1},
+      {"a class that is no type, then an equal type", "IfcWallStandardCase", L"IfcWall", L"W1", false, 2},
+      {"a class that is no type, then a new type", "IfcWallStandardCase", L"IfcWall", L"W2", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* occurrence =
+        rose_cast<IfcObject>(RoseObject::Create(RoseDomain::Find(Design(), c.occurrenceClass), Design()));
+    ASSERT_NE(occurrence, nullptr);
+    occurrence->InitGlobalIdAndOwner();
+    // More instances than record names, so that the candidate's place in the count shows.
+    for (int i = 0; i < 3; ++i) RoseObject::Create(RoseDomain::Find(Design(), "IfcCartesianPoint"), Design());
+    std::vector<Property> data;
+    if (c.category) data.push_back({L"IFC_Data", L"TypeCategory", c.category});
+    Rows rows = c.item ? MakeRows(L"Wall", c.item, data) : Rows(DataGroupListModel_create(false));
+    const uint64_t number = Design()->NextEntityId();
+    const uint64_t recordName = std::max(Design()->InstanceCount() + 1, m_model->lastRecordName + 1);
+    const size_t types = Count(Design(), IfcTypeObject::Domain());
+
+    IfcTypeObject* type = occurrence->GetTypeObject(rows.get());
+    EXPECT_EQ(Count(Design(), IfcTypeObject::Domain()), types + (c.isNew ? 1 : 0));
+    EXPECT_EQ(type != nullptr, c.item != nullptr);
+    if (c.isNew) {
+      ASSERT_NE(type, nullptr);
+      EXPECT_EQ(type->EntityId(), number + c.numbers - 1);
+      EXPECT_EQ(Text(type->GlobalId()), GlobalIdOfName((L"Record " + std::to_wstring(recordName)).c_str()));
+      continue;  // the relation and the catalog's sets came after it
+    }
+    EXPECT_EQ(Design()->NextEntityId(), number + c.numbers);
+    EXPECT_EQ(m_model->lastRecordName, recordName);
+  }
 }
 
 TEST_F(TypeObjects, WithoutCatalogRowsTypesAreStillMadeAndShared) {
