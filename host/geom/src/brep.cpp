@@ -165,29 +165,44 @@ bool IsClosedOriented(const std::vector<Face>& faces, double tol) {
 // Groups of faces connected through shared vertices, in face order of their first member.
 namespace hsa::geom {
 std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, double tol) {
+  // Every vertex as its quantized key and face, sorted: faces with a key in common are neighbours
+  // in the sorted run (one allocation, not a tree node per vertex).
+  struct Vertex {
+    Key key;
+    size_t face;
+  };
+  std::vector<Vertex> vertices;
+  size_t count = 0;
+  for (const Face& f : faces) {
+    count += f.outer.size();
+    for (const auto& h : f.holes) count += h.size();
+  }
+  vertices.reserve(count);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    for (const auto& p : faces[i].outer) vertices.push_back({Quantize(p, tol), i});
+    for (const auto& h : faces[i].holes)
+      for (const auto& p : h) vertices.push_back({Quantize(p, tol), i});
+  }
+  std::sort(vertices.begin(), vertices.end(), [](const Vertex& a, const Vertex& b) { return a.key < b.key; });
   std::vector<size_t> parent(faces.size());
   std::iota(parent.begin(), parent.end(), 0);
   auto find = [&](size_t i) {
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
     return i;
   };
-  std::map<Key, size_t> owner;
-  for (size_t i = 0; i < faces.size(); ++i) {
-    auto visit = [&](const Loop& l) {
-      for (const auto& p : l) {
-        auto [it, fresh] = owner.emplace(Quantize(p, tol), i);
-        if (!fresh) parent[find(i)] = find(it->second);
-      }
-    };
-    visit(faces[i].outer);
-    for (const auto& h : faces[i].holes) visit(h);
-  }
-  std::map<size_t, size_t> slot;
+  for (size_t v = 1; v < vertices.size(); ++v)
+    if (vertices[v].key == vertices[v - 1].key) parent[find(vertices[v].face)] = find(vertices[v - 1].face);
+  // Groups in the order of their first face, each face in order.
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  std::vector<size_t> slot(faces.size(), kNone);
   std::vector<std::vector<size_t>> out;
   for (size_t i = 0; i < faces.size(); ++i) {
-    auto [it, fresh] = slot.emplace(find(i), out.size());
-    if (fresh) out.emplace_back();
-    out[it->second].push_back(i);
+    size_t& s = slot[find(i)];
+    if (s == kNone) {
+      s = out.size();
+      out.emplace_back();
+    }
+    out[s].push_back(i);
   }
   return out;
 }

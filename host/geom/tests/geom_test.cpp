@@ -602,3 +602,66 @@ TEST(LoopRanges, AsExtendingPointByPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Groups of faces joined through shared vertices (within the tolerance), in the order of their
+// first face, whichever way the faces are listed.
+TEST(GeomComponents, FacesJoinedThroughSharedVertices) {
+  using hsa::geom::Face;
+  auto square = [](double x, double y, double z, double s) {
+    return Face{{{x, y, z}, {x + s, y, z}, {x + s, y + s, z}, {x, y + s, z}}};
+  };
+  auto boxFaces = [](double x) {
+    DRange3d r;
+    r.low = {x, 0, 0};
+    r.high = {x + 1, 1, 1};
+    return hsa::geom::BoxFaces(r);
+  };
+  struct Case {
+    const char* name;
+    std::vector<Face> faces;
+    std::vector<std::vector<size_t>> groups;
+  };
+  std::vector<Case> cases;
+  {
+    // Two boxes apart, their faces interleaved.
+    Case c{"interleaved boxes", {}, {{}, {}}};
+    const auto a = boxFaces(0), b = boxFaces(5);
+    for (size_t i = 0; i < a.size(); ++i) {
+      c.groups[0].push_back(c.faces.size());
+      c.faces.push_back(a[i]);
+      c.groups[1].push_back(c.faces.size());
+      c.faces.push_back(b[i]);
+    }
+    cases.push_back(std::move(c));
+  }
+  {
+    // Boxes meeting at one corner only are one group.
+    Case c{"corner", boxFaces(0), {}};
+    DRange3d r;
+    r.low = {1, 1, 1};
+    r.high = {2, 2, 2};
+    for (const Face& f : hsa::geom::BoxFaces(r)) c.faces.push_back(f);
+    c.groups.emplace_back();
+    for (size_t i = 0; i < c.faces.size(); ++i) c.groups[0].push_back(i);
+    cases.push_back(std::move(c));
+  }
+  // Faces 0 and 2 meet only through face 3, listed after them.
+  cases.push_back({"joined later",
+                   {square(0, 0, 0, 1), square(10, 0, 0, 1), square(2, 0, 0, 1), square(1, 0, 0, 1)},
+                   {{0, 2, 3}, {1}}});
+  // A vertex within the tolerance of another is the same vertex; three tolerances away it is not.
+  cases.push_back(
+      {"within tolerance", {square(0, 0, 0, 1), square(1 + 4e-10, 0, 0, 1), square(2 + 3e-9, 0, 0, 1)}, {{0, 1}, {2}}});
+  {
+    // A hole's vertex joins the face whose outer loop it meets; a face without points stands alone.
+    Face holed = square(0, 0, 0, 4);
+    holed.holes.push_back({{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}});
+    cases.push_back({"hole", {square(9, 9, 9, 1), Face{}, square(2, 2, 0, 1), holed}, {{0}, {1}, {2, 3}}});
+  }
+  cases.push_back({"none", {}, {}});
+  for (const Case& c : cases) EXPECT_EQ(hsa::geom::Components(c.faces, 1e-9), c.groups) << c.name;
+}
+
+}  // namespace
