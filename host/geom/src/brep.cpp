@@ -244,6 +244,24 @@ StatusInt ArcMass(const vnbrep& b, const ArcCurve& a, double& first, double& sec
   return occt::ExactMass(*shape, first, second, c) == 0 ? 0 : HSA_ERROR;
 }
 
+// A solid's (1) or sheet's (2) polygons measured within the tolerance of their range `own`.
+StatusInt PolygonalMass(const std::vector<Face>& faces, int type, const DRange3d& own, double& first, double& second,
+                        DPoint3d& c, double& weight) {
+  MassProps mp;
+  if (!FaceMassProps(faces, mp, Tolerance(own))) return HSA_ERROR;
+  if (type == 1) {
+    first = mp.volume;
+    second = mp.area;
+    c = mp.volumeCentroid;
+    weight = mp.volume;
+  } else {
+    first = second = mp.area;
+    c = mp.areaCentroid;
+    weight = mp.area;
+  }
+  return 0;
+}
+
 // `range`: the B-rep's range too, when asked (polygonal ones measure with it).
 StatusInt BrepMass(const vnbrep& b, double& first, double& second, DPoint3d& c, double& weight,
                    DRange3d* range = nullptr) {
@@ -261,7 +279,6 @@ StatusInt BrepMass(const vnbrep& b, double& first, double& second, DPoint3d& c, 
   }
   const DRange3d own = BrepRange(b);
   if (range) *range = own;
-  double tol = Tolerance(own);
   if (b.type == 3) {
     first = 0;
     DVec3d m{};
@@ -277,19 +294,7 @@ StatusInt BrepMass(const vnbrep& b, double& first, double& second, DPoint3d& c, 
     weight = first;
     return 0;
   }
-  MassProps mp;
-  if (!FaceMassProps(b.faces, mp, tol)) return HSA_ERROR;
-  if (b.type == 1) {
-    first = mp.volume;
-    second = mp.area;
-    c = mp.volumeCentroid;
-    weight = mp.volume;
-  } else {
-    first = second = mp.area;
-    c = mp.areaCentroid;
-    weight = mp.area;
-  }
-  return 0;
+  return PolygonalMass(b.faces, b.type, own, first, second, c, weight);
 }
 
 }  // namespace
@@ -607,6 +612,22 @@ StatusInt hsa::geom::MassProperties(const vnbreplist* l, double* first, double* 
   if (first) *first = f;
   if (second) *second = s;
   if (centroid) *centroid = w != 0 ? DPoint3d{m.x / w, m.y / w, m.z / w} : DPoint3d{};
+  return 0;
+}
+
+StatusInt hsa::geom::SolidsVolume(const std::vector<std::vector<Face>>& solids, double& volume, DRange3d& range) {
+  if (solids.empty()) return HSA_ERROR;  // as an empty list, which has no type
+  double v = 0, second, weight;
+  DPoint3d c;
+  range = DRange3d::Empty();
+  for (const auto& faces : solids) {
+    const DRange3d own = FacesRange(faces);
+    double first;
+    if (PolygonalMass(faces, 1, own, first, second, c, weight) != 0) return HSA_ERROR;
+    range.Extend(own);
+    v += first;
+  }
+  volume = v;
   return 0;
 }
 

@@ -72,6 +72,9 @@ bool RayTestFaces(const std::vector<const std::vector<Face>*>& breps, const DRan
                   const DVec3d* dir, int* hits, double* nearest);
 // hsaVNBrepList_getMassProperties, and when `range` is given the list's ListRange with it.
 StatusInt MassProperties(const vnbreplist* l, double* first, double* second, DPoint3d* centroid, DRange3d* range);
+// The volume and range MassProperties answers for a list of these solids as polygonal B-reps (no
+// exact shape), measured where they are.
+StatusInt SolidsVolume(const std::vector<std::vector<Face>>& solids, double& volume, DRange3d& range);
 vnbreplist* NewList();
 std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces);
 // Groups of faces connected through shared vertices, in face order of their first member.

@@ -36,55 +36,78 @@ struct Frame {
   double right = 0, left = 0;  // offsets of the side planes along y
 };
 
-// Volume, the areas of the faces lying in the side planes (left facing +y, right facing -y; the
-// back of a niche is no side face) and of the faces facing z at the extreme heights (top, base).
-// `cosTol` is how far a face's normal may turn from the axis. Bodies measured by an exact shape
-// (arcs) take its volume and the exact areas of its planar faces.
-StatusInt Measure(const vnbreplist* body, const Frame& fr, double cosTol, BodyMeasure& m) {
-  const DVec3d &y = fr.y, &z = fr.z;
-  const bool sides = fr.sides;
-  double area = 0;
-  DRange3d range;  // the list's range, taken while the mass properties measure it
-  if (hsa::geom::MassProperties(body, &m.volume, &area, nullptr, &range) != HSA_SUCCESS) return HSA_ERROR;
-  struct Face {
-    double area, ny, nz, h, across;
-  };
-  std::vector<Face> faces;
-  double low = HUGE_VAL, high = -HUGE_VAL;
-  for (const auto& b : body->breps) {
-    if (hsa::geom::ExactOf(*b)) return HSA_ERROR;  // exact B-reps have no polygons to measure
-    std::vector<double> exactAreas;
-    const hsa::geom::occt::Exact* e = hsa::geom::MeasureOf(*b);
-    if (e && (b->exactFaces.empty() || hsa::geom::occt::PlanarFaceAreas(*e, exactAreas) != 0)) exactAreas.clear();
-    for (size_t i = 0; i < b->faces.size(); ++i) {
-      const hsa::geom::Face& f = b->faces[i];
-      const DVec3d normal = hsa::geom::FaceNormal(f);
-      if (normal.Magnitude() == 0 || f.outer.empty()) continue;
-      double a = hsa::geom::FaceAreaVector(f).Magnitude();
-      // A planar exact face is one polygon: its exact area.
-      if (!exactAreas.empty()) {
-        const double exact = exactAreas[static_cast<size_t>(b->exactFaces[i] - 1)];
-        if (exact >= 0) a = exact;
-      }
-      const DVec3d rel = hsa::geom::Sub(f.outer[0], fr.origin);
-      faces.push_back({a, Dot(normal, y), Dot(normal, z), Dot(rel, z), Dot(rel, y)});
+// A face as the side, top and base areas select it: its area, its normal along y and z, its
+// height along z and its offset along y from the frame's origin.
+struct FaceAt {
+  double area, ny, nz, h, across;
+};
+
+// The faces of one B-rep; `exactAreas` by exact face number (`exactFaces`) when it has them.
+void AddFaces(const std::vector<hsa::geom::Face>& faces, const std::vector<double>& exactAreas,
+              const std::vector<int>& exactFaces, const Frame& fr, std::vector<FaceAt>& out) {
+  for (size_t i = 0; i < faces.size(); ++i) {
+    const hsa::geom::Face& f = faces[i];
+    const DVec3d normal = hsa::geom::FaceNormal(f);
+    if (normal.Magnitude() == 0 || f.outer.empty()) continue;
+    double a = hsa::geom::FaceAreaVector(f).Magnitude();
+    // A planar exact face is one polygon: its exact area.
+    if (!exactAreas.empty()) {
+      const double exact = exactAreas[static_cast<size_t>(exactFaces[i] - 1)];
+      if (exact >= 0) a = exact;
     }
+    const DVec3d rel = hsa::geom::Sub(f.outer[0], fr.origin);
+    out.push_back({a, Dot(normal, fr.y), Dot(normal, fr.z), Dot(rel, fr.z), Dot(rel, fr.y)});
   }
+}
+
+// The areas of the faces lying in the side planes (left facing +y, right facing -y; the back of a
+// niche is no side face) and of the faces facing z at the extreme heights (top, base) of a body
+// whose range is `range`. `cosTol` is how far a face's normal may turn from the axis.
+StatusInt Areas(const std::vector<FaceAt>& faces, const DRange3d& range, const Frame& fr, double cosTol,
+                BodyMeasure& m) {
   if (range.IsEmpty()) return HSA_ERROR;  // as hsaVNBrepList_getRange answers
   // Top and base heights from the faces: a range box overshoots when z is not a world axis.
-  for (const Face& f : faces) {
+  double low = HUGE_VAL, high = -HUGE_VAL;
+  for (const FaceAt& f : faces) {
     if (f.nz > 1 - cosTol) high = std::max(high, f.h);
     if (f.nz < -(1 - cosTol)) low = std::min(low, f.h);
   }
   const double span = std::max({range.high.x - range.low.x, range.high.y - range.low.y, range.high.z - range.low.z});
   const double tol = std::max(1e-9, span * 1e-6);
-  for (const Face& f : faces) {
-    if (sides && f.ny > 1 - cosTol && std::fabs(f.across - fr.left) <= tol) m.left += f.area;
-    if (sides && f.ny < -(1 - cosTol) && std::fabs(f.across - fr.right) <= tol) m.right += f.area;
+  for (const FaceAt& f : faces) {
+    if (fr.sides && f.ny > 1 - cosTol && std::fabs(f.across - fr.left) <= tol) m.left += f.area;
+    if (fr.sides && f.ny < -(1 - cosTol) && std::fabs(f.across - fr.right) <= tol) m.right += f.area;
     if (f.nz > 1 - cosTol && std::fabs(f.h - high) <= tol) m.top += f.area;
     if (f.nz < -(1 - cosTol) && std::fabs(f.h - low) <= tol) m.base += f.area;
   }
   return HSA_SUCCESS;
+}
+
+// Volume and areas of a B-rep list. Bodies measured by an exact shape (arcs) take its volume and
+// the exact areas of its planar faces.
+StatusInt Measure(const vnbreplist* body, const Frame& fr, double cosTol, BodyMeasure& m) {
+  double area = 0;
+  DRange3d range;  // the list's range, taken while the mass properties measure it
+  if (hsa::geom::MassProperties(body, &m.volume, &area, nullptr, &range) != HSA_SUCCESS) return HSA_ERROR;
+  std::vector<FaceAt> faces;
+  for (const auto& b : body->breps) {
+    if (hsa::geom::ExactOf(*b)) return HSA_ERROR;  // exact B-reps have no polygons to measure
+    std::vector<double> exactAreas;
+    const hsa::geom::occt::Exact* e = hsa::geom::MeasureOf(*b);
+    if (e && (b->exactFaces.empty() || hsa::geom::occt::PlanarFaceAreas(*e, exactAreas) != 0)) exactAreas.clear();
+    AddFaces(b->faces, exactAreas, b->exactFaces, fr, faces);
+  }
+  return Areas(faces, range, fr, cosTol, m);
+}
+
+// The same of a kept body of polygons alone, measured where it is kept: its B-rep list would be
+// these solids, each a polygonal B-rep without an exact shape.
+StatusInt MeasureKept(const hsa::geom::recipe::Body& body, const Frame& fr, double cosTol, BodyMeasure& m) {
+  DRange3d range;
+  if (body.status != 0 || hsa::geom::SolidsVolume(body.solids, m.volume, range) != HSA_SUCCESS) return HSA_ERROR;
+  std::vector<FaceAt> faces;
+  for (const auto& solid : body.solids) AddFaces(solid, {}, {}, fr, faces);
+  return Areas(faces, range, fr, cosTol, m);
 }
 
 // The openings of a wall are measured on several bodies, and each opening element asks again for
@@ -97,11 +120,16 @@ StatusInt MeasureRecipe(const vnformrecipe* r, int features, const Frame& fr, do
     if (k.status == HSA_SUCCESS) m = BodyMeasure{k.volume, k.left, k.right, k.top, k.base};
     return k.status;
   }
-  vnbreplist* body = nullptr;
   BodyMeasure fresh;
-  StatusInt s = hsaVNFormRecipe_getBrepList(r, &body, features, 1, 1);
-  if (s == HSA_SUCCESS) s = Measure(body, fr, cosTol, fresh);
-  hsaVNBrepList_free(&body);
+  StatusInt s;
+  if (kept->exact.empty()) {
+    s = MeasureKept(*kept, fr, cosTol, fresh);
+  } else {
+    vnbreplist* body = nullptr;
+    s = hsaVNFormRecipe_getBrepList(r, &body, features, 1, 1);
+    if (s == HSA_SUCCESS) s = Measure(body, fr, cosTol, fresh);
+    hsaVNBrepList_free(&body);
+  }
   kept->measured.push_back({cosTol, s, fresh.volume, fresh.left, fresh.right, fresh.top, fresh.base});
   if (s == HSA_SUCCESS) m = fresh;
   return s;

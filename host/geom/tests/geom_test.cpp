@@ -119,6 +119,46 @@ TEST(GeomMass, MassPropertiesWithTheRangeAreBothAskedApart) {
   }
 }
 
+// Solids measured where they are answer the volume and range of their list of polygonal B-reps,
+// bit for bit: a box, a far box, a holed prism, two solids, an open one, and solids that have no
+// volume to give (none, a solid of no faces, one of degenerate faces).
+TEST(GeomMass, SolidsMeasuredInPlaceAsTheirList) {
+  using hsa::geom::Face;
+  auto box = [](double x0, double y0, double z0, double x1, double y1, double z1) {
+    DRange3d r;
+    r.low = {x0, y0, z0};
+    r.high = {x1, y1, z1};
+    return hsa::geom::BoxFaces(r);
+  };
+  std::vector<Face> holed;
+  ASSERT_TRUE(hsa::geom::Prism(
+      Face{{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{{2, 2, 0}, {2, 5, 0}, {5, 5, 0}, {5, 2, 0}}}},
+      DVec3d{0.5, 0, 3}, holed));
+  const std::vector<std::vector<std::vector<Face>>> cases = {
+      {box(0, 0, 0, 2, 3, 4)},
+      {box(1e7 + 0.1, -3e6, 0.3, 1e7 + 7.7, -3e6 + 0.2, 2800)},
+      {holed},
+      {box(0, 0, 0, 1, 1, 1), box(-3, -2, 7, -1, 0, 9.5)},
+      {{Face{{{0, 0, 5}, {1, 0, 5}, {1, 1, 5}, {0, 1, 5}}}}},  // open: no volume, an area
+      {},
+      {{}},
+      {box(0, 0, 0, 1, 1, 1), {Face{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    vnbreplist* list = hsa::geom::NewList();
+    for (const auto& solid : cases[i]) list->breps.push_back(hsa::geom::SolidOf(solid));
+    double listVolume = -1, area = -1, volume = -2;
+    DRange3d listRange, range;
+    const StatusInt asked = hsa::geom::MassProperties(list, &listVolume, &area, nullptr, &listRange);
+    hsaVNBrepList_free(&list);
+    ASSERT_EQ(hsa::geom::SolidsVolume(cases[i], volume, range), asked) << i;
+    EXPECT_EQ(asked == 0, i < 5) << i;
+    if (asked != 0) continue;
+    EXPECT_EQ(std::memcmp(&volume, &listVolume, sizeof volume), 0) << i;
+    EXPECT_EQ(std::memcmp(&range, &listRange, sizeof range), 0) << i;
+  }
+}
+
 TEST(GeomMass, RangeOfABox) {
   List b = Box(-1, 2, 3, 4, 5, 6);
   DRange3d r;
