@@ -338,7 +338,8 @@ class RoseStore {
   static RoseObject* NewPlaceholder(RoseDesign* d, uint64_t id);
   static RoseSelect* NewSelect(RoseDesign* d, RoseDomain* type);
   // An aggregate holding `n` values already in storage form, in place after
-  // its header (no owner yet: nested values are not told of one).
+  // its header (no owner yet: nested values are not told of one). With null
+  // `values` the caller writes the `n` elements.
   static RoseAggregate* NewAggregate(RoseDesign* d, RoseDomain* type, const uint64_t* values, uint32_t n);
   static uint64_t* Elements(RoseAggregate* a) { return a->Elems(); }
   static char* NewString(RoseDesign* d, std::string_view s) { return d->impl()->arena.CopyString(s); }

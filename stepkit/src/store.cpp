@@ -503,7 +503,7 @@ RoseAggregate* RoseStore::NewAggregate(RoseDesign* d, RoseDomain* type, const ui
   const RoseDomain* e = type->ElementType();
   a->kind_ = e ? e->Kind() : RoseKind::None;
   a->bits_ = RoseAggregate::kInline;
-  if (n) std::memcpy(a->Elems(), values, size_t(n) * 8);
+  if (n && values) std::memcpy(a->Elems(), values, size_t(n) * 8);
   a->size_ = n;
   return a;
 }
@@ -928,7 +928,10 @@ int RoseObject::PutAggregate(const RoseAttribute* a, RoseAggregate* v) {
   if (slot) RoseStore::IndexRemove(this, a->Index(), slot, RoseKind::Aggregate);
   slot = reinterpret_cast<uint64_t>(v);
   RoseStore::SetOwner(slot, RoseKind::Aggregate, this, a->Index());
-  if (v && v->Size()) RoseStore::IndexAdd(this, a->Index(), slot, RoseKind::Aggregate);  // an empty one refers to none
+  // An empty one, or one of numbers or texts, refers to none.
+  const RoseKind k = v ? v->ElementKind() : RoseKind::None;
+  if (v && v->Size() && (k == RoseKind::Entity || k == RoseKind::Select || k == RoseKind::Aggregate))
+    RoseStore::IndexAdd(this, a->Index(), slot, RoseKind::Aggregate);
   Touch();
   return 1;
 }
@@ -1432,6 +1435,38 @@ RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design) {
   a->bits_ = design ? 0 : RoseAggregate::kOwned;
   a->design_ = (design ? design : DetachedDesign(r->Schema()))->table_;  // detached texts live there
   return a;
+}
+
+namespace {
+template <class T>
+RoseAggregate* CreateNumbers(RoseDomain* type, RoseDesign* design, std::span<const T> values) {
+  const RoseDomain* r = type ? type->Resolved() : nullptr;
+  const RoseDomain* e = r && r->IsAggregate() ? r->ElementType() : nullptr;
+  const RoseKind k = e ? e->Kind() : RoseKind::None;
+  if (k != RoseKind::Real && (k != RoseKind::Integer || !std::is_integral_v<T>)) return nullptr;
+  if (!design || r->AggregateFactory() || values.size() > UINT32_MAX) {  // as appends make it
+    RoseAggregate* a = RoseAggregate::Create(type, design);
+    if (!a || !a->Reserve(values.size())) return a;
+    for (T v : values)
+      if constexpr (std::is_integral_v<T>)
+        a->AppendInteger(v);
+      else
+        a->AppendDouble(v);
+    return a;
+  }
+  RoseAggregate* a =
+      RoseStore::NewAggregate(design, const_cast<RoseDomain*>(r), nullptr, static_cast<uint32_t>(values.size()));
+  uint64_t* out = RoseStore::Elements(a);
+  for (T v : values) *out++ = k == RoseKind::Real ? RealBits(static_cast<double>(v)) : static_cast<uint64_t>(v);
+  return a;
+}
+}  // namespace
+
+RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design, std::span<const double> values) {
+  return CreateNumbers(type, design, values);
+}
+RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design, std::span<const int64_t> values) {
+  return CreateNumbers(type, design, values);
 }
 
 RoseAggregate::RoseAggregate(RoseDomain* type) : bits_(kOwned) {

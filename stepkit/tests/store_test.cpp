@@ -368,6 +368,68 @@ TEST_F(Store, AggregatesReservedAheadHoldWhatAppendsGive) {
   EXPECT_EQ(RoseAggregate::Create(type, d_)->Reserve(size_t(1) << 32), 0);  // beyond what an aggregate holds
 }
 
+// An aggregate of numbers made at once holds, and writes, what appends give it.
+TEST_F(Store, AggregatesOfNumbersMadeAtOnceHoldWhatAppendsGive) {
+  RoseObject* face = New("IfcIndexedPolygonalFace");
+  RoseObject* point = New("IfcCartesianPoint");
+  RoseDomain* indices = face->FindAttribute("CoordIndex")->Domain();
+  RoseDomain* coordinates = point->FindAttribute("Coordinates")->Domain();
+  RoseDomain* objects = RoseDomain::Find(d_, "IfcRelAggregates")->FindAttribute("RelatedObjects")->Domain();
+  const double reals[] = {1.5, -0.0, 1e300};
+  const int64_t integers[] = {3, -7, int64_t(1) << 40, 0};
+  struct Case {
+    const char* what;
+    RoseDomain* type;
+    bool fromReals;  // else from the integers
+    bool inDesign;
+    bool made;
+  } cases[] = {
+      {"reals", coordinates, true, true, true},
+      {"integers", indices, false, true, true},
+      {"integers into reals", coordinates, false, true, true},
+      {"outside any design", coordinates, true, false, true},
+      {"reals into integers", indices, true, true, false},
+      {"of instances", objects, false, true, false},
+      {"no aggregate", RoseDomain::Find(d_, "IfcWall"), true, true, false},
+      {"no type", nullptr, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoseDesign* design = c.inDesign ? d_ : nullptr;
+    RoseAggregate* a = c.fromReals ? RoseAggregate::Create(c.type, design, std::span<const double>(reals))
+                                   : RoseAggregate::Create(c.type, design, std::span<const int64_t>(integers));
+    ASSERT_EQ(a != nullptr, c.made);
+    if (!a) continue;
+    RoseAggregate* plain = RoseAggregate::Create(c.type, design);
+    if (c.fromReals)
+      for (double v : reals) plain->AppendDouble(v);
+    else
+      for (int64_t v : integers) plain->AppendInteger(v);
+    EXPECT_EQ(a->Design(), plain->Design());
+    EXPECT_EQ(a->Domain(), plain->Domain());
+    EXPECT_EQ(a->ElementKind(), plain->ElementKind());
+    ASSERT_EQ(a->Size(), plain->Size());
+    for (size_t i = 0; i < a->Size(); ++i) EXPECT_EQ(a->Raw(i), plain->Raw(i)) << i;  // bit for bit
+    // It grows as any other.
+    EXPECT_EQ(a->AppendInteger(9), 1);
+    EXPECT_EQ(plain->AppendInteger(9), 1);
+    EXPECT_EQ(a->Raw(a->Size() - 1), plain->Raw(plain->Size() - 1));
+    if (!design) continue;
+    RoseObject* holder = c.type == indices ? face : point;
+    const char* attribute = c.type == indices ? "CoordIndex" : "Coordinates";
+    ASSERT_EQ(holder->PutAggregate(attribute, plain), 1);
+    const std::string appended = Write(d_);
+    ASSERT_EQ(holder->PutAggregate(attribute, a), 1);
+    EXPECT_EQ(Write(d_), appended);
+  }
+  // Empty: nothing held, and appends follow.
+  RoseAggregate* empty = RoseAggregate::Create(indices, d_, std::span<const int64_t>());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->Size(), 0u);
+  EXPECT_EQ(empty->AppendInteger(4), 1);
+  EXPECT_EQ(empty->GetInteger(0), 4);
+}
+
 // Appends into reserved room still tell the holder's inverse lookup.
 TEST_F(Store, ReservedAggregateOfInstancesKeepsItsHolderKnown) {
   RoseObject* w = New("IfcWall");

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -485,6 +486,11 @@ class RoseAggregate {
   // one. A type registered with RoseTypeRegistry is made by its factory; with
   // a null design such an aggregate is owned by the caller (delete it).
   static RoseAggregate* Create(RoseDomain* type, RoseDesign* design);
+  // An aggregate of numbers holding `values` as appends would (integers into reals
+  // converted), made in one allocation in the design; null when `type` is no aggregate
+  // of those numbers.
+  static RoseAggregate* Create(RoseDomain* type, RoseDesign* design, std::span<const double> values);
+  static RoseAggregate* Create(RoseDomain* type, RoseDesign* design, std::span<const int64_t> values);
   virtual ~RoseAggregate();
   RoseDomain* Domain() const { return RoseTables::domains[domain_]; }
   RoseDesign* Design() const { return (bits_ & kOwned) ? nullptr : design(); }  // null: caller-owned

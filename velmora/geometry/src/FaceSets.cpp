@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include <hsa/framework/props.h>
 #include <hsa/geom/brepedit.h>
@@ -38,9 +40,19 @@ struct FaceSetScratch {
   std::vector<DPoint3d> vertices;
   std::vector<int64_t> indices;
   std::vector<int64_t> outer;
+  std::vector<double> coordinates;  // x, y, z of each point in the order numbered
+  std::vector<ifc4::IfcIndexedPolygonalFace*> faces;
 };
 
+// The declared type of an attribute, an aggregate type here.
+RoseDomain* TypeOf(RoseDomain* entity, std::string_view attribute) {
+  const RoseAttribute* a = entity ? entity->FindAttribute(attribute) : nullptr;
+  return a ? a->Domain() : nullptr;
+}
+
 // The lists of one face set being built: its shared coordinates and colours.
+// Coordinates and faces are gathered and given to their instances when the set
+// is finished; the instances are made in the order the polygons ask for them.
 class FaceSetBuilder {
  public:
   FaceSetBuilder(ifc4::IfcPolygonalFaceSet* faceSet, bool colours)
@@ -50,9 +62,14 @@ class FaceSetBuilder {
         m_scale(vgeo::LengthScale()),
         m_vertices(Scratch().vertices),
         m_indices(Scratch().indices),
-        m_outer(Scratch().outer) {
+        m_outer(Scratch().outer),
+        m_coordinates(Scratch().coordinates),
+        m_faces(Scratch().faces),
+        m_indexType(TypeOf(ifc4::IfcIndexedPolygonalFace::Domain(), "CoordIndex")) {
     m_points.Reset(vgeo::PointTolerance());
     m_colours.Reset(kColourTolerance);
+    m_coordinates.clear();
+    m_faces.clear();
     if (!colours) return;
     m_colourMap = ifc4::IfcIndexedColourMap::Create(vgeo::Design());
     if (m_colourMap) m_colourMap->MappedTo(faceSet);
@@ -62,35 +79,40 @@ class FaceSetBuilder {
   FaceSetBuilder(const FaceSetBuilder&) = delete;
   FaceSetBuilder& operator=(const FaceSetBuilder&) = delete;
 
-  // The face of a polygon (outer index list, hole lists that can be made); null
-  // when the outer list cannot be made.
-  ifc4::IfcIndexedPolygonalFace* AddFace(const vnpoly* poly) {
+  // The face of a polygon (outer index list, hole lists that can be made), kept
+  // for the set; false when the outer list cannot be made.
+  bool AddFace(const vnpoly* poly) {
     Points(hsaVNPoly_getPoints(poly, nullptr, 0), [&](DPoint3d* p, int n) { hsaVNPoly_getPoints(poly, p, n); });
-    if (!IndexList(false)) return nullptr;
+    if (!IndexList(false)) return false;
     RoseDesign* design = vgeo::Design();
     ifc4::IfcIndexedPolygonalFace* face = nullptr;
     if (hsaVNPoly_getHoleCount(poly) == 0) {
       face = ifc4::IfcIndexedPolygonalFace::Create(design);
-      if (face) SetIndices(face->init_CoordIndex(), m_indices);
-      return face;
+      return face && Keep(face, m_indices);
     }
     m_outer.assign(m_indices.begin(), m_indices.end());
-    stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<int64_t>> inner;
+    RoseAggregate* holes = nullptr;  // filled before it joins the face
     for (int h = 0; h < hsaVNPoly_getHoleCount(poly); ++h) {
       Points(hsaVNPoly_getHolePoints(poly, h, nullptr, 0),
              [&](DPoint3d* p, int n) { hsaVNPoly_getHolePoints(poly, h, p, n); });
       if (!IndexList(true)) continue;
       if (!face) {
-        auto* withVoids = ifc4::IfcIndexedPolygonalFaceWithVoids::Create(design);
-        if (!withVoids) return nullptr;
-        inner = withVoids->init_InnerCoordIndices();
-        face = withVoids;
+        face = ifc4::IfcIndexedPolygonalFaceWithVoids::Create(design);
+        if (!face) return false;
+        holes = RoseAggregate::Create(TypeOf(ifc4::IfcIndexedPolygonalFaceWithVoids::Domain(), "InnerCoordIndices"),
+                                      design);
       }
-      inner.push_back(Indices(inner.get()->ElementType(), m_indices));
+      if (holes)
+        holes->AppendAggregate(
+            RoseAggregate::Create(holes->ElementType(), design, std::span<const int64_t>(m_indices)));
     }
-    if (!face) face = ifc4::IfcIndexedPolygonalFace::Create(design);
-    if (face) SetIndices(face->init_CoordIndex(), m_outer);
-    return face;
+    if (!face) {
+      face = ifc4::IfcIndexedPolygonalFace::Create(design);
+    } else if (holes) {
+      static_cast<ifc4::IfcIndexedPolygonalFaceWithVoids*>(face)->InnerCoordIndices(
+          stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<int64_t>>(holes));
+    }
+    return face && Keep(face, m_outer);
   }
 
   // The colour index of the polygon's rendering colour, the colour added when new.
@@ -106,18 +128,42 @@ class FaceSetBuilder {
         m_colourMap->Colours(list);
       }
       const double c[3] = {rgb.x, rgb.y, rgb.z};
-      m_colourList.push_back(Reals(m_colourList.get()->ElementType(), c));
+      m_colourList.push_back(stepkit::typed::ValueAggregate<double>(
+          RoseAggregate::Create(m_colourList.get()->ElementType(), vgeo::Design(), std::span<const double>(c))));
       return static_cast<int64_t>(m_colourList.size());
     });
     if (!m_colourIndex) m_colourIndex = m_colourMap->init_ColourIndex();
     m_colourIndex.push_back(index);
   }
 
-  // With no face, the instances made for the set are trashed.
-  void Discard() {
-    if (m_colourMap) m_colourMap->MoveToTrash();
-    if (m_pointList) m_pointList->MoveToTrash();
-    m_faceSet->MoveToTrash();
+  // The faces and coordinates given to the set; false with no face, when the
+  // instances made for the set are trashed.
+  bool Finish() {
+    if (m_faces.empty()) {
+      if (m_colourMap) m_colourMap->MoveToTrash();
+      if (m_pointList) m_pointList->MoveToTrash();
+      m_faceSet->MoveToTrash();
+      return false;
+    }
+    // Filled before they join their holders: the holder's reference index takes them in one go.
+    RoseDesign* design = vgeo::Design();
+    RoseAggregate* faces = RoseAggregate::Create(TypeOf(ifc4::IfcPolygonalFaceSet::Domain(), "Faces"), design);
+    if (faces) {
+      faces->Reserve(m_faces.size());
+      for (ifc4::IfcIndexedPolygonalFace* face : m_faces) faces->AppendObject(face);
+      m_faceSet->Faces(stepkit::typed::EntityAggregate<ifc4::IfcIndexedPolygonalFace>(faces));
+    }
+    RoseAggregate* points =
+        m_pointList ? RoseAggregate::Create(TypeOf(ifc4::IfcCartesianPointList3D::Domain(), "CoordList"), design)
+                    : nullptr;
+    if (points) {
+      points->Reserve(m_coordinates.size() / 3);
+      for (size_t i = 0; i + 3 <= m_coordinates.size(); i += 3)
+        points->AppendAggregate(
+            RoseAggregate::Create(points->ElementType(), design, std::span<const double>(&m_coordinates[i], 3)));
+      m_pointList->CoordList(stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<double>>(points));
+    }
+    return true;
   }
 
  private:
@@ -125,6 +171,13 @@ class FaceSetBuilder {
   static FaceSetScratch& Scratch() {
     thread_local FaceSetScratch scratch;
     return scratch;
+  }
+
+  bool Keep(ifc4::IfcIndexedPolygonalFace* face, const std::vector<int64_t>& indices) {
+    face->CoordIndex(stepkit::typed::ValueAggregate<int64_t>(
+        RoseAggregate::Create(m_indexType, vgeo::Design(), std::span<const int64_t>(indices))));
+    m_faces.push_back(face);
+    return true;
   }
 
   template <class Read>
@@ -145,12 +198,10 @@ class FaceSetBuilder {
       const int64_t index = m_points.FindOrAdd(v.x, v.y, v.z, [&]() {
         if (!m_pointList) {
           m_pointList = ifc4::IfcCartesianPointList3D::Create(vgeo::Design());
-          m_coordinates = m_pointList->init_CoordList();
           m_faceSet->Coordinates(m_pointList);
         }
-        const double c[3] = {v.x * m_scale, v.y * m_scale, v.z * m_scale};
-        m_coordinates.push_back(Reals(m_coordinates.get()->ElementType(), c));
-        return static_cast<int64_t>(m_coordinates.size());
+        m_coordinates.insert(m_coordinates.end(), {v.x * m_scale, v.y * m_scale, v.z * m_scale});
+        return static_cast<int64_t>(m_coordinates.size() / 3);
       });
       if (unique && std::find(m_indices.begin(), m_indices.end(), index) != m_indices.end()) continue;
       m_indices.push_back(index);
@@ -164,28 +215,11 @@ class FaceSetBuilder {
            std::find_if(second, v.end(), [&](int64_t i) { return i != v.front() && i != *second; }) != v.end();
   }
 
-  static stepkit::typed::ValueAggregate<double> Reals(RoseDomain* type, const double v[3]) {
-    RoseAggregate* a = RoseAggregate::Create(type, vgeo::Design());
-    for (int i = 0; i < 3; ++i) a->AppendDouble(v[i]);
-    return stepkit::typed::ValueAggregate<double>(a);
-  }
-  static void SetIndices(stepkit::typed::ValueAggregate<int64_t> list, const std::vector<int64_t>& v) {
-    list.reserve(v.size());
-    for (int64_t i : v) list.push_back(i);
-  }
-  static stepkit::typed::ValueAggregate<int64_t> Indices(RoseDomain* type, const std::vector<int64_t>& v) {
-    RoseAggregate* a = RoseAggregate::Create(type, vgeo::Design());
-    a->Reserve(v.size());
-    for (int64_t i : v) a->AppendInteger(i);
-    return stepkit::typed::ValueAggregate<int64_t>(a);
-  }
-
   ifc4::IfcPolygonalFaceSet* m_faceSet;
   TolerantPointMap<int64_t>& m_points;
   TolerantPointMap<int64_t>& m_colours;
   double m_scale;
   ifc4::IfcCartesianPointList3D* m_pointList = nullptr;
-  stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<double>> m_coordinates;
   ifc4::IfcIndexedColourMap* m_colourMap = nullptr;
   stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<double>> m_colourList;
   stepkit::typed::ValueAggregate<int64_t> m_colourIndex;
@@ -193,6 +227,9 @@ class FaceSetBuilder {
   std::vector<DPoint3d>& m_vertices;
   std::vector<int64_t>& m_indices;
   std::vector<int64_t>& m_outer;  // a face's outer indices while its holes are added
+  std::vector<double>& m_coordinates;
+  std::vector<ifc4::IfcIndexedPolygonalFace*>& m_faces;
+  RoseDomain* m_indexType;
 };
 
 }  // namespace
@@ -202,22 +239,15 @@ ifc4::IfcPolygonalFaceSet* PolyList_ToFaceSet(vnpolylist** list, bool open) {
   auto* faceSet = ifc4::IfcPolygonalFaceSet::Create(vgeo::Design());
   if (!faceSet) return nullptr;
   FaceSetBuilder builder(faceSet, !hsaVNPolyList_hasUniformMaterials(*list));
-  auto faces = faceSet->init_Faces();
   const int n = hsaVNPolyList_getCount(*list);
-  faces.reserve(static_cast<size_t>(std::max(n, 0)));  // a face per polygon, but for degenerate ones
   for (int i = 0; i < n; ++i) {
     const vnpoly* poly = hsaVNPolyList_getPoly(*list, i);
-    if (ifc4::IfcIndexedPolygonalFace* face = builder.AddFace(poly)) {
-      faces.push_back(face);
+    if (builder.AddFace(poly))
       builder.AddFaceColour(poly);
-    } else {
+    else
       open = true;
-    }
   }
-  if (faces.empty()) {
-    builder.Discard();
-    return nullptr;
-  }
+  if (!builder.Finish()) return nullptr;
   faceSet->Closed(open ? ROSE_FALSE : ROSE_TRUE);
   return faceSet;
 }
