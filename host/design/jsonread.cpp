@@ -1,9 +1,10 @@
 #include "jsonread.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
+#include <new>
 #include <utility>
 #include <vector>
 #include <string_view>
@@ -18,152 +19,174 @@ namespace {
 // Where a value stands: the loader takes models[k].elements[n] one by one.
 enum class At { Other, Root, Models, Model, Elements };
 
+// Character classes, one lookup per character: the text's closing NUL (std::string keeps one) is
+// in none of them, so that every scan stops at the end without comparing the place with it.
+enum : uint8_t { kSpace = 1, kDigit = 2, kPlain = 4 };
+constexpr std::array<uint8_t, 256> kClass = [] {
+  std::array<uint8_t, 256> c{};
+  for (const char s : {' ', '\n', '\r', '\t'}) c[static_cast<unsigned char>(s)] = kSpace;
+  for (int d = '0'; d <= '9'; ++d) c[d] = kDigit;
+  for (int k = 0x20; k < 0x80; ++k)
+    if (k != '"' && k != '\\') c[k] |= kPlain;  // a text's character that stands for itself
+  return c;
+}();
+bool Is(char c, uint8_t kind) { return (kClass[static_cast<unsigned char>(c)] & kind) != 0; }
+
 class Reader {
  public:
   Reader(const std::string& text, size_t maxDepth, ElementSink& sink)
-      : m_p(text.data()), m_end(text.data() + text.size()), m_maxDepth(maxDepth), m_sink(sink) {}
+      : m_p(text.c_str()), m_end(text.c_str() + text.size()), m_maxDepth(maxDepth), m_sink(sink) {}
 
   bool Document(ojson& doc) {
     if (m_end - m_p >= 3 && std::string_view(m_p, 3) == "\xEF\xBB\xBF") m_p += 3;
-    bool ok = false;
-    doc = Value(At::Root, ok);
-    if (!ok) return false;
+    const size_t top = Push();
+    if (!Value(At::Root, top)) return false;
+    doc = std::move(Slot(top));
     Ws();
     return m_p == m_end;
   }
 
  private:
   void Ws() {
-    while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
+    while (Is(*m_p, kSpace)) ++m_p;
   }
 
-  // The value at m_p; `ok` false (and the value null) when there is none.
-  ojson Value(At at, bool& ok) {
+  // Values gather on a stack that the open objects and arrays share, each built in place in its
+  // slot; an object or array is made at its end in one allocation of its exact size (it keeps no
+  // room to grow), its members and items moved in from their slots. A slot above the top holds
+  // null (what a value leaves when moved), so that a new value is made there without freeing.
+  struct Item {
+    const std::string* name = nullptr;  // a member's
+    ojson value;
+  };
+  size_t Push() {
+    if (m_top == m_stack.size()) m_stack.emplace_back();
+    return m_top++;
+  }
+  ojson& Slot(size_t k) { return m_stack[k].value; }
+  template <class... A>
+  ojson& Make(size_t k, A&&... a) {
+    return *new (&Slot(k)) ojson(std::forward<A>(a)...);
+  }
+
+  // The value at m_p, made in slot `k`; false when there is none (the reading is then given up).
+  bool Value(At at, size_t k) {
     Ws();
-    ok = m_p != m_end;
-    if (!ok) return nullptr;
     switch (*m_p) {
       case '{':
-        return Object(at, ok);
+        return Object(at, k);
       case '[':
-        return Array(at, ok);
-      case '"': {
-        ojson out(ojson::value_t::string);
-        ok = String(*out.get_ptr<ojson::string_t*>());
-        return out;
-      }
+        return Array(at, k);
+      case '"':
+        return String(*Make(k, ojson::value_t::string).get_ptr<ojson::string_t*>());
       case 't':
-        return Literal("true", ok, true);
+        return Literal("true", k, true);
       case 'f':
-        return Literal("false", ok, false);
+        return Literal("false", k, false);
       case 'n':
-        return Literal("null", ok, nullptr);
+        return Literal("null", k, nullptr);
       default:
-        return Number(ok);
+        return Number(k);
     }
   }
 
   template <class T>
-  ojson Literal(std::string_view word, bool& ok, T value) {
-    ok = static_cast<size_t>(m_end - m_p) >= word.size() && std::string_view(m_p, word.size()) == word;
-    if (!ok) return nullptr;
+  bool Literal(std::string_view word, size_t k, T value) {
+    if (static_cast<size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word) return false;
     m_p += word.size();
-    return value;
+    Make(k, value);
+    return true;
   }
 
-  // An object's members, and an array's items, gather on a stack that the open ones share; each is
-  // made at its end in one allocation of its exact size, and keeps no room to grow.
-  ojson Object(At at, bool& ok) {
-    ok = false;
-    if (++m_depth > m_maxDepth) return nullptr;
+  bool Object(At at, size_t k) {
+    if (++m_depth > m_maxDepth) return false;
     ++m_p;
-    ojson out(ojson::value_t::object);
     Ws();
-    if (m_p != m_end && *m_p == '}') {
+    if (*m_p == '}') {
       ++m_p;
       --m_depth;
-      ok = true;
-      return out;
+      Make(k, ojson::value_t::object);
+      return true;
     }
-    const size_t base = m_members.size();
+    const size_t base = m_top;
     // Most objects hold a few keys: a new key is compared with those before it until they are many.
     // Names are shared, so that equal names are one text.
     constexpr size_t kListed = 16;
     std::unordered_set<const std::string*> many;
     for (;;) {
       Ws();
-      if (m_p == m_end || *m_p != '"') return out;
+      if (*m_p != '"') return false;
       const std::string* key = Key();
-      if (!key) return out;
-      if (m_members.size() - base < kListed) {
-        for (size_t k = base; k < m_members.size(); ++k)
-          if (m_members[k].first == key) return out;
+      if (!key) return false;
+      if (m_top - base < kListed) {
+        for (size_t n = base; n < m_top; ++n)
+          if (m_stack[n].name == key) return false;
       } else {
         if (many.empty())
-          for (size_t k = base; k < m_members.size(); ++k) many.insert(m_members[k].first);
-        if (!many.insert(key).second) return out;
+          for (size_t n = base; n < m_top; ++n) many.insert(m_stack[n].name);
+        if (!many.insert(key).second) return false;
       }
       Ws();
-      if (m_p == m_end || *m_p != ':') return out;
+      if (*m_p != ':') return false;
       ++m_p;
       const At inner = at == At::Root && *key == "models"      ? At::Models
                        : at == At::Model && *key == "elements" ? At::Elements
                                                                : At::Other;
-      m_members.emplace_back(key, Value(inner, ok));
+      const size_t member = Push();
+      m_stack[member].name = key;
       bool more = false;
-      if (!ok || !After('}', more)) return ok = false, out;
+      if (!Value(inner, member) || !After('}', more)) return false;
       if (!more) break;
     }
-    auto& members = *out.get_ptr<ojson::object_t*>();
-    members.reserve(m_members.size() - base);
-    for (size_t k = base; k < m_members.size(); ++k)
-      members.emplace_back(SharedName{*m_members[k].first}, std::move(m_members[k].second));
-    m_members.erase(m_members.begin() + static_cast<std::ptrdiff_t>(base), m_members.end());
-    ok = true;
-    return out;
+    auto& members = *Make(k, ojson::value_t::object).get_ptr<ojson::object_t*>();
+    members.reserve(m_top - base);
+    for (size_t n = base; n < m_top; ++n) members.emplace_back(SharedName{*m_stack[n].name}, std::move(Slot(n)));
+    m_top = base;
+    return true;
   }
 
-  ojson Array(At at, bool& ok) {
-    ok = false;
-    if (++m_depth > m_maxDepth) return nullptr;
+  bool Array(At at, size_t k) {
+    if (++m_depth > m_maxDepth) return false;
     ++m_p;
-    ojson out(ojson::value_t::array);
     const size_t model = m_model;
     Ws();
-    if (m_p != m_end && *m_p == ']') {
+    if (*m_p == ']') {
       ++m_p;
       --m_depth;
-      ok = true;
-      return out;
+      Make(k, ojson::value_t::array);
+      return true;
     }
-    const size_t base = m_items.size();
+    const size_t base = m_top;
     for (size_t n = 0;; ++n) {
+      const size_t item = Push();
       if (at == At::Elements) {
-        ojson element = Value(At::Other, ok);
-        if (!ok) return out;
-        m_sink.TakeElement(model, n, element);
+        // Each element goes to the loader, which moves its payload out; the model keeps none.
+        if (!Value(At::Other, item)) return false;
+        m_sink.TakeElement(model, n, Slot(item));
+        // What the payload did not take goes member by member: the library frees an object's
+        // members through a heap-allocated stack of its own.
+        if (auto* members = Slot(item).get_ptr<ojson::object_t*>()) members->clear();
+        Slot(item) = nullptr;
+        m_top = item;
       } else {
         if (at == At::Models) m_model = n;
-        m_items.push_back(Value(at == At::Models ? At::Model : At::Other, ok));
-        if (!ok) return out;
+        if (!Value(at == At::Models ? At::Model : At::Other, item)) return false;
       }
       bool more = false;
-      if (!After(']', more)) return ok = false, out;
+      if (!After(']', more)) return false;
       if (!more) break;
     }
-    const auto first = m_items.begin() + static_cast<std::ptrdiff_t>(base);
-    auto& items = *out.get_ptr<ojson::array_t*>();
-    items.reserve(m_items.size() - base);
-    items.insert(items.end(), std::make_move_iterator(first), std::make_move_iterator(m_items.end()));
-    m_items.erase(first, m_items.end());
-    ok = true;
-    return out;
+    auto& items = *Make(k, ojson::value_t::array).get_ptr<ojson::array_t*>();
+    items.reserve(m_top - base);
+    for (size_t n = base; n < m_top; ++n) items.emplace_back(std::move(Slot(n)));
+    m_top = base;
+    return true;
   }
 
   // After an item of an object or array: true, with `more` at ',' and without it at `close`.
   bool After(char close, bool& more) {
     Ws();
-    if (m_p == m_end || (*m_p != ',' && *m_p != close)) return false;
+    if (*m_p != ',' && *m_p != close) return false;
     more = *m_p++ == ',';
     if (!more) --m_depth;
     return true;
@@ -171,63 +194,62 @@ class Reader {
 
   // Numbers as the library reads them: an integer that fits is kept as one (unsigned without a
   // sign), every other number is a double.
-  ojson Number(bool& ok) {
-    ok = false;
+  bool Number(size_t k) {
     const char* start = m_p;
     const bool negative = *m_p == '-';
     if (negative) ++m_p;
-    if (m_p == m_end || !IsDigit(*m_p)) return nullptr;
-    bool integral = true;
+    if (!Is(*m_p, kDigit)) return false;
+    const char* digits = m_p;
+    uint64_t magnitude = 0;  // exact up to 19 digits
     if (*m_p == '0')
       ++m_p;
     else
-      while (m_p != m_end && IsDigit(*m_p)) ++m_p;
-    if (m_p != m_end && *m_p == '.') {
+      for (; Is(*m_p, kDigit); ++m_p) magnitude = magnitude * 10 + static_cast<uint64_t>(*m_p - '0');
+    bool integral = true;
+    if (*m_p == '.') {
       integral = false;
-      if (++m_p == m_end || !IsDigit(*m_p)) return nullptr;
-      while (m_p != m_end && IsDigit(*m_p)) ++m_p;
+      if (!Is(*++m_p, kDigit)) return false;
+      while (Is(*m_p, kDigit)) ++m_p;
     }
-    if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+    if (*m_p == 'e' || *m_p == 'E') {
       integral = false;
       ++m_p;
-      if (m_p != m_end && (*m_p == '+' || *m_p == '-')) ++m_p;
-      if (m_p == m_end || !IsDigit(*m_p)) return nullptr;
-      while (m_p != m_end && IsDigit(*m_p)) ++m_p;
+      if (*m_p == '+' || *m_p == '-') ++m_p;
+      if (!Is(*m_p, kDigit)) return false;
+      while (Is(*m_p, kDigit)) ++m_p;
     }
     if (integral) {
-      uint64_t magnitude = 0;
-      const char* digits = start + (negative ? 1 : 0);
-      auto [end, ec] = std::from_chars(digits, m_p, magnitude);
-      if (ec == std::errc() && end == m_p) {
+      bool fits = m_p - digits <= 19;
+      if (!fits) {
+        auto [end, ec] = std::from_chars(digits, m_p, magnitude);
+        fits = ec == std::errc() && end == m_p;
+      }
+      if (fits) {
         if (!negative) {
-          ok = true;
-          return magnitude;
+          Make(k, magnitude);
+          return true;
         }
         constexpr uint64_t kMostNegative = uint64_t{1} << 63;
         if (magnitude <= kMostNegative) {
-          ok = true;
-          return static_cast<int64_t>(magnitude == kMostNegative ? INT64_MIN : -static_cast<int64_t>(magnitude));
+          Make(k, static_cast<int64_t>(magnitude == kMostNegative ? INT64_MIN : -static_cast<int64_t>(magnitude)));
+          return true;
         }
       }
     }
     // Correctly rounded, as the library's strtod; overflow and underflow go the library's way.
     double value = 0;
     auto [end, ec] = std::from_chars(start, m_p, value);
-    if (ec != std::errc() || end != m_p || !std::isfinite(value)) return nullptr;
-    ok = true;
-    return value;
+    if (ec != std::errc() || end != m_p || !std::isfinite(value)) return false;
+    Make(k, value);
+    return true;
   }
-
-  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
   // At '"': the member name, shared. A plain name is looked up in the text itself.
   const std::string* Key() {
     const char* start = m_p + 1;
     const char* end = start;
-    while (end != m_end && static_cast<unsigned char>(*end) >= 0x20 && *end != '"' && *end != '\\' &&
-           static_cast<unsigned char>(*end) < 0x80)
-      ++end;
-    if (end != m_end && *end == '"') {
+    while (Is(*end, kPlain)) ++end;
+    if (*end == '"') {
       m_p = end + 1;
       return &MemberName(std::string_view(start, static_cast<size_t>(end - start)));
     }
@@ -240,9 +262,7 @@ class Reader {
     ++m_p;
     for (;;) {
       const char* run = m_p;
-      while (m_p != m_end && static_cast<unsigned char>(*m_p) >= 0x20 && *m_p != '"' && *m_p != '\\' &&
-             static_cast<unsigned char>(*m_p) < 0x80)
-        ++m_p;
+      while (Is(*m_p, kPlain)) ++m_p;
       out.append(run, m_p);
       if (m_p == m_end) return false;
       const auto c = static_cast<unsigned char>(*m_p);
@@ -349,9 +369,9 @@ class Reader {
   size_t m_depth = 0;
   size_t m_model = 0;
   ElementSink& m_sink;
-  std::vector<std::pair<const std::string*, ojson>> m_members;
+  std::vector<Item> m_stack;
+  size_t m_top = 0;
   std::string m_key;  // a name with escapes or beyond ASCII, decoded
-  std::vector<ojson> m_items;
 };
 
 }  // namespace
