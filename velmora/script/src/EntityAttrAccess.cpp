@@ -90,7 +90,7 @@ bool ReadByKind(RoseKind kind, const Slot& slot, CMapValue& out) {
       out = CMapValue(slot.Real());
       return true;
     case RoseKind::String:
-      if (const char* text = slot.String()) out = CMapValue(CString(Decode(text)));
+      if (const char* text = slot.String()) out = CMapValue::FromUtf8(text);
       return true;
     case RoseKind::Entity:
       out = CMapValue(slot.Entity());

@@ -1,5 +1,6 @@
 #include <velmora/script/MapValue.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -17,15 +18,13 @@ namespace {
 
 constexpr double kZero = 1e-7;
 
-// The GlobalId of an IfcRoot, else the empty text.
-CString GlobalIdText(const RoseObject* entity) {
+// The GlobalId of an IfcRoot, else null.
+const char* GlobalId(const RoseObject* entity) {
   const RoseDomain* domain = entity->Domain();
-  if (!domain) return CString();
+  if (!domain) return nullptr;
   const RoseDomain* root = RoseDomain::Find(domain->Schema(), "IfcRoot");
-  if (!root || !domain->IsSubtypeOf(root)) return CString();
-  const char* id = entity->GetString("GlobalId");
-  if (!id) return CString();
-  return CString(wcs2ifc_Decode(id, 65001));
+  if (!root || !domain->IsSubtypeOf(root)) return nullptr;
+  return entity->GetString("GlobalId");
 }
 
 }  // namespace
@@ -40,6 +39,22 @@ CMapValue::CMapValue(RoseObject* entity) {
   if (!entity) return;
   m_kind = CMapValueKind::ROSE_PTR;
   m_entity = entity;
+}
+
+CMapValue CMapValue::FromUtf8(const char* text) {
+  CMapValue value;
+  if (!text) return value;
+  value.m_kind = CMapValueKind::STRING;
+  value.m_text = DecodedText(text);
+  return value;
+}
+
+CMapValue::Text CMapValue::DecodedText(const char* utf8) {
+  const std::string_view bytes(utf8);
+  // Names, tags and GlobalIds are mostly ASCII, which decodes to itself: widened in place.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return Text(bytes);
+  return Text(wcs2ifc_Decode(utf8, 65001));
 }
 
 bool CMapValue::IsEmpty() const { return IsUndefined() || *ToString() == L'\0'; }
@@ -111,7 +126,10 @@ const wchar_t* CMapValue::ToString() const {
     case CMapValueKind::STRING:
       return m_text.c_str();
     case CMapValueKind::ROSE_PTR:
-      m_text = Text(GlobalIdText(m_entity).str());
+      if (const char* id = GlobalId(m_entity))
+        m_text = DecodedText(id);
+      else
+        m_text = Text();
       return m_text.c_str();
     default:
       return L"";

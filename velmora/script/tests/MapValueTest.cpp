@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <velmora/script/MapValue.h>
 #include <velmora/script/ProjectUnits.h>
+#include <velmora/step/StepCodec.h>
 #include <velmora/testing/ExportFixture.h>
 
 #include "ScriptTestSupport.h"
@@ -163,6 +164,18 @@ TEST_F(MapValue, CopiesKeepTheirTextWhateverTheOthersBecome) {
       EXPECT_STREQ(kept->ToString(), c.text);
     }
   }
+}
+
+// Texts read from the toolkit: what the codec decodes, ASCII or not.
+TEST_F(MapValue, Utf8TextsAsTheCodecDecodesThem) {
+  for (const char* text : {"", "IfcWall", "2VfxS1RkT4e9cB3Ud$2f0G", "Wand \xC3\xA4u\xC3\x9F\xE2\x82\xAC",
+                           "\xF0\x9D\x84\x9E at the start", "a broken \xC3 byte", "\x7F\x80"}) {
+    SCOPED_TRACE(text);
+    const CMapValue value = CMapValue::FromUtf8(text);
+    EXPECT_EQ(value.Kind(), K::STRING);
+    EXPECT_EQ(std::wstring(value.ToString()), wcs2ifc_Decode(text, 65001));
+  }
+  EXPECT_TRUE(CMapValue::FromUtf8(nullptr).IsUndefined());
 }
 
 TEST_F(MapValue, TypedDataGroupValues) {

@@ -28,6 +28,8 @@ class VELMORA_SCRIPT_API CMapValue {
   CMapValue(int number) : m_kind(CMapValueKind::DOUBLE), m_number(number) {}
   CMapValue(double number) : m_kind(CMapValueKind::DOUBLE), m_number(number) {}
   CMapValue(RoseObject* entity);  // null: undefined
+  // A text read from the toolkit in UTF-8 (null: undefined).
+  static CMapValue FromUtf8(const char* text);
 
   CMapValueKind Kind() const { return m_kind; }
   bool IsUndefined() const { return m_kind == CMapValueKind::UNDEF; }
@@ -74,14 +76,9 @@ class VELMORA_SCRIPT_API CMapValue {
   class Text {
    public:
     Text() = default;
-    explicit Text(std::wstring_view text) {
-      if (text.empty()) return;
-      void* room = ::operator new(sizeof(Block) + (text.size() + 1) * sizeof(wchar_t));
-      m_block = new (room) Block{{1}};
-      wchar_t* chars = m_block->Chars();
-      text.copy(chars, text.size());
-      chars[text.size()] = L'\0';
-    }
+    explicit Text(std::wstring_view text) { Make(text); }
+    // Bytes below 0x80 only: each is its own character.
+    explicit Text(std::string_view ascii) { Make(ascii); }
     Text(const Text& other) noexcept : m_block(other.m_block) {
       if (m_block) m_block->refs.fetch_add(1, std::memory_order_relaxed);
     }
@@ -109,10 +106,20 @@ class VELMORA_SCRIPT_API CMapValue {
       std::atomic<uint32_t> refs;
       wchar_t* Chars() { return reinterpret_cast<wchar_t*>(this + 1); }
     };
+    template <class Char>
+    void Make(std::basic_string_view<Char> text) {
+      if (text.empty()) return;
+      void* room = ::operator new(sizeof(Block) + (text.size() + 1) * sizeof(wchar_t));
+      m_block = new (room) Block{{1}};
+      wchar_t* chars = m_block->Chars();
+      for (const Char c : text) *chars++ = static_cast<wchar_t>(c);
+      *chars = L'\0';
+    }
     void Swap(Text& other) noexcept { std::swap(m_block, other.m_block); }
     Block* m_block = nullptr;  // null for the empty text
   };
 
+  static Text DecodedText(const char* utf8);
   void SetTyped(double number, const wchar_t* text, const wchar_t* valueType);
 
   CMapValueKind m_kind = CMapValueKind::UNDEF;
