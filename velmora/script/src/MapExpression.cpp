@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <cwctype>
 #include <set>
 #include <string>
@@ -350,8 +351,8 @@ std::unique_ptr<CMapVarPath> CMapVarPath::Parse(CScriptParser& parser) {
 bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const {
   const std::wstring_view key(name ? name : L"");
   const auto found = m_values.find(key);
-  if (found != m_values.end()) {
-    out = found->second;
+  if (found != m_values.end() && found->second.set) {
+    out = found->second.value;
     return true;
   }
   out.SetUndefined();
@@ -364,7 +365,7 @@ bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const {
     return true;
   }
   if (is(L"ifcClass"sv)) {
-    if (const RoseObject* entity = m_context.GetThisEntity()) out = CMapValue(m_context.ClassName(entity->Domain()));
+    if (const RoseObject* entity = m_context.GetThisEntity()) out = m_context.ClassName(entity->Domain());
     return true;
   }
   const bool type = is(L"DGCatType"sv);
@@ -373,7 +374,11 @@ bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const {
     const wchar_t* catalogItem = nullptr;
     const wchar_t* text =
         m_context.GetCatalogTypeAndItem(catalogType, catalogItem) ? (type ? catalogType : catalogItem) : nullptr;
-    if (text && *text) out = CMapValue(text);
+    if (text && *text) {
+      CMapValue& last = type ? m_catalogType : m_catalogItem;
+      if (std::wcscmp(last.ToString(), text) != 0) last = CMapValue(text);
+      out = last;
+    }
     return true;
   }
   return IsReservedName(name);
@@ -383,7 +388,18 @@ void CMapVariables::Set(const wchar_t* name, const CMapValue& value) {
   const std::wstring_view key(name ? name : L"");
   const auto found = m_values.find(key);
   if (found != m_values.end())
-    found->second = value;
+    found->second = {value, true};
   else
-    m_values.emplace(key, value);
+    m_values.emplace(key, Variable{value, true});
+}
+
+void CMapVariables::Clear() {
+  // Names made up while running (a procedure's variable named by a text) could
+  // otherwise pile up from element to element.
+  constexpr std::size_t kKeptNames = 64;
+  if (m_values.size() > kKeptNames) {
+    m_values.clear();
+    return;
+  }
+  for (auto& [name, variable] : m_values) variable = Variable{};
 }

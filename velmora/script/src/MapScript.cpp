@@ -144,7 +144,7 @@ void CMapRunContext::SetCurrentItem(RoseObject* entity, RoseObject* typeObject, 
   m_typeObject = typeObject;
   m_rows = rows;
   m_element = element;
-  m_variables.reset();
+  if (m_variables) m_variables->Clear();
 }
 
 void CMapRunContext::Reset() { SetCurrentItem(nullptr, nullptr, nullptr, nullptr); }
@@ -166,7 +166,7 @@ bool CMapRunContext::GetCatalogTypeAndItem(const wchar_t*& type, const wchar_t*&
 // The variables of the previous item are dropped: a run starts afresh.
 void CMapRunContext::SetCurrentItem(IScriptItem* item) {
   m_item = item;
-  m_variables.reset();
+  if (m_variables) m_variables->Clear();
 }
 
 void CMapRunContext::Reset() { SetCurrentItem(nullptr); }
@@ -195,9 +195,9 @@ CMapVariables& CMapRunContext::GetVariables() {
   return *m_variables;
 }
 
-const CString& CMapRunContext::ClassName(const RoseDomain* cls) {
+const CMapValue& CMapRunContext::ClassName(const RoseDomain* cls) {
   const auto [entry, made] = m_classNames.try_emplace(cls);
-  if (made && cls) entry->second = CString(cls->Name());
+  if (made) entry->second = CMapValue(cls ? CString(cls->Name()) : CString());
   return entry->second;
 }
 

@@ -1,5 +1,7 @@
 // Script expressions: operators without precedence, constants, variables and
 // attribute access, lists, and the call node with its argument checks.
+#include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,45 @@ TEST_F(MapExpression, FailuresAndTheirMessages) {
   const std::vector<stest::Message> messages = stest::Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].details, "File 1 + 6 / 0, line 0, col. 0 (fragment ends at line 0, col. 9)");
+}
+
+// Every item starts without variables, however many the one before set, and the built-in
+// names answer for the item itself, also when its texts sit where the last item's were.
+TEST_F(MapExpression, EachItemStartsAfreshWithItsOwnBuiltIns) {
+  wchar_t type[] = L"Wall";
+  const struct {
+    const char* entity;
+    const wchar_t* type;  // null: the buffer above, rewritten to "Slab"
+    const wchar_t* item;
+    int variables;
+    const wchar_t* builtIns;
+  } items[] = {
+      {"IfcWall", type, L"Default", 3, L"IfcWall Wall/Default"},
+      {"IfcSlab", L"Floor", L"Thick", 70, L"IfcSlab Floor/Thick"},  // more names than are kept
+      {"IfcWall", L"Wall", L"Default", 2, L"IfcWall Wall/Default"},
+      {"IfcSlab", nullptr, L"Default", 1, L"IfcSlab Slab/Default"},
+  };
+  for (std::size_t i = 0; i < std::size(items); ++i) {
+    SCOPED_TRACE(i);
+    if (!items[i].type) std::wcsncpy(type, L"Slab", std::size(type));
+    stest::TestItem item(stest::New(items[i].entity), items[i].type ? items[i].type : type, items[i].item);
+    Run().SetCurrentItem(&item);
+    CMapValueList values;
+    for (const wchar_t* name : {L"$v0", L"$v1", L"$v69", L"$unset"}) {
+      stest::ClearMessages();
+      EXPECT_FALSE(Evaluate(name, values)) << stest::U8(name);
+    }
+    for (int v = 0; v < items[i].variables; ++v)
+      Run().GetVariables().Set(pw::FormatW(L"v%d", v).c_str(), CMapValue(static_cast<int>(i) * 100 + v));
+    Run().GetVariables().Set(L"unset", CMapValue());
+    stest::ClearMessages();
+    ASSERT_TRUE(Evaluate(L"$v0, $unset, $ifcClass ADD \" \" ADD $DGCatType ADD \"/\" ADD $DGCatItem", values));
+    EXPECT_DOUBLE_EQ(values[0].ToDouble(), static_cast<double>(i) * 100);
+    EXPECT_TRUE(values[1].IsUndefined());
+    EXPECT_STREQ(values[2].ToString(), items[i].builtIns);
+    EXPECT_EQ(Shown(), Strings{});
+  }
+  Run().SetCurrentItem(nullptr);
 }
 
 TEST_F(MapExpression, ThisOutsideAnElementIsUndefined) {

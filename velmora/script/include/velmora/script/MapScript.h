@@ -40,10 +40,19 @@ class VELMORA_SCRIPT_API CMapVariables {
   // False for a name that is neither set, built in nor reserved (out undefined).
   bool Get(const wchar_t* name, CMapValue& out) const;
   void Set(const wchar_t* name, const CMapValue& value);
+  // No variable set, as at the start of a run. The names are kept (up to a
+  // bound) for the next run, which sets the same ones for every element.
+  void Clear();
 
  private:
+  struct Variable {
+    CMapValue value;
+    bool set = false;
+  };
   CMapRunContext& m_context;
-  std::map<std::wstring, CMapValue, std::less<>> m_values;  // looked up without a copy of the name
+  std::map<std::wstring, Variable, std::less<>> m_values;  // looked up without a copy of the name
+  // The catalog type and item last answered, handed out again while the texts stay the same.
+  mutable CMapValue m_catalogType, m_catalogItem;
 };
 
 class VELMORA_SCRIPT_API CMapRunContext {
@@ -89,8 +98,8 @@ class VELMORA_SCRIPT_API CMapRunContext {
   // The variables of the run, made on first use.
   CMapVariables& GetVariables();
   // The name of a class as the script reads it ("ifcClass"): converted once per class, since
-  // every element's procedure asks it several times. Empty for no class.
-  const CString& ClassName(const RoseDomain* cls);
+  // every element's procedure asks it several times. The empty text for no class.
+  const CMapValue& ClassName(const RoseDomain* cls);
 
   // The statements that are executing, innermost last.
   void PushCall(CStmtBase* statement) { m_callStack.push_back(statement); }
@@ -114,7 +123,7 @@ class VELMORA_SCRIPT_API CMapRunContext {
   IScriptItem* m_item = nullptr;
 #endif
   std::unique_ptr<CMapVariables> m_variables;
-  std::unordered_map<const RoseDomain*, CString> m_classNames;
+  std::unordered_map<const RoseDomain*, CMapValue> m_classNames;
   std::vector<CStmtBase*> m_callStack;
   const wchar_t* m_detailText = nullptr;
   int m_procedureDepth = 0;
