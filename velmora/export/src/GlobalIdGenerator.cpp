@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <hsa/datagroups/instance.h>
 #include <ifc4/IfcOwnerHistory.h>
@@ -33,15 +34,44 @@ void PutNameText(std::string& text, const ifc4::IfcRoot* root, std::string_view 
   if (text.size() > kMaxNameText) text.resize(kMaxNameText);
 }
 
+// Every bit of x spread over the result (a bijection).
+uint64_t Mix(uint64_t x) {
+  x = (x ^ (x >> 33)) * 0xFF51AFD7ED558CCDull;
+  x = (x ^ (x >> 33)) * 0xC4CEB9FE1A85EC53ull;
+  return x ^ (x >> 33);
+}
+
 }  // namespace
 
-// GlobalIds are mostly digests, their digits spread already: two words of them mixed suffice (the
-// set hashes every GlobalId again as it grows).
-size_t CGlobalIdGenerator::TextHash::operator()(const Text& t) const noexcept {
-  uint64_t front, back;
-  std::memcpy(&front, t.data(), sizeof front);
-  std::memcpy(&back, t.data() + t.size() - sizeof back, sizeof back);
-  return static_cast<size_t>((front ^ (back * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full >> 7);
+bool CGlobalIdGenerator::IssuedGuids::Insert(const GUID& guid) {
+  Slot key;
+  static_assert(sizeof key == sizeof guid);
+  std::memcpy(key.data(), &guid, sizeof key);
+  if ((key[0] | key[1]) == 0) return !std::exchange(m_nil, true);
+  if (2 * (m_count + 1) > m_slots.size()) Grow();
+  return Place(key);
+}
+
+bool CGlobalIdGenerator::IssuedGuids::Place(const Slot& key) {
+  const size_t mask = m_slots.size() - 1;
+  // Catalog GUIDs may differ in a few bytes of either word: every bit of both reaches the slot.
+  for (size_t i = Mix(key[0] ^ Mix(key[1])) & mask;; i = (i + 1) & mask) {
+    Slot& slot = m_slots[i];
+    if (slot[0] == key[0] && slot[1] == key[1]) return false;
+    if ((slot[0] | slot[1]) == 0) {
+      slot = key;
+      ++m_count;
+      return true;
+    }
+  }
+}
+
+void CGlobalIdGenerator::IssuedGuids::Grow() {
+  std::vector<Slot> old(m_slots.empty() ? 64 : 2 * m_slots.size());
+  old.swap(m_slots);
+  m_count = 0;
+  for (const Slot& slot : old)
+    if ((slot[0] | slot[1]) != 0) Place(slot);
 }
 
 std::string CGlobalIdGenerator::Compress(const GUID& guid) {
@@ -65,10 +95,10 @@ void CGlobalIdGenerator::CompressInto(const GUID& guid, char* out) {
 }
 
 bool CGlobalIdGenerator::Register(ifc4::IfcRoot* root, const GUID& guid) {
-  Text key;
-  CompressInto(guid, key.data());
-  root->GlobalId(std::string_view(key.data(), key.size()));
-  return m_issued.insert(key).second;
+  char text[22];
+  CompressInto(guid, text);
+  root->GlobalId(std::string_view(text, sizeof text));
+  return m_issued.Insert(guid);
 }
 
 void CGlobalIdGenerator::AssignFromName(ifc4::IfcRoot* root, const char* name, ifc4::IfcRoot* owner) {

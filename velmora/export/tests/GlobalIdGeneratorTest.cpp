@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <hsa/core/model.h>
@@ -127,6 +128,35 @@ TEST_F(GlobalIds, CollisionsTakeTheDescriptionWithTildes) {
   ifc4::IfcWall* fifth = Wall("D");
   ids.AssignFromName(fifth, "D", nullptr);
   EXPECT_EQ(fifth->GlobalId(), NameBased("IfcWall.D~~."));
+}
+
+// Two thousand GUIDs, handed out across the growth of the set of issued ones: GUIDs that differ in one
+// byte of either half, the nil and the all-ones GUID. The first of each keeps its GUID; the second is
+// known as a collision.
+TEST_F(GlobalIds, EveryGuidHandedOutIsKnownAgainAndNoOtherIs) {
+  std::vector<GUID> guids = {GUID{}, Guid(L"ffffffff-ffff-ffff-ffff-ffffffffffff")};
+  for (int i = 1; i <= 700; ++i) {
+    GUID catalog = Guid(L"00000000-0000-4000-8000-000000000000");
+    catalog.Data4[7] = static_cast<uint8_t>(i);
+    catalog.Data4[6] = static_cast<uint8_t>(i >> 8);
+    guids.push_back(catalog);
+    GUID front{};
+    front.Data1 = static_cast<uint32_t>(i) << 20;
+    guids.push_back(front);
+    guids.push_back(SkyrnUtil_GUIDfromName(std::to_string(i).c_str()));
+  }
+  CGlobalIdGenerator ids;
+  std::vector<ifc4::IfcWall*> first;
+  for (const GUID& guid : guids) {
+    first.push_back(Wall());
+    ids.Assign(first.back(), guid);
+    ASSERT_EQ(first.back()->GlobalId(), CGlobalIdGenerator::Compress(guid)) << first.size();
+  }
+  for (size_t i = 0; i < guids.size(); ++i) {
+    ifc4::IfcWall* again = Wall();
+    ids.Assign(again, guids[i]);
+    ASSERT_NE(std::string(again->GlobalId()), first[i]->GlobalId()) << i;
+  }
 }
 
 TEST_F(GlobalIds, OverlongDescriptionStillGetsAUniqueId) {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include <hsa/port/guid.h>
 #include <ifc4/fwd.h>
@@ -47,15 +47,25 @@ class CGlobalIdGenerator {
   static void CompressInto(const GUID& guid, char* out);
 
  private:
-  using Text = std::array<char, 22>;
-  struct TextHash {
-    size_t operator()(const Text& t) const noexcept;
+  // The GUIDs handed out (a GlobalId is its GUID's text, one for one): open addressing in one
+  // array, no allocation per GlobalId.
+  class IssuedGuids {
+   public:
+    bool Insert(const GUID& guid);  // false when it was there
+
+   private:
+    using Slot = std::array<uint64_t, 2>;  // all zero: empty; the nil GUID is m_nil
+    bool Place(const Slot& key);
+    void Grow();
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    bool m_nil = false;
   };
   // Sets the GlobalId; false when it was handed out before.
   bool Register(ifc4::IfcRoot* root, const GUID& guid);
   void AssignFromDescription(ifc4::IfcRoot* root, const std::string& description);
 
-  std::unordered_set<Text, TextHash> m_issued;
+  IssuedGuids m_issued;
   // Per "<class>.<description>", the tildes of the next retry: lower counts
   // are known to collide, since the issued set only grows.
   std::unordered_map<std::string, size_t> m_retries;
