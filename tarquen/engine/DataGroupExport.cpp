@@ -59,12 +59,9 @@ constexpr const wchar_t* kFragments = L"InternalDOM/ElementFragments/Fragment";
 // XPath -> display name; an XPath the data groups name not is kept without one, so that the
 // paths every element asks for are looked up once while the cache is open. Found by a view of
 // the text, never a copy, and by its hash: every data-group path of every element asks here.
-struct PathHash {
-  using is_transparent = void;
-  size_t operator()(std::wstring_view path) const { return std::hash<std::wstring_view>{}(path); }
-};
-using DisplayNames = std::unordered_map<std::wstring, std::optional<std::wstring>, PathHash, std::equal_to<>>;
+using DisplayNames = std::unordered_map<std::wstring, std::optional<std::wstring>, DataGroupPathHash, std::equal_to<>>;
 DisplayNames* g_displayNames = nullptr;
+uint64_t g_displayNamesOpened = 0;  // openings so far
 
 // The switch that reads the data groups from the element's fragments.
 ConfigSwitch g_fragmentReader(L"IFC_EXP_GetDataGroupKV7", false);
@@ -268,8 +265,11 @@ bool DataGroupDefinition_read(XmlDomNodeP node, DataGroupDefinition& out) {
 int VNIfcDataGroup_openDisplayNameCache() {
   delete g_displayNames;
   g_displayNames = new DisplayNames();
+  ++g_displayNamesOpened;
   return 0;
 }
+
+uint64_t DataGroup_displayNameCacheNumber() { return g_displayNames ? g_displayNamesOpened : 0; }
 
 int VNIfcDataGroup_closeDisplayNameCache() {
   delete g_displayNames;

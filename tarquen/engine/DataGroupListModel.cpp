@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include <hsa/core/output.h>
 #include <hsa/framework/forms.h>
@@ -17,6 +19,7 @@
 #include <zephrin/VnHelper.h>
 
 #include "engine/ConfigSwitch.h"
+#include "engine/DataGroupExport.h"
 #include "engine/ModelViewUnits.h"
 #include "engine/UnitConversion.h"
 
@@ -56,6 +59,19 @@ void CopyCut(wchar_t* out, const wchar_t* text, size_t chars) {
   std::wmemcpy(out, text ? text : EMPTY, n);
   out[n] = L'\0';
 }
+
+// Splits of paths, kept while one display-name cache is open: a split depends only on the path
+// and on display names, which that cache keeps as first found.
+struct KeptSplit {
+  std::wstring set, name;
+};
+struct KeptSplits {
+  uint64_t cache = 0;  // the display-name cache's number
+  std::unordered_map<std::wstring, KeptSplit, DataGroupPathHash, std::equal_to<>> splits;
+};
+
+// The set and name of a path, as DataGroupListModel_splitPath gives them (outputs cleared).
+void SplitPath(const wchar_t* path, wchar_t propertySet[DG_PATH_CHARS], wchar_t name[DG_PATH_CHARS]);
 
 // The display name of a data-group XPath; false (out empty) when the data
 // groups give none.
@@ -254,10 +270,12 @@ VNTarquenResult DataGroupListModel_getProperty(ListModel* list, const wchar_t* p
   const int rows = list ? hsaListModel_getRowCount(list) : 0;
   int found = -1;
   for (int i = 0; i < rows; ++i) {
-    const wchar_t* cellName = CellText(list, i, DG_PROPERTY);
-    const wchar_t* cellSet = CellText(list, i, DG_PROPERTY_SET);
-    if (!IsEmpty(name) && cellName && _wcsicmp(cellName, name) != 0) continue;
-    if (!IsEmpty(propertySet) && cellSet && _wcsicmp(cellSet, propertySet) != 0) continue;
+    if (const wchar_t* cellName = CellText(list, i, DG_PROPERTY);
+        !IsEmpty(name) && cellName && _wcsicmp(cellName, name) != 0)
+      continue;
+    if (const wchar_t* cellSet = CellText(list, i, DG_PROPERTY_SET);
+        !IsEmpty(propertySet) && cellSet && _wcsicmp(cellSet, propertySet) != 0)
+      continue;
     found = i;
     if (!value) break;
     *value = CellOrEmpty(list, i, DG_VALUE);
@@ -286,6 +304,27 @@ void DataGroupListModel_splitPath(const wchar_t* path, wchar_t propertySet[DG_PA
   propertySet[0] = L'\0';
   name[0] = L'\0';
   if (!path) return;
+  // Every element asks the same few paths.
+  static KeptSplits kept;
+  const uint64_t cache = DataGroup_displayNameCacheNumber();
+  if (cache != kept.cache) {
+    kept.splits.clear();
+    kept.cache = cache;
+  }
+  if (cache) {
+    if (auto it = kept.splits.find(std::wstring_view(path)); it != kept.splits.end()) {
+      std::wmemcpy(propertySet, it->second.set.c_str(), it->second.set.size() + 1);
+      std::wmemcpy(name, it->second.name.c_str(), it->second.name.size() + 1);
+      return;
+    }
+  }
+  SplitPath(path, propertySet, name);
+  if (cache) kept.splits.emplace(path, KeptSplit{propertySet, name});
+}
+
+namespace {
+
+void SplitPath(const wchar_t* path, wchar_t propertySet[DG_PATH_CHARS], wchar_t name[DG_PATH_CHARS]) {
   if (path[0] == L'&') {
     CopyCut(name, path + 1, PART_CHARS);
   } else if (const wchar_t* slash = std::wcschr(path, L'/'); slash && std::wcsstr(path, L"/@")) {
@@ -312,6 +351,8 @@ void DataGroupListModel_splitPath(const wchar_t* path, wchar_t propertySet[DG_PA
     CopyCut(name, path, PART_CHARS);
   }
 }
+
+}  // namespace
 
 VNTarquenResult DataGroupListModel_takePropertyValue(ListModel* list, const wchar_t* propertySet, const wchar_t* name,
                                                      wchar_t out[DG_PATH_CHARS], bool allowEmpty, bool removeRow,

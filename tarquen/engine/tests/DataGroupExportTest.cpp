@@ -279,6 +279,35 @@ TEST_F(DataGroupExport, DisplayNamesComeFromTheCacheWhileItIsOpen) {
   EXPECT_EQ(pw::ToUtf8(name), "Rating");
 }
 
+// A path's split (set and property name, from display names) kept while the cache is open is the
+// fresh one; the cache opened again splits by the names of then.
+TEST_F(DataGroupExport, SplitsOfPathsFollowTheDisplayNamesOfTheOpenCache) {
+  const wchar_t* paths[] = {
+      L"WallData/@FireRating", L"ObjectIdentity/@Mark", L"Unnamed/@Thing", L"&Width", L"Frame/Depth", L"@ArchDoor"};
+  const auto split = [](const wchar_t* path) {
+    wchar_t set[DG_PATH_CHARS] = {L'x'}, name[DG_PATH_CHARS] = {L'x'};
+    DataGroupListModel_splitPath(path, set, name);
+    return pw::ToUtf8(set) + "|" + pw::ToUtf8(name);
+  };
+  std::vector<std::string> fresh;
+  for (const wchar_t* path : paths) fresh.push_back(split(path));
+  EXPECT_EQ(fresh[0], "Wall data|Fire rating");
+  ASSERT_EQ(VNIfcDataGroup_openDisplayNameCache(), 0);
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(split(paths[i]), fresh[i]) << pw::ToUtf8(paths[i]) << round;
+
+  tarquen::testing::LoadCatalogDesign(R"("catalog": {"types": [],
+      "definitions": {"WallData": {"displayName": "Wall", "items": [{"xpath": "WallData/@FireRating", "displayName": "Rating"}]}}})");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(split(paths[0]), fresh[0]);
+  EXPECT_EQ(VNIfcDataGroup_closeDisplayNameCache(), 0);
+  const std::string renamed = split(paths[0]);
+  EXPECT_NE(renamed, fresh[0]);
+  ASSERT_EQ(VNIfcDataGroup_openDisplayNameCache(), 0);
+  for (int round = 0; round < 2; ++round) EXPECT_EQ(split(paths[0]), renamed) << round;
+  EXPECT_EQ(VNIfcDataGroup_closeDisplayNameCache(), 0);
+}
+
 // With the cache open every path answers as a fresh lookup does, the paths the data groups do not
 // name included, the first time and again; a path named only by a catalog loaded later stays
 // unnamed until the cache is closed, as a named one keeps its name.
