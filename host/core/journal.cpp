@@ -57,22 +57,105 @@ JournalRecord& JournalRecord::Num(std::string key, long long value) {
   return *this;
 }
 
+namespace {
+
+void PutCount(std::string& log, uint64_t n) {
+  for (; n >= 0x80; n >>= 7) log.push_back(static_cast<char>(0x80 | (n & 0x7f)));
+  log.push_back(static_cast<char>(n));
+}
+
+uint64_t TakeCount(const char*& p) {
+  uint64_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*p++);
+    n |= uint64_t{byte & 0x7fu} << shift;
+    if (byte < 0x80) return n;
+  }
+}
+
+// Small magnitudes of either sign in few bytes.
+uint64_t Zigzag(long long v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+long long Unzigzag(uint64_t z) { return static_cast<long long>((z >> 1) ^ (~(z & 1) + 1)); }
+
+}  // namespace
+
+uint64_t Journal::NameId(const std::string& name) {
+  auto [it, added] = m_nameIds.try_emplace(name, m_names.size());
+  if (added) m_names.push_back(&it->first);
+  return it->second;
+}
+
+// An entry in the log: kind, field count, then per field its key's number times two plus one for a
+// number, and the number or the text's length and bytes.
 uint64_t Journal::Add(JournalRecord record) {
-  record.entry.seq = m_next++;
-  m_entries.push_back(std::move(record.entry));
-  if (m_echo) EchoEntry(m_entries.back());
-  return m_entries.back().seq;
+  JournalEntry& e = record.entry;
+  e.seq = m_next++;
+  PutCount(m_log, NameId(e.kind));
+  PutCount(m_log, e.fields.size());
+  for (const JournalField& f : e.fields) {
+    PutCount(m_log, NameId(f.key) * 2 + (f.isNumber ? 1 : 0));
+    if (f.isNumber) {
+      PutCount(m_log, Zigzag(f.number));
+    } else {
+      PutCount(m_log, f.text.size());
+      m_log += f.text;
+    }
+  }
+  if (m_echo) EchoEntry(e);
+  return e.seq;
+}
+
+template <class Fn>
+void Journal::Each(const std::string_view* kind, Fn&& fn) const {
+  const char* p = m_log.data();
+  const char* end = p + m_log.size();
+  for (uint64_t seq = 1; p < end; ++seq) {
+    const std::string& entryKind = *m_names[TakeCount(p)];
+    const uint64_t n = TakeCount(p);
+    const bool wanted = !kind || entryKind == *kind;
+    JournalEntry e;
+    if (wanted) {
+      e.seq = seq;
+      e.kind = entryKind;
+      e.fields.reserve(n);
+    }
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint64_t key = TakeCount(p);
+      JournalField f;
+      if (key & 1) {
+        f.isNumber = true;
+        f.number = Unzigzag(TakeCount(p));
+      } else {
+        const uint64_t size = TakeCount(p);
+        if (wanted) f.text.assign(p, size);
+        p += size;
+      }
+      if (!wanted) continue;
+      f.key = *m_names[key / 2];
+      e.fields.push_back(std::move(f));
+    }
+    if (wanted) fn(std::move(e));
+  }
+}
+
+std::vector<JournalEntry> Journal::Entries() const {
+  std::vector<JournalEntry> out;
+  out.reserve(m_next - 1);
+  Each(nullptr, [&](JournalEntry&& e) { out.push_back(std::move(e)); });
+  return out;
 }
 
 std::vector<JournalEntry> Journal::OfKind(std::string_view kind) const {
   std::vector<JournalEntry> out;
-  for (const auto& e : m_entries)
-    if (e.kind == kind) out.push_back(e);
+  Each(&kind, [&](JournalEntry&& e) { out.push_back(std::move(e)); });
   return out;
 }
 
 void Journal::Clear() {
-  m_entries.clear();
+  m_log.clear();
+  m_log.shrink_to_fit();
+  m_names.clear();
+  m_nameIds.clear();
   m_next = 1;
   m_barDrawn = false;
 }
@@ -141,10 +224,10 @@ void Journal::EchoEntry(const JournalEntry& e) {
 
 StatusInt Journal::WriteJsonLines(const std::string& path) const {
   std::string text;
-  for (const auto& e : m_entries) {
+  Each(nullptr, [&](JournalEntry&& e) {
     text += e.ToJson();
     text += '\n';
-  }
+  });
   return core::WriteFileAtomic(path, text) ? HSA_SUCCESS : HSA_ERROR;
 }
 

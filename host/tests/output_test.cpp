@@ -4,7 +4,9 @@
 #include <hsa/core/priority.h>
 #include <hsa/port/text.h>
 
+#include <limits>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -146,6 +148,60 @@ TEST_F(OutputTest, JournalHoldsMessagesInOrderAndWritesJsonLines) {
   EXPECT_EQ(
       text.substr(0, text.find('\n')),
       R"({"seq":1,"kind":"messageCentre","priority":10,"brief":"Brief é","details":"Details \"quoted\"","alertType":0})");
+}
+
+// The journal keeps its entries packed: every entry comes back as it was added, field by field, and
+// the written lines are each entry's own JSON.
+TEST_F(OutputTest, JournalGivesBackEveryEntryAsAdded) {
+  std::string longText(300, 'x');
+  longText[0] = '\0';
+  hsa::JournalRecord manyKeys("keys");
+  for (int k = 0; k < 200; ++k) manyKeys.Num("key" + std::to_string(k), k * 1000003LL - 90000000LL);
+  std::vector<hsa::JournalRecord> records = {
+      hsa::JournalRecord("design").Text("action", "rewrite").Num("elementId", 123456789012LL).Num("pos", 7),
+      hsa::JournalRecord("messageCentre").Num("priority", 10).Text("brief", "Brief \u00e9").Text("details", ""),
+      hsa::JournalRecord("console").Text("text", std::string_view("a\0b", 3)).Text("long", longText),
+      hsa::JournalRecord("numbers")
+          .Num("min", std::numeric_limits<long long>::min())
+          .Num("max", std::numeric_limits<long long>::max())
+          .Num("minusOne", -1)
+          .Num("zero", 0),
+      hsa::JournalRecord("design").Text("k", "first").Num("k", 2).Text("action", "write"),
+      hsa::JournalRecord(""),
+      manyKeys,
+  };
+  hsa::Journal journal;
+  for (int round = 0; round < 2; ++round) {  // again after Clear: the numbering and names start anew
+    journal.Clear();
+    std::string lines;
+    for (size_t i = 0; i < records.size(); ++i) {
+      ASSERT_EQ(journal.Add(records[i]), i + 1);
+      records[i].entry.seq = i + 1;
+      lines += records[i].entry.ToJson() + "\n";
+    }
+    auto same = [](const hsa::JournalEntry& got, const hsa::JournalEntry& added) {
+      EXPECT_EQ(got.seq, added.seq);
+      EXPECT_EQ(got.kind, added.kind);
+      ASSERT_EQ(got.fields.size(), added.fields.size()) << added.seq;
+      for (size_t f = 0; f < added.fields.size(); ++f) {
+        EXPECT_EQ(got.fields[f].key, added.fields[f].key) << added.seq;
+        EXPECT_EQ(got.fields[f].text, added.fields[f].text) << added.seq;
+        EXPECT_EQ(got.fields[f].isNumber, added.fields[f].isNumber) << added.seq;
+        EXPECT_EQ(got.fields[f].number, added.fields[f].number) << added.seq;
+      }
+    };
+    const auto all = journal.Entries();
+    ASSERT_EQ(all.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) same(all[i], records[i].entry);
+    const auto design = journal.OfKind("design");
+    ASSERT_EQ(design.size(), 2u);
+    same(design[0], records[0].entry);
+    same(design[1], records[4].entry);
+    EXPECT_TRUE(journal.OfKind("absent").empty());
+    const std::string path = dir.File("packed.jsonl");
+    ASSERT_EQ(journal.WriteJsonLines(path), HSA_SUCCESS);
+    EXPECT_EQ(hostest::ReadAll(path), lines);
+  }
 }
 
 }  // namespace

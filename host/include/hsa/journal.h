@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace hsa {
@@ -43,7 +44,7 @@ class HSA_HOST_API Journal {
  public:
   // Appends (never trims within a session); answers the sequence number. Echoes when enabled.
   uint64_t Add(JournalRecord record);
-  const std::vector<JournalEntry>& Entries() const { return m_entries; }
+  std::vector<JournalEntry> Entries() const;
   std::vector<JournalEntry> OfKind(std::string_view kind) const;
   void Clear();
   // Interactive echo: messages to stdout, boxes and the completion bar to stderr.
@@ -54,7 +55,18 @@ class HSA_HOST_API Journal {
 
  private:
   void EchoEntry(const JournalEntry& e);
-  std::vector<JournalEntry> m_entries;
+  uint64_t NameId(const std::string& name);
+  // Calls fn(entry) for each entry, in order; with kind given, for the entries of that kind only.
+  template <class Fn>
+  void Each(const std::string_view* kind, Fn&& fn) const;
+
+  // An export writes thousands of entries (one per element written back); as records each took
+  // about 320 bytes of small allocations. The log keeps each entry in about 20 bytes instead: its
+  // kind's and keys' numbers in the name table, numbers as variable-length integers, texts with
+  // their lengths. An entry's seq is its place in the log.
+  std::string m_log;
+  std::vector<const std::string*> m_names;
+  std::unordered_map<std::string, uint64_t> m_nameIds;
   uint64_t m_next = 1;
   bool m_echo = false;
   bool m_barDrawn = false;
