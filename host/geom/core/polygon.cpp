@@ -20,9 +20,14 @@ DVec3d AreaVector(const Loop& loop) {
 }
 
 DVec3d FaceAreaVector(const Face& f) {
+  DVec3d normal;
+  return FaceAreaVector(f, normal);
+}
+
+DVec3d FaceAreaVector(const Face& f, DVec3d& normal) {
   DVec3d a = AreaVector(f.outer);
   DVec3d n = a;
-  n.Normalize();
+  normal = n.Normalize() == 0 ? DVec3d{} : n;
   for (const Loop& h : f.holes) {
     double s = std::fabs(Dot(AreaVector(h), n));
     a = DVec3d{a.x - n.x * s, a.y - n.y * s, a.z - n.z * s};

@@ -35,6 +35,9 @@ inline DVec3d Cross(const DVec3d& a, const DVec3d& b) {
 DVec3d AreaVector(const Loop& loop);
 // Area vector of a face: outer minus holes (hole orientation ignored).
 DVec3d FaceAreaVector(const Face& f);
+// The same, with `normal` set to what FaceNormal answers: the outer loop's area vector is worked
+// out once for both.
+DVec3d FaceAreaVector(const Face& f, DVec3d& normal);
 // Unit normal of the face's outer loop; zero vector when degenerate.
 DVec3d FaceNormal(const Face& f);
 DRange3d LoopRange(const Loop& loop);

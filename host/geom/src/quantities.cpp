@@ -47,9 +47,10 @@ void AddFaces(const std::vector<hsa::geom::Face>& faces, const std::vector<doubl
               const std::vector<int>& exactFaces, const Frame& fr, std::vector<FaceAt>& out) {
   for (size_t i = 0; i < faces.size(); ++i) {
     const hsa::geom::Face& f = faces[i];
-    const DVec3d normal = hsa::geom::FaceNormal(f);
+    DVec3d normal;
+    const DVec3d areaVector = hsa::geom::FaceAreaVector(f, normal);
     if (normal.Magnitude() == 0 || f.outer.empty()) continue;
-    double a = hsa::geom::FaceAreaVector(f).Magnitude();
+    double a = areaVector.Magnitude();
     // A planar exact face is one polygon: its exact area.
     if (!exactAreas.empty()) {
       const double exact = exactAreas[static_cast<size_t>(exactFaces[i] - 1)];

@@ -705,3 +705,29 @@ TEST(GeomComponents, FacesJoinedThroughSharedVertices) {
 }
 
 }  // namespace
+
+namespace {
+
+// A face's area vector with its normal is what the two calls answer apart, bit for bit: a square,
+// a tilted face with a hole, a far face, a collinear and an empty loop (no normal), a NaN point.
+TEST(GeomFaces, AreaVectorWithTheNormalIsBothAskedApart) {
+  using hsa::geom::Face;
+  const double nan = std::nan("");
+  const std::vector<Face> faces = {
+      Face{{{0, 0, 0}, {3, 0, 0}, {3, 2, 0}, {0, 2, 0}}},
+      Face{{{0, 0, 0}, {4, 0, 1}, {4, 3, 1.7}, {0, 3, 0.7}}, {{{1, 1, 0.45}, {1, 2, 0.68}, {2, 2, 0.93}, {2, 1, 0.7}}}},
+      Face{{{1e7 + 0.1, -3e6, 7.3}, {1e7 + 0.1, -3e6 + 0.2, 7.3}, {1e7 + 0.1, -3e6 + 0.2, 2807.3}}},
+      Face{{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}},
+      Face{},
+      Face{{{0, 0, 0}, {nan, 0, 0}, {1, 1, 0}}},
+  };
+  for (size_t i = 0; i < faces.size(); ++i) {
+    DVec3d normal{-1, -1, -1};
+    const DVec3d both = hsa::geom::FaceAreaVector(faces[i], normal);
+    const DVec3d area = hsa::geom::FaceAreaVector(faces[i]), apart = hsa::geom::FaceNormal(faces[i]);
+    EXPECT_EQ(std::memcmp(&both, &area, sizeof area), 0) << i;
+    EXPECT_EQ(std::memcmp(&normal, &apart, sizeof apart), 0) << i;
+  }
+}
+
+}  // namespace
