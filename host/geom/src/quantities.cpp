@@ -111,9 +111,57 @@ StatusInt MeasureKept(const hsa::geom::recipe::Body& body, const Frame& fr, doub
   return Areas(faces, range, fr, cosTol, m);
 }
 
+// The recipe's local frame and, for linear recipes, its side planes.
+StatusInt FrameOf(const vnformrecipe* r, Frame& fr, double& width) {
+  Transform local = Transform::Identity();
+  fr.sides = hsaVNFormRecipe_isLinearRecipe(r) && hsaVNFormRecipe_getLocalCoords(r, &local) == HSA_SUCCESS;
+  if (!fr.sides) hsaVNFormRecipe_getLocalCoords(r, &local);
+  fr.origin = DPoint3d{local.form3d[0][3], local.form3d[1][3], local.form3d[2][3]};
+  fr.y = Column(local, 1);
+  fr.z = Column(local, 2);
+  if (std::fabs(Dot(fr.z, fr.z) - 1) > 1e-9 || std::fabs(Dot(fr.y, fr.y) - 1) > 1e-9) return HSA_ERROR;
+  width = 0;
+  if (hsaVNFormRecipe_getThickness(r, &width) != HSA_SUCCESS) width = 0;
+  if (fr.sides) {
+    // The side planes as the body is built: offset type 1 -t, 2 -t/2, else 0, plus the base offset.
+    double type = 3, base = 0;
+    try {
+      type = r->Record().value("offsetType", 3.0);
+      base = r->Record().value("baseOffset", 0.0);
+    } catch (...) {
+      return HSA_ERROR;
+    }
+    fr.right = (type == 1 ? -width : type == 2 ? -width / 2 : 0) + base;
+    fr.left = fr.right + width;
+  }
+  return HSA_SUCCESS;
+}
+
+// The frame a recipe's bodies are measured in, worked out when one of them is measured first. It
+// is made of the record's fields other than its features, and a body's measure is kept only after
+// the frame of a record with those fields was worked out: a kept measure needs no frame, and a
+// record without a frame has no measure kept.
+class FrameAt {
+ public:
+  explicit FrameAt(const vnformrecipe* r) : r_(r) {}
+  explicit FrameAt(const Frame& fr) : fr_(fr), state_(State::kKnown) {}
+  // Null when the recipe has no frame.
+  const Frame* Get() {
+    double width = 0;
+    if (state_ == State::kUnasked) state_ = FrameOf(r_, fr_, width) == HSA_SUCCESS ? State::kKnown : State::kNone;
+    return state_ == State::kKnown ? &fr_ : nullptr;
+  }
+
+ private:
+  enum class State { kUnasked, kKnown, kNone };
+  const vnformrecipe* r_ = nullptr;
+  Frame fr_;
+  State state_ = State::kUnasked;
+};
+
 // The openings of a wall are measured on several bodies, and each opening element asks again for
 // the bodies its feature measured on: the measures stay with the kept body.
-StatusInt MeasureRecipe(const vnformrecipe* r, int features, const Frame& fr, double cosTol, BodyMeasure& m) {
+StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, double cosTol, BodyMeasure& m) {
   const auto kept =
       hsa::geom::recipe::BodyOf(r->Record(), features != 0, true, true, &hsa::geom::recipe::RecordKey(*r));
   for (const auto& k : kept->measured) {
@@ -121,14 +169,16 @@ StatusInt MeasureRecipe(const vnformrecipe* r, int features, const Frame& fr, do
     if (k.status == HSA_SUCCESS) m = BodyMeasure{k.volume, k.left, k.right, k.top, k.base};
     return k.status;
   }
+  const Frame* fr = frame.Get();
+  if (!fr) return HSA_ERROR;
   BodyMeasure fresh;
   StatusInt s;
   if (kept->exact.empty()) {
-    s = MeasureKept(*kept, fr, cosTol, fresh);
+    s = MeasureKept(*kept, *fr, cosTol, fresh);
   } else {
     vnbreplist* body = nullptr;
     s = hsaVNFormRecipe_getBrepList(r, &body, features, 1, 1);
-    if (s == HSA_SUCCESS) s = Measure(body, fr, cosTol, fresh);
+    if (s == HSA_SUCCESS) s = Measure(body, *fr, cosTol, fresh);
     hsaVNBrepList_free(&body);
   }
   kept->measured.push_back({cosTol, s, fresh.volume, fresh.left, fresh.right, fresh.top, fresh.base});
@@ -200,32 +250,6 @@ void Fill(vntallyrainfo& info, const BodyMeasure& m) {
   info.baseArea = m.base;
 }
 
-// The recipe's local frame and, for linear recipes, its side planes.
-StatusInt FrameOf(const vnformrecipe* r, Frame& fr, double& width) {
-  Transform local = Transform::Identity();
-  fr.sides = hsaVNFormRecipe_isLinearRecipe(r) && hsaVNFormRecipe_getLocalCoords(r, &local) == HSA_SUCCESS;
-  if (!fr.sides) hsaVNFormRecipe_getLocalCoords(r, &local);
-  fr.origin = DPoint3d{local.form3d[0][3], local.form3d[1][3], local.form3d[2][3]};
-  fr.y = Column(local, 1);
-  fr.z = Column(local, 2);
-  if (std::fabs(Dot(fr.z, fr.z) - 1) > 1e-9 || std::fabs(Dot(fr.y, fr.y) - 1) > 1e-9) return HSA_ERROR;
-  width = 0;
-  if (hsaVNFormRecipe_getThickness(r, &width) != HSA_SUCCESS) width = 0;
-  if (fr.sides) {
-    // The side planes as the body is built: offset type 1 -t, 2 -t/2, else 0, plus the base offset.
-    double type = 3, base = 0;
-    try {
-      type = r->Record().value("offsetType", 3.0);
-      base = r->Record().value("baseOffset", 0.0);
-    } catch (...) {
-      return HSA_ERROR;
-    }
-    fr.right = (type == 1 ? -width : type == 2 ? -width / 2 : 0) + base;
-    fr.left = fr.right + width;
-  }
-  return HSA_SUCCESS;
-}
-
 // Whether `f` is the one feature of the record: the record with that feature alone would be a copy
 // of the record itself (a wall with one opening), whose body with features is that body.
 bool IsOnlyFeature(const hsa::fw::ojson& rec, const hsa::fw::ojson& f) {
@@ -236,8 +260,7 @@ bool IsOnlyFeature(const hsa::fw::ojson& rec, const hsa::fw::ojson& f) {
 
 // The body of the recipe with that one feature (whatever its own features are): a recipe of its
 // own whose record is the recipe's with that feature in place of its features, copied once.
-StatusInt MeasureWithOnly(const vnformrecipe* r, const hsa::fw::ojson& f, const Frame& fr, double cosTol,
-                          BodyMeasure& s) {
+StatusInt MeasureWithOnly(const vnformrecipe* r, const hsa::fw::ojson& f, FrameAt& fr, double cosTol, BodyMeasure& s) {
   const hsa::fw::ojson& from = r->Record();
   if (!from.is_object() && !from.is_null()) return HSA_ERROR;
   if (IsOnlyFeature(from, f)) return MeasureRecipe(r, 1, fr, cosTol, s);
@@ -265,7 +288,7 @@ struct OnlyMeasure {
 uint64_t g_cachesGeneration = 0;
 constexpr size_t kOnlyMeasuresLimit = 64;  // per recipe copy; they start over past it
 
-StatusInt KeptMeasureWithOnly(const vnformrecipe* host, const vnfeature* f, const Frame& fr, double cosTol,
+StatusInt KeptMeasureWithOnly(const vnformrecipe* host, const vnfeature* f, FrameAt& fr, double cosTol,
                               BodyMeasure& s) {
   // Measured as the copy's own body, kept with that body: nothing to keep per feature.
   if (IsOnlyFeature(host->Record(), f->J())) return MeasureRecipe(host, 1, fr, cosTol, s);
@@ -293,9 +316,10 @@ StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* n
   double width = 0;
   if (FrameOf(r, fr, width) != HSA_SUCCESS) return HSA_ERROR;
 
+  FrameAt frame(fr);
   BodyMeasure g, n;
-  if (MeasureRecipe(r, 0, fr, cosTol, g) != HSA_SUCCESS) return HSA_ERROR;
-  if (MeasureRecipe(r, 1, fr, cosTol, n) != HSA_SUCCESS) return HSA_ERROR;
+  if (MeasureRecipe(r, 0, frame, cosTol, g) != HSA_SUCCESS) return HSA_ERROR;
+  if (MeasureRecipe(r, 1, frame, cosTol, n) != HSA_SUCCESS) return HSA_ERROR;
 
   // Each opening on its own: the gross body less the body with only that feature, read in the
   // record (a list of copies of the features would be made and freed for it).
@@ -304,8 +328,8 @@ StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* n
   if (const auto features = rec.find("features"); rec.is_object() && features != rec.end() && features->is_array())
     for (const hsa::fw::ojson& f : *features) {
       if (!IsOpening(f)) continue;
-      BodyMeasure s;
-      if (MeasureWithOnly(r, f, fr, cosTol, s) != HSA_SUCCESS) return HSA_ERROR;
+      BodyMeasure s = n;  // the only feature: the body with it alone is the net body, just measured
+      if (!IsOnlyFeature(rec, f) && MeasureWithOnly(r, f, frame, cosTol, s) != HSA_SUCCESS) return HSA_ERROR;
       // A feature that misses the body removes nothing and is no opening.
       if (g.volume - s.volume > 0) openings.push_back({g.volume - s.volume, g.left - s.left, g.right - s.right});
     }
@@ -445,11 +469,10 @@ StatusInt hsaVNFeature_getTallyra(const vnfeature* f, vntallyramonitorlist** out
   *out = nullptr;
   if (!f || !f->host) return HSA_ERROR;
   const vnformrecipe* r = f->host.get();
-  Frame fr;
-  double width = 0;
+  FrameAt frame(r);  // the recipe's bodies are measured already when its quantities were asked
   BodyMeasure g, s;
-  if (FrameOf(r, fr, width) != HSA_SUCCESS || MeasureRecipe(r, 0, fr, kCosTol, g) != HSA_SUCCESS ||
-      KeptMeasureWithOnly(r, f, fr, kCosTol, s) != HSA_SUCCESS)
+  if (MeasureRecipe(r, 0, frame, kCosTol, g) != HSA_SUCCESS ||
+      KeptMeasureWithOnly(r, f, frame, kCosTol, s) != HSA_SUCCESS)
     return HSA_ERROR;
   auto l = std::make_unique<vntallyramonitorlist>();
   vntallyramonitor m;

@@ -11,6 +11,7 @@
 #include <hsa/geom/quantities.h>
 #include <hsa/testhost.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -278,6 +279,40 @@ TEST_F(KeptGeometry, ExampleDesign) {
 TEST_F(KeptGeometry, GeneratedDesign) {
   ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(3, 20), "hsageom-kept-generated.plx"));
   ExpectKeptAsComputed();
+}
+
+// A recipe whose local frame is no frame (an axis not of unit length) has no quantities, and its
+// features measure nothing, whatever was asked and kept before: its bodies build, and the same
+// wall with a frame measures.
+TEST_F(KeptGeometry, ARecipeWithoutAFrameMeasuresNothingWhateverIsKept) {
+  const std::string wall = R"("label": {"kind": "form", "family": "Wall", "part": "W"}, "form": {"recipes": [
+    {"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]}, "thickness": 200, "height": 2800,
+    "offsetType": 2, "features": [{"typeId": -100009, "mode": 2, "sweep": 3, "direction": [0, 150, 0],
+    "tool": {"profile": [[500, 0, 0], [1400, 0, 0], [1400, 0, 2100], [500, 0, 2100]]}}])";
+  const char* frames[] = {"", R"(, "localCoords": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0])",
+                          R"(, "localCoords": [1, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 1, 0])"};
+  std::string elements;
+  for (int i = 0; i < 3; ++i)
+    elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) + R"(, "type": 2, "level": 1, )" +
+                wall + frames[i] + "}]}}";
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(
+      R"({"format": "hsa-design/1", "nextElementId": 9000, "models": [{"id": 0, "name": "M", "type": 0,
+      "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1,
+      "name": "L"}], "elements": [)" +
+          elements + "]}]}",
+      "hsageom-kept-frameless.plx"));
+  ExpectKeptAsComputed();
+  const std::vector<std::string> answers = Answers();
+  for (int i = 0; i < 3; ++i) {
+    const std::string at = "element " + std::to_string(100 + i) + ": ";
+    auto has = [&](const std::string& what) {
+      return std::count_if(answers.begin(), answers.end(),
+                           [&](const std::string& a) { return a.rfind(at + what, 0) == 0; }) == 1;
+    };
+    EXPECT_TRUE(has("body ")) << i;
+    EXPECT_EQ(has("gross "), i == 0) << i;
+    EXPECT_EQ(has("features [failed]"), i != 0) << i;
+  }
 }
 
 // Past its budget the cache lets the bodies used least recently go: it answers what computing
