@@ -65,6 +65,13 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
     std::string expected;  // a part of the message after "bad.plx:"
   } cases[] = {
       {"invalid json", "{\n  \"format\": \"hsa-design/1\",\n  \"models\": [\n", "4:1: invalid JSON"},
+      // An object cut short after a member, where the array holding it then closes.
+      {"comma before a closing bracket", R"({"format": "hsa-design/1", "models": [{"levels": [{"id": 1, ]}]})",
+       "1:61: invalid JSON: syntax error while parsing object key"},
+      {"key without its colon", R"({"format": "hsa-design/1", "models": [{"levels": [{"id": 1, "name" ]}]})",
+       "1:68: invalid JSON: syntax error while parsing object separator"},
+      {"key broken by a line end", "{\"format\": \"hsa-design/1\", \"models\": [{\"levels\": [{\"id\": 1, \"name\n]}]}",
+       "1:66: invalid JSON: syntax error while parsing object key"},
       {"unknown top key", "{\"format\": \"hsa-design/1\", \"models\": [{}],\n  \"colour\": 1}",
        "2:13: colour: unknown key"},
       {"bad format", R"({"format": "hsa-design/9", "models": [{}]})", "1:12: format: unsupported format"},
