@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <set>
@@ -86,16 +87,19 @@ bool Bool(const ojson& j, const Place& p) {
 
 double Num(const ojson& j, const Place& p) {
   if (!j.is_number()) Fail(p, "must be a number");
-  const double v = j.get<double>();
+  const double v = NumberValue(j);
   if (!std::isfinite(v)) Fail(p, "must be a finite number");
   return v;
 }
 
+// Read in place: asked for several keys of every element.
 long long Int(const ojson& j, const Place& p, long long lo, long long hi) {
-  if (!j.is_number_integer() || (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(hi)) ||
-      j.get<long long>() < lo || j.get<long long>() > hi)
-    Fail(p, "must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
-  return j.get<long long>();
+  if (const auto* u = j.get_ptr<const ojson::number_unsigned_t*>()) {
+    if (*u <= static_cast<uint64_t>(hi) && static_cast<long long>(*u) >= lo) return static_cast<long long>(*u);
+  } else if (const auto* i = j.get_ptr<const ojson::number_integer_t*>()) {
+    if (*i >= lo && *i <= hi) return *i;
+  }
+  Fail(p, "must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
 }
 
 // Ids stay below 2^63 so that the next free id never wraps round.
@@ -110,7 +114,7 @@ uint64_t Id(const ojson& j, const Place& p) {
 DPoint3d Point(const ojson& j, const Place& p) {
   if (!j.is_array() || j.size() != 3) Fail(p, "must be a point [x, y, z]");
   for (size_t k = 0; k < 3; ++k) Num(j[k], Sub(p, k));
-  return {j[0].get<double>(), j[1].get<double>(), j[2].get<double>()};
+  return {NumberValue(j[0]), NumberValue(j[1]), NumberValue(j[2])};
 }
 
 void Points(const ojson& j, const Place& p, size_t minCount = 0) {
@@ -127,17 +131,35 @@ void Numbers(const ojson& j, const Place& p, size_t count) {
 Transform ReadTransform(const ojson& j, const Place& p) {
   Numbers(j, p, 12);
   Transform t;
-  for (int k = 0; k < 12; ++k) t.form3d[k / 4][k % 4] = j[static_cast<size_t>(k)].get<double>();
+  for (int k = 0; k < 12; ++k) t.form3d[k / 4][k % 4] = NumberValue(j[static_cast<size_t>(k)]);
   return t;
 }
+
+// Element key numbers by the name an object holds: a name is one text for the whole process, so
+// that its address stands for it, and a few dozen names stand in every element.
+class KeyNumbers {
+ public:
+  size_t operator()(const std::string& name) {
+    Slot& s = m_slots[(reinterpret_cast<uintptr_t>(&name) * 0x9E3779B97F4A7C15ull) >> 57];
+    if (s.name != &name) s = {&name, ElementKeyNumber(name)};
+    return s.key;
+  }
+
+ private:
+  struct Slot {
+    const std::string* name = nullptr;
+    size_t key = 0;
+  };
+  std::array<Slot, 128> m_slots{};
+};
 
 // An element's values by key number, found in one pass over its keys (an object's keys are distinct).
 class ElementValues {
  public:
   // Refuses the first key that no element holds.
-  ElementValues(ojson& e, const Place& p) {
+  ElementValues(ojson& e, const Place& p, KeyNumbers& numbers) {
     for (auto& member : e.get_ref<ojson::object_t&>()) {
-      const size_t key = ElementKeyNumber(member.first);
+      const size_t key = numbers(member.first);
       if (key == kElementKeyCount) Fail(Sub(p, member.first), "unknown key");
       m_at[key] = &member.second;
       m_order[m_count++] = static_cast<uint8_t>(key);
@@ -168,6 +190,7 @@ struct Loader : ElementSink {
   std::exception_ptr elementFailure;
   const Model* failedModel = nullptr;
   std::vector<size_t> checkerKeys;  // the key number of each element key checker
+  KeyNumbers keyNumbers;
 
   void TakeElement(size_t model, size_t index, ojson& e) override {
     if (elementFailure) return;
@@ -265,7 +288,7 @@ struct Loader : ElementSink {
 
   KCElementDescr* Element(ojson& e, const Place& p, Model& m, bool topLevel, uint32_t& lastPos) {
     ExpectObject(e, p);
-    const ElementValues v(e, p);
+    const ElementValues v(e, p, keyNumbers);
     if (!v[ElementKey("type")]) Fail(p, "needs a type");
     const int type = static_cast<int>(Int(*v[ElementKey("type")], Sub(p, "type"), 1, 65535));
     if (!IsElementType(type)) Fail(Sub(p, "type"), "unknown element type " + std::to_string(type));
@@ -406,10 +429,10 @@ struct Loader : ElementSink {
     if (type == 16 || type == 15) {
       if (!v[ElementKey("centre")]) Fail(p, "an arc needs a centre");
       for (const size_t k : {ElementKey("axis1"), ElementKey("axis2")})
-        if (v[k] && v[k]->get<double>() < 0) Fail(Sub(p, kElementKeys[k]), "must not be negative");
+        if (v[k] && NumberValue(*v[k]) < 0) Fail(Sub(p, kElementKeys[k]), "must not be negative");
       // More than a full turn would be stroked into more chords than any curve holds.
       const ojson* sweepValue = v[ElementKey("sweep")];
-      const double sweep = sweepValue ? std::fabs(sweepValue->get<double>()) : 1;
+      const double sweep = sweepValue ? std::fabs(NumberValue(*sweepValue)) : 1;
       if (!(sweep > 0 && sweep <= 2 * M_PI * (1 + 1e-12)))
         Fail(Sub(p, "sweep"), "must be more than 0 and at most a full turn (2 pi) either way");
     }

@@ -57,6 +57,20 @@ const std::map<int, KeySet>& KeysByType() {
   }();
   return m;
 }
+
+// The payload keys of each element type, by type number: asked for every element read.
+struct TypeKeys {
+  bool known = false;
+  KeySet keys;
+};
+const std::vector<TypeKeys>& KeysByTypeNumber() {
+  static const std::vector<TypeKeys> v = [] {
+    std::vector<TypeKeys> t(static_cast<size_t>(ByType().rbegin()->first) + 1);
+    for (const auto& [type, keys] : KeysByType()) t[static_cast<size_t>(type)] = {true, keys};
+    return t;
+  }();
+  return v;
+}
 }  // namespace
 
 const std::vector<std::string>& PayloadKeyOrder() {
@@ -91,7 +105,10 @@ size_t ElementKeyNumber(std::string_view key) {
   }
 }
 
-bool IsElementType(int type) { return ByType().count(type) != 0; }
+bool IsElementType(int type) {
+  const auto& t = KeysByTypeNumber();
+  return type >= 0 && static_cast<size_t>(type) < t.size() && t[static_cast<size_t>(type)].known;
+}
 
 bool IsPayloadKey(size_t key) {
   static const KeySet all = [] {
@@ -103,9 +120,8 @@ bool IsPayloadKey(size_t key) {
 }
 
 bool PayloadKeyAllowed(int type, size_t key) {
-  auto it = KeysByType().find(type);
-  if (it == KeysByType().end() || key >= kElementKeyCount) return false;
-  return (type == 2 && key == kComponentsKey) || it->second.test(key);
+  if (!IsElementType(type) || key >= kElementKeyCount) return false;
+  return (type == 2 && key == kComponentsKey) || KeysByTypeNumber()[static_cast<size_t>(type)].keys.test(key);
 }
 
 bool IsElementFlag(const std::string& flag) {

@@ -193,6 +193,14 @@ struct ObjectMembers
 using ojson = nlohmann::basic_json<ObjectMembers, std::vector, std::string, bool, std::int64_t, std::uint64_t, double,
                                    SmallBlockAllocator>;
 
+// The value of a number as get<double>() gives it, read in place (the library's conversion is a
+// call); `j` must be a number.
+inline double NumberValue(const ojson& j) {
+  if (const double* d = j.get_ptr<const double*>()) return *d;
+  if (const auto* u = j.get_ptr<const ojson::number_unsigned_t*>()) return static_cast<double>(*u);
+  return static_cast<double>(*j.get_ptr<const ojson::number_integer_t*>());
+}
+
 // A value shared by copies of what holds it, with its count in one small block.
 inline std::shared_ptr<ojson> SharedJson(ojson value) {
   return std::allocate_shared<ojson>(SmallBlockAllocator<ojson>(), std::move(value));
