@@ -2,6 +2,8 @@
 // the host does not deliver is -1 and writes no row.
 #pragma once
 
+#include <string>
+
 #include <tarquen/EntityTypes.h>
 
 class ElementQuantities;
@@ -27,3 +29,6 @@ OpeningMeasures OpeningMeasures_fromBrepList(vnbreplist* breps, double width, do
 // The rows "Height", "Width", "Depth", "Perimeter", "Area" and "Nominal", in
 // that order, into the monitor's target list.
 void OpeningMeasures_addRows(const OpeningMeasures& measures, ElementQuantities* monitor);
+// The name of an opening of that size: "%4.2lf X %4.2lf", cut at 99 characters (a tool of absurd
+// size read from a file must not run past the name).
+std::string Opening_sizeText(double width, double height);

@@ -1,7 +1,8 @@
 // Openings of host elements on export: which features are openings, the
 // opening's placement, body (the feature's tool, given breps or a swept
 // sheet), name, "Opening" or "Recess" and its base quantities.
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 #include <string>
 
 #include <hsa/core/cvx.h>
@@ -37,6 +38,8 @@ constexpr int kWallModeType = -100007;
 constexpr int kCutMode = 2;
 constexpr double kRectangleTolerance = 1e-4;
 constexpr int kSizeChars = 100;  // the size text and its end
+// A double fixed to two decimals: 309 digits, the point, two decimals and a sign at most.
+constexpr size_t kFixedChars = 320;
 constexpr wchar_t kLength[] = L"bWorkingUnitsType";
 constexpr wchar_t kArea[] = L"bAreaUnitsType";
 constexpr wchar_t kVolume[] = L"bVolumeUnitsType";
@@ -58,15 +61,26 @@ bool ToolRay(vnfeature* feature, DPoint3d* origin, DVec3d* direction) {
 
 const char* TypeText(bool recess) { return recess ? "Recess" : "Opening"; }
 
-// The size text "%4.2lf X %4.2lf", cut at 99 characters: a tool of absurd
-// size read from a file must not run past the text.
-std::string SizeText(double width, double height) {
-  char text[kSizeChars] = {};
-  std::snprintf(text, sizeof text, "%4.2lf X %4.2lf", width, height);
-  return text;
+// A measure as "%4.2lf" writes it: to_chars gives a fixed number as printf does (in the "C"
+// locale), without parsing a format per opening.
+char* FixedTwoDecimals(char* at, double value) {
+  constexpr size_t kWidth = 4;
+  char digits[kFixedChars];
+  const size_t n =
+      static_cast<size_t>(std::to_chars(digits, digits + kFixedChars, value, std::chars_format::fixed, 2).ptr - digits);
+  for (size_t pad = n; pad < kWidth; ++pad) *at++ = ' ';
+  return std::copy_n(digits, n, at);
 }
 
 }  // namespace
+
+std::string Opening_sizeText(double width, double height) {
+  char text[2 * kFixedChars + 8];
+  char* end = FixedTwoDecimals(text, width);
+  end = std::copy_n(" X ", 3, end);
+  end = FixedTwoDecimals(end, height);
+  return std::string(text, std::min(static_cast<size_t>(end - text), static_cast<size_t>(kSizeChars - 1)));
+}
 
 OpeningMeasures OpeningMeasures_fromFeature(const ElementQuantities& monitor, vnfeature* feature, bool slab,
                                             double width, double height) {
@@ -210,7 +224,7 @@ VNTarquenResult IfcOpeningElement::SetNameFromFeature(vnfeature* feature, double
   if (width) *width = w;
   if (height) *height = h;
   const double scale = UorScale();
-  const std::string size = measured ? SizeText(w / scale, h / scale) : std::string();
+  const std::string size = measured ? Opening_sizeText(w / scale, h / scale) : std::string();
   wchar_t own[kSizeChars] = {};
   if (feature && hsaVNFeature_getName(feature, own, kSizeChars) == 0 && own[0])
     Name(wcs2ifc_Utf8(own).c_str());

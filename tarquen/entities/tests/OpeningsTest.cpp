@@ -3,6 +3,8 @@
 // size, base quantities, the opening's frame, and what an opening gives back
 // on import (host features, size).
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -212,6 +214,22 @@ TEST_F(Openings, NamedByTheFeatureOrTheToolSize) {
   const std::string name = huge->Name();
   EXPECT_LE(name.size(), 99u);
   EXPECT_EQ(name.substr(0, 4), "1000") << name;
+}
+
+// The size name is what printf writes for "%4.2lf X %4.2lf" into 100 characters: roundings of
+// halves, signs, padding, sizes beyond the cut, and what is no number.
+TEST(OpeningSize, TheNameIsThePrintfForm) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const double max = std::numeric_limits<double>::max(), min = std::numeric_limits<double>::min();
+  const double values[] = {0.0,    -0.0,     0.005,  0.015,  0.025, 1.005,  2.675, 0.125,     0.375, 9.995,
+                           2100.0, 1234.565, -0.004, -0.005, -1.5,  1e-300, 1e15,  1e22,      1e120, -1e130,
+                           max,    -max,     min,    nan,    -nan,  inf,    -inf,  0.0949999, 210.0};
+  for (double width : values)
+    for (double height : {0.09, width}) {
+      char expected[100];
+      std::snprintf(expected, sizeof expected, "%4.2lf X %4.2lf", width, height);
+      EXPECT_EQ(Opening_sizeText(width, height), expected) << width << " " << height;
+    }
 }
 
 // --- base quantities ---------------------------------------------------------------
