@@ -56,10 +56,22 @@ std::wstring DescriptionOf(ifc2x3::IfcRoot* root, const wchar_t* absent) {
 // The file name of the element's model without folder and extension, and the model's name.
 void ModelNames(PlxModelRef* model, std::wstring* file, std::wstring* name) {
   if (!model) return;
-  wchar_t path[kFileChars] = {}, stem[kFileChars] = {}, own[kModelChars] = {};
-  if (hsaModelRef_getFileName(model, path, kFileChars) == 0 &&
-      _wsplitpath_s(path, nullptr, 0, nullptr, 0, stem, kFileChars, nullptr, 0) == 0)
-    *file = stem;
+  // The host ends what it copies. Every element of a file asks its stem: the last path's is kept.
+  struct Split {
+    std::wstring path, stem;
+    bool split = false;
+  };
+  static Split last;
+  wchar_t path[kFileChars], own[kModelChars];
+  if (hsaModelRef_getFileName(model, path, kFileChars) == 0) {
+    if (last.path != path) {
+      wchar_t stem[kFileChars] = {};
+      last.split = _wsplitpath_s(path, nullptr, 0, nullptr, 0, stem, kFileChars, nullptr, 0) == 0;
+      last.stem = last.split ? stem : L"";
+      last.path = path;
+    }
+    if (last.split) *file = last.stem;
+  }
   if (hsaModelRef_getModelName(model, own, kModelChars) == 0) *name = own;
 }
 
@@ -180,6 +192,7 @@ void IfcElement::SetTagFromCurrentElement() {
   if (hsaVNIdList_constructFromElmdscr(&ids, element) == 0 && ids) hsaVNIdList_getString(ids, &text);
   hsaVNIdList_free(&ids);
   std::wstring tag;
+  tag.reserve((text ? std::wcslen(text) : 11) + file.size() + model.size() + 2);
   if (text && *text) {
     tag.append(text).append(L"*").append(file).append(L"!").append(model);
   } else {

@@ -258,13 +258,13 @@ TEST_F(Fillings, SharedRepresentationNumber) {
 
 class ElementTags : public OpenModelFixture {
  protected:
-  // A design file plan.plx whose model "Default" holds one element of that id.
-  void Load(uint64_t id) {
+  // A design file (plan.plx) whose model "Default" holds one element of that id.
+  void Load(uint64_t id, const char* file = "plan.plx") {
     const std::string text = R"({"format": "hsa-design/1", "models": [{"name": "Default", "units": {"master": 2075,
       "storage": 2075, "uorPerStorage": 10000}, "elements": [{"id": )" +
                              std::to_string(id) + R"(, "pos": 1, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]}]}]})";
     std::string error;
-    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, (m_scratch->Path() / "plan.plx").string(), &error)) << error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, (m_scratch->Path() / file).string(), &error)) << error;
     ASSERT_EQ(hsaElmdscr_read(&m_element, 1, hsaModelRef_getActive()), 0);
   }
   void TearDown() override {
@@ -290,16 +290,19 @@ TEST_F(ElementTags, TagFromTheHostElement) {
     uint64_t id;
     bool withIds;
     const char* tag;
+    const char* file = "plan.plx";
   } cases[] = {
       {"id text", 1234, true, "1234*plan!Default"},
       {"element id alone", 1234, false, "1234!plan#Default"},
       {"id past 32 bits: its low bits", 4294967301ull, false, "5!plan#Default"},
       {"low bits read signed", 2147483648ull, false, "-2147483648!plan#Default"},
+      {"another file", 1234, true, "1234*site!Default", "site.plx"},
+      {"and back", 1234, false, "1234!plan#Default"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     hsaElmdscr_freeAll(&m_element);
-    Load(c.id);
+    Load(c.id, c.file);
     EXPECT_EQ(TagOf(c.withIds), c.tag);
   }
   auto* untagged = IfcWall::Create(Design());
