@@ -41,26 +41,51 @@ ElementLabelNames ElementLabel_readNames(KCElementDescr* element) {
 
 bool LabelToken_value(std::wstring_view token, const ElementLabelNames& names, const wchar_t* catalogType,
                       const wchar_t* catalogItem, std::wstring& out) {
-  const bool rowKnown = catalogType && catalogItem;
-  const std::wstring type = catalogType ? catalogType : L"", item = catalogItem ? catalogItem : L"";
-  const struct {
+  // Only the value of the token asked is made.
+  enum Value { PART, FAMILY, PART_FAMILY, FAMILY_PART, ITEM, TYPE, ITEM_TYPE, TYPE_ITEM };
+  static constexpr struct {
     const wchar_t* token;
-    bool known;
-    std::wstring value;
-  } tokens[] = {
-      {L"$PartName", true, names.part},
-      {L"$FamilyName", true, names.family},
-      {L"$PartFamilyName", true, Joined(names.part, names.family)},
-      {L"$FamilyPartname", true, Joined(names.family, names.part)},
-      {L"$DGCatItem", rowKnown, item},
-      {L"$DGCatType", rowKnown, type},
-      {L"$DGCatItemType", rowKnown, Joined(item, type)},
-      {L"$DGCatTypeItem", rowKnown, Joined(type, item)},
+    Value value;
+  } kTokens[] = {
+      {L"$PartName", PART},
+      {L"$FamilyName", FAMILY},
+      {L"$PartFamilyName", PART_FAMILY},
+      {L"$FamilyPartname", FAMILY_PART},
+      {L"$DGCatItem", ITEM},
+      {L"$DGCatType", TYPE},
+      {L"$DGCatItemType", ITEM_TYPE},
+      {L"$DGCatTypeItem", TYPE_ITEM},
   };
-  for (const auto& t : tokens) {
+  for (const auto& t : kTokens) {
     if (!pw::EqualNoCase(token, t.token)) continue;
-    if (!t.known) return false;
-    out = t.value;
+    // The row's catalog values are known only with both.
+    if (t.value >= ITEM && !(catalogType && catalogItem)) return false;
+    switch (t.value) {
+      case PART:
+        out = names.part;
+        break;
+      case FAMILY:
+        out = names.family;
+        break;
+      case PART_FAMILY:
+        out = Joined(names.part, names.family);
+        break;
+      case FAMILY_PART:
+        out = Joined(names.family, names.part);
+        break;
+      case ITEM:
+        out = catalogItem;
+        break;
+      case TYPE:
+        out = catalogType;
+        break;
+      case ITEM_TYPE:
+        out = Joined(catalogItem, catalogType);
+        break;
+      case TYPE_ITEM:
+        out = Joined(catalogType, catalogItem);
+        break;
+    }
     return true;
   }
   return false;

@@ -1,6 +1,8 @@
 // Base bodies of the added operations of IfcRoot and IfcObject, and the
 // release of owned added members.
+#include <algorithm>
 #include <cwchar>
+#include <iterator>
 
 #include <hsa/framework/ids.h>
 
@@ -41,10 +43,14 @@ VNTarquenResult IfcRoot::GetHashKey(IfcHashKey* out) {
 void IfcObject::SetRequestedType(const wchar_t* typeClass, const wchar_t* predefinedType) {
   if (!typeClass || !*typeClass) return;
   if (!m_requestedType) m_requestedType = new RequestedTypeBlock();
-  std::wcsncpy(m_requestedType->typeClass, typeClass, 511);
-  m_requestedType->typeClass[511] = L'\0';
-  std::wcsncpy(m_requestedType->predefinedType, predefinedType ? predefinedType : L"", 511);
-  m_requestedType->predefinedType[511] = L'\0';
+  // At most 511 characters and the end (the rest of the block is never read).
+  const auto copy = [](wchar_t(&out)[512], const wchar_t* text) {
+    const size_t n = std::min(std::wcslen(text), std::size(out) - 1);
+    std::wmemcpy(out, text, n);
+    out[n] = L'\0';
+  };
+  copy(m_requestedType->typeClass, typeClass);
+  copy(m_requestedType->predefinedType, predefinedType ? predefinedType : L"");
 }
 
 }  // namespace ifc2x3
