@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <string_view>
@@ -47,8 +48,12 @@ class Reader {
   }
 
  private:
+  // Scans run on a local copy of the place: a character read could otherwise be the place itself,
+  // which would then be stored and loaded again at every character.
   void Ws() {
-    while (Is(*m_p, kSpace)) ++m_p;
+    const char* p = m_p;
+    while (Is(*p, kSpace)) ++p;
+    m_p = p;
   }
 
   // Values gather on a stack that the open objects and arrays share, each built in place in its
@@ -98,7 +103,9 @@ class Reader {
     return true;
   }
 
-  bool Object(At at, size_t k) {
+  // Objects and arrays are read apart from Value, so that a number or a text is read without the
+  // registers and stack the containers' reading needs.
+  [[gnu::noinline]] bool Object(At at, size_t k) {
     if (++m_depth > m_maxDepth) return false;
     ++m_p;
     Ws();
@@ -112,7 +119,7 @@ class Reader {
     // Most objects hold a few keys: a new key is compared with those before it until they are many.
     // Names are shared, so that equal names are one text.
     constexpr size_t kListed = 16;
-    std::unordered_set<const std::string*> many;
+    std::optional<std::unordered_set<const std::string*>> many;  // made only then (a set's end clears it)
     for (;;) {
       Ws();
       if (*m_p != '"') return false;
@@ -122,9 +129,11 @@ class Reader {
         for (size_t n = base; n < m_top; ++n)
           if (m_stack[n].name == key) return false;
       } else {
-        if (many.empty())
-          for (size_t n = base; n < m_top; ++n) many.insert(m_stack[n].name);
-        if (!many.insert(key).second) return false;
+        if (!many) {
+          many.emplace();
+          for (size_t n = base; n < m_top; ++n) many->insert(m_stack[n].name);
+        }
+        if (!many->insert(key).second) return false;
       }
       Ws();
       if (*m_p != ':') return false;
@@ -145,7 +154,7 @@ class Reader {
     return true;
   }
 
-  bool Array(At at, size_t k) {
+  [[gnu::noinline]] bool Array(At at, size_t k) {
     if (++m_depth > m_maxDepth) return false;
     ++m_p;
     const size_t model = m_model;
@@ -201,10 +210,14 @@ class Reader {
     if (!Is(*m_p, kDigit)) return false;
     const char* digits = m_p;
     uint64_t magnitude = 0;  // exact up to 19 digits
-    if (*m_p == '0')
+    if (*m_p == '0') {
       ++m_p;
-    else
-      for (; Is(*m_p, kDigit); ++m_p) magnitude = magnitude * 10 + static_cast<uint64_t>(*m_p - '0');
+    } else {
+      const char* p = m_p;
+      for (unsigned d; (d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0') < 10; ++p)
+        magnitude = magnitude * 10 + d;
+      m_p = p;
+    }
     bool integral = true;
     if (*m_p == '.') {
       integral = false;
@@ -251,10 +264,26 @@ class Reader {
     while (Is(*end, kPlain)) ++end;
     if (*end == '"') {
       m_p = end + 1;
-      return &MemberName(std::string_view(start, static_cast<size_t>(end - start)));
+      return &Name(start, static_cast<size_t>(end - start));
     }
     m_key.clear();
     return String(m_key) ? &MemberName(m_key) : nullptr;
+  }
+
+  // The shared name of a plain key. A design repeats a few dozen keys: the name last read with the
+  // same length and first and last characters is compared in place before the shared table is asked.
+  const std::string& Name(const char* start, size_t size) {
+    const auto* s = reinterpret_cast<const unsigned char*>(start);
+    const size_t slot = size == 0 ? 0 : (size * 31 + s[0] * 7 + s[size - 1]) % m_names.size();
+    if (const std::string* name = m_names[slot]; name && name->size() == size) {
+      const char* n = name->data();
+      size_t i = 0;
+      while (i < size && n[i] == start[i]) ++i;
+      if (i == size) return *name;
+    }
+    const std::string& name = MemberName(std::string_view(start, size));
+    m_names[slot] = &name;
+    return name;
   }
 
   // At '"'; the text decoded into `out`, checked as UTF-8 as the library checks it.
@@ -262,8 +291,10 @@ class Reader {
     ++m_p;
     for (;;) {
       const char* run = m_p;
-      while (Is(*m_p, kPlain)) ++m_p;
-      out.append(run, m_p);
+      const char* p = m_p;
+      while (Is(*p, kPlain)) ++p;
+      m_p = p;
+      out.append(run, p);
       if (m_p == m_end) return false;
       const auto c = static_cast<unsigned char>(*m_p);
       if (c == '"') {
@@ -372,6 +403,7 @@ class Reader {
   std::vector<Item> m_stack;
   size_t m_top = 0;
   std::string m_key;  // a name with escapes or beyond ASCII, decoded
+  std::array<const std::string*, 256> m_names{};
 };
 
 }  // namespace
