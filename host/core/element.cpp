@@ -163,12 +163,14 @@ uint64_t g_rangeEpoch = 1;
 }  // namespace
 
 const DRange3d& StoredElementRange(ElementRefBase& e) {
-  if (e.rangeEpoch != g_rangeEpoch || e.rangeRevision != e.revision) {
-    e.range = ElementRange(e.descr);
-    e.rangeRevision = e.revision;
-    e.rangeEpoch = g_rangeEpoch;
+  if (!e.range) e.range = std::make_unique<StoredRange>();
+  StoredRange& kept = *e.range;
+  if (kept.epoch != g_rangeEpoch || kept.revision != e.revision) {
+    kept.range = ElementRange(e.descr);
+    kept.revision = e.revision;
+    kept.epoch = g_rangeEpoch;
   }
-  return e.range;
+  return kept.range;
 }
 
 void DropStoredElementRanges() { ++g_rangeEpoch; }

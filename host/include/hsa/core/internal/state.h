@@ -16,6 +16,15 @@
 #include <unordered_map>
 #include <vector>
 
+// A stored element's range as last computed (hsa::core::StoredElementRange), with the revision and
+// epoch it was computed for.
+struct StoredRange {
+  DRange3d range;
+  uint64_t revision = 0, epoch = 0;
+  static void* operator new(size_t bytes) { return hsa::core::AllocateSmallBlock(bytes); }
+  static void operator delete(void* block, size_t bytes) noexcept { hsa::core::FreeSmallBlock(block, bytes); }
+};
+
 class ElementRefBase {
  public:
   ElementRefBase() = default;
@@ -24,16 +33,16 @@ class ElementRefBase {
   ~ElementRefBase();
   hsa::core::Model* model = nullptr;
   uint32_t pos = 0;
-  bool deleted = false;  // beside pos: the ref is 104 bytes, not 112
+  bool deleted = false;  // beside pos: the ref is 48 bytes, not 56
   uint64_t id = 0;
   KCElementDescr* descr = nullptr;  // stored chain (one top-level descriptor), owned
   // Counts the changes of the stored element: what is computed from it is kept with the revision
   // it was computed for (Changed() after every change in place).
   uint64_t revision = 0;
   void Changed() { ++revision; }
-  // The element's range as last computed (hsa::core::StoredElementRange).
-  DRange3d range;
-  uint64_t rangeRevision = 0, rangeEpoch = 0;  // epoch 0: never computed
+  // Made when the element's range is first asked: no export asks, and in every ref these 64 bytes
+  // were more than the rest of it.
+  std::unique_ptr<StoredRange> range;
   // One per stored element, from the small blocks as its payload: malloc's header and rounding
   // took a fifth more.
   static void* operator new(size_t bytes) { return hsa::core::AllocateSmallBlock(bytes); }
