@@ -1,5 +1,9 @@
 #include <zephrin/PropDef.h>
 
+#include <map>
+#include <string>
+#include <string_view>
+
 #include <zephrin/IfcPsd.h>
 
 #include "MeasureTypes.h"
@@ -10,6 +14,12 @@ namespace {
 
 const wchar_t* WithoutUnderscore(const wchar_t* name) { return name && *name == L'_' ? name + 1 : name; }
 
+void InitUnitTypeFromDataType(PsdPropertyDef& def) {
+  const int column = def.currentColumn;
+  if (const MeasureTypes::Entry* entry = MeasureTypes::Find(WithoutUnderscore(def.dataType[column])))
+    def.unitType[column] = entry->unit;
+}
+
 }  // namespace
 
 CPropDef::CPropDef() = default;
@@ -18,7 +28,7 @@ CPropDef::CPropDef(const CPropDef& other)
     : m_scheme(other.m_scheme),
       m_psetName(other.m_psetName),
       m_propName(other.m_propName),
-      m_def(other.m_def ? std::make_unique<PsdPropertyDef>(*other.m_def) : nullptr),
+      m_def(other.m_def),
       m_dataType(other.m_dataType) {}
 
 CPropDef& CPropDef::operator=(const CPropDef& other) {
@@ -26,7 +36,7 @@ CPropDef& CPropDef::operator=(const CPropDef& other) {
     m_scheme = other.m_scheme;
     m_psetName = other.m_psetName;
     m_propName = other.m_propName;
-    m_def = other.m_def ? std::make_unique<PsdPropertyDef>(*other.m_def) : nullptr;
+    m_def = other.m_def;
     m_dataType = other.m_dataType;
   }
   return *this;
@@ -47,10 +57,13 @@ void CPropDef::Construct(CMapping::Scheme scheme, const wchar_t* psetName, const
 const wchar_t* CPropDef::IfcPropertyType() const { return PsdDef().propertyType; }
 
 const wchar_t* CPropDef::IfcDataType() const {
-  PsdPropertyDef& def = PsdDef();
-  CString& type = def.dataType[def.currentColumn];
-  if (type.IsEmpty() || type[0] != L'_') type.Insert(0, L'_');
-  return type;
+  const PsdPropertyDef& def = PsdDef();
+  const CString& type = def.dataType[def.currentColumn];
+  if (!type.IsEmpty() && type[0] == L'_') return type;
+  PsdPropertyDef& own = OwnDef();
+  CString& changed = own.dataType[own.currentColumn];
+  changed.Insert(0, L'_');
+  return changed;
 }
 
 const wchar_t* CPropDef::IfcUnitType() const {
@@ -62,7 +75,8 @@ bool CPropDef::DefinedByPSD() const { return PsdDef().definedByPsd; }
 
 void CPropDef::SetTableColoumn(TableColumn column) {
   // Anything but the defining column reports the defined values.
-  PsdDef().currentColumn = column == DefiningValue ? DefiningValue : DefinedValue;
+  const int current = column == DefiningValue ? DefiningValue : DefinedValue;
+  if (PsdDef().currentColumn != current) OwnDef().currentColumn = current;
 }
 
 CPropDef::CType CPropDef::getCType(const wchar_t* typeName) {
@@ -70,8 +84,14 @@ CPropDef::CType CPropDef::getCType(const wchar_t* typeName) {
   return entry ? static_cast<CType>(entry->kind) : CTypeText;
 }
 
-PsdPropertyDef& CPropDef::PsdDef() const {
+const PsdPropertyDef& CPropDef::PsdDef() const {
   if (!m_def && !InitFromName()) InitFromDefaultDataType();
+  return *m_def;
+}
+
+PsdPropertyDef& CPropDef::OwnDef() const {
+  PsdDef();
+  if (m_def.use_count() > 1) m_def = std::make_shared<PsdPropertyDef>(*m_def);
   return *m_def;
 }
 
@@ -80,21 +100,26 @@ bool CPropDef::InitFromName() const {
   const PsdPropertyDef& found = CIfcPsd::GetCache()->GetPropertyDefinition(m_scheme, m_psetName, m_propName);
   const int column = found.currentColumn == DefiningValue ? DefiningValue : DefinedValue;
   if (found.dataType[column].IsEmpty()) return false;
-  m_def = std::make_unique<PsdPropertyDef>(found);
+  m_def = std::make_shared<PsdPropertyDef>(found);
   return true;
 }
 
 void CPropDef::InitFromDefaultDataType() const {
-  m_def = std::make_unique<PsdPropertyDef>();
-  m_def->propertyType = L"IfcPropertySingleValue";
-  m_def->dataType[DefinedValue] = m_dataType.GetLength() >= 2 ? m_dataType : CString(L"_IfcText");
-  InitUnitTypeFromDataType();
-}
-
-void CPropDef::InitUnitTypeFromDataType() const {
-  const int column = m_def->currentColumn;
-  if (const MeasureTypes::Entry* entry = MeasureTypes::Find(WithoutUnderscore(m_def->dataType[column])))
-    m_def->unitType[column] = entry->unit;
+  // It depends on the data type only, and every property of the data groups
+  // and the script without a definition file's entry asks one.
+  thread_local std::map<std::wstring, std::shared_ptr<PsdPropertyDef>, std::less<>> made;
+  const std::wstring_view type = m_dataType.GetLength() >= 2 ? std::wstring_view(m_dataType.str()) : L"_IfcText";
+  auto found = made.find(type);
+  if (found == made.end()) {
+    constexpr std::size_t kKeptTypes = 256;  // data types named in settings are few; any others are not kept for ever
+    if (made.size() >= kKeptTypes) made.clear();
+    auto def = std::make_shared<PsdPropertyDef>();
+    def->propertyType = L"IfcPropertySingleValue";
+    def->dataType[DefinedValue] = CString(type);
+    InitUnitTypeFromDataType(*def);
+    found = made.emplace(type, std::move(def)).first;
+  }
+  m_def = found->second;
 }
 
 }  // namespace Corvane::IFC

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PsdFixture.h"
 
@@ -230,6 +231,26 @@ TEST_F(PropDefTest, CopiesOwnTheirDefinition) {
   EXPECT_STREQ(assigned.IfcUnitType(), L"THERMODYNAMICTEMPERATUREUNIT");
   EXPECT_STREQ(assigned.PsetName(), L"Pset_KindsCommon");
   EXPECT_STREQ(assigned.PropName(), L"PowerCurve");
+}
+
+// Definitions of one default data type are alike: what one of them changes, the others keep.
+TEST_F(PropDefTest, DefaultDefinitionsChangeOneByOne) {
+  std::vector<CPropDef> defs(4);
+  for (CPropDef& def : defs) def.Construct(CMapping::SchemeIfc4, L"MySet", L"Prop", L"IfcLengthMeasure", false);
+  defs[0].SetTableColoumn(CPropDef::DefiningValue);
+  defs.push_back(defs[1]);  // a copy of one not yet changed
+  defs[1].SetTableColoumn(CPropDef::DefiningValue);
+  EXPECT_STREQ(defs[0].IfcDataType(), L"_");  // the defining column of a default is empty
+  EXPECT_STREQ(defs[0].IfcUnitType(), L"");
+  for (std::size_t i = 2; i < defs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(defs[i].IfcDataType(), L"_IfcLengthMeasure");
+    EXPECT_STREQ(defs[i].IfcUnitType(), L"LENGTHUNIT");
+  }
+  CPropDef later;
+  later.Construct(CMapping::SchemeIfc4, L"MySet", L"Prop", L"IfcLengthMeasure", false);
+  EXPECT_STREQ(later.IfcDataType(), L"_IfcLengthMeasure");
+  EXPECT_STREQ(later.IfcUnitType(), L"LENGTHUNIT");
 }
 
 TEST_F(PropDefTest, DefinitionFilesAreReadOnlyWhenADefinitionIsNeeded) {

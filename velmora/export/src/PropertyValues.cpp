@@ -373,7 +373,8 @@ const wchar_t* ValueTypeWord_ToIfcType(const wchar_t* word) {
 }
 
 ifcs::IfcProperty* IfcExp_CreateProperty(const CPropDef& definition, const CMapValueList& values) {
-  const CString type(definition.IfcPropertyType());
+  const wchar_t* typeName = definition.IfcPropertyType();
+  const std::wstring_view type(typeName ? typeName : L"");
   ifcs::IfcProperty* property = nullptr;
   if (type == L"IfcPropertySingleValue" || type == L"IfcPropertyListValue")
     property = CreateSingleValue(definition, values);
@@ -386,7 +387,7 @@ ifcs::IfcProperty* IfcExp_CreateProperty(const CPropDef& definition, const CMapV
   else if (type == L"IfcPropertyTableValue")
     property = CreateTableValue(definition, values);
   else {
-    ScriptMessage_Show(Priority::Error, nullptr, 230, type.GetString());
+    ScriptMessage_Show(Priority::Error, nullptr, 230, type.data());
     property = CreateTextValue(definition, values);
   }
   if (property) property->Name(wcs2ifc_Utf8(definition.PropName()));

@@ -59,16 +59,19 @@ class CPropDef {
   static CType getCType(const wchar_t* typeName);
 
  private:
-  PsdPropertyDef& PsdDef() const;
+  const PsdPropertyDef& PsdDef() const;
+  // The definition for a change: a copy of its own first when it is shared.
+  PsdPropertyDef& OwnDef() const;
   bool InitFromName() const;
   void InitFromDefaultDataType() const;
-  void InitUnitTypeFromDataType() const;
 
   CMapping::Scheme m_scheme = CMapping::SchemeNone;
   CString m_psetName;
   CString m_propName;
   // Made lazily by const accessors: callers pass definitions by const reference.
-  mutable std::unique_ptr<PsdPropertyDef> m_def;
+  // Shared with copies, and a default definition with every one of its data
+  // type, until one of them changes it.
+  mutable std::shared_ptr<PsdPropertyDef> m_def;
   CString m_dataType;
 };
 
