@@ -85,7 +85,8 @@ void CExportProps::ExportMappedPropertySet(CMapScript& script, CMappedPropertySe
 void CExportProps::ExportMappedProperty(CMapScript& script, const wchar_t* setName, RoseDomain* cls,
                                         const wchar_t* propertyName, CMappedPropertySource& source) {
   if (!IsConditionTrue(script, source.Condition())) return;
-  CMapValueList values;
+  const CMapValueListLoan loan;
+  CMapValueList& values = *loan;
   EvaluateSource(script, source, values);
   if (*setName) {
     AddPropertyByDef(source.PropDef(), cls, values);
@@ -99,7 +100,8 @@ void CExportProps::ExportMappedProperty(CMapScript& script, const wchar_t* setNa
 
 bool CExportProps::IsConditionTrue(CMapScript& script, const wchar_t* condition) {
   if (!condition || !*condition) return true;
-  CMapValueList values;
+  const CMapValueListLoan loan;
+  CMapValueList& values = *loan;
   if (!CMapExpression::EvaluateList(script.CompileExpression(condition), values) || values.empty()) return false;
   return std::all_of(values.begin(), values.end(), [](const CMapValue& value) { return value.ToBool(); });
 }

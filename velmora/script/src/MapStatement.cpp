@@ -209,12 +209,14 @@ bool CStmtSwitch::Parse(CScriptParser& parser) {
 // The first case whose values agree with the selector's runs; a failing case
 // block does not fail the SWITCH.
 bool CStmtSwitch::Execute() {
-  CMapValueList selector;
+  const CMapValueListLoan selectorLoan;
+  CMapValueList& selector = *selectorLoan;
   if (!m_hasSelector)
     selector.emplace_back(1);
   else if (!CMapExpression::EvaluateList(m_selector, selector))
     return true;
-  CMapValueList values;  // its room serves every case
+  const CMapValueListLoan valuesLoan;
+  CMapValueList& values = *valuesLoan;  // its room serves every case
   for (const std::unique_ptr<CStmtCase>& item : m_cases) {
     values.clear();
     if (!CMapExpression::EvaluateList(item->Values(), values)) return false;
@@ -270,7 +272,8 @@ bool CStmtAssignProp::Execute() {
   CMapRunContext& context = Context();
   CStmtPropSet* block = InnermostPropertySet(context);
   if (!block) return false;
-  CMapValueList values;
+  const CMapValueListLoan loan;
+  CMapValueList& values = *loan;
   if (!block->Name().IsEmpty()) {
     if (!EvaluateNonEmpty(m_values, values)) return true;
     return ScriptEngine_AddProperty(*block, m_name, m_valueType, values);

@@ -198,6 +198,35 @@ bool CMapValue::SetFromDataGroupPath(ListModel* rows, const wchar_t* path, CStri
 }
 #endif
 
+namespace {
+
+// The lists given back, for the next loans of the thread.
+std::vector<std::unique_ptr<CMapValueList>>& ReturnedLists() {
+  thread_local std::vector<std::unique_ptr<CMapValueList>> lists;
+  return lists;
+}
+
+}  // namespace
+
+CMapValueListLoan::CMapValueListLoan() {
+  std::vector<std::unique_ptr<CMapValueList>>& returned = ReturnedLists();
+  if (returned.empty()) {
+    m_list = std::make_unique<CMapValueList>();
+    return;
+  }
+  m_list = std::move(returned.back());
+  returned.pop_back();
+}
+
+CMapValueListLoan::~CMapValueListLoan() {
+  // Loans nest only as deep as statements and procedures do; a long list's room is not kept.
+  constexpr std::size_t kKeptLists = 32;
+  constexpr std::size_t kKeptRoom = 64;
+  m_list->clear();
+  std::vector<std::unique_ptr<CMapValueList>>& returned = ReturnedLists();
+  if (returned.size() < kKeptLists && m_list->capacity() <= kKeptRoom) returned.push_back(std::move(m_list));
+}
+
 bool CMapValueList_AllEmpty(const CMapValueList& list) {
   for (const CMapValue& value : list)
     if (!value.IsEmpty()) return false;

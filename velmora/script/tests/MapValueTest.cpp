@@ -235,6 +235,27 @@ TEST_F(MapValueTenthMillimetre, TypedNumbersKeepEveryDigit) {
   EXPECT_DOUBLE_EQ(v.ToDouble(), 1.0);
 }
 
+// Lent lists start empty, never one lent twice at a time, whatever the loans before held.
+TEST(MapValueList, LoansStartEmptyAndStayApartWhileNested) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const CMapValueListLoan outer;
+    EXPECT_TRUE((*outer).empty());
+    (*outer).emplace_back(L"outer");
+    {
+      const CMapValueListLoan inner;
+      EXPECT_TRUE((*inner).empty());
+      EXPECT_NE(&*inner, &*outer);
+      (*inner).assign(round == 1 ? 100 : 2, CMapValue(L"inner"));  // more room than is kept, once
+    }
+    const CMapValueListLoan next;
+    EXPECT_TRUE((*next).empty());
+    EXPECT_NE(&*next, &*outer);
+    ASSERT_EQ((*outer).size(), 1u);
+    EXPECT_STREQ((*outer)[0].ToString(), L"outer");
+  }
+}
+
 TEST(MapValueList, Helpers) {
   const CMapValueList empty;
   const CMapValueList oneTwo{CMapValue(1), CMapValue(2)};

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -129,6 +130,21 @@ class VELMORA_SCRIPT_API CMapValue {
 };
 
 using CMapValueList = std::vector<CMapValue>;
+
+// An empty value list lent by the thread's pool, its room kept for the next
+// loan: statements and conditions evaluate a few small lists per element.
+class VELMORA_SCRIPT_API CMapValueListLoan {
+ public:
+  CMapValueListLoan();
+  ~CMapValueListLoan();
+  CMapValueListLoan(const CMapValueListLoan&) = delete;
+  CMapValueListLoan& operator=(const CMapValueListLoan&) = delete;
+
+  CMapValueList& operator*() const { return *m_list; }
+
+ private:
+  std::unique_ptr<CMapValueList> m_list;
+};
 
 // Every value undefined or of empty text; true for an empty list.
 VELMORA_SCRIPT_API bool CMapValueList_AllEmpty(const CMapValueList& list);
