@@ -2,6 +2,7 @@
 // refused with the path inside it, so that the objects built from records never meet bad data.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -11,34 +12,41 @@
 
 namespace {
 using hsa::core::JsonPath;
+using hsa::core::NumberValue;
 using hsa::core::ojson;
 
 using Bad = hsa::core::RecordError;
 
 class Checker {
  public:
-  [[noreturn]] void Fail(const std::string& m) { throw Bad{path_, m}; }
+  [[noreturn]] void Fail(const std::string& m) { throw Bad{Path(), m}; }
 
+  // The path is kept as views of the keys (literals and the values' shared names, which outlive
+  // the step) and made into a JsonPath only when a check fails: every value of every record is
+  // checked on load.
   template <class F>
-  void At(const std::string& key, F&& f) {
-    path_.emplace_back(key);
+  void At(std::string_view key, F&& f) {
+    path_.push_back({key, 0, false});
     f();
     path_.pop_back();
   }
   template <class F>
   void At(size_t i, F&& f) {
-    path_.emplace_back(i);
+    path_.push_back({{}, i, true});
     f();
     path_.pop_back();
   }
 
   // Every record of the design is checked on load: the few allowed keys are compared in place, by
-  // length first (as views, not measured again per comparison).
+  // length and first character before the rest.
+  static bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+  }
   void Object(const ojson& j, std::initializer_list<std::string_view> keys) {
     if (!j.is_object()) Fail("must be an object");
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (std::none_of(keys.begin(), keys.end(), [&](std::string_view k) { return it.key() == k; }))
-        At(it.key(), [&] { Fail("unknown key"); });
+    for (const auto& member : *j.get_ptr<const ojson::object_t*>())
+      if (std::none_of(keys.begin(), keys.end(), [&](std::string_view k) { return SameName(member.first, k); }))
+        At(member.first, [&] { Fail("unknown key"); });
   }
   void Require(const ojson& j, std::string_view key) {
     if (!Get(j, key)) Fail(std::string("needs ").append(key));
@@ -46,13 +54,13 @@ class Checker {
   const ojson* Get(const ojson& j, std::string_view key) {
     if (!j.is_object()) return nullptr;
     for (const auto& [k, v] : *j.get_ptr<const ojson::object_t*>())
-      if (k == key) return &v;
+      if (SameName(k, key)) return &v;
     return nullptr;
   }
 
   double Number(const ojson& j) {
-    if (!j.is_number() || !std::isfinite(j.get<double>())) Fail("must be a number");
-    return j.get<double>();
+    if (!j.is_number() || !std::isfinite(NumberValue(j))) Fail("must be a number");
+    return NumberValue(j);
   }
   void Positive(const ojson& j) {
     if (Number(j) <= 0) Fail("must be a positive number");
@@ -88,8 +96,7 @@ class Checker {
   }
   void Vector(const ojson& j) {
     Point(j);
-    if (j[0].get<double>() == 0 && j[1].get<double>() == 0 && j[2].get<double>() == 0)
-      Fail("must not be a zero vector");
+    if (NumberValue(j[0]) == 0 && NumberValue(j[1]) == 0 && NumberValue(j[2]) == 0) Fail("must not be a zero vector");
   }
   // More than a full turn would be stroked into more chords than any body holds.
   void Sweep(const ojson& j) {
@@ -124,7 +131,7 @@ class Checker {
   // Optional keys with their checks.
   template <class F>
   void Opt(const ojson& j, std::string_view key, F&& f) {
-    if (const ojson* v = Get(j, key)) At(std::string(key), [&] { f(*v); });
+    if (const ojson* v = Get(j, key)) At(key, [&] { f(*v); });
   }
 
   void Ids(const ojson& j) {
@@ -609,7 +616,22 @@ class Checker {
   }
 
  private:
-  JsonPath path_;
+  struct Step {
+    std::string_view key;
+    size_t index;
+    bool isIndex;
+  };
+  JsonPath Path() const {
+    JsonPath p;
+    p.reserve(path_.size());
+    for (const Step& s : path_)
+      if (s.isIndex)
+        p.emplace_back(s.index);
+      else
+        p.emplace_back(std::string(s.key));
+    return p;
+  }
+  std::vector<Step> path_;
 };
 
 template <void (Checker::*M)(const ojson&)>
