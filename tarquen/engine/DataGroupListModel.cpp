@@ -1,6 +1,7 @@
 #include "engine/DataGroupListModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cwchar>
@@ -39,6 +40,13 @@ constexpr const wchar_t* FORM_PROPERTIES = L"LoftmereForm";
 const wchar_t* const EMPTY = L"";
 
 bool IsEmpty(const wchar_t* text) { return !text || !*text; }
+
+// How rows are searched by set and name: compared without case, a cell without text matching
+// any, and without a set a match with an empty value gives way to a later one with a value.
+bool Matches(const wchar_t* cell, const wchar_t* wanted) {
+  return IsEmpty(wanted) || !cell || _wcsicmp(cell, wanted) == 0;
+}
+bool Settles(const wchar_t* value, const wchar_t* propertySet) { return *value || !IsEmpty(propertySet); }
 
 // The cell's text; null for a missing cell or one that was never given text.
 const wchar_t* CellText(ListModel* list, int row, int column) {
@@ -270,17 +278,12 @@ VNTarquenResult DataGroupListModel_getProperty(ListModel* list, const wchar_t* p
   const int rows = list ? hsaListModel_getRowCount(list) : 0;
   int found = -1;
   for (int i = 0; i < rows; ++i) {
-    if (const wchar_t* cellName = CellText(list, i, DG_PROPERTY);
-        !IsEmpty(name) && cellName && _wcsicmp(cellName, name) != 0)
-      continue;
-    if (const wchar_t* cellSet = CellText(list, i, DG_PROPERTY_SET);
-        !IsEmpty(propertySet) && cellSet && _wcsicmp(cellSet, propertySet) != 0)
+    if (!Matches(CellText(list, i, DG_PROPERTY), name) || !Matches(CellText(list, i, DG_PROPERTY_SET), propertySet))
       continue;
     found = i;
     if (!value) break;
     *value = CellOrEmpty(list, i, DG_VALUE);
-    // Without a set, a later row of the same name may carry the value.
-    if (**value || !IsEmpty(propertySet)) break;
+    if (Settles(*value, propertySet)) break;
   }
   if (found < 0) return VNTarquen_FAILURE;
   if (valueType) *valueType = CellOrEmpty(list, found, DG_VALUE_TYPE);
@@ -297,6 +300,38 @@ VNTarquenResult DataGroupListModel_getPropertyByPath(ListModel* list, const wcha
   wchar_t name[DG_PATH_CHARS];
   DataGroupListModel_splitPath(path, set, name);
   return DataGroupListModel_getProperty(list, set, name, value, valueType, catalogType, catalogItem);
+}
+
+void DataGroupListModel_getValuesByPaths(ListModel* list, std::span<const wchar_t* const> paths,
+                                         std::span<const wchar_t*> values) {
+  struct Asked {
+    wchar_t set[DG_PATH_CHARS], name[DG_PATH_CHARS];
+    bool open;
+  };
+  constexpr size_t kMost = 8;
+  std::array<Asked, kMost> asked;
+  const size_t n = std::min({paths.size(), values.size(), kMost});
+  size_t open = 0;
+  for (size_t k = 0; k < n; ++k) {
+    values[k] = nullptr;
+    asked[k].open = paths[k] != nullptr;
+    if (!asked[k].open) continue;
+    DataGroupListModel_splitPath(paths[k], asked[k].set, asked[k].name);
+    ++open;
+  }
+  const int rows = list ? hsaListModel_getRowCount(list) : 0;
+  for (int i = 0; i < rows && open; ++i) {
+    const wchar_t* cellName = CellText(list, i, DG_PROPERTY);
+    const wchar_t* cellSet = CellText(list, i, DG_PROPERTY_SET);
+    for (size_t k = 0; k < n; ++k) {
+      if (!asked[k].open || !Matches(cellName, asked[k].name) || !Matches(cellSet, asked[k].set)) continue;
+      values[k] = CellOrEmpty(list, i, DG_VALUE);
+      if (Settles(values[k], asked[k].set)) {
+        asked[k].open = false;
+        --open;
+      }
+    }
+  }
 }
 
 void DataGroupListModel_splitPath(const wchar_t* path, wchar_t propertySet[DG_PATH_CHARS],

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <tarquen/EntityTypes.h>
@@ -81,6 +82,10 @@ VNTarquenResult DataGroupListModel_getProperty(ListModel* list, const wchar_t* p
 VNTarquenResult DataGroupListModel_getPropertyByPath(ListModel* list, const wchar_t* path, const wchar_t** value,
                                                      const wchar_t** valueType, const wchar_t** catalogType,
                                                      const wchar_t** catalogItem);
+// The values of several paths (8 at most) in one pass over the rows, each the one
+// DataGroupListModel_getPropertyByPath gives; null where no row matches.
+void DataGroupListModel_getValuesByPaths(ListModel* list, std::span<const wchar_t* const> paths,
+                                         std::span<const wchar_t*> values);
 void DataGroupListModel_splitPath(const wchar_t* path, wchar_t propertySet[DG_PATH_CHARS], wchar_t name[DG_PATH_CHARS]);
 // The value trimmed of spaces into out (253 characters at most); messages 206
 // or 141 for a missing or empty value when asked to report.

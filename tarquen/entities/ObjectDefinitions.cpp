@@ -1,6 +1,7 @@
 // Objects filled from their property rows: the chain of the SetFromListModel
 // steps, Name and Description, the property sets and element quantities made
 // from the rows, and whether a set may be written for an object's class.
+#include <array>
 #include <string>
 
 #include <hsa/core/list.h>
@@ -34,28 +35,28 @@ constexpr int MSG_SET_NOT_APPLICABLE = 250;
 // The Description is formatted into 1024 characters with its end.
 constexpr size_t kDescriptionChars = 1023;
 
-// The value at a data-group path; empty when there is none.
-std::wstring PathValue(ListModel* rows, const wchar_t* path) {
-  const wchar_t* value = nullptr;
-  if (DataGroupListModel_getPropertyByPath(rows, path, &value, nullptr, nullptr, nullptr) != VNTarquen_SUCCESS)
-    return {};
-  return value ? value : L"";
-}
-
 // A mark is written with one leading "*" in the host data.
-std::wstring WithoutStar(std::wstring mark) {
-  if (!mark.empty() && mark.front() == L'*') mark.erase(0, 1);
-  return mark;
+std::wstring WithoutStar(const wchar_t* mark) {
+  if (!mark) return {};
+  return mark[0] == L'*' ? mark + 1 : mark;
 }
 
-std::wstring ObjectName(ListModel* rows) {
+// The identity rows an object's Name and Description come from, looked up in one pass.
+enum IdentityPath { INSTANCE_MARK, NAME_ALT, MARK, DESCRIPTION, IDENTITY_PATHS };
+constexpr const wchar_t* kIdentityPaths[IDENTITY_PATHS] = {L"ObjectIdentity/@InstanceMark", L"ObjectIdentity/@NameAlt",
+                                                           L"ObjectIdentity/@Mark", L"ObjectIdentity/@Description"};
+using IdentityValues = std::array<const wchar_t*, IDENTITY_PATHS>;
+
+bool HasText(const wchar_t* text) { return text && *text; }
+
+std::wstring ObjectName(ListModel* rows, const IdentityValues& identity) {
   const wchar_t* value = nullptr;
   if (DataGroupListModel_getProperty(rows, nullptr, L"Name", &value, nullptr, nullptr, nullptr) == VNTarquen_SUCCESS &&
       value && *value)
     return value;
-  for (const wchar_t* path : {L"ObjectIdentity/@InstanceMark", L"ObjectIdentity/@NameAlt"})
-    if (std::wstring name = PathValue(rows, path); !name.empty()) return name;
-  return WithoutStar(PathValue(rows, L"ObjectIdentity/@Mark"));
+  for (const IdentityPath path : {INSTANCE_MARK, NAME_ALT})
+    if (HasText(identity[path])) return identity[path];
+  return WithoutStar(identity[MARK]);
 }
 
 }  // namespace
@@ -91,10 +92,13 @@ VNTarquenResult IfcObjectDefinition::SetFromListModelWithType(ListModel* propert
 // --- Name and Description ----------------------------------------------------------
 
 void IfcObject::SetObjectIdentity(ListModel* properties) {
-  if (const std::wstring name = ObjectName(properties); !name.empty()) Name(wcs2ifc_Utf8(name));
+  IdentityValues identity;
+  DataGroupListModel_getValuesByPaths(properties, kIdentityPaths, identity);
+  if (const std::wstring name = ObjectName(properties, identity); !name.empty()) Name(wcs2ifc_Utf8(name));
 
-  if (const std::wstring described = PathValue(properties, L"ObjectIdentity/@Description"); !described.empty()) {
-    const std::wstring mark = WithoutStar(PathValue(properties, L"ObjectIdentity/@Mark"));
+  if (HasText(identity[DESCRIPTION])) {
+    const std::wstring described = identity[DESCRIPTION];
+    const std::wstring mark = WithoutStar(identity[MARK]);
     const std::wstring previous = isset_Description() ? wcs2ifc_Decode(Description(), CP_UTF8).c_str() : L"";
     std::wstring text = mark.empty() ? described : pw::FormatW(L"%s - %s", mark.c_str(), described.c_str());
     if (!previous.empty()) text.append(L" :").append(previous);

@@ -1,7 +1,9 @@
 // The property rows: writing, finding and reading rows, paths, quantity sets,
 // the conversion of values by their unit type and the rounding to six decimals.
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -305,6 +307,44 @@ TEST_F(DataGroupList, PathsAndTheirForms) {
   EXPECT_EQ(Cell(rows.get(), 1, DG_CATALOG_TYPE), "Door");
   EXPECT_EQ(Cell(rows.get(), 1, DG_PROPERTY_SET), "Frame");
   EXPECT_EQ(Cell(rows.get(), 1, DG_GUID), "");
+}
+
+// Several paths looked up in one pass find, each, the very cell a lookup of that path alone finds.
+TEST_F(DataGroupList, ValuesOfSeveralPathsAreThoseOfEachPathAlone) {
+  Rows rows = Make();
+  Door(rows.get(), L"Frame", L"Width", L"");  // no set asked: a later row's value wins
+  Door(rows.get(), L"Other", L"width", L"90");
+  Door(rows.get(), L"FRAME", L"Depth", L"120");
+  Door(rows.get(), L"Frame", L"Depth", L"999");  // found after the first: never
+  Door(rows.get(), L"ObjectIdentity", L"ObjectIdentity/@Mark", L"*M1");
+  Door(rows.get(), L"Frame", L"Empty", L"");  // a set asked: the empty value stays
+  const wchar_t* paths[] = {L"&Width",      L"Frame/Depth",   L"ObjectIdentity/@Mark",
+                            L"Frame/Empty", L"Frame/Missing", L"&Nothing",
+                            nullptr,        L"Width"};
+  const auto alone = [&](const wchar_t* path) {
+    const wchar_t* value = nullptr;
+    return DataGroupListModel_getPropertyByPath(rows.get(), path, &value, nullptr, nullptr, nullptr) == 0 ? value
+                                                                                                          : nullptr;
+  };
+  const wchar_t* values[std::size(paths)];
+  DataGroupListModel_getValuesByPaths(rows.get(), paths, values);
+  for (size_t k = 0; k < std::size(paths); ++k)
+    EXPECT_EQ(values[k], alone(paths[k]))
+        << (paths[k] ? pw::ToUtf8(paths[k]) : "null") << " " << Text(values[k]) << " " << Text(alone(paths[k]));
+  EXPECT_EQ(Text(values[0]), "90");
+  EXPECT_EQ(Text(values[1]), "120");
+  EXPECT_EQ(Text(values[3]), "");
+  EXPECT_EQ(values[4], nullptr);
+  // Each alone, and in another order.
+  for (size_t k = 0; k < std::size(paths); ++k) {
+    const wchar_t* one = nullptr;
+    DataGroupListModel_getValuesByPaths(rows.get(), std::span(&paths[k], 1), std::span(&one, 1));
+    EXPECT_EQ(one, values[k]) << k;
+  }
+  const wchar_t* reversed[] = {paths[3], paths[2], paths[1], paths[0]};
+  const wchar_t* answers[4];
+  DataGroupListModel_getValuesByPaths(rows.get(), reversed, answers);
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(answers[k], values[3 - k]) << k;
 }
 
 TEST_F(DataGroupList, TakingAValue) {
