@@ -44,20 +44,29 @@ std::string PlainLower(const GUID& g) {
   return text;
 }
 
-// Exactly 8-4-4-4-12 hexadecimal digits.
+// Exactly 8-4-4-4-12 hexadecimal digits: the bytes in the order of their digits.
 bool ParsePlain(std::wstring_view t, GUID* out) {
   if (t.size() != 36) return false;
-  char ascii[37];
+  std::uint8_t b[16] = {};
+  std::size_t digit = 0;
   for (std::size_t i = 0; i < 36; ++i) {
     const wchar_t c = t[i];
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    const bool hex = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
-    if (dash ? c != L'-' : !hex) return false;
-    ascii[i] = static_cast<char>(c);
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != L'-') return false;
+      continue;
+    }
+    unsigned v = 0;
+    if (c >= L'0' && c <= L'9')
+      v = static_cast<unsigned>(c - L'0');
+    else if (c >= L'a' && c <= L'f')
+      v = static_cast<unsigned>(c - L'a' + 10);
+    else if (c >= L'A' && c <= L'F')
+      v = static_cast<unsigned>(c - L'A' + 10);
+    else
+      return false;
+    b[digit / 2] = static_cast<std::uint8_t>(b[digit / 2] << 4 | v);
+    ++digit;
   }
-  ascii[36] = 0;
-  uuid_t b;
-  if (uuid_parse(ascii, b) != 0) return false;
   *out = GuidFromBytes(b);
   return true;
 }
