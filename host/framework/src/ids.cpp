@@ -1,5 +1,6 @@
 // Identities, wide-string lists, item lists, streams.
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -27,7 +28,13 @@ std::wstring IdText(const vnidlist& l) {
   std::wstring s;
   for (size_t i = 0; i < l.ids.size(); ++i) {
     if (i) s += L'-';
-    s += l.ids[i].name.empty() ? std::to_wstring(l.ids[i].value) : l.ids[i].name;
+    if (l.ids[i].name.empty()) {
+      // The digits std::to_wstring gives, without the formatted print it runs (every element's tag asks).
+      char digits[20];
+      s.append(digits, std::to_chars(digits, digits + sizeof digits, l.ids[i].value).ptr);
+    } else {
+      s += l.ids[i].name;
+    }
     if (l.ids[i].hasGuid) s += pw::GuidToString(l.ids[i].guid, true);
   }
   return s;
