@@ -11,9 +11,12 @@
 #include <charconv>
 #include <cmath>
 #include <cwctype>
+#include <iterator>
+#include <string_view>
 #include <unordered_map>
 
 using hsa::core::ojson;
+using namespace std::string_view_literals;
 using hsa::datagroups::TheCatalog;
 
 namespace hsa::datagroups {
@@ -63,35 +66,57 @@ bool Refuse(hsa::core::JsonPath& where, hsa::core::JsonPath path, const char* te
   return false;
 }
 
+// A GUID text as the port reads it: a plain ASCII text is widened in place (a text beyond ASCII
+// is never a GUID, and goes the general way).
+bool IsGuid(const std::string& text) {
+  GUID g;
+  wchar_t wide[40];
+  if (text.size() > std::size(wide)) return false;
+  size_t n = 0;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return pw::GuidFromString(pw::FromUtf8(text), &g);
+    wide[n++] = static_cast<wchar_t>(c);
+  }
+  return pw::GuidFromString(std::wstring_view(wide, n), &g);
+}
+
 // The element key "dataGroups": {guid, instances [{catalogType, catalogItem}], values {xpath: text}}.
+// Checked for every element that holds it: its members are found in one pass.
 bool CheckRecord(const ojson& r, hsa::core::JsonPath& where, std::string& message) {
   if (!r.is_object()) return Refuse(where, {}, "an object expected", message);
-  for (auto it = r.begin(); it != r.end(); ++it)
-    if (it.key() != "guid" && it.key() != "instances" && it.key() != "values")
-      return Refuse(where, {it.key()}, "unknown key", message);
-  GUID g;
-  if (r.contains("guid") &&
-      (!r["guid"].is_string() || !pw::GuidFromString(pw::FromUtf8(r["guid"].get<std::string>()), &g)))
+  const ojson *guid = nullptr, *instances = nullptr, *values = nullptr;
+  for (const auto& [key, value] : *r.get_ptr<const ojson::object_t*>()) {
+    if (key == "guid"sv)
+      guid = &value;
+    else if (key == "instances"sv)
+      instances = &value;
+    else if (key == "values"sv)
+      values = &value;
+    else
+      return Refuse(where, {key}, "unknown key", message);
+  }
+  if (guid && (!guid->is_string() || !IsGuid(guid->get_ref<const std::string&>())))
     return Refuse(where, {std::string("guid")}, "a GUID expected", message);
-  if (r.contains("instances")) {
-    if (!r["instances"].is_array()) return Refuse(where, {std::string("instances")}, "an array expected", message);
-    for (size_t k = 0; k < r["instances"].size(); ++k) {
-      const ojson& i = r["instances"][k];
+  if (instances) {
+    if (!instances->is_array()) return Refuse(where, {std::string("instances")}, "an array expected", message);
+    for (size_t k = 0; k < instances->size(); ++k) {
+      const ojson& i = (*instances)[k];
       if (!i.is_object()) return Refuse(where, {std::string("instances"), k}, "an object expected", message);
-      for (auto it = i.begin(); it != i.end(); ++it) {
-        if (it.key() != "catalogType" && it.key() != "catalogItem")
-          return Refuse(where, {std::string("instances"), k, it.key()}, "unknown key", message);
-        if (!it.value().is_string())
-          return Refuse(where, {std::string("instances"), k, it.key()}, "a text expected", message);
+      const ojson* type = nullptr;
+      for (const auto& [key, value] : *i.get_ptr<const ojson::object_t*>()) {
+        if (key != "catalogType"sv && key != "catalogItem"sv)
+          return Refuse(where, {std::string("instances"), k, key}, "unknown key", message);
+        if (!value.is_string()) return Refuse(where, {std::string("instances"), k, key}, "a text expected", message);
+        if (key == "catalogType"sv) type = &value;
       }
-      if (!i.contains("catalogType") || i["catalogType"].get<std::string>().empty())
+      if (!type || type->get_ref<const std::string&>().empty())
         return Refuse(where, {std::string("instances"), k}, "\"catalogType\" missing", message);
     }
   }
-  if (r.contains("values")) {
-    if (!r["values"].is_object()) return Refuse(where, {std::string("values")}, "an object expected", message);
-    for (auto it = r["values"].begin(); it != r["values"].end(); ++it)
-      if (!it.value().is_string()) return Refuse(where, {std::string("values"), it.key()}, "a text expected", message);
+  if (values) {
+    if (!values->is_object()) return Refuse(where, {std::string("values")}, "an object expected", message);
+    for (const auto& [key, value] : *values->get_ptr<const ojson::object_t*>())
+      if (!value.is_string()) return Refuse(where, {std::string("values"), key}, "a text expected", message);
   }
   return true;
 }

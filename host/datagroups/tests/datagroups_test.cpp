@@ -288,6 +288,19 @@ TEST_F(DataGroups, MalformedCatalogSectionsAreRefused) {
        "models[0].elements[1].dataGroups.values.ArchDoor/Remark"},
       {R"("guid": "{7A0E3B22-0D4C-4B8E-8F3A-6E2D1C0B9A22}")", R"("guid": "{7A0E3B22}")",
        "models[0].elements[1].dataGroups.guid"},
+      {R"("guid": "{7A0E3B22-0D4C-4B8E-8F3A-6E2D1C0B9A22}")",
+       R"("guid": "{7A0E3B22-0D4C-4B8E-8F3A-6E2D1C0B9A2\u00e9}")",
+       "models[0].elements[1].dataGroups.guid: a GUID expected"},
+      {R"("guid": "{7A0E3B22-0D4C-4B8E-8F3A-6E2D1C0B9A22}")", R"("guid": 7)",
+       "models[0].elements[1].dataGroups.guid: a GUID expected"},
+      {R"("guid": "{7A0E3B22-0D4C-4B8E-8F3A-6E2D1C0B9A22}")", R"("gid": "{7A0E3B22-0D4C-4B8E-8F3A-6E2D1C0B9A22}")",
+       "models[0].elements[1].dataGroups.gid: unknown key"},
+      {R"("instances": [{"catalogType": "Door", "catalogItem": "Default"}])",
+       R"("instances": [{"catalogType": "Door", "item": "Default"}])",
+       "models[0].elements[1].dataGroups.instances[0].item: unknown key"},
+      {R"("instances": [{"catalogType": "Door", "catalogItem": "Default"}])",
+       R"("instances": [{"catalogType": "", "catalogItem": "Default"}])",
+       "models[0].elements[1].dataGroups.instances[0]: \"catalogType\" missing"},
   };
   for (const auto& c : cases) {
     std::string changed = text;
