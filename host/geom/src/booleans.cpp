@@ -165,7 +165,8 @@ bool hsaVNBrepList_rayTestFaces(const vnbreplist* l, const DPoint3d* origin, con
 }
 
 bool hsa::geom::RayTestFaces(const std::vector<const std::vector<Face>*>& breps, const DRange3d& range,
-                             const DPoint3d* origin, const DVec3d* dir, int* hits, double* nearest) {
+                             const DPoint3d* origin, const DVec3d* dir, int* hits, double* nearest,
+                             std::vector<FaceTriangles>* kept) {
   if (hits) *hits = 0;
   if (!origin || !dir || dir->Magnitude() == 0) return false;
   DVec3d d = *dir;
@@ -173,14 +174,35 @@ bool hsa::geom::RayTestFaces(const std::vector<const std::vector<Face>*>& breps,
   const double tol = Tolerance(range);
   int count = 0;
   double best = 1e300;
+  if (kept && kept->empty())
+    for (const std::vector<Face>* faces : breps) {
+      FaceTriangles& k = kept->emplace_back();
+      k.tol = tol;
+      for (const Face& f : *faces) {
+        Triangulate(f, k.triangles, tol);  // adds nothing where it fails
+        k.ends.push_back(k.triangles.size());
+      }
+    }
   std::vector<std::array<DPoint3d, 3>> tris;
-  for (const std::vector<Face>* faces : breps)
-    for (const Face& f : *faces) {
+  for (size_t b = 0; b < breps.size(); ++b) {
+    const std::vector<Face>& faces = *breps[b];
+    const FaceTriangles* k = kept && b < kept->size() ? &(*kept)[b] : nullptr;
+    if (k && (k->tol != tol || k->ends.size() != faces.size())) k = nullptr;
+    for (size_t i = 0; i < faces.size(); ++i) {
       // Asked only whether the ray hits: the first face hit answers.
       if (count && !hits && !nearest) return true;
-      tris.clear();
-      if (!Triangulate(f, tris, tol)) continue;
-      for (const auto& t : tris) {  // Moller-Trumbore
+      const std::array<DPoint3d, 3>*first, *last;
+      if (k) {
+        first = k->triangles.data() + (i ? k->ends[i - 1] : 0);
+        last = k->triangles.data() + k->ends[i];
+      } else {
+        tris.clear();
+        if (!Triangulate(faces[i], tris, tol)) continue;
+        first = tris.data();
+        last = first + tris.size();
+      }
+      for (const auto* it = first; it != last; ++it) {  // Moller-Trumbore
+        const std::array<DPoint3d, 3>& t = *it;
         DVec3d e1 = Sub(t[1], t[0]), e2 = Sub(t[2], t[0]);
         DVec3d p = Cross(d, e2);
         double det = Dot(e1, p);
@@ -199,6 +221,7 @@ bool hsa::geom::RayTestFaces(const std::vector<const std::vector<Face>*>& breps,
         }
       }
     }
+  }
   if (hits) *hits = count;
   if (nearest && count) *nearest = best;
   return count > 0;

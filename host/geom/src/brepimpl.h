@@ -67,9 +67,18 @@ double Tolerance(const DRange3d& a, const DRange3d& b = DRange3d::Empty());
 DRange3d FacesRange(const std::vector<Face>& faces);
 DRange3d BrepRange(const vnbrep& b);
 DRange3d ListRange(const vnbreplist& l);
+// What Triangulate gave each face of a B-rep within `tol`, one face after another: the triangles of
+// face i are [ends[i - 1], ends[i]) (none where it failed).
+struct FaceTriangles {
+  double tol = 0;
+  std::vector<std::array<DPoint3d, 3>> triangles;
+  std::vector<size_t> ends;
+};
 // hsaVNBrepList_rayTestFaces of the B-reps of these faces (in order) whose list range is `range`.
+// `kept`: per B-rep, the triangles of its faces, kept for the next test of the same faces: made
+// (every face) when it is empty, taken when they were made within the tolerance the test works in.
 bool RayTestFaces(const std::vector<const std::vector<Face>*>& breps, const DRange3d& range, const DPoint3d* origin,
-                  const DVec3d* dir, int* hits, double* nearest);
+                  const DVec3d* dir, int* hits, double* nearest, std::vector<FaceTriangles>* kept = nullptr);
 // hsaVNBrepList_getMassProperties, and when `range` is given the list's ListRange with it.
 StatusInt MassProperties(const vnbreplist* l, double* first, double* second, DPoint3d* centroid, DRange3d* range);
 // The volume and range MassProperties answers for a list of these solids as polygonal B-reps (no

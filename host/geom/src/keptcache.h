@@ -45,6 +45,16 @@ class KeptCache {
     return order_.front().value;
   }
 
+  // The entry under `key`, when still kept, holds `bytes` more (what its value keeps since); the
+  // least recently used others go while the kept bytes pass the budget.
+  void Grow(std::string_view key, size_t hash, size_t bytes) {
+    auto it = index_.find(Hashed{key, hash});
+    if (it == index_.end()) return;
+    it->second->bytes += bytes;
+    bytes_ += bytes;
+    Trim(1);
+  }
+
   void Clear() {
     index_.clear();
     order_.clear();

@@ -34,6 +34,9 @@ struct Body {
     double volume = 0, left = 0, right = 0, top = 0, base = 0;
   };
   mutable std::vector<Measured> measured;
+  // Per solid, the triangles of its faces, made at the first ray test of a recipe with the body:
+  // openings test the same host body again and again (walls of one type in their own frame).
+  mutable std::vector<FaceTriangles> triangles;
 };
 
 // An arc recipe's base between the radii of its two sides (`lo`, `hi` across the base line): the
@@ -62,6 +65,8 @@ bool PathPoints(const Json& base, Loop& out);
 // the record as EncodeRecord gives it, when the caller has it.
 std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip,
                                    const std::string* encoded = nullptr);
+// The body kept under that key holds `bytes` more than it was kept with (nothing when it is gone).
+void BodyGrew(const std::string& encoded, bool features, bool holes, bool clip, size_t bytes);
 // Appends the record's exact content (types, keys in order, values' bits) as the cache's key.
 void EncodeRecord(const Json& j, std::string& out);
 // A recipe's record encoded, kept with the recipe until its record is edited.

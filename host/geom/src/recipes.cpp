@@ -624,6 +624,13 @@ void KeyWriter::Value(const ojson& j) {
 
 namespace hsa::geom::recipe {
 
+namespace {
+// The last character of a body's key: which of its record's parts it is made with.
+char Flags(bool features, bool holes, bool clip) {
+  return static_cast<char>((features ? 1 : 0) | (holes ? 2 : 0) | (clip ? 4 : 0));
+}
+}  // namespace
+
 std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, bool clip, const std::string* encoded) {
   // The record's exact content is the key: two records that differ in any value, its type (1 and
   // 1.0) or the order of keys are two keys, as their bodies may differ.
@@ -634,7 +641,7 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
     key.clear();
     EncodeRecord(rec, key);
   }
-  key += static_cast<char>((features ? 1 : 0) | (holes ? 2 : 0) | (clip ? 4 : 0));
+  key += Flags(features, holes, clip);
   const size_t hash = g_cache.HashOf(key);  // a long key: hashed once for its lookups
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
@@ -653,6 +660,15 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
   std::lock_guard<std::mutex> lock(g_cacheMutex);
   if (!g_cache.Find(own, hash)) g_cache.Insert(std::move(own), hash, body, bytes);
   return body;
+}
+
+void BodyGrew(const std::string& encoded, bool features, bool holes, bool clip, size_t bytes) {
+  thread_local std::string key;
+  key = encoded;
+  key += Flags(features, holes, clip);
+  const size_t hash = g_cache.HashOf(key);
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  g_cache.Grow(key, hash, bytes);
 }
 
 const std::string& RecordKey(const vnformrecipe& r) {
@@ -804,7 +820,15 @@ bool hsaVNFormRecipe_rayTestFaces(const vnformrecipe* r, const DPoint3d* origin,
     breps.push_back(&solid);
     range.Extend(FacesRange(solid));  // as the list's range
   }
-  return RayTestFaces(breps, range, origin, direction, hits, nullptr);
+  const bool made = body->triangles.empty();
+  const bool hit = RayTestFaces(breps, range, origin, direction, hits, nullptr, &body->triangles);
+  if (made && !body->triangles.empty()) {  // the cache holds what the body keeps since
+    size_t bytes = 0;
+    for (const FaceTriangles& t : body->triangles)
+      bytes += sizeof t + t.triangles.capacity() * sizeof t.triangles[0] + t.ends.capacity() * sizeof t.ends[0];
+    BodyGrew(RecordKey(*r), true, true, true, bytes);
+  }
+  return hit;
 }
 
 StatusInt hsaVNCompoundForm_getBrepList(const vncompoundform* cf, vnbreplist** out, int features, int holes, int clip) {

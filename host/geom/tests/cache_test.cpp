@@ -315,6 +315,53 @@ TEST_F(KeptGeometry, ARecipeWithoutAFrameMeasuresNothingWhateverIsKept) {
   }
 }
 
+// A recipe's ray test keeps the triangles of its body's faces at its first test (its cache entry
+// holding their bytes), and every test answers as the ray test of the body's B-rep list, which
+// triangulates afresh: rays through each body's middle along the axes and a diagonal, from within
+// and from far off, and rays passing beside it, asked with the count and without, first (making the
+// triangles), again (taking them) and once the kept bodies are dropped.
+TEST_F(KeptGeometry, ARecipesRayTestOnKeptTrianglesIsTheFreshOne) {
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Generated(1, 5), "hsageom-kept-rays.plx"));
+  int tested = 0, hit = 0;
+  for (uint32_t pos = 1; pos <= 5; ++pos) {
+    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
+    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    vnbreplist* body = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getBrepList(r, &body)) << pos;
+    DRange3d range;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNBrepList_getRange(body, &range));
+    const DPoint3d mid{(range.low.x + range.high.x) / 2, (range.low.y + range.high.y) / 2,
+                       (range.low.z + range.high.z) / 2};
+    const double far = 4 * range.DiagonalDistance();
+    auto at = [&](const DVec3d& v, double s) { return DPoint3d{mid.x + v.x * s, mid.y + v.y * s, mid.z + v.z * s}; };
+    for (int round = 0; round < 3; ++round) {
+      if (round == 2) VNHandlerRegistry_clearHandlerCaches(0);
+      bool first = round == 0;
+      for (const DVec3d& d : {DVec3d{1, 0, 0}, DVec3d{0, 1, 0}, DVec3d{0, 0, -1}, DVec3d{0.6, 0.48, 0.64}})
+        for (const DPoint3d& o : {mid, at(d, -far), at(DVec3d{-d.y, d.x + d.z, 0}, far)}) {
+          const size_t bytes = hsa::geom::BodyCacheBytes();
+          int fromList = -1, fromRecipe = -2;
+          const bool listHit = hsaVNBrepList_rayTestFaces(body, &o, &d, &fromList);
+          EXPECT_EQ(hsaVNFormRecipe_rayTestFaces(r, &o, &d), listHit) << pos << " " << round;
+          if (first) {
+            EXPECT_GT(hsa::geom::BodyCacheBytes(), bytes) << pos;  // the triangles made
+          }
+          first = false;
+          EXPECT_EQ(hsaVNFormRecipe_rayTestFaces(r, &o, &d, &fromRecipe), listHit) << pos << " " << round;
+          EXPECT_EQ(fromRecipe, fromList) << pos << " " << round;
+          ++tested;
+          hit += listHit;
+        }
+    }
+    hsaVNBrepList_free(&body);
+    hsaVNFormRecipeList_free(&recipes_);
+    hsaElmdscr_freeAll(&wall_);
+  }
+  EXPECT_GT(hit, tested / 4);
+  EXPECT_LT(hit, tested * 3 / 4);
+}
+
 // Past its budget the cache lets the bodies used least recently go: it answers what computing
 // gives, asked once and asked again, and keeps no more than its budget.
 TEST_F(KeptGeometry, ABoundedCacheAnswersAsComputed) {
