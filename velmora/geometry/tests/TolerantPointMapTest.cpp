@@ -82,6 +82,27 @@ TEST(TolerantPointMap, RandomClustersAndCellBorders) {
   ExpectSameAnswers(tol, requests);
 }
 
+TEST(TolerantPointMap, DenseRequestsAtEveryMagnitude) {
+  // Requests crowded within a few dozen tolerances of round numbers from zero to far out, where
+  // a request may lie well inside its cell, near its border, or where rounding is coarse.
+  std::mt19937_64 random(11);
+  const double tol = 1e-3;
+  std::uniform_real_distribution<double> spread(-40 * tol, 40 * tol);
+  std::uniform_int_distribution<int> pick(0, 6);
+  const double bases[] = {0.0, 150.0, -2800.0, 1e6, 3.3e10, -5.4e10, 7e13};
+  std::vector<Key> requests;
+  for (int i = 0; i < 6000; ++i) {
+    const double base = bases[pick(random)];
+    // Half of them on a grid of quarter tolerances, whose corners meet exactly.
+    auto near = [&] {
+      const double d = spread(random);
+      return base + (i % 2 ? std::round(d / (tol / 4)) * (tol / 4) : d);
+    };
+    requests.push_back({near(), near(), near()});
+  }
+  ExpectSameAnswers(tol, requests);
+}
+
 TEST(TolerantPointMap, AResetMapAnswersAsANewOne) {
   // One map for set after set, as the face sets use it: the keys of the sets before still lie
   // in its slots, within tolerance of the new requests, and must never answer; one set grows

@@ -69,9 +69,12 @@ class TolerantPointMap {
   }
 
  private:
-  // Cells of many tolerances: a request's tolerance box mostly lies in one.
-  static constexpr double kCellTolerances = 32.0;
+  // Cells of many tolerances: a request's tolerance box mostly lies in one. At a
+  // tolerance of 0.001, multiples of 0.05 lie mid-cell. Any cell size gives the
+  // same answers: the cells a request looks at hold every key within tolerance.
+  static constexpr double kCellTolerances = 50.0;
   static constexpr double kCellLimit = 4.0e18;     // beyond: the outermost cell
+  static constexpr double kInnerLimit = 0x1p40;    // cell numbers below it are exact to 2^-12
   static constexpr int32_t kFirstLimit = 1 << 30;  // numbers from here on: the slots are emptied
 
   // A stored key where its cell's probe sequence reached an empty place; the
@@ -97,6 +100,17 @@ class TolerantPointMap {
     }
     return c > 0 ? static_cast<int64_t>(kCellLimit) : (c < 0 ? -static_cast<int64_t>(kCellLimit) : 0);  // NaN: 0
   }
+  // The cell of a coordinate well inside it, so that every key within tolerance
+  // lies there too: a tolerance is 1/50 of a cell, and the margin of 1/16 also
+  // covers rounding while cell numbers stay below 2^40. False otherwise (NaN too).
+  bool InnerCell(double v, int64_t& cell) const {
+    const double c = v / m_cellSize + 0.5;
+    if (!(std::fabs(c) < kInnerLimit)) return false;
+    const auto t = static_cast<int64_t>(c);
+    cell = t - (c < static_cast<double>(t) ? 1 : 0);
+    const double f = c - static_cast<double>(cell);
+    return f >= 1.0 / 16 && f <= 15.0 / 16;
+  }
   static uint64_t Hash(int64_t x, int64_t y, int64_t z) {
     uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
     h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
@@ -114,11 +128,16 @@ class TolerantPointMap {
   // tolerance is a candidate as good as any, so cells need no comparison.
   int32_t FindIndex(double x, double y, double z) const {
     if (m_values.empty()) return -1;
+    int32_t best = -1;
+    int64_t ix, iy, iz;
+    if (InnerCell(x, ix) && InnerCell(y, iy) && InnerCell(z, iz)) {  // the common case
+      Probe(Hash(ix, iy, iz), x, y, z, best);
+      return best < 0 ? -1 : best - m_first;
+    }
     const int64_t x0 = CellOf(x - m_tolerance), x1 = CellOf(x + m_tolerance);
     const int64_t y0 = CellOf(y - m_tolerance), y1 = CellOf(y + m_tolerance);
     const int64_t z0 = CellOf(z - m_tolerance), z1 = CellOf(z + m_tolerance);
-    int32_t best = -1;
-    if (x0 == x1 && y0 == y1 && z0 == z1) {  // the common case
+    if (x0 == x1 && y0 == y1 && z0 == z1) {
       Probe(Hash(x0, y0, z0), x, y, z, best);
     } else {
       for (int64_t cx = x0; cx <= x1; ++cx)
