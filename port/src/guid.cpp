@@ -175,14 +175,24 @@ RPC_STATUS UuidFromStringW(const wchar_t* text, UUID* uuid) {
   return pw::ParsePlain(text, uuid) ? RPC_S_OK : RPC_S_INVALID_STRING_UUID;
 }
 
-GUID SkyrnUtil_GUIDfromName(const char* name) {
+GUID SkyrnUtil_GUIDfromName(const char* text) {
+  const std::string_view name = text ? text : "";
   static constexpr std::uint8_t kNamespace[16] = {0x6f, 0x1a, 0x3c, 0x52, 0x9d, 0x0e, 0x5b, 0x7a,
                                                   0x8c, 0x41, 0x2e, 0x9b, 0x7d, 0x03, 0xa8, 0xf5};
-  pw::Sha1 sha;
-  sha.Update(kNamespace, sizeof kNamespace);
-  if (name) sha.Update(reinterpret_cast<const std::uint8_t*>(name), std::strlen(name));
+  constexpr std::size_t kShort = 512;
   std::uint8_t digest[20];
-  sha.Final(digest);
+  if (name.size() <= kShort) {
+    // A name per exported instance: namespace and name hashed in one piece, the padding behind them.
+    std::uint8_t message[sizeof kNamespace + kShort + 72];
+    std::memcpy(message, kNamespace, sizeof kNamespace);
+    std::memcpy(message + sizeof kNamespace, name.data(), name.size());
+    pw::Sha1::Digest(message, sizeof kNamespace + name.size(), digest);
+  } else {
+    pw::Sha1 sha;
+    sha.Update(kNamespace, sizeof kNamespace);
+    sha.Update(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+    sha.Final(digest);
+  }
   digest[6] = static_cast<std::uint8_t>((digest[6] & 0x0F) | 0x50);  // version 5
   digest[8] = static_cast<std::uint8_t>((digest[8] & 0x3F) | 0x80);
   return pw::GuidFromBytes(digest);

@@ -129,25 +129,42 @@ void Sha1::Update(const std::uint8_t* data, std::size_t n) {
     std::memcpy(buf_ + used_, data, take);
     used_ += take, data += take, n -= take;
     if (used_ < 64) return;
-    blocks_(h_, buf_, 1);
+    blocks_(h_.data(), buf_, 1);
     used_ = 0;
   }
   // Whole blocks straight from the data, the rest kept.
-  if (n >= 64) blocks_(h_, data, n / 64);
+  if (n >= 64) blocks_(h_.data(), data, n / 64);
   std::memcpy(buf_, data + (n & ~std::size_t{63}), n % 64);
   used_ = n % 64;
 }
 
-void Sha1::Final(std::uint8_t digest[20]) {
-  // 0x80, zeros and the length in bits, in one piece: one block, or two where fewer than 9 bytes are left.
-  const std::size_t end = used_ < 56 ? 64 : 128;
-  buf_[used_] = 0x80;
-  std::memset(buf_ + used_ + 1, 0, end - 8 - used_ - 1);
-  const std::uint64_t bits = bytes_ * 8;
-  for (int i = 0; i < 8; ++i) buf_[end - 8 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-  blocks_(h_, buf_, end / 64);
+std::size_t Sha1::Pad(std::uint8_t* p, std::size_t used, std::uint64_t bytes) {
+  const std::size_t end = used % 64 < 56 ? used / 64 * 64 + 64 : used / 64 * 64 + 128;
+  p[used] = 0x80;
+  std::memset(p + used + 1, 0, end - 8 - used - 1);
+  const std::uint64_t bits = bytes * 8;
+  for (int i = 0; i < 8; ++i) p[end - 8 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+  return end;
+}
+
+void Sha1::Put(const std::uint32_t h[5], std::uint8_t digest[20]) {
   for (int i = 0; i < 5; ++i)
-    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<std::uint8_t>(h_[i] >> (24 - 8 * j));
+    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<std::uint8_t>(h[i] >> (24 - 8 * j));
+}
+
+void Sha1::Final(std::uint8_t digest[20]) {
+  blocks_(h_.data(), buf_, Pad(buf_, used_, bytes_) / 64);
+  Put(h_.data(), digest);
+}
+
+void Sha1::Digest(Sha1Blocks blocks, std::uint8_t* message, std::size_t n, std::uint8_t digest[20]) {
+  std::array<std::uint32_t, 5> h = kStart;
+  blocks(h.data(), message, Pad(message, n, n) / 64);
+  Put(h.data(), digest);
+}
+
+void Sha1::Digest(std::uint8_t* message, std::size_t n, std::uint8_t digest[20]) {
+  Digest(ChosenBlocks(), message, n, digest);
 }
 
 }  // namespace pw

@@ -101,6 +101,9 @@ TEST(Guid, NameBasedGuidsAreStableVersion5) {
       {std::string(40, 'x'), L"a449780a-953f-51c0-8789-7d35ac0579ae"},
       {std::string(47, 'y'), L"f0a33edb-dfee-571c-838c-77262741900c"},
       {"IfcRelDefinesByProperties." + std::string(100, 'z'), L"1b2d2c39-8491-5e19-ae0a-dd84680a9565"},
+      // The longest name hashed in one piece, and one byte more.
+      {std::string(512, 'v'), L"f8a2c75a-6272-5416-a02e-b183f9dfad74"},
+      {std::string(513, 'w'), L"80efe906-2754-5b76-a36c-8fa9e1fc3c8e"},
   };
   for (const auto& [name, plain] : padded)
     EXPECT_EQ(pw::GuidToString(SkyrnUtil_GUIDfromName(name.c_str()), false), plain) << name.size();

@@ -10,19 +10,35 @@
 
 namespace {
 
+std::string Hex(const std::uint8_t digest[20]) {
+  std::string hex;
+  for (int i = 0; i < 20; ++i) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
 // The digest of message fed in pieces of `piece` bytes, in hexadecimal.
 std::string Hex(pw::Sha1 sha, const std::string& message, std::size_t piece) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(message.data());
   for (std::size_t at = 0; at < message.size(); at += piece) sha.Update(p + at, std::min(piece, message.size() - at));
   std::uint8_t digest[20];
   sha.Final(digest);
-  std::string hex;
-  for (std::uint8_t b : digest) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", b);
-    hex += two;
-  }
-  return hex;
+  return Hex(digest);
+}
+
+// The digest of message in one piece, the padding written behind it; null blocks: the process's choice.
+std::string OnePiece(pw::Sha1Blocks blocks, const std::string& message) {
+  std::vector<std::uint8_t> room(message.begin(), message.end());
+  room.resize(message.size() + 72, 0xEE);
+  std::uint8_t digest[20];
+  if (blocks)
+    pw::Sha1::Digest(blocks, room.data(), message.size(), digest);
+  else
+    pw::Sha1::Digest(room.data(), message.size(), digest);
+  return Hex(digest);
 }
 
 // Bytes that differ from word to word and block to block.
@@ -32,11 +48,14 @@ std::string Pattern(std::size_t n) {
   return s;
 }
 
-std::vector<pw::Sha1> EveryPath() {
-  std::vector<pw::Sha1> paths = {pw::Sha1(), pw::Sha1(&pw::Sha1::PortableBlocks)};
-  if (pw::Sha1Blocks native = pw::Sha1::NativeBlocks()) paths.emplace_back(native);
+// The process's choice (null), the portable blocks and the processor's where it has them.
+std::vector<pw::Sha1Blocks> EveryPath() {
+  std::vector<pw::Sha1Blocks> paths = {nullptr, &pw::Sha1::PortableBlocks};
+  if (pw::Sha1Blocks native = pw::Sha1::NativeBlocks()) paths.push_back(native);
   return paths;
 }
+
+pw::Sha1 Streaming(pw::Sha1Blocks blocks) { return blocks ? pw::Sha1(blocks) : pw::Sha1(); }
 
 TEST(Sha1, KnownDigestsOnEveryPath) {
   struct Case {
@@ -49,12 +68,16 @@ TEST(Sha1, KnownDigestsOnEveryPath) {
       {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
   };
   for (const auto& c : cases)
-    for (const pw::Sha1& path : EveryPath()) EXPECT_EQ(Hex(path, c.message, c.message.size() + 1), c.digest);
+    for (pw::Sha1Blocks path : EveryPath()) {
+      EXPECT_EQ(Hex(Streaming(path), c.message, c.message.size() + 1), c.digest);
+      EXPECT_EQ(OnePiece(path, c.message), c.digest);
+    }
 }
 
 // The processor's blocks against the portable ones, bit for bit, at the lengths where the padding
 // changes (a byte short of the length field, at it, at a block's end) and on names as the export hashes
-// them behind the 16 bytes of the GUID namespace; fed whole and in pieces that cross the blocks.
+// them behind the 16 bytes of the GUID namespace; fed whole, in pieces that cross the blocks, and in one
+// piece with the padding written behind it.
 TEST(Sha1, EveryPathGivesThePortableDigestWhateverThePieces) {
   const std::string space(16, '\x6f');
   std::vector<std::string> messages;
@@ -65,10 +88,12 @@ TEST(Sha1, EveryPathGivesThePortableDigestWhateverThePieces) {
     messages.push_back(space + name);
   for (const std::string& message : messages) {
     const std::string portable = Hex(pw::Sha1(&pw::Sha1::PortableBlocks), message, message.size() + 1);
-    for (const pw::Sha1& path : EveryPath())
+    for (pw::Sha1Blocks path : EveryPath()) {
       for (std::size_t piece :
            {std::size_t{1}, std::size_t{16}, std::size_t{63}, std::size_t{64}, std::size_t{65}, message.size() + 1})
-        EXPECT_EQ(Hex(path, message, piece), portable) << message.size() << " bytes in pieces of " << piece;
+        EXPECT_EQ(Hex(Streaming(path), message, piece), portable) << message.size() << " bytes in pieces of " << piece;
+      EXPECT_EQ(OnePiece(path, message), portable) << message.size() << " bytes in one piece";
+    }
   }
 }
 
