@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <zephrin/IfcPsd.h>
 
@@ -13,6 +14,18 @@ namespace Corvane::IFC {
 namespace {
 
 const wchar_t* WithoutUnderscore(const wchar_t* name) { return name && *name == L'_' ? name + 1 : name; }
+
+// The leading "_" that IfcDataType() reports, given at once to a definition
+// that is shared, so that asking it changes nothing.
+void Underscored(CString& type) {
+  if (!type.IsEmpty() && type[0] != L'_') type.Insert(0, L'_');
+}
+
+bool SameDefinition(const PsdPropertyDef& a, const PsdPropertyDef& b) {
+  return a.propertyType == b.propertyType && a.definedByPsd == b.definedByPsd && a.currentColumn == b.currentColumn &&
+         a.dataType[0] == b.dataType[0] && a.dataType[1] == b.dataType[1] && a.unitType[0] == b.unitType[0] &&
+         a.unitType[1] == b.unitType[1];
+}
 
 void InitUnitTypeFromDataType(PsdPropertyDef& def) {
   const int column = def.currentColumn;
@@ -100,7 +113,22 @@ bool CPropDef::InitFromName() const {
   const PsdPropertyDef& found = CIfcPsd::GetCache()->GetPropertyDefinition(m_scheme, m_psetName, m_propName);
   const int column = found.currentColumn == DefiningValue ? DefiningValue : DefinedValue;
   if (found.dataType[column].IsEmpty()) return false;
-  m_def = std::make_shared<PsdPropertyDef>(found);
+  // One shared definition per entry of the definition files, made again when
+  // the entry is no longer what it was (the files read again).
+  struct Shared {
+    PsdPropertyDef entry;
+    std::shared_ptr<PsdPropertyDef> def;
+  };
+  thread_local std::unordered_map<const PsdPropertyDef*, Shared> shared;
+  constexpr std::size_t kKeptEntries = 4096;
+  if (shared.size() >= kKeptEntries && !shared.count(&found)) shared.clear();
+  Shared& kept = shared[&found];
+  if (!kept.def || !SameDefinition(kept.entry, found)) {
+    kept.entry = found;
+    kept.def = std::make_shared<PsdPropertyDef>(found);
+    for (CString& type : kept.def->dataType) Underscored(type);
+  }
+  m_def = kept.def;
   return true;
 }
 
@@ -117,6 +145,7 @@ void CPropDef::InitFromDefaultDataType() const {
     def->propertyType = L"IfcPropertySingleValue";
     def->dataType[DefinedValue] = CString(type);
     InitUnitTypeFromDataType(*def);
+    Underscored(def->dataType[DefinedValue]);
     found = made.emplace(type, std::move(def)).first;
   }
   m_def = found->second;

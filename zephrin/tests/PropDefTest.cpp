@@ -233,24 +233,49 @@ TEST_F(PropDefTest, CopiesOwnTheirDefinition) {
   EXPECT_STREQ(assigned.PropName(), L"PowerCurve");
 }
 
-// Definitions of one default data type are alike: what one of them changes, the others keep.
-TEST_F(PropDefTest, DefaultDefinitionsChangeOneByOne) {
-  std::vector<CPropDef> defs(4);
-  for (CPropDef& def : defs) def.Construct(CMapping::SchemeIfc4, L"MySet", L"Prop", L"IfcLengthMeasure", false);
-  defs[0].SetTableColoumn(CPropDef::DefiningValue);
-  defs.push_back(defs[1]);  // a copy of one not yet changed
-  defs[1].SetTableColoumn(CPropDef::DefiningValue);
-  EXPECT_STREQ(defs[0].IfcDataType(), L"_");  // the defining column of a default is empty
-  EXPECT_STREQ(defs[0].IfcUnitType(), L"");
-  for (std::size_t i = 2; i < defs.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_STREQ(defs[i].IfcDataType(), L"_IfcLengthMeasure");
-    EXPECT_STREQ(defs[i].IfcUnitType(), L"LENGTHUNIT");
+// Definitions of one default data type, or of one entry of a definition file, are alike:
+// what one of them changes, the others keep.
+TEST_F(PropDefTest, AlikeDefinitionsChangeOneByOne) {
+  const struct {
+    const char* what;
+    const wchar_t* set;
+    const wchar_t* property;
+    const wchar_t* dataType;
+    bool lookUpPsd;
+    const wchar_t* defined[2];  // data type, unit type
+    const wchar_t* defining[2];
+  } cases[] = {
+      {"default", L"MySet", L"Prop", L"IfcLengthMeasure", false, {L"_IfcLengthMeasure", L"LENGTHUNIT"}, {L"_", L""}},
+      {"definition file",
+       L"Pset_KindsCommon",
+       L"PowerCurve",
+       nullptr,
+       true,
+       {L"_IfcPowerMeasure", L"POWERUNIT"},
+       {L"_IfcThermodynamicTemperatureMeasure", L"THERMODYNAMICTEMPERATUREUNIT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto make = [&c] {
+      CPropDef def;
+      def.Construct(CMapping::SchemeIfc4, c.set, c.property, c.dataType, c.lookUpPsd);
+      return def;
+    };
+    std::vector<CPropDef> defs;
+    for (int i = 0; i < 4; ++i) defs.push_back(make());
+    defs[0].SetTableColoumn(CPropDef::DefiningValue);
+    defs.push_back(defs[1]);  // a copy of one not yet changed
+    defs[1].SetTableColoumn(CPropDef::DefiningValue);
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+      SCOPED_TRACE(i);
+      const wchar_t* const* expected = i < 2 ? c.defining : c.defined;
+      EXPECT_STREQ(defs[i].IfcDataType(), expected[0]);
+      EXPECT_STREQ(defs[i].IfcUnitType(), expected[1]);
+    }
+    const CPropDef later = make();
+    EXPECT_STREQ(later.IfcDataType(), c.defined[0]);
+    EXPECT_STREQ(later.IfcUnitType(), c.defined[1]);
   }
-  CPropDef later;
-  later.Construct(CMapping::SchemeIfc4, L"MySet", L"Prop", L"IfcLengthMeasure", false);
-  EXPECT_STREQ(later.IfcDataType(), L"_IfcLengthMeasure");
-  EXPECT_STREQ(later.IfcUnitType(), L"LENGTHUNIT");
 }
 
 TEST_F(PropDefTest, DefinitionFilesAreReadOnlyWhenADefinitionIsNeeded) {
