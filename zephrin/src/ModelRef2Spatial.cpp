@@ -126,12 +126,16 @@ CModelRef2Spatial::~CModelRef2Spatial() {
 }
 
 CModelRef2Spatial::Key CModelRef2Spatial::KeyOf(PlxModelRef* model) {
-  Key reversed;
-  for (PlxModelRef* m = model; m; m = hsaModelRef_getParent(m))
-    if (const std::uint64_t id = hsaModelRef_getAttachmentID(m)) reversed.push_back(id);
-  Key key{0};
-  key.insert(key.end(), reversed.rbegin(), reversed.rend());
+  Key key;
+  FillKey(model, key);
   return key;
+}
+
+void CModelRef2Spatial::FillKey(PlxModelRef* model, Key& key) {
+  key.assign(1, 0);
+  for (PlxModelRef* m = model; m; m = hsaModelRef_getParent(m))
+    if (const std::uint64_t id = hsaModelRef_getAttachmentID(m)) key.push_back(id);
+  std::reverse(key.begin() + 1, key.end());
 }
 
 void CModelRef2Spatial::Store(const Key& key, vnidlist* ids, HowToUse how) {
@@ -163,8 +167,10 @@ void CModelRef2Spatial::SetAssignment(PlxModelRef* model, vnidlist* spatialId, H
 }
 
 int CModelRef2Spatial::GetAssignment(PlxModelRef* model, vnidlist*& spatialId, HowToUse& how) {
+  thread_local Key key;  // asked for every exported element: its room is kept
   for (PlxModelRef* m = model;; m = hsaModelRef_getParent(m)) {
-    auto it = m_assignments.find(KeyOf(m));
+    FillKey(m, key);
+    auto it = m_assignments.find(key);
     if (it != m_assignments.end()) {
       spatialId = it->second.ids;
       how = it->second.how;

@@ -61,6 +61,8 @@ class CModelRef2Spatial {
   };
 
   static Key KeyOf(PlxModelRef* model);
+  // The same into a key whose room is kept: 0, then the attachment ids from the top model down.
+  static void FillKey(PlxModelRef* model, Key& key);
   void Store(const Key& key, vnidlist* ids, HowToUse how);
   void Remove(const Key& key);
   void InitNew();
