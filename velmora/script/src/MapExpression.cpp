@@ -157,9 +157,7 @@ bool And(CMapExprBinOp&, CMapValue& left, const CMapValue& right) {
 }
 #endif
 bool Concatenate(CMapExprBinOp&, CMapValue& left, const CMapValue& right) {
-  CString text(left.ToString());
-  text += right.ToString();
-  left = CMapValue(text);
+  left = CMapValue::Concatenated(left, right);
   return true;
 }
 

@@ -49,6 +49,15 @@ CMapValue CMapValue::FromUtf8(const char* text) {
   return value;
 }
 
+CMapValue CMapValue::Concatenated(const CMapValue& first, const CMapValue& second) {
+  CMapValue value;
+  value.m_kind = CMapValueKind::STRING;
+  const wchar_t* text = first.ToString();
+  const Text held = first.m_text;  // a number's text stays while the second value (maybe the same) converts
+  value.m_text = Text(text, second.ToString());
+  return value;
+}
+
 CMapValue::Text CMapValue::DecodedText(const char* utf8) {
   const std::string_view bytes(utf8);
   // Names, tags and GlobalIds are mostly ASCII, which decodes to itself: widened in place.

@@ -178,6 +178,30 @@ TEST_F(MapValue, Utf8TextsAsTheCodecDecodesThem) {
   EXPECT_TRUE(CMapValue::FromUtf8(nullptr).IsUndefined());
 }
 
+TEST_F(MapValue, ConcatenatedTexts) {
+  RoseObject* wall = stest::New("IfcWall");
+  wall->PutString("GlobalId", "2VfxS1RkT4e9cB3Ud$2f0G");
+  const CMapValue number(0.5), text(L"a text longer than a short one"), instance(wall), undefined;
+  const struct {
+    const char* what;
+    const CMapValue& first;
+    const CMapValue& second;
+    const wchar_t* joined;
+  } cases[] = {
+      {"a number twice, one value", number, number, L"0.50.5"},
+      {"text and number", text, number, L"a text longer than a short one0.5"},
+      {"instance and text", instance, text, L"2VfxS1RkT4e9cB3Ud$2f0Ga text longer than a short one"},
+      {"undefined twice", undefined, undefined, L""},
+      {"undefined and number", undefined, number, L"0.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CMapValue joined = CMapValue::Concatenated(c.first, c.second);
+    EXPECT_EQ(joined.Kind(), K::STRING);
+    EXPECT_STREQ(joined.ToString(), c.joined);
+  }
+}
+
 TEST_F(MapValue, TypedDataGroupValues) {
   const CProjectUnits* units = Context().Units();
   ASSERT_NE(units, nullptr);

@@ -4,6 +4,7 @@
 // conversions and the comparison here, and the export carries property and
 // attribute values in it as well.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,8 @@ class VELMORA_SCRIPT_API CMapValue {
   CMapValue(RoseObject* entity);  // null: undefined
   // A text read from the toolkit in UTF-8 (null: undefined).
   static CMapValue FromUtf8(const char* text);
+  // The text of the first value followed by that of the second.
+  static CMapValue Concatenated(const CMapValue& first, const CMapValue& second);
 
   CMapValueKind Kind() const { return m_kind; }
   bool IsUndefined() const { return m_kind == CMapValueKind::UNDEF; }
@@ -78,6 +81,12 @@ class VELMORA_SCRIPT_API CMapValue {
    public:
     Text() = default;
     explicit Text(std::wstring_view text) { Make(text); }
+    Text(std::wstring_view first, std::wstring_view second) {
+      if (first.empty() && second.empty()) return;
+      wchar_t* chars = Room(first.size() + second.size());
+      chars = std::copy(first.begin(), first.end(), chars);
+      *std::copy(second.begin(), second.end(), chars) = L'\0';
+    }
     // Bytes below 0x80 only: each is its own character.
     explicit Text(std::string_view ascii) { Make(ascii); }
     Text(const Text& other) noexcept : m_block(other.m_block) {
@@ -107,12 +116,16 @@ class VELMORA_SCRIPT_API CMapValue {
       std::atomic<uint32_t> refs;
       wchar_t* Chars() { return reinterpret_cast<wchar_t*>(this + 1); }
     };
+    // A block for the length and a terminator; its characters are the caller's to write.
+    wchar_t* Room(std::size_t length) {
+      void* room = ::operator new(sizeof(Block) + (length + 1) * sizeof(wchar_t));
+      m_block = new (room) Block{{1}};
+      return m_block->Chars();
+    }
     template <class Char>
     void Make(std::basic_string_view<Char> text) {
       if (text.empty()) return;
-      void* room = ::operator new(sizeof(Block) + (text.size() + 1) * sizeof(wchar_t));
-      m_block = new (room) Block{{1}};
-      wchar_t* chars = m_block->Chars();
+      wchar_t* chars = Room(text.size());
       for (const Char c : text) *chars++ = static_cast<wchar_t>(c);
       *chars = L'\0';
     }
