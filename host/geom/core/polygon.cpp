@@ -385,22 +385,31 @@ bool Prism(const Face& profile, const DVec3d& v, std::vector<Face>& out) {
   };
   Loop o = ccw(profile.outer, true);
   std::vector<Loop> hs;
+  hs.reserve(profile.holes.size());
+  size_t sideFaces = o.size();
   for (const auto& h : profile.holes)
-    if (h.size() >= 3) hs.push_back(ccw(h, false));
+    if (h.size() >= 3) {
+      hs.push_back(ccw(h, false));
+      sideFaces += h.size();
+    }
   auto moved = [&](const Loop& l) {
     Loop r;
+    r.reserve(l.size());
     for (const auto& p : l) r.push_back(Add(p, v));
     return r;
   };
   Face bottom, top;
   bottom.outer.assign(o.rbegin(), o.rend());
   top.outer = moved(o);
+  bottom.holes.reserve(hs.size());
+  top.holes.reserve(hs.size());
   for (const auto& h : hs) {
     bottom.holes.emplace_back(h.rbegin(), h.rend());
     top.holes.push_back(moved(h));
   }
-  out.push_back(bottom);
-  out.push_back(top);
+  if (out.empty()) out.reserve(2 + sideFaces);  // not where prisms are gathered one after another
+  out.push_back(std::move(bottom));
+  out.push_back(std::move(top));
   auto sides = [&](const Loop& l) {
     for (size_t i = 0; i < l.size(); ++i) {
       const DPoint3d& a = l[i];

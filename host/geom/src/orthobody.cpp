@@ -158,6 +158,7 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
   if (box.IsEmpty()) return false;
   const auto local = Local(box, cuts, tol);
   const double scale = local->scale;
+  out.reserve(local->faces.size());
   for (const LocalFace& lf : local->faces) {
     const int k = lf.k, a = (k + 1) % 3, b = (k + 2) % 3;
     DVec3d n{};
@@ -165,6 +166,7 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
     const DVec3d wn = frame.MultiplyVector(n);
     auto world = [&](const ClipperLib::Path& p) {
       Loop l;
+      l.reserve(p.size());
       for (const auto& ip : p) {
         double v[3];
         v[k] = lf.c;
@@ -180,6 +182,7 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
     };
     Face f;
     f.outer = orient(world(lf.outer), true);
+    f.holes.reserve(lf.holes.size());
     for (const auto& h : lf.holes) f.holes.push_back(orient(world(h), false));
     out.push_back(std::move(f));
   }
