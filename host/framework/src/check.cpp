@@ -1,6 +1,7 @@
 // Checks of the framework records and sections when a design file is read: a wrong record is
 // refused with the path inside it, so that the objects built from records never meet bad data.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -57,6 +58,27 @@ class Checker {
       if (SameName(k, key)) return &v;
     return nullptr;
   }
+  // For the records every wall holds (recipes, features): an object's members by the place of their
+  // key in `keys`, found in the one pass that refuses the first key not among them, as Object does;
+  // the checks then ask by place (Key, at compile time) instead of searching the object again.
+  template <size_t N>
+  std::array<const ojson*, N> Members(const ojson& j, const std::array<std::string_view, N>& keys) {
+    if (!j.is_object()) Fail("must be an object");
+    std::array<const ojson*, N> at{};
+    for (const auto& member : *j.get_ptr<const ojson::object_t*>()) {
+      size_t k = 0;
+      while (k < N && !SameName(member.first, keys[k])) ++k;
+      if (k == N) At(member.first, [&] { Fail("unknown key"); });
+      if (!at[k]) at[k] = &member.second;
+    }
+    return at;
+  }
+  template <size_t N>
+  static consteval size_t Key(const std::array<std::string_view, N>& keys, std::string_view key) {
+    for (size_t k = 0; k < N; ++k)
+      if (keys[k] == key) return k;
+    throw "not one of the keys";
+  }
 
   double Number(const ojson& j) {
     if (!j.is_number() || !std::isfinite(NumberValue(j))) Fail("must be a number");
@@ -86,9 +108,10 @@ class Checker {
   }
   void OneOf(const ojson& j, std::initializer_list<const char*> values) {
     Text(j);
+    const std::string& text = j.get_ref<const std::string&>();
     for (const char* v : values)
-      if (j.get<std::string>() == v) return;
-    Fail("unknown value \"" + j.get<std::string>() + "\"");
+      if (text == v) return;
+    Fail("unknown value \"" + text + "\"");
   }
   void Point(const ojson& j) {
     if (!j.is_array() || j.size() != 3) Fail("must be a point [x, y, z]");
@@ -133,6 +156,11 @@ class Checker {
   void Opt(const ojson& j, std::string_view key, F&& f) {
     if (const ojson* v = Get(j, key)) At(key, [&] { f(*v); });
   }
+  // The same for a member found by Members.
+  template <class F>
+  void Opt(const ojson* v, std::string_view key, F&& f) {
+    if (v) At(key, [&] { f(*v); });
+  }
 
   void Ids(const ojson& j) {
     List(j, [&](const ojson& id) {
@@ -170,21 +198,26 @@ class Checker {
     Opt(j, "part", [&](const ojson& v) { Text(v); });
   }
 
+  static constexpr std::array<std::string_view, 13> kFeatureKeys = {
+      "typeId",     "name",   "mode",     "sweep",     "sweepMode", "direction", "infinite",
+      "suppressed", "faceId", "sequence", "clipPlane", "plane",     "tool"};
+  static consteval size_t F(std::string_view key) { return Key(kFeatureKeys, key); }
   void Feature(const ojson& j) {
-    Object(j, {"typeId", "name", "mode", "sweep", "sweepMode", "direction", "infinite", "suppressed", "faceId",
-               "sequence", "clipPlane", "plane", "tool"});
-    Require(j, "typeId");
-    At("typeId", [&] { Integer(j["typeId"], INT32_MIN, INT32_MAX); });
-    Opt(j, "name", [&](const ojson& v) { Text(v); });
-    Opt(j, "mode", [&](const ojson& v) { Integer(v, 1, 6); });
-    Opt(j, "sweep", [&](const ojson& v) { Integer(v, 1, 3); });
-    Opt(j, "sweepMode", [&](const ojson& v) { Integer(v, 1, 3); });
-    Opt(j, "direction", [&](const ojson& v) { Point(v); });
-    for (const char* k : {"infinite", "suppressed", "clipPlane"}) Opt(j, k, [&](const ojson& v) { Bool(v); });
-    Opt(j, "plane", [&](const ojson& v) { Plane(v, false); });
-    Opt(j, "faceId", [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
-    Opt(j, "sequence", [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
-    Opt(j, "tool", [&](const ojson& t) {
+    const auto at = Members(j, kFeatureKeys);
+    if (!at[F("typeId")]) Fail("needs typeId");
+    At("typeId", [&] { Integer(*at[F("typeId")], INT32_MIN, INT32_MAX); });
+    Opt(at[F("name")], "name", [&](const ojson& v) { Text(v); });
+    Opt(at[F("mode")], "mode", [&](const ojson& v) { Integer(v, 1, 6); });
+    Opt(at[F("sweep")], "sweep", [&](const ojson& v) { Integer(v, 1, 3); });
+    Opt(at[F("sweepMode")], "sweepMode", [&](const ojson& v) { Integer(v, 1, 3); });
+    Opt(at[F("direction")], "direction", [&](const ojson& v) { Point(v); });
+    Opt(at[F("infinite")], "infinite", [&](const ojson& v) { Bool(v); });
+    Opt(at[F("suppressed")], "suppressed", [&](const ojson& v) { Bool(v); });
+    Opt(at[F("clipPlane")], "clipPlane", [&](const ojson& v) { Bool(v); });
+    Opt(at[F("plane")], "plane", [&](const ojson& v) { Plane(v, false); });
+    Opt(at[F("faceId")], "faceId", [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
+    Opt(at[F("sequence")], "sequence", [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
+    Opt(at[F("tool")], "tool", [&](const ojson& t) {
       if (!t.is_object()) Fail("must be an object");
       if (t.contains("profile")) {
         Object(t, {"profile", "holes"});
@@ -213,42 +246,49 @@ class Checker {
     });
   }
 
+  static constexpr std::array<std::string_view, 26> kRecipeKeys = {
+      "kind",   "type",       "floorType",  "structural",   "sectionName",    "base",        "thickness",
+      "height", "offsetType", "alignment",  "baseOffset",   "sweepDirection", "localCoords", "pPlane",
+      "qPlane", "clipPlanes", "features",   "symbology",    "symbology2",     "partFamily",  "partName",
+      "ids",    "uniqueId",   "properties", "roofPolygons", "extraData"};
+  static consteval size_t R(std::string_view key) { return Key(kRecipeKeys, key); }
   void Recipe(const ojson& j) {
-    Object(j, {"kind",   "type",       "floorType",  "structural",   "sectionName",    "base",        "thickness",
-               "height", "offsetType", "alignment",  "baseOffset",   "sweepDirection", "localCoords", "pPlane",
-               "qPlane", "clipPlanes", "features",   "symbology",    "symbology2",     "partFamily",  "partName",
-               "ids",    "uniqueId",   "properties", "roofPolygons", "extraData"});
+    const auto at = Members(j, kRecipeKeys);
     std::string kind = "free";
-    Opt(j, "kind", [&](const ojson& v) {
+    Opt(at[R("kind")], "kind", [&](const ojson& v) {
       OneOf(v, {"linear", "lineString", "arc", "slab", "extrusion", "path", "free"});
       kind = v.get<std::string>();
     });
-    Opt(j, "type", [&](const ojson& v) { Integer(v, 0, 1000); });
-    Opt(j, "floorType", [&](const ojson& v) { Integer(v, 0, 1000); });
-    Opt(j, "structural", [&](const ojson& v) { Bool(v); });
-    for (const char* k : {"sectionName", "partFamily", "partName"}) Opt(j, k, [&](const ojson& v) { Text(v); });
-    if (kind != "free") Require(j, "base");
-    Opt(j, "base", [&](const ojson& b) { Base(kind, b); });
-    Opt(j, "thickness", [&](const ojson& v) { Positive(v); });
-    Opt(j, "height", [&](const ojson& v) { Positive(v); });
-    Opt(j, "offsetType", [&](const ojson& v) { Integer(v, 1, 3); });
-    Opt(j, "alignment", [&](const ojson& v) { Integer(v, 0, 10); });
-    Opt(j, "baseOffset", [&](const ojson& v) { Number(v); });
-    Opt(j, "sweepDirection", [&](const ojson& v) {
+    Opt(at[R("type")], "type", [&](const ojson& v) { Integer(v, 0, 1000); });
+    Opt(at[R("floorType")], "floorType", [&](const ojson& v) { Integer(v, 0, 1000); });
+    Opt(at[R("structural")], "structural", [&](const ojson& v) { Bool(v); });
+    Opt(at[R("sectionName")], "sectionName", [&](const ojson& v) { Text(v); });
+    Opt(at[R("partFamily")], "partFamily", [&](const ojson& v) { Text(v); });
+    Opt(at[R("partName")], "partName", [&](const ojson& v) { Text(v); });
+    if (kind != "free" && !at[R("base")]) Fail("needs base");
+    Opt(at[R("base")], "base", [&](const ojson& b) { Base(kind, b); });
+    Opt(at[R("thickness")], "thickness", [&](const ojson& v) { Positive(v); });
+    Opt(at[R("height")], "height", [&](const ojson& v) { Positive(v); });
+    Opt(at[R("offsetType")], "offsetType", [&](const ojson& v) { Integer(v, 1, 3); });
+    Opt(at[R("alignment")], "alignment", [&](const ojson& v) { Integer(v, 0, 10); });
+    Opt(at[R("baseOffset")], "baseOffset", [&](const ojson& v) { Number(v); });
+    Opt(at[R("sweepDirection")], "sweepDirection", [&](const ojson& v) {
       if (!v.is_null()) Vector(v);
     });
-    Opt(j, "localCoords", [&](const ojson& v) { Transform(v); });
-    for (const char* k : {"pPlane", "qPlane"})
-      Opt(j, k, [&](const ojson& v) {
-        if (!v.is_null()) Plane(v, false);
-      });
-    Opt(j, "clipPlanes", [&](const ojson& v) { List(v, [&](const ojson& p) { Plane(p, true); }); });
-    Opt(j, "features", [&](const ojson& v) { List(v, [&](const ojson& f) { Feature(f); }); });
-    Opt(j, "symbology", [&](const ojson& v) { Symbology(v); });
-    Opt(j, "symbology2", [&](const ojson& v) { Symbology(v); });
-    Opt(j, "ids", [&](const ojson& v) { Ids(v); });
-    Opt(j, "uniqueId", [&](const ojson& v) { Unsigned(v); });
-    Opt(j, "properties", [&](const ojson& v) {
+    Opt(at[R("localCoords")], "localCoords", [&](const ojson& v) { Transform(v); });
+    Opt(at[R("pPlane")], "pPlane", [&](const ojson& v) {
+      if (!v.is_null()) Plane(v, false);
+    });
+    Opt(at[R("qPlane")], "qPlane", [&](const ojson& v) {
+      if (!v.is_null()) Plane(v, false);
+    });
+    Opt(at[R("clipPlanes")], "clipPlanes", [&](const ojson& v) { List(v, [&](const ojson& p) { Plane(p, true); }); });
+    Opt(at[R("features")], "features", [&](const ojson& v) { List(v, [&](const ojson& f) { Feature(f); }); });
+    Opt(at[R("symbology")], "symbology", [&](const ojson& v) { Symbology(v); });
+    Opt(at[R("symbology2")], "symbology2", [&](const ojson& v) { Symbology(v); });
+    Opt(at[R("ids")], "ids", [&](const ojson& v) { Ids(v); });
+    Opt(at[R("uniqueId")], "uniqueId", [&](const ojson& v) { Unsigned(v); });
+    Opt(at[R("properties")], "properties", [&](const ojson& v) {
       List(v, [&](const ojson& p) {
         Object(p, {"name", "unitType", "values"});
         Require(p, "name");
@@ -257,8 +297,8 @@ class Checker {
         Opt(p, "values", [&](const ojson& vs) { List(vs, [&](const ojson& s) { Text(s); }); });
       });
     });
-    Opt(j, "roofPolygons", [&](const ojson& v) { Polygons(v); });
-    Opt(j, "extraData", [&](const ojson& v) { ExtraData(v); });
+    Opt(at[R("roofPolygons")], "roofPolygons", [&](const ojson& v) { Polygons(v); });
+    Opt(at[R("extraData")], "extraData", [&](const ojson& v) { ExtraData(v); });
   }
 
   void Base(const std::string& kind, const ojson& b) {
