@@ -1,5 +1,6 @@
 #include <velmora/export/GlobalIdGenerator.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -24,13 +25,17 @@ char* PutDigits(char* out, uint32_t value, int digits) {
   return out + digits;
 }
 
-// "<class>.<name>.<owner's GlobalId>" into text (its buffer reused: a name per GlobalId).
-void PutNameText(std::string& text, const ifc4::IfcRoot* root, std::string_view name, const char* ownerId) {
-  text.assign(root->RoseObject::Domain()->Name());
-  text += '.';
-  text += name;
-  text += '.';
-  text += ownerId;
+// "<class>.<name>.<owner's GlobalId>" into text, cut at kMaxNameText bytes (its buffer reused: a name
+// per GlobalId).
+void PutNameText(std::string& text, const ifc4::IfcRoot* root, std::string_view name, std::string_view ownerId) {
+  const std::string_view cls = root->RoseObject::Domain()->Name();
+  text.resize(cls.size() + name.size() + ownerId.size() + 2);
+  const auto put = [](char* out, std::string_view part) { return std::copy(part.begin(), part.end(), out); };
+  char* out = put(text.data(), cls);
+  *out++ = '.';
+  out = put(out, name);
+  *out++ = '.';
+  put(out, ownerId);
   if (text.size() > kMaxNameText) text.resize(kMaxNameText);
 }
 
@@ -104,8 +109,8 @@ bool CGlobalIdGenerator::Register(ifc4::IfcRoot* root, const GUID& guid) {
 void CGlobalIdGenerator::AssignFromName(ifc4::IfcRoot* root, const char* name, ifc4::IfcRoot* owner) {
   if (!root) return;
   static const char kNoName[] = "\xF5";
-  const char* ownerId = owner && owner->isset_GlobalId() ? owner->GlobalId() : "";
-  PutNameText(m_nameText, root, name ? name : kNoName, ownerId);
+  const char* ownerId = owner ? owner->GlobalId() : nullptr;  // null while unset
+  PutNameText(m_nameText, root, name ? name : kNoName, ownerId ? ownerId : "");
   Assign(root, SkyrnUtil_GUIDfromName(m_nameText.c_str()));
 }
 

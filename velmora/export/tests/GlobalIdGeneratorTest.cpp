@@ -109,6 +109,22 @@ TEST_F(GlobalIds, NameBasedIdsRepeatInEveryExport) {
   }
 }
 
+// The text hashed: an owner without a GlobalId counts as none; a text beyond 511 bytes is cut there
+// (with the owner's 22 characters, at names of 481 bytes and more).
+TEST_F(GlobalIds, NameTextsOfOwnersWithoutIdAndOfLongNames) {
+  CGlobalIdGenerator ids;
+  ifc4::IfcWall* part = Wall();
+  ids.AssignFromName(part, "Part", Wall());
+  EXPECT_EQ(part->GlobalId(), NameBased("IfcWall.Part."));
+  for (size_t length : {480, 481, 482, 600}) {
+    const std::string name(length, static_cast<char>('a' + length % 26));
+    ifc4::IfcWall* wall = Wall();
+    ids.AssignFromName(wall, name.c_str(), part);
+    EXPECT_EQ(wall->GlobalId(), NameBased(("IfcWall." + name + "." + part->GlobalId()).substr(0, 511).c_str()))
+        << length;
+  }
+}
+
 TEST_F(GlobalIds, CollisionsTakeTheDescriptionWithTildes) {
   CGlobalIdGenerator ids;
   ifc4::IfcWall* walls[4] = {Wall("D"), Wall("D"), Wall("D"), Wall()};
