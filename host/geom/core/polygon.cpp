@@ -10,11 +10,14 @@ DVec3d AreaVector(const Loop& loop) {
   const size_t k = loop.size();
   if (k < 3) return n;
   const DPoint3d& o = loop[0];  // relative to the first point for accuracy far from the origin
+  // Each point's difference serves as the end of one edge and the start of the next.
+  DVec3d a = Sub(loop[0], o);
   for (size_t i = 0; i < k; ++i) {
-    DVec3d a = Sub(loop[i], o), b = Sub(loop[(i + 1) % k], o);
+    const DVec3d b = Sub(loop[i + 1 < k ? i + 1 : 0], o);
     n.x += (a.y - b.y) * (a.z + b.z);
     n.y += (a.z - b.z) * (a.x + b.x);
     n.z += (a.x - b.x) * (a.y + b.y);
+    a = b;
   }
   return Scale(n, 0.5);
 }
@@ -63,13 +66,6 @@ double LoopLength(const Loop& loop, bool closed) {
 }
 
 namespace {
-// Room kept per thread for the next call, reached once per call: a thread-local variable of a
-// shared library is otherwise looked up again at each use.
-template <class T>
-[[gnu::noinline]] T& ThreadScratch() {
-  thread_local T scratch;
-  return scratch;
-}
 // Room for more points than this is not kept past the call (a long facetted face).
 constexpr size_t kKeptPoints = 1024;
 }  // namespace

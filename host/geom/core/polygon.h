@@ -23,6 +23,14 @@ struct Face {
   std::wstring material;  // rendering material name; empty = none
 };
 
+// Room kept per thread for the next call, reached once per call: a thread-local variable of a
+// shared library is otherwise looked up again at each use.
+template <class T>
+[[gnu::noinline]] T& ThreadScratch() {
+  thread_local T scratch;
+  return scratch;
+}
+
 inline DVec3d Sub(const DPoint3d& a, const DPoint3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline DPoint3d Add(const DPoint3d& a, const DVec3d& v) { return {a.x + v.x, a.y + v.y, a.z + v.z}; }
 inline DVec3d Scale(const DVec3d& v, double s) { return {v.x * s, v.y * s, v.z * s}; }

@@ -396,6 +396,25 @@ StatusInt hsaVNPoly_projectOnPlane(vnpoly* p, const vnplane* plane, const DVec3d
 }
 
 namespace {
+constexpr size_t kSortedInPlace = 32;
+
+struct CCWArea {
+  DVec3d normal;
+  double area = 0;
+  Loop local;  // outer loop in the polygon's plane frame, made when it is first tried as a host
+  Transform toLocal;
+  bool framed = false;
+  int hostOf = -1;  // index of the polygon whose hole this one becomes
+  bool kept = false;
+};
+// Kept for the next list (one face set after another): no allocation while lists stay as large.
+struct CCWPlan {
+  std::vector<CCWArea> areas;
+  std::vector<size_t> order;
+  std::vector<int> hostOf;  // the in-place reduction's
+  std::vector<char> kept;
+};
+
 // Which polygon of the list each one becomes a hole of (-1: none) and which stay; false when none
 // stays.
 bool PlanCCWAreas(const vnpolylist& list, std::vector<int>& hostOf, std::vector<char>& kept) {
@@ -403,18 +422,9 @@ bool PlanCCWAreas(const vnpolylist& list, std::vector<int>& hostOf, std::vector<
   for (const vnpoly& p : list.polys) range.Extend(LoopRange(p.face.outer));
   const double tol = Tolerance(range);
 
-  struct Area {
-    DVec3d normal;
-    double area = 0;
-    Loop local;  // outer loop in the polygon's plane frame, made when it is first tried as a host
-    Transform toLocal;
-    bool framed = false;
-    int hostOf = -1;  // index of the polygon whose hole this one becomes
-    bool kept = false;
-  };
-  // Kept for the next list (one face set after another): no allocation while lists stay as large.
-  thread_local std::vector<Area> a;
-  thread_local std::vector<size_t> order;
+  CCWPlan& plan = ThreadScratch<CCWPlan>();
+  std::vector<CCWArea>& a = plan.areas;
+  std::vector<size_t>& order = plan.order;
   a.resize(list.polys.size());
   order.clear();
   for (size_t i = 0; i < a.size(); ++i) {
@@ -431,10 +441,18 @@ bool PlanCCWAreas(const vnpolylist& list, std::vector<int>& hostOf, std::vector<
     a[i].kept = true;
     order.push_back(i);
   }
-  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return a[x].area > a[y].area; });
+  // Larger first, equal ones in list order; a face set's few polygons are sorted in place, with
+  // no buffer as a stable sort takes.
+  const auto larger = [&](size_t x, size_t y) { return a[x].area > a[y].area; };
+  if (order.size() <= kSortedInPlace) {
+    for (size_t k = 1; k < order.size(); ++k)
+      for (size_t m = k; m > 0 && larger(order[m], order[m - 1]); --m) std::swap(order[m], order[m - 1]);
+  } else {
+    std::stable_sort(order.begin(), order.end(), larger);
+  }
   // Most polygons are never a candidate host (no smaller opposite one): their frames are not made.
-  auto framed = [&](size_t j) -> Area& {
-    Area& host = a[j];
+  auto framed = [&](size_t j) -> CCWArea& {
+    CCWArea& host = a[j];
     if (host.framed) return host;
     host.framed = true;
     const Loop& outer = list.polys[j].face.outer;
@@ -453,7 +471,7 @@ bool PlanCCWAreas(const vnpolylist& list, std::vector<int>& hostOf, std::vector<
       const size_t j = order[m];
       if (a[j].hostOf >= 0 || !(a[j].area - a[i].area > tol * tol) || Dot(a[j].normal, a[i].normal) > -(1 - 1e-9))
         continue;
-      const Area& host = framed(j);
+      const CCWArea& host = framed(j);
       const bool inside = std::all_of(f.outer.begin(), f.outer.end(), [&](const DPoint3d& p) {
         const DPoint3d q = host.toLocal.Multiply(p);
         return std::fabs(q.z) <= tol && Parity2d(q.x, q.y, host.local, tol) >= 0;
@@ -498,8 +516,9 @@ bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out) {
 
 bool hsaVNPolyList_reduceToCCWAreasInPlace(vnpolylist* list) {
   if (!list) return false;
-  std::vector<int> hostOf;
-  std::vector<char> kept;
+  CCWPlan& plan = ThreadScratch<CCWPlan>();
+  std::vector<int>& hostOf = plan.hostOf;
+  std::vector<char>& kept = plan.kept;
   if (!PlanCCWAreas(*list, hostOf, kept)) return false;
   std::vector<vnpoly>& polys = list->polys;
   // A host is kept and each hole goes to its host in list order, as in the copy.

@@ -621,6 +621,22 @@ TEST(PolygonExtras, ReduceToCounterClockwiseAreas) {
   hsaVNPolyList_free(&areas);
   hsaVNPolyList_free(&polys);
 
+  // Of two hosts of one area, the later listed takes the hole, in a short list and in one of many
+  // polygons (with many more of one area).
+  for (int others : {0, 40}) {
+    SCOPED_TRACE(others);
+    std::vector<vnbreplist*> sheets{Rect(0, 0, 10, 10), Rect(0, 0, 10, 10), Rect(2, 2, 2, 2, true)};
+    for (int i = 0; i < others; ++i) sheets.push_back(Rect(100 + 10 * i, 0, i % 2 ? 3 : 1, 1));
+    vnpolylist* twins = PolysOf(sheets);
+    ExpectSameInPlace(twins);
+    ASSERT_TRUE(hsaVNPolyList_reduceToCCWAreas(twins, &areas));
+    ASSERT_EQ(hsaVNPolyList_getCount(areas), 2 + others);
+    EXPECT_EQ(hsaVNPoly_getHoleCount(hsaVNPolyList_getPoly(areas, 0)), 0);
+    EXPECT_EQ(hsaVNPoly_getHoleCount(hsaVNPolyList_getPoly(areas, 1)), 1);
+    hsaVNPolyList_free(&areas);
+    hsaVNPolyList_free(&twins);
+  }
+
   // Faces of a solid and two sides of one sheet are areas of their own: nothing becomes a hole.
   vnbreplist* box = nullptr;
   const DRange3d r{{0, 0, 0}, {1, 1, 1}};
