@@ -246,9 +246,9 @@ ElementRefBase* StoreNew(Model* model, const KCElementDescr* chain) {
   ref->model = model;
   ref->pos = model->Eof();
   uint64_t id = chain->el.id;
-  if (id == 0 || model->byId.count(id)) {
+  if (id == 0 || model->byId.Contains(id)) {
     id = f->nextElementId;
-    while (model->byId.count(id)) ++id;
+    while (model->byId.Contains(id)) ++id;
   }
   // A design must save with a next id that it reloads.
   if (id > kMaxElementId) return nullptr;
@@ -260,7 +260,7 @@ ElementRefBase* StoreNew(Model* model, const KCElementDescr* chain) {
   ref->descr->modelRef = model;
   ref->descr->elementRef = ref.get();
   ElementRefBase* raw = ref.get();
-  model->byId[id] = raw;
+  model->byId.Set(id, raw);
   model->elements.push_back(std::move(ref));
   f->dirty = true;
   return raw;
@@ -275,6 +275,36 @@ ElementRefBase* Model::FindPos(uint32_t pos) const {
                              [](const std::unique_ptr<ElementRefBase>& e, uint32_t p) { return e->pos < p; });
   if (it == elements.end() || (*it)->pos != pos || (*it)->deleted) return nullptr;
   return it->get();
+}
+
+static bool IdBelow(const std::pair<uint64_t, ElementRefBase*>& e, uint64_t id) { return e.first < id; }
+
+void ElementIdIndex::Set(uint64_t id, ElementRefBase* ref) {
+  if (!m_isHashed) {
+    if (m_sorted.empty() || id > m_sorted.back().first) {
+      m_sorted.emplace_back(id, ref);
+      return;
+    }
+    auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), id, IdBelow);
+    if (it != m_sorted.end() && it->first == id) {
+      it->second = ref;
+      return;
+    }
+    m_hashed.reserve(m_sorted.size() + 1);
+    m_hashed.insert(m_sorted.begin(), m_sorted.end());
+    m_sorted = {};
+    m_isHashed = true;
+  }
+  m_hashed[id] = ref;
+}
+
+ElementRefBase* ElementIdIndex::Find(uint64_t id) const {
+  if (m_isHashed) {
+    auto it = m_hashed.find(id);
+    return it == m_hashed.end() ? nullptr : it->second;
+  }
+  auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), id, IdBelow);
+  return it != m_sorted.end() && it->first == id ? it->second : nullptr;
 }
 
 const Level* Model::FindLevel(uint32_t levelId) const {

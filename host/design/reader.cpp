@@ -655,7 +655,7 @@ struct Loader : ElementSink {
     for (size_t k = 0; k < doc["models"].size(); ++k) {
       Model& m = *file.models[k];
       for (auto& e : m.elements)
-        if (e->id != 0) m.byId[e->id] = e.get();
+        if (e->id != 0) m.byId.Set(e->id, e.get());
       if (doc["models"][k].contains("namedGroups"))
         NamedGroups(doc["models"][k]["namedGroups"], Sub(Sub(mp, k), "namedGroups"), m);
     }
@@ -689,7 +689,7 @@ struct Loader : ElementSink {
           Fail(JsonPath{std::string("models"), k, std::string("elements"), n},
                "no element id is left for it (nextElementId " + std::to_string(file.nextElementId) + ")");
         e->id = e->descr->el.id = file.nextElementId++;
-        m.byId[e->id] = e.get();
+        m.byId.Set(e->id, e.get());
       }
     }
   }

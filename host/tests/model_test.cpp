@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "helpers.h"
@@ -52,6 +54,36 @@ class ModelTest : public HostTest {
     return ids;
   }
 };
+
+// The id index answers as a map that overwrites, whether ids come in order (kept sorted) or not
+// (moved into a hash map at the first id out of order).
+TEST(ElementIdIndex, AnswersAsAMap) {
+  const std::vector<std::vector<uint64_t>> cases = {
+      {1, 2, 3, 10, 11, 40},                      // ascending
+      {5, 7, 7, 9, 5, 7, 12},                     // the last and earlier ids set again
+      {3, 8, 6, 9, 1, 8, 100},                    // one out of order, then more
+      {50, 40, 30, 20, 10},                       // descending
+      {uint64_t{1} << 62, 2, uint64_t{1} << 62},  // large ids
+  };
+  std::vector<std::unique_ptr<ElementRefBase>> refs;
+  for (int k = 0; k < 8; ++k) refs.push_back(std::make_unique<ElementRefBase>());
+  for (const auto& ids : cases) {
+    hsa::core::ElementIdIndex index;
+    std::unordered_map<uint64_t, ElementRefBase*> expected;
+    std::vector<uint64_t> probes = {0, 4, 99, 101, uint64_t{1} << 63};
+    for (size_t k = 0; k < ids.size(); ++k) {
+      ElementRefBase* ref = refs[k % refs.size()].get();
+      index.Set(ids[k], ref);
+      expected[ids[k]] = ref;
+      probes.push_back(ids[k]);
+      for (const uint64_t id : probes) {
+        const auto it = expected.find(id);
+        EXPECT_EQ(index.Find(id), it == expected.end() ? nullptr : it->second) << "id " << id << " after " << k;
+        EXPECT_EQ(index.Contains(id), it != expected.end()) << "id " << id << " after " << k;
+      }
+    }
+  }
+}
 
 TEST_F(ModelTest, IteratorOptionsAndDepths) {
   LoadNested();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // A stored element's range as last computed (hsa::core::StoredElementRange), with the revision and
@@ -83,6 +84,21 @@ struct NamedGroupData {
   std::vector<NamedGroupMemberData> members;
 };
 
+// Element ids to their refs, as a map that overwrites. Ids come in ascending order (read in file
+// order, new ones above every other), so they are kept as a sorted array and found by halving: a
+// hash map of 10,000 ids took 0.4 MB. The first id out of order moves them into a hash map.
+class ElementIdIndex {
+ public:
+  void Set(uint64_t id, ElementRefBase* ref);
+  ElementRefBase* Find(uint64_t id) const;
+  bool Contains(uint64_t id) const { return Find(id) != nullptr; }
+
+ private:
+  std::vector<std::pair<uint64_t, ElementRefBase*>> m_sorted;
+  std::unordered_map<uint64_t, ElementRefBase*> m_hashed;
+  bool m_isHashed = false;
+};
+
 struct Model final : PlxModelRef {
   DesignFile* file = nullptr;
   int id = 0;
@@ -98,16 +114,13 @@ struct Model final : PlxModelRef {
   std::map<int, RgbColorDef> colourOverrides;
   uint32_t nextGraphicGroup = 1;
   std::vector<std::unique_ptr<ElementRefBase>> elements;  // ascending positions
-  std::unordered_map<uint64_t, ElementRefBase*> byId;
+  ElementIdIndex byId;
   std::vector<NamedGroupData> namedGroups;
   ojson extra = ojson::object();                         // model keys kept as written (grids, shared-cell definitions)
   std::vector<std::unique_ptr<Attachment>> attachments;  // of the active model only
 
   ElementRefBase* FindPos(uint32_t pos) const;
-  ElementRefBase* FindId(uint64_t id) const {
-    auto it = byId.find(id);
-    return it == byId.end() ? nullptr : it->second;
-  }
+  ElementRefBase* FindId(uint64_t id) const { return byId.Find(id); }
   uint32_t Eof() const { return elements.empty() ? 1 : elements.back()->pos + 1; }
   const Level* FindLevel(uint32_t levelId) const;
 };
