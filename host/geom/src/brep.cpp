@@ -615,13 +615,14 @@ StatusInt hsa::geom::MassProperties(const vnbreplist* l, double* first, double* 
   return 0;
 }
 
-StatusInt hsa::geom::SolidsVolume(const std::vector<std::vector<Face>>& solids, double& volume, DRange3d& range) {
+StatusInt hsa::geom::SolidsVolume(const std::vector<std::vector<Face>>& solids, double& volume, DRange3d& range,
+                                  const DRange3d* facesRange) {
   if (solids.empty()) return HSA_ERROR;  // as an empty list, which has no type
   double v = 0, second, weight;
   DPoint3d c;
   range = DRange3d::Empty();
   for (const auto& faces : solids) {
-    const DRange3d own = FacesRange(faces);
+    const DRange3d own = facesRange && solids.size() == 1 ? *facesRange : FacesRange(faces);
     double first;
     if (PolygonalMass(faces, 1, own, first, second, c, weight) != 0) return HSA_ERROR;
     range.Extend(own);

@@ -82,8 +82,10 @@ bool RayTestFaces(const std::vector<const std::vector<Face>*>& breps, const DRan
 // hsaVNBrepList_getMassProperties, and when `range` is given the list's ListRange with it.
 StatusInt MassProperties(const vnbreplist* l, double* first, double* second, DPoint3d* centroid, DRange3d* range);
 // The volume and range MassProperties answers for a list of these solids as polygonal B-reps (no
-// exact shape), measured where they are.
-StatusInt SolidsVolume(const std::vector<std::vector<Face>>& solids, double& volume, DRange3d& range);
+// exact shape), measured where they are. `facesRange`: the range of all their faces' outer loops
+// as FacesRange of all the faces gives it, when the caller has it (that of one solid alone).
+StatusInt SolidsVolume(const std::vector<std::vector<Face>>& solids, double& volume, DRange3d& range,
+                       const DRange3d* facesRange = nullptr);
 vnbreplist* NewList();
 std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces);
 // Groups of faces connected through shared vertices, in face order of their first member.

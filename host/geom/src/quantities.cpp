@@ -105,7 +105,8 @@ StatusInt Measure(const vnbreplist* body, const Frame& fr, double cosTol, BodyMe
 // these solids, each a polygonal B-rep without an exact shape.
 StatusInt MeasureKept(const hsa::geom::recipe::Body& body, const Frame& fr, double cosTol, BodyMeasure& m) {
   DRange3d range;
-  if (body.status != 0 || hsa::geom::SolidsVolume(body.solids, m.volume, range) != HSA_SUCCESS) return HSA_ERROR;
+  if (body.status != 0 || hsa::geom::SolidsVolume(body.solids, m.volume, range, &body.range) != HSA_SUCCESS)
+    return HSA_ERROR;
   std::vector<FaceAt> faces;
   for (const auto& solid : body.solids) AddFaces(solid, {}, {}, fr, faces);
   return Areas(faces, range, fr, cosTol, m);

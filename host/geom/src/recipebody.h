@@ -24,7 +24,7 @@ struct Body {
   // each of its polygons (empty for bodies of polygons alone).
   std::vector<occt::ExactShape> exact;
   std::vector<std::vector<int>> exactFaces;
-  DRange3d range = DRange3d::Empty();  // of the solids' vertices
+  DRange3d range = DRange3d::Empty();  // of the solids' faces' outer loops, face after face
   // What the quantities measured of the body (volume, side, top and base areas), by the tolerance
   // they measured with: a kept body is measured once. The frame they measure in comes from the
   // record, as the body does.

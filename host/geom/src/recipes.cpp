@@ -520,6 +520,7 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip) {
   if (!arc.loops.empty()) return ComputeArc(arc, sweep, steps);
   if (steps.empty()) {  // the plain prism needs no kernel
     body.solids.push_back(std::move(baseFaces));
+    body.range = range;  // of its faces, face after face: what BodyOf would work out again
     body.status = 0;
     return body;
   }
@@ -653,8 +654,9 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
   // Computing may look bodies up (element tools), which reuses `key`.
   std::string own = key;
   auto computed = std::make_shared<Body>(Compute(rec, features, holes, clip));
-  for (const auto& solid : computed->solids)
-    for (const Face& f : solid) computed->range.Extend(LoopRange(f.outer));
+  if (computed->range.IsEmpty())  // not given by the computation
+    for (const auto& solid : computed->solids)
+      for (const Face& f : solid) computed->range.Extend(LoopRange(f.outer));
   const size_t bytes = BodyBytes(*computed);
   std::shared_ptr<const Body> body = std::move(computed);
   std::lock_guard<std::mutex> lock(g_cacheMutex);

@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -307,6 +308,38 @@ TEST_F(Bodies, RayTestOfARecipeIsThatOfItsBody) {
     }
     EXPECT_GT(hitting, 1);
     EXPECT_LT(hitting, static_cast<int>(std::size(rays)));
+    hsaVNBrepList_free(&body);
+    hsaVNFormRecipeList_free(&list);
+  }
+}
+
+// A recipe's range, kept with its body, is that of the B-rep list of the body, bit for bit: plain
+// prisms (whose computation gives the range it took of their faces) and bodies cut by features.
+TEST_F(Bodies, RangeOfARecipeIsThatOfItsBody) {
+  const std::vector<std::string> recipes = {
+      R"({"kind": "linear", "base": {"start": [-0.0, 0.3, -0.0], "end": [4000.1, 0.3, -0.0]}, "thickness": 200.7,
+        "height": 2800, "offsetType": 2})",
+      R"({"kind": "slab", "base": {"outline": [[10000000, -3000000, 0], [10004000.3, -3000000, 0],
+        [10004000.3, -2997000.1, 0], [10000000, -2997000.1, 0]], "holes": [[[10000100, -2999900, 0],
+        [10000100, -2999700, 0], [10000300, -2999700, 0], [10000300, -2999900, 0]]]}, "thickness": 200,
+        "sweepDirection": [0, 0, -1]})",
+      R"({"kind": "extrusion", "base": {"profile": [[0, 0, 0], [300, 0, 0], [300, 300, 0], [0, 300, 0]]},
+        "height": 2800, "sweepDirection": [0.6, 0, 0.8]})",
+      kDoorWall,
+      R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 200, "height": 3000,
+        "features": [{"typeId": 1, "mode": 2, "tool": {"box": {"low": [2000, -1000, -10], "high": [2100, 1000, 4000]}}}]})",
+  };
+  Load(recipes);
+  for (uint32_t pos = 1; pos <= recipes.size(); ++pos) {
+    vnformrecipelist* list = nullptr;
+    ASSERT_EQ(0, hsaVNFormRecipeList_constructFromElmdscr(&list, Element(pos)));
+    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
+    DRange3d kept, fromBody;
+    ASSERT_EQ(0, hsaVNFormRecipe_getRange(r, &kept)) << pos;
+    vnbreplist* body = nullptr;
+    ASSERT_EQ(0, hsaVNFormRecipe_getBrepList(r, &body)) << pos;
+    ASSERT_EQ(0, hsaVNBrepList_getRange(body, &fromBody)) << pos;
+    EXPECT_EQ(std::memcmp(&kept, &fromBody, sizeof kept), 0) << pos;
     hsaVNBrepList_free(&body);
     hsaVNFormRecipeList_free(&list);
   }

@@ -152,10 +152,18 @@ TEST(GeomMass, SolidsMeasuredInPlaceAsTheirList) {
     const StatusInt asked = hsa::geom::MassProperties(list, &listVolume, &area, nullptr, &listRange);
     hsaVNBrepList_free(&list);
     ASSERT_EQ(hsa::geom::SolidsVolume(cases[i], volume, range), asked) << i;
+    // Given the range of all the faces, as a kept body has it.
+    DRange3d faces = DRange3d::Empty(), givenRange;
+    for (const auto& solid : cases[i])
+      for (const Face& f : solid) faces.Extend(hsa::geom::LoopRange(f.outer));
+    double given = -3;
+    ASSERT_EQ(hsa::geom::SolidsVolume(cases[i], given, givenRange, &faces), asked) << i;
     EXPECT_EQ(asked == 0, i < 5) << i;
     if (asked != 0) continue;
     EXPECT_EQ(std::memcmp(&volume, &listVolume, sizeof volume), 0) << i;
     EXPECT_EQ(std::memcmp(&range, &listRange, sizeof range), 0) << i;
+    EXPECT_EQ(std::memcmp(&given, &listVolume, sizeof given), 0) << i;
+    EXPECT_EQ(std::memcmp(&givenRange, &listRange, sizeof givenRange), 0) << i;
   }
 }
 
