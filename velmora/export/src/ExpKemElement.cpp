@@ -165,20 +165,25 @@ void CExpKemElement::SetIfcAttributes(RoseObject* object) {
   const wchar_t* idPath = GetIdPathText();
 
   const wchar_t* item = m_classMapping ? m_classMapping->CatalogItem() : nullptr;
-  WString name = item ? item : L"";
-  const KCElementDescr* descriptor = m_element ? m_element->GetElementDescrCP() : nullptr;
-  if (name.empty()) name = FirstPartName(descriptor);
-  if (name.empty()) {
-    name = pw::FormatW(L"Element type: %d", descriptor ? hsaElement_getType(&descriptor->el) : 0);
-    if (name.size() > 79) name.resize(79);
+  if (item && *item) {
+    root->Name(wcs2ifc_Encode(item, CP_UTF8));
+  } else {
+    const KCElementDescr* descriptor = m_element ? m_element->GetElementDescrCP() : nullptr;
+    WString name = FirstPartName(descriptor);
+    if (name.empty()) {
+      name = pw::FormatW(L"Element type: %d", descriptor ? hsaElement_getType(&descriptor->el) : 0);
+      if (name.size() > 79) name.resize(79);
+    }
+    root->Name(wcs2ifc_Encode(name.c_str(), CP_UTF8));
   }
-  root->Name(wcs2ifc_Encode(name.c_str(), CP_UTF8));
 
   WString fileName, baseName, modelName;
   ModelRef_GetKeptNames(m_element ? m_element->GetModelRef() : nullptr, fileName, baseName, modelName);
-  // "<id path>*<base name>!<model name>"
-  WString text(idPath);
-  text.append(L"*").append(baseName).append(L"!").append(modelName);
+  // "<id path>*<base name>!<model name>", made in one piece
+  const std::wstring_view path(idPath);
+  WString text;
+  text.reserve(path.size() + baseName.size() + modelName.size() + 2);
+  text.append(path).append(L"*").append(baseName).append(L"!").append(modelName);
   const std::string description = wcs2ifc_Encode(text.c_str(), CP_UTF8);
   root->Description(description);
   if (auto* element = rose_cast<ifc4::IfcElement>(object)) element->Tag(description);
