@@ -81,10 +81,18 @@ struct ClassText {
   bool typeResolved = false;
 };
 
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::wstring_view text) const noexcept { return std::hash<std::wstring_view>()(text); }
+};
+
 ClassText& Parsed(const wchar_t* text) {
-  static std::unordered_map<std::wstring, ClassText> texts;
-  auto [at, added] = texts.try_emplace(text);
-  if (added) {
+  // Looked up without a copy of the text: every element's class decision asks it.
+  static std::unordered_map<std::wstring, ClassText, TextHash, std::equal_to<>> texts;
+  const std::wstring_view key(text);
+  auto at = texts.find(key);
+  if (at == texts.end()) {
+    at = texts.try_emplace(std::wstring(key)).first;
     // ParseClassAndType terminates each part: nothing to clear beforehand.
     wchar_t cls[kPartBuffer], type[kPartBuffer], predefined[kPartBuffer];
     CMapping::ParseClassAndType(text, cls, type, predefined);
