@@ -137,9 +137,10 @@ void CExportPropsDG::ExportProperty(const wchar_t* setName, RoseDomain* cls, con
                                     const Property& property) {
   const wchar_t* text = GetPropertyValueText(instance, property);
   if (!text || !*text) return;
-  CMapValue value;
-  value.SetFromTypedText(text, property.valueType.c_str());
-  AddProperty(setName, GetPropertyName(property, setName).c_str(), cls, {value}, property.valueType.c_str());
+  const CMapValueListLoan loan;
+  CMapValueList& values = *loan;
+  values.emplace_back().SetFromTypedText(text, property.valueType.c_str());
+  AddProperty(setName, GetPropertyName(property, setName).c_str(), cls, values, property.valueType.c_str());
 }
 
 void CExportPropsDG::CollectClassifications() {
