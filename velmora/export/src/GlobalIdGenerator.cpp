@@ -49,34 +49,37 @@ uint64_t Mix(uint64_t x) {
 }  // namespace
 
 bool CGlobalIdGenerator::IssuedGuids::Insert(const GUID& guid) {
-  Slot key;
+  Key key;
   static_assert(sizeof key == sizeof guid);
   std::memcpy(key.data(), &guid, sizeof key);
   if ((key[0] | key[1]) == 0) return !std::exchange(m_nil, true);
-  if (2 * (m_count + 1) > m_slots.size()) Grow();
-  return Place(key);
-}
-
-bool CGlobalIdGenerator::IssuedGuids::Place(const Slot& key) {
+  if (2 * (m_guids.size() + 1) > m_slots.size()) Grow();
   const size_t mask = m_slots.size() - 1;
-  // Catalog GUIDs may differ in a few bytes of either word: every bit of both reaches the slot.
-  for (size_t i = Mix(key[0] ^ Mix(key[1])) & mask;; i = (i + 1) & mask) {
+  const uint64_t hash = Hash(key);
+  const uint32_t tag = static_cast<uint32_t>(hash >> 32) | 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = m_slots[i];
-    if (slot[0] == key[0] && slot[1] == key[1]) return false;
-    if ((slot[0] | slot[1]) == 0) {
-      slot = key;
-      ++m_count;
+    if (slot.tag == 0) {
+      slot = {tag, static_cast<uint32_t>(m_guids.size())};
+      m_guids.push_back(key);
       return true;
     }
+    if (slot.tag == tag && m_guids[slot.index] == key) return false;
   }
 }
 
+// Catalog GUIDs may differ in a few bytes of either word: every bit of both reaches the slot.
+uint64_t CGlobalIdGenerator::IssuedGuids::Hash(const Key& key) { return Mix(key[0] ^ Mix(key[1])); }
+
 void CGlobalIdGenerator::IssuedGuids::Grow() {
-  std::vector<Slot> old(m_slots.empty() ? 64 : 2 * m_slots.size());
-  old.swap(m_slots);
-  m_count = 0;
-  for (const Slot& slot : old)
-    if ((slot[0] | slot[1]) != 0) Place(slot);
+  m_slots.assign(m_slots.empty() ? 64 : 2 * m_slots.size(), Slot{});
+  const size_t mask = m_slots.size() - 1;
+  for (uint32_t index = 0; index < m_guids.size(); ++index) {
+    const uint64_t hash = Hash(m_guids[index]);
+    size_t i = hash & mask;
+    while (m_slots[i].tag != 0) i = (i + 1) & mask;
+    m_slots[i] = {static_cast<uint32_t>(hash >> 32) | 1, index};
+  }
 }
 
 std::string CGlobalIdGenerator::Compress(const GUID& guid) {

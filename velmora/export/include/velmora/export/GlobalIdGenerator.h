@@ -47,18 +47,24 @@ class CGlobalIdGenerator {
   static void CompressInto(const GUID& guid, char* out);
 
  private:
-  // The GUIDs handed out (a GlobalId is its GUID's text, one for one): open addressing in one
-  // array, no allocation per GlobalId.
+  // The GUIDs handed out (a GlobalId is its GUID's text, one for one): open addressing, no
+  // allocation per GlobalId; the nil GUID is m_nil.
   class IssuedGuids {
    public:
     bool Insert(const GUID& guid);  // false when it was there
 
    private:
-    using Slot = std::array<uint64_t, 2>;  // all zero: empty; the nil GUID is m_nil
-    bool Place(const Slot& key);
+    using Key = std::array<uint64_t, 2>;
+    // The slots are read once per GlobalId, far apart: 8 bytes each, the GUIDs themselves in the order
+    // handed out, read where a tag matches.
+    struct Slot {
+      uint32_t tag;  // 0: empty
+      uint32_t index;
+    };
+    static uint64_t Hash(const Key& key);
     void Grow();
     std::vector<Slot> m_slots;
-    size_t m_count = 0;
+    std::vector<Key> m_guids;
     bool m_nil = false;
   };
   // Sets the GlobalId; false when it was handed out before.
