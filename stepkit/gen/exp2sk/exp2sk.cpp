@@ -808,8 +808,12 @@ int main(int argc, char** argv) {
     o << (any ? "\n}\n" : "}\n");
     if (!e->abstract) {
       o << "RoseObject* " << e->name << "::Construct_(void* memory) { return new (memory) " << e->name << "(); }\n";
+      // Made by the class's own factory (the one registered), the instance is of the class: no cast
+      // to check.
       o << e->name << "* " << e->name << "::Create(RoseDesign* design) {\n"
-        << "  RoseObject* o = RoseObject::Create(Domain(), design);\n"
+        << "  RoseDomain* d = Domain();\n"
+        << "  RoseObject* o = RoseObject::Create(d, design);\n"
+        << "  if (o && d->Factory().construct == &Construct_) return static_cast<" << e->name << "*>(o);\n"
         << "  " << e->name << "* t = rose_cast<" << e->name << ">(o);\n"
         << "  if (o && !t) stepkit::typed::Misfit(o, \"" << Ns << "\");\n  return t;\n}\n";
     }

@@ -47,6 +47,7 @@
 #include "ifc4/IfcPropertySingleValue.h"
 #include "ifc4/IfcRelDefinesByProperties.h"
 #include "ifc4/IfcShapeRepresentation.h"
+#include "ifc4/IfcSlab.h"
 #include "ifc4/IfcValue.h"
 #include "ifc4/IfcWall.h"
 #include "shared_data.h"
@@ -324,6 +325,38 @@ TEST(TypedClasses, CastsAcrossTheHierarchy) {
   EXPECT_FALSE(w->isset_OwnerHistory());
   RoseInterface::Trash(d);
   RoseInterface::Trash(d4);
+  RoseInterface::EmptyTrash();
+}
+
+// Create gives an instance of its class only: with another class's factory registered for the type
+// (another library's), it gives none and trashes what was made.
+TEST(TypedClasses, CreateRefusesAnInstanceOfAnotherClass) {
+  HSA_REQUIRE_SCHEMAS();
+  RoseInterface::SetSchemaDir(HSA_SCHEMA_DIR);
+  ASSERT_TRUE(ifc4::InstallFactories());
+  RoseDesign* d = RoseDesign::Create("misfit", "IFC4", false);
+  RoseDomain* wall = ifc4::IfcWall::Domain();
+  const RoseFactory own = wall->Factory();
+  struct Restore {
+    RoseDomain* domain;
+    RoseFactory factory;
+    ~Restore() { domain->SetFactory(factory); }
+  } restore{wall, own};
+  int reports = 0;
+  RoseErrorReporter::SetHandler([](int level, const std::string&, void* c) { *static_cast<int*>(c) += level == 1; },
+                                &reports);
+  wall->SetFactory(ifc4::IfcSlab::Domain()->Factory());
+  EXPECT_EQ(ifc4::IfcWall::Create(d), nullptr);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(d->InstanceCount(), 0u);
+  wall->SetFactory(own);
+  ifc4::IfcWall* w = ifc4::IfcWall::Create(d);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(typeid(*static_cast<RoseObject*>(w)), typeid(ifc4::IfcWall));
+  EXPECT_EQ(w->PredefinedType(ifc4::IfcWallTypeEnum_STANDARD), 1);
+  EXPECT_EQ(reports, 1);
+  RoseErrorReporter::SetHandler(nullptr);
+  RoseInterface::Trash(d);
   RoseInterface::EmptyTrash();
 }
 
