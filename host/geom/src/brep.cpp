@@ -183,7 +183,12 @@ std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, doub
     for (const auto& h : faces[i].holes)
       for (const auto& p : h) vertices.push_back({Quantize(p, tol), i});
   }
-  std::sort(vertices.begin(), vertices.end(), [](const Vertex& a, const Vertex& b) { return a.key < b.key; });
+  // The keys' order, written out: the tuple's own comparison is a call per pair.
+  std::sort(vertices.begin(), vertices.end(), [](const Vertex& a, const Vertex& b) {
+    const auto& [ax, ay, az] = a.key;
+    const auto& [bx, by, bz] = b.key;
+    return ax != bx ? ax < bx : ay != by ? ay < by : az < bz;
+  });
   std::vector<size_t> parent(faces.size());
   std::iota(parent.begin(), parent.end(), 0);
   auto find = [&](size_t i) {
@@ -192,18 +197,20 @@ std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, doub
   };
   for (size_t v = 1; v < vertices.size(); ++v)
     if (vertices[v].key == vertices[v - 1].key) parent[find(vertices[v].face)] = find(vertices[v - 1].face);
-  // Groups in the order of their first face, each face in order.
+  // Groups in the order of their first face, each face in order, each made at its size.
   constexpr size_t kNone = static_cast<size_t>(-1);
-  std::vector<size_t> slot(faces.size(), kNone);
-  std::vector<std::vector<size_t>> out;
+  std::vector<size_t> slot(faces.size(), kNone), sizes;
   for (size_t i = 0; i < faces.size(); ++i) {
     size_t& s = slot[find(i)];
     if (s == kNone) {
-      s = out.size();
-      out.emplace_back();
+      s = sizes.size();
+      sizes.push_back(0);
     }
-    out[s].push_back(i);
+    ++sizes[s];
   }
+  std::vector<std::vector<size_t>> out(sizes.size());
+  for (size_t g = 0; g < sizes.size(); ++g) out[g].reserve(sizes[g]);
+  for (size_t i = 0; i < faces.size(); ++i) out[slot[find(i)]].push_back(i);
   return out;
 }
 
