@@ -35,8 +35,9 @@ namespace {
 std::mutex g_cacheMutex;
 // A wall's bodies with their keys (its record encoded) are about as large as its record: a
 // design's worth of them kept to the end of an export was the largest part of an IFC2x3 export's
-// peak. The budget holds the bodies of many elements, as one element's are asked for in turn.
-KeptCache<std::shared_ptr<const Body>> g_cache(size_t{1} << 20);
+// peak. The budget holds the bodies of many elements, as one element's are asked for in turn;
+// twice as much kept 0.25 MiB more and saved no work on the generated 10 x 1,000 design.
+KeptCache<std::shared_ptr<const Body>> g_cache(size_t{1} << 19);
 std::atomic<size_t> g_hits{0};
 
 // What a body holds besides its entry: its polygons' points, an exact shape at a nominal size
