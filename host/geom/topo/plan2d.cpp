@@ -236,6 +236,28 @@ StatusInt hsaVNBody2d_imprintBrepList(vnbody2dlist* body, const vnbreplist* brep
   return 0;
 }
 
+bool hsaVNBrepList_isSameFootprint(const vnbreplist* a, const vnbreplist* b) {
+  if (!a || !b) return false;
+  const auto areas = [](const vnbreplist& list) {
+    std::vector<const vnbrep*> out;
+    for (const auto& brep : list.breps)
+      if (brep->type != 3) out.push_back(brep.get());
+    return out;
+  };
+  const auto sameLoop = [](const Loop& p, const Loop& q) {
+    return std::equal(p.begin(), p.end(), q.begin(), q.end(),
+                      [](const DPoint3d& u, const DPoint3d& v) { return u.x == v.x && u.y == v.y; });
+  };
+  const auto sameFace = [&](const Face& f, const Face& g) {
+    return sameLoop(f.outer, g.outer) &&
+           std::equal(f.holes.begin(), f.holes.end(), g.holes.begin(), g.holes.end(), sameLoop);
+  };
+  const std::vector<const vnbrep*> first = areas(*a), second = areas(*b);
+  return std::equal(first.begin(), first.end(), second.begin(), second.end(), [&](const vnbrep* x, const vnbrep* y) {
+    return std::equal(x->faces.begin(), x->faces.end(), y->faces.begin(), y->faces.end(), sameFace);
+  });
+}
+
 StatusInt hsaVNBody2d_inferTopology(vnbody2dlist* body, int, double tolerance, double) {
   if (!body || !std::isfinite(tolerance)) return HSA_ERROR;
   const double tol = std::max(tolerance, 1e-9);

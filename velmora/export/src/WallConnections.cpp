@@ -1,5 +1,6 @@
 #include <velmora/export/WallConnections.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -30,10 +31,6 @@ namespace {
 
 using BrepList = hsa::Owned<hsaVNBrepList_free>;
 using FaceList = hsa::Owned<hsaVNFace2dList_free>;
-
-// What the host asks of the plan body: imprint snapping, topology tolerance.
-constexpr double kImprintTolerance = 2.0;
-constexpr double kTopologyTolerance = 0.1;
 
 // The export centre's x and y; zero outside an export.
 DPoint3d Centre() {
@@ -96,20 +93,74 @@ void WallConnections_AddWall(WallConnectionMap& map, ifc4::IfcWall* wall, RoseOb
   const ::Transform toPlan = shift * global;
   for (const CSweepBody* body : bodies) {
     if (!body || !body->Breps()) continue;
-    BrepList footprint;
-    if (hsaVNBrepList_duplicate(footprint.Out(), body->Breps()) != HSA_SUCCESS || !footprint) continue;
-    hsaVNBrepList_transform(footprint, &toPlan);
     auto entry = std::make_unique<WallEntry>();
-    const vnbrep* first = hsaVNBrepList_getNext(footprint, nullptr);
-    entry->hasInside = first && hsaVNBrep_sheetGetPointInBrep(first, &entry->inside) == HSA_SUCCESS;
+    if (hsaVNBrepList_duplicate(entry->footprint.Out(), body->Breps()) != HSA_SUCCESS || !entry->footprint) continue;
+    hsaVNBrepList_transform(entry->footprint, &toPlan);
+    // An empty footprint meets nothing (and gives no face).
+    if (hsaVNBrepList_getRange(entry->footprint, &entry->range) != HSA_SUCCESS) entry->range = DRange3d::Empty();
     entry->hasAxis = exporter.GetJointAxis(shift, entry->axis);
     entry->wall = wall;
     entry->globalInverse = inverse;
     WallStoreyRecord* record = FindOrMakeRecord(map, container);
     if (!record) return;
-    // A footprint the plan body refuses finds no face later and takes no part.
-    hsaVNBody2d_imprintBrepList(record->plan, footprint, kImprintTolerance);
     record->entries.push_back(std::move(entry));
+  }
+}
+
+bool WallConnections_MayTouch(const WallStoreyRecord& record) {
+  // A footprint's face keeps within its range widened by the imprint tolerance (more than the
+  // imprint moves a point) and half the topology tolerance (snapping), and faces and points meet
+  // within the topology tolerance: ranges further apart than this are never adjacent, nor does
+  // one's inside point find the other's face.
+  constexpr double reach = 2 * (kWallImprintTolerance + kWallTopologyTolerance);
+  const auto& entries = record.entries;
+  std::vector<size_t> order;
+  DRange3d all = DRange3d::Empty();
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!entries[i]->range.IsEmpty()) {
+      order.push_back(i);
+      all.Extend(entries[i]->range);
+    }
+  // Groups of entries near one another, found by a sweep along the longer side of the whole (a
+  // row of walls along it meets few at a time).
+  std::vector<size_t> group(entries.size());
+  for (size_t i = 0; i < group.size(); ++i) group[i] = i;
+  const auto root = [&group](size_t i) {
+    while (group[i] != i) i = group[i] = group[group[i]];
+    return i;
+  };
+  const bool alongX = all.high.x - all.low.x >= all.high.y - all.low.y;
+  const auto low = [&](size_t i) { return alongX ? entries[i]->range.low.x : entries[i]->range.low.y; };
+  const auto high = [&](size_t i) { return alongX ? entries[i]->range.high.x : entries[i]->range.high.y; };
+  const auto acrossMeet = [&](const DRange3d& a, const DRange3d& b) {
+    return alongX ? a.low.y <= b.high.y + reach && b.low.y <= a.high.y + reach
+                  : a.low.x <= b.high.x + reach && b.low.x <= a.high.x + reach;
+  };
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return low(a) < low(b); });
+  for (size_t i = 0; i < order.size(); ++i)
+    for (size_t j = i + 1; j < order.size() && low(order[j]) <= high(order[i]) + reach; ++j)
+      if (acrossMeet(entries[order[i]]->range, entries[order[j]]->range)) group[root(order[i])] = root(order[j]);
+  // A group whose footprints are all alike (walls stacked storey on storey) leaves the plan body
+  // one face, which every inside point of the group finds or none does: no pair.
+  std::vector<const vnbreplist*> firstOf(entries.size(), nullptr);
+  for (size_t i : order) {
+    const vnbreplist*& first = firstOf[root(i)];
+    if (!first)
+      first = entries[i]->footprint;
+    else if (!hsaVNBrepList_isSameFootprint(first, entries[i]->footprint))
+      return true;
+  }
+  return false;
+}
+
+void WallConnections_Imprint(WallStoreyRecord& record) {
+  for (const auto& entry : record.entries) {
+    if (!entry->footprint) continue;
+    const vnbrep* first = hsaVNBrepList_getNext(entry->footprint, nullptr);
+    entry->hasInside = first && hsaVNBrep_sheetGetPointInBrep(first, &entry->inside) == HSA_SUCCESS;
+    // A footprint the plan body refuses finds no face later and takes no part.
+    hsaVNBody2d_imprintBrepList(record.plan, entry->footprint, kWallImprintTolerance);
+    entry->footprint.Reset();
   }
 }
 
@@ -120,7 +171,9 @@ void WallConnections_Finish(WallConnectionMap& map) {
 void WallConnections_Free(WallConnectionMap& map) { map.clear(); }
 
 void WallConnections_ConnectStorey(WallStoreyRecord& record) {
-  if (hsaVNBody2d_inferTopology(record.plan, 0, kTopologyTolerance, 0.0) != HSA_SUCCESS ||
+  if (!WallConnections_MayTouch(record)) return;
+  WallConnections_Imprint(record);
+  if (hsaVNBody2d_inferTopology(record.plan, 0, kWallTopologyTolerance, 0.0) != HSA_SUCCESS ||
       hsaVNBody2d_buildFaceRangeTree(record.plan) != HSA_SUCCESS)
     return;
   FaceList faces;

@@ -20,6 +20,7 @@
 #include <hsa/core/cfg.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/topology.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 #include <ifc4/IfcBuildingStorey.h>
@@ -47,6 +48,7 @@ namespace {
 using ifc4::IfcConnectionTypeEnum;
 using Relation = ifc4::IfcRelConnectsPathElements;
 using BrepList = hsa::Owned<hsaVNBrepList_free>;
+using FaceList = hsa::Owned<hsaVNFace2dList_free>;
 
 constexpr IfcConnectionTypeEnum kStart = ifc4::IfcConnectionTypeEnum_ATSTART, kEnd = ifc4::IfcConnectionTypeEnum_ATEND,
                                 kPath = ifc4::IfcConnectionTypeEnum_ATPATH,
@@ -65,6 +67,7 @@ struct WallLayout {
   double x, y, degrees;
   double length, thickness;
   uint64_t form;
+  double z = 0;
 };
 
 // An L: A along x, B going up in y from A's left end, butting against it;
@@ -107,7 +110,7 @@ std::string Elements(double dx) {
 ::Transform Placement(const WallLayout& layout, double dx) {
   const double a = layout.degrees * std::numbers::pi / 180;
   ::Transform t = ::Transform::Identity();
-  t.InitFromOriginAndVectors({layout.x + dx, layout.y, 0}, {std::cos(a), std::sin(a), 0},
+  t.InitFromOriginAndVectors({layout.x + dx, layout.y, layout.z}, {std::cos(a), std::sin(a), 0},
                              {-std::sin(a), std::cos(a), 0}, {0, 0, 1});
   return t;
 }
@@ -373,6 +376,80 @@ TEST_F(WallConnectionsTest, WallsOfDifferentContainersNeverConnect) {
     WallConnections_Free(map);
     EXPECT_TRUE(map.empty());
   }
+}
+
+// The plan body made in full, as the connect step makes it: how many adjacent pairs of faces
+// the walls' inside points find.
+int AdjacentPairs(WallStoreyRecord& record) {
+  WallConnections_Imprint(record);
+  if (hsaVNBody2d_inferTopology(record.plan, 0, kWallTopologyTolerance, 0.0) != HSA_SUCCESS ||
+      hsaVNBody2d_buildFaceRangeTree(record.plan) != HSA_SUCCESS)
+    return -1;
+  FaceList faces, firsts, seconds;
+  if (hsaVNFace2dList_construct(faces.Out()) != HSA_SUCCESS) return -1;
+  for (const auto& entry : record.entries)
+    if (vnface2d* face =
+            entry->hasInside ? hsaVNBody2d_getSmallestContainingFace(record.plan, &entry->inside) : nullptr)
+      hsaVNFace2dList_append(faces, face);
+  if (hsaVNFace2dList_getAdjacentPairs(faces, firsts.Out(), seconds.Out()) != HSA_SUCCESS) return -1;
+  return hsaVNFace2dList_getCount(firsts);
+}
+
+// The connect step makes no plan body when no two footprints lie near enough to touch, or those
+// that do are alike. A wall B set against A (4000 x 200 along x from the origin) at gaps about
+// the host's tolerances and beyond, or stacked on it: wherever the plan body of both finds an
+// adjacent pair the step is not skipped, and well apart or stacked alike it is.
+TEST_F(WallConnectionsTest, PlanBodySkippedOnlyWhereItHasNoAdjacentPair) {
+  const struct {
+    const char* what;
+    double x, y, z, degrees;  // B's placement; B is 4000 x 200 too
+    int pairs;                // the plan body's answer
+    bool skipped;
+  } cases[] = {
+      {"end to end", 4000, 0, 0, 0, 1, false},
+      {"a gap within the snapping grid", 4000.04, 0, 0, 0, 1, false},
+      {"a gap beyond the topology tolerance", 4000.5, 0, 0, 0, 0, false},
+      {"a gap just within the reach", 4004.1, 0, 0, 0, 0, false},
+      {"a gap just beyond the reach", 4004.3, 0, 0, 0, 0, true},
+      {"side by side", 0, 200, 0, 0, 1, false},
+      {"side by side within the snapping grid", 1000, 200.03, 0, 0, 1, false},
+      {"corner to corner", 4000, 200, 0, 0, 0, false},
+      {"butting at right angles", 200, 200, 0, 90, 1, false},
+      {"overlapping at the ends", 3900, 0, 0, 0, 1, false},
+      {"far along", 25000, 0, 0, 0, 0, true},
+      {"far across", 100, 25000, 0, 90, 0, true},
+      {"stacked", 0, 0, 3000, 0, 0, true},
+      {"stacked, drawn from the other end", 4000, 200, 3000, 180, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_walls.clear();
+    WallConnectionMap map;
+    for (const WallLayout& layout :
+         {WallLayout{kGuidA, 0, 0, 0, 4000, 200, 0}, WallLayout{kGuidB, c.x, c.y, c.degrees, 4000, 200, 0, c.z}}) {
+      Wall& w = MakeWall(layout);
+      WallConnections_AddWall(map, w.wall, nullptr, *w.exporter);
+    }
+    ASSERT_EQ(map.size(), 1u);
+    WallStoreyRecord& record = *map[0].second;
+    EXPECT_EQ(!WallConnections_MayTouch(record), c.skipped);
+    EXPECT_EQ(AdjacentPairs(record), c.pairs);
+  }
+}
+
+// Two walls stacked alike, the upper one meeting a third end to end: the group is not all alike,
+// and the plan body has the pair.
+TEST_F(WallConnectionsTest, PlanBodyMadeWhereStackedWallsMeetAnother) {
+  WallConnectionMap map;
+  for (const WallLayout& layout :
+       {WallLayout{kGuidA, 0, 0, 0, 4000, 200, 0}, WallLayout{kGuidB, 0, 0, 0, 4000, 200, 0, 3000},
+        WallLayout{kGuidC, 4000, 0, 0, 4000, 200, 0, 3000}}) {
+    Wall& w = MakeWall(layout);
+    WallConnections_AddWall(map, w.wall, nullptr, *w.exporter);
+  }
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_TRUE(WallConnections_MayTouch(*map[0].second));
+  EXPECT_EQ(AdjacentPairs(*map[0].second), 1);
 }
 
 // The filter of the test excludes the relation.

@@ -19,6 +19,9 @@ HSA_HOST_API void hsaVNBody2dList_free(vnbody2dlist** body);
 // The footprint of all B-reps of the list (faces projected to XY, united); wires and vertical
 // faces add nothing. HSA_ERROR when the list gives no area. Topology must be inferred again.
 HSA_HOST_API StatusInt hsaVNBody2d_imprintBrepList(vnbody2dlist* body, const vnbreplist* breps, double tolerance);
+// Whether two lists give one footprint: their B-reps other than wires have the same faces, loops
+// and points in x and y, in order (z aside). Footprints alike leave the topology one face.
+HSA_HOST_API bool hsaVNBrepList_isSameFootprint(const vnbreplist* a, const vnbreplist* b);
 // Points snapped to a grid of the tolerance (at least 1e-9), then the faces as above.
 HSA_HOST_API StatusInt hsaVNBody2d_inferTopology(vnbody2dlist* body, int = 0, double tolerance = 0.1, double = 0.0);
 HSA_HOST_API StatusInt hsaVNBody2d_buildFaceRangeTree(vnbody2dlist* body);

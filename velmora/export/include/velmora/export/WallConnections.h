@@ -4,7 +4,7 @@
 // wall and, where it can be built, their common boundary as curves in each
 // wall's placement. The walls' footprints are gathered while they are
 // written (in plan coordinates: world shifted by minus the export centre's x
-// and y) and imprinted into one plan body per container; the host framework
+// and y) and at the end imprinted into one plan body per container; the host framework
 // finds faces, adjacency, common boundaries and the joint codes. Part of the
 // relationship collector.
 
@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include <hsa/core/owned.h>
 #include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
 #include <hsa/geomtypes.h>
 #include <ifc4/fwd.h>
 #include <velmora/export/RelationshipCollector.h>
@@ -22,10 +24,17 @@ struct vnbody2dlist;
 struct vnbreplist;
 struct vnface2d;
 
+// What the host asks of the plan body: imprint snapping, topology tolerance.
+inline constexpr double kWallImprintTolerance = 2.0;
+inline constexpr double kWallTopologyTolerance = 0.1;
+
 // One sweep body of a written wall, in plan coordinates.
 struct WallEntry {
   ifc4::IfcWall* wall = nullptr;
-  // What the connect step reads of the footprint once it is imprinted: a point inside its
+  // The footprint (owned) until the connect step imprints it, and its range.
+  hsa::Owned<hsaVNBrepList_free> footprint;
+  DRange3d range = DRange3d::Empty();
+  // What the connect step reads of the footprint when it imprints it: a point inside its
   // first B-rep, which finds the wall's face of the plan body.
   DPoint3d inside{};
   bool hasInside = false;
@@ -36,7 +45,8 @@ struct WallEntry {
   ::Transform globalInverse;  // world to the wall's placement
 };
 
-// The walls of one container and the plan body their footprints are imprinted into.
+// The walls of one container and the plan body their footprints are imprinted into when the
+// connect step finds two of them near enough to touch.
 struct WallStoreyRecord {
   WallStoreyRecord();
   ~WallStoreyRecord();
@@ -67,6 +77,12 @@ void WallConnections_Free(WallConnectionMap& map);
 
 // The walls of one record: the relations of each adjacent pair of their faces.
 void WallConnections_ConnectStorey(WallStoreyRecord& record);
+// Whether faces of the record's footprints may share boundary: false when, of every group of
+// footprints lying near one another, all are alike (or it is one); then the plan body could find
+// no adjacent pair and the connect step makes none.
+bool WallConnections_MayTouch(const WallStoreyRecord& record);
+// The footprints not yet imprinted, in the order written, each with its inside point; freed.
+void WallConnections_Imprint(WallStoreyRecord& record);
 // The relations of two walls whose faces are adjacent: qualified through
 // their first compound forms, else one relation of code 17 numbered 1.
 void WallConnections_ConnectWalls(const WallEntry& related, const WallEntry& relating, const vnface2d* relatedFace,
