@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
   plain.reserve(objects);
   for (int i = 0; i < objects; ++i) plain.push_back(RoseObject::Create(ifc4::IfcWall::Domain(), context.Design()));
   Report("RoseObject::Create (IfcWall)", objects, Seconds(start));
+  start = Clock::now();
   for (RoseObject* o : plain) o->MoveToTrash();
+  Report("MoveToTrash (creation order)", objects, Seconds(start));
 
   start = Clock::now();
   std::vector<ifc4::IfcWall*> walls;

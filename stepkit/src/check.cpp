@@ -32,7 +32,7 @@ class Gathered : public Referents {
     auto* im = RoseStore::ImplOf(design_);
     std::vector<uint32_t> seqs;
     for (const auto& [domain, list] : im->byDomain)
-      if (domain->IsSubtypeOf(r.entity)) seqs.insert(seqs.end(), list.begin(), list.end());
+      if (domain->IsSubtypeOf(r.entity)) im->AppendLive(list, seqs);
     std::sort(seqs.begin(), seqs.end());  // design order
     const uint32_t slot = r.attribute->Index();
     const RoseKind kind = r.attribute->Kind();

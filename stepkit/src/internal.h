@@ -254,8 +254,25 @@ struct RoseDesign::Impl {
   std::shared_ptr<stepkit::Arena> arenaHold = std::make_shared<stepkit::Arena>();
   stepkit::Arena& arena = *arenaHold;
   std::vector<std::shared_ptr<stepkit::Arena>> borrowed;
-  std::vector<RoseObject*> objects;                                       // design order; null where removed
-  std::unordered_map<const RoseDomain*, std::vector<uint32_t>> byDomain;  // seqs
+  std::vector<RoseObject*> objects;  // design order; null where removed
+  // The positions of a type's instances in design order. One that leaves keeps its entry (a place in
+  // `objects` once emptied is never filled again) until the dead ones outnumber the live ones: leaving
+  // in any order costs no shift of the list.
+  struct Listed {
+    std::vector<uint32_t> seqs;
+    uint32_t dead = 0;  // entries whose place in `objects` is empty
+  };
+  std::unordered_map<const RoseDomain*, Listed> byDomain;
+  // Appends the live positions of `list`, in its order.
+  template <class Seq>
+  void AppendLive(const Listed& list, std::vector<Seq>& out) const {
+    if (!list.dead) {
+      out.insert(out.end(), list.seqs.begin(), list.seqs.end());
+      return;
+    }
+    for (uint32_t s : list.seqs)
+      if (objects[s]) out.push_back(s);
+  }
   std::vector<RoseObject*> trash;
   std::vector<RoseObject*> owned;  // header objects and placeholders
   std::unordered_map<uint64_t, RoseObject*> byId;

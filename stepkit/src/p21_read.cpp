@@ -1480,7 +1480,7 @@ class RoseP21Reader {
     std::vector<uint32_t*> next(typeCounts_.size(), nullptr);  // where the next of each type goes
     for (size_t i = 0; i < typeCounts_.size(); ++i)
       if (typeCounts_[i]) {
-        std::vector<uint32_t>& list = im->byDomain[entities[i]];
+        std::vector<uint32_t>& list = im->byDomain[entities[i]].seqs;
         list.reserve(typeCounts_[i]);
         PrepareRange(list.data(), list.data() + typeCounts_[i]);
         list.resize(typeCounts_[i]);

@@ -405,22 +405,26 @@ void RoseStore::Append(RoseDesign* d, RoseObject* o, uint64_t id) {
       *RefHead(im, d, o, true) = head;
     }
   }
-  im->byDomain[o->Domain()].push_back(o->seq_);
+  im->byDomain[o->Domain()].seqs.push_back(o->seq_);
   if (im->byIdBuilt) im->byId.emplace(id, o);
   ++d->count_;
 }
 
 void RoseStore::Unlist(RoseDesign::Impl* im, const RoseObject* o) {
+  // Its place in `objects` is already empty: its entry is now dead.
   auto it = im->byDomain.find(o->Domain());
   if (it == im->byDomain.end()) return;
-  std::vector<uint32_t>& seqs = it->second;  // in design order
+  RoseDesign::Impl::Listed& list = it->second;
+  std::vector<uint32_t>& seqs = list.seqs;  // in design order
   // Most often the one leaving is the last one made (a candidate dropped for an equal one).
   if (!seqs.empty() && seqs.back() == o->seq_) {
     seqs.pop_back();
+    for (; !seqs.empty() && !im->objects[seqs.back()]; list.dead -= list.dead != 0) seqs.pop_back();
     return;
   }
-  auto at = std::lower_bound(seqs.begin(), seqs.end(), o->seq_);
-  if (at != seqs.end() && *at == o->seq_) seqs.erase(at);
+  if (2 * uint64_t(++list.dead) <= seqs.size()) return;
+  std::erase_if(seqs, [&](uint32_t s) { return !im->objects[s]; });
+  list.dead = 0;
 }
 
 RoseObject* RoseStore::Construct(RoseDomain* domain, Arena* arena, bool unset) {
@@ -1167,7 +1171,7 @@ void RoseCursor::Snapshot() {
     stack.pop_back();
     auto it = by.find(d);
     if (it != by.end()) {
-      seqs_.insert(seqs_.end(), it->second.begin(), it->second.end());
+      RoseStore::ImplOf(design_)->AppendLive(it->second, seqs_);
       ++lists;
     }
     if (subtypes_)

@@ -500,6 +500,79 @@ TEST_F(Store, CursorsForgetInstancesThatLeft) {
   EXPECT_EQ(moved.Next(), nullptr);
 }
 
+// Many instances of one class leaving in any order (trashed, destroyed or moved out) leave a design that
+// walks, counts, checks and writes as one made with only the survivors.
+TEST_F(Store, InstancesLeavingInAnyOrderLeaveTheSurvivorsAsMadeAlone) {
+  enum class How { Trash, Delete, Move };
+  struct Case {
+    const char* name;
+    bool reverse;
+    std::function<bool(int)> leaves;  // by the wall's number in creation order
+  } cases[] = {
+      {"all in creation order", false, [](int) { return true; }},
+      {"all in reverse order", true, [](int) { return true; }},
+      {"every other one in creation order", false, [](int i) { return i % 2 == 0; }},
+      {"every other one in reverse order", true, [](int i) { return i % 2 == 1; }},
+      {"the first three quarters in creation order", false, [](int i) { return i < 30; }},
+      {"all but the first and last in reverse order", true, [](int i) { return i > 0 && i < 39; }},
+  };
+  const int walls = 40;
+  // Walls with a slab after every third: the slabs' list is untouched, the walls' interleaves with it.
+  auto make = [](RoseDesign* d, const std::function<bool(int)>& wall) {
+    std::vector<RoseObject*> made;
+    for (int i = 0, id = 1; i < walls; ++i, ++id) {
+      d->ContinueEntityIdsFrom(id);
+      if (wall(i)) {
+        made.push_back(RoseObject::Create(RoseDomain::Find(d, "IfcWall"), d));
+        made.back()->PutString("Name", std::to_string(i));
+      }
+      if (i % 3 == 2) {
+        d->ContinueEntityIdsFrom(++id);
+        RoseObject::Create(RoseDomain::Find(d, "IfcSlab"), d)->PutString("Name", std::to_string(-i));
+      }
+    }
+    return made;
+  };
+  auto ids = [](RoseDesign* d, const char* type, bool subtypes) {
+    RoseCursor cur(d, RoseDomain::Find(d, type), subtypes);
+    std::vector<uint64_t> got;
+    while (RoseObject* o = cur.Next()) got.push_back(o->EntityId());
+    EXPECT_EQ(cur.Size(), got.size()) << type;
+    return got;
+  };
+  for (const auto& c : cases) {
+    for (How how : {How::Trash, How::Delete, How::Move}) {
+      const char* hows[] = {"trashed", "deleted", "moved out"};
+      const std::string what = std::string(c.name) + ", " + hows[int(how)];
+      RoseInterface::Reset();
+      RoseDesign* d = RoseDesign::Create("model", "IFC4");
+      RoseDesign* other = RoseDesign::Create("other", "IFC4", false);
+      std::vector<RoseObject*> made = make(d, [](int) { return true; });
+      if (c.reverse) std::reverse(made.begin(), made.end());
+      for (int k = 0; k < walls; ++k) {
+        const int i = c.reverse ? walls - 1 - k : k;
+        if (!c.leaves(i)) continue;
+        if (how == How::Trash) made[k]->MoveToTrash();
+        if (how == How::Delete) delete made[k];
+        if (how == How::Move) made[k]->MoveTo(other, 0);
+      }
+      RoseDesign* alone = RoseDesign::Create("alone", "IFC4", false);
+      make(alone, [&](int i) { return !c.leaves(i); });
+      // One made after the removals comes after every survivor.
+      const uint64_t next = d->NextEntityId();
+      for (RoseDesign* x : {d, alone}) {
+        x->ContinueEntityIdsFrom(next);
+        RoseObject::Create(RoseDomain::Find(x, "IfcWall"), x)->PutString("Name", "last");
+      }
+      EXPECT_EQ(d->InstanceCount(), alone->InstanceCount()) << what;
+      EXPECT_EQ(ids(d, "IfcWall", false), ids(alone, "IfcWall", false)) << what;
+      EXPECT_EQ(ids(d, "IfcBuildingElement", true), ids(alone, "IfcBuildingElement", true)) << what;
+      EXPECT_EQ(stepkit::CheckDesign(d), stepkit::CheckDesign(alone)) << what;
+      EXPECT_EQ(DataOf(Write(d)), DataOf(Write(alone))) << what;
+    }
+  }
+}
+
 TEST_F(Store, UsedInThroughNamedOrAnyAttribute) {
   RoseObject* storey = New("IfcBuildingStorey");
   RoseObject* w = New("IfcWall");
