@@ -712,10 +712,12 @@ StatusInt hsaVNBrepList_getVertexLocations(const vnbreplist* l, DPoint3d** point
   return 0;
 }
 
-StatusInt hsaVNBrepList_getLumps(const vnbreplist* l, vnbreplist** out) {
-  if (!l || !out) return HSA_ERROR;
+namespace {
+// The lumps of the B-reps (pointers to them), ordered by their lowest vertex.
+template <class BrepPointers>
+StatusInt LumpsOf(const BrepPointers& breps, vnbreplist** out) {
   std::vector<std::unique_ptr<vnbrep>> lumps;
-  for (const auto& b : l->breps) {
+  for (const auto& b : breps) {
     if (b->type == 3) {
       for (const auto& w : b->wires) {
         auto x = std::make_unique<vnbrep>(*b);
@@ -748,14 +750,27 @@ StatusInt hsaVNBrepList_getLumps(const vnbreplist* l, vnbreplist** out) {
       lumps.push_back(std::move(x));
     }
   }
-  std::stable_sort(lumps.begin(), lumps.end(), [](const auto& a, const auto& c) {
-    DPoint3d p = LowestVertex(*a), q = LowestVertex(*c);
-    return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z);
-  });
+  if (lumps.size() > 1)  // one needs no sorting, nor the buffer a stable sort takes
+    std::stable_sort(lumps.begin(), lumps.end(), [](const auto& a, const auto& c) {
+      DPoint3d p = LowestVertex(*a), q = LowestVertex(*c);
+      return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z);
+    });
   auto* res = NewList();
   res->breps = std::move(lumps);
   *out = res;
   return 0;
+}
+}  // namespace
+
+StatusInt hsaVNBrepList_getLumps(const vnbreplist* l, vnbreplist** out) {
+  if (!l || !out) return HSA_ERROR;
+  return LumpsOf(l->breps, out);
+}
+
+StatusInt hsa::geom::BrepLumps(const vnbrep& b, vnbreplist** out) {
+  if (!out) return HSA_ERROR;
+  const vnbrep* const one[] = {&b};
+  return LumpsOf(one, out);
 }
 
 // --- single B-reps ---

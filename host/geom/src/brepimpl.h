@@ -67,6 +67,8 @@ double Tolerance(const DRange3d& a, const DRange3d& b = DRange3d::Empty());
 DRange3d FacesRange(const std::vector<Face>& faces);
 DRange3d BrepRange(const vnbrep& b);
 DRange3d ListRange(const vnbreplist& l);
+// The lumps of one B-rep, as the list call gives them for a list of it (without copying it into one).
+StatusInt BrepLumps(const vnbrep& b, vnbreplist** out);
 // What Triangulate gave each face of a B-rep within `tol`, one face after another: the triangles of
 // face i are [ends[i - 1], ends[i]) (none where it failed).
 struct FaceTriangles {

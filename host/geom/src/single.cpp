@@ -86,8 +86,7 @@ bool FaceSelfIntersects(const Face& f) {
 
 StatusInt hsaVNBrep_getLumps(const vnbrep* b, vnbreplist** out) {
   if (!b) return HSA_ERROR;
-  const vnbreplist l = ListOf(*b);
-  return hsaVNBrepList_getLumps(&l, out);
+  return BrepLumps(*b, out);
 }
 
 StatusInt hsaVNBrep_getSheetIsPlanar(const vnbrep* b, vnplane* plane) {

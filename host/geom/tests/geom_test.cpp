@@ -530,6 +530,45 @@ TEST(GeomPolyList, Boolean2dAndLumps) {
   DRange3d r;
   hsaVNBrep_getRange(hsaVNBrepList_getBrep(lumps, 0), &r);
   EXPECT_EQ(0, r.low.x);
+
+  // One B-rep's lumps are those of a list of it alone: both boxes in one B-rep, one box, an arc.
+  vnpolylist* boxes = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_getPolyList(both, &boxes, 0));
+  vnbreplist* joined = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_constructFromPolyList(&joined, &boxes));
+  List jl(joined);
+  ASSERT_EQ(1, hsaVNBrepList_getCount(joined));
+  Transform frame = Transform::Identity();
+  vnbreplist* arc = nullptr;
+  ASSERT_EQ(0, hsaVNBrepList_constructFromArcParameters(&arc, &frame, 2, 1, 0, 1));
+  List al(arc);
+  struct Case {
+    const char* what;
+    const vnbrep* brep;
+    int lumps;
+  } cases[] = {{"two boxes", hsaVNBrepList_getBrep(joined, 0), 2},
+               {"one box", hsaVNBrepList_getBrep(both, 0), 1},
+               {"an arc", hsaVNBrepList_getBrep(arc, 0), 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vnbreplist* alone = nullptr;
+    ASSERT_EQ(0, hsaVNBrep_duplicate(&alone, c.brep));
+    List owner(alone);
+    vnbreplist *single = nullptr, *listed = nullptr;
+    ASSERT_EQ(0, hsaVNBrep_getLumps(c.brep, &single));
+    ASSERT_EQ(0, hsaVNBrepList_getLumps(alone, &listed));
+    List sl(single), ll(listed);
+    ASSERT_EQ(c.lumps, hsaVNBrepList_getCount(single));
+    ASSERT_EQ(c.lumps, hsaVNBrepList_getCount(listed));
+    for (int i = 0; i < c.lumps; ++i) {
+      DRange3d a, b;
+      hsaVNBrep_getRange(hsaVNBrepList_getBrep(single, i), &a);
+      hsaVNBrep_getRange(hsaVNBrepList_getBrep(listed, i), &b);
+      EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)) << i;
+      EXPECT_EQ(hsaVNBrep_getType(hsaVNBrepList_getBrep(single, i)),
+                hsaVNBrep_getType(hsaVNBrepList_getBrep(listed, i)));
+    }
+  }
 }
 
 TEST(GeomErrors, NullAndDegenerateArgumentsAnswerError) {
