@@ -108,6 +108,9 @@ StatusInt MeasureKept(const hsa::geom::recipe::Body& body, const Frame& fr, doub
   if (body.status != 0 || hsa::geom::SolidsVolume(body.solids, m.volume, range, &body.range) != HSA_SUCCESS)
     return HSA_ERROR;
   std::vector<FaceAt> faces;
+  size_t count = 0;
+  for (const auto& solid : body.solids) count += solid.size();
+  faces.reserve(count);
   for (const auto& solid : body.solids) AddFaces(solid, {}, {}, fr, faces);
   return Areas(faces, range, fr, cosTol, m);
 }
