@@ -363,6 +363,15 @@ bool CExpKemEntity::GetJointAxis(const ::Transform& shift, VNJointAxis& axis) {
   return made;
 }
 
+CExpKemEntity::JointAxisQuery CExpKemEntity::GetJointAxisLater(const ::Transform& shift) {
+  VNJointAxis axis;
+  if (!GetJointAxis(shift, axis)) return [](VNJointAxis&) { return false; };
+  return [axis](VNJointAxis& out) {
+    out = axis;
+    return true;
+  };
+}
+
 std::vector<::Transform> CExpKemEntity::JointAxisMoves(bool placed, const ::Transform& shift) const {
   std::vector<::Transform> moves;
   if (placed && m_placement) m_placement->GetGlobalTransform(moves.emplace_back());

@@ -63,6 +63,37 @@ double LengthScale() {
   return units && units->Scale() > 0 ? units->Scale() : 1.0;
 }
 
+// The joint axis of a compound form made again from its leaves alone (a mitre corner), moved by
+// `moves` in turn; false without leaves.
+bool LeavesAxis(const vncompoundform* form, const std::vector<::Transform>& moves, VNJointAxis& axis) {
+  if (!form || hsaVNCompoundForm_getLeafCount(form) == 0 ||
+      hsaVNCompoundForm_getMovedJointAxis(form, moves.data(), static_cast<int>(moves.size()), &axis) != HSA_SUCCESS)
+    return false;
+  axis.butt = false;
+  return true;
+}
+
+// The joint axis of the design's compound form (kind 2) or of the first recipe of its form `id`,
+// moved by `moves` in turn.
+bool ParentJointAxis(PlxModelRef* model, int kind, uint64_t id, const std::vector<::Transform>& moves,
+                     VNJointAxis& axis) {
+  if (kind == 2) {
+    vncompoundform* form = nullptr;
+    const bool made =
+        hsaVNModelRef_readCompoundFormById(model, id, &form) == HSA_SUCCESS && LeavesAxis(form, moves, axis);
+    hsaVNCompoundForm_free(&form);
+    return made;
+  }
+  vnformrecipelist* recipes = nullptr;
+  bool made = false;
+  if (hsaVNModelRef_readFormRecipeListById(model, id, &recipes, 63) == HSA_SUCCESS && recipes)
+    if (vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0))
+      made =
+          hsaVNFormRecipe_getMovedJointAxis(first, moves.data(), static_cast<int>(moves.size()), &axis) == HSA_SUCCESS;
+  hsaVNFormRecipeList_free(&recipes);
+  return made;
+}
+
 // Floor types whose gaps are air cavities.
 bool HasCavities(const vnformrecipe* recipe) {
   const int floorType = hsaVNFormRecipe_getFloorType(recipe);
@@ -321,9 +352,7 @@ bool CExpKemFormList::IsBodyRequired() { return m_members.size() == 1 ? CExpKemE
 
 bool CExpKemFormList::LeavesJointAxis(const vncompoundform* form, bool placed, const ::Transform& shift,
                                       VNJointAxis& axis) const {
-  if (!form || hsaVNCompoundForm_getLeafCount(form) == 0 || !MovedJointAxis(form, placed, shift, axis)) return false;
-  axis.butt = false;
-  return true;
+  return LeavesAxis(form, JointAxisMoves(placed, shift), axis);
 }
 
 vnbreplist* CExpKemFormList::GetAxisBreps() {
@@ -484,6 +513,10 @@ vnbreplist* CExpKemVNFormList::GetGrossBreps(bool withFeatures, bool withOpening
 }
 
 bool CExpKemVNFormList::GetJointAxis(const ::Transform& shift, VNJointAxis& axis) {
+  return GetJointAxisLater(shift)(axis);
+}
+
+CExpKemEntity::JointAxisQuery CExpKemVNFormList::GetJointAxisLater(const ::Transform& shift) {
   const auto* element = GetExportItem();
   const KCElementDescr* descriptor = element ? element->GetElementDescrCP() : nullptr;
   PlxModelRef* model = element ? element->GetModelRef() : nullptr;
@@ -491,23 +524,11 @@ bool CExpKemVNFormList::GetJointAxis(const ::Transform& shift, VNJointAxis& axis
   uint64_t id = 0;
   if (!descriptor || !descriptor->elementRef ||
       hsaVNElementRef_getFormOrCompoundFormParentId(descriptor->elementRef, &kind, &id) != HSA_SUCCESS || id == 0)
-    return false;
-  bool made = false;
-  if (kind == 2) {
-    vncompoundform* form = nullptr;
-    made = hsaVNModelRef_readCompoundFormById(model, id, &form) == HSA_SUCCESS &&
-           LeavesJointAxis(form, false, shift, axis);
-    hsaVNCompoundForm_free(&form);
-    return made;
-  }
-  vnformrecipelist* recipes = nullptr;
-  const std::vector<::Transform> moves = JointAxisMoves(false, shift);
-  if (hsaVNModelRef_readFormRecipeListById(model, id, &recipes, 63) == HSA_SUCCESS && recipes)
-    if (vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0))
-      made =
-          hsaVNFormRecipe_getMovedJointAxis(first, moves.data(), static_cast<int>(moves.size()), &axis) == HSA_SUCCESS;
-  hsaVNFormRecipeList_free(&recipes);
-  return made;
+    return [](VNJointAxis&) { return false; };
+  // The export leaves the design as it is: read later, the parent gives the same axis.
+  return [model, kind, id, moves = JointAxisMoves(false, shift)](VNJointAxis& axis) {
+    return ParentJointAxis(model, kind, id, moves, axis);
+  };
 }
 
 void CExpKemVNFormList::TransformSource(const ::Transform& inverse) {

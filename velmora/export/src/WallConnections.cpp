@@ -98,7 +98,7 @@ void WallConnections_AddWall(WallConnectionMap& map, ifc4::IfcWall* wall, RoseOb
     hsaVNBrepList_transform(entry->footprint, &toPlan);
     // An empty footprint meets nothing (and gives no face).
     if (hsaVNBrepList_getRange(entry->footprint, &entry->range) != HSA_SUCCESS) entry->range = DRange3d::Empty();
-    entry->hasAxis = exporter.GetJointAxis(shift, entry->axis);
+    entry->axisLater = exporter.GetJointAxisLater(shift);
     entry->wall = wall;
     entry->globalInverse = inverse;
     WallStoreyRecord* record = FindOrMakeRecord(map, container);
@@ -161,6 +161,8 @@ void WallConnections_Imprint(WallStoreyRecord& record) {
     // A footprint the plan body refuses finds no face later and takes no part.
     hsaVNBody2d_imprintBrepList(record.plan, entry->footprint, kWallImprintTolerance);
     entry->footprint.Reset();
+    entry->hasAxis = entry->axisLater && entry->axisLater(entry->axis);
+    entry->axisLater = nullptr;
   }
 }
 

@@ -596,6 +596,41 @@ TEST_F(LayeredWall, JointAxisIsTheMovedFormsAxis) {
   }
 }
 
+// A form list's joint axis asked when its exporter and item are gone is the one the exporter gave
+// before, to the bit: it is read from the design by the parent's id.
+TEST_F(LayeredWall, JointAxisAskedLaterIsTheAxisGivenBefore) {
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  const ::Transform shift = Transform_Translation(-4321.125, 987.5, 0);
+  int made = 0;
+  for (uint64_t id = 201; id <= 215; ++id) {
+    SCOPED_TRACE(id);
+    std::unique_ptr<CExportItem> item = ItemOf(id);
+    std::unique_ptr<CExpKemEntity> exporter(item ? CExpKemEntity::Create(item.get()) : nullptr);
+    auto* list = dynamic_cast<CExpKemVNFormList*>(exporter.get());
+    if (!list) continue;
+    list->ComputePlacement();
+    VNJointAxis before, later;
+    const bool given = list->GetJointAxis(shift, before);
+    CExpKemEntity::JointAxisQuery query = list->GetJointAxisLater(shift);
+    exporter.reset();
+    item.reset();
+    ASSERT_EQ(query(later), given);
+    if (!given) continue;
+    ++made;
+    for (const auto& [x, y] : {std::pair{before.start.x, later.start.x},
+                               {before.start.y, later.start.y},
+                               {before.start.z, later.start.z},
+                               {before.end.x, later.end.x},
+                               {before.end.y, later.end.y},
+                               {before.end.z, later.end.z},
+                               {before.thickness, later.thickness}})
+      EXPECT_EQ(bits(x), bits(y));
+    EXPECT_EQ(before.butt, later.butt);
+    EXPECT_EQ(before.qualifiable, later.qualifiable);
+  }
+  EXPECT_GT(made, 0);
+}
+
 }  // namespace
 
 namespace {

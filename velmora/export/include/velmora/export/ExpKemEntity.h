@@ -4,6 +4,7 @@
 // side of the element. The export items make one per element through the
 // factory `Create`.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,10 @@ class CExpKemEntity : public IBodySource {
   // host's joint axis of that form moved so would be, to the bit; false
   // without a form. Exporters that can give it without the list do.
   virtual bool GetJointAxis(const ::Transform& shift, VNJointAxis& axis);
+  // GetJointAxis asked when the axis is wanted, perhaps after this exporter is gone: here it is
+  // read now and kept; an exporter whose axis does not come from what it holds reads it then.
+  using JointAxisQuery = std::function<bool(VNJointAxis&)>;
+  virtual JointAxisQuery GetJointAxisLater(const ::Transform& shift);
   // The axis B-reps (owned by the caller); none here.
   vnbreplist* GetAxisBreps() override { return nullptr; }
   // The member items as parts of the writer's object: shape aspects when

@@ -134,6 +134,8 @@ class CExpKemVNFormList : public CExpKemFormList {
   vnbreplist* GetGrossBreps(bool withFeatures, bool withOpenings) override;
   // The axis of the element's compound-form parent, or of the compound form of its form parent's first recipe.
   bool GetJointAxis(const ::Transform& shift, VNJointAxis& axis) override;
+  // That axis read from the design by the parent's id when asked: nothing this exporter holds.
+  JointAxisQuery GetJointAxisLater(const ::Transform& shift) override;
   void TransformSource(const ::Transform& inverse) override;
 
  private:

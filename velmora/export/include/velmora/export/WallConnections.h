@@ -8,6 +8,7 @@
 // finds faces, adjacency, common boundaries and the joint codes. Part of the
 // relationship collector.
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -39,7 +40,8 @@ struct WallEntry {
   DPoint3d inside{};
   bool hasInside = false;
   // What the joint qualification reads of the exporter's first compound form; `hasAxis`
-  // false when the exporter gives none.
+  // false when the exporter gives none. Asked of `axisLater` when the footprint is imprinted.
+  std::function<bool(VNJointAxis&)> axisLater;
   VNJointAxis axis;
   bool hasAxis = false;
   ::Transform globalInverse;  // world to the wall's placement
@@ -81,7 +83,8 @@ void WallConnections_ConnectStorey(WallStoreyRecord& record);
 // footprints lying near one another, all are alike (or it is one); then the plan body could find
 // no adjacent pair and the connect step makes none.
 bool WallConnections_MayTouch(const WallStoreyRecord& record);
-// The footprints not yet imprinted, in the order written, each with its inside point; freed.
+// The footprints not yet imprinted, in the order written, each with its inside point and joint
+// axis; freed.
 void WallConnections_Imprint(WallStoreyRecord& record);
 // The relations of two walls whose faces are adjacent: qualified through
 // their first compound forms, else one relation of code 17 numbered 1.
