@@ -67,6 +67,18 @@ int main(int argc, char** argv) {
   start = Clock::now();
   for (RoseObject* o : plain) o->MoveToTrash();
   Report("MoveToTrash (creation order)", objects, Seconds(start));
+  {
+    // Deleted one by one, each followed by a query of referrers (in a design of their own).
+    RoseDesign* apart = RoseDesign::Create("bench-delete", "IFC4", false);
+    RoseObject* kept = RoseObject::Create(ifc4::IfcWall::Domain(), apart);
+    for (RoseObject*& o : plain) o = RoseObject::Create(ifc4::IfcWall::Domain(), apart);
+    start = Clock::now();
+    for (RoseObject* o : plain) {
+      delete o;
+      kept->UsedIn(ifc4::IfcWall::Domain(), "");
+    }
+    Report("delete, then UsedIn of another", objects, Seconds(start));
+  }
 
   start = Clock::now();
   std::vector<ifc4::IfcWall*> walls;

@@ -351,6 +351,8 @@ class RoseStore {
   // An instance leaving its design (trashed, destroyed, moved) leaves its type's list too: a
   // cursor would otherwise walk every instance that was ever of that type.
   static void Unlist(RoseDesign::Impl* im, const RoseObject* o);
+  // The same instance, destroyed or moved out of `d`, leaves the inverse index and the map by number.
+  static void Forget(RoseDesign* d, const RoseObject* o);
   static RoseObject* NewHeader(RoseDesign* d, std::string_view entity);
   static RoseObject* NewPlaceholder(RoseDesign* d, uint64_t id);
   static RoseSelect* NewSelect(RoseDesign* d, RoseDomain* type);

@@ -776,6 +776,20 @@ RoseObject* RoseObject::Create(RoseDomain* domain, RoseDesign* design) {
   }
 }
 
+void RoseStore::Forget(RoseDesign* d, const RoseObject* o) {
+  // The index stays while no instance of `d` refers to `o`: the references of `o` then count no more,
+  // as a trashed one's (its place is empty), and no slot can lead a later change to it. Otherwise it is
+  // built again on the next query. Deleting instances and asking for referrers in turn so need not
+  // build it each time.
+  RoseDesign::Impl* im = RoseStore::ImplOf(d);
+  if (im->indexBuilt) {
+    const uint32_t* head = RefHead(im, d, o, false);
+    if (head && *head != RoseDesign::Impl::kNoNode) im->ClearIndex();
+  }
+  im->byIdBuilt = false;
+  im->byId.clear();
+}
+
 RoseObject::~RoseObject() {
   DropLongId();
   if (RoseDesign* d = design(); d && !(flags_ & (kHeader | kUnresolved))) {
@@ -785,9 +799,7 @@ RoseObject::~RoseObject() {
       RoseStore::Unlist(im, this);
       --d->count_;
     }
-    im->ClearIndex();
-    im->byIdBuilt = false;
-    im->byId.clear();
+    RoseStore::Forget(d, this);
   }
 }
 
@@ -1126,9 +1138,7 @@ size_t RoseObject::MoveTo(RoseDesign* target, int depth) {
       }
       --from->count_;
       from->modified_ = true;
-      im->ClearIndex();
-      im->byIdBuilt = false;
-      im->byId.clear();
+      RoseStore::Forget(from, o);
     }
     o->flags_ &= ~kDetached;
     // It joins the target first: its values, copied there, then know it by its place.

@@ -690,6 +690,22 @@ TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
       {"nested element removed", [&] { row->Remove(0); }},
       {"referrer trashed", [&] { w2->MoveToTrash(); }},
       {"element trashed", [&] { w->MoveToTrash(); }},
+      // Instances that nothing refers to leave without the index being built again: theirs must not count.
+      {"referrer deleted", [&] { delete rel, elems = nullptr; }},
+      {"referrer moved out",
+       [&] {
+         sel->SetMember("_IfcAxis2Placement3D"), sel->PutObject(ax);
+         lp->MoveTo(RoseDesign::Create("other", "IFC4", false), 0);
+       }},
+      {"holder of nested references deleted", [&] { delete surface, row = nullptr; }},
+      {"referrer made after deletions",
+       [&] {
+         rel = New("IfcRelContainedInSpatialStructure");
+         rel->PutObject("RelatingStructure", storey);
+         elems = RoseAggregate::Create(rel->FindAttribute("RelatedElements")->Domain(), d_);
+         elems->AppendObject(storey2), elems->AppendObject(q);
+         rel->PutAggregate("RelatedElements", elems);
+       }},
   };
   const std::vector<RoseObject*> targets = {storey, storey2, w, w2, ax, ax2, p, q};
   const std::vector<std::pair<const char*, const char*>> queries = {
