@@ -177,13 +177,18 @@ void CExpKemElement::SetIfcAttributes(RoseObject* object) {
     root->Name(wcs2ifc_Encode(name.c_str(), CP_UTF8));
   }
 
+  // The record's names where the export keeps the model, else the host's.
+  PlxModelRef* model = m_element ? m_element->GetModelRef() : nullptr;
+  const CModelRecord* record = ModelRef_KeptRecord(model);
   WString fileName, baseName, modelName;
-  ModelRef_GetKeptNames(m_element ? m_element->GetModelRef() : nullptr, fileName, baseName, modelName);
+  if (!record) ModelRef_GetNames(model, fileName, baseName, modelName);
+  const WString& base = record ? record->baseName : baseName;
+  const WString& modelNameKept = record ? record->modelName : modelName;
   // "<id path>*<base name>!<model name>", made in one piece
   const std::wstring_view path(idPath);
   WString text;
-  text.reserve(path.size() + baseName.size() + modelName.size() + 2);
-  text.append(path).append(L"*").append(baseName).append(L"!").append(modelName);
+  text.reserve(path.size() + base.size() + modelNameKept.size() + 2);
+  text.append(path).append(L"*").append(base).append(L"!").append(modelNameKept);
   const std::string description = wcs2ifc_Encode(text.c_str(), CP_UTF8);
   root->Description(description);
   if (auto* element = rose_cast<ifc4::IfcElement>(object)) element->Tag(description);

@@ -99,10 +99,14 @@ void ModelRef_GetNames(PlxModelRef* model, WString& fileName, WString& baseName,
   if (hsaModelRef_getModelName(model, buffer.data(), kNameBuffer) == HSA_SUCCESS) modelName = buffer.data();
 }
 
-void ModelRef_GetKeptNames(PlxModelRef* model, WString& fileName, WString& baseName, WString& modelName) {
+const CModelRecord* ModelRef_KeptRecord(PlxModelRef* model) {
   const CExportContext* context = CExportContext::GetCurrent();
   CModelCollector* collector = context && model ? context->Collector() : nullptr;
-  if (const CModelRecord* record = collector ? collector->FindRecord(model) : nullptr) {
+  return collector ? collector->FindRecord(model) : nullptr;
+}
+
+void ModelRef_GetKeptNames(PlxModelRef* model, WString& fileName, WString& baseName, WString& modelName) {
+  if (const CModelRecord* record = ModelRef_KeptRecord(model)) {
     fileName = record->fileName;
     baseName = record->baseName;
     modelName = record->modelName;

@@ -85,6 +85,8 @@ void ModelRef_GetNames(PlxModelRef* model, WString& fileName, WString& baseName,
 // The same names, as the current export's record of the model keeps them (asked of the host once
 // per model); asked of the host when the export has no record of it.
 void ModelRef_GetKeptNames(PlxModelRef* model, WString& fileName, WString& baseName, WString& modelName);
+// The current export's record of the model, whose names those are; null when it has none.
+const CModelRecord* ModelRef_KeptRecord(PlxModelRef* model);
 
 // The host's spaces of the active model with their boundaries, through its
 // space-boundary steps in their order; the host's status (the list may be
