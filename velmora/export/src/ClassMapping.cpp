@@ -179,9 +179,11 @@ bool CClassMappingElem::ResolveClass() {
   std::vector<const CCatalogInstanceT*> instances;
   for (const CCatalogInstanceT& instance : m_element->GetCatalogCollection().GetInstances())
     instances.push_back(&instance);
-  std::stable_sort(instances.begin(), instances.end(), [](const CCatalogInstanceT* a, const CCatalogInstanceT* b) {
-    return a->GetCatalogType() < b->GetCatalogType();
-  });
+  // Most elements have one instance: nothing to sort, and no room asked for the sort.
+  if (instances.size() > 1)
+    std::stable_sort(instances.begin(), instances.end(), [](const CCatalogInstanceT* a, const CCatalogInstanceT* b) {
+      return a->GetCatalogType() < b->GetCatalogType();
+    });
   for (const CCatalogInstanceT* instance : instances) {
     m_catalogType = instance->GetCatalogType().c_str();
     m_catalogItem = instance->GetCatalogItem().c_str();
