@@ -48,6 +48,36 @@ double WireLength(vnbreplist* l) {
   return length;
 }
 
+// The faces of a plan: footprint index and area of each, in order.
+std::vector<std::pair<int, double>> FacesOf(vnbody2dlist* body) {
+  std::vector<std::pair<int, double>> out;
+  for (int i = 0; i < hsaVNBody2d_getFaceCount(body); ++i)
+    out.emplace_back(hsaVNFace2d_getFootprintIndex(hsaVNBody2d_getFace(body, i)),
+                     hsaVNFace2d_getArea(hsaVNBody2d_getFace(body, i)));
+  return out;
+}
+
+TEST(PlanTopology, InferringAgainGivesTheFacesOfOneInference) {
+  // Off-grid corners, so that snapping moves them; a fourth footprint imprinted after an inference.
+  const std::vector<std::vector<double>> boxes{
+      {0.03, -100.04, 6000.07, 99.96}, {5900.01, 0.06, 6100.08, 4000.02}, {2000.04, -50.03, 2100.06, 49.97}};
+  const std::vector<double> late{5950.02, 3000.07, 6050.04, 3100.01};
+  Plan p(boxes);
+  const auto once = FacesOf(p.body);
+  ASSERT_EQ(once.size(), 3u);
+  ASSERT_EQ(hsaVNBody2d_inferTopology(p.body, 0, 0.1, 0.0), 0);
+  EXPECT_EQ(FacesOf(p.body), once);
+  vnbreplist* l = Box(late[0], late[1], late[2], late[3]);
+  ASSERT_EQ(hsaVNBody2d_imprintBrepList(p.body, l, 2.0), 0);
+  hsaVNBrepList_free(&l);
+  ASSERT_EQ(hsaVNBody2d_inferTopology(p.body, 0, 0.1, 0.0), 0);
+  std::vector<std::vector<double>> all = boxes;
+  all.push_back(late);
+  Plan fresh(all);
+  EXPECT_EQ(FacesOf(p.body), FacesOf(fresh.body));
+  EXPECT_EQ(FacesOf(p.body).size(), 4u);
+}
+
 TEST(PlanTopology, OverlapGoesToTheSmallerFootprint) {
   // Wall 1 along x (6000 x 200), wall 2 along y (200 x 4000) overlapping it in a 100 x 100 square,
   // a column inside wall 1.

@@ -265,11 +265,15 @@ StatusInt hsaVNBody2d_inferTopology(vnbody2dlist* body, int, double tolerance, d
   body->faces.clear();
   body->tree = RangeTree();
   const size_t n = body->footprints.size();
-  std::vector<std::vector<Face>> snapped(n);
+  // The footprints are snapped in place: snapping again (a later inference) gives the same points,
+  // and no copy of the imprinted ones is kept beside the snapped ones.
+  std::vector<std::vector<Face>>& snapped = body->footprints;
   std::vector<double> areas(n);
   std::vector<DRange3d> ranges(n);
   for (size_t i = 0; i < n; ++i) {
-    for (const Face& f : body->footprints[i]) {
+    std::vector<Face> kept;
+    kept.reserve(snapped[i].size());
+    for (const Face& f : snapped[i]) {
       Face s;
       s.outer = Snap(f.outer, tol);
       if (s.outer.size() < 3) continue;
@@ -277,8 +281,9 @@ StatusInt hsaVNBody2d_inferTopology(vnbody2dlist* body, int, double tolerance, d
         Loop sh = Snap(h, tol);
         if (sh.size() >= 3) s.holes.push_back(std::move(sh));
       }
-      snapped[i].push_back(std::move(s));
+      kept.push_back(std::move(s));
     }
+    snapped[i] = std::move(kept);
     areas[i] = AreaOf(snapped[i]);
     ranges[i] = RangeOf(snapped[i]);
   }

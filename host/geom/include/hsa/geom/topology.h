@@ -22,7 +22,8 @@ HSA_HOST_API StatusInt hsaVNBody2d_imprintBrepList(vnbody2dlist* body, const vnb
 // Whether two lists give one footprint: their B-reps other than wires have the same faces, loops
 // and points in x and y, in order (z aside). Footprints alike leave the topology one face.
 HSA_HOST_API bool hsaVNBrepList_isSameFootprint(const vnbreplist* a, const vnbreplist* b);
-// Points snapped to a grid of the tolerance (at least 1e-9), then the faces as above.
+// Points snapped to a grid of the tolerance (at least 1e-9), then the faces as above. The footprints
+// are snapped in place: inferring again at the same tolerance gives the same faces.
 HSA_HOST_API StatusInt hsaVNBody2d_inferTopology(vnbody2dlist* body, int = 0, double tolerance = 0.1, double = 0.0);
 HSA_HOST_API StatusInt hsaVNBody2d_buildFaceRangeTree(vnbody2dlist* body);
 // The face holding the point (x, y; on a boundary: the smallest of the faces there); null when
