@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <hsa/core/owned.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/topology.h>
 #include <stepkit/rose.h>
@@ -61,6 +62,15 @@ bool InStorey(ifc2x3::IfcElement* element, ifc2x3::IfcBuildingStorey* storey,
 vnface2d* FaceOf(vnbody2dlist* plan, const std::optional<DPoint3d>& inside) {
   return inside ? hsaVNBody2d_getSmallestContainingFace(plan, &*inside) : nullptr;
 }
+
+// Bodies are not kept while relationships are inferred: each product's is asked for once there.
+struct NoKeptBodies {
+  NoKeptBodies() : budget(hsa::geom::SetBodyCacheBudget(0)) {}
+  ~NoKeptBodies() { hsa::geom::SetBodyCacheBudget(budget); }
+  NoKeptBodies(const NoKeptBodies&) = delete;
+  NoKeptBodies& operator=(const NoKeptBodies&) = delete;
+  size_t budget;
+};
 
 }  // namespace
 
@@ -224,6 +234,7 @@ VNTarquenResult InferStorey_run(VNTarquenModel* model, ifc2x3::IfcBuildingStorey
 VNTarquenResult VNTarquenModel_inferRelationShips(VNTarquenModel* model, VNTarquenProgressFunc progress) {
   CurrentModelScope scope(model, nullptr);
   if (!model || !model->design) return VNTarquen_FAILURE;
+  NoKeptBodies noKept;
   vnbreplist* solids = nullptr;
   vnrangenodelist* tree = nullptr;
   VNTarquenResult result = InferOpenings_collect(model, &solids, &tree, progress);

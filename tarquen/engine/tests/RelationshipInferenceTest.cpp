@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <hsa/core/owned.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/topology.h>
 #include <hsa/testhost.h>
@@ -114,6 +115,21 @@ TEST_F(RelationshipInference, ProgressStepsInOrder) {
   const std::vector<std::array<double, 4>> expected{{56, 100, 0, 0}, {57, 100, 0, 0}, {58, 100, 0, 0}, {53, 0, 0, 0},
                                                     {53, 100, 0, 0}, {59, 0, 1, 1},   {53, 0, 0, 0},   {53, 100, 0, 0}};
   EXPECT_EQ(calls, expected);
+}
+
+// No body is kept while relationships are inferred; the budget is given back afterwards.
+TEST_F(RelationshipInference, BodiesAreNotKeptWhileInferring) {
+  static std::vector<size_t> budgets;
+  budgets.clear();
+  OpeningInWall("Opening");
+  Storey({}, {});
+  const size_t before = hsa::geom::SetBodyCacheBudget(size_t{12345});
+  ASSERT_EQ(VNTarquenModel_inferRelationShips(
+                m_model, [](double, int, int, int) { budgets.push_back(hsa::geom::SetBodyCacheBudget(0)); }),
+            0);
+  EXPECT_EQ(hsa::geom::SetBodyCacheBudget(before), size_t{12345});
+  ASSERT_FALSE(budgets.empty());
+  EXPECT_EQ(std::set<size_t>(budgets.begin(), budgets.end()), std::set<size_t>{0});
 }
 
 // Two walls whose footprints touch are connected once, however often the storey is inferred; a
