@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   for (RoseObject* o : plain) o->MoveToTrash();
   Report("MoveToTrash (creation order)", objects, Seconds(start));
   {
-    // Deleted one by one, each followed by a query of referrers (in a design of their own).
+    // Deleted one by one, each followed by a query of referrers and one by number (in a design of their own).
     RoseDesign* apart = RoseDesign::Create("bench-delete", "IFC4", false);
     RoseObject* kept = RoseObject::Create(ifc4::IfcWall::Domain(), apart);
     for (RoseObject*& o : plain) o = RoseObject::Create(ifc4::IfcWall::Domain(), apart);
@@ -76,8 +76,9 @@ int main(int argc, char** argv) {
     for (RoseObject* o : plain) {
       delete o;
       kept->UsedIn(ifc4::IfcWall::Domain(), "");
+      apart->FindById(kept->EntityId());
     }
-    Report("delete, then UsedIn of another", objects, Seconds(start));
+    Report("delete, then UsedIn, FindById", objects, Seconds(start));
   }
 
   start = Clock::now();

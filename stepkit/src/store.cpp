@@ -786,12 +786,15 @@ void RoseStore::Forget(RoseDesign* d, const RoseObject* o) {
     const uint32_t* head = RefHead(im, d, o, false);
     if (head && *head != RoseDesign::Impl::kNoNode) im->ClearIndex();
   }
-  im->byIdBuilt = false;
-  im->byId.clear();
+  // Numbers are never given twice in a design (each is past the highest yet), so the map by number
+  // loses only this one's entry.
+  if (im->byIdBuilt) {
+    auto it = im->byId.find(o->EntityId());
+    if (it != im->byId.end() && it->second == o) im->byId.erase(it);
+  }
 }
 
 RoseObject::~RoseObject() {
-  DropLongId();
   if (RoseDesign* d = design(); d && !(flags_ & (kHeader | kUnresolved))) {
     RoseDesign::Impl* im = RoseStore::ImplOf(d);
     if (!IsTrashed() && seq_ < im->objects.size() && im->objects[seq_] == this) {
@@ -799,8 +802,9 @@ RoseObject::~RoseObject() {
       RoseStore::Unlist(im, this);
       --d->count_;
     }
-    RoseStore::Forget(d, this);
+    RoseStore::Forget(d, this);  // by its number, which it still has
   }
+  DropLongId();
 }
 
 uint32_t RoseObject::SlotCount() const { return domain_ ? static_cast<uint32_t>(Domain()->Attributes().size()) : 0; }

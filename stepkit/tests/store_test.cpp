@@ -549,6 +549,7 @@ TEST_F(Store, InstancesLeavingInAnyOrderLeaveTheSurvivorsAsMadeAlone) {
       RoseDesign* other = RoseDesign::Create("other", "IFC4", false);
       std::vector<RoseObject*> made = make(d, [](int) { return true; });
       if (c.reverse) std::reverse(made.begin(), made.end());
+      d->FindById(1);  // the map by number made before the removals
       for (int k = 0; k < walls; ++k) {
         const int i = c.reverse ? walls - 1 - k : k;
         if (!c.leaves(i)) continue;
@@ -565,6 +566,10 @@ TEST_F(Store, InstancesLeavingInAnyOrderLeaveTheSurvivorsAsMadeAlone) {
         RoseObject::Create(RoseDomain::Find(x, "IfcWall"), x)->PutString("Name", "last");
       }
       EXPECT_EQ(d->InstanceCount(), alone->InstanceCount()) << what;
+      for (uint64_t id = 1; id <= next; ++id) {
+        RoseObject* found = d->FindById(id);
+        EXPECT_EQ(found ? found->EntityId() : 0, alone->FindById(id) ? id : 0) << what << " #" << id;
+      }
       EXPECT_EQ(ids(d, "IfcWall", false), ids(alone, "IfcWall", false)) << what;
       EXPECT_EQ(ids(d, "IfcBuildingElement", true), ids(alone, "IfcBuildingElement", true)) << what;
       EXPECT_EQ(stepkit::CheckDesign(d), stepkit::CheckDesign(alone)) << what;
