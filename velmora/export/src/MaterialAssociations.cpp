@@ -164,12 +164,13 @@ bool CMaterialAssociations::AssociateLayers(RoseObject* object, const CMaterialN
   auto* set = static_cast<ifc4::IfcMaterialLayerSet*>(layerSet->definition);
   const bool usageGiven = names.direction >= 0 && names.direction <= 2 && (names.sense == 0 || names.sense == 1);
   if (usageGiven && IsAllowed("IfcMaterialLayerSetUsage")) {
-    const std::string name = std::string(kAxisNames[names.direction])
-                                 .append(names.sense == 0 ? "+" : "-")
-                                 .append(Number(names.offset))
-                                 .append(":")
-                                 .append(set->LayerSetName());
-    auto [entry, made] = m_usages.try_emplace(name, nullptr);
+    m_usageKey.assign(kAxisNames[names.direction])
+        .append(names.sense == 0 ? "+" : "-")
+        .append(Number(names.offset))
+        .append(":")
+        .append(set->LayerSetName());
+    auto [entry, made] = m_usages.try_emplace(m_usageKey, nullptr);
+    const std::string& name = entry->first;
     if (made) {
       auto* usage = ifc4::IfcMaterialLayerSetUsage::Create(RoseDesign::Current());
       if (usage) {
@@ -192,15 +193,17 @@ bool CMaterialAssociations::AssociateLayers(RoseObject* object, const CMaterialN
 
 CMaterialAssociations::Shared* CMaterialAssociations::FindOrCreateLayerSet(const CMaterialNameList& names) {
   if (!IsAllowed("IfcMaterialLayerSet") || !IsAllowed("IfcMaterialLayer") || names.entries.empty()) return nullptr;
-  WString name;
+  WString& key = m_layerSetKey;
+  key.clear();
   for (const CMaterialNameEntry& entry : names.entries) {
     if (entry.thickness < 0.0) return nullptr;
     wchar_t thickness[32];
     std::swprintf(thickness, 32, L"%g", entry.thickness);
-    if (!name.empty()) name += L", ";
-    name.append(entry.name).append(L":").append(thickness);
+    if (!key.empty()) key += L", ";
+    key.append(entry.name).append(L":").append(thickness);
   }
-  auto [found, made] = m_layerSets.try_emplace(name);
+  auto [found, made] = m_layerSets.try_emplace(key);
+  const WString& name = found->first;
   if (made) {
     RoseDesign* design = RoseDesign::Current();
     auto* set = ifc4::IfcMaterialLayerSet::Create(design);

@@ -86,5 +86,8 @@ class CMaterialAssociations : public CRelationshipPart {
   std::map<WString, Shared> m_layerSets;
   std::map<std::string, ifc4::IfcRelAssociatesMaterial*> m_materialLists;
   std::map<std::string, ifc4::IfcRelAssociatesMaterial*> m_usages;
+  // The keys of the element at hand are written here, their room kept from element to element.
+  WString m_layerSetKey;
+  std::string m_usageKey;
   std::map<std::string, ifc4::IfcRelAssociatesMaterial*> m_constituentSets;
 };
