@@ -26,6 +26,7 @@
 #include <hsa/port/files.h>
 #include <hsa/port/format.h>
 #include <hsa/port/text.h>
+#include <hsa/port/textmap.h>
 #include <hsa/port/textutil.h>
 #include <hsa/xml/dom.h>
 #include <tarquen/TarquenApi.h>
@@ -59,7 +60,7 @@ constexpr const wchar_t* kFragments = L"InternalDOM/ElementFragments/Fragment";
 // XPath -> display name; an XPath the data groups name not is kept without one, so that the
 // paths every element asks for are looked up once while the cache is open. Found by a view of
 // the text, never a copy, and by its hash: every data-group path of every element asks here.
-using DisplayNames = std::unordered_map<std::wstring, std::optional<std::wstring>, DataGroupPathHash, std::equal_to<>>;
+using DisplayNames = pw::WTextMap<std::optional<std::wstring>>;
 DisplayNames* g_displayNames = nullptr;
 uint64_t g_displayNamesOpened = 0;  // openings so far
 

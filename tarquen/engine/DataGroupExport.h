@@ -17,12 +17,6 @@ std::wstring DataGroupNode_attribute(XmlDomNodeP node, const wchar_t* name, size
 // The display name of a data-group XPath or definition (through the cache), at
 // most `chars` characters; empty when there is none.
 std::wstring DataGroup_displayName(const wchar_t* xpath, size_t chars = 63);
-// Data-group paths hashed as views of their text, so that a table keyed by paths is searched
-// without a copy.
-struct DataGroupPathHash {
-  using is_transparent = void;
-  size_t operator()(std::wstring_view path) const { return std::hash<std::wstring_view>{}(path); }
-};
 // The number of the display-name cache open now, new at each opening; 0 while none is open. What
 // is found from display names alone stays valid while this number stays the same.
 uint64_t DataGroup_displayNameCacheNumber();

@@ -14,6 +14,7 @@
 #include <hsa/framework/forms.h>
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
+#include <hsa/port/textmap.h>
 #include <hsa/port/textutil.h>
 #include <tarquen/TarquenApi.h>
 #include <zephrin/MessageOut.h>
@@ -75,7 +76,7 @@ struct KeptSplit {
 };
 struct KeptSplits {
   uint64_t cache = 0;  // the display-name cache's number
-  std::unordered_map<std::wstring, KeptSplit, DataGroupPathHash, std::equal_to<>> splits;
+  pw::WTextMap<KeptSplit> splits;
 };
 
 // The set and name of a path, as DataGroupListModel_splitPath gives them (outputs cleared).

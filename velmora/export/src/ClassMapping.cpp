@@ -8,6 +8,7 @@
 #include <hsa/datagroups/instance.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
+#include <hsa/port/textmap.h>
 #include <hostdata/ElementTypes.h>
 #include <ifc4/IfcBuildingElementProxy.h>
 #include <ifc4/IfcRoot.h>
@@ -81,14 +82,9 @@ struct ClassText {
   bool typeResolved = false;
 };
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::wstring_view text) const noexcept { return std::hash<std::wstring_view>()(text); }
-};
-
 ClassText& Parsed(const wchar_t* text) {
   // Looked up without a copy of the text: every element's class decision asks it.
-  static std::unordered_map<std::wstring, ClassText, TextHash, std::equal_to<>> texts;
+  static pw::WTextMap<ClassText> texts;
   const std::wstring_view key(text);
   auto at = texts.find(key);
   if (at == texts.end()) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <hsa/port/cstring.h>
+#include <hsa/port/textmap.h>
 #include <zephrin/Mapping.h>
 #include <zephrin/PropDef.h>
 
@@ -35,12 +36,8 @@ class CIfcPsd {
   };
 
   // Exact, case-sensitive names; looked up without copying the key.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::wstring_view s) const { return std::hash<std::wstring_view>()(s); }
-  };
   template <class T>
-  using NameMap = std::unordered_map<std::wstring, T, NameHash, std::equal_to<>>;
+  using NameMap = pw::WTextMap<T>;
 
   struct PropertySetDef {
     IFCClasses classes;

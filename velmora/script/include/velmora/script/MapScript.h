@@ -16,6 +16,7 @@
 
 #include <hsa/port/cstring.h>
 #include <hsa/port/format.h>
+#include <hsa/port/textmap.h>
 #include <velmora/script/MapExpression.h>
 #include <velmora/script/MapValue.h>
 #include <velmora/script/ScriptApi.h>
@@ -170,11 +171,7 @@ class VELMORA_SCRIPT_API CMapScript {
   CStmtProc* m_exportEntity = nullptr;
   CStmtProc* m_finishExportFile = nullptr;
   std::unique_ptr<CMapRunContext> m_runContext;
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::wstring_view text) const noexcept { return std::hash<std::wstring_view>()(text); }
-  };
-  std::unordered_map<std::wstring, CMapExprList, TextHash, std::equal_to<>> m_compiled;
+  pw::WTextMap<CMapExprList> m_compiled;
 };
 
 // The run context of the engine's current script; null outside an export.
