@@ -235,6 +235,12 @@ int main(int argc, char** argv) {
     Run(dir, 3);
     return 0;
   }
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    std::fprintf(stderr, "usage: stepkit-bench [FILE.ifc | FOLDER [BIG_MB]]\n%s: no such file or folder\n",
+                 dir.c_str());
+    return 2;
+  }
   size_t bigMB = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100;
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(dir))
