@@ -533,6 +533,20 @@ TEST_F(LayeredWall, CompoundWallJoinsTheWallConnections) {
 // host's axis of the form the exporter keeps moved into world coordinates, then
 // by the shift, to the bit (the compound's copy made again from its leaves:
 // mitred).
+// Two joint axes alike to the bit: ends, thickness and butt.
+void ExpectSameAxis(const VNJointAxis& a, const VNJointAxis& b, const char* what) {
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  for (const auto& [x, y] : {std::pair{a.start.x, b.start.x},
+                             {a.start.y, b.start.y},
+                             {a.start.z, b.start.z},
+                             {a.end.x, b.end.x},
+                             {a.end.y, b.end.y},
+                             {a.end.z, b.end.z},
+                             {a.thickness, b.thickness}})
+    EXPECT_EQ(bits(x), bits(y)) << what;
+  EXPECT_EQ(a.butt, b.butt) << what;
+}
+
 TEST_F(LayeredWall, JointAxisIsTheMovedFormsAxis) {
   std::unique_ptr<CExportItem> item = ItemOf(206);
   ASSERT_NE(item, nullptr);
@@ -547,17 +561,8 @@ TEST_F(LayeredWall, JointAxisIsTheMovedFormsAxis) {
   ASSERT_NE(compound.GetPlacement(), nullptr);
   CExpKemVNFormList* plain = Placed(207);
   ASSERT_NE(plain, nullptr);
-  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
-  const auto expectSame = [&](const VNJointAxis& a, const VNJointAxis& b, const char* what) {
-    for (const auto& [x, y] : {std::pair{a.start.x, b.start.x},
-                               {a.start.y, b.start.y},
-                               {a.start.z, b.start.z},
-                               {a.end.x, b.end.x},
-                               {a.end.y, b.end.y},
-                               {a.end.z, b.end.z},
-                               {a.thickness, b.thickness}})
-      EXPECT_EQ(bits(x), bits(y)) << what;
-    EXPECT_EQ(a.butt, b.butt) << what;
+  const auto expectSame = [](const VNJointAxis& a, const VNJointAxis& b, const char* what) {
+    ExpectSameAxis(a, b, what);
     EXPECT_TRUE(a.qualifiable && b.qualifiable) << what;
   };
   // The axis of `form` moved by each of `moves` in turn.
@@ -599,7 +604,6 @@ TEST_F(LayeredWall, JointAxisIsTheMovedFormsAxis) {
 // A form list's joint axis asked when its exporter and item are gone is the one the exporter gave
 // before, to the bit: it is read from the design by the parent's id.
 TEST_F(LayeredWall, JointAxisAskedLaterIsTheAxisGivenBefore) {
-  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
   const ::Transform shift = Transform_Translation(-4321.125, 987.5, 0);
   int made = 0;
   for (uint64_t id = 201; id <= 215; ++id) {
@@ -617,15 +621,7 @@ TEST_F(LayeredWall, JointAxisAskedLaterIsTheAxisGivenBefore) {
     ASSERT_EQ(query(later), given);
     if (!given) continue;
     ++made;
-    for (const auto& [x, y] : {std::pair{before.start.x, later.start.x},
-                               {before.start.y, later.start.y},
-                               {before.start.z, later.start.z},
-                               {before.end.x, later.end.x},
-                               {before.end.y, later.end.y},
-                               {before.end.z, later.end.z},
-                               {before.thickness, later.thickness}})
-      EXPECT_EQ(bits(x), bits(y));
-    EXPECT_EQ(before.butt, later.butt);
+    ExpectSameAxis(before, later, "asked later");
     EXPECT_EQ(before.qualifiable, later.qualifiable);
   }
   EXPECT_GT(made, 0);
