@@ -66,15 +66,15 @@ bool Refuse(hsa::core::JsonPath& where, hsa::core::JsonPath path, const char* te
   return false;
 }
 
-// A GUID text as the port reads it: a plain ASCII text is widened in place (a text beyond ASCII
-// is never a GUID, and goes the general way).
+// A GUID text as the port reads it, widened in place: the port takes only ASCII hex digits and
+// dashes, so a text beyond ASCII is never one.
 bool IsGuid(const std::string& text) {
   GUID g;
   wchar_t wide[40];
   if (text.size() > std::size(wide)) return false;
   size_t n = 0;
   for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return pw::GuidFromString(pw::FromUtf8(text), &g);
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
     wide[n++] = static_cast<wchar_t>(c);
   }
   return pw::GuidFromString(std::wstring_view(wide, n), &g);

@@ -88,7 +88,10 @@ bool HasShaInstructions() {
 #endif
 
 Sha1Blocks ChosenBlocks() {
-  static const Sha1Blocks chosen = Sha1::NativeBlocks() ? Sha1::NativeBlocks() : &Sha1::PortableBlocks;
+  static const Sha1Blocks chosen = [] {
+    const Sha1Blocks native = Sha1::NativeBlocks();
+    return native ? native : &Sha1::PortableBlocks;
+  }();
   return chosen;
 }
 

@@ -37,23 +37,9 @@ void InitUnitTypeFromDataType(PsdPropertyDef& def) {
 
 CPropDef::CPropDef() = default;
 
-CPropDef::CPropDef(const CPropDef& other)
-    : m_scheme(other.m_scheme),
-      m_psetName(other.m_psetName),
-      m_propName(other.m_propName),
-      m_def(other.m_def),
-      m_dataType(other.m_dataType) {}
+CPropDef::CPropDef(const CPropDef& other) = default;
 
-CPropDef& CPropDef::operator=(const CPropDef& other) {
-  if (this != &other) {
-    m_scheme = other.m_scheme;
-    m_psetName = other.m_psetName;
-    m_propName = other.m_propName;
-    m_def = other.m_def;
-    m_dataType = other.m_dataType;
-  }
-  return *this;
-}
+CPropDef& CPropDef::operator=(const CPropDef& other) = default;
 
 CPropDef::~CPropDef() = default;
 

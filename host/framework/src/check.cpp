@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -38,15 +37,10 @@ class Checker {
     path_.pop_back();
   }
 
-  // Every record of the design is checked on load: the few allowed keys are compared in place, by
-  // length and first character before the rest.
-  static bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
-  }
   void Object(const ojson& j, std::initializer_list<std::string_view> keys) {
     if (!j.is_object()) Fail("must be an object");
     for (const auto& member : *j.get_ptr<const ojson::object_t*>())
-      if (std::none_of(keys.begin(), keys.end(), [&](std::string_view k) { return SameName(member.first, k); }))
+      if (std::none_of(keys.begin(), keys.end(), [&](std::string_view k) { return member.first == k; }))
         At(member.first, [&] { Fail("unknown key"); });
   }
   void Require(const ojson& j, std::string_view key) {
@@ -55,7 +49,7 @@ class Checker {
   const ojson* Get(const ojson& j, std::string_view key) {
     if (!j.is_object()) return nullptr;
     for (const auto& [k, v] : *j.get_ptr<const ojson::object_t*>())
-      if (SameName(k, key)) return &v;
+      if (k == key) return &v;
     return nullptr;
   }
   // For the records every wall holds (recipes, features): an object's members by the place of their
@@ -67,7 +61,7 @@ class Checker {
     std::array<const ojson*, N> at{};
     for (const auto& member : *j.get_ptr<const ojson::object_t*>()) {
       size_t k = 0;
-      while (k < N && !SameName(member.first, keys[k])) ++k;
+      while (k < N && member.first != keys[k]) ++k;
       if (k == N) At(member.first, [&] { Fail("unknown key"); });
       if (!at[k]) at[k] = &member.second;
     }

@@ -390,8 +390,7 @@ StatusInt hsaVNBrepList_constructFromPolyList(vnbreplist** out, vnpolylist** pol
   for (auto& p : (*polys)->polys) faces.push_back(std::move(p.face));
   delete *polys;
   *polys = nullptr;
-  DRange3d r = DRange3d::Empty();
-  for (const Face& f : faces) r.Extend(LoopRange(f.outer));
+  const DRange3d r = FacesRange(faces);
   const double tol = Tolerance(r);
   auto* list = NewList();
   if (IsClosedOriented(faces, tol)) {

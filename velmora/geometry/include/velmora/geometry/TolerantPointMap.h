@@ -90,14 +90,16 @@ class TolerantPointMap {
     m_cellSize = m_tolerance > 0 ? m_tolerance * kCellTolerances : 1.0;
   }
 
+  // The floor of a cell coordinate in range.
+  static int64_t Floor(double c) {
+    const auto t = static_cast<int64_t>(c);  // towards zero: one less below zero, as floor
+    return t - (c < static_cast<double>(t) ? 1 : 0);
+  }
   // Cells are centred on the multiples of their size: round coordinates, the
   // common ones, lie mid-cell and their tolerance box in one cell.
   int64_t CellOf(double v) const {
     const double c = v / m_cellSize + 0.5;
-    if (c >= -kCellLimit && c <= kCellLimit) {
-      const auto t = static_cast<int64_t>(c);  // towards zero: one less below zero, as floor
-      return t - (c < static_cast<double>(t) ? 1 : 0);
-    }
+    if (c >= -kCellLimit && c <= kCellLimit) return Floor(c);
     return c > 0 ? static_cast<int64_t>(kCellLimit) : (c < 0 ? -static_cast<int64_t>(kCellLimit) : 0);  // NaN: 0
   }
   // The cell of a coordinate well inside it, so that every key within tolerance
@@ -106,8 +108,7 @@ class TolerantPointMap {
   bool InnerCell(double v, int64_t& cell) const {
     const double c = v / m_cellSize + 0.5;
     if (!(std::fabs(c) < kInnerLimit)) return false;
-    const auto t = static_cast<int64_t>(c);
-    cell = t - (c < static_cast<double>(t) ? 1 : 0);
+    cell = Floor(c);
     const double f = c - static_cast<double>(cell);
     return f >= 1.0 / 16 && f <= 15.0 / 16;
   }
