@@ -64,9 +64,14 @@ std::vector<vnfeature*> FeaturesOf(vnfeaturelist* list) {
   return features;
 }
 
-bool HasTrim(vnfeaturelist* list) {
-  for (vnfeature* f : FeaturesOf(list))
-    if (hsaVNFeature_getTypeId(f) == kBaseTrim) return true;
+// Whether the list holds a feature of the type (only an unsuppressed one when `activeOnly`), read
+// in place: asked per element.
+bool HasFeature(vnfeaturelist* list, int typeId, bool activeOnly) {
+  for (int i = 0; list; ++i) {
+    vnfeature* f = hsaVNFeatureList_getFeature(list, i);
+    if (!f) break;
+    if (hsaVNFeature_getTypeId(f) == typeId && !(activeOnly && hsaVNFeature_getSuppressed(f))) return true;
+  }
   return false;
 }
 
@@ -185,12 +190,7 @@ void CExpKemForm::TransformFeatures(const ::Transform& t) {
   if (m_features) hsaVNFeatureList_transform(m_features, &t);
 }
 
-bool CExpKemForm::HasActiveFeature(int typeId) const {
-  const std::vector<vnfeature*> features = FeaturesOf(m_features);
-  return std::any_of(features.begin(), features.end(), [typeId](const vnfeature* f) {
-    return hsaVNFeature_getTypeId(f) == typeId && !hsaVNFeature_getSuppressed(f);
-  });
-}
+bool CExpKemForm::HasActiveFeature(int typeId) const { return HasFeature(m_features, typeId, true); }
 
 void CExpKemForm::MoveWithFeatures(const ::Transform& t) {
   if (m_recipe) hsaVNFormRecipe_transformWithFeatures(m_recipe, m_features, &t);
@@ -352,7 +352,7 @@ vnbreplist* CExpKemForm::GetSweepProfile() {
   FeatureList features;
   // The form's copy of the recipe's features tells whether any is a trim (placements move features,
   // they keep their types): most recipes have none, and their features are not read again for it.
-  const bool trims = !m_features || HasTrim(m_features);
+  const bool trims = !m_features || HasFeature(m_features, kBaseTrim, false);
   if (trims && hsaVNFormRecipe_getFeatureList(m_recipe, features.Out()) != HSA_SUCCESS) features.Reset();
   for (vnfeature* f : FeaturesOf(features)) {
     BrepList tool;

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <cwchar>
-#include <iterator>
 
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
@@ -125,13 +124,9 @@ bool CMapValue::ToBool() const {
 
 const wchar_t* CMapValue::ToString() const {
   switch (m_kind) {
-    case CMapValueKind::DOUBLE: {
-      wchar_t digits[64];
-      // Formatted in place: "%g" never needs more room than this.
-      m_text =
-          pw::FormatWN(digits, std::size(digits), L"%g", m_number) ? Text(pw::FormatW(L"%g", m_number)) : Text(digits);
+    case CMapValueKind::DOUBLE:
+      m_text = Text(pw::FormatW(L"%g", m_number));
       return m_text.c_str();
-    }
     case CMapValueKind::STRING:
       return m_text.c_str();
     case CMapValueKind::ROSE_PTR:
