@@ -6,6 +6,7 @@
 #include "engine/DataGroupExport.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <cwchar>
 #include <memory>
 #include <optional>
@@ -55,6 +56,7 @@ constexpr size_t kTokenChars = 511;
 constexpr size_t kSpaceTextChars = 255;
 constexpr size_t kLineChars = 1024;
 constexpr const wchar_t* kInstances = L"InternalDOM/DataGroupInstances";
+constexpr const wchar_t* kGroups = L"InternalDOM/DataGroupInstances/DataGroup";
 constexpr const wchar_t* kFragments = L"InternalDOM/ElementFragments/Fragment";
 
 // XPath -> display name; an XPath the data groups name not is kept without one, so that the
@@ -69,12 +71,27 @@ ConfigSwitch g_fragmentReader(L"IFC_EXP_GetDataGroupKV7", false);
 
 bool FragmentReader() { return g_fragmentReader.On(); }
 
+// The data groups' GUID, read when the first row is written: most groups give none.
+class InstancesGuid {
+ public:
+  explicit InstancesGuid(XmlDomP dom) : m_dom(dom) {}
+  const std::wstring& Text() {
+    if (!m_text) m_text = DataGroupNode_attribute(hsaXMLDom_selectSingleNode(m_dom, kInstances), L"guid", kValueChars);
+    return *m_text;
+  }
+
+ private:
+  XmlDomP m_dom;
+  std::optional<std::wstring> m_text;
+};
+
 // One data group's walk over its catalog definitions.
 struct Walk {
   ListModel* rows = nullptr;
   XmlDomP dom = nullptr;
   XmlSchemaCacheP cache = nullptr;
-  std::wstring type, item, set, setDisplay, guid;
+  InstancesGuid* guid = nullptr;
+  std::wstring type, item, set, setDisplay;
   bool applyOverrides = false;
   double scale = 1.0;
 };
@@ -133,8 +150,9 @@ StatusInt OnSchemaItem(XmlSchemaItemP item, const wchar_t* xpath, void* data) {
   const std::wstring value = ValueText(*walk, name, vnhelper_CutText(raw, kValueChars, L"Value", owner.c_str()), type);
   const std::wstring& set = walk->setDisplay.empty() ? walk->set : walk->setDisplay;
   ListRow* row = hsaListRow_create(walk->rows);
-  const wchar_t* const cells[] = {walk->type.c_str(), walk->item.c_str(), name.c_str(),      value.c_str(),
-                                  type.c_str(),       set.c_str(),        walk->guid.c_str()};
+  const wchar_t* const cells[] = {
+      walk->type.c_str(), walk->item.c_str(),        name.c_str(), value.c_str(), type.c_str(),
+      set.c_str(),        walk->guid->Text().c_str()};
   for (int k = 0; k < 7; ++k) hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, k), cells[k]);
   hsaListModel_insertRow(walk->rows, row, -1);
   return HSA_SUCCESS;
@@ -201,9 +219,12 @@ void ReadDocument(Document& doc, KCElementDescr* element, bool alternativeReader
 
 // The first "DataGroup" node whose whole "catalogType" equals the type exactly.
 XmlDomNodeP FirstGroupOfType(XmlNodeListP groups, const std::wstring& type) {
+  wchar_t text[kLineChars + 1];  // the host ends what it copies
   for (int k = 0; k < hsaXMLNodeList_getCount(groups); ++k) {
     XmlDomNodeP node = hsaXMLNodeList_getNode(groups, k);
-    if (DataGroupNode_attribute(node, L"catalogType", kLineChars) == type) return node;
+    if (hsaXMLDomElement_getAttribute(node, L"catalogType", text, static_cast<int>(std::size(text))) == HSA_SUCCESS &&
+        type == text)
+      return node;
   }
   return nullptr;
 }
@@ -397,23 +418,21 @@ int VNIfcDataGroup_buildListModelFromDataGroup(ListModel* out, KCElementDescr* e
                                                double scale, bool alternativeReader) {
   if (!out) return VNTarquen_FAILURE;
   int status = VNTarquen_FAILURE;
-  if (element && CInstanceData().HasDataGroupData(element)) {
-    Document doc;
+  if (Document doc; element && doc.data.HasDataGroupData(element)) {
     ReadDocument(doc, element, alternativeReader);
     // Types in node order, each with the first node of that type: the names come from the
     // element's data and are compared here, never put into a query.
     std::vector<std::pair<std::wstring, XmlDomNodeP>> types;
-    XmlNodeListP groups = hsaXMLDom_selectNodes(doc.dom, pw::FormatW(L"%s/DataGroup", kInstances).c_str());
+    XmlNodeListP groups = hsaXMLDom_selectNodes(doc.dom, kGroups);
     for (int k = 0; k < hsaXMLNodeList_getCount(groups); ++k)
       if (std::wstring type = DataGroupNode_attribute(hsaXMLNodeList_getNode(groups, k), L"catalogType", kTypeChars);
           !type.empty())
         types.emplace_back(type, FirstGroupOfType(groups, type));
     hsaXMLNodeList_free(groups);
-    const std::wstring guid =
-        DataGroupNode_attribute(hsaXMLDom_selectSingleNode(doc.dom, kInstances), L"guid", kValueChars);
+    InstancesGuid guid(doc.dom);
     for (const auto& [type, group] : types) {
-      std::vector<wchar_t> item(kItemChars + 1, L'\0');
-      if (!group || hsaXMLDomElement_getAttribute(group, L"catalogItem", item.data(), static_cast<int>(item.size())) !=
+      wchar_t item[kItemChars + 1];  // the host ends what it copies
+      if (!group || hsaXMLDomElement_getAttribute(group, L"catalogItem", item, static_cast<int>(std::size(item))) !=
                         HSA_SUCCESS) {
         status = VNTarquen_FAILURE;
         continue;
@@ -422,8 +441,8 @@ int VNIfcDataGroup_buildListModelFromDataGroup(ListModel* out, KCElementDescr* e
       walk.rows = out;
       walk.dom = doc.dom;
       walk.type = type;
-      walk.item = item.data();
-      walk.guid = guid;
+      walk.item = item;
+      walk.guid = &guid;
       walk.applyOverrides = applyOverrides;
       walk.scale = scale;
       status = quillstore_iterateCatalogTypeDefinitionsByName(type.c_str(), OnDefinition, &walk) +
