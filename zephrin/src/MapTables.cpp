@@ -5,6 +5,7 @@
 #include <zephrin/SetFilePath.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -70,8 +71,17 @@ CMapTables::CSchemeTable& CMapTables::GetBuiltTable(CMapping::Scheme scheme) {
   return table;
 }
 
+namespace {
+std::atomic<std::uint64_t> g_revision{0};
+}  // namespace
+
+std::uint64_t CMapTables::Revision() { return g_revision.load(std::memory_order_relaxed); }
+
+void CMapTables::Changed() { g_revision.fetch_add(1, std::memory_order_relaxed); }
+
 void CMapTables::DropAll() {
   for (auto& table : m_tables) table.reset();
+  Changed();
 }
 
 void CMapping::Refresh() {
@@ -84,7 +94,10 @@ namespace {
 const hsa::ResetHookRegistration g_dropTables(&CMapping::Refresh);
 }  // namespace
 
-void CMapTables::ClearLocations(CSchemeTable& table) { table.locations.clear(); }
+void CMapTables::ClearLocations(CSchemeTable& table) {
+  table.locations.clear();
+  Changed();
+}
 
 void CMapTables::BuildLocations(CSchemeTable& table, bool editing, IUserMessage* message) {
   ClearLocations(table);
@@ -127,6 +140,7 @@ void CMapTables::BuildLocations(CSchemeTable& table, bool editing, IUserMessage*
   CLocationContext context{base.get(), shower, {}};
   LoadLocation(context, false);
   table.locations.push_back(std::move(base));
+  Changed();
 }
 
 CString CMapTables::SavePath(const CLocation& location) {
@@ -176,6 +190,7 @@ void CMapTables::LoadLocation(CLocationContext& context, bool editing) {
     (context.message ? context.message : &DefaultShower())
         ->Show(PRIORITY_ERROR, text, pw::FromUtf8OrLatin1(e.what()).c_str());
   }
+  Changed();
 }
 
 CMapTables::Items::iterator CMapTables::FindItem(Items& items, const wchar_t* name) {
@@ -204,6 +219,8 @@ CMappingLevel CMapTables::FindOrCreateEntry(CLocation& location, const wchar_t* 
                                             CEntry*& entry, IUserMessage* message, const wchar_t** typeKey,
                                             const wchar_t** itemKey) {
   entry = nullptr;
+  // The caller writes into the entry it gets.
+  Changed();
   auto [found, inserted] = location.types.try_emplace(type ? type : L"");
   CTypeEntry& typeEntry = found->second;
   if (typeKey) *typeKey = found->first.c_str();

@@ -107,6 +107,10 @@ class CMapTables {
   // The table with its locations built (read-only) when they are not yet.
   CSchemeTable& GetBuiltTable(CMapping::Scheme scheme);
   void DropAll();
+  // Counts the changes of any table (built, loaded, merged, edited, cleared, dropped): what is
+  // worked out from the tables holds while the count stays the same.
+  static std::uint64_t Revision();
+  static void Changed();
 
   static void BuildLocations(CSchemeTable& table, bool editing, IUserMessage* message);
   static void LoadLocation(CLocationContext& context, bool editing);

@@ -114,6 +114,7 @@ bool CMapping::SetIfcClassAndType(Scheme scheme, const wchar_t* type, const wcha
     if (entry && !entry->classText.IsEmpty()) {
       entry->classText.Empty();
       entry->classChanged = true;
+      CMapTables::Changed();
       return true;
     }
   }
@@ -152,6 +153,7 @@ bool CMapping::SetPropertyMapping(Scheme scheme, const wchar_t* type, const wcha
     if (row == set.rows.end()) continue;
     set.rows.erase(row);
     entry->setsChanged = true;
+    CMapTables::Changed();
     return true;
   }
   return false;
@@ -210,6 +212,7 @@ bool CMapping::SaveEdit(Scheme scheme, short locationIndex, bool emptyEarlier, I
       CMapTables::CLocation& earlier = *table.locations[i];
       if (CMapTables::FileIdentity(CMapTables::SavePath(earlier)) == targetFile) continue;
       earlier.types.clear();
+      CMapTables::Changed();
       CMapTables::CLocationContext context{&earlier, &reporter, {}};
       ok = CMapTables::SaveLocation(context) && ok;
     }
@@ -249,6 +252,7 @@ bool CMapTables::MergeLocation(CLocation& target, CLocation& source, IUserMessag
   CScriptParser parser;
   parser.SetString(text.c_str(), source.folder, 0, 0);
   ParseMappingText(context, parser);
+  Changed();
   return true;
 }
 

@@ -7,13 +7,17 @@
 #include <zephrin/PartMappingLine.h>
 #include <zephrin/SetFilePath.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <hsa/port/crt.h>
 #include <hsa/port/files.h>
+#include <hsa/port/textmap.h>
 
 namespace Corvane::IFC {
 
@@ -222,7 +226,13 @@ void CMapping::TraversePartFamilyMapping(TraversePartFamilyMappingCB*) {}
 
 namespace {
 
-void MergeEntry(CMappedPropertySetsIterator::MergedView& view, CMapTables::CEntry& entry) {
+// Sets whose sources give different domains: the message each view of them shows.
+struct DomainProblem {
+  std::wstring details, set;
+};
+
+void MergeEntry(CMappedPropertySetsIterator::MergedView& view, CMapTables::CEntry& entry,
+                std::vector<DomainProblem>& problems) {
   for (auto& [setName, set] : entry.sets) {
     auto [it, inserted] = view.try_emplace(setName.c_str());
     CMappedPropertySetsIterator::CMergedSet& merged = it->second;
@@ -235,7 +245,7 @@ void MergeEntry(CMappedPropertySetsIterator::MergedView& view, CMapTables::CEntr
           for (const MapPropDef& mapping : *rows) details += std::wstring(mapping.Origin()) + L"\n";
         for (const auto& [name, row] : set.rows)
           for (const MapPropDef& mapping : row) details += std::wstring(mapping.Origin()) + L"\n";
-        CMessageOut::Show(PRIORITY_ERROR, details.c_str(), MSG_DIFFERENT_DOMAINS, setName.c_str());
+        problems.push_back({std::move(details), setName});
       }
     }
     for (auto& [property, row] : set.rows) merged.rows.try_emplace(property.c_str(), &row);
@@ -248,12 +258,30 @@ bool HasValue(const CMappingList& row) {
   return false;
 }
 
-}  // namespace
+// A view with the messages its making gives.
+struct ViewData {
+  CMappedPropertySetsIterator::MergedView view;
+  std::vector<DomainProblem> problems;
+};
 
-CMappedPropertySetsIterator::CMappedPropertySetsIterator(CMapping::Scheme scheme, const wchar_t* type,
-                                                         const wchar_t* item) {
-  const std::wstring typeName = type ? type : L"";
-  CMapTables::CSchemeTable& table = CMapTables::Instance().GetBuiltTable(scheme);
+struct KeptView {
+  bool hasItem = false;
+  std::wstring item;
+  std::shared_ptr<const ViewData> data;
+};
+
+// The views made since the tables last changed, per table and TYPE: every element asks the view
+// of its TYPE and ITEM, and most elements share a few of them.
+struct ViewCache {
+  std::uint64_t revision = 0;
+  bool valid = false;
+  pw::WTextMap<std::vector<KeptView>> byType[3];
+};
+
+std::shared_ptr<const ViewData> MakeView(CMapTables::CSchemeTable& table, const std::wstring& typeName,
+                                         const wchar_t* item) {
+  auto data = std::make_shared<ViewData>();
+  auto& view = data->view;
   for (auto& location : table.locations) {
     auto contribute = [&](const std::wstring& name) {
       auto found = location->types.find(name);
@@ -261,9 +289,9 @@ CMappedPropertySetsIterator::CMappedPropertySetsIterator(CMapping::Scheme scheme
       CMapTables::CTypeEntry& typeEntry = found->second;
       if (item) {
         auto it = CMapTables::FindItem(typeEntry.items, item);
-        if (it != typeEntry.items.end()) MergeEntry(m_view, it->entry);
+        if (it != typeEntry.items.end()) MergeEntry(view, it->entry, data->problems);
       }
-      MergeEntry(m_view, typeEntry.entry);
+      MergeEntry(view, typeEntry.entry, data->problems);
     };
     contribute(typeName);
     if (typeName != L"*") contribute(L"*");
@@ -271,12 +299,45 @@ CMappedPropertySetsIterator::CMappedPropertySetsIterator(CMapping::Scheme scheme
   // Mappings to "Ifc_Lock_NotMapped" hide the property from later sources; a
   // row left without a value, and a set left without rows, are not in the view.
   // The tables keep them, so that a later save keeps the locks.
-  for (auto set = m_view.begin(); set != m_view.end();) {
+  for (auto set = view.begin(); set != view.end();) {
     auto& rows = set->second.rows;
     for (auto row = rows.begin(); row != rows.end();) row = HasValue(*row->second) ? std::next(row) : rows.erase(row);
-    set = rows.empty() ? m_view.erase(set) : std::next(set);
+    set = rows.empty() ? view.erase(set) : std::next(set);
   }
-  m_cursor = m_view.end();
+  return data;
+}
+
+std::shared_ptr<const ViewData> FindOrMakeView(CMapping::Scheme scheme, const wchar_t* type, const wchar_t* item) {
+  CMapTables::CSchemeTable& table = CMapTables::Instance().GetBuiltTable(scheme);
+  thread_local ViewCache cache;
+  if (!cache.valid || cache.revision != CMapTables::Revision()) {
+    for (auto& views : cache.byType) views.clear();
+    cache.revision = CMapTables::Revision();
+    cache.valid = true;
+  }
+  auto& byType = cache.byType[std::clamp(static_cast<int>(scheme), 0, 2)];
+  const std::wstring_view typeName(type ? type : L"");
+  auto views = byType.find(typeName);
+  if (views == byType.end()) views = byType.try_emplace(std::wstring(typeName)).first;
+  for (const KeptView& kept : views->second)
+    if (kept.hasItem == (item != nullptr) && (!item || kept.item == item)) return kept.data;
+  KeptView& kept = views->second.emplace_back();
+  kept.hasItem = item != nullptr;
+  if (item) kept.item = item;
+  kept.data = MakeView(table, views->first, item);
+  return kept.data;
+}
+
+}  // namespace
+
+CMappedPropertySetsIterator::CMappedPropertySetsIterator(CMapping::Scheme scheme, const wchar_t* type,
+                                                         const wchar_t* item) {
+  std::shared_ptr<const ViewData> data = FindOrMakeView(scheme, type, item);
+  for (const DomainProblem& problem : data->problems)
+    CMessageOut::Show(PRIORITY_ERROR, problem.details.c_str(), MSG_DIFFERENT_DOMAINS, problem.set.c_str());
+  const MergedView* view = &data->view;
+  m_view = std::shared_ptr<const MergedView>(std::move(data), view);
+  m_cursor = m_view->end();
 }
 
 CMappedPropertySetsIterator::~CMappedPropertySetsIterator() = default;
@@ -284,15 +345,15 @@ CMappedPropertySetsIterator::~CMappedPropertySetsIterator() = default;
 bool CMappedPropertySetsIterator::MoveNext() {
   if (!m_started) {
     m_started = true;
-    m_cursor = m_view.begin();
-  } else if (m_cursor != m_view.end()) {
+    m_cursor = m_view->begin();
+  } else if (m_cursor != m_view->end()) {
     ++m_cursor;
   }
-  return m_cursor != m_view.end();
+  return m_cursor != m_view->end();
 }
 
 const CMappedPropertySetsIterator::CMergedSet* CMappedPropertySetsIterator::Current() const {
-  return m_started && m_cursor != m_view.end() ? &m_cursor->second : nullptr;
+  return m_started && m_cursor != m_view->end() ? &m_cursor->second : nullptr;
 }
 
 const wchar_t* CMappedPropertySetsIterator::Name() const { return Current() ? m_cursor->first : nullptr; }
@@ -305,7 +366,7 @@ const wchar_t* CMappedPropertySetsIterator::Domain() const {
 
 void CMappedPropertySetsIterator::Reset() {
   m_started = false;
-  m_cursor = m_view.end();
+  m_cursor = m_view->end();
 }
 
 namespace {

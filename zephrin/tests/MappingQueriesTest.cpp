@@ -1,6 +1,7 @@
 #include <zephrin/MappedPropertySets.h>
 #include <zephrin/Mapping.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -382,6 +383,60 @@ TEST_F(MergedSetsTest, EarlierSourcesWinWholePropertiesAndLocksHideThem) {
   EXPECT_EQ(typeOnly[2].property, L"Name");
   EXPECT_EQ(typeOnly[2].expression, L"WallData/@Name");
   EXPECT_EQ(typeOnly[2].level, 18);
+}
+
+// A view is kept while the tables stay the same: after each change below, the kept view a walk
+// gets is the view made afresh, and a kept view shows its messages again.
+TEST_F(MergedSetsTest, KeptViewsFollowEveryChangeOfTheTables) {
+  constexpr auto IFC4 = CMapping::SchemeIfc4;
+  auto fresh = [](const wchar_t* type, const wchar_t* item) {
+    CMapTables::Changed();
+    return Walk(IFC4, type, item);
+  };
+  auto has = [](const std::vector<Visit>& visits, const wchar_t* property, const wchar_t* expression) {
+    return std::any_of(visits.begin(), visits.end(),
+                       [&](const Visit& v) { return v.property == property && v.expression == expression; });
+  };
+  const std::size_t before = Problems().size();
+  const auto first = Walk(IFC4, L"Wall", L"Exterior");
+  EXPECT_EQ(Walk(IFC4, L"Wall", L"Exterior"), first);
+  EXPECT_EQ(Problems().size(), before + 2) << "the domain message of the kept view";
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    const wchar_t* property;
+    const wchar_t* expression;
+    bool present;
+  };
+  const std::vector<Step> steps = {
+      {"edit started", [] { CMapping::StartEdit(IFC4, nullptr); }, L"Width", L"WallData/@width", true},
+      {"row set",
+       [] { CMapping::SetPropertyMapping(IFC4, L"Wall", nullptr, L"Pset_WallCommon", L"Extra", L"x/@y", nullptr); },
+       L"Extra", L"x/@y", true},
+      {"row removed",
+       [] { CMapping::SetPropertyMapping(IFC4, L"Wall", nullptr, L"Pset_WallCommon", L"Extra", L"", nullptr); },
+       L"Extra", L"x/@y", false},
+      {"edit finished", [] { CMapping::FinishEdit(IFC4, nullptr); }, L"Width", L"WallData/@width", true},
+      {"file rewritten, tables dropped",
+       [this] {
+         Write("a/IFC_Mapping_overrides.set",
+               "TYPE Wall\n"
+               "  PROPERTY_SET Pset_WallCommon\n"
+               "    Width = WallData/@other\n");
+         CMapping::Refresh();
+       },
+       L"Width", L"WallData/@other", true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    for (const wchar_t* item : {L"Exterior", static_cast<const wchar_t*>(nullptr)}) {
+      const auto kept = Walk(IFC4, L"Wall", item);
+      EXPECT_EQ(kept, fresh(L"Wall", item));
+      EXPECT_EQ(has(kept, step.property, step.expression), step.present);
+    }
+  }
 }
 
 TEST_F(MergedSetsTest, CursorsStartBeforeTheFirstAndStayAtTheEnd) {

@@ -3,12 +3,14 @@
 // locations of a scheme: earlier locations first, an ITEM before its TYPE, then
 // the TYPE "*"; the first contribution of a property wins as a whole.
 // The view points into the mapping tables: use an iterator only until the
-// tables of its scheme are dropped (CMapping::Refresh, editing).
+// tables of its scheme are dropped (CMapping::Refresh, editing). A view is made
+// once per TYPE and ITEM while the tables stay unchanged.
 
 #include <cstddef>
 #include <cwchar>
 #include <list>
 #include <map>
+#include <memory>
 
 #include <hsa/port/crt.h>
 #include <zephrin/MappedPropertySource.h>
@@ -49,7 +51,7 @@ class CMappedPropertySetsIterator {
   const CMergedSet* Current() const;
 
  private:
-  MergedView m_view;
+  std::shared_ptr<const MergedView> m_view;
   bool m_started = false;
   MergedView::const_iterator m_cursor;
 };
