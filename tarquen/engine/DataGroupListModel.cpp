@@ -44,8 +44,15 @@ bool IsEmpty(const wchar_t* text) { return !text || !*text; }
 
 // How rows are searched by set and name: compared without case, a cell without text matching
 // any, and without a set a match with an empty value gives way to a later one with a value.
+// Every row is asked this for every name looked up: equality needs no order of the texts.
+bool SameNoCase(const wchar_t* a, const wchar_t* b) {
+  for (;; ++a, ++b) {
+    if (pw::ToLower(*a) != pw::ToLower(*b)) return false;
+    if (!*a) return true;
+  }
+}
 bool Matches(const wchar_t* cell, const wchar_t* wanted) {
-  return IsEmpty(wanted) || !cell || _wcsicmp(cell, wanted) == 0;
+  return IsEmpty(wanted) || !cell || SameNoCase(cell, wanted);
 }
 bool Settles(const wchar_t* value, const wchar_t* propertySet) { return *value || !IsEmpty(propertySet); }
 
@@ -473,20 +480,23 @@ const wchar_t* DataGroupListModel_getCellText(ListRow* row, int column, const wc
 void DataGroupListModel_classifyQuantitySets(ListModel* list, DataGroupSetKinds& sets) {
   const int rows = list ? hsaListModel_getRowCount(list) : 0;
   // Rows of a set follow each other: a row whose set is spelt as the row before's takes that
-  // row's entry without a copy of the name and a search.
+  // row's entry and the kind its name gives without a copy of the name and a search.
+  enum class NameSays { Nothing, Properties, Quantities };
   const wchar_t* previous = nullptr;
   bool* quantities = nullptr;
+  NameSays says = NameSays::Nothing;
   for (int i = 0; i < rows; ++i) {
     const wchar_t* set = CellOrEmpty(list, i, DG_PROPERTY_SET);
     if (!previous || std::wcscmp(set, previous) != 0) {
       quantities = &sets.try_emplace(std::wstring(set), true).first->second;
       previous = set;
+      says = pw::StartsWithNoCase(set, L"Pset_")          ? NameSays::Properties
+             : pw::StartsWithNoCase(set, BASE_QUANTITIES) ? NameSays::Quantities
+                                                          : NameSays::Nothing;
     }
-    if (pw::StartsWithNoCase(set, L"Pset_"))
-      *quantities = false;
-    else if (pw::StartsWithNoCase(set, BASE_QUANTITIES))
-      *quantities = true;
-    else if (!IsQuantityType(CellOrEmpty(list, i, DG_VALUE_TYPE)))
+    if (says != NameSays::Nothing)
+      *quantities = says == NameSays::Quantities;
+    else if (*quantities && !IsQuantityType(CellOrEmpty(list, i, DG_VALUE_TYPE)))
       *quantities = false;
   }
 }
