@@ -7,13 +7,18 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <string>
 #include <tuple>
 
 #include <hsa/core/internal/elements.h>
+#include <hsa/core/internal/state.h>
 #include <hsa/design/design.h>
+#include <hsa/framework/bodycache.h>
 #include <hsa/framework/internal/objects.h>
 #include "src/brepimpl.h"
 #include "src/clip2d.h"
+#include "src/keptcache.h"
 #include "src/recipebody.h"
 
 using namespace hsa::geom;
@@ -296,6 +301,52 @@ StatusInt ClippedBase(const ojson& rec, int typeId, std::vector<Face>& out, bool
   return 0;
 }
 
+// A recipe's clipped base, kept by its record's content and the feature type: the export trims a
+// wall's base and then asks the clipped base of the trimmed recipe, which is the same when nothing
+// trimmed it, and walls of one type in their own frames have the same base.
+struct KeptBase {
+  StatusInt status = HSA_ERROR;
+  std::vector<Face> faces;
+  bool clipped = false;
+};
+std::mutex g_basesMutex;
+KeptCache<KeptBase> g_bases(size_t{64} << 10);  // the next question is what is asked again
+
+void DropBases() {
+  std::lock_guard<std::mutex> lock(g_basesMutex);
+  g_bases.Clear();
+}
+
+[[maybe_unused]] const bool g_basesRegistered = [] {
+  hsa::core::RegisterResetHook(&DropBases);
+  hsa::framework::RegisterBodyCacheClearer(&DropBases);
+  return true;
+}();
+
+StatusInt KeptClippedBase(const vnformrecipe& r, int typeId, std::vector<Face>& out, bool& clipped) {
+  thread_local std::string key;
+  key = RecordKey(r);
+  key.append(reinterpret_cast<const char*>(&typeId), sizeof typeId);
+  const size_t hash = g_bases.HashOf(key);
+  {
+    std::lock_guard<std::mutex> lock(g_basesMutex);
+    if (const KeptBase* kept = g_bases.Find(key, hash)) {
+      out = kept->faces;
+      clipped = kept->clipped;
+      return kept->status;
+    }
+  }
+  std::string own = key;  // the tools of element features are bodies, which may ask again
+  KeptBase computed;
+  const StatusInt status = computed.status = ClippedBase(r.Record(), typeId, computed.faces, computed.clipped);
+  out = computed.faces;
+  clipped = computed.clipped;
+  const size_t bytes = FacesBytes(computed.faces);
+  std::lock_guard<std::mutex> lock(g_basesMutex);
+  if (!g_bases.Find(own, hash)) g_bases.Insert(std::move(own), hash, std::move(computed), bytes);
+  return status;
+}
+
 // A linear recipe's base line cut down to the extent of its clipped base along the line.
 bool TrimBaseLine(ojson& rec, const std::vector<Face>& faces) {
   ojson& base = rec["base"];
@@ -544,7 +595,7 @@ StatusInt hsaVNFormRecipeList_trimBaseToFeatures(vnformrecipelist* list, int typ
     if (kind != "linear" && kind != "slab" && kind != "extrusion") continue;  // bases this host can trim
     std::vector<Face> faces;
     bool clipped = false;
-    if (ClippedBase(r->Record(), typeId, faces, clipped) != 0) {
+    if (KeptClippedBase(*r, typeId, faces, clipped) != 0) {
       status = HSA_ERROR;
       continue;
     }
@@ -573,7 +624,7 @@ StatusInt hsaVNFormRecipe_generateBaseBrepClipped(const vnformrecipe* r, int, vn
   if (!r || !out) return HSA_ERROR;
   std::vector<Face> faces;
   bool clipped = false;
-  if (ClippedBase(r->Record(), kTrimType, faces, clipped) != 0) return HSA_ERROR;
+  if (KeptClippedBase(*r, kTrimType, faces, clipped) != 0) return HSA_ERROR;
   auto b = std::make_unique<vnbrep>();
   b->type = 2;
   b->faces = std::move(faces);

@@ -71,6 +71,8 @@ void BodyGrew(const std::string& encoded, bool features, bool holes, bool clip, 
 void EncodeRecord(const Json& j, std::string& out);
 // A recipe's record encoded, kept with the recipe until its record is edited.
 const std::string& RecordKey(const vnformrecipe& r);
+// What a list of faces holds in memory, as the kept caches count it.
+size_t FacesBytes(const std::vector<Face>& faces);
 // The half-space a plane cuts away: the side its normal points away from, large enough to cover
 // `range`. The body keeps the side the normal points to.
 occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range);

@@ -42,18 +42,12 @@ std::atomic<size_t> g_hits{0};
 
 // What a body holds besides its entry: its polygons' points, an exact shape at a nominal size
 // (the kernel's own data is not measured).
+constexpr size_t kBlock = 16;  // malloc's header and rounding of a block
+
 size_t BodyBytes(const Body& b) {
-  constexpr size_t kBlock = 16;  // malloc's header and rounding of a block
   constexpr size_t kExactBytes = 8192;
   size_t n = sizeof(Body) + b.solids.capacity() * sizeof(b.solids[0]);
-  for (const auto& solid : b.solids) {
-    n += kBlock + solid.capacity() * sizeof(Face);
-    for (const Face& f : solid) {
-      n += kBlock + f.outer.capacity() * sizeof(DPoint3d) + f.holes.capacity() * sizeof(Loop);
-      for (const Loop& h : f.holes) n += kBlock + h.capacity() * sizeof(DPoint3d);
-      if (!f.material.empty()) n += kBlock + f.material.capacity() * sizeof(wchar_t);
-    }
-  }
+  for (const auto& solid : b.solids) n += FacesBytes(solid);
   n += b.exact.size() * kExactBytes;
   for (const auto& faces : b.exactFaces) n += kBlock + faces.capacity() * sizeof(int);
   return n;
@@ -682,6 +676,16 @@ const std::string& RecordKey(const vnformrecipe& r) {
 void EncodeRecord(const ojson& j, std::string& out) {
   KeyWriter w(out);
   w.Value(j);
+}
+
+size_t FacesBytes(const std::vector<Face>& faces) {
+  size_t n = kBlock + faces.capacity() * sizeof(Face);
+  for (const Face& f : faces) {
+    n += kBlock + f.outer.capacity() * sizeof(DPoint3d) + f.holes.capacity() * sizeof(Loop);
+    for (const Loop& h : f.holes) n += kBlock + h.capacity() * sizeof(DPoint3d);
+    if (!f.material.empty()) n += kBlock + f.material.capacity() * sizeof(wchar_t);
+  }
+  return n;
 }
 
 }  // namespace hsa::geom::recipe

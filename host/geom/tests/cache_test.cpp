@@ -124,9 +124,35 @@ bool AloneQuantities(const vnfeature* f, vntallyrainfo& out) {
   return made;
 }
 
+// A recipe's base sheet clipped by its trim features.
+std::string ClippedBase(const vnformrecipe* r, bool fresh) {
+  vnbreplist* base = nullptr;
+  Forget(fresh);
+  const std::string s = hsaVNFormRecipe_generateBaseBrepClipped(r, 1, &base) == HSA_SUCCESS ? Text(base) : "failed";
+  hsaVNBrepList_free(&base);
+  return s;
+}
+
+// The clipped bases of an element's recipes, then what trimming them to the tools of its features
+// of `type` answers and leaves of them; on a list of its own, as trimming writes the recipes.
+std::string TrimmedBases(const KCElementDescr* d, int type, bool fresh) {
+  vnformrecipelist* recipes = nullptr;
+  if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, d) != HSA_SUCCESS) return "none";
+  std::string s;
+  for (int i = 0; i < hsaVNFormRecipeList_getCount(recipes); ++i)
+    s += ClippedBase(hsaVNFormRecipeList_getFormRecipe(recipes, i), fresh) + ' ';
+  Forget(fresh);
+  s += "trimmed to " + std::to_string(type) + ": " +
+       std::to_string(hsaVNFormRecipeList_trimBaseToFeatures(recipes, type));
+  for (int i = 0; i < hsaVNFormRecipeList_getCount(recipes); ++i)
+    s += ' ' + ClippedBase(hsaVNFormRecipeList_getFormRecipe(recipes, i), fresh);
+  hsaVNFormRecipeList_free(&recipes);
+  return s;
+}
+
 // What the geometry answers for the active model: its range, and per element its bodies, the
-// bodies' range, the quantities of each of its recipes and what each of their features removes;
-// `fresh`: each computed with nothing kept.
+// bodies' range, the quantities of each of its recipes, what each of their features removes and
+// their clipped and trimmed bases; `fresh`: each computed with nothing kept.
 std::vector<std::string> Answers(bool fresh = false) {
   std::vector<std::string> out;
   PlxModelRef* m = hsaModelRef_getActive();
@@ -155,6 +181,7 @@ std::vector<std::string> Answers(bool fresh = false) {
         hsaVNTallyraInfo_free(&net);
         out.push_back(at + "features " + FeatureMeasures(hsaVNFormRecipeList_getFormRecipe(recipes, i), fresh));
       }
+      for (const int type : {-100016, -100009}) out.push_back(at + "bases " + TrimmedBases(d, type, fresh));
     }
     hsaVNFormRecipeList_free(&recipes);
     hsaElmdscr_freeAll(&d);
@@ -313,6 +340,34 @@ TEST_F(KeptGeometry, ARecipeWithoutAFrameMeasuresNothingWhateverIsKept) {
     EXPECT_EQ(has("gross "), i == 0) << i;
     EXPECT_EQ(has("features [failed]"), i != 0) << i;
   }
+}
+
+// Bases clipped and trimmed by trim features (a slab's outline cut to a profile's shadow, a wall's
+// base line to a box, a tool beside the base), beside a wall with a door: what is kept of them is
+// what computing gives, whichever features trim them.
+TEST_F(KeptGeometry, TrimmedBasesAreTheFreshOnes) {
+  const std::string wall = R"("label": {"kind": "form", "family": "Wall", "part": "W"}, "form": {"recipes": [
+    {"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]}, "thickness": 200, "height": 2800,
+    "offsetType": 2, "features": [)";
+  const char* features[] = {
+      R"({"typeId": -100016, "mode": 2, "tool": {"box": {"low": [1000, -500, -10], "high": [3000, 500, 4000]}}})",
+      R"({"typeId": -100016, "mode": 2, "tool": {"box": {"low": [9000, -500, -10], "high": [9500, 500, 4000]}}})",
+      R"({"typeId": -100009, "mode": 2, "sweep": 3, "direction": [0, 150, 0],
+      "tool": {"profile": [[500, 0, 0], [1400, 0, 0], [1400, 0, 2100], [500, 0, 2100]]}})"};
+  std::string elements = R"({"id": 100, "type": 2, "level": 1, "form": {"recipes": [{"kind": "slab",
+    "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]}, "thickness": 200,
+    "features": [{"typeId": -100016, "mode": 2, "direction": [0, 0, 500],
+      "tool": {"profile": [[-500, -500, -100], [2000, -500, -100], [2000, 1000, -100], [-500, 1000, -100]]}}]}]}})";
+  for (int i = 0; i < 3; ++i)
+    elements +=
+        R"(, {"id": )" + std::to_string(101 + i) + R"(, "type": 2, "level": 1, )" + wall + features[i] + "]}]}}";
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(
+      R"({"format": "hsa-design/1", "nextElementId": 9000, "models": [{"id": 0, "name": "M", "type": 0,
+      "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1,
+      "name": "L"}], "elements": [)" +
+          elements + "]}]}",
+      "hsageom-kept-trimmed.plx"));
+  ExpectKeptAsComputed();
 }
 
 // A recipe's ray test keeps the triangles of its body's faces at its first test (its cache entry
