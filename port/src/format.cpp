@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -296,6 +297,68 @@ char* InsertDot(char* at, char* end) {
 
 char* FindExponent(char* buf, char* end) { return std::find(buf, end, 'e'); }
 
+// %g without '#' from the value's significant digits (n of them, no trailing zero) and its
+// decimal exponent x: the C library's shorter style by exponent, trailing zeros dropped.
+char* GeneralFromDigits(char* buf, const char* digits, int n, int x, int p) {
+  char* out = buf;
+  if (x < -4 || x >= p) {
+    *out++ = digits[0];
+    if (n > 1) {
+      *out++ = '.';
+      out = std::copy(digits + 1, digits + n, out);
+    }
+    *out++ = 'e';
+    *out++ = x < 0 ? '-' : '+';
+    const int magnitude = x < 0 ? -x : x;
+    if (magnitude < 10) *out++ = '0';
+    return std::to_chars(out, out + 4, magnitude).ptr;
+  }
+  if (x < 0) {
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, -x - 1, '0');
+    return std::copy(digits, digits + n, out);
+  }
+  const int whole = x + 1;
+  out = std::copy(digits, digits + std::min(n, whole), out);
+  if (n <= whole) return std::fill_n(out, whole - n, '0');
+  *out++ = '.';
+  return std::copy(digits + whole, digits + n, out);
+}
+
+// %g without '#' at precision p when the value's own digits fit in p, so the long rounding is not
+// needed: a whole number (its digits are exact), or at most 15 shortest digits of a normal number
+// (the grid of 15 digits is coarser than the doubles': the shortest digits lie within half a
+// double's step of the value, nearer than half a step of the grid). Null otherwise.
+char* ShortGeneral(char* buf, double v, int p) {
+  constexpr double kWholeNumbers = 18446744073709551616.0;  // 2^64: those below fit in 64 bits
+  char digits[32];
+  int n = 0;
+  int x = 0;
+  const double millionths = std::nearbyint(v * 1e6);
+  if (v < kWholeNumbers && v == std::trunc(v)) {
+    n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(v)).ptr - digits);
+    x = n - 1;
+  } else if (p <= 15 && millionths < 1e15 && millionths / 1e6 == v) {
+    // Six decimals at most (measures rounded to millionths): the digits of the whole number of
+    // millionths, which is the value's nearest decimal of at most 15 digits.
+    n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(millionths)).ptr -
+                         digits);
+    x = n - 7;
+  } else if (p <= 15 && v >= DBL_MIN) {
+    char text[32];
+    char* end = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific).ptr;
+    const char* e = FindExponent(text, end);
+    for (const char* c = text; c != e; ++c)
+      if (*c != '.') digits[n++] = *c;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, x);
+  } else {
+    return nullptr;
+  }
+  while (n > 1 && digits[n - 1] == '0') --n;
+  return n <= p ? GeneralFromDigits(buf, digits, n, x, p) : nullptr;
+}
+
 template <class Ch>
 void FormatDouble(Str<Ch>& out, const Conversion& fields, const FmtArg& a) {
   double v = a.kind == FmtArg::kDouble ? a.d
@@ -338,7 +401,8 @@ void FormatDouble(Str<Ch>& out, const Conversion& fields, const FmtArg& a) {
       // The general form with a precision is the C library's %g: the shorter of
       // the two styles by exponent, trailing zeros dropped.
       if (!fields.alt) {
-        end = Chars(buf, v, std::chars_format::general, p);
+        end = ShortGeneral(buf, v, p);
+        if (!end) end = Chars(buf, v, std::chars_format::general, p);
         break;
       }
       // '#' keeps the zeros and always shows the point.

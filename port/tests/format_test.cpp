@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "hsa/port/cstring.h"
 #include "hsa/port/wstring.h"
@@ -108,6 +110,47 @@ TEST(Format, NumbersReadAsTheCLibraryWritesThem) {
   // '#' keeps the zeros when rounding carries into the next power of ten (the
   // C library here drops them there).
   EXPECT_EQ(pw::FormatW(L"%#.3g|%#g|%g", 999.9, 999999.5, 999999.5), L"1.00e+03|1.00000e+06|1e+06");
+}
+
+// The general form takes a value's shortest digits where they are its digits at the precision
+// (whole numbers, at most 15 digits of a normal number): generated whole numbers, micro-rounded
+// numbers, numbers of 14 to 17 digits and bit patterns of every magnitude, and the edges of both.
+TEST(Format, GeneralFormOfGeneratedNumbersAsTheCLibraryWritesIt) {
+  std::vector<double> values = {9007199254740991.0, 9007199254740992.0, 9007199254740994.0,
+                                999999999999999.0,  1e15 + 1,           123456789012345.0,
+                                0.1 + 0.2,          99999.999999,       DBL_MIN,
+                                3 * DBL_MIN,        DBL_MIN / 3,        9.99999999999999e-5};
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 2000; ++i) {
+    const std::uint64_t r = next();
+    const int digits = 1 + static_cast<int>(r % 17);
+    const double mantissa = static_cast<double>(next() % static_cast<std::uint64_t>(std::pow(10.0, digits)));
+    values.push_back(std::floor(mantissa) / 1e6);
+    values.push_back(mantissa * std::pow(10.0, static_cast<int>(next() % 60) - 30));
+    values.push_back(static_cast<double>(next() >> (r % 64)));
+    double bits;
+    const std::uint64_t pattern = next();
+    std::memcpy(&bits, &pattern, sizeof bits);
+    if (std::isfinite(bits)) values.push_back(bits);
+  }
+  const char* const formats[] = {"%g", "%G", "%.1g", "%.3g", "%.14g", "%.15g", "%.16g", "%.17g", "%.30g", "%9.2g|"};
+  char want[1500];
+  for (const char* f : formats) {
+    const std::wstring wideFormat(f, f + std::strlen(f));
+    for (const double v : values) {
+      std::snprintf(want, sizeof want, f, v);
+      const std::string narrow = want;
+      EXPECT_EQ(pw::FormatA(f, v), narrow) << f << " of " << v;
+      EXPECT_EQ(pw::FormatW(wideFormat.c_str(), v), std::wstring(narrow.begin(), narrow.end())) << f << " of " << v;
+      if (HasFailure()) return;
+    }
+  }
 }
 
 TEST(Format, ResultsGrowAsNeeded) {
