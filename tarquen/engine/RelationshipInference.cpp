@@ -1,8 +1,10 @@
 // Relationships derived from geometry after the element walk: doors and windows to the openings
 // they fill (opening solids in a range tree), and per storey a plan of wall, column and space
 // footprints whose adjacent faces connect walls and bound spaces.
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -63,6 +65,39 @@ vnface2d* FaceOf(vnbody2dlist* plan, const std::optional<DPoint3d>& inside) {
   return inside ? hsaVNBody2d_getSmallestContainingFace(plan, &*inside) : nullptr;
 }
 
+// Products' placed sheets, in the order they are imprinted, made to ask whether their footprints
+// may meet. Only one list of each footprint is held (walls stacked alike give many): a product
+// alike to one before it has that one's sheets as its footprint and none of its own.
+struct PlacedSheets {
+  std::vector<vnbreplist*> own;          // owned; null when alike to one before or without a body
+  std::vector<const vnbreplist*> alike;  // its own or the alike one's; null without a body
+  // Held lists by their range's x and y, where alike ones are found.
+  std::map<std::array<double, 4>, std::vector<const vnbreplist*>> byRange;
+
+  PlacedSheets() = default;
+  PlacedSheets(const PlacedSheets&) = delete;
+  PlacedSheets& operator=(const PlacedSheets&) = delete;
+  ~PlacedSheets() {
+    for (vnbreplist*& list : own) hsaVNBrepList_free(&list);
+  }
+  void Add(vnbreplist* placed) {
+    DRange3d range;
+    if (placed && hsaVNBrepList_getRange(placed, &range) == HSA_SUCCESS) {
+      std::vector<const vnbreplist*>& held = byRange[{range.low.x, range.low.y, range.high.x, range.high.y}];
+      for (const vnbreplist* other : held)
+        if (hsaVNBrepList_isSameFootprint(other, placed)) {
+          hsaVNBrepList_free(&placed);
+          own.push_back(nullptr);
+          alike.push_back(other);
+          return;
+        }
+      held.push_back(placed);
+    }
+    own.push_back(placed);
+    alike.push_back(placed);
+  }
+};
+
 // Bodies are not kept while relationships are inferred: each product's is asked for once there.
 struct NoKeptBodies {
   NoKeptBodies() : budget(hsa::geom::SetBodyCacheBudget(0)) {}
@@ -74,18 +109,23 @@ struct NoKeptBodies {
 
 }  // namespace
 
-// The product's placed sheets are made once: imprinted into the plan (when given) and asked for
-// the point inside that later finds the product's face, instead of being made again for it.
-std::optional<DPoint3d> InferStorey_imprint(VNTarquenModel* model, vnbody2dlist* plan, ifc2x3::IfcProduct* product,
-                                            bool wantPoint) {
+// A product's placed sheets (null without a body), made once for the plan's footprint of it and
+// the point inside that later finds its face.
+vnbreplist* InferStorey_placed(VNTarquenModel* model, ifc2x3::IfcProduct* product) {
   Breps placed;
-  if (product->GetPlacedBrepList(placed.Out(), model->uorScale, model->angleScale, true, nullptr) != 0 || !placed.get())
-    return std::nullopt;
-  if (plan) hsaVNBody2d_imprintBrepList(plan, placed.get(), kImprintTolerance);
+  if (product->GetPlacedBrepList(placed.Out(), model->uorScale, model->angleScale, true, nullptr) != 0) return nullptr;
+  return placed.Release();
+}
+
+// The sheets imprinted into the plan (when given), and the point inside the first that has one
+// (when wanted).
+std::optional<DPoint3d> InferStorey_imprint(vnbody2dlist* plan, vnbreplist* placed, bool wantPoint) {
+  if (!placed) return std::nullopt;
+  if (plan) hsaVNBody2d_imprintBrepList(plan, placed, kImprintTolerance);
   if (!wantPoint) return std::nullopt;
-  for (int k = 0; k < hsaVNBrepList_getCount(placed.get()); ++k) {
+  for (int k = 0; k < hsaVNBrepList_getCount(placed); ++k) {
     DPoint3d inside{};
-    if (hsaVNBrep_sheetGetPointInBrep(hsaVNBrepList_getBrep(placed.get(), k), &inside) == HSA_SUCCESS) return inside;
+    if (hsaVNBrep_sheetGetPointInBrep(hsaVNBrepList_getBrep(placed, k), &inside) == HSA_SUCCESS) return inside;
   }
   return std::nullopt;
 }
@@ -175,18 +215,34 @@ VNTarquenResult InferStorey_run(VNTarquenModel* model, ifc2x3::IfcBuildingStorey
   vnbody2dlist* plan = nullptr;
   if (hsaVNBody2dList_construct(&plan) != HSA_SUCCESS || !plan) return VNTarquen_FAILURE;
   Report(progress, 0.0, kStepFootprints, 0, 0);
+  // Elements' sheets first, then spaces', as they are imprinted.
+  std::vector<ifc2x3::IfcProduct*> products(elements.begin(), elements.end());
+  products.insert(products.end(), spaces.begin(), spaces.end());
+  PlacedSheets sheets;
+  for (ifc2x3::IfcProduct* product : products) sheets.Add(InferStorey_placed(model, product));
+  // Where no two footprints can share boundary the plan finds no pair and bounds no space.
+  const bool mayMeet =
+      hsaVNBrepList_footprintsMayMeet(sheets.alike.data(), sheets.alike.size(), kImprintTolerance, kTopologyTolerance);
   std::vector<std::optional<DPoint3d>> elementPoints, spacePoints;
-  elementPoints.reserve(elements.size());
-  for (ifc2x3::IfcElement* element : elements) elementPoints.push_back(InferStorey_imprint(model, plan, element, true));
-  spacePoints.reserve(spaces.size());
-  for (ifc2x3::IfcSpace* space : spaces) spacePoints.push_back(InferStorey_imprint(model, plan, space, boundaries));
+  if (mayMeet) {
+    elementPoints.reserve(elements.size());
+    spacePoints.reserve(spaces.size());
+    for (size_t i = 0; i < products.size(); ++i) {
+      // The point inside is asked of the product's own sheets (their heights may differ).
+      Breps placed(sheets.own[i]);
+      sheets.own[i] = nullptr;
+      if (!placed && sheets.alike[i]) *placed.Out() = InferStorey_placed(model, products[i]);
+      const bool element = i < elements.size();
+      (element ? elementPoints : spacePoints).push_back(InferStorey_imprint(plan, placed, element || boundaries));
+    }
+  }
   VNTarquenResult result = VNTarquen_SUCCESS;
-  if (hsaVNBody2d_inferTopology(plan, 0, kTopologyTolerance) != HSA_SUCCESS ||
-      hsaVNBody2d_buildFaceRangeTree(plan) != HSA_SUCCESS)
+  if (mayMeet && (hsaVNBody2d_inferTopology(plan, 0, kTopologyTolerance) != HSA_SUCCESS ||
+                  hsaVNBody2d_buildFaceRangeTree(plan) != HSA_SUCCESS))
     result = VNTarquen_FAILURE;
 
   Faces elementFaces, spaceFaces;
-  if (result == VNTarquen_SUCCESS) {
+  if (mayMeet && result == VNTarquen_SUCCESS) {
     for (size_t i = 0; i < elements.size(); ++i)
       if (vnface2d* face = FaceOf(plan, elementPoints[i])) {
         hsaVNFace2d_setUserData(face, elements[i]);

@@ -258,6 +258,58 @@ bool hsaVNBrepList_isSameFootprint(const vnbreplist* a, const vnbreplist* b) {
   });
 }
 
+bool hsaVNBrepList_footprintsMayMeet(const vnbreplist* const* footprints, size_t count, double imprintTolerance,
+                                     double topologyTolerance) {
+  if (!footprints) return false;
+  // A footprint's face keeps within its range widened by the imprint tolerance (more than the
+  // imprint moves a point) and half the topology tolerance (snapping), and faces and points meet
+  // within the topology tolerance: ranges further apart than this are never adjacent, nor does
+  // one's inside point find the other's face.
+  const double reach = 2 * (imprintTolerance + topologyTolerance);
+  std::vector<std::pair<size_t, DRange3d>> ranged;
+  DRange3d all = DRange3d::Empty();
+  for (size_t i = 0; i < count; ++i) {
+    DRange3d range;
+    if (footprints[i] && hsaVNBrepList_getRange(footprints[i], &range) == 0) {
+      ranged.emplace_back(i, range);
+      all.Extend(range);
+    }
+  }
+  // Groups of footprints near one another, found by a sweep along the longer side of the whole (a
+  // row of walls along it meets few at a time).
+  const bool alongX = all.high.x - all.low.x >= all.high.y - all.low.y;
+  struct Span {
+    double low, high, acrossLow, acrossHigh;
+    size_t index;
+  };
+  std::vector<Span> spans;
+  spans.reserve(ranged.size());
+  for (const auto& [i, r] : ranged)
+    spans.push_back(alongX ? Span{r.low.x, r.high.x, r.low.y, r.high.y, i}
+                           : Span{r.low.y, r.high.y, r.low.x, r.high.x, i});
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.low < b.low; });
+  std::vector<size_t> group(count);
+  for (size_t i = 0; i < count; ++i) group[i] = i;
+  const auto root = [&group](size_t i) {
+    while (group[i] != i) i = group[i] = group[group[i]];
+    return i;
+  };
+  for (size_t i = 0; i < spans.size(); ++i)
+    for (size_t j = i + 1; j < spans.size() && spans[j].low <= spans[i].high + reach; ++j)
+      if (spans[i].acrossLow <= spans[j].acrossHigh + reach && spans[j].acrossLow <= spans[i].acrossHigh + reach)
+        group[root(spans[i].index)] = root(spans[j].index);
+  std::vector<const vnbreplist*> firstOf(count, nullptr);
+  for (const Span& span : spans) {
+    const size_t i = span.index;
+    const vnbreplist*& first = firstOf[root(i)];
+    if (!first)
+      first = footprints[i];
+    else if (!hsaVNBrepList_isSameFootprint(first, footprints[i]))
+      return true;
+  }
+  return false;
+}
+
 StatusInt hsaVNBody2d_inferTopology(vnbody2dlist* body, int, double tolerance, double) {
   if (!body || !std::isfinite(tolerance)) return HSA_ERROR;
   const double tol = std::max(tolerance, 1e-9);

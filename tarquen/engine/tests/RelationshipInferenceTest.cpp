@@ -1,6 +1,7 @@
 // Relationships found after the element walk: doors and windows in the
 // openings whose range solid holds their box, walls connected where their
 // footprints touch, and space boundaries where the view allows them.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <set>
@@ -38,8 +39,8 @@ using tarquen::testing::OpenModelFixture;
 using tarquen::testing::Scratch;
 
 VNTarquenResult InferStorey_run(VNTarquenModel* model, IfcBuildingStorey* storey, VNTarquenProgressFunc progress);
-std::optional<DPoint3d> InferStorey_imprint(VNTarquenModel* model, vnbody2dlist* plan, IfcProduct* product,
-                                            bool wantPoint);
+vnbreplist* InferStorey_placed(VNTarquenModel* model, IfcProduct* product);
+std::optional<DPoint3d> InferStorey_imprint(vnbody2dlist* plan, vnbreplist* placed, bool wantPoint);
 
 namespace {
 
@@ -206,6 +207,66 @@ TEST_F(RelationshipInference, BoundariesOnlyWhereTheViewAllowsThem) {
   }
 }
 
+// The storey step makes no plan where no two footprints can share boundary (far apart, or stacked
+// alike), and finds what the plan finds wherever they can: a wall (product 0, 5 m x 0.2 m, 3 m
+// high) and the products of each case, the walls connected (by product number) and the count of
+// space boundaries being those of the plan made in full.
+TEST_F(RelationshipInference, ConnectionsAndBoundariesWhereFootprintsCanMeet) {
+  enum Kind { kWall, kColumn, kSpace };
+  struct Placed {
+    Kind kind;
+    DRange3d box;
+  };
+  using Pairs = std::set<std::set<size_t>>;
+  const auto along = [](double x0, double x1, double z0 = 0) { return DRange3d{{x0, 0, z0}, {x1, 2000, z0 + 30000}}; };
+  const struct {
+    const char* what;
+    std::vector<Placed> others;
+    Pairs connected;
+    size_t boundaries;
+  } cases[] = {
+      {"end to end", {{kWall, along(50000, 100000)}}, {{0, 1}}, 0},
+      {"a gap within the snapping grid", {{kWall, along(50000.04, 100000)}}, {{0, 1}}, 0},
+      {"a gap beyond the topology tolerance", {{kWall, along(50000.5, 100000)}}, {}, 0},
+      {"a gap just beyond the reach", {{kWall, along(50004.3, 100000)}}, {}, 0},
+      {"far along", {{kWall, along(300000, 350000)}}, {}, 0},
+      {"stacked alike", {{kWall, along(0, 50000, 30000)}}, {}, 0},
+      {"stacked alike, a third meeting the upper end to end",
+       {{kWall, along(0, 50000, 30000)}, {kWall, along(50000, 100000, 30000)}},
+       {{1, 2}},
+       0},
+      {"a column end to end", {{kColumn, along(50000, 52000)}}, {}, 0},
+      {"a space on the wall's outline", {{kSpace, along(0, 50000)}}, {}, 0},
+      {"a space beside", {{kSpace, {{0, 2000, 0}, {50000, 40000, 28000}}}}, {}, 1},
+      {"a space far beside", {{kSpace, {{0, 200000, 0}, {50000, 240000, 28000}}}}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    std::vector<IfcProduct*> products{BoxedProduct<IfcWall>(m_model, along(0, 50000))}, elements{products[0]};
+    std::vector<IfcSpace*> spaces;
+    for (const Placed& other : c.others) {
+      if (other.kind == kWall) products.push_back(BoxedProduct<IfcWall>(m_model, other.box));
+      if (other.kind == kColumn) products.push_back(BoxedProduct<IfcColumn>(m_model, other.box));
+      if (other.kind == kSpace) products.push_back(BoxedProduct<IfcSpace>(m_model, other.box));
+      if (other.kind == kSpace)
+        spaces.push_back(rose_cast<IfcSpace>(products.back()));
+      else
+        elements.push_back(products.back());
+    }
+    ASSERT_EQ(InferStorey_run(m_model, Storey(elements, spaces), Quiet), 0);
+    const auto number = [&](RoseObject* product) {
+      return size_t(std::find(products.begin(), products.end(), product) - products.begin());
+    };
+    Pairs connected;
+    for (IfcRelConnectsPathElements* connection : RoseInstancesOf<IfcRelConnectsPathElements>(Design()))
+      connected.insert({number(connection->RelatingElement()), number(connection->RelatedElement())});
+    EXPECT_EQ(connected, c.connected);
+    EXPECT_EQ(RoseInstancesOf<IfcRelSpaceBoundary>(Design()).size(), c.boundaries);
+  }
+}
+
 // The point kept from a product's imprint is the one its placed sheets, made afresh after the whole
 // plan is imprinted, give: the first sheet that has a point inside; none without a body.
 TEST_F(RelationshipInference, PointKeptFromTheImprintIsThatOfFreshSheets) {
@@ -234,7 +295,10 @@ TEST_F(RelationshipInference, PointKeptFromTheImprintIsThatOfFreshSheets) {
   vnbody2dlist* plan = nullptr;
   ASSERT_EQ(hsaVNBody2dList_construct(&plan), HSA_SUCCESS);
   std::vector<std::optional<DPoint3d>> kept;
-  for (const auto& [what, product] : products) kept.push_back(InferStorey_imprint(m_model, plan, product, true));
+  for (const auto& [what, product] : products) {
+    hsa::Owned<hsaVNBrepList_free> placed(InferStorey_placed(m_model, product));
+    kept.push_back(InferStorey_imprint(plan, placed, true));
+  }
   for (size_t i = 0; i < products.size(); ++i) {
     SCOPED_TRACE(products[i].first);
     const std::optional<DPoint3d> expected = fresh(products[i].second);
@@ -245,7 +309,8 @@ TEST_F(RelationshipInference, PointKeptFromTheImprintIsThatOfFreshSheets) {
       EXPECT_EQ(kept[i]->y, expected->y);
       EXPECT_EQ(kept[i]->z, expected->z);
     }
-    EXPECT_FALSE(InferStorey_imprint(m_model, nullptr, products[i].second, false)) << "no point unless asked";
+    hsa::Owned<hsaVNBrepList_free> placed(InferStorey_placed(m_model, products[i].second));
+    EXPECT_FALSE(InferStorey_imprint(nullptr, placed, false)) << "no point unless asked";
   }
   hsaVNBody2dList_free(&plan);
 }

@@ -96,8 +96,6 @@ void WallConnections_AddWall(WallConnectionMap& map, ifc4::IfcWall* wall, RoseOb
     auto entry = std::make_unique<WallEntry>();
     if (hsaVNBrepList_duplicate(entry->footprint.Out(), body->Breps()) != HSA_SUCCESS || !entry->footprint) continue;
     hsaVNBrepList_transform(entry->footprint, &toPlan);
-    // An empty footprint meets nothing (and gives no face).
-    if (hsaVNBrepList_getRange(entry->footprint, &entry->range) != HSA_SUCCESS) entry->range = DRange3d::Empty();
     entry->axisLater = exporter.GetJointAxisLater(shift);
     entry->wall = wall;
     entry->globalInverse = inverse;
@@ -108,49 +106,11 @@ void WallConnections_AddWall(WallConnectionMap& map, ifc4::IfcWall* wall, RoseOb
 }
 
 bool WallConnections_MayTouch(const WallStoreyRecord& record) {
-  // A footprint's face keeps within its range widened by the imprint tolerance (more than the
-  // imprint moves a point) and half the topology tolerance (snapping), and faces and points meet
-  // within the topology tolerance: ranges further apart than this are never adjacent, nor does
-  // one's inside point find the other's face.
-  constexpr double reach = 2 * (kWallImprintTolerance + kWallTopologyTolerance);
-  const auto& entries = record.entries;
-  std::vector<size_t> order;
-  DRange3d all = DRange3d::Empty();
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (!entries[i]->range.IsEmpty()) {
-      order.push_back(i);
-      all.Extend(entries[i]->range);
-    }
-  // Groups of entries near one another, found by a sweep along the longer side of the whole (a
-  // row of walls along it meets few at a time).
-  std::vector<size_t> group(entries.size());
-  for (size_t i = 0; i < group.size(); ++i) group[i] = i;
-  const auto root = [&group](size_t i) {
-    while (group[i] != i) i = group[i] = group[group[i]];
-    return i;
-  };
-  const bool alongX = all.high.x - all.low.x >= all.high.y - all.low.y;
-  const auto low = [&](size_t i) { return alongX ? entries[i]->range.low.x : entries[i]->range.low.y; };
-  const auto high = [&](size_t i) { return alongX ? entries[i]->range.high.x : entries[i]->range.high.y; };
-  const auto acrossMeet = [&](const DRange3d& a, const DRange3d& b) {
-    return alongX ? a.low.y <= b.high.y + reach && b.low.y <= a.high.y + reach
-                  : a.low.x <= b.high.x + reach && b.low.x <= a.high.x + reach;
-  };
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return low(a) < low(b); });
-  for (size_t i = 0; i < order.size(); ++i)
-    for (size_t j = i + 1; j < order.size() && low(order[j]) <= high(order[i]) + reach; ++j)
-      if (acrossMeet(entries[order[i]]->range, entries[order[j]]->range)) group[root(order[i])] = root(order[j]);
-  // A group whose footprints are all alike (walls stacked storey on storey) leaves the plan body
-  // one face, which every inside point of the group finds or none does: no pair.
-  std::vector<const vnbreplist*> firstOf(entries.size(), nullptr);
-  for (size_t i : order) {
-    const vnbreplist*& first = firstOf[root(i)];
-    if (!first)
-      first = entries[i]->footprint;
-    else if (!hsaVNBrepList_isSameFootprint(first, entries[i]->footprint))
-      return true;
-  }
-  return false;
+  std::vector<const vnbreplist*> footprints;
+  footprints.reserve(record.entries.size());
+  for (const auto& entry : record.entries) footprints.push_back(entry->footprint);
+  return hsaVNBrepList_footprintsMayMeet(footprints.data(), footprints.size(), kWallImprintTolerance,
+                                         kWallTopologyTolerance);
 }
 
 void WallConnections_Imprint(WallStoreyRecord& record) {

@@ -6,6 +6,7 @@
 // footprint holding it and overlapping footprints (walls meeting at a corner) share boundary.
 #include <hsa/geom/brep.h>
 
+#include <cstddef>
 #include <cstdint>
 
 struct vnbody2dlist;     // a plan body
@@ -22,6 +23,12 @@ HSA_HOST_API StatusInt hsaVNBody2d_imprintBrepList(vnbody2dlist* body, const vnb
 // Whether two lists give one footprint: their B-reps other than wires have the same faces, loops
 // and points in x and y, in order (z aside). Footprints alike leave the topology one face.
 HSA_HOST_API bool hsaVNBrepList_isSameFootprint(const vnbreplist* a, const vnbreplist* b);
+// Whether a plan body of these footprints, imprinted and inferred at these tolerances, could hold
+// two adjacent faces: false when, of every group of footprints whose ranges lie near one another,
+// all are alike (or it is one), for then the group leaves one face, which every inside point of
+// the group finds or none does. Null footprints and those without a range take no part.
+HSA_HOST_API bool hsaVNBrepList_footprintsMayMeet(const vnbreplist* const* footprints, size_t count,
+                                                  double imprintTolerance, double topologyTolerance);
 // Points snapped to a grid of the tolerance (at least 1e-9), then the faces as above. The footprints
 // are snapped in place: inferring again at the same tolerance gives the same faces.
 HSA_HOST_API StatusInt hsaVNBody2d_inferTopology(vnbody2dlist* body, int = 0, double tolerance = 0.1, double = 0.0);

@@ -32,9 +32,8 @@ inline constexpr double kWallTopologyTolerance = 0.1;
 // One sweep body of a written wall, in plan coordinates.
 struct WallEntry {
   ifc4::IfcWall* wall = nullptr;
-  // The footprint (owned) until the connect step imprints it, and its range.
+  // The footprint (owned) until the connect step imprints it.
   hsa::Owned<hsaVNBrepList_free> footprint;
-  DRange3d range = DRange3d::Empty();
   // What the connect step reads of the footprint when it imprints it: a point inside its
   // first B-rep, which finds the wall's face of the plan body.
   DPoint3d inside{};
