@@ -869,26 +869,50 @@ void TransformHost(vnfeature* f, const Transform& t) {
 // once and stays shared. `moved`, when given, is a recipe just moved by t, and `sharedBefore` the
 // copies that held its record before: those take its moved record instead of moving it again.
 using Hosts = std::vector<std::shared_ptr<const vnformrecipe>>;
+
+// The feature `part` of the record `rec` as another record with the same features holds it (the
+// record moved as a whole); null when `part` is not one of the features of `rec`.
+const ojson* SameFeatureIn(const ojson& rec, const ojson& part, const ojson& other) {
+  const auto features = rec.is_object() ? rec.find("features") : rec.end();
+  const auto others = other.is_object() ? other.find("features") : other.end();
+  if (features == rec.end() || others == other.end() || !features->is_array() || !others->is_array() ||
+      features->size() != others->size())
+    return nullptr;
+  for (size_t k = 0; k < features->size(); ++k)
+    if (&(*features)[k] == &part) return &(*others)[k];
+  return nullptr;
+}
+
 void TransformFeatures(vnfeaturelist& list, const Transform& t, const vnformrecipe* moved = nullptr,
                        const Hosts& sharedBefore = {}) {
   Hosts from, to;  // each host moved so far, and what it became
   for (auto& f : list.items) {
-    TransformRecord(f->Edit(), t);
-    if (!f->host) continue;
-    const auto done = std::find(from.begin(), from.end(), f->host);
-    if (done != from.end()) {
-      f->host = to[static_cast<size_t>(done - from.begin())];
-      continue;
+    const std::shared_ptr<const vnformrecipe> before = f->host;
+    if (f->host) {
+      const auto done = std::find(from.begin(), from.end(), f->host);
+      if (done != from.end()) {
+        f->host = to[static_cast<size_t>(done - from.begin())];
+      } else {
+        from.push_back(f->host);
+        if (moved && std::find(sharedBefore.begin(), sharedBefore.end(), f->host) != sharedBefore.end()) {
+          auto h = CopyRecipe(*f->host);
+          h->TakeRecordOf(*moved);
+          f->host = std::move(h);
+        } else {
+          TransformHost(f.get(), t);
+        }
+        to.push_back(f->host);
+      }
     }
-    from.push_back(f->host);
-    if (moved && std::find(sharedBefore.begin(), sharedBefore.end(), f->host) != sharedBefore.end()) {
-      auto h = CopyRecipe(*f->host);
-      h->TakeRecordOf(*moved);
-      f->host = std::move(h);
-    } else {
-      TransformHost(f.get(), t);
-    }
-    to.push_back(f->host);
+    // A feature still read in place in a copy that took the recipe's moved record is moved there
+    // already: a feature object moves as it does inside its recipe's record.
+    const ojson* movedPart = nullptr;
+    if (moved && f->host && f->host->SharesRecordWith(*moved) && f->J().is_object())
+      movedPart = SameFeatureIn(before->Record(), f->J(), f->host->Record());
+    if (movedPart)
+      f->ShareRecord(f->host->SharePart(*movedPart));
+    else
+      TransformRecord(f->Edit(), t);
   }
 }
 }  // namespace

@@ -909,9 +909,10 @@ TEST_F(KeptGeometry, ARecipeMovedWithItsFeaturesIsWhatMovingEachGives) {
   const struct {
     const char* name;
     std::function<void(vnformrecipe*, vnfeaturelist*)> before;
-    std::vector<bool> shared;  // per feature: its copy takes the recipe's moved record
+    std::vector<bool> shared;   // per feature: its copy takes the recipe's moved record
+    std::vector<bool> inPlace;  // per feature: read in that moved record, not copied
   } cases[] = {
-      {"as read", [](vnformrecipe*, vnfeaturelist*) {}, {true, true}},
+      {"as read", [](vnformrecipe*, vnfeaturelist*) {}, {true, true}, {true, true}},
       {"recipe written after",
        [](vnformrecipe* r, vnfeaturelist*) {
          vnfeaturelist* copy = nullptr;
@@ -920,11 +921,13 @@ TEST_F(KeptGeometry, ARecipeMovedWithItsFeaturesIsWhatMovingEachGives) {
          ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_setFeatureList(r, copy));
          hsaVNFeatureList_free(&copy);
        },
+       {false, false},
        {false, false}},
       {"one feature moved before",
        [&shift](vnformrecipe*, vnfeaturelist* f) {
          ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_move(hsaVNFeatureList_getFeature(f, 1), &shift));
        },
+       {true, false},
        {true, false}},
   };
   for (const auto& c : cases) {
@@ -955,7 +958,11 @@ TEST_F(KeptGeometry, ARecipeMovedWithItsFeaturesIsWhatMovingEachGives) {
       EXPECT_EQ(f->host->generation, generation) << i;
       EXPECT_TRUE(f->host->key.value.empty()) << i;
       EXPECT_EQ(f->host->SharesRecordWith(*r), c.shared[k]) << i;
+      EXPECT_EQ(&f->J() == &f->host->Record()["features"][k], c.inPlace[k]) << i;
     }
+    // A feature written after the move leaves the recipe as it is.
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_setSuppressed(hsaVNFeatureList_getFeature(features, 0), true));
+    EXPECT_EQ(r->Record(), recipe);
     // Features that shared a copy before share its moved one.
     const vnformrecipe* first = hsaVNFeatureList_getFeature(features, 0)->host.get();
     EXPECT_EQ(hsaVNFeatureList_getFeature(features, 1)->host.get() == first, hostsBefore[1] == hostsBefore[0]);

@@ -205,6 +205,9 @@ struct vnfeature {
   // The recipe the feature was read from, as it was then (moved with the feature), so that what
   // the feature removes can be measured later; null for a feature made on its own.
   std::shared_ptr<const vnformrecipe> host;
+  // Takes `rec` as the feature's record, shared with what holds it: a record equal to the
+  // feature's own after the change the holder went through.
+  void ShareRecord(std::shared_ptr<hsa::fw::ojson> rec) { record = std::move(rec); }
 
  private:
   std::shared_ptr<hsa::fw::ojson> record;
