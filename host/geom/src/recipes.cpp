@@ -544,7 +544,8 @@ class KeyWriter {
   KeyWriter(const KeyWriter&) = delete;
   KeyWriter& operator=(const KeyWriter&) = delete;
 
-  void Put(const void* p, size_t n) {
+  // Inlined where it is called: most values go in with a fixed size, copied without a call.
+  [[gnu::always_inline]] void Put(const void* p, size_t n) {
     if (out_.size() - size_ < n) out_.resize(std::max(out_.size() * 2, size_ + n));
     std::memcpy(out_.data() + size_, p, n);
     size_ += n;
