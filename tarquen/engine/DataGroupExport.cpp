@@ -5,9 +5,10 @@
 // add their rows last.
 #include "engine/DataGroupExport.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <cwchar>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,26 +72,144 @@ ConfigSwitch g_fragmentReader(L"IFC_EXP_GetDataGroupKV7", false);
 
 bool FragmentReader() { return g_fragmentReader.On(); }
 
-// The data groups' GUID, read when the first row is written: most groups give none.
-class InstancesGuid {
+// The first "DataGroup" node whose whole "catalogType" equals the type exactly.
+XmlDomNodeP FirstGroupOfType(XmlNodeListP groups, const std::wstring& type) {
+  wchar_t text[kLineChars + 1];  // the host ends what it copies
+  for (int k = 0; k < hsaXMLNodeList_getCount(groups); ++k) {
+    XmlDomNodeP node = hsaXMLNodeList_getNode(groups, k);
+    if (hsaXMLDomElement_getAttribute(node, L"catalogType", text, static_cast<int>(std::size(text))) == HSA_SUCCESS &&
+        type == text)
+      return node;
+  }
+  return nullptr;
+}
+
+// A text as an attribute of the document gives it into chars and its end.
+std::wstring AsAttribute(const std::wstring& text, size_t chars) {
+  wchar_t buffer[kLineChars + 1];
+  pw::CopyTruncUtf16(buffer, std::min(chars, kLineChars) + 1, text.c_str());
+  return buffer;
+}
+
+// A data group the rows are made for: its type as read and the item of the first group whose
+// whole type that is (none when no group's is).
+struct Group {
+  std::wstring type;
+  std::optional<std::wstring> item;
+};
+
+// The groups as the document lists them: types in node order, each with the first node of that
+// type. The names come from the element's data and are compared here, never put into a query.
+std::vector<Group> GroupsOfDocument(XmlDomP dom) {
+  std::vector<Group> out;
+  XmlNodeListP groups = hsaXMLDom_selectNodes(dom, kGroups);
+  for (int k = 0; k < hsaXMLNodeList_getCount(groups); ++k) {
+    std::wstring type = DataGroupNode_attribute(hsaXMLNodeList_getNode(groups, k), L"catalogType", kTypeChars);
+    if (type.empty()) continue;
+    Group& group = out.emplace_back(Group{std::move(type), std::nullopt});
+    wchar_t item[kItemChars + 1];  // the host ends what it copies
+    if (XmlDomNodeP first = FirstGroupOfType(groups, group.type);
+        first &&
+        hsaXMLDomElement_getAttribute(first, L"catalogItem", item, static_cast<int>(std::size(item))) == HSA_SUCCESS)
+      group.item = item;
+  }
+  hsaXMLNodeList_free(groups);
+  return out;
+}
+
+// The same groups read from the element's record, as its document would give them.
+std::vector<Group> GroupsOfRecord(const Corvane::Building::CatalogCollection::CCatalogCollection& collection) {
+  const auto& instances = collection.GetInstances();
+  std::vector<std::wstring> whole;
+  for (const auto& instance : instances) whole.push_back(AsAttribute(instance.GetCatalogType(), kLineChars));
+  std::vector<Group> out;
+  for (const auto& instance : instances) {
+    std::wstring type = AsAttribute(instance.GetCatalogType(), kTypeChars);
+    if (type.empty()) continue;
+    Group& group = out.emplace_back(Group{std::move(type), std::nullopt});
+    for (size_t k = 0; k < instances.size() && !group.item; ++k)
+      if (whole[k] == group.type) group.item = AsAttribute(instances[k].GetCatalogItem(), kItemChars);
+  }
+  return out;
+}
+
+// An element's data groups and their document. Unless the fragments are read, the groups and
+// their GUID come from the element's record, and the document is made when a catalog definition
+// first asks it for a value: most groups give no row.
+class Document {
  public:
-  explicit InstancesGuid(XmlDomP dom) : m_dom(dom) {}
-  const std::wstring& Text() {
-    if (!m_text) m_text = DataGroupNode_attribute(hsaXMLDom_selectSingleNode(m_dom, kInstances), L"guid", kValueChars);
-    return *m_text;
+  Document(KCElementDescr* element, bool alternativeReader)
+      : m_element(element), m_fromRecord(!FragmentReader() && !alternativeReader) {}
+  ~Document() { hsaXMLDom_destroy(m_own); }
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  bool HasGroups() const { return m_element && m_data.HasDataGroupData(m_element); }
+  std::vector<Group> Groups() {
+    if (!m_fromRecord) return GroupsOfDocument(Dom());
+    const Corvane::Building::CatalogCollection::CCatalogCollection collection(m_element);
+    m_guid = AsAttribute(collection.GetIdentifier(), kValueChars);
+    return GroupsOfRecord(collection);
+  }
+  const std::wstring& Guid() {
+    if (!m_guid) m_guid = DataGroupNode_attribute(hsaXMLDom_selectSingleNode(Dom(), kInstances), L"guid", kValueChars);
+    return *m_guid;
+  }
+  XmlDomP Dom() {
+    if (!m_read) Read();
+    return m_dom;
   }
 
  private:
-  XmlDomP m_dom;
-  std::optional<std::wstring> m_text;
+  void Read();
+
+  KCElementDescr* m_element;
+  bool m_fromRecord;
+  bool m_read = false;
+  CInstanceData m_data;
+  XmlDomP m_own = nullptr;  // a document of its own, else the instance data's
+  XmlDomP m_dom = nullptr;
+  std::optional<std::wstring> m_guid;
 };
+
+void Document::Read() {
+  m_read = true;
+  if (m_fromRecord) {
+    m_data.UpdateFromDescr2(m_element, false, true);
+    m_dom = m_data.GetInternalDOM();
+    return;
+  }
+  m_data.UpdateFromDescr(m_element, false);
+  if (!hsaVNSystem_getIsVerticalLoaded()) {
+    m_dom = m_data.GetInternalDOM();
+    return;
+  }
+  // A document of its own: the instances and their values, then the element's other fragments.
+  m_own = m_dom = hsaXMLDom_createWithParameters(1, 0, 0, false, false);
+  XmlDomNodeP root = hsaXMLDom_appendElement(m_own, nullptr, L"InternalDOM");
+  XmlDomP instances = m_data.GetInternalDOM();
+  for (const wchar_t* path : {kInstances, L"InternalDOM/ElementFragments"}) {
+    WString xml;
+    if (XmlDomNodeP node = hsaXMLDom_selectSingleNode(instances, path);
+        node && hsaXMLDomNode_getXml(node, &xml) == HSA_SUCCESS)
+      hsaXMLDom_insertFragment(m_own, root, xml.c_str());
+  }
+  XmlFragmentListP fragments = nullptr;
+  hsaXMLFragmentList_extractFromElementByAppIDAndType(m_element, 0, 0, &fragments);
+  for (int k = 0; k < hsaXMLFragmentList_getCount(fragments); ++k) {
+    XmlFragmentP fragment = hsaXMLFragmentList_getFragment(fragments, k);
+    WString name, text;
+    if (hsaXMLFragment_getRootName(fragment, &name) != HSA_SUCCESS || name == L"DataGroupInstances") continue;
+    if (hsaXMLFragment_getText(fragment, &text) == HSA_SUCCESS) hsaXMLDom_insertFragment(m_own, root, text.c_str());
+  }
+  hsaXMLFragmentList_free(&fragments);
+}
 
 // One data group's walk over its catalog definitions.
 struct Walk {
   ListModel* rows = nullptr;
-  XmlDomP dom = nullptr;
+  Document* doc = nullptr;
   XmlSchemaCacheP cache = nullptr;
-  InstancesGuid* guid = nullptr;
   std::wstring type, item, set, setDisplay;
   bool applyOverrides = false;
   double scale = 1.0;
@@ -123,7 +242,7 @@ StatusInt OnSchemaItem(XmlSchemaItemP item, const wchar_t* xpath, void* data) {
   WString itemName;
   if (hsaXMLSchemaItem_getName(item, &itemName) != HSA_SUCCESS || itemName.empty()) return HSA_SUCCESS;
   const std::wstring display = DataGroup_displayName(xpath, kNameChars);
-  XmlDomNodeP node = hsaXMLDom_selectSingleNode(walk->dom, pw::FormatW(L"%s/%s", kFragments, xpath).c_str());
+  XmlDomNodeP node = hsaXMLDom_selectSingleNode(walk->doc->Dom(), pw::FormatW(L"%s/%s", kFragments, xpath).c_str());
   if (!node) return HSA_SUCCESS;
   XmlSchemaP schema = nullptr;
   XmlSchemaItemP schemaItem = nullptr;
@@ -151,8 +270,8 @@ StatusInt OnSchemaItem(XmlSchemaItemP item, const wchar_t* xpath, void* data) {
   const std::wstring& set = walk->setDisplay.empty() ? walk->set : walk->setDisplay;
   ListRow* row = hsaListRow_create(walk->rows);
   const wchar_t* const cells[] = {
-      walk->type.c_str(), walk->item.c_str(),        name.c_str(), value.c_str(), type.c_str(),
-      set.c_str(),        walk->guid->Text().c_str()};
+      walk->type.c_str(), walk->item.c_str(),       name.c_str(), value.c_str(), type.c_str(),
+      set.c_str(),        walk->doc->Guid().c_str()};
   for (int k = 0; k < 7; ++k) hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, k), cells[k]);
   hsaListModel_insertRow(walk->rows, row, -1);
   return HSA_SUCCESS;
@@ -174,59 +293,6 @@ StatusInt OnDefinition(XmlDomNodeP node, void* data) {
   if (quillstore_getSchemaCacheRef(schemaFile, &walk->cache) != HSA_SUCCESS || !walk->cache) return HSA_SUCCESS;
   quillstore_iterateSchemaItemBySchemaCache(walk->cache, OnSchemaItem, walk);
   return HSA_SUCCESS;
-}
-
-// The element's data-group document; owned by the instance data or, when made
-// from the element's fragments, by the returned holder.
-struct Document {
-  CInstanceData data;
-  XmlDomP own = nullptr;
-  XmlDomP dom = nullptr;
-  ~Document() { hsaXMLDom_destroy(own); }
-};
-
-void ReadDocument(Document& doc, KCElementDescr* element, bool alternativeReader) {
-  if (!FragmentReader() && !alternativeReader) {
-    doc.data.UpdateFromDescr2(element, false, true);
-    doc.dom = doc.data.GetInternalDOM();
-    return;
-  }
-  doc.data.UpdateFromDescr(element, false);
-  if (!hsaVNSystem_getIsVerticalLoaded()) {
-    doc.dom = doc.data.GetInternalDOM();
-    return;
-  }
-  // A document of its own: the instances and their values, then the element's other fragments.
-  doc.own = doc.dom = hsaXMLDom_createWithParameters(1, 0, 0, false, false);
-  XmlDomNodeP root = hsaXMLDom_appendElement(doc.own, nullptr, L"InternalDOM");
-  XmlDomP instances = doc.data.GetInternalDOM();
-  for (const wchar_t* path : {kInstances, L"InternalDOM/ElementFragments"}) {
-    WString xml;
-    if (XmlDomNodeP node = hsaXMLDom_selectSingleNode(instances, path);
-        node && hsaXMLDomNode_getXml(node, &xml) == HSA_SUCCESS)
-      hsaXMLDom_insertFragment(doc.own, root, xml.c_str());
-  }
-  XmlFragmentListP fragments = nullptr;
-  hsaXMLFragmentList_extractFromElementByAppIDAndType(element, 0, 0, &fragments);
-  for (int k = 0; k < hsaXMLFragmentList_getCount(fragments); ++k) {
-    XmlFragmentP fragment = hsaXMLFragmentList_getFragment(fragments, k);
-    WString name, text;
-    if (hsaXMLFragment_getRootName(fragment, &name) != HSA_SUCCESS || name == L"DataGroupInstances") continue;
-    if (hsaXMLFragment_getText(fragment, &text) == HSA_SUCCESS) hsaXMLDom_insertFragment(doc.own, root, text.c_str());
-  }
-  hsaXMLFragmentList_free(&fragments);
-}
-
-// The first "DataGroup" node whose whole "catalogType" equals the type exactly.
-XmlDomNodeP FirstGroupOfType(XmlNodeListP groups, const std::wstring& type) {
-  wchar_t text[kLineChars + 1];  // the host ends what it copies
-  for (int k = 0; k < hsaXMLNodeList_getCount(groups); ++k) {
-    XmlDomNodeP node = hsaXMLNodeList_getNode(groups, k);
-    if (hsaXMLDomElement_getAttribute(node, L"catalogType", text, static_cast<int>(std::size(text))) == HSA_SUCCESS &&
-        type == text)
-      return node;
-  }
-  return nullptr;
 }
 
 std::wstring Cell(ListModel* rows, int row, int column) {
@@ -418,35 +484,21 @@ int VNIfcDataGroup_buildListModelFromDataGroup(ListModel* out, KCElementDescr* e
                                                double scale, bool alternativeReader) {
   if (!out) return VNTarquen_FAILURE;
   int status = VNTarquen_FAILURE;
-  if (Document doc; element && doc.data.HasDataGroupData(element)) {
-    ReadDocument(doc, element, alternativeReader);
-    // Types in node order, each with the first node of that type: the names come from the
-    // element's data and are compared here, never put into a query.
-    std::vector<std::pair<std::wstring, XmlDomNodeP>> types;
-    XmlNodeListP groups = hsaXMLDom_selectNodes(doc.dom, kGroups);
-    for (int k = 0; k < hsaXMLNodeList_getCount(groups); ++k)
-      if (std::wstring type = DataGroupNode_attribute(hsaXMLNodeList_getNode(groups, k), L"catalogType", kTypeChars);
-          !type.empty())
-        types.emplace_back(type, FirstGroupOfType(groups, type));
-    hsaXMLNodeList_free(groups);
-    InstancesGuid guid(doc.dom);
-    for (const auto& [type, group] : types) {
-      wchar_t item[kItemChars + 1];  // the host ends what it copies
-      if (!group || hsaXMLDomElement_getAttribute(group, L"catalogItem", item, static_cast<int>(std::size(item))) !=
-                        HSA_SUCCESS) {
+  if (Document doc(element, alternativeReader); doc.HasGroups()) {
+    for (const Group& group : doc.Groups()) {
+      if (!group.item) {
         status = VNTarquen_FAILURE;
         continue;
       }
       Walk walk;
       walk.rows = out;
-      walk.dom = doc.dom;
-      walk.type = type;
-      walk.item = item;
-      walk.guid = &guid;
+      walk.doc = &doc;
+      walk.type = group.type;
+      walk.item = *group.item;
       walk.applyOverrides = applyOverrides;
       walk.scale = scale;
-      status = quillstore_iterateCatalogTypeDefinitionsByName(type.c_str(), OnDefinition, &walk) +
-               quillstore_iterateCustomCatalogTypeDefinitionsByName(type.c_str(), OnDefinition, &walk);
+      status = quillstore_iterateCatalogTypeDefinitionsByName(group.type.c_str(), OnDefinition, &walk) +
+               quillstore_iterateCustomCatalogTypeDefinitionsByName(group.type.c_str(), OnDefinition, &walk);
     }
   }
   if (applyOverrides) DataGroupListModel_expandLabelTokens(out, element);

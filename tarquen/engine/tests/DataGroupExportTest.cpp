@@ -30,8 +30,9 @@ namespace {
 // UOR) and a wall; 1301: none; 1401: a set whose item has no display name; 1501: a host space
 // with its data group (perimeter 14 m, gross area 12 square metres); 1601: a space data group on a
 // line; 1701: a type whose name holds quotes and would, put into a query, select the door group;
-// 1801 and 1802: a group of a type the catalog lacks, before and after a wall group. The wall is
-// labelled "Wall"/"Brick".
+// 1801 and 1802: a group of a type the catalog lacks, before and after a wall group; 1901: two
+// wall groups of other items, then a type longer than a type's 63 characters. The wall is labelled
+// "Wall"/"Brick".
 constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units":
   {"master": 2075, "storage": 2075, "uorPerStorage": 1000}, "elements": [
   {"id": 1101, "pos": 1, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
@@ -66,7 +67,12 @@ constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name"
   {"id": 1802, "pos": 9, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
    "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1802}", "instances": [
      {"catalogType": "Wall", "catalogItem": "Default"}, {"catalogType": "Broken", "catalogItem": "Default"}],
-     "values": {"ObjectIdentity/@Mark": "W-18"}}}]}],
+     "values": {"ObjectIdentity/@Mark": "W-18"}}},
+  {"id": 1901, "pos": 10, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
+   "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1901}", "instances": [
+     {"catalogType": "Wall", "catalogItem": "Second"}, {"catalogType": "Wall", "catalogItem": "Default"},
+     {"catalogType": "Wall0123456789012345678901234567890123456789012345678901234567890123", "catalogItem": "Long"}],
+     "values": {"ObjectIdentity/@Mark": "W-19", "WallData/@FireRating": "F30"}}}]}],
   "catalog": {"types": [
     {"name": "Wall", "items": [{"name": "Default", "values": {}}],
      "definitions": [{"name": "WallData"}, {"name": "ObjectIdentity"}]},
@@ -163,6 +169,13 @@ TEST_F(DataGroupExport, RowsOfEveryItemWithAValueInTheOrderOfGroupsDefinitionsAn
        9,
        2 * 32768,
        {"Wall|Default|Mark|W-18|string|Identity|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1802}"}},
+      {"a repeated type walks again with the first group's item; a type cut short names no group",
+       10,
+       32768,
+       {"Wall|Second|Fire rating|F30|string|Wall data|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1901}",
+        "Wall|Second|Mark|W-19|string|Identity|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1901}",
+        "Wall|Second|Fire rating|F30|string|Wall data|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1901}",
+        "Wall|Second|Mark|W-19|string|Identity|{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D1901}"}},
   };
   for (const RowsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,11 +187,17 @@ TEST_F(DataGroupExport, RowsOfEveryItemWithAValueInTheOrderOfGroupsDefinitionsAn
   EXPECT_EQ(VNIfcDataGroup_buildListModelFromDataGroup(nullptr, Element(1), false, 1.0, false), 32768);
 }
 
+// The groups are read from the element's record unless the alternative reader reads its document:
+// both give the same rows and status, also for repeated and overlong types.
 TEST_F(DataGroupExport, TheAlternativeReaderGivesTheSameRows) {
-  Rows plain(hsaListModel_create(7)), alternative(hsaListModel_create(7));
-  VNIfcDataGroup_buildListModelFromDataGroup(plain.get(), Element(2), false, 1000.0, false);
-  VNIfcDataGroup_buildListModelFromDataGroup(alternative.get(), Element(2), false, 1000.0, true);
-  EXPECT_EQ(RowLines(alternative.get()), RowLines(plain.get()));
+  for (uint32_t position = 1; position <= 10; ++position) {
+    SCOPED_TRACE(position);
+    Rows plain(hsaListModel_create(7)), alternative(hsaListModel_create(7));
+    const int status = VNIfcDataGroup_buildListModelFromDataGroup(plain.get(), Element(position), false, 1000.0, false);
+    EXPECT_EQ(VNIfcDataGroup_buildListModelFromDataGroup(alternative.get(), Element(position), false, 1000.0, true),
+              status);
+    EXPECT_EQ(RowLines(alternative.get()), RowLines(plain.get()));
+  }
 }
 
 TEST_F(DataGroupExport, OverridesReplaceValuesUnconvertedOnlyWhenAsked) {
