@@ -237,10 +237,11 @@ ifc2x3::IfcOpeningElement* FormFeatureOpenings::NewOpening(bool fromFeature) {
 void FormFeatureOpenings::OpeningFromFeature(vnfeature* feature) {
   ifc2x3::IfcOpeningElement* opening = NewOpening(false);
   if (!opening) return;
-  opening->ClassifyRecessOrOpening(feature, m_recipes,
-                                   CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get()));
+  Breps tool;  // read once for the ray and the placement, before the opening moves the feature
+  hsaVNFeature_getToolGeom(feature, tool.Out());
+  opening->ClassifyRecessOrOpening(feature, tool, m_recipes);
   FinishOpening(opening,
-                opening->SetFromFeature(feature, m_element, m_tolerance, m_maxFacetLength) == VNTarquen_SUCCESS);
+                opening->SetFromFeature(feature, tool, m_element, m_tolerance, m_maxFacetLength) == VNTarquen_SUCCESS);
 }
 
 void FormFeatureOpenings::FinishOpening(ifc2x3::IfcOpeningElement* opening, bool ok) {

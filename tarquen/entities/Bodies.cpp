@@ -234,6 +234,14 @@ VNTarquenResult IfcProductDefinitionShape::SetAxisCurve(vnbrep* wire, void*, Plx
 
 VNTarquenResult IfcProductRepresentation::AddFeature(vnfeature* feature, double tolerance, double maxFacetLength,
                                                      double scale) {
+  const int sweep = feature ? hsaVNFeature_getSweep(feature) : 0;
+  BrepList tool;  // a swept feature's body is made from the feature itself
+  if (feature && sweep != 2 && sweep != 3) hsaVNFeature_getToolGeom(feature, tool.Out());
+  return AddFeature(feature, tool, tolerance, maxFacetLength, scale);
+}
+
+VNTarquenResult IfcProductRepresentation::AddFeature(vnfeature* feature, vnbreplist* tool, double tolerance,
+                                                     double maxFacetLength, double scale) {
   auto* shape = rose_cast<IfcProductDefinitionShape>(this);
   const int mode = feature ? hsaVNFeature_getMode(feature) : 0;
   if (!shape || (mode != 2 && mode != 4)) return VNTarquen_FAILURE;
@@ -250,8 +258,7 @@ VNTarquenResult IfcProductRepresentation::AddFeature(vnfeature* feature, double 
     (body->isset_Items() ? body->Items() : body->init_Items()).push_back(solid);
     return VNTarquen_SUCCESS;
   }
-  HostHandle<hsaVNBrepList_free> tool;
-  if (hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 || !tool) return VNTarquen_FAILURE;
+  if (!tool) return VNTarquen_FAILURE;
   bool added = false;
   for (vnbrep* brep = hsaVNBrepList_getNext(tool, nullptr); brep; brep = hsaVNBrepList_getNext(tool, brep)) {
     if (hsaVNBrep_getType(brep) == 3) continue;

@@ -48,15 +48,44 @@ double UorScale() { return CurrentModelContext_getScaleUORsToMeters(CurrentModel
 
 // The centroid of the feature's tool and its unit direction: where a ray
 // tells a recess (it meets the host's faces) from an opening.
-bool ToolRay(vnfeature* feature, DPoint3d* origin, DVec3d* direction) {
-  BrepList tool;
+bool ToolRay(vnfeature* feature, vnbreplist* tool, DPoint3d* origin, DVec3d* direction) {
   double first = 0.0, second = 0.0;
-  if (!feature || hsaVNFeature_getDirection(feature, direction) != 0 ||
-      hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 || !tool ||
+  if (!feature || hsaVNFeature_getDirection(feature, direction) != 0 || !tool ||
       hsaVNBrepList_getMassProperties(tool, &first, &second, origin) != 0)
     return false;
   direction->Normalize();
   return true;
+}
+
+// The size an opening is named by: the sides of a rectangular first tool brep (height the
+// first), else the feature's range (width its z extent, height its x extent).
+struct ToolSize {
+  double width = 0.0, height = 0.0;
+  bool measured = false;
+};
+
+ToolSize SizeOfTool(vnfeature* feature, vnbreplist* tool) {
+  ToolSize size;
+  double x = 0.0, y = 0.0;
+  Transform corner;
+  DRange3d range;
+  if (vnbrep* first = hsaVNBrepList_getBrep(tool, 0);
+      first && hsaVNBrep_isRectangle(first, kRectangleTolerance, &x, &y, &corner))
+    size = {y, x, true};
+  else if (hsaVNFeature_getRange(feature, &range) == 0)
+    size = {range.high.z - range.low.z, range.high.x - range.low.x, true};
+  return size;
+}
+
+// The feature's own name, else the size text (empty when nothing was measured).
+void NameBySize(ifc2x3::IfcOpeningElement* opening, vnfeature* feature, const ToolSize& size) {
+  const double scale = UorScale();
+  const std::string text = size.measured ? Opening_sizeText(size.width / scale, size.height / scale) : std::string();
+  wchar_t own[kSizeChars] = {};
+  if (feature && hsaVNFeature_getName(feature, own, kSizeChars) == 0 && own[0])
+    opening->Name(wcs2ifc_Utf8(own).c_str());
+  else
+    opening->Name(text.c_str());
 }
 
 const char* TypeText(bool recess) { return recess ? "Recess" : "Opening"; }
@@ -152,15 +181,26 @@ bool IfcOpeningElement::IsOpeningFeature(vnfeature* feature, IfcProduct* host) {
 
 VNTarquenResult IfcOpeningElement::SetFromFeature(vnfeature* feature, IfcProduct* host, double tolerance,
                                                   double maxFacetLength) {
+  BrepList tool;
+  if (feature) hsaVNFeature_getToolGeom(feature, tool.Out());
+  return SetFromFeature(feature, tool, host, tolerance, maxFacetLength);
+}
+
+VNTarquenResult IfcOpeningElement::SetFromFeature(vnfeature* feature, vnbreplist* unmovedTool, IfcProduct* host,
+                                                  double tolerance, double maxFacetLength) {
   const double scale = UorScale();
   if (!feature) return VNTarquen_FAILURE;
   Transform toLocal = Transform::Identity();
-  if (const VNTarquenResult placed = PlaceAtFeatureTool(feature, host, &toLocal); placed != VNTarquen_SUCCESS)
+  if (const VNTarquenResult placed = PlaceAtTool(unmovedTool, host, &toLocal); placed != VNTarquen_SUCCESS)
     return placed;
   hsaVNFeature_transform(feature, &toLocal);
+  // The moved tool, read once: measured for the name before the body facets it.
+  BrepList tool;
+  ToolSize size;
+  if (hsaVNFeature_getToolGeom(feature, tool.Out()) == 0 && tool) size = SizeOfTool(feature, tool);
   auto* shape = IfcProductDefinitionShape::Create(Design());
   shape->init_Representations();
-  if (const VNTarquenResult body = shape->AddFeature(feature, tolerance, maxFacetLength, scale);
+  if (const VNTarquenResult body = shape->AddFeature(feature, tool, tolerance, maxFacetLength, scale);
       body != VNTarquen_SUCCESS) {
     // Never attached: nothing may be left of it in the file.
     ProductShape_trash(shape);
@@ -168,18 +208,22 @@ VNTarquenResult IfcOpeningElement::SetFromFeature(vnfeature* feature, IfcProduct
   }
   Representation(shape);
   SetRepresentationContexts();
-  double width = 0.0, height = 0.0;
-  SetNameFromFeature(feature, &width, &height);
-  SetQuantitiesFromFeature(feature, host, width, height);
+  NameBySize(this, feature, size);
+  SetQuantitiesFromFeature(feature, host, size.width, size.height);
   return VNTarquen_SUCCESS;
 }
 
 VNTarquenResult IfcOpeningElement::PlaceAtFeatureTool(vnfeature* feature, IfcProduct* host, Transform* toLocal) {
-  if (toLocal) *toLocal = Transform::Identity();
   BrepList tool;
-  if (const StatusInt status = hsaVNFeature_getToolGeom(feature, tool.Out()); status != 0) return status;
+  hsaVNFeature_getToolGeom(feature, tool.Out());
+  return PlaceAtTool(tool, host, toLocal);
+}
+
+VNTarquenResult IfcOpeningElement::PlaceAtTool(vnbreplist* tool, IfcProduct* host, Transform* toLocal) {
+  if (toLocal) *toLocal = Transform::Identity();
+  if (!tool) return VNTarquen_FAILURE;
   DRange3d range;
-  vnbrep* first = tool ? hsaVNBrepList_getBrep(tool, 0) : nullptr;
+  vnbrep* first = hsaVNBrepList_getBrep(tool, 0);
   if (!first || hsaVNBrep_getRange(first, &range) != 0) return VNTarquen_SUCCESS;
   return PlaceAtRange(&range, host, toLocal);
 }
@@ -202,41 +246,26 @@ VNTarquenResult IfcOpeningElement::PlaceAtRange(const DRange3d* range, IfcProduc
 }
 
 VNTarquenResult IfcOpeningElement::SetNameFromFeature(vnfeature* feature, double* width, double* height) {
-  double w = width ? *width : 0.0, h = height ? *height : 0.0;
-  bool measured = false;
+  ToolSize size{width ? *width : 0.0, height ? *height : 0.0, false};
   BrepList tool;
-  if (feature && hsaVNFeature_getToolGeom(feature, tool.Out()) == 0 && tool) {
-    w = h = 0.0;
-    double x = 0.0, y = 0.0;
-    Transform corner;
-    DRange3d range;
-    if (vnbrep* first = hsaVNBrepList_getBrep(tool, 0);
-        first && hsaVNBrep_isRectangle(first, kRectangleTolerance, &x, &y, &corner)) {
-      h = x;
-      w = y;
-      measured = true;
-    } else if (hsaVNFeature_getRange(feature, &range) == 0) {
-      w = range.high.z - range.low.z;
-      h = range.high.x - range.low.x;
-      measured = true;
-    }
-  }
-  if (width) *width = w;
-  if (height) *height = h;
-  const double scale = UorScale();
-  const std::string size = measured ? Opening_sizeText(w / scale, h / scale) : std::string();
-  wchar_t own[kSizeChars] = {};
-  if (feature && hsaVNFeature_getName(feature, own, kSizeChars) == 0 && own[0])
-    Name(wcs2ifc_Utf8(own).c_str());
-  else
-    Name(size.c_str());
+  if (feature && hsaVNFeature_getToolGeom(feature, tool.Out()) == 0 && tool) size = SizeOfTool(feature, tool);
+  if (width) *width = size.width;
+  if (height) *height = size.height;
+  NameBySize(this, feature, size);
   return VNTarquen_SUCCESS;
 }
 
 VNTarquenResult IfcOpeningElement::ClassifyRecessOrOpening(vnfeature* feature, vnformrecipelist* hostRecipes, double) {
+  BrepList tool;
+  if (feature && hsaVNFeature_getTypeId(feature) != kOpeningType) hsaVNFeature_getToolGeom(feature, tool.Out());
+  return ClassifyRecessOrOpening(feature, tool, hostRecipes);
+}
+
+VNTarquenResult IfcOpeningElement::ClassifyRecessOrOpening(vnfeature* feature, vnbreplist* tool,
+                                                           vnformrecipelist* hostRecipes) {
   DPoint3d origin;
   DVec3d direction;
-  if (!feature || hsaVNFeature_getTypeId(feature) == kOpeningType || !ToolRay(feature, &origin, &direction)) {
+  if (!feature || hsaVNFeature_getTypeId(feature) == kOpeningType || !ToolRay(feature, tool, &origin, &direction)) {
     ObjectType(TypeText(false));
     return VNTarquen_FAILURE;
   }
@@ -248,10 +277,16 @@ VNTarquenResult IfcOpeningElement::ClassifyRecessOrOpening(vnfeature* feature, v
 }
 
 VNTarquenResult IfcOpeningElement::ClassifyByHostBreps(vnfeature* feature, vnbreplist* hostBreps) {
+  BrepList tool;
+  if (feature) hsaVNFeature_getToolGeom(feature, tool.Out());
+  return ClassifyByHostBreps(feature, tool, hostBreps);
+}
+
+VNTarquenResult IfcOpeningElement::ClassifyByHostBreps(vnfeature* feature, vnbreplist* tool, vnbreplist* hostBreps) {
   DPoint3d origin;
   DVec3d direction;
-  const bool hit =
-      ToolRay(feature, &origin, &direction) && hostBreps && hsaVNBrepList_rayTestFaces(hostBreps, &origin, &direction);
+  const bool hit = ToolRay(feature, tool, &origin, &direction) && hostBreps &&
+                   hsaVNBrepList_rayTestFaces(hostBreps, &origin, &direction);
   ObjectType(TypeText(hit));
   return hit ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }

@@ -12,6 +12,7 @@
 #include <hsa/framework/forms.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
 #include <hsa/geom/recipegen.h>
 #include <hsa/port/text.h>
 #include <hostdata/Recipes.h>
@@ -25,6 +26,7 @@
 #include "engine/FormRecipeHelpers.h"
 #include "engine/SharedGeometryMap.h"
 #include "entities/FreeFunctions.h"
+#include "entities/HostHandle.h"
 #include "entities/MaterialSelects.h"
 #include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcOpeningElement.h"
@@ -163,8 +165,10 @@ VNTarquenResult IfcProduct::AddBreps(vnbreplist* breps, const vnwstring* fallbac
     if (!IfcOpeningElement::IsOpeningFeature(feature, this) || hsaVNFeature_getSuppressed(feature)) continue;
     auto* opening = IfcOpeningElement::Create(design);
     opening->InitGlobalIdAndOwner();
-    if (hostBreps) opening->ClassifyByHostBreps(feature, hostBreps);
-    result = opening->SetFromFeature(feature, this, tolerance, maxFacetLength);
+    BrepList tool;  // read once for the ray and the placement, before the opening moves the feature
+    hsaVNFeature_getToolGeom(feature, tool.Out());
+    if (hostBreps) opening->ClassifyByHostBreps(feature, tool, hostBreps);
+    result = opening->SetFromFeature(feature, tool, this, tolerance, maxFacetLength);
     if (result == VNTarquen_SUCCESS) result = AddOpening(opening, nullptr);
     if (result != VNTarquen_SUCCESS) {
       ElementExport_discardProduct(CurrentModelContext_get()->model, opening);
@@ -301,9 +305,11 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     }
     auto* opening = IfcOpeningElement::Create(Design());
     opening->InitGlobalIdAndOwner();
-    opening->ClassifyRecessOrOpening(feature, recipes, scale);
+    BrepList tool;  // read once for the ray and the placement, before the opening moves the feature
+    hsaVNFeature_getToolGeom(feature, tool.Out());
+    opening->ClassifyRecessOrOpening(feature, tool, recipes);
     made.push_back(opening);
-    status = opening->SetFromFeature(feature, this, tolerance, maxFacetLength);
+    status = opening->SetFromFeature(feature, tool, this, tolerance, maxFacetLength);
     if (status != VNTarquen_SUCCESS) {
       DiscardNewOpenings(&batch);
       for (IfcOpeningElement* other : made) ElementExport_discardProduct(CurrentModelContext_get()->model, other);

@@ -324,6 +324,59 @@ TEST_F(Openings, FrameOfTheHostOrAtTheToolCorner) {
   }
 }
 
+// An opening from a feature: framed at the low corner of the tool as the feature stood, its body
+// the tool moved into that frame (swept or faceted), named by the tool's size. The tool read once
+// by the caller for the classification and the placement gives the opening the opening's own
+// read gives.
+TEST_F(Openings, FromAFeatureFramedAtTheToolCornerWithTheBodyThere) {
+  const Transform hostPlacement = Translation(1000, 2000, 300);
+  m_model->placementContext->m_useWcs = false;
+  struct Case {
+    const char* name;
+    int sweep;
+    bool callerReads;
+  } cases[] = {{"swept, read by the opening", 2, false},
+               {"swept, read by the caller", 2, true},
+               {"faceted, read by the opening", 1, false},
+               {"faceted, read by the caller", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* host = Made<IfcWall>(&hostPlacement);
+    vnfeature* feature = Keep(MakeFeature(
+        -100009, 2, Sheet({{500, -100, 0}, {1400, -100, 0}, {1400, -100, 2100}, {500, -100, 2100}}), {0, 200, 0}));
+    ASSERT_EQ(hsaVNFeature_setSweep(feature, c.sweep), 0);
+    auto* opening = Made<IfcOpeningElement>();
+    if (c.callerReads) {
+      Breps tool;
+      ASSERT_EQ(hsaVNFeature_getToolGeom(feature, tool.Out()), 0);
+      ASSERT_EQ(opening->SetFromFeature(feature, tool, host, 1.0, 0.0), 0);
+    } else {
+      ASSERT_EQ(opening->SetFromFeature(feature, host, 1.0, 0.0), 0);
+    }
+    Transform placed;
+    ASSERT_EQ(opening->GetPlacementTransform(&placed, kScale), 0);
+    EXPECT_NEAR(placed.form3d[0][3], 1500, 1e-6);
+    EXPECT_NEAR(placed.form3d[1][3], 1900, 1e-6);
+    EXPECT_NEAR(placed.form3d[2][3], 300, 1e-6);
+    // The body read back in the world: where the tool was on the host.
+    DRange3d body;
+    if (c.sweep == 2) {
+      Features features;
+      ASSERT_EQ(opening->GetHostFeatures(features.Out(), kScale, 1.0), 0);
+      ASSERT_EQ(hsaVNFeature_getRange(hsaVNFeatureList_getFeature(features, 0), &body), 0);
+    } else {
+      Breps breps;
+      ASSERT_EQ(opening->GetToolBreps(breps.Out(), kScale, 1.0), 0);
+      ASSERT_EQ(hsaVNBrepList_getRange(breps, &body), 0);
+    }
+    EXPECT_NEAR(body.low.x, 1500, 1e-6);
+    EXPECT_NEAR(body.low.z, 300, 1e-6);
+    EXPECT_NEAR(body.high.x, 2400, 1e-6);
+    EXPECT_NEAR(body.high.z, 2400, 1e-6);
+    EXPECT_STREQ(opening->Name(), "0.21 X 0.09");
+  }
+}
+
 // --- import --------------------------------------------------------------------------
 
 // The opening's body as host features: named after the class, cutting (mode
