@@ -23,6 +23,13 @@ constexpr int kRoundDigits = 6;
 
 // The bar of the relationship inference, which the engine's progress calls update.
 HsaCompletionBar* g_inferenceBar = nullptr;
+// The text of the bar's last step without counts, kept for as long as the bar is open: a step
+// reports once per item it handles.
+struct StepText {
+  int number = 0;
+  bool set = false;
+  std::wstring text;
+} g_stepText;
 
 const wchar_t* Text(const VNIfcExportSettings* settings, VNIfcExportText which) {
   const wchar_t* text = hsaVNWStringList_getFirst(settings->texts[which]);
@@ -105,6 +112,7 @@ int ExportIfc2x3(VNIfcExportSettings* settings, HeaderInfoListModel* header, wch
         Text(settings, VNIfcExportText_personOrganization), Text(settings, VNIfcExportText_identifier),
         Text(settings, VNIfcExportText_middleNames), Text(settings, VNIfcExportText_prefixTitles),
         Text(settings, VNIfcExportText_suffixTitles), settings->personAddress ? address.texts : nullptr, header);
+    g_stepText = {};
     g_inferenceBar = hsaDialog_completionBarOpen(VNIfcApp_loadMessage(kMsgInferring).c_str());
     const int inferred = VNTarquenModel_inferRelationShips(model, VNIfcExport_relationshipProgress);
     if (inferred != 0) VNIfcApp_logMessage(VNIfcPriority::Info, kMsgInferenceFailed, 1023);
@@ -161,7 +169,12 @@ int VNIfcExporter_writeStoredReferenceModel(const wchar_t* path) {
 
 void VNIfcExport_relationshipProgress(double percent, int messageNumber, int current, int total) {
   if (!g_inferenceBar || !hsaDialog_find(HSA_COMPLETION_BAR_ID)) return;
-  const std::wstring text = current != 0 && total != 0 ? VNIfcApp_formatMessage(messageNumber, 1023, current, total)
-                                                       : VNIfcApp_bounded(VNIfcApp_loadMessage(messageNumber), 1023);
-  hsaDialog_completionBarUpdate(g_inferenceBar, text.c_str(), static_cast<int>(percent));
+  if (current != 0 && total != 0) {
+    const std::wstring text = VNIfcApp_formatMessage(messageNumber, 1023, current, total);
+    hsaDialog_completionBarUpdate(g_inferenceBar, text.c_str(), static_cast<int>(percent));
+    return;
+  }
+  if (!g_stepText.set || g_stepText.number != messageNumber)
+    g_stepText = {messageNumber, true, VNIfcApp_bounded(VNIfcApp_loadMessage(messageNumber), 1023)};
+  hsaDialog_completionBarUpdate(g_inferenceBar, g_stepText.text.c_str(), static_cast<int>(percent));
 }

@@ -497,6 +497,23 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   EXPECT_NE(log.find(L"IFC export finished ", last), std::wstring::npos);
 }
 
+// The relationship inference's bar shows each step's text as the step goes on (a step reports once
+// per item): the openings, windows and doors, the elements in no storey, then each storey.
+TEST_F(ExampleExport, Ifc2x3InferenceBarShowsEachStep) {
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
+  const std::string inferring = pw::ToUtf8(VNIfcApp_loadMessage(53));
+  std::vector<std::string> shown;
+  bool open = false;
+  for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("completionBar")) {
+    if (e.Get("action") == "open") open = e.Get("text") == inferring;
+    if (open && e.Get("action") == "update" && (shown.empty() || shown.back() != e.Get("text")))
+      shown.push_back(e.Get("text"));
+  }
+  const auto step = [](int number) { return pw::ToUtf8(VNIfcApp_bounded(VNIfcApp_loadMessage(number), 1023)); };
+  EXPECT_EQ(shown, (std::vector<std::string>{step(56), step(57), step(58), step(53), Text(59, 1, 2), step(53),
+                                             Text(59, 2, 2), step(53)}));
+}
+
 // The example in the IFC2x3 view: no two rooted objects share a GlobalId (the compound wall and
 // the garden wall each aggregate parts of their own); the project is named; the building and
 // its storeys carry the host's elevations, as the IFC4 views do.
