@@ -1,7 +1,8 @@
 #include <velmora/export/MaterialAssociations.h>
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include <ifc4/IfcBeam.h>
 #include <ifc4/IfcColumn.h>
@@ -42,10 +43,11 @@ namespace {
 constexpr double kTiny = 1e-7;
 constexpr const char* kAxisNames[] = {"Axis1", "Axis2", "Axis3"};
 
-std::string Number(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", x);
-  return text;
+// A number as the C library's "%g" writes it: the general style with six significant digits.
+// Names of shared definitions hold it, so that equal numbers name one definition.
+std::string_view Number(double x, char (&text)[32]) {
+  const char* end = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 6).ptr;
+  return {text, static_cast<size_t>(end - text)};
 }
 
 bool IsAllowed(const char* cls) {
@@ -164,9 +166,10 @@ bool CMaterialAssociations::AssociateLayers(RoseObject* object, const CMaterialN
   auto* set = static_cast<ifc4::IfcMaterialLayerSet*>(layerSet->definition);
   const bool usageGiven = names.direction >= 0 && names.direction <= 2 && (names.sense == 0 || names.sense == 1);
   if (usageGiven && IsAllowed("IfcMaterialLayerSetUsage")) {
+    char number[32];
     m_usageKey.assign(kAxisNames[names.direction])
         .append(names.sense == 0 ? "+" : "-")
-        .append(Number(names.offset))
+        .append(Number(names.offset, number))
         .append(":")
         .append(set->LayerSetName());
     auto [entry, made] = m_usages.try_emplace(m_usageKey, nullptr);
@@ -197,10 +200,10 @@ CMaterialAssociations::Shared* CMaterialAssociations::FindOrCreateLayerSet(const
   key.clear();
   for (const CMaterialNameEntry& entry : names.entries) {
     if (entry.thickness < 0.0) return nullptr;
-    wchar_t thickness[32];
-    std::swprintf(thickness, 32, L"%g", entry.thickness);
+    char number[32];
+    const std::string_view thickness = Number(entry.thickness, number);
     if (!key.empty()) key += L", ";
-    key.append(entry.name).append(L":").append(thickness);
+    key.append(entry.name).append(L":").append(thickness.begin(), thickness.end());
   }
   auto [found, made] = m_layerSets.try_emplace(key);
   const WString& name = found->first;
@@ -285,11 +288,12 @@ void CMaterialAssociations::AssociateConstituents(RoseObject* object, CMaterialS
     total += aspect.volume;
   }
   std::string name;
+  char number[32];
   for (const CShapeAspectRecord& aspect : aspects)
     name.append(name.empty() ? "" : ";")
         .append(wcs2ifc_Utf8(aspect.name))
         .append(":")
-        .append(Number(total == 0.0 ? -1.0 : aspect.volume / total));
+        .append(Number(total == 0.0 ? -1.0 : aspect.volume / total, number));
 
   auto [entry, made] = m_constituentSets.try_emplace(name, nullptr);
   if (made) {

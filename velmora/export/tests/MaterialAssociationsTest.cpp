@@ -86,6 +86,35 @@ TEST_F(MaterialAssociationsTest, EqualLayersShareOneLayerSetAndUsage) {
   hsa::testing::ExpectValidIfcFile(OutputPath(), "IFC4");
 }
 
+// Thicknesses and offsets name the shared layer sets and usages as the C library's "%g" writes them.
+TEST_F(MaterialAssociationsTest, NumbersInNamesAreWrittenInTheGeneralStyle) {
+  const struct {
+    double thickness, offset;
+    const char* layerSet;
+    const char* usage;
+  } cases[] = {
+      {115.0, 0.0, "Brick:115", "Axis2+0:Brick:115"},
+      {0.1, -0.0575, "Brick:0.1", "Axis2+-0.0575:Brick:0.1"},
+      {0.30000000000000004, -0.0, "Brick:0.3", "Axis2+-0:Brick:0.3"},
+      {1e-05, 2.5e-07, "Brick:1e-05", "Axis2+2.5e-07:Brick:1e-05"},
+      {123456789.0, 100000.0, "Brick:1.23457e+08", "Axis2+100000:Brick:1.23457e+08"},
+      {999999.5, 1000000.0, "Brick:1e+06", "Axis2+1e+06:Brick:1e+06"},
+      {99999.95, 0.00001234, "Brick:99999.9", "Axis2+1.234e-05:Brick:99999.9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layerSet);
+    CMaterialAssociations materials;
+    CMaterialSource source = Names({{L"Brick", c.thickness, 0}}, 1, 0);
+    source.names.offset = c.offset;
+    materials.Associate(ifc4::IfcWall::Create(Design()), source);
+    const auto sets = etest::All<ifc4::IfcMaterialLayerSet>(Design());
+    ASSERT_FALSE(sets.empty());
+    EXPECT_STREQ(sets.back()->LayerSetName(), c.layerSet);
+    EXPECT_EQ(Relations(Design()), Strings{std::string(c.usage) + " -> IfcMaterialLayerSetUsage x1"});
+    for (auto* relation : etest::All<ifc4::IfcRelAssociatesMaterial>(Design())) relation->MoveToTrash();
+  }
+}
+
 TEST_F(MaterialAssociationsTest, NamesWithoutThicknessesAndSplitNames) {
   struct Case {
     const char* what;
