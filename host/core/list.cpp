@@ -1,14 +1,75 @@
 #include <hsa/core/list.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+// A cell's text, or none. Texts up to kInlineChars (the names, unit types and numbers of property
+// rows) are kept in the cell without an allocation, longer ones on the heap, whose room a longer
+// text rewritten reuses.
 struct ListCell {
-  std::optional<std::wstring> text;
+  static constexpr std::size_t kInlineChars = 19;
+
+  ListCell() = default;
+  ListCell(const ListCell& other) { *this = other; }
+  ListCell& operator=(const ListCell& other) {
+    if (this == &other) return *this;
+    if (other.m_set)
+      Set(other.Data(), other.m_size);
+    else
+      m_set = false;
+    return *this;
+  }
+  ~ListCell() {
+    if (m_onHeap) delete[] m_heap.text;
+  }
+
+  const wchar_t* Text() const { return m_set ? Data() : nullptr; }
+  // text may lie in this cell's own text.
+  void Set(const wchar_t* text, std::size_t size) {
+    if (size <= kInlineChars) {
+      if (m_onHeap) {
+        wchar_t* heap = m_heap.text;
+        std::wmemmove(m_inline, text, size);
+        delete[] heap;
+        m_onHeap = false;
+      } else {
+        std::wmemmove(m_inline, text, size);
+      }
+      m_inline[size] = L'\0';
+    } else {
+      if (!m_onHeap || m_heap.capacity < size) {  // then text is not this cell's
+        wchar_t* heap = new wchar_t[size + 1];
+        if (m_onHeap) delete[] m_heap.text;
+        m_heap = {heap, static_cast<std::uint32_t>(size)};
+        m_onHeap = true;
+      }
+      std::wmemmove(m_heap.text, text, size);
+      m_heap.text[size] = L'\0';
+    }
+    m_size = static_cast<std::uint32_t>(size);
+    m_set = true;
+  }
+  void Clear() { m_set = false; }
+
+ private:
+  const wchar_t* Data() const { return m_onHeap ? m_heap.text : m_inline; }
+
+  struct Heap {
+    wchar_t* text;
+    std::uint32_t capacity;  // terminator not counted
+  };
+  union {
+    wchar_t m_inline[kInlineChars + 1];
+    Heap m_heap;
+  };
+  std::uint32_t m_size = 0;
+  bool m_set = false;
+  bool m_onHeap = false;
 };
 
 struct ListRow {
@@ -96,16 +157,14 @@ ListCell* hsaListRow_getCellAtIndex(const ListRow* row, int column) {
   return const_cast<ListCell*>(&row->cells[static_cast<size_t>(column)]);
 }
 
-const wchar_t* hsaListCell_getDisplayText(const ListCell* cell) {
-  return cell && cell->text ? cell->text->c_str() : nullptr;
-}
+const wchar_t* hsaListCell_getDisplayText(const ListCell* cell) { return cell ? cell->Text() : nullptr; }
 
 StatusInt hsaListCell_setDisplayText(ListCell* cell, const wchar_t* text) {
   if (!cell) return HSA_ERROR;
   if (text)
-    cell->text = std::wstring(text);
+    cell->Set(text, std::wcslen(text));
   else
-    cell->text.reset();
+    cell->Clear();
   return HSA_SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 #include <hsa/core/list.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "helpers.h"
@@ -28,6 +29,43 @@ TEST(ListModelTest, RowsCellsAndDeepCopies) {
   EXPECT_EQ(hsaListModel_getRowCount(list), 1);
   hsaListModel_destroy(list, true);
   hsaListModel_destroy(copy, true);
+}
+
+// A cell keeps whatever text it is given after whatever it held: none, empty, short texts and
+// long ones in every order, its own text or the rest of it written back, another cell's, and a
+// copy of the list keeps the texts it was made with.
+TEST(ListModelTest, CellTextsRewrittenInAnyOrder) {
+  const std::wstring texts[] = {L"",    L"a", std::wstring(19, L'b'), std::wstring(20, L'c'), std::wstring(100, L'd'),
+                                L"0.25"};
+  auto text = [](ListModel* list, int column) {
+    const wchar_t* t = hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(list, 0, column));
+    return t ? std::wstring(t) : std::wstring(L"(none)");
+  };
+  ListModel* list = hsaListModel_create(2);
+  ListRow* row = hsaListRow_create(list);
+  ASSERT_EQ(hsaListModel_insertRow(list, row, -1), HSA_SUCCESS);
+  ListCell* cell = hsaListRow_getCellAtIndex(row, 0);
+  ListCell* other = hsaListRow_getCellAtIndex(row, 1);
+  for (const std::wstring& first : texts)
+    for (const std::wstring& second : texts) {
+      hsaListCell_setDisplayText(cell, first.c_str());
+      ListModel* copy = hsaListModel_copy(list);
+      hsaListCell_setDisplayText(cell, second.c_str());
+      EXPECT_EQ(text(list, 0), second);
+      EXPECT_EQ(text(copy, 0), first);
+      hsaListCell_setDisplayText(cell, hsaListCell_getDisplayText(cell));
+      EXPECT_EQ(text(list, 0), second);
+      hsaListCell_setDisplayText(other, hsaListCell_getDisplayText(cell));
+      EXPECT_EQ(text(list, 1), second);
+      if (!second.empty()) {
+        hsaListCell_setDisplayText(cell, hsaListCell_getDisplayText(cell) + 1);
+        EXPECT_EQ(text(list, 0), second.substr(1));
+      }
+      hsaListModel_destroy(copy, true);
+    }
+  hsaListCell_setDisplayText(cell, nullptr);
+  EXPECT_EQ(text(list, 0), L"(none)");
+  hsaListModel_destroy(list, true);
 }
 
 struct Rec {
