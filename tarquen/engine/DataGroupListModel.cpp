@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cwchar>
 #include <optional>
@@ -82,8 +83,21 @@ struct KeptSplit {
   std::wstring set, name;
 };
 struct KeptSplits {
+  using Entry = pw::WTextMap<KeptSplit>::value_type;
   uint64_t cache = 0;  // the display-name cache's number
   pw::WTextMap<KeptSplit> splits;
+  // The paths asked come mostly from the same few texts: the entry last found through a text's
+  // address is tried first, and taken when the text there is still its path.
+  struct Recent {
+    const wchar_t* path = nullptr;
+    const Entry* entry = nullptr;
+  };
+  std::array<Recent, 32> recent;
+  Recent& RecentOf(const wchar_t* path) {
+    // Texts side by side differ in their low bits: the address is mixed before its top bits pick.
+    const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(path)) * 0x9E3779B97F4A7C15ull;
+    return recent[mixed >> 59];
+  }
 };
 
 // The set and name of a path, as DataGroupListModel_splitPath gives them (outputs cleared).
@@ -352,17 +366,26 @@ void DataGroupListModel_splitPath(const wchar_t* path, wchar_t propertySet[DG_PA
   const uint64_t cache = DataGroup_displayNameCacheNumber();
   if (cache != kept.cache) {
     kept.splits.clear();
+    kept.recent = {};
     kept.cache = cache;
   }
-  if (cache) {
-    if (auto it = kept.splits.find(std::wstring_view(path)); it != kept.splits.end()) {
-      std::wmemcpy(propertySet, it->second.set.c_str(), it->second.set.size() + 1);
-      std::wmemcpy(name, it->second.name.c_str(), it->second.name.size() + 1);
-      return;
-    }
+  if (!cache) {
+    SplitPath(path, propertySet, name);
+    return;
   }
-  SplitPath(path, propertySet, name);
-  if (cache) kept.splits.emplace(path, KeptSplit{propertySet, name});
+  KeptSplits::Recent& recent = kept.RecentOf(path);
+  const KeptSplits::Entry* entry = recent.path == path ? recent.entry : nullptr;
+  if (!entry || std::wcscmp(entry->first.c_str(), path) != 0) {
+    auto it = kept.splits.find(std::wstring_view(path));
+    if (it == kept.splits.end()) {
+      SplitPath(path, propertySet, name);
+      it = kept.splits.emplace(path, KeptSplit{propertySet, name}).first;
+    }
+    entry = &*it;
+    recent = {path, entry};
+  }
+  std::wmemcpy(propertySet, entry->second.set.c_str(), entry->second.set.size() + 1);
+  std::wmemcpy(name, entry->second.name.c_str(), entry->second.name.size() + 1);
 }
 
 namespace {

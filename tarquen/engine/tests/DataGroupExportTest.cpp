@@ -1,6 +1,7 @@
 // An element's data groups as property rows for export, the display names of
 // data-group paths and their cache, label tokens, the export overrides, the
 // catalog type and item of the rows and the data of a host space.
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -314,6 +315,13 @@ TEST_F(DataGroupExport, SplitsOfPathsFollowTheDisplayNamesOfTheOpenCache) {
   ASSERT_EQ(VNIfcDataGroup_openDisplayNameCache(), 0);
   for (int round = 0; round < 2; ++round)
     for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(split(paths[i]), fresh[i]) << pw::ToUtf8(paths[i]) << round;
+  // One buffer holding each path in turn: a path is split as the text it holds now.
+  wchar_t reused[DG_PATH_CHARS];
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < std::size(paths); ++i) {
+      std::wcscpy(reused, paths[i]);
+      EXPECT_EQ(split(reused), fresh[i]) << pw::ToUtf8(paths[i]) << round;
+    }
 
   tarquen::testing::LoadCatalogDesign(R"("catalog": {"types": [],
       "definitions": {"WallData": {"displayName": "Wall", "items": [{"xpath": "WallData/@FireRating", "displayName": "Rating"}]}}})");
