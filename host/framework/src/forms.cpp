@@ -132,6 +132,7 @@ bool SameOrigin(const Origin& a, const Origin& b) {
 std::unique_ptr<vnformrecipe> CopyRecipe(const vnformrecipe& r) {
   auto c = std::make_unique<vnformrecipe>(r);  // shares the record until either is edited
   c->key.value = r.key.value;                  // the same record
+  c->keyHash.value = r.keyHash.value;
   c->pPlane = c->qPlane = vnplane{};
   c->graphicGroup = 0;
   c->featureHost.reset();

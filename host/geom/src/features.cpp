@@ -72,7 +72,7 @@ DRange3d SolidsRange(const occt::Polyhedra& solids) {
 DRange3d WorkRange(const vnfeature* f, const vnbreplist* body) {
   if (body && !body->breps.empty()) return ListRange(*body);
   if (f->host) {
-    auto b = BodyOf(f->host->Record(), false, true, true, &RecordKey(*f->host));
+    auto b = BodyOf(*f->host, false, true, true);
     if (b->status == 0) return SolidsRange(b->solids);
   }
   DRange3d r = DRange3d::Empty();
@@ -327,7 +327,7 @@ StatusInt KeptClippedBase(const vnformrecipe& r, int typeId, std::vector<Face>& 
   thread_local std::string key;
   key = RecordKey(r);
   key.append(reinterpret_cast<const char*>(&typeId), sizeof typeId);
-  const size_t hash = g_bases.HashOf(key);
+  const size_t hash = g_bases.HashOf(RecordKeyHash(r), std::string_view(key).substr(r.key.value.size()));
   {
     std::lock_guard<std::mutex> lock(g_basesMutex);
     if (const KeptBase* kept = g_bases.Find(key, hash)) {
@@ -572,7 +572,7 @@ StatusInt hsaVNFeatureList_adjustSweepToRange(vnfeaturelist* features, int typeI
 StatusInt hsaVNFormRecipe_adjustCutSweeps(vnformrecipe* r) {
   if (!r) return HSA_ERROR;
   if (!r->Record().contains("features") || !r->Record()["features"].is_array()) return 0;
-  auto gross = BodyOf(r->Record(), false, true, true, &RecordKey(*r));
+  auto gross = BodyOf(*r, false, true, true);
   if (gross->status != 0) return HSA_ERROR;
   const DRange3d range = SolidsRange(gross->solids);
   bool changed = false;

@@ -20,6 +20,11 @@ class KeptCache {
   // The hash of a key, for a caller that looks a long key up more than once (found, computed,
   // looked up again, kept): it is hashed once.
   static size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  // The hash of a key made of a long head whose hash is `head` and a short tail: a caller that
+  // keeps the head's hash hashes only the tail. Every caller of a cache asked so asks so.
+  static size_t HashOf(size_t head, std::string_view tail) {
+    return head ^ (HashOf(tail) + 0x9e3779b97f4a7c15u + (head << 6) + (head >> 2));
+  }
 
   // The value kept under `key`, made the most recently used; null when none is kept.
   V* Find(std::string_view key) { return Find(key, HashOf(key)); }

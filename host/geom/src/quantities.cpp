@@ -166,8 +166,7 @@ class FrameAt {
 // The openings of a wall are measured on several bodies, and each opening element asks again for
 // the bodies its feature measured on: the measures stay with the kept body.
 StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, double cosTol, BodyMeasure& m) {
-  const auto kept =
-      hsa::geom::recipe::BodyOf(r->Record(), features != 0, true, true, &hsa::geom::recipe::RecordKey(*r));
+  const auto kept = hsa::geom::recipe::BodyOf(*r, features != 0, true, true);
   for (const auto& k : kept->measured) {
     if (k.cosTol != cosTol) continue;
     if (k.status == HSA_SUCCESS) m = BodyMeasure{k.volume, k.left, k.right, k.top, k.base};
@@ -375,7 +374,8 @@ StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* ne
   thread_local std::string key;
   key = hsa::geom::recipe::RecordKey(*r);
   key.append(reinterpret_cast<const char*>(&cosTol), sizeof cosTol);
-  const size_t hash = g_quantities.HashOf(key);
+  const size_t hash =
+      g_quantities.HashOf(hsa::geom::recipe::RecordKeyHash(*r), std::string_view(key).substr(r->key.value.size()));
   const Quantities* kept = g_quantities.Find(key, hash);
   if (!kept) {
     std::string own = key;  // measuring may ask quantities itself, which reuses `key`

@@ -61,16 +61,19 @@ bool PathArcOf(const Json& base, ArcCurve& out);
 // A path recipe's path as points: its points, or its arc stroked; false without a path.
 bool PathPoints(const Json& base, Loop& out);
 
-// The body of a recipe record with (features, holes, clip planes), from the cache; `encoded`:
-// the record as EncodeRecord gives it, when the caller has it.
-std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip,
-                                   const std::string* encoded = nullptr);
-// The body kept under that key holds `bytes` more than it was kept with (nothing when it is gone).
-void BodyGrew(const std::string& encoded, bool features, bool holes, bool clip, size_t bytes);
+// The body of a recipe record with (features, holes, clip planes), from the cache.
+std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip);
+// The same of a recipe's record, looked up by the key the recipe keeps (RecordKey).
+std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip);
+// The body kept for the recipe's record holds `bytes` more than it was kept with (nothing when it
+// is gone).
+void BodyGrew(const vnformrecipe& r, bool features, bool holes, bool clip, size_t bytes);
 // Appends the record's exact content (types, keys in order, values' bits) as the cache's key.
 void EncodeRecord(const Json& j, std::string& out);
-// A recipe's record encoded, kept with the recipe until its record is edited.
+// A recipe's record encoded, kept with the recipe until its record is edited, and the hash of
+// that text (KeptCache::HashOf), kept with it: the caches' keys start with it.
 const std::string& RecordKey(const vnformrecipe& r);
+size_t RecordKeyHash(const vnformrecipe& r);
 // What a list of faces holds in memory, as the kept caches count it.
 size_t FacesBytes(const std::vector<Face>& faces);
 // The half-space a plane cuts away: the side its normal points away from, large enough to cover

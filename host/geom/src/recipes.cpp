@@ -628,18 +628,16 @@ char Flags(bool features, bool holes, bool clip) {
 }
 }  // namespace
 
-std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, bool clip, const std::string* encoded) {
-  // The record's exact content is the key: two records that differ in any value, its type (1 and
-  // 1.0) or the order of keys are two keys, as their bodies may differ.
+namespace {
+// The record's exact content is the key: two records that differ in any value, its type (1 and
+// 1.0) or the order of keys are two keys, as their bodies may differ. `encoded`: the record as
+// EncodeRecord gives it, `encodedHash` its hash; the flags follow.
+std::shared_ptr<const Body> KeptBody(const ojson& rec, const std::string& encoded, size_t encodedHash, bool features,
+                                     bool holes, bool clip) {
   thread_local std::string key;
-  if (encoded) {
-    key = *encoded;
-  } else {
-    key.clear();
-    EncodeRecord(rec, key);
-  }
+  key = encoded;
   key += Flags(features, holes, clip);
-  const size_t hash = g_cache.HashOf(key);  // a long key: hashed once for its lookups
+  const size_t hash = g_cache.HashOf(encodedHash, std::string_view(key).substr(encoded.size()));
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     if (const auto* kept = g_cache.Find(key, hash)) {
@@ -659,19 +657,39 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
   if (!g_cache.Find(own, hash)) g_cache.Insert(std::move(own), hash, body, bytes);
   return body;
 }
+}  // namespace
 
-void BodyGrew(const std::string& encoded, bool features, bool holes, bool clip, size_t bytes) {
+std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, bool clip) {
+  std::string encoded;
+  EncodeRecord(rec, encoded);
+  return KeptBody(rec, encoded, g_cache.HashOf(encoded), features, holes, clip);
+}
+
+std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip) {
+  const size_t hash = RecordKeyHash(r);
+  return KeptBody(r.Record(), r.key.value, hash, features, holes, clip);
+}
+
+void BodyGrew(const vnformrecipe& r, bool features, bool holes, bool clip, size_t bytes) {
   thread_local std::string key;
-  key = encoded;
+  key = RecordKey(r);
   key += Flags(features, holes, clip);
-  const size_t hash = g_cache.HashOf(key);
+  const size_t hash = g_cache.HashOf(RecordKeyHash(r), std::string_view(key).substr(r.key.value.size()));
   std::lock_guard<std::mutex> lock(g_cacheMutex);
   g_cache.Grow(key, hash, bytes);
 }
 
 const std::string& RecordKey(const vnformrecipe& r) {
-  if (r.key.value.empty()) EncodeRecord(r.Record(), r.key.value);  // never empty once encoded
+  if (r.key.value.empty()) {  // never empty once encoded
+    EncodeRecord(r.Record(), r.key.value);
+    r.keyHash.value = g_cache.HashOf(r.key.value);
+  }
   return r.key.value;
+}
+
+size_t RecordKeyHash(const vnformrecipe& r) {
+  RecordKey(r);
+  return r.keyHash.value;
 }
 
 void EncodeRecord(const ojson& j, std::string& out) {
@@ -703,10 +721,10 @@ std::wstring PartMaterial(const std::wstring& family, const std::wstring& part) 
   return name;
 }
 
-// `encoded`: the record as EncodeRecord gives it, when the caller has it.
+// `r`: the recipe whose record `rec` is, when there is one.
 StatusInt AppendBody(const ojson& rec, const hsa::fw::Origin& origin, bool features, bool holes, bool clip,
-                     vnbreplist& out, const std::string* encoded = nullptr) {
-  auto body = BodyOf(rec, features, holes, clip, encoded);
+                     vnbreplist& out, const vnformrecipe* r = nullptr) {
+  auto body = r ? BodyOf(*r, features, holes, clip) : BodyOf(rec, features, holes, clip);
   if (body->status != 0) return HSA_ERROR;
   // Every face of a recipe's body (a compound form's layer) carries the material of its part.
   const std::wstring material = PartMaterial(hsa::fw::WText(rec, "partFamily"), hsa::fw::WText(rec, "partName"));
@@ -744,23 +762,19 @@ size_t BodyCacheHits() { return g_hits; }
 StatusInt hsaVNFormRecipe_getBrepList(const vnformrecipe* r, vnbreplist** out, int features, int holes, int clip) {
   if (!r || !out) return HSA_ERROR;
   auto l = std::make_unique<vnbreplist>();
-  if (AppendBody(r->Record(), r->origin, features != 0, holes != 0, clip != 0, *l, &RecordKey(*r)) != 0)
-    return HSA_ERROR;
+  if (AppendBody(r->Record(), r->origin, features != 0, holes != 0, clip != 0, *l, r) != 0) return HSA_ERROR;
   *out = l.release();
   return 0;
 }
 
-bool hsaVNFormRecipe_buildsBody(const vnformrecipe* r) {
-  return r && BodyOf(r->Record(), true, true, true, &RecordKey(*r))->status == 0;
-}
+bool hsaVNFormRecipe_buildsBody(const vnformrecipe* r) { return r && BodyOf(*r, true, true, true)->status == 0; }
 
 StatusInt hsaVNFormRecipeList_getBrepList(const vnformrecipelist* list, vnbreplist** out, int features, int holes,
                                           int clip) {
   if (!list || !out || list->items.empty()) return HSA_ERROR;
   auto l = std::make_unique<vnbreplist>();
   for (const auto& r : list->items)
-    if (AppendBody(r->Record(), r->origin, features != 0, holes != 0, clip != 0, *l, &RecordKey(*r)) != 0)
-      return HSA_ERROR;
+    if (AppendBody(r->Record(), r->origin, features != 0, holes != 0, clip != 0, *l, r.get()) != 0) return HSA_ERROR;
   *out = l.release();
   return 0;
 }
@@ -790,7 +804,7 @@ StatusInt BodiesRange(const std::vector<const vnformrecipe*>& recipes, DRange3d*
   DRange3d r = DRange3d::Empty();
   for (const vnformrecipe* recipe : recipes) {
     if (!recipe) return HSA_ERROR;
-    auto body = BodyOf(recipe->Record(), true, true, true, &RecordKey(*recipe));
+    auto body = BodyOf(*recipe, true, true, true);
     if (body->status != 0) return HSA_ERROR;
     r.Extend(body->range);
   }
@@ -811,7 +825,7 @@ StatusInt hsaVNFormRecipeList_getRange(const vnformrecipelist* list, DRange3d* r
 
 StatusInt hsaVNFormRecipe_synchronize(vnformrecipe* r) {
   if (!r) return HSA_ERROR;
-  if (BodyOf(r->Record(), true, true, true, &RecordKey(*r))->status != 0) return HSA_ERROR;
+  if (BodyOf(*r, true, true, true)->status != 0) return HSA_ERROR;
   hsa::framework::ClearBodyStale(r);
   return 0;
 }
@@ -820,7 +834,7 @@ bool hsaVNFormRecipe_rayTestFaces(const vnformrecipe* r, const DPoint3d* origin,
   if (hits) *hits = 0;
   if (!r) return false;
   // The kept body is tested in place: the faces its B-rep list would copy, in their order.
-  const auto body = BodyOf(r->Record(), true, true, true, &RecordKey(*r));
+  const auto body = BodyOf(*r, true, true, true);
   if (body->status != 0) return false;
   std::vector<const std::vector<Face>*> breps;
   DRange3d range = DRange3d::Empty();
@@ -834,7 +848,7 @@ bool hsaVNFormRecipe_rayTestFaces(const vnformrecipe* r, const DPoint3d* origin,
     size_t bytes = 0;
     for (const FaceTriangles& t : body->triangles)
       bytes += sizeof t + t.triangles.capacity() * sizeof t.triangles[0] + t.ends.capacity() * sizeof t.ends[0];
-    BodyGrew(RecordKey(*r), true, true, true, bytes);
+    BodyGrew(*r, true, true, true, bytes);
   }
   return hit;
 }

@@ -759,7 +759,8 @@ std::string AnswersAfresh(const vnformrecipe* r) {
 }
 
 // A recipe keeps its record's key and the copy its features carry until its record is edited:
-// after each kind of change the kept key is a fresh encoding of the record, what the recipe answers
+// after each kind of change the kept key is a fresh encoding of the record (and its kept hash that
+// of the encoding; a copy takes both), what the recipe answers
 // from the caches is what a recipe made afresh of the same record answers with nothing kept, and
 // features read before the change (whose copy shared the record) measure what they did.
 TEST_F(KeptGeometry, ARecipeKeepsTheKeyOfItsRecordUntilItIsEdited) {
@@ -807,11 +808,13 @@ TEST_F(KeptGeometry, ARecipeKeepsTheKeyOfItsRecordUntilItIsEdited) {
     std::string fresh;
     hsa::geom::recipe::EncodeRecord(r->Record(), fresh);
     EXPECT_EQ(hsa::geom::recipe::RecordKey(*r), fresh);
+    EXPECT_EQ(hsa::geom::recipe::RecordKeyHash(*r), hsa::geom::KeptCache<int>::HashOf(fresh));
     // Features read before the change keep the record as it was, and its key.
     const vnformrecipe* heldHost = hsaVNFeatureList_getFeature(held, 0)->host.get();
     fresh.clear();
     hsa::geom::recipe::EncodeRecord(heldHost->Record(), fresh);
     EXPECT_EQ(hsa::geom::recipe::RecordKey(*heldHost), fresh);
+    EXPECT_EQ(hsa::geom::recipe::RecordKeyHash(*heldHost), hsa::geom::KeptCache<int>::HashOf(fresh));
     EXPECT_EQ(Measures(held, true), heldBefore);
     hsaVNFeatureList_free(&held);
     const std::string kept = RecipeAnswers(r);

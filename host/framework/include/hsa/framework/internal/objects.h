@@ -177,8 +177,10 @@ struct vnformrecipe {
   // The copy the features read last carry (the recipe as it was then), handed again until the
   // record is edited or what else the copy holds changes.
   mutable std::shared_ptr<const vnformrecipe> featureHost;
-  // The record encoded as the body cache's key, made when first asked (hsa::geom::recipe::RecordKey).
+  // The record encoded as the body cache's key, made when first asked (hsa::geom::recipe::RecordKey),
+  // and the hash of that text, made with it.
   hsa::fw::Kept<std::string> key;
+  hsa::fw::Kept<size_t> keyHash;
   // Of a copy features carry (never written), what its body with one feature alone measured, per
   // feature record (the quantities' own type).
   hsa::fw::Kept<std::shared_ptr<void>> onlyMeasures;
