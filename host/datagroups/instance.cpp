@@ -23,16 +23,23 @@ namespace hsa::datagroups {
 
 namespace {
 
+// The member of an object, null when absent or not an object: found once, every element asks.
+const ojson* Member(const ojson& j, const char* key) {
+  if (!j.is_object()) return nullptr;
+  const auto found = j.find(key);
+  return found == j.end() ? nullptr : &*found;
+}
+
 const ojson* Record(const KCElementDescr* element) {
   if (!element) return nullptr;
   const ojson* data = hsa::core::Data(element->el);
-  if (!data || !data->is_object() || !data->contains("dataGroups")) return nullptr;
-  const ojson& r = (*data)["dataGroups"];
-  return r.is_object() ? &r : nullptr;
+  const ojson* r = data ? Member(*data, "dataGroups") : nullptr;
+  return r && r->is_object() ? r : nullptr;
 }
 
 std::wstring Text(const ojson& j, const char* key) {
-  return j.is_object() && j.contains(key) && j[key].is_string() ? pw::FromUtf8(j[key].get<std::string>()) : L"";
+  const ojson* text = Member(j, key);
+  return text && text->is_string() ? pw::FromUtf8(text->get_ref<const std::string&>()) : L"";
 }
 
 bool IsName(const std::wstring& s) {
@@ -175,13 +182,13 @@ struct CInstanceData::Impl {
   void Read(const ojson& r) {
     Clear();
     guid = hsa::datagroups::Text(r, "guid");
-    if (r.contains("instances") && r["instances"].is_array())
-      for (const ojson& i : r["instances"])
+    if (const ojson* list = hsa::datagroups::Member(r, "instances"); list && list->is_array())
+      for (const ojson& i : *list)
         instances.emplace_back(hsa::datagroups::Text(i, "catalogType"), hsa::datagroups::Text(i, "catalogItem"));
-    if (r.contains("values") && r["values"].is_object())
-      for (auto it = r["values"].begin(); it != r["values"].end(); ++it)
+    if (const ojson* texts = hsa::datagroups::Member(r, "values"); texts && texts->is_object())
+      for (auto it = texts->begin(); it != texts->end(); ++it)
         if (it.value().is_string())
-          values.emplace_back(pw::FromUtf8(it.key()), pw::FromUtf8(it.value().get<std::string>()));
+          values.emplace_back(pw::FromUtf8(it.key()), pw::FromUtf8(it.value().get_ref<const std::string&>()));
   }
 };
 
@@ -190,7 +197,8 @@ CInstanceData::~CInstanceData() { hsaXMLDom_destroy(m->dom); }
 
 bool CInstanceData::HasDataGroupData(const KCElementDescr* element) const {
   const ojson* r = hsa::datagroups::Record(element);
-  return r && r->contains("instances") && (*r)["instances"].is_array() && !(*r)["instances"].empty();
+  const ojson* instances = r ? hsa::datagroups::Member(*r, "instances") : nullptr;
+  return instances && instances->is_array() && !instances->empty();
 }
 
 StatusInt CInstanceData::UpdateFromDescr(const KCElementDescr* element, bool) {
