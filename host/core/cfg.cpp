@@ -2,13 +2,15 @@
 
 #include <hsa/port/text.h>
 
+#include <string_view>
+
 #include <hsa/core/internal/state.h>
 
 using hsa::core::H;
 
 StatusInt hsaSystem_getCfgVar(wchar_t* value, const wchar_t* name, int maxChars) {
   if (!name) return HSA_ERROR;
-  auto it = H().cfg.find(name);
+  auto it = H().cfg.find(std::wstring_view(name));
   if (it == H().cfg.end()) return HSA_ERROR;
   if (value && maxChars > 0) pw::CopyTruncUtf16(value, static_cast<size_t>(maxChars), it->second.first.c_str());
   return HSA_SUCCESS;
@@ -16,7 +18,7 @@ StatusInt hsaSystem_getCfgVar(wchar_t* value, const wchar_t* name, int maxChars)
 
 StatusInt hsaSystem_getCfgVar(std::wstring& value, const wchar_t* name) {
   if (!name) return HSA_ERROR;
-  auto it = H().cfg.find(name);
+  auto it = H().cfg.find(std::wstring_view(name));
   if (it == H().cfg.end()) return HSA_ERROR;
   value = it->second.first;
   return HSA_SUCCESS;
@@ -24,7 +26,7 @@ StatusInt hsaSystem_getCfgVar(std::wstring& value, const wchar_t* name) {
 
 StatusInt hsaSystem_getCfgVarLevel(int* level, const wchar_t* name) {
   if (!name) return HSA_ERROR;
-  auto it = H().cfg.find(name);
+  auto it = H().cfg.find(std::wstring_view(name));
   if (it == H().cfg.end()) return HSA_ERROR;
   if (level) *level = it->second.second;
   return HSA_SUCCESS;

@@ -179,7 +179,8 @@ struct KeyinWords {
 };
 
 struct Host {
-  std::map<std::wstring, std::pair<std::wstring, int>> cfg;  // name -> (value, level)
+  // name -> (value, level); looked up by a view of the name, without a copy of it.
+  std::map<std::wstring, std::pair<std::wstring, int>, std::less<>> cfg;
   std::unique_ptr<DesignFile> active;
   std::vector<std::unique_ptr<DesignFile>> workFiles;
   std::map<std::wstring, std::unique_ptr<DesignFile>> referencedFiles;  // by full path
