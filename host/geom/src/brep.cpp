@@ -143,21 +143,36 @@ Key Quantize(const DPoint3d& p, double tol) {
 
 // Faces forming a closed, consistently oriented surface: every directed edge met once by its reverse.
 bool IsClosedOriented(const std::vector<Face>& faces, double tol) {
-  std::map<std::pair<Key, Key>, int> edges;
-  auto addLoop = [&](const Loop& l) {
-    for (size_t i = 0; i < l.size(); ++i) ++edges[{Quantize(l[i], tol), Quantize(l[(i + 1) % l.size()], tol)}];
-  };
+  // The directed edges sorted (one allocation, not a tree node per edge), each vertex quantized once.
+  size_t count = 0;
   for (const Face& f : faces) {
-    addLoop(CleanLoop(f.outer, tol));
-    for (const auto& h : f.holes) addLoop(CleanLoop(h, tol));
+    count += f.outer.size();
+    for (const auto& h : f.holes) count += h.size();
+  }
+  std::vector<std::pair<Key, Key>> edges;
+  std::vector<Key> keys;
+  edges.reserve(count);
+  keys.reserve(count);
+  auto addLoop = [&](const Loop& l) {
+    keys.clear();
+    for (const DPoint3d& p : l) keys.push_back(Quantize(p, tol));
+    for (size_t i = 0; i < keys.size(); ++i) edges.emplace_back(keys[i], keys[(i + 1) % keys.size()]);
+  };
+  Loop cleaned;
+  for (const Face& f : faces) {
+    CleanLoop(f.outer, tol, cleaned);
+    addLoop(cleaned);
+    for (const auto& h : f.holes) {
+      CleanLoop(h, tol, cleaned);
+      addLoop(cleaned);
+    }
   }
   if (edges.empty()) return false;
-  for (const auto& [e, n] : edges) {
-    if (n != 1) return false;
-    auto it = edges.find({e.second, e.first});
-    if (it == edges.end() || it->second != 1) return false;
-  }
-  return true;
+  std::sort(edges.begin(), edges.end());
+  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
+  return std::all_of(edges.begin(), edges.end(), [&](const std::pair<Key, Key>& e) {
+    return std::binary_search(edges.begin(), edges.end(), std::pair<Key, Key>{e.second, e.first});
+  });
 }
 
 }  // namespace
@@ -401,7 +416,10 @@ StatusInt hsaVNBrepList_constructFromPolyList(vnbreplist** out, vnpolylist** pol
       }
     list->breps.push_back(SolidOf(std::move(faces)));
   } else {
-    for (const auto& group : Components(faces, tol)) {
+    // One face is one component.
+    const std::vector<std::vector<size_t>> groups =
+        faces.size() == 1 ? std::vector<std::vector<size_t>>{{0}} : Components(faces, tol);
+    for (const auto& group : groups) {
       auto b = std::make_unique<vnbrep>();
       b->type = 2;
       for (size_t i : group) b->faces.push_back(faces[i]);

@@ -479,6 +479,49 @@ TEST(GeomPolyList, ClosedSetBecomesSolidOpenSetSheets) {
   EXPECT_EQ(2, hsaVNBrepList_getType(sheets));
 }
 
+// Polygons make one solid only when every directed edge meets its reverse once; else sheets, one
+// per group of faces sharing vertices.
+TEST(GeomPolyList, SolidOnlyWhereEveryEdgeMeetsItsReverseOnce) {
+  using Quad = std::array<DPoint3d, 4>;
+  // The unit cube's faces, counter-clockwise seen from outside.
+  const Quad bottom{{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}}, top{{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
+      front{{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}}, back{{{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}},
+      left{{{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}}, right{{{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}};
+  const Quad turned{{bottom[3], bottom[2], bottom[1], bottom[0]}};
+  const struct {
+    const char* what;
+    std::vector<Quad> faces;
+    int type, count;
+  } cases[] = {
+      {"the six faces", {bottom, top, front, back, left, right}, 1, 1},
+      {"one face turned", {turned, top, front, back, left, right}, 2, 1},
+      {"one face twice", {bottom, top, front, back, left, right, top}, 2, 1},
+      {"five faces", {top, front, back, left, right}, 2, 1},
+      {"one face", {top}, 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vnpolylist* polys = nullptr;
+    for (const Quad& face : c.faces) {
+      vnpolylist* one = nullptr;
+      ASSERT_EQ(0, hsaVNPolyList_construct(&one, face.data(), 4));
+      if (!polys)
+        polys = one;
+      else
+        ASSERT_EQ(0, hsaVNPolyList_append(polys, &one));
+    }
+    vnbreplist* made = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_constructFromPolyList(&made, &polys));
+    List m(made);
+    EXPECT_EQ(c.count, hsaVNBrepList_getCount(made));
+    EXPECT_EQ(c.type, hsaVNBrepList_getType(made));
+    int faces = 0;
+    for (int i = 0; i < hsaVNBrepList_getCount(made); ++i)
+      faces += hsaVNBrep_getFaceCount(hsaVNBrepList_getBrep(made, i));
+    EXPECT_EQ(static_cast<int>(c.faces.size()), faces);
+  }
+}
+
 TEST(GeomPolyList, ExtrusionIsAClosedPrism) {
   vnpolylist* prof = nullptr;
   ASSERT_EQ(0, hsaVNPolyList_constructRectangle(&prof, 3, 2));
