@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
+#include <memory>
 
 #include <hsa/framework/ids.h>
 
@@ -40,9 +41,22 @@ VNTarquenResult IfcRoot::GetHashKey(IfcHashKey* out) {
   return VNTarquen_SUCCESS;
 }
 
+namespace {
+// The block the last type step was done with: every opening asks for a type, and a 4 KB block
+// made and freed each time costs more than the rest of the request.
+thread_local std::unique_ptr<RequestedTypeBlock> t_spareRequestedType;
+}  // namespace
+
+void IfcObject::DropRequestedType() {
+  if (!m_requestedType) return;
+  t_spareRequestedType.reset(m_requestedType);
+  m_requestedType = nullptr;
+}
+
 void IfcObject::SetRequestedType(const wchar_t* typeClass, const wchar_t* predefinedType) {
   if (!typeClass || !*typeClass) return;
-  if (!m_requestedType) m_requestedType = new RequestedTypeBlock();
+  if (!m_requestedType)
+    m_requestedType = t_spareRequestedType ? t_spareRequestedType.release() : new RequestedTypeBlock;
   // At most 511 characters and the end (the rest of the block is never read).
   const auto copy = [](wchar_t(&out)[512], const wchar_t* text) {
     const size_t n = std::min(std::wcslen(text), std::size(out) - 1);

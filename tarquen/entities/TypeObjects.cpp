@@ -282,8 +282,7 @@ IfcTypeObject* IfcObject::GetTypeObject(ListModel* properties) {
   const TypeCandidates candidates(CurrentModelContext_getDesign());
   IfcTypeObject* type = CreateTypeObject(properties);
   if (!type) type = m_requestedType ? CreateRequestedTypeObject() : DeriveTypeObject();
-  delete m_requestedType;
-  m_requestedType = nullptr;
+  DropRequestedType();
   if (!type) return nullptr;
   if (!TypeClassAllowed(type->RoseObject::Domain())) {
     TypeCandidates::Drop(type);

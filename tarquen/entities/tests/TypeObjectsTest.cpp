@@ -137,6 +137,7 @@ TEST_F(TypeObjects, TheTypeClassComesFromTheCategoryTheRequestOrTheOccurrence) {
        {"10: IfcElementType is not a class of IfcTypeObject (not implemented) but specified as type for a wall"}},
       {"an empty category is none", "IfcColumn", {{L"IFC_Data", L"TypeCategory", L""}}, nullptr, nullptr, "IfcColumnType", "NOTDEFINED", {}},
       {"requested with its predefined type", "IfcSlab", {}, L"IfcSlabType", L"ROOF", "IfcSlabType", "ROOF", {}},
+      // The request block of the case before is used again: nothing of its texts may be left.
       {"requested without", "IfcSlab", {}, L"IfcSlabType", L"", "IfcSlabType", "NOTDEFINED", {}},
       {"requested: not a type class", "IfcSlab", {}, L"IfcWall", nullptr, "", "",
        {"10: Error in mapping file: IfcWall is not a kind of IfcTypeObject"}},

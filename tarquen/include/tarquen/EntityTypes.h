@@ -54,10 +54,11 @@ struct IfcHashKey {
   uint64_t word[2] = {0, 0};
 };
 
-// The type object an occurrence asks for, kept until the type object is made.
+// The type object an occurrence asks for, kept until the type object is made. Each text ends
+// where its writer put the end; what follows is never read.
 struct RequestedTypeBlock {
-  wchar_t typeClass[512] = {};
-  wchar_t predefinedType[512] = {};
+  wchar_t typeClass[512];
+  wchar_t predefinedType[512];
 };
 
 // Release functions of owned added members.
