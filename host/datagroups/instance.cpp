@@ -430,31 +430,60 @@ const hsa::datagroups::CatalogItem* FindItem(const hsa::datagroups::CatalogType*
 
 // Builds the instances from (type, item) pairs and the element's values; a value no schema item
 // of any instance claims goes to the instance whose definitions hold its first step, else the first.
-std::vector<CCatalogInstanceT> Build(const std::vector<std::pair<std::wstring, std::wstring>>& instances,
-                                     const std::vector<std::pair<std::wstring, std::wstring>>& values,
-                                     const std::wstring& guid) {
+using Texts = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// The values of an element by their XPath, compared as Lower gives them: an element has a few,
+// searched in place; a map is made only for many.
+class ValuesByPath {
+ public:
+  explicit ValuesByPath(const Texts& values) : m_values(values) {
+    if (values.size() <= kScanned) return;
+    for (size_t k = 0; k < values.size(); ++k) m_index.emplace(hsa::datagroups::Lower(values[k].first), k);
+  }
+  // The first value whose XPath lowered is `lowerXPath`; values.size() when none is.
+  size_t Find(const std::wstring& lowerXPath) const {
+    if (m_values.size() > kScanned) {
+      const auto found = m_index.find(lowerXPath);
+      return found == m_index.end() ? m_values.size() : found->second;
+    }
+    for (size_t k = 0; k < m_values.size(); ++k)
+      if (SameLowered(m_values[k].first, lowerXPath)) return k;
+    return m_values.size();
+  }
+
+ private:
+  static constexpr size_t kScanned = 8;
+  static bool SameLowered(const std::wstring& text, const std::wstring& lower) {
+    if (text.size() != lower.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (static_cast<wchar_t>(std::towlower(text[i])) != lower[i]) return false;
+    return true;
+  }
+  const Texts& m_values;
+  std::unordered_map<std::wstring, size_t> m_index;
+};
+
+std::vector<CCatalogInstanceT> Build(Texts instances, Texts values, const std::wstring& guid) {
   const auto& c = TheCatalog();
   std::vector<CCatalogInstanceT> out;
   std::vector<bool> used(values.size(), false);
-  std::unordered_map<std::wstring, size_t> byPath;  // lower-case XPath -> first value
-  for (size_t k = 0; k < values.size(); ++k) byPath.emplace(hsa::datagroups::Lower(values[k].first), k);
-  for (const auto& [type, item] : instances) {
+  const ValuesByPath byPath(values);
+  for (auto& [type, item] : instances) {
     CCatalogInstanceT inst;
-    inst.m_type = type;
-    inst.m_item = item;
+    inst.m_type = std::move(type);
+    inst.m_item = std::move(item);
     inst.m_guid = guid;
-    const auto* t = c.FindType(type);
-    const auto* catItem = FindItem(t, item);
+    const auto* t = c.FindType(inst.m_type);
+    const auto* catItem = FindItem(t, inst.m_item);
     if (t)
       for (const auto& td : t->definitions) {
         const auto* def = c.FindDefinition(td.name);
         if (!def) continue;
         for (const auto& si : def->items) {
           const std::wstring* value = nullptr;
-          auto found = byPath.find(si->lowerXPath);
-          if (found != byPath.end()) {
-            value = &values[found->second].second;
-            used[found->second] = true;
+          if (const size_t found = byPath.Find(si->lowerXPath); found < values.size()) {
+            value = &values[found].second;
+            used[found] = true;
           }
           if (!value && catItem)
             for (const auto& [p, v] : catItem->values)
@@ -468,14 +497,14 @@ std::vector<CCatalogInstanceT> Build(const std::vector<std::pair<std::wstring, s
   if (out.empty()) return out;
   for (size_t k = 0; k < values.size(); ++k) {
     if (used[k]) continue;
-    const std::wstring& xpath = values[k].first;
-    const std::wstring first = xpath.substr(0, xpath.find(L'/'));
+    std::wstring& xpath = values[k].first;
+    std::wstring first = xpath.substr(0, xpath.find(L'/'));
     CCatalogInstanceT* target = &out.front();
     for (auto& inst : out)
       if (const auto* t = c.FindType(inst.m_type))
         for (const auto& td : t->definitions)
           if (td.name == first) target = &inst;
-    target->m_properties.push_back({xpath, values[k].second, L"", first, nullptr});
+    target->m_properties.push_back({std::move(xpath), std::move(values[k].second), L"", std::move(first), nullptr});
   }
   return out;
 }
@@ -495,8 +524,8 @@ CCatalogCollection::CCatalogCollection(const KCElementDescr* element) {
   CInstanceData::Impl impl;
   impl.Read(*r);
   if (impl.instances.empty()) return;
-  m_identifier = impl.guid;
-  m_instances = Build(impl.instances, impl.values, impl.guid);
+  m_instances = Build(std::move(impl.instances), std::move(impl.values), impl.guid);
+  m_identifier = std::move(impl.guid);
 }
 
 const CatalogInstance::CCatalogInstanceT* CCatalogCollection::FindInstance(const wchar_t* type) const {

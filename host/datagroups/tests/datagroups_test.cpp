@@ -1,4 +1,5 @@
 #include <hsa/core/cfg.h>
+#include <hsa/core/internal/elements.h>
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
 #include <hsa/datagroups/catalog.h>
@@ -546,6 +547,44 @@ TEST_F(DataGroups, CatalogCollectionsOfElementsAndItems) {
   taken.SetModel(nullptr);
   EXPECT_EQ(taken.GetModelRef(), original);
   EXPECT_FALSE(BuildingEditElemHandle(999999, hsaModelRef_getActive()).IsValid());
+}
+
+// An element's values meet the catalog's XPaths without regard to case, the first of equal ones
+// winning; the values no XPath takes follow as the element's own. The same for an element of a few
+// values as for one of many.
+TEST_F(DataGroups, ElementValuesMeetTheCatalogsPathsWithoutCase) {
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  const auto properties = [](const Values& values) {
+    KCElementDescr* wall = Read(1101);
+    hsa::core::ojson texts = hsa::core::ojson::object();
+    for (const auto& [path, text] : values) texts[path] = text;
+    hsa::core::Data(wall)["dataGroups"]["values"] = std::move(texts);
+    std::vector<std::wstring> out;
+    const CCatalogCollection collection(wall);
+    for (const auto& instance : collection.GetInstances())
+      for (const auto& p : instance.GetProperties())
+        out.push_back(p.path + L"=" + p.value + L" (" + p.definition + L")" + (p.schemaItem ? L"" : L" own"));
+    hsaElmdscr_freeAll(&wall);
+    return out;
+  };
+  const Values few = {{"walldata/@FIRERATING", "F30"},
+                      {"WallData/@FireRating", "F60"},
+                      {"Extra/@x", "1"},
+                      {"OBJECTIDENTITY/@mark", "M"}};
+  const std::vector<std::wstring> expected = {
+      L"WallData/@FireRating=F30 (WallData)",
+      L"ObjectIdentity/@Mark=M (ObjectIdentity)",
+      L"WallData/@FireRating=F60 (WallData) own",
+      L"Extra/@x=1 (Extra) own",
+  };
+  EXPECT_EQ(properties(few), expected);
+  Values many = few;
+  std::vector<std::wstring> expectedMany = expected;
+  for (int k = 0; k < 8; ++k) {
+    many.emplace_back("Filler/@f" + std::to_string(k), std::to_string(k));
+    expectedMany.push_back(L"Filler/@f" + std::to_wstring(k) + L"=" + std::to_wstring(k) + L" (Filler) own");
+  }
+  EXPECT_EQ(properties(many), expectedMany);
 }
 
 class TestProvider : public InstanceValueProvider {
