@@ -92,11 +92,11 @@ struct KeptSplits {
     const wchar_t* path = nullptr;
     const Entry* entry = nullptr;
   };
-  std::array<Recent, 32> recent;
+  std::array<Recent, 256> recent;  // room for the few texts, so that two rarely share a place
   Recent& RecentOf(const wchar_t* path) {
     // Texts side by side differ in their low bits: the address is mixed before its top bits pick.
     const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(path)) * 0x9E3779B97F4A7C15ull;
-    return recent[mixed >> 59];
+    return recent[mixed >> 56];
   }
 };
 
