@@ -138,16 +138,45 @@ bool EntityAttributeOverrides::ResolveSource(wchar_t out[256], const wchar_t* so
   }
 }
 
+bool EntityAttributeOverrides::AppliesTo(const Record& record, const RoseDomain* own) {
+  if (record.kind != kEntityRule) return false;
+  if (record.schema != own->Schema()) {
+    record.schema = own->Schema();
+    record.domain = RoseDomain::Find(own->Schema(), wcs2ifc_Utf8(record.entityClass));
+  }
+  return record.domain && own->IsSubtypeOf(record.domain);
+}
+
+bool EntityAttributeOverrides::AlwaysSets(RoseObject* entity, std::string_view attribute) const {
+  if (!entity || !entity->Domain()) return false;
+  const RoseDomain* own = entity->Domain();
+  for (const Asked& asked : m_asked)
+    if (asked.domain == own && asked.attribute == attribute) return asked.sets;
+  const RoseAttribute* wanted = entity->FindAttribute(attribute);
+  bool sets = false;
+  // A text attribute takes any text (see ResolveSource for the sources that always give one).
+  for (const Record& record : m_records) {
+    if (!wanted || wanted->Kind() != RoseKind::String) break;
+    if (!AppliesTo(record, own)) continue;
+    const wchar_t* source = record.source.c_str();
+    if (source[0] == L'*' && entity->FindAttribute(wcs2ifc_Utf8(source + 1)) == wanted) break;
+    if (entity->FindAttribute(wcs2ifc_Utf8(record.attribute)) != wanted) continue;
+    std::wstring value;
+    if (source[0] == L'$' ? LabelToken_value(source, ElementLabelNames(), nullptr, nullptr, value)
+                          : source[0] != L'*' && source[0] != L'.') {
+      sets = true;
+      break;
+    }
+  }
+  m_asked.push_back({own, std::string(attribute), sets});
+  return sets;
+}
+
 void EntityAttributeOverrides::Apply(RoseObject* entity, KCElementDescr* element, ListModel* rows) const {
   if (!entity || !entity->Domain()) return;
   const RoseDomain* own = entity->Domain();
   for (const Record& record : m_records) {
-    if (record.kind != kEntityRule) continue;
-    if (record.schema != own->Schema()) {
-      record.schema = own->Schema();
-      record.domain = RoseDomain::Find(own->Schema(), wcs2ifc_Utf8(record.entityClass));
-    }
-    if (!record.domain || !own->IsSubtypeOf(record.domain)) continue;
+    if (!AppliesTo(record, own)) continue;
     wchar_t value[kValueChars];
     if (!ResolveSource(value, record.source.c_str(), entity, element, rows)) {
       CMessageOut::Show(Priority::Error, MSG_NO_REPLACEMENT, record.entityClass, record.attribute, record.source);

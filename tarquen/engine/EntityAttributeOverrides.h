@@ -51,6 +51,10 @@ class EntityAttributeOverrides {
   // subclass, in file order; messages 157 (no value) and 156 (no such
   // attribute, or the value does not fit it).
   void Apply(RoseObject* entity, KCElementDescr* element, ListModel* rows) const;
+  // Whether Apply sets the attribute of this entity whatever its element and rows: a text
+  // attribute that a rule of its class sets from a label name or a plain text, with no rule
+  // before reading it. A value given to it before Apply is then never seen.
+  bool AlwaysSets(RoseObject* entity, std::string_view attribute) const;
   // The value of a rule's source: "$token", "*attribute" of the entity,
   // ".property" of the rows, or the text itself; false when it gives none.
   bool ResolveSource(wchar_t out[256], const wchar_t* source, RoseObject* entity, KCElementDescr* element,
@@ -59,6 +63,16 @@ class EntityAttributeOverrides {
   const std::vector<Record>& Records() const { return m_records; }
 
  private:
+  // Whether the record's rule applies to entities of that class.
+  static bool AppliesTo(const Record& record, const RoseDomain* own);
+
   VNTarquenModel* m_model;
   std::vector<Record> m_records;
+  // The answers of AlwaysSets: every element of a class asks the same.
+  struct Asked {
+    const RoseDomain* domain = nullptr;
+    std::string attribute;
+    bool sets = false;
+  };
+  mutable std::vector<Asked> m_asked;
 };

@@ -17,6 +17,8 @@
 
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
+#include "engine/EntityAttributeOverrides.h"
+#include "engine/Model.h"
 #include "ifc2x3/IfcBuildingElement.h"
 #include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcElement.h"
@@ -208,7 +210,10 @@ void IfcElement::SetTagFromCurrentElement() {
 }
 
 VNTarquenResult IfcElement::SetFromListModelWithType(ListModel* properties, IfcTypeObject* type) {
-  SetTagFromCurrentElement();
+  // The element's own Tag is not made where an override rule sets another in its place.
+  if (const VNTarquenModel* model = CurrentModelContext_get()->model;
+      !model || !model->attributeOverrides || !model->attributeOverrides->AlwaysSets(this, "Tag"))
+    SetTagFromCurrentElement();
   const wchar_t* space = nullptr;
   if (properties &&
       DataGroupListModel_getPropertyByPath(properties, kAssignedSpace, &space, nullptr, nullptr, nullptr) ==

@@ -126,10 +126,11 @@ TEST_F(AttributeOverrides, SourcesAndTheirFailures) {
     const char* entityClass;
     const char* tag;  // Tag after the rule (the entity is named "North wall", no Tag)
     std::vector<std::string> messages;
+    bool alwaysSetsTag = false;  // whatever the element and rows
   };
   const Case cases[] = {
-      {"*IfcWall, Tag, T-1", "IfcWallStandardCase", "T-1", {}},
-      {"*IfcWall, Tag, $familypartname", "IfcWallStandardCase", "Wall : Brick", {}},
+      {"*IfcWall, Tag, T-1", "IfcWallStandardCase", "T-1", {}, true},
+      {"*IfcWall, Tag, $familypartname", "IfcWallStandardCase", "Wall : Brick", {}, true},
       {"*IfcWall, Tag, .Mark", "IfcWallStandardCase", "W-01", {}},
       {"*IfcWall, Tag, *Name", "IfcWallStandardCase", "North wall", {}},
       // A number is no text value: the empty text.
@@ -175,6 +176,7 @@ TEST_F(AttributeOverrides, SourcesAndTheirFailures) {
     overrides.Apply(entity, m_element, m_rows.get());
     EXPECT_EQ(Text(entity, "Tag"), c.tag);
     EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(overrides.AlwaysSets(entity, "Tag"), c.alwaysSetsTag);
   }
 }
 

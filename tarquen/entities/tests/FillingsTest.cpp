@@ -11,9 +11,11 @@
 #include <hsa/core/model.h>
 #include <hsa/geom/brep.h>
 #include <hsa/journal.h>
+#include <hsa/testhost.h>
 #include <hsa/testing/owned.h>
 
 #include "engine/DataGroupListModel.h"
+#include "engine/EntityAttributeOverrides.h"
 #include "engine/PlacementContext.h"
 #include "ifc2x3/IfcBuildingElementProxy.h"
 #include "ifc2x3/IfcBuildingStorey.h"
@@ -40,6 +42,7 @@ using hsa::testing::Owned;
 using tarquen::testing::Count;
 using tarquen::testing::OpenModelFixture;
 using tarquen::testing::Rows;
+using tarquen::testing::Scratch;
 
 namespace {
 
@@ -334,6 +337,38 @@ TEST_F(ElementTags, AssignedSpaceFromTheProperties) {
     wall->SetFromListModelWithType(rows.get(), nullptr);
     EXPECT_EQ(wall->m_assignedSpace, c.space);
     EXPECT_STREQ(wall->Tag(), "1234*plan!Default");
+  }
+}
+
+// The element's own Tag gives way to an override rule that sets the Tag whatever the element; a
+// rule that may fail keeps it, and a rule before that reads the Tag sees it.
+TEST_F(ElementTags, TheOwnTagAndTheOverrideRules) {
+  Load(1234);
+  struct Case {
+    const char* rules;
+    const char* tag;
+    const char* name;
+  } cases[] = {
+      {"", "1234*plan!Default", "(none)"},
+      {"*IfcWall, Tag, T-1\n", "T-1", "(none)"},
+      {"*IfcWall, Tag, .Missing\n", "1234*plan!Default", "(none)"},
+      {"*IfcWall, Tag, .Missing\n*IfcWall, Tag, T-2\n", "T-2", "(none)"},
+      {"*IfcWall, Name, *Tag\n*IfcWall, Tag, T-1\n", "T-1", "1234*plan!Default"},
+      {"*IfcDoor, Tag, T-1\n", "1234*plan!Default", "(none)"},
+  };
+  Scratch settings("tag-overrides");
+  hsa::Session::Get().DefineCfg(L"IFCDIR_SETTING", settings.W() + L"/");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rules);
+    settings.Write("IFC_ExportOverrides.set", c.rules);
+    delete m_model->attributeOverrides;
+    m_model->attributeOverrides = new EntityAttributeOverrides(m_model);
+    auto* wall = IfcWall::Create(Design());
+    CurrentModelScope scope(m_model, m_element);
+    Rows rows(DataGroupListModel_create(false));
+    wall->SetFromListModelWithType(rows.get(), nullptr);
+    EXPECT_EQ(wall->isset_Tag() ? wall->Tag() : "(none)", std::string(c.tag));
+    EXPECT_EQ(wall->isset_Name() ? wall->Name() : "(none)", std::string(c.name));
   }
 }
 
