@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cwctype>
 #include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include <hsa/framework/ids.h>
 #include <velmora/step/StepCodec.h>
@@ -33,6 +36,26 @@ void AppendHeaderText(RoseObject* header, const char* attribute, const std::stri
   if (list) list->AppendString(text);
 }
 
+// rose_cast to a representation item for the many items of a data set, of a few dozen classes at
+// most: each class is asked once whether it casts statically (rose_cast keeps only a few).
+class ItemCast {
+ public:
+  ifc2x3::IfcRepresentationItem* operator()(RoseObject* object) {
+    using Item = ifc2x3::IfcRepresentationItem;
+    if (!object || !rose_isa(object, m_domain)) return nullptr;
+    const std::type_info* type = &typeid(*object);
+    const auto known = std::find_if(m_classes.begin(), m_classes.end(), [&](const auto& c) { return c.first == type; });
+    if (known != m_classes.end()) return known->second ? static_cast<Item*>(object) : dynamic_cast<Item*>(object);
+    Item* item = dynamic_cast<Item*>(object);
+    m_classes.emplace_back(type, item && item == static_cast<Item*>(object));
+    return item;
+  }
+
+ private:
+  const RoseDomain* m_domain = ifc2x3::IfcRepresentationItem::Domain();
+  std::vector<std::pair<const std::type_info*, bool>> m_classes;  // whether the class casts statically
+};
+
 bool SameIgnoringCase(const std::string& a, const char* b) {
   return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b),
                     [](char x, char y) { return std::towupper(x) == std::towupper(y); });
@@ -56,8 +79,9 @@ VNTarquenResult VNTarquenModel_setUseMVD(VNTarquenModel* model, bool useMvd) {
 int VNTarquenModel_round(VNTarquenModel* model, int digits) {
   if (!model || !model->design || digits < kFirstRoundedDigits || digits > kLastRoundedDigits) return 0;
   RoseCursor items(model->design, ifc2x3::IfcRepresentationItem::Domain());
+  ItemCast cast;
   while (RoseObject* object = items.Next())
-    if (auto* item = rose_cast<ifc2x3::IfcRepresentationItem>(object)) item->Round(digits);
+    if (ifc2x3::IfcRepresentationItem* item = cast(object)) item->Round(digits);
   return 0;
 }
 

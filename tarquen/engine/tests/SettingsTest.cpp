@@ -3,8 +3,10 @@
 // the checked string put.
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <hsa/framework/ids.h>
@@ -19,10 +21,16 @@
 #include "engine/PlacementContext.h"
 #include "engine/ModelViewUnits.h"
 #include "engine/Rounding.h"
+#include "ifc2x3/IfcBoundingBox.h"
 #include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCircle.h"
+#include "ifc2x3/IfcDirection.h"
+#include "ifc2x3/IfcEllipse.h"
+#include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcOwnerHistory.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcSurfaceCurveSweptAreaSolid.h"
+#include "ifc2x3/IfcVector.h"
 #include "testing/ModelFixture.h"
 
 using tarquen::testing::Messages;
@@ -104,6 +112,41 @@ TEST_F(Settings, RoundAcceptsOneToTenDigits) {
     point->MoveToTrash();
   }
   EXPECT_EQ(VNTarquenModel_round(nullptr, 6), 0);
+}
+
+// Every representation item is rounded, of whichever class, each item of a class alike (the pass
+// meets many items of a few dozen classes).
+TEST_F(Settings, RoundReachesEveryItemOfEveryClass) {
+  OpenForWrite("round-classes");
+  RoseDesign* design = m_model->design;
+  using Number = std::function<double()>;
+  std::vector<std::pair<const char*, Number>> made;
+  for (int copy = 0; copy < 2; ++copy) {
+    auto* point = ifc2x3::IfcCartesianPoint::Create(design);
+    point->init_Coordinates().push_back(1.23456789);
+    auto* direction = ifc2x3::IfcDirection::Create(design);
+    direction->init_DirectionRatios().push_back(0.123456789);
+    auto* box = ifc2x3::IfcBoundingBox::Create(design);
+    box->XDim(1.23456789);
+    auto* vector = ifc2x3::IfcVector::Create(design);
+    vector->Magnitude(1.23456789);
+    auto* circle = ifc2x3::IfcCircle::Create(design);
+    circle->Radius(1.23456789);
+    auto* ellipse = ifc2x3::IfcEllipse::Create(design);
+    ellipse->SemiAxis1(1.23456789);
+    auto* solid = ifc2x3::IfcExtrudedAreaSolid::Create(design);
+    solid->Depth(1.23456789);
+    made.insert(made.end(), {{"point", [point] { return point->Coordinates()[0]; }},
+                             {"direction", [direction] { return direction->DirectionRatios()[0] * 100; }},
+                             {"box", [box] { return box->XDim(); }},
+                             {"vector", [vector] { return vector->Magnitude(); }},
+                             {"circle", [circle] { return circle->Radius(); }},
+                             {"ellipse", [ellipse] { return ellipse->SemiAxis1(); }},
+                             {"solid", [solid] { return solid->Depth(); }}});
+  }
+  ASSERT_EQ(VNTarquenModel_round(m_model, 2), 0);
+  for (const auto& [what, number] : made)
+    EXPECT_NEAR(number(), what == std::string("direction") ? 12.35 : 1.23, 1e-9) << what;
 }
 
 TEST_F(Settings, RoundToDecimalsTable) {
