@@ -4,6 +4,7 @@
 #include <hsa/geomtypes.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,16 @@ template <class T>
 [[gnu::noinline]] T& ThreadScratch() {
   thread_local T scratch;
   return scratch;
+}
+
+// std::llround without a call where it is cheap to match: below 2^52 in magnitude the fraction
+// x - trunc(x) is exact, and rounding half away from zero by it is what llround does; beyond that
+// (and for NaN) llround itself.
+inline long long RoundHalfAway(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return std::llround(x);
+  const auto i = static_cast<long long>(x);  // toward zero
+  const double f = x - static_cast<double>(i);
+  return i + (f >= 0.5) - (f <= -0.5);
 }
 
 inline DVec3d Sub(const DPoint3d& a, const DPoint3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }

@@ -137,8 +137,10 @@ namespace {
 
 using Key = std::tuple<long long, long long, long long>;
 
+constexpr size_t kKeptVertices = 4096;  // room for more is not kept past the call (a large mesh)
+
 Key Quantize(const DPoint3d& p, double tol) {
-  return {std::llround(p.x / tol), std::llround(p.y / tol), std::llround(p.z / tol)};
+  return {RoundHalfAway(p.x / tol), RoundHalfAway(p.y / tol), RoundHalfAway(p.z / tol)};
 }
 
 // Faces forming a closed, consistently oriented surface: every directed edge met once by its reverse.
@@ -186,7 +188,20 @@ std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, doub
     Key key;
     size_t face;
   };
-  std::vector<Vertex> vertices;
+  // The work lists, kept per thread for the next body (a wall's faces are grouped per body built).
+  struct Scratch {
+    std::vector<Vertex> vertices;
+    std::vector<size_t> parent, slot, sizes;
+  };
+  Scratch& work = ThreadScratch<Scratch>();
+  struct Trim {
+    Scratch& work;
+    ~Trim() {
+      if (work.vertices.capacity() > kKeptVertices) work = {};
+    }
+  } trim{work};
+  std::vector<Vertex>& vertices = work.vertices;
+  vertices.clear();
   size_t count = 0;
   for (const Face& f : faces) {
     count += f.outer.size();
@@ -204,7 +219,8 @@ std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, doub
     const auto& [bx, by, bz] = b.key;
     return ax != bx ? ax < bx : ay != by ? ay < by : az < bz;
   });
-  std::vector<size_t> parent(faces.size());
+  std::vector<size_t>& parent = work.parent;
+  parent.resize(faces.size());
   std::iota(parent.begin(), parent.end(), 0);
   auto find = [&](size_t i) {
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
@@ -214,7 +230,9 @@ std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, doub
     if (vertices[v].key == vertices[v - 1].key) parent[find(vertices[v].face)] = find(vertices[v - 1].face);
   // Groups in the order of their first face, each face in order, each made at its size.
   constexpr size_t kNone = static_cast<size_t>(-1);
-  std::vector<size_t> slot(faces.size(), kNone), sizes;
+  std::vector<size_t>&slot = work.slot, &sizes = work.sizes;
+  slot.assign(faces.size(), kNone);
+  sizes.clear();
   for (size_t i = 0; i < faces.size(); ++i) {
     size_t& s = slot[find(i)];
     if (s == kNone) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -734,6 +735,38 @@ TEST(LoopRanges, AsExtendingPointByPoint) {
 }  // namespace
 
 namespace {
+
+// Rounding half away from zero without the call is std::llround for every value: halves either
+// side of zero, the doubles next to a half (0.5 - 2^-54 ends at 1 when 0.5 is added), both sides of
+// 2^52 where doubles become whole, and values llround itself answers (huge, infinite, NaN).
+TEST(GeomRound, RoundHalfAwayIsLlround) {
+  const double values[] = {0.0,
+                           -0.0,
+                           0.5,
+                           -0.5,
+                           std::nextafter(0.5, 0.0),
+                           -std::nextafter(0.5, 0.0),
+                           std::nextafter(0.5, 1.0),
+                           1.5,
+                           -1.5,
+                           2.5,
+                           -2.5,
+                           3.7,
+                           -3.7,
+                           1e-300,
+                           -1e-300,
+                           0x1p52 - 0.5,
+                           -(0x1p52 - 0.5),
+                           0x1p52,
+                           -0x1p52,
+                           0x1p52 + 1,
+                           0x1p62,
+                           -0x1p63,
+                           1e300,
+                           std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const double x : values) EXPECT_EQ(hsa::geom::RoundHalfAway(x), std::llround(x)) << x;
+}
 
 // Groups of faces joined through shared vertices (within the tolerance), in the order of their
 // first face, whichever way the faces are listed.
