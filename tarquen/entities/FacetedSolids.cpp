@@ -162,10 +162,12 @@ VNTarquenResult IfcConnectedFaceSet::SetFromPolyList(vnpolylist** list) {
   std::vector<IfcFace*> faces;
   faces.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
+    // A face takes the first polygon of a list and its holes: a list of one polygon is that list.
     PolyList single;
-    if (hsaVNPoly_duplicate(single.Out(), hsaVNPolyList_getPoly(*list, i)) != 0) return VNTarquen_FAILURE;
+    if (count > 1 && hsaVNPoly_duplicate(single.Out(), hsaVNPolyList_getPoly(*list, i)) != 0) return VNTarquen_FAILURE;
     auto* face = IfcFace::Create(Design());
-    if (const VNTarquenResult result = face->SetFromPoly(single); result != VNTarquen_SUCCESS) return result;
+    if (const VNTarquenResult result = face->SetFromPoly(count > 1 ? single.get() : *list); result != VNTarquen_SUCCESS)
+      return result;
     faces.push_back(face);
   }
   auto set = init_CfsFaces();
