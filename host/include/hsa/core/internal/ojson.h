@@ -173,9 +173,11 @@ struct ObjectMembers
  private:
   template <class Self, class KeyType>
   static auto FindIn(Self& self, const KeyType& key) {
+    // The key's length is taken once; most members are then passed over by their length alone.
+    const std::string_view k(key);
     auto it = self.begin();
-    for (; it != self.end(); ++it)
-      if (it->first == key) break;
+    for (const auto end = self.end(); it != end; ++it)
+      if (std::string_view(it->first) == k) break;
     return it;
   }
   template <class It>
