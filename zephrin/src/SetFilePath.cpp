@@ -3,7 +3,9 @@
 #include <zephrin/MessageOut.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <hsa/core/cfg.h>
 #include <hsa/port/crt.h>
@@ -31,6 +33,8 @@ const wchar_t* SchemeWord(CMapping::Scheme scheme) {
 // The host's separator; the platform layer accepts it in every path.
 constexpr wchar_t PATH_SEPARATOR = L'\\';
 constexpr int ACCESS_READ = 4;
+// Searches kept at once: the setting files times the schemes asked in a session.
+constexpr std::size_t kKeptSearches = 32;
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -61,11 +65,55 @@ const CSetFilePath::FileNameDef CSetFilePath::FILE_NAMES[] = {
 
 const int CSetFilePath::N_FILE_NAMES = static_cast<int>(std::size(CSetFilePath::FILE_NAMES));
 
+namespace {
+
+// The paths a search tries, in order, worked out from the folders and the name searched: a setting
+// searched again and again (the part mapping, per element) only probes them.
+struct SearchPaths {
+  CMapping::Scheme scheme = CMapping::SchemeNone;
+  std::wstring name, folders;
+  std::vector<CString> paths;
+};
+
+}  // namespace
+
 bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path, const Probe& present) {
-  CStringList folders;
-  GetSearchPaths(folders, nullptr, nullptr);
   CString name;
   GetFileName(file, name);
+  thread_local std::wstring variable;
+  // An undefined or empty variable is searched as below, which shows its message on every search.
+  if (hsaSystem_getCfgVar(variable, DEFAULT_SEARCH_VARIABLE) == 0 &&
+      variable.find_first_not_of(L';') != variable.npos) {
+    thread_local std::vector<std::shared_ptr<SearchPaths>> kept;
+    auto at = std::find_if(kept.begin(), kept.end(), [&](const auto& k) {
+      return k->scheme == scheme && k->name == name.str() && k->folders == variable;
+    });
+    if (at == kept.end()) {
+      if (kept.size() >= kKeptSearches) kept.clear();
+      auto made = std::make_shared<SearchPaths>(SearchPaths{scheme, name.str(), variable, {}});
+      CStringList folders;
+      GetSearchPaths(folders, nullptr, nullptr);
+      CString ignored;
+      Find(name, folders, scheme, false, ignored, [&made](const CString& tried) {
+        made->paths.push_back(tried);
+        return false;
+      });
+      at = kept.insert(kept.end(), std::move(made));
+    }
+    // Held while probing: a probe may search too.
+    const std::shared_ptr<const SearchPaths> search = *at;
+    for (const CString& tried : search->paths)
+      if (present ? present(tried) : _waccess(tried, ACCESS_READ) == 0) {
+        path = tried;
+        return true;
+      }
+    // Not found: the search's own answer, without probing again.
+    CStringList folders;
+    GetSearchPaths(folders, nullptr, nullptr);
+    return Find(name, folders, scheme, reportSearch, path, [](const CString&) { return false; });
+  }
+  CStringList folders;
+  GetSearchPaths(folders, nullptr, nullptr);
   return Find(name, folders, scheme, reportSearch, path, present);
 }
 

@@ -1,7 +1,10 @@
 #include <zephrin/LogMsg.h>
 #include <zephrin/SetFilePath.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -161,6 +164,58 @@ TEST_F(SetFilePathTest, ReplacingVariableNamesTheFile) {
   hsaSystem_defineCfgVar(L"IFCDIR_SETTING", a.c_str());
   ASSERT_TRUE(CSetFilePath::Find(CSetFilePath::Filter, CMapping::SchemeIfc4, true, path));
   EXPECT_EQ(path, (a + L"IFC_RV4Filter.set").c_str());
+}
+
+// A search asked again sees the files as they are then, and the folders and file name the
+// variables give then: after each change below it finds what a first search finds.
+TEST_F(SetFilePathTest, ASearchAskedAgainFollowsFilesAndVariables) {
+  MakeFiles({{"b", "IFC_Mapping.set"}});
+  const std::wstring a = Folder(L"a/"), b = Folder(L"b/");
+  const auto file = [this](const char* folder, const char* name) { return m_root.Path() / folder / name; };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::wstring found;  // empty: not found
+  };
+  const std::vector<Step> steps = {
+      {"first search", [&] { hsaSystem_defineCfgVar(L"IFCDIR_SETTING", (a + L";" + b).c_str()); },
+       b + L"IFC_Mapping.set"},
+      {"a scheme file in an earlier folder",
+       [&] {
+         MakeFiles({{"a", "IFC_Mapping.Velmora.set"}});
+       },
+       a + L"IFC_Mapping.Velmora.set"},
+      {"the plain file beside it",
+       [&] {
+         MakeFiles({{"a", "IFC_Mapping.set"}});
+       },
+       a + L"IFC_Mapping.Velmora.set"},
+      {"the scheme file deleted", [&] { std::filesystem::remove(file("a", "IFC_Mapping.Velmora.set")); },
+       a + L"IFC_Mapping.set"},
+      {"the folders swapped", [&] { hsaSystem_defineCfgVar(L"IFCDIR_SETTING", (b + L";" + a).c_str()); },
+       b + L"IFC_Mapping.set"},
+      {"another file name", [&] { hsaSystem_defineCfgVar(L"IFC_EXP_DGMAP", L"Other.set"); }, L""},
+      {"that file made",
+       [&] {
+         MakeFiles({{"a", "Other.set"}});
+       },
+       a + L"Other.set"},
+      {"every file deleted",
+       [&] {
+         for (const char* folder : {"a", "b"})
+           for (const char* name : {"IFC_Mapping.set", "Other.set"}) std::filesystem::remove(file(folder, name));
+       },
+       L""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    for (int search = 0; search < 2; ++search) {
+      CString path(L"old");
+      EXPECT_EQ(CSetFilePath::Find(CSetFilePath::Mapping, CMapping::SchemeIfc4, false, path), !step.found.empty());
+      EXPECT_EQ(path, step.found.c_str());
+    }
+  }
 }
 
 TEST_F(SetFilePathTest, NotFoundWithAndWithoutReport) {
