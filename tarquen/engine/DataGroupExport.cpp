@@ -86,6 +86,8 @@ XmlDomNodeP FirstGroupOfType(XmlNodeListP groups, const std::wstring& type) {
 
 // A text as an attribute of the document gives it into chars and its end.
 std::wstring AsAttribute(const std::wstring& text, size_t chars) {
+  // A character takes two units at most: a text of half the units is never cut.
+  if (text.size() * 2 <= chars) return text.c_str();
   wchar_t buffer[kLineChars + 1];
   pw::CopyTruncUtf16(buffer, std::min(chars, kLineChars) + 1, text.c_str());
   return buffer;

@@ -86,14 +86,15 @@ struct KeptSplits {
   using Entry = pw::WTextMap<KeptSplit>::value_type;
   uint64_t cache = 0;  // the display-name cache's number
   pw::WTextMap<KeptSplit> splits;
-  // The paths asked come mostly from the same few texts: the entry last found through a text's
-  // address is tried first, and taken when the text there is still its path.
+  // The paths asked come mostly from the same few texts: the entries last found through a text's
+  // address are tried first, and taken when the text there is still their path. A place keeps
+  // two, for a buffer that holds two paths in turn.
   struct Recent {
     const wchar_t* path = nullptr;
     const Entry* entry = nullptr;
   };
-  std::array<Recent, 256> recent;  // room for the few texts, so that two rarely share a place
-  Recent& RecentOf(const wchar_t* path) {
+  std::array<std::array<Recent, 2>, 256> recent;  // room for the few texts: two rarely share a place
+  std::array<Recent, 2>& RecentOf(const wchar_t* path) {
     // Texts side by side differ in their low bits: the address is mixed before its top bits pick.
     const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(path)) * 0x9E3779B97F4A7C15ull;
     return recent[mixed >> 56];
@@ -373,16 +374,19 @@ void DataGroupListModel_splitPath(const wchar_t* path, wchar_t propertySet[DG_PA
     SplitPath(path, propertySet, name);
     return;
   }
-  KeptSplits::Recent& recent = kept.RecentOf(path);
-  const KeptSplits::Entry* entry = recent.path == path ? recent.entry : nullptr;
-  if (!entry || std::wcscmp(entry->first.c_str(), path) != 0) {
+  std::array<KeptSplits::Recent, 2>& recent = kept.RecentOf(path);
+  const KeptSplits::Entry* entry = nullptr;
+  for (const KeptSplits::Recent& r : recent)
+    if (r.path == path && std::wcscmp(r.entry->first.c_str(), path) == 0) entry = r.entry;
+  if (!entry) {
     auto it = kept.splits.find(std::wstring_view(path));
     if (it == kept.splits.end()) {
       SplitPath(path, propertySet, name);
       it = kept.splits.emplace(path, KeptSplit{propertySet, name}).first;
     }
     entry = &*it;
-    recent = {path, entry};
+    recent[1] = recent[0];
+    recent[0] = {path, entry};
   }
   std::wmemcpy(propertySet, entry->second.set.c_str(), entry->second.set.size() + 1);
   std::wmemcpy(name, entry->second.name.c_str(), entry->second.name.size() + 1);
@@ -485,8 +489,11 @@ bool DataGroupListModel_getCatalogTypeAndItem(ListModel* list, const wchar_t** c
   const wchar_t* item = nullptr;
   const int rows = hsaListModel_getRowCount(list);
   for (int i = 0; i < rows && !(type && item); ++i) {
-    if (const wchar_t* t = CellText(list, i, DG_CATALOG_TYPE); !IsEmpty(t)) type = t;
-    if (const wchar_t* t = CellText(list, i, DG_CATALOG_ITEM)) item = t;
+    // Asked many times per element, mostly of rows without a catalog type: the row is found once.
+    ListRow* row = hsaListModel_getRowAtIndex(list, i);
+    if (const wchar_t* t = hsaListCell_getDisplayText(hsaListRow_getCellAtIndex(row, DG_CATALOG_TYPE)); !IsEmpty(t))
+      type = t;
+    if (const wchar_t* t = hsaListCell_getDisplayText(hsaListRow_getCellAtIndex(row, DG_CATALOG_ITEM))) item = t;
   }
   if (!type) item = nullptr;
   if (type && !item) item = EMPTY;
