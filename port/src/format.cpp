@@ -359,6 +359,12 @@ char* ShortGeneral(char* buf, double v, int p) {
   return n <= p ? GeneralFromDigits(buf, digits, n, x, p) : nullptr;
 }
 
+// %g without '#' of a finite non-negative value at precision p (at least 1).
+char* GeneralChars(char* buf, double v, int p) {
+  char* end = ShortGeneral(buf, v, p);
+  return end ? end : Chars(buf, v, std::chars_format::general, p);
+}
+
 template <class Ch>
 void FormatDouble(Str<Ch>& out, const Conversion& fields, const FmtArg& a) {
   double v = a.kind == FmtArg::kDouble ? a.d
@@ -401,8 +407,7 @@ void FormatDouble(Str<Ch>& out, const Conversion& fields, const FmtArg& a) {
       // The general form with a precision is the C library's %g: the shorter of
       // the two styles by exponent, trailing zeros dropped.
       if (!fields.alt) {
-        end = ShortGeneral(buf, v, p);
-        if (!end) end = Chars(buf, v, std::chars_format::general, p);
+        end = GeneralChars(buf, v, p);
         break;
       }
       // '#' keeps the zeros and always shows the point.
@@ -682,6 +687,23 @@ std::wstring VFormatW(const wchar_t* fmt, va_list ap) {
 std::string VFormatA(const char* fmt, va_list ap) {
   VaArgs a(ap);
   return Run<char>(fmt, a);
+}
+
+std::size_t FormatGeneral(wchar_t* out, double v, int precision) {
+  char buf[kDigitsChars + 1];
+  char* end = buf;
+  if (std::signbit(v)) *end++ = '-';
+  const double magnitude = std::fabs(v);
+  if (std::isnan(magnitude))
+    end = std::copy_n("nan", 3, end);
+  else if (std::isinf(magnitude))
+    end = std::copy_n("inf", 3, end);
+  else
+    end = GeneralChars(end, magnitude, std::clamp(precision, 1, 30));
+  const auto length = static_cast<std::size_t>(end - buf);
+  std::copy(buf, end, out);
+  out[length] = L'\0';
+  return length;
 }
 
 bool FormatWNArgs(wchar_t* buf, std::size_t units, const wchar_t* fmt, const FmtArg* args, std::size_t n) {

@@ -151,6 +151,19 @@ TEST(Format, GeneralFormOfGeneratedNumbersAsTheCLibraryWritesIt) {
       if (HasFailure()) return;
     }
   }
+  // The same text without a string, negative and non-finite numbers too.
+  values.insert(values.end(), {-0.0, -2.5, std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()});
+  wchar_t got[pw::kGeneralChars];
+  for (const int precision : {1, 6, 15, 16, 30})
+    for (const double v : values) {
+      std::snprintf(want, sizeof want, "%.*g", precision, v);
+      const std::string narrow = want;
+      const std::size_t length = pw::FormatGeneral(got, v, precision);
+      EXPECT_EQ(std::wstring(got, length), std::wstring(narrow.begin(), narrow.end())) << precision << " of " << v;
+      EXPECT_EQ(got[length], L'\0');
+      if (HasFailure()) return;
+    }
 }
 
 TEST(Format, ResultsGrowAsNeeded) {

@@ -172,11 +172,13 @@ std::optional<double> Divisor(double scale, const wchar_t* unitType) {
   return std::nullopt;
 }
 
-std::wstring ScaledText(double number, double divisor) {
+// The text into out (pw::kGeneralChars), which it answers.
+const wchar_t* ScaledText(wchar_t* out, double number, double divisor) {
   if (std::fabs(divisor) > 1.1754943508222875e-38) number /= divisor;
   // Every digit the rounding leaves: six significant digits would turn
   // 12.3456789 into 12.3457 and 1234567 into 1.23457e+06.
-  return pw::FormatW(L"%.15g", RoundToMicro(number));
+  pw::FormatGeneral(out, RoundToMicro(number), 15);
+  return out;
 }
 
 void WriteRow(ListModel* list, const wchar_t* value, const wchar_t* valueType, const wchar_t* catalogType,
@@ -227,10 +229,10 @@ void DataGroupListModel_setPropertyByPath(ListModel* list, const wchar_t* path, 
 }
 
 std::optional<double> QuantityDivisors::Of(const wchar_t* unitType) {
-  if (!unitType) return std::nullopt;
-  int kind = 0;  // length, area, volume
-  while (kind < 3 && std::wcscmp(unitType, FormValueType(kind + 1)) != 0) ++kind;
-  if (kind == 3) return std::nullopt;
+  // Length, area and volume, told apart by their second character, then compared whole.
+  int kind = -1;
+  if (unitType && unitType[0] == L'b') kind = unitType[1] == L'W' ? 0 : unitType[1] == L'A' ? 1 : 2;
+  if (kind < 0 || std::wcscmp(unitType, FormValueType(kind + 1)) != 0) return std::nullopt;
   if (!m_asked[kind]) m_divisors[kind] = Divisor(m_scale, unitType);
   m_asked[kind] = true;
   return m_divisors[kind];
@@ -248,15 +250,15 @@ void DataGroupListModel_addBaseQuantity(ListModel* list, double value, QuantityD
   const double scale = divisors.Scale();
   // A finite number reads back exactly from its 30 digits: a quantity to scale is scaled
   // straight from the number, without the text in between.
+  wchar_t text[pw::kGeneralChars];
   if (std::isfinite(value) && Scales(scale, unitType))
     if (const std::optional<double> divisor = divisors.Of(unitType)) {
-      WriteRow(list, ScaledText(value, *divisor).c_str(), unitType, nullptr, nullptr, name, BASE_QUANTITIES, EMPTY,
+      WriteRow(list, ScaledText(text, value, *divisor), unitType, nullptr, nullptr, name, BASE_QUANTITIES, EMPTY,
                nullptr);
       return;
     }
-  const std::wstring text = pw::FormatW(L"%.30g", value);
-  DataGroupListModel_setProperty(list, text.c_str(), scale, unitType, nullptr, nullptr, name, BASE_QUANTITIES, EMPTY,
-                                 nullptr);
+  pw::FormatGeneral(text, value, 30);
+  DataGroupListModel_setProperty(list, text, scale, unitType, nullptr, nullptr, name, BASE_QUANTITIES, EMPTY, nullptr);
 }
 
 void DataGroupListModel_addFormRecipeProperties(ListModel* list, vnformrecipe* recipe, double scale) {
@@ -555,6 +557,6 @@ const wchar_t* DataGroupListModel_scaleValue(const wchar_t* value, double scale,
   static wchar_t buffer[SCALED_CHARS];
   const std::optional<double> divisor = IsEmpty(value) ? std::nullopt : Divisor(scale, unitType);
   if (!divisor) return value;
-  CopyCut(buffer, ScaledText(_wtof(value), *divisor).c_str(), SCALED_CHARS - 1);
-  return buffer;
+  static_assert(SCALED_CHARS >= pw::kGeneralChars);
+  return ScaledText(buffer, _wtof(value), *divisor);
 }

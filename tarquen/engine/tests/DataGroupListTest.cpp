@@ -185,8 +185,9 @@ TEST_F(DataGroupList, BaseQuantitiesWithKeptDivisorsAreThoseAskedPerRow) {
   } designs[] = {{2125, 1000.0}, {2125, 100000.0}, {2075, 10000.0}, {1100, 3048.0}};
   const double values[] = {1.0, 0.1, 1.0 / 3.0, 2.5e7, 123456789.123456789, 1e-3, HUGE_VAL};
   const double scales[] = {1.0, 100.0, 10000.0 / 3.0, 304.8, -1.0};
-  const wchar_t* types[] = {L"bAreaUnitsType", L"bWorkingUnitsType", L"bVolumeUnitsType",
-                            L"double",         L"bAreaUnitsType",    L"bVolumeUnitsType"};
+  const wchar_t* types[] = {L"bAreaUnitsType", L"bWorkingUnitsType", L"bVolumeUnitsType", L"double",
+                            L"bAreaUnitsType", L"bVolumeUnitsType",  L"bWorkingUnits",    L"BWorkingUnitsType",
+                            L"bArea",          L"bOtherUnitsType"};
   for (const Design& d : designs) {
     LoadDesignInUnits(d.master, d.uorPerMetre);
     if (HasFatalFailure()) return;

@@ -127,4 +127,9 @@ bool FormatWN(wchar_t* buf, std::size_t units, const wchar_t* fmt, const A&... a
   return FormatWNArgs(buf, units, fmt, args.data(), args.size());
 }
 
+// The text "%.<precision>g" writes for v (precision 1 to 30), into out, which holds
+// kGeneralChars; its length. No string is made: for numbers written many times over.
+inline constexpr std::size_t kGeneralChars = 40;
+std::size_t FormatGeneral(wchar_t* out, double v, int precision);
+
 }  // namespace pw
