@@ -368,16 +368,28 @@ VNTarquenResult IfcLocalPlacement::GetTransform(Transform* out, double scale) {
   if (!out) return VNTarquen_FAILURE;
   *out = Transform::Identity();
   // The chain up to the first parent that is no local placement; a file
-  // whose placements refer to each other in a cycle cannot be read.
+  // whose placements refer to each other in a cycle cannot be read. A chain
+  // is searched for a repeat while it is short, and kept in a set once long.
+  constexpr size_t kShortChain = 16;
+  static const RoseAttribute* const relTo = IfcLocalPlacement::Domain()->FindAttribute("PlacementRelTo");
   std::vector<IfcLocalPlacement*> chain;
   std::unordered_set<const IfcLocalPlacement*> seen;
-  for (IfcLocalPlacement* p = this; p;
-       p = rose_cast<IfcLocalPlacement>(rose_resolve(p->GetObject(p->FindAttribute("PlacementRelTo"))))) {
-    if (!seen.insert(p).second) {
+  for (IfcLocalPlacement* p = this; p;) {
+    bool again = false;
+    if (chain.size() < kShortChain) {
+      again = std::find(chain.begin(), chain.end(), p) != chain.end();
+    } else {
+      if (seen.empty()) seen.insert(chain.begin(), chain.end());
+      again = !seen.insert(p).second;
+    }
+    if (again) {
       ReportPlacementCycle(this);
       return VNTarquen_FAILURE;
     }
     chain.push_back(p);
+    const RoseAttribute* attribute =
+        p->RoseObject::Domain() == IfcLocalPlacement::Domain() ? relTo : p->FindAttribute("PlacementRelTo");
+    p = rose_cast<IfcLocalPlacement>(rose_resolve(p->GetObject(attribute)));
   }
   Transform world = Transform::Identity();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {

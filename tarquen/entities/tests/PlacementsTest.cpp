@@ -139,7 +139,11 @@ TEST_F(PlacementItems, PlacementsReferringToEachOtherInACycleAreAnError) {
   a->PlacementRelTo(b);
   auto* self = NewPlacement({0, 0, 1}, nullptr);
   self->PlacementRelTo(self);
-  for (ifc2x3::IfcLocalPlacement* placement : {b, self}) {
+  // A long chain whose top refers back into its middle.
+  std::vector<ifc2x3::IfcLocalPlacement*> chain{NewPlacement({1, 0, 0}, nullptr)};
+  for (int i = 1; i < 40; ++i) chain.push_back(NewPlacement({1, 0, 0}, chain.back()));
+  chain.front()->PlacementRelTo(chain[20]);
+  for (ifc2x3::IfcLocalPlacement* placement : {b, self, chain.back()}) {
     hsa::TheJournal().Clear();
     Transform t;
     EXPECT_EQ(placement->GetTransform(&t, kScale), 32768);
