@@ -335,13 +335,24 @@ bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, doubl
   return true;
 }
 
-bool FaceMassProps(const std::vector<Face>& faces, MassProps& out, double tol) {
+namespace {
+// The faces' triangles summed as seen from the first point: volume and area, and with
+// `kCentroids` their moments. The triangles of a face are made in a list kept per thread.
+template <bool kCentroids>
+bool SumTriangles(const std::vector<Face>& faces, MassProps& out, double tol) {
   out = {};
   if (faces.empty()) return false;
   const DPoint3d o = faces[0].outer.empty() ? DPoint3d{} : faces[0].outer[0];
   double vol = 0, area = 0;
   DVec3d vm{}, am{};
-  std::vector<std::array<DPoint3d, 3>> tris;
+  using Triangles = std::vector<std::array<DPoint3d, 3>>;
+  Triangles& tris = ThreadScratch<Triangles>();
+  struct Trim {
+    Triangles& tris;
+    ~Trim() {
+      if (tris.capacity() > kKeptPoints) Triangles().swap(tris);
+    }
+  } trim{tris};
   for (const Face& f : faces) {
     tris.clear();
     if (!Triangulate(f, tris, tol)) continue;  // degenerate faces add nothing
@@ -349,17 +360,33 @@ bool FaceMassProps(const std::vector<Face>& faces, MassProps& out, double tol) {
       DVec3d a = Sub(t[0], o), b = Sub(t[1], o), c = Sub(t[2], o);
       double v = Dot(a, Cross(b, c)) / 6.0;
       vol += v;
-      vm = {vm.x + v * (a.x + b.x + c.x) / 4, vm.y + v * (a.y + b.y + c.y) / 4, vm.z + v * (a.z + b.z + c.z) / 4};
+      if constexpr (kCentroids)
+        vm = {vm.x + v * (a.x + b.x + c.x) / 4, vm.y + v * (a.y + b.y + c.y) / 4, vm.z + v * (a.z + b.z + c.z) / 4};
       double s = Cross(Sub(t[1], t[0]), Sub(t[2], t[0])).Magnitude() / 2;
       area += s;
-      am = {am.x + s * (a.x + b.x + c.x) / 3, am.y + s * (a.y + b.y + c.y) / 3, am.z + s * (a.z + b.z + c.z) / 3};
+      if constexpr (kCentroids)
+        am = {am.x + s * (a.x + b.x + c.x) / 3, am.y + s * (a.y + b.y + c.y) / 3, am.z + s * (a.z + b.z + c.z) / 3};
     }
   }
   out.volume = vol;
   out.area = area;
-  if (std::fabs(vol) > 0) out.volumeCentroid = Add(o, Scale(vm, 1 / vol));
-  if (area > 0) out.areaCentroid = Add(o, Scale(am, 1 / area));
+  if constexpr (kCentroids) {
+    if (std::fabs(vol) > 0) out.volumeCentroid = Add(o, Scale(vm, 1 / vol));
+    if (area > 0) out.areaCentroid = Add(o, Scale(am, 1 / area));
+  }
   return area > 0;
+}
+}  // namespace
+
+bool FaceMassProps(const std::vector<Face>& faces, MassProps& out, double tol) {
+  return SumTriangles<true>(faces, out, tol);
+}
+
+bool FaceVolume(const std::vector<Face>& faces, double& volume, double tol) {
+  MassProps m;
+  const bool measured = SumTriangles<false>(faces, m, tol);
+  volume = m.volume;
+  return measured;
 }
 
 double SignedVolume(const Face& f, const DPoint3d& centre) {

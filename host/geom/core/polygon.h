@@ -80,6 +80,8 @@ struct MassProps {
   DPoint3d volumeCentroid, areaCentroid;
 };
 bool FaceMassProps(const std::vector<Face>& faces, MassProps& out, double tol);
+// The volume FaceMassProps gives, and whether it measures the faces, without the centroids.
+bool FaceVolume(const std::vector<Face>& faces, double& volume, double tol);
 
 // Signed volume of the faces seen from `centre` (sum of pyramids).
 double SignedVolume(const std::vector<Face>& faces, const DPoint3d& centre);
