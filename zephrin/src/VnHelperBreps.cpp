@@ -89,7 +89,9 @@ extern "C" {
 int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall) {
   if (!polygons || !*polygons) return 0;
   vnpolylist* list = *polygons;
-  std::vector<DPoint3d> points;
+  // One buffer for every list a process prepares.
+  thread_local std::vector<DPoint3d> buffer;
+  std::vector<DPoint3d>& points = buffer;
   for (int index = 0; index < hsaVNPolyList_getCount(list);) {
     vnpoly* polygon = hsaVNPolyList_getPoly(list, index);
     const int n = hsaVNPoly_getPoints(polygon, nullptr, 0);

@@ -19,16 +19,13 @@ bool LoopInPlane(const DPoint3d* points, int n, const DPoint3d& origin, const DV
   return true;
 }
 
-}  // namespace
-
-bool Poly_IsPlanar(const vnpoly* poly, double tolerance) {
-  if (tolerance < 0) tolerance = vgeo::PointTolerance();
+// Poly_IsPlanar with its tolerance given, the points read into `points`.
+bool IsPlanar(const vnpoly* poly, double tolerance, std::vector<DPoint3d>& points) {
   const int holes = hsaVNPoly_getHoleCount(poly);
   const int n = hsaVNPoly_getPoints(poly, nullptr, 0);
   if (n <= 3 && holes == 0) return true;
   DVec3d normal;
   if (hsaVNPoly_getNormal(poly, &normal) != HSA_SUCCESS) return true;
-  thread_local std::vector<DPoint3d> points;
   points.resize(static_cast<size_t>(n));
   hsaVNPoly_getPoints(poly, points.data(), n);
   const DPoint3d origin = points.front();
@@ -40,6 +37,14 @@ bool Poly_IsPlanar(const vnpoly* poly, double tolerance) {
     if (!LoopInPlane(points.data(), m, origin, normal, tolerance)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool Poly_IsPlanar(const vnpoly* poly, double tolerance) {
+  if (tolerance < 0) tolerance = vgeo::PointTolerance();
+  thread_local std::vector<DPoint3d> points;
+  return IsPlanar(poly, tolerance, points);
 }
 
 bool Poly_AppendTriangulation(const vnpoly* poly, vnpolylist** list) {
@@ -54,10 +59,14 @@ bool Poly_AppendTriangulation(const vnpoly* poly, vnpolylist** list) {
 }
 
 void PolyList_TriangulateNonPlanar(vnpolylist* list) {
+  // The tolerance and the point buffer are the same for every polygon of the list.
+  const double tolerance = vgeo::PointTolerance();
+  thread_local std::vector<DPoint3d> buffer;
+  std::vector<DPoint3d>& points = buffer;
   vnpolylist* triangles = nullptr;
   for (int i = 0; i < hsaVNPolyList_getCount(list);) {
     vnpoly* poly = hsaVNPolyList_getPoly(list, i);
-    if (Poly_IsPlanar(poly, -1.0)) {
+    if (IsPlanar(poly, tolerance, points)) {
       ++i;
       continue;
     }
