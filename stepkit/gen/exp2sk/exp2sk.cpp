@@ -863,7 +863,9 @@ int main(int argc, char** argv) {
           << "\", {sizeof(" << a.name << "), &" << a.name << "::Construct_});\n";
     }
     o << "  return true;\n}\n}  // namespace\n\n";
-    o << "RoseDomain* Domain(unsigned index) {\n  " << Ns << "::Init();\n  return g_domains[index];\n}\n";
+    // Asked for every instance made or tested: once loaded, the table answers without the call.
+    o << "RoseDomain* Domain(unsigned index) {\n  if (!g_ok.load(std::memory_order_acquire)) " << Ns
+      << "::Init();\n  return g_domains[index];\n}\n";
     o << "RoseDomain* Type(const char* name) {\n  " << Ns << "::Init();\n"
       << "  RoseSchema* s = RoseSchema::Find(kSchemaName);\n  return s ? s->FindType(name) : nullptr;\n}\n";
     o << "}  // namespace " << Ns << "::detail\n\n";
