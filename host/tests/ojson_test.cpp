@@ -163,6 +163,97 @@ TEST(SharedMemberNames, ObjectsBehaveAsTheLibrarysOrderedObjects) {
   }
 }
 
+// Array operations on the host's values and on the library's own arrays, step by step: both hold
+// the same items in the same order and compare alike. Items are nested values (they move when the
+// room grows) and are often taken from the array itself, as when a copy of an item is appended.
+TEST(CompactContainers, ArraysBehaveAsTheLibrarysArrays) {
+  std::mt19937 rng(76);
+  ojson ours = ojson::array();
+  nlohmann::json ref = nlohmann::json::array();
+  const auto item = [](int step) { return nlohmann::json{{"n", step}, {"at", {step, "x", {1.5}}}}; };
+  for (int step = 0; step < 4000; ++step) {
+    const size_t size = ref.size();
+    const auto at = static_cast<std::ptrdiff_t>(size ? rng() % size : 0);
+    switch (rng() % 12) {
+      case 0:
+      case 1:
+        ours.push_back(ojson::parse(item(step).dump()));
+        ref.push_back(item(step));
+        break;
+      case 2:
+        if (size) {
+          ours.push_back(ours[at]);
+          ref.push_back(ref[at]);
+        }
+        break;
+      case 3:
+        ours.insert(ours.begin() + at, ours.empty() ? ojson(step) : ours.back());
+        ref.insert(ref.begin() + at, ref.empty() ? nlohmann::json(step) : ref.back());
+        break;
+      case 4: {
+        const size_t count = rng() % 4;
+        ours.insert(ours.begin() + at, count, ojson{step, nullptr});
+        ref.insert(ref.begin() + at, count, nlohmann::json{step, nullptr});
+        break;
+      }
+      case 5: {
+        const char* text = R"([1, [2, 3], {"k": 4}, "five"])";
+        const ojson others = ojson::parse(text);
+        const nlohmann::json refOthers = nlohmann::json::parse(text);
+        ours.insert(ours.begin() + at, others.begin() + 1, others.end());
+        ref.insert(ref.begin() + at, refOthers.begin() + 1, refOthers.end());
+        break;
+      }
+      case 6:
+        if (size) {
+          ours.erase(ours.begin() + at);
+          ref.erase(ref.begin() + at);
+        }
+        break;
+      case 7:
+        if (size) {
+          const auto last = at + static_cast<std::ptrdiff_t>(rng() % (size - at + 1));
+          ours.erase(ours.begin() + at, ours.begin() + last);
+          ref.erase(ref.begin() + at, ref.begin() + last);
+        }
+        break;
+      case 8: {  // past the end: the array grows with nulls
+        const size_t index = size + rng() % 3;
+        ours[index] = step;
+        ref[index] = step;
+        break;
+      }
+      case 9: {
+        const ojson copy = ours;
+        ASSERT_EQ(copy, ours);
+        ASSERT_FALSE(copy < ours);
+        if (size) {
+          ojson changed = copy;
+          changed.back() = "changed";
+          ASSERT_NE(changed, ours);
+          ASSERT_EQ(changed < ours, nlohmann::json::parse(changed.dump()) < ref);
+        }
+        ours = ojson::parse(copy.dump());
+        break;
+      }
+      case 10:
+        if (rng() % 8 == 0) {
+          ours.clear();
+          ref.clear();
+        } else {
+          ours.emplace_back(ojson::array({step, step}));
+          ref.emplace_back(nlohmann::json::array({step, step}));
+        }
+        break;
+      default:
+        ours.push_back({{"k", ojson::array()}});
+        ref.push_back({{"k", nlohmann::json::array()}});
+        break;
+    }
+    ASSERT_EQ(ours.dump(), ref.dump()) << "step " << step;
+  }
+}
+
 // Equal names in different objects are one text.
 TEST(SharedMemberNames, EqualNamesAreOneText) {
   const ojson a = ojson::parse(R"({"thickness": 1})");

@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <hsa/core/internal/compactvector.h>
+
 namespace hsa::core {
 
 // A design's values are hundreds of thousands of blocks of 24 to a few hundred bytes (each object,
@@ -90,12 +92,13 @@ struct ObjectMember {
 // library asks of an object type.
 template <class Key, class T, class IgnoredLess, class Allocator>
 struct ObjectMembers
-    : std::vector<ObjectMember<T>, typename std::allocator_traits<Allocator>::template rebind_alloc<ObjectMember<T>>> {
+    : CompactVector<ObjectMember<T>,
+                    typename std::allocator_traits<Allocator>::template rebind_alloc<ObjectMember<T>>> {
   static_assert(std::is_same_v<Key, std::string>, "member names are texts");
   using key_type = Key;
   using mapped_type = T;
   using Container =
-      std::vector<ObjectMember<T>, typename std::allocator_traits<Allocator>::template rebind_alloc<ObjectMember<T>>>;
+      CompactVector<ObjectMember<T>, typename std::allocator_traits<Allocator>::template rebind_alloc<ObjectMember<T>>>;
   using iterator = typename Container::iterator;
   using const_iterator = typename Container::const_iterator;
   using size_type = typename Container::size_type;
@@ -192,7 +195,7 @@ struct ObjectMembers
   }
 };
 
-using ojson = nlohmann::basic_json<ObjectMembers, std::vector, std::string, bool, std::int64_t, std::uint64_t, double,
+using ojson = nlohmann::basic_json<ObjectMembers, CompactVector, std::string, bool, std::int64_t, std::uint64_t, double,
                                    SmallBlockAllocator>;
 
 // The value of a number as get<double>() gives it, read in place (the library's conversion is a
