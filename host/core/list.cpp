@@ -119,6 +119,13 @@ ListCell* hsaListModel_getCellAtIndexes(const ListModel* list, int row, int colu
   return hsaListRow_getCellAtIndex(hsaListModel_getRowAtIndex(list, row), column);
 }
 
+const wchar_t* hsaListModel_getCellText(const ListModel* list, int row, int column) {
+  if (!list || row < 0 || static_cast<size_t>(row) >= list->rows.size()) return nullptr;
+  const std::vector<ListCell>& cells = list->rows[static_cast<size_t>(row)]->cells;
+  return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)].Text()
+                                                                   : nullptr;
+}
+
 StatusInt hsaListModel_insertRow(ListModel* list, ListRow* row, int index) {
   if (!list || !row || row->owner) return HSA_ERROR;
   if (index < -1 || index > static_cast<int>(list->rows.size())) return HSA_ERROR;

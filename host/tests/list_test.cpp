@@ -21,6 +21,15 @@ TEST(ListModelTest, RowsCellsAndDeepCopies) {
   EXPECT_EQ(hsaListModel_getRowAtIndex(list, 1), r0);
   EXPECT_EQ(hsaListModel_getRowAtIndex(list, 2), nullptr);
   EXPECT_EQ(hsaListModel_getCellAtIndexes(list, 1, 2), nullptr);
+  // A cell's text in one call is the text of its cell, missing cells and rows and a missing list
+  // giving none.
+  for (int row = -1; row <= 2; ++row)
+    for (int column = -1; column <= 2; ++column)
+      EXPECT_EQ(hsaListModel_getCellText(list, row, column),
+                hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(list, row, column)))
+          << row << " " << column;
+  EXPECT_STREQ(hsaListModel_getCellText(list, 1, 1), L"b");
+  EXPECT_EQ(hsaListModel_getCellText(nullptr, 0, 0), nullptr);
   ListModel* copy = hsaListModel_copy(list);
   hsaListCell_setDisplayText(hsaListModel_getCellAtIndexes(list, 1, 1), nullptr);
   EXPECT_STREQ(hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(copy, 1, 1)), L"b");

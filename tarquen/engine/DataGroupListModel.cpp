@@ -58,9 +58,7 @@ bool Matches(const wchar_t* cell, const wchar_t* wanted) {
 bool Settles(const wchar_t* value, const wchar_t* propertySet) { return *value || !IsEmpty(propertySet); }
 
 // The cell's text; null for a missing cell or one that was never given text.
-const wchar_t* CellText(ListModel* list, int row, int column) {
-  return hsaListCell_getDisplayText(hsaListModel_getCellAtIndexes(list, row, column));
-}
+const wchar_t* CellText(ListModel* list, int row, int column) { return hsaListModel_getCellText(list, row, column); }
 const wchar_t* CellOrEmpty(ListModel* list, int row, int column) {
   const wchar_t* text = CellText(list, row, column);
   return text ? text : EMPTY;
@@ -491,11 +489,8 @@ bool DataGroupListModel_getCatalogTypeAndItem(ListModel* list, const wchar_t** c
   const wchar_t* item = nullptr;
   const int rows = hsaListModel_getRowCount(list);
   for (int i = 0; i < rows && !(type && item); ++i) {
-    // Asked many times per element, mostly of rows without a catalog type: the row is found once.
-    ListRow* row = hsaListModel_getRowAtIndex(list, i);
-    if (const wchar_t* t = hsaListCell_getDisplayText(hsaListRow_getCellAtIndex(row, DG_CATALOG_TYPE)); !IsEmpty(t))
-      type = t;
-    if (const wchar_t* t = hsaListCell_getDisplayText(hsaListRow_getCellAtIndex(row, DG_CATALOG_ITEM))) item = t;
+    if (const wchar_t* t = CellText(list, i, DG_CATALOG_TYPE); !IsEmpty(t)) type = t;
+    if (const wchar_t* t = CellText(list, i, DG_CATALOG_ITEM)) item = t;
   }
   if (!type) item = nullptr;
   if (type && !item) item = EMPTY;

@@ -15,6 +15,8 @@ HSA_HOST_API int hsaListModel_getRowCount(const ListModel* list);
 HSA_HOST_API int hsaListModel_getColumnCount(const ListModel* list);
 HSA_HOST_API ListRow* hsaListModel_getRowAtIndex(const ListModel* list, int row);  // null out of range
 HSA_HOST_API ListCell* hsaListModel_getCellAtIndexes(const ListModel* list, int row, int column);
+// The text of that cell, in one call: null for a missing cell or one never given a text.
+HSA_HOST_API const wchar_t* hsaListModel_getCellText(const ListModel* list, int row, int column);
 // Takes the row; index -1 appends.
 HSA_HOST_API StatusInt hsaListModel_insertRow(ListModel* list, ListRow* row, int index);
 HSA_HOST_API StatusInt hsaListModel_removeRow(ListModel* list, ListRow* row, bool destroy);
