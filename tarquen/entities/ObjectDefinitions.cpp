@@ -41,20 +41,18 @@ std::wstring WithoutStar(const wchar_t* mark) {
   return mark[0] == L'*' ? mark + 1 : mark;
 }
 
-// The identity rows an object's Name and Description come from, looked up in one pass.
-enum IdentityPath { INSTANCE_MARK, NAME_ALT, MARK, DESCRIPTION, IDENTITY_PATHS };
-constexpr const wchar_t* kIdentityPaths[IDENTITY_PATHS] = {L"ObjectIdentity/@InstanceMark", L"ObjectIdentity/@NameAlt",
-                                                           L"ObjectIdentity/@Mark", L"ObjectIdentity/@Description"};
+// The identity rows an object's Name and Description come from, looked up in one pass: a
+// property "Name" of any set, then the identity attributes.
+enum IdentityPath { NAME, INSTANCE_MARK, NAME_ALT, MARK, DESCRIPTION, IDENTITY_PATHS };
+constexpr const wchar_t* kIdentityPaths[IDENTITY_PATHS] = {L"&Name", L"ObjectIdentity/@InstanceMark",
+                                                           L"ObjectIdentity/@NameAlt", L"ObjectIdentity/@Mark",
+                                                           L"ObjectIdentity/@Description"};
 using IdentityValues = std::array<const wchar_t*, IDENTITY_PATHS>;
 
 bool HasText(const wchar_t* text) { return text && *text; }
 
-std::wstring ObjectName(ListModel* rows, const IdentityValues& identity) {
-  const wchar_t* value = nullptr;
-  if (DataGroupListModel_getProperty(rows, nullptr, L"Name", &value, nullptr, nullptr, nullptr) == VNTarquen_SUCCESS &&
-      value && *value)
-    return value;
-  for (const IdentityPath path : {INSTANCE_MARK, NAME_ALT})
+std::wstring ObjectName(const IdentityValues& identity) {
+  for (const IdentityPath path : {NAME, INSTANCE_MARK, NAME_ALT})
     if (HasText(identity[path])) return identity[path];
   return WithoutStar(identity[MARK]);
 }
@@ -94,7 +92,7 @@ VNTarquenResult IfcObjectDefinition::SetFromListModelWithType(ListModel* propert
 void IfcObject::SetObjectIdentity(ListModel* properties) {
   IdentityValues identity;
   DataGroupListModel_getValuesByPaths(properties, kIdentityPaths, identity);
-  if (const std::wstring name = ObjectName(properties, identity); !name.empty()) Name(wcs2ifc_Utf8(name));
+  if (const std::wstring name = ObjectName(identity); !name.empty()) Name(wcs2ifc_Utf8(name));
 
   if (HasText(identity[DESCRIPTION])) {
     const std::wstring described = identity[DESCRIPTION];
