@@ -35,6 +35,12 @@ class KeptCache {
     return &it->second->value;
   }
 
+  // The value kept under `key`, left where it is in the order of use; null when none is kept.
+  const V* Peek(std::string_view key, size_t hash) const {
+    auto it = index_.find(Hashed{key, hash});
+    return it == index_.end() ? nullptr : &it->second->value;
+  }
+
   // Keeps `value` under `key` (not kept yet), `bytes` being what the value holds besides the
   // entry itself; the least recently used others go while the kept bytes pass the budget.
   V& Insert(std::string key, V value, size_t bytes) {

@@ -25,6 +25,8 @@ struct Body {
   std::vector<occt::ExactShape> exact;
   std::vector<std::vector<int>> exactFaces;
   DRange3d range = DRange3d::Empty();  // of the solids' faces' outer loops, face after face
+  // Of the record's base prism, as every body of the record works it out (empty when it has none).
+  DRange3d prismRange = DRange3d::Empty();
   // What the quantities measured of the body (volume, side, top and base areas), by the tolerance
   // they measured with: a kept body is measured once. The frame they measure in comes from the
   // record, as the body does.

@@ -481,17 +481,30 @@ Body ComputeArc(const ArcBase& arc, const DVec3d& sweep, const std::vector<occt:
   return body;
 }
 
-Body Compute(const ojson& rec, bool features, bool holes, bool clip) {
+// `prism`: the range of the record's base prism when a body of it worked it out already.
+Body Compute(const ojson& rec, bool features, bool holes, bool clip, const DRange3d* prism) {
   Body body;
-  if (rec.value("kind", std::string()) == "path") return ComputePath(rec, holes);
+  const std::string kind = rec.value("kind", std::string());
+  if (kind == "path") return ComputePath(rec, holes);
   Face prof;
   DVec3d sweep;
   ArcBase arc;
-  if (!BaseProfile(rec, holes, prof, sweep, &arc)) return body;
   std::vector<Face> baseFaces;
-  if (!Prism(prof, sweep, baseFaces)) return body;
   DRange3d range = DRange3d::Empty();
-  for (const Face& f : baseFaces) range.Extend(LoopRange(f.outer));
+  // The base prism is made when the body needs more of it than its range.
+  bool based = false;
+  const auto base = [&] {
+    if (based) return true;
+    if (!BaseProfile(rec, holes, prof, sweep, &arc) || !Prism(prof, sweep, baseFaces)) return false;
+    range = DRange3d::Empty();
+    for (const Face& f : baseFaces) range.Extend(LoopRange(f.outer));
+    return based = true;
+  };
+  if (prism && kind == "linear")  // no arc base: the prism's range alone serves the box cuts
+    range = *prism;
+  else if (!base())
+    return body;
+  body.prismRange = range;
   std::vector<occt::Step> steps;
   if (features && rec.contains("features") && rec["features"].is_array())
     for (const auto& f : rec["features"]) {
@@ -513,6 +526,7 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip) {
       for (const auto& pj : rec["clipPlanes"]) plane(pj);
   }
   if (!arc.loops.empty()) return ComputeArc(arc, sweep, steps);
+  if (steps.empty() && !base()) return body;
   if (steps.empty()) {  // the plain prism needs no kernel
     body.solids.push_back(std::move(baseFaces));
     body.range = range;  // of its faces, face after face: what BodyOf would work out again
@@ -524,8 +538,9 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip) {
     body.status = body.solids.empty() ? HSA_ERROR : 0;  // empty: a feature removed everything
     return body;
   }
-  occt::Operand base{occt::Solid{true, {}, prof, sweep, {}}};
-  body.status = occt::Evaluate(base, steps, tol, body.solids);
+  if (!base()) return body;
+  occt::Operand solid{occt::Solid{true, {}, prof, sweep, {}}};
+  body.status = occt::Evaluate(solid, steps, tol, body.solids);
   if (body.status == 0 && body.solids.empty()) body.status = HSA_ERROR;  // nothing left
   return body;
 }
@@ -638,16 +653,25 @@ std::shared_ptr<const Body> KeptBody(const ojson& rec, const std::string& encode
   key = encoded;
   key += Flags(features, holes, clip);
   const size_t hash = g_cache.HashOf(encodedHash, std::string_view(key).substr(encoded.size()));
+  DRange3d prism = DRange3d::Empty();
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     if (const auto* kept = g_cache.Find(key, hash)) {
       ++g_hits;
       return *kept;
     }
+    // The body with features follows the one without (gross, then net): its base prism is that one's.
+    if (features) {
+      key.back() = Flags(false, holes, clip);
+      if (const auto* gross =
+              g_cache.Peek(key, g_cache.HashOf(encodedHash, std::string_view(key).substr(encoded.size()))))
+        prism = (*gross)->prismRange;
+      key.back() = Flags(features, holes, clip);
+    }
   }
   // Computing may look bodies up (element tools), which reuses `key`.
   std::string own = key;
-  auto computed = std::make_shared<Body>(Compute(rec, features, holes, clip));
+  auto computed = std::make_shared<Body>(Compute(rec, features, holes, clip, prism.IsEmpty() ? nullptr : &prism));
   if (computed->range.IsEmpty())  // not given by the computation
     for (const auto& solid : computed->solids)
       for (const Face& f : solid) computed->range.Extend(LoopRange(f.outer));

@@ -370,6 +370,63 @@ TEST_F(KeptGeometry, TrimmedBasesAreTheFreshOnes) {
   ExpectKeptAsComputed();
 }
 
+// A recipe's body with its features, made after its body without them, takes that body's base
+// prism: point for point it is the body made with nothing kept, whether box cuts make it, the
+// kernel (a triangular window), clip or end planes, or no feature; for arc walls and slabs too.
+TEST_F(KeptGeometry, ABodyMadeAfterItsGrossBodyIsTheFreshOne) {
+  const std::string wall = R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]},
+    "thickness": 200, "height": 3000, "offsetType": 2)";
+  const std::string door = R"({"typeId": -100009, "mode": 2, "sweep": 3, "direction": [0, 150, 0],
+    "tool": {"profile": [[1000, 0, 0], [1900, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}})";
+  const std::string window = R"({"typeId": -100009, "mode": 2, "sweep": 3, "direction": [0, 150, 0],
+    "tool": {"profile": [[3000, 0, 1000], [4000, 0, 1000], [3500, 0, 2000]]}})";
+  const std::string records[] = {
+      wall + R"(, "features": [)" + door + "]}",
+      wall + R"(, "features": [)" + door + ", " + window + "]}",
+      wall + R"(, "clipPlanes": [{"origin": [0, 0, 2000], "normal": [1, 0, -1]}], "features": [)" + door + "]}",
+      wall + R"(, "pPlane": {"origin": [0, 0, 0], "normal": [1, 0, 0]}, "qPlane": {"origin": [5000, 0, 0],
+        "normal": [-1, 1, 0]}, "features": [)" +
+          door + "]}",
+      wall + "}",
+      R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 5000, "start": 0, "sweep": 1.5707963267948966},
+        "thickness": 200, "height": 3000, "offsetType": 2, "features": [{"typeId": -100009, "mode": 2,
+        "direction": [424.26406871192853, 424.26406871192853, 0], "tool": {"profile": [
+          [3040.5591591021546, 3747.6659402887, 1000], [3747.6659402887, 3040.5591591021546, 1000],
+          [3747.6659402887, 3040.5591591021546, 2000], [3040.5591591021546, 3747.6659402887, 2000]]}}]})",
+      R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0], [0, 3000, 0]]},
+        "thickness": 200, "sweepDirection": [0, 0, -1], "features": [{"typeId": 1, "mode": 2,
+        "tool": {"box": {"low": [1000, 1000, -500], "high": [2000, 2000, 500]}}}]})"};
+  std::string elements;
+  for (size_t i = 0; i < std::size(records); ++i)
+    elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
+                R"(, "type": 2, "level": 1, "form": {"recipes": [)" + records[i] + "]}}";
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(
+      R"({"format": "hsa-design/1", "nextElementId": 9000, "models": [{"id": 0, "name": "M", "type": 0,
+      "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1,
+      "name": "L"}], "elements": [)" +
+          elements + "]}]}",
+      "hsageom-kept-gross-first.plx"));
+  for (uint32_t pos = 1; pos <= std::size(records); ++pos) {
+    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
+    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    const auto body = [&](int features) {
+      vnbreplist* l = nullptr;
+      const std::string s = hsaVNFormRecipe_getBrepList(r, &l, features, 1, 1) == HSA_SUCCESS ? Text(l) : "failed";
+      hsaVNBrepList_free(&l);
+      return s;
+    };
+    VNHandlerRegistry_clearHandlerCaches(0);
+    const std::string fresh = body(1);
+    EXPECT_NE(fresh, "failed") << pos;
+    VNHandlerRegistry_clearHandlerCaches(0);
+    body(0);
+    EXPECT_EQ(body(1), fresh) << pos;
+    hsaVNFormRecipeList_free(&recipes_);
+    hsaElmdscr_freeAll(&wall_);
+  }
+}
+
 // A recipe's ray test keeps the triangles of its body's faces at its first test (its cache entry
 // holding their bytes), and every test answers as the ray test of the body's B-rep list, which
 // triangulates afresh: rays through each body's middle along the axes and a diagonal, from within
