@@ -61,9 +61,13 @@ uint64_t ParameterGeneration(const vnformrecipe* r) { return r ? r->generation :
 }  // namespace hsa::framework
 
 namespace {
-std::string Kind(const vnformrecipe* r) { return r->Record().value("kind", std::string("free")); }
+// Read in place: asked several times for every recipe a body or a frame is made of.
+std::string_view Kind(const vnformrecipe* r) {
+  const auto it = r->Record().find("kind");
+  return it == r->Record().end() ? std::string_view("free") : std::string_view(it->get_ref<const std::string&>());
+}
 
-int TypeOfKind(const std::string& k) {
+int TypeOfKind(std::string_view k) {
   if (k == "linear") return HSA_VN_FORM_LINEAR;
   if (k == "lineString") return HSA_VN_FORM_LINESTRING;
   if (k == "arc") return HSA_VN_FORM_ARC;
@@ -79,11 +83,16 @@ StatusInt GetNum(const vnformrecipe* r, const char* key, double* out) {
   return HSA_SUCCESS;
 }
 
+// The start and end of a linear recipe's base object.
+bool ReadBaseLine(const ojson& base, DPoint3d& a, DPoint3d& b) {
+  const auto start = base.find("start"), end = base.find("end");
+  return start != base.end() && end != base.end() && ReadPoint(*start, a) && ReadPoint(*end, b);
+}
+
 bool BaseLine(const vnformrecipe* r, DPoint3d& a, DPoint3d& b) {
-  if (!r || Kind(r) != "linear" || !r->Record().contains("base")) return false;
-  const ojson& base = r->Record()["base"];
-  return base.is_object() && base.contains("start") && base.contains("end") && ReadPoint(base["start"], a) &&
-         ReadPoint(base["end"], b);
+  if (!r || Kind(r) != "linear") return false;
+  const auto base = r->Record().find("base");
+  return base != r->Record().end() && base->is_object() && ReadBaseLine(*base, a, b);
 }
 
 bool ReadVec(const ojson& j, DVec3d& v) {
@@ -356,14 +365,17 @@ StatusInt hsaVNFormRecipe_setOffsetType(vnformrecipe* r, int offsetType) {
 namespace {
 // The recipe's first base point and direction of its base, when it has them.
 bool BaseFrame(const vnformrecipe* r, DPoint3d& origin, DVec3d& x) {
-  const std::string k = Kind(r);
-  const ojson* b = r->Record().contains("base") && r->Record()["base"].is_object() ? &r->Record()["base"] : nullptr;
-  if (!b) return false;
+  const std::string_view k = Kind(r);
+  const auto base = r->Record().find("base");
+  if (base == r->Record().end() || !base->is_object()) return false;
+  const ojson* b = &*base;
   std::vector<DPoint3d> pts;
   if (k == "linear") {
     DPoint3d a, e;
-    if (!BaseLine(r, a, e)) return false;
-    pts = {a, e};
+    if (!ReadBaseLine(*b, a, e)) return false;
+    origin = a;
+    x = DVec3d{e.x - a.x, e.y - a.y, 0};
+    return x.Normalize() > 0;
   } else if (k == "arc") {
     DPoint3d c;
     if (!ReadPoint(b->value("centre", ojson()), c)) return false;
@@ -388,8 +400,8 @@ bool BaseFrame(const vnformrecipe* r, DPoint3d& origin, DVec3d& x) {
 
 StatusInt hsaVNFormRecipe_getLocalCoords(const vnformrecipe* r, Transform* t) {
   if (!r || !t) return HSA_ERROR;
-  if (r->Record().contains("localCoords"))
-    return ReadTransform(r->Record()["localCoords"], *t) ? HSA_SUCCESS : HSA_ERROR;
+  if (const auto own = r->Record().find("localCoords"); own != r->Record().end())
+    return ReadTransform(*own, *t) ? HSA_SUCCESS : HSA_ERROR;
   DPoint3d o;
   DVec3d x;
   if (!BaseFrame(r, o, x)) return HSA_ERROR;

@@ -794,6 +794,47 @@ TEST_F(Framework, LinearRecipeAnswersItsParameters) {
   EXPECT_EQ(lc.Multiply(DPoint3d{1, 2, 3}), (DPoint3d{1, 2, 3}));
 }
 
+// A recipe's frame without a kept one: at its first base point, x along its base (flat), z up.
+TEST_F(Framework, RecipeFrameFollowsItsBase) {
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"name": "M", "elements": [)"
+      R"({"id": 1, "pos": 1, "type": 2, "form": {"recipes": [{"kind": "linear", "thickness": 100, "height": 100,)"
+      R"( "base": {"start": [100, 200, 50], "end": [100, -800, 70]}}]}},)"
+      R"({"id": 2, "pos": 2, "type": 2, "form": {"recipes": [{"thickness": 100, "height": 100,)"
+      R"( "base": {"points": [[5, 5, 0], [8, 9, 0], [0, 9, 0]]}}]}},)"
+      R"({"id": 3, "pos": 3, "type": 2, "form": {"recipes": [{"kind": "linear", "thickness": 100, "height": 100,)"
+      R"( "base": {"start": [100, 200, 0], "end": [100, 200, 900]}}]}}]}]})"));
+  struct Case {
+    uint32_t position;
+    int type;
+    bool framed;
+    DPoint3d origin;
+    DVec3d x;
+  };
+  const Case cases[] = {
+      {1, HSA_VN_FORM_LINEAR, true, {100, 200, 50}, {0, -1, 0}},  // a rise of the base is left out of x
+      {2, HSA_VN_FORM_FREE, true, {5, 5, 0}, {0.6, 0.8, 0}},      // no kind is a free recipe
+      {3, HSA_VN_FORM_LINEAR, false, {}, {}},                     // a base without length in plan
+  };
+  for (const Case& c : cases) {
+    KCElementDescr* element = nullptr;
+    ASSERT_EQ(hsaElmdscr_read(&element, c.position, hsaModelRef_getActive()), HSA_SUCCESS) << c.position;
+    Owned<hsaElmdscr_freeAll> owned(element);
+    Owned<hsaVNFormRecipeList_free> list;
+    ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(list.Out(), element), HSA_SUCCESS) << c.position;
+    vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
+    EXPECT_EQ(hsaVNFormRecipe_getType(r), c.type) << c.position;
+    Transform lc;
+    ASSERT_EQ(hsaVNFormRecipe_getLocalCoords(r, &lc), c.framed ? HSA_SUCCESS : HSA_ERROR) << c.position;
+    if (!c.framed) continue;
+    const DVec3d y{-c.x.y, c.x.x, 0};
+    const DPoint3d probe = lc.Multiply(DPoint3d{10, 20, 30});
+    EXPECT_NEAR(probe.x, c.origin.x + 10 * c.x.x + 20 * y.x, 1e-9) << c.position;
+    EXPECT_NEAR(probe.y, c.origin.y + 10 * c.x.y + 20 * y.y, 1e-9) << c.position;
+    EXPECT_NEAR(probe.z, c.origin.z + 30, 1e-9) << c.position;
+  }
+}
+
 TEST_F(Framework, LinearRecipeAnswersItsPlanes) {
   LoadHouse();
   Owned<hsaElmdscr_freeAll> wall(Read(1101));
