@@ -233,6 +233,49 @@ TEST(PlanTopology, HolesAndErrors) {
   EXPECT_EQ(body, nullptr);
 }
 
+// Footprints may meet unless, of every group lying within reach of one another (twice the two
+// tolerances, 4.2 here), all are alike: the same points in x and y, in order.
+TEST(PlanTopology, FootprintsMeetUnlessEveryNearGroupIsAlike) {
+  struct Sheet {
+    double x0, x1, z;
+    int start;  // the corner the outline starts from
+  };
+  const auto make = [](const Sheet& s) {
+    const DPoint3d corners[4] = {{s.x0, 0, s.z}, {s.x1, 0, s.z}, {s.x1, 200, s.z}, {s.x0, 200, s.z}};
+    DPoint3d outline[4];
+    for (int i = 0; i < 4; ++i) outline[i] = corners[(i + s.start) % 4];
+    vnpolylist* polygon = nullptr;
+    vnbreplist* sheet = nullptr;
+    EXPECT_EQ(hsaVNPolyList_construct(&polygon, outline, 4), 0);
+    EXPECT_EQ(hsaVNBrepList_constructFromPolyList(&sheet, &polygon), 0);
+    return sheet;
+  };
+  const struct {
+    const char* what;
+    std::vector<Sheet> sheets;
+    bool mayMeet;
+  } cases[] = {
+      {"one", {{0, 1000, 0, 0}}, false},
+      {"stacked alike", {{0, 1000, 0, 0}, {0, 1000, 3000, 0}, {0, 1000, 6000, 0}}, false},
+      {"stacked, drawn from another corner", {{0, 1000, 0, 0}, {0, 1000, 3000, 2}}, true},
+      {"two alike, then one drawn from another corner",
+       {{0, 1000, 0, 0}, {0, 1000, 3000, 0}, {0, 1000, 6000, 1}},
+       true},
+      {"end to end", {{0, 1000, 0, 0}, {1000, 2000, 0, 0}}, true},
+      {"just within the reach", {{0, 1000, 0, 0}, {1004.1, 2000, 0, 0}}, true},
+      {"just beyond the reach", {{0, 1000, 0, 0}, {1004.3, 2000, 0, 0}}, false},
+      {"stacks far apart", {{0, 1000, 0, 0}, {0, 1000, 3000, 0}, {5000, 6000, 0, 0}, {5000, 6000, 3000, 0}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<vnbreplist*> sheets;
+    for (const Sheet& s : c.sheets) sheets.push_back(make(s));
+    sheets.push_back(nullptr);  // a product without a body takes no part
+    EXPECT_EQ(hsaVNBrepList_footprintsMayMeet(sheets.data(), sheets.size(), 2.0, 0.1), c.mayMeet);
+    for (vnbreplist*& sheet : sheets) hsaVNBrepList_free(&sheet);
+  }
+}
+
 TEST(RangeTree, FindsTheLeafHoldingARange) {
   // 10 x 10 opening boxes of 1000 x 200 x 2000 on a 2000 grid, user data 1..100.
   vnbreplist* bodies = Box(0, 0, 1000, 200, 0, 2000, 1);

@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <tuple>
 #include <utility>
 
 #include "src/brepimpl.h"
@@ -287,17 +288,28 @@ bool hsaVNBrepList_footprintsMayMeet(const vnbreplist* const* footprints, size_t
   for (const auto& [i, r] : ranged)
     spans.push_back(alongX ? Span{r.low.x, r.high.x, r.low.y, r.high.y, i}
                            : Span{r.low.y, r.high.y, r.low.x, r.high.x, i});
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.low < b.low; });
+  const auto key = [](const Span& s) { return std::tie(s.low, s.high, s.acrossLow, s.acrossHigh); };
+  std::sort(spans.begin(), spans.end(), [&](const Span& a, const Span& b) { return key(a) < key(b); });
   std::vector<size_t> group(count);
   for (size_t i = 0; i < count; ++i) group[i] = i;
   const auto root = [&group](size_t i) {
     while (group[i] != i) i = group[i] = group[group[i]];
     return i;
   };
-  for (size_t i = 0; i < spans.size(); ++i)
-    for (size_t j = i + 1; j < spans.size() && spans[j].low <= spans[i].high + reach; ++j)
-      if (spans[i].acrossLow <= spans[j].acrossHigh + reach && spans[j].acrossLow <= spans[i].acrossHigh + reach)
-        group[root(spans[i].index)] = root(spans[j].index);
+  // Footprints of one range (walls stacked storey on storey) are one group at once, and the sweep
+  // meets their range once: otherwise a stack of n would be n x n meetings.
+  std::vector<Span> distinct;
+  for (const Span& span : spans) {
+    if (!distinct.empty() && key(distinct.back()) == key(span))
+      group[root(span.index)] = root(distinct.back().index);
+    else
+      distinct.push_back(span);
+  }
+  for (size_t i = 0; i < distinct.size(); ++i)
+    for (size_t j = i + 1; j < distinct.size() && distinct[j].low <= distinct[i].high + reach; ++j)
+      if (distinct[i].acrossLow <= distinct[j].acrossHigh + reach &&
+          distinct[j].acrossLow <= distinct[i].acrossHigh + reach)
+        group[root(distinct[i].index)] = root(distinct[j].index);
   std::vector<const vnbreplist*> firstOf(count, nullptr);
   for (const Span& span : spans) {
     const size_t i = span.index;
