@@ -259,7 +259,11 @@ bool HoldsLeaves(const KCElementDescr* element) {
 int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* refModel, KCElementDescr** descr,
                                 VNIfcFormRecipeCollector* collector, int level) {
   if (!settings || !descr || !*descr) return HSA_ERROR;
-  if (!vnhelper_isVisibleForExport(*descr)) {
+  // The element's label, read once: the visibility asks it, and so does the export by kind.
+  vnlabel* label = hsaVNLabelList_construct();
+  const bool labelled = hsaVNLabel_getFromElement(&label, *descr) == HSA_SUCCESS;
+  if (!vnhelper_isVisibleForExportLabelled(*descr, labelled ? label : nullptr)) {
+    hsaVNLabel_free(&label);
     VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutInvisible);
     return 0;
   }
@@ -269,7 +273,6 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
 
   Rows rows{hsaListModel_create(7)};
   VNIfcDataGroup_buildListModelFromDataGroup(rows.list, *descr, settings->overrideDataGroups, scale, false);
-  vnlabel* label = hsaVNLabelList_construct();
   Texts sharedCellName;
   if ((*descr)->el.type == HSA_SHARED_CELL_ELM) {
     WString name;
@@ -316,7 +319,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
       result = VNIfcExporter_exportAsSmoothForms(settings, refModel, descr, label, collector, sharedCellName.list,
                                                  rows.list, level, space, areaRows.list);
     }
-  } else if (hsaVNLabel_getFromElement(&label, *descr) == HSA_SUCCESS || hsaListModel_getRowCount(rows.list) > 0) {
+  } else if (labelled || hsaListModel_getRowCount(rows.list) > 0) {
     result = VNIfcExporter_exportElementByKind(settings, refModel, descr, label, collector, sharedCellName.list,
                                                rows.list, level, nullptr, nullptr, areaRows.list);
   } else {
