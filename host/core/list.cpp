@@ -72,9 +72,34 @@ struct ListCell {
   bool m_onHeap = false;
 };
 
+// A row's cells: up to kInlineCells of them live in the row, made with it in one allocation; a
+// row of more columns keeps them all in a vector from then on.
 struct ListRow {
-  std::vector<ListCell> cells;
+  static constexpr std::size_t kInlineCells = 8;
+
+  std::size_t Count() const { return m_count; }
+  ListCell* Cells() { return m_inVector ? m_more.data() : m_inline; }
+  const ListCell* Cells() const { return m_inVector ? m_more.data() : m_inline; }
+  // Added cells have no text.
+  void Resize(std::size_t count) {
+    if (!m_inVector && count > kInlineCells) {
+      m_more.assign(m_inline, m_inline + m_count);
+      m_inVector = true;
+    }
+    if (m_inVector)
+      m_more.resize(count);
+    else
+      for (std::size_t i = count; i < m_count; ++i) m_inline[i].Clear();
+    m_count = count;
+  }
+
   ListModel* owner = nullptr;
+
+ private:
+  std::size_t m_count = 0;
+  bool m_inVector = false;
+  ListCell m_inline[kInlineCells];
+  std::vector<ListCell> m_more;
 };
 
 struct ListModel {
@@ -121,16 +146,17 @@ ListCell* hsaListModel_getCellAtIndexes(const ListModel* list, int row, int colu
 
 const wchar_t* hsaListModel_getCellText(const ListModel* list, int row, int column) {
   if (!list || row < 0 || static_cast<size_t>(row) >= list->rows.size()) return nullptr;
-  const std::vector<ListCell>& cells = list->rows[static_cast<size_t>(row)]->cells;
-  return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)].Text()
-                                                                   : nullptr;
+  const ListRow* r = list->rows[static_cast<size_t>(row)];
+  return column >= 0 && static_cast<size_t>(column) < r->Count() ? r->Cells()[column].Text() : nullptr;
 }
 
 StatusInt hsaListModel_insertRow(ListModel* list, ListRow* row, int index) {
   if (!list || !row || row->owner) return HSA_ERROR;
   if (index < -1 || index > static_cast<int>(list->rows.size())) return HSA_ERROR;
-  row->cells.resize(static_cast<size_t>(list->columns));
+  row->Resize(static_cast<size_t>(list->columns));
   row->owner = list;
+  // Most lists hold a few rows: room for them at once rather than by doubling.
+  if (list->rows.capacity() == 0) list->rows.reserve(8);
   if (index == -1)
     list->rows.push_back(row);
   else
@@ -151,7 +177,7 @@ StatusInt hsaListModel_removeRow(ListModel* list, ListRow* row, bool destroy) {
 ListRow* hsaListRow_create(ListModel* list) {
   if (!list) return nullptr;
   auto* r = new ListRow;
-  r->cells.resize(static_cast<size_t>(list->columns));
+  r->Resize(static_cast<size_t>(list->columns));
   return r;
 }
 
@@ -160,8 +186,8 @@ void hsaListRow_destroy(ListRow* row) {
 }
 
 ListCell* hsaListRow_getCellAtIndex(const ListRow* row, int column) {
-  if (!row || column < 0 || column >= static_cast<int>(row->cells.size())) return nullptr;
-  return const_cast<ListCell*>(&row->cells[static_cast<size_t>(column)]);
+  if (!row || column < 0 || static_cast<size_t>(column) >= row->Count()) return nullptr;
+  return const_cast<ListCell*>(&row->Cells()[column]);
 }
 
 const wchar_t* hsaListCell_getDisplayText(const ListCell* cell) { return cell ? cell->Text() : nullptr; }

@@ -1,7 +1,9 @@
 #include <hsa/core/list.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "helpers.h"
@@ -75,6 +77,39 @@ TEST(ListModelTest, CellTextsRewrittenInAnyOrder) {
   hsaListCell_setDisplayText(cell, nullptr);
   EXPECT_EQ(text(list, 0), L"(none)");
   hsaListModel_destroy(list, true);
+}
+
+// A row made for one list takes the columns of the list it goes into: its texts stay in the
+// columns both have and the others have none, also when it goes back (texts cut off do not come
+// back); wide rows (more columns than a row keeps in itself) and their copies too.
+TEST(ListModelTest, RowsTakeTheColumnsOfTheirList) {
+  const std::pair<int, int> cases[] = {{3, 12}, {12, 3}, {12, 9}, {8, 9}, {9, 8}, {9, 3}};
+  for (const auto& [made, taken] : cases) {
+    ListModel* from = hsaListModel_create(made);
+    ListModel* to = hsaListModel_create(taken);
+    ListRow* row = hsaListRow_create(from);
+    for (int c = 0; c < made; ++c)
+      hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, c), std::to_wstring(c).c_str());
+    auto expect = [&](ListModel* list, int kept) {
+      for (int c = -1; c <= std::max(made, taken); ++c) {
+        const wchar_t* text = hsaListModel_getCellText(list, 0, c);
+        if (c >= 0 && c < kept)
+          EXPECT_EQ(text ? std::wstring(text) : L"(none)", std::to_wstring(c)) << made << " " << taken;
+        else
+          EXPECT_EQ(text, nullptr) << made << " " << taken << " column " << c;
+      }
+    };
+    ASSERT_EQ(hsaListModel_insertRow(to, row, -1), HSA_SUCCESS);
+    ListModel* copy = hsaListModel_copy(to);
+    expect(to, std::min(made, taken));
+    expect(copy, std::min(made, taken));
+    ASSERT_EQ(hsaListModel_removeRow(to, row, false), HSA_SUCCESS);
+    ASSERT_EQ(hsaListModel_insertRow(from, row, -1), HSA_SUCCESS);
+    expect(from, std::min(made, taken));
+    hsaListModel_destroy(copy, true);
+    hsaListModel_destroy(to, true);
+    hsaListModel_destroy(from, true);
+  }
 }
 
 struct Rec {

@@ -276,12 +276,14 @@ void DataGroupListModel_addFormRecipeProperties(ListModel* list, vnformrecipe* r
 }
 
 ListRow* DataGroupListModel_findRow(ListModel* list, const wchar_t* propertySet, const wchar_t* name) {
+  // Most rows differ from what is sought in their first character.
+  auto same = [](const wchar_t* a, const wchar_t* b) { return a[0] == b[0] && std::wcscmp(a, b) == 0; };
   const int rows = hsaListModel_getRowCount(list);
   for (int i = 0; i < rows; ++i) {
-    if (!IsEmpty(propertySet) && std::wcscmp(CellOrEmpty(list, i, DG_PROPERTY_SET), propertySet) != 0) continue;
+    if (!IsEmpty(propertySet) && !same(CellOrEmpty(list, i, DG_PROPERTY_SET), propertySet)) continue;
     if (IsEmpty(name)) return hsaListModel_getRowAtIndex(list, i);
     const wchar_t* cell = CellText(list, i, DG_PROPERTY);
-    if (cell && std::wcscmp(cell, name) == 0) return hsaListModel_getRowAtIndex(list, i);
+    if (cell && same(cell, name)) return hsaListModel_getRowAtIndex(list, i);
   }
   return nullptr;
 }
