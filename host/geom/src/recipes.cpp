@@ -417,6 +417,7 @@ bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double t
   frame.InitFromOriginAndVectors(a, x, Cross(z, x), z);
   if (!toLocal.InverseOf(frame)) return false;
   std::vector<DRange3d> cuts;
+  cuts.reserve(steps.size());
   for (const auto& st : steps) {
     DRange3d r;
     if (st.op != 2 || st.tool.size() != 1 || !AlignedBox(st.tool[0], toLocal, tol, r)) return false;
@@ -428,8 +429,11 @@ bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double t
   std::vector<Face> faces;
   if (!BoxMinusBoxes(frame, box, cuts, tol, faces)) return false;
   out.clear();
-  for (const auto& group : Components(faces, tol)) {
+  const auto groups = Components(faces, tol);
+  out.reserve(groups.size());
+  for (const auto& group : groups) {
     std::vector<Face> solid;
+    solid.reserve(group.size());
     for (size_t i : group) solid.push_back(std::move(faces[i]));
     out.push_back(std::move(solid));
   }
