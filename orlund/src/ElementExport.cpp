@@ -733,21 +733,27 @@ void VNIfcExporter_storeElementId(KCElementDescr** descr, const vnidlist* ids) {
 
 std::wstring VNIfcExporter_elementName(KCElementDescr* element) {
   if (!element) return L"";
-  return VNIfcApp_bounded(pw::FormatW(L"%s:%d", VNIfcExporter_referenceName(element->modelRef, 1023).c_str(),
-                                      static_cast<int>(element->el.id)),
-                          1033);
+  std::wstring text = VNIfcExporter_referenceName(element->modelRef, 1023);
+  text += L':';
+  text += std::to_wstring(static_cast<int>(element->el.id));
+  return VNIfcApp_bounded(text, 1033);
 }
 
 std::wstring VNIfcExporter_referenceName(PlxModelRef* model, size_t units) {
   if (!model) return L"";
   std::wstring text;
   if (!hsaModelRef_isReference(model)) {
-    wchar_t file[1024] = {}, name[1024] = {}, ext[1024] = {};
+    // Named for every element: the host and the split end each text they give, so no buffer is cleared.
+    wchar_t file[1024], name[1024], ext[1024], modelName[1024];
     hsaModelRef_getFileName(model, file, 1024);
     _wsplitpath_s(file, nullptr, 0, nullptr, 0, name, 1024, ext, 1024);
-    wchar_t modelName[1024] = {};
     hsaModelRef_getModelName(model, modelName, 1024);
-    text = pw::FormatW(L"0, %s.%s, %s", name, ext[0] == L'.' ? ext + 1 : ext, modelName);
+    text.append(L"0, ")
+        .append(name)
+        .append(L".")
+        .append(ext[0] == L'.' ? ext + 1 : ext)
+        .append(L", ")
+        .append(modelName);
   } else {
     // Outermost attachment first.
     std::vector<PlxModelRef*> chain;

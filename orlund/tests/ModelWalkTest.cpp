@@ -296,6 +296,10 @@ TEST_F(ElementHelpers, GuidFromTheDataGroup) {
 TEST_F(ElementHelpers, NamesAndCatalogItems) {
   EXPECT_EQ(VNIfcExporter_referenceName(hsaModelRef_getActive(), 1023), L"0, house.plx, Default");
   EXPECT_EQ(VNIfcExporter_referenceName(hsaModelRef_getActive(), 5), L"0, ho");
+  KCElementDescr* element = Read(2);
+  EXPECT_EQ(VNIfcExporter_elementName(element), L"0, house.plx, Default:22");
+  EXPECT_EQ(VNIfcExporter_elementName(nullptr), L"");
+  hsaElmdscr_freeAll(&element);
   const struct {
     const wchar_t* cell;  // row 0, column 1 (null: no rows)
     const wchar_t* part;
