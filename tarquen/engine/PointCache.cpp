@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -36,6 +37,11 @@ size_t PointCache::CellHash::operator()(const Cell& c) const {
   return static_cast<size_t>(h);
 }
 
+size_t PointCache::RecentSlot(const std::array<uint64_t, 3>& bits) {
+  uint64_t h = bits[0] ^ (bits[1] * 0x9E3779B97F4A7C15ull) ^ (bits[2] * 0xC2B2AE3D27D4EB4Full);
+  return static_cast<size_t>((h ^ (h >> 32) ^ (h >> 47)) % kRecent);
+}
+
 PointCache::PointCache(double tolerance) : m_tolerance(tolerance), m_width(kCellInTolerances * tolerance) {}
 
 double PointCache::Quotient(double component) const { return component / m_width + kCellOffset; }
@@ -64,6 +70,10 @@ void PointCache::Consider(const Entry& entry, const double key[3], double tolera
 }
 
 RoseObject* PointCache::Find(const double key[3]) const {
+  std::array<uint64_t, 3> bits;
+  std::memcpy(bits.data(), key, sizeof bits);
+  Recent& recent = m_recent[RecentSlot(bits)];
+  if (recent.instance && recent.bits == bits) return recent.instance;
   const Entry* best = nullptr;
   double bestDistance = 0.0;
   Cell cell;
@@ -87,6 +97,7 @@ RoseObject* PointCache::Find(const double key[3]) const {
         if (it == m_cells.end()) continue;
         for (const Entry& entry : it->second) Consider(entry, key, m_tolerance, best, bestDistance);
       }
+  if (best && bestDistance == 0.0) recent = Recent{bits, best->instance};
   return best ? best->instance : nullptr;
 }
 
@@ -100,4 +111,5 @@ void PointCache::Insert(const double key[3], RoseObject* instance) {
 void PointCache::Clear() {
   m_cells.clear();
   m_count = 0;
+  m_recent = {};
 }

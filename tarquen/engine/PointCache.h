@@ -4,7 +4,9 @@
 // lies in the key's own cell or in a neighbour the key lies within a
 // tolerance of; the answer never depends on the order keys were entered. Among
 // several matches the nearest (largest component difference smallest) wins,
-// the one entered first on a tie.
+// the one entered first on a tie. A key asked again bit for bit whose answer
+// matched it exactly is answered from the recent ones: a key entered later
+// never beats an exact match.
 #pragma once
 
 #include <array>
@@ -41,9 +43,16 @@ class PointCache {
   bool CellOf(const double key[3], Cell& cell) const;
   static void Consider(const Entry& entry, const double key[3], double tolerance, const Entry*& best,
                        double& bestDistance);
+  struct Recent {
+    std::array<uint64_t, 3> bits;
+    RoseObject* instance;
+  };
+  static constexpr size_t kRecent = 256;
+  static size_t RecentSlot(const std::array<uint64_t, 3>& bits);
 
   double m_tolerance;
   double m_width;
   std::unordered_map<Cell, std::vector<Entry>, CellHash> m_cells;
   uint64_t m_count = 0;
+  mutable std::array<Recent, kRecent> m_recent{};
 };

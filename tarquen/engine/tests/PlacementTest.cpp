@@ -126,6 +126,26 @@ TEST_F(Placements, TheNearestOfSeveralMatchesIsFound) {
   EXPECT_EQ(cache.Find(notANumber), nullptr);  // matches nothing, not even itself
 }
 
+// A key asked again bit for bit keeps its exact match while keys are entered, the same key too
+// (the first entered wins a tie); a match within the tolerance is looked for again, and a
+// cleared cache forgets every answer.
+TEST_F(Placements, AnExactMatchStaysTheAnswerUntilTheCacheIsCleared) {
+  PointCache cache(0.0001);
+  auto object = [](int i) { return reinterpret_cast<RoseObject*>(static_cast<uintptr_t>(16 * i)); };
+  const double key[3] = {1000, -2.5, 0}, near[3] = {1000.00005, -2.5, 0};
+  cache.Insert(near, object(1));
+  EXPECT_EQ(cache.Find(key), object(1));
+  cache.Insert(key, object(2));
+  EXPECT_EQ(cache.Find(key), object(2));
+  cache.Insert(key, object(3));
+  EXPECT_EQ(cache.Find(key), object(2));
+  EXPECT_EQ(cache.Find(near), object(1));
+  cache.Clear();
+  EXPECT_EQ(cache.Find(key), nullptr);
+  cache.Insert(key, object(4));
+  EXPECT_EQ(cache.Find(key), object(4));
+}
+
 namespace {
 
 // Keys on multiples of half a tolerance around a centre, spread over `halfSteps` half tolerances,
