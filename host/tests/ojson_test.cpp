@@ -254,6 +254,24 @@ TEST(CompactContainers, ArraysBehaveAsTheLibrarysArrays) {
   }
 }
 
+// A shared value is emptied level by level when its last holder lets it go, down to a bound: a
+// value nested far deeper is still freed whole, without running out of stack. A part of it keeps
+// the whole value until the part is let go.
+TEST(SharedValues, AValueOfAnyDepthIsFreed) {
+  ojson deep = 1;
+  for (int level = 0; level < 1000000; ++level) {
+    ojson outer = ojson::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  std::shared_ptr<ojson> whole = hsa::core::SharedJson(std::move(deep));
+  std::shared_ptr<ojson> part(whole, &(*whole)[0][0]);
+  whole.reset();
+  ASSERT_TRUE(part->is_array());
+  EXPECT_EQ(part->size(), 1u);
+  part.reset();
+}
+
 // Equal names in different objects are one text.
 TEST(SharedMemberNames, EqualNamesAreOneText) {
   const ojson a = ojson::parse(R"({"thickness": 1})");

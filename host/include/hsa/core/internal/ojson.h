@@ -206,9 +206,35 @@ inline double NumberValue(const ojson& j) {
   return static_cast<double>(*j.get_ptr<const ojson::number_integer_t*>());
 }
 
+// Empties a value's arrays and objects from the innermost out, `depth` levels down. The library
+// frees an array or object that still holds items through a heap-allocated stack of its own, grown
+// as it goes; one emptied first is freed at once.
+inline void ReleaseItems(ojson& value, int depth) {
+  if (depth == 0) return;
+  if (auto* items = value.get_ptr<ojson::array_t*>()) {
+    for (ojson& item : *items) ReleaseItems(item, depth - 1);
+    items->clear();
+  } else if (auto* members = value.get_ptr<ojson::object_t*>()) {
+    for (auto& member : *members) ReleaseItems(member.second, depth - 1);
+    members->clear();
+  }
+}
+
+// A shared value, emptied as above when its last holder lets it go (deeper levels, rare, are left
+// to the library, which frees any depth without recursion).
+struct SharedValue {
+  explicit SharedValue(ojson v) : value(std::move(v)) {}
+  SharedValue(const SharedValue&) = delete;
+  SharedValue& operator=(const SharedValue&) = delete;
+  ~SharedValue() { ReleaseItems(value, 32); }
+  ojson value;
+};
+
 // A value shared by copies of what holds it, with its count in one small block.
 inline std::shared_ptr<ojson> SharedJson(ojson value) {
-  return std::allocate_shared<ojson>(SmallBlockAllocator<ojson>(), std::move(value));
+  auto holder = std::allocate_shared<SharedValue>(SmallBlockAllocator<SharedValue>(), std::move(value));
+  ojson* held = &holder->value;
+  return std::shared_ptr<ojson>(std::move(holder), held);
 }
 
 }  // namespace hsa::core

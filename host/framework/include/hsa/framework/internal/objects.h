@@ -142,7 +142,7 @@ struct vnformrecipe {
     onlyMeasures.value.reset();
     featureHost.reset();
     // Copies share the record until one of them is written: this one then takes a copy of its own.
-    if (record.use_count() > 1) record = std::make_shared<hsa::fw::ojson>(*record);
+    if (record.use_count() > 1) record = hsa::core::SharedJson(*record);
     return *record;
   }
   // Takes `rec`, a record inside the value `owner` holds (an element's payload), without copying
@@ -186,13 +186,13 @@ struct vnformrecipe {
   hsa::fw::Kept<std::shared_ptr<void>> onlyMeasures;
 
  private:
-  std::shared_ptr<hsa::fw::ojson> record = std::make_shared<hsa::fw::ojson>();
+  std::shared_ptr<hsa::fw::ojson> record = hsa::core::SharedJson(hsa::fw::ojson());
 };
 struct vnformrecipelist : hsa::fw::OwningList<vnformrecipe> {};
 
 struct vnfeature {
   vnfeature(hsa::fw::ojson rec, std::shared_ptr<const vnformrecipe> from)
-      : host(std::move(from)), record(std::make_shared<hsa::fw::ojson>(std::move(rec))) {}
+      : host(std::move(from)), record(hsa::core::SharedJson(std::move(rec))) {}
   // `rec`: shared with what else holds it (a feature read from a recipe, its place in the record).
   vnfeature(std::shared_ptr<hsa::fw::ojson> rec, std::shared_ptr<const vnformrecipe> from)
       : host(std::move(from)), record(std::move(rec)) {}
@@ -201,7 +201,7 @@ struct vnfeature {
   // The feature record, to write: a record still shared is copied first, so that the recipe it was
   // read from and the other copies keep it as it was.
   hsa::fw::ojson& Edit() {
-    if (record.use_count() > 1) record = std::make_shared<hsa::fw::ojson>(*record);
+    if (record.use_count() > 1) record = hsa::core::SharedJson(*record);
     return *record;
   }
   // The recipe the feature was read from, as it was then (moved with the feature), so that what
