@@ -512,6 +512,7 @@ TEST_F(ExampleExport, Ifc2x3InferenceBarShowsEachStep) {
   const auto step = [](int number) { return pw::ToUtf8(VNIfcApp_bounded(VNIfcApp_loadMessage(number), 1023)); };
   EXPECT_EQ(shown, (std::vector<std::string>{step(56), step(57), step(58), step(53), Text(59, 1, 2), step(53),
                                              Text(59, 2, 2), step(53)}));
+  for (const std::string& text : shown) EXPECT_NE(text.rfind("Message ", 0), 0u) << "a step without text: " << text;
 }
 
 // The example in the IFC2x3 view: no two rooted objects share a GlobalId (the compound wall and
