@@ -1,5 +1,8 @@
 #include "engine/ClipFeatures.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
@@ -31,6 +34,20 @@ constexpr int TOP_FACES = 1;
 ConfigSwitch g_formTopsAreClips(L"IFC_EXP_FORMTOP", true);
 
 bool FormTopsAreClips() { return g_formTopsAreClips.On(); }
+
+bool IsClipElementType(int type) {
+  return std::find(std::begin(CLIP_ELEMENT_IDS), std::end(CLIP_ELEMENT_IDS), type) != std::end(CLIP_ELEMENT_IDS);
+}
+
+// A form top taken as a clip, of the feature's type read by the caller.
+bool IsFormTop(vnfeature* feature, int type) {
+  if (!FormTopsAreClips() || (type != FORM_TOP_A && type != FORM_TOP_B)) return false;
+  if (hsaVNFeature_getFaceId(feature) == 0) return true;
+  hsa::Owned<hsaVNBrepList_free> tool;
+  bool facetted = false;
+  return hsaVNFeature_getSweep(feature) == 2 && hsaVNFeature_getToolGeom(feature, tool.Out()) == 0 && tool &&
+         hsaVNBrepList_isFacetted(tool, &facetted) == 0 && facetted;
+}
 
 // The operand of a half-space whose filling reported status; a failed one
 // goes to the trash and leaves the operand empty.
@@ -86,25 +103,18 @@ ifc2x3::IfcBooleanOperand ExportClipFeatures::VNClipRoof::CreateHalfSpace(const 
 }
 
 bool ExportClipFeatures::IsClipElementFeature(vnfeature* feature) {
-  for (int id : CLIP_ELEMENT_IDS)
-    if (hsaVNFeature_hasMatchingTypeId(feature, id)) return true;
-  return false;
+  return feature && IsClipElementType(hsaVNFeature_getTypeId(feature));
 }
 
 bool ExportClipFeatures::IsFormTopFeature(vnfeature* feature) {
-  if (!feature || !FormTopsAreClips()) return false;
-  if (!hsaVNFeature_hasMatchingTypeId(feature, FORM_TOP_A) && !hsaVNFeature_hasMatchingTypeId(feature, FORM_TOP_B))
-    return false;
-  if (hsaVNFeature_getFaceId(feature) == 0) return true;
-  hsa::Owned<hsaVNBrepList_free> tool;
-  bool facetted = false;
-  return hsaVNFeature_getSweep(feature) == 2 && hsaVNFeature_getToolGeom(feature, tool.Out()) == 0 && tool &&
-         hsaVNBrepList_isFacetted(tool, &facetted) == 0 && facetted;
+  return feature && IsFormTop(feature, hsaVNFeature_getTypeId(feature));
 }
 
 bool ExportClipFeatures::IsClipFeature(vnfeature* feature) {
-  return feature && (IsFormTopFeature(feature) || IsClipElementFeature(feature) ||
-                     hsaVNFeature_hasMatchingTypeId(feature, CLIP_FEATURE));
+  if (!feature) return false;
+  // Asked of every feature of every recipe: its type is read once for the three kinds.
+  const int type = hsaVNFeature_getTypeId(feature);
+  return IsFormTop(feature, type) || IsClipElementType(type) || type == CLIP_FEATURE;
 }
 
 void ExportClipFeatures::AddRoofClips(ClipList& clips, vnpolylist** polygons, bool alongSweep) {

@@ -190,6 +190,8 @@ TEST_F(ClipFeatures, ClipFeatureTest) {
       {nullptr, FormTop(-100013, 0, 2800), true, true}, {nullptr, FormTop(-100012, 4, 2800), true, true},
       {"0", FormTop(-100013, 0, 2800), false, false},   {"0", FormTop(-100015, 0, 2800), false, true},
       {"0", FormTop(-400001, 0, 2800), false, true},    {"1", FormTop(-100005, 0, 2800), false, false},
+      {"0", FormTop(-400002, 0, 2800), false, true},    {"0", FormTop(-100001, 0, 2800), false, true},
+      {"0", FormTop(-100002, 0, 2800), false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.feature << " IFC_EXP_FORMTOP " << (c.formTop ? c.formTop : "undefined"));
