@@ -73,6 +73,18 @@ bool ParsePlain(std::wstring_view t, GUID* out) {
 
 constexpr char kIfcAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
 
+// The 22 characters of the GlobalId text, into `out`.
+template <class Char>
+void WriteIfc22(const GUID& g, Char* out) {
+  const auto b = GuidToBytes(g);
+  unsigned __int128 v = 0;
+  for (std::uint8_t byte : b) v = (v << 8) | byte;
+  for (int i = 21; i >= 0; --i) {
+    out[i] = static_cast<Char>(kIfcAlphabet[static_cast<unsigned>(v & 63)]);
+    v >>= 6;
+  }
+}
+
 int IfcDigit(wchar_t c) {
   const char* p = c > 0 && c < 0x80 ? std::strchr(kIfcAlphabet, static_cast<char>(c)) : nullptr;
   return p ? static_cast<int>(p - kIfcAlphabet) : -1;
@@ -100,14 +112,14 @@ bool GuidFromString(std::wstring_view text, GUID* guid) {
 }
 
 std::wstring GuidToIfc22(const GUID& g) {
-  const auto b = GuidToBytes(g);
-  unsigned __int128 v = 0;
-  for (std::uint8_t byte : b) v = (v << 8) | byte;
   std::wstring out(22, L'0');
-  for (int i = 21; i >= 0; --i) {
-    out[i] = static_cast<wchar_t>(kIfcAlphabet[static_cast<unsigned>(v & 63)]);
-    v >>= 6;
-  }
+  WriteIfc22(g, out.data());
+  return out;
+}
+
+std::string GuidToIfc22Utf8(const GUID& g) {
+  std::string out(22, '0');
+  WriteIfc22(g, out.data());
   return out;
 }
 

@@ -74,6 +74,7 @@ TEST(Guid, IfcTextOfKnownValues) {
     GUID g;
     ASSERT_TRUE(pw::GuidFromString(c.plain, &g));
     EXPECT_EQ(pw::GuidToIfc22(g), c.ifc) << c.plain;
+    EXPECT_EQ(pw::GuidToIfc22Utf8(g), std::string(c.ifc, c.ifc + 22)) << c.plain;
     GUID back;
     ASSERT_TRUE(pw::Ifc22ToGuid(c.ifc, &back)) << c.ifc;
     EXPECT_EQ(back, g) << c.ifc;

@@ -35,8 +35,8 @@ std::string GuidText(vnid* id) {
   return wcs2ifc_Encode(text, CP_UTF8);
 }
 
-// The GlobalId text of a GUID, as the host writes an id's GUID.
-std::string GuidText(const GUID& guid) { return wcs2ifc_Encode(pw::GuidToIfc22(guid).c_str(), CP_UTF8); }
+// The GlobalId text of a GUID, as the host writes an id's GUID (made for most instances written).
+std::string GuidText(const GUID& guid) { return pw::GuidToIfc22Utf8(guid); }
 
 // The model whose next record name gives an entity without ids its GlobalId: none for an entity
 // whose GlobalId is a GUID's (22 characters), or outside an open model.

@@ -63,6 +63,8 @@ bool GuidFromString(std::wstring_view text, GUID* guid);
 // then 21 of 6 bits over the bytes in RFC 4122 order. Decoding rejects other
 // lengths, characters and a first character above 3.
 std::wstring GuidToIfc22(const GUID& guid);
+// The same text in UTF-8, that is in its ASCII characters.
+std::string GuidToIfc22Utf8(const GUID& guid);
 bool Ifc22ToGuid(std::wstring_view text, GUID* guid);
 
 }  // namespace pw
