@@ -32,6 +32,20 @@ std::string ViaVaListA(const char* fmt, ...) {
   return r;
 }
 
+// A number through the narrow and the wide formatter (and through a va_list when asked) as the
+// C library's snprintf writes it.
+void ExpectAsTheCLibrary(const char* format, double v, bool viaVaList) {
+  char want[1500];
+  std::snprintf(want, sizeof want, format, v);
+  const std::string narrow = want;
+  const std::wstring wideFormat(format, format + std::strlen(format));
+  EXPECT_EQ(pw::FormatA(format, v), narrow) << format << " of " << v;
+  EXPECT_EQ(pw::FormatW(wideFormat.c_str(), v), std::wstring(narrow.begin(), narrow.end())) << format << " of " << v;
+  if (viaVaList) {
+    EXPECT_EQ(ViaVaListA(format, v), narrow) << format << " of " << v;
+  }
+}
+
 struct Case {
   std::wstring got;
   const wchar_t* want;
@@ -96,17 +110,8 @@ TEST(Format, NumbersReadAsTheCLibraryWritesThem) {
                                  "%.30g", "%.350g", "%#g",   "%#.0g", "%12.4g|",  "%-12g|",  "%012g",
                                  "%+g",   "% G",    "%f",    "%.0f",  "%#.0f",    "%.3f",    "%F",
                                  "%e",    "%.0e",   "%#.0e", "%.12E", "%+010.3e", "v=%.15g;"};
-  char want[1500];
-  for (const char* f : formats) {
-    const std::wstring wideFormat(f, f + std::strlen(f));
-    for (const double v : values) {
-      std::snprintf(want, sizeof want, f, v);
-      const std::string narrow = want;
-      EXPECT_EQ(pw::FormatA(f, v), narrow) << f << " of " << v;
-      EXPECT_EQ(pw::FormatW(wideFormat.c_str(), v), std::wstring(narrow.begin(), narrow.end())) << f << " of " << v;
-      EXPECT_EQ(ViaVaListA(f, v), narrow) << f << " of " << v;
-    }
-  }
+  for (const char* f : formats)
+    for (const double v : values) ExpectAsTheCLibrary(f, v, true);
   // '#' keeps the zeros when rounding carries into the next power of ten (the
   // C library here drops them there).
   EXPECT_EQ(pw::FormatW(L"%#.3g|%#g|%g", 999.9, 999999.5, 999999.5), L"1.00e+03|1.00000e+06|1e+06");
@@ -140,20 +145,15 @@ TEST(Format, GeneralFormOfGeneratedNumbersAsTheCLibraryWritesIt) {
     if (std::isfinite(bits)) values.push_back(bits);
   }
   const char* const formats[] = {"%g", "%G", "%.1g", "%.3g", "%.14g", "%.15g", "%.16g", "%.17g", "%.30g", "%9.2g|"};
-  char want[1500];
-  for (const char* f : formats) {
-    const std::wstring wideFormat(f, f + std::strlen(f));
+  for (const char* f : formats)
     for (const double v : values) {
-      std::snprintf(want, sizeof want, f, v);
-      const std::string narrow = want;
-      EXPECT_EQ(pw::FormatA(f, v), narrow) << f << " of " << v;
-      EXPECT_EQ(pw::FormatW(wideFormat.c_str(), v), std::wstring(narrow.begin(), narrow.end())) << f << " of " << v;
+      ExpectAsTheCLibrary(f, v, false);
       if (HasFailure()) return;
     }
-  }
   // The same text without a string, negative and non-finite numbers too.
   values.insert(values.end(), {-0.0, -2.5, std::numeric_limits<double>::infinity(),
                                -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()});
+  char want[1500];
   wchar_t got[pw::kGeneralChars];
   for (const int precision : {1, 6, 15, 16, 30})
     for (const double v : values) {
