@@ -238,10 +238,10 @@ void FormFeatureOpenings::OpeningFromFeature(vnfeature* feature) {
   ifc2x3::IfcOpeningElement* opening = NewOpening(false);
   if (!opening) return;
   Breps tool;  // read once for the ray and the placement, before the opening moves the feature
-  hsaVNFeature_getToolGeom(feature, tool.Out());
+  const StatusInt read = hsaVNFeature_getToolGeom(feature, tool.Out());
   opening->ClassifyRecessOrOpening(feature, tool, m_recipes);
-  FinishOpening(opening,
-                opening->SetFromFeature(feature, tool, m_element, m_tolerance, m_maxFacetLength) == VNTarquen_SUCCESS);
+  FinishOpening(opening, read == 0 && opening->SetFromFeature(feature, tool, m_element, m_tolerance,
+                                                              m_maxFacetLength) == VNTarquen_SUCCESS);
 }
 
 void FormFeatureOpenings::FinishOpening(ifc2x3::IfcOpeningElement* opening, bool ok) {

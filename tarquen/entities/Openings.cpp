@@ -181,8 +181,9 @@ bool IfcOpeningElement::IsOpeningFeature(vnfeature* feature, IfcProduct* host) {
 
 VNTarquenResult IfcOpeningElement::SetFromFeature(vnfeature* feature, IfcProduct* host, double tolerance,
                                                   double maxFacetLength) {
+  if (!feature) return VNTarquen_FAILURE;
   BrepList tool;
-  if (feature) hsaVNFeature_getToolGeom(feature, tool.Out());
+  if (const StatusInt status = hsaVNFeature_getToolGeom(feature, tool.Out()); status != 0) return status;
   return SetFromFeature(feature, tool, host, tolerance, maxFacetLength);
 }
 
@@ -214,16 +215,16 @@ VNTarquenResult IfcOpeningElement::SetFromFeature(vnfeature* feature, vnbreplist
 }
 
 VNTarquenResult IfcOpeningElement::PlaceAtFeatureTool(vnfeature* feature, IfcProduct* host, Transform* toLocal) {
+  if (toLocal) *toLocal = Transform::Identity();
   BrepList tool;
-  hsaVNFeature_getToolGeom(feature, tool.Out());
+  if (const StatusInt status = hsaVNFeature_getToolGeom(feature, tool.Out()); status != 0) return status;
   return PlaceAtTool(tool, host, toLocal);
 }
 
 VNTarquenResult IfcOpeningElement::PlaceAtTool(vnbreplist* tool, IfcProduct* host, Transform* toLocal) {
   if (toLocal) *toLocal = Transform::Identity();
-  if (!tool) return VNTarquen_FAILURE;
   DRange3d range;
-  vnbrep* first = hsaVNBrepList_getBrep(tool, 0);
+  vnbrep* first = tool ? hsaVNBrepList_getBrep(tool, 0) : nullptr;
   if (!first || hsaVNBrep_getRange(first, &range) != 0) return VNTarquen_SUCCESS;
   return PlaceAtRange(&range, host, toLocal);
 }

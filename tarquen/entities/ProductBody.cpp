@@ -166,9 +166,9 @@ VNTarquenResult IfcProduct::AddBreps(vnbreplist* breps, const vnwstring* fallbac
     auto* opening = IfcOpeningElement::Create(design);
     opening->InitGlobalIdAndOwner();
     BrepList tool;  // read once for the ray and the placement, before the opening moves the feature
-    hsaVNFeature_getToolGeom(feature, tool.Out());
+    const StatusInt read = hsaVNFeature_getToolGeom(feature, tool.Out());
     if (hostBreps) opening->ClassifyByHostBreps(feature, tool, hostBreps);
-    result = opening->SetFromFeature(feature, tool, this, tolerance, maxFacetLength);
+    result = read != 0 ? read : opening->SetFromFeature(feature, tool, this, tolerance, maxFacetLength);
     if (result == VNTarquen_SUCCESS) result = AddOpening(opening, nullptr);
     if (result != VNTarquen_SUCCESS) {
       ElementExport_discardProduct(CurrentModelContext_get()->model, opening);
@@ -306,10 +306,10 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     auto* opening = IfcOpeningElement::Create(Design());
     opening->InitGlobalIdAndOwner();
     BrepList tool;  // read once for the ray and the placement, before the opening moves the feature
-    hsaVNFeature_getToolGeom(feature, tool.Out());
+    const StatusInt read = hsaVNFeature_getToolGeom(feature, tool.Out());
     opening->ClassifyRecessOrOpening(feature, tool, recipes);
     made.push_back(opening);
-    status = opening->SetFromFeature(feature, tool, this, tolerance, maxFacetLength);
+    status = read != 0 ? read : opening->SetFromFeature(feature, tool, this, tolerance, maxFacetLength);
     if (status != VNTarquen_SUCCESS) {
       DiscardNewOpenings(&batch);
       for (IfcOpeningElement* other : made) ElementExport_discardProduct(CurrentModelContext_get()->model, other);

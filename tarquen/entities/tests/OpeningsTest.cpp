@@ -327,18 +327,24 @@ TEST_F(Openings, FrameOfTheHostOrAtTheToolCorner) {
 // An opening from a feature: framed at the low corner of the tool as the feature stood, its body
 // the tool moved into that frame (swept or faceted), named by the tool's size. The tool read once
 // by the caller for the classification and the placement gives the opening the opening's own
-// read gives.
+// read gives. A read that succeeded without a list leaves a swept opening (whose body is the
+// feature's own) unmoved and without a frame of its own, but made.
 TEST_F(Openings, FromAFeatureFramedAtTheToolCornerWithTheBodyThere) {
   const Transform hostPlacement = Translation(1000, 2000, 300);
   m_model->placementContext->m_useWcs = false;
+  enum class Read { ByTheOpening, ByTheCaller, ByTheCallerNoList };
   struct Case {
     const char* name;
     int sweep;
-    bool callerReads;
-  } cases[] = {{"swept, read by the opening", 2, false},
-               {"swept, read by the caller", 2, true},
-               {"faceted, read by the opening", 1, false},
-               {"faceted, read by the caller", 1, true}};
+    Read read;
+    bool framed;
+    DPoint3d low, high;  // of the body in the world (x and z)
+  } cases[] = {
+      {"swept, read by the opening", 2, Read::ByTheOpening, true, {1500, 0, 300}, {2400, 0, 2400}},
+      {"swept, read by the caller", 2, Read::ByTheCaller, true, {1500, 0, 300}, {2400, 0, 2400}},
+      {"faceted, read by the opening", 1, Read::ByTheOpening, true, {1500, 0, 300}, {2400, 0, 2400}},
+      {"faceted, read by the caller", 1, Read::ByTheCaller, true, {1500, 0, 300}, {2400, 0, 2400}},
+      {"swept, the caller's read gave no list", 2, Read::ByTheCallerNoList, false, {500, 0, 0}, {1400, 0, 2100}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto* host = Made<IfcWall>(&hostPlacement);
@@ -346,18 +352,24 @@ TEST_F(Openings, FromAFeatureFramedAtTheToolCornerWithTheBodyThere) {
         -100009, 2, Sheet({{500, -100, 0}, {1400, -100, 0}, {1400, -100, 2100}, {500, -100, 2100}}), {0, 200, 0}));
     ASSERT_EQ(hsaVNFeature_setSweep(feature, c.sweep), 0);
     auto* opening = Made<IfcOpeningElement>();
-    if (c.callerReads) {
+    if (c.read == Read::ByTheCaller) {
       Breps tool;
       ASSERT_EQ(hsaVNFeature_getToolGeom(feature, tool.Out()), 0);
       ASSERT_EQ(opening->SetFromFeature(feature, tool, host, 1.0, 0.0), 0);
+    } else if (c.read == Read::ByTheCallerNoList) {
+      ASSERT_EQ(opening->SetFromFeature(feature, nullptr, host, 1.0, 0.0), 0);
     } else {
       ASSERT_EQ(opening->SetFromFeature(feature, host, 1.0, 0.0), 0);
     }
-    Transform placed;
-    ASSERT_EQ(opening->GetPlacementTransform(&placed, kScale), 0);
-    EXPECT_NEAR(placed.form3d[0][3], 1500, 1e-6);
-    EXPECT_NEAR(placed.form3d[1][3], 1900, 1e-6);
-    EXPECT_NEAR(placed.form3d[2][3], 300, 1e-6);
+    if (c.framed) {
+      Transform placed;
+      ASSERT_EQ(opening->GetPlacementTransform(&placed, kScale), 0);
+      EXPECT_NEAR(placed.form3d[0][3], 1500, 1e-6);
+      EXPECT_NEAR(placed.form3d[1][3], 1900, 1e-6);
+      EXPECT_NEAR(placed.form3d[2][3], 300, 1e-6);
+    } else {
+      EXPECT_EQ(opening->ObjectPlacement(), nullptr);
+    }
     // The body read back in the world: where the tool was on the host.
     DRange3d body;
     if (c.sweep == 2) {
@@ -369,10 +381,10 @@ TEST_F(Openings, FromAFeatureFramedAtTheToolCornerWithTheBodyThere) {
       ASSERT_EQ(opening->GetToolBreps(breps.Out(), kScale, 1.0), 0);
       ASSERT_EQ(hsaVNBrepList_getRange(breps, &body), 0);
     }
-    EXPECT_NEAR(body.low.x, 1500, 1e-6);
-    EXPECT_NEAR(body.low.z, 300, 1e-6);
-    EXPECT_NEAR(body.high.x, 2400, 1e-6);
-    EXPECT_NEAR(body.high.z, 2400, 1e-6);
+    EXPECT_NEAR(body.low.x, c.low.x, 1e-6);
+    EXPECT_NEAR(body.low.z, c.low.z, 1e-6);
+    EXPECT_NEAR(body.high.x, c.high.x, 1e-6);
+    EXPECT_NEAR(body.high.z, c.high.z, 1e-6);
     EXPECT_STREQ(opening->Name(), "0.21 X 0.09");
   }
 }
