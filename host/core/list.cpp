@@ -107,6 +107,21 @@ struct ListModel {
   std::vector<ListRow*> rows;
 };
 
+namespace {
+
+// The bounds checks of the look-ups below, kept in this file so that the cell-text look-up
+// (asked for every row a search passes) inlines them rather than calling the exported ones.
+ListRow* RowAt(const ListModel* list, int row) {
+  if (!list || row < 0 || row >= static_cast<int>(list->rows.size())) return nullptr;
+  return list->rows[static_cast<size_t>(row)];
+}
+ListCell* CellAt(const ListRow* row, int column) {
+  if (!row || column < 0 || static_cast<size_t>(column) >= row->Count()) return nullptr;
+  return const_cast<ListCell*>(&row->Cells()[column]);
+}
+
+}  // namespace
+
 ListModel* hsaListModel_create(int columns) {
   if (columns < 0) return nullptr;
   auto* l = new ListModel;
@@ -135,19 +150,15 @@ ListModel* hsaListModel_copy(const ListModel* list) {
 int hsaListModel_getRowCount(const ListModel* list) { return list ? static_cast<int>(list->rows.size()) : 0; }
 int hsaListModel_getColumnCount(const ListModel* list) { return list ? list->columns : 0; }
 
-ListRow* hsaListModel_getRowAtIndex(const ListModel* list, int row) {
-  if (!list || row < 0 || row >= static_cast<int>(list->rows.size())) return nullptr;
-  return list->rows[static_cast<size_t>(row)];
-}
+ListRow* hsaListModel_getRowAtIndex(const ListModel* list, int row) { return RowAt(list, row); }
 
 ListCell* hsaListModel_getCellAtIndexes(const ListModel* list, int row, int column) {
-  return hsaListRow_getCellAtIndex(hsaListModel_getRowAtIndex(list, row), column);
+  return CellAt(RowAt(list, row), column);
 }
 
 const wchar_t* hsaListModel_getCellText(const ListModel* list, int row, int column) {
-  if (!list || row < 0 || static_cast<size_t>(row) >= list->rows.size()) return nullptr;
-  const ListRow* r = list->rows[static_cast<size_t>(row)];
-  return column >= 0 && static_cast<size_t>(column) < r->Count() ? r->Cells()[column].Text() : nullptr;
+  const ListCell* cell = CellAt(RowAt(list, row), column);
+  return cell ? cell->Text() : nullptr;
 }
 
 StatusInt hsaListModel_insertRow(ListModel* list, ListRow* row, int index) {
@@ -185,10 +196,7 @@ void hsaListRow_destroy(ListRow* row) {
   if (row && !row->owner) delete row;
 }
 
-ListCell* hsaListRow_getCellAtIndex(const ListRow* row, int column) {
-  if (!row || column < 0 || static_cast<size_t>(column) >= row->Count()) return nullptr;
-  return const_cast<ListCell*>(&row->Cells()[column]);
-}
+ListCell* hsaListRow_getCellAtIndex(const ListRow* row, int column) { return CellAt(row, column); }
 
 const wchar_t* hsaListCell_getDisplayText(const ListCell* cell) { return cell ? cell->Text() : nullptr; }
 

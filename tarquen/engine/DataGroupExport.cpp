@@ -72,14 +72,22 @@ ConfigSwitch g_fragmentReader(L"IFC_EXP_GetDataGroupKV7", false);
 
 bool FragmentReader() { return g_fragmentReader.On(); }
 
+// The node's attribute into the buffer of `size` units (the host ends what it copies, so the
+// buffer needs no clearing); false when the node has none.
+bool AttributeInto(XmlDomNodeP node, const wchar_t* name, wchar_t* buffer, size_t size) {
+  return node && hsaXMLDomElement_getAttribute(node, name, buffer, static_cast<int>(size)) == HSA_SUCCESS;
+}
+template <size_t N>
+bool AttributeInto(XmlDomNodeP node, const wchar_t* name, wchar_t (&buffer)[N]) {
+  return AttributeInto(node, name, buffer, N);
+}
+
 // The first "DataGroup" node whose whole "catalogType" equals the type exactly.
 XmlDomNodeP FirstGroupOfType(XmlNodeListP groups, const std::wstring& type) {
-  wchar_t text[kLineChars + 1];  // the host ends what it copies
+  wchar_t text[kLineChars + 1];
   for (int k = 0; k < hsaXMLNodeList_getCount(groups); ++k) {
     XmlDomNodeP node = hsaXMLNodeList_getNode(groups, k);
-    if (hsaXMLDomElement_getAttribute(node, L"catalogType", text, static_cast<int>(std::size(text))) == HSA_SUCCESS &&
-        type == text)
-      return node;
+    if (AttributeInto(node, L"catalogType", text) && type == text) return node;
   }
   return nullptr;
 }
@@ -109,11 +117,8 @@ std::vector<Group> GroupsOfDocument(XmlDomP dom) {
     std::wstring type = DataGroupNode_attribute(hsaXMLNodeList_getNode(groups, k), L"catalogType", kTypeChars);
     if (type.empty()) continue;
     Group& group = out.emplace_back(Group{std::move(type), std::nullopt});
-    wchar_t item[kItemChars + 1];  // the host ends what it copies
-    if (XmlDomNodeP first = FirstGroupOfType(groups, group.type);
-        first &&
-        hsaXMLDomElement_getAttribute(first, L"catalogItem", item, static_cast<int>(std::size(item))) == HSA_SUCCESS)
-      group.item = item;
+    wchar_t item[kItemChars + 1];
+    if (AttributeInto(FirstGroupOfType(groups, group.type), L"catalogItem", item)) group.item = item;
   }
   hsaXMLNodeList_free(groups);
   return out;
@@ -321,7 +326,7 @@ bool RowValue(ListModel* rows, const std::wstring& token, std::wstring& value) {
 }  // namespace
 
 std::wstring DataGroupNode_attribute(XmlDomNodeP node, const wchar_t* name, size_t chars) {
-  // The host ends what it copies: the usual lengths need neither a heap buffer nor one cleared.
+  // The usual lengths need no heap buffer.
   wchar_t local[kLineChars + 1];
   std::vector<wchar_t> large;
   wchar_t* buffer = local;
@@ -329,9 +334,7 @@ std::wstring DataGroupNode_attribute(XmlDomNodeP node, const wchar_t* name, size
     large.resize(chars + 1);
     buffer = large.data();
   }
-  if (!node || hsaXMLDomElement_getAttribute(node, name, buffer, static_cast<int>(chars + 1)) != HSA_SUCCESS)
-    return L"";
-  return buffer;
+  return AttributeInto(node, name, buffer, chars + 1) ? buffer : L"";
 }
 
 std::wstring DataGroup_displayName(const wchar_t* xpath, size_t chars) {

@@ -46,14 +46,8 @@ bool IsEmpty(const wchar_t* text) { return !text || !*text; }
 // How rows are searched by set and name: compared without case, a cell without text matching
 // any, and without a set a match with an empty value gives way to a later one with a value.
 // Every row is asked this for every name looked up: equality needs no order of the texts.
-bool SameNoCase(const wchar_t* a, const wchar_t* b) {
-  for (;; ++a, ++b) {
-    if (pw::ToLower(*a) != pw::ToLower(*b)) return false;
-    if (!*a) return true;
-  }
-}
 bool Matches(const wchar_t* cell, const wchar_t* wanted) {
-  return IsEmpty(wanted) || !cell || SameNoCase(cell, wanted);
+  return IsEmpty(wanted) || !cell || pw::EqualNoCase(cell, wanted);
 }
 bool Settles(const wchar_t* value, const wchar_t* propertySet) { return *value || !IsEmpty(propertySet); }
 
@@ -116,7 +110,7 @@ void DisplayNameOrPath(const wchar_t* xpath, wchar_t out[DG_PATH_CHARS]) {
 
 bool IsQuantityType(const wchar_t* valueType) {
   for (const wchar_t* type : {L"bWorkingUnitsType", L"bAreaUnitsType", L"bVolumeUnitsType"})
-    if (_wcsicmp(valueType, type) == 0) return true;
+    if (pw::EqualNoCase(valueType, type)) return true;
   return false;
 }
 

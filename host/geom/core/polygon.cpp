@@ -198,12 +198,10 @@ struct TriangulateScratch {
 
 bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, double tol) {
   TriangulateScratch& s = ThreadScratch<TriangulateScratch>();
-  struct Trim {
-    TriangulateScratch& s;
-    ~Trim() {
-      if (std::max({s.outer.capacity(), s.poly.capacity(), s.merged.capacity()}) > kKeptPoints) s = {};
-    }
-  } trim{s};
+  const ScratchTrim trim{
+      s, [](const TriangulateScratch& kept) {
+        return std::max({kept.outer.capacity(), kept.poly.capacity(), kept.merged.capacity()}) > kKeptPoints;
+      }};
   Loop& outer = s.outer;
   CleanLoop(f.outer, tol, outer);
   if (outer.size() < 3) return false;
@@ -347,12 +345,7 @@ bool SumTriangles(const std::vector<Face>& faces, MassProps& out, double tol) {
   DVec3d vm{}, am{};
   using Triangles = std::vector<std::array<DPoint3d, 3>>;
   Triangles& tris = ThreadScratch<Triangles>();
-  struct Trim {
-    Triangles& tris;
-    ~Trim() {
-      if (tris.capacity() > kKeptPoints) Triangles().swap(tris);
-    }
-  } trim{tris};
+  const ScratchTrim trim{tris, [](const Triangles& t) { return t.capacity() > kKeptPoints; }};
   for (const Face& f : faces) {
     tris.clear();
     if (!Triangulate(f, tris, tol)) continue;  // degenerate faces add nothing

@@ -32,6 +32,19 @@ template <class T>
   return scratch;
 }
 
+// Gives a call's scratch its memory back when the call leaves: a thread keeps the room of the
+// usual sizes, never that of the largest input it met.
+template <class T, class TooLarge>
+struct ScratchTrim {
+  T& scratch;
+  TooLarge tooLarge;  // (const T&) -> bool
+  ~ScratchTrim() {
+    if (tooLarge(scratch)) scratch = T();
+  }
+};
+template <class T, class TooLarge>
+ScratchTrim(T&, TooLarge) -> ScratchTrim<T, TooLarge>;
+
 // std::llround without a call where it is cheap to match: below 2^52 in magnitude the fraction
 // x - trunc(x) is exact, and rounding half away from zero by it is what llround does; beyond that
 // (and for NaN) llround itself.

@@ -194,12 +194,7 @@ std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, doub
     std::vector<size_t> parent, slot, sizes;
   };
   Scratch& work = ThreadScratch<Scratch>();
-  struct Trim {
-    Scratch& work;
-    ~Trim() {
-      if (work.vertices.capacity() > kKeptVertices) work = {};
-    }
-  } trim{work};
+  const ScratchTrim trim{work, [](const Scratch& w) { return w.vertices.capacity() > kKeptVertices; }};
   std::vector<Vertex>& vertices = work.vertices;
   vertices.clear();
   size_t count = 0;

@@ -26,6 +26,13 @@ constexpr bool SameFolded(std::basic_string_view<Ch> a, std::basic_string_view<C
 }  // namespace detail
 
 constexpr bool EqualNoCase(std::wstring_view a, std::wstring_view b) { return detail::SameFolded(a, b); }
+// Texts ended by a null, compared as they are walked: no length is taken first.
+constexpr bool EqualNoCase(const wchar_t* a, const wchar_t* b) {
+  for (;; ++a, ++b) {
+    if (detail::Folded(*a) != detail::Folded(*b)) return false;
+    if (!*a) return true;
+  }
+}
 constexpr bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
   return text.size() >= prefix.size() && detail::SameFolded(text.substr(0, prefix.size()), prefix);
 }
