@@ -171,10 +171,13 @@ TEST(CompactContainers, ArraysBehaveAsTheLibrarysArrays) {
   ojson ours = ojson::array();
   nlohmann::json ref = nlohmann::json::array();
   const auto item = [](int step) { return nlohmann::json{{"n", step}, {"at", {step, "x", {1.5}}}}; };
+  const auto room = [](const ojson& array) { return array.get_ref<const ojson::array_t&>().capacity(); };
   for (int step = 0; step < 4000; ++step) {
     const size_t size = ref.size();
+    const size_t roomBefore = room(ours);
     const auto at = static_cast<std::ptrdiff_t>(size ? rng() % size : 0);
-    switch (rng() % 12) {
+    const auto kind = rng() % 12;
+    switch (kind) {
       case 0:
       case 1:
         ours.push_back(ojson::parse(item(step).dump()));
@@ -251,6 +254,11 @@ TEST(CompactContainers, ArraysBehaveAsTheLibrarysArrays) {
         break;
     }
     ASSERT_EQ(ours.dump(), ref.dump()) << "step " << step;
+    // Room grows at least twofold, whichever way the items come (one, a range, past the end by
+    // index): filled a few items at a time, an array is moved a logarithmic number of times.
+    if (kind != 9 && room(ours) > roomBefore) {
+      ASSERT_GE(room(ours), 2 * roomBefore) << "step " << step;
+    }
   }
 }
 

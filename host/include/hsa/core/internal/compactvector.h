@@ -160,7 +160,7 @@ class CompactVector {
       erase(begin() + n, end());
       return;
     }
-    reserve(n);
+    Grow(n);
     for (; m_size < n; ++m_size) ::new (static_cast<void*>(m_items + m_size)) T();
   }
   void resize(size_type n, const T& value) {
@@ -170,7 +170,7 @@ class CompactVector {
     }
     if (n > m_room) {
       const T copy(value);  // the value may be one of the items that move
-      reserve(n);
+      Grow(n);
       while (m_size < n) emplace_back(copy);
       return;
     }
@@ -241,6 +241,12 @@ class CompactVector {
     if (room > max_size()) throw std::length_error("too many items");
     Relocate(room ? Allocate(room) : nullptr, room);
   }
+  // Room for `n` items, grown as emplace_back grows it: items added a few at a time stay linear.
+  void Grow(size_type n) {
+    if (n > m_room) GrowTo(n);
+  }
+  // Out of line, as GrowAndEmplace.
+  [[gnu::noinline]] void GrowTo(size_type n) { MoveTo(Grown(n)); }
   template <class It>
   void Append(It first, It last) {
     if constexpr (std::is_convertible_v<typename std::iterator_traits<It>::iterator_category,
@@ -252,7 +258,7 @@ class CompactVector {
         m_items = Allocate(n);
         m_room = static_cast<uint32_t>(n);
       } else {
-        reserve(m_size + n);
+        Grow(m_size + n);
       }
       for (; first != last; ++first, ++m_size) ::new (static_cast<void*>(m_items + m_size)) T(*first);
     } else {
@@ -262,7 +268,7 @@ class CompactVector {
   iterator InsertAll(const_iterator pos, CompactVector&& items) {
     const auto at = pos - begin();
     const auto before = static_cast<difference_type>(m_size);
-    reserve(m_size + items.size());
+    Grow(m_size + items.size());
     for (T& item : items) emplace_back(std::move(item));
     std::rotate(begin() + at, begin() + before, end());
     return begin() + at;
