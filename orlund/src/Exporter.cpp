@@ -26,8 +26,7 @@ HsaCompletionBar* g_inferenceBar = nullptr;
 // The text of the bar's last step without counts, kept for as long as the bar is open: a step
 // reports once per item it handles.
 struct StepText {
-  int number = 0;
-  bool set = false;
+  int number = 0;  // no message has the number 0
   std::wstring text;
 } g_stepText;
 
@@ -174,7 +173,7 @@ void VNIfcExport_relationshipProgress(double percent, int messageNumber, int cur
     hsaDialog_completionBarUpdate(g_inferenceBar, text.c_str(), static_cast<int>(percent));
     return;
   }
-  if (!g_stepText.set || g_stepText.number != messageNumber)
-    g_stepText = {messageNumber, true, VNIfcApp_bounded(VNIfcApp_loadMessage(messageNumber), 1023)};
+  if (g_stepText.number != messageNumber)
+    g_stepText = {messageNumber, VNIfcApp_bounded(VNIfcApp_loadMessage(messageNumber), 1023)};
   hsaDialog_completionBarUpdate(g_inferenceBar, g_stepText.text.c_str(), static_cast<int>(percent));
 }

@@ -153,7 +153,6 @@ bool CMapping::SetPropertyMapping(Scheme scheme, const wchar_t* type, const wcha
     if (row == set.rows.end()) continue;
     set.rows.erase(row);
     entry->setsChanged = true;
-    CMapTables::Changed();
     return true;
   }
   return false;

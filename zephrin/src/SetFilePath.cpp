@@ -73,6 +73,7 @@ struct SearchPaths {
   CMapping::Scheme scheme = CMapping::SchemeNone;
   std::wstring name, folders;
   std::vector<CString> paths;
+  CString notFound;  // the answer of a reported search that finds none of them
 };
 
 }  // namespace
@@ -90,11 +91,10 @@ bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, C
     });
     if (at == kept.end()) {
       if (kept.size() >= kKeptSearches) kept.clear();
-      auto made = std::make_shared<SearchPaths>(SearchPaths{scheme, name.str(), variable, {}});
+      auto made = std::make_shared<SearchPaths>(SearchPaths{scheme, name.str(), variable, {}, {}});
       CStringList folders;
       GetSearchPaths(folders, nullptr, nullptr);
-      CString ignored;
-      Find(name, folders, scheme, false, ignored, [&made](const CString& tried) {
+      Find(name, folders, scheme, true, made->notFound, [&made](const CString& tried) {
         made->paths.push_back(tried);
         return false;
       });
@@ -107,10 +107,13 @@ bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, C
         path = tried;
         return true;
       }
-    // Not found: the search's own answer, without probing again.
-    CStringList folders;
-    GetSearchPaths(folders, nullptr, nullptr);
-    return Find(name, folders, scheme, reportSearch, path, [](const CString&) { return false; });
+    // Not found: the search's own answer, worked out when the search was kept.
+    if (!reportSearch) {
+      path.Empty();
+      return false;
+    }
+    path = search->notFound;
+    return true;
   }
   CStringList folders;
   GetSearchPaths(folders, nullptr, nullptr);

@@ -207,14 +207,19 @@ TEST_F(SetFilePathTest, ASearchAskedAgainFollowsFilesAndVariables) {
        },
        L""},
   };
+  // Not found and reported: the name and the folders searched, in the order the last steps give.
+  const std::wstring notFound = L"Other.set (" + b + L", " + a + L")";
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     step.change();
-    for (int search = 0; search < 2; ++search) {
-      CString path(L"old");
-      EXPECT_EQ(CSetFilePath::Find(CSetFilePath::Mapping, CMapping::SchemeIfc4, false, path), !step.found.empty());
-      EXPECT_EQ(path, step.found.c_str());
-    }
+    for (const bool report : {false, true})
+      for (int search = 0; search < 2; ++search) {
+        CString path(L"old");
+        const bool found = !step.found.empty();
+        EXPECT_EQ(CSetFilePath::Find(CSetFilePath::Mapping, CMapping::SchemeIfc4, report, path), found || report)
+            << report;
+        EXPECT_EQ(path, (found || !report ? step.found : notFound).c_str()) << report;
+      }
   }
 }
 

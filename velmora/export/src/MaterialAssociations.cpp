@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <hsa/port/format.h>
+
 #include <ifc4/IfcBeam.h>
 #include <ifc4/IfcColumn.h>
 #include <ifc4/IfcDefinitionSelect.h>
@@ -200,10 +202,10 @@ CMaterialAssociations::Shared* CMaterialAssociations::FindOrCreateLayerSet(const
   key.clear();
   for (const CMaterialNameEntry& entry : names.entries) {
     if (entry.thickness < 0.0) return nullptr;
-    char number[32];
-    const std::string_view thickness = Number(entry.thickness, number);
+    wchar_t thickness[pw::kGeneralChars];
+    const std::size_t length = pw::FormatGeneral(thickness, entry.thickness, 6);
     if (!key.empty()) key += L", ";
-    key.append(entry.name).append(L":").append(thickness.begin(), thickness.end());
+    key.append(entry.name).append(L":").append(thickness, length);
   }
   auto [found, made] = m_layerSets.try_emplace(key);
   const WString& name = found->first;
