@@ -56,16 +56,22 @@ class Checker {
   // key in `keys`, found in the one pass that refuses the first key not among them, as Object does;
   // the checks then ask by place (Key, at compile time) instead of searching the object again.
   template <size_t N>
-  std::array<const ojson*, N> Members(const ojson& j, const std::array<std::string_view, N>& keys) {
-    if (!j.is_object()) Fail("must be an object");
+  struct Found {
+    const std::array<std::string_view, N>& keys;
     std::array<const ojson*, N> at{};
+    const ojson* operator[](size_t k) const { return at[k]; }
+  };
+  template <size_t N>
+  Found<N> Members(const ojson& j, const std::array<std::string_view, N>& keys) {
+    if (!j.is_object()) Fail("must be an object");
+    Found<N> found{keys};
     for (const auto& member : *j.get_ptr<const ojson::object_t*>()) {
       size_t k = 0;
       while (k < N && member.first != keys[k]) ++k;
       if (k == N) At(member.first, [&] { Fail("unknown key"); });
-      if (!at[k]) at[k] = &member.second;
+      if (!found.at[k]) found.at[k] = &member.second;
     }
-    return at;
+    return found;
   }
   template <size_t N>
   static consteval size_t Key(const std::array<std::string_view, N>& keys, std::string_view key) {
@@ -150,10 +156,10 @@ class Checker {
   void Opt(const ojson& j, std::string_view key, F&& f) {
     if (const ojson* v = Get(j, key)) At(key, [&] { f(*v); });
   }
-  // The same for a member found by Members.
-  template <class F>
-  void Opt(const ojson* v, std::string_view key, F&& f) {
-    if (v) At(key, [&] { f(*v); });
+  // The same for a member found by Members, named in the error path by its key in the table.
+  template <size_t N, class F>
+  void Opt(const Found<N>& found, size_t k, F&& f) {
+    if (const ojson* v = found[k]) At(found.keys[k], [&] { f(*v); });
   }
 
   void Ids(const ojson& j) {
@@ -200,18 +206,18 @@ class Checker {
     const auto at = Members(j, kFeatureKeys);
     if (!at[F("typeId")]) Fail("needs typeId");
     At("typeId", [&] { Integer(*at[F("typeId")], INT32_MIN, INT32_MAX); });
-    Opt(at[F("name")], "name", [&](const ojson& v) { Text(v); });
-    Opt(at[F("mode")], "mode", [&](const ojson& v) { Integer(v, 1, 6); });
-    Opt(at[F("sweep")], "sweep", [&](const ojson& v) { Integer(v, 1, 3); });
-    Opt(at[F("sweepMode")], "sweepMode", [&](const ojson& v) { Integer(v, 1, 3); });
-    Opt(at[F("direction")], "direction", [&](const ojson& v) { Point(v); });
-    Opt(at[F("infinite")], "infinite", [&](const ojson& v) { Bool(v); });
-    Opt(at[F("suppressed")], "suppressed", [&](const ojson& v) { Bool(v); });
-    Opt(at[F("clipPlane")], "clipPlane", [&](const ojson& v) { Bool(v); });
-    Opt(at[F("plane")], "plane", [&](const ojson& v) { Plane(v, false); });
-    Opt(at[F("faceId")], "faceId", [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
-    Opt(at[F("sequence")], "sequence", [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
-    Opt(at[F("tool")], "tool", [&](const ojson& t) {
+    Opt(at, F("name"), [&](const ojson& v) { Text(v); });
+    Opt(at, F("mode"), [&](const ojson& v) { Integer(v, 1, 6); });
+    Opt(at, F("sweep"), [&](const ojson& v) { Integer(v, 1, 3); });
+    Opt(at, F("sweepMode"), [&](const ojson& v) { Integer(v, 1, 3); });
+    Opt(at, F("direction"), [&](const ojson& v) { Point(v); });
+    Opt(at, F("infinite"), [&](const ojson& v) { Bool(v); });
+    Opt(at, F("suppressed"), [&](const ojson& v) { Bool(v); });
+    Opt(at, F("clipPlane"), [&](const ojson& v) { Bool(v); });
+    Opt(at, F("plane"), [&](const ojson& v) { Plane(v, false); });
+    Opt(at, F("faceId"), [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
+    Opt(at, F("sequence"), [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
+    Opt(at, F("tool"), [&](const ojson& t) {
       if (!t.is_object()) Fail("must be an object");
       if (t.contains("profile")) {
         Object(t, {"profile", "holes"});
@@ -249,40 +255,40 @@ class Checker {
   void Recipe(const ojson& j) {
     const auto at = Members(j, kRecipeKeys);
     std::string kind = "free";
-    Opt(at[R("kind")], "kind", [&](const ojson& v) {
+    Opt(at, R("kind"), [&](const ojson& v) {
       OneOf(v, {"linear", "lineString", "arc", "slab", "extrusion", "path", "free"});
       kind = v.get<std::string>();
     });
-    Opt(at[R("type")], "type", [&](const ojson& v) { Integer(v, 0, 1000); });
-    Opt(at[R("floorType")], "floorType", [&](const ojson& v) { Integer(v, 0, 1000); });
-    Opt(at[R("structural")], "structural", [&](const ojson& v) { Bool(v); });
-    Opt(at[R("sectionName")], "sectionName", [&](const ojson& v) { Text(v); });
-    Opt(at[R("partFamily")], "partFamily", [&](const ojson& v) { Text(v); });
-    Opt(at[R("partName")], "partName", [&](const ojson& v) { Text(v); });
+    Opt(at, R("type"), [&](const ojson& v) { Integer(v, 0, 1000); });
+    Opt(at, R("floorType"), [&](const ojson& v) { Integer(v, 0, 1000); });
+    Opt(at, R("structural"), [&](const ojson& v) { Bool(v); });
+    Opt(at, R("sectionName"), [&](const ojson& v) { Text(v); });
+    Opt(at, R("partFamily"), [&](const ojson& v) { Text(v); });
+    Opt(at, R("partName"), [&](const ojson& v) { Text(v); });
     if (kind != "free" && !at[R("base")]) Fail("needs base");
-    Opt(at[R("base")], "base", [&](const ojson& b) { Base(kind, b); });
-    Opt(at[R("thickness")], "thickness", [&](const ojson& v) { Positive(v); });
-    Opt(at[R("height")], "height", [&](const ojson& v) { Positive(v); });
-    Opt(at[R("offsetType")], "offsetType", [&](const ojson& v) { Integer(v, 1, 3); });
-    Opt(at[R("alignment")], "alignment", [&](const ojson& v) { Integer(v, 0, 10); });
-    Opt(at[R("baseOffset")], "baseOffset", [&](const ojson& v) { Number(v); });
-    Opt(at[R("sweepDirection")], "sweepDirection", [&](const ojson& v) {
+    Opt(at, R("base"), [&](const ojson& b) { Base(kind, b); });
+    Opt(at, R("thickness"), [&](const ojson& v) { Positive(v); });
+    Opt(at, R("height"), [&](const ojson& v) { Positive(v); });
+    Opt(at, R("offsetType"), [&](const ojson& v) { Integer(v, 1, 3); });
+    Opt(at, R("alignment"), [&](const ojson& v) { Integer(v, 0, 10); });
+    Opt(at, R("baseOffset"), [&](const ojson& v) { Number(v); });
+    Opt(at, R("sweepDirection"), [&](const ojson& v) {
       if (!v.is_null()) Vector(v);
     });
-    Opt(at[R("localCoords")], "localCoords", [&](const ojson& v) { Transform(v); });
-    Opt(at[R("pPlane")], "pPlane", [&](const ojson& v) {
+    Opt(at, R("localCoords"), [&](const ojson& v) { Transform(v); });
+    Opt(at, R("pPlane"), [&](const ojson& v) {
       if (!v.is_null()) Plane(v, false);
     });
-    Opt(at[R("qPlane")], "qPlane", [&](const ojson& v) {
+    Opt(at, R("qPlane"), [&](const ojson& v) {
       if (!v.is_null()) Plane(v, false);
     });
-    Opt(at[R("clipPlanes")], "clipPlanes", [&](const ojson& v) { List(v, [&](const ojson& p) { Plane(p, true); }); });
-    Opt(at[R("features")], "features", [&](const ojson& v) { List(v, [&](const ojson& f) { Feature(f); }); });
-    Opt(at[R("symbology")], "symbology", [&](const ojson& v) { Symbology(v); });
-    Opt(at[R("symbology2")], "symbology2", [&](const ojson& v) { Symbology(v); });
-    Opt(at[R("ids")], "ids", [&](const ojson& v) { Ids(v); });
-    Opt(at[R("uniqueId")], "uniqueId", [&](const ojson& v) { Unsigned(v); });
-    Opt(at[R("properties")], "properties", [&](const ojson& v) {
+    Opt(at, R("clipPlanes"), [&](const ojson& v) { List(v, [&](const ojson& p) { Plane(p, true); }); });
+    Opt(at, R("features"), [&](const ojson& v) { List(v, [&](const ojson& f) { Feature(f); }); });
+    Opt(at, R("symbology"), [&](const ojson& v) { Symbology(v); });
+    Opt(at, R("symbology2"), [&](const ojson& v) { Symbology(v); });
+    Opt(at, R("ids"), [&](const ojson& v) { Ids(v); });
+    Opt(at, R("uniqueId"), [&](const ojson& v) { Unsigned(v); });
+    Opt(at, R("properties"), [&](const ojson& v) {
       List(v, [&](const ojson& p) {
         Object(p, {"name", "unitType", "values"});
         Require(p, "name");
@@ -291,8 +297,8 @@ class Checker {
         Opt(p, "values", [&](const ojson& vs) { List(vs, [&](const ojson& s) { Text(s); }); });
       });
     });
-    Opt(at[R("roofPolygons")], "roofPolygons", [&](const ojson& v) { Polygons(v); });
-    Opt(at[R("extraData")], "extraData", [&](const ojson& v) { ExtraData(v); });
+    Opt(at, R("roofPolygons"), [&](const ojson& v) { Polygons(v); });
+    Opt(at, R("extraData"), [&](const ojson& v) { ExtraData(v); });
   }
 
   void Base(const std::string& kind, const ojson& b) {
