@@ -189,6 +189,14 @@ std::vector<std::string> Answers(bool fresh = false) {
   return out;
 }
 
+// A design of one 3D model with one level holding these elements (JSON objects joined by commas).
+std::string Design(const std::string& elements) {
+  return R"({"format": "hsa-design/1", "nextElementId": 9000, "models": [{"id": 0, "name": "M", "type": 0,
+    "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1,
+    "name": "L"}], "elements": [)" +
+         elements + "]}]}";
+}
+
 // A design of several storeys of walls with one or two openings, slabs, columns, arc walls and
 // doors, as a benchmark generates them.
 std::string Generated(int storeys, int perStorey) {
@@ -240,10 +248,7 @@ std::string Generated(int storeys, int perStorey) {
             "offsetType": 2}]}})";
       }
     }
-  return R"({"format": "hsa-design/1", "nextElementId": 9000, "models": [{"id": 0, "name": "M", "type": 0,
-    "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1,
-    "name": "L"}], "elements": [)" +
-         e.str() + "]}]}";
+  return Design(e.str());
 }
 
 class KeptGeometry : public ::testing::Test {
@@ -322,12 +327,7 @@ TEST_F(KeptGeometry, ARecipeWithoutAFrameMeasuresNothingWhateverIsKept) {
   for (int i = 0; i < 3; ++i)
     elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) + R"(, "type": 2, "level": 1, )" +
                 wall + frames[i] + "}]}}";
-  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(
-      R"({"format": "hsa-design/1", "nextElementId": 9000, "models": [{"id": 0, "name": "M", "type": 0,
-      "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1,
-      "name": "L"}], "elements": [)" +
-          elements + "]}]}",
-      "hsageom-kept-frameless.plx"));
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-kept-frameless.plx"));
   ExpectKeptAsComputed();
   const std::vector<std::string> answers = Answers();
   for (int i = 0; i < 3; ++i) {
@@ -361,12 +361,7 @@ TEST_F(KeptGeometry, TrimmedBasesAreTheFreshOnes) {
   for (int i = 0; i < 3; ++i)
     elements +=
         R"(, {"id": )" + std::to_string(101 + i) + R"(, "type": 2, "level": 1, )" + wall + features[i] + "]}]}}";
-  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(
-      R"({"format": "hsa-design/1", "nextElementId": 9000, "models": [{"id": 0, "name": "M", "type": 0,
-      "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1,
-      "name": "L"}], "elements": [)" +
-          elements + "]}]}",
-      "hsageom-kept-trimmed.plx"));
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-kept-trimmed.plx"));
   ExpectKeptAsComputed();
 }
 
@@ -400,12 +395,7 @@ TEST_F(KeptGeometry, ABodyMadeAfterItsGrossBodyIsTheFreshOne) {
   for (size_t i = 0; i < std::size(records); ++i)
     elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
                 R"(, "type": 2, "level": 1, "form": {"recipes": [)" + records[i] + "]}}";
-  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(
-      R"({"format": "hsa-design/1", "nextElementId": 9000, "models": [{"id": 0, "name": "M", "type": 0,
-      "is3d": true, "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}, "levels": [{"id": 1,
-      "name": "L"}], "elements": [)" +
-          elements + "]}]}",
-      "hsageom-kept-gross-first.plx"));
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-kept-gross-first.plx"));
   for (uint32_t pos = 1; pos <= std::size(records); ++pos) {
     ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
     ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
