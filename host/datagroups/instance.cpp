@@ -179,12 +179,16 @@ struct CInstanceData::Impl {
     for (const auto& [p, v] : values) r["values"][pw::ToUtf8(p)] = pw::ToUtf8(v);
     return r;
   }
-  void Read(const ojson& r) {
+  // The GUID and the instances, without the values.
+  void ReadInstances(const ojson& r) {
     Clear();
     guid = hsa::datagroups::Text(r, "guid");
     if (const ojson* list = hsa::datagroups::Member(r, "instances"); list && list->is_array())
       for (const ojson& i : *list)
         instances.emplace_back(hsa::datagroups::Text(i, "catalogType"), hsa::datagroups::Text(i, "catalogItem"));
+  }
+  void Read(const ojson& r) {
+    ReadInstances(r);
     if (const ojson* texts = hsa::datagroups::Member(r, "values"); texts && texts->is_object())
       for (auto it = texts->begin(); it != texts->end(); ++it)
         if (it.value().is_string())
@@ -526,6 +530,23 @@ CCatalogCollection::CCatalogCollection(const KCElementDescr* element) {
   if (impl.instances.empty()) return;
   m_instances = Build(std::move(impl.instances), std::move(impl.values), impl.guid);
   m_identifier = std::move(impl.guid);
+}
+
+CCatalogCollection CCatalogCollection::TypesOf(const KCElementDescr* element) {
+  CCatalogCollection out;
+  const ojson* r = hsa::datagroups::Record(element);
+  if (!r) return out;
+  CInstanceData::Impl impl;
+  impl.ReadInstances(*r);
+  if (impl.instances.empty()) return out;
+  for (auto& [type, item] : impl.instances) {
+    CCatalogInstanceT& instance = out.m_instances.emplace_back();
+    instance.m_type = std::move(type);
+    instance.m_item = std::move(item);
+    instance.m_guid = impl.guid;
+  }
+  out.m_identifier = std::move(impl.guid);
+  return out;
 }
 
 const CatalogInstance::CCatalogInstanceT* CCatalogCollection::FindInstance(const wchar_t* type) const {

@@ -151,12 +151,17 @@ class Document {
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
-  bool HasGroups() const { return m_element && m_data.HasDataGroupData(m_element); }
-  std::vector<Group> Groups() {
+  bool HasGroups() {
+    if (!m_element) return false;
+    if (!m_fromRecord) return Data().HasDataGroupData(m_element);
+    // Only the types, items and GUID: the values are read from the document when a row needs one.
+    m_types = Corvane::Building::CatalogCollection::CCatalogCollection::TypesOf(m_element);
+    return !m_types.GetInstances().empty();
+  }
+  std::vector<Group> Groups() {  // asked after HasGroups
     if (!m_fromRecord) return GroupsOfDocument(Dom());
-    const Corvane::Building::CatalogCollection::CCatalogCollection collection(m_element);
-    m_guid = AsAttribute(collection.GetIdentifier(), kValueChars);
-    return GroupsOfRecord(collection);
+    m_guid = AsAttribute(m_types.GetIdentifier(), kValueChars);
+    return GroupsOfRecord(m_types);
   }
   const std::wstring& Guid() {
     if (!m_guid) m_guid = DataGroupNode_attribute(hsaXMLDom_selectSingleNode(Dom(), kInstances), L"guid", kValueChars);
@@ -169,32 +174,35 @@ class Document {
 
  private:
   void Read();
+  CInstanceData& Data() { return m_data ? *m_data : m_data.emplace(); }
 
   KCElementDescr* m_element;
   bool m_fromRecord;
   bool m_read = false;
-  CInstanceData m_data;
-  XmlDomP m_own = nullptr;  // a document of its own, else the instance data's
+  Corvane::Building::CatalogCollection::CCatalogCollection m_types;  // read by HasGroups from the record
+  std::optional<CInstanceData> m_data;  // made when the document or the fragment reader needs it
+  XmlDomP m_own = nullptr;              // a document of its own, else the instance data's
   XmlDomP m_dom = nullptr;
   std::optional<std::wstring> m_guid;
 };
 
 void Document::Read() {
   m_read = true;
+  CInstanceData& data = Data();
   if (m_fromRecord) {
-    m_data.UpdateFromDescr2(m_element, false, true);
-    m_dom = m_data.GetInternalDOM();
+    data.UpdateFromDescr2(m_element, false, true);
+    m_dom = data.GetInternalDOM();
     return;
   }
-  m_data.UpdateFromDescr(m_element, false);
+  data.UpdateFromDescr(m_element, false);
   if (!hsaVNSystem_getIsVerticalLoaded()) {
-    m_dom = m_data.GetInternalDOM();
+    m_dom = data.GetInternalDOM();
     return;
   }
   // A document of its own: the instances and their values, then the element's other fragments.
   m_own = m_dom = hsaXMLDom_createWithParameters(1, 0, 0, false, false);
   XmlDomNodeP root = hsaXMLDom_appendElement(m_own, nullptr, L"InternalDOM");
-  XmlDomP instances = m_data.GetInternalDOM();
+  XmlDomP instances = data.GetInternalDOM();
   for (const wchar_t* path : {kInstances, L"InternalDOM/ElementFragments"}) {
     WString xml;
     if (XmlDomNodeP node = hsaXMLDom_selectSingleNode(instances, path);

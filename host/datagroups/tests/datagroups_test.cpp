@@ -549,6 +549,38 @@ TEST_F(DataGroups, CatalogCollectionsOfElementsAndItems) {
   EXPECT_FALSE(BuildingEditElemHandle(999999, hsaModelRef_getActive()).IsValid());
 }
 
+// The types-only read gives the full collection's instances and GUID, with no property.
+TEST_F(DataGroups, TypesOfAnElementAreThoseOfItsCollection) {
+  hsa::Session::Get().DefineCfg(HSA_CFG_DATAGROUP_CATALOGS, pw::FromUtf8(kData + "/catalogs/extra-catalog.json"));
+  KCElementDescr* twoGroups = Read(1101);
+  CInstanceData data;
+  ASSERT_EQ(data.Initialize(L"Space"), HSA_SUCCESS);
+  ASSERT_EQ(data.UpdateInstanceDataDefaults(L"Space", L"Default"), HSA_SUCCESS);
+  ASSERT_EQ(data.AppendInternalDOMLinkages(twoGroups), HSA_SUCCESS);
+  const struct {
+    KCElementDescr* element;
+    size_t instances;
+  } cases[] = {{Read(1101), 1}, {Read(1201), 1}, {twoGroups, 2}, {Read(1301), 0}, {nullptr, 0}};
+  for (const auto& c : cases) {
+    const CCatalogCollection full(c.element);
+    const CCatalogCollection types = CCatalogCollection::TypesOf(c.element);
+    EXPECT_EQ(types.GetIdentifier(), full.GetIdentifier());
+    ASSERT_EQ(types.GetInstances().size(), c.instances);
+    ASSERT_EQ(full.GetInstances().size(), c.instances);
+    for (size_t k = 0; k < c.instances; ++k) {
+      const auto& got = types.GetInstances()[k];
+      const auto& want = full.GetInstances()[k];
+      EXPECT_EQ(got.GetCatalogType(), want.GetCatalogType());
+      EXPECT_EQ(got.GetCatalogItem(), want.GetCatalogItem());
+      EXPECT_EQ(got.GetGuid(), want.GetGuid());
+      EXPECT_FALSE(got.GetGuid().empty());
+      EXPECT_TRUE(got.GetProperties().empty());
+    }
+  }
+  for (const auto& c : cases)
+    if (KCElementDescr* element = c.element) hsaElmdscr_freeAll(&element);
+}
+
 // An element's values meet the catalog's XPaths without regard to case, the first of equal ones
 // winning; the values no XPath takes follow as the element's own. The same for an element of a few
 // values as for one of many.

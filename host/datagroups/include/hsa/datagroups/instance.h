@@ -110,6 +110,9 @@ class HSA_HOST_API CCatalogCollection {
   CCatalogCollection(const wchar_t* type, const wchar_t* item, const wchar_t* scope = L"USER");
   // The element's data groups (empty for none).
   explicit CCatalogCollection(const KCElementDescr* element);
+  // The element's instances (catalog type, item, GUID) and its GUID, as the collection above
+  // gives them, without their properties: for callers that need no value.
+  static CCatalogCollection TypesOf(const KCElementDescr* element);
 
   const std::vector<CatalogInstance::CCatalogInstanceT>& GetInstances() const { return m_instances; }
   const CatalogInstance::CCatalogInstanceT* FindInstance(const wchar_t* type) const;
