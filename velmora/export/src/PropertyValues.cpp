@@ -266,15 +266,6 @@ double Precision() {
   return units ? units->Precision() : kDefaultPrecision;
 }
 
-bool IsValueInRange(const char* member, double number) {
-  if (std::strcmp(member, "IfcNormalisedRatioMeasure") == 0) return number >= 0.0 && number <= 1.0;
-  if (std::strcmp(member, "IfcPositiveLengthMeasure") == 0 ||
-      std::strcmp(member, "IfcPositivePlaneAngleMeasure") == 0 || std::strcmp(member, "IfcPositiveRatioMeasure") == 0)
-    return number > Precision();
-  return true;
-}
-
-// Truth values as the select's kind stores them; false for a text that names none.
 bool PutTruth(RoseSelect* select, const CMapValue& value) {
   if (select->Kind() == RoseKind::Boolean) return select->PutBoolean(value.ToInt() != 0 ? ROSE_TRUE : ROSE_FALSE);
   CString text(value.ToString());
@@ -330,38 +321,68 @@ const std::map<std::wstring, const wchar_t*>& ValueTypeWords() {
 }
 
 // Every property value asks the following of its data type; the schema's selects and the
-// measure table never change, so each answer is kept per type name (and schema).
+// measure table never change, so each answer is kept per type name (and schema or select).
 
 // The type is a member of one of the selects an IfcValue holds in the design's schema.
 bool IsIfcValueMember(RoseDesign* design, const std::string& member) {
-  static std::map<const RoseSchema*, std::map<std::string, bool, std::less<>>> known;
-  std::map<std::string, bool, std::less<>>& ofSchema = known[design ? design->Schema() : nullptr];
-  if (const auto found = ofSchema.find(member); found != ofSchema.end()) return found->second;
-  bool found = false;
   for (const char* inner : {"IfcSimpleValue", "IfcMeasureValue", "IfcDerivedMeasureValue"}) {
     const RoseDomain* domain = RoseDomain::Find(design, inner);
-    found = found || (domain && !domain->FindSelectPath(member).empty());
+    if (domain && !domain->FindSelectPath(member).empty()) return true;
   }
-  ofSchema.emplace(member, found);
-  return found;
+  return false;
 }
 
-// The member type of that name in the select or in a select nested in it; null for none.
-RoseDomain* MemberOf(const RoseSelect* select, const char* member) {
-  static std::map<const RoseDomain*, std::map<std::string, RoseDomain*, std::less<>>> members;
-  std::map<std::string, RoseDomain*, std::less<>>& ofSelect = members[select->Domain()];
-  const std::string_view name(member);
-  if (const auto found = ofSelect.find(name); found != ofSelect.end()) return found->second;
-  const std::vector<RoseDomain*> path = select->Domain()->FindSelectPath(name);
-  return ofSelect.emplace(name, path.empty() ? nullptr : path.back()).first->second;
+// The IfcValue member a data type names ("_IfcText" for one that is none).
+struct ValueMember {
+  std::string member;
+  bool known = false;
+};
+
+const ValueMember& ValueMemberOf(RoseDesign* design, const wchar_t* dataType) {
+  static std::map<const RoseSchema*, std::map<std::wstring, ValueMember, std::less<>>> kept;
+  std::map<std::wstring, ValueMember, std::less<>>& ofSchema = kept[design ? design->Schema() : nullptr];
+  const std::wstring_view type(dataType ? dataType : L"");
+  if (const auto found = ofSchema.find(type); found != ofSchema.end()) return found->second;
+  ValueMember made{wcs2ifc_Utf8(dataType), false};
+  made.known = IsIfcValueMember(design, made.member);
+  if (!made.known) made.member = "_IfcText";
+  return ofSchema.emplace(type, std::move(made)).first->second;
 }
 
-// How a member's values are stored: integers, reals or texts.
-CPropDef::CType StorageOf(const char* member) {
-  static std::map<std::string, CPropDef::CType, std::less<>> kinds;
-  const std::string_view name(member);
-  if (const auto found = kinds.find(name); found != kinds.end()) return found->second;
-  return kinds.emplace(name, CPropDef::getCType(wcs2ifc_Decode(member, CP_UTF8).c_str())).first->second;
+// How a member of a select takes a value: its type (null when the select has no such member),
+// the range its numbers must keep and how they are stored.
+enum class Range { Any, UnitInterval, AbovePrecision };
+struct MemberUse {
+  RoseDomain* type = nullptr;
+  Range range = Range::Any;
+  CPropDef::CType kind = CPropDef::CTypeText;
+  bool date = false;  // IfcDate: its text normalised
+};
+
+const MemberUse& MemberUseOf(const RoseSelect* select, std::string_view member) {
+  static std::map<const RoseDomain*, std::map<std::string, MemberUse, std::less<>>> kept;
+  std::map<std::string, MemberUse, std::less<>>& ofSelect = kept[select->Domain()];
+  if (const auto found = ofSelect.find(member); found != ofSelect.end()) return found->second;
+  MemberUse use;
+  const std::vector<RoseDomain*> path = select->Domain()->FindSelectPath(member);
+  use.type = path.empty() ? nullptr : path.back();
+  const std::string_view name = member.starts_with('_') ? member.substr(1) : member;
+  if (name == "IfcNormalisedRatioMeasure")
+    use.range = Range::UnitInterval;
+  else if (name == "IfcPositiveLengthMeasure" || name == "IfcPositivePlaneAngleMeasure" ||
+           name == "IfcPositiveRatioMeasure")
+    use.range = Range::AbovePrecision;
+  use.date = name == "IfcDate";
+  use.kind = use.date || name == "IfcDateTime" || name == "IfcDuration"
+                 ? CPropDef::CTypeText
+                 : CPropDef::getCType(wcs2ifc_Decode(std::string(member).c_str(), CP_UTF8).c_str());
+  return ofSelect.emplace(member, use).first->second;
+}
+
+bool IsValueInRange(Range range, double number) {
+  if (range == Range::UnitInterval) return number >= 0.0 && number <= 1.0;
+  if (range == Range::AbovePrecision) return number > Precision();
+  return true;
 }
 
 }  // namespace
@@ -427,57 +448,52 @@ ifcs::IfcPhysicalSimpleQuantity* IfcExp_CreatePhysicalQuantity(const wchar_t* na
 RoseSelect* IfcExp_CreateIfcValue(const CPropDef& definition, const CMapValue& value) {
   RoseDesign* design = RoseDesign::Current();
   const wchar_t* dataType = definition.IfcDataType();
-  std::string member = wcs2ifc_Utf8(dataType);
-  if (!IsIfcValueMember(design, member)) {
-    ScriptMessage_Show(Priority::Error, nullptr, 230, (CString(L"IfcValue::") + dataType).GetString());
-    member = "_IfcText";
-  }
+  const ValueMember& kept = ValueMemberOf(design, dataType);
+  if (!kept.known) ScriptMessage_Show(Priority::Error, nullptr, 230, (CString(L"IfcValue::") + dataType).GetString());
   // The IfcValue reaches the member of its inner select directly: the file
   // writes the same either way.
   RoseSelect* select = RoseSelect::Create(ifcs::IfcValue::Domain(), design);
-  if (!select || !IfcExp_PutSelectValue(select, member.c_str(), value, definition)) return nullptr;
+  if (!select || !IfcExp_PutSelectValue(select, kept.member.c_str(), value, definition)) return nullptr;
   return select;
 }
 
 bool IfcExp_PutSelectValue(RoseSelect* select, const char* member, const CMapValue& value, const CPropDef& definition) {
   if (!select || !member) return false;
-  const char* name = *member == '_' ? member + 1 : member;
-  RoseDomain* memberType = MemberOf(select, member);
-  if (!memberType || !select->SetMember(memberType)) {
+  const MemberUse& use = MemberUseOf(select, member);
+  if (!use.type || !select->SetMember(use.type)) {
     const std::string text = std::string(select->Domain()->Name()).append(".").append(member);
     ScriptMessage_Show(Priority::Error, nullptr, 230, wcs2ifc_Decode(text.c_str(), CP_UTF8).c_str());
     return false;
   }
-  const double number = value.ToDouble();
-  if (!IsValueInRange(name, number)) {
+  // Only measures with a range and reals read the value as a number.
+  const bool real = use.kind == CPropDef::CTypeReal;
+  const double number = use.range != Range::Any || real ? value.ToDouble() : 0.0;
+  if (!IsValueInRange(use.range, number)) {
     if (std::fabs(number) < Precision()) return false;
+    const char* name = *member == '_' ? member + 1 : member;
     CString details;
     CMessageOut::Format(details, 268, value.ToString(), wcs2ifc_Decode(name, CP_UTF8).c_str());
     ScriptMessage_Show(Priority::Warning, details, 267, definition.PsetName(), definition.PropName());
     return false;
   }
-  const std::string_view kindName(name);
-  const bool date = kindName == "IfcDate";
-  const CPropDef::CType kind =
-      date || kindName == "IfcDateTime" || kindName == "IfcDuration" ? CPropDef::CTypeText : StorageOf(member);
   // The toolkit keeps booleans and logicals as truth values, not as numbers or texts.
   if (select->Kind() == RoseKind::Boolean || select->Kind() == RoseKind::Logical) {
     if (PutTruth(select, value)) return true;
-    ShowRefusedPut(select, kind == CPropDef::CTypeText ? ".putString." : ".putInteger.", member);
+    ShowRefusedPut(select, use.kind == CPropDef::CTypeText ? ".putString." : ".putInteger.", member);
     return false;
   }
-  if (kind == CPropDef::CTypeInteger) {
+  if (use.kind == CPropDef::CTypeInteger) {
     if (select->PutInteger(value.ToInt())) return true;
     ShowRefusedPut(select, ".putInteger.", member);
     return false;
   }
-  if (kind == CPropDef::CTypeReal) {
+  if (real) {
     if (select->PutDouble(RoundToSignificantDigits(number))) return true;
     ShowRefusedPut(select, ".putDouble.", member);
     return false;
   }
   const std::string text =
-      wcs2ifc_Utf8(date ? IfcExp_NormalizeDateText(value.ToString()).GetString() : value.ToString());
+      wcs2ifc_Utf8(use.date ? IfcExp_NormalizeDateText(value.ToString()).GetString() : value.ToString());
   if (text.empty()) return false;
   if (select->PutString(text)) return true;
   ShowRefusedPut(select, ".putString.", member);

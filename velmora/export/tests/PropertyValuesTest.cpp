@@ -117,6 +117,8 @@ TEST_F(PropertyValuesTest, EachKindFromItsDefinitionAndValues) {
       {"boolean", Typed(L"IfcBoolean"), {1}, "single IfcBoolean:T", {}},
       {"logical", Defined(L"Tagged"), {L"unknown"}, "single IfcLogical:U", {}},
       {"integer rounded half away from zero", Typed(L"IfcInteger"), {-2.5}, "single IfcInteger:-3", {}},
+      {"real read from its text", Typed(L"IfcLengthMeasure"), {L"2.5"}, "single IfcLengthMeasure:2.5 [LENGTHUNIT]", {}},
+      {"number as text", Typed(L"IfcLabel"), {7}, "single IfcLabel:7", {}},
       {"empty text", Typed(L"IfcLabel"), {L""}, "none", {}},
       {"no values", Typed(L"IfcLabel"), {}, "none", {}},
   };
