@@ -334,12 +334,34 @@ bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, doubl
 }
 
 namespace {
+enum class Sum { kStatus, kVolume, kCentroids };
+
+// No coordinate beyond 1e100 (nor NaN): a triangle of such points has a finite or infinite area,
+// never NaN.
+bool Moderate(const std::vector<Face>& faces) {
+  auto moderate = [](const Loop& l) {
+    for (const DPoint3d& p : l)
+      if (!(std::fabs(p.x) <= 1e100 && std::fabs(p.y) <= 1e100 && std::fabs(p.z) <= 1e100)) return false;
+    return true;
+  };
+  for (const Face& f : faces) {
+    if (!moderate(f.outer)) return false;
+    for (const Loop& h : f.holes)
+      if (!moderate(h)) return false;
+  }
+  return true;
+}
+
 // The faces' triangles summed as seen from the first point: volume and area, and with
 // `kCentroids` their moments. The triangles of a face are made in a list kept per thread.
-template <bool kCentroids>
+// `kStatus` answers whether the area is positive alone: no area is negative, so when none can be
+// NaN it is as soon as one triangle has some.
+template <Sum kSum>
 bool SumTriangles(const std::vector<Face>& faces, MassProps& out, double tol) {
+  constexpr bool kCentroids = kSum == Sum::kCentroids;
   out = {};
   if (faces.empty()) return false;
+  const bool firstArea = kSum == Sum::kStatus && Moderate(faces);
   const DPoint3d o = faces[0].outer.empty() ? DPoint3d{} : faces[0].outer[0];
   double vol = 0, area = 0;
   DVec3d vm{}, am{};
@@ -351,12 +373,15 @@ bool SumTriangles(const std::vector<Face>& faces, MassProps& out, double tol) {
     if (!Triangulate(f, tris, tol)) continue;  // degenerate faces add nothing
     for (const auto& t : tris) {
       DVec3d a = Sub(t[0], o), b = Sub(t[1], o), c = Sub(t[2], o);
-      double v = Dot(a, Cross(b, c)) / 6.0;
-      vol += v;
-      if constexpr (kCentroids)
-        vm = {vm.x + v * (a.x + b.x + c.x) / 4, vm.y + v * (a.y + b.y + c.y) / 4, vm.z + v * (a.z + b.z + c.z) / 4};
+      if constexpr (kSum != Sum::kStatus) {
+        double v = Dot(a, Cross(b, c)) / 6.0;
+        vol += v;
+        if constexpr (kCentroids)
+          vm = {vm.x + v * (a.x + b.x + c.x) / 4, vm.y + v * (a.y + b.y + c.y) / 4, vm.z + v * (a.z + b.z + c.z) / 4};
+      }
       double s = Cross(Sub(t[1], t[0]), Sub(t[2], t[0])).Magnitude() / 2;
       area += s;
+      if (firstArea && s > 0) return true;
       if constexpr (kCentroids)
         am = {am.x + s * (a.x + b.x + c.x) / 3, am.y + s * (a.y + b.y + c.y) / 3, am.z + s * (a.z + b.z + c.z) / 3};
     }
@@ -372,14 +397,19 @@ bool SumTriangles(const std::vector<Face>& faces, MassProps& out, double tol) {
 }  // namespace
 
 bool FaceMassProps(const std::vector<Face>& faces, MassProps& out, double tol) {
-  return SumTriangles<true>(faces, out, tol);
+  return SumTriangles<Sum::kCentroids>(faces, out, tol);
 }
 
 bool FaceVolume(const std::vector<Face>& faces, double& volume, double tol) {
   MassProps m;
-  const bool measured = SumTriangles<false>(faces, m, tol);
+  const bool measured = SumTriangles<Sum::kVolume>(faces, m, tol);
   volume = m.volume;
   return measured;
+}
+
+bool FacesMeasure(const std::vector<Face>& faces, double tol) {
+  MassProps m;
+  return SumTriangles<Sum::kStatus>(faces, m, tol);
 }
 
 double SignedVolume(const Face& f, const DPoint3d& centre) {

@@ -95,6 +95,8 @@ struct MassProps {
 bool FaceMassProps(const std::vector<Face>& faces, MassProps& out, double tol);
 // The volume FaceMassProps gives, and whether it measures the faces, without the centroids.
 bool FaceVolume(const std::vector<Face>& faces, double& volume, double tol);
+// Whether FaceVolume measures the faces, without measuring them.
+bool FacesMeasure(const std::vector<Face>& faces, double tol);
 
 // Signed volume of the faces seen from `centre` (sum of pyramids).
 double SignedVolume(const std::vector<Face>& faces, const DPoint3d& centre);

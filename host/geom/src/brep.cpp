@@ -652,19 +652,19 @@ StatusInt hsa::geom::MassProperties(const vnbreplist* l, double* first, double* 
   return 0;
 }
 
-StatusInt hsa::geom::SolidsVolume(const std::vector<std::vector<Face>>& solids, double& volume, DRange3d& range,
+StatusInt hsa::geom::SolidsVolume(const std::vector<std::vector<Face>>& solids, double* volume, DRange3d& range,
                                   const DRange3d* facesRange) {
   if (solids.empty()) return HSA_ERROR;  // as an empty list, which has no type
   double v = 0;
   range = DRange3d::Empty();
   for (const auto& faces : solids) {
     const DRange3d own = facesRange && solids.size() == 1 ? *facesRange : FacesRange(faces);
-    double first;  // as PolygonalMass measures a solid, without its centroid
-    if (!FaceVolume(faces, first, Tolerance(own))) return HSA_ERROR;
+    double first = 0;  // as PolygonalMass measures a solid, without its centroid
+    if (!(volume ? FaceVolume(faces, first, Tolerance(own)) : FacesMeasure(faces, Tolerance(own)))) return HSA_ERROR;
     range.Extend(own);
     v += first;
   }
-  volume = v;
+  if (volume) *volume = v;
   return 0;
 }
 

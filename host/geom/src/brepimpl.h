@@ -86,7 +86,8 @@ StatusInt MassProperties(const vnbreplist* l, double* first, double* second, DPo
 // The volume and range MassProperties answers for a list of these solids as polygonal B-reps (no
 // exact shape), measured where they are. `facesRange`: the range of all their faces' outer loops
 // as FacesRange of all the faces gives it, when the caller has it (that of one solid alone).
-StatusInt SolidsVolume(const std::vector<std::vector<Face>>& solids, double& volume, DRange3d& range,
+// Without `volume`, the answer and the range alone: each solid's triangles only until one has area.
+StatusInt SolidsVolume(const std::vector<std::vector<Face>>& solids, double* volume, DRange3d& range,
                        const DRange3d* facesRange = nullptr);
 vnbreplist* NewList();
 std::unique_ptr<vnbrep> SolidOf(std::vector<Face> faces);

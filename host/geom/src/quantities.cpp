@@ -102,12 +102,15 @@ StatusInt Measure(const vnbreplist* body, const Frame& fr, double cosTol, BodyMe
 }
 
 // The same of a kept body of polygons alone, measured where it is kept: its B-rep list would be
-// these solids, each a polygonal B-rep without an exact shape.
-StatusInt MeasureKept(const hsa::geom::recipe::Body& body, const Frame& fr, double cosTol, BodyMeasure& m) {
+// these solids, each a polygonal B-rep without an exact shape. `statusOnly`: the answer alone.
+StatusInt MeasureKept(const hsa::geom::recipe::Body& body, const Frame& fr, double cosTol, BodyMeasure& m,
+                      bool statusOnly) {
   DRange3d range;
-  if (body.status != 0 || hsa::geom::SolidsVolume(body.solids, m.volume, range, &body.range) != HSA_SUCCESS)
+  if (body.status != 0 ||
+      hsa::geom::SolidsVolume(body.solids, statusOnly ? nullptr : &m.volume, range, &body.range) != HSA_SUCCESS)
     return HSA_ERROR;
   std::vector<FaceAt> faces;
+  if (statusOnly) return Areas(faces, range, fr, cosTol, m);  // no faces: whether the range is empty
   size_t count = 0;
   for (const auto& solid : body.solids) count += solid.size();
   faces.reserve(count);
@@ -163,9 +166,14 @@ class FrameAt {
   State state_ = State::kUnasked;
 };
 
+// Bodies measured (not read from what was kept), for tests and benchmarks.
+size_t g_measures = 0;
+
 // The openings of a wall are measured on several bodies, and each opening element asks again for
-// the bodies its feature measured on: the measures stay with the kept body.
-StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, double cosTol, BodyMeasure& m) {
+// the bodies its feature measured on: the measures stay with the kept body. `statusOnly`: the
+// answer alone, keeping no measure (a body with exact shapes is measured and kept all the same).
+StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, double cosTol, BodyMeasure& m,
+                        bool statusOnly = false) {
   const auto kept = hsa::geom::recipe::BodyOf(*r, features != 0, true, true);
   for (const auto& k : kept->measured) {
     if (k.cosTol != cosTol) continue;
@@ -175,15 +183,17 @@ StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, dou
   const Frame* fr = frame.Get();
   if (!fr) return HSA_ERROR;
   BodyMeasure fresh;
+  if (statusOnly && kept->exact.empty()) return MeasureKept(*kept, *fr, cosTol, fresh, true);
   StatusInt s;
   if (kept->exact.empty()) {
-    s = MeasureKept(*kept, *fr, cosTol, fresh);
+    s = MeasureKept(*kept, *fr, cosTol, fresh, false);
   } else {
     vnbreplist* body = nullptr;
     s = hsaVNFormRecipe_getBrepList(r, &body, features, 1, 1);
     if (s == HSA_SUCCESS) s = Measure(body, *fr, cosTol, fresh);
     hsaVNBrepList_free(&body);
   }
+  ++g_measures;
   kept->measured.push_back({cosTol, s, fresh.volume, fresh.left, fresh.right, fresh.top, fresh.base});
   if (s == HSA_SUCCESS) m = fresh;
   return s;
@@ -263,10 +273,11 @@ bool IsOnlyFeature(const hsa::fw::ojson& rec, const hsa::fw::ojson& f) {
 
 // The body of the recipe with that one feature (whatever its own features are): a recipe of its
 // own whose record is the recipe's with that feature in place of its features, copied once.
-StatusInt MeasureWithOnly(const vnformrecipe* r, const hsa::fw::ojson& f, FrameAt& fr, double cosTol, BodyMeasure& s) {
+StatusInt MeasureWithOnly(const vnformrecipe* r, const hsa::fw::ojson& f, FrameAt& fr, double cosTol, BodyMeasure& s,
+                          bool statusOnly = false) {
   const hsa::fw::ojson& from = r->Record();
   if (!from.is_object() && !from.is_null()) return HSA_ERROR;
-  if (IsOnlyFeature(from, f)) return MeasureRecipe(r, 1, fr, cosTol, s);
+  if (IsOnlyFeature(from, f)) return MeasureRecipe(r, 1, fr, cosTol, s, statusOnly);
   hsa::fw::ojson one = hsa::fw::ojson::array();
   one.push_back(f);
   vnformrecipe single;
@@ -276,7 +287,7 @@ StatusInt MeasureWithOnly(const vnformrecipe* r, const hsa::fw::ojson& f, FrameA
   if (!rec.contains("features")) rec["features"] = std::move(one);
   single.elementExtraData = r->elementExtraData;
   single.origin = r->origin;
-  return MeasureRecipe(&single, 1, fr, cosTol, s);
+  return MeasureRecipe(&single, 1, fr, cosTol, s, statusOnly);
 }
 
 // What the body of a feature's recipe copy with that feature alone measured: the copy is never
@@ -313,7 +324,10 @@ StatusInt KeptMeasureWithOnly(const vnformrecipe* host, const vnfeature* f, Fram
   return entries.back().status;
 }
 
-StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol) {
+// `statusOnly`: what measuring answers, measuring no more than that takes (the first triangle
+// with area of each solid, no openings' amounts, no lengths).
+StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol,
+                   bool statusOnly = false) {
   if (!r) return HSA_ERROR;
   Frame fr;
   double width = 0;
@@ -321,8 +335,8 @@ StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* n
 
   FrameAt frame(fr);
   BodyMeasure g, n;
-  if (MeasureRecipe(r, 0, frame, cosTol, g) != HSA_SUCCESS) return HSA_ERROR;
-  if (MeasureRecipe(r, 1, frame, cosTol, n) != HSA_SUCCESS) return HSA_ERROR;
+  if (MeasureRecipe(r, 0, frame, cosTol, g, statusOnly) != HSA_SUCCESS) return HSA_ERROR;
+  if (MeasureRecipe(r, 1, frame, cosTol, n, statusOnly) != HSA_SUCCESS) return HSA_ERROR;
 
   // Each opening on its own: the gross body less the body with only that feature, read in the
   // record (a list of copies of the features would be made and freed for it).
@@ -332,10 +346,13 @@ StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* n
     for (const hsa::fw::ojson& f : *features) {
       if (!IsOpening(f)) continue;
       BodyMeasure s = n;  // the only feature: the body with it alone is the net body, just measured
-      if (!IsOnlyFeature(rec, f) && MeasureWithOnly(r, f, frame, cosTol, s) != HSA_SUCCESS) return HSA_ERROR;
+      if (!IsOnlyFeature(rec, f) && MeasureWithOnly(r, f, frame, cosTol, s, statusOnly) != HSA_SUCCESS)
+        return HSA_ERROR;
+      if (statusOnly) continue;
       // A feature that misses the body removes nothing and is no opening.
       if (g.volume - s.volume > 0) openings.push_back({g.volume - s.volume, g.left - s.left, g.right - s.right});
     }
+  if (statusOnly) return HSA_SUCCESS;
 
   const double path = PathLength(r);
   for (vntallyrainfo* info : {gross, net}) {
@@ -369,7 +386,9 @@ void DropQuantities() {
   return true;
 }();
 
-StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol) {
+// `statusOnly`: the answer alone, from what was kept or measured as far as it takes, keeping nothing.
+StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol,
+                  bool statusOnly = false) {
   if (!r) return HSA_ERROR;
   thread_local std::string key;
   key = hsa::geom::recipe::RecordKey(*r);
@@ -377,6 +396,7 @@ StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* ne
   const size_t hash =
       g_quantities.HashOf(hsa::geom::recipe::RecordKeyHash(*r), std::string_view(key).substr(r->key.value.size()));
   const Quantities* kept = g_quantities.Find(key, hash);
+  if (!kept && statusOnly) return Measured(r, nullptr, nullptr, cosTol, true);
   if (!kept) {
     std::string own = key;  // measuring may ask quantities itself, which reuses `key`
     Quantities q;
@@ -424,6 +444,12 @@ StatusInt hsaVNFormRecipe_getTallyraGrossAndNet(const vnformrecipe* r, vntallyra
   *net = n.release();
   return HSA_SUCCESS;
 }
+
+StatusInt hsaVNFormRecipe_getTallyraStatus(const vnformrecipe* r) {
+  return Compute(r, nullptr, nullptr, kCosTol, true);
+}
+
+size_t hsa::geom::TallyraBodyMeasures() { return g_measures; }
 
 StatusInt hsaVNElmdscr_getTallyra(const KCElementDescr* el, vntallyrainfo* info, double tolerance) {
   if (!el || !info || !(tolerance >= 0) || tolerance >= 1) return HSA_ERROR;

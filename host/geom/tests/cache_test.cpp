@@ -417,6 +417,83 @@ TEST_F(KeptGeometry, ABodyMadeAfterItsGrossBodyIsTheFreshOne) {
   }
 }
 
+// The status of a recipe's quantities, asked alone, is what measuring them answers, from a frame
+// that is none, bodies that fail or have no face with area, an opening whose body alone fails, or
+// exact bodies; it measures no body of polygons and keeps nothing, so that measuring after it gives
+// what measuring alone gives, and asked again it reads what was kept.
+TEST_F(KeptGeometry, QuantityStatusAloneIsTheMeasuresStatus) {
+  const std::string wall = R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
+    "thickness": 200, "height": 3000, "offsetType": 2)";
+  const std::string window = R"({"typeId": -100009, "mode": 2, "tool": {"box": {"low": [500, -100, 1000],
+    "high": [1500, 100, 2000]}}})";
+  const std::string all = R"({"typeId": 1, "mode": 2, "tool": {"box": {"low": [-100, -200, -100],
+    "high": [4100, 200, 3100]}}})";
+  struct Case {
+    const char* name;
+    std::string record;
+    bool measures, builds;  // the quantities, and the body with its features
+  };
+  const Case cases[] = {
+      {"plain wall", wall + "}", true, true},
+      {"one opening", wall + R"(, "features": [)" + window + "]}", true, true},
+      {"window and niche", wall + R"(, "features": [)" + window + R"(, {"typeId": 1, "mode": 2, "tool": {"box":
+        {"low": [2000, -100, 500], "high": [3000, 0, 1500]}}}]})",
+       true, true},
+      {"no frame", wall + R"(, "localCoords": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0]})", false, true},
+      {"outline in a line", R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [1000, 0, 0], [2000, 0, 0]]},
+        "thickness": 200, "sweepDirection": [0, 0, -1]})",
+       false, false},
+      {"nothing left", wall + R"(, "features": [)" + all + "]}", false, false},
+      // The union outside the wall is left, but the cut alone leaves nothing.
+      {"an opening alone leaves nothing", wall + R"(, "features": [)" + all + R"(, {"typeId": 1, "mode": 1, "tool":
+        {"box": {"low": [5000, -100, 0], "high": [6000, 100, 1000]}}}]})",
+       false, true},
+      {"faces without area", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
+        "thickness": 1e-12, "height": 1e-12, "offsetType": 2})",
+       false, true},
+      {"arc wall with a window", R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 5000, "start": 0,
+        "sweep": 1.5707963267948966}, "thickness": 200, "height": 3000, "offsetType": 2, "features": [
+        {"typeId": -100009, "mode": 2, "direction": [424.26406871192853, 424.26406871192853, 0], "tool": {"profile": [
+          [3040.5591591021546, 3747.6659402887, 1000], [3747.6659402887, 3040.5591591021546, 1000],
+          [3747.6659402887, 3040.5591591021546, 2000], [3040.5591591021546, 3747.6659402887, 2000]]}}]})",
+       true, true},
+  };
+  std::string elements;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    elements += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
+                R"(, "type": 2, "level": 1, "form": {"recipes": [)" + cases[i].record + "]}}";
+  ASSERT_NO_FATAL_FAILURE(geomtest::LoadText(Design(elements), "hsageom-kept-status.plx"));
+  for (uint32_t pos = 1; pos <= std::size(cases); ++pos) {
+    const Case& c = cases[pos - 1];
+    ASSERT_EQ(HSA_SUCCESS, hsaElmdscr_read(&wall_, pos, hsaModelRef_getActive()));
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(&recipes_, wall_));
+    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(recipes_, 0);
+    const auto measure = [&] {
+      vntallyrainfo *gross = nullptr, *net = nullptr;
+      const std::string s = hsaVNFormRecipe_getTallyraGrossAndNet(r, &gross, &net) == HSA_SUCCESS
+                                ? Text(*gross) + " net " + Text(*net)
+                                : "failed";
+      hsaVNTallyraInfo_free(&gross);
+      hsaVNTallyraInfo_free(&net);
+      return s;
+    };
+    VNHandlerRegistry_clearHandlerCaches(0);
+    const std::string alone = measure();
+    EXPECT_EQ(alone != "failed", c.measures) << c.name;
+    VNHandlerRegistry_clearHandlerCaches(0);
+    const size_t measured = hsa::geom::TallyraBodyMeasures();
+    EXPECT_EQ(hsaVNFormRecipe_getTallyraStatus(r), c.measures ? HSA_SUCCESS : HSA_ERROR) << c.name;
+    const bool exact = pos == std::size(cases);  // the last, measured in full
+    EXPECT_EQ(hsa::geom::TallyraBodyMeasures() != measured, exact) << c.name;
+    EXPECT_EQ(hsaVNFormRecipe_buildsBody(r), c.builds) << c.name;
+    EXPECT_EQ(measure(), alone) << c.name;
+    EXPECT_EQ(hsaVNFormRecipe_getTallyraStatus(r), c.measures ? HSA_SUCCESS : HSA_ERROR) << c.name;
+    hsaVNFormRecipeList_free(&recipes_);
+    hsaElmdscr_freeAll(&wall_);
+  }
+  EXPECT_EQ(HSA_ERROR, hsaVNFormRecipe_getTallyraStatus(nullptr));
+}
+
 // A recipe's ray test keeps the triangles of its body's faces at its first test (its cache entry
 // holding their bytes), and every test answers as the ray test of the body's B-rep list, which
 // triangulates afresh: rays through each body's middle along the axes and a diagonal, from within

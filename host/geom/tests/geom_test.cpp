@@ -121,8 +121,10 @@ TEST(GeomMass, MassPropertiesWithTheRangeAreBothAskedApart) {
 }
 
 // Solids measured where they are answer the volume and range of their list of polygonal B-reps,
-// bit for bit: a box, a far box, a holed prism, two solids, an open one, and solids that have no
-// volume to give (none, a solid of no faces, one of degenerate faces).
+// bit for bit: a box, a far box, a holed prism, two solids, an open one, a box led by a face of no
+// area, and solids that have no volume to give (none, a solid of no faces, one of degenerate faces,
+// a box with an infinite point after faces with area, a box too large to measure). Their answer
+// alone too.
 TEST(GeomMass, SolidsMeasuredInPlaceAsTheirList) {
   using hsa::geom::Face;
   auto box = [](double x0, double y0, double z0, double x1, double y1, double z1) {
@@ -135,16 +137,23 @@ TEST(GeomMass, SolidsMeasuredInPlaceAsTheirList) {
   ASSERT_TRUE(hsa::geom::Prism(
       Face{{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{{2, 2, 0}, {2, 5, 0}, {5, 5, 0}, {5, 2, 0}}}},
       DVec3d{0.5, 0, 3}, holed));
+  std::vector<Face> led = box(0, 0, 0, 2, 3, 4), infinite = led;
+  led.insert(led.begin(), Face{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}});
+  infinite.back().outer.back().z = HUGE_VAL;
   const std::vector<std::vector<std::vector<Face>>> cases = {
       {box(0, 0, 0, 2, 3, 4)},
       {box(1e7 + 0.1, -3e6, 0.3, 1e7 + 7.7, -3e6 + 0.2, 2800)},
       {holed},
       {box(0, 0, 0, 1, 1, 1), box(-3, -2, 7, -1, 0, 9.5)},
       {{Face{{{0, 0, 5}, {1, 0, 5}, {1, 1, 5}, {0, 1, 5}}}}},  // open: no volume, an area
+      {led},
       {},
       {{}},
       {box(0, 0, 0, 1, 1, 1), {Face{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}}},
+      {infinite},
+      {box(1e101, 1e101, 1e101, 2e101, 2e101, 2e101)},
   };
+  const size_t measured = 6;  // the cases before
   for (size_t i = 0; i < cases.size(); ++i) {
     vnbreplist* list = hsa::geom::NewList();
     for (const auto& solid : cases[i]) list->breps.push_back(hsa::geom::SolidOf(solid));
@@ -152,15 +161,18 @@ TEST(GeomMass, SolidsMeasuredInPlaceAsTheirList) {
     DRange3d listRange, range;
     const StatusInt asked = hsa::geom::MassProperties(list, &listVolume, &area, nullptr, &listRange);
     hsaVNBrepList_free(&list);
-    ASSERT_EQ(hsa::geom::SolidsVolume(cases[i], volume, range), asked) << i;
+    ASSERT_EQ(hsa::geom::SolidsVolume(cases[i], &volume, range), asked) << i;
+    DRange3d aloneRange;
+    ASSERT_EQ(hsa::geom::SolidsVolume(cases[i], nullptr, aloneRange), asked) << i;
     // Given the range of all the faces, as a kept body has it.
     DRange3d faces = DRange3d::Empty(), givenRange;
     for (const auto& solid : cases[i])
       for (const Face& f : solid) faces.Extend(hsa::geom::LoopRange(f.outer));
     double given = -3;
-    ASSERT_EQ(hsa::geom::SolidsVolume(cases[i], given, givenRange, &faces), asked) << i;
-    EXPECT_EQ(asked == 0, i < 5) << i;
+    ASSERT_EQ(hsa::geom::SolidsVolume(cases[i], &given, givenRange, &faces), asked) << i;
+    EXPECT_EQ(asked == 0, i < measured) << i;
     if (asked != 0) continue;
+    EXPECT_EQ(std::memcmp(&aloneRange, &listRange, sizeof aloneRange), 0) << i;
     EXPECT_EQ(std::memcmp(&volume, &listVolume, sizeof volume), 0) << i;
     EXPECT_EQ(std::memcmp(&range, &listRange, sizeof range), 0) << i;
     EXPECT_EQ(std::memcmp(&given, &listVolume, sizeof given), 0) << i;

@@ -29,6 +29,9 @@ HSA_HOST_API void hsaVNTallyraInfo_free(vntallyrainfo** info);
 HSA_HOST_API StatusInt hsaVNFormRecipe_getTallyra(const vnformrecipe* r, vntallyrainfo** out);
 HSA_HOST_API StatusInt hsaVNFormRecipe_getTallyraGrossAndNet(const vnformrecipe* r, vntallyrainfo** gross,
                                                              vntallyrainfo** net);
+// What hsaVNFormRecipe_getTallyraGrossAndNet answers, measuring no more than that takes and keeping
+// no measure: a later measure gives what it gives without this call.
+HSA_HOST_API StatusInt hsaVNFormRecipe_getTallyraStatus(const vnformrecipe* r);
 // Fills info: a form's recipes summed (net; lengths the largest), otherwise the element's body
 // (solids: volume; sheets: top area; wires: length). `tolerance` bounds the normal deviation
 // (as a cosine difference) of the faces counted as sides, top and base.
@@ -51,3 +54,8 @@ HSA_HOST_API StatusInt hsaVNTallyraMonitor_getAreaBase(const vntallyramonitor* m
 HSA_HOST_API StatusInt hsaVNTallyraMonitor_getAreaLeft(const vntallyramonitor* m, double* first, double* second);
 HSA_HOST_API StatusInt hsaVNTallyraMonitor_getAreaRight(const vntallyramonitor* m, double* first, double* second);
 HSA_HOST_API StatusInt hsaVNTallyraMonitor_getVolume(const vntallyramonitor* m, double* first, double* second);
+
+namespace hsa::geom {
+// Bodies the quantity calls measured, not read from what was kept (for tests and benchmarks).
+HSA_HOST_API size_t TallyraBodyMeasures();
+}  // namespace hsa::geom
