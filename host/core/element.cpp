@@ -78,13 +78,15 @@ ojson& Data(KCElementDescr* d) {
 
 const ojson* Data(const KCElement& el) { return el.payload ? el.payload->data.get() : nullptr; }
 
+// Read in place: every wall's geometry reads its points many times over.
 bool ReadPoint(const ojson& j, DPoint3d& p) {
-  if (!j.is_array() || (j.size() != 3 && j.size() != 2)) return false;
-  for (const auto& v : j)
+  const auto* items = j.get_ptr<const ojson::array_t*>();
+  if (!items || (items->size() != 3 && items->size() != 2)) return false;
+  for (const ojson& v : *items)
     if (!v.is_number()) return false;
-  p.x = j[0].get<double>();
-  p.y = j[1].get<double>();
-  p.z = j.size() == 3 ? j[2].get<double>() : 0.0;
+  p.x = NumberValue((*items)[0]);
+  p.y = NumberValue((*items)[1]);
+  p.z = items->size() == 3 ? NumberValue((*items)[2]) : 0.0;
   return true;
 }
 

@@ -2,9 +2,11 @@
 #include <hsa/core/internal/ojson.h>
 #include <hsa/core/internal/state.h>
 
+#include <bit>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <cstdint>
 #include <cstring>
@@ -285,6 +287,27 @@ TEST(SharedMemberNames, EqualNamesAreOneText) {
   const ojson a = ojson::parse(R"({"thickness": 1})");
   const ojson b = {{"thickness", 2}};
   EXPECT_EQ(&a.begin().key(), &b.begin().key());
+}
+
+// Points are read in place with the library's conversion of each kind of number (bit for bit); a
+// plane point takes z 0, and anything but two or three numbers is no point.
+TEST(Points, ReadAsTheLibraryConvertsTheirNumbers) {
+  const char* points[] = {
+      "[1, 2, 3]",           "[-1, 2.5, 1e300]", "[18446744073709551615, -9223372036854775808, 9007199254740993]",
+      "[0.1, -0.0, 5e-324]", "[7, -8]",
+  };
+  for (const char* text : points) {
+    const ojson j = ojson::parse(text);
+    DPoint3d p{-1, -1, -1};
+    ASSERT_TRUE(hsa::core::ReadPoint(j, p)) << text;
+    const double z = j.size() == 3 ? j[2].get<double>() : 0.0;
+    for (const auto& [got, want] : {std::pair{p.x, j[0].get<double>()}, {p.y, j[1].get<double>()}, {p.z, z}})
+      EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << text;
+  }
+  for (const char* text : {"[1, 2, 3, 4]", "[1]", "[]", "[1, \"2\", 3]", "[1, null]", "{\"x\": 1}", "3"}) {
+    DPoint3d p{};
+    EXPECT_FALSE(hsa::core::ReadPoint(ojson::parse(text), p)) << text;
+  }
 }
 
 }  // namespace
