@@ -1,6 +1,7 @@
 #include <velmora/script/MapExpression.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
@@ -79,7 +80,7 @@ bool CMapExprVar::Evaluate(CMapValue& out) {
   out.SetUndefined();
   CMapRunContext* context = MapRunContext_Current();
   if (!context) return false;
-  if (!context->GetVariables().Get(m_path->name, out)) {
+  if (!context->GetVariables().Get(m_path->name, m_path->slot, out)) {
     context->ShowMessage(kError, Location(), 178, m_path->name.GetString());
     return false;
   }
@@ -344,60 +345,115 @@ std::unique_ptr<CMapVarPath> CMapVarPath::Parse(CScriptParser& parser) {
   return path;
 }
 
-// A built-in name matches without regard to case; the length and the name as written are
-// compared first, since every variable a script did not set comes through here.
-bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const {
+namespace {
+
+// Each set of variable slots gets its own key, so that a slot kept by the
+// program is never taken for one of another store or of names since dropped.
+uint64_t NewVariablesKey() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+CMapVariables::CMapVariables(CMapRunContext& context) : m_context(context), m_key(NewVariablesKey()) {}
+
+uint32_t CMapVariables::IndexOf(const wchar_t* name) const {
   const std::wstring_view key(name ? name : L"");
-  const auto found = m_values.find(key);
-  if (found != m_values.end() && found->second.set) {
-    out = found->second.value;
+  if (const auto found = m_names.find(key); found != m_names.end()) return found->second;
+  // A built-in name matches without regard to case; the length is compared first.
+  using namespace std::string_view_literals;
+  const auto is = [&key](std::wstring_view builtin) {
+    return key.size() == builtin.size() && _wcsicmp(key.data(), builtin.data()) == 0;
+  };
+  Variable& made = m_slots.emplace_back();
+  if (is(L"this"sv))
+    made.builtin = Builtin::This;
+  else if (is(L"ifcClass"sv))
+    made.builtin = Builtin::IfcClass;
+  else if (is(L"DGCatType"sv))
+    made.builtin = Builtin::CatalogType;
+  else if (is(L"DGCatItem"sv))
+    made.builtin = Builtin::CatalogItem;
+  else if (IsReservedName(key.data()))
+    made.builtin = Builtin::Reserved;
+  const auto index = static_cast<uint32_t>(m_slots.size() - 1);
+  m_names.emplace(key, index);
+  return index;
+}
+
+CMapVariables::Variable& CMapVariables::Slot(const wchar_t* name, CMapVarSlot& kept) const {
+  if (kept.store != m_key) {
+    kept.index = IndexOf(name);
+    kept.store = m_key;
+  }
+  return m_slots[kept.index];
+}
+
+bool CMapVariables::Read(const Variable& variable, CMapValue& out) const {
+  if (variable.set) {
+    out = variable.value;
     return true;
   }
   out.SetUndefined();
-  using namespace std::string_view_literals;  // the built-in names' lengths known without a count
-  const auto is = [&key](std::wstring_view builtin) {
-    return key.size() == builtin.size() && (key == builtin || _wcsicmp(key.data(), builtin.data()) == 0);
-  };
-  if (is(L"this"sv)) {
-    out = CMapValue(m_context.GetThisEntity());
-    return true;
-  }
-  if (is(L"ifcClass"sv)) {
-    if (const RoseObject* entity = m_context.GetThisEntity()) out = m_context.ClassName(entity->Domain());
-    return true;
-  }
-  const bool type = is(L"DGCatType"sv);
-  if (type || is(L"DGCatItem"sv)) {
-    const wchar_t* catalogType = nullptr;
-    const wchar_t* catalogItem = nullptr;
-    const wchar_t* text =
-        m_context.GetCatalogTypeAndItem(catalogType, catalogItem) ? (type ? catalogType : catalogItem) : nullptr;
-    if (text && *text) {
-      CMapValue& last = type ? m_catalogType : m_catalogItem;
-      if (std::wcscmp(last.ToString(), text) != 0) last = CMapValue(text);
-      out = last;
+  switch (variable.builtin) {
+    case Builtin::This:
+      out = CMapValue(m_context.GetThisEntity());
+      return true;
+    case Builtin::IfcClass:
+      if (const RoseObject* entity = m_context.GetThisEntity()) out = m_context.ClassName(entity->Domain());
+      return true;
+    case Builtin::CatalogType:
+    case Builtin::CatalogItem: {
+      const bool type = variable.builtin == Builtin::CatalogType;
+      const wchar_t* catalogType = nullptr;
+      const wchar_t* catalogItem = nullptr;
+      const wchar_t* text =
+          m_context.GetCatalogTypeAndItem(catalogType, catalogItem) ? (type ? catalogType : catalogItem) : nullptr;
+      if (text && *text) {
+        CMapValue& last = type ? m_catalogType : m_catalogItem;
+        if (std::wcscmp(last.ToString(), text) != 0) last = CMapValue(text);
+        out = last;
+      }
+      return true;
     }
-    return true;
+    case Builtin::Reserved:
+      return true;
+    default:
+      return false;
   }
-  return IsReservedName(name);
+}
+
+bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const { return Read(m_slots[IndexOf(name)], out); }
+
+bool CMapVariables::Get(const wchar_t* name, CMapVarSlot& kept, CMapValue& out) const {
+  return Read(Slot(name, kept), out);
 }
 
 void CMapVariables::Set(const wchar_t* name, const CMapValue& value) {
-  const std::wstring_view key(name ? name : L"");
-  const auto found = m_values.find(key);
-  if (found != m_values.end())
-    found->second = {value, true};
-  else
-    m_values.emplace(key, Variable{value, true});
+  Variable& variable = m_slots[IndexOf(name)];
+  variable.value = value;
+  variable.set = true;
+}
+
+void CMapVariables::Set(const wchar_t* name, CMapVarSlot& kept, const CMapValue& value) {
+  Variable& variable = Slot(name, kept);
+  variable.value = value;
+  variable.set = true;
 }
 
 void CMapVariables::Clear() {
   // Names made up while running (a procedure's variable named by a text) could
   // otherwise pile up from element to element.
   constexpr std::size_t kKeptNames = 64;
-  if (m_values.size() > kKeptNames) {
-    m_values.clear();
+  if (m_slots.size() > kKeptNames) {
+    m_names.clear();
+    m_slots.clear();
+    m_key = NewVariablesKey();
     return;
   }
-  for (auto& [name, variable] : m_values) variable = Variable{};
+  for (Variable& variable : m_slots) {
+    variable.value = CMapValue();
+    variable.set = false;
+  }
 }

@@ -96,17 +96,25 @@ CStmtProc* FindProcedureOrReport(CMapExprFunc& call, const CMapValue& name) {
   return procedure;
 }
 
+// A variable the iterating built-ins set, with its slot among the variables.
+struct IterationVariable {
+  const wchar_t* name;
+  CMapVarSlot slot;
+};
+IterationVariable iteratedEntity{L"iteratedEntity", {}};
+IterationVariable relatedEntity{L"relatedEntity", {}};
+
 // Runs the procedure with the variable set to the value; the procedure's
 // result and failure are not the caller's.
-void RunWith(CStmtProc& procedure, const wchar_t* variable, const CMapValue& value) {
+void RunWith(CStmtProc& procedure, IterationVariable& variable, const CMapValue& value) {
   CMapRunContext* run = MapRunContext_Current();
   if (!run) return;
-  run->GetVariables().Set(variable, value);
+  run->GetVariables().Set(variable.name, variable.slot, value);
   procedure.Execute();
 }
 
-void ClearVariable(const wchar_t* variable) {
-  if (CMapRunContext* run = MapRunContext_Current()) run->GetVariables().Set(variable, CMapValue());
+void ClearVariable(IterationVariable& variable) {
+  if (CMapRunContext* run = MapRunContext_Current()) run->GetVariables().Set(variable.name, variable.slot, CMapValue());
 }
 
 bool SameNameNoCase(const RoseObject* object, const std::string& name) {
@@ -230,8 +238,8 @@ bool IterateEntities(CMapExprFunc& call, const Arguments& arguments, CMapValue& 
   CStmtProc* procedure = FindProcedureOrReport(call, procedureName);
   if (!procedure) return false;
   RoseCursor cursor(RoseDesign::Current(), cls);
-  while (RoseObject* instance = cursor.Next()) RunWith(*procedure, L"iteratedEntity", CMapValue(instance));
-  ClearVariable(L"iteratedEntity");
+  while (RoseObject* instance = cursor.Next()) RunWith(*procedure, iteratedEntity, CMapValue(instance));
+  ClearVariable(iteratedEntity);
   out.SetUndefined();
   return true;
 }
@@ -249,11 +257,11 @@ bool IterateRelatedEntities(CMapExprFunc& call, const Arguments& arguments, CMap
   while (RoseObject* relationship = cursor.Next()) {
     if (!Holds(relationship, v[2].ToString(), instance)) continue;
     ForEachValue(relationship, v[3].ToString(), [&](const CMapValue& related) {
-      RunWith(*procedure, L"relatedEntity", related);
+      RunWith(*procedure, relatedEntity, related);
       return true;
     });
   }
-  ClearVariable(L"relatedEntity");
+  ClearVariable(relatedEntity);
   out.SetUndefined();
   return true;
 }

@@ -303,12 +303,12 @@ bool CStmtAssignVar::Execute() {
       context.ShowMessage(kError, L"", 180, L"THIS", m_path->name.GetString());
     CMapValue value;
     if (!m_values.front()->Evaluate(value)) value.SetUndefined();
-    variables.Set(m_path->name, value);
+    variables.Set(m_path->name, m_path->slot, value);
     return true;
   }
   // Only the first "->" step is followed.
   CMapValue holder;
-  variables.Get(m_path->name, holder);
+  variables.Get(m_path->name, m_path->slot, holder);
   RoseObject* entity = holder.GetEntity();
   if (!entity) {
     context.ShowMessage(kError, L"", 202, m_path->name.GetString());

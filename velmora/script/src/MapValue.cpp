@@ -140,19 +140,29 @@ const wchar_t* CMapValue::ToString() const {
   }
 }
 
-CMapValueKind CMapValue::CommonKind(CMapValueKind a, CMapValueKind b) {
+namespace {
+
+constexpr CMapValueKind Common(CMapValueKind a, CMapValueKind b) {
   const CMapValueKind lo = a < b ? a : b;
   const CMapValueKind hi = a < b ? b : a;
   if (lo == CMapValueKind::UNDEF || lo == hi) return hi;
   return CMapValueKind::STRING;  // DOUBLE or STRING with a higher kind
 }
 
+}  // namespace
+
+CMapValueKind CMapValue::CommonKind(CMapValueKind a, CMapValueKind b) { return Common(a, b); }
+
 bool CMapValue::Differs(const CMapValue& other) const {
-  switch (CommonKind(m_kind, other.m_kind)) {
+  // Conditions compare per element: a text is read where it is held.
+  const auto text = [](const CMapValue& v) {
+    return v.m_kind == CMapValueKind::STRING ? v.m_text.c_str() : v.ToString();
+  };
+  switch (Common(m_kind, other.m_kind)) {
     case CMapValueKind::DOUBLE:
       return std::fabs(ToDouble() - other.ToDouble()) > kZero;
     case CMapValueKind::STRING:
-      return _wcsicmp(ToString(), other.ToString()) != 0;
+      return !pw::EqualNoCase(text(*this), text(other));
     case CMapValueKind::ROSE_PTR:
       return GetEntity() != other.GetEntity();
     default:

@@ -174,6 +174,39 @@ TEST_F(MapExpression, EachItemStartsAfreshWithItsOwnBuiltIns) {
   Run().SetCurrentItem(nullptr);
 }
 
+// A reference in the program keeps where the variables hold its name: it reads its own name,
+// never another, in the variables of another run and after a run has dropped its names.
+TEST(MapVariables, AKeptSlotFollowsItsName) {
+  CMapRunContext first, second;
+  CMapVariables& a = first.GetVariables();
+  CMapVariables& b = second.GetVariables();
+  CMapVarSlot x;  // as "$x" in a program keeps it
+  CMapValue out;
+  a.Set(L"x", x, CMapValue(1));
+  b.Set(L"y", CMapValue(2));  // the first name of the other run
+  EXPECT_FALSE(b.Get(L"x", x, out));
+  EXPECT_TRUE(out.IsUndefined());
+  b.Set(L"x", x, CMapValue(3));
+  ASSERT_TRUE(a.Get(L"x", x, out));
+  EXPECT_EQ(out.ToInt(), 1);
+  ASSERT_TRUE(b.Get(L"x", out));
+  EXPECT_EQ(out.ToInt(), 3);
+  // More names than a run keeps: they are dropped and made again in another order.
+  for (int v = 0; v < 70; ++v) a.Set(pw::FormatW(L"v%d", v).c_str(), CMapValue(v));
+  a.Clear();
+  a.Set(L"other", CMapValue(4));
+  EXPECT_FALSE(a.Get(L"x", x, out));
+  a.Set(L"x", x, CMapValue(5));
+  ASSERT_TRUE(a.Get(L"x", out));
+  EXPECT_EQ(out.ToInt(), 5);
+  ASSERT_TRUE(a.Get(L"other", out));
+  EXPECT_EQ(out.ToInt(), 4);
+  // A few names are kept, unset.
+  a.Clear();
+  EXPECT_FALSE(a.Get(L"x", x, out));
+  EXPECT_FALSE(a.Get(L"other", out));
+}
+
 TEST_F(MapExpression, ThisOutsideAnElementIsUndefined) {
   Run().SetCurrentItem(nullptr);
   CMapValueList values;

@@ -4,6 +4,7 @@
 // strictly from left to right without precedence, with both operands of
 // every operator evaluated. Expression trees own their nodes.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,11 +65,19 @@ class VELMORA_SCRIPT_API CMapExpression {
   int m_endColumn = -1;
 };
 
+// Where the run's variables keep a name (CMapVariables), remembered where the
+// program names it: a procedure reads and sets the same few names per element.
+struct CMapVarSlot {
+  uint64_t store = 0;  // the variables' key when it was found; 0: never
+  uint32_t index = 0;
+};
+
 // One step of a variable reference: name [. index | .*] [-> step].
 struct VELMORA_SCRIPT_API CMapVarPath {
   CString name;
   int index = 0;  // ".N" rounded; ".*" is -1
   std::unique_ptr<CMapVarPath> next;
+  mutable CMapVarSlot slot;  // of name, for the first step
 
   // Null when the name is missing; a bad index (173) or a bad next step
   // leaves the path as far as it was read.

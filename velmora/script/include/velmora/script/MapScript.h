@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,21 +39,37 @@ struct ListModel;
 // reserved names read as undefined until they are set.
 class VELMORA_SCRIPT_API CMapVariables {
  public:
-  explicit CMapVariables(CMapRunContext& context) : m_context(context) {}
+  explicit CMapVariables(CMapRunContext& context);
   // False for a name that is neither set, built in nor reserved (out undefined).
   bool Get(const wchar_t* name, CMapValue& out) const;
   void Set(const wchar_t* name, const CMapValue& value);
+  // The same through the slot the caller keeps for the name, which is looked up
+  // only when these variables have not given it.
+  bool Get(const wchar_t* name, CMapVarSlot& kept, CMapValue& out) const;
+  void Set(const wchar_t* name, CMapVarSlot& kept, const CMapValue& value);
   // No variable set, as at the start of a run. The names are kept (up to a
   // bound) for the next run, which sets the same ones for every element.
   void Clear();
 
  private:
+  // What a name gives while the script has not set it; found once per name.
+  enum class Builtin : uint8_t { None, This, IfcClass, CatalogType, CatalogItem, Reserved };
   struct Variable {
     CMapValue value;
     bool set = false;
+    Builtin builtin = Builtin::None;
   };
+  // The slot of the name, made on its first use.
+  uint32_t IndexOf(const wchar_t* name) const;
+  Variable& Slot(const wchar_t* name, CMapVarSlot& kept) const;
+  bool Read(const Variable& variable, CMapValue& out) const;
+
   CMapRunContext& m_context;
-  std::map<std::wstring, Variable, std::less<>> m_values;  // looked up without a copy of the name
+  // A slot per name used, read or set: a name once looked up keeps its slot
+  // (and a reference in the program its index) until Clear drops them all.
+  mutable std::map<std::wstring, uint32_t, std::less<>> m_names;  // looked up without a copy of the name
+  mutable std::deque<Variable> m_slots;
+  uint64_t m_key;  // this set of slots, unique in the process
   // The catalog type and item last answered, handed out again while the texts stay the same.
   mutable CMapValue m_catalogType, m_catalogItem;
 };
