@@ -13,12 +13,17 @@ using hsa::core::Wide;
 namespace {
 bool LabelFromJson(const ojson& j, vnlabel& l) {
   if (!j.is_object()) return false;
-  l.kind = j.contains("kind") && j["kind"].is_string() ? j["kind"].get<std::string>() : std::string();
-  l.family = WText(j, "family");
-  l.part = WText(j, "part");
-  l.type = j.contains("type") && j["type"].is_number_integer() ? j["type"].get<int>() : 0;
-  l.externalType =
-      j.contains("externalType") && j["externalType"].is_number_integer() ? j["externalType"].get<int>() : 0;
+  // The members in one pass (names are unique): a label is read several times per element.
+  l = vnlabel();
+  for (const auto& [key, value] : *j.get_ptr<const ojson::object_t*>()) {
+    if (key == "kind") {
+      if (value.is_string()) l.kind = value.get_ref<const std::string&>();
+    } else if (key == "family" || key == "part") {
+      if (value.is_string()) (key == "family" ? l.family : l.part) = Wide(value.get_ref<const std::string&>());
+    } else if (key == "type" || key == "externalType") {
+      if (value.is_number_integer()) (key == "type" ? l.type : l.externalType) = value.get<int>();
+    }
+  }
   return true;
 }
 

@@ -566,6 +566,43 @@ TEST_F(Framework, LabelsTellTheElementKinds) {
   hsaElmdscr_freeAll(&space);
 }
 
+// Each member read as written; a member of the wrong kind reads as absent.
+TEST_F(Framework, LabelMembersAsStored) {
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "M", "elements": [
+          {"id": 1, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]],
+           "label": {"part": "P1", "type": 7, "externalType": 33, "kind": "stair", "family": "F1"}},
+          {"id": 2, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]],
+           "label": {"kind": 5, "family": 1, "part": "P2", "type": "7"}},
+          {"id": 3, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": {}}]}]})",
+      File("m.plx"), &error))
+      << error;
+  struct Case {
+    uint64_t id;
+    bool stair;
+    int type;
+    const wchar_t *family, *part;
+  };
+  for (const Case& c : {Case{1, true, 7, L"F1", L"P1"}, Case{2, false, 0, L"", L"P2"}, Case{3, false, 0, L"", L""}}) {
+    KCElementDescr* d = Read(c.id);
+    vnlabel* l = hsaVNLabel_create(L"old", L"old", 60);  // filled in place: nothing of it stays
+    ASSERT_EQ(hsaVNLabel_getFromElement(&l, d), HSA_SUCCESS) << c.id;
+    EXPECT_EQ(hsaVNLabel_isStairType(l), c.stair) << c.id;
+    EXPECT_EQ(hsaVNLabel_getType(l), c.type) << c.id;
+    vnwstringlist* family = nullptr;
+    vnwstringlist* part = nullptr;
+    hsaVNLabel_getPartFamilyNameString(l, &family);
+    hsaVNLabel_getPartNameString(l, &part);
+    EXPECT_STREQ(hsaVNWStringList_getFirst(family), c.family) << c.id;
+    EXPECT_STREQ(hsaVNWStringList_getFirst(part), c.part) << c.id;
+    hsaVNWStringList_free(&family);
+    hsaVNWStringList_free(&part);
+    hsaVNLabel_free(&l);
+    hsaElmdscr_freeAll(&d);
+  }
+}
+
 TEST_F(Framework, LabelsAreWrittenWithTheExternalTypeOfTheElement) {
   std::string error;
   ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
