@@ -225,7 +225,9 @@ struct Walk {
   ListModel* rows = nullptr;
   Document* doc = nullptr;
   XmlSchemaCacheP cache = nullptr;
-  std::wstring type, item, set, setDisplay;
+  const wchar_t* type = L"";  // the group's, which outlives the walk
+  const wchar_t* item = L"";
+  std::wstring set, setDisplay;
   bool applyOverrides = false;
   double scale = 1.0;
 };
@@ -285,8 +287,7 @@ StatusInt OnSchemaItem(XmlSchemaItemP item, const wchar_t* xpath, void* data) {
   const std::wstring& set = walk->setDisplay.empty() ? walk->set : walk->setDisplay;
   ListRow* row = hsaListRow_create(walk->rows);
   const wchar_t* const cells[] = {
-      walk->type.c_str(), walk->item.c_str(),       name.c_str(), value.c_str(), type.c_str(),
-      set.c_str(),        walk->doc->Guid().c_str()};
+      walk->type, walk->item, name.c_str(), value.c_str(), type.c_str(), set.c_str(), walk->doc->Guid().c_str()};
   for (int k = 0; k < 7; ++k) hsaListCell_setDisplayText(hsaListRow_getCellAtIndex(row, k), cells[k]);
   hsaListModel_insertRow(walk->rows, row, -1);
   return HSA_SUCCESS;
@@ -506,8 +507,8 @@ int VNIfcDataGroup_buildListModelFromDataGroup(ListModel* out, KCElementDescr* e
       Walk walk;
       walk.rows = out;
       walk.doc = &doc;
-      walk.type = group.type;
-      walk.item = *group.item;
+      walk.type = group.type.c_str();
+      walk.item = group.item->c_str();
       walk.applyOverrides = applyOverrides;
       walk.scale = scale;
       status = quillstore_iterateCatalogTypeDefinitionsByName(group.type.c_str(), OnDefinition, &walk) +

@@ -99,9 +99,14 @@ bool FilterAllows(const RoseDomain* type) {
 
 RoseDomain* FindIfcClass(const wchar_t* name) {
   if (!name || !*name) return nullptr;
+  return FindIfcClass(wcs2ifc_Encode(name, CP_UTF8));
+}
+
+RoseDomain* FindIfcClass(const std::string& utf8Name) {
+  if (utf8Name.empty()) return nullptr;
   VNTarquenParserClass_installClasses();
   RoseSchema* schema = RoseSchema::Find("Tarquen");
-  RoseDomain* type = schema ? schema->FindType(wcs2ifc_Encode(name, CP_UTF8)) : nullptr;
+  RoseDomain* type = schema ? schema->FindType(utf8Name) : nullptr;
   return type && type->IsEntity() ? type : nullptr;
 }
 

@@ -370,7 +370,7 @@ IfcTypeObject* IfcObject::DeriveTypeObject() {
   RoseDomain* own = RoseObject::Domain();
   if (options && !options->IsTypeObjectAllowed(own)) return nullptr;
   auto usable = [](const std::string& name) {
-    RoseDomain* type = FindIfcClass(Wide(name.c_str()).c_str());
+    RoseDomain* type = FindIfcClass(name);
     return type && !type->IsAbstract() ? type : nullptr;
   };
   RoseDomain* found = nullptr;
