@@ -869,13 +869,22 @@ vnfeature* hsaVNFeatureList_unlink(vnfeaturelist* list, vnfeature* f) {
   return nullptr;
 }
 
+void vnfeature::ApplyHostMoves() const {
+  // One copy takes every move in turn: what a copy per move would hold at the end.
+  auto h = CopyRecipe(*host);
+  for (const Transform& t : hostMoves) TransformRecord(h->Edit(), t);
+  hostMoves.clear();
+  host = std::move(h);
+}
+
 namespace {
 // The host copy moves with the feature (copied on write: duplicates share it).
 void TransformHost(vnfeature* f, const Transform& t) {
-  if (!f->host) return;
-  auto h = CopyRecipe(*f->host);
+  const auto& host = f->Host();
+  if (!host) return;
+  auto h = CopyRecipe(*host);
   TransformRecord(h->Edit(), t);
-  f->host = std::move(h);
+  f->SetHost(std::move(h));
 }
 
 // Moves the features and their host copies by t. A copy that features of the list share is moved
@@ -900,30 +909,31 @@ void TransformFeatures(vnfeaturelist& list, const Transform& t, const vnformreci
                        const Hosts& sharedBefore = {}) {
   Hosts from, to;  // each host moved so far, and what it became
   for (auto& f : list.items) {
-    const std::shared_ptr<const vnformrecipe> before = f->host;
-    if (f->host) {
-      const auto done = std::find(from.begin(), from.end(), f->host);
+    const std::shared_ptr<const vnformrecipe> before = f->Host();
+    if (before) {
+      const auto done = std::find(from.begin(), from.end(), before);
       if (done != from.end()) {
-        f->host = to[static_cast<size_t>(done - from.begin())];
+        f->SetHost(to[static_cast<size_t>(done - from.begin())]);
       } else {
-        from.push_back(f->host);
-        if (moved && std::find(sharedBefore.begin(), sharedBefore.end(), f->host) != sharedBefore.end()) {
-          auto h = CopyRecipe(*f->host);
+        from.push_back(before);
+        if (moved && std::find(sharedBefore.begin(), sharedBefore.end(), before) != sharedBefore.end()) {
+          auto h = CopyRecipe(*before);
           h->TakeRecordOf(*moved);
-          f->host = std::move(h);
+          f->SetHost(std::move(h));
         } else {
           TransformHost(f.get(), t);
         }
-        to.push_back(f->host);
+        to.push_back(f->Host());
       }
     }
     // A feature still read in place in a copy that took the recipe's moved record is moved there
     // already: a feature object moves as it does inside its recipe's record.
+    const auto& host = f->Host();
     const ojson* movedPart = nullptr;
-    if (moved && f->host && f->host->SharesRecordWith(*moved) && f->J().is_object())
-      movedPart = SameFeatureIn(before->Record(), f->J(), f->host->Record());
+    if (moved && host && host->SharesRecordWith(*moved) && f->J().is_object())
+      movedPart = SameFeatureIn(before->Record(), f->J(), host->Record());
     if (movedPart)
-      f->ShareRecord(f->host->SharePart(*movedPart));
+      f->ShareRecord(host->SharePart(*movedPart));
     else
       TransformRecord(f->Edit(), t);
   }
@@ -941,7 +951,7 @@ StatusInt hsaVNFormRecipe_transformWithFeatures(vnformrecipe* r, vnfeaturelist* 
   Hosts sharedBefore;
   if (list)
     for (const auto& f : list->items)
-      if (f->host && f->host->SharesRecordWith(*r)) sharedBefore.push_back(f->host);
+      if (f->Host() && f->Host()->SharesRecordWith(*r)) sharedBefore.push_back(f->Host());
   hsaVNFormRecipe_transform(r, t);
   if (list) TransformFeatures(*list, *t, r, sharedBefore);
   return HSA_SUCCESS;
@@ -1031,7 +1041,7 @@ StatusInt hsaVNFeature_duplicate(vnfeature** out, const vnfeature* f) {
 StatusInt hsaVNFeature_transform(vnfeature* f, const Transform* t) {
   if (!f || !t) return HSA_ERROR;
   TransformRecord(f->Edit(), *t);
-  TransformHost(f, *t);
+  f->MoveHost(*t);
   return HSA_SUCCESS;
 }
 
@@ -1042,7 +1052,7 @@ StatusInt hsaVNFeature_move(vnfeature* f, const DVec3d* delta) {
   t.form3d[1][3] = delta->y;
   t.form3d[2][3] = delta->z;
   TransformRecord(f->Edit(), t);
-  TransformHost(f, t);
+  f->MoveHost(t);
   return HSA_SUCCESS;
 }
 

@@ -42,8 +42,9 @@ bool BoxOf(const ojson& tool, DRange3d& r) {
 
 // Tool B-reps carry the symbology of the recipe the feature came from.
 void TakeSymbology(const vnfeature* f, vnbreplist& l) {
-  if (!f->host) return;
-  const auto& o = f->host->origin;
+  const hsa::fw::Origin* origin = f->HostOrigin();
+  if (!origin) return;
+  const auto& o = *origin;
   for (auto& b : l.breps) b->colour = o.colour, b->style = o.style, b->weight = o.weight, b->level = o.level;
 }
 
@@ -71,8 +72,8 @@ DRange3d SolidsRange(const occt::Polyhedra& solids) {
 // Where a feature acts: the body given, else its recipe's body without features, else its own tool.
 DRange3d WorkRange(const vnfeature* f, const vnbreplist* body) {
   if (body && !body->breps.empty()) return ListRange(*body);
-  if (f->host) {
-    auto b = BodyOf(*f->host, false, true, true);
+  if (const auto& host = f->Host()) {
+    auto b = BodyOf(*host, false, true, true);
     if (b->status == 0) return SolidsRange(b->solids);
   }
   DRange3d r = DRange3d::Empty();
@@ -477,10 +478,10 @@ StatusInt hsaVNFeature_setToolGeom(vnfeature* f, const vnbreplist* tool) {
     t["element"] = std::move(el);
   }
   f->Edit()["tool"] = std::move(t);
-  if (f->host) {  // the recipe copy the feature carries must be recomputed
-    auto h = std::make_shared<vnformrecipe>(*f->host);
+  if (const auto& host = f->Host()) {  // the recipe copy the feature carries must be recomputed
+    auto h = std::make_shared<vnformrecipe>(*host);
     hsa::fw::MarkStale(h.get());
-    f->host = std::move(h);
+    f->SetHost(std::move(h));
   }
   return 0;
 }
@@ -520,7 +521,7 @@ StatusInt hsaVNFeature_getClosestResult(const vnfeature* f, const vnbreplist* bo
   if (!f || !out) return HSA_ERROR;
   vnbreplist* gross = nullptr;
   if (!body) {
-    if (!f->host || hsaVNFormRecipe_getBrepList(f->host.get(), &gross, 0, 1, 1) != 0) return HSA_ERROR;
+    if (!f->Host() || hsaVNFormRecipe_getBrepList(f->Host().get(), &gross, 0, 1, 1) != 0) return HSA_ERROR;
     body = gross;
   }
   occt::Operand tool;

@@ -497,8 +497,8 @@ StatusInt hsaVNElmdscr_getTallyra(const KCElementDescr* el, vntallyrainfo* info,
 StatusInt hsaVNFeature_getTallyra(const vnfeature* f, vntallyramonitorlist** out) {
   if (!out) return HSA_ERROR;
   *out = nullptr;
-  if (!f || !f->host) return HSA_ERROR;
-  const vnformrecipe* r = f->host.get();
+  if (!f || !f->Host()) return HSA_ERROR;
+  const vnformrecipe* r = f->Host().get();
   FrameAt frame(r);  // the recipe's bodies are measured already when its quantities were asked
   BodyMeasure g, s;
   if (MeasureRecipe(r, 0, frame, kCosTol, g) != HSA_SUCCESS ||

@@ -70,30 +70,32 @@ void Forget(bool fresh) {
   if (fresh) VNHandlerRegistry_clearHandlerCaches(0);
 }
 
-// What each feature of a list removes, as its opening asks it: the gross body and the body with
-// that feature alone.
-std::string Measures(vnfeaturelist* features, bool fresh) {
+// What a feature removes, as its opening asks it: the gross body and the body with that feature
+// alone.
+std::string Measure(const vnfeature* f, bool fresh) {
+  vntallyramonitorlist* list = nullptr;
+  Forget(fresh);
+  if (hsaVNFeature_getTallyra(f, &list) != HSA_SUCCESS) return "[failed]";
   std::ostringstream s;
   s.precision(17);
-  for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) {
-    vntallyramonitorlist* list = nullptr;
-    Forget(fresh);
-    if (hsaVNFeature_getTallyra(f, &list) != HSA_SUCCESS) {
-      s << "[failed]";
-      continue;
-    }
-    const vntallyramonitor* m = hsaVNTallyraMonitorList_getTallyraMonitor(list, 0);
-    s << '[';
-    for (auto get : {hsaVNTallyraMonitor_getVolume, hsaVNTallyraMonitor_getAreaLeft, hsaVNTallyraMonitor_getAreaRight,
-                     hsaVNTallyraMonitor_getAreaTop, hsaVNTallyraMonitor_getAreaBase}) {
-      double first = 0, second = 0;
-      get(m, &first, &second);
-      s << first << ' ' << second << ' ';
-    }
-    s << ']';
-    hsaVNTallyraMonitorList_free(&list);
+  const vntallyramonitor* m = hsaVNTallyraMonitorList_getTallyraMonitor(list, 0);
+  s << '[';
+  for (auto get : {hsaVNTallyraMonitor_getVolume, hsaVNTallyraMonitor_getAreaLeft, hsaVNTallyraMonitor_getAreaRight,
+                   hsaVNTallyraMonitor_getAreaTop, hsaVNTallyraMonitor_getAreaBase}) {
+    double first = 0, second = 0;
+    get(m, &first, &second);
+    s << first << ' ' << second << ' ';
   }
+  s << ']';
+  hsaVNTallyraMonitorList_free(&list);
   return s.str();
+}
+
+// What each feature of a list removes.
+std::string Measures(vnfeaturelist* features, bool fresh) {
+  std::string s;
+  for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) s += Measure(f, fresh);
+  return s;
 }
 
 // What each feature of a recipe removes.
@@ -112,7 +114,7 @@ bool AloneQuantities(const vnfeature* f, vntallyrainfo& out) {
   vnfeature* copy = nullptr;
   vnfeaturelist* only = hsaVNFeatureList_construct();
   vntallyrainfo* q = nullptr;
-  const bool made = hsaVNFormRecipe_duplicateId(&alone, f->host.get()) == HSA_SUCCESS &&
+  const bool made = hsaVNFormRecipe_duplicateId(&alone, f->Host().get()) == HSA_SUCCESS &&
                     hsaVNFeature_duplicate(&copy, f) == HSA_SUCCESS &&
                     hsaVNFeatureList_append(only, copy) == HSA_SUCCESS &&
                     hsaVNFormRecipe_setFeatureList(alone, only) == HSA_SUCCESS &&
@@ -727,7 +729,7 @@ TEST_F(KeptGeometry, FeatureRecipeKeyIsThatOfTheRecordAsItIs) {
     SCOPED_TRACE(i == 0 ? "setter" : "direct write");
     vnfeaturelist* held = nullptr;
     ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &held));
-    const vnformrecipe* before = hsaVNFeatureList_getFeature(held, 0)->host.get();
+    const vnformrecipe* before = hsaVNFeatureList_getFeature(held, 0)->Host().get();
     ASSERT_NE(nullptr, before);
     const std::string keyBefore = fresh(*before);
     vntallyramonitorlist* m = nullptr;
@@ -738,7 +740,7 @@ TEST_F(KeptGeometry, FeatureRecipeKeyIsThatOfTheRecordAsItIs) {
     ASSERT_EQ(HSA_SUCCESS, change(i));
     vnfeaturelist* after = nullptr;
     ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &after));
-    const vnformrecipe* changed = hsaVNFeatureList_getFeature(after, 0)->host.get();
+    const vnformrecipe* changed = hsaVNFeatureList_getFeature(after, 0)->Host().get();
     EXPECT_EQ(RecordKey(*changed), fresh(*changed));
     EXPECT_NE(RecordKey(*changed), keyBefore);
     EXPECT_EQ(RecordKey(*before), keyBefore);
@@ -934,7 +936,7 @@ TEST_F(KeptGeometry, ARecipeKeepsTheKeyOfItsRecordUntilItIsEdited) {
     EXPECT_EQ(hsa::geom::recipe::RecordKey(*r), fresh);
     EXPECT_EQ(hsa::geom::recipe::RecordKeyHash(*r), hsa::geom::KeptCache<int>::HashOf(fresh));
     // Features read before the change keep the record as it was, and its key.
-    const vnformrecipe* heldHost = hsaVNFeatureList_getFeature(held, 0)->host.get();
+    const vnformrecipe* heldHost = hsaVNFeatureList_getFeature(held, 0)->Host().get();
     fresh.clear();
     hsa::geom::recipe::EncodeRecord(heldHost->Record(), fresh);
     EXPECT_EQ(hsa::geom::recipe::RecordKey(*heldHost), fresh);
@@ -1071,8 +1073,8 @@ TEST_F(KeptGeometry, ARecipeMovedWithItsFeaturesIsWhatMovingEachGives) {
     std::vector<const vnformrecipe*> hostsBefore;
     for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) {
       records.push_back(moved(f->J()));
-      hosts.push_back(moved(f->host->Record()));
-      hostsBefore.push_back(f->host.get());
+      hosts.push_back(moved(f->Host()->Record()));
+      hostsBefore.push_back(f->Host().get());
     }
     const uint64_t generation = hostsBefore[0]->generation;
 
@@ -1081,18 +1083,95 @@ TEST_F(KeptGeometry, ARecipeMovedWithItsFeaturesIsWhatMovingEachGives) {
     for (int i = 0; vnfeature* f = hsaVNFeatureList_getFeature(features, i); ++i) {
       const size_t k = static_cast<size_t>(i);
       EXPECT_EQ(f->J(), records[k]) << i;
-      EXPECT_EQ(f->host->Record(), hosts[k]) << i;
-      EXPECT_EQ(f->host->generation, generation) << i;
-      EXPECT_TRUE(f->host->key.value.empty()) << i;
-      EXPECT_EQ(f->host->SharesRecordWith(*r), c.shared[k]) << i;
-      EXPECT_EQ(&f->J() == &f->host->Record()["features"][k], c.inPlace[k]) << i;
+      EXPECT_EQ(f->Host()->Record(), hosts[k]) << i;
+      EXPECT_EQ(f->Host()->generation, generation) << i;
+      EXPECT_TRUE(f->Host()->key.value.empty()) << i;
+      EXPECT_EQ(f->Host()->SharesRecordWith(*r), c.shared[k]) << i;
+      EXPECT_EQ(&f->J() == &f->Host()->Record()["features"][k], c.inPlace[k]) << i;
     }
     // A feature written after the move leaves the recipe as it is.
     ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_setSuppressed(hsaVNFeatureList_getFeature(features, 0), true));
     EXPECT_EQ(r->Record(), recipe);
     // Features that shared a copy before share its moved one.
-    const vnformrecipe* first = hsaVNFeatureList_getFeature(features, 0)->host.get();
-    EXPECT_EQ(hsaVNFeatureList_getFeature(features, 1)->host.get() == first, hostsBefore[1] == hostsBefore[0]);
+    const vnformrecipe* first = hsaVNFeatureList_getFeature(features, 0)->Host().get();
+    EXPECT_EQ(hsaVNFeatureList_getFeature(features, 1)->Host().get() == first, hostsBefore[1] == hostsBefore[0]);
+    hsaVNFeatureList_free(&features);
+    hsaVNFormRecipeList_free(&list);
+  }
+}
+
+// A feature moved on its own carries its recipe moved with it, move after move: read afterwards
+// (also through a duplicate made between two moves), the feature and its recipe copy are what the
+// recipe moved the same way gives, and so is what the feature measures; the recipe it was read
+// from and its other features stay as they were.
+TEST_F(KeptGeometry, AFeatureMovedAloneIsThatOfItsRecipeMovedAlike) {
+  ASSERT_NE(nullptr, WallWithTwoOpenings("hsageom-kept-alone.plx"));
+  Transform turn = Transform::Identity();
+  turn.form3d[0][0] = turn.form3d[1][1] = std::cos(0.3);
+  turn.form3d[0][1] = -std::sin(0.3);
+  turn.form3d[1][0] = std::sin(0.3);
+  turn.form3d[0][3] = -1234.5;
+  turn.form3d[2][3] = 77.25;
+  const DVec3d delta{10, -2.5, 0};
+  Transform shift = Transform::Identity();
+  shift.form3d[0][3] = delta.x;
+  shift.form3d[1][3] = delta.y;
+  shift.form3d[2][3] = delta.z;
+  const struct {
+    const char* name;
+    std::vector<bool> turns;  // per move: turned (hsaVNFeature_transform), else shifted (hsaVNFeature_move)
+    int duplicateAfter;       // the moves after this one go to a duplicate; -1: none
+  } cases[] = {
+      {"turned", {true}, -1},
+      {"shifted", {false}, -1},
+      {"turned then shifted", {true, false}, -1},
+      {"shifted, duplicated, turned", {false, true}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = [this](vnformrecipelist** list, vnfeaturelist** features, const std::vector<bool>& turns,
+                             const Transform& turn, const Transform& shift) {
+      ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipeList_constructFromElmdscr(list, wall_));
+      vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(*list, 0);
+      for (bool turned : turns) ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_transform(r, turned ? &turn : &shift));
+      ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, features));
+    };
+    vnformrecipelist* list = nullptr;
+    vnfeaturelist* features = nullptr;
+    ASSERT_NO_FATAL_FAILURE(read(&list, &features, {}, turn, shift));
+    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
+    const hsa::fw::ojson asRead = r->Record();
+    vnfeature* f = hsaVNFeatureList_getFeature(features, 1);
+    vnfeature* moving = f;
+    vnfeature* dup = nullptr;
+    for (size_t i = 0; i < c.turns.size(); ++i) {
+      ASSERT_EQ(HSA_SUCCESS, c.turns[i] ? hsaVNFeature_transform(moving, &turn) : hsaVNFeature_move(moving, &delta));
+      if (static_cast<int>(i) == c.duplicateAfter) {
+        ASSERT_EQ(HSA_SUCCESS, hsaVNFeature_duplicate(&dup, f));
+        moving = dup;
+      }
+    }
+    vnformrecipelist* movedList = nullptr;
+    vnfeaturelist* movedFeatures = nullptr;
+    ASSERT_NO_FATAL_FAILURE(read(&movedList, &movedFeatures, c.turns, turn, shift));
+    const vnfeature* expected = hsaVNFeatureList_getFeature(movedFeatures, 1);
+    EXPECT_EQ(moving->J(), expected->J());
+    EXPECT_EQ(moving->Host()->Record(), hsaVNFormRecipeList_getFormRecipe(movedList, 0)->Record());
+    EXPECT_EQ(Measure(moving, true), Measure(expected, true));
+    if (dup) {  // the feature duplicated keeps the moves made before
+      vnformrecipelist* firstList = nullptr;
+      vnfeaturelist* firstFeatures = nullptr;
+      const std::vector<bool> first(c.turns.begin(), c.turns.begin() + c.duplicateAfter + 1);
+      ASSERT_NO_FATAL_FAILURE(read(&firstList, &firstFeatures, first, turn, shift));
+      EXPECT_EQ(f->Host()->Record(), hsaVNFormRecipeList_getFormRecipe(firstList, 0)->Record());
+      hsaVNFeatureList_free(&firstFeatures);
+      hsaVNFormRecipeList_free(&firstList);
+      hsaVNFeature_free(&dup);
+    }
+    EXPECT_EQ(r->Record(), asRead);
+    EXPECT_EQ(hsaVNFeatureList_getFeature(features, 0)->Host()->Record(), asRead);
+    hsaVNFeatureList_free(&movedFeatures);
+    hsaVNFormRecipeList_free(&movedList);
     hsaVNFeatureList_free(&features);
     hsaVNFormRecipeList_free(&list);
   }

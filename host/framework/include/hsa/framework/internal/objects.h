@@ -206,12 +206,29 @@ struct vnfeature {
   }
   // The recipe the feature was read from, as it was then (moved with the feature), so that what
   // the feature removes can be measured later; null for a feature made on its own.
-  std::shared_ptr<const vnformrecipe> host;
+  const std::shared_ptr<const vnformrecipe>& Host() const {
+    if (!hostMoves.empty()) ApplyHostMoves();
+    return host;
+  }
+  void SetHost(std::shared_ptr<const vnformrecipe> h) {
+    host = std::move(h);
+    hostMoves.clear();
+  }
+  // The host's symbology, which no move changes: read without making the moved copy.
+  const hsa::fw::Origin* HostOrigin() const { return host ? &host->origin : nullptr; }
+  // Moves the host copy with the feature. The copy is the whole recipe and most moved features
+  // are never measured: the moves are applied, in their order, when the host is first read.
+  void MoveHost(const Transform& t) {
+    if (host) hostMoves.push_back(t);
+  }
   // Takes `rec` as the feature's record, shared with what holds it: a record equal to the
   // feature's own after the change the holder went through.
   void ShareRecord(std::shared_ptr<hsa::fw::ojson> rec) { record = std::move(rec); }
 
  private:
+  void ApplyHostMoves() const;
+  mutable std::shared_ptr<const vnformrecipe> host;
+  mutable std::vector<Transform> hostMoves;  // not yet applied to `host`
   std::shared_ptr<hsa::fw::ojson> record;
 };
 struct vnfeaturelist : hsa::fw::OwningList<vnfeature> {};
