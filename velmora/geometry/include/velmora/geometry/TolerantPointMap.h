@@ -8,13 +8,16 @@
 // live in cells of a few tolerances instead: a request looks at the cells its
 // tolerance box touches (one to eight) and, among the stored keys within
 // tolerance, the first stored wins. Every answer lies within tolerance of its
-// request, whatever was stored before.
+// request, whatever was stored before. While a map holds a few keys, a request
+// reads them in the order stored instead: the same first key within tolerance,
+// found without a hash, and a small set (a face set's corners) fills no table.
 //
 // Reset empties the map for another tolerance and keeps its storage: a map
 // used for one small set after another allocates only while it grows. Stored
 // keys are numbered on across resets, and a slot holding a number from before
 // the last reset counts as empty, so a reset touches no slot.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -36,6 +39,7 @@ class TolerantPointMap {
       m_first += static_cast<int32_t>(m_values.size());
     }
     m_values.clear();
+    m_keys.clear();
   }
 
   double Tolerance() const { return m_tolerance; }
@@ -63,7 +67,15 @@ class TolerantPointMap {
 
   // Stores a key without looking for an equal one (the caller has looked).
   void Add(double x, double y, double z, const V& value) {
-    if ((m_values.size() + 1) * 2 > m_slots.size()) Grow();
+    if (m_values.size() < kScanLimit) {
+      m_values.push_back(value);
+      m_keys.push_back({x, y, z});
+      return;
+    }
+    while ((m_values.size() + 1) * 2 > m_slots.size()) Grow();
+    if (m_values.size() == kScanLimit)  // the keys read in order so far join the table
+      for (size_t i = 0; i < kScanLimit; ++i)
+        Insert(Slot{{m_keys[i][0], m_keys[i][1], m_keys[i][2]}, m_first + static_cast<int32_t>(i), 0});
     m_values.push_back(value);
     Insert(Slot{{x, y, z}, m_first + static_cast<int32_t>(m_values.size() - 1), 0});
   }
@@ -76,6 +88,9 @@ class TolerantPointMap {
   static constexpr double kCellLimit = 4.0e18;     // beyond: the outermost cell
   static constexpr double kInnerLimit = 0x1p40;    // cell numbers below it are exact to 2^-12
   static constexpr int32_t kFirstLimit = 1 << 30;  // numbers from here on: the slots are emptied
+  static constexpr size_t kScanLimit = 32;         // up to this many keys: read in order, no table
+
+  using Key = std::array<double, 3>;
 
   // A stored key where its cell's probe sequence reached an empty place; the
   // key is kept here so that a lookup reads one place per candidate.
@@ -119,16 +134,20 @@ class TolerantPointMap {
     return h ^ (h >> 29);
   }
 
-  bool Near(const Slot& s, double x, double y, double z) const {
-    return std::fabs(s.key[0] - x) <= m_tolerance && std::fabs(s.key[1] - y) <= m_tolerance &&
-           std::fabs(s.key[2] - z) <= m_tolerance;
+  bool Near(const double* key, double x, double y, double z) const {
+    return std::fabs(key[0] - x) <= m_tolerance && std::fabs(key[1] - y) <= m_tolerance &&
+           std::fabs(key[2] - z) <= m_tolerance;
   }
 
   // Every stored key within tolerance lies in a cell of the request's box; a
   // slot of another cell met on the way (a hash collision) that is within
   // tolerance is a candidate as good as any, so cells need no comparison.
   int32_t FindIndex(double x, double y, double z) const {
-    if (m_values.empty()) return -1;
+    if (m_values.size() <= kScanLimit) {
+      for (size_t i = 0; i < m_keys.size(); ++i)
+        if (Near(m_keys[i].data(), x, y, z)) return static_cast<int32_t>(i);
+      return -1;
+    }
     int32_t best = -1;
     int64_t ix, iy, iz;
     if (InnerCell(x, ix) && InnerCell(y, iy) && InnerCell(z, iz)) {  // the common case
@@ -154,7 +173,7 @@ class TolerantPointMap {
     const size_t mask = m_slots.size() - 1;
     for (size_t i = h & mask; m_slots[i].entry >= m_first; i = (i + 1) & mask) {
       const Slot& s = m_slots[i];
-      if (s.tag == tag && (best < 0 || s.entry < best) && Near(s, x, y, z)) best = s.entry;
+      if (s.tag == tag && (best < 0 || s.entry < best) && Near(s.key, x, y, z)) best = s.entry;
     }
   }
 
@@ -179,4 +198,5 @@ class TolerantPointMap {
   int32_t m_first = 0;        // the number of the first key stored since the last reset
   std::vector<V> m_values;    // in the order stored
   std::vector<Slot> m_slots;  // open addressing, a power of two, at most half full
+  std::vector<Key> m_keys;    // the first kScanLimit keys stored, read while no more are stored
 };
