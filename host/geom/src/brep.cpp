@@ -139,7 +139,7 @@ using Key = std::tuple<long long, long long, long long>;
 
 constexpr size_t kKeptVertices = 4096;  // room for more is not kept past the call (a large mesh)
 
-Key Quantize(const DPoint3d& p, double tol) {
+[[gnu::always_inline]] inline Key Quantize(const DPoint3d& p, double tol) {
   return {RoundHalfAway(p.x / tol), RoundHalfAway(p.y / tol), RoundHalfAway(p.z / tol)};
 }
 
@@ -182,38 +182,33 @@ bool IsClosedOriented(const std::vector<Face>& faces, double tol) {
 // Groups of faces connected through shared vertices, in face order of their first member.
 namespace hsa::geom {
 std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, double tol) {
-  // Every vertex as its quantized key and face, sorted: faces with a key in common are neighbours
-  // in the sorted run (one allocation, not a tree node per vertex).
-  struct Vertex {
+  // Every vertex's quantized key goes into a hash table holding the first face met with it; a
+  // face meeting a key already there is joined to that face (no sort of all the vertices).
+  struct Slot {
     Key key;
-    size_t face;
+    size_t face = 0;
+    uint64_t call = 0;  // the call that filled it: a slot of an earlier one is empty
   };
+  constexpr size_t kNone = static_cast<size_t>(-1);
   // The work lists, kept per thread for the next body (a wall's faces are grouped per body built).
   struct Scratch {
-    std::vector<Vertex> vertices;
+    std::vector<Slot> table;
+    uint64_t calls = 0;
     std::vector<size_t> parent, slot, sizes;
   };
   Scratch& work = ThreadScratch<Scratch>();
-  const ScratchTrim trim{work, [](const Scratch& w) { return w.vertices.capacity() > kKeptVertices; }};
-  std::vector<Vertex>& vertices = work.vertices;
-  vertices.clear();
+  const ScratchTrim trim{work, [](const Scratch& w) { return w.table.capacity() > 2 * kKeptVertices; }};
   size_t count = 0;
   for (const Face& f : faces) {
     count += f.outer.size();
     for (const auto& h : f.holes) count += h.size();
   }
-  vertices.reserve(count);
-  for (size_t i = 0; i < faces.size(); ++i) {
-    for (const auto& p : faces[i].outer) vertices.push_back({Quantize(p, tol), i});
-    for (const auto& h : faces[i].holes)
-      for (const auto& p : h) vertices.push_back({Quantize(p, tol), i});
-  }
-  // The keys' order, written out: the tuple's own comparison is a call per pair.
-  std::sort(vertices.begin(), vertices.end(), [](const Vertex& a, const Vertex& b) {
-    const auto& [ax, ay, az] = a.key;
-    const auto& [bx, by, bz] = b.key;
-    return ax != bx ? ax < bx : ay != by ? ay < by : az < bz;
-  });
+  size_t room = 16;
+  while (room < 2 * count) room *= 2;
+  std::vector<Slot>& table = work.table;
+  if (table.size() < room) table.resize(room);
+  const size_t mask = room - 1;
+  const uint64_t call = ++work.calls;
   std::vector<size_t>& parent = work.parent;
   parent.resize(faces.size());
   std::iota(parent.begin(), parent.end(), 0);
@@ -221,10 +216,30 @@ std::vector<std::vector<size_t>> Components(const std::vector<Face>& faces, doub
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
     return i;
   };
-  for (size_t v = 1; v < vertices.size(); ++v)
-    if (vertices[v].key == vertices[v - 1].key) parent[find(vertices[v].face)] = find(vertices[v - 1].face);
+  auto add = [&](const DPoint3d& p, size_t face) {
+    const Key key = Quantize(p, tol);
+    const auto& [x, y, z] = key;
+    const uint64_t mixed = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+                           static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
+                           static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
+    for (size_t at = (mixed ^ (mixed >> 29)) & mask;; at = (at + 1) & mask) {
+      Slot& s = table[at];
+      if (s.call != call) {
+        s = {key, face, call};
+        return;
+      }
+      if (s.key == key) {
+        parent[find(face)] = find(s.face);
+        return;
+      }
+    }
+  };
+  for (size_t i = 0; i < faces.size(); ++i) {
+    for (const auto& p : faces[i].outer) add(p, i);
+    for (const auto& h : faces[i].holes)
+      for (const auto& p : h) add(p, i);
+  }
   // Groups in the order of their first face, each face in order, each made at its size.
-  constexpr size_t kNone = static_cast<size_t>(-1);
   std::vector<size_t>&slot = work.slot, &sizes = work.sizes;
   slot.assign(faces.size(), kNone);
   sizes.clear();

@@ -835,6 +835,17 @@ TEST(GeomComponents, FacesJoinedThroughSharedVertices) {
     holed.holes.push_back({{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}});
     cases.push_back({"hole", {square(9, 9, 9, 1), Face{}, square(2, 2, 0, 1), holed}, {{0}, {1}, {2, 3}}});
   }
+  {
+    // Two strips of many squares, each square meeting the next, listed in turn and far from the
+    // origin on both sides.
+    Case c{"long strips", {}, {{}, {}}};
+    for (int i = 0; i < 300; ++i)
+      for (size_t strip = 0; strip < 2; ++strip) {
+        c.groups[strip].push_back(c.faces.size());
+        c.faces.push_back(square(-150 + i, strip ? 1e4 : -1e4, 7, 1));
+      }
+    cases.push_back(std::move(c));
+  }
   cases.push_back({"none", {}, {}});
   for (const Case& c : cases) EXPECT_EQ(hsa::geom::Components(c.faces, 1e-9), c.groups) << c.name;
 }
