@@ -21,20 +21,22 @@ class Checker {
  public:
   [[noreturn]] void Fail(const std::string& m) { throw Bad{Path(), m}; }
 
-  // The path is kept as views of the keys (literals and the values' shared names, which outlive
-  // the step) and made into a JsonPath only when a check fails: every value of every record is
-  // checked on load.
+  // The path is a chain of steps on the stack, views of the keys (literals and the values' shared
+  // names, which outlive the step), made into a JsonPath only when a check fails: every value of
+  // every record is checked on load. A failure ends the check, so a step left by it is never read.
   template <class F>
   void At(std::string_view key, F&& f) {
-    path_.push_back({key, 0, false});
+    const Step step{key, 0, false, top_};
+    top_ = &step;
     f();
-    path_.pop_back();
+    top_ = step.up;
   }
   template <class F>
   void At(size_t i, F&& f) {
-    path_.push_back({{}, i, true});
+    const Step step{{}, i, true, top_};
+    top_ = &step;
     f();
-    path_.pop_back();
+    top_ = step.up;
   }
 
   void Object(const ojson& j, std::initializer_list<std::string_view> keys) {
@@ -106,16 +108,19 @@ class Checker {
   void Bool(const ojson& j) {
     if (!j.is_boolean()) Fail("must be true or false");
   }
-  void OneOf(const ojson& j, std::initializer_list<const char*> values) {
+  void OneOf(const ojson& j, std::initializer_list<std::string_view> values) {
     Text(j);
     const std::string& text = j.get_ref<const std::string&>();
-    for (const char* v : values)
+    for (const std::string_view v : values)
       if (text == v) return;
     Fail("unknown value \"" + text + "\"");
   }
+  // Lists are read in place: the library's indexed access is a call per item.
+  const ojson::array_t* Items(const ojson& j) { return j.get_ptr<const ojson::array_t*>(); }
   void Point(const ojson& j) {
-    if (!j.is_array() || j.size() != 3) Fail("must be a point [x, y, z]");
-    for (size_t i = 0; i < 3; ++i) At(i, [&] { Number(j[i]); });
+    const auto* items = Items(j);
+    if (!items || items->size() != 3) Fail("must be a point [x, y, z]");
+    for (size_t i = 0; i < 3; ++i) At(i, [&] { Number((*items)[i]); });
   }
   void Vector(const ojson& j) {
     Point(j);
@@ -127,17 +132,19 @@ class Checker {
     if (!(s > 0 && s <= 2 * M_PI * (1 + 1e-12))) Fail("must be more than 0 and at most a full turn (2 pi) either way");
   }
   void Points(const ojson& j, size_t least) {
-    if (!j.is_array()) Fail("must be a list of points");
-    if (j.size() < least) Fail("needs at least " + std::to_string(least) + " points");
-    for (size_t i = 0; i < j.size(); ++i) At(i, [&] { Point(j[i]); });
+    const auto* items = Items(j);
+    if (!items) Fail("must be a list of points");
+    if (items->size() < least) Fail("needs at least " + std::to_string(least) + " points");
+    for (size_t i = 0; i < items->size(); ++i) At(i, [&] { Point((*items)[i]); });
   }
   void Polygons(const ojson& j) {
     if (!j.is_array()) Fail("must be a list of polygons");
     for (size_t i = 0; i < j.size(); ++i) At(i, [&] { Points(j[i], 3); });
   }
   void Numbers(const ojson& j, size_t n) {
-    if (!j.is_array() || j.size() != n) Fail("must be " + std::to_string(n) + " numbers");
-    for (size_t i = 0; i < n; ++i) At(i, [&] { Number(j[i]); });
+    const auto* items = Items(j);
+    if (!items || items->size() != n) Fail("must be " + std::to_string(n) + " numbers");
+    for (size_t i = 0; i < n; ++i) At(i, [&] { Number((*items)[i]); });
   }
   void Transform(const ojson& j) {
     Numbers(j, 12);
@@ -147,9 +154,10 @@ class Checker {
   }
   template <class F>
   void List(const ojson& j, F&& each, bool nonEmpty = false) {
-    if (!j.is_array()) Fail("must be a list");
-    if (nonEmpty && j.empty()) Fail("must not be empty");
-    for (size_t i = 0; i < j.size(); ++i) At(i, [&] { each(j[i]); });
+    const auto* items = Items(j);
+    if (!items) Fail("must be a list");
+    if (nonEmpty && items->empty()) Fail("must not be empty");
+    for (size_t i = 0; i < items->size(); ++i) At(i, [&] { each((*items)[i]); });
   }
   // Optional keys with their checks.
   template <class F>
@@ -254,10 +262,10 @@ class Checker {
   static consteval size_t R(std::string_view key) { return Key(kRecipeKeys, key); }
   void Recipe(const ojson& j) {
     const auto at = Members(j, kRecipeKeys);
-    std::string kind = "free";
+    std::string_view kind = "free";
     Opt(at, R("kind"), [&](const ojson& v) {
       OneOf(v, {"linear", "lineString", "arc", "slab", "extrusion", "path", "free"});
-      kind = v.get<std::string>();
+      kind = v.get_ref<const std::string&>();
     });
     Opt(at, R("type"), [&](const ojson& v) { Integer(v, 0, 1000); });
     Opt(at, R("floorType"), [&](const ojson& v) { Integer(v, 0, 1000); });
@@ -301,14 +309,16 @@ class Checker {
     Opt(at, R("extraData"), [&](const ojson& v) { ExtraData(v); });
   }
 
-  void Base(const std::string& kind, const ojson& b) {
+  void Base(std::string_view kind, const ojson& b) {
     if (kind == "linear") {
       Object(b, {"start", "end"});
       Require(b, "start");
       Require(b, "end");
-      At("start", [&] { Point(b["start"]); });
-      At("end", [&] { Point(b["end"]); });
-      if (b["start"] == b["end"]) Fail("start and end must differ");
+      const ojson& start = *Get(b, "start");
+      const ojson& end = *Get(b, "end");
+      At("start", [&] { Point(start); });
+      At("end", [&] { Point(end); });
+      if (start == end) Fail("start and end must differ");
     } else if (kind == "lineString") {
       Object(b, {"points"});
       Require(b, "points");
@@ -660,18 +670,20 @@ class Checker {
     std::string_view key;
     size_t index;
     bool isIndex;
+    const Step* up;
   };
   JsonPath Path() const {
-    JsonPath p;
-    p.reserve(path_.size());
-    for (const Step& s : path_)
-      if (s.isIndex)
-        p.emplace_back(s.index);
+    size_t depth = 0;
+    for (const Step* s = top_; s; s = s->up) ++depth;
+    JsonPath p(depth);
+    for (const Step* s = top_; s; s = s->up)
+      if (s->isIndex)
+        p[--depth] = s->index;
       else
-        p.emplace_back(std::string(s.key));
+        p[--depth] = std::string(s->key);
     return p;
   }
-  std::vector<Step> path_;
+  const Step* top_ = nullptr;
 };
 
 template <void (Checker::*M)(const ojson&)>
