@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <set>
 #include <string_view>
-#include <unordered_set>
 
 #include <hsa/core/units.h>
 
@@ -111,27 +111,35 @@ uint64_t Id(const ojson& j, const Place& p) {
   Fail(p, "must be an integer from 0 to 9223372036854775807");
 }
 
+// Lists are read in place: the library's indexed access is a call per item.
+const ojson::array_t* Items(const ojson& j) { return j.get_ptr<const ojson::array_t*>(); }
+
 DPoint3d Point(const ojson& j, const Place& p) {
-  if (!j.is_array() || j.size() != 3) Fail(p, "must be a point [x, y, z]");
-  for (size_t k = 0; k < 3; ++k) Num(j[k], Sub(p, k));
-  return {NumberValue(j[0]), NumberValue(j[1]), NumberValue(j[2])};
+  const auto* items = Items(j);
+  if (!items || items->size() != 3) Fail(p, "must be a point [x, y, z]");
+  const ojson* v = items->data();
+  for (size_t k = 0; k < 3; ++k) Num(v[k], Sub(p, k));
+  return {NumberValue(v[0]), NumberValue(v[1]), NumberValue(v[2])};
 }
 
 void Points(const ojson& j, const Place& p, size_t minCount = 0) {
   ExpectArray(j, p);
-  for (size_t k = 0; k < j.size(); ++k) Point(j[k], Sub(p, k));
-  if (j.size() < minCount) Fail(p, "must hold at least " + std::to_string(minCount) + " points");
+  const auto& items = *Items(j);
+  for (size_t k = 0; k < items.size(); ++k) Point(items[k], Sub(p, k));
+  if (items.size() < minCount) Fail(p, "must hold at least " + std::to_string(minCount) + " points");
 }
 
 void Numbers(const ojson& j, const Place& p, size_t count) {
-  if (!j.is_array() || j.size() != count) Fail(p, "must be " + std::to_string(count) + " numbers");
-  for (size_t k = 0; k < count; ++k) Num(j[k], Sub(p, k));
+  const auto* items = Items(j);
+  if (!items || items->size() != count) Fail(p, "must be " + std::to_string(count) + " numbers");
+  for (size_t k = 0; k < count; ++k) Num((*items)[k], Sub(p, k));
 }
 
 Transform ReadTransform(const ojson& j, const Place& p) {
   Numbers(j, p, 12);
+  const auto& items = *Items(j);
   Transform t;
-  for (int k = 0; k < 12; ++k) t.form3d[k / 4][k % 4] = NumberValue(j[static_cast<size_t>(k)]);
+  for (size_t k = 0; k < 12; ++k) t.form3d[k / 4][k % 4] = NumberValue(items[k]);
   return t;
 }
 
@@ -176,10 +184,45 @@ class ElementValues {
   size_t m_count = 0;
 };
 
+// The element ids of a file, each once: open addressing in a table at most half full, without a
+// node per id. 0, never an element's id, marks a free slot.
+class IdSet {
+ public:
+  bool Insert(uint64_t id) {
+    if (2 * (m_count + 1) > m_slots.size()) Grow();
+    size_t s = Slot(id);
+    for (; m_slots[s] != 0; s = (s + 1) & (m_slots.size() - 1))
+      if (m_slots[s] == id) return false;
+    m_slots[s] = id;
+    ++m_count;
+    return true;
+  }
+  bool Contains(uint64_t id) const {
+    if (id == 0 || m_slots.empty()) return false;
+    for (size_t s = Slot(id); m_slots[s] != 0; s = (s + 1) & (m_slots.size() - 1))
+      if (m_slots[s] == id) return true;
+    return false;
+  }
+
+ private:
+  size_t Slot(uint64_t id) const { return static_cast<size_t>((id * 0x9E3779B97F4A7C15ull) >> m_shift); }
+  void Grow() {
+    std::vector<uint64_t> held(m_slots.size() < 16 ? 16 : 2 * m_slots.size());
+    held.swap(m_slots);
+    m_shift = 64 - static_cast<unsigned>(std::countr_zero(m_slots.size()));
+    m_count = 0;
+    for (const uint64_t id : held)
+      if (id != 0) Insert(id);
+  }
+  std::vector<uint64_t> m_slots;
+  size_t m_count = 0;
+  unsigned m_shift = 64;
+};
+
 struct Loader : ElementSink {
   explicit Loader(DesignFile& f) : file(f) {}
   DesignFile& file;
-  std::unordered_set<uint64_t> ids;  // element ids of the whole file
+  IdSet ids;  // element ids of the whole file
   std::set<uint64_t> attachmentIds;
   uint64_t maxId = 0;
   // Elements taken while the text is read: by model, and the first refusal among them, answered
@@ -307,7 +350,7 @@ struct Loader : ElementSink {
       if (id > kMaxElementId)
         Fail(Sub(p, "id"),
              "leaves no room for the next element id (element ids go up to " + std::to_string(kMaxElementId) + ")");
-      if (!ids.insert(id).second) Fail(Sub(p, "id"), "duplicate element id " + std::to_string(id));
+      if (!ids.Insert(id)) Fail(Sub(p, "id"), "duplicate element id " + std::to_string(id));
       maxId = std::max(maxId, id);
     }
     el.id = id;
@@ -663,7 +706,7 @@ struct Loader : ElementSink {
       Attachments(doc["references"], {std::string("references")}, file.models[0].get(), file.models[0]->attachments);
     if (file.session.contains("selection"))
       for (size_t k = 0; k < file.session["selection"].size(); ++k)
-        if (!ids.count(file.session["selection"][k].get<uint64_t>()))
+        if (!ids.Contains(file.session["selection"][k].get<uint64_t>()))
           Fail(JsonPath{std::string("session"), std::string("selection"), k}, "no element with this id");
     for (const char* key : {"spatial", "catalog", "classificationSystems", "materials", "parts", "families",
                             "cellLibraries", "gcs", "docStore"}) {

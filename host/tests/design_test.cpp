@@ -59,6 +59,12 @@ TEST_F(DesignTest, RoundTripKeepsIdsPositionsAndSectionsAsWritten) {
 }
 
 TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
+  // Ids far apart, then the fifth again (kept through every growth of the table).
+  const std::string manyIds = [] {
+    std::string elements;
+    for (uint64_t k = 1; k <= 200; ++k) elements += R"({"id": )" + std::to_string(k << 32 | 1) + R"(, "type": 37}, )";
+    return elements + R"({"id": 21474836481, "type": 37})";
+  }();
   struct Case {
     const char* name;
     std::string text;
@@ -80,6 +86,7 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
        "models[0].elements[0].vertices[1][1]: must be a number"},
       {"duplicate id", Design(R"({"id": 1, "type": 37}, {"id": 1, "type": 37})"),
        "models[0].elements[1].id: duplicate element id 1"},
+      {"duplicate id among many", Design(manyIds), "models[0].elements[200].id: duplicate element id 21474836481"},
       {"positions out of order", Design(R"({"id": 1, "pos": 4, "type": 37}, {"id": 2, "pos": 4, "type": 37})"),
        "models[0].elements[1].pos: positions must ascend"},
       {"unknown element type", Design(R"({"id": 1, "type": 99})"),
