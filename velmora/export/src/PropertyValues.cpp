@@ -281,8 +281,8 @@ void ShowRefusedPut(const RoseSelect* select, const char* put, const char* membe
   ScriptMessage_Show(Priority::Error, nullptr, 230, wcs2ifc_Decode(text.c_str(), CP_UTF8).c_str());
 }
 
-const std::map<std::wstring, const wchar_t*>& ValueTypeWords() {
-  static const std::map<std::wstring, const wchar_t*> words = {
+const std::map<std::wstring, const wchar_t*, std::less<>>& ValueTypeWords() {
+  static const std::map<std::wstring, const wchar_t*, std::less<>> words = {
       {L"", L"IfcText"},
       {L"boolean", L"IfcBoolean"},
       {L"integer", L"IfcInteger"},
@@ -389,7 +389,7 @@ bool IsValueInRange(Range range, double number) {
 
 const wchar_t* ValueTypeWord_ToIfcType(const wchar_t* word) {
   const auto& words = ValueTypeWords();
-  const auto found = words.find(word ? word : L"");
+  const auto found = words.find(std::wstring_view(word ? word : L""));
   return found == words.end() ? L"IfcText" : found->second;
 }
 

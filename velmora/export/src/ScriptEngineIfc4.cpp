@@ -5,6 +5,7 @@
 #include <ifc4/IfcOwnerHistory.h>
 #include <ifc4/IfcProperty.h>
 #include <ifc4/IfcRoot.h>
+#include <ifc4/IfcTypeObject.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/GlobalIdGenerator.h>
@@ -47,11 +48,9 @@ CMapScript* ScriptEngine_CurrentScript() {
 
 namespace {
 
-bool IsTypeObject(const RoseObject* object) {
-  const RoseDomain* domain = object && object->Domain() ? object->Domain() : nullptr;
-  const RoseDomain* type = domain ? RoseDomain::Find(domain->Schema(), "IfcTypeObject") : nullptr;
-  return type && rose_isa(object, type);
-}
+// Asked per property-set block and object: the class is taken as the property exporter takes it, not
+// searched by name.
+bool IsTypeObject(const RoseObject* object) { return object && rose_isa(object, ifc4::IfcTypeObject::Domain()); }
 
 }  // namespace
 
