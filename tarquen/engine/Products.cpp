@@ -20,9 +20,23 @@
 #include "engine/SpatialStructureData.h"
 #include "engine/ViewDefinitionOptions.h"
 #include "ifc2x3/IfcBuildingElementProxy.h"
+#include "ifc2x3/IfcCovering.h"
+#include "ifc2x3/IfcElectricDistributionPoint.h"
+#include "ifc2x3/IfcElementAssembly.h"
+#include "ifc2x3/IfcFooting.h"
 #include "ifc2x3/IfcLocalPlacement.h"
+#include "ifc2x3/IfcPile.h"
 #include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcProxy.h"
+#include "ifc2x3/IfcRailing.h"
+#include "ifc2x3/IfcRamp.h"
+#include "ifc2x3/IfcReinforcingBar.h"
+#include "ifc2x3/IfcRoof.h"
 #include "ifc2x3/IfcSite.h"
+#include "ifc2x3/IfcSlab.h"
+#include "ifc2x3/IfcSpace.h"
+#include "ifc2x3/IfcStair.h"
+#include "ifc2x3/IfcTendon.h"
 
 using Corvane::IFC::CMapping;
 using Corvane::IFC::CMessageOut;
@@ -40,27 +54,28 @@ constexpr const wchar_t* VOID_CLASS = L"Ifc_VOID";
 
 std::wstring Wide(const char* text) { return wcs2ifc_Decode(text ? text : "", CP_UTF8); }
 
-// Enumerations a new product must not leave unset, first match wins.
+// Enumerations a new product must not leave unset, first match wins. The classes are the
+// generated ones (their schema's domains, read directly): no look-up by name per product.
 struct DefaultEnumeration {
-  const char* entity;
+  RoseDomain* (*entity)();
   const char* attribute;
   const char* value;
 };
 constexpr DefaultEnumeration DEFAULT_ENUMERATIONS[] = {
-    {"IfcSpace", "InteriorOrExteriorSpace", "NOTDEFINED"},
-    {"IfcCovering", "PredefinedType", "NOTDEFINED"},
-    {"IfcElectricDistributionPoint", "DistributionPointFunction", "NOTDEFINED"},
-    {"IfcElementAssembly", "PredefinedType", "NOTDEFINED"},
-    {"IfcFooting", "PredefinedType", "NOTDEFINED"},
-    {"IfcPile", "PredefinedType", "NOTDEFINED"},
-    {"IfcProxy", "ProxyType", "NOTDEFINED"},
-    {"IfcRailing", "PredefinedType", "NOTDEFINED"},
-    {"IfcRamp", "ShapeType", "NOTDEFINED"},
-    {"IfcReinforcingBar", "BarRole", "NOTDEFINED"},
+    {&ifc2x3::IfcSpace::Domain, "InteriorOrExteriorSpace", "NOTDEFINED"},
+    {&ifc2x3::IfcCovering::Domain, "PredefinedType", "NOTDEFINED"},
+    {&ifc2x3::IfcElectricDistributionPoint::Domain, "DistributionPointFunction", "NOTDEFINED"},
+    {&ifc2x3::IfcElementAssembly::Domain, "PredefinedType", "NOTDEFINED"},
+    {&ifc2x3::IfcFooting::Domain, "PredefinedType", "NOTDEFINED"},
+    {&ifc2x3::IfcPile::Domain, "PredefinedType", "NOTDEFINED"},
+    {&ifc2x3::IfcProxy::Domain, "ProxyType", "NOTDEFINED"},
+    {&ifc2x3::IfcRailing::Domain, "PredefinedType", "NOTDEFINED"},
+    {&ifc2x3::IfcRamp::Domain, "ShapeType", "NOTDEFINED"},
+    {&ifc2x3::IfcReinforcingBar::Domain, "BarRole", "NOTDEFINED"},
     // Mandatory in the schema too: an unset ShapeType makes the file invalid.
-    {"IfcRoof", "ShapeType", "NOTDEFINED"},
-    {"IfcStair", "ShapeType", "NOTDEFINED"},
-    {"IfcTendon", "PredefinedType", "NOTDEFINED"},
+    {&ifc2x3::IfcRoof::Domain, "ShapeType", "NOTDEFINED"},
+    {&ifc2x3::IfcStair::Domain, "ShapeType", "NOTDEFINED"},
+    {&ifc2x3::IfcTendon::Domain, "PredefinedType", "NOTDEFINED"},
 };
 
 // Applies the table to a new product; IfcSlab instead gets FLOOR as its
@@ -68,13 +83,13 @@ constexpr DefaultEnumeration DEFAULT_ENUMERATIONS[] = {
 void SetDefaultEnumerations(RoseObject* product, std::wstring& predefinedType) {
   RoseDomain* type = product->Domain();
   for (const DefaultEnumeration& row : DEFAULT_ENUMERATIONS) {
-    RoseDomain* entity = RoseDomain::Find(product->Design(), row.entity);
+    RoseDomain* entity = row.entity();
     if (!entity || !type->IsSubtypeOf(entity)) continue;
     product->PutEnum(row.attribute, std::string_view(row.value));
-    if (std::strcmp(row.entity, "IfcSpace") == 0) product->PutEnum("CompositionType", std::string_view("ELEMENT"));
+    if (entity == ifc2x3::IfcSpace::Domain()) product->PutEnum("CompositionType", std::string_view("ELEMENT"));
     return;
   }
-  RoseDomain* slab = RoseDomain::Find(product->Design(), "IfcSlab");
+  RoseDomain* slab = ifc2x3::IfcSlab::Domain();
   if (slab && type->IsSubtypeOf(slab) && predefinedType.empty()) predefinedType = L"FLOOR";
 }
 
