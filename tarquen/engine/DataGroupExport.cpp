@@ -92,6 +92,13 @@ XmlDomNodeP FirstGroupOfType(XmlNodeListP groups, const std::wstring& type) {
   return nullptr;
 }
 
+// Whether the element has data groups: the question needs no instance data of its own, and is
+// asked for every element.
+bool HasDataGroups(const KCElementDescr* element) {
+  static const CInstanceData probe;
+  return probe.HasDataGroupData(element);
+}
+
 // A text as an attribute of the document gives it into chars and its end.
 std::wstring AsAttribute(const std::wstring& text, size_t chars) {
   // A character takes two units at most: a text of half the units is never cut.
@@ -524,7 +531,7 @@ VNTarquenResult VNIfcDataGroup_getSpaceData(VNTarquenModel* model, wchar_t* numb
                                             double* perimeter, double* programArea, double* grossArea, int* spaceType,
                                             KCElementDescr* space) {
   CurrentModelScope scope(model, space);
-  if (!space || !height || !spaceType || !CInstanceData().HasDataGroupData(space)) return VNTarquen_FAILURE;
+  if (!space || !height || !spaceType || !HasDataGroups(space)) return VNTarquen_FAILURE;
   SpatialStructureData* spatial = model ? model->spatialStructure : nullptr;
   const double toNextFloor = spatial ? spatial->GetHeightToNextFloor() : 0.0;
   if (!hsaVNSpaceElmdscr_isSpace(0, space)) {

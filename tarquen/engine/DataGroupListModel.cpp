@@ -93,8 +93,12 @@ struct KeptSplits {
   }
 };
 
-// The set and name of a path, as DataGroupListModel_splitPath gives them (outputs cleared).
+// The set and name of a path, as DataGroupListModel_splitPath gives them (each output cleared
+// first, a part the path has not staying empty).
 void SplitPath(const wchar_t* path, wchar_t propertySet[DG_PATH_CHARS], wchar_t name[DG_PATH_CHARS]);
+// The kept split of a path; null while no display-name cache is open. An entry stays where it
+// is until the cache is opened again.
+const KeptSplit* KeptSplitOf(const wchar_t* path);
 
 // The display name of a data-group XPath; false (out empty) when the data
 // groups give none.
@@ -315,27 +319,38 @@ VNTarquenResult DataGroupListModel_getPropertyByPath(ListModel* list, const wcha
                                                      const wchar_t** valueType, const wchar_t** catalogType,
                                                      const wchar_t** catalogItem) {
   if (!path) return VNTarquen_FAILURE;
+  if (const KeptSplit* split = KeptSplitOf(path))
+    return DataGroupListModel_getProperty(list, split->set.c_str(), split->name.c_str(), value, valueType, catalogType,
+                                          catalogItem);
   wchar_t set[DG_PATH_CHARS];
   wchar_t name[DG_PATH_CHARS];
-  DataGroupListModel_splitPath(path, set, name);
+  SplitPath(path, set, name);
   return DataGroupListModel_getProperty(list, set, name, value, valueType, catalogType, catalogItem);
 }
 
 void DataGroupListModel_getValuesByPaths(ListModel* list, std::span<const wchar_t* const> paths,
                                          std::span<const wchar_t*> values) {
   struct Asked {
-    wchar_t set[DG_PATH_CHARS], name[DG_PATH_CHARS];
+    const wchar_t *set, *name;  // the kept split's, else the buffers'
     bool open;
   };
   constexpr size_t kMost = 8;
   std::array<Asked, kMost> asked;
+  wchar_t sets[kMost][DG_PATH_CHARS], names[kMost][DG_PATH_CHARS];  // used without a kept split
   const size_t n = std::min({paths.size(), values.size(), kMost});
   size_t open = 0;
   for (size_t k = 0; k < n; ++k) {
     values[k] = nullptr;
     asked[k].open = paths[k] != nullptr;
     if (!asked[k].open) continue;
-    DataGroupListModel_splitPath(paths[k], asked[k].set, asked[k].name);
+    if (const KeptSplit* split = KeptSplitOf(paths[k])) {
+      asked[k].set = split->set.c_str();
+      asked[k].name = split->name.c_str();
+    } else {
+      SplitPath(paths[k], sets[k], names[k]);
+      asked[k].set = sets[k];
+      asked[k].name = names[k];
+    }
     ++open;
   }
   const int rows = list ? hsaListModel_getRowCount(list) : 0;
@@ -353,11 +368,9 @@ void DataGroupListModel_getValuesByPaths(ListModel* list, std::span<const wchar_
   }
 }
 
-void DataGroupListModel_splitPath(const wchar_t* path, wchar_t propertySet[DG_PATH_CHARS],
-                                  wchar_t name[DG_PATH_CHARS]) {
-  propertySet[0] = L'\0';
-  name[0] = L'\0';
-  if (!path) return;
+namespace {
+
+const KeptSplit* KeptSplitOf(const wchar_t* path) {
   // Every element asks the same few paths.
   static KeptSplits kept;
   const uint64_t cache = DataGroup_displayNameCacheNumber();
@@ -366,31 +379,43 @@ void DataGroupListModel_splitPath(const wchar_t* path, wchar_t propertySet[DG_PA
     kept.recent = {};
     kept.cache = cache;
   }
-  if (!cache) {
+  if (!cache) return nullptr;
+  std::array<KeptSplits::Recent, 2>& recent = kept.RecentOf(path);
+  for (const KeptSplits::Recent& r : recent)
+    if (r.path == path && std::wcscmp(r.entry->first.c_str(), path) == 0) return &r.entry->second;
+  auto it = kept.splits.find(std::wstring_view(path));
+  if (it == kept.splits.end()) {
+    wchar_t propertySet[DG_PATH_CHARS];
+    wchar_t name[DG_PATH_CHARS];
+    SplitPath(path, propertySet, name);
+    it = kept.splits.emplace(path, KeptSplit{propertySet, name}).first;
+  }
+  recent[1] = recent[0];
+  recent[0] = {path, &*it};
+  return &it->second;
+}
+
+}  // namespace
+
+void DataGroupListModel_splitPath(const wchar_t* path, wchar_t propertySet[DG_PATH_CHARS],
+                                  wchar_t name[DG_PATH_CHARS]) {
+  propertySet[0] = L'\0';
+  name[0] = L'\0';
+  if (!path) return;
+  const KeptSplit* split = KeptSplitOf(path);
+  if (!split) {
     SplitPath(path, propertySet, name);
     return;
   }
-  std::array<KeptSplits::Recent, 2>& recent = kept.RecentOf(path);
-  const KeptSplits::Entry* entry = nullptr;
-  for (const KeptSplits::Recent& r : recent)
-    if (r.path == path && std::wcscmp(r.entry->first.c_str(), path) == 0) entry = r.entry;
-  if (!entry) {
-    auto it = kept.splits.find(std::wstring_view(path));
-    if (it == kept.splits.end()) {
-      SplitPath(path, propertySet, name);
-      it = kept.splits.emplace(path, KeptSplit{propertySet, name}).first;
-    }
-    entry = &*it;
-    recent[1] = recent[0];
-    recent[0] = {path, entry};
-  }
-  std::wmemcpy(propertySet, entry->second.set.c_str(), entry->second.set.size() + 1);
-  std::wmemcpy(name, entry->second.name.c_str(), entry->second.name.size() + 1);
+  std::wmemcpy(propertySet, split->set.c_str(), split->set.size() + 1);
+  std::wmemcpy(name, split->name.c_str(), split->name.size() + 1);
 }
 
 namespace {
 
 void SplitPath(const wchar_t* path, wchar_t propertySet[DG_PATH_CHARS], wchar_t name[DG_PATH_CHARS]) {
+  propertySet[0] = L'\0';
+  name[0] = L'\0';
   if (path[0] == L'&') {
     CopyCut(name, path + 1, PART_CHARS);
   } else if (const wchar_t* slash = std::wcschr(path, L'/'); slash && std::wcsstr(path, L"/@")) {

@@ -44,6 +44,7 @@ class DataGroupList : public ModelFixture {
     return text ? pw::ToUtf8(text) : "(none)";
   }
   static std::string Text(const wchar_t* text) { return text ? pw::ToUtf8(text) : "(null)"; }
+  void ValuesOfSeveralPaths();
 };
 
 }  // namespace
@@ -310,8 +311,20 @@ TEST_F(DataGroupList, PathsAndTheirForms) {
   EXPECT_EQ(Cell(rows.get(), 1, DG_GUID), "");
 }
 
-// Several paths looked up in one pass find, each, the very cell a lookup of that path alone finds.
+// Several paths looked up in one pass find, each, the very cell a lookup of that path alone finds,
+// with the paths' splits kept (a display-name cache open) and without.
 TEST_F(DataGroupList, ValuesOfSeveralPathsAreThoseOfEachPathAlone) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "splits kept" : "splits made each time");
+    if (kept) {
+      ASSERT_EQ(VNIfcDataGroup_openDisplayNameCache(), 0);
+    }
+    ValuesOfSeveralPaths();
+    if (kept) VNIfcDataGroup_closeDisplayNameCache();
+  }
+}
+
+void DataGroupList::ValuesOfSeveralPaths() {
   Rows rows = Make();
   Door(rows.get(), L"Frame", L"Width", L"");  // no set asked: a later row's value wins
   Door(rows.get(), L"Other", L"width", L"90");
