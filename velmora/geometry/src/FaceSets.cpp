@@ -50,6 +50,18 @@ RoseDomain* TypeOf(RoseDomain* entity, std::string_view attribute) {
   return a ? a->Domain() : nullptr;
 }
 
+// The aggregate types a face set fills, found once: a loaded schema stays for the process.
+struct ListTypes {
+  RoseDomain* coordIndex = TypeOf(ifc4::IfcIndexedPolygonalFace::Domain(), "CoordIndex");
+  RoseDomain* innerCoordIndices = TypeOf(ifc4::IfcIndexedPolygonalFaceWithVoids::Domain(), "InnerCoordIndices");
+  RoseDomain* faces = TypeOf(ifc4::IfcPolygonalFaceSet::Domain(), "Faces");
+  RoseDomain* coordList = TypeOf(ifc4::IfcCartesianPointList3D::Domain(), "CoordList");
+};
+const ListTypes& Types() {
+  static const ListTypes types;
+  return types;
+}
+
 // The lists of one face set being built: its shared coordinates and colours.
 // Coordinates and faces are gathered and given to their instances when the set
 // is finished; the instances are made in the order the polygons ask for them.
@@ -65,7 +77,7 @@ class FaceSetBuilder {
         m_outer(Scratch().outer),
         m_coordinates(Scratch().coordinates),
         m_faces(Scratch().faces),
-        m_indexType(TypeOf(ifc4::IfcIndexedPolygonalFace::Domain(), "CoordIndex")) {
+        m_indexType(Types().coordIndex) {
     m_points.Reset(vgeo::PointTolerance());
     m_colours.Reset(kColourTolerance);
     m_coordinates.clear();
@@ -99,8 +111,7 @@ class FaceSetBuilder {
       if (!face) {
         face = ifc4::IfcIndexedPolygonalFaceWithVoids::Create(design);
         if (!face) return false;
-        holes = RoseAggregate::Create(TypeOf(ifc4::IfcIndexedPolygonalFaceWithVoids::Domain(), "InnerCoordIndices"),
-                                      design);
+        holes = RoseAggregate::Create(Types().innerCoordIndices, design);
       }
       if (holes)
         holes->AppendAggregate(
@@ -117,8 +128,9 @@ class FaceSetBuilder {
 
   // The colour index of the polygon's rendering colour, the colour added when new.
   void AddFaceColour(const vnpoly* poly) {
+    if (!m_colourMap) return;  // one material: no colour per face
     vnsymbology* s = hsaVNSymbologyList_getSymbology(m_symbology, 0);
-    if (!m_colourMap || !s || hsaVNPoly_getSymbology(poly, s) != HSA_SUCCESS) return;
+    if (!s || hsaVNPoly_getSymbology(poly, s) != HSA_SUCCESS) return;
     DPoint3d rgb;
     vnhelper_GetRenderingColor(s, vgeo::ActiveModel(), &rgb);
     const int64_t index = m_colours.FindOrAdd(rgb.x, rgb.y, rgb.z, [&]() {
@@ -147,15 +159,13 @@ class FaceSetBuilder {
     }
     // Filled before they join their holders: the holder's reference index takes them in one go.
     RoseDesign* design = vgeo::Design();
-    RoseAggregate* faces = RoseAggregate::Create(TypeOf(ifc4::IfcPolygonalFaceSet::Domain(), "Faces"), design);
+    RoseAggregate* faces = RoseAggregate::Create(Types().faces, design);
     if (faces) {
       faces->Reserve(m_faces.size());
       for (ifc4::IfcIndexedPolygonalFace* face : m_faces) faces->AppendObject(face);
       m_faceSet->Faces(stepkit::typed::EntityAggregate<ifc4::IfcIndexedPolygonalFace>(faces));
     }
-    RoseAggregate* points =
-        m_pointList ? RoseAggregate::Create(TypeOf(ifc4::IfcCartesianPointList3D::Domain(), "CoordList"), design)
-                    : nullptr;
+    RoseAggregate* points = m_pointList ? RoseAggregate::Create(Types().coordList, design) : nullptr;
     if (points) {
       points->Reserve(m_coordinates.size() / 3);
       for (size_t i = 0; i + 3 <= m_coordinates.size(); i += 3)
