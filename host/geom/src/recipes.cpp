@@ -196,7 +196,8 @@ bool ArcBaseOf(const ojson& base, double lo, double hi, const DVec3d& sweep, Arc
 
 bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep, ArcBase* arc) {
   const std::string kind = rec.value("kind", std::string("free"));
-  const ojson* base = rec.contains("base") ? &rec["base"] : nullptr;
+  const auto found = rec.find("base");
+  const ojson* base = found != rec.end() ? &*found : nullptr;
   if (!base || !base->is_object()) return false;
   const DVec3d z = SweepDir(rec);
   double t = 0, h = 0;
@@ -214,14 +215,17 @@ bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep, ArcBas
       prof = a.polygon;
       return true;
     }
-    Loop pts;
     if (kind == "linear") {
       DPoint3d a, b;
       if (!Pt(*base, "start", a) || !Pt(*base, "end", b) || a.Distance(b) == 0) return false;
-      pts = {a, b};
-    } else if (!Pts(*base, "points", pts) || pts.size() < 2) {
-      return false;
+      // The mitred band below of a single segment: both ends move along its one normal.
+      DVec3d n = Cross(z, Sub(b, a));
+      if (n.Normalize() == 0) return false;
+      prof.outer = {Add(a, Scale(n, lo)), Add(b, Scale(n, lo)), Add(b, Scale(n, hi)), Add(a, Scale(n, hi))};
+      return true;
     }
+    Loop pts;
+    if (!Pts(*base, "points", pts) || pts.size() < 2) return false;
     // Mitred band: each corner moves along the bisector so both sides keep their offset.
     std::vector<DVec3d> normals;
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
