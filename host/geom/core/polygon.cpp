@@ -115,7 +115,7 @@ void CleanLoop(const Loop& in, double tol, Loop& l) {
         seam = changed = true;
       }
     }
-    l.assign(kept.begin() + static_cast<long>(first), kept.end());
+    if (changed) l.assign(kept.begin() + static_cast<long>(first), kept.end());  // else kept is l
   }
   if (kept.capacity() > kKeptPoints) Loop().swap(kept);
 }
@@ -191,17 +191,18 @@ struct TriangulateScratch {
   std::vector<P2> poly, merged;
   std::vector<std::vector<P2>> holes;
   std::vector<size_t> order, idx;
-  std::vector<std::array<P2, 3>> tris;
+  std::vector<std::array<size_t, 3>> tris;  // by index into the clipped polygon
+  std::vector<DPoint3d> world;              // its points back in the face's plane, each made once
 };
 
 }  // namespace
 
 bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, double tol) {
   TriangulateScratch& s = ThreadScratch<TriangulateScratch>();
-  const ScratchTrim trim{
-      s, [](const TriangulateScratch& kept) {
-        return std::max({kept.outer.capacity(), kept.poly.capacity(), kept.merged.capacity()}) > kKeptPoints;
-      }};
+  const ScratchTrim trim{s, [](const TriangulateScratch& kept) {
+                           return std::max({kept.outer.capacity(), kept.poly.capacity(), kept.merged.capacity(),
+                                            kept.world.capacity()}) > kKeptPoints;
+                         }};
   Loop& outer = s.outer;
   CleanLoop(f.outer, tol, outer);
   if (outer.size() < 3) return false;
@@ -286,7 +287,7 @@ bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, doubl
   std::vector<size_t>& idx = s.idx;
   idx.resize(poly.size());
   for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-  std::vector<std::array<P2, 3>>& tris = s.tris;
+  std::vector<std::array<size_t, 3>>& tris = s.tris;
   tris.clear();
   size_t guard = 0;
   while (idx.size() > 3 && guard < 4 * poly.size() * poly.size() + 16) {
@@ -316,7 +317,7 @@ bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, doubl
         }
       }
       if (!ear) continue;
-      tris.push_back({a, b, c});
+      tris.push_back({ia, ib, ic});
       idx.erase(idx.begin() + static_cast<long>(i));
       clipped = true;
       break;
@@ -324,12 +325,11 @@ bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, doubl
     if (!clipped) return false;
   }
   if (idx.size() == 3 && Orient(poly[idx[0]], poly[idx[1]], poly[idx[2]]) > eps)
-    tris.push_back({poly[idx[0]], poly[idx[1]], poly[idx[2]]});
-  for (const auto& t : tris) {
-    std::array<DPoint3d, 3> w;
-    for (int k = 0; k < 3; ++k) w[k] = toWorld.Multiply(DPoint3d{t[k].x, t[k].y, plane});
-    out.push_back(w);
-  }
+    tris.push_back({idx[0], idx[1], idx[2]});
+  std::vector<DPoint3d>& world = s.world;
+  world.resize(poly.size());
+  for (size_t i = 0; i < poly.size(); ++i) world[i] = toWorld.Multiply(DPoint3d{poly[i].x, poly[i].y, plane});
+  for (const auto& t : tris) out.push_back({world[t[0]], world[t[1]], world[t[2]]});
   return true;
 }
 
