@@ -7,6 +7,7 @@
 
 #include <hsa/port/crt.h>
 #include <stepkit/rose.h>
+#include <velmora/script/RecentByName.h>
 #include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
 
@@ -27,11 +28,15 @@ WString ClassName(const RoseObject* instance) {
 // The attribute of the class by its name, kept per class and name: the mapping tables and the
 // script name the same few attributes for every exported element.
 RoseAttribute* AttributeOf(const RoseDomain* domain, const wchar_t* name) {
+  const std::wstring_view key(name ? name : L"");
+  static script::RecentByName<RoseDomain, RoseAttribute*> recent;
+  if (RoseAttribute* const* kept = recent.Find(domain, key)) return *kept;
   static std::map<const RoseDomain*, std::map<std::wstring, RoseAttribute*, std::less<>>> attributes;
   std::map<std::wstring, RoseAttribute*, std::less<>>& ofClass = attributes[domain];
-  const std::wstring_view key(name ? name : L"");
-  if (const auto found = ofClass.find(key); found != ofClass.end()) return found->second;
-  return ofClass.emplace(key, domain->FindAttribute(Encode(name))).first->second;
+  auto found = ofClass.find(key);
+  if (found == ofClass.end()) found = ofClass.emplace(key, domain->FindAttribute(Encode(name))).first;
+  recent.Keep(domain, key, found->second);
+  return found->second;
 }
 
 // One optional "-" and digits only; the empty text and a lone "-" are 0.

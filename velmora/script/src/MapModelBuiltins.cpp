@@ -14,6 +14,7 @@
 #include <velmora/script/MapExpression.h>
 #include <velmora/script/MapScript.h>
 #include <velmora/script/MapStatement.h>
+#include <velmora/script/RecentByName.h>
 #include <velmora/script/ScriptEngine.h>
 #include <zephrin/MessageOut.h>
 
@@ -39,16 +40,47 @@ void Report(CMapExprFunc& call, int id, const A&... args) {
 // The entity class of that name in the current design's schema; null when none.
 // Kept per schema and text: every element's procedure asks for the same few classes.
 RoseDomain* FindClass(const CMapValue& name) {
-  static std::map<const RoseSchema*, std::map<std::wstring, RoseDomain*, std::less<>>> classes;
   const RoseDesign* design = RoseDesign::Current();
-  std::map<std::wstring, RoseDomain*, std::less<>>& ofSchema = classes[design ? design->Schema() : nullptr];
+  const RoseSchema* schema = design ? design->Schema() : nullptr;
   const std::wstring_view text = name.ToString();
-  if (const auto found = ofSchema.find(text); found != ofSchema.end()) return found->second;
-  RoseDomain* cls = RoseDomain::Find(wcs2ifc_Encode(name.ToString(), CP_UTF8));
-  if (cls && !cls->IsEntity()) cls = nullptr;
-  ofSchema.emplace(text, cls);
-  return cls;
+  static script::RecentByName<RoseSchema, RoseDomain*> recent;
+  if (RoseDomain* const* kept = recent.Find(schema, text)) return *kept;
+  static std::map<const RoseSchema*, std::map<std::wstring, RoseDomain*, std::less<>>> classes;
+  std::map<std::wstring, RoseDomain*, std::less<>>& ofSchema = classes[schema];
+  auto found = ofSchema.find(text);
+  if (found == ofSchema.end()) {
+    RoseDomain* cls = RoseDomain::Find(wcs2ifc_Encode(name.ToString(), CP_UTF8));
+    if (cls && !cls->IsEntity()) cls = nullptr;
+    found = ofSchema.emplace(text, cls).first;
+  }
+  recent.Keep(schema, text, found->second);
+  return found->second;
 }
+
+// A class of the current design's schema that the built-ins name themselves,
+// found once per schema: they ask for it at every call.
+class SchemaClass {
+ public:
+  explicit SchemaClass(const char* name) : m_name(name) {}
+  RoseDomain* Get() {
+    const RoseDesign* design = RoseDesign::Current();
+    RoseSchema* schema = design ? design->Schema() : nullptr;
+    if (schema != m_schema) {
+      m_schema = schema;
+      m_class = RoseDomain::Find(schema, m_name);
+    }
+    return m_class;
+  }
+
+ private:
+  const char* m_name;
+  RoseSchema* m_schema = nullptr;
+  RoseDomain* m_class = nullptr;
+};
+
+SchemaClass objectClass("IfcObject");
+SchemaClass definitionsClass("IfcRelDefinesByProperties");
+SchemaClass propertySetClass("IfcPropertySet");
 
 // The class of the text, else message 262 and null.
 RoseDomain* FindClassOrReport(CMapExprFunc& call, const CMapValue& name) {
@@ -125,7 +157,14 @@ bool SameNameNoCase(const RoseObject* object, const std::string& name) {
 // The definition a relationship gives: its entity, or the entity member of
 // its select (a set of sets is no set).
 RoseObject* RelatingDefinition(RoseObject* relationship) {
-  const RoseAttribute* attribute = relationship->FindAttribute("RelatingPropertyDefinition");
+  // Kept for the last class: the relationships of one object are mostly of one.
+  static const RoseDomain* lastClass = nullptr;
+  static const RoseAttribute* lastAttribute = nullptr;
+  if (relationship->Domain() != lastClass) {
+    lastClass = relationship->Domain();
+    lastAttribute = relationship->FindAttribute("RelatingPropertyDefinition");
+  }
+  const RoseAttribute* attribute = lastAttribute;
   if (!attribute) return nullptr;
   if (attribute->TypeCode() != ROSE_SELECT) return relationship->GetObject(attribute);
   const RoseSelect* select = relationship->GetSelect(attribute);
@@ -135,8 +174,8 @@ RoseObject* RelatingDefinition(RoseObject* relationship) {
 // The first IfcPropertySet of that name (ASCII case ignored) that a
 // definition relationship gives the object, in the toolkit's order.
 RoseObject* FindPropertySet(RoseObject* object, const std::string& name) {
-  RoseDomain* relationships = RoseDomain::Find("IfcRelDefinesByProperties");
-  RoseDomain* sets = RoseDomain::Find("IfcPropertySet");
+  RoseDomain* relationships = definitionsClass.Get();
+  RoseDomain* sets = propertySetClass.Get();
   if (!relationships || !sets) return nullptr;
   for (RoseObject* relationship : object->UsedIn(relationships, "RelatedObjects")) {
     RoseObject* set = RelatingDefinition(relationship);
@@ -272,7 +311,7 @@ bool SetObjectProperties(CMapExprFunc& call, const Arguments& arguments, CMapVal
   if (!arguments[0]->Evaluate(objectValue)) return false;
   RoseObject* object = objectValue.GetEntity();
   if (!object) return false;
-  if (!rose_isa(object, RoseDomain::Find("IfcObject"))) {
+  if (!rose_isa(object, objectClass.Get())) {
     Report(call, 148, pw::FromUtf8(object->Domain()->Name()).c_str(), L"IfcObject");
     return false;
   }

@@ -1,10 +1,13 @@
 // Attribute access by name on real toolkit instances: reads, list writes,
 // enumerations, texts and numbers, and the messages of each failure.
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <velmora/script/EntityAttrAccess.h>
+#include <velmora/script/RecentByName.h>
 #include <velmora/testing/ExportFixture.h>
 
 #include "ScriptTestSupport.h"
@@ -102,6 +105,35 @@ TEST_F(EntityAttrAccess, AttributesOfSeveralClassesInTurn) {
     CMapValue name;
     ASSERT_TRUE(CEntityAttrAccess(instance).GetValue(L"name", 0, name));
     EXPECT_STREQ(name.ToString(), CString(cls).GetString());
+  }
+}
+
+// The recent answers in front of such searches share a few slots: owners and names asked in
+// turn, two slots for all of them, give the answer last kept for that very owner and whole name
+// or none, never another's.
+TEST(RecentByName, AnswersOnlyForItsOwnerAndWholeName) {
+  script::RecentByName<int, int, 2> recent;
+  const int owners[2] = {};
+  const std::pair<const int*, const wchar_t*> asks[] = {
+      {nullptr, L""},       {&owners[0], L"Name"}, {&owners[1], L"Name"},  {&owners[0], L"NAME"},
+      {&owners[0], L"Nme"}, {&owners[0], L"Nome"}, {&owners[0], L"Name "}, {&owners[1], L""},
+  };
+  std::map<std::pair<const int*, std::wstring>, int> kept;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < std::size(asks); ++i) {
+      const auto& [owner, name] = asks[i];
+      SCOPED_TRACE(std::to_string(round) + ": " + stest::U8(name));
+      const auto last = kept.find({owner, name});
+      if (const int* found = recent.Find(owner, name)) {
+        ASSERT_NE(last, kept.end());
+        EXPECT_EQ(*found, last->second);
+      }
+      const int answer = round * 100 + static_cast<int>(i);
+      recent.Keep(owner, name, answer);
+      kept[{owner, name}] = answer;
+      ASSERT_NE(recent.Find(owner, name), nullptr);
+      EXPECT_EQ(*recent.Find(owner, name), answer);
+    }
   }
 }
 
