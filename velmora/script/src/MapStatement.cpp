@@ -22,7 +22,7 @@ constexpr OutputMessagePriority kError = OutputMessagePriority::Error;
 CStmtPropSet* InnermostPropertySet(const CMapRunContext& context) {
   const std::vector<CStmtBase*>& stack = context.CallStack();
   for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-    if (auto* block = dynamic_cast<CStmtPropSet*>(*it)) return block;
+    if (CStmtPropSet* block = (*it)->AsPropertySet()) return block;
   return nullptr;
 }
 
@@ -335,7 +335,7 @@ bool CStmtReturn::Execute() {
   const std::vector<CStmtBase*>& stack = Context().CallStack();
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
     (*it)->Stop();
-    if (auto* procedure = dynamic_cast<CStmtProc*>(*it)) {
+    if (CStmtProc* procedure = (*it)->AsProcedure()) {
       procedure->TakeResult(values);
       break;
     }

@@ -26,11 +26,15 @@ constexpr bool SameFolded(std::basic_string_view<Ch> a, std::basic_string_view<C
 }  // namespace detail
 
 constexpr bool EqualNoCase(std::wstring_view a, std::wstring_view b) { return detail::SameFolded(a, b); }
-// Texts ended by a null, compared as they are walked: no length is taken first.
+// Texts ended by a null, compared as they are walked: no length is taken first,
+// and only characters that differ are folded.
 constexpr bool EqualNoCase(const wchar_t* a, const wchar_t* b) {
   for (;; ++a, ++b) {
-    if (detail::Folded(*a) != detail::Folded(*b)) return false;
-    if (!*a) return true;
+    if (*a == *b) {
+      if (!*a) return true;
+    } else if (detail::Folded(*a) != detail::Folded(*b)) {
+      return false;
+    }
   }
 }
 constexpr bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {

@@ -15,6 +15,8 @@
 
 class CMapRunContext;
 class CMapScript;
+class CStmtProc;
+class CStmtPropSet;
 class RoseDomain;
 
 namespace Corvane::IFC {
@@ -36,6 +38,10 @@ class VELMORA_SCRIPT_API CStmtBase {
   virtual bool Execute() = 0;
   // Stops the blocks of this statement after their current statement (RETURN).
   virtual void Stop() {}
+  // The statement as a property-set block or a procedure, else null: assignments
+  // and RETURN look for them on the call stack.
+  virtual CStmtPropSet* AsPropertySet() { return nullptr; }
+  virtual CStmtProc* AsProcedure() { return nullptr; }
 
   // The statement factory: null when the statement failed to parse (the
   // parser then stands after the next ";").
@@ -81,6 +87,7 @@ class VELMORA_SCRIPT_API CStmtProc : public CStmtContainer {
   // After "PROCEDURE": the name and the body up to "END_PROCEDURE".
   bool Parse(Parser& parser) override;
   bool Execute() override;
+  CStmtProc* AsProcedure() override { return this; }
   const CString& Name() const { return m_name; }
   // Exchanges the result (the values of the RETURN that ended the last run).
   void TakeResult(CMapValueList& values) { m_result.swap(values); }
@@ -99,6 +106,7 @@ class VELMORA_SCRIPT_API CStmtPropSet : public CStmtContainer {
   CStmtPropSet(CMapScript* owner, const wchar_t* name);
   bool Parse(Parser& parser) override;
   bool Execute() override;
+  CStmtPropSet* AsPropertySet() override { return this; }
   const CString& Name() const { return m_name; }
   Kind GetKind() const { return m_kind; }
   RoseDomain* EntityClass() const { return m_entityClass; }
