@@ -478,7 +478,7 @@ int DataGroupListModel_expandLabelTokens(ListModel* rows, KCElementDescr* elemen
     const std::wstring owner = L"property " + Cell(rows, r, DG_PROPERTY);
     const std::wstring value = vnhelper_CutText(Cell(rows, r, DG_VALUE), kTokenChars, L"Value", owner.c_str());
     if (value.empty() || (value[0] != L'$' && value[0] != L'.')) continue;
-    if (!label) label = ElementLabel_readNames(element);
+    if (!label) label.emplace(element);
     const std::wstring type = Cell(rows, r, DG_CATALOG_TYPE), item = Cell(rows, r, DG_CATALOG_ITEM);
     std::wstring result;
     size_t start = 0;

@@ -29,14 +29,16 @@ std::wstring Field(const std::wstring& text) { return text.substr(0, pw::CharInd
 
 }  // namespace
 
-ElementLabelNames ElementLabel_readNames(KCElementDescr* element) {
-  ElementLabelNames names;
-  vnlabel* label = hsaVNLabelList_construct();
-  hsaVNLabel_getFromElement(&label, element);
-  names.part = vnhelper_LabelPartName(label, false);
-  names.family = vnhelper_LabelPartName(label, true);
-  hsaVNLabel_free(&label);
-  return names;
+ElementLabelNames::~ElementLabelNames() { hsaVNLabel_free(&m_label); }
+
+const std::wstring& ElementLabelNames::Name(std::optional<std::wstring>& name, bool family) const {
+  if (name) return *name;
+  if (!m_read && m_element) {
+    m_label = hsaVNLabelList_construct();
+    hsaVNLabel_getFromElement(&m_label, m_element);
+  }
+  m_read = true;
+  return name.emplace(m_label ? vnhelper_LabelPartName(m_label, family) : std::wstring());
 }
 
 bool LabelToken_value(std::wstring_view token, const ElementLabelNames& names, const wchar_t* catalogType,
@@ -62,16 +64,16 @@ bool LabelToken_value(std::wstring_view token, const ElementLabelNames& names, c
     if (t.value >= ITEM && !(catalogType && catalogItem)) return false;
     switch (t.value) {
       case PART:
-        out = names.part;
+        out = names.Part();
         break;
       case FAMILY:
-        out = names.family;
+        out = names.Family();
         break;
       case PART_FAMILY:
-        out = Joined(names.part, names.family);
+        out = Joined(names.Part(), names.Family());
         break;
       case FAMILY_PART:
-        out = Joined(names.family, names.part);
+        out = Joined(names.Family(), names.Part());
         break;
       case ITEM:
         out = catalogItem;
@@ -95,7 +97,7 @@ bool ResolveElementLabelToken(wchar_t* out, unsigned size, const wchar_t* token,
                               ListModel* /*rows*/) {
   if (!out || size == 0 || !token) return false;
   std::wstring value;
-  if (!LabelToken_value(token, ElementLabel_readNames(element), nullptr, nullptr, value)) return false;
+  if (!LabelToken_value(token, ElementLabelNames(element), nullptr, nullptr, value)) return false;
   pw::CopyTruncUtf16(out, size, value.c_str());
   return true;
 }

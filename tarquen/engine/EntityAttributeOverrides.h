@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,15 +13,33 @@
 #include <tarquen/EntityTypes.h>
 
 struct VNTarquenModel;
+struct vnlabel;
 class RoseObject;
 class RoseDomain;
 class RoseSchema;
 
-// The part and family names of an element's host label (empty without one).
-struct ElementLabelNames {
-  std::wstring part, family;
+// The part and family names of an element's host label (empty without one, or without an
+// element), the label read when a name is first asked and each name made then: most tokens need
+// one of them.
+class ElementLabelNames {
+ public:
+  ElementLabelNames() = default;
+  explicit ElementLabelNames(KCElementDescr* element) : m_element(element) {}
+  ~ElementLabelNames();
+  ElementLabelNames(const ElementLabelNames&) = delete;
+  ElementLabelNames& operator=(const ElementLabelNames&) = delete;
+
+  const std::wstring& Part() const { return Name(m_part, false); }
+  const std::wstring& Family() const { return Name(m_family, true); }
+
+ private:
+  const std::wstring& Name(std::optional<std::wstring>& name, bool family) const;
+
+  KCElementDescr* m_element = nullptr;
+  mutable vnlabel* m_label = nullptr;
+  mutable bool m_read = false;
+  mutable std::optional<std::wstring> m_part, m_family;
 };
-ElementLabelNames ElementLabel_readNames(KCElementDescr* element);
 
 // The value of a label token, names compared without case. The catalog tokens
 // ("$DGCatItem", ...) have a value only with a row's catalog type and item;
