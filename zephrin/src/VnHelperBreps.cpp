@@ -9,10 +9,16 @@
 #include <hsa/framework/ids.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
+#include <hsa/port/scratch.h>
 
 namespace {
 
 constexpr uint16_t kCellHeader = 2;
+
+// One point buffer for every list a thread prepares.
+struct PointBuffer {
+  std::vector<DPoint3d> points;
+};
 
 }  // namespace
 
@@ -89,9 +95,7 @@ extern "C" {
 int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall) {
   if (!polygons || !*polygons) return 0;
   vnpolylist* list = *polygons;
-  // One buffer for every list a process prepares.
-  thread_local std::vector<DPoint3d> buffer;
-  std::vector<DPoint3d>& points = buffer;
+  std::vector<DPoint3d>& points = pw::ThreadScratch<PointBuffer>().points;
   for (int index = 0; index < hsaVNPolyList_getCount(list);) {
     vnpoly* polygon = hsaVNPolyList_getPoly(list, index);
     const int n = hsaVNPoly_getPoints(polygon, nullptr, 0);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include <hsa/core/element.h>
+#include <hsa/port/scratch.h>
 #include <ifc4/IfcCartesianPointList2D.h>
 #include <ifc4/IfcCartesianPointList3D.h>
 #include <ifc4/IfcCompositeCurve.h>
@@ -174,6 +175,13 @@ class CCurveComposer::SegmentPolyArc : public CCurveComposer::Segment {
 
 namespace {
 
+// Kept for the next curve, so that their storage serves again; a curve is made before the next.
+struct CurveScratch {
+  TolerantPointMap<int64_t> map{0.0};
+  std::vector<int64_t> index;
+  std::vector<size_t> middles;  // positions in the index sequence
+};
+
 // The index list of one line segment over positions a ... b - 1 of the index
 // sequence (the last taken modulo its length, which closes a closed run).
 stepkit::typed::ValueAggregate<int64_t> LineIndex(RoseDomain* type, const std::vector<int64_t>& index, size_t a,
@@ -204,10 +212,10 @@ ifc4::IfcCurve* CCurveComposer::SegmentPolyArc::GetIfcCurve(int dimension) {
   stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<double>> coordinates =
       dimension >= 3 ? static_cast<ifc4::IfcCartesianPointList3D*>(pointList)->init_CoordList()
                      : static_cast<ifc4::IfcCartesianPointList2D*>(pointList)->init_CoordList();
-  // Kept for the next curve, so that their storage serves again; a curve is made before the next.
-  thread_local TolerantPointMap<int64_t> map(tolerance);
-  thread_local std::vector<int64_t> index;
-  thread_local std::vector<size_t> middles;  // positions in the index sequence
+  CurveScratch& scratch = pw::ThreadScratch<CurveScratch>();
+  TolerantPointMap<int64_t>& map = scratch.map;
+  std::vector<int64_t>& index = scratch.index;
+  std::vector<size_t>& middles = scratch.middles;
   map.Reset(tolerance);
   index.clear();
   middles.clear();

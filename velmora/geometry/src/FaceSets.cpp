@@ -8,6 +8,7 @@
 #include <hsa/framework/props.h>
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/lines.h>
+#include <hsa/port/scratch.h>
 #include <ifc4/IfcCartesianPointList3D.h>
 #include <ifc4/IfcColourRgbList.h>
 #include <ifc4/IfcIndexedColourMap.h>
@@ -178,10 +179,7 @@ class FaceSetBuilder {
 
  private:
   // One builder at a time: a face set is finished before the next is begun.
-  static FaceSetScratch& Scratch() {
-    thread_local FaceSetScratch scratch;
-    return scratch;
-  }
+  static FaceSetScratch& Scratch() { return pw::ThreadScratch<FaceSetScratch>(); }
 
   bool Keep(ifc4::IfcIndexedPolygonalFace* face, const std::vector<int64_t>& indices) {
     face->CoordIndex(stepkit::typed::ValueAggregate<int64_t>(
@@ -264,14 +262,10 @@ ifc4::IfcPolygonalFaceSet* PolyList_ToFaceSet(vnpolylist** list, bool open) {
 
 namespace {
 // The polygons of one polygonal B-rep after another: the list and its loops' storage serve again.
-vnpolylist*& ReusedPolygons() {
-  struct Owner {
-    vnpolylist* list = nullptr;
-    ~Owner() { hsaVNPolyList_free(&list); }
-  };
-  thread_local Owner owner;
-  return owner.list;
-}
+struct ReusedPolygons {
+  vnpolylist* list = nullptr;
+  ~ReusedPolygons() { hsaVNPolyList_free(&list); }
+};
 }  // namespace
 
 void FaceSetsOfBrep(vnbrep* brep, bool wantSolid, std::vector<ifc4::IfcPolygonalFaceSet*>& out) {
@@ -279,7 +273,7 @@ void FaceSetsOfBrep(vnbrep* brep, bool wantSolid, std::vector<ifc4::IfcPolygonal
   const int implementation = hsaVNBrep_getImplementation(brep);
   vnpolylist** polygons = nullptr;  // the list the face set is made of
   if (IsPolygonal(implementation)) {
-    vnpolylist*& reused = ReusedPolygons();
+    vnpolylist*& reused = pw::ThreadScratch<ReusedPolygons>().list;
     if (hsaVNBrep_fillPolyList(brep, &reused) != HSA_SUCCESS) return;
     polygons = &reused;
     hsaVNPolyList_reduceToCCWAreasInPlace(reused);

@@ -4,10 +4,16 @@
 #include <vector>
 
 #include <hsa/geom/brep.h>
+#include <hsa/port/scratch.h>
 #include <zephrin/VnHelper.h>
 #include <velmora/geometry/ExportAccess.h>
 
 namespace {
+
+// The points of the polygon being checked, room kept for the next.
+struct PointBuffer {
+  std::vector<DPoint3d> points;
+};
 
 // Distances of the loop's points from the plane all below the tolerance.
 bool LoopInPlane(const DPoint3d* points, int n, const DPoint3d& origin, const DVec3d& normal, double tolerance) {
@@ -43,8 +49,7 @@ bool IsPlanar(const vnpoly* poly, double tolerance, std::vector<DPoint3d>& point
 
 bool Poly_IsPlanar(const vnpoly* poly, double tolerance) {
   if (tolerance < 0) tolerance = vgeo::PointTolerance();
-  thread_local std::vector<DPoint3d> points;
-  return IsPlanar(poly, tolerance, points);
+  return IsPlanar(poly, tolerance, pw::ThreadScratch<PointBuffer>().points);
 }
 
 bool Poly_AppendTriangulation(const vnpoly* poly, vnpolylist** list) {
@@ -61,8 +66,7 @@ bool Poly_AppendTriangulation(const vnpoly* poly, vnpolylist** list) {
 void PolyList_TriangulateNonPlanar(vnpolylist* list) {
   // The tolerance and the point buffer are the same for every polygon of the list.
   const double tolerance = vgeo::PointTolerance();
-  thread_local std::vector<DPoint3d> buffer;
-  std::vector<DPoint3d>& points = buffer;
+  std::vector<DPoint3d>& points = pw::ThreadScratch<PointBuffer>().points;
   vnpolylist* triangles = nullptr;
   for (int i = 0; i < hsaVNPolyList_getCount(list);) {
     vnpoly* poly = hsaVNPolyList_getPoly(list, i);
