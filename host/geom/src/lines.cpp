@@ -401,9 +401,9 @@ constexpr size_t kSortedInPlace = 32;
 struct CCWArea {
   DVec3d normal;
   double area = 0;
-  Loop local;  // outer loop in the polygon's plane frame, made when it is first tried as a host
+  Loop local;  // outer loop in the polygon's plane frame, made when a point is first tested in it
   Transform toLocal;
-  bool framed = false;
+  bool framed = false, localMade = false;
   int hostOf = -1;  // index of the polygon whose hole this one becomes
   bool kept = false;
 };
@@ -425,12 +425,14 @@ bool PlanCCWAreas(const vnpolylist& list, std::vector<int>& hostOf, std::vector<
   CCWPlan& plan = ThreadScratch<CCWPlan>();
   std::vector<CCWArea>& a = plan.areas;
   std::vector<size_t>& order = plan.order;
-  a.resize(list.polys.size());
+  // Lists of other sizes come in turn: the areas never shrink, so their loops keep their room.
+  const size_t n = list.polys.size();
+  if (a.size() < n) a.resize(n);
   order.clear();
-  for (size_t i = 0; i < a.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     a[i].normal = DVec3d{0, 0, 0};
     a[i].local.clear();
-    a[i].framed = false;
+    a[i].framed = a[i].localMade = false;
     a[i].hostOf = -1;
     a[i].kept = false;
     const Face& f = list.polys[i].face;
@@ -450,16 +452,23 @@ bool PlanCCWAreas(const vnpolylist& list, std::vector<int>& hostOf, std::vector<
   } else {
     std::stable_sort(order.begin(), order.end(), larger);
   }
-  // Most polygons are never a candidate host (no smaller opposite one): their frames are not made.
+  // Most polygons are never a candidate host (no smaller opposite one): their frames are not made,
+  // nor their loops in them while no point tested lies in their plane.
   auto framed = [&](size_t j) -> CCWArea& {
     CCWArea& host = a[j];
     if (host.framed) return host;
     host.framed = true;
+    host.toLocal.InverseOf(PlaneFrame(list.polys[j].face.outer[0], host.normal));
+    return host;
+  };
+  auto local = [&](size_t j) -> const Loop& {
+    CCWArea& host = a[j];
+    if (host.localMade) return host.local;
+    host.localMade = true;
     const Loop& outer = list.polys[j].face.outer;
-    host.toLocal.InverseOf(PlaneFrame(outer[0], host.normal));
     host.local.reserve(outer.size());
     for (const DPoint3d& p : outer) host.local.push_back(host.toLocal.Multiply(p));
-    return host;
+    return host.local;
   };
 
   for (size_t k = 0; k < order.size(); ++k) {
@@ -474,17 +483,17 @@ bool PlanCCWAreas(const vnpolylist& list, std::vector<int>& hostOf, std::vector<
       const CCWArea& host = framed(j);
       const bool inside = std::all_of(f.outer.begin(), f.outer.end(), [&](const DPoint3d& p) {
         const DPoint3d q = host.toLocal.Multiply(p);
-        return std::fabs(q.z) <= tol && Parity2d(q.x, q.y, host.local, tol) >= 0;
+        return std::fabs(q.z) <= tol && Parity2d(q.x, q.y, local(j), tol) >= 0;
       });
       if (inside) a[i].hostOf = static_cast<int>(j);
     }
     if (a[i].hostOf >= 0) a[i].kept = false;
   }
 
-  hostOf.resize(a.size());
-  kept.resize(a.size());
+  hostOf.resize(n);
+  kept.resize(n);
   bool any = false;
-  for (size_t i = 0; i < a.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     hostOf[i] = a[i].hostOf;
     kept[i] = a[i].kept;
     any = any || a[i].kept;
