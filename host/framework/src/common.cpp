@@ -133,8 +133,9 @@ bool IsVectorKey(std::string_view k) {
 // and a mirror reverses the sweep.
 void TurnArc(ojson& j, const Transform& t) {
   const auto kind = j.find("kind");
+  if (kind == j.end() || !kind->is_string() || kind->get_ref<const std::string&>() != "arc") return;
   const auto base = j.find("base");
-  if (kind == j.end() || *kind != "arc" || base == j.end() || !base->is_object()) return;
+  if (base == j.end() || !base->is_object()) return;
   const auto start = base->find("start");
   if (start == base->end() || !start->is_number()) return;
   const double s = start->get<double>();
@@ -236,7 +237,8 @@ void Walk(ojson& j, const Transform& t, std::string_view key) {
       SetNumber(items[2], v.z);
       return;
     }
-    for (auto& e : items) Walk(e, t, key);
+    for (auto& e : items)
+      if (e.is_structured()) Walk(e, t, key);
     return;
   }
   if (!j.is_object()) return;
@@ -254,7 +256,8 @@ void Walk(ojson& j, const Transform& t, std::string_view key) {
     return;
   }
   TurnArc(j, t);
-  for (auto& [k, v] : *j.get_ptr<ojson::object_t*>()) Walk(v, t, k);
+  for (auto& [k, v] : *j.get_ptr<ojson::object_t*>())
+    if (v.is_structured()) Walk(v, t, k);
 }
 }  // namespace
 
