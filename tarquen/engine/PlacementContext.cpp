@@ -120,9 +120,10 @@ ifc2x3::IfcLocalPlacement* PlacementContext::GetLocalPlacementFor(ifc2x3::IfcAxi
                                                                   ifc2x3::IfcProduct* relativeTo) {
   if (!axes) return nullptr;
   FollowCurrentDesign();
+  // Read by the attribute (a placeholder resolved), found once: every product class shares it.
+  static const RoseAttribute* const placed = ifc2x3::IfcProduct::Domain()->FindAttribute("ObjectPlacement");
   ifc2x3::IfcObjectPlacement* parent = nullptr;
-  if (relativeTo)
-    parent = rose_cast<ifc2x3::IfcObjectPlacement>(rose_resolve(relativeTo->GetObject("ObjectPlacement")));
+  if (relativeTo) parent = rose_cast<ifc2x3::IfcObjectPlacement>(rose_resolve(relativeTo->GetObject(placed)));
   // Never shared: a local placement places exactly one product. Its axis
   // placement, point and directions are shared instead.
   return CreateLocalPlacement(axes, parent);

@@ -550,7 +550,9 @@ bool IfcRectangleHollowProfileDef::IsDuplicateOf(RoseObject* other) {
 VNTarquenResult IfcProduct::GetPlacementTransform(Transform* out, double scale) {
   if (!out) return VNTarquen_SUCCESS;
   out->form3d[0][0] = 0.0;
-  auto* placement = rose_cast<IfcLocalPlacement>(rose_resolve(GetObject(FindAttribute("ObjectPlacement"))));
+  // Read by the attribute (a placeholder resolved), found once: every product class shares it.
+  static const RoseAttribute* const placed = IfcProduct::Domain()->FindAttribute("ObjectPlacement");
+  auto* placement = rose_cast<IfcLocalPlacement>(rose_resolve(GetObject(placed)));
   if (!placement) return VNTarquen_FAILURE;
   return placement->GetTransform(out, scale);
 }
