@@ -26,8 +26,55 @@ namespace hsa::core {
 // to each. Blocks up to kLargestSmallBlock bytes come from free lists by size, in steps of 8 bytes,
 // carved from larger slabs; a freed block goes back to its list. Larger ones use operator new.
 inline constexpr size_t kLargestSmallBlock = 512;
+#if defined(__SANITIZE_ADDRESS__)
 void* AllocateSmallBlock(size_t bytes);
 void FreeSmallBlock(void* block, size_t bytes) noexcept;
+#else
+// The lists are read inline: a block is taken or given back for every value made or freed, and a
+// call costs as much as the taking itself (the size is mostly known where it is inlined).
+struct FreeSmallBlockLink {
+  FreeSmallBlockLink* next;
+};
+struct SmallBlockLists {
+  static constexpr size_t kStep = 8;
+  FreeSmallBlockLink* free[kLargestSmallBlock / kStep + 1] = {};  // by size in steps
+  char* next = nullptr;                                           // the unused rest of the slab
+  char* end = nullptr;
+  static constexpr size_t Step(size_t bytes) { return bytes == 0 ? 1 : (bytes + kStep - 1) / kStep; }
+};
+// One set per thread, so that no lock is taken; a block freed by another thread joins that
+// thread's lists. Slabs are never given back: their blocks serve the next values of their size.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local SmallBlockLists t_smallBlocks;
+void* AllocateSmallBlockFromSlab(size_t size);  // from a new slab: this one is used up
+
+inline void* AllocateSmallBlock(size_t bytes) {
+  if (bytes > kLargestSmallBlock) return ::operator new(bytes);
+  const size_t step = SmallBlockLists::Step(bytes);
+  SmallBlockLists& b = t_smallBlocks;
+  if (FreeSmallBlockLink* block = b.free[step]) {
+    b.free[step] = block->next;
+    return block;
+  }
+  const size_t size = step * SmallBlockLists::kStep;
+  if (static_cast<size_t>(b.end - b.next) < size) return AllocateSmallBlockFromSlab(size);
+  void* block = b.next;
+  b.next += size;
+  return block;
+}
+
+inline void FreeSmallBlock(void* block, size_t bytes) noexcept {
+  if (!block) return;
+  if (bytes > kLargestSmallBlock) {
+    ::operator delete(block);
+    return;
+  }
+  const size_t step = SmallBlockLists::Step(bytes);
+  auto* link = static_cast<FreeSmallBlockLink*>(block);
+  SmallBlockLists& b = t_smallBlocks;
+  link->next = b.free[step];
+  b.free[step] = link;
+}
+#endif
 
 template <class T>
 struct SmallBlockAllocator {
