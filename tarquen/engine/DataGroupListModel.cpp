@@ -37,7 +37,7 @@ constexpr size_t PART_CHARS = 254;
 constexpr size_t SET_CHARS = 255;
 constexpr size_t TAKEN_CHARS = 253;
 constexpr int SCALED_CHARS = 512;
-constexpr const wchar_t* BASE_QUANTITIES = L"BaseQuantities";
+constexpr const wchar_t* BASE_QUANTITIES = DG_BASE_QUANTITIES;
 constexpr const wchar_t* FORM_PROPERTIES = L"LoftmereForm";
 const wchar_t* const EMPTY = L"";
 
@@ -474,13 +474,16 @@ VNTarquenResult DataGroupListModel_takePropertyValue(ListModel* list, const wcha
   return result;
 }
 
+bool DataGroupListModel_columnText(const wchar_t* path, wchar_t text[DG_PATH_CHARS]) {
+  if (!path) return false;
+  if (path[0] != L'&') return DisplayName(path, text);
+  CopyCut(text, path + 1, PART_CHARS);
+  return true;
+}
+
 bool DataGroupListModel_hasColumnValue(ListModel* list, const wchar_t* path, int column) {
-  if (!list || !path) return false;
   wchar_t text[DG_PATH_CHARS];
-  if (path[0] == L'&')
-    CopyCut(text, path + 1, PART_CHARS);
-  else if (!DisplayName(path, text))
-    return false;
+  if (!list || !DataGroupListModel_columnText(path, text)) return false;
   const int rows = hsaListModel_getRowCount(list);
   for (int i = 0; i < rows; ++i)
     if (std::wcscmp(CellOrEmpty(list, i, column), text) == 0) return true;

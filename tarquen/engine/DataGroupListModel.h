@@ -29,6 +29,8 @@ enum DataGroupColumn : int {
 };
 
 inline constexpr int DG_PATH_CHARS = 256;
+// The set base-quantity rows are written to.
+inline constexpr const wchar_t* DG_BASE_QUANTITIES = L"BaseQuantities";
 
 // Property-set names compared without regard to case.
 struct DataGroupNameLess {
@@ -93,6 +95,9 @@ VNTarquenResult DataGroupListModel_takePropertyValue(ListModel* list, const wcha
                                                      wchar_t out[DG_PATH_CHARS], bool allowEmpty, bool removeRow,
                                                      bool reportMissing);
 bool DataGroupListModel_hasColumnValue(ListModel* list, const wchar_t* path, int column);
+// The text DataGroupListModel_hasColumnValue compares a column with ("&text", or the path's
+// display name); false when it compares none.
+bool DataGroupListModel_columnText(const wchar_t* path, wchar_t text[DG_PATH_CHARS]);
 bool DataGroupListModel_hasPropertyPath(ListModel* list, const wchar_t* path);
 // The first catalog type of the rows and its item ("" when only a type);
 // both null and false without a type.

@@ -145,7 +145,7 @@ VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef*, vnb
     if (materialA && materialB) product->AddMaterial(materialB, materialA, properties);
     model->spatialStructure->AddToSpatialStructure(product, true);
     VNTarquenModel::SetObjectPlacement(model, product, &frame, model->spatialStructure->GetCurrentStructure());
-    product->SetQuantityMonitorFromElement(element, model->uorScale);
+    product->SetQuantityMonitorFromElement(element, model->uorScale, properties);
     product->ExportBaseQuantities(properties);
     product->SetFromListModel(properties);
     AddBoundingBoxOfBreps(product, breps, model->uorScale);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 #include <hsa/core/priority.h>
 #include <hsa/framework/forms.h>
@@ -11,6 +13,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/quantities.h>
+#include <hsa/port/textutil.h>
 #include <hsa/core/owned.h>
 #include <zephrin/MessageOut.h>
 
@@ -56,13 +59,44 @@ double Volume(vntallyramonitorlist* monitors) {
     return -1.0;
   return first - second;
 }
+
+constexpr const wchar_t* kBaseQuantityNames[] = {L"GrossVolume",
+                                                 L"NetVolume",
+                                                 L"GrossSideArea",
+                                                 L"NetSideArea",
+                                                 L"GrossFootprintArea",
+                                                 L"NetFootprintArea",
+                                                 L"Length",
+                                                 L"Width",
+                                                 L"Height",
+                                                 L"Depth",
+                                                 L"GrossSectionArea",
+                                                 L"OuterSurfaceArea",
+                                                 L"Perimeter",
+                                                 L"GrossArea",
+                                                 L"NetArea",
+                                                 L"AreaOfOpenings",
+                                                 L"Area",
+                                                 L"Nominal"};
+static_assert(std::size(kBaseQuantityNames) == static_cast<size_t>(BaseQuantity::Nominal) + 1);
 }  // namespace
+
+const wchar_t* BaseQuantity_name(BaseQuantity quantity) { return kBaseQuantityNames[static_cast<int>(quantity)]; }
+
+bool BaseQuantity_isName(const wchar_t* text) {
+  if (!text) return false;
+  for (const wchar_t* name : kBaseQuantityNames)
+    if (pw::EqualNoCase(std::wstring_view(name), std::wstring_view(text))) return true;
+  return false;
+}
 
 void ElementQuantities::InfoFree::operator()(vntallyrainfo* info) const { hsaVNTallyraInfo_free(&info); }
 
-ElementQuantities* ElementQuantities::InitFromElement(KCElementDescr* element, double scale) {
+ElementQuantities* ElementQuantities::InitFromElement(KCElementDescr* element, double scale, bool measured) {
   auto* monitor = new ElementQuantities();
   monitor->m_lengthScale = scale;
+  monitor->m_measured = measured;
+  if (!measured) return monitor;
   vntallyrainfo* info = nullptr;
   if (hsaVNTallyraInfo_construct(&info) != 0 || !info) return monitor;
   Info gross(info);
@@ -73,12 +107,14 @@ ElementQuantities* ElementQuantities::InitFromElement(KCElementDescr* element, d
   return monitor;
 }
 
-ElementQuantities* ElementQuantities::InitFromFormRecipes(vnformrecipelist* recipes, double scale, bool allRecipes) {
+ElementQuantities* ElementQuantities::InitFromFormRecipes(vnformrecipelist* recipes, double scale, bool allRecipes,
+                                                          bool measured) {
   auto* monitor = new ElementQuantities();
   monitor->m_lengthScale = scale;
-  bool measured = false;
+  monitor->m_measured = measured;
+  bool done = false;
   for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
-    if (measured && !allRecipes) break;
+    if (done && !allRecipes) break;
     vntallyrainfo* gross = nullptr;
     vntallyrainfo* net = nullptr;
     if (hsaVNFormRecipe_getTallyraGrossAndNet(recipe, &gross, &net) != 0) {
@@ -87,9 +123,10 @@ ElementQuantities* ElementQuantities::InitFromFormRecipes(vnformrecipelist* reci
       continue;
     }
     Info g(gross), n(net);
-    if (g && n) monitor->m_records.push_back({std::move(g), std::move(n)});
-    measured = true;
+    if (g && n && measured) monitor->m_records.push_back({std::move(g), std::move(n)});
+    done = true;
   }
+  if (!measured) return monitor;
   monitor->m_range.reset(
       new double[6]{kEmptyRange, kEmptyRange, kEmptyRange, -kEmptyRange, -kEmptyRange, -kEmptyRange});
   for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
@@ -106,8 +143,9 @@ ElementQuantities* ElementQuantities::InitFromFormRecipes(vnformrecipelist* reci
   return monitor;
 }
 
-void ElementQuantities::AddBaseQuantity(const wchar_t* name, const Value& value) {
+void ElementQuantities::AddBaseQuantity(BaseQuantity quantity, const Value& value) {
   if (!m_targetRows || !(value.value >= kSmallestQuantity)) return;
+  const wchar_t* name = BaseQuantity_name(quantity);
   // The export writes a product's quantities without opening another design or changing its units
   // or the model-view switch (set with the settings before): the divisors asked once stay right.
   if (!m_divisors) m_divisors.emplace(m_lengthScale);

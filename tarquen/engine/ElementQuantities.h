@@ -14,6 +14,32 @@
 struct vntallyrainfo;
 struct vnfeature;
 
+// The base quantities a monitor writes, named as their rows: the one list that the writers and
+// the check of who can read the rows (BaseQuantityReaders) take the names from.
+enum class BaseQuantity : int {
+  GrossVolume,
+  NetVolume,
+  GrossSideArea,
+  NetSideArea,
+  GrossFootprintArea,
+  NetFootprintArea,
+  Length,
+  Width,
+  Height,
+  Depth,
+  GrossSectionArea,
+  OuterSurfaceArea,
+  Perimeter,
+  GrossArea,
+  NetArea,
+  AreaOfOpenings,
+  Area,
+  Nominal,
+};
+const wchar_t* BaseQuantity_name(BaseQuantity quantity);
+// Whether the text is the name of one of them, without regard to case.
+bool BaseQuantity_isName(const wchar_t* text);
+
 class ElementQuantities {
  public:
   // A value in host units with its unit type ("bWorkingUnitsType",
@@ -28,16 +54,21 @@ class ElementQuantities {
   ElementQuantities(const ElementQuantities&) = delete;
   ElementQuantities& operator=(const ElementQuantities&) = delete;
 
-  // One record of the element's own quantities, without net values.
-  static ElementQuantities* InitFromElement(KCElementDescr* element, double scale);
+  // One record of the element's own quantities, without net values. Unmeasured: nothing read.
+  static ElementQuantities* InitFromElement(KCElementDescr* element, double scale, bool measured = true);
   // One record per recipe that can be measured (only the first unless all),
-  // and the range of every recipe.
-  static ElementQuantities* InitFromFormRecipes(vnformrecipelist* recipes, double scale, bool allRecipes);
+  // and the range of every recipe. Unmeasured: no records and no range, but message 193 for
+  // each recipe that cannot be measured all the same.
+  static ElementQuantities* InitFromFormRecipes(vnformrecipelist* recipes, double scale, bool allRecipes,
+                                                bool measured = true);
+
+  // False when nothing can observe the rows (BaseQuantityReaders): none are written then.
+  bool IsMeasured() const { return m_measured; }
 
   void SetTargetList(ListModel* rows) { m_targetRows = rows; }
   ListModel* GetTargetList() const { return m_targetRows; }
   // Writes nothing for a value below single-precision epsilon or without a target list.
-  void AddBaseQuantity(const wchar_t* name, const Value& value);
+  void AddBaseQuantity(BaseQuantity quantity, const Value& value);
 
   Value GetVolume(bool gross) const;
   Value GetBaseArea(bool gross) const;
@@ -74,6 +105,7 @@ class ElementQuantities {
   }
 
   double m_lengthScale = 1.0;
+  bool m_measured = true;
   std::vector<Record> m_records;
   // Low x, y, z, high x, y, z; none for an element.
   std::unique_ptr<double[]> m_range;

@@ -135,7 +135,7 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
 
   const double scale = model->uorScale;
   AddRecipeProperties(properties, first, scale);
-  product->SetQuantityMonitorFromFormRecipes(*recipes, scale, true);
+  product->SetQuantityMonitorFromFormRecipes(*recipes, scale, true, properties);
   const Transform frame = FrameOfRecipes(*recipes);
   Transform toFrame;
   if (toFrame.InverseOf(frame)) hsaVNFormRecipeList_transform(*recipes, &toFrame);

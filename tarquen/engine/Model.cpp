@@ -13,6 +13,7 @@
 #include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
 
+#include "engine/BaseQuantityReaders.h"
 #include "engine/ClassificationCache.h"
 #include "engine/CrashRecoveryRecord.h"
 #include "engine/CurrentModel.h"
@@ -79,6 +80,7 @@ VNTarquenModel* VNTarquenModel_construct(VNTarquenParser* parser) {
   model->mechanicalConnections = new MechanicalConnections();
   model->systemGroups = new SystemGroups();
   model->attributeOverrides = new EntityAttributeOverrides(model);
+  model->baseQuantityReaders = new BaseQuantityReaders(model);
   return model;
 }
 
@@ -86,6 +88,7 @@ int VNTarquenModel_free(VNTarquenModel** handle) {
   if (!handle || !*handle) return 0;
   VNTarquenModel* model = *handle;
   SharedGeometryMap_free(&model->sharedGeometry);
+  Release(model->baseQuantityReaders);
   Release(model->placementContext);
   Release(model->siteStoreyQuantities);
   Release(model->mechanicalConnections);

@@ -10,6 +10,7 @@
 #include <tarquen/TarquenApi.h>
 
 struct AvlTree;
+class BaseQuantityReaders;
 class CProjectUnits;
 class ClassificationCache;
 class CrashRecoveryRecord;
@@ -86,6 +87,7 @@ struct VNTarquenModel {
   MechanicalConnections* mechanicalConnections = nullptr;
   SystemGroups* systemGroups = nullptr;
   EntityAttributeOverrides* attributeOverrides = nullptr;
+  BaseQuantityReaders* baseQuantityReaders = nullptr;
 
   // Operations shared by the engine's parts.
   static ifc2x3::IfcProduct* CreateProduct(VNTarquenModel* model, const wchar_t* className,

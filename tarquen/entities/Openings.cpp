@@ -160,12 +160,12 @@ OpeningMeasures OpeningMeasures_fromBrepList(vnbreplist* breps, double width, do
 
 void OpeningMeasures_addRows(const OpeningMeasures& m, ElementQuantities* monitor) {
   if (!monitor) return;
-  monitor->AddBaseQuantity(L"Height", {m.height, kLength});
-  monitor->AddBaseQuantity(L"Width", {m.width, kLength});
-  monitor->AddBaseQuantity(L"Depth", {m.depth, kLength});
-  monitor->AddBaseQuantity(L"Perimeter", {m.perimeter, kLength});
-  monitor->AddBaseQuantity(L"Area", {m.area, kArea});
-  monitor->AddBaseQuantity(L"Nominal", {m.volume, kVolume});
+  monitor->AddBaseQuantity(BaseQuantity::Height, {m.height, kLength});
+  monitor->AddBaseQuantity(BaseQuantity::Width, {m.width, kLength});
+  monitor->AddBaseQuantity(BaseQuantity::Depth, {m.depth, kLength});
+  monitor->AddBaseQuantity(BaseQuantity::Perimeter, {m.perimeter, kLength});
+  monitor->AddBaseQuantity(BaseQuantity::Area, {m.area, kArea});
+  monitor->AddBaseQuantity(BaseQuantity::Nominal, {m.volume, kVolume});
 }
 
 namespace ifc2x3 {
@@ -363,19 +363,30 @@ VNTarquenResult IfcOpeningElement::SetQuantitiesFromFeature(vnfeature* feature, 
   ElementQuantities* monitor = host ? host->GetQuantityMonitor() : nullptr;
   if (!monitor) return VNTarquen_SUCCESS;
   const OpeningMeasures m =
-      OpeningMeasures_fromFeature(*monitor, feature, rose_cast<IfcSlab>(host) != nullptr, width, height);
+      monitor->IsMeasured()
+          ? OpeningMeasures_fromFeature(*monitor, feature, rose_cast<IfcSlab>(host) != nullptr, width, height)
+          : OpeningMeasures{};
   return SetBaseQuantities(host, m.width, m.height, m.depth, m.perimeter, m.area, m.volume);
 }
 
+namespace {
+// Whether the host's monitor writes the rows of its openings.
+bool MeasuredHost(IfcProduct* host) {
+  ElementQuantities* monitor = host ? host->GetQuantityMonitor() : nullptr;
+  return monitor && monitor->IsMeasured();
+}
+}  // namespace
+
 VNTarquenResult IfcOpeningElement::SetQuantitiesFromBrep(vnbrep* tool, const DVec3d* direction, bool recess,
                                                          IfcProduct* host, double width, double height) {
-  const OpeningMeasures m = OpeningMeasures_fromBrep(tool, direction, recess, width, height);
+  const OpeningMeasures m =
+      MeasuredHost(host) ? OpeningMeasures_fromBrep(tool, direction, recess, width, height) : OpeningMeasures{};
   return SetBaseQuantities(host, m.width, m.height, m.depth, m.perimeter, m.area, m.volume);
 }
 
 VNTarquenResult IfcOpeningElement::SetQuantitiesFromBrepList(vnbreplist* breps, bool, IfcProduct* host, double width,
                                                              double height) {
-  const OpeningMeasures m = OpeningMeasures_fromBrepList(breps, width, height);
+  const OpeningMeasures m = MeasuredHost(host) ? OpeningMeasures_fromBrepList(breps, width, height) : OpeningMeasures{};
   return SetBaseQuantities(host, m.width, m.height, m.depth, m.perimeter, m.area, m.volume);
 }
 
@@ -385,10 +396,13 @@ VNTarquenResult IfcOpeningElement::SetBaseQuantities(IfcProduct* host, double wi
   if (!monitor) return VNTarquen_SUCCESS;
   ListModel* rows = hsaListModel_create(7);
   if (!rows) return VNTarquen_FAILURE;
-  ListModel* previous = monitor->GetTargetList();
-  monitor->SetTargetList(rows);
-  OpeningMeasures_addRows({height, width, depth, perimeter, area, volume}, monitor);
-  monitor->SetTargetList(previous);
+  // Without rows when nothing can observe them: the list is passed on all the same, empty.
+  if (monitor->IsMeasured()) {
+    ListModel* previous = monitor->GetTargetList();
+    monitor->SetTargetList(rows);
+    OpeningMeasures_addRows({height, width, depth, perimeter, area, volume}, monitor);
+    monitor->SetTargetList(previous);
+  }
   SetRequestedType(L"Ifc_VOID", L"");
   const VNTarquenResult result = SetFromListModel(rows);
   hsaListModel_destroy(rows, true);

@@ -7,7 +7,10 @@
 #include <stepkit/rose.h>
 #include <zephrin/VnHelper.h>
 
+#include "engine/BaseQuantityReaders.h"
+#include "engine/CurrentModel.h"
 #include "engine/ElementQuantities.h"
+#include "engine/Model.h"
 #include "engine/RepresentationContexts.h"
 #include "entities/MaterialSelects.h"
 #include "ifc2x3/IfcBoundingBox.h"
@@ -26,6 +29,13 @@ namespace ifc2x3 {
 namespace {
 
 constexpr const char* UNKNOWN_GLOBAL_ID = "UNKNOWN";
+
+// Whether anything can observe the base-quantity rows of a product with these property rows (null:
+// a list of its own): only then is it measured for them.
+bool QuantityRowsObservable(ListModel* rows) {
+  VNTarquenModel* model = CurrentModelContext_get()->model;
+  return !model || !model->baseQuantityReaders || model->baseQuantityReaders->RowsObservable(rows);
+}
 
 // A box needs three positive lengths: a range flat or beyond bounds along an axis has none.
 bool HasPositiveDimensions(const DRange3d& range, double scale) {
@@ -53,14 +63,15 @@ IfcProductDefinitionShape* ProductShape(IfcProduct* product) {
 
 ElementQuantities* IfcProduct::GetQuantityMonitor() { return m_quantityMonitor; }
 
-void IfcProduct::SetQuantityMonitorFromElement(KCElementDescr* element, double scale) {
+void IfcProduct::SetQuantityMonitorFromElement(KCElementDescr* element, double scale, ListModel* rows) {
   delete m_quantityMonitor;
-  m_quantityMonitor = ElementQuantities::InitFromElement(element, scale);
+  m_quantityMonitor = ElementQuantities::InitFromElement(element, scale, QuantityRowsObservable(rows));
 }
 
-void IfcProduct::SetQuantityMonitorFromFormRecipes(vnformrecipelist* recipes, double scale, bool allRecipes) {
+void IfcProduct::SetQuantityMonitorFromFormRecipes(vnformrecipelist* recipes, double scale, bool allRecipes,
+                                                   ListModel* rows) {
   delete m_quantityMonitor;
-  m_quantityMonitor = ElementQuantities::InitFromFormRecipes(recipes, scale, allRecipes);
+  m_quantityMonitor = ElementQuantities::InitFromFormRecipes(recipes, scale, allRecipes, QuantityRowsObservable(rows));
 }
 
 void IfcProduct::TakeQuantityMonitor(IfcProduct* to, IfcProduct* from) {
@@ -71,7 +82,7 @@ void IfcProduct::TakeQuantityMonitor(IfcProduct* to, IfcProduct* from) {
 }
 
 void IfcProduct::ExportBaseQuantities(ListModel* rows) {
-  if (!m_quantityMonitor) return;
+  if (!m_quantityMonitor || !m_quantityMonitor->IsMeasured()) return;
   m_quantityMonitor->SetTargetList(rows);
   AddBaseQuantities();
   m_quantityMonitor->SetTargetList(nullptr);
@@ -79,8 +90,8 @@ void IfcProduct::ExportBaseQuantities(ListModel* rows) {
 
 void IfcProduct::AddBaseQuantities() {
   if (!m_quantityMonitor) return;
-  m_quantityMonitor->AddBaseQuantity(L"GrossVolume", m_quantityMonitor->GetVolume(true));
-  m_quantityMonitor->AddBaseQuantity(L"NetVolume", m_quantityMonitor->GetVolume(false));
+  m_quantityMonitor->AddBaseQuantity(BaseQuantity::GrossVolume, m_quantityMonitor->GetVolume(true));
+  m_quantityMonitor->AddBaseQuantity(BaseQuantity::NetVolume, m_quantityMonitor->GetVolume(false));
 }
 
 // --- bounding box ------------------------------------------------------------

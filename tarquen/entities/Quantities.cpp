@@ -99,40 +99,40 @@ bool IfcElementQuantity::IsEmpty() { return !isset_Quantities() || Quantities().
 
 void IfcBeam::AddBaseQuantities() {
   if (ElementQuantities* monitor = GetQuantityMonitor()) {
-    monitor->AddBaseQuantity(L"Width", monitor->GetRangeExtent(0));
-    monitor->AddBaseQuantity(L"Height", monitor->GetRangeExtent(1));
-    monitor->AddBaseQuantity(L"Length", monitor->GetMaxLength());
-    monitor->AddBaseQuantity(L"GrossSectionArea", monitor->GetBaseArea(true));
+    monitor->AddBaseQuantity(BaseQuantity::Width, monitor->GetRangeExtent(0));
+    monitor->AddBaseQuantity(BaseQuantity::Height, monitor->GetRangeExtent(1));
+    monitor->AddBaseQuantity(BaseQuantity::Length, monitor->GetMaxLength());
+    monitor->AddBaseQuantity(BaseQuantity::GrossSectionArea, monitor->GetBaseArea(true));
   }
   IfcProduct::AddBaseQuantities();
 }
 
 void IfcColumn::AddBaseQuantities() {
   if (ElementQuantities* monitor = GetQuantityMonitor()) {
-    monitor->AddBaseQuantity(L"Width", monitor->GetRangeExtent(0));
-    monitor->AddBaseQuantity(L"Depth", monitor->GetRangeExtent(1));
-    monitor->AddBaseQuantity(L"Height", monitor->GetMaxLength());
-    monitor->AddBaseQuantity(L"GrossSectionArea", monitor->GetBaseArea(true));
-    monitor->AddBaseQuantity(L"OuterSurfaceArea", monitor->GetSideArea(true, 1.0));
+    monitor->AddBaseQuantity(BaseQuantity::Width, monitor->GetRangeExtent(0));
+    monitor->AddBaseQuantity(BaseQuantity::Depth, monitor->GetRangeExtent(1));
+    monitor->AddBaseQuantity(BaseQuantity::Height, monitor->GetMaxLength());
+    monitor->AddBaseQuantity(BaseQuantity::GrossSectionArea, monitor->GetBaseArea(true));
+    monitor->AddBaseQuantity(BaseQuantity::OuterSurfaceArea, monitor->GetSideArea(true, 1.0));
   }
   IfcProduct::AddBaseQuantities();
 }
 
 void IfcPile::AddBaseQuantities() {
   if (ElementQuantities* monitor = GetQuantityMonitor()) {
-    monitor->AddBaseQuantity(L"Length", monitor->GetMaxLength());
-    monitor->AddBaseQuantity(L"GrossSectionArea", monitor->GetBaseArea(true));
+    monitor->AddBaseQuantity(BaseQuantity::Length, monitor->GetMaxLength());
+    monitor->AddBaseQuantity(BaseQuantity::GrossSectionArea, monitor->GetBaseArea(true));
   }
   IfcProduct::AddBaseQuantities();
 }
 
 void IfcSlab::AddBaseQuantities() {
   if (ElementQuantities* monitor = GetQuantityMonitor()) {
-    monitor->AddBaseQuantity(L"Width", monitor->GetTotalWidth());
-    monitor->AddBaseQuantity(L"Perimeter", monitor->GetMaxLength());
-    monitor->AddBaseQuantity(L"GrossArea", monitor->GetTopBottomArea(true));
-    monitor->AddBaseQuantity(L"NetArea", monitor->GetTopBottomArea(false));
-    monitor->AddBaseQuantity(L"AreaOfOpenings", monitor->GetOpeningsArea());
+    monitor->AddBaseQuantity(BaseQuantity::Width, monitor->GetTotalWidth());
+    monitor->AddBaseQuantity(BaseQuantity::Perimeter, monitor->GetMaxLength());
+    monitor->AddBaseQuantity(BaseQuantity::GrossArea, monitor->GetTopBottomArea(true));
+    monitor->AddBaseQuantity(BaseQuantity::NetArea, monitor->GetTopBottomArea(false));
+    monitor->AddBaseQuantity(BaseQuantity::AreaOfOpenings, monitor->GetOpeningsArea());
   }
   IfcProduct::AddBaseQuantities();
 }

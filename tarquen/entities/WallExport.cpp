@@ -173,7 +173,8 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
     {
       // The part is measured on its own recipe.
       hsa::Owned<hsaVNFormRecipeList_free> own;
-      if (hsaVNFormRecipe_duplicate(own.Out(), recipe) == 0) part->SetQuantityMonitorFromFormRecipes(own, scale, false);
+      if (hsaVNFormRecipe_duplicate(own.Out(), recipe) == 0)
+        part->SetQuantityMonitorFromFormRecipes(own, scale, false, nullptr);
     }
     if (part->AddFormRecipe(*recipes, i, fallbackName, rows, tolerance, maxFacetLength, nullptr, true, -1) !=
         VNTarquen_SUCCESS) {
@@ -277,11 +278,11 @@ VNTarquenResult IfcWall::SetFromListModelWithType(ListModel* properties, IfcType
 
 void IfcWall::AddBaseQuantities() {
   if (ElementQuantities* monitor = GetQuantityMonitor()) {
-    monitor->AddBaseQuantity(L"GrossSideArea", monitor->GetSideArea(true, 0.5));
-    monitor->AddBaseQuantity(L"NetSideArea", monitor->GetSideArea(false, 0.5));
-    monitor->AddBaseQuantity(L"GrossFootprintArea", monitor->GetBaseArea(true));
-    monitor->AddBaseQuantity(L"NetFootprintArea", monitor->GetBaseArea(false));
-    monitor->AddBaseQuantity(L"Length", monitor->GetLengthAlongRecipes());
+    monitor->AddBaseQuantity(BaseQuantity::GrossSideArea, monitor->GetSideArea(true, 0.5));
+    monitor->AddBaseQuantity(BaseQuantity::NetSideArea, monitor->GetSideArea(false, 0.5));
+    monitor->AddBaseQuantity(BaseQuantity::GrossFootprintArea, monitor->GetBaseArea(true));
+    monitor->AddBaseQuantity(BaseQuantity::NetFootprintArea, monitor->GetBaseArea(false));
+    monitor->AddBaseQuantity(BaseQuantity::Length, monitor->GetLengthAlongRecipes());
   }
   IfcProduct::AddBaseQuantities();
 }

@@ -219,6 +219,24 @@ void CMapping::TraverseClassMapping(Scheme scheme, TraverseClassMappingCB* cb) {
   }
 }
 
+bool CMapping::ForEachBuiltMapping(Scheme scheme, const std::function<void(const CMappedPropertySource&)>& visit) {
+  const CMapTables::CSchemeTable& table = CMapTables::Instance().GetTable(scheme);
+  if (table.locations.empty()) return false;
+  auto sets = [&visit](const CMapTables::CEntry& entry) {
+    for (const auto& [setName, set] : entry.sets)
+      for (const auto& [property, row] : set.rows)
+        for (const MapPropDef& mapping : row)
+          if (*mapping.Expression()) visit(mapping);
+  };
+  for (const auto& location : table.locations) {
+    for (const auto& [typeName, type] : location->types) {
+      sets(type.entry);
+      for (const CMapTables::CItemEntry& item : type.items) sets(item.entry);
+    }
+  }
+  return true;
+}
+
 void CMapping::TraversePartFamilyMapping(TraversePartFamilyMappingCB*) {}
 
 // ---------------------------------------------------------------------------

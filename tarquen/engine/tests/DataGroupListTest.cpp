@@ -195,25 +195,27 @@ TEST_F(DataGroupList, BaseQuantitiesWithKeptDivisorsAreThoseAskedPerRow) {
     for (bool metres : {false, true}) {
       ModelViewUnits_Set(metres);
       for (double scale : scales) {
-        Rows perRow = Make(), kept = Make(), monitored = Make();
         QuantityDivisors divisors(scale);
         std::unique_ptr<ElementQuantities> monitor(ElementQuantities::InitFromElement(nullptr, scale));
-        monitor->SetTargetList(monitored.get());
         int n = 0;
         for (double value : values)
           for (const wchar_t* type : types) {
-            const std::wstring name = L"Q" + std::to_wstring(n++);
-            DataGroupListModel_addBaseQuantity(perRow.get(), value, scale, type, name.c_str());
-            DataGroupListModel_addBaseQuantity(kept.get(), value, divisors, type, name.c_str());
-            monitor->AddBaseQuantity(name.c_str(), {value, type});
-          }
-        ASSERT_EQ(hsaListModel_getRowCount(kept.get()), n);
-        ASSERT_EQ(hsaListModel_getRowCount(monitored.get()), n);
-        for (int row = 0; row < n; ++row)
-          for (int column = 0; column < 7; ++column) {
-            const std::string expected = Cell(perRow.get(), row, column);
-            EXPECT_EQ(Cell(kept.get(), row, column), expected) << d.master << " " << metres << " " << scale;
-            EXPECT_EQ(Cell(monitored.get(), row, column), expected) << d.master << " " << metres << " " << scale;
+            // A list per row: the monitor writes the names of its list, which repeat.
+            const auto quantity = static_cast<BaseQuantity>(n++ % (static_cast<int>(BaseQuantity::Nominal) + 1));
+            const wchar_t* name = BaseQuantity_name(quantity);
+            Rows perRow = Make(), kept = Make(), monitored = Make();
+            DataGroupListModel_addBaseQuantity(perRow.get(), value, scale, type, name);
+            DataGroupListModel_addBaseQuantity(kept.get(), value, divisors, type, name);
+            monitor->SetTargetList(monitored.get());
+            monitor->AddBaseQuantity(quantity, {value, type});
+            monitor->SetTargetList(nullptr);
+            ASSERT_EQ(hsaListModel_getRowCount(kept.get()), 1);
+            ASSERT_EQ(hsaListModel_getRowCount(monitored.get()), 1);
+            for (int column = 0; column < 7; ++column) {
+              const std::string expected = Cell(perRow.get(), 0, column);
+              EXPECT_EQ(Cell(kept.get(), 0, column), expected) << d.master << " " << metres << " " << scale;
+              EXPECT_EQ(Cell(monitored.get(), 0, column), expected) << d.master << " " << metres << " " << scale;
+            }
           }
       }
     }

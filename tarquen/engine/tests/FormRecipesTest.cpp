@@ -409,7 +409,7 @@ TEST_F(FormRecipes, WallQuantities) {
   FormElement form(1);
   CurrentModelScope scope(m_model, form.element);
   auto* wall = ifc2x3::IfcWall::Create(Design());
-  wall->SetQuantityMonitorFromFormRecipes(form.recipes, 10000.0, true);
+  wall->SetQuantityMonitorFromFormRecipes(form.recipes, 10000.0, true, nullptr);
   std::unique_ptr<ListModel, void (*)(ListModel*)> rows(DataGroupListModel_create(false),
                                                         [](ListModel* list) { hsaListModel_destroy(list, true); });
   wall->ExportBaseQuantities(rows.get());

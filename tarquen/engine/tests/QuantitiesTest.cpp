@@ -97,8 +97,8 @@ TEST_F(Quantities, WrittenAsBaseQuantityRows) {
   std::unique_ptr<ElementQuantities> monitor(ElementQuantities::InitFromFormRecipes(form.recipes, 10000.0, true));
   Rows rows(DataGroupListModel_create(false));
   monitor->SetTargetList(rows.get());
-  monitor->AddBaseQuantity(L"NetVolume", monitor->GetVolume(false));
-  monitor->AddBaseQuantity(L"Width", monitor->GetRangeExtent(7));
+  monitor->AddBaseQuantity(BaseQuantity::NetVolume, monitor->GetVolume(false));
+  monitor->AddBaseQuantity(BaseQuantity::Width, monitor->GetRangeExtent(7));
   ASSERT_EQ(hsaListModel_getRowCount(rows.get()), 1) << "a zero extent is not written";
 }
 
@@ -140,6 +140,34 @@ TEST_F(Quantities, UnmeasurableFormIsReportedAndPassedOver) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("Form is corrupted"), std::string::npos) << messages[0];
   EXPECT_NEAR(monitor->GetVolume(true).value, 3e9, 1.0);
+}
+
+// A monitor whose rows nothing can observe reads no records and no range, but reports every
+// recipe that cannot be measured as the measuring one does, at the same place.
+TEST_F(Quantities, UnmeasuredMonitorReportsAsTheMeasuredOne) {
+  for (uint32_t position = 1; position <= 5; ++position)
+    for (bool allRecipes : {false, true}) {
+      FormElement form(position);
+      ASSERT_NE(form.recipes.get(), nullptr) << position;
+      const auto before = static_cast<long>(Messages().size());
+      std::unique_ptr<ElementQuantities> measured(
+          ElementQuantities::InitFromFormRecipes(form.recipes, 10000.0, allRecipes, true));
+      const auto between = static_cast<long>(Messages().size());
+      std::unique_ptr<ElementQuantities> unmeasured(
+          ElementQuantities::InitFromFormRecipes(form.recipes, 10000.0, allRecipes, false));
+      const std::vector<std::string> all = Messages();
+      EXPECT_EQ(std::vector<std::string>(all.begin() + between, all.end()),
+                std::vector<std::string>(all.begin() + before, all.begin() + between))
+          << position << " " << allRecipes;
+      EXPECT_TRUE(measured->IsMeasured());
+      EXPECT_FALSE(unmeasured->IsMeasured());
+      EXPECT_EQ(unmeasured->GetVolume(true).value, 0.0) << position;
+      EXPECT_EQ(unmeasured->GetRangeExtent(0).value, 0.0) << position;
+    }
+  EXPECT_FALSE(Messages().empty()) << "form 4 is reported";
+  FormElement form(1);
+  std::unique_ptr<ElementQuantities> element(ElementQuantities::InitFromElement(form.element, 10000.0, false));
+  EXPECT_EQ(element->GetVolume(true).value, 0.0);
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST_F(ElementQuantity, WallQuantitiesWorkedOutByHand) {
   ASSERT_NE(form.recipes.get(), nullptr);
   auto* wall = ifc2x3::IfcWall::Create(Design());
   wall->InitGlobalIdAndOwner();
-  wall->SetQuantityMonitorFromFormRecipes(form.recipes, 10000.0, false);
+  wall->SetQuantityMonitorFromFormRecipes(form.recipes, 10000.0, false, nullptr);
   Rows rows(DataGroupListModel_create(false));
   wall->ExportBaseQuantities(rows.get());
   wall->AddPropertySetsFromListModel(rows.get(), nullptr);

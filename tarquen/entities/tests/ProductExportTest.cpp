@@ -186,7 +186,7 @@ TEST_F(ProductExport, QuantityMonitorIsHandedOverOrDropped) {
   auto* from = Placed<IfcWall>(nullptr);
   auto* to = Placed<IfcWall>(nullptr);
   KCElementDescr element;
-  from->SetQuantityMonitorFromElement(&element, kScale);
+  from->SetQuantityMonitorFromElement(&element, kScale, nullptr);
   ElementQuantities* monitor = from->GetQuantityMonitor();
   ASSERT_NE(monitor, nullptr);
   IfcProduct::TakeQuantityMonitor(to, from);
@@ -203,7 +203,7 @@ TEST_F(ProductExport, BaseQuantitiesNeedAMonitorAndATargetForTheRowTime) {
   product->ExportBaseQuantities(rows.get());
   EXPECT_EQ(hsaListModel_getRowCount(rows.get()), 0);
   KCElementDescr element;
-  product->SetQuantityMonitorFromElement(&element, kScale);
+  product->SetQuantityMonitorFromElement(&element, kScale, nullptr);
   product->ExportBaseQuantities(rows.get());
   EXPECT_EQ(product->GetQuantityMonitor()->GetTargetList(), nullptr);
 }
@@ -217,10 +217,10 @@ TEST(ElementQuantitiesRows, OnlyValuesAboveSinglePrecisionEpsilonAreWritten) {
     Rows rows(DataGroupListModel_create(false));
     KCElementDescr element;
     std::unique_ptr<ElementQuantities> monitor(ElementQuantities::InitFromElement(&element, 1.0));
-    monitor->AddBaseQuantity(L"NetVolume", {c.value, L"bVolumeUnitsType"});
+    monitor->AddBaseQuantity(BaseQuantity::NetVolume, {c.value, L"bVolumeUnitsType"});
     EXPECT_EQ(hsaListModel_getRowCount(rows.get()), 0) << "no target list";
     monitor->SetTargetList(rows.get());
-    monitor->AddBaseQuantity(L"NetVolume", {c.value, L"bVolumeUnitsType"});
+    monitor->AddBaseQuantity(BaseQuantity::NetVolume, {c.value, L"bVolumeUnitsType"});
     EXPECT_EQ(hsaListModel_getRowCount(rows.get()), c.written ? 1 : 0) << c.value;
   }
 }

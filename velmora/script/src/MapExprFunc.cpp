@@ -22,7 +22,55 @@ void ShowArgumentCount(CMapExprFunc& call, const CMapBuiltinFunc& function, int 
                     static_cast<int>(call.Arguments().size()), function.name, from, to);
 }
 
+// Whether the string at the cursor ends, by the rule the parser reads strings with.
+bool StringEnds(const CScriptParser& parser) {
+  const wchar_t* rest = parser.GetRest();
+  for (size_t i = 1; rest[i]; ++i)
+    if (rest[i] == L'"' && rest[i - 1] != L'\\') return true;
+  return false;
+}
+
+// A string or bare name at the cursor; false, the cursor moved, when there is none.
+bool ReadWord(CScriptParser& parser, CString& out) {
+  return parser.GetRest()[0] == L'"' ? StringEnds(parser) && parser.ExtractStringLiteral(out)
+                                     : parser.ExtractIdentifier(out);
+}
+
 }  // namespace
+
+bool CMapExprFunc::ScanBuiltinCalls(const wchar_t* text, const CallVisitor& visit) {
+  CScriptParser parser;
+  parser.SetString(text ? text : L"", L"", 0, 0);
+  while (!parser.IsEmpty()) {
+    CString word;
+    if (parser.GetRest()[0] == L'"') {
+      if (!ReadWord(parser, word)) return false;
+      continue;
+    }
+    if (!parser.ExtractIdentifier(word)) {
+      // One character at a time: a name may begin right after anything that is none.
+      parser.TestChar(parser.GetRest()[0]);
+      continue;
+    }
+    const CMapBuiltinFunc* function = FindBuiltin(word);
+    if (!function || !parser.TestChar(L'(')) continue;
+    std::vector<CString> arguments;
+    bool literal = true;
+    while (literal && !parser.TestChar(L')')) {
+      // A call's argument is left to the scan when it is no single word.
+      const CScriptParser mark(parser);
+      CString argument;
+      if (ReadWord(parser, argument) && (parser.TestChar(L',') || parser.GetRest()[0] == L')')) {
+        arguments.push_back(argument);
+      } else {
+        parser = mark;
+        literal = false;
+      }
+    }
+    if (!visit(*function, literal ? &arguments : nullptr)) return false;
+  }
+  return true;
+}
 
 const CMapBuiltinFunc* CMapExprFunc::FindBuiltin(const wchar_t* name) {
   for (const CMapBuiltinFunc& function : BuiltinFunctions())

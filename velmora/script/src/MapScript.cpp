@@ -59,6 +59,7 @@ void CMapScript::Load() {
 void CMapScript::ParseFile(const wchar_t* path) {
   CScriptParser parser;
   parser.SetFile(path, true);
+  m_text = parser.GetRest();
   const script::SourceFile source(parser);
   while (!parser.IsEmpty()) {
     if (parser.TestChar(L';')) continue;

@@ -1,10 +1,13 @@
 #pragma once
 // Class and property mapping of host elements to IFC, per scheme.
 
+#include <functional>
+
 #include <zephrin/MappingLevel.h>
 
 namespace Corvane::IFC {
 
+class CMappedPropertySource;
 class IUserMessage;
 
 class CMapping {
@@ -49,6 +52,9 @@ class CMapping {
   // The class of a part family and part from the part-mapping file; ifcClass holds 256.
   static bool GetIfcClassByPartFam(Scheme scheme, const wchar_t* family, const wchar_t* part, wchar_t* ifcClass);
   static void TraverseClassMapping(Scheme scheme, TraverseClassMappingCB* cb);
+  // Each mapping with a value (locks left out) of every TYPE and ITEM of the scheme, when its
+  // tables are built already; false, reading nothing, when they are not.
+  static bool ForEachBuiltMapping(Scheme scheme, const std::function<void(const CMappedPropertySource&)>& visit);
   static void TraversePartFamilyMapping(TraversePartFamilyMappingCB* cb);
   // Drops the tables of every scheme; the next query reads them again.
   static void Refresh();

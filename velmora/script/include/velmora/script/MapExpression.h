@@ -5,6 +5,7 @@
 // every operator evaluated. Expression trees own their nodes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,13 @@ class VELMORA_SCRIPT_API CMapExprFunc : public CMapExpression {
   static bool CheckArgumentStep(CMapExprFunc& call, const CMapBuiltinFunc& function);
   // The built-in functions, in matching order.
   static const std::vector<CMapBuiltinFunc>& BuiltinFunctions();
+
+  // Every call of a built-in in a script or expression text, found by its words, without parsing
+  // or showing anything: a superset of the calls the text can make, those inside another call's
+  // arguments and in text that does not parse included. The arguments are given when each is a
+  // string or a bare name, else null. False when visit answers false or a string does not end.
+  using CallVisitor = std::function<bool(const CMapBuiltinFunc& function, const std::vector<CString>* arguments)>;
+  static bool ScanBuiltinCalls(const wchar_t* text, const CallVisitor& visit);
 
  private:
   bool CallProcedure(CMapValue& out);

@@ -169,6 +169,10 @@ class VELMORA_SCRIPT_API CMapScript {
   // what was compiled before the error. Does not load the script file.
   CMapExprList& CompileExpression(const wchar_t* text);
 
+  // Whether the script file was looked for, and the text read from it (empty without one).
+  bool IsLoaded() const { return m_loadState != -1; }
+  const std::wstring& Text() const { return m_text; }
+
   CStmtProc* FindProcedure(const wchar_t* name) const;
   // False (message 185, the first definition kept) for a second procedure of
   // a name; the script owns the procedure either way.
@@ -184,6 +188,7 @@ class VELMORA_SCRIPT_API CMapScript {
   };
 
   int m_loadState = -1;  // -1 not tried, 0 no script file, 1 loaded
+  std::wstring m_text;
   std::map<CString, std::unique_ptr<CStmtProc>, NoCaseLess> m_procedures;
   CStmtProc* m_defineIfcClass = nullptr;
   CStmtProc* m_exportEntity = nullptr;
