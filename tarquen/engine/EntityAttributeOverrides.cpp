@@ -33,10 +33,7 @@ ElementLabelNames::~ElementLabelNames() { hsaVNLabel_free(&m_label); }
 
 const std::wstring& ElementLabelNames::Name(std::optional<std::wstring>& name, bool family) const {
   if (name) return *name;
-  if (!m_read && m_element) {
-    m_label = hsaVNLabelList_construct();
-    hsaVNLabel_getFromElement(&m_label, m_element);
-  }
+  if (!m_read && m_element) hsaVNLabel_getFromElement(&m_label, m_element);  // stays null without one
   m_read = true;
   return name.emplace(m_label ? vnhelper_LabelPartName(m_label, family) : std::wstring());
 }

@@ -2,6 +2,7 @@
 #include <hsa/core/list.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <hsa/framework/internal/objects.h>
 
@@ -27,11 +28,11 @@ bool LabelFromJson(const ojson& j, vnlabel& l) {
   return true;
 }
 
-StatusInt GiveLabel(vnlabel** out, const vnlabel& l) {
+StatusInt GiveLabel(vnlabel** out, vnlabel&& l) {
   if (*out)
-    **out = l;
+    **out = std::move(l);
   else
-    *out = new vnlabel(l);
+    *out = new vnlabel(std::move(l));
   return HSA_SUCCESS;
 }
 
@@ -67,7 +68,7 @@ StatusInt hsaVNLabel_getFromElement(vnlabel** label, const KCElementDescr* descr
   vnlabel l;
   const ojson* j = Record(descr, "label");
   if (!label || !j || !LabelFromJson(*j, l)) return HSA_ERROR;
-  return GiveLabel(label, l);
+  return GiveLabel(label, std::move(l));
 }
 
 StatusInt hsaVNLabel_getFromElement2(vnlabel** label, const KCElementDescr* descr) {

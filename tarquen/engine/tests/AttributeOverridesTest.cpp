@@ -23,10 +23,11 @@ using tarquen::testing::Scratch;
 
 namespace {
 
-// One element labelled "Wall" (family) / "Brick" (part).
+// One element labelled "Wall" (family) / "Brick" (part), one without a label.
 constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "elements": [
   {"id": 2101, "pos": 1, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
-   "label": {"kind": "form", "family": "Wall", "part": "Brick"}}]}]})";
+   "label": {"kind": "form", "family": "Wall", "part": "Brick"}},
+  {"id": 2102, "pos": 2, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]]}]}]})";
 
 class AttributeOverrides : public OpenModelFixture {
  protected:
@@ -188,11 +189,15 @@ TEST_F(AttributeOverrides, LaterRulesForTheSameAttributeWin) {
 }
 
 TEST_F(AttributeOverrides, LabelTokensOfTheElement) {
+  KCElementDescr* unlabelled = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&unlabelled, 2, hsaModelRef_getActive()), 0);
+  enum Of { LABELLED, UNLABELLED, NONE };
   struct Case {
     const char* token;
     unsigned size;
     bool found;
     const char* value;
+    Of of = LABELLED;
   };
   const Case cases[] = {
       {"$PartName", 64, true, "Brick"},
@@ -203,11 +208,16 @@ TEST_F(AttributeOverrides, LabelTokensOfTheElement) {
       {"$DGCatItem", 64, false, ""},
       {"$DGCatTypeItem", 64, false, ""},
       {"$PartName ", 64, false, ""},
+      {"$PartName", 64, true, "", UNLABELLED},
+      {"$PartFamilyName", 64, true, " : ", UNLABELLED},
+      {"$FamilyName", 64, true, "", NONE},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.token);
-    wchar_t out[64] = {};
-    EXPECT_EQ(ResolveElementLabelToken(out, c.size, pw::FromUtf8(c.token).c_str(), m_element, m_rows.get()), c.found);
-    EXPECT_EQ(pw::ToUtf8(out), c.value);
+    SCOPED_TRACE(std::string(c.token) + " of " + std::to_string(c.of));
+    KCElementDescr* element = c.of == LABELLED ? m_element : c.of == UNLABELLED ? unlabelled : nullptr;
+    wchar_t out[64] = {L'x'};
+    EXPECT_EQ(ResolveElementLabelToken(out, c.size, pw::FromUtf8(c.token).c_str(), element, m_rows.get()), c.found);
+    EXPECT_EQ(pw::ToUtf8(out), c.found ? c.value : "x");
   }
+  hsaElmdscr_freeAll(&unlabelled);
 }
