@@ -434,12 +434,14 @@ void CMapVariables::Set(const wchar_t* name, const CMapValue& value) {
   Variable& variable = m_slots[IndexOf(name)];
   variable.value = value;
   variable.set = true;
+  m_anySet = true;
 }
 
 void CMapVariables::Set(const wchar_t* name, CMapVarSlot& kept, const CMapValue& value) {
   Variable& variable = Slot(name, kept);
   variable.value = value;
   variable.set = true;
+  m_anySet = true;
 }
 
 void CMapVariables::Clear() {
@@ -450,10 +452,13 @@ void CMapVariables::Clear() {
     m_names.clear();
     m_slots.clear();
     m_key = NewVariablesKey();
+    m_anySet = false;
     return;
   }
+  if (!m_anySet) return;  // a run ends and the next begins with a Clear each
   for (Variable& variable : m_slots) {
     variable.value = CMapValue();
     variable.set = false;
   }
+  m_anySet = false;
 }

@@ -1,10 +1,13 @@
 #include <velmora/script/MapValue.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cwchar>
+#include <string>
+#include <string_view>
 
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
@@ -40,11 +43,26 @@ CMapValue::CMapValue(RoseObject* entity) {
   m_entity = entity;
 }
 
+// Texts read from the model repeat from element to element (the names of sets, relationships
+// and storeys): the last few decoded are handed out again, checked byte for byte.
 CMapValue CMapValue::FromUtf8(const char* text) {
   CMapValue value;
   if (!text) return value;
   value.m_kind = CMapValueKind::STRING;
-  value.m_text = DecodedText(text);
+  struct Recent {
+    std::string bytes;
+    Text text;
+  };
+  static std::array<Recent, 32> recent;
+  const std::string_view bytes(text);
+  std::size_t pick = bytes.size() * 7;
+  if (!bytes.empty()) pick += static_cast<unsigned char>(bytes.front()) * 3 + static_cast<unsigned char>(bytes.back());
+  Recent& slot = recent[pick % recent.size()];
+  if (slot.bytes != bytes) {
+    slot.text = DecodedText(text);
+    slot.bytes.assign(bytes);
+  }
+  value.m_text = slot.text;
   return value;
 }
 

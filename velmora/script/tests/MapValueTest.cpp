@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <velmora/script/MapValue.h>
@@ -166,15 +168,30 @@ TEST_F(MapValue, CopiesKeepTheirTextWhateverTheOthersBecome) {
   }
 }
 
-// Texts read from the toolkit: what the codec decodes, ASCII or not.
+// Texts read from the toolkit: what the codec decodes, ASCII or not, read again and again in
+// turn with texts of the same length and ends, and kept from the first read to the last.
 TEST_F(MapValue, Utf8TextsAsTheCodecDecodesThem) {
-  for (const char* text : {"", "IfcWall", "2VfxS1RkT4e9cB3Ud$2f0G", "Wand \xC3\xA4u\xC3\x9F\xE2\x82\xAC",
-                           "\xF0\x9D\x84\x9E at the start", "a broken \xC3 byte", "\x7F\x80"}) {
-    SCOPED_TRACE(text);
-    const CMapValue value = CMapValue::FromUtf8(text);
-    EXPECT_EQ(value.Kind(), K::STRING);
-    EXPECT_EQ(std::wstring(value.ToString()), wcs2ifc_Decode(text, 65001));
+  const char* const texts[] = {"",
+                               "IfcWall",
+                               "2VfxS1RkT4e9cB3Ud$2f0G",
+                               "Wand \xC3\xA4u\xC3\x9F\xE2\x82\xAC",
+                               "\xF0\x9D\x84\x9E at the start",
+                               "a broken \xC3 byte",
+                               "\x7F\x80",
+                               "IfcWell",
+                               "Ifc\xC3\xA4ll",
+                               "Ifc\xC3\xA4\xC3\xA4l"};
+  std::vector<std::pair<const char*, CMapValue>> read;
+  for (int round = 0; round < 3; ++round) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(text);
+      const CMapValue value = CMapValue::FromUtf8(text);
+      EXPECT_EQ(value.Kind(), K::STRING);
+      EXPECT_EQ(std::wstring(value.ToString()), wcs2ifc_Decode(text, 65001));
+      read.emplace_back(text, value);
+    }
   }
+  for (const auto& [text, value] : read) EXPECT_EQ(std::wstring(value.ToString()), wcs2ifc_Decode(text, 65001));
   EXPECT_TRUE(CMapValue::FromUtf8(nullptr).IsUndefined());
 }
 

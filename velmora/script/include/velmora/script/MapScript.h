@@ -69,7 +69,8 @@ class VELMORA_SCRIPT_API CMapVariables {
   // (and a reference in the program its index) until Clear drops them all.
   mutable std::map<std::wstring, uint32_t, std::less<>> m_names;  // looked up without a copy of the name
   mutable std::deque<Variable> m_slots;
-  uint64_t m_key;  // this set of slots, unique in the process
+  uint64_t m_key;         // this set of slots, unique in the process
+  bool m_anySet = false;  // since the last Clear
   // The catalog type and item last answered, handed out again while the texts stay the same.
   mutable CMapValue m_catalogType, m_catalogItem;
 };
