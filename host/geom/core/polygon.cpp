@@ -1,7 +1,9 @@
 #include "core/polygon.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace hsa::geom {
 
@@ -120,6 +122,47 @@ void CleanLoop(const Loop& in, double tol, Loop& l) {
   if (kept.capacity() > kKeptPoints) Loop().swap(kept);
 }
 
+bool PlaneFrames(const DPoint3d& origin, const DVec3d& n, Transform& toWorld, Transform& toLocal) {
+  // Neither matrix depends on the origin, and the faces measured one after another mostly face a
+  // few ways (a building's walls): the last normals' matrices are kept per thread, by their bits.
+  struct Kept {
+    DVec3d n;
+    Transform world, local;  // without their translations
+    bool inverted = false;
+  };
+  struct Frames {
+    std::array<Kept, 8> kept;
+    size_t size = 0, next = 0;
+  };
+  Frames& frames = ThreadScratch<Frames>();
+  const Kept* found = nullptr;
+  auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  for (size_t i = 0; i < frames.size && !found; ++i) {
+    const DVec3d& k = frames.kept[i].n;
+    if (bits(k.x) == bits(n.x) && bits(k.y) == bits(n.y) && bits(k.z) == bits(n.z)) found = &frames.kept[i];
+  }
+  if (!found) {
+    Kept& k = frames.kept[frames.next];
+    frames.next = (frames.next + 1) % frames.kept.size();
+    frames.size = std::max(frames.size, frames.next == 0 ? frames.kept.size() : frames.next);
+    k.n = n;
+    k.world = PlaneFrame(DPoint3d{0, 0, 0}, n);
+    k.inverted = k.local.InverseOf(k.world);
+    found = &k;
+  }
+  if (!found->inverted) return false;
+  // The translations as PlaneFrame and InverseOf write them.
+  toWorld = found->world;
+  toWorld.form3d[0][3] = origin.x;
+  toWorld.form3d[1][3] = origin.y;
+  toWorld.form3d[2][3] = origin.z;
+  toLocal = found->local;
+  const auto& inv = toLocal.form3d;
+  const auto& m = toWorld.form3d;
+  for (int i = 0; i < 3; ++i) toLocal.form3d[i][3] = -(inv[i][0] * m[0][3] + inv[i][1] * m[1][3] + inv[i][2] * m[2][3]);
+  return true;
+}
+
 Transform PlaneFrame(const DPoint3d& origin, const DVec3d& nIn) {
   DVec3d z = nIn;
   z.Normalize();
@@ -208,8 +251,8 @@ bool Triangulate(const Face& f, std::vector<std::array<DPoint3d, 3>>& out, doubl
   if (outer.size() < 3) return false;
   DVec3d n = AreaVector(outer);
   if (n.Normalize() == 0) return false;
-  Transform toWorld = PlaneFrame(outer[0], n), toLocal;
-  if (!toLocal.InverseOf(toWorld)) return false;
+  Transform toWorld, toLocal;
+  if (!PlaneFrames(outer[0], n, toWorld, toLocal)) return false;
   double plane = 0;
   auto local = [&](const Loop& l, std::vector<P2>& r) {
     r.clear();

@@ -82,6 +82,9 @@ void CleanLoop(const Loop& loop, double tol, Loop& out);
 
 // Right-handed frame with z along n, x the projection of world x (world y when n is along x).
 Transform PlaneFrame(const DPoint3d& origin, const DVec3d& n);
+// PlaneFrame and its inverse (Transform::InverseOf) as they answer, bit for bit; false when the
+// inverse fails.
+bool PlaneFrames(const DPoint3d& origin, const DVec3d& n, Transform& toWorld, Transform& toLocal);
 
 // Ear clipping with holes bridged to the outer loop; triangles keep the face's orientation.
 // False when the face is degenerate or the clipping does not finish.

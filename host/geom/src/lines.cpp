@@ -458,7 +458,8 @@ bool PlanCCWAreas(const vnpolylist& list, std::vector<int>& hostOf, std::vector<
     CCWArea& host = a[j];
     if (host.framed) return host;
     host.framed = true;
-    host.toLocal.InverseOf(PlaneFrame(list.polys[j].face.outer[0], host.normal));
+    Transform toWorld;
+    PlaneFrames(list.polys[j].face.outer[0], host.normal, toWorld, host.toLocal);
     return host;
   };
   auto local = [&](size_t j) -> const Loop& {

@@ -780,6 +780,27 @@ TEST(GeomRound, RoundHalfAwayIsLlround) {
   for (const double x : values) EXPECT_EQ(hsa::geom::RoundHalfAway(x), std::llround(x)) << x;
 }
 
+// A plane frame and its inverse, kept by normal, are what PlaneFrame and InverseOf give bit for
+// bit: normals asked again from other origins, more normals than are kept, a zero's sign, a
+// tilted normal and one with no frame.
+TEST(GeomPlaneFrames, AsThePlaneFrameAndItsInverse) {
+  const DVec3d normals[] = {{0, 0, 1},    {0, 0, -1},    {0, 1, 0},        {0, -1, 0},        {1, 0, 0}, {-1, 0, 0},
+                            {-0.0, 0, 1}, {0.6, 0, 0.8}, {0, 0.28, -0.96}, {0.48, 0.6, 0.64}, {0, 0, 0}};
+  const DPoint3d origins[] = {{0, 0, 0}, {1e7 + 0.1, -3e6, 2800}, {-12.5, 7, 0.3}};
+  for (int round = 0; round < 2; ++round)
+    for (const DPoint3d& o : origins)
+      for (const DVec3d& n : normals) {
+        const Transform world = hsa::geom::PlaneFrame(o, n);
+        Transform local, keptWorld, keptLocal;
+        const bool inverted = local.InverseOf(world);
+        ASSERT_EQ(hsa::geom::PlaneFrames(o, n, keptWorld, keptLocal), inverted) << n.x << ' ' << n.y << ' ' << n.z;
+        EXPECT_EQ(inverted, n.z != 0 || n.y != 0 || n.x != 0);
+        if (!inverted) continue;
+        EXPECT_EQ(std::memcmp(&world, &keptWorld, sizeof world), 0) << n.x << ' ' << n.y << ' ' << n.z;
+        EXPECT_EQ(std::memcmp(&local, &keptLocal, sizeof local), 0) << n.x << ' ' << n.y << ' ' << n.z;
+      }
+}
+
 // Groups of faces joined through shared vertices (within the tolerance), in the order of their
 // first face, whichever way the faces are listed.
 TEST(GeomComponents, FacesJoinedThroughSharedVertices) {
