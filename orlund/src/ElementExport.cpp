@@ -3,6 +3,7 @@
 #include <orlund/ElementExport.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -735,25 +736,35 @@ std::wstring VNIfcExporter_elementName(KCElementDescr* element) {
   if (!element) return L"";
   std::wstring text = VNIfcExporter_referenceName(element->modelRef, 1023);
   text += L':';
-  text += std::to_wstring(static_cast<int>(element->el.id));
-  return VNIfcApp_bounded(text, 1033);
+  char digits[16];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(element->el.id)).ptr);
+  VNIfcApp_bound(text, 1033);
+  return text;
 }
 
 std::wstring VNIfcExporter_referenceName(PlxModelRef* model, size_t units) {
   if (!model) return L"";
   std::wstring text;
   if (!hsaModelRef_isReference(model)) {
-    // Named for every element: the host and the split end each text they give, so no buffer is cleared.
-    wchar_t file[1024], name[1024], ext[1024], modelName[1024];
+    // Asked for every element: the text is made again only when the file or model name differs
+    // from the last one asked (the host and the split end each text they give).
+    wchar_t file[1024], modelName[1024];
     hsaModelRef_getFileName(model, file, 1024);
-    _wsplitpath_s(file, nullptr, 0, nullptr, 0, name, 1024, ext, 1024);
     hsaModelRef_getModelName(model, modelName, 1024);
-    text.append(L"0, ")
-        .append(name)
-        .append(L".")
-        .append(ext[0] == L'.' ? ext + 1 : ext)
-        .append(L", ")
-        .append(modelName);
+    static std::wstring lastFile, lastModelName, lastText;
+    if (lastText.empty() || lastFile != file || lastModelName != modelName) {
+      wchar_t name[1024], ext[1024];
+      _wsplitpath_s(file, nullptr, 0, nullptr, 0, name, 1024, ext, 1024);
+      lastText.assign(L"0, ")
+          .append(name)
+          .append(L".")
+          .append(ext[0] == L'.' ? ext + 1 : ext)
+          .append(L", ")
+          .append(modelName);
+      lastFile = file;
+      lastModelName = modelName;
+    }
+    text = lastText;
   } else {
     // Outermost attachment first.
     std::vector<PlxModelRef*> chain;
@@ -769,7 +780,8 @@ std::wstring VNIfcExporter_referenceName(PlxModelRef* model, size_t units) {
         text += std::wstring(L",") + modelName;
     }
   }
-  return VNIfcApp_bounded(text, units);
+  VNIfcApp_bound(text, units);
+  return text;
 }
 
 vnwstringlist* VNIfcExporter_catalogItemList(const wchar_t* part, const wchar_t* family, ListModel* rows) {

@@ -31,6 +31,10 @@ std::wstring VNIfcApp_bounded(const std::wstring& text, size_t units) {
   return text.substr(0, pw::CharIndexOfUtf16(text, units));
 }
 
+void VNIfcApp_bound(std::wstring& text, size_t units) {
+  if (pw::Utf16Length(text) > units) text.resize(pw::CharIndexOfUtf16(text, units));
+}
+
 std::wstring VNIfcApp_formatMessageArgs(int number, size_t units, const pw::FmtArg* args, size_t count) {
   const std::wstring format = VNIfcApp_loadMessage(number);
   return VNIfcApp_bounded(pw::FormatWArgs(format.c_str(), args, count), units);

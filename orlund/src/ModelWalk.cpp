@@ -214,7 +214,7 @@ int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* ref
           const int one = VNIfcExporter_exportElement(settings, refModel, &descr, collector, level);
           if (one == 0) ++exported;
           result += one;
-        } else {
+        } else if (VNIfcExporter_isVerboseLog()) {  // the type's text only for the log that shows it
           VNIfcExporter_logLeftOut(descr, why, std::to_wstring(descr->el.type));
         }
         hsaElmdscr_freeAll(&descr);
@@ -232,22 +232,29 @@ int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* ref
 
 int VNIfcExporter_readElement(KCElementDescr** descr, uint32_t filePos, PlxModelRef* model, uint32_t* readPos) {
   if (!descr || !*descr || !model) return 0;
+  // The walk's descriptor is the element just read at this position: it is converted in place,
+  // as the same read again would give it. Any other descriptor is read again.
+  const bool fresh = (*descr)->filePos == filePos && (*descr)->modelRef == model && (*descr)->elementRef;
+  const bool stair = hsaVNElement_isStairType(*descr);
   StatusInt status;
-  if (hsaVNElement_isStairType(*descr)) {
-    const uint64_t id = (*descr)->el.id;
-    const bool keep = !hsaVNElmdscr_isGirderly(*descr, 1);
-    hsaElmdscr_freeAll(descr);
-    status = ReadConverted(descr, filePos, model, readPos, keep);
-    if (status == HSA_SUCCESS) (*descr)->el.id = id;
-  } else if (hsaVNElmdscr_isFeatureSolid(*descr)) {
+  if (!stair && hsaVNElmdscr_isFeatureSolid(*descr)) {
+    if (fresh) return hsaElmdscr_convertFromReference(*descr, model, true, 1) == HSA_SUCCESS ? 1 : 0;
     hsaElmdscr_freeAll(descr);
     status = hsaVNElmdscr_readAndTransformToMaster(descr, filePos, model);
   } else {
+    const uint64_t id = (*descr)->el.id;
     ElementRefBase* noted = (*descr)->elementRef;
     const bool keep = !hsaVNElmdscr_isGirderly(*descr, 1);
+    if (fresh) {
+      hsaElmdscr_convertFromReference(*descr, model, keep, 1);
+      (*descr)->el.id = id;
+      if (readPos) *readPos = (*descr)->filePos;
+      return 1;
+    }
     hsaElmdscr_freeAll(descr);
     status = ReadConverted(descr, filePos, model, readPos, keep);
-    if (status == HSA_SUCCESS && !(*descr)->elementRef) (*descr)->elementRef = noted;
+    if (status == HSA_SUCCESS && stair) (*descr)->el.id = id;
+    if (status == HSA_SUCCESS && !stair && !(*descr)->elementRef) (*descr)->elementRef = noted;
   }
   return status == HSA_SUCCESS && *descr ? 1 : 0;
 }

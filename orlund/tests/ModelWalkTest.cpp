@@ -195,6 +195,50 @@ TEST_F(ModelWalk, ElementsAddedDuringTheWalkAreNotExported) {
             std::vector<std::wstring>{L"2 elements of house::Default were exported."});
 }
 
+// An element of a moved reference, read once by the walk and converted in place, is what a second
+// read of it converted gives (stairs, feature solids and girderly elements alike).
+TEST_F(ModelWalk, ElementsReadOnceAreWhatAReadAgainGives) {
+  std::ofstream(Path("r.plx")) << Model("R", R"([
+    {"id": 41, "pos": 1, "type": 3, "vertices": [[0, 0, 0], [10, 0, 0]]},
+    {"id": 42, "pos": 2, "type": 3, "vertices": [[0, 0, 0], [0, 10, 0]], "label": {"kind": "stair"}},
+    {"id": 43, "pos": 3, "type": 3, "vertices": [[0, 0, 0], [0, 0, 10]], "flags": ["featureSolid"]},
+    {"id": 44, "pos": 4, "type": 3, "vertices": [[0, 0, 0], [5, 5, 5]], "flags": ["girderly"]}])");
+  StartNormally("{}", R"(, "references": [{"attachmentId": 1, "number": 1, "file": ")" + Path("r.plx") +
+                          R"(", "transform": [1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0]}])");
+  ASSERT_FALSE(HasFatalFailure());
+  HsaModelRefIterator* references = nullptr;
+  ASSERT_EQ(hsaModelRefIterator_create(&references, hsaModelRef_getActive(), HSA_MODELREF_ITERATE_REFERENCES, 0),
+            HSA_SUCCESS);
+  PlxModelRef* reference = hsaModelRefIterator_getNext(references);
+  hsaModelRefIterator_free(&references);
+  ASSERT_NE(reference, nullptr);
+  for (uint32_t position = 1; position <= 4; ++position) {
+    SCOPED_TRACE(position);
+    // Once as the walk reads it; again from a descriptor that is not that read.
+    KCElementDescr* once = nullptr;
+    KCElementDescr* again = nullptr;
+    uint32_t oncePos = 0, againPos = 0;
+    ASSERT_EQ(hsaElmdscr_read(&once, position, reference, 0, &oncePos), HSA_SUCCESS);
+    ASSERT_EQ(hsaElmdscr_read(&again, position, reference, 0, &againPos), HSA_SUCCESS);
+    again->filePos = 0;
+    ASSERT_EQ(VNIfcExporter_readElement(&once, position, reference, &oncePos), 1);
+    ASSERT_EQ(VNIfcExporter_readElement(&again, position, reference, &againPos), 1);
+    EXPECT_EQ(once->el.id, again->el.id);
+    EXPECT_EQ(once->filePos, again->filePos);
+    EXPECT_EQ(once->elementRef, again->elementRef);
+    EXPECT_EQ(oncePos, againPos);
+    DPoint3d a[2], b[2];
+    int na = 2, nb = 2;
+    ASSERT_EQ(hsaLinear_extract(a, &na, &once->el, reference), HSA_SUCCESS);
+    ASSERT_EQ(hsaLinear_extract(b, &nb, &again->el, reference), HSA_SUCCESS);
+    ASSERT_EQ(na, nb);
+    EXPECT_EQ(a[0].x, 100.0) << "moved with its reference";
+    for (int k = 0; k < na; ++k) EXPECT_TRUE(a[k].x == b[k].x && a[k].y == b[k].y && a[k].z == b[k].z) << k;
+    hsaElmdscr_freeAll(&once);
+    hsaElmdscr_freeAll(&again);
+  }
+}
+
 // The stored reference model: written from the active model's "_IFC1" cells only, into a private
 // temporary file that is gone after the run.
 TEST_F(ModelWalk, StoredReferenceModelFromTheIfc1Cells) {
@@ -323,6 +367,31 @@ TEST_F(ElementHelpers, NamesAndCatalogItems) {
     EXPECT_EQ(text ? std::wstring(text) : L"<none>", c.item ? c.item : L"<none>");
     hsaVNWStringList_free(&item);
     if (rows) hsaListModel_destroy(rows, true);
+  }
+}
+
+// The active model's reference name is kept between elements: a design of another file or model
+// name is named by its own, and the first design again by its first name.
+TEST_F(ElementHelpers, ElementNamesFollowTheDesignTheyAreIn) {
+  const struct {
+    const char* file;
+    const char* model;
+    const wchar_t* name;
+  } cases[] = {{"house.plx", "Default", L"0, house.plx, Default:22"},
+               {"house.plx", "Upper", L"0, house.plx, Upper:22"},
+               {"shed.dgn", "Upper", L"0, shed.dgn, Upper:22"},
+               {"house.plx", "Default", L"0, house.plx, Default:22"}};
+  for (const auto& c : cases) {
+    hsa::Session::Get().Reset();
+    std::string error;
+    const std::string text = std::string(R"({"format": "hsa-design/1", "models": [{"name": ")") + c.model +
+                             R"(", "elements": [{"id": 22, "pos": 1, "type": 6,
+                                 "vertices": [[0,0,0],[10,0,0],[10,10,0],[0,0,0]]}]}]})";
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, Path(c.file), &error)) << error;
+    KCElementDescr* element = Read(1);
+    for (int again = 0; again < 2; ++again)
+      EXPECT_EQ(VNIfcExporter_elementName(element), c.name) << c.file << " " << c.model << " " << again;
+    hsaElmdscr_freeAll(&element);
   }
 }
 

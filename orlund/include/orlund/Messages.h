@@ -44,6 +44,8 @@ void VNIfcApp_closeResources();
 std::wstring VNIfcApp_loadMessage(int number);
 // The text cut to at most `units` UTF-16 units (never splitting a character).
 std::wstring VNIfcApp_bounded(const std::wstring& text, size_t units);
+// The same in place.
+void VNIfcApp_bound(std::wstring& text, size_t units);
 
 std::wstring VNIfcApp_formatMessageArgs(int number, size_t units, const pw::FmtArg* args, size_t count);
 template <class... A>
