@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <utility>
@@ -95,6 +96,13 @@ class Reader {
     }
   }
 
+  // A value inside another: a number, the most common, is read without the call through Value.
+  bool Nested(size_t k) {
+    Ws();
+    if (Is(*m_p, kDigit) || *m_p == '-') return Number(k);
+    return Value(At::Other, k);
+  }
+
   template <class T>
   bool Literal(std::string_view word, size_t k, T value) {
     if (static_cast<size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word) return false;
@@ -144,7 +152,7 @@ class Reader {
       const size_t member = Push();
       m_stack[member].name = key;
       bool more = false;
-      if (!Value(inner, member) || !After('}', more)) return false;
+      if (!(inner == At::Other ? Nested(member) : Value(inner, member)) || !After('}', more)) return false;
       if (!more) break;
     }
     auto& members = *Make(k, ojson::value_t::object).get_ptr<ojson::object_t*>();
@@ -177,6 +185,8 @@ class Reader {
         if (auto* members = Slot(item).get_ptr<ojson::object_t*>()) members->clear();
         Slot(item) = nullptr;
         m_top = item;
+      } else if (at == At::Other) {
+        if (!Nested(item)) return false;
       } else {
         if (at == At::Models) m_model = n;
         if (!Value(at == At::Models ? At::Model : At::Other, item)) return false;
@@ -260,14 +270,48 @@ class Reader {
   // At '"': the member name, shared. A plain name is looked up in the text itself.
   const std::string* Key() {
     const char* start = m_p + 1;
+    Follower& follower = m_followers[(reinterpret_cast<uintptr_t>(m_last) * 0x9E3779B97F4A7C15ull) >> 56];
+    if (follower.after == m_last && follower.name && Follows(follower, start)) {
+      m_p = start + follower.name->size() + 1;
+      return m_last = follower.name;
+    }
     const char* end = start;
     while (Is(*end, kPlain)) ++end;
     if (*end == '"') {
       m_p = end + 1;
-      return &Name(start, static_cast<size_t>(end - start));
+      const std::string& name = Name(start, static_cast<size_t>(end - start));
+      if (name.size() <= Follower::kLongest) follower = Follower(m_last, name);
+      return m_last = &name;
     }
     m_key.clear();
-    return String(m_key) ? &MemberName(m_key) : nullptr;
+    return m_last = String(m_key) ? &MemberName(m_key) : nullptr;
+  }
+
+  // A design writes its keys in the same order again and again: the plain key that followed a key
+  // the last time is compared with the text first, 16 bytes at once, before the text is scanned
+  // and looked up.
+  struct Follower {
+    static constexpr size_t kLongest = 16;
+    Follower() = default;
+    Follower(const std::string* before, const std::string& key) : after(before), name(&key) {
+      std::array<char, kLongest> bytes{}, mask{};
+      std::memcpy(bytes.data(), key.data(), key.size());
+      std::memset(mask.data(), 0xFF, key.size());
+      std::memcpy(word, bytes.data(), kLongest);
+      std::memcpy(wordMask, mask.data(), kLongest);
+    }
+    const std::string* after = nullptr;  // the key read before
+    const std::string* name = nullptr;   // the key that followed it
+    uint64_t word[2] = {};               // its bytes, and which of the 16 are its
+    uint64_t wordMask[2] = {};
+  };
+  // Whether the text at `start` is the follower's name and its closing quote.
+  bool Follows(const Follower& f, const char* start) const {
+    if (m_end - start <= static_cast<std::ptrdiff_t>(Follower::kLongest)) return false;
+    uint64_t text[2];
+    std::memcpy(text, start, sizeof text);
+    return (((text[0] & f.wordMask[0]) ^ f.word[0]) | ((text[1] & f.wordMask[1]) ^ f.word[1])) == 0 &&
+           start[f.name->size()] == '"';
   }
 
   // The shared name of a plain key. A design repeats a few dozen keys: the name last read with the
@@ -404,6 +448,8 @@ class Reader {
   size_t m_top = 0;
   std::string m_key;  // a name with escapes or beyond ASCII, decoded
   std::array<const std::string*, 256> m_names{};
+  const std::string* m_last = nullptr;  // the key read last
+  std::array<Follower, 256> m_followers{};
 };
 
 }  // namespace
