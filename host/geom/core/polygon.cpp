@@ -25,6 +25,7 @@ DVec3d AreaVector(const Loop& loop) {
 }
 
 DVec3d FaceAreaVector(const Face& f) {
+  if (f.holes.empty()) return AreaVector(f.outer);  // the normal only takes the holes off
   DVec3d normal;
   return FaceAreaVector(f, normal);
 }

@@ -207,8 +207,7 @@ int hsaVNPoly_getType(const vnpoly* p) { return p ? p->face.type : 0; }
 int hsaVNPoly_getPoints(const vnpoly* p, DPoint3d* points, int max) {
   if (!p) return 0;
   const int n = static_cast<int>(p->face.outer.size());
-  if (points)
-    for (int i = 0; i < std::min(n, max); ++i) points[i] = p->face.outer[static_cast<size_t>(i)];
+  if (points) std::copy_n(p->face.outer.begin(), std::max(0, std::min(n, max)), points);
   return n;
 }
 
