@@ -1,7 +1,8 @@
 // The IFC2x3 export leaves the base-quantity rows of an element unwritten, and does not measure
 // for them, only where nothing can observe them: the example exported with that allowed and with
 // it forced off gives the same file and the same messages, in the same order, for settings that
-// read the rows in every way a reader can and for settings that do not.
+// read the rows in every way a reader can and for settings that do not; where nothing reads them
+// the host measures no body for quantities.
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hsa/geom/quantities.h>
 #include <hsa/port/text.h>
 #include <velmora/testing/ExportFixture.h>
 
@@ -77,22 +79,25 @@ class QuantityRows : public PluginFixture {
   struct Run {
     std::string file, log;
     std::vector<std::string> messages;
+    size_t measures = 0;  // bodies the host measured for quantities
   };
   // The example exported with the settings folder; times masked.
   Run Export(const fs::path& settings, bool skipAllowed) {
     BaseQuantityReaders::AllowSkip(skipAllowed);
+    Run run;
     hsa::Session::Get().Reset();
     std::string error;
     EXPECT_TRUE(hsa::Session::Get().LoadDesign("examples/house.plx", &error)) << error;
     DefineFolders();
     Define(L"IFCDIR_SETTING", pw::FromUtf8(settings.string() + "/"));
-    if (!Start()) return {};
+    if (!Start()) return run;
     const std::string out = Path("out/house.ifc");
+    const size_t measures = hsa::geom::TallyraBodyMeasures();
     EXPECT_TRUE(Keyin(L"ifc export " + pw::FromUtf8(out) + L" M:IFC2x3_CV"));
+    run.measures = hsa::geom::TallyraBodyMeasures() - measures;
     BaseQuantityReaders::AllowSkip(true);
     const std::regex header("FILE_NAME[^;]*;"), history(R"(IFCOWNERHISTORY\(([^,]*,){7}[^)]*\))");
     const std::regex stamp(R"((^|\n)\d+\t)"), date(R"(\w{3} \w{3} +\d+ \d\d:\d\d:\d\d \d{4})");
-    Run run;
     run.file = std::regex_replace(std::regex_replace(otest::ReadFile(out), header, "FILE_NAME"), history, "OH");
     run.log = std::regex_replace(std::regex_replace(otest::ReadFile(out + ".log"), stamp, "$1T\t"), date, "DATE");
     run.messages = Messages();
@@ -107,16 +112,17 @@ TEST_F(QuantityRows, SameFileAndMessagesWithTheRowsLeftOutWhereNothingReadsThem)
   const struct {
     const char* what;
     std::function<bool(const fs::path&)> change;
-    const char* seen;  // in the file where the reader found quantity rows ("": not checked)
+    const char* seen;      // in the file where the reader found quantity rows ("": not checked)
+    bool skipped = false;  // no body measured for quantities
   } cases[] = {
-      {"the example's settings", [](const fs::path&) { return true; }, ""},
+      {"the example's settings", [](const fs::path&) { return true; }, "", true},
       {"standard walls",
        [](const fs::path& s) {
          fs::remove_all(s);
          return otest::CopyExampleSettingsWithStandardWalls(s).empty();
        },
-       ""},
-      {"a script path of the wall's data", ScriptReads("DG(\"?WallData/@FireRating\")"), ""},
+       "", true},
+      {"a script path of the wall's data", ScriptReads("DG(\"?WallData/@FireRating\")"), "", true},
       {"a script quantity in any set", ScriptReads("DG(\"?&Length\")"), "IFCPROPERTYSINGLEVALUE('Read'"},
       {"a script path in a variable", ScriptReads("DG($p)"), "IFCPROPERTYSINGLEVALUE('Read'"},
       {"a script test of an empty item", ScriptReads("HasDGitem(\"&\")"), ""},
@@ -156,6 +162,10 @@ TEST_F(QuantityRows, SameFileAndMessagesWithTheRowsLeftOutWhereNothingReadsThem)
     EXPECT_TRUE(allowed.file == measured.file);
     EXPECT_EQ(allowed.log, measured.log);
     EXPECT_EQ(allowed.messages, measured.messages);
+    EXPECT_GT(measured.measures, 0u);
+    if (c.skipped) {
+      EXPECT_EQ(allowed.measures, 0u);
+    }
     if (*c.seen) {
       EXPECT_NE(measured.file.find(c.seen), std::string::npos);
     }

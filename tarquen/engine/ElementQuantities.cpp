@@ -117,13 +117,15 @@ ElementQuantities* ElementQuantities::InitFromFormRecipes(vnformrecipelist* reci
     if (done && !allRecipes) break;
     vntallyrainfo* gross = nullptr;
     vntallyrainfo* net = nullptr;
-    if (hsaVNFormRecipe_getTallyraGrossAndNet(recipe, &gross, &net) != 0) {
-      Info dropGross(gross), dropNet(net);
+    // Unmeasured, the recipe is only asked whether it could be measured.
+    const StatusInt status = measured ? hsaVNFormRecipe_getTallyraGrossAndNet(recipe, &gross, &net)
+                                      : hsaVNFormRecipe_getTallyraStatus(recipe);
+    Info g(gross), n(net);
+    if (status != 0) {
       Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Error, MSG_FORM_CORRUPTED);
       continue;
     }
-    Info g(gross), n(net);
-    if (g && n && measured) monitor->m_records.push_back({std::move(g), std::move(n)});
+    if (g && n) monitor->m_records.push_back({std::move(g), std::move(n)});
     done = true;
   }
   if (!measured) return monitor;

@@ -57,8 +57,8 @@ class ElementQuantities {
   // One record of the element's own quantities, without net values. Unmeasured: nothing read.
   static ElementQuantities* InitFromElement(KCElementDescr* element, double scale, bool measured = true);
   // One record per recipe that can be measured (only the first unless all),
-  // and the range of every recipe. Unmeasured: no records and no range, but message 193 for
-  // each recipe that cannot be measured all the same.
+  // and the range of every recipe. Unmeasured: no records and no range, each recipe only asked
+  // whether it could be measured, with message 193 where it could not, as when measured.
   static ElementQuantities* InitFromFormRecipes(vnformrecipelist* recipes, double scale, bool allRecipes,
                                                 bool measured = true);
 

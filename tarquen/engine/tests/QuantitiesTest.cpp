@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <hsa/geom/features.h>
+#include <hsa/geom/quantities.h>
 
 #include "engine/DataGroupListModel.h"
 #include "engine/ElementQuantities.h"
@@ -142,19 +143,25 @@ TEST_F(Quantities, UnmeasurableFormIsReportedAndPassedOver) {
   EXPECT_NEAR(monitor->GetVolume(true).value, 3e9, 1.0);
 }
 
-// A monitor whose rows nothing can observe reads no records and no range, but reports every
-// recipe that cannot be measured as the measuring one does, at the same place.
+// A monitor whose rows nothing can observe measures no body and reads no records and no range,
+// but reports every recipe that cannot be measured as the measuring one does, at the same place.
 TEST_F(Quantities, UnmeasuredMonitorReportsAsTheMeasuredOne) {
   for (uint32_t position = 1; position <= 5; ++position)
     for (bool allRecipes : {false, true}) {
       FormElement form(position);
       ASSERT_NE(form.recipes.get(), nullptr) << position;
       const auto before = static_cast<long>(Messages().size());
-      std::unique_ptr<ElementQuantities> measured(
-          ElementQuantities::InitFromFormRecipes(form.recipes, 10000.0, allRecipes, true));
-      const auto between = static_cast<long>(Messages().size());
+      const size_t measures = hsa::geom::TallyraBodyMeasures();
       std::unique_ptr<ElementQuantities> unmeasured(
           ElementQuantities::InitFromFormRecipes(form.recipes, 10000.0, allRecipes, false));
+      EXPECT_EQ(hsa::geom::TallyraBodyMeasures(), measures) << position << " " << allRecipes;
+      const auto between = static_cast<long>(Messages().size());
+      std::unique_ptr<ElementQuantities> measured(
+          ElementQuantities::InitFromFormRecipes(form.recipes, 10000.0, allRecipes, true));
+      // Forms 1 and 2 are measured first here (later ones repeat their walls, kept by content).
+      if (position <= 2 && !allRecipes) {
+        EXPECT_GT(hsa::geom::TallyraBodyMeasures(), measures) << position << ": the count counts";
+      }
       const std::vector<std::string> all = Messages();
       EXPECT_EQ(std::vector<std::string>(all.begin() + between, all.end()),
                 std::vector<std::string>(all.begin() + before, all.begin() + between))
