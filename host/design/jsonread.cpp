@@ -66,7 +66,10 @@ class Reader {
     ojson value;
   };
   size_t Push() {
-    if (m_top == m_stack.size()) m_stack.emplace_back();
+    if (m_top == m_room) {
+      m_stack.emplace_back();
+      m_room = m_stack.size();
+    }
     return m_top++;
   }
   ojson& Slot(size_t k) { return m_stack[k].value; }
@@ -445,6 +448,7 @@ class Reader {
   size_t m_model = 0;
   ElementSink& m_sink;
   std::vector<Item> m_stack;
+  size_t m_room = 0;  // m_stack's size
   size_t m_top = 0;
   std::string m_key;  // a name with escapes or beyond ASCII, decoded
   std::array<const std::string*, 256> m_names{};

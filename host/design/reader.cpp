@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -114,11 +115,15 @@ uint64_t Id(const ojson& j, const Place& p) {
 // Lists are read in place: the library's indexed access is a call per item.
 const ojson::array_t* Items(const ojson& j) { return j.get_ptr<const ojson::array_t*>(); }
 
+// A finite number, asked in place; Num then gives the refusal of one that is not.
+bool Finite(const ojson& j) { return j.is_number() && std::isfinite(NumberValue(j)); }
+
 DPoint3d Point(const ojson& j, const Place& p) {
   const auto* items = Items(j);
   if (!items || items->size() != 3) Fail(p, "must be a point [x, y, z]");
   const ojson* v = items->data();
-  for (size_t k = 0; k < 3; ++k) Num(v[k], Sub(p, k));
+  for (size_t k = 0; k < 3; ++k)
+    if (!Finite(v[k])) Num(v[k], Sub(p, k));
   return {NumberValue(v[0]), NumberValue(v[1]), NumberValue(v[2])};
 }
 
@@ -235,6 +240,21 @@ struct Loader : ElementSink {
   std::vector<size_t> checkerKeys;  // the key number of each element key checker
   KeyNumbers keyNumbers;
 
+  // The payload keys of other element types, by the type of a known element: asked for every element.
+  using KeySet = std::bitset<kElementKeyCount>;
+  std::vector<std::pair<bool, KeySet>> refusedKeys;  // by type, made when the type is first met
+  const KeySet& RefusedKeys(int type) {
+    const auto at = static_cast<size_t>(type);
+    if (refusedKeys.size() <= at) refusedKeys.resize(at + 1);
+    auto& [made, keys] = refusedKeys[at];
+    if (!made) {
+      for (size_t key = 0; key < kElementKeyCount; ++key)
+        keys[key] = IsPayloadKey(key) && !PayloadKeyAllowed(type, key);
+      made = true;
+    }
+    return keys;
+  }
+
   void TakeElement(size_t model, size_t index, ojson& e) override {
     if (elementFailure) return;
     while (streamed.size() <= model) {
@@ -335,9 +355,9 @@ struct Loader : ElementSink {
     if (!v[ElementKey("type")]) Fail(p, "needs a type");
     const int type = static_cast<int>(Int(*v[ElementKey("type")], Sub(p, "type"), 1, 65535));
     if (!IsElementType(type)) Fail(Sub(p, "type"), "unknown element type " + std::to_string(type));
+    const KeySet& refused = RefusedKeys(type);
     for (const size_t key : v)
-      if (IsPayloadKey(key) && !PayloadKeyAllowed(type, key))
-        Fail(Sub(p, kElementKeys[key]), "not a key of element type " + std::to_string(type));
+      if (refused[key]) Fail(Sub(p, kElementKeys[key]), "not a key of element type " + std::to_string(type));
     if (!topLevel && v[ElementKey("pos")]) Fail(Sub(p, "pos"), "only top-level elements have a position");
 
     KCElementDescr* d = NewDescr(type);
