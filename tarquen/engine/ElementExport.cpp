@@ -42,9 +42,9 @@ bool HasText(const wchar_t* text) { return text && *text; }
 
 // The product a class text names; a standard-case wall made a plain one.
 ifc2x3::IfcProduct* CreateProductOfClassText(VNTarquenModel* model, const vnwstring* classText) {
-  wchar_t className[CLASS_CHARS] = {};
-  wchar_t typeClass[CLASS_CHARS] = {};
-  wchar_t predefined[CLASS_CHARS] = {};
+  wchar_t className[CLASS_CHARS];
+  wchar_t typeClass[CLASS_CHARS];
+  wchar_t predefined[CLASS_CHARS];
   ParseClassText(classText, className, typeClass, predefined);
   return VNTarquenModel::CreateProduct(model, className, typeClass, predefined, true);
 }

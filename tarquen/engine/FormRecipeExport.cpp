@@ -123,9 +123,9 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
   const wchar_t* effectiveName = ElementExport_effectiveName(properties, name);
   std::wstring nameText = effectiveName ? effectiveName : L"";
   if (effectiveName && !*effectiveName) nameText = std::wstring(familyText) + L"--" + partText;
-  wchar_t className[CLASS_CHARS] = {};
-  wchar_t typeClass[CLASS_CHARS] = {};
-  wchar_t predefined[CLASS_CHARS] = {};
+  wchar_t className[CLASS_CHARS];
+  wchar_t typeClass[CLASS_CHARS];
+  wchar_t predefined[CLASS_CHARS];
   ParseClassText(classText.c_str(), className, typeClass, predefined);
   if (std::wcscmp(className, L"IfcWallStandardCase") == 0 && !CompoundWall::CanBeStandardCase(*recipes, nullptr))
     std::wcscpy(className, L"IfcWall");

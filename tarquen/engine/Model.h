@@ -126,7 +126,8 @@ struct VNTarquenModel {
 void VNTarquenParserClass_installClasses();
 
 // Splits a class text beginning with "Ifc" (any case) into class, type class
-// and predefined type (512 characters each); other texts leave them alone.
+// and predefined type (512 characters each); each is cleared first, and other
+// texts leave them empty.
 void ParseClassText(const vnwstring* text, wchar_t* className, wchar_t* typeClassName, wchar_t* predefinedType);
 
 // The GlobalId tree: every IfcRoot of the design ordered by its host id list.

@@ -126,6 +126,8 @@ RoseDomain* FindIfcClass(const std::string& utf8Name) {
 }
 
 void ParseClassText(const vnwstring* text, wchar_t* className, wchar_t* typeClassName, wchar_t* predefinedType) {
+  for (wchar_t* out : {className, typeClassName, predefinedType})
+    if (out) *out = L'\0';
   if (!text || std::wcslen(text) < 3 || std::towlower(text[0]) != L'i' || std::towlower(text[1]) != L'f' ||
       std::towlower(text[2]) != L'c')
     return;
@@ -133,9 +135,9 @@ void ParseClassText(const vnwstring* text, wchar_t* className, wchar_t* typeClas
 }
 
 RoseDomain* ResolveRootClass(const vnwstring* classText, wchar_t* predefinedTypeOut, wchar_t* objectTypeOut) {
-  wchar_t className[CLASS_CHARS] = {};
-  wchar_t typeClass[CLASS_CHARS] = {};
-  wchar_t predefined[CLASS_CHARS] = {};
+  wchar_t className[CLASS_CHARS];
+  wchar_t typeClass[CLASS_CHARS];
+  wchar_t predefined[CLASS_CHARS];
   ParseClassText(classText, className, typeClass, predefined);
   if (predefinedTypeOut) std::wcscpy(predefinedTypeOut, predefined);
   if (objectTypeOut) std::wcscpy(objectTypeOut, typeClass);
@@ -184,9 +186,9 @@ VNTarquenResult VNIfcModel2x3_getIfcClass(VNTarquenModel* model, KCElementDescr*
 }
 
 bool VNTarquenModel_isToExport(VNTarquenModel* model, const vnwstring* classText, const vnwstring* typeText) {
-  wchar_t className[CLASS_CHARS] = {};
-  wchar_t typeClass[CLASS_CHARS] = {};
-  wchar_t predefined[CLASS_CHARS] = {};
+  wchar_t className[CLASS_CHARS];
+  wchar_t typeClass[CLASS_CHARS];
+  wchar_t predefined[CLASS_CHARS];
   ParseClassText(classText, className, typeClass, predefined);
   if (IsVoidClass(className)) return false;
   if (!*className) {
@@ -203,9 +205,9 @@ bool VNTarquenModel_isNotAProduct(VNTarquenModel* model, const vnwstring* classT
 }
 
 int VNTarquenModel_cmpIfcClass(const vnwstring* classText, const wchar_t* className) {
-  wchar_t cls[CLASS_CHARS] = {};
-  wchar_t typeClass[CLASS_CHARS] = {};
-  wchar_t predefined[CLASS_CHARS] = {};
+  wchar_t cls[CLASS_CHARS];
+  wchar_t typeClass[CLASS_CHARS];
+  wchar_t predefined[CLASS_CHARS];
   ParseClassText(classText, cls, typeClass, predefined);
   const int c = std::wcscmp(cls, className ? className : L"");
   return c < 0 ? -1 : c > 0 ? 1 : 0;

@@ -1,5 +1,7 @@
 // Class decision, filters and product creation.
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 #include <hsa/framework/ids.h>
 
@@ -179,6 +181,26 @@ TEST_F(Products, FiltersAndClassTexts) {
   EXPECT_NE(VNTarquenModel_cmpIfcClass(L"ifcdoor", L"IfcDoor"), 0);
   EXPECT_NE(VNTarquenModel_cmpIfcClass(L"Door", L"IfcDoor"), 0);
   EXPECT_EQ(VNTarquenModel_cmpIfcClass(L"IfcBeam", L"IfcWall"), -1);
+
+  // The parts are cleared first: what a text does not give is empty, whatever the buffers held.
+  const struct {
+    const wchar_t* text;
+    std::wstring cls, type, predefined;
+  } parts[] = {
+      {L"IfcWallStandardCase.IfcWallType.STANDARD", L"IfcWallStandardCase", L"IfcWallType", L"STANDARD"},
+      {L"IfcWall", L"IfcWall", L"", L""},
+      {L"Wall.IfcWallType.STANDARD", L"", L"", L""},
+      {L"", L"", L"", L""},
+      {nullptr, L"", L"", L""},
+  };
+  for (const auto& c : parts) {
+    wchar_t cls[512], type[512], predefined[512];
+    for (wchar_t* out : {cls, type, predefined}) std::wcscpy(out, L"held");
+    ParseClassText(c.text, cls, type, predefined);
+    EXPECT_EQ(cls, c.cls) << pw::ToUtf8(c.text ? c.text : L"(null)");
+    EXPECT_EQ(type, c.type) << pw::ToUtf8(c.text ? c.text : L"(null)");
+    EXPECT_EQ(predefined, c.predefined) << pw::ToUtf8(c.text ? c.text : L"(null)");
+  }
 }
 
 TEST_F(Products, AClassWithoutMappingIsNoClass) {
