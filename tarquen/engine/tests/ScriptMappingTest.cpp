@@ -166,6 +166,7 @@ PROCEDURE ExportEntity
     PROPERTY_SET Example_Script
       Remark = "scripted";
       Sizes = 1, 2;
+      Held = "r" ADD HasDG("&Remark") ADD " m" ADD HasDG("&Missing");
     END_PROPERTY_SET
     PROPERTY_SET Example_Nothing
       Remark = DG("?&Missing");
@@ -443,7 +444,7 @@ TEST_F(ScriptMappingFixture, ScriptBlocksAndRowsOnTheModel) {
     std::vector<std::string> properties;
     auto held = set->HasProperties();
     for (size_t i = 0; i < held.size(); ++i) properties.push_back(Text(held[i]->Name()) + " " + Nominal(held[i]));
-    EXPECT_EQ(properties, (std::vector<std::string>{"Remark scripted", "Sizes 1"}));
+    EXPECT_EQ(properties, (std::vector<std::string>{"Remark scripted", "Sizes 1", "Held r1 m"}));
     auto* relation = tarquen::testing::Last<IfcRelDefinesByProperties>(Design());
     EXPECT_EQ(relation->RelatingPropertyDefinition(), set);
     ASSERT_EQ(relation->RelatedObjects().size(), 1u);

@@ -58,6 +58,11 @@ bool HasItem() { return CurrentItem() != nullptr; }
 
 // The data-group value at the path; false when the item has no such property.
 bool ItemValue(const wchar_t* path, CMapValue& out) { return CurrentItem()->GetValue(path, out); }
+
+bool HasItemValue(const wchar_t* path) {
+  CMapValue found;
+  return ItemValue(path, found);
+}
 #else
 // The current item of the IFC2x3 build is the element's data-group rows.
 ListModel* Rows() {
@@ -68,6 +73,13 @@ ListModel* Rows() {
 bool HasItem() { return Rows() != nullptr; }
 
 bool ItemValue(const wchar_t* path, CMapValue& out) { return out.SetFromDataGroupPath(Rows(), path, nullptr); }
+
+// The rows hold the path: what ItemValue answers, without making the value.
+bool HasItemValue(const wchar_t* path) {
+  const wchar_t* text = nullptr;
+  const wchar_t* type = nullptr;
+  return ScriptEngine_GetDataGroupProperty(Rows(), path, &text, &type);
+}
 
 // 1 when a row holds the text in the column, else 0.
 template <int column>
@@ -96,8 +108,7 @@ bool DebugDGDump(CMapExprFunc&, const Arguments&, CMapValue& out) {
 bool HasDG(CMapExprFunc&, const Arguments& arguments, CMapValue& out) {
   out.SetUndefined();
   if (arguments.empty() || !HasItem()) return false;
-  CMapValue found;
-  if (ItemValue(Unchecked(*arguments[0]).ToString(), found)) out = CMapValue(1);
+  if (HasItemValue(Unchecked(*arguments[0]).ToString())) out = CMapValue(1);
   return true;
 }
 

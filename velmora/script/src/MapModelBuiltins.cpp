@@ -5,8 +5,10 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <hsa/port/crt.h>
+#include <hsa/port/ctype.h>
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
@@ -149,9 +151,19 @@ void ClearVariable(IterationVariable& variable) {
   if (CMapRunContext* run = MapRunContext_Current()) run->GetVariables().Set(variable.name, variable.slot, CMapValue());
 }
 
-bool SameNameNoCase(const RoseObject* object, const std::string& name) {
+// The object's Name is the text, ASCII case ignored. A text wholly of ASCII is
+// its own UTF-8 and is compared as it stands.
+bool SameNameNoCase(const RoseObject* object, const wchar_t* name) {
   const char* own = object ? object->GetString("Name") : nullptr;
-  return own && _stricmp(own, name.c_str()) == 0;
+  if (!own) return false;
+  const wchar_t* c = name;
+  while (*c && static_cast<std::make_unsigned_t<wchar_t>>(*c) < 0x80) ++c;
+  if (*c) return _stricmp(own, wcs2ifc_Encode(name, CP_UTF8).c_str()) == 0;
+  for (;; ++own, ++name) {
+    const auto a = static_cast<unsigned char>(*own);
+    if (pw::ToLower(static_cast<wchar_t>(a)) != pw::ToLower(*name)) return false;
+    if (!a) return true;
+  }
 }
 
 // The definition a relationship gives: its entity, or the entity member of
@@ -173,7 +185,7 @@ RoseObject* RelatingDefinition(RoseObject* relationship) {
 
 // The first IfcPropertySet of that name (ASCII case ignored) that a
 // definition relationship gives the object, in the toolkit's order.
-RoseObject* FindPropertySet(RoseObject* object, const std::string& name) {
+RoseObject* FindPropertySet(RoseObject* object, const wchar_t* name) {
   RoseDomain* relationships = definitionsClass.Get();
   RoseDomain* sets = propertySetClass.Get();
   if (!relationships || !sets) return nullptr;
@@ -184,7 +196,7 @@ RoseObject* FindPropertySet(RoseObject* object, const std::string& name) {
   return nullptr;
 }
 
-bool HoldsProperty(RoseObject* set, const std::string& name) {
+bool HoldsProperty(RoseObject* set, const wchar_t* name) {
   bool found = false;
   ForEachValue(set, L"HasProperties", [&](const CMapValue& value) {
     found = SameNameNoCase(value.GetEntity(), name);
@@ -316,8 +328,7 @@ bool SetObjectProperties(CMapExprFunc& call, const Arguments& arguments, CMapVal
     return false;
   }
   if (!arguments[1]->Evaluate(setName) || !NonEmpty(setName)) return false;
-  const std::string setUtf8 = wcs2ifc_Encode(setName.ToString(), CP_UTF8);
-  RoseObject* set = FindPropertySet(object, setUtf8);
+  RoseObject* set = FindPropertySet(object, setName.ToString());
   if (!set) {
     Report(call, 206, setName.ToString());
     return false;
@@ -327,7 +338,7 @@ bool SetObjectProperties(CMapExprFunc& call, const Arguments& arguments, CMapVal
     if (!arguments[at]->Evaluate(name) || !NonEmpty(name)) return false;
     if (at + 2 >= arguments.size() || !arguments[at + 1]->Evaluate(valueType) || !arguments[at + 2]->Evaluate(value))
       return false;
-    if (HoldsProperty(set, wcs2ifc_Encode(name.ToString(), CP_UTF8)))
+    if (HoldsProperty(set, name.ToString()))
       CMessageOut::Show(kError, static_cast<const wchar_t*>(call.Location()), 274, setName.ToString(), name.ToString());
     if (RoseObject* property =
             ScriptEngine_NewProperty(setName.ToString(), name.ToString(), valueType.ToString(), value))

@@ -191,14 +191,12 @@ bool CMapRunContext::GetCatalogTypeAndItem(const wchar_t*& type, const wchar_t*&
 }
 #endif
 
-CMapVariables& CMapRunContext::GetVariables() {
-  if (!m_variables) m_variables = std::make_unique<CMapVariables>(*this);
-  return *m_variables;
-}
-
 const CMapValue& CMapRunContext::ClassName(const RoseDomain* cls) {
+  if (m_lastClassName && cls == m_lastClass) return *m_lastClassName;
   const auto [entry, made] = m_classNames.try_emplace(cls);
   if (made) entry->second = CMapValue(cls ? CString(cls->Name()) : CString());
+  m_lastClass = cls;
+  m_lastClassName = &entry->second;  // the map's values stay where they are
   return entry->second;
 }
 

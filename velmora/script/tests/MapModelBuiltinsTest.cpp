@@ -211,6 +211,39 @@ TEST_F(MapModelBuiltins, SetObjectPropertiesAddsToAnExistingSet) {
   EXPECT_EQ(PropertiesOf(set), (Strings{"P", "P:IfcLabel", "Q:IfcInteger", "R:IfcLabel"}));
 }
 
+// A set is found by its name with the ASCII letters' case ignored, whole names only; other
+// characters are compared as they stand.
+TEST_F(MapModelBuiltins, SetObjectPropertiesFindsTheSetByItsWholeName) {
+  hsa::Session::Get().DefineCfg(L"IFCDIR_PSD", pw::FromUtf8(HSA_SOURCE_DIR "/examples/settings/psd/"));
+  for (const char* name : {"CUSTOM_x", "W\xC3\xA4rme"}) {
+    RoseObject* set = stest::New("IfcPropertySet");
+    set->PutString("Name", name);
+    auto* relation = ifc4::IfcRelDefinesByProperties::Create(Design());
+    auto relating = ifc4::IfcPropertySetDefinitionSelect::Create(Design());
+    relating._IfcPropertySetDefinition(rose_cast<ifc4::IfcPropertySetDefinition>(set));
+    relation->RelatingPropertyDefinition(relating);
+    relation->init_RelatedObjects().push_back(rose_cast<ifc4::IfcObjectDefinition>(m_wall));
+  }
+  const struct {
+    const wchar_t* set;
+    bool found;
+  } cases[] = {
+      {L"Custom_X", true},   {L"custom_x", true},   {L"Custom_", false},    {L"Custom_XY", false},
+      {L"W\u00E4rme", true}, {L"w\u00E4RME", true}, {L"W\u00C4rme", false}, {L"W\u00E4rm", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(stest::U8(c.set));
+    stest::ClearMessages();
+    CMapValueList values;
+    // A property of its own each time, which the set does not hold yet.
+    const std::wstring call =
+        std::wstring(L"SetObjectProperties($this, \"") + c.set + L"\", P" + std::to_wstring(n++) + L", IfcLabel, v)";
+    EXPECT_EQ(Evaluate(call.c_str(), values), c.found);
+    EXPECT_EQ(Shown(), c.found ? Strings{} : Strings{"10 DataGroup property " + stest::U8(c.set) + " not found"});
+  }
+}
+
 TEST_F(MapModelBuiltins, SetObjectPropertiesNeedsAnObjectWithTheSet) {
   Set(L"history", stest::New("IfcOwnerHistory"));
   CMapValueList values;

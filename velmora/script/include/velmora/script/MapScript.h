@@ -116,7 +116,10 @@ class VELMORA_SCRIPT_API CMapRunContext {
   // The catalog type and item of the current item; false when there is no item.
   bool GetCatalogTypeAndItem(const wchar_t*& type, const wchar_t*& item) const;
   // The variables of the run, made on first use.
-  CMapVariables& GetVariables();
+  CMapVariables& GetVariables() {
+    if (!m_variables) m_variables = std::make_unique<CMapVariables>(*this);
+    return *m_variables;
+  }
   // The name of a class as the script reads it ("ifcClass"): converted once per class, since
   // every element's procedure asks it several times. The empty text for no class.
   const CMapValue& ClassName(const RoseDomain* cls);
@@ -144,6 +147,8 @@ class VELMORA_SCRIPT_API CMapRunContext {
 #endif
   std::unique_ptr<CMapVariables> m_variables;
   std::unordered_map<const RoseDomain*, CMapValue> m_classNames;
+  const RoseDomain* m_lastClass = nullptr;  // and its name, asked again while the item stays
+  const CMapValue* m_lastClassName = nullptr;
   std::vector<CStmtBase*> m_callStack;
   const wchar_t* m_detailText = nullptr;
   int m_procedureDepth = 0;
