@@ -574,7 +574,7 @@ class KeyWriter {
     size_ += n;
   }
   template <class T>
-  void Tagged(ojson::value_t type, const T& v) {
+  [[gnu::always_inline]] void Tagged(ojson::value_t type, const T& v) {
     char buf[1 + sizeof v];
     buf[0] = static_cast<char>(type);
     std::memcpy(buf + 1, &v, sizeof v);
@@ -604,7 +604,13 @@ void KeyWriter::Value(const ojson& j) {
     case ojson::value_t::array: {
       const auto& items = *j.get_ptr<const ojson::array_t*>();
       Tagged(type, static_cast<uint32_t>(items.size()));
-      for (const ojson& v : items) Value(v);
+      // Most items are the coordinates of points: written here, as Value writes them, without a call.
+      for (const ojson& v : items) {
+        if (const auto* d = v.get_ptr<const ojson::number_float_t*>())
+          Tagged(ojson::value_t::number_float, static_cast<double>(*d));
+        else
+          Value(v);
+      }
       break;
     }
     case ojson::value_t::string: {
