@@ -264,7 +264,7 @@ VNTarquenResult IfcWall::SetFromListModelWithType(ListModel* properties, IfcType
     const wchar_t* quantity;
   } kSizes[] = {{L"Width", L"Thickness"}, {L"Height", L"Height"}};
   for (const auto& size : kSizes) {
-    wchar_t text[DG_PATH_CHARS] = {};
+    wchar_t text[DG_PATH_CHARS];  // the take writes it, found or not
     if (DataGroupListModel_takePropertyValue(properties, nullptr, size.row, text, false, false, false) !=
         VNTarquen_SUCCESS)
       continue;
