@@ -1487,6 +1487,45 @@ RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design, std::
   return CreateNumbers(type, design, values);
 }
 
+namespace {
+// Instances and aggregates as AppendObject and AppendAggregate take them.
+bool Appendable(const RoseDomain* element, RoseObject* v) { return v && rose_isa(v, element->Resolved()); }
+bool Appendable(const RoseDomain*, RoseAggregate* v) { return v && v->Design(); }
+int Append(RoseAggregate* a, RoseObject* v) { return a->AppendObject(v); }
+int Append(RoseAggregate* a, RoseAggregate* v) { return a->AppendAggregate(v); }
+
+template <class T>
+RoseAggregate* CreateReferences(RoseDomain* type, RoseDesign* design, std::span<T* const> values) {
+  constexpr RoseKind kKind = std::is_same_v<T, RoseObject> ? RoseKind::Entity : RoseKind::Aggregate;
+  const RoseDomain* r = type ? type->Resolved() : nullptr;
+  const RoseDomain* e = r && r->IsAggregate() ? r->ElementType() : nullptr;
+  if (!e || e->Kind() != kKind) return nullptr;
+  const bool atOnce = design && !r->AggregateFactory() && values.size() <= UINT32_MAX &&
+                      std::all_of(values.begin(), values.end(), [e](T* v) { return Appendable(e, v); });
+  if (!atOnce) {  // as appends make it
+    RoseAggregate* a = RoseAggregate::Create(type, design);
+    if (!a || !a->Reserve(values.size())) return a;
+    for (T* v : values) Append(a, v);
+    return a;
+  }
+  static_assert(sizeof(T*) == sizeof(uint64_t));
+  RoseAggregate* a =
+      RoseStore::NewAggregate(design, const_cast<RoseDomain*>(r), reinterpret_cast<const uint64_t*>(values.data()),
+                              static_cast<uint32_t>(values.size()));
+  // An append into an aggregate without holder gives an aggregate value no owner and indexes nothing.
+  if constexpr (kKind == RoseKind::Aggregate)
+    for (T* v : values) RoseStore::SetOwner(reinterpret_cast<uint64_t>(v), kKind, nullptr, 0);
+  return a;
+}
+}  // namespace
+
+RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design, std::span<RoseObject* const> values) {
+  return CreateReferences(type, design, values);
+}
+RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design, std::span<RoseAggregate* const> values) {
+  return CreateReferences(type, design, values);
+}
+
 RoseAggregate::RoseAggregate(RoseDomain* type) : bits_(kOwned) {
   const RoseDomain* r = type ? type->Resolved() : nullptr;
   if (!r || !r->IsAggregate()) return;

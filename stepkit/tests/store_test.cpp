@@ -430,6 +430,96 @@ TEST_F(Store, AggregatesOfNumbersMadeAtOnceHoldWhatAppendsGive) {
   EXPECT_EQ(empty->GetInteger(0), 4);
 }
 
+// An aggregate of instances or of aggregates made at once holds what appends give it (what an
+// append refuses left out), and once put its holder owns, refers to and writes the same.
+TEST_F(Store, AggregatesOfReferencesMadeAtOnceHoldWhatAppendsGive) {
+  RoseObject* faceSet = New("IfcPolygonalFaceSet");
+  RoseObject* pointList = New("IfcCartesianPointList3D");
+  RoseDomain* faces = faceSet->FindAttribute("Faces")->Domain();
+  RoseDomain* coordList = pointList->FindAttribute("CoordList")->Domain();
+  RoseDomain* triple = RoseAggregate::Create(coordList, d_)->ElementType();
+  std::vector<RoseObject*> polygons;
+  for (int i = 0; i < 3; ++i) polygons.push_back(New("IfcIndexedPolygonalFace"));
+  enum Odd { kNone, kNull, kOtherClass, kCallerOwned, kHeldElsewhere };
+  struct Case {
+    const char* what;
+    bool ofAggregates;  // else of instances
+    Odd odd;            // one more value, second in the list
+    bool inDesign;
+  } cases[] = {
+      {"instances", false, kNone, true},
+      {"a null instance", false, kNull, true},
+      {"an instance of another class", false, kOtherClass, true},
+      {"instances outside any design", false, kNone, false},
+      {"aggregates", true, kNone, true},
+      {"a null aggregate", true, kNull, true},
+      {"an aggregate of the caller", true, kCallerOwned, true},
+      {"an aggregate held by another", true, kHeldElsewhere, true},
+  };
+  // The values of one case, made afresh for each aggregate: an aggregate value has one holder.
+  auto values = [&](const Case& c) {
+    std::vector<RoseAggregate*> triples;
+    for (int i = 0; i < 3; ++i) {
+      const double xyz[] = {double(i), 0.5, -1.0};
+      triples.push_back(RoseAggregate::Create(triple, d_, std::span<const double>(xyz)));
+    }
+    if (c.ofAggregates && c.odd == kCallerOwned)
+      triples.insert(triples.begin() + 1, RoseAggregate::Create(triple, nullptr));
+    if (c.ofAggregates && c.odd == kHeldElsewhere) {
+      RoseObject* other = New("IfcCartesianPointList3D");
+      RoseAggregate* list = RoseAggregate::Create(coordList, d_);
+      RoseAggregate* held = RoseAggregate::Create(triple, d_, std::span<const double>(std::vector<double>{7, 8, 9}));
+      list->AppendAggregate(held);
+      other->PutAggregate("CoordList", list);
+      triples.insert(triples.begin() + 1, held);
+    }
+    std::vector<RoseObject*> objects(polygons);
+    if (c.odd == kNull) {
+      objects.insert(objects.begin() + 1, nullptr);
+      triples.insert(triples.begin() + 1, nullptr);
+    }
+    if (c.odd == kOtherClass) objects.insert(objects.begin() + 1, New("IfcWall"));
+    return std::make_pair(objects, triples);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoseDesign* design = c.inDesign ? d_ : nullptr;
+    auto [objects, triples] = values(c);
+    RoseAggregate* plain = RoseAggregate::Create(c.ofAggregates ? coordList : faces, design);
+    for (RoseObject* o : objects)
+      if (!c.ofAggregates) plain->AppendObject(o);
+    for (RoseAggregate* t : triples)
+      if (c.ofAggregates) plain->AppendAggregate(t);
+    std::tie(objects, triples) = values(c);
+    RoseAggregate* a = c.ofAggregates
+                           ? RoseAggregate::Create(coordList, design, std::span<RoseAggregate* const>(triples))
+                           : RoseAggregate::Create(faces, design, std::span<RoseObject* const>(objects));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Design(), plain->Design());
+    EXPECT_EQ(a->Domain(), plain->Domain());
+    ASSERT_EQ(a->Size(), plain->Size());
+    for (size_t i = 0; i < a->Size(); ++i) {
+      EXPECT_EQ(a->GetObject(i), plain->GetObject(i)) << i;
+      EXPECT_EQ(a->GetAggregate(i) != nullptr, plain->GetAggregate(i) != nullptr) << i;
+    }
+    if (!design) continue;
+    RoseObject* holder = c.ofAggregates ? pointList : faceSet;
+    const char* attribute = c.ofAggregates ? "CoordList" : "Faces";
+    ASSERT_EQ(holder->PutAggregate(attribute, plain), 1);
+    const std::string appended = Write(d_);
+    ASSERT_EQ(holder->PutAggregate(attribute, a), 1);
+    EXPECT_EQ(Write(d_), appended);
+    if (!c.ofAggregates) {
+      EXPECT_EQ(polygons[1]->UsedIn(faceSet->Domain(), "Faces"), std::vector<RoseObject*>{faceSet});
+    }
+  }
+  // Neither of references nor an aggregate at all: none.
+  RoseObject* none[] = {polygons[0]};
+  EXPECT_EQ(RoseAggregate::Create(triple, d_, std::span<RoseObject* const>(none)), nullptr);
+  EXPECT_EQ(RoseAggregate::Create(coordList, d_, std::span<RoseObject* const>(none)), nullptr);
+  EXPECT_EQ(RoseAggregate::Create(RoseDomain::Find(d_, "IfcWall"), d_, std::span<RoseObject* const>(none)), nullptr);
+}
+
 // Appends into reserved room still tell the holder's inverse lookup.
 TEST_F(Store, ReservedAggregateOfInstancesKeepsItsHolderKnown) {
   RoseObject* w = New("IfcWall");

@@ -491,6 +491,11 @@ class RoseAggregate {
   // of those numbers.
   static RoseAggregate* Create(RoseDomain* type, RoseDesign* design, std::span<const double> values);
   static RoseAggregate* Create(RoseDomain* type, RoseDesign* design, std::span<const int64_t> values);
+  // An aggregate of instances, or of aggregates, holding `values` as appends would (what an append
+  // refuses left out), made in one allocation in the design while every value is taken; null when
+  // `type` is no aggregate of that kind.
+  static RoseAggregate* Create(RoseDomain* type, RoseDesign* design, std::span<RoseObject* const> values);
+  static RoseAggregate* Create(RoseDomain* type, RoseDesign* design, std::span<RoseAggregate* const> values);
   virtual ~RoseAggregate();
   RoseDomain* Domain() const { return RoseTables::domains[domain_]; }
   RoseDesign* Design() const { return (bits_ & kOwned) ? nullptr : design(); }  // null: caller-owned

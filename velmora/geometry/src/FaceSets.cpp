@@ -42,7 +42,8 @@ struct FaceSetScratch {
   std::vector<int64_t> indices;
   std::vector<int64_t> outer;
   std::vector<double> coordinates;  // x, y, z of each point in the order numbered
-  std::vector<ifc4::IfcIndexedPolygonalFace*> faces;
+  std::vector<RoseObject*> faces;
+  std::vector<RoseAggregate*> triples;  // a point's coordinates each
 };
 
 // The declared type of an attribute, an aggregate type here.
@@ -57,6 +58,8 @@ struct ListTypes {
   RoseDomain* innerCoordIndices = TypeOf(ifc4::IfcIndexedPolygonalFaceWithVoids::Domain(), "InnerCoordIndices");
   RoseDomain* faces = TypeOf(ifc4::IfcPolygonalFaceSet::Domain(), "Faces");
   RoseDomain* coordList = TypeOf(ifc4::IfcCartesianPointList3D::Domain(), "CoordList");
+  RoseDomain* point =
+      coordList && coordList->Resolved()->IsAggregate() ? coordList->Resolved()->ElementType() : nullptr;
 };
 const ListTypes& Types() {
   static const ListTypes types;
@@ -78,6 +81,7 @@ class FaceSetBuilder {
         m_outer(Scratch().outer),
         m_coordinates(Scratch().coordinates),
         m_faces(Scratch().faces),
+        m_triples(Scratch().triples),
         m_indexType(Types().coordIndex) {
     m_points.Reset(vgeo::PointTolerance());
     m_colours.Reset(kColourTolerance);
@@ -160,20 +164,15 @@ class FaceSetBuilder {
     }
     // Filled before they join their holders: the holder's reference index takes them in one go.
     RoseDesign* design = vgeo::Design();
-    RoseAggregate* faces = RoseAggregate::Create(Types().faces, design);
-    if (faces) {
-      faces->Reserve(m_faces.size());
-      for (ifc4::IfcIndexedPolygonalFace* face : m_faces) faces->AppendObject(face);
+    if (RoseAggregate* faces = RoseAggregate::Create(Types().faces, design, std::span<RoseObject* const>(m_faces)))
       m_faceSet->Faces(stepkit::typed::EntityAggregate<ifc4::IfcIndexedPolygonalFace>(faces));
-    }
-    RoseAggregate* points = m_pointList ? RoseAggregate::Create(Types().coordList, design) : nullptr;
-    if (points) {
-      points->Reserve(m_coordinates.size() / 3);
-      for (size_t i = 0; i + 3 <= m_coordinates.size(); i += 3)
-        points->AppendAggregate(
-            RoseAggregate::Create(points->ElementType(), design, std::span<const double>(&m_coordinates[i], 3)));
+    if (!m_pointList) return true;
+    m_triples.clear();
+    for (size_t i = 0; i + 3 <= m_coordinates.size(); i += 3)
+      m_triples.push_back(RoseAggregate::Create(Types().point, design, std::span<const double>(&m_coordinates[i], 3)));
+    if (RoseAggregate* points =
+            RoseAggregate::Create(Types().coordList, design, std::span<RoseAggregate* const>(m_triples)))
       m_pointList->CoordList(stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<double>>(points));
-    }
     return true;
   }
 
@@ -236,7 +235,8 @@ class FaceSetBuilder {
   std::vector<int64_t>& m_indices;
   std::vector<int64_t>& m_outer;  // a face's outer indices while its holes are added
   std::vector<double>& m_coordinates;
-  std::vector<ifc4::IfcIndexedPolygonalFace*>& m_faces;
+  std::vector<RoseObject*>& m_faces;
+  std::vector<RoseAggregate*>& m_triples;
   RoseDomain* m_indexType;
 };
 
