@@ -179,7 +179,8 @@ namespace {
 struct CurveScratch {
   TolerantPointMap<int64_t> map{0.0};
   std::vector<int64_t> index;
-  std::vector<size_t> middles;  // positions in the index sequence
+  std::vector<size_t> middles;          // positions in the index sequence
+  std::vector<RoseAggregate*> triples;  // the coordinates of each point numbered
 };
 
 // The index list of one line segment over positions a ... b - 1 of the index
@@ -209,39 +210,40 @@ ifc4::IfcCurve* CCurveComposer::SegmentPolyArc::GetIfcCurve(int dimension) {
   RoseObject* pointList = dimension >= 3 ? static_cast<RoseObject*>(ifc4::IfcCartesianPointList3D::Create(design))
                                          : static_cast<RoseObject*>(ifc4::IfcCartesianPointList2D::Create(design));
   if (!pointList) return nullptr;
-  stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<double>> coordinates =
-      dimension >= 3 ? static_cast<ifc4::IfcCartesianPointList3D*>(pointList)->init_CoordList()
-                     : static_cast<ifc4::IfcCartesianPointList2D*>(pointList)->init_CoordList();
+  // CoordList, of either list; made with its points once they are numbered.
+  const RoseAttribute* coordList = stepkit::typed::Attr(pointList, 0);
+  RoseDomain* tripleType = coordList->Domain()->Resolved()->ElementType();
   CurveScratch& scratch = pw::ThreadScratch<CurveScratch>();
   TolerantPointMap<int64_t>& map = scratch.map;
   std::vector<int64_t>& index = scratch.index;
   std::vector<size_t>& middles = scratch.middles;
+  std::vector<RoseAggregate*>& triples = scratch.triples;
   map.Reset(tolerance);
   index.clear();
   middles.clear();
+  triples.clear();
   bool repeated = false;
   for (size_t i = 0; i < used; ++i) {
     DPoint3d p = m_points[i].p;
     if (dimension < 3) p.z = 0;
     bool fresh = false;
     const int64_t k = map.FindOrAdd(p.x, p.y, p.z, [&]() {
-      stepkit::typed::ValueAggregate<double> c(RoseAggregate::Create(coordinates.get()->ElementType(), design));
-      c.push_back(p.x * scale);
-      c.push_back(p.y * scale);
-      if (dimension >= 3) c.push_back(p.z * scale);
-      coordinates.push_back(c);
+      const double c[] = {p.x * scale, p.y * scale, p.z * scale};
+      triples.push_back(RoseAggregate::Create(tripleType, design, std::span<const double>(c, dimension >= 3 ? 3 : 2)));
       fresh = true;
-      return static_cast<int64_t>(coordinates.size());
+      return static_cast<int64_t>(triples.size());
     });
     if (!fresh) repeated = true;
     // An arc needs a point before and after its middle.
     if (m_points[i].arcMiddle && i > 0 && (closed || i + 1 < used)) middles.push_back(index.size());
     index.push_back(k);
   }
-  if (coordinates.size() < 2) {
+  if (triples.size() < 2) {
     pointList->MoveToTrash();
     return nullptr;
   }
+  pointList->PutAggregate(coordList,
+                          RoseAggregate::Create(coordList->Domain(), design, std::span<RoseAggregate* const>(triples)));
   auto* curve = ifc4::IfcIndexedPolyCurve::Create(design);
   if (!curve) return nullptr;
   curve->Points(static_cast<ifc4::IfcCartesianPointList*>(pointList));
