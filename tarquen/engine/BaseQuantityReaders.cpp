@@ -6,6 +6,7 @@
 
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <hsa/core/cfg.h>
@@ -121,11 +122,7 @@ bool BaseQuantityReaders::SettingsRead() {
   return read;
 }
 
-bool BaseQuantityReaders::MappingsRead(ListModel* rows) {
-  // The mapped sets apply only to rows with a catalog type.
-  const wchar_t* catalogType = nullptr;
-  const wchar_t* catalogItem = nullptr;
-  if (!rows || !DataGroupListModel_getCatalogTypeAndItem(rows, &catalogType, &catalogItem)) return false;
+bool BaseQuantityReaders::MappingsRead() {
   if (m_mappingsRead) return *m_mappingsRead;
   bool read = false;
   // Tables not read yet are not read here (their messages keep their place): the rows are read.
@@ -142,21 +139,20 @@ bool BaseQuantityReaders::MappingsRead(ListModel* rows) {
   return read;
 }
 
-bool BaseQuantityReaders::CatalogTypeRead(ListModel* rows) {
+bool BaseQuantityReaders::CatalogTypeRead(const wchar_t* catalogType) {
   ViewDefinitionOptions* options = m_model->viewDefinition;
-  if (options && options->GetClassificationMode() == ViewDefinitionOptions::CLASSIFICATION_NONE) return false;
-  const wchar_t* catalogType = nullptr;
-  const wchar_t* catalogItem = nullptr;
-  if (!rows || !DataGroupListModel_getCatalogTypeAndItem(rows, &catalogType, &catalogItem) || !*catalogType)
+  if (!*catalogType || (options && options->GetClassificationMode() == ViewDefinitionOptions::CLASSIFICATION_NONE))
     return false;
-  auto [known, added] = m_catalogTypesRead.try_emplace(catalogType, false);
-  if (!added) return known->second;
+  if (auto known = m_catalogTypesRead.find(std::wstring_view(catalogType)); known != m_catalogTypesRead.end())
+    return known->second;
+  bool read = false;
   const ClassificationCache::Items* items =
       m_model->classificationCache ? m_model->classificationCache->GetClassificationItems(catalogType) : nullptr;
   if (items)
     for (const auto& [system, location] : *items)
-      if (ReadsBaseQuantity(location.propertySet.c_str(), location.property.c_str())) known->second = true;
-  return known->second;
+      if (ReadsBaseQuantity(location.propertySet.c_str(), location.property.c_str())) read = true;
+  m_catalogTypesRead.emplace(catalogType, read);
+  return read;
 }
 
 bool BaseQuantityReaders::RowsObservable(ListModel* rows) {
@@ -165,5 +161,10 @@ bool BaseQuantityReaders::RowsObservable(ListModel* rows) {
   if (!options || options != m_model->viewDefinition ||
       options->IsEntityTypeAllowed(ifc2x3::IfcElementQuantity::Domain()))
     return true;
-  return SettingsRead() || MappingsRead(rows) || CatalogTypeRead(rows);
+  if (SettingsRead()) return true;
+  // The mapped sets and the classifications read only rows with a catalog type.
+  const wchar_t* catalogType = nullptr;
+  const wchar_t* catalogItem = nullptr;
+  if (!rows || !DataGroupListModel_getCatalogTypeAndItem(rows, &catalogType, &catalogItem)) return false;
+  return MappingsRead() || CatalogTypeRead(catalogType);
 }

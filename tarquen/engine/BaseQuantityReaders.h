@@ -5,6 +5,7 @@
 // its classification locations. Nothing is read or shown that the export would not read anyway.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,11 +35,11 @@ class BaseQuantityReaders {
 
  private:
   bool SettingsRead();
-  bool MappingsRead(ListModel* rows);
-  bool CatalogTypeRead(ListModel* rows);
+  bool MappingsRead();
+  bool CatalogTypeRead(const wchar_t* catalogType);
 
   VNTarquenModel* m_model;
   std::optional<bool> m_settingsRead;
   std::optional<bool> m_mappingsRead;
-  std::map<std::wstring, bool> m_catalogTypesRead;
+  std::map<std::wstring, bool, std::less<>> m_catalogTypesRead;
 };
