@@ -240,8 +240,8 @@ std::vector<std::unique_ptr<CMapValueList>>& ReturnedLists() {
 
 }  // namespace
 
-CMapValueListLoan::CMapValueListLoan() {
-  std::vector<std::unique_ptr<CMapValueList>>& returned = ReturnedLists();
+CMapValueListLoan::CMapValueListLoan() : m_pool(&ReturnedLists()) {
+  std::vector<std::unique_ptr<CMapValueList>>& returned = *m_pool;
   if (returned.empty()) {
     m_list = std::make_unique<CMapValueList>();
     return;
@@ -255,7 +255,7 @@ CMapValueListLoan::~CMapValueListLoan() {
   constexpr std::size_t kKeptLists = 32;
   constexpr std::size_t kKeptRoom = 64;
   m_list->clear();
-  std::vector<std::unique_ptr<CMapValueList>>& returned = ReturnedLists();
+  std::vector<std::unique_ptr<CMapValueList>>& returned = *m_pool;
   if (returned.size() < kKeptLists && m_list->capacity() <= kKeptRoom) returned.push_back(std::move(m_list));
 }
 

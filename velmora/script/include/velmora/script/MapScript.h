@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,9 +67,9 @@ class VELMORA_SCRIPT_API CMapVariables {
   // A slot per name used, read or set: a name once looked up keeps its slot
   // (and a reference in the program its index) until Clear drops them all.
   mutable std::map<std::wstring, uint32_t, std::less<>> m_names;  // looked up without a copy of the name
-  mutable std::deque<Variable> m_slots;
-  uint64_t m_key;         // this set of slots, unique in the process
-  bool m_anySet = false;  // since the last Clear
+  mutable std::vector<Variable> m_slots;                          // only the variables themselves refer into it
+  uint64_t m_key;                                                 // this set of slots, unique in the process
+  bool m_anySet = false;                                          // since the last Clear
   // The catalog type and item last answered, handed out again while the texts stay the same.
   mutable CMapValue m_catalogType, m_catalogItem;
 };

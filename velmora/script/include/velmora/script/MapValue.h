@@ -157,6 +157,7 @@ class VELMORA_SCRIPT_API CMapValueListLoan {
 
  private:
   std::unique_ptr<CMapValueList> m_list;
+  std::vector<std::unique_ptr<CMapValueList>>* m_pool;  // the thread's, found once per loan
 };
 
 // Every value undefined or of empty text; true for an empty list.
