@@ -723,13 +723,8 @@ void VNIfcExporter_storeElementId(KCElementDescr** descr, const vnidlist* ids) {
   PlxModelRef* model = (*descr)->modelRef;
   const uint32_t position = (*descr)->filePos;
   if (model && hsaModelRef_getModelType(model) == 0 && !hsaModelRef_isReadOnly(model) &&
-      !hsaModelRef_isReference(model) && position != 0) {
-    KCElementDescr* stored = nullptr;
-    if (hsaElmdscr_read(&stored, position, model) == HSA_SUCCESS && hsaVNId_setOnDescr(ids, stored) == HSA_SUCCESS)
-      hsaElmdscr_rewriteByModelRef(stored, *descr, model, position);
-    hsaElmdscr_freeAll(&stored);
-    hsaVNId_setOnDescr(ids, *descr);
-  }
+      !hsaModelRef_isReference(model) && position != 0)
+    hsaVNId_storeOnElement(ids, *descr, model, position);
 }
 
 std::wstring VNIfcExporter_elementName(KCElementDescr* element) {

@@ -254,13 +254,12 @@ StatusInt hsaVNId_getGuidString(const vnid* id, wchar_t* buffer, int size) {
   return CopyText(buffer, size, pw::GuidToIfc22(id->guid));
 }
 
-StatusInt hsaVNId_setOnDescr(const vnidlist* ids, KCElementDescr* descr) {
-  if (!ids || !descr || ids->ids.empty()) return HSA_ERROR;
-  ojson& data = hsa::core::Data(descr);
+namespace {
+void SetIds(ojson& data, const vnidlist& ids) {
   auto* members = data.is_object() ? data.get_ptr<ojson::object_t*>() : nullptr;
   if (!members || data.contains("ids")) {
-    data["ids"] = IdsToJson(*ids);
-    return HSA_SUCCESS;
+    data["ids"] = IdsToJson(ids);
+    return;
   }
   // A new last member, as data["ids"] adds it. Members keep their values when the object grows:
   // the object's vector copies members whose names are const, which copied the whole element.
@@ -271,8 +270,38 @@ StatusInt hsaVNId_setOnDescr(const vnidlist* ids, KCElementDescr* descr) {
     for (auto& member : *members) grown.emplace_back(member.first, std::move(member.second));
     members->swap(grown);
   }
-  members->emplace_back("ids", IdsToJson(*ids));
+  members->emplace_back("ids", IdsToJson(ids));
+}
+}  // namespace
+
+StatusInt hsaVNId_setOnDescr(const vnidlist* ids, KCElementDescr* descr) {
+  if (!ids || !descr || ids->ids.empty()) return HSA_ERROR;
+  SetIds(hsa::core::Data(descr), *ids);
   return HSA_SUCCESS;
+}
+
+StatusInt hsaVNId_storeOnElement(const vnidlist* ids, KCElementDescr* descr, PlxModelRef* model, uint32_t position) {
+  if (!ids || !descr || ids->ids.empty()) return HSA_ERROR;
+  KCElementDescr* stored = nullptr;
+  StatusInt status = hsaElmdscr_read(&stored, position, model);
+  if (status == HSA_SUCCESS) {
+    // The descriptor read from the element and left unchanged holds the element's data, as the
+    // model and the read do: when no one else holds it, the data takes the identifiers once for
+    // all three, where each would have taken its own copy. The rewrite cannot fail then.
+    const std::shared_ptr<ojson>* data = stored->el.payload ? &stored->el.payload->data : nullptr;
+    if (data && descr->el.payload && descr->el.payload->data == *data && data->use_count() == 3 &&
+        !hsaModelRef_isReadOnly(model)) {
+      SetIds(**data, *ids);
+      status = hsaElmdscr_rewriteByModelRef(stored, descr, model, position);
+      hsaElmdscr_freeAll(&stored);
+      return status;
+    }
+    status = hsaVNId_setOnDescr(ids, stored);
+    if (status == HSA_SUCCESS) status = hsaElmdscr_rewriteByModelRef(stored, descr, model, position);
+  }
+  hsaElmdscr_freeAll(&stored);
+  hsaVNId_setOnDescr(ids, descr);
+  return status;
 }
 
 StatusInt hsaVNWString_setVNGUID(GUID* out, const wchar_t* text) {

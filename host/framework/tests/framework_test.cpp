@@ -248,6 +248,96 @@ TEST_F(Framework, ElementIdsAndWriteBack) {
   for (KCElementDescr* d : {wall, other, again}) hsaElmdscr_freeAll(&d);
 }
 
+// Identifiers stored on an element and its descriptor in one call leave the model and the
+// descriptor as a fresh read given them, rewritten, and the descriptor given them leave them:
+// for a descriptor as read, one whose data someone else also holds, and one with its own changes.
+TEST_F(Framework, IdentifiersStoredInOneCallAreWhatStoringThemStepByStepGives) {
+  const std::string design =
+      R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "M", "elements": [
+        {"id": 801, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]], "level": 1},
+        {"id": 802, "type": 3, "vertices": [[0, 0, 0], [0, 1000, 0]], "ids": [{"value": 9}]},
+        {"id": 803, "type": 3, "vertices": [[0, 0, 0], [0, 0, 1000]], "colour": 3}]}]})";
+  enum class Held { AsRead, AlsoByAnother, ChangedSinceRead };
+  const struct {
+    uint64_t id;
+    Held held;
+  } cases[] = {{801, Held::AsRead},
+               {802, Held::AsRead},
+               {803, Held::AsRead},
+               {801, Held::AlsoByAnother},
+               {803, Held::ChangedSinceRead}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + std::to_string(static_cast<int>(c.held)));
+    std::string saved[2];
+    std::wstring descriptor[2];
+    for (int oneCall = 0; oneCall < 2; ++oneCall) {
+      std::string error;
+      ASSERT_TRUE(hsa::Session::Get().LoadDesignText(design, File("ids.plx"), &error)) << error;
+      KCElementDescr* d = Read(c.id);
+      KCElementDescr* another = c.held == Held::AlsoByAnother ? Read(c.id) : nullptr;
+      vnidlist* changed = nullptr;
+      if (c.held == Held::ChangedSinceRead) {
+        ASSERT_EQ(hsaVNIdList_construct(&changed, 77), HSA_SUCCESS);
+        ASSERT_EQ(hsaVNId_setOnDescr(changed, d), HSA_SUCCESS);
+      }
+      vnidlist* l = nullptr;
+      ASSERT_EQ(hsaVNIdList_construct(&l, c.id + 1), HSA_SUCCESS);
+      PlxModelRef* model = hsaModelRef_getActive();
+      if (oneCall) {
+        ASSERT_EQ(hsaVNId_storeOnElement(l, d, model, d->filePos), HSA_SUCCESS);
+      } else {
+        KCElementDescr* stored = nullptr;
+        ASSERT_EQ(hsaElmdscr_read(&stored, d->filePos, model), HSA_SUCCESS);
+        ASSERT_EQ(hsaVNId_setOnDescr(l, stored), HSA_SUCCESS);
+        ASSERT_EQ(hsaElmdscr_rewriteByModelRef(stored, d, model, d->filePos), HSA_SUCCESS);
+        hsaElmdscr_freeAll(&stored);
+        ASSERT_EQ(hsaVNId_setOnDescr(l, d), HSA_SUCCESS);
+      }
+      if (another) {
+        vnidlist* untouched = nullptr;
+        ASSERT_EQ(hsaVNIdList_constructFromElmdscr(&untouched, another), HSA_SUCCESS);
+        EXPECT_NE(hsaVNIdList_compare(untouched, l), 0) << "another holder keeps what it read";
+        hsaVNIdList_free(&untouched);
+      }
+      vnidlist* own = nullptr;
+      ASSERT_EQ(hsaVNIdList_constructFromElmdscr(&own, d), HSA_SUCCESS);
+      EXPECT_EQ(hsaVNIdList_compare(own, l), 0);
+      wchar_t* text = nullptr;
+      ASSERT_EQ(hsaVNIdList_getString(own, &text), HSA_SUCCESS);
+      descriptor[oneCall] = text;
+      hsaVNIdClass_freeMem(text);
+      ASSERT_TRUE(hsa::Session::Get().SaveDesign(File("ids-saved.plx"), &error)) << error;
+      saved[oneCall] = ReadAll(File("ids-saved.plx"));
+      for (vnidlist* x : {l, own, changed}) hsaVNIdList_free(&x);
+      for (KCElementDescr* x : {d, another}) hsaElmdscr_freeAll(&x);
+    }
+    EXPECT_EQ(saved[1], saved[0]);
+    EXPECT_EQ(descriptor[1], descriptor[0]);
+    EXPECT_NE(saved[1].find(R"("value": )" + std::to_string(c.id + 1)), std::string::npos) << saved[1];
+  }
+
+  // A read-only model keeps the element as it is; the descriptor takes the identifiers.
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "M", "readOnly": true, "elements": [
+        {"id": 801, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]]}]}]})",
+      File("ro.plx"), &error))
+      << error;
+  KCElementDescr* d = Read(801);
+  vnidlist* l = nullptr;
+  ASSERT_EQ(hsaVNIdList_construct(&l, 5), HSA_SUCCESS);
+  EXPECT_NE(hsaVNId_storeOnElement(l, d, hsaModelRef_getActive(), d->filePos), HSA_SUCCESS);
+  KCElementDescr* again = Read(801);
+  vnidlist* stored = nullptr;
+  vnidlist* own = nullptr;
+  ASSERT_EQ(hsaVNIdList_constructFromElmdscr(&stored, again), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNIdList_constructFromElmdscr(&own, d), HSA_SUCCESS);
+  EXPECT_NE(hsaVNIdList_compare(stored, l), 0);
+  EXPECT_EQ(hsaVNIdList_compare(own, l), 0);
+  for (vnidlist* x : {l, stored, own}) hsaVNIdList_free(&x);
+  for (KCElementDescr* x : {d, again}) hsaElmdscr_freeAll(&x);
+}
+
 // Stored identifiers replace the ones an element has or are added to it; every other member keeps
 // its value, whatever the number of members.
 TEST_F(Framework, IdentifiersStoredOnAnElementLeaveItsOtherMembersAsTheyWere) {

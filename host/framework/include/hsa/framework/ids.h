@@ -58,6 +58,11 @@ HSA_HOST_API StatusInt hsaVNId_setGuid(vnid* id, const GUID* guid);
 HSA_HOST_API StatusInt hsaVNId_getGuidString(const vnid* id, wchar_t* buffer, int size = 23);
 // Stores the ids on the element record.
 HSA_HOST_API StatusInt hsaVNId_setOnDescr(const vnidlist* ids, KCElementDescr* descr);
+// Stores the ids on the element at a position of the model (read, given the ids and rewritten in
+// place) and on the descriptor, as hsaVNId_setOnDescr on a fresh read, hsaElmdscr_rewriteByModelRef
+// of it and hsaVNId_setOnDescr on the descriptor do. The status is the rewrite's.
+HSA_HOST_API StatusInt hsaVNId_storeOnElement(const vnidlist* ids, KCElementDescr* descr, PlxModelRef* model,
+                                              uint32_t position);
 // "8-4-4-4-12" hexadecimal, braces optional.
 HSA_HOST_API StatusInt hsaVNCharArray_setVNGUID(GUID* out, const char* text);
 HSA_HOST_API StatusInt hsaVNWString_setVNGUID(GUID* out, const wchar_t* text);
