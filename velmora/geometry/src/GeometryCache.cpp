@@ -1,6 +1,7 @@
 #include <velmora/geometry/GeometryCache.h>
 
 #include <cmath>
+#include <span>
 
 #include <hsa/core/cvx.h>
 #include <hsa/geom/brep.h>
@@ -23,8 +24,13 @@ constexpr int kSignificantDigits = 11;
 constexpr double kDirectionTolerance = 1e-7;
 constexpr double kUniformScaleTolerance = 1e-7;
 
-void AppendCoordinates(stepkit::typed::ValueAggregate<double> list, const double* v, int n, double scale) {
-  for (int i = 0; i < n; ++i) list.push_back(v[i] * scale);
+// The object's first attribute (Coordinates, DirectionRatios): the n values times scale, made at once.
+void PutCoordinates(RoseObject* object, const double* v, int n, double scale) {
+  double scaled[3];
+  for (int i = 0; i < n; ++i) scaled[i] = v[i] * scale;
+  const RoseAttribute* list = stepkit::typed::Attr(object, 0);
+  object->PutAggregate(list,
+                       RoseAggregate::Create(list->Domain(), object->Design(), std::span<const double>(scaled, n)));
 }
 
 }  // namespace
@@ -55,7 +61,7 @@ ifc4::IfcCartesianPoint* CGeometryCache::CartesianPoint(DPoint3d& point, int dim
     auto* cp = ifc4::IfcCartesianPoint::Create(vgeo::Design());
     if (!cp) return nullptr;
     const double v[3] = {p.x, p.y, p.z};
-    AppendCoordinates(cp->init_Coordinates(), v, index + 1, vgeo::LengthScale());
+    PutCoordinates(cp, v, index + 1, vgeo::LengthScale());
     return cp;
   }));
 }
@@ -68,7 +74,7 @@ ifc4::IfcDirection* CGeometryCache::Direction(const DVec3d& vector, int dimensio
     auto* d = ifc4::IfcDirection::Create(vgeo::Design());
     if (!d) return nullptr;
     const double v[3] = {vector.x, vector.y, vector.z};
-    AppendCoordinates(d->init_DirectionRatios(), v, index + 1, 1.0);
+    PutCoordinates(d, v, index + 1, 1.0);
     return d;
   }));
 }
