@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
@@ -19,6 +20,17 @@
 namespace {
 
 constexpr double kZero = 1e-7;
+
+// Texts made again and again (read from the model, data-group values) are kept in this many
+// slots, picked by the text's length and ends.
+constexpr std::size_t kRecentTexts = 32;
+template <class Char>
+std::size_t RecentSlot(std::basic_string_view<Char> text) {
+  using Unit = std::make_unsigned_t<Char>;
+  std::size_t pick = text.size() * 7;
+  if (!text.empty()) pick += static_cast<Unit>(text.front()) * 3u + static_cast<Unit>(text.back());
+  return pick % kRecentTexts;
+}
 
 // The GlobalId of an IfcRoot, else null.
 const char* GlobalId(const RoseObject* entity) {
@@ -53,11 +65,9 @@ CMapValue CMapValue::FromUtf8(const char* text) {
     std::string bytes;
     Text text;
   };
-  static std::array<Recent, 32> recent;
+  static std::array<Recent, kRecentTexts> recent;
   const std::string_view bytes(text);
-  std::size_t pick = bytes.size() * 7;
-  if (!bytes.empty()) pick += static_cast<unsigned char>(bytes.front()) * 3 + static_cast<unsigned char>(bytes.back());
-  Recent& slot = recent[pick % recent.size()];
+  Recent& slot = recent[RecentSlot(bytes)];
   if (slot.bytes != bytes) {
     slot.text = DecodedText(text);
     slot.bytes.assign(bytes);
@@ -190,32 +200,38 @@ bool CMapValue::Differs(const CMapValue& other) const {
 
 void CMapValue::SetFromTypedText(const wchar_t* text, const wchar_t* valueType) {
   if (!text) text = L"";
-  SetTyped(_wtof(text), text, valueType);
+  SetTyped(nullptr, text, valueType);
 }
 
 void CMapValue::SetFromTypedDouble(double number, const wchar_t* valueType) {
-  SetTyped(number, CString(pw::ShortestText(number)), valueType);
+  SetTyped(&number, CString(pw::ShortestText(number)), valueType);
 }
 
-void CMapValue::SetTyped(double number, const wchar_t* text, const wchar_t* valueType) {
+// The number, when not given, is read from the text only for the unit types that take it.
+void CMapValue::SetTyped(const double* number, const wchar_t* text, const wchar_t* valueType) {
+  using namespace std::string_view_literals;
   m_kind = CMapValueKind::UNDEF;
   m_number = 0.0;
   m_entity = nullptr;
   const std::wstring_view type(valueType ? valueType : L"");
   ScriptEngineScales scales;
-  if (type == L"bWorkingUnitsType" || type == L"bAreaUnitsType" || type == L"bVolumeUnitsType") {
+  if (type == L"bWorkingUnitsType"sv || type == L"bAreaUnitsType"sv || type == L"bVolumeUnitsType"sv) {
     ScriptEngine_GetScales(scales);
-    const double factor = type == L"bWorkingUnitsType" ? scales.length
-                          : type == L"bAreaUnitsType"  ? scales.area
-                                                       : scales.volume;
+    const double factor = type == L"bWorkingUnitsType"sv ? scales.length
+                          : type == L"bAreaUnitsType"sv  ? scales.area
+                                                         : scales.volume;
     m_kind = CMapValueKind::DOUBLE;
-    m_number = number * factor;
-  } else if (type == L"boolean") {
+    m_number = (number ? *number : _wtof(text)) * factor;
+  } else if (type == L"boolean"sv) {
     m_kind = CMapValueKind::DOUBLE;
     m_number = _wcsicmp(text, L"false") == 0 ? 0.0 : 1.0;
   } else {
     m_kind = CMapValueKind::STRING;
-    m_text = Text(text);
+    // Data-group texts repeat from element to element: the last few made are handed out again.
+    static std::array<Text, kRecentTexts> recent;
+    Text& kept = recent[RecentSlot(std::wstring_view(text))];
+    if (std::wcscmp(kept.c_str(), text) != 0) kept = Text(std::wstring_view(text));
+    m_text = kept;
   }
 }
 

@@ -242,20 +242,29 @@ TEST_F(MapValue, TypedDataGroupValues) {
       {L"3e9", L"bVolumeUnitsType", K::DOUBLE, 3.0, nullptr},
       {L"Brick", L"string", K::STRING, 0.0, L"Brick"},
       {nullptr, L"string", K::STRING, 0.0, L""},
+      // Texts of the same length and ends, read in turn.
+      {L"Block", L"IfcLabel", K::STRING, 0.0, L"Block"},
+      {L"Br\u00FCck", L"string", K::STRING, 0.0, L"Br\u00FCck"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(stest::U8(c.text) + " as " + stest::U8(c.type));
-    CMapValue v(stest::New("IfcWall"));
-    v.SetFromTypedText(c.text, c.type);
-    EXPECT_EQ(v.Kind(), c.kind);
-    EXPECT_EQ(v.GetEntity(), nullptr);
-    if (c.kind == K::DOUBLE) {
-      EXPECT_NEAR(v.ToDouble(), c.number, 1e-12 * std::fabs(c.number));
-    }
-    if (c.string) {
-      EXPECT_STREQ(v.ToString(), c.string);
+  // Read again and again, and kept from the first read to the last.
+  std::vector<std::pair<const wchar_t*, CMapValue>> texts;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(stest::U8(c.text) + " as " + stest::U8(c.type));
+      CMapValue v(stest::New("IfcWall"));
+      v.SetFromTypedText(c.text, c.type);
+      EXPECT_EQ(v.Kind(), c.kind);
+      EXPECT_EQ(v.GetEntity(), nullptr);
+      if (c.kind == K::DOUBLE) {
+        EXPECT_NEAR(v.ToDouble(), c.number, 1e-12 * std::fabs(c.number));
+      }
+      if (c.string) {
+        EXPECT_STREQ(v.ToString(), c.string);
+        texts.emplace_back(c.string, v);
+      }
     }
   }
+  for (const auto& [text, value] : texts) EXPECT_STREQ(value.ToString(), text);
 }
 
 TEST_F(MapValueTenthMillimetre, TypedNumbersKeepEveryDigit) {

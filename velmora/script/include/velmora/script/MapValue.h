@@ -134,7 +134,7 @@ class VELMORA_SCRIPT_API CMapValue {
   };
 
   static Text DecodedText(const char* utf8);
-  void SetTyped(double number, const wchar_t* text, const wchar_t* valueType);
+  void SetTyped(const double* number, const wchar_t* text, const wchar_t* valueType);
 
   CMapValueKind m_kind = CMapValueKind::UNDEF;
   mutable Text m_text;  // the text of a STRING, else the last conversion
