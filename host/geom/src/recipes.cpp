@@ -875,13 +875,10 @@ bool hsaVNFormRecipe_rayTestFaces(const vnformrecipe* r, const DPoint3d* origin,
   const auto body = BodyOf(*r, true, true, true);
   if (body->status != 0) return false;
   std::vector<const std::vector<Face>*> breps;
-  DRange3d range = DRange3d::Empty();
-  for (const auto& solid : body->solids) {
-    breps.push_back(&solid);
-    range.Extend(FacesRange(solid));  // as the list's range
-  }
+  for (const auto& solid : body->solids) breps.push_back(&solid);
   const bool made = body->triangles.empty();
-  const bool hit = RayTestFaces(breps, range, origin, direction, hits, nullptr, &body->triangles);
+  // The body's range is that of its faces' outer loops, as the list's range would be.
+  const bool hit = RayTestFaces(breps, body->range, origin, direction, hits, nullptr, &body->triangles);
   if (made && !body->triangles.empty()) {  // the cache holds what the body keeps since
     size_t bytes = 0;
     for (const FaceTriangles& t : body->triangles)
