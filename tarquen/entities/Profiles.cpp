@@ -1,6 +1,8 @@
 // Parameterised profiles of swept solids as host sheets in the profile's
 // plane, placed by their Position, and the rectangle, circle and ellipse
 // profiles set from host geometry on export.
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <vector>
 
@@ -53,6 +55,19 @@ StatusInt Subtract(vnbreplist** inOut, vnbreplist* hole) {
 // An x by y rectangle sheet centred on the origin, in host units: the
 // profile's Position is the rectangle's centre, as every reader takes it.
 StatusInt CentredRectangle(vnbreplist** out, double x, double y, double lengthScale) {
+  const double w = x * lengthScale, h = y * lengthScale;
+  // The host's point tolerance is a millionth of the diagonal (at least 1e-9): a rectangle whose
+  // short side is far above it keeps four distinct corners, so the polygon's test for a closed
+  // shell always answers a sheet, the same sheet as this one (halving is exact). Slivers, where
+  // the corners may merge, still go through the polygon.
+  if (std::isnormal(x / 2) && std::isnormal(y / 2) && x > 0 && y > 0 && lengthScale > 0 && std::isfinite(w) &&
+      std::isfinite(h) && std::min(w, h) >= 1e-4 * std::max(w, h) && std::min(w, h) > 1e-8) {
+    if (const StatusInt status = hsaVNBrepList_constructRectangle(out, w, h); status != 0) return status;
+    Transform toCentre = Transform::Identity();
+    toCentre.form3d[0][3] = -w / 2;
+    toCentre.form3d[1][3] = -h / 2;
+    return hsaVNBrepList_transform(*out, &toCentre);
+  }
   PolyList polygon;
   if (const StatusInt status = hsaVNPolyList_constructRectangle(polygon.Out(), x, y); status != 0) return status;
   const DVec3d toCentre{-x / 2, -y / 2, 0.0};

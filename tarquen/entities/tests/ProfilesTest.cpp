@@ -96,8 +96,8 @@ double Area(vnbreplist* sheets, DPoint3d* centroid = nullptr) {
   return area;
 }
 
-std::vector<DPoint3d> Vertices(vnpolylist* polygons) {
-  vnpoly* polygon = hsaVNPolyList_getPoly(polygons, 0);
+std::vector<DPoint3d> Vertices(vnpolylist* polygons, int index = 0) {
+  vnpoly* polygon = hsaVNPolyList_getPoly(polygons, index);
   std::vector<DPoint3d> points(64);
   points.resize(static_cast<size_t>(hsaVNPoly_getPoints(polygon, points.data(), 64)));
   return points;
@@ -618,6 +618,57 @@ TEST_F(ProfileDefs, ARectangleReadsBackToItsHostSheet) {
     const std::vector<DPoint3d> original = Vertices(sheet), read = Vertices(back);
     ASSERT_EQ(read.size(), 4u) << degrees;
     for (const DPoint3d& p : original) EXPECT_TRUE(Contains(read, p, 1e-6)) << degrees;
+  }
+}
+
+// A rectangle's sheet is, bit for bit, the one its centred polygon makes, for ordinary sides as
+// for slivers the host may close up and sides too small to measure.
+TEST_F(ProfileDefs, ARectangleSheetIsThatOfItsCentredPolygon) {
+  const struct {
+    double x, y, scale;
+  } cases[] = {{0.4, 0.3, kUor},  {0.3, 12.5, kUor}, {1.0, 1.0, 1.0},      {0.1, 1e3, 1.0},
+               {1e-5, 4.0, kUor}, {4.0, 2e-7, kUor}, {2e-13, 3e-13, kUor}, {0.37, 0.11, 3.0}};
+  // Every brep's type and symbology, then every vertex of its polygons.
+  auto describe = [](vnbreplist* sheets) {
+    std::vector<double> out;
+    for (int i = 0; vnbrep* brep = hsaVNBrepList_getBrep(sheets, i); ++i) {
+      int colour = -1, style = -1, weight = -1;
+      uint32_t level = 1;
+      EXPECT_EQ(hsaVNBrep_getSymbology(brep, &colour, &style, &weight, &level), 0);
+      out.insert(out.end(), {static_cast<double>(hsaVNBrep_getType(brep)), static_cast<double>(colour),
+                             static_cast<double>(style), static_cast<double>(weight), static_cast<double>(level)});
+      BrepList one;
+      EXPECT_EQ(hsaVNBrep_duplicate(one.Out(), brep), 0);
+      PolyList polygons;
+      EXPECT_EQ(hsaVNBrepList_getPolyList(one, polygons.Out(), 0), 0);
+      for (int k = 0; k < hsaVNPolyList_getCount(polygons); ++k)
+        for (const DPoint3d& p : Vertices(polygons, k)) out.insert(out.end(), {p.x, p.y, p.z});
+    }
+    return out;
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::to_string(c.x) + " x " + std::to_string(c.y) + " at " + std::to_string(c.scale);
+    PolyList polygon;
+    BrepList expected;
+    ASSERT_EQ(hsaVNPolyList_constructRectangle(polygon.Out(), c.x, c.y), 0) << label;
+    const DVec3d toCentre{-c.x / 2, -c.y / 2, 0.0};
+    hsaVNPolyList_move(polygon, &toCentre);
+    hsaVNPolyList_scale(polygon, c.scale);
+    const StatusInt made = hsaVNBrepList_constructFromPolyList(expected.Out(), polygon.Address());
+    auto* rectangle = IfcRectangleProfileDef::Create(Design());
+    rectangle->XDim(c.x), rectangle->YDim(c.y);
+    BrepList sheet;
+    ASSERT_EQ(rectangle->GetBrepList(sheet.Out(), c.scale, 1.0), made) << label;
+    if (made != 0) continue;
+    const Transform identity = Transform::Identity();  // as the profile places it without a Position
+    ASSERT_EQ(hsaVNBrepList_transform(expected, &identity), 0);
+    ASSERT_EQ(hsaVNBrepList_getCount(sheet), hsaVNBrepList_getCount(expected)) << label;
+    const std::vector<double> got = describe(sheet), want = describe(expected);
+    ASSERT_EQ(got.size(), want.size()) << label;
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k], want[k]) << label << " value " << k;
+      EXPECT_EQ(std::signbit(got[k]), std::signbit(want[k])) << label << " value " << k;
+    }
   }
 }
 
