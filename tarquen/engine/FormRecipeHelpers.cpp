@@ -139,7 +139,10 @@ VNTarquenResult FormRecipe_generateClippedBaseBrep(vnformrecipe* recipe, vnbrepl
   return ClippedBaseBrep(recipe, features, out, &rewritten);
 }
 
-SweptRecipe::~SweptRecipe() { hsaVNBrepList_free(&base); }
+SweptRecipe::~SweptRecipe() {
+  hsaVNBrepList_free(&base);
+  hsaVNFeatureList_free(&features);
+}
 
 VNTarquenResult FormRecipe_prepareSweptBody(vnformrecipe* recipe, SweptRecipe* out) {
   if (!recipe || !out) return VNTarquen_FAILURE;
@@ -155,6 +158,7 @@ VNTarquenResult FormRecipe_prepareSweptBody(vnformrecipe* recipe, SweptRecipe* o
     ExportClipFeatures::Clear(out->clips);
     return VNTarquen_FAILURE;
   }
+  if (!rewritten) out->features = features.Release();
   return VNTarquen_SUCCESS;
 }
 

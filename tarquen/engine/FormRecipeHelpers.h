@@ -27,11 +27,14 @@ class FormRecipeSuppressor {
 // its base clipped with every other feature suppressed; several faces united.
 VNTarquenResult FormRecipe_generateClippedBaseBrep(vnformrecipe* recipe, vnbreplist** out);
 
-// The swept path of a form recipe: its sweep, clipped base and clip features.
+// The swept path of a form recipe: its sweep, clipped base and clip features, and the recipe's
+// features as read for them while the recipe stayed as read (null when it was written meanwhile);
+// nothing here edits the recipe after that read.
 struct SweptRecipe {
   SweepDescriptor sweep;
   vnbreplist* base = nullptr;
   ClipList clips;
+  vnfeaturelist* features = nullptr;
   SweptRecipe() = default;
   SweptRecipe(const SweptRecipe&) = delete;
   SweptRecipe& operator=(const SweptRecipe&) = delete;

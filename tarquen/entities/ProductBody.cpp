@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include <hsa/core/cvx.h>
 #include <hsa/core/level.h>
@@ -284,8 +285,9 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
   }
 
   // Suppressed features leave the recipe; without one, dropping them would write the same list.
-  vnfeaturelist* features = nullptr;
-  hsaVNFormRecipe_getFeatureList(recipe, &features);
+  // The features read for the body serve when the recipe stayed as read: the body only read it.
+  vnfeaturelist* features = std::exchange(swept.features, nullptr);
+  if (!features) hsaVNFormRecipe_getFeatureList(recipe, &features);
   bool suppressed = false;
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i)
     suppressed = suppressed || hsaVNFeature_getSuppressed(feature);

@@ -582,7 +582,8 @@ TEST_F(FormRecipes, ClippedBaseIsTheBaseWithTheFeaturesSuppressed) {
 }
 
 // The prepared body reads the features once: its base and clips are those the recipe gives when
-// each is asked for alone, whether or not the features had to be suppressed for the base.
+// each is asked for alone, whether or not the features had to be suppressed for the base; the
+// features it read are handed on only when they were not.
 TEST_F(FormRecipes, PreparedSweptBodyIsItsBaseAndClipsAskedAlone) {
   const std::string clipAndOpening = std::string("[")
                                          .append(BoxOpening(-100015, 0, 1000, 0, 3000))
@@ -623,6 +624,28 @@ TEST_F(FormRecipes, PreparedSweptBodyIsItsBaseAndClipsAskedAlone) {
       EXPECT_TRUE(a.low.x == b.low.x && a.high.x == b.high.x && a.low.z == b.low.z && a.high.z == b.high.z);
     }
     ExportClipFeatures::Clear(clips);
+    // The features read are handed on as the recipe gives them after the body, unless the base
+    // had the recipe's features written (suppressed and restored) meanwhile.
+    if (position == 2) {
+      EXPECT_EQ(swept.features, nullptr);
+      continue;
+    }
+    ASSERT_NE(swept.features, nullptr);
+    hsa::Owned<hsaVNFeatureList_free> after;
+    ASSERT_EQ(hsaVNFormRecipe_getFeatureList(hsaVNFormRecipeList_getFormRecipe(prepared.recipes, 0), after.Out()), 0);
+    int k = 0;
+    for (; vnfeature* theirs = hsaVNFeatureList_getFeature(after, k); ++k) {
+      vnfeature* mine = hsaVNFeatureList_getFeature(swept.features, k);
+      ASSERT_NE(mine, nullptr) << k;
+      EXPECT_EQ(hsaVNFeature_getTypeId(mine), hsaVNFeature_getTypeId(theirs)) << k;
+      EXPECT_EQ(hsaVNFeature_getSuppressed(mine), hsaVNFeature_getSuppressed(theirs)) << k;
+      DRange3d a, b;
+      ASSERT_EQ(hsaVNFeature_getRange(mine, &a), 0);
+      ASSERT_EQ(hsaVNFeature_getRange(theirs, &b), 0);
+      EXPECT_TRUE(a.low.x == b.low.x && a.high.x == b.high.x && a.low.z == b.low.z && a.high.z == b.high.z) << k;
+    }
+    EXPECT_EQ(k, 2);
+    EXPECT_EQ(hsaVNFeatureList_getFeature(swept.features, k), nullptr);
   }
 }
 
