@@ -20,15 +20,14 @@ double Get(const DRange3d& r, int axis, bool high) {
   return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
 
-// One face in the local frame as the 2D booleans give it: on the plane k = c, facing dir.
+// One face in the local frame as the 2D booleans give it: on the plane k = c, facing dir. Its
+// points are kept in local coordinates, so each wall of the shape only transforms them.
 struct LocalFace {
   int k = 0, dir = 0;
-  double c = 0;
-  ClipperLib::Path outer;
-  ClipperLib::Paths holes;
+  Loop outer;
+  std::vector<Loop> holes;
 };
 struct LocalFaces {
-  double scale = 1;
   std::vector<LocalFace> faces;
 };
 
@@ -38,7 +37,7 @@ LocalFaces Compute(const DRange3d& box, const std::vector<DRange3d>& cuts, doubl
   const double extent = std::max({std::fabs(box.low.x), std::fabs(box.low.y), std::fabs(box.low.z),
                                   std::fabs(box.high.x), std::fabs(box.high.y), std::fabs(box.high.z), tol});
   // Cuts are clamped to the box, so every coordinate stays within the box's extent.
-  const double scale = local.scale = std::ldexp(1.0, 50) / extent;
+  const double scale = std::ldexp(1.0, 50) / extent;
   auto I = [&](double v) { return static_cast<ClipperLib::cInt>(std::llround(v * scale)); };
   std::vector<DRange3d> clamped;
   for (const DRange3d& c : cuts) {
@@ -96,12 +95,25 @@ LocalFaces Compute(const DRange3d& box, const std::vector<DRange3d>& cuts, doubl
         ClipperLib::PolyTree tree;
         cl.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
         std::vector<const ClipperLib::PolyNode*> stack(tree.Childs.begin(), tree.Childs.end());
+        const double c = planes[j];
+        auto points = [&](const ClipperLib::Path& p) {
+          Loop l;
+          l.reserve(p.size());
+          for (const auto& ip : p) {
+            double v[3];
+            v[k] = c;
+            v[a] = static_cast<double>(ip.X) / scale;
+            v[b] = static_cast<double>(ip.Y) / scale;
+            l.push_back(DPoint3d{v[0], v[1], v[2]});
+          }
+          return l;
+        };
         while (!stack.empty()) {
           const ClipperLib::PolyNode* node = stack.back();
           stack.pop_back();
-          LocalFace f{k, dir, planes[j], node->Contour, {}};
+          LocalFace f{k, dir, points(node->Contour), {}};
           for (const auto* h : node->Childs) {
-            f.holes.push_back(h->Contour);
+            f.holes.push_back(points(h->Contour));
             for (const auto* island : h->Childs) stack.push_back(island);
           }
           local.faces.push_back(std::move(f));
@@ -157,23 +169,14 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
   out.clear();
   if (box.IsEmpty()) return false;
   const auto local = Local(box, cuts, tol);
-  const double scale = local->scale;
   out.reserve(local->faces.size());
   for (const LocalFace& lf : local->faces) {
-    const int k = lf.k, a = (k + 1) % 3, b = (k + 2) % 3;
     DVec3d n{};
-    (k == 0 ? n.x : k == 1 ? n.y : n.z) = lf.dir;
+    (lf.k == 0 ? n.x : lf.k == 1 ? n.y : n.z) = lf.dir;
     const DVec3d wn = frame.MultiplyVector(n);
-    auto world = [&](const ClipperLib::Path& p) {
-      Loop l;
-      l.reserve(p.size());
-      for (const auto& ip : p) {
-        double v[3];
-        v[k] = lf.c;
-        v[a] = static_cast<double>(ip.X) / scale;
-        v[b] = static_cast<double>(ip.Y) / scale;
-        l.push_back(frame.Multiply(DPoint3d{v[0], v[1], v[2]}));
-      }
+    auto world = [&](const Loop& p) {
+      Loop l(p);
+      for (DPoint3d& q : l) q = frame.Multiply(q);
       return l;
     };
     auto orient = [&](Loop l, bool outer) {

@@ -435,6 +435,10 @@ bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double t
   out.clear();
   const auto groups = Components(faces, tol);
   out.reserve(groups.size());
+  if (groups.size() == 1) {  // one solid: all the faces, in their order
+    out.push_back(std::move(faces));
+    return true;
+  }
   for (const auto& group : groups) {
     std::vector<Face> solid;
     solid.reserve(group.size());
