@@ -381,12 +381,11 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   bool mapped = false;
   if (_wcsicmp(t.family.value.c_str(), L"IFC") != 0) {
     // The label's names go in: the part mapping decides by them when the data groups do not.
-    Texts family, part;
-    hsaVNWStringList_constructFromWideCharString(&family.list, t.family.value.c_str());
-    hsaVNWStringList_constructFromWideCharString(&part.list, t.part.value.c_str());
-    if (Level2(level) && VNIfcModel2x3_getIfcClass(settings->model, element, rows, &family.list, &part.list) == 0) {
+    std::wstring ifcClass;
+    if (Level2(level) && VNIfcModel2x3_getIfcClassOfNames(settings->model, element, rows, t.family.value.c_str(),
+                                                          t.part.value.c_str(), &ifcClass) == 0) {
       t.family.value = L"IFC";
-      t.part.value = FirstText(part.list);
+      t.part.value = std::move(ifcClass);
       mapped = true;
     } else if (_wcsnicmp(t.family.value.c_str(), L"IFC", 3) == 0) {
       std::swap(t.family.value, t.part.value);

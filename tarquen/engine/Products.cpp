@@ -93,6 +93,14 @@ void SetDefaultEnumerations(RoseObject* product, std::wstring& predefinedType) {
   if (slab && type->IsSubtypeOf(slab) && predefinedType.empty()) predefinedType = L"FLOOR";
 }
 
+// At most MAPPING_CHARS - 1 characters of the text, ended; empty for none.
+void CopyBounded(wchar_t (&out)[MAPPING_CHARS], const wchar_t* text) {
+  size_t n = 0;
+  if (text)
+    for (; n + 1 < MAPPING_CHARS && text[n]; ++n) out[n] = text[n];
+  out[n] = L'\0';
+}
+
 bool IsVoidClass(const wchar_t* name) { return std::wcscmp(name, VOID_CLASS) == 0; }
 
 // A proxy must have a name in the schema, yet an element without label or
@@ -169,19 +177,41 @@ VNTarquenResult VNTarquenModel::ClassOfElement(VNTarquenModel* model, KCElementD
   return VNTarquen_SUCCESS;
 }
 
+namespace {
+// The class decision on the label's names, each taken to at most MAPPING_CHARS - 1 characters:
+// on success the class in part and "IFC" in family.
+VNTarquenResult ClassOfNames(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
+                             const wchar_t* familyName, const wchar_t* partName, wchar_t (&family)[MAPPING_CHARS],
+                             wchar_t (&part)[MAPPING_CHARS]) {
+  CopyBounded(part, partName);
+  CopyBounded(family, familyName);
+  return VNTarquenModel::ClassOfElement(model, element, properties, family, part);
+}
+}  // namespace
+
 VNTarquenResult VNIfcModel2x3_getIfcClass(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
                                           vnwstringlist** family, vnwstringlist** part) {
   if (!family || !part) return VNTarquen_FAILURE;
-  wchar_t familyText[MAPPING_CHARS] = {};
-  wchar_t partText[MAPPING_CHARS] = {};
-  if (const wchar_t* first = hsaVNWStringList_getFirst(*part)) std::wcsncpy(partText, first, MAPPING_CHARS - 1);
-  if (const wchar_t* first = hsaVNWStringList_getFirst(*family)) std::wcsncpy(familyText, first, MAPPING_CHARS - 1);
-  if (VNTarquenModel::ClassOfElement(model, element, properties, familyText, partText) != VNTarquen_SUCCESS)
+  wchar_t familyText[MAPPING_CHARS];
+  wchar_t partText[MAPPING_CHARS];
+  if (ClassOfNames(model, element, properties, hsaVNWStringList_getFirst(*family), hsaVNWStringList_getFirst(*part),
+                   familyText, partText) != VNTarquen_SUCCESS)
     return VNTarquen_FAILURE;
   hsaVNWStringList_free(part);
   hsaVNWStringList_free(family);
   hsaVNWStringList_constructFromWideCharString(part, partText);
   hsaVNWStringList_constructFromWideCharString(family, familyText);
+  return VNTarquen_SUCCESS;
+}
+
+VNTarquenResult VNIfcModel2x3_getIfcClassOfNames(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
+                                                 const wchar_t* family, const wchar_t* part, std::wstring* ifcClass) {
+  if (!ifcClass) return VNTarquen_FAILURE;
+  wchar_t familyText[MAPPING_CHARS];
+  wchar_t partText[MAPPING_CHARS];
+  if (ClassOfNames(model, element, properties, family, part, familyText, partText) != VNTarquen_SUCCESS)
+    return VNTarquen_FAILURE;
+  ifcClass->assign(partText);
   return VNTarquen_SUCCESS;
 }
 

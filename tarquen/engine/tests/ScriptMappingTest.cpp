@@ -280,12 +280,16 @@ TEST_F(ScriptMappingFixture, TheClassDecisionAsksTheMappingWithItsModelCurrent) 
     vnwstringlist* part = nullptr;
     hsaVNWStringList_constructFromWideCharString(&family, c.family);
     hsaVNWStringList_constructFromWideCharString(&part, L"Single");
+    std::wstring ofNames = L"untouched";
     {
       CurrentModelScope none(nullptr, nullptr);
+      EXPECT_EQ(VNIfcModel2x3_getIfcClassOfNames(m_model, nullptr, rows.get(), c.family, L"Single", &ofNames),
+                c.result);
       EXPECT_EQ(VNIfcModel2x3_getIfcClass(m_model, nullptr, rows.get(), &family, &part), c.result);
     }
     EXPECT_EQ(pw::ToUtf8(hsaVNWStringList_getFirst(family)), c.familyOut);
     EXPECT_EQ(pw::ToUtf8(hsaVNWStringList_getFirst(part)), c.partOut);
+    EXPECT_EQ(pw::ToUtf8(ofNames), c.result == 0 ? c.partOut : "untouched") << "the names' class is the lists'";
     hsaVNWStringList_free(&family);
     hsaVNWStringList_free(&part);
   }

@@ -4,6 +4,8 @@
 // unless a line says otherwise, and callers add them up.
 #pragma once
 
+#include <string>
+
 #include <tarquen/EntityTypes.h>
 
 class CString;
@@ -48,6 +50,9 @@ void VNTarquenModel_showWorkspace(wchar_t* title);
 // Class decision and filters.
 VNTarquenResult VNIfcModel2x3_getIfcClass(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
                                           vnwstringlist** family, vnwstringlist** part);
+// The same for the label's family and part names as texts: the class (family "IFC") on success.
+VNTarquenResult VNIfcModel2x3_getIfcClassOfNames(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
+                                                 const wchar_t* family, const wchar_t* part, std::wstring* ifcClass);
 bool VNTarquenModel_isToExport(VNTarquenModel* model, const vnwstring* classText, const vnwstring* typeText);
 bool VNTarquenModel_isNotAProduct(VNTarquenModel* model, const vnwstring* classText);
 int VNTarquenModel_cmpIfcClass(const vnwstring* classText, const wchar_t* className);
