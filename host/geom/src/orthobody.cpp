@@ -147,7 +147,9 @@ void AppendRange(const DRange3d& r, std::string& key) {
 }
 
 std::shared_ptr<const LocalFaces> Local(const DRange3d& box, const std::vector<DRange3d>& cuts, double tol) {
-  std::string key(reinterpret_cast<const char*>(&tol), sizeof tol);
+  // Kept per thread: every wall asks, and only a new shape keeps a copy of the key.
+  thread_local std::string key;
+  key.assign(reinterpret_cast<const char*>(&tol), sizeof tol);
   AppendRange(box, key);
   for (const DRange3d& c : cuts) AppendRange(c, key);
   {
@@ -158,7 +160,7 @@ std::shared_ptr<const LocalFaces> Local(const DRange3d& box, const std::vector<D
   auto local = std::make_shared<const LocalFaces>(Compute(box, cuts, tol));
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_local.size() >= kLocalLimit) g_local.clear();
-  g_local.emplace(std::move(key), local);
+  g_local.emplace(key, local);
   return local;
 }
 

@@ -420,8 +420,8 @@ bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double t
   Transform frame, toLocal;
   frame.InitFromOriginAndVectors(a, x, Cross(z, x), z);
   if (!toLocal.InverseOf(frame)) return false;
-  std::vector<DRange3d> cuts;
-  cuts.reserve(steps.size());
+  thread_local std::vector<DRange3d> cuts;  // asked for each wall: its room kept
+  cuts.clear();
   for (const auto& st : steps) {
     DRange3d r;
     if (st.op != 2 || st.tool.size() != 1 || !AlignedBox(st.tool[0], toLocal, tol, r)) return false;
