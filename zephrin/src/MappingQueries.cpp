@@ -66,6 +66,8 @@ std::vector<std::wstring> PartLines(const std::wstring& text) {
 // the pattern pass up to the next tab. Family and part are compared as they stand, empty or not.
 struct PartLine {
   std::wstring family, part, cls, patternClass;
+  // The characters the texts compare by (up to a first null): texts of other lengths never match.
+  std::size_t familyChars = 0, partChars = 0;
 };
 
 // The parsed part-mapping file, read again when the file found is another one or has changed.
@@ -96,6 +98,8 @@ bool LoadPartFile(const std::wstring& path) {
     const PartMappingLine columns = PartMappingLine_split(text);
     PartLine line{std::wstring(columns.family), std::wstring(columns.part), std::wstring(columns.cls), {}};
     line.patternClass = line.cls.substr(0, line.cls.find(L'\t'));
+    line.familyChars = std::wcslen(line.family.c_str());
+    line.partChars = std::wcslen(line.part.c_str());
     // A line without a class (an empty class column) maps nothing.
     if (!line.patternClass.empty()) g_partFile.lines.push_back(std::move(line));
   }
@@ -179,14 +183,16 @@ bool CMapping::GetIfcClassByPartFam(Scheme scheme, const wchar_t* family, const 
     if (report) CMessageOut::Show(PRIORITY_ERROR, MSG_READ_FAILED, path);
     return false;
   }
+  const std::size_t familyChars = std::wcslen(family), partChars = std::wcslen(part);
   for (const PartLine& line : g_partFile.lines) {
-    if (_wcsicmp(line.family.c_str(), family) == 0 && _wcsicmp(line.part.c_str(), part) == 0) {
+    if (line.familyChars == familyChars && line.partChars == partChars && _wcsicmp(line.family.c_str(), family) == 0 &&
+        _wcsicmp(line.part.c_str(), part) == 0) {
       if (ifcClass) CopyPart(ifcClass, line.cls, PART_CLASS_MAX);
       return true;
     }
   }
   for (const PartLine& line : g_partFile.lines) {
-    if (_wcsicmp(line.family.c_str(), family) == 0 && line.part == L"*") {
+    if (line.familyChars == familyChars && _wcsicmp(line.family.c_str(), family) == 0 && line.part == L"*") {
       if (ifcClass) CopyPart(ifcClass, line.patternClass, PART_CLASS_MAX);
       return true;
     }
