@@ -24,6 +24,7 @@
 
 namespace {
 
+using Corvane::Building::CatalogCollection::CCatalogCollection;
 using Corvane::Building::CatalogInstance::CCatalogInstanceT;
 using Corvane::IFC::CMapping;
 using Corvane::IFC::CMessageOut;
@@ -97,6 +98,12 @@ ClassText& Parsed(const wchar_t* text) {
     at->second.predefined = predefined;
   }
   return at->second;
+}
+
+// A curve is never a proxy; other elements are unless proxies are switched off.
+bool AllowsProxy(const KCElementDescr* descr) {
+  if (descr && hostdata::IsCurveType(hsaElement_getType(&descr->el))) return false;
+  return CExportOptions::NoProxies() == 0;
 }
 
 // The first string of a framework string list, or null.
@@ -208,7 +215,7 @@ bool CClassMappingElem::ResolveClass() {
       CMessageOut::Show(OutputMessagePriority::Warning, details, 186,
                         static_cast<long long>(m_element->GetElementId()));
     }
-    if (AllowsProxy()) candidate = kProxy;
+    if (AllowsProxy(descr)) candidate = kProxy;
   }
   if (candidate.empty()) return false;
   return SetClassAndType(candidate.c_str());
@@ -268,8 +275,9 @@ bool CClassMappingElem::IsMappable() {
   return Label() != nullptr;
 }
 
-bool CClassMappingElem::AllowsProxy() const {
-  const KCElementDescr* descr = m_element->GetElementDescrCP();
-  if (descr && hostdata::IsCurveType(hsaElement_getType(&descr->el))) return false;
-  return CExportOptions::NoProxies() == 0;
+bool CClassMappingElem::SurelyUnmapped(const KCElementDescr* descr, const vnlabel* label) {
+  // Without label there are no part names; without catalog instances no catalog names: the
+  // decision then finds no class and has no names to report.
+  return descr && !label && !AllowsProxy(descr) && !hsaVNSpaceElmdscr_isSpace(0, descr) &&
+         CCatalogCollection::TypesOf(descr).GetInstances().empty();
 }

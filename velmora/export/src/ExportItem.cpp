@@ -92,7 +92,7 @@ bool CExportItem::InitFromElement(KCElementDescr* descriptor, RoseDomain* expect
   // The label the visibility asks is the one the mapping keeps.
   vnlabel* label = nullptr;
   if (hsaVNLabel_getFromElement(&label, descriptor) != HSA_SUCCESS) hsaVNLabel_free(&label);
-  if (!vnhelper_isVisibleForExportLabelled(descriptor, label)) {
+  if (!vnhelper_isVisibleForExportLabelled(descriptor, label) || CClassMappingElem::SurelyUnmapped(descriptor, label)) {
     hsaVNLabel_free(&label);
     hsaElmdscr_freeAll(&descriptor);
     return false;

@@ -107,12 +107,29 @@ class ClassDecision : public ctest::ReferencingFixture {
  protected:
   std::string DesignText() const override { return ctest::Design(kElements); }
 
+  static bool SurelyUnmapped(const KCElementDescr* descriptor) {
+    vnlabel* label = nullptr;
+    if (hsaVNLabel_getFromElement(&label, descriptor) != HSA_SUCCESS) hsaVNLabel_free(&label);
+    const bool unmapped = CClassMappingElem::SurelyUnmapped(descriptor, label);
+    hsaVNLabel_free(&label);
+    return unmapped;
+  }
+  static bool SurelyUnmapped(uint64_t id) {
+    ctest::Descriptor descriptor(ctest::ReadElement(id));
+    return SurelyUnmapped(descriptor.get());
+  }
+
   // Decides the class of an element and checks the outcome and the one
   // message (or none) it shows.
   void Check(const Decision& d) {
     SCOPED_TRACE(d.id);
     ctest::Descriptor descriptor(ctest::ReadElement(d.id));
     ASSERT_NE(descriptor.get(), nullptr);
+    // The export leaves out what is surely unmapped before it decides: the decision must agree.
+    if (SurelyUnmapped(descriptor.get())) {
+      EXPECT_FALSE(d.resolved);
+      EXPECT_EQ(d.message, nullptr);
+    }
     BuildingEditElemHandle element(descriptor.get(), true, true, true, false);
     *descriptor.Address() = nullptr;  // taken over by the handle
     CClassMappingElem mapping(&element);
@@ -172,6 +189,13 @@ TEST_F(ClassDecision, ElementTable) {
       {221, true, "IfcBeam", "IfcBeamType", "BEAM", "Beam", nullptr, ""},
   };
   for (const Decision& d : decisions) Check(d);
+}
+
+// Only a curve without label and catalog data is left out before the decision: catalog names
+// (220) and part names are reported, other elements become proxies.
+TEST_F(ClassDecision, SurelyUnmappedOnlyWithoutNames) {
+  EXPECT_TRUE(SurelyUnmapped(205));
+  for (uint64_t id : {201, 203, 206, 212, 213, 217, 218, 220}) EXPECT_FALSE(SurelyUnmapped(id)) << id;
 }
 
 TEST_F(ClassDecision, ClassTexts) {
@@ -324,6 +348,9 @@ class NoProxies : public ClassDecision {
 };
 
 TEST_F(NoProxies, UnmappedElementsAreLeftOut) {
+  // No element is a proxy now: one without label and catalog data is left out beforehand.
+  EXPECT_TRUE(SurelyUnmapped(206));
+  EXPECT_FALSE(SurelyUnmapped(212));
   Check({206, false, nullptr, nullptr, "", nullptr, nullptr, ""});
   Check({212, false, nullptr, nullptr, "", nullptr, "No mapping for element ID=212, see details",
          Detail192("", "", "Chair", "Furniture")});

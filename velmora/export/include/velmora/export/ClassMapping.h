@@ -13,6 +13,7 @@ class BuildingEditElemHandle;
 }
 
 class CRepresentations;
+struct KCElementDescr;
 struct vnlabel;
 
 class CClassMapping {
@@ -86,6 +87,10 @@ class CClassMappingElem : public CClassMapping {
   const vnlabel* Label();
   // Takes over the element's label read already (null: it has none); Label() answers it.
   void AdoptLabel(vnlabel* label);
+  // True when ResolveClass would surely give no class and show nothing, judged without a handle:
+  // no framework label, no catalog instance, not a space, and no proxy allowed (most drawing
+  // elements). `label` is the element's, null when it has none.
+  static bool SurelyUnmapped(const KCElementDescr* descr, const vnlabel* label);
 
  private:
   struct LabelFree {
@@ -93,7 +98,6 @@ class CClassMappingElem : public CClassMapping {
   };
 
   bool IsMappable();
-  bool AllowsProxy() const;
 
   Corvane::Building::Elements::BuildingEditElemHandle* m_element;
   std::unique_ptr<vnlabel, LabelFree> m_label;
