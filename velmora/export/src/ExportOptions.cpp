@@ -113,9 +113,7 @@ bool CExportOptions::CurrentlyAllows(const RoseDomain* cls, bool withoutExport) 
   return options ? cls && options->IsClassAllowed(cls) : withoutExport;
 }
 
-bool CExportOptions::IsClassAllowed(const RoseDomain* cls) const {
-  return cls && !m_excludedClasses.count(const_cast<RoseDomain*>(cls));
-}
+bool CExportOptions::IsClassAllowed(const RoseDomain* cls) const { return cls && !m_excludedClasses.count(cls); }
 
 bool CExportOptions::IsPropertySetAllowed(const wchar_t* propertySet, const RoseObject* object) const {
   // Asked per set of every element: without rules the name is not even lowered.

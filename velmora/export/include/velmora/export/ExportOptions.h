@@ -7,6 +7,7 @@
 // solid bodies, and the file description of the header.
 
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include <hsa/port/cstring.h>
@@ -96,7 +97,8 @@ class CExportOptions {
                            const RoseObject* object);
 
   std::vector<WString> m_descriptions;
-  std::set<RoseDomain*> m_excludedClasses;
+  // Asked for every item the export writes: a hash set answers in a few steps.
+  std::unordered_set<const RoseDomain*> m_excludedClasses;
   std::set<RoseDomain*> m_typeExcludedClasses;
   std::set<RoseDomain*> m_solidClasses;
   std::vector<PropertySetRule> m_allowedPropertySets;
