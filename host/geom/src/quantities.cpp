@@ -390,6 +390,8 @@ void DropQuantities() {
 StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol,
                   bool statusOnly = false) {
   if (!r) return HSA_ERROR;
+  // Nothing kept to read the answer from: no key to make (an export asking statuses alone keeps none).
+  if (statusOnly && g_quantities.Size() == 0) return Measured(r, nullptr, nullptr, cosTol, true);
   thread_local std::string key;
   key = hsa::geom::recipe::RecordKey(*r);
   key.append(reinterpret_cast<const char*>(&cosTol), sizeof cosTol);
