@@ -96,7 +96,8 @@ void vnhelper_GetRenderingColor(vnsymbology* symbology, PlxModelRef* model, DPoi
     *rgb = DPoint3d{0, 0, 0};
     return;
   }
-  wchar_t name[512] = {};
+  wchar_t name[512];  // written with its end on success; not filled first (asked per body)
+  name[0] = L'\0';
   if (hsaVNSymbology_getMaterialName(symbology, name, 512) == HSA_SUCCESS && name[0] &&
       Corvane::IFC::detail::MaterialColour(name, model, rgb))
     return;
