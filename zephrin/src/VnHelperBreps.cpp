@@ -93,30 +93,7 @@ void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnb
 extern "C" {
 
 int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall) {
-  if (!polygons || !*polygons) return 0;
-  vnpolylist* list = *polygons;
-  std::vector<DPoint3d>& points = pw::ThreadScratch<PointBuffer>().points;
-  for (int index = 0; index < hsaVNPolyList_getCount(list);) {
-    vnpoly* polygon = hsaVNPolyList_getPoly(list, index);
-    const int n = hsaVNPoly_getPoints(polygon, nullptr, 0);
-    points.resize(static_cast<size_t>(n > 0 ? n : 0));
-    hsaVNPoly_getPoints(polygon, points.data(), n);
-    for (size_t i = 0; i < points.size();) {
-      const size_t next = i + 1 < points.size() ? i + 1 : 0;
-      if (cvxDPoint3d_pointEqualTolerance(&points[i], &points[next], tolerance) &&
-          hsaVNPoly_deleteVertex(polygon, static_cast<int>(i)) == HSA_SUCCESS)
-        points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
-      else
-        ++i;
-    }
-    if (points.size() < 3 || (!keepSmall && hsaVNPoly_getArea(polygon) < tolerance * tolerance)) {
-      vnpoly* removed = hsaVNPolyList_unlinkNode(list, polygon);
-      hsaVNPoly_free(&removed);
-    } else {
-      ++index;
-    }
-  }
-  return hsaVNPolyList_getCount(list);
+  return vnhelper_VNPolyList_removeSingularFaces(polygons, tolerance, keepSmall, nullptr);
 }
 
 }  // extern "C"
@@ -139,4 +116,42 @@ bool vnhelper_HasOneRenderingMaterial(vnbreplist* breps) {
       return false;
   }
   return count > 0;
+}
+
+int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall,
+                                            std::vector<vnhelper_PolyNormal>* normals) {
+  if (normals) normals->clear();
+  if (!polygons || !*polygons) return 0;
+  vnpolylist* list = *polygons;
+  std::vector<DPoint3d>& points = pw::ThreadScratch<PointBuffer>().points;
+  for (int index = 0; index < hsaVNPolyList_getCount(list);) {
+    vnpoly* polygon = hsaVNPolyList_getPoly(list, index);
+    const int n = hsaVNPoly_getPoints(polygon, nullptr, 0);
+    points.resize(static_cast<size_t>(n > 0 ? n : 0));
+    hsaVNPoly_getPoints(polygon, points.data(), n);
+    for (size_t i = 0; i < points.size();) {
+      const size_t next = i + 1 < points.size() ? i + 1 : 0;
+      if (cvxDPoint3d_pointEqualTolerance(&points[i], &points[next], tolerance) &&
+          hsaVNPoly_deleteVertex(polygon, static_cast<int>(i)) == HSA_SUCCESS)
+        points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
+      else
+        ++i;
+    }
+    bool small = false;
+    if (points.size() >= 3 && !keepSmall) {
+      // The normal comes from the area's pass: the caller's planarity test needs no other.
+      double area = 0;
+      vnhelper_PolyNormal normal{};
+      normal.ok = hsaVNPoly_getAreaAndNormal(polygon, &area, &normal.normal) == HSA_SUCCESS;
+      small = area < tolerance * tolerance;
+      if (normals && !small) normals->push_back(normal);
+    }
+    if (points.size() < 3 || small) {
+      vnpoly* removed = hsaVNPolyList_unlinkNode(list, polygon);
+      hsaVNPoly_free(&removed);
+    } else {
+      ++index;
+    }
+  }
+  return hsaVNPolyList_getCount(list);
 }

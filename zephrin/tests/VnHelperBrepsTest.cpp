@@ -126,9 +126,19 @@ TEST(VnHelperPolygons, SingularFacesAreRemoved) {
     const DVec3d up{0, 0, 1};
     ASSERT_EQ(hsaVNPolyList_constructLinearExtrusion(profile, &up, b.height, &box), HSA_SUCCESS);
     ASSERT_EQ(hsaVNPolyList_getCount(box), 6);
-    EXPECT_EQ(vnhelper_VNPolyList_removeSingularFaces(&box, t, b.keepSmall), b.left) << b.height;
-    for (int i = 0; i < hsaVNPolyList_getCount(box); ++i)
-      EXPECT_GE(hsaVNPoly_getPoints(hsaVNPolyList_getPoly(box, i), nullptr, 0), 3) << b.height;
+    std::vector<vnhelper_PolyNormal> normals{{{1, 2, 3}, true}};  // stale: must go
+    EXPECT_EQ(vnhelper_VNPolyList_removeSingularFaces(&box, t, b.keepSmall, &normals), b.left) << b.height;
+    // Where small faces go, each polygon left has the normal the host gives it, in list order.
+    ASSERT_EQ(normals.size(), b.keepSmall ? 0u : static_cast<size_t>(b.left)) << b.height;
+    for (int i = 0; i < hsaVNPolyList_getCount(box); ++i) {
+      const vnpoly* p = hsaVNPolyList_getPoly(box, i);
+      EXPECT_GE(hsaVNPoly_getPoints(p, nullptr, 0), 3) << b.height;
+      if (b.keepSmall) continue;
+      DVec3d normal;
+      ASSERT_EQ(hsaVNPoly_getNormal(p, &normal), HSA_SUCCESS);
+      EXPECT_TRUE(normals[static_cast<size_t>(i)].ok);
+      EXPECT_EQ(normals[static_cast<size_t>(i)].normal, normal) << b.height << " " << i;
+    }
     hsaVNPolyList_free(&profile);
     hsaVNPolyList_free(&box);
   }

@@ -231,6 +231,18 @@ StatusInt hsaVNPoly_getNormal(const vnpoly* p, DVec3d* normal) {
   return 0;
 }
 
+StatusInt hsaVNPoly_getAreaAndNormal(const vnpoly* p, double* area, DVec3d* normal) {
+  if (!area || !normal) return HSA_ERROR;
+  *area = 0;
+  if (!p) return HSA_ERROR;
+  // FaceAreaVector's normal is FaceNormal's: the outer loop's area vector normalised, or zero.
+  DVec3d n;
+  *area = FaceAreaVector(p->face, n).Magnitude();
+  if (n.Magnitude() == 0) return HSA_ERROR;
+  *normal = n;
+  return 0;
+}
+
 StatusInt hsaVNPoly_getPlane(const vnpoly* p, vnplane* plane) {
   if (!p || !plane) return HSA_ERROR;
   DVec3d n;

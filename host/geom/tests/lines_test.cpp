@@ -528,6 +528,21 @@ TEST(PolygonExtras, ProjectOnASlopedPlane) {
   hsaVNHoleList_free(&holes);
   // The plane's slope 1/2 over the square's 10 x 10 plan: area 100 * sqrt(1 + 1/4), less the holes.
   EXPECT_NEAR(hsaVNPoly_getArea(p), (100 - 4 - 0.5) * std::sqrt(1.25), 1e-9);
+  // Area and normal from one pass are the two answers bit for bit (holes taken off); none without
+  // an area.
+  double area = -1;
+  DVec3d normal, alone;
+  ASSERT_EQ(hsaVNPoly_getAreaAndNormal(p, &area, &normal), 0);
+  ASSERT_EQ(hsaVNPoly_getNormal(p, &alone), 0);
+  EXPECT_EQ(area, hsaVNPoly_getArea(p));
+  EXPECT_EQ(normal, alone);
+  const DPoint3d line[] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
+  vnpolylist* flat = nullptr;
+  ASSERT_EQ(hsaVNPolyList_construct(&flat, line, 3), 0);
+  EXPECT_EQ(hsaVNPoly_getAreaAndNormal(hsaVNPolyList_getPoly(flat, 0), &area, &normal), HSA_ERROR);
+  EXPECT_EQ(area, 0);
+  EXPECT_EQ(normal, alone);  // left as it was
+  hsaVNPolyList_free(&flat);
 
   // Along the plane, or farther than allowed: nothing moves.
   vnplane wall;

@@ -15,6 +15,11 @@ struct PointBuffer {
   std::vector<DPoint3d> points;
 };
 
+// The normals found while singular faces went, room kept for the next list.
+struct NormalBuffer {
+  std::vector<vnhelper_PolyNormal> normals;
+};
+
 // Distances of the loop's points from the plane all below the tolerance.
 bool LoopInPlane(const DPoint3d* points, int n, const DPoint3d& origin, const DVec3d& normal, double tolerance) {
   for (int i = 0; i < n; ++i) {
@@ -25,13 +30,20 @@ bool LoopInPlane(const DPoint3d* points, int n, const DPoint3d& origin, const DV
   return true;
 }
 
-// Poly_IsPlanar with its tolerance given, the points read into `points`.
-bool IsPlanar(const vnpoly* poly, double tolerance, std::vector<DPoint3d>& points) {
+// Poly_IsPlanar with its tolerance given, the points read into `points`; `known` is the polygon's
+// normal when the caller has it.
+bool IsPlanar(const vnpoly* poly, double tolerance, std::vector<DPoint3d>& points,
+              const vnhelper_PolyNormal* known = nullptr) {
   const int holes = hsaVNPoly_getHoleCount(poly);
   const int n = hsaVNPoly_getPoints(poly, nullptr, 0);
   if (n <= 3 && holes == 0) return true;
   DVec3d normal;
-  if (hsaVNPoly_getNormal(poly, &normal) != HSA_SUCCESS) return true;
+  if (known) {
+    if (!known->ok) return true;
+    normal = known->normal;
+  } else if (hsaVNPoly_getNormal(poly, &normal) != HSA_SUCCESS) {
+    return true;
+  }
   points.resize(static_cast<size_t>(n));
   hsaVNPoly_getPoints(poly, points.data(), n);
   const DPoint3d origin = points.front();
@@ -63,14 +75,19 @@ bool Poly_AppendTriangulation(const vnpoly* poly, vnpolylist** list) {
   return true;
 }
 
-void PolyList_TriangulateNonPlanar(vnpolylist* list) {
+namespace {
+
+// PolyList_TriangulateNonPlanar; `normals`, when not empty, holds each polygon's normal in list order.
+void TriangulateNonPlanar(vnpolylist* list, const std::vector<vnhelper_PolyNormal>& normals) {
   // The tolerance and the point buffer are the same for every polygon of the list.
   const double tolerance = vgeo::PointTolerance();
   std::vector<DPoint3d>& points = pw::ThreadScratch<PointBuffer>().points;
+  const bool known = !normals.empty() && normals.size() == static_cast<size_t>(hsaVNPolyList_getCount(list));
   vnpolylist* triangles = nullptr;
-  for (int i = 0; i < hsaVNPolyList_getCount(list);) {
+  // A polygon replaced leaves the list: `seen` counts the polygons of the list as it came.
+  for (int i = 0, seen = 0; i < hsaVNPolyList_getCount(list); ++seen) {
     vnpoly* poly = hsaVNPolyList_getPoly(list, i);
-    if (IsPlanar(poly, tolerance, points)) {
+    if (IsPlanar(poly, tolerance, points, known ? &normals[static_cast<size_t>(seen)] : nullptr)) {
       ++i;
       continue;
     }
@@ -81,10 +98,15 @@ void PolyList_TriangulateNonPlanar(vnpolylist* list) {
   if (triangles) hsaVNPolyList_append(list, &triangles);
 }
 
+}  // namespace
+
+void PolyList_TriangulateNonPlanar(vnpolylist* list) { TriangulateNonPlanar(list, {}); }
+
 bool PolyList_PrepareShell(vnpolylist** list, bool open) {
   if (!list || !*list) return false;
-  if (vnhelper_VNPolyList_removeSingularFaces(list, vgeo::PointTolerance(), !open) <= 0) return false;
-  PolyList_TriangulateNonPlanar(*list);
+  std::vector<vnhelper_PolyNormal>& normals = pw::ThreadScratch<NormalBuffer>().normals;
+  if (vnhelper_VNPolyList_removeSingularFaces(list, vgeo::PointTolerance(), !open, &normals) <= 0) return false;
+  TriangulateNonPlanar(*list, normals);
   if (open) return true;
   DRange3d range;
   double volume = 0;

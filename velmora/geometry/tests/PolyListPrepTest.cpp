@@ -35,16 +35,25 @@ TEST_F(GeometryTest, ATwistedQuadrilateralBecomesTrianglesAtTheEnd) {
   // The point tolerance is 0.001 UOR: the fourth corner 0.01 off the plane.
   Polys list = gtest_geo::Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0.01}, {0, 10, 0}});
   Polys flat = gtest_geo::Polygon({{20, 0, 0}, {30, 0, 0}, {30, 10, 0}, {20, 10, 0}});
+  // A sliver below the area tolerance goes; a wall across the others' plane stays whole: each
+  // polygon is tested against its own plane while others leave the list before it.
+  Polys sliver = gtest_geo::Polygon({{40, 0, 0}, {40.01, 0, 0}, {40.005, 0.0001, 0}});
+  Polys wall = gtest_geo::Polygon({{50, 0, 0}, {50, 10, 0}, {50, 10, 10}, {50, 0, 10}});
   ASSERT_EQ(hsaVNPolyList_append(list, flat.Address()), 0);
+  ASSERT_EQ(hsaVNPolyList_append(list, sliver.Address()), 0);
+  ASSERT_EQ(hsaVNPolyList_append(list, wall.Address()), 0);
   EXPECT_FALSE(Poly_IsPlanar(hsaVNPolyList_getPoly(list, 0), -1.0));
   EXPECT_TRUE(Poly_IsPlanar(hsaVNPolyList_getPoly(list, 1), -1.0));
   ASSERT_TRUE(PolyList_PrepareShell(list.Address(), true));
   vnpolylist* l = list;
-  ASSERT_EQ(hsaVNPolyList_getCount(l), 3);
-  DPoint3d first;
-  hsaVNPoly_getPoints(hsaVNPolyList_getPoly(l, 0), &first, 1);
-  EXPECT_EQ(first.x, 20.0);  // the planar polygon stays first
-  for (int i = 1; i < 3; ++i) EXPECT_EQ(hsaVNPoly_getPoints(hsaVNPolyList_getPoly(l, i), nullptr, 0), 3);
+  ASSERT_EQ(hsaVNPolyList_getCount(l), 4);
+  const double firstX[] = {20, 50};  // the planar polygons stay first, in order
+  for (int i = 0; i < 2; ++i) {
+    DPoint3d first;
+    EXPECT_EQ(hsaVNPoly_getPoints(hsaVNPolyList_getPoly(l, i), &first, 1), 4);
+    EXPECT_EQ(first.x, firstX[i]);
+  }
+  for (int i = 2; i < 4; ++i) EXPECT_EQ(hsaVNPoly_getPoints(hsaVNPolyList_getPoly(l, i), nullptr, 0), 3);
 }
 
 TEST_F(GeometryTest, PlanarityAtTheTolerance) {

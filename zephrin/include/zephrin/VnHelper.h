@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <hsa/geomtypes.h>
 #include <hsa/port/wstring.h>
@@ -95,6 +96,16 @@ void vnhelper_SplitByRenderingMateraial(vnbreplist* breps, std::map<WString, vnb
 // True when the split would give one entry holding every B-rep of the list whole, in order: each
 // B-rep's faces share one material and all B-reps the same (false for an empty list).
 bool vnhelper_HasOneRenderingMaterial(vnbreplist* breps);
+
+// A polygon's normal as hsaVNPoly_getNormal gives it; ok false where that fails.
+struct vnhelper_PolyNormal {
+  DVec3d normal;
+  bool ok;
+};
+// vnhelper_VNPolyList_removeSingularFaces; where small faces go, also the normals of the polygons
+// left, in list order, from the same pass as their areas (normals left empty otherwise).
+int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall,
+                                            std::vector<vnhelper_PolyNormal>* normals);
 
 // The first part name of a label, or with `family` the first part family name; empty without a
 // label or a name.

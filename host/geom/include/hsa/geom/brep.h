@@ -130,6 +130,9 @@ HSA_HOST_API int hsaVNPoly_getHoleCount(const vnpoly* p);
 HSA_HOST_API int hsaVNPoly_getHolePoints(const vnpoly* p, int hole, DPoint3d* points, int max);
 HSA_HOST_API double hsaVNPoly_getArea(const vnpoly* p);  // outer minus holes, unsigned
 HSA_HOST_API StatusInt hsaVNPoly_getNormal(const vnpoly* p, DVec3d* normal);
+// Both answers above from one pass over the outer loop: *area as hsaVNPoly_getArea, *normal and
+// the status as hsaVNPoly_getNormal.
+HSA_HOST_API StatusInt hsaVNPoly_getAreaAndNormal(const vnpoly* p, double* area, DVec3d* normal);
 HSA_HOST_API StatusInt hsaVNPoly_getPlane(const vnpoly* p, vnplane* plane);
 // Duplicates and collinear points removed, ear clipping with bridged holes, orientation kept;
 // the triangles keep the polygon's symbology, type and rendering material.
