@@ -211,7 +211,7 @@ VNTarquenResult FormRecipe_extendCrossingFeatures(vnformrecipe* recipe) {
   return status;
 }
 
-VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, int from) {
+VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, int from, vnfeaturelist* firstFeatures) {
   vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, from);
   if (!first) return VNTarquen_FAILURE;
   if (!hsaVNFormRecipe_isLinearRecipe(first)) {
@@ -231,7 +231,8 @@ VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, in
   for (int i = from + 1; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) last = recipe;
   vnplane firstSides[2], lastSides[2];
   DVec3d baseline;
-  hsa::Owned<hsaVNFeatureList_free> features;
+  hsa::Owned<hsaVNFeatureList_free> own;
+  vnfeaturelist* features = nullptr;
   bool sides = hsaVNFormRecipeLinear_getLeftAndRightPlane(first, &firstSides[0], &firstSides[1]) == 0;
   // A wall of one recipe is its own last: its sides are asked once.
   if (sides && last == first) {
@@ -240,9 +241,13 @@ VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, in
   } else if (sides) {
     sides = hsaVNFormRecipeLinear_getLeftAndRightPlane(last, &lastSides[0], &lastSides[1]) == 0;
   }
-  if (!sides || !BaseLine(first, &baseline) || hsaVNFormRecipe_getFeatureList(first, features.Out()) != 0 ||
-      !features || !hsaVNFeatureList_getFeature(features, 0))
-    return VNTarquen_FAILURE;
+  // A list handed in stands for the read: the sides and the base line only read the recipe.
+  const bool lined = sides && BaseLine(first, &baseline);
+  if (lined && firstFeatures)
+    features = firstFeatures;
+  else if (lined && hsaVNFormRecipe_getFeatureList(first, own.Out()) == 0)
+    features = own;
+  if (!lined || !features || !hsaVNFeatureList_getFeature(features, 0)) return VNTarquen_FAILURE;
   VNTarquenResult status = VNTarquen_FAILURE;
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
     if (!CrossesBaseLine(feature, baseline)) continue;

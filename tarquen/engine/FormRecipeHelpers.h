@@ -44,8 +44,11 @@ VNTarquenResult FormRecipe_prepareSweptBody(vnformrecipe* recipe, SweptRecipe* o
 
 // Feature sweeps of the recipes from that position on fitted to the list:
 // to its range for a recipe that is not straight, else between the outer
-// planes of the first and last recipe.
-VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, int from);
+// planes of the first and last recipe. `firstFeatures` (kept by the caller),
+// when given, is a straight first recipe's feature list as read from it and
+// unedited since: it serves instead of a new read.
+VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, int from,
+                                                   vnfeaturelist* firstFeatures = nullptr);
 // The host trim of the recipes' bases to their base-defining features.
 VNTarquenResult FormRecipeList_trimBaseToFeatures(vnformrecipelist* recipes, int from);
 // The features of a straight recipe that cross it, extended between its two sides.

@@ -59,7 +59,8 @@ bool IsSweepableSlab(vnformrecipe* recipe, const DVec3d& sweep) {
 
 // Walks the features of a recipe (a copy of its list).
 template <class Visit>
-bool EveryFeature(vnformrecipe* recipe, Visit visit) {
+// When every feature passes and `kept` is given, it receives the list read (the caller frees it).
+bool EveryFeature(vnformrecipe* recipe, Visit visit, vnfeaturelist** kept = nullptr) {
   vnfeaturelist* features = nullptr;
   if (hsaVNFormRecipe_getFeatureList(recipe, &features) != 0) return true;
   bool all = true;
@@ -68,7 +69,10 @@ bool EveryFeature(vnformrecipe* recipe, Visit visit) {
     if (!feature) break;
     all = visit(feature);
   }
-  hsaVNFeatureList_free(&features);
+  if (all && kept)
+    *kept = std::exchange(features, nullptr);
+  else
+    hsaVNFeatureList_free(&features);
   return all;
 }
 
@@ -191,7 +195,8 @@ bool IfcProduct::IsExcludedFeature(vnfeature* feature) {
          IfcOpeningElement::IsOpeningFeature(feature, this);
 }
 
-bool IfcProduct::IsSweepRecipe(vnformrecipe* recipe) {
+bool IfcProduct::IsSweepRecipe(vnformrecipe* recipe, vnfeaturelist** features) {
+  if (features) *features = nullptr;
   if (!recipe) return false;
   if (hostdata::IsNeverSwept(recipe)) return false;
   const int floorType = hsaVNFormRecipe_getFloorType(recipe);
@@ -205,12 +210,15 @@ bool IfcProduct::IsSweepRecipe(vnformrecipe* recipe) {
   } else if (floorType == hostdata::kSlabFloor && !IsSweepableSlab(recipe, sweep)) {
     return false;
   }
-  return EveryFeature(recipe, [this](vnfeature* feature) { return IsExcludedFeature(feature); });
+  return EveryFeature(
+      recipe, [this](vnfeature* feature) { return IsExcludedFeature(feature); }, features);
 }
 
-bool IfcProduct::AreSweepRecipes(vnformrecipelist* recipes) {
+bool IfcProduct::AreSweepRecipes(vnformrecipelist* recipes, vnfeaturelist** firstFeatures) {
+  hsa::Owned<hsaVNFeatureList_free> first;
   for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i)
-    if (!IsSweepRecipe(recipe)) return false;
+    if (!IsSweepRecipe(recipe, i == 0 && firstFeatures ? first.Out() : nullptr)) return false;
+  if (firstFeatures) *firstFeatures = first.Release();
   return true;
 }
 
@@ -218,14 +226,16 @@ VNTarquenResult IfcProduct::AddFormRecipes(vnformrecipelist** recipes, const vnw
                                            VNTarquenModel*, double tolerance, double maxFacetLength,
                                            const vnidlist* ids, bool useIds) {
   if (!recipes || !*recipes) return VNTarquen_SUCCESS;
-  // One recipe that cannot be swept sends the whole list as breps.
-  const int asBreps = AreSweepRecipes(*recipes) ? 0 : 1;
+  // One recipe that cannot be swept sends the whole list as breps. The first recipe's features,
+  // read for that, serve its body: only reads of the recipes come in between.
+  hsa::Owned<hsaVNFeatureList_free> firstFeatures;
+  const int asBreps = AreSweepRecipes(*recipes, firstFeatures.Out()) ? 0 : 1;
   for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(*recipes, i); ++i) {
     bool displayed = true;
     PlxModelRef* model = hsaVNFormRecipe_getModelRef(recipe);
     if (model && hsaLevel_getDisplay(&displayed, model, hsaVNFormRecipe_getLevel(recipe)) == 0 && !displayed) continue;
-    const VNTarquenResult status =
-        AddFormRecipe(*recipes, i, fallbackName, rows, tolerance, maxFacetLength, ids, useIds, asBreps);
+    const VNTarquenResult status = AddFormRecipe(*recipes, i, fallbackName, rows, tolerance, maxFacetLength, ids,
+                                                 useIds, asBreps, i == 0 ? firstFeatures.get() : nullptr);
     if (status != VNTarquen_SUCCESS) return status;
   }
   return VNTarquen_SUCCESS;
@@ -233,7 +243,7 @@ VNTarquenResult IfcProduct::AddFormRecipes(vnformrecipelist** recipes, const vnw
 
 VNTarquenResult IfcProduct::AddFormRecipe(vnformrecipelist* recipes, int index, const vnwstring* fallbackName,
                                           ListModel* rows, double tolerance, double maxFacetLength, const vnidlist* ids,
-                                          bool useIds, int asBreps) {
+                                          bool useIds, int asBreps, vnfeaturelist* features) {
   const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
   vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, index);
   if (!recipe) return VNTarquen_FAILURE;
@@ -242,7 +252,7 @@ VNTarquenResult IfcProduct::AddFormRecipe(vnformrecipelist* recipes, int index, 
     return identity;
   const bool breps = asBreps > 0 || (asBreps < 0 && !IsSweepRecipe(recipe));
   const VNTarquenResult body = breps ? AddFormRecipeAsBreps(recipe, fallbackName, tolerance, maxFacetLength)
-                                     : AddSweptFormRecipe(recipes, index, tolerance, maxFacetLength, scale);
+                                     : AddSweptFormRecipe(recipes, index, tolerance, maxFacetLength, scale, features);
   if (body != VNTarquen_SUCCESS) return body;
 
   if (IsElement())
@@ -259,9 +269,9 @@ VNTarquenResult IfcProduct::AddFormRecipe(vnformrecipelist* recipes, int index, 
 }
 
 VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int index, double tolerance,
-                                               double maxFacetLength, double scale) {
+                                               double maxFacetLength, double scale, vnfeaturelist* read) {
   vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, index);
-  FormRecipeList_adjustFeatureSweeps(recipes, index);
+  FormRecipeList_adjustFeatureSweeps(recipes, index, read);
   FormRecipeList_trimBaseToFeatures(recipes, index);
   Transform local;
   const bool mirrored = hsaVNFormRecipe_getLocalCoords(recipe, &local) == 0 && hsaTMatrix_containsReflection(&local);

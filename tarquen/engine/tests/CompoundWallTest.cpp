@@ -13,6 +13,7 @@
 #include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/features.h>
 #include <hsa/geom/recipegen.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
@@ -369,7 +370,9 @@ TEST_F(CompoundWalls, DuplicateOfTheRecipeWithTheIds) {
 }
 
 // Features crossing a compound wall are stretched from its outer side to the
-// other, through every leaf; through a wall of one leaf, from side to side.
+// other, through every leaf; through a wall of one leaf, from side to side. The
+// first recipe's features handed in as read from it give the same recipe as a
+// read of their own, written back to it.
 TEST_F(CompoundWalls, CrossingFeatureStretchedThroughAllLeaves) {
   const std::string crossing =
       std::string(R"(, "features": [)") + tarquen::testing::BoxOpening(-100006, 1000, 2000, 0, 2000) + "]";
@@ -378,18 +381,37 @@ TEST_F(CompoundWalls, CrossingFeatureStretchedThroughAllLeaves) {
   const std::vector<std::pair<std::vector<std::string>, double>> walls{{{first, Leaf(100), Leaf(250)}, 350},
                                                                        {{first}, 100}};
   for (const auto& [leaves, across] : walls) {
-    SCOPED_TRACE(leaves.size());
-    Form({Join(leaves)});
-    ASSERT_EQ(FormRecipeList_adjustFeatureSweeps(Recipes(), 0), VNTarquen_SUCCESS);
-    hsa::Owned<hsaVNFeatureList_free> features;
-    ASSERT_EQ(hsaVNFormRecipe_getFeatureList(Recipe(0), features.Out()), 0);
-    vnfeature* feature = hsaVNFeatureList_getFeature(features, 0);
-    ASSERT_NE(feature, nullptr);
-    DVec3d direction;
-    ASSERT_EQ(hsaVNFeature_getDirection(feature, &direction), 0);
-    EXPECT_EQ(hsaVNFeature_getSweep(feature), 2);
-    EXPECT_NEAR(std::fabs(direction.y), across, 1e-6) << "three leaves: from y = -50 to 300";
-    EXPECT_NEAR(direction.x, 0, 1e-9);
+    std::vector<DVec3d> directions;
+    std::vector<DRange3d> ranges;
+    for (const bool handed : {false, true}) {
+      SCOPED_TRACE(std::to_string(leaves.size()) + (handed ? " leaves, list handed in" : " leaves"));
+      Form({Join(leaves)});
+      hsa::Owned<hsaVNFeatureList_free> given;
+      if (handed) {
+        ASSERT_EQ(hsaVNFormRecipe_getFeatureList(Recipe(0), given.Out()), 0);
+      }
+      ASSERT_EQ(FormRecipeList_adjustFeatureSweeps(Recipes(), 0, given), VNTarquen_SUCCESS);
+      hsa::Owned<hsaVNFeatureList_free> features;
+      ASSERT_EQ(hsaVNFormRecipe_getFeatureList(Recipe(0), features.Out()), 0);
+      ASSERT_EQ(hsaVNFeatureList_getFeature(features, 1), nullptr) << "one feature, written back once";
+      vnfeature* feature = hsaVNFeatureList_getFeature(features, 0);
+      ASSERT_NE(feature, nullptr);
+      DVec3d direction;
+      DRange3d range;
+      ASSERT_EQ(hsaVNFeature_getDirection(feature, &direction), 0);
+      ASSERT_EQ(hsaVNFeature_getRange(feature, &range), 0);
+      EXPECT_EQ(hsaVNFeature_getSweep(feature), 2);
+      EXPECT_NEAR(std::fabs(direction.y), across, 1e-6) << "three leaves: from y = -50 to 300";
+      EXPECT_NEAR(direction.x, 0, 1e-9);
+      directions.push_back(direction);
+      ranges.push_back(range);
+    }
+    ASSERT_EQ(directions.size(), 2u);
+    EXPECT_TRUE(directions[0].x == directions[1].x && directions[0].y == directions[1].y &&
+                directions[0].z == directions[1].z);
+    EXPECT_TRUE(ranges[0].low.x == ranges[1].low.x && ranges[0].low.y == ranges[1].low.y &&
+                ranges[0].low.z == ranges[1].low.z && ranges[0].high.x == ranges[1].high.x &&
+                ranges[0].high.y == ranges[1].high.y && ranges[0].high.z == ranges[1].high.z);
   }
 }
 
