@@ -2,7 +2,9 @@
 // opening's placement, body (the feature's tool, given breps or a swept
 // sheet), name, "Opening" or "Recess" and its base quantities.
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 #include <hsa/core/cvx.h>
@@ -79,13 +81,13 @@ ToolSize SizeOfTool(vnfeature* feature, vnbreplist* tool) {
 
 // The feature's own name, else the size text (empty when nothing was measured).
 void NameBySize(ifc2x3::IfcOpeningElement* opening, vnfeature* feature, const ToolSize& size) {
-  const double scale = UorScale();
-  const std::string text = size.measured ? Opening_sizeText(size.width / scale, size.height / scale) : std::string();
   wchar_t own[kSizeChars] = {};
-  if (feature && hsaVNFeature_getName(feature, own, kSizeChars) == 0 && own[0])
+  if (feature && hsaVNFeature_getName(feature, own, kSizeChars) == 0 && own[0]) {
     opening->Name(wcs2ifc_Utf8(own).c_str());
-  else
-    opening->Name(text.c_str());
+    return;
+  }
+  const double scale = UorScale();
+  opening->Name(size.measured ? Opening_sizeText(size.width / scale, size.height / scale).c_str() : "");
 }
 
 const char* TypeText(bool recess) { return recess ? "Recess" : "Opening"; }
@@ -104,11 +106,23 @@ char* FixedTwoDecimals(char* at, double value) {
 }  // namespace
 
 std::string Opening_sizeText(double width, double height) {
+  // Openings come in runs of one size (a design's doors and windows): the last text is kept,
+  // for the same bits (-0.0 writes a sign that 0.0 does not).
+  struct Last {
+    uint64_t width = 0, height = 0;
+    std::string text;
+    bool set = false;
+  };
+  thread_local Last last;
+  const auto w = std::bit_cast<uint64_t>(width), h = std::bit_cast<uint64_t>(height);
+  if (last.set && last.width == w && last.height == h) return last.text;
   char text[2 * kFixedChars + 8];
   char* end = FixedTwoDecimals(text, width);
   end = std::copy_n(" X ", 3, end);
   end = FixedTwoDecimals(end, height);
-  return std::string(text, std::min(static_cast<size_t>(end - text), static_cast<size_t>(kSizeChars - 1)));
+  last = {w, h, std::string(text, std::min(static_cast<size_t>(end - text), static_cast<size_t>(kSizeChars - 1))),
+          true};
+  return last.text;
 }
 
 OpeningMeasures OpeningMeasures_fromFeature(const ElementQuantities& monitor, vnfeature* feature, bool slab,

@@ -217,7 +217,8 @@ TEST_F(Openings, NamedByTheFeatureOrTheToolSize) {
 }
 
 // The size name is what printf writes for "%4.2lf X %4.2lf" into 100 characters: roundings of
-// halves, signs, padding, sizes beyond the cut, and what is no number.
+// halves, signs, padding, sizes beyond the cut, and what is no number; a size asked again, after
+// another height or right after the same one with the other sign, is named anew.
 TEST(OpeningSize, TheNameIsThePrintfForm) {
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
   const double max = std::numeric_limits<double>::max(), min = std::numeric_limits<double>::min();
@@ -225,7 +226,7 @@ TEST(OpeningSize, TheNameIsThePrintfForm) {
                            2100.0, 1234.565, -0.004, -0.005, -1.5,  1e-300, 1e15,  1e22,      1e120, -1e130,
                            max,    -max,     min,    nan,    -nan,  inf,    -inf,  0.0949999, 210.0};
   for (double width : values)
-    for (double height : {0.09, width}) {
+    for (double height : {0.09, width, 0.09}) {
       char expected[100];
       std::snprintf(expected, sizeof expected, "%4.2lf X %4.2lf", width, height);
       EXPECT_EQ(Opening_sizeText(width, height), expected) << width << " " << height;
