@@ -119,16 +119,20 @@ bool vnhelper_HasOneRenderingMaterial(vnbreplist* breps) {
 }
 
 int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall,
-                                            std::vector<vnhelper_PolyNormal>* normals) {
+                                            std::vector<vnhelper_PolyNormal>* normals,
+                                            const std::vector<DVec3d>* outerAreas) {
   if (normals) normals->clear();
   if (!polygons || !*polygons) return 0;
   vnpolylist* list = *polygons;
   std::vector<DPoint3d>& points = pw::ThreadScratch<PointBuffer>().points;
-  for (int index = 0; index < hsaVNPolyList_getCount(list);) {
+  const bool known = outerAreas && outerAreas->size() == static_cast<size_t>(hsaVNPolyList_getCount(list));
+  // A polygon removed leaves the list: `seen` counts the polygons of the list as it came.
+  for (int index = 0, seen = 0; index < hsaVNPolyList_getCount(list); ++seen) {
     vnpoly* polygon = hsaVNPolyList_getPoly(list, index);
     const int n = hsaVNPoly_getPoints(polygon, nullptr, 0);
     points.resize(static_cast<size_t>(n > 0 ? n : 0));
     hsaVNPoly_getPoints(polygon, points.data(), n);
+    const size_t given = points.size();
     for (size_t i = 0; i < points.size();) {
       const size_t next = i + 1 < points.size() ? i + 1 : 0;
       if (cvxDPoint3d_pointEqualTolerance(&points[i], &points[next], tolerance) &&
@@ -142,7 +146,10 @@ int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolera
       // The normal comes from the area's pass: the caller's planarity test needs no other.
       double area = 0;
       vnhelper_PolyNormal normal{};
-      normal.ok = hsaVNPoly_getAreaAndNormal(polygon, &area, &normal.normal) == HSA_SUCCESS;
+      normal.ok = known && points.size() == given
+                      ? hsaVNPoly_getAreaAndNormalOf(polygon, &(*outerAreas)[static_cast<size_t>(seen)], &area,
+                                                     &normal.normal) == HSA_SUCCESS
+                      : hsaVNPoly_getAreaAndNormal(polygon, &area, &normal.normal) == HSA_SUCCESS;
       small = area < tolerance * tolerance;
       if (normals && !small) normals->push_back(normal);
     }

@@ -8,6 +8,7 @@
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/lines.h>
 #include <hsa/testhost.h>
 
 #include "DesignFixture.h"
@@ -142,6 +143,27 @@ TEST(VnHelperPolygons, SingularFacesAreRemoved) {
     hsaVNPolyList_free(&profile);
     hsaVNPolyList_free(&box);
   }
+  // Outer area vectors given for the list as it comes: a polygon that loses a vertex is measured
+  // again, the others by theirs; each normal is the host's for the polygon left.
+  const Polygon tilted{{0, 0, 0}, {10, 0, 0}, {10, 10, 1}, {10, 10.2, 1.3}, {0, 10, 1}};
+  const Polygon sloped{{20, 0, 0}, {30, 0, 3}, {30, 10, 3}, {20, 10, 0}};
+  vnpolylist* two = nullptr;
+  vnpolylist* second = nullptr;
+  ASSERT_EQ(hsaVNPolyList_construct(&two, tilted.data(), 5), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNPolyList_construct(&second, sloped.data(), 4), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNPolyList_append(two, &second), HSA_SUCCESS);
+  std::vector<DVec3d> outer(2);
+  ASSERT_TRUE(hsaVNPolyList_reduceToCCWAreasInPlaceWithAreas(two, outer.data(), 2));
+  std::vector<vnhelper_PolyNormal> normals;
+  EXPECT_EQ(vnhelper_VNPolyList_removeSingularFaces(&two, t, false, &normals, &outer), 2);
+  EXPECT_EQ(hsaVNPoly_getPoints(hsaVNPolyList_getPoly(two, 0), nullptr, 0), 4);
+  ASSERT_EQ(normals.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    DVec3d normal;
+    ASSERT_EQ(hsaVNPoly_getNormal(hsaVNPolyList_getPoly(two, i), &normal), HSA_SUCCESS);
+    EXPECT_EQ(normals[static_cast<size_t>(i)].normal, normal) << i;
+  }
+  hsaVNPolyList_free(&two);
   vnpolylist* none = nullptr;
   EXPECT_EQ(vnhelper_VNPolyList_removeSingularFaces(&none, t, false), 0);
   EXPECT_EQ(vnhelper_VNPolyList_removeSingularFaces(nullptr, t, false), 0);

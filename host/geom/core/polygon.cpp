@@ -30,8 +30,10 @@ DVec3d FaceAreaVector(const Face& f) {
   return FaceAreaVector(f, normal);
 }
 
-DVec3d FaceAreaVector(const Face& f, DVec3d& normal) {
-  DVec3d a = AreaVector(f.outer);
+DVec3d FaceAreaVector(const Face& f, DVec3d& normal) { return FaceAreaVector(f, AreaVector(f.outer), normal); }
+
+DVec3d FaceAreaVector(const Face& f, const DVec3d& outerArea, DVec3d& normal) {
+  DVec3d a = outerArea;
   DVec3d n = a;
   normal = n.Normalize() == 0 ? DVec3d{} : n;
   for (const Loop& h : f.holes) {

@@ -70,6 +70,8 @@ DVec3d FaceAreaVector(const Face& f);
 // The same, with `normal` set to what FaceNormal answers: the outer loop's area vector is worked
 // out once for both.
 DVec3d FaceAreaVector(const Face& f, DVec3d& normal);
+// The same with the outer loop's area vector given.
+DVec3d FaceAreaVector(const Face& f, const DVec3d& outerArea, DVec3d& normal);
 // Unit normal of the face's outer loop; zero vector when degenerate.
 DVec3d FaceNormal(const Face& f);
 DRange3d LoopRange(const Loop& loop);

@@ -399,6 +399,7 @@ namespace {
 constexpr size_t kSortedInPlace = 32;
 
 struct CCWArea {
+  DVec3d areaVector;  // of the outer loop, as AreaVector answers it
   DVec3d normal;
   double area = 0;
   Loop local;  // outer loop in the polygon's plane frame, made when a point is first tested in it
@@ -437,6 +438,7 @@ bool PlanCCWAreas(const vnpolylist& list, std::vector<int>& hostOf, std::vector<
     a[i].kept = false;
     const Face& f = list.polys[i].face;
     DVec3d v = AreaVector(f.outer);
+    a[i].areaVector = v;
     a[i].area = v.Normalize();
     if (!(a[i].area > tol * tol)) continue;  // degenerate
     a[i].normal = v;
@@ -525,6 +527,10 @@ bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolylist** out) {
 }
 
 bool hsaVNPolyList_reduceToCCWAreasInPlace(vnpolylist* list) {
+  return hsaVNPolyList_reduceToCCWAreasInPlaceWithAreas(list, nullptr, 0);
+}
+
+bool hsaVNPolyList_reduceToCCWAreasInPlaceWithAreas(vnpolylist* list, DVec3d* outerAreas, int max) {
   if (!list) return false;
   CCWPlan& plan = ThreadScratch<CCWPlan>();
   std::vector<int>& hostOf = plan.hostOf;
@@ -538,6 +544,8 @@ bool hsaVNPolyList_reduceToCCWAreasInPlace(vnpolylist* list) {
   for (size_t i = 0; i < polys.size(); ++i) {
     if (!kept[i]) continue;
     if (w != i) polys[w] = std::move(polys[i]);
+    // A host's outer loop stays as it was: its holes are added beside it.
+    if (outerAreas && w < static_cast<size_t>(max)) outerAreas[w] = plan.areas[i].areaVector;
     ++w;
   }
   polys.erase(polys.begin() + static_cast<std::ptrdiff_t>(w), polys.end());

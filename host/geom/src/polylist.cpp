@@ -232,12 +232,18 @@ StatusInt hsaVNPoly_getNormal(const vnpoly* p, DVec3d* normal) {
 }
 
 StatusInt hsaVNPoly_getAreaAndNormal(const vnpoly* p, double* area, DVec3d* normal) {
+  if (!p) return hsaVNPoly_getAreaAndNormalOf(p, nullptr, area, normal);
+  const DVec3d outerArea = AreaVector(p->face.outer);
+  return hsaVNPoly_getAreaAndNormalOf(p, &outerArea, area, normal);
+}
+
+StatusInt hsaVNPoly_getAreaAndNormalOf(const vnpoly* p, const DVec3d* outerArea, double* area, DVec3d* normal) {
   if (!area || !normal) return HSA_ERROR;
   *area = 0;
-  if (!p) return HSA_ERROR;
+  if (!p || !outerArea) return HSA_ERROR;
   // FaceAreaVector's normal is FaceNormal's: the outer loop's area vector normalised, or zero.
   DVec3d n;
-  *area = FaceAreaVector(p->face, n).Magnitude();
+  *area = FaceAreaVector(p->face, *outerArea, n).Magnitude();
   if (n.Magnitude() == 0) return HSA_ERROR;
   *normal = n;
   return 0;

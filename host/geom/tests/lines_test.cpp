@@ -611,6 +611,24 @@ void ExpectSameInPlace(const vnpolylist* polys) {
   const std::vector<DPoint3d> got = LoopsOf(own), want = LoopsOf(copied ? areas : polys);
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == want[i]) << i;
+  // With the outer area vectors: the same list, and each vector gives the polygon's own area and
+  // normal bit for bit (holes taken off).
+  vnpolylist* withAreas = nullptr;
+  ASSERT_EQ(hsaVNPolyList_duplicate(&withAreas, polys), 0);
+  std::vector<DVec3d> outer(static_cast<size_t>(hsaVNPolyList_getCount(polys)), DVec3d{7, 7, 7});
+  EXPECT_EQ(hsaVNPolyList_reduceToCCWAreasInPlaceWithAreas(withAreas, outer.data(), static_cast<int>(outer.size())),
+            copied);
+  EXPECT_TRUE(LoopsOf(withAreas) == got);
+  for (int i = 0; copied && i < hsaVNPolyList_getCount(withAreas); ++i) {
+    const vnpoly* p = hsaVNPolyList_getPoly(withAreas, i);
+    double area = 0, fresh = 0;
+    DVec3d normal, freshNormal;
+    EXPECT_EQ(hsaVNPoly_getAreaAndNormalOf(p, &outer[static_cast<size_t>(i)], &area, &normal),
+              hsaVNPoly_getAreaAndNormal(p, &fresh, &freshNormal));
+    EXPECT_EQ(area, fresh) << i;
+    EXPECT_EQ(normal, freshNormal) << i;
+  }
+  hsaVNPolyList_free(&withAreas);
   hsaVNPolyList_free(&own);
   hsaVNPolyList_free(&areas);
 }

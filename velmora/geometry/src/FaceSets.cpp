@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include <hsa/framework/props.h>
 #include <hsa/geom/brepedit.h>
@@ -242,8 +243,10 @@ class FaceSetBuilder {
 
 }  // namespace
 
-ifc4::IfcPolygonalFaceSet* PolyList_ToFaceSet(vnpolylist** list, bool open) {
-  if (!PolyList_PrepareShell(list, open)) return nullptr;
+namespace {
+// PolyList_ToFaceSet with the outer area vectors of the list's polygons when known.
+ifc4::IfcPolygonalFaceSet* ToFaceSet(vnpolylist** list, bool open, const std::vector<DVec3d>* outerAreas) {
+  if (!PolyList_PrepareShell(list, open, outerAreas)) return nullptr;
   auto* faceSet = ifc4::IfcPolygonalFaceSet::Create(vgeo::Design());
   if (!faceSet) return nullptr;
   FaceSetBuilder builder(faceSet, !hsaVNPolyList_hasUniformMaterials(*list));
@@ -259,11 +262,15 @@ ifc4::IfcPolygonalFaceSet* PolyList_ToFaceSet(vnpolylist** list, bool open) {
   faceSet->Closed(open ? ROSE_FALSE : ROSE_TRUE);
   return faceSet;
 }
+}  // namespace
+
+ifc4::IfcPolygonalFaceSet* PolyList_ToFaceSet(vnpolylist** list, bool open) { return ToFaceSet(list, open, nullptr); }
 
 namespace {
 // The polygons of one polygonal B-rep after another: the list and its loops' storage serve again.
 struct ReusedPolygons {
   vnpolylist* list = nullptr;
+  std::vector<DVec3d> outerAreas;  // of its polygons after the CCW reduction
   ~ReusedPolygons() { hsaVNPolyList_free(&list); }
 };
 }  // namespace
@@ -271,12 +278,20 @@ struct ReusedPolygons {
 void FaceSetsOfBrep(vnbrep* brep, bool wantSolid, std::vector<ifc4::IfcPolygonalFaceSet*>& out) {
   bool open = hsaVNBrep_getType(brep) != kSolid;
   const int implementation = hsaVNBrep_getImplementation(brep);
-  vnpolylist** polygons = nullptr;  // the list the face set is made of
+  vnpolylist** polygons = nullptr;            // the list the face set is made of
+  std::vector<DVec3d>* outerAreas = nullptr;  // of its polygons, when known
   if (IsPolygonal(implementation)) {
-    vnpolylist*& reused = pw::ThreadScratch<ReusedPolygons>().list;
+    ReusedPolygons& scratch = pw::ThreadScratch<ReusedPolygons>();
+    vnpolylist*& reused = scratch.list;
     if (hsaVNBrep_fillPolyList(brep, &reused) != HSA_SUCCESS) return;
     polygons = &reused;
-    hsaVNPolyList_reduceToCCWAreasInPlace(reused);
+    outerAreas = &scratch.outerAreas;
+    outerAreas->resize(static_cast<size_t>(hsaVNPolyList_getCount(reused)));
+    if (hsaVNPolyList_reduceToCCWAreasInPlaceWithAreas(reused, outerAreas->data(),
+                                                       static_cast<int>(outerAreas->size())))
+      outerAreas->resize(static_cast<size_t>(hsaVNPolyList_getCount(reused)));
+    else
+      outerAreas->clear();
   }
   BrepListPtr lumps;
   if (!open) {
@@ -319,7 +334,7 @@ void FaceSetsOfBrep(vnbrep* brep, bool wantSolid, std::vector<ifc4::IfcPolygonal
     if (hsaVNBrep_getPolyList(brep, &own) != HSA_SUCCESS) return;
     polygons = &own;
   }
-  if (ifc4::IfcPolygonalFaceSet* faceSet = PolyList_ToFaceSet(polygons, open)) out.push_back(faceSet);
+  if (ifc4::IfcPolygonalFaceSet* faceSet = ToFaceSet(polygons, open, outerAreas)) out.push_back(faceSet);
   hsaVNPolyList_free(&own);
 }
 

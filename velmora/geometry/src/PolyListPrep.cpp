@@ -102,10 +102,13 @@ void TriangulateNonPlanar(vnpolylist* list, const std::vector<vnhelper_PolyNorma
 
 void PolyList_TriangulateNonPlanar(vnpolylist* list) { TriangulateNonPlanar(list, {}); }
 
-bool PolyList_PrepareShell(vnpolylist** list, bool open) {
+bool PolyList_PrepareShell(vnpolylist** list, bool open) { return PolyList_PrepareShell(list, open, nullptr); }
+
+bool PolyList_PrepareShell(vnpolylist** list, bool open, const std::vector<DVec3d>* outerAreas) {
   if (!list || !*list) return false;
   std::vector<vnhelper_PolyNormal>& normals = pw::ThreadScratch<NormalBuffer>().normals;
-  if (vnhelper_VNPolyList_removeSingularFaces(list, vgeo::PointTolerance(), !open, &normals) <= 0) return false;
+  if (vnhelper_VNPolyList_removeSingularFaces(list, vgeo::PointTolerance(), !open, &normals, outerAreas) <= 0)
+    return false;
   TriangulateNonPlanar(*list, normals);
   if (open) return true;
   DRange3d range;

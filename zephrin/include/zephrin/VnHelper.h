@@ -104,8 +104,11 @@ struct vnhelper_PolyNormal {
 };
 // vnhelper_VNPolyList_removeSingularFaces; where small faces go, also the normals of the polygons
 // left, in list order, from the same pass as their areas (normals left empty otherwise).
+// outerAreas, when it holds one per polygon of the list as it comes, is each one's outer area
+// vector (as the CCW reduction answers it), used while that polygon loses no vertex.
 int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolerance, bool keepSmall,
-                                            std::vector<vnhelper_PolyNormal>* normals);
+                                            std::vector<vnhelper_PolyNormal>* normals,
+                                            const std::vector<DVec3d>* outerAreas = nullptr);
 
 // The first part name of a label, or with `family` the first part family name; empty without a
 // label or a name.

@@ -133,6 +133,9 @@ HSA_HOST_API StatusInt hsaVNPoly_getNormal(const vnpoly* p, DVec3d* normal);
 // Both answers above from one pass over the outer loop: *area as hsaVNPoly_getArea, *normal and
 // the status as hsaVNPoly_getNormal.
 HSA_HOST_API StatusInt hsaVNPoly_getAreaAndNormal(const vnpoly* p, double* area, DVec3d* normal);
+// The same with the outer loop's area vector given (as the CCW reduction answers it).
+HSA_HOST_API StatusInt hsaVNPoly_getAreaAndNormalOf(const vnpoly* p, const DVec3d* outerArea, double* area,
+                                                    DVec3d* normal);
 HSA_HOST_API StatusInt hsaVNPoly_getPlane(const vnpoly* p, vnplane* plane);
 // Duplicates and collinear points removed, ear clipping with bridged holes, orientation kept;
 // the triangles keep the polygon's symbology, type and rendering material.

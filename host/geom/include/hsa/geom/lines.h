@@ -82,3 +82,7 @@ HSA_HOST_API bool hsaVNPolyList_reduceToCCWAreas(const vnpolylist* list, vnpolyl
 // The same in the list itself, its polygons moved instead of copied; false, the list unchanged,
 // when no polygon is kept.
 HSA_HOST_API bool hsaVNPolyList_reduceToCCWAreasInPlace(vnpolylist* list);
+// The same, with the area vector of each kept polygon's outer loop written to outerAreas[0 ..
+// max - 1] in the list's new order (hsaVNPoly_getAreaAndNormalOf takes it); room for the list's
+// count at the call serves every answer.
+HSA_HOST_API bool hsaVNPolyList_reduceToCCWAreasInPlaceWithAreas(vnpolylist* list, DVec3d* outerAreas, int max);

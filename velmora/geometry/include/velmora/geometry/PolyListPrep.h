@@ -3,6 +3,10 @@
 // singular faces removed, non-planar polygons triangulated, closed bodies
 // turned outward.
 
+#include <vector>
+
+#include <hsa/geomtypes.h>
+
 struct vnpoly;
 struct vnpolylist;
 
@@ -11,6 +15,9 @@ struct vnpolylist;
 // triangulates non-planar polygons, and reverses a closed list whose signed
 // volume is negative. False only when no polygon is left.
 bool PolyList_PrepareShell(vnpolylist** list, bool open);
+// The same; outerAreas, when it holds one per polygon of the list, is each one's outer area vector
+// as hsaVNPolyList_reduceToCCWAreasInPlaceWithAreas answered it.
+bool PolyList_PrepareShell(vnpolylist** list, bool open, const std::vector<DVec3d>* outerAreas);
 // Every polygon that is not planar at the point tolerance is replaced by its
 // triangles, which go to the end of the list in the order of the polygons they
 // replace.
