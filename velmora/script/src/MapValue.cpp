@@ -15,6 +15,7 @@
 #include <hsa/port/textutil.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
+#include <velmora/script/RecentByName.h>
 #include <velmora/script/ScriptEngine.h>
 
 namespace {
@@ -26,10 +27,7 @@ constexpr double kZero = 1e-7;
 constexpr std::size_t kRecentTexts = 32;
 template <class Char>
 std::size_t RecentSlot(std::basic_string_view<Char> text) {
-  using Unit = std::make_unsigned_t<Char>;
-  std::size_t pick = text.size() * 7;
-  if (!text.empty()) pick += static_cast<Unit>(text.front()) * 3u + static_cast<Unit>(text.back());
-  return pick % kRecentTexts;
+  return script::RecentTextPick(text, kRecentTexts);
 }
 
 // The GlobalId of an IfcRoot, else null.

@@ -9,8 +9,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace script {
+
+// A slot among `n` for a text by its length and ends: texts asked again pick the same slot.
+template <class Char>
+std::size_t RecentTextPick(std::basic_string_view<Char> text, std::size_t n) {
+  using Unit = std::make_unsigned_t<Char>;
+  std::size_t pick = text.size() * 7;
+  if (!text.empty()) pick += static_cast<Unit>(text.front()) * 3u + static_cast<Unit>(text.back());
+  return pick % n;
+}
 
 template <class Owner, class T, std::size_t N = 64>
 class RecentByName {
@@ -37,9 +47,7 @@ class RecentByName {
   };
   // The slot by the owner and the name's length and ends.
   static std::size_t Pick(const Owner* owner, std::wstring_view name) {
-    std::size_t pick = reinterpret_cast<std::uintptr_t>(owner) / 16 + name.size() * 7;
-    if (!name.empty()) pick += static_cast<std::size_t>(name.front()) * 3 + static_cast<std::size_t>(name.back());
-    return pick % N;
+    return (reinterpret_cast<std::uintptr_t>(owner) / 16 + RecentTextPick(name, N)) % N;
   }
   std::array<Entry, N> m_entries;
 };
