@@ -204,7 +204,7 @@ int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* ref
         KCElementDescr* descr = nullptr;
         uint32_t readPos = 0;
         if (hsaElmdscr_read(&descr, position, model, 0, &readPos) != HSA_SUCCESS ||
-            !VNIfcExporter_readElement(&descr, position, model, &readPos)) {
+            !VNIfcExporter_readElement(&descr, position, model, &readPos, true)) {
           LogUnread(position, model);
           hsaElmdscr_freeAll(&descr);
           continue;
@@ -230,22 +230,22 @@ int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* ref
   return result;
 }
 
-int VNIfcExporter_readElement(KCElementDescr** descr, uint32_t filePos, PlxModelRef* model, uint32_t* readPos) {
+int VNIfcExporter_readElement(KCElementDescr** descr, uint32_t filePos, PlxModelRef* model, uint32_t* readPos,
+                              bool justRead) {
   if (!descr || !*descr || !model) return 0;
-  // The walk's descriptor is the element just read at this position: it is converted in place,
-  // as the same read again would give it. Any other descriptor is read again.
-  const bool fresh = (*descr)->filePos == filePos && (*descr)->modelRef == model && (*descr)->elementRef;
+  // The element just read at this position is converted in place, as the same read again would
+  // give it; any other descriptor (one converted already, say) is read again.
   const bool stair = hsaVNElement_isStairType(*descr);
   StatusInt status;
   if (!stair && hsaVNElmdscr_isFeatureSolid(*descr)) {
-    if (fresh) return hsaElmdscr_convertFromReference(*descr, model, true, 1) == HSA_SUCCESS ? 1 : 0;
+    if (justRead) return hsaElmdscr_convertFromReference(*descr, model, true, 1) == HSA_SUCCESS ? 1 : 0;
     hsaElmdscr_freeAll(descr);
     status = hsaVNElmdscr_readAndTransformToMaster(descr, filePos, model);
   } else {
     const uint64_t id = (*descr)->el.id;
     ElementRefBase* noted = (*descr)->elementRef;
     const bool keep = !hsaVNElmdscr_isGirderly(*descr, 1);
-    if (fresh) {
+    if (justRead) {
       hsaElmdscr_convertFromReference(*descr, model, keep, 1);
       (*descr)->el.id = id;
       if (readPos) *readPos = (*descr)->filePos;

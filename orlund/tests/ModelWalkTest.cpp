@@ -221,7 +221,7 @@ TEST_F(ModelWalk, ElementsReadOnceAreWhatAReadAgainGives) {
     ASSERT_EQ(hsaElmdscr_read(&once, position, reference, 0, &oncePos), HSA_SUCCESS);
     ASSERT_EQ(hsaElmdscr_read(&again, position, reference, 0, &againPos), HSA_SUCCESS);
     again->filePos = 0;
-    ASSERT_EQ(VNIfcExporter_readElement(&once, position, reference, &oncePos), 1);
+    ASSERT_EQ(VNIfcExporter_readElement(&once, position, reference, &oncePos, true), 1);
     ASSERT_EQ(VNIfcExporter_readElement(&again, position, reference, &againPos), 1);
     EXPECT_EQ(once->el.id, again->el.id);
     EXPECT_EQ(once->filePos, again->filePos);

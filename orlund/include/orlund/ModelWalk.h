@@ -27,7 +27,9 @@ int VNIfcExporter_countVisibleModels();
 
 // Reads the element at a position for export (stairs and other elements converted from their
 // reference, feature solids in master coordinates); non-zero when it is to be considered.
-int VNIfcExporter_readElement(KCElementDescr** descr, uint32_t filePos, PlxModelRef* model, uint32_t* readPos);
+// `justRead`: the descriptor is the element as just read at that position, converted in place.
+int VNIfcExporter_readElement(KCElementDescr** descr, uint32_t filePos, PlxModelRef* model, uint32_t* readPos,
+                              bool justRead = false);
 // Whether a scanned element is handed to the element exporter.
 bool VNIfcExporter_isElementToExport(const KCElementDescr* element);
 // 0 for an element to export, else the message that says why the walk leaves it out.
