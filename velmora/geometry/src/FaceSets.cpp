@@ -1,6 +1,8 @@
 #include <velmora/geometry/FaceSets.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -42,9 +44,19 @@ struct FaceSetScratch {
   std::vector<DPoint3d> vertices;
   std::vector<int64_t> indices;
   std::vector<int64_t> outer;
+  std::vector<int64_t> holes;       // the index lists of a face's holes, one after another
+  std::vector<size_t> holeEnds;     // where each ends in `holes`
   std::vector<double> coordinates;  // x, y, z of each point in the order numbered
   std::vector<RoseObject*> faces;
   std::vector<RoseAggregate*> triples;  // a point's coordinates each
+};
+
+// What a face set without colours was made of: replayed, it makes the same instances in the same
+// order. faces: per face its hole count, its outer list's length and indices, then each hole's.
+struct FaceSetPlan {
+  std::vector<int64_t> faces;
+  std::vector<double> coordinates;
+  bool closed = false;
 };
 
 // The declared type of an attribute, an aggregate type here.
@@ -80,6 +92,8 @@ class FaceSetBuilder {
         m_vertices(Scratch().vertices),
         m_indices(Scratch().indices),
         m_outer(Scratch().outer),
+        m_holes(Scratch().holes),
+        m_holeEnds(Scratch().holeEnds),
         m_coordinates(Scratch().coordinates),
         m_faces(Scratch().faces),
         m_triples(Scratch().triples),
@@ -102,35 +116,81 @@ class FaceSetBuilder {
   bool AddFace(const vnpoly* poly) {
     Points(hsaVNPoly_getPoints(poly, nullptr, 0), [&](DPoint3d* p, int n) { hsaVNPoly_getPoints(poly, p, n); });
     if (!IndexList(false)) return false;
-    RoseDesign* design = vgeo::Design();
-    ifc4::IfcIndexedPolygonalFace* face = nullptr;
-    if (hsaVNPoly_getHoleCount(poly) == 0) {
-      face = ifc4::IfcIndexedPolygonalFace::Create(design);
-      return face && Keep(face, m_indices);
-    }
-    m_outer.assign(m_indices.begin(), m_indices.end());
-    RoseAggregate* holes = nullptr;  // filled before it joins the face
+    std::swap(m_outer, m_indices);
+    m_holes.clear();
+    m_holeEnds.clear();
     for (int h = 0; h < hsaVNPoly_getHoleCount(poly); ++h) {
       Points(hsaVNPoly_getHolePoints(poly, h, nullptr, 0),
              [&](DPoint3d* p, int n) { hsaVNPoly_getHolePoints(poly, h, p, n); });
       if (!IndexList(true)) continue;
-      if (!face) {
-        face = ifc4::IfcIndexedPolygonalFaceWithVoids::Create(design);
-        if (!face) return false;
-        holes = RoseAggregate::Create(Types().innerCoordIndices, design);
-      }
-      if (holes)
-        holes->AppendAggregate(
-            RoseAggregate::Create(holes->ElementType(), design, std::span<const int64_t>(m_indices)));
+      m_holes.insert(m_holes.end(), m_indices.begin(), m_indices.end());
+      m_holeEnds.push_back(m_holes.size());
     }
-    if (!face) {
-      face = ifc4::IfcIndexedPolygonalFace::Create(design);
-    } else if (holes) {
-      static_cast<ifc4::IfcIndexedPolygonalFaceWithVoids*>(face)->InnerCoordIndices(
-          stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<int64_t>>(holes));
-    }
-    return face && Keep(face, m_outer);
+    return MakeFace(m_outer, m_holes, m_holeEnds);
   }
+
+  // The face of index lists made already (with voids when a hole is given), kept for the set.
+  bool MakeFace(std::span<const int64_t> outer, std::span<const int64_t> holes, std::span<const size_t> holeEnds) {
+    RoseDesign* design = vgeo::Design();
+    ifc4::IfcIndexedPolygonalFace* face = nullptr;
+    if (holeEnds.empty()) {
+      face = ifc4::IfcIndexedPolygonalFace::Create(design);
+    } else {
+      auto* withVoids = ifc4::IfcIndexedPolygonalFaceWithVoids::Create(design);
+      if (!withVoids) return false;
+      // Filled before it joins the face.
+      if (RoseAggregate* inner = RoseAggregate::Create(Types().innerCoordIndices, design)) {
+        for (size_t h = 0, begin = 0; h < holeEnds.size(); begin = holeEnds[h++])
+          inner->AppendAggregate(
+              RoseAggregate::Create(inner->ElementType(), design, holes.subspan(begin, holeEnds[h] - begin)));
+        withVoids->InnerCoordIndices(stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<int64_t>>(inner));
+      }
+      face = withVoids;
+    }
+    if (!face) return false;
+    if (m_plan) {
+      m_plan->faces.push_back(static_cast<int64_t>(holeEnds.size()));
+      m_plan->faces.push_back(static_cast<int64_t>(outer.size()));
+      m_plan->faces.insert(m_plan->faces.end(), outer.begin(), outer.end());
+      for (size_t h = 0, begin = 0; h < holeEnds.size(); begin = holeEnds[h++]) {
+        m_plan->faces.push_back(static_cast<int64_t>(holeEnds[h] - begin));
+        m_plan->faces.insert(m_plan->faces.end(), holes.begin() + static_cast<std::ptrdiff_t>(begin),
+                             holes.begin() + static_cast<std::ptrdiff_t>(holeEnds[h]));
+      }
+    }
+    return Keep(face, outer);
+  }
+
+  // The faces of a plan, on its coordinates; false when one cannot be made.
+  bool Replay(const FaceSetPlan& plan) {
+    if (!plan.coordinates.empty()) {
+      m_pointList = ifc4::IfcCartesianPointList3D::Create(vgeo::Design());
+      m_faceSet->Coordinates(m_pointList);
+      m_coordinates = plan.coordinates;
+    }
+    bool all = true;
+    const std::span<const int64_t> faces(plan.faces);
+    for (size_t at = 0; at + 2 <= faces.size();) {
+      const auto holeCount = static_cast<size_t>(faces[at]);
+      const auto outerSize = static_cast<size_t>(faces[at + 1]);
+      const std::span<const int64_t> outer = faces.subspan(at + 2, outerSize);
+      at += 2 + outerSize;
+      m_holes.clear();
+      m_holeEnds.clear();
+      for (size_t h = 0; h < holeCount; ++h) {
+        const auto size = static_cast<size_t>(faces[at]);
+        m_holes.insert(m_holes.end(), faces.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                       faces.begin() + static_cast<std::ptrdiff_t>(at + 1 + size));
+        m_holeEnds.push_back(m_holes.size());
+        at += 1 + size;
+      }
+      if (!MakeFace(outer, m_holes, m_holeEnds)) all = false;
+    }
+    return all;
+  }
+
+  // Faces made from here on go into the plan, and the coordinates when the set is finished.
+  void Record(FaceSetPlan* plan) { m_plan = plan; }
 
   // The colour index of the polygon's rendering colour, the colour added when new.
   void AddFaceColour(const vnpoly* poly) {
@@ -167,6 +227,7 @@ class FaceSetBuilder {
     RoseDesign* design = vgeo::Design();
     if (RoseAggregate* faces = RoseAggregate::Create(Types().faces, design, std::span<RoseObject* const>(m_faces)))
       m_faceSet->Faces(stepkit::typed::EntityAggregate<ifc4::IfcIndexedPolygonalFace>(faces));
+    if (m_plan) m_plan->coordinates = m_coordinates;
     if (!m_pointList) return true;
     m_triples.clear();
     for (size_t i = 0; i + 3 <= m_coordinates.size(); i += 3)
@@ -181,9 +242,9 @@ class FaceSetBuilder {
   // One builder at a time: a face set is finished before the next is begun.
   static FaceSetScratch& Scratch() { return pw::ThreadScratch<FaceSetScratch>(); }
 
-  bool Keep(ifc4::IfcIndexedPolygonalFace* face, const std::vector<int64_t>& indices) {
-    face->CoordIndex(stepkit::typed::ValueAggregate<int64_t>(
-        RoseAggregate::Create(m_indexType, vgeo::Design(), std::span<const int64_t>(indices))));
+  bool Keep(ifc4::IfcIndexedPolygonalFace* face, std::span<const int64_t> indices) {
+    face->CoordIndex(
+        stepkit::typed::ValueAggregate<int64_t>(RoseAggregate::Create(m_indexType, vgeo::Design(), indices)));
     m_faces.push_back(face);
     return true;
   }
@@ -235,21 +296,27 @@ class FaceSetBuilder {
   std::vector<DPoint3d>& m_vertices;
   std::vector<int64_t>& m_indices;
   std::vector<int64_t>& m_outer;  // a face's outer indices while its holes are added
+  std::vector<int64_t>& m_holes;
+  std::vector<size_t>& m_holeEnds;
   std::vector<double>& m_coordinates;
   std::vector<RoseObject*>& m_faces;
   std::vector<RoseAggregate*>& m_triples;
   RoseDomain* m_indexType;
+  FaceSetPlan* m_plan = nullptr;
 };
 
 }  // namespace
 
 namespace {
-// PolyList_ToFaceSet with the outer area vectors of the list's polygons when known.
-ifc4::IfcPolygonalFaceSet* ToFaceSet(vnpolylist** list, bool open, const std::vector<DVec3d>* outerAreas) {
+// PolyList_ToFaceSet with the outer area vectors of the list's polygons when known; what the set
+// is made of goes into `record` when given (a list of one material).
+ifc4::IfcPolygonalFaceSet* ToFaceSet(vnpolylist** list, bool open, const std::vector<DVec3d>* outerAreas,
+                                     FaceSetPlan* record = nullptr) {
   if (!PolyList_PrepareShell(list, open, outerAreas)) return nullptr;
   auto* faceSet = ifc4::IfcPolygonalFaceSet::Create(vgeo::Design());
   if (!faceSet) return nullptr;
   FaceSetBuilder builder(faceSet, !hsaVNPolyList_hasUniformMaterials(*list));
+  builder.Record(record);
   const int n = hsaVNPolyList_getCount(*list);
   for (int i = 0; i < n; ++i) {
     const vnpoly* poly = hsaVNPolyList_getPoly(*list, i);
@@ -260,6 +327,18 @@ ifc4::IfcPolygonalFaceSet* ToFaceSet(vnpolylist** list, bool open, const std::ve
   }
   if (!builder.Finish()) return nullptr;
   faceSet->Closed(open ? ROSE_FALSE : ROSE_TRUE);
+  if (record) record->closed = !open;
+  return faceSet;
+}
+
+// The face set a plan was made for, made again.
+ifc4::IfcPolygonalFaceSet* Replay(const FaceSetPlan& plan) {
+  auto* faceSet = ifc4::IfcPolygonalFaceSet::Create(vgeo::Design());
+  if (!faceSet) return nullptr;
+  FaceSetBuilder builder(faceSet, false);
+  const bool all = builder.Replay(plan);
+  if (!builder.Finish()) return nullptr;
+  faceSet->Closed(plan.closed && all ? ROSE_TRUE : ROSE_FALSE);
   return faceSet;
 }
 }  // namespace
@@ -273,6 +352,83 @@ struct ReusedPolygons {
   std::vector<DVec3d> outerAreas;  // of its polygons after the CCW reduction
   ~ReusedPolygons() { hsaVNPolyList_free(&list); }
 };
+
+// The face sets of the last few polygon lists of one material made into one whole: an element
+// repeated in its own placement (walls of one length and openings) gives the same list bit for bit,
+// and its face set is made again from the plan, without preparing and numbering the polygons anew.
+// The list's loops, the point tolerance and the length scale are all a plan depends on.
+class FaceSetMemo {
+ public:
+  // The plan of a list equal to the one given; null when none is kept, the list then being the one
+  // that Keep files.
+  const FaceSetPlan* Find(const vnpolylist* list, double tolerance, double scale) {
+    m_key.clear();
+    m_loops.clear();
+    m_key.push_back({tolerance, scale, 0});
+    const int n = hsaVNPolyList_getCount(list);
+    for (int i = 0; i < n; ++i) {
+      const vnpoly* poly = hsaVNPolyList_getPoly(const_cast<vnpolylist*>(list), i);
+      const int holes = hsaVNPoly_getHoleCount(poly);
+      m_loops.push_back(holes);
+      Read(hsaVNPoly_getPoints(poly, nullptr, 0), [&](DPoint3d* p, int count) { hsaVNPoly_getPoints(poly, p, count); });
+      for (int h = 0; h < holes; ++h)
+        Read(hsaVNPoly_getHolePoints(poly, h, nullptr, 0),
+             [&](DPoint3d* p, int count) { hsaVNPoly_getHolePoints(poly, h, p, count); });
+    }
+    ++m_clock;
+    for (Entry& e : m_entries)
+      if (e.loops == m_loops && e.key.size() == m_key.size() &&
+          std::memcmp(e.key.data(), m_key.data(), m_key.size() * sizeof(DPoint3d)) == 0) {
+        e.used = m_clock;
+        e.hit = true;
+        return &e.plan;
+      }
+    return nullptr;
+  }
+
+  // A plan to fill for the list last looked for.
+  FaceSetPlan& Pending() {
+    m_pending.faces.clear();
+    m_pending.coordinates.clear();
+    return m_pending;
+  }
+
+  // The pending plan kept for the list last looked for, in place of the entry least recently used
+  // (one that never served first).
+  void Keep() {
+    Entry* victim = &m_entries[0];
+    for (Entry& e : m_entries)
+      if (std::pair(e.hit, e.used) < std::pair(victim->hit, victim->used)) victim = &e;
+    victim->key.swap(m_key);
+    victim->loops.swap(m_loops);
+    std::swap(victim->plan, m_pending);
+    victim->used = m_clock;
+    victim->hit = false;
+  }
+
+ private:
+  struct Entry {
+    std::vector<DPoint3d> key;  // the tolerance and scale, then every loop's points
+    std::vector<int> loops;     // per polygon: its hole count, then each loop's point count
+    FaceSetPlan plan;
+    uint64_t used = 0;  // the look-up that last found or kept it
+    bool hit = false;   // found since it was kept
+  };
+
+  template <class ReadPoints>
+  void Read(int count, ReadPoints read) {
+    const size_t n = static_cast<size_t>(std::max(count, 0));
+    m_loops.push_back(static_cast<int>(n));
+    m_key.resize(m_key.size() + n);
+    read(m_key.data() + (m_key.size() - n), static_cast<int>(n));
+  }
+
+  std::array<Entry, 8> m_entries;
+  std::vector<DPoint3d> m_key;
+  std::vector<int> m_loops;
+  FaceSetPlan m_pending;
+  uint64_t m_clock = 0;
+};
 }  // namespace
 
 void FaceSetsOfBrep(vnbrep* brep, bool wantSolid, std::vector<ifc4::IfcPolygonalFaceSet*>& out) {
@@ -280,11 +436,20 @@ void FaceSetsOfBrep(vnbrep* brep, bool wantSolid, std::vector<ifc4::IfcPolygonal
   const int implementation = hsaVNBrep_getImplementation(brep);
   vnpolylist** polygons = nullptr;            // the list the face set is made of
   std::vector<DVec3d>* outerAreas = nullptr;  // of its polygons, when known
+  FaceSetMemo* memo = nullptr;                // where the face set's plan is kept
   if (IsPolygonal(implementation)) {
     ReusedPolygons& scratch = pw::ThreadScratch<ReusedPolygons>();
     vnpolylist*& reused = scratch.list;
     if (hsaVNBrep_fillPolyList(brep, &reused) != HSA_SUCCESS) return;
     polygons = &reused;
+    // Without lumps to look for, the face set is the list's alone; of one material, it has no colours.
+    if ((open || !wantSolid) && hsaVNPolyList_hasUniformMaterials(reused)) {
+      memo = &pw::ThreadScratch<FaceSetMemo>();
+      if (const FaceSetPlan* plan = memo->Find(reused, vgeo::PointTolerance(), vgeo::LengthScale())) {
+        if (ifc4::IfcPolygonalFaceSet* faceSet = Replay(*plan)) out.push_back(faceSet);
+        return;
+      }
+    }
     outerAreas = &scratch.outerAreas;
     outerAreas->resize(static_cast<size_t>(hsaVNPolyList_getCount(reused)));
     if (hsaVNPolyList_reduceToCCWAreasInPlaceWithAreas(reused, outerAreas->data(),
@@ -334,7 +499,12 @@ void FaceSetsOfBrep(vnbrep* brep, bool wantSolid, std::vector<ifc4::IfcPolygonal
     if (hsaVNBrep_getPolyList(brep, &own) != HSA_SUCCESS) return;
     polygons = &own;
   }
-  if (ifc4::IfcPolygonalFaceSet* faceSet = ToFaceSet(polygons, open, outerAreas)) out.push_back(faceSet);
+  FaceSetPlan* record = memo ? &memo->Pending() : nullptr;
+  ifc4::IfcPolygonalFaceSet* faceSet = ToFaceSet(polygons, open, outerAreas, record);
+  if (faceSet) {
+    out.push_back(faceSet);
+    if (memo) memo->Keep();
+  }
   hsaVNPolyList_free(&own);
 }
 

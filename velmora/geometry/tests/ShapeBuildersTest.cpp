@@ -3,6 +3,13 @@
 // kinds the filter allows; the file written with them passes the checks.
 #include <gtest/gtest.h>
 #include <hsa/geom/brep.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
 #include <ifc4/IfcCartesianPoint.h>
 #include <ifc4/IfcCartesianPointList3D.h>
 #include <ifc4/IfcClosedShell.h>
@@ -15,6 +22,8 @@
 #include <ifc4/IfcOpenShell.h>
 #include <ifc4/IfcPolyLoop.h>
 #include <ifc4/IfcPolygonalFaceSet.h>
+#include <ifc4/IfcPresentationItem.h>
+#include <ifc4/IfcRepresentationItem.h>
 #include <ifc4/IfcShell.h>
 #include <ifc4/IfcShellBasedSurfaceModel.h>
 #include <ifc4/IfcStyledItem.h>
@@ -33,6 +42,57 @@ using gtest_geo::GiveTwoMaterials;
 using gtest_geo::Polys;
 
 constexpr DRange3d kCube{{0, 0, 0}, {1000, 1000, 1000}};
+
+// The representation and presentation items a call adds, in design order, as the file holds them:
+// classes, closure, index lists and every coordinate to the bit.
+std::string Added(RoseDesign* design, const std::function<void()>& make) {
+  RoseDomain* const kinds[] = {ifc4::IfcRepresentationItem::Domain(), ifc4::IfcPresentationItem::Domain()};
+  size_t before[2];
+  for (size_t k = 0; k < 2; ++k) before[k] = CountOf(design, kinds[k]);
+  make();
+  std::string text;
+  const auto number = [&text](const char* format, auto value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    text += buffer;
+  };
+  const auto indices = [&number](const auto& list) {
+    for (size_t i = 0; i < list.size(); ++i) number(" %lld", static_cast<long long>(list[i]));
+  };
+  for (size_t kind = 0; kind < 2; ++kind) {
+    const std::vector<RoseObject*> items = gtest_geo::InstancesOf(design, kinds[kind]);
+    for (size_t i = before[kind]; i < items.size(); ++i) {
+      text.append("\n").append(items[i]->Domain()->Name()).append(":");
+      if (auto* set = rose_cast<ifc4::IfcPolygonalFaceSet>(items[i])) {
+        text += set->Closed() == ROSE_TRUE ? " closed" : " open";
+        number(" %zu faces", set->Faces().size());
+      } else if (auto* points = rose_cast<ifc4::IfcCartesianPointList3D>(items[i])) {
+        const auto list = points->CoordList();
+        for (size_t p = 0; p < list.size(); ++p)
+          for (size_t c = 0; c < list[p].size(); ++c) number(" %a", list[p][c]);
+      } else if (auto* face = rose_cast<ifc4::IfcIndexedPolygonalFace>(items[i])) {
+        indices(face->CoordIndex());
+        if (auto* withVoids = rose_cast<ifc4::IfcIndexedPolygonalFaceWithVoids>(face)) {
+          const auto holes = withVoids->InnerCoordIndices();
+          for (size_t h = 0; h < holes.size(); ++h) {
+            text += " |";
+            indices(holes[h]);
+          }
+        }
+      } else if (auto* map = rose_cast<ifc4::IfcIndexedColourMap>(items[i])) {
+        indices(map->ColourIndex());
+      }
+    }
+  }
+  return text;
+}
+
+// As Added, in a thread of its own: there no polygon list has been met before.
+std::string AddedFresh(RoseDesign* design, const std::function<void()>& make) {
+  std::string text;
+  std::thread([&] { text = Added(design, make); }).join();
+  return text;
+}
 
 class ShapeBuilders : public gtest_geo::GeometryTest {
  protected:
@@ -64,6 +124,60 @@ TEST_F(ShapeBuilders, ACubeSharesItsEightCorners) {
   items.clear();
   ASSERT_TRUE(FaceSetBodies(hsaVNBrepList_getBrep(box, 0), false, items));
   EXPECT_EQ(rose_cast<ifc4::IfcPolygonalFaceSet>(items[0])->Closed(), ROSE_FALSE);
+}
+
+TEST_F(ShapeBuilders, ARepeatedBodyGetsTheFaceSetItsFirstMadeGot) {
+  // The sheets of the polygons (the list is taken over).
+  const auto sheets = [](vnpolylist* polygons) {
+    vnbreplist* l = nullptr;
+    EXPECT_EQ(hsaVNBrepList_constructFromPolyList(&l, &polygons), HSA_SUCCESS);
+    return Breps(l);
+  };
+  const auto withHole = [](std::vector<DPoint3d> hole) {
+    Polys square = gtest_geo::Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    EXPECT_EQ(hsaVNPolyList_appendHoleSingle(square, hole.data(), static_cast<int>(hole.size())), 0);
+    return square.Release();
+  };
+  const auto withSliver = []() {
+    Polys list = gtest_geo::BoxPolygons(kCube);
+    Polys sliver = gtest_geo::Polygon({{0, 0, 0}, {10, 0, 0}, {0.0006, 0.0006, 0}, {10.0006, 0.0004, 0}});
+    EXPECT_EQ(hsaVNPolyList_append(list, sliver.Address()), 0);
+    return list.Release();
+  };
+  DRange3d longer = kCube;
+  longer.high.x = std::nextafter(longer.high.x, 2000.0);
+  Breps twoMaterials = gtest_geo::Box(kCube);
+  GiveTwoMaterials(twoMaterials);
+  const struct {
+    const char* what;
+    Breps body;
+    bool wantSolid;
+  } cases[] = {
+      {"a cube written open", gtest_geo::Box(kCube), false},
+      {"a cube one unit in the last place longer", gtest_geo::Box(longer), false},
+      {"a cube of two materials", Breps(twoMaterials.Release()), false},
+      {"a cube and a sliver face", sheets(withSliver()), false},
+      {"a face with a hole", sheets(withHole({{2, 2, 0}, {2, 4, 0}, {4, 4, 0}, {4, 2, 0}})), false},
+      {"a face with a hole of two distinct corners", sheets(withHole({{2, 2, 0}, {2, 4, 0}, {2.0004, 2.0004, 0}})),
+       false},
+      {"a face out of plane", gtest_geo::Sheet({{0, 0, 0}, {10, 0, 0}, {10, 10, 1}, {0, 10, 0}}), false},
+      {"a cube written closed", gtest_geo::Box(kCube), true},
+  };
+  std::vector<std::string> made;
+  for (const auto& c : cases) {
+    const auto make = [&]() {
+      std::vector<ifc4::IfcPolygonalFaceSet*> sets;
+      for (vnbrep* b = hsaVNBrepList_getNext(c.body, nullptr); b; b = hsaVNBrepList_getNext(c.body, b))
+        FaceSetsOfBrep(b, c.wantSolid, sets);
+    };
+    const std::string fresh = AddedFresh(Design(), make);
+    ASSERT_NE(fresh, "") << c.what;
+    EXPECT_EQ(Added(Design(), make), fresh) << c.what;
+    EXPECT_EQ(Added(Design(), make), fresh) << c.what << ", again";
+    made.push_back(fresh);
+  }
+  // The cases differ where they should: the longer cube's corners, the colours, the closure.
+  for (size_t i : {1, 2, 7}) EXPECT_NE(made[i], made[0]) << cases[i].what;
 }
 
 TEST_F(ShapeBuilders, ADegenerateFaceOpensTheFaceSet) {
