@@ -319,6 +319,9 @@ VNTarquenResult DataGroupListModel_getPropertyByPath(ListModel* list, const wcha
                                                      const wchar_t** valueType, const wchar_t** catalogType,
                                                      const wchar_t** catalogItem) {
   if (!path) return VNTarquen_FAILURE;
+  // Without rows nothing is found: the path is not split (the outputs are cleared all the same).
+  if (!list || hsaListModel_getRowCount(list) == 0)
+    return DataGroupListModel_getProperty(list, nullptr, nullptr, value, valueType, catalogType, catalogItem);
   if (const KeptSplit* split = KeptSplitOf(path))
     return DataGroupListModel_getProperty(list, split->set.c_str(), split->name.c_str(), value, valueType, catalogType,
                                           catalogItem);
@@ -338,10 +341,12 @@ void DataGroupListModel_getValuesByPaths(ListModel* list, std::span<const wchar_
   std::array<Asked, kMost> asked;
   wchar_t sets[kMost][DG_PATH_CHARS], names[kMost][DG_PATH_CHARS];  // used without a kept split
   const size_t n = std::min({paths.size(), values.size(), kMost});
+  const int rows = list ? hsaListModel_getRowCount(list) : 0;
   size_t open = 0;
   for (size_t k = 0; k < n; ++k) {
     values[k] = nullptr;
-    asked[k].open = paths[k] != nullptr;
+    // Without rows nothing is found: the paths are not split.
+    asked[k].open = paths[k] != nullptr && rows > 0;
     if (!asked[k].open) continue;
     if (const KeptSplit* split = KeptSplitOf(paths[k])) {
       asked[k].set = split->set.c_str();
@@ -353,7 +358,6 @@ void DataGroupListModel_getValuesByPaths(ListModel* list, std::span<const wchar_
     }
     ++open;
   }
-  const int rows = list ? hsaListModel_getRowCount(list) : 0;
   for (int i = 0; i < rows && open; ++i) {
     const wchar_t* cellName = CellText(list, i, DG_PROPERTY);
     const wchar_t* cellSet = CellText(list, i, DG_PROPERTY_SET);

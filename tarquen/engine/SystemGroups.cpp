@@ -67,6 +67,7 @@ void SystemGroups::AddElementByDataGroups(RoseObject* entity, ListModel* rows) {
   auto* object = rose_cast<ifc2x3::IfcObjectDefinition>(entity);
   VNTarquenModel* model = CurrentModelContext_get()->model;
   if (!object || !rows || !model || !model->viewDefinition || !SystemsFromDataGroups()) return;
+  if (hsaListModel_getRowCount(rows) == 0) return;  // no path has a value
   for (const std::wstring& path : model->viewDefinition->SystemPaths()) {
     wchar_t group[DG_PATH_CHARS], property[DG_PATH_CHARS];
     DataGroupListModel_splitPath(path.c_str(), group, property);

@@ -1,5 +1,6 @@
 // The property rows: writing, finding and reading rows, paths, quantity sets,
 // the conversion of values by their unit type and the rounding to six decimals.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -361,6 +362,19 @@ void DataGroupList::ValuesOfSeveralPaths() {
   const wchar_t* answers[4];
   DataGroupListModel_getValuesByPaths(rows.get(), reversed, answers);
   for (size_t k = 0; k < 4; ++k) EXPECT_EQ(answers[k], values[3 - k]) << k;
+  // Without rows (none, or no list) nothing is found, and every output is cleared.
+  Rows empty = Make();
+  for (ListModel* list : {empty.get(), static_cast<ListModel*>(nullptr)}) {
+    const wchar_t* none[std::size(paths)];
+    std::fill(std::begin(none), std::end(none), L"stale");
+    DataGroupListModel_getValuesByPaths(list, paths, none);
+    for (size_t k = 0; k < std::size(paths); ++k) EXPECT_EQ(none[k], nullptr) << k;
+    const wchar_t *value = L"stale", *valueType = L"stale", *catalogType = L"stale", *catalogItem = L"stale";
+    EXPECT_EQ(
+        DataGroupListModel_getPropertyByPath(list, L"Frame/Depth", &value, &valueType, &catalogType, &catalogItem),
+        32768);
+    for (const wchar_t* out : {value, valueType, catalogType, catalogItem}) EXPECT_EQ(Text(out), "");
+  }
 }
 
 TEST_F(DataGroupList, TakingAValue) {
