@@ -57,10 +57,12 @@ const WString* SchemaValue(const CCatalogInstanceT& instance, const wchar_t* pat
 }
 
 // The candidate class text of one catalog instance: its IFC4 override, else
-// the mapping tables; an IFC2x3 override alone is reported and never used.
-WString InstanceClassText(const CCatalogInstanceT& instance) {
+// the mapping tables; an IFC2x3 override alone is reported and never used. It
+// points into the instance or the tables (null or empty: none), which hold it
+// while the class is decided.
+const wchar_t* InstanceClassText(const CCatalogInstanceT& instance) {
   if (const WString* override4 = SchemaValue(instance, L"IFC_Override/@Ifc4Override")) {
-    if (!override4->empty()) return *override4;
+    if (!override4->empty()) return override4->c_str();
   }
   const WString* override2 = SchemaValue(instance, L"IFC_Override/@IfcOverride");
   if (override2 && !override2->empty()) {
@@ -68,9 +70,8 @@ WString InstanceClassText(const CCatalogInstanceT& instance) {
     CMessageOut::Format(details, 147);
     CMessageOut::Show(OutputMessagePriority::Warning, details, 142);
   }
-  const wchar_t* mapped = CMapping::GetIfcClassAndType(CMapping::SchemeIfc4, instance.GetCatalogType().c_str(),
-                                                       instance.GetCatalogItem().c_str(), nullptr, nullptr);
-  return mapped ? WString(mapped) : WString();
+  return CMapping::GetIfcClassAndType(CMapping::SchemeIfc4, instance.GetCatalogType().c_str(),
+                                      instance.GetCatalogItem().c_str(), nullptr, nullptr);
 }
 
 // A class text as parsed, with the classes its parts name once they were found. A lookup that
@@ -174,40 +175,49 @@ bool CClassMappingElem::ResolveClass() {
   m_ifcClass = nullptr;
   m_typeClass = nullptr;
   if (!m_element || !IsMappable()) return false;
-  WString candidate;
+  // The class text found, pointing into the catalog data, the tables, a name
+  // below or a literal: each outlives the decision.
+  const wchar_t* candidate = nullptr;
+  const auto none = [&candidate] { return IsEmpty(candidate); };
   bool hadNames = false;
 
   // Catalog instances in the order of their type names; the first that gives
   // a class decides, the names of the last one visited stay.
-  std::vector<const CCatalogInstanceT*> instances;
-  for (const CCatalogInstanceT& instance : m_element->GetCatalogCollection().GetInstances())
-    instances.push_back(&instance);
-  // Most elements have one instance: nothing to sort, and no room asked for the sort.
-  if (instances.size() > 1)
+  const auto visit = [&](const CCatalogInstanceT& instance) {
+    m_catalogType = instance.GetCatalogType().c_str();
+    m_catalogItem = instance.GetCatalogItem().c_str();
+    hadNames = true;
+    candidate = InstanceClassText(instance);
+    return !none();
+  };
+  const std::vector<CCatalogInstanceT>& all = m_element->GetCatalogCollection().GetInstances();
+  // Most elements have one instance: nothing to sort, and no list made for the sort.
+  if (all.size() == 1) {
+    visit(all.front());
+  } else if (all.size() > 1) {
+    std::vector<const CCatalogInstanceT*> instances;
+    instances.reserve(all.size());
+    for (const CCatalogInstanceT& instance : all) instances.push_back(&instance);
     std::stable_sort(instances.begin(), instances.end(), [](const CCatalogInstanceT* a, const CCatalogInstanceT* b) {
       return a->GetCatalogType() < b->GetCatalogType();
     });
-  for (const CCatalogInstanceT* instance : instances) {
-    m_catalogType = instance->GetCatalogType().c_str();
-    m_catalogItem = instance->GetCatalogItem().c_str();
-    hadNames = true;
-    candidate = InstanceClassText(*instance);
-    if (!candidate.empty()) break;
+    for (const CCatalogInstanceT* instance : instances)
+      if (visit(*instance)) break;
   }
 
   const KCElementDescr* descr = m_element->GetElementDescrCP();
-  if (candidate.empty() && hsaVNSpaceElmdscr_isSpace(0, descr)) candidate = kSpace;
+  if (none() && hsaVNSpaceElmdscr_isSpace(0, descr)) candidate = kSpace;
 
   WString part, family;
-  if (candidate.empty() && GetPartNames(part, family)) {
+  wchar_t buffer[kPartFamilyBuffer];
+  if (none() && GetPartNames(part, family)) {
     hadNames = true;
-    wchar_t buffer[kPartFamilyBuffer];
     if (CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, family.c_str(), part.c_str(), buffer)) candidate = buffer;
   }
-  if (candidate.empty() && IfcExp_FindEntity(m_catalogType, ifc4::IfcRoot::Domain(), false)) candidate = m_catalogType;
-  if (candidate.empty() && IfcExp_FindEntity(part.c_str(), ifc4::IfcRoot::Domain(), false)) candidate = part;
+  if (none() && IfcExp_FindEntity(m_catalogType, ifc4::IfcRoot::Domain(), false)) candidate = m_catalogType;
+  if (none() && IfcExp_FindEntity(part.c_str(), ifc4::IfcRoot::Domain(), false)) candidate = part.c_str();
 
-  if (candidate.empty()) {
+  if (none()) {
     if (hadNames) {
       CString details;
       CMessageOut::Format(details, 192, m_catalogType ? m_catalogType : L"", m_catalogItem ? m_catalogItem : L"",
@@ -217,8 +227,8 @@ bool CClassMappingElem::ResolveClass() {
     }
     if (AllowsProxy(descr)) candidate = kProxy;
   }
-  if (candidate.empty()) return false;
-  return SetClassAndType(candidate.c_str());
+  if (none()) return false;
+  return SetClassAndType(candidate);
 }
 
 void CClassMappingElem::CheckRepresentations(const CRepresentations& representations) {

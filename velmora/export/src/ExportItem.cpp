@@ -179,8 +179,13 @@ bool CExportItem::AddToFormGroup(CFormGrouping* grouping) {
 
 void ItemList_AddElement(CExportItemList& list, PlxModelRef* model, uint32_t position) {
   if (list.HoldsPosition(position)) return;
-  auto item = std::make_unique<CExportItem>();
-  if (item->InitFromFilePos(model, position)) list.Append(std::move(item));
+  std::unique_ptr<CExportItem> item = list.m_spare ? std::move(list.m_spare) : std::make_unique<CExportItem>();
+  if (item->InitFromFilePos(model, position)) {
+    list.Append(std::move(item));
+    return;
+  }
+  item->ReleaseElement();
+  list.m_spare = std::move(item);
 }
 
 void ItemList_AddSpace(CExportItemList& list, vnspace* space) {

@@ -1,11 +1,14 @@
 #include <velmora/script/ProjectUnits.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include <hsa/core/model.h>
 #include <hsa/core/units.h>
 #include <hsa/port/crt.h>
+#include <hsa/port/textutil.h>
 #include <stepkit/rose.h>
 #include <velmora/step/IfcInstances.h>
 #include <velmora/step/StepCodec.h>
@@ -103,8 +106,9 @@ bool PrefixFactor(const char* prefix, double& factor) {
   return false;
 }
 
-const wchar_t* const kDurationProperties[] = {L"WarrantyPeriod", L"ServiceLifeDuration", L"MeanTimeBetweenFailure",
-                                              L"WarrantyDurationParts", L"WarrantyDurationLabor"};
+constexpr std::wstring_view kDurationProperties[] = {L"WarrantyPeriod", L"ServiceLifeDuration",
+                                                     L"MeanTimeBetweenFailure", L"WarrantyDurationParts",
+                                                     L"WarrantyDurationLabor"};
 
 }  // namespace
 
@@ -268,9 +272,11 @@ RoseSelect* CProjectUnits::FindUnitByType(const wchar_t* unitType) {
 }
 
 RoseSelect* CProjectUnits::GetDurationUnit(const wchar_t* propertyName) {
-  bool duration = false;
-  for (const wchar_t* name : kDurationProperties) duration = duration || _wcsicmp(name, propertyName) == 0;
-  if (!duration) return nullptr;
+  // Asked for every property value written: a name of another length is passed over at once.
+  const std::wstring_view name(propertyName ? propertyName : L"");
+  if (std::none_of(std::begin(kDurationProperties), std::end(kDurationProperties),
+                   [name](std::wstring_view duration) { return pw::EqualNoCase(duration, name); }))
+    return nullptr;
   if (m_durationUnit) return m_durationUnit;
   int kind = KIND_NONE, timeType = -1;
   UnitKindFromText(L"TIMEUNIT", nullptr, kind, timeType);

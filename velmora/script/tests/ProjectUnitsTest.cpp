@@ -214,7 +214,11 @@ TEST_F(ProjectUnits, DurationUnitIsMadeOnce) {
   EXPECT_EQ(stest::DescribeUnit(years->GetObject()), "CONTEXT TIMEUNIT years");
   EXPECT_EQ(U().GetDurationUnit(L"WarrantyPeriod"), years);
   EXPECT_EQ(U().GetDurationUnit(L"ServiceLifeDuration"), years);
-  EXPECT_EQ(U().GetDurationUnit(L"Width"), nullptr);
+  EXPECT_EQ(U().GetDurationUnit(L"WARRANTYDURATIONLABOR"), years);
+  // Whole names only.
+  for (const wchar_t* other : std::initializer_list<const wchar_t*>{L"Width", L"Warranty", L"WarrantyPeriods",
+                                                                    L"WarrantyDurationPart", L"", nullptr})
+    EXPECT_EQ(U().GetDurationUnit(other), nullptr) << (other ? other : L"(null)");
   EXPECT_EQ(U().UnitSet()->Size(), units);
   const RoseObject* dims = years->GetObject()->GetObject("Dimensions");
   ASSERT_NE(dims, nullptr);

@@ -52,8 +52,13 @@ class CExportItemList {
   void AddPosition(uint32_t position) { m_positions.insert(position); }
 
  private:
+  friend void ItemList_AddElement(CExportItemList& list, PlxModelRef* model, uint32_t position);
+
   Items m_items;
   std::unordered_set<uint32_t> m_positions;
+  // An item refused at its position, holding nothing: most drawing elements are refused, and it
+  // serves the next position.
+  std::unique_ptr<CExportItem> m_spare;
 };
 
 class CExportItem {
