@@ -113,8 +113,6 @@ bool CExportOptions::CurrentlyAllows(const RoseDomain* cls, bool withoutExport) 
   return options ? cls && options->IsClassAllowed(cls) : withoutExport;
 }
 
-bool CExportOptions::IsClassAllowed(const RoseDomain* cls) const { return cls && !m_excludedClasses.count(cls); }
-
 bool CExportOptions::IsPropertySetAllowed(const wchar_t* propertySet, const RoseObject* object) const {
   // Asked per set of every element: without rules the name is not even lowered.
   if (m_allowedPropertySets.empty() && m_excludedPropertySets.empty()) return true;
@@ -205,7 +203,10 @@ void CExportOptions::ParseFilterFile(Parser& parser) {
         if (ReadName(parser, name)) m_descriptions.emplace_back(name.str());
         break;
       case kExcludeDomain:
-        if (RoseDomain* cls = ReadClassName(parser)) m_excludedClasses.insert(cls);
+        if (RoseDomain* cls = ReadClassName(parser)) {
+          if (cls->TableIndex() >= m_excludedClasses.size()) m_excludedClasses.resize(cls->TableIndex() + 1);
+          m_excludedClasses[cls->TableIndex()] = true;
+        }
         break;
       case kAllowPropertySet:
         ReadPropertySetRule(parser, m_allowedPropertySets, version > 1.99999999);

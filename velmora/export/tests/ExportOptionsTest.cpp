@@ -2,6 +2,7 @@
 #include <climits>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,14 @@ TEST_F(FilterFile, EdgeCases) {
        [](const CExportOptions& o, RoseObject*, RoseObject*) {
          EXPECT_FALSE(o.IsClassAllowed(Class("IfcWall")));
          EXPECT_TRUE(o.IsClassAllowed(Class("IfcWallStandardCase")));
+       },
+       {}},
+      {"every type of the schema but the excluded ones is allowed",
+       "EXCLUDE_DOMAIN IfcSpace, IfcRelSpaceBoundary2ndLevel, IfcActor, IfcZone;",
+       [](const CExportOptions& o, RoseObject* wall, RoseObject*) {
+         const std::set<std::string> excluded{"IfcSpace", "IfcRelSpaceBoundary2ndLevel", "IfcActor", "IfcZone"};
+         for (const RoseDomain* type : wall->Domain()->Schema()->Domains())
+           EXPECT_EQ(o.IsClassAllowed(type), !excluded.count(type->Name())) << type->Name();
        },
        {}},
       {"version 1: an allowed set name is a prefix",

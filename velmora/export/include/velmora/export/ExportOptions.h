@@ -7,7 +7,6 @@
 // solid bodies, and the file description of the header.
 
 #include <set>
-#include <unordered_set>
 #include <vector>
 
 #include <hsa/port/cstring.h>
@@ -44,7 +43,11 @@ class CExportOptions {
   CExportOptions& operator=(const CExportOptions&) = delete;
 
   // False for null; true unless the class itself (not a supertype) is excluded.
-  bool IsClassAllowed(const RoseDomain* cls) const;
+  bool IsClassAllowed(const RoseDomain* cls) const {
+    if (!cls) return false;
+    const size_t index = cls->TableIndex();
+    return index >= m_excludedClasses.size() || !m_excludedClasses[index];
+  }
   // The current export's filter allows the class; `withoutExport` when no
   // export (or no filter) is current.
   static bool CurrentlyAllows(const RoseDomain* cls, bool withoutExport);
@@ -97,8 +100,9 @@ class CExportOptions {
                            const RoseObject* object);
 
   std::vector<WString> m_descriptions;
-  // Asked for every item the export writes: a hash set answers in a few steps.
-  std::unordered_set<const RoseDomain*> m_excludedClasses;
+  // Asked for every item the export writes: one bit per class by its table position, read
+  // without hashing (a hash set's division per question showed in the processor time).
+  std::vector<bool> m_excludedClasses;
   std::set<RoseDomain*> m_typeExcludedClasses;
   std::set<RoseDomain*> m_solidClasses;
   std::vector<PropertySetRule> m_allowedPropertySets;
