@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <string>
 #include <string_view>
 
 #include <hsa/design/design.h>
@@ -123,17 +126,43 @@ namespace {
 bool IsPoint(const ojson& j) {
   return j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number();
 }
-// Keys whose 3-number arrays are directions, not positions.
-bool IsVectorKey(std::string_view k) {
-  return k == "normal" || k == "direction" || k == "sweepDirection" || k == "uAxis" || k == "vAxis" || k == "extrude" ||
-         k == "axis";
+
+// The keys a walk looks at, by their shared text: an object's member names are one text per name,
+// so that a key is known by its address without comparing letters.
+struct WalkKeys {
+  const std::string* localCoords = &core::MemberName("localCoords");
+  const std::string* tool = &core::MemberName("tool");
+  const std::string* box = &core::MemberName("box");
+  const std::string* element = &core::MemberName("element");
+  const std::string* kind = &core::MemberName("kind");
+  const std::string* normal = &core::MemberName("normal");
+  // Keys whose 3-number arrays are directions, not positions.
+  std::array<const std::string*, 7> vectors = {
+      normal,
+      &core::MemberName("direction"),
+      &core::MemberName("sweepDirection"),
+      &core::MemberName("uAxis"),
+      &core::MemberName("vAxis"),
+      &core::MemberName("extrude"),
+      &core::MemberName("axis"),
+  };
+};
+const WalkKeys& Keys() {
+  static const WalkKeys keys;
+  return keys;
+}
+
+const ojson* Member(const ojson& j, const std::string* key) {
+  for (const auto& member : *j.get_ptr<const ojson::object_t*>())
+    if (&member.first == key) return &member.second;
+  return nullptr;
 }
 
 // An arc's start angle is a number, not a point: it turns with the transform,
 // and a mirror reverses the sweep.
 void TurnArc(ojson& j, const Transform& t) {
-  const auto kind = j.find("kind");
-  if (kind == j.end() || !kind->is_string() || kind->get_ref<const std::string&>() != "arc") return;
+  const ojson* kind = Member(j, Keys().kind);
+  if (!kind || !kind->is_string() || kind->get_ref<const std::string&>() != "arc") return;
   const auto base = j.find("base");
   if (base == j.end() || !base->is_object()) return;
   const auto start = base->find("start");
@@ -148,7 +177,7 @@ void TurnArc(ojson& j, const Transform& t) {
     *sweep = -sweep->get<double>();
 }
 
-void Walk(ojson& j, const Transform& t, std::string_view key);
+void Walk(ojson& j, const Transform& t, const std::string* key);
 
 // A box tool is no pair of points: a turn or a mirror would leave its low
 // corner above its high one. Turned square to the axes it stays a box of
@@ -158,7 +187,7 @@ void TransformBox(ojson& tool, const Transform& t) {
   DRange3d r;
   if (!box.is_object() || !box.contains("low") || !box.contains("high") || !core::ReadPoint(box["low"], r.low) ||
       !core::ReadPoint(box["high"], r.high)) {
-    for (auto it = tool.begin(); it != tool.end(); ++it) Walk(it.value(), t, it.key());
+    for (auto& [k, v] : *tool.get_ptr<ojson::object_t*>()) Walk(v, t, &k);
     return;
   }
   DPoint3d corners[8];
@@ -204,32 +233,33 @@ void TransformBox(ojson& tool, const Transform& t) {
   core::FreeChain(mesh);
 }
 
-// A number written in place when it is a fraction already: the value it gets is the same.
+// A number written in place: a fraction already takes the value, another number (which holds
+// nothing to free) is made again as one with a fraction. The value it gets is the same.
 void SetNumber(ojson& n, double v) {
-  if (n.is_number_float())
-    *n.get_ptr<ojson::number_float_t*>() = v;
+  if (auto* d = n.get_ptr<ojson::number_float_t*>())
+    *d = v;
   else
-    n = v;
+    new (&n) ojson(v);
 }
 
 // Texts and numbers alone stay as they are: only arrays and objects are looked at, by their key.
-void Walk(ojson& j, const Transform& t, std::string_view key) {
-  if (j.is_array()) {
-    if (key == "localCoords" && j.size() == 12) {
+void Walk(ojson& j, const Transform& t, const std::string* key) {
+  const WalkKeys& keys = Keys();
+  if (auto* list = j.get_ptr<ojson::array_t*>()) {
+    auto& items = *list;
+    if (key == keys.localCoords && items.size() == 12) {
       Transform m;
       if (ReadTransform(j, m)) j = TransformJson(t * m);
       return;
     }
-    auto& items = *j.get_ptr<ojson::array_t*>();
-    if (IsPoint(j)) {
+    if (items.size() == 3 && items[0].is_number() && items[1].is_number() && items[2].is_number()) {
       // In place: the three numbers take the moved values (as numbers with a fraction), no new array.
-      DVec3d v{items[0].get<double>(), items[1].get<double>(), items[2].get<double>()};
-      if (IsVectorKey(key)) {
+      DVec3d v{core::NumberValue(items[0]), core::NumberValue(items[1]), core::NumberValue(items[2])};
+      if (std::find(keys.vectors.begin(), keys.vectors.end(), key) != keys.vectors.end()) {
         v = t.MultiplyVector(v);
-        if (key == "normal") v.Normalize();
+        if (key == keys.normal) v.Normalize();
       } else {
-        DPoint3d p{v.x, v.y, v.z};
-        TransformRecordPoint(j, p, t);
+        const DPoint3d p = t.Multiply(DPoint3d{v.x, v.y, v.z});
         v = DVec3d{p.x, p.y, p.z};
       }
       SetNumber(items[0], v.x);
@@ -241,12 +271,13 @@ void Walk(ojson& j, const Transform& t, std::string_view key) {
       if (e.is_structured()) Walk(e, t, key);
     return;
   }
-  if (!j.is_object()) return;
-  if (key == "tool" && j.contains("box")) {
+  auto* members = j.get_ptr<ojson::object_t*>();
+  if (!members) return;
+  if (key == keys.tool && Member(j, keys.box)) {
     TransformBox(j, t);
     return;
   }
-  if (key == "element") {  // an element of its own (a frame's 3D geometry, a feature's tool)
+  if (key == keys.element) {  // an element of its own (a frame's 3D geometry, a feature's tool)
     std::string error;
     if (KCElementDescr* e = core::ElementFromJson(j, error)) {
       core::TransformDescr(e, t);
@@ -256,12 +287,12 @@ void Walk(ojson& j, const Transform& t, std::string_view key) {
     return;
   }
   TurnArc(j, t);
-  for (auto& [k, v] : *j.get_ptr<ojson::object_t*>())
-    if (v.is_structured()) Walk(v, t, k);
+  for (auto& [k, v] : *members)
+    if (v.is_structured()) Walk(v, t, &k);
 }
 }  // namespace
 
-void TransformRecord(ojson& rec, const Transform& t) { Walk(rec, t, {}); }
+void TransformRecord(ojson& rec, const Transform& t) { Walk(rec, t, nullptr); }
 
 void TransformRecordPoint(const ojson& j, DPoint3d& p, const Transform& t) {
   if (IsPoint(j)) p = t.Multiply(p);

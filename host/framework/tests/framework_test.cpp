@@ -17,6 +17,8 @@
 #include <hsa/testhost.h>
 #include <hsa/testing/owned.h>
 
+#include <hsa/framework/internal/objects.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1245,6 +1247,49 @@ TEST_F(Framework, RecipesTransformWithTheirPlanesAndFeatures) {
   EXPECT_EQ(thickness, 200);
   hsaVNFeatureList_free(&f);
   hsaVNFormRecipeList_free(&list);
+}
+
+// A record moves by its keys: a list of three numbers is a position that moves, or under a
+// direction's key a vector that only turns (a normal stays of length 1); lists inside lists take
+// their holder's key; a key that only resembles one of those is a position's; anything else stays.
+TEST_F(Framework, RecordsMoveByTheirKeys) {
+  Transform t;  // a quarter turn about z, then 1000 along x: (x, y, z) to (1000 - y, x, z)
+  t.InitFromOriginAndVectors(DPoint3d{1000, 0, 0}, DVec3d{0, 1, 0}, DVec3d{-1, 0, 0}, DVec3d{0, 0, 1});
+  const struct {
+    const char* record;
+    const char* moved;
+  } cases[] = {
+      {R"({"start": [1, 2, 3], "thickness": 200, "name": "a"})",
+       R"({"start":[998.0,1.0,3.0],"thickness":200,"name":"a"})"},
+      {R"({"direction": [1, 2, 3], "sweepDirection": [1, 2, 3], "uAxis": [1, 2, 3], "vAxis": [1, 2, 3]})",
+       R"({"direction":[-2.0,1.0,3.0],"sweepDirection":[-2.0,1.0,3.0],"uAxis":[-2.0,1.0,3.0],"vAxis":[-2.0,1.0,3.0]})"},
+      {R"({"extrude": [1, 2, 3], "axis": [1.5, 2, 3], "normal": [0, 3, 4]})",
+       R"({"extrude":[-2.0,1.0,3.0],"axis":[-2.0,1.5,3.0],"normal":[-0.6,0.0,0.8]})"},
+      {R"({"directions": [1, 2, 3], "Normal": [1, 2, 3], "axi": [1, 2, 3]})",
+       R"({"directions":[998.0,1.0,3.0],"Normal":[998.0,1.0,3.0],"axi":[998.0,1.0,3.0]})"},
+      {R"({"profile": [[1, 2, 3], [4, 5, 6]], "direction": [[1, 2, 3]], "x": {"normal": [[0, 2, 0]]}})",
+       R"({"profile":[[998.0,1.0,3.0],[995.0,4.0,6.0]],"direction":[[-2.0,1.0,3.0]],"x":{"normal":[[-1.0,0.0,0.0]]}})"},
+      {R"({"a": [1, "2", 3], "b": [1, 2], "c": [1, 2, 3, 4], "d": [1, true, 3], "e": [null, 2, 3]})",
+       R"({"a":[1,"2",3],"b":[1,2],"c":[1,2,3,4],"d":[1,true,3],"e":[null,2,3]})"},
+      {R"({"localCoords": [1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7]})",
+       R"({"localCoords":[0.0,-1.0,0.0,994.0,1.0,0.0,0.0,5.0,0.0,0.0,1.0,7.0]})"},
+      {R"({"localCoords": [1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1]})", R"({"localCoords":[1,0,0,5,0,1,0,6,0,0,1]})"},
+      {R"({"kind": "arc", "base": {"centre": [0, 0, 0], "start": 0, "sweep": 1}})",
+       R"({"kind":"arc","base":{"centre":[1000.0,0.0,0.0],"start":1.5707963267948966,"sweep":1}})"},
+      {R"({"kind": "line", "base": {"start": 0}, "x": {"kind": "arc", "base": {"start": 0}}})",
+       R"({"kind":"line","base":{"start":0},"x":{"kind":"arc","base":{"start":1.5707963267948966}}})"},
+      {R"({"tool": {"box": {"low": [0, 0, 0], "high": [1, 2, 3]}}})",
+       R"({"tool":{"box":{"low":[998.0,0.0,0.0],"high":[1000.0,1.0,3.0]}}})"},
+      {R"({"tools": {"box": {"low": [0, 0, 0], "high": [1, 2, 3]}}})",
+       R"({"tools":{"box":{"low":[1000.0,0.0,0.0],"high":[998.0,1.0,3.0]}}})"},
+      {R"({"tool": {"box": {"low": [0, 0, 0]}, "profile": [[1, 2, 3]]}})",
+       R"({"tool":{"box":{"low":[1000.0,0.0,0.0]},"profile":[[998.0,1.0,3.0]]}})"},
+  };
+  for (const auto& c : cases) {
+    hsa::core::ojson record = hsa::core::ojson::parse(c.record);
+    hsa::fw::TransformRecord(record, t);
+    EXPECT_EQ(record.dump(), c.moved) << c.record;
+  }
 }
 
 TEST_F(Framework, ExtraDataOfKind40IsReplacedAsAWhole) {
