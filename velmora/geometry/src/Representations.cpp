@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <hsa/datagroups/instance.h>
 #include <hsa/geom/brep.h>
 #include <hostdata/Failure.h>
+#include <hsa/port/scratch.h>
 #include <ifc4/IfcAdvancedBrep.h>
 #include <ifc4/IfcAdvancedFace.h>
 #include <ifc4/IfcBSplineSurface.h>
@@ -102,10 +106,29 @@ const std::array<TypeRow, kTypeRows>& RepresentationTypeTable() {
   return table;
 }
 
-bool Fits(const RoseObject* item, const TypeRow& row) {
-  for (RoseDomain* cls : row.classes)
-    if (rose_isa(const_cast<RoseObject*>(item), cls)) return true;
-  return false;
+using RowMask = uint16_t;  // bit r: the item fits row r
+static_assert(kTypeRows <= 16);
+
+// The rows an item fits: a matter of its class alone, found once per class met on the thread.
+RowMask RowsFitting(const RoseObject* item) {
+  if (!item || item->IsUnresolved() || !item->Domain()) return 0;
+  struct Known {
+    std::vector<std::pair<const RoseDomain*, RowMask>> masks;
+  };
+  auto& known = pw::ThreadScratch<Known>().masks;
+  const RoseDomain* domain = item->Domain();
+  for (const auto& [d, mask] : known)
+    if (d == domain) return mask;
+  RowMask mask = 0;
+  const std::array<TypeRow, kTypeRows>& table = RepresentationTypeTable();
+  for (size_t row = 0; row < table.size(); ++row)
+    for (RoseDomain* cls : table[row].classes)
+      if (domain->IsSubtypeOf(cls)) {
+        mask = static_cast<RowMask>(mask | (1u << row));
+        break;
+      }
+  known.emplace_back(domain, mask);
+  return mask;
 }
 
 // The representation's item of class T (a curve set, a bounding box): the
@@ -151,24 +174,15 @@ ifc4::IfcShapeRepresentation* ProductShape_FindRepresentation(const ifc4::IfcPro
 void ShapeRepresentation_SetType(ifc4::IfcShapeRepresentation* representation) {
   if (!representation) return;
   const std::array<TypeRow, kTypeRows>& table = RepresentationTypeTable();
-  std::array<bool, kTypeRows> candidate;
-  candidate.fill(true);
-  size_t left = table.size();
+  RowMask candidates = static_cast<RowMask>((1u << kTypeRows) - 1);
   // Items read untyped: every class of the table is a representation item, so
   // an item of another type fits no row either way, and no cast is paid per row.
   const RoseAggregate* items = representation->Items().get();
   const size_t count = items ? items->Size() : 0;
-  for (size_t i = 0; i < count && left > 0; ++i) {
-    const RoseObject* item = items->GetObject(i);
-    for (size_t row = 0; row < table.size(); ++row)
-      if (candidate[row] && !Fits(item, table[row])) {
-        candidate[row] = false;
-        --left;
-      }
-  }
+  for (size_t i = 0; i < count && candidates; ++i) candidates &= RowsFitting(items->GetObject(i));
   const char* type = "";
   for (size_t row = 0; row < table.size(); ++row)
-    if (candidate[row]) {
+    if (candidates & (1u << row)) {
       type = table[row].type;
       break;
     }
