@@ -525,8 +525,20 @@ void RoseStore::SetOwner(uint64_t raw, RoseKind k, RoseObject* owner, uint32_t a
     auto* a = reinterpret_cast<RoseAggregate*>(raw);
     a->SetOwner(owner);
     a->ownerAttr_ = static_cast<uint16_t>(attr);
-    if (a->kind_ == RoseKind::Select || a->kind_ == RoseKind::Aggregate)
-      for (uint32_t i = 0; i < a->size_; ++i) SetOwner(a->Elems()[i], a->kind_, owner, attr);
+    if (a->kind_ != RoseKind::Select && a->kind_ != RoseKind::Aggregate) return;
+    for (uint32_t i = 0; i < a->size_; ++i) {
+      // Mostly aggregates of values in the same design (a point list's points): their owner is
+      // recorded as the holder's was, by its position, with no look-up per element.
+      auto* e = a->kind_ == RoseKind::Aggregate ? reinterpret_cast<RoseAggregate*>(a->Elems()[i]) : nullptr;
+      if (e && e->design_ == a->design_ && e->ownerAt_ != RoseAggregate::kOtherOwner &&
+          a->ownerAt_ != RoseAggregate::kOtherOwner && e->kind_ != RoseKind::Select &&
+          e->kind_ != RoseKind::Aggregate) {
+        e->ownerAt_ = a->ownerAt_;
+        e->ownerAttr_ = static_cast<uint16_t>(attr);
+      } else {
+        SetOwner(a->Elems()[i], a->kind_, owner, attr);
+      }
+    }
   }
 }
 
@@ -1543,6 +1555,10 @@ RoseObject* RoseAggregate::Owner() const {
 }
 
 void RoseAggregate::SetOwner(RoseObject* owner) {
+  if (!owner && ownerAt_ != kOtherOwner) {  // none before and none now, or no side entry to drop
+    ownerAt_ = 0;
+    return;
+  }
   RoseDesign::Impl* im = RoseStore::ImplOf(design());
   if (ownerAt_ == kOtherOwner) im->otherOwners.erase(this);
   ownerAt_ = 0;

@@ -783,6 +783,16 @@ TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
       {"select emptied", [&] { sel->PutObject(ax2), sel->SetMember(static_cast<RoseDomain*>(nullptr)); }},
       {"nested aggregate", [&] { row->AppendObject(p), rows->AppendAggregate(row), row->AppendObject(q); }},
       {"nested element removed", [&] { row->Remove(0); }},
+      {"nested aggregates filled before they are put",
+       [&] {
+         RoseAggregate* filled = RoseAggregate::Create(rows->Domain(), d_);
+         RoseAggregate* first = RoseAggregate::Create(rows->ElementType(), d_);
+         first->AppendObject(p);
+         filled->AppendAggregate(first);
+         surface->PutAggregate("ControlPointsList", filled);
+         first->AppendObject(q);  // indexed through the owner the put gave
+         rows = filled, row = first;
+       }},
       {"referrer trashed", [&] { w2->MoveToTrash(); }},
       {"element trashed", [&] { w->MoveToTrash(); }},
       // Instances that nothing refers to leave without the index being built again: theirs must not count.
