@@ -66,15 +66,17 @@ struct ToolSize {
   bool measured = false;
 };
 
-ToolSize SizeOfTool(vnfeature* feature, vnbreplist* tool) {
+// `pending`: a move of the feature not made yet, made before the feature's range is read.
+ToolSize SizeOfTool(vnfeature* feature, vnbreplist* tool, const Transform* pending = nullptr) {
   ToolSize size;
   double x = 0.0, y = 0.0;
   Transform corner;
   DRange3d range;
   if (vnbrep* first = hsaVNBrepList_getBrep(tool, 0);
       first && hsaVNBrep_isRectangle(first, kRectangleTolerance, &x, &y, &corner))
-    size = {y, x, true};
-  else if (hsaVNFeature_getRange(feature, &range) == 0)
+    return {y, x, true};
+  if (pending) hsaVNFeature_transform(feature, pending);
+  if (hsaVNFeature_getRange(feature, &range) == 0)
     size = {range.high.z - range.low.z, range.high.x - range.low.x, true};
   return size;
 }
@@ -202,17 +204,25 @@ VNTarquenResult IfcOpeningElement::SetFromFeature(vnfeature* feature, IfcProduct
 }
 
 VNTarquenResult IfcOpeningElement::SetFromFeature(vnfeature* feature, vnbreplist* unmovedTool, IfcProduct* host,
-                                                  double tolerance, double maxFacetLength) {
+                                                  double tolerance, double maxFacetLength, bool dropped) {
   const double scale = UorScale();
   if (!feature) return VNTarquen_FAILURE;
   Transform toLocal = Transform::Identity();
   if (const VNTarquenResult placed = PlaceAtTool(unmovedTool, host, &toLocal); placed != VNTarquen_SUCCESS)
     return placed;
-  hsaVNFeature_transform(feature, &toLocal);
+  // Only the tool is read moved unless the feature itself is: by a swept body, a size taken from the
+  // feature's range or measured quantities (and by a caller that keeps the feature).
+  const int sweep = hsaVNFeature_getSweep(feature);
+  const ElementQuantities* monitor = host ? host->GetQuantityMonitor() : nullptr;
+  const bool moved = !dropped || sweep == 2 || sweep == 3 || (monitor && monitor->IsMeasured());
+  if (moved) hsaVNFeature_transform(feature, &toLocal);
   // The moved tool, read once: measured for the name before the body facets it.
   BrepList tool;
   ToolSize size;
-  if (hsaVNFeature_getToolGeom(feature, tool.Out()) == 0 && tool) size = SizeOfTool(feature, tool);
+  if ((moved ? hsaVNFeature_getToolGeom(feature, tool.Out())
+             : hsaVNFeature_getToolGeomMoved(feature, &toLocal, tool.Out())) == 0 &&
+      tool)
+    size = SizeOfTool(feature, tool, moved ? nullptr : &toLocal);
   auto* shape = IfcProductDefinitionShape::Create(Design());
   shape->init_Representations();
   if (const VNTarquenResult body = shape->AddFeature(feature, tool, tolerance, maxFacetLength, scale);

@@ -321,7 +321,8 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     const StatusInt read = hsaVNFeature_getToolGeom(feature, tool.Out());
     opening->ClassifyRecessOrOpening(feature, tool, recipes);
     made.push_back(opening);
-    status = read != 0 ? read : opening->SetFromFeature(feature, tool, this, tolerance, maxFacetLength);
+    // The feature list is freed below: the feature need not stay moved.
+    status = read != 0 ? read : opening->SetFromFeature(feature, tool, this, tolerance, maxFacetLength, true);
     if (status != VNTarquen_SUCCESS) {
       DiscardNewOpenings(&batch);
       for (IfcOpeningElement* other : made) ElementExport_discardProduct(CurrentModelContext_get()->model, other);

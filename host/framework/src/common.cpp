@@ -294,6 +294,10 @@ void Walk(ojson& j, const Transform& t, const std::string* key) {
 
 void TransformRecord(ojson& rec, const Transform& t) { Walk(rec, t, nullptr); }
 
+void TransformRecordMember(ojson& member, const Transform& t, std::string_view key) {
+  if (member.is_structured()) Walk(member, t, &core::MemberName(key));
+}
+
 void TransformRecordPoint(const ojson& j, DPoint3d& p, const Transform& t) {
   if (IsPoint(j)) p = t.Multiply(p);
 }

@@ -425,35 +425,74 @@ bool PlanarFace(const Face& f, double tol) {
   return flat(f.outer) && std::all_of(f.holes.begin(), f.holes.end(), flat);
 }
 
+// A profile tool: one planar sheet placed in the profile's plane frame.
+StatusInt ProfileTool(const vnfeature* f, Face prof, vnbreplist** out) {
+  const DVec3d n = FaceNormal(prof);
+  if (n.Magnitude() == 0) return HSA_ERROR;
+  auto l = std::make_unique<vnbreplist>();
+  auto b = std::make_unique<vnbrep>();
+  b->type = 2;
+  b->hasPlacement = true;
+  b->placement = PlaneFrame(prof.outer.front(), n);
+  b->faces.push_back(std::move(prof));
+  l->breps.push_back(std::move(b));
+  TakeSymbology(f, *l);
+  *out = l.release();
+  return 0;
+}
+
+// The tool of `f` from its tool record `t` (the feature's own or a moved copy of it).
+StatusInt ToolGeom(const vnfeature* f, const ojson& t, vnbreplist** out) {
+  Face prof;
+  DRange3d box;
+  if (ToolProfile(t, prof)) return ProfileTool(f, std::move(prof), out);
+  if (BoxOf(t, box)) {
+    auto l = std::make_unique<vnbreplist>();
+    l->breps.push_back(SolidOf(BoxFaces(box)));
+    TakeSymbology(f, *l);
+    *out = l.release();
+    return 0;
+  }
+  vnbreplist* bodies = nullptr;
+  if (!ElementTool(t, &bodies)) return HSA_ERROR;
+  *out = bodies;  // the element's own symbology and part material
+  return 0;
+}
+
+// The tool's profile as TransformRecord leaves it moved by `t` (a point of three numbers moves, one
+// of two stays); false without profile or with a box, whose move rewrites the whole tool.
+bool MovedToolProfile(const ojson& tool, const Transform& t, Face& prof) {
+  if (tool.contains("box") || !ToolProfile(tool, prof)) return false;
+  const auto move = [&t](const ojson& j, Loop& l) {
+    for (size_t i = 0; i < l.size(); ++i) hsa::fw::TransformRecordPoint(j[i], l[i], t);
+  };
+  move(tool["profile"], prof.outer);
+  if (prof.holes.empty()) return true;
+  size_t kept = 0;  // the holes ToolProfile kept, in their order
+  Loop read;
+  for (const auto& hj : tool["holes"])
+    if (hsa::core::ReadPoints(hj, read) && read.size() >= 3) move(hj, prof.holes[kept++]);
+  return true;
+}
+
 }  // namespace
 
 StatusInt hsaVNFeature_getToolGeom(const vnfeature* f, vnbreplist** out) {
   if (!f || !out) return HSA_ERROR;
   const ojson* t = ToolOf(f->J());
-  if (!t) return HSA_ERROR;
-  auto l = std::make_unique<vnbreplist>();
+  return t ? ToolGeom(f, *t, out) : HSA_ERROR;
+}
+
+StatusInt hsaVNFeature_getToolGeomMoved(const vnfeature* f, const Transform* t, vnbreplist** out) {
+  if (!f || !t || !out) return HSA_ERROR;
+  const ojson* tool = ToolOf(f->J());
+  if (!tool) return HSA_ERROR;
   Face prof;
-  DRange3d box;
-  if (ToolProfile(*t, prof)) {
-    const DVec3d n = FaceNormal(prof);
-    if (n.Magnitude() == 0) return HSA_ERROR;
-    auto b = std::make_unique<vnbrep>();
-    b->type = 2;
-    b->hasPlacement = true;
-    b->placement = PlaneFrame(prof.outer.front(), n);
-    b->faces.push_back(std::move(prof));
-    l->breps.push_back(std::move(b));
-  } else if (BoxOf(*t, box)) {
-    l->breps.push_back(SolidOf(BoxFaces(box)));
-  } else {
-    vnbreplist* bodies = nullptr;
-    if (!ElementTool(*t, &bodies)) return HSA_ERROR;
-    *out = bodies;  // the element's own symbology and part material
-    return 0;
-  }
-  TakeSymbology(f, *l);
-  *out = l.release();
-  return 0;
+  if (MovedToolProfile(*tool, *t, prof)) return ProfileTool(f, std::move(prof), out);
+  // Any other tool: its record copied and moved as in the whole feature.
+  ojson moved = *tool;
+  hsa::fw::TransformRecordMember(moved, *t, "tool");
+  return moved.is_object() ? ToolGeom(f, moved, out) : HSA_ERROR;
 }
 
 StatusInt hsaVNFeature_setToolGeom(vnfeature* f, const vnbreplist* tool) {

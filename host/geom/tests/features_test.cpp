@@ -6,10 +6,15 @@
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/features.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <hsa/testing/owned.h>
+
 #include "form_fixture.h"
+#include "src/brepimpl.h"
 
 namespace {
 
@@ -169,6 +174,96 @@ TEST_F(Features, ElementToolsMoveWithTheFeature) {
   EXPECT_NEAR(r.low.x, 1000, 1e-9);
   EXPECT_NEAR(r.low.y, 2000, 1e-9);
   EXPECT_NEAR(r.high.z, 3400, 1e-9);
+}
+
+// Bit for bit, points of every loop and wire, placement and symbology.
+bool SameBreps(const vnbreplist& a, const vnbreplist& b) {
+  const auto same = [](const hsa::geom::Loop& x, const hsa::geom::Loop& y) {
+    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
+  };
+  if (a.breps.size() != b.breps.size()) return false;
+  for (size_t i = 0; i < a.breps.size(); ++i) {
+    const vnbrep &x = *a.breps[i], &y = *b.breps[i];
+    if (x.type != y.type || x.faces.size() != y.faces.size() || x.wires.size() != y.wires.size() ||
+        x.colour != y.colour || x.style != y.style || x.weight != y.weight || x.level != y.level ||
+        x.hasPlacement != y.hasPlacement ||
+        (x.hasPlacement && std::memcmp(&x.placement, &y.placement, sizeof x.placement) != 0))
+      return false;
+    for (size_t f = 0; f < x.faces.size(); ++f) {
+      if (!same(x.faces[f].outer, y.faces[f].outer) || x.faces[f].holes.size() != y.faces[f].holes.size()) return false;
+      for (size_t h = 0; h < x.faces[f].holes.size(); ++h)
+        if (!same(x.faces[f].holes[h], y.faces[f].holes[h])) return false;
+    }
+    for (size_t w = 0; w < x.wires.size(); ++w)
+      if (!same(x.wires[w], y.wires[w])) return false;
+  }
+  return true;
+}
+
+// The tool read moved is the tool of the feature moved, the same bits, for every kind of tool
+// record and move; the feature stays as it was.
+TEST_F(Features, ToolGeomMovedIsThatOfTheMovedFeature) {
+  Load({Wall(R"({"typeId": 1, "mode": 2, "tool": {"profile": [[0.1, 0, 0], [400.3, 0, 0], [400.3, 0, 300.7],
+                  [0.1, 0, 300.7]], "holes": [[[100, 0, 100], [200.1, 0, 100], [200.1, 0, 200], [100, 0, 200]],
+                  [[300, 0, 100], [350, 0, 100], [350, 0, 150]]]}},
+                {"typeId": 2, "mode": 2, "tool": {"profile": [[0, 0, 0], [400, 300, 0], [400, 300, 250], [0, 0, 250]]}},
+                {"typeId": 3, "mode": 2, "tool": {"box": {"low": [10, 20, 30], "high": [110, 220, 330]}}})")});
+  ASSERT_NE(Recipe(1), nullptr);
+  // A wedge kept as an element tool.
+  using hsa::testing::Owned;
+  Owned<hsaVNPolyList_free> tri;
+  const DPoint3d pts[] = {{0, 0, 0}, {600, 0, 0}, {0, 500, 0}};
+  ASSERT_EQ(hsaVNPolyList_construct(tri.Out(), pts, 3), 0);
+  Owned<hsaVNBrepList_free> sheet, wedge;
+  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(sheet.Out(), tri.Address()), 0);
+  const DVec3d up{0, 0, 400};
+  ASSERT_EQ(hsaVNBrepList_sweepByVector(wedge.Out(), sheet, &up), 0);
+  Owned<hsaVNFeature_free> element;
+  ASSERT_EQ(hsaVNFeature_duplicate(element.Out(), Feature(0)), 0);
+  ASSERT_EQ(hsaVNFeature_setToolGeom(element, wedge), 0);
+  // A shift by fractions (the opening's), a quarter turn (a box stays a box), an oblique turn (a box
+  // becomes a mesh) and a mirror.
+  Transform shift = Transform::Identity(), quarter = Transform::Identity(), oblique = Transform::Identity(),
+            mirror = Transform::Identity();
+  shift.form3d[0][3] = -1234.567, shift.form3d[1][3] = 0.1, shift.form3d[2][3] = -300.3;
+  quarter.form3d[0][0] = 0, quarter.form3d[0][1] = -1, quarter.form3d[1][0] = 1, quarter.form3d[1][1] = 0;
+  quarter.form3d[0][3] = 17.25;
+  const double c = std::cos(0.3), s = std::sin(0.3);
+  oblique.form3d[0][0] = c, oblique.form3d[0][1] = -s, oblique.form3d[1][0] = s, oblique.form3d[1][1] = c;
+  oblique.form3d[2][3] = 5.5;
+  mirror.form3d[0][0] = -1;
+  const struct {
+    const char* name;
+    const Transform* t;
+  } moves[] = {{"shift", &shift}, {"quarter turn", &quarter}, {"oblique turn", &oblique}, {"mirror", &mirror}};
+  const struct {
+    const char* name;
+    vnfeature* feature;
+  } tools[] = {{"profile with holes", Feature(0)},
+               {"whole numbers in a turned plane", Feature(1)},
+               {"box", Feature(2)},
+               {"element", element}};
+  for (const auto& tool : tools)
+    for (const auto& move : moves) {
+      SCOPED_TRACE(std::string(tool.name) + ", " + move.name);
+      Owned<hsaVNBrepList_free> unmoved, expected, got, again;
+      const StatusInt before = hsaVNFeature_getToolGeom(tool.feature, unmoved.Out());
+      Owned<hsaVNFeature_free> moved;
+      ASSERT_EQ(hsaVNFeature_duplicate(moved.Out(), tool.feature), 0);
+      ASSERT_EQ(hsaVNFeature_transform(moved, move.t), 0);
+      const StatusInt status = hsaVNFeature_getToolGeom(moved, expected.Out());
+      ASSERT_EQ(hsaVNFeature_getToolGeomMoved(tool.feature, move.t, got.Out()), status);
+      if (status == 0) {
+        EXPECT_TRUE(SameBreps(*expected.get(), *got.get()));
+      }
+      ASSERT_EQ(hsaVNFeature_getToolGeom(tool.feature, again.Out()), before);
+      if (before == 0) {
+        EXPECT_TRUE(SameBreps(*unmoved.get(), *again.get()));
+      }
+    }
+  vnbreplist* l = nullptr;
+  EXPECT_EQ(hsaVNFeature_getToolGeomMoved(Feature(0), nullptr, &l), HSA_ERROR);
+  EXPECT_EQ(hsaVNFeature_getToolGeomMoved(nullptr, &shift, &l), HSA_ERROR);
 }
 
 TEST_F(Features, DoorInWall) {

@@ -4,6 +4,7 @@
 // on import (host features, size).
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <cwchar>
 #include <string>
@@ -387,6 +388,52 @@ TEST_F(Openings, FromAFeatureFramedAtTheToolCornerWithTheBodyThere) {
     EXPECT_NEAR(body.high.x, c.high.x, 1e-6);
     EXPECT_NEAR(body.high.z, c.high.z, 1e-6);
     EXPECT_STREQ(opening->Name(), "0.21 X 0.09");
+  }
+}
+
+// A caller that drops the feature afterwards gets the opening a caller that keeps it gets: the
+// same frame, name and body, bit for bit, for a rectangular tool (read moved without moving the
+// feature), a tool of another outline (named by the feature's range) and a swept feature.
+TEST_F(Openings, AFeatureDroppedAfterwardsGivesTheSameOpening) {
+  const Transform hostPlacement = Translation(1000.5, 2000.25, 300.125);
+  m_model->placementContext->m_useWcs = false;
+  struct Case {
+    const char* name;
+    std::vector<DPoint3d> outline;
+    int sweep;
+  } cases[] = {
+      {"rectangle", {{500.3, -100, 0.7}, {1400.1, -100, 0.7}, {1400.1, -100, 2100.9}, {500.3, -100, 2100.9}}, 1},
+      {"triangle", {{500.3, -100, 0.7}, {1400.1, -100, 0.7}, {900.6, -100, 2100.9}}, 1},
+      {"swept rectangle", {{500.3, -100, 0.7}, {1400.1, -100, 0.7}, {1400.1, -100, 2100.9}, {500.3, -100, 2100.9}}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* host = Made<IfcWall>(&hostPlacement);
+    IfcOpeningElement* openings[2] = {};
+    for (bool dropped : {false, true}) {
+      vnfeature* feature = Keep(MakeFeature(-100009, 2, Sheet(c.outline), {0, 200, 0}));
+      ASSERT_EQ(hsaVNFeature_setSweep(feature, c.sweep), 0);
+      Breps tool;
+      ASSERT_EQ(hsaVNFeature_getToolGeom(feature, tool.Out()), 0);
+      openings[dropped] = Made<IfcOpeningElement>();
+      ASSERT_EQ(openings[dropped]->SetFromFeature(feature, tool, host, 1.0, 0.0, dropped), 0);
+    }
+    Transform placed[2];
+    DRange3d body[2];
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(openings[i]->GetPlacementTransform(&placed[i], kScale), 0);
+      if (c.sweep == 2) {
+        Features features;
+        ASSERT_EQ(openings[i]->GetHostFeatures(features.Out(), kScale, 1.0), 0);
+        ASSERT_EQ(hsaVNFeature_getRange(hsaVNFeatureList_getFeature(features, 0), &body[i]), 0);
+      } else {
+        Breps breps;
+        ASSERT_EQ(openings[i]->GetToolBreps(breps.Out(), kScale, 1.0), 0);
+        ASSERT_EQ(hsaVNBrepList_getRange(breps, &body[i]), 0);
+      }
+    }
+    EXPECT_EQ(std::memcmp(&placed[0], &placed[1], sizeof placed[0]), 0);
+    EXPECT_EQ(std::memcmp(&body[0], &body[1], sizeof body[0]), 0);
+    EXPECT_STREQ(openings[0]->Name(), openings[1]->Name());
   }
 }
 

@@ -8,6 +8,9 @@
 // plane frame (hsaVNBrep_getTransform); a box -> a solid; an element -> the element's bodies.
 // HSA_ERROR when the feature has no tool.
 HSA_HOST_API StatusInt hsaVNFeature_getToolGeom(const vnfeature* f, vnbreplist** out);
+// The tool the feature gives once moved by `t` (hsaVNFeature_transform), the same bits, while the
+// feature stays as it is: only the tool's record is copied and moved.
+HSA_HOST_API StatusInt hsaVNFeature_getToolGeomMoved(const vnfeature* f, const Transform* t, vnbreplist** out);
 // Stores the tool: one planar single-face sheet -> a profile, an axis-aligned box solid -> a box,
 // other polygonal sheets or solids -> a mesh element. HSA_ERROR for wires, mixed or empty lists.
 HSA_HOST_API StatusInt hsaVNFeature_setToolGeom(vnfeature* f, const vnbreplist* tool);

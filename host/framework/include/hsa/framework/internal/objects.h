@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <hsa/core/internal/elements.h>
@@ -80,6 +81,8 @@ bool SameJson(const ojson& a, const ojson& b);
 bool FlagOf(const ojson& j, const char* key);
 // Transforms every point-like value of a record (points, outlines, planes, local coordinates).
 void TransformRecord(ojson& rec, const Transform& t);
+// Transforms `member` as TransformRecord transforms the record's member of that key.
+void TransformRecordMember(ojson& member, const Transform& t, std::string_view key);
 // How TransformRecord moves the position `p` read from `j`: a point of three numbers moves, anything else stays.
 void TransformRecordPoint(const ojson& j, DPoint3d& p, const Transform& t);
 
