@@ -8,7 +8,6 @@
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
 #include <zephrin/MessageOut.h>
-#include <zephrin/VnHelper.h>
 
 #include "engine/DataGroupExport.h"
 #include "engine/DataGroupListModel.h"
@@ -29,13 +28,12 @@ std::wstring Field(const std::wstring& text) { return text.substr(0, pw::CharInd
 
 }  // namespace
 
-ElementLabelNames::~ElementLabelNames() { hsaVNLabel_free(&m_label); }
-
 const std::wstring& ElementLabelNames::Name(std::optional<std::wstring>& name, bool family) const {
   if (name) return *name;
-  if (!m_read && m_element) hsaVNLabel_getFromElement(&m_label, m_element);  // stays null without one
-  m_read = true;
-  return name.emplace(m_label ? vnhelper_LabelPartName(m_label, family) : std::wstring());
+  // Only the name asked is read (empty without a label).
+  std::wstring& read = name.emplace();
+  if (m_element) hsaVNLabel_getNameFromElement(m_element, family, read);
+  return read;
 }
 
 bool LabelToken_value(std::wstring_view token, const ElementLabelNames& names, const wchar_t* catalogType,

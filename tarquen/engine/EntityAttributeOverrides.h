@@ -13,19 +13,16 @@
 #include <tarquen/EntityTypes.h>
 
 struct VNTarquenModel;
-struct vnlabel;
 class RoseObject;
 class RoseDomain;
 class RoseSchema;
 
 // The part and family names of an element's host label (empty without one, or without an
-// element), the label read when a name is first asked and each name made then: most tokens need
-// one of them.
+// element), each read from the element when first asked: most tokens need one of them.
 class ElementLabelNames {
  public:
   ElementLabelNames() = default;
   explicit ElementLabelNames(KCElementDescr* element) : m_element(element) {}
-  ~ElementLabelNames();
   ElementLabelNames(const ElementLabelNames&) = delete;
   ElementLabelNames& operator=(const ElementLabelNames&) = delete;
 
@@ -36,8 +33,6 @@ class ElementLabelNames {
   const std::wstring& Name(std::optional<std::wstring>& name, bool family) const;
 
   KCElementDescr* m_element = nullptr;
-  mutable vnlabel* m_label = nullptr;
-  mutable bool m_read = false;
   mutable std::optional<std::wstring> m_part, m_family;
 };
 

@@ -114,14 +114,7 @@ bool vnhelper_isVisibleForExportLabelled(const KCElementDescr* element, const vn
 }  // extern "C"
 
 std::wstring vnhelper_LabelPartName(const vnlabel* label, bool family) {
-  if (!label) return L"";
-  vnwstringlist* list = nullptr;
-  if (family)
-    hsaVNLabel_getPartFamilyNameString(label, &list);
-  else
-    hsaVNLabel_getPartNameString(label, &list);
-  const wchar_t* first = hsaVNWStringList_getFirst(list);
-  std::wstring text = first ? first : L"";
-  hsaVNWStringList_free(&list);
-  return text;
+  // Read in place: every exported element asks, some twice.
+  const wchar_t* name = hsaVNLabel_getName(label, family);
+  return name ? name : L"";
 }

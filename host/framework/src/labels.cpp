@@ -12,6 +12,11 @@ using hsa::core::Utf8;
 using hsa::core::Wide;
 
 namespace {
+// A name member ("family" or "part") of a label record: taken only when it is a text.
+void NameMember(const ojson& value, std::wstring& name) {
+  if (value.is_string()) name = Wide(value.get_ref<const std::string&>());
+}
+
 bool LabelFromJson(const ojson& j, vnlabel& l) {
   if (!j.is_object()) return false;
   // The members in one pass (names are unique): a label is read several times per element.
@@ -20,7 +25,7 @@ bool LabelFromJson(const ojson& j, vnlabel& l) {
     if (key == "kind") {
       if (value.is_string()) l.kind = value.get_ref<const std::string&>();
     } else if (key == "family" || key == "part") {
-      if (value.is_string()) (key == "family" ? l.family : l.part) = Wide(value.get_ref<const std::string&>());
+      NameMember(value, key == "family" ? l.family : l.part);
     } else if (key == "type" || key == "externalType") {
       if (value.is_number_integer()) (key == "type" ? l.type : l.externalType) = value.get<int>();
     }
@@ -106,6 +111,19 @@ StatusInt hsaVNLabel_getPartFamilyNameString(const vnlabel* l, vnwstringlist** o
 }
 StatusInt hsaVNLabel_getPartNameString(const vnlabel* l, vnwstringlist** out) {
   return l ? NameList(l->part, out) : HSA_ERROR;
+}
+
+const wchar_t* hsaVNLabel_getName(const vnlabel* l, bool family) {
+  if (!l) return nullptr;
+  return family ? l->family.c_str() : l->part.c_str();
+}
+
+StatusInt hsaVNLabel_getNameFromElement(const KCElementDescr* descr, bool family, std::wstring& name) {
+  name.clear();
+  const ojson* j = Record(descr, "label");
+  if (!j || !j->is_object()) return HSA_ERROR;
+  if (const auto it = j->find(family ? "family" : "part"); it != j->end()) NameMember(*it, name);
+  return HSA_SUCCESS;
 }
 
 StatusInt hsaVNLabel_setOnElement(vnlabel* l, KCElementDescr* descr) {

@@ -667,18 +667,34 @@ TEST_F(Framework, LabelMembersAsStored) {
            "label": {"part": "P1", "type": 7, "externalType": 33, "kind": "stair", "family": "F1"}},
           {"id": 2, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]],
            "label": {"kind": 5, "family": 1, "part": "P2", "type": "7"}},
-          {"id": 3, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": {}}]}]})",
+          {"id": 3, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": {}},
+          {"id": 4, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": {"family": "Fé 1", "part": "P\u4e2d"}},
+          {"id": 5, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]}]}]})",
       File("m.plx"), &error))
       << error;
   struct Case {
     uint64_t id;
     bool stair;
     int type;
-    const wchar_t *family, *part;
+    const wchar_t *family, *part;  // null: no label
   };
-  for (const Case& c : {Case{1, true, 7, L"F1", L"P1"}, Case{2, false, 0, L"", L"P2"}, Case{3, false, 0, L"", L""}}) {
+  for (const Case& c : {Case{1, true, 7, L"F1", L"P1"}, Case{2, false, 0, L"", L"P2"}, Case{3, false, 0, L"", L""},
+                        Case{4, false, 0, L"F\u00e9 1", L"P\u4e2d"}, Case{5, false, 0, nullptr, nullptr}}) {
     KCElementDescr* d = Read(c.id);
+    // A name read alone from the element is the one of the label read whole.
+    for (const bool ofFamily : {true, false}) {
+      std::wstring name = L"old";
+      EXPECT_EQ(hsaVNLabel_getNameFromElement(d, ofFamily, name), c.part ? HSA_SUCCESS : HSA_ERROR) << c.id;
+      EXPECT_EQ(name, c.part ? (ofFamily ? c.family : c.part) : L"") << c.id;
+    }
     vnlabel* l = hsaVNLabel_create(L"old", L"old", 60);  // filled in place: nothing of it stays
+    if (!c.part) {
+      EXPECT_EQ(hsaVNLabel_getFromElement(&l, d), HSA_ERROR);
+      hsaVNLabel_free(&l);
+      EXPECT_EQ(hsaVNLabel_getName(l, true), nullptr);
+      hsaElmdscr_freeAll(&d);
+      continue;
+    }
     ASSERT_EQ(hsaVNLabel_getFromElement(&l, d), HSA_SUCCESS) << c.id;
     EXPECT_EQ(hsaVNLabel_isStairType(l), c.stair) << c.id;
     EXPECT_EQ(hsaVNLabel_getType(l), c.type) << c.id;
@@ -688,6 +704,8 @@ TEST_F(Framework, LabelMembersAsStored) {
     hsaVNLabel_getPartNameString(l, &part);
     EXPECT_STREQ(hsaVNWStringList_getFirst(family), c.family) << c.id;
     EXPECT_STREQ(hsaVNWStringList_getFirst(part), c.part) << c.id;
+    EXPECT_STREQ(hsaVNLabel_getName(l, true), c.family) << c.id;
+    EXPECT_STREQ(hsaVNLabel_getName(l, false), c.part) << c.id;
     hsaVNWStringList_free(&family);
     hsaVNWStringList_free(&part);
     hsaVNLabel_free(&l);

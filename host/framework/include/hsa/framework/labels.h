@@ -1,5 +1,7 @@
 #pragma once
 // Labels, element kinds, parts and families.
+#include <string>
+
 #include <hsa/framework/types.h>
 
 struct StringList;
@@ -20,6 +22,12 @@ HSA_HOST_API bool hsaVNLabel_isEBrepType(const vnlabel* label);
 HSA_HOST_API bool hsaVNLabel_isStairType(const vnlabel* label);
 HSA_HOST_API StatusInt hsaVNLabel_getPartFamilyNameString(const vnlabel* label, vnwstringlist** out);
 HSA_HOST_API StatusInt hsaVNLabel_getPartNameString(const vnlabel* label, vnwstringlist** out);
+// The family's (or part's) name as the label holds it, what the lists above give first; null
+// without a label. Valid while the label is.
+HSA_HOST_API const wchar_t* hsaVNLabel_getName(const vnlabel* label, bool family);
+// The family's (or part's) name of the element's label, as read by hsaVNLabel_getFromElement,
+// without making the label; HSA_ERROR, and an empty name, without one.
+HSA_HOST_API StatusInt hsaVNLabel_getNameFromElement(const KCElementDescr* descr, bool family, std::wstring& name);
 // Writes the label on the element; the external type becomes 33 for lines, 60 for the rest.
 HSA_HOST_API StatusInt hsaVNLabel_setOnElement(vnlabel* label, KCElementDescr* descr);
 HSA_HOST_API void hsaVNActiveLabel_getByPart(bool* colour, bool* style, bool* weight, bool* level);
