@@ -57,19 +57,26 @@ class Checker {
   // For the records every wall holds (recipes, features): an object's members by the place of their
   // key in `keys`, found in the one pass that refuses the first key not among them, as Object does;
   // the checks then ask by place (Key, at compile time) instead of searching the object again.
+  // The keys are known by their shared texts (an object's member names are one text per name), so
+  // that a member is matched by its name's address without comparing letters.
   template <size_t N>
   struct Found {
     const std::array<std::string_view, N>& keys;
     std::array<const ojson*, N> at{};
     const ojson* operator[](size_t k) const { return at[k]; }
   };
-  template <size_t N>
-  Found<N> Members(const ojson& j, const std::array<std::string_view, N>& keys) {
+  template <const auto& kKeys, size_t N = std::size(kKeys)>
+  Found<N> Members(const ojson& j) {
+    static const std::array<const std::string*, N> names = [] {
+      std::array<const std::string*, N> shared{};
+      for (size_t k = 0; k < N; ++k) shared[k] = &hsa::core::MemberName(kKeys[k]);
+      return shared;
+    }();
     if (!j.is_object()) Fail("must be an object");
-    Found<N> found{keys};
+    Found<N> found{kKeys};
     for (const auto& member : *j.get_ptr<const ojson::object_t*>()) {
       size_t k = 0;
-      while (k < N && member.first != keys[k]) ++k;
+      while (k < N && &member.first != names[k]) ++k;
       if (k == N) At(member.first, [&] { Fail("unknown key"); });
       if (!found.at[k]) found.at[k] = &member.second;
     }
@@ -117,14 +124,21 @@ class Checker {
   }
   // Lists are read in place: the library's indexed access is a call per item.
   const ojson::array_t* Items(const ojson& j) { return j.get_ptr<const ojson::array_t*>(); }
+  // A finite number, asked without a step of the path: Number then refuses one that is not.
+  static bool IsNumber(const ojson& j) { return j.is_number() && std::isfinite(NumberValue(j)); }
+  static bool IsPoint(const ojson::array_t* items) {
+    return items && items->size() == 3 && IsNumber((*items)[0]) && IsNumber((*items)[1]) && IsNumber((*items)[2]);
+  }
   void Point(const ojson& j) {
     const auto* items = Items(j);
+    if (IsPoint(items)) return;
     if (!items || items->size() != 3) Fail("must be a point [x, y, z]");
     for (size_t i = 0; i < 3; ++i) At(i, [&] { Number((*items)[i]); });
   }
   void Vector(const ojson& j) {
     Point(j);
-    if (NumberValue(j[0]) == 0 && NumberValue(j[1]) == 0 && NumberValue(j[2]) == 0) Fail("must not be a zero vector");
+    const ojson* v = Items(j)->data();
+    if (NumberValue(v[0]) == 0 && NumberValue(v[1]) == 0 && NumberValue(v[2]) == 0) Fail("must not be a zero vector");
   }
   // More than a full turn would be stroked into more chords than any body holds.
   void Sweep(const ojson& j) {
@@ -135,7 +149,8 @@ class Checker {
     const auto* items = Items(j);
     if (!items) Fail("must be a list of points");
     if (items->size() < least) Fail("needs at least " + std::to_string(least) + " points");
-    for (size_t i = 0; i < items->size(); ++i) At(i, [&] { Point((*items)[i]); });
+    for (size_t i = 0; i < items->size(); ++i)
+      if (!IsPoint(Items((*items)[i]))) At(i, [&] { Point((*items)[i]); });
   }
   void Polygons(const ojson& j) {
     if (!j.is_array()) Fail("must be a list of polygons");
@@ -211,7 +226,7 @@ class Checker {
       "suppressed", "faceId", "sequence", "clipPlane", "plane",     "tool"};
   static consteval size_t F(std::string_view key) { return Key(kFeatureKeys, key); }
   void Feature(const ojson& j) {
-    const auto at = Members(j, kFeatureKeys);
+    const auto at = Members<kFeatureKeys>(j);
     if (!at[F("typeId")]) Fail("needs typeId");
     At("typeId", [&] { Integer(*at[F("typeId")], INT32_MIN, INT32_MAX); });
     Opt(at, F("name"), [&](const ojson& v) { Text(v); });
@@ -227,9 +242,9 @@ class Checker {
     Opt(at, F("sequence"), [&](const ojson& v) { Integer(v, 0, INT32_MAX); });
     Opt(at, F("tool"), [&](const ojson& t) {
       if (!t.is_object()) Fail("must be an object");
-      if (t.contains("profile")) {
+      if (const ojson* profile = Get(t, "profile")) {
         Object(t, {"profile", "holes"});
-        At("profile", [&] { Points(t["profile"], 3); });
+        At("profile", [&] { Points(*profile, 3); });
         Opt(t, "holes", [&](const ojson& h) { Polygons(h); });
       } else if (t.contains("box")) {
         Object(t, {"box"});
@@ -261,7 +276,7 @@ class Checker {
       "ids",    "uniqueId",   "properties", "roofPolygons", "extraData"};
   static consteval size_t R(std::string_view key) { return Key(kRecipeKeys, key); }
   void Recipe(const ojson& j) {
-    const auto at = Members(j, kRecipeKeys);
+    const auto at = Members<kRecipeKeys>(j);
     std::string_view kind = "free";
     Opt(at, R("kind"), [&](const ojson& v) {
       OneOf(v, {"linear", "lineString", "arc", "slab", "extrusion", "path", "free"});
@@ -312,13 +327,13 @@ class Checker {
   void Base(std::string_view kind, const ojson& b) {
     if (kind == "linear") {
       Object(b, {"start", "end"});
-      Require(b, "start");
-      Require(b, "end");
-      const ojson& start = *Get(b, "start");
-      const ojson& end = *Get(b, "end");
-      At("start", [&] { Point(start); });
-      At("end", [&] { Point(end); });
-      if (start == end) Fail("start and end must differ");
+      const ojson* start = Get(b, "start");
+      if (!start) Fail("needs start");
+      const ojson* end = Get(b, "end");
+      if (!end) Fail("needs end");
+      At("start", [&] { Point(*start); });
+      At("end", [&] { Point(*end); });
+      if (*start == *end) Fail("start and end must differ");
     } else if (kind == "lineString") {
       Object(b, {"points"});
       Require(b, "points");
@@ -394,10 +409,11 @@ class Checker {
 
   void Form(const ojson& j) {
     Object(j, {"recipes", "compoundId"});
-    Require(j, "recipes");
+    const ojson* recipes = Get(j, "recipes");
+    if (!recipes) Fail("needs recipes");
     At("recipes", [&] {
       List(
-          j["recipes"], [&](const ojson& r) { Recipe(r); }, true);
+          *recipes, [&](const ojson& r) { Recipe(r); }, true);
     });
     Opt(j, "compoundId", [&](const ojson& v) { Unsigned(v); });
   }
