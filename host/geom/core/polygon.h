@@ -55,6 +55,11 @@ inline long long RoundHalfAway(double x) {
   return i + (f >= 0.5) - (f <= -0.5);
 }
 
+// The key by which faces share a vertex (Components): each coordinate in units of `tol`, rounded.
+inline std::array<long long, 3> VertexKey(const DPoint3d& p, double tol) {
+  return {RoundHalfAway(p.x / tol), RoundHalfAway(p.y / tol), RoundHalfAway(p.z / tol)};
+}
+
 inline DVec3d Sub(const DPoint3d& a, const DPoint3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline DPoint3d Add(const DPoint3d& a, const DVec3d& v) { return {a.x + v.x, a.y + v.y, a.z + v.z}; }
 inline DVec3d Scale(const DVec3d& v, double s) { return {v.x * s, v.y * s, v.z * s}; }

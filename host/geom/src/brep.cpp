@@ -140,7 +140,8 @@ using Key = std::tuple<long long, long long, long long>;
 constexpr size_t kKeptVertices = 4096;  // room for more is not kept past the call (a large mesh)
 
 [[gnu::always_inline]] inline Key Quantize(const DPoint3d& p, double tol) {
-  return {RoundHalfAway(p.x / tol), RoundHalfAway(p.y / tol), RoundHalfAway(p.z / tol)};
+  const auto [x, y, z] = VertexKey(p, tol);
+  return {x, y, z};
 }
 
 // Faces forming a closed, consistently oriented surface: every directed edge met once by its reverse.

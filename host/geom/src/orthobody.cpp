@@ -3,9 +3,13 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 
@@ -27,9 +31,46 @@ struct LocalFace {
   Loop outer;
   std::vector<Loop> holes;
 };
+// A vertex of a local face: its loop (0 the outer, h + 1 the hole h), its place in that loop, and
+// the loop's number counted over all the faces' loops in order.
+struct Corner {
+  uint32_t face, loop, index, ordinal;
+};
 struct LocalFaces {
   std::vector<LocalFace> faces;
+  // One pair of vertices per face after the first, joining two faces not joined before (a tree),
+  // each pair with one vertex key in the local frame; empty when some face stays apart. Where
+  // every pair keeps one key in the caller's frame too, the faces are one group there.
+  std::vector<std::pair<Corner, Corner>> links;
 };
+
+// The links of the faces, met face after face as Components meets their vertices.
+std::vector<std::pair<Corner, Corner>> Links(const std::vector<LocalFace>& faces, double tol) {
+  std::vector<std::pair<Corner, Corner>> links;
+  std::map<std::array<long long, 3>, Corner> first;  // the first vertex met with each key
+  std::vector<uint32_t> parent(faces.size());
+  std::iota(parent.begin(), parent.end(), 0u);
+  auto find = [&](uint32_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  uint32_t ordinal = 0;
+  for (uint32_t i = 0; i < faces.size(); ++i)
+    for (uint32_t loop = 0; loop <= faces[i].holes.size(); ++loop, ++ordinal) {
+      const Loop& l = loop == 0 ? faces[i].outer : faces[i].holes[loop - 1];
+      for (uint32_t k = 0; k < l.size(); ++k) {
+        const Corner c{i, loop, k, ordinal};
+        const auto [at, fresh] = first.emplace(VertexKey(l[k], tol), c);
+        if (fresh) continue;
+        const uint32_t a = find(i), b = find(at->second.face);
+        if (a == b) continue;
+        parent[a] = b;
+        links.emplace_back(at->second, c);
+      }
+    }
+  if (links.size() + 1 != faces.size()) links.clear();
+  return links;
+}
 
 // Everything that does not depend on the frame: the faces, in the order they are written.
 LocalFaces Compute(const DRange3d& box, const std::vector<DRange3d>& cuts, double tol) {
@@ -157,7 +198,9 @@ std::shared_ptr<const LocalFaces> Local(const DRange3d& box, const std::vector<D
     auto it = g_local.find(key);
     if (it != g_local.end()) return it->second;
   }
-  auto local = std::make_shared<const LocalFaces>(Compute(box, cuts, tol));
+  auto computed = std::make_shared<LocalFaces>(Compute(box, cuts, tol));
+  computed->links = Links(computed->faces, tol);
+  std::shared_ptr<const LocalFaces> local = std::move(computed);
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_local.size() >= kLocalLimit) g_local.clear();
   g_local.emplace(key, local);
@@ -167,11 +210,18 @@ std::shared_ptr<const LocalFaces> Local(const DRange3d& box, const std::vector<D
 }  // namespace
 
 bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<DRange3d>& cuts, double tol,
-                   std::vector<Face>& out) {
+                   std::vector<Face>& out, bool* joined) {
   out.clear();
+  if (joined) *joined = false;
   if (box.IsEmpty()) return false;
   const auto local = Local(box, cuts, tol);
   out.reserve(local->faces.size());
+  // Whether each loop was turned to face outward, by its number over all the loops.
+  struct Turned {
+    std::vector<uint8_t> loops;
+  };
+  std::vector<uint8_t>& turned = ThreadScratch<Turned>().loops;
+  turned.clear();
   for (const LocalFace& lf : local->faces) {
     DVec3d n{};
     (lf.k == 0 ? n.x : lf.k == 1 ? n.y : n.z) = lf.dir;
@@ -182,7 +232,9 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
       return l;
     };
     auto orient = [&](Loop l, bool outer) {
-      if ((Dot(AreaVector(l), wn) > 0) != outer) std::reverse(l.begin(), l.end());
+      const bool turn = (Dot(AreaVector(l), wn) > 0) != outer;
+      if (turn) std::reverse(l.begin(), l.end());
+      turned.push_back(turn);
       return l;
     };
     Face f;
@@ -190,6 +242,16 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
     f.holes.reserve(lf.holes.size());
     for (const auto& h : lf.holes) f.holes.push_back(orient(world(h), false));
     out.push_back(std::move(f));
+  }
+  if (joined && !out.empty() && local->links.size() + 1 == out.size()) {
+    // The vertex as the faces hold it: the very point Components keys.
+    auto at = [&](const Corner& c) -> const DPoint3d& {
+      const Loop& l = c.loop == 0 ? out[c.face].outer : out[c.face].holes[c.loop - 1];
+      return l[turned[c.ordinal] ? l.size() - 1 - c.index : c.index];
+    };
+    *joined = std::all_of(local->links.begin(), local->links.end(), [&](const std::pair<Corner, Corner>& link) {
+      return VertexKey(at(link.first), tol) == VertexKey(at(link.second), tol);
+    });
   }
   return true;
 }

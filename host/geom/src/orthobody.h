@@ -11,7 +11,9 @@ namespace hsa::geom {
 // `frame` maps local to world; `box` and `cuts` are local ranges. Answers the faces of
 // box minus the cuts, outward, in world coordinates; false when the box is empty. The local faces
 // are kept per box, cuts and tolerance, so a wall type repeated in other frames is computed once.
+// `joined`, when given: true when the faces are found to form one group as Components groups
+// them (each face shares a vertex key with one before it); false says nothing.
 bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<DRange3d>& cuts, double tol,
-                   std::vector<Face>& out);
+                   std::vector<Face>& out, bool* joined = nullptr);
 
 }  // namespace hsa::geom

@@ -431,8 +431,14 @@ bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double t
   box.low = {0, lo, 0};
   box.high = {len, hi, h};
   std::vector<Face> faces;
-  if (!BoxMinusBoxes(frame, box, cuts, tol, faces)) return false;
+  bool joined = false;
+  if (!BoxMinusBoxes(frame, box, cuts, tol, faces, &joined)) return false;
   out.clear();
+  if (joined) {  // the one group Components would find: all the faces, in their order
+    out.reserve(1);
+    out.push_back(std::move(faces));
+    return true;
+  }
   const auto groups = Components(faces, tol);
   out.reserve(groups.size());
   if (groups.size() == 1) {  // one solid: all the faces, in their order

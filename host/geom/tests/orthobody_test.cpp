@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "src/brepimpl.h"
 #include "src/orthobody.h"
 
 namespace {
@@ -77,6 +78,61 @@ TEST_F(BoxMinusBoxesTest, RepeatedShapesGiveWhatAFreshComputationGives) {
   }
   // The door leaves six box faces plus its four reveals, the front and back with a hole each.
   EXPECT_GT(kept[0].size(), kept[5].size());
+}
+
+// `joined` says the faces are one group only where Components finds one: cuts that split the box
+// leave it false, and so do shared corners the caller's frame moves apart.
+TEST_F(BoxMinusBoxesTest, JoinedOnlyWhereComponentsFindsOneGroup) {
+  const DRange3d wall = Range({0, -100, 0}, {4000, 100, 2800});
+  const Transform along = Frame({5000, 7000, 3000}, {3, 4, 0});
+  Transform stretched = Frame({0, 0, 0}, {1, 0, 0});
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) stretched.form3d[i][j] *= 1e12;
+  struct Case {
+    Shape shape;
+    Transform frame;
+    bool joined;
+    size_t groups;  // 0: several
+  };
+  const std::vector<Case> cases = {
+      {{"door", wall, {Range({1000, -100, 0}, {1900, 100, 2100})}, 1e-3}, along, true, 1},
+      {{"niche at the floor", wall, {Range({1000.1, -100, 0}, {1900.3, 50.7, 2100.9})}, 1e-3}, along, true, 1},
+      {{"window and door",
+        wall,
+        {Range({200, -100, 900}, {800, 100, 2000}), Range({1000, -100, 0}, {1900, 100, 2100})},
+        1e-3},
+       along,
+       true,
+       1},
+      {{"no cut", wall, {}, 1e-3}, along, true, 1},
+      {{"cut across", wall, {Range({1000, -100, 0}, {1900, 100, 2800})}, 1e-3}, along, false, 2},
+      {{"cut along", wall, {Range({0, -100, 1000}, {4000, 100, 1100})}, 1e-3}, along, false, 2},
+      {{"two cuts across",
+        wall,
+        {Range({1000, -200, -5}, {1100, 200, 3000}), Range({2000, -200, -5}, {2100, 200, 3000})},
+        1e-3},
+       along,
+       false,
+       3},
+      {{"niche, stretched", wall, {Range({1000.1, -100, 0}, {1900.3, 50.7, 2100.9})}, 1e-3}, stretched, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Face> faces, plain;
+    bool joined = !c.joined;
+    ASSERT_TRUE(BoxMinusBoxes(c.frame, c.shape.box, c.shape.cuts, c.shape.tol, faces, &joined)) << c.shape.name;
+    EXPECT_EQ(joined, c.joined) << c.shape.name;
+    const size_t groups = Components(faces, c.shape.tol).size();
+    if (c.groups) {
+      EXPECT_EQ(groups, c.groups) << c.shape.name;
+    } else {
+      EXPECT_GT(groups, 1u) << c.shape.name;
+    }
+    if (joined) {
+      EXPECT_EQ(groups, 1u) << c.shape.name;
+    }
+    ASSERT_TRUE(BoxMinusBoxes(c.frame, c.shape.box, c.shape.cuts, c.shape.tol, plain)) << c.shape.name;
+    ExpectSame(faces, plain, c.shape.name);
+  }
 }
 
 TEST_F(BoxMinusBoxesTest, AnEmptyBoxHasNoFaces) {
