@@ -33,6 +33,7 @@ class CMapExprConst : public CMapExpression {
     out = m_value;
     return true;
   }
+  const CMapValue* Held() override { return &m_value; }
   const CMapValue& Value() const { return m_value; }
 
  private:
@@ -57,6 +58,7 @@ class CMapExprSub : public CMapExpression {
     return CMapExpression::Parse(parser);
   }
   bool Evaluate(CMapValue& out) override { return m_inner->Evaluate(out); }
+  const CMapValue* Held() override { return m_inner->Held(); }
 
  private:
   std::unique_ptr<CMapExpression> m_inner;
@@ -71,6 +73,11 @@ class CMapExprVar : public CMapExpression {
     return m_path != nullptr;
   }
   bool Evaluate(CMapValue& out) override;
+  // A variable without "->" is read where it is kept.
+  const CMapValue* Held() override {
+    CMapRunContext* context = m_path->next ? nullptr : MapRunContext_Current();
+    return context ? context->GetVariables().Held(m_path->name, m_path->slot) : nullptr;
+  }
 
  private:
   std::unique_ptr<CMapVarPath> m_path;
@@ -80,17 +87,21 @@ bool CMapExprVar::Evaluate(CMapValue& out) {
   out.SetUndefined();
   CMapRunContext* context = MapRunContext_Current();
   if (!context) return false;
-  if (!context->GetVariables().Get(m_path->name, m_path->slot, out)) {
+  const CMapVarPath* attribute = m_path->next.get();
+  if (!attribute) {
+    if (context->GetVariables().Get(m_path->name, m_path->slot, out)) return true;
     context->ShowMessage(kError, Location(), 178, m_path->name.GetString());
     return false;
   }
-  const CMapVarPath* attribute = m_path->next.get();
-  if (!attribute) return true;
-  // Only the first "->" step is followed.
-  RoseObject* entity = out.GetEntity();
+  // Only the first "->" step is followed, from the instance where the variable keeps it.
+  const CMapValue* holder = context->GetVariables().Held(m_path->name, m_path->slot);
+  if (!holder) {
+    context->ShowMessage(kError, Location(), 178, m_path->name.GetString());
+    return false;
+  }
+  RoseObject* entity = holder->GetEntity();
   if (!entity) {
     context->ShowMessage(kError, Location(), 202, m_path->name.GetString());
-    out.SetUndefined();
     return false;
   }
   return CEntityAttrAccess(entity).GetValue(attribute->name, attribute->index, out);
@@ -217,6 +228,16 @@ const CMapBinOperator* CMapExprBinOp::FindOperator(CScriptParser& parser) {
 }
 
 bool CMapExprBinOp::Evaluate(CMapValue& out) {
+  // One comparison with a literal, the most common condition: the first operand is compared
+  // where it is kept, and nothing is evaluated between its read and the comparison.
+  if (m_operators.size() == 1 && m_literals[1] &&
+      (m_operators[0]->handler == Equal || m_operators[0]->handler == NotEqual)) {
+    if (const CMapValue* left = m_operands[0]->Held()) {
+      const bool differs = left->Differs(m_literals[1]->Value());
+      out = CMapValue(differs == (m_operators[0]->handler == NotEqual) ? 1 : 0);
+      return true;
+    }
+  }
   if (!m_operands.front()->Evaluate(out)) return false;
   for (std::size_t i = 0; i < m_operators.size(); ++i) {
     const CMapExprConst* literal = m_literals[i + 1];
@@ -390,19 +411,15 @@ CMapVariables::Variable& CMapVariables::Slot(const wchar_t* name, CMapVarSlot& k
   return m_slots[kept.index];
 }
 
-bool CMapVariables::Read(const Variable& variable, CMapValue& out) const {
-  if (variable.set) {
-    out = variable.value;
-    return true;
-  }
-  out.SetUndefined();
+const CMapValue* CMapVariables::HeldValue(const Variable& variable) const {
+  if (variable.set) return &variable.value;
   switch (variable.builtin) {
     case Builtin::This:
-      out = CMapValue(m_context.GetThisEntity());
-      return true;
+      m_this = CMapValue(m_context.GetThisEntity());
+      return &m_this;
     case Builtin::IfcClass:
-      if (const RoseObject* entity = m_context.GetThisEntity()) out = m_context.ClassName(entity->Domain());
-      return true;
+      if (const RoseObject* entity = m_context.GetThisEntity()) return &m_context.ClassName(entity->Domain());
+      return &m_undefined;
     case Builtin::CatalogType:
     case Builtin::CatalogItem: {
       const bool type = variable.builtin == Builtin::CatalogType;
@@ -410,24 +427,36 @@ bool CMapVariables::Read(const Variable& variable, CMapValue& out) const {
       const wchar_t* catalogItem = nullptr;
       const wchar_t* text =
           m_context.GetCatalogTypeAndItem(catalogType, catalogItem) ? (type ? catalogType : catalogItem) : nullptr;
-      if (text && *text) {
-        CMapValue& last = type ? m_catalogType : m_catalogItem;
-        if (std::wcscmp(last.ToString(), text) != 0) last = CMapValue(text);
-        out = last;
-      }
-      return true;
+      if (!text || !*text) return &m_undefined;
+      CMapValue& last = type ? m_catalogType : m_catalogItem;
+      if (std::wcscmp(last.ToString(), text) != 0) last = CMapValue(text);
+      return &last;
     }
     case Builtin::Reserved:
-      return true;
+      return &m_undefined;
     default:
-      return false;
+      return nullptr;
   }
+}
+
+bool CMapVariables::Read(const Variable& variable, CMapValue& out) const {
+  const CMapValue* held = HeldValue(variable);
+  if (held && held != &m_undefined) {
+    out = *held;
+    return true;
+  }
+  out.SetUndefined();
+  return held != nullptr;
 }
 
 bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const { return Read(m_slots[IndexOf(name)], out); }
 
 bool CMapVariables::Get(const wchar_t* name, CMapVarSlot& kept, CMapValue& out) const {
   return Read(Slot(name, kept), out);
+}
+
+const CMapValue* CMapVariables::Held(const wchar_t* name, CMapVarSlot& kept) const {
+  return HeldValue(Slot(name, kept));
 }
 
 void CMapVariables::Set(const wchar_t* name, const CMapValue& value) {

@@ -266,11 +266,16 @@ bool GetRelatingEntity(CMapExprFunc& call, const Arguments& arguments, CMapValue
 bool IsKindOf(CMapExprFunc& call, const Arguments& arguments, CMapValue& out) {
   RoseDomain* classes[2] = {};
   for (int i = 0; i < 2; ++i) {
-    CMapValue name;
-    if (!arguments[i]->Evaluate(name)) return false;
-    classes[i] = FindClass(name);
+    // A name kept by a literal or variable is read there.
+    const CMapValue* name = arguments[i]->Held();
+    CMapValue evaluated;
+    if (!name) {
+      if (!arguments[i]->Evaluate(evaluated)) return false;
+      name = &evaluated;
+    }
+    classes[i] = FindClass(*name);
     if (!classes[i]) {
-      CMessageOut::Show(kError, static_cast<const wchar_t*>(call.Location()), 262, name.ToString());
+      CMessageOut::Show(kError, static_cast<const wchar_t*>(call.Location()), 262, name->ToString());
       return false;
     }
   }

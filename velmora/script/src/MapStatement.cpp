@@ -246,9 +246,14 @@ bool CStmtIf::Parse(CScriptParser& parser) {
 // else-block and the rest are not evaluated.
 bool CStmtIf::Execute() {
   for (const std::unique_ptr<CMapExpression>& condition : m_condition) {
+    // A variable or literal is tested where it is kept.
+    const CMapValue* tested = condition->Held();
     CMapValue value;
-    if (!condition->Evaluate(value)) return false;
-    if (!value.ToBool()) return m_else.Execute();
+    if (!tested) {
+      if (!condition->Evaluate(value)) return false;
+      tested = &value;
+    }
+    if (!tested->ToBool()) return m_else.Execute();
   }
   return m_then.Execute();
 }

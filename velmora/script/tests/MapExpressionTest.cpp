@@ -60,6 +60,13 @@ TEST_F(MapExpression, OperatorsAndConstants) {
       {L"\"quoted text\"", K::STRING, 0, L"quoted text"},
       {L"$PartName", K::UNDEF, 0, nullptr},
       {L"$ifcClass", K::STRING, 0, L"IfcWall"},
+      {L"$ifcClass == \"ifcwall\"", K::DOUBLE, 1, nullptr},
+      {L"$ifcClass != \"IfcWall\"", K::DOUBLE, 0, nullptr},
+      {L"$ifcClass EQ \"IfcWallStandardCase\"", K::DOUBLE, 0, nullptr},
+      {L"$ifcClass == \"IfcWall\" + 1", K::DOUBLE, 2, nullptr},
+      {L"$PartName != \"\"", K::DOUBLE, 0, nullptr},
+      {L"$dgcatitem == \"DEFAULT\"", K::DOUBLE, 1, nullptr},
+      {L"(\"abc\") != \"ABC\"", K::DOUBLE, 0, nullptr},
       {L"$DGCatType ADD \"/\" ADD $dgcatitem", K::STRING, 0, L"Wall/Default"},
       {L"Nothing(1, $notEvaluated)", K::UNDEF, 0, nullptr},  // arguments are not evaluated
   };
@@ -110,6 +117,7 @@ TEST_F(MapExpression, FailuresAndTheirMessages) {
       {L"6 / 0", {"10 Division by 0"}},
       {L"6 / 1e-12", {"10 Division by 0"}},
       {L"$undefinedName", {"10 Mapping variable undefinedName is not defined"}},
+      {L"$undefinedName == 1", {"10 Mapping variable undefinedName is not defined"}},
       {L"$n->Name", {"10 n is not an IFC object"}},
       {L"1, $nope, 3", {"10 Mapping variable nope is not defined"}},
       {L"NoSuchProcedure(1)", {"10 Call to undefined procedure: NoSuchProcedure"}},

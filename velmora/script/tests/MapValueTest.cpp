@@ -98,6 +98,10 @@ TEST_F(MapValue, InstancesConvertToTheirGlobalId) {
 
 TEST_F(MapValue, ComparisonUnderTheCommonKind) {
   RoseObject* wall = stest::New("IfcWall");
+  CMapValue unread(L"kept");
+  unread.SetUndefined();
+  // A text is read up to a null it holds.
+  const CMapValue held(CString(std::wstring(L"Ifc\0Wall", 8)));
   const struct {
     const char* what;
     CMapValue a, b;
@@ -113,6 +117,13 @@ TEST_F(MapValue, ComparisonUnderTheCommonKind) {
       {"numbers within 1e-7", CMapValue(1.0), CMapValue(1.0 + 5e-8), K::DOUBLE, false},
       {"numbers apart", CMapValue(1.0), CMapValue(1.0 + 2e-7), K::DOUBLE, true},
       {"ABC and abc", CMapValue(L"ABC"), CMapValue(L"abc"), K::STRING, false},
+      {"a text and its start", CMapValue(L"IfcWall"), CMapValue(L"IfcWallStandardCase"), K::STRING, true},
+      {"texts of one length", CMapValue(L"IfcWall"), CMapValue(L"IfcSlab"), K::STRING, true},
+      {"joined text and its letters", CMapValue::Concatenated(CMapValue(L"Ifc"), CMapValue(L"wall")),
+       CMapValue(L"IFCWALL"), K::STRING, false},
+      {"10.5 and text 10.5", CMapValue(10.5), CMapValue(L"10.5"), K::STRING, false},
+      {"undefined that held a text and empty text", unread, CMapValue(L""), K::STRING, false},
+      {"text up to its null", held, CMapValue(L"ifc"), K::STRING, false},
       {"instance and undefined", CMapValue(wall), CMapValue(), K::ROSE_PTR, true},
       {"instance and number", CMapValue(wall), CMapValue(1), K::STRING, true},
   };

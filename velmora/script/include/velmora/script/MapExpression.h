@@ -40,6 +40,9 @@ class VELMORA_SCRIPT_API CMapExpression {
   // False when the evaluation failed (a message was normally shown); out is
   // then not to be used.
   virtual bool Evaluate(CMapValue& out) = 0;
+  // The value Evaluate would copy out, where it is kept (a literal, a variable), valid until the
+  // next evaluation; null when the node makes its value, and then nothing was done or shown.
+  virtual const CMapValue* Held() { return nullptr; }
 
   // "File %s, line %d, col. %d" where the term or chain begins, and for some
   // nodes " (fragment ends at line %d, col. %d)".

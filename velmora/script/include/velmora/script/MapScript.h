@@ -46,6 +46,9 @@ class VELMORA_SCRIPT_API CMapVariables {
   // only when these variables have not given it.
   bool Get(const wchar_t* name, CMapVarSlot& kept, CMapValue& out) const;
   void Set(const wchar_t* name, CMapVarSlot& kept, const CMapValue& value);
+  // What Get would copy out, where it is kept, valid until the variables or the current item
+  // change; null, without a message, where Get gives false.
+  const CMapValue* Held(const wchar_t* name, CMapVarSlot& kept) const;
   // No variable set, as at the start of a run. The names are kept (up to a
   // bound) for the next run, which sets the same ones for every element.
   void Clear();
@@ -62,6 +65,7 @@ class VELMORA_SCRIPT_API CMapVariables {
   uint32_t IndexOf(const wchar_t* name) const;
   Variable& Slot(const wchar_t* name, CMapVarSlot& kept) const;
   bool Read(const Variable& variable, CMapValue& out) const;
+  const CMapValue* HeldValue(const Variable& variable) const;
 
   CMapRunContext& m_context;
   // A slot per name used, read or set: a name once looked up keeps its slot
@@ -72,6 +76,8 @@ class VELMORA_SCRIPT_API CMapVariables {
   bool m_anySet = false;                                          // since the last Clear
   // The catalog type and item last answered, handed out again while the texts stay the same.
   mutable CMapValue m_catalogType, m_catalogItem;
+  mutable CMapValue m_this;     // the instance "this" last read
+  const CMapValue m_undefined;  // what the names without a value read
 };
 
 class VELMORA_SCRIPT_API CMapRunContext {
