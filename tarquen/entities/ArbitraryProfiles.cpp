@@ -7,7 +7,9 @@
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/lines.h>
 #include <stepkit/rose.h>
+#include <zephrin/VnHelper.h>
 
+#include "engine/RepresentationContexts.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcArbitraryClosedProfileDef.h"
@@ -240,12 +242,18 @@ IfcProfileDef* MadeBy(Setter set) {
   return nullptr;
 }
 
-IfcProfileDef* RectangleFromBrep(vnbrep* brep, double scale) {
-  if (!hsaVNBrep_isFacetted(brep)) return nullptr;
-  HostHandle<hsaVNPolyList_free> polygons;
-  if (hsaVNBrep_getPolyList(brep, polygons.Out()) != 0) return nullptr;
+// The polygons a rectangle is looked for in: those of a faceted sheet, moved by `move` when given,
+// colinear points dropped; false unless they are one polygon without holes.
+bool RectanglePolygon(vnbrep* brep, const Transform* move, HostHandle<hsaVNPolyList_free>& polygons) {
+  if (!hsaVNBrep_isFacetted(brep) || hsaVNBrep_getPolyList(brep, polygons.Out()) != 0) return false;
+  if (move) hsaVNPolyList_transform(polygons, move);
   hsaVNPolyList_deleteColinearPoints(polygons, 1e-7);
-  if (hsaVNPolyList_getCount(polygons) != 1 || hsaVNPolyList_hasHolesSingle(polygons)) return nullptr;
+  return hsaVNPolyList_getCount(polygons) == 1 && !hsaVNPolyList_hasHolesSingle(polygons);
+}
+
+IfcProfileDef* RectangleFromBrep(vnbrep* brep, double scale) {
+  HostHandle<hsaVNPolyList_free> polygons;
+  if (!RectanglePolygon(brep, nullptr, polygons)) return nullptr;
   vnpoly* polygon = hsaVNPolyList_getPoly(polygons, 0);
   return MadeBy<ifc2x3::IfcRectangleProfileDef>(
       [&](ifc2x3::IfcRectangleProfileDef* p) { return p->SetFromPoly(polygon, 1e-7, scale); });
@@ -293,6 +301,27 @@ IfcProfileDef* IfcProfileDef_createFromBrep(vnbrep* brep, double scale) {
   if (IfcProfileDef* rectangle = RectangleFromBrep(brep, scale)) return rectangle;
   if (IfcProfileDef* conic = ConicFromBrep(brep, scale)) return conic;
   return ArbitraryFromBrep(brep);
+}
+
+bool ProfileRectangle_hasSides(double x, double y, double scale) {
+  return scale != 0.0 && vnhelper_IsPositiveLength(x / scale, RepresentationContexts::kPrecision) &&
+         vnhelper_IsPositiveLength(y / scale, RepresentationContexts::kPrecision);
+}
+
+bool ProfileRectangle_ofMovedBreps(vnbreplist* breps, const Transform* toLocal, double scale, ProfileRectangle* out) {
+  // A moved copy's polygons are the sheet's polygons moved alike, unless a mirror reverses its loops.
+  if (!breps || !toLocal || !out || scale == 0.0 || hsaVNBrepList_getCount(breps) != 1 || toLocal->Determinant() < 0)
+    return false;
+  HostHandle<hsaVNPolyList_free> polygons;
+  return RectanglePolygon(hsaVNBrepList_getBrep(breps, 0), toLocal, polygons) &&
+         hsaVNPoly_isRectangle(hsaVNPolyList_getPoly(polygons, 0), 1e-7, &out->x, &out->y, &out->corner) &&
+         ProfileRectangle_hasSides(out->x, out->y, scale);
+}
+
+IfcProfileDef* IfcProfileDef_createRectangle(const ProfileRectangle& rectangle, double scale) {
+  return MadeBy<ifc2x3::IfcRectangleProfileDef>([&](ifc2x3::IfcRectangleProfileDef* p) {
+    return p->SetFromCorner(rectangle.x, rectangle.y, &rectangle.corner, scale);
+  });
 }
 
 IfcProfileDef* IfcProfileDef_createFromBrepList(vnbreplist* breps, double scale, bool singleOnly) {

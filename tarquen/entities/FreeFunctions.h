@@ -48,6 +48,17 @@ bool SlabPolygons_areSweepable(vnpolylist* polygons, const DVec3d* sweep);
 vnbrep* PickStyleBrep(vnbreplist* breps);
 ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrep(vnbrep* brep, double scale);
 ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrepList(vnbreplist* breps, double scale, bool singleOnly);
+// A rectangle profile: its sides and the frame at its first corner, as hsaVNPoly_isRectangle finds them.
+struct ProfileRectangle {
+  double x = 0.0, y = 0.0;
+  Transform corner;
+};
+// Sides a rectangle profile takes (in host units; `scale` host units per metre).
+bool ProfileRectangle_hasSides(double x, double y, double scale);
+// The rectangle IfcProfileDef_createFromBrepList makes of `breps` moved by `toLocal`, found without
+// a moved copy of the list: true when that list is one sheet it makes a rectangle of (no mirror).
+bool ProfileRectangle_ofMovedBreps(vnbreplist* breps, const Transform* toLocal, double scale, ProfileRectangle* out);
+ifc2x3::IfcProfileDef* IfcProfileDef_createRectangle(const ProfileRectangle& rectangle, double scale);
 ifc2x3::IfcCartesianTransformationOperator3D* IfcCartesianTransformationOperator3D_createFromTransform(
     const Transform* transform);
 ifc2x3::IfcPolyline* IfcPolyline_createFromWireBrep(const vnbrep* wire);

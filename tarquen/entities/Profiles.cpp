@@ -7,10 +7,9 @@
 #include <vector>
 
 #include <hsa/geom/brep.h>
-#include <zephrin/VnHelper.h>
 
-#include "engine/RepresentationContexts.h"
 #include "engine/Rounding.h"
+#include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcAxis2Placement2D.h"
 #include "ifc2x3/IfcCShapeProfileDef.h"
@@ -127,9 +126,12 @@ VNTarquenResult IfcRectangleProfileDef::SetFromPoly(vnpoly* polygon, double tole
   double x = 0.0, y = 0.0;
   Transform corner;
   if (!hsaVNPoly_isRectangle(polygon, tolerance, &x, &y, &corner)) return VNTarquen_FAILURE;
-  if (!vnhelper_IsPositiveLength(x / scale, RepresentationContexts::kPrecision) ||
-      !vnhelper_IsPositiveLength(y / scale, RepresentationContexts::kPrecision))
-    return VNTarquen_FAILURE;
+  return SetFromCorner(x, y, &corner, scale);
+}
+
+VNTarquenResult IfcRectangleProfileDef::SetFromCorner(double x, double y, const Transform* frame, double scale) {
+  if (!frame || !ProfileRectangle_hasSides(x, y, scale)) return VNTarquen_FAILURE;
+  const Transform& corner = *frame;
   Transform centre = corner;
   const DPoint3d middle = corner.Multiply(DPoint3d{x / 2, y / 2, 0.0});
   centre.form3d[0][3] = middle.x;

@@ -73,9 +73,14 @@ VNTarquenResult IfcSweptAreaSolid::SetSweptAreaFromBrep(vnbreplist* profile, dou
       hsaVNPoint_transformDirection(direction, toLocal, &world);
     }
   }
+  // A rectangle (a straight wall's base) is found without moving a copy of the sheets.
+  ProfileRectangle rectangle;
+  const bool rectangular = ProfileRectangle_ofMovedBreps(profile, toLocal, scale, &rectangle);
   BrepList local;
-  if (hsaVNBrepList_duplicate(local.Out(), profile) != 0) return VNTarquen_FAILURE;
-  hsaVNBrepList_transform(local, toLocal);
+  if (!rectangular) {
+    if (hsaVNBrepList_duplicate(local.Out(), profile) != 0) return VNTarquen_FAILURE;
+    hsaVNBrepList_transform(local, toLocal);
+  }
   IfcAxis2Placement3D* position = Position();
   if (!position) {
     position = IfcAxis2Placement3D::Create(Design());
@@ -83,7 +88,8 @@ VNTarquenResult IfcSweptAreaSolid::SetSweptAreaFromBrep(vnbreplist* profile, dou
   }
   if (const VNTarquenResult result = position->SetFromTransform(toWorld); result != VNTarquen_SUCCESS) return result;
   IfcProfileDef* area =
-      IfcProfileDef_createFromBrepList(local, scale, IfcSurfaceCurveSweptAreaSolid::IsOnlySimpleSwept());
+      rectangular ? IfcProfileDef_createRectangle(rectangle, scale)
+                  : IfcProfileDef_createFromBrepList(local, scale, IfcSurfaceCurveSweptAreaSolid::IsOnlySimpleSwept());
   if (!area) return VNTarquen_FAILURE;
   SweptArea(area);
   return VNTarquen_SUCCESS;

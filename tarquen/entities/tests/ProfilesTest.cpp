@@ -1,6 +1,7 @@
 // Profiles: host sheets of every profile class, placed by their Position;
 // the profile class chosen for a host sheet and its setters; rounding.
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -670,6 +671,74 @@ TEST_F(ProfileDefs, ARectangleSheetIsThatOfItsCentredPolygon) {
       EXPECT_EQ(std::signbit(got[k]), std::signbit(want[k])) << label << " value " << k;
     }
   }
+}
+
+// A rectangle found in sheets as they would be moved is the one made of their moved copy, sides and
+// position bit for bit; where the copy makes no rectangle, or a mirror would reverse its loops,
+// none is found.
+TEST_F(ProfileDefs, ARectangleOfMovedSheetsIsThatOfTheirMovedCopy) {
+  BrepList square, extraPoint, sliver, ring, ell, two;
+  Sheet(square, {{0.3, 0.1, 7}, {20000.7, 0.1, 7}, {20000.7, 3000.9, 7}, {0.3, 3000.9, 7}}, {});
+  Sheet(extraPoint, {{0, 0, 0}, {10000, 0, 0}, {20000, 0, 0}, {20000, 2000, 0}, {0, 2000, 0}}, {});
+  Sheet(sliver, {{0, 0, 0}, {20000, 0, 0}, {20000, 1e-6, 0}, {0, 1e-6, 0}}, {});
+  Sheet(ring, kSquare, {{{5000, 5000, 0}, {5000, 15000, 0}, {15000, 15000, 0}, {15000, 5000, 0}}});
+  Sheet(ell, {{0, 0, 0}, {20000, 0, 0}, {20000, 5000, 0}, {5000, 5000, 0}, {5000, 20000, 0}, {0, 20000, 0}}, {});
+  ASSERT_EQ(hsaVNBrepList_duplicate(two.Out(), square), 0);
+  BrepList copy;
+  ASSERT_EQ(hsaVNBrepList_duplicate(copy.Out(), square), 0);
+  ASSERT_EQ(hsaVNBrepList_append(two, copy.Address()), 0);
+  Transform shift = Transform::Identity(), turn = Transform::Identity(), mirror = Transform::Identity();
+  shift.form3d[0][3] = -1234.567, shift.form3d[1][3] = 0.1, shift.form3d[2][3] = -7.0;
+  const double c = std::cos(0.7), s = std::sin(0.7);
+  turn.InitFromOriginAndVectors(DPoint3d{10.5, -3.25, 0.125}, DVec3d{c, s, 0}, DVec3d{-s * 0.6, c * 0.6, 0.8},
+                                DVec3d{s * 0.8, -c * 0.8, 0.6});
+  mirror.form3d[0][0] = -1;
+  const struct {
+    const char* label;
+    vnbreplist* breps;
+    const Transform* move;
+    bool found;
+  } cases[] = {{"shifted", square, &shift, true},
+               {"turned", square, &turn, true},
+               {"a colinear point", extraPoint, &turn, true},
+               {"mirrored", square, &mirror, false},
+               {"too thin", sliver, &shift, false},
+               {"with a hole", ring, &shift, false},
+               {"an L", ell, &turn, false},
+               {"two sheets", two, &shift, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.label);
+    ProfileRectangle rectangle;
+    const bool found = ProfileRectangle_ofMovedBreps(k.breps, k.move, kUor, &rectangle);
+    EXPECT_EQ(found, k.found);
+    BrepList moved;
+    ASSERT_EQ(hsaVNBrepList_duplicate(moved.Out(), k.breps), 0);
+    ASSERT_EQ(hsaVNBrepList_transform(moved, k.move), 0);
+    auto* expected = rose_cast<IfcRectangleProfileDef>(IfcProfileDef_createFromBrepList(moved, kUor, false));
+    if (!found) {
+      if (k.move != &mirror) {
+        EXPECT_EQ(expected, nullptr);
+      }
+      continue;
+    }
+    ASSERT_NE(expected, nullptr);
+    auto* got = rose_cast<IfcRectangleProfileDef>(IfcProfileDef_createRectangle(rectangle, kUor));
+    ASSERT_NE(got, nullptr);
+    const auto bits = [](IfcRectangleProfileDef* p) {
+      Transform at = Transform::Identity();
+      EXPECT_EQ(p->Position()->GetTransform(&at, kUor), 0);
+      std::vector<double> out{p->XDim(), p->YDim()};
+      for (const auto& row : at.form3d) out.insert(out.end(), std::begin(row), std::end(row));
+      return out;
+    };
+    const std::vector<double> want = bits(expected), have = bits(got);
+    ASSERT_EQ(have.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(std::memcmp(&have[i], &want[i], sizeof(double)), 0) << i;
+  }
+  ProfileRectangle rectangle;
+  EXPECT_FALSE(ProfileRectangle_ofMovedBreps(square, &shift, 0.0, &rectangle));
+  EXPECT_FALSE(ProfileRectangle_ofMovedBreps(square, nullptr, kUor, &rectangle));
+  EXPECT_FALSE(ProfileRectangle_ofMovedBreps(nullptr, &shift, kUor, &rectangle));
 }
 
 // Written profiles pass the schema's check and its readers.
