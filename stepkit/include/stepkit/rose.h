@@ -421,8 +421,10 @@ RoseObject* rose_resolve(RoseObject* o);
 bool rose_isa(const RoseObject* o, const RoseDomain* d);
 // Objects of one C++ class cast alike, so a class seen to cast to T is cast
 // statically after (a few classes kept per T; others take the dynamic cast).
+// Hidden: each library keeps its own classes, so loading binds no symbol per T (a
+// shared table would be one unique symbol per T and library, each looked up by name).
 template <class T>
-T* rose_cast(RoseObject* o) {
+[[gnu::visibility("hidden")]] T* rose_cast(RoseObject* o) {
   if (!o || !rose_isa(o, T::Domain())) return nullptr;
   static std::atomic<const std::type_info*> known[8];
   const std::type_info* type = &typeid(*o);
