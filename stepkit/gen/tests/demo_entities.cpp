@@ -3,12 +3,18 @@
 #include "ifc2x3demo/IfcFacetedBrep.h"
 #include "ifc2x3demo/IfcWallStandardCase.h"
 
-int g_demoIdListsFreed = 0;
-std::vector<std::string> g_demoTrace;
+int& DemoIdListsFreed() {
+  static int freed = 0;
+  return freed;
+}
+std::vector<std::string>& DemoTrace() {
+  static std::vector<std::string> trace;
+  return trace;
+}
 
 DemoIdList* DemoIdList_new() { return new DemoIdList(); }
 void DemoIdList_free(DemoIdList* list) {
-  ++g_demoIdListsFreed;
+  ++DemoIdListsFreed();
   delete list;
 }
 
@@ -31,7 +37,7 @@ DemoResult IfcObject::SetFromListModel(DemoListModel* properties) {
   return SetFromListModelWithType(properties, nullptr);
 }
 
-void IfcWall::AddBaseQuantities() { g_demoTrace.push_back("wall quantities"); }
+void IfcWall::AddBaseQuantities() { DemoTrace().push_back("wall quantities"); }
 
 DemoResult IfcWallStandardCase::Display(int mode, double scale, const DemoTransform* transform) { return 0; }
 

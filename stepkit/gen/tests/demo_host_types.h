@@ -20,6 +20,8 @@ struct DemoIdList {
 };
 DemoIdList* DemoIdList_new();
 void DemoIdList_free(DemoIdList* list);
-extern int g_demoIdListsFreed;
+// The library's own state, reached through calls: its data is bound within the library, so a
+// program using an exported variable directly would see a copy of its own.
+int& DemoIdListsFreed();
 // Bodies that ran and have no other visible effect.
-extern std::vector<std::string> g_demoTrace;
+std::vector<std::string>& DemoTrace();

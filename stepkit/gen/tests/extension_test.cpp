@@ -27,8 +27,8 @@ class Extensions : public ::testing::Test {
     ASSERT_TRUE(ifc2x3demo::InstallFactories());
     d_ = RoseDesign::Create("extensions", "Tarquen", false);
     ASSERT_NE(d_, nullptr);
-    g_demoTrace.clear();
-    g_demoIdListsFreed = 0;
+    DemoTrace().clear();
+    DemoIdListsFreed() = 0;
   }
   void TearDown() override {
     if (d_) RoseInterface::Trash(d_);
@@ -72,9 +72,9 @@ TEST_F(Extensions, TheMostDerivedOverrideRuns) {
   EXPECT_EQ(slabP->Display(0, 1.0, nullptr), 32768);  // fail shape
   EXPECT_EQ(wscP->Display(0, 1.0, nullptr), 0);       // own override
   slabP->AddBaseQuantities();                         // nothing shape
-  EXPECT_TRUE(g_demoTrace.empty());
+  EXPECT_TRUE(DemoTrace().empty());
   wscP->AddBaseQuantities();  // inherits the override of IfcWall
-  EXPECT_EQ(g_demoTrace, std::vector<std::string>{"wall quantities"});
+  EXPECT_EQ(DemoTrace(), std::vector<std::string>{"wall quantities"});
   EXPECT_FALSE(wsc->IsDuplicateOf(wsc));  // false shape
 }
 
@@ -116,21 +116,21 @@ TEST_F(Extensions, AddedMembersLiveAndDieWithTheirEntity) {
 
   // Trashed: kept until the trash is emptied, then released.
   wall->MoveToTrash();
-  EXPECT_EQ(g_demoIdListsFreed, 0);
+  EXPECT_EQ(DemoIdListsFreed(), 0);
   RoseInterface::EmptyTrash();
-  EXPECT_EQ(g_demoIdListsFreed, 1);
+  EXPECT_EQ(DemoIdListsFreed(), 1);
   // With its design.
   RoseInterface::Trash(d_);
   d_ = nullptr;
   RoseInterface::EmptyTrash();
-  EXPECT_EQ(g_demoIdListsFreed, 2);
+  EXPECT_EQ(DemoIdListsFreed(), 2);
 
   // Detached instances are the caller's.
   auto* loose = IfcSlab::Create(nullptr);
   ASSERT_NE(loose, nullptr);
   loose->m_hostIds = DemoIdList_new();
   delete loose;
-  EXPECT_EQ(g_demoIdListsFreed, 3);
+  EXPECT_EQ(DemoIdListsFreed(), 3);
 }
 
 TEST_F(Extensions, ReadInstancesAreOfTheExtendedClasses) {
