@@ -84,19 +84,22 @@ const ListTypes& Types() {
 // is finished; the instances are made in the order the polygons ask for them.
 class FaceSetBuilder {
  public:
+  // One builder at a time: a face set is finished before the next is begun, on the thread's scratch.
   FaceSetBuilder(ifc4::IfcPolygonalFaceSet* faceSet, bool colours)
+      : FaceSetBuilder(faceSet, colours, pw::ThreadScratch<FaceSetScratch>()) {}
+  FaceSetBuilder(ifc4::IfcPolygonalFaceSet* faceSet, bool colours, FaceSetScratch& scratch)
       : m_faceSet(faceSet),
-        m_points(Scratch().points),
-        m_colours(Scratch().colours),
+        m_points(scratch.points),
+        m_colours(scratch.colours),
         m_scale(vgeo::LengthScale()),
-        m_vertices(Scratch().vertices),
-        m_indices(Scratch().indices),
-        m_outer(Scratch().outer),
-        m_holes(Scratch().holes),
-        m_holeEnds(Scratch().holeEnds),
-        m_coordinates(Scratch().coordinates),
-        m_faces(Scratch().faces),
-        m_triples(Scratch().triples),
+        m_vertices(scratch.vertices),
+        m_indices(scratch.indices),
+        m_outer(scratch.outer),
+        m_holes(scratch.holes),
+        m_holeEnds(scratch.holeEnds),
+        m_coordinates(scratch.coordinates),
+        m_faces(scratch.faces),
+        m_triples(scratch.triples),
         m_indexType(Types().coordIndex) {
     m_points.Reset(vgeo::PointTolerance());
     m_colours.Reset(kColourTolerance);
@@ -239,9 +242,6 @@ class FaceSetBuilder {
   }
 
  private:
-  // One builder at a time: a face set is finished before the next is begun.
-  static FaceSetScratch& Scratch() { return pw::ThreadScratch<FaceSetScratch>(); }
-
   bool Keep(ifc4::IfcIndexedPolygonalFace* face, std::span<const int64_t> indices) {
     face->CoordIndex(
         stepkit::typed::ValueAggregate<int64_t>(RoseAggregate::Create(m_indexType, vgeo::Design(), indices)));
@@ -370,10 +370,9 @@ class FaceSetMemo {
       const vnpoly* poly = hsaVNPolyList_getPoly(const_cast<vnpolylist*>(list), i);
       const int holes = hsaVNPoly_getHoleCount(poly);
       m_loops.push_back(holes);
-      Read(hsaVNPoly_getPoints(poly, nullptr, 0), [&](DPoint3d* p, int count) { hsaVNPoly_getPoints(poly, p, count); });
+      Read([&](DPoint3d* p, int room) { return hsaVNPoly_getPoints(poly, p, room); });
       for (int h = 0; h < holes; ++h)
-        Read(hsaVNPoly_getHolePoints(poly, h, nullptr, 0),
-             [&](DPoint3d* p, int count) { hsaVNPoly_getHolePoints(poly, h, p, count); });
+        Read([&](DPoint3d* p, int room) { return hsaVNPoly_getHolePoints(poly, h, p, room); });
     }
     ++m_clock;
     for (Entry& e : m_entries)
@@ -415,12 +414,18 @@ class FaceSetMemo {
     bool hit = false;   // found since it was kept
   };
 
+  // A loop's points appended to the key: read(points, room) copies up to `room` of them and
+  // answers how many the loop has, so a loop of a few points is read in one call.
   template <class ReadPoints>
-  void Read(int count, ReadPoints read) {
+  void Read(ReadPoints read) {
+    constexpr int kRoom = 8;
+    const size_t at = m_key.size();
+    m_key.resize(at + kRoom);
+    const int count = read(m_key.data() + at, kRoom);
     const size_t n = static_cast<size_t>(std::max(count, 0));
+    m_key.resize(at + n);
+    if (count > kRoom) read(m_key.data() + at, count);
     m_loops.push_back(static_cast<int>(n));
-    m_key.resize(m_key.size() + n);
-    read(m_key.data() + (m_key.size() - n), static_cast<int>(n));
   }
 
   std::array<Entry, 8> m_entries;

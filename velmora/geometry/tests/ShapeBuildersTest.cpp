@@ -87,6 +87,16 @@ std::string Added(RoseDesign* design, const std::function<void()>& make) {
   return text;
 }
 
+// A convex loop of n corners in the plane z = 0, the tenth moved outward by `shift`.
+std::vector<DPoint3d> Corners(int n, double shift) {
+  std::vector<DPoint3d> corners;
+  for (int i = 0; i < n; ++i) {
+    const double angle = 2 * 3.141592653589793 * i / n, radius = 100 + (i == 9 ? shift : 0);
+    corners.push_back({radius * std::cos(angle), radius * std::sin(angle), 0});
+  }
+  return corners;
+}
+
 // As Added, in a thread of its own: there no polygon list has been met before.
 std::string AddedFresh(RoseDesign* design, const std::function<void()>& make) {
   std::string text;
@@ -161,6 +171,8 @@ TEST_F(ShapeBuilders, ARepeatedBodyGetsTheFaceSetItsFirstMadeGot) {
       {"a face with a hole of two distinct corners", sheets(withHole({{2, 2, 0}, {2, 4, 0}, {2.0004, 2.0004, 0}})),
        false},
       {"a face out of plane", gtest_geo::Sheet({{0, 0, 0}, {10, 0, 0}, {10, 10, 1}, {0, 10, 0}}), false},
+      {"a face of twelve corners", gtest_geo::Sheet(Corners(12, 0)), false},
+      {"a face of twelve corners, the tenth moved", gtest_geo::Sheet(Corners(12, 1)), false},
       {"a cube written closed", gtest_geo::Box(kCube), true},
   };
   std::vector<std::string> made;
@@ -176,8 +188,10 @@ TEST_F(ShapeBuilders, ARepeatedBodyGetsTheFaceSetItsFirstMadeGot) {
     EXPECT_EQ(Added(Design(), make), fresh) << c.what << ", again";
     made.push_back(fresh);
   }
-  // The cases differ where they should: the longer cube's corners, the colours, the closure.
-  for (size_t i : {1, 2, 7}) EXPECT_NE(made[i], made[0]) << cases[i].what;
+  // The cases differ where they should: the longer cube's corners, the colours, the closure, a
+  // corner far along a loop.
+  for (size_t i : {1, 2, 9}) EXPECT_NE(made[i], made[0]) << cases[i].what;
+  EXPECT_NE(made[8], made[7]);
 }
 
 TEST_F(ShapeBuilders, ADegenerateFaceOpensTheFaceSet) {
