@@ -38,15 +38,6 @@ const CExportOptions* Options() {
   return context ? context->Options() : nullptr;
 }
 
-std::wstring GivenKey(const wchar_t* setName, const wchar_t* propertyName) {
-  const std::wstring_view set(setName ? setName : L"");
-  const std::wstring_view property(propertyName ? propertyName : L"");
-  std::wstring key;
-  key.reserve(set.size() + 1 + property.size());  // made in one piece
-  key.append(set).append(1, L'/').append(property);
-  return key;
-}
-
 // The set's name without its marker of occurrence ("*") or type ("^") sets.
 const wchar_t* WithoutMarker(const wchar_t* name) {
   if (!name) return L"";
@@ -73,10 +64,9 @@ void CExportProps::AddProperty(const wchar_t* setName, const wchar_t* propertyNa
 }
 
 void CExportProps::AddPropertyByDef(const CPropDef& definition, RoseDomain* target, const CMapValueList& values) {
-  std::wstring key = GivenKey(definition.PsetName(), definition.PropName());
-  const auto at = m_given.lower_bound(key);
-  const bool given = at != m_given.end() && at->first == key;
-  if (!given && !IsGivenByType(key, values) && !CMapValueList_AllEmpty(values)) {
+  const CPropertyRecords::Pair pair(definition.PsetName(), definition.PropName());
+  const bool given = m_records.Find(pair) != nullptr;
+  if (!given && !IsGivenByType(pair, values) && !CMapValueList_AllEmpty(values)) {
     if (!target || target == ifc4::IfcPropertySet::Domain())
       AddToPropertySet(definition, values);
     else if (target == ifc4::IfcElementQuantity::Domain())
@@ -85,13 +75,13 @@ void CExportProps::AddPropertyByDef(const CPropDef& definition, RoseDomain* targ
       SetPredefinedAttribute(definition, target, values);
   }
   // The first offer decides the pair, whatever became of it.
-  if (!given) m_given.emplace_hint(at, std::move(key), values);
+  if (!given) m_records.Add(pair, values);
 }
 
-bool CExportProps::IsGivenByType(const std::wstring& key, const CMapValueList& values) const {
+bool CExportProps::IsGivenByType(const CPropertyRecords::Pair& pair, const CMapValueList& values) const {
   if (!m_typeProperties) return false;
-  const auto found = m_typeProperties->m_given.find(key);
-  return found != m_typeProperties->m_given.end() && CMapValueList_Equal(found->second, values);
+  const CMapValueList* found = m_typeProperties->m_records.Find(pair);
+  return found && CMapValueList_Equal(*found, values);
 }
 
 bool CExportProps::IsPropertyAllowed(const CPropDef& definition, RoseDomain* target) const {
@@ -137,13 +127,9 @@ void CExportProps::SetPredefinedAttribute(const CPropDef& definition, RoseDomain
 void CExportProps::AddBaseQuantity(ifc4::IfcPhysicalQuantity* quantity) {
   if (!m_object || !quantity) return;
   RoseDomain* cls = ifc4::IfcElementQuantity::Domain();
-  RoseObject* set = nullptr;
-  for (const auto& [key, made] : m_propertySets)
-    if (key.first == cls && pw::StartsWithNoCase(key.second, L"Qto_") &&
-        pw::EndsWithNoCase(key.second, L"BaseQuantities")) {
-      set = made;
-      break;
-    }
+  RoseObject* set = m_records.FirstSet(cls, [](std::wstring_view name) {
+    return pw::StartsWithNoCase(name, L"Qto_") && pw::EndsWithNoCase(name, L"BaseQuantities");
+  });
   if (!set)
     set = FindOrCreatePropertySet(
         rose_isa(m_object, ifc4::IfcSlab::Domain()) ? L"Qto_SlabBaseQuantities" : L"BaseQuantities", cls);
@@ -152,15 +138,15 @@ void CExportProps::AddBaseQuantity(ifc4::IfcPhysicalQuantity* quantity) {
 
 RoseObject* CExportProps::FindOrCreatePropertySet(const wchar_t* name, RoseDomain* cls) {
   if (!m_object || !cls) return nullptr;
-  const PropertySetName key{cls, WithoutMarker(name)};
-  auto entry = m_propertySets.lower_bound(key);
-  if (entry != m_propertySets.end() && !m_propertySets.key_comp()(key, entry->first)) return entry->second;
-  entry = m_propertySets.emplace_hint(entry, std::pair(cls, std::wstring(key.second)), nullptr);
-  entry->second = CreatePropertySet(entry->first.second, cls);
-  return entry->second;
+  const wchar_t* plain = WithoutMarker(name);
+  RoseObject* set = nullptr;
+  if (m_records.FindSet(cls, plain, set)) return set;
+  set = CreatePropertySet(plain, cls);
+  m_records.AddSet(cls, plain, set);
+  return set;
 }
 
-RoseObject* CExportProps::CreatePropertySet(const std::wstring& name, RoseDomain* cls) {
+RoseObject* CExportProps::CreatePropertySet(const wchar_t* name, RoseDomain* cls) {
   RoseObject* set = IfcExp_CreateInstance(cls);
   if (set && !rose_isa(set, ifc4::IfcPropertySetDefinition::Domain())) {
     ScriptMessage_Show(Priority::Error, nullptr, 148, wcs2ifc_Decode(cls->Name(), CP_UTF8).c_str(),
@@ -171,7 +157,7 @@ RoseObject* CExportProps::CreatePropertySet(const std::wstring& name, RoseDomain
   if (!set) set = ifc4::IfcPropertySet::Create(RoseDesign::Current());
   auto* definition = rose_cast<ifc4::IfcPropertySetDefinition>(set);
   if (!definition) return nullptr;
-  const std::string utf8 = wcs2ifc_Encode(name.c_str(), CP_UTF8);
+  const std::string utf8 = wcs2ifc_Encode(name, CP_UTF8);
   definition->Name(utf8);
   CExportContext* context = CExportContext::GetCurrent();
   if (CGlobalIdGenerator* ids = context ? context->GlobalIds() : nullptr)
@@ -201,8 +187,7 @@ void CExportProps::RelatePropertySet(RoseObject* set, const std::string& name) {
 }
 
 const CMapValueList* CExportProps::FindGivenValues(const wchar_t* setName, const wchar_t* propertyName) const {
-  const auto found = m_given.find(GivenKey(setName, propertyName));
-  return found == m_given.end() ? nullptr : &found->second;
+  return m_records.Find(CPropertyRecords::Pair(setName, propertyName));
 }
 
 void CExportProps::GetValueList(CExportProps* exporter, const wchar_t* path, std::vector<WString>& out) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hsa/port/text.h>
 #include <ifc4/IfcDoor.h>
 #include <ifc4/IfcDoorLiningProperties.h>
 #include <ifc4/IfcDoorPanelProperties.h>
@@ -191,6 +192,67 @@ TEST_F(ExportPropsTest, BaseQuantitiesFindTheirSet) {
   EXPECT_EQ(ptest::PropertySetTexts(wall), std::vector<std::string>{"BaseQuantities (quantities): length Width=0.3"});
   EXPECT_EQ(ptest::PropertySetTexts(other),
             std::vector<std::string>{"qto_wallbasequantities (quantities): length Length=5; length Width=0.4"});
+  // Of several such sets, the one whose name comes first, not the one made first.
+  auto* twoSets = ifc4::IfcWall::Create(Design());
+  PlainProps twoSetsProps;
+  twoSetsProps.Export(twoSets, nullptr);
+  for (const wchar_t* set : {L"Qto_WallBaseQuantities", L"Qto_BBaseQuantities", L"Qto_ABaseQuantities"})
+    Offer(twoSetsProps, set, L"Length", CMapValue(5.0), L"bWorkingUnitsType", ifc4::IfcElementQuantity::Domain());
+  twoSetsProps.AddBaseQuantity(IfcExp_CreatePhysicalQuantity(L"Width", L"Q_LENGTH", 0.5));
+  EXPECT_EQ(ptest::PropertySetTexts(twoSets),
+            (std::vector<std::string>{"Qto_WallBaseQuantities (quantities): length Length=5",
+                                      "Qto_BBaseQuantities (quantities): length Length=5",
+                                      "Qto_ABaseQuantities (quantities): length Length=5; length Width=0.5"}));
+}
+
+// Past a few pairs the records are found through an index: the same answers for many pairs, for
+// the object's own and for its type's, and for a pair offered again with its text cut elsewhere.
+TEST_F(ExportPropsTest, ManyPairsAreDecidedAsFewAre) {
+  constexpr int kPairs = 40;
+  const auto name = [](int i) { return L"P" + std::to_wstring(i); };
+  auto* type = ifc4::IfcWallType::Create(Design());
+  PlainProps typeProps;
+  typeProps.Export(type, nullptr);
+  for (int i = 0; i < kPairs; ++i) Offer(typeProps, L"Pset_X", name(i).c_str(), CMapValue(double(i)), L"double");
+
+  auto* wall = ifc4::IfcWall::Create(Design());
+  PlainProps props;
+  props.Export(wall, &typeProps);
+  std::string expected = "Pset_X:";
+  for (int i = 0; i < kPairs; ++i) {
+    // Even ones as the type has them (left out), odd ones different (written).
+    const double value = i % 2 ? i + 0.5 : i;
+    Offer(props, L"Pset_X", name(i).c_str(), CMapValue(value), L"double");
+    if (i % 2)
+      expected +=
+          (expected.back() == ':' ? " " : "; ") + pw::ToUtf8(name(i)) + " single IfcReal:" + std::to_string(i) + ".5";
+  }
+  for (int i = 0; i < kPairs; ++i) Offer(props, L"Pset_X", name(i).c_str(), CMapValue(-1.0), L"double");
+  EXPECT_EQ(ptest::PropertySetTexts(wall), std::vector<std::string>{expected});
+  for (int i = 0; i < kPairs; ++i) {
+    const CMapValueList* values = props.FindGivenValues(L"Pset_X", name(i).c_str());
+    ASSERT_NE(values, nullptr) << i;
+    ASSERT_EQ(values->size(), 1u);
+    EXPECT_EQ(values->front().ToDouble(), i % 2 ? i + 0.5 : i) << i;
+  }
+  EXPECT_EQ(props.FindGivenValues(L"Pset_X", L"P40"), nullptr);
+  EXPECT_EQ(props.FindGivenValues(L"Pset_Y", L"P1"), nullptr);
+
+  // "A/B" and "C" join as "A" and "B/C" do: one pair, few or many recorded.
+  for (PlainProps* exporter : {&props, &typeProps}) {
+    Offer(*exporter, L"A", L"B/C", CMapValue(L"first"));
+    EXPECT_NE(exporter->FindGivenValues(L"A/B", L"C"), nullptr);
+    EXPECT_EQ(exporter->FindGivenValues(L"A/B", L"C/"), nullptr);
+    EXPECT_EQ(exporter->FindGivenValues(L"A", L"B"), nullptr);
+    EXPECT_EQ(exporter->FindGivenValues(L"A/", L"/C"), nullptr);  // "A///C"
+  }
+  PlainProps few;
+  few.Export(ifc4::IfcWall::Create(Design()), nullptr);
+  Offer(few, L"A", L"B/C", CMapValue(L"first"));
+  Offer(few, L"A/B", L"C", CMapValue(L"second"));
+  ASSERT_NE(few.FindGivenValues(L"A/B", L"C"), nullptr);
+  EXPECT_EQ(few.FindGivenValues(L"A/B", L"C")->front().ToString(), std::wstring(L"first"));
+  EXPECT_EQ(few.FindGivenValues(L"A/", L"/C"), nullptr);
 }
 
 TEST_F(ExportPropsTest, ValueListIsCutAndTrimmed) {

@@ -12,7 +12,6 @@
 // answer the script's data-group reads and its properties take the script's
 // property assignments. The IFC instances belong to the export's design.
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +20,7 @@
 #include <hsa/port/wstring.h>
 #include <ifc4/fwd.h>
 #include <stepkit/rose.h>
+#include <velmora/export/PropertyRecords.h>
 #include <velmora/script/MapValue.h>
 #include <velmora/script/ScriptItem.h>
 
@@ -75,7 +75,8 @@ class CExportProps : public IScriptItem {
   void AddBaseQuantity(ifc4::IfcPhysicalQuantity* quantity);
 
   // The values recorded for a pair (the set name as the source gave it,
-  // marker included); null when it was never offered.
+  // marker included); null when it was never offered. Valid until the next
+  // offer.
   const CMapValueList* FindGivenValues(const wchar_t* setName, const wchar_t* propertyName) const;
   // The text of one property's value cut at "," and ";", each piece trimmed,
   // the non-empty pieces appended in order; nothing when there is no value.
@@ -94,13 +95,13 @@ class CExportProps : public IScriptItem {
 
  private:
   // The type object's properties gave the pair with the same values.
-  bool IsGivenByType(const std::wstring& key, const CMapValueList& values) const;
+  bool IsGivenByType(const CPropertyRecords::Pair& pair, const CMapValueList& values) const;
   bool IsPropertyAllowed(const Corvane::IFC::CPropDef& definition, RoseDomain* target) const;
   void AddToPropertySet(const Corvane::IFC::CPropDef& definition, const CMapValueList& values);
   void AddToElementQuantity(const Corvane::IFC::CPropDef& definition, const CMapValueList& values);
   void SetPredefinedAttribute(const Corvane::IFC::CPropDef& definition, RoseDomain* target,
                               const CMapValueList& values);
-  RoseObject* CreatePropertySet(const std::wstring& name, RoseDomain* cls);
+  RoseObject* CreatePropertySet(const wchar_t* name, RoseDomain* cls);
 
   // The steps of RunMappedPropertySets (ExportPropsMapped.cpp).
   void ExportMappedPropertySets(CMapScript& script);
@@ -112,15 +113,7 @@ class CExportProps : public IScriptItem {
   void RelatePropertySet(RoseObject* set, const std::string& name);
 
   const CExportProps* m_typeProperties = nullptr;
-  // (class, name without marker), compared as the pair of its parts, so that a
-  // set is found by a name not yet copied.
-  using PropertySetName = std::pair<RoseDomain*, std::wstring_view>;
-  struct PropertySetNameLess {
-    using is_transparent = void;
-    bool operator()(const PropertySetName& a, const PropertySetName& b) const { return a < b; }
-  };
-  // (class, name without marker) -> set; within one class in name order.
-  std::map<std::pair<RoseDomain*, std::wstring>, RoseObject*, PropertySetNameLess> m_propertySets;
-  // "set/property" as offered, marker included -> the values offered first.
-  std::map<std::wstring, CMapValueList> m_given;
+  // "set/property" as offered, marker included, with the values offered
+  // first; the sets made by (class, name without marker).
+  CPropertyRecords m_records;
 };
