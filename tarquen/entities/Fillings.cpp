@@ -55,9 +55,9 @@ std::wstring DescriptionOf(ifc2x3::IfcRoot* root, const wchar_t* absent) {
   return text ? std::wstring(wcs2ifc_Decode(text, CP_UTF8).c_str()) : std::wstring(absent);
 }
 
-// The file name of the element's model without folder and extension, and the model's name.
-void ModelNames(PlxModelRef* model, std::wstring* file, std::wstring* name) {
-  if (!model) return;
+// Appends the file name of the element's model without folder and extension, `separator`, and
+// the model's name (each left out when the host gives none).
+void AppendModelNames(PlxModelRef* model, const wchar_t* separator, std::wstring& out) {
   // The host ends what it copies. Every element of a file asks its stem: the last path's is kept.
   struct Split {
     std::wstring path, stem;
@@ -65,16 +65,17 @@ void ModelNames(PlxModelRef* model, std::wstring* file, std::wstring* name) {
   };
   static Split last;
   wchar_t path[kFileChars], own[kModelChars];
-  if (hsaModelRef_getFileName(model, path, kFileChars) == 0) {
+  if (model && hsaModelRef_getFileName(model, path, kFileChars) == 0) {
     if (last.path != path) {
       wchar_t stem[kFileChars] = {};
       last.split = _wsplitpath_s(path, nullptr, 0, nullptr, 0, stem, kFileChars, nullptr, 0) == 0;
       last.stem = last.split ? stem : L"";
       last.path = path;
     }
-    if (last.split) *file = last.stem;
+    if (last.split) out.append(last.stem);
   }
-  if (hsaModelRef_getModelName(model, own, kModelChars) == 0) *name = own;
+  out.append(separator);
+  if (model && hsaModelRef_getModelName(model, own, kModelChars) == 0) out.append(own);
 }
 
 }  // namespace
@@ -187,25 +188,18 @@ bool IfcElement::IsContainedIn(IfcSpatialStructureElement* structure) {
 void IfcElement::SetTagFromCurrentElement() {
   KCElementDescr* element = CurrentModelContext_get()->element;
   if (!element) return;
-  std::wstring file, model;
-  ModelNames(element->modelRef, &file, &model);
-  vnidlist* ids = nullptr;
-  wchar_t* text = nullptr;
-  if (hsaVNIdList_constructFromElmdscr(&ids, element) == 0 && ids) hsaVNIdList_getString(ids, &text);
-  hsaVNIdList_free(&ids);
+  // "ids*file!model", else "elementid!file#model"; built in one text (every opening asks).
   std::wstring tag;
-  tag.reserve((text ? std::wcslen(text) : 11) + file.size() + model.size() + 2);
-  if (text && *text) {
-    tag.append(text).append(L"*").append(file).append(L"!").append(model);
+  tag.reserve(64);
+  if (hsaVNIdList_appendElmdscrString(element, tag) == 0 && !tag.empty()) {
+    tag.append(L"*");
+    AppendModelNames(element->modelRef, L"!", tag);
   } else {
+    tag.clear();
     const uint64_t id = element->elementRef ? elementRef_getElementId(element->elementRef) : 0;
-    tag.append(std::to_wstring(static_cast<int32_t>(static_cast<uint32_t>(id))))
-        .append(L"!")
-        .append(file)
-        .append(L"#")
-        .append(model);
+    tag.append(std::to_wstring(static_cast<int32_t>(static_cast<uint32_t>(id)))).append(L"!");
+    AppendModelNames(element->modelRef, L"#", tag);
   }
-  if (text) hsaVNIdClass_freeMem(text);
   Tag(wcs2ifc_Encode(tag.c_str(), CP_UTF8).c_str());
 }
 

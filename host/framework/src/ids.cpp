@@ -24,8 +24,7 @@ T* DupText(const std::basic_string<T>& s) {
   return p;
 }
 
-std::wstring IdText(const vnidlist& l) {
-  std::wstring s;
+void AppendIdText(const vnidlist& l, std::wstring& s) {
   for (size_t i = 0; i < l.ids.size(); ++i) {
     if (i) s += L'-';
     if (l.ids[i].name.empty()) {
@@ -37,6 +36,11 @@ std::wstring IdText(const vnidlist& l) {
     }
     if (l.ids[i].hasGuid) s += pw::GuidToString(l.ids[i].guid, true);
   }
+}
+
+std::wstring IdText(const vnidlist& l) {
+  std::wstring s;
+  AppendIdText(l, s);
   return s;
 }
 
@@ -177,6 +181,13 @@ StatusInt hsaVNIdList_getString(const vnidlist* list, wchar_t** text) {
   if (!list || !text || list->ids.empty()) return HSA_ERROR;
   *text = DupText(IdText(*list));
   return *text ? HSA_SUCCESS : HSA_ERROR;
+}
+
+StatusInt hsaVNIdList_appendElmdscrString(const KCElementDescr* descr, std::wstring& text) {
+  vnidlist l;
+  if (!ElementIds(descr, l) || l.ids.empty()) return HSA_ERROR;
+  AppendIdText(l, text);
+  return HSA_SUCCESS;
 }
 
 void hsaVNIdClass_freeMem(void* memory) { std::free(memory); }

@@ -219,6 +219,17 @@ TEST_F(Framework, ElementIdsAndWriteBack) {
   vnidlist* plain = nullptr;
   ASSERT_EQ(hsaVNIdList_constructFromElmdscr(&plain, other), HSA_SUCCESS);
   EXPECT_EQ(IdText(plain), L"1102");
+  // Appended without the list: the same text, after what the caller has; none for no ids.
+  for (const auto& [element, list] : {std::pair{wall, ids}, std::pair{other, plain}}) {
+    std::wstring text = L"pre:";
+    ASSERT_EQ(hsaVNIdList_appendElmdscrString(element, text), HSA_SUCCESS);
+    EXPECT_EQ(text, L"pre:" + IdText(list));
+  }
+  KCElementDescr bare;  // no record, element id 0
+  std::wstring untouched = L"pre:";
+  EXPECT_EQ(hsaVNIdList_appendElmdscrString(&bare, untouched), HSA_ERROR);
+  EXPECT_EQ(hsaVNIdList_appendElmdscrString(nullptr, untouched), HSA_ERROR);
+  EXPECT_EQ(untouched, L"pre:");
   // The path resolves back to the element.
   KCElementDescr* found = nullptr;
   ASSERT_EQ(hsaVNElmdscr_constructFromIdList(&found, plain, nullptr), HSA_SUCCESS);

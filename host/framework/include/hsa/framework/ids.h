@@ -1,5 +1,7 @@
 #pragma once
 // Framework system queries, entity classes, identities, wide-string lists, item lists, streams.
+#include <string>
+
 #include <hsa/framework/types.h>
 
 // System.
@@ -43,6 +45,9 @@ HSA_HOST_API StatusInt hsaVNIdList_append(vnidlist* list, const vnidlist* tail);
 HSA_HOST_API StatusInt hsaVNIdList_reverse(vnidlist* list);
 HSA_HOST_API vnid* hsaVNIdList_getId(vnidlist* list, int index);                     // null out of range
 HSA_HOST_API StatusInt hsaVNIdList_getString(const vnidlist* list, wchar_t** text);  // hsaVNIdClass_freeMem
+// The text form of the element's ids, as hsaVNIdList_constructFromElmdscr and hsaVNIdList_getString
+// give it, appended to text without making the list; HSA_ERROR, text untouched, when they fail.
+HSA_HOST_API StatusInt hsaVNIdList_appendElmdscrString(const KCElementDescr* descr, std::wstring& text);
 HSA_HOST_API void hsaVNIdClass_freeMem(void* memory);
 // Total order: values, then GUID bytes (none first), then length.
 HSA_HOST_API int hsaVNIdList_compare(const vnidlist* a, const vnidlist* b);
