@@ -273,7 +273,7 @@ class Reader {
   // At '"': the member name, shared. A plain name is looked up in the text itself.
   const std::string* Key() {
     const char* start = m_p + 1;
-    Follower& follower = m_followers[(reinterpret_cast<uintptr_t>(m_last) * 0x9E3779B97F4A7C15ull) >> 56];
+    Follower& follower = FollowerOf(m_last);
     if (follower.after == m_last && follower.name && Follows(follower, start)) {
       m_p = start + follower.name->size() + 1;
       return m_last = follower.name;
@@ -308,6 +308,16 @@ class Reader {
     uint64_t word[2] = {};               // its bytes, and which of the 16 are its
     uint64_t wordMask[2] = {};
   };
+  // The follower of a key: its own slot, found by probing from the slot of the key's address, or an
+  // empty slot to take. Keys are known by address, and their slots would otherwise collide as the
+  // addresses fall: the reading's cost would hang on where the names happen to lie.
+  Follower& FollowerOf(const std::string* last) {
+    constexpr size_t kProbes = 8;
+    const size_t home = (reinterpret_cast<uintptr_t>(last) * 0x9E3779B97F4A7C15ull) >> 56;
+    for (size_t k = 0, s = home; k < kProbes; ++k, s = (s + 1) % m_followers.size())
+      if (Follower& f = m_followers[s]; f.after == last || !f.name) return f;
+    return m_followers[home];  // a crowded neighbourhood: the home slot changes hands
+  }
   // Whether the text at `start` is the follower's name and its closing quote.
   bool Follows(const Follower& f, const char* start) const {
     if (m_end - start <= static_cast<std::ptrdiff_t>(Follower::kLongest)) return false;

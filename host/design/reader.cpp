@@ -149,13 +149,23 @@ Transform ReadTransform(const ojson& j, const Place& p) {
 }
 
 // Element key numbers by the name an object holds: a name is one text for the whole process, so
-// that its address stands for it, and a few dozen names stand in every element.
+// that its address stands for it, and a few dozen names stand in every element. A name probes from
+// the slot of its address to its own or a free one, so that names whose slots collide do not take
+// each other's place at every element.
 class KeyNumbers {
  public:
   size_t operator()(const std::string& name) {
-    Slot& s = m_slots[(reinterpret_cast<uintptr_t>(&name) * 0x9E3779B97F4A7C15ull) >> 57];
-    if (s.name != &name) s = {&name, ElementKeyNumber(name)};
-    return s.key;
+    constexpr size_t kProbes = 8;
+    size_t s = (reinterpret_cast<uintptr_t>(&name) * 0x9E3779B97F4A7C15ull) >> 57;
+    for (size_t k = 0; k < kProbes; ++k, s = (s + 1) % m_slots.size()) {
+      Slot& slot = m_slots[s];
+      if (slot.name == &name) return slot.key;
+      if (!slot.name) {
+        slot = {&name, ElementKeyNumber(name)};
+        return slot.key;
+      }
+    }
+    return ElementKeyNumber(name);  // a crowded neighbourhood: asked, not kept
   }
 
  private:
