@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <filesystem>
 #include <set>
 #include <string_view>
@@ -176,6 +177,14 @@ class KeyNumbers {
   std::array<Slot, 128> m_slots{};
 };
 
+using KeySet = std::bitset<kElementKeyCount>;
+
+KeySet KeysOf(std::initializer_list<std::string_view> keys) {
+  KeySet set;
+  for (const std::string_view key : keys) set[FindElementKey(key)] = true;
+  return set;
+}
+
 // An element's values by key number, found in one pass over its keys (an object's keys are distinct).
 class ElementValues {
  public:
@@ -186,9 +195,13 @@ class ElementValues {
       if (key == kElementKeyCount) Fail(Sub(p, member.first), "unknown key");
       m_at[key] = &member.second;
       m_order[m_count++] = static_cast<uint8_t>(key);
+      m_held[key] = true;
     }
   }
   ojson* operator[](size_t key) const { return m_at[key]; }
+  // Whether the element holds any of `keys`: a group of checks none of whose keys stands is passed
+  // over at once.
+  bool Any(const KeySet& keys) const { return (m_held & keys).any(); }
   // The key numbers in the order the keys stand.
   const uint8_t* begin() const { return m_order.data(); }
   const uint8_t* end() const { return m_order.data() + m_count; }
@@ -197,6 +210,7 @@ class ElementValues {
   std::array<ojson*, kElementKeyCount> m_at{};
   std::array<uint8_t, kElementKeyCount> m_order{};
   size_t m_count = 0;
+  KeySet m_held;
 };
 
 // The element ids of a file, each once: open addressing in a table at most half full, without a
@@ -248,10 +262,19 @@ struct Loader : ElementSink {
   std::exception_ptr elementFailure;
   const Model* failedModel = nullptr;
   std::vector<size_t> checkerKeys;  // the key number of each element key checker
+  KeySet checkedKeys;               // and those numbers as a set
+  const KeySet recordKeys = [] {
+    KeySet keys;
+    for (const std::string_view key : kFrameworkRecords) keys[FindElementKey(key)] = true;
+    return keys;
+  }();
+  // The keys CheckPayload reads.
+  const KeySet payloadKeys = KeysOf({"vertices", "poles",      "holes",     "origin", "centre", "extrude", "base",
+                                     "top",      "matrix",     "rotation",  "axis1",  "axis2",  "start",   "sweep",
+                                     "scale",    "baseRadius", "topRadius", "name",   "text",   "font",    "profile"});
   KeyNumbers keyNumbers;
 
   // The payload keys of other element types, by the type of a known element: asked for every element.
-  using KeySet = std::bitset<kElementKeyCount>;
   std::vector<std::pair<bool, KeySet>> refusedKeys;  // by type, made when the type is first met
   const KeySet& RefusedKeys(int type) {
     const auto at = static_cast<size_t>(type);
@@ -365,9 +388,9 @@ struct Loader : ElementSink {
     if (!v[ElementKey("type")]) Fail(p, "needs a type");
     const int type = static_cast<int>(Int(*v[ElementKey("type")], Sub(p, "type"), 1, 65535));
     if (!IsElementType(type)) Fail(Sub(p, "type"), "unknown element type " + std::to_string(type));
-    const KeySet& refused = RefusedKeys(type);
-    for (const size_t key : v)
-      if (refused[key]) Fail(Sub(p, kElementKeys[key]), "not a key of element type " + std::to_string(type));
+    if (const KeySet& refused = RefusedKeys(type); v.Any(refused))
+      for (const size_t key : v)
+        if (refused[key]) Fail(Sub(p, kElementKeys[key]), "not a key of element type " + std::to_string(type));
     if (!topLevel && v[ElementKey("pos")]) Fail(Sub(p, "pos"), "only top-level elements have a position");
 
     KCElementDescr* d = NewDescr(type);
@@ -432,24 +455,31 @@ struct Loader : ElementSink {
     const auto& checkers = ElementKeyCheckers();
     if (checkerKeys.size() != checkers.size()) {
       checkerKeys.clear();
-      for (const auto& checker : checkers) checkerKeys.push_back(ElementKeyNumber(checker.key));
+      checkedKeys.reset();
+      for (const auto& checker : checkers) {
+        checkerKeys.push_back(ElementKeyNumber(checker.key));
+        if (checkerKeys.back() < kElementKeyCount) checkedKeys[checkerKeys.back()] = true;
+      }
     }
-    for (size_t k = 0; k < checkers.size(); ++k)
-      if (checkerKeys[k] < kElementKeyCount && v[checkerKeys[k]])
-        Run(checkers[k], *v[checkerKeys[k]], Sub(p, checkers[k].key));
+    if (v.Any(checkedKeys))
+      for (size_t k = 0; k < checkers.size(); ++k)
+        if (checkerKeys[k] < kElementKeyCount && v[checkerKeys[k]])
+          Run(checkers[k], *v[checkerKeys[k]], Sub(p, checkers[k].key));
     static constexpr auto kRecordKeys = [] {
       std::array<size_t, std::size(kFrameworkRecords)> keys{};
       for (size_t k = 0; k < keys.size(); ++k) keys[k] = FindElementKey(kFrameworkRecords[k]);
       return keys;
     }();
-    int records = 0;
-    for (const size_t key : kRecordKeys)
-      if (const ojson* r = v[key]) {
-        ++records;
-        ExpectObject(*r, Sub(p, kElementKeys[key]));
-        CheckRecord(kElementKeys[key], *r, Sub(p, kElementKeys[key]));
-      }
-    if (records > 1) Fail(p, "holds more than one framework record");
+    if (v.Any(recordKeys)) {
+      int records = 0;
+      for (const size_t key : kRecordKeys)
+        if (const ojson* r = v[key]) {
+          ++records;
+          ExpectObject(*r, Sub(p, kElementKeys[key]));
+          CheckRecord(kElementKeys[key], *r, Sub(p, kElementKeys[key]));
+        }
+      if (records > 1) Fail(p, "holds more than one framework record");
+    }
 
     // The checked values move into the payload (the parsed document is not kept). The payload is
     // new and an object's keys are distinct: each is appended, none looked for.
@@ -480,6 +510,8 @@ struct Loader : ElementSink {
   }
 
   void CheckPayload(const ElementValues& v, const Place& p, int type) {
+    // Most elements (walls, slabs) hold none of the keys read here; an arc must hold its centre.
+    if (!v.Any(payloadKeys) && type != 15 && type != 16) return;
     constexpr size_t kVertices = ElementKey("vertices");
     for (const size_t k : {kVertices, ElementKey("poles")})
       if (v[k]) Points(*v[k], Sub(p, kElementKeys[k]), (type == 3 && k == kVertices) ? 2 : 0);

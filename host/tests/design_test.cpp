@@ -203,6 +203,47 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
   }
 }
 
+// Every payload value an element type holds is checked, each on its own in an element.
+TEST_F(DesignTest, EveryPayloadValueIsChecked) {
+  const struct {
+    const char* element;
+    const char* expected;  // after "models[0].elements[0]"
+  } cases[] = {
+      {R"("type": 3, "vertices": [[0, 0, 0], [1, 0]])", ".vertices[1]: must be a point [x, y, z]"},
+      {R"("type": 27, "poles": [[0, 0, 0], "p"])", ".poles[1]: must be a point [x, y, z]"},
+      {R"("type": 6, "holes": [[[0, 0, 0]]])", ".holes[0]: must hold at least 3 points"},
+      {R"("type": 2, "origin": [0, 0])", ".origin: must be a point [x, y, z]"},
+      {R"("type": 16, "centre": [0, "0", 0])", ".centre[1]: must be a number"},
+      {R"("type": 18, "extrude": 1)", ".extrude: must be a point [x, y, z]"},
+      {R"("type": 23, "top": [0, 0])", ".top: must be a point [x, y, z]"},
+      {R"("type": 23, "base": [0, 0, "0"])", ".base[2]: must be a number"},
+      {R"("type": 7, "matrix": [1, 0, 0])", ".matrix: must be 9 numbers"},
+      {R"("type": 16, "centre": [0, 0, 0], "rotation": [1, 0, 0, 0, 1, 0, 0, 0, "1"])",
+       ".rotation[8]: must be a number"},
+      {R"("type": 16, "centre": [0, 0, 0], "axis1": "1")", ".axis1: must be a number"},
+      {R"("type": 15, "centre": [0, 0, 0], "axis2": true)", ".axis2: must be a number"},
+      {R"("type": 16, "centre": [0, 0, 0], "start": null)", ".start: must be a number"},
+      {R"("type": 16, "centre": [0, 0, 0], "sweep": "1")", ".sweep: must be a number"},
+      {R"("type": 15, "centre": [0, 0, 0], "sweep": 7)", ".sweep: must be more than 0 and at most a full turn"},
+      {R"("type": 35, "scale": [1])", ".scale: must be a number"},
+      {R"("type": 23, "baseRadius": "1")", ".baseRadius: must be a number"},
+      {R"("type": 23, "topRadius": {})", ".topRadius: must be a number"},
+      {R"("type": 2, "name": 5)", ".name: must be a string"},
+      {R"("type": 17, "font": 5)", ".font: must be a string"},
+      {R"("type": 17, "text": ["t"])", ".text: must be a string"},
+      {R"("type": 19, "profile": {"type": 3, "vertices": [[0, 0, 0]]})",
+       ".profile.vertices: must hold at least 2 points"},
+      {R"("type": 15, "axis1": 1)", ": an arc needs a centre"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(S().LoadDesignText(Design(std::string(R"({"id": 1, )") + c.element + "}"), "bad.plx", &error))
+        << c.element;
+    EXPECT_NE(error.find(std::string("models[0].elements[0]") + c.expected), std::string::npos)
+        << c.element << ": " << error;
+  }
+}
+
 // An escaped backslash before "u0000" is no U+0000: the text loads as written.
 TEST_F(DesignTest, AnEscapedBackslashBeforeU0000Loads) {
   std::string error;
