@@ -22,9 +22,12 @@ namespace Corvane::IFC {
 
 class CScriptParser;
 
-// Ordered and compared without regard to case.
+// Ordered and compared without regard to case; a caller's text is looked up without a copy.
 struct NoCaseLess {
+  using is_transparent = void;
   bool operator()(const std::wstring& a, const std::wstring& b) const { return _wcsicmp(a.c_str(), b.c_str()) < 0; }
+  bool operator()(const wchar_t* a, const std::wstring& b) const { return _wcsicmp(a, b.c_str()) < 0; }
+  bool operator()(const std::wstring& a, const wchar_t* b) const { return _wcsicmp(a.c_str(), b) < 0; }
 };
 
 class CMapTables {

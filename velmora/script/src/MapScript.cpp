@@ -138,6 +138,11 @@ CMapRunContext* MapRunContext_Current() {
 CMapRunContext::CMapRunContext() = default;
 CMapRunContext::~CMapRunContext() = default;
 
+CMapVariables& CMapRunContext::MakeVariables() {
+  m_variables = std::make_unique<CMapVariables>(*this);
+  return *m_variables;
+}
+
 #ifdef VELMORA_SCRIPT_IFC2X3
 void CMapRunContext::SetCurrentItem(RoseObject* entity, RoseObject* typeObject, ListModel* rows,
                                     KCElementDescr* element) {

@@ -180,7 +180,9 @@ constexpr CMapValueKind Common(CMapValueKind a, CMapValueKind b) {
 CMapValueKind CMapValue::CommonKind(CMapValueKind a, CMapValueKind b) { return Common(a, b); }
 
 bool CMapValue::Differs(const CMapValue& other) const {
-  // Conditions compare per element: a text is read where it is held.
+  // Conditions compare per element, most often two texts: read where they are held.
+  if (m_kind == CMapValueKind::STRING && other.m_kind == CMapValueKind::STRING)
+    return !pw::EqualNoCase(m_text.c_str(), other.m_text.c_str());
   const auto text = [](const CMapValue& v) {
     return v.m_kind == CMapValueKind::STRING ? v.m_text.c_str() : v.ToString();
   };

@@ -121,10 +121,7 @@ class VELMORA_SCRIPT_API CMapRunContext {
   // The catalog type and item of the current item; false when there is no item.
   bool GetCatalogTypeAndItem(const wchar_t*& type, const wchar_t*& item) const;
   // The variables of the run, made on first use.
-  CMapVariables& GetVariables() {
-    if (!m_variables) m_variables = std::make_unique<CMapVariables>(*this);
-    return *m_variables;
-  }
+  CMapVariables& GetVariables() { return m_variables ? *m_variables : MakeVariables(); }
   // The name of a class as the script reads it ("ifcClass"): converted once per class, since
   // every element's procedure asks it several times. The empty text for no class.
   const CMapValue& ClassName(const RoseDomain* cls);
@@ -142,6 +139,8 @@ class VELMORA_SCRIPT_API CMapRunContext {
   void LeaveProcedure() { --m_procedureDepth; }
 
  private:
+  CMapVariables& MakeVariables();
+
 #ifdef VELMORA_SCRIPT_IFC2X3
   RoseObject* m_entity = nullptr;
   RoseObject* m_typeObject = nullptr;
