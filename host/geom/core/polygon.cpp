@@ -458,6 +458,11 @@ bool FacesMeasure(const std::vector<Face>& faces, double tol) {
   return SumTriangles<Sum::kStatus>(faces, m, tol);
 }
 
+bool FacesShowArea(const std::vector<Face>& faces, double tol) {
+  MassProps m;
+  return Moderate(faces) && SumTriangles<Sum::kStatus>(faces, m, tol);
+}
+
 double SignedVolume(const Face& f, const DPoint3d& centre) {
   return f.outer.empty() ? 0.0 : Dot(Sub(f.outer[0], centre), FaceAreaVector(f)) / 3.0;
 }
@@ -468,37 +473,51 @@ double SignedVolume(const std::vector<Face>& faces, const DPoint3d& centre) {
   return v;
 }
 
-bool Prism(const Face& profile, const DVec3d& v, std::vector<Face>& out) {
+namespace {
+// The loops a prism sweeps: the profile's outer loop counter-clockwise about `v`, its holes of at
+// least three points clockwise; false for a degenerate profile or a sweep in its plane.
+bool SweptLoops(const Face& profile, const DVec3d& v, Loop& o, std::vector<Loop>& hs) {
   DVec3d n = AreaVector(profile.outer);
   if (n.Magnitude() == 0 || std::fabs(Dot(n, v)) <= 1e-12 * n.Magnitude() * v.Magnitude()) return false;
   auto ccw = [&](Loop l, bool wantCcw) {
     if ((Dot(AreaVector(l), v) > 0) != wantCcw) std::reverse(l.begin(), l.end());
     return l;
   };
-  Loop o = ccw(profile.outer, true);
-  std::vector<Loop> hs;
+  o = ccw(profile.outer, true);
   hs.reserve(profile.holes.size());
-  size_t sideFaces = o.size();
   for (const auto& h : profile.holes)
-    if (h.size() >= 3) {
-      hs.push_back(ccw(h, false));
-      sideFaces += h.size();
-    }
-  auto moved = [&](const Loop& l) {
-    Loop r;
-    r.reserve(l.size());
-    for (const auto& p : l) r.push_back(Add(p, v));
-    return r;
-  };
-  Face bottom, top;
+    if (h.size() >= 3) hs.push_back(ccw(h, false));
+  return true;
+}
+
+Loop Moved(const Loop& l, const DVec3d& v) {
+  Loop r;
+  r.reserve(l.size());
+  for (const auto& p : l) r.push_back(Add(p, v));
+  return r;
+}
+
+// The bottom (facing against `v`) and the top of the prism of the swept loops.
+void Ends(const Loop& o, const std::vector<Loop>& hs, const DVec3d& v, Face& bottom, Face& top) {
   bottom.outer.assign(o.rbegin(), o.rend());
-  top.outer = moved(o);
+  top.outer = Moved(o, v);
   bottom.holes.reserve(hs.size());
   top.holes.reserve(hs.size());
   for (const auto& h : hs) {
     bottom.holes.emplace_back(h.rbegin(), h.rend());
-    top.holes.push_back(moved(h));
+    top.holes.push_back(Moved(h, v));
   }
+}
+}  // namespace
+
+bool Prism(const Face& profile, const DVec3d& v, std::vector<Face>& out) {
+  Loop o;
+  std::vector<Loop> hs;
+  if (!SweptLoops(profile, v, o, hs)) return false;
+  size_t sideFaces = o.size();
+  for (const auto& h : hs) sideFaces += h.size();
+  Face bottom, top;
+  Ends(o, hs, v, bottom, top);
   if (out.empty()) out.reserve(2 + sideFaces);  // not where prisms are gathered one after another
   out.push_back(std::move(bottom));
   out.push_back(std::move(top));
@@ -511,6 +530,15 @@ bool Prism(const Face& profile, const DVec3d& v, std::vector<Face>& out) {
   };
   sides(o);
   for (const auto& h : hs) sides(h);
+  return true;
+}
+
+bool PrismEnds(const Face& profile, const DVec3d& v, std::vector<Face>& out) {
+  Loop o;
+  std::vector<Loop> hs;
+  if (!SweptLoops(profile, v, o, hs)) return false;
+  out.resize(2);
+  Ends(o, hs, v, out[0], out[1]);
   return true;
 }
 

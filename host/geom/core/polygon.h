@@ -107,6 +107,9 @@ bool FaceMassProps(const std::vector<Face>& faces, MassProps& out, double tol);
 bool FaceVolume(const std::vector<Face>& faces, double& volume, double tol);
 // Whether FaceVolume measures the faces, without measuring them.
 bool FacesMeasure(const std::vector<Face>& faces, double tol);
+// Whether some triangle of the faces has area and no point is beyond 1e100: then FacesMeasure is
+// true for these faces followed by any whose points are all theirs. False says nothing of those.
+bool FacesShowArea(const std::vector<Face>& faces, double tol);
 
 // Signed volume of the faces seen from `centre` (sum of pyramids).
 double SignedVolume(const std::vector<Face>& faces, const DPoint3d& centre);
@@ -115,6 +118,9 @@ double SignedVolume(const Face& face, const DPoint3d& centre);  // the pyramid o
 // Prism of a planar profile (outer with holes) swept by `v`: bottom, top and side faces oriented
 // outward. False for a degenerate profile or a sweep in the profile's plane.
 bool Prism(const Face& profile, const DVec3d& v, std::vector<Face>& out);
+// The first two faces Prism makes (bottom and top), `out` holding them alone; false where it fails.
+// The side faces it adds after them have no point the two have not.
+bool PrismEnds(const Face& profile, const DVec3d& v, std::vector<Face>& out);
 // Axis-aligned box faces, outward.
 std::vector<Face> BoxFaces(const DRange3d& r);
 

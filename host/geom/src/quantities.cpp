@@ -173,8 +173,8 @@ size_t g_measures = 0;
 // the bodies its feature measured on: the measures stay with the kept body. `statusOnly`: the
 // answer alone, keeping no measure (a body with exact shapes is measured and kept all the same).
 StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, double cosTol, BodyMeasure& m,
-                        bool statusOnly = false) {
-  const auto kept = hsa::geom::recipe::BodyOf(*r, features != 0, true, true);
+                        bool statusOnly = false, const DRange3d* prism = nullptr) {
+  const auto kept = hsa::geom::recipe::BodyOf(*r, features != 0, true, true, prism);
   for (const auto& k : kept->measured) {
     if (k.cosTol != cosTol) continue;
     if (k.status == HSA_SUCCESS) m = BodyMeasure{k.volume, k.left, k.right, k.top, k.base};
@@ -273,11 +273,12 @@ bool IsOnlyFeature(const hsa::fw::ojson& rec, const hsa::fw::ojson& f) {
 
 // The body of the recipe with that one feature (whatever its own features are): a recipe of its
 // own whose record is the recipe's with that feature in place of its features, copied once.
+// `prism`: the range of the recipe's base prism when the caller has it (the copy's is the same).
 StatusInt MeasureWithOnly(const vnformrecipe* r, const hsa::fw::ojson& f, FrameAt& fr, double cosTol, BodyMeasure& s,
-                          bool statusOnly = false) {
+                          bool statusOnly = false, const DRange3d* prism = nullptr) {
   const hsa::fw::ojson& from = r->Record();
   if (!from.is_object() && !from.is_null()) return HSA_ERROR;
-  if (IsOnlyFeature(from, f)) return MeasureRecipe(r, 1, fr, cosTol, s, statusOnly);
+  if (IsOnlyFeature(from, f)) return MeasureRecipe(r, 1, fr, cosTol, s, statusOnly, prism);
   hsa::fw::ojson one = hsa::fw::ojson::array();
   one.push_back(f);
   vnformrecipe single;
@@ -287,7 +288,7 @@ StatusInt MeasureWithOnly(const vnformrecipe* r, const hsa::fw::ojson& f, FrameA
   if (!rec.contains("features")) rec["features"] = std::move(one);
   single.elementExtraData = r->elementExtraData;
   single.origin = r->origin;
-  return MeasureRecipe(&single, 1, fr, cosTol, s, statusOnly);
+  return MeasureRecipe(&single, 1, fr, cosTol, s, statusOnly, prism);
 }
 
 // What the body of a feature's recipe copy with that feature alone measured: the copy is never
@@ -335,8 +336,11 @@ StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* n
 
   FrameAt frame(fr);
   BodyMeasure g, n;
-  if (MeasureRecipe(r, 0, frame, cosTol, g, statusOnly) != HSA_SUCCESS) return HSA_ERROR;
-  if (MeasureRecipe(r, 1, frame, cosTol, n, statusOnly) != HSA_SUCCESS) return HSA_ERROR;
+  // The gross body's answer alone, where the ends of its base prism give it: that body is not built.
+  DRange3d prism;
+  const bool grossShown = statusOnly && hsa::geom::recipe::BasePrismShowsArea(r->Record(), prism);
+  if (!grossShown && MeasureRecipe(r, 0, frame, cosTol, g, statusOnly) != HSA_SUCCESS) return HSA_ERROR;
+  if (MeasureRecipe(r, 1, frame, cosTol, n, statusOnly, grossShown ? &prism : nullptr) != HSA_SUCCESS) return HSA_ERROR;
 
   // Each opening on its own: the gross body less the body with only that feature, read in the
   // record (a list of copies of the features would be made and freed for it).
@@ -346,7 +350,8 @@ StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* n
     for (const hsa::fw::ojson& f : *features) {
       if (!IsOpening(f)) continue;
       BodyMeasure s = n;  // the only feature: the body with it alone is the net body, just measured
-      if (!IsOnlyFeature(rec, f) && MeasureWithOnly(r, f, frame, cosTol, s, statusOnly) != HSA_SUCCESS)
+      if (!IsOnlyFeature(rec, f) &&
+          MeasureWithOnly(r, f, frame, cosTol, s, statusOnly, grossShown ? &prism : nullptr) != HSA_SUCCESS)
         return HSA_ERROR;
       if (statusOnly) continue;
       // A feature that misses the body removes nothing and is no opening.

@@ -65,8 +65,15 @@ bool PathPoints(const Json& base, Loop& out);
 
 // The body of a recipe record with (features, holes, clip planes), from the cache.
 std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip);
-// The same of a recipe's record, looked up by the key the recipe keeps (RecordKey).
-std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip);
+// The same of a recipe's record, looked up by the key the recipe keeps (RecordKey). `prism`: the
+// range of the record's base prism, when the caller has it (BasePrismShowsArea).
+std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip,
+                                   const DRange3d* prism = nullptr);
+// Whether the record's body without features (with holes and clip planes) is its base prism alone
+// and the first faces of that prism show it has area (FacesShowArea within the tolerance of its
+// range): then its one solid measures (FacesMeasure). `prism` is then that range, as every body
+// of the record works it out. False says nothing; nothing is built or kept beyond those faces.
+bool BasePrismShowsArea(const Json& rec, DRange3d& prism);
 // The body kept for the recipe's record holds `bytes` more than it was kept with (nothing when it
 // is gone).
 void BodyGrew(const vnformrecipe& r, bool features, bool holes, bool clip, size_t bytes);

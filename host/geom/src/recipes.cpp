@@ -672,12 +672,12 @@ namespace {
 // 1.0) or the order of keys are two keys, as their bodies may differ. `encoded`: the record as
 // EncodeRecord gives it, `encodedHash` its hash; the flags follow.
 std::shared_ptr<const Body> KeptBody(const ojson& rec, const std::string& encoded, size_t encodedHash, bool features,
-                                     bool holes, bool clip) {
+                                     bool holes, bool clip, const DRange3d* prismRange = nullptr) {
   thread_local std::string key;
   key = encoded;
   key += Flags(features, holes, clip);
   const size_t hash = g_cache.HashOf(encodedHash, std::string_view(key).substr(encoded.size()));
-  DRange3d prism = DRange3d::Empty();
+  DRange3d prism = prismRange ? *prismRange : DRange3d::Empty();
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     if (const auto* kept = g_cache.Find(key, hash)) {
@@ -685,7 +685,7 @@ std::shared_ptr<const Body> KeptBody(const ojson& rec, const std::string& encode
       return *kept;
     }
     // The body with features follows the one without (gross, then net): its base prism is that one's.
-    if (features) {
+    if (features && !prismRange) {
       key.back() = Flags(false, holes, clip);
       if (const auto* gross =
               g_cache.Peek(key, g_cache.HashOf(encodedHash, std::string_view(key).substr(encoded.size()))))
@@ -713,9 +713,26 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
   return KeptBody(rec, encoded, g_cache.HashOf(encoded), features, holes, clip);
 }
 
-std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip) {
+std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip, const DRange3d* prism) {
   const size_t hash = RecordKeyHash(r);
-  return KeptBody(r.Record(), r.key.value, hash, features, holes, clip);
+  return KeptBody(r.Record(), r.key.value, hash, features, holes, clip, prism);
+}
+
+bool BasePrismShowsArea(const Json& rec, DRange3d& prism) {
+  // Clip planes are cut by the kernel; an arc base and holes make more of the body than its ends.
+  for (const char* key : {"pPlane", "qPlane", "clipPlanes"})
+    if (rec.contains(key)) return false;
+  Face prof;
+  DVec3d sweep;
+  ArcBase arc;
+  std::vector<Face> ends;
+  if (!BaseProfile(rec, true, prof, sweep, &arc) || !arc.loops.empty() || !prof.holes.empty() ||
+      !PrismEnds(prof, sweep, ends))
+    return false;
+  // The prism's range as Compute works it out face after face: its side faces add no point.
+  prism = DRange3d::Empty();
+  for (const Face& f : ends) prism.Extend(LoopRange(f.outer));
+  return FacesShowArea(ends, Tolerance(prism));
 }
 
 void BodyGrew(const vnformrecipe& r, bool features, bool holes, bool clip, size_t bytes) {

@@ -430,35 +430,47 @@ TEST_F(KeptGeometry, QuantityStatusAloneIsTheMeasuresStatus) {
     "high": [1500, 100, 2000]}}})";
   const std::string all = R"({"typeId": 1, "mode": 2, "tool": {"box": {"low": [-100, -200, -100],
     "high": [4100, 200, 3100]}}})";
+  const std::string slab = R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [4000, 0, 0], [4000, 3000, 0],
+    [0, 3000, 0]])";
   struct Case {
     const char* name;
     std::string record;
     bool measures, builds;  // the quantities, and the body with its features
+    bool shown;             // the gross body's answer from the ends of its base prism
   };
   const Case cases[] = {
-      {"plain wall", wall + "}", true, true},
-      {"one opening", wall + R"(, "features": [)" + window + "]}", true, true},
+      {"plain wall", wall + "}", true, true, true},
+      {"one opening", wall + R"(, "features": [)" + window + "]}", true, true, true},
       {"window and niche", wall + R"(, "features": [)" + window + R"(, {"typeId": 1, "mode": 2, "tool": {"box":
         {"low": [2000, -100, 500], "high": [3000, 0, 1500]}}}]})",
-       true, true},
-      {"no frame", wall + R"(, "localCoords": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0]})", false, true},
+       true, true, true},
+      {"no frame", wall + R"(, "localCoords": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0]})", false, true, true},
       {"outline in a line", R"({"kind": "slab", "base": {"outline": [[0, 0, 0], [1000, 0, 0], [2000, 0, 0]]},
         "thickness": 200, "sweepDirection": [0, 0, -1]})",
-       false, false},
-      {"nothing left", wall + R"(, "features": [)" + all + "]}", false, false},
+       false, false, false},
+      {"nothing left", wall + R"(, "features": [)" + all + "]}", false, false, true},
       // The union outside the wall is left, but the cut alone leaves nothing.
       {"an opening alone leaves nothing", wall + R"(, "features": [)" + all + R"(, {"typeId": 1, "mode": 1, "tool":
         {"box": {"low": [5000, -100, 0], "high": [6000, 100, 1000]}}}]})",
-       false, true},
+       false, true, true},
       {"faces without area", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
         "thickness": 1e-12, "height": 1e-12, "offsetType": 2})",
-       false, true},
+       false, true, false},
+      // Bottom and top too thin for a triangle: the sides have the area.
+      {"ends without area", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
+        "thickness": 1e-6, "height": 3000, "offsetType": 2})",
+       true, true, false},
+      {"clip planes", wall + R"(, "pPlane": {"origin": [100, 0, 0], "normal": [1, 0, 0]}})", true, true, false},
+      {"slab", slab + R"(}, "thickness": 200, "sweepDirection": [0, 0, -1]})", true, true, true},
+      {"slab with a hole", slab + R"(, "holes": [[[1000, 1000, 0], [2000, 1000, 0], [2000, 2000, 0], [1000, 2000, 0]]]},
+        "thickness": 200, "sweepDirection": [0, 0, -1]})",
+       true, true, false},
       {"arc wall with a window", R"({"kind": "arc", "base": {"centre": [0, 0, 0], "radius": 5000, "start": 0,
         "sweep": 1.5707963267948966}, "thickness": 200, "height": 3000, "offsetType": 2, "features": [
         {"typeId": -100009, "mode": 2, "direction": [424.26406871192853, 424.26406871192853, 0], "tool": {"profile": [
           [3040.5591591021546, 3747.6659402887, 1000], [3747.6659402887, 3040.5591591021546, 1000],
           [3747.6659402887, 3040.5591591021546, 2000], [3040.5591591021546, 3747.6659402887, 2000]]}}]})",
-       true, true},
+       true, true, false},
   };
   std::string elements;
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -490,6 +502,17 @@ TEST_F(KeptGeometry, QuantityStatusAloneIsTheMeasuresStatus) {
     EXPECT_EQ(hsaVNFormRecipe_buildsBody(r), c.builds) << c.name;
     EXPECT_EQ(measure(), alone) << c.name;
     EXPECT_EQ(hsaVNFormRecipe_getTallyraStatus(r), c.measures ? HSA_SUCCESS : HSA_ERROR) << c.name;
+    // Shown: the gross body is its base prism, which measures, and its range is the one given.
+    DRange3d prism = DRange3d::Empty();
+    EXPECT_EQ(hsa::geom::recipe::BasePrismShowsArea(r->Record(), prism), c.shown) << c.name;
+    if (c.shown) {
+      const auto gross = hsa::geom::recipe::BodyOf(*r, false, true, true);
+      ASSERT_EQ(gross->status, 0) << c.name;
+      ASSERT_EQ(gross->solids.size(), 1u) << c.name;
+      EXPECT_TRUE(hsa::geom::FacesMeasure(gross->solids[0], hsa::geom::Tolerance(gross->range))) << c.name;
+      EXPECT_EQ(Text(gross->prismRange), Text(prism)) << c.name;
+      EXPECT_EQ(Text(gross->range), Text(prism)) << c.name;
+    }
     hsaVNFormRecipeList_free(&recipes_);
     hsaElmdscr_freeAll(&wall_);
   }
