@@ -382,8 +382,10 @@ namespace {
 
 struct Registry {
   std::mutex mutex;
-  std::unordered_map<std::string, std::unique_ptr<RoseSchema>> loaded;  // by FILE_SCHEMA name
-  std::unordered_map<std::string, bool> failed;
+  // By the schema's key (kSchemaKeys): a key is looked up on every Find, for each class a caller
+  // names, so without building a string or hashing one.
+  std::unique_ptr<RoseSchema> loaded[3];
+  bool failed[3] = {};
   std::string dir;
   // Dictionary files on the schema path, checked when the path has changed.
   std::vector<std::string> path;
@@ -392,6 +394,21 @@ struct Registry {
   bool refused = false;
   std::string refusal;
 };
+
+// The schemas Find knows, by FILE_SCHEMA name ("Tarquen" is IFC2X3's design schema).
+constexpr const char* kSchemaKeys[3] = {"IFC2X3", "IFC4", "HEADER_SECTION_SCHEMA"};
+
+// The position of `name`, given in any case, in kSchemaKeys; -1 when unknown.
+int SchemaKey(std::string_view name) {
+  auto is = [&](std::string_view upper) {
+    return name.size() == upper.size() &&
+           std::equal(name.begin(), name.end(), upper.begin(), [](char a, char b) { return UpperChar(a) == b; });
+  };
+  if (is("IFC2X3") || is("TARQUEN")) return 0;
+  if (is("IFC4")) return 1;
+  if (is("HEADER_SECTION_SCHEMA")) return 2;
+  return -1;
+}
 
 Registry& Reg() {
   static Registry* r = new Registry;  // lives to process end: domains are referenced everywhere
@@ -459,26 +476,21 @@ bool CheckPath(Registry& r) {
 }  // namespace
 
 RoseSchema* RoseSchema::Find(std::string_view name) {
-  std::string key = ToUpper(name);
-  if (key == "TARQUEN" || key == "IFC2X3") key = "IFC2X3";
-  const char* file = nullptr;
-  if (key == "IFC2X3")
-    file = "IFC2X3_TC1.exp";
-  else if (key == "IFC4")
-    file = "IFC4_ADD2_TC1.exp";
-  else if (key != "HEADER_SECTION_SCHEMA") {
+  const int k = SchemaKey(name);
+  if (k < 0) {
     RoseErrorReporter::Report(1, "unknown schema '" + std::string(name) + "'");
     return nullptr;
   }
+  const std::string_view key = kSchemaKeys[k];
+  const char* file = k == 0 ? "IFC2X3_TC1.exp" : k == 1 ? "IFC4_ADD2_TC1.exp" : nullptr;
   Registry& r = Reg();
   std::lock_guard<std::mutex> lock(r.mutex);
   auto usable = [&](RoseSchema* s) -> RoseSchema* {
-    if (key != "IFC2X3" || CheckPath(r)) return s;
+    if (k != 0 || CheckPath(r)) return s;
     RoseErrorReporter::Report(1, r.refusal + ": schema Tarquen refuses to create or read designs");
     return nullptr;
   };
-  auto it = r.loaded.find(key);
-  if (it != r.loaded.end()) return usable(it->second.get());
+  if (r.loaded[k]) return usable(r.loaded[k].get());
   std::string error, path;
   uint64_t textHash = 0;
   std::unique_ptr<RoseSchema> s;
@@ -486,23 +498,23 @@ RoseSchema* RoseSchema::Find(std::string_view name) {
   if (!file) {
     if (express::Parse(dictionary::HeaderSchemaText(), tree, error)) s = BuildFrom(tree, error);
   } else {
-    if (r.failed.count(key)) return nullptr;
+    if (r.failed[k]) return nullptr;
     path = DirOf(r) + "/" + file;
     if (express::ReadFile(path, STEPKIT_TREE_DIR, tree, error, &textHash)) s = BuildFrom(tree, error);
   }
   if (!s) {
-    r.failed[key] = true;
-    RoseErrorReporter::Report(1, "schema " + key + " cannot be loaded: " + error);
+    r.failed[k] = true;
+    RoseErrorReporter::Report(1, "schema " + std::string(key) + " cannot be loaded: " + error);
     return nullptr;
   }
-  if (key == "IFC2X3") r.tarquenHash = dictionary::Hash(dictionary::Records(tree, s->DesignName()));
+  if (k == 0) r.tarquenHash = dictionary::Hash(dictionary::Records(tree, s->DesignName()));
   // A schema file's tree is read again if its rules are ever checked: an export never does.
   if (file)
     RoseSchemaBuilder::Remember(*s, path, textHash);
   else
     RoseSchemaBuilder::Keep(*s, std::move(tree));
   RoseSchema* raw = s.get();
-  r.loaded[key] = std::move(s);
+  r.loaded[k] = std::move(s);
   return usable(raw);
 }
 
@@ -527,7 +539,7 @@ void RoseInterface::SchemaPath::Set(const std::vector<std::string>& dirs) {
 void RoseInterface::SetSchemaDir(const std::string& dir) {
   std::lock_guard<std::mutex> lock(Reg().mutex);
   Reg().dir = dir;
-  Reg().failed.clear();
+  std::fill(std::begin(Reg().failed), std::end(Reg().failed), false);
 }
 
 std::string RoseInterface::SchemaDir() {

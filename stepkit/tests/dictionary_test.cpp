@@ -28,8 +28,10 @@ TEST(Dictionary, BothSchemasLoadWithTheirEntities) {
   }
   EXPECT_EQ(RoseSchema::Find("IFC2X3"), RoseSchema::Find("Tarquen"));
   sktest::Capture cap;
-  EXPECT_EQ(RoseSchema::Find("IFC5"), nullptr);
-  EXPECT_TRUE(cap.Has("unknown schema 'IFC5'"));
+  for (const char* unknown : {"IFC5", "IFC", "IFC44", "Tarquen2", "HEADER_SECTION"}) {
+    EXPECT_EQ(RoseSchema::Find(unknown), nullptr) << unknown;
+    EXPECT_TRUE(cap.Has("unknown schema '" + std::string(unknown) + "'")) << unknown;
+  }
   RoseSchema* h = RoseSchema::Find("HEADER_SECTION_SCHEMA");
   ASSERT_NE(h, nullptr);
   RoseDomain* fn = h->FindType("FILE_NAME");
