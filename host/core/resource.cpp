@@ -1,6 +1,7 @@
 #include <hsa/core/output.h>
 #include <hsa/core/resource.h>
 
+#include <hsa/port/files.h>
 #include <hsa/port/text.h>
 
 #include <cstring>
@@ -163,19 +164,27 @@ std::unique_ptr<ResourceFile> ReadResourceFile(const std::string& path, std::str
   return f;
 }
 
+ResourceFile* CachedResourceFile(const std::string& path, std::string& error) {
+  auto& cache = Cache();
+  pw::FileStamp stamp;
+  const bool stamped = pw::StampFile(Wide(path), &stamp);
+  auto it = cache.find(path);
+  if (it != cache.end()) {
+    if (stamped && it->second->stamp == stamp) return it->second.get();
+    cache.erase(it);
+  }
+  auto f = ReadResourceFile(path, error);
+  if (!f) return nullptr;
+  f->stamp = stamp;
+  return (cache[path] = std::move(f)).get();
+}
+
 ResourceFile* AppResources(App* app) {
   if (!app || app->resourceFile.empty()) return nullptr;
-  const std::string path = Utf8(app->resourceFile);
-  auto& cache = Cache();
-  auto it = cache.find(path);
-  if (it != cache.end()) return it->second.get();
   std::string error;
-  auto f = ReadResourceFile(path, error);
-  if (!f) {
-    hsaOutput_messageCenter(HSA_MSG_ERROR, L"Resource file not read", Wide(error).c_str(), 0);
-    return nullptr;
-  }
-  return (cache[path] = std::move(f)).get();
+  ResourceFile* f = CachedResourceFile(Utf8(app->resourceFile), error);
+  if (!f) hsaOutput_messageCenter(HSA_MSG_ERROR, L"Resource file not read", Wide(error).c_str(), 0);
+  return f;
 }
 
 void ForgetResourceFiles() { Cache().clear(); }
@@ -222,7 +231,6 @@ bool Save(HsaRscFile* f) {
     hsaOutput_messageCenter(HSA_MSG_ERROR, L"Resource file not written", Wide(error).c_str(), 0);
     return false;
   }
-  ForgetResourceFiles();
   return true;
 }
 
@@ -236,22 +244,24 @@ ojson* FindResource(HsaRscFile* f, uint32_t type, int32_t id) {
 
 StatusInt hsaResource_openFile(RscFileHandle* handle, const wchar_t* path, int mode) {
   if (!handle) return HSA_ERROR;
-  std::string p;
-  if (path && *path)
-    p = Utf8(path);
-  else if (H().currentApp && !H().currentApp->resourceFile.empty())
-    p = Utf8(H().currentApp->resourceFile);
-  else
-    return HSA_ERROR;
+  const App* app = H().currentApp;
+  const std::string own = app ? Utf8(app->resourceFile) : std::string();
+  const std::string p = path && *path ? Utf8(path) : own;
+  if (p.empty()) return HSA_ERROR;
+  // The application's own file is parsed once for its handles, command tables and messages.
   std::string error;
-  auto f = ReadResourceFile(p, error);
+  std::unique_ptr<ResourceFile> read;
+  const ResourceFile* f = p == own ? CachedResourceFile(p, error) : (read = ReadResourceFile(p, error)).get();
   if (!f) {
     hsaOutput_messageCenter(HSA_MSG_ERROR, L"Resource file not opened", Wide(error).c_str(), 0);
     return HSA_ERROR;
   }
   auto* h = new HsaRscFile;
   h->path = p;
-  h->doc = std::move(f->doc);
+  if (read)
+    h->doc = std::move(read->doc);
+  else
+    h->doc = f->doc;
   h->writable = mode == HSA_RSC_READWRITE;
   *handle = h;
   return HSA_SUCCESS;

@@ -1,6 +1,10 @@
 #include <hsa/core/resource.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "helpers.h"
 
@@ -56,6 +60,46 @@ TEST_F(ResourceTest, MessageListsAndMalformedFiles) {
   const std::wstring badPath(bad.begin(), bad.end());
   EXPECT_EQ(hsaResource_openFile(&h, badPath.c_str(), HSA_RSC_READ), HSA_ERROR);
   EXPECT_NE(S().Journal("messageCentre").back().Get("details").find("must be a string"), std::string::npos);
+}
+
+// The application's own file is parsed once for its handles and its messages, and read again when
+// it changes or goes: no answer from a file as it was.
+std::string g_ownFile;
+std::vector<std::wstring> g_ownAnswers;
+
+std::string OwnMessages(const std::string& text) { return R"({"messageLists": {"1": {"6": ")" + text + "\"}}}"; }
+
+void AnswerFromOwnFile() {
+  wchar_t text[64];
+  RscFileHandle h = nullptr;
+  if (hsaResource_openFile(&h, nullptr, HSA_RSC_READ) != HSA_SUCCESS) {
+    g_ownAnswers.push_back(L"not opened");
+  } else {
+    g_ownAnswers.push_back(hsaResource_loadFromStringList(text, h, 1, 6) == HSA_SUCCESS ? text : L"none");
+    hsaResource_closeFile(h);
+  }
+  g_ownAnswers.push_back(hsaResource_loadFromStringList(text, nullptr, 1, 6) == HSA_SUCCESS ? text : L"none");
+}
+
+TEST_F(ResourceTest, TheApplicationsOwnFileIsReadAgainWhenItChangesOrGoes) {
+  g_ownFile = dir.Write("own.rsc", OwnMessages("first"));
+  g_ownAnswers.clear();
+  S().RegisterApp(
+      L"ownrsc", nullptr,
+      [](int, wchar_t**) {
+        AnswerFromOwnFile();
+        // Another file created and saved leaves the application's file as it is.
+        const std::string other = g_ownFile + ".prefs";
+        hsaResource_createFile(std::wstring(other.begin(), other.end()).c_str(), L"Prefs", 1);
+        AnswerFromOwnFile();
+        std::ofstream(g_ownFile, std::ios::trunc) << OwnMessages("second, longer");
+        AnswerFromOwnFile();
+        std::filesystem::remove(g_ownFile);
+        AnswerFromOwnFile();
+      },
+      nullptr, std::wstring(g_ownFile.begin(), g_ownFile.end()));
+  EXPECT_EQ(g_ownAnswers, (std::vector<std::wstring>{L"first", L"first", L"first", L"first", L"second, longer",
+                                                     L"second, longer", L"not opened", L"none"}));
 }
 
 }  // namespace
