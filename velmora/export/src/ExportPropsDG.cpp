@@ -1,5 +1,6 @@
 #include <velmora/export/ExportPropsDG.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <hsa/datagroups/catalog.h>
@@ -18,20 +19,6 @@ using Corvane::Building::CatalogSchemaItem::CCatalogSchemaItemT;
 using Corvane::Building::Internal::IPropertyInstanceUpdateStrategy;
 
 constexpr int kSystemNameSize = 256;
-
-// The groups of an instance: its properties by catalog definition, in the
-// order the definitions first appear.
-std::vector<std::pair<const WString*, std::vector<const CExportPropsDG::Property*>>> Groups(
-    const CExportPropsDG::Instance& instance) {
-  std::vector<std::pair<const WString*, std::vector<const CExportPropsDG::Property*>>> groups;
-  for (const auto& property : instance.GetProperties()) {
-    auto group = groups.begin();
-    while (group != groups.end() && *group->first != property.definition) ++group;
-    if (group == groups.end()) group = groups.insert(groups.end(), {&property.definition, {}});
-    group->second.push_back(&property);
-  }
-  return groups;
-}
 
 // The catalog's default of a property: the catalog value as a default value.
 const wchar_t* CatalogDefault(const CExportPropsDG::Instance& instance, const CExportPropsDG::Property& property,
@@ -102,7 +89,7 @@ bool CExportPropsDG::IsQuantity(const wchar_t* setName, const Property& property
          _wcsicmp(word, L"bVolumeUnitsType") == 0;
 }
 
-WString CExportPropsDG::GetPropertyName(const Property& property, const wchar_t* setName) {
+const wchar_t* CExportPropsDG::GetPropertyName(const Property& property, const wchar_t* setName) {
   const WString& path = property.path;
   size_t at = 0;
   if (setName && *setName) {
@@ -114,23 +101,32 @@ WString CExportPropsDG::GetPropertyName(const Property& property, const wchar_t*
   }
   if (at < path.size() && path[at] == L'/') ++at;
   if (at < path.size() && path[at] == L'@') ++at;
-  return path.substr(at);
+  return path.c_str() + at;
 }
 
 void CExportPropsDG::ExportDataGroups() {
   if (!m_collection) return;
   CExportContext* context = CExportContext::GetCurrent();
   const CExportOptions* options = context ? context->Options() : nullptr;
-  for (const Instance& instance : m_collection->GetInstances())
-    for (const auto& [name, properties] : Groups(instance)) {
-      const wchar_t* setName = name->c_str();
+  for (const Instance& instance : m_collection->GetInstances()) {
+    // A set per catalog definition, in the order the definitions first appear, with its
+    // properties in their order.
+    const auto& properties = instance.GetProperties();
+    for (auto first = properties.begin(); first != properties.end(); ++first) {
+      const WString& definition = first->definition;
+      const auto ofSet = [&definition](const Property& property) { return property.definition == definition; };
+      if (std::any_of(properties.begin(), first, ofSet)) continue;
+      const wchar_t* setName = definition.c_str();
       if (options && !options->IsPropertySetAllowed(setName, IfcObject())) continue;
       bool quantities = true;
-      for (const Property* property : properties) quantities = quantities && IsQuantity(setName, *property);
+      for (auto property = first; property != properties.end(); ++property)
+        if (ofSet(*property)) quantities = quantities && IsQuantity(setName, *property);
       RoseDomain* cls = quantities ? ifc4::IfcElementQuantity::Domain() : ifc4::IfcPropertySet::Domain();
       if (options && !options->IsClassAllowed(cls)) continue;
-      for (const Property* property : properties) ExportProperty(setName, cls, instance, *property);
+      for (auto property = first; property != properties.end(); ++property)
+        if (ofSet(*property)) ExportProperty(setName, cls, instance, *property);
     }
+  }
 }
 
 void CExportPropsDG::ExportProperty(const wchar_t* setName, RoseDomain* cls, const Instance& instance,
@@ -140,7 +136,7 @@ void CExportPropsDG::ExportProperty(const wchar_t* setName, RoseDomain* cls, con
   const CMapValueListLoan loan;
   CMapValueList& values = *loan;
   values.emplace_back().SetFromTypedText(text, property.valueType.c_str());
-  AddProperty(setName, GetPropertyName(property, setName).c_str(), cls, values, property.valueType.c_str());
+  AddProperty(setName, GetPropertyName(property, setName), cls, values, property.valueType.c_str());
 }
 
 void CExportPropsDG::CollectClassifications() {

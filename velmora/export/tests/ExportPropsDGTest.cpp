@@ -106,7 +106,7 @@ TEST(DataGroupNames, PropertyNameFromPath) {
   for (const Case& c : cases) {
     CExportPropsDG::Property property;
     property.path = c.path;
-    EXPECT_EQ(CExportPropsDG::GetPropertyName(property, c.set), WString(c.name)) << pw::ToUtf8(c.path);
+    EXPECT_EQ(WString(CExportPropsDG::GetPropertyName(property, c.set)), WString(c.name)) << pw::ToUtf8(c.path);
   }
 }
 

@@ -61,8 +61,9 @@ class CExportPropsDG : public CExportProps {
   // "BaseQuantities" set, elsewhere lengths, areas and volumes.
   static bool IsQuantity(const wchar_t* setName, const Property& property);
   // The property's path without its set name (compared ignoring case) or,
-  // without a set name, without its first step; then without one "/" and one "@".
-  static WString GetPropertyName(const Property& property, const wchar_t* setName);
+  // without a set name, without its first step; then without one "/" and one "@"
+  // (the rest of the path's text).
+  static const wchar_t* GetPropertyName(const Property& property, const wchar_t* setName);
 
  protected:
   CExportPropsDG(Collection* collection, Element* element);
