@@ -1,6 +1,7 @@
 // Faceted bodies both ways: host polygon lists become faces of closed shells
 // (faceted breps, oriented outwards) and open shells (surface models, kept as
 // given); faces, shells and surface models read back into host bodies.
+#include <span>
 #include <vector>
 
 #include <hsa/framework/props.h>
@@ -62,10 +63,21 @@ VNTarquenResult IfcPolyLoop::SetFromPoly(const vnpoly* polygon) {
   }
   PlacementContext* context = PlacementContext::GetCurrent();
   if (context) {
-    auto loop = init_Polygon();
+    RoseObject* few[8];
+    std::vector<RoseObject*> many;
+    const std::span<RoseObject*> corners(count <= 8 ? few : (many.resize(static_cast<size_t>(count)), many.data()),
+                                         static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
       const double xyz[3] = {points[i].x, points[i].y, points[i].z};
-      loop.push_back(context->GetCartesianPoint(xyz, 3));
+      corners[static_cast<size_t>(i)] = context->GetCartesianPoint(xyz, 3);
+    }
+    // A new loop takes its points in one aggregate; one that has points already adds them.
+    if (isset_Polygon()) {
+      auto loop = Polygon();
+      for (RoseObject* corner : corners) loop.push_back(rose_cast<IfcCartesianPoint>(corner));
+    } else {
+      const RoseAttribute* polygon = stepkit::typed::Attr(this, 0);
+      PutAggregate(polygon, RoseAggregate::Create(polygon->Domain(), Design(), std::span<RoseObject* const>(corners)));
     }
   }
   hsaVNPolyClass_freeMem(points);
