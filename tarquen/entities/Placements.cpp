@@ -367,12 +367,26 @@ bool IfcAxis2Placement3D::IsDuplicateOf(RoseObject* other) {
 VNTarquenResult IfcLocalPlacement::GetTransform(Transform* out, double scale) {
   if (!out) return VNTarquen_FAILURE;
   *out = Transform::Identity();
+  std::vector<IfcLocalPlacement*> chain;
+  if (!Chain(chain)) return VNTarquen_FAILURE;
+  Transform world = Transform::Identity();
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Transform own = OwnTransform(*it, scale);
+    Transform product;
+    cvxTransform_multiplyTransformTransform(&product, &world, &own);
+    world = product;
+  }
+  *out = world;
+  return VNTarquen_SUCCESS;
+}
+
+bool IfcLocalPlacement::Chain(std::vector<IfcLocalPlacement*>& chain) {
+  chain.clear();
   // The chain up to the first parent that is no local placement; a file
   // whose placements refer to each other in a cycle cannot be read. A chain
   // is searched for a repeat while it is short, and kept in a set once long.
   constexpr size_t kShortChain = 16;
   static const RoseAttribute* const relTo = IfcLocalPlacement::Domain()->FindAttribute("PlacementRelTo");
-  std::vector<IfcLocalPlacement*> chain;
   std::unordered_set<const IfcLocalPlacement*> seen;
   for (IfcLocalPlacement* p = this; p;) {
     bool again = false;
@@ -384,22 +398,14 @@ VNTarquenResult IfcLocalPlacement::GetTransform(Transform* out, double scale) {
     }
     if (again) {
       ReportPlacementCycle(this);
-      return VNTarquen_FAILURE;
+      return false;
     }
     chain.push_back(p);
     const RoseAttribute* attribute =
         p->RoseObject::Domain() == IfcLocalPlacement::Domain() ? relTo : p->FindAttribute("PlacementRelTo");
     p = rose_cast<IfcLocalPlacement>(rose_resolve(p->GetObject(attribute)));
   }
-  Transform world = Transform::Identity();
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Transform own = OwnTransform(*it, scale);
-    Transform product;
-    cvxTransform_multiplyTransformTransform(&product, &world, &own);
-    world = product;
-  }
-  *out = world;
-  return VNTarquen_SUCCESS;
+  return true;
 }
 
 VNTarquenResult IfcLocalPlacement::SetFromTransform(const Transform* t) {
@@ -547,14 +553,27 @@ bool IfcRectangleHollowProfileDef::IsDuplicateOf(RoseObject* other) {
 
 // --- products --------------------------------------------------------------
 
+namespace {
+// The product's local placement, read by the attribute (a placeholder resolved), found once: every
+// product class shares it.
+IfcLocalPlacement* LocalPlacementOf(IfcProduct* product) {
+  static const RoseAttribute* const placed = IfcProduct::Domain()->FindAttribute("ObjectPlacement");
+  return rose_cast<IfcLocalPlacement>(rose_resolve(product->GetObject(placed)));
+}
+}  // namespace
+
 VNTarquenResult IfcProduct::GetPlacementTransform(Transform* out, double scale) {
   if (!out) return VNTarquen_SUCCESS;
   out->form3d[0][0] = 0.0;
-  // Read by the attribute (a placeholder resolved), found once: every product class shares it.
-  static const RoseAttribute* const placed = IfcProduct::Domain()->FindAttribute("ObjectPlacement");
-  auto* placement = rose_cast<IfcLocalPlacement>(rose_resolve(GetObject(placed)));
+  IfcLocalPlacement* placement = LocalPlacementOf(this);
   if (!placement) return VNTarquen_FAILURE;
   return placement->GetTransform(out, scale);
+}
+
+bool IfcProduct::HasPlacementTransform() {
+  IfcLocalPlacement* placement = LocalPlacementOf(this);
+  std::vector<IfcLocalPlacement*> chain;
+  return placement && placement->Chain(chain);
 }
 
 }  // namespace ifc2x3

@@ -98,8 +98,10 @@ void IfcProduct::AddBaseQuantities() {
 
 VNTarquenResult IfcProduct::AddBoundingBox(const DRange3d* range, double scale, bool worldRange) {
   if (!range) return VNTarquen_SUCCESS;
+  // A product without a placement that can be read gets no box; a range in its own frame needs no transform.
   Transform placement;
-  if (GetPlacementTransform(&placement, scale) != VNTarquen_SUCCESS) return VNTarquen_SUCCESS;
+  if (worldRange ? GetPlacementTransform(&placement, scale) != VNTarquen_SUCCESS : !HasPlacementTransform())
+    return VNTarquen_SUCCESS;
   DRange3d local = *range;
   if (worldRange) {
     Transform inverse;

@@ -2,6 +2,7 @@
 // back as host transforms, made from host transforms, rounded, hashed and
 // compared.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <hsa/core/cvx.h>
@@ -156,6 +157,37 @@ TEST_F(PlacementItems, PlacementsReferringToEachOtherInACycleAreAnError) {
   Transform t;
   ASSERT_EQ(top->GetTransform(&t, 1.0), 0);
   EXPECT_EQ(Origin(t).x, 20000.0);
+}
+
+// A product's placement can be read (HasPlacementTransform) exactly where its transform can be worked
+// out, and a cycle is reported alike: no placement, a chain, a cycle of two, one placed by itself.
+TEST_F(PlacementItems, APlacementIsReadableWhereItsTransformIs) {
+  auto* a = NewPlacement({1, 0, 0}, nullptr);
+  auto* b = NewPlacement({0, 1, 0}, a);
+  auto* c = NewPlacement({0, 0, 1}, b);
+  auto* d = NewPlacement({1, 0, 0}, nullptr);
+  auto* e = NewPlacement({0, 1, 0}, d);
+  d->PlacementRelTo(e);
+  auto* self = NewPlacement({0, 0, 1}, nullptr);
+  self->PlacementRelTo(self);
+  const struct {
+    const char* name;
+    ifc2x3::IfcLocalPlacement* placement;
+    bool readable;
+  } cases[] = {{"none", nullptr, false}, {"a chain", c, true}, {"a cycle", e, false}, {"itself", self, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto* wall = ifc2x3::IfcWall::Create(m_model->design);
+    if (k.placement) wall->ObjectPlacement(k.placement);
+    hsa::TheJournal().Clear();
+    Transform t;
+    EXPECT_EQ(wall->GetPlacementTransform(&t, kScale) == VNTarquen_SUCCESS, k.readable);
+    const std::vector<std::string> reported = Messages();
+    hsa::TheJournal().Clear();
+    EXPECT_EQ(wall->HasPlacementTransform(), k.readable);
+    EXPECT_EQ(Messages(), reported);
+    EXPECT_EQ(reported.size(), k.placement && !k.readable ? 1u : 0u);
+  }
 }
 
 TEST_F(PlacementItems, TransformsBecomePlacementsOfSharedPointsAndDirections) {
