@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <hsa/datagroups/instance.h>
@@ -85,10 +86,19 @@ struct ClassText {
 };
 
 ClassText& Parsed(const wchar_t* text) {
-  // Looked up without a copy of the text: every element's class decision asks it.
+  // Looked up without a copy of the text: every element's class decision asks it. The two texts
+  // asked last are compared before any hashing (the elements of a design take turns between a
+  // few classes); the map's nodes, keys and values, stay where they are.
   static pw::WTextMap<ClassText> texts;
+  static std::pair<const std::wstring*, ClassText*> recent[2] = {};
   const std::wstring_view key(text);
+  for (int i = 0; i < 2; ++i) {
+    if (!recent[i].first || *recent[i].first != key) continue;
+    if (i == 1) std::swap(recent[0], recent[1]);
+    return *recent[0].second;
+  }
   auto at = texts.find(key);
+  recent[1] = recent[0];
   if (at == texts.end()) {
     at = texts.try_emplace(std::wstring(key)).first;
     // ParseClassAndType terminates each part: nothing to clear beforehand.
@@ -98,6 +108,7 @@ ClassText& Parsed(const wchar_t* text) {
     at->second.type = type;
     at->second.predefined = predefined;
   }
+  recent[0] = {&at->first, &at->second};
   return at->second;
 }
 

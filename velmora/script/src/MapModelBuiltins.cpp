@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <hsa/port/crt.h>
 #include <hsa/port/ctype.h>
@@ -154,7 +155,18 @@ void ClearVariable(IterationVariable& variable) {
 // The object's Name is the text, ASCII case ignored. A text wholly of ASCII is
 // its own UTF-8 and is compared as it stands.
 bool SameNameNoCase(const RoseObject* object, const wchar_t* name) {
-  const char* own = object ? object->GetString("Name") : nullptr;
+  if (!object) return false;
+  // The attribute kept for the last two classes: sets and their properties are asked in turn.
+  static const RoseDomain* classes[2] = {};
+  static const RoseAttribute* attributes[2] = {};
+  const RoseDomain* domain = object->Domain();
+  const int kept = classes[0] == domain ? 0 : classes[1] == domain ? 1 : -1;
+  const RoseAttribute* attribute = kept >= 0 ? attributes[kept] : object->FindAttribute("Name");
+  if (kept != 0) {
+    classes[1] = std::exchange(classes[0], domain);
+    attributes[1] = std::exchange(attributes[0], attribute);
+  }
+  const char* own = object->GetString(attribute);
   if (!own) return false;
   const wchar_t* c = name;
   while (*c && static_cast<std::make_unsigned_t<wchar_t>>(*c) < 0x80) ++c;

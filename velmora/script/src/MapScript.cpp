@@ -1,5 +1,7 @@
 #include <velmora/script/MapScript.h>
 
+#include <algorithm>
+
 #include <hsa/platform.h>
 #include <hsa/port/crt.h>
 #include <stepkit/rose.h>
@@ -115,15 +117,31 @@ bool CMapScript::AddProcedure(std::unique_ptr<CStmtProc> procedure) {
 
 // Asked per mapped property of every element: a text compiled before is found without a copy.
 CMapExprList& CMapScript::CompileExpression(const wchar_t* text) {
+  // A pointer asked before is checked against its text, which its owner may have changed since.
+  if (text)
+    for (std::size_t i = 0; i < m_recentTexts.size(); ++i) {
+      const RecentText recent = m_recentTexts[i];
+      if (recent.given != text || recent.key->compare(text) != 0) continue;
+      std::move_backward(m_recentTexts.begin(), m_recentTexts.begin() + static_cast<std::ptrdiff_t>(i),
+                         m_recentTexts.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      m_recentTexts[0] = recent;
+      return *recent.compiled;
+    }
   const std::wstring_view given = text ? text : L"";
-  if (const auto found = m_compiled.find(given); found != m_compiled.end()) return found->second;
-  const auto entry = m_compiled.try_emplace(std::wstring(given)).first;
-  const std::wstring& key = entry->first;
-  CScriptParser parser;
-  parser.SetString(key.c_str(), key.c_str(), 0, 0);
-  const script::SourceFile source(parser);
-  if (!CMapExpression::ParseList(entry->second, parser))
-    CMessageOut::Show(kError, static_cast<const wchar_t*>(parser.MessageDetails()), 165, L"EXPRESSION");
+  auto entry = m_compiled.find(given);
+  if (entry == m_compiled.end()) {
+    entry = m_compiled.try_emplace(std::wstring(given)).first;
+    const std::wstring& key = entry->first;
+    CScriptParser parser;
+    parser.SetString(key.c_str(), key.c_str(), 0, 0);
+    const script::SourceFile source(parser);
+    if (!CMapExpression::ParseList(entry->second, parser))
+      CMessageOut::Show(kError, static_cast<const wchar_t*>(parser.MessageDetails()), 165, L"EXPRESSION");
+  }
+  if (text) {
+    std::move_backward(m_recentTexts.begin(), m_recentTexts.end() - 1, m_recentTexts.end());
+    m_recentTexts[0] = {text, &entry->first, &entry->second};
+  }
   return entry->second;
 }
 

@@ -89,6 +89,29 @@ TEST_F(MapScript, ExpressionsAreCompiledOncePerText) {
   EXPECT_EQ(values.size(), 1u);
 }
 
+// A caller's buffer asked again answers for the text it holds now, also among more texts than
+// are kept as the last asked.
+TEST_F(MapScript, ACallersBufferIsCompiledForWhatItHolds) {
+  CMapScript& script = Begin("");
+  const auto number = [&script](const wchar_t* text) {
+    CMapValue value;
+    CMapExprList& compiled = script.CompileExpression(text);
+    EXPECT_EQ(&compiled, &script.CompileExpression(std::wstring(text).c_str()));
+    return compiled.size() == 1 && compiled.front()->Evaluate(value) ? value.ToDouble() : -1.0;
+  };
+  wchar_t buffer[] = L"10 + 1";
+  for (const wchar_t last : {L'1', L'2', L'1', L'3'}) {
+    buffer[5] = last;
+    EXPECT_DOUBLE_EQ(number(buffer), 10 + (last - L'0'));
+  }
+  std::wstring texts[6] = {L"1", L"2", L"3", L"4", L"5", L"6"};
+  for (int round = 0; round < 2; ++round)
+    for (std::wstring& text : texts) {
+      if (round == 1) text[0] = static_cast<wchar_t>(L'7' - (text[0] - L'0'));  // in place: same buffer
+      EXPECT_DOUBLE_EQ(number(text.c_str()), text[0] - L'0');
+    }
+}
+
 // Inner's assignment runs three statements deep: SWITCH in IF in Inner, which
 // Outer calls from its own IF.
 TEST_F(MapScript, RunMessagesCarryTheCallStackInnermostFirst) {

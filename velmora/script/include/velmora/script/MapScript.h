@@ -204,7 +204,15 @@ class VELMORA_SCRIPT_API CMapScript {
   CStmtProc* m_exportEntity = nullptr;
   CStmtProc* m_finishExportFile = nullptr;
   std::unique_ptr<CMapRunContext> m_runContext;
-  pw::WTextMap<CMapExprList> m_compiled;
+  pw::WTextMap<CMapExprList> m_compiled;  // never erased: its nodes stay where they are
+  // The texts compiled last, by the caller's pointer, newest first: the export asks the same few
+  // texts of its tables for every element. An entry answers only for its pointer and its text.
+  struct RecentText {
+    const wchar_t* given = nullptr;
+    const std::wstring* key = nullptr;
+    CMapExprList* compiled = nullptr;
+  };
+  std::array<RecentText, 4> m_recentTexts{};
 };
 
 // The run context of the engine's current script; null outside an export.
