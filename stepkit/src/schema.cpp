@@ -400,13 +400,9 @@ constexpr const char* kSchemaKeys[3] = {"IFC2X3", "IFC4", "HEADER_SECTION_SCHEMA
 
 // The position of `name`, given in any case, in kSchemaKeys; -1 when unknown.
 int SchemaKey(std::string_view name) {
-  auto is = [&](std::string_view upper) {
-    return name.size() == upper.size() &&
-           std::equal(name.begin(), name.end(), upper.begin(), [](char a, char b) { return UpperChar(a) == b; });
-  };
-  if (is("IFC2X3") || is("TARQUEN")) return 0;
-  if (is("IFC4")) return 1;
-  if (is("HEADER_SECTION_SCHEMA")) return 2;
+  if (EqualsNoCase(name, "IFC2X3") || EqualsNoCase(name, "TARQUEN")) return 0;
+  if (EqualsNoCase(name, "IFC4")) return 1;
+  if (EqualsNoCase(name, "HEADER_SECTION_SCHEMA")) return 2;
   return -1;
 }
 
