@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <sstream>
 
 #include "internal.h"
@@ -53,14 +54,18 @@ std::string Records(const express::Schema& s, const std::string& designName) {
   return r.str();
 }
 
-uint64_t Hash(const std::string& records) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : records) {
+namespace {
+uint64_t HashAppend(uint64_t h, std::string_view bytes) {
+  for (unsigned char c : bytes) {
     h ^= c;
     h *= 1099511628211ull;
   }
   return h;
 }
+constexpr uint64_t kHashStart = 1469598103934665603ull;
+}  // namespace
+
+uint64_t Hash(const std::string& records) { return HashAppend(kHashStart, records); }
 
 std::string FileText(const std::string& records, const std::string& attribution) {
   char hash[17];
@@ -69,39 +74,50 @@ std::string FileText(const std::string& records, const std::string& attribution)
 }
 
 bool ReadFile(const std::string& path, std::string& designName, uint64_t& hash, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ReadBytes(path, text)) {
     error = path + ": cannot be opened";
     return false;
   }
-  std::string line, records;
-  bool hasHash = false;
-  uint64_t stated = 0;
-  if (!std::getline(in, line) || line != "STEPKIT-DICTIONARY 1") {
+  // Lines as getline gives them (a last line without LF too); the records are hashed as they
+  // are met, each with its LF, instead of being gathered first.
+  std::string_view rest = text;
+  auto next = [&rest](std::string_view& line) {
+    if (rest.empty()) return false;
+    const size_t lf = rest.find('\n');
+    line = rest.substr(0, lf);
+    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+    return true;
+  };
+  std::string_view line;
+  if (!next(line) || line != "STEPKIT-DICTIONARY 1") {
     error = path + ": not a dictionary file";
     return false;
   }
+  bool hasHash = false;
+  uint64_t stated = 0, h = kHashStart;
   designName.clear();
-  while (std::getline(in, line)) {
-    if (line.rfind("schema ", 0) == 0) {
-      std::istringstream ls(line.substr(7));
+  while (next(line)) {
+    if (line.starts_with("schema ")) {
+      std::istringstream ls{std::string(line.substr(7))};
       ls >> designName;
-      records += line + "\n";
-    } else if (line.rfind("hash ", 0) == 0) {
+      h = HashAppend(HashAppend(h, line), "\n");
+    } else if (line.starts_with("hash ")) {
+      const std::string digits(line.substr(5));
       char* end = nullptr;
-      stated = std::strtoull(line.c_str() + 5, &end, 16);
+      stated = std::strtoull(digits.c_str(), &end, 16);
       hasHash = end && *end == 0 && line.size() == 5 + 16;
-    } else if (line.rfind("# ", 0) == 0) {
+    } else if (line.starts_with("# ")) {
       continue;  // attribution and comments
     } else {
-      records += line + "\n";
+      h = HashAppend(HashAppend(h, line), "\n");
     }
   }
   if (!hasHash || designName.empty()) {
     error = path + ": no schema or hash line";
     return false;
   }
-  if (Hash(records) != stated) {
+  if (h != stated) {
     error = path + ": content does not match its hash (file damaged or edited)";
     return false;
   }

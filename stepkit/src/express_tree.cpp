@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "stepkit/express.h"
+#include "internal.h"
 
 namespace stepkit::express {
 namespace {
@@ -207,15 +208,6 @@ class Reader {
   bool ok_ = true;
 };
 
-bool ReadBytes(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  text = std::move(ss).str();
-  return true;
-}
-
 uint64_t TextHash(std::string_view text) {
   // FNV-1a over 8-byte words, the tail byte by byte.
   uint64_t h = 1469598103934665603ull ^ text.size();
@@ -275,3 +267,16 @@ bool ReadFile(const std::string& path, const std::string& compactDir, Schema& ou
 }
 
 }  // namespace stepkit::express
+
+namespace stepkit {
+
+bool ReadBytes(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  text = std::move(ss).str();
+  return true;
+}
+
+}  // namespace stepkit

@@ -29,6 +29,9 @@ inline std::string ToLower(std::string_view s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return r;
 }
+// The whole file; false when it cannot be opened.
+bool ReadBytes(const std::string& path, std::string& text);
+
 inline bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

@@ -62,6 +62,7 @@ TEST_F(SchemaPathTest, TarquenFileOnThePathIsChecked) {
     const char* report;  // expected in the reports, or null for none
   } cases[] = {
       {"intact", intact, true, nullptr},
+      {"no last LF", intact.substr(0, intact.size() - 1), true, nullptr},  // lines as getline reads them
       {"missing", "", true, "no Tarquen.rose on the schema path"},
       {"edited", edited, false, "content does not match its hash"},
       {"other", other, false, "dictionary differs"},
