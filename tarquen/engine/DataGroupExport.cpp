@@ -131,20 +131,29 @@ std::vector<Group> GroupsOfDocument(XmlDomP dom) {
   return out;
 }
 
-// The same groups read from the element's record, as its document would give them.
-std::vector<Group> GroupsOfRecord(const Corvane::Building::CatalogCollection::CCatalogCollection& collection) {
+// A text as AsAttribute gives it, read in place when it is not cut (`cut` holds it otherwise).
+const wchar_t* AttributeText(const std::wstring& text, size_t chars, std::wstring& cut) {
+  if (text.size() * 2 <= chars) return text.c_str();
+  cut = AsAttribute(text, chars);
+  return cut.c_str();
+}
+
+// The same groups read from the element's record, as its document would give them, each given
+// to `f` as its type and item (null for none), read in place: every element with data groups
+// asks, and most have one group whose texts need no cut.
+template <class F>
+void ForEachGroupOfRecord(const Corvane::Building::CatalogCollection::CCatalogCollection& collection, F&& f) {
   const auto& instances = collection.GetInstances();
-  std::vector<std::wstring> whole;
-  for (const auto& instance : instances) whole.push_back(AsAttribute(instance.GetCatalogType(), kLineChars));
-  std::vector<Group> out;
+  std::wstring typeCut, wholeCut, itemCut;
   for (const auto& instance : instances) {
-    std::wstring type = AsAttribute(instance.GetCatalogType(), kTypeChars);
-    if (type.empty()) continue;
-    Group& group = out.emplace_back(Group{std::move(type), std::nullopt});
-    for (size_t k = 0; k < instances.size() && !group.item; ++k)
-      if (whole[k] == group.type) group.item = AsAttribute(instances[k].GetCatalogItem(), kItemChars);
+    const wchar_t* type = AttributeText(instance.GetCatalogType(), kTypeChars, typeCut);
+    if (!*type) continue;
+    const wchar_t* item = nullptr;
+    for (size_t k = 0; k < instances.size() && !item; ++k)
+      if (std::wcscmp(AttributeText(instances[k].GetCatalogType(), kLineChars, wholeCut), type) == 0)
+        item = AttributeText(instances[k].GetCatalogItem(), kItemChars, itemCut);
+    f(type, item);
   }
-  return out;
 }
 
 // An element's data groups and their document. Unless the fragments are read, the groups and
@@ -165,13 +174,18 @@ class Document {
     m_types = Corvane::Building::CatalogCollection::CCatalogCollection::TypesOf(m_element);
     return !m_types.GetInstances().empty();
   }
-  std::vector<Group> Groups() {  // asked after HasGroups
-    if (!m_fromRecord) return GroupsOfDocument(Dom());
-    m_guid = AsAttribute(m_types.GetIdentifier(), kValueChars);
-    return GroupsOfRecord(m_types);
+  // Each group's type and item (null for none) to `f`; asked after HasGroups.
+  template <class F>
+  void ForEachGroup(F&& f) {
+    if (m_fromRecord) return ForEachGroupOfRecord(m_types, f);
+    for (const Group& group : GroupsOfDocument(Dom()))
+      f(group.type.c_str(), group.item ? group.item->c_str() : nullptr);
   }
   const std::wstring& Guid() {
-    if (!m_guid) m_guid = DataGroupNode_attribute(hsaXMLDom_selectSingleNode(Dom(), kInstances), L"guid", kValueChars);
+    if (!m_guid)
+      m_guid = m_fromRecord
+                   ? AsAttribute(m_types.GetIdentifier(), kValueChars)
+                   : DataGroupNode_attribute(hsaXMLDom_selectSingleNode(Dom(), kInstances), L"guid", kValueChars);
     return *m_guid;
   }
   XmlDomP Dom() {
@@ -232,7 +246,7 @@ struct Walk {
   ListModel* rows = nullptr;
   Document* doc = nullptr;
   XmlSchemaCacheP cache = nullptr;
-  const wchar_t* type = L"";  // the group's, which outlives the walk
+  const wchar_t* type = L"";  // the group's, which outlive the walk
   const wchar_t* item = L"";
   std::wstring set, setDisplay;
   bool applyOverrides = false;
@@ -506,21 +520,21 @@ int VNIfcDataGroup_buildListModelFromDataGroup(ListModel* out, KCElementDescr* e
   if (!out) return VNTarquen_FAILURE;
   int status = VNTarquen_FAILURE;
   if (Document doc(element, alternativeReader); doc.HasGroups()) {
-    for (const Group& group : doc.Groups()) {
-      if (!group.item) {
+    doc.ForEachGroup([&](const wchar_t* type, const wchar_t* item) {
+      if (!item) {
         status = VNTarquen_FAILURE;
-        continue;
+        return;
       }
       Walk walk;
       walk.rows = out;
       walk.doc = &doc;
-      walk.type = group.type.c_str();
-      walk.item = group.item->c_str();
+      walk.type = type;
+      walk.item = item;
       walk.applyOverrides = applyOverrides;
       walk.scale = scale;
-      status = quillstore_iterateCatalogTypeDefinitionsByName(group.type.c_str(), OnDefinition, &walk) +
-               quillstore_iterateCustomCatalogTypeDefinitionsByName(group.type.c_str(), OnDefinition, &walk);
-    }
+      status = quillstore_iterateCatalogTypeDefinitionsByName(type, OnDefinition, &walk) +
+               quillstore_iterateCustomCatalogTypeDefinitionsByName(type, OnDefinition, &walk);
+    });
   }
   if (applyOverrides) DataGroupListModel_expandLabelTokens(out, element);
   // Any step of a provider makes the rows a success, also without data groups.
