@@ -282,8 +282,11 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
   }
   VNIfcSpaceData space;
   Rows areaRows;
+  // The area rows of a space: another element has no area (its row would hold 0), and no engine
+  // call reads the rows of any element.
   if (VNIfcDataGroup_getSpaceData(Level2(level) ? model : nullptr, space.number, space.label, &space.height,
-                                  &space.perimeter, &space.programArea, &space.grossArea, &space.kind, *descr) == 0) {
+                                  &space.perimeter, &space.programArea, &space.grossArea, &space.kind, *descr) == 0 &&
+      hsaVNSpaceElmdscr_isSpace(0, *descr)) {
     areaRows.list = VNIfcExporter_buildAreaRows(space);
   }
 
