@@ -71,12 +71,21 @@ ojson IdsToJson(const vnidlist& ids) {
   return a;
 }
 
+// Asked many times of every element (its flags, label, records) on export: the payload's members
+// are passed over in place by their first letter, and the key is never measured.
 const ojson* Record(const KCElementDescr* d, const char* key) {
   if (!d) return nullptr;
   const ojson* data = core::Data(d->el);
-  if (!data) return nullptr;
-  auto it = data->find(key);
-  return it == data->end() || it->is_null() ? nullptr : &*it;
+  const auto* members = data ? data->get_ptr<const ojson::object_t*>() : nullptr;
+  if (!members) return nullptr;
+  for (const auto& [name, value] : *members) {
+    const char* n = name.c_str();
+    if (n[0] != key[0]) continue;
+    size_t i = 0;
+    while (i < name.size() && key[i] != '\0' && n[i] == key[i]) ++i;
+    if (i == name.size() && key[i] == '\0') return value.is_null() ? nullptr : &value;
+  }
+  return nullptr;
 }
 
 bool ElementIds(const KCElementDescr* d, vnidlist& out, PlxModelRef* model) {

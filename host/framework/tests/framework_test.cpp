@@ -17,6 +17,7 @@
 #include <hsa/testhost.h>
 #include <hsa/testing/owned.h>
 
+#include <hsa/core/internal/elements.h>
 #include <hsa/framework/internal/objects.h>
 
 #include <cmath>
@@ -1319,6 +1320,42 @@ TEST_F(Framework, RecordsMoveByTheirKeys) {
     hsa::fw::TransformRecord(record, t);
     EXPECT_EQ(record.dump(), c.moved) << c.record;
   }
+}
+
+// An element's record or key is found by its whole key: no longer or shorter key that begins alike,
+// and a null value is no record.
+TEST_F(Framework, RecordsAreFoundByTheirWholeKey) {
+  KCElementDescr* d = hsa::core::NewDescr(2);
+  hsa::core::Data(d) = hsa::core::ojson::parse(
+      R"({"form": {"recipes": []}, "formX": 1, "fo": 2, "flags": ["smart"], "label": null, "": 3})");
+  const struct {
+    const char* key;
+    const char* found;  // its value's text, or null for none
+  } cases[] = {
+      {"form", R"({"recipes":[]})"},
+      {"formX", "1"},
+      {"fo", "2"},
+      {"flags", R"(["smart"])"},
+      {"", "3"},
+      {"f", nullptr},
+      {"forms", nullptr},
+      {"formXY", nullptr},
+      {"flag", nullptr},
+      {"label", nullptr},
+      {"Form", nullptr},
+      {"ids", nullptr},
+  };
+  for (const auto& c : cases) {
+    const hsa::core::ojson* r = hsa::fw::Record(d, c.key);
+    if (c.found) {
+      ASSERT_NE(r, nullptr) << c.key;
+      EXPECT_EQ(r->dump(), c.found) << c.key;
+    } else {
+      EXPECT_EQ(r, nullptr) << c.key;
+    }
+  }
+  EXPECT_EQ(hsa::fw::Record(nullptr, "form"), nullptr);
+  hsa::core::FreeChain(d);
 }
 
 TEST_F(Framework, ExtraDataOfKind40IsReplacedAsAWhole) {
