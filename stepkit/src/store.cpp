@@ -1538,6 +1538,34 @@ RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design, std::
   return CreateReferences(type, design, values);
 }
 
+RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design, std::span<const double> values, size_t row) {
+  const RoseDomain* r = type ? type->Resolved() : nullptr;
+  RoseDomain* e = r && r->IsAggregate() ? r->ElementType() : nullptr;
+  if (!e || e->Kind() != RoseKind::Aggregate || row == 0 || values.size() % row != 0) return nullptr;
+  const size_t n = values.size() / row;
+  const RoseDomain* er = e->Resolved();
+  const RoseDomain* ee = er && er->IsAggregate() ? er->ElementType() : nullptr;
+  if (design && !r->AggregateFactory() && !er->AggregateFactory() && ee && ee->Kind() == RoseKind::Real &&
+      n <= UINT32_MAX && row <= UINT32_MAX) {
+    // What the rows' and the holder's own calls make, without a list of the rows in between: new
+    // rows have no owner to clear.
+    RoseAggregate* a = RoseStore::NewAggregate(design, const_cast<RoseDomain*>(r), nullptr, static_cast<uint32_t>(n));
+    uint64_t* rows = RoseStore::Elements(a);
+    for (size_t i = 0; i < n; ++i) {
+      RoseAggregate* one =
+          RoseStore::NewAggregate(design, const_cast<RoseDomain*>(er), nullptr, static_cast<uint32_t>(row));
+      uint64_t* out = RoseStore::Elements(one);
+      for (double v : values.subspan(i * row, row)) *out++ = RealBits(v);
+      rows[i] = reinterpret_cast<uint64_t>(one);
+    }
+    return a;
+  }
+  std::vector<RoseAggregate*> rows;
+  rows.reserve(n);
+  for (size_t i = 0; i < n; ++i) rows.push_back(Create(e, design, values.subspan(i * row, row)));
+  return Create(type, design, std::span<RoseAggregate* const>(rows));
+}
+
 RoseAggregate::RoseAggregate(RoseDomain* type) : bits_(kOwned) {
   const RoseDomain* r = type ? type->Resolved() : nullptr;
   if (!r || !r->IsAggregate()) return;

@@ -520,6 +520,60 @@ TEST_F(Store, AggregatesOfReferencesMadeAtOnceHoldWhatAppendsGive) {
   EXPECT_EQ(RoseAggregate::Create(RoseDomain::Find(d_, "IfcWall"), d_, std::span<RoseObject* const>(none)), nullptr);
 }
 
+// Rows of reals made at once hold, bit for bit, what rows made one by one and a holder made of them
+// hold, and once put write the same.
+TEST_F(Store, RowsOfRealsMadeAtOnceHoldWhatRowByRowGives) {
+  RoseObject* pointList = New("IfcCartesianPointList3D");
+  RoseDomain* coordList = pointList->FindAttribute("CoordList")->Domain();
+  RoseDomain* triple = RoseAggregate::Create(coordList, d_)->ElementType();
+  RoseDomain* integerRows = New("IfcIndexedPolygonalFaceWithVoids")->FindAttribute("InnerCoordIndices")->Domain();
+  const std::vector<double> values = {0, 0.5, -1, 1e300, -0.0, 3.25, 7, 8, 9};
+  const struct {
+    const char* what;
+    RoseDomain* type;
+    size_t row;
+    bool inDesign;
+    bool made;
+  } cases[] = {
+      {"rows of three", coordList, 3, true, true},
+      {"one row of nine", coordList, 9, true, true},
+      {"outside any design", coordList, 3, false, true},
+      {"rows of integers (each refused)", integerRows, 3, true, true},
+      {"no whole number of rows", coordList, 2, true, false},
+      {"rows of no length", coordList, 0, true, false},
+      {"an aggregate of reals", triple, 3, true, false},
+      {"no aggregate", RoseDomain::Find(d_, "IfcWall"), 3, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoseDesign* design = c.inDesign ? d_ : nullptr;
+    RoseAggregate* a = RoseAggregate::Create(c.type, design, std::span<const double>(values), c.row);
+    ASSERT_EQ(a != nullptr, c.made);
+    if (!a) continue;
+    std::vector<RoseAggregate*> rows;
+    for (size_t i = 0; i < values.size(); i += c.row)
+      rows.push_back(
+          RoseAggregate::Create(a->ElementType(), design, std::span<const double>(values).subspan(i, c.row)));
+    RoseAggregate* plain = RoseAggregate::Create(c.type, design, std::span<RoseAggregate* const>(rows));
+    EXPECT_EQ(a->Design(), plain->Design());
+    EXPECT_EQ(a->Domain(), plain->Domain());
+    ASSERT_EQ(a->Size(), plain->Size());
+    for (size_t i = 0; i < a->Size(); ++i) {
+      const RoseAggregate* mine = a->GetAggregate(i);
+      const RoseAggregate* theirs = plain->GetAggregate(i);
+      ASSERT_EQ(mine != nullptr, theirs != nullptr) << i;
+      ASSERT_EQ(mine->Domain(), theirs->Domain()) << i;
+      ASSERT_EQ(mine->Size(), theirs->Size()) << i;
+      for (size_t k = 0; k < mine->Size(); ++k) EXPECT_EQ(mine->Raw(k), theirs->Raw(k)) << i << ", " << k;
+    }
+    if (!design || c.type != coordList) continue;
+    ASSERT_EQ(pointList->PutAggregate("CoordList", plain), 1);
+    const std::string rowByRow = Write(d_);
+    ASSERT_EQ(pointList->PutAggregate("CoordList", a), 1);
+    EXPECT_EQ(Write(d_), rowByRow);
+  }
+}
+
 // Appends into reserved room still tell the holder's inverse lookup.
 TEST_F(Store, ReservedAggregateOfInstancesKeepsItsHolderKnown) {
   RoseObject* w = New("IfcWall");

@@ -498,6 +498,10 @@ class RoseAggregate {
   // `type` is no aggregate of that kind.
   static RoseAggregate* Create(RoseDomain* type, RoseDesign* design, std::span<RoseObject* const> values);
   static RoseAggregate* Create(RoseDomain* type, RoseDesign* design, std::span<RoseAggregate* const> values);
+  // An aggregate of aggregates of reals (a point list's coordinates), one per `row` values, holding
+  // what the rows made by Create from their values and then the holder from those would hold; null
+  // when `type` is no aggregate of aggregates or the values are no whole number of rows.
+  static RoseAggregate* Create(RoseDomain* type, RoseDesign* design, std::span<const double> values, size_t row);
   virtual ~RoseAggregate();
   RoseDomain* Domain() const { return RoseTables::domains[domain_]; }
   RoseDesign* Design() const { return (bits_ & kOwned) ? nullptr : design(); }  // null: caller-owned
