@@ -179,8 +179,8 @@ namespace {
 struct CurveScratch {
   TolerantPointMap<int64_t> map{0.0};
   std::vector<int64_t> index;
-  std::vector<size_t> middles;          // positions in the index sequence
-  std::vector<RoseAggregate*> triples;  // the coordinates of each point numbered
+  std::vector<size_t> middles;      // positions in the index sequence
+  std::vector<double> coordinates;  // of each point numbered, one after another
 };
 
 // The index list of one line segment over positions a ... b - 1 of the index
@@ -212,16 +212,16 @@ ifc4::IfcCurve* CCurveComposer::SegmentPolyArc::GetIfcCurve(int dimension) {
   if (!pointList) return nullptr;
   // CoordList, of either list; made with its points once they are numbered.
   const RoseAttribute* coordList = stepkit::typed::Attr(pointList, 0);
-  RoseDomain* tripleType = coordList->Domain()->Resolved()->ElementType();
   CurveScratch& scratch = pw::ThreadScratch<CurveScratch>();
   TolerantPointMap<int64_t>& map = scratch.map;
   std::vector<int64_t>& index = scratch.index;
   std::vector<size_t>& middles = scratch.middles;
-  std::vector<RoseAggregate*>& triples = scratch.triples;
+  std::vector<double>& coordinates = scratch.coordinates;
+  const size_t row = dimension >= 3 ? 3 : 2;
   map.Reset(tolerance);
   index.clear();
   middles.clear();
-  triples.clear();
+  coordinates.clear();
   bool repeated = false;
   for (size_t i = 0; i < used; ++i) {
     DPoint3d p = m_points[i].p;
@@ -229,21 +229,21 @@ ifc4::IfcCurve* CCurveComposer::SegmentPolyArc::GetIfcCurve(int dimension) {
     bool fresh = false;
     const int64_t k = map.FindOrAdd(p.x, p.y, p.z, [&]() {
       const double c[] = {p.x * scale, p.y * scale, p.z * scale};
-      triples.push_back(RoseAggregate::Create(tripleType, design, std::span<const double>(c, dimension >= 3 ? 3 : 2)));
+      coordinates.insert(coordinates.end(), c, c + row);
       fresh = true;
-      return static_cast<int64_t>(triples.size());
+      return static_cast<int64_t>(coordinates.size() / row);
     });
     if (!fresh) repeated = true;
     // An arc needs a point before and after its middle.
     if (m_points[i].arcMiddle && i > 0 && (closed || i + 1 < used)) middles.push_back(index.size());
     index.push_back(k);
   }
-  if (triples.size() < 2) {
+  if (coordinates.size() < 2 * row) {
     pointList->MoveToTrash();
     return nullptr;
   }
-  pointList->PutAggregate(coordList,
-                          RoseAggregate::Create(coordList->Domain(), design, std::span<RoseAggregate* const>(triples)));
+  pointList->PutAggregate(
+      coordList, RoseAggregate::Create(coordList->Domain(), design, std::span<const double>(coordinates), row));
   auto* curve = ifc4::IfcIndexedPolyCurve::Create(design);
   if (!curve) return nullptr;
   curve->Points(static_cast<ifc4::IfcCartesianPointList*>(pointList));

@@ -48,7 +48,6 @@ struct FaceSetScratch {
   std::vector<size_t> holeEnds;     // where each ends in `holes`
   std::vector<double> coordinates;  // x, y, z of each point in the order numbered
   std::vector<RoseObject*> faces;
-  std::vector<RoseAggregate*> triples;  // a point's coordinates each
 };
 
 // What a face set without colours was made of: replayed, it makes the same instances in the same
@@ -71,8 +70,6 @@ struct ListTypes {
   RoseDomain* innerCoordIndices = TypeOf(ifc4::IfcIndexedPolygonalFaceWithVoids::Domain(), "InnerCoordIndices");
   RoseDomain* faces = TypeOf(ifc4::IfcPolygonalFaceSet::Domain(), "Faces");
   RoseDomain* coordList = TypeOf(ifc4::IfcCartesianPointList3D::Domain(), "CoordList");
-  RoseDomain* point =
-      coordList && coordList->Resolved()->IsAggregate() ? coordList->Resolved()->ElementType() : nullptr;
 };
 const ListTypes& Types() {
   static const ListTypes types;
@@ -99,7 +96,6 @@ class FaceSetBuilder {
         m_holeEnds(scratch.holeEnds),
         m_coordinates(scratch.coordinates),
         m_faces(scratch.faces),
-        m_triples(scratch.triples),
         m_indexType(Types().coordIndex) {
     m_points.Reset(vgeo::PointTolerance());
     m_colours.Reset(kColourTolerance);
@@ -232,11 +228,8 @@ class FaceSetBuilder {
       m_faceSet->Faces(stepkit::typed::EntityAggregate<ifc4::IfcIndexedPolygonalFace>(faces));
     if (m_plan) m_plan->coordinates = m_coordinates;
     if (!m_pointList) return true;
-    m_triples.clear();
-    for (size_t i = 0; i + 3 <= m_coordinates.size(); i += 3)
-      m_triples.push_back(RoseAggregate::Create(Types().point, design, std::span<const double>(&m_coordinates[i], 3)));
     if (RoseAggregate* points =
-            RoseAggregate::Create(Types().coordList, design, std::span<RoseAggregate* const>(m_triples)))
+            RoseAggregate::Create(Types().coordList, design, std::span<const double>(m_coordinates), 3))
       m_pointList->CoordList(stepkit::typed::NestedAggregate<stepkit::typed::ValueAggregate<double>>(points));
     return true;
   }
@@ -300,7 +293,6 @@ class FaceSetBuilder {
   std::vector<size_t>& m_holeEnds;
   std::vector<double>& m_coordinates;
   std::vector<RoseObject*>& m_faces;
-  std::vector<RoseAggregate*>& m_triples;
   RoseDomain* m_indexType;
   FaceSetPlan* m_plan = nullptr;
 };
