@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include <hsa/framework/internal/objects.h>
 
@@ -966,12 +967,39 @@ void hsaVNFeatureList_free(vnfeaturelist** list) {
 vnfeature* hsaVNFeature_construct(int typeId) { return new vnfeature{ojson{{"typeId", typeId}}, nullptr}; }
 
 namespace {
-int FInt(const vnfeature* f, const char* key, int dflt) {
-  if (!f) return dflt;
-  auto it = f->J().find(key);
-  return it != f->J().end() && it->is_number_integer() ? it->get<int>() : dflt;
+// The feature keys read most, by their shared text: an object's member names are one text per
+// name, so that a member is found by the address of its name without comparing letters.
+struct FeatureKeys {
+  const std::string& typeId = hsa::core::MemberName("typeId");
+  const std::string& mode = hsa::core::MemberName("mode");
+  const std::string& sweep = hsa::core::MemberName("sweep");
+  const std::string& sweepMode = hsa::core::MemberName("sweepMode");
+  const std::string& suppressed = hsa::core::MemberName("suppressed");
+  const std::string& infinite = hsa::core::MemberName("infinite");
+  const std::string& clipPlane = hsa::core::MemberName("clipPlane");
+  const std::string& faceId = hsa::core::MemberName("faceId");
+  const std::string& sequence = hsa::core::MemberName("sequence");
+};
+const FeatureKeys& FKeys() {
+  static const FeatureKeys keys;
+  return keys;
 }
-bool FBool(const vnfeature* f, const char* key) { return f && FlagOf(f->J(), key); }
+// The first member of that name, as find gives it.
+const ojson* FMember(const vnfeature* f, const std::string& key) {
+  const auto* members = f ? f->J().get_ptr<const ojson::object_t*>() : nullptr;
+  if (!members) return nullptr;
+  for (const auto& member : *members)
+    if (&member.first == &key) return &member.second;
+  return nullptr;
+}
+int FInt(const vnfeature* f, const std::string& key, int dflt) {
+  const ojson* v = FMember(f, key);
+  return v && v->is_number_integer() ? v->get<int>() : dflt;
+}
+bool FBool(const vnfeature* f, const std::string& key) {
+  const ojson* v = FMember(f, key);
+  return v && v->is_boolean() && v->get<bool>();
+}
 StatusInt FSetInt(vnfeature* f, const char* key, int v, int lo, int hi) {
   if (!f || v < lo || v > hi) return HSA_ERROR;
   f->Edit()[key] = v;
@@ -984,16 +1012,16 @@ StatusInt FSetBool(vnfeature* f, const char* key, bool v) {
 }
 }  // namespace
 
-int hsaVNFeature_getTypeId(const vnfeature* f) { return FInt(f, "typeId", 0); }
+int hsaVNFeature_getTypeId(const vnfeature* f) { return FInt(f, FKeys().typeId, 0); }
 StatusInt hsaVNFeature_setTypeId(vnfeature* f, int typeId) {
   return FSetInt(f, "typeId", typeId, INT32_MIN, INT32_MAX);
 }
 bool hsaVNFeature_hasMatchingTypeId(const vnfeature* f, int typeId) { return f && hsaVNFeature_getTypeId(f) == typeId; }
-int hsaVNFeature_getMode(const vnfeature* f) { return FInt(f, "mode", 0); }
+int hsaVNFeature_getMode(const vnfeature* f) { return FInt(f, FKeys().mode, 0); }
 StatusInt hsaVNFeature_setMode(vnfeature* f, int mode) { return FSetInt(f, "mode", mode, 1, 6); }
-int hsaVNFeature_getSweep(const vnfeature* f) { return FInt(f, "sweep", 0); }
+int hsaVNFeature_getSweep(const vnfeature* f) { return FInt(f, FKeys().sweep, 0); }
 StatusInt hsaVNFeature_setSweep(vnfeature* f, int sweep) { return FSetInt(f, "sweep", sweep, 1, 3); }
-int hsaVNFeature_getSweepMode(const vnfeature* f) { return FInt(f, "sweepMode", 0); }
+int hsaVNFeature_getSweepMode(const vnfeature* f) { return FInt(f, FKeys().sweepMode, 0); }
 
 StatusInt hsaVNFeature_getDirection(const vnfeature* f, DVec3d* dir) {
   if (!f || !dir || !f->J().contains("direction")) return HSA_ERROR;
@@ -1006,11 +1034,11 @@ StatusInt hsaVNFeature_setDirection(vnfeature* f, const DVec3d* dir) {
   return HSA_SUCCESS;
 }
 
-bool hsaVNFeature_getSuppressed(const vnfeature* f) { return FBool(f, "suppressed"); }
+bool hsaVNFeature_getSuppressed(const vnfeature* f) { return FBool(f, FKeys().suppressed); }
 StatusInt hsaVNFeature_setSuppressed(vnfeature* f, bool on) { return FSetBool(f, "suppressed", on); }
-bool hsaVNFeature_getInfinite(const vnfeature* f) { return FBool(f, "infinite"); }
+bool hsaVNFeature_getInfinite(const vnfeature* f) { return FBool(f, FKeys().infinite); }
 StatusInt hsaVNFeature_setInfinite(vnfeature* f, bool on) { return FSetBool(f, "infinite", on); }
-bool hsaVNFeature_isClipPlane(const vnfeature* f) { return FBool(f, "clipPlane"); }
+bool hsaVNFeature_isClipPlane(const vnfeature* f) { return FBool(f, FKeys().clipPlane); }
 StatusInt hsaVNFeature_setClipPlane(vnfeature* f, bool on) { return FSetBool(f, "clipPlane", on); }
 StatusInt hsaVNFeature_setClipPlane(vnfeature* f, const vnplane* plane) {
   DVec3d n = plane ? plane->normal : DVec3d{0, 0, 0};
@@ -1029,8 +1057,8 @@ StatusInt hsaVNFeature_setName(vnfeature* f, const wchar_t* name) {
   return HSA_SUCCESS;
 }
 
-int hsaVNFeature_getFaceId(const vnfeature* f) { return FInt(f, "faceId", 0); }
-int hsaVNFeature_getSequenceNumber(const vnfeature* f) { return FInt(f, "sequence", 0); }
+int hsaVNFeature_getFaceId(const vnfeature* f) { return FInt(f, FKeys().faceId, 0); }
+int hsaVNFeature_getSequenceNumber(const vnfeature* f) { return FInt(f, FKeys().sequence, 0); }
 
 StatusInt hsaVNFeature_duplicate(vnfeature** out, const vnfeature* f) {
   if (!out || !f) return HSA_ERROR;

@@ -1086,6 +1086,55 @@ TEST_F(Framework, RecipeAnswersItsPropertiesIdsAndFeatures) {
   EXPECT_STREQ(name, L"Opening 1");
 }
 
+// A feature's numbers and flags read the same however its record was made: set one by one, read
+// from the design, copied and moved, stored in a recipe and read back.
+TEST_F(Framework, FeatureFieldsReadAlikeHoweverTheRecordWasMade) {
+  LoadHouse();
+  Owned<hsaElmdscr_freeAll> wall(Read(1101));
+  Owned<hsaVNFormRecipeList_free> list;
+  ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(list.Out(), wall), HSA_SUCCESS);
+  vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
+  Owned<hsaVNFeatureList_free> read;
+  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(r, read.Out()), HSA_SUCCESS);
+  Owned<hsaVNFeature_free> made(hsaVNFeature_construct(-100006));
+  ASSERT_EQ(hsaVNFeature_setMode(made, 4), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFeature_setSweep(made, 1), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFeature_setSuppressed(made, true), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFeature_setInfinite(made, true), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFeature_setClipPlane(made, true), HSA_SUCCESS);
+  Owned<hsaVNFeature_free> moved;
+  ASSERT_EQ(hsaVNFeature_duplicate(moved.Out(), made), HSA_SUCCESS);
+  Transform t = Transform::Identity();
+  t.form3d[0][3] = 12.5;
+  ASSERT_EQ(hsaVNFeature_transform(moved, &t), HSA_SUCCESS);
+  Owned<hsaVNFeatureList_free> stored(hsaVNFeatureList_construct());
+  Owned<hsaVNFeature_free> copy;
+  ASSERT_EQ(hsaVNFeature_duplicate(copy.Out(), made), HSA_SUCCESS);
+  hsaVNFeatureList_append(stored, copy.Release());
+  ASSERT_EQ(hsaVNFormRecipe_setFeatureList(r, stored), HSA_SUCCESS);
+  Owned<hsaVNFeatureList_free> back;
+  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(r, back.Out()), HSA_SUCCESS);
+  const struct {
+    const char* name;
+    vnfeature* feature;
+    int typeId, mode, sweep;
+    bool flags;
+  } cases[] = {{"read from the design", hsaVNFeatureList_getFeature(read, 0), -100009, 2, 3, false},
+               {"set one by one", made, -100006, 4, 1, true},
+               {"copied and moved", moved, -100006, 4, 1, true},
+               {"stored and read back", hsaVNFeatureList_getFeature(back, 0), -100006, 4, 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.feature, nullptr);
+    EXPECT_EQ(hsaVNFeature_getTypeId(c.feature), c.typeId);
+    EXPECT_EQ(hsaVNFeature_getMode(c.feature), c.mode);
+    EXPECT_EQ(hsaVNFeature_getSweep(c.feature), c.sweep);
+    EXPECT_EQ(hsaVNFeature_getSuppressed(c.feature), c.flags);
+    EXPECT_EQ(hsaVNFeature_getInfinite(c.feature), c.flags);
+    EXPECT_EQ(hsaVNFeature_isClipPlane(c.feature), c.flags);
+  }
+}
+
 TEST_F(Framework, RecipeKindsAnswerTheirTypes) {
   LoadHouse();
   struct Kind {
