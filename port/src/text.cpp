@@ -72,8 +72,23 @@ namespace {
 
 inline char32_t U(wchar_t c) { return static_cast<char32_t>(c); }
 
-// Written in place: a text never has more characters than bytes, and most are ASCII.
+// No byte has its top bit set; looked at eight bytes at a time.
+bool IsAscii(std::string_view bytes) {
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    any |= word;
+  }
+  for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+// Written in place: a text never has more characters than bytes, and most are ASCII, which is
+// widened byte for byte into a text made at its size.
 std::wstring Decode(std::string_view bytes, bool latin1, bool* failed) {
+  if (IsAscii(bytes)) return std::wstring(bytes.begin(), bytes.end());
   std::wstring out(bytes.size(), L'\0');
   wchar_t* at = out.data();
   for (std::size_t i = 0; i < bytes.size();) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -29,6 +30,37 @@ TEST(Text, Utf8RoundTripsNonAsciiAndAstralCharacters) {
                          "cd\xE6\x97\xA5"
                          "e"),
             L"ab\u00E9cd\u65E5e");
+}
+
+// ASCII around one other character, at every place of texts up to past two eight-byte words.
+TEST(Text, Utf8WithOneOtherCharacterAnywhere) {
+  const struct {
+    const char* bytes;
+    wchar_t utf8, latin1;
+  } others[] = {{"\xC3\xA9", L'\u00E9', L'\u00E9'}, {"\xE9", L'\uFFFD', L'\u00E9'}, {"\x7F", L'\x7F', L'\x7F'}};
+  for (const auto& other : others)
+    for (std::size_t length = 0; length <= 18; ++length)
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string bytes;
+        std::wstring utf8, latin1;
+        for (std::size_t i = 0; i <= length; ++i) {
+          if (i == at) {
+            bytes += other.bytes;
+            utf8 += other.utf8;
+            latin1 += other.latin1;
+          }
+          if (i == length) break;
+          const char c = static_cast<char>('a' + i);
+          bytes += c;
+          utf8 += static_cast<wchar_t>(c);
+          latin1 += static_cast<wchar_t>(c);
+        }
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(pw::FromUtf8(bytes), utf8);
+        EXPECT_EQ(pw::FromUtf8OrLatin1(bytes), latin1);
+        EXPECT_EQ(pw::FromUtf8(bytes.substr(0, at) + bytes.substr(at + std::strlen(other.bytes))),
+                  utf8.substr(0, at) + utf8.substr(at + 1));
+      }
 }
 
 TEST(Text, InvalidInputIsReplacedNeverPassedOn) {
