@@ -8,6 +8,7 @@
 #include <hsa/framework/ids.h>
 #include <velmora/step/StepCodec.h>
 #include <velmora/script/EntityAttrAccess.h>
+#include <velmora/script/RecentByName.h>
 #include <zephrin/Mapping.h>
 #include <zephrin/MessageOut.h>
 
@@ -122,7 +123,15 @@ bool FilterAllows(const RoseDomain* type) {
 
 RoseDomain* FindIfcClass(const wchar_t* name) {
   if (!name || !*name) return nullptr;
-  return FindIfcClass(wcs2ifc_Encode(name, CP_UTF8));
+  VNTarquenParserClass_installClasses();
+  RoseSchema* schema = RoseSchema::Find("Tarquen");
+  if (!schema) return nullptr;
+  // Each element asks for its classes by name more than once; a loaded schema's answers never change.
+  thread_local script::RecentByName<RoseSchema, RoseDomain*, 16> recent;
+  if (RoseDomain* const* kept = recent.Find(schema, name)) return *kept;
+  RoseDomain* type = FindIfcClass(wcs2ifc_Encode(name, CP_UTF8));
+  recent.Keep(schema, name, type);
+  return type;
 }
 
 RoseDomain* FindIfcClass(const std::string& utf8Name) {

@@ -4,10 +4,12 @@
 #include <string>
 
 #include <hsa/framework/ids.h>
+#include <hsa/port/text.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/ImportChecks.h"
 #include "engine/Model.h"
+#include "engine/Products.h"
 #include "ifc2x3/IfcBuilding.h"
 #include "ifc2x3/IfcBuildingElementProxy.h"
 #include "ifc2x3/IfcBuildingStorey.h"
@@ -201,6 +203,20 @@ TEST_F(Products, FiltersAndClassTexts) {
     EXPECT_EQ(type, c.type) << pw::ToUtf8(c.text ? c.text : L"(null)");
     EXPECT_EQ(predefined, c.predefined) << pw::ToUtf8(c.text ? c.text : L"(null)");
   }
+}
+
+TEST_F(Products, ClassesByWideNameAnswerAsTheSchemaAgain) {
+  // Asked in turns, so that each answer comes from the recent names: cases, a type that is no
+  // entity, unknown names, and two names of one length and the same ends (one slot).
+  const char* names[] = {"IfcWall", "ifcwall", "IFCWALLTYPE", "IfcLabel", "IfcNothing", "IfcSite", "IfcPile", ""};
+  RoseSchema* schema = RoseSchema::Find("Tarquen");
+  ASSERT_NE(schema, nullptr);
+  for (int round = 0; round < 3; ++round)
+    for (const char* name : names) {
+      RoseDomain* type = *name ? schema->FindType(name) : nullptr;
+      EXPECT_EQ(FindIfcClass(pw::FromUtf8(name).c_str()), type && type->IsEntity() ? type : nullptr) << name;
+    }
+  EXPECT_NE(FindIfcClass(L"IfcPile"), FindIfcClass(L"IfcSite"));
 }
 
 TEST_F(Products, AClassWithoutMappingIsNoClass) {
