@@ -170,11 +170,9 @@ class FrameAt {
 size_t g_measures = 0;
 
 // The openings of a wall are measured on several bodies, and each opening element asks again for
-// the bodies its feature measured on: the measures stay with the kept body. `statusOnly`: the
-// answer alone, keeping no measure (a body with exact shapes is measured and kept all the same).
-StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, double cosTol, BodyMeasure& m,
-                        bool statusOnly = false, const DRange3d* prism = nullptr) {
-  const auto kept = hsa::geom::recipe::BodyOf(*r, features != 0, true, true, prism);
+// the bodies its feature measured on: the measures stay with the kept body.
+StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, double cosTol, BodyMeasure& m) {
+  const auto kept = hsa::geom::recipe::BodyOf(*r, features != 0, true, true);
   for (const auto& k : kept->measured) {
     if (k.cosTol != cosTol) continue;
     if (k.status == HSA_SUCCESS) m = BodyMeasure{k.volume, k.left, k.right, k.top, k.base};
@@ -183,7 +181,6 @@ StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, dou
   const Frame* fr = frame.Get();
   if (!fr) return HSA_ERROR;
   BodyMeasure fresh;
-  if (statusOnly && kept->exact.empty()) return MeasureKept(*kept, *fr, cosTol, fresh, true);
   StatusInt s;
   if (kept->exact.empty()) {
     s = MeasureKept(*kept, *fr, cosTol, fresh, false);
@@ -197,6 +194,25 @@ StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, dou
   kept->measured.push_back({cosTol, s, fresh.volume, fresh.left, fresh.right, fresh.top, fresh.base});
   if (s == HSA_SUCCESS) m = fresh;
   return s;
+}
+
+// What measuring one of the recipe's bodies answers, measuring no more than that takes: the body is
+// computed afresh and let go, with no key made, as nothing asks for it again. One with exact shapes
+// is kept and measured in full, as such bodies are. `prism`: the range of the recipe's base prism
+// when known; `prismOut` takes the body's.
+StatusInt BodyStatus(const vnformrecipe* r, int features, FrameAt& frame, double cosTol, const DRange3d* prism,
+                     DRange3d* prismOut = nullptr) {
+  auto body = hsa::geom::recipe::FreshBody(r->Record(), features != 0, true, true, prism);
+  if (prismOut) *prismOut = body->prismRange;
+  if (!body->exact.empty()) {
+    hsa::geom::recipe::KeepBody(*r, features != 0, true, true, body);
+    BodyMeasure m;
+    return MeasureRecipe(r, features, frame, cosTol, m);
+  }
+  const Frame* fr = frame.Get();
+  if (!fr) return HSA_ERROR;
+  BodyMeasure fresh;
+  return MeasureKept(*body, *fr, cosTol, fresh, true);
 }
 
 double Distance(const DPoint3d& a, const DPoint3d& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
@@ -271,24 +287,28 @@ bool IsOnlyFeature(const hsa::fw::ojson& rec, const hsa::fw::ojson& f) {
          (&it->front() == &f || hsa::fw::SameJson(it->front(), f));
 }
 
-// The body of the recipe with that one feature (whatever its own features are): a recipe of its
-// own whose record is the recipe's with that feature in place of its features, copied once.
-// `prism`: the range of the recipe's base prism when the caller has it (the copy's is the same).
-StatusInt MeasureWithOnly(const vnformrecipe* r, const hsa::fw::ojson& f, FrameAt& fr, double cosTol, BodyMeasure& s,
-                          bool statusOnly = false, const DRange3d* prism = nullptr) {
+// The recipe with that one feature (whatever its own features are): a recipe of its own whose
+// record is the recipe's (an object) with that feature in place of its features, copied once.
+void WithOnly(const vnformrecipe* r, const hsa::fw::ojson& f, vnformrecipe& single) {
   const hsa::fw::ojson& from = r->Record();
-  if (!from.is_object() && !from.is_null()) return HSA_ERROR;
-  if (IsOnlyFeature(from, f)) return MeasureRecipe(r, 1, fr, cosTol, s, statusOnly, prism);
   hsa::fw::ojson one = hsa::fw::ojson::array();
   one.push_back(f);
-  vnformrecipe single;
   hsa::fw::ojson& rec = single.Edit();
   for (auto it = from.begin(); from.is_object() && it != from.end(); ++it)
     rec[it.key()] = it.key() == "features" ? one : it.value();
   if (!rec.contains("features")) rec["features"] = std::move(one);
   single.elementExtraData = r->elementExtraData;
   single.origin = r->origin;
-  return MeasureRecipe(&single, 1, fr, cosTol, s, statusOnly, prism);
+}
+
+// The body of the recipe with that one feature.
+StatusInt MeasureWithOnly(const vnformrecipe* r, const hsa::fw::ojson& f, FrameAt& fr, double cosTol, BodyMeasure& s) {
+  const hsa::fw::ojson& from = r->Record();
+  if (!from.is_object() && !from.is_null()) return HSA_ERROR;
+  if (IsOnlyFeature(from, f)) return MeasureRecipe(r, 1, fr, cosTol, s);
+  vnformrecipe single;
+  WithOnly(r, f, single);
+  return MeasureRecipe(&single, 1, fr, cosTol, s);
 }
 
 // What the body of a feature's recipe copy with that feature alone measured: the copy is never
@@ -325,10 +345,7 @@ StatusInt KeptMeasureWithOnly(const vnformrecipe* host, const vnfeature* f, Fram
   return entries.back().status;
 }
 
-// `statusOnly`: what measuring answers, measuring no more than that takes (the first triangle
-// with area of each solid, no openings' amounts, no lengths).
-StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol,
-                   bool statusOnly = false) {
+StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* net, double cosTol) {
   if (!r) return HSA_ERROR;
   Frame fr;
   double width = 0;
@@ -336,11 +353,8 @@ StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* n
 
   FrameAt frame(fr);
   BodyMeasure g, n;
-  // The gross body's answer alone, where the ends of its base prism give it: that body is not built.
-  DRange3d prism;
-  const bool grossShown = statusOnly && hsa::geom::recipe::BasePrismShowsArea(r->Record(), prism);
-  if (!grossShown && MeasureRecipe(r, 0, frame, cosTol, g, statusOnly) != HSA_SUCCESS) return HSA_ERROR;
-  if (MeasureRecipe(r, 1, frame, cosTol, n, statusOnly, grossShown ? &prism : nullptr) != HSA_SUCCESS) return HSA_ERROR;
+  if (MeasureRecipe(r, 0, frame, cosTol, g) != HSA_SUCCESS) return HSA_ERROR;
+  if (MeasureRecipe(r, 1, frame, cosTol, n) != HSA_SUCCESS) return HSA_ERROR;
 
   // Each opening on its own: the gross body less the body with only that feature, read in the
   // record (a list of copies of the features would be made and freed for it).
@@ -350,14 +364,10 @@ StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* n
     for (const hsa::fw::ojson& f : *features) {
       if (!IsOpening(f)) continue;
       BodyMeasure s = n;  // the only feature: the body with it alone is the net body, just measured
-      if (!IsOnlyFeature(rec, f) &&
-          MeasureWithOnly(r, f, frame, cosTol, s, statusOnly, grossShown ? &prism : nullptr) != HSA_SUCCESS)
-        return HSA_ERROR;
-      if (statusOnly) continue;
+      if (!IsOnlyFeature(rec, f) && MeasureWithOnly(r, f, frame, cosTol, s) != HSA_SUCCESS) return HSA_ERROR;
       // A feature that misses the body removes nothing and is no opening.
       if (g.volume - s.volume > 0) openings.push_back({g.volume - s.volume, g.left - s.left, g.right - s.right});
     }
-  if (statusOnly) return HSA_SUCCESS;
 
   const double path = PathLength(r);
   for (vntallyrainfo* info : {gross, net}) {
@@ -368,6 +378,34 @@ StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* n
     info->width = std::fabs(width);
     info->openings = openings;
   }
+  return HSA_SUCCESS;
+}
+
+// What Measured answers, measuring no more than that takes: the gross body answered by the ends of
+// its base prism where they show area, each other body computed afresh (BodyStatus) up to the first
+// triangle with area of each solid, no openings' amounts, no lengths.
+StatusInt MeasuredStatus(const vnformrecipe* r, double cosTol) {
+  if (!r) return HSA_ERROR;
+  Frame fr;
+  double width = 0;
+  if (FrameOf(r, fr, width) != HSA_SUCCESS) return HSA_ERROR;
+
+  FrameAt frame(fr);
+  DRange3d prism = DRange3d::Empty();
+  if (!hsa::geom::recipe::BasePrismShowsArea(r->Record(), prism) &&
+      BodyStatus(r, 0, frame, cosTol, nullptr, &prism) != HSA_SUCCESS)
+    return HSA_ERROR;
+  // The bodies with features are made on the base prism the gross body has: its range is theirs.
+  const DRange3d* base = prism.IsEmpty() ? nullptr : &prism;
+  if (BodyStatus(r, 1, frame, cosTol, base) != HSA_SUCCESS) return HSA_ERROR;
+  const hsa::fw::ojson& rec = r->Record();
+  if (const auto features = rec.find("features"); rec.is_object() && features != rec.end() && features->is_array())
+    for (const hsa::fw::ojson& f : *features) {
+      if (!IsOpening(f) || IsOnlyFeature(rec, f)) continue;  // the only feature's body is the net body
+      vnformrecipe single;
+      WithOnly(r, f, single);
+      if (BodyStatus(&single, 1, frame, cosTol, base) != HSA_SUCCESS) return HSA_ERROR;
+    }
   return HSA_SUCCESS;
 }
 
@@ -396,14 +434,14 @@ StatusInt Compute(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* ne
                   bool statusOnly = false) {
   if (!r) return HSA_ERROR;
   // Nothing kept to read the answer from: no key to make (an export asking statuses alone keeps none).
-  if (statusOnly && g_quantities.Size() == 0) return Measured(r, nullptr, nullptr, cosTol, true);
+  if (statusOnly && g_quantities.Size() == 0) return MeasuredStatus(r, cosTol);
   thread_local std::string key;
   key = hsa::geom::recipe::RecordKey(*r);
   key.append(reinterpret_cast<const char*>(&cosTol), sizeof cosTol);
   const size_t hash =
       g_quantities.HashOf(hsa::geom::recipe::RecordKeyHash(*r), std::string_view(key).substr(r->key.value.size()));
   const Quantities* kept = g_quantities.Find(key, hash);
-  if (!kept && statusOnly) return Measured(r, nullptr, nullptr, cosTol, true);
+  if (!kept && statusOnly) return MeasuredStatus(r, cosTol);
   if (!kept) {
     std::string own = key;  // measuring may ask quantities itself, which reuses `key`
     Quantities q;

@@ -65,10 +65,14 @@ bool PathPoints(const Json& base, Loop& out);
 
 // The body of a recipe record with (features, holes, clip planes), from the cache.
 std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip);
-// The same of a recipe's record, looked up by the key the recipe keeps (RecordKey). `prism`: the
-// range of the record's base prism, when the caller has it (BasePrismShowsArea).
-std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip,
-                                   const DRange3d* prism = nullptr);
+// The same of a recipe's record, looked up by the key the recipe keeps (RecordKey).
+std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip);
+// The body computed afresh, neither looked up nor kept: a body asked for once. `prism`: the range
+// of the record's base prism when the caller has it (as a body without features gives it).
+std::shared_ptr<const Body> FreshBody(const Json& rec, bool features, bool holes, bool clip,
+                                      const DRange3d* prism = nullptr);
+// Keeps a body of the recipe's record computed afresh, as BodyOf would have kept it.
+void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body);
 // Whether the record's body without features (with holes and clip planes) is its base prism alone
 // and the first faces of that prism show it has area (FacesShowArea within the tolerance of its
 // range): then its one solid measures (FacesMeasure). `prism` is then that range, as every body

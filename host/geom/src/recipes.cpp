@@ -671,13 +671,22 @@ namespace {
 // The record's exact content is the key: two records that differ in any value, its type (1 and
 // 1.0) or the order of keys are two keys, as their bodies may differ. `encoded`: the record as
 // EncodeRecord gives it, `encodedHash` its hash; the flags follow.
+// A body computed, with its range where the computation left none.
+std::shared_ptr<Body> Computed(const ojson& rec, bool features, bool holes, bool clip, const DRange3d* prism) {
+  auto computed = std::make_shared<Body>(Compute(rec, features, holes, clip, prism));
+  if (computed->range.IsEmpty())
+    for (const auto& solid : computed->solids)
+      for (const Face& f : solid) computed->range.Extend(LoopRange(f.outer));
+  return computed;
+}
+
 std::shared_ptr<const Body> KeptBody(const ojson& rec, const std::string& encoded, size_t encodedHash, bool features,
-                                     bool holes, bool clip, const DRange3d* prismRange = nullptr) {
+                                     bool holes, bool clip) {
   thread_local std::string key;
   key = encoded;
   key += Flags(features, holes, clip);
   const size_t hash = g_cache.HashOf(encodedHash, std::string_view(key).substr(encoded.size()));
-  DRange3d prism = prismRange ? *prismRange : DRange3d::Empty();
+  DRange3d prism = DRange3d::Empty();
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     if (const auto* kept = g_cache.Find(key, hash)) {
@@ -685,7 +694,7 @@ std::shared_ptr<const Body> KeptBody(const ojson& rec, const std::string& encode
       return *kept;
     }
     // The body with features follows the one without (gross, then net): its base prism is that one's.
-    if (features && !prismRange) {
+    if (features) {
       key.back() = Flags(false, holes, clip);
       if (const auto* gross =
               g_cache.Peek(key, g_cache.HashOf(encodedHash, std::string_view(key).substr(encoded.size()))))
@@ -695,10 +704,7 @@ std::shared_ptr<const Body> KeptBody(const ojson& rec, const std::string& encode
   }
   // Computing may look bodies up (element tools), which reuses `key`.
   std::string own = key;
-  auto computed = std::make_shared<Body>(Compute(rec, features, holes, clip, prism.IsEmpty() ? nullptr : &prism));
-  if (computed->range.IsEmpty())  // not given by the computation
-    for (const auto& solid : computed->solids)
-      for (const Face& f : solid) computed->range.Extend(LoopRange(f.outer));
+  auto computed = Computed(rec, features, holes, clip, prism.IsEmpty() ? nullptr : &prism);
   const size_t bytes = BodyBytes(*computed);
   std::shared_ptr<const Body> body = std::move(computed);
   std::lock_guard<std::mutex> lock(g_cacheMutex);
@@ -713,9 +719,22 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
   return KeptBody(rec, encoded, g_cache.HashOf(encoded), features, holes, clip);
 }
 
-std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip, const DRange3d* prism) {
+std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip) {
   const size_t hash = RecordKeyHash(r);
-  return KeptBody(r.Record(), r.key.value, hash, features, holes, clip, prism);
+  return KeptBody(r.Record(), r.key.value, hash, features, holes, clip);
+}
+
+std::shared_ptr<const Body> FreshBody(const Json& rec, bool features, bool holes, bool clip, const DRange3d* prism) {
+  return Computed(rec, features, holes, clip, prism);
+}
+
+void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body) {
+  std::string key = RecordKey(r);
+  key += Flags(features, holes, clip);
+  const size_t hash = g_cache.HashOf(RecordKeyHash(r), std::string_view(key).substr(r.key.value.size()));
+  const size_t bytes = BodyBytes(*body);
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  if (!g_cache.Find(key, hash)) g_cache.Insert(std::move(key), hash, std::move(body), bytes);
 }
 
 bool BasePrismShowsArea(const Json& rec, DRange3d& prism) {

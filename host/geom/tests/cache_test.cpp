@@ -495,10 +495,11 @@ TEST_F(KeptGeometry, QuantityStatusAloneIsTheMeasuresStatus) {
     const std::string alone = measure();
     EXPECT_EQ(alone != "failed", c.measures) << c.name;
     VNHandlerRegistry_clearHandlerCaches(0);
-    const size_t measured = hsa::geom::TallyraBodyMeasures();
+    const size_t measured = hsa::geom::TallyraBodyMeasures(), bytes = hsa::geom::BodyCacheBytes();
     EXPECT_EQ(hsaVNFormRecipe_getTallyraStatus(r), c.measures ? HSA_SUCCESS : HSA_ERROR) << c.name;
     const bool exact = pos == std::size(cases);  // the last, measured in full
     EXPECT_EQ(hsa::geom::TallyraBodyMeasures() != measured, exact) << c.name;
+    EXPECT_EQ(hsa::geom::BodyCacheBytes() != bytes, exact) << c.name;  // no other body kept
     EXPECT_EQ(hsaVNFormRecipe_buildsBody(r), c.builds) << c.name;
     EXPECT_EQ(measure(), alone) << c.name;
     EXPECT_EQ(hsaVNFormRecipe_getTallyraStatus(r), c.measures ? HSA_SUCCESS : HSA_ERROR) << c.name;
