@@ -194,9 +194,28 @@ class TypeCandidates {
   RoseObject* m_outside = nullptr;
 };
 
-// Mandatory in most type classes: a type object never leaves it unset.
+// Mandatory in most type classes: a type object never leaves it unset. Set as a quiet attribute
+// access sets the text: the enumerator of that name, or the text into a string attribute; nothing
+// without either. Every type candidate asks: what its class has is found once per class.
 void SetPredefinedTypeQuietly(RoseObject* type) {
-  CEntityAttrAccess(type, 0).SetText(L"PredefinedType", L"NOTDEFINED");
+  struct Kept {
+    const RoseDomain* domain = nullptr;
+    const RoseAttribute* attribute = nullptr;
+    int enumerator = -1;
+  };
+  static Kept kept;
+  const RoseDomain* domain = type->Domain();
+  if (!domain) return;
+  if (kept.domain != domain) {
+    kept = {domain, domain->FindAttribute("PredefinedType"), -1};
+    if (kept.attribute && kept.attribute->Kind() == RoseKind::Enum)
+      kept.enumerator = kept.attribute->Underlying()->EnumeratorIndex("NOTDEFINED");
+  }
+  if (!kept.attribute) return;
+  if (kept.attribute->Kind() != RoseKind::Enum)
+    type->PutString(kept.attribute, "NOTDEFINED");
+  else if (kept.enumerator >= 0)
+    type->PutEnum(kept.attribute, kept.enumerator);
 }
 
 ifc2x3::IfcTypeObject* CreateFromTables(ifc2x3::IfcObject* occurrence, ListModel* properties,
@@ -238,10 +257,11 @@ bool IdentifyOccurrence(ifc2x3::IfcTypeObject* type, ListModel* properties, ifc2
     return true;
   }
   if (!occurrence || !occurrence->isset_ObjectType()) return false;
-  const std::wstring objectType = Wide(occurrence->ObjectType()).substr(0, OBJECT_TYPE_CHARS);
+  std::wstring objectType = Wide(occurrence->ObjectType());
+  if (objectType.size() > OBJECT_TYPE_CHARS) objectType.resize(OBJECT_TYPE_CHARS);
   const size_t colon = objectType.find(L':');
-  type->m_catalogType = objectType.substr(0, colon);
-  type->m_catalogItem = colon == std::wstring::npos ? L"" : objectType.substr(colon + 1);
+  type->m_catalogType.assign(objectType, 0, colon);
+  type->m_catalogItem.assign(objectType, colon == std::wstring::npos ? objectType.size() : colon + 1);
   name = wcs2ifc_Utf8(objectType);
   return true;
 }

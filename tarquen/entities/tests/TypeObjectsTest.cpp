@@ -113,6 +113,8 @@ TEST_F(TypeObjects, TheTypeClassComesFromTheCategoryTheRequestOrTheOccurrence) {
       // clang-format off
       {"derived from the occurrence's supertype", "IfcWallStandardCase", {}, nullptr, nullptr, "IfcWallType", "NOTDEFINED", {}},
       {"derived: a column", "IfcColumn", {}, nullptr, nullptr, "IfcColumnType", "NOTDEFINED", {}},
+      {"derived: a type class without a predefined type", "IfcFooting", {}, nullptr, nullptr, "IfcTypeProduct", "", {}},
+      {"derived: a wall's again, after another class's", "IfcWall", {}, nullptr, nullptr, "IfcWallType", "NOTDEFINED", {}},
       {"a table word", "IfcFlowController", {{L"IFC_Data", L"TypeCategory", L"Damper"}, {L"IFC_Data", L"TypeEnum", L"firedamper"}}, nullptr, nullptr, "IfcDamperType", "FIREDAMPER", {}},
       {"a table's class name", "IfcFlowController", {{L"IFC_Data", L"TypeCategory", L"ifcvalvetype"}, {L"IFC_Data", L"TypeEnum", L"USERDEFINED"}}, nullptr, nullptr, "IfcValveType", "USERDEFINED", {}},
       {"a value the table lacks", "IfcFlowController", {{L"IFC_Data", L"TypeCategory", L"AirTerminalBox"}, {L"IFC_Data", L"TypeEnum", L"USERDEFINED"}}, nullptr, nullptr, "IfcAirTerminalBoxType", "NOTDEFINED",
