@@ -179,7 +179,12 @@ void EntityAttributeOverrides::Apply(RoseObject* entity, KCElementDescr* element
       CMessageOut::Show(Priority::Error, MSG_NO_REPLACEMENT, record.entityClass, record.attribute, record.source);
       continue;
     }
-    const RoseAttribute* attribute = entity->FindAttribute(wcs2ifc_Utf8(record.attribute));
+    // Every entity of a class asks the same attribute.
+    if (record.attributeOf != own) {
+      record.attributeOf = own;
+      record.found = own->FindAttribute(wcs2ifc_Utf8(record.attribute));
+    }
+    const RoseAttribute* attribute = record.found;
     if (!attribute || !entity->PutFromText(attribute, wcs2ifc_Utf8(value)))
       CMessageOut::Show(Priority::Error, MSG_NO_MEMBER, record.entityClass, record.attribute);
   }

@@ -14,6 +14,7 @@
 
 struct VNTarquenModel;
 class RoseObject;
+class RoseAttribute;
 class RoseDomain;
 class RoseSchema;
 
@@ -56,6 +57,9 @@ class EntityAttributeOverrides {
     // The class's type, looked up on first use in the schema of the entities.
     mutable const RoseSchema* schema = nullptr;
     mutable RoseDomain* domain = nullptr;
+    // The attribute as the entities of the last class it was applied to have it.
+    mutable const RoseDomain* attributeOf = nullptr;
+    mutable const RoseAttribute* found = nullptr;
   };
 
   // Reads the file; none gives no records.
