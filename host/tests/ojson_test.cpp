@@ -304,9 +304,12 @@ TEST(Points, ReadAsTheLibraryConvertsTheirNumbers) {
     for (const auto& [got, want] : {std::pair{p.x, j[0].get<double>()}, {p.y, j[1].get<double>()}, {p.z, z}})
       EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << text;
   }
-  for (const char* text : {"[1, 2, 3, 4]", "[1]", "[]", "[1, \"2\", 3]", "[1, null]", "{\"x\": 1}", "3"}) {
-    DPoint3d p{};
+  // Anything else is refused, the point left as it was.
+  for (const char* text : {"[1, 2, 3, 4]", "[1]", "[]", "[1, \"2\", 3]", "[1, null]", "[1, 2, true]", "[1.5, 2, [3]]",
+                           "{\"x\": 1}", "3"}) {
+    DPoint3d p{-1, -2, -3};
     EXPECT_FALSE(hsa::core::ReadPoint(ojson::parse(text), p)) << text;
+    EXPECT_EQ(p, (DPoint3d{-1, -2, -3})) << text;
   }
 }
 
