@@ -16,7 +16,6 @@
 #include <unordered_map>
 
 using hsa::core::ojson;
-using namespace std::string_view_literals;
 using hsa::datagroups::TheCatalog;
 
 namespace hsa::datagroups {
@@ -87,17 +86,28 @@ bool IsGuid(const std::string& text) {
   return pw::GuidFromString(std::wstring_view(wide, n), &g);
 }
 
+// The record's keys by their shared texts: an object's member names are one text per name, so that
+// a key is known by its address without comparing letters.
+struct RecordKeys {
+  const std::string* guid = &hsa::core::MemberName("guid");
+  const std::string* instances = &hsa::core::MemberName("instances");
+  const std::string* values = &hsa::core::MemberName("values");
+  const std::string* catalogType = &hsa::core::MemberName("catalogType");
+  const std::string* catalogItem = &hsa::core::MemberName("catalogItem");
+};
+
 // The element key "dataGroups": {guid, instances [{catalogType, catalogItem}], values {xpath: text}}.
 // Checked for every element that holds it: its members are found in one pass.
 bool CheckRecord(const ojson& r, hsa::core::JsonPath& where, std::string& message) {
+  static const RecordKeys keys;
   if (!r.is_object()) return Refuse(where, {}, "an object expected", message);
   const ojson *guid = nullptr, *instances = nullptr, *values = nullptr;
   for (const auto& [key, value] : *r.get_ptr<const ojson::object_t*>()) {
-    if (key == "guid"sv)
+    if (&key == keys.guid)
       guid = &value;
-    else if (key == "instances"sv)
+    else if (&key == keys.instances)
       instances = &value;
-    else if (key == "values"sv)
+    else if (&key == keys.values)
       values = &value;
     else
       return Refuse(where, {key}, "unknown key", message);
@@ -111,10 +121,10 @@ bool CheckRecord(const ojson& r, hsa::core::JsonPath& where, std::string& messag
       if (!i.is_object()) return Refuse(where, {std::string("instances"), k}, "an object expected", message);
       const ojson* type = nullptr;
       for (const auto& [key, value] : *i.get_ptr<const ojson::object_t*>()) {
-        if (key != "catalogType"sv && key != "catalogItem"sv)
+        if (&key != keys.catalogType && &key != keys.catalogItem)
           return Refuse(where, {std::string("instances"), k, key}, "unknown key", message);
         if (!value.is_string()) return Refuse(where, {std::string("instances"), k, key}, "a text expected", message);
-        if (key == "catalogType"sv) type = &value;
+        if (&key == keys.catalogType) type = &value;
       }
       if (!type || type->get_ref<const std::string&>().empty())
         return Refuse(where, {std::string("instances"), k}, "\"catalogType\" missing", message);
