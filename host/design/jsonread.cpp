@@ -177,6 +177,12 @@ class Reader {
       return true;
     }
     const size_t base = m_top;
+    if (at == At::Other) {
+      // Nearly every array: the loop without the asking which array it is.
+      for (bool more = true; more;)
+        if (!Nested(Push()) || !After(']', more)) return false;
+      return Close(k, base);
+    }
     for (size_t n = 0;; ++n) {
       const size_t item = Push();
       if (at == At::Elements) {
@@ -188,8 +194,6 @@ class Reader {
         if (auto* members = Slot(item).get_ptr<ojson::object_t*>()) members->clear();
         Slot(item) = nullptr;
         m_top = item;
-      } else if (at == At::Other) {
-        if (!Nested(item)) return false;
       } else {
         if (at == At::Models) m_model = n;
         if (!Value(at == At::Models ? At::Model : At::Other, item)) return false;
@@ -198,6 +202,11 @@ class Reader {
       if (!After(']', more)) return false;
       if (!more) break;
     }
+    return Close(k, base);
+  }
+
+  // The array of the items from `base` up, made in slot `k`.
+  bool Close(size_t k, size_t base) {
     auto& items = *Make(k, ojson::value_t::array).get_ptr<ojson::array_t*>();
     items.reserve(m_top - base);
     for (size_t n = base; n < m_top; ++n) items.emplace_back(std::move(Slot(n)));
