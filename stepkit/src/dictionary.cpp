@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <string_view>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <string_view>
+
+#include <sys/stat.h>
 
 #include "internal.h"
 
@@ -73,7 +77,8 @@ std::string FileText(const std::string& records, const std::string& attribution)
   return "STEPKIT-DICTIONARY 1\n" + attribution + "hash " + hash + "\n" + records;
 }
 
-bool ReadFile(const std::string& path, std::string& designName, uint64_t& hash, std::string& error) {
+namespace {
+bool ReadWhole(const std::string& path, std::string& designName, uint64_t& hash, std::string& error) {
   std::string text;
   if (!ReadBytes(path, text)) {
     error = path + ": cannot be opened";
@@ -122,6 +127,62 @@ bool ReadFile(const std::string& path, std::string& designName, uint64_t& hash, 
     return false;
   }
   hash = stated;
+  return true;
+}
+
+// What tells one state of a file from another; its status too, so a file made unreadable is
+// read again.
+struct Stamp {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modifiedNs = 0, changedNs = 0;
+  bool operator==(const Stamp&) const = default;
+};
+bool StampOf(const std::string& path, Stamp& stamp) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  stamp.device = static_cast<uint64_t>(st.st_dev);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
+}
+
+// Files found intact, by path: an export checks Tarquen.rose when the plug-in starts and again
+// when the schema is first used.
+struct Intact {
+  Stamp stamp;
+  std::string designName;
+  uint64_t hash = 0;
+};
+struct IntactFiles {
+  std::mutex mutex;
+  std::map<std::string, Intact, std::less<>> byPath;
+};
+IntactFiles& Known() {
+  static IntactFiles* known = new IntactFiles;  // lives to process end, as the schemas do
+  return *known;
+}
+}  // namespace
+
+bool ReadFile(const std::string& path, std::string& designName, uint64_t& hash, std::string& error) {
+  Stamp stamp;
+  const bool stamped = StampOf(path, stamp);
+  IntactFiles& known = Known();
+  if (stamped) {
+    std::lock_guard<std::mutex> lock(known.mutex);
+    auto it = known.byPath.find(path);
+    if (it != known.byPath.end() && it->second.stamp == stamp) {
+      designName = it->second.designName;
+      hash = it->second.hash;
+      return true;
+    }
+  }
+  if (!ReadWhole(path, designName, hash, error)) return false;
+  if (stamped) {
+    std::lock_guard<std::mutex> lock(known.mutex);
+    known.byPath[path] = Intact{stamp, designName, hash};
+  }
   return true;
 }
 

@@ -98,4 +98,20 @@ TEST_F(SchemaPathTest, TarquenFileOnThePathIsChecked) {
   EXPECT_TRUE(cap.lines.empty()) << cap.All();
 }
 
+TEST_F(SchemaPathTest, AFileReplacedAfterItWasFoundIntactIsReadAgain) {
+  const std::string intact = stepkit::dictionary::FileText(records_, "# test\n");
+  std::string edited = intact;  // the same size
+  edited.replace(edited.find("\tGlobalId="), 10, "\tGlobalIx=");
+  const std::string dir = Folder("replaced", intact);
+  RoseInterface::SchemaPath::Set({dir});
+  EXPECT_TRUE(Usable());
+  // Replaced as files are written here: a new file renamed over the old one.
+  std::ofstream(dir + "/Tarquen.rose.new", std::ios::binary) << edited;
+  fs::rename(dir + "/Tarquen.rose.new", dir + "/Tarquen.rose");
+  sktest::Capture cap;
+  RoseInterface::SchemaPath::Set({dir});
+  EXPECT_FALSE(Usable());
+  EXPECT_TRUE(cap.Has("content does not match its hash")) << cap.All();
+}
+
 }  // namespace
