@@ -1,5 +1,7 @@
 #include <velmora/script/MapStatement.h>
 
+#include <optional>
+
 #include <stepkit/rose.h>
 #include <velmora/step/IfcInstances.h>
 #include <velmora/script/EntityAttrAccess.h>
@@ -209,18 +211,21 @@ bool CStmtSwitch::Parse(CScriptParser& parser) {
 // The first case whose values agree with the selector's runs; a failing case
 // block does not fail the SWITCH.
 bool CStmtSwitch::Execute() {
-  const CMapValueListLoan selectorLoan;
-  CMapValueList& selector = *selectorLoan;
-  if (!m_hasSelector)
-    selector.emplace_back(1);
-  else if (!CMapExpression::EvaluateList(m_selector, selector))
-    return true;
+  // Without a selector the cases are compared with 1, without a list for it.
+  const CMapValue one(1);
+  std::optional<CMapValueListLoan> selectorLoan;
+  if (m_hasSelector) {
+    selectorLoan.emplace();
+    if (!CMapExpression::EvaluateList(m_selector, **selectorLoan)) return true;
+  }
   const CMapValueListLoan valuesLoan;
   CMapValueList& values = *valuesLoan;  // its room serves every case
   for (const std::unique_ptr<CStmtCase>& item : m_cases) {
     values.clear();
     if (!CMapExpression::EvaluateList(item->Values(), values)) return false;
-    if (!CMapValueList_Differ(values, selector)) {
+    const bool differ =
+        selectorLoan ? CMapValueList_Differ(values, **selectorLoan) : !values.empty() && values[0].Differs(one);
+    if (!differ) {
       item->Execute();
       return true;
     }

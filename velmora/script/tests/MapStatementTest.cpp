@@ -80,6 +80,9 @@ TEST_F(MapStatement, SwitchCases) {
       {"both values", "$a = 2; $b = 7; SWITCH ($a, $b) CASE 1: $r = 1; CASE 2, 7: $r = 2; END_SWITCH", 2},
       {"a case block", "$a = \"x\"; SWITCH ($a) CASE \"X\": $r = 4; $r = $r + 1; END_CASE END_SWITCH", 5},
       {"no match", "$r = 9; SWITCH (3) CASE 1: $r = 1; END_SWITCH", 9},
+      {"without selector, the first value against 1",
+       "$r = 9; SWITCH CASE 0, 1: $r = 1; CASE \"1.0\": $r = 2; CASE \"1\", 0: $r = 3; END_SWITCH", 3},
+      {"without selector, no case true", "$r = 9; SWITCH CASE 0: $r = 1; CASE 2: $r = 2; END_SWITCH", 9},
       {"a selector that fails runs no case", "$r = 9; SWITCH ($nope) CASE 1: $r = 1; END_SWITCH", 9},
   };
   for (const auto& c : cases) {
