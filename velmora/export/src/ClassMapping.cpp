@@ -118,9 +118,6 @@ bool AllowsProxy(const KCElementDescr* descr) {
   return CExportOptions::NoProxies() == 0;
 }
 
-// The first string of a framework string list, or null.
-const wchar_t* FirstOf(vnwstringlist* list) { return list ? hsaVNWStringList_getFirst(list) : nullptr; }
-
 }  // namespace
 
 bool CClassMapping::ResolveClass() {
@@ -268,17 +265,10 @@ void CClassMappingElem::AdoptLabel(vnlabel* label) {
 }
 
 bool CClassMappingElem::GetPartNames(WString& part, WString& family) {
+  // Read in place: the names the label's name lists would give first, without making the lists.
   if (const vnlabel* label = Label()) {
-    vnwstringlist* families = nullptr;
-    vnwstringlist* parts = nullptr;
-    if (hsaVNLabel_getPartFamilyNameString(label, &families) == HSA_SUCCESS) {
-      if (const wchar_t* first = FirstOf(families)) family = first;
-    }
-    if (hsaVNLabel_getPartNameString(label, &parts) == HSA_SUCCESS) {
-      if (const wchar_t* first = FirstOf(parts)) part = first;
-    }
-    hsaVNWStringList_free(&parts);
-    hsaVNWStringList_free(&families);
+    family = hsaVNLabel_getName(label, true);
+    part = hsaVNLabel_getName(label, false);
   }
   return !part.empty();
 }

@@ -165,6 +165,10 @@ void CExpKemEntity::AppendElementMaterials(CMaterialNameList& list, bool withRen
 
 void CExpKemEntity::GetMaterialNames(CMaterialNameList& list) {
   AppendElementMaterials(list);
+  AppendPartNameMaterial(list);
+}
+
+void CExpKemEntity::AppendPartNameMaterial(CMaterialNameList& list) {
   WString part, family;
   if (list.entries.empty() && m_classMapping && m_classMapping->GetPartNames(part, family))
     AppendMaterial(list, std::move(part));

@@ -214,8 +214,9 @@ void CExpKemForm::GetMaterialNames(CMaterialNameList& list) {
   if (!list.entries.empty()) return;
   wchar_t part[kNameSize] = {};
   if (!m_recipe || hsaVNFormRecipe_getPartName(m_recipe, part, kNameSize) != HSA_SUCCESS || !part[0]) {
-    // A recipe without a part of its own has its element's.
-    CExpKemElement::GetMaterialNames(list);
+    // A recipe without a part of its own has its element's; the element's
+    // first sources were asked above and gave nothing.
+    AppendPartNameMaterial(list);
     return;
   }
   CMaterialNameEntry entry;

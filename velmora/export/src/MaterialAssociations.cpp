@@ -52,11 +52,7 @@ std::string_view Number(double x, char (&text)[32]) {
   return {text, static_cast<size_t>(end - text)};
 }
 
-bool IsAllowed(const char* cls) {
-  CExportContext* context = CExportContext::GetCurrent();
-  const CExportOptions* options = context ? context->Options() : nullptr;
-  return !options || options->IsClassAllowed(RoseDomain::Find(RoseDesign::Current(), cls));
-}
+bool IsAllowed(const RoseDomain* cls) { return CExportOptions::CurrentlyAllows(cls, true); }
 
 double LengthScale() {
   CExportContext* context = CExportContext::GetCurrent();
@@ -130,7 +126,7 @@ void CMaterialAssociations::Associate(RoseObject* object, CMaterialSource source
 
 void CMaterialAssociations::AssociateDefault(RoseObject* object, CMaterialNameList names) {
   SplitNames(names.entries);
-  if (names.entries.size() > 1 && !IsAllowed("IfcMaterialList")) {
+  if (names.entries.size() > 1 && !IsAllowed(ifc4::IfcMaterialList::Domain())) {
     CMaterialNameEntry joined;
     for (const CMaterialNameEntry& entry : names.entries) {
       if (!joined.name.empty()) joined.name += L';';
@@ -167,7 +163,7 @@ bool CMaterialAssociations::AssociateLayers(RoseObject* object, const CMaterialN
   if (!layerSet) return false;
   auto* set = static_cast<ifc4::IfcMaterialLayerSet*>(layerSet->definition);
   const bool usageGiven = names.direction >= 0 && names.direction <= 2 && (names.sense == 0 || names.sense == 1);
-  if (usageGiven && IsAllowed("IfcMaterialLayerSetUsage")) {
+  if (usageGiven && IsAllowed(ifc4::IfcMaterialLayerSetUsage::Domain())) {
     char number[32];
     m_usageKey.assign(kAxisNames[names.direction])
         .append(names.sense == 0 ? "+" : "-")
@@ -197,7 +193,9 @@ bool CMaterialAssociations::AssociateLayers(RoseObject* object, const CMaterialN
 }
 
 CMaterialAssociations::Shared* CMaterialAssociations::FindOrCreateLayerSet(const CMaterialNameList& names) {
-  if (!IsAllowed("IfcMaterialLayerSet") || !IsAllowed("IfcMaterialLayer") || names.entries.empty()) return nullptr;
+  if (!IsAllowed(ifc4::IfcMaterialLayerSet::Domain()) || !IsAllowed(ifc4::IfcMaterialLayer::Domain()) ||
+      names.entries.empty())
+    return nullptr;
   WString& key = m_layerSetKey;
   key.clear();
   for (const CMaterialNameEntry& entry : names.entries) {
@@ -233,7 +231,8 @@ CMaterialAssociations::Shared* CMaterialAssociations::FindOrCreateLayerSet(const
 bool CMaterialAssociations::AssociateProfile(RoseObject* object, const CMaterialNameList& names) {
   if (names.entries.size() != 1) return false;
   ifc4::IfcProfileDef* profile = SweptBodyProfile(object);
-  if (!profile || !IsAllowed("IfcMaterialProfileSet") || !IsAllowed("IfcMaterialProfile")) return false;
+  if (!profile || !IsAllowed(ifc4::IfcMaterialProfileSet::Domain()) || !IsAllowed(ifc4::IfcMaterialProfile::Domain()))
+    return false;
   ifc4::IfcMaterial* material = FindOrCreateMaterial(names.entries[0].name);
   if (!material) return false;
   const std::string name = material->isset_Name() ? material->Name() : "";

@@ -184,6 +184,8 @@ class CExpKemEntity : public IBodySource {
   // The first sources of GetMaterialNames, while the list is empty: the
   // material property, then (withRendering) the rendering materials of the parts.
   void AppendElementMaterials(CMaterialNameList& list, bool withRendering = true);
+  // The last source, while the list is empty: the part name of the mapping.
+  void AppendPartNameMaterial(CMaterialNameList& list);
   // The moves a joint axis takes: into world coordinates by the placement's
   // global transform when `placed` (and there is a placement), then by
   // `shift`; the two, not their product, each rounding as a transform of the
