@@ -161,11 +161,7 @@ const WalkKeys& Keys() {
   return keys;
 }
 
-const ojson* Member(const ojson& j, const std::string* key) {
-  for (const auto& member : *j.get_ptr<const ojson::object_t*>())
-    if (&member.first == key) return &member.second;
-  return nullptr;
-}
+const ojson* Member(const ojson& j, const std::string* key) { return NamedMember(j, *key); }
 
 // An arc's start angle is a number, not a point: it turns with the transform,
 // and a mirror reverses the sweep.
@@ -300,6 +296,14 @@ void Walk(ojson& j, const Transform& t, const std::string* key) {
     if (v.is_structured()) Walk(v, t, &k);
 }
 }  // namespace
+
+const ojson* NamedMember(const ojson& j, const std::string& name) {
+  const auto* members = j.get_ptr<const ojson::object_t*>();
+  if (!members) return nullptr;
+  for (const auto& member : *members)
+    if (&member.first == &name) return &member.second;
+  return nullptr;
+}
 
 void TransformRecord(ojson& rec, const Transform& t) { Walk(rec, t, nullptr); }
 

@@ -62,10 +62,27 @@ uint64_t ParameterGeneration(const vnformrecipe* r) { return r ? r->generation :
 }  // namespace hsa::framework
 
 namespace {
+// The recipe keys read most, by their shared text (NamedMember).
+struct RecipeKeys {
+  const std::string& kind = hsa::core::MemberName("kind");
+  const std::string& base = hsa::core::MemberName("base");
+  const std::string& start = hsa::core::MemberName("start");
+  const std::string& end = hsa::core::MemberName("end");
+  const std::string& floorType = hsa::core::MemberName("floorType");
+  const std::string& sweepDirection = hsa::core::MemberName("sweepDirection");
+  const std::string& height = hsa::core::MemberName("height");
+  const std::string& thickness = hsa::core::MemberName("thickness");
+  const std::string& localCoords = hsa::core::MemberName("localCoords");
+};
+const RecipeKeys& RKeys() {
+  static const RecipeKeys keys;
+  return keys;
+}
+
 // Read in place: asked several times for every recipe a body or a frame is made of.
 std::string_view Kind(const vnformrecipe* r) {
-  const auto it = r->Record().find("kind");
-  return it == r->Record().end() ? std::string_view("free") : std::string_view(it->get_ref<const std::string&>());
+  const ojson* kind = NamedMember(r->Record(), RKeys().kind);
+  return kind ? std::string_view(kind->get_ref<const std::string&>()) : std::string_view("free");
 }
 
 int TypeOfKind(std::string_view k) {
@@ -76,24 +93,24 @@ int TypeOfKind(std::string_view k) {
   return HSA_VN_FORM_FREE;  // "free", and extrusion and path recipes
 }
 
-StatusInt GetNum(const vnformrecipe* r, const char* key, double* out) {
+StatusInt GetNum(const vnformrecipe* r, const std::string& key, double* out) {
   if (!r || !out) return HSA_ERROR;
-  auto it = r->Record().find(key);
-  if (it == r->Record().end() || !it->is_number()) return HSA_ERROR;
-  *out = it->get<double>();
+  const ojson* v = NamedMember(r->Record(), key);
+  if (!v || !v->is_number()) return HSA_ERROR;
+  *out = v->get<double>();
   return HSA_SUCCESS;
 }
 
 // The start and end of a linear recipe's base object.
 bool ReadBaseLine(const ojson& base, DPoint3d& a, DPoint3d& b) {
-  const auto start = base.find("start"), end = base.find("end");
-  return start != base.end() && end != base.end() && ReadPoint(*start, a) && ReadPoint(*end, b);
+  const ojson *start = NamedMember(base, RKeys().start), *end = NamedMember(base, RKeys().end);
+  return start && end && ReadPoint(*start, a) && ReadPoint(*end, b);
 }
 
 bool BaseLine(const vnformrecipe* r, DPoint3d& a, DPoint3d& b) {
   if (!r || Kind(r) != "linear") return false;
-  const auto base = r->Record().find("base");
-  return base != r->Record().end() && base->is_object() && ReadBaseLine(*base, a, b);
+  const ojson* base = NamedMember(r->Record(), RKeys().base);
+  return base && base->is_object() && ReadBaseLine(*base, a, b);
 }
 
 bool ReadVec(const ojson& j, DVec3d& v) {
@@ -277,22 +294,21 @@ StatusInt hsaVNFormRecipe_getSectionName(const vnformrecipe* r, wchar_t* buffer,
 }
 
 int hsaVNFormRecipe_getFloorType(const vnformrecipe* r) {
-  return r && r->Record().contains("floorType") && r->Record()["floorType"].is_number_integer()
-             ? r->Record()["floorType"].get<int>()
-             : 0;
+  const ojson* type = r ? NamedMember(r->Record(), RKeys().floorType) : nullptr;
+  return type && type->is_number_integer() ? type->get<int>() : 0;
 }
 
 StatusInt hsaVNFormRecipe_getSweepDir(const vnformrecipe* r, DVec3d* dir) {
   if (!r || !dir) return HSA_ERROR;
   const int ft = hsaVNFormRecipe_getFloorType(r);
   if (ft == 72 || ft == 73) return HSA_ERROR;  // never swept
-  auto it = r->Record().find("sweepDirection");
-  if (it == r->Record().end()) {
+  const ojson* sweep = NamedMember(r->Record(), RKeys().sweepDirection);
+  if (!sweep) {
     *dir = DVec3d{0, 0, 1};
     return HSA_SUCCESS;
   }
   DVec3d v;
-  if (it->is_null() || !ReadVec(*it, v)) return HSA_ERROR;
+  if (sweep->is_null() || !ReadVec(*sweep, v)) return HSA_ERROR;
   *dir = v;
   return HSA_SUCCESS;
 }
@@ -300,18 +316,18 @@ StatusInt hsaVNFormRecipe_getSweepDir(const vnformrecipe* r, DVec3d* dir) {
 // Parameters.
 StatusInt hsaVNFormRecipe_getHeight(const vnformrecipe* r, double* h) {
   // A slab is swept by its thickness: that is its height.
-  if (r && Kind(r) == "slab" && !r->Record().contains("height")) return GetNum(r, "thickness", h);
-  return GetNum(r, "height", h);
+  if (r && Kind(r) == "slab" && !NamedMember(r->Record(), RKeys().height)) return GetNum(r, RKeys().thickness, h);
+  return GetNum(r, RKeys().height, h);
 }
-StatusInt hsaVNFormRecipe_getThickness(const vnformrecipe* r, double* t) { return GetNum(r, "thickness", t); }
+StatusInt hsaVNFormRecipe_getThickness(const vnformrecipe* r, double* t) { return GetNum(r, RKeys().thickness, t); }
 StatusInt hsaVNFormRecipeLinear_getThickness(const vnformrecipe* r, double* t) {
-  return hsaVNFormRecipe_isLinearRecipe(r) ? GetNum(r, "thickness", t) : HSA_ERROR;
+  return hsaVNFormRecipe_isLinearRecipe(r) ? GetNum(r, RKeys().thickness, t) : HSA_ERROR;
 }
 StatusInt hsaVNFormRecipeLineString_getThickness(const vnformrecipe* r, double* t) {
-  return r && Kind(r) == "lineString" ? GetNum(r, "thickness", t) : HSA_ERROR;
+  return r && Kind(r) == "lineString" ? GetNum(r, RKeys().thickness, t) : HSA_ERROR;
 }
 StatusInt hsaVNFormRecipeArc_getThickness(const vnformrecipe* r, double* t) {
-  return r && Kind(r) == "arc" ? GetNum(r, "thickness", t) : HSA_ERROR;
+  return r && Kind(r) == "arc" ? GetNum(r, RKeys().thickness, t) : HSA_ERROR;
 }
 
 namespace {
@@ -401,7 +417,7 @@ bool BaseFrame(const vnformrecipe* r, DPoint3d& origin, DVec3d& x) {
 
 StatusInt hsaVNFormRecipe_getLocalCoords(const vnformrecipe* r, Transform* t) {
   if (!r || !t) return HSA_ERROR;
-  if (const auto own = r->Record().find("localCoords"); own != r->Record().end())
+  if (const ojson* own = NamedMember(r->Record(), RKeys().localCoords))
     return ReadTransform(*own, *t) ? HSA_SUCCESS : HSA_ERROR;
   DPoint3d o;
   DVec3d x;
@@ -984,14 +1000,7 @@ const FeatureKeys& FKeys() {
   static const FeatureKeys keys;
   return keys;
 }
-// The first member of that name, as find gives it.
-const ojson* FMember(const vnfeature* f, const std::string& key) {
-  const auto* members = f ? f->J().get_ptr<const ojson::object_t*>() : nullptr;
-  if (!members) return nullptr;
-  for (const auto& member : *members)
-    if (&member.first == &key) return &member.second;
-  return nullptr;
-}
+const ojson* FMember(const vnfeature* f, const std::string& key) { return f ? NamedMember(f->J(), key) : nullptr; }
 int FInt(const vnfeature* f, const std::string& key, int dflt) {
   const ojson* v = FMember(f, key);
   return v && v->is_number_integer() ? v->get<int>() : dflt;

@@ -994,6 +994,68 @@ TEST_F(Framework, RecipeFrameFollowsItsBase) {
   }
 }
 
+// A recipe's parameters read the same however its record was made: read from the design, edited,
+// moved (numbers written again) and with its frame kept in the record.
+TEST_F(Framework, RecipeParametersReadAlikeHoweverTheRecordWasMade) {
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"name": "M", "elements": [)"
+      R"({"id": 1, "pos": 1, "type": 2, "form": {"recipes": [{"kind": "linear", "thickness": 100, "height": 250.5,)"
+      R"( "floorType": 5, "sweepDirection": [0, 0, 2], "base": {"start": [100, 200, 50], "end": [1100, 200, 50]}}]}},)"
+      R"({"id": 2, "pos": 2, "type": 2, "form": {"recipes": [{"thickness": 30, "height": 100, "floorType": 72,)"
+      R"( "base": {"points": [[5, 5, 0], [8, 9, 0], [0, 9, 0]]}}]}}]}]})"));
+  // Each recipe of its own read of the element (at that position).
+  Owned<hsaVNFormRecipeList_free> lists[5];
+  auto recipe = [&](int n, uint32_t position) -> vnformrecipe* {
+    Owned<hsaElmdscr_freeAll> element(Read(position));
+    if (!element || hsaVNFormRecipeList_constructFromElmdscr(lists[n].Out(), element) != HSA_SUCCESS) return nullptr;
+    return hsaVNFormRecipeList_getFormRecipe(lists[n], 0);
+  };
+  vnformrecipe* read[2] = {recipe(0, 1), recipe(1, 2)};
+  vnformrecipe* edited = recipe(2, 1);
+  ASSERT_EQ(hsaVNFormRecipe_setThicknessAbsolute(edited, 120), HSA_SUCCESS);
+  vnformrecipe* moved = recipe(3, 1);
+  Transform shift = Transform::Identity();
+  shift.form3d[2][3] = 10;
+  ASSERT_EQ(hsaVNFormRecipe_transform(moved, &shift), HSA_SUCCESS);
+  vnformrecipe* kept = recipe(4, 1);
+  ASSERT_EQ(hsaVNFormRecipe_initLocalCoords(kept), HSA_SUCCESS);
+  const struct {
+    const char* name;
+    vnformrecipe* recipe;
+    bool linear;
+    double thickness, height;
+    int floorType;
+    bool swept;
+    double originZ;
+  } cases[] = {{"read", read[0], true, 100, 250.5, 5, true, 50},
+               {"never swept, free", read[1], false, 30, 100, 72, false, 0},
+               {"edited", edited, true, 120, 250.5, 5, true, 50},
+               {"moved", moved, true, 100, 250.5, 5, true, 60},
+               {"its frame kept", kept, true, 100, 250.5, 5, true, 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.recipe, nullptr);
+    EXPECT_EQ(hsaVNFormRecipe_isLinearRecipe(c.recipe), c.linear);
+    double thickness = 0, height = 0;
+    ASSERT_EQ(hsaVNFormRecipe_getThickness(c.recipe, &thickness), HSA_SUCCESS);
+    ASSERT_EQ(hsaVNFormRecipe_getHeight(c.recipe, &height), HSA_SUCCESS);
+    EXPECT_EQ(thickness, c.thickness);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(hsaVNFormRecipe_getFloorType(c.recipe), c.floorType);
+    DVec3d sweep;
+    ASSERT_EQ(hsaVNFormRecipe_getSweepDir(c.recipe, &sweep), c.swept ? HSA_SUCCESS : HSA_ERROR);
+    if (c.swept) {
+      EXPECT_EQ(sweep.z, 2.0);
+    }
+    Transform frame;
+    ASSERT_EQ(hsaVNFormRecipe_getLocalCoords(c.recipe, &frame), HSA_SUCCESS);
+    EXPECT_EQ(frame.form3d[2][3], c.originZ);
+    if (c.linear) {
+      EXPECT_EQ(frame.form3d[0][3], 100.0);
+    }
+  }
+}
+
 TEST_F(Framework, LinearRecipeAnswersItsPlanes) {
   LoadHouse();
   Owned<hsaElmdscr_freeAll> wall(Read(1101));

@@ -79,6 +79,9 @@ const ojson* Record(const KCElementDescr* d, const char* key);  // a framework r
 bool SameJson(const ojson& a, const ojson& b);
 // A flag of a record (a feature's "suppressed"): true only when it is there and true.
 bool FlagOf(const ojson& j, const char* key);
+// The first member of that name (as find gives it) found by the name's shared text: member names
+// are one text per name (core::MemberName), so no letters are compared. Null for none or no object.
+const ojson* NamedMember(const ojson& j, const std::string& name);
 // Transforms every point-like value of a record (points, outlines, planes, local coordinates).
 void TransformRecord(ojson& rec, const Transform& t);
 // Transforms `member` as TransformRecord transforms the record's member of that key.
