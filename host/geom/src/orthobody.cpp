@@ -222,26 +222,23 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
   };
   std::vector<uint8_t>& turned = ThreadScratch<Turned>().loops;
   turned.clear();
+  // A loop in the caller's frame, written where the face holds it, turned to face along `wn`
+  // (an outer loop) or against it (a hole).
+  auto place = [&](const Loop& p, const DVec3d& wn, bool outer, Loop& l) {
+    l.reserve(p.size());
+    for (const DPoint3d& q : p) l.push_back(frame.Multiply(q));
+    const bool turn = (Dot(AreaVector(l), wn) > 0) != outer;
+    if (turn) std::reverse(l.begin(), l.end());
+    turned.push_back(turn);
+  };
   for (const LocalFace& lf : local->faces) {
     DVec3d n{};
     (lf.k == 0 ? n.x : lf.k == 1 ? n.y : n.z) = lf.dir;
     const DVec3d wn = frame.MultiplyVector(n);
-    auto world = [&](const Loop& p) {
-      Loop l(p);
-      for (DPoint3d& q : l) q = frame.Multiply(q);
-      return l;
-    };
-    auto orient = [&](Loop l, bool outer) {
-      const bool turn = (Dot(AreaVector(l), wn) > 0) != outer;
-      if (turn) std::reverse(l.begin(), l.end());
-      turned.push_back(turn);
-      return l;
-    };
-    Face f;
-    f.outer = orient(world(lf.outer), true);
-    f.holes.reserve(lf.holes.size());
-    for (const auto& h : lf.holes) f.holes.push_back(orient(world(h), false));
-    out.push_back(std::move(f));
+    Face& f = out.emplace_back();
+    place(lf.outer, wn, true, f.outer);
+    f.holes.resize(lf.holes.size());
+    for (size_t h = 0; h < lf.holes.size(); ++h) place(lf.holes[h], wn, false, f.holes[h]);
   }
   if (joined && !out.empty() && local->links.size() + 1 == out.size()) {
     // The vertex as the faces hold it: the very point Components keys.
@@ -250,7 +247,8 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
       return l[turned[c.ordinal] ? l.size() - 1 - c.index : c.index];
     };
     *joined = std::all_of(local->links.begin(), local->links.end(), [&](const std::pair<Corner, Corner>& link) {
-      return VertexKey(at(link.first), tol) == VertexKey(at(link.second), tol);
+      const DPoint3d &p = at(link.first), &q = at(link.second);
+      return (p.x == q.x && p.y == q.y && p.z == q.z) || VertexKey(p, tol) == VertexKey(q, tol);
     });
   }
   return true;
