@@ -361,12 +361,14 @@ void CRepresentations::Write(ifc4::IfcProduct* product, bool styleFlag, ifc4::If
   if (!product) return;
   std::string_view bodyId = kBody;
   ifc4::IfcShapeRepresentation* aspectRepresentation = nullptr;
+  ifc4::IfcShapeRepresentation* body = nullptr;  // the product's first of bodyId, once found or added
   if (!m_bodyItems.empty()) {
     // Where clipping results are excluded, an opening's body is no body of its own.
     if (!vgeo::IsClassAllowed(ifc4::IfcBooleanClippingResult::Domain()) &&
         rose_isa(product, ifc4::IfcOpeningElement::Domain()))
       bodyId = kReference;
-    AppendItems(FindOrAddRepresentation(product, bodyId, nullptr), m_bodyItems);
+    body = FindOrAddRepresentation(product, bodyId, nullptr);
+    AppendItems(body, m_bodyItems);
     if (aspect) {
       aspectRepresentation = AspectRepresentation(product, aspect, bodyId);
       AppendItems(aspectRepresentation, m_bodyItems);
@@ -375,13 +377,15 @@ void CRepresentations::Write(ifc4::IfcProduct* product, bool styleFlag, ifc4::If
   for (const auto& [identifier, items] : m_itemsById) {
     if (items.empty()) continue;
     const std::string_view id = identifier == kBody ? bodyId : std::string_view(identifier);
-    AddCurveSetItems(FindOrAddRepresentation(product, id, kCurveSetType), items);
+    ifc4::IfcShapeRepresentation* representation = FindOrAddRepresentation(product, id, kCurveSetType);
+    if (id == bodyId && !body) body = representation;
+    AddCurveSetItems(representation, items);
   }
   if (CStyleCache* styles = vgeo::Styles())
     styles->AssignRepresentationLayers(rose_cast<ifc4::IfcProductDefinitionShape>(product->Representation()),
                                        styleFlag);
   WriteBoundingBox(product);
-  ShapeRepresentation_SetType(ProductShape_FindRepresentation(product, bodyId));
+  ShapeRepresentation_SetType(body ? body : ProductShape_FindRepresentation(product, bodyId));
   if (aspectRepresentation) ShapeRepresentation_SetType(aspectRepresentation);
 }
 
