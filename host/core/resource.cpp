@@ -62,8 +62,8 @@ bool Base64Decode(const std::string& in, std::string& out) {
   return pad <= 2;
 }
 
-std::map<std::string, std::unique_ptr<ResourceFile>>& Cache() {
-  static std::map<std::string, std::unique_ptr<ResourceFile>> c;
+std::map<std::string, std::shared_ptr<ResourceFile>>& Cache() {
+  static std::map<std::string, std::shared_ptr<ResourceFile>> c;
   return c;
 }
 
@@ -164,27 +164,27 @@ std::unique_ptr<ResourceFile> ReadResourceFile(const std::string& path, std::str
   return f;
 }
 
-ResourceFile* CachedResourceFile(const std::string& path, std::string& error) {
+std::shared_ptr<ResourceFile> CachedResourceFile(const std::string& path, std::string& error) {
   auto& cache = Cache();
   pw::FileStamp stamp;
   const bool stamped = pw::StampFile(Wide(path), &stamp);
   auto it = cache.find(path);
   if (it != cache.end()) {
-    if (stamped && it->second->stamp == stamp) return it->second.get();
+    if (stamped && it->second->stamp == stamp) return it->second;
     cache.erase(it);
   }
-  auto f = ReadResourceFile(path, error);
+  std::shared_ptr<ResourceFile> f = ReadResourceFile(path, error);
   if (!f) return nullptr;
   f->stamp = stamp;
-  return (cache[path] = std::move(f)).get();
+  return cache[path] = std::move(f);
 }
 
 ResourceFile* AppResources(App* app) {
   if (!app || app->resourceFile.empty()) return nullptr;
   std::string error;
-  ResourceFile* f = CachedResourceFile(Utf8(app->resourceFile), error);
+  std::shared_ptr<ResourceFile> f = CachedResourceFile(Utf8(app->resourceFile), error);
   if (!f) hsaOutput_messageCenter(HSA_MSG_ERROR, L"Resource file not read", Wide(error).c_str(), 0);
-  return f;
+  return f.get();
 }
 
 void ForgetResourceFiles() { Cache().clear(); }
@@ -209,6 +209,9 @@ bool LoadCommandTable(App* app, int tableId, std::vector<std::pair<std::wstring,
 struct HsaRscFile {
   std::string path;
   ojson doc;
+  // A read-only handle on the application's own file reads the parsed file kept for it.
+  std::shared_ptr<const hsa::core::ResourceFile> shared;
+  const ojson& Doc() const { return shared ? shared->doc : doc; }
   bool writable = false;
   bool own = false;  // the caller's cached file: not written
 };
@@ -234,10 +237,12 @@ bool Save(HsaRscFile* f) {
   return true;
 }
 
-ojson* FindResource(HsaRscFile* f, uint32_t type, int32_t id) {
-  if (!f->doc.contains("resources")) return nullptr;
-  for (auto& r : f->doc["resources"])
-    if (r["type"].get<int64_t>() == type && r["id"].get<int64_t>() == id) return &r;
+// In a checked document: every resource has its integer type and id.
+template <class Json>
+Json* FindResource(Json& doc, uint32_t type, int32_t id) {
+  if (!doc.contains("resources")) return nullptr;
+  for (auto& r : doc["resources"])
+    if (r["type"].template get<int64_t>() == type && r["id"].template get<int64_t>() == id) return &r;
   return nullptr;
 }
 }  // namespace
@@ -250,19 +255,20 @@ StatusInt hsaResource_openFile(RscFileHandle* handle, const wchar_t* path, int m
   if (p.empty()) return HSA_ERROR;
   // The application's own file is parsed once for its handles, command tables and messages.
   std::string error;
-  std::unique_ptr<ResourceFile> read;
-  const ResourceFile* f = p == own ? CachedResourceFile(p, error) : (read = ReadResourceFile(p, error)).get();
+  std::shared_ptr<ResourceFile> f = p == own ? CachedResourceFile(p, error) : ReadResourceFile(p, error);
   if (!f) {
     hsaOutput_messageCenter(HSA_MSG_ERROR, L"Resource file not opened", Wide(error).c_str(), 0);
     return HSA_ERROR;
   }
   auto* h = new HsaRscFile;
   h->path = p;
-  if (read)
-    h->doc = std::move(read->doc);
-  else
-    h->doc = f->doc;
   h->writable = mode == HSA_RSC_READWRITE;
+  if (p != own)
+    h->doc = std::move(f->doc);
+  else if (h->writable)
+    h->doc = f->doc;
+  else
+    h->shared = std::move(f);
   *handle = h;
   return HSA_SUCCESS;
 }
@@ -280,13 +286,13 @@ StatusInt hsaResource_createFile(const wchar_t* path, const wchar_t* title, uint
 
 StatusInt hsaResource_queryFile(void* value, RscFileHandle handle, int query) {
   if (!value || !handle || query != HSA_RSC_QUERY_FILETYPE) return HSA_ERROR;
-  *static_cast<uint32_t*>(value) = handle->doc.value("fileType", 0u);
+  *static_cast<uint32_t*>(value) = handle->Doc().value("fileType", 0u);
   return HSA_SUCCESS;
 }
 
 void* hsaResource_load(RscFileHandle handle, uint32_t type, int32_t id) {
   if (!handle) return nullptr;
-  ojson* r = FindResource(handle, type, id);
+  const ojson* r = FindResource(handle->Doc(), type, id);
   if (!r) return nullptr;
   auto block = std::make_unique<ResourceBlock>();
   block->file = handle;
@@ -310,7 +316,7 @@ StatusInt hsaResource_write(void* resource) {
   auto it = Blocks().find(resource);
   if (it == Blocks().end() || !it->second->file->writable) return HSA_ERROR;
   ResourceBlock& b = *it->second;
-  ojson* r = FindResource(b.file, b.type, b.id);
+  ojson* r = FindResource(b.file->doc, b.type, b.id);
   if (!r) return HSA_ERROR;
   (*r)["data"] = Base64Encode(b.bytes.substr(0, b.bytes.size() - 1));
   return Save(b.file) ? HSA_SUCCESS : HSA_ERROR;
@@ -331,7 +337,7 @@ StatusInt hsaResource_delete(void* resource) {
 
 StatusInt hsaResource_add(RscFileHandle handle, uint32_t type, int32_t id, const void* data, uint32_t size, int) {
   if (!handle || !handle->writable || (!data && size)) return HSA_ERROR;
-  if (FindResource(handle, type, id)) return HSA_ERROR;
+  if (FindResource(handle->doc, type, id)) return HSA_ERROR;
   if (!handle->doc.contains("resources")) handle->doc["resources"] = ojson::array();
   handle->doc["resources"].push_back(
       {{"type", type}, {"id", id}, {"data", Base64Encode(std::string(static_cast<const char*>(data), size))}});
@@ -353,7 +359,7 @@ StatusInt hsaResource_loadFromStringList(wchar_t* buffer, RscFileHandle handle, 
   buffer[0] = 0;
   const ojson* doc = nullptr;
   if (handle) {
-    doc = &handle->doc;
+    doc = &handle->Doc();
   } else if (ResourceFile* f = AppResources(H().currentApp)) {
     doc = &f->doc;
   }

@@ -1,5 +1,6 @@
 #pragma once
 // Host-private access to parsed resource files.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +21,7 @@ ResourceFile* AppResources(App* app);
 // Parsed and checked; null with `error` when malformed.
 std::unique_ptr<ResourceFile> ReadResourceFile(const std::string& path, std::string& error);
 // ReadResourceFile's answer, kept while the file keeps its stamp (a failure is not kept).
-ResourceFile* CachedResourceFile(const std::string& path, std::string& error);
+std::shared_ptr<ResourceFile> CachedResourceFile(const std::string& path, std::string& error);
 bool LoadCommandTable(App* app, int tableId, std::vector<std::pair<std::wstring, uint64_t>>& entries);
 void ForgetResourceFiles();
 

@@ -92,14 +92,20 @@ TEST_F(ResourceTest, TheApplicationsOwnFileIsReadAgainWhenItChangesOrGoes) {
         const std::string other = g_ownFile + ".prefs";
         hsaResource_createFile(std::wstring(other.begin(), other.end()).c_str(), L"Prefs", 1);
         AnswerFromOwnFile();
+        // A handle keeps the file as it was when opened.
+        RscFileHandle before = nullptr;
+        hsaResource_openFile(&before, nullptr, HSA_RSC_READ);
         std::ofstream(g_ownFile, std::ios::trunc) << OwnMessages("second, longer");
         AnswerFromOwnFile();
+        wchar_t text[64];
+        g_ownAnswers.push_back(hsaResource_loadFromStringList(text, before, 1, 6) == HSA_SUCCESS ? text : L"none");
+        hsaResource_closeFile(before);
         std::filesystem::remove(g_ownFile);
         AnswerFromOwnFile();
       },
       nullptr, std::wstring(g_ownFile.begin(), g_ownFile.end()));
   EXPECT_EQ(g_ownAnswers, (std::vector<std::wstring>{L"first", L"first", L"first", L"first", L"second, longer",
-                                                     L"second, longer", L"not opened", L"none"}));
+                                                     L"second, longer", L"first", L"not opened", L"none"}));
 }
 
 }  // namespace
