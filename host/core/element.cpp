@@ -70,7 +70,8 @@ void FreeChain(KCElementDescr* d) {
 }
 
 ojson& Data(KCElementDescr* d) {
-  if (!d->el.payload) d->el.payload = new ElementPayload;
+  // Made empty directly: the library's empty-object expression builds it through a list of none.
+  if (!d->el.payload) d->el.payload = new ElementPayload{SharedJson(ojson(ojson::value_t::object))};
   std::shared_ptr<ojson>& data = d->el.payload->data;
   if (data.use_count() > 1) data = SharedJson(*data);
   return *data;
