@@ -221,6 +221,7 @@ class Checker {
     Opt(j, "part", [&](const ojson& v) { Text(v); });
   }
 
+  static constexpr std::array<std::string_view, 2> kProfileKeys = {"profile", "holes"};
   static constexpr std::array<std::string_view, 13> kFeatureKeys = {
       "typeId",     "name",   "mode",     "sweep",     "sweepMode", "direction", "infinite",
       "suppressed", "faceId", "sequence", "clipPlane", "plane",     "tool"};
@@ -243,9 +244,9 @@ class Checker {
     Opt(at, F("tool"), [&](const ojson& t) {
       if (!t.is_object()) Fail("must be an object");
       if (const ojson* profile = Get(t, "profile")) {
-        Object(t, {"profile", "holes"});
+        const auto at = Members<kProfileKeys>(t);
         At("profile", [&] { Points(*profile, 3); });
-        Opt(t, "holes", [&](const ojson& h) { Polygons(h); });
+        Opt(at, 1, [&](const ojson& h) { Polygons(h); });
       } else if (t.contains("box")) {
         Object(t, {"box"});
         At("box", [&] {
@@ -324,12 +325,15 @@ class Checker {
     Opt(at, R("extraData"), [&](const ojson& v) { ExtraData(v); });
   }
 
+  // The bases every wall and slab holds, their members found as a recipe's are.
+  static constexpr std::array<std::string_view, 2> kLinearBaseKeys = {"start", "end"};
+  static constexpr std::array<std::string_view, 2> kOutlineKeys = {"outline", "holes"};
   void Base(std::string_view kind, const ojson& b) {
     if (kind == "linear") {
-      Object(b, {"start", "end"});
-      const ojson* start = Get(b, "start");
+      const auto at = Members<kLinearBaseKeys>(b);
+      const ojson* start = at[0];
       if (!start) Fail("needs start");
-      const ojson* end = Get(b, "end");
+      const ojson* end = at[1];
       if (!end) Fail("needs end");
       At("start", [&] { Point(*start); });
       At("end", [&] { Point(*end); });
@@ -346,10 +350,10 @@ class Checker {
       At("start", [&] { Number(b["start"]); });
       At("sweep", [&] { Sweep(b["sweep"]); });
     } else if (kind == "slab") {
-      Object(b, {"outline", "holes"});
-      Require(b, "outline");
-      At("outline", [&] { Points(b["outline"], 3); });
-      Opt(b, "holes", [&](const ojson& h) { Polygons(h); });
+      const auto at = Members<kOutlineKeys>(b);
+      if (!at[0]) Fail("needs outline");
+      At("outline", [&] { Points(*at[0], 3); });
+      Opt(at, 1, [&](const ojson& h) { Polygons(h); });
     } else if (kind == "extrusion") {
       Object(b, {"profile", "holes"});
       Require(b, "profile");
@@ -407,15 +411,16 @@ class Checker {
     });
   }
 
+  static constexpr std::array<std::string_view, 2> kFormKeys = {"recipes", "compoundId"};
   void Form(const ojson& j) {
-    Object(j, {"recipes", "compoundId"});
-    const ojson* recipes = Get(j, "recipes");
+    const auto at = Members<kFormKeys>(j);
+    const ojson* recipes = at[0];
     if (!recipes) Fail("needs recipes");
     At("recipes", [&] {
       List(
           *recipes, [&](const ojson& r) { Recipe(r); }, true);
     });
-    Opt(j, "compoundId", [&](const ojson& v) { Unsigned(v); });
+    Opt(at, 1, [&](const ojson& v) { Unsigned(v); });
   }
 
   void CompoundForm(const ojson& j) {
