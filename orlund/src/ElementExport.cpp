@@ -327,27 +327,29 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
     result = VNIfcExporter_exportElementByKind(settings, refModel, descr, label, collector, sharedCellName.list,
                                                rows.list, level, nullptr, nullptr, areaRows.list);
   } else {
+    // The name and the identity are made for an element that has something to export: many
+    // unlabelled elements give no body.
     ElementTexts t;
-    t.name.value = NameText(*descr, nullptr);
     t.catalogItem.list = VNIfcExporter_catalogItemList(nullptr, nullptr, rows.list);
     const int type = (*descr)->el.type;
     if (type == kTypeLine || type == kTypeLineString) {
+      t.name.value = NameText(*descr, nullptr);
       t.firstText.value = L"Line";
       result = ExportLines(settings, descr, t, rows.list, areaRows.list, false);
     } else if (hsaVNElmdscr_isSmartElement(*descr)) {
-      const Identity identity(settings, *descr, rows.list, false);
       Breps breps;
       vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, *descr, (*descr)->modelRef);
       if (!breps.list) {
         VerboseError(settings, *descr, nullptr, kMsgNoBody);
       } else {
+        const Identity identity(settings, *descr, rows.list, false);
+        t.name.value = NameText(*descr, nullptr);
         const double tolerance =
             settings->tolerance * (hsaVNElmdscr_isFeatureSolid(*descr) ? kFeatureSolidFactor : 1.0);
         result = ExportBreps(settings, descr, breps.list, CellTransform(*descr, true), tolerance, t, identity,
                              sharedCellName.list, rows.list, areaRows.list, false);
       }
     } else {
-      const Identity identity(settings, *descr, rows.list, type == HSA_SHARED_CELL_ELM);
       Descr copy;
       hsaElmdscr_duplicate(&copy.chain, *descr);
       if (copy.chain) hsaVNElmdscr_sharedCellToNormalCell(copy.chain);
@@ -356,6 +358,8 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
       if (!breps.list) {
         VerboseError(settings, *descr, nullptr, kMsgNoBody);
       } else {
+        const Identity identity(settings, *descr, rows.list, type == HSA_SHARED_CELL_ELM);
+        t.name.value = NameText(*descr, nullptr);
         result = ExportBreps(settings, descr, breps.list, CellTransform(*descr, false), settings->tolerance, t,
                              identity, sharedCellName.list, rows.list, areaRows.list, false);
       }
