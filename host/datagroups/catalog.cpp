@@ -177,12 +177,12 @@ std::wstring Lower(std::wstring s) {
 
 Catalog::~Catalog() { hsaXMLDom_destroy(dom); }
 
-const CatalogType* Catalog::FindType(const std::wstring& name) const {
+const CatalogType* Catalog::FindType(std::wstring_view name) const {
   auto it = typeIndex.find(name);
   return it == typeIndex.end() ? nullptr : &types[it->second];
 }
 
-const HsaXmlSchemaCache* Catalog::FindDefinition(const std::wstring& name) const {
+const HsaXmlSchemaCache* Catalog::FindDefinition(std::wstring_view name) const {
   auto it = definitionIndex.find(name);
   return it == definitionIndex.end() ? nullptr : definitions[it->second].get();
 }

@@ -543,19 +543,21 @@ CCatalogCollection::CCatalogCollection(const KCElementDescr* element) {
 }
 
 CCatalogCollection CCatalogCollection::TypesOf(const KCElementDescr* element) {
+  // Read straight from the record as the instance data reads it (every element with data groups
+  // asks): the members of an array of instances, each instance's texts, the GUID.
   CCatalogCollection out;
   const ojson* r = hsa::datagroups::Record(element);
-  if (!r) return out;
-  CInstanceData::Impl impl;
-  impl.ReadInstances(*r);
-  if (impl.instances.empty()) return out;
-  for (auto& [type, item] : impl.instances) {
+  const ojson* list = r ? hsa::datagroups::Member(*r, "instances") : nullptr;
+  if (!list || !list->is_array() || list->empty()) return out;
+  std::wstring guid = hsa::datagroups::Text(*r, "guid");
+  out.m_instances.reserve(list->size());
+  for (const ojson& i : *list) {
     CCatalogInstanceT& instance = out.m_instances.emplace_back();
-    instance.m_type = std::move(type);
-    instance.m_item = std::move(item);
-    instance.m_guid = impl.guid;
+    instance.m_type = hsa::datagroups::Text(i, "catalogType");
+    instance.m_item = hsa::datagroups::Text(i, "catalogItem");
+    instance.m_guid = guid;
   }
-  out.m_identifier = std::move(impl.guid);
+  out.m_identifier = std::move(guid);
   return out;
 }
 

@@ -4,11 +4,13 @@
 
 #include <hsa/core/internal/state.h>
 #include <hsa/design/schema.h>
+#include <hsa/port/textmap.h>
 
 #include <map>
 #include <unordered_map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct HsaXmlSchemaItem {
@@ -53,11 +55,12 @@ struct Catalog {
   std::vector<std::pair<std::wstring, std::wstring>> xpaths;
   std::vector<XmlDomNodeP> xpathNodes;
   std::map<std::wstring, size_t> xpathIndex, xpathIndexLower;
-  std::unordered_map<std::wstring, size_t> typeIndex, definitionIndex;
+  // Searched by a view of the name: every element's data groups ask by the text they hold.
+  pw::WTextMap<size_t> typeIndex, definitionIndex;
   ~Catalog();
 
-  const CatalogType* FindType(const std::wstring& name) const;
-  const HsaXmlSchemaCache* FindDefinition(const std::wstring& name) const;
+  const CatalogType* FindType(std::wstring_view name) const;
+  const HsaXmlSchemaCache* FindDefinition(std::wstring_view name) const;
   // The schema item of an XPath (case ignored) among the definitions of a type (null = all).
   const HsaXmlSchemaItem* FindItem(const std::wstring& xpath, const CatalogType* type = nullptr) const;
 };
