@@ -320,9 +320,8 @@ vnplanelist* CExpKemForm::GetClipPlanes(bool* unusableEndPlane) {
 
 bool CExpKemForm::GetLayerOffsets(double& low, double& high) {
   if (!m_recipe) return false;
-  if (hsaVNFormRecipe_isArcRecipe(m_recipe)) {
-    if (hsaVNFormRecipeArc_getLeftAndRightCylinder(m_recipe, &low, &high) != HSA_SUCCESS) return false;
-  } else if (hsaVNFormRecipe_isLinearRecipe(m_recipe)) {
+  // Most walls are straight: asked first (a recipe is of one kind).
+  if (hsaVNFormRecipe_isLinearRecipe(m_recipe)) {
     vnplane left{}, right{};
     if (hsaVNFormRecipeLinear_getLeftAndRightPlane(m_recipe, &left, &right) != HSA_SUCCESS) return false;
     double offsets[2] = {};
@@ -336,6 +335,8 @@ bool CExpKemForm::GetLayerOffsets(double& low, double& high) {
     }
     low = offsets[0];
     high = offsets[1];
+  } else if (hsaVNFormRecipe_isArcRecipe(m_recipe)) {
+    if (hsaVNFormRecipeArc_getLeftAndRightCylinder(m_recipe, &low, &high) != HSA_SUCCESS) return false;
   } else {
     low = high = 0;
     if (DRange3d range; hsaVNFormRecipe_getRange(m_recipe, &range) == HSA_SUCCESS) {

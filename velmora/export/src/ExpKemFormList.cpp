@@ -148,6 +148,8 @@ void CExpKemFormList::GetMaterialNames(CMaterialNameList& list) {
   if (m_members.empty()) return;
   if (list.entries.size() != m_members.size()) list.entries.clear();
   const double scale = LengthScale();
+  double firstThickness = 0;  // the first member's, when read below
+  bool firstRead = false;
   for (size_t i = 0; i < m_members.size(); ++i) {
     CExpKemForm& member = *m_members[i];
     if (i >= list.entries.size()) {
@@ -160,8 +162,13 @@ void CExpKemFormList::GetMaterialNames(CMaterialNameList& list) {
       list.entries.push_back(own.entries.front());
     }
     if (double thickness = 0; vnhelper_FormRecipeBuildsBody(member.GetRecipe()) &&
-                              hsaVNFormRecipe_getThickness(member.GetRecipe(), &thickness) == HSA_SUCCESS)
+                              hsaVNFormRecipe_getThickness(member.GetRecipe(), &thickness) == HSA_SUCCESS) {
       list.entries[i].thickness = thickness * scale;
+      if (i == 0) {
+        firstThickness = thickness;
+        firstRead = true;
+      }
+    }
   }
   list.direction = kAxis2;
   list.sense = 0;
@@ -170,7 +177,8 @@ void CExpKemFormList::GetMaterialNames(CMaterialNameList& list) {
       hsaVNFormRecipe_getRangeCenter(m_members.back()->GetRecipe(), &last) == HSA_SUCCESS && first.y > last.y)
     list.sense = 1;
   const vnformrecipe* reference = m_members.front()->GetRecipe();
-  if (double thickness = 0; hsaVNFormRecipe_getThickness(reference, &thickness) == HSA_SUCCESS) {
+  if (double thickness = firstThickness;
+      firstRead || hsaVNFormRecipe_getThickness(reference, &thickness) == HSA_SUCCESS) {
     const int offsetType = hsaVNFormRecipe_getOffsetType(reference);
     const double offset = offsetType == 1 ? -thickness : offsetType == 2 ? -thickness / 2 : 0.0;
     list.offset = offset * scale;
