@@ -402,12 +402,13 @@ bool Moderate(const std::vector<Face>& faces) {
 // `kCentroids` their moments. The triangles of a face are made in a list kept per thread.
 // `kStatus` answers whether the area is positive alone: no area is negative, so when none can be
 // NaN it is as soon as one triangle has some.
+// `moderate`: Moderate(faces), when the caller has it.
 template <Sum kSum>
-bool SumTriangles(const std::vector<Face>& faces, MassProps& out, double tol) {
+bool SumTriangles(const std::vector<Face>& faces, MassProps& out, double tol, const bool* moderate = nullptr) {
   constexpr bool kCentroids = kSum == Sum::kCentroids;
   out = {};
   if (faces.empty()) return false;
-  const bool firstArea = kSum == Sum::kStatus && Moderate(faces);
+  const bool firstArea = kSum == Sum::kStatus && (moderate ? *moderate : Moderate(faces));
   const DPoint3d o = faces[0].outer.empty() ? DPoint3d{} : faces[0].outer[0];
   double vol = 0, area = 0;
   DVec3d vm{}, am{};
@@ -460,7 +461,8 @@ bool FacesMeasure(const std::vector<Face>& faces, double tol) {
 
 bool FacesShowArea(const std::vector<Face>& faces, double tol) {
   MassProps m;
-  return Moderate(faces) && SumTriangles<Sum::kStatus>(faces, m, tol);
+  const bool moderate = Moderate(faces);
+  return moderate && SumTriangles<Sum::kStatus>(faces, m, tol, &moderate);
 }
 
 double SignedVolume(const Face& f, const DPoint3d& centre) {

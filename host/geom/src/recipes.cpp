@@ -309,10 +309,11 @@ bool ToolProfile(const ojson& tool, Face& prof) {
 }
 
 bool FeatureTool(const ojson& f, const DRange3d& range, occt::Solid& tool) {
-  const ojson* t = f.contains("tool") ? &f["tool"] : nullptr;
+  const auto found = f.find("tool");
+  const ojson* t = found != f.end() ? &*found : nullptr;
   if (!t || !t->is_object()) return false;
-  if (t->contains("box")) {
-    const ojson& b = (*t)["box"];
+  if (const auto box = t->find("box"); box != t->end()) {
+    const ojson& b = *box;
     DRange3d r;
     if (!Pt(b, "low", r.low) || !Pt(b, "high", r.high) || r.IsEmpty()) return false;
     tool.faces = BoxFaces(r);
@@ -321,7 +322,7 @@ bool FeatureTool(const ojson& f, const DRange3d& range, occt::Solid& tool) {
   Face prof;
   if (!ToolProfile(*t, prof)) return false;
   DPoint3d dp{0, 0, 0};
-  if (f.contains("direction")) hsa::core::ReadPoint(f["direction"], dp);
+  if (const auto dir = f.find("direction"); dir != f.end()) hsa::core::ReadPoint(*dir, dp);
   DVec3d d{dp.x, dp.y, dp.z};
   if (d.Magnitude() == 0) d = FaceNormal(prof);
   if (d.Magnitude() == 0) return false;
