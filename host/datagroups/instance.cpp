@@ -9,6 +9,7 @@
 #include "model.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cwctype>
 #include <iterator>
@@ -22,22 +23,39 @@ namespace hsa::datagroups {
 
 namespace {
 
-// The member of an object, null when absent or not an object: found once, every element asks.
-const ojson* Member(const ojson& j, const char* key) {
+// The record's keys by their shared texts: an object's member names are one text per name, so that
+// a key is known by its address without comparing letters.
+struct RecordKeys {
+  const std::string* dataGroups = &hsa::core::MemberName("dataGroups");
+  const std::string* guid = &hsa::core::MemberName("guid");
+  const std::string* instances = &hsa::core::MemberName("instances");
+  const std::string* values = &hsa::core::MemberName("values");
+  const std::string* catalogType = &hsa::core::MemberName("catalogType");
+  const std::string* catalogItem = &hsa::core::MemberName("catalogItem");
+};
+
+const RecordKeys& Keys() {
+  static const RecordKeys keys;
+  return keys;
+}
+
+// The member of an object by its shared name, null when absent or not an object: every element asks.
+const ojson* Member(const ojson& j, const std::string* name) {
   if (!j.is_object()) return nullptr;
-  const auto found = j.find(key);
-  return found == j.end() ? nullptr : &*found;
+  for (const auto& [key, value] : *j.get_ptr<const ojson::object_t*>())
+    if (&key == name) return &value;
+  return nullptr;
 }
 
 const ojson* Record(const KCElementDescr* element) {
   if (!element) return nullptr;
   const ojson* data = hsa::core::Data(element->el);
-  const ojson* r = data ? Member(*data, "dataGroups") : nullptr;
+  const ojson* r = data ? Member(*data, Keys().dataGroups) : nullptr;
   return r && r->is_object() ? r : nullptr;
 }
 
-std::wstring Text(const ojson& j, const char* key) {
-  const ojson* text = Member(j, key);
+std::wstring Text(const ojson& j, const std::string* name) {
+  const ojson* text = Member(j, name);
   return text && text->is_string() ? pw::FromUtf8(text->get_ref<const std::string&>()) : L"";
 }
 
@@ -86,20 +104,10 @@ bool IsGuid(const std::string& text) {
   return pw::GuidFromString(std::wstring_view(wide, n), &g);
 }
 
-// The record's keys by their shared texts: an object's member names are one text per name, so that
-// a key is known by its address without comparing letters.
-struct RecordKeys {
-  const std::string* guid = &hsa::core::MemberName("guid");
-  const std::string* instances = &hsa::core::MemberName("instances");
-  const std::string* values = &hsa::core::MemberName("values");
-  const std::string* catalogType = &hsa::core::MemberName("catalogType");
-  const std::string* catalogItem = &hsa::core::MemberName("catalogItem");
-};
-
 // The element key "dataGroups": {guid, instances [{catalogType, catalogItem}], values {xpath: text}}.
 // Checked for every element that holds it: its members are found in one pass.
 bool CheckRecord(const ojson& r, hsa::core::JsonPath& where, std::string& message) {
-  static const RecordKeys keys;
+  const RecordKeys& keys = Keys();
   if (!r.is_object()) return Refuse(where, {}, "an object expected", message);
   const ojson *guid = nullptr, *instances = nullptr, *values = nullptr;
   for (const auto& [key, value] : *r.get_ptr<const ojson::object_t*>()) {
@@ -191,15 +199,16 @@ struct CInstanceData::Impl {
   }
   // The GUID and the instances, without the values.
   void ReadInstances(const ojson& r) {
+    const auto& keys = hsa::datagroups::Keys();
     Clear();
-    guid = hsa::datagroups::Text(r, "guid");
-    if (const ojson* list = hsa::datagroups::Member(r, "instances"); list && list->is_array())
+    guid = hsa::datagroups::Text(r, keys.guid);
+    if (const ojson* list = hsa::datagroups::Member(r, keys.instances); list && list->is_array())
       for (const ojson& i : *list)
-        instances.emplace_back(hsa::datagroups::Text(i, "catalogType"), hsa::datagroups::Text(i, "catalogItem"));
+        instances.emplace_back(hsa::datagroups::Text(i, keys.catalogType), hsa::datagroups::Text(i, keys.catalogItem));
   }
   void Read(const ojson& r) {
     ReadInstances(r);
-    if (const ojson* texts = hsa::datagroups::Member(r, "values"); texts && texts->is_object())
+    if (const ojson* texts = hsa::datagroups::Member(r, hsa::datagroups::Keys().values); texts && texts->is_object())
       for (auto it = texts->begin(); it != texts->end(); ++it)
         if (it.value().is_string())
           values.emplace_back(pw::FromUtf8(it.key()), pw::FromUtf8(it.value().get_ref<const std::string&>()));
@@ -211,7 +220,7 @@ CInstanceData::~CInstanceData() { hsaXMLDom_destroy(m->dom); }
 
 bool CInstanceData::HasDataGroupData(const KCElementDescr* element) const {
   const ojson* r = hsa::datagroups::Record(element);
-  const ojson* instances = r ? hsa::datagroups::Member(*r, "instances") : nullptr;
+  const ojson* instances = r ? hsa::datagroups::Member(*r, hsa::datagroups::Keys().instances) : nullptr;
   return instances && instances->is_array() && !instances->empty();
 }
 
@@ -477,10 +486,30 @@ class ValuesByPath {
   std::unordered_map<std::wstring, size_t> m_index;
 };
 
+// Which values a schema item took: a word for the few an element has, a list only beyond that.
+class TakenValues {
+ public:
+  explicit TakenValues(size_t count) {
+    if (count > kInWord) m_many.assign(count, false);
+  }
+  void Take(size_t k) {
+    if (m_many.empty())
+      m_few |= uint64_t{1} << k;
+    else
+      m_many[k] = true;
+  }
+  bool Taken(size_t k) const { return m_many.empty() ? ((m_few >> k) & 1) != 0 : m_many[k]; }
+
+ private:
+  static constexpr size_t kInWord = 64;
+  uint64_t m_few = 0;
+  std::vector<bool> m_many;
+};
+
 std::vector<CCatalogInstanceT> Build(Texts instances, Texts values, const std::wstring& guid) {
   const auto& c = TheCatalog();
   std::vector<CCatalogInstanceT> out;
-  std::vector<bool> used(values.size(), false);
+  TakenValues used(values.size());
   const ValuesByPath byPath(values);
   for (auto& [type, item] : instances) {
     CCatalogInstanceT inst;
@@ -497,7 +526,7 @@ std::vector<CCatalogInstanceT> Build(Texts instances, Texts values, const std::w
           const std::wstring* value = nullptr;
           if (const size_t found = byPath.Find(si->lowerXPath); found < values.size()) {
             value = &values[found].second;
-            used[found] = true;
+            used.Take(found);
           }
           if (!value && catItem)
             for (const auto& [p, v] : catItem->values)
@@ -510,14 +539,15 @@ std::vector<CCatalogInstanceT> Build(Texts instances, Texts values, const std::w
   }
   if (out.empty()) return out;
   for (size_t k = 0; k < values.size(); ++k) {
-    if (used[k]) continue;
+    if (used.Taken(k)) continue;
     std::wstring& xpath = values[k].first;
     std::wstring first = xpath.substr(0, xpath.find(L'/'));
     CCatalogInstanceT* target = &out.front();
-    for (auto& inst : out)
-      if (const auto* t = c.FindType(inst.m_type))
-        for (const auto& td : t->definitions)
-          if (td.name == first) target = &inst;
+    if (out.size() > 1)  // a single instance takes every value
+      for (auto& inst : out)
+        if (const auto* t = c.FindType(inst.m_type))
+          for (const auto& td : t->definitions)
+            if (td.name == first) target = &inst;
     target->m_properties.push_back({std::move(xpath), std::move(values[k].second), L"", std::move(first), nullptr});
   }
   return out;
@@ -546,15 +576,16 @@ CCatalogCollection CCatalogCollection::TypesOf(const KCElementDescr* element) {
   // Read straight from the record as the instance data reads it (every element with data groups
   // asks): the members of an array of instances, each instance's texts, the GUID.
   CCatalogCollection out;
+  const auto& keys = hsa::datagroups::Keys();
   const ojson* r = hsa::datagroups::Record(element);
-  const ojson* list = r ? hsa::datagroups::Member(*r, "instances") : nullptr;
+  const ojson* list = r ? hsa::datagroups::Member(*r, keys.instances) : nullptr;
   if (!list || !list->is_array() || list->empty()) return out;
-  std::wstring guid = hsa::datagroups::Text(*r, "guid");
+  std::wstring guid = hsa::datagroups::Text(*r, keys.guid);
   out.m_instances.reserve(list->size());
   for (const ojson& i : *list) {
     CCatalogInstanceT& instance = out.m_instances.emplace_back();
-    instance.m_type = hsa::datagroups::Text(i, "catalogType");
-    instance.m_item = hsa::datagroups::Text(i, "catalogItem");
+    instance.m_type = hsa::datagroups::Text(i, keys.catalogType);
+    instance.m_item = hsa::datagroups::Text(i, keys.catalogItem);
     instance.m_guid = guid;
   }
   out.m_identifier = std::move(guid);

@@ -610,13 +610,16 @@ TEST_F(DataGroups, ElementValuesMeetTheCatalogsPathsWithoutCase) {
       L"Extra/@x=1 (Extra) own",
   };
   EXPECT_EQ(properties(few), expected);
-  Values many = few;
-  std::vector<std::wstring> expectedMany = expected;
-  for (int k = 0; k < 8; ++k) {
-    many.emplace_back("Filler/@f" + std::to_string(k), std::to_string(k));
-    expectedMany.push_back(L"Filler/@f" + std::to_wstring(k) + L"=" + std::to_wstring(k) + L" (Filler) own");
+  // Past the few searched in place, and past the 64 whose taking is kept in one word.
+  for (const int fillers : {8, 70}) {
+    Values many = few;
+    std::vector<std::wstring> expectedMany = expected;
+    for (int k = 0; k < fillers; ++k) {
+      many.emplace_back("Filler/@f" + std::to_string(k), std::to_string(k));
+      expectedMany.push_back(L"Filler/@f" + std::to_wstring(k) + L"=" + std::to_wstring(k) + L" (Filler) own");
+    }
+    EXPECT_EQ(properties(many), expectedMany) << fillers;
   }
-  EXPECT_EQ(properties(many), expectedMany);
 }
 
 class TestProvider : public InstanceValueProvider {
