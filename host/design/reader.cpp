@@ -179,10 +179,22 @@ class KeyNumbers {
 
 using KeySet = std::bitset<kElementKeyCount>;
 
-KeySet KeysOf(std::initializer_list<std::string_view> keys) {
+template <class Names>
+KeySet KeysOf(const Names& keys) {
   KeySet set;
   for (const std::string_view key : keys) set[FindElementKey(key)] = true;
   return set;
+}
+
+// The keys CheckPayload reads. It names each through PayloadKey, so that a key read there and
+// missing here does not compile: elements holding none of these keys skip its checks.
+constexpr std::string_view kPayloadKeys[] = {
+    "vertices", "poles", "holes", "origin", "centre",     "extrude",   "base", "top",  "matrix", "rotation", "axis1",
+    "axis2",    "start", "sweep", "scale",  "baseRadius", "topRadius", "name", "text", "font",   "profile"};
+consteval size_t PayloadKey(std::string_view key) {
+  for (const std::string_view k : kPayloadKeys)
+    if (k == key) return ElementKey(key);
+  throw "not one of kPayloadKeys";
 }
 
 // An element's values by key number, found in one pass over its keys (an object's keys are distinct).
@@ -263,15 +275,8 @@ struct Loader : ElementSink {
   const Model* failedModel = nullptr;
   std::vector<size_t> checkerKeys;  // the key number of each element key checker
   KeySet checkedKeys;               // and those numbers as a set
-  const KeySet recordKeys = [] {
-    KeySet keys;
-    for (const std::string_view key : kFrameworkRecords) keys[FindElementKey(key)] = true;
-    return keys;
-  }();
-  // The keys CheckPayload reads.
-  const KeySet payloadKeys = KeysOf({"vertices", "poles",      "holes",     "origin", "centre", "extrude", "base",
-                                     "top",      "matrix",     "rotation",  "axis1",  "axis2",  "start",   "sweep",
-                                     "scale",    "baseRadius", "topRadius", "name",   "text",   "font",    "profile"});
+  const KeySet recordKeys = KeysOf(kFrameworkRecords);
+  const KeySet payloadKeys = KeysOf(kPayloadKeys);
   KeyNumbers keyNumbers;
 
   // The payload keys of other element types, by the type of a known element: asked for every element.
@@ -512,38 +517,38 @@ struct Loader : ElementSink {
   void CheckPayload(const ElementValues& v, const Place& p, int type) {
     // Most elements (walls, slabs) hold none of the keys read here; an arc must hold its centre.
     if (!v.Any(payloadKeys) && type != 15 && type != 16) return;
-    constexpr size_t kVertices = ElementKey("vertices");
-    for (const size_t k : {kVertices, ElementKey("poles")})
+    constexpr size_t kVertices = PayloadKey("vertices");
+    for (const size_t k : {kVertices, PayloadKey("poles")})
       if (v[k]) Points(*v[k], Sub(p, kElementKeys[k]), (type == 3 && k == kVertices) ? 2 : 0);
     if (type == 3 && v[kVertices] && v[kVertices]->size() != 2) Fail(Sub(p, "vertices"), "a line has 2 vertices");
-    if (const ojson* holes = v[ElementKey("holes")]) {
+    if (const ojson* holes = v[PayloadKey("holes")]) {
       const Place q = Sub(p, "holes");
       ExpectArray(*holes, q);
       for (size_t k = 0; k < holes->size(); ++k) Points((*holes)[k], Sub(q, k), 3);
     }
-    for (const size_t k : {ElementKey("origin"), ElementKey("centre"), ElementKey("extrude")})
+    for (const size_t k : {PayloadKey("origin"), PayloadKey("centre"), PayloadKey("extrude")})
       if (v[k]) Point(*v[k], Sub(p, kElementKeys[k]));
     if (type == 23)
-      for (const size_t k : {ElementKey("base"), ElementKey("top")})
+      for (const size_t k : {PayloadKey("base"), PayloadKey("top")})
         if (v[k]) Point(*v[k], Sub(p, kElementKeys[k]));
-    for (const size_t k : {ElementKey("matrix"), ElementKey("rotation")})
+    for (const size_t k : {PayloadKey("matrix"), PayloadKey("rotation")})
       if (v[k]) Numbers(*v[k], Sub(p, kElementKeys[k]), 9);
-    for (const size_t k : {ElementKey("axis1"), ElementKey("axis2"), ElementKey("start"), ElementKey("sweep"),
-                           ElementKey("scale"), ElementKey("baseRadius"), ElementKey("topRadius")})
+    for (const size_t k : {PayloadKey("axis1"), PayloadKey("axis2"), PayloadKey("start"), PayloadKey("sweep"),
+                           PayloadKey("scale"), PayloadKey("baseRadius"), PayloadKey("topRadius")})
       if (v[k]) Num(*v[k], Sub(p, kElementKeys[k]));
     if (type == 16 || type == 15) {
-      if (!v[ElementKey("centre")]) Fail(p, "an arc needs a centre");
-      for (const size_t k : {ElementKey("axis1"), ElementKey("axis2")})
+      if (!v[PayloadKey("centre")]) Fail(p, "an arc needs a centre");
+      for (const size_t k : {PayloadKey("axis1"), PayloadKey("axis2")})
         if (v[k] && NumberValue(*v[k]) < 0) Fail(Sub(p, kElementKeys[k]), "must not be negative");
       // More than a full turn would be stroked into more chords than any curve holds.
-      const ojson* sweepValue = v[ElementKey("sweep")];
+      const ojson* sweepValue = v[PayloadKey("sweep")];
       const double sweep = sweepValue ? std::fabs(NumberValue(*sweepValue)) : 1;
       if (!(sweep > 0 && sweep <= 2 * M_PI * (1 + 1e-12)))
         Fail(Sub(p, "sweep"), "must be more than 0 and at most a full turn (2 pi) either way");
     }
-    for (const size_t k : {ElementKey("name"), ElementKey("text"), ElementKey("font")})
+    for (const size_t k : {PayloadKey("name"), PayloadKey("text"), PayloadKey("font")})
       if (v[k]) Str(*v[k], Sub(p, kElementKeys[k]));
-    if (const ojson* given = v[ElementKey("profile")]; given && (type == 18 || type == 19)) {
+    if (const ojson* given = v[PayloadKey("profile")]; given && (type == 18 || type == 19)) {
       uint32_t none = 0;
       Model dummy;
       ojson profile = *given;

@@ -90,7 +90,7 @@ class Checker {
   }
 
   double Number(const ojson& j) {
-    if (!j.is_number() || !std::isfinite(NumberValue(j))) Fail("must be a number");
+    if (!IsNumber(j)) Fail("must be a number");
     return NumberValue(j);
   }
   void Positive(const ojson& j) {
