@@ -73,6 +73,8 @@ struct RecipeKeys {
   const std::string& height = hsa::core::MemberName("height");
   const std::string& thickness = hsa::core::MemberName("thickness");
   const std::string& localCoords = hsa::core::MemberName("localCoords");
+  const std::string& features = hsa::core::MemberName("features");
+  const std::string& direction = hsa::core::MemberName("direction");
 };
 const RecipeKeys& RKeys() {
   static const RecipeKeys keys;
@@ -751,7 +753,7 @@ StatusInt hsaVNFormRecipeArc_setLineString(vnformrecipe* r, const DPoint3d* poin
 StatusInt hsaVNFormRecipe_getFeatureList(const vnformrecipe* r, vnfeaturelist** out) {
   if (!r || !out) return HSA_ERROR;
   auto l = std::make_unique<vnfeaturelist>();
-  if (r->Record().contains("features") && r->Record()["features"].is_array()) {
+  if (const ojson* features = NamedMember(r->Record(), RKeys().features); features && features->is_array()) {
     // A recipe asked again and again (once per quantity of each of its openings) shares one copy
     // until its record is edited (Edit drops the copy) or what else the copy holds differs.
     const vnformrecipe* kept = r->featureHost.get();
@@ -760,8 +762,8 @@ StatusInt hsaVNFormRecipe_getFeatureList(const vnformrecipe* r, vnfeaturelist** 
       r->featureHost = CopyRecipe(*r);
     // Each feature shares its record with that copy until the feature is written.
     const std::shared_ptr<const vnformrecipe>& host = r->featureHost;
-    for (const auto& f : host->Record()["features"])
-      l->items.push_back(std::make_unique<vnfeature>(host->SharePart(f), host));
+    if (const ojson* shared = NamedMember(host->Record(), RKeys().features))
+      for (const auto& f : *shared) l->items.push_back(std::make_unique<vnfeature>(host->SharePart(f), host));
   }
   *out = l.release();
   return HSA_SUCCESS;
@@ -772,11 +774,11 @@ namespace {
 // the record as it is, so what is kept of it (its key, its bodies) stays and it is not copied.
 bool HoldsFeatures(const ojson& rec, const vnfeaturelist* list) {
   const size_t n = list ? list->items.size() : 0;
-  const auto it = rec.is_object() ? rec.find("features") : rec.end();
-  if (it == rec.end()) return n == 0 && rec.is_object();
-  if (!it->is_array() || it->size() != n || n == 0) return false;
+  const ojson* features = NamedMember(rec, RKeys().features);
+  if (!features) return n == 0 && rec.is_object();
+  if (!features->is_array() || features->size() != n || n == 0) return false;
   for (size_t i = 0; i < n; ++i)
-    if (!SameJson((*it)[i], list->items[i]->J())) return false;
+    if (!SameJson((*features)[i], list->items[i]->J())) return false;
   return true;
 }
 }  // namespace
@@ -1033,8 +1035,8 @@ StatusInt hsaVNFeature_setSweep(vnfeature* f, int sweep) { return FSetInt(f, "sw
 int hsaVNFeature_getSweepMode(const vnfeature* f) { return FInt(f, FKeys().sweepMode, 0); }
 
 StatusInt hsaVNFeature_getDirection(const vnfeature* f, DVec3d* dir) {
-  if (!f || !dir || !f->J().contains("direction")) return HSA_ERROR;
-  return ReadVec(f->J()["direction"], *dir) ? HSA_SUCCESS : HSA_ERROR;
+  const ojson* direction = f && dir ? NamedMember(f->J(), RKeys().direction) : nullptr;
+  return direction && ReadVec(*direction, *dir) ? HSA_SUCCESS : HSA_ERROR;
 }
 
 StatusInt hsaVNFeature_setDirection(vnfeature* f, const DVec3d* dir) {

@@ -1148,8 +1148,8 @@ TEST_F(Framework, RecipeAnswersItsPropertiesIdsAndFeatures) {
   EXPECT_STREQ(name, L"Opening 1");
 }
 
-// A feature's numbers and flags read the same however its record was made: set one by one, read
-// from the design, copied and moved, stored in a recipe and read back.
+// A feature's numbers, flags and direction read the same however its record was made: set one by
+// one, read from the design, copied and moved, stored in a recipe and read back.
 TEST_F(Framework, FeatureFieldsReadAlikeHoweverTheRecordWasMade) {
   LoadHouse();
   Owned<hsaElmdscr_freeAll> wall(Read(1101));
@@ -1164,6 +1164,8 @@ TEST_F(Framework, FeatureFieldsReadAlikeHoweverTheRecordWasMade) {
   ASSERT_EQ(hsaVNFeature_setSuppressed(made, true), HSA_SUCCESS);
   ASSERT_EQ(hsaVNFeature_setInfinite(made, true), HSA_SUCCESS);
   ASSERT_EQ(hsaVNFeature_setClipPlane(made, true), HSA_SUCCESS);
+  const DVec3d across{0, 75, 0};
+  ASSERT_EQ(hsaVNFeature_setDirection(made, &across), HSA_SUCCESS);
   Owned<hsaVNFeature_free> moved;
   ASSERT_EQ(hsaVNFeature_duplicate(moved.Out(), made), HSA_SUCCESS);
   Transform t = Transform::Identity();
@@ -1181,10 +1183,11 @@ TEST_F(Framework, FeatureFieldsReadAlikeHoweverTheRecordWasMade) {
     vnfeature* feature;
     int typeId, mode, sweep;
     bool flags;
-  } cases[] = {{"read from the design", hsaVNFeatureList_getFeature(read, 0), -100009, 2, 3, false},
-               {"set one by one", made, -100006, 4, 1, true},
-               {"copied and moved", moved, -100006, 4, 1, true},
-               {"stored and read back", hsaVNFeatureList_getFeature(back, 0), -100006, 4, 1, true}};
+    double depth;
+  } cases[] = {{"read from the design", hsaVNFeatureList_getFeature(read, 0), -100009, 2, 3, false, 150},
+               {"set one by one", made, -100006, 4, 1, true, 75},
+               {"copied and moved", moved, -100006, 4, 1, true, 75},
+               {"stored and read back", hsaVNFeatureList_getFeature(back, 0), -100006, 4, 1, true, 75}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(c.feature, nullptr);
@@ -1194,6 +1197,9 @@ TEST_F(Framework, FeatureFieldsReadAlikeHoweverTheRecordWasMade) {
     EXPECT_EQ(hsaVNFeature_getSuppressed(c.feature), c.flags);
     EXPECT_EQ(hsaVNFeature_getInfinite(c.feature), c.flags);
     EXPECT_EQ(hsaVNFeature_isClipPlane(c.feature), c.flags);
+    DVec3d direction;
+    ASSERT_EQ(hsaVNFeature_getDirection(c.feature, &direction), HSA_SUCCESS);
+    EXPECT_DOUBLE_EQ(direction.Magnitude(), c.depth);
   }
 }
 
