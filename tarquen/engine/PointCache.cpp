@@ -37,16 +37,16 @@ size_t PointCache::CellHash::operator()(const Cell& c) const {
   return static_cast<size_t>(h);
 }
 
-size_t PointCache::RecentSlot(const std::array<uint64_t, 3>& bits) {
+inline size_t PointCache::RecentSlot(const std::array<uint64_t, 3>& bits) {
   uint64_t h = bits[0] ^ (bits[1] * 0x9E3779B97F4A7C15ull) ^ (bits[2] * 0xC2B2AE3D27D4EB4Full);
   return static_cast<size_t>((h ^ (h >> 32) ^ (h >> 47)) % kRecent);
 }
 
 PointCache::PointCache(double tolerance) : m_tolerance(tolerance), m_width(kCellInTolerances * tolerance) {}
 
-double PointCache::Quotient(double component) const { return component / m_width + kCellOffset; }
+inline double PointCache::Quotient(double component) const { return component / m_width + kCellOffset; }
 
-bool PointCache::CellOf(const double key[3], Cell& cell) const {
+inline bool PointCache::CellOf(const double key[3], Cell& cell) const {
   for (int i = 0; i < 3; ++i) {
     const double q = Quotient(key[i]);
     if (!std::isfinite(q)) return false;
@@ -55,8 +55,8 @@ bool PointCache::CellOf(const double key[3], Cell& cell) const {
   return true;
 }
 
-void PointCache::Consider(const Entry& entry, const double key[3], double tolerance, const Entry*& best,
-                          double& bestDistance) {
+inline void PointCache::Consider(const Entry& entry, const double key[3], double tolerance, const Entry*& best,
+                                 double& bestDistance) {
   double distance = 0.0;
   for (int i = 0; i < 3; ++i) {
     const double d = std::fabs(entry.key[i] - key[i]);
