@@ -75,9 +75,15 @@ bool ParseIdText(const std::wstring& s, vnidlist& out) {
 int CompareGuid(const vnid& a, const vnid& b) {
   if (a.hasGuid != b.hasGuid) return a.hasGuid ? 1 : -1;
   if (!a.hasGuid) return 0;
-  const auto x = pw::GuidToBytes(a.guid), y = pw::GuidToBytes(b.guid);
-  const int c = std::memcmp(x.data(), y.data(), 16);
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
+  // The order of the GUIDs' bytes in text order, field by field without serialising both (every
+  // GlobalId tree insert compares about a dozen times).
+  const GUID &x = a.guid, &y = b.guid;
+  if (x.Data1 != y.Data1) return x.Data1 < y.Data1 ? -1 : 1;
+  if (x.Data2 != y.Data2) return x.Data2 < y.Data2 ? -1 : 1;
+  if (x.Data3 != y.Data3) return x.Data3 < y.Data3 ? -1 : 1;
+  for (int i = 0; i < 8; ++i)
+    if (x.Data4[i] != y.Data4[i]) return x.Data4[i] < y.Data4[i] ? -1 : 1;
+  return 0;
 }
 
 int CompareValues(const vnidlist& a, const vnidlist& b) {
