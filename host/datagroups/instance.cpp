@@ -506,8 +506,9 @@ class TakenValues {
   std::vector<bool> m_many;
 };
 
-std::vector<CCatalogInstanceT> Build(Texts instances, Texts values, const std::wstring& guid) {
-  const auto& c = TheCatalog();
+// The texts are moved out of `instances` and `values`; their lists are left to the caller.
+std::vector<CCatalogInstanceT> Build(const hsa::datagroups::Catalog& c, Texts& instances, Texts& values,
+                                     const std::wstring& guid) {
   std::vector<CCatalogInstanceT> out;
   TakenValues used(values.size());
   const ValuesByPath byPath(values);
@@ -553,22 +554,33 @@ std::vector<CCatalogInstanceT> Build(Texts instances, Texts values, const std::w
   return out;
 }
 
+// One element's record at a time, read into lists that keep their room for the next element: the
+// texts are moved out, the lists stay. Nothing that could read another record runs while it is filled.
+CInstanceData::Impl& Scratch() {
+  thread_local CInstanceData::Impl impl;
+  return impl;
+}
+
 }  // namespace
 
 CCatalogCollection::CCatalogCollection(const wchar_t* type, const wchar_t* item, const wchar_t*) {
   if (!type || !item) return;
-  const auto* t = TheCatalog().FindType(type);
-  if (!FindItem(t, item)) return;
-  m_instances = Build({{type, item}}, {}, L"");
+  const auto& c = TheCatalog();
+  if (!FindItem(c.FindType(type), item)) return;
+  Texts instances{{type, item}}, values;
+  m_instances = Build(c, instances, values, L"");
 }
 
 CCatalogCollection::CCatalogCollection(const KCElementDescr* element) {
   const ojson* r = hsa::datagroups::Record(element);
   if (!r) return;
-  CInstanceData::Impl impl;
+  // The record read gives instances exactly when this list has items.
+  const ojson* list = hsa::datagroups::Member(*r, hsa::datagroups::Keys().instances);
+  if (!list || !list->is_array() || list->empty()) return;
+  const auto& c = TheCatalog();  // before the scratch is filled: a rebuilt catalog reads files and reports
+  CInstanceData::Impl& impl = Scratch();
   impl.Read(*r);
-  if (impl.instances.empty()) return;
-  m_instances = Build(std::move(impl.instances), std::move(impl.values), impl.guid);
+  m_instances = Build(c, impl.instances, impl.values, impl.guid);
   m_identifier = std::move(impl.guid);
 }
 
