@@ -238,13 +238,12 @@ void TransformBox(ojson& tool, const Transform& t) {
   core::FreeChain(mesh);
 }
 
-// A number written in place: a fraction already takes the value, another number (which holds
-// nothing to free) is made again as one with a fraction. The value it gets is the same.
+// A number written in place when it is a fraction already: the value it gets is the same.
 void SetNumber(ojson& n, double v) {
   if (auto* d = n.get_ptr<ojson::number_float_t*>())
     *d = v;
   else
-    new (&n) ojson(v);
+    n = v;
 }
 
 // Texts and numbers alone stay as they are: only arrays and objects are looked at, by their key.
