@@ -186,6 +186,14 @@ void OpeningMeasures_addRows(const OpeningMeasures& m, ElementQuantities* monito
 
 namespace ifc2x3 {
 
+namespace {
+// Whether the host's monitor writes the rows of its openings.
+bool MeasuredHost(IfcProduct* host) {
+  ElementQuantities* monitor = host ? host->GetQuantityMonitor() : nullptr;
+  return monitor && monitor->IsMeasured();
+}
+}  // namespace
+
 bool IfcOpeningElement::IsOpeningFeature(vnfeature* feature, IfcProduct* host) {
   if (!feature) return false;
   const int type = hsaVNFeature_getTypeId(feature);
@@ -213,8 +221,7 @@ VNTarquenResult IfcOpeningElement::SetFromFeature(vnfeature* feature, vnbreplist
   // Only the tool is read moved unless the feature itself is: by a swept body, a size taken from the
   // feature's range or measured quantities (and by a caller that keeps the feature).
   const int sweep = hsaVNFeature_getSweep(feature);
-  const ElementQuantities* monitor = host ? host->GetQuantityMonitor() : nullptr;
-  const bool moved = !dropped || sweep == 2 || sweep == 3 || (monitor && monitor->IsMeasured());
+  const bool moved = !dropped || sweep == 2 || sweep == 3 || MeasuredHost(host);
   if (moved) hsaVNFeature_transform(feature, &toLocal);
   // The moved tool, read once: measured for the name before the body facets it.
   BrepList tool;
@@ -392,14 +399,6 @@ VNTarquenResult IfcOpeningElement::SetQuantitiesFromFeature(vnfeature* feature, 
           : OpeningMeasures{};
   return SetBaseQuantities(host, m.width, m.height, m.depth, m.perimeter, m.area, m.volume);
 }
-
-namespace {
-// Whether the host's monitor writes the rows of its openings.
-bool MeasuredHost(IfcProduct* host) {
-  ElementQuantities* monitor = host ? host->GetQuantityMonitor() : nullptr;
-  return monitor && monitor->IsMeasured();
-}
-}  // namespace
 
 VNTarquenResult IfcOpeningElement::SetQuantitiesFromBrep(vnbrep* tool, const DVec3d* direction, bool recess,
                                                          IfcProduct* host, double width, double height) {
