@@ -280,13 +280,15 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
     if (hsaVNSharedCell_getNameWString(*descr, &name) == HSA_SUCCESS)
       hsaVNWStringList_constructFromWideCharString(&sharedCellName.list, name.c_str());
   }
+  const bool isSpace = hsaVNSpaceElmdscr_isSpace(0, *descr);
   VNIfcSpaceData space;
   Rows areaRows;
   // The area rows of a space: another element has no area (its row would hold 0), and no engine
-  // call reads the rows of any element.
+  // call reads the rows of any element. Asked of every element all the same: it resolves the
+  // element's spatial record (made when new), which fixes the order of what the file holds.
   if (VNIfcDataGroup_getSpaceData(Level2(level) ? model : nullptr, space.number, space.label, &space.height,
                                   &space.perimeter, &space.programArea, &space.grossArea, &space.kind, *descr) == 0 &&
-      hsaVNSpaceElmdscr_isSpace(0, *descr)) {
+      isSpace) {
     areaRows.list = VNIfcExporter_buildAreaRows(space);
   }
 
@@ -294,7 +296,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
   if (Level2(level) &&
       VNTarquenModel_addDescreptiveShape(model, nullptr, *descr, nullptr, rows.list, areaRows.list) == 0) {
     result = HSA_ERROR;  // taken as a site, building, storey or space outline
-  } else if (hsaVNSpaceElmdscr_isSpace(0, *descr)) {
+  } else if (isSpace) {
     bool replaced = false;
     result = 0;
     if (hsaVNSpaceElmdscr_isLabel(*descr)) {
