@@ -77,7 +77,8 @@ VNTarquenResult IfcPolyLoop::SetFromPoly(const vnpoly* polygon) {
       for (RoseObject* corner : corners) loop.push_back(rose_cast<IfcCartesianPoint>(corner));
     } else {
       const RoseAttribute* polygon = stepkit::typed::Attr(this, 0);
-      PutAggregate(polygon, RoseAggregate::Create(polygon->Domain(), Design(), std::span<RoseObject* const>(corners)));
+      RoseDesign* design = Design() ? Design() : RoseDesign::Current();
+      PutAggregate(polygon, RoseAggregate::Create(polygon->Domain(), design, std::span<RoseObject* const>(corners)));
     }
   }
   hsaVNPolyClass_freeMem(points);
