@@ -129,7 +129,8 @@ RoseDomain* FindIfcClass(const wchar_t* name) {
   // Each element asks for its classes by name more than once; a loaded schema's answers never change.
   thread_local script::RecentByName<RoseSchema, RoseDomain*, 16> recent;
   if (RoseDomain* const* kept = recent.Find(schema, name)) return *kept;
-  RoseDomain* type = FindIfcClass(wcs2ifc_Encode(name, CP_UTF8));
+  RoseDomain* type = schema->FindType(wcs2ifc_Encode(name, CP_UTF8));
+  if (type && !type->IsEntity()) type = nullptr;
   recent.Keep(schema, name, type);
   return type;
 }
