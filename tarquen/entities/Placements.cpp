@@ -387,7 +387,9 @@ bool IfcLocalPlacement::Chain(std::vector<IfcLocalPlacement*>& chain) {
   // is searched for a repeat while it is short, and kept in a set once long.
   constexpr size_t kShortChain = 16;
   static const RoseAttribute* const relTo = IfcLocalPlacement::Domain()->FindAttribute("PlacementRelTo");
-  std::unordered_set<const IfcLocalPlacement*> seen;
+  // Filled only for a long chain; its room is kept for the next one.
+  thread_local std::unordered_set<const IfcLocalPlacement*> seen;
+  seen.clear();
   for (IfcLocalPlacement* p = this; p;) {
     bool again = false;
     if (chain.size() < kShortChain) {
@@ -572,8 +574,10 @@ VNTarquenResult IfcProduct::GetPlacementTransform(Transform* out, double scale) 
 
 bool IfcProduct::HasPlacementTransform() {
   IfcLocalPlacement* placement = LocalPlacementOf(this);
-  std::vector<IfcLocalPlacement*> chain;
-  return placement && placement->Chain(chain);
+  if (!placement) return false;
+  // Asked per product for a yes or no: the chain's room is kept.
+  thread_local std::vector<IfcLocalPlacement*> chain;
+  return placement->Chain(chain);
 }
 
 }  // namespace ifc2x3
