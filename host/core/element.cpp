@@ -79,32 +79,14 @@ ojson& Data(KCElementDescr* d) {
 
 const ojson* Data(const KCElement& el) { return el.payload ? el.payload->data.get() : nullptr; }
 
-namespace {
-// A number's value as NumberValue gives it, its kind asked once; false for anything but a number.
-bool Coordinate(const ojson& v, double& out) {
-  switch (v.type()) {
-    case ojson::value_t::number_float:
-      out = *v.get_ptr<const ojson::number_float_t*>();
-      return true;
-    case ojson::value_t::number_unsigned:
-      out = static_cast<double>(*v.get_ptr<const ojson::number_unsigned_t*>());
-      return true;
-    case ojson::value_t::number_integer:
-      out = static_cast<double>(*v.get_ptr<const ojson::number_integer_t*>());
-      return true;
-    default:
-      return false;
-  }
-}
-}  // namespace
-
 // Read in place: every wall's geometry reads its points many times over.
 bool ReadPoint(const ojson& j, DPoint3d& p) {
   const auto* items = j.get_ptr<const ojson::array_t*>();
   if (!items || (items->size() != 3 && items->size() != 2)) return false;
   const ojson* v = items->data();
   double x = 0.0, y = 0.0, z = 0.0;
-  if (!Coordinate(v[0], x) || !Coordinate(v[1], y) || (items->size() == 3 && !Coordinate(v[2], z))) return false;
+  if (!TryNumberValue(v[0], x) || !TryNumberValue(v[1], y) || (items->size() == 3 && !TryNumberValue(v[2], z)))
+    return false;
   p = DPoint3d{x, y, z};
   return true;
 }

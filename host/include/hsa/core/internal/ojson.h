@@ -252,6 +252,22 @@ inline double NumberValue(const ojson& j) {
   if (const auto* u = j.get_ptr<const ojson::number_unsigned_t*>()) return static_cast<double>(*u);
   return static_cast<double>(*j.get_ptr<const ojson::number_integer_t*>());
 }
+// NumberValue of a value not known to be a number, its kind asked once: false for anything else.
+inline bool TryNumberValue(const ojson& j, double& out) {
+  switch (j.type()) {
+    case ojson::value_t::number_float:
+      out = *j.get_ptr<const ojson::number_float_t*>();
+      return true;
+    case ojson::value_t::number_unsigned:
+      out = static_cast<double>(*j.get_ptr<const ojson::number_unsigned_t*>());
+      return true;
+    case ojson::value_t::number_integer:
+      out = static_cast<double>(*j.get_ptr<const ojson::number_integer_t*>());
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Empties a value's arrays and objects from the innermost out, `depth` levels down. The library
 // frees an array or object that still holds items through a heap-allocated stack of its own, grown
