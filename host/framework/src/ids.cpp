@@ -86,12 +86,16 @@ int CompareGuid(const vnid& a, const vnid& b) {
   return 0;
 }
 
-int CompareValues(const vnidlist& a, const vnidlist& b) {
+// Inlined in both compares: the GlobalId tree compares about a dozen times per insert.
+[[gnu::always_inline]] inline int CompareValues(const vnidlist& a, const vnidlist& b) {
   const size_t n = std::min(a.ids.size(), b.ids.size());
   for (size_t i = 0; i < n; ++i)
     if (a.ids[i].value != b.ids[i].value) return a.ids[i].value < b.ids[i].value ? -1 : 1;
-  for (size_t i = 0; i < n; ++i)
-    if (const int c = a.ids[i].name.compare(b.ids[i].name)) return c < 0 ? -1 : 1;
+  for (size_t i = 0; i < n; ++i) {
+    const std::wstring &x = a.ids[i].name, &y = b.ids[i].name;
+    if (x.empty() && y.empty()) continue;
+    if (const int c = x.compare(y)) return c < 0 ? -1 : 1;
+  }
   return 0;
 }
 

@@ -199,6 +199,26 @@ TEST(IdLists, OrdersCompareValuesThenGuidsThenLength) {
   }
 }
 
+TEST(IdLists, OrderNamedIdsByName) {
+  // A named id (value 0) against a plain 0 and against other names; null builds the plain 0.
+  struct Case {
+    const wchar_t *a, *b;
+    int order;
+  };
+  const Case cases[] = {{L"a", nullptr, 1}, {L"a", L"b", -1}, {L"ab", L"a", 1}, {L"a", L"a", 0}};
+  for (const auto& c : cases) {
+    vnidlist *a = nullptr, *b = nullptr;
+    ASSERT_EQ(hsaVNIdList_constructFromName(&a, c.a), HSA_SUCCESS);
+    ASSERT_EQ(c.b ? hsaVNIdList_constructFromName(&b, c.b) : hsaVNIdList_construct(&b, 0), HSA_SUCCESS);
+    const auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    EXPECT_EQ(sign(hsaVNIdList_compare(a, b)), c.order) << std::wstring(c.a);
+    EXPECT_EQ(sign(hsaVNIdList_compare(b, a)), -c.order) << std::wstring(c.a);
+    EXPECT_EQ(sign(hsaVNIdList_compareAssoc(a, b)), c.order) << std::wstring(c.a);
+    hsaVNIdList_free(&a);
+    hsaVNIdList_free(&b);
+  }
+}
+
 TEST(IdLists, AppendReverseDuplicate) {
   vnidlist *a = nullptr, *b = nullptr, *c = nullptr;
   hsaVNIdList_construct(&a, 7);
