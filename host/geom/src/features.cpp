@@ -30,8 +30,9 @@ namespace {
 constexpr int kTrimType = -100016;
 
 const ojson* ToolOf(const ojson& f) {
-  auto t = f.find("tool");
-  return t != f.end() && t->is_object() ? &*t : nullptr;
+  static const std::string& tool = hsa::core::MemberName("tool");
+  const ojson* t = hsa::fw::NamedMember(f, tool);
+  return t && t->is_object() ? t : nullptr;
 }
 
 bool BoxOf(const ojson& tool, DRange3d& r) {
@@ -462,15 +463,18 @@ StatusInt ToolGeom(const vnfeature* f, const ojson& t, vnbreplist** out) {
 // The tool's profile as TransformRecord leaves it moved by `t` (a point of three numbers moves, one
 // of two stays); false without profile or with a box, whose move rewrites the whole tool.
 bool MovedToolProfile(const ojson& tool, const Transform& t, Face& prof) {
-  if (tool.contains("box") || !ToolProfile(tool, prof)) return false;
+  static const std::string& box = hsa::core::MemberName("box");
+  static const std::string& profile = hsa::core::MemberName("profile");
+  static const std::string& holes = hsa::core::MemberName("holes");
+  if (hsa::fw::NamedMember(tool, box) || !ToolProfile(tool, prof)) return false;
   const auto move = [&t](const ojson& j, Loop& l) {
     for (size_t i = 0; i < l.size(); ++i) hsa::fw::TransformRecordPoint(j[i], l[i], t);
   };
-  move(tool["profile"], prof.outer);
+  move(*hsa::fw::NamedMember(tool, profile), prof.outer);
   if (prof.holes.empty()) return true;
   size_t kept = 0;  // the holes ToolProfile kept, in their order
   Loop read;
-  for (const auto& hj : tool["holes"])
+  for (const auto& hj : *hsa::fw::NamedMember(tool, holes))
     if (hsa::core::ReadPoints(hj, read) && read.size() >= 3) move(hj, prof.holes[kept++]);
   return true;
 }
