@@ -639,7 +639,7 @@ BuildingEditElemHandle::BuildingEditElemHandle(uint64_t elementId, PlxModelRef* 
 BuildingEditElemHandle::~BuildingEditElemHandle() = default;
 
 CatalogCollection::CCatalogCollection& BuildingEditElemHandle::GetCatalogCollection() {
-  if (!m_collection) m_collection = std::make_unique<CatalogCollection::CCatalogCollection>(GetElementDescrCP());
+  if (!m_collection) m_collection.emplace(GetElementDescrCP());
   return *m_collection;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,8 @@ class HSA_HOST_API BuildingEditElemHandle : public Corvane::PlxPlatform::Element
   BuildingEditElemHandle(ElementRefBase* ref, PlxModelRef* model);
   BuildingEditElemHandle(uint64_t elementId, PlxModelRef* model);
   virtual ~BuildingEditElemHandle();
+  BuildingEditElemHandle(const BuildingEditElemHandle&) = delete;
+  BuildingEditElemHandle& operator=(const BuildingEditElemHandle&) = delete;
 
   // The model the handle answers for (set by SetModel, else the element's).
   PlxModelRef* GetModelRef() const { return m_modelOverride ? m_modelOverride : ElementHandle::GetModelRef(); }
@@ -144,7 +147,8 @@ class HSA_HOST_API BuildingEditElemHandle : public Corvane::PlxPlatform::Element
 
  private:
   PlxModelRef* m_modelOverride = nullptr;
-  std::unique_ptr<CatalogCollection::CCatalogCollection> m_collection;
+  // Made on the first ask, in place: every exported element asks, most only once.
+  std::optional<CatalogCollection::CCatalogCollection> m_collection;
 };
 
 }  // namespace Elements
