@@ -194,28 +194,9 @@ class TypeCandidates {
   RoseObject* m_outside = nullptr;
 };
 
-// Mandatory in most type classes: a type object never leaves it unset. Set as a quiet attribute
-// access sets the text: the enumerator of that name, or the text into a string attribute; nothing
-// without either. Every type candidate asks: what its class has is found once per class.
+// Mandatory in most type classes: a type object never leaves it unset.
 void SetPredefinedTypeQuietly(RoseObject* type) {
-  struct Kept {
-    const RoseDomain* domain = nullptr;
-    const RoseAttribute* attribute = nullptr;
-    int enumerator = -1;
-  };
-  static Kept kept;
-  const RoseDomain* domain = type->Domain();
-  if (!domain) return;
-  if (kept.domain != domain) {
-    kept = {domain, domain->FindAttribute("PredefinedType"), -1};
-    if (kept.attribute && kept.attribute->Kind() == RoseKind::Enum)
-      kept.enumerator = kept.attribute->Underlying()->EnumeratorIndex("NOTDEFINED");
-  }
-  if (!kept.attribute) return;
-  if (kept.attribute->Kind() != RoseKind::Enum)
-    type->PutString(kept.attribute, "NOTDEFINED");
-  else if (kept.enumerator >= 0)
-    type->PutEnum(kept.attribute, kept.enumerator);
+  CEntityAttrAccess(type, 0).SetText(L"PredefinedType", L"NOTDEFINED");
 }
 
 ifc2x3::IfcTypeObject* CreateFromTables(ifc2x3::IfcObject* occurrence, ListModel* properties,
