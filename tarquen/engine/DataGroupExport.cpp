@@ -99,10 +99,12 @@ bool HasDataGroups(const KCElementDescr* element) {
   return probe.HasDataGroupData(element);
 }
 
+// A character takes two units at most: a text of half the units is never cut.
+bool NeverCut(const std::wstring& text, size_t chars) { return text.size() * 2 <= chars; }
+
 // A text as an attribute of the document gives it into chars and its end.
 std::wstring AsAttribute(const std::wstring& text, size_t chars) {
-  // A character takes two units at most: a text of half the units is never cut.
-  if (text.size() * 2 <= chars) return text.c_str();
+  if (NeverCut(text, chars)) return text.c_str();
   wchar_t buffer[kLineChars + 1];
   pw::CopyTruncUtf16(buffer, std::min(chars, kLineChars) + 1, text.c_str());
   return buffer;
@@ -133,7 +135,7 @@ std::vector<Group> GroupsOfDocument(XmlDomP dom) {
 
 // A text as AsAttribute gives it, read in place when it is not cut (`cut` holds it otherwise).
 const wchar_t* AttributeText(const std::wstring& text, size_t chars, std::wstring& cut) {
-  if (text.size() * 2 <= chars) return text.c_str();
+  if (NeverCut(text, chars)) return text.c_str();
   cut = AsAttribute(text, chars);
   return cut.c_str();
 }
