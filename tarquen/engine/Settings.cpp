@@ -37,12 +37,13 @@ void AppendHeaderText(RoseObject* header, const char* attribute, const std::stri
 }
 
 // rose_cast to a representation item for the many items of a data set, of a few dozen classes at
-// most: each class is asked once whether it casts statically (rose_cast keeps only a few).
+// most: each class is asked once whether it casts statically (rose_cast keeps only a few). Every
+// object given is of a representation item's type.
 class ItemCast {
  public:
   ifc2x3::IfcRepresentationItem* operator()(RoseObject* object) {
     using Item = ifc2x3::IfcRepresentationItem;
-    if (!object || !rose_isa(object, m_domain)) return nullptr;
+    if (!object) return nullptr;
     const std::type_info* type = &typeid(*object);
     const auto known = std::find_if(m_classes.begin(), m_classes.end(), [&](const auto& c) { return c.first == type; });
     if (known != m_classes.end()) return known->second ? static_cast<Item*>(object) : dynamic_cast<Item*>(object);
@@ -52,7 +53,6 @@ class ItemCast {
   }
 
  private:
-  const RoseDomain* m_domain = ifc2x3::IfcRepresentationItem::Domain();
   std::vector<std::pair<const std::type_info*, bool>> m_classes;  // whether the class casts statically
 };
 
@@ -78,10 +78,19 @@ VNTarquenResult VNTarquenModel_setUseMVD(VNTarquenModel* model, bool useMvd) {
 
 int VNTarquenModel_round(VNTarquenModel* model, int digits) {
   if (!model || !model->design || digits < kFirstRoundedDigits || digits > kLastRoundedDigits) return 0;
-  RoseCursor items(model->design, ifc2x3::IfcRepresentationItem::Domain());
+  // Type by type, each type's items without its subtypes': every number rounded is set from that
+  // number alone, so the order of the items does not matter, and one cursor over every subtype
+  // would first sort the items of all of them. Types are met as that cursor meets them.
   ItemCast cast;
-  while (RoseObject* object = items.Next())
-    if (ifc2x3::IfcRepresentationItem* item = cast(object)) item->Round(digits);
+  std::vector<RoseDomain*> types{ifc2x3::IfcRepresentationItem::Domain()};
+  while (!types.empty()) {
+    RoseDomain* type = types.back();
+    types.pop_back();
+    RoseCursor items(model->design, type, false);
+    while (RoseObject* object = items.Next())
+      if (ifc2x3::IfcRepresentationItem* item = cast(object)) item->Round(digits);
+    types.insert(types.end(), type->Subtypes().begin(), type->Subtypes().end());
+  }
   return 0;
 }
 

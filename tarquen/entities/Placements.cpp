@@ -367,7 +367,8 @@ bool IfcAxis2Placement3D::IsDuplicateOf(RoseObject* other) {
 VNTarquenResult IfcLocalPlacement::GetTransform(Transform* out, double scale) {
   if (!out) return VNTarquen_FAILURE;
   *out = Transform::Identity();
-  std::vector<IfcLocalPlacement*> chain;
+  // Asked per product: the chain's room is kept (nothing below reads a local placement's transform).
+  thread_local std::vector<IfcLocalPlacement*> chain;
   if (!Chain(chain)) return VNTarquen_FAILURE;
   Transform world = Transform::Identity();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {

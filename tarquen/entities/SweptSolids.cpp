@@ -223,7 +223,8 @@ VNTarquenResult IfcExtrudedAreaSolid::GetSweepData(double* depth, Transform* pla
         result != VNTarquen_SUCCESS)
       return result;
   }
-  const Transform position = PositionOf(this, lengthScale);
+  // The position is read again only where it is handed out or turns the direction.
+  const Transform position = placement || direction ? PositionOf(this, lengthScale) : Transform::Identity();
   if (placement) *placement = position;
   if (direction) {
     DVec3d d{0, 0, 1};

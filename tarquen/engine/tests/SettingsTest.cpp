@@ -173,6 +173,13 @@ TEST_F(Settings, RoundToDecimalsTable) {
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(RoundToDecimals(c.value, c.digits), c.expected) << c.value << " to " << c.digits;
   EXPECT_EQ(RoundToDecimals(RoundToDecimals(2.675, 2), 2), RoundToDecimals(2.675, 2));
+  // Every digit count, kept powers or not, scales by exactly the power pow gives.
+  for (int digits = -4; digits <= 26; ++digits)
+    for (double value : {1.23456789012345678, -98765.4321098765, 0.000123456789}) {
+      const double factor = std::pow(10.0, digits);
+      const double whole = std::trunc(value * factor + (value > 0 ? 0.5 : -0.5));
+      EXPECT_EQ(RoundToDecimals(value, digits), whole / factor) << value << " to " << digits;
+    }
   // Values that round to nothing are written as 0, never as -0.
   EXPECT_FALSE(std::signbit(RoundToDecimals(-0.0000004, 6)));
   EXPECT_FALSE(std::signbit(RoundToDecimals(-0.4, 0)));
