@@ -204,8 +204,8 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
 
 std::string NativePath(std::wstring_view path) {
   std::string out = ToUtf8(path);
-  for (auto& c : out)
-    if (c == '\\') c = '/';
+  // Stored back unconditionally, so that the loop goes several characters at a time.
+  for (char& c : out) c = c == '\\' ? '/' : c;
   return out;
 }
 

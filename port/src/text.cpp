@@ -116,12 +116,15 @@ std::wstring Decode(std::string_view bytes, bool latin1, bool* failed) {
 }  // namespace
 
 std::string ToUtf8(std::wstring_view text) {
-  // Most texts are ASCII: their leading ASCII run is written in place, the rest appended.
-  std::string out(text.size(), '\0');
+  // Most texts are ASCII: found so in one pass and narrowed in another, neither of which stops
+  // early, so that both go several characters at a time.
+  char32_t all = 0;
+  for (const wchar_t c : text) all |= U(c);
+  if (all < 0x80) return std::string(text.begin(), text.end());
+  // Otherwise the leading ASCII run is copied and the rest appended.
   std::size_t i = 0;
-  for (char* at = out.data(); i < text.size() && U(text[i]) < 0x80; ++i) at[i] = static_cast<char>(text[i]);
-  if (i == text.size()) return out;
-  out.resize(i);
+  while (U(text[i]) < 0x80) ++i;
+  std::string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
   for (; i < text.size(); ++i)
     if (U(text[i]) < 0x80)
       out += static_cast<char>(text[i]);

@@ -148,6 +148,8 @@ TEST(Crt, MakeAndJoinPathsWithSlash) {
   EXPECT_EQ(pw::JoinPath(L"C:\\a\\", L"/c.set"), L"C:\\a\\c.set");
   EXPECT_EQ(pw::JoinPath(L"", L"c.set"), L"c.set");
   EXPECT_EQ(pw::NativePath(L"C:\\a\\\u00E9.txt"), "C:/a/\xC3\xA9.txt");
+  EXPECT_EQ(pw::NativePath(L"\\\\server\\share\\settings\\IFC_PartMapping.set\\"),
+            "//server/share/settings/IFC_PartMapping.set/");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(Text, Utf8RoundTripsNonAsciiAndAstralCharacters) {
             L"ab\u00E9cd\u65E5e");
 }
 
-// ASCII around one other character, at every place of texts up to past two eight-byte words.
+// ASCII around one other character, at every place of texts up to past two eight-byte words, both ways.
 TEST(Text, Utf8WithOneOtherCharacterAnywhere) {
   const struct {
     const char* bytes;
@@ -58,6 +58,9 @@ TEST(Text, Utf8WithOneOtherCharacterAnywhere) {
         SCOPED_TRACE(bytes);
         EXPECT_EQ(pw::FromUtf8(bytes), utf8);
         EXPECT_EQ(pw::FromUtf8OrLatin1(bytes), latin1);
+        if (other.utf8 != L'\uFFFD') {
+          EXPECT_EQ(pw::ToUtf8(utf8), bytes);
+        }
         EXPECT_EQ(pw::FromUtf8(bytes.substr(0, at) + bytes.substr(at + std::strlen(other.bytes))),
                   utf8.substr(0, at) + utf8.substr(at + 1));
       }
