@@ -2,7 +2,6 @@
 // and the making, placing and filing of the product it becomes.
 #include <cstring>
 #include <cwchar>
-#include <cwctype>
 #include <string>
 
 #include <hsa/framework/ids.h>
@@ -146,9 +145,9 @@ RoseDomain* FindIfcClass(const std::string& utf8Name) {
 void ParseClassText(const vnwstring* text, wchar_t* className, wchar_t* typeClassName, wchar_t* predefinedType) {
   for (wchar_t* out : {className, typeClassName, predefinedType})
     if (out) *out = L'\0';
-  if (!text || std::wcslen(text) < 3 || std::towlower(text[0]) != L'i' || std::towlower(text[1]) != L'f' ||
-      std::towlower(text[2]) != L'c')
-    return;
+  // Class names are ASCII: "Ifc" is matched without regard to ASCII case, whatever the locale.
+  const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+  if (!text || lower(text[0]) != L'i' || lower(text[1]) != L'f' || lower(text[2]) != L'c') return;
   CMapping::ParseClassAndType(text, className, typeClassName, predefinedType);
 }
 

@@ -223,10 +223,18 @@ bool IsSameTypedType(T* self, ifc2x3::IfcTypeObject* other) {
   return same && same->PredefinedType() == self->PredefinedType() && self->ifc2x3::IfcTypeObject::IsSameType(other);
 }
 
+// Where a type's identity and name come from.
+enum class Identity { None, Catalog, ObjectType };
+
+std::wstring BoundedObjectType(ifc2x3::IfcObject* occurrence) {
+  std::wstring objectType = Wide(occurrence->ObjectType());
+  if (objectType.size() > OBJECT_TYPE_CHARS) objectType.resize(OBJECT_TYPE_CHARS);
+  return objectType;
+}
+
 // What a type stands for: the occurrence's class and the catalog type and item, from the catalog
-// rows or else the occurrence's ObjectType; false when neither gives the type its name.
-bool IdentifyOccurrence(ifc2x3::IfcTypeObject* type, ListModel* properties, ifc2x3::IfcObject* occurrence,
-                        std::string& name) {
+// rows or else the occurrence's ObjectType; None when neither gives the type its name.
+Identity IdentifyOccurrence(ifc2x3::IfcTypeObject* type, ListModel* properties, ifc2x3::IfcObject* occurrence) {
   TypeObjectSwitch();
   type->m_occurrenceClass = occurrence ? occurrence->RoseObject::Domain() : nullptr;
   const wchar_t* catalogType = nullptr;
@@ -234,17 +242,19 @@ bool IdentifyOccurrence(ifc2x3::IfcTypeObject* type, ListModel* properties, ifc2
   if (DataGroupListModel_getCatalogTypeAndItem(properties, &catalogType, &catalogItem)) {
     type->m_catalogType = catalogType;
     type->m_catalogItem = catalogItem ? catalogItem : L"";
-    name = wcs2ifc_Utf8(type->m_catalogItem);
-    return true;
+    return Identity::Catalog;
   }
-  if (!occurrence || !occurrence->isset_ObjectType()) return false;
-  std::wstring objectType = Wide(occurrence->ObjectType());
-  if (objectType.size() > OBJECT_TYPE_CHARS) objectType.resize(OBJECT_TYPE_CHARS);
+  if (!occurrence || !occurrence->isset_ObjectType()) return Identity::None;
+  const std::wstring objectType = BoundedObjectType(occurrence);
   const size_t colon = objectType.find(L':');
   type->m_catalogType.assign(objectType, 0, colon);
   type->m_catalogItem.assign(objectType, colon == std::wstring::npos ? objectType.size() : colon + 1);
-  name = wcs2ifc_Utf8(objectType);
-  return true;
+  return Identity::ObjectType;
+}
+
+// The name of a type identified from the unchanged occurrence: asked only of the types that are kept.
+std::string IdentifiedName(Identity from, const ifc2x3::IfcTypeObject* type, ifc2x3::IfcObject* occurrence) {
+  return wcs2ifc_Utf8(from == Identity::Catalog ? type->m_catalogItem : BoundedObjectType(occurrence));
 }
 
 // The occurrence typed by `type`; a new type first takes its catalog's properties.
@@ -297,17 +307,16 @@ IfcTypeObject* IfcObject::GetTypeObject(ListModel* properties) {
     type->MoveToTrash();
     return equal ? Assigned(equal, this, false) : nullptr;
   }
-  std::string name;
-  const bool named = IdentifyOccurrence(type, properties, this, name);
-  IfcTypeObject* equal = named ? type->FindEqualType() : nullptr;
-  if (equal || !named) {
+  const Identity identity = IdentifyOccurrence(type, properties, this);
+  IfcTypeObject* equal = identity != Identity::None ? type->FindEqualType() : nullptr;
+  if (equal || identity == Identity::None) {
     TypeCandidates::Drop(type);
     IfcRoot::SkipRecordName(1);  // the one its GlobalId would have taken
     return equal ? Assigned(equal, this, false) : nullptr;
   }
   TypeCandidates::Keep(type);
   type->InitGlobalIdAndOwner();
-  type->Name(name);
+  type->Name(IdentifiedName(identity, type, this));
   return Assigned(type, this, true);
 }
 
@@ -405,8 +414,8 @@ IfcTypeObject* IfcFlowTerminal::CreateTypeObject(ListModel* properties) {
 
 void IfcTypeObject::InitFromOccurrence(ListModel* properties, IfcObject* occurrence) {
   InitGlobalIdAndOwner();
-  std::string name;
-  if (IdentifyOccurrence(this, properties, occurrence, name)) Name(name);
+  if (const Identity identity = IdentifyOccurrence(this, properties, occurrence); identity != Identity::None)
+    Name(IdentifiedName(identity, this, occurrence));
 }
 
 bool IfcTypeObject::IsSameType(IfcTypeObject* other) {

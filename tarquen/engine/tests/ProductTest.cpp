@@ -192,6 +192,9 @@ TEST_F(Products, FiltersAndClassTexts) {
       {L"IfcWallStandardCase.IfcWallType.STANDARD", L"IfcWallStandardCase", L"IfcWallType", L"STANDARD"},
       {L"IfcWall", L"IfcWall", L"", L""},
       {L"Wall.IfcWallType.STANDARD", L"", L"", L""},
+      {L"iFC", L"iFC", L"", L""},        // the prefix without regard to ASCII case, the text no longer
+      {L"If", L"", L"", L""},            // too short for the prefix
+      {L"\u0130fcWall", L"", L"", L""},  // a capital I with a dot is no ASCII "I"
       {L"", L"", L"", L""},
       {nullptr, L"", L"", L""},
   };
