@@ -110,7 +110,9 @@ ifc2x3::IfcLocalPlacement* PlacementContext::CreateLocalPlacement(ifc2x3::IfcAxi
   auto* placement = ifc2x3::IfcLocalPlacement::Create(design);
   if (!placement) return nullptr;
   auto select = ifc2x3::IfcAxis2Placement::Create(design);
-  select._IfcAxis2Placement3D(axes);
+  // The member chosen by its type, as the typed setter does by its name (a look-up per placement).
+  if (RoseSelect* axis = select.get(); axis && axis->SetMember(ifc2x3::IfcAxis2Placement3D::Domain()) == 1)
+    axis->PutObject(axes);
   placement->RelativePlacement(select);
   if (relativeTo) placement->PlacementRelTo(relativeTo);
   return placement;

@@ -37,9 +37,15 @@ size_t PointCache::CellHash::operator()(const Cell& c) const {
   return static_cast<size_t>(h);
 }
 
+// Keys of round numbers differ in their high bits only (1 and 0 against 1 and -0 in the sign
+// bit): the words are folded down and multiplied up, and the slot taken from the top byte.
 inline size_t PointCache::RecentSlot(const std::array<uint64_t, 3>& bits) {
-  uint64_t h = bits[0] ^ (bits[1] * 0x9E3779B97F4A7C15ull) ^ (bits[2] * 0xC2B2AE3D27D4EB4Full);
-  return static_cast<size_t>((h ^ (h >> 32) ^ (h >> 47)) % kRecent);
+  uint64_t h =
+      (bits[0] * 0x9E3779B97F4A7C15ull) ^ (bits[1] * 0xC2B2AE3D27D4EB4Full) ^ (bits[2] * 0x165667B19E3779F9ull);
+  h ^= h >> 32;
+  h *= 0x9E3779B97F4A7C15ull;
+  static_assert(kRecent == 256);
+  return static_cast<size_t>(h >> 56);
 }
 
 PointCache::PointCache(double tolerance) : m_tolerance(tolerance), m_width(kCellInTolerances * tolerance) {}
