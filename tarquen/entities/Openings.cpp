@@ -223,13 +223,19 @@ VNTarquenResult IfcOpeningElement::SetFromFeature(vnfeature* feature, vnbreplist
   const int sweep = hsaVNFeature_getSweep(feature);
   const bool moved = !dropped || sweep == 2 || sweep == 3 || MeasuredHost(host);
   if (moved) hsaVNFeature_transform(feature, &toLocal);
-  // The moved tool, read once: measured for the name before the body facets it.
-  BrepList tool;
+  // The moved tool, read once: measured for the name before the body facets it. A caller that drops
+  // the feature has its unmoved tool moved in place instead of read again.
+  BrepList read;
+  vnbreplist* tool = nullptr;
+  if (moved || !unmovedTool) {
+    if ((moved ? hsaVNFeature_getToolGeom(feature, read.Out())
+               : hsaVNFeature_getToolGeomMoved(feature, &toLocal, read.Out())) == 0)
+      tool = read;
+  } else if (hsaVNFeature_moveToolGeom(feature, &toLocal, unmovedTool) == 0) {
+    tool = unmovedTool;
+  }
   ToolSize size;
-  if ((moved ? hsaVNFeature_getToolGeom(feature, tool.Out())
-             : hsaVNFeature_getToolGeomMoved(feature, &toLocal, tool.Out())) == 0 &&
-      tool)
-    size = SizeOfTool(feature, tool, moved ? nullptr : &toLocal);
+  if (tool) size = SizeOfTool(feature, tool, moved ? nullptr : &toLocal);
   auto* shape = IfcProductDefinitionShape::Create(Design());
   shape->init_Representations();
   if (const VNTarquenResult body = shape->AddFeature(feature, tool, tolerance, maxFacetLength, scale);

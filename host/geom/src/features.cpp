@@ -426,16 +426,23 @@ bool PlanarFace(const Face& f, double tol) {
   return flat(f.outer) && std::all_of(f.holes.begin(), f.holes.end(), flat);
 }
 
+// A profile sheet's frame: the profile's plane at its first point; false for a profile without area.
+bool PlaceProfileSheet(vnbrep& b) {
+  const Face& prof = b.faces.front();
+  const DVec3d n = FaceNormal(prof);
+  if (n.Magnitude() == 0) return false;
+  b.hasPlacement = true;
+  b.placement = PlaneFrame(prof.outer.front(), n);
+  return true;
+}
+
 // A profile tool: one planar sheet placed in the profile's plane frame.
 StatusInt ProfileTool(const vnfeature* f, Face prof, vnbreplist** out) {
-  const DVec3d n = FaceNormal(prof);
-  if (n.Magnitude() == 0) return HSA_ERROR;
   auto l = std::make_unique<vnbreplist>();
   auto b = std::make_unique<vnbrep>();
   b->type = 2;
-  b->hasPlacement = true;
-  b->placement = PlaneFrame(prof.outer.front(), n);
   b->faces.push_back(std::move(prof));
+  if (!PlaceProfileSheet(*b)) return HSA_ERROR;
   l->breps.push_back(std::move(b));
   TakeSymbology(f, *l);
   *out = l.release();
@@ -460,22 +467,36 @@ StatusInt ToolGeom(const vnfeature* f, const ojson& t, vnbreplist** out) {
   return 0;
 }
 
-// The tool's profile as TransformRecord leaves it moved by `t` (a point of three numbers moves, one
-// of two stays); false without profile or with a box, whose move rewrites the whole tool.
-bool MovedToolProfile(const ojson& tool, const Transform& t, Face& prof) {
+const std::string& BoxName() {
   static const std::string& box = hsa::core::MemberName("box");
+  return box;
+}
+
+const std::string& ProfileName() {
   static const std::string& profile = hsa::core::MemberName("profile");
+  return profile;
+}
+
+// The profile ToolProfile read from `tool`, moved by `t` as TransformRecord moves the record: a
+// point of three numbers moves, one of two stays.
+void MoveToolProfile(const ojson& tool, const Transform& t, Face& prof) {
   static const std::string& holes = hsa::core::MemberName("holes");
-  if (hsa::fw::NamedMember(tool, box) || !ToolProfile(tool, prof)) return false;
   const auto move = [&t](const ojson& j, Loop& l) {
     for (size_t i = 0; i < l.size(); ++i) hsa::fw::TransformRecordPoint(j[i], l[i], t);
   };
-  move(*hsa::fw::NamedMember(tool, profile), prof.outer);
-  if (prof.holes.empty()) return true;
+  move(*hsa::fw::NamedMember(tool, ProfileName()), prof.outer);
+  if (prof.holes.empty()) return;
   size_t kept = 0;  // the holes ToolProfile kept, in their order
   Loop read;
   for (const auto& hj : *hsa::fw::NamedMember(tool, holes))
     if (hsa::core::ReadPoints(hj, read) && read.size() >= 3) move(hj, prof.holes[kept++]);
+}
+
+// The tool's profile as TransformRecord leaves it moved by `t`; false without profile or with a
+// box, whose move rewrites the whole tool.
+bool MovedToolProfile(const ojson& tool, const Transform& t, Face& prof) {
+  if (hsa::fw::NamedMember(tool, BoxName()) || !ToolProfile(tool, prof)) return false;
+  MoveToolProfile(tool, t, prof);
   return true;
 }
 
@@ -497,6 +518,26 @@ StatusInt hsaVNFeature_getToolGeomMoved(const vnfeature* f, const Transform* t, 
   ojson moved = *tool;
   hsa::fw::TransformRecordMember(moved, *t, "tool");
   return moved.is_object() ? ToolGeom(f, moved, out) : HSA_ERROR;
+}
+
+StatusInt hsaVNFeature_moveToolGeom(const vnfeature* f, const Transform* t, vnbreplist* tool) {
+  if (!f || !t || !tool) return HSA_ERROR;
+  const ojson* record = ToolOf(f->J());
+  if (!record) return HSA_ERROR;
+  // A profile's sheet as the read made it: its points move where they are, its frame is made again.
+  const ojson* profile = hsa::fw::NamedMember(*record, ProfileName());
+  vnbrep* sheet = tool->breps.size() == 1 ? tool->breps.front().get() : nullptr;
+  if (profile && profile->is_array() && !hsa::fw::NamedMember(*record, BoxName()) && sheet && sheet->type == 2 &&
+      sheet->hasPlacement && sheet->faces.size() == 1 && profile->size() >= 3 &&
+      sheet->faces.front().outer.size() == profile->size()) {
+    MoveToolProfile(*record, *t, sheet->faces.front());
+    return PlaceProfileSheet(*sheet) ? 0 : HSA_ERROR;
+  }
+  vnbreplist* moved = nullptr;
+  const StatusInt status = hsaVNFeature_getToolGeomMoved(f, t, &moved);
+  if (moved) std::swap(tool->breps, moved->breps);
+  hsaVNBrepList_free(&moved);
+  return status;
 }
 
 StatusInt hsaVNFeature_setToolGeom(vnfeature* f, const vnbreplist* tool) {

@@ -256,6 +256,15 @@ TEST_F(Features, ToolGeomMovedIsThatOfTheMovedFeature) {
       if (status == 0) {
         EXPECT_TRUE(SameBreps(*expected.get(), *got.get()));
       }
+      // The unmoved read moved in place gives the same.
+      Owned<hsaVNBrepList_free> inPlace;
+      ASSERT_EQ(hsaVNFeature_getToolGeom(tool.feature, inPlace.Out()), before);
+      if (before == 0) {
+        ASSERT_EQ(hsaVNFeature_moveToolGeom(tool.feature, move.t, inPlace), status);
+        if (status == 0) {
+          EXPECT_TRUE(SameBreps(*expected.get(), *inPlace.get()));
+        }
+      }
       ASSERT_EQ(hsaVNFeature_getToolGeom(tool.feature, again.Out()), before);
       if (before == 0) {
         EXPECT_TRUE(SameBreps(*unmoved.get(), *again.get()));
@@ -264,6 +273,11 @@ TEST_F(Features, ToolGeomMovedIsThatOfTheMovedFeature) {
   vnbreplist* l = nullptr;
   EXPECT_EQ(hsaVNFeature_getToolGeomMoved(Feature(0), nullptr, &l), HSA_ERROR);
   EXPECT_EQ(hsaVNFeature_getToolGeomMoved(nullptr, &shift, &l), HSA_ERROR);
+  Owned<hsaVNBrepList_free> unmoved;
+  ASSERT_EQ(hsaVNFeature_getToolGeom(Feature(0), unmoved.Out()), 0);
+  EXPECT_EQ(hsaVNFeature_moveToolGeom(nullptr, &shift, unmoved), HSA_ERROR);
+  EXPECT_EQ(hsaVNFeature_moveToolGeom(Feature(0), nullptr, unmoved), HSA_ERROR);
+  EXPECT_EQ(hsaVNFeature_moveToolGeom(Feature(0), &shift, nullptr), HSA_ERROR);
 }
 
 TEST_F(Features, DoorInWall) {

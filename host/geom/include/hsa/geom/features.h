@@ -11,6 +11,9 @@ HSA_HOST_API StatusInt hsaVNFeature_getToolGeom(const vnfeature* f, vnbreplist**
 // The tool the feature gives once moved by `t` (hsaVNFeature_transform), the same bits, while the
 // feature stays as it is: only the tool's record is copied and moved.
 HSA_HOST_API StatusInt hsaVNFeature_getToolGeomMoved(const vnfeature* f, const Transform* t, vnbreplist** out);
+// The same in place: `tool`, as hsaVNFeature_getToolGeom gave it for `f` and unchanged since, made
+// what hsaVNFeature_getToolGeomMoved gives (a profile's points moved, any other tool read again).
+HSA_HOST_API StatusInt hsaVNFeature_moveToolGeom(const vnfeature* f, const Transform* t, vnbreplist* tool);
 // Stores the tool: one planar single-face sheet -> a profile, an axis-aligned box solid -> a box,
 // other polygonal sheets or solids -> a mesh element. HSA_ERROR for wires, mixed or empty lists.
 HSA_HOST_API StatusInt hsaVNFeature_setToolGeom(vnfeature* f, const vnbreplist* tool);
