@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <hsa/core/units.h>
 
@@ -225,11 +227,34 @@ class ElementValues {
   KeySet m_held;
 };
 
-// The element ids of a file, each once: open addressing in a table at most half full, without a
-// node per id. 0, never an element's id, marks a free slot.
+// The element ids of a file, each once. A file is written in ascending ids: while they come so,
+// they are kept in a sorted list, where an id above the last is new without a look-up. The first id
+// out of order moves them into open addressing in a table at most half full, without a node per id;
+// 0, never an element's id, marks a free slot there.
 class IdSet {
  public:
   bool Insert(uint64_t id) {
+    if (!m_hashed) {
+      if (m_sorted.empty() || id > m_sorted.back()) {
+        m_sorted.push_back(id);
+        return true;
+      }
+      if (std::binary_search(m_sorted.begin(), m_sorted.end(), id)) return false;
+      m_hashed = true;
+      for (const uint64_t held : std::exchange(m_sorted, {})) Add(held);
+    }
+    return Add(id);
+  }
+  bool Contains(uint64_t id) const {
+    if (!m_hashed) return std::binary_search(m_sorted.begin(), m_sorted.end(), id);
+    if (id == 0 || m_slots.empty()) return false;
+    for (size_t s = Slot(id); m_slots[s] != 0; s = (s + 1) & (m_slots.size() - 1))
+      if (m_slots[s] == id) return true;
+    return false;
+  }
+
+ private:
+  bool Add(uint64_t id) {
     if (2 * (m_count + 1) > m_slots.size()) Grow();
     size_t s = Slot(id);
     for (; m_slots[s] != 0; s = (s + 1) & (m_slots.size() - 1))
@@ -238,14 +263,6 @@ class IdSet {
     ++m_count;
     return true;
   }
-  bool Contains(uint64_t id) const {
-    if (id == 0 || m_slots.empty()) return false;
-    for (size_t s = Slot(id); m_slots[s] != 0; s = (s + 1) & (m_slots.size() - 1))
-      if (m_slots[s] == id) return true;
-    return false;
-  }
-
- private:
   size_t Slot(uint64_t id) const { return static_cast<size_t>((id * 0x9E3779B97F4A7C15ull) >> m_shift); }
   void Grow() {
     std::vector<uint64_t> held(m_slots.size() < 16 ? 16 : 2 * m_slots.size());
@@ -253,8 +270,10 @@ class IdSet {
     m_shift = 64 - static_cast<unsigned>(std::countr_zero(m_slots.size()));
     m_count = 0;
     for (const uint64_t id : held)
-      if (id != 0) Insert(id);
+      if (id != 0) Add(id);
   }
+  std::vector<uint64_t> m_sorted;  // while the ids ascend
+  bool m_hashed = false;
   std::vector<uint64_t> m_slots;
   size_t m_count = 0;
   unsigned m_shift = 64;
@@ -279,18 +298,18 @@ struct Loader : ElementSink {
   const KeySet payloadKeys = KeysOf(kPayloadKeys);
   KeyNumbers keyNumbers;
 
-  // The payload keys of other element types, by the type of a known element: asked for every element.
-  std::vector<std::pair<bool, KeySet>> refusedKeys;  // by type, made when the type is first met
-  const KeySet& RefusedKeys(int type) {
+  // The payload keys of other element types, by the type of a known element, made when the type is
+  // first met; null for an unknown type. Asked for every element.
+  std::vector<std::pair<bool, KeySet>> refusedKeys;  // by type: whether made, and the keys
+  const KeySet* RefusedKeys(int type) {
     const auto at = static_cast<size_t>(type);
+    if (at < refusedKeys.size() && refusedKeys[at].first) return &refusedKeys[at].second;
+    if (!IsElementType(type)) return nullptr;
     if (refusedKeys.size() <= at) refusedKeys.resize(at + 1);
     auto& [made, keys] = refusedKeys[at];
-    if (!made) {
-      for (size_t key = 0; key < kElementKeyCount; ++key)
-        keys[key] = IsPayloadKey(key) && !PayloadKeyAllowed(type, key);
-      made = true;
-    }
-    return keys;
+    for (size_t key = 0; key < kElementKeyCount; ++key) keys[key] = IsPayloadKey(key) && !PayloadKeyAllowed(type, key);
+    made = true;
+    return &keys;
   }
 
   void TakeElement(size_t model, size_t index, ojson& e) override {
@@ -392,10 +411,11 @@ struct Loader : ElementSink {
     const ElementValues v(e, p, keyNumbers);
     if (!v[ElementKey("type")]) Fail(p, "needs a type");
     const int type = static_cast<int>(Int(*v[ElementKey("type")], Sub(p, "type"), 1, 65535));
-    if (!IsElementType(type)) Fail(Sub(p, "type"), "unknown element type " + std::to_string(type));
-    if (const KeySet& refused = RefusedKeys(type); v.Any(refused))
+    const KeySet* refused = RefusedKeys(type);
+    if (!refused) Fail(Sub(p, "type"), "unknown element type " + std::to_string(type));
+    if (v.Any(*refused))
       for (const size_t key : v)
-        if (refused[key]) Fail(Sub(p, kElementKeys[key]), "not a key of element type " + std::to_string(type));
+        if ((*refused)[key]) Fail(Sub(p, kElementKeys[key]), "not a key of element type " + std::to_string(type));
     if (!topLevel && v[ElementKey("pos")]) Fail(Sub(p, "pos"), "only top-level elements have a position");
 
     KCElementDescr* d = NewDescr(type);

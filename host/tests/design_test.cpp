@@ -65,6 +65,18 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
     for (uint64_t k = 1; k <= 200; ++k) elements += R"({"id": )" + std::to_string(k << 32 | 1) + R"(, "type": 37}, )";
     return elements + R"({"id": 21474836481, "type": 37})";
   }();
+  // The same ids descending, so that none comes in order, then the fifth from the end again.
+  const std::string manyIdsDescending = [] {
+    std::string elements;
+    for (uint64_t k = 200; k >= 1; --k) elements += R"({"id": )" + std::to_string(k << 32 | 1) + R"(, "type": 37}, )";
+    return elements + R"({"id": 21474836481, "type": 37})";
+  }();
+  // Ids in order, one below them, then one of those in order again.
+  const std::string idsThenOneOutOfOrder = [] {
+    std::string elements;
+    for (uint64_t k = 1; k <= 40; ++k) elements += R"({"id": )" + std::to_string(10 * k) + R"(, "type": 37}, )";
+    return elements + R"({"id": 5, "type": 37}, {"id": 200, "type": 37})";
+  }();
   struct Case {
     const char* name;
     std::string text;
@@ -87,6 +99,10 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
       {"duplicate id", Design(R"({"id": 1, "type": 37}, {"id": 1, "type": 37})"),
        "models[0].elements[1].id: duplicate element id 1"},
       {"duplicate id among many", Design(manyIds), "models[0].elements[200].id: duplicate element id 21474836481"},
+      {"duplicate id among many out of order", Design(manyIdsDescending),
+       "models[0].elements[200].id: duplicate element id 21474836481"},
+      {"duplicate of an id before one out of order", Design(idsThenOneOutOfOrder),
+       "models[0].elements[41].id: duplicate element id 200"},
       // Keys are first compared with the key that stood in the same place before.
       {"a key one letter off the one in its place before",
        Design(R"({"id": 1, "type": 37}, {"id": 2, "tyqe": 37}, {"id": 3, "type": 37})"),
@@ -109,6 +125,9 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
        "models[0].namedGroups[0].members[0].elementId: no element 42"},
       {"dangling selection", Design(R"({"id": 1, "type": 37})", R"("session": {"selection": [2]},)"),
        "session.selection[0]: no element with this id"},
+      {"dangling selection among ids out of order",
+       Design(R"({"id": 3, "type": 37}, {"id": 1, "type": 37})", R"("session": {"selection": [1, 2]},)"),
+       "session.selection[1]: no element with this id"},
       {"duplicate attachment",
        Design("", R"("references": [{"attachmentId": 3, "file": "a.plx"}, {"attachmentId": 3, "file": "b.plx"}],)"),
        "references[1].attachmentId: duplicate attachment id 3"},
