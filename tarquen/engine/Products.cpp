@@ -5,6 +5,7 @@
 #include <string>
 
 #include <hsa/framework/ids.h>
+#include <hsa/port/ctype.h>
 #include <velmora/step/StepCodec.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <velmora/script/RecentByName.h>
@@ -146,8 +147,7 @@ void ParseClassText(const vnwstring* text, wchar_t* className, wchar_t* typeClas
   for (wchar_t* out : {className, typeClassName, predefinedType})
     if (out) *out = L'\0';
   // Class names are ASCII: "Ifc" is matched without regard to ASCII case, whatever the locale.
-  const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
-  if (!text || lower(text[0]) != L'i' || lower(text[1]) != L'f' || lower(text[2]) != L'c') return;
+  if (!text || pw::ToLower(text[0]) != L'i' || pw::ToLower(text[1]) != L'f' || pw::ToLower(text[2]) != L'c') return;
   CMapping::ParseClassAndType(text, className, typeClassName, predefinedType);
 }
 
