@@ -121,10 +121,14 @@ bool FilterAllows(const RoseDomain* type) {
 
 }  // namespace
 
+RoseSchema* FindIfcSchema() {
+  VNTarquenParserClass_installClasses();
+  return RoseSchema::Find("Tarquen");
+}
+
 RoseDomain* FindIfcClass(const wchar_t* name) {
   if (!name || !*name) return nullptr;
-  VNTarquenParserClass_installClasses();
-  RoseSchema* schema = RoseSchema::Find("Tarquen");
+  RoseSchema* schema = FindIfcSchema();
   if (!schema) return nullptr;
   // Each element asks for its classes by name more than once; a loaded schema's answers never change.
   thread_local script::RecentByName<RoseSchema, RoseDomain*, 16> recent;
@@ -137,8 +141,7 @@ RoseDomain* FindIfcClass(const wchar_t* name) {
 
 RoseDomain* FindIfcClass(const std::string& utf8Name) {
   if (utf8Name.empty()) return nullptr;
-  VNTarquenParserClass_installClasses();
-  RoseSchema* schema = RoseSchema::Find("Tarquen");
+  RoseSchema* schema = FindIfcSchema();
   RoseDomain* type = schema ? schema->FindType(utf8Name) : nullptr;
   return type && type->IsEntity() ? type : nullptr;
 }

@@ -6,7 +6,10 @@
 #include <hsa/framework/types.h>
 
 class RoseDomain;
+class RoseSchema;
 
+// The IFC2x3 schema, installed; null while it refuses designs.
+RoseSchema* FindIfcSchema();
 // The entity class of that name in the IFC2x3 schema; null for none.
 RoseDomain* FindIfcClass(const wchar_t* name);
 RoseDomain* FindIfcClass(const std::string& utf8Name);

@@ -257,6 +257,31 @@ std::string IdentifiedName(Identity from, const ifc2x3::IfcTypeObject* type, ifc
   return wcs2ifc_Utf8(from == Identity::Catalog ? type->m_catalogItem : BoundedObjectType(occurrence));
 }
 
+// The first concrete type class up an occurrence class's supertypes: "<class>Type", else
+// "IfcType<rest>". Every occurrence of a class asks; the schema's answer is kept for the last class.
+RoseDomain* DerivedTypeClass(RoseDomain* own) {
+  RoseSchema* schema = FindIfcSchema();
+  if (!schema) return nullptr;
+  thread_local struct {
+    RoseSchema* schema = nullptr;
+    RoseDomain* own = nullptr;
+    RoseDomain* found = nullptr;
+  } last;
+  if (last.schema == schema && last.own == own) return last.found;
+  auto usable = [](const std::string& name) {
+    RoseDomain* type = FindIfcClass(name);
+    return type && !type->IsAbstract() ? type : nullptr;
+  };
+  RoseDomain* found = nullptr;
+  for (RoseDomain* cls = own; cls && cls != ifc2x3::IfcRoot::Domain() && !found; cls = cls->Supertype()) {
+    const std::string name = cls->Name();
+    found = usable(name + "Type");
+    if (!found && name.rfind("Ifc", 0) == 0) found = usable("IfcType" + name.substr(3));
+  }
+  last = {schema, own, found};
+  return found;
+}
+
 // The occurrence typed by `type`; a new type first takes its catalog's properties.
 ifc2x3::IfcTypeObject* Assigned(ifc2x3::IfcTypeObject* type, ifc2x3::IfcObject* occurrence, bool isNew) {
   if (isNew) type->LoadCatalogProperties();
@@ -379,16 +404,7 @@ IfcTypeObject* IfcObject::DeriveTypeObject() {
   ViewDefinitionOptions* options = ViewDefinitionOptions::GetCurrent();
   RoseDomain* own = RoseObject::Domain();
   if (options && !options->IsTypeObjectAllowed(own)) return nullptr;
-  auto usable = [](const std::string& name) {
-    RoseDomain* type = FindIfcClass(name);
-    return type && !type->IsAbstract() ? type : nullptr;
-  };
-  RoseDomain* found = nullptr;
-  for (RoseDomain* cls = own; cls && cls != IfcRoot::Domain() && !found; cls = cls->Supertype()) {
-    const std::string name = cls->Name();
-    found = usable(name + "Type");
-    if (!found && name.rfind("Ifc", 0) == 0) found = usable("IfcType" + name.substr(3));
-  }
+  RoseDomain* found = DerivedTypeClass(own);
   if (!found) return nullptr;
   RoseObject* instance = TypeCandidates::Make(found);
   auto* type = rose_cast<IfcTypeObject>(instance);
