@@ -509,7 +509,8 @@ void IfcTypeProduct::AssignTo(IfcObject* occurrence) {
     if (!representation) continue;
     auto items = representation->Items();
     for (size_t i = 0; i < items.size(); ++i) {
-      auto* mapped = rose_cast<IfcMappedItem>(items[i]);
+      // Each item cast once, to the mapped item it may be.
+      auto* mapped = rose_cast<IfcMappedItem>(items.get()->GetObject(i));
       if (IfcRepresentationMap* source = mapped ? mapped->MappingSource() : nullptr)
         init_RepresentationMaps().add(source);
     }
