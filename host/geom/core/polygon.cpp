@@ -386,9 +386,7 @@ enum class Sum { kStatus, kVolume, kCentroids };
 // never NaN.
 bool Moderate(const std::vector<Face>& faces) {
   auto moderate = [](const Loop& l) {
-    for (const DPoint3d& p : l)
-      if (!(std::fabs(p.x) <= 1e100 && std::fabs(p.y) <= 1e100 && std::fabs(p.z) <= 1e100)) return false;
-    return true;
+    return std::all_of(l.begin(), l.end(), [](const DPoint3d& p) { return hsa::geom::Moderate(p); });
   };
   for (const Face& f : faces) {
     if (!moderate(f.outer)) return false;

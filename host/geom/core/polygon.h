@@ -60,6 +60,11 @@ inline std::array<long long, 3> VertexKey(const DPoint3d& p, double tol) {
   return {RoundHalfAway(p.x / tol), RoundHalfAway(p.y / tol), RoundHalfAway(p.z / tol)};
 }
 
+// No coordinate beyond 1e100, nor NaN: a triangle of such points has a finite or infinite area.
+inline bool Moderate(const DPoint3d& p) {
+  return std::fabs(p.x) <= 1e100 && std::fabs(p.y) <= 1e100 && std::fabs(p.z) <= 1e100;
+}
+
 inline DVec3d Sub(const DPoint3d& a, const DPoint3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline DPoint3d Add(const DPoint3d& a, const DVec3d& v) { return {a.x + v.x, a.y + v.y, a.z + v.z}; }
 inline DVec3d Scale(const DVec3d& v, double s) { return {v.x * s, v.y * s, v.z * s}; }

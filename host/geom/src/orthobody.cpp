@@ -4,17 +4,21 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include <hsa/core/internal/state.h>
 #include <hsa/framework/bodycache.h>
+
+#include "src/brepimpl.h"
 
 namespace hsa::geom {
 namespace {
@@ -42,7 +46,35 @@ struct LocalFaces {
   // each pair with one vertex key in the local frame; empty when some face stays apart. Where
   // every pair keeps one key in the caller's frame too, the faces are one group there.
   std::vector<std::pair<Corner, Corner>> links;
+  // The points of all the loops, each distinct one (by its bits) once, whether it is on an outer
+  // loop, and each link's corners by their place here: a status measure moves these alone.
+  std::vector<DPoint3d> points;
+  std::vector<uint8_t> onOuter;
+  std::vector<std::pair<uint32_t, uint32_t>> linkPoints;
 };
+
+// The distinct points of the faces and the links' corners among them.
+void DistinctPoints(LocalFaces& local) {
+  std::map<std::array<uint64_t, 3>, uint32_t> at;
+  std::vector<std::vector<uint32_t>> loops;  // by the loop's number: its points' places
+  for (const LocalFace& f : local.faces)
+    for (size_t loop = 0; loop <= f.holes.size(); ++loop) {
+      auto& places = loops.emplace_back();
+      for (const DPoint3d& p : loop == 0 ? f.outer : f.holes[loop - 1]) {
+        const auto [it, fresh] = at.emplace(
+            std::array{std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.y), std::bit_cast<uint64_t>(p.z)},
+            static_cast<uint32_t>(local.points.size()));
+        if (fresh) {
+          local.points.push_back(p);
+          local.onOuter.push_back(0);
+        }
+        local.onOuter[it->second] |= loop == 0;
+        places.push_back(it->second);
+      }
+    }
+  for (const auto& [a, b] : local.links)
+    local.linkPoints.emplace_back(loops[a.ordinal][a.index], loops[b.ordinal][b.index]);
+}
 
 // The links of the faces, met face after face as Components meets their vertices.
 std::vector<std::pair<Corner, Corner>> Links(const std::vector<LocalFace>& faces, double tol) {
@@ -200,11 +232,38 @@ std::shared_ptr<const LocalFaces> Local(const DRange3d& box, const std::vector<D
   }
   auto computed = std::make_shared<LocalFaces>(Compute(box, cuts, tol));
   computed->links = Links(computed->faces, tol);
+  DistinctPoints(*computed);
   std::shared_ptr<const LocalFaces> local = std::move(computed);
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_local.size() >= kLocalLimit) g_local.clear();
   g_local.emplace(key, local);
   return local;
+}
+
+// A loop in the caller's frame, written where the face holds it, turned to face along `wn` (an
+// outer loop) or against it (a hole): whether it was turned.
+bool Place(const Transform& frame, const Loop& p, const DVec3d& wn, bool outer, Loop& l) {
+  l.reserve(p.size());
+  for (const DPoint3d& q : p) l.push_back(frame.Multiply(q));
+  const bool turn = (Dot(AreaVector(l), wn) > 0) != outer;
+  if (turn) std::reverse(l.begin(), l.end());
+  return turn;
+}
+
+// A local face in the caller's frame into `f` (its loops empty); each loop's turn appended to `turned`.
+void PlaceFace(const Transform& frame, const LocalFace& lf, Face& f, std::vector<uint8_t>& turned) {
+  DVec3d n{};
+  (lf.k == 0 ? n.x : lf.k == 1 ? n.y : n.z) = lf.dir;
+  const DVec3d wn = frame.MultiplyVector(n);
+  turned.push_back(Place(frame, lf.outer, wn, true, f.outer));
+  f.holes.resize(lf.holes.size());
+  for (size_t h = 0; h < lf.holes.size(); ++h) turned.push_back(Place(frame, lf.holes[h], wn, false, f.holes[h]));
+}
+
+// Whether the two ends of a link keep one vertex key in the caller's frame: when every link's do,
+// the faces are one group.
+bool OneKey(const DPoint3d& p, const DPoint3d& q, double tol) {
+  return (p.x == q.x && p.y == q.y && p.z == q.z) || VertexKey(p, tol) == VertexKey(q, tol);
 }
 
 }  // namespace
@@ -222,24 +281,7 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
   };
   std::vector<uint8_t>& turned = ThreadScratch<Turned>().loops;
   turned.clear();
-  // A loop in the caller's frame, written where the face holds it, turned to face along `wn`
-  // (an outer loop) or against it (a hole).
-  auto place = [&](const Loop& p, const DVec3d& wn, bool outer, Loop& l) {
-    l.reserve(p.size());
-    for (const DPoint3d& q : p) l.push_back(frame.Multiply(q));
-    const bool turn = (Dot(AreaVector(l), wn) > 0) != outer;
-    if (turn) std::reverse(l.begin(), l.end());
-    turned.push_back(turn);
-  };
-  for (const LocalFace& lf : local->faces) {
-    DVec3d n{};
-    (lf.k == 0 ? n.x : lf.k == 1 ? n.y : n.z) = lf.dir;
-    const DVec3d wn = frame.MultiplyVector(n);
-    Face& f = out.emplace_back();
-    place(lf.outer, wn, true, f.outer);
-    f.holes.resize(lf.holes.size());
-    for (size_t h = 0; h < lf.holes.size(); ++h) place(lf.holes[h], wn, false, f.holes[h]);
-  }
+  for (const LocalFace& lf : local->faces) PlaceFace(frame, lf, out.emplace_back(), turned);
   if (joined && !out.empty() && local->links.size() + 1 == out.size()) {
     // The vertex as the faces hold it: the very point Components keys.
     auto at = [&](const Corner& c) -> const DPoint3d& {
@@ -247,11 +289,47 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
       return l[turned[c.ordinal] ? l.size() - 1 - c.index : c.index];
     };
     *joined = std::all_of(local->links.begin(), local->links.end(), [&](const std::pair<Corner, Corner>& link) {
-      const DPoint3d &p = at(link.first), &q = at(link.second);
-      return (p.x == q.x && p.y == q.y && p.z == q.z) || VertexKey(p, tol) == VertexKey(q, tol);
+      return OneKey(at(link.first), at(link.second), tol);
     });
   }
   return true;
+}
+
+std::optional<bool> BoxMinusBoxesMeasures(const Transform& frame, const DRange3d& box,
+                                          const std::vector<DRange3d>& cuts, double tol) {
+  if (box.IsEmpty()) return std::nullopt;
+  const auto local = Local(box, cuts, tol);
+  if (local->faces.empty() || local->links.size() + 1 != local->faces.size()) return std::nullopt;
+  // Each distinct point as the faces hold it (turning a loop keeps its points).
+  struct Moved {
+    std::vector<DPoint3d> points;
+    std::vector<Face> one{1};
+    std::vector<uint8_t> turned;
+  };
+  Moved& m = ThreadScratch<Moved>();
+  m.points.resize(local->points.size());
+  // The faces' range: of their outer loops' points, as FacesRange takes it; another order of the
+  // points could only choose between -0 and +0, which changes no distance and no emptiness.
+  DRange3d range = DRange3d::Empty();
+  for (size_t i = 0; i < local->points.size(); ++i) {
+    const DPoint3d p = frame.Multiply(local->points[i]);
+    if (!Moderate(p)) return std::nullopt;  // the whole sum decides then
+    if (local->onOuter[i]) range.Extend(p);
+    m.points[i] = p;
+  }
+  for (const auto& [a, b] : local->linkPoints)
+    if (!OneKey(m.points[a], m.points[b], tol)) return std::nullopt;
+  // With no point beyond 1e100 FacesMeasure answers whether some face has a triangle with area.
+  const double measureTol = Tolerance(range);
+  Face& f = m.one[0];
+  for (const LocalFace& lf : local->faces) {
+    f.outer.clear();
+    for (Loop& h : f.holes) h.clear();
+    m.turned.clear();
+    PlaceFace(frame, lf, f, m.turned);
+    if (FacesMeasure(m.one, measureTol)) return true;
+  }
+  return false;
 }
 
 }  // namespace hsa::geom

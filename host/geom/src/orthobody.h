@@ -2,6 +2,7 @@
 // Fast bodies without the kernel: a box with box-shaped cuts, all aligned with one frame (walls
 // with doors and windows). Faces are found plane by plane as the difference of the solid's
 // sections on both sides (2D booleans), so coplanar faces come out merged, holes kept.
+#include <optional>
 #include <vector>
 
 #include "core/polygon.h"
@@ -15,5 +16,10 @@ namespace hsa::geom {
 // them (each face shares a vertex key with one before it); false says nothing.
 bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<DRange3d>& cuts, double tol,
                    std::vector<Face>& out, bool* joined = nullptr);
+// What FacesMeasure of those faces, as one solid, answers within the tolerance of their range
+// (FacesRange), where they are surely the one group `joined` tells of and no point is beyond 1e100;
+// nullopt otherwise, or for an empty box. Faces are made one at a time, only until one shows area.
+std::optional<bool> BoxMinusBoxesMeasures(const Transform& frame, const DRange3d& box,
+                                          const std::vector<DRange3d>& cuts, double tol);
 
 }  // namespace hsa::geom

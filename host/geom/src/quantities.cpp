@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -202,7 +203,12 @@ StatusInt MeasureRecipe(const vnformrecipe* r, int features, FrameAt& frame, dou
 // when known; `prismOut` takes the body's.
 StatusInt BodyStatus(const vnformrecipe* r, int features, FrameAt& frame, double cosTol, const DRange3d* prism,
                      DRange3d* prismOut = nullptr) {
-  auto body = hsa::geom::recipe::FreshBody(r->Record(), features != 0, true, true, prism);
+  // Where the one solid's answer is known without its faces, that is MeasureKept's: a solid that
+  // measures has a range.
+  std::optional<bool> measures;
+  auto body =
+      hsa::geom::recipe::FreshBody(r->Record(), features != 0, true, true, prism, prismOut ? nullptr : &measures);
+  if (measures) return *measures && frame.Get() ? HSA_SUCCESS : HSA_ERROR;
   if (prismOut) *prismOut = body->prismRange;
   if (!body->exact.empty()) {
     hsa::geom::recipe::KeepBody(*r, features != 0, true, true, body);

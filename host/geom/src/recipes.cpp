@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -406,7 +407,9 @@ bool AlignedBox(const occt::Solid& tool, const Transform& toLocal, double tol, D
 namespace {
 
 // Linear recipes whose cuts are boxes in the wall's own frame: computed without the kernel.
-bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double tol, occt::Polyhedra& out) {
+// `measures`, when given: the answer of BoxMinusBoxesMeasures where it has one, and then no solid.
+bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double tol, occt::Polyhedra& out,
+                std::optional<bool>* measures) {
   if (rec.value("kind", std::string()) != "linear") return false;
   const ojson& base = rec["base"];
   DPoint3d a, b;
@@ -431,6 +434,7 @@ bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double t
   DRange3d box;
   box.low = {0, lo, 0};
   box.high = {len, hi, h};
+  if (measures && (*measures = BoxMinusBoxesMeasures(frame, box, cuts, tol))) return true;
   std::vector<Face> faces;
   bool joined = false;
   if (!BoxMinusBoxes(frame, box, cuts, tol, faces, &joined)) return false;
@@ -500,8 +504,10 @@ Body ComputeArc(const ArcBase& arc, const DVec3d& sweep, const std::vector<occt:
   return body;
 }
 
-// `prism`: the range of the record's base prism when a body of it worked it out already.
-Body Compute(const ojson& rec, bool features, bool holes, bool clip, const DRange3d* prism) {
+// `prism`: the range of the record's base prism when a body of it worked it out already;
+// `measures` as FreshBody takes it.
+Body Compute(const ojson& rec, bool features, bool holes, bool clip, const DRange3d* prism,
+             std::optional<bool>* measures) {
   Body body;
   const std::string kind = rec.value("kind", std::string());
   if (kind == "path") return ComputePath(rec, holes);
@@ -553,7 +559,8 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip, const DRang
     return body;
   }
   const double tol = Tolerance(range);
-  if (steps.size() == featureSteps && FastLinear(rec, steps, tol, body.solids)) {
+  if (steps.size() == featureSteps && FastLinear(rec, steps, tol, body.solids, measures)) {
+    if (measures && *measures) return body;
     body.status = body.solids.empty() ? HSA_ERROR : 0;  // empty: a feature removed everything
     return body;
   }
@@ -673,8 +680,9 @@ namespace {
 // 1.0) or the order of keys are two keys, as their bodies may differ. `encoded`: the record as
 // EncodeRecord gives it, `encodedHash` its hash; the flags follow.
 // A body computed, with its range where the computation left none.
-std::shared_ptr<Body> Computed(const ojson& rec, bool features, bool holes, bool clip, const DRange3d* prism) {
-  auto computed = std::make_shared<Body>(Compute(rec, features, holes, clip, prism));
+std::shared_ptr<Body> Computed(const ojson& rec, bool features, bool holes, bool clip, const DRange3d* prism,
+                               std::optional<bool>* measures = nullptr) {
+  auto computed = std::make_shared<Body>(Compute(rec, features, holes, clip, prism, measures));
   if (computed->range.IsEmpty())
     for (const auto& solid : computed->solids)
       for (const Face& f : solid) computed->range.Extend(LoopRange(f.outer));
@@ -725,8 +733,10 @@ std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool ho
   return KeptBody(r.Record(), r.key.value, hash, features, holes, clip);
 }
 
-std::shared_ptr<const Body> FreshBody(const Json& rec, bool features, bool holes, bool clip, const DRange3d* prism) {
-  return Computed(rec, features, holes, clip, prism);
+std::shared_ptr<const Body> FreshBody(const Json& rec, bool features, bool holes, bool clip, const DRange3d* prism,
+                                      std::optional<bool>* measures) {
+  if (measures) measures->reset();
+  return Computed(rec, features, holes, clip, prism, measures);
 }
 
 void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body) {

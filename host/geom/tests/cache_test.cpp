@@ -456,6 +456,10 @@ TEST_F(KeptGeometry, QuantityStatusAloneIsTheMeasuresStatus) {
       {"faces without area", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
         "thickness": 1e-12, "height": 1e-12, "offsetType": 2})",
        false, true, false},
+      // Box cuts splitting the wall: its status from the two solids, not from its faces at once.
+      {"cut in two", wall + R"(, "features": [{"typeId": 1, "mode": 2, "tool": {"box": {"low": [1000, -200, -100],
+        "high": [1500, 200, 3100]}}}]})",
+       true, true, true},
       // Bottom and top too thin for a triangle: the sides have the area.
       {"ends without area", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [4000, 0, 0]},
         "thickness": 1e-6, "height": 3000, "offsetType": 2})",

@@ -4,6 +4,7 @@
 
 #include <hsa/testhost.h>
 
+#include <optional>
 #include <vector>
 
 #include "src/brepimpl.h"
@@ -81,13 +82,17 @@ TEST_F(BoxMinusBoxesTest, RepeatedShapesGiveWhatAFreshComputationGives) {
 }
 
 // `joined` says the faces are one group only where Components finds one: cuts that split the box
-// leave it false, and so do shared corners the caller's frame moves apart.
+// leave it false, and so do shared corners the caller's frame moves apart. Where it is true, a
+// status measure without the faces answers what FacesMeasure of them all does (a frame flattening
+// the box onto a line leaves no face with area); otherwise it answers nothing.
 TEST_F(BoxMinusBoxesTest, JoinedOnlyWhereComponentsFindsOneGroup) {
   const DRange3d wall = Range({0, -100, 0}, {4000, 100, 2800});
   const Transform along = Frame({5000, 7000, 3000}, {3, 4, 0});
   Transform stretched = Frame({0, 0, 0}, {1, 0, 0});
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) stretched.form3d[i][j] *= 1e12;
+  Transform flat = along;
+  for (int i = 0; i < 3; ++i) flat.form3d[i][1] = flat.form3d[i][2] = 0;
   struct Case {
     Shape shape;
     Transform frame;
@@ -105,6 +110,7 @@ TEST_F(BoxMinusBoxesTest, JoinedOnlyWhereComponentsFindsOneGroup) {
        true,
        1},
       {{"no cut", wall, {}, 1e-3}, along, true, 1},
+      {{"door, onto a line", wall, {Range({1000, -100, 0}, {1900, 100, 2100})}, 1e-3}, flat, true, 1},
       {{"cut across", wall, {Range({1000, -100, 0}, {1900, 100, 2800})}, 1e-3}, along, false, 2},
       {{"cut along", wall, {Range({0, -100, 1000}, {4000, 100, 1100})}, 1e-3}, along, false, 2},
       {{"two cuts across",
@@ -132,6 +138,11 @@ TEST_F(BoxMinusBoxesTest, JoinedOnlyWhereComponentsFindsOneGroup) {
     }
     ASSERT_TRUE(BoxMinusBoxes(c.frame, c.shape.box, c.shape.cuts, c.shape.tol, plain)) << c.shape.name;
     ExpectSame(faces, plain, c.shape.name);
+    const std::optional<bool> measures = BoxMinusBoxesMeasures(c.frame, c.shape.box, c.shape.cuts, c.shape.tol);
+    EXPECT_EQ(measures.has_value(), joined) << c.shape.name;
+    if (measures) {
+      EXPECT_EQ(*measures, FacesMeasure(faces, Tolerance(FacesRange(faces)))) << c.shape.name;
+    }
   }
 }
 
