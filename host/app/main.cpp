@@ -12,6 +12,9 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 extern char** environ;
 #include <vector>
@@ -77,6 +80,14 @@ bool ReadCfgFile(const std::string& path, std::vector<std::pair<std::string, std
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Blocks up to 32 MiB from the heap from the start, and the heap kept up to twice that: the C
+  // library raises its thresholds so only after it frees a first mapped block. The design file,
+  // read whole, would otherwise be mapped on its own, faulted in page by page and unmapped, and the
+  // export fault as many fresh heap pages again right after.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
