@@ -30,5 +30,5 @@ OpeningMeasures OpeningMeasures_fromBrepList(vnbreplist* breps, double width, do
 // that order, into the monitor's target list.
 void OpeningMeasures_addRows(const OpeningMeasures& measures, ElementQuantities* monitor);
 // The name of an opening of that size: "%4.2lf X %4.2lf", cut at 99 characters (a tool of absurd
-// size read from a file must not run past the name).
-std::string Opening_sizeText(double width, double height);
+// size read from a file must not run past the name). Valid until the next call on this thread.
+const std::string& Opening_sizeText(double width, double height);

@@ -70,10 +70,9 @@ struct ToolSize {
 ToolSize SizeOfTool(vnfeature* feature, vnbreplist* tool, const Transform* pending = nullptr) {
   ToolSize size;
   double x = 0.0, y = 0.0;
-  Transform corner;
   DRange3d range;
   if (vnbrep* first = hsaVNBrepList_getBrep(tool, 0);
-      first && hsaVNBrep_isRectangle(first, kRectangleTolerance, &x, &y, &corner))
+      first && hsaVNBrep_isRectangle(first, kRectangleTolerance, &x, &y, nullptr))
     return {y, x, true};
   if (pending) hsaVNFeature_transform(feature, pending);
   if (hsaVNFeature_getRange(feature, &range) == 0)
@@ -83,13 +82,15 @@ ToolSize SizeOfTool(vnfeature* feature, vnbreplist* tool, const Transform* pendi
 
 // The feature's own name, else the size text (empty when nothing was measured).
 void NameBySize(ifc2x3::IfcOpeningElement* opening, vnfeature* feature, const ToolSize& size) {
-  wchar_t own[kSizeChars] = {};
+  wchar_t own[kSizeChars];
+  own[0] = L'\0';
   if (feature && hsaVNFeature_getName(feature, own, kSizeChars) == 0 && own[0]) {
-    opening->Name(wcs2ifc_Utf8(own).c_str());
+    opening->Name(wcs2ifc_Utf8(own));
     return;
   }
   const double scale = UorScale();
-  opening->Name(size.measured ? Opening_sizeText(size.width / scale, size.height / scale).c_str() : "");
+  opening->Name(size.measured ? std::string_view(Opening_sizeText(size.width / scale, size.height / scale))
+                              : std::string_view());
 }
 
 const char* TypeText(bool recess) { return recess ? "Recess" : "Opening"; }
@@ -107,7 +108,7 @@ char* FixedTwoDecimals(char* at, double value) {
 
 }  // namespace
 
-std::string Opening_sizeText(double width, double height) {
+const std::string& Opening_sizeText(double width, double height) {
   // Openings come in runs of one size (a design's doors and windows): the last text is kept,
   // for the same bits (-0.0 writes a sign that 0.0 does not).
   struct Last {
