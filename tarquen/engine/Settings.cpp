@@ -38,22 +38,30 @@ void AppendHeaderText(RoseObject* header, const char* attribute, const std::stri
 
 // rose_cast to a representation item for the many items of a data set, of a few dozen classes at
 // most: each class is asked once whether it casts statically (rose_cast keeps only a few). Every
-// object given is of a representation item's type.
+// object given is of a representation item's type; items come type by type, so the class of the
+// item before is looked at first.
 class ItemCast {
  public:
   ifc2x3::IfcRepresentationItem* operator()(RoseObject* object) {
     using Item = ifc2x3::IfcRepresentationItem;
     if (!object) return nullptr;
     const std::type_info* type = &typeid(*object);
-    const auto known = std::find_if(m_classes.begin(), m_classes.end(), [&](const auto& c) { return c.first == type; });
-    if (known != m_classes.end()) return known->second ? static_cast<Item*>(object) : dynamic_cast<Item*>(object);
-    Item* item = dynamic_cast<Item*>(object);
-    m_classes.emplace_back(type, item && item == static_cast<Item*>(object));
-    return item;
+    if (m_last >= m_classes.size() || m_classes[m_last].first != type) {
+      const auto known =
+          std::find_if(m_classes.begin(), m_classes.end(), [&](const auto& c) { return c.first == type; });
+      m_last = static_cast<size_t>(known - m_classes.begin());
+      if (known == m_classes.end()) {
+        Item* item = dynamic_cast<Item*>(object);
+        m_classes.emplace_back(type, item && item == static_cast<Item*>(object));
+        return item;
+      }
+    }
+    return m_classes[m_last].second ? static_cast<Item*>(object) : dynamic_cast<Item*>(object);
   }
 
  private:
   std::vector<std::pair<const std::type_info*, bool>> m_classes;  // whether the class casts statically
+  size_t m_last = 0;                                              // of the class met last
 };
 
 bool SameIgnoringCase(const std::string& a, const char* b) {

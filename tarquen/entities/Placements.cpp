@@ -3,6 +3,7 @@
 // import, filled from host transforms through the placement context on
 // export, rounded before saving; a hash key and a duplicate test each.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -61,11 +62,16 @@ uint64_t TruncatedWord(double value) {
 double At(const stepkit::typed::ValueAggregate<double>& list, size_t i) { return i < list.size() ? list[i] : 0.0; }
 
 // Rounds a list of one to three numbers in place, the last first; longer
-// or empty lists are no coordinates to round.
+// or empty lists are no coordinates to round. A number rounding to itself (bit
+// for bit: -0 becomes 0) is not written again.
 void RoundNumbers(RoseAggregate* list, int digits) {
   const size_t n = list ? list->Size() : 0;
   if (n < 1 || n > 3) return;
-  for (size_t i = n; i-- > 0;) list->PutDouble(i, RoundToDecimals(list->GetDouble(i), digits));
+  for (size_t i = n; i-- > 0;) {
+    const double value = list->GetDouble(i);
+    const double rounded = RoundToDecimals(value, digits);
+    if (std::bit_cast<uint64_t>(rounded) != std::bit_cast<uint64_t>(value)) list->PutDouble(i, rounded);
+  }
 }
 
 // The key of a list's first three numbers, cleared first.
@@ -388,15 +394,17 @@ bool IfcLocalPlacement::Chain(std::vector<IfcLocalPlacement*>& chain) {
   // is searched for a repeat while it is short, and kept in a set once long.
   constexpr size_t kShortChain = 16;
   static const RoseAttribute* const relTo = IfcLocalPlacement::Domain()->FindAttribute("PlacementRelTo");
-  // Filled only for a long chain; its room is kept for the next one.
+  // Filled only for a long chain (and only then touched); its room is kept for the next one.
   thread_local std::unordered_set<const IfcLocalPlacement*> seen;
-  seen.clear();
   for (IfcLocalPlacement* p = this; p;) {
     bool again = false;
     if (chain.size() < kShortChain) {
       again = std::find(chain.begin(), chain.end(), p) != chain.end();
     } else {
-      if (seen.empty()) seen.insert(chain.begin(), chain.end());
+      if (chain.size() == kShortChain) {
+        seen.clear();
+        seen.insert(chain.begin(), chain.end());
+      }
       again = !seen.insert(p).second;
     }
     if (again) {

@@ -104,8 +104,11 @@ TEST_F(Settings, RoundAcceptsOneToTenDigits) {
     auto coordinates = point->init_Coordinates();
     coordinates.push_back(1.23456789);
     coordinates.push_back(-1234.5678901234);
+    coordinates.push_back(-0.0);
     EXPECT_EQ(VNTarquenModel_round(m_model, c.digits), 0);
     EXPECT_NEAR(point->Coordinates()[0], c.expected, 1e-10) << c.digits;
+    // A negative zero is rounded to a positive one, like every other number.
+    EXPECT_EQ(std::signbit(point->Coordinates()[2]), c.digits < 1 || c.digits > 10) << c.digits;
     if (c.digits == 10) {
       EXPECT_NEAR(point->Coordinates()[1], -1234.5678901234, 1e-10);
     }

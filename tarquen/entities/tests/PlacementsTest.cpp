@@ -151,12 +151,15 @@ TEST_F(PlacementItems, PlacementsReferringToEachOtherInACycleAreAnError) {
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_NE(Messages()[0].find("PlacementRelTo"), std::string::npos) << Messages()[0];
   }
-  // A long chain without a cycle reads without exhausting the stack.
+  // A long chain without a cycle reads without exhausting the stack, and again: what one read
+  // met is no repeat for the next.
   ifc2x3::IfcLocalPlacement* top = nullptr;
   for (int i = 0; i < 20000; ++i) top = NewPlacement({1, 0, 0}, top);
-  Transform t;
-  ASSERT_EQ(top->GetTransform(&t, 1.0), 0);
-  EXPECT_EQ(Origin(t).x, 20000.0);
+  for (int read = 0; read < 2; ++read) {
+    Transform t;
+    ASSERT_EQ(top->GetTransform(&t, 1.0), 0) << read;
+    EXPECT_EQ(Origin(t).x, 20000.0);
+  }
 }
 
 // A product's placement can be read (HasPlacementTransform) exactly where its transform can be worked
