@@ -41,7 +41,10 @@ std::string JournalEntry::ToJson() const {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-JournalRecord::JournalRecord(std::string kind) { entry.kind = std::move(kind); }
+JournalRecord::JournalRecord(std::string kind) {
+  entry.kind = std::move(kind);
+  entry.fields.reserve(4);  // most records have a few fields: room taken once
+}
 
 JournalRecord& JournalRecord::Text(std::string key, std::string_view utf8) {
   entry.fields.push_back({std::move(key), std::string(utf8), false, 0});

@@ -73,15 +73,19 @@ bool ParsePlain(std::wstring_view t, GUID* out) {
 
 constexpr char kIfcAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
 
-// The 22 characters of the GlobalId text, into `out`.
+// The 22 characters of the GlobalId text, into `out`: the first byte gives two digits (2 and 6 bits),
+// each three bytes after it four.
 template <class Char>
 void WriteIfc22(const GUID& g, Char* out) {
   const auto b = GuidToBytes(g);
-  unsigned __int128 v = 0;
-  for (std::uint8_t byte : b) v = (v << 8) | byte;
-  for (int i = 21; i >= 0; --i) {
-    out[i] = static_cast<Char>(kIfcAlphabet[static_cast<unsigned>(v & 63)]);
-    v >>= 6;
+  out[0] = static_cast<Char>(kIfcAlphabet[b[0] >> 6]);
+  out[1] = static_cast<Char>(kIfcAlphabet[b[0] & 63]);
+  for (std::size_t i = 1; i < b.size(); i += 3, out += 4) {
+    const unsigned v = unsigned{b[i]} << 16 | unsigned{b[i + 1]} << 8 | b[i + 2];
+    out[2] = static_cast<Char>(kIfcAlphabet[v >> 18]);
+    out[3] = static_cast<Char>(kIfcAlphabet[v >> 12 & 63]);
+    out[4] = static_cast<Char>(kIfcAlphabet[v >> 6 & 63]);
+    out[5] = static_cast<Char>(kIfcAlphabet[v & 63]);
   }
 }
 
@@ -119,6 +123,12 @@ std::wstring GuidToIfc22(const GUID& g) {
 
 std::string GuidToIfc22Utf8(const GUID& g) {
   std::string out(22, '0');
+  WriteIfc22(g, out.data());
+  return out;
+}
+
+Ifc22Chars GuidToIfc22Chars(const GUID& g) {
+  Ifc22Chars out;
   WriteIfc22(g, out.data());
   return out;
 }

@@ -69,12 +69,17 @@ TEST(Guid, IfcTextOfKnownValues) {
       {L"ffffffff-ffff-ffff-ffff-ffffffffffff", L"3$$$$$$$$$$$$$$$$$$$$$"},
       {L"0f2a3b4c-5d6e-4f70-8192-a3b4c5d6e7f8", L"0FAZjCNMvFS86IexJ5rkVu"},
       {L"3c0e5d2a-1b4f-4e6a-9d8c-7b6a5f4e3d2c", L"0y3bqg6qzEQfsCUsfVJZqi"},
+      // Every byte different, so that a byte or digit out of its place shows.
+      {L"00112233-4455-6677-8899-aabbccddeeff", L"004I8pH5LcTuYPghlCtUx$"},
+      {L"fedcba98-7654-3210-0123-456789abcdef", L"3_tBgOTbGo404ZHMU9gytl"},
   };
   for (const auto& c : cases) {
     GUID g;
     ASSERT_TRUE(pw::GuidFromString(c.plain, &g));
     EXPECT_EQ(pw::GuidToIfc22(g), c.ifc) << c.plain;
     EXPECT_EQ(pw::GuidToIfc22Utf8(g), std::string(c.ifc, c.ifc + 22)) << c.plain;
+    const pw::Ifc22Chars chars = pw::GuidToIfc22Chars(g);
+    EXPECT_EQ(std::string(chars.begin(), chars.end()), std::string(c.ifc, c.ifc + 22)) << c.plain;
     GUID back;
     ASSERT_TRUE(pw::Ifc22ToGuid(c.ifc, &back)) << c.ifc;
     EXPECT_EQ(back, g) << c.ifc;

@@ -1124,6 +1124,8 @@ uint64_t Rehome(uint64_t raw, RoseKind k, RoseDesign* to, int depth) {
 
 size_t RoseObject::MoveTo(RoseDesign* target, int depth) {
   if (!target || (flags_ & (kHeader | kUnresolved)) || IsTrashed()) return 0;
+  // Already there: the walk would stop at once (mostly a product made in the design it is added to).
+  if (design() == target && !(flags_ & kDetached)) return 0;
   size_t moved = 0;
   std::unordered_set<RoseObject*> seen;
   std::deque<std::pair<RoseObject*, int>> queue{{this, 0}};

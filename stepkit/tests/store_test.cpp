@@ -1155,6 +1155,11 @@ TEST_F(Store, MoveToCarriesReferencesThroughCycles) {
   EXPECT_EQ(d_->InstanceCount(), 5u);
   for (RoseObject* o : {lp1, lp2, ax, p0}) EXPECT_EQ(o->Design(), d_);
   EXPECT_EQ(other->Design(), src);
+  RoseObject* far = New("IfcLocalPlacement", src);
+  ASSERT_EQ(lp2->PutObject("PlacementRelTo", far), 1);
+  EXPECT_EQ(lp1->MoveTo(d_), 0u);  // already there: the walk stops at once, what it reaches stays
+  EXPECT_EQ(far->Design(), src);
+  lp2->PutObject("PlacementRelTo", lp1);
   EXPECT_EQ(lp1->EntityId(), 2u);  // new numbers of the target
   RoseInterface::Trash(src);
   RoseInterface::EmptyTrash();  // values were copied into the target

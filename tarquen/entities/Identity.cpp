@@ -2,8 +2,10 @@
 // GlobalId rules, lookup by GlobalId, the model's owner history and the
 // material association.
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include <hsa/framework/ids.h>
@@ -35,8 +37,11 @@ std::string GuidText(vnid* id) {
   return wcs2ifc_Encode(text, CP_UTF8);
 }
 
-// The GlobalId text of a GUID, as the host writes an id's GUID (made for most instances written).
-std::string GuidText(const GUID& guid) { return pw::GuidToIfc22Utf8(guid); }
+// Puts the GlobalId text of a GUID, as the host writes an id's GUID (made for most instances written).
+void PutGlobalId(ifc2x3::IfcRoot* entity, const GUID& guid) {
+  const pw::Ifc22Chars text = pw::GuidToIfc22Chars(guid);
+  entity->GlobalId(std::string_view(text.data(), text.size()));
+}
 
 // The model whose next record name gives an entity without ids its GlobalId: none for an entity
 // whose GlobalId is a GUID's (22 characters), or outside an open model.
@@ -50,10 +55,16 @@ VNTarquenModel* RecordModel(const ifc2x3::IfcRoot* entity) {
 // The same sequence of creations in one export gives the same names; a count that fell
 // (instances deleted) never gives a name again. The name is in UTF-8, as GUIDs of names take it.
 // `uncounted`: instances taken as being in the design that are not (yet) there.
-std::string NextRecordName(VNTarquenModel* model, uint64_t uncounted = 0) {
+struct RecordName {
+  char text[32] = "Record ";
+  const char* c_str() const { return text; }
+};
+RecordName NextRecordName(VNTarquenModel* model, uint64_t uncounted = 0) {
   const uint64_t count = std::max(model->design->InstanceCount() + uncounted, model->lastRecordName + 1);
   model->lastRecordName = count;
-  return "Record " + std::to_string(static_cast<long>(count));
+  RecordName name;
+  *std::to_chars(name.text + 7, std::end(name.text) - 1, static_cast<long>(count)).ptr = '\0';
+  return name;
 }
 
 // Host ids of the GUID of the name (UTF-8), kept on the entity, whose GlobalId they become.
@@ -64,7 +75,7 @@ void SetIdsFromName(ifc2x3::IfcRoot* entity, const char* name) {
   hsaVNId_setGuid(hsaVNIdList_getId(ids, 0), &guid);
   hsaVNIdList_free(&entity->m_hostIds);
   entity->m_hostIds = ids;
-  entity->GlobalId(GuidText(guid));
+  PutGlobalId(entity, guid);
 }
 
 RoseDesign* DesignOf(RoseObject* entity) {
@@ -156,7 +167,7 @@ void IfcRoot::InitGlobalIdAndOwner() {
   // Only the GlobalId stays: a record's is made from its name's GUID without a list of ids.
   VNTarquenModel* records = m_hostIds ? nullptr : RecordModel(this);
   if (records)
-    GlobalId(GuidText(SkyrnUtil_GUIDfromName(NextRecordName(records).c_str())));
+    PutGlobalId(this, SkyrnUtil_GUIDfromName(NextRecordName(records).c_str()));
   else
     GetHostIdList();
   hsaVNIdList_free(&m_hostIds);

@@ -65,6 +65,9 @@ bool GuidFromString(std::wstring_view text, GUID* guid);
 std::wstring GuidToIfc22(const GUID& guid);
 // The same text in UTF-8, that is in its ASCII characters.
 std::string GuidToIfc22Utf8(const GUID& guid);
+// The same characters without a string, for a GlobalId made per written instance.
+using Ifc22Chars = std::array<char, 22>;
+Ifc22Chars GuidToIfc22Chars(const GUID& guid);
 bool Ifc22ToGuid(std::wstring_view text, GUID* guid);
 
 }  // namespace pw
