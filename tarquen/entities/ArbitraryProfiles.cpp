@@ -242,18 +242,17 @@ IfcProfileDef* MadeBy(Setter set) {
   return nullptr;
 }
 
-// The polygons a rectangle is looked for in: those of a faceted sheet, moved by `move` when given,
-// colinear points dropped; false unless they are one polygon without holes.
-bool RectanglePolygon(vnbrep* brep, const Transform* move, HostHandle<hsaVNPolyList_free>& polygons) {
+// The polygons a rectangle is looked for in: those of a faceted sheet, colinear points dropped;
+// false unless they are one polygon without holes.
+bool RectanglePolygon(vnbrep* brep, HostHandle<hsaVNPolyList_free>& polygons) {
   if (!hsaVNBrep_isFacetted(brep) || hsaVNBrep_getPolyList(brep, polygons.Out()) != 0) return false;
-  if (move) hsaVNPolyList_transform(polygons, move);
   hsaVNPolyList_deleteColinearPoints(polygons, 1e-7);
   return hsaVNPolyList_getCount(polygons) == 1 && !hsaVNPolyList_hasHolesSingle(polygons);
 }
 
 IfcProfileDef* RectangleFromBrep(vnbrep* brep, double scale) {
   HostHandle<hsaVNPolyList_free> polygons;
-  if (!RectanglePolygon(brep, nullptr, polygons)) return nullptr;
+  if (!RectanglePolygon(brep, polygons)) return nullptr;
   vnpoly* polygon = hsaVNPolyList_getPoly(polygons, 0);
   return MadeBy<ifc2x3::IfcRectangleProfileDef>(
       [&](ifc2x3::IfcRectangleProfileDef* p) { return p->SetFromPoly(polygon, 1e-7, scale); });
@@ -312,9 +311,9 @@ bool ProfileRectangle_ofMovedBreps(vnbreplist* breps, const Transform* toLocal, 
   // A moved copy's polygons are the sheet's polygons moved alike, unless a mirror reverses its loops.
   if (!breps || !toLocal || !out || scale == 0.0 || hsaVNBrepList_getCount(breps) != 1 || toLocal->Determinant() < 0)
     return false;
-  HostHandle<hsaVNPolyList_free> polygons;
-  return RectanglePolygon(hsaVNBrepList_getBrep(breps, 0), toLocal, polygons) &&
-         hsaVNPoly_isRectangle(hsaVNPolyList_getPoly(polygons, 0), 1e-7, &out->x, &out->y, &out->corner) &&
+  // RectanglePolygon's test of the moved sheet, without its copies.
+  return hsaVNBrep_isMovedRectangle(hsaVNBrepList_getBrep(breps, 0), toLocal, 1e-7, 1e-7, &out->x, &out->y,
+                                    &out->corner) &&
          ProfileRectangle_hasSides(out->x, out->y, scale);
 }
 

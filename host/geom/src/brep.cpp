@@ -367,7 +367,7 @@ int CommonType(const vnbreplist* l) {
 }
 
 // Common plane of all faces of the sheets of both lists.
-bool CommonPlane(const std::vector<const vnbreplist*>& lists, double tol, Transform& frame) {
+bool CommonPlane(std::initializer_list<const vnbreplist*> lists, double tol, Transform& frame) {
   bool have = false;
   DVec3d n{};
   DPoint3d o{};
@@ -897,9 +897,18 @@ StatusInt hsaVNBrep_setUserData2(vnbrep* b, uint64_t data) {
 
 uint64_t hsaVNBrep_getUserData2(const vnbrep* b) { return b ? b->userData : 0; }
 
-bool hsaVNBrep_isRectangle(const vnbrep* b, double tol, double* x, double* y, Transform* t) {
-  if (!b || b->faces.size() != 1 || !b->faces[0].holes.empty()) return false;
-  Loop l = CleanLoop(b->faces[0].outer, tol);
+namespace {
+
+// Room of the rectangle tests, kept per thread (CleanLoop keeps a Loop of its own).
+struct RectangleRoom {
+  Loop moved, clean, corners;
+};
+
+}  // namespace
+
+bool hsa::geom::IsRectangleLoop(const Loop& outer, double tol, double* x, double* y, Transform* t) {
+  Loop& l = ThreadScratch<RectangleRoom>().corners;
+  CleanLoop(outer, tol, l);
   if (l.size() != 4) return false;
   DVec3d n = AreaVector(l);
   if (n.Normalize() == 0) return false;
@@ -916,6 +925,26 @@ bool hsaVNBrep_isRectangle(const vnbrep* b, double tol, double* x, double* y, Tr
     t->InitFromOriginAndVectors(l[0], ex, yy, n);
   }
   return true;
+}
+
+bool hsaVNBrep_isRectangle(const vnbrep* b, double tol, double* x, double* y, Transform* t) {
+  if (!b || b->faces.size() != 1 || !b->faces[0].holes.empty()) return false;
+  return IsRectangleLoop(b->faces[0].outer, tol, x, y, t);
+}
+
+bool hsaVNBrep_isMovedRectangle(const vnbrep* b, const Transform* move, double clean, double tol, double* x, double* y,
+                                Transform* t) {
+  if (!b || ExactOf(*b) || b->faces.size() != 1 || !b->faces[0].holes.empty() || !(clean >= 0)) return false;
+  RectangleRoom& room = ThreadScratch<RectangleRoom>();
+  const Loop* outer = &b->faces[0].outer;
+  if (move) {
+    room.moved.clear();
+    room.moved.reserve(outer->size());
+    for (const DPoint3d& p : *outer) room.moved.push_back(move->Multiply(p));
+    outer = &room.moved;
+  }
+  CleanLoop(*outer, clean, room.clean);
+  return IsRectangleLoop(room.clean, tol, x, y, t);
 }
 
 // --- sewing, thickening, comparisons ---

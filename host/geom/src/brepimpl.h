@@ -2,6 +2,7 @@
 // Internal form of the host's bodies.
 #include <hsa/geom/brep.h>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -118,8 +119,11 @@ inline constexpr double kStandInDeflection = 1e-3;
 occt::Operand OperandOf(const vnbreplist& l);  // the solids as kernel operands
 int CommonType(const vnbreplist* l);           // 0 mixed or empty
 // The common plane of every face of the lists' sheets, as a plane frame.
-bool CommonPlane(const std::vector<const vnbreplist*>& lists, double tol, Transform& frame);
+bool CommonPlane(std::initializer_list<const vnbreplist*> lists, double tol, Transform& frame);
 std::vector<Face> AllFaces(const vnbreplist& l);
+// Whether the loop, cleaned with `tol`, has four corners at right angles: sides and the frame at
+// its first corner (hsaVNBrep_isRectangle of a sheet with that one loop).
+bool IsRectangleLoop(const Loop& outer, double tol, double* x, double* y, Transform* t);
 vnbreplist* SheetsOf(std::vector<Face> faces);  // one single-face sheet per face
 // The exact arc of a B-rep when it still describes its single loop; null otherwise.
 const ArcCurve* ExactArc(const vnbrep& b);

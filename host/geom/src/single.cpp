@@ -182,9 +182,6 @@ bool hsaVNPolyList_selfIntersects(const vnpolylist* list) {
 }
 
 bool hsaVNPoly_isRectangle(const vnpoly* p, double tolerance, double* x, double* y, Transform* t) {
-  if (!p) return false;
-  vnbrep b;
-  b.type = 2;
-  b.faces.push_back(p->face);
-  return hsaVNBrep_isRectangle(&b, tolerance, x, y, t);
+  if (!p || !p->face.holes.empty()) return false;
+  return IsRectangleLoop(p->face.outer, tolerance, x, y, t);
 }

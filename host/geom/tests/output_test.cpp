@@ -5,6 +5,7 @@
 #include <hsa/geom/brep.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -877,6 +878,68 @@ TEST(PolygonOps, SelfIntersectionRectanglesScalingOrientationAndSweeps) {
   EXPECT_DOUBLE_EQ(hsaVNPoly_getArea(hsaVNPolyList_getPoly(swept, 0)), 15);
   EXPECT_DOUBLE_EQ(hsaVNPoly_getArea(hsaVNPolyList_getPoly(swept, 1)), 20);
   hsaVNPolyList_free(&swept);
+}
+
+TEST(PolygonOps, AMovedRectangleIsThatOfTheMovedCleanedPolygon) {
+  // The polygon route: the sheet's polygons, moved, colinear points dropped, then the test.
+  auto viaPolygons = [](const vnbrep* b, const Transform* move, double& x, double& y, Transform& t) {
+    vnpolylist* raw = nullptr;
+    if (!hsaVNBrep_isFacetted(b) || hsaVNBrep_getPolyList(b, &raw) != 0) return false;
+    Polys polygons(raw);
+    if (move) hsaVNPolyList_transform(polygons.get(), move);
+    hsaVNPolyList_deleteColinearPoints(polygons.get(), 1e-7);
+    return hsaVNPolyList_getCount(polygons.get()) == 1 && !hsaVNPolyList_hasHolesSingle(polygons.get()) &&
+           hsaVNPoly_isRectangle(hsaVNPolyList_getPoly(polygons.get(), 0), 1e-7, &x, &y, &t);
+  };
+  auto sheet = [](std::vector<DPoint3d> outer) {
+    vnpolylist* pl = nullptr;
+    EXPECT_EQ(hsaVNPolyList_construct(&pl, outer.data(), static_cast<int>(outer.size())), 0);
+    vnbreplist* l = nullptr;
+    EXPECT_EQ(hsaVNBrepList_constructFromPolyList(&l, &pl), 0);
+    return List(l);
+  };
+  Transform turned = At(1234.5, -77.25, 3000);
+  const double c = std::cos(0.7), s = std::sin(0.7);
+  turned.form3d[0][0] = c, turned.form3d[0][1] = -s, turned.form3d[1][0] = s, turned.form3d[1][1] = c;
+  Transform tilted = Transform::Identity();  // the wall's profile frame: its sheet stands upright
+  tilted.form3d[1][1] = 0, tilted.form3d[1][2] = -1, tilted.form3d[2][1] = 1, tilted.form3d[2][2] = 0;
+  const Transform mirror = At(10, 20, 0, -1);
+  vnbreplist* circle = nullptr;
+  ASSERT_EQ(hsaVNBrepList_constructCircle(&circle, 1000), 0);
+  const struct {
+    const char* name;
+    List sheet;
+    bool rectangle;
+  } cases[] = {
+      {"wall base", sheet({{0, 0, 0}, {6000.1, 0, 0}, {6000.1, 250.3, 0}, {0, 250.3, 0}}), true},
+      {"points on its sides", sheet({{0, 0, 0}, {3000, 0, 0}, {6000, 0, 0}, {6000, 250, 0}, {0, 250, 0}}), true},
+      {"repeated corner", sheet({{0, 0, 0}, {6000, 0, 0}, {6000, 0, 1e-9}, {6000, 250, 0}, {0, 250, 0}}), true},
+      {"just off its side",
+       sheet({{0, 0, 0}, {3000, 0, 0}, {3000.1, 0.01, 0}, {6000, 0, 0}, {6000, 250, 0}, {0, 250, 0}}), false},
+      {"trapezoid", sheet({{0, 0, 0}, {6000, 0, 0}, {5900, 250, 0}, {100, 250, 0}}), false},
+      {"with a hole", SquareWithHole(), false},
+      {"circle", List(circle), false},
+  };
+  const Transform* const moves[] = {nullptr, &turned, &tilted, &mirror};
+  for (const auto& k : cases) {
+    for (const Transform* move : moves) {
+      SCOPED_TRACE(std::string(k.name) + (move == &turned   ? " turned"
+                                          : move == &tilted ? " tilted"
+                                          : move            ? " mirrored"
+                                                            : ""));
+      const vnbrep* b = hsaVNBrepList_getBrep(k.sheet.get(), 0);
+      double x0 = -1, y0 = -1, x1 = -2, y1 = -2;
+      Transform t0 = At(-1, -1, -1), t1 = At(-2, -2, -2);
+      const bool expected = viaPolygons(b, move, x0, y0, t0);
+      EXPECT_EQ(expected, k.rectangle);
+      ASSERT_EQ(hsaVNBrep_isMovedRectangle(b, move, 1e-7, 1e-7, &x1, &y1, &t1), expected);
+      if (!expected) continue;
+      EXPECT_EQ(std::memcmp(&x0, &x1, sizeof x0), 0);
+      EXPECT_EQ(std::memcmp(&y0, &y1, sizeof y0), 0);
+      EXPECT_EQ(std::memcmp(&t0, &t1, sizeof t0), 0);
+    }
+  }
+  EXPECT_FALSE(hsaVNBrep_isMovedRectangle(nullptr, &turned, 1e-7, 1e-7, nullptr, nullptr, nullptr));
 }
 
 }  // namespace

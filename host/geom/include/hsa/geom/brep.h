@@ -94,6 +94,10 @@ HSA_HOST_API StatusInt hsaVNBrep_setUserData2(vnbrep* b, uint64_t data);
 HSA_HOST_API uint64_t hsaVNBrep_getUserData2(const vnbrep* b);
 // One planar loop of four corners with right angles: sides and the frame at the first corner.
 HSA_HOST_API bool hsaVNBrep_isRectangle(const vnbrep* b, double tolerance, double* x, double* y, Transform* t);
+// hsaVNPoly_isRectangle of the sheet's one polygon (no holes) moved by `move` (none: as it is) and
+// cleaned with hsaVNPolyList_deleteColinearPoints(`clean`) first, bit for bit, without the copies.
+HSA_HOST_API bool hsaVNBrep_isMovedRectangle(const vnbrep* b, const Transform* move, double clean, double tolerance,
+                                             double* x, double* y, Transform* t);
 
 // Polygon lists.
 HSA_HOST_API StatusInt hsaVNPolyList_construct(vnpolylist** out, const DPoint3d* points, int n);
