@@ -1,6 +1,7 @@
 #include "engine/RepresentationContexts.h"
 
 #include <cstring>
+#include <string_view>
 
 #include <zephrin/VnHelper.h>
 
@@ -60,7 +61,8 @@ void RepresentationContexts::EnsureModelContext() {
 ifc2x3::IfcRepresentationContext* RepresentationContexts::GetSubContext(const char* identifier) {
   EnsureModelContext();
   if (!m_modelContext) return nullptr;
-  const std::string key = identifier ? identifier : "";
+  const char* text = identifier ? identifier : "";
+  const std::string_view key = text;
   if (const auto it = m_subContexts.find(key); it != m_subContexts.end()) return it->second;
   auto* sub = ifc2x3::IfcGeometricRepresentationSubContext::Create(m_design);
   if (!sub) return nullptr;
@@ -69,7 +71,7 @@ ifc2x3::IfcRepresentationContext* RepresentationContexts::GetSubContext(const ch
   if (const char* type = m_modelContext->ContextType()) sub->ContextType(type);
   sub->Precision(m_modelContext->Precision());
   sub->TargetScale(1.0);
-  sub->TargetView(static_cast<ifc2x3::IfcGeometricProjectionEnum>(TargetViewFor(key.c_str())));
+  sub->TargetView(static_cast<ifc2x3::IfcGeometricProjectionEnum>(TargetViewFor(text)));
   m_subContexts.emplace(key, sub);
   return sub;
 }

@@ -3,6 +3,7 @@
 // it. The instances are the design's; the map is this object's.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -40,5 +41,5 @@ class RepresentationContexts {
   VNTarquenModel* m_model;
   RoseDesign* m_design = nullptr;  // of the contexts held
   ifc2x3::IfcGeometricRepresentationContext* m_modelContext = nullptr;
-  std::map<std::string, ifc2x3::IfcGeometricRepresentationSubContext*> m_subContexts;
+  std::map<std::string, ifc2x3::IfcGeometricRepresentationSubContext*, std::less<>> m_subContexts;
 };
