@@ -295,11 +295,50 @@ StatusInt ArcMass(const vnbrep& b, const ArcCurve& a, double& first, double& sec
   return occt::ExactMass(*shape, first, second, c) == 0 ? 0 : HSA_ERROR;
 }
 
+// The last one-face sheet measured on this thread and its measure: the openings of copied elements
+// measure the same tool again and again. Known by the bits of its range and loops, so the measure
+// is the one worked out.
+struct LastSheetMass {
+  Loop outer;
+  std::vector<Loop> holes;
+  DRange3d own;
+  MassProps mp;
+  bool set = false;
+};
+constexpr size_t kKeptSheetPoints = 64;
+
+bool SameBits(const Loop& a, const Loop& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+}
+
+bool IsLastSheet(const LastSheetMass& last, const Face& f, const DRange3d& own) {
+  return last.set && std::memcmp(&last.own, &own, sizeof own) == 0 && SameBits(last.outer, f.outer) &&
+         last.holes.size() == f.holes.size() &&
+         std::equal(f.holes.begin(), f.holes.end(), last.holes.begin(), SameBits);
+}
+
 // A solid's (1) or sheet's (2) polygons measured within the tolerance of their range `own`.
 StatusInt PolygonalMass(const std::vector<Face>& faces, int type, const DRange3d& own, double& first, double& second,
                         DPoint3d& c, double& weight) {
   MassProps mp;
-  if (!FaceMassProps(faces, mp, Tolerance(own))) return HSA_ERROR;
+  size_t points = 0;
+  if (type == 2 && faces.size() == 1) {
+    points = faces[0].outer.size();
+    for (const Loop& h : faces[0].holes) points += h.size();
+  }
+  LastSheetMass* last = points > 0 && points <= kKeptSheetPoints ? &ThreadScratch<LastSheetMass>() : nullptr;
+  if (last && IsLastSheet(*last, faces[0], own)) {
+    mp = last->mp;
+  } else {
+    if (!FaceMassProps(faces, mp, Tolerance(own))) return HSA_ERROR;
+    if (last) {
+      last->outer = faces[0].outer;
+      last->holes = faces[0].holes;
+      last->own = own;
+      last->mp = mp;
+      last->set = true;
+    }
+  }
   if (type == 1) {
     first = mp.volume;
     second = mp.area;

@@ -120,6 +120,55 @@ TEST(GeomMass, MassPropertiesWithTheRangeAreBothAskedApart) {
   }
 }
 
+// A sheet measured again answers what measuring it alone on a new thread answers, bit for bit,
+// whatever was measured before: the same sheet, one moved by the last bit of one coordinate, with a
+// hole, with another hole, a far sheet, two notched sheets of one range, a triangle, a flat one (no
+// measure), in either order.
+TEST(GeomMass, SheetsMeasuredAgainAsOnANewThread) {
+  const double off = std::nextafter(10.0, 11.0);
+  std::vector<List> sheets;
+  sheets.push_back(Square(0, 0, 10, 4));
+  sheets.push_back(Square(0, 0, off, 4));
+  sheets.push_back(Square(0, 0, 10, 4, {Rect(1, 1, 3, 3)}));
+  sheets.push_back(Square(0, 0, 10, 4, {Rect(1, 1, 3, 2)}));
+  sheets.push_back(Square(1e6, 2e6, 1e6 + 900, 2e6 + 2100));
+  const std::vector<std::vector<DPoint3d>> polygons = {{{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {5, 3, 0}, {0, 4, 0}},
+                                                       {{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {5, 2, 0}, {0, 4, 0}},
+                                                       {{0, 0, 0}, {10, 0, 0}, {0, 4, 0}},
+                                                       {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}};
+  for (const auto& points : polygons) {
+    vnpolylist* pl = nullptr;
+    ASSERT_EQ(0, hsaVNPolyList_construct(&pl, points.data(), static_cast<int>(points.size())));
+    vnbreplist* l = nullptr;
+    ASSERT_EQ(0, hsaVNBrepList_constructFromPolyList(&l, &pl));
+    sheets.emplace_back(l);
+  }
+  struct Measure {
+    StatusInt status = -7;
+    double first = 0, second = 0;
+    DPoint3d centroid{};
+    bool operator==(const Measure& o) const {
+      return status == o.status && std::memcmp(&first, &o.first, sizeof first) == 0 &&
+             std::memcmp(&second, &o.second, sizeof second) == 0 &&
+             std::memcmp(&centroid, &o.centroid, sizeof centroid) == 0;
+    }
+  };
+  const auto measure = [](const vnbreplist* l) {
+    Measure m;
+    m.status = hsaVNBrepList_getMassProperties(l, &m.first, &m.second, &m.centroid);
+    return m;
+  };
+  std::vector<Measure> alone(sheets.size());
+  for (size_t i = 0; i < sheets.size(); ++i) std::thread([&, i] { alone[i] = measure(sheets[i].get()); }).join();
+  EXPECT_NE(alone.back().status, 0);
+  for (bool backward : {false, true})
+    for (size_t k = 0; k < sheets.size(); ++k) {
+      const size_t i = backward ? sheets.size() - 1 - k : k;
+      for (int again = 0; again < 2; ++again)
+        EXPECT_TRUE(measure(sheets[i].get()) == alone[i]) << i << (backward ? " backward" : " forward") << again;
+    }
+}
+
 // Solids measured where they are answer the volume and range of their list of polygonal B-reps,
 // bit for bit: a box, a far box, a holed prism, two solids, an open one, a box led by a face of no
 // area, and solids that have no volume to give (none, a solid of no faces, one of degenerate faces,
