@@ -27,7 +27,7 @@ constexpr double kCellOffset = 0.381966;
 
 }  // namespace
 
-size_t PointCache::CellHash::operator()(const Cell& c) const {
+size_t PointCache::CellHash(const Cell& c) {
   uint64_t h = 1469598103934665603ull;
   for (int64_t v : c) {
     h ^= static_cast<uint64_t>(v);
@@ -69,7 +69,8 @@ inline void PointCache::Consider(const Entry& entry, const double key[3], double
     if (!(d <= tolerance)) return;
     distance = std::max(distance, d);
   }
-  if (!best || distance < bestDistance || (distance == bestDistance && entry.order < best->order)) {
+  // Entries lie in the order entered, so the address tells which came first.
+  if (!best || distance < bestDistance || (distance == bestDistance && &entry < best)) {
     best = &entry;
     bestDistance = distance;
   }
@@ -83,7 +84,8 @@ RoseObject* PointCache::Find(const double key[3]) const {
   const Entry* best = nullptr;
   double bestDistance = 0.0;
   Cell cell;
-  if (!CellOf(key, cell)) return nullptr;  // a key that is not finite matches nothing
+  // A key that is not finite matches nothing, nor does any key in an empty cache.
+  if (!CellOf(key, cell) || m_slots.empty()) return nullptr;
   // Per component the cells to look at: the own one, and a neighbour when the
   // key lies within a tolerance of that side (both when it lies in a last cell).
   constexpr double reach = 1.0 / kCellInTolerances;
@@ -99,9 +101,8 @@ RoseObject* PointCache::Find(const double key[3]) const {
   for (int64_t x = low[0]; x <= high[0]; ++x)
     for (int64_t y = low[1]; y <= high[1]; ++y)
       for (int64_t z = low[2]; z <= high[2]; ++z) {
-        const auto it = m_cells.find(Cell{x, y, z});
-        if (it == m_cells.end()) continue;
-        for (const Entry& entry : it->second) Consider(entry, key, m_tolerance, best, bestDistance);
+        for (uint32_t e = m_slots[SlotOf(Cell{x, y, z})].last; e != kNone; e = m_entries[e].before)
+          Consider(m_entries[e], key, m_tolerance, best, bestDistance);
       }
   if (best && bestDistance == 0.0) recent = Recent{bits, best->instance};
   return best ? best->instance : nullptr;
@@ -111,11 +112,33 @@ void PointCache::Insert(const double key[3], RoseObject* instance) {
   Cell cell;
   // Keys that are not finite are never found again, so they are not kept.
   if (!instance || !CellOf(key, cell)) return;
-  m_cells[cell].push_back(Entry{{key[0], key[1], key[2]}, instance, m_count++});
+  if ((m_cells + 1) * 2 > m_slots.size()) Grow();
+  Slot& slot = m_slots[SlotOf(cell)];
+  if (slot.last == kNone) {
+    slot.cell = cell;
+    ++m_cells;
+  }
+  m_entries.push_back(Entry{{key[0], key[1], key[2]}, instance, slot.last});
+  slot.last = static_cast<uint32_t>(m_entries.size() - 1);
+}
+
+size_t PointCache::SlotOf(const Cell& cell) const {
+  const size_t mask = m_slots.size() - 1;
+  size_t i = CellHash(cell) & mask;
+  while (m_slots[i].last != kNone && m_slots[i].cell != cell) i = (i + 1) & mask;
+  return i;
+}
+
+void PointCache::Grow() {
+  std::vector<Slot> old(std::max<size_t>(16, m_slots.size() * 2), Slot{{}, kNone});
+  old.swap(m_slots);
+  for (const Slot& slot : old)
+    if (slot.last != kNone) m_slots[SlotOf(slot.cell)] = slot;
 }
 
 void PointCache::Clear() {
-  m_cells.clear();
-  m_count = 0;
+  m_entries.clear();
+  std::fill(m_slots.begin(), m_slots.end(), Slot{{}, kNone});
+  m_cells = 0;
   m_recent = {};
 }

@@ -12,7 +12,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class RoseObject;
@@ -24,19 +23,29 @@ class PointCache {
   RoseObject* Find(const double key[3]) const;
   void Insert(const double key[3], RoseObject* instance);
   void Clear();
-  size_t Size() const { return m_count; }
+  size_t Size() const { return m_entries.size(); }
   double Tolerance() const { return m_tolerance; }
 
  private:
+  // Entries in the order entered (that order breaks ties), each linked to the one entered before
+  // it in its cell.
   struct Entry {
     std::array<double, 3> key;
     RoseObject* instance;
-    uint64_t order;
+    uint32_t before;  // kNone for the cell's first
   };
   using Cell = std::array<int64_t, 3>;
-  struct CellHash {
-    size_t operator()(const Cell& c) const;
+  // A cell and its last entry; open addressing, so entering a key allocates nothing while the
+  // table has room.
+  struct Slot {
+    Cell cell;
+    uint32_t last;  // kNone for an empty slot
   };
+  static constexpr uint32_t kNone = UINT32_MAX;
+  static size_t CellHash(const Cell& c);
+  // The slot of the cell, or the empty one where it would go.
+  size_t SlotOf(const Cell& cell) const;
+  void Grow();
   // A component in cells, counted from the grid's first side.
   double Quotient(double component) const;
   // False for a key with a component that is not finite.
@@ -52,7 +61,8 @@ class PointCache {
 
   double m_tolerance;
   double m_width;
-  std::unordered_map<Cell, std::vector<Entry>, CellHash> m_cells;
-  uint64_t m_count = 0;
+  std::vector<Entry> m_entries;
+  std::vector<Slot> m_slots;  // a power of two long, at most half of them used
+  size_t m_cells = 0;
   mutable std::array<Recent, kRecent> m_recent{};
 };
