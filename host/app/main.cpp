@@ -81,12 +81,13 @@ bool ReadCfgFile(const std::string& path, std::vector<std::pair<std::string, std
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
-  // Blocks up to 32 MiB from the heap from the start, and the heap kept up to twice that: the C
-  // library raises its thresholds so only after it frees a first mapped block. The design file,
-  // read whole, would otherwise be mapped on its own, faulted in page by page and unmapped, and the
-  // export fault as many fresh heap pages again right after.
+  // Blocks up to 32 MiB come from the heap from the start (the C library maps those over 128 KiB on
+  // their own until it frees a first one): the design file, read whole, would otherwise be mapped,
+  // faulted in page by page and unmapped after the load, and the export fault as many fresh heap
+  // pages again. Up to 4 MiB free at the top of the heap is kept rather than given back and faulted
+  // in again: an export frees and takes such amounts over and over.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 4 << 20);
 #endif
   Options o;
   for (int i = 1; i < argc; ++i) {
