@@ -61,10 +61,7 @@ class Reader {
   // slot; an object or array is made at its end in one allocation of its exact size (it keeps no
   // room to grow), its members and items moved in from their slots. A slot above the top holds
   // null (what a value leaves when moved), so that a new value is made there without freeing.
-  struct Item {
-    const std::string* name = nullptr;  // a member's
-    ojson value;
-  };
+  using Item = ElementMember;  // the name is a member's
   size_t Push() {
     if (m_top == m_room) {
       m_stack.emplace_back();
@@ -117,13 +114,24 @@ class Reader {
   // Objects and arrays are read apart from Value, so that a number or a text is read without the
   // registers and stack the containers' reading needs.
   [[gnu::noinline]] bool Object(At at, size_t k) {
+    const size_t base = m_top;
+    if (!Members(at)) return false;
+    auto& members = *Make(k, ojson::value_t::object).get_ptr<ojson::object_t*>();
+    if (m_top == base) return true;
+    members.reserve(m_top - base);
+    for (size_t n = base; n < m_top; ++n) members.emplace_back(SharedName{*m_stack[n].name}, std::move(Slot(n)));
+    m_top = base;
+    return true;
+  }
+
+  // At '{': the object's members read into slots from m_top up.
+  bool Members(At at) {
     if (++m_depth > m_maxDepth) return false;
     ++m_p;
     Ws();
     if (*m_p == '}') {
       ++m_p;
       --m_depth;
-      Make(k, ojson::value_t::object);
       return true;
     }
     const size_t base = m_top;
@@ -156,13 +164,8 @@ class Reader {
       m_stack[member].name = key;
       bool more = false;
       if (!(inner == At::Other ? Nested(member) : Value(inner, member)) || !After('}', more)) return false;
-      if (!more) break;
+      if (!more) return true;
     }
-    auto& members = *Make(k, ojson::value_t::object).get_ptr<ojson::object_t*>();
-    members.reserve(m_top - base);
-    for (size_t n = base; n < m_top; ++n) members.emplace_back(SharedName{*m_stack[n].name}, std::move(Slot(n)));
-    m_top = base;
-    return true;
   }
 
   [[gnu::noinline]] bool Array(At at, size_t k) {
@@ -178,23 +181,43 @@ class Reader {
     }
     const size_t base = m_top;
     if (at == At::Other) {
-      // Nearly every array: the loop without the asking which array it is.
+      // Nearly every array, most of them a few numbers (points, directions, matrices): those are
+      // read into room on the stack and made the array at once, without slots. At the first item
+      // that is no number, or past that room, they go to slots and the array is read as any other.
+      constexpr size_t kHeld = 16;
+      alignas(ojson) unsigned char room[kHeld * sizeof(ojson)];
+      auto* held = reinterpret_cast<ojson*>(room);  // numbers: nothing to free when given up
+      size_t n = 0;
+      for (;;) {
+        if (n == kHeld || !(Is(*m_p, kDigit) || *m_p == '-')) break;
+        if (!Number([&](auto value) { new (held + n) ojson(value); })) return false;
+        ++n;
+        bool more = false;
+        if (!After(']', more)) return false;
+        if (!more) {
+          auto& items = *Make(k, ojson::value_t::array).get_ptr<ojson::array_t*>();
+          items.reserve(n);
+          for (size_t i = 0; i < n; ++i) items.emplace_back(std::move(held[i]));
+          return true;
+        }
+        Ws();
+      }
+      for (size_t i = 0; i < n; ++i) Make(Push(), std::move(held[i]));
       for (bool more = true; more;)
         if (!Nested(Push()) || !After(']', more)) return false;
       return Close(k, base);
     }
     for (size_t n = 0;; ++n) {
-      const size_t item = Push();
       if (at == At::Elements) {
-        // Each element goes to the loader, which moves its payload out; the model keeps none.
-        if (!Value(At::Other, item)) return false;
-        m_sink.TakeElement(model, n, Slot(item));
-        // What the payload did not take goes member by member: the library frees an object's
-        // members through a heap-allocated stack of its own.
-        if (auto* members = Slot(item).get_ptr<ojson::object_t*>()) members->clear();
-        Slot(item) = nullptr;
-        m_top = item;
+        // Each element goes to the loader as its members, which moves its payload out of them; the
+        // model keeps none. An element that is no object is refused the library's way.
+        const size_t first = m_top;
+        Ws();
+        if (*m_p != '{' || !Members(At::Other)) return false;
+        m_sink.TakeElement(model, n, std::span(m_stack.data() + first, m_top - first));
+        Release(first);
       } else {
+        const size_t item = Push();
         if (at == At::Models) m_model = n;
         if (!Value(at == At::Models ? At::Model : At::Other, item)) return false;
       }
@@ -203,6 +226,18 @@ class Reader {
       if (!more) break;
     }
     return Close(k, base);
+  }
+
+  // The slots from `base` up made null again, what they hold freed (a number holds nothing).
+  void Release(size_t base) {
+    for (size_t n = base; n < m_top; ++n) {
+      ojson& value = Slot(n);
+      if (value.is_structured() || value.is_string())
+        value = nullptr;
+      else
+        new (&value) ojson();
+    }
+    m_top = base;
   }
 
   // The array of the items from `base` up, made in slot `k`.
@@ -226,6 +261,11 @@ class Reader {
   // Numbers as the library reads them: an integer that fits is kept as one (unsigned without a
   // sign), every other number is a double.
   bool Number(size_t k) {
+    return Number([&](auto value) { Make(k, value); });
+  }
+  // The number at m_p handed to `put` as the value it is (uint64_t, int64_t or double).
+  template <class Put>
+  bool Number(Put&& put) {
     const char* start = m_p;
     const bool negative = *m_p == '-';
     if (negative) ++m_p;
@@ -261,12 +301,12 @@ class Reader {
       }
       if (fits) {
         if (!negative) {
-          Make(k, magnitude);
+          put(magnitude);
           return true;
         }
         constexpr uint64_t kMostNegative = uint64_t{1} << 63;
         if (magnitude <= kMostNegative) {
-          Make(k, static_cast<int64_t>(magnitude == kMostNegative ? INT64_MIN : -static_cast<int64_t>(magnitude)));
+          put(static_cast<int64_t>(magnitude == kMostNegative ? INT64_MIN : -static_cast<int64_t>(magnitude)));
           return true;
         }
       }
@@ -275,7 +315,7 @@ class Reader {
     double value = 0;
     auto [end, ec] = std::from_chars(start, m_p, value);
     if (ec != std::errc() || end != m_p || !std::isfinite(value)) return false;
-    Make(k, value);
+    put(value);
     return true;
   }
 

@@ -199,15 +199,24 @@ consteval size_t PayloadKey(std::string_view key) {
   throw "not one of kPayloadKeys";
 }
 
+// An element's members, as an object holds them or as the reader hands them over.
+using ObjectMember = ojson::object_t::value_type;
+const std::string& NameOf(const ObjectMember& m) { return m.first; }
+const std::string& NameOf(const ElementMember& m) { return *m.name; }
+ojson& ValueOf(ObjectMember& m) { return m.second; }
+ojson& ValueOf(ElementMember& m) { return m.value; }
+
 // An element's values by key number, found in one pass over its keys (an object's keys are distinct).
 class ElementValues {
  public:
   // Refuses the first key that no element holds.
-  ElementValues(ojson& e, const Place& p, KeyNumbers& numbers) {
-    for (auto& member : e.get_ref<ojson::object_t&>()) {
-      const size_t key = numbers(member.first);
-      if (key == kElementKeyCount) Fail(Sub(p, member.first), "unknown key");
-      m_at[key] = &member.second;
+  template <class Members>
+  ElementValues(Members& members, const Place& p, KeyNumbers& numbers) {
+    for (auto& member : members) {
+      const std::string& name = NameOf(member);
+      const size_t key = numbers(name);
+      if (key == kElementKeyCount) Fail(Sub(p, name), "unknown key");
+      m_at[key] = &ValueOf(member);
       m_order[m_count++] = static_cast<uint8_t>(key);
       m_held[key] = true;
     }
@@ -312,7 +321,7 @@ struct Loader : ElementSink {
     return &keys;
   }
 
-  void TakeElement(size_t model, size_t index, ojson& e) override {
+  void TakeElement(size_t model, size_t index, std::span<ElementMember> e) override {
     if (elementFailure) return;
     while (streamed.size() <= model) {
       auto m = std::make_unique<Model>();
@@ -331,9 +340,11 @@ struct Loader : ElementSink {
     }
   }
 
-  // A top-level element, kept in its model in file order.
-  void TopElement(ojson& e, const Place& p, Model& m, uint32_t& lastPos) {
-    KCElementDescr* d = Element(e, p, m, true, lastPos);
+  // A top-level element, kept in its model in file order: an object, or the members the reader
+  // hands over.
+  template <class Element>
+  void TopElement(Element& e, const Place& p, Model& m, uint32_t& lastPos) {
+    KCElementDescr* d = this->Element(e, p, m, true, lastPos);
     auto ref = std::make_unique<ElementRefBase>();
     ref->model = &m;
     ref->pos = d->filePos;
@@ -408,7 +419,11 @@ struct Loader : ElementSink {
 
   KCElementDescr* Element(ojson& e, const Place& p, Model& m, bool topLevel, uint32_t& lastPos) {
     ExpectObject(e, p);
-    const ElementValues v(e, p, keyNumbers);
+    return Element(e.get_ref<ojson::object_t&>(), p, m, topLevel, lastPos);
+  }
+  template <class Members>
+  KCElementDescr* Element(Members& members, const Place& p, Model& m, bool topLevel, uint32_t& lastPos) {
+    const ElementValues v(members, p, keyNumbers);
     if (!v[ElementKey("type")]) Fail(p, "needs a type");
     const int type = static_cast<int>(Int(*v[ElementKey("type")], Sub(p, "type"), 1, 65535));
     const KeySet* refused = RefusedKeys(type);
@@ -511,9 +526,9 @@ struct Loader : ElementSink {
     auto& payload = Data(d).get_ref<ojson::object_t&>();
     payload.reserve(
         static_cast<size_t>(std::count_if(v.begin(), v.end(), [](size_t key) { return key > kComponentsKey; })));
-    auto member = e.get_ref<ojson::object_t&>().begin();
+    auto member = members.begin();
     for (const size_t key : v) {
-      if (key > kComponentsKey) payload.push_back(std::move(*member));
+      if (key > kComponentsKey) payload.emplace_back(SharedName{NameOf(*member)}, std::move(ValueOf(*member)));
       ++member;
     }
     if (payload.empty()) {

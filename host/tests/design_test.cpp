@@ -1,4 +1,5 @@
 #include <hsa/core/cfg.h>
+#include <hsa/core/internal/elements.h>
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/labels.h>
@@ -6,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <hsa/design/schema.h>
 #include "helpers.h"
@@ -96,6 +98,8 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
       {"no models", R"({"format": "hsa-design/1"})", "(document): needs \"models\""},
       {"wrong kind", Design(R"({"id": 1, "type": 3, "vertices": [[0, 0, 0], [1, "x", 0]]})"),
        "models[0].elements[0].vertices[1][1]: must be a number"},
+      {"an element that is no object", Design(R"({"id": 1, "type": 37}, [{"id": 2, "type": 37}])"),
+       "models[0].elements[1]: must be an object"},
       {"duplicate id", Design(R"({"id": 1, "type": 37}, {"id": 1, "type": 37})"),
        "models[0].elements[1].id: duplicate element id 1"},
       {"duplicate id among many", Design(manyIds), "models[0].elements[200].id: duplicate element id 21474836481"},
@@ -271,6 +275,55 @@ TEST_F(DesignTest, AnEscapedBackslashBeforeU0000Loads) {
   wchar_t name[16];
   ASSERT_EQ(hsaModelRef_getModelName(hsaModelRef_getActive(), name, 16), HSA_SUCCESS);
   EXPECT_EQ(std::wstring(name), L"a\\u0000b");
+}
+
+// Arrays of numbers are read apart from other values. Each reads as the library reads it: a file
+// holding a number below the least double is read the library's way, as a whole.
+TEST_F(DesignTest, ArraysReadAsTheLibraryReadsThem) {
+  const auto numbers = [](int n) {
+    std::string list;
+    for (int k = 1; k <= n; ++k) {
+      if (k > 1) list += ", ";
+      list += std::to_string(k * 1000 + k);
+    }
+    return "[" + list + "]";
+  };
+  const std::string cases[] = {
+      "[0, -0, 7, -7, 18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809]",
+      "[0.5, -2.5E-3, 1e3, 1E+2, 123456789012345678901, 4.9e-324]",
+      numbers(16),
+      numbers(17),
+      "[1, 2, \"x\", 3]",
+      "[1, [2, 3], 4]",
+      "[1, {\"a\": [2]}, -3]",
+      "[[1, 2, 3], [4.5, -5, 6]]",
+      "[1, true, null, false]",
+      "[ 1 ,2\n,\t3 ]",
+      "[]",
+  };
+  // The kind of each value, unsigned and signed integers apart.
+  const std::function<std::string(const hsa::core::ojson&)> kinds = [&](const hsa::core::ojson& j) {
+    std::string out = std::to_string(static_cast<int>(j.type()));
+    if (j.is_structured())
+      for (const auto& item : j) out.append(1, '(').append(kinds(item)).append(1, ')');
+    return out + j.dump();
+  };
+  const auto knots = [&](const std::string& design) {
+    std::string error;
+    EXPECT_TRUE(S().LoadDesignText(design, "a.plx", &error)) << error;
+    KCElementDescr* d = nullptr;
+    if (hsaElmdscr_read(&d, 1, hsaModelRef_getActive()) != HSA_SUCCESS) return std::string("not read");
+    const hsa::core::ojson* payload = hsa::core::Data(d->el);
+    std::string out = payload && payload->contains("knots") ? kinds((*payload)["knots"]) : "no knots";
+    hsaElmdscr_freeAll(&d);
+    return out;
+  };
+  for (const std::string& c : cases) {
+    const std::string element = R"({"id": 1, "type": 27, "knots": )" + c + "}";
+    const std::string read = knots(Design(element));
+    EXPECT_EQ(read, knots(Design(element + R"(, {"id": 2, "type": 16, "centre": [0, 0, 0], "start": 1e-400})"))) << c;
+    EXPECT_NE(read, "no knots") << c;
+  }
 }
 
 // Escapes and UTF-8 of a text read as the library reads them.
