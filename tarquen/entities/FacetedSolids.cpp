@@ -55,11 +55,16 @@ bool HasStyledItems(RoseObject* item) { return item && !item->UsedIn(IfcStyledIt
 // Loops and faces.
 
 VNTarquenResult IfcPolyLoop::SetFromPoly(const vnpoly* polygon) {
-  DPoint3d* points = nullptr;
-  int count = 0;
-  if (!polygon || hsaVNPoly_getPointArray(polygon, &points, &count) != 0 || count <= 0) {
-    hsaVNPolyClass_freeMem(points);
-    return VNTarquen_SUCCESS;
+  // The usual few points are read into room on the stack.
+  DPoint3d room[8];
+  std::vector<DPoint3d> more;
+  const int count = polygon ? hsaVNPoly_getPoints(polygon, room, 8) : 0;
+  if (count <= 0) return VNTarquen_SUCCESS;
+  const DPoint3d* points = room;
+  if (count > 8) {
+    more.resize(static_cast<size_t>(count));
+    hsaVNPoly_getPoints(polygon, more.data(), count);
+    points = more.data();
   }
   PlacementContext* context = PlacementContext::GetCurrent();
   if (context) {
@@ -81,7 +86,6 @@ VNTarquenResult IfcPolyLoop::SetFromPoly(const vnpoly* polygon) {
       PutAggregate(polygon, RoseAggregate::Create(polygon->Domain(), design, std::span<RoseObject* const>(corners)));
     }
   }
-  hsaVNPolyClass_freeMem(points);
   return context ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
 
@@ -117,21 +121,23 @@ VNTarquenResult IfcFaceBound::GetPolyList(vnpolylist** out, double lengthScale) 
 
 VNTarquenResult IfcFace::SetFromPoly(vnpolylist* polygon) {
   if (!polygon || hsaVNPolyList_getCount(polygon) < 1) return VNTarquen_FAILURE;
-  std::vector<IfcFaceBound*> bounds;
+  vnpoly* first = hsaVNPolyList_getPoly(polygon, 0);
   auto* outer = IfcFaceOuterBound::Create(Design());
-  VNTarquenResult result = outer->SetFromPoly(hsaVNPolyList_getPoly(polygon, 0));
-  if (result == VNTarquen_SUCCESS) bounds.push_back(outer);
+  VNTarquenResult result = outer->SetFromPoly(first);
+  const bool outerMade = result == VNTarquen_SUCCESS;
+  std::vector<IfcFaceBound*> inner;  // takes no room for a face without holes
   vnholelist* holes = nullptr;
-  if (hsaVNPolyList_getHoleListSingle(polygon, &holes) == 0) {
+  if (hsaVNPoly_getHoleCount(first) > 0 && hsaVNPolyList_getHoleListSingle(polygon, &holes) == 0) {
     for (int i = 0; i < hsaVNHoleList_getCount(holes); ++i) {
       auto* bound = IfcFaceBound::Create(Design());
       result = bound->SetFromPoly(hsaVNHoleList_getPoly(holes, i));
-      if (result == VNTarquen_SUCCESS) bounds.push_back(bound);
+      if (result == VNTarquen_SUCCESS) inner.push_back(bound);
     }
     hsaVNHoleList_free(&holes);
   }
   auto set = init_Bounds();
-  for (IfcFaceBound* bound : bounds) set.push_back(bound);
+  if (outerMade) set.push_back(outer);
+  for (IfcFaceBound* bound : inner) set.push_back(bound);
   return result;
 }
 
@@ -172,8 +178,10 @@ VNTarquenResult IfcFace::GetPolyList(vnpolylist** out, double lengthScale) {
 VNTarquenResult IfcConnectedFaceSet::SetFromPolyList(vnpolylist** list) {
   const int count = list && *list ? hsaVNPolyList_getCount(*list) : 0;
   if (count < 1) return VNTarquen_FAILURE;
-  std::vector<IfcFace*> faces;
-  faces.reserve(static_cast<size_t>(count));
+  IfcFace* room[8];  // the usual few faces
+  std::vector<IfcFace*> more;
+  const std::span<IfcFace*> faces(count <= 8 ? room : (more.resize(static_cast<size_t>(count)), more.data()),
+                                  static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     // A face takes the first polygon of a list and its holes: a list of one polygon is that list.
     PolyList single;
@@ -181,7 +189,7 @@ VNTarquenResult IfcConnectedFaceSet::SetFromPolyList(vnpolylist** list) {
     auto* face = IfcFace::Create(Design());
     if (const VNTarquenResult result = face->SetFromPoly(count > 1 ? single.get() : *list); result != VNTarquen_SUCCESS)
       return result;
-    faces.push_back(face);
+    faces[static_cast<size_t>(i)] = face;
   }
   auto set = init_CfsFaces();
   for (IfcFace* face : faces) set.push_back(face);

@@ -1,6 +1,7 @@
 // Body representations from host breps: faceted breps, surface models, curve
 // sets and shared geometry, with their styles and layers; faceted shells read
 // back into host polygons and bodies.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "ifc2x3/IfcFace.h"
 #include "ifc2x3/IfcFaceBasedSurfaceModel.h"
 #include "ifc2x3/IfcFaceBound.h"
+#include "ifc2x3/IfcFaceOuterBound.h"
 #include "ifc2x3/IfcFacetedBrep.h"
 #include "ifc2x3/IfcGeometricCurveSet.h"
 #include "ifc2x3/IfcMappedItem.h"
@@ -351,6 +353,68 @@ TEST_F(Bodies, AFaceTheHostFindsNegativeKeepsTheFacesAfterIt) {
   BrepList bodies;
   EXPECT_EQ(set->GetBrepList(bodies.Out(), 1.0, 1.0), 0);
   EXPECT_GE(hsaVNBrepList_getCount(bodies), 1);
+}
+
+TEST_F(Bodies, FaceSetsKeepEveryFaceLoopAndPoint) {
+  // A square loop of that side with its corner at (x, y), reversed for a hole.
+  auto square = [](double x, double y, double side, bool reversed) {
+    std::vector<DPoint3d> loop{{x, y, 0}, {x + side, y, 0}, {x + side, y + side, 0}, {x, y + side, 0}};
+    if (reversed) std::reverse(loop.begin(), loop.end());
+    return loop;
+  };
+  std::vector<DPoint3d> twelve;  // more points than a face's usual few
+  for (int i = 0; i < 12; ++i) twelve.push_back({1000.0 * (i % 2 ? 3 : 2) * (i < 6 ? 1 : -1), 500.0 * i, 0});
+  struct Face {
+    std::vector<DPoint3d> outline;
+    std::vector<std::vector<DPoint3d>> holes;
+  };
+  std::vector<Face> tenSquares;
+  for (int i = 0; i < 10; ++i) tenSquares.push_back({square(20000.0 * i, 0, 10000, false), {}});
+  const struct {
+    const char* name;
+    std::vector<Face> faces;
+  } cases[] = {
+      {"one square", {{square(0, 0, 10000, false), {}}}},
+      {"two holes", {{square(0, 0, 10000, false), {square(1000, 1000, 2000, true), square(5000, 5000, 2000, true)}}}},
+      {"twelve points", {{twelve, {}}}},
+      {"ten faces", tenSquares},
+  };
+  const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PolyList polygons;
+    for (const Face& face : c.faces) {
+      PolyList one;
+      ASSERT_EQ(hsaVNPolyList_construct(one.Out(), face.outline.data(), static_cast<int>(face.outline.size())), 0);
+      for (const auto& hole : face.holes)
+        ASSERT_EQ(hsaVNPolyList_appendHoleSingle(one, hole.data(), static_cast<int>(hole.size())), 0);
+      if (!polygons)
+        ASSERT_EQ(hsaVNPolyList_duplicate(polygons.Out(), one), 0);
+      else
+        ASSERT_EQ(hsaVNPolyList_append(polygons, one.Address()), 0);
+    }
+    auto* set = IfcOpenShell::Create(Design());
+    ASSERT_EQ(set->SetFromPolyList(polygons.Address()), 0);
+    const auto faces = set->CfsFaces();
+    ASSERT_EQ(faces.size(), c.faces.size());
+    for (size_t f = 0; f < faces.size(); ++f) {
+      const auto bounds = faces[f]->Bounds();
+      ASSERT_EQ(bounds.size(), 1 + c.faces[f].holes.size());
+      EXPECT_TRUE(rose_cast<IfcFaceOuterBound>(bounds[0]));
+      for (size_t b = 0; b < bounds.size(); ++b) {
+        const std::vector<DPoint3d>& expected = b == 0 ? c.faces[f].outline : c.faces[f].holes[b - 1];
+        auto* loop = rose_cast<IfcPolyLoop>(bounds[b]->Bound());
+        ASSERT_TRUE(loop);
+        const auto points = loop->Polygon();
+        ASSERT_EQ(points.size(), expected.size());
+        for (size_t k = 0; k < points.size(); ++k) {
+          DPoint3d point{};
+          ASSERT_EQ(points[k]->GetScaledPoint3d(&point, scale), 0);
+          EXPECT_NEAR(point.Distance(expected[k]), 0.0, 1e-6) << "face " << f << " bound " << b << " point " << k;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Bodies, AxisCurveReplacesTheAxisItems) {
