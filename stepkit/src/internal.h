@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -266,6 +267,13 @@ struct RoseDesign::Impl {
     uint32_t dead = 0;  // entries whose place in `objects` is empty
   };
   std::unordered_map<const RoseDomain*, Listed> byDomain;
+  // Lists of types made lately, by the type's table position: an instance made through the API joins its
+  // list without a hash look-up. The map never drops an entry, so a kept list stays where it is.
+  struct RecentList {
+    uint16_t domain = 0;
+    Listed* list = nullptr;
+  };
+  std::array<RecentList, 64> recentLists{};
   // Appends the live positions of `list`, in its order.
   template <class Seq>
   void AppendLive(const Listed& list, std::vector<Seq>& out) const {
@@ -381,6 +389,17 @@ class RoseStore {
   static uint32_t* RefHead(RoseDesign::Impl* im, const RoseDesign* d, const RoseObject* t, bool create);
   static RoseKind KindOfMember(const RoseDomain* member);
   static void SetSelectRaw(RoseSelect* s, uint64_t v) { s->value_ = v; }
+  // RoseObject::Check and Touch, inline where every value put calls them.
+  static bool Fits(const RoseObject* o, const RoseAttribute* a, RoseKind k) {
+    const RoseDomain* domain = o->Domain();
+    if (!a || !domain || a->Index() >= domain->Attributes().size() || domain->Attributes()[a->Index()] != a)
+      return false;
+    return k == RoseKind::None || a->Kind() == k;
+  }
+  static void Touch(RoseObject* o) {
+    o->flags_ |= RoseObject::kModified;
+    if (RoseDesign* d = o->design()) d->modified_ = true;
+  }
 };
 
 template <class F>

@@ -405,7 +405,9 @@ void RoseStore::Append(RoseDesign* d, RoseObject* o, uint64_t id) {
       *RefHead(im, d, o, true) = head;
     }
   }
-  im->byDomain[o->Domain()].seqs.push_back(o->seq_);
+  RoseDesign::Impl::RecentList& recent = im->recentLists[o->domain_ % im->recentLists.size()];
+  if (!recent.list || recent.domain != o->domain_) recent = {o->domain_, &im->byDomain[o->Domain()]};
+  recent.list->seqs.push_back(o->seq_);
   if (im->byIdBuilt) im->byId.emplace(id, o);
   ++d->count_;
 }
@@ -821,26 +823,19 @@ RoseObject::~RoseObject() {
 
 uint32_t RoseObject::SlotCount() const { return domain_ ? static_cast<uint32_t>(Domain()->Attributes().size()) : 0; }
 
-void RoseObject::Touch() {
-  flags_ |= kModified;
-  if (RoseDesign* d = design()) d->modified_ = true;
-}
+void RoseObject::Touch() { RoseStore::Touch(this); }
 void RoseObject::MarkModified() { Touch(); }
 
-bool RoseObject::Check(const RoseAttribute* a, RoseKind k) const {
-  const RoseDomain* domain = Domain();
-  if (!a || !domain || a->Index() >= domain->Attributes().size() || domain->Attributes()[a->Index()] != a) return false;
-  return k == RoseKind::None || a->Kind() == k;
-}
+bool RoseObject::Check(const RoseAttribute* a, RoseKind k) const { return RoseStore::Fits(this, a, k); }
 
 bool RoseObject::IsSet(const RoseAttribute* a) const {
   return Check(a, RoseKind::None) && IsSetRaw(a->Kind(), Slots()[a->Index()]);
 }
 void RoseObject::Unset(const RoseAttribute* a) {
-  if (!Check(a, RoseKind::None)) return;
+  if (!RoseStore::Fits(this, a, RoseKind::None)) return;
   if (IsPointerKind(a->Kind())) RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], a->Kind());
   Slots()[a->Index()] = UnsetRaw(a->Kind());
-  Touch();
+  RoseStore::Touch(this);
 }
 
 int64_t RoseObject::GetInteger(const RoseAttribute* a) const {
@@ -888,72 +883,73 @@ RoseAggregate* RoseObject::GetAggregate(const RoseAttribute* a) const {
 }
 
 int RoseObject::PutInteger(const RoseAttribute* a, int64_t v) {
-  if (Check(a, RoseKind::Real)) return PutDouble(a, static_cast<double>(v));
-  if (!Check(a, RoseKind::Integer)) return 0;
+  if (RoseStore::Fits(this, a, RoseKind::Real)) return PutDouble(a, static_cast<double>(v));
+  if (!RoseStore::Fits(this, a, RoseKind::Integer)) return 0;
   Slots()[a->Index()] = static_cast<uint64_t>(v);
-  Touch();
+  RoseStore::Touch(this);
   return 1;
 }
 int RoseObject::PutDouble(const RoseAttribute* a, double v) {
-  if (!Check(a, RoseKind::Real)) return 0;
+  if (!RoseStore::Fits(this, a, RoseKind::Real)) return 0;
   Slots()[a->Index()] = RealBits(v);
-  Touch();
+  RoseStore::Touch(this);
   return 1;
 }
 int RoseObject::PutString(const RoseAttribute* a, std::string_view v) {
-  if (!Check(a, RoseKind::String) || !design_) return 0;
+  if (!RoseStore::Fits(this, a, RoseKind::String) || !design_) return 0;
   Slots()[a->Index()] = reinterpret_cast<uint64_t>(RoseStore::NewString(design(), v));
-  Touch();
+  RoseStore::Touch(this);
   return 1;
 }
 int RoseObject::PutBinary(const RoseAttribute* a, std::string_view v) {
-  if (!Check(a, RoseKind::Binary) || !design_) return 0;
+  if (!RoseStore::Fits(this, a, RoseKind::Binary) || !design_) return 0;
   Slots()[a->Index()] = reinterpret_cast<uint64_t>(RoseStore::NewString(design(), v));
-  Touch();
+  RoseStore::Touch(this);
   return 1;
 }
 int RoseObject::PutObject(const RoseAttribute* a, RoseObject* v) {
-  if (!Check(a, RoseKind::Entity)) return 0;
+  if (!RoseStore::Fits(this, a, RoseKind::Entity)) return 0;
   if (v && !rose_isa(v, a->Underlying())) return 0;
-  RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], RoseKind::Entity);
+  // Mostly the first value of a slot: nothing leaves the index.
+  if (Slots()[a->Index()]) RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], RoseKind::Entity);
   Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
   RoseStore::IndexAdd(this, a->Index(), Slots()[a->Index()], RoseKind::Entity);
-  Touch();
+  RoseStore::Touch(this);
   return 1;
 }
 int RoseObject::PutEnum(const RoseAttribute* a, int v) {
-  if (!Check(a, RoseKind::Enum)) return 0;
+  if (!RoseStore::Fits(this, a, RoseKind::Enum)) return 0;
   const RoseDomain* e = a->Underlying();
   if (v != ROSE_NULL_ENUM && (v < 0 || static_cast<size_t>(v) >= e->Enumerators().size())) return 0;
   Slots()[a->Index()] = static_cast<uint64_t>(static_cast<int64_t>(v));
-  Touch();
+  RoseStore::Touch(this);
   return 1;
 }
 int RoseObject::PutEnum(const RoseAttribute* a, std::string_view name) {
-  if (!Check(a, RoseKind::Enum)) return 0;
+  if (!RoseStore::Fits(this, a, RoseKind::Enum)) return 0;
   int i = a->Underlying()->EnumeratorIndex(name);
   return i < 0 ? 0 : PutEnum(a, i);
 }
 int RoseObject::PutBoolean(const RoseAttribute* a, uint8_t v) {
-  bool logical = Check(a, RoseKind::Logical);
-  if (!logical && !Check(a, RoseKind::Boolean)) return 0;
+  bool logical = RoseStore::Fits(this, a, RoseKind::Logical);
+  if (!logical && !RoseStore::Fits(this, a, RoseKind::Boolean)) return 0;
   if (v > 3 || (v == ROSE_UNKNOWN && !logical)) return 0;
   Slots()[a->Index()] = v;
-  Touch();
+  RoseStore::Touch(this);
   return 1;
 }
 int RoseObject::PutSelect(const RoseAttribute* a, RoseSelect* v) {
-  if (!Check(a, RoseKind::Select)) return 0;
+  if (!RoseStore::Fits(this, a, RoseKind::Select)) return 0;
   if (v && v->Domain() != a->Domain() && v->Domain()->Resolved() != a->Underlying()) return 0;
   RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], RoseKind::Select);
   Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
   RoseStore::SetOwner(Slots()[a->Index()], RoseKind::Select, this, a->Index());
   RoseStore::IndexAdd(this, a->Index(), Slots()[a->Index()], RoseKind::Select);
-  Touch();
+  RoseStore::Touch(this);
   return 1;
 }
 int RoseObject::PutAggregate(const RoseAttribute* a, RoseAggregate* v) {
-  if (!Check(a, RoseKind::Aggregate)) return 0;
+  if (!RoseStore::Fits(this, a, RoseKind::Aggregate)) return 0;
   if (v && v->ElementKind() != a->Underlying()->ElementType()->Kind()) return 0;
   if (v && !v->Design()) return 0;  // caller-owned: it may be deleted under the instance
   uint64_t& slot = Slots()[a->Index()];
@@ -964,7 +960,7 @@ int RoseObject::PutAggregate(const RoseAttribute* a, RoseAggregate* v) {
   const RoseKind k = v ? v->ElementKind() : RoseKind::None;
   if (v && v->Size() && (k == RoseKind::Entity || k == RoseKind::Select || k == RoseKind::Aggregate))
     RoseStore::IndexAdd(this, a->Index(), slot, RoseKind::Aggregate);
-  Touch();
+  RoseStore::Touch(this);
   return 1;
 }
 

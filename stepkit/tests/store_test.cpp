@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <functional>
 #include <limits>
+#include <map>
 #include <filesystem>
 #include <fstream>
 
@@ -619,6 +620,24 @@ TEST_F(Store, CursorOrderSubtypesAndSnapshot) {
   size_t n = 0;
   while (cur.Next()) ++n;
   EXPECT_EQ(n, 3u);  // w, w2 and the new wall
+}
+
+// Every type of the schema made in turn, twice over: far more types than the store keeps at hand, so that
+// types sharing a place there follow each other. Each type's cursor walks its own instances alone.
+TEST_F(Store, InstancesOfManyTypesJoinTheirOwnTypesList) {
+  std::vector<RoseDomain*> types;
+  for (RoseDomain* t : d_->Schema()->Entities())
+    if (!t->IsAbstract()) types.push_back(t);
+  ASSERT_GT(types.size(), 300u);
+  std::map<const RoseDomain*, std::vector<RoseObject*>> made;
+  for (int round = 0; round < 2; ++round)
+    for (RoseDomain* t : types) made[t].push_back(RoseObject::Create(t, d_));
+  for (RoseDomain* t : types) {
+    RoseCursor cur(d_, t, false);
+    std::vector<RoseObject*> got;
+    while (RoseObject* o = cur.Next()) got.push_back(o);
+    EXPECT_EQ(got, made[t]) << t->Name();
+  }
 }
 
 // Instances that left the design (trashed, destroyed, moved out) are neither walked nor counted by a cursor.
