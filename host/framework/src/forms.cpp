@@ -22,6 +22,11 @@ void MarkStale(vnformrecipe* r) {
   ++r->generation;
 }
 
+const RecipeKeys& RKeys() {
+  static const RecipeKeys keys;
+  return keys;
+}
+
 bool FlagOf(const ojson& j, const char* key) {
   auto it = j.find(key);
   return it != j.end() && it->is_boolean() && it->get<bool>();
@@ -62,25 +67,6 @@ uint64_t ParameterGeneration(const vnformrecipe* r) { return r ? r->generation :
 }  // namespace hsa::framework
 
 namespace {
-// The recipe keys read most, by their shared text (NamedMember).
-struct RecipeKeys {
-  const std::string& kind = hsa::core::MemberName("kind");
-  const std::string& base = hsa::core::MemberName("base");
-  const std::string& start = hsa::core::MemberName("start");
-  const std::string& end = hsa::core::MemberName("end");
-  const std::string& floorType = hsa::core::MemberName("floorType");
-  const std::string& sweepDirection = hsa::core::MemberName("sweepDirection");
-  const std::string& height = hsa::core::MemberName("height");
-  const std::string& thickness = hsa::core::MemberName("thickness");
-  const std::string& localCoords = hsa::core::MemberName("localCoords");
-  const std::string& features = hsa::core::MemberName("features");
-  const std::string& direction = hsa::core::MemberName("direction");
-};
-const RecipeKeys& RKeys() {
-  static const RecipeKeys keys;
-  return keys;
-}
-
 // Read in place: asked several times for every recipe a body or a frame is made of.
 std::string_view Kind(const vnformrecipe* r) {
   const ojson* kind = NamedMember(r->Record(), RKeys().kind);

@@ -476,6 +476,38 @@ TEST_F(Framework, IdPathsLeadThroughAttachments) {
 
 // ---- Wide strings, item lists, hashes, streams -------------------------------------------------
 
+// Members read by their shared text answer what reading them by name answers: value() with a
+// flag, a whole number or a number as fallback (or the same exception), and FiniteNum, for members
+// absent, of the fallback's kind, of another kind, and in values that are no object.
+TEST(RecordMembers, ReadByTheSharedTextAsByName) {
+  using hsa::core::ojson;
+  const std::string& key = hsa::core::MemberName("m");
+  std::vector<ojson> values;
+  for (const char* text : {R"({"m": true})", R"({"m": 2})", R"({"m": -3})", R"({"m": 2.75})", R"({"m": 1e300})",
+                           R"({"m": "x"})", R"({"m": null})", R"({"n": 1})", "[1]", "4", "null"})
+    values.push_back(ojson::parse(text));
+  auto answer = [](auto read) {
+    try {
+      return ojson(read()).dump();
+    } catch (const std::exception& e) {
+      return std::string("threw ") + e.what();
+    }
+  };
+  for (const ojson& j : values) {
+    auto same = [&](auto fallback) {
+      EXPECT_EQ(answer([&] { return hsa::fw::MemberOr(j, key, fallback); }),
+                answer([&] { return j.value("m", fallback); }))
+          << j.dump() << " " << ojson(fallback).dump();
+    };
+    same(false);
+    same(7);
+    same(1.5);
+    double byName = -1, byText = -1;
+    EXPECT_EQ(hsa::fw::FiniteMember(j, key, byText), hsa::fw::FiniteNum(j, "m", byName)) << j.dump();
+    EXPECT_EQ(ojson(byText).dump(), ojson(byName).dump()) << j.dump();
+  }
+}
+
 TEST(WideStrings, JoinCompareAndConvert) {
   vnwstringlist* l = nullptr;
   ASSERT_EQ(hsaVNWStringList_constructFromCharString(&l, "Gr\xc3\xbcn"), HSA_SUCCESS);  // UTF-8

@@ -134,8 +134,8 @@ StatusInt FrameOf(const vnformrecipe* r, Frame& fr, double& width) {
     // The side planes as the body is built: offset type 1 -t, 2 -t/2, else 0, plus the base offset.
     double type = 3, base = 0;
     try {
-      type = r->Record().value("offsetType", 3.0);
-      base = r->Record().value("baseOffset", 0.0);
+      type = hsa::fw::MemberOr(r->Record(), hsa::fw::RKeys().offsetType, 3.0);
+      base = hsa::fw::MemberOr(r->Record(), hsa::fw::RKeys().baseOffset, 0.0);
     } catch (...) {
       return HSA_ERROR;
     }

@@ -69,14 +69,29 @@ void ClearCache() {
   return true;
 }();
 
-bool Pt(const ojson& j, const char* key, DPoint3d& p) {
-  auto it = j.find(key);
-  return it != j.end() && hsa::core::ReadPoint(*it, p);
+using hsa::fw::FiniteMember;
+using hsa::fw::MemberOr;
+using hsa::fw::NamedMember;
+using hsa::fw::RKeys;
+
+bool Pt(const ojson& j, const std::string& name, DPoint3d& p) {
+  const ojson* m = NamedMember(j, name);
+  return m && hsa::core::ReadPoint(*m, p);
 }
 
-bool Pts(const ojson& j, const char* key, Loop& l) {
-  auto it = j.find(key);
-  return it != j.end() && hsa::core::ReadPoints(*it, l);
+bool Pts(const ojson& j, const std::string& name, Loop& l) {
+  const ojson* m = NamedMember(j, name);
+  return m && hsa::core::ReadPoints(*m, l);
+}
+
+// rec.value("kind", fallback) read in place: value() itself throws where the kind is no text or
+// the record no object.
+std::string_view KindOf(const ojson& rec, std::string_view fallback) {
+  const ojson* k = NamedMember(rec, RKeys().kind);
+  if (k && k->is_string()) return k->get_ref<const std::string&>();
+  if (!k && rec.is_object()) return fallback;
+  static_cast<void>(rec.value("kind", std::string(fallback)));
+  return fallback;
 }
 
 DVec3d Unit(DVec3d v) {
@@ -86,8 +101,8 @@ DVec3d Unit(DVec3d v) {
 
 DVec3d SweepDir(const ojson& rec) {
   DPoint3d d{0, 0, 1};
-  auto it = rec.find("sweepDirection");
-  if (it != rec.end() && !it->is_null()) hsa::core::ReadPoint(*it, d);
+  const ojson* it = NamedMember(rec, RKeys().sweepDirection);
+  if (it && !it->is_null()) hsa::core::ReadPoint(*it, d);
   DVec3d v{d.x, d.y, d.z};
   if (v.Normalize() == 0) v = {0, 0, 1};
   return v;
@@ -96,8 +111,8 @@ DVec3d SweepDir(const ojson& rec) {
 // Offsets across the base (local y, left of the base direction) of the body's two sides.
 void Across(const ojson& rec, double t, double& lo, double& hi) {
   double type = 3, base = 0;
-  FiniteNum(rec, "offsetType", type);
-  FiniteNum(rec, "baseOffset", base);
+  FiniteMember(rec, RKeys().offsetType, type);
+  FiniteMember(rec, RKeys().baseOffset, base);
   lo = type == 1 ? -t : type == 2 ? -t / 2 : 0;
   hi = lo + t;
   lo += base;
@@ -113,8 +128,8 @@ bool PathArcOf(const Json& base, ArcCurve& out) {
   if (it == base.end() || !it->is_object()) return false;
   const Json& arc = *it;
   DPoint3d centre;
-  if (!Pt(arc, "centre", centre) || !arc.contains("axis1") || !arc.contains("axis2") || !arc.contains("start") ||
-      !arc.contains("sweep"))
+  if (!Pt(arc, hsa::core::MemberName("centre"), centre) || !arc.contains("axis1") || !arc.contains("axis2") ||
+      !arc.contains("start") || !arc.contains("sweep"))
     return false;
   out.frame = Transform::Identity();
   out.frame.form3d[0][3] = centre.x, out.frame.form3d[1][3] = centre.y, out.frame.form3d[2][3] = centre.z;
@@ -127,7 +142,7 @@ bool PathArcOf(const Json& base, ArcCurve& out) {
 
 bool PathPoints(const Json& base, Loop& out) {
   ArcCurve arc;
-  if (!PathArcOf(base, arc)) return Pts(base, "path", out) && out.size() >= 2;
+  if (!PathArcOf(base, arc)) return Pts(base, hsa::core::MemberName("path"), out) && out.size() >= 2;
   vnbreplist* wire = nullptr;
   if (hsaVNBrepList_constructFromArcParameters(&wire, &arc.frame, arc.r1, arc.r2, arc.start, arc.end) != 0)
     return false;
@@ -139,7 +154,7 @@ bool PathPoints(const Json& base, Loop& out) {
 bool ArcBaseOf(const ojson& base, double lo, double hi, const DVec3d& sweep, ArcBase& out) {
   DPoint3d c;
   double r = 0, a0 = 0, s = 0;
-  if (!Pt(base, "centre", c) || !FiniteNum(base, "radius", r) || !FiniteNum(base, "start", a0) ||
+  if (!Pt(base, hsa::core::MemberName("centre"), c) || !FiniteNum(base, "radius", r) || !FiniteNum(base, "start", a0) ||
       !FiniteNum(base, "sweep", s) || !(r > 0) || s == 0 || !(std::fabs(s) <= 2 * std::numbers::pi * (1 + 1e-12)))
     return false;
   // Left of a counter-clockwise arc is towards the centre.
@@ -196,14 +211,13 @@ bool ArcBaseOf(const ojson& base, double lo, double hi, const DVec3d& sweep, Arc
 }
 
 bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep, ArcBase* arc) {
-  const std::string kind = rec.value("kind", std::string("free"));
-  const auto found = rec.find("base");
-  const ojson* base = found != rec.end() ? &*found : nullptr;
+  const std::string_view kind = KindOf(rec, "free");
+  const ojson* base = NamedMember(rec, RKeys().base);
   if (!base || !base->is_object()) return false;
   const DVec3d z = SweepDir(rec);
   double t = 0, h = 0;
-  FiniteNum(rec, "thickness", t);
-  FiniteNum(rec, "height", h);
+  FiniteMember(rec, RKeys().thickness, t);
+  FiniteMember(rec, RKeys().height, h);
   if (kind == "linear" || kind == "lineString" || kind == "arc") {
     if (!(t > 0) || !(h > 0)) return false;
     double lo, hi;
@@ -218,7 +232,7 @@ bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep, ArcBas
     }
     if (kind == "linear") {
       DPoint3d a, b;
-      if (!Pt(*base, "start", a) || !Pt(*base, "end", b) || a.Distance(b) == 0) return false;
+      if (!Pt(*base, RKeys().start, a) || !Pt(*base, RKeys().end, b) || a.Distance(b) == 0) return false;
       // The mitred band below of a single segment: both ends move along its one normal.
       DVec3d n = Cross(z, Sub(b, a));
       if (n.Normalize() == 0) return false;
@@ -226,7 +240,7 @@ bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep, ArcBas
       return true;
     }
     Loop pts;
-    if (!Pts(*base, "points", pts) || pts.size() < 2) return false;
+    if (!Pts(*base, RKeys().points, pts) || pts.size() < 2) return false;
     // Mitred band: each corner moves along the bisector so both sides keep their offset.
     std::vector<DVec3d> normals;
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
@@ -260,10 +274,11 @@ bool BaseProfile(const ojson& rec, bool holes, Face& prof, DVec3d& sweep, ArcBas
   }
   if (kind == "slab" || kind == "extrusion") {
     const double len = kind == "slab" ? t : h;
-    if (!(len > 0) || !Pts(*base, kind == "slab" ? "outline" : "profile", prof.outer) || prof.outer.size() < 3)
+    if (!(len > 0) || !Pts(*base, kind == "slab" ? RKeys().outline : RKeys().profile, prof.outer) ||
+        prof.outer.size() < 3)
       return false;
-    if (holes && base->contains("holes") && (*base)["holes"].is_array())
-      for (const auto& hj : (*base)["holes"]) {
+    if (const ojson* hs = holes ? NamedMember(*base, RKeys().holes) : nullptr; hs && hs->is_array())
+      for (const auto& hj : *hs) {
         Loop hl;
         if (!hsa::core::ReadPoints(hj, hl)) return false;
         if (hl.size() >= 3) prof.holes.push_back(std::move(hl));
@@ -291,18 +306,18 @@ occt::Solid HalfSpace(const DPoint3d& o, DVec3d n, const DRange3d& range) {
 bool IsCutType(int typeId) { return typeId == -100005 || typeId == -100015 || typeId == -400001 || typeId == -400002; }
 
 int FeatureOp(const ojson& f) {
-  const int type = f.value("typeId", 0), mode = f.value("mode", 2);
+  const int type = MemberOr(f, RKeys().typeId, 0), mode = MemberOr(f, RKeys().mode, 2);
   // Mode 3 keeps what the tool encloses: the volume the feature would cut.
   if (type == -100016 || mode == 3) return 1;
-  if (mode == 1 && !IsCutType(type) && !f.value("clipPlane", false)) return 0;
+  if (mode == 1 && !IsCutType(type) && !MemberOr(f, RKeys().clipPlane, false)) return 0;
   return 2;
 }
 
 bool ToolProfile(const ojson& tool, Face& prof) {
   prof = Face{};
-  if (!Pts(tool, "profile", prof.outer) || prof.outer.size() < 3) return false;
-  if (tool.contains("holes") && tool["holes"].is_array())
-    for (const auto& hj : tool["holes"]) {
+  if (!Pts(tool, RKeys().profile, prof.outer) || prof.outer.size() < 3) return false;
+  if (const ojson* hs = NamedMember(tool, RKeys().holes); hs && hs->is_array())
+    for (const auto& hj : *hs) {
       Loop hl;
       if (hsa::core::ReadPoints(hj, hl) && hl.size() >= 3) prof.holes.push_back(std::move(hl));
     }
@@ -310,25 +325,24 @@ bool ToolProfile(const ojson& tool, Face& prof) {
 }
 
 bool FeatureTool(const ojson& f, const DRange3d& range, occt::Solid& tool) {
-  const auto found = f.find("tool");
-  const ojson* t = found != f.end() ? &*found : nullptr;
+  const ojson* t = NamedMember(f, RKeys().tool);
   if (!t || !t->is_object()) return false;
-  if (const auto box = t->find("box"); box != t->end()) {
+  if (const ojson* box = NamedMember(*t, RKeys().box)) {
     const ojson& b = *box;
     DRange3d r;
-    if (!Pt(b, "low", r.low) || !Pt(b, "high", r.high) || r.IsEmpty()) return false;
+    if (!Pt(b, RKeys().low, r.low) || !Pt(b, RKeys().high, r.high) || r.IsEmpty()) return false;
     tool.faces = BoxFaces(r);
     return true;
   }
   Face prof;
   if (!ToolProfile(*t, prof)) return false;
   DPoint3d dp{0, 0, 0};
-  if (const auto dir = f.find("direction"); dir != f.end()) hsa::core::ReadPoint(*dir, dp);
+  if (const ojson* dir = NamedMember(f, RKeys().direction)) hsa::core::ReadPoint(*dir, dp);
   DVec3d d{dp.x, dp.y, dp.z};
   if (d.Magnitude() == 0) d = FaceNormal(prof);
   if (d.Magnitude() == 0) return false;
-  int sweep = f.value("sweep", 2);
-  if (f.value("infinite", false)) {
+  int sweep = MemberOr(f, RKeys().sweep, 2);
+  if (MemberOr(f, RKeys().infinite, false)) {
     d = Scale(Unit(d), 2 * range.DiagonalDistance() + d.Magnitude());
     sweep = 3;
   }
@@ -348,9 +362,10 @@ bool FeatureOperand(const ojson& f, const DRange3d& range, occt::Operand& tool) 
   tool.clear();
   occt::Solid one;
   // A clip by a plane: the half-space behind the plane's normal.
-  if (auto plane = f.find("plane"); plane != f.end() && f.value("clipPlane", false)) {
+  if (const ojson* plane = NamedMember(f, RKeys().plane); plane && MemberOr(f, RKeys().clipPlane, false)) {
     DPoint3d o, n;
-    if (!Pt(*plane, "origin", o) || !Pt(*plane, "normal", n) || DVec3d{n.x, n.y, n.z}.Magnitude() == 0) return false;
+    if (!Pt(*plane, RKeys().origin, o) || !Pt(*plane, RKeys().normal, n) || DVec3d{n.x, n.y, n.z}.Magnitude() == 0)
+      return false;
     tool.push_back(HalfSpace(o, DVec3d{n.x, n.y, n.z}, range));
     return true;
   }
@@ -359,9 +374,9 @@ bool FeatureOperand(const ojson& f, const DRange3d& range, occt::Operand& tool) 
     return true;
   }
   // An element tool: the element's solids as they are (not swept).
-  auto t = f.find("tool");
+  const ojson* t = NamedMember(f, RKeys().tool);
   vnbreplist* bodies = nullptr;
-  if (t == f.end() || !t->is_object() || !ElementTool(*t, &bodies)) return false;
+  if (!t || !t->is_object() || !ElementTool(*t, &bodies)) return false;
   for (const auto& b : bodies->breps)
     if (b->type == 1) tool.push_back(occt::Solid{false, b->faces, {}, {}, {}});
   hsaVNBrepList_free(&bodies);
@@ -410,11 +425,12 @@ namespace {
 // `measures`, when given: the answer of BoxMinusBoxesMeasures where it has one, and then no solid.
 bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double tol, occt::Polyhedra& out,
                 std::optional<bool>* measures) {
-  if (rec.value("kind", std::string()) != "linear") return false;
-  const ojson& base = rec["base"];
+  if (KindOf(rec, "") != "linear") return false;
+  const ojson* base = NamedMember(rec, RKeys().base);
   DPoint3d a, b;
   double t = 0, h = 0, lo, hi;
-  if (!Pt(base, "start", a) || !Pt(base, "end", b) || !FiniteNum(rec, "thickness", t) || !FiniteNum(rec, "height", h))
+  if (!base || !Pt(*base, RKeys().start, a) || !Pt(*base, RKeys().end, b) || !FiniteMember(rec, RKeys().thickness, t) ||
+      !FiniteMember(rec, RKeys().height, h))
     return false;
   Across(rec, t, lo, hi);
   DVec3d x = Sub(b, a);
@@ -465,7 +481,7 @@ Body ComputePath(const ojson& rec, bool holes) {
   const ojson& base = rec["base"];
   occt::Solid pipe;
   pipe.prism = true;
-  if (!base.is_object() || !Pts(base, "profile", pipe.profile.outer) || pipe.profile.outer.size() < 3 ||
+  if (!base.is_object() || !Pts(base, RKeys().profile, pipe.profile.outer) || pipe.profile.outer.size() < 3 ||
       !PathPoints(base, pipe.path))
     return body;
   if (holes && base.contains("holes") && base["holes"].is_array())
@@ -509,7 +525,7 @@ Body ComputeArc(const ArcBase& arc, const DVec3d& sweep, const std::vector<occt:
 Body Compute(const ojson& rec, bool features, bool holes, bool clip, const DRange3d* prism,
              std::optional<bool>* measures) {
   Body body;
-  const std::string kind = rec.value("kind", std::string());
+  const std::string_view kind = KindOf(rec, "");
   if (kind == "path") return ComputePath(rec, holes);
   Face prof;
   DVec3d sweep;
@@ -531,9 +547,9 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip, const DRang
     return body;
   body.prismRange = range;
   std::vector<occt::Step> steps;
-  if (features && rec.contains("features") && rec["features"].is_array())
-    for (const auto& f : rec["features"]) {
-      if (!f.is_object() || f.value("suppressed", false)) continue;
+  if (const ojson* fs = features ? NamedMember(rec, RKeys().features) : nullptr; fs && fs->is_array())
+    for (const auto& f : *fs) {
+      if (!f.is_object() || MemberOr(f, RKeys().suppressed, false)) continue;
       occt::Operand tool;
       if (!FeatureOperand(f, range, tool)) continue;  // no tool this host can make
       steps.push_back(occt::Step{FeatureOp(f), std::move(tool)});
@@ -542,13 +558,14 @@ Body Compute(const ojson& rec, bool features, bool holes, bool clip, const DRang
   if (clip) {
     auto plane = [&](const ojson& pj) {
       DPoint3d o, n;
-      if (pj.is_object() && Pt(pj, "origin", o) && Pt(pj, "normal", n) && DVec3d{n.x, n.y, n.z}.Magnitude() > 0)
+      if (pj.is_object() && Pt(pj, RKeys().origin, o) && Pt(pj, RKeys().normal, n) &&
+          DVec3d{n.x, n.y, n.z}.Magnitude() > 0)
         steps.push_back(occt::Step{2, {HalfSpace(o, DVec3d{n.x, n.y, n.z}, range)}});
     };
-    for (const char* key : {"pPlane", "qPlane"})
-      if (rec.contains(key)) plane(rec[key]);
-    if (rec.contains("clipPlanes") && rec["clipPlanes"].is_array())
-      for (const auto& pj : rec["clipPlanes"]) plane(pj);
+    for (const std::string* key : {&RKeys().pPlane, &RKeys().qPlane})
+      if (const ojson* pj = NamedMember(rec, *key)) plane(*pj);
+    if (const ojson* planes = NamedMember(rec, RKeys().clipPlanes); planes && planes->is_array())
+      for (const auto& pj : *planes) plane(pj);
   }
   if (!arc.loops.empty()) return ComputeArc(arc, sweep, steps);
   if (steps.empty() && !base()) return body;
@@ -750,8 +767,8 @@ void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::
 
 bool BasePrismShowsArea(const Json& rec, DRange3d& prism) {
   // Clip planes are cut by the kernel; an arc base and holes make more of the body than its ends.
-  for (const char* key : {"pPlane", "qPlane", "clipPlanes"})
-    if (rec.contains(key)) return false;
+  for (const std::string* key : {&RKeys().pPlane, &RKeys().qPlane, &RKeys().clipPlanes})
+    if (NamedMember(rec, *key)) return false;
   Face prof;
   DVec3d sweep;
   ArcBase arc;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <hsa/core/internal/elements.h>
@@ -82,6 +83,67 @@ bool FlagOf(const ojson& j, const char* key);
 // The first member of that name (as find gives it) found by the name's shared text: member names
 // are one text per name (core::MemberName), so no letters are compared. Null for none or no object.
 const ojson* NamedMember(const ojson& j, const std::string& name);
+// The recipe and feature keys read most, by their shared text: NamedMember finds one comparing no
+// letters, where a record has a dozen members and a body reads some dozens of them.
+struct RecipeKeys {
+  const std::string& kind = core::MemberName("kind");
+  const std::string& base = core::MemberName("base");
+  const std::string& start = core::MemberName("start");
+  const std::string& end = core::MemberName("end");
+  const std::string& floorType = core::MemberName("floorType");
+  const std::string& sweepDirection = core::MemberName("sweepDirection");
+  const std::string& height = core::MemberName("height");
+  const std::string& thickness = core::MemberName("thickness");
+  const std::string& localCoords = core::MemberName("localCoords");
+  const std::string& features = core::MemberName("features");
+  const std::string& direction = core::MemberName("direction");
+  const std::string& points = core::MemberName("points");
+  const std::string& outline = core::MemberName("outline");
+  const std::string& profile = core::MemberName("profile");
+  const std::string& holes = core::MemberName("holes");
+  const std::string& offsetType = core::MemberName("offsetType");
+  const std::string& baseOffset = core::MemberName("baseOffset");
+  const std::string& suppressed = core::MemberName("suppressed");
+  const std::string& typeId = core::MemberName("typeId");
+  const std::string& mode = core::MemberName("mode");
+  const std::string& clipPlane = core::MemberName("clipPlane");
+  const std::string& plane = core::MemberName("plane");
+  const std::string& origin = core::MemberName("origin");
+  const std::string& normal = core::MemberName("normal");
+  const std::string& tool = core::MemberName("tool");
+  const std::string& box = core::MemberName("box");
+  const std::string& low = core::MemberName("low");
+  const std::string& high = core::MemberName("high");
+  const std::string& sweep = core::MemberName("sweep");
+  const std::string& infinite = core::MemberName("infinite");
+  const std::string& pPlane = core::MemberName("pPlane");
+  const std::string& qPlane = core::MemberName("qPlane");
+  const std::string& clipPlanes = core::MemberName("clipPlanes");
+};
+const RecipeKeys& RKeys();
+// FiniteNum of the member found by its shared text (NamedMember).
+inline bool FiniteMember(const ojson& j, const std::string& name, double& v) {
+  const ojson* m = NamedMember(j, name);
+  if (!m || !m->is_number()) return false;
+  v = core::NumberValue(*m);
+  return std::isfinite(v);
+}
+// What j.value(name, fallback) answers, read in place where the member (found by its shared text)
+// is absent from an object or of the fallback's kind; value() itself answers, or throws, otherwise.
+template <class T>
+T MemberOr(const ojson& j, const std::string& name, T fallback) {
+  if (const ojson* m = NamedMember(j, name); !m) {
+    if (j.is_object()) return fallback;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (const bool* b = m->get_ptr<const bool*>()) return *b;
+  } else if constexpr (std::is_same_v<T, double>) {
+    if (m->is_number()) return core::NumberValue(*m);
+  } else if constexpr (std::is_same_v<T, int>) {
+    if (const auto* i = m->get_ptr<const ojson::number_integer_t*>()) return static_cast<int>(*i);
+    if (const auto* u = m->get_ptr<const ojson::number_unsigned_t*>()) return static_cast<int>(*u);
+  }
+  return j.value(name, fallback);
+}
 // Transforms every point-like value of a record (points, outlines, planes, local coordinates).
 void TransformRecord(ojson& rec, const Transform& t);
 // Transforms `member` as TransformRecord transforms the record's member of that key.
