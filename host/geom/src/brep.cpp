@@ -2,6 +2,7 @@
 #include <hsa/framework/types.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -305,7 +306,7 @@ struct LastSheetMass {
   MassProps mp;
   bool set = false;
 };
-constexpr size_t kKeptSheetPoints = 64;
+constexpr size_t kKeptLoopPoints = 64;  // the most points a kept answer keeps
 
 bool SameBits(const Loop& a, const Loop& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
@@ -326,7 +327,7 @@ StatusInt PolygonalMass(const std::vector<Face>& faces, int type, const DRange3d
     points = faces[0].outer.size();
     for (const Loop& h : faces[0].holes) points += h.size();
   }
-  LastSheetMass* last = points > 0 && points <= kKeptSheetPoints ? &ThreadScratch<LastSheetMass>() : nullptr;
+  LastSheetMass* last = points > 0 && points <= kKeptLoopPoints ? &ThreadScratch<LastSheetMass>() : nullptr;
   if (last && IsLastSheet(*last, faces[0], own)) {
     mp = last->mp;
   } else {
@@ -938,15 +939,25 @@ uint64_t hsaVNBrep_getUserData2(const vnbrep* b) { return b ? b->userData : 0; }
 
 namespace {
 
-// Room of the rectangle tests, kept per thread (CleanLoop keeps a Loop of its own).
-struct RectangleRoom {
-  Loop moved, clean, corners;
+// A loop a rectangle test answered and its answer: openings of one size test the same moved tool,
+// copied walls the same profile, again and again, one after the other. Known by the bits of its
+// points and tolerance, so the answer is the one worked out.
+struct KeptRectangle {
+  Loop outer;
+  double tol = 0, x = 0, y = 0;
+  Transform t;
+  bool set = false, rectangle = false;
 };
 
-}  // namespace
+// Room of the rectangle tests, kept per thread (CleanLoop keeps a Loop of its own), and the last
+// few answers, the oldest made over first.
+struct RectangleRoom {
+  Loop moved, clean, corners;
+  std::array<KeptRectangle, 4> kept;
+  size_t next = 0;
+};
 
-bool hsa::geom::IsRectangleLoop(const Loop& outer, double tol, double* x, double* y, Transform* t) {
-  Loop& l = ThreadScratch<RectangleRoom>().corners;
+bool RectangleOf(const Loop& outer, double tol, Loop& l, double& x, double& y, Transform& t) {
   CleanLoop(outer, tol, l);
   if (l.size() != 4) return false;
   DVec3d n = AreaVector(l);
@@ -956,13 +967,37 @@ bool hsa::geom::IsRectangleLoop(const Loop& outer, double tol, double* x, double
     if (std::fabs(Dot(e1, e2)) > tol * std::max(e1.Magnitude(), e2.Magnitude())) return false;
   }
   DVec3d ex = Sub(l[1], l[0]), ey = Sub(l[3], l[0]);
-  if (x) *x = ex.Magnitude();
-  if (y) *y = ey.Magnitude();
-  if (t) {
-    ex.Normalize();
-    DVec3d yy = Cross(n, ex);
-    t->InitFromOriginAndVectors(l[0], ex, yy, n);
+  x = ex.Magnitude();
+  y = ey.Magnitude();
+  ex.Normalize();
+  DVec3d yy = Cross(n, ex);
+  t.InitFromOriginAndVectors(l[0], ex, yy, n);
+  return true;
+}
+
+}  // namespace
+
+bool hsa::geom::IsRectangleLoop(const Loop& outer, double tol, double* x, double* y, Transform* t) {
+  RectangleRoom& room = ThreadScratch<RectangleRoom>();
+  const auto same = [&](const KeptRectangle& k) {
+    return k.set && std::memcmp(&k.tol, &tol, sizeof tol) == 0 && SameBits(k.outer, outer);
+  };
+  const KeptRectangle* found = std::find_if(room.kept.begin(), room.kept.end(), same);
+  if (found == room.kept.end()) {
+    KeptRectangle& k = room.kept[room.next];
+    k.rectangle = RectangleOf(outer, tol, room.corners, k.x, k.y, k.t);
+    k.set = outer.size() <= kKeptLoopPoints;  // a long loop is answered, not kept
+    if (k.set) {
+      k.outer = outer;
+      k.tol = tol;
+      room.next = (room.next + 1) % room.kept.size();
+    }
+    found = &k;
   }
+  if (!found->rectangle) return false;
+  if (x) *x = found->x;
+  if (y) *y = found->y;
+  if (t) *t = found->t;
   return true;
 }
 

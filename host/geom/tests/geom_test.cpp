@@ -169,6 +169,58 @@ TEST(GeomMass, SheetsMeasuredAgainAsOnANewThread) {
     }
 }
 
+// A loop tested for a rectangle again answers what testing it alone on a new thread answers, bit
+// for bit (sides and frame): the same loop, one a last bit longer, turned, a trapezoid, one square
+// only within the larger of two tolerances (asked with both), a long loop, in either order.
+TEST(GeomRectangle, LoopsTestedAgainAsOnANewThread) {
+  using hsa::geom::Loop;
+  const double c = std::cos(0.7), s = std::sin(0.7);
+  Loop many;
+  for (int i = 0; i <= 80; ++i) many.push_back({i * 10.0, 0, 0});
+  many.push_back({800, 50, 0});
+  many.push_back({0, 50, 0});
+  const struct {
+    Loop loop;
+    double tol;
+  } cases[] = {
+      {Rect(0, 0, 900, 2100), 1e-4},
+      {Rect(0, 0, std::nextafter(900.0, 901.0), 2100), 1e-4},
+      {{{0, 0, 0}, {900 * c, 900 * s, 0}, {900 * c - 2100 * s, 900 * s + 2100 * c, 0}, {-2100 * s, 2100 * c, 0}}, 1e-4},
+      {{{0, 0, 0}, {900, 0, 0}, {800, 2100, 0}, {100, 2100, 0}}, 1e-4},
+      {{{0, 0, 0}, {900, 0, 0}, {900.01, 2100, 0}, {0, 2100, 0}}, 1e-4},
+      {{{0, 0, 0}, {900, 0, 0}, {900.01, 2100, 0}, {0, 2100, 0}}, 1e-1},
+      {many, 1e-4},
+  };
+  struct Answer {
+    bool rectangle = false;
+    double x = -1, y = -1;
+    Transform t = Transform::Identity();
+    bool operator==(const Answer& o) const {
+      return rectangle == o.rectangle && std::memcmp(&x, &o.x, sizeof x) == 0 && std::memcmp(&y, &o.y, sizeof y) == 0 &&
+             std::memcmp(&t, &o.t, sizeof t) == 0;
+    }
+  };
+  const auto test = [](const Loop& l, double tol) {
+    Answer a;
+    a.rectangle = hsa::geom::IsRectangleLoop(l, tol, &a.x, &a.y, &a.t);
+    return a;
+  };
+  const size_t n = std::size(cases);
+  std::vector<Answer> alone(n);
+  for (size_t i = 0; i < n; ++i) std::thread([&, i] { alone[i] = test(cases[i].loop, cases[i].tol); }).join();
+  EXPECT_FALSE(alone[3].rectangle);
+  EXPECT_FALSE(alone[4].rectangle);
+  EXPECT_TRUE(alone[5].rectangle);
+  EXPECT_TRUE(alone[6].rectangle);
+  for (bool backward : {false, true})
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = backward ? n - 1 - k : k;
+      for (int again = 0; again < 2; ++again)
+        EXPECT_TRUE(test(cases[i].loop, cases[i].tol) == alone[i])
+            << i << (backward ? " backward" : " forward") << again;
+    }
+}
+
 // Solids measured where they are answer the volume and range of their list of polygonal B-reps,
 // bit for bit: a box, a far box, a holed prism, two solids, an open one, a box led by a face of no
 // area, and solids that have no volume to give (none, a solid of no faces, one of degenerate faces,
