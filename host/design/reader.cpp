@@ -118,16 +118,15 @@ uint64_t Id(const ojson& j, const Place& p) {
 // Lists are read in place: the library's indexed access is a call per item.
 const ojson::array_t* Items(const ojson& j) { return j.get_ptr<const ojson::array_t*>(); }
 
-// A finite number, asked in place; Num then gives the refusal of one that is not.
-bool Finite(const ojson& j) { return j.is_number() && std::isfinite(NumberValue(j)); }
-
+// Each coordinate's kind asked once, in place; Num gives the refusal of one that is no finite number.
 DPoint3d Point(const ojson& j, const Place& p) {
   const auto* items = Items(j);
   if (!items || items->size() != 3) Fail(p, "must be a point [x, y, z]");
   const ojson* v = items->data();
+  double c[3];
   for (size_t k = 0; k < 3; ++k)
-    if (!Finite(v[k])) Num(v[k], Sub(p, k));
-  return {NumberValue(v[0]), NumberValue(v[1]), NumberValue(v[2])};
+    if (!TryNumberValue(v[k], c[k]) || !std::isfinite(c[k])) Num(v[k], Sub(p, k));
+  return {c[0], c[1], c[2]};
 }
 
 void Points(const ojson& j, const Place& p, size_t minCount = 0) {

@@ -1,5 +1,6 @@
 #include "hsa/port/guid.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -44,28 +45,28 @@ std::string PlainLower(const GUID& g) {
   return text;
 }
 
+// Each hexadecimal digit's value by its character below 0x80; 16 for every other character.
+constexpr std::array<std::uint8_t, 0x80> kHexDigits = [] {
+  std::array<std::uint8_t, 0x80> v{};
+  v.fill(16);
+  for (int c = '0'; c <= '9'; ++c) v[c] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) v[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) v[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+  return v;
+}();
+
 // Exactly 8-4-4-4-12 hexadecimal digits: the bytes in the order of their digits.
 bool ParsePlain(std::wstring_view t, GUID* out) {
-  if (t.size() != 36) return false;
-  std::uint8_t b[16] = {};
-  std::size_t digit = 0;
-  for (std::size_t i = 0; i < 36; ++i) {
-    const wchar_t c = t[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != L'-') return false;
-      continue;
-    }
-    unsigned v = 0;
-    if (c >= L'0' && c <= L'9')
-      v = static_cast<unsigned>(c - L'0');
-    else if (c >= L'a' && c <= L'f')
-      v = static_cast<unsigned>(c - L'a' + 10);
-    else if (c >= L'A' && c <= L'F')
-      v = static_cast<unsigned>(c - L'A' + 10);
-    else
-      return false;
-    b[digit / 2] = static_cast<std::uint8_t>(b[digit / 2] << 4 | v);
-    ++digit;
+  if (t.size() != 36 || t[8] != L'-' || t[13] != L'-' || t[18] != L'-' || t[23] != L'-') return false;
+  static constexpr std::uint8_t kByteAt[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+  const auto digit = [](wchar_t c) -> unsigned {
+    return c >= 0 && c < 0x80 ? kHexDigits[static_cast<std::size_t>(c)] : 16;
+  };
+  std::uint8_t b[16];
+  for (std::size_t k = 0; k < 16; ++k) {
+    const unsigned high = digit(t[kByteAt[k]]), low = digit(t[kByteAt[k] + 1u]);
+    if ((high | low) > 15) return false;
+    b[k] = static_cast<std::uint8_t>(high << 4 | low);
   }
   *out = GuidFromBytes(b);
   return true;

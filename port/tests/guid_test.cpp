@@ -40,12 +40,14 @@ TEST(Guid, TextFormsRoundTripAKnownValue) {
 
 TEST(Guid, MalformedTextIsRejected) {
   const wchar_t* bad[] = {
-      L"{0f2a3b4c-5d6e-4f70-8192-a3b4c5d6e7f8}",  // braces are not the plain form
-      L"0f2a3b4c-5d6e-4f70-8192-a3b4c5d6e7f",     // short
-      L"0f2a3b4c-5d6e-4f70-8192-a3b4c5d6e7f80",   // long
-      L"0f2a3b4c5d6e-4f70-8192-a3b4c5d6e7f8-",    // dashes misplaced
-      L"0g2a3b4c-5d6e-4f70-8192-a3b4c5d6e7f8",    // not hexadecimal
-      L" 0f2a3b4c-5d6e-4f70-8192-a3b4c5d6e7f8",   // blank
+      L"{0f2a3b4c-5d6e-4f70-8192-a3b4c5d6e7f8}",     // braces are not the plain form
+      L"0f2a3b4c-5d6e-4f70-8192-a3b4c5d6e7f",        // short
+      L"0f2a3b4c-5d6e-4f70-8192-a3b4c5d6e7f80",      // long
+      L"0f2a3b4c5d6e-4f70-8192-a3b4c5d6e7f8-",       // dashes misplaced
+      L"0g2a3b4c-5d6e-4f70-8192-a3b4c5d6e7f8",       // not hexadecimal
+      L"0f2a3b4c-5d6e-4f70-8192-a3b4c5d6e7fg",       // not hexadecimal, a byte's second digit
+      L"0f2a3b4c-5d6e-4f70-8192-a3b4c5d6e7f\u0130",  // beyond ASCII, its low byte a digit
+      L" 0f2a3b4c-5d6e-4f70-8192-a3b4c5d6e7f8",      // blank
       L"",
   };
   const GUID before = Known();
