@@ -37,17 +37,6 @@ size_t PointCache::CellHash(const Cell& c) {
   return static_cast<size_t>(h);
 }
 
-// Keys of round numbers differ in their high bits only (1 and 0 against 1 and -0 in the sign
-// bit): the words are folded down and multiplied up, and the slot taken from the top byte.
-inline size_t PointCache::RecentSlot(const std::array<uint64_t, 3>& bits) {
-  uint64_t h =
-      (bits[0] * 0x9E3779B97F4A7C15ull) ^ (bits[1] * 0xC2B2AE3D27D4EB4Full) ^ (bits[2] * 0x165667B19E3779F9ull);
-  h ^= h >> 32;
-  h *= 0x9E3779B97F4A7C15ull;
-  static_assert(kRecent == 256);
-  return static_cast<size_t>(h >> 56);
-}
-
 PointCache::PointCache(double tolerance) : m_tolerance(tolerance), m_width(kCellInTolerances * tolerance) {}
 
 inline double PointCache::Quotient(double component) const { return component / m_width + kCellOffset; }
@@ -76,11 +65,7 @@ inline void PointCache::Consider(const Entry& entry, const double key[3], double
   }
 }
 
-RoseObject* PointCache::Find(const double key[3]) const {
-  std::array<uint64_t, 3> bits;
-  std::memcpy(bits.data(), key, sizeof bits);
-  Recent& recent = m_recent[RecentSlot(bits)];
-  if (recent.instance && recent.bits == bits) return recent.instance;
+RoseObject* PointCache::Search(const double key[3], Recent& recent) const {
   const Entry* best = nullptr;
   double bestDistance = 0.0;
   Cell cell;
@@ -104,7 +89,7 @@ RoseObject* PointCache::Find(const double key[3]) const {
         for (uint32_t e = m_slots[SlotOf(Cell{x, y, z})].last; e != kNone; e = m_entries[e].before)
           Consider(m_entries[e], key, m_tolerance, best, bestDistance);
       }
-  if (best && bestDistance == 0.0) recent = Recent{bits, best->instance};
+  if (best && bestDistance == 0.0) recent = Recent{Bits(key), best->instance};
   return best ? best->instance : nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class RoseObject;
@@ -20,7 +21,12 @@ class PointCache {
  public:
   explicit PointCache(double tolerance);
 
-  RoseObject* Find(const double key[3]) const;
+  // The recent answers are looked at here, where a caller's look-up mostly ends.
+  RoseObject* Find(const double key[3]) const {
+    const std::array<uint64_t, 3> bits = Bits(key);
+    Recent& recent = m_recent[RecentSlot(bits)];
+    return recent.instance && recent.bits == bits ? recent.instance : Search(key, recent);
+  }
   void Insert(const double key[3], RoseObject* instance);
   void Clear();
   size_t Size() const { return m_entries.size(); }
@@ -57,7 +63,23 @@ class PointCache {
     RoseObject* instance;
   };
   static constexpr size_t kRecent = 256;
-  static size_t RecentSlot(const std::array<uint64_t, 3>& bits);
+  static std::array<uint64_t, 3> Bits(const double key[3]) {
+    std::array<uint64_t, 3> bits;
+    std::memcpy(bits.data(), key, sizeof bits);
+    return bits;
+  }
+  // Keys of round numbers differ in their high bits only (1 and 0 against 1 and -0 in the sign
+  // bit): the words are folded down and multiplied up, and the slot taken from the top byte.
+  static size_t RecentSlot(const std::array<uint64_t, 3>& bits) {
+    uint64_t h =
+        (bits[0] * 0x9E3779B97F4A7C15ull) ^ (bits[1] * 0xC2B2AE3D27D4EB4Full) ^ (bits[2] * 0x165667B19E3779F9ull);
+    h ^= h >> 32;
+    h *= 0x9E3779B97F4A7C15ull;
+    static_assert(kRecent == 256);
+    return static_cast<size_t>(h >> 56);
+  }
+  // The look-up through the cells; an exact match becomes the recent answer.
+  RoseObject* Search(const double key[3], Recent& recent) const;
 
   double m_tolerance;
   double m_width;
