@@ -59,6 +59,15 @@ std::wstring Text(const ojson& j, const std::string* name) {
   return text && text->is_string() ? pw::FromUtf8(text->get_ref<const std::string&>()) : L"";
 }
 
+// As Text, into `out` and its room.
+void ReadText(std::wstring& out, const ojson& j, const std::string* name) {
+  const ojson* text = Member(j, name);
+  if (text && text->is_string())
+    pw::AssignFromUtf8(out, text->get_ref<const std::string&>());
+  else
+    out.clear();
+}
+
 bool IsName(const std::wstring& s) {
   if (s.empty() || !(std::iswalpha(s[0]) || s[0] == L'_')) return false;
   for (wchar_t c : s)
@@ -585,23 +594,30 @@ CCatalogCollection::CCatalogCollection(const KCElementDescr* element) {
 }
 
 CCatalogCollection CCatalogCollection::TypesOf(const KCElementDescr* element) {
-  // Read straight from the record as the instance data reads it (every element with data groups
-  // asks): the members of an array of instances, each instance's texts, the GUID.
   CCatalogCollection out;
+  out.ReadTypesOf(element);
+  return out;
+}
+
+bool CCatalogCollection::ReadTypesOf(const KCElementDescr* element) {
+  // Read straight from the record as the instance data reads it (every element with data groups
+  // asks): the members of an array of instances, each instance's texts, the GUID. The texts and
+  // instances already here are written over, keeping their room.
   const auto& keys = hsa::datagroups::Keys();
   const ojson* r = hsa::datagroups::Record(element);
   const ojson* list = r ? hsa::datagroups::Member(*r, keys.instances) : nullptr;
-  if (!list || !list->is_array() || list->empty()) return out;
-  std::wstring guid = hsa::datagroups::Text(*r, keys.guid);
-  out.m_instances.reserve(list->size());
+  if (!list || !list->is_array() || list->empty()) return false;
+  hsa::datagroups::ReadText(m_identifier, *r, keys.guid);
+  m_instances.resize(list->size());
+  auto instance = m_instances.begin();
   for (const ojson& i : *list) {
-    CCatalogInstanceT& instance = out.m_instances.emplace_back();
-    instance.m_type = hsa::datagroups::Text(i, keys.catalogType);
-    instance.m_item = hsa::datagroups::Text(i, keys.catalogItem);
-    instance.m_guid = guid;
+    hsa::datagroups::ReadText(instance->m_type, i, keys.catalogType);
+    hsa::datagroups::ReadText(instance->m_item, i, keys.catalogItem);
+    instance->m_guid = m_identifier;
+    instance->m_properties.clear();
+    ++instance;
   }
-  out.m_identifier = std::move(guid);
-  return out;
+  return true;
 }
 
 const CatalogInstance::CCatalogInstanceT* CCatalogCollection::FindInstance(const wchar_t* type) const {

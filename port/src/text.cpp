@@ -1,5 +1,6 @@
 #include "hsa/port/text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -85,11 +86,9 @@ bool IsAscii(std::string_view bytes) {
   return (any & 0x8080808080808080ull) == 0;
 }
 
-// Written in place: a text never has more characters than bytes, and most are ASCII, which is
-// widened byte for byte into a text made at its size.
-std::wstring Decode(std::string_view bytes, bool latin1, bool* failed) {
-  if (IsAscii(bytes)) return std::wstring(bytes.begin(), bytes.end());
-  std::wstring out(bytes.size(), L'\0');
+// Bytes that are not all ASCII, written in place: a text never has more characters than bytes.
+void DecodeOther(std::string_view bytes, bool latin1, bool* failed, std::wstring& out) {
+  out.resize(bytes.size());
   wchar_t* at = out.data();
   for (std::size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<unsigned char>(bytes[i]);
@@ -110,6 +109,13 @@ std::wstring Decode(std::string_view bytes, bool latin1, bool* failed) {
     }
   }
   out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
+// Most texts are ASCII, which is widened byte for byte into a text made at its size.
+std::wstring Decode(std::string_view bytes, bool latin1, bool* failed) {
+  if (IsAscii(bytes)) return std::wstring(bytes.begin(), bytes.end());
+  std::wstring out;
+  DecodeOther(bytes, latin1, failed, out);
   return out;
 }
 
@@ -135,6 +141,12 @@ std::string ToUtf8(std::wstring_view text) {
 
 std::wstring FromUtf8(std::string_view bytes) { return Decode(bytes, false, nullptr); }
 std::wstring FromUtf8OrLatin1(std::string_view bytes) { return Decode(bytes, true, nullptr); }
+
+void AssignFromUtf8(std::wstring& out, std::string_view bytes) {
+  if (!IsAscii(bytes)) return DecodeOther(bytes, false, nullptr, out);
+  out.resize(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), out.begin());
+}
 
 std::size_t Utf16Length(std::wstring_view text) {
   std::size_t n = text.size();

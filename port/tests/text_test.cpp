@@ -38,6 +38,7 @@ TEST(Text, Utf8WithOneOtherCharacterAnywhere) {
     const char* bytes;
     wchar_t utf8, latin1;
   } others[] = {{"\xC3\xA9", L'\u00E9', L'\u00E9'}, {"\xE9", L'\uFFFD', L'\u00E9'}, {"\x7F", L'\x7F', L'\x7F'}};
+  std::wstring room = L"what an earlier, longer text left";  // decoded into again and again
   for (const auto& other : others)
     for (std::size_t length = 0; length <= 18; ++length)
       for (std::size_t at = 0; at <= length; ++at) {
@@ -58,6 +59,8 @@ TEST(Text, Utf8WithOneOtherCharacterAnywhere) {
         SCOPED_TRACE(bytes);
         EXPECT_EQ(pw::FromUtf8(bytes), utf8);
         EXPECT_EQ(pw::FromUtf8OrLatin1(bytes), latin1);
+        pw::AssignFromUtf8(room, bytes);
+        EXPECT_EQ(room, utf8);
         if (other.utf8 != L'\uFFFD') {
           EXPECT_EQ(pw::ToUtf8(utf8), bytes);
         }

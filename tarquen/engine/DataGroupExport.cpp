@@ -165,7 +165,10 @@ class Document {
  public:
   Document(KCElementDescr* element, bool alternativeReader)
       : m_element(element), m_fromRecord(!FragmentReader() && !alternativeReader) {}
-  ~Document() { hsaXMLDom_destroy(m_own); }
+  ~Document() {
+    hsaXMLDom_destroy(m_own);
+    if (m_types == &Room()) s_roomTaken = false;
+  }
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
@@ -173,20 +176,25 @@ class Document {
     if (!m_element) return false;
     if (!m_fromRecord) return Data().HasDataGroupData(m_element);
     // Only the types, items and GUID: the values are read from the document when a row needs one.
-    m_types = Corvane::Building::CatalogCollection::CCatalogCollection::TypesOf(m_element);
-    return !m_types.GetInstances().empty();
+    // Every element asks: they are read into room kept for the next, unless a document further
+    // out on this thread holds it.
+    Collection& types = s_roomTaken ? m_ownTypes : Room();
+    if (!types.ReadTypesOf(m_element)) return false;
+    m_types = &types;
+    if (m_types == &Room()) s_roomTaken = true;
+    return true;
   }
   // Each group's type and item (null for none) to `f`; asked after HasGroups.
   template <class F>
   void ForEachGroup(F&& f) {
-    if (m_fromRecord) return ForEachGroupOfRecord(m_types, f);
+    if (m_fromRecord) return ForEachGroupOfRecord(*m_types, f);
     for (const Group& group : GroupsOfDocument(Dom()))
       f(group.type.c_str(), group.item ? group.item->c_str() : nullptr);
   }
   const std::wstring& Guid() {
     if (!m_guid)
       m_guid = m_fromRecord
-                   ? AsAttribute(m_types.GetIdentifier(), kValueChars)
+                   ? AsAttribute(m_types->GetIdentifier(), kValueChars)
                    : DataGroupNode_attribute(hsaXMLDom_selectSingleNode(Dom(), kInstances), L"guid", kValueChars);
     return *m_guid;
   }
@@ -196,13 +204,20 @@ class Document {
   }
 
  private:
+  using Collection = Corvane::Building::CatalogCollection::CCatalogCollection;
   void Read();
   CInstanceData& Data() { return m_data ? *m_data : m_data.emplace(); }
+  static Collection& Room() {
+    thread_local Collection room;
+    return room;
+  }
+  static inline thread_local bool s_roomTaken = false;
 
   KCElementDescr* m_element;
   bool m_fromRecord;
   bool m_read = false;
-  Corvane::Building::CatalogCollection::CCatalogCollection m_types;  // read by HasGroups from the record
+  Collection m_ownTypes;
+  Collection* m_types = &m_ownTypes;    // read by HasGroups from the record, into the room when free
   std::optional<CInstanceData> m_data;  // made when the document or the fragment reader needs it
   XmlDomP m_own = nullptr;              // a document of its own, else the instance data's
   XmlDomP m_dom = nullptr;

@@ -549,7 +549,9 @@ TEST_F(DataGroups, CatalogCollectionsOfElementsAndItems) {
   EXPECT_FALSE(BuildingEditElemHandle(999999, hsaModelRef_getActive()).IsValid());
 }
 
-// The types-only read gives the full collection's instances and GUID, with no property.
+// The types-only read gives the full collection's instances and GUID, with no property; so does
+// the read into one collection again and again, which first holds a full collection of two groups
+// and is left as it was by an element without groups.
 TEST_F(DataGroups, TypesOfAnElementAreThoseOfItsCollection) {
   hsa::Session::Get().DefineCfg(HSA_CFG_DATAGROUP_CATALOGS, pw::FromUtf8(kData + "/catalogs/extra-catalog.json"));
   KCElementDescr* twoGroups = Read(1101);
@@ -561,13 +563,10 @@ TEST_F(DataGroups, TypesOfAnElementAreThoseOfItsCollection) {
     KCElementDescr* element;
     size_t instances;
   } cases[] = {{Read(1101), 1}, {Read(1201), 1}, {twoGroups, 2}, {Read(1301), 0}, {nullptr, 0}};
-  for (const auto& c : cases) {
-    const CCatalogCollection full(c.element);
-    const CCatalogCollection types = CCatalogCollection::TypesOf(c.element);
+  const auto expectTypesOf = [](const CCatalogCollection& types, const CCatalogCollection& full) {
     EXPECT_EQ(types.GetIdentifier(), full.GetIdentifier());
-    ASSERT_EQ(types.GetInstances().size(), c.instances);
-    ASSERT_EQ(full.GetInstances().size(), c.instances);
-    for (size_t k = 0; k < c.instances; ++k) {
+    ASSERT_EQ(types.GetInstances().size(), full.GetInstances().size());
+    for (size_t k = 0; k < full.GetInstances().size(); ++k) {
       const auto& got = types.GetInstances()[k];
       const auto& want = full.GetInstances()[k];
       EXPECT_EQ(got.GetCatalogType(), want.GetCatalogType());
@@ -575,6 +574,22 @@ TEST_F(DataGroups, TypesOfAnElementAreThoseOfItsCollection) {
       EXPECT_EQ(got.GetGuid(), want.GetGuid());
       EXPECT_FALSE(got.GetGuid().empty());
       EXPECT_TRUE(got.GetProperties().empty());
+    }
+  };
+  CCatalogCollection room(twoGroups);
+  ASSERT_FALSE(room.GetInstances().front().GetProperties().empty());
+  for (const auto& c : cases) {
+    const CCatalogCollection full(c.element);
+    ASSERT_EQ(full.GetInstances().size(), c.instances);
+    expectTypesOf(CCatalogCollection::TypesOf(c.element), full);
+    const std::wstring identifier = room.GetIdentifier();
+    const size_t held = room.GetInstances().size();
+    ASSERT_EQ(room.ReadTypesOf(c.element), c.instances > 0);
+    if (c.instances) {
+      expectTypesOf(room, full);
+    } else {
+      EXPECT_EQ(room.GetIdentifier(), identifier);
+      EXPECT_EQ(room.GetInstances().size(), held);
     }
   }
   for (const auto& c : cases)

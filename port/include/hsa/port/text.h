@@ -15,6 +15,8 @@ namespace pw {
 std::string ToUtf8(std::wstring_view text);
 // Invalid UTF-8 sequences become U+FFFD.
 std::wstring FromUtf8(std::string_view bytes);
+// As FromUtf8, into `out`, whose room is used again (texts read again and again).
+void AssignFromUtf8(std::wstring& out, std::string_view bytes);
 // Valid UTF-8 is decoded; every byte that is not part of a valid sequence is
 // read as Latin-1, so old 8-bit files keep their accents.
 std::wstring FromUtf8OrLatin1(std::string_view bytes);

@@ -114,6 +114,10 @@ class HSA_HOST_API CCatalogCollection {
   // The element's instances (catalog type, item, GUID) and its GUID, as the collection above
   // gives them, without their properties: for callers that need no value.
   static CCatalogCollection TypesOf(const KCElementDescr* element);
+  // The element's instances as TypesOf gives them, read into this collection, whose instances and
+  // texts keep their room for the next element; false, leaving the collection as it was, for an
+  // element without any.
+  bool ReadTypesOf(const KCElementDescr* element);
 
   const std::vector<CatalogInstance::CCatalogInstanceT>& GetInstances() const { return m_instances; }
   const CatalogInstance::CCatalogInstanceT* FindInstance(const wchar_t* type) const;
