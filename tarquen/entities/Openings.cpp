@@ -245,8 +245,8 @@ VNTarquenResult IfcOpeningElement::SetFromFeature(vnfeature* feature, vnbreplist
     ProductShape_trash(shape);
     return body;
   }
+  // Its representations took their contexts as the shape made them.
   Representation(shape);
-  SetRepresentationContexts();
   NameBySize(this, feature, size);
   SetQuantitiesFromFeature(feature, host, size.width, size.height);
   return VNTarquen_SUCCESS;
