@@ -46,7 +46,7 @@ std::wstring Trimmed(const std::wstring& text) {
 }
 
 std::wstring PartText(vnformrecipe* recipe, StatusInt (*get)(const vnformrecipe*, wchar_t*, int)) {
-  wchar_t text[kPartChars] = {};
+  wchar_t text[kPartChars];  // the host writes the text with its end
   if (!recipe || get(recipe, text, kPartChars) != 0) return {};
   text[kPartChars - 1] = L'\0';
   return text;

@@ -156,7 +156,7 @@ IfcPresentationLayerAssignment* IfcPresentationLayerAssignment::FindOrCreateForL
   VNTarquenModel* current = CurrentModelContext_get()->model;
   RoseDesign* design = current ? current->design : nullptr;
   if (!design) return nullptr;
-  wchar_t name[512] = {};
+  wchar_t name[512];  // the host writes the name with its end
   if (hsaLevel_getName(model ? model : hsaModelRef_getActive(), levelId, name, 512) != 0) name[0] = L'\0';
   name[511] = L'\0';
   const std::string utf8 = pw::ToUtf8(name);
