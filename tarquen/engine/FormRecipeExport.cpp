@@ -89,7 +89,7 @@ bool HasBodyOfItsOwn(KCElementDescr* element) {
 void AddRecipeProperties(ListModel* properties, vnformrecipe* first, double scale) {
   if (!properties) return;
   DataGroupListModel_addFormRecipeProperties(properties, first, scale);
-  wchar_t section[SECTION_CHARS] = {};
+  wchar_t section[SECTION_CHARS];  // read only when the host wrote it
   if (hsaVNFormRecipe_isStructural(first) && hsaVNFormRecipe_getSectionName(first, section, SECTION_CHARS) == 0 &&
       *section)
     DataGroupListModel_setProperty(properties, section, 1.0, L"bStructuralSectionType", nullptr, nullptr,
@@ -108,16 +108,17 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
   if (!ElementExport_isOpenForWriting(model) || !recipes || !*recipes) return VNTarquen_FAILURE;
   vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(*recipes, 0);
   if (!first) return VNTarquen_FAILURE;
-  wchar_t partText[MAPPING_CHARS] = {};
-  wchar_t familyText[MAPPING_CHARS] = {};
+  // Texts written with their end (cut to the room), empty when the recipe has none.
+  wchar_t partText[MAPPING_CHARS];
+  wchar_t familyText[MAPPING_CHARS];
   if (part)
     CopyCut(partText, part);
-  else
-    hsaVNFormRecipe_getPartName(first, partText, MAPPING_CHARS);
+  else if (hsaVNFormRecipe_getPartName(first, partText, MAPPING_CHARS) != 0)
+    partText[0] = L'\0';
   if (family)
     CopyCut(familyText, family);
-  else
-    hsaVNFormRecipe_getPartFamilyName(first, familyText, MAPPING_CHARS);
+  else if (hsaVNFormRecipe_getPartFamilyName(first, familyText, MAPPING_CHARS) != 0)
+    familyText[0] = L'\0';
 
   std::wstring classText = ClassOfRecipes(model, element, properties, familyText, partText);
   const wchar_t* effectiveName = ElementExport_effectiveName(properties, name);
