@@ -296,14 +296,6 @@ void Walk(ojson& j, const Transform& t, const std::string* key) {
 }
 }  // namespace
 
-const ojson* NamedMember(const ojson& j, const std::string& name) {
-  const auto* members = j.get_ptr<const ojson::object_t*>();
-  if (!members) return nullptr;
-  for (const auto& member : *members)
-    if (&member.first == &name) return &member.second;
-  return nullptr;
-}
-
 void TransformRecord(ojson& rec, const Transform& t) { Walk(rec, t, nullptr); }
 
 void TransformRecordMember(ojson& member, const Transform& t, std::string_view key) {

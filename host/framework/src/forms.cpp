@@ -27,11 +27,6 @@ const RecipeKeys& RKeys() {
   return keys;
 }
 
-bool FlagOf(const ojson& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_boolean() && it->get<bool>();
-}
-
 bool SameJson(const ojson& a, const ojson& b) {
   if (&a == &b) return true;  // one value: a feature read from a recipe holds its place in the record
   if (a.type() != b.type()) return false;

@@ -477,7 +477,8 @@ TEST_F(Framework, IdPathsLeadThroughAttachments) {
 // ---- Wide strings, item lists, hashes, streams -------------------------------------------------
 
 // Members read by their shared text answer what reading them by name answers: value() with a
-// flag, a whole number or a number as fallback (or the same exception), and FiniteNum, for members
+// flag, a whole number or a number as fallback (or the same exception), FiniteNum and the flag
+// test, for members
 // absent, of the fallback's kind, of another kind, and in values that are no object.
 TEST(RecordMembers, ReadByTheSharedTextAsByName) {
   using hsa::core::ojson;
@@ -505,6 +506,8 @@ TEST(RecordMembers, ReadByTheSharedTextAsByName) {
     double byName = -1, byText = -1;
     EXPECT_EQ(hsa::fw::FiniteMember(j, key, byText), hsa::fw::FiniteNum(j, "m", byName)) << j.dump();
     EXPECT_EQ(ojson(byText).dump(), ojson(byName).dump()) << j.dump();
+    const auto named = j.find("m");
+    EXPECT_EQ(hsa::fw::FlagOf(j, key), named != j.end() && named->is_boolean() && named->get<bool>()) << j.dump();
   }
 }
 

@@ -46,10 +46,11 @@ struct LocalFaces {
   // each pair with one vertex key in the local frame; empty when some face stays apart. Where
   // every pair keeps one key in the caller's frame too, the faces are one group there.
   std::vector<std::pair<Corner, Corner>> links;
-  // The points of all the loops, each distinct one (by its bits) once, whether it is on an outer
-  // loop, and each link's corners by their place here: a status measure moves these alone.
+  // The points of all the loops, each distinct one (by its bits) once, those on an outer loop
+  // first (`outerPoints` of them), and each link's corners by their place here: a status measure
+  // moves these alone.
   std::vector<DPoint3d> points;
-  std::vector<uint8_t> onOuter;
+  size_t outerPoints = 0;
   std::vector<std::pair<uint32_t, uint32_t>> linkPoints;
 };
 
@@ -57,21 +58,23 @@ struct LocalFaces {
 void DistinctPoints(LocalFaces& local) {
   std::map<std::array<uint64_t, 3>, uint32_t> at;
   std::vector<std::vector<uint32_t>> loops;  // by the loop's number: its points' places
-  for (const LocalFace& f : local.faces)
-    for (size_t loop = 0; loop <= f.holes.size(); ++loop) {
-      auto& places = loops.emplace_back();
-      for (const DPoint3d& p : loop == 0 ? f.outer : f.holes[loop - 1]) {
-        const auto [it, fresh] = at.emplace(
-            std::array{std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.y), std::bit_cast<uint64_t>(p.z)},
-            static_cast<uint32_t>(local.points.size()));
-        if (fresh) {
-          local.points.push_back(p);
-          local.onOuter.push_back(0);
+  // Outer loops' points in a first pass, the holes' in a second.
+  for (const bool outer : {true, false}) {
+    uint32_t ordinal = 0;
+    for (const LocalFace& f : local.faces)
+      for (size_t loop = 0; loop <= f.holes.size(); ++loop, ++ordinal) {
+        if (ordinal >= loops.size()) loops.resize(ordinal + 1);
+        if ((loop == 0) != outer) continue;
+        for (const DPoint3d& p : loop == 0 ? f.outer : f.holes[loop - 1]) {
+          const auto [it, fresh] = at.emplace(
+              std::array{std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.y), std::bit_cast<uint64_t>(p.z)},
+              static_cast<uint32_t>(local.points.size()));
+          if (fresh) local.points.push_back(p);
+          loops[ordinal].push_back(it->second);
         }
-        local.onOuter[it->second] |= loop == 0;
-        places.push_back(it->second);
       }
-    }
+    if (outer) local.outerPoints = local.points.size();
+  }
   for (const auto& [a, b] : local.links)
     local.linkPoints.emplace_back(loops[a.ordinal][a.index], loops[b.ordinal][b.index]);
 }
@@ -310,12 +313,19 @@ std::optional<bool> BoxMinusBoxesMeasures(const Transform& frame, const DRange3d
   m.points.resize(local->points.size());
   // The faces' range: of their outer loops' points, as FacesRange takes it; another order of the
   // points could only choose between -0 and +0, which changes no distance and no emptiness.
+  // No NaN enters it (each point is checked first), so it is never empty again after its first.
   DRange3d range = DRange3d::Empty();
   for (size_t i = 0; i < local->points.size(); ++i) {
     const DPoint3d p = frame.Multiply(local->points[i]);
     if (!Moderate(p)) return std::nullopt;  // the whole sum decides then
-    if (local->onOuter[i]) range.Extend(p);
     m.points[i] = p;
+    if (i >= local->outerPoints) continue;
+    if (i == 0) {
+      range.low = range.high = p;
+    } else {
+      range.low = {std::min(range.low.x, p.x), std::min(range.low.y, p.y), std::min(range.low.z, p.z)};
+      range.high = {std::max(range.high.x, p.x), std::max(range.high.y, p.y), std::max(range.high.z, p.z)};
+    }
   }
   for (const auto& [a, b] : local->linkPoints)
     if (!OneKey(m.points[a], m.points[b], tol)) return std::nullopt;

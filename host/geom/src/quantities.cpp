@@ -274,7 +274,8 @@ double Length(const vnformrecipe* r, double path) {
 
 // A feature the host applies as a cut: one keeping the body inside its tool or adding it is none.
 bool IsOpening(const hsa::fw::ojson& f) {
-  return !hsa::fw::FlagOf(f, "suppressed") && !hsa::fw::FlagOf(f, "clipPlane") && hsa::geom::recipe::FeatureOp(f) == 2;
+  return !hsa::fw::FlagOf(f, hsa::fw::RKeys().suppressed) && !hsa::fw::FlagOf(f, hsa::fw::RKeys().clipPlane) &&
+         hsa::geom::recipe::FeatureOp(f) == 2;
 }
 
 void Fill(vntallyrainfo& info, const BodyMeasure& m) {

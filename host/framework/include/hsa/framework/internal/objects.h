@@ -78,11 +78,23 @@ const ojson* Record(const KCElementDescr* d, const char* key);  // a framework r
 // Equal values of equal types, numbers bit for bit, keys in the same order: what a copy holds
 // (records that are the same so encode the same).
 bool SameJson(const ojson& a, const ojson& b);
-// A flag of a record (a feature's "suppressed"): true only when it is there and true.
-bool FlagOf(const ojson& j, const char* key);
 // The first member of that name (as find gives it) found by the name's shared text: member names
 // are one text per name (core::MemberName), so no letters are compared. Null for none or no object.
-const ojson* NamedMember(const ojson& j, const std::string& name);
+// Inline: bodies and frames ask it some hundred times per element.
+inline const ojson* NamedMember(const ojson& j, const std::string& name) {
+  const auto* members = j.get_ptr<const ojson::object_t*>();
+  if (!members) return nullptr;
+  for (const auto& member : *members)
+    if (&member.first == &name) return &member.second;
+  return nullptr;
+}
+// A flag of a record (a feature's "suppressed"), found by its shared text: true only when it is
+// there and true.
+inline bool FlagOf(const ojson& j, const std::string& name) {
+  const ojson* m = NamedMember(j, name);
+  const bool* b = m ? m->get_ptr<const bool*>() : nullptr;
+  return b && *b;
+}
 // The recipe and feature keys read most, by their shared text: NamedMember finds one comparing no
 // letters, where a record has a dozen members and a body reads some dozens of them.
 struct RecipeKeys {
