@@ -1,7 +1,9 @@
 // Relationships derived from geometry after the element walk: doors and windows to the openings
 // they fill (opening solids in a range tree), and per storey a plan of wall, column and space
 // footprints whose adjacent faces connect walls and bound spaces.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -71,8 +73,10 @@ vnface2d* FaceOf(vnbody2dlist* plan, const std::optional<DPoint3d>& inside) {
 struct PlacedSheets {
   std::vector<vnbreplist*> own;          // owned; null when alike to one before or without a body
   std::vector<const vnbreplist*> alike;  // its own or the alike one's; null without a body
+  std::vector<const vnbreplist*> held;   // every list held, once
   // Held lists by their range's x and y, where alike ones are found.
   std::map<std::array<double, 4>, std::vector<const vnbreplist*>> byRange;
+  bool finiteRanges = true;  // of every list held
 
   PlacedSheets() = default;
   PlacedSheets(const PlacedSheets&) = delete;
@@ -83,19 +87,26 @@ struct PlacedSheets {
   void Add(vnbreplist* placed) {
     DRange3d range;
     if (placed && hsaVNBrepList_getRange(placed, &range) == HSA_SUCCESS) {
-      std::vector<const vnbreplist*>& held = byRange[{range.low.x, range.low.y, range.high.x, range.high.y}];
-      for (const vnbreplist* other : held)
+      const std::array<double, 4> key{range.low.x, range.low.y, range.high.x, range.high.y};
+      std::vector<const vnbreplist*>& same = byRange[key];
+      for (const vnbreplist* other : same)
         if (hsaVNBrepList_isSameFootprint(other, placed)) {
           hsaVNBrepList_free(&placed);
           own.push_back(nullptr);
           alike.push_back(other);
           return;
         }
-      held.push_back(placed);
+      same.push_back(placed);
+      finiteRanges = finiteRanges && std::all_of(key.begin(), key.end(), [](double v) { return std::isfinite(v); });
     }
     own.push_back(placed);
     alike.push_back(placed);
+    if (placed) held.push_back(placed);
   }
+  // The footprints to ask whether any may meet: each held list once. Products alike share one
+  // list, and a list met again falls in its own group and changes no answer there; where a range
+  // does not order (not finite), one per product as before.
+  const std::vector<const vnbreplist*>& Footprints() const { return finiteRanges ? held : alike; }
 };
 
 // Bodies are not kept while relationships are inferred: each product's is asked for once there.
@@ -221,8 +232,9 @@ VNTarquenResult InferStorey_run(VNTarquenModel* model, ifc2x3::IfcBuildingStorey
   PlacedSheets sheets;
   for (ifc2x3::IfcProduct* product : products) sheets.Add(InferStorey_placed(model, product));
   // Where no two footprints can share boundary the plan finds no pair and bounds no space.
+  const std::vector<const vnbreplist*>& footprints = sheets.Footprints();
   const bool mayMeet =
-      hsaVNBrepList_footprintsMayMeet(sheets.alike.data(), sheets.alike.size(), kImprintTolerance, kTopologyTolerance);
+      hsaVNBrepList_footprintsMayMeet(footprints.data(), footprints.size(), kImprintTolerance, kTopologyTolerance);
   std::vector<std::optional<DPoint3d>> elementPoints, spacePoints;
   if (mayMeet) {
     elementPoints.reserve(elements.size());
