@@ -96,10 +96,13 @@ class Reader {
     }
   }
 
-  // A value inside another: a number, the most common, is read without the call through Value.
+  // A value inside another: a number (the most common), a list or an object is read without the
+  // call through Value and its second look for white space.
   bool Nested(size_t k) {
     Ws();
     if (Is(*m_p, kDigit) || *m_p == '-') return Number(k);
+    if (*m_p == '[') return Array(At::Other, k);
+    if (*m_p == '{') return Object(At::Other, k);
     return Value(At::Other, k);
   }
 

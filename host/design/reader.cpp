@@ -33,27 +33,29 @@ struct DesignError {
 
 // A place in the document, made into a path only when a check fails there: every value of every
 // element is checked, and copying the path down to each of them was a tenth of a design's load.
+// Three words, made for every value checked: a whole path (no parent), a key (its letters and
+// length) or an index (no letters) below the parent.
 class Place {
  public:
-  Place(const JsonPath& path) : m_path(&path) {}  // NOLINT(google-explicit-constructor)
-  Place(const Place& parent, std::string_view key) : m_parent(&parent), m_key(key) {}
-  Place(const Place& parent, size_t index) : m_parent(&parent), m_index(index), m_isIndex(true) {}
+  Place(const JsonPath& path) : m_what(&path) {}  // NOLINT(google-explicit-constructor)
+  Place(const Place& parent, std::string_view key) : m_parent(&parent), m_what(key.data()), m_n(key.size()) {
+    if (!m_what) m_what = "";  // an empty key is still a key
+  }
+  Place(const Place& parent, size_t index) : m_parent(&parent), m_n(index) {}
   operator JsonPath() const {  // NOLINT(google-explicit-constructor)
-    if (m_path) return *m_path;
+    if (!m_parent) return *static_cast<const JsonPath*>(m_what);
     JsonPath p = *m_parent;
-    if (m_isIndex)
-      p.emplace_back(m_index);
+    if (!m_what)
+      p.emplace_back(m_n);
     else
-      p.emplace_back(std::string(m_key));
+      p.emplace_back(std::string(static_cast<const char*>(m_what), m_n));
     return p;
   }
 
  private:
-  const JsonPath* m_path = nullptr;
   const Place* m_parent = nullptr;
-  std::string_view m_key;
-  size_t m_index = 0;
-  bool m_isIndex = false;
+  const void* m_what = nullptr;  // the path without a parent, the key's letters below one
+  size_t m_n = 0;                // the key's length or the index
 };
 
 [[noreturn]] void Fail(const Place& path, std::string message) { throw DesignError{path, std::move(message)}; }
@@ -230,7 +232,7 @@ class ElementValues {
 
  private:
   std::array<ojson*, kElementKeyCount> m_at{};
-  std::array<uint8_t, kElementKeyCount> m_order{};
+  std::array<uint8_t, kElementKeyCount> m_order;  // the first m_count are set
   size_t m_count = 0;
   KeySet m_held;
 };
