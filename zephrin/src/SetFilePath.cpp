@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <hsa/core/cfg.h>
@@ -79,19 +80,20 @@ struct SearchPaths {
 }  // namespace
 
 bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path, const Probe& present) {
-  CString name;
-  GetFileName(file, name);
+  CString value;
+  const wchar_t* name = FileName(file, value);
   thread_local std::wstring variable;
   // An undefined or empty variable is searched as below, which shows its message on every search.
   if (hsaSystem_getCfgVar(variable, DEFAULT_SEARCH_VARIABLE) == 0 &&
       variable.find_first_not_of(L';') != variable.npos) {
     thread_local std::vector<std::shared_ptr<SearchPaths>> kept;
+    const std::wstring_view named(name);
     auto at = std::find_if(kept.begin(), kept.end(), [&](const auto& k) {
-      return k->scheme == scheme && k->name == name.str() && k->folders == variable;
+      return k->scheme == scheme && k->name == named && k->folders == variable;
     });
     if (at == kept.end()) {
       if (kept.size() >= kKeptSearches) kept.clear();
-      auto made = std::make_shared<SearchPaths>(SearchPaths{scheme, name.str(), variable, {}, {}});
+      auto made = std::make_shared<SearchPaths>(SearchPaths{scheme, name, variable, {}, {}});
       CStringList folders;
       GetSearchPaths(folders, nullptr, nullptr);
       Find(name, folders, scheme, true, made->notFound, [&made](const CString& tried) {
@@ -177,19 +179,17 @@ void CSetFilePath::GetSearchPaths(CStringList& folders, IUserMessage* reporter, 
 
 void CSetFilePath::MakeFilePath(File file, const wchar_t* folder, CMapping::Scheme scheme, bool fallback,
                                 CString& path) {
-  CString name;
-  GetFileName(file, name);
-  MakeFilePath(name, folder, scheme, fallback, path);
+  CString value;
+  MakeFilePath(FileName(file, value), folder, scheme, fallback, path);
 }
 
-void CSetFilePath::GetFileName(File file, CString& name) {
+const wchar_t* CSetFilePath::FileName(File file, CString& value) {
   const int index = std::clamp(static_cast<int>(file), 0, N_FILE_NAMES - 1);
   const FileNameDef& def = FILE_NAMES[index];
-  std::wstring value;
-  if (def.variable && hsaSystem_getCfgVar(value, def.variable) == 0)
-    name = value;
-  else
-    name = def.name;
+  std::wstring defined;
+  if (!def.variable || hsaSystem_getCfgVar(defined, def.variable) != 0) return def.name;
+  value = defined;
+  return value;
 }
 
 bool CSetFilePath::MakeFilePath(const wchar_t* name, const wchar_t* folder, CMapping::Scheme scheme, bool fallback,

@@ -53,7 +53,9 @@ class CSetFilePath {
   static void MakeFilePath(File file, const wchar_t* folder, CMapping::Scheme scheme, bool fallback, CString& path);
 
  private:
-  static void GetFileName(File file, CString& name);
+  // The file's name: its variable's value where that is defined, kept in `value`, else the default
+  // name itself (not copied: the part mapping is searched per element).
+  static const wchar_t* FileName(File file, CString& value);
   static bool MakeFilePath(const wchar_t* name, const wchar_t* folder, CMapping::Scheme scheme, bool fallback,
                            CString& path, const Probe& present = {});
   static bool MakeSchemeFileName(const wchar_t* name, CMapping::Scheme scheme, CString& out);
