@@ -385,8 +385,14 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   t.family.value = vnhelper_LabelPartName(label, true);
   // Labelled with its IFC class (family "IFC"), as the import labels what it makes.
   const bool labelledWithClass = _wcsicmp(t.family.value.c_str(), L"IFC") == 0;
-  t.firstText.value =
-      firstText && *firstText ? std::wstring(firstText) : VNIfcApp_bounded(t.family.value + L"--" + t.part.value, 1023);
+  if (firstText && *firstText) {
+    t.firstText.value = firstText;
+  } else {
+    // Joined in one text of its size: every element without a first text asks.
+    t.firstText.value.reserve(t.family.value.size() + 2 + t.part.value.size());
+    t.firstText.value.append(t.family.value).append(L"--").append(t.part.value);
+    VNIfcApp_bound(t.firstText.value, 1023);
+  }
   bool mapped = false;
   if (_wcsicmp(t.family.value.c_str(), L"IFC") != 0) {
     // The label's names go in: the part mapping decides by them when the data groups do not.
@@ -795,7 +801,9 @@ vnwstringlist* VNIfcExporter_catalogItemList(const wchar_t* part, const wchar_t*
   if (cell) {
     hsaVNWStringList_constructFromWideCharString(&list, cell);
   } else if (part && family && (*part || *family)) {
-    hsaVNWStringList_constructFromWideCharString(&list, (std::wstring(family) + L":" + part).c_str());
+    thread_local std::wstring joined;  // room for the next element without a catalog cell
+    joined.assign(family).append(L":").append(part);
+    hsaVNWStringList_constructFromWideCharString(&list, joined.c_str());
   }
   return list;
 }
