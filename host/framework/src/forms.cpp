@@ -978,6 +978,7 @@ struct FeatureKeys {
   const std::string& clipPlane = hsa::core::MemberName("clipPlane");
   const std::string& faceId = hsa::core::MemberName("faceId");
   const std::string& sequence = hsa::core::MemberName("sequence");
+  const std::string& name = hsa::core::MemberName("name");
 };
 const FeatureKeys& FKeys() {
   static const FeatureKeys keys;
@@ -1040,7 +1041,9 @@ StatusInt hsaVNFeature_setClipPlane(vnfeature* f, const vnplane* plane) {
 }
 
 StatusInt hsaVNFeature_getName(const vnfeature* f, wchar_t* buffer, int size) {
-  return f ? CopyText(buffer, size, WText(f->J(), "name")) : HSA_ERROR;
+  if (!f) return HSA_ERROR;
+  const ojson* name = FMember(f, FKeys().name);
+  return CopyText(buffer, size, name && name->is_string() ? Wide(name->get_ref<const std::string&>()) : std::wstring());
 }
 
 StatusInt hsaVNFeature_setName(vnfeature* f, const wchar_t* name) {

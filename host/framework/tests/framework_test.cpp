@@ -1228,6 +1228,7 @@ TEST_F(Framework, FeatureFieldsReadAlikeHoweverTheRecordWasMade) {
   ASSERT_EQ(hsaVNFeature_setClipPlane(made, true), HSA_SUCCESS);
   const DVec3d across{0, 75, 0};
   ASSERT_EQ(hsaVNFeature_setDirection(made, &across), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNFeature_setName(made, L"Niche \u00e9 1"), HSA_SUCCESS);
   Owned<hsaVNFeature_free> moved;
   ASSERT_EQ(hsaVNFeature_duplicate(moved.Out(), made), HSA_SUCCESS);
   Transform t = Transform::Identity();
@@ -1246,10 +1247,12 @@ TEST_F(Framework, FeatureFieldsReadAlikeHoweverTheRecordWasMade) {
     int typeId, mode, sweep;
     bool flags;
     double depth;
-  } cases[] = {{"read from the design", hsaVNFeatureList_getFeature(read, 0), -100009, 2, 3, false, 150},
-               {"set one by one", made, -100006, 4, 1, true, 75},
-               {"copied and moved", moved, -100006, 4, 1, true, 75},
-               {"stored and read back", hsaVNFeatureList_getFeature(back, 0), -100006, 4, 1, true, 75}};
+    const wchar_t* featureName;
+  } cases[] = {
+      {"read from the design", hsaVNFeatureList_getFeature(read, 0), -100009, 2, 3, false, 150, L"Opening 1"},
+      {"set one by one", made, -100006, 4, 1, true, 75, L"Niche \u00e9 1"},
+      {"copied and moved", moved, -100006, 4, 1, true, 75, L"Niche \u00e9 1"},
+      {"stored and read back", hsaVNFeatureList_getFeature(back, 0), -100006, 4, 1, true, 75, L"Niche \u00e9 1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(c.feature, nullptr);
@@ -1262,6 +1265,9 @@ TEST_F(Framework, FeatureFieldsReadAlikeHoweverTheRecordWasMade) {
     DVec3d direction;
     ASSERT_EQ(hsaVNFeature_getDirection(c.feature, &direction), HSA_SUCCESS);
     EXPECT_DOUBLE_EQ(direction.Magnitude(), c.depth);
+    wchar_t name[32] = L"left over";
+    ASSERT_EQ(hsaVNFeature_getName(c.feature, name, 32), HSA_SUCCESS);
+    EXPECT_STREQ(name, c.featureName);
   }
 }
 
