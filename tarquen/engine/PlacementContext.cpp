@@ -7,6 +7,7 @@
 #include <hsa/core/cvx.h>
 
 #include "engine/CurrentModel.h"
+#include "engine/Selects.h"
 #include "ifc2x3/IfcAxis2Placement.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcCartesianPoint.h"
@@ -119,9 +120,7 @@ ifc2x3::IfcLocalPlacement* PlacementContext::CreateLocalPlacement(ifc2x3::IfcAxi
   auto* placement = ifc2x3::IfcLocalPlacement::Create(design);
   if (!placement) return nullptr;
   auto select = ifc2x3::IfcAxis2Placement::Create(design);
-  // The member chosen by its type, as the typed setter does by its name (a look-up per placement).
-  if (RoseSelect* axis = select.get(); axis && axis->SetMember(ifc2x3::IfcAxis2Placement3D::Domain()) == 1)
-    axis->PutObject(axes);
+  Select_setEntity(select, ifc2x3::IfcAxis2Placement3D::Domain(), axes);
   placement->RelativePlacement(select);
   if (relativeTo) placement->PlacementRelTo(relativeTo);
   return placement;

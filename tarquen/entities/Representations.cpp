@@ -15,6 +15,7 @@
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
+#include "engine/Selects.h"
 #include "entities/FreeFunctions.h"
 #include "ifc2x3/IfcGeometricSet.h"
 #include "ifc2x3/IfcGeometricSetSelect.h"
@@ -176,7 +177,7 @@ VNTarquenResult IfcRepresentation::AssignLayer(uint32_t level, PlxModelRef* mode
   IfcPresentationLayerAssignment* layer = IfcPresentationLayerAssignment::FindOrCreateForLevel(level, model);
   if (!layer) return VNTarquen_FAILURE;
   IfcLayeredItem item = IfcLayeredItem::Create(Design());
-  item._IfcRepresentation(this);
+  Select_setEntity(item, IfcRepresentation::Domain(), this);
   layer->init_AssignedItems().push_back(item);
   return VNTarquen_SUCCESS;
 }

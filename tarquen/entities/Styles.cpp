@@ -15,6 +15,7 @@
 #include <hsa/framework/props.h>
 #include <hsa/geom/brep.h>
 
+#include "engine/Selects.h"
 #include "ifc2x3/IfcColour.h"
 #include "ifc2x3/IfcColourRgb.h"
 #include "ifc2x3/IfcCurveFontOrScaledCurveFontSelect.h"
@@ -130,7 +131,7 @@ VNTarquenResult IfcStyledItem::AddSurfaceStyleFromBrep(vnbrep* brep, PlxModelRef
     return status;
   }
   IfcPresentationStyleSelect select = IfcPresentationStyleSelect::Create(design);
-  select._IfcSurfaceStyle(style);
+  Select_setEntity(select, IfcSurfaceStyle::Domain(), style);
   AddAssignment(this, select);
   return VNTarquen_SUCCESS;
 }
@@ -161,7 +162,7 @@ VNTarquenResult IfcSurfaceStyle::SetFromBrep(vnbrep* brep, PlxModelRef* model) {
   auto* shading = IfcSurfaceStyleShading::Create(design);
   shading->SurfaceColour(rgb);
   IfcSurfaceStyleElementSelect element = IfcSurfaceStyleElementSelect::Create(design);
-  element._IfcSurfaceStyleShading(shading);
+  Select_setEntity(element, IfcSurfaceStyleShading::Domain(), shading);
   init_Styles().push_back(element);
   return VNTarquen_SUCCESS;
 }

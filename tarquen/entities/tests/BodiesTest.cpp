@@ -18,9 +18,13 @@
 #include <hsa/testing/owned.h>
 
 #include "engine/CurrentModel.h"
+#include "engine/Selects.h"
 #include "engine/SharedGeometryMap.h"
 #include "engine/ViewDefinitionOptions.h"
 #include "ifc2x3/IfcAxis2Placement.h"
+#include "ifc2x3/IfcSurfaceStyle.h"
+#include "ifc2x3/IfcPresentationStyleSelect.h"
+#include "ifc2x3/IfcLayeredItem.h"
 #include "ifc2x3/IfcAxis2Placement3D.h"
 #include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcCartesianTransformationOperator.h"
@@ -414,6 +418,41 @@ TEST_F(Bodies, FaceSetsKeepEveryFaceLoopAndPoint) {
         }
       }
     }
+  }
+}
+
+TEST_F(Bodies, ASelectSetByItsMemberTypeIsAsByItsName) {
+  // Each select given the same instance by the member's type and by the typed setter (its name).
+  auto* shape = IfcShapeRepresentation::Create(Design());
+  auto* style = IfcSurfaceStyle::Create(Design());
+  auto* axes = IfcAxis2Placement3D::Create(Design());
+  const struct {
+    const char* name;
+    stepkit::typed::SelectView byType, byName;
+    RoseDomain* member;
+    RoseObject* value;
+    bool isMember;
+  } cases[] = {
+      {"layered representation", IfcLayeredItem::Create(Design()), IfcLayeredItem::Create(Design()),
+       IfcRepresentation::Domain(), shape, true},
+      {"surface style", IfcPresentationStyleSelect::Create(Design()), IfcPresentationStyleSelect::Create(Design()),
+       IfcSurfaceStyle::Domain(), style, true},
+      {"placement axes", IfcAxis2Placement::Create(Design()), IfcAxis2Placement::Create(Design()),
+       IfcAxis2Placement3D::Domain(), axes, true},
+      {"no member", IfcLayeredItem::Create(Design()), IfcLayeredItem::Create(Design()), IfcSurfaceStyle::Domain(),
+       style, false},
+  };
+  IfcLayeredItem(cases[0].byName.get())._IfcRepresentation(shape);
+  IfcPresentationStyleSelect(cases[1].byName.get())._IfcSurfaceStyle(style);
+  IfcAxis2Placement(cases[2].byName.get())._IfcAxis2Placement3D(axes);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Select_setEntity(c.byType, c.member, c.value), c.isMember ? 1 : 0);
+    const char* active = c.byType.ActiveMember();
+    const char* expected = c.byName.ActiveMember();
+    EXPECT_EQ(std::string(active ? active : "none"), std::string(expected ? expected : "none"));
+    EXPECT_EQ(c.byType.get()->GetObject(), c.byName.get()->GetObject());
+    EXPECT_EQ(c.byType.get()->GetObject() == c.value, c.isMember);
   }
 }
 
