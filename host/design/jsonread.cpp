@@ -128,7 +128,7 @@ class Reader {
   }
 
   // At '{': the object's members read into slots from m_top up.
-  bool Members(At at) {
+  [[gnu::always_inline]] bool Members(At at) {
     if (++m_depth > m_maxDepth) return false;
     ++m_p;
     Ws();
@@ -348,10 +348,14 @@ class Reader {
   struct Follower {
     static constexpr size_t kLongest = 16;
     Follower() = default;
+    // Letter by letter: a library call for a copy of a few letters cost more than the copy.
     Follower(const std::string* before, const std::string& key) : after(before), name(&key) {
-      std::array<char, kLongest> bytes{}, mask{};
-      std::memcpy(bytes.data(), key.data(), key.size());
-      std::memset(mask.data(), 0xFF, key.size());
+      std::array<char, kLongest> bytes{};
+      std::array<unsigned char, kLongest> mask{};
+      for (size_t i = 0; i < key.size(); ++i) {
+        bytes[i] = key[i];
+        mask[i] = 0xFF;
+      }
       std::memcpy(word, bytes.data(), kLongest);
       std::memcpy(wordMask, mask.data(), kLongest);
     }
