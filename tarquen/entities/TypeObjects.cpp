@@ -9,6 +9,7 @@
 
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
+#include <hsa/port/text.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <velmora/script/MapValue.h>
 #include <velmora/step/StepCodec.h>
@@ -226,8 +227,11 @@ bool IsSameTypedType(T* self, ifc2x3::IfcTypeObject* other) {
 // Where a type's identity and name come from.
 enum class Identity { None, Catalog, ObjectType };
 
-std::wstring BoundedObjectType(ifc2x3::IfcObject* occurrence) {
-  std::wstring objectType = Wide(occurrence->ObjectType());
+// The occurrence's ObjectType as wide text, bounded, in room kept per thread: every occurrence asks.
+const std::wstring& BoundedObjectType(ifc2x3::IfcObject* occurrence) {
+  thread_local std::wstring objectType;
+  const char* text = occurrence->ObjectType();
+  pw::AssignFromUtf8(objectType, text ? text : "");
   if (objectType.size() > OBJECT_TYPE_CHARS) objectType.resize(OBJECT_TYPE_CHARS);
   return objectType;
 }
@@ -245,7 +249,7 @@ Identity IdentifyOccurrence(ifc2x3::IfcTypeObject* type, ListModel* properties, 
     return Identity::Catalog;
   }
   if (!occurrence || !occurrence->isset_ObjectType()) return Identity::None;
-  const std::wstring objectType = BoundedObjectType(occurrence);
+  const std::wstring& objectType = BoundedObjectType(occurrence);
   const size_t colon = objectType.find(L':');
   type->m_catalogType.assign(objectType, 0, colon);
   type->m_catalogItem.assign(objectType, colon == std::wstring::npos ? objectType.size() : colon + 1);
