@@ -83,8 +83,14 @@ long long Unzigzag(uint64_t z) { return static_cast<long long>((z >> 1) ^ (~(z &
 }  // namespace
 
 uint64_t Journal::NameId(const std::string& name) {
+  const size_t slot =
+      (name.size() * 7 +
+       (name.empty() ? 0 : static_cast<unsigned char>(name.front()) * 3 + static_cast<unsigned char>(name.back()))) %
+      m_recentNames.size();
+  if (const uint32_t known = m_recentNames[slot]; known && *m_names[known - 1] == name) return known - 1;
   auto [it, added] = m_nameIds.try_emplace(name, m_names.size());
   if (added) m_names.push_back(&it->first);
+  if (it->second < UINT32_MAX) m_recentNames[slot] = static_cast<uint32_t>(it->second + 1);
   return it->second;
 }
 
@@ -159,6 +165,7 @@ void Journal::Clear() {
   m_log.shrink_to_fit();
   m_names.clear();
   m_nameIds.clear();
+  m_recentNames.fill(0);
   m_next = 1;
   m_barDrawn = false;
 }

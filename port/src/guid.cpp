@@ -74,20 +74,20 @@ bool ParsePlain(std::wstring_view t, GUID* out) {
 
 constexpr char kIfcAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
 
-// The 22 characters of the GlobalId text, into `out`: the first byte gives two digits (2 and 6 bits),
-// each three bytes after it four.
+// The 22 characters of the GlobalId text, into `out`: two digits of the top byte (its upper two bits
+// the first), then ten of each 60-bit part below it.
 template <class Char>
 void WriteIfc22(const GUID& g, Char* out) {
-  const auto b = GuidToBytes(g);
-  out[0] = static_cast<Char>(kIfcAlphabet[b[0] >> 6]);
-  out[1] = static_cast<Char>(kIfcAlphabet[b[0] & 63]);
-  for (std::size_t i = 1; i < b.size(); i += 3, out += 4) {
-    const unsigned v = unsigned{b[i]} << 16 | unsigned{b[i + 1]} << 8 | b[i + 2];
-    out[2] = static_cast<Char>(kIfcAlphabet[v >> 18]);
-    out[3] = static_cast<Char>(kIfcAlphabet[v >> 12 & 63]);
-    out[4] = static_cast<Char>(kIfcAlphabet[v >> 6 & 63]);
-    out[5] = static_cast<Char>(kIfcAlphabet[v & 63]);
-  }
+  const std::uint64_t hi = std::uint64_t{g.Data1} << 32 | std::uint64_t{g.Data2} << 16 | g.Data3;
+  std::uint64_t lo = 0;
+  for (const std::uint8_t byte : g.Data4) lo = lo << 8 | byte;
+  const auto put = [out](std::uint64_t v, int first, int count) {
+    for (int i = first + count - 1; i >= first; --i, v >>= 6) out[i] = static_cast<Char>(kIfcAlphabet[v & 63]);
+  };
+  constexpr std::uint64_t kLow60 = (std::uint64_t{1} << 60) - 1;
+  put(hi >> 56, 0, 2);
+  put((hi << 4 | lo >> 60) & kLow60, 2, 10);
+  put(lo & kLow60, 12, 10);
 }
 
 int IfcDigit(wchar_t c) {

@@ -389,12 +389,15 @@ class RoseStore {
   static uint32_t* RefHead(RoseDesign::Impl* im, const RoseDesign* d, const RoseObject* t, bool create);
   static RoseKind KindOfMember(const RoseDomain* member);
   static void SetSelectRaw(RoseSelect* s, uint64_t v) { s->value_ = v; }
-  // RoseObject::Check and Touch, inline where every value put calls them.
+  // RoseObject::Check, rose_isa and RoseObject::Touch, inline where every value put calls them.
   static bool Fits(const RoseObject* o, const RoseAttribute* a, RoseKind k) {
     const RoseDomain* domain = o->Domain();
     if (!a || !domain || a->Index() >= domain->Attributes().size() || domain->Attributes()[a->Index()] != a)
       return false;
     return k == RoseKind::None || a->Kind() == k;
+  }
+  static bool Isa(const RoseObject* o, const RoseDomain* d) {  // rose_isa
+    return o && !o->IsUnresolved() && o->Domain() && o->Domain()->IsSubtypeOf(d);
   }
   static void Touch(RoseObject* o) {
     o->flags_ |= RoseObject::kModified;

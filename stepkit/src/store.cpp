@@ -549,7 +549,8 @@ uint32_t* RoseStore::RefHead(RoseDesign::Impl* im, const RoseDesign* d, const Ro
       t->seq_ < im->objects.size()) {
     if (t->seq_ >= im->refHeads.size()) {
       if (!create) return nullptr;
-      im->refHeads.resize(im->objects.size(), RoseDesign::Impl::kNoNode);
+      // Up to the room it has: the instances made next find their heads without a call here each.
+      im->refHeads.resize(std::max(im->objects.size(), im->refHeads.capacity()), RoseDesign::Impl::kNoNode);
     }
     return &im->refHeads[t->seq_];
   }
@@ -909,7 +910,7 @@ int RoseObject::PutBinary(const RoseAttribute* a, std::string_view v) {
 }
 int RoseObject::PutObject(const RoseAttribute* a, RoseObject* v) {
   if (!RoseStore::Fits(this, a, RoseKind::Entity)) return 0;
-  if (v && !rose_isa(v, a->Underlying())) return 0;
+  if (v && !RoseStore::Isa(v, a->Underlying())) return 0;
   // Mostly the first value of a slot: nothing leaves the index.
   if (Slots()[a->Index()]) RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], RoseKind::Entity);
   Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
@@ -1019,9 +1020,7 @@ RoseObject* rose_resolve(RoseObject* o) {
   return d ? d->FindById(o->EntityId()) : nullptr;
 }
 
-bool rose_isa(const RoseObject* o, const RoseDomain* d) {
-  return o && !o->IsUnresolved() && o->Domain() && o->Domain()->IsSubtypeOf(d);
-}
+bool rose_isa(const RoseObject* o, const RoseDomain* d) { return RoseStore::Isa(o, d); }
 
 // ---------------------------------------------------------------------------
 // Inverse lookup
@@ -1413,7 +1412,7 @@ int RoseSelect::PutObject(RoseObject* v) {
     }
   }
   if (Kind() != RoseKind::Entity) return 0;
-  if (v && !rose_isa(v, Member()->Resolved())) return 0;
+  if (v && !RoseStore::Isa(v, Member()->Resolved())) return 0;
   RoseStore::IndexRemove(owner_, ownerAttr_, value_, RoseKind::Entity);
   value_ = reinterpret_cast<uint64_t>(v);
   RoseStore::IndexAdd(owner_, ownerAttr_, value_, RoseKind::Entity);
@@ -1499,7 +1498,7 @@ RoseAggregate* RoseAggregate::Create(RoseDomain* type, RoseDesign* design, std::
 
 namespace {
 // Instances and aggregates as AppendObject and AppendAggregate take them.
-bool Appendable(const RoseDomain* element, RoseObject* v) { return v && rose_isa(v, element->Resolved()); }
+bool Appendable(const RoseDomain* element, RoseObject* v) { return v && RoseStore::Isa(v, element->Resolved()); }
 bool Appendable(const RoseDomain*, RoseAggregate* v) { return v && v->Design(); }
 int Append(RoseAggregate* a, RoseObject* v) { return a->AppendObject(v); }
 int Append(RoseAggregate* a, RoseAggregate* v) { return a->AppendAggregate(v); }
@@ -1706,7 +1705,7 @@ int RoseAggregate::AppendString(std::string_view v) {
   return kind_ == RoseKind::String ? AppendRaw(reinterpret_cast<uint64_t>(RoseStore::NewString(design(), v))) : 0;
 }
 int RoseAggregate::AppendObject(RoseObject* v) {
-  if (kind_ != RoseKind::Entity || !v || !rose_isa(v, ElementType()->Resolved())) return 0;
+  if (kind_ != RoseKind::Entity || !v || !RoseStore::Isa(v, ElementType()->Resolved())) return 0;
   return AppendRaw(reinterpret_cast<uint64_t>(v));
 }
 int RoseAggregate::AppendEnum(int v) {
@@ -1764,7 +1763,7 @@ int RoseAggregate::PutString(size_t i, std::string_view v) {
              : 0;
 }
 int RoseAggregate::PutObject(size_t i, RoseObject* v) {
-  if (kind_ != RoseKind::Entity || !v || !rose_isa(v, ElementType()->Resolved())) return 0;
+  if (kind_ != RoseKind::Entity || !v || !RoseStore::Isa(v, ElementType()->Resolved())) return 0;
   return PutRaw(i, reinterpret_cast<uint64_t>(v));
 }
 

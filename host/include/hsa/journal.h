@@ -1,6 +1,7 @@
 #pragma once
 // The journal: everything the host would show on screen, recorded in order as typed entries.
 #include <hsa/core/status.h>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -67,6 +68,9 @@ class HSA_HOST_API Journal {
   std::string m_log;
   std::vector<const std::string*> m_names;
   std::unordered_map<std::string, uint64_t> m_nameIds;
+  // Names met lately (id + 1, 0 for none) by their length and end letters: a record's kind and keys are
+  // mostly those of the records before it, found here without hashing. Checked against the name.
+  std::array<uint32_t, 32> m_recentNames{};
   uint64_t m_next = 1;
   bool m_echo = false;
   bool m_barDrawn = false;
