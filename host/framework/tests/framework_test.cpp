@@ -478,8 +478,8 @@ TEST_F(Framework, IdPathsLeadThroughAttachments) {
 
 // Members read by their shared text answer what reading them by name answers: value() with a
 // flag, a whole number or a number as fallback (or the same exception), FiniteNum and the flag
-// test, for members
-// absent, of the fallback's kind, of another kind, and in values that are no object.
+// test, for members absent, of the fallback's kind, of another kind, and in values that are no
+// object.
 TEST(RecordMembers, ReadByTheSharedTextAsByName) {
   using hsa::core::ojson;
   const std::string& key = hsa::core::MemberName("m");

@@ -500,7 +500,8 @@ Loop Moved(const Loop& l, const DVec3d& v) {
 // The bottom (facing against `v`) and the top of the prism of the swept loops.
 void Ends(const Loop& o, const std::vector<Loop>& hs, const DVec3d& v, Face& bottom, Face& top) {
   bottom.outer.assign(o.rbegin(), o.rend());
-  top.outer = Moved(o, v);
+  top.outer.reserve(o.size());
+  for (const auto& p : o) top.outer.push_back(Add(p, v));
   bottom.holes.reserve(hs.size());
   top.holes.reserve(hs.size());
   for (const auto& h : hs) {
@@ -538,6 +539,7 @@ bool PrismEnds(const Face& profile, const DVec3d& v, std::vector<Face>& out) {
   std::vector<Loop> hs;
   if (!SweptLoops(profile, v, o, hs)) return false;
   out.resize(2);
+  for (Face& f : out) f.outer.clear(), f.holes.clear();  // room of a former call, kept
   Ends(o, hs, v, out[0], out[1]);
   return true;
 }

@@ -769,10 +769,18 @@ bool BasePrismShowsArea(const Json& rec, DRange3d& prism) {
   // Clip planes are cut by the kernel; an arc base and holes make more of the body than its ends.
   for (const std::string* key : {&RKeys().pPlane, &RKeys().qPlane, &RKeys().clipPlanes})
     if (NamedMember(rec, *key)) return false;
-  Face prof;
+  // Asked for every wall: its profile and ends made in room kept per thread.
+  struct Room {
+    Face prof;
+    std::vector<Face> ends;
+  };
+  Room& room = ThreadScratch<Room>();
+  Face& prof = room.prof;
+  std::vector<Face>& ends = room.ends;
+  prof.outer.clear();
+  prof.holes.clear();
   DVec3d sweep;
   ArcBase arc;
-  std::vector<Face> ends;
   if (!BaseProfile(rec, true, prof, sweep, &arc) || !arc.loops.empty() || !prof.holes.empty() ||
       !PrismEnds(prof, sweep, ends))
     return false;
