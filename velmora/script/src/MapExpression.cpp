@@ -403,14 +403,6 @@ uint32_t CMapVariables::IndexOf(const wchar_t* name) const {
   return index;
 }
 
-CMapVariables::Variable& CMapVariables::Slot(const wchar_t* name, CMapVarSlot& kept) const {
-  if (kept.store != m_key) {
-    kept.index = IndexOf(name);
-    kept.store = m_key;
-  }
-  return m_slots[kept.index];
-}
-
 const CMapValue* CMapVariables::HeldValue(const Variable& variable) const {
   if (variable.set) return &variable.value;
   switch (variable.builtin) {
@@ -453,10 +445,6 @@ bool CMapVariables::Get(const wchar_t* name, CMapValue& out) const { return Read
 
 bool CMapVariables::Get(const wchar_t* name, CMapVarSlot& kept, CMapValue& out) const {
   return Read(Slot(name, kept), out);
-}
-
-const CMapValue* CMapVariables::Held(const wchar_t* name, CMapVarSlot& kept) const {
-  return HeldValue(Slot(name, kept));
 }
 
 void CMapVariables::Set(const wchar_t* name, const CMapValue& value) {

@@ -214,8 +214,7 @@ bool CMapRunContext::GetCatalogTypeAndItem(const wchar_t*& type, const wchar_t*&
 }
 #endif
 
-const CMapValue& CMapRunContext::ClassName(const RoseDomain* cls) {
-  if (m_lastClassName && cls == m_lastClass) return *m_lastClassName;
+const CMapValue& CMapRunContext::FindClassName(const RoseDomain* cls) {
   const auto [entry, made] = m_classNames.try_emplace(cls);
   if (made) entry->second = CMapValue(cls ? CString(cls->Name()) : CString());
   m_lastClass = cls;

@@ -1,7 +1,5 @@
 #include <velmora/script/MapStatement.h>
 
-#include <optional>
-
 #include <stepkit/rose.h>
 #include <velmora/step/IfcInstances.h>
 #include <velmora/script/EntityAttrAccess.h>
@@ -211,21 +209,34 @@ bool CStmtSwitch::Parse(CScriptParser& parser) {
 // The first case whose values agree with the selector's runs; a failing case
 // block does not fail the SWITCH.
 bool CStmtSwitch::Execute() {
-  // Without a selector the cases are compared with 1, without a list for it.
-  const CMapValue one(1);
-  std::optional<CMapValueListLoan> selectorLoan;
-  if (m_hasSelector) {
-    selectorLoan.emplace();
-    if (!CMapExpression::EvaluateList(m_selector, **selectorLoan)) return true;
-  }
+  if (!m_hasSelector) return RunFirstCaseOfOne();
+  const CMapValueListLoan selectorLoan;
+  if (!CMapExpression::EvaluateList(m_selector, *selectorLoan)) return true;
   const CMapValueListLoan valuesLoan;
   CMapValueList& values = *valuesLoan;  // its room serves every case
   for (const std::unique_ptr<CStmtCase>& item : m_cases) {
     values.clear();
     if (!CMapExpression::EvaluateList(item->Values(), values)) return false;
-    const bool differ =
-        selectorLoan ? CMapValueList_Differ(values, **selectorLoan) : !values.empty() && values[0].Differs(one);
-    if (!differ) {
+    if (!CMapValueList_Differ(values, *selectorLoan)) {
+      item->Execute();
+      return true;
+    }
+  }
+  return true;
+}
+
+// Without a selector a case's first value is compared with 1. Every value of a case is still
+// evaluated in order, each into a fresh value as into a list, but none is kept in one.
+bool CStmtSwitch::RunFirstCaseOfOne() {
+  const CMapValue one(1);
+  for (const std::unique_ptr<CStmtCase>& item : m_cases) {
+    const CMapExprList& list = item->Values();
+    CMapValue first;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      CMapValue later;
+      if (!list[i]->Evaluate(i == 0 ? first : later)) return false;
+    }
+    if (list.empty() || !first.Differs(one)) {
       item->Execute();
       return true;
     }

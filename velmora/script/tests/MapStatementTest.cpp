@@ -104,9 +104,14 @@ TEST_F(MapStatement, AFailingCaseDoesNotFailTheSwitch) {
   EXPECT_FALSE(Defined(L"skipped"));
   EXPECT_TRUE(Defined(L"after"));
   EXPECT_EQ(Shown(), Strings{"10 Call to undefined procedure: Nope"});
-  // A case whose values cannot be evaluated fails the SWITCH.
-  EXPECT_FALSE(RunP("SWITCH CASE $nope: $r = 1; END_SWITCH $after = 1;"));
-  EXPECT_FALSE(Defined(L"after"));
+  // A case whose values cannot be evaluated fails the SWITCH, also by a value after the first.
+  for (const char* body :
+       {"SWITCH CASE $nope: $r = 1; END_SWITCH $after = 1;", "SWITCH CASE 1, $nope: $r = 1; END_SWITCH $after = 1;"}) {
+    SCOPED_TRACE(body);
+    EXPECT_FALSE(RunP(body));
+    EXPECT_FALSE(Defined(L"r"));
+    EXPECT_FALSE(Defined(L"after"));
+  }
 }
 
 TEST_F(MapStatement, ReturnEndsTheProcedureFromInsideBlocks) {

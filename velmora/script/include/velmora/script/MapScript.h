@@ -48,7 +48,7 @@ class VELMORA_SCRIPT_API CMapVariables {
   void Set(const wchar_t* name, CMapVarSlot& kept, const CMapValue& value);
   // What Get would copy out, where it is kept, valid until the variables or the current item
   // change; null, without a message, where Get gives false.
-  const CMapValue* Held(const wchar_t* name, CMapVarSlot& kept) const;
+  const CMapValue* Held(const wchar_t* name, CMapVarSlot& kept) const { return HeldValue(Slot(name, kept)); }
   // No variable set, as at the start of a run. The names are kept (up to a
   // bound) for the next run, which sets the same ones for every element.
   void Clear();
@@ -63,7 +63,13 @@ class VELMORA_SCRIPT_API CMapVariables {
   };
   // The slot of the name, made on its first use.
   uint32_t IndexOf(const wchar_t* name) const;
-  Variable& Slot(const wchar_t* name, CMapVarSlot& kept) const;
+  Variable& Slot(const wchar_t* name, CMapVarSlot& kept) const {
+    if (kept.store != m_key) {
+      kept.index = IndexOf(name);
+      kept.store = m_key;
+    }
+    return m_slots[kept.index];
+  }
   bool Read(const Variable& variable, CMapValue& out) const;
   const CMapValue* HeldValue(const Variable& variable) const;
 
@@ -124,7 +130,9 @@ class VELMORA_SCRIPT_API CMapRunContext {
   CMapVariables& GetVariables() { return m_variables ? *m_variables : MakeVariables(); }
   // The name of a class as the script reads it ("ifcClass"): converted once per class, since
   // every element's procedure asks it several times. The empty text for no class.
-  const CMapValue& ClassName(const RoseDomain* cls);
+  const CMapValue& ClassName(const RoseDomain* cls) {
+    return m_lastClassName && cls == m_lastClass ? *m_lastClassName : FindClassName(cls);
+  }
 
   // The statements that are executing, innermost last.
   void PushCall(CStmtBase* statement) { m_callStack.push_back(statement); }
@@ -140,6 +148,7 @@ class VELMORA_SCRIPT_API CMapRunContext {
 
  private:
   CMapVariables& MakeVariables();
+  const CMapValue& FindClassName(const RoseDomain* cls);
 
 #ifdef VELMORA_SCRIPT_IFC2X3
   RoseObject* m_entity = nullptr;

@@ -138,6 +138,8 @@ class VELMORA_SCRIPT_API CStmtSwitch : public CStmtContainer {
   void Stop() override;
 
  private:
+  bool RunFirstCaseOfOne();
+
   bool m_hasSelector = false;
   CMapExprList m_selector;
   std::vector<std::unique_ptr<CStmtCase>> m_cases;
