@@ -55,7 +55,7 @@ void NameWrittenIds(ojson& ids, uint64_t elementId) {
 
 void NameWrittenElementIds(core::Model* model, uint64_t elementId) {
   ElementRefBase* ref = model ? model->FindId(elementId) : nullptr;
-  if (!ref || !ref->descr || !Record(ref->descr, "ids")) return;
+  if (!ref || !ref->descr || !Record(ref->descr, EKeys().ids)) return;
   NameWrittenIds(core::Data(ref->descr)["ids"], elementId);
   ref->Changed();
 }
@@ -71,27 +71,23 @@ ojson IdsToJson(const vnidlist& ids) {
   return a;
 }
 
-// Asked many times of every element (its flags, label, records) on export: the payload's members
-// are passed over in place by their first letter, and the key is never measured.
-const ojson* Record(const KCElementDescr* d, const char* key) {
-  if (!d) return nullptr;
-  const ojson* data = core::Data(d->el);
-  const auto* members = data ? data->get_ptr<const ojson::object_t*>() : nullptr;
-  if (!members) return nullptr;
-  for (const auto& [name, value] : *members) {
-    const char* n = name.c_str();
-    if (n[0] != key[0]) continue;
-    size_t i = 0;
-    while (i < name.size() && key[i] != '\0' && n[i] == key[i]) ++i;
-    if (i == name.size() && key[i] == '\0') return value.is_null() ? nullptr : &value;
-  }
-  return nullptr;
+const ElementKeys& EKeys() {
+  static const ElementKeys keys;
+  return keys;
 }
+
+const ojson* Record(const KCElementDescr* d, const std::string& sharedName) {
+  const ojson* data = d ? core::Data(d->el) : nullptr;
+  const ojson* value = data ? NamedMember(*data, sharedName) : nullptr;
+  return value && !value->is_null() ? value : nullptr;
+}
+
+const ojson* Record(const KCElementDescr* d, const char* key) { return d ? Record(d, core::MemberName(key)) : nullptr; }
 
 bool ElementIds(const KCElementDescr* d, vnidlist& out, PlxModelRef* model) {
   if (!d) return false;
   bool found = false;
-  if (const ojson* ids = Record(d, "ids")) found = IdsFromJson(*ids, out) && !out.ids.empty();
+  if (const ojson* ids = Record(d, EKeys().ids)) found = IdsFromJson(*ids, out) && !out.ids.empty();
   if (!found) {
     if (d->el.id == 0) return false;
     out.ids.assign(1, vnid{d->el.id, false, {}});

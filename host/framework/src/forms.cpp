@@ -160,19 +160,19 @@ void AddRecipes(const KCElementDescr* d, vnformrecipelist& out) {
   // The records lie in the element's payload: the recipes share it.
   const std::shared_ptr<ojson> payload = d->el.payload ? d->el.payload->data : nullptr;
   const size_t first = out.items.size();
-  if (const ojson* f = Record(d, "form"))
+  if (const ojson* f = Record(d, EKeys().form))
     if (f->contains("recipes") && (*f)["recipes"].is_array())
       for (const auto& rj : (*f)["recipes"]) out.items.push_back(NewRecipe(rj, o, payload));
   // Recipes without an identity of their own have their element's (with the GUID it keeps).
-  if (const ojson* ids = Record(d, "ids"))
+  if (const ojson* ids = Record(d, EKeys().ids))
     for (size_t k = first; k < out.items.size(); ++k)
       if (!out.items[k]->Record().contains("ids")) out.items[k]->Edit()["ids"] = *ids;
   // A compound form's leaves are its recipes too.
-  if (const ojson* c = Record(d, "compoundForm"))
+  if (const ojson* c = Record(d, EKeys().compoundForm))
     if (c->contains("leaves") && (*c)["leaves"].is_array())
       for (const auto& rj : (*c)["leaves"]) out.items.push_back(NewRecipe(rj, o, payload));
   // The form's extra data (what hsaVNForm_setExtraData writes) is its recipes' too.
-  if (const ojson* extra = Record(d, "extraData"))
+  if (const ojson* extra = Record(d, EKeys().extraData))
     for (size_t k = first; k < out.items.size(); ++k) out.items[k]->elementExtraData = *extra;
 }
 }  // namespace
@@ -1271,7 +1271,7 @@ bool hsaVNModelRef_isCompoundFormMember(PlxModelRef* model, uint64_t elementId, 
   // A member form element names its compound form in its record's `compoundId`.
   ElementRefBase* ref = m->FindId(elementId);
   if (!ref || ref->deleted) return false;
-  const ojson* f = Record(ref->descr, "form");
+  const ojson* f = Record(ref->descr, EKeys().form);
   if (f && f->contains("compoundId") && (*f)["compoundId"].is_number_unsigned()) {
     if (compoundId) *compoundId = (*f)["compoundId"].get<uint64_t>();
     return true;

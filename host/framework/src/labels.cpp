@@ -21,13 +21,15 @@ bool LabelFromJson(const ojson& j, vnlabel& l) {
   if (!j.is_object()) return false;
   // The members in one pass (names are unique): a label is read several times per element.
   l = vnlabel();
+  // Names are shared texts (EKeys): compared by address.
+  const ElementKeys& k = EKeys();
   for (const auto& [key, value] : *j.get_ptr<const ojson::object_t*>()) {
-    if (key == "kind") {
+    if (&key == &k.kind) {
       if (value.is_string()) l.kind = value.get_ref<const std::string&>();
-    } else if (key == "family" || key == "part") {
-      NameMember(value, key == "family" ? l.family : l.part);
-    } else if (key == "type" || key == "externalType") {
-      if (value.is_number_integer()) (key == "type" ? l.type : l.externalType) = value.get<int>();
+    } else if (&key == &k.family || &key == &k.part) {
+      NameMember(value, &key == &k.family ? l.family : l.part);
+    } else if (&key == &k.type || &key == &k.externalType) {
+      if (value.is_number_integer()) (&key == &k.type ? l.type : l.externalType) = value.get<int>();
     }
   }
   return true;
@@ -44,11 +46,19 @@ StatusInt GiveLabel(vnlabel** out, vnlabel&& l) {
 bool HasKind(const vnlabel* l, const char* kind) { return l && l->kind == kind; }
 
 bool HasFlag(const KCElementDescr* d, const char* flag) {
-  const ojson* f = Record(d, "flags");
+  const ojson* f = Record(d, EKeys().flags);
   if (!f || !f->is_array()) return false;
   for (const auto& e : *f)
-    if (e.is_string() && e.get<std::string>() == flag) return true;
+    if (e.is_string() && e.get_ref<const std::string&>() == flag) return true;
   return false;
+}
+
+// Whether the element's label record is of that kind (its "kind" a text equal to it).
+bool LabelKindIs(const KCElementDescr* d, const char* kind) {
+  const ojson* l = Record(d, EKeys().label);
+  const ojson* k = l ? NamedMember(*l, EKeys().kind) : nullptr;
+  const std::string* s = k ? k->get_ptr<const std::string*>() : nullptr;
+  return s && *s == kind;
 }
 
 const ojson* Section(const char* key) {
@@ -71,7 +81,7 @@ bool IsLinearType(int t) { return t == 3 || t == 4 || t == 11 || t == 12 || t ==
 
 StatusInt hsaVNLabel_getFromElement(vnlabel** label, const KCElementDescr* descr) {
   vnlabel l;
-  const ojson* j = Record(descr, "label");
+  const ojson* j = Record(descr, EKeys().label);
   if (!label || !j || !LabelFromJson(*j, l)) return HSA_ERROR;
   return GiveLabel(label, std::move(l));
 }
@@ -120,9 +130,9 @@ const wchar_t* hsaVNLabel_getName(const vnlabel* l, bool family) {
 
 StatusInt hsaVNLabel_getNameFromElement(const KCElementDescr* descr, bool family, std::wstring& name) {
   name.clear();
-  const ojson* j = Record(descr, "label");
+  const ojson* j = Record(descr, EKeys().label);
   if (!j || !j->is_object()) return HSA_ERROR;
-  if (const auto it = j->find(family ? "family" : "part"); it != j->end()) NameMember(*it, name);
+  if (const ojson* m = NamedMember(*j, family ? EKeys().family : EKeys().part)) NameMember(*m, name);
   return HSA_SUCCESS;
 }
 
@@ -163,16 +173,9 @@ void hsaVNActiveLabel_setByPart(bool colour, bool style, bool weight, bool level
 }
 
 // Element kinds.
-bool hsaVNElement_isRoof(const KCElementDescr* d) {
-  const ojson* l = Record(d, "label");
-  return Record(d, "roof") || (l && l->is_object() && l->value("kind", ojson()).is_string() && (*l)["kind"] == "roof");
-}
+bool hsaVNElement_isRoof(const KCElementDescr* d) { return Record(d, EKeys().roof) || LabelKindIs(d, "roof"); }
 
-bool hsaVNElement_isStairType(const KCElementDescr* d) {
-  const ojson* l = Record(d, "label");
-  return Record(d, "stair") ||
-         (l && l->is_object() && l->value("kind", ojson()).is_string() && (*l)["kind"] == "stair");
-}
+bool hsaVNElement_isStairType(const KCElementDescr* d) { return Record(d, EKeys().stair) || LabelKindIs(d, "stair"); }
 
 bool hsaVNElement_isCompoundFormMember(const KCElementDescr* d, uint64_t* compoundId) {
   if (!d || !d->modelRef) return false;
@@ -180,16 +183,14 @@ bool hsaVNElement_isCompoundFormMember(const KCElementDescr* d, uint64_t* compou
 }
 
 bool hsaVNElement_hasDGData(const KCElementDescr* d, const wchar_t*) {
-  const ojson* g = Record(d, "dataGroups");
-  return g && g->is_object() && g->contains("instances") && (*g)["instances"].is_array() && !(*g)["instances"].empty();
+  const ojson* g = Record(d, EKeys().dataGroups);
+  const ojson* i = g ? NamedMember(*g, EKeys().instances) : nullptr;
+  return i && i->is_array() && !i->empty();
 }
 
-bool hsaVNSpaceElmdscr_isSpace(int, const KCElementDescr* d) { return Record(d, "space") != nullptr; }
+bool hsaVNSpaceElmdscr_isSpace(int, const KCElementDescr* d) { return Record(d, EKeys().space) != nullptr; }
 
-bool hsaVNSpaceElmdscr_isLabel(const KCElementDescr* d) {
-  const ojson* l = Record(d, "label");
-  return l && l->is_object() && l->contains("kind") && (*l)["kind"] == "space" && !Record(d, "space");
-}
+bool hsaVNSpaceElmdscr_isLabel(const KCElementDescr* d) { return LabelKindIs(d, "space") && !Record(d, EKeys().space); }
 
 StatusInt hsaVNSpaceElmdscr_getCompentsFromFilePos(KCElementDescr** out, uint32_t position, PlxModelRef* model) {
   if (!out) return HSA_ERROR;
@@ -207,7 +208,7 @@ bool hsaVNElmdscr_isFeatureSolid(const KCElementDescr* d) { return HasFlag(d, "f
 bool hsaVNElmdscr_isGirderly(const KCElementDescr* d, int) { return HasFlag(d, "girderly"); }
 bool hsaVNElmdscr_isSmartElement(const KCElementDescr* d) { return HasFlag(d, "smart"); }
 bool hsaVNElmdscr_isShapeWithHoles(const KCElementDescr* d) {
-  const ojson* h = Record(d, "holes");
+  const ojson* h = Record(d, EKeys().holes);
   return HasFlag(d, "shapeWithHoles") || (d && d->el.type == 6 && h && h->is_array() && !h->empty());
 }
 
@@ -275,12 +276,12 @@ StatusInt hsaVNElementRef_getFormOrCompoundFormParentId(ElementRefBase* ref, int
     if (id) *id = cid;
     return HSA_SUCCESS;
   }
-  if (Record(ref->descr, "compoundForm")) {
+  if (Record(ref->descr, EKeys().compoundForm)) {
     if (kind) *kind = 2;
     if (id) *id = ref->id;
     return HSA_SUCCESS;
   }
-  if (Record(ref->descr, "form")) {
+  if (Record(ref->descr, EKeys().form)) {
     if (kind) *kind = 1;
     if (id) *id = ref->id;
     return HSA_SUCCESS;

@@ -973,6 +973,42 @@ TEST_F(Framework, FlagsAndCompoundMembership) {
   }
 }
 
+// An element is a stair or roof by its label's kind too, which counts only as that very text; a
+// space label is a label only without a space record (records of each: the house's elements).
+TEST_F(Framework, ElementKindsByRecordOrLabelKind) {
+  std::string error;
+  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+      R"({"format": "hsa-design/1", "models": [{"id": 0, "name": "M", "elements": [
+          {"id": 1, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": {"family": "F", "kind": "stair"}},
+          {"id": 2, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": {"kind": "roof"}},
+          {"id": 3, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": {"kind": "space"}},
+          {"id": 4, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": {"kind": "space"},
+           "space": {"height": 1, "footprint": [[0, 0, 0], [1, 0, 0], [1, 1, 0]]}},
+          {"id": 5, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": {"kind": "Stair", "stairs": 1}},
+          {"id": 6, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": {"kind": 5, "roof": "roof"}},
+          {"id": 7, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": {"kinds": "stair"}},
+          {"id": 8, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": {"kind": "stai"}},
+          {"id": 9, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]], "label": null}]}]})",
+      File("k.plx"), &error))
+      << error;
+  struct Case {
+    uint64_t id;
+    bool stair, roof, space, spaceLabel;
+  };
+  const Case cases[] = {
+      {1, true, false, false, false},  {2, false, true, false, false},  {3, false, false, false, true},
+      {4, false, false, true, false},  {5, false, false, false, false}, {6, false, false, false, false},
+      {7, false, false, false, false}, {8, false, false, false, false}, {9, false, false, false, false}};
+  for (const auto& c : cases) {
+    Owned<hsaElmdscr_freeAll> d(Read(c.id));
+    ASSERT_NE(d.get(), nullptr) << c.id;
+    EXPECT_EQ(hsaVNElement_isStairType(d), c.stair) << c.id;
+    EXPECT_EQ(hsaVNElement_isRoof(d), c.roof) << c.id;
+    EXPECT_EQ(hsaVNSpaceElmdscr_isSpace(0, d), c.space) << c.id;
+    EXPECT_EQ(hsaVNSpaceElmdscr_isLabel(d), c.spaceLabel) << c.id;
+  }
+}
+
 // ---- Form recipes ------------------------------------------------------------------------------
 
 // A slab is swept by its thickness, which is what it answers as its height.
@@ -1532,6 +1568,7 @@ TEST_F(Framework, RecordsAreFoundByTheirWholeKey) {
   };
   for (const auto& c : cases) {
     const hsa::core::ojson* r = hsa::fw::Record(d, c.key);
+    EXPECT_EQ(hsa::fw::Record(d, hsa::core::MemberName(c.key)), r) << c.key;  // by the shared text alike
     if (c.found) {
       ASSERT_NE(r, nullptr) << c.key;
       EXPECT_EQ(r->dump(), c.found) << c.key;
@@ -1540,6 +1577,7 @@ TEST_F(Framework, RecordsAreFoundByTheirWholeKey) {
     }
   }
   EXPECT_EQ(hsa::fw::Record(nullptr, "form"), nullptr);
+  EXPECT_EQ(hsa::fw::Record(nullptr, hsa::fw::EKeys().form), nullptr);
   hsa::core::FreeChain(d);
 }
 

@@ -74,7 +74,6 @@ bool ReadTransform(const ojson& j, Transform& t);
 ojson TransformJson(const Transform& t);
 std::wstring WText(const ojson& j, const char* key);
 StatusInt CopyText(wchar_t* buffer, int size, const std::wstring& text);
-const ojson* Record(const KCElementDescr* d, const char* key);  // a framework record or element key
 // Equal values of equal types, numbers bit for bit, keys in the same order: what a copy holds
 // (records that are the same so encode the same).
 bool SameJson(const ojson& a, const ojson& b);
@@ -133,6 +132,31 @@ struct RecipeKeys {
   const std::string& clipPlanes = core::MemberName("clipPlanes");
 };
 const RecipeKeys& RKeys();
+// The element record keys asked most (kinds, labels, flags, forms), by their shared text.
+struct ElementKeys {
+  const std::string& flags = core::MemberName("flags");
+  const std::string& label = core::MemberName("label");
+  const std::string& stair = core::MemberName("stair");
+  const std::string& roof = core::MemberName("roof");
+  const std::string& space = core::MemberName("space");
+  const std::string& dataGroups = core::MemberName("dataGroups");
+  const std::string& instances = core::MemberName("instances");
+  const std::string& ids = core::MemberName("ids");
+  const std::string& form = core::MemberName("form");
+  const std::string& compoundForm = core::MemberName("compoundForm");
+  const std::string& holes = core::MemberName("holes");
+  const std::string& extraData = core::MemberName("extraData");
+  const std::string& kind = core::MemberName("kind");
+  const std::string& family = core::MemberName("family");
+  const std::string& part = core::MemberName("part");
+  const std::string& type = core::MemberName("type");
+  const std::string& externalType = core::MemberName("externalType");
+};
+const ElementKeys& EKeys();
+// A framework record or element key of the element: null for none or a null value. Asked many
+// times of every element on export: by its shared text (EKeys) no letters are compared.
+const ojson* Record(const KCElementDescr* d, const std::string& sharedName);
+const ojson* Record(const KCElementDescr* d, const char* key);
 // FiniteNum of the member found by its shared text (NamedMember).
 inline bool FiniteMember(const ojson& j, const std::string& name, double& v) {
   const ojson* m = NamedMember(j, name);
