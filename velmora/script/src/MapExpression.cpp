@@ -1,6 +1,7 @@
 #include <velmora/script/MapExpression.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cwchar>
@@ -123,6 +124,17 @@ class VELMORA_SCRIPT_API CMapExprBinOp : public CMapExpression {
   std::vector<const CMapBinOperator*> m_operators;
   // Per operand its literal (null for any other term): read where it is kept, without a copy.
   std::vector<const CMapExprConst*> m_literals;
+
+ private:
+  // A comparison with one literal text answered again for the last two texts compared, known by
+  // their shared block (kept alive here): the class name of walls and of their openings, say.
+  struct TextAnswer {
+    CMapValue text;
+    bool differs = false;
+  };
+  bool DiffersFromLiteral(const CMapValue& value, const CMapValue& literal);
+  std::array<TextAnswer, 2> m_textAnswers;
+  std::size_t m_nextTextAnswer = 0;
 };
 
 namespace {
@@ -233,7 +245,7 @@ bool CMapExprBinOp::Evaluate(CMapValue& out) {
   if (m_operators.size() == 1 && m_literals[1] &&
       (m_operators[0]->handler == Equal || m_operators[0]->handler == NotEqual)) {
     if (const CMapValue* left = m_operands[0]->Held()) {
-      const bool differs = left->Differs(m_literals[1]->Value());
+      const bool differs = DiffersFromLiteral(*left, m_literals[1]->Value());
       out = CMapValue(differs == (m_operators[0]->handler == NotEqual) ? 1 : 0);
       return true;
     }
@@ -246,6 +258,17 @@ bool CMapExprBinOp::Evaluate(CMapValue& out) {
     if (!m_operators[i]->handler(*this, out, literal ? literal->Value() : evaluated)) return false;
   }
   return true;
+}
+
+bool CMapExprBinOp::DiffersFromLiteral(const CMapValue& value, const CMapValue& literal) {
+  for (const TextAnswer& answer : m_textAnswers)
+    if (value.SharesTextWith(answer.text)) return answer.differs;
+  const bool differs = value.Differs(literal);
+  if (value.Kind() == CMapValueKind::STRING && literal.Kind() == CMapValueKind::STRING) {
+    m_textAnswers[m_nextTextAnswer] = {value, differs};
+    m_nextTextAnswer = (m_nextTextAnswer + 1) % m_textAnswers.size();
+  }
+  return differs;
 }
 
 CMapExpression::CMapExpression(CScriptParser& parser)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hsa/port/textutil.h>
 #include <velmora/script/MapExpression.h>
 #include <velmora/script/MapScript.h>
 
@@ -93,6 +94,35 @@ TEST_F(MapExpression, LiteralOperandsEvaluatedAgain) {
     EXPECT_DOUBLE_EQ(values[0].ToDouble(), r.equal);
     EXPECT_STREQ(values[1].ToString(), r.joined);
     EXPECT_DOUBLE_EQ(values[2].ToDouble(), (1 + r.v.ToDouble()) * 2);
+  }
+  EXPECT_EQ(Shown(), Strings{});
+}
+
+// A comparison with a literal text answers again for a text it was given before, and only for
+// that text: texts made and dropped in turn (often at one address) each get their own answer.
+TEST_F(MapExpression, AComparisonWithALiteralTextFollowsItsOperand) {
+  Run().SetCurrentItem(nullptr);
+  for (int round = 0; round < 3; ++round)
+    for (const wchar_t* end : {L"Wall", L"WALL", L"Walk", L"Slab", L"wall", L"Wal", L"Walls", L""}) {
+      SCOPED_TRACE(::testing::Message() << round << ' ' << stest::U8(end));
+      Run().GetVariables().Set(L"v", CMapValue::Concatenated(CMapValue(L"Ifc"), CMapValue(end)));
+      const int same = pw::EqualNoCase(end, L"wall") ? 1 : 0;
+      CMapValueList values;
+      ASSERT_TRUE(Evaluate(L"$v == \"ifcwall\", $v != \"IfcWall\", $v == IfcWall", values));
+      EXPECT_EQ(values[0].ToInt(), same);
+      EXPECT_EQ(values[1].ToInt(), 1 - same);
+      EXPECT_EQ(values[2].ToInt(), same);
+    }
+  // A number or an instance where a text was.
+  const struct {
+    CMapValue v;
+    int equal;
+  } others[] = {{CMapValue(5), 1}, {CMapValue(L"5"), 1}, {CMapValue(6), 0}, {CMapValue(), 0}};
+  for (const auto& other : others) {
+    Run().GetVariables().Set(L"v", other.v);
+    CMapValueList values;
+    ASSERT_TRUE(Evaluate(L"$v == \"5\"", values));
+    EXPECT_EQ(values[0].ToInt(), other.equal);
   }
   EXPECT_EQ(Shown(), Strings{});
 }

@@ -55,6 +55,10 @@ class VELMORA_SCRIPT_API CMapValue {
   // Compared under the common kind: numbers within 1e-7, texts without regard
   // to case, instances by identity; two undefined values are equal.
   bool Differs(const CMapValue& other) const;
+  // Both are texts in one shared block, and so the same text: a text never changes once made.
+  bool SharesTextWith(const CMapValue& other) const {
+    return m_kind == CMapValueKind::STRING && other.m_kind == CMapValueKind::STRING && m_text.SameBlock(other.m_text);
+  }
 
   // A value from a data-group value and the name of its value type (compared
   // with case): working, area and volume units are scaled into the file's
@@ -109,6 +113,7 @@ class VELMORA_SCRIPT_API CMapValue {
     }
     const wchar_t* c_str() const { return m_block ? m_block->Chars() : L""; }
     bool empty() const { return !m_block; }
+    bool SameBlock(const Text& other) const { return m_block == other.m_block; }
 
    private:
     // The characters and their terminator follow the block.
