@@ -49,6 +49,14 @@ IfcConnectedFaceSet* ShellOf(const IfcShell& shell) {
 
 bool HasStyledItems(RoseObject* item) { return item && !item->UsedIn(IfcStyledItem::Domain(), "Item").empty(); }
 
+// `count` places: the fixed room when they fit (the usual few), else `more` grown to them.
+template <class T, size_t N>
+std::span<T> Room(T (&few)[N], std::vector<T>& more, size_t count) {
+  if (count <= N) return {few, count};
+  more.resize(count);
+  return more;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -60,18 +68,13 @@ VNTarquenResult IfcPolyLoop::SetFromPoly(const vnpoly* polygon) {
   std::vector<DPoint3d> more;
   const int count = polygon ? hsaVNPoly_getPoints(polygon, room, 8) : 0;
   if (count <= 0) return VNTarquen_SUCCESS;
-  const DPoint3d* points = room;
-  if (count > 8) {
-    more.resize(static_cast<size_t>(count));
-    hsaVNPoly_getPoints(polygon, more.data(), count);
-    points = more.data();
-  }
+  const std::span<DPoint3d> points = Room(room, more, static_cast<size_t>(count));
+  if (count > 8) hsaVNPoly_getPoints(polygon, points.data(), count);
   PlacementContext* context = PlacementContext::GetCurrent();
   if (context) {
     RoseObject* few[8];
     std::vector<RoseObject*> many;
-    const std::span<RoseObject*> corners(count <= 8 ? few : (many.resize(static_cast<size_t>(count)), many.data()),
-                                         static_cast<size_t>(count));
+    const std::span<RoseObject*> corners = Room(few, many, static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
       const double xyz[3] = {points[i].x, points[i].y, points[i].z};
       corners[static_cast<size_t>(i)] = context->GetCartesianPoint(xyz, 3);
@@ -180,8 +183,7 @@ VNTarquenResult IfcConnectedFaceSet::SetFromPolyList(vnpolylist** list) {
   if (count < 1) return VNTarquen_FAILURE;
   IfcFace* room[8];  // the usual few faces
   std::vector<IfcFace*> more;
-  const std::span<IfcFace*> faces(count <= 8 ? room : (more.resize(static_cast<size_t>(count)), more.data()),
-                                  static_cast<size_t>(count));
+  const std::span<IfcFace*> faces = Room(room, more, static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     // A face takes the first polygon of a list and its holes: a list of one polygon is that list.
     PolyList single;
