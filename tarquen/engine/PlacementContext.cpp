@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
 
 #include <hsa/core/cvx.h>
+#include <velmora/step/IfcInstances.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Selects.h"
@@ -23,14 +23,6 @@ constexpr double kPointTolerance = 0.0001;
 constexpr double kDirectionTolerance = 1e-7;
 
 int Dimension(int dimension) { return std::clamp(dimension, 1, 3); }
-
-// The instance's first attribute (Coordinates, DirectionRatios) made of the numbers at once, at
-// their size, instead of grown number by number.
-void PutNumbers(RoseObject* instance, const double* numbers, int count) {
-  const RoseAttribute* list = stepkit::typed::Attr(instance, 0);
-  instance->PutAggregate(
-      list, RoseAggregate::Create(list->Domain(), instance->Design(), std::span<const double>(numbers, count)));
-}
 
 size_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
@@ -97,7 +89,7 @@ ifc2x3::IfcCartesianPoint* PlacementContext::GetCartesianPoint(const double xyz[
   const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
   double coordinates[3];
   for (int i = 0; i < d; ++i) coordinates[i] = xyz[i] / scale;
-  PutNumbers(point, coordinates, d);
+  IfcExp_PutNumbers(point, coordinates, d);
   cache.Insert(xyz, point);
   return point;
 }
@@ -109,7 +101,7 @@ ifc2x3::IfcDirection* PlacementContext::GetDirection(const double xyz[3], int di
   if (auto* found = static_cast<ifc2x3::IfcDirection*>(cache.Find(xyz)); found && !found->IsTrashed()) return found;
   auto* direction = ifc2x3::IfcDirection::Create(m_design);
   if (!direction) return nullptr;
-  PutNumbers(direction, xyz, d);
+  IfcExp_PutNumbers(direction, xyz, d);
   cache.Insert(xyz, direction);
   return direction;
 }

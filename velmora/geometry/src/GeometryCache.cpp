@@ -1,7 +1,6 @@
 #include <velmora/geometry/GeometryCache.h>
 
 #include <cmath>
-#include <span>
 
 #include <hsa/core/cvx.h>
 #include <hsa/geom/brep.h>
@@ -14,6 +13,7 @@
 #include <ifc4/IfcPlane.h>
 #include <ifc4/IfcVertexPoint.h>
 #include <velmora/geometry/ExportAccess.h>
+#include <velmora/step/IfcInstances.h>
 
 namespace {
 
@@ -28,9 +28,7 @@ constexpr double kUniformScaleTolerance = 1e-7;
 void PutCoordinates(RoseObject* object, const double* v, int n, double scale) {
   double scaled[3];
   for (int i = 0; i < n; ++i) scaled[i] = v[i] * scale;
-  const RoseAttribute* list = stepkit::typed::Attr(object, 0);
-  object->PutAggregate(list,
-                       RoseAggregate::Create(list->Domain(), object->Design(), std::span<const double>(scaled, n)));
+  IfcExp_PutNumbers(object, scaled, n);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <velmora/step/IfcInstances.h>
 
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -85,4 +86,10 @@ RoseDomain* IfcExp_FindEntity(const wchar_t* name, RoseDomain* base, bool report
     CMessageOut::Show(OutputMessagePriority::Error, 148, name, baseName.c_str());
   }
   return nullptr;
+}
+
+void IfcExp_PutNumbers(RoseObject* instance, const double* numbers, int count) {
+  const RoseAttribute* list = instance->RoseObject::Domain()->Attributes()[0];
+  instance->PutAggregate(
+      list, RoseAggregate::Create(list->Domain(), instance->Design(), std::span<const double>(numbers, count)));
 }

@@ -17,3 +17,7 @@ RoseObject* IfcExp_CreateInstance(RoseDomain* cls);
 // (abstract) or 148 (unknown, or not a kind of base) when `report` is set.
 // A null or empty name gives null without a message.
 RoseDomain* IfcExp_FindEntity(const wchar_t* name, RoseDomain* base, bool report);
+
+// The instance's first attribute (Coordinates, DirectionRatios) made of `count` numbers at once, at
+// their size, instead of grown number by number.
+void IfcExp_PutNumbers(RoseObject* instance, const double* numbers, int count);
