@@ -274,11 +274,22 @@ ElementRefBase* StoreNew(Model* model, const KCElementDescr* chain) {
 
 ElementRefBase::~ElementRefBase() { FreeChain(descr); }
 
+// Asked for every element read. Positions ascend strictly and are most often one apart (a design
+// written without gaps): the element as far from the first as its position is, when it has that
+// position, is the only one; else it is found by halves.
 ElementRefBase* Model::FindPos(uint32_t pos) const {
-  auto it = std::lower_bound(elements.begin(), elements.end(), pos,
-                             [](const std::unique_ptr<ElementRefBase>& e, uint32_t p) { return e->pos < p; });
-  if (it == elements.end() || (*it)->pos != pos || (*it)->deleted) return nullptr;
-  return it->get();
+  if (elements.empty()) return nullptr;
+  ElementRefBase* found = nullptr;
+  if (const size_t guess = static_cast<size_t>(pos) - elements.front()->pos;
+      pos >= elements.front()->pos && guess < elements.size() && elements[guess]->pos == pos) {
+    found = elements[guess].get();
+  } else {
+    auto it = std::lower_bound(elements.begin(), elements.end(), pos,
+                               [](const std::unique_ptr<ElementRefBase>& e, uint32_t p) { return e->pos < p; });
+    if (it == elements.end() || (*it)->pos != pos) return nullptr;
+    found = it->get();
+  }
+  return found->deleted ? nullptr : found;
 }
 
 static bool IdBelow(const std::pair<uint64_t, ElementRefBase*>& e, uint64_t id) { return e.first < id; }

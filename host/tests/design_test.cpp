@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include <hsa/design/schema.h>
 #include "helpers.h"
@@ -58,6 +59,30 @@ TEST_F(DesignTest, RoundTripKeepsIdsPositionsAndSectionsAsWritten) {
   const std::string saved = ReadAll(dir.File("a.plx"));
   EXPECT_NE(saved.find(R"({"type": 1, "value": 0.125})"), std::string::npos);
   EXPECT_NE(saved.find(R"("40": ["z", "[1, 2]"])"), std::string::npos);
+}
+
+// An element is read at its position only, in runs without gaps and with gaps alike: a position
+// between, before or after the elements has none.
+TEST_F(DesignTest, ElementsAreReadAtTheirPositionsOnly) {
+  std::string elements;
+  int id = 0;
+  for (const char* pos : {R"("pos": 3, )", "", R"("pos": 9, )", "", R"("pos": 20, )", "", ""}) {
+    if (id++) elements += ", ";
+    elements += R"({"id": )" + std::to_string(id) + ", " + pos + R"("type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]})";
+  }
+  std::string error;
+  ASSERT_TRUE(S().LoadDesignText(Design(elements), dir.File("p.plx"), &error)) << error;
+  PlxModelRef* m = hsaModelRef_getActive();
+  const std::map<uint32_t, uint64_t> idAt = {{3, 1}, {4, 2}, {9, 3}, {10, 4}, {20, 5}, {21, 6}, {22, 7}};
+  for (uint32_t pos = 0; pos <= 24; ++pos) {
+    KCElementDescr* d = nullptr;
+    const auto it = idAt.find(pos);
+    ASSERT_EQ(hsaElmdscr_read(&d, pos, m), it == idAt.end() ? HSA_ERROR : HSA_SUCCESS) << pos;
+    if (!d) continue;
+    EXPECT_EQ(d->el.id, it->second) << pos;
+    EXPECT_EQ(d->filePos, pos);
+    hsaElmdscr_freeAll(&d);
+  }
 }
 
 TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
