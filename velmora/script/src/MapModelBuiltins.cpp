@@ -1,6 +1,7 @@
 // The built-in functions of the script that work on the IFC model being
 // written: members read or made, relating and related instances, iteration
 // over a class, properties added to a set, class tests and names.
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -45,9 +46,27 @@ void Report(CMapExprFunc& call, int id, const A&... args) {
 RoseDomain* FindClass(const CMapValue& name) {
   const RoseDesign* design = RoseDesign::Current();
   const RoseSchema* schema = design ? design->Schema() : nullptr;
+  // The names asked last, known by their shared text block (kept alive here): a literal's or the
+  // class name's text is the same block from element to element.
+  struct KeptName {
+    const RoseSchema* schema = nullptr;
+    CMapValue name;
+    RoseDomain* cls = nullptr;
+  };
+  static std::array<KeptName, 4> keptNames;
+  static std::size_t nextKept = 0;
+  for (const KeptName& kept : keptNames)
+    if (kept.schema == schema && name.SharesTextWith(kept.name)) return kept.cls;
+  const auto keep = [&name, schema](RoseDomain* cls) {
+    if (name.Kind() == CMapValueKind::STRING) {
+      keptNames[nextKept] = {schema, name, cls};
+      nextKept = (nextKept + 1) % keptNames.size();
+    }
+    return cls;
+  };
   const std::wstring_view text = name.ToString();
   static script::RecentByName<RoseSchema, RoseDomain*> recent;
-  if (RoseDomain* const* kept = recent.Find(schema, text)) return *kept;
+  if (RoseDomain* const* kept = recent.Find(schema, text)) return keep(*kept);
   static std::map<const RoseSchema*, std::map<std::wstring, RoseDomain*, std::less<>>> classes;
   std::map<std::wstring, RoseDomain*, std::less<>>& ofSchema = classes[schema];
   auto found = ofSchema.find(text);
@@ -57,7 +76,7 @@ RoseDomain* FindClass(const CMapValue& name) {
     found = ofSchema.emplace(text, cls).first;
   }
   recent.Keep(schema, text, found->second);
-  return found->second;
+  return keep(found->second);
 }
 
 // A class of the current design's schema that the built-ins name themselves,

@@ -109,6 +109,7 @@ int CStmtContainer::ReadBlock(CScriptParser& parser, std::initializer_list<const
 // The stop flag is kept per run, so that a procedure that calls itself does
 // not stop its caller's blocks.
 bool CStmtContainer::Execute() {
+  if (m_statements.empty()) return true;  // most else-blocks
   CMapRunContext& context = Context();
   const bool outer = m_stop;
   m_stop = false;

@@ -113,6 +113,17 @@ TEST_F(MapExpression, AComparisonWithALiteralTextFollowsItsOperand) {
       EXPECT_EQ(values[1].ToInt(), 1 - same);
       EXPECT_EQ(values[2].ToInt(), same);
     }
+  // A class found by a name's text follows the text in the same way.
+  for (int round = 0; round < 3; ++round)
+    for (const wchar_t* end : {L"Wall", L"Slab", L"Door", L"Roof", L"Wall"}) {
+      SCOPED_TRACE(::testing::Message() << round << ' ' << stest::U8(end));
+      Run().GetVariables().Set(L"v", CMapValue::Concatenated(CMapValue(L"Ifc"), CMapValue(end)));
+      CMapValueList values;
+      ASSERT_TRUE(Evaluate(L"IsKindOf($v, IfcWall), IsKindOf(IfcWall, $v)", values));
+      const int wall = std::wcscmp(end, L"Wall") == 0 ? 1 : 0;
+      EXPECT_EQ(values[0].ToInt(), wall);
+      EXPECT_EQ(values[1].ToInt(), wall);
+    }
   // A number or an instance where a text was.
   const struct {
     CMapValue v;
