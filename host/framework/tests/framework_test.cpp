@@ -500,13 +500,14 @@ TEST(RecordMembers, ReadByTheSharedTextAsByName) {
                 answer([&] { return j.value("m", fallback); }))
           << j.dump() << " " << ojson(fallback).dump();
     };
+    const auto named = j.find("m");
     same(false);
-    same(7);
+    // A float beyond int's range has no int reading by either route (the cast itself is undefined).
+    if (!(named != j.end() && named->is_number_float() && std::fabs(named->get<double>()) > 1e9)) same(7);
     same(1.5);
     double byName = -1, byText = -1;
     EXPECT_EQ(hsa::fw::FiniteMember(j, key, byText), hsa::fw::FiniteNum(j, "m", byName)) << j.dump();
     EXPECT_EQ(ojson(byText).dump(), ojson(byName).dump()) << j.dump();
-    const auto named = j.find("m");
     EXPECT_EQ(hsa::fw::FlagOf(j, key), named != j.end() && named->is_boolean() && named->get<bool>()) << j.dump();
   }
 }
