@@ -489,7 +489,7 @@ void MoveToolProfile(const ojson& tool, const Transform& t, Face& prof) {
   size_t kept = 0;  // the holes ToolProfile kept, in their order
   Loop read;
   for (const auto& hj : *hsa::fw::NamedMember(tool, holes))
-    if (hsa::core::ReadPoints(hj, read) && read.size() >= 3) move(hj, prof.holes[kept++]);
+    if (kept < prof.holes.size() && hsa::core::ReadPoints(hj, read) && read.size() >= 3) move(hj, prof.holes[kept++]);
 }
 
 // The tool's profile as TransformRecord leaves it moved by `t`; false without profile or with a

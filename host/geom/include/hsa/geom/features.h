@@ -13,6 +13,7 @@ HSA_HOST_API StatusInt hsaVNFeature_getToolGeom(const vnfeature* f, vnbreplist**
 HSA_HOST_API StatusInt hsaVNFeature_getToolGeomMoved(const vnfeature* f, const Transform* t, vnbreplist** out);
 // The same in place: `tool`, as hsaVNFeature_getToolGeom gave it for `f` and unchanged since, made
 // what hsaVNFeature_getToolGeomMoved gives (a profile's points moved, any other tool read again).
+// On an error `tool` is left unusable: a profile's points may have moved already.
 HSA_HOST_API StatusInt hsaVNFeature_moveToolGeom(const vnfeature* f, const Transform* t, vnbreplist* tool);
 // Stores the tool: one planar single-face sheet -> a profile, an axis-aligned box solid -> a box,
 // other polygonal sheets or solids -> a mesh element. HSA_ERROR for wires, mixed or empty lists.
