@@ -467,35 +467,24 @@ StatusInt ToolGeom(const vnfeature* f, const ojson& t, vnbreplist** out) {
   return 0;
 }
 
-const std::string& BoxName() {
-  static const std::string& box = hsa::core::MemberName("box");
-  return box;
-}
-
-const std::string& ProfileName() {
-  static const std::string& profile = hsa::core::MemberName("profile");
-  return profile;
-}
-
 // The profile ToolProfile read from `tool`, moved by `t` as TransformRecord moves the record: a
 // point of three numbers moves, one of two stays.
 void MoveToolProfile(const ojson& tool, const Transform& t, Face& prof) {
-  static const std::string& holes = hsa::core::MemberName("holes");
   const auto move = [&t](const ojson& j, Loop& l) {
     for (size_t i = 0; i < l.size(); ++i) hsa::fw::TransformRecordPoint(j[i], l[i], t);
   };
-  move(*hsa::fw::NamedMember(tool, ProfileName()), prof.outer);
+  move(*hsa::fw::NamedMember(tool, hsa::fw::RKeys().profile), prof.outer);
   if (prof.holes.empty()) return;
   size_t kept = 0;  // the holes ToolProfile kept, in their order
   Loop read;
-  for (const auto& hj : *hsa::fw::NamedMember(tool, holes))
+  for (const auto& hj : *hsa::fw::NamedMember(tool, hsa::fw::RKeys().holes))
     if (kept < prof.holes.size() && hsa::core::ReadPoints(hj, read) && read.size() >= 3) move(hj, prof.holes[kept++]);
 }
 
 // The tool's profile as TransformRecord leaves it moved by `t`; false without profile or with a
 // box, whose move rewrites the whole tool.
 bool MovedToolProfile(const ojson& tool, const Transform& t, Face& prof) {
-  if (hsa::fw::NamedMember(tool, BoxName()) || !ToolProfile(tool, prof)) return false;
+  if (hsa::fw::NamedMember(tool, hsa::fw::RKeys().box) || !ToolProfile(tool, prof)) return false;
   MoveToolProfile(tool, t, prof);
   return true;
 }
@@ -525,10 +514,10 @@ StatusInt hsaVNFeature_moveToolGeom(const vnfeature* f, const Transform* t, vnbr
   const ojson* record = ToolOf(f->J());
   if (!record) return HSA_ERROR;
   // A profile's sheet as the read made it: its points move where they are, its frame is made again.
-  const ojson* profile = hsa::fw::NamedMember(*record, ProfileName());
+  const ojson* profile = hsa::fw::NamedMember(*record, hsa::fw::RKeys().profile);
   vnbrep* sheet = tool->breps.size() == 1 ? tool->breps.front().get() : nullptr;
-  if (profile && profile->is_array() && !hsa::fw::NamedMember(*record, BoxName()) && sheet && sheet->type == 2 &&
-      sheet->hasPlacement && sheet->faces.size() == 1 && profile->size() >= 3 &&
+  if (profile && profile->is_array() && !hsa::fw::NamedMember(*record, hsa::fw::RKeys().box) && sheet &&
+      sheet->type == 2 && sheet->hasPlacement && sheet->faces.size() == 1 && profile->size() >= 3 &&
       sheet->faces.front().outer.size() == profile->size()) {
     MoveToolProfile(*record, *t, sheet->faces.front());
     return PlaceProfileSheet(*sheet) ? 0 : HSA_ERROR;
