@@ -128,8 +128,8 @@ bool PathArcOf(const Json& base, ArcCurve& out) {
   if (it == base.end() || !it->is_object()) return false;
   const Json& arc = *it;
   DPoint3d centre;
-  if (!Pt(arc, hsa::core::MemberName("centre"), centre) || !arc.contains("axis1") || !arc.contains("axis2") ||
-      !arc.contains("start") || !arc.contains("sweep"))
+  if (!Pt(arc, RKeys().centre, centre) || !arc.contains("axis1") || !arc.contains("axis2") || !arc.contains("start") ||
+      !arc.contains("sweep"))
     return false;
   out.frame = Transform::Identity();
   out.frame.form3d[0][3] = centre.x, out.frame.form3d[1][3] = centre.y, out.frame.form3d[2][3] = centre.z;
@@ -142,7 +142,7 @@ bool PathArcOf(const Json& base, ArcCurve& out) {
 
 bool PathPoints(const Json& base, Loop& out) {
   ArcCurve arc;
-  if (!PathArcOf(base, arc)) return Pts(base, hsa::core::MemberName("path"), out) && out.size() >= 2;
+  if (!PathArcOf(base, arc)) return Pts(base, RKeys().path, out) && out.size() >= 2;
   vnbreplist* wire = nullptr;
   if (hsaVNBrepList_constructFromArcParameters(&wire, &arc.frame, arc.r1, arc.r2, arc.start, arc.end) != 0)
     return false;
@@ -154,7 +154,7 @@ bool PathPoints(const Json& base, Loop& out) {
 bool ArcBaseOf(const ojson& base, double lo, double hi, const DVec3d& sweep, ArcBase& out) {
   DPoint3d c;
   double r = 0, a0 = 0, s = 0;
-  if (!Pt(base, hsa::core::MemberName("centre"), c) || !FiniteNum(base, "radius", r) || !FiniteNum(base, "start", a0) ||
+  if (!Pt(base, RKeys().centre, c) || !FiniteNum(base, "radius", r) || !FiniteNum(base, "start", a0) ||
       !FiniteNum(base, "sweep", s) || !(r > 0) || s == 0 || !(std::fabs(s) <= 2 * std::numbers::pi * (1 + 1e-12)))
     return false;
   // Left of a counter-clockwise arc is towards the centre.

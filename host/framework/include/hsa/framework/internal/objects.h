@@ -130,6 +130,8 @@ struct RecipeKeys {
   const std::string& pPlane = core::MemberName("pPlane");
   const std::string& qPlane = core::MemberName("qPlane");
   const std::string& clipPlanes = core::MemberName("clipPlanes");
+  const std::string& centre = core::MemberName("centre");
+  const std::string& path = core::MemberName("path");
 };
 const RecipeKeys& RKeys();
 // The element record keys asked most (kinds, labels, flags, forms), by their shared text.
