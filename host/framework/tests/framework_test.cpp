@@ -20,6 +20,7 @@
 #include <hsa/core/internal/elements.h>
 #include <hsa/framework/internal/objects.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -511,6 +513,18 @@ TEST(RecordMembers, ReadByTheSharedTextAsByName) {
     EXPECT_EQ(hsa::fw::FlagOf(j, key), named != j.end() && named->is_boolean() && named->get<bool>()) << j.dump();
   }
 }
+
+// A name that is not the shared text (a literal, a temporary string) would never find its member:
+// none of the readers by shared text takes one (NamedMember, FlagOf, FiniteMember, MemberOr).
+template <class Name>
+constexpr std::array<bool, 4> kTakes = {
+    (requires(const hsa::core::ojson& j) { hsa::fw::NamedMember(j, std::declval<Name>()); }),
+    (requires(const hsa::core::ojson& j) { hsa::fw::FlagOf(j, std::declval<Name>()); }),
+    (requires(const hsa::core::ojson& j, double& v) { hsa::fw::FiniteMember(j, std::declval<Name>(), v); }),
+    (requires(const hsa::core::ojson& j) { hsa::fw::MemberOr(j, std::declval<Name>(), 0); })};
+static_assert(kTakes<const std::string&> == std::array{true, true, true, true});
+static_assert(kTakes<const char*> == std::array{false, false, false, false});
+static_assert(kTakes<std::string> == std::array{false, false, false, false});
 
 TEST(WideStrings, JoinCompareAndConvert) {
   vnwstringlist* l = nullptr;

@@ -87,6 +87,9 @@ inline const ojson* NamedMember(const ojson& j, const std::string& name) {
     if (&member.first == &name) return &member.second;
   return nullptr;
 }
+// A name that is not the shared text (a literal, a temporary) would never match: it does not compile.
+const ojson* NamedMember(const ojson&, const char*) = delete;
+const ojson* NamedMember(const ojson&, std::string&&) = delete;
 // A flag of a record (a feature's "suppressed"), found by its shared text: true only when it is
 // there and true.
 inline bool FlagOf(const ojson& j, const std::string& name) {
@@ -94,6 +97,8 @@ inline bool FlagOf(const ojson& j, const std::string& name) {
   const bool* b = m ? m->get_ptr<const bool*>() : nullptr;
   return b && *b;
 }
+bool FlagOf(const ojson&, const char*) = delete;
+bool FlagOf(const ojson&, std::string&&) = delete;
 // The recipe and feature keys read most, by their shared text: NamedMember finds one comparing no
 // letters, where a record has a dozen members and a body reads some dozens of them.
 struct RecipeKeys {
@@ -166,6 +171,8 @@ inline bool FiniteMember(const ojson& j, const std::string& name, double& v) {
   v = core::NumberValue(*m);
   return std::isfinite(v);
 }
+bool FiniteMember(const ojson&, const char*, double&) = delete;
+bool FiniteMember(const ojson&, std::string&&, double&) = delete;
 // What j.value(name, fallback) answers, read in place where the member (found by its shared text)
 // is absent from an object or of the fallback's kind; value() itself answers, or throws, otherwise.
 template <class T>
@@ -182,6 +189,10 @@ T MemberOr(const ojson& j, const std::string& name, T fallback) {
   }
   return j.value(name, fallback);
 }
+template <class T>
+T MemberOr(const ojson&, const char*, T) = delete;
+template <class T>
+T MemberOr(const ojson&, std::string&&, T) = delete;
 // Transforms every point-like value of a record (points, outlines, planes, local coordinates).
 void TransformRecord(ojson& rec, const Transform& t);
 // Transforms `member` as TransformRecord transforms the record's member of that key.
