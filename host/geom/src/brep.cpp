@@ -983,11 +983,13 @@ bool hsa::geom::IsRectangleLoop(const Loop& outer, double tol, double* x, double
     return k.set && std::memcmp(&k.tol, &tol, sizeof tol) == 0 && SameBits(k.outer, outer);
   };
   const KeptRectangle* found = std::find_if(room.kept.begin(), room.kept.end(), same);
+  KeptRectangle fresh;  // a long loop's answer: answered, not kept, the kept ones left as they are
   if (found == room.kept.end()) {
-    KeptRectangle& k = room.kept[room.next];
+    const bool keep = outer.size() <= kKeptLoopPoints;
+    KeptRectangle& k = keep ? room.kept[room.next] : fresh;
     k.rectangle = RectangleOf(outer, tol, room.corners, k.x, k.y, k.t);
-    k.set = outer.size() <= kKeptLoopPoints;  // a long loop is answered, not kept
-    if (k.set) {
+    if (keep) {
+      k.set = true;
       k.outer = outer;
       k.tol = tol;
       room.next = (room.next + 1) % room.kept.size();
