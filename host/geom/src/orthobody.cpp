@@ -54,29 +54,56 @@ struct LocalFaces {
   std::vector<std::pair<uint32_t, uint32_t>> linkPoints;
 };
 
-// The distinct points of the faces and the links' corners among them.
+// The distinct points of the faces and the links' corners among them. Every point is met once,
+// outer loops first, then the holes; sorted by bits, each takes the place of its first meeting.
 void DistinctPoints(LocalFaces& local) {
-  std::map<std::array<uint64_t, 3>, uint32_t> at;
-  std::vector<std::vector<uint32_t>> loops;  // by the loop's number: its points' places
-  // Outer loops' points in a first pass, the holes' in a second.
+  struct Met {
+    std::array<uint64_t, 3> bits;
+    uint32_t seq;  // the order met in
+  };
+  std::vector<Met> met;
+  std::vector<const DPoint3d*> points;  // by seq
+  std::vector<uint32_t> loopStart;      // by the loop's number: the seq of its first point
+  size_t outerMet = 0, total = 0;
+  for (const LocalFace& f : local.faces) {
+    total += f.outer.size();
+    for (const Loop& h : f.holes) total += h.size();
+  }
+  met.reserve(total);
+  points.reserve(total);
   for (const bool outer : {true, false}) {
     uint32_t ordinal = 0;
     for (const LocalFace& f : local.faces)
       for (size_t loop = 0; loop <= f.holes.size(); ++loop, ++ordinal) {
-        if (ordinal >= loops.size()) loops.resize(ordinal + 1);
+        if (ordinal >= loopStart.size()) loopStart.resize(ordinal + 1);
         if ((loop == 0) != outer) continue;
+        loopStart[ordinal] = static_cast<uint32_t>(points.size());
         for (const DPoint3d& p : loop == 0 ? f.outer : f.holes[loop - 1]) {
-          const auto [it, fresh] = at.emplace(
-              std::array{std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.y), std::bit_cast<uint64_t>(p.z)},
-              static_cast<uint32_t>(local.points.size()));
-          if (fresh) local.points.push_back(p);
-          loops[ordinal].push_back(it->second);
+          met.push_back({{std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.y), std::bit_cast<uint64_t>(p.z)},
+                         static_cast<uint32_t>(points.size())});
+          points.push_back(&p);
         }
       }
-    if (outer) local.outerPoints = local.points.size();
+    if (outer) outerMet = points.size();
   }
+  std::sort(met.begin(), met.end(),
+            [](const Met& a, const Met& b) { return a.bits != b.bits ? a.bits < b.bits : a.seq < b.seq; });
+  std::vector<uint32_t> first(points.size());  // by seq: the seq of the first meeting of its bits
+  for (size_t i = 0; i < met.size(); ++i)
+    first[met[i].seq] = i > 0 && met[i].bits == met[i - 1].bits ? first[met[i - 1].seq] : met[i].seq;
+  std::vector<uint32_t> place(points.size());  // by seq: the point's place among the distinct ones
+  for (uint32_t seq = 0; seq < points.size(); ++seq) {
+    if (seq == outerMet) local.outerPoints = local.points.size();
+    if (first[seq] == seq) {
+      place[seq] = static_cast<uint32_t>(local.points.size());
+      local.points.push_back(*points[seq]);
+    } else {
+      place[seq] = place[first[seq]];
+    }
+  }
+  if (outerMet == points.size()) local.outerPoints = local.points.size();
   for (const auto& [a, b] : local.links)
-    local.linkPoints.emplace_back(loops[a.ordinal][a.index], loops[b.ordinal][b.index]);
+    local.linkPoints.emplace_back(place[loopStart[a.ordinal] + a.index], place[loopStart[b.ordinal] + b.index]);
 }
 
 // The links of the faces, met face after face as Components meets their vertices.
