@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hsa/port/cstring.h"
+#include "hsa/port/powers.h"
 #include "hsa/port/wstring.h"
 
 namespace {
@@ -210,6 +211,11 @@ TEST(Format, FormatOfCStringAndWString) {
   WString w;
   w.Sprintf(L"%s has %d", L"wall", 2);
   EXPECT_EQ(w, L"wall has 2");
+}
+
+// Inside the table and on both sides of it, every power is the one pow gives.
+TEST(Format, PowersOfTenAreThoseOfPow) {
+  for (int n = -30; n <= 30; ++n) EXPECT_EQ(pw::PowerOfTen(n), std::pow(10.0, n)) << n;
 }
 
 }  // namespace

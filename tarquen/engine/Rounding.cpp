@@ -1,32 +1,11 @@
 #include "engine/Rounding.h"
 
-#include <array>
 #include <cmath>
 
-namespace {
-
-// Powers of ten a double holds exactly (pow answers these exactly too): the
-// rounding pass calls this for every number of every item, and pow costs more
-// than the rounding itself.
-constexpr std::array<double, 23> kPowersOfTen = [] {
-  std::array<double, 23> powers{};
-  double p = 1.0;
-  for (double& power : powers) {
-    power = p;
-    p *= 10.0;
-  }
-  return powers;
-}();
-
-double Factor(int digits) {
-  return digits >= 0 && digits < static_cast<int>(kPowersOfTen.size()) ? kPowersOfTen[static_cast<size_t>(digits)]
-                                                                       : std::pow(10.0, digits);
-}
-
-}  // namespace
+#include <hsa/port/powers.h>
 
 double RoundToDecimals(double value, int digits) {
-  const double factor = Factor(digits);
+  const double factor = pw::PowerOfTen(digits);
   const double scaled = value * factor;
   if (!std::isfinite(scaled) || !(factor > 0.0)) return value;
   // A half added away from zero, then truncated, as an integer form would do

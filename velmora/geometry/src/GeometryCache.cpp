@@ -4,6 +4,7 @@
 
 #include <hsa/core/cvx.h>
 #include <hsa/geom/brep.h>
+#include <hsa/port/powers.h>
 #include <ifc4/IfcAxis2Placement2D.h>
 #include <ifc4/IfcAxis2Placement3D.h>
 #include <ifc4/IfcCartesianPoint.h>
@@ -17,9 +18,6 @@
 
 namespace {
 
-// 10^0 ... 10^17: every power the rounding needs (|x| >= 1e-7 gives k >= -6), exact as doubles.
-constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
-                                   1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
 constexpr int kSignificantDigits = 11;
 constexpr double kDirectionTolerance = 1e-7;
 constexpr double kUniformScaleTolerance = 1e-7;
@@ -38,7 +36,7 @@ double RoundToSignificantDigits(double x) {
   const int k = static_cast<int>(std::log10(std::fabs(x)) + 0.5);
   if (k >= kSignificantDigits) return std::floor(x + 0.5);
   const int e = kSignificantDigits - k;
-  const double m = e < static_cast<int>(std::size(kPowersOfTen)) ? kPowersOfTen[e] : std::pow(10.0, e);
+  const double m = pw::PowerOfTen(e);
   return std::floor(x * m + 0.5) / m;
 }
 
