@@ -85,7 +85,20 @@ bool ReadFileBytes(const std::string& nativePath, std::string* bytes, std::strin
   else if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
     why = "too large (over " + SizeText(maxBytes) + ")";
   try {
-    if (why.empty()) bytes->reserve(static_cast<std::size_t>(st.st_size));
+    if (why.empty()) {
+      // Straight into the text's room: no second pass over the bytes through a buffer.
+      bytes->resize(static_cast<std::size_t>(st.st_size));
+      std::size_t got = 0;
+      while (got < bytes->size()) {
+        const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = std::strerror(errno);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      bytes->resize(got);  // shorter should the file have shrunk
+    }
+    // The file may grow while it is read, and some report no size at all.
     char buf[65536];
     while (why.empty()) {
       const ssize_t n = read(fd, buf, sizeof buf);
@@ -93,7 +106,6 @@ bool ReadFileBytes(const std::string& nativePath, std::string* bytes, std::strin
       if (n < 0) why = std::strerror(errno);
       if (n <= 0) break;
       bytes->append(buf, static_cast<std::size_t>(n));
-      // The file may grow while it is read.
       if (bytes->size() > maxBytes) why = "too large (over " + SizeText(maxBytes) + ")";
     }
   } catch (const std::bad_alloc&) {

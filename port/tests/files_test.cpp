@@ -114,6 +114,40 @@ TEST_F(Files, ReadersCapTheSizeOfOneFile) {
   EXPECT_EQ(error, W("big.set") + L": too large (over 64 MiB)");
 }
 
+// Every byte, whatever the size the file reports: /proc files report none and are read on to
+// their end, under the same cap.
+TEST_F(Files, ReadFileBytesReadsToTheEnd) {
+  std::string big(200001, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+  WriteBytes(dir_ / "empty", "");
+  WriteBytes(dir_ / "one", "x");
+  WriteBytes(dir_ / "block", big.substr(0, 65536));
+  WriteBytes(dir_ / "big", big);
+  const std::string proc = "/proc/self/cmdline";
+  const std::string procBytes = ReadBytes(proc);
+  ASSERT_GT(procBytes.size(), 2u);
+  struct Case {
+    std::string path, expected;
+  } cases[] = {
+      {(dir_ / "empty").string(), ""},
+      {(dir_ / "one").string(), "x"},
+      {(dir_ / "block").string(), big.substr(0, 65536)},
+      {(dir_ / "big").string(), big},
+      {proc, procBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string bytes = "stale", why;
+    EXPECT_TRUE(pw::ReadFileBytes(c.path, &bytes, &why));
+    EXPECT_EQ(bytes, c.expected);
+    EXPECT_EQ(why, "");
+  }
+  std::string bytes, why;
+  EXPECT_FALSE(pw::ReadFileBytes(proc, &bytes, &why, procBytes.size() - 1));
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(why, proc + ": too large (over " + std::to_string(procBytes.size() - 1) + " bytes)");
+}
+
 TEST_F(Files, StampChangesWithSizeTimeOrReplacement) {
   const std::wstring path = W("table.set");
   pw::FileStamp first, now;
