@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdarg>
 #include <string>
+#include <string_view>
 
 #include <hsa/core/internal/dialogs.h>
 #include <hsa/core/internal/hooklist.h>
@@ -136,8 +137,11 @@ void hsaDialog_completionBarUpdate(HsaCompletionBar* bar, const wchar_t* text, i
   const int clamped = std::clamp(percent, 0, 100);
   // An update that shows what the last one showed draws nothing new: not journalled again (a
   // walk updates per element, and the journal kept every one of them). The hooks hear it all.
-  const bool same = g_bar->updated && clamped == g_bar->percent && (!text || g_bar->text == text);
-  if (text) g_bar->text = text;
+  // The text is measured once and kept as it is when unchanged.
+  const std::wstring_view shown = text ? std::wstring_view(text) : std::wstring_view();
+  const bool sameText = !text || g_bar->text == shown;
+  const bool same = g_bar->updated && clamped == g_bar->percent && sameText;
+  if (!sameText) g_bar->text.assign(shown);
   g_bar->percent = clamped;
   if (!same) JournalBar("update", *g_bar);
   g_bar->updated = true;

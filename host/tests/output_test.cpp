@@ -83,6 +83,11 @@ TEST_F(OutputTest, CompletionBarJournalsAnUpdateOnlyWhenItShowsSomethingNew) {
   hsaDialog_completionBarUpdate(bar, nullptr, 100);
   hsaDialog_completionBarUpdate(bar, L"Writing", 100);
   hsaDialog_completionBarUpdate(bar, L"Writing", 100);
+  wchar_t text[] = L"Writing";  // one buffer, then cut short in place: its text as it is now counts
+  hsaDialog_completionBarUpdate(bar, text, 100);
+  text[4] = L'\0';
+  hsaDialog_completionBarUpdate(bar, text, 100);
+  hsaDialog_completionBarUpdate(bar, L"Writ", 100);
   hsaDialog_completionBarClose(bar);
   HsaCompletionBar* again = hsaDialog_completionBarOpen(L"Export");
   hsaDialog_completionBarUpdate(again, nullptr, 0);
@@ -91,7 +96,7 @@ TEST_F(OutputTest, CompletionBarJournalsAnUpdateOnlyWhenItShowsSomethingNew) {
   for (const auto& e : S().Journal("completionBar"))
     seen.push_back(e.Get("action") + " " + e.Get("text") + " " + e.Get("percent"));
   EXPECT_EQ(seen, (std::vector<std::string>{"open Export 0", "update Export 0", "update Export 40", "update Export 100",
-                                            "update Writing 100", "close Writing 100", "open Export 0",
+                                            "update Writing 100", "update Writ 100", "close Writ 100", "open Export 0",
                                             "update Export 0", "close Export 0"}));
 }
 
