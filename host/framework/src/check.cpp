@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -65,19 +66,38 @@ class Checker {
     std::array<const ojson*, N> at{};
     const ojson* operator[](size_t k) const { return at[k]; }
   };
+  // The shared names are placed in a table by their address, so that a member's place is found in
+  // a probe or two rather than by going through the keys.
+  static constexpr size_t kSlots = 64;
+  static size_t Slot(const std::string* name) {
+    const auto a = reinterpret_cast<uintptr_t>(name);
+    return ((a >> 4) ^ (a >> 10)) & (kSlots - 1);
+  }
+  struct NameTable {
+    std::array<const std::string*, kSlots> name{};
+    std::array<uint8_t, kSlots> place{};
+  };
   template <const auto& kKeys, size_t N = std::size(kKeys)>
   Found<N> Members(const ojson& j) {
-    static const std::array<const std::string*, N> names = [] {
-      std::array<const std::string*, N> shared{};
-      for (size_t k = 0; k < N; ++k) shared[k] = &hsa::core::MemberName(kKeys[k]);
-      return shared;
+    static_assert(N <= kSlots / 2);
+    static const NameTable names = [] {
+      NameTable table;
+      for (size_t k = 0; k < N; ++k) {
+        const std::string* name = &hsa::core::MemberName(kKeys[k]);
+        size_t s = Slot(name);
+        while (table.name[s]) s = (s + 1) & (kSlots - 1);
+        table.name[s] = name;
+        table.place[s] = static_cast<uint8_t>(k);
+      }
+      return table;
     }();
     if (!j.is_object()) Fail("must be an object");
     Found<N> found{kKeys};
     for (const auto& member : *j.get_ptr<const ojson::object_t*>()) {
-      size_t k = 0;
-      while (k < N && &member.first != names[k]) ++k;
-      if (k == N) At(member.first, [&] { Fail("unknown key"); });
+      size_t s = Slot(&member.first);
+      while (names.name[s] && names.name[s] != &member.first) s = (s + 1) & (kSlots - 1);
+      if (!names.name[s]) At(member.first, [&] { Fail("unknown key"); });
+      const size_t k = names.place[s];
       if (!found.at[k]) found.at[k] = &member.second;
     }
     return found;
