@@ -477,10 +477,12 @@ StatusInt hsaElmdscr_rewriteByModelRef(KCElementDescr* newDescr, KCElementDescr*
   ref->descr = copy;
   ref->Changed();
   m->file->dirty = true;
-  hsa::TheJournal().Add(hsa::JournalRecord("design")
-                            .Text("action", "rewrite")
-                            .Num("elementId", static_cast<long long>(ref->id))
-                            .Num("pos", ref->pos));
+  // One per element an export writes back: the record is made once per thread, its numbers set each time.
+  thread_local hsa::JournalRecord rewrite =
+      hsa::JournalRecord("design").Text("action", "rewrite").Num("elementId", 0).Num("pos", 0);
+  rewrite.entry.fields[1].number = static_cast<long long>(ref->id);
+  rewrite.entry.fields[2].number = ref->pos;
+  hsa::TheJournal().Add(rewrite);
   return HSA_SUCCESS;
 }
 

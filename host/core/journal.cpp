@@ -96,9 +96,9 @@ uint64_t Journal::NameId(const std::string& name) {
 
 // An entry in the log: kind, field count, then per field its key's number times two plus one for a
 // number, and the number or the text's length and bytes.
-uint64_t Journal::Add(JournalRecord record) {
-  JournalEntry& e = record.entry;
-  e.seq = m_next++;
+uint64_t Journal::Add(const JournalRecord& record) {
+  const JournalEntry& e = record.entry;
+  const uint64_t seq = m_next++;
   PutCount(m_log, NameId(e.kind));
   PutCount(m_log, e.fields.size());
   for (const JournalField& f : e.fields) {
@@ -111,7 +111,7 @@ uint64_t Journal::Add(JournalRecord record) {
     }
   }
   if (m_echo) EchoEntry(e);
-  return e.seq;
+  return seq;
 }
 
 template <class Fn>

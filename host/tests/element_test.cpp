@@ -1,5 +1,6 @@
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
+#include <hsa/journal.h>
 
 #include <cmath>
 #include <vector>
@@ -239,7 +240,9 @@ TEST_F(ElementTest, AddAndRewriteKeepIdsAndPositions) {
   d->el.id = 50;        // taken: a new id is given
   ASSERT_EQ(hsaElmdscr_add(d, m, &id, &pos), HSA_SUCCESS);
   EXPECT_EQ(id, 101u);
+  const size_t before = hsa::TheJournal().OfKind("design").size();
   ASSERT_EQ(hsaElmdscr_rewriteByModelRef(d, nullptr, m, 3), HSA_SUCCESS);
+  ASSERT_EQ(hsaElmdscr_rewriteByModelRef(d, nullptr, m, 4), HSA_SUCCESS);
   hsaElmdscr_freeAll(&d);
   ASSERT_EQ(hsaElmdscr_read(&d, 3, m), HSA_SUCCESS);
   EXPECT_EQ(d->el.type, 6);
@@ -247,6 +250,15 @@ TEST_F(ElementTest, AddAndRewriteKeepIdsAndPositions) {
   EXPECT_EQ(hsaElmdscr_rewriteByModelRef(d, nullptr, m, 99), HSA_ERROR);
   hsaElmdscr_freeAll(&d);
   EXPECT_TRUE(S().DesignChanged());
+  // Each rewrite is journalled with its own element and position; a failed one is not.
+  const auto design = hsa::TheJournal().OfKind("design");
+  ASSERT_EQ(design.size(), before + 2);
+  const std::pair<long long, long long> expected[] = {{50, 3}, {100, 4}};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(design[before + i].Get("action"), "rewrite");
+    EXPECT_EQ(design[before + i].Number("elementId"), expected[i].first);
+    EXPECT_EQ(design[before + i].Number("pos"), expected[i].second);
+  }
 }
 
 TEST_F(ElementTest, SelectionFromTheDesign) {

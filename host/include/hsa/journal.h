@@ -44,7 +44,8 @@ class HSA_HOST_API JournalRecord {
 class HSA_HOST_API Journal {
  public:
   // Appends (never trims within a session); answers the sequence number. Echoes when enabled.
-  uint64_t Add(JournalRecord record);
+  // The record stays the caller's: one made once may be added again with other values.
+  uint64_t Add(const JournalRecord& record);
   std::vector<JournalEntry> Entries() const;
   std::vector<JournalEntry> OfKind(std::string_view kind) const;
   void Clear();
