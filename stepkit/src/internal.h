@@ -124,7 +124,8 @@ class Arena {
       textCur_ = p + n;
       textLeft_ = kTextRun - n;
     }
-    std::memcpy(p, s.data(), s.size());
+    // An empty view may hold no address at all, which memcpy must not be given.
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
     p[s.size()] = 0;
     return p;
   }

@@ -103,7 +103,7 @@ VNTarquenResult IfcWallStandardCase::GetFormRecipes(vnformrecipelist** out, doub
 
 VNTarquenResult IfcWallStandardCase::GetBodyFormRecipe(vnformrecipelist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
-  *out = nullptr;
+  hsaVNFormRecipeList_free(out);  // a list held before is freed, as every product does
   IfcProductRepresentation* shape = Representation();
   if (!shape) return VNTarquen_FAILURE;
   // Without layers to measure the wall has the default thickness: a single
@@ -261,7 +261,7 @@ RoseAggregate* IfcWall::GetAggregatedParts() {
 }
 
 VNTarquenResult IfcWall::GetFormRecipes(vnformrecipelist** out, double lengthScale, double angleScale) {
-  if (out) *out = nullptr;
+  hsaVNFormRecipeList_free(out);  // a list held before is freed, as every product does
   RoseAggregate* parts = GetAggregatedParts();
   if (!parts) return IfcProduct::GetFormRecipes(out, lengthScale, angleScale);
   if (!out) return VNTarquen_FAILURE;

@@ -2,6 +2,7 @@
 // answer the nearest supertype's, and default bodies keep their shapes.
 #include <type_traits>
 
+#include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
 
 #include "ifc2x3/Ifc2DCompositeCurve.h"
@@ -75,7 +76,7 @@ TEST_F(Dispatch, DefaultShapes) {
   for (IfcProduct* p : products) {
     EXPECT_EQ(p->Display(0, 1.0, nullptr), 32768) << p->Domain()->Name();
     EXPECT_FALSE(p->IsExcludedFeature(nullptr));
-    vnformrecipelist* recipes = reinterpret_cast<vnformrecipelist*>(p);  // anything but null
+    vnformrecipelist* recipes = hsaVNFormRecipeList_construct();  // a list held before is freed
     EXPECT_EQ(p->GetFormRecipes(&recipes, 1.0, 1.0), 32768);
     EXPECT_EQ(recipes, nullptr);
   }
