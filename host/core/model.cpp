@@ -486,8 +486,10 @@ StatusInt hsaWorkPlx_closeFile(PlxModelRef* model) {
   Model* m = dynamic_cast<Model*>(model);
   if (!m || !m->file || !m->file->isWorkFile) return HSA_ERROR;
   const StatusInt rc = SaveFile(*m->file);
+  // The file owns `m`: the one to drop is named before the first move over it destroys both.
+  const DesignFile* const file = m->file;
   auto& w = H().workFiles;
-  w.erase(std::remove_if(w.begin(), w.end(), [&](const auto& f) { return f.get() == m->file; }), w.end());
+  w.erase(std::remove_if(w.begin(), w.end(), [file](const auto& f) { return f.get() == file; }), w.end());
   return rc;
 }
 

@@ -1983,7 +1983,8 @@ TEST_F(ImportWrites, AFrameCopyIsItsOwn) {
   hsaVNFrame_getName(c, name, 32);
   EXPECT_STREQ(name, L"IfcShared#1");
   EXPECT_EQ(hsaVNFrame_getType(c), 52);
-  EXPECT_EQ(hsaVNFrame_duplicate(copy.Out(), nullptr), HSA_ERROR);
+  Owned<hsaVNFrameList_free> none;  // not `copy`: its Out() would free the frame read below
+  EXPECT_EQ(hsaVNFrame_duplicate(none.Out(), nullptr), HSA_ERROR);
   // Part and symbology of the copy are its own.
   ASSERT_EQ(hsaVNFrame_setPart(c, L"IFC", L"IfcDoor"), HSA_SUCCESS);
   ASSERT_EQ(hsaVNFrame_setSymbology(c, 3, 1, 2, 7), HSA_SUCCESS);
