@@ -319,6 +319,9 @@ TEST_F(Store, AggregatesReuseTheStorageOthersOutgrew) {
 
 // Room reserved ahead changes no contents, and appends within it move nothing.
 TEST_F(Store, AggregatesReservedAheadHoldWhatAppendsGive) {
+  struct CallerOwned : RoseAggregate {
+    explicit CallerOwned(RoseDomain* type) : RoseAggregate(type) {}
+  };
   RoseDomain* type = RoseDomain::Find(d_, "IfcIndexedPolygonalFace")->FindAttribute("CoordIndex")->Domain();
   enum Made { kInDesign, kCallerOwned, kRead };
   struct Case {
@@ -346,7 +349,9 @@ TEST_F(Store, AggregatesReservedAheadHoldWhatAppendsGive) {
       ASSERT_NE(a, nullptr);
       ASSERT_EQ(a->Size(), size_t(c.before));
     } else {
-      a = RoseAggregate::Create(type, c.made == kCallerOwned ? nullptr : d_);
+      // Create without a design gives the caller an aggregate only for a registered class; this
+      // schema has none, so the caller's own is made as typed classes make theirs.
+      a = c.made == kCallerOwned ? new CallerOwned(type) : RoseAggregate::Create(type, d_);
       for (int i = 0; i < c.before; ++i) ASSERT_EQ(a->AppendInteger(i + 1), 1);
     }
     RoseAggregate* plain = RoseAggregate::Create(type, d_);
@@ -362,7 +367,10 @@ TEST_F(Store, AggregatesReservedAheadHoldWhatAppendsGive) {
     }
     ASSERT_EQ(a->Size(), plain->Size());
     for (size_t i = 0; i < plain->Size(); ++i) EXPECT_EQ(a->GetInteger(i), plain->GetInteger(i)) << i;
-    if (c.made == kCallerOwned) delete a;
+    if (c.made == kCallerOwned) {
+      EXPECT_EQ(a->Design(), nullptr);
+      delete a;
+    }
     if (read) RoseInterface::Trash(read);
   }
   RoseInterface::EmptyTrash();
