@@ -13,5 +13,6 @@ fi
 cmake --build "$BUILD_DIR" -j"$(nproc)"
 BUILD_DIR="$BUILD_DIR" scripts/install-peers.sh
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:strict_string_checks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan-suppressions.txt}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 1200
