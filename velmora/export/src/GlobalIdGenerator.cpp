@@ -13,17 +13,7 @@
 
 namespace {
 
-constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
 constexpr size_t kMaxNameText = 511;
-
-// Writes `digits` base-64 digits of value, most significant first.
-char* PutDigits(char* out, uint32_t value, int digits) {
-  for (int i = digits - 1; i >= 0; --i) {
-    out[i] = kAlphabet[value & 63];
-    value >>= 6;
-  }
-  return out + digits;
-}
 
 // "<class>.<name>.<owner's GlobalId>" into text, cut at kMaxNameText bytes (its buffer reused: a name
 // per GlobalId).
@@ -82,30 +72,11 @@ void CGlobalIdGenerator::IssuedGuids::Grow() {
   }
 }
 
-std::string CGlobalIdGenerator::Compress(const GUID& guid) {
-  std::string text(22, '0');
-  CompressInto(guid, text.data());
-  return text;
-}
-
-void CGlobalIdGenerator::CompressInto(const GUID& guid, char* out) {
-  const uint8_t* b = guid.Data4;
-  const uint32_t groups[6] = {
-      guid.Data1 >> 24,
-      guid.Data1 & 0xFFFFFF,
-      (static_cast<uint32_t>(guid.Data2) << 8) | (guid.Data3 >> 8),
-      (static_cast<uint32_t>(guid.Data3 & 0xFF) << 16) | (b[0] << 8) | b[1],
-      (static_cast<uint32_t>(b[2]) << 16) | (b[3] << 8) | b[4],
-      (static_cast<uint32_t>(b[5]) << 16) | (b[6] << 8) | b[7],
-  };
-  out = PutDigits(out, groups[0], 2);
-  for (int i = 1; i < 6; ++i) out = PutDigits(out, groups[i], 4);
-}
+std::string CGlobalIdGenerator::Compress(const GUID& guid) { return pw::GuidToIfc22Utf8(guid); }
 
 bool CGlobalIdGenerator::Register(ifc4::IfcRoot* root, const GUID& guid) {
-  char text[22];
-  CompressInto(guid, text);
-  root->GlobalId(std::string_view(text, sizeof text));
+  const pw::Ifc22Chars text = pw::GuidToIfc22Chars(guid);
+  root->GlobalId(std::string_view(text.data(), text.size()));
   return m_issued.Insert(guid);
 }
 

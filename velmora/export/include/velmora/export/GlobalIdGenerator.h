@@ -43,8 +43,6 @@ class CGlobalIdGenerator {
 
   // The published 22-character IFC form of a GUID.
   static std::string Compress(const GUID& guid);
-  // The same into 22 characters at out (no terminator).
-  static void CompressInto(const GUID& guid, char* out);
 
  private:
   // The GUIDs handed out (a GlobalId is its GUID's text, one for one): open addressing, no
