@@ -376,6 +376,11 @@ class RoseStore {
   static char* NewString(RoseDesign* d, std::string_view s) { return d->impl()->arena.CopyString(s); }
   static RoseDesign::Impl* ImplOf(const RoseDesign* d) { return d->impl(); }
   static void SetOwner(uint64_t raw, RoseKind k, RoseObject* owner, uint32_t attr);
+  // SetOwner of an aggregate whose elements are no selects or aggregates (nothing nested to tell).
+  static void SetOwnerOfFlat(RoseAggregate* a, RoseObject* owner, uint32_t attr) {
+    a->SetOwner(owner);
+    a->ownerAttr_ = static_cast<uint16_t>(attr);
+  }
   // Calls f(target) for every object referenced by a value.
   template <class F>
   static void ForEachRef(uint64_t raw, RoseKind k, F&& f, int depth = 0);

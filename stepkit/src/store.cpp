@@ -461,7 +461,11 @@ void RoseStore::Release(RoseObject* o) {
     o->DropLongId();
     return;
   }
-  delete o;
+  // What `delete` does for memory of the arena, which is given back whole: the destructor alone.
+  if (o->flags_ & RoseObject::kArena)
+    o->~RoseObject();
+  else
+    delete o;
 }
 
 void RoseObject::operator delete(RoseObject* p, std::destroying_delete_t) {
@@ -819,7 +823,7 @@ RoseObject::~RoseObject() {
     }
     RoseStore::Forget(d, this);  // by its number, which it still has
   }
-  DropLongId();
+  if (id_ == kLongId) DropLongId();
 }
 
 uint32_t RoseObject::SlotCount() const { return domain_ ? static_cast<uint32_t>(Domain()->Attributes().size()) : 0; }
@@ -834,7 +838,9 @@ bool RoseObject::IsSet(const RoseAttribute* a) const {
 }
 void RoseObject::Unset(const RoseAttribute* a) {
   if (!RoseStore::Fits(this, a, RoseKind::None)) return;
-  if (IsPointerKind(a->Kind())) RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], a->Kind());
+  // Mostly a slot never set (an instance made and filled in): nothing leaves the index.
+  if (IsPointerKind(a->Kind()) && Slots()[a->Index()])
+    RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], a->Kind());
   Slots()[a->Index()] = UnsetRaw(a->Kind());
   RoseStore::Touch(this);
 }
@@ -956,9 +962,13 @@ int RoseObject::PutAggregate(const RoseAttribute* a, RoseAggregate* v) {
   uint64_t& slot = Slots()[a->Index()];
   if (slot) RoseStore::IndexRemove(this, a->Index(), slot, RoseKind::Aggregate);
   slot = reinterpret_cast<uint64_t>(v);
-  RoseStore::SetOwner(slot, RoseKind::Aggregate, this, a->Index());
-  // An empty one, or one of numbers or texts, refers to none.
   const RoseKind k = v ? v->ElementKind() : RoseKind::None;
+  if (v && k != RoseKind::Select && k != RoseKind::Aggregate) {
+    RoseStore::SetOwnerOfFlat(v, this, a->Index());
+  } else {
+    RoseStore::SetOwner(slot, RoseKind::Aggregate, this, a->Index());
+  }
+  // An empty one, or one of numbers or texts, refers to none.
   if (v && v->Size() && (k == RoseKind::Entity || k == RoseKind::Select || k == RoseKind::Aggregate))
     RoseStore::IndexAdd(this, a->Index(), slot, RoseKind::Aggregate);
   RoseStore::Touch(this);
@@ -1187,18 +1197,32 @@ void RoseCursor::Snapshot() {
   seqs_.clear();
   if (!design_ || !domain_) return;
   auto& by = RoseStore::ImplOf(design_)->byDomain;
-  std::vector<const RoseDomain*> stack{domain_};
+  // Types still to visit: a cursor is made per element in places, so the usual few need no heap block.
+  // Visiting order does not matter: several lists are sorted together.
+  const RoseDomain* near[16];
+  size_t nearCount = 0;
+  std::vector<const RoseDomain*> far;
   size_t lists = 0;
-  while (!stack.empty()) {
-    const RoseDomain* d = stack.back();
-    stack.pop_back();
+  for (const RoseDomain* d = domain_; d;) {
     auto it = by.find(d);
     if (it != by.end()) {
       RoseStore::ImplOf(design_)->AppendLive(it->second, seqs_);
       ++lists;
     }
-    if (subtypes_)
-      for (const RoseDomain* s : d->Subtypes()) stack.push_back(s);
+    if (subtypes_) {
+      for (const RoseDomain* s : d->Subtypes()) {
+        if (nearCount < std::size(near))
+          near[nearCount++] = s;
+        else
+          far.push_back(s);
+      }
+    }
+    if (!far.empty()) {
+      d = far.back();
+      far.pop_back();
+    } else {
+      d = nearCount ? near[--nearCount] : nullptr;
+    }
   }
   if (lists > 1) std::sort(seqs_.begin(), seqs_.end());
 }

@@ -638,13 +638,24 @@ TEST_F(Store, InstancesOfManyTypesJoinTheirOwnTypesList) {
     if (!t->IsAbstract()) types.push_back(t);
   ASSERT_GT(types.size(), 300u);
   std::map<const RoseDomain*, std::vector<RoseObject*>> made;
+  std::vector<RoseObject*> all;  // design order
   for (int round = 0; round < 2; ++round)
-    for (RoseDomain* t : types) made[t].push_back(RoseObject::Create(t, d_));
+    for (RoseDomain* t : types) all.push_back(made[t].emplace_back(RoseObject::Create(t, d_)));
   for (RoseDomain* t : types) {
     RoseCursor cur(d_, t, false);
     std::vector<RoseObject*> got;
     while (RoseObject* o = cur.Next()) got.push_back(o);
     EXPECT_EQ(got, made[t]) << t->Name();
+  }
+  // With subtypes, from every type, the root's wide tree included: each instance of the subtree once.
+  for (RoseDomain* t : d_->Schema()->Entities()) {
+    std::vector<RoseObject*> expected;
+    for (RoseObject* o : all)
+      if (o->Domain()->IsSubtypeOf(t)) expected.push_back(o);
+    RoseCursor cur(d_, t);
+    std::vector<RoseObject*> got;
+    while (RoseObject* o = cur.Next()) got.push_back(o);
+    EXPECT_EQ(got, expected) << t->Name();
   }
 }
 

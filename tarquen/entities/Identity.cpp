@@ -174,7 +174,7 @@ void IfcRoot::InitGlobalIdAndOwner() {
   const VNTarquenModel* model = CurrentModelContext_get()->model;
   if (model && model->ownerHistory)
     OwnerHistory(model->ownerHistory);
-  else
+  else if (OwnerHistory())  // mostly a new instance, which has none yet
     unset_OwnerHistory();
 }
 
