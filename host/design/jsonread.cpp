@@ -21,7 +21,7 @@ namespace {
 // Where a value stands: the loader takes models[k].elements[n] one by one.
 enum class At { Other, Root, Models, Model, Elements };
 
-// Character classes, one lookup per character: the text's closing NUL (std::string keeps one) is
+// Character classes, one lookup per character: the NUL that closes the text is
 // in none of them, so that every scan stops at the end without comparing the place with it.
 enum : uint8_t { kSpace = 1, kDigit = 2, kPlain = 4 };
 constexpr std::array<uint8_t, 256> kClass = [] {
@@ -36,8 +36,8 @@ bool Is(char c, uint8_t kind) { return (kClass[static_cast<unsigned char>(c)] & 
 
 class Reader {
  public:
-  Reader(const std::string& text, size_t maxDepth, ElementSink& sink)
-      : m_p(text.c_str()), m_end(text.c_str() + text.size()), m_maxDepth(maxDepth), m_sink(sink) {}
+  Reader(std::string_view text, size_t maxDepth, ElementSink& sink)
+      : m_p(text.data()), m_end(text.data() + text.size()), m_maxDepth(maxDepth), m_sink(sink) {}
 
   bool Document(ojson& doc) {
     if (m_end - m_p >= 3 && std::string_view(m_p, 3) == "\xEF\xBB\xBF") m_p += 3;
@@ -524,7 +524,7 @@ class Reader {
 
 }  // namespace
 
-bool ReadDesignJson(const std::string& text, size_t maxDepth, ojson& doc, ElementSink& sink) {
+bool ReadDesignJson(std::string_view text, size_t maxDepth, ojson& doc, ElementSink& sink) {
   return Reader(text, maxDepth, sink).Document(doc);
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <hsa/core/internal/state.h>
 
@@ -24,10 +25,11 @@ class ElementSink {
   virtual void TakeElement(size_t model, size_t index, std::span<ElementMember> members) = 0;
 };
 
-// Reads `text` as the library's strict parser does (past a UTF-8 byte order mark) into `doc`.
+// Reads `text`, which a NUL follows (text.data()[text.size()]), as the library's strict parser does
+// (past a UTF-8 byte order mark) into `doc`.
 // Answers false at an element that is not an object, and at anything but valid JSON nested at most `maxDepth` deep with distinct keys in
 // each object and no U+0000 in a text, and at a number it cannot read exactly as the library does:
 // the caller then reads the text the library's way for the exact answer.
-bool ReadDesignJson(const std::string& text, size_t maxDepth, ojson& doc, ElementSink& sink);
+bool ReadDesignJson(std::string_view text, size_t maxDepth, ojson& doc, ElementSink& sink);
 
 }  // namespace hsa::core

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <string_view>
 #include <unordered_set>
 
 #include <hsa/port/text.h>
@@ -25,7 +26,7 @@ std::string PathText(const JsonPath& path) {
 namespace {
 
 struct Scanner {
-  const std::string& t;
+  std::string_view t;
   size_t i = 0;
   bool nul = false;  // a text decoded since the flag was cleared held U+0000
   void Ws() {
@@ -169,11 +170,11 @@ struct Scanner {
 };
 
 // Past a UTF-8 byte order mark, which the parser skips too.
-size_t Start(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; }
+size_t Start(std::string_view text) { return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; }
 
 }  // namespace
 
-size_t FindTextFault(const std::string& text, JsonPath& path, JsonTextFault& fault) {
+size_t FindTextFault(std::string_view text, JsonPath& path, JsonTextFault& fault) {
   Scanner s{text, Start(text)};
   size_t at = std::string::npos;
   path.clear();
@@ -182,7 +183,7 @@ size_t FindTextFault(const std::string& text, JsonPath& path, JsonTextFault& fau
   return at;
 }
 
-size_t LocateJsonPath(const std::string& text, const JsonPath& path) {
+size_t LocateJsonPath(std::string_view text, const JsonPath& path) {
   Scanner s{text, Start(text)};
   s.Ws();
   for (const auto& step : path) {
@@ -225,7 +226,7 @@ size_t LocateJsonPath(const std::string& text, const JsonPath& path) {
   return s.i;
 }
 
-void LineColumn(const std::string& text, size_t offset, size_t& line, size_t& column) {
+void LineColumn(std::string_view text, size_t offset, size_t& line, size_t& column) {
   line = 1;
   column = 1;
   if (offset > text.size()) offset = text.size();
@@ -239,7 +240,7 @@ void LineColumn(const std::string& text, size_t offset, size_t& line, size_t& co
   }
 }
 
-size_t NestingDepth(const std::string& text, size_t limit) {
+size_t NestingDepth(std::string_view text, size_t limit) {
   // Only quotes, backslashes and brackets count: every other byte of the design is passed over
   // with one look-up.
   static const auto kCounts = [] {

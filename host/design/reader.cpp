@@ -19,6 +19,7 @@
 #include <hsa/design/design.h>
 #include <hsa/design/locate.h>
 #include <hsa/design/schema.h>
+#include <hsa/port/filebytes.h>
 
 #include "jsonread.h"
 
@@ -882,7 +883,7 @@ struct PositionedDomParser : nlohmann::detail::json_sax_dom_parser<ojson> {
   std::vector<size_t> open;
 };
 
-std::string Where(const std::string& path, const std::string& text, size_t offset) {
+std::string Where(const std::string& path, std::string_view text, size_t offset) {
   size_t line = 1, column = 1;
   LineColumn(text, offset == std::string::npos ? 0 : offset, line, column);
   return path + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
@@ -896,7 +897,7 @@ std::unique_ptr<DesignFile> NewFile(const std::string& path) {
 
 // The loader's checks on the parsed document: the design, or null with the message.
 std::unique_ptr<DesignFile> Finish(Loader& loader, std::unique_ptr<DesignFile> file, ojson& doc,
-                                   const std::string& shown, const std::string& text, std::string& error) {
+                                   const std::string& shown, std::string_view text, std::string& error) {
   try {
     loader.Document(doc);
   } catch (const DesignError& e) {
@@ -912,9 +913,8 @@ std::unique_ptr<DesignFile> Finish(Loader& loader, std::unique_ptr<DesignFile> f
   return file;
 }
 
-}  // namespace
-
-std::unique_ptr<DesignFile> ParseDesign(const std::string& text, const std::string& path, std::string& error) {
+// ParseDesign of a text that a NUL follows (text.data()[text.size()]).
+std::unique_ptr<DesignFile> ParseText(std::string_view text, const std::string& path, std::string& error) {
   const std::string shown = path.empty() ? std::string("(design)") : path;
   constexpr size_t kMaxDepth = 256;
   {
@@ -975,6 +975,12 @@ std::unique_ptr<DesignFile> ParseDesign(const std::string& text, const std::stri
   return Finish(loader, std::move(file), doc, shown, text, error);
 }
 
+}  // namespace
+
+std::unique_ptr<DesignFile> ParseDesign(const std::string& text, const std::string& path, std::string& error) {
+  return ParseText(text, path, error);
+}
+
 KCElementDescr* ElementFromJson(const ojson& element, std::string& error) {
   ojson copy = element;
   DesignFile scratch;
@@ -994,9 +1000,9 @@ KCElementDescr* ElementFromJson(const ojson& element, std::string& error) {
 }
 
 std::unique_ptr<DesignFile> LoadDesignFile(const std::string& path, std::string& error) {
-  std::string text;
-  if (!ReadFileBytes(path, text, &error)) return nullptr;
-  return ParseDesign(text, path, error);
+  pw::FileBytes text;
+  if (!pw::ReadFileBytes(path, &text, &error)) return nullptr;
+  return ParseText(text.View(), path, error);
 }
 
 // The core opens references and work files and keeps shared-cell definitions through this module.

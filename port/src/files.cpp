@@ -1,13 +1,16 @@
 #include "hsa/port/files.h"
+#include "hsa/port/filebytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -73,9 +76,59 @@ int OpenRegularFile(const std::string& nativePath, std::string* error) {
   return fd;
 }
 
-bool ReadFileBytes(const std::string& nativePath, std::string* bytes, std::string* error, std::uint64_t maxBytes) {
-  if (!bytes) return false;
-  bytes->clear();
+namespace {
+
+// A std::string as the room a file is read into: sized by filling.
+struct TextRoom {
+  std::string& text;
+  void Clear() { text.clear(); }
+  char* Resize(std::size_t n) {
+    text.resize(n);
+    return text.data();
+  }
+  std::size_t Size() const { return text.size(); }
+  void Append(const char* p, std::size_t n) { text.append(p, n); }
+  void Release() {
+    text.clear();
+    text.shrink_to_fit();
+  }
+};
+
+// FileBytes as that room: a block made without filling, a byte longer for the closing NUL.
+struct BlockRoom {
+  FileBytes& bytes;
+  std::size_t room = 0;
+  void Clear() {
+    bytes.data.reset();
+    bytes.size = 0;
+    room = 0;
+  }
+  char* Resize(std::size_t n) {
+    if (!bytes.data || n >= room) {
+      // The first size is the file's, exact; a file that grows past it grows the block by halves.
+      const std::size_t grown = bytes.data ? std::max(n + 1, room + room / 2) : n + 1;
+      std::unique_ptr<char[]> block(new char[grown]);
+      if (bytes.size > 0) std::memcpy(block.get(), bytes.data.get(), std::min(bytes.size, n));
+      bytes.data = std::move(block);
+      room = grown;
+    }
+    bytes.size = n;
+    bytes.data[n] = '\0';
+    return bytes.data.get();
+  }
+  std::size_t Size() const { return bytes.size; }
+  void Append(const char* p, std::size_t n) {
+    const std::size_t at = bytes.size;
+    std::memcpy(Resize(at + n) + at, p, n);
+  }
+  void Release() { Clear(); }
+};
+
+// The reading both forms share: straight into the room at the size the file reports; what is left
+// past it (a file that grew, /proc files that report none) is read on through a buffer.
+template <class Room>
+bool ReadInto(const std::string& nativePath, Room& room, std::string* error, std::uint64_t maxBytes) {
+  room.Clear();
   const int fd = OpenRegularFile(nativePath, error);
   if (fd < 0) return false;
   std::string why;
@@ -86,17 +139,17 @@ bool ReadFileBytes(const std::string& nativePath, std::string* bytes, std::strin
     why = "too large (over " + SizeText(maxBytes) + ")";
   try {
     if (why.empty()) {
-      // Straight into the text's room: no second pass over the bytes through a buffer.
-      bytes->resize(static_cast<std::size_t>(st.st_size));
+      const auto size = static_cast<std::size_t>(st.st_size);
+      char* at = room.Resize(size);
       std::size_t got = 0;
-      while (got < bytes->size()) {
-        const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+      while (got < size) {
+        const ssize_t n = read(fd, at + got, size - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) why = std::strerror(errno);
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
       }
-      bytes->resize(got);  // shorter should the file have shrunk
+      room.Resize(got);  // shorter should the file have shrunk
     }
     // The file may grow while it is read, and some report no size at all.
     char buf[65536];
@@ -105,18 +158,31 @@ bool ReadFileBytes(const std::string& nativePath, std::string* bytes, std::strin
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) why = std::strerror(errno);
       if (n <= 0) break;
-      bytes->append(buf, static_cast<std::size_t>(n));
-      if (bytes->size() > maxBytes) why = "too large (over " + SizeText(maxBytes) + ")";
+      room.Append(buf, static_cast<std::size_t>(n));
+      if (room.Size() > maxBytes) why = "too large (over " + SizeText(maxBytes) + ")";
     }
   } catch (const std::bad_alloc&) {
     why = "too large for the memory left";
   }
   close(fd);
   if (why.empty()) return true;
-  bytes->clear();
-  bytes->shrink_to_fit();
+  room.Release();
   if (error) *error = nativePath + ": " + why;
   return false;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& nativePath, std::string* bytes, std::string* error, std::uint64_t maxBytes) {
+  if (!bytes) return false;
+  TextRoom room{*bytes};
+  return ReadInto(nativePath, room, error, maxBytes);
+}
+
+bool ReadFileBytes(const std::string& nativePath, FileBytes* bytes, std::string* error, std::uint64_t maxBytes) {
+  if (!bytes) return false;
+  BlockRoom room{*bytes};
+  return ReadInto(nativePath, room, error, maxBytes);
 }
 
 bool ReadTextFile(std::wstring_view path, std::wstring* text, std::wstring* error) {

@@ -1,4 +1,5 @@
 #include "hsa/port/files.h"
+#include "hsa/port/filebytes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -73,6 +74,7 @@ TEST_F(Files, ReadTextFileKeepsLatin1AmongUtf8) {
 TEST_F(Files, ReadersRefuseWhatIsNoRegularFileAtOnce) {
   ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
   fs::create_directory(dir_ / "folder");
+  WriteBytes(dir_ / "held", "held");
   struct Case {
     std::string path;
     std::string reason;
@@ -87,6 +89,13 @@ TEST_F(Files, ReadersRefuseWhatIsNoRegularFileAtOnce) {
     std::string bytes = "stale", why;
     EXPECT_FALSE(pw::ReadFileBytes(c.path, &bytes, &why));
     EXPECT_EQ(bytes, "");
+    EXPECT_EQ(why, c.path + ": " + c.reason);
+    pw::FileBytes block;
+    ASSERT_TRUE(pw::ReadFileBytes((dir_ / "held").string(), &block));  // what a refusal empties
+    why.clear();
+    EXPECT_FALSE(pw::ReadFileBytes(c.path, &block, &why));
+    EXPECT_EQ(block.data, nullptr);
+    EXPECT_EQ(block.size, 0u);
     EXPECT_EQ(why, c.path + ": " + c.reason);
     std::wstring text, error;
     EXPECT_FALSE(pw::ReadTextFile(pw::FromUtf8(c.path), &text, &error));
@@ -141,10 +150,23 @@ TEST_F(Files, ReadFileBytesReadsToTheEnd) {
     EXPECT_TRUE(pw::ReadFileBytes(c.path, &bytes, &why));
     EXPECT_EQ(bytes, c.expected);
     EXPECT_EQ(why, "");
+    // The same bytes in a block of their own, a NUL after them, whatever the block held before.
+    pw::FileBytes block;
+    ASSERT_TRUE(pw::ReadFileBytes((dir_ / "big").string(), &block));
+    ASSERT_TRUE(pw::ReadFileBytes(c.path, &block, &why));
+    EXPECT_EQ(block.View(), c.expected);
+    ASSERT_NE(block.data, nullptr);
+    EXPECT_EQ(block.data[block.size], '\0');
+    EXPECT_EQ(why, "");
   }
   std::string bytes, why;
   EXPECT_FALSE(pw::ReadFileBytes(proc, &bytes, &why, procBytes.size() - 1));
   EXPECT_EQ(bytes, "");
+  EXPECT_EQ(why, proc + ": too large (over " + std::to_string(procBytes.size() - 1) + " bytes)");
+  pw::FileBytes block;
+  why.clear();
+  EXPECT_FALSE(pw::ReadFileBytes(proc, &block, &why, procBytes.size() - 1));
+  EXPECT_EQ(block.data, nullptr);
   EXPECT_EQ(why, proc + ": too large (over " + std::to_string(procBytes.size() - 1) + " bytes)");
 }
 
