@@ -741,13 +741,59 @@ void VNIfcExporter_storeElementId(KCElementDescr** descr, const vnidlist* ids) {
     hsaVNId_storeOnElement(ids, *descr, model, position);
 }
 
+namespace {
+// The active design's "0, name.ext, model" and its length in UTF-16 units.
+struct OwnModelText {
+  std::wstring file, modelName, text;
+  size_t units = 0;
+};
+
+// Asked for every element: the text is made again only when the file or model name differs from
+// the last one asked (the host and the split end each text they give).
+const OwnModelText& OwnModelName(PlxModelRef* model) {
+  wchar_t file[1024], modelName[1024];
+  hsaModelRef_getFileName(model, file, 1024);
+  hsaModelRef_getModelName(model, modelName, 1024);
+  static OwnModelText last;
+  if (last.text.empty() || last.file != file || last.modelName != modelName) {
+    wchar_t name[1024], ext[1024];
+    _wsplitpath_s(file, nullptr, 0, nullptr, 0, name, 1024, ext, 1024);
+    last.text.assign(L"0, ")
+        .append(name)
+        .append(L".")
+        .append(ext[0] == L'.' ? ext + 1 : ext)
+        .append(L", ")
+        .append(modelName);
+    last.units = pw::Utf16Length(last.text);
+    last.file = file;
+    last.modelName = modelName;
+  }
+  return last;
+}
+}  // namespace
+
 std::wstring VNIfcExporter_elementName(KCElementDescr* element) {
   if (!element) return L"";
-  std::wstring text = VNIfcExporter_referenceName(element->modelRef, 1023);
-  text += L':';
+  constexpr size_t kReferenceUnits = 1023, kNameUnits = 1033;
   char digits[16];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(element->el.id)).ptr);
-  VNIfcApp_bound(text, 1033);
+  const char* const first = digits;
+  const char* const end = std::to_chars(digits, digits + sizeof digits, static_cast<int>(element->el.id)).ptr;
+  const auto digitCount = static_cast<size_t>(end - first);
+  PlxModelRef* model = element->modelRef;
+  if (model && !hsaModelRef_isReference(model)) {
+    // Neither bound cuts the usual name: it is made in one block of its size.
+    const OwnModelText& own = OwnModelName(model);
+    if (own.units <= kReferenceUnits && own.units + 1 + digitCount <= kNameUnits) {
+      std::wstring text;
+      text.reserve(own.text.size() + 1 + digitCount);
+      text.append(own.text).append(1, L':').append(first, end);
+      return text;
+    }
+  }
+  std::wstring text = VNIfcExporter_referenceName(model, kReferenceUnits);
+  text += L':';
+  text.append(first, end);
+  VNIfcApp_bound(text, kNameUnits);
   return text;
 }
 
@@ -755,25 +801,7 @@ std::wstring VNIfcExporter_referenceName(PlxModelRef* model, size_t units) {
   if (!model) return L"";
   std::wstring text;
   if (!hsaModelRef_isReference(model)) {
-    // Asked for every element: the text is made again only when the file or model name differs
-    // from the last one asked (the host and the split end each text they give).
-    wchar_t file[1024], modelName[1024];
-    hsaModelRef_getFileName(model, file, 1024);
-    hsaModelRef_getModelName(model, modelName, 1024);
-    static std::wstring lastFile, lastModelName, lastText;
-    if (lastText.empty() || lastFile != file || lastModelName != modelName) {
-      wchar_t name[1024], ext[1024];
-      _wsplitpath_s(file, nullptr, 0, nullptr, 0, name, 1024, ext, 1024);
-      lastText.assign(L"0, ")
-          .append(name)
-          .append(L".")
-          .append(ext[0] == L'.' ? ext + 1 : ext)
-          .append(L", ")
-          .append(modelName);
-      lastFile = file;
-      lastModelName = modelName;
-    }
-    text = lastText;
+    text = OwnModelName(model).text;
   } else {
     // Outermost attachment first.
     std::vector<PlxModelRef*> chain;

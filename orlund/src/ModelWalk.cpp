@@ -235,9 +235,11 @@ int VNIfcExporter_readElement(KCElementDescr** descr, uint32_t filePos, PlxModel
   if (!descr || !*descr || !model) return 0;
   // The element just read at this position is converted in place, as the same read again would
   // give it; any other descriptor (one converted already, say) is read again.
-  const bool stair = hsaVNElement_isStairType(*descr);
+  // Whether it is a stair decides only for a feature solid, or for a descriptor read again.
+  const bool featureSolid = hsaVNElmdscr_isFeatureSolid(*descr);
+  const bool stair = (featureSolid || !justRead) && hsaVNElement_isStairType(*descr);
   StatusInt status;
-  if (!stair && hsaVNElmdscr_isFeatureSolid(*descr)) {
+  if (!stair && featureSolid) {
     if (justRead) return hsaElmdscr_convertFromReference(*descr, model, true, 1) == HSA_SUCCESS ? 1 : 0;
     hsaElmdscr_freeAll(descr);
     status = hsaVNElmdscr_readAndTransformToMaster(descr, filePos, model);

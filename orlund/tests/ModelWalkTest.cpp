@@ -202,7 +202,9 @@ TEST_F(ModelWalk, ElementsReadOnceAreWhatAReadAgainGives) {
     {"id": 41, "pos": 1, "type": 3, "vertices": [[0, 0, 0], [10, 0, 0]]},
     {"id": 42, "pos": 2, "type": 3, "vertices": [[0, 0, 0], [0, 10, 0]], "label": {"kind": "stair"}},
     {"id": 43, "pos": 3, "type": 3, "vertices": [[0, 0, 0], [0, 0, 10]], "flags": ["featureSolid"]},
-    {"id": 44, "pos": 4, "type": 3, "vertices": [[0, 0, 0], [5, 5, 5]], "flags": ["girderly"]}])");
+    {"id": 44, "pos": 4, "type": 3, "vertices": [[0, 0, 0], [5, 5, 5]], "flags": ["girderly"]},
+    {"id": 45, "pos": 5, "type": 3, "vertices": [[0, 0, 0], [5, 0, 5]], "label": {"kind": "stair"},
+     "flags": ["featureSolid", "girderly"]}])");
   StartNormally("{}", R"(, "references": [{"attachmentId": 1, "number": 1, "file": ")" + Path("r.plx") +
                           R"(", "transform": [1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0]}])");
   ASSERT_FALSE(HasFatalFailure());
@@ -212,7 +214,7 @@ TEST_F(ModelWalk, ElementsReadOnceAreWhatAReadAgainGives) {
   PlxModelRef* reference = hsaModelRefIterator_getNext(references);
   hsaModelRefIterator_free(&references);
   ASSERT_NE(reference, nullptr);
-  for (uint32_t position = 1; position <= 4; ++position) {
+  for (uint32_t position = 1; position <= 5; ++position) {
     SCOPED_TRACE(position);
     // Once as the walk reads it; again from a descriptor that is not that read.
     KCElementDescr* once = nullptr;
@@ -371,26 +373,34 @@ TEST_F(ElementHelpers, NamesAndCatalogItems) {
 }
 
 // The active model's reference name is kept between elements: a design of another file or model
-// name is named by its own, and the first design again by its first name.
+// name is named by its own, and the first design again by its first name. The reference name is
+// cut at 1023 UTF-16 units, the element's name at 1033.
 TEST_F(ElementHelpers, ElementNamesFollowTheDesignTheyAreIn) {
+  const std::string fits(1009, 'M'), over(1014, 'M');  // "0, house.plx, " and 1023 or 1028 units
+  const std::wstring cut = L"0, house.plx, " + std::wstring(1009, L'M');
   const struct {
     const char* file;
-    const char* model;
-    const wchar_t* name;
-  } cases[] = {{"house.plx", "Default", L"0, house.plx, Default:22"},
-               {"house.plx", "Upper", L"0, house.plx, Upper:22"},
-               {"shed.dgn", "Upper", L"0, shed.dgn, Upper:22"},
-               {"house.plx", "Default", L"0, house.plx, Default:22"}};
+    std::string model;
+    uint64_t id;
+    std::wstring name;
+  } cases[] = {{"house.plx", "Default", 22, L"0, house.plx, Default:22"},
+               {"house.plx", "Upper", 22, L"0, house.plx, Upper:22"},
+               {"shed.dgn", "Upper", 22, L"0, shed.dgn, Upper:22"},
+               {"house.plx", "Default", 22, L"0, house.plx, Default:22"},
+               {"house.plx", over, 22, cut + L":22"},
+               {"house.plx", fits, 22, cut + L":22"},
+               {"house.plx", fits, 3000000000, cut + L":-12949672"}};  // the identifier as an int
   for (const auto& c : cases) {
     hsa::Session::Get().Reset();
     std::string error;
     const std::string text = std::string(R"({"format": "hsa-design/1", "models": [{"name": ")") + c.model +
-                             R"(", "elements": [{"id": 22, "pos": 1, "type": 6,
+                             R"(", "elements": [{"id": )" + std::to_string(c.id) + R"(, "pos": 1, "type": 6,
                                  "vertices": [[0,0,0],[10,0,0],[10,10,0],[0,0,0]]}]}]})";
     ASSERT_TRUE(hsa::Session::Get().LoadDesignText(text, Path(c.file), &error)) << error;
     KCElementDescr* element = Read(1);
+    ASSERT_NE(element, nullptr);
     for (int again = 0; again < 2; ++again)
-      EXPECT_EQ(VNIfcExporter_elementName(element), c.name) << c.file << " " << c.model << " " << again;
+      EXPECT_EQ(VNIfcExporter_elementName(element), c.name) << c.file << " " << c.model.size() << " " << again;
     hsaElmdscr_freeAll(&element);
   }
 }
