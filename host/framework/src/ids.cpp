@@ -28,9 +28,11 @@ void AppendIdText(const vnidlist& l, std::wstring& s) {
   for (size_t i = 0; i < l.ids.size(); ++i) {
     if (i) s += L'-';
     if (l.ids[i].name.empty()) {
-      // The digits std::to_wstring gives, without the formatted print it runs (every element's tag asks).
+      // The digits std::to_wstring gives, without the formatted print it runs (every element's tag asks),
+      // widened one by one: an append of a char range builds a temporary text.
       char digits[20];
-      s.append(digits, std::to_chars(digits, digits + sizeof digits, l.ids[i].value).ptr);
+      const char* end = std::to_chars(digits, digits + sizeof digits, l.ids[i].value).ptr;
+      for (const char* d = digits; d != end; ++d) s += static_cast<wchar_t>(*d);
     } else {
       s += l.ids[i].name;
     }
@@ -194,7 +196,8 @@ StatusInt hsaVNIdList_getString(const vnidlist* list, wchar_t** text) {
 }
 
 StatusInt hsaVNIdList_appendElmdscrString(const KCElementDescr* descr, std::wstring& text) {
-  vnidlist l;
+  // The list in room kept per thread: every opening's tag asks. ElementIds sets it whole.
+  thread_local vnidlist l;
   if (!ElementIds(descr, l) || l.ids.empty()) return HSA_ERROR;
   AppendIdText(l, text);
   return HSA_SUCCESS;
