@@ -160,6 +160,13 @@ std::size_t Utf16Length(const wchar_t* text) { return text ? Utf16Length(std::ws
 bool CopyTruncUtf16(wchar_t* dst, std::size_t units, const wchar_t* src) {
   if (!src) src = L"";
   if (!dst || units == 0) return *src != 0;
+  // A text of at most half the room fits even if every character is a pair: copied whole (the host
+  // hands file and model names out so, per element).
+  const std::size_t half = (units - 1) / 2;
+  if (const std::size_t n = wcsnlen(src, half + 1); n <= half) {
+    std::wmemmove(dst, src, n + 1);
+    return false;
+  }
   std::size_t used = 0;  // UTF-16 units written, terminator excluded
   std::size_t i = 0;
   for (; src[i]; ++i) {

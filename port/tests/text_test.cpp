@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -96,22 +98,27 @@ TEST(Text, Utf16LengthsAndTruncationKeepPairsWhole) {
   EXPECT_EQ(pw::Utf16Length(L"a\U0001F600"), 3u);
   EXPECT_EQ(pw::Utf16Length(static_cast<const wchar_t*>(nullptr)), 0u);
 
+  constexpr const wchar_t* kMixed = L"ab\U0001F600c";
+  constexpr const wchar_t* kPairs = L"\U0001F600\U0001F600";
   struct Case {
+    const wchar_t* text;
     std::size_t units;
     const wchar_t* want;
     bool truncated;
   } const cases[] = {
-      {6, L"ab\U0001F600c", false},  // 5 units + terminator
-      {5, L"ab\U0001F600", true},
-      {4, L"ab", true},  // the pair would need units 3 and 4
-      {3, L"ab", true},
-      {1, L"", true},
+      {kMixed, 9, kMixed, false},                                      // room for every character as a pair
+      {kMixed, 8, kMixed, false},         {kMixed, 6, kMixed, false},  // 5 units + terminator
+      {kMixed, 5, L"ab\U0001F600", true}, {kMixed, 4, L"ab", true},    // the pair would need units 3 and 4
+      {kMixed, 3, L"ab", true},           {kMixed, 1, L"", true},
+      {kPairs, 5, kPairs, false},  // two pairs + terminator, exactly
+      {kPairs, 4, L"\U0001F600", true},
   };
   for (const auto& c : cases) {
-    wchar_t buf[8] = {L'#', L'#', L'#', L'#', L'#', L'#', L'#', L'#'};
-    EXPECT_EQ(pw::CopyTruncUtf16(buf, c.units, L"ab\U0001F600c"), c.truncated) << c.units;
+    wchar_t buf[12];
+    std::fill(std::begin(buf), std::end(buf), L'#');
+    EXPECT_EQ(pw::CopyTruncUtf16(buf, c.units, c.text), c.truncated) << c.units;
     EXPECT_EQ(std::wstring(buf), c.want) << c.units;
-    EXPECT_EQ(buf[7], L'#');  // nothing written past the buffer
+    EXPECT_EQ(buf[c.units], L'#') << c.units;  // nothing written past the room given
   }
   wchar_t buf[2];
   EXPECT_FALSE(pw::CopyTruncUtf16(buf, 2, nullptr));
