@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include <hsa/core/internal/fileio.h>
 #include "resources.h"
@@ -17,24 +18,25 @@ namespace {
 
 const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string Base64Encode(const std::string& in) {
-  std::string out;
+// Written into its exact room: the preferences image is encoded at every export.
+std::string Base64Encode(std::string_view in) {
+  std::string out((in.size() + 2) / 3 * 4, '=');
+  char* o = out.data();
   size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
+  for (; i + 2 < in.size(); i += 3, o += 4) {
     const unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8) |
                        static_cast<unsigned char>(in[i + 2]);
-    out += kB64[(v >> 18) & 63];
-    out += kB64[(v >> 12) & 63];
-    out += kB64[(v >> 6) & 63];
-    out += kB64[v & 63];
+    o[0] = kB64[(v >> 18) & 63];
+    o[1] = kB64[(v >> 12) & 63];
+    o[2] = kB64[(v >> 6) & 63];
+    o[3] = kB64[v & 63];
   }
   if (i < in.size()) {
     unsigned v = static_cast<unsigned char>(in[i]) << 16;
     if (i + 1 < in.size()) v |= static_cast<unsigned char>(in[i + 1]) << 8;
-    out += kB64[(v >> 18) & 63];
-    out += kB64[(v >> 12) & 63];
-    out += i + 1 < in.size() ? kB64[(v >> 6) & 63] : '=';
-    out += '=';
+    o[0] = kB64[(v >> 18) & 63];
+    o[1] = kB64[(v >> 12) & 63];
+    if (i + 1 < in.size()) o[2] = kB64[(v >> 6) & 63];
   }
   return out;
 }
@@ -318,7 +320,7 @@ StatusInt hsaResource_write(void* resource) {
   ResourceBlock& b = *it->second;
   ojson* r = FindResource(b.file->doc, b.type, b.id);
   if (!r) return HSA_ERROR;
-  (*r)["data"] = Base64Encode(b.bytes.substr(0, b.bytes.size() - 1));
+  (*r)["data"] = Base64Encode(std::string_view(b.bytes).substr(0, b.bytes.size() - 1));
   return Save(b.file) ? HSA_SUCCESS : HSA_ERROR;
 }
 
@@ -340,7 +342,7 @@ StatusInt hsaResource_add(RscFileHandle handle, uint32_t type, int32_t id, const
   if (FindResource(handle->doc, type, id)) return HSA_ERROR;
   if (!handle->doc.contains("resources")) handle->doc["resources"] = ojson::array();
   handle->doc["resources"].push_back(
-      {{"type", type}, {"id", id}, {"data", Base64Encode(std::string(static_cast<const char*>(data), size))}});
+      {{"type", type}, {"id", id}, {"data", Base64Encode(std::string_view(static_cast<const char*>(data), size))}});
   return Save(handle) ? HSA_SUCCESS : HSA_ERROR;
 }
 

@@ -45,6 +45,47 @@ TEST_F(ResourceTest, CreateAddLoadWriteDelete) {
   hsaResource_closeFile(h);
 }
 
+// Resource bytes are kept as base64 text: every length modulo three, padding included, and bytes
+// past 127, read back as they went in.
+TEST_F(ResourceTest, BytesAreKeptAsBase64Text) {
+  const struct {
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {std::string("\0\xff\x80\x7f", 4), "AP+Afw=="},
+  };
+  const std::string p = dir.File("b.rsc");
+  const std::wstring path(p.begin(), p.end());
+  ASSERT_EQ(hsaResource_createFile(path.c_str(), L"Bytes", 1), HSA_SUCCESS);
+  RscFileHandle h = nullptr;
+  ASSERT_EQ(hsaResource_openFile(&h, path.c_str(), HSA_RSC_READWRITE), HSA_SUCCESS);
+  for (size_t k = 0; k < std::size(cases); ++k)
+    ASSERT_EQ(hsaResource_add(h, 3, static_cast<int32_t>(k), cases[k].bytes.data(),
+                              static_cast<uint32_t>(cases[k].bytes.size())),
+              HSA_SUCCESS);
+  hsaResource_closeFile(h);
+  const std::string text = hostest::ReadAll(p);
+  ASSERT_EQ(hsaResource_openFile(&h, path.c_str(), HSA_RSC_READ), HSA_SUCCESS);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].text);
+    EXPECT_NE(text.find(std::string("\"data\": \"") + cases[k].text + "\""), std::string::npos);
+    void* r = hsaResource_load(h, 3, static_cast<int32_t>(k));
+    ASSERT_NE(r, nullptr);
+    uint32_t size = 0;
+    ASSERT_EQ(hsaResource_query(&size, r, HSA_RSC_QUERY_SIZE), HSA_SUCCESS);
+    EXPECT_EQ(std::string(static_cast<const char*>(r), size), cases[k].bytes);
+    hsaResource_free(r);
+  }
+  hsaResource_closeFile(h);
+}
+
 TEST_F(ResourceTest, MessageListsAndMalformedFiles) {
   const std::string p = dir.Write("m.rsc", R"({"messageLists": {"1": {"6": "Variable %ls is not defined"}}})");
   const std::wstring path(p.begin(), p.end());
