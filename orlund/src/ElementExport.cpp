@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include <hsa/core/cell.h>
@@ -248,6 +249,19 @@ double SweptSpaceHeight(const KCElementDescr* element, const VNIfcSpaceData& spa
   return height > 0.0 ? height : tolerance;
 }
 
+// The space data of a space (given its room). Asked of every element all the same: it resolves the
+// element's spatial record (made when new), which fixes the order of what the file holds. Another
+// element's answer is never read.
+bool AskSpaceData(VNTarquenModel* model, KCElementDescr* element, VNIfcSpaceData* space) {
+  if (space)
+    return VNIfcDataGroup_getSpaceData(model, space->number, space->label, &space->height, &space->perimeter,
+                                       &space->programArea, &space->grossArea, &space->kind, element) == 0;
+  double height = 0.0;
+  int kind = 0;
+  VNIfcDataGroup_getSpaceData(model, nullptr, nullptr, &height, nullptr, nullptr, nullptr, &kind, element);
+  return false;
+}
+
 bool HoldsLeaves(const KCElementDescr* element) {
   vnformrecipelist* leaves = nullptr;
   const bool holds = hsaVNFormRecipeList_constructFromElmdscr(&leaves, element) == HSA_SUCCESS && leaves;
@@ -281,16 +295,13 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
       hsaVNWStringList_constructFromWideCharString(&sharedCellName.list, name.c_str());
   }
   const bool isSpace = hsaVNSpaceElmdscr_isSpace(0, *descr);
-  VNIfcSpaceData space;
+  // Made for a space alone: its texts take 3 KB, zeroed when made.
+  const std::unique_ptr<VNIfcSpaceData> space = isSpace ? std::make_unique<VNIfcSpaceData>() : nullptr;
   Rows areaRows;
   // The area rows of a space: another element has no area (its row would hold 0), and no engine
-  // call reads the rows of any element. Asked of every element all the same: it resolves the
-  // element's spatial record (made when new), which fixes the order of what the file holds.
-  if (VNIfcDataGroup_getSpaceData(Level2(level) ? model : nullptr, space.number, space.label, &space.height,
-                                  &space.perimeter, &space.programArea, &space.grossArea, &space.kind, *descr) == 0 &&
-      isSpace) {
-    areaRows.list = VNIfcExporter_buildAreaRows(space);
-  }
+  // call reads the rows of any element.
+  if (AskSpaceData(Level2(level) ? model : nullptr, *descr, space.get()))
+    areaRows.list = VNIfcExporter_buildAreaRows(*space);
 
   int result = HSA_ERROR;
   if (Level2(level) &&
@@ -321,9 +332,9 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
       }
     }
     if (result == 0 && *descr) {
-      VNIfcExporter_labelSpace(&label, *descr, replaced, space);
+      VNIfcExporter_labelSpace(&label, *descr, replaced, *space);
       result = VNIfcExporter_exportAsSmoothForms(settings, refModel, descr, label, collector, sharedCellName.list,
-                                                 rows.list, level, space, areaRows.list);
+                                                 rows.list, level, *space, areaRows.list);
     }
   } else if (labelled || hsaListModel_getRowCount(rows.list) > 0) {
     result = VNIfcExporter_exportElementByKind(settings, refModel, descr, label, collector, sharedCellName.list,
