@@ -360,6 +360,10 @@ class RoseStore {
   // plain instances in an arena need nothing.
   static void Release(RoseObject* o);
   static void Append(RoseDesign* d, RoseObject* o, uint64_t id);
+  // The bodies of Construct and Append, hidden so that NewObject can take them inline (an exported
+  // function of a shared library may be replaced at load time, so calls to it stay calls).
+  [[gnu::visibility("hidden")]] static RoseObject* ConstructHere(RoseDomain* domain, stepkit::Arena* arena, bool unset);
+  [[gnu::visibility("hidden")]] static void AppendHere(RoseDesign* d, RoseObject* o, uint64_t id);
   // An instance leaving its design (trashed, destroyed, moved) leaves its type's list too: a
   // cursor would otherwise walk every instance that was ever of that type.
   static void Unlist(RoseDesign::Impl* im, const RoseObject* o);

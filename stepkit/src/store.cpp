@@ -387,7 +387,9 @@ RoseDesign* RoseStore::NewDesign(std::string_view name, RoseSchema* schema) {
 
 void RoseStore::Register(RoseDesign* d) { WS().designs.push_back(d); }
 
-void RoseStore::Append(RoseDesign* d, RoseObject* o, uint64_t id) {
+void RoseStore::Append(RoseDesign* d, RoseObject* o, uint64_t id) { AppendHere(d, o, id); }
+
+void RoseStore::AppendHere(RoseDesign* d, RoseObject* o, uint64_t id) {
   RoseDesign::Impl* im = RoseStore::ImplOf(d);
   if (id == 0) id = im->maxId + 1;
   if (id > im->maxId) im->maxId = id;
@@ -430,6 +432,10 @@ void RoseStore::Unlist(RoseDesign::Impl* im, const RoseObject* o) {
 }
 
 RoseObject* RoseStore::Construct(RoseDomain* domain, Arena* arena, bool unset) {
+  return ConstructHere(domain, arena, unset);
+}
+
+RoseObject* RoseStore::ConstructHere(RoseDomain* domain, Arena* arena, bool unset) {
   const auto& attrs = domain->Attributes();
   const RoseFactory& f = domain->Factory();
   const bool plain = !f.construct;
@@ -450,9 +456,11 @@ RoseObject* RoseStore::Construct(RoseDomain* domain, Arena* arena, bool unset) {
   return o;
 }
 
-RoseObject* RoseStore::NewObject(RoseDomain* domain, RoseDesign* d, uint64_t id) {
-  RoseObject* o = Construct(domain, d && !RoseStore::ImplOf(d)->hidden ? &RoseStore::ImplOf(d)->arena : nullptr);
-  if (d) Append(d, o, id);
+// An instance made through the API: construction, allocation and append in one body.
+[[gnu::flatten]] RoseObject* RoseStore::NewObject(RoseDomain* domain, RoseDesign* d, uint64_t id) {
+  RoseObject* o =
+      ConstructHere(domain, d && !RoseStore::ImplOf(d)->hidden ? &RoseStore::ImplOf(d)->arena : nullptr, true);
+  if (d) AppendHere(d, o, id);
   return o;
 }
 
