@@ -399,6 +399,14 @@ class RoseStore {
   static uint32_t* RefHead(RoseDesign::Impl* im, const RoseDesign* d, const RoseObject* t, bool create);
   static RoseKind KindOfMember(const RoseDomain* member);
   static void SetSelectRaw(RoseSelect* s, uint64_t v) { s->value_ = v; }
+  // The store's own bit of RoseObject::flags_, beside RoseObject's: set on an instance RoseObject::Create
+  // makes, cleared for good once an aggregate of instances takes it. Contains then answers "no" for it
+  // without the inverse index or a look at every element (a set that grows by one per element).
+  static constexpr uint16_t kInNoAggregate = 256;
+  static_assert(RoseObject::kPlain < kInNoAggregate);
+  static void Held(uint64_t raw) {
+    if (raw) reinterpret_cast<RoseObject*>(raw)->flags_ &= ~kInNoAggregate;
+  }
   // RoseObject::Check, rose_isa and RoseObject::Touch, inline where every value put calls them.
   static bool Fits(const RoseObject* o, const RoseAttribute* a, RoseKind k) {
     const RoseDomain* domain = o->Domain();

@@ -787,12 +787,12 @@ RoseObject* RoseObject::Create(RoseDomain* domain, RoseDesign* design) {
   try {
     if (design) {
       RoseObject* o = RoseStore::NewObject(domain, design, 0);
-      o->flags_ |= kModified;
+      o->flags_ |= kModified | RoseStore::kInNoAggregate;
       design->modified_ = true;
       return o;
     }
     RoseObject* o = RoseStore::NewObject(domain, DetachedDesign(domain->Schema()), 0);
-    o->flags_ |= kDetached | kModified;
+    o->flags_ |= kDetached | kModified | RoseStore::kInNoAggregate;
     return o;
   } catch (const std::bad_alloc&) {
     RoseErrorReporter::Report(1, "out of memory creating an instance");
@@ -1554,8 +1554,11 @@ RoseAggregate* CreateReferences(RoseDomain* type, RoseDesign* design, std::span<
       RoseStore::NewAggregate(design, const_cast<RoseDomain*>(r), reinterpret_cast<const uint64_t*>(values.data()),
                               static_cast<uint32_t>(values.size()));
   // An append into an aggregate without holder gives an aggregate value no owner and indexes nothing.
-  if constexpr (kKind == RoseKind::Aggregate)
-    for (T* v : values) RoseStore::SetOwner(reinterpret_cast<uint64_t>(v), kKind, nullptr, 0);
+  for (T* v : values)
+    if constexpr (kKind == RoseKind::Aggregate)
+      RoseStore::SetOwner(reinterpret_cast<uint64_t>(v), kKind, nullptr, 0);
+    else
+      RoseStore::Held(reinterpret_cast<uint64_t>(v));
   return a;
 }
 }  // namespace
@@ -1678,7 +1681,10 @@ int RoseAggregate::AppendRaw(uint64_t v) {
   // Numbers, truth values and texts refer to nothing: no owner to pass on, nothing to index.
   if (kind_ != RoseKind::Entity && kind_ != RoseKind::Select && kind_ != RoseKind::Aggregate) return 1;
   RoseObject* owner = Owner();
-  if (kind_ != RoseKind::Entity) RoseStore::SetOwner(v, kind_, owner, ownerAttr_);  // an instance takes no owner
+  if (kind_ != RoseKind::Entity)
+    RoseStore::SetOwner(v, kind_, owner, ownerAttr_);  // an instance takes no owner
+  else
+    RoseStore::Held(v);
   RoseStore::IndexAdd(owner, ownerAttr_, v, kind_);
   return 1;
 }
@@ -1688,6 +1694,7 @@ int RoseAggregate::PutRaw(size_t i, uint64_t v) {
   RoseObject* owner = Owner();
   if (IsPointerKind(kind_)) RoseStore::IndexRemove(owner, ownerAttr_, Elems()[i], kind_);
   Elems()[i] = v;
+  if (kind_ == RoseKind::Entity) RoseStore::Held(v);
   RoseStore::SetOwner(v, kind_, owner, ownerAttr_);
   RoseStore::IndexAdd(owner, ownerAttr_, v, kind_);
   return 1;
@@ -1755,6 +1762,7 @@ int RoseAggregate::AppendAggregate(RoseAggregate* v) {
   return (kind_ == RoseKind::Aggregate && v && !(v->bits_ & kOwned)) ? AppendRaw(reinterpret_cast<uint64_t>(v)) : 0;
 }
 bool RoseAggregate::Contains(RoseObject* v) const {
+  if (kind_ == RoseKind::Entity && v && (v->flags_ & RoseStore::kInNoAggregate)) return false;  // in none yet
   // An aggregate of instances that is its holder's value answers from the holder's inverse index when
   // that is kept: by the referrers of `v` alone, not by every element (a building-wide set grows one by one).
   RoseObject* owner = kind_ == RoseKind::Entity && v ? Owner() : nullptr;

@@ -934,6 +934,68 @@ TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
   }
 }
 
+// Every way an instance enters an aggregate of instances makes Contains find it there, with no index
+// built (new instances in no aggregate yet are answered without a look at the elements).
+TEST_F(Store, ContainsFindsInstancesHoweverTheyEntered) {
+  RoseDomain* elementsType =
+      RoseDomain::Find(d_, "IfcRelContainedInSpatialStructure")->FindAttribute("RelatedElements")->Domain();
+  RoseDomain* rowsType = RoseDomain::Find(d_, "IfcBSplineSurface")->FindAttribute("ControlPointsList")->Domain();
+  struct Case {
+    const char* how;
+    std::function<RoseAggregate*(RoseObject*)> enter;  // the aggregate now holding the instance
+  };
+  const Case cases[] = {
+      {"appended",
+       [&](RoseObject* t) {
+         RoseAggregate* a = RoseAggregate::Create(elementsType, d_);
+         a->AppendObject(New("IfcWall")), a->AppendObject(t);
+         return a;
+       }},
+      {"added if absent",
+       [&](RoseObject* t) {
+         RoseAggregate* a = RoseAggregate::Create(elementsType, d_);
+         a->AddIfAbsent(t);
+         return a;
+       }},
+      {"put in a place",
+       [&](RoseObject* t) {
+         RoseAggregate* a = RoseAggregate::Create(elementsType, d_);
+         a->AppendObject(New("IfcWall")), a->PutObject(0, t);
+         return a;
+       }},
+      {"made at once from a list",
+       [&](RoseObject* t) {
+         RoseObject* values[] = {New("IfcWall"), t};
+         return RoseAggregate::Create(elementsType, d_, std::span<RoseObject* const>(values));
+       }},
+      {"made from a list without a design",
+       [&](RoseObject* t) {
+         RoseObject* values[] = {t};
+         return RoseAggregate::Create(elementsType, nullptr, std::span<RoseObject* const>(values));
+       }},
+      {"row of a nested aggregate",
+       [&](RoseObject* t) {
+         RoseAggregate* row = RoseAggregate::Create(rowsType->ElementType(), d_);
+         row->AppendObject(t);
+         return row;
+       }},
+  };
+  for (const Case& c : cases) {
+    const char* type = std::string_view(c.how) == "row of a nested aggregate" ? "IfcCartesianPoint" : "IfcWall";
+    RoseObject* t = New(type);
+    RoseAggregate* other = RoseAggregate::Create(elementsType, d_);
+    other->AppendObject(New("IfcWall"));
+    EXPECT_FALSE(other->Contains(t)) << c.how;
+    RoseAggregate* holder = c.enter(t);
+    ASSERT_NE(holder, nullptr) << c.how;
+    EXPECT_TRUE(holder->Contains(t)) << c.how;
+    EXPECT_FALSE(other->Contains(t)) << c.how;
+    // Once taken out again it is in none, found by looking.
+    holder->RemoveObject(t);
+    EXPECT_FALSE(holder->Contains(t)) << c.how;
+  }
+}
+
 // An index of more references than one block of its nodes holds: nodes freed by removals are taken again,
 // and every referrer is still found.
 TEST_F(Store, UsedInOverManyReferences) {
