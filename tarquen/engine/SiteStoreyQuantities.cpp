@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <limits>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <hsa/core/cfg.h>
 #include <hsa/core/element.h>
@@ -78,10 +80,24 @@ std::wstring ShapeKind(ListModel* rows) {
   return L"";
 }
 
+// The decomposition relations of every whole, in design order, found in one pass over the relations:
+// asking each structure for its referrers would keep the design's index of them for every instance.
+using Decompositions = std::unordered_map<const RoseObject*, std::vector<ifc2x3::IfcRelDecomposes*>>;
+Decompositions DecompositionsOf(RoseDesign* design) {
+  Decompositions wholes;
+  RoseCursor relations(design, ifc2x3::IfcRelDecomposes::Domain());
+  while (auto* relation = rose_cast<ifc2x3::IfcRelDecomposes>(relations.Next()))
+    if (const RoseObject* whole = relation->RelatingObject()) wholes[whole].push_back(relation);
+  return wholes;
+}
+
 // Finish-floor heights below the structure that holds the spaces are taken from the space's own
 // elevation above it, never below 0.
-void RepairFinishFloorHeights(ifc2x3::IfcSpatialStructureElement* structure, double storeyElevation) {
-  for (ifc2x3::IfcRelDecomposes* relation : structure->GetIsDecomposedBy()) {
+void RepairFinishFloorHeights(const Decompositions& wholes, ifc2x3::IfcSpatialStructureElement* structure,
+                              double storeyElevation) {
+  const auto found = wholes.find(structure);
+  if (found == wholes.end()) return;
+  for (ifc2x3::IfcRelDecomposes* relation : found->second) {
     auto related = relation->RelatedObjects();
     for (size_t k = 0; k < related.size(); ++k) {
       auto* space = rose_cast<ifc2x3::IfcSpace>(related[k]);
@@ -345,16 +361,17 @@ void SiteStoreyQuantities::MakeElevationsRelative() {
   double base = 0.0;
   RoseCursor buildings(design, ifc2x3::IfcBuilding::Domain());
   if (auto* building = rose_cast<ifc2x3::IfcBuilding>(buildings.Next())) base = building->GetElevation();
+  const Decompositions wholes = DecompositionsOf(design);
   RoseCursor storeys(design, ifc2x3::IfcBuildingStorey::Domain());
   while (auto* storey = rose_cast<ifc2x3::IfcBuildingStorey>(storeys.Next())) {
     const double elevation = storey->GetElevation();
-    RepairFinishFloorHeights(storey, elevation);
+    RepairFinishFloorHeights(wholes, storey, elevation);
     // An elevation never given stays unknown, rather than becoming the building's below zero.
     if (!m_absoluteStoreyElevation && storey->isset_Elevation()) storey->SetElevation(elevation - base);
   }
   // Spaces of a design without storeys are the site's, which lies at the model's origin.
   RoseCursor sites(design, ifc2x3::IfcSite::Domain());
-  while (auto* site = rose_cast<ifc2x3::IfcSite>(sites.Next())) RepairFinishFloorHeights(site, 0.0);
+  while (auto* site = rose_cast<ifc2x3::IfcSite>(sites.Next())) RepairFinishFloorHeights(wholes, site, 0.0);
   RoseCursor spaces(design, ifc2x3::IfcSpace::Domain());
   while (auto* space = rose_cast<ifc2x3::IfcSpace>(spaces.Next()))
     if (space->isset_ElevationWithFlooring()) space->SetElevation(space->GetElevation() - base);

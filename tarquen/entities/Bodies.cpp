@@ -199,9 +199,11 @@ VNTarquenResult IfcProductDefinitionShape::SetBodyFromSweep(vnbreplist* base, Sw
     if (!item) return VNTarquen_FAILURE;
   }
   item->AddStyledItemFromBrep(PickStyleBrep(profile), model);
-  IfcShapeRepresentation* body = GetOrAddShapeRepresentation("Body", type);
+  IfcRepresentation* existing = FindRepresentation("Body", type);
+  IfcShapeRepresentation* body =
+      existing ? rose_cast<IfcShapeRepresentation>(existing) : AddShapeRepresentation("Body", type);
   if (!body) return VNTarquen_FAILURE;
-  body->AssignLayerFromBrep(hsaVNBrepList_getBrep(profile, 0), model);
+  body->AssignLayerFromBrep(hsaVNBrepList_getBrep(profile, 0), model, !existing);
   (body->isset_Items() ? body->Items() : body->init_Items()).push_back(item);
   return VNTarquen_SUCCESS;
 }

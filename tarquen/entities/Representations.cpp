@@ -139,6 +139,10 @@ IfcShapeRepresentation* IfcProductDefinitionShape::GetOrAddShapeRepresentation(c
                                                                                const char* type) {
   // An existing representation of the identifier keeps its own type.
   if (IfcRepresentation* found = FindRepresentation(identifier, type)) return rose_cast<IfcShapeRepresentation>(found);
+  return AddShapeRepresentation(identifier, type);
+}
+
+IfcShapeRepresentation* IfcProductDefinitionShape::AddShapeRepresentation(const char* identifier, const char* type) {
   auto* representation = IfcShapeRepresentation::Create(Design());
   if (!representation) return nullptr;
   if (identifier) representation->RepresentationIdentifier(identifier);
@@ -170,23 +174,40 @@ IfcPresentationLayerAssignment* IfcPresentationLayerAssignment::FindOrCreateForL
   return layer;
 }
 
-VNTarquenResult IfcRepresentation::AssignLayer(uint32_t level, PlxModelRef* model) {
-  // A representation goes onto one layer only, whatever its item count: a
-  // second assignment would repeat it in a set or put it on two layers.
-  if (!LayersOf(this).empty()) return VNTarquen_SUCCESS;
+namespace {
+
+VNTarquenResult PutOnLayer(IfcRepresentation* representation, uint32_t level, PlxModelRef* model) {
   IfcPresentationLayerAssignment* layer = IfcPresentationLayerAssignment::FindOrCreateForLevel(level, model);
   if (!layer) return VNTarquen_FAILURE;
-  IfcLayeredItem item = IfcLayeredItem::Create(Design());
-  Select_setEntity(item, IfcRepresentation::Domain(), this);
+  IfcLayeredItem item = IfcLayeredItem::Create(representation->Design());
+  Select_setEntity(item, IfcRepresentation::Domain(), representation);
   layer->init_AssignedItems().push_back(item);
   return VNTarquen_SUCCESS;
 }
 
+}  // namespace
+
+VNTarquenResult IfcRepresentation::AssignLayer(uint32_t level, PlxModelRef* model) {
+  // A representation goes onto one layer only, whatever its item count: a
+  // second assignment would repeat it in a set or put it on two layers.
+  if (!LayersOf(this).empty()) return VNTarquen_SUCCESS;
+  return PutOnLayer(this, level, model);
+}
+
 VNTarquenResult IfcRepresentation::AssignLayerFromBrep(vnbrep* brep, PlxModelRef* model) {
+  return AssignLayerFromBrep(brep, model, false);
+}
+
+VNTarquenResult IfcRepresentation::AssignLayerFromBrep(vnbrep* brep, PlxModelRef* model, bool onNoLayerYet) {
   uint32_t level = 0;
   const StatusInt status = hsaVNBrep_getSymbology(brep, nullptr, nullptr, nullptr, &level);
   if (status != 0) return status;
-  AssignLayer(level, model);
+  // One made just now skips the look-up of its layers: asking for referrers keeps the design's
+  // index of them for every instance from then on.
+  if (onNoLayerYet)
+    PutOnLayer(this, level, model);
+  else
+    AssignLayer(level, model);
   return VNTarquen_SUCCESS;
 }
 

@@ -19,9 +19,11 @@
 #include "engine/SpatialStructureData.h"
 #include "ifc2x3/IfcBuilding.h"
 #include "ifc2x3/IfcBuildingStorey.h"
+#include "ifc2x3/IfcElementQuantity.h"
 #include "ifc2x3/IfcQuantityArea.h"
 #include "ifc2x3/IfcQuantityLength.h"
 #include "ifc2x3/IfcRelAggregates.h"
+#include "ifc2x3/IfcRelDefinesByProperties.h"
 #include "ifc2x3/IfcSite.h"
 #include "ifc2x3/IfcSpace.h"
 #include "testing/ModelFixture.h"
@@ -318,6 +320,54 @@ TEST_F(SpatialQuantities, ElevationsAndQuantitiesAtTheEnd) {
     }
     EXPECT_DOUBLE_EQ(space->GetElevation(), c.spaceElevation);
   }
+}
+
+// Finish-floor heights below zero of the spaces a storey or the site aggregates are taken from the
+// space's elevation above it, never below zero; spaces of other wholes, or of none, keep theirs.
+TEST_F(SpatialQuantities, FinishFloorHeightsBelowZeroRepaired) {
+  VNTarquenModel_setScaleUORsToMeters(m_model, 1.0);
+  SiteStoreyQuantities table(m_model, this);
+  auto* storey = Make<IfcBuildingStorey>("Level");
+  storey->SetElevation(3.0);
+  auto* site = Make<IfcSite>("Site");
+  auto* building = Make<IfcBuilding>("Building");
+  // A space at `elevation` with a finish-floor height of -1, a part of `whole` (none: of nothing).
+  const auto space = [&](ifc2x3::IfcObjectDefinition* whole, double elevation) {
+    auto* room = Make<IfcSpace>("Room");
+    room->SetElevation(elevation);
+    auto* height = ifc2x3::IfcQuantityLength::Create(Design());
+    height->Name("FinishFloorHeight");
+    height->LengthValue(-1.0);
+    auto* quantities = ifc2x3::IfcElementQuantity::Create(Design());
+    quantities->InitGlobalIdAndOwner();
+    quantities->Name("BaseQuantities");
+    quantities->init_Quantities().add(height);
+    auto* defines = ifc2x3::IfcRelDefinesByProperties::Create(Design());
+    defines->InitGlobalIdAndOwner();
+    defines->RelatingPropertyDefinition(quantities);
+    defines->init_RelatedObjects().add(room);
+    if (whole) {
+      auto* parts = ifc2x3::IfcRelAggregates::Create(Design());
+      parts->InitGlobalIdAndOwner();
+      parts->RelatingObject(whole);
+      parts->init_RelatedObjects().add(room);
+    }
+    return height;
+  };
+  const struct {
+    const char* what;
+    ifc2x3::IfcQuantityLength* height;
+    double expected;
+  } cases[] = {
+      {"above its storey", space(storey, 3.5), 0.5},
+      {"below its storey", space(storey, 2.0), 0.0},
+      {"second relation of the storey", space(storey, 4.0), 1.0},
+      {"the site's", space(site, 0.25), 0.25},
+      {"the building's", space(building, 2.0), -1.0},
+      {"of no whole", space(nullptr, 2.0), -1.0},
+  };
+  table.FinishExport();
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.height->LengthValue(), c.expected) << c.what;
 }
 
 // The storey rows "Floor/@GrossArea" and "Floor/@NetArea" and the site's "Site/@BuildableArea" hold

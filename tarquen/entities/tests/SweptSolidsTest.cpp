@@ -22,6 +22,8 @@
 #include "ifc2x3/IfcDirection.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcFacetedBrep.h"
+#include "ifc2x3/IfcLayeredItem.h"
+#include "ifc2x3/IfcPresentationLayerAssignment.h"
 #include "ifc2x3/IfcAxis1Placement.h"
 #include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
@@ -361,9 +363,26 @@ TEST_F(SweptSolids, SweptBodiesAreStyledAndLayeredOrFallBack) {
   ASSERT_EQ(body->Items().size(), 1u);
   EXPECT_NE(rose_cast<IfcExtrudedAreaSolid>(body->Items()[0]), nullptr);
   EXPECT_TRUE(body->Items()[0]->IsStyled());
+  // The body is on one layer, named once, however often it is swept into; a body there before
+  // without a layer gets one.
+  const auto timesOnLayers = [](IfcRepresentation* representation) {
+    size_t times = 0;
+    for (RoseObject* object : representation->UsedIn(IfcPresentationLayerAssignment::Domain(), "AssignedItems")) {
+      auto items = rose_cast<IfcPresentationLayerAssignment>(object)->AssignedItems();
+      for (size_t i = 0; i < items.size(); ++i) times += items[i]._IfcRepresentation() == representation;
+    }
+    return times;
+  };
+  EXPECT_EQ(timesOnLayers(body), 1u);
   // A second sweep joins the same representation.
   ASSERT_EQ(shape->SetBodyFromSweep(profile, &sweep, nullptr, hsaModelRef_getActive()), 0);
   EXPECT_EQ(body->Items().size(), 2u);
+  EXPECT_EQ(timesOnLayers(body), 1u);
+  auto* unlayered = IfcProductDefinitionShape::Create(Design());
+  IfcShapeRepresentation* before = unlayered->GetOrAddShapeRepresentation("Body", "SweptSolid");
+  ASSERT_EQ(unlayered->SetBodyFromSweep(profile, &sweep, nullptr, hsaModelRef_getActive()), 0);
+  EXPECT_EQ(unlayered->FindRepresentation("Body", nullptr), before);
+  EXPECT_EQ(timesOnLayers(before), 1u);
 
   // A triangle sweeps its outline.
   BrepList triangle;
