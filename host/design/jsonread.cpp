@@ -1,5 +1,6 @@
 #include "jsonread.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -325,31 +326,34 @@ class Reader {
   // At '"': the member name, shared. A plain name is looked up in the text itself.
   const std::string* Key() {
     const char* start = m_p + 1;
-    Follower& follower = FollowerOf(m_last);
-    if (follower.after == m_last && follower.name && Follows(follower, start)) {
-      m_p = start + follower.name->size() + 1;
-      return m_last = follower.name;
-    }
+    Followers& followers = FollowersOf(m_last);
+    if (followers.after == m_last && m_end - start > static_cast<std::ptrdiff_t>(Follower::kLongest))
+      for (const Follower& f : followers.next) {
+        if (!f.name) break;
+        if (Follows(f, start)) {
+          m_p = start + f.name->size() + 1;
+          return m_last = f.name;
+        }
+      }
     const char* end = start;
     while (Is(*end, kPlain)) ++end;
     if (*end == '"') {
       m_p = end + 1;
       const std::string& name = Name(start, static_cast<size_t>(end - start));
-      if (name.size() <= Follower::kLongest) follower = Follower(m_last, name);
+      if (name.size() <= Follower::kLongest) followers.Add(m_last, name);
       return m_last = &name;
     }
     m_key.clear();
     return m_last = String(m_key) ? &MemberName(m_key) : nullptr;
   }
 
-  // A design writes its keys in the same order again and again: the plain key that followed a key
-  // the last time is compared with the text first, 16 bytes at once, before the text is scanned
-  // and looked up.
+  // A design writes its keys in the same order again and again: the plain keys that followed a key
+  // are compared with the text first, 16 bytes at once, before the text is scanned and looked up.
   struct Follower {
     static constexpr size_t kLongest = 16;
     Follower() = default;
     // Letter by letter: a library call for a copy of a few letters cost more than the copy.
-    Follower(const std::string* before, const std::string& key) : after(before), name(&key) {
+    explicit Follower(const std::string& key) : name(&key) {
       std::array<char, kLongest> bytes{};
       std::array<unsigned char, kLongest> mask{};
       for (size_t i = 0; i < key.size(); ++i) {
@@ -359,24 +363,36 @@ class Reader {
       std::memcpy(word, bytes.data(), kLongest);
       std::memcpy(wordMask, mask.data(), kLongest);
     }
-    const std::string* after = nullptr;  // the key read before
-    const std::string* name = nullptr;   // the key that followed it
-    uint64_t word[2] = {};               // its bytes, and which of the 16 are its
+    const std::string* name = nullptr;  // the key
+    uint64_t word[2] = {};              // its bytes, and which of the 16 are its
     uint64_t wordMask[2] = {};
   };
-  // The follower of a key: its own slot, found by probing from the slot of the key's address, or an
+  // The last few keys that followed a key, the latest first. What follows a key may hang on the
+  // element's type (an element's "level" is followed by "label", "form", "vertices" or "centre" as
+  // the types take turns): one follower alone was missed on about a quarter of the keys.
+  struct Followers {
+    static constexpr size_t kWays = 4;
+    const std::string* after = nullptr;  // the key read before
+    std::array<Follower, kWays> next{};
+    void Add(const std::string* before, const std::string& key) {
+      if (after != before || !next[0].name) *this = Followers{before, {}};
+      std::move_backward(next.begin(), next.end() - 1, next.end());
+      next[0] = Follower(key);
+    }
+  };
+  // The followers of a key: its own slot, found by probing from the slot of the key's address, or an
   // empty slot to take. Keys are known by address, and their slots would otherwise collide as the
-  // addresses fall: the reading's cost would hang on where the names happen to lie.
-  Follower& FollowerOf(const std::string* last) {
-    constexpr size_t kProbes = 8;
-    const size_t home = (reinterpret_cast<uintptr_t>(last) * 0x9E3779B97F4A7C15ull) >> 56;
-    for (size_t k = 0, s = home; k < kProbes; ++k, s = (s + 1) % m_followers.size())
-      if (Follower& f = m_followers[s]; f.after == last || !f.name) return f;
-    return m_followers[home];  // a crowded neighbourhood: the home slot changes hands
+  // addresses fall: the reading's cost would hang on where the names happen to lie. A design holds
+  // a few dozen keys: the probing goes on to a free slot (a run of eight taken slots was met).
+  Followers& FollowersOf(const std::string* last) {
+    const size_t home = (reinterpret_cast<uintptr_t>(last) * 0x9E3779B97F4A7C15ull) >> 57;
+    for (size_t k = 0, s = home; k < m_followers.size(); ++k, s = (s + 1) % m_followers.size())
+      if (Followers& f = m_followers[s]; f.after == last || !f.next[0].name) return f;
+    return m_followers[home];  // every slot taken: the home slot changes hands
   }
-  // Whether the text at `start` is the follower's name and its closing quote.
-  bool Follows(const Follower& f, const char* start) const {
-    if (m_end - start <= static_cast<std::ptrdiff_t>(Follower::kLongest)) return false;
+  // Whether the text at `start`, which has more than 16 bytes, is the follower's name and its
+  // closing quote.
+  static bool Follows(const Follower& f, const char* start) {
     uint64_t text[2];
     std::memcpy(text, start, sizeof text);
     return (((text[0] & f.wordMask[0]) ^ f.word[0]) | ((text[1] & f.wordMask[1]) ^ f.word[1])) == 0 &&
@@ -519,7 +535,7 @@ class Reader {
   std::string m_key;  // a name with escapes or beyond ASCII, decoded
   std::array<const std::string*, 256> m_names{};
   const std::string* m_last = nullptr;  // the key read last
-  std::array<Follower, 256> m_followers{};
+  std::array<Followers, 128> m_followers{};
 };
 
 }  // namespace

@@ -141,6 +141,19 @@ TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
       {"a key off in its ninth to sixteenth letters",
        Design(R"({"id": 1, "type": 37, "graphicGroup": 1}, {"id": 2, "type": 37, "graphicGroap": 1})"),
        "models[0].elements[1].graphicGroap: unknown key"},
+      // Several keys that followed a key are kept: each is told from the others and from a look-alike
+      // (followed by more than 16 bytes, which the comparison reads at once).
+      {"a key that followed its key before, among others that did",
+       Design(
+           R"({"id": 1, "type": 37, "level": 1}, {"id": 2, "type": 37, "colour": 1}, {"id": 3, "type": 37, "weight": 1},
+                 {"id": 4, "type": 37, "style": 1}, {"id": 5, "type": 37, "colour": 1}, {"id": 6, "type": 37, "weight": 99},
+                 {"id": 7, "type": 37})"),
+       "models[0].elements[5].weight: must be an integer from -1 to 31"},
+      {"a key one letter off one that followed its key before",
+       Design(
+           R"({"id": 1, "type": 37, "level": 1}, {"id": 2, "type": 37, "weight": 1}, {"id": 3, "type": 37, "style": 1},
+                 {"id": 4, "type": 37, "weighs": 1}, {"id": 5, "type": 37})"),
+       "models[0].elements[3].weighs: unknown key"},
       {"positions out of order", Design(R"({"id": 1, "pos": 4, "type": 37}, {"id": 2, "pos": 4, "type": 37})"),
        "models[0].elements[1].pos: positions must ascend"},
       {"unknown element type", Design(R"({"id": 1, "type": 99})"),
