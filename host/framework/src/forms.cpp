@@ -736,10 +736,11 @@ StatusInt hsaVNFormRecipe_getFeatureList(const vnformrecipe* r, vnfeaturelist** 
   auto l = std::make_unique<vnfeaturelist>();
   if (const ojson* features = NamedMember(r->Record(), RKeys().features); features && features->is_array()) {
     // A recipe asked again and again (once per quantity of each of its openings) shares one copy
-    // until its record is edited (Edit drops the copy) or what else the copy holds differs.
+    // until its record is edited (Edit drops the copy) or what else the copy holds differs. A copy's
+    // staleness and generation are never read: a recipe only marked changed (its features written
+    // back as they were) keeps its copy.
     const vnformrecipe* kept = r->featureHost.get();
-    if (!kept || kept->stale != r->stale || kept->generation != r->generation || !SameOrigin(kept->origin, r->origin) ||
-        !SameJson(kept->elementExtraData, r->elementExtraData))
+    if (!kept || !SameOrigin(kept->origin, r->origin) || !SameJson(kept->elementExtraData, r->elementExtraData))
       r->featureHost = CopyRecipe(*r);
     // Each feature shares its record with that copy until the feature is written.
     const std::shared_ptr<const vnformrecipe>& host = r->featureHost;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
+#include <hsa/framework/bodycache.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
 #include <hsa/geom/bodies.h>
@@ -709,8 +710,9 @@ TEST_F(KeptGeometry, ARewrittenElementIsComputedAgain) {
 }
 
 // The features read of one recipe again and again share the recipe they carry while it stays as it
-// was: they measure what the features of a fresh copy measure, after a change too, and features
-// read before the change keep the recipe as it was.
+// was (its features written back as they were only mark it changed): they measure what the features
+// of a fresh copy measure, after a change too, and features read before the change keep the recipe
+// as it was.
 TEST_F(KeptGeometry, FeaturesCarryTheirRecipeAsItWasWhenRead) {
   vnformrecipe* r = WallWithTwoOpenings("hsageom-kept-features.plx");
   ASSERT_NE(nullptr, r);
@@ -724,6 +726,19 @@ TEST_F(KeptGeometry, FeaturesCarryTheirRecipeAsItWasWhenRead) {
   const std::string before = FeatureMeasures(r, false);
   EXPECT_EQ(FeatureMeasures(r, false), before);
   EXPECT_EQ(ofCopy(), before);
+  {
+    vnfeaturelist *read = nullptr, *again = nullptr;
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &read));
+    const uint64_t generation = hsa::framework::ParameterGeneration(r);
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_setFeatureList(r, read));
+    EXPECT_GT(hsa::framework::ParameterGeneration(r), generation);
+    ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &again));
+    EXPECT_EQ(hsaVNFeatureList_getFeature(again, 0)->Host(), hsaVNFeatureList_getFeature(read, 0)->Host());
+    EXPECT_EQ(Measures(again, false), before);
+    EXPECT_EQ(ofCopy(), before);
+    hsaVNFeatureList_free(&again);
+    hsaVNFeatureList_free(&read);
+  }
   vnfeaturelist* held = nullptr;
   ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_getFeatureList(r, &held));
   ASSERT_EQ(HSA_SUCCESS, hsaVNFormRecipe_setThicknessAbsolute(r, 450));
