@@ -85,7 +85,8 @@ bool BasePrismShowsArea(const Json& rec, DRange3d& prism);
 // The body kept for the recipe's record holds `bytes` more than it was kept with (nothing when it
 // is gone).
 void BodyGrew(const vnformrecipe& r, bool features, bool holes, bool clip, size_t bytes);
-// Appends the record's exact content (types, keys in order, values' bits) as the cache's key.
+// Appends the record's exact content (types, keys in order by their shared texts, values' bits) as
+// the cache's key.
 void EncodeRecord(const Json& j, std::string& out);
 // A recipe's record encoded, kept with the recipe until its record is edited, and the hash of
 // that text (KeptCache::HashOf), kept with it: the caches' keys start with it.

@@ -628,10 +628,11 @@ void KeyWriter::Value(const ojson& j) {
     case ojson::value_t::object: {
       const auto& members = *j.get_ptr<const ojson::object_t*>();
       Tagged(type, static_cast<uint32_t>(members.size()));
+      // A member name is the process's one shared text of that name (MemberName), kept while the
+      // process runs: its address stands for it. A name held twice could only make keys differ.
       for (const auto& [key, value] : members) {
-        const auto size = static_cast<uint32_t>(key.size());
-        Put(&size, sizeof size);
-        Put(key.data(), key.size());
+        const std::string* name = &key;
+        Put(&name, sizeof name);
         Value(value);
       }
       break;

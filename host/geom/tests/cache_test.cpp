@@ -657,8 +657,8 @@ TEST(RecordKey, RecordsThatMayDifferHaveKeysThatDiffer) {
   std::string after = "held";
   hsa::geom::recipe::EncodeRecord(big, after);
   EXPECT_EQ(after, "held" + alone);
-  size_t size = 5;  // the object's tag and count
-  for (const auto& [k, v] : big.items()) size += 4 + k.size() + 9;
+  size_t size = 5;                                                                 // the object's tag and count
+  for (size_t i = 0; i < big.size(); ++i) size += sizeof(const std::string*) + 9;  // a name by its shared text
   EXPECT_EQ(alone.size(), size);
 }
 
