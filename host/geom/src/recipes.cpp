@@ -34,6 +34,9 @@ using namespace hsa::geom::recipe;
 namespace {
 
 std::mutex g_cacheMutex;
+// Counts the clearings of the cache: a body a recipe keeps (vnformrecipe::body) from an earlier one
+// may be built of elements changed since (element tools).
+std::atomic<uint64_t> g_clearings{0};
 // A wall's bodies with their keys (its record encoded) are about as large as its record: a
 // design's worth of them kept to the end of an export was the largest part of an IFC2x3 export's
 // peak. The budget holds the bodies of many elements, as one element's are asked for in turn;
@@ -59,6 +62,7 @@ void ClearCache() {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     g_cache.Clear();
     g_hits = 0;
+    ++g_clearings;
   }
   hsa::core::DropStoredElementRanges();  // ranges of the bodies dropped
 }
@@ -747,8 +751,14 @@ std::shared_ptr<const Body> BodyOf(const ojson& rec, bool features, bool holes, 
 }
 
 std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip) {
+  const bool whole = features && holes && clip;
+  const uint64_t clearings = g_clearings;
+  if (auto& kept = r.body.value; whole && kept.body && kept.clearing == clearings)
+    return std::static_pointer_cast<const Body>(kept.body);
   const size_t hash = RecordKeyHash(r);
-  return KeptBody(r.Record(), r.key.value, hash, features, holes, clip);
+  auto body = KeptBody(r.Record(), r.key.value, hash, features, holes, clip);
+  if (whole) r.body.value = {body, clearings};
+  return body;
 }
 
 std::shared_ptr<const Body> FreshBody(const Json& rec, bool features, bool holes, bool clip, const DRange3d* prism,

@@ -995,6 +995,27 @@ TEST_F(KeptGeometry, ARecipeKeepsTheKeyOfItsRecordUntilItIsEdited) {
   }
 }
 
+// A recipe hands the body it was given again while its record stays as it is and the caches are
+// not cleared: after a clearing it is made anew (as the same body), after an edit it is the body
+// of the edited record.
+TEST_F(KeptGeometry, ARecipeHandsItsBodyAgainUntilEditedOrCleared) {
+  using hsa::geom::recipe::BodyOf;
+  vnformrecipe* r = WallWithTwoOpenings("hsageom-kept-handed.plx");
+  ASSERT_NE(nullptr, r);
+  const auto first = BodyOf(*r, true, true, true);
+  ASSERT_EQ(first->status, 0);
+  EXPECT_EQ(BodyOf(*r, true, true, true), first);
+  VNHandlerRegistry_clearHandlerCaches(0);
+  const auto rebuilt = BodyOf(*r, true, true, true);
+  EXPECT_NE(rebuilt, first);
+  EXPECT_EQ(Text(rebuilt->range), Text(first->range));
+  EXPECT_EQ(BodyOf(*r, true, true, true), rebuilt);
+  r->Edit()["height"] = 2500.0;
+  const auto edited = BodyOf(*r, true, true, true);
+  EXPECT_NE(Text(edited->range), Text(first->range));
+  EXPECT_EQ(RecipeAnswers(r), AnswersAfresh(r));
+}
+
 // Features written back as the recipe holds them, or none of them dropped, leave its record as it
 // is (the element's, with its key) and mark it as any write does; a list that differs only in what
 // an equality of values overlooks (a whole number as a fraction, the sign of zero) is written.

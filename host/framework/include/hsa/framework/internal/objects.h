@@ -256,6 +256,7 @@ struct vnformrecipe {
   // change at a time; what is kept is made again from the record as it is when next asked.
   hsa::fw::ojson& Edit() {
     key.value.clear();
+    body.value = {};
     onlyMeasures.value.reset();
     featureHost.reset();
     // Copies share the record until one of them is written: this one then takes a copy of its own.
@@ -275,6 +276,7 @@ struct vnformrecipe {
   // of the record as it was is dropped.
   void TakeRecordOf(const vnformrecipe& other) {
     key.value.clear();
+    body.value = {};
     onlyMeasures.value.reset();
     featureHost.reset();
     record = other.record;
@@ -298,6 +300,14 @@ struct vnformrecipe {
   // and the hash of that text, made with it.
   hsa::fw::Kept<std::string> key;
   hsa::fw::Kept<size_t> keyHash;
+  // The body with features, holes and clip planes the body cache last gave for the record (the
+  // geometry's own type), and the cache's clearing it was given in: asked several times while an
+  // element is written, it is handed again until the record is edited or the cache is cleared.
+  struct LastBody {
+    std::shared_ptr<const void> body;
+    uint64_t clearing = 0;
+  };
+  hsa::fw::Kept<LastBody> body;
   // Of a copy features carry (never written), what its body with one feature alone measured, per
   // feature record (the quantities' own type).
   hsa::fw::Kept<std::shared_ptr<void>> onlyMeasures;
