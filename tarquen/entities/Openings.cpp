@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <hsa/core/cvx.h>
@@ -188,6 +189,34 @@ void OpeningMeasures_addRows(const OpeningMeasures& m, ElementQuantities* monito
 namespace ifc2x3 {
 
 namespace {
+// An opening's rows: an empty list of seven columns, emptied again when done. Every opening asks
+// for one; the thread's list serves unless an opening's rows are being written already.
+class OpeningRows {
+ public:
+  OpeningRows() : list(t_taken ? hsaListModel_create(7) : Kept()), m_own(t_taken) { t_taken = true; }
+  ~OpeningRows() {
+    if (m_own) {
+      hsaListModel_destroy(list, true);
+      return;
+    }
+    for (int n = hsaListModel_getRowCount(list); n > 0; --n)
+      hsaListModel_removeRow(list, hsaListModel_getRowAtIndex(list, n - 1), true);
+    t_taken = false;
+  }
+  OpeningRows(const OpeningRows&) = delete;
+  OpeningRows& operator=(const OpeningRows&) = delete;
+  ListModel* const list;
+
+ private:
+  static ListModel* Kept() {
+    thread_local const std::unique_ptr<ListModel, void (*)(ListModel*)> kept(
+        hsaListModel_create(7), [](ListModel* rows) { hsaListModel_destroy(rows, true); });
+    return kept.get();
+  }
+  static inline thread_local bool t_taken = false;
+  const bool m_own;
+};
+
 // Whether the host's monitor writes the rows of its openings.
 bool MeasuredHost(IfcProduct* host) {
   ElementQuantities* monitor = host ? host->GetQuantityMonitor() : nullptr;
@@ -424,7 +453,8 @@ VNTarquenResult IfcOpeningElement::SetBaseQuantities(IfcProduct* host, double wi
                                                      double perimeter, double area, double volume) {
   ElementQuantities* monitor = host ? host->GetQuantityMonitor() : nullptr;
   if (!monitor) return VNTarquen_SUCCESS;
-  ListModel* rows = hsaListModel_create(7);
+  OpeningRows held;
+  ListModel* rows = held.list;
   if (!rows) return VNTarquen_FAILURE;
   // Without rows when nothing can observe them: the list is passed on all the same, empty.
   if (monitor->IsMeasured()) {
@@ -434,9 +464,7 @@ VNTarquenResult IfcOpeningElement::SetBaseQuantities(IfcProduct* host, double wi
     monitor->SetTargetList(previous);
   }
   SetRequestedType(L"Ifc_VOID", L"");
-  const VNTarquenResult result = SetFromListModel(rows);
-  hsaListModel_destroy(rows, true);
-  return result;
+  return SetFromListModel(rows);
 }
 
 }  // namespace ifc2x3

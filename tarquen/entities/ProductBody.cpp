@@ -306,8 +306,7 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     hsaVNFormRecipe_freeUnusedFeatures(recipe);
     hsaVNFormRecipe_getFeatureList(recipe, &features);
   }
-  std::vector<IfcRelVoidsElement*> batch;
-  std::vector<IfcOpeningElement*> made;
+  std::vector<IfcRelVoidsElement*> batch;  // one relation per opening made so far
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
     if (!IfcOpeningElement::IsOpeningFeature(feature, this) || hsaVNFeature_getSuppressed(feature)) continue;
     // Openings of a mirrored recipe would land on the other side: the body stays without them.
@@ -320,12 +319,12 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     BrepList tool;  // read once for the ray and the placement, before the opening moves the feature
     const StatusInt read = hsaVNFeature_getToolGeom(feature, tool.Out());
     opening->ClassifyRecessOrOpening(feature, tool, recipes);
-    made.push_back(opening);
     // The feature list is freed below: the feature need not stay moved.
     status = read != 0 ? read : opening->SetFromFeature(feature, tool, this, tolerance, maxFacetLength, true);
     if (status != VNTarquen_SUCCESS) {
+      // The earlier openings go with their relations, then this one.
       DiscardNewOpenings(&batch);
-      for (IfcOpeningElement* other : made) ElementExport_discardProduct(CurrentModelContext_get()->model, other);
+      ElementExport_discardProduct(CurrentModelContext_get()->model, opening);
       break;
     }
     status = AddOpening(opening, &batch);

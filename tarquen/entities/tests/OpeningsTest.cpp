@@ -18,15 +18,19 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/testing/owned.h>
+#include <stepkit/instances.h>
 
 #include "engine/DataGroupListModel.h"
 #include "engine/ElementQuantities.h"
 #include "engine/PlacementContext.h"
 #include "entities/OpeningMeasures.h"
+#include "ifc2x3/IfcElementQuantity.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcObjectPlacement.h"
 #include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcQuantityLength.h"
+#include "ifc2x3/IfcRelDefinesByProperties.h"
 #include "ifc2x3/IfcSlab.h"
 #include "ifc2x3/IfcWall.h"
 #include "ifc2x3/IfcWallStandardCase.h"
@@ -287,6 +291,48 @@ TEST_F(Openings, BaseQuantityRowsOfASweptTool) {
   ASSERT_EQ(written.size(), 3u);
   EXPECT_EQ(written[2].first, L"Nominal");
   EXPECT_NEAR(written[2].second, 4e8, 1.0);
+}
+
+// Each opening's element quantity holds the rows of its own values, one after another on a thread:
+// a later opening delivering fewer values (no depth, perimeter or area) has only its three.
+TEST_F(Openings, EachOpeningTakesTheRowsOfItsOwnValues) {
+  auto* host = Made<IfcWall>();
+  KCElementDescr element;
+  host->SetQuantityMonitorFromElement(&element, kScale, nullptr);
+  ASSERT_TRUE(host->GetQuantityMonitor() && host->GetQuantityMonitor()->IsMeasured());
+  struct Case {
+    const char* name;
+    double width, height, depth, perimeter, area, volume;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"all six", 2100, 900, 200, 6000, 1.89e6, 3.78e8, {"Height", "Width", "Depth", "Perimeter", "Area", "Nominal"}},
+      {"three", 1000, 1200, 0, 0, 0, 2.4e8, {"Height", "Width", "Nominal"}},
+      {"all six again",
+       2100,
+       900,
+       200,
+       6000,
+       1.89e6,
+       3.78e8,
+       {"Height", "Width", "Depth", "Perimeter", "Area", "Nominal"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* opening = Made<IfcOpeningElement>();
+    ASSERT_EQ(opening->SetBaseQuantities(host, c.width, c.height, c.depth, c.perimeter, c.area, c.volume), 0);
+    IfcElementQuantity* set = nullptr;
+    for (auto* relation : RoseInstancesOf<IfcRelDefinesByProperties>(Design()))
+      if (relation->RelatedObjects().size() == 1 && relation->RelatedObjects()[0] == opening)
+        set = relation->RelatingPropertyDefinition<IfcElementQuantity>();
+    ASSERT_NE(set, nullptr);
+    const auto quantities = set->Quantities();
+    std::vector<std::string> names;
+    for (size_t i = 0; i < quantities.size(); ++i) names.emplace_back(quantities[i]->Name());
+    EXPECT_EQ(names, c.rows);
+    ASSERT_GE(quantities.size(), 2u);
+    EXPECT_NEAR(rose_cast<IfcQuantityLength>(quantities[0])->LengthValue(), c.height / kScale, 1e-12);
+    EXPECT_NEAR(rose_cast<IfcQuantityLength>(quantities[1])->LengthValue(), c.width / kScale, 1e-12);
+  }
 }
 
 // --- frame --------------------------------------------------------------------------
