@@ -28,7 +28,9 @@
 #include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
+#include "ifc2x3/IfcPropertySetDefinition.h"
 #include "ifc2x3/IfcProxy.h"
+#include "ifc2x3/IfcRelDefinesByProperties.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcSite.h"
 #include "ifc2x3/IfcSpace.h"
@@ -93,6 +95,16 @@ void ElementExport_discardProduct(VNTarquenModel* model, ifc2x3::IfcProduct* pro
   ifc2x3::IfcProductRepresentation* shape = product->Representation();
   product->unset_Representation();
   ProductShape_trash(shape);
+  // The property definitions made for it alone go too: their relation would relate nothing.
+  for (RoseObject* user : product->UsedIn(ifc2x3::IfcRelDefinesByProperties::Domain(), "RelatedObjects")) {
+    auto* relation = rose_cast<ifc2x3::IfcRelDefinesByProperties>(user);
+    if (!relation || relation->IsTrashed() || relation->RelatedObjects().size() != 1) continue;
+    ifc2x3::IfcPropertySetDefinition* set = relation->RelatingPropertyDefinition();
+    relation->MoveToTrash();
+    if (set && !set->IsTrashed() &&
+        set->UsedIn(ifc2x3::IfcRelDefinesByProperties::Domain(), "RelatingPropertyDefinition").empty())
+      set->MoveToTrash();
+  }
   product->MoveToTrash();
   if (placement && model && model->placementContext) model->placementContext->ReleasePlacement(placement);
 }

@@ -27,6 +27,8 @@
 #include "ifc2x3/IfcBuildingElementPart.h"
 #include "ifc2x3/IfcFacetedBrep.h"
 #include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcPropertySetDefinition.h"
+#include "ifc2x3/IfcRelDefinesByProperties.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRelAggregates.h"
 #include "ifc2x3/IfcRelVoidsElement.h"
@@ -208,12 +210,17 @@ TEST_F(FormRecipes, StandardWallRetriedAsWallKeepsThePlacement) {
 // An opening feature of a wall becomes an opening element that voids it: the
 // wall is swept whole, and read back with its openings it is the wall less
 // the opening (5000 x 200 x 3000 less 900 x 200 x 2100). A mirrored recipe
-// would put its openings on the other side: its export fails and leaves
-// nothing behind.
+// would put its openings on the other side, and an opening whose body cannot
+// be made (a feature that does not cut) fails the wall: such an export fails
+// and leaves nothing behind, not even the openings made before.
 TEST_F(FormRecipes, OpeningFeatureVoidsTheWall) {
   const std::string door = std::string("[").append(BoxOpening(-100009, 1000, 1900, 0, 2100)).append("]");
   const std::string mirrored = R"(, "localCoords": [1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0])";
-  Load({WallRecipe(0, 5000, 200, 3000, door), WallRecipe(0, 5000, 200, 3000, door, mirrored)});
+  std::string uncut = BoxOpening(-100006, 3000, 3900, 0, 2100);
+  uncut.replace(uncut.find(R"("mode": 2)"), 9, R"("mode": 1)");
+  const std::string doorThenUncut = std::string("[").append(BoxOpening(-100009, 1000, 1900, 0, 2100)).append(", ");
+  Load({WallRecipe(0, 5000, 200, 3000, door), WallRecipe(0, 5000, 200, 3000, door, mirrored),
+        WallRecipe(0, 5000, 200, 3000, std::string(doorThenUncut).append(uncut).append("]"))});
   ASSERT_EQ(Export(1, L"IfcWall"), 0);
   auto* wall = Last<ifc2x3::IfcWall>();
   ASSERT_NE(wall, nullptr);
@@ -236,10 +243,18 @@ TEST_F(FormRecipes, OpeningFeatureVoidsTheWall) {
   }
 
   const size_t placements = Count(Design(), ifc2x3::IfcObjectPlacement::Domain());
-  EXPECT_EQ(Export(2, L"IfcWall"), VNTarquen_FAILURE);
-  EXPECT_EQ(Count(Design(), ifc2x3::IfcWall::Domain()), 1u);
-  EXPECT_EQ(Count(Design(), ifc2x3::IfcOpeningElement::Domain()), 1u);
-  EXPECT_EQ(Count(Design(), ifc2x3::IfcObjectPlacement::Domain()), placements);
+  const size_t sets = Count(Design(), ifc2x3::IfcPropertySetDefinition::Domain());
+  const size_t definitions = Count(Design(), ifc2x3::IfcRelDefinesByProperties::Domain());
+  for (const uint32_t failing : {2u, 3u}) {
+    SCOPED_TRACE(failing == 2 ? "mirrored" : "second opening uncut");
+    EXPECT_EQ(Export(failing, L"IfcWall"), VNTarquen_FAILURE);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcWall::Domain()), 1u);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcOpeningElement::Domain()), 1u);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcRelVoidsElement::Domain()), 1u);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcObjectPlacement::Domain()), placements);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcPropertySetDefinition::Domain()), sets);
+    EXPECT_EQ(Count(Design(), ifc2x3::IfcRelDefinesByProperties::Domain()), definitions);
+  }
   const hsa::testing::IfcFileReport report = SaveAndCheck();
   if (report.webIfc.available) {
     EXPECT_EQ(report.webIfc.meshed.at("IfcWall"), "1/1");
