@@ -109,13 +109,28 @@ long long Int(const ojson& j, const Place& p, long long lo, long long hi) {
   Fail(p, "must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
 }
 
-// Ids stay below 2^63 so that the next free id never wraps round.
+// Ids stay below 2^63 so that the next free id never wraps round. Read in place, as Int.
 uint64_t Id(const ojson& j, const Place& p) {
   constexpr uint64_t kMax = (uint64_t{1} << 63) - 1;
-  if (j.is_number_unsigned() && j.get<uint64_t>() <= kMax) return j.get<uint64_t>();
-  if (j.is_number_integer() && !j.is_number_unsigned() && j.get<long long>() >= 0)
-    return static_cast<uint64_t>(j.get<long long>());
+  if (const auto* u = j.get_ptr<const ojson::number_unsigned_t*>()) {
+    if (*u <= kMax) return *u;
+  } else if (const auto* i = j.get_ptr<const ojson::number_integer_t*>()) {
+    if (*i >= 0) return static_cast<uint64_t>(*i);
+  }
   Fail(p, "must be an integer from 0 to 9223372036854775807");
+}
+
+// Whether `j` is a number Num takes, its kind asked once: an integer is finite without a conversion.
+bool IsFiniteNumber(const ojson& j) {
+  switch (j.type()) {
+    case ojson::value_t::number_unsigned:
+    case ojson::value_t::number_integer:
+      return true;
+    case ojson::value_t::number_float:
+      return std::isfinite(*j.get_ptr<const ojson::number_float_t*>());
+    default:
+      return false;
+  }
 }
 
 // Lists are read in place: the library's indexed access is a call per item.
@@ -132,17 +147,26 @@ DPoint3d Point(const ojson& j, const Place& p) {
   return {c[0], c[1], c[2]};
 }
 
+// Whether Point takes `j`, asked without making the point.
+bool IsPoint(const ojson& j) {
+  const auto* items = Items(j);
+  return items && items->size() == 3 && IsFiniteNumber((*items)[0]) && IsFiniteNumber((*items)[1]) &&
+         IsFiniteNumber((*items)[2]);
+}
+
 void Points(const ojson& j, const Place& p, size_t minCount = 0) {
   ExpectArray(j, p);
   const auto& items = *Items(j);
-  for (size_t k = 0; k < items.size(); ++k) Point(items[k], Sub(p, k));
+  for (size_t k = 0; k < items.size(); ++k)
+    if (!IsPoint(items[k])) Point(items[k], Sub(p, k));
   if (items.size() < minCount) Fail(p, "must hold at least " + std::to_string(minCount) + " points");
 }
 
 void Numbers(const ojson& j, const Place& p, size_t count) {
   const auto* items = Items(j);
   if (!items || items->size() != count) Fail(p, "must be " + std::to_string(count) + " numbers");
-  for (size_t k = 0; k < count; ++k) Num((*items)[k], Sub(p, k));
+  for (size_t k = 0; k < count; ++k)
+    if (!IsFiniteNumber((*items)[k])) Num((*items)[k], Sub(p, k));
 }
 
 Transform ReadTransform(const ojson& j, const Place& p) {
@@ -572,7 +596,7 @@ struct Loader : ElementSink {
       if (v[k]) Numbers(*v[k], Sub(p, kElementKeys[k]), 9);
     for (const size_t k : {PayloadKey("axis1"), PayloadKey("axis2"), PayloadKey("start"), PayloadKey("sweep"),
                            PayloadKey("scale"), PayloadKey("baseRadius"), PayloadKey("topRadius")})
-      if (v[k]) Num(*v[k], Sub(p, kElementKeys[k]));
+      if (v[k] && !IsFiniteNumber(*v[k])) Num(*v[k], Sub(p, kElementKeys[k]));
     if (type == 16 || type == 15) {
       if (!v[PayloadKey("centre")]) Fail(p, "an arc needs a centre");
       for (const size_t k : {PayloadKey("axis1"), PayloadKey("axis2")})

@@ -8,8 +8,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 
+#include <hsa/design/design.h>
 #include <hsa/design/schema.h>
 #include "helpers.h"
 
@@ -306,6 +308,28 @@ TEST_F(DesignTest, EveryPayloadValueIsChecked) {
 }
 
 // An escaped backslash before "u0000" is no U+0000: the text loads as written.
+// An element made in memory (a shared-cell definition) may hold numbers no design text holds.
+TEST_F(DesignTest, NumbersThatAreNotFiniteAreRefusedInElementsMadeInMemory) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const struct {
+    hsa::core::ojson element;
+    const char* expected;  // "" when taken
+  } cases[] = {
+      {{{"type", 3}, {"vertices", {{0, 0.5, 0}, {1.25, -2, 3}}}}, ""},
+      {{{"type", 3}, {"vertices", {{0, 0, 0}, {nan, 0, 0}}}}, "vertices[1][0]: must be a finite number"},
+      {{{"type", 16}, {"centre", {0, 0, 0}}, {"rotation", {1, 0, 0, 0, inf, 0, 0, 0, 1}}},
+       "rotation[4]: must be a finite number"},
+      {{{"type", 16}, {"centre", {0, 0, 0}}, {"axis1", -inf}}, "axis1: must be a finite number"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    KCElementDescr* e = hsa::core::ElementFromJson(c.element, error);
+    EXPECT_EQ(e == nullptr, *c.expected != 0) << c.element.dump() << ": " << error;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.element.dump() << ": " << error;
+    hsaElmdscr_freeAll(&e);
+  }
+}
+
 TEST_F(DesignTest, AnEscapedBackslashBeforeU0000Loads) {
   std::string error;
   ASSERT_TRUE(S().LoadDesignText(R"({"format": "hsa-design/1", "models": [{"name": "a\\u0000b"}]})", "k.plx", &error))
