@@ -572,6 +572,10 @@ uint32_t* RoseStore::RefHead(RoseDesign::Impl* im, const RoseDesign* d, const Ro
 }
 
 void RoseStore::IndexAdd(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k) {
+  IndexAddHere(owner, attr, raw, k);
+}
+
+void RoseStore::IndexAddHere(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k) {
   RoseDesign* d = owner ? owner->design() : nullptr;
   if (!d || !Listed(owner)) return;
   RoseDesign::Impl* im = RoseStore::ImplOf(d);
@@ -928,7 +932,7 @@ int RoseObject::PutObject(const RoseAttribute* a, RoseObject* v) {
   // Mostly the first value of a slot: nothing leaves the index.
   if (Slots()[a->Index()]) RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], RoseKind::Entity);
   Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
-  RoseStore::IndexAdd(this, a->Index(), Slots()[a->Index()], RoseKind::Entity);
+  RoseStore::IndexAddHere(this, a->Index(), Slots()[a->Index()], RoseKind::Entity);
   RoseStore::Touch(this);
   return 1;
 }
@@ -959,7 +963,7 @@ int RoseObject::PutSelect(const RoseAttribute* a, RoseSelect* v) {
   RoseStore::IndexRemove(this, a->Index(), Slots()[a->Index()], RoseKind::Select);
   Slots()[a->Index()] = reinterpret_cast<uint64_t>(v);
   RoseStore::SetOwner(Slots()[a->Index()], RoseKind::Select, this, a->Index());
-  RoseStore::IndexAdd(this, a->Index(), Slots()[a->Index()], RoseKind::Select);
+  RoseStore::IndexAddHere(this, a->Index(), Slots()[a->Index()], RoseKind::Select);
   RoseStore::Touch(this);
   return 1;
 }
@@ -978,7 +982,7 @@ int RoseObject::PutAggregate(const RoseAttribute* a, RoseAggregate* v) {
   }
   // An empty one, or one of numbers or texts, refers to none.
   if (v && v->Size() && (k == RoseKind::Entity || k == RoseKind::Select || k == RoseKind::Aggregate))
-    RoseStore::IndexAdd(this, a->Index(), slot, RoseKind::Aggregate);
+    RoseStore::IndexAddHere(this, a->Index(), slot, RoseKind::Aggregate);
   RoseStore::Touch(this);
   return 1;
 }
@@ -1183,7 +1187,7 @@ size_t RoseObject::MoveTo(RoseDesign* target, int depth) {
       }
     }
     o->Touch();
-    for (uint32_t i = 0; i < attrs.size(); ++i) RoseStore::IndexAdd(o, i, o->Slots()[i], attrs[i]->Kind());
+    for (uint32_t i = 0; i < attrs.size(); ++i) RoseStore::IndexAddHere(o, i, o->Slots()[i], attrs[i]->Kind());
     ++moved;
     if (level >= depth) continue;
     for (uint32_t i = 0; i < attrs.size(); ++i) {
@@ -1447,7 +1451,7 @@ int RoseSelect::PutObject(RoseObject* v) {
   if (v && !RoseStore::Isa(v, Member()->Resolved())) return 0;
   RoseStore::IndexRemove(owner_, ownerAttr_, value_, RoseKind::Entity);
   value_ = reinterpret_cast<uint64_t>(v);
-  RoseStore::IndexAdd(owner_, ownerAttr_, value_, RoseKind::Entity);
+  RoseStore::IndexAddHere(owner_, ownerAttr_, value_, RoseKind::Entity);
   return 1;
 }
 int RoseSelect::PutEnum(int v) {
@@ -1471,7 +1475,7 @@ int RoseSelect::PutAggregate(RoseAggregate* v) {
   RoseStore::IndexRemove(owner_, ownerAttr_, value_, RoseKind::Aggregate);
   value_ = reinterpret_cast<uint64_t>(v);
   RoseStore::SetOwner(value_, RoseKind::Aggregate, owner_, ownerAttr_);
-  RoseStore::IndexAdd(owner_, ownerAttr_, value_, RoseKind::Aggregate);
+  RoseStore::IndexAddHere(owner_, ownerAttr_, value_, RoseKind::Aggregate);
   return 1;
 }
 
@@ -1685,7 +1689,7 @@ int RoseAggregate::AppendRaw(uint64_t v) {
     RoseStore::SetOwner(v, kind_, owner, ownerAttr_);  // an instance takes no owner
   else
     RoseStore::Held(v);
-  RoseStore::IndexAdd(owner, ownerAttr_, v, kind_);
+  RoseStore::IndexAddHere(owner, ownerAttr_, v, kind_);
   return 1;
 }
 
@@ -1696,7 +1700,7 @@ int RoseAggregate::PutRaw(size_t i, uint64_t v) {
   Elems()[i] = v;
   if (kind_ == RoseKind::Entity) RoseStore::Held(v);
   RoseStore::SetOwner(v, kind_, owner, ownerAttr_);
-  RoseStore::IndexAdd(owner, ownerAttr_, v, kind_);
+  RoseStore::IndexAddHere(owner, ownerAttr_, v, kind_);
   return 1;
 }
 
