@@ -312,7 +312,8 @@ struct KeptBase {
   bool clipped = false;
 };
 std::mutex g_basesMutex;
-KeptCache<KeptBase> g_bases(size_t{64} << 10);  // the next question is what is asked again
+// Shared: the trim reads a kept base in place (most bases are not clipped: nothing to copy).
+KeptCache<std::shared_ptr<const KeptBase>> g_bases(size_t{64} << 10);  // the next question is what is asked again
 
 void DropBases() {
   std::lock_guard<std::mutex> lock(g_basesMutex);
@@ -325,28 +326,23 @@ void DropBases() {
   return true;
 }();
 
-StatusInt KeptClippedBase(const vnformrecipe& r, int typeId, std::vector<Face>& out, bool& clipped) {
+std::shared_ptr<const KeptBase> KeptClippedBase(const vnformrecipe& r, int typeId) {
   thread_local std::string key;
   key = RecordKey(r);
   key.append(reinterpret_cast<const char*>(&typeId), sizeof typeId);
   const size_t hash = g_bases.HashOf(RecordKeyHash(r), std::string_view(key).substr(r.key.value.size()));
   {
     std::lock_guard<std::mutex> lock(g_basesMutex);
-    if (const KeptBase* kept = g_bases.Find(key, hash)) {
-      out = kept->faces;
-      clipped = kept->clipped;
-      return kept->status;
-    }
+    if (const auto* kept = g_bases.Find(key, hash)) return *kept;
   }
   std::string own = key;  // the tools of element features are bodies, which may ask again
-  KeptBase computed;
-  const StatusInt status = computed.status = ClippedBase(r.Record(), typeId, computed.faces, computed.clipped);
-  out = computed.faces;
-  clipped = computed.clipped;
-  const size_t bytes = FacesBytes(computed.faces);
+  auto computed = std::make_shared<KeptBase>();
+  computed->status = ClippedBase(r.Record(), typeId, computed->faces, computed->clipped);
+  const size_t bytes = sizeof(KeptBase) + FacesBytes(computed->faces);
+  std::shared_ptr<const KeptBase> base = std::move(computed);
   std::lock_guard<std::mutex> lock(g_basesMutex);
-  if (!g_bases.Find(own, hash)) g_bases.Insert(std::move(own), hash, std::move(computed), bytes);
-  return status;
+  if (!g_bases.Find(own, hash)) g_bases.Insert(std::move(own), hash, base, bytes);
+  return base;
 }
 
 // A linear recipe's base line cut down to the extent of its clipped base along the line.
@@ -667,13 +663,13 @@ StatusInt hsaVNFormRecipeList_trimBaseToFeatures(vnformrecipelist* list, int typ
   for (auto& r : list->items) {
     const std::string kind = r->Record().value("kind", std::string("free"));
     if (kind != "linear" && kind != "slab" && kind != "extrusion") continue;  // bases this host can trim
-    std::vector<Face> faces;
-    bool clipped = false;
-    if (KeptClippedBase(*r, typeId, faces, clipped) != 0) {
+    const auto kept = KeptClippedBase(*r, typeId);
+    if (kept->status != 0) {
       status = HSA_ERROR;
       continue;
     }
-    if (!clipped) continue;
+    if (!kept->clipped) continue;
+    const std::vector<Face>& faces = kept->faces;  // held while the record is written
     bool changed = false;
     if (kind == "linear") {
       changed = TrimBaseLine(r->Edit(), faces);
@@ -696,12 +692,11 @@ StatusInt hsaVNFormRecipeList_trimBaseToFeatures(vnformrecipelist* list, int typ
 
 StatusInt hsaVNFormRecipe_generateBaseBrepClipped(const vnformrecipe* r, int, vnbreplist** out) {
   if (!r || !out) return HSA_ERROR;
-  std::vector<Face> faces;
-  bool clipped = false;
-  if (KeptClippedBase(*r, kTrimType, faces, clipped) != 0) return HSA_ERROR;
+  const auto base = KeptClippedBase(*r, kTrimType);
+  if (base->status != 0) return HSA_ERROR;
   auto b = std::make_unique<vnbrep>();
   b->type = 2;
-  b->faces = std::move(faces);
+  b->faces = base->faces;
   auto l = std::make_unique<vnbreplist>();
   l->breps.push_back(std::move(b));
   *out = l.release();
