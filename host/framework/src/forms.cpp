@@ -139,15 +139,19 @@ bool SameOrigin(const Origin& a, const Origin& b) {
          a.style == b.style && a.weight == b.weight;
 }
 
-std::unique_ptr<vnformrecipe> CopyRecipe(const vnformrecipe& r) {
-  auto c = std::make_unique<vnformrecipe>(r);  // shares the record until either is edited
-  c->key.value = r.key.value;                  // the same record
+// A copy of `r` (made from it) sharing its record until either is edited.
+template <class Ptr>
+Ptr Copied(Ptr c, const vnformrecipe& r) {
+  c->key.value = r.key.value;  // the same record
   c->keyHash.value = r.keyHash.value;
   c->pPlane = c->qPlane = vnplane{};
   c->graphicGroup = 0;
   c->featureHost.reset();
   return c;
 }
+std::unique_ptr<vnformrecipe> CopyRecipe(const vnformrecipe& r) { return Copied(std::make_unique<vnformrecipe>(r), r); }
+// The copy features carry, shared: made with its count in one block.
+std::shared_ptr<vnformrecipe> SharedCopy(const vnformrecipe& r) { return Copied(std::make_shared<vnformrecipe>(r), r); }
 
 // Unique ids of recipes made in this session; kept above those the design holds.
 uint64_t NextUniqueId() {
@@ -366,9 +370,8 @@ namespace {
 // The recipe's first base point and direction of its base, when it has them.
 bool BaseFrame(const vnformrecipe* r, DPoint3d& origin, DVec3d& x) {
   const std::string_view k = Kind(r);
-  const auto base = r->Record().find("base");
-  if (base == r->Record().end() || !base->is_object()) return false;
-  const ojson* b = &*base;
+  const ojson* b = NamedMember(r->Record(), RKeys().base);
+  if (!b || !b->is_object()) return false;
   std::vector<DPoint3d> pts;
   if (k == "linear") {
     DPoint3d a, e;
@@ -741,11 +744,13 @@ StatusInt hsaVNFormRecipe_getFeatureList(const vnformrecipe* r, vnfeaturelist** 
     // back as they were) keeps its copy.
     const vnformrecipe* kept = r->featureHost.get();
     if (!kept || !SameOrigin(kept->origin, r->origin) || !SameJson(kept->elementExtraData, r->elementExtraData))
-      r->featureHost = CopyRecipe(*r);
+      r->featureHost = SharedCopy(*r);
     // Each feature shares its record with that copy until the feature is written.
     const std::shared_ptr<const vnformrecipe>& host = r->featureHost;
-    if (const ojson* shared = NamedMember(host->Record(), RKeys().features))
+    if (const ojson* shared = NamedMember(host->Record(), RKeys().features)) {
+      l->items.reserve(shared->size());
       for (const auto& f : *shared) l->items.push_back(std::make_unique<vnfeature>(host->SharePart(f), host));
+    }
   }
   *out = l.release();
   return HSA_SUCCESS;
@@ -872,7 +877,7 @@ vnfeature* hsaVNFeatureList_unlink(vnfeaturelist* list, vnfeature* f) {
 
 void vnfeature::ApplyHostMoves() const {
   // One copy takes every move in turn: what a copy per move would hold at the end.
-  auto h = CopyRecipe(*host);
+  auto h = SharedCopy(*host);
   for (const Transform& t : hostMoves) TransformRecord(h->Edit(), t);
   hostMoves.clear();
   host = std::move(h);
@@ -883,7 +888,7 @@ namespace {
 void TransformHost(vnfeature* f, const Transform& t) {
   const auto& host = f->Host();
   if (!host) return;
-  auto h = CopyRecipe(*host);
+  auto h = SharedCopy(*host);
   TransformRecord(h->Edit(), t);
   f->SetHost(std::move(h));
 }
@@ -918,7 +923,7 @@ void TransformFeatures(vnfeaturelist& list, const Transform& t, const vnformreci
       } else {
         from.push_back(before);
         if (moved && std::find(sharedBefore.begin(), sharedBefore.end(), before) != sharedBefore.end()) {
-          auto h = CopyRecipe(*before);
+          auto h = SharedCopy(*before);
           h->TakeRecordOf(*moved);
           f->SetHost(std::move(h));
         } else {

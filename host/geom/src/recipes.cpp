@@ -967,7 +967,12 @@ bool hsaVNFormRecipe_rayTestFaces(const vnformrecipe* r, const DPoint3d* origin,
   // The kept body is tested in place: the faces its B-rep list would copy, in their order.
   const auto body = BodyOf(*r, true, true, true);
   if (body->status != 0) return false;
-  std::vector<const std::vector<Face>*> breps;
+  // Asked for each opening: the list of faces in room kept per thread.
+  struct Breps {
+    std::vector<const std::vector<Face>*> list;
+  };
+  std::vector<const std::vector<Face>*>& breps = ThreadScratch<Breps>().list;
+  breps.clear();
   for (const auto& solid : body->solids) breps.push_back(&solid);
   const bool made = body->triangles.empty();
   // The body's range is that of its faces' outer loops, as the list's range would be.
