@@ -6,7 +6,9 @@
 #include <hsa/core/cvx.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
+#include <hsa/geom/brepedit.h>
 #include <hsa/geom/features.h>
+#include <hsa/port/scratch.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/ClipFeatures.h"
@@ -52,6 +54,11 @@ bool CurveSetsAllowed() {
   ViewDefinitionOptions* options = ViewDefinitionOptions::GetCurrent();
   return !options || options->IsEntityTypeAllowed(IfcGeometricCurveSet::Domain());
 }
+
+// The polygons of a feature's tool B-rep, filled again for each: its storage serves every opening.
+struct ToolPolygons {
+  PolyList list;
+};
 
 }  // namespace
 
@@ -267,11 +274,11 @@ VNTarquenResult IfcProductRepresentation::AddFeature(vnfeature* feature, vnbrepl
     bool faceted = true;
     if (hsaVNBrepList_isFacetted(tool, &faceted) == 0 && !faceted)
       hsaVNBrepList_degrade(tool, tolerance, maxFacetLength);
-    PolyList polygons;
-    if (hsaVNBrep_getPolyList(brep, polygons.Out()) != 0 || hsaVNPolyList_getCount(polygons) < 1) continue;
+    vnpolylist** polygons = pw::ThreadScratch<ToolPolygons>().list.Address();
+    if (hsaVNBrep_fillPolyList(brep, polygons) != 0 || hsaVNPolyList_getCount(*polygons) < 1) continue;
     auto* solid = IfcFacetedBrep::Create(Design());
     IfcShapeRepresentation* body = nullptr;
-    if (solid->SetFromPolyList(polygons.Address()) != VNTarquen_SUCCESS ||
+    if (solid->SetFromPolyList(polygons) != VNTarquen_SUCCESS ||
         !(body = shape->GetOrAddShapeRepresentation("Body", "Brep"))) {
       solid->MoveToTrash();
       continue;

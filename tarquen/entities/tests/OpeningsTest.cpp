@@ -24,12 +24,18 @@
 #include "engine/ElementQuantities.h"
 #include "engine/PlacementContext.h"
 #include "entities/OpeningMeasures.h"
+#include "ifc2x3/IfcClosedShell.h"
+#include "ifc2x3/IfcFace.h"
+#include "ifc2x3/IfcFaceBound.h"
+#include "ifc2x3/IfcFacetedBrep.h"
 #include "ifc2x3/IfcElementQuantity.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcObjectPlacement.h"
 #include "ifc2x3/IfcOpeningElement.h"
+#include "ifc2x3/IfcPolyLoop.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcQuantityLength.h"
+#include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcRelDefinesByProperties.h"
 #include "ifc2x3/IfcSlab.h"
 #include "ifc2x3/IfcWall.h"
@@ -332,6 +338,43 @@ TEST_F(Openings, EachOpeningTakesTheRowsOfItsOwnValues) {
     ASSERT_GE(quantities.size(), 2u);
     EXPECT_NEAR(rose_cast<IfcQuantityLength>(quantities[0])->LengthValue(), c.height / kScale, 1e-12);
     EXPECT_NEAR(rose_cast<IfcQuantityLength>(quantities[1])->LengthValue(), c.width / kScale, 1e-12);
+  }
+}
+
+// The faceted body of a tool has the tool's faces, tool after tool: a box's six, then sheets of
+// five and three corners, then the box again (the polygons of one are no part of the next).
+TEST_F(Openings, FacetedBodiesOfToolsOneAfterAnother) {
+  const DRange3d box{{0, -100, 0}, {900, 100, 2100}};
+  const auto Box = [&box] {
+    vnbreplist* solid = nullptr;
+    EXPECT_EQ(hsaVNBrepList_constructSlab(&solid, &box), 0);
+    return solid;
+  };
+  struct Case {
+    const char* name;
+    vnbreplist* tool;
+    std::vector<size_t> corners;  // of each face, in order
+  } cases[] = {
+      {"box", Box(), {4, 4, 4, 4, 4, 4}},
+      {"pentagon", Sheet({{0, 0, 0}, {900, 0, 0}, {900, 0, 2100}, {450, 0, 2500}, {0, 0, 2100}}), {5}},
+      {"triangle", Sheet({{0, 0, 0}, {900, 0, 0}, {450, 0, 2100}}), {3}},
+      {"box again", Box(), {4, 4, 4, 4, 4, 4}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Breps tool(c.tool);
+    vnfeature* feature = Keep(MakeFeature(-100006, 2));
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations();
+    ASSERT_EQ(shape->AddFeature(feature, tool, 1.0, 0.0, kScale), 0);
+    ASSERT_EQ(shape->Representations().size(), 1u);
+    auto* brep = rose_cast<IfcFacetedBrep>(shape->Representations()[0]->Items()[0]);
+    ASSERT_NE(brep, nullptr);
+    const auto faces = brep->Outer()->CfsFaces();
+    std::vector<size_t> corners;
+    for (size_t i = 0; i < faces.size(); ++i)
+      corners.push_back(rose_cast<IfcPolyLoop>(faces[i]->Bounds()[0]->Bound())->Polygon().size());
+    EXPECT_EQ(corners, c.corners);
   }
 }
 
