@@ -24,13 +24,14 @@ enum class At { Other, Root, Models, Model, Elements };
 
 // Character classes, one lookup per character: the NUL that closes the text is
 // in none of them, so that every scan stops at the end without comparing the place with it.
-enum : uint8_t { kSpace = 1, kDigit = 2, kPlain = 4 };
+enum : uint8_t { kSpace = 1, kDigit = 2, kPlain = 4, kNotIntegral = 8 };
 constexpr std::array<uint8_t, 256> kClass = [] {
   std::array<uint8_t, 256> c{};
   for (const char s : {' ', '\n', '\r', '\t'}) c[static_cast<unsigned char>(s)] = kSpace;
   for (int d = '0'; d <= '9'; ++d) c[d] = kDigit;
   for (int k = 0x20; k < 0x80; ++k)
     if (k != '"' && k != '\\') c[k] |= kPlain;  // a text's character that stands for itself
+  for (const char s : {'.', 'e', 'E'}) c[static_cast<unsigned char>(s)] |= kNotIntegral;  // after a number's digits
   return c;
 }();
 bool Is(char c, uint8_t kind) { return (kClass[static_cast<unsigned char>(c)] & kind) != 0; }
@@ -191,21 +192,45 @@ class Reader {
       constexpr size_t kHeld = 16;
       alignas(ojson) unsigned char room[kHeld * sizeof(ojson)];
       auto* held = reinterpret_cast<ojson*>(room);  // numbers: nothing to free when given up
+      // An integer of up to 19 digits is read here, the place kept in a register; any other
+      // number by Number.
       size_t n = 0;
+      const auto put = [&](auto value) { new (held + n) ojson(value); };
+      const char* p = m_p;
       for (;;) {
-        if (n == kHeld || !(Is(*m_p, kDigit) || *m_p == '-')) break;
-        if (!Number([&](auto value) { new (held + n) ojson(value); })) return false;
+        if (n == kHeld) break;
+        const char* start = p;
+        const bool negative = *p == '-';
+        p += negative;
+        unsigned d = Digit(*p);
+        if (d > 9) {
+          p = start;
+          break;
+        }
+        uint64_t magnitude = d;
+        const char* digits = p++;
+        if (d != 0)
+          for (; (d = Digit(*p)) < 10; ++p) magnitude = magnitude * 10 + d;
+        if (Is(*p, kNotIntegral) || p - digits > 19 || !Integral(negative, magnitude, put)) {
+          m_p = start;
+          if (!Number(put)) return false;
+          p = m_p;
+        }
         ++n;
-        bool more = false;
-        if (!After(']', more)) return false;
-        if (!more) {
+        while (Is(*p, kSpace)) ++p;
+        if (*p == ']') {
+          m_p = p + 1;
+          --m_depth;
           auto& items = *Make(k, ojson::value_t::array).get_ptr<ojson::array_t*>();
           items.reserve(n);
           for (size_t i = 0; i < n; ++i) items.emplace_back(std::move(held[i]));
           return true;
         }
-        Ws();
+        if (*p != ',') return false;
+        ++p;
+        while (Is(*p, kSpace)) ++p;
       }
+      m_p = p;
       for (size_t i = 0; i < n; ++i) Make(Push(), std::move(held[i]));
       for (bool more = true; more;)
         if (!Nested(Push()) || !After(']', more)) return false;
@@ -303,17 +328,7 @@ class Reader {
         auto [end, ec] = std::from_chars(digits, m_p, magnitude);
         fits = ec == std::errc() && end == m_p;
       }
-      if (fits) {
-        if (!negative) {
-          put(magnitude);
-          return true;
-        }
-        constexpr uint64_t kMostNegative = uint64_t{1} << 63;
-        if (magnitude <= kMostNegative) {
-          put(static_cast<int64_t>(magnitude == kMostNegative ? INT64_MIN : -static_cast<int64_t>(magnitude)));
-          return true;
-        }
-      }
+      if (fits && Integral(negative, magnitude, put)) return true;
     }
     // Correctly rounded, as the library's strtod; overflow and underflow go the library's way.
     double value = 0;
@@ -322,6 +337,21 @@ class Reader {
     put(value);
     return true;
   }
+
+  // An integer's value handed to `put` as the library keeps it: unsigned without a sign, else signed;
+  // false (nothing handed) for one below the least signed integer, which the library reads as a double.
+  template <class Put>
+  static bool Integral(bool negative, uint64_t magnitude, Put& put) {
+    if (!negative) {
+      put(magnitude);
+      return true;
+    }
+    constexpr uint64_t kMostNegative = uint64_t{1} << 63;
+    if (magnitude > kMostNegative) return false;
+    put(static_cast<int64_t>(magnitude == kMostNegative ? INT64_MIN : -static_cast<int64_t>(magnitude)));
+    return true;
+  }
+  static unsigned Digit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 
   // At '"': the member name, shared. A plain name is looked up in the text itself.
   const std::string* Key() {

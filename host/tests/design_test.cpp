@@ -353,6 +353,8 @@ TEST_F(DesignTest, ArraysReadAsTheLibraryReadsThem) {
   const std::string cases[] = {
       "[0, -0, 7, -7, 18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809]",
       "[0.5, -2.5E-3, 1e3, 1E+2, 123456789012345678901, 4.9e-324]",
+      // 19 digits, then 20 (still unsigned), a zero with a fraction or an exponent.
+      "[1234567890123456789, -1234567890123456789, 12345678901234567890, 0e1, -0.0, 0.25]",
       numbers(16),
       numbers(17),
       "[1, 2, \"x\", 3]",
