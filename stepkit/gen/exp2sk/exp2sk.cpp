@@ -428,7 +428,7 @@ std::string EntityHeader(const Model& m, const express::Entity* e, const std::ve
     for (const std::string& inc : ext->includes) o << "#include " << inc << "\n";
   o << "\nnamespace " << Ns << " {\n\n";
   o << "class " << e->name << " : public " << base << " {\n public:\n";
-  o << "  static RoseDomain* Domain();\n";
+  o << "  static RoseDomain* Domain() { return detail::Domain(" << globalIndex << "); }\n";
   if (!e->abstract) {
     o << "  // A new instance in `design` (detached and caller-owned when null).\n";
     o << "  static " << e->name << "* Create(RoseDesign* design);\n";
@@ -732,7 +732,8 @@ int main(int argc, char** argv) {
   {
     std::ostringstream o;
     o << g_banner
-      << "#pragma once\n\n#include <cstdint>\n#include <string>\n#include <string_view>\n#include <type_traits>\n\n"
+      << "#pragma once\n\n#include <atomic>\n#include <cstdint>\n#include <string>\n#include <string_view>\n#include "
+         "<type_traits>\n\n"
       << "#include \"stepkit/rose.h\"\n#include \"stepkit/typed.h\"\n#include \"" << Ns << "/fwd.h\"\n";
     for (const std::string& inc : global.includes) o << "#include " << inc << "\n";
     o << "\n";
@@ -757,8 +758,16 @@ int main(int argc, char** argv) {
       o << "bool CheckDictionaryFiles(const std::string& folder);\n";
     }
     o << "\n";
-    o << "namespace detail {\nRoseDomain* Domain(unsigned index);\nRoseDomain* Type(const char* name);\n}  // "
-         "namespace detail\n\n";
+    // A class's domain is asked for every instance made or tested: once the schema is in place it is
+    // one load from the table, made inline in the caller.
+    o << "namespace detail {\n"
+      << "extern RoseDomain* g_domains[" << std::max<size_t>(gen.size(), 1) << "];\n"
+      << "extern std::atomic<bool> g_ok;\n"
+      << "// Loads the schema first (Init), then answers from the table.\n"
+      << "RoseDomain* DomainAfterInit(unsigned index);\n"
+      << "inline RoseDomain* Domain(unsigned index) {\n"
+      << "  return g_ok.load(std::memory_order_acquire) ? g_domains[index] : DomainAfterInit(index);\n}\n"
+      << "RoseDomain* Type(const char* name);\n}  // namespace detail\n\n";
     o << "}  // namespace " << Ns << "\n";
     WriteFile(dir / "schema.h", o.str());
   }
@@ -792,7 +801,6 @@ int main(int argc, char** argv) {
     const size_t c = k * chunks / gen.size();
     chunkIncludes[c] << "#include \"" << Ns << "/" << e->name << ".h\"\n";
     std::ostringstream& o = chunkCode[c];
-    o << "RoseDomain* " << e->name << "::Domain() { return detail::Domain(" << k << "); }\n";
     o << e->name << "::~" << e->name << "() {";
     bool any = false;
     if (ce)
@@ -849,8 +857,9 @@ int main(int argc, char** argv) {
       o << "extern const stepkit::typed::EntityRow kChunk" << c << "[];\nextern const size_t kChunk" << c << "Size;\n";
     o << "namespace {\nconst stepkit::typed::EntityRow* const kChunks[] = {";
     for (int c = 0; c < chunks; ++c) o << (c ? ", " : "") << "kChunk" << c;
-    o << "};\nRoseDomain* g_domains[" << std::max<size_t>(gen.size(), 1) << "];\n";
-    o << "std::atomic<bool> g_ok{false};\nstd::mutex g_mutex;\nstd::string g_failedDir;\nbool g_failed = false;\n";
+    o << "};\n}  // namespace\nRoseDomain* g_domains[" << std::max<size_t>(gen.size(), 1) << "];\n";
+    o << "std::atomic<bool> g_ok{false};\nnamespace {\nstd::mutex g_mutex;\nstd::string g_failedDir;\nbool g_failed = "
+         "false;\n";
     o << "bool Install() {\n  const size_t sizes[] = {";
     for (int c = 0; c < chunks; ++c) o << (c ? ", " : "") << "kChunk" << c << "Size";
     o << "};\n  if (!stepkit::typed::InstallClasses(kSchemaName, kChunks, sizes, " << chunks
@@ -863,9 +872,7 @@ int main(int argc, char** argv) {
           << "\", {sizeof(" << a.name << "), &" << a.name << "::Construct_});\n";
     }
     o << "  return true;\n}\n}  // namespace\n\n";
-    // Asked for every instance made or tested: once loaded, the table answers without the call.
-    o << "RoseDomain* Domain(unsigned index) {\n  if (!g_ok.load(std::memory_order_acquire)) " << Ns
-      << "::Init();\n  return g_domains[index];\n}\n";
+    o << "RoseDomain* DomainAfterInit(unsigned index) {\n  " << Ns << "::Init();\n  return g_domains[index];\n}\n";
     o << "RoseDomain* Type(const char* name) {\n  " << Ns << "::Init();\n"
       << "  RoseSchema* s = RoseSchema::Find(kSchemaName);\n  return s ? s->FindType(name) : nullptr;\n}\n";
     o << "}  // namespace " << Ns << "::detail\n\n";
