@@ -292,7 +292,7 @@ const Catalog& TheCatalog() {
   const auto* active = hsa::core::H().active.get();
   const bool hasSection = active && active->otherSections.contains("catalog");
   const auto& cfg = hsa::core::H().cfg;
-  const auto var = cfg.find(HSA_CFG_DATAGROUP_CATALOGS);
+  const auto var = cfg.find(std::wstring_view(HSA_CFG_DATAGROUP_CATALOGS));
   const std::wstring* files = var == cfg.end() ? nullptr : &var->second.first;
   static const std::wstring kNoFiles;
   if (!files) files = &kNoFiles;

@@ -25,6 +25,21 @@ TEST_F(CfgTest, UndefinedAndEmptyAreDifferentAnswers) {
   EXPECT_EQ(hsaSystem_getCfgVar(w, L"EMPTY"), HSA_ERROR);
 }
 
+TEST_F(CfgTest, EachNameAnswersItsOwnValue) {
+  // Names of one length and of others, prefixes among them, defined in no order.
+  const std::wstring names[] = {L"AB", L"BA", L"ABC", L"A", L"ZZ", L"AAAA", L"B", L"ZZZ"};
+  for (const std::wstring& name : names)
+    ASSERT_EQ(hsaSystem_defineCfgVar(name.c_str(), (L"v:" + name).c_str()), HSA_SUCCESS);
+  ASSERT_EQ(hsaSystem_undefineCfgVar(L"BA"), HSA_SUCCESS);
+  for (const std::wstring& name : names) {
+    std::wstring value;
+    const bool defined = name != L"BA";
+    EXPECT_EQ(hsaSystem_getCfgVar(value, name.c_str()), defined ? HSA_SUCCESS : HSA_ERROR) << name;
+    EXPECT_EQ(value, defined ? L"v:" + name : L"") << name;
+    EXPECT_EQ(hsaSystem_undefineCfgVar(name.c_str()), defined ? HSA_SUCCESS : HSA_ERROR) << name;
+  }
+}
+
 TEST_F(CfgTest, LevelsAreKeptAndRedefinitionReplaces) {
   int level = -1;
   EXPECT_EQ(hsaSystem_getCfgVarLevel(&level, L"V"), HSA_ERROR);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -178,9 +179,18 @@ struct KeyinWords {
   uint64_t number = 0;
 };
 
+// Configuration names ordered by length first: most names differ in length, so a lookup (the
+// export asks a few per element) seldom compares characters. Nothing lists them in order.
+struct CfgNameLess {
+  using is_transparent = void;
+  bool operator()(std::wstring_view a, std::wstring_view b) const noexcept {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  }
+};
+
 struct Host {
   // name -> (value, level); looked up by a view of the name, without a copy of it.
-  std::map<std::wstring, std::pair<std::wstring, int>, std::less<>> cfg;
+  std::map<std::wstring, std::pair<std::wstring, int>, CfgNameLess> cfg;
   std::unique_ptr<DesignFile> active;
   std::vector<std::unique_ptr<DesignFile>> workFiles;
   std::map<std::wstring, std::unique_ptr<DesignFile>> referencedFiles;  // by full path
