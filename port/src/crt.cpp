@@ -202,10 +202,22 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
   return out;
 }
 
+namespace {
+void ToSlashes(std::string& path) {
+  // Stored back unconditionally, so that the loop goes several characters at a time.
+  for (char& c : path) c = c == '\\' ? '/' : c;
+}
+}  // namespace
+
 std::string NativePath(std::wstring_view path) {
   std::string out = ToUtf8(path);
-  // Stored back unconditionally, so that the loop goes several characters at a time.
-  for (char& c : out) c = c == '\\' ? '/' : c;
+  ToSlashes(out);
+  return out;
+}
+
+const std::string& AssignNativePath(std::string& out, std::wstring_view path) {
+  AssignToUtf8(out, path);
+  ToSlashes(out);
   return out;
 }
 
@@ -292,7 +304,9 @@ int _waccess(const wchar_t* path, int mode) {
       errno = EINVAL;
       return -1;
   }
-  return access(pw::NativePath(path).c_str(), how) == 0 ? 0 : -1;
+  // Every exported element probes the part mapping's override file: its path in kept room.
+  thread_local std::string native;
+  return access(pw::AssignNativePath(native, path).c_str(), how) == 0 ? 0 : -1;
 }
 
 FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {

@@ -205,7 +205,9 @@ bool ReadTextFile(std::wstring_view path, std::wstring* text, std::wstring* erro
 
 bool StampFile(std::wstring_view path, FileStamp* stamp, std::int64_t* changedNs) {
   struct stat st {};
-  if (!stamp || stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Every exported element stamps the part mapping file: its path in kept room.
+  thread_local std::string native;
+  if (!stamp || stat(AssignNativePath(native, path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   stamp->device = static_cast<std::uint64_t>(st.st_dev);
   stamp->inode = static_cast<std::uint64_t>(st.st_ino);
   stamp->size = static_cast<std::uint64_t>(st.st_size);

@@ -121,22 +121,42 @@ std::wstring Decode(std::string_view bytes, bool latin1, bool* failed) {
 
 }  // namespace
 
-std::string ToUtf8(std::wstring_view text) {
-  // Most texts are ASCII: found so in one pass and narrowed in another, neither of which stops
-  // early, so that both go several characters at a time.
+namespace {
+
+// Most texts are ASCII: found so in one pass, which does not stop early, so that it goes several
+// characters at a time. Otherwise the length of the leading ASCII run.
+std::size_t AsciiRun(std::wstring_view text) {
   char32_t all = 0;
   for (const wchar_t c : text) all |= U(c);
-  if (all < 0x80) return std::string(text.begin(), text.end());
-  // Otherwise the leading ASCII run is copied and the rest appended.
+  if (all < 0x80) return text.size();
   std::size_t i = 0;
   while (U(text[i]) < 0x80) ++i;
-  std::string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
+  return i;
+}
+
+// The characters from `i` on, after the ASCII run already in `out`.
+void AppendAfterAsciiRun(std::string& out, std::wstring_view text, std::size_t i) {
   for (; i < text.size(); ++i)
     if (U(text[i]) < 0x80)
       out += static_cast<char>(text[i]);
     else
       detail::AppendUtf8(out, U(text[i]));
+}
+
+}  // namespace
+
+std::string ToUtf8(std::wstring_view text) {
+  const std::size_t ascii = AsciiRun(text);
+  std::string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii));
+  AppendAfterAsciiRun(out, text, ascii);
   return out;
+}
+
+void AssignToUtf8(std::string& out, std::wstring_view text) {
+  const std::size_t ascii = AsciiRun(text);
+  out.resize(ascii);
+  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii), out.begin());
+  AppendAfterAsciiRun(out, text, ascii);
 }
 
 std::wstring FromUtf8(std::string_view bytes) { return Decode(bytes, false, nullptr); }

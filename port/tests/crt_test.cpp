@@ -147,9 +147,20 @@ TEST(Crt, MakeAndJoinPathsWithSlash) {
   EXPECT_EQ(pw::JoinPath(L"/a/b/", L"c.set"), L"/a/b/c.set");
   EXPECT_EQ(pw::JoinPath(L"C:\\a\\", L"/c.set"), L"C:\\a\\c.set");
   EXPECT_EQ(pw::JoinPath(L"", L"c.set"), L"c.set");
-  EXPECT_EQ(pw::NativePath(L"C:\\a\\\u00E9.txt"), "C:/a/\xC3\xA9.txt");
-  EXPECT_EQ(pw::NativePath(L"\\\\server\\share\\settings\\IFC_PartMapping.set\\"),
-            "//server/share/settings/IFC_PartMapping.set/");
+  struct {
+    const wchar_t* path;
+    const char* native;
+  } const paths[] = {
+      {L"\\\\server\\share\\settings\\IFC_PartMapping.set\\", "//server/share/settings/IFC_PartMapping.set/"},
+      {L"C:\\a\\\u00E9.txt", "C:/a/\xC3\xA9.txt"},
+      {L"a\\b", "a/b"},
+      {L"", ""},
+  };
+  std::string room = "what an earlier, longer path left";  // made into again and again
+  for (const auto& p : paths) {
+    EXPECT_EQ(pw::NativePath(p.path), p.native);
+    EXPECT_EQ(pw::AssignNativePath(room, p.path), p.native);
+  }
 }
 
 }  // namespace

@@ -22,7 +22,12 @@ TEST(Text, Utf8RoundTripsNonAsciiAndAstralCharacters) {
                                 L"\U0001F600x\U00010348",
                                 std::wstring(1, L'\0') + L"after nul",
                                 L"ASCII first, then \u00E9, then ASCII again"};
-  for (const auto& w : cases) EXPECT_EQ(pw::FromUtf8(pw::ToUtf8(w)), w);
+  std::string room = "what an earlier, longer text left";  // encoded into again and again
+  for (const auto& w : cases) {
+    EXPECT_EQ(pw::FromUtf8(pw::ToUtf8(w)), w);
+    pw::AssignToUtf8(room, w);
+    EXPECT_EQ(room, pw::ToUtf8(w));
+  }
   EXPECT_EQ(pw::ToUtf8(L"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(pw::ToUtf8(L"ab\u00E9cd\u65E5e"),
             "ab\xC3\xA9"
@@ -41,6 +46,7 @@ TEST(Text, Utf8WithOneOtherCharacterAnywhere) {
     wchar_t utf8, latin1;
   } others[] = {{"\xC3\xA9", L'\u00E9', L'\u00E9'}, {"\xE9", L'\uFFFD', L'\u00E9'}, {"\x7F", L'\x7F', L'\x7F'}};
   std::wstring room = L"what an earlier, longer text left";  // decoded into again and again
+  std::string narrowRoom = "what an earlier, longer text left";
   for (const auto& other : others)
     for (std::size_t length = 0; length <= 18; ++length)
       for (std::size_t at = 0; at <= length; ++at) {
@@ -65,6 +71,8 @@ TEST(Text, Utf8WithOneOtherCharacterAnywhere) {
         EXPECT_EQ(room, utf8);
         if (other.utf8 != L'\uFFFD') {
           EXPECT_EQ(pw::ToUtf8(utf8), bytes);
+          pw::AssignToUtf8(narrowRoom, utf8);
+          EXPECT_EQ(narrowRoom, bytes);
         }
         EXPECT_EQ(pw::FromUtf8(bytes.substr(0, at) + bytes.substr(at + std::strlen(other.bytes))),
                   utf8.substr(0, at) + utf8.substr(at + 1));

@@ -67,6 +67,8 @@ namespace pw {
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
 // The path for the operating system: UTF-8 with "\" turned into "/".
 std::string NativePath(std::wstring_view path);
+// As NativePath, into `out`, whose room is used again (files probed per element).
+const std::string& AssignNativePath(std::string& out, std::wstring_view path);
 }  // namespace pw
 
 // mode 0 exists, 2 writable, 4 readable, 6 both: 0 yes, -1 no.

@@ -13,6 +13,8 @@ namespace pw {
 
 // Invalid code points (surrogates, > U+10FFFF) become U+FFFD.
 std::string ToUtf8(std::wstring_view text);
+// As ToUtf8, into `out`, whose room is used again (paths probed per element).
+void AssignToUtf8(std::string& out, std::wstring_view text);
 // Invalid UTF-8 sequences become U+FFFD.
 std::wstring FromUtf8(std::string_view bytes);
 // As FromUtf8, into `out`, whose room is used again (texts read again and again).
