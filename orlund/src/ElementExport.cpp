@@ -432,11 +432,12 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgDoorWindowForm, 1023, t.classText.value,
                         std::to_wstring(element->el.id), t.family.value, t.part.value);
 
-  if (Level2(level) && !VNTarquenModel_isToExport(settings->model, t.classText.Get(), t.family.Get())) {
+  bool notAProduct = false;
+  if (!VNTarquenModel_isToExportAsProduct(settings->model, t.classText.Get(), Level2(level), &notAProduct)) {
     VNIfcExporter_logLeftOut(element, kVNIfcMsgLeftOutByFilter, ClassName(t.classText.value.c_str()));
     return HSA_ERROR;
   }
-  if (VNTarquenModel_isNotAProduct(settings->model, t.classText.Get())) {
+  if (notAProduct) {
     const Identity identity(settings, element, rows, type == HSA_SHARED_CELL_ELM);
     const int result =
         VNTarquenModel_addNotAProduct(settings->model, element, t.classText.Get(), t.firstText.Get(), t.name.Get(),
@@ -850,6 +851,6 @@ vnwstringlist* VNIfcExporter_catalogItemList(const wchar_t* part, const wchar_t*
 bool VNIfcExporter_isDoorOrWindowForm(int, const vnlabel* label, const wchar_t* classText) {
   if (!label || !classText) return true;
   if (!hsaVNLabel_isFormType(label) && !hsaVNLabel_isCompoundForm(label)) return false;
-  return VNTarquenModel_cmpIfcClass(classText, L"IfcDoor") == 0 ||
-         VNTarquenModel_cmpIfcClass(classText, L"IfcWindow") == 0;
+  static const wchar_t* const kClasses[] = {L"IfcDoor", L"IfcWindow"};
+  return VNTarquenModel_findIfcClassOf(classText, kClasses, 2) >= 0;
 }

@@ -154,15 +154,15 @@ void ParseClassText(const vnwstring* text, wchar_t* className, wchar_t* typeClas
   CMapping::ParseClassAndType(text, className, typeClassName, predefinedType);
 }
 
-RoseDomain* ResolveRootClass(const vnwstring* classText, wchar_t* predefinedTypeOut, wchar_t* objectTypeOut) {
-  wchar_t className[CLASS_CHARS];
-  wchar_t typeClass[CLASS_CHARS];
-  wchar_t predefined[CLASS_CHARS];
-  ParseClassText(classText, className, typeClass, predefined);
-  if (predefinedTypeOut) std::wcscpy(predefinedTypeOut, predefined);
-  if (objectTypeOut) std::wcscpy(objectTypeOut, typeClass);
+namespace {
+// The class of a parsed class name, or null for none or the void class.
+RoseDomain* NamedClass(const wchar_t* className) {
+  return *className && !IsVoidClass(className) ? FindIfcClass(className) : nullptr;
+}
+
+// ResolveRootClass of a parsed class name and its NamedClass.
+RoseDomain* RootClass(const wchar_t* className, RoseDomain* type) {
   if (!*className || IsVoidClass(className)) return nullptr;
-  RoseDomain* type = FindIfcClass(className);
   if (!type) {
     CMessageOut::Show(Priority::Error, MSG_NOT_VALID_CLASS, std::wstring(className));
     return nullptr;
@@ -172,6 +172,27 @@ RoseDomain* ResolveRootClass(const vnwstring* classText, wchar_t* predefinedType
     return nullptr;
   }
   return type;
+}
+
+// VNTarquenModel_isToExport of a parsed class name and its NamedClass.
+bool ToExport(const VNTarquenModel* model, const wchar_t* className, const RoseDomain* type) {
+  if (IsVoidClass(className)) return false;
+  if (!*className) {
+    if (model && model->noProxies) return false;
+    return FilterAllows(ifc2x3::IfcBuildingElementProxy::Domain());
+  }
+  return !type || FilterAllows(type);
+}
+}  // namespace
+
+RoseDomain* ResolveRootClass(const vnwstring* classText, wchar_t* predefinedTypeOut, wchar_t* objectTypeOut) {
+  wchar_t className[CLASS_CHARS];
+  wchar_t typeClass[CLASS_CHARS];
+  wchar_t predefined[CLASS_CHARS];
+  ParseClassText(classText, className, typeClass, predefined);
+  if (predefinedTypeOut) std::wcscpy(predefinedTypeOut, predefined);
+  if (objectTypeOut) std::wcscpy(objectTypeOut, typeClass);
+  return RootClass(className, NamedClass(className));
 }
 
 VNTarquenResult VNTarquenModel::ClassOfElement(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,
@@ -232,18 +253,25 @@ bool VNTarquenModel_isToExport(VNTarquenModel* model, const vnwstring* classText
   wchar_t typeClass[CLASS_CHARS];
   wchar_t predefined[CLASS_CHARS];
   ParseClassText(classText, className, typeClass, predefined);
-  if (IsVoidClass(className)) return false;
-  if (!*className) {
-    if (model && model->noProxies) return false;
-    return FilterAllows(ifc2x3::IfcBuildingElementProxy::Domain());
-  }
-  RoseDomain* type = FindIfcClass(className);
-  return !type || FilterAllows(type);
+  return ToExport(model, className, NamedClass(className));
 }
 
 bool VNTarquenModel_isNotAProduct(VNTarquenModel* model, const vnwstring* classText) {
   RoseDomain* type = ResolveRootClass(classText, nullptr, nullptr);
   return type && !type->IsSubtypeOf(ifc2x3::IfcProduct::Domain());
+}
+
+bool VNTarquenModel_isToExportAsProduct(VNTarquenModel* model, const vnwstring* classText, bool filter,
+                                        bool* notAProduct) {
+  wchar_t className[CLASS_CHARS];
+  wchar_t typeClass[CLASS_CHARS];
+  wchar_t predefined[CLASS_CHARS];
+  ParseClassText(classText, className, typeClass, predefined);
+  RoseDomain* const named = NamedClass(className);
+  if (filter && !ToExport(model, className, named)) return false;
+  const RoseDomain* type = RootClass(className, named);
+  if (notAProduct) *notAProduct = type && !type->IsSubtypeOf(ifc2x3::IfcProduct::Domain());
+  return true;
 }
 
 int VNTarquenModel_cmpIfcClass(const vnwstring* classText, const wchar_t* className) {
@@ -253,6 +281,16 @@ int VNTarquenModel_cmpIfcClass(const vnwstring* classText, const wchar_t* classN
   ParseClassText(classText, cls, typeClass, predefined);
   const int c = std::wcscmp(cls, className ? className : L"");
   return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+int VNTarquenModel_findIfcClassOf(const vnwstring* classText, const wchar_t* const* classNames, int count) {
+  wchar_t cls[CLASS_CHARS];
+  wchar_t typeClass[CLASS_CHARS];
+  wchar_t predefined[CLASS_CHARS];
+  ParseClassText(classText, cls, typeClass, predefined);
+  for (int k = 0; k < count; ++k)
+    if (std::wcscmp(cls, classNames[k] ? classNames[k] : L"") == 0) return k;
+  return -1;
 }
 
 ifc2x3::IfcProduct* VNTarquenModel::CreateProduct(VNTarquenModel* model, const wchar_t* className,

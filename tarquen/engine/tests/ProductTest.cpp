@@ -178,11 +178,29 @@ TEST_F(Products, FiltersAndClassTexts) {
     hsa::TheJournal().Clear();
     EXPECT_EQ(VNTarquenModel_isNotAProduct(m_model, c.text), c.notAProduct) << pw::ToUtf8(c.text);
     EXPECT_EQ(Messages(), c.messages) << pw::ToUtf8(c.text);
+    // Both questions at once: the same answers; a class the filter stops is asked no further.
+    for (const bool filter : {true, false}) {
+      hsa::TheJournal().Clear();
+      bool notAProduct = !c.notAProduct;
+      const bool through = VNTarquenModel_isToExportAsProduct(m_model, c.text, filter, &notAProduct);
+      EXPECT_EQ(through, c.toExport || !filter) << pw::ToUtf8(c.text) << " " << filter;
+      EXPECT_EQ(notAProduct, through ? c.notAProduct : !c.notAProduct) << pw::ToUtf8(c.text) << " " << filter;
+      EXPECT_EQ(Messages(), through ? c.messages : std::vector<std::string>{}) << pw::ToUtf8(c.text) << " " << filter;
+    }
   }
   EXPECT_EQ(VNTarquenModel_cmpIfcClass(L"IfcDoor.IfcDoorStyle", L"IfcDoor"), 0);
   EXPECT_NE(VNTarquenModel_cmpIfcClass(L"ifcdoor", L"IfcDoor"), 0);
   EXPECT_NE(VNTarquenModel_cmpIfcClass(L"Door", L"IfcDoor"), 0);
   EXPECT_EQ(VNTarquenModel_cmpIfcClass(L"IfcBeam", L"IfcWall"), -1);
+  const wchar_t* const doorOrWindow[] = {L"IfcDoor", L"IfcWindow"};
+  const struct {
+    const wchar_t* text;
+    int found;
+  } classesOf[] = {{L"IfcDoor.IfcDoorStyle", 0}, {L"IfcWindow", 1}, {L"IfcWindowStandardCase", -1},
+                   {L"ifcwindow", -1},           {L"Window", -1},   {L"", -1}};
+  for (const auto& c : classesOf)
+    EXPECT_EQ(VNTarquenModel_findIfcClassOf(c.text, doorOrWindow, 2), c.found) << pw::ToUtf8(c.text);
+  EXPECT_EQ(VNTarquenModel_findIfcClassOf(L"IfcDoor", doorOrWindow, 0), -1);
 
   // The parts are cleared first: what a text does not give is empty, whatever the buffers held.
   const struct {

@@ -55,7 +55,15 @@ VNTarquenResult VNIfcModel2x3_getIfcClassOfNames(VNTarquenModel* model, KCElemen
                                                  const wchar_t* family, const wchar_t* part, std::wstring* ifcClass);
 bool VNTarquenModel_isToExport(VNTarquenModel* model, const vnwstring* classText, const vnwstring* typeText);
 bool VNTarquenModel_isNotAProduct(VNTarquenModel* model, const vnwstring* classText);
+// Both questions of an element's export, the class text parsed and its class found once: whether
+// isToExport lets it through (asked only when `filter`) and, for a class let through, whether it
+// is not a product (with isNotAProduct's messages).
+bool VNTarquenModel_isToExportAsProduct(VNTarquenModel* model, const vnwstring* classText, bool filter,
+                                        bool* notAProduct);
 int VNTarquenModel_cmpIfcClass(const vnwstring* classText, const wchar_t* className);
+// The index of the first of `classNames` the class text's class equals (as cmpIfcClass compares),
+// the text parsed once; -1 for none.
+int VNTarquenModel_findIfcClassOf(const vnwstring* classText, const wchar_t* const* classNames, int count);
 
 // Settings, file header and tests.
 VNTarquenResult VNTarquenModel_setScaleUORsToMeters(VNTarquenModel* model, double scale);
