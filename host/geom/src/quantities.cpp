@@ -206,19 +206,20 @@ StatusInt BodyStatus(const vnformrecipe* r, int features, FrameAt& frame, double
   // Where the one solid's answer is known without its faces, that is MeasureKept's: a solid that
   // measures has a range.
   std::optional<bool> measures;
-  auto body =
+  hsa::geom::recipe::Body body =
       hsa::geom::recipe::FreshBody(r->Record(), features != 0, true, true, prism, prismOut ? nullptr : &measures);
   if (measures) return *measures && frame.Get() ? HSA_SUCCESS : HSA_ERROR;
-  if (prismOut) *prismOut = body->prismRange;
-  if (!body->exact.empty()) {
-    hsa::geom::recipe::KeepBody(*r, features != 0, true, true, body);
+  if (prismOut) *prismOut = body.prismRange;
+  if (!body.exact.empty()) {
+    hsa::geom::recipe::KeepBody(*r, features != 0, true, true,
+                                std::make_shared<const hsa::geom::recipe::Body>(std::move(body)));
     BodyMeasure m;
     return MeasureRecipe(r, features, frame, cosTol, m);
   }
   const Frame* fr = frame.Get();
   if (!fr) return HSA_ERROR;
   BodyMeasure fresh;
-  return MeasureKept(*body, *fr, cosTol, fresh, true);
+  return MeasureKept(body, *fr, cosTol, fresh, true);
 }
 
 double Distance(const DPoint3d& a, const DPoint3d& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
@@ -289,9 +290,8 @@ void Fill(vntallyrainfo& info, const BodyMeasure& m) {
 // Whether `f` is the one feature of the record: the record with that feature alone would be a copy
 // of the record itself (a wall with one opening), whose body with features is that body.
 bool IsOnlyFeature(const hsa::fw::ojson& rec, const hsa::fw::ojson& f) {
-  const auto it = rec.find("features");
-  return rec.is_object() && it != rec.end() && it->is_array() && it->size() == 1 &&
-         (&it->front() == &f || hsa::fw::SameJson(it->front(), f));
+  const hsa::fw::ojson* it = hsa::fw::NamedMember(rec, hsa::fw::RKeys().features);
+  return it && it->is_array() && it->size() == 1 && (&it->front() == &f || hsa::fw::SameJson(it->front(), f));
 }
 
 // The recipe with that one feature (whatever its own features are): a recipe of its own whose
@@ -367,7 +367,8 @@ StatusInt Measured(const vnformrecipe* r, vntallyrainfo* gross, vntallyrainfo* n
   // record (a list of copies of the features would be made and freed for it).
   std::vector<vntallyraopening> openings;
   const hsa::fw::ojson& rec = r->Record();
-  if (const auto features = rec.find("features"); rec.is_object() && features != rec.end() && features->is_array())
+  if (const hsa::fw::ojson* features = hsa::fw::NamedMember(rec, hsa::fw::RKeys().features);
+      features && features->is_array())
     for (const hsa::fw::ojson& f : *features) {
       if (!IsOpening(f)) continue;
       BodyMeasure s = n;  // the only feature: the body with it alone is the net body, just measured
@@ -406,7 +407,8 @@ StatusInt MeasuredStatus(const vnformrecipe* r, double cosTol) {
   const DRange3d* base = prism.IsEmpty() ? nullptr : &prism;
   if (BodyStatus(r, 1, frame, cosTol, base) != HSA_SUCCESS) return HSA_ERROR;
   const hsa::fw::ojson& rec = r->Record();
-  if (const auto features = rec.find("features"); rec.is_object() && features != rec.end() && features->is_array())
+  if (const hsa::fw::ojson* features = hsa::fw::NamedMember(rec, hsa::fw::RKeys().features);
+      features && features->is_array())
     for (const hsa::fw::ojson& f : *features) {
       if (!IsOpening(f) || IsOnlyFeature(rec, f)) continue;  // the only feature's body is the net body
       vnformrecipe single;

@@ -68,13 +68,13 @@ bool PathPoints(const Json& base, Loop& out);
 std::shared_ptr<const Body> BodyOf(const Json& rec, bool features, bool holes, bool clip);
 // The same of a recipe's record, looked up by the key the recipe keeps (RecordKey).
 std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool holes, bool clip);
-// The body computed afresh, neither looked up nor kept: a body asked for once. `prism`: the range
+// The body computed afresh, neither looked up nor kept: a body asked for once (its own value). `prism`: the range
 // of the record's base prism when the caller has it (as a body without features gives it).
 // `measures`, when given: where what FacesMeasure answers of the body's one solid within the
 // tolerance of its range is known without making its faces (BoxMinusBoxesMeasures), that answer,
 // and the body is not made (no solids, status failed); otherwise nullopt.
-std::shared_ptr<const Body> FreshBody(const Json& rec, bool features, bool holes, bool clip,
-                                      const DRange3d* prism = nullptr, std::optional<bool>* measures = nullptr);
+Body FreshBody(const Json& rec, bool features, bool holes, bool clip, const DRange3d* prism = nullptr,
+               std::optional<bool>* measures = nullptr);
 // Keeps a body of the recipe's record computed afresh, as BodyOf would have kept it.
 void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body);
 // Whether the record's body without features (with holes and clip planes) is its base prism alone

@@ -702,12 +702,12 @@ namespace {
 // 1.0) or the order of keys are two keys, as their bodies may differ. `encoded`: the record as
 // EncodeRecord gives it, `encodedHash` its hash; the flags follow.
 // A body computed, with its range where the computation left none.
-std::shared_ptr<Body> Computed(const ojson& rec, bool features, bool holes, bool clip, const DRange3d* prism,
-                               std::optional<bool>* measures = nullptr) {
-  auto computed = std::make_shared<Body>(Compute(rec, features, holes, clip, prism, measures));
-  if (computed->range.IsEmpty())
-    for (const auto& solid : computed->solids)
-      for (const Face& f : solid) computed->range.Extend(LoopRange(f.outer));
+Body Computed(const ojson& rec, bool features, bool holes, bool clip, const DRange3d* prism,
+              std::optional<bool>* measures = nullptr) {
+  Body computed = Compute(rec, features, holes, clip, prism, measures);
+  if (computed.range.IsEmpty())
+    for (const auto& solid : computed.solids)
+      for (const Face& f : solid) computed.range.Extend(LoopRange(f.outer));
   return computed;
 }
 
@@ -735,7 +735,7 @@ std::shared_ptr<const Body> KeptBody(const ojson& rec, const std::string& encode
   }
   // Computing may look bodies up (element tools), which reuses `key`.
   std::string own = key;
-  auto computed = Computed(rec, features, holes, clip, prism.IsEmpty() ? nullptr : &prism);
+  auto computed = std::make_shared<Body>(Computed(rec, features, holes, clip, prism.IsEmpty() ? nullptr : &prism));
   const size_t bytes = BodyBytes(*computed);
   std::shared_ptr<const Body> body = std::move(computed);
   std::lock_guard<std::mutex> lock(g_cacheMutex);
@@ -761,8 +761,8 @@ std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool ho
   return body;
 }
 
-std::shared_ptr<const Body> FreshBody(const Json& rec, bool features, bool holes, bool clip, const DRange3d* prism,
-                                      std::optional<bool>* measures) {
+Body FreshBody(const Json& rec, bool features, bool holes, bool clip, const DRange3d* prism,
+               std::optional<bool>* measures) {
   if (measures) measures->reset();
   return Computed(rec, features, holes, clip, prism, measures);
 }
