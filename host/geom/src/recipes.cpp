@@ -811,10 +811,27 @@ void BodyGrew(const vnformrecipe& r, bool features, bool holes, bool clip, size_
 }
 
 const std::string& RecordKey(const vnformrecipe& r) {
-  if (r.key.value.empty()) {  // never empty once encoded
-    EncodeRecord(r.Record(), r.key.value);
-    r.keyHash.value = g_cache.HashOf(r.key.value);
+  if (!r.key.value.empty()) return r.key.value;  // never empty once encoded
+  // The record encoded last on this thread, held, with its key: walls of one type moved into their
+  // own frames have equal records, asked one after another. An equal record (SameJson: the same
+  // types, names, texts and bits, in the same order) encodes to the same key; member names are
+  // the process's shared texts, so names of the same text are the same address.
+  struct Last {
+    std::shared_ptr<const ojson> record;
+    std::string key;
+    size_t hash = 0;
+  };
+  Last& last = ThreadScratch<Last>();
+  if (last.record && hsa::fw::SameJson(*last.record, r.Record())) {
+    r.key.value = last.key;
+    r.keyHash.value = last.hash;
+    return r.key.value;
   }
+  EncodeRecord(r.Record(), r.key.value);
+  r.keyHash.value = g_cache.HashOf(r.key.value);
+  last.record = r.SharePart(r.Record());
+  last.key = r.key.value;
+  last.hash = r.keyHash.value;
   return r.key.value;
 }
 

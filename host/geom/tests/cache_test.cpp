@@ -620,7 +620,7 @@ TEST(KeptCache, LeastRecentlyUsedGoPastTheBudget) {
 
 // A record's key tells apart what may build another body (a number's type and bits, the order and
 // the bounds of keys and values), as comparing the records does, and is appended to what the key
-// string already holds, at any size.
+// string already holds, at any size; a recipe's key is that encoding, whatever was keyed before.
 TEST(RecordKey, RecordsThatMayDifferHaveKeysThatDiffer) {
   using hsa::fw::ojson;
   const auto key = [](const ojson& j) {
@@ -649,6 +649,13 @@ TEST(RecordKey, RecordsThatMayDifferHaveKeysThatDiffer) {
     // Records compared as their keys are: the same pairs differ.
     EXPECT_FALSE(hsa::fw::SameJson(ojson::parse(a), ojson::parse(b)));
     EXPECT_TRUE(hsa::fw::SameJson(ojson::parse(a), ojson::parse(a)));
+    // A recipe's key is its record's encoding, whichever record was keyed just before.
+    for (const char* text : {a, a, b, a}) {
+      vnformrecipe r;
+      r.Edit() = ojson::parse(text);
+      EXPECT_EQ(hsa::geom::recipe::RecordKey(r), key(r.Record())) << text;
+      EXPECT_EQ(hsa::geom::recipe::RecordKeyHash(r), hsa::geom::KeptCache<int>::HashOf(key(r.Record()))) << text;
+    }
   }
   // Appended after what is there, past any first guess of its size.
   ojson big = ojson::object();
