@@ -15,6 +15,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/recipegen.h>
+#include <hsa/port/scratch.h>
 #include <hsa/port/text.h>
 #include <hostdata/Recipes.h>
 #include <stepkit/rose.h>
@@ -75,6 +76,11 @@ bool EveryFeature(vnformrecipe* recipe, Visit visit, vnfeaturelist** kept = null
     hsaVNFeatureList_free(&features);
   return all;
 }
+
+// The tool of the opening being made.
+struct OpeningTool {
+  BrepList list;
+};
 
 }  // namespace
 
@@ -316,8 +322,11 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     }
     auto* opening = IfcOpeningElement::Create(Design());
     opening->InitGlobalIdAndOwner();
-    BrepList tool;  // read once for the ray and the placement, before the opening moves the feature
-    const StatusInt read = hsaVNFeature_getToolGeom(feature, tool.Out());
+    // Read once for the ray and the placement, before the opening moves the feature, into the
+    // thread's list: a tool's room serves the next.
+    vnbreplist** kept = pw::ThreadScratch<OpeningTool>().list.Address();
+    const StatusInt read = hsaVNFeature_fillToolGeom(feature, kept);
+    vnbreplist* tool = read == 0 ? *kept : nullptr;
     opening->ClassifyRecessOrOpening(feature, tool, recipes);
     // The feature list is freed below: the feature need not stay moved.
     status = read != 0 ? read : opening->SetFromFeature(feature, tool, this, tolerance, maxFacetLength, true);

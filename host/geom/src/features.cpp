@@ -423,12 +423,16 @@ bool PlanarFace(const Face& f, double tol) {
 }
 
 // A profile sheet's frame: the profile's plane at its first point; false for a profile without area.
-bool PlaceProfileSheet(vnbrep& b) {
-  const Face& prof = b.faces.front();
+bool ProfileFrame(const Face& prof, Transform& frame) {
   const DVec3d n = FaceNormal(prof);
   if (n.Magnitude() == 0) return false;
+  frame = PlaneFrame(prof.outer.front(), n);
+  return true;
+}
+
+bool PlaceProfileSheet(vnbrep& b) {
+  if (!ProfileFrame(b.faces.front(), b.placement)) return false;
   b.hasPlacement = true;
-  b.placement = PlaneFrame(prof.outer.front(), n);
   return true;
 }
 
@@ -491,6 +495,34 @@ StatusInt hsaVNFeature_getToolGeom(const vnfeature* f, vnbreplist** out) {
   if (!f || !out) return HSA_ERROR;
   const ojson* t = ToolOf(f->J());
   return t ? ToolGeom(f, *t, out) : HSA_ERROR;
+}
+
+StatusInt hsaVNFeature_fillToolGeom(const vnfeature* f, vnbreplist** list) {
+  if (!f || !list) return HSA_ERROR;
+  const ojson* t = ToolOf(f->J());
+  if (!t) return HSA_ERROR;
+  Face prof;
+  Transform frame;
+  vnbrep* sheet = *list && (*list)->breps.size() == 1 ? (*list)->breps.front().get() : nullptr;
+  if (sheet && ToolProfile(*t, prof)) {
+    if (!ProfileFrame(prof, frame)) return HSA_ERROR;
+    // The sheet ProfileTool makes, in the room of the B-rep and its faces already there.
+    std::vector<Face> faces = std::move(sheet->faces);
+    *sheet = vnbrep{};
+    faces.resize(1);
+    faces.front() = std::move(prof);
+    sheet->type = 2;
+    sheet->faces = std::move(faces);
+    sheet->hasPlacement = true;
+    sheet->placement = frame;
+    TakeSymbology(f, **list);
+    return 0;
+  }
+  vnbreplist* read = nullptr;
+  if (const StatusInt status = ToolGeom(f, *t, &read); status != 0) return status;
+  hsaVNBrepList_free(list);
+  *list = read;
+  return 0;
 }
 
 StatusInt hsaVNFeature_getToolGeomMoved(const vnfeature* f, const Transform* t, vnbreplist** out) {

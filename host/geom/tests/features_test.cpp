@@ -176,6 +176,22 @@ TEST_F(Features, ElementToolsMoveWithTheFeature) {
   EXPECT_NEAR(r.high.z, 3400, 1e-9);
 }
 
+// A copy of `feature` whose tool is a wedge kept as an element tool; null on a failure.
+vnfeature* WedgeToolOf(vnfeature* feature) {
+  using hsa::testing::Owned;
+  Owned<hsaVNPolyList_free> tri;
+  const DPoint3d pts[] = {{0, 0, 0}, {600, 0, 0}, {0, 500, 0}};
+  Owned<hsaVNBrepList_free> sheet, wedge;
+  const DVec3d up{0, 0, 400};
+  Owned<hsaVNFeature_free> element;
+  if (hsaVNPolyList_construct(tri.Out(), pts, 3) != 0 ||
+      hsaVNBrepList_constructFromPolyList(sheet.Out(), tri.Address()) != 0 ||
+      hsaVNBrepList_sweepByVector(wedge.Out(), sheet, &up) != 0 ||
+      hsaVNFeature_duplicate(element.Out(), feature) != 0 || hsaVNFeature_setToolGeom(element, wedge) != 0)
+    return nullptr;
+  return element.Release();
+}
+
 // Bit for bit, points of every loop and wire, placement and symbology.
 bool SameBreps(const vnbreplist& a, const vnbreplist& b) {
   const auto same = [](const hsa::geom::Loop& x, const hsa::geom::Loop& y) {
@@ -187,7 +203,9 @@ bool SameBreps(const vnbreplist& a, const vnbreplist& b) {
     if (x.type != y.type || x.faces.size() != y.faces.size() || x.wires.size() != y.wires.size() ||
         x.colour != y.colour || x.style != y.style || x.weight != y.weight || x.level != y.level ||
         x.hasPlacement != y.hasPlacement ||
-        (x.hasPlacement && std::memcmp(&x.placement, &y.placement, sizeof x.placement) != 0))
+        (x.hasPlacement && std::memcmp(&x.placement, &y.placement, sizeof x.placement) != 0) ||
+        x.userData != y.userData || x.hasArc != y.hasArc || (x.exact != nullptr) != (y.exact != nullptr) ||
+        x.exactFaces != y.exactFaces || x.measureOnly != y.measureOnly)
       return false;
     for (size_t f = 0; f < x.faces.size(); ++f) {
       if (!same(x.faces[f].outer, y.faces[f].outer) || x.faces[f].holes.size() != y.faces[f].holes.size()) return false;
@@ -209,18 +227,9 @@ TEST_F(Features, ToolGeomMovedIsThatOfTheMovedFeature) {
                 {"typeId": 2, "mode": 2, "tool": {"profile": [[0, 0, 0], [400, 300, 0], [400, 300, 250], [0, 0, 250]]}},
                 {"typeId": 3, "mode": 2, "tool": {"box": {"low": [10, 20, 30], "high": [110, 220, 330]}}})")});
   ASSERT_NE(Recipe(1), nullptr);
-  // A wedge kept as an element tool.
   using hsa::testing::Owned;
-  Owned<hsaVNPolyList_free> tri;
-  const DPoint3d pts[] = {{0, 0, 0}, {600, 0, 0}, {0, 500, 0}};
-  ASSERT_EQ(hsaVNPolyList_construct(tri.Out(), pts, 3), 0);
-  Owned<hsaVNBrepList_free> sheet, wedge;
-  ASSERT_EQ(hsaVNBrepList_constructFromPolyList(sheet.Out(), tri.Address()), 0);
-  const DVec3d up{0, 0, 400};
-  ASSERT_EQ(hsaVNBrepList_sweepByVector(wedge.Out(), sheet, &up), 0);
-  Owned<hsaVNFeature_free> element;
-  ASSERT_EQ(hsaVNFeature_duplicate(element.Out(), Feature(0)), 0);
-  ASSERT_EQ(hsaVNFeature_setToolGeom(element, wedge), 0);
+  Owned<hsaVNFeature_free> element(WedgeToolOf(Feature(0)));
+  ASSERT_NE(element.get(), nullptr);
   // A shift by fractions (the opening's), a quarter turn (a box stays a box), an oblique turn (a box
   // becomes a mesh) and a mirror.
   Transform shift = Transform::Identity(), quarter = Transform::Identity(), oblique = Transform::Identity(),
@@ -278,6 +287,58 @@ TEST_F(Features, ToolGeomMovedIsThatOfTheMovedFeature) {
   EXPECT_EQ(hsaVNFeature_moveToolGeom(nullptr, &shift, unmoved), HSA_ERROR);
   EXPECT_EQ(hsaVNFeature_moveToolGeom(Feature(0), nullptr, unmoved), HSA_ERROR);
   EXPECT_EQ(hsaVNFeature_moveToolGeom(Feature(0), &shift, nullptr), HSA_ERROR);
+}
+
+// Filled into one list tool after tool, each tool is what a read of its own gives, bit for bit,
+// whatever the caller did to the list in between; a tool that cannot be read leaves the list as it was.
+TEST_F(Features, ToolsFilledIntoOneListAreThoseReadAlone) {
+  Load({Wall(R"({"typeId": 1, "mode": 2, "tool": {"profile": [[0.1, 0, 0], [400.3, 0, 0], [400.3, 0, 300.7],
+                  [0.1, 0, 300.7]], "holes": [[[100, 0, 100], [200.1, 0, 100], [200.1, 0, 200], [100, 0, 200]]]}},
+                {"typeId": 2, "mode": 2, "tool": {"profile": [[0, 0, 0], [400, 300, 0], [400, 300, 250], [0, 0, 250]]}},
+                {"typeId": 3, "mode": 2, "tool": {"box": {"low": [10, 20, 30], "high": [110, 220, 330]}}},
+                {"typeId": 4, "mode": 2, "tool": {"profile": [[0, 0, 0], [100, 0, 0], [200, 0, 0]]}},
+                {"typeId": 5, "mode": 2})")});
+  ASSERT_NE(Recipe(1), nullptr);
+  using hsa::testing::Owned;
+  Owned<hsaVNFeature_free> element(WedgeToolOf(Feature(0)));
+  ASSERT_NE(element.get(), nullptr);
+  const struct {
+    const char* name;
+    vnfeature* feature;
+    bool read;
+  } tools[] = {{"profile with holes", Feature(0), true},
+               {"profile in a turned plane", Feature(1), true},
+               {"profile without area", Feature(3), false},
+               {"box", Feature(2), true},
+               {"profile after the box", Feature(0), true},
+               {"element", element, true},
+               {"profile after the element", Feature(1), true},
+               {"no tool", Feature(4), false},
+               {"profile again", Feature(0), true}};
+  Transform shift = Transform::Identity();
+  shift.form3d[0][3] = 12.5;
+  Owned<hsaVNBrepList_free> filled;
+  for (const auto& tool : tools) {
+    SCOPED_TRACE(tool.name);
+    Owned<hsaVNBrepList_free> alone;
+    const StatusInt read = hsaVNFeature_getToolGeom(tool.feature, alone.Out());
+    ASSERT_EQ(read == 0, tool.read);
+    const vnbreplist* before = filled.get();
+    Owned<hsaVNBrepList_free> kept;
+    if (before) {
+      ASSERT_EQ(hsaVNBrepList_duplicate(kept.Out(), before), 0);
+    }
+    ASSERT_EQ(hsaVNFeature_fillToolGeom(tool.feature, filled.Address()), read);
+    EXPECT_TRUE(SameBreps(read == 0 ? *alone.get() : *kept.get(), *filled.get()));
+    if (read != 0) {
+      EXPECT_EQ(filled.get(), before);
+    }
+    // What a caller may do to the list it was given: the next fill does not keep it.
+    ASSERT_EQ(hsaVNBrepList_setUserData2(filled, 77), 0);
+    ASSERT_EQ(hsaVNBrepList_transform(filled, &shift), 0);
+  }
+  EXPECT_EQ(hsaVNFeature_fillToolGeom(nullptr, filled.Address()), HSA_ERROR);
+  EXPECT_EQ(hsaVNFeature_fillToolGeom(Feature(0), nullptr), HSA_ERROR);
 }
 
 TEST_F(Features, DoorInWall) {
