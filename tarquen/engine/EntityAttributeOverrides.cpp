@@ -91,7 +91,8 @@ bool LabelToken_value(std::wstring_view token, const ElementLabelNames& names, c
 bool ResolveElementLabelToken(wchar_t* out, unsigned size, const wchar_t* token, KCElementDescr* element,
                               ListModel* /*rows*/) {
   if (!out || size == 0 || !token) return false;
-  std::wstring value;
+  // In room kept per thread: a wall's Tag rule asks for every wall.
+  thread_local std::wstring value;
   if (!LabelToken_value(token, ElementLabelNames(element), nullptr, nullptr, value)) return false;
   pw::CopyTruncUtf16(out, size, value.c_str());
   return true;

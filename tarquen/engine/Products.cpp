@@ -202,7 +202,9 @@ VNTarquenResult VNTarquenModel::ClassOfElement(VNTarquenModel* model, KCElementD
   CurrentModelScope scope(model, element);
   bool found = model->scriptMapping && model->scriptMapping->GetIfcClass(properties, element, part);
   if (!found) {
-    const std::wstring partName = part;  // the part name is also where the class goes
+    // The part name is also where the class goes: copied first, into room kept per thread.
+    thread_local std::wstring partName;
+    partName.assign(part);
     found = CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc2x3, family, partName.c_str(), part);
   }
   if (!found) return VNTarquen_FAILURE;

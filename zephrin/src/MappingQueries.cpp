@@ -174,7 +174,8 @@ bool CMapping::GetIfcClassByPartFam(Scheme scheme, const wchar_t* family, const 
   if (!family || !part) return false;
   const bool report = !g_partFileReported;
   g_partFileReported = true;
-  CString path;
+  // In room kept per thread: every exported element asks.
+  thread_local CString path;
   bool unchanged = false;
   CSetFilePath::Find(CSetFilePath::PartMapping, scheme, true, path,
                      [&unchanged](const CString& candidate) { return PartFileAt(candidate, &unchanged); });
