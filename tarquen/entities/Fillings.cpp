@@ -188,9 +188,11 @@ bool IfcElement::IsContainedIn(IfcSpatialStructureElement* structure) {
 void IfcElement::SetTagFromCurrentElement() {
   KCElementDescr* element = CurrentModelContext_get()->element;
   if (!element) return;
-  // "ids*file!model", else "elementid!file#model"; built in one text (every opening asks).
-  std::wstring tag;
-  tag.reserve(64);
+  // "ids*file!model", else "elementid!file#model"; built in one text in room kept per thread, as
+  // its UTF-8 form (every opening asks).
+  thread_local std::wstring tag;
+  thread_local std::string text;
+  tag.clear();
   if (hsaVNIdList_appendElmdscrString(element, tag) == 0 && !tag.empty()) {
     tag.append(L"*");
     AppendModelNames(element->modelRef, L"!", tag);
@@ -200,7 +202,7 @@ void IfcElement::SetTagFromCurrentElement() {
     tag.append(std::to_wstring(static_cast<int32_t>(static_cast<uint32_t>(id)))).append(L"!");
     AppendModelNames(element->modelRef, L"#", tag);
   }
-  Tag(wcs2ifc_Encode(tag.c_str(), CP_UTF8).c_str());
+  Tag(wcs2ifc_Encode(text, tag.c_str(), CP_UTF8).c_str());
 }
 
 VNTarquenResult IfcElement::SetFromListModelWithType(ListModel* properties, IfcTypeObject* type) {

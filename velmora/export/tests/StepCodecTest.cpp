@@ -35,11 +35,13 @@ TEST(StepCodec, EncodeTable) {
       {"current code page", L"\u00e9", 0, "\xC3\xA9"},
       {"code page without conversion", L"abc", 1252, "ERROR: wcs2ifc_Encode"},
   };
+  std::string room = "what an earlier, longer text left";  // encoded into again and again
   for (const EncodeCase& c : cases) {
     EXPECT_EQ(wcs2ifc_Encode(c.text, c.codePage), c.expected) << c.what;
     std::string out = "previous";
     EXPECT_EQ(&wcs2ifc_Encode(out, c.text, c.codePage), &out) << c.what;
     EXPECT_EQ(out, c.expected) << c.what;
+    EXPECT_EQ(wcs2ifc_Encode(room, c.text, c.codePage), c.expected) << c.what;
   }
 }
 

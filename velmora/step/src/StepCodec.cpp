@@ -13,15 +13,14 @@ std::string& wcs2ifc_Encode(std::string& out, const wchar_t* text, unsigned code
     out = "ERROR: wcs2ifc_Encode";
     return out;
   }
-  out = pw::ToUtf8(text);
+  // Into the room `out` has: a caller that keeps it allocates nothing.
+  pw::AssignToUtf8(out, text);
   return out;
 }
 
-// Returned as the named text itself: returning the reference copied every text.
 std::string wcs2ifc_Encode(const wchar_t* text, unsigned codePage) {
-  std::string out;
-  wcs2ifc_Encode(out, text, codePage);
-  return out;
+  if (!text || !IsUtf8Page(codePage)) return "ERROR: wcs2ifc_Encode";
+  return pw::ToUtf8(text);
 }
 
 WString& wcs2ifc_Decode(WString& out, const char* text, unsigned codePage) {
