@@ -120,19 +120,6 @@ uint64_t Id(const ojson& j, const Place& p) {
   Fail(p, "must be an integer from 0 to 9223372036854775807");
 }
 
-// Whether `j` is a number Num takes, its kind asked once: an integer is finite without a conversion.
-bool IsFiniteNumber(const ojson& j) {
-  switch (j.type()) {
-    case ojson::value_t::number_unsigned:
-    case ojson::value_t::number_integer:
-      return true;
-    case ojson::value_t::number_float:
-      return std::isfinite(*j.get_ptr<const ojson::number_float_t*>());
-    default:
-      return false;
-  }
-}
-
 // Lists are read in place: the library's indexed access is a call per item.
 const ojson::array_t* Items(const ojson& j) { return j.get_ptr<const ojson::array_t*>(); }
 

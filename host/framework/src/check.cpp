@@ -145,10 +145,7 @@ class Checker {
   // Lists are read in place: the library's indexed access is a call per item.
   const ojson::array_t* Items(const ojson& j) { return j.get_ptr<const ojson::array_t*>(); }
   // A finite number, asked without a step of the path: Number then refuses one that is not.
-  static bool IsNumber(const ojson& j) {
-    double v = 0;
-    return TryNumberValue(j, v) && std::isfinite(v);
-  }
+  static bool IsNumber(const ojson& j) { return hsa::core::IsFiniteNumber(j); }
   static bool IsPoint(const ojson::array_t* items) {
     return items && items->size() == 3 && IsNumber((*items)[0]) && IsNumber((*items)[1]) && IsNumber((*items)[2]);
   }

@@ -1,5 +1,6 @@
 #pragma once
 // The host's JSON values: element payloads, records and the design file's sections.
+#include <cmath>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -264,6 +265,19 @@ inline bool TryNumberValue(const ojson& j, double& out) {
     case ojson::value_t::number_integer:
       out = static_cast<double>(*j.get_ptr<const ojson::number_integer_t*>());
       return true;
+    default:
+      return false;
+  }
+}
+
+// Whether `j` is a finite number, its kind asked once: an integer is finite without a conversion.
+inline bool IsFiniteNumber(const ojson& j) {
+  switch (j.type()) {
+    case ojson::value_t::number_unsigned:
+    case ojson::value_t::number_integer:
+      return true;
+    case ojson::value_t::number_float:
+      return std::isfinite(*j.get_ptr<const ojson::number_float_t*>());
     default:
       return false;
   }
