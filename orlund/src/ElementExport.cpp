@@ -274,10 +274,11 @@ bool HoldsLeaves(const KCElementDescr* element) {
 int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* refModel, KCElementDescr** descr,
                                 VNIfcFormRecipeCollector* collector, int level) {
   if (!settings || !descr || !*descr) return HSA_ERROR;
-  // The element's label, read once: the visibility asks it, and so does the export by kind.
-  vnlabel* label = hsaVNLabelList_construct();
+  // The element's label, read once: the visibility asks it, and so does the export by kind (an
+  // unlabelled element's there is empty).
+  vnlabel* label = nullptr;
   const bool labelled = hsaVNLabel_getFromElement(&label, *descr) == HSA_SUCCESS;
-  if (!vnhelper_isVisibleForExportLabelled(*descr, labelled ? label : nullptr)) {
+  if (!vnhelper_isVisibleForExportLabelled(*descr, label)) {
     hsaVNLabel_free(&label);
     VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutInvisible);
     return 0;
@@ -337,6 +338,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
                                                  rows.list, level, *space, areaRows.list);
     }
   } else if (labelled || hsaListModel_getRowCount(rows.list) > 0) {
+    if (!label) label = hsaVNLabelList_construct();
     result = VNIfcExporter_exportElementByKind(settings, refModel, descr, label, collector, sharedCellName.list,
                                                rows.list, level, nullptr, nullptr, areaRows.list);
   } else {

@@ -61,11 +61,14 @@ void NameWrittenElementIds(core::Model* model, uint64_t elementId) {
 }
 
 ojson IdsToJson(const vnidlist& ids) {
+  // Members put by their shared names: an export writes every element's ids back.
+  const ElementKeys& k = EKeys();
   ojson a = ojson::array();
   for (const auto& id : ids.ids) {
     ojson e = ojson::object();
-    e["value"] = id.value;
-    if (id.hasGuid) e["guid"] = core::Utf8(pw::GuidToString(id.guid, false));
+    auto& members = *e.get_ptr<ojson::object_t*>();
+    members.emplace_back(core::SharedName{k.value}, id.value);
+    if (id.hasGuid) members.emplace_back(core::SharedName{k.guid}, core::Utf8(pw::GuidToString(id.guid, false)));
     a.push_back(std::move(e));
   }
   return a;

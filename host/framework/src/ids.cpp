@@ -294,7 +294,7 @@ void SetIds(ojson& data, const vnidlist& ids) {
     for (auto& member : *members) grown.emplace_back(member.first, std::move(member.second));
     members->swap(grown);
   }
-  members->emplace_back("ids", IdsToJson(ids));
+  members->emplace_back(hsa::core::SharedName{EKeys().ids}, IdsToJson(ids));
 }
 }  // namespace
 

@@ -158,6 +158,9 @@ struct ElementKeys {
   const std::string& part = core::MemberName("part");
   const std::string& type = core::MemberName("type");
   const std::string& externalType = core::MemberName("externalType");
+  // An id's members.
+  const std::string& value = core::MemberName("value");
+  const std::string& guid = core::MemberName("guid");
 };
 const ElementKeys& EKeys();
 // A framework record or element key of the element: null for none or a null value. Asked many
