@@ -298,17 +298,18 @@ int VNTarquenModel_findIfcClassOf(const vnwstring* classText, const wchar_t* con
 ifc2x3::IfcProduct* VNTarquenModel::CreateProduct(VNTarquenModel* model, const wchar_t* className,
                                                   const wchar_t* typeClassName, const wchar_t* predefinedType,
                                                   bool wallAsIfcWall) {
-  std::wstring name = className ? className : L"";
-  if (wallAsIfcWall && name == L"IfcWallStandardCase") name = L"IfcWall";
+  // The class names as given (every exported element makes its product).
+  const wchar_t* name = className ? className : L"";
+  if (wallAsIfcWall && std::wcscmp(name, L"IfcWallStandardCase") == 0) name = L"IfcWall";
   std::wstring predefined = predefinedType ? predefinedType : L"";
-  const std::wstring typeClass = typeClassName ? typeClassName : L"";
+  const std::wstring_view typeClass = typeClassName ? typeClassName : L"";
   RoseDesign* design = RoseDesign::Current();
   ifc2x3::IfcProduct* product = nullptr;
-  if (!name.empty()) {
-    if (IsVoidClass(name.c_str())) return nullptr;
-    RoseDomain* type = RoseDomain::Find(design, wcs2ifc_Encode(name.c_str(), CP_UTF8));
+  if (*name) {
+    if (IsVoidClass(name)) return nullptr;
+    RoseDomain* type = RoseDomain::Find(design, wcs2ifc_Encode(name, CP_UTF8));
     if (!type || !type->IsEntity() || !type->IsSubtypeOf(ifc2x3::IfcProduct::Domain())) {
-      CMessageOut::Show(Priority::Error, MSG_NOT_A_KIND_OF, name, std::wstring(L"IfcProduct"));
+      CMessageOut::Show(Priority::Error, MSG_NOT_A_KIND_OF, std::wstring(name), std::wstring(L"IfcProduct"));
       return nullptr;
     }
     if (type->IsAbstract()) {
@@ -337,7 +338,7 @@ ifc2x3::IfcProduct* VNTarquenModel::CreateProduct(VNTarquenModel* model, const w
                         Wide(product->RoseObject::Domain()->Name()));
     }
   }
-  product->SetRequestedType(typeClass.c_str(), predefined.c_str());
+  product->SetRequestedType(typeClassName ? typeClassName : L"", predefined.c_str());
 
   if (KCElementDescr* element = CurrentModelContext_get()->element) {
     product->m_elementRef = element->elementRef;
