@@ -333,12 +333,21 @@ struct RoseDesign::Impl {
   };
   static constexpr uint32_t kNoNode = UINT32_MAX;
   bool indexBuilt = false;
+  // Null: the index holds every reference. Otherwise it holds only those of attribute `indexAttr` of
+  // instances of `indexDomain`, the one the first query named, until a query asks for more: the values
+  // put meanwhile mostly need no node then.
+  const RoseDomain* indexDomain = nullptr;
+  uint32_t indexAttr = 0;
+  bool Indexes(const RoseObject* owner, uint32_t attr) const {
+    return !indexDomain || (attr == indexAttr && owner->Domain()->IsSubtypeOf(indexDomain));
+  }
   RefNodes refNodes;
   uint32_t freeRefNodes = kNoNode;
   std::vector<uint32_t> refHeads;                                 // by the target's position in `objects`
   std::unordered_map<const RoseObject*, uint32_t> otherRefHeads;  // targets of other designs, placeholders
   void ClearIndex() {
     indexBuilt = false;
+    indexDomain = nullptr;
     refNodes = RefNodes();
     freeRefNodes = kNoNode;
     std::vector<uint32_t>().swap(refHeads);
@@ -396,7 +405,8 @@ class RoseStore {
   // Before a value leaves the slot or aggregate holding it: its references
   // leave the index, and a select or aggregate no longer answers to the slot.
   static void IndexRemove(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k);
-  static void BuildIndex(RoseDesign* d);
+  static void BuildIndex(RoseDesign* d, const RoseDomain* domain = nullptr,
+                         uint32_t attr = 0);  // see Impl::indexDomain
   // The list head of a target in the index of `d` (null when absent and not created).
   static uint32_t* RefHead(RoseDesign::Impl* im, const RoseDesign* d, const RoseObject* t, bool create);
   static RoseKind KindOfMember(const RoseDomain* member);

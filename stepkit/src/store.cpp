@@ -579,7 +579,7 @@ void RoseStore::IndexAddHere(RoseObject* owner, uint32_t attr, uint64_t raw, Ros
   RoseDesign* d = owner ? owner->design() : nullptr;
   if (!d || !Listed(owner)) return;
   RoseDesign::Impl* im = RoseStore::ImplOf(d);
-  if (!im->indexBuilt) return;
+  if (!im->indexBuilt || !im->Indexes(owner, attr)) return;
   ForEachRef(raw, k, [&](RoseObject* t) {
     // Mostly a target of the design already in the table.
     uint32_t* head = t->design_ == d->table_ && Listed(t) && t->seq_ < im->refHeads.size() ? &im->refHeads[t->seq_]
@@ -612,7 +612,7 @@ void RoseStore::IndexRemove(RoseObject* owner, uint32_t attr, uint64_t raw, Rose
     if (!own) return;  // another slot's (a value put in two places): its references stay
   }
   RoseDesign* d = owner->design();
-  if (d && RoseStore::ImplOf(d)->indexBuilt && Listed(owner)) {
+  if (d && RoseStore::ImplOf(d)->indexBuilt && Listed(owner) && RoseStore::ImplOf(d)->Indexes(owner, attr)) {
     RoseDesign::Impl* im = RoseStore::ImplOf(d);
     ForEachRef(raw, k, [&](RoseObject* t) {
       uint32_t* link = RefHead(im, d, t, false);
@@ -633,10 +633,12 @@ void RoseStore::IndexRemove(RoseObject* owner, uint32_t attr, uint64_t raw, Rose
   if (k == RoseKind::Select || k == RoseKind::Aggregate) SetOwner(raw, k, nullptr, 0);
 }
 
-void RoseStore::BuildIndex(RoseDesign* d) {
+void RoseStore::BuildIndex(RoseDesign* d, const RoseDomain* domain, uint32_t attr) {
   RoseDesign::Impl* im = RoseStore::ImplOf(d);
   im->ClearIndex();
   im->indexBuilt = true;
+  im->indexDomain = domain;
+  im->indexAttr = attr;
   im->refHeads.assign(im->objects.size(), RoseDesign::Impl::kNoNode);
   for (RoseObject* o : im->objects) {
     if (!o) continue;
@@ -1051,10 +1053,14 @@ std::vector<RoseObject*> RoseObject::UsedIn(RoseDomain* domain, std::string_view
   RoseDesign* d = design();
   if (!d || !domain || !domain->IsEntity()) return out;
   RoseDesign::Impl* im = RoseStore::ImplOf(d);
-  if (!im->indexBuilt) RoseStore::BuildIndex(d);
+  const RoseAttribute* named = domain->FindAttribute(name);
+  // The first query builds the index for what it names; a query its scope does not cover widens it to all.
+  if (!im->indexBuilt)
+    RoseStore::BuildIndex(d, named ? domain : nullptr, named ? named->Index() : 0);
+  else if (im->indexDomain && !(named && named->Index() == im->indexAttr && domain->IsSubtypeOf(im->indexDomain)))
+    RoseStore::BuildIndex(d);
   const uint32_t* head = RoseStore::RefHead(im, d, this, false);
   if (!head) return out;
-  const RoseAttribute* named = domain->FindAttribute(name);
   for (uint32_t n = *head; n != RoseDesign::Impl::kNoNode; n = im->refNodes[n].next) {
     const RoseDesign::Impl::RefNode& node = im->refNodes[n];
     RoseObject* from = im->objects[node.from];  // null once trashed
@@ -1772,7 +1778,8 @@ bool RoseAggregate::Contains(RoseObject* v) const {
   RoseObject* owner = kind_ == RoseKind::Entity && v ? Owner() : nullptr;
   RoseDesign* d = owner ? owner->design() : nullptr;
   if (d && RoseStore::ImplOf(d)->indexBuilt && RoseStore::Listed(owner) && ownerAttr_ < owner->SlotCount() &&
-      owner->Slots()[ownerAttr_] == reinterpret_cast<uint64_t>(this)) {
+      owner->Slots()[ownerAttr_] == reinterpret_cast<uint64_t>(this) &&
+      RoseStore::ImplOf(d)->Indexes(owner, ownerAttr_)) {
     RoseDesign::Impl* im = RoseStore::ImplOf(d);
     const uint32_t* head = RoseStore::RefHead(im, d, v, false);
     for (uint32_t n = head ? *head : RoseDesign::Impl::kNoNode; n != RoseDesign::Impl::kNoNode;

@@ -38,6 +38,7 @@ class Store : public ::testing::Test {
     p->PutAggregate("Coordinates", c);
     return p;
   }
+  void UsedInFollowsEveryChangeOf(size_t asked, size_t widenAt);
   RoseDesign* d_ = nullptr;
 };
 
@@ -826,8 +827,23 @@ std::vector<RoseObject*> UsedInByScan(RoseDesign* d, RoseObject* target, RoseDom
   return out;
 }
 
-// The inverse index follows every change of slots, selects and aggregates once it is built.
+// The inverse index follows every change of slots, selects and aggregates once it is built. It is built
+// for the first query alone: each pass asks one query up to a step and every query from there on, in a
+// design of its own.
 TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
+  constexpr size_t kNever = SIZE_MAX;
+  struct Pass {
+    size_t query;    // in `queries` below
+    size_t widenAt;  // the step from which every query is asked
+  };
+  for (const Pass pass : {Pass{0, 0}, Pass{0, 9}, Pass{1, kNever}, Pass{3, kNever}, Pass{4, kNever}, Pass{3, 13}})
+    UsedInFollowsEveryChangeOf(pass.query, pass.widenAt);
+}
+
+void Store::UsedInFollowsEveryChangeOf(size_t asked, size_t widenAt) {
+  static int passes = 0;
+  const std::string pass = std::to_string(++passes);
+  d_ = RoseDesign::Create("model" + pass, "IFC4");
   RoseObject* storey = New("IfcBuildingStorey");
   RoseObject* storey2 = New("IfcBuildingStorey");
   RoseObject* w = New("IfcWall");
@@ -892,7 +908,7 @@ TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
       {"referrer moved out",
        [&] {
          sel->SetMember("_IfcAxis2Placement3D"), sel->PutObject(ax);
-         lp->MoveTo(RoseDesign::Create("other", "IFC4", false), 0);
+         lp->MoveTo(RoseDesign::Create("other" + pass, "IFC4", false), 0);
        }},
       {"holder of nested references deleted", [&] { delete surface, row = nullptr; }},
       {"referrer made after deletions",
@@ -911,12 +927,14 @@ TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
       {"IfcRelationship", "any"},
       {"IfcLocalPlacement", "RelativePlacement"},
       {"IfcBSplineSurface", "ControlPointsList"}};
-  const auto compare = [&](const char* what) {
+  const auto compare = [&](size_t at, const char* what) {
     for (RoseObject* t : targets)
-      for (const auto& [type, name] : queries) {
+      for (size_t q = 0; q < queries.size(); ++q) {
+        if (q != asked && at < widenAt) continue;
+        const auto& [type, name] = queries[q];
         RoseDomain* domain = RoseDomain::Find(d_, type);
         EXPECT_EQ(t->UsedIn(domain, name), UsedInByScan(d_, t, domain, name))
-            << what << ": " << t->Domain()->Name() << " in " << type << "." << name;
+            << "pass " << pass << ", " << what << ": " << t->Domain()->Name() << " in " << type << "." << name;
       }
     // An aggregate held by a slot answers Contains from the index; the others look at every element.
     for (RoseAggregate* a : {elems, detachedElems, row})
@@ -924,13 +942,51 @@ TEST_F(Store, UsedInFollowsEveryChangeOfValues) {
         if (a) {
           bool held = false;
           for (size_t i = 0; i < a->Size(); ++i) held = held || a->GetObject(i) == t;
-          EXPECT_EQ(a->Contains(t), held) << what << ": " << t->Domain()->Name();
+          EXPECT_EQ(a->Contains(t), held) << "pass " << pass << ", " << what << ": " << t->Domain()->Name();
         }
   };
-  compare("built");
-  for (const Step& step : steps) {
-    step.change();
-    compare(step.what);
+  compare(0, "built");
+  for (size_t at = 0; at < std::size(steps); ++at) {
+    steps[at].change();
+    compare(at + 1, steps[at].what);
+  }
+}
+
+// A query the index built for an earlier one does not cover (a wider, sibling or unrelated entity, another
+// attribute at the same place, any attribute) finds the referrers made meanwhile too.
+TEST_F(Store, UsedInAfterANarrowerQuery) {
+  RoseObject* w = New("IfcWall");
+  const char* relations[] = {"IfcRelAssignsToGroup", "IfcRelAssignsToProduct", "IfcRelContainedInSpatialStructure",
+                             "IfcRelDefinesByProperties"};
+  const auto refer = [&] {  // one more referrer of each
+    for (const char* type : relations) {
+      RoseObject* rel = New(type);
+      const char* name =
+          std::string_view(type) == "IfcRelContainedInSpatialStructure" ? "RelatedElements" : "RelatedObjects";
+      RoseAggregate* a = RoseAggregate::Create(rel->FindAttribute(name)->Domain(), d_);
+      a->AppendObject(w);
+      rel->PutAggregate(name, a);
+    }
+  };
+  using Query = std::pair<const char*, const char*>;
+  const Query group{"IfcRelAssignsToGroup", "RelatedObjects"};
+  const std::vector<Query> cases[] = {
+      {group, {"IfcRelAssigns", "RelatedObjects"}},
+      {{"IfcRelAssigns", "RelatedObjects"}, group, {"IfcRelAssigns", "RelatedObjects"}},
+      {group, {"IfcRelAssignsToProduct", "RelatedObjects"}},
+      {group, {"IfcRelContainedInSpatialStructure", "RelatedElements"}},
+      {group, {"IfcRelationship", "any"}},
+  };
+  for (const auto& queries : cases) {
+    d_ = RoseDesign::Create("model" + std::to_string(&queries - cases), "IFC4");
+    w = New("IfcWall");
+    for (const auto& [type, name] : queries) {
+      refer();
+      RoseDomain* domain = RoseDomain::Find(d_, type);
+      const std::vector<RoseObject*> expected = UsedInByScan(d_, w, domain, name);
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(w->UsedIn(domain, name), expected) << queries[0].first << " first, then " << type << "." << name;
+    }
   }
 }
 
