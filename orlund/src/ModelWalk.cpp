@@ -238,21 +238,24 @@ int VNIfcExporter_readElement(KCElementDescr** descr, uint32_t filePos, PlxModel
   // Whether it is a stair decides only for a feature solid, or for a descriptor read again.
   const bool featureSolid = hsaVNElmdscr_isFeatureSolid(*descr);
   const bool stair = (featureSolid || !justRead) && hsaVNElement_isStairType(*descr);
+  // An element of a model that is no reference has no move to undo, and the identifier a
+  // conversion drops is given back: it is not converted.
+  const bool converted = justRead && hsaModelRef_isReference(model);
   StatusInt status;
   if (!stair && featureSolid) {
-    if (justRead) return hsaElmdscr_convertFromReference(*descr, model, true, 1) == HSA_SUCCESS ? 1 : 0;
+    if (justRead) return !converted || hsaElmdscr_convertFromReference(*descr, model, true, 1) == HSA_SUCCESS ? 1 : 0;
     hsaElmdscr_freeAll(descr);
     status = hsaVNElmdscr_readAndTransformToMaster(descr, filePos, model);
   } else {
     const uint64_t id = (*descr)->el.id;
     ElementRefBase* noted = (*descr)->elementRef;
-    const bool keep = !hsaVNElmdscr_isGirderly(*descr, 1);
     if (justRead) {
-      hsaElmdscr_convertFromReference(*descr, model, keep, 1);
+      if (converted) hsaElmdscr_convertFromReference(*descr, model, !hsaVNElmdscr_isGirderly(*descr, 1), 1);
       (*descr)->el.id = id;
       if (readPos) *readPos = (*descr)->filePos;
       return 1;
     }
+    const bool keep = !hsaVNElmdscr_isGirderly(*descr, 1);
     hsaElmdscr_freeAll(descr);
     status = ReadConverted(descr, filePos, model, readPos, keep);
     if (status == HSA_SUCCESS && stair) (*descr)->el.id = id;

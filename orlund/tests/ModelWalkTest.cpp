@@ -195,18 +195,22 @@ TEST_F(ModelWalk, ElementsAddedDuringTheWalkAreNotExported) {
             std::vector<std::wstring>{L"2 elements of house::Default were exported."});
 }
 
-// An element of a moved reference, read once by the walk and converted in place, is what a second
-// read of it converted gives (stairs, feature solids and girderly elements alike).
+// An element of a moved reference or of the active model, read once by the walk and converted in
+// place, is what a second read of it converted gives (stairs, feature solids and girderly elements
+// alike).
 TEST_F(ModelWalk, ElementsReadOnceAreWhatAReadAgainGives) {
-  std::ofstream(Path("r.plx")) << Model("R", R"([
+  const std::string elements = R"([
     {"id": 41, "pos": 1, "type": 3, "vertices": [[0, 0, 0], [10, 0, 0]]},
     {"id": 42, "pos": 2, "type": 3, "vertices": [[0, 0, 0], [0, 10, 0]], "label": {"kind": "stair"}},
     {"id": 43, "pos": 3, "type": 3, "vertices": [[0, 0, 0], [0, 0, 10]], "flags": ["featureSolid"]},
     {"id": 44, "pos": 4, "type": 3, "vertices": [[0, 0, 0], [5, 5, 5]], "flags": ["girderly"]},
     {"id": 45, "pos": 5, "type": 3, "vertices": [[0, 0, 0], [5, 0, 5]], "label": {"kind": "stair"},
-     "flags": ["featureSolid", "girderly"]}])");
-  StartNormally("{}", R"(, "references": [{"attachmentId": 1, "number": 1, "file": ")" + Path("r.plx") +
-                          R"(", "transform": [1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0]}])");
+     "flags": ["featureSolid", "girderly"]}])";
+  std::ofstream(Path("r.plx")) << Model("R", elements);
+  StartNormally("{}",
+                R"(, "references": [{"attachmentId": 1, "number": 1, "file": ")" + Path("r.plx") +
+                    R"(", "transform": [1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0]}])",
+                elements);
   ASSERT_FALSE(HasFatalFailure());
   HsaModelRefIterator* references = nullptr;
   ASSERT_EQ(hsaModelRefIterator_create(&references, hsaModelRef_getActive(), HSA_MODELREF_ITERATE_REFERENCES, 0),
@@ -214,30 +218,33 @@ TEST_F(ModelWalk, ElementsReadOnceAreWhatAReadAgainGives) {
   PlxModelRef* reference = hsaModelRefIterator_getNext(references);
   hsaModelRefIterator_free(&references);
   ASSERT_NE(reference, nullptr);
-  for (uint32_t position = 1; position <= 5; ++position) {
-    SCOPED_TRACE(position);
-    // Once as the walk reads it; again from a descriptor that is not that read.
-    KCElementDescr* once = nullptr;
-    KCElementDescr* again = nullptr;
-    uint32_t oncePos = 0, againPos = 0;
-    ASSERT_EQ(hsaElmdscr_read(&once, position, reference, 0, &oncePos), HSA_SUCCESS);
-    ASSERT_EQ(hsaElmdscr_read(&again, position, reference, 0, &againPos), HSA_SUCCESS);
-    again->filePos = 0;
-    ASSERT_EQ(VNIfcExporter_readElement(&once, position, reference, &oncePos, true), 1);
-    ASSERT_EQ(VNIfcExporter_readElement(&again, position, reference, &againPos), 1);
-    EXPECT_EQ(once->el.id, again->el.id);
-    EXPECT_EQ(once->filePos, again->filePos);
-    EXPECT_EQ(once->elementRef, again->elementRef);
-    EXPECT_EQ(oncePos, againPos);
-    DPoint3d a[2], b[2];
-    int na = 2, nb = 2;
-    ASSERT_EQ(hsaLinear_extract(a, &na, &once->el, reference), HSA_SUCCESS);
-    ASSERT_EQ(hsaLinear_extract(b, &nb, &again->el, reference), HSA_SUCCESS);
-    ASSERT_EQ(na, nb);
-    EXPECT_EQ(a[0].x, 100.0) << "moved with its reference";
-    for (int k = 0; k < na; ++k) EXPECT_TRUE(a[k].x == b[k].x && a[k].y == b[k].y && a[k].z == b[k].z) << k;
-    hsaElmdscr_freeAll(&once);
-    hsaElmdscr_freeAll(&again);
+  for (PlxModelRef* model : {reference, hsaModelRef_getActive()}) {
+    for (uint32_t position = 1; position <= 5; ++position) {
+      SCOPED_TRACE(std::to_string(position) + (model == reference ? " of the reference" : " of the active model"));
+      // Once as the walk reads it; again from a descriptor that is not that read.
+      KCElementDescr* once = nullptr;
+      KCElementDescr* again = nullptr;
+      uint32_t oncePos = 0, againPos = 0;
+      ASSERT_EQ(hsaElmdscr_read(&once, position, model, 0, &oncePos), HSA_SUCCESS);
+      ASSERT_EQ(hsaElmdscr_read(&again, position, model, 0, &againPos), HSA_SUCCESS);
+      again->filePos = 0;
+      ASSERT_EQ(VNIfcExporter_readElement(&once, position, model, &oncePos, true), 1);
+      ASSERT_EQ(VNIfcExporter_readElement(&again, position, model, &againPos), 1);
+      EXPECT_EQ(once->el.id, again->el.id);
+      EXPECT_EQ(once->el.id, 40u + position);
+      EXPECT_EQ(once->filePos, again->filePos);
+      EXPECT_EQ(once->elementRef, again->elementRef);
+      EXPECT_EQ(oncePos, againPos);
+      DPoint3d a[2], b[2];
+      int na = 2, nb = 2;
+      ASSERT_EQ(hsaLinear_extract(a, &na, &once->el, model), HSA_SUCCESS);
+      ASSERT_EQ(hsaLinear_extract(b, &nb, &again->el, model), HSA_SUCCESS);
+      ASSERT_EQ(na, nb);
+      EXPECT_EQ(a[0].x, model == reference ? 100.0 : 0.0) << "moved with its reference only";
+      for (int k = 0; k < na; ++k) EXPECT_TRUE(a[k].x == b[k].x && a[k].y == b[k].y && a[k].z == b[k].z) << k;
+      hsaElmdscr_freeAll(&once);
+      hsaElmdscr_freeAll(&again);
+    }
   }
 }
 
