@@ -400,6 +400,10 @@ class RoseStore {
   static void IndexAdd(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k);
   // Its body, which the store's own puts and appends take inline (hidden, as ConstructHere).
   [[gnu::visibility("hidden")]] static void IndexAddHere(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k);
+  // Its nodes for a value the index covers.
+  [[gnu::visibility("hidden"), gnu::noinline]] static void IndexInsert(RoseDesign::Impl* im, RoseDesign* d,
+                                                                       RoseObject* owner, uint32_t attr, uint64_t raw,
+                                                                       RoseKind k);
   // Header instances and placeholders have no place in `objects`: they refer through no index.
   static bool Listed(const RoseObject* o) { return !(o->flags_ & (RoseObject::kHeader | RoseObject::kUnresolved)); }
   // Before a value leaves the slot or aggregate holding it: its references

@@ -571,15 +571,20 @@ uint32_t* RoseStore::RefHead(RoseDesign::Impl* im, const RoseDesign* d, const Ro
   return it == im->otherRefHeads.end() ? nullptr : &it->second;
 }
 
+// Most puts find no index to keep, or one that leaves their attribute out: that test is taken inline.
+[[gnu::always_inline]] inline void RoseStore::IndexAddHere(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k) {
+  RoseDesign* d = owner ? owner->design() : nullptr;
+  if (!d || !Listed(owner)) return;
+  RoseDesign::Impl* im = RoseStore::ImplOf(d);
+  if (im->indexBuilt && im->Indexes(owner, attr)) IndexInsert(im, d, owner, attr, raw, k);
+}
+
 void RoseStore::IndexAdd(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k) {
   IndexAddHere(owner, attr, raw, k);
 }
 
-void RoseStore::IndexAddHere(RoseObject* owner, uint32_t attr, uint64_t raw, RoseKind k) {
-  RoseDesign* d = owner ? owner->design() : nullptr;
-  if (!d || !Listed(owner)) return;
-  RoseDesign::Impl* im = RoseStore::ImplOf(d);
-  if (!im->indexBuilt || !im->Indexes(owner, attr)) return;
+void RoseStore::IndexInsert(RoseDesign::Impl* im, RoseDesign* d, RoseObject* owner, uint32_t attr, uint64_t raw,
+                            RoseKind k) {
   ForEachRef(raw, k, [&](RoseObject* t) {
     // Mostly a target of the design already in the table.
     uint32_t* head = t->design_ == d->table_ && Listed(t) && t->seq_ < im->refHeads.size() ? &im->refHeads[t->seq_]
