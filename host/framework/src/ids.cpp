@@ -288,10 +288,11 @@ void SetIds(ojson& data, const vnidlist& ids) {
   // A new last member, as data["ids"] adds it. Members keep their values when the object grows:
   // the object's vector copies members whose names are const, which copied the whole element.
   // The room is exact: an element takes its identifiers once, and the stored copy keeps its room.
+  // The names are shared already: taken as they are.
   if (members->size() == members->capacity()) {
     ojson::object_t grown;
     grown.reserve(members->size() + 1);
-    for (auto& member : *members) grown.emplace_back(member.first, std::move(member.second));
+    for (auto& member : *members) grown.emplace_back(hsa::core::SharedName{member.first}, std::move(member.second));
     members->swap(grown);
   }
   members->emplace_back(hsa::core::SharedName{EKeys().ids}, IdsToJson(ids));
