@@ -124,8 +124,8 @@ std::unique_ptr<vnformrecipe> NewRecipe(const ojson& j, const Origin& o, std::sh
   else
     r->Edit() = j;
   r->origin = o;
-  if (j.contains("symbology") && j["symbology"].is_object()) {
-    const ojson& s = j["symbology"];
+  if (const ojson* symbology = NamedMember(j, RKeys().symbology); symbology && symbology->is_object()) {
+    const ojson& s = *symbology;
     r->origin.colour = s.value("colour", r->origin.colour);
     r->origin.style = s.value("style", r->origin.style);
     r->origin.weight = s.value("weight", r->origin.weight);
@@ -165,16 +165,16 @@ void AddRecipes(const KCElementDescr* d, vnformrecipelist& out) {
   const std::shared_ptr<ojson> payload = d->el.payload ? d->el.payload->data : nullptr;
   const size_t first = out.items.size();
   if (const ojson* f = Record(d, EKeys().form))
-    if (f->contains("recipes") && (*f)["recipes"].is_array())
-      for (const auto& rj : (*f)["recipes"]) out.items.push_back(NewRecipe(rj, o, payload));
+    if (const ojson* recipes = NamedMember(*f, EKeys().recipes); recipes && recipes->is_array())
+      for (const auto& rj : *recipes) out.items.push_back(NewRecipe(rj, o, payload));
   // Recipes without an identity of their own have their element's (with the GUID it keeps).
   if (const ojson* ids = Record(d, EKeys().ids))
     for (size_t k = first; k < out.items.size(); ++k)
-      if (!out.items[k]->Record().contains("ids")) out.items[k]->Edit()["ids"] = *ids;
+      if (!NamedMember(out.items[k]->Record(), EKeys().ids)) out.items[k]->Edit()["ids"] = *ids;
   // A compound form's leaves are its recipes too.
   if (const ojson* c = Record(d, EKeys().compoundForm))
-    if (c->contains("leaves") && (*c)["leaves"].is_array())
-      for (const auto& rj : (*c)["leaves"]) out.items.push_back(NewRecipe(rj, o, payload));
+    if (const ojson* leaves = NamedMember(*c, EKeys().leaves); leaves && leaves->is_array())
+      for (const auto& rj : *leaves) out.items.push_back(NewRecipe(rj, o, payload));
   // The form's extra data (what hsaVNForm_setExtraData writes) is its recipes' too.
   if (const ojson* extra = Record(d, EKeys().extraData))
     for (size_t k = first; k < out.items.size(); ++k) out.items[k]->elementExtraData = *extra;

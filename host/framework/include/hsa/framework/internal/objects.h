@@ -137,6 +137,7 @@ struct RecipeKeys {
   const std::string& clipPlanes = core::MemberName("clipPlanes");
   const std::string& centre = core::MemberName("centre");
   const std::string& path = core::MemberName("path");
+  const std::string& symbology = core::MemberName("symbology");
 };
 const RecipeKeys& RKeys();
 // The element record keys asked most (kinds, labels, flags, forms), by their shared text.
@@ -158,6 +159,8 @@ struct ElementKeys {
   const std::string& part = core::MemberName("part");
   const std::string& type = core::MemberName("type");
   const std::string& externalType = core::MemberName("externalType");
+  const std::string& recipes = core::MemberName("recipes");
+  const std::string& leaves = core::MemberName("leaves");
   // An id's members.
   const std::string& value = core::MemberName("value");
   const std::string& guid = core::MemberName("guid");
