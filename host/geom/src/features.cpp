@@ -327,21 +327,38 @@ void DropBases() {
 }();
 
 std::shared_ptr<const KeptBase> KeptClippedBase(const vnformrecipe& r, int typeId) {
-  thread_local std::string key;
+  // Room for the key, and the key of the base asked last on this thread with that base, kept
+  // until the caches are cleared: a wall's trim and its clipped base ask it in turn, and walls of
+  // one type in their own frames have the same record.
+  struct Kept {
+    std::string key, lastKey;
+    uint64_t clearings = 0;
+    std::shared_ptr<const KeptBase> last;
+  };
+  Kept& kept = ThreadScratch<Kept>();
+  std::string& key = kept.key;
   key = RecordKey(r);
   key.append(reinterpret_cast<const char*>(&typeId), sizeof typeId);
+  const uint64_t clearings = CacheClearings();
+  if (kept.last && kept.clearings == clearings && kept.lastKey == key) return kept.last;
   const size_t hash = g_bases.HashOf(RecordKeyHash(r), std::string_view(key).substr(r.key.value.size()));
+  std::shared_ptr<const KeptBase> base;
   {
     std::lock_guard<std::mutex> lock(g_basesMutex);
-    if (const auto* kept = g_bases.Find(key, hash)) return *kept;
+    if (const auto* found = g_bases.Find(key, hash)) base = *found;
   }
   std::string own = key;  // the tools of element features are bodies, which may ask again
-  auto computed = std::make_shared<KeptBase>();
-  computed->status = ClippedBase(r.Record(), typeId, computed->faces, computed->clipped);
-  const size_t bytes = sizeof(KeptBase) + FacesBytes(computed->faces);
-  std::shared_ptr<const KeptBase> base = std::move(computed);
-  std::lock_guard<std::mutex> lock(g_basesMutex);
-  if (!g_bases.Find(own, hash)) g_bases.Insert(std::move(own), hash, base, bytes);
+  if (!base) {
+    auto computed = std::make_shared<KeptBase>();
+    computed->status = ClippedBase(r.Record(), typeId, computed->faces, computed->clipped);
+    const size_t bytes = sizeof(KeptBase) + FacesBytes(computed->faces);
+    base = std::move(computed);
+    std::lock_guard<std::mutex> lock(g_basesMutex);
+    if (!g_bases.Find(own, hash)) g_bases.Insert(own, hash, base, bytes);
+  }
+  kept.lastKey = std::move(own);
+  kept.clearings = clearings;
+  kept.last = base;
   return base;
 }
 

@@ -75,6 +75,9 @@ std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool ho
 // and the body is not made (no solids, status failed); otherwise nullopt.
 Body FreshBody(const Json& rec, bool features, bool holes, bool clip, const DRange3d* prism = nullptr,
                std::optional<bool>* measures = nullptr);
+// How many times the geometry's kept bodies and bases were dropped: what a caller keeps of them
+// beside the caches holds while the count stays the same.
+uint64_t CacheClearings();
 // Keeps a body of the recipe's record computed afresh, as BodyOf would have kept it.
 void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body);
 // Whether the record's body without features (with holes and clip planes) is its base prism alone

@@ -767,6 +767,8 @@ Body FreshBody(const Json& rec, bool features, bool holes, bool clip, const DRan
   return Computed(rec, features, holes, clip, prism, measures);
 }
 
+uint64_t CacheClearings() { return g_clearings; }
+
 void KeepBody(const vnformrecipe& r, bool features, bool holes, bool clip, std::shared_ptr<const Body> body) {
   std::string key = RecordKey(r);
   key += Flags(features, holes, clip);
