@@ -756,8 +756,26 @@ std::shared_ptr<const Body> BodyOf(const vnformrecipe& r, bool features, bool ho
   if (auto& kept = r.body.value; whole && kept.body && kept.clearing == clearings)
     return std::static_pointer_cast<const Body>(kept.body);
   const size_t hash = RecordKeyHash(r);
-  auto body = KeptBody(r.Record(), r.key.value, hash, features, holes, clip);
-  if (whole) r.body.value = {body, clearings};
+  if (!whole) return KeptBody(r.Record(), r.key.value, hash, features, holes, clip);
+  // The whole body given last on this thread with its record's key, kept until the cache is
+  // cleared: walls of one type moved into their own frames have equal records, one after another.
+  struct Last {
+    std::string key;
+    uint64_t clearings = 0;
+    std::shared_ptr<const Body> body;
+  };
+  Last& last = ThreadScratch<Last>();
+  std::shared_ptr<const Body> body;
+  if (last.body && last.clearings == clearings && last.key == r.key.value) {
+    ++g_hits;
+    body = last.body;
+  } else {
+    body = KeptBody(r.Record(), r.key.value, hash, features, holes, clip);
+    last.key = r.key.value;
+    last.clearings = clearings;
+    last.body = body;
+  }
+  r.body.value = {body, clearings};
   return body;
 }
 
