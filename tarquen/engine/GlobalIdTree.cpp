@@ -1,7 +1,10 @@
-// The GlobalId tree: one node per registered IfcRoot, ordered by a copy of
-// the entity's host id list, so that a later change of the entity's cached
-// list cannot disturb the order.
-#include <cstddef>
+// The GlobalId tree: one node per registered IfcRoot, found by a copy of the
+// entity's host id list, so that a later change of the entity's cached list
+// cannot disturb it. Its one question is whether an equal list is registered
+// already: lists are kept by their hash, and only those of the same hash are
+// compared (an ordered tree compared about a dozen lists per insert).
+#include <cstdint>
+#include <unordered_map>
 
 #include <hsa/core/list.h>
 #include <hsa/framework/ids.h>
@@ -17,45 +20,50 @@ struct GlobalIdNode {
   vnidlist* ids;  // owned copy
 };
 
-int CompareIds(const void* a, const void* b) {
-  return hsaVNIdList_compare(*static_cast<vnidlist* const*>(a), *static_cast<vnidlist* const*>(b));
-}
-
-void FreeNode(GlobalIdNode* node) {
-  hsaVNIdList_free(&node->ids);
-  delete node;
-}
-
-// Releasing a node drops the entity's cached list too; entities stay.
-void ReleaseNode(void* record) {
-  auto* node = static_cast<GlobalIdNode*>(record);
-  if (node->entity) node->entity->SetHostIdList(nullptr, false);
-  FreeNode(node);
-}
-
-constexpr int DUPLICATE = HSA_AVL_DUPLICATE;
+constexpr int DUPLICATE = HSA_AVL_DUPLICATE;  // the answer callers know for an equal list
 constexpr int ATTEMPTS = 2;
 
 }  // namespace
 
-AvlTree* GlobalIdTree_create() {
-  AvlTree* tree = nullptr;
-  hsaAvlTree_initExtended(&tree, 7, offsetof(GlobalIdNode, ids), CompareIds, ReleaseNode);
-  return tree;
+struct GlobalIdTree {
+  std::unordered_multimap<uint64_t, GlobalIdNode> nodes;  // by hsaVNIdList_hash of the ids
+  GlobalIdTree() = default;
+  GlobalIdTree(const GlobalIdTree&) = delete;
+  GlobalIdTree& operator=(const GlobalIdTree&) = delete;
+  // Releasing a node drops the entity's cached list too; entities stay.
+  ~GlobalIdTree() {
+    for (auto& [hash, node] : nodes) {
+      if (node.entity) node.entity->SetHostIdList(nullptr, false);
+      hsaVNIdList_free(&node.ids);
+    }
+  }
+  // 0, or DUPLICATE when an equal list is registered (nothing added).
+  int Insert(ifc2x3::IfcRoot* entity, const vnidlist* ids) {
+    const uint64_t hash = hsaVNIdList_hash(ids);
+    for (auto [at, end] = nodes.equal_range(hash); at != end; ++at)
+      if (hsaVNIdList_compare(at->second.ids, ids) == 0) return DUPLICATE;
+    GlobalIdNode node{entity, nullptr};
+    hsaVNIdList_duplicate(&node.ids, ids);
+    nodes.emplace(hash, node);
+    return 0;
+  }
+};
+
+GlobalIdTree* GlobalIdTree_create() { return new GlobalIdTree; }
+
+void GlobalIdTree_free(GlobalIdTree** tree) {
+  if (!tree) return;
+  delete *tree;
+  *tree = nullptr;
 }
 
-void GlobalIdTree_free(AvlTree** tree) {
-  if (tree && *tree) hsaAvlTree_free(tree);
-}
+int GlobalIdTree_getCount(const GlobalIdTree* tree) { return tree ? static_cast<int>(tree->nodes.size()) : 0; }
 
 int VNTarquenModel::RegisterRoot(VNTarquenModel* model, ifc2x3::IfcRoot* entity, int attempt) {
   if (!model || !model->globalIds) return VNTarquen_FAILURE;
   if (!entity) return VNTarquen_SUCCESS;
-  auto* node = new GlobalIdNode{entity, nullptr};
-  hsaVNIdList_duplicate(&node->ids, entity->GetHostIdList());
-  const int result = hsaAvlTree_insert(model->globalIds, node);
+  const int result = model->globalIds->Insert(entity, entity->GetHostIdList());
   if (result == 0) return result;
-  FreeNode(node);
   if (result != DUPLICATE || attempt > ATTEMPTS) return result;
   if (attempt == ATTEMPTS) {
     // The fresh identity of the last retry is named after the instance count,

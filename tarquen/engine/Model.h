@@ -9,7 +9,7 @@
 
 #include <tarquen/TarquenApi.h>
 
-struct AvlTree;
+struct GlobalIdTree;
 class BaseQuantityReaders;
 class CProjectUnits;
 class ClassificationCache;
@@ -58,7 +58,7 @@ struct VNTarquenModel {
   int open = 0;
   VNTarquenParser* parser = nullptr;
   RoseDesign* design = nullptr;
-  AvlTree* globalIds = nullptr;
+  GlobalIdTree* globalIds = nullptr;
   bool forWrite = false;
   wchar_t directory[VNTarquenModel_PATH_CHARS] = {};
   wchar_t fileName[VNTarquenModel_PATH_CHARS] = {};
@@ -130,6 +130,7 @@ void VNTarquenParserClass_installClasses();
 // texts leave them empty.
 void ParseClassText(const vnwstring* text, wchar_t* className, wchar_t* typeClassName, wchar_t* predefinedType);
 
-// The GlobalId tree: every IfcRoot of the design ordered by its host id list.
-AvlTree* GlobalIdTree_create();
-void GlobalIdTree_free(AvlTree** tree);
+// The GlobalId tree: every IfcRoot of the design by its host id list, none twice.
+GlobalIdTree* GlobalIdTree_create();
+void GlobalIdTree_free(GlobalIdTree** tree);
+int GlobalIdTree_getCount(const GlobalIdTree* tree);

@@ -1,5 +1,6 @@
 // Identities, wide-string lists, item lists, streams.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,23 @@ int hsaVNIdList_compare(const vnidlist* a, const vnidlist* b) {
   for (size_t i = 0; i < n; ++i)
     if (const int c = CompareGuid(a->ids[i], b->ids[i])) return c;
   return a->ids.size() < b->ids.size() ? -1 : a->ids.size() > b->ids.size() ? 1 : 0;
+}
+
+uint64_t hsaVNIdList_hash(const vnidlist* list) {
+  if (!list) return 0;
+  uint64_t h = list->ids.size();
+  const auto mix = [&h](uint64_t v) { h = std::rotl((h ^ v) * 0x9E3779B97F4A7C15ull, 29); };
+  for (const vnid& id : list->ids) {
+    mix(id.value);
+    if (!id.name.empty()) mix(std::hash<std::wstring>{}(id.name));
+    // GUID bytes count only where the id has one, as in CompareGuid.
+    if (!id.hasGuid) continue;
+    uint64_t tail = 0;
+    std::memcpy(&tail, id.guid.Data4, sizeof tail);
+    mix((uint64_t(id.guid.Data1) << 32) | (uint64_t(id.guid.Data2) << 16) | id.guid.Data3);
+    mix(tail);
+  }
+  return h;
 }
 
 int hsaVNIdList_compareAssoc(const vnidlist* a, const vnidlist* b) {

@@ -1,6 +1,8 @@
 // GlobalId registration: duplicates repaired from the element, then afresh.
 #include <cstring>
+#include <vector>
 
+#include <hsa/core/list.h>
 #include <hsa/framework/ids.h>
 
 #include "engine/CurrentModel.h"
@@ -42,10 +44,10 @@ TEST_F(GlobalIds, DuplicatesGetDistinctGlobalIds) {
     first->SetHostIdList(Ids(c.ids), false);
     second->SetHostIdList(Ids(c.ids), false);
     ASSERT_STREQ(first->GlobalId(), second->GlobalId()) << c.what;
-    const int before = hsaAvlTree_getCount(m_model->globalIds);
+    const int before = GlobalIdTree_getCount(m_model->globalIds);
     EXPECT_EQ(VNTarquenModel::AddRoot(m_model, first), 0) << c.what;
     EXPECT_EQ(VNTarquenModel::AddRoot(m_model, second), 0) << c.what;
-    EXPECT_EQ(hsaAvlTree_getCount(m_model->globalIds), before + 2) << c.what;
+    EXPECT_EQ(GlobalIdTree_getCount(m_model->globalIds), before + 2) << c.what;
     EXPECT_STRNE(first->GlobalId(), second->GlobalId()) << c.what;
     EXPECT_EQ(std::strlen(second->GlobalId()), 22u) << c.what;
   }
@@ -61,4 +63,34 @@ TEST_F(GlobalIds, AddRootMovesTheEntityWithItsReferences) {
   EXPECT_EQ(VNTarquenModel::AddRoot(m_model, nullptr), 0);
   EXPECT_EQ(VNTarquenModel::AddRoot(nullptr, wall), 32768);
   RoseInterface::Trash(side);
+}
+
+// A root is refused exactly when a registered root's id list compares equal to its own: lists of one
+// element, paths, GUIDs differing in one byte, named parts, each made twice over.
+TEST_F(GlobalIds, RegistrationRefusesExactlyTheListsThatCompareEqual) {
+  std::vector<vnidlist*> lists;
+  for (const wchar_t* text : {L"7", L"7-1101", L"7-1102", L"1101-7", L"7{01234567-89AB-CDEF-0123-456789ABCDEF}",
+                              L"7{01234567-89AB-CDEF-0123-456789ABCDEE}", L"8{01234567-89AB-CDEF-0123-456789ABCDEF}",
+                              L"7-1101{01234567-89AB-CDEF-0123-456789ABCDEF}"})
+    lists.push_back(Ids(text));
+  for (const wchar_t* name : {L"Door", L"Window", L"door"}) {
+    vnidlist* named = nullptr;
+    ASSERT_EQ(hsaVNIdList_constructFromName(&named, name), 0);
+    lists.push_back(named);
+    m_lists.push_back(named);
+  }
+  const size_t kinds = lists.size();
+  for (size_t i = 0; i < kinds; ++i) lists.push_back(lists[i]);  // each again, as a second root's copy
+  std::vector<vnidlist*> registered;
+  for (vnidlist* ids : lists) {
+    bool equal = false;
+    for (vnidlist* earlier : registered) equal = equal || hsaVNIdList_compare(earlier, ids) == 0;
+    auto* wall = ifc2x3::IfcWall::Create(m_model->design);
+    ASSERT_EQ(hsaVNIdList_duplicate(&wall->m_hostIds, ids), 0);
+    // Past the repair attempts: the answer of the registration alone.
+    const int result = VNTarquenModel::RegisterRoot(m_model, wall, 3);
+    EXPECT_EQ(result, equal ? HSA_AVL_DUPLICATE : 0) << registered.size();
+    if (result == 0) registered.push_back(ids);
+  }
+  EXPECT_EQ(registered.size(), kinds);
 }

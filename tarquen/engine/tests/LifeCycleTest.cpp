@@ -109,9 +109,9 @@ TEST_F(LifeCycle, RegistrationNeedsTheTreeThatSaveFrees) {
   EXPECT_EQ(VNTarquenModel::RegisterRoot(m_model, wall, 0), 32768);
   VNTarquenModel::RebuildGlobalIdTree(m_model);
   ASSERT_NE(m_model->globalIds, nullptr);
-  EXPECT_EQ(hsaAvlTree_getCount(m_model->globalIds), 1);
+  EXPECT_EQ(GlobalIdTree_getCount(m_model->globalIds), 1);
   EXPECT_EQ(VNTarquenModel::RegisterRoot(m_model, ifc2x3::IfcWall::Create(m_model->design), 0), 0);
-  EXPECT_EQ(hsaAvlTree_getCount(m_model->globalIds), 2);
+  EXPECT_EQ(GlobalIdTree_getCount(m_model->globalIds), 2);
 }
 
 TEST_F(LifeCycle, MessagesAreTaggedWithTheScopesElement) {

@@ -51,7 +51,7 @@ TEST_F(Write, ProductsWrittenAndReadBack) {
 
   m_model = VNTarquenModel_construct(m_parser);
   ASSERT_EQ(VNTarquenModel_open(m_model, pw::FromUtf8(file).c_str(), false), 0);
-  EXPECT_EQ(hsaAvlTree_getCount(m_model->globalIds), static_cast<int>(written.size()));
+  EXPECT_EQ(GlobalIdTree_getCount(m_model->globalIds), static_cast<int>(written.size()));
   for (const std::string& globalId : written) {
     ifc2x3::IfcRoot* root =
         ifc2x3::IfcRoot::FindByGlobalId(m_model->design, ifc2x3::IfcProduct::Domain(), globalId.c_str());
@@ -61,5 +61,5 @@ TEST_F(Write, ProductsWrittenAndReadBack) {
   // Read again after a close, which frees the tree: the file's entities are registered anew.
   ASSERT_EQ(VNTarquenModel_open(m_model, pw::FromUtf8(file).c_str(), false), 0);
   ASSERT_NE(m_model->globalIds, nullptr);
-  EXPECT_EQ(hsaAvlTree_getCount(m_model->globalIds), static_cast<int>(written.size()));
+  EXPECT_EQ(GlobalIdTree_getCount(m_model->globalIds), static_cast<int>(written.size()));
 }

@@ -53,6 +53,8 @@ HSA_HOST_API void hsaVNIdClass_freeMem(void* memory);
 HSA_HOST_API int hsaVNIdList_compare(const vnidlist* a, const vnidlist* b);
 // Values only; 0 = the same element.
 HSA_HOST_API int hsaVNIdList_compareAssoc(const vnidlist* a, const vnidlist* b);
+// A hash of what hsaVNIdList_compare compares: lists that compare equal hash alike (0 for null).
+HSA_HOST_API uint64_t hsaVNIdList_hash(const vnidlist* list);
 // Resolves the path (attachment ids first) to the element; model = where the path starts (null: active).
 HSA_HOST_API StatusInt hsaVNIdList_getModelData2(const vnidlist* list, PlxModelRef* model, KCElementDescr** out,
                                                  PlxModelRef** elementModel = nullptr);
