@@ -789,10 +789,13 @@ const OwnModelText& OwnModelName(PlxModelRef* model) {
 std::wstring VNIfcExporter_elementName(KCElementDescr* element) {
   if (!element) return L"";
   constexpr size_t kReferenceUnits = 1023, kNameUnits = 1033;
+  // The identifier's digits widened here: appended from narrow ones, they went through a text of
+  // their own.
   char digits[16];
-  const char* const first = digits;
-  const char* const end = std::to_chars(digits, digits + sizeof digits, static_cast<int>(element->el.id)).ptr;
-  const auto digitCount = static_cast<size_t>(end - first);
+  char* const end = std::to_chars(digits, digits + sizeof digits, static_cast<int>(element->el.id)).ptr;
+  const auto digitCount = static_cast<size_t>(end - digits);
+  wchar_t wideDigits[16];
+  std::copy(digits, end, wideDigits);
   PlxModelRef* model = element->modelRef;
   if (model && !hsaModelRef_isReference(model)) {
     // Neither bound cuts the usual name: it is made in one block of its size.
@@ -800,13 +803,13 @@ std::wstring VNIfcExporter_elementName(KCElementDescr* element) {
     if (own.units <= kReferenceUnits && own.units + 1 + digitCount <= kNameUnits) {
       std::wstring text;
       text.reserve(own.text.size() + 1 + digitCount);
-      text.append(own.text).append(1, L':').append(first, end);
+      text.append(own.text).append(1, L':').append(wideDigits, digitCount);
       return text;
     }
   }
   std::wstring text = VNIfcExporter_referenceName(model, kReferenceUnits);
   text += L':';
-  text.append(first, end);
+  text.append(wideDigits, digitCount);
   VNIfcApp_bound(text, kNameUnits);
   return text;
 }
