@@ -453,14 +453,26 @@ bool PlaceProfileSheet(vnbrep& b) {
   return true;
 }
 
+// Makes `b` the sheet of `prof` placed in its frame (ProfileFrame): what `b` held is dropped, the
+// room of its face list serves again.
+void MakeProfileSheet(vnbrep& b, Face prof, const Transform& frame) {
+  std::vector<Face> faces = std::move(b.faces);
+  b = vnbrep{};
+  faces.clear();
+  faces.push_back(std::move(prof));
+  b.type = 2;
+  b.faces = std::move(faces);
+  b.hasPlacement = true;
+  b.placement = frame;
+}
+
 // A profile tool: one planar sheet placed in the profile's plane frame.
 StatusInt ProfileTool(const vnfeature* f, Face prof, vnbreplist** out) {
+  Transform frame;
+  if (!ProfileFrame(prof, frame)) return HSA_ERROR;
   auto l = std::make_unique<vnbreplist>();
-  auto b = std::make_unique<vnbrep>();
-  b->type = 2;
-  b->faces.push_back(std::move(prof));
-  if (!PlaceProfileSheet(*b)) return HSA_ERROR;
-  l->breps.push_back(std::move(b));
+  l->breps.push_back(std::make_unique<vnbrep>());
+  MakeProfileSheet(*l->breps.front(), std::move(prof), frame);
   TakeSymbology(f, *l);
   *out = l.release();
   return 0;
@@ -523,15 +535,7 @@ StatusInt hsaVNFeature_fillToolGeom(const vnfeature* f, vnbreplist** list) {
   vnbrep* sheet = *list && (*list)->breps.size() == 1 ? (*list)->breps.front().get() : nullptr;
   if (sheet && ToolProfile(*t, prof)) {
     if (!ProfileFrame(prof, frame)) return HSA_ERROR;
-    // The sheet ProfileTool makes, in the room of the B-rep and its faces already there.
-    std::vector<Face> faces = std::move(sheet->faces);
-    *sheet = vnbrep{};
-    faces.resize(1);
-    faces.front() = std::move(prof);
-    sheet->type = 2;
-    sheet->faces = std::move(faces);
-    sheet->hasPlacement = true;
-    sheet->placement = frame;
+    MakeProfileSheet(*sheet, std::move(prof), frame);  // the sheet ProfileTool makes, in this B-rep
     TakeSymbology(f, **list);
     return 0;
   }

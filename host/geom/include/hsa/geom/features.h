@@ -8,8 +8,8 @@
 // plane frame (hsaVNBrep_getTransform); a box -> a solid; an element -> the element's bodies.
 // HSA_ERROR when the feature has no tool.
 HSA_HOST_API StatusInt hsaVNFeature_getToolGeom(const vnfeature* f, vnbreplist** out);
-// The same tool into *list: a new list when null, else the caller's list, whose B-rep and face room
-// serves again (a profile's sheet read after another). On an error the list is unchanged.
+// The same tool into *list: a new list when null, else the caller's list, whose one B-rep serves
+// again for a profile's sheet. On an error the list is unchanged.
 HSA_HOST_API StatusInt hsaVNFeature_fillToolGeom(const vnfeature* f, vnbreplist** list);
 // The tool the feature gives once moved by `t` (hsaVNFeature_transform), the same bits, while the
 // feature stays as it is: only the tool's record is copied and moved.
