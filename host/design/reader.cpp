@@ -134,18 +134,12 @@ DPoint3d Point(const ojson& j, const Place& p) {
   return {c[0], c[1], c[2]};
 }
 
-// Whether Point takes `j`, asked without making the point.
-bool IsPoint(const ojson& j) {
-  const auto* items = Items(j);
-  return items && items->size() == 3 && IsFiniteNumber((*items)[0]) && IsFiniteNumber((*items)[1]) &&
-         IsFiniteNumber((*items)[2]);
-}
-
 void Points(const ojson& j, const Place& p, size_t minCount = 0) {
   ExpectArray(j, p);
   const auto& items = *Items(j);
+  // Point, and the place of its message, only for a point it refuses.
   for (size_t k = 0; k < items.size(); ++k)
-    if (!IsPoint(items[k])) Point(items[k], Sub(p, k));
+    if (!IsFinitePoint(Items(items[k]))) Point(items[k], Sub(p, k));
   if (items.size() < minCount) Fail(p, "must hold at least " + std::to_string(minCount) + " points");
 }
 

@@ -146,12 +146,9 @@ class Checker {
   const ojson::array_t* Items(const ojson& j) { return j.get_ptr<const ojson::array_t*>(); }
   // A finite number, asked without a step of the path: Number then refuses one that is not.
   static bool IsNumber(const ojson& j) { return hsa::core::IsFiniteNumber(j); }
-  static bool IsPoint(const ojson::array_t* items) {
-    return items && items->size() == 3 && IsNumber((*items)[0]) && IsNumber((*items)[1]) && IsNumber((*items)[2]);
-  }
   void Point(const ojson& j) {
     const auto* items = Items(j);
-    if (IsPoint(items)) return;
+    if (hsa::core::IsFinitePoint(items)) return;
     if (!items || items->size() != 3) Fail("must be a point [x, y, z]");
     for (size_t i = 0; i < 3; ++i) At(i, [&] { Number((*items)[i]); });
   }
@@ -170,7 +167,7 @@ class Checker {
     if (!items) Fail("must be a list of points");
     if (items->size() < least) Fail("needs at least " + std::to_string(least) + " points");
     for (size_t i = 0; i < items->size(); ++i)
-      if (!IsPoint(Items((*items)[i]))) At(i, [&] { Point((*items)[i]); });
+      if (!hsa::core::IsFinitePoint(Items((*items)[i]))) At(i, [&] { Point((*items)[i]); });
   }
   void Polygons(const ojson& j) {
     if (!j.is_array()) Fail("must be a list of polygons");

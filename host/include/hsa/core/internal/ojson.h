@@ -283,6 +283,12 @@ inline bool IsFiniteNumber(const ojson& j) {
   }
 }
 
+// Whether `items` (an array's, or null) are a point: exactly three finite numbers.
+inline bool IsFinitePoint(const ojson::array_t* items) {
+  return items && items->size() == 3 && IsFiniteNumber((*items)[0]) && IsFiniteNumber((*items)[1]) &&
+         IsFiniteNumber((*items)[2]);
+}
+
 // Empties a value's arrays and objects from the innermost out, `depth` levels down. The library
 // frees an array or object that still holds items through a heap-allocated stack of its own, grown
 // as it goes; one emptied first is freed at once.
