@@ -1,10 +1,12 @@
 // The GlobalId tree: one node per registered IfcRoot, found by a copy of the
 // entity's host id list, so that a later change of the entity's cached list
 // cannot disturb it. Its one question is whether an equal list is registered
-// already: lists are kept by their hash, and only those of the same hash are
-// compared (an ordered tree compared about a dozen lists per insert).
+// already: lists are kept by their hash in one open-addressed table, and only
+// those of the same hash are compared. A registration comes once per element,
+// far from the last one: one slot read in a flat array, where a node map read a
+// bucket and a chain of nodes, each cold, and divided twice.
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include <hsa/core/list.h>
 #include <hsa/framework/ids.h>
@@ -16,36 +18,58 @@
 namespace {
 
 struct GlobalIdNode {
-  ifc2x3::IfcRoot* entity;
-  vnidlist* ids;  // owned copy
+  uint64_t hash = 0;                  // hsaVNIdList_hash of the ids
+  ifc2x3::IfcRoot* entity = nullptr;  // null: an empty slot
+  vnidlist* ids = nullptr;            // owned copy (null for an entity without ids)
 };
 
 constexpr int DUPLICATE = HSA_AVL_DUPLICATE;  // the answer callers know for an equal list
 constexpr int ATTEMPTS = 2;
+constexpr size_t FIRST_SLOTS = 64;
 
 }  // namespace
 
 struct GlobalIdTree {
-  std::unordered_multimap<uint64_t, GlobalIdNode> nodes;  // by hsaVNIdList_hash of the ids
+  std::vector<GlobalIdNode> slots;  // a power of two long, at most three quarters used
+  size_t count = 0;
   GlobalIdTree() = default;
   GlobalIdTree(const GlobalIdTree&) = delete;
   GlobalIdTree& operator=(const GlobalIdTree&) = delete;
   // Releasing a node drops the entity's cached list too; entities stay.
   ~GlobalIdTree() {
-    for (auto& [hash, node] : nodes) {
-      if (node.entity) node.entity->SetHostIdList(nullptr, false);
+    for (GlobalIdNode& node : slots) {
+      if (!node.entity) continue;
+      node.entity->SetHostIdList(nullptr, false);
       hsaVNIdList_free(&node.ids);
     }
   }
   // 0, or DUPLICATE when an equal list is registered (nothing added).
   int Insert(ifc2x3::IfcRoot* entity, const vnidlist* ids) {
     const uint64_t hash = hsaVNIdList_hash(ids);
-    for (auto [at, end] = nodes.equal_range(hash); at != end; ++at)
-      if (hsaVNIdList_compare(at->second.ids, ids) == 0) return DUPLICATE;
-    GlobalIdNode node{entity, nullptr};
+    if ((count + 1) * 4 > slots.size() * 3) Grow();
+    const size_t mask = slots.size() - 1;
+    size_t at = hash & mask;
+    for (; slots[at].entity; at = (at + 1) & mask)
+      if (slots[at].hash == hash && hsaVNIdList_compare(slots[at].ids, ids) == 0) return DUPLICATE;
+    GlobalIdNode& node = slots[at];
     hsaVNIdList_duplicate(&node.ids, ids);
-    nodes.emplace(hash, node);
+    node.hash = hash;
+    node.entity = entity;
+    ++count;
     return 0;
+  }
+
+ private:
+  void Grow() {
+    std::vector<GlobalIdNode> old(slots.empty() ? FIRST_SLOTS : slots.size() * 2);
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
+    for (const GlobalIdNode& node : old) {
+      if (!node.entity) continue;
+      size_t at = node.hash & mask;
+      while (slots[at].entity) at = (at + 1) & mask;
+      slots[at] = node;
+    }
   }
 };
 
@@ -57,7 +81,7 @@ void GlobalIdTree_free(GlobalIdTree** tree) {
   *tree = nullptr;
 }
 
-int GlobalIdTree_getCount(const GlobalIdTree* tree) { return tree ? static_cast<int>(tree->nodes.size()) : 0; }
+int GlobalIdTree_getCount(const GlobalIdTree* tree) { return tree ? static_cast<int>(tree->count) : 0; }
 
 int VNTarquenModel::RegisterRoot(VNTarquenModel* model, ifc2x3::IfcRoot* entity, int attempt) {
   if (!model || !model->globalIds) return VNTarquen_FAILURE;

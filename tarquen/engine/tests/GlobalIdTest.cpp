@@ -1,5 +1,6 @@
 // GlobalId registration: duplicates repaired from the element, then afresh.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <hsa/core/list.h>
@@ -93,4 +94,19 @@ TEST_F(GlobalIds, RegistrationRefusesExactlyTheListsThatCompareEqual) {
     if (result == 0) registered.push_back(ids);
   }
   EXPECT_EQ(registered.size(), kinds);
+}
+
+// Registration keeps its answers while the registered roots grow past many room sizes: every new
+// list is taken, and a list registered before, asked again at each step, is refused.
+TEST_F(GlobalIds, RegistrationHoldsWhileTheRootsGrow) {
+  constexpr int kRoots = 3000;
+  for (int n = 1; n <= kRoots; ++n) {
+    auto* wall = ifc2x3::IfcWall::Create(m_model->design);
+    ASSERT_EQ(hsaVNIdList_duplicate(&wall->m_hostIds, Ids(std::to_wstring(n) + L"-17")), 0);
+    ASSERT_EQ(VNTarquenModel::RegisterRoot(m_model, wall, 3), 0) << n;
+    auto* again = ifc2x3::IfcWall::Create(m_model->design);
+    ASSERT_EQ(hsaVNIdList_duplicate(&again->m_hostIds, Ids(std::to_wstring(n / 2 + 1) + L"-17")), 0);
+    ASSERT_EQ(VNTarquenModel::RegisterRoot(m_model, again, 3), HSA_AVL_DUPLICATE) << n;
+  }
+  EXPECT_EQ(GlobalIdTree_getCount(m_model->globalIds), kRoots);
 }
