@@ -227,12 +227,21 @@ VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, in
     }
     return VNTarquen_SUCCESS;
   }
+  // A list handed in stands for the read: the sides and the base line only read the recipe.
+  hsa::Owned<hsaVNFeatureList_free> own;
+  vnfeaturelist* features = firstFeatures;
+  if (!features && hsaVNFormRecipe_getFeatureList(first, own.Out()) == 0) features = own;
+  if (!features || !hsaVNFeatureList_getFeature(features, 0)) return VNTarquen_FAILURE;
+  // Only opening features are stretched: without one the list stays as it is, so neither the sides
+  // are asked nor the list written back (that would leave the record as it is).
+  bool opening = false;
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i)
+    opening = opening || hsaVNFeature_getTypeId(feature) == CROSSING_FEATURE;
+  if (!opening) return VNTarquen_SUCCESS;
   vnformrecipe* last = first;
   for (int i = from + 1; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) last = recipe;
   vnplane firstSides[2], lastSides[2];
   DVec3d baseline;
-  hsa::Owned<hsaVNFeatureList_free> own;
-  vnfeaturelist* features = nullptr;
   bool sides = hsaVNFormRecipeLinear_getLeftAndRightPlane(first, &firstSides[0], &firstSides[1]) == 0;
   // A wall of one recipe is its own last: its sides are asked once.
   if (sides && last == first) {
@@ -241,13 +250,7 @@ VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, in
   } else if (sides) {
     sides = hsaVNFormRecipeLinear_getLeftAndRightPlane(last, &lastSides[0], &lastSides[1]) == 0;
   }
-  // A list handed in stands for the read: the sides and the base line only read the recipe.
-  const bool lined = sides && BaseLine(first, &baseline);
-  if (lined && firstFeatures)
-    features = firstFeatures;
-  else if (lined && hsaVNFormRecipe_getFeatureList(first, own.Out()) == 0)
-    features = own;
-  if (!lined || !features || !hsaVNFeatureList_getFeature(features, 0)) return VNTarquen_FAILURE;
+  if (!sides || !BaseLine(first, &baseline)) return VNTarquen_FAILURE;
   VNTarquenResult status = VNTarquen_FAILURE;
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
     if (!CrossesBaseLine(feature, baseline)) continue;

@@ -43,10 +43,12 @@ struct SweptRecipe {
 VNTarquenResult FormRecipe_prepareSweptBody(vnformrecipe* recipe, SweptRecipe* out);
 
 // Feature sweeps of the recipes from that position on fitted to the list:
-// to its range for a recipe that is not straight, else between the outer
-// planes of the first and last recipe. `firstFeatures` (kept by the caller),
-// when given, is a straight first recipe's feature list as read from it and
-// unedited since: it serves instead of a new read.
+// to its range for a recipe that is not straight, else the opening features
+// crossing the first recipe between the outer planes of the first and last
+// recipe (a first recipe without opening features is left as it is, with
+// success). `firstFeatures` (kept by the caller), when given, is a straight
+// first recipe's feature list as read from it and unedited since: it serves
+// instead of a new read.
 VNTarquenResult FormRecipeList_adjustFeatureSweeps(vnformrecipelist* recipes, int from,
                                                    vnfeaturelist* firstFeatures = nullptr);
 // The host trim of the recipes' bases to their base-defining features.

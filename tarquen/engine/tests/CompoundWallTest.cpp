@@ -415,6 +415,48 @@ TEST_F(CompoundWalls, CrossingFeatureStretchedThroughAllLeaves) {
   }
 }
 
+// Only opening features are stretched: the others of the list stay as read,
+// whether or not an opening comes before or after them, and a list without an
+// opening is left as it is.
+TEST_F(CompoundWalls, OnlyOpeningFeaturesAreStretched) {
+  const std::string opening = tarquen::testing::BoxOpening(-100006, 1000, 2000, 0, 2000);
+  const std::string niche = tarquen::testing::BoxOpening(-100009, 3000, 3500, 0, 2000);
+  const std::vector<std::vector<std::string>> lists{{niche}, {niche, opening}, {opening, niche}};
+  for (const size_t leaves : {size_t{1}, size_t{3}}) {
+    for (const std::vector<std::string>& list : lists) {
+      SCOPED_TRACE(std::to_string(leaves) + " leaves, " + std::to_string(list.size()) + " features");
+      std::string first = Leaf(0);
+      first = first.substr(0, first.find(R"(, "features")")) + R"(, "features": [)" + Join(list) + "]}";
+      Form({leaves == 1 ? first : Join({first, Leaf(100), Leaf(250)})});
+      std::vector<DVec3d> before;
+      {
+        hsa::Owned<hsaVNFeatureList_free> read;
+        ASSERT_EQ(hsaVNFormRecipe_getFeatureList(Recipe(0), read.Out()), 0);
+        for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(read, i); ++i) {
+          before.emplace_back();
+          ASSERT_EQ(hsaVNFeature_getDirection(feature, &before.back()), 0);
+        }
+      }
+      EXPECT_EQ(FormRecipeList_adjustFeatureSweeps(Recipes(), 0), VNTarquen_SUCCESS);
+      hsa::Owned<hsaVNFeatureList_free> after;
+      ASSERT_EQ(hsaVNFormRecipe_getFeatureList(Recipe(0), after.Out()), 0);
+      for (size_t i = 0; i < list.size(); ++i) {
+        vnfeature* feature = hsaVNFeatureList_getFeature(after, static_cast<int>(i));
+        ASSERT_NE(feature, nullptr);
+        DVec3d direction;
+        ASSERT_EQ(hsaVNFeature_getDirection(feature, &direction), 0);
+        if (list[i] == opening) {
+          EXPECT_EQ(hsaVNFeature_getSweep(feature), 2);
+          EXPECT_NEAR(std::fabs(direction.y), leaves == 1 ? 100 : 350, 1e-6);
+        } else {
+          EXPECT_EQ(hsaVNFeature_getSweep(feature), 3);
+          EXPECT_TRUE(direction.x == before[i].x && direction.y == before[i].y && direction.z == before[i].z);
+        }
+      }
+    }
+  }
+}
+
 // The profile and the clips of a wall whose third leaf starts 300 higher make
 // one "Clipping" body that the file checker and the readers accept.
 TEST_F(CompoundWalls, RaisedLeafMakesAClippedBody) {
