@@ -176,9 +176,13 @@ bool CMapping::GetIfcClassByPartFam(Scheme scheme, const wchar_t* family, const 
   g_partFileReported = true;
   // In room kept per thread: every exported element asks.
   thread_local CString path;
-  bool unchanged = false;
-  CSetFilePath::Find(CSetFilePath::PartMapping, scheme, true, path,
-                     [&unchanged](const CString& candidate) { return PartFileAt(candidate, &unchanged); });
+  bool unchanged = false, sameSearch = false;
+  CSetFilePath::Find(
+      CSetFilePath::PartMapping, scheme, true, path,
+      [&unchanged](const CString& candidate) { return PartFileAt(candidate, &unchanged); }, &sameSearch);
+  // Nothing on the way to the file or in it changed since the last search: the file parsed from
+  // that path, if it still is the one kept, answers as the probe's look at its stamp then did.
+  if (sameSearch && g_partFile.loaded && path.str() == g_partFile.path) unchanged = true;
   if (report) CMessageOut::Show(PRIORITY_INFO, MSG_LOAD, path);
   if (!unchanged && !LoadPartFile(path.str())) {
     if (report) CMessageOut::Show(PRIORITY_ERROR, MSG_READ_FAILED, path);

@@ -3,13 +3,16 @@
 #include <zephrin/MessageOut.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <hsa/core/cfg.h>
 #include <hsa/port/crt.h>
+#include <hsa/port/pathwatch.h>
 
 namespace Corvane::IFC {
 
@@ -69,17 +72,24 @@ const int CSetFilePath::N_FILE_NAMES = static_cast<int>(std::size(CSetFilePath::
 namespace {
 
 // The paths a search tries, in order, worked out from the folders and the name searched: a setting
-// searched again and again (the part mapping, per element) only probes them.
+// searched again and again (the part mapping, per element) only probes them, and only after the
+// watch saw something change on the way to them.
 struct SearchPaths {
   CMapping::Scheme scheme = CMapping::SchemeNone;
   std::wstring name, folders;
   std::vector<CString> paths;
   CString notFound;  // the answer of a reported search that finds none of them
+  // The watch's count when the paths were last probed, every one of them watched, and the index
+  // of the path found then (paths.size(): none): the answer while the count stays.
+  std::optional<std::uint64_t> probedAt;
+  std::size_t found = 0;
 };
 
 }  // namespace
 
-bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path, const Probe& present) {
+bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path, const Probe& present,
+                        bool* unchanged) {
+  if (unchanged) *unchanged = false;
   CString value;
   const wchar_t* name = FileName(file, value);
   thread_local std::wstring variable;
@@ -93,7 +103,7 @@ bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, C
     });
     if (at == kept.end()) {
       if (kept.size() >= kKeptSearches) kept.clear();
-      auto made = std::make_shared<SearchPaths>(SearchPaths{scheme, name, variable, {}, {}});
+      auto made = std::make_shared<SearchPaths>(SearchPaths{scheme, name, variable, {}, {}, {}, 0});
       CStringList folders;
       GetSearchPaths(folders, nullptr, nullptr);
       Find(name, folders, scheme, true, made->notFound, [&made](const CString& tried) {
@@ -103,12 +113,28 @@ bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, C
       at = kept.insert(kept.end(), std::move(made));
     }
     // Held while probing: a probe may search too.
-    const std::shared_ptr<const SearchPaths> search = *at;
-    for (const CString& tried : search->paths)
-      if (present ? present(tried) : _waccess(tried, ACCESS_READ) == 0) {
-        path = tried;
-        return true;
+    const std::shared_ptr<SearchPaths> search = *at;
+    thread_local pw::PathWatch watch;
+    const std::uint64_t changes = watch.Changes();
+    if (search->probedAt == changes) {
+      if (unchanged) *unchanged = true;
+    } else {
+      search->probedAt.reset();
+      std::size_t found = search->paths.size();
+      bool watched = true;
+      for (std::size_t i = 0; i < search->paths.size() && found == search->paths.size(); ++i) {
+        const CString& tried = search->paths[i];
+        // Watched before it is probed: a change after the probe moves the count.
+        watched = watch.Watch(tried.str()) && watched;
+        if (present ? present(tried) : _waccess(tried, ACCESS_READ) == 0) found = i;
       }
+      search->found = found;
+      if (watched) search->probedAt = changes;
+    }
+    if (search->found < search->paths.size()) {
+      path = search->paths[search->found];
+      return true;
+    }
     // Not found: the search's own answer, worked out when the search was kept.
     if (!reportSearch) {
       path.Empty();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MappingFixture.h"
@@ -266,6 +267,23 @@ TEST_F(MappingQueriesTest, PartFamilyMappingIsReadAgainOnlyWhenTheFileChanges) {
   EXPECT_EQ(classOf(), L"IfcWall");
   CMapping::Refresh();
   EXPECT_EQ(classOf(), L"IfcSlab");
+}
+
+// Each scheme finds its own file; asked in turn with nothing changed, neither answers from the
+// file the other one parsed last.
+TEST_F(MappingQueriesTest, PartFamilyMappingOfTwoSchemesAskedInTurn) {
+  Write("a/IFC_PartMapping.Velmora.set", "Walls\t*\tIfcWall\n");
+  Write("a/IFC_PartMapping.Tarquen.set", "Walls\t*\tIfcWallStandardCase\n");
+  UseFolders({"a"});
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (const auto& [scheme, expected] :
+         {std::pair{CMapping::SchemeIfc4, L"IfcWall"}, std::pair{CMapping::SchemeIfc2x3, L"IfcWallStandardCase"}}) {
+      wchar_t cls[256] = L"";
+      EXPECT_TRUE(CMapping::GetIfcClassByPartFam(scheme, L"Walls", L"Any", cls));
+      EXPECT_STREQ(cls, expected);
+    }
+  }
 }
 
 // What TraverseClassMapping reports, one line per callback.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <hsa/core/cfg.h>
+#include <hsa/port/crt.h>
 
 #include "TestSupport.h"
 
@@ -220,6 +221,73 @@ TEST_F(SetFilePathTest, ASearchAskedAgainFollowsFilesAndVariables) {
             << report;
         EXPECT_EQ(path, (found || !report ? step.found : notFound).c_str()) << report;
       }
+  }
+}
+
+// Asked again, a search probes nothing while nothing that decides its answer changed, and probes
+// again after anything that may have: per element that is one look at the watch, not the disk.
+TEST_F(SetFilePathTest, ASearchProbesAgainOnlyAfterAChange) {
+  namespace fs = std::filesystem;
+  MakeFiles({{"b", "IFC_PartMapping.set"}});
+  const std::wstring a = Folder(L"a/"), b = Folder(L"b/");
+  const std::wstring inB = b + L"IFC_PartMapping.set", schemeInA = a + L"IFC_PartMapping.Tarquen.set";
+  const auto at = [this](const char* name) { return m_root.Path() / name; };
+  const auto use = [](const std::wstring& folders) { hsaSystem_defineCfgVar(L"IFCDIR_SETTING", folders.c_str()); };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool probed;
+    std::wstring found;  // empty: not found
+  };
+  const Step steps[] = {
+      {"first search", [&] { use(a + L";" + b); }, true, inB},
+      {"asked again", [] {}, false, inB},
+      {"another file beside it",
+       [&] {
+         MakeFiles({{"b", "other.set"}});
+       },
+       false, inB},
+      {"the file written", [&] { std::ofstream(at("b/IFC_PartMapping.set"), std::ios::app) << "more\n"; }, true, inB},
+      {"asked again after that", [] {}, false, inB},
+      {"the scheme's name in an earlier folder",
+       [&] {
+         MakeFiles({{"a", "IFC_PartMapping.Tarquen.set"}});
+       },
+       true, schemeInA},
+      {"that folder renamed away", [&] { fs::rename(at("a"), at("a.old")); }, true, inB},
+      {"and back", [&] { fs::rename(at("a.old"), at("a")); }, true, schemeInA},
+      {"every file deleted",
+       [&] {
+         fs::remove(at("a/IFC_PartMapping.Tarquen.set"));
+         fs::remove(at("b/IFC_PartMapping.set"));
+       },
+       true, L""},
+      {"none, asked again", [] {}, false, L""},
+      // The watch cannot follow a link on the way: every search probes.
+      {"a folder through a link",
+       [&] {
+         MakeFiles({{"b", "IFC_PartMapping.set"}});
+         fs::create_directory_symlink(at("b"), at("link"));
+         use(Folder(L"link/"));
+       },
+       true, Folder(L"link/") + L"IFC_PartMapping.set"},
+      {"asked again through it", [] {}, true, Folder(L"link/") + L"IFC_PartMapping.set"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    int probes = 0;
+    const auto probe = [&probes](const CString& tried) {
+      ++probes;
+      return _waccess(tried, 4) == 0;
+    };
+    CString path(L"old");
+    bool unchanged = true;
+    EXPECT_EQ(CSetFilePath::Find(CSetFilePath::PartMapping, CMapping::SchemeIfc2x3, false, path, probe, &unchanged),
+              !step.found.empty());
+    EXPECT_EQ(path, step.found.c_str());
+    EXPECT_EQ(probes > 0, step.probed);
+    EXPECT_EQ(unchanged, !step.probed);
   }
 }
 

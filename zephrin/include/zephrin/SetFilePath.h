@@ -40,8 +40,11 @@ class CSetFilePath {
   // tries, in order. Empty: the system is asked for each.
   using Probe = std::function<bool(const CString& path)>;
 
-  // The setting file in the folders of IFCDIR_SETTING.
-  static bool Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path, const Probe& present = {});
+  // The setting file in the folders of IFCDIR_SETTING. A search asked again while nothing that
+  // decides its answer has changed (the entries on the way to the paths it tries, the file found)
+  // answers without probing, and sets `unchanged` when given.
+  static bool Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path, const Probe& present = {},
+                   bool* unchanged = nullptr);
   // The first folder in list order that holds the file. Not found with
   // reportSearch: true, and path describes the search for the caller's message.
   static bool Find(const wchar_t* name, CStringList& folders, CMapping::Scheme scheme, bool reportSearch, CString& path,
