@@ -15,7 +15,17 @@
 #include "engine/PlacementContext.h"
 #include "engine/ModelViewUnits.h"
 #include "engine/ViewDefinitionOptions.h"
+#include "engine/Rounding.h"
+#include "ifc2x3/IfcBoundingBox.h"
+#include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcCircle.h"
+#include "ifc2x3/IfcCompositeCurveSegment.h"
+#include "ifc2x3/IfcDirection.h"
+#include "ifc2x3/IfcEllipse.h"
+#include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcRepresentationItem.h"
+#include "ifc2x3/IfcTrimmedCurve.h"
+#include "ifc2x3/IfcVector.h"
 
 namespace {
 
@@ -84,13 +94,27 @@ VNTarquenResult VNTarquenModel_setUseMVD(VNTarquenModel* model, bool useMvd) {
   return VNTarquen_SUCCESS;
 }
 
+std::vector<RoseDomain*> RoundedItemTypes() {
+  using namespace ifc2x3;
+  return {IfcCartesianPoint::Domain(),
+          IfcDirection::Domain(),
+          IfcVector::Domain(),
+          IfcCircle::Domain(),
+          IfcEllipse::Domain(),
+          IfcTrimmedCurve::Domain(),
+          IfcCompositeCurveSegment::Domain(),
+          IfcBoundingBox::Domain(),
+          IfcExtrudedAreaSolid::Domain()};
+}
+
 int VNTarquenModel_round(VNTarquenModel* model, int digits) {
   if (!model || !model->design || digits < kFirstRoundedDigits || digits > kLastRoundedDigits) return 0;
   // Type by type, each type's items without its subtypes': every number rounded is set from that
   // number alone, so the order of the items does not matter, and one cursor over every subtype
-  // would first sort the items of all of them. Types are met as that cursor meets them.
+  // would first sort the items of all of them. Items whose Round does nothing are not visited:
+  // touching each of them was most of the pass.
   ItemCast cast;
-  std::vector<RoseDomain*> types{ifc2x3::IfcRepresentationItem::Domain()};
+  std::vector<RoseDomain*> types = RoundedItemTypes();
   while (!types.empty()) {
     RoseDomain* type = types.back();
     types.pop_back();

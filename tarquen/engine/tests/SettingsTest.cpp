@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcOwnerHistory.h"
 #include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcRepresentationItem.h"
 #include "ifc2x3/IfcSurfaceCurveSweptAreaSolid.h"
 #include "ifc2x3/IfcVector.h"
 #include "testing/ModelFixture.h"
@@ -150,6 +152,28 @@ TEST_F(Settings, RoundReachesEveryItemOfEveryClass) {
   ASSERT_EQ(VNTarquenModel_round(m_model, 2), 0);
   for (const auto& [what, number] : made)
     EXPECT_NEAR(number(), what == std::string("direction") ? 12.35 : 1.23, 1e-9) << what;
+}
+
+// The pass visits exactly the item classes whose Round has a body of their own (the operations
+// file names each): every other item class keeps a Round that does nothing, so its items are not
+// visited, and a class given a body there is visited without more ado.
+TEST_F(Settings, RoundVisitsTheItemClassesWithARoundOfTheirOwn) {
+  std::ifstream operations(TARQUEN_EXTENSIONS_DEF);
+  ASSERT_TRUE(operations) << TARQUEN_EXTENSIONS_DEF;
+  RoseDomain* item = ifc2x3::IfcRepresentationItem::Domain();
+  std::set<std::string> own;
+  std::string line, current;
+  while (std::getline(operations, line)) {
+    if (line.rfind("class ", 0) == 0) current = line.substr(6, line.find_first_of(" \t#", 6) - 6);
+    if (line.rfind("override VNTarquenResult Round(int digits)", 0) != 0) continue;
+    const RoseDomain* type = item->Schema()->FindType(current);
+    ASSERT_NE(type, nullptr) << current;
+    if (type->IsSubtypeOf(item)) own.insert(type->Name());
+  }
+  std::set<std::string> visited;
+  for (const RoseDomain* type : RoundedItemTypes()) visited.insert(type->Name());
+  EXPECT_EQ(visited, own);
+  EXPECT_TRUE(own.contains("IfcCartesianPoint"));
 }
 
 TEST_F(Settings, RoundToDecimalsTable) {
