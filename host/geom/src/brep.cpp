@@ -437,14 +437,16 @@ std::vector<Face> AllFaces(const vnbreplist& l) {
   return out;
 }
 
+std::unique_ptr<vnbrep> SheetOf(Face face) {
+  auto b = std::make_unique<vnbrep>();
+  b->type = 2;
+  b->faces.push_back(std::move(face));
+  return b;
+}
+
 vnbreplist* SheetsOf(std::vector<Face> faces) {
   auto* out = NewList();
-  for (auto& f : faces) {
-    auto b = std::make_unique<vnbrep>();
-    b->type = 2;
-    b->faces.push_back(std::move(f));
-    out->breps.push_back(std::move(b));
-  }
+  for (auto& f : faces) out->breps.push_back(SheetOf(std::move(f)));
   return out;
 }
 }  // namespace hsa::geom
@@ -453,7 +455,9 @@ vnbreplist* SheetsOf(std::vector<Face> faces) {
 
 StatusInt hsaVNBrepList_constructRectangle(vnbreplist** out, double w, double h) {
   if (!out || !(w > 0) || !(h > 0)) return HSA_ERROR;
-  *out = SheetsOf({Face{{{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}}, {}, 0}});
+  // The face made in place: a list of faces would be copied out of its initializer.
+  *out = NewList();
+  (*out)->breps.push_back(SheetOf(Face{{{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}}, {}, 0}));
   return 0;
 }
 

@@ -141,9 +141,7 @@ void FreeBrepList(void* record) {
 }
 
 std::unique_ptr<vnbrep> SheetOf(Face f, const KCElementDescr& d) {
-  auto b = std::make_unique<vnbrep>();
-  b->type = 2;
-  b->faces.push_back(std::move(f));
+  auto b = hsa::geom::SheetOf(std::move(f));
   hsaElement_getSymbology(&b->colour, &b->weight, &b->style, &d.el);
   b->level = d.el.level;
   return b;

@@ -124,6 +124,7 @@ std::vector<Face> AllFaces(const vnbreplist& l);
 // Whether the loop, cleaned with `tol`, has four corners at right angles: sides and the frame at
 // its first corner (hsaVNBrep_isRectangle of a sheet with that one loop).
 bool IsRectangleLoop(const Loop& outer, double tol, double* x, double* y, Transform* t);
+std::unique_ptr<vnbrep> SheetOf(Face face);     // a sheet of the one face
 vnbreplist* SheetsOf(std::vector<Face> faces);  // one single-face sheet per face
 // The exact arc of a B-rep when it still describes its single loop; null otherwise.
 const ArcCurve* ExactArc(const vnbrep& b);

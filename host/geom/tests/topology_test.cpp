@@ -3,6 +3,7 @@
 #include <hsa/geom/topology.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -273,6 +274,51 @@ TEST(PlanTopology, FootprintsMeetUnlessEveryNearGroupIsAlike) {
     sheets.push_back(nullptr);  // a product without a body takes no part
     EXPECT_EQ(hsaVNBrepList_footprintsMayMeet(sheets.data(), sheets.size(), 2.0, 0.1), c.mayMeet);
     for (vnbreplist*& sheet : sheets) hsaVNBrepList_free(&sheet);
+  }
+}
+
+// Footprints alike: the B-reps other than wires, in order, with the same faces in x and y; wires
+// anywhere in either list and heights take no part.
+TEST(PlanTopology, FootprintsAlikeSkipWiresAndHeights) {
+  // One list from letters: a square at height 0 or 500, another square, a wire.
+  const auto make = [](const char* parts) {
+    vnbreplist* list = nullptr;
+    for (const char* p = parts; *p; ++p) {
+      vnbreplist* part = nullptr;
+      if (*p == 'w') {
+        const DPoint3d line[2] = {{0, 0, 0}, {100, 0, 0}};
+        EXPECT_EQ(hsaVNBrepList_constructFromLineStringList(&part, line, 2), 0);
+      } else {
+        const double x = *p == 't' ? 300 : 0, z = *p == 'h' ? 500 : 0;
+        DPoint3d outline[4] = {{x, 0, z}, {x + 200, 0, z}, {x + 200, 200, z}, {x, 200, z}};
+        vnpolylist* polygon = nullptr;
+        EXPECT_EQ(hsaVNPolyList_construct(&polygon, outline, 4), 0);
+        EXPECT_EQ(hsaVNBrepList_constructFromPolyList(&part, &polygon), 0);
+      }
+      if (!list)
+        list = part;
+      else
+        EXPECT_EQ(hsaVNBrepList_append(list, &part), 0);
+    }
+    return list;
+  };
+  const struct {
+    const char *a, *b;
+    bool alike;
+  } cases[] = {
+      {"s", "h", true},    {"s", "t", false},  {"ws", "h", true},   {"sw", "hww", true},
+      {"swt", "st", true}, {"st", "s", false}, {"s", "ht", false},  {"st", "ts", false},
+      {"w", "ww", true},   {"sw", "w", false}, {"wwt", "tw", true}, {"st", "hwt", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " against " + c.b);
+    vnbreplist* a = make(c.a);
+    vnbreplist* b = make(c.b);
+    EXPECT_EQ(hsaVNBrepList_isSameFootprint(a, b), c.alike);
+    EXPECT_EQ(hsaVNBrepList_isSameFootprint(b, a), c.alike);
+    EXPECT_FALSE(hsaVNBrepList_isSameFootprint(a, nullptr));
+    hsaVNBrepList_free(&a);
+    hsaVNBrepList_free(&b);
   }
 }
 

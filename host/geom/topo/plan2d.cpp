@@ -239,11 +239,10 @@ StatusInt hsaVNBody2d_imprintBrepList(vnbody2dlist* body, const vnbreplist* brep
 
 bool hsaVNBrepList_isSameFootprint(const vnbreplist* a, const vnbreplist* b) {
   if (!a || !b) return false;
-  const auto areas = [](const vnbreplist& list) {
-    std::vector<const vnbrep*> out;
-    for (const auto& brep : list.breps)
-      if (brep->type != 3) out.push_back(brep.get());
-    return out;
+  // The place of the first B-rep from `i` on that is not a wire (the end when none is).
+  const auto area = [](const vnbreplist& list, size_t i) {
+    while (i < list.breps.size() && list.breps[i]->type == 3) ++i;
+    return i;
   };
   const auto sameLoop = [](const Loop& p, const Loop& q) {
     return std::equal(p.begin(), p.end(), q.begin(), q.end(),
@@ -253,10 +252,14 @@ bool hsaVNBrepList_isSameFootprint(const vnbreplist* a, const vnbreplist* b) {
     return sameLoop(f.outer, g.outer) &&
            std::equal(f.holes.begin(), f.holes.end(), g.holes.begin(), g.holes.end(), sameLoop);
   };
-  const std::vector<const vnbrep*> first = areas(*a), second = areas(*b);
-  return std::equal(first.begin(), first.end(), second.begin(), second.end(), [&](const vnbrep* x, const vnbrep* y) {
-    return std::equal(x->faces.begin(), x->faces.end(), y->faces.begin(), y->faces.end(), sameFace);
-  });
+  // Walked in step, without a list of either's areas (the storey plan asks this per product).
+  size_t i = area(*a, 0), j = area(*b, 0);
+  for (; i < a->breps.size() && j < b->breps.size(); i = area(*a, i + 1), j = area(*b, j + 1)) {
+    const std::vector<Face>& x = a->breps[i]->faces;
+    const std::vector<Face>& y = b->breps[j]->faces;
+    if (!std::equal(x.begin(), x.end(), y.begin(), y.end(), sameFace)) return false;
+  }
+  return i == a->breps.size() && j == b->breps.size();
 }
 
 bool hsaVNBrepList_footprintsMayMeet(const vnbreplist* const* footprints, size_t count, double imprintTolerance,
