@@ -42,6 +42,13 @@ constexpr int CLASS_CHARS = 512;
 
 bool HasText(const wchar_t* text) { return text && *text; }
 
+// A text in UTF-8 in room kept per thread, valid until the next call: every element's name,
+// description and object type pass, each put at once.
+std::string_view Utf8InRoom(const wchar_t* text) {
+  thread_local std::string room;
+  return wcs2ifc_Encode(room, text, CP_UTF8);
+}
+
 // The product a class text names; a standard-case wall made a plain one.
 ifc2x3::IfcProduct* CreateProductOfClassText(VNTarquenModel* model, const vnwstring* classText) {
   wchar_t className[CLASS_CHARS];
@@ -70,22 +77,28 @@ const wchar_t* ElementExport_effectiveName(ListModel* properties, const wchar_t*
 
 void ElementExport_setName(ifc2x3::IfcRoot* entity, const wchar_t* name) {
   if (!entity || !HasText(name)) return;
+  const std::wstring_view text(name);
+  if (pw::CharIndexOfUtf16(text, NAME_CHARS) == text.size()) {
+    // Nothing to cut (most names): nothing to report, and no owner text to make for the report.
+    entity->Name(Utf8InRoom(name));
+    return;
+  }
   const RoseDomain* type = entity->RoseObject::Domain();
   const std::wstring owner = pw::FromUtf8(type ? type->Name() : "the entity");
-  entity->Name(wcs2ifc_Utf8(vnhelper_CutText(name, NAME_CHARS, L"Name", owner.c_str()).c_str()));
+  entity->Name(wcs2ifc_Utf8(vnhelper_CutText(text, NAME_CHARS, L"Name", owner.c_str()).c_str()));
 }
 
 void ElementExport_setDescription(ifc2x3::IfcProduct* product, const wchar_t* description) {
   if (!product || !HasText(description)) return;
   if (auto* space = rose_cast<ifc2x3::IfcSpace>(product))
-    space->LongName(wcs2ifc_Utf8(description));
+    space->LongName(Utf8InRoom(description));
   else
-    product->Description(wcs2ifc_Utf8(description));
+    product->Description(Utf8InRoom(description));
 }
 
 void ElementExport_setObjectType(ifc2x3::IfcObject* object, const vnwstringlist* objectTypes) {
   const wchar_t* first = hsaVNWStringList_getFirst(objectTypes);
-  if (object && first) object->ObjectType(wcs2ifc_Utf8(first));
+  if (object && first) object->ObjectType(Utf8InRoom(first));
 }
 
 void ElementExport_discardProduct(VNTarquenModel* model, ifc2x3::IfcProduct* product) {

@@ -140,10 +140,12 @@ int IfcRoot::SetHostIdList(const vnidlist* ids, bool ignoreGuid) {
     GlobalId(GuidText(first));
     return hsaVNIdList_duplicate(&m_hostIds, ids);
   }
-  wchar_t* text = nullptr;
-  hsaVNIdList_getString(ids, &text);
-  SetGlobalIdFromName(text ? text : L"");
-  hsaVNIdClass_freeMem(text);
+  // The ids' text and its UTF-8 in room kept per thread: every exported element's product is named so.
+  thread_local std::wstring text;
+  thread_local std::string name;
+  text.clear();
+  hsaVNIdList_appendString(ids, text);
+  SetIdsFromName(this, wcs2ifc_Encode(name, text.c_str(), CP_UTF8).c_str());
   return 0;
 }
 

@@ -196,6 +196,12 @@ StatusInt hsaVNIdList_getString(const vnidlist* list, wchar_t** text) {
   return *text ? HSA_SUCCESS : HSA_ERROR;
 }
 
+StatusInt hsaVNIdList_appendString(const vnidlist* list, std::wstring& text) {
+  if (!list || list->ids.empty()) return HSA_ERROR;
+  AppendIdText(*list, text);
+  return HSA_SUCCESS;
+}
+
 StatusInt hsaVNIdList_appendElmdscrString(const KCElementDescr* descr, std::wstring& text) {
   // The list in room kept per thread: every opening's tag asks. ElementIds sets it whole.
   thread_local vnidlist l;

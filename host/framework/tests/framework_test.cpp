@@ -109,9 +109,15 @@ TEST(IdLists, TextFormRoundTrips) {
     vnidlist* l = nullptr;
     ASSERT_EQ(hsaVNIdList_constructFromString(&l, text.c_str()), HSA_SUCCESS) << std::string(text.begin(), text.end());
     EXPECT_EQ(IdText(l), text);
+    std::wstring appended = L"pre:";  // the same text after what the caller has
+    ASSERT_EQ(hsaVNIdList_appendString(l, appended), HSA_SUCCESS);
+    EXPECT_EQ(appended, L"pre:" + text);
     hsaVNIdList_free(&l);
     EXPECT_EQ(l, nullptr);
   }
+  std::wstring untouched = L"pre:";
+  EXPECT_EQ(hsaVNIdList_appendString(nullptr, untouched), HSA_ERROR);
+  EXPECT_EQ(untouched, L"pre:");
 }
 
 TEST(IdLists, MalformedTextIsRefused) {

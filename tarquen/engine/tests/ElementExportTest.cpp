@@ -259,6 +259,7 @@ TEST_F(ElementExport, ALongNameIsCutAndReported) {
       {std::wstring(254, L'n') + L"\U0001F600",
        std::wstring(254, L'n'),
        {"11: Name of IfcColumn cut to 255 characters"}},
+      {std::wstring(253, L'n') + L"\U0001F600", std::wstring(253, L'n') + L"\U0001F600", {}},
   };
   for (const auto& c : cases) {
     hsa::TheJournal().Clear();

@@ -45,6 +45,8 @@ HSA_HOST_API StatusInt hsaVNIdList_append(vnidlist* list, const vnidlist* tail);
 HSA_HOST_API StatusInt hsaVNIdList_reverse(vnidlist* list);
 HSA_HOST_API vnid* hsaVNIdList_getId(vnidlist* list, int index);                     // null out of range
 HSA_HOST_API StatusInt hsaVNIdList_getString(const vnidlist* list, wchar_t** text);  // hsaVNIdClass_freeMem
+// The text hsaVNIdList_getString gives, appended to text; HSA_ERROR, text untouched, when it fails.
+HSA_HOST_API StatusInt hsaVNIdList_appendString(const vnidlist* list, std::wstring& text);
 // The text form of the element's ids, as hsaVNIdList_constructFromElmdscr and hsaVNIdList_getString
 // give it, appended to text without making the list; HSA_ERROR, text untouched, when they fail.
 HSA_HOST_API StatusInt hsaVNIdList_appendElmdscrString(const KCElementDescr* descr, std::wstring& text);
