@@ -301,6 +301,7 @@ struct Loader : ElementSink {
   IdSet ids;  // element ids of the whole file
   std::set<uint64_t> attachmentIds;
   uint64_t maxId = 0;
+  bool withoutId = false;  // a top-level element without an id was read
   // Elements taken while the text is read: by model, and the first refusal among them, answered
   // where a reading in document order meets it (after the model's own keys).
   bool streaming = false;
@@ -359,6 +360,12 @@ struct Loader : ElementSink {
     ref->descr = d;
     d->modelRef = &m;
     d->elementRef = ref.get();
+    // Indexed while the element is at hand: a pass over every element after the reading found
+    // each one gone from the cache.
+    if (ref->id != 0)
+      m.byId.Set(ref->id, ref.get());
+    else
+      withoutId = true;
     m.elements.push_back(std::move(ref));
   }
 
@@ -806,8 +813,6 @@ struct Loader : ElementSink {
     }
     for (size_t k = 0; k < doc["models"].size(); ++k) {
       Model& m = *file.models[k];
-      for (auto& e : m.elements)
-        if (e->id != 0) m.byId.Set(e->id, e.get());
       if (doc["models"][k].contains("namedGroups"))
         NamedGroups(doc["models"][k]["namedGroups"], Sub(Sub(mp, k), "namedGroups"), m);
     }
@@ -832,7 +837,7 @@ struct Loader : ElementSink {
     }
     // Elements without an id get the next free ones, in file order; the counter stays above every id.
     if (file.nextElementId <= maxId) file.nextElementId = maxId + 1;
-    for (size_t k = 0; k < file.models.size(); ++k) {
+    for (size_t k = 0; withoutId && k < file.models.size(); ++k) {
       Model& m = *file.models[k];
       for (size_t n = 0; n < m.elements.size(); ++n) {
         auto& e = m.elements[n];

@@ -1,15 +1,18 @@
 #include <hsa/core/cfg.h>
 #include <hsa/core/internal/elements.h>
+#include <hsa/core/internal/state.h>
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/labels.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include <hsa/design/design.h>
 #include <hsa/design/schema.h>
@@ -85,6 +88,43 @@ TEST_F(DesignTest, ElementsAreReadAtTheirPositionsOnly) {
     EXPECT_EQ(d->filePos, pos);
     hsaElmdscr_freeAll(&d);
   }
+}
+
+// Every top-level element is found by its id: the one it was written with, or, without one, the
+// next free id in file order. Ids ascending, out of order and missing; read in one pass, and the
+// library's way (a number below the least double).
+TEST_F(DesignTest, ElementsAreFoundByTheirIds) {
+  const std::vector<std::vector<uint64_t>> cases = {{5, 7, 200}, {9, 3, 12, 1}, {0, 4, 0, 2},
+                                                    {120, 0, 0}, {0},           {3, 5, 4, 0, 1}};
+  for (const auto& ids : cases)
+    for (const char* tail : {"", R"(, {"type": 16, "centre": [0, 0, 0], "start": 1e-400})"}) {
+      std::string elements;
+      uint64_t next = 100;  // the design's nextElementId, or above every id
+      for (const uint64_t id : ids) next = std::max(next, id + 1);
+      std::vector<uint64_t> expected;
+      for (const uint64_t id : ids) {
+        if (!elements.empty()) elements += ", ";
+        elements += '{';
+        if (id) elements.append(R"("id": )").append(std::to_string(id)).append(", ");
+        elements += R"("type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]})";
+        expected.push_back(id ? id : next++);
+      }
+      if (*tail) expected.push_back(next++);
+      std::string error;
+      ASSERT_TRUE(S().LoadDesignText(Design(elements + tail), dir.File("i.plx"), &error)) << error;
+      const hsa::core::Model* m = hsa::core::AsModel(hsaModelRef_getActive());
+      ASSERT_NE(m, nullptr);
+      for (size_t k = 0; k < expected.size(); ++k) {
+        const ElementRefBase* e = m->FindId(expected[k]);
+        ASSERT_NE(e, nullptr) << expected[k] << tail;
+        EXPECT_EQ(e->pos, k + 1) << expected[k] << tail;
+      }
+      for (const uint64_t none : {uint64_t{2}, uint64_t{6}, next}) {
+        if (std::find(expected.begin(), expected.end(), none) == expected.end()) {
+          EXPECT_EQ(m->FindId(none), nullptr) << none << tail;
+        }
+      }
+    }
 }
 
 TEST_F(DesignTest, MalformedDesignsAreRefusedWithFileLineColumnAndPath) {
