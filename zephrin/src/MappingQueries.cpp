@@ -77,8 +77,28 @@ struct PartFile {
   pw::FileStamp stamp;
   std::int64_t changedNs = 0;  // when its status last changed: a change of its mode asks the system again
   std::vector<PartLine> lines;
+  // The last family and part asked and the class text they found in `lines` (null: none): the
+  // elements in a row mostly share them. Made anew with the lines.
+  bool asked = false;
+  std::wstring lastFamily, lastPart;
+  const std::wstring* lastClass = nullptr;
 };
 PartFile g_partFile;
+
+// The class text of a family and part: the exact line first, then the family's "*" line.
+const std::wstring* PartClass(const std::vector<PartLine>& lines, const wchar_t* family, const wchar_t* part) {
+  const std::size_t familyChars = std::wcslen(family), partChars = std::wcslen(part);
+  for (const PartLine& line : lines) {
+    if (line.familyChars == familyChars && line.partChars == partChars && _wcsicmp(line.family.c_str(), family) == 0 &&
+        _wcsicmp(line.part.c_str(), part) == 0)
+      return &line.cls;
+  }
+  for (const PartLine& line : lines) {
+    if (line.familyChars == familyChars && _wcsicmp(line.family.c_str(), family) == 0 && line.part == L"*")
+      return &line.patternClass;
+  }
+  return nullptr;
+}
 
 bool LoadPartFile(const std::wstring& path) {
   pw::FileStamp stamp;
@@ -188,21 +208,16 @@ bool CMapping::GetIfcClassByPartFam(Scheme scheme, const wchar_t* family, const 
     if (report) CMessageOut::Show(PRIORITY_ERROR, MSG_READ_FAILED, path);
     return false;
   }
-  const std::size_t familyChars = std::wcslen(family), partChars = std::wcslen(part);
-  for (const PartLine& line : g_partFile.lines) {
-    if (line.familyChars == familyChars && line.partChars == partChars && _wcsicmp(line.family.c_str(), family) == 0 &&
-        _wcsicmp(line.part.c_str(), part) == 0) {
-      if (ifcClass) CopyPart(ifcClass, line.cls, PART_CLASS_MAX);
-      return true;
-    }
+  PartFile& file = g_partFile;
+  if (!file.asked || file.lastFamily != family || file.lastPart != part) {
+    file.lastClass = PartClass(file.lines, family, part);
+    file.lastFamily = family;
+    file.lastPart = part;
+    file.asked = true;
   }
-  for (const PartLine& line : g_partFile.lines) {
-    if (line.familyChars == familyChars && _wcsicmp(line.family.c_str(), family) == 0 && line.part == L"*") {
-      if (ifcClass) CopyPart(ifcClass, line.patternClass, PART_CLASS_MAX);
-      return true;
-    }
-  }
-  return false;
+  if (!file.lastClass) return false;
+  if (ifcClass) CopyPart(ifcClass, *file.lastClass, PART_CLASS_MAX);
+  return true;
 }
 
 void CMapping::TraverseClassMapping(Scheme scheme, TraverseClassMappingCB* cb) {

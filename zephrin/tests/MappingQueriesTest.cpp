@@ -202,15 +202,18 @@ TEST_F(MappingQueriesTest, PartFamilyMappingTriesExactPartsFirst) {
       {"an empty family column is no family", L"Slabs", L"Any", L"IfcSlab.FLOOR"},
       {"no class column", L"Roofs", L"Tiles", nullptr},
       {"no line", L"Stairs", L"Any", nullptr},
+      {"another family, the same part", L"Slabs", L"Any", L"IfcSlab.FLOOR"},
       {"no family", nullptr, L"Any", nullptr},
       {"no part", L"Walls", nullptr, nullptr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    wchar_t cls[256] = L"unchanged";
-    EXPECT_EQ(CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, c.family, c.part, cls), c.cls != nullptr);
-    EXPECT_STREQ(cls, c.cls ? c.cls : L"unchanged");
-  }
+  // Each asked twice in a row: the second time the last answer is given again.
+  for (const Case& c : cases)
+    for (int time = 0; time < 2; ++time) {
+      SCOPED_TRACE(c.name);
+      wchar_t cls[256] = L"unchanged";
+      EXPECT_EQ(CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, c.family, c.part, cls), c.cls != nullptr);
+      EXPECT_STREQ(cls, c.cls ? c.cls : L"unchanged");
+    }
   std::filesystem::remove(m_root.Path() / "b/IFC_PartMapping.set");
   wchar_t cls[256] = L"unchanged";
   EXPECT_FALSE(CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, L"Walls", L"Exterior", cls));
