@@ -35,10 +35,14 @@ StatusInt hsaSystem_getCfgVarLevel(int* level, const wchar_t* name) {
 StatusInt hsaSystem_defineCfgVar(const wchar_t* name, const wchar_t* value, int level) {
   if (!name || !*name || level < 0 || level > 7) return HSA_ERROR;
   H().cfg[name] = {value ? value : L"", level};
+  ++H().cfgRevision;
   return HSA_SUCCESS;
 }
 
 StatusInt hsaSystem_undefineCfgVar(const wchar_t* name) {
-  if (!name) return HSA_ERROR;
-  return H().cfg.erase(name) ? HSA_SUCCESS : HSA_ERROR;
+  if (!name || !H().cfg.erase(name)) return HSA_ERROR;
+  ++H().cfgRevision;
+  return HSA_SUCCESS;
 }
+
+std::uint64_t hsaSystem_getCfgRevision() { return H().cfgRevision; }

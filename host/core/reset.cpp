@@ -29,6 +29,7 @@ void ResetHost() {
   h.apps.clear();
   h.currentApp = nullptr;
   h.cfg.clear();
+  ++h.cfgRevision;
   h.workFiles.clear();
   h.referencedFiles.clear();
   h.active.reset();

@@ -2,6 +2,10 @@
 #include <hsa/core/reset.h>
 #include <hsa/testhost.h>
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
 #include "helpers.h"
 
 namespace {
@@ -37,6 +41,37 @@ TEST_F(CfgTest, EachNameAnswersItsOwnValue) {
     EXPECT_EQ(hsaSystem_getCfgVar(value, name.c_str()), defined ? HSA_SUCCESS : HSA_ERROR) << name;
     EXPECT_EQ(value, defined ? L"v:" + name : L"") << name;
     EXPECT_EQ(hsaSystem_undefineCfgVar(name.c_str()), defined ? HSA_SUCCESS : HSA_ERROR) << name;
+  }
+}
+
+// The revision moves with each change of the variables, a reset among them, and with nothing else.
+TEST_F(CfgTest, RevisionMovesWithEachChangeOnly) {
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool changes;
+  };
+  const Step steps[] = {
+      {"a definition", [] { hsaSystem_defineCfgVar(L"R", L"one"); }, true},
+      {"reads",
+       [] {
+         std::wstring value;
+         int level = 0;
+         hsaSystem_getCfgVar(value, L"R");
+         hsaSystem_getCfgVar(nullptr, L"R");
+         hsaSystem_getCfgVarLevel(&level, L"R");
+       },
+       false},
+      {"the same value again", [] { hsaSystem_defineCfgVar(L"R", L"one"); }, true},
+      {"a refused definition", [] { hsaSystem_defineCfgVar(L"", L"x"); }, false},
+      {"a removal", [] { hsaSystem_undefineCfgVar(L"R"); }, true},
+      {"a removal of nothing", [] { hsaSystem_undefineCfgVar(L"R"); }, false},
+      {"a reset", [] { hsa::Session::Get().Reset(); }, true},
+  };
+  for (const Step& step : steps) {
+    const std::uint64_t before = hsaSystem_getCfgRevision();
+    step.act();
+    EXPECT_EQ(hsaSystem_getCfgRevision() != before, step.changes) << step.what;
   }
 }
 

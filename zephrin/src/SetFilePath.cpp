@@ -90,12 +90,27 @@ struct SearchPaths {
 bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path, const Probe& present,
                         bool* unchanged) {
   if (unchanged) *unchanged = false;
-  CString value;
-  const wchar_t* name = FileName(file, value);
-  thread_local std::wstring variable;
-  // An undefined or empty variable is searched as below, which shows its message on every search.
-  if (hsaSystem_getCfgVar(variable, DEFAULT_SEARCH_VARIABLE) == 0 &&
-      variable.find_first_not_of(L';') != variable.npos) {
+  // The search asked last, while no variable has changed since: elements ask the same one again
+  // and again.
+  thread_local std::shared_ptr<SearchPaths> last;
+  thread_local File lastFile = Mapping;
+  thread_local CMapping::Scheme lastScheme = CMapping::SchemeNone;
+  thread_local std::uint64_t lastRevision = 0;
+  const std::uint64_t revision = hsaSystem_getCfgRevision();
+  std::shared_ptr<SearchPaths> search;
+  if (last && lastRevision == revision && lastFile == file && lastScheme == scheme) {
+    search = last;
+  } else {
+    CString value;
+    const wchar_t* name = FileName(file, value);
+    thread_local std::wstring variable;
+    // An undefined or empty variable is searched in full, which shows its message on every search.
+    if (hsaSystem_getCfgVar(variable, DEFAULT_SEARCH_VARIABLE) != 0 ||
+        variable.find_first_not_of(L';') == variable.npos) {
+      CStringList folders;
+      GetSearchPaths(folders, nullptr, nullptr);
+      return Find(name, folders, scheme, reportSearch, path, present);
+    }
     thread_local std::vector<std::shared_ptr<SearchPaths>> kept;
     const std::wstring_view named(name);
     auto at = std::find_if(kept.begin(), kept.end(), [&](const auto& k) {
@@ -112,40 +127,41 @@ bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, C
       });
       at = kept.insert(kept.end(), std::move(made));
     }
-    // Held while probing: a probe may search too.
-    const std::shared_ptr<SearchPaths> search = *at;
-    thread_local pw::PathWatch watch;
-    const std::uint64_t changes = watch.Changes();
-    if (search->probedAt == changes) {
-      if (unchanged) *unchanged = true;
-    } else {
-      search->probedAt.reset();
-      std::size_t found = search->paths.size();
-      bool watched = true;
-      for (std::size_t i = 0; i < search->paths.size() && found == search->paths.size(); ++i) {
-        const CString& tried = search->paths[i];
-        // Watched before it is probed: a change after the probe moves the count.
-        watched = watch.Watch(tried.str()) && watched;
-        if (present ? present(tried) : _waccess(tried, ACCESS_READ) == 0) found = i;
-      }
-      search->found = found;
-      if (watched) search->probedAt = changes;
+    search = *at;
+    last = search;
+    lastFile = file;
+    lastScheme = scheme;
+    lastRevision = revision;
+  }
+  // `search` is held while probing: a probe may search too.
+  thread_local pw::PathWatch watch;
+  const std::uint64_t changes = watch.Changes();
+  if (search->probedAt == changes) {
+    if (unchanged) *unchanged = true;
+  } else {
+    search->probedAt.reset();
+    std::size_t found = search->paths.size();
+    bool watched = true;
+    for (std::size_t i = 0; i < search->paths.size() && found == search->paths.size(); ++i) {
+      const CString& tried = search->paths[i];
+      // Watched before it is probed: a change after the probe moves the count.
+      watched = watch.Watch(tried.str()) && watched;
+      if (present ? present(tried) : _waccess(tried, ACCESS_READ) == 0) found = i;
     }
-    if (search->found < search->paths.size()) {
-      path = search->paths[search->found];
-      return true;
-    }
-    // Not found: the search's own answer, worked out when the search was kept.
-    if (!reportSearch) {
-      path.Empty();
-      return false;
-    }
-    path = search->notFound;
+    search->found = found;
+    if (watched) search->probedAt = changes;
+  }
+  if (search->found < search->paths.size()) {
+    path = search->paths[search->found];
     return true;
   }
-  CStringList folders;
-  GetSearchPaths(folders, nullptr, nullptr);
-  return Find(name, folders, scheme, reportSearch, path, present);
+  // Not found: the search's own answer, worked out when the search was kept.
+  if (!reportSearch) {
+    path.Empty();
+    return false;
+  }
+  path = search->notFound;
+  return true;
 }
 
 bool CSetFilePath::Find(const wchar_t* name, CStringList& folders, CMapping::Scheme scheme, bool reportSearch,

@@ -81,6 +81,7 @@ TEST_F(SetFilePathTest, SchemeSpecificNameWinsWithinOneFolder) {
       {CSetFilePath::Mapping, CMapping::SchemeImport, L"IFC_Mapping.set"},
       {CSetFilePath::Mapping, CMapping::SchemeNone, L"IFC_Mapping.set"},
       {CSetFilePath::MappingScript, CMapping::SchemeIfc4, L"IFC_MappingScript.set"},
+      {CSetFilePath::Mapping, CMapping::SchemeIfc4, L"IFC_Mapping.Velmora.set"},  // another file, one scheme
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ztest::U8(c.found));

@@ -191,6 +191,7 @@ struct CfgNameLess {
 struct Host {
   // name -> (value, level); looked up by a view of the name, without a copy of it.
   std::map<std::wstring, std::pair<std::wstring, int>, CfgNameLess> cfg;
+  std::uint64_t cfgRevision = 0;  // grows with every change of cfg; never goes back, not even at a reset
   std::unique_ptr<DesignFile> active;
   std::vector<std::unique_ptr<DesignFile>> workFiles;
   std::map<std::wstring, std::unique_ptr<DesignFile>> referencedFiles;  // by full path
