@@ -8,6 +8,7 @@
 #include <map>
 #include <string_view>
 
+#include <hsa/core/internal/designformat.h>
 #include <hsa/core/internal/fileio.h>
 #include "resources.h"
 #include <hsa/core/internal/state.h>
@@ -153,7 +154,8 @@ std::unique_ptr<ResourceFile> ReadResourceFile(const std::string& path, std::str
   auto f = std::make_unique<ResourceFile>();
   f->path = path;
   try {
-    f->doc = ojson::parse(text);
+    const auto read = TheDesignFormat().readJson;  // faster, and the same values as the library gives
+    if (!read || !read(text, f->doc)) f->doc = ojson::parse(text);
   } catch (const std::exception& e) {
     error = path + ": invalid JSON: " + e.what();
     return nullptr;

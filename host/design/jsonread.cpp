@@ -574,4 +574,13 @@ bool ReadDesignJson(std::string_view text, size_t maxDepth, ojson& doc, ElementS
   return Reader(text, maxDepth, sink).Document(doc);
 }
 
+bool ReadJsonText(std::string_view text, ojson& doc) {
+  struct Refuse final : ElementSink {
+    bool met = false;
+    void TakeElement(size_t, size_t, std::span<ElementMember>) override { met = true; }
+  } refuse;
+  constexpr size_t kMaxDepth = 256;  // the reader goes one call deeper per level: deeper texts go to the library
+  return Reader(text, kMaxDepth, refuse).Document(doc) && !refuse.met;
+}
+
 }  // namespace hsa::core

@@ -32,4 +32,8 @@ class ElementSink {
 // the caller then reads the text the library's way for the exact answer.
 bool ReadDesignJson(std::string_view text, size_t maxDepth, ojson& doc, ElementSink& sink);
 
+// Any JSON text, which a NUL follows, into `doc` as above; false also where it holds
+// models[k].elements[n] (which would go to a loader): the caller then reads it the library's way.
+bool ReadJsonText(std::string_view text, ojson& doc);
+
 }  // namespace hsa::core

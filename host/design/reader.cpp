@@ -1015,8 +1015,9 @@ std::unique_ptr<DesignFile> LoadDesignFile(const std::string& path, std::string&
   return ParseText(text.View(), path, error);
 }
 
-// The core opens references and work files and keeps shared-cell definitions through this module.
+// The core opens references and work files, keeps shared-cell definitions and reads resource
+// files through this module.
 const bool kFormatRegistered =
-    (RegisterDesignFormat({&LoadDesignFile, &SaveDesignFile, &ElementFromJson, &ElementToJson}), true);
+    (RegisterDesignFormat({&LoadDesignFile, &SaveDesignFile, &ElementFromJson, &ElementToJson, &ReadJsonText}), true);
 
 }  // namespace hsa::core

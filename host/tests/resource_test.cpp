@@ -1,4 +1,6 @@
+#include <hsa/core/internal/designformat.h>
 #include <hsa/core/resource.h>
+#include <hsa/framework/internal/objects.h>
 
 #include <cstring>
 #include <filesystem>
@@ -101,6 +103,57 @@ TEST_F(ResourceTest, MessageListsAndMalformedFiles) {
   const std::wstring badPath(bad.begin(), bad.end());
   EXPECT_EQ(hsaResource_openFile(&h, badPath.c_str(), HSA_RSC_READ), HSA_ERROR);
   EXPECT_NE(S().Journal("messageCentre").back().Get("details").find("must be a string"), std::string::npos);
+  const std::string broken = dir.Write("broken.rsc", R"({"messageLists": {"1": {"6": "a"},}})");
+  EXPECT_EQ(hsaResource_openFile(&h, std::wstring(broken.begin(), broken.end()).c_str(), HSA_RSC_READ), HSA_ERROR);
+  EXPECT_NE(S().Journal("messageCentre").back().Get("details").find("invalid JSON: [json.exception.parse_error"),
+            std::string::npos);
+}
+
+// Resource files are read by the design reader where it reads a text as the JSON library does, and
+// by the library where it cannot tell: the same values of the same types either way.
+TEST_F(ResourceTest, TextsReadAsTheJsonLibraryReadsThem) {
+  const auto read = hsa::core::TheDesignFormat().readJson;
+  ASSERT_NE(read, nullptr);
+  enum Reader { kDesignReader, kLibrary, kEither };
+  const struct {
+    const char* name;
+    std::string text;
+    Reader by;
+  } cases[] = {
+      {"a resource file",
+       R"({"fileType": 1, "title": "IFC plug-in", "resources": [], "messageLists": {"1": {"2": "Text %s",)"
+       R"( "3": "tab\there \"quoted\" \\ \/ \u00e9 \ud83d\ude00"}}, "commandTables": [{"id": 0, "entries":)"
+       R"( [{"words": "ifc export", "command": 4294967295}]}], "dialogs": [], "types": {}})",
+       kDesignReader},
+      {"numbers", "[0, -0, 7, -7, 1.5, -0.0, 2.5e-3, 1E2, 0.1, 1e-7, 4294967296]", kDesignReader},
+      {"numbers at the ends of the kinds",
+       "[9223372036854775807, 9223372036854775808, 18446744073709551615, 18446744073709551616, "
+       "-9223372036854775808, -9223372036854775809, 123456789012345678901234567890, 1e308, 4.9e-324]",
+       kEither},
+      {"texts beyond ASCII", "{\"\xC3\xA9\": \"\xE2\x82\xAC\xF0\x9F\x98\x80\", \"b\": [true, false, null]}",
+       kDesignReader},
+      {"a byte order mark", "\xEF\xBB\xBF{\"a\": 1}", kDesignReader},
+      {"white space and empty values", " \n\t{ \"a\" :\r\n[ ] , \"b\" : { }, \"c\": \"\" }\n ", kDesignReader},
+      {"keys in the file's order", R"({"b": 1, "a": 2, "c": {"z": [1, {"y": 2}], "y": 3}})", kDesignReader},
+      {"a value alone", R"("text")", kDesignReader},
+      {"a repeated key", R"({"a": 1, "a": 2})", kLibrary},
+      {"elements of models", R"({"models": [{"elements": [{"id": 1}]}]})", kLibrary},
+      {"nested deeper than the reader goes", std::string(300, '[') + std::string(300, ']'), kLibrary},
+      {"a comma too many", R"({"a": 1,})", kLibrary},
+      {"something after the value", R"({"a": 1} x)", kLibrary},
+      {"malformed UTF-8", "{\"a\": \"\xC0\xAF\"}", kLibrary},
+      {"U+0000 in a text", R"({"a": "\u0000"})", kLibrary},
+  };
+  for (const auto& c : cases) {
+    hsa::core::ojson doc;
+    const bool byDesignReader = read(c.text, doc);
+    if (c.by != kEither) {
+      EXPECT_EQ(byDesignReader, c.by == kDesignReader) << c.name;
+    }
+    if (byDesignReader) {
+      EXPECT_TRUE(hsa::fw::SameJson(doc, hsa::core::ojson::parse(c.text))) << c.name << ": " << doc.dump();
+    }
+  }
 }
 
 // The application's own file is parsed once for its handles and its messages, and read again when

@@ -4,6 +4,7 @@
 // keep shared-cell definitions without depending on the module that reads them.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <hsa/core/internal/state.h>
 
@@ -17,6 +18,9 @@ struct DesignFormat {
   // One element (and its components) from / to its design-file form.
   KCElementDescr* (*elementFromJson)(const ojson& element, std::string& error) = nullptr;
   ojson (*elementToJson)(const KCElementDescr* element) = nullptr;
+  // Any JSON text, which a NUL follows, into `doc` as ojson::parse reads it; false where it cannot
+  // tell (the caller then parses the text itself, also for the message of a text that is no JSON).
+  bool (*readJson)(std::string_view text, ojson& doc) = nullptr;
 };
 
 void RegisterDesignFormat(const DesignFormat& format);
