@@ -77,9 +77,11 @@ bool EveryFeature(vnformrecipe* recipe, Visit visit, vnfeaturelist** kept = null
   return all;
 }
 
-// The tool of the opening being made.
+// The tool of the opening being made, and the relations of the wall's openings made so far (kept
+// room: most walls take one opening or none, and a failing opening takes the earlier ones with it).
 struct OpeningTool {
   BrepList list;
+  std::vector<ifc2x3::IfcRelVoidsElement*> made;
 };
 
 }  // namespace
@@ -312,7 +314,9 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     hsaVNFormRecipe_freeUnusedFeatures(recipe);
     hsaVNFormRecipe_getFeatureList(recipe, &features);
   }
-  std::vector<IfcRelVoidsElement*> batch;  // one relation per opening made so far
+  OpeningTool& scratch = pw::ThreadScratch<OpeningTool>();
+  std::vector<IfcRelVoidsElement*>& batch = scratch.made;  // one relation per opening made so far
+  batch.clear();
   for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
     if (!IfcOpeningElement::IsOpeningFeature(feature, this) || hsaVNFeature_getSuppressed(feature)) continue;
     // Openings of a mirrored recipe would land on the other side: the body stays without them.
@@ -324,7 +328,7 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
     opening->InitGlobalIdAndOwner();
     // Read once for the ray and the placement, before the opening moves the feature, into the
     // thread's list: a tool's room serves the next.
-    vnbreplist** kept = pw::ThreadScratch<OpeningTool>().list.Address();
+    vnbreplist** kept = scratch.list.Address();
     const StatusInt read = hsaVNFeature_fillToolGeom(feature, kept);
     vnbreplist* tool = read == 0 ? *kept : nullptr;
     opening->ClassifyRecessOrOpening(feature, tool, recipes);
