@@ -22,6 +22,66 @@ void MarkStale(vnformrecipe* r) {
   ++r->generation;
 }
 
+namespace {
+// `to` made equal to `from` in the blocks it has: arrays of one length and objects of the same
+// names in one order are written item by item, texts into the room they have, numbers and flags of
+// one kind in place; any other value is copied whole.
+void AssignInPlace(ojson& to, const ojson& from) {
+  using V = ojson::value_t;
+  if (to.type() == from.type()) switch (from.type()) {
+      case V::array: {
+        auto& items = *to.get_ptr<ojson::array_t*>();
+        const auto& other = *from.get_ptr<const ojson::array_t*>();
+        if (items.size() != other.size()) break;
+        for (size_t i = 0; i < other.size(); ++i) AssignInPlace(items[i], other[i]);
+        return;
+      }
+      case V::object: {
+        auto& members = *to.get_ptr<ojson::object_t*>();
+        const auto& other = *from.get_ptr<const ojson::object_t*>();
+        if (members.size() != other.size() ||
+            !std::equal(members.begin(), members.end(), other.begin(),
+                        [](const auto& a, const auto& b) { return &a.first == &b.first; }))
+          break;
+        auto k = other.begin();
+        for (auto& member : members) AssignInPlace(member.second, (k++)->second);
+        return;
+      }
+      case V::string:
+        *to.get_ptr<ojson::string_t*>() = *from.get_ptr<const ojson::string_t*>();
+        return;
+      case V::number_float:
+        *to.get_ptr<ojson::number_float_t*>() = *from.get_ptr<const ojson::number_float_t*>();
+        return;
+      case V::number_integer:
+        *to.get_ptr<ojson::number_integer_t*>() = *from.get_ptr<const ojson::number_integer_t*>();
+        return;
+      case V::number_unsigned:
+        *to.get_ptr<ojson::number_unsigned_t*>() = *from.get_ptr<const ojson::number_unsigned_t*>();
+        return;
+      case V::boolean:
+        *to.get_ptr<ojson::boolean_t*>() = *from.get_ptr<const ojson::boolean_t*>();
+        return;
+      case V::null:
+        return;
+      default:  // binary, discarded
+        break;
+    }
+  to = from;
+}
+
+thread_local std::shared_ptr<ojson> t_freedRecord;
+}  // namespace
+
+std::shared_ptr<ojson> CopyRecord(const ojson& rec) {
+  std::shared_ptr<ojson> copy = std::move(t_freedRecord);
+  if (!copy) return core::SharedJson(rec);
+  AssignInPlace(*copy, rec);
+  return copy;
+}
+
+void KeepFreedRecord(std::shared_ptr<ojson>&& rec) { t_freedRecord = std::move(rec); }
+
 const RecipeKeys& RKeys() {
   static const RecipeKeys keys;
   return keys;

@@ -1521,6 +1521,70 @@ TEST_F(Framework, RecipesTransformWithTheirPlanesAndFeatures) {
   hsaVNFormRecipeList_free(&list);
 }
 
+// A record copied to be written takes the blocks of the record freed last where its shape allows:
+// the copy is the record all the same, whatever was kept (kinds of numbers, -0, names, lengths).
+TEST(RecordCopies, AreTheRecordWhateverRecordLentItsBlocks) {
+  using hsa::fw::ojson;
+  struct Case {
+    const char *kept, *record;
+  };
+  const Case cases[] = {
+      {R"({"a": [1.5, 2.5], "s": "abc", "f": true})", R"({"a": [3.5, 4.5], "s": "de", "f": false})"},
+      {R"({"p": [1.0, 2.0, 3.0]})", R"({"p": [1, 2, 3]})"},
+      {R"({"p": [1, 2, 0]})", R"({"p": [1.5, -2, -0.0]})"},
+      {R"({"p": [1, 2]})", R"({"p": [1, 2, 3]})"},
+      {R"({"p": [1, 2, 3]})", R"({"p": [1, 2]})"},
+      {R"({"k": "a"})", R"({"k": "a text longer than the room the kept one had"})"},
+      {R"({"a": 1, "b": 2})", R"({"a": 1, "c": 2})"},
+      {R"({"a": 1, "b": 2})", R"({"b": 2, "a": 1})"},
+      {R"({"a": 1})", R"({"a": 1, "b": [2]})"},
+      {R"({"x": [1], "u": 1, "n": null})", R"({"x": {"y": 1}, "u": -1, "n": true})"},
+      {R"(null)", R"({"base": {"start": [0, 0, 0]}, "features": [{"tool": {"profile": [[1, 2, 3]]}}]})"},
+      {R"({"base": {"start": [0.5, 0, 0]}, "features": [{"tool": {"profile": [[1, 2, 3]]}}]})",
+       R"({"base": {"start": [25000, 0, 0]}, "features": [{"tool": {"profile": [[26000, 0, 2100]]}}]})"},
+  };
+  for (const Case& c : cases) {
+    const ojson record = ojson::parse(c.record);
+    hsa::fw::KeepFreedRecord(hsa::core::SharedJson(ojson::parse(c.kept)));
+    const std::shared_ptr<ojson> copy = hsa::fw::CopyRecord(record);
+    EXPECT_TRUE(hsa::fw::SameJson(*copy, record)) << c.kept << " -> " << c.record;
+    EXPECT_EQ(copy->dump(), record.dump()) << c.kept << " -> " << c.record;
+  }
+  hsa::fw::KeepFreedRecord(nullptr);
+}
+
+// A recipe freed while its features still read its record lends nothing: the features keep it.
+// One freed alone lends its blocks, and a recipe moved in them reads as moved in fresh ones.
+TEST_F(Framework, RecipesFreedLendTheirRecordOnlyWhenNothingElseHoldsIt) {
+  LoadHouse();
+  Transform t;
+  t.InitFromOriginAndVectors(DPoint3d{1000, 0, 0}, DVec3d{0, 1, 0}, DVec3d{-1, 0, 0}, DVec3d{0, 0, 1});
+  auto moved = [&](uint64_t id) {
+    vnformrecipelist* list = nullptr;
+    EXPECT_EQ(hsaVNModelRef_readFormRecipeListById(nullptr, id, &list), HSA_SUCCESS);
+    EXPECT_EQ(hsaVNFormRecipeList_transform(list, &t), HSA_SUCCESS);
+    return list;
+  };
+  vnformrecipelist* wall = moved(1102);
+  const std::string first = hsaVNFormRecipeList_getFormRecipe(wall, 0)->Record().dump();
+  vnfeaturelist* features = nullptr;
+  ASSERT_EQ(hsaVNFormRecipe_getFeatureList(hsaVNFormRecipeList_getFormRecipe(wall, 0), &features), HSA_SUCCESS);
+  ASSERT_EQ(hsaVNEntityList_getCount(features), 1);
+  const vnfeature* feature = hsaVNFeatureList_getFeature(features, 0);
+  const std::string tool = feature->J().dump();
+  hsaVNFormRecipeList_free(&wall);
+  for (uint64_t id : {1102, 1101, 1102, 1104, 1102}) {
+    vnformrecipelist* other = moved(id);
+    if (id == 1102) {
+      EXPECT_EQ(hsaVNFormRecipeList_getFormRecipe(other, 0)->Record().dump(), first);
+    }
+    hsaVNFormRecipeList_free(&other);
+  }
+  EXPECT_EQ(feature->J().dump(), tool);
+  EXPECT_EQ(feature->Host()->Record().dump(), first);
+  hsaVNFeatureList_free(&features);
+}
+
 // A record moves by its keys: a list of three numbers is a position that moves, or under a
 // direction's key a vector that only turns (a normal stays of length 1); lists inside lists take
 // their holder's key; a key that only resembles one of those is a position's; anything else stays.

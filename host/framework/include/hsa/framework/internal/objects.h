@@ -255,7 +255,26 @@ struct vnlabel {
   int externalType = 0;
 };
 
+namespace hsa::fw {
+// A copy of `rec` to write, equal to SharedJson(rec) in every value, name and order: made in the
+// blocks of the record a recipe let go last on this thread where its shape allows (a wall's
+// record moved into its frame, freed, and the next wall's copied to be moved the same way).
+std::shared_ptr<ojson> CopyRecord(const ojson& rec);
+// Keeps `rec`, a whole record (as SharedJson or CopyRecord made it) that nothing else holds, for
+// the next CopyRecord on this thread, in place of the one kept before.
+void KeepFreedRecord(std::shared_ptr<ojson>&& rec);
+}  // namespace hsa::fw
+
 struct vnformrecipe {
+  vnformrecipe() = default;
+  vnformrecipe(const vnformrecipe&) = default;
+  vnformrecipe& operator=(const vnformrecipe&) = default;
+  // The record's blocks serve the next record copied on this thread when nothing else holds it
+  // (the copy the features read, let go first, shares it; so do features and keys kept of it).
+  ~vnformrecipe() {
+    featureHost.reset();
+    if (ownRecord && record.use_count() == 1) hsa::fw::KeepFreedRecord(std::move(record));
+  }
   // The recipe record, to read.
   const hsa::fw::ojson& Record() const { return *record; }
   // The recipe record, to write: what is kept of the record as it was is dropped. Take it for one
@@ -266,7 +285,10 @@ struct vnformrecipe {
     onlyMeasures.value.reset();
     featureHost.reset();
     // Copies share the record until one of them is written: this one then takes a copy of its own.
-    if (record.use_count() > 1) record = hsa::core::SharedJson(*record);
+    if (record.use_count() > 1) {
+      record = hsa::fw::CopyRecord(*record);
+      ownRecord = true;
+    }
     return *record;
   }
   // Takes `rec`, a record inside the value `owner` holds (an element's payload), without copying
@@ -275,6 +297,7 @@ struct vnformrecipe {
   void ShareRecord(std::shared_ptr<hsa::fw::ojson> owner, const hsa::fw::ojson& rec) {
     Edit();
     record = std::shared_ptr<hsa::fw::ojson>(std::move(owner), const_cast<hsa::fw::ojson*>(&rec));
+    ownRecord = false;
   }
   // Holds the very record `other` holds (not an equal one).
   bool SharesRecordWith(const vnformrecipe& other) const { return record == other.record; }
@@ -286,6 +309,7 @@ struct vnformrecipe {
     onlyMeasures.value.reset();
     featureHost.reset();
     record = other.record;
+    ownRecord = other.ownRecord;
   }
   // A part of the record (one of its features), owning the record with the recipe: written only
   // through a copy while shared, as the record is.
@@ -320,6 +344,7 @@ struct vnformrecipe {
 
  private:
   std::shared_ptr<hsa::fw::ojson> record = hsa::core::SharedJson(hsa::fw::ojson());
+  bool ownRecord = true;  // `record` is a whole value of its own, no part of another (an element's payload)
 };
 struct vnformrecipelist : hsa::fw::OwningList<vnformrecipe> {};
 
