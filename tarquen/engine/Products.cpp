@@ -126,17 +126,23 @@ RoseSchema* FindIfcSchema() {
   return RoseSchema::Find("Tarquen");
 }
 
-RoseDomain* FindIfcClass(const wchar_t* name) {
-  if (!name || !*name) return nullptr;
-  RoseSchema* schema = FindIfcSchema();
-  if (!schema) return nullptr;
-  // Each element asks for its classes by name more than once; a loaded schema's answers never change.
+namespace {
+// A type of the schema by name, as RoseSchema::FindType answers it. Each element asks for its
+// classes by name more than once; a loaded schema's answers never change.
+RoseDomain* SchemaType(RoseSchema* schema, const wchar_t* name) {
   thread_local script::RecentByName<RoseSchema, RoseDomain*, 16> recent;
   if (RoseDomain* const* kept = recent.Find(schema, name)) return *kept;
   RoseDomain* type = schema->FindType(wcs2ifc_Encode(name, CP_UTF8));
-  if (type && !type->IsEntity()) type = nullptr;
   recent.Keep(schema, name, type);
   return type;
+}
+}  // namespace
+
+RoseDomain* FindIfcClass(const wchar_t* name) {
+  if (!name || !*name) return nullptr;
+  RoseSchema* schema = FindIfcSchema();
+  RoseDomain* type = schema ? SchemaType(schema, name) : nullptr;
+  return type && type->IsEntity() ? type : nullptr;
 }
 
 RoseDomain* FindIfcClass(const std::string& utf8Name) {
@@ -307,7 +313,7 @@ ifc2x3::IfcProduct* VNTarquenModel::CreateProduct(VNTarquenModel* model, const w
   ifc2x3::IfcProduct* product = nullptr;
   if (*name) {
     if (IsVoidClass(name)) return nullptr;
-    RoseDomain* type = RoseDomain::Find(design, wcs2ifc_Encode(name, CP_UTF8));
+    RoseDomain* type = design && design->Schema() ? SchemaType(design->Schema(), name) : nullptr;
     if (!type || !type->IsEntity() || !type->IsSubtypeOf(ifc2x3::IfcProduct::Domain())) {
       CMessageOut::Show(Priority::Error, MSG_NOT_A_KIND_OF, std::wstring(name), std::wstring(L"IfcProduct"));
       return nullptr;

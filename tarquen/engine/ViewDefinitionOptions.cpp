@@ -1,5 +1,6 @@
 #include "engine/ViewDefinitionOptions.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <hsa/port/crt.h>
@@ -24,6 +25,12 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 namespace {
 
 ViewDefinitionOptions* g_current = nullptr;
+
+// Into a sorted class list, once.
+void AddClass(std::vector<const RoseDomain*>& classes, const RoseDomain* cls) {
+  const auto at = std::lower_bound(classes.begin(), classes.end(), cls);
+  if (at == classes.end() || *at != cls) classes.insert(at, cls);
+}
 
 constexpr int MSG_EXPECTED = 165;
 constexpr int MSG_UNSUPPORTED_VERSION = 196;
@@ -137,7 +144,7 @@ void ViewDefinitionOptions::ReadEntry(CScriptParser& parser, int keyword, double
       if (ReadName(parser, name)) m_description = name;
       break;
     case KW_EXCLUDE_DOMAIN:
-      if (const RoseDomain* cls = ReadClass(parser)) m_excludedClasses.insert(cls);
+      if (const RoseDomain* cls = ReadClass(parser)) AddClass(m_excludedClasses, cls);
       break;
     case KW_ALLOW_PROPERTY_SET:
       if (ReadRule(parser, version >= FULL_RULES_VERSION, rule)) m_allowedSets.push_back(std::move(rule));
@@ -149,7 +156,7 @@ void ViewDefinitionOptions::ReadEntry(CScriptParser& parser, int keyword, double
       if (ReadName(parser, name)) m_preferredClassifications.push_back(name);
       break;
     case KW_EXCLUDE_TYPE_FOR:
-      if (const RoseDomain* cls = ReadClass(parser)) m_classesWithoutTypes.insert(cls);
+      if (const RoseDomain* cls = ReadClass(parser)) AddClass(m_classesWithoutTypes, cls);
       break;
     case KW_SYSTEMS:
       if (ReadName(parser, name)) m_systemPaths.insert(name);
@@ -197,7 +204,7 @@ bool ViewDefinitionOptions::ReadRule(CScriptParser& parser, bool fullForm, Prope
 
 bool ViewDefinitionOptions::IsEntityTypeAllowed(const RoseDomain* type) {
   Load();
-  return !m_excludedClasses.count(type);
+  return !std::binary_search(m_excludedClasses.begin(), m_excludedClasses.end(), type);
 }
 
 bool ViewDefinitionOptions::IsPropertySetAllowed(const wchar_t* setName, const RoseDomain* objectClass) {
@@ -209,7 +216,7 @@ bool ViewDefinitionOptions::IsPropertySetAllowed(const wchar_t* setName, const R
 
 bool ViewDefinitionOptions::IsTypeObjectAllowed(const RoseDomain* type) {
   Load();
-  return !m_classesWithoutTypes.count(type);
+  return !std::binary_search(m_classesWithoutTypes.begin(), m_classesWithoutTypes.end(), type);
 }
 
 bool ViewDefinitionOptions::IsPreferredClassification(const wchar_t* name) const {

@@ -61,8 +61,9 @@ class ViewDefinitionOptions {
 
   VNTarquenModel* m_owner;
   std::wstring m_description;
-  std::set<const RoseDomain*> m_excludedClasses;
-  std::set<const RoseDomain*> m_classesWithoutTypes;
+  // Sorted, without repeats: every exported element asks both, a lookup in one small block.
+  std::vector<const RoseDomain*> m_excludedClasses;
+  std::vector<const RoseDomain*> m_classesWithoutTypes;
   std::vector<PropertySetRule> m_allowedSets;
   std::vector<PropertySetRule> m_excludedSets;
   std::vector<std::wstring> m_preferredClassifications;

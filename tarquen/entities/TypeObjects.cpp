@@ -195,9 +195,25 @@ class TypeCandidates {
   RoseObject* m_outside = nullptr;
 };
 
-// Mandatory in most type classes: a type object never leaves it unset.
+// Mandatory in most type classes: a type object never leaves it unset. Every occurrence's type
+// candidate takes it: what the quiet attribute access puts in an enumeration is found once for
+// the last class (classes live as long as the process, as the attribute access keeps them).
 void SetPredefinedTypeQuietly(RoseObject* type) {
+  thread_local struct {
+    const RoseDomain* domain = nullptr;
+    const RoseAttribute* enumeration = nullptr;  // null: the attribute access answers each time
+    int enumerator = -1;                         // none: nothing is put
+  } last;
+  const RoseDomain* domain = type ? type->Domain() : nullptr;
+  if (domain && domain == last.domain && last.enumeration) {
+    if (last.enumerator >= 0) type->PutEnum(last.enumeration, last.enumerator);
+    return;
+  }
   CEntityAttrAccess(type, 0).SetText(L"PredefinedType", L"NOTDEFINED");
+  const RoseAttribute* attribute = domain ? domain->FindAttribute("PredefinedType") : nullptr;
+  const bool enumeration = attribute && attribute->Kind() == RoseKind::Enum;
+  last = {domain, enumeration ? attribute : nullptr,
+          enumeration ? attribute->Underlying()->EnumeratorIndex("NOTDEFINED") : -1};
 }
 
 ifc2x3::IfcTypeObject* CreateFromTables(ifc2x3::IfcObject* occurrence, ListModel* properties,

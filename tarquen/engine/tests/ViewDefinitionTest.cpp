@@ -94,14 +94,17 @@ TEST_F(ViewDefinition, PropertySetRules) {
 
 TEST_F(ViewDefinition, ClassesAreExcludedExactlyAndAnUnknownOneDropsOnlyItsEntry) {
   auto options = Read(
-      "VERSION 2.2;\nEXCLUDE_DOMAIN IfcWall, IfcNoSuchClass, IfcSlab;\n"
-      "EXCLUDE_TYPE_FOR IfcDoor\nEXCLUDE_PROPERTY_SET Pset_* FOR IfcNoSuchClass, IfcSpace;");
-  EXPECT_FALSE(options->IsEntityTypeAllowed(Class("IfcWall")));
-  EXPECT_TRUE(options->IsEntityTypeAllowed(Class("IfcWallStandardCase")));
-  EXPECT_FALSE(options->IsEntityTypeAllowed(Class("IfcSlab")));
-  EXPECT_TRUE(options->IsEntityTypeAllowed(Class("IfcDoor")));
-  EXPECT_FALSE(options->IsTypeObjectAllowed(Class("IfcDoor")));
-  EXPECT_TRUE(options->IsTypeObjectAllowed(Class("IfcWindow")));
+      "VERSION 2.2;\nEXCLUDE_DOMAIN IfcWall, IfcNoSuchClass, IfcSlab, IfcBeam, IfcColumn, IfcWall, IfcStair, IfcRoof,\n"
+      "  IfcRamp, IfcPlate, IfcMember, IfcFooting, IfcPile, IfcCovering;\n"
+      "EXCLUDE_TYPE_FOR IfcDoor, IfcBeam, IfcDoor, IfcRamp\nEXCLUDE_PROPERTY_SET Pset_* FOR IfcNoSuchClass, IfcSpace;");
+  for (const char* excluded : {"IfcWall", "IfcSlab", "IfcBeam", "IfcColumn", "IfcStair", "IfcRoof", "IfcRamp",
+                               "IfcPlate", "IfcMember", "IfcFooting", "IfcPile", "IfcCovering"})
+    EXPECT_FALSE(options->IsEntityTypeAllowed(Class(excluded))) << excluded;
+  for (const char* allowed : {"IfcWallStandardCase", "IfcDoor", "IfcWindow", "IfcRailing", "IfcSpace"})
+    EXPECT_TRUE(options->IsEntityTypeAllowed(Class(allowed))) << allowed;
+  for (const char* without : {"IfcDoor", "IfcBeam", "IfcRamp"})
+    EXPECT_FALSE(options->IsTypeObjectAllowed(Class(without))) << without;
+  for (const char* with : {"IfcWindow", "IfcWall", "IfcColumn"}) EXPECT_TRUE(options->IsTypeObjectAllowed(Class(with)));
   // The rule stays with the class that names one.
   EXPECT_FALSE(options->IsPropertySetAllowed(L"Pset_SpaceCommon", Class("IfcSpace")));
   EXPECT_TRUE(options->IsPropertySetAllowed(L"Pset_WallCommon", Class("IfcWall")));
