@@ -1004,6 +1004,23 @@ bool hsaVNFormRecipe_rayTestFaces(const vnformrecipe* r, const DPoint3d* origin,
   // The kept body is tested in place: the faces its B-rep list would copy, in their order.
   const auto body = BodyOf(*r, true, true, true);
   if (body->status != 0) return false;
+  // The answer given last on this thread, by the body (held) and the ray's bits: openings of walls
+  // of one type, each in its wall's frame, ask the same kept body the same ray one after another.
+  struct LastRay {
+    std::shared_ptr<const Body> body;
+    DPoint3d origin;
+    DVec3d direction;
+    bool counted = false;  // hits counted, not the first hit alone
+    bool hit = false;
+    int hits = 0;
+  };
+  LastRay& last = ThreadScratch<LastRay>();
+  const auto sameBits = [](const auto& a, const auto* b) { return b && std::memcmp(&a, b, sizeof a) == 0; };
+  if (last.body == body && last.counted == (hits != nullptr) && sameBits(last.origin, origin) &&
+      sameBits(last.direction, direction)) {
+    if (hits) *hits = last.hits;
+    return last.hit;
+  }
   // Asked for each opening: the list of faces in room kept per thread.
   struct Breps {
     std::vector<const std::vector<Face>*> list;
@@ -1020,6 +1037,7 @@ bool hsaVNFormRecipe_rayTestFaces(const vnformrecipe* r, const DPoint3d* origin,
       bytes += sizeof t + t.triangles.capacity() * sizeof t.triangles[0] + t.ends.capacity() * sizeof t.ends[0];
     BodyGrew(*r, true, true, true, bytes);
   }
+  if (origin && direction) last = {body, *origin, *direction, hits != nullptr, hit, hits ? *hits : 0};
   return hit;
 }
 

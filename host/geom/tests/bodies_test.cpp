@@ -280,7 +280,8 @@ TEST_F(Bodies, RegenerationFollowsParametersAndKeepsIds) {
 
 // A recipe's ray test, run on its kept body in place, answers as the test of the B-rep list its
 // body gives: a door wall and a wall cut in two (two solids), rays through the door, through the
-// wall, along the cut, in the plane of the top and away, asked with and without the count.
+// wall, along the cut, in the plane of the top and away, asked with the count, without it and with
+// it again, each of one recipe, then of the other (the same ray, another body) and of the first.
 TEST_F(Bodies, RayTestOfARecipeIsThatOfItsBody) {
   Load({kDoorWall, R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 200,
         "height": 3000, "features": [{"typeId": 1, "mode": 2, "tool": {"box": {"low": [2000, -1000, -10],
@@ -288,28 +289,42 @@ TEST_F(Bodies, RayTestOfARecipeIsThatOfItsBody) {
   const struct {
     DPoint3d o;
     DVec3d d;
-  } rays[] = {{{1450, -1000, 1000}, {0, 1, 0}}, {{3000, -1000, 1000}, {0, 1, 0}},  {{2050, 0, 1000}, {1, 0, 0}},
-              {{-100, 0, 3000}, {1, 0, 0}},     {{3000, -1000, 1000}, {0, -1, 0}}, {{2050, 50, -500}, {0, 0, 1}}};
+  } rays[] = {{{1450, -1000, 1000}, {0, 1, 0}}, {{3000, -1000, 1000}, {0, 1, 0}}, {{3000, -1000, 1000}, {0, -1, 0}},
+              {{2050, 0, 1000}, {1, 0, 0}},     {{-100, 0, 3000}, {1, 0, 0}},     {{2050, 50, -500}, {0, 0, 1}}};
+  vnformrecipelist* lists[2] = {};
+  vnbreplist* bodies[2] = {};
   for (uint32_t pos : {1u, 2u}) {
-    vnformrecipelist* list = nullptr;
-    ASSERT_EQ(0, hsaVNFormRecipeList_constructFromElmdscr(&list, Element(pos)));
-    const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(list, 0);
-    vnbreplist* body = nullptr;
-    ASSERT_EQ(0, hsaVNFormRecipe_getBrepList(r, &body));
-    EXPECT_EQ(static_cast<int>(pos), hsaVNBrepList_getCount(body));
-    int hitting = 0;
-    for (const auto& ray : rays) {
-      int fromBody = -1, fromRecipe = -2;
-      const bool hit = hsaVNBrepList_rayTestFaces(body, &ray.o, &ray.d, &fromBody);
-      EXPECT_EQ(hsaVNFormRecipe_rayTestFaces(r, &ray.o, &ray.d, &fromRecipe), hit) << pos << " " << ray.o.x;
-      EXPECT_EQ(fromRecipe, fromBody) << pos << " " << ray.o.x;
-      EXPECT_EQ(hsaVNFormRecipe_rayTestFaces(r, &ray.o, &ray.d), hit) << pos << " " << ray.o.x;
-      hitting += hit;
-    }
-    EXPECT_GT(hitting, 1);
-    EXPECT_LT(hitting, static_cast<int>(std::size(rays)));
-    hsaVNBrepList_free(&body);
-    hsaVNFormRecipeList_free(&list);
+    ASSERT_EQ(0, hsaVNFormRecipeList_constructFromElmdscr(&lists[pos - 1], Element(pos)));
+    ASSERT_EQ(0, hsaVNFormRecipe_getBrepList(hsaVNFormRecipeList_getFormRecipe(lists[pos - 1], 0), &bodies[pos - 1]));
+    EXPECT_EQ(static_cast<int>(pos), hsaVNBrepList_getCount(bodies[pos - 1]));
+  }
+  int hitting[2] = {}, differing = 0;
+  for (const auto& ray : rays) {
+    bool hits[2] = {};
+    for (bool counted : {true, false, true})
+      for (int i : {0, 1, 0}) {
+        const vnformrecipe* r = hsaVNFormRecipeList_getFormRecipe(lists[i], 0);
+        int fromBody = -1, fromRecipe = -2;
+        const bool hit = hsaVNBrepList_rayTestFaces(bodies[i], &ray.o, &ray.d, &fromBody);
+        EXPECT_EQ(hsaVNFormRecipe_rayTestFaces(r, &ray.o, &ray.d, counted ? &fromRecipe : nullptr), hit)
+            << i << " " << ray.o.x;
+        if (counted) {
+          EXPECT_EQ(fromRecipe, fromBody) << i << " " << ray.o.x;
+        }
+        hits[i] = hit;
+      }
+    hitting[0] += hits[0];
+    hitting[1] += hits[1];
+    differing += hits[0] != hits[1];
+  }
+  for (int h : hitting) {
+    EXPECT_GT(h, 1);
+    EXPECT_LT(h, static_cast<int>(std::size(rays)));
+  }
+  EXPECT_GT(differing, 0);
+  for (int i : {0, 1}) {
+    hsaVNBrepList_free(&bodies[i]);
+    hsaVNFormRecipeList_free(&lists[i]);
   }
 }
 
