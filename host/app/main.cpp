@@ -85,9 +85,12 @@ int main(int argc, char** argv) {
   // their own until it frees a first one): the design file, read whole, would otherwise be mapped,
   // faulted in page by page and unmapped after the load, and the export fault as many fresh heap
   // pages again. Up to 4 MiB free at the top of the heap is kept rather than given back and faulted
-  // in again: an export frees and takes such amounts over and over.
+  // in again: an export frees and takes such amounts over and over. The heap grows by 1 MiB more
+  // than a request needs (128 KiB by default), in fewer calls to the system; a page still costs
+  // only when it is first touched.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 4 << 20);
+  mallopt(M_TOP_PAD, 1 << 20);
 #endif
   Options o;
   for (int i = 1; i < argc; ++i) {
