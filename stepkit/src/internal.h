@@ -419,7 +419,7 @@ class RoseStore {
   // makes, cleared for good once an aggregate of instances takes it. Contains then answers "no" for it
   // without the inverse index or a look at every element (a set that grows by one per element).
   static constexpr uint16_t kInNoAggregate = 256;
-  static_assert(RoseObject::kPlain < kInNoAggregate);
+  static_assert(RoseObject::kPlain < kInNoAggregate && RoseObject::kNothingToFree > kInNoAggregate);
   static void Held(uint64_t raw) {
     if (raw) reinterpret_cast<RoseObject*>(raw)->flags_ &= ~kInNoAggregate;
   }

@@ -447,7 +447,8 @@ RoseObject* RoseStore::ConstructHere(RoseDomain* domain, Arena* arena, bool unse
   void* mem = !arena ? ::operator new(bytes) : plain || f.size % 16 ? arena->Alloc(bytes) : arena->Alloc16(bytes);
   RoseObject* o = plain ? new (mem) RoseObject() : f.construct(mem);
   o->domain_ = domain->TableIndex();
-  o->flags_ = static_cast<uint16_t>((arena ? RoseObject::kArena : 0) | (plain ? RoseObject::kPlain : 0));
+  o->flags_ = static_cast<uint16_t>((arena ? RoseObject::kArena : 0) | (plain ? RoseObject::kPlain : 0) |
+                                    (!plain && f.nothingToFree ? RoseObject::kNothingToFree : 0));
   o->slotOffset_ = static_cast<uint16_t>(static_cast<char*>(mem) + base - reinterpret_cast<char*>(o));
   if (unset) {
     uint64_t* slots = o->Slots();
@@ -465,7 +466,7 @@ RoseObject* RoseStore::ConstructHere(RoseDomain* domain, Arena* arena, bool unse
 }
 
 void RoseStore::Release(RoseObject* o) {
-  if ((o->flags_ & (RoseObject::kArena | RoseObject::kPlain)) == (RoseObject::kArena | RoseObject::kPlain)) {
+  if ((o->flags_ & RoseObject::kArena) && (o->flags_ & (RoseObject::kPlain | RoseObject::kNothingToFree))) {
     o->DropLongId();
     return;
   }

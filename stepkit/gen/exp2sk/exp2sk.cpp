@@ -325,6 +325,19 @@ struct AttrInfo {
   const express::Attribute* src;
 };
 
+// Whether the class's destructor frees nothing: no class of its chain has a member the manifest
+// adds (the generated classes keep their values in the instance's slots).
+bool NothingToFree(const Model& m, const std::map<std::string, ClassExt>& ext, const express::Entity* e) {
+  for (const express::Entity* c = e; c;) {
+    if (auto x = ext.find(c->name); x != ext.end())
+      for (const Added& a : x->second.items)
+        if (a.kind == Added::Member) return false;
+    auto it = c->subtypeOf.empty() ? m.entities.end() : m.entities.find(c->subtypeOf[0]);
+    c = it == m.entities.end() ? nullptr : it->second;
+  }
+  return true;
+}
+
 std::vector<AttrInfo> AllAttributes(const Model& m, const express::Entity* e) {
   std::vector<const express::Entity*> chain;
   for (const express::Entity* c = e; c;) {
@@ -829,7 +842,8 @@ int main(int argc, char** argv) {
     for (const AttrInfo& a : all) names += (names.empty() ? "" : " ") + a.name;
     chunkRows[c] << "    {\"" << e->name << "\", \"" << names << "\", " << all.size() << ", "
                  << (e->abstract ? "0" : "sizeof(" + e->name + ")") << ", "
-                 << (e->abstract ? "nullptr" : "&" + e->name + "::Construct_") << "},\n";
+                 << (e->abstract ? "nullptr" : "&" + e->name + "::Construct_") << ", "
+                 << (NothingToFree(m, ext, e) ? "true" : "false") << "},\n";
     ++chunkCount[c];
   }
   for (int c = 0; c < chunks; ++c) {

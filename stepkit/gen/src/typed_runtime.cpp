@@ -57,7 +57,8 @@ bool InstallClasses(const char* schemaName, const EntityRow* const* chunks, cons
     k = 0;
     for (size_t c = 0; c < chunkCount; ++c)
       for (size_t i = 0; i < chunkSizes[c]; ++i, ++k)
-        if (chunks[c][i].construct) domains[k]->SetFactory(RoseFactory{chunks[c][i].size, chunks[c][i].construct});
+        if (const EntityRow& r = chunks[c][i]; r.construct)
+          domains[k]->SetFactory(RoseFactory{r.size, r.construct, r.nothingToFree});
   }
   return true;
 }

@@ -133,6 +133,27 @@ TEST_F(Extensions, AddedMembersLiveAndDieWithTheirEntity) {
   EXPECT_EQ(DemoIdListsFreed(), 3);
 }
 
+// A class that has no member added on its way up frees nothing when it goes: its factory says so,
+// and its instances go with their design without a call to their destructor. A member with or
+// without a release function makes the class's destructor run.
+TEST_F(Extensions, OnlyClassesWithoutAddedMembersFreeNothing) {
+  using namespace ifc2x3demo;
+  const struct {
+    RoseDomain* type;
+    bool nothingToFree;
+  } cases[] = {
+      {IfcFacetedBrep::Domain(), true},        // operations on the way up only
+      {IfcPolyline::Domain(), false},          // a member without a release function
+      {IfcPropertySet::Domain(), false},       // IfcRoot's released member
+      {IfcWallStandardCase::Domain(), false},  // that and members of IfcObject and IfcElement
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.type->Factory().nothingToFree, c.nothingToFree) << c.type->Name();
+  auto* line = Make<IfcPolyline>();
+  ASSERT_NE(line, nullptr);
+  line->m_marks.assign(64, 1.0);  // freed by its destructor with the design (the sanitizers' leak check)
+  ASSERT_NE(Make<IfcFacetedBrep>(), nullptr);
+}
+
 TEST_F(Extensions, ReadInstancesAreOfTheExtendedClasses) {
   using namespace ifc2x3demo;
   auto* wall = IfcWallStandardCase::Create(d_);

@@ -370,13 +370,14 @@ TEST(TypedClasses, ClassesRefuseADictionaryThatDiffers) {
     const char* what;
     stepkit::typed::EntityRow row;
   } cases[] = {
-      {"unknown entity", {"IfcNoSuchThing", "", 0, 0, nullptr}},
+      {"unknown entity", {"IfcNoSuchThing", "", 0, 0, nullptr, false}},
       {"attribute order",
        {"IfcWall", "OwnerHistory GlobalId Name Description ObjectType ObjectPlacement Representation Tag", 8, 0,
-        nullptr}},
+        nullptr, false}},
       {"attribute missing",
-       {"IfcWall", "GlobalId OwnerHistory Name Description ObjectType ObjectPlacement Representation", 7, 0, nullptr}},
-      {"not an entity", {"IfcLabel", "", 0, 0, nullptr}},
+       {"IfcWall", "GlobalId OwnerHistory Name Description ObjectType ObjectPlacement Representation", 7, 0, nullptr,
+        false}},
+      {"not an entity", {"IfcLabel", "", 0, 0, nullptr, false}},
   };
   for (const Case& c : cases) {
     const stepkit::typed::EntityRow* chunk[] = {&c.row};
@@ -387,7 +388,8 @@ TEST(TypedClasses, ClassesRefuseADictionaryThatDiffers) {
   }
   EXPECT_EQ(reports, 4);
   const stepkit::typed::EntityRow good{
-      "IfcWall", "GlobalId OwnerHistory Name Description ObjectType ObjectPlacement Representation Tag", 8, 0, nullptr};
+      "IfcWall", "GlobalId OwnerHistory Name Description ObjectType ObjectPlacement Representation Tag", 8, 0, nullptr,
+      false};
   const stepkit::typed::EntityRow* chunk[] = {&good};
   const size_t sizes[] = {1};
   RoseDomain* domain = nullptr;

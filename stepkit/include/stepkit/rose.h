@@ -100,6 +100,9 @@ struct RoseProblem {
 struct RoseFactory {
   size_t size = 0;                                   // sizeof the class
   RoseObject* (*construct)(void* memory) = nullptr;  // placement-constructs it
+  // Its destructor frees nothing of its own or its bases' (only RoseObject's part does work): an
+  // instance in a design's arena goes with its design without a call to it.
+  bool nothingToFree = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -377,7 +380,8 @@ class RoseObject {
   friend class RoseInterface;
   friend class RoseAggregate;
   // kArena: memory in a design's arena; kPlain: a RoseObject, not a class
-  // made by a factory (its destructor does nothing once out of its design).
+  // made by a factory (its destructor does nothing once out of its design);
+  // kNothingToFree: of a class whose factory says its destructor frees nothing.
   enum : uint16_t {
     kModified = 1,
     kUnresolved = 2,
@@ -386,7 +390,8 @@ class RoseObject {
     kHeader = 16,
     kDying = 32,
     kArena = 64,
-    kPlain = 128
+    kPlain = 128,
+    kNothingToFree = 512  // 256 is the store's (RoseStore::kInNoAggregate)
   };
   bool Check(const RoseAttribute* a, RoseKind k) const;
   void Touch();

@@ -17,6 +17,7 @@ struct EntityRow {
   unsigned attributeCount;
   size_t size;                             // sizeof the class; 0 for abstract classes
   RoseObject* (*construct)(void* memory);  // null for abstract classes
+  bool nothingToFree;                      // RoseFactory::nothingToFree
 };
 
 // Resolves every row's domain in the schema (stored in `domains`, same
