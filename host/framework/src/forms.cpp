@@ -1331,18 +1331,21 @@ StatusInt hsaVNModelRef_readFormRecipeListByIdList(PlxModelRef* model, const vni
   return s;
 }
 
-bool hsaVNModelRef_isCompoundFormMember(PlxModelRef* model, uint64_t elementId, uint64_t* compoundId) {
-  hsa::core::Model* m = ModelOf(model);
-  if (!m) return false;
-  // A member form element names its compound form in its record's `compoundId`.
-  ElementRefBase* ref = m->FindId(elementId);
-  if (!ref || ref->deleted) return false;
-  const ojson* f = Record(ref->descr, EKeys().form);
+bool hsa::fw::CompoundIdOfMember(const KCElementDescr* d, uint64_t* compoundId) {
+  const ojson* f = Record(d, EKeys().form);
   if (f && f->contains("compoundId") && (*f)["compoundId"].is_number_unsigned()) {
     if (compoundId) *compoundId = (*f)["compoundId"].get<uint64_t>();
     return true;
   }
   return false;
+}
+
+bool hsaVNModelRef_isCompoundFormMember(PlxModelRef* model, uint64_t elementId, uint64_t* compoundId) {
+  hsa::core::Model* m = ModelOf(model);
+  if (!m) return false;
+  ElementRefBase* ref = m->FindId(elementId);
+  if (!ref || ref->deleted) return false;
+  return CompoundIdOfMember(ref->descr, compoundId);
 }
 
 bool hsaVNModelRef_saveFormRecipeList(PlxModelRef* model, vnformrecipelist* list) {

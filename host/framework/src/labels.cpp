@@ -271,7 +271,9 @@ StatusInt hsaVNElmdscr_rewrite(KCElementDescr* d, KCElementDescr* old, PlxModelR
 StatusInt hsaVNElementRef_getFormOrCompoundFormParentId(ElementRefBase* ref, int* kind, uint64_t* id) {
   if (!ref || ref->deleted || !ref->descr) return HSA_ERROR;
   uint64_t cid = 0;
-  if (ref->model && hsaVNModelRef_isCompoundFormMember(ref->model, ref->id, &cid)) {
+  // The ref is what its model's index gives for its id (ids are unique in a model, and a deleted
+  // element keeps its entry): its record is read where the ref holds it, not looked up again.
+  if (ref->model && ModelOf(ref->model) && CompoundIdOfMember(ref->descr, &cid)) {
     if (kind) *kind = 2;
     if (id) *id = cid;
     return HSA_SUCCESS;

@@ -954,16 +954,21 @@ TEST_F(Framework, FlagsAndCompoundMembership) {
           {"id": 3, "type": 6, "vertices": [[0, 0, 0], [9, 0, 0], [9, 9, 0]], "holes": [[[1, 1, 0], [2, 1, 0], [2, 2, 0]]]},
           {"id": 4, "type": 2, "compoundForm": {"id": 40, "leaves": [{"kind": "free"}]}},
           {"id": 5, "type": 2, "form": {"compoundId": 40, "recipes": [{"kind": "free"}]}},
-          {"id": 6, "type": 2, "dataGroups": {"instances": [{"catalogType": "Wall", "catalogItem": "Default"}]}}]}]})",
+          {"id": 6, "type": 2, "dataGroups": {"instances": [{"catalogType": "Wall", "catalogItem": "Default"}]}},
+          {"id": 7, "type": 2, "form": {"recipes": [{"kind": "free"}]}}]}]})",
       File("f.plx"), &error))
       << error;
   struct Case {
     uint64_t id;
     bool featureSolid, girderly, smart, holes, member, dataGroups;
+    int kind;  // of the form or compound form parent; 0: none
+    uint64_t parent;
   };
-  const Case cases[] = {{1, true, true, false, false, false, false},  {2, false, false, true, false, false, false},
-                        {3, false, false, false, true, false, false}, {4, false, false, false, false, false, false},
-                        {5, false, false, false, false, true, false}, {6, false, false, false, false, false, true}};
+  const Case cases[] = {
+      {1, true, true, false, false, false, false, 0, 0},   {2, false, false, true, false, false, false, 0, 0},
+      {3, false, false, false, true, false, false, 0, 0},  {4, false, false, false, false, false, false, 2, 4},
+      {5, false, false, false, false, true, false, 2, 40}, {6, false, false, false, false, false, true, 0, 0},
+      {7, false, false, false, false, false, false, 1, 7}};
   for (const auto& c : cases) {
     KCElementDescr* d = Read(c.id);
     ASSERT_NE(d, nullptr);
@@ -974,13 +979,16 @@ TEST_F(Framework, FlagsAndCompoundMembership) {
     EXPECT_EQ(hsaVNElement_hasDGData(d, L"DataGroupInstances"), c.dataGroups) << c.id;
     uint64_t compound = 0;
     EXPECT_EQ(hsaVNElement_isCompoundFormMember(d, &compound), c.member) << c.id;
+    // The element's ref answers as its model's member question does.
+    int kind = 0;
+    uint64_t parent = 0;
+    EXPECT_EQ(hsaVNElementRef_getFormOrCompoundFormParentId(d->elementRef, &kind, &parent),
+              c.kind ? HSA_SUCCESS : HSA_ERROR)
+        << c.id;
+    EXPECT_EQ(kind, c.kind) << c.id;
+    EXPECT_EQ(parent, c.parent) << c.id;
     if (c.member) {
       EXPECT_EQ(compound, 40u);
-      int kind = 0;
-      uint64_t parent = 0;
-      ASSERT_EQ(hsaVNElementRef_getFormOrCompoundFormParentId(d->elementRef, &kind, &parent), HSA_SUCCESS);
-      EXPECT_EQ(kind, 2);
-      EXPECT_EQ(parent, 40u);
       vncompoundformlist* list = nullptr;
       vnformrecipelist* recipes = nullptr;
       ASSERT_EQ(hsaVNFormRecipeList_constructFromElmdscr(&recipes, d), HSA_SUCCESS);

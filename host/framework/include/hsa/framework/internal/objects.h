@@ -422,6 +422,8 @@ namespace hsa::fw {
 KCElementDescr* FrameworkCell(const Origin& o, const char* labelKind, const std::wstring& family,
                               const std::wstring& part);
 core::Model* ModelOf(PlxModelRef* m);  // null model = the active one
+// A member form element names its compound form in its record's `compoundId`: true with it then.
+bool CompoundIdOfMember(const KCElementDescr* d, uint64_t* compoundId);
 bool Writable(const core::Model* m);
 // The compound form a recipe belongs to: true with it read into `owner`, or with `owner` null for a
 // form of its own; false when the compound form cannot be read.
