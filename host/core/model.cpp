@@ -34,7 +34,12 @@ T* Exactly(PlxModelRef* ref) {
   return ref && typeid(*ref) == typeid(T) ? static_cast<T*>(ref) : nullptr;
 }
 
-Attachment* AsAttachment(PlxModelRef* ref) { return Exactly<Attachment>(ref); }
+// Most references asked about are models (an export asks of the active model per element): a
+// model's own type is told by the address of its name, before names are compared.
+Attachment* AsAttachment(PlxModelRef* ref) {
+  if (!ref || typeid(*ref) == typeid(Model)) return nullptr;
+  return Exactly<Attachment>(ref);
+}
 
 static bool SameFile(const std::wstring& a, const std::wstring& b) {
   if (a == b) return true;
