@@ -82,16 +82,31 @@ constexpr DefaultEnumeration DEFAULT_ENUMERATIONS[] = {
 // Applies the table to a new product; IfcSlab instead gets FLOOR as its
 // predefined type text when it was given none.
 void SetDefaultEnumerations(RoseObject* product, std::wstring& predefinedType) {
+  // Every exported element makes its product: the row and the slab question are answered once for
+  // the last class (classes live as long as the process).
+  thread_local struct {
+    const RoseDomain* type = nullptr;
+    const DefaultEnumeration* row = nullptr;
+    bool slab = false;
+  } last;
   RoseDomain* type = product->Domain();
-  for (const DefaultEnumeration& row : DEFAULT_ENUMERATIONS) {
-    RoseDomain* entity = row.entity();
-    if (!entity || !type->IsSubtypeOf(entity)) continue;
-    product->PutEnum(row.attribute, std::string_view(row.value));
-    if (entity == ifc2x3::IfcSpace::Domain()) product->PutEnum("CompositionType", std::string_view("ELEMENT"));
+  if (type != last.type) {
+    last = {type, nullptr, false};
+    for (const DefaultEnumeration& row : DEFAULT_ENUMERATIONS) {
+      RoseDomain* entity = row.entity();
+      if (!entity || !type->IsSubtypeOf(entity)) continue;
+      last.row = &row;
+      break;
+    }
+    RoseDomain* slab = ifc2x3::IfcSlab::Domain();
+    last.slab = !last.row && slab && type->IsSubtypeOf(slab);
+  }
+  if (const DefaultEnumeration* row = last.row) {
+    product->PutEnum(row->attribute, std::string_view(row->value));
+    if (row->entity() == ifc2x3::IfcSpace::Domain()) product->PutEnum("CompositionType", std::string_view("ELEMENT"));
     return;
   }
-  RoseDomain* slab = ifc2x3::IfcSlab::Domain();
-  if (slab && type->IsSubtypeOf(slab) && predefinedType.empty()) predefinedType = L"FLOOR";
+  if (last.slab && predefinedType.empty()) predefinedType = L"FLOOR";
 }
 
 // At most MAPPING_CHARS - 1 characters of the text, ended; empty for none.
