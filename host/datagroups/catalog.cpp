@@ -25,6 +25,7 @@ struct CatalogState {
   std::wstring designPath, files;
   bool hasSection = false;
   uint64_t generation = 0;
+  uint64_t cfgRevision = 0;  // of the configuration the files were last taken from
 };
 
 // Bumped whenever a design's catalog section is read, so that the catalog is rebuilt without
@@ -289,18 +290,21 @@ bool CheckCatalog(const ojson& section, JsonPath& where, std::string& message) {
 
 const Catalog& TheCatalog() {
   CatalogState& s = S();
-  const auto* active = hsa::core::H().active.get();
+  const hsa::core::Host& h = hsa::core::H();
+  const auto* active = h.active.get();
   const bool hasSection = active && active->otherSections.contains("catalog");
-  const auto& cfg = hsa::core::H().cfg;
-  const auto var = cfg.find(std::wstring_view(HSA_CFG_DATAGROUP_CATALOGS));
-  const std::wstring* files = var == cfg.end() ? nullptr : &var->second.first;
-  static const std::wstring kNoFiles;
-  if (!files) files = &kNoFiles;
   static const std::wstring kNoPath;
   const std::wstring& path = active ? active->path : kNoPath;
-  if (s.catalog && s.design == active && s.designPath == path && s.files == *files && s.hasSection == hasSection &&
-      s.generation == g_sectionGeneration)
-    return *s.catalog;
+  const bool sameDesign = s.catalog && s.design == active && s.designPath == path && s.hasSection == hasSection &&
+                          s.generation == g_sectionGeneration;
+  // The files' variable is looked up again only after a configuration change (queries come per element).
+  if (sameDesign && s.cfgRevision == h.cfgRevision) return *s.catalog;
+  const auto var = h.cfg.find(std::wstring_view(HSA_CFG_DATAGROUP_CATALOGS));
+  const std::wstring* files = var == h.cfg.end() ? nullptr : &var->second.first;
+  static const std::wstring kNoFiles;
+  if (!files) files = &kNoFiles;
+  s.cfgRevision = h.cfgRevision;
+  if (sameDesign && s.files == *files) return *s.catalog;
   static const ojson kNone = ojson::object();
   const ojson& section = hasSection ? active->otherSections["catalog"] : kNone;
   auto c = std::make_unique<Catalog>();
