@@ -83,6 +83,9 @@ struct SearchPaths {
   // of the path found then (paths.size(): none): the answer while the count stays.
   std::optional<std::uint64_t> probedAt;
   std::size_t found = 0;
+  // The count at the last search that asked whether nothing changed: a search by another caller in
+  // between may have probed the change, which that one's caller has not seen.
+  std::optional<std::uint64_t> toldAt;
 };
 
 }  // namespace
@@ -118,7 +121,7 @@ bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, C
     });
     if (at == kept.end()) {
       if (kept.size() >= kKeptSearches) kept.clear();
-      auto made = std::make_shared<SearchPaths>(SearchPaths{scheme, name, variable, {}, {}, {}, 0});
+      auto made = std::make_shared<SearchPaths>(SearchPaths{scheme, name, variable, {}, {}, {}, 0, {}});
       CStringList folders;
       GetSearchPaths(folders, nullptr, nullptr);
       Find(name, folders, scheme, true, made->notFound, [&made](const CString& tried) {
@@ -137,7 +140,7 @@ bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, C
   thread_local pw::PathWatch watch;
   const std::uint64_t changes = watch.Changes();
   if (search->probedAt == changes) {
-    if (unchanged) *unchanged = true;
+    if (unchanged) *unchanged = search->toldAt == changes;
   } else {
     search->probedAt.reset();
     std::size_t found = search->paths.size();
@@ -151,6 +154,7 @@ bool CSetFilePath::Find(File file, CMapping::Scheme scheme, bool reportSearch, C
     search->found = found;
     if (watched) search->probedAt = changes;
   }
+  if (unchanged) search->toldAt = search->probedAt;
   if (search->found < search->paths.size()) {
     path = search->paths[search->found];
     return true;

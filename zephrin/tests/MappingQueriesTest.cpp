@@ -1,5 +1,6 @@
 #include <zephrin/MappedPropertySets.h>
 #include <zephrin/Mapping.h>
+#include <zephrin/SetFilePath.h>
 
 #include <algorithm>
 #include <chrono>
@@ -287,6 +288,25 @@ TEST_F(MappingQueriesTest, PartFamilyMappingOfTwoSchemesAskedInTurn) {
       EXPECT_STREQ(cls, expected);
     }
   }
+}
+
+// Another search for the same file (the part-mapping dialog loads it so) after the file changed
+// leaves the next element no answer from the lines parsed before the change.
+TEST_F(MappingQueriesTest, PartFamilyMappingFollowsAChangeAnotherSearchSawFirst) {
+  Write("b/IFC_PartMapping.set", "Walls\t*\tIfcWall\n");
+  UseFolders({"b"});
+  const auto classOf = [] {
+    wchar_t cls[256] = L"";
+    return CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, L"Walls", L"Any", cls) ? std::wstring(cls)
+                                                                                       : std::wstring(L"none");
+  };
+  EXPECT_EQ(classOf(), L"IfcWall");
+  Write("b/IFC_PartMapping.set", "Walls\t*\tIfcColumn\n");
+  CString found;
+  ASSERT_TRUE(
+      Corvane::IFC::CSetFilePath::Find(Corvane::IFC::CSetFilePath::PartMapping, CMapping::SchemeIfc4, true, found));
+  EXPECT_EQ(classOf(), L"IfcColumn");
+  EXPECT_EQ(classOf(), L"IfcColumn");
 }
 
 // What TraverseClassMapping reports, one line per callback.

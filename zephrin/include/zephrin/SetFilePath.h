@@ -42,7 +42,8 @@ class CSetFilePath {
 
   // The setting file in the folders of IFCDIR_SETTING. A search asked again while nothing that
   // decides its answer has changed (the entries on the way to the paths it tries, the file found)
-  // answers without probing, and sets `unchanged` when given.
+  // answers without probing, and sets `unchanged` when given and no other search (one that does
+  // not ask it) probed since the last one that asked.
   static bool Find(File file, CMapping::Scheme scheme, bool reportSearch, CString& path, const Probe& present = {},
                    bool* unchanged = nullptr);
   // The first folder in list order that holds the file. Not found with
