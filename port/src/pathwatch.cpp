@@ -59,7 +59,9 @@ void PathWatch::Forget() {
 int PathWatch::WatchFolder(const std::string& folder, const std::string& name, bool holdsFile, bool* missing) {
   auto at = folders_.find(folder);
   if (at == folders_.end() || (holdsFile && !watched_[at->second].modes)) {
-    const int id = inotify_add_watch(fd_, folder.c_str(), kFolderEvents | (holdsFile ? kModeEvents | IN_MASK_ADD : 0));
+    // Added to what the folder's watch asks already: the folder may be watched under another
+    // spelling ("x/." or "x/y/..") as the folder of a file, for its modes.
+    const int id = inotify_add_watch(fd_, folder.c_str(), kFolderEvents | IN_MASK_ADD | (holdsFile ? kModeEvents : 0));
     if (id < 0) {
       *missing = errno == ENOENT;
       return -1;

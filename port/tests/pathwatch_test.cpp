@@ -88,6 +88,19 @@ TEST_F(PathWatchTest, ChangesThatDecideTheWatchedPathsMoveTheCount) {
   }
 }
 
+// A folder that holds a watched file, reached again through another spelling on the way to a
+// second path ("." in a search folder), still reports a change of its mode.
+TEST_F(PathWatchTest, AFolderNamedTwiceKeepsWatchingItsMode) {
+  Write("set/a.set", "a\n");
+  Write("set/sub/c.set", "c\n");
+  pw::PathWatch watch;
+  const std::uint64_t before = watch.Changes();
+  for (const char* name : {"set/a.set", "set/./sub/c.set"}) EXPECT_TRUE(watch.Watch(W(name))) << name;
+  EXPECT_EQ(watch.Changes(), before);
+  fs::permissions(root_ / "set", fs::perms::owner_all);
+  EXPECT_NE(watch.Changes(), before);
+}
+
 // Paths the watch cannot follow exactly are refused, so that the caller asks the system each time.
 TEST_F(PathWatchTest, PathsThroughLinksOrRelativeAreRefused) {
   Write("set/a.set", "a\n");
