@@ -108,19 +108,14 @@ void RoseInterface::EmptyTrash() {
   std::vector<RoseDesign*> live = w.designs;
   for (auto& [s, d] : w.detached) live.push_back(d);
   bool any = !w.trash.empty();
-  // Mark what is destroyed (a flag, not a set: this runs over whole designs).
-  for (RoseDesign* d : w.trash) {
-    for (RoseObject* o : RoseStore::ImplOf(d)->objects)
-      if (o) o->flags_ |= RoseObject::kDying;
-    for (RoseObject* o : RoseStore::ImplOf(d)->trash) o->flags_ |= RoseObject::kDying;
-  }
-  for (RoseDesign* d : live)
-    for (RoseObject* o : RoseStore::ImplOf(d)->trash) {
-      o->flags_ |= RoseObject::kDying;
-      any = true;
-    }
+  for (RoseDesign* d : live) any = any || !RoseStore::ImplOf(d)->trash.empty();
   if (!any) return;
-  auto dying = [](const RoseObject* o) { return o && (o->flags_ & RoseObject::kDying); };
+  // What is destroyed: every trashed instance and all of a trashed design. Asked of the live
+  // designs' references only, so the dead (mostly a whole design, cold by now) are not walked.
+  auto dying = [&w](const RoseObject* o) {
+    return o && ((o->flags_ & RoseObject::kTrashed) ||
+                 std::find(w.trash.begin(), w.trash.end(), o->design()) != w.trash.end());
+  };
   std::vector<RoseAggregate*> stack;  // nested aggregates of one slot, room kept for the next
   // Live references to what is destroyed become unset (dropped inside
   // aggregates) so that nothing points to freed memory.
@@ -163,6 +158,8 @@ void RoseInterface::EmptyTrash() {
       if (!o->IsUnresolved()) scrub(o);
     RoseStore::ImplOf(d)->byIdBuilt = false;
     RoseStore::ImplOf(d)->byId.clear();
+  }
+  for (RoseDesign* d : live) {
     for (RoseObject* o : RoseStore::ImplOf(d)->trash) delete o;
     RoseStore::ImplOf(d)->trash.clear();
   }

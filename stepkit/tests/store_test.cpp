@@ -1279,6 +1279,46 @@ TEST_F(Store, TrashKeepsMemoryUntilEmptiedAndWritesUnset) {
   EXPECT_EQ(RoseDesign::Find("side"), nullptr);
 }
 
+TEST_F(Store, EmptiedTrashLeavesNoLiveReferenceToWhatItDestroyed) {
+  RoseDesign* gone = RoseDesign::Create("gone", "IFC4", false);
+  RoseDesign* other = RoseDesign::Create("other", "IFC4", false);
+  RoseObject* withDesign = New("IfcOwnerHistory", gone);
+  RoseObject* trashed = New("IfcOwnerHistory", other);
+  RoseObject* kept = New("IfcOwnerHistory", other);
+  struct Case {
+    std::string what;
+    RoseObject* wall;
+    RoseObject* target;
+    bool stays;
+  };
+  std::vector<Case> cases;
+  for (auto [holder, holderDesign] :
+       {std::pair<const char*, RoseDesign*>{"live design", d_}, {"design with trash", other}, {"detached", nullptr}})
+    for (auto [fate, target, stays] : {std::tuple{"trashed design", withDesign, false},
+                                       {"trashed instance", trashed, false},
+                                       {"kept", kept, true}}) {
+      RoseObject* wall =
+          holderDesign ? New("IfcWall", holderDesign) : RoseObject::Create(RoseDomain::Find(d_, "IfcWall"), nullptr);
+      ASSERT_NE(wall, nullptr);
+      ASSERT_EQ(wall->PutObject("OwnerHistory", target), 1);
+      cases.push_back({std::string(holder) + " -> " + fate, wall, target, stays});
+    }
+  RoseObject* keptWall = New("IfcWall", other);
+  RoseObject* rel = New("IfcRelAggregates");
+  RoseAggregate* related = RoseAggregate::Create(rel->FindAttribute("RelatedObjects")->Domain(), d_);
+  for (RoseObject* w : {New("IfcWall", gone), keptWall, New("IfcWall", other)}) related->AppendObject(w);
+  rel->PutAggregate("RelatedObjects", related);
+  related->GetObject(2)->MoveToTrash();
+  trashed->MoveToTrash();
+  RoseInterface::Trash(gone);
+  RoseInterface::EmptyTrash();
+  for (const Case& c : cases) EXPECT_EQ(c.wall->GetObject("OwnerHistory"), c.stays ? c.target : nullptr) << c.what;
+  ASSERT_EQ(related->Size(), 1u);
+  EXPECT_EQ(related->GetObject(0), keptWall);
+  for (const Case& c : cases)
+    if (!c.wall->Design()) delete c.wall;
+}
+
 TEST_F(Store, NonFiniteRealsAreNeverWritten) {
   RoseObject* r = New("IfcSurfaceStyleRendering");
   RoseAttribute* tr = r->FindAttribute("Transparency");
