@@ -19,8 +19,15 @@ namespace {
 
 struct GlobalIdNode {
   uint64_t hash = 0;                  // hsaVNIdList_hash of the ids
-  ifc2x3::IfcRoot* entity = nullptr;  // null: an empty slot
+  ifc2x3::IfcRoot* entity = nullptr;  // never null
   vnidlist* ids = nullptr;            // owned copy (null for an entity without ids)
+};
+
+// A slot of the table: the node's position plus one (0: empty) and the low half of its hash, so
+// that a probe reads the node only where the hashes agree there.
+struct GlobalIdSlot {
+  uint32_t node = 0;
+  uint32_t hash = 0;
 };
 
 constexpr int DUPLICATE = HSA_AVL_DUPLICATE;  // the answer callers know for an equal list
@@ -30,15 +37,16 @@ constexpr size_t FIRST_SLOTS = 64;
 }  // namespace
 
 struct GlobalIdTree {
-  std::vector<GlobalIdNode> slots;  // a power of two long, at most three quarters used
-  size_t count = 0;
+  // In registration order, which is the entities' order of creation: the release at save walks
+  // them (and their lists, made with them) in the order they lie in memory, not in hash order.
+  std::vector<GlobalIdNode> nodes;
+  std::vector<GlobalIdSlot> slots;  // a power of two long, at most three quarters used
   GlobalIdTree() = default;
   GlobalIdTree(const GlobalIdTree&) = delete;
   GlobalIdTree& operator=(const GlobalIdTree&) = delete;
   // Releasing a node drops the entity's cached list too; entities stay.
   ~GlobalIdTree() {
-    for (GlobalIdNode& node : slots) {
-      if (!node.entity) continue;
+    for (GlobalIdNode& node : nodes) {
       node.entity->SetHostIdList(nullptr, false);
       hsaVNIdList_free(&node.ids);
     }
@@ -46,29 +54,30 @@ struct GlobalIdTree {
   // 0, or DUPLICATE when an equal list is registered (nothing added).
   int Insert(ifc2x3::IfcRoot* entity, const vnidlist* ids) {
     const uint64_t hash = hsaVNIdList_hash(ids);
-    if ((count + 1) * 4 > slots.size() * 3) Grow();
+    if ((nodes.size() + 1) * 4 > slots.size() * 3) Grow();
     const size_t mask = slots.size() - 1;
     size_t at = hash & mask;
-    for (; slots[at].entity; at = (at + 1) & mask)
-      if (slots[at].hash == hash && hsaVNIdList_compare(slots[at].ids, ids) == 0) return DUPLICATE;
-    GlobalIdNode& node = slots[at];
+    for (; slots[at].node; at = (at + 1) & mask) {
+      if (slots[at].hash != static_cast<uint32_t>(hash)) continue;
+      const GlobalIdNode& node = nodes[slots[at].node - 1];
+      if (node.hash == hash && hsaVNIdList_compare(node.ids, ids) == 0) return DUPLICATE;
+    }
+    GlobalIdNode& node = nodes.emplace_back();
     hsaVNIdList_duplicate(&node.ids, ids);
     node.hash = hash;
     node.entity = entity;
-    ++count;
+    slots[at] = {static_cast<uint32_t>(nodes.size()), static_cast<uint32_t>(hash)};
     return 0;
   }
 
  private:
   void Grow() {
-    std::vector<GlobalIdNode> old(slots.empty() ? FIRST_SLOTS : slots.size() * 2);
-    old.swap(slots);
+    slots.assign(slots.empty() ? FIRST_SLOTS : slots.size() * 2, GlobalIdSlot{});
     const size_t mask = slots.size() - 1;
-    for (const GlobalIdNode& node : old) {
-      if (!node.entity) continue;
-      size_t at = node.hash & mask;
-      while (slots[at].entity) at = (at + 1) & mask;
-      slots[at] = node;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      size_t at = nodes[i].hash & mask;
+      while (slots[at].node) at = (at + 1) & mask;
+      slots[at] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(nodes[i].hash)};
     }
   }
 };
@@ -81,7 +90,7 @@ void GlobalIdTree_free(GlobalIdTree** tree) {
   *tree = nullptr;
 }
 
-int GlobalIdTree_getCount(const GlobalIdTree* tree) { return tree ? static_cast<int>(tree->count) : 0; }
+int GlobalIdTree_getCount(const GlobalIdTree* tree) { return tree ? static_cast<int>(tree->nodes.size()) : 0; }
 
 int VNTarquenModel::RegisterRoot(VNTarquenModel* model, ifc2x3::IfcRoot* entity, int attempt) {
   if (!model || !model->globalIds) return VNTarquen_FAILURE;

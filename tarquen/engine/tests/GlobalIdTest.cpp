@@ -110,3 +110,24 @@ TEST_F(GlobalIds, RegistrationHoldsWhileTheRootsGrow) {
   }
   EXPECT_EQ(GlobalIdTree_getCount(m_model->globalIds), kRoots);
 }
+
+// Letting the registrations go (as the save does before writing) drops the cached id lists of the
+// registered roots, all of them past several room sizes, and of no other root.
+TEST_F(GlobalIds, ReleaseDropsTheListsOfTheRegisteredRootsAlone) {
+  std::vector<ifc2x3::IfcWall*> registered, others;
+  for (int n = 1; n <= 200; ++n) {
+    auto* wall = ifc2x3::IfcWall::Create(m_model->design);
+    auto* other = ifc2x3::IfcWall::Create(m_model->design);
+    ASSERT_EQ(hsaVNIdList_duplicate(&wall->m_hostIds, Ids(std::to_wstring(n) + L"-17")), 0);
+    ASSERT_EQ(hsaVNIdList_duplicate(&other->m_hostIds, Ids(std::to_wstring(n) + L"-18")), 0);
+    ASSERT_EQ(VNTarquenModel::RegisterRoot(m_model, wall, 3), 0) << n;
+    registered.push_back(wall);
+    others.push_back(other);
+  }
+  GlobalIdTree_free(&m_model->globalIds);
+  EXPECT_EQ(m_model->globalIds, nullptr);
+  for (size_t i = 0; i < registered.size(); ++i) {
+    EXPECT_EQ(registered[i]->m_hostIds, nullptr) << i;
+    EXPECT_NE(others[i]->m_hostIds, nullptr) << i;
+  }
+}
