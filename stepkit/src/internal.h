@@ -260,6 +260,11 @@ struct RoseDesign::Impl {
   stepkit::Arena& arena = *arenaHold;
   std::vector<std::shared_ptr<stepkit::Arena>> borrowed;
   std::vector<RoseObject*> objects;  // design order; null where removed
+  // The instances that joined through the store's append (made, or moved in; the reader lists its
+  // own), and the positions of those among them that need a release when the design goes. When all
+  // of `objects` joined so, the others are left to go with the arena unread.
+  size_t appended = 0;
+  std::vector<uint32_t> releasedWithDesign;
   // The positions of a type's instances in design order. One that leaves keeps its entry (a place in
   // `objects` once emptied is never filled again) until the dead ones outnumber the live ones: leaving
   // in any order costs no shift of the list.
@@ -368,6 +373,12 @@ class RoseStore {
   // Destroys an instance of a design being destroyed (design_ already null):
   // plain instances in an arena need nothing.
   static void Release(RoseObject* o);
+  // Whether Release has anything to do for the instance: a destructor to run, heap memory to give
+  // back or a long number to drop.
+  static bool NeedsRelease(const RoseObject* o) {
+    return !((o->flags_ & RoseObject::kArena) && (o->flags_ & (RoseObject::kPlain | RoseObject::kNothingToFree))) ||
+           o->id_ == RoseObject::kLongId;
+  }
   static void Append(RoseDesign* d, RoseObject* o, uint64_t id);
   // The bodies of Construct and Append, hidden so that NewObject can take them inline (an exported
   // function of a shared library may be replaced at load time, so calls to it stay calls).

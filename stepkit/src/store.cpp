@@ -395,6 +395,8 @@ void RoseStore::AppendHere(RoseDesign* d, RoseObject* o, uint64_t id) {
   if (im->objects.size() >= UINT32_MAX) throw std::bad_alloc();
   o->seq_ = static_cast<uint32_t>(im->objects.size());
   im->objects.push_back(o);
+  ++im->appended;
+  if (NeedsRelease(o)) im->releasedWithDesign.push_back(o->seq_);
   if (im->indexBuilt && !im->otherRefHeads.empty()) {
     // References made to it before it joined (an instance moved in ahead of what it refers to).
     auto it = im->otherRefHeads.find(o);
@@ -463,15 +465,12 @@ RoseObject* RoseStore::ConstructHere(RoseDomain* domain, Arena* arena, bool unse
 }
 
 void RoseStore::Release(RoseObject* o) {
-  if ((o->flags_ & RoseObject::kArena) && (o->flags_ & (RoseObject::kPlain | RoseObject::kNothingToFree))) {
-    o->DropLongId();
-    return;
-  }
-  // What `delete` does for memory of the arena, which is given back whole: the destructor alone.
-  if (o->flags_ & RoseObject::kArena)
-    o->~RoseObject();
-  else
+  if (!(o->flags_ & RoseObject::kArena))
     delete o;
+  else if (o->flags_ & (RoseObject::kPlain | RoseObject::kNothingToFree))
+    o->DropLongId();
+  else
+    o->~RoseObject();  // what `delete` does for memory of the arena, which is given back whole
 }
 
 void RoseObject::operator delete(RoseObject* p, std::destroying_delete_t) {
@@ -694,19 +693,21 @@ RoseDesign* RoseDesign::FindOrRead(const std::string& path) {
 
 RoseDesign::~RoseDesign() {
   if (!impl_) return;
-  for (RoseObject* o : impl_->objects)
-    if (o) {
-      o->design_ = 0;
-      RoseStore::Release(o);
-    }
-  for (RoseObject* o : impl_->trash) {
+  auto release = [](RoseObject* o) {
     o->design_ = 0;
     RoseStore::Release(o);
+  };
+  if (impl_->appended == impl_->objects.size()) {
+    // All joined through the append, which noted each that needs a release: the rest, mostly the
+    // instances of a written design, cold by now, are not read again.
+    for (uint32_t seq : impl_->releasedWithDesign)
+      if (RoseObject* o = impl_->objects[seq]) release(o);
+  } else {
+    for (RoseObject* o : impl_->objects)
+      if (o) release(o);
   }
-  for (RoseObject* o : impl_->owned) {
-    o->design_ = 0;
-    RoseStore::Release(o);
-  }
+  for (RoseObject* o : impl_->trash) release(o);
+  for (RoseObject* o : impl_->owned) release(o);
   delete impl_;
   GivePosition(RoseTables::designs, table_);
 }

@@ -133,6 +133,45 @@ TEST_F(Extensions, AddedMembersLiveAndDieWithTheirEntity) {
   EXPECT_EQ(DemoIdListsFreed(), 3);
 }
 
+// However an instance joined its design (made there, moved in, made detached and moved in, read
+// with it), its members are released with the design, among instances of classes that free nothing.
+TEST_F(Extensions, MembersGoWithTheirDesignHoweverTheInstanceJoinedIt) {
+  using namespace ifc2x3demo;
+  std::string text;
+  {
+    RoseDesign* written = RoseDesign::Create("written", "Tarquen", false);
+    IfcSlab::Create(written)->Name("S");
+    ASSERT_TRUE(written->WriteTo(text));
+    RoseInterface::Trash(written);
+    RoseInterface::EmptyTrash();
+  }
+  const char* ways[] = {"made there", "moved in", "made detached, moved in", "read with it"};
+  for (const char* way : ways) {
+    const std::string w = way;
+    RoseDesign* design = w == "read with it" ? RoseDesign::ReadMemory(text.data(), text.size(), "read.ifc")
+                                             : RoseDesign::Create("joined", "Tarquen", false);
+    ASSERT_NE(design, nullptr) << way;
+    RoseDesign* side = RoseDesign::Create("side", "Tarquen", false);
+    ASSERT_NE(IfcFacetedBrep::Create(design), nullptr);
+    IfcSlab* slab = w == "made there"                ? IfcSlab::Create(design)
+                    : w == "moved in"                ? IfcSlab::Create(side)
+                    : w == "made detached, moved in" ? IfcSlab::Create(nullptr)
+                                                     : rose_cast<IfcSlab>(RoseCursor(design, IfcSlab::Domain()).Next());
+    ASSERT_NE(slab, nullptr) << way;
+    slab->m_hostIds = DemoIdList_new();
+    if (slab->Design() != design) {
+      ASSERT_EQ(slab->MoveTo(design), 1u) << way;
+    }
+    ASSERT_NE(IfcFacetedBrep::Create(design), nullptr);
+    RoseInterface::Trash(side);
+    RoseInterface::EmptyTrash();
+    DemoIdListsFreed() = 0;
+    RoseInterface::Trash(design);
+    RoseInterface::EmptyTrash();
+    EXPECT_EQ(DemoIdListsFreed(), 1) << way;
+  }
+}
+
 // A class that has no member added on its way up frees nothing when it goes: its factory says so,
 // and its instances go with their design without a call to their destructor. A member with or
 // without a release function makes the class's destructor run.
