@@ -70,17 +70,27 @@ void AssignInPlace(ojson& to, const ojson& from) {
   to = from;
 }
 
-thread_local std::shared_ptr<ojson> t_freedRecord;
+// The record kept for the thread's next copy. A recipe may be freed after it is gone, as the thread
+// or the process ends (values freed in the reverse order of their making): the flag, which is never
+// freed, tells so, and such a recipe frees its record itself.
+constinit thread_local bool t_freedRecordGone = false;
+struct FreedRecord {
+  std::shared_ptr<ojson> record;
+  ~FreedRecord() { t_freedRecordGone = true; }
+};
+thread_local FreedRecord t_freedRecord;
 }  // namespace
 
 std::shared_ptr<ojson> CopyRecord(const ojson& rec) {
-  std::shared_ptr<ojson> copy = std::move(t_freedRecord);
+  std::shared_ptr<ojson> copy = t_freedRecordGone ? nullptr : std::move(t_freedRecord.record);
   if (!copy) return core::SharedJson(rec);
   AssignInPlace(*copy, rec);
   return copy;
 }
 
-void KeepFreedRecord(std::shared_ptr<ojson>&& rec) { t_freedRecord = std::move(rec); }
+void KeepFreedRecord(std::shared_ptr<ojson>&& rec) {
+  if (!t_freedRecordGone) t_freedRecord.record = std::move(rec);
+}
 
 const RecipeKeys& RKeys() {
   static const RecipeKeys keys;

@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1559,6 +1560,19 @@ TEST(RecordCopies, AreTheRecordWhateverRecordLentItsBlocks) {
     EXPECT_EQ(copy->dump(), record.dump()) << c.kept << " -> " << c.record;
   }
   hsa::fw::KeepFreedRecord(nullptr);
+}
+
+// A recipe freed as its thread ends, after the record kept for the thread's next copy went (the
+// thread's values are freed in the reverse order of their making), frees its own record.
+TEST(RecordCopies, ARecipeFreedAsItsThreadEndsFreesItsRecord) {
+  std::thread([] {
+    thread_local std::unique_ptr<vnformrecipe> last;  // made first, so freed last
+    last = std::make_unique<vnformrecipe>();
+    last->Edit() = hsa::fw::ojson::parse(R"({"base": {"start": [0, 0, 0]}})");
+    auto first = std::make_unique<vnformrecipe>();
+    first->Edit() = hsa::fw::ojson::parse(R"({"base": {"start": [1, 0, 0]}})");
+    first.reset();  // its record kept for the thread's next copy, which is made after `last`
+  }).join();
 }
 
 // A recipe freed while its features still read its record lends nothing: the features keep it.

@@ -261,7 +261,8 @@ namespace hsa::fw {
 // record moved into its frame, freed, and the next wall's copied to be moved the same way).
 std::shared_ptr<ojson> CopyRecord(const ojson& rec);
 // Keeps `rec`, a whole record (as SharedJson or CopyRecord made it) that nothing else holds, for
-// the next CopyRecord on this thread, in place of the one kept before.
+// the next CopyRecord on this thread, in place of the one kept before; leaves it where the thread
+// keeps none any more (it is ending).
 void KeepFreedRecord(std::shared_ptr<ojson>&& rec);
 }  // namespace hsa::fw
 
