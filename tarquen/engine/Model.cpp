@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <hsa/core/cfg.h>
 #include <hsa/core/model.h>
@@ -155,9 +156,18 @@ VNTarquenResult VNTarquenModel_save(VNTarquenModel* model) {
     ExportGridSystems();
     SavePass_uniqueNames(model);
     VNTarquenModel::ApplyGlobalOrigin(model);
-    RoseCursor roots(model->design, ifc2x3::IfcRoot::Domain());
-    while (RoseObject* object = roots.Next()) {
-      auto* root = rose_cast<ifc2x3::IfcRoot>(object);
+    // Every root takes the model's owner history. The roots lie apart in the written design and are
+    // cold by now: listed first, each has its head fetched some turns ahead and then, from the head,
+    // its OwnerHistory slot (IfcRoot's second), so that the misses overlap instead of queueing.
+    RoseCursor cursor(model->design, ifc2x3::IfcRoot::Domain());
+    std::vector<RoseObject*> roots;
+    roots.reserve(cursor.Size());
+    while (RoseObject* object = cursor.Next()) roots.push_back(object);
+    constexpr size_t AHEAD = 8;
+    for (size_t i = 0; i < roots.size(); ++i) {
+      if (i + 2 * AHEAD < roots.size()) __builtin_prefetch(roots[i + 2 * AHEAD], 1);
+      if (i + AHEAD < roots.size()) __builtin_prefetch(roots[i + AHEAD]->Slots() + 1, 1);
+      auto* root = rose_cast<ifc2x3::IfcRoot>(roots[i]);
       if (!root) continue;
       if (model->ownerHistory)
         root->OwnerHistory(model->ownerHistory);

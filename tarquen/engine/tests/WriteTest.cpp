@@ -9,6 +9,8 @@
 #include "engine/Model.h"
 #include "ifc2x3/IfcOwnerHistory.h"
 #include "ifc2x3/IfcProduct.h"
+#include "ifc2x3/IfcRelVoidsElement.h"
+#include "ifc2x3/IfcWall.h"
 #include "ifccheck_gtest.h"
 #include "testing/ModelFixture.h"
 
@@ -62,4 +64,27 @@ TEST_F(Write, ProductsWrittenAndReadBack) {
   ASSERT_EQ(VNTarquenModel_open(m_model, pw::FromUtf8(file).c_str(), false), 0);
   ASSERT_NE(m_model->globalIds, nullptr);
   EXPECT_EQ(GlobalIdTree_getCount(m_model->globalIds), static_cast<int>(written.size()));
+}
+
+// Whatever owner history a root had (none, made before the model's; another one), the save gives
+// every root the model's, roots of small and large classes mixed, past the first and last few.
+TEST_F(Write, SaveGivesEveryRootTheOwnerHistoryOfTheModel) {
+  Scratch scratch("owners");
+  ASSERT_EQ(VNTarquenModel_open(m_model, scratch.W("owners").c_str(), true), 0);
+  auto* other = ifc2x3::IfcOwnerHistory::Create(m_model->design);
+  std::vector<ifc2x3::IfcRoot*> roots;
+  for (int i = 0; i < 60; ++i) {
+    ifc2x3::IfcRoot* root = i % 2 ? static_cast<ifc2x3::IfcRoot*>(ifc2x3::IfcRelVoidsElement::Create(m_model->design))
+                                  : ifc2x3::IfcWall::Create(m_model->design);
+    ASSERT_NE(root, nullptr);
+    if (i % 3 == 0) root->OwnerHistory(other);
+    roots.push_back(root);
+  }
+  ASSERT_EQ(
+      VNTarquenModel_transactionData(m_model, L"Ada", L"Lovelace", L"Org", L"AL", L"", L"Dr", L"", nullptr, nullptr),
+      0);
+  ASSERT_NE(m_model->ownerHistory, nullptr);
+  ASSERT_EQ(VNTarquenModel_save(m_model), 0);
+  for (size_t i = 0; i < roots.size(); ++i) EXPECT_EQ(roots[i]->OwnerHistory(), m_model->ownerHistory) << i;
+  ASSERT_EQ(VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false), 0);
 }
