@@ -699,9 +699,14 @@ RoseDesign::~RoseDesign() {
   };
   if (impl_->appended == impl_->objects.size()) {
     // All joined through the append, which noted each that needs a release: the rest, mostly the
-    // instances of a written design, cold by now, are not read again.
-    for (uint32_t seq : impl_->releasedWithDesign)
-      if (RoseObject* o = impl_->objects[seq]) release(o);
+    // instances of a written design, cold by now, are not read again. Those released lie apart, so
+    // each is fetched some turns ahead and the misses overlap.
+    const std::vector<uint32_t>& seqs = impl_->releasedWithDesign;
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < seqs.size(); ++i) {
+      if (i + kAhead < seqs.size()) __builtin_prefetch(impl_->objects[seqs[i + kAhead]], 1);
+      if (RoseObject* o = impl_->objects[seqs[i]]) release(o);
+    }
   } else {
     for (RoseObject* o : impl_->objects)
       if (o) release(o);
