@@ -354,6 +354,12 @@ StatusInt hsaElmdscr_read(KCElementDescr** out, uint32_t position, PlxModelRef* 
   return HSA_SUCCESS;
 }
 
+const KCElementDescr* hsaElmdscr_peek(uint32_t position, PlxModelRef* model) {
+  Model* m = AsModel(model);
+  const ElementRefBase* ref = m ? m->FindPos(position) : nullptr;
+  return ref ? ref->descr : nullptr;
+}
+
 StatusInt hsaVNElmdscr_readAndTransformToMaster(KCElementDescr** out, uint32_t position, PlxModelRef* model) {
   if (hsaElmdscr_read(out, position, model) != HSA_SUCCESS) return HSA_ERROR;
   Transform t;

@@ -96,7 +96,10 @@ Handler& ElementHandle::GetHandler() const {
 }
 
 uint32_t ElementHandlerManager::GetHandlerId(const ElementHandle& element) {
-  const KCElementDescr* d = element.GetElementDescrCP();
+  return GetHandlerId(element.GetElementDescrCP());
+}
+
+uint32_t ElementHandlerManager::GetHandlerId(const KCElementDescr* d) {
   const ojson* data = d ? Data(d->el) : nullptr;
   uint32_t major = 1;
   if (data && data->contains("handler") && (*data)["handler"].is_number_integer())

@@ -1,8 +1,10 @@
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
 #include <hsa/journal.h>
+#include <hsa/platform.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "helpers.h"
@@ -101,6 +103,41 @@ TEST_F(ElementTest, ReadDuplicateOperationAndFreeChains) {
   EXPECT_EQ(d, nullptr);
   ASSERT_NE(copy->components, nullptr);  // independent of the freed original
   hsaElmdscr_freeAll(&copy);
+}
+
+// A peek is the stored element a read copies: nothing where a read fails, the same header and
+// components as the read, and the element as it stands after a rewrite.
+TEST_F(ElementTest, APeekIsTheStoredElementThatAReadCopies) {
+  ASSERT_TRUE(S().LoadDesignText(Design(R"({"id": 10, "type": 2, "name": "CELL", "level": 3, "class": 1, "handler": 109,
+      "components": [{"type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]}, {"type": 16, "centre": [0, 0, 0],
+      "axis1": 1, "axis2": 1, "sweep": 1}]})"),
+                                 "c.plx"));
+  PlxModelRef* m = hsaModelRef_getActive();
+  EXPECT_EQ(hsaElmdscr_peek(2, m), nullptr);  // a free position
+  EXPECT_EQ(hsaElmdscr_peek(1, nullptr), nullptr);
+  const KCElementDescr* peek = hsaElmdscr_peek(1, m);
+  ASSERT_NE(peek, nullptr);
+  EXPECT_EQ(hsaElmdscr_peek(1, m), peek);  // not a copy
+  const auto types = [](const KCElementDescr* d) {
+    std::vector<int> t{d->el.type};
+    for (const KCElementDescr* c = d->components; c; c = c->next) t.push_back(c->el.type);
+    return t;
+  };
+  KCElementDescr* read = nullptr;
+  ASSERT_EQ(hsaElmdscr_read(&read, 1, m), HSA_SUCCESS);
+  EXPECT_EQ(std::memcmp(&peek->el, &read->el, offsetof(KCElement, payload)), 0);
+  EXPECT_EQ(types(peek), types(read));
+  EXPECT_EQ(types(peek), (std::vector<int>{2, 3, 16}));
+  using Corvane::PlxPlatform::ElementHandlerManager;
+  EXPECT_EQ(ElementHandlerManager::GetHandlerId(peek), 109u << 16);
+  EXPECT_EQ(ElementHandlerManager::GetHandlerId(Corvane::PlxPlatform::ElementHandle(read)), 109u << 16);
+  hsaElmdscr_freeAll(&read);
+  const DPoint3d pts[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  ASSERT_EQ(hsaElmdscr_createFromVertices(&read, pts, 3, true, nullptr), HSA_SUCCESS);
+  ASSERT_EQ(hsaElmdscr_rewriteByModelRef(read, nullptr, m, 1), HSA_SUCCESS);
+  hsaElmdscr_freeAll(&read);
+  ASSERT_NE(hsaElmdscr_peek(1, m), nullptr);
+  EXPECT_EQ(types(hsaElmdscr_peek(1, m)), std::vector<int>{6});
 }
 
 // Reads and copies share the stored element's data until one of them changes: a change to any of

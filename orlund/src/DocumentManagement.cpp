@@ -217,8 +217,7 @@ int VNIfcDms_pickFile(WString& out, const wchar_t* defaultFile, const wchar_t* e
 
 bool VNIfcExport_isExportableHandler(const KCElementDescr* element) {
   if (!element) return true;
-  const Corvane::PlxPlatform::ElementHandle handle(element);
-  const uint32_t major = Corvane::PlxPlatform::ElementHandlerManager::GetHandlerId(handle) >> 16;
+  const uint32_t major = Corvane::PlxPlatform::ElementHandlerManager::GetHandlerId(element) >> 16;
   return std::find(std::begin(kFrameworkHandlers), std::end(kFrameworkHandlers), major) == std::end(kFrameworkHandlers);
 }
 

@@ -56,6 +56,10 @@ bool ReferencesExcluded() {
   return hsaSystem_getCfgVar(value, L"IFC_EXP_EXCLUDE_REFERENCES") == HSA_SUCCESS && _wtoi(value.c_str()) != 0;
 }
 
+// An element just read from a model that is no reference is what is stored: it has no move to undo,
+// and the identifier a conversion drops is given back, so it is not converted.
+bool ReadsAsStored(PlxModelRef* model) { return !hsaModelRef_isReference(model); }
+
 // Reads an element converted from its reference, keeping its identifier.
 StatusInt ReadConverted(KCElementDescr** descr, uint32_t position, PlxModelRef* model, uint32_t* readPos, bool keep) {
   const StatusInt status = hsaElmdscr_read(descr, position, model, 0, readPos);
@@ -189,6 +193,7 @@ int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* ref
   _wsplitpath_s(ModelFileName(model).c_str(), nullptr, 0, nullptr, 0, name, kPathUnits, nullptr, 0);
   const std::wstring label = std::wstring(name) + L"::" + ModelName(model);
   const bool selection = hsaSelect_isActive();
+  const bool asStored = ReadsAsStored(model);
   VNIfcFormRecipeCollector* collector = VNIfcExporter_createFormRecipeCollector();
   int result = 0, counted = 0, exported = 0;
   {
@@ -201,6 +206,16 @@ int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* ref
       for (int k = 0; k < found; ++k) {
         const uint32_t position = positions[k];
         if ((selection && !hsaSelect_isElementSelected(position, model)) || position >= end) continue;
+        // Most scanned elements are left out: where a read gives the element as it is stored, that is
+        // decided on the stored element itself, and only what goes on (or is logged) is read.
+        int why = -1;
+        if (asStored) {
+          const KCElementDescr* stored = hsaElmdscr_peek(position, model);
+          if (stored && (why = VNIfcExporter_whyLeftOut(stored)) != 0 && !VNIfcExporter_isVerboseLog()) {
+            progress.Counted(++counted);
+            continue;
+          }
+        }
         KCElementDescr* descr = nullptr;
         uint32_t readPos = 0;
         if (hsaElmdscr_read(&descr, position, model, 0, &readPos) != HSA_SUCCESS ||
@@ -210,7 +225,8 @@ int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* ref
           continue;
         }
         ++counted;
-        if (const int why = VNIfcExporter_whyLeftOut(descr); why == 0) {
+        if (why < 0) why = VNIfcExporter_whyLeftOut(descr);
+        if (why == 0) {
           const int one = VNIfcExporter_exportElement(settings, refModel, &descr, collector, level);
           if (one == 0) ++exported;
           result += one;
@@ -238,9 +254,7 @@ int VNIfcExporter_readElement(KCElementDescr** descr, uint32_t filePos, PlxModel
   // Whether it is a stair decides only for a feature solid, or for a descriptor read again.
   const bool featureSolid = hsaVNElmdscr_isFeatureSolid(*descr);
   const bool stair = (featureSolid || !justRead) && hsaVNElement_isStairType(*descr);
-  // An element of a model that is no reference has no move to undo, and the identifier a
-  // conversion drops is given back: it is not converted.
-  const bool converted = justRead && hsaModelRef_isReference(model);
+  const bool converted = justRead && !ReadsAsStored(model);
   StatusInt status;
   if (!stair && featureSolid) {
     if (justRead) return !converted || hsaElmdscr_convertFromReference(*descr, model, true, 1) == HSA_SUCCESS ? 1 : 0;

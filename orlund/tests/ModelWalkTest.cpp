@@ -136,6 +136,10 @@ TEST_F(ModelWalk, ElementsByKind) {
     ASSERT_EQ(hsaElmdscr_read(&element, c.position, hsaModelRef_getActive()), HSA_SUCCESS) << c.why;
     EXPECT_EQ(VNIfcExporter_isElementToExport(element), c.exported) << c.why;
     EXPECT_EQ(VNIfcExporter_whyLeftOut(element), c.reason) << c.why;
+    // The walk decides on the stored element where a read gives it as stored.
+    const KCElementDescr* stored = hsaElmdscr_peek(c.position, hsaModelRef_getActive());
+    ASSERT_NE(stored, nullptr) << c.why;
+    EXPECT_EQ(VNIfcExporter_whyLeftOut(stored), c.reason) << "stored, " << c.why;
     hsaElmdscr_freeAll(&element);
   }
 }

@@ -71,6 +71,8 @@ class HSA_HOST_API ElementHandlerManager {
  public:
   // Major handler id in the upper 16 bits (109 and 22272 are the framework's own).
   static uint32_t GetHandlerId(const ElementHandle& element);
+  // The same for a descriptor, without the handle's copy of it.
+  static uint32_t GetHandlerId(const KCElementDescr* descr);
 };
 
 }  // namespace Corvane::PlxPlatform

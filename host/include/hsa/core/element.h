@@ -54,6 +54,10 @@ using ElementRefP = ElementRefBase*;
 
 HSA_HOST_API StatusInt hsaElmdscr_read(KCElementDescr** out, uint32_t position, PlxModelRef* model, int = 0,
                                        uint32_t* readPos = nullptr);
+// The stored element at a position, read-only and not copied, for a look that changes nothing:
+// valid until the model changes. Null where a read fails. Its own model, ref and position fields
+// are not set for the asker as a read sets them.
+HSA_HOST_API const KCElementDescr* hsaElmdscr_peek(uint32_t position, PlxModelRef* model);
 HSA_HOST_API StatusInt VNElmdscr_readToMasterGirderlySafe(KCElementDescr** out, uint32_t position, PlxModelRef* model);
 HSA_HOST_API StatusInt hsaVNElmdscr_readAndTransformToMaster(KCElementDescr** out, uint32_t position,
                                                              PlxModelRef* model);
