@@ -45,12 +45,28 @@ class RecoveryEndToEnd : public otest::PluginFixture {
   std::wstring ExportKeyin() const { return L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"; }
 
   // Runs the export in a child process and kills it once the crash file of model 3 is written.
-  // The trace file is a FIFO read here: the child opens it for each entry and blocks while no
-  // reader has it open, so after the entry that ends model 2 the child waits at the next one
-  // (model 3 begins: its copy, state and crash file are written by then) until it is killed.
+  // The trace file is a FIFO: the child opens it by its path for each entry and blocks while no
+  // reader has it open. Until model 2 has ended a reader has it open (the next one is opened before
+  // the last is closed: an entry written between the two would be lost, or kill the child by
+  // SIGPIPE). Then a fresh FIFO that nobody reads takes the path: the child writes the copy, state
+  // and crash file of model 3 and blocks at the next entry until it is killed. If that crash file
+  // came before the swap, the child may have gone on through the old FIFO: the crash is run again.
   ::testing::AssertionResult CrashInModel3() {
-    const std::string trace = Path("out/house2x3.ifc.trace");
-    if (::mkfifo(trace.c_str(), 0600) != 0) return ::testing::AssertionFailure() << "mkfifo " << trace;
+    ::testing::AssertionResult result = ::testing::AssertionFailure();
+    const std::string path = Path("out/house2x3.ifc");
+    for (int run = 0; run < 3; ++run) {
+      bool late = false;
+      result = CrashOnceInModel3(&late);
+      if (!late) return result;
+      for (const char* extension : {"", ".crash", ".tmp_ifc", ".state"}) fs::remove(path + extension);
+    }
+    return result;
+  }
+
+  ::testing::AssertionResult CrashOnceInModel3(bool* late) {
+    const std::string trace = Path("out/house2x3.ifc.trace"), gate = trace + ".gate";
+    if (::mkfifo(trace.c_str(), 0600) != 0 || ::mkfifo(gate.c_str(), 0600) != 0)
+      return ::testing::AssertionFailure() << "mkfifo " << trace;
     const pid_t child = ::fork();
     if (child < 0) return ::testing::AssertionFailure() << "fork";
     if (child == 0) {
@@ -64,28 +80,36 @@ class RecoveryEndToEnd : public otest::PluginFixture {
       const size_t begun = text.find("starting conversion model 2");
       return begun != std::string::npos && text.find("finish the step", begun) != std::string::npos;
     };
-    while (!model2Finished() && !childEnded && std::chrono::steady_clock::now() < deadline) {
-      const int fd = ::open(trace.c_str(), O_RDONLY | O_NONBLOCK);
-      if (fd < 0) break;
-      // One writer at a time: read until it closes.
-      for (bool closed = false; !closed && std::chrono::steady_clock::now() < deadline;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0) {
-          char buffer[4096];
-          const ssize_t n = ::read(fd, buffer, sizeof buffer);
-          if (n > 0) text.append(buffer, static_cast<size_t>(n));
-          closed = n == 0;
-        } else if (int status = 0; ::waitpid(child, &status, WNOHANG) == child) {
-          childEnded = true;
-          break;
+    char buffer[4096];
+    int fd = ::open(trace.c_str(), O_RDONLY | O_NONBLOCK);
+    while (fd >= 0 && !model2Finished() && !childEnded && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) > 0) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) text.append(buffer, static_cast<size_t>(n));
+        if (n == 0) {
+          // The writer closed: this reader would report the hang-up at once from now on.
+          const int next = ::open(trace.c_str(), O_RDONLY | O_NONBLOCK);
+          ::close(fd);
+          fd = next;
         }
+      } else if (int status = 0; ::waitpid(child, &status, WNOHANG) == child) {
+        childEnded = true;
       }
+    }
+    const bool swapped = ::rename(gate.c_str(), trace.c_str()) == 0;
+    // The crash file of model 3 is written before the entry that begins model 3: absent now, that
+    // entry meets the fresh FIFO; already gone again, the entry is in the old one, read after this.
+    const std::string crash = Path("out/house2x3.ifc.crash");
+    auto inModel3 = [&] { return otest::ReadFile(crash).find("MODEL\n1\n3\n") == 0; };
+    const bool model3Begun = inModel3();
+    if (fd >= 0) {
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
       ::close(fd);
     }
-    // The child now makes the copy of model 3 and its crash file, then waits at the trace.
-    const std::string crash = Path("out/house2x3.ifc.crash");
-    while (!childEnded && std::chrono::steady_clock::now() < deadline &&
-           otest::ReadFile(crash).find("MODEL\n1\n3\n") != 0) {
+    *late =
+        swapped && model2Finished() && (model3Begun || text.find("starting conversion model 3") != std::string::npos);
+    while (!*late && !childEnded && std::chrono::steady_clock::now() < deadline && !inModel3()) {
       int status = 0;
       childEnded = ::waitpid(child, &status, WNOHANG) == child;
       ::usleep(10000);
@@ -96,7 +120,11 @@ class RecoveryEndToEnd : public otest::PluginFixture {
       ::waitpid(child, &status, 0);
     }
     ::unlink(trace.c_str());
-    if (childEnded || !model2Finished()) return ::testing::AssertionFailure() << "the export did not stop:\n" << text;
+    ::unlink(gate.c_str());
+    if (!swapped) return ::testing::AssertionFailure() << "rename " << gate;
+    if (*late) return ::testing::AssertionFailure() << "model 3 began before the trace was swapped:\n" << text;
+    if (childEnded || !model2Finished() || !inModel3())
+      return ::testing::AssertionFailure() << "the export did not stop:\n" << text;
     return ::testing::AssertionSuccess();
   }
 };
