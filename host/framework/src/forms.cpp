@@ -23,6 +23,12 @@ void MarkStale(vnformrecipe* r) {
 }
 
 namespace {
+// A value of one kind written over another of that kind, in the room it has.
+template <class T>
+void SameKind(ojson& to, const ojson& from) {
+  *to.get_ptr<T*>() = *from.get_ptr<const T*>();
+}
+
 // `to` made equal to `from` in the blocks it has: arrays of one length and objects of the same
 // names in one order are written item by item, texts into the room they have, numbers and flags of
 // one kind in place; any other value is copied whole.
@@ -48,20 +54,15 @@ void AssignInPlace(ojson& to, const ojson& from) {
         return;
       }
       case V::string:
-        *to.get_ptr<ojson::string_t*>() = *from.get_ptr<const ojson::string_t*>();
-        return;
+        return SameKind<ojson::string_t>(to, from);
       case V::number_float:
-        *to.get_ptr<ojson::number_float_t*>() = *from.get_ptr<const ojson::number_float_t*>();
-        return;
+        return SameKind<ojson::number_float_t>(to, from);
       case V::number_integer:
-        *to.get_ptr<ojson::number_integer_t*>() = *from.get_ptr<const ojson::number_integer_t*>();
-        return;
+        return SameKind<ojson::number_integer_t>(to, from);
       case V::number_unsigned:
-        *to.get_ptr<ojson::number_unsigned_t*>() = *from.get_ptr<const ojson::number_unsigned_t*>();
-        return;
+        return SameKind<ojson::number_unsigned_t>(to, from);
       case V::boolean:
-        *to.get_ptr<ojson::boolean_t*>() = *from.get_ptr<const ojson::boolean_t*>();
-        return;
+        return SameKind<ojson::boolean_t>(to, from);
       case V::null:
         return;
       default:  // binary, discarded
