@@ -176,6 +176,16 @@ void ParseClassText(const vnwstring* text, wchar_t* className, wchar_t* typeClas
 }
 
 namespace {
+// The class name of a class text; its type class and predefined type are parsed and dropped.
+struct ClassName {
+  explicit ClassName(const vnwstring* classText) {
+    wchar_t typeClass[CLASS_CHARS];
+    wchar_t predefined[CLASS_CHARS];
+    ParseClassText(classText, text, typeClass, predefined);
+  }
+  wchar_t text[CLASS_CHARS];
+};
+
 // The class of a parsed class name, or null for none or the void class.
 RoseDomain* NamedClass(const wchar_t* className) {
   return *className && !IsVoidClass(className) ? FindIfcClass(className) : nullptr;
@@ -272,10 +282,8 @@ VNTarquenResult VNIfcModel2x3_getIfcClassOfNames(VNTarquenModel* model, KCElemen
 }
 
 bool VNTarquenModel_isToExport(VNTarquenModel* model, const vnwstring* classText, const vnwstring* typeText) {
-  wchar_t className[CLASS_CHARS];
-  wchar_t typeClass[CLASS_CHARS];
-  wchar_t predefined[CLASS_CHARS];
-  ParseClassText(classText, className, typeClass, predefined);
+  const ClassName parsed(classText);
+  const wchar_t* className = parsed.text;
   return ToExport(model, className, NamedClass(className));
 }
 
@@ -286,10 +294,8 @@ bool VNTarquenModel_isNotAProduct(VNTarquenModel* model, const vnwstring* classT
 
 bool VNTarquenModel_isToExportAsProduct(VNTarquenModel* model, const vnwstring* classText, bool filter,
                                         bool* notAProduct) {
-  wchar_t className[CLASS_CHARS];
-  wchar_t typeClass[CLASS_CHARS];
-  wchar_t predefined[CLASS_CHARS];
-  ParseClassText(classText, className, typeClass, predefined);
+  const ClassName parsed(classText);
+  const wchar_t* className = parsed.text;
   RoseDomain* const named = NamedClass(className);
   if (filter && !ToExport(model, className, named)) return false;
   const RoseDomain* type = RootClass(className, named);
@@ -298,21 +304,15 @@ bool VNTarquenModel_isToExportAsProduct(VNTarquenModel* model, const vnwstring* 
 }
 
 int VNTarquenModel_cmpIfcClass(const vnwstring* classText, const wchar_t* className) {
-  wchar_t cls[CLASS_CHARS];
-  wchar_t typeClass[CLASS_CHARS];
-  wchar_t predefined[CLASS_CHARS];
-  ParseClassText(classText, cls, typeClass, predefined);
-  const int c = std::wcscmp(cls, className ? className : L"");
+  const ClassName parsed(classText);
+  const int c = std::wcscmp(parsed.text, className ? className : L"");
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 int VNTarquenModel_findIfcClassOf(const vnwstring* classText, const wchar_t* const* classNames, int count) {
-  wchar_t cls[CLASS_CHARS];
-  wchar_t typeClass[CLASS_CHARS];
-  wchar_t predefined[CLASS_CHARS];
-  ParseClassText(classText, cls, typeClass, predefined);
+  const ClassName parsed(classText);
   for (int k = 0; k < count; ++k)
-    if (std::wcscmp(cls, classNames[k] ? classNames[k] : L"") == 0) return k;
+    if (std::wcscmp(parsed.text, classNames[k] ? classNames[k] : L"") == 0) return k;
   return -1;
 }
 
