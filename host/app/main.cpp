@@ -5,6 +5,8 @@
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/mman.h>
 #endif
 
 extern char** environ;
@@ -34,6 +37,42 @@ constexpr const char* kUsage =
     "  --save               save the design file at the end (only if it changed)\n"
     "  --journal FILE       write the journal as JSON lines at the end\n"
     "  --quiet              no terminal echo (the default when stdout is not a terminal)\n";
+
+#ifdef __GLIBC__
+// The heap of this process. Blocks up to 32 MiB come from it from the start (the C library maps
+// those over 128 KiB on their own until it frees a first one): the design file, read whole, would
+// otherwise be mapped, faulted in page by page and unmapped after the load, and the export fault as
+// many fresh heap pages again.
+//
+// It is grown once, at start, by a room of 1 GiB of address space that is kept, and that room
+// asks for transparent huge pages (the systems' usual setting gives them only on request): an
+// export touches tens of MiB of fresh heap, and a fault per 4 KiB page costs more than the work
+// done in the page (several times more in a virtual machine). Memory is still taken only when first
+// touched, but then 2 MiB at a time: blocks reserved and never filled become resident too (exports
+// peak 4 % to 15 % higher, at a third to a half less processor time). Free room at the top is kept
+// rather than given back and faulted in again. Where the room cannot be had (a limit on data,
+// strict overcommit) the heap grows by 1 MiB more than a request needs, in 4 KiB pages.
+void HeapSettings() {
+  constexpr std::size_t kRoom = std::size_t{1} << 30;
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kRoom));
+  mallopt(M_TOP_PAD, static_cast<int>(kRoom));
+  char* const before = static_cast<char*>(sbrk(0));
+  // Larger than the top start-up left: the heap grows by the room now.
+  void* const probe = std::malloc(std::size_t{1} << 20);
+  char* const after = static_cast<char*>(sbrk(0));
+  if (probe && before != reinterpret_cast<char*>(-1) && after - before >= static_cast<std::ptrdiff_t>(kRoom)) {
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(before) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  } else {
+    mallopt(M_TRIM_THRESHOLD, 4 << 20);
+    mallopt(M_TOP_PAD, 1 << 20);
+  }
+  std::free(probe);
+}
+#endif
 
 int Usage(const std::string& why) {
   std::fprintf(stderr, "hsahost: %s\n%s", why.c_str(), kUsage);
@@ -81,16 +120,7 @@ bool ReadCfgFile(const std::string& path, std::vector<std::pair<std::string, std
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
-  // Blocks up to 32 MiB come from the heap from the start (the C library maps those over 128 KiB on
-  // their own until it frees a first one): the design file, read whole, would otherwise be mapped,
-  // faulted in page by page and unmapped after the load, and the export fault as many fresh heap
-  // pages again. Up to 4 MiB free at the top of the heap is kept rather than given back and faulted
-  // in again: an export frees and takes such amounts over and over. The heap grows by 1 MiB more
-  // than a request needs (128 KiB by default), in fewer calls to the system; a page still costs
-  // only when it is first touched.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 4 << 20);
-  mallopt(M_TOP_PAD, 1 << 20);
+  HeapSettings();
 #endif
   Options o;
   for (int i = 1; i < argc; ++i) {

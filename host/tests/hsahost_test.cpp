@@ -107,6 +107,22 @@ TEST(HsahostTest, AFifoDesignAnswersAtOnceWithAnError) {
   EXPECT_NE(out.find(fifo + ": not a regular file"), std::string::npos) << out;
 }
 
+// The heap asks for a large room of address space at start; under a limit on data below it the
+// program runs on with a heap that grows as needed.
+TEST(HsahostTest, RunsUnderALimitOnDataBelowTheHeapRoom) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not start under a limit on data";
+#endif
+  ScratchFolder dir{"hsahost"};
+  const std::string journal = dir.File("journal.jsonl");
+  std::string out;
+  const int rc = RunHost(Quote(std::string(HSA_EXAMPLES_DIR) + "/house.plx") + " --app " + Quote(HSA_TESTPLUGIN) +
+                             " --keyin 'testplugin hello there' --journal " + Quote(journal) + " --quiet",
+                         &out, "", "prlimit --data=268435456");
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_NE(ReadAll(journal).find(R"("text":"hello there")"), std::string::npos) << out;
+}
+
 TEST(HsahostTest, SavesOnlyWhenAskedAndChanged) {
   ScratchFolder dir{"hsahost"};
   const std::string text = R"({"format": "hsa-design/1", "models": [{}]})";
