@@ -674,6 +674,7 @@ TEST_F(Store, CursorsForgetInstancesThatLeft) {
   for (bool subtypes : {true, false}) {
     RoseCursor cur(d_, RoseDomain::Find(d_, "IfcWall"), subtypes);
     EXPECT_EQ(cur.Size(), 3u) << subtypes;
+    EXPECT_EQ(d_->InstanceCount(RoseDomain::Find(d_, "IfcWall")), 3u);
     std::vector<RoseObject*> got;
     while (RoseObject* o = cur.Next()) got.push_back(o);
     EXPECT_EQ(got, (std::vector<RoseObject*>{walls[0], walls[2], added})) << subtypes;
@@ -721,6 +722,9 @@ TEST_F(Store, InstancesLeavingInAnyOrderLeaveTheSurvivorsAsMadeAlone) {
     std::vector<uint64_t> got;
     while (RoseObject* o = cur.Next()) got.push_back(o->EntityId());
     EXPECT_EQ(cur.Size(), got.size()) << type;
+    if (!subtypes) {
+      EXPECT_EQ(d->InstanceCount(RoseDomain::Find(d, type)), got.size()) << type;
+    }
     return got;
   };
   for (const auto& c : cases) {

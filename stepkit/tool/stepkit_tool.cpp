@@ -69,11 +69,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (cmd == "stat") {
-      // Per type through its own list, which holds its live instances: no copy of the whole instance
-      // list, no look at any instance.
+      // Per type from its own list, which holds its live instances: no copy of any list, no look at
+      // any instance.
       std::map<std::string, uint64_t> counts;
       for (RoseDomain* e : d->Schema()->Entities())
-        if (size_t n = RoseCursor(d, e, false).Size()) counts[e->Name()] = n;
+        if (uint64_t n = d->InstanceCount(e)) counts[e->Name()] = n;
       std::printf("schema %s\ninstances %llu\nerrors %llu\n", d->Schema()->Name().c_str(),
                   static_cast<unsigned long long>(d->InstanceCount()),
                   static_cast<unsigned long long>(d->ErrorCount()));

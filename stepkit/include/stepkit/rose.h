@@ -654,6 +654,9 @@ class RoseDesign {
 
   RoseSchema* Schema() const { return schema_; }
   uint64_t InstanceCount() const { return count_; }
+  // Instances of exactly that type (not of its subtypes), as a cursor over it would count them,
+  // without a copy of their list.
+  uint64_t InstanceCount(const RoseDomain* type) const;
   uint64_t ErrorCount() const { return errors_; }
   // What the reader met in the file this design was read from, in the order met (the first 1000;
   // ErrorCount counts every error). Empty for a design made in memory.
