@@ -16,6 +16,9 @@ function(hsa_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:hsa_test_tmpdir>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test programs are optimised for a short build (they are over half of it): the libraries they
+  # test keep the build's own optimisation, and the tests time nothing.
+  target_compile_options(${name} PRIVATE -Og)
   target_compile_definitions(${name} PRIVATE
     HSA_SCHEMA_DIR="${HSA_SCHEMA_DIR}"
     HSA_SAMPLES_DIR="${HSA_SAMPLES_DIR}"
