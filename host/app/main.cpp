@@ -49,7 +49,7 @@ constexpr const char* kUsage =
 // export touches tens of MiB of fresh heap, and a fault per 4 KiB page costs more than the work
 // done in the page (several times more in a virtual machine). Memory is still taken only when first
 // touched, but then 2 MiB at a time: blocks reserved and never filled become resident too (exports
-// peak 4 % to 15 % higher, at a third to a half less processor time). Free room at the top is kept
+// peak 4 % to 16 % higher, at a third to a half less processor time). Free room at the top is kept
 // rather than given back and faulted in again. Where the room cannot be had (a limit on data,
 // strict overcommit) the heap grows by 1 MiB more than a request needs, in 4 KiB pages.
 void HeapSettings() {
