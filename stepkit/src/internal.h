@@ -280,6 +280,12 @@ struct RoseDesign::Impl {
     Listed* list = nullptr;
   };
   std::array<RecentList, 64> recentLists{};
+  // The live positions of `list`: its entries but the dead ones.
+  size_t CountLive(const Listed& list) const {
+    if (!list.dead) return list.seqs.size();
+    return static_cast<size_t>(
+        std::count_if(list.seqs.begin(), list.seqs.end(), [&](uint32_t s) { return objects[s] != nullptr; }));
+  }
   // Appends the live positions of `list`, in its order.
   template <class Seq>
   void AppendLive(const Listed& list, std::vector<Seq>& out) const {

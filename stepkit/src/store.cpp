@@ -762,11 +762,7 @@ size_t RoseDesign::ComplexCount() const { return impl_->complexes.size(); }
 
 uint64_t RoseDesign::InstanceCount(const RoseDomain* type) const {
   auto it = impl_->byDomain.find(type);
-  if (it == impl_->byDomain.end()) return 0;
-  const Impl::Listed& list = it->second;
-  if (!list.dead) return list.seqs.size();
-  return static_cast<uint64_t>(
-      std::count_if(list.seqs.begin(), list.seqs.end(), [&](uint32_t s) { return impl_->objects[s] != nullptr; }));
+  return it == impl_->byDomain.end() ? 0 : impl_->CountLive(it->second);
 }
 
 RoseObject* RoseDesign::HeaderDescription() {
