@@ -388,7 +388,6 @@ class RoseObject {
     kTrashed = 4,
     kDetached = 8,
     kHeader = 16,
-    kDying = 32,
     kArena = 64,
     kPlain = 128,
     kNothingToFree = 512  // 256 is the store's (RoseStore::kInNoAggregate)
