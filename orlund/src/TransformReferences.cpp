@@ -13,6 +13,7 @@
 #include <hsa/port/textutil.h>
 #include <tarquen/TarquenApi.h>
 #include <velmora/VelmoraAPI.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 using Corvane::IFC::CMessageOut;
@@ -20,11 +21,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_TEXT = 138;
-constexpr int MSG_UNSUPPORTED_VERSION = 196;
-constexpr int MSG_TRANSFORM_START = 285;
-constexpr int MSG_TRANSFORM_DONE = 286;
-constexpr int MSG_PROCESSING_REFERENCE = 287;
 constexpr size_t kFileNameChars = 1024;
 
 // The name the attachment gives, without loading the file: an IFC file is

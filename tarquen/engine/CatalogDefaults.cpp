@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/DataGroupListModel.h"
@@ -13,7 +14,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_CATALOG_ITEM_NOT_FOUND = 155;
 constexpr size_t kNameChars = 255;
 constexpr size_t kDataTypeChars = 511;
 

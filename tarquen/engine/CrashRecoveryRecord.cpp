@@ -20,6 +20,7 @@
 #include <hsa/port/system.h>
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
@@ -44,11 +45,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_CRASH_INFO = 120;
-constexpr int MSG_RESUME_QUESTION = 122;
-constexpr int MSG_TEXT = 138;
-constexpr int MSG_RECOVERABLE_MODE = 144;
-constexpr int MSG_RECOVERY_FAILED = 195;
 constexpr const wchar_t* VARIABLE = L"IFC_EXPORT_RECOVERY";
 constexpr const wchar_t* STATE_HEADER =
     L"======== EXPORT STATE FOR CRASH RECOVERING (file format version Sep  9 2021)  =========\n";

@@ -18,6 +18,7 @@
 #include <hsa/port/textmap.h>
 #include <hsa/port/textutil.h>
 #include <tarquen/TarquenApi.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
@@ -31,8 +32,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_REQUIRED_PROPERTY = 141;
-constexpr int MSG_PROPERTY_NOT_FOUND = 206;
 constexpr size_t PART_CHARS = 254;
 constexpr size_t SET_CHARS = 255;
 constexpr size_t TAKEN_CHARS = 253;
@@ -471,7 +470,7 @@ VNTarquenResult DataGroupListModel_takePropertyValue(ListModel* list, const wcha
   if (result != VNTarquen_SUCCESS && reportMissing) {
     const std::wstring property = name ? name : EMPTY;
     if (!propertySet)
-      CMessageOut::Show(Priority::Error, MSG_PROPERTY_NOT_FOUND, property);
+      CMessageOut::Show(Priority::Error, MSG_DATAGROUP_PROPERTY_NOT_FOUND, property);
     else
       CMessageOut::Show(Priority::Error, MSG_REQUIRED_PROPERTY, property, std::wstring(propertySet));
   }

@@ -15,6 +15,7 @@
 #include <hsa/geom/quantities.h>
 #include <hsa/port/textutil.h>
 #include <hsa/core/owned.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/DataGroupListModel.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr double kSmallestQuantity = 1.1920928955078125e-7;
 constexpr double kEmptyRange = 3.4028234663852886e38;
 constexpr double kFeatureTolerance = 1e-4;
-constexpr int MSG_FORM_CORRUPTED = 193;
 constexpr const wchar_t* kLength = L"bWorkingUnitsType";
 constexpr const wchar_t* kArea = L"bAreaUnitsType";
 constexpr const wchar_t* kVolume = L"bVolumeUnitsType";

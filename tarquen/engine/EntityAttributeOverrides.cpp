@@ -7,6 +7,7 @@
 #include <hsa/port/textutil.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/DataGroupExport.h"
@@ -17,8 +18,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_NO_MEMBER = 156;
-constexpr int MSG_NO_REPLACEMENT = 157;
 constexpr size_t kFieldChars = 254;
 constexpr size_t kValueChars = 256;
 

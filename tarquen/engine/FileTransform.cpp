@@ -4,6 +4,7 @@
 
 #include <hsa/core/cvx.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
@@ -13,15 +14,6 @@
 
 using Corvane::IFC::CMessageOut;
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
-
-namespace {
-
-constexpr int MSG_UNIT_CONVERSION = 158;
-constexpr int MSG_WRITE_FAILED = 161;
-constexpr int MSG_READ_FAILED = 162;
-constexpr int MSG_SAVING_TRANSFORMED = 288;
-
-}  // namespace
 
 void VNTarquenModel_TransfromIFCFile(VNTarquenModel* model, const wchar_t* inPath, const wchar_t* outPath,
                                      const Transform& transform) {
@@ -48,13 +40,13 @@ void VNTarquenModel_TransfromIFCFile(VNTarquenModel* model, const wchar_t* inPat
   for (ifc2x3::IfcLocalPlacement* placement : topLevel) {
     Transform own;
     if (placement->GetTransform(&own, model->uorScale) != VNTarquen_SUCCESS) {
-      CMessageOut::Show(Priority::Error, MSG_UNIT_CONVERSION);
+      CMessageOut::Show(Priority::Error, MSG_UNITS_NOT_CONVERTED);
       continue;
     }
     Transform moved;
     cvxTransform_multiplyTransformTransform(&moved, &transform, &own);
     if (placement->SetFromTransform(&moved) != VNTarquen_SUCCESS)
-      CMessageOut::Show(Priority::Error, MSG_UNIT_CONVERSION);
+      CMessageOut::Show(Priority::Error, MSG_UNITS_NOT_CONVERTED);
   }
   placements.Release();
 

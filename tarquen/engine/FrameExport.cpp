@@ -13,6 +13,7 @@
 #include <hsa/geom/brepedit.h>
 #include <hsa/port/textutil.h>
 #include <stepkit/rose.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
@@ -31,7 +32,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_NO_BODY = 253;
 constexpr int NAME_CHARS = 256;
 constexpr int COMPLEX_SHAPE = 14;
 constexpr int WIRE = 3;

@@ -14,17 +14,13 @@
 #include <hsa/port/files.h>
 #include <hsa/port/text.h>
 #include <tarquen/TarquenApi.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 using Corvane::IFC::CMessageOut;
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
-
-constexpr int MSG_NO_TEMPORARY = 160;
-constexpr int MSG_WRITE_FAILED = 161;
-constexpr int MSG_READ_FAILED = 162;
-constexpr int MSG_UNKNOWN_SCHEMA = 163;
 
 constexpr char kKeyword[] = "FILE_SCHEMA";
 const size_t kKeywordLength = std::strlen(kKeyword);

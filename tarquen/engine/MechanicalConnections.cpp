@@ -12,6 +12,7 @@
 #include <hsa/port/crt.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
@@ -30,7 +31,6 @@ using Corvane::IFC::CMessageOut;
 
 namespace {
 
-constexpr int MSG_CONNECTIVITY = 249;
 constexpr const wchar_t* STATE_COUNT =
     L"*   %d connections (element@model element@model : GlobalIDs of products and ports) *\n";
 constexpr int LINE_CHARS = 1024;

@@ -12,6 +12,7 @@
 #include <hsa/core/output.h>
 #include <hsa/port/text.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/BaseQuantityReaders.h"
@@ -45,9 +46,6 @@ using Corvane::IFC::CMessageOut;
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
-
-constexpr int MSG_NO_PROXIES = 143;
-constexpr int MSG_WRITE_FAILED = 161;
 
 template <class T>
 void Release(T*& object) {

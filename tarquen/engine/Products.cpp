@@ -10,6 +10,7 @@
 #include <velmora/script/EntityAttrAccess.h>
 #include <velmora/script/RecentByName.h>
 #include <zephrin/Mapping.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
@@ -45,10 +46,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_NOT_A_KIND_OF = 148;
-constexpr int MSG_ABSTRACT = 164;
-constexpr int MSG_SET_VALUE_FAILED = 201;
-constexpr int MSG_NOT_VALID_CLASS = 262;
 constexpr int CLASS_CHARS = 512;
 constexpr int MAPPING_CHARS = 256;
 constexpr const wchar_t* VOID_CLASS = L"Ifc_VOID";

@@ -9,6 +9,7 @@
 #include <hsa/dl/library.h>
 #include <hsa/dl/provider.h>
 #include <hsa/port/text.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/DataGroupListModel.h"
@@ -18,10 +19,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_PROVIDER_LOAD_FAILED = 244;
-constexpr int MSG_PROVIDER_NO_ENTRY = 245;
-constexpr int MSG_PROVIDER_NOT_CREATED = 246;
-constexpr int MSG_PROVIDER_LOAD = 247;
 constexpr const char* kEntry = "CreateProvider";
 constexpr const wchar_t* kEntryName = L"CreateProvider";
 constexpr DWORD kLanguageNeutral = 1024;

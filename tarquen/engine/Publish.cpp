@@ -8,6 +8,7 @@
 #include <hsa/core/input.h>
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/SavePasses.h"
@@ -16,9 +17,6 @@ using Corvane::IFC::CMessageOut;
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
-
-constexpr int MSG_TEXT = 138;
-constexpr int MSG_CONVERTING = 124;
 
 bool CfgOn(const wchar_t* name) {
   std::wstring value;

@@ -11,6 +11,7 @@
 #include <hsa/core/cfg.h>
 #include <hsa/port/crt.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/Model.h"
@@ -30,7 +31,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_NAME_NOT_UNIQUE = 275;
 constexpr size_t NAME_BYTES = 254;
 constexpr size_t ID_NAME_BYTES = 510;
 

@@ -17,6 +17,7 @@
 #include <zephrin/MappedPropertySets.h>
 #include <zephrin/MappedPropertySource.h>
 #include <zephrin/Mapping.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/ScriptParser.h>
 
@@ -39,12 +40,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_NOT_A_KIND_OF = 148;
-constexpr int MSG_EXPECTED = 165;
-constexpr int MSG_SCALAR_EXPECTED = 180;
-constexpr int MSG_UNSUPPORTED_PROPERTY = 182;
-constexpr int MSG_NOT_AN_OBJECT = 202;
-constexpr int MSG_PROPERTY_NOT_FOUND = 206;
 constexpr size_t CLASS_CHARS = 254;
 constexpr size_t EXPRESSION_CHARS = 1022;
 
@@ -229,7 +224,7 @@ class MappedSets {
     const bool optional = *text == L'?';
     CMapValue value;
     if (!value.SetFromDataGroupPath(rows, optional ? text + 1 : text, nullptr) && !optional)
-      m_run.ShowMessage(Priority::Error, L"", MSG_PROPERTY_NOT_FOUND, std::wstring(text));
+      m_run.ShowMessage(Priority::Error, L"", MSG_DATAGROUP_PROPERTY_NOT_FOUND, std::wstring(text));
     if (!value.IsUndefined()) out.push_back(value);
     return true;
   }

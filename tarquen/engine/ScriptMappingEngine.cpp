@@ -9,6 +9,7 @@
 #include <velmora/script/ScriptEngine.h>
 #include <velmora/step/StepCodec.h>
 #include <zephrin/Mapping.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/PropDef.h>
 
 #include "engine/CurrentModel.h"
@@ -25,8 +26,6 @@ using Corvane::IFC::CPropDef;
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
-
-constexpr int MSG_NOT_A_KIND_OF = 148;
 
 // The sets of the blocks that are running, innermost last.
 std::vector<ifc2x3::IfcPropertySetDefinition*> g_blockSets;

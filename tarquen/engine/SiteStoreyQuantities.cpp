@@ -22,6 +22,7 @@
 #include <hsa/port/crt.h>
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
@@ -48,12 +49,6 @@ namespace {
 constexpr double kQuantityEpsilon = 1e-7;
 constexpr double kTinyLength = 1.1754943508222875e-38;
 constexpr int kShapeType = 6, kComplexShapeType = 14;
-constexpr int MSG_SECOND_SITE_SHAPE = 133;
-constexpr int MSG_SECOND_STOREY_SHAPE = 134;
-constexpr int MSG_NO_FOOTPRINT_QUANTITIES = 135;
-constexpr int MSG_UNEXPECTED_SHAPE_TYPE = 136;
-constexpr int MSG_NO_SHAPE = 137;
-constexpr int MSG_FINISH_FLOOR_HEIGHT = 139;
 constexpr const wchar_t* kLength = L"bWorkingUnitsType";
 constexpr const wchar_t* kArea = L"bAreaUnitsType";
 

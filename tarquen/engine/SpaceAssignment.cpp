@@ -22,6 +22,7 @@
 #include <stepkit/instances.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
@@ -53,13 +54,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_NO_ADJACENT_SPACE = 187;
-constexpr int MSG_RELATING_TO_SPACES = 210;
-constexpr int MSG_NO_BODY_FOR_CONTAINMENT = 217;
-constexpr int MSG_NOT_IN_A_SPACE = 232;
-constexpr int MSG_NOT_IN_A_SPACE_DETAILS = 233;
-constexpr int MSG_BOUNDS_MORE_SPACES = 234;
-constexpr int MSG_USER_ASSIGNED = 235;
 constexpr const wchar_t* kAssignedSpacePath = L"IfcSpatial_override/@AssignedSpace";
 constexpr double kTolerance = 1e-7;
 constexpr double kNoOverlap = -10.0;

@@ -10,6 +10,7 @@
 #include <hsa/port/crt.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/SpatialStructure.h>
 
@@ -29,7 +30,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_RECOVERY_FAILED = 195;
 constexpr int LINE_CHARS = 255;
 constexpr int ENTRY_CHARS = 2048;
 constexpr const wchar_t* HEADER = L"** Spatial Structure Data %d elements (ElementId : GlobalID) **\n";

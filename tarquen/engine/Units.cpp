@@ -8,6 +8,7 @@
 #include <iterator>
 #include <unordered_set>
 
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
@@ -26,10 +27,9 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_UNIT_CONVERSION = 158;
 constexpr double kDegree = 0.017453292519943295;
 
-void ReportUnitTrouble() { CMessageOut::Show(Priority::Error, MSG_UNIT_CONVERSION); }
+void ReportUnitTrouble() { CMessageOut::Show(Priority::Error, MSG_UNITS_NOT_CONVERTED); }
 
 // The number a conversion factor holds: integers and reals as they are,
 // other measures reported but used, anything else by its first number.

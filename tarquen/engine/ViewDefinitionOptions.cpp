@@ -9,6 +9,7 @@
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/ScriptParser.h>
 #include <zephrin/SetFilePath.h>
@@ -32,9 +33,6 @@ void AddClass(std::vector<const RoseDomain*>& classes, const RoseDomain* cls) {
   if (at == classes.end() || *at != cls) classes.insert(at, cls);
 }
 
-constexpr int MSG_EXPECTED = 165;
-constexpr int MSG_UNSUPPORTED_VERSION = 196;
-constexpr int MSG_NOT_VALID_CLASS = 262;
 constexpr double HIGHEST_VERSION = 2.2000001;
 constexpr double FULL_RULES_VERSION = 2.0 - 1e-7;
 constexpr int DISPLAY_NAME_CHARS = 256;

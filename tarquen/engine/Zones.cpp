@@ -6,6 +6,7 @@
 #include <hsa/port/text.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CatalogDefaults.h"
@@ -20,8 +21,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_ZONE_NAME_TAKEN = 208;
-constexpr int MSG_UNDEFINED_ZONE = 209;
 constexpr size_t kZoneNamesChars = 1023;
 
 std::wstring Decoded(const char* utf8) { return utf8 ? std::wstring(wcs2ifc_Decode(utf8, CP_UTF8).c_str()) : L""; }

@@ -9,6 +9,7 @@
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/features.h>
 #include <hsa/port/scratch.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/ClipFeatures.h"
@@ -40,9 +41,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 namespace ifc2x3 {
 
 namespace {
-
-constexpr int MSG_ELEMENT_IGNORED = 171;
-constexpr int MSG_NO_SOLID_AND_NO_WIRES = 181;
 
 bool HasSheet(vnbreplist* breps) {
   for (vnbrep* brep = hsaVNBrepList_getNext(breps, nullptr); brep; brep = hsaVNBrepList_getNext(breps, brep))

@@ -6,6 +6,7 @@
 #include <hsa/datagroups/classification.h>
 #include <hsa/platform.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/ClassificationCache.h"
@@ -29,7 +30,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_CODE_NOT_FOUND = 154;
 constexpr int CONFIGURATION_LEVEL = 6;
 constexpr size_t RELATION_NAME_BYTES = 255;
 

@@ -13,6 +13,7 @@
 #include <hsa/framework/ids.h>
 #include <hsa/port/crt.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
@@ -38,8 +39,6 @@ namespace {
 using Corvane::IFC::CMessageOut;
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
-constexpr int MSG_SAME_OPENING = 241;
-constexpr int MSG_SECOND_FILLING = 242;
 constexpr double kSmallest = 1e-7;
 constexpr int kFileChars = 256;
 constexpr int kModelChars = 512;

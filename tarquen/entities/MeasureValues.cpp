@@ -18,6 +18,7 @@
 #include <stepkit/rose.h>
 #include <velmora/script/MapValue.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/ImportCurrent.h"
@@ -28,8 +29,6 @@ namespace {
 using Corvane::IFC::CMessageOut;
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
-constexpr int MSG_PROPERTY_NOT_EXPORTED = 267;
-constexpr int MSG_VALUE_OUT_OF_RANGE = 268;
 // A real of the value cell as "%lf" unless that takes more (1e300 does).
 constexpr size_t kValueChars = 255;
 

@@ -10,6 +10,7 @@
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
 #include <zephrin/IfcPsd.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
@@ -30,8 +31,6 @@ namespace {
 
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
-constexpr int MSG_NOT_AN_IFC_CLASS = 236;
-constexpr int MSG_SET_NOT_APPLICABLE = 250;
 // The Description is formatted into 1024 characters with its end.
 constexpr size_t kDescriptionChars = 1023;
 

@@ -7,6 +7,7 @@
 #include <hsa/framework/handles.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/spaces.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
@@ -27,8 +28,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_NO_FOOTPRINT_QUANTITIES = 135;
-constexpr int MSG_PROPERTY_NOT_FOUND = 206;
 constexpr double kSmallestNormalFloat = 1.1754943508222875e-38;
 constexpr const wchar_t* kBaseQuantities = L"BaseQuantities";
 constexpr const wchar_t* kLength = L"bWorkingUnitsType";
@@ -134,7 +133,7 @@ void IfcSpace::AddBaseQuantityRows(ListModel* properties) {
   bool found = false;
   const double height = Decimal(properties, nullptr, kHeightPath, -1.0, &found);
   if (!found || height <= kSmallestNormalFloat)
-    CMessageOut::Show(Priority::Error, MSG_PROPERTY_NOT_FOUND, std::wstring(kHeightPath));
+    CMessageOut::Show(Priority::Error, MSG_DATAGROUP_PROPERTY_NOT_FOUND, std::wstring(kHeightPath));
   else
     DataGroupListModel_addBaseQuantity(properties, height, -1.0, kLength, L"FinishCeilingHeight");
   // A height of 3.5 stays 3.5: the row is a decimal number.

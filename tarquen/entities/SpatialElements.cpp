@@ -7,6 +7,7 @@
 #include <hsa/geom/assemblies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/port/text.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/ConfigSwitch.h"
@@ -27,7 +28,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 namespace ifc2x3 {
 
 namespace {
-constexpr int MSG_NO_HOST_SPACE = 159;
 constexpr int kBoundarySymbology = 3;
 
 ConfigSwitch g_spaceImport(L"IFC_IMP_SPACES", true);

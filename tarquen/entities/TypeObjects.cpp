@@ -13,6 +13,7 @@
 #include <velmora/script/EntityAttrAccess.h>
 #include <velmora/script/MapValue.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CatalogDefaults.h"
@@ -53,11 +54,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_NOT_A_KIND_OF = 148;
-constexpr int MSG_WRONG_VALUE = 151;
-constexpr int MSG_NOT_A_TYPE_CLASS = 152;
-constexpr int MSG_ABSTRACT = 164;
-constexpr int MSG_SET_VALUE_FAILED = 201;
 constexpr size_t CLASS_NAME_CHARS = 255;
 constexpr size_t OBJECT_TYPE_CHARS = 255;
 constexpr double SAME_NUMBER = 1e-7;

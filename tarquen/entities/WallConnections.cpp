@@ -15,6 +15,7 @@
 #include <hsa/geom/features.h>
 #include <hsa/geom/lines.h>
 #include <stepkit/rose.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
@@ -35,7 +36,6 @@ using Corvane::IFC::CMessageOut;
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 using CompoundForms = HostHandle<hsaVNCompoundFormList_free>;
 
-constexpr int MSG_CONNECTION_FAR = 145;
 constexpr const wchar_t* kConnectionSwitch = L"IFC_IMP_IfcRelConnectsElements";
 constexpr VNTarquenResult kDegenerateConnection = -743;
 constexpr int kConnectionFeatureType = -100014;

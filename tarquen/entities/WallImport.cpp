@@ -12,6 +12,7 @@
 #include <hsa/geom/recipegen.h>
 #include <stepkit/rose.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/ConfigSwitch.h"
@@ -33,7 +34,6 @@ using namespace ifc2x3;
 using Corvane::IFC::CMessageOut;
 using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
-constexpr int MSG_CONNECTIONS_IGNORED = 146;
 constexpr const wchar_t* kConnectionSwitch = L"IFC_IMP_IfcRelConnectsElements";
 constexpr VNTarquenResult kDegenerateConnection = -743;
 constexpr int kShrinkWrapperType = -100016;

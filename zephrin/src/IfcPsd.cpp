@@ -1,5 +1,6 @@
 #include <zephrin/IfcPsd.h>
 
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/SetFilePath.h>
 
@@ -18,11 +19,6 @@
 namespace Corvane::IFC {
 
 namespace {
-
-constexpr int MSG_PSET_NOT_FOUND = 129;
-constexpr int MSG_READ_FAILED = 162;
-constexpr int MSG_LOAD_FILE = 170;
-constexpr int MSG_PROPERTY_NOT_FOUND = 223;
 
 int MapIndex(CMapping::Scheme scheme) { return std::clamp(static_cast<int>(scheme), 0, 1); }
 int OtherIndex(int index) { return index == 0 ? 1 : 0; }
@@ -204,7 +200,7 @@ const PsdPropertyDef& CIfcPsd::GetPropertyDefinition(CMapping::Scheme scheme, co
     def = found->second;
     def.definedByPsd = false;
   } else {
-    CMessageOut::Show(OutputMessagePriority::Error, MSG_PROPERTY_NOT_FOUND, psetName, name);
+    CMessageOut::Show(OutputMessagePriority::Error, MSG_PROPERTY_DEFINITION_NOT_FOUND, psetName, name);
   }
   return def;
 }
@@ -231,7 +227,7 @@ void CIfcPsd::ReadPSD(CMapping::Scheme scheme, const wchar_t* psetName, Property
       return;
     }
   }
-  CMessageOut::Show(OutputMessagePriority::Info, path.GetString(), MSG_LOAD_FILE, path);
+  CMessageOut::Show(OutputMessagePriority::Info, path.GetString(), MSG_LOAD_SETTING_FILE, path);
   entry.classes.readScheme = from;
   PsdReader reader(entry);
   bool read = false;

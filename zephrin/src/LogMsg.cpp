@@ -1,5 +1,6 @@
 #include <zephrin/LogMsg.h>
 
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include <memory>
@@ -20,11 +21,6 @@ using Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int MSG_WRITE_FAILED = 161;
-constexpr int MSG_BATCH_FINISHED = 131;
-constexpr int MSG_SEE_LOG = 132;
-constexpr int MSG_TEXT = 138;
-constexpr int MSG_ELEMENT_ID = 243;
 constexpr int ALERT_BOX_ID = -97;
 constexpr int ALERT_BOX_ICON = 4;
 constexpr int FILE_NAME_UNITS = 1024;  // the host's file names, 1,023 characters at most

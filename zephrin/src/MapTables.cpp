@@ -1,5 +1,6 @@
 #include "MapTables.h"
 
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/ScriptParser.h>
 #include <zephrin/SetFilePath.h>
@@ -23,10 +24,6 @@ namespace {
 
 constexpr OutputMessagePriority PRIORITY_ERROR = OutputMessagePriority::Error;
 constexpr OutputMessagePriority PRIORITY_WARNING = OutputMessagePriority::Warning;
-constexpr int MSG_TEXT = 138;
-constexpr int MSG_READ_FAILED = 162;
-constexpr int MSG_WILDCARDS_CONFLICT = 205;
-constexpr int MSG_TOO_MANY_FOLDERS = 227;
 constexpr std::size_t DOCSTORE_PATH_MAX = 255;
 
 // The name begins with the stem of a stored "stem*" item, as _wcsnicmp compares.

@@ -2,6 +2,7 @@
 
 #include <zephrin/MappedPropertySets.h>
 #include <zephrin/Mapping.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace Corvane::IFC {
 
 namespace {
 
-constexpr int MSG_DEFINED_BY = 128;
 constexpr int DISPLAY_NAME_CHARS = 1024;
 
 // Copies at most maxChars characters and terminates.

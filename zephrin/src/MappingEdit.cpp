@@ -2,6 +2,7 @@
 // locations, save (merge, write, check-out and check-in) and finish.
 
 #include <zephrin/Mapping.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/ScriptParser.h>
 #include <zephrin/SetFilePath.h>
@@ -22,12 +23,6 @@ namespace {
 
 constexpr OutputMessagePriority PRIORITY_ERROR = OutputMessagePriority::Error;
 constexpr OutputMessagePriority PRIORITY_WARNING = OutputMessagePriority::Warning;
-constexpr int MSG_WRITE_FAILED = 161;
-constexpr int MSG_READ_FAILED = 162;
-constexpr int MSG_CHECKED_OUT_BY_OTHER = 219;
-constexpr int MSG_NOT_CHECKED_IN = 220;
-constexpr int MSG_SERVER_NEWER = 221;
-constexpr int MSG_TOO_MANY_FOLDERS = 227;
 constexpr std::size_t MAX_MASK_BITS = 31;
 constexpr std::size_t DOCSTORE_PATH_MAX = 255;
 constexpr const wchar_t* MERGE_PREFIX = L"KEM.IFC.MapTabe";

@@ -2,6 +2,7 @@
 
 #include "MapTables.h"
 
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/ScriptParser.h>
 
@@ -21,12 +22,6 @@ namespace {
 
 constexpr OutputMessagePriority PRIORITY_ERROR = OutputMessagePriority::Error;
 constexpr OutputMessagePriority PRIORITY_WARNING = OutputMessagePriority::Warning;
-constexpr int MSG_EXPECTED = 165;
-constexpr int MSG_REDEFINITION = 204;
-constexpr int MSG_WILDCARDS_CONFLICT = 205;
-constexpr int MSG_CLASS_FORMAT = 224;
-constexpr int MSG_SET_NAME = 225;
-constexpr int MSG_PROPERTY_TYPE = 226;
 constexpr std::size_t PATH_PART_MAX = 255;
 // Files that the statements of one read of a mapping table may name.
 constexpr int FILES_PER_READ_MAX = 1000;

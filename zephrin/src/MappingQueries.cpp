@@ -3,6 +3,7 @@
 #include "MapTables.h"
 
 #include <zephrin/MappedPropertySets.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/PartMappingLine.h>
 #include <zephrin/SetFilePath.h>
@@ -25,9 +26,6 @@ namespace {
 
 constexpr OutputMessagePriority PRIORITY_ERROR = OutputMessagePriority::Error;
 constexpr OutputMessagePriority PRIORITY_INFO = OutputMessagePriority::Info;
-constexpr int MSG_READ_FAILED = 162;
-constexpr int MSG_LOAD = 170;
-constexpr int MSG_DIFFERENT_DOMAINS = 240;
 constexpr std::size_t CLASS_PART_MAX = 511;
 constexpr std::size_t PART_CLASS_MAX = 255;
 constexpr std::size_t PART_LINE_MAX = 1023;
@@ -203,7 +201,7 @@ bool CMapping::GetIfcClassByPartFam(Scheme scheme, const wchar_t* family, const 
   // Nothing on the way to the file or in it changed since the last search: the file parsed from
   // that path, if it still is the one kept, answers as the probe's look at its stamp then did.
   if (sameSearch && g_partFile.loaded && path.str() == g_partFile.path) unchanged = true;
-  if (report) CMessageOut::Show(PRIORITY_INFO, MSG_LOAD, path);
+  if (report) CMessageOut::Show(PRIORITY_INFO, MSG_LOAD_SETTING_FILE, path);
   if (!unchanged && !LoadPartFile(path.str())) {
     if (report) CMessageOut::Show(PRIORITY_ERROR, MSG_READ_FAILED, path);
     return false;

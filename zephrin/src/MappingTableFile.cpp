@@ -3,6 +3,7 @@
 
 #include "MapTables.h"
 
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/ScriptParser.h>
 
@@ -21,12 +22,6 @@ namespace {
 
 constexpr OutputMessagePriority PRIORITY_ERROR = OutputMessagePriority::Error;
 constexpr OutputMessagePriority PRIORITY_INFO = OutputMessagePriority::Info;
-constexpr int MSG_TEXT = 138;
-constexpr int MSG_READ_FAILED = 162;
-constexpr int MSG_LOAD = 170;
-constexpr int MSG_TABLE_POSITION = 179;
-constexpr int MSG_REDEFINITION = 204;
-constexpr int MSG_NOT_ENOUGH_COLUMNS = 207;
 // A line is read in pieces of at most this many characters.
 constexpr std::size_t TABLE_LINE_MAX = 1022;
 constexpr const wchar_t* REPLACE_RULE = L"REPLACE_IN_MAPPING_STRING";
@@ -200,7 +195,7 @@ void CMapTables::ReadTableFile(CTableFileReader& reader) {
     CMessageOut::Show(PRIORITY_ERROR, error.c_str(), MSG_READ_FAILED, reader.path);
     return;
   }
-  CMessageOut::Show(PRIORITY_INFO, MSG_LOAD, reader.path);
+  CMessageOut::Show(PRIORITY_INFO, MSG_LOAD_SETTING_FILE, reader.path);
   TableReader lines(reader);
   std::size_t start = 0;
   while (start < text.size()) {

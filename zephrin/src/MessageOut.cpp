@@ -1,3 +1,4 @@
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include <zephrin/LogMsg.h>
@@ -16,7 +17,6 @@ namespace Corvane::IFC {
 namespace {
 
 // Message 170 is tagged so that log readers can tell loaded setting files apart.
-constexpr int MSG_LOAD_SETTING_FILE = 170;
 
 CString MissingText(int id) {
   CString text;

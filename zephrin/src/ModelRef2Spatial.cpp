@@ -1,3 +1,4 @@
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/ModelRef2Spatial.h>
 
 #include <zephrin/MessageOut.h>
@@ -23,14 +24,9 @@ namespace {
 
 constexpr OutputMessagePriority PRIORITY_ERROR = OutputMessagePriority::Error;
 constexpr OutputMessagePriority PRIORITY_WARNING = OutputMessagePriority::Warning;
-constexpr int MSG_WRONG_VALUE = 151;
 constexpr const wchar_t* UNKNOWN_ELEMENT_DETAILS =
     L"No project, site, building or storey of the design has this id: the first building (else the site) is used "
     L"instead, its storeys fitted to the model, or to each element when so assigned";
-constexpr int MSG_WRITE_FAILED = 161;
-constexpr int MSG_READ_FAILED = 162;
-constexpr int MSG_UNDEFINED_VARIABLE = 197;
-constexpr int MSG_CHECKED_OUT_BY_OTHER = 219;
 constexpr int PATH_CHARS = 256;
 constexpr int DISPLAY_NAME_MAX = 254;
 constexpr const wchar_t* FILE_NAME = L"SpatialAssignment.floors";

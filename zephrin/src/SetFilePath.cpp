@@ -1,3 +1,4 @@
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/SetFilePath.h>
 
 #include <zephrin/MessageOut.h>
@@ -19,7 +20,6 @@ namespace Corvane::IFC {
 namespace {
 
 constexpr const wchar_t* DEFAULT_SEARCH_VARIABLE = L"IFCDIR_SETTING";
-constexpr int MSG_UNDEFINED_VARIABLE = 197;
 
 const wchar_t* SchemeWord(CMapping::Scheme scheme) {
   switch (scheme) {

@@ -1,5 +1,6 @@
 // Exported helpers that read the host's geographic coordinate system and
 // rendering materials.
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
@@ -52,12 +53,6 @@ bool MaterialColour(const wchar_t* name, PlxModelRef* model, DPoint3d* rgb) {
 }
 
 }  // namespace Corvane::IFC::detail
-
-namespace {
-
-constexpr int MSG_INVALID_GEO_ORIGIN = 258;
-
-}  // namespace
 
 extern "C" {
 

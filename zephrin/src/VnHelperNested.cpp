@@ -1,4 +1,5 @@
 // B-rep lists of element chains, components of cells included.
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
@@ -23,9 +24,6 @@ namespace {
 
 using Corvane::IFC::CMessageOut;
 using Corvane::IFC::OutputMessagePriority;
-
-constexpr int MSG_DISPLACED = 265;
-constexpr int MSG_CONSTRUCTION_IGNORED = 266;
 
 constexpr uint16_t kText = 17;
 constexpr uint16_t kTextNode = 33;

@@ -1,4 +1,5 @@
 // Texts cut to a fixed length, each cut reported.
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
@@ -6,8 +7,6 @@
 #include <hsa/port/text.h>
 
 namespace {
-
-constexpr int MSG_TEXT = 138;
 
 void ReportCut(const wchar_t* field, const wchar_t* owner, std::size_t limit, const wchar_t* unit) {
   Corvane::IFC::CMessageOut::Show(Corvane::IFC::OutputMessagePriority::Warning, MSG_TEXT,

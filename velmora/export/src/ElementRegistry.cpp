@@ -7,15 +7,13 @@
 #include <ifc4/IfcElement.h>
 #include <ifc4/IfcPhysicalOrVirtualEnum.h>
 #include <ifc4/IfcRelSpaceBoundary2ndLevel.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 namespace {
 
 using Corvane::IFC::CMessageOut;
 using Corvane::PlxPlatform::OutputMessagePriority;
-
-constexpr int MSG_MORE_THAN_ONE_COUNTERPART = 123;
-constexpr int MSG_BOUNDING_ELEMENT_NOT_EXPORTED = 259;
 
 int Compare(const CIdPath& a, const CIdPath& b) { return hsaVNIdList_compareAssoc(a.Get(), b.Get()); }
 

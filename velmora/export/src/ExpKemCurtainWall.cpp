@@ -13,6 +13,7 @@
 #include <velmora/step/StepCodec.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/script/MapValue.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 using Corvane::Building::CurtainWalls::CurtainWall;
@@ -26,8 +27,6 @@ namespace {
 
 constexpr const wchar_t* kPartSet = L"CurtainWallPart";
 constexpr const wchar_t* kLength = L"bWorkingUnitsType";
-constexpr int kPanelName = 276;
-constexpr int kMullionName = 277;
 
 DVec3d Cross(const DVec3d& a, const DVec3d& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -206,7 +205,7 @@ void CExpKemCurtainWallPart::SetIfcAttributes(RoseObject* object) {
   auto* root = rose_cast<ifc4::IfcRoot>(object);
   if (!root) return;
   CString name;
-  CMessageOut::Format(name, m_kind == kPanel ? kPanelName : kMullionName, static_cast<int>(m_id));
+  CMessageOut::Format(name, m_kind == kPanel ? MSG_PANEL_NAME : MSG_MULLION_NAME, static_cast<int>(m_id));
   root->Name(wcs2ifc_Encode(name, CP_UTF8));
 }
 

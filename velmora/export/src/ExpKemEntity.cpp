@@ -31,6 +31,7 @@
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/script/MapValue.h>
 #include <velmora/script/ProjectUnits.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 using Corvane::IFC::CMessageOut;
@@ -42,7 +43,6 @@ constexpr int kMaterialNameSize = 512;
 constexpr int kSolid = 1;
 constexpr int kSheet = 2;
 constexpr int kWire = 3;
-constexpr int kNoFacets = 239;
 
 // Solids, then sheets; the wires only when there are neither; anything else
 // dropped. The list is rebuilt only when it is not in that form already.
@@ -85,7 +85,7 @@ void CleanBody(vnbreplist*& list) {
   CExportContext* context = CExportContext::GetCurrent();
   const CGeometryCache* cache = context ? context->GeometryCache() : nullptr;
   if (cache && hsaVNBrepList_degrade(list, cache->Tolerance(), cache->MaxFacetLength()) == HSA_SUCCESS) return;
-  CMessageOut::Show(OutputMessagePriority::Error, kNoFacets);
+  CMessageOut::Show(OutputMessagePriority::Error, MSG_NO_FACETS);
   hsaVNBrepList_free(&list);
 }
 

@@ -24,6 +24,7 @@
 #include <velmora/export/ExportOptions.h>
 #include <velmora/export/MaterialAssociations.h>
 #include <velmora/geometry/LocalPlacement.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
@@ -35,7 +36,6 @@ namespace {
 constexpr int kBaseTrim = -100016;
 // Features that neither cut the body nor open it.
 constexpr int kNotSorted[] = {-100002, -100001, -400002, -400001, -100019, kBaseTrim};
-constexpr int kCorruptForm = 193;
 constexpr int kClipPlaneKinds = 0x70;
 constexpr int kTopFace = 49;
 constexpr int kBottomFace = 50;
@@ -276,7 +276,7 @@ vnbreplist* CExpKemForm::CreateBreps() {
   }
   const auto* element = GetExportItem();
   CMessageOut::PushCurrentElement(element ? element->GetElementDescrCP() : nullptr);
-  CMessageOut::Show(OutputMessagePriority::Error, kCorruptForm);
+  CMessageOut::Show(OutputMessagePriority::Error, MSG_FORM_CORRUPTED);
   CMessageOut::PopCurrentElement();
   breps = CExpKemElement::CreateBreps();
   // The element's body is in world coordinates; the list's placement holds it.

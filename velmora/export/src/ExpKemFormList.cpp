@@ -34,6 +34,7 @@
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/geometry/Representations.h>
 #include <velmora/script/ProjectUnits.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
@@ -48,7 +49,6 @@ constexpr int kAxis2 = 1;
 constexpr double kSmallGap = 10.0;
 constexpr int kCentred = 2;
 constexpr int kRegenerate = 7;
-constexpr int kAirCavityText = 127;
 
 using BrepList = hsa::Owned<hsaVNBrepList_free>;
 
@@ -309,7 +309,7 @@ bool CExpKemFormList::InsertAirCavity(size_t previousIndex, double low, double h
     hsaVNFormRecipe_offsetBase(cavity, -2 * h);
 
   CString name;
-  CMessageOut::Format(name, kAirCavityText);
+  CMessageOut::Format(name, MSG_AIR_CAVITY);
   hsaVNFormRecipe_setPartName(cavity, name);
   // Its own identity: a GUID of the element's identifier and the name.
   auto& collection = handle->GetCatalogCollection();

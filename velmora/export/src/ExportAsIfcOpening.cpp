@@ -11,6 +11,7 @@
 #include <velmora/export/RelationshipCollector.h>
 #include <velmora/export/SpatialStructure.h>
 #include <velmora/geometry/LocalPlacement.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 using Corvane::IFC::CMessageOut;
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int kOpening = 0;
 constexpr int kRecess = 1;
-constexpr int MSG_TEXT = 138;
 
 }  // namespace
 

@@ -14,17 +14,13 @@
 #include <velmora/step/StepCodec.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/script/ProjectUnits.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 namespace {
 
 using Corvane::IFC::CMessageOut;
 using Corvane::PlxPlatform::OutputMessagePriority;
-
-constexpr int MSG_UNITS_NOT_CONVERTED = 158;
-constexpr int MSG_WRITE_FAILED = 161;
-constexpr int MSG_READ_FAILED = 162;
-constexpr int MSG_SAVING_TRANSFORMED = 288;
 
 // Calls f with every IfcLocalPlacement that is placed relative to nothing;
 // the others move with their parents.

@@ -21,6 +21,7 @@
 #include <velmora/export/SystemGroups.h>
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/script/EntityAttrAccess.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 using Corvane::Building::Elements::BuildingEditElemHandle;
@@ -31,8 +32,6 @@ using Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr int kAttributeFailed = 269;
-constexpr int kConnectivity = 249;
 constexpr size_t kPortNameLength = 79;
 
 // Data-group property paths and the port attributes they set, in this order.
@@ -87,7 +86,8 @@ void PortConnectionRegistry::ExportElementPorts(CExportAsIfcEntity* writer) {
       if (values[row].size() <= static_cast<size_t>(end)) continue;
       RoseAttribute* attribute = access.FindAttribute(kAttributeSources[row].attribute);
       if (!attribute || !access.SetAttributeText(values[row][end].c_str(), attribute))
-        CMessageOut::Show(OutputMessagePriority::Error, kAttributeFailed, kAttributeSources[row].attribute, end);
+        CMessageOut::Show(OutputMessagePriority::Error, MSG_PORT_ATTRIBUTE_FAILED, kAttributeSources[row].attribute,
+                          end);
     }
     if (systems && port->isset_SystemType()) systems->AddPortSystemType(object, port->SystemType());
     const auto* connected = mech.GetNthConnectedElement(end);
@@ -176,7 +176,7 @@ void PortConnectionRegistry::WriteConnection(const Entry& entry, double toleranc
 
 void PortConnectionRegistry::WriteConnections() {
   CString text;
-  CMessageOut::Format(text, kConnectivity);
+  CMessageOut::Format(text, MSG_CONNECTIVITY);
   HsaCompletionBar* bar = hsaDialog_completionBarOpen(text);
   const size_t count = m_entries.size();
   const double tolerance = CExpKemEntity::PointTolerance();

@@ -12,6 +12,7 @@
 #include <velmora/export/ExportPropsDG.h>
 #include <velmora/export/GlobalIdGenerator.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 using Corvane::IFC::CMessageOut;
@@ -21,7 +22,6 @@ namespace {
 
 constexpr const wchar_t* kZoneNamesPath = L"Space_IfcZone/@IfcZoneNames";
 constexpr const wchar_t* kZoneCatalogType = L"IfcZone";
-constexpr int kUndefinedZone = 209;
 
 }  // namespace
 
@@ -60,7 +60,7 @@ ZoneRecord* Zones_CreateZone(ZoneMap& zones, const wchar_t* zoneName, const wcha
     CExportPropsDGofCatItem properties(kZoneCatalogType, zoneName);
     properties.Export(zone, nullptr);
   } else {
-    CMessageOut::Show(OutputMessagePriority::Error, kUndefinedZone, zoneName, spaceName ? spaceName : L"");
+    CMessageOut::Show(OutputMessagePriority::Error, MSG_UNDEFINED_ZONE, zoneName, spaceName ? spaceName : L"");
   }
   auto* relation = ifc4::IfcRelAssignsToGroup::Create(design);
   relation->Name(zone->Name());

@@ -44,6 +44,7 @@
 #include <velmora/geometry/FacetedBodies.h>
 #include <velmora/geometry/GeometryCache.h>
 #include <velmora/geometry/RepContexts.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/VnHelper.h>
 #include <velmora/geometry/RepMapCache.h>
 #include <velmora/geometry/StyleCache.h>
@@ -66,10 +67,6 @@ constexpr std::string_view kProfile = "Profile";
 constexpr std::string_view kAxis = "Axis";
 constexpr const char* kCurveSetType = "GeometricCurveSet";
 constexpr const char* kBoundingBoxType = "BoundingBox";
-constexpr int kIgnoredElement = 171;
-constexpr int kNoSolidNorWire = 181;
-constexpr int kNoBody = 253;
-constexpr int kSweptAsBrep = 289;
 
 using Corvane::IFC::CMessageOut;
 using Corvane::PlxPlatform::OutputMessagePriority;
@@ -231,7 +228,7 @@ void CRepresentations::Collect(IBodySource* exporter, bool noSweeps) {
   if (!HasBody() && exporter->IsBodyRequired()) {
     // The host's reason, where its geometry failed, as the details.
     const std::wstring reason = hostdata::HostFailureReason();
-    CMessageOut::Show(OutputMessagePriority::Error, reason.empty() ? nullptr : reason.c_str(), kNoBody);
+    CMessageOut::Show(OutputMessagePriority::Error, reason.empty() ? nullptr : reason.c_str(), MSG_NO_BODY);
   }
   if (KCElementDescr* footprint = exporter->Footprint()) ElementDescr_ToIfcCurves(footprint, 2, ItemsOf(kFootPrint));
   if (vnbreplist* profile = exporter->ProfileBreps()) BrepList_ToIfcCurves(profile, 3, ItemsOf(kProfile));
@@ -262,7 +259,7 @@ bool CRepresentations::CollectSweeps(IBodySource* exporter) {
   if (SweptBodies(bodies, m_bodyItems)) return true;
   if (hostdata::IsVerboseLog()) {
     const std::wstring reason = hostdata::HostFailureReason();
-    CMessageOut::Show(OutputMessagePriority::Info, reason.empty() ? nullptr : reason.c_str(), kSweptAsBrep);
+    CMessageOut::Show(OutputMessagePriority::Info, reason.empty() ? nullptr : reason.c_str(), MSG_SWEPT_AS_BREP);
   }
   ItemList_Discard(m_bodyItems);
   return false;
@@ -288,8 +285,8 @@ void CRepresentations::AddBodies(vnbreplist* breps, bool wantSolid) {
       return;
     }
     CString details;
-    CMessageOut::Format(details, kNoSolidNorWire);
-    CMessageOut::Show(OutputMessagePriority::Info, static_cast<const wchar_t*>(details), kIgnoredElement);
+    CMessageOut::Format(details, MSG_NO_SOLID_AND_NO_WIRES);
+    CMessageOut::Show(OutputMessagePriority::Info, static_cast<const wchar_t*>(details), MSG_ELEMENT_IGNORED);
     return;
   }
   for (vnbrep* b = hsaVNBrepList_getNext(breps, nullptr); b; b = hsaVNBrepList_getNext(breps, b))

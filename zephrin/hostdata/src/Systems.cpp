@@ -5,6 +5,7 @@
 #include <hsa/core/namedgroup.h>
 #include <hsa/grids/grids.h>
 #include <hsa/mech/mech.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 namespace hostdata {
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int TEXT_CHARS = 512;
 constexpr std::wstring_view NEVER_EXPORTED = L"Quickset1";
-constexpr int MSG_TEXT = 138;
 
 std::wstring GroupText(StatusInt (*read)(const NamedGroup*, wchar_t*, int), const NamedGroup* group) {
   wchar_t buffer[TEXT_CHARS] = {};
