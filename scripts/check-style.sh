@@ -3,7 +3,7 @@
 # (Debian's clang-format 14), no library outside host/ including a header that host modules
 # keep for each other, and no ../ include between host modules or Velmora's parts (the build
 # gives each only the include folders of what it may use), and no message number named outside the
-# header that names each once.
+# two headers that name each once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FORMAT=${CLANG_FORMAT:-clang-format}
@@ -27,9 +27,10 @@ if git ls-files -z 'velmora/*.c' 'velmora/*.cc' 'velmora/*.cpp' 'velmora/*.h' 'v
   echo "check-style: Velmora's parts include each other through their include/ folders, not ../ paths" >&2
   status=1
 fi
-if git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' ':!zephrin/include/zephrin/MessageNumbers.h' |
-    xargs -0 grep -nE 'constexpr +int +MSG_[A-Z0-9_]+ *= *[0-9]' >&2; then
-  echo "check-style: message numbers are named once, in zephrin/include/zephrin/MessageNumbers.h" >&2
+if git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' ':!zephrin/include/zephrin/MessageNumbers.h' \
+    ':!orlund/include/orlund/Messages.h' | xargs -0 grep -nE 'constexpr +int +(MSG_[A-Z0-9_]+|k(VNIfc)?Msg[A-Za-z0-9_]*) *= *[0-9]' >&2; then
+  echo "check-style: message numbers are named once, in zephrin/include/zephrin/MessageNumbers.h" \
+    "(the catalogue's) or orlund/include/orlund/Messages.h (the plug-in's list)" >&2
   status=1
 fi
 exit $status

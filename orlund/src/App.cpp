@@ -25,9 +25,6 @@ WString g_unzipFolder;
 namespace {
 
 constexpr size_t kPathUnits = 1024;
-constexpr int kMsgFileNotFound = 9;
-constexpr int kMsgVariableUndefined = 6;
-constexpr int kMsgFrameworkAbsent = 43;
 constexpr const wchar_t* SCHEMA_FILES[] = {L"Tarquen.rose", L"keystone_extensions.rose", L"header_section_schema.rose"};
 
 bool g_started = false;
@@ -134,7 +131,7 @@ int VNIfcApp_checkSchemaFiles(const wchar_t* folder) {
   for (const wchar_t* name : SCHEMA_FILES) {
     const std::wstring path = JoinPath(folder ? folder : L"", name);
     if (hsaFile_find(nullptr, path.c_str(), nullptr, nullptr) == HSA_SUCCESS) continue;
-    const std::wstring text = VNIfcApp_formatMessage(kMsgFileNotFound, 1023, path);
+    const std::wstring text = VNIfcApp_formatMessage(kVNIfcMsgFileNotFound, 1023, path);
     hsaDialog_openMessageBox(HSA_MSGBOX_OK, 4, text.c_str());
     return HSA_ERROR;
   }
@@ -151,11 +148,11 @@ extern "C" __attribute__((visibility("default"))) void HsaMain(int, wchar_t**) {
     return;
   }
   if (hsaSystem_getCfgVar(nullptr, L"ORLUND_NOVERTICAL") != HSA_SUCCESS && !hsaVNSystem_getIsVerticalLoaded()) {
-    VNIfcApp_logMessage(VNIfcPriority::Info, kMsgFrameworkAbsent, 1023);
+    VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgFrameworkAbsent, 1023);
     return;
   }
   if (hsaSystem_getCfgVar(nullptr, L"VNDIR_IFC") != HSA_SUCCESS) {
-    const std::wstring text = VNIfcApp_formatMessage(kMsgVariableUndefined, 1023, L"VNDIR_IFC");
+    const std::wstring text = VNIfcApp_formatMessage(kVNIfcMsgNotStartedUndefined, 1023, L"VNDIR_IFC");
     hsaDialog_openMessageBox(HSA_MSGBOX_OK, 1, text.c_str());
     return;
   }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kMsgFileNotFound = 9;
-constexpr int kMsgOpenIfcTitle = 75;
 constexpr uint32_t kExportRight = 2;
 constexpr int kSpatialTextUnits = 64;
 constexpr int kMaxKeyinArguments = 8;
@@ -78,14 +76,14 @@ void VNIfcCommand_import(const wchar_t* arguments) {
           return;
         }
       }
-      VNIfcApp_logMessage(VNIfcPriority::Error, kMsgFileNotFound, 511, path);
+      VNIfcApp_logMessage(VNIfcPriority::Error, kVNIfcMsgFileNotFound, 511, path);
     }
   }
   hsaDialog_open(kVNIfcImportDialog);
 }
 
 void VNIfcCommand_openIfcAsDesignFile(const wchar_t*) {
-  const std::wstring title = VNIfcApp_loadMessage(kMsgOpenIfcTitle);
+  const std::wstring title = VNIfcApp_loadMessage(kVNIfcMsgOpenIfcTitle);
   std::wstring folder;
   hsaSystem_getCfgVar(folder, L"VNDIR_IFC");
   wchar_t path[1024];

@@ -34,17 +34,6 @@
 
 namespace {
 
-constexpr int kMsgSpaceRecipes = 21;
-constexpr int kMsgSpaceForms = 22;
-constexpr int kMsgBodies = 23;
-constexpr int kMsgFrame = 24;
-constexpr int kMsgNoBody = 25;
-constexpr int kMsgRecipes = 26;
-constexpr int kMsgNoClass = 34;
-constexpr int kMsgFrameWithoutClass = 40;
-constexpr int kMsgDoorWindowForm = 60;
-constexpr int kMsgFormsAsBreps = 62;
-constexpr int kMsgCatalogDetails = 73;
 constexpr int kTypeLine = 3, kTypeLineString = 4, kTypeShape = 6, kTypeComplexShape = 14;
 constexpr double kPointTolerance = 0.0001;
 constexpr double kFeatureSolidFactor = 10.0;
@@ -174,7 +163,7 @@ int ExportBreps(VNIfcExportSettings* settings, KCElementDescr** descr, vnbreplis
   if (result == 0)
     identity.Stored(descr);
   else if (result != kNoProduct)
-    VerboseError(settings, *descr, nullptr, kMsgBodies);
+    VerboseError(settings, *descr, nullptr, kVNIfcMsgBodiesNotExported);
   else
     VNIfcExporter_logLeftOut(*descr, kVNIfcMsgLeftOutNoProduct, ClassName(withClass ? t.classText.Get() : nullptr));
   return result;
@@ -208,7 +197,7 @@ int CellBreps(VNIfcExportSettings* settings, KCElementDescr** descr, ElementText
   const Identity identity(settings, *descr, rows, false);
   Breps breps{VNIfcExporter_buildBrepList(*descr)};
   if (!breps.list) {
-    VerboseError(settings, *descr, nullptr, kMsgNoBody);
+    VerboseError(settings, *descr, nullptr, kVNIfcMsgNoBody);
     return HSA_ERROR;
   }
   return ExportBreps(settings, descr, breps.list, CellTransform(*descr, true), settings->tolerance, t, identity,
@@ -355,7 +344,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
       Breps breps;
       vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, *descr, (*descr)->modelRef);
       if (!breps.list) {
-        VerboseError(settings, *descr, nullptr, kMsgNoBody);
+        VerboseError(settings, *descr, nullptr, kVNIfcMsgNoBody);
       } else {
         const Identity identity(settings, *descr, rows.list, false);
         t.name.value = NameText(*descr, nullptr);
@@ -371,7 +360,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
       Breps breps;
       if (copy.chain) vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, copy.chain, (*descr)->modelRef);
       if (!breps.list) {
-        VerboseError(settings, *descr, nullptr, kMsgNoBody);
+        VerboseError(settings, *descr, nullptr, kVNIfcMsgNoBody);
       } else {
         const Identity identity(settings, *descr, rows.list, type == HSA_SHARED_CELL_ELM);
         t.name.value = NameText(*descr, nullptr);
@@ -421,17 +410,18 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
       wchar_t catalogType[256] = {}, catalogItem[256] = {};
       VNIfcDataGroup_getCatalogItem(rows, catalogType, catalogItem);
       if (!t.family.value.empty() || catalogType[0]) {
-        const std::wstring brief = VNIfcApp_formatMessage(kMsgNoClass, 1023, std::to_wstring(element->el.id));
-        const std::wstring details = VNIfcApp_formatMessage(kMsgCatalogDetails, 1023, std::wstring(catalogType),
+        const std::wstring brief =
+            VNIfcApp_formatMessage(kVNIfcMsgFamilyWithoutClass, 1023, std::to_wstring(element->el.id));
+        const std::wstring details = VNIfcApp_formatMessage(kVNIfcMsgCatalogDetails, 1023, std::wstring(catalogType),
                                                             std::wstring(catalogItem), t.family.value, t.part.value);
-        VNIfcApp_logText(VNIfcPriority::Warning, kMsgNoClass, brief, details.c_str());
+        VNIfcApp_logText(VNIfcPriority::Warning, kVNIfcMsgFamilyWithoutClass, brief, details.c_str());
       }
     }
   }
   t.classText.value = t.part.value;
   t.catalogItem.list = VNIfcExporter_catalogItemList(t.part.value.c_str(), t.family.value.c_str(), rows);
   if (VNIfcExporter_isDoorOrWindowForm(type, label, t.classText.value.c_str()))
-    VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgDoorWindowForm, 1023, t.classText.value,
+    VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgDoorWindowForm, 1023, t.classText.value,
                         std::to_wstring(element->el.id), t.family.value, t.part.value);
 
   bool notAProduct = false;
@@ -459,7 +449,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   if (hsaVNLabel_isFormType(label) || compoundForm) {
     vnformrecipelist* recipes = nullptr;
     if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, element) != HSA_SUCCESS || !recipes) {
-      VerboseError(settings, element, nullptr, kMsgRecipes);
+      VerboseError(settings, element, nullptr, kVNIfcMsgRecipesNotRead);
       return HSA_ERROR;
     }
     int kind = 0;
@@ -487,7 +477,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
       identity.Stored(descr);
     } else {
       if (VNIfcExporter_isVerboseLog())
-        VNIfcExporter_logElementWarning(settings, *descr, identity.Get(), kMsgFormsAsBreps);
+        VNIfcExporter_logElementWarning(settings, *descr, identity.Get(), kVNIfcMsgFormsAsBreps);
       result = CellBreps(settings, descr, t, sharedCellName, rows, areaRows);
     }
     hsaVNFormRecipeList_free(&recipes);
@@ -499,7 +489,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     Breps breps;
     vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, element, element->modelRef);
     if (!breps.list) {
-      VerboseError(settings, element, nullptr, kMsgNoBody);
+      VerboseError(settings, element, nullptr, kVNIfcMsgNoBody);
       return HSA_ERROR;
     }
     return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
@@ -511,7 +501,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     int result = HSA_ERROR;
     if (vnframe* frame = hsaVNFrameList_getFrame(frames, 0)) {
       if (t.classText.value.empty())
-        VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgFrameWithoutClass, 1023, t.part.value,
+        VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgFrameWithoutClass, 1023, t.part.value,
                             std::to_wstring(element->el.id));
       hsaVNElmdscr_expandSharedChildren(element);
       vnidlist* frameIds = nullptr;
@@ -532,7 +522,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
       if (result == 0)
         identity.Stored(descr);
       else
-        VerboseError(settings, *descr, identity.Get(), kMsgFrame);
+        VerboseError(settings, *descr, identity.Get(), kVNIfcMsgFrameNotExported);
     }
     hsaVNFrameList_free(&frames);
     return result;
@@ -545,7 +535,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     if (copy.chain) hsaVNElmdscr_sharedCellToNormalCell(copy.chain);
     Breps breps{copy.chain ? VNIfcExporter_buildBrepList(copy.chain) : nullptr};
     if (!breps.list) {
-      VerboseError(settings, element, nullptr, kMsgNoBody);
+      VerboseError(settings, element, nullptr, kVNIfcMsgNoBody);
       return HSA_ERROR;
     }
     return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
@@ -561,7 +551,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
       hsaVNBrepList_constructFromElmDscrPlanar(&breps.list, element, &plane);
   }
   if (!breps.list) {
-    VerboseError(settings, element, nullptr, kMsgNoBody);
+    VerboseError(settings, element, nullptr, kVNIfcMsgNoBody);
     return HSA_ERROR;
   }
   return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
@@ -625,14 +615,14 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
                                                      nullptr, settings->tolerance, settings->maxFacetLength, nullptr,
                                                      t.firstText.Get(), t.name.Get(), rows, t.catalogItem.list,
                                                      areaRows, identity.Get(), settings->useDataGroupGuid);
-    if (result != 0) VerboseError(settings, element, identity.Get(), kMsgSpaceForms);
+    if (result != 0) VerboseError(settings, element, identity.Get(), kVNIfcMsgFormsNotExported);
     hsaVNFormRecipeList_free(&recipes);
     return result;
   }
   if (formLabel) {
     vnformrecipelist* recipes = nullptr;
     if (hsaVNFormRecipeList_constructFromElmdscr(&recipes, element) != HSA_SUCCESS || !recipes) {
-      VerboseError(settings, element, nullptr, kMsgSpaceRecipes);
+      VerboseError(settings, element, nullptr, kVNIfcMsgSpaceRecipesNotRead);
       return HSA_ERROR;
     }
     const Identity identity(settings, element, rows, type == HSA_SHARED_CELL_ELM);
@@ -643,7 +633,7 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
     if (result == 0)
       identity.Stored(descr);
     else
-      VerboseError(settings, element, identity.Get(), kMsgSpaceForms);
+      VerboseError(settings, element, identity.Get(), kVNIfcMsgFormsNotExported);
     hsaVNFormRecipeList_free(&recipes);
     return result;
   }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kMsgElementFailed = 37;
 constexpr size_t kPathUnits = 1024;
 
 // The problem-element work file: its path, and whether elements are copied into it.
@@ -59,8 +58,8 @@ void LogElementMessage(VNIfcExportSettings* settings, KCElementDescr* descr, con
 void VNIfcExporter_logFailedElement(VNIfcExportSettings* settings, KCElementDescr* descr) {
   if (settings && settings->logProblemElements && descr) VNIfcExporter_logProblemElement(settings, descr);
   if (!VNIfcExporter_isVerboseLog()) return;
-  LogTagged(VNIfcPriority::Error, kMsgElementFailed,
-            WithHostReason(VNIfcApp_formatMessage(kMsgElementFailed, 1023,
+  LogTagged(VNIfcPriority::Error, kVNIfcMsgElementNotExported,
+            WithHostReason(VNIfcApp_formatMessage(kVNIfcMsgElementNotExported, 1023,
                                                   descr ? static_cast<int>(descr->el.type) : -1, ElementIdText(descr))),
             descr);
 }

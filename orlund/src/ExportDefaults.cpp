@@ -20,9 +20,6 @@ wchar_t g_startupOutputPath[1024] = {};
 
 namespace {
 constexpr size_t kPathUnits = 1024;
-constexpr int kMsgOutputTitle = 3;
-constexpr int kMsgSpreadsheetTitle = 65;
-constexpr int kMsgSpreadsheetRunning = 88;
 constexpr int kAnswerStop = 4;
 
 // A file of the export record chosen by the workspace's document dialog or the host's file-create
@@ -103,7 +100,7 @@ void VNIfcExport_setDefaultOutputPath() {
 
 bool VNIfcExport_pickOutputFile() {
   if (g_exportInfo.outputPath[0] == 0) VNIfcText_set(g_exportInfo.outputPath, g_startupOutputPath);
-  return PickFile(g_exportInfo.outputPath, g_exportInfo.zip ? L"zip" : L"ifc", kMsgOutputTitle);
+  return PickFile(g_exportInfo.outputPath, g_exportInfo.zip ? L"zip" : L"ifc", kVNIfcMsgOutputTitle);
 }
 
 bool VNIfcExport_pickSpreadsheetFile() {
@@ -115,7 +112,7 @@ bool VNIfcExport_pickSpreadsheetFile() {
       _wsplitpath_s(file, nullptr, 0, nullptr, 0, name, kPathUnits, nullptr, 0);
     VNIfcText_set(g_exportInfo.spreadsheetPath, pw::JoinPath(folder, std::wstring(name) + L".xlsx").c_str());
   }
-  return PickFile(g_exportInfo.spreadsheetPath, L"xlsx", kMsgSpreadsheetTitle);
+  return PickFile(g_exportInfo.spreadsheetPath, L"xlsx", kVNIfcMsgSpreadsheetTitle);
 }
 
 int VNIfcExport_getWorksetMode() {
@@ -128,7 +125,7 @@ int VNIfcExport_getWorksetMode() {
 
 bool VNIfcExport_checkExcelNotRunning() {
   while (pw::IsProcessRunning(L"excel.exe")) {
-    const std::wstring text = VNIfcApp_loadMessage(kMsgSpreadsheetRunning);
+    const std::wstring text = VNIfcApp_loadMessage(kVNIfcMsgSpreadsheetRunning);
     if (hsaDialog_openMessageBox(HSA_MSGBOX_RETRYSTOP, 4, text.c_str()) == kAnswerStop) return false;
   }
   return true;

@@ -15,12 +15,6 @@
 namespace {
 
 constexpr uint32_t kExportRight = 2;
-constexpr int kMsgSheetRefused = 61;
-constexpr int kMsgNoSpreadsheet = 66;
-constexpr int kMsgWorksetsNone = 67;
-constexpr int kMsgWorksetsPerSheet = 68;
-constexpr int kMsgWorksetUndefined = 69;
-constexpr int kMsgWorksetUnknown = 70;
 constexpr int kMessageBoxIcon = 3;
 
 constexpr int kSpreadsheetToggle = 10;
@@ -41,13 +35,13 @@ bool Is(const DialogHookMessage* m, int type) { return m && m->messageType == ty
 int WorksetMessage(bool spreadsheetOption) {
   switch (VNIfcExport_getWorksetMode()) {
     case -1:
-      return kMsgWorksetUndefined;
+      return kVNIfcMsgWorksetUndefined;
     case -2:
-      return kMsgWorksetUnknown;
+      return kVNIfcMsgWorksetUnknown;
     case 0:
-      return spreadsheetOption ? kMsgWorksetsPerSheet : kMsgWorksetsNone;
+      return spreadsheetOption ? kVNIfcMsgWorksetsPerSheet : kVNIfcMsgWorksetsNone;
     case 1:
-      return spreadsheetOption ? kMsgWorksetsPerSheet : 0;
+      return spreadsheetOption ? kVNIfcMsgWorksetsPerSheet : 0;
     default:
       return 0;
   }
@@ -67,7 +61,7 @@ bool SpreadsheetReady() {
   VNIfcExport_pickSpreadsheetFile();
   const std::wstring path = VNIfcText_get(g_exportInfo.spreadsheetPath);
   if (path.empty()) {
-    hsaDialog_openMessageBox(HSA_MSGBOX_OK, kMessageBoxIcon, VNIfcApp_loadMessage(kMsgNoSpreadsheet).c_str());
+    hsaDialog_openMessageBox(HSA_MSGBOX_OK, kMessageBoxIcon, VNIfcApp_loadMessage(kVNIfcMsgNoSpreadsheet).c_str());
     return false;
   }
   return VNIfcExport_checkExcelNotRunning() && VNIfcExport_checkOutputFolder(path.c_str());
@@ -140,7 +134,7 @@ void VNIfcHook_exportButton(DialogHookMessage* m) {
   const bool sheetsPermitted = SheetsPermitted();
   if (hsaPlxFileObj_checkRights(hsaSystem_getMasterFile(), kExportRight, 1) != HSA_SUCCESS) return;
   if (hsaModelRef_isSheet(hsaModelRef_getActive()) && !sheetsPermitted) {
-    VNIfcApp_logMessage(VNIfcPriority::Info, kMsgSheetRefused, 1023);
+    VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgSheetRefused, 1023);
     return;
   }
   if (!VNIfcExport_pickOutputFile()) return;

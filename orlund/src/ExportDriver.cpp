@@ -29,15 +29,6 @@
 
 namespace {
 
-constexpr int kMsgNoFileName = 11;
-constexpr int kMsgExportStarted = 17;
-constexpr int kMsgExportFinished = 18;
-constexpr int kMsgLogDetails = 41;
-constexpr int kMsgCannotWrite = 50;
-constexpr int kMsgUnknownOption = 71;
-constexpr int kMsgUnknownView = 72;
-constexpr int kMsgFromKeyin = 74;
-constexpr int kMsgZipFailed = 90;
 constexpr int kWaitCursor = 13;
 constexpr size_t kPathUnits = 1024;
 constexpr int kMaxArguments = 7;
@@ -120,14 +111,14 @@ bool RunExport(bool managed) {
     outputIsNew = VNIfcDms_fileExistsInVault(output) == 0;
     if (zipRequested) {
       if (CvFileName::CvDeleteFile(output, false) != HSA_SUCCESS) {
-        VNIfcApp_logMessage(VNIfcPriority::Alert, kMsgCannotWrite, 1023, std::wstring(output));
+        VNIfcApp_logMessage(VNIfcPriority::Alert, kVNIfcMsgCannotWrite, 1023, std::wstring(output));
         return false;
       }
       VNIfcDms_replaceExtension(output, L"ifc");
       VNIfcText_set(e.outputPath, output);
     }
     if (outputIsNew && VNIfcDms_checkoutOutput(output, zipRequested) != 0) {
-      VNIfcApp_logMessage(VNIfcPriority::Alert, kMsgCannotWrite, 1023, std::wstring(output));
+      VNIfcApp_logMessage(VNIfcPriority::Alert, kVNIfcMsgCannotWrite, 1023, std::wstring(output));
       return false;
     }
     if (e.cobieSpreadsheet) {
@@ -180,7 +171,7 @@ void VNIfcExport_run(int fromKeyin) {
   // The log is closed on every path: left open, every later message of the session would go into
   // this run's log instead of the message centre. A failed run says so there, as an error.
   if (RunExport(managed)) {
-    VNIfcApp_logMessage(VNIfcPriority::Info, kMsgExportFinished, 1023, VNIfcExport_timeString());
+    VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgExportFinished, 1023, VNIfcExport_timeString());
     LogMsg_Close(fromKeyin);
   } else {
     const std::wstring failure =
@@ -250,7 +241,7 @@ bool VNIfcExport_parseKeyinArguments(const wchar_t* keyin) {
         e.zip = 8;
         break;
       default:
-        ConsoleAndLog(kMsgUnknownOption, option);
+        ConsoleAndLog(kVNIfcMsgUnknownOption, option);
     }
   }
   if (e.cobieSpreadsheet) VNIfcText_set(e.spreadsheetPath, WithExtension(path, L"xlsx").c_str());
@@ -272,13 +263,13 @@ int VNIfcExport_viewFromKeyword(const wchar_t* option) {
   const std::wstring keyword = colon == std::wstring::npos ? std::wstring() : text.substr(colon + 1);
   for (const auto& v : kViews)
     if (_wcsicmp(v.keyword, keyword.c_str()) == 0) return v.view;
-  ConsoleAndLog(kMsgUnknownView, keyword);
+  ConsoleAndLog(kVNIfcMsgUnknownView, keyword);
   return VNIfcView_custom;
 }
 
 bool VNIfcExport_checkOutputFolder(const wchar_t* path) {
   if (!path || !*path) {
-    VNIfcApp_logMessage(VNIfcPriority::Alert, kMsgNoFileName, 1023);
+    VNIfcApp_logMessage(VNIfcPriority::Alert, kVNIfcMsgNoFileName, 1023);
     return false;
   }
   bool created = false;
@@ -290,7 +281,7 @@ bool VNIfcExport_checkOutputFolder(const wchar_t* path) {
     file = OpenForWritingTest(path, &created);
   }
   if (!file) {
-    VNIfcApp_logMessage(VNIfcPriority::Alert, kMsgCannotWrite, 1023, std::wstring(path));
+    VNIfcApp_logMessage(VNIfcPriority::Alert, kVNIfcMsgCannotWrite, 1023, std::wstring(path));
     return false;
   }
   fclose(file);
@@ -350,7 +341,7 @@ void VNIfcExport_openLog(int fromKeyin) {
   const exportinfo& e = g_exportInfo;
   const std::wstring output = VNIfcText_get(e.outputPath);
   LogMsg_Open(output.c_str());
-  const std::wstring brief = VNIfcApp_formatMessage(kMsgExportStarted, 1023, VNIfcExport_timeString());
+  const std::wstring brief = VNIfcApp_formatMessage(kVNIfcMsgExportStarted, 1023, VNIfcExport_timeString());
   const wchar_t* schema = e.ifcVersion == 0 ? L"IFC2x" : e.ifcVersion == 1 ? L"IFC2x2" : L"IFC2x3";
   const wchar_t* view;
   switch (e.viewDefinition) {
@@ -374,11 +365,11 @@ void VNIfcExport_openLog(int fromKeyin) {
   }
   if (e.viewDefinition >= VNIfcView_ifc4Reference && e.viewDefinition <= VNIfcView_ifc4DesignTransferBSplines)
     schema = L"IFC4";
-  const std::wstring keyin = fromKeyin ? VNIfcApp_loadMessage(kMsgFromKeyin) : std::wstring();
-  const std::wstring details = VNIfcApp_formatMessage(kMsgLogDetails, 1023, output, std::wstring(schema),
+  const std::wstring keyin = fromKeyin ? VNIfcApp_loadMessage(kVNIfcMsgFromKeyin) : std::wstring();
+  const std::wstring details = VNIfcApp_formatMessage(kVNIfcMsgLogDetails, 1023, output, std::wstring(schema),
                                                       std::wstring(view), RunTolerance(), keyin);
-  const std::wstring category = VNIfcApp_loadMessage(kMsgExportStarted);
-  LogMsg_Add(VNIfcPriority::Info, category.c_str(), kMsgFromKeyin, brief.c_str(), details.c_str(), uint64_t{0},
+  const std::wstring category = VNIfcApp_loadMessage(kVNIfcMsgExportStarted);
+  LogMsg_Add(VNIfcPriority::Info, category.c_str(), kVNIfcMsgFromKeyin, brief.c_str(), details.c_str(), uint64_t{0},
              nullptr);
 }
 
@@ -396,8 +387,8 @@ int VNIfcExport_zipFile(const wchar_t* ifcPath, const wchar_t* zipPath) {
   WString error;
   const bool zipped = SkyrnUtil_ZipFile(ifcPath, zipPath, &error) == HSA_SUCCESS;
   if (zipped && error.empty()) return 0;
-  const std::wstring text = error.empty() ? VNIfcApp_loadMessage(kMsgZipFailed) : std::wstring(error);
-  VNIfcApp_logText(zipped ? VNIfcPriority::Info : VNIfcPriority::Error, kMsgZipFailed, text);
+  const std::wstring text = error.empty() ? VNIfcApp_loadMessage(kVNIfcMsgZipFailed) : std::wstring(error);
+  VNIfcApp_logText(zipped ? VNIfcPriority::Info : VNIfcPriority::Error, kVNIfcMsgZipFailed, text);
   return zipped ? 0 : HSA_ERROR;
 }
 

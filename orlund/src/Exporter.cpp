@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kMsgInferring = 53;
-constexpr int kMsgInferenceFailed = 46;
 constexpr double kDefaultUorsPerMeter = 1000000.0;
 constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr int kRoundDigits = 6;
@@ -112,9 +110,9 @@ int ExportIfc2x3(VNIfcExportSettings* settings, HeaderInfoListModel* header, wch
         Text(settings, VNIfcExportText_middleNames), Text(settings, VNIfcExportText_prefixTitles),
         Text(settings, VNIfcExportText_suffixTitles), settings->personAddress ? address.texts : nullptr, header);
     g_stepText = {};
-    g_inferenceBar = hsaDialog_completionBarOpen(VNIfcApp_loadMessage(kMsgInferring).c_str());
+    g_inferenceBar = hsaDialog_completionBarOpen(VNIfcApp_loadMessage(kVNIfcMsgInferring).c_str());
     const int inferred = VNTarquenModel_inferRelationShips(model, VNIfcExport_relationshipProgress);
-    if (inferred != 0) VNIfcApp_logMessage(VNIfcPriority::Info, kMsgInferenceFailed, 1023);
+    if (inferred != 0) VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgInferenceFailed, 1023);
     result += inferred;
     hsaDialog_completionBarClose(g_inferenceBar);
     g_inferenceBar = nullptr;

@@ -32,7 +32,6 @@ struct VNIfcFormRecipeCollector {
 
 namespace {
 
-constexpr int kMsgGroupFailed = 22;
 constexpr int kExtraDataPropertySets = 40;
 constexpr int kTextValue = 1, kIntegerValue = 3, kDoubleValue = 4;
 
@@ -404,7 +403,8 @@ int VNIfcExporter_exportFormRecipeList(VNIfcExportSettings* settings, VNTarquenM
         }
       }
     }
-    if (VNIfcExporter_isVerboseLog()) VNIfcExporter_logElementError(settings, nullptr, identity.get(), kMsgGroupFailed);
+    if (VNIfcExporter_isVerboseLog())
+      VNIfcExporter_logElementError(settings, nullptr, identity.get(), kVNIfcMsgFormsNotExported);
     result += HSA_ERROR;
   }
   hsaVNWStringList_free(&catalogItem);

@@ -21,7 +21,6 @@ using namespace importbuild;
 
 namespace {
 
-constexpr int kMsgNotWritten = 16;
 constexpr int kLabelSolid = 60;
 constexpr int kLabelLine = 33;
 constexpr double kMergeTolerance = 1e-06;
@@ -114,7 +113,7 @@ int WriteWithData(VNIfcImportSettings* settings, void** iterator, Chain& chain, 
                   Rows* rows, int openResult, bool dataGroups, bool withQuantities = true) {
   const int written = VNIfcImporter_writeElement(settings, chain.Address(), ids, model, sharedFlag, transform);
   if (written != HSA_SUCCESS) {
-    LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Error), kMsgNotWritten, 0);
+    LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Error), kVNIfcMsgElementNotWritten, 0);
     return written;
   }
   Describe(chain, name, model);
@@ -196,7 +195,7 @@ int VNIfcImporter_createSolids(VNIfcImportSettings* settings, void** iterator, v
       level = chain->el.level;
     }
     if (ChainToFrame(chain, names, colour, style, weight, level, model) != HSA_SUCCESS) {
-      LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Error), kMsgNotWritten, openResult);
+      LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Error), kVNIfcMsgElementNotWritten, openResult);
       return HSA_ERROR;
     }
     if (sharedFlag) RememberShared(settings, -firstKey, chain, transform);
@@ -237,7 +236,7 @@ int VNIfcImporter_createProfiles(VNIfcImportSettings* settings, void** iterator,
     int colour = 0, style = 0, weight = 0;
     hsaElement_getSymbology(&colour, &weight, &style, &chain->el);
     if (ChainToFrame(chain, p->ifc, colour, style, weight, chain->el.level, model) != HSA_SUCCESS) {
-      LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Error), kMsgNotWritten, openResult);
+      LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Error), kVNIfcMsgElementNotWritten, openResult);
       return HSA_ERROR;
     }
   }
@@ -279,7 +278,7 @@ int VNIfcImporter_createLines(VNIfcImportSettings* settings, void** iterator, vn
       AttachDataGroups(settings, iterator, element.Address(), model, &rows, className, openResult, false);
   }
   if (result != HSA_SUCCESS)
-    LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Error), kMsgNotWritten, openResult);
+    LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Error), kVNIfcMsgElementNotWritten, openResult);
   return result;
 }
 

@@ -15,11 +15,6 @@
 
 namespace importbuild {
 
-namespace {
-constexpr int kMsgNoDataGroup = 52;
-constexpr int kMsgGlobalId = 13;
-}  // namespace
-
 std::wstring First(const vnwstringlist* list) {
   const wchar_t* first = list ? hsaVNWStringList_getFirst(list) : nullptr;
   return first ? first : L"";
@@ -162,12 +157,13 @@ void AttachDataGroups(VNIfcImportSettings* settings, void** iterator, KCElementD
       element, model, (*element)->filePos, rows->properties, withQuantities ? rows->quantities : nullptr, catalogType,
       name.c_str(), type.c_str(), settings->ifcOverride != 0, rows->objectInfo,
       VNTarquenModel_getScaleUORsToMeters(settings->model));
-  if (status != 0) LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Warning), kMsgNoDataGroup, openResult);
+  if (status != 0)
+    LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Warning), kVNIfcMsgNoDataGroup, openResult);
 }
 
 int LogObject(VNIfcImportSettings* settings, void** iterator, int priority, int brief, int openResult) {
-  return VNIfcImporter_logObjectMessage(settings, iterator, static_cast<VNIfcPriority>(priority), brief, kMsgGlobalId,
-                                        openResult);
+  return VNIfcImporter_logObjectMessage(settings, iterator, static_cast<VNIfcPriority>(priority), brief,
+                                        kVNIfcMsgGlobalId, openResult);
 }
 
 }  // namespace importbuild

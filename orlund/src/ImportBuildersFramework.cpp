@@ -19,11 +19,6 @@ using namespace importbuild;
 
 namespace {
 
-constexpr int kMsgNotBuilt = 14;
-constexpr int kMsgNotSaved = 15;
-constexpr int kMsgFeaturesSuppressed = 30;
-constexpr int kMsgRecipeFeatures = 48;
-
 int Error() { return static_cast<int>(VNIfcPriority::Error); }
 
 using Chain = hsa::Owned<hsaElmdscr_freeAll>;
@@ -82,7 +77,7 @@ int VNIfcImporter_createSpace(VNIfcImportSettings* settings, void** iterator, vn
   ReadObjectInfoRows(settings, iterator, &rows);
   ReadQuantityRows(settings, iterator, &rows);
   if (hsaVNModelRef_addSpace(model, space) != HSA_SUCCESS) {
-    LogObject(settings, iterator, Error(), kMsgNotSaved, openResult);
+    LogObject(settings, iterator, Error(), kVNIfcMsgElementNotSaved, openResult);
     return HSA_ERROR;
   }
   Chain written(ReadById(model, hsaVNSpace_getElementIdFromPath(space)));
@@ -143,7 +138,7 @@ int VNIfcImporter_createFrames(VNIfcImportSettings* settings, void** iterator, v
   {
     Chain check;
     if (hsaVNFrame_create(check.Out(), frame, model) != HSA_SUCCESS) {
-      LogObject(settings, iterator, Error(), kMsgNotBuilt, openResult);
+      LogObject(settings, iterator, Error(), kVNIfcMsgFormsNotBuilt, openResult);
       return HSA_ERROR;
     }
   }
@@ -174,7 +169,7 @@ int VNIfcImporter_createFrames(VNIfcImportSettings* settings, void** iterator, v
   const StatusInt saved =
       sharedFlag ? hsaVNModelRef_saveFrame(model, toSave) : hsaVNModelRef_addFrameInstance(model, toSave);
   if (saved != HSA_SUCCESS) {
-    LogObject(settings, iterator, Error(), kMsgNotSaved, openResult);
+    LogObject(settings, iterator, Error(), kVNIfcMsgElementNotSaved, openResult);
     return saved;
   }
   DescribeAndAttach(settings, iterator, model, &rows, name, className, openResult);
@@ -295,13 +290,13 @@ int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vn
     if (SuppressFeatures(recipes)) {
       const StatusInt again = hsaVNFormRecipeList_synchronize(recipes);
       if (again != HSA_SUCCESS) {
-        LogObject(settings, iterator, Error(), kMsgNotBuilt, openResult);
+        LogObject(settings, iterator, Error(), kVNIfcMsgFormsNotBuilt, openResult);
         return again;
       }
-      LogObject(settings, iterator, Error(), kMsgFeaturesSuppressed, openResult);
+      LogObject(settings, iterator, Error(), kVNIfcMsgFeaturesSuppressed, openResult);
       suppressed = true;
     } else {
-      LogObject(settings, iterator, Error(), kMsgNotBuilt, openResult);
+      LogObject(settings, iterator, Error(), kVNIfcMsgFormsNotBuilt, openResult);
       if (synchronized != HSA_SUCCESS) return synchronized;
     }
   }
@@ -318,7 +313,7 @@ int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vn
       Chain written(ReadById(model, hsaVNCompoundForm_getId(hsaVNCompoundFormList_getCompoundForm(compound, 0))));
       AttachDataGroups(settings, iterator, written.Address(), model, &rows, className, openResult);
     } else {
-      LogObject(settings, iterator, Error(), kMsgNotSaved, openResult);
+      LogObject(settings, iterator, Error(), kVNIfcMsgElementNotSaved, openResult);
     }
     // The recipes stay the caller's: the compound form holds copies.
     return saved ? HSA_SUCCESS : HSA_ERROR;
@@ -332,7 +327,7 @@ int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vn
   }
   uint32_t position = hsaModelRef_getEof(model);
   if (!hsaVNModelRef_saveFormRecipeList(model, recipes)) {
-    LogObject(settings, iterator, Error(), kMsgNotSaved, openResult);
+    LogObject(settings, iterator, Error(), kVNIfcMsgElementNotSaved, openResult);
     return HSA_ERROR;
   }
   for (int k = 0; k < count; ++k) {
@@ -342,7 +337,7 @@ int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vn
   }
   if (suppressed) {
     for (int k = 0; k < count; ++k)
-      VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgRecipeFeatures, 1023,
+      VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgRecipeFeatures, 1023,
                           std::to_wstring(hsaVNFormRecipe_getUniqueId(hsaVNFormRecipeList_getFormRecipe(recipes, k))));
     return HSA_ERROR;
   }

@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int kMsgFileNotFound = 9;
-constexpr int kMsgImportTitle = 10;
-constexpr int kMsgNoFileName = 11;
 constexpr int kMessageBoxIcon = 3;
 constexpr int kZipContentsTreeItem = 5;
 constexpr size_t kPathUnits = 1026;
@@ -115,11 +112,11 @@ void VNIfcHook_importButton(DialogHookMessage* m) {
   }
   const std::wstring path = VNIfcText_get(g_importInfo.filePath);
   if (path.empty()) {
-    ShowMessageBox(VNIfcApp_loadMessage(kMsgNoFileName));
+    ShowMessageBox(VNIfcApp_loadMessage(kVNIfcMsgNoFileName));
   } else if (hsaFile_find(nullptr, path.c_str(), nullptr, nullptr) == HSA_SUCCESS) {
     VNIfcImport_importFile();
   } else {
-    ShowMessageBox(VNIfcApp_formatMessage(kMsgFileNotFound, 1023, path));
+    ShowMessageBox(VNIfcApp_formatMessage(kVNIfcMsgFileNotFound, 1023, path));
   }
 }
 
@@ -127,7 +124,7 @@ void VNIfcHook_importFileButton(DialogHookMessage* m) {
   if (!Activated(m)) return;
   m->handled = true;
   const std::wstring folder = DefaultFolder();
-  const std::wstring title = VNIfcApp_loadMessage(kMsgImportTitle);
+  const std::wstring title = VNIfcApp_loadMessage(kVNIfcMsgImportTitle);
   wchar_t chosen[kPathUnits] = {};
   if (VNIfcDms_openDocumentDialog(chosen, kPathUnits, title.c_str(), L"*.ifc;*.stp;*.zip", folder.c_str()) == 0) {
     VNIfcText_set(g_importInfo.filePath, chosen);

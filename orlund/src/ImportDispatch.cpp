@@ -6,6 +6,7 @@
 #include <hsa/geom/lines.h>
 #include <hsa/port/crt.h>
 #include <orlund/ImportTrees.h>
+#include <orlund/Messages.h>
 #include <tarquen/TarquenApi.h>
 
 #include "ImportBuilders.h"
@@ -13,8 +14,6 @@
 using namespace importbuild;
 
 namespace {
-
-constexpr int kMsgNothingImported = 12;
 
 struct Object {
   VNIfcImportSettings* settings;
@@ -87,7 +86,7 @@ int Dispatch(const Object& o) {
                                       &transform, symbology, o.openResult);
   }
   if (!VNTarquenModel_isAggregateWithNoGeometry(model, it))
-    LogObject(o.settings, it, static_cast<int>(VNIfcPriority::Info), kMsgNothingImported, o.openResult);
+    LogObject(o.settings, it, static_cast<int>(VNIfcPriority::Info), kVNIfcMsgNothingImported, o.openResult);
   return 0;
 }
 

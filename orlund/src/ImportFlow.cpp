@@ -18,6 +18,7 @@
 #include <hsa/zip/archive.h>
 #include <orlund/DocumentManagement.h>
 #include <orlund/ExportDriver.h>
+#include <orlund/Messages.h>
 #include <orlund/Plugin.h>
 #include <orlund/Preferences.h>
 #include <orlund/Records.h>
@@ -25,13 +26,6 @@
 
 namespace {
 
-constexpr int kMsgFolderNotCreated = 2;
-constexpr int kMsgImportStarted = 19;
-constexpr int kMsgImportFinished = 20;
-constexpr int kMsgImportFailed = 28;
-constexpr int kMsgUnzipCategory = 37;
-constexpr int kMsgUnzipFailed = 90;
-constexpr int kMsgVariableUndefined = 91;
 constexpr int kHostViews = 8;
 
 bool HasExtension(const std::wstring& path, const wchar_t* extension) {
@@ -106,8 +100,8 @@ int VNIfcImport_unzipFile(const wchar_t* archive, WString& folder) {
   std::wstring base;
   if (hsaSystem_getCfgVar(base, L"IFC_ZIP_EXTRACT_DIR") != HSA_SUCCESS || base.empty()) {
     if (hsaSystem_getCfgVar(base, L"KC_TMP") != HSA_SUCCESS || base.empty()) {
-      VNIfcApp_logText(VNIfcPriority::Error, kMsgUnzipCategory,
-                       VNIfcApp_formatMessage(kMsgVariableUndefined, 1023, std::wstring(L"KC_TMP")));
+      VNIfcApp_logText(VNIfcPriority::Error, kVNIfcMsgElementNotExported,
+                       VNIfcApp_formatMessage(kVNIfcMsgUnzipUndefined, 1023, std::wstring(L"KC_TMP")));
       return HSA_ERROR;
     }
   }
@@ -115,15 +109,15 @@ int VNIfcImport_unzipFile(const wchar_t* archive, WString& folder) {
   // between its creation and the unpacking.
   std::wstring made;
   if (!pw::CreateFolderIn(base, L"IfcUnZip.", &made)) {
-    VNIfcApp_logText(VNIfcPriority::Error, kMsgUnzipCategory,
-                     VNIfcApp_formatMessage(kMsgFolderNotCreated, 1023, std::wstring(L"KC_TMP")));
+    VNIfcApp_logText(VNIfcPriority::Error, kVNIfcMsgElementNotExported,
+                     VNIfcApp_formatMessage(kVNIfcMsgFolderNotCreated, 1023, std::wstring(L"KC_TMP")));
     return HSA_ERROR;
   }
   folder = made;
   WString error;
   SkyrnUtil_UnZipFile(archive, made.c_str(), &error);
   if (!error.empty()) {
-    LogMsg_Add(VNIfcPriority::Error, error.c_str(), kMsgUnzipFailed, error.c_str(), error.c_str(), uint64_t{0},
+    LogMsg_Add(VNIfcPriority::Error, error.c_str(), kVNIfcMsgZipFailed, error.c_str(), error.c_str(), uint64_t{0},
                nullptr);
     return HSA_ERROR;
   }
@@ -142,10 +136,10 @@ int VNIfcImport_run(const wchar_t* path) {
   VNIfcPrefs_save();
   int result = HSA_ERROR;
   if (context) FillSettings(&context->settings, path);
-  LogRunMessage(kMsgImportStarted, path);
+  LogRunMessage(kVNIfcMsgImportStarted, path);
   if (context) result = VNIfcImporter_importWithPartSymbology(&context->settings);
   if (VNIfcDms_isManagedWorkspace()) VNIfcDms_checkinImportedFile(path);
-  LogRunMessage(result == 0 ? kMsgImportFinished : kMsgImportFailed, path);
+  LogRunMessage(result == 0 ? kVNIfcMsgImportFinished : kVNIfcMsgImportFailed, path);
   VNIfcImporter_freeContext(&context);
   return result;
 }

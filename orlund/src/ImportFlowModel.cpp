@@ -15,19 +15,12 @@
 #include <hsa/port/crt.h>
 #include <orlund/ImportDispatch.h>
 #include <orlund/ImportTrees.h>
+#include <orlund/Messages.h>
 #include <tarquen/TarquenApi.h>
 #include <zephrin/LogMsg.h>
 
 namespace {
 
-constexpr int kMsgImportingObjects = 4;
-constexpr int kMsgIfc4Refused = 35;
-constexpr int kMsgIfc4NotImported = 36;
-constexpr int kMsgReadAs = 42;
-constexpr int kMsgObjectsImported = 45;
-constexpr int kMsgNotOpened = 49;
-constexpr int kMsgTempNotDeleted = 63;
-constexpr int kMsgIsIfc4 = 92;
 constexpr int kMessageBoxIcon = 4;
 constexpr int kTempPathChars = 1024;
 
@@ -61,7 +54,7 @@ int SetScales(VNTarquenModel* model) {
 class ImportProgress {
  public:
   explicit ImportProgress(int count)
-      : m_count(count), m_bar(hsaDialog_completionBarOpen(VNIfcApp_loadMessage(kMsgImportingObjects).c_str())) {}
+      : m_count(count), m_bar(hsaDialog_completionBarOpen(VNIfcApp_loadMessage(kVNIfcMsgImportingObjects).c_str())) {}
   ImportProgress(const ImportProgress&) = delete;
   ImportProgress& operator=(const ImportProgress&) = delete;
   ~ImportProgress() { hsaDialog_completionBarClose(m_bar); }
@@ -102,7 +95,7 @@ int ImportProducts(VNIfcImportSettings* settings, int openResult) {
     hsaSystem_saveDesignFile();
     VNIfcDataGroup_freeDataGroupCatalogTypesString();
   }
-  VNIfcApp_logMessage(VNIfcPriority::Info, kMsgObjectsImported, 1023, imported);
+  VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgObjectsImported, 1023, imported);
   VNTarquenModel_freeIterator(model, &iterator);
   result += VNTarquenModel_close(model, nullptr, false, false, nullptr, false);
   return result;
@@ -113,11 +106,11 @@ int Open(VNIfcImportSettings* settings, const wchar_t* path) {
 }
 
 void RefuseIfc4(const wchar_t* path) {
-  const std::wstring text = VNIfcApp_formatMessage(kMsgIsIfc4, 1023, std::wstring(path));
+  const std::wstring text = VNIfcApp_formatMessage(kVNIfcMsgIsIfc4, 1023, std::wstring(path));
   hsaDialog_openMessageBox(HSA_MSGBOX_OK, kMessageBoxIcon, text.c_str());
-  const std::wstring category = VNIfcApp_loadMessage(kMsgIfc4Refused);
-  const std::wstring brief = VNIfcApp_loadMessage(kMsgIfc4NotImported);
-  LogMsg_Add(VNIfcPriority::Error, category.c_str(), kMsgIfc4Refused, brief.c_str(), text.c_str(), uint64_t{0},
+  const std::wstring category = VNIfcApp_loadMessage(kVNIfcMsgIfc4Refused);
+  const std::wstring brief = VNIfcApp_loadMessage(kVNIfcMsgIfc4NotImported);
+  LogMsg_Add(VNIfcPriority::Error, category.c_str(), kVNIfcMsgIfc4Refused, brief.c_str(), text.c_str(), uint64_t{0},
              nullptr);
 }
 
@@ -152,10 +145,10 @@ int VNIfcImporter_importModel(VNIfcImportSettings* settings) {
   if (openResult == kVNIfcOpenedAsIfc2x3) {
     result = ImportProducts(settings, openResult);
   } else if (openResult == kVNIfcOpenRefused) {
-    VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgNotOpened, 1023, path);
+    VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgImportNotOpened, 1023, path);
   } else {
     // Nothing read is nothing to walk: the run ends and says that it failed.
-    VNIfcApp_logMessage(VNIfcPriority::Error, kMsgNotOpened, 1023, path);
+    VNIfcApp_logMessage(VNIfcPriority::Error, kVNIfcMsgImportNotOpened, 1023, path);
     result = HSA_ERROR;
   }
   result += VNIfcStoreyTree_closeWorkFiles(settings->storeyTree);
@@ -178,14 +171,14 @@ int VNIfcImporter_preloadAndOpen(VNIfcImportSettings* settings, const wchar_t* p
   const VNIFCSchemaEnum schema = VNTarquenModel_preloadFile(scanned.data(), mode == 1 ? temp : nullptr);
   // No schema, IFC2X and IFC2X2 are read as IFC2x3; only IFC4 is refused.
   const bool ifc4 = schema == VNIFCSchema_IFC4;
-  VNIfcApp_logMessage(VNIfcPriority::Info, kMsgReadAs, 1023, std::wstring(ifc4 ? L"IFC4x" : L"IFC2x3"));
+  VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgReadAs, 1023, std::wstring(ifc4 ? L"IFC4x" : L"IFC2x3"));
   int result = kVNIfcOpenRefused;
   if (ifc4)
     RefuseIfc4(path);
   else
     result = Open(settings, mode == 1 ? temp : path);
   if (temp[0] && CvFileName::CvDeleteFile(temp) != HSA_SUCCESS)
-    VNIfcApp_logMessage(VNIfcPriority::Warning, kMsgTempNotDeleted, 1023, std::wstring(temp));
+    VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgTempNotDeleted, 1023, std::wstring(temp));
   return result;
 }
 

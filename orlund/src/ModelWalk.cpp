@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr int kMsgExportingModel = 5;
-constexpr int kMsgModelExported = 44;
-constexpr int kMsgTimeLeft = 87;
 constexpr int kScanBatch = 1024;
 constexpr int kEstimateEvery = 15;
 constexpr uint64_t kEstimateAfterMs = 300000;
@@ -81,8 +78,8 @@ void LogUnread(uint32_t position, PlxModelRef* model) {
 class ScanProgress {
  public:
   ScanProgress(const std::wstring& label, int elementCount)
-      : m_label(label), m_elementCount(elementCount), m_timeFormat(VNIfcApp_loadMessage(kMsgTimeLeft)) {
-    m_text = VNIfcApp_formatMessage(kMsgExportingModel, 1023, g_modelNumber, g_announcedModels, m_label);
+      : m_label(label), m_elementCount(elementCount), m_timeFormat(VNIfcApp_loadMessage(kVNIfcMsgTimeLeft)) {
+    m_text = VNIfcApp_formatMessage(kVNIfcMsgExportingModel, 1023, g_modelNumber, g_announcedModels, m_label);
     m_bar = hsaDialog_completionBarOpen(m_text.c_str());
     m_start = m_last = pw::TickMs();
   }
@@ -99,7 +96,7 @@ class ScanProgress {
         const int seconds = static_cast<int>((m_elementCount - count) * static_cast<double>(m_longest) / 15000.0);
         const std::wstring left =
             VNIfcApp_bounded(pw::FormatW(m_timeFormat.c_str(), seconds / 3600, (seconds / 60) % 60, seconds % 60), 79);
-        m_text = VNIfcApp_formatMessage(kMsgExportingModel, 1023, g_modelNumber, g_announcedModels, left);
+        m_text = VNIfcApp_formatMessage(kVNIfcMsgExportingModel, 1023, g_modelNumber, g_announcedModels, left);
       }
     }
     const double percent = m_elementCount > 0 ? count * 100.0 / m_elementCount : 0.0;
@@ -242,7 +239,7 @@ int VNIfcExporter_exportModel(VNIfcExportSettings* settings, VNTarquenModel* ref
       result += VNIfcExporter_runFormRecipePass(settings, refModel, collector, level);
     VNIfcExporter_freeFormRecipeCollector(&collector);
   }
-  VNIfcApp_logMessage(VNIfcPriority::Info, kMsgModelExported, 1023, exported, label);
+  VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgModelExported, 1023, exported, label);
   return result;
 }
 

@@ -27,9 +27,6 @@ constexpr int kTableList = 2;
 constexpr int kChoiceList = 3;
 constexpr int kClassList = 4;
 constexpr int kTableMembers = 3;
-constexpr int kMsgSaveQuestion = 31;
-constexpr int kMsgReloadQuestion = 32;
-constexpr int kMsgCannotOpen = 33;
 constexpr int kAnswerYes = 6;
 constexpr int kQuestionIcon = 2;
 constexpr int kExistsIcon = 3;
@@ -139,7 +136,7 @@ void VNIfcPartMapDlg_loadMappingFile(HsaDialogBox* dialog) {
   CSetFilePath::Find(CSetFilePath::PartMapping, Scheme(), true, found);
   std::wstring text;
   if (!pw::ReadTextFile(found.str(), &text)) {
-    VNIfcApp_logMessage(VNIfcPriority::Info, kMsgCannotOpen, 1023, found.str());
+    VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgPartMappingNotOpened, 1023, found.str());
     return;
   }
   AppendRows(text, TableRows(dialog));
@@ -149,7 +146,7 @@ void VNIfcPartMapDlg_loadMappingFile(HsaDialogBox* dialog) {
 void VNIfcHook_mappingReload(DialogHookMessage* m) {
   if (!Pushed(m)) return;
   m->handled = true;
-  if (!AskedYes(kMsgReloadQuestion)) return;
+  if (!AskedYes(kVNIfcMsgReloadQuestion)) return;
   Replace(ListBox(m->dialog, kTableList), hsaStringList_create(0, kTableMembers));
   VNIfcPartMapDlg_loadMappingFile(m->dialog);
 }
@@ -157,7 +154,7 @@ void VNIfcHook_mappingReload(DialogHookMessage* m) {
 void VNIfcHook_mappingSave(DialogHookMessage* m) {
   if (!Pushed(m)) return;
   m->handled = true;
-  if (!AskedYes(kMsgSaveQuestion)) return;
+  if (!AskedYes(kVNIfcMsgSaveQuestion)) return;
   const std::wstring path = SaveTarget();
   const StringList* rows = TableRows(m->dialog);
   std::wstring text;
@@ -170,7 +167,8 @@ void VNIfcHook_mappingSave(DialogHookMessage* m) {
         .append(L"\n");
   const bool managed = VNIfcDms_isManagedWorkspace();
   if (managed) VNIfcDms_checkoutFile(path.c_str());
-  if (!pw::WriteTextFile(path, text)) VNIfcApp_logMessage(VNIfcPriority::Error, kMsgCannotOpen, 1023, path);
+  if (!pw::WriteTextFile(path, text))
+    VNIfcApp_logMessage(VNIfcPriority::Error, kVNIfcMsgPartMappingNotOpened, 1023, path);
   if (managed) VNIfcDms_checkinFile(path.c_str());
 }
 

@@ -21,8 +21,6 @@ namespace {
 constexpr const wchar_t* kPrefsFileName = L"orlundprefs.rsc";
 constexpr const wchar_t* kPrefsFileTitle = L"Varnel IFC Preferences File";
 constexpr const wchar_t* kFolderVariables[] = {L"ORLUND_PREFS", L"VNDIR_PREFS", L"_KRCD_HOMEPREFS"};
-constexpr int kMsgPrefsCreated = 54;
-constexpr int kMsgPrefsNotFound = 55;
 
 // Opens an existing preferences file; a missing one is not handed to the host at all.
 RscFileHandle OpenExisting(const std::wstring& path, int mode) {
@@ -33,8 +31,8 @@ RscFileHandle OpenExisting(const std::wstring& path, int mode) {
 
 bool CreatePrefsFile(const std::wstring& path) {
   const bool created = hsaResource_createFile(path.c_str(), kPrefsFileTitle, kVNIfcPrefsFileType) == HSA_SUCCESS;
-  VNIfcApp_logText(VNIfcPriority::Info, created ? kMsgPrefsCreated : kMsgPrefsNotFound,
-                   VNIfcApp_loadMessage(created ? kMsgPrefsCreated : kMsgPrefsNotFound), path.c_str());
+  VNIfcApp_logText(VNIfcPriority::Info, created ? kVNIfcMsgPrefsCreated : kVNIfcMsgPrefsNotFound,
+                   VNIfcApp_loadMessage(created ? kVNIfcMsgPrefsCreated : kVNIfcMsgPrefsNotFound), path.c_str());
   return created;
 }
 
@@ -108,7 +106,7 @@ bool VNIfcPrefs_validateImage(unsigned char* image, size_t size) {
 int VNIfcPrefs_load() {
   std::wstring path;
   if (!VNIfcPrefs_getFilePath(path)) {
-    VNIfcApp_logMessage(VNIfcPriority::Error, kMsgPrefsNotFound, 1023);
+    VNIfcApp_logMessage(VNIfcPriority::Error, kVNIfcMsgPrefsNotFound, 1023);
     return HSA_ERROR;
   }
   RecreateForeignFile(path);
@@ -140,7 +138,7 @@ int VNIfcPrefs_save() {
   std::wstring path;
   RscFileHandle file = VNIfcPrefs_getFilePath(path) ? OpenExisting(path, HSA_RSC_READWRITE) : nullptr;
   if (!file) {
-    VNIfcApp_logText(VNIfcPriority::Info, kMsgPrefsNotFound, VNIfcApp_loadMessage(kMsgPrefsNotFound),
+    VNIfcApp_logText(VNIfcPriority::Info, kVNIfcMsgPrefsNotFound, VNIfcApp_loadMessage(kVNIfcMsgPrefsNotFound),
                      path.empty() ? nullptr : path.c_str());
     return HSA_ERROR;
   }

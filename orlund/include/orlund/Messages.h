@@ -11,6 +11,74 @@
 
 using VNIfcPriority = Corvane::PlxPlatform::OutputMessagePriority;
 
+// The numbers of the plug-in's list that code names, one name each, by number.
+inline constexpr int kVNIfcMsgFolderNotCreated = 2;
+inline constexpr int kVNIfcMsgOutputTitle = 3;
+inline constexpr int kVNIfcMsgImportingObjects = 4;
+inline constexpr int kVNIfcMsgExportingModel = 5;
+inline constexpr int kVNIfcMsgNotStartedUndefined = 6;
+inline constexpr int kVNIfcMsgFileNotFound = 9;
+inline constexpr int kVNIfcMsgImportTitle = 10;
+inline constexpr int kVNIfcMsgNoFileName = 11;
+inline constexpr int kVNIfcMsgNothingImported = 12;
+inline constexpr int kVNIfcMsgGlobalId = 13;
+inline constexpr int kVNIfcMsgFormsNotBuilt = 14;
+inline constexpr int kVNIfcMsgElementNotSaved = 15;
+inline constexpr int kVNIfcMsgElementNotWritten = 16;
+inline constexpr int kVNIfcMsgExportStarted = 17;
+inline constexpr int kVNIfcMsgExportFinished = 18;
+inline constexpr int kVNIfcMsgImportStarted = 19;
+inline constexpr int kVNIfcMsgImportFinished = 20;
+inline constexpr int kVNIfcMsgSpaceRecipesNotRead = 21;
+inline constexpr int kVNIfcMsgFormsNotExported = 22;
+inline constexpr int kVNIfcMsgBodiesNotExported = 23;
+inline constexpr int kVNIfcMsgFrameNotExported = 24;
+inline constexpr int kVNIfcMsgNoBody = 25;
+inline constexpr int kVNIfcMsgRecipesNotRead = 26;
+inline constexpr int kVNIfcMsgImportFailed = 28;
+inline constexpr int kVNIfcMsgFeaturesSuppressed = 30;
+inline constexpr int kVNIfcMsgSaveQuestion = 31;
+inline constexpr int kVNIfcMsgReloadQuestion = 32;
+inline constexpr int kVNIfcMsgPartMappingNotOpened = 33;
+inline constexpr int kVNIfcMsgFamilyWithoutClass = 34;
+inline constexpr int kVNIfcMsgIfc4Refused = 35;
+inline constexpr int kVNIfcMsgIfc4NotImported = 36;
+inline constexpr int kVNIfcMsgElementNotExported = 37;
+inline constexpr int kVNIfcMsgFrameWithoutClass = 40;
+inline constexpr int kVNIfcMsgLogDetails = 41;
+inline constexpr int kVNIfcMsgReadAs = 42;
+inline constexpr int kVNIfcMsgFrameworkAbsent = 43;
+inline constexpr int kVNIfcMsgModelExported = 44;
+inline constexpr int kVNIfcMsgObjectsImported = 45;
+inline constexpr int kVNIfcMsgInferenceFailed = 46;
+inline constexpr int kVNIfcMsgRecipeFeatures = 48;
+inline constexpr int kVNIfcMsgImportNotOpened = 49;
+inline constexpr int kVNIfcMsgCannotWrite = 50;
+inline constexpr int kVNIfcMsgNoDataGroup = 52;
+inline constexpr int kVNIfcMsgInferring = 53;
+inline constexpr int kVNIfcMsgPrefsCreated = 54;
+inline constexpr int kVNIfcMsgPrefsNotFound = 55;
+inline constexpr int kVNIfcMsgDoorWindowForm = 60;
+inline constexpr int kVNIfcMsgSheetRefused = 61;
+inline constexpr int kVNIfcMsgFormsAsBreps = 62;
+inline constexpr int kVNIfcMsgTempNotDeleted = 63;
+inline constexpr int kVNIfcMsgSpreadsheetTitle = 65;
+inline constexpr int kVNIfcMsgNoSpreadsheet = 66;
+inline constexpr int kVNIfcMsgWorksetsNone = 67;
+inline constexpr int kVNIfcMsgWorksetsPerSheet = 68;
+inline constexpr int kVNIfcMsgWorksetUndefined = 69;
+inline constexpr int kVNIfcMsgWorksetUnknown = 70;
+inline constexpr int kVNIfcMsgUnknownOption = 71;
+inline constexpr int kVNIfcMsgUnknownView = 72;
+inline constexpr int kVNIfcMsgCatalogDetails = 73;
+inline constexpr int kVNIfcMsgFromKeyin = 74;
+inline constexpr int kVNIfcMsgOpenIfcTitle = 75;
+inline constexpr int kVNIfcMsgTimeLeft = 87;
+inline constexpr int kVNIfcMsgSpreadsheetRunning = 88;
+inline constexpr int kVNIfcMsgZipFailed = 90;
+inline constexpr int kVNIfcMsgUnzipUndefined = 91;
+inline constexpr int kVNIfcMsgIsIfc4 = 92;
+
 // Message numbers of the plug-in's own list that are not the system's: a refused file name, a
 // refused preferences image, schema files that the IFC2x3 engine refuses, a key-in output path too
 // long to be used as given, an export run that did not write its file, the reasons why the walk
