@@ -69,9 +69,6 @@ VNTarquenResult PolyExtremesAlongDirection(vnpoly* polygon, const DVec3d* direct
                                            DPoint3d* highest);
 
 // Walls.
-// The connection types (IfcConnectionTypeEnum) of the related and the relating
-// wall for a relationship code of two compound forms.
-void PathConnectionTypes(int code, int* related, int* relating);
 int FormRecipeList_sortByLength(vnformrecipelist** recipes);
 double FormRecipeList_getMaxHeight(vnformrecipelist* recipes);
 int FeatureList_snapOpeningRectangles(vnfeaturelist* features, double tolerance);

@@ -14,6 +14,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/lines.h>
+#include <hostdata/PathConnections.h>
 #include <stepkit/rose.h>
 #include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
@@ -40,6 +41,13 @@ constexpr const wchar_t* kConnectionSwitch = L"IFC_IMP_IfcRelConnectsElements";
 constexpr VNTarquenResult kDegenerateConnection = -743;
 constexpr int kConnectionFeatureType = -100014;
 constexpr double kUnknownHeight = 1000000.0;
+
+// The path ends of hostdata come in the order of the connection types.
+static_assert(static_cast<int>(hostdata::PathEnd::kAtPath) == IfcConnectionTypeEnum_ATPATH &&
+              static_cast<int>(hostdata::PathEnd::kAtStart) == IfcConnectionTypeEnum_ATSTART &&
+              static_cast<int>(hostdata::PathEnd::kAtEnd) == IfcConnectionTypeEnum_ATEND &&
+              static_cast<int>(hostdata::PathEnd::kNotDefined) == IfcConnectionTypeEnum_NOTDEFINED);
+IfcConnectionTypeEnum ConnectionType(hostdata::PathEnd end) { return static_cast<IfcConnectionTypeEnum>(end); }
 
 DVec3d Unit(const DVec3d& v) {
   DVec3d u = v;
@@ -68,20 +76,6 @@ bool ToWallFrame(IfcWall* wall, Transform* out) {
 }
 
 }  // namespace
-
-void PathConnectionTypes(int code, int* related, int* relating) {
-  // Rows of codes: -1, 0 .. 17; any other code is a crossing.
-  static constexpr int kNot = ifc2x3::IfcConnectionTypeEnum_NOTDEFINED, kPath = ifc2x3::IfcConnectionTypeEnum_ATPATH,
-                       kStart = ifc2x3::IfcConnectionTypeEnum_ATSTART, kEnd = ifc2x3::IfcConnectionTypeEnum_ATEND;
-  static constexpr int kTable[19][2] = {{kNot, kNot},   {kStart, kPath},  {kStart, kPath},  {kEnd, kPath},
-                                        {kEnd, kPath},  {kPath, kStart},  {kPath, kStart},  {kPath, kEnd},
-                                        {kPath, kEnd},  {kStart, kStart}, {kStart, kEnd},   {kEnd, kStart},
-                                        {kEnd, kEnd},   {kPath, kPath},   {kStart, kStart}, {kStart, kEnd},
-                                        {kEnd, kStart}, {kEnd, kEnd},     {kNot, kNot}};
-  const bool listed = code >= -1 && code <= 17;
-  if (related) *related = listed ? kTable[code + 1][0] : kPath;
-  if (relating) *relating = listed ? kTable[code + 1][1] : kPath;
-}
 
 namespace ifc2x3 {
 
@@ -249,10 +243,9 @@ void IfcRelConnectsPathElements::SetConnectionTypes(IfcProduct* related, IfcProd
   if (hsaVNCompoundForm_qualifyRelationship(hsaVNCompoundFormList_getCompoundForm(relatedForms, 0),
                                             hsaVNCompoundFormList_getCompoundForm(relatingForms, 0), &code) != 0)
     return;
-  int relatedType = IfcConnectionTypeEnum_NOTDEFINED, relatingType = IfcConnectionTypeEnum_NOTDEFINED;
-  PathConnectionTypes(code, &relatedType, &relatingType);
-  RelatedConnectionType(static_cast<IfcConnectionTypeEnum>(relatedType));
-  RelatingConnectionType(static_cast<IfcConnectionTypeEnum>(relatingType));
+  const hostdata::PathConnection ends = hostdata::PathConnectionOfJoint(code);
+  RelatedConnectionType(ConnectionType(ends.related));
+  RelatingConnectionType(ConnectionType(ends.relating));
 }
 
 vncompoundformlist* IfcProduct::GetCompoundFormList() {

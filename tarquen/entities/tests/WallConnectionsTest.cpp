@@ -239,22 +239,6 @@ TEST_F(WallConnections, SingleFormWallsMeetAtTheirEndsOrPath) {
   SaveAndCheck();
 }
 
-// Every relationship code, with the crossing for codes the host does not list.
-TEST_F(WallConnections, ConnectionTypesFromTheRelationshipCode) {
-  constexpr int N = IfcConnectionTypeEnum_NOTDEFINED, P = IfcConnectionTypeEnum_ATPATH,
-                S = IfcConnectionTypeEnum_ATSTART, E = IfcConnectionTypeEnum_ATEND;
-  const std::vector<std::vector<int>> rows = {{-1, N, N}, {0, S, P},  {1, S, P},  {2, E, P},  {3, E, P},  {4, P, S},
-                                              {5, P, S},  {6, P, E},  {7, P, E},  {8, S, S},  {9, S, E},  {10, E, S},
-                                              {11, E, E}, {12, P, P}, {13, S, S}, {14, S, E}, {15, E, S}, {16, E, E},
-                                              {17, N, N}, {18, P, P}, {-2, P, P}};
-  for (const auto& row : rows) {
-    int related = -9, relating = -9;
-    PathConnectionTypes(row[0], &related, &relating);
-    EXPECT_EQ(related, row[1]) << "code " << row[0];
-    EXPECT_EQ(relating, row[2]) << "code " << row[0];
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Import.
 

@@ -11,6 +11,7 @@
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/topology.h>
+#include <hostdata/PathConnections.h>
 #include <ifc4/IfcBoundedCurve.h>
 #include <ifc4/IfcConnectionCurveGeometry.h>
 #include <ifc4/IfcConnectionTypeEnum.h>
@@ -31,6 +32,15 @@ namespace {
 
 using BrepList = hsa::Owned<hsaVNBrepList_free>;
 using FaceList = hsa::Owned<hsaVNFace2dList_free>;
+
+// The path ends of hostdata come in the order of the connection types.
+static_assert(static_cast<int>(hostdata::PathEnd::kAtPath) == ifc4::IfcConnectionTypeEnum_ATPATH &&
+              static_cast<int>(hostdata::PathEnd::kAtStart) == ifc4::IfcConnectionTypeEnum_ATSTART &&
+              static_cast<int>(hostdata::PathEnd::kAtEnd) == ifc4::IfcConnectionTypeEnum_ATEND &&
+              static_cast<int>(hostdata::PathEnd::kNotDefined) == ifc4::IfcConnectionTypeEnum_NOTDEFINED);
+ifc4::IfcConnectionTypeEnum ConnectionType(hostdata::PathEnd end) {
+  return static_cast<ifc4::IfcConnectionTypeEnum>(end);
+}
 
 // The export centre's x and y; zero outside an export.
 DPoint3d Centre() {
@@ -170,21 +180,22 @@ void WallConnections_ConnectStorey(WallStoreyRecord& record) {
 void WallConnections_ConnectWalls(const WallEntry& related, const WallEntry& relating, const vnface2d* relatedFace,
                                   const vnface2d* relatingFace) {
   if (related.hasAxis && relating.hasAxis) {
-    int codes[2] = {kNoJoint, kNoJoint};
+    int codes[2] = {hostdata::kNoJoint, hostdata::kNoJoint};
     if (hsaVNJointAxis_qualifyRelationships(&related.axis, &relating.axis, codes, 2) == HSA_SUCCESS) {
-      BrepList geometry(codes[0] != kNoJoint ? WallConnections_CommonGeometry(relatedFace, relatingFace) : nullptr);
+      BrepList geometry(codes[0] != hostdata::kNoJoint ? WallConnections_CommonGeometry(relatedFace, relatingFace)
+                                                       : nullptr);
       WallConnections_WriteQualified(related, relating, geometry, codes);
       return;
     }
   }
   BrepList geometry(WallConnections_CommonGeometry(relatedFace, relatingFace));
-  WallConnections_WriteRelationship(related, relating, geometry, kNoJoint, 1);
+  WallConnections_WriteRelationship(related, relating, geometry, hostdata::kNoJoint, 1);
 }
 
 void WallConnections_WriteQualified(const WallEntry& related, const WallEntry& relating, vnbreplist* geometry,
                                     const int codes[2]) {
   for (int number = 0; number < 2; ++number)
-    if (codes[number] != kNoJoint)
+    if (codes[number] != hostdata::kNoJoint)
       WallConnections_WriteRelationship(related, relating, number == 0 ? geometry : nullptr, codes[number], number);
 }
 
@@ -220,15 +231,8 @@ ifc4::IfcRelConnectsPathElements* WallConnections_WriteRelationship(const WallEn
 }
 
 std::pair<ifc4::IfcConnectionTypeEnum, ifc4::IfcConnectionTypeEnum> WallConnections_ConnectionTypes(int code) {
-  using enum ifc4::IfcConnectionTypeEnum;
-  constexpr auto S = IfcConnectionTypeEnum_ATSTART, E = IfcConnectionTypeEnum_ATEND, P = IfcConnectionTypeEnum_ATPATH,
-                 N = IfcConnectionTypeEnum_NOTDEFINED;
-  // {related, relating} of the codes -1 .. 17.
-  static constexpr std::pair<ifc4::IfcConnectionTypeEnum, ifc4::IfcConnectionTypeEnum> kTypes[] = {
-      {N, N}, {S, P}, {S, P}, {E, P}, {E, P}, {P, S}, {P, S}, {P, E}, {P, E}, {S, S},
-      {S, E}, {E, S}, {E, E}, {P, P}, {S, S}, {S, E}, {E, S}, {E, E}, {N, N}};
-  if (code < -1 || code > kNoJoint) return {P, P};
-  return kTypes[code + 1];
+  const hostdata::PathConnection ends = hostdata::PathConnectionOfJoint(code);
+  return {ConnectionType(ends.related), ConnectionType(ends.relating)};
 }
 
 ifc4::IfcConnectionCurveGeometry* WallConnections_MakeCurveGeometry(const WallEntry& related, const WallEntry& relating,

@@ -50,8 +50,7 @@ using Relation = ifc4::IfcRelConnectsPathElements;
 using BrepList = hsa::Owned<hsaVNBrepList_free>;
 using FaceList = hsa::Owned<hsaVNFace2dList_free>;
 
-constexpr IfcConnectionTypeEnum kStart = ifc4::IfcConnectionTypeEnum_ATSTART, kEnd = ifc4::IfcConnectionTypeEnum_ATEND,
-                                kPath = ifc4::IfcConnectionTypeEnum_ATPATH,
+constexpr IfcConnectionTypeEnum kEnd = ifc4::IfcConnectionTypeEnum_ATEND, kPath = ifc4::IfcConnectionTypeEnum_ATPATH,
                                 kUndefined = ifc4::IfcConnectionTypeEnum_NOTDEFINED;
 
 // GlobalIds whose byte order ('B' before 'a') differs from their order ignoring case.
@@ -217,40 +216,6 @@ class WallConnectionsTest : public vtest::ExportContextFixture {
 
   std::vector<std::unique_ptr<Wall>> m_walls;
 };
-
-TEST_F(WallConnectionsTest, JointCodesGiveConnectionTypes) {
-  const struct {
-    int code;
-    IfcConnectionTypeEnum related, relating;
-  } cases[] = {
-      {-1, kUndefined, kUndefined},
-      {0, kStart, kPath},
-      {1, kStart, kPath},
-      {2, kEnd, kPath},
-      {3, kEnd, kPath},
-      {4, kPath, kStart},
-      {5, kPath, kStart},
-      {6, kPath, kEnd},
-      {7, kPath, kEnd},
-      {8, kStart, kStart},
-      {9, kStart, kEnd},
-      {10, kEnd, kStart},
-      {11, kEnd, kEnd},
-      {12, kPath, kPath},
-      {13, kStart, kStart},
-      {14, kStart, kEnd},
-      {15, kEnd, kStart},
-      {16, kEnd, kEnd},
-      {17, kUndefined, kUndefined},
-      {18, kPath, kPath},
-      {-2, kPath, kPath},
-  };
-  for (const auto& c : cases) {
-    const auto [related, relating] = WallConnections_ConnectionTypes(c.code);
-    EXPECT_EQ(related, c.related) << c.code;
-    EXPECT_EQ(relating, c.relating) << c.code;
-  }
-}
 
 // Whichever is written first, B (its GlobalId smaller byte-wise) is related:
 // one end-to-end relation numbered 0 with the common boundary on both walls.

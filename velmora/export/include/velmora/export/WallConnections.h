@@ -62,9 +62,6 @@ struct WallStoreyRecord {
 // seen, so that the relations come out in a stable order.
 using WallConnectionMap = std::vector<std::pair<RoseObject*, std::unique_ptr<WallStoreyRecord>>>;
 
-// The joint codes of the host: -1 .. 17, 17 meaning no relation.
-inline constexpr int kNoJoint = 17;
-
 // A written IfcWall (subtypes too) whose exporter has sweep bodies joins the
 // record of its container, when the filter allows IfcRelConnectsPathElements.
 void WallConnections_AddElement(WallConnectionMap& map, const WrittenObject& written);
@@ -100,7 +97,7 @@ vnbreplist* WallConnections_CommonGeometry(const vnface2d* a, const vnface2d* b)
 // One relation; the geometry (world coordinates) is not taken over.
 ifc4::IfcRelConnectsPathElements* WallConnections_WriteRelationship(const WallEntry& related, const WallEntry& relating,
                                                                     vnbreplist* geometry, int code, int number);
-// The connection types of a joint code: {related, relating}.
+// The connection types of a joint code (hostdata::PathConnectionOfJoint): {related, relating}.
 std::pair<ifc4::IfcConnectionTypeEnum, ifc4::IfcConnectionTypeEnum> WallConnections_ConnectionTypes(int code);
 // The common geometry as a 2D curve in each wall's placement; null when
 // either side gives no bounded curve.
