@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The house style, checked as CI checks it: every tracked C/C++ file formatted as .clang-format says
 # (Debian's clang-format 14), no library outside host/ including a header that host modules
-# keep for each other, and no ../ include between host modules or Velmora's parts (the build
-# gives each only the include folders of what it may use), and no message number named outside the
-# two headers that name each once.
+# keep for each other, no ../ include between host modules or Velmora's or Tarquen's parts (the
+# build gives each only the include folders of what it may use), and no message number named
+# outside the two headers that name each once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FORMAT=${CLANG_FORMAT:-clang-format}
@@ -25,6 +25,11 @@ fi
 if git ls-files -z 'velmora/*.c' 'velmora/*.cc' 'velmora/*.cpp' 'velmora/*.h' 'velmora/*.hpp' |
     xargs -0 grep -nE '#include "\.\./' >&2; then
   echo "check-style: Velmora's parts include each other through their include/ folders, not ../ paths" >&2
+  status=1
+fi
+if git ls-files -z 'tarquen/*.c' 'tarquen/*.cc' 'tarquen/*.cpp' 'tarquen/*.h' 'tarquen/*.hpp' |
+    xargs -0 grep -nE '#include "\.\./' >&2; then
+  echo "check-style: Tarquen's parts include each other through their include roots, not ../ paths" >&2
   status=1
 fi
 if git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' ':!zephrin/include/zephrin/MessageNumbers.h' \

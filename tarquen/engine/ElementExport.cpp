@@ -24,7 +24,6 @@
 #include "engine/PlacementContext.h"
 #include "engine/Products.h"
 #include "engine/SpatialStructureData.h"
-#include "entities/FreeFunctions.h"
 #include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
@@ -107,7 +106,7 @@ void ElementExport_discardProduct(VNTarquenModel* model, ifc2x3::IfcProduct* pro
   product->unset_ObjectPlacement();
   ifc2x3::IfcProductRepresentation* shape = product->Representation();
   product->unset_Representation();
-  ProductShape_trash(shape);
+  ifc2x3::IfcProductRepresentation::TrashWithRepresentations(shape);
   // The property definitions made for it alone go too: their relation would relate nothing.
   for (RoseObject* user : product->UsedIn(ifc2x3::IfcRelDefinesByProperties::Domain(), "RelatedObjects")) {
     auto* relation = rose_cast<ifc2x3::IfcRelDefinesByProperties>(user);

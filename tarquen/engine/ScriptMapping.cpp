@@ -22,12 +22,17 @@
 #include <zephrin/ScriptParser.h>
 
 #include "engine/DataGroupListModel.h"
-#include "entities/FrameStyles.h"
+#include "ifc2x3/IfcDoorLiningProperties.h"
+#include "ifc2x3/IfcDoorPanelProperties.h"
+#include "ifc2x3/IfcDoorStyle.h"
 #include "ifc2x3/IfcElementQuantity.h"
 #include "ifc2x3/IfcObjectDefinition.h"
 #include "ifc2x3/IfcProperty.h"
 #include "ifc2x3/IfcPropertySet.h"
 #include "ifc2x3/IfcTypeObject.h"
+#include "ifc2x3/IfcWindowLiningProperties.h"
+#include "ifc2x3/IfcWindowPanelProperties.h"
+#include "ifc2x3/IfcWindowStyle.h"
 
 using Corvane::IFC::CIfcPsd;
 using Corvane::IFC::CMappedPropertiesIterator;
@@ -49,6 +54,19 @@ void CopyClass(const wchar_t* text, wchar_t out[255]) {
 }
 
 std::wstring Wide(const char* text) { return wcs2ifc_Decode(text ? text : "", CP_UTF8); }
+
+// The style class the schema wants to define a set of setClass: a door's or a window's lining and
+// panel properties belong in a door or window style, never to an occurrence. Null for any other.
+const RoseDomain* StyleClassOfSet(const RoseDomain* setClass) {
+  if (!setClass) return nullptr;
+  if (setClass->IsSubtypeOf(ifc2x3::IfcDoorLiningProperties::Domain()) ||
+      setClass->IsSubtypeOf(ifc2x3::IfcDoorPanelProperties::Domain()))
+    return ifc2x3::IfcDoorStyle::Domain();
+  if (setClass->IsSubtypeOf(ifc2x3::IfcWindowLiningProperties::Domain()) ||
+      setClass->IsSubtypeOf(ifc2x3::IfcWindowPanelProperties::Domain()))
+    return ifc2x3::IfcWindowStyle::Domain();
+  return nullptr;
+}
 
 // A comma-separated expression list; what parsed before an error stays. The
 // list must take the whole text: this build has no AND, so "1 AND 0" would
@@ -127,7 +145,7 @@ class MappedSets {
   RoseObject* HolderOfStyleSet(RoseObject* occurrence, const std::wstring& setName, const wchar_t* domain) {
     if (setName.empty() || !domain || !*domain) return occurrence;
     RoseDomain* setClass = RoseDomain::Find(occurrence->Design(), wcs2ifc_Utf8(domain));
-    const RoseDomain* styleClass = FrameStyle_classOfSet(setClass);
+    const RoseDomain* styleClass = StyleClassOfSet(setClass);
     if (!styleClass) return occurrence;
     auto* style = rose_cast<ifc2x3::IfcTypeObject>(m_run.GetTypeObject());
     if (!style || !rose_isa(style, styleClass) || style->FindPropertySet(setName.c_str(), setClass)) return nullptr;

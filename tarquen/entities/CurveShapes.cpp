@@ -63,14 +63,14 @@ VNTarquenResult IfcProduct::AddLineList(vnlinelist* lines, const vnwstring* fall
     result = curve->SetFromLine(line);
     if (result != VNTarquen_SUCCESS) {
       curve->MoveToTrash();
-      ProductShape_trash(shape);
+      IfcProductRepresentation::TrashWithRepresentations(shape);
       return result;
     }
     items.push_back(curve);
   }
   // The layer after the lines, so that a shape given up is in no layer.
   body->AssignLayerFromLineList(lines, model);
-  if (IfcProductRepresentation* earlier = Representation()) ProductShape_trash(earlier);
+  if (IfcProductRepresentation* earlier = Representation()) IfcProductRepresentation::TrashWithRepresentations(earlier);
   Representation(shape);
   if (description) Description(wcs2ifc_Encode(description, CP_UTF8));
   if (name)

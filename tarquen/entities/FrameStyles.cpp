@@ -12,11 +12,7 @@
 #include "engine/DataGroupListModel.h"
 #include "engine/UnitConversion.h"
 #include "entities/TypeObjects.h"
-#include "ifc2x3/IfcDoorLiningProperties.h"
-#include "ifc2x3/IfcDoorPanelProperties.h"
 #include "ifc2x3/IfcDoorStyle.h"
-#include "ifc2x3/IfcWindowLiningProperties.h"
-#include "ifc2x3/IfcWindowPanelProperties.h"
 #include "ifc2x3/IfcWindowStyle.h"
 
 namespace {
@@ -69,17 +65,6 @@ void AddCatalogRows(ifc2x3::IfcTypeObject* style, const FrameParameters* paramet
 }  // namespace
 
 void FrameParameters_release(FrameParameters* parameters) { delete parameters; }
-
-RoseDomain* FrameStyle_classOfSet(const RoseDomain* setClass) {
-  if (!setClass) return nullptr;
-  if (setClass->IsSubtypeOf(ifc2x3::IfcDoorLiningProperties::Domain()) ||
-      setClass->IsSubtypeOf(ifc2x3::IfcDoorPanelProperties::Domain()))
-    return ifc2x3::IfcDoorStyle::Domain();
-  if (setClass->IsSubtypeOf(ifc2x3::IfcWindowLiningProperties::Domain()) ||
-      setClass->IsSubtypeOf(ifc2x3::IfcWindowPanelProperties::Domain()))
-    return ifc2x3::IfcWindowStyle::Domain();
-  return nullptr;
-}
 
 void FrameQuantities_add(ListModel* properties, double width, double height) {
   const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());

@@ -64,8 +64,3 @@ void FrameSize_set(Filling* product, const DRange3d& range, double scale) {
 // The base quantity rows "Width", "Height" and "Area" of a door or window of
 // that overall size (file units), when it has an area.
 void FrameQuantities_add(ListModel* properties, double width, double height);
-
-// The style class the schema wants to define a set of setClass: a door's or a
-// window's lining and panel properties belong in a door or window style, never
-// to an occurrence. Null for any other set class.
-RoseDomain* FrameStyle_classOfSet(const RoseDomain* setClass);

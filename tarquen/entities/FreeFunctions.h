@@ -36,8 +36,7 @@ VNTarquenResult ClassificationSystemContext_fromConfiguration(Corvane::Classific
 // Spatial elements.
 void CompoundPlaneAngle_parse(const wchar_t* text, std::vector<int64_t>* out);
 
-// A product shape and its representations to the trash; a product with its shape.
-void ProductShape_trash(ifc2x3::IfcProductRepresentation* shape);
+// A product with its shape to the trash.
 void Product_trashWithShape(ifc2x3::IfcProduct* product);
 
 // Geometry builders.

@@ -271,7 +271,7 @@ VNTarquenResult IfcOpeningElement::SetFromFeature(vnfeature* feature, vnbreplist
   if (const VNTarquenResult body = shape->AddFeature(feature, tool, tolerance, maxFacetLength, scale);
       body != VNTarquen_SUCCESS) {
     // Never attached: nothing may be left of it in the file.
-    ProductShape_trash(shape);
+    IfcProductRepresentation::TrashWithRepresentations(shape);
     return body;
   }
   // Its representations took their contexts as the shape made them.

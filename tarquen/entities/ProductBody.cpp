@@ -86,7 +86,7 @@ struct OpeningTool {
 
 }  // namespace
 
-void ProductShape_trash(ifc2x3::IfcProductRepresentation* shape) {
+void ifc2x3::IfcProductRepresentation::TrashWithRepresentations(IfcProductRepresentation* shape) {
   if (!shape || shape->IsTrashed()) return;
   const auto representations = shape->Representations();
   for (size_t i = 0; i < representations.size(); ++i)
@@ -96,7 +96,7 @@ void ProductShape_trash(ifc2x3::IfcProductRepresentation* shape) {
 
 void Product_trashWithShape(ifc2x3::IfcProduct* product) {
   if (!product || product->IsTrashed()) return;
-  ProductShape_trash(product->Representation());
+  ifc2x3::IfcProductRepresentation::TrashWithRepresentations(product->Representation());
   product->MoveToTrash();
 }
 
@@ -298,7 +298,7 @@ VNTarquenResult IfcProduct::AddSweptFormRecipe(vnformrecipelist* recipes, int in
       swept.base, &swept.sweep, swept.clips.empty() ? nullptr : &swept.clips, hsaVNFormRecipe_getModelRef(recipe));
   if (status != VNTarquen_SUCCESS) {
     unset_Representation();
-    ProductShape_trash(shape);
+    IfcProductRepresentation::TrashWithRepresentations(shape);
     return status;
   }
 

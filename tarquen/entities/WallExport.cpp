@@ -219,7 +219,7 @@ VNTarquenResult IfcWallStandardCase::AddFormRecipes(vnformrecipelist** recipes, 
   if (const StatusInt status = FormRecipeList_changeAlignment(*recipes, kCentredAlignment); status != 0) {
     if (created) {
       unset_Representation();
-      ProductShape_trash(shape);
+      IfcProductRepresentation::TrashWithRepresentations(shape);
     }
     return status;
   }

@@ -31,6 +31,9 @@ namespace ifc2x3 {
 class SetOfIfcOpeningElement;
 class SetOfIfcRelAggregates;
 }  // namespace ifc2x3
+namespace Corvane::Classification {
+class AbstractOmniClassTree;
+}  // namespace Corvane::Classification
 
 // 0 success, 32768 failure; callers add results up.
 using VNTarquenResult = int;
