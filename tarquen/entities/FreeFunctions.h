@@ -24,27 +24,32 @@ class IfcRelAssociatesClassification;
 struct PredefinedTypeTable;
 using ClassificationNode = Corvane::Classification::AbstractOmniClassTreeNode;
 
-// Type objects.
+// Each group names the file of entities/ that defines it (tests/BodyFilesTest.cpp checks it).
+
+// Type objects (TypeObjects.cpp).
 int PredefinedTypeTable_lookup(const PredefinedTypeTable* table, ListModel* properties);
 
-// Classification references.
+// Classification references (ClassificationReferences.cpp).
 ifc2x3::IfcRelAssociatesClassification* ClassificationRelation_findOrCreate(const ClassificationNode* node);
 bool ClassificationRelation_matches(ifc2x3::IfcRelAssociatesClassification* relation, const ClassificationNode* node);
 ifc2x3::IfcClassification* IfcClassification_findOrCreate(const ClassificationNode* node);
 VNTarquenResult ClassificationSystemContext_fromConfiguration(Corvane::Classification::ClassificationCacheContext* out);
 
-// Spatial elements.
+// Spatial elements (SiteReference.cpp).
 void CompoundPlaneAngle_parse(const wchar_t* text, std::vector<int64_t>* out);
 
+// Product bodies (ProductBody.cpp).
 // A product with its shape to the trash.
 void Product_trashWithShape(ifc2x3::IfcProduct* product);
-
-// Geometry builders.
 bool FormRecipe_isEndPlaneAcceptable(const vnplane* plane, const DVec3d* sweep, vnformrecipe* recipe);
 // A slab's outline polygons can be swept: both caps (49, 50) there, the sides
 // (51 to 54, 56) square to the sweep.
 bool SlabPolygons_areSweepable(vnpolylist* polygons, const DVec3d* sweep);
+
+// Representations (Representations.cpp).
 vnbrep* PickStyleBrep(vnbreplist* breps);
+
+// Profiles of host bodies (ArbitraryProfiles.cpp).
 ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrep(vnbrep* brep, double scale);
 ifc2x3::IfcProfileDef* IfcProfileDef_createFromBrepList(vnbreplist* breps, double scale, bool singleOnly);
 // A rectangle profile: its sides and the frame at its first corner, as hsaVNPoly_isRectangle finds them.
@@ -58,16 +63,26 @@ bool ProfileRectangle_hasSides(double x, double y, double scale);
 // a moved copy of the list: true when that list is one sheet it makes a rectangle of (no mirror).
 bool ProfileRectangle_ofMovedBreps(vnbreplist* breps, const Transform* toLocal, double scale, ProfileRectangle* out);
 ifc2x3::IfcProfileDef* IfcProfileDef_createRectangle(const ProfileRectangle& rectangle, double scale);
+
+// Placements (Placements.cpp).
 ifc2x3::IfcCartesianTransformationOperator3D* IfcCartesianTransformationOperator3D_createFromTransform(
     const Transform* transform);
+
+// Curves of wires (CurveSets.cpp).
 ifc2x3::IfcPolyline* IfcPolyline_createFromWireBrep(const vnbrep* wire);
+
+// Curves of bodies (CurveBuilders.cpp).
 ifc2x3::IfcCurve* IfcCurve_createFromBrepList(vnbreplist* breps);
 ifc2x3::IfcCurve* IfcCurve_createFromWireBrep(const vnbrep* wire, bool lineStringMode);
 ifc2x3::IfcCurve* IfcCurve_createBiArcCurve(const vnbrep* wire);
+
+// Polygon extremes (BooleanResults.cpp).
 VNTarquenResult PolyExtremesAlongDirection(vnpoly* polygon, const DVec3d* direction, DPoint3d* lowest,
                                            DPoint3d* highest);
 
-// Walls.
+// Wall export (WallExport.cpp).
 int FormRecipeList_sortByLength(vnformrecipelist** recipes);
 double FormRecipeList_getMaxHeight(vnformrecipelist* recipes);
+
+// Wall import (WallImport.cpp).
 int FeatureList_snapOpeningRectangles(vnfeaturelist* features, double tolerance);
