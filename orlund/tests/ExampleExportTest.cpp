@@ -668,7 +668,7 @@ TEST_F(ExampleExport, Ifc2x3ClassOfABeamFromItsOverride) {
 
 // The example in the IFC2x3 view with its walls mapped to standard walls (its settings copied
 // with the wall rows changed): each wall one IfcWallStandardCase with its axis and a layer set
-// usage of its leaves and cavities, no parts; path connections at the corners, the garden wall meeting the
+// usage of its leaves and cavity, no parts; path connections at the corners, the garden wall meeting the
 // compound wall's path with its start.
 TEST_F(ExampleExport, Ifc2x3StandardWallsWithLayersAxesAndPathConnections) {
   const fs::path settings = Scratch() / "settings";
@@ -690,7 +690,7 @@ TEST_F(ExampleExport, Ifc2x3StandardWallsWithLayersAxesAndPathConnections) {
     const std::string text = description ? description : "";
     return text.substr(text.rfind(':') + 1);
   };
-  std::map<std::string, size_t> layers;  // element id -> layers of the wall's usage
+  std::map<std::string, std::vector<double>> layers;  // element id -> thickness of each layer of the wall's usage
   std::map<std::string, int> axes, connections;
   std::vector<std::string> tee;
   for (RoseObject* object : design->Instances()) {
@@ -705,8 +705,12 @@ TEST_F(ExampleExport, Ifc2x3StandardWallsWithLayersAxesAndPathConnections) {
       const RoseObject* usage = object->GetObject("RelatingMaterial");
       const RoseObject* set = is(usage, "IFCMATERIALLAYERSETUSAGE") ? usage->GetObject("ForLayerSet") : nullptr;
       const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+      const RoseAggregate* materialLayers = set ? set->GetAggregate("MaterialLayers") : nullptr;
+      std::vector<double> thicknesses;
+      for (size_t i = 0; materialLayers && i < materialLayers->Size(); ++i)
+        thicknesses.push_back(materialLayers->GetObject(i)->GetDouble("LayerThickness"));
       for (size_t i = 0; set && related && i < related->Size(); ++i)
-        layers[element(related->GetObject(i))] = set->GetAggregate("MaterialLayers")->Size();
+        layers[element(related->GetObject(i))] = thicknesses;
     } else if (is(object, "IFCRELCONNECTSPATHELEMENTS")) {
       const RoseObject* relating = object->GetObject("RelatingElement");
       const RoseObject* related = object->GetObject("RelatedElement");
@@ -731,9 +735,11 @@ TEST_F(ExampleExport, Ifc2x3StandardWallsWithLayersAxesAndPathConnections) {
   ASSERT_EQ(axes.size(), 9u);
   for (const auto& [wall, count] : axes) {
     EXPECT_EQ(count, 1) << wall;
-    // The compound wall: its three leaves and the air cavities of the two gaps between them.
-    EXPECT_EQ(layers[wall], wall == "1103" ? 5u : wall == "1105" ? 2u : 1u) << wall;
+    // The compound wall as in IFC4: the brick leaf widened over the narrow gap behind it, the
+    // insulation, the air cavity of the wide gap, the block leaf.
+    EXPECT_EQ(layers[wall].size(), wall == "1103" ? 4u : wall == "1105" ? 2u : 1u) << wall;
   }
+  EXPECT_EQ(layers["1103"], (std::vector<double>{105, 100, 50, 165}));
   EXPECT_EQ(connections["1103"], 3);
   EXPECT_EQ(tee, (std::vector<std::string>{"ATSTART", "ATPATH"}));
   RoseInterface::Trash(design);

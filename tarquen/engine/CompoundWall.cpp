@@ -9,6 +9,7 @@
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/recipegen.h>
+#include <hostdata/WallLayers.h>
 
 #include "engine/ConfigSwitch.h"
 #include "engine/FormRecipeHelpers.h"
@@ -23,6 +24,8 @@ constexpr double VERTICAL_TOLERANCE = 1e-7;
 constexpr double HEIGHT_TOLERANCE = 1.1920928955078125e-7;
 constexpr int UNION = 0;
 constexpr int ALL_FACES = 0;
+constexpr int CENTRED = 2;
+constexpr int REGENERATE = 7;
 
 ConfigSwitch g_leafClipAllowed(L"IFC_EXP_AllowStdWallLeafClip", true);
 
@@ -53,6 +56,53 @@ bool ReadLeafBase(vnformrecipe* recipe, LeafBase* leaf) {
   return true;
 }
 
+// The sense of a base offset of `leaf` towards `face`: the host offsets a base along the leaf's left
+// side.
+double TowardsFace(vnformrecipe* leaf, const vnplane& face) {
+  vnplane left{};
+  hsaVNFormRecipeLinear_getLeftAndRightPlane(leaf, &left, nullptr);
+  DVec3d normal = face.normal, across = left.normal;
+  normal.Normalize();
+  across.Normalize();
+  return normal.x * across.x + normal.y * across.y + normal.z * across.z;
+}
+
+// Whether a gap is left between a and b.
+bool Apart(vnformrecipe* a, vnformrecipe* b) { return CompoundWall::LeafGap(a, b, nullptr) < -GAP_TOLERANCE; }
+
+// Leaf a, centred, made `gap` thicker towards b across the gap, its other side kept.
+void WidenLeaf(vnformrecipe* a, vnformrecipe* b, const vnplane& face, double gap) {
+  double thickness = 0.0;
+  if (hsaVNFormRecipe_getThickness(a, &thickness) != 0) return;
+  const double sense = TowardsFace(a, face);
+  hsaVNFormRecipe_changeAlignment(a, CENTRED);
+  hsaVNFormRecipe_setThicknessAbsolute(a, thickness + gap);
+  hsaVNFormRecipe_offsetBase(a, gap / 2 * sense);
+  if (Apart(a, b)) hsaVNFormRecipe_offsetBase(a, -gap * sense);
+  hsaVNFormRecipe_create(a, REGENERATE);
+}
+
+// An air-cavity leaf as thick as the gap between a and b, inserted after a.
+void InsertAirCavity(vnformrecipelist* recipes, vnformrecipe* a, vnformrecipe* b, const vnplane& face, double gap) {
+  hsa::Owned<hsaVNFormRecipeList_free> cavityList;
+  if (hsaVNFormRecipe_duplicate(cavityList.Out(), a) != 0) return;
+  vnformrecipe* cavity = hsaVNFormRecipeList_getFormRecipe(cavityList, 0);
+  double thickness = 0.0;
+  hsaVNFormRecipe_getThickness(a, &thickness);
+  // Both centred on a's middle, the cavity as thick as the gap.
+  hsaVNFormRecipe_changeAlignment(a, CENTRED);
+  hsaVNFormRecipe_changeAlignment(cavity, CENTRED);
+  hsaVNFormRecipe_setThicknessAbsolute(cavity, gap);
+  // From a's middle to the gap's: half of each thickness, towards the face that gave the gap.
+  const double shift = thickness / 2 + gap / 2;
+  const double sense = TowardsFace(a, face);
+  hsaVNFormRecipe_offsetBase(cavity, shift * sense);
+  if (Apart(a, cavity) || Apart(cavity, b)) hsaVNFormRecipe_offsetBase(cavity, -2 * shift * sense);
+  hsaVNFormRecipe_setPartName(cavity, hostdata::AirCavityName().c_str());
+  hsaVNFormRecipe_create(cavity, REGENERATE);
+  hsaVNFormRecipeList_insertList(recipes, cavityList.Address(), a);
+}
+
 }  // namespace
 
 double CompoundWall::LeafGap(vnformrecipe* a, vnformrecipe* b, vnplane* out) {
@@ -77,33 +127,18 @@ VNTarquenResult CompoundWall::InsertAirCavities(vnformrecipelist* recipes) {
     vnformrecipe* b = hsaVNFormRecipeList_getNext(recipes, a);
     if (!b) break;
     vnplane face{};
-    const double gap = LeafGap(a, b, &face);
-    if (!(gap < -GAP_TOLERANCE)) continue;
-    hsa::Owned<hsaVNFormRecipeList_free> cavityList;
-    if (hsaVNFormRecipe_duplicate(cavityList.Out(), a) != 0) continue;
-    vnformrecipe* cavity = hsaVNFormRecipeList_getFormRecipe(cavityList, 0);
-    double thickness = 0.0;
-    hsaVNFormRecipe_getThickness(a, &thickness);
-    // Both centred on a's middle, the cavity as thick as the gap.
-    hsaVNFormRecipe_changeAlignment(a, 2);
-    hsaVNFormRecipe_changeAlignment(cavity, 2);
-    hsaVNFormRecipe_setThicknessAbsolute(cavity, -gap);
-    // From a's middle to the gap's: half of each thickness, towards the face
-    // that gave the gap. The host offsets a base along the leaf's left side.
-    vnplane left{};
-    hsaVNFormRecipeLinear_getLeftAndRightPlane(a, &left, nullptr);
-    DVec3d normal = face.normal, across = left.normal;
-    normal.Normalize();
-    across.Normalize();
-    const double shift = thickness / 2 - gap / 2;
-    const double sense = normal.x * across.x + normal.y * across.y + normal.z * across.z;
-    hsaVNFormRecipe_offsetBase(cavity, shift * sense);
-    if (LeafGap(a, cavity, nullptr) < -GAP_TOLERANCE || LeafGap(cavity, b, nullptr) < -GAP_TOLERANCE)
-      hsaVNFormRecipe_offsetBase(cavity, -2 * shift * sense);
-    hsaVNFormRecipe_setPartNameCharString(cavity, "Air Cavity");
-    hsaVNFormRecipe_create(cavity, 7);
-    // The walk goes on with the cavity, which has no gap to b.
-    hsaVNFormRecipeList_insertList(recipes, cavityList.Address(), a);
+    const double gap = -LeafGap(a, b, &face);
+    switch (hostdata::FillOfLayerGap(gap, GAP_TOLERANCE, hsaVNFormRecipe_getFloorType(a))) {
+      case hostdata::LayerGapFill::kWiden:
+        WidenLeaf(a, b, face, gap);
+        break;
+      case hostdata::LayerGapFill::kAirCavity:
+        // The walk goes on with the cavity, which has no gap to b.
+        InsertAirCavity(recipes, a, b, face, gap);
+        break;
+      case hostdata::LayerGapFill::kNone:
+        break;
+    }
   }
   return VNTarquen_SUCCESS;
 }

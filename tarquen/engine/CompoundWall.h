@@ -1,5 +1,5 @@
 // A compound wall (one form recipe per leaf) written as one wall with one
-// extruded body: air cavities fill the gaps between leaves, the leaves' base
+// extruded body: the gaps between leaves are closed, the leaves' base
 // sheets make one profile, and the standard-case test.
 #pragma once
 
@@ -15,7 +15,8 @@ class CompoundWall {
   // sweep. 32768 (and *out freed) when a leaf's base cannot be read or the
   // footprints do not unite into one sheet.
   static VNTarquenResult BuildLeafBodies(vnformrecipelist* recipes, vnbreplist** out, ClipList& clips);
-  // Inserts an "Air Cavity" leaf into every gap between neighbouring leaves.
+  // Closes each gap between neighbouring leaves as hostdata::FillOfLayerGap says: the leaf before it
+  // widened, or an air-cavity leaf inserted.
   static VNTarquenResult InsertAirCavities(vnformrecipelist* recipes);
   // The smallest distance between facing sides of two straight leaves:
   // negative across a gap, 1e8 when no sides face each other. out (when

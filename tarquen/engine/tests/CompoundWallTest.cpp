@@ -118,40 +118,52 @@ TEST_F(CompoundWalls, LeafGapMeasuresTheFacingSides) {
   EXPECT_EQ(CompoundWall::LeafGap(nullptr, Recipe(0), nullptr), 1e8);
 }
 
-// Every gap wider than 0.0001 gets an "Air Cavity" leaf as thick as the gap,
-// right after the leaf before it and touching both neighbours.
-TEST_F(CompoundWalls, AirCavitiesFillTheGaps) {
+// A gap under 10 widens the leaf before it, its other side kept; a wider one gets an "Air Cavity"
+// leaf as thick as the gap right after it, when that leaf is of a kind that holds cavities. Every
+// leaf then touches the next.
+TEST_F(CompoundWalls, GapsAreClosedByWideningOrAirCavities) {
   struct Case {
     const char* name;
     std::vector<double> centres;
-    std::vector<double> cavities;  // thickness of the leaves that come out, 0 for a given leaf
+    int floorKind;
+    std::vector<double> thicknesses;  // of the leaves that come out; a negative one is a cavity's
+    bool closed;                      // every leaf touches the next
   } cases[] = {
-      {"20 apart", {0, 120}, {0, 20, 0}},
-      {"20 apart, the second on the right", {0, -120}, {0, 20, 0}},
-      {"0.00005 apart", {0, 100.00005}, {0, 0}},
-      {"touching", {0, 100}, {0, 0}},
-      {"two gaps of 20 and 30", {0, 120, 250}, {0, 20, 0, 30, 0}},
+      {"20 apart", {0, 120}, 50, {100, -20, 100}, true},
+      {"20 apart, the second on the right", {0, -120}, 66, {100, -20, 100}, true},
+      {"5 apart", {0, 105}, 50, {105, 100}, true},
+      {"5 apart, the second on the right", {0, -105}, 49, {105, 100}, true},
+      {"0.00005 apart", {0, 100.00005}, 50, {100, 100}, true},
+      {"touching", {0, 100}, 50, {100, 100}, true},
+      {"gaps of 5 and 30", {0, 105, 235}, 50, {105, 100, -30, 100}, true},
+      {"20 apart, of a kind without cavities", {0, 120}, 49, {100, 100}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> leaves;
-    for (double centre : c.centres) leaves.push_back(Leaf(centre));
+    for (double centre : c.centres) {
+      std::string leaf = Leaf(centre);
+      leaf.replace(leaf.find("\"floorType\": 50"), 15, "\"floorType\": " + std::to_string(c.floorKind));
+      leaves.push_back(leaf);
+    }
     Form({Join(leaves)});
+    const auto outerSide = [&c](std::pair<double, double> sides) {
+      return c.centres[1] > 0 ? sides.first : sides.second;
+    };
+    const double outside = outerSide(Sides(Recipe(0)));
     ASSERT_EQ(CompoundWall::InsertAirCavities(Recipes()), VNTarquen_SUCCESS);
-    ASSERT_EQ(hsaVNFormRecipeList_getCount(Recipes()), static_cast<int>(c.cavities.size()));
-    for (int i = 0; i < static_cast<int>(c.cavities.size()); ++i) {
+    ASSERT_EQ(hsaVNFormRecipeList_getCount(Recipes()), static_cast<int>(c.thicknesses.size()));
+    for (int i = 0; i < static_cast<int>(c.thicknesses.size()); ++i) {
       SCOPED_TRACE(i);
-      const bool cavity = c.cavities[i] > 0;
-      EXPECT_EQ(PartName(Recipe(i)) == L"Air Cavity", cavity);
-      if (cavity) {
-        double thickness = 0.0;
-        ASSERT_EQ(hsaVNFormRecipe_getThickness(Recipe(i), &thickness), 0);
-        EXPECT_NEAR(thickness, c.cavities[i], 1e-9);
-      }
-      if (i > 0) {
-        EXPECT_NEAR(CompoundWall::LeafGap(Recipe(i - 1), Recipe(i), nullptr), 0.0, 1e-4) << "touching";
+      EXPECT_EQ(PartName(Recipe(i)) == L"Air Cavity", c.thicknesses[i] < 0);
+      double thickness = 0.0;
+      ASSERT_EQ(hsaVNFormRecipe_getThickness(Recipe(i), &thickness), 0);
+      EXPECT_NEAR(thickness, std::fabs(c.thicknesses[i]), 1e-9);
+      if (i > 0 && c.closed) {
+        EXPECT_NEAR(CompoundWall::LeafGap(Recipe(i - 1), Recipe(i), nullptr), 0.0, 1e-4);
       }
     }
+    EXPECT_NEAR(outerSide(Sides(Recipe(0))), outside, 1e-9) << "the first leaf's outer side stays";
   }
   EXPECT_EQ(CompoundWall::InsertAirCavities(nullptr), VNTarquen_SUCCESS);
 }

@@ -15,6 +15,7 @@
 #include <hsa/port/guid.h>
 #include <hsa/port/text.h>
 #include <hostdata/Recipes.h>
+#include <hostdata/WallLayers.h>
 #include <ifc4/IfcBuildingElementPart.h>
 #include <ifc4/IfcBooleanClippingResult.h>
 #include <ifc4/IfcMaterialConstituent.h>
@@ -34,7 +35,6 @@
 #include <velmora/geometry/LocalPlacement.h>
 #include <velmora/geometry/Representations.h>
 #include <velmora/script/ProjectUnits.h>
-#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 #include <zephrin/VnHelper.h>
 
@@ -45,8 +45,6 @@ namespace {
 
 constexpr int kBaseTrim = -100016;
 constexpr int kAxis2 = 1;
-// Gaps narrower than this (host units) are closed by the layer before them.
-constexpr double kSmallGap = 10.0;
 constexpr int kCentred = 2;
 constexpr int kRegenerate = 7;
 
@@ -92,12 +90,6 @@ bool ParentJointAxis(PlxModelRef* model, int kind, uint64_t id, const std::vecto
           hsaVNFormRecipe_getMovedJointAxis(first, moves.data(), static_cast<int>(moves.size()), &axis) == HSA_SUCCESS;
   hsaVNFormRecipeList_free(&recipes);
   return made;
-}
-
-// Floor types whose gaps are air cavities.
-bool HasCavities(const vnformrecipe* recipe) {
-  const int floorType = hsaVNFormRecipe_getFloorType(recipe);
-  return floorType == 50 || floorType == 66;
 }
 
 }  // namespace
@@ -238,11 +230,15 @@ void CExpKemFormList::CloseLayerGaps() {
     double nextLow = 0, nextHigh = 0;
     if (!m_members[i]->GetLayerOffsets(nextLow, nextHigh)) return;
     const double gap = nextLow - high;
-    if (gap > tolerance) {
-      if (gap < kSmallGap)
+    switch (hostdata::FillOfLayerGap(gap, tolerance, hsaVNFormRecipe_getFloorType(m_members[i - 1]->GetRecipe()))) {
+      case hostdata::LayerGapFill::kWiden:
         ThickenLayer(*m_members[i - 1], low, high, gap);
-      else if (InsertAirCavity(i - 1, low, high, nextLow))
-        ++i;
+        break;
+      case hostdata::LayerGapFill::kAirCavity:
+        if (InsertAirCavity(i - 1, low, high, nextLow)) ++i;
+        break;
+      case hostdata::LayerGapFill::kNone:
+        break;
     }
     // The next pair starts at this pair's next, with its offsets as they were.
     low = nextLow;
@@ -267,7 +263,6 @@ void CExpKemFormList::ThickenLayer(CExpKemForm& previous, double low, double hig
 
 bool CExpKemFormList::InsertAirCavity(size_t previousIndex, double low, double high, double nextLow) {
   CExpKemForm& previous = *m_members[previousIndex];
-  if (!HasCavities(previous.GetRecipe())) return false;
   const double tolerance = PointTolerance();
   const double gap = nextLow - high;
   const double h = (high - low) / 2 + gap / 2;
@@ -308,9 +303,7 @@ bool CExpKemFormList::InsertAirCavity(size_t previousIndex, double low, double h
       (std::fabs(cavityLow - high) > tolerance || std::fabs(cavityHigh - nextLow) > tolerance))
     hsaVNFormRecipe_offsetBase(cavity, -2 * h);
 
-  CString name;
-  CMessageOut::Format(name, MSG_AIR_CAVITY);
-  hsaVNFormRecipe_setPartName(cavity, name);
+  hsaVNFormRecipe_setPartName(cavity, hostdata::AirCavityName().c_str());
   // Its own identity: a GUID of the element's identifier and the name.
   auto& collection = handle->GetCatalogCollection();
   std::wstring identity(collection.GetIdentifier().c_str());

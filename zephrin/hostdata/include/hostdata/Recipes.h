@@ -8,6 +8,9 @@ namespace hostdata {
 // Floor kind of a slab.
 inline constexpr int kSlabFloor = 56;
 
+// Layers of kinds 50 and 66 hold air cavities in the wider gaps between them (WallLayers.h).
+constexpr bool HoldsAirCavities(int floorKind) { return floorKind == 50 || floorKind == 66; }
+
 // Floors of kinds 72 and 73 are free forms: never swept, their product placed at the low corner of
 // the range of its recipes.
 constexpr bool IsFreeFormFloor(int floorType) { return floorType == 72 || floorType == 73; }

@@ -69,9 +69,8 @@ class CExpKemFormList : public CExpKemElement, public IFeatureFormList {
   // it; null otherwise, and with several members unless the filter allows
   // IfcMaterialLayerSet. Owned by the caller.
   CSweepBodyPath* GetCommonSweepPath();
-  // Between consecutive layers (stopping at the first without offsets): a
-  // gap below 10 units is closed by thickening the layer before it; a wider
-  // one behind a layer of floor type 50 or 66 is filled by an air-cavity layer.
+  // Between consecutive layers (stopping at the first without offsets), each
+  // gap closed as hostdata::FillOfLayerGap says.
   void CloseLayerGaps();
 
   // What the list's features read of it.
