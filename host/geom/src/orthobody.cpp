@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,9 +32,10 @@ double Get(const DRange3d& r, int axis, bool high) {
 // One face in the local frame as the 2D booleans give it: on the plane k = c, facing dir. Its
 // points are kept in local coordinates, so each wall of the shape only transforms them.
 struct LocalFace {
-  int k = 0, dir = 0;
+  int k = 0, dir = 0;  // k 3: a vertical face along none of the axes, facing `normal`
   Loop outer;
   std::vector<Loop> holes;
+  DVec3d normal{};
 };
 // A vertex of a local face: its loop (0 the outer, h + 1 the hole h), its place in that loop, and
 // the loop's number counted over all the faces' loops in order.
@@ -134,6 +136,44 @@ std::vector<std::pair<Corner, Corner>> Links(const std::vector<LocalFace>& faces
   return links;
 }
 
+// The faces on the plane k = c between the solid's sections below it (`lo`) and above it (`hi`),
+// in the 2D coordinates (a, b) that follow k: lo less hi faces up k, hi less lo down.
+void AddPlaneFaces(const ClipperLib::Paths& lo, const ClipperLib::Paths& hi, int k, double c, double scale,
+                   LocalFaces& local) {
+  const int a = (k + 1) % 3, b = (k + 2) % 3;
+  for (int dir : {1, -1}) {
+    if ((dir > 0 ? lo : hi).empty()) continue;  // no face where nothing is left to face
+    ClipperLib::Clipper cl;
+    cl.AddPaths(dir > 0 ? lo : hi, ClipperLib::ptSubject, true);
+    cl.AddPaths(dir > 0 ? hi : lo, ClipperLib::ptClip, true);
+    ClipperLib::PolyTree tree;
+    cl.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    std::vector<const ClipperLib::PolyNode*> stack(tree.Childs.begin(), tree.Childs.end());
+    auto points = [&](const ClipperLib::Path& p) {
+      Loop l;
+      l.reserve(p.size());
+      for (const auto& ip : p) {
+        double v[3];
+        v[k] = c;
+        v[a] = static_cast<double>(ip.X) / scale;
+        v[b] = static_cast<double>(ip.Y) / scale;
+        l.push_back(DPoint3d{v[0], v[1], v[2]});
+      }
+      return l;
+    };
+    while (!stack.empty()) {
+      const ClipperLib::PolyNode* node = stack.back();
+      stack.pop_back();
+      LocalFace f{k, dir, points(node->Contour), {}};
+      for (const auto* h : node->Childs) {
+        f.holes.push_back(points(h->Contour));
+        for (const auto* island : h->Childs) stack.push_back(island);
+      }
+      local.faces.push_back(std::move(f));
+    }
+  }
+}
+
 // Everything that does not depend on the frame: the faces, in the order they are written.
 LocalFaces Compute(const DRange3d& box, const std::vector<DRange3d>& cuts, double tol) {
   LocalFaces local;
@@ -188,41 +228,190 @@ LocalFaces Compute(const DRange3d& box, const std::vector<DRange3d>& cuts, doubl
       sections[j] = solve(section(j == 0               ? planes[0] - 1
                                   : j == planes.size() ? planes[j - 1] + 1
                                                        : (planes[j - 1] + planes[j]) / 2));
-    for (size_t j = 0; j < planes.size(); ++j) {
-      const ClipperLib::Paths &lo = sections[j], &hi = sections[j + 1];
-      for (int dir : {1, -1}) {
-        if ((dir > 0 ? lo : hi).empty()) continue;  // no face where nothing is left to face
-        ClipperLib::Clipper cl;
-        cl.AddPaths(dir > 0 ? lo : hi, ClipperLib::ptSubject, true);
-        cl.AddPaths(dir > 0 ? hi : lo, ClipperLib::ptClip, true);
-        ClipperLib::PolyTree tree;
-        cl.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-        std::vector<const ClipperLib::PolyNode*> stack(tree.Childs.begin(), tree.Childs.end());
-        const double c = planes[j];
-        auto points = [&](const ClipperLib::Path& p) {
-          Loop l;
-          l.reserve(p.size());
-          for (const auto& ip : p) {
-            double v[3];
-            v[k] = c;
-            v[a] = static_cast<double>(ip.X) / scale;
-            v[b] = static_cast<double>(ip.Y) / scale;
-            l.push_back(DPoint3d{v[0], v[1], v[2]});
-          }
-          return l;
-        };
-        while (!stack.empty()) {
-          const ClipperLib::PolyNode* node = stack.back();
-          stack.pop_back();
-          LocalFace f{k, dir, points(node->Contour), {}};
-          for (const auto* h : node->Childs) {
-            f.holes.push_back(points(h->Contour));
-            for (const auto* island : h->Childs) stack.push_back(island);
-          }
-          local.faces.push_back(std::move(f));
-        }
-      }
+    for (size_t j = 0; j < planes.size(); ++j) AddPlaneFaces(sections[j], sections[j + 1], k, planes[j], scale, local);
+  }
+  return local;
+}
+
+// The faces of the box kept within vertical prisms over the plans (local x and y) and less the
+// cuts; nullopt where the part of the box's footprint left is not one convex polygon, or a cut comes
+// within the tolerance of one of its edges along neither x nor y (its faces there are the kernel's
+// to find). Faces on the planes of x, y and z are found as Compute finds them, the polygon's section
+// on each side of a plane taken at the plane itself; each slanted edge bounds one whole rectangle.
+std::optional<LocalFaces> ComputeClipped(const DRange3d& box, const std::vector<Loop>& plans,
+                                         const std::vector<DRange3d>& cuts, double tol) {
+  using ClipperLib::cInt;
+  const double extent = std::max({std::fabs(box.low.x), std::fabs(box.low.y), std::fabs(box.low.z),
+                                  std::fabs(box.high.x), std::fabs(box.high.y), std::fabs(box.high.z), tol});
+  const double scale = std::ldexp(1.0, 50) / extent;
+  auto I = [&](double v) { return static_cast<cInt>(std::llround(v * scale)); };
+  ClipperLib::Paths kept{{{I(box.low.x), I(box.low.y)},
+                          {I(box.high.x), I(box.low.y)},
+                          {I(box.high.x), I(box.high.y)},
+                          {I(box.low.x), I(box.high.y)}}};
+  const ClipperLib::Path footprint = kept[0];
+  for (const Loop& plan : plans) {
+    ClipperLib::Path path;
+    for (const DPoint3d& p : plan) {
+      // Far outside the box counts as at its extent: the grid holds no more.
+      const double x = std::clamp(p.x, -4 * extent, 4 * extent), y = std::clamp(p.y, -4 * extent, 4 * extent);
+      path.push_back({I(x), I(y)});
     }
+    ClipperLib::Clipper c;
+    c.AddPaths(kept, ClipperLib::ptSubject, true);
+    c.AddPath(path, ClipperLib::ptClip, true);
+    ClipperLib::Paths next;
+    c.Execute(ClipperLib::ctIntersection, next, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    kept = std::move(next);
+  }
+  if (kept.size() != 1) return std::nullopt;
+  ClipperLib::Path q = std::move(kept[0]);
+  // No edge shorter than the tolerance (a trim through a corner of the box leaves such stubs).
+  ClipperLib::CleanPolygon(q, tol * scale);
+  if (q.size() < 3) return std::nullopt;
+  if (!ClipperLib::Orientation(q)) std::reverse(q.begin(), q.end());  // counter-clockwise
+  const size_t n = q.size();
+  const auto cross = [](const ClipperLib::IntPoint& o, const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+    return static_cast<__int128>(a.X - o.X) * (b.Y - o.Y) - static_cast<__int128>(a.Y - o.Y) * (b.X - o.X);
+  };
+  for (size_t i = 0; i < n; ++i)
+    if (cross(q[i], q[(i + 1) % n], q[(i + 2) % n]) < 0) return std::nullopt;
+  if (n == 4 && std::is_permutation(q.begin(), q.end(), footprint.begin(),
+                                    [](const auto& a, const auto& b) { return a.X == b.X && a.Y == b.Y; }))
+    return Compute(box, cuts, tol);  // nothing of the box cut away
+
+  // The cuts, clamped to the box; one that leaves the polygon whole goes, one near a slanted edge
+  // or beyond the polygon leaves the answer to the kernel.
+  const auto slanted = [&](size_t i) { return q[i].X != q[(i + 1) % n].X && q[i].Y != q[(i + 1) % n].Y; };
+  // Signed distance of (x, y) from edge i's line, inside positive.
+  const auto inside = [&](size_t i, double x, double y) {
+    const double px = q[i].X / scale, py = q[i].Y / scale, ex = q[(i + 1) % n].X / scale - px,
+                 ey = q[(i + 1) % n].Y / scale - py;
+    return (ex * (y - py) - ey * (x - px)) / std::hypot(ex, ey);
+  };
+  std::vector<DRange3d> clamped;
+  for (const DRange3d& c : cuts) {
+    DRange3d k = c;
+    k.low = {std::max(c.low.x, box.low.x), std::max(c.low.y, box.low.y), std::max(c.low.z, box.low.z)};
+    k.high = {std::min(c.high.x, box.high.x), std::min(c.high.y, box.high.y), std::min(c.high.z, box.high.z)};
+    if (k.high.x - k.low.x <= tol || k.high.y - k.low.y <= tol || k.high.z - k.low.z <= tol) continue;
+    const double corners[4][2] = {{k.low.x, k.low.y}, {k.high.x, k.low.y}, {k.high.x, k.high.y}, {k.low.x, k.high.y}};
+    bool apart = false, within = true;
+    for (size_t i = 0; i < n; ++i) {
+      double least = std::numeric_limits<double>::infinity(), most = -least;
+      for (const auto& corner : corners) {
+        const double d = inside(i, corner[0], corner[1]);
+        least = std::min(least, d);
+        most = std::max(most, d);
+      }
+      apart = apart || most <= tol;
+      within = within && (slanted(i) ? least > tol : least >= -tol);
+    }
+    if (apart) continue;
+    if (!within) return std::nullopt;
+    clamped.push_back(k);
+  }
+
+  LocalFaces local;
+  const auto rect = [&](const DRange3d& r, int a, int b) {
+    const cInt a0 = I(Get(r, a, false)), a1 = I(Get(r, a, true)), b0 = I(Get(r, b, false)), b1 = I(Get(r, b, true));
+    return ClipperLib::Path{{a0, b0}, {a1, b0}, {a1, b1}, {a0, b1}};
+  };
+  const auto solve = [](const ClipperLib::Paths& subject, const ClipperLib::Paths& clip) {
+    ClipperLib::Paths r;
+    if (subject.empty()) return r;
+    ClipperLib::Clipper c;
+    c.AddPaths(subject, ClipperLib::ptSubject, true);
+    c.AddPaths(clip, ClipperLib::ptClip, true);
+    c.Execute(ClipperLib::ctDifference, r, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return r;
+  };
+  const auto unique = [&](std::vector<double> planes) {
+    std::sort(planes.begin(), planes.end());
+    planes.erase(std::unique(planes.begin(), planes.end(), [&](double x, double y) { return y - x <= tol; }),
+                 planes.end());
+    return planes;
+  };
+  // The cuts spanning s along k, as rectangles in (a, b).
+  const auto spanning = [&](int k, double s, int a, int b) {
+    ClipperLib::Paths r;
+    for (const auto& c : clamped)
+      if (s > Get(c, k, false) && s < Get(c, k, true)) r.push_back(rect(c, a, b));
+    return r;
+  };
+  const auto gap = [](const std::vector<double>& planes, size_t j) {  // a value between plane j - 1 and j
+    return j == 0 ? planes[0] - 1 : j == planes.size() ? planes[j - 1] + 1 : (planes[j - 1] + planes[j]) / 2;
+  };
+  for (int k = 0; k < 2; ++k) {  // x, then y: a vertical plane's section is an interval of the polygon
+    const int a = (k + 1) % 3, b = (k + 2) % 3;
+    const auto along = [&](const ClipperLib::IntPoint& p) { return k == 0 ? p.X : p.Y; };
+    const auto across = [&](const ClipperLib::IntPoint& p) { return k == 0 ? p.Y : p.X; };
+    std::vector<double> planes;
+    for (const auto& c : clamped) {
+      planes.push_back(Get(c, k, false));
+      planes.push_back(Get(c, k, true));
+    }
+    for (size_t i = 0; i < n; ++i)
+      if (along(q[i]) == along(q[(i + 1) % n])) planes.push_back(along(q[i]) / scale);
+    planes = unique(std::move(planes));
+    for (size_t j = 0; j < planes.size(); ++j) {
+      const cInt at = I(planes[j]);
+      const double margin = tol * scale;
+      bool below = false, above = false;
+      double u0 = std::numeric_limits<double>::infinity(), u1 = -u0;
+      for (size_t i = 0; i < n; ++i) {
+        const auto &p = q[i], &r = q[(i + 1) % n];
+        below = below || along(p) < at - margin;
+        above = above || along(p) > at + margin;
+        double u = 0;
+        if (along(p) == at)
+          u = static_cast<double>(across(p));
+        else if ((along(p) < at) != (along(r) < at) && along(r) != at)
+          u = across(p) + static_cast<double>(at - along(p)) / static_cast<double>(along(r) - along(p)) *
+                              static_cast<double>(across(r) - across(p));
+        else
+          continue;
+        u0 = std::min(u0, u);
+        u1 = std::max(u1, u);
+      }
+      // The polygon's part of a section on one side of the plane, as a rectangle in (a, b).
+      const auto band = [&](bool there) {
+        ClipperLib::Paths r;
+        if (!there || !(u1 > u0)) return r;
+        const cInt v0 = std::llround(u0), v1 = std::llround(u1), z0 = I(box.low.z), z1 = I(box.high.z);
+        if (k == 0)
+          r.push_back({{v0, z0}, {v1, z0}, {v1, z1}, {v0, z1}});
+        else
+          r.push_back({{z0, v0}, {z1, v0}, {z1, v1}, {z0, v1}});
+        return r;
+      };
+      const ClipperLib::Paths lo = solve(band(below), spanning(k, gap(planes, j), a, b)),
+                              hi = solve(band(above), spanning(k, gap(planes, j + 1), a, b));
+      AddPlaneFaces(lo, hi, k, planes[j], scale, local);
+    }
+  }
+  {  // z: the polygon less the cuts spanning each height
+    std::vector<double> planes = {box.low.z, box.high.z};
+    for (const auto& c : clamped) {
+      planes.push_back(c.low.z);
+      planes.push_back(c.high.z);
+    }
+    planes = unique(std::move(planes));
+    std::vector<ClipperLib::Paths> sections(planes.size() + 1);
+    for (size_t j = 0; j <= planes.size(); ++j) {
+      const double z = gap(planes, j);
+      if (z > box.low.z && z < box.high.z) sections[j] = solve({q}, spanning(2, z, 0, 1));
+    }
+    for (size_t j = 0; j < planes.size(); ++j) AddPlaneFaces(sections[j], sections[j + 1], 2, planes[j], scale, local);
+  }
+  const double z0 = static_cast<double>(I(box.low.z)) / scale, z1 = static_cast<double>(I(box.high.z)) / scale;
+  for (size_t i = 0; i < n; ++i) {
+    if (!slanted(i)) continue;
+    const auto &p = q[i], &r = q[(i + 1) % n];
+    const double px = p.X / scale, py = p.Y / scale, rx = r.X / scale, ry = r.Y / scale;
+    LocalFace f{3, 1, {{px, py, z0}, {rx, ry, z0}, {rx, ry, z1}, {px, py, z1}}, {}, {ry - py, px - rx, 0}};
+    f.normal.Normalize();
+    local.faces.push_back(std::move(f));
   }
   return local;
 }
@@ -270,6 +459,39 @@ std::shared_ptr<const LocalFaces> Local(const DRange3d& box, const std::vector<D
   return local;
 }
 
+// As Local, for the box within vertical prisms; null where ComputeClipped answers nothing.
+std::shared_ptr<const LocalFaces> LocalClipped(const DRange3d& box, const std::vector<Loop>& plans,
+                                               const std::vector<DRange3d>& cuts, double tol) {
+  thread_local std::string key;
+  key.assign(reinterpret_cast<const char*>(&tol), sizeof tol);
+  AppendRange(box, key);
+  const auto count = [&](size_t k) { key.append(reinterpret_cast<const char*>(&k), sizeof k); };
+  count(plans.size());
+  for (const Loop& plan : plans) {
+    count(plan.size());
+    for (const DPoint3d& p : plan) key.append(reinterpret_cast<const char*>(&p), 2 * sizeof(double));
+  }
+  count(cuts.size());
+  for (const DRange3d& c : cuts) AppendRange(c, key);
+  // Keys of Local are a whole number of ranges after the tolerance: a key of this kind ends in one
+  // count more, so the two never meet.
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_local.find(key);
+    if (it != g_local.end()) return it->second;
+  }
+  std::shared_ptr<const LocalFaces> local;
+  if (auto computed = ComputeClipped(box, plans, cuts, tol)) {
+    computed->links = Links(computed->faces, tol);
+    DistinctPoints(*computed);
+    local = std::make_shared<const LocalFaces>(std::move(*computed));
+  }
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_local.size() >= kLocalLimit) g_local.clear();
+  g_local.emplace(key, local);
+  return local;
+}
+
 // A loop in the caller's frame, written where the face holds it, turned to face along `wn` (an
 // outer loop) or against it (a hole): whether it was turned.
 bool Place(const Transform& frame, const Loop& p, const DVec3d& wn, bool outer, Loop& l) {
@@ -282,8 +504,8 @@ bool Place(const Transform& frame, const Loop& p, const DVec3d& wn, bool outer, 
 
 // A local face in the caller's frame into `f` (its loops empty); each loop's turn appended to `turned`.
 void PlaceFace(const Transform& frame, const LocalFace& lf, Face& f, std::vector<uint8_t>& turned) {
-  DVec3d n{};
-  (lf.k == 0 ? n.x : lf.k == 1 ? n.y : n.z) = lf.dir;
+  DVec3d n = lf.normal;
+  if (lf.k < 3) (lf.k == 0 ? n.x : lf.k == 1 ? n.y : n.z) = lf.dir;
   const DVec3d wn = frame.MultiplyVector(n);
   turned.push_back(Place(frame, lf.outer, wn, true, f.outer));
   f.holes.resize(lf.holes.size());
@@ -298,12 +520,10 @@ bool OneKey(const DPoint3d& p, const DPoint3d& q, double tol) {
 
 }  // namespace
 
-bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<DRange3d>& cuts, double tol,
-                   std::vector<Face>& out, bool* joined) {
-  out.clear();
-  if (joined) *joined = false;
-  if (box.IsEmpty()) return false;
-  const auto local = Local(box, cuts, tol);
+namespace {
+
+// The local faces in the caller's frame; `joined` as BoxMinusBoxes tells it.
+void PlaceAll(const Transform& frame, const LocalFaces* local, double tol, std::vector<Face>& out, bool* joined) {
   out.reserve(local->faces.size());
   // Whether each loop was turned to face outward, by its number over all the loops.
   struct Turned {
@@ -322,6 +542,27 @@ bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vecto
       return OneKey(at(link.first), at(link.second), tol);
     });
   }
+}
+
+}  // namespace
+
+bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<DRange3d>& cuts, double tol,
+                   std::vector<Face>& out, bool* joined) {
+  out.clear();
+  if (joined) *joined = false;
+  if (box.IsEmpty()) return false;
+  PlaceAll(frame, Local(box, cuts, tol).get(), tol, out, joined);
+  return true;
+}
+
+bool ClippedBoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<Loop>& plans,
+                          const std::vector<DRange3d>& cuts, double tol, std::vector<Face>& out, bool* joined) {
+  out.clear();
+  if (joined) *joined = false;
+  if (box.IsEmpty()) return false;
+  const auto local = LocalClipped(box, plans, cuts, tol);
+  if (!local) return false;
+  PlaceAll(frame, local.get(), tol, out, joined);
   return true;
 }
 

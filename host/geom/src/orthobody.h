@@ -16,6 +16,14 @@ namespace hsa::geom {
 // them (each face shares a vertex key with one before it); false says nothing.
 bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<DRange3d>& cuts, double tol,
                    std::vector<Face>& out, bool* joined = nullptr);
+// The box kept within vertical prisms over `plans` (polygons in local x and y; their z is not
+// read) and less the cuts, its faces as BoxMinusBoxes gives them (a face on each edge of the plan
+// that runs along neither axis); false where this cannot tell them: the part of the box's
+// footprint left is not one convex polygon, or a cut comes within the tolerance of such an edge or
+// reaches beyond the polygon. An empty box is false too.
+bool ClippedBoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<Loop>& plans,
+                          const std::vector<DRange3d>& cuts, double tol, std::vector<Face>& out,
+                          bool* joined = nullptr);
 // What FacesMeasure of those faces, as one solid, answers within the tolerance of their range
 // (FacesRange), where they are surely the one group `joined` tells of and no point is beyond 1e100;
 // nullopt otherwise, or for an empty box. Faces are made one at a time, only until one shows area.

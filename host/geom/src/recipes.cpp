@@ -425,7 +425,23 @@ bool AlignedBox(const occt::Solid& tool, const Transform& toLocal, double tol, D
 
 namespace {
 
-// Linear recipes whose cuts are boxes in the wall's own frame: computed without the kernel.
+// A tool keeping the part of the body inside it that stands upright in the frame through the
+// body's whole height (a prism swept along local z from a level profile): its plan in local x and y.
+bool UprightPlan(const occt::Solid& tool, const Transform& toLocal, double height, double tol, Loop& plan) {
+  if (!tool.prism || !tool.path.empty() || !tool.profile.holes.empty() || tool.profile.outer.size() < 3) return false;
+  const DVec3d sweep = toLocal.MultiplyVector(tool.sweep);
+  if (std::fabs(sweep.x) > tol || std::fabs(sweep.y) > tol) return false;
+  plan.clear();
+  for (const DPoint3d& p : tool.profile.outer) {
+    plan.push_back(toLocal.Multiply(p));
+    if (std::fabs(plan.back().z - plan.front().z) > tol) return false;
+  }
+  const double z = plan.front().z;
+  return std::min(z, z + sweep.z) <= tol && std::max(z, z + sweep.z) >= height - tol;
+}
+
+// Linear recipes whose cuts are boxes in the wall's own frame, kept within upright prisms (the
+// trims of its ends): computed without the kernel.
 // `measures`, when given: the answer of BoxMinusBoxesMeasures where it has one, and then no solid.
 bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double tol, occt::Polyhedra& out,
                 std::optional<bool>* measures) {
@@ -446,18 +462,27 @@ bool FastLinear(const ojson& rec, const std::vector<occt::Step>& steps, double t
   if (!toLocal.InverseOf(frame)) return false;
   thread_local std::vector<DRange3d> cuts;  // asked for each wall: its room kept
   cuts.clear();
+  std::vector<Loop> plans;
   for (const auto& st : steps) {
     DRange3d r;
-    if (st.op != 2 || st.tool.size() != 1 || !AlignedBox(st.tool[0], toLocal, tol, r)) return false;
-    cuts.push_back(r);
+    if (st.tool.size() != 1) return false;
+    if (st.op == 2 && AlignedBox(st.tool[0], toLocal, tol, r)) {
+      cuts.push_back(r);
+    } else if (Loop plan; st.op == 1 && UprightPlan(st.tool[0], toLocal, h, tol, plan)) {
+      plans.push_back(std::move(plan));
+    } else {
+      return false;
+    }
   }
   DRange3d box;
   box.low = {0, lo, 0};
   box.high = {len, hi, h};
-  if (measures && (*measures = BoxMinusBoxesMeasures(frame, box, cuts, tol))) return true;
+  if (plans.empty() && measures && (*measures = BoxMinusBoxesMeasures(frame, box, cuts, tol))) return true;
   std::vector<Face> faces;
   bool joined = false;
-  if (!BoxMinusBoxes(frame, box, cuts, tol, faces, &joined)) return false;
+  if (plans.empty() ? !BoxMinusBoxes(frame, box, cuts, tol, faces, &joined)
+                    : !ClippedBoxMinusBoxes(frame, box, plans, cuts, tol, faces, &joined))
+    return false;
   out.clear();
   if (joined) {  // the one group Components would find: all the faces, in their order
     out.reserve(1);

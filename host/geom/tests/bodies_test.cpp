@@ -1,5 +1,6 @@
 // Bodies of framework elements computed from their parameters, against values worked out by hand.
 #include <gtest/gtest.h>
+#include <link.h>
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/bodycache.h>
@@ -52,6 +53,13 @@ Measured Measure(const KCElementDescr* d) {
 const char* kDoorWall = R"({"kind": "linear", "uniqueId": 7, "base": {"start": [0, 0, 0], "end": [5000, 0, 0]},
   "thickness": 200, "height": 3000, "offsetType": 2, "features": [{"typeId": -100009, "mode": 2, "sweep": 3,
   "direction": [0, 150, 0], "tool": {"profile": [[1000, 0, 0], [1900, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}}]})";
+
+// The door wall with its ends trimmed (a wall of a file the import read: a mode 3 prism keeps it).
+const char* kTrimmedDoorWall = R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]},
+  "thickness": 200, "height": 3000, "offsetType": 2, "features": [{"typeId": -100016, "mode": 3, "sweep": 2,
+  "direction": [0, 0, 3000], "tool": {"profile": [[-100, -200, 0], [5200, -200, 0], [4800, 200, 0], [300, 200, 0]]}},
+  {"typeId": -100009, "mode": 2, "sweep": 3, "direction": [0, 150, 0],
+  "tool": {"profile": [[1000, 0, 0], [1900, 0, 0], [1900, 0, 2100], [1000, 0, 2100]]}}]})";
 
 // The door wall turned by 30 degrees about the origin (cuts aligned with the wall, not the world).
 std::string TurnedDoorWall() {
@@ -112,6 +120,11 @@ TEST_F(Bodies, KnownShapesTable) {
       // stands 3.75 degrees off square to the first chord).
       {"sweep along an arc path", ArcPathRecipe(),
        100.0 * 100 * std::cos(std::numbers::pi / 48) * 24 * 1000 * std::sin(std::numbers::pi / 48), 1e-6, 12 * 4 + 2},
+      // Ends trimmed by an upright prism: mitred at the start (a triangle of 200 x 200 off), at the
+      // end a mitre meeting the square end half across (100 x 100 off).
+      {"trimmed door wall", kTrimmedDoorWall,
+       (5000.0 * 200 - 200 * 200 / 2 - 100 * 100 / 2) * 3000 - 900.0 * 2100 * 200, 1e-9,
+       2 + 1 + 2 + 3 + 3},  // bottom in two, top, sides, three end faces, jambs and head
       {"plain wall", R"({"kind": "linear", "base": {"start": [0, 0, 0], "end": [5000, 0, 0]}, "thickness": 200,
         "height": 3000})",
        3e9, 1e-12, 6},
@@ -239,6 +252,26 @@ TEST_F(Bodies, DoorWallRangeAreaAndCache) {
   Measured again = Measure(d);
   EXPECT_EQ(m.volume, again.volume);
   EXPECT_GT(hsa::geom::BodyCacheHits(), hits);
+}
+
+// Whether a shared object whose file name holds `part` is loaded in this process.
+bool Loaded(const char* part) {
+  auto found = [](dl_phdr_info* info, size_t, void* data) {
+    return info->dlpi_name && std::strstr(info->dlpi_name, static_cast<const char*>(data)) ? 1 : 0;
+  };
+  return dl_iterate_phdr(found, const_cast<char*>(part)) != 0;
+}
+
+// A wall with box cuts and trimmed ends is answered without the kernel, whatever frame it stands in.
+// (Under CTest each case runs in a process of its own; in one run of the whole program an earlier
+// case may have loaded the kernel.)
+TEST_F(Bodies, TrimmedWallWithBoxCutsNeedsNoKernel) {
+  if (Loaded("libhsageomkernel")) GTEST_SKIP() << "an earlier case of this process loaded the kernel";
+  Load({kTrimmedDoorWall});
+  Measured m = Measure(Element(1));
+  ASSERT_EQ(0, m.status);
+  EXPECT_EQ(1, m.solids);
+  EXPECT_FALSE(Loaded("libhsageomkernel"));
 }
 
 TEST_F(Bodies, RegenerationFollowsParametersAndKeepsIds) {

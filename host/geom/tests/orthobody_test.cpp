@@ -4,9 +4,13 @@
 
 #include <hsa/testhost.h>
 
+#include <array>
+#include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "occt/kernel.h"
 #include "src/brepimpl.h"
 #include "src/orthobody.h"
 
@@ -144,6 +148,139 @@ TEST_F(BoxMinusBoxesTest, JoinedOnlyWhereComponentsFindsOneGroup) {
       EXPECT_EQ(*measures, FacesMeasure(faces, Tolerance(FacesRange(faces)))) << c.shape.name;
     }
   }
+}
+
+// What a solid's faces enclose and show: its volume, range, groups, and area facing each way.
+struct Summary {
+  double volume = 0;
+  DRange3d range;
+  size_t solids = 0;
+  std::map<std::array<long long, 3>, double> areas;  // by outward normal, in millionths
+};
+
+Summary Summarise(const std::vector<std::vector<Face>>& solids) {
+  Summary s;
+  s.range = DRange3d::Empty();
+  s.solids = solids.size();
+  for (const auto& faces : solids)
+    for (const Face& f : faces) {
+      s.volume += SignedVolume(f, DPoint3d{0, 0, 0});
+      s.range.Extend(FacesRange({f}));
+      DVec3d n;
+      const double area = FaceAreaVector(f, n).Magnitude();
+      s.areas[{std::llround(n.x * 1e6), std::llround(n.y * 1e6), std::llround(n.z * 1e6)}] += area;
+    }
+  return s;
+}
+
+// The kernel's body of the box within upright prisms over the plans, less the cut boxes.
+std::vector<std::vector<Face>> KernelBody(const DRange3d& box, const std::vector<Loop>& plans,
+                                          const std::vector<DRange3d>& cuts, double tol) {
+  auto prism = [](Loop profile, double low, double high) {
+    occt::Solid s;
+    s.prism = true;
+    for (DPoint3d& p : profile) p.z = low;
+    s.profile = Face(std::move(profile));
+    s.sweep = {0, 0, high - low};
+    return s;
+  };
+  const Loop footprint = {
+      {box.low.x, box.low.y, 0}, {box.high.x, box.low.y, 0}, {box.high.x, box.high.y, 0}, {box.low.x, box.high.y, 0}};
+  std::vector<occt::Step> steps;
+  for (const Loop& plan : plans) steps.push_back({1, {prism(plan, box.low.z, box.high.z)}});
+  for (const DRange3d& c : cuts) {
+    occt::Solid cut;
+    cut.faces = BoxFaces(c);
+    steps.push_back({2, {cut}});
+  }
+  occt::Polyhedra out;
+  EXPECT_EQ(occt::Evaluate({prism(footprint, box.low.z, box.high.z)}, steps, tol, out), 0)
+      << hsaVNGeom_getLastFailure();
+  return out;
+}
+
+// A wall trimmed by upright prisms (mitred ends) less box cuts: where the faces are answered
+// without the kernel they enclose what the kernel's body encloses, and show the same area each way.
+TEST_F(BoxMinusBoxesTest, ClippedBoxesEncloseWhatTheKernelGives) {
+  const DRange3d wall = Range({0, -100, 0}, {4000, 100, 2800});
+  // Mitred at 45 degrees at the start; at the end a mitre meets the square end at y = 0.
+  const Loop mitres = {{-100, -200, 0}, {4200, -200, 0}, {3800, 200, 0}, {300, 200, 0}};
+  const DRange3d window = Range({1000, -150, 900}, {1600, 150, 2000}),
+                 door = Range({2000, -150, -10}, {2900, 150, 2100}), niche = Range({1000, -100, 500}, {1600, 0, 1500});
+  struct Case {
+    const char* name;
+    std::vector<Loop> plans;
+    std::vector<DRange3d> cuts;
+    bool answered;
+  };
+  const std::vector<Case> cases = {
+      {"mitres, window and door", {mitres}, {window, door}, true},
+      {"mitres and a niche from one side", {mitres}, {niche}, true},
+      {"mitres alone", {mitres}, {}, true},
+      // Beyond the mitre: the cut takes nothing.
+      {"cut where the mitre took the corner", {mitres}, {Range({0, 50, 0}, {50, 100, 2800})}, true},
+      {"two trims", {mitres, {{-500, -500, 0}, {3500, -500, 0}, {3500, 500, 0}, {-500, 500, 0}}}, {window}, true},
+      {"a door at the mitre", {mitres}, {Range({0, -150, 0}, {300, 150, 2100})}, false},
+      {"a cut through the square end", {mitres}, {Range({3900, -150, 500}, {4100, 150, 1000})}, false},
+      {"an L-shaped trim",
+       {{{-100, -200, 0}, {2000, -200, 0}, {2000, 0, 0}, {4200, 0, 0}, {4200, 200, 0}, {-100, 200, 0}}},
+       {},
+       false},
+      {"a trim that keeps two pieces",
+       {{{-100, -200, 0},
+         {1000, -200, 0},
+         {1000, 150, 0},
+         {3000, 150, 0},
+         {3000, -200, 0},
+         {4200, -200, 0},
+         {4200, 200, 0},
+         {-100, 200, 0}}},
+       {},
+       false},
+  };
+  const double tol = 1e-3;
+  const Transform along = Frame({5000, 7000, 3000}, {3, 4, 0});
+  for (const Case& c : cases) {
+    std::vector<Face> faces, placed;
+    bool joined = false;
+    ASSERT_EQ(ClippedBoxMinusBoxes(Transform::Identity(), wall, c.plans, c.cuts, tol, faces, &joined), c.answered)
+        << c.name;
+    if (!c.answered) continue;
+    const Summary kernel = Summarise(KernelBody(wall, c.plans, c.cuts, tol)), own = Summarise({faces});
+    EXPECT_NEAR(own.volume, kernel.volume, 1e-9 * kernel.volume) << c.name;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR((&own.range.low.x)[i], (&kernel.range.low.x)[i], tol) << c.name;
+      EXPECT_NEAR((&own.range.high.x)[i], (&kernel.range.high.x)[i], tol) << c.name;
+    }
+    EXPECT_EQ(Components(faces, tol).size(), kernel.solids) << c.name;
+    EXPECT_EQ(joined, kernel.solids == 1) << c.name;
+    ASSERT_EQ(own.areas.size(), kernel.areas.size()) << c.name;
+    for (const auto& [normal, area] : kernel.areas) {
+      ASSERT_TRUE(own.areas.count(normal)) << c.name;
+      EXPECT_NEAR(own.areas.at(normal), area, 1e-9 * area) << c.name;
+    }
+    // In another frame: the same faces moved there, kept or fresh.
+    ASSERT_TRUE(ClippedBoxMinusBoxes(along, wall, c.plans, c.cuts, tol, placed)) << c.name;
+    hsa::Session::Get().Reset();
+    std::vector<Face> fresh;
+    ASSERT_TRUE(ClippedBoxMinusBoxes(along, wall, c.plans, c.cuts, tol, fresh)) << c.name;
+    ExpectSame(placed, fresh, c.name);
+    ASSERT_EQ(placed.size(), faces.size()) << c.name;
+    for (size_t i = 0; i < faces.size(); ++i)
+      for (size_t k = 0; k < faces[i].outer.size(); ++k) {
+        const DPoint3d p = along.Multiply(faces[i].outer[k]);
+        const DPoint3d q = placed[i].outer[k];
+        EXPECT_NEAR(p.x, q.x, 1e-6) << c.name;
+        EXPECT_NEAR(p.y, q.y, 1e-6) << c.name;
+        EXPECT_NEAR(p.z, q.z, 1e-6) << c.name;
+      }
+  }
+  // A trim that leaves the box whole gives the box's own faces.
+  std::vector<Face> whole, box;
+  ASSERT_TRUE(ClippedBoxMinusBoxes(along, wall, {{{-1, -101, 0}, {4001, -101, 0}, {4001, 101, 0}, {-1, 101, 0}}},
+                                   {window}, tol, whole));
+  ASSERT_TRUE(BoxMinusBoxes(along, wall, {window}, tol, box));
+  ExpectSame(whole, box, "trim beyond the box");
 }
 
 TEST_F(BoxMinusBoxesTest, AnEmptyBoxHasNoFaces) {
