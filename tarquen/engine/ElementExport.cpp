@@ -127,9 +127,16 @@ VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef*, vnb
                                         vnwstringlist* extra, ListModel* properties, const vnwstringlist* objectTypes,
                                         vnwstring* materialA, vnwstring* materialB, ListModel*,
                                         KCElementDescr* sourceElement) {
-  CurrentModelScope scope(model, element);
+  return ElementExport_addBreps(model, breps, transform,
+                                {element, classText, tolerance, maxFacetLength, name, description, ids, extra,
+                                 properties, objectTypes, materialA, materialB, sourceElement});
+}
+
+VNTarquenResult ElementExport_addBreps(VNTarquenModel* model, vnbreplist* breps, const Transform* transform,
+                                       const ElementCall& call) {
+  CurrentModelScope scope(model, call.element);
   if (!breps || !ElementExport_isOpenForWriting(model)) return VNTarquen_FAILURE;
-  ifc2x3::IfcProduct* product = CreateProductOfClassText(model, classText);
+  ifc2x3::IfcProduct* product = CreateProductOfClassText(model, call.classText);
   if (!product) return VNTarquen_NO_PRODUCT;
   auto* site = rose_cast<ifc2x3::IfcSite>(product);
   if (site && site->AddSurveyPoints(breps)) return VNTarquen_SUCCESS;
@@ -146,13 +153,21 @@ VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef*, vnb
     hsaVNBrepList_transform(breps, &toFrame);
   }
   if (auto* door = rose_cast<ifc2x3::IfcDoor>(product))
-    door->AddFrameFromElement(sourceElement, nullptr, breps, transform, &frame, &toFrame, model, tolerance,
-                              maxFacetLength);
+    door->AddFrameFromElement(call.sourceElement, nullptr, breps, transform, &frame, &toFrame, model, call.tolerance,
+                              call.maxFacetLength);
   // After the door's placement moved to its geometry.
   const Transform residual = transform ? toFrame * *transform : toFrame;
-  const VNTarquenResult built =
-      product->AddBreps(breps, classText, name, description, tolerance, maxFacetLength, extra, &residual,
-                        model->sharedGeometry, nullptr, breps, properties, sourceElement);
+  const VNTarquenResult built = product->AddBreps(breps, {.fallbackName = call.classText,
+                                                          .name = call.name,
+                                                          .description = call.description,
+                                                          .tolerance = call.tolerance,
+                                                          .maxFacetLength = call.maxFacetLength,
+                                                          .sharedName = call.extra,
+                                                          .placement = &residual,
+                                                          .map = model->sharedGeometry,
+                                                          .hostBreps = breps,
+                                                          .rows = call.properties,
+                                                          .element = call.sourceElement});
   if (built != VNTarquen_SUCCESS) {
     ElementExport_discardProduct(model, product);
     return built;
@@ -162,16 +177,16 @@ VNTarquenResult VNTarquenModel_addBreps(VNTarquenModel* model, PlxModelRef*, vnb
     AddBoundingBoxOfBreps(site, breps, model->uorScale);
     site->SetRepresentationContexts();
   } else {
-    product->SetHostIdList(ids, false);
-    ElementExport_setDescription(product, description);
-    ElementExport_setName(product, ElementExport_effectiveName(properties, name));
-    ElementExport_setObjectType(product, objectTypes);
-    if (materialA && materialB) product->AddMaterial(materialB, materialA, properties);
+    product->SetHostIdList(call.ids, false);
+    ElementExport_setDescription(product, call.description);
+    ElementExport_setName(product, ElementExport_effectiveName(call.properties, call.name));
+    ElementExport_setObjectType(product, call.objectTypes);
+    if (call.materialA && call.materialB) product->AddMaterial(call.materialB, call.materialA, call.properties);
     model->spatialStructure->AddToSpatialStructure(product, true);
     VNTarquenModel::SetObjectPlacement(model, product, &frame, model->spatialStructure->GetCurrentStructure());
-    product->SetQuantityMonitorFromElement(element, model->uorScale, properties);
-    product->ExportBaseQuantities(properties);
-    product->SetFromListModel(properties);
+    product->SetQuantityMonitorFromElement(call.element, model->uorScale, call.properties);
+    product->ExportBaseQuantities(call.properties);
+    product->SetFromListModel(call.properties);
     AddBoundingBoxOfBreps(product, breps, model->uorScale);
     result = VNTarquenModel::AddRoot(model, product);
   }

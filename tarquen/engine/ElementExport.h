@@ -11,10 +11,32 @@ class IfcProduct;
 class IfcRoot;
 }  // namespace ifc2x3
 
+// What an element export call hands the product it makes besides its geometry: the host element,
+// the class text, the facetting, the texts, the host ids, the shared-geometry names, the rows, the
+// ObjectType list, the material texts and the element the bodies came from (null for none).
+struct ElementCall {
+  KCElementDescr* element = nullptr;
+  vnwstring* classText = nullptr;
+  double tolerance = 0.0;
+  double maxFacetLength = 0.0;
+  wchar_t* name = nullptr;
+  wchar_t* description = nullptr;
+  const vnidlist* ids = nullptr;
+  vnwstringlist* extra = nullptr;
+  ListModel* properties = nullptr;
+  const vnwstringlist* objectTypes = nullptr;
+  vnwstring* materialA = nullptr;
+  vnwstring* materialB = nullptr;
+  KCElementDescr* sourceElement = nullptr;
+};
+
 // Result of VNTarquenModel_addBreps when no product can be made.
 inline constexpr VNTarquenResult VNTarquen_NO_PRODUCT = 13;
 
 bool ElementExport_isOpenForWriting(const VNTarquenModel* model);
+// VNTarquenModel_addBreps: the product of the call's class with the bodies, placed by the transform.
+VNTarquenResult ElementExport_addBreps(VNTarquenModel* model, vnbreplist* breps, const Transform* transform,
+                                       const ElementCall& call);
 // The catalog item of the rows when they name a catalog type ("" for a type
 // without item), else the caller's name (may be null).
 const wchar_t* ElementExport_effectiveName(ListModel* properties, const wchar_t* name);

@@ -119,25 +119,20 @@ VNTarquenResult FrameBreps_build(vnbreplist** out, vnframe* frame, double tolera
   return VNTarquen_FAILURE;
 }
 
-VNTarquenResult VNTarquenModel::AddFrameAsBreps(VNTarquenModel* model, PlxModelRef* refModel, vnframe* frame,
-                                                KCElementDescr* element, vnwstring* classText, double tolerance,
-                                                double maxFacetLength, wchar_t* name, wchar_t* description,
-                                                vnwstringlist* extra, ListModel* properties, vnwstringlist* objectTypes,
-                                                vnwstring* materialA, vnwstring* materialB, ListModel* ignored,
-                                                vnidlist* ids, bool) {
-  CurrentModelScope scope(model, element);
+VNTarquenResult VNTarquenModel::AddFrameAsBreps(VNTarquenModel* model, vnframe* frame, const ElementCall& call) {
+  CurrentModelScope scope(model, call.element);
   if (!ElementExport_isOpenForWriting(model) || !frame) return VNTarquen_FAILURE;
   vnbreplist* bodies = nullptr;
-  if (FrameBreps_build(&bodies, frame, tolerance) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
+  if (FrameBreps_build(&bodies, frame, call.tolerance) != VNTarquen_SUCCESS) return VNTarquen_FAILURE;
   bool facetted = true;
   if (hsaVNBrepList_isFacetted(bodies, &facetted) == 0 && !facetted)
-    hsaVNBrepList_degrade(bodies, tolerance, maxFacetLength);
+    hsaVNBrepList_degrade(bodies, call.tolerance, call.maxFacetLength);
   Transform local = Transform::Identity();
   const bool world = model->placementContext && model->placementContext->m_useWcs;
   if (!world && hsaVNFrame_getLocalCoords(frame, &local) != 0) local = Transform::Identity();
-  const VNTarquenResult result =
-      VNTarquenModel_addBreps(model, refModel, bodies, element, &local, tolerance, maxFacetLength, classText, name,
-                              description, ids, extra, properties, objectTypes, materialA, materialB, ignored, nullptr);
+  ElementCall asBodies = call;
+  asBodies.sourceElement = nullptr;
+  const VNTarquenResult result = ElementExport_addBreps(model, bodies, &local, asBodies);
   hsaVNBrepList_free(&bodies);
   return result;
 }
@@ -146,14 +141,14 @@ VNTarquenResult VNTarquenModel_addFrame(VNTarquenModel* model, PlxModelRef* refM
                                         KCElementDescr* element, vnwstring* classText, double tolerance,
                                         double maxFacetLength, wchar_t* name, wchar_t* description,
                                         vnwstringlist* extra, ListModel* properties, vnwstringlist* objectTypes,
-                                        vnwstring* materialA, vnwstring* materialB, ListModel* ignored, vnidlist* ids,
+                                        vnwstring* materialA, vnwstring* materialB, ListModel*, vnidlist* ids,
                                         bool flag) {
   CurrentModelScope scope(model, element);
   if (!ElementExport_isOpenForWriting(model) || !frame) return VNTarquen_FAILURE;
   const auto asBreps = [&] {
-    return VNTarquenModel::AddFrameAsBreps(model, refModel, frame, element, classText, tolerance, maxFacetLength, name,
-                                           description, extra, properties, objectTypes, materialA, materialB, ignored,
-                                           ids, flag);
+    return VNTarquenModel::AddFrameAsBreps(model, frame,
+                                           {element, classText, tolerance, maxFacetLength, name, description, ids,
+                                            extra, properties, objectTypes, materialA, materialB, nullptr});
   };
   const int type = FrameTypeOf(frame);
   DRange3d range;

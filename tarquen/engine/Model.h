@@ -9,6 +9,7 @@
 
 #include <tarquen/TarquenApi.h>
 
+struct ElementCall;
 struct GlobalIdTree;
 class BaseQuantityReaders;
 class CProjectUnits;
@@ -98,13 +99,8 @@ struct VNTarquenModel {
   static VNTarquenResult SetIdentityPlacement(VNTarquenModel* model, ifc2x3::IfcProduct* product,
                                               ifc2x3::IfcProduct* relativeTo);
   static VNTarquenResult AddRoot(VNTarquenModel* model, ifc2x3::IfcRoot* entity);
-  // A frame exported through VNTarquenModel_addBreps with its built bodies.
-  static VNTarquenResult AddFrameAsBreps(VNTarquenModel* model, PlxModelRef* refModel, vnframe* frame,
-                                         KCElementDescr* element, vnwstring* classText, double tolerance,
-                                         double maxFacetLength, wchar_t* name, wchar_t* description,
-                                         vnwstringlist* extra, ListModel* properties, vnwstringlist* objectTypes,
-                                         vnwstring* materialA, vnwstring* materialB, ListModel* ignored, vnidlist* ids,
-                                         bool flag);
+  // A frame exported as the bodies VNTarquenModel_addBreps takes, built from it (no source element).
+  static VNTarquenResult AddFrameAsBreps(VNTarquenModel* model, vnframe* frame, const ElementCall& call);
   static int RegisterRoot(VNTarquenModel* model, ifc2x3::IfcRoot* entity, int attempt);
   static void RebuildGlobalIdTree(VNTarquenModel* model);
   static VNTarquenResult ClassOfElement(VNTarquenModel* model, KCElementDescr* element, ListModel* properties,

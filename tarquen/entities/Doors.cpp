@@ -219,8 +219,14 @@ VNTarquenResult IfcDoor::AddFrame(vnframe* frame, vnwstring* classText, double t
   MakeDoorStyle(this, properties);
 
   const Transform shape = inverse * own;
-  const VNTarquenResult result = breps ? AddBreps(breps, classText, nullptr, nullptr, tolerance, maxFacetLength,
-                                                  sharedName, &shape, map, nullptr, breps, properties, nullptr)
+  const VNTarquenResult result = breps ? AddBreps(breps, {.fallbackName = classText,
+                                                          .tolerance = tolerance,
+                                                          .maxFacetLength = maxFacetLength,
+                                                          .sharedName = sharedName,
+                                                          .placement = &shape,
+                                                          .map = map,
+                                                          .hostBreps = breps,
+                                                          .rows = properties})
                                        : VNTarquen_FAILURE;
   if (perforations) AddProfileCurves(perforations);
   FrameSize_set(this, range, scale);
@@ -241,16 +247,10 @@ void IfcDoor::AddFrameFromElement(KCElementDescr* element, vnpolylist* perforati
   hsaElmdscr_freeAll(&plan);
 }
 
-VNTarquenResult IfcDoor::AddBreps(vnbreplist* breps, const vnwstring* fallbackName, const wchar_t* name,
-                                  const wchar_t* description, double tolerance, double maxFacetLength,
-                                  const vnwstringlist* sharedName, const Transform* placement, SharedGeometryMap* map,
-                                  vnfeaturelist* features, vnbreplist* hostBreps, ListModel* rows,
-                                  KCElementDescr* element) {
-  const VNTarquenResult result =
-      IfcBuildingElement::AddBreps(breps, fallbackName, name, description, tolerance, maxFacetLength, sharedName,
-                                   placement, map, features, hostBreps, rows, element);
+VNTarquenResult IfcDoor::AddBreps(vnbreplist* breps, const BodyRequest& request) {
+  const VNTarquenResult result = IfcBuildingElement::AddBreps(breps, request);
   FrameSize_setFromBody(this, breps);
-  if (result == VNTarquen_SUCCESS && !m_style) MakeDoorStyle(this, rows);
+  if (result == VNTarquen_SUCCESS && !m_style) MakeDoorStyle(this, request.rows);
   return result;
 }
 

@@ -369,8 +369,8 @@ VNTarquenResult IfcOpeningElement::SetFromBrepList(vnbreplist* breps, bool reces
   bool faceted = true;
   if (hsaVNBrepList_isFacetted(breps, &faceted) == 0 && !faceted)
     hsaVNBrepList_degrade(breps, tolerance, maxFacetLength);
-  if (const VNTarquenResult body = AddBreps(breps, nullptr, nullptr, nullptr, tolerance, maxFacetLength, nullptr,
-                                            nullptr, nullptr, nullptr, breps, nullptr, nullptr);
+  if (const VNTarquenResult body =
+          AddBreps(breps, {.tolerance = tolerance, .maxFacetLength = maxFacetLength, .hostBreps = breps});
       body != VNTarquen_SUCCESS)
     return body;
   SetRepresentationContexts();

@@ -130,28 +130,25 @@ bool IfcProduct::IsSharingAllowed(const Transform* placement) {
   return placement && cvxTransform_isIdentity(placement);
 }
 
-VNTarquenResult IfcProduct::AddBreps(vnbreplist* breps, const vnwstring* fallbackName, const wchar_t* name,
-                                     const wchar_t* description, double tolerance, double maxFacetLength,
-                                     const vnwstringlist* sharedName, const Transform* placement,
-                                     SharedGeometryMap* map, vnfeaturelist* features, vnbreplist* hostBreps,
-                                     ListModel* rows, KCElementDescr*) {
+VNTarquenResult IfcProduct::AddBreps(vnbreplist* breps, const BodyRequest& request) {
   RoseDesign* design = Design();
   auto* body = IfcShapeRepresentation::Create(design);
   if (!body) return VNTarquen_FAILURE;
   VNTarquenResult status = VNTarquen_FAILURE;
   bool shared = false;
-  if (sharedName && placement && map && IsSharingAllowed(placement)) {
+  if (request.sharedName && request.placement && request.map && IsSharingAllowed(request.placement)) {
     KCElementDescr self;
     self.elementRef = m_elementRef;
     self.modelRef = m_modelRef;
     wchar_t sharedText[SharedGeometryMap::NAME_CHARS] = {};
-    if (map->GetSharedName(const_cast<vnwstringlist*>(sharedName), &self, rows, sharedText)) {
+    if (request.map->GetSharedName(const_cast<vnwstringlist*>(request.sharedName), &self, request.rows, sharedText)) {
       shared = true;
-      status = body->SetMappedBodyFromBreps(breps, tolerance, maxFacetLength, m_modelRef, map, sharedText, placement);
+      status = body->SetMappedBodyFromBreps(breps, request.tolerance, request.maxFacetLength, m_modelRef, request.map,
+                                            sharedText, request.placement);
     }
   }
   if (!shared || status == VNTarquen_FAILURE)
-    status = body->SetBodyFromBreps(breps, tolerance, maxFacetLength, m_modelRef);
+    status = body->SetBodyFromBreps(breps, request.tolerance, request.maxFacetLength, m_modelRef);
   if (status != VNTarquen_SUCCESS) {
     body->MoveToTrash();
     return status;
@@ -174,14 +171,14 @@ VNTarquenResult IfcProduct::AddBreps(vnbreplist* breps, const vnwstring* fallbac
   }
 
   VNTarquenResult result = VNTarquen_SUCCESS;
-  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(request.features, i); ++i) {
     if (!IfcOpeningElement::IsOpeningFeature(feature, this) || hsaVNFeature_getSuppressed(feature)) continue;
     auto* opening = IfcOpeningElement::Create(design);
     opening->InitGlobalIdAndOwner();
     BrepList tool;  // read once for the ray and the placement, before the opening moves the feature
     const StatusInt read = hsaVNFeature_getToolGeom(feature, tool.Out());
-    if (hostBreps) opening->ClassifyByHostBreps(feature, tool, hostBreps);
-    result = read != 0 ? read : opening->SetFromFeature(feature, tool, this, tolerance, maxFacetLength);
+    if (request.hostBreps) opening->ClassifyByHostBreps(feature, tool, request.hostBreps);
+    result = read != 0 ? read : opening->SetFromFeature(feature, tool, this, request.tolerance, request.maxFacetLength);
     if (result == VNTarquen_SUCCESS) result = AddOpening(opening, nullptr);
     if (result != VNTarquen_SUCCESS) {
       ElementExport_discardProduct(CurrentModelContext_get()->model, opening);
@@ -189,11 +186,11 @@ VNTarquenResult IfcProduct::AddBreps(vnbreplist* breps, const vnwstring* fallbac
     }
   }
 
-  if (description) Description(wcs2ifc_Encode(description, CP_UTF8));
-  if (name)
-    Name(wcs2ifc_Encode(name, CP_UTF8));
-  else if (fallbackName)
-    Name(pw::ToUtf8(fallbackName));
+  if (request.description) Description(wcs2ifc_Encode(request.description, CP_UTF8));
+  if (request.name)
+    Name(wcs2ifc_Encode(request.name, CP_UTF8));
+  else if (request.fallbackName)
+    Name(pw::ToUtf8(request.fallbackName));
   return result;
 }
 
@@ -370,8 +367,11 @@ VNTarquenResult IfcProduct::AddFormRecipeAsBreps(vnformrecipe* recipe, const vnw
       if (vnbrep* first = hsaVNBrepList_getBrep(body, 0)) hsaVNBrep_setSymbology(first, colour, style, weight, level);
     if (hsaVNBrepList_isFacetted(body, &facetted) == 0 && !facetted)
       hsaVNBrepList_degrade(body, tolerance, maxFacetLength);
-    status = AddBreps(body, fallbackName, nullptr, nullptr, tolerance, maxFacetLength, nullptr, nullptr, nullptr,
-                      openings, hostBreps, nullptr, nullptr);
+    status = AddBreps(body, {.fallbackName = fallbackName,
+                             .tolerance = tolerance,
+                             .maxFacetLength = maxFacetLength,
+                             .features = openings,
+                             .hostBreps = hostBreps});
   }
   hsaVNBrepList_free(&body);
   hsaVNBrepList_free(&hostBreps);

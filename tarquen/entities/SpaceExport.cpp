@@ -53,14 +53,9 @@ double Decimal(ListModel* rows, const wchar_t* propertySet, const wchar_t* name,
 
 namespace ifc2x3 {
 
-VNTarquenResult IfcSpace::AddBreps(vnbreplist* breps, const vnwstring* fallbackName, const wchar_t* name,
-                                   const wchar_t* description, double tolerance, double maxFacetLength,
-                                   const vnwstringlist* sharedName, const Transform* placement, SharedGeometryMap* map,
-                                   vnfeaturelist* features, vnbreplist* hostBreps, ListModel* rows,
-                                   KCElementDescr* element) {
-  AddHostFootprint(tolerance, maxFacetLength);
-  return IfcProduct::AddBreps(breps, fallbackName, name, description, tolerance, maxFacetLength, sharedName, placement,
-                              map, features, hostBreps, rows, element);
+VNTarquenResult IfcSpace::AddBreps(vnbreplist* breps, const BodyRequest& request) {
+  AddHostFootprint(request.tolerance, request.maxFacetLength);
+  return IfcProduct::AddBreps(breps, request);
 }
 
 VNTarquenResult IfcSpace::AddFormRecipes(vnformrecipelist** recipes, const vnwstring* fallbackName, ListModel* rows,

@@ -49,8 +49,14 @@ VNTarquenResult IfcWindow::AddFrame(vnframe* frame, vnwstring* classText, double
   MakeWindowStyle(this, IfcWindowStyleOperationEnum_NOTDEFINED, properties);
   if (!breps) return VNTarquen_FAILURE;
   hsaVNBrepList_degrade(breps, tolerance, maxFacetLength);
-  const VNTarquenResult result = AddBreps(breps, classText, nullptr, nullptr, tolerance, maxFacetLength, sharedName,
-                                          &shape, map, nullptr, breps, properties, nullptr);
+  const VNTarquenResult result = AddBreps(breps, {.fallbackName = classText,
+                                                  .tolerance = tolerance,
+                                                  .maxFacetLength = maxFacetLength,
+                                                  .sharedName = sharedName,
+                                                  .placement = &shape,
+                                                  .map = map,
+                                                  .hostBreps = breps,
+                                                  .rows = properties});
   // The box is written whatever the body gave.
   DRange3d box;
   if (hsaVNBrepList_getRange(breps, &box) == 0) SetBoundingBoxRepresentation(&box, scale);
@@ -58,16 +64,11 @@ VNTarquenResult IfcWindow::AddFrame(vnframe* frame, vnwstring* classText, double
   return result;
 }
 
-VNTarquenResult IfcWindow::AddBreps(vnbreplist* breps, const vnwstring* fallbackName, const wchar_t* name,
-                                    const wchar_t* description, double tolerance, double maxFacetLength,
-                                    const vnwstringlist* sharedName, const Transform* placement, SharedGeometryMap* map,
-                                    vnfeaturelist* features, vnbreplist* hostBreps, ListModel* rows,
-                                    KCElementDescr* element) {
-  const VNTarquenResult result =
-      IfcBuildingElement::AddBreps(breps, fallbackName, name, description, tolerance, maxFacetLength, sharedName,
-                                   placement, map, features, hostBreps, rows, element);
+VNTarquenResult IfcWindow::AddBreps(vnbreplist* breps, const BodyRequest& request) {
+  const VNTarquenResult result = IfcBuildingElement::AddBreps(breps, request);
   FrameSize_setFromBody(this, breps);
-  if (result == VNTarquen_SUCCESS && !m_style) MakeWindowStyle(this, IfcWindowStyleOperationEnum_USERDEFINED, rows);
+  if (result == VNTarquen_SUCCESS && !m_style)
+    MakeWindowStyle(this, IfcWindowStyleOperationEnum_USERDEFINED, request.rows);
   return result;
 }
 

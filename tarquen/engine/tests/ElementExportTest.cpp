@@ -222,9 +222,7 @@ TEST_F(ElementExport, BrepsAddedTwiceGiveOneBody) {
   auto* column = Last<ifc2x3::IfcColumn>();
   ASSERT_NE(column, nullptr);
   CurrentModelScope scope(m_model, m_element);
-  ASSERT_EQ(column->AddBreps(m_breps, nullptr, nullptr, nullptr, 1.0, 0.0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr),
-            0);
+  ASSERT_EQ(column->AddBreps(m_breps, {.tolerance = 1.0}), 0);
   std::vector<IfcRepresentation*> bodies;
   const auto representations = column->Representation()->Representations();
   for (size_t i = 0; i < representations.size(); ++i)
@@ -240,8 +238,7 @@ TEST_F(ElementExport, FallbackNameIsTakenAsItStands) {
   CurrentModelScope scope(m_model, m_element);
   column->unset_Name();
   std::wstring fallback = L"IfcColumn";
-  ASSERT_EQ(column->AddBreps(m_breps, fallback.c_str(), nullptr, L"Säule", 1.0, 0.0, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr),
+  ASSERT_EQ(column->AddBreps(m_breps, {.fallbackName = fallback.c_str(), .description = L"Säule", .tolerance = 1.0}),
             0);
   EXPECT_STREQ(column->Name(), "IfcColumn");
   EXPECT_STREQ(column->Description(), "S\xc3\xa4ule");

@@ -540,9 +540,7 @@ TEST_F(Openings, HostFeaturesOfTheBody) {
   // A faceted sheet reads back as one tool thickened from it, without direction.
   auto* faceted = Made<IfcOpeningElement>(&placement);
   Breps face(Upright(0, 900, 0, 2100));
-  ASSERT_EQ(faceted->AddBreps(face, nullptr, nullptr, nullptr, 1.0, 0.0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr),
-            0);
+  ASSERT_EQ(faceted->AddBreps(face, {.tolerance = 1.0}), 0);
   struct Case {
     const char* name;
     IfcOpeningElement* opening;

@@ -57,6 +57,25 @@ struct IfcHashKey {
   uint64_t word[2] = {0, 0};
 };
 
+// What a product's body is made with besides its bodies (IfcProduct::AddBreps): its names, the
+// facetting, a shared shape it may map to (names, placement and map, all three), the opening
+// features and the host bodies that classify them, and the call's rows and host element. Members
+// left unset take no part.
+struct BodyRequest {
+  const vnwstring* fallbackName = nullptr;  // the Name when there is no name
+  const wchar_t* name = nullptr;
+  const wchar_t* description = nullptr;
+  double tolerance = 0.0;
+  double maxFacetLength = 0.0;
+  const vnwstringlist* sharedName = nullptr;
+  const Transform* placement = nullptr;
+  SharedGeometryMap* map = nullptr;
+  vnfeaturelist* features = nullptr;
+  vnbreplist* hostBreps = nullptr;
+  ListModel* rows = nullptr;
+  KCElementDescr* element = nullptr;  // the source element; the base does not read it
+};
+
 // The type object an occurrence asks for, kept until the type object is made. Each text ends
 // where its writer put the end; what follows is never read.
 struct RequestedTypeBlock {
