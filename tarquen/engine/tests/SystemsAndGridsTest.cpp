@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <hostdata/Systems.h>
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
 #include <hsa/grids/grids.h>
@@ -488,18 +487,6 @@ TEST_F(DataGroupSystems, SystemsBackFromTheStateFile) {
   std::free(bytes);
   EXPECT_EQ(restored.Systems(), m_model->systemGroups->Systems());
   EXPECT_EQ(restored.Systems().size(), 2u);
-}
-
-TEST(SystemNameRule, TrailingNumberingFolds) {
-  const std::pair<const wchar_t*, const wchar_t*> cases[] = {{L"Supply Air-12", L"Supply Air"},
-                                                             {L"Supply Air.3*", L"Supply Air"},
-                                                             {L"HW01", L"HW"},
-                                                             {L"Return", L"Return"},
-                                                             {L"12", L"1"},
-                                                             {L"-", L"-"},
-                                                             {L"A-1-2", L"A-1"},
-                                                             {L"", L""}};
-  for (const auto& [value, name] : cases) EXPECT_EQ(hostdata::SystemName(value), name) << pw::ToUtf8(value);
 }
 
 // --- systems of nested references --------------------------------------------------------------

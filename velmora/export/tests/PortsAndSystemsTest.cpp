@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <hostdata/Systems.h>
 #include <hsa/journal.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
@@ -332,22 +331,6 @@ TEST(PortPairing, KeyOrderTellsTheEnd) {
   EXPECT_EQ(key, Registry::Key(low, high));
   EXPECT_EQ(Registry::OrderKey(high, low, key), 1);
   EXPECT_EQ(key, Registry::Key(low, high));
-}
-
-TEST(SystemNames, TrailingNumbersFold) {
-  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-      {L"Return-1", L"Return"},
-      {L"Return.2", L"Return"},
-      {L"Return3*", L"Return"},
-      {L"Return-12*", L"Return"},
-      {L"Return", L"Return"},
-      {L"123", L"1"},
-      {L"7", L"7"},
-      {L"*", L"*"},
-      {L"A-", L"A"},
-      {L"Supply 2a", L"Supply 2a"},
-  };
-  for (const auto& [text, name] : cases) EXPECT_EQ(hostdata::SystemName(text), name) << pw::ToUtf8(text);
 }
 
 // Three numbered values of one system, one value under a second path, and

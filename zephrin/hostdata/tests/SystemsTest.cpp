@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include <hostdata/Systems.h>
+#include <hsa/port/text.h>
+
+namespace {
+
+// A final "*", then trailing digits, then one "-" or "." ending what is left; never the first character.
+TEST(Systems, TheSystemNameDropsTheTrailingNumbering) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"Supply Air-12", L"Supply Air"},
+      {L"Supply Air.3*", L"Supply Air"},
+      {L"Return3*", L"Return"},
+      {L"Return-12*", L"Return"},
+      {L"HW01", L"HW"},
+      {L"A-1-2", L"A-1"},
+      {L"A-", L"A"},
+      {L"Return", L"Return"},
+      {L"Supply 2a", L"Supply 2a"},
+      {L"123", L"1"},
+      {L"7", L"7"},
+      {L"*", L"*"},
+      {L"-", L"-"},
+      {L"", L""},
+  };
+  for (const auto& [value, name] : cases) EXPECT_EQ(hostdata::SystemName(value), name) << pw::ToUtf8(value);
+}
+
+}  // namespace
