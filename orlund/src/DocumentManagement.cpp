@@ -8,6 +8,7 @@
 
 #include <hsa/core/cfg.h>
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/file.h>
 #include <hsa/docstore/docstore.h>
 #include <hsa/platform.h>
@@ -22,7 +23,6 @@ int g_managedWorkspaceState = -1;  // -1 not asked yet, 0 or 1
 
 constexpr size_t kPathUnits = 1024;
 constexpr uint16_t kFrameworkHandlers[] = {109, 22272};
-constexpr int kCellType = 2;
 constexpr const wchar_t* kEmbeddedIfcCell = L"_IFC1";
 constexpr int kScanBatch = 2048 / sizeof(uint32_t);
 constexpr uint32_t kCreateDocumentFlags = 4144;
@@ -226,7 +226,7 @@ int VNIfcExport_collectEmbeddedIfcCells(KCElementDescr** chain, PlxModelRef* mod
   if (!scan) return HSA_ERROR;
   hsaScanCriteria_setModel(scan, model);
   hsaScanCriteria_setReturnType(scan, 1, 0, 1);
-  hsaScanCriteria_setElementTypeTest(scan, &kCellType, 1);
+  hsaScanCriteria_setElementTypeTest(scan, &HSA_CELL_HEADER_ELM, 1);
   hsaScanCriteria_setCellNameTest(scan, kEmbeddedIfcCell);
   bool found = false;
   StatusInt lastRead = HSA_ERROR;

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int kTypeLine = 3, kTypeLineString = 4, kTypeShape = 6, kTypeComplexShape = 14;
 constexpr double kPointTolerance = 0.0001;
 constexpr double kFeatureSolidFactor = 10.0;
 constexpr int kNoProduct = 13;  // the engine can make no product of the class
@@ -336,7 +335,7 @@ int VNIfcExporter_exportElement(VNIfcExportSettings* settings, VNTarquenModel* r
     ElementTexts t;
     t.catalogItem.list = VNIfcExporter_catalogItemList(nullptr, nullptr, rows.list);
     const int type = (*descr)->el.type;
-    if (type == kTypeLine || type == kTypeLineString) {
+    if (type == HSA_LINE_ELM || type == HSA_LINE_STRING_ELM) {
       t.name.value = NameText(*descr, nullptr);
       t.firstText.value = L"Line";
       result = ExportLines(settings, descr, t, rows.list, areaRows.list, false);
@@ -541,7 +540,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     return ExportBreps(settings, descr, breps.list, CellTransform(element, true), settings->tolerance, t, identity,
                        sharedCellName, rows, areaRows, true);
   }
-  if (type == kTypeLine || type == kTypeLineString) return ExportLines(settings, descr, t, rows, areaRows, true);
+  if (type == HSA_LINE_ELM || type == HSA_LINE_STRING_ELM) return ExportLines(settings, descr, t, rows, areaRows, true);
   const Identity identity(settings, element, rows, false);
   Breps breps;
   vnhelper_hsaVNBrepList_constructFromElmdscrNested(&breps.list, element, element->modelRef);
@@ -571,7 +570,8 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
   t.catalogItem.list = VNIfcExporter_catalogItemList(nullptr, nullptr, rows);
   const bool formLabel = hsaVNLabel_isFormType(label);
   if (!formLabel &&
-      (type == HSA_CELL_HEADER_ELM || type == HSA_SHARED_CELL_ELM || type == kTypeShape || type == kTypeComplexShape) &&
+      (type == HSA_CELL_HEADER_ELM || type == HSA_SHARED_CELL_ELM || type == HSA_SHAPE_ELM ||
+       type == HSA_COMPLEX_SHAPE_ELM) &&
       settings->spaces3D) {
     Descr copy;
     Breps breps;
@@ -696,7 +696,7 @@ vnbreplist* VNIfcExporter_buildBrepList(KCElementDescr* element) {
 }
 
 vnlinelist* VNIfcExporter_buildLineList(KCElementDescr* element) {
-  if (!element || (element->el.type != kTypeLine && element->el.type != kTypeLineString)) return nullptr;
+  if (!element || (element->el.type != HSA_LINE_ELM && element->el.type != HSA_LINE_STRING_ELM)) return nullptr;
   std::vector<DPoint3d> points(64);
   int n = static_cast<int>(points.size());
   while (hsaLinear_extract(points.data(), &n, &element->el, element->modelRef) != HSA_SUCCESS) {

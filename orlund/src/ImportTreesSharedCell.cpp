@@ -8,6 +8,7 @@
 #include <string>
 
 #include <hsa/core/cell.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/labels.h>
 
@@ -35,7 +36,7 @@ struct LabelHolder {
 
 int VNIfcImporter_makeSharedCell(VNIfcImportSettings* settings, KCElementDescr** chain, PlxModelRef* model,
                                  const Transform* transform) {
-  if (!settings || !chain || !*chain || (*chain)->el.type != 2) return HSA_ERROR;
+  if (!settings || !chain || !*chain || (*chain)->el.type != HSA_CELL_HEADER_ELM) return HSA_ERROR;
   KCElementDescr* element = *chain;
   wchar_t name[512] = {};
   int64_t key = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/model.h>
 #include <hsa/docstore/docstore.h>
 #include <orlund/DocumentManagement.h>
@@ -268,7 +269,7 @@ TEST_F(DocumentManagement, EmbeddedIfcCellsOneOfEachBatch) {
     EXPECT_EQ(VNIfcExport_collectEmbeddedIfcCells(&chain, hsaModelRef_getActive()), c.found ? 0 : 32768);
     int n = 0;
     for (KCElementDescr* d = chain; d; d = d->next) {
-      EXPECT_EQ(d->el.type, 2);
+      EXPECT_EQ(d->el.type, HSA_CELL_HEADER_ELM);
       ++n;
     }
     EXPECT_EQ(n, c.found);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <hsa/core/cell.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/level.h>
 #include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
@@ -265,7 +266,7 @@ TEST_F(ImportBuilders, ProductsSharingGeometryShareIt) {
     int solidFlag;
     int type;  // of the written elements
   };
-  for (const Case c : {Case{1, 35}, Case{0, 19}}) {
+  for (const Case c : {Case{1, HSA_SHARED_CELL_ELM}, Case{0, HSA_SOLID_ELM}}) {
     SCOPED_TRACE(c.solidFlag);
     VNIfcElementTree_free(&settings.elementTree);
     settings.elementTree = VNIfcElementTree_create();
@@ -280,7 +281,7 @@ TEST_F(ImportBuilders, ProductsSharingGeometryShareIt) {
     for (uint32_t k = 0; k < 2; ++k) {
       Chain element(At(before + k));
       EXPECT_EQ(element->el.type, c.type);
-      if (c.type == 35) {
+      if (c.type == HSA_SHARED_CELL_ELM) {
         ASSERT_EQ(hsaVNElmdscr_sharedCellToNormalCell(element), HSA_SUCCESS);
       }
       ASSERT_EQ(hsaElmdscr_computeRange(&low[k], &high[k], element), HSA_SUCCESS);
@@ -288,7 +289,7 @@ TEST_F(ImportBuilders, ProductsSharingGeometryShareIt) {
     EXPECT_DOUBLE_EQ(low[1].x - low[0].x, 5000);
     EXPECT_DOUBLE_EQ(high[1].x - high[0].x, 5000);
     const std::wstring name = std::wstring(L"#IFC#").append(std::to_wstring(77 + c.solidFlag));
-    EXPECT_EQ(hsaSharedCell_findDefinition(Active(), name.c_str()) != 0, c.type == 35);
+    EXPECT_EQ(hsaSharedCell_findDefinition(Active(), name.c_str()) != 0, c.type == HSA_SHARED_CELL_ELM);
   }
 }
 
@@ -592,7 +593,7 @@ TEST_F(ImportBuilders, TextIsOneElementPlacedByTheTransformWithoutDataGroups) {
     std::vector<const wchar_t*> strings;
     int type;  // one line: a text; several: a text node
   };
-  const Case cases[] = {{{L"North"}, 17}, {{L"Ground", L"floor"}, 7}};
+  const Case cases[] = {{{L"North"}, HSA_TEXT_ELM}, {{L"Ground", L"floor"}, HSA_TEXT_NODE_ELM}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     Names texts(List(c.strings[0]));

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include <hsa/core/cell.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/level.h>
 #include <hsa/core/list.h>
 #include <hsa/core/owned.h>
@@ -257,7 +258,7 @@ TEST_F(SharedCells, TwoProductsOfOneKeyShareOneDefinition) {
   ASSERT_EQ(VNIfcImporter_makeSharedCell(&settings, first.Address(), model, nullptr), HSA_SUCCESS);
   ASSERT_EQ(VNIfcImporter_makeSharedCell(&settings, second.Address(), model, nullptr), HSA_SUCCESS);
   for (KCElementDescr* instance : {first.get(), second.get()}) {
-    EXPECT_EQ(instance->el.type, 35);
+    EXPECT_EQ(instance->el.type, HSA_SHARED_CELL_ELM);
     WString name;
     EXPECT_EQ(hsaVNSharedCell_getNameWString(instance, &name), HSA_SUCCESS);
     EXPECT_EQ(name, L"#IFC#42");
@@ -282,7 +283,7 @@ TEST_F(SharedCells, AnInstanceLiesOnTheLevelOfTheProductSoIsVisibleForExport) {
   VNIfcSharedElementRecord* record = VNIfcElementTree_newRecord(5, cell, nullptr);
   ASSERT_EQ(VNIfcElementTree_insert(settings.elementTree, &record), HSA_SUCCESS);
   ASSERT_EQ(VNIfcImporter_makeSharedCell(&settings, cell.Address(), model, nullptr), HSA_SUCCESS);
-  ASSERT_EQ(cell->el.type, 35);
+  ASSERT_EQ(cell->el.type, HSA_SHARED_CELL_ELM);
   EXPECT_EQ(cell->el.level, level);
   EXPECT_TRUE(vnhelper_isVisibleForExport(cell.get()));
 }
@@ -297,7 +298,7 @@ TEST_F(SharedCells, OtherElementsAreLeftAsTheyAre) {
     KCElementDescr* before = cell.get();
     EXPECT_EQ(VNIfcImporter_makeSharedCell(&settings, cell.Address(), hsaModelRef_getActive(), nullptr), HSA_ERROR);
     EXPECT_EQ(cell.get(), before);
-    EXPECT_EQ(cell->el.type, 2);
+    EXPECT_EQ(cell->el.type, HSA_CELL_HEADER_ELM);
   }
   const DPoint3d points[2] = {{0, 0, 0}, {1, 0, 0}};
   Chain line;
@@ -314,7 +315,7 @@ TEST_F(SharedCells, ElementRecordsKeepACopyAndRefuseKeyZeroLookups) {
   VNIfcSharedElementRecord* found = VNIfcElementTree_find(settings.elementTree, -5);
   ASSERT_NE(found, nullptr);
   ASSERT_NE(found->elements, nullptr);
-  EXPECT_EQ(found->elements->el.type, 2);
+  EXPECT_EQ(found->elements->el.type, HSA_CELL_HEADER_ELM);
   EXPECT_TRUE(found->placement.IsIdentity());
   VNIfcSharedElementRecord* zero = VNIfcElementTree_newRecord(0, nullptr, nullptr);
   EXPECT_EQ(VNIfcElementTree_insert(settings.elementTree, &zero), HSA_SUCCESS);

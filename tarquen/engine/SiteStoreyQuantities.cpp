@@ -48,7 +48,6 @@ namespace {
 
 constexpr double kQuantityEpsilon = 1e-7;
 constexpr double kTinyLength = 1.1754943508222875e-38;
-constexpr int kShapeType = 6, kComplexShapeType = 14;
 constexpr const wchar_t* kLength = L"bWorkingUnitsType";
 constexpr const wchar_t* kArea = L"bAreaUnitsType";
 
@@ -151,7 +150,7 @@ void SpatialMetrics::SetFromShape(KCElementDescr* chain, bool report) {
   KCElementDescr* shape = nullptr;
   for (KCElementDescr* e = chain; e;) {
     const int type = e->el.type;
-    if (hsaVNElmdscr_isShapeWithHoles(e) || type == kShapeType || type == kComplexShapeType) {
+    if (hsaVNElmdscr_isShapeWithHoles(e) || type == HSA_SHAPE_ELM || type == HSA_COMPLEX_SHAPE_ELM) {
       shape = e;
       break;
     }
@@ -278,7 +277,7 @@ void SiteStoreyQuantities::AddStoreyRows(ifc2x3::IfcBuildingStorey* storey, List
 }
 
 bool SiteStoreyQuantities::AddDescriptiveShape(KCElementDescr* shape, ListModel* rows) {
-  if (!shape || (shape->el.type != kShapeType && !hsaVNElmdscr_isShapeWithHoles(shape))) return false;
+  if (!shape || (shape->el.type != HSA_SHAPE_ELM && !hsaVNElmdscr_isShapeWithHoles(shape))) return false;
   const std::wstring kind = ShapeKind(rows);
   if (kind == L"Site") {
     if (m_site.metrics.fromShape) {

@@ -11,6 +11,7 @@
 #include <hsa/core/element.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/lines.h>
+#include <hostdata/ElementTypes.h>
 #include <zephrin/PolyArc.h>
 
 #include "engine/ConfigSwitch.h"
@@ -378,8 +379,8 @@ void IfcGeometricCurveSet::AddLinearElement(KCElementDescr* element, int dims, R
   std::vector<DPoint3d> points(kMaxPoints);
   int count = kMaxPoints;
   if (!element) return;
-  hsaLinear_extract(points.data(), &count, &element->el, element->modelRef);
-  if (count < 2) return;
+  // An element whose vertices the host cannot read (a text, a B-spline curve) gives no curve.
+  if (hsaLinear_extract(points.data(), &count, &element->el, element->modelRef) != HSA_SUCCESS || count < 2) return;
   auto* polyline = IfcPolyline::Create(Design());
   polyline->AddPoints(points.data(), count, dims);
   polyline->AddStyleAndLayerFromElement(element, styledItemType, styledItemType != nullptr);
@@ -390,28 +391,20 @@ void IfcGeometricCurveSet::AddLinearElement(KCElementDescr* element, int dims, R
 
 void IfcGeometricCurveSet::AddElementChain(KCElementDescr* chain, int dims, RoseDomain* styledItemType) {
   for (KCElementDescr* element = chain; element; element = element->next) {
-    switch (element->el.type) {
-      case 2:
-      case 12:
-      case 14:
+    switch (hostdata::CurveFamilyOf(element->el.type)) {
+      case hostdata::CurveFamily::kComponents:
         AddElementChain(element->components, dims, nullptr);
         break;
-      case 15:
-      case 16:
+      case hostdata::CurveFamily::kArc:
         AddArcElement(element, dims, styledItemType);
         break;
-      case 3:
-      case 4:
-      case 6:
-      case 11:
-      case 13:
-      case 17:
-      case 21:
-      case 22:
-      case 36:
+      case hostdata::CurveFamily::kLinear:
+      // A curve set of this schema takes a B-spline by the poles the host gives as vertices; a
+      // B-spline curve element has none and gives no curve.
+      case hostdata::CurveFamily::kBspline:
         AddLinearElement(element, dims, styledItemType);
         break;
-      default:
+      case hostdata::CurveFamily::kNone:
         break;
     }
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/model.h>
 
 namespace tarquen::testing {
@@ -11,7 +12,7 @@ namespace tarquen::testing {
 inline KCElementDescr LineElement(uint32_t level, int colour) {
   KCElementDescr element;
   element.modelRef = hsaModelRef_getActive();
-  element.el.type = 3;
+  element.el.type = HSA_LINE_ELM;
   element.el.level = level;
   element.el.colour = static_cast<uint8_t>(colour);
   return element;

@@ -10,6 +10,7 @@
 
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
@@ -184,7 +185,7 @@ std::wstring FamilyOf(KCElementDescr* element) {
 void ExportCellBodies(VNTarquenModel* model, KCElementDescr* element, CellBodies& out) {
   static const std::map<std::wstring, std::wstring> kClasses = {
       {L"Wall", L"IfcWall"}, {L"Slab", L"IfcSlab"}, {L"Column", L"IfcColumn"}, {L"Beam", L"IfcBeam"}};
-  if (element->el.type != 2 || !(element->el.properties & HSA_PROP_GRAPHIC)) return;
+  if (element->el.type != HSA_CELL_HEADER_ELM || !(element->el.properties & HSA_PROP_GRAPHIC)) return;
   const std::wstring family = FamilyOf(element);
   const auto mapped = kClasses.find(family);
   if (mapped == kClasses.end()) return;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/frames.h>
 #include <hsa/geom/brep.h>
@@ -246,10 +247,10 @@ TEST(ElementChain, BodiesTakenOutLinesLeft) {
   ASSERT_EQ(ElementChainToBreps(bodies, chain.Address(), 1.0), 0);
   EXPECT_EQ(hsaVNBrepList_getCount(bodies), 3);
   ASSERT_NE(chain.get(), nullptr);
-  EXPECT_EQ(chain->el.type, 2);
+  EXPECT_EQ(chain->el.type, HSA_CELL_HEADER_ELM);
   EXPECT_EQ(chain->next, nullptr) << "the solid taken out";
   ASSERT_NE(chain->components, nullptr);
-  EXPECT_EQ(chain->components->el.type, 3) << "the line left";
+  EXPECT_EQ(chain->components->el.type, HSA_LINE_ELM) << "the line left";
   EXPECT_EQ(chain->components->next, nullptr);
   EXPECT_EQ(ElementChainToBreps(nullptr, chain.Address(), 1.0), VNTarquen_FAILURE);
   hsa::Session::Get().Reset();

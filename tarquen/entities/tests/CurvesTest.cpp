@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/lines.h>
 #include <hsa/testing/owned.h>
@@ -762,13 +763,13 @@ TEST_F(Curves, AChainOfALineStringAndAnArcGivesAPolylineAndATrimmedCurve) {
   const DPoint3d points[] = {{0, 0, 0}, {10000, 0, 0}, {10000, 5000, 0}};
   KCElementDescr* lineString = nullptr;
   ASSERT_EQ(hsaElmdscr_createFromVertices(&lineString, points, 3, false, nullptr), 0);
-  ASSERT_EQ(lineString->el.type, 4);
+  ASSERT_EQ(lineString->el.type, HSA_LINE_STRING_ELM);
   const DPoint3d a{10000, 5000, 0}, b{15000, 10000, 0}, c{20000, 5000, 0};
   KCElementDescr* arc = nullptr;
   ASSERT_EQ(hsaArc_createByPoints(&arc, &a, &b, &c, nullptr), 0);
-  ASSERT_EQ(arc->el.type, 16);
+  ASSERT_EQ(arc->el.type, HSA_ARC_ELM);
   KCElementDescr cell;
-  cell.el.type = 2;
+  cell.el.type = HSA_CELL_HEADER_ELM;
   cell.components = lineString;
   lineString->next = arc;
   auto* set = IfcGeometricCurveSet::Create(Design());
@@ -787,6 +788,27 @@ TEST_F(Curves, AChainOfALineStringAndAnArcGivesAPolylineAndATrimmedCurve) {
   ExpectNear(Evaluate(arcBack, 0.0), a.x, a.y, "start", 1e-4);
   ExpectNear(Evaluate(arcBack, 0.5), b.x, b.y, "middle", 1e-4);
   ExpectNear(Evaluate(arcBack, 1.0), c.x, c.y, "end", 1e-4);
+}
+
+// The poles of a B-spline make a polyline; a text and a B-spline curve, whose vertices the host
+// cannot read, make nothing.
+TEST_F(Curves, ACurveSetTakesTheElementsTheHostGivesVerticesFor) {
+  const DPoint3d points[] = {{0, 0, 0}, {10000, 0, 0}, {10000, 5000, 0}};
+  KCElementDescr* chain = nullptr;
+  for (const int type : {HSA_TEXT_ELM, HSA_BSPLINE_POLES_ELM, HSA_BSPLINE_CURVE_ELM}) {
+    KCElementDescr* element = nullptr;
+    ASSERT_EQ(hsaElmdscr_createFromVertices(&element, points, 3, false, nullptr), 0);
+    element->el.type = type;
+    element->next = chain;
+    chain = element;
+  }
+  auto* set = IfcGeometricCurveSet::Create(Design());
+  set->AddElementChain(chain, 3, nullptr);
+  hsaElmdscr_freeAll(&chain);
+  ASSERT_EQ(set->Elements().size(), 1u);
+  auto* polyline = set->Elements()[0]._IfcCurve<IfcPolyline>();
+  ASSERT_NE(polyline, nullptr);
+  EXPECT_EQ(polyline->Points().size(), 3u);
 }
 
 }  // namespace

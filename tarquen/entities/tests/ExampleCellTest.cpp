@@ -4,6 +4,7 @@
 #include <string>
 
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/props.h>
 #include <hsa/geom/brep.h>
@@ -70,7 +71,7 @@ TEST_F(ExampleCell, PipeCellAsAFacetedBodyRoundTrips) {
     else
       hsaElmdscr_freeAll(&element);
   }
-  ASSERT_EQ(cell->el.type, 2);
+  ASSERT_EQ(cell->el.type, HSA_CELL_HEADER_ELM);
   Owned<hsaVNBrepList_free> breps;
   ASSERT_EQ(hsaVNBrepList_constructFromElmdscrChain(breps.Out(), cell), 0);
   ASSERT_GT(hsaVNBrepList_getCount(breps), 0);

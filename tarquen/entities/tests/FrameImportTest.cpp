@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/frames.h>
@@ -58,7 +59,7 @@ struct Arc {
 int CollectArc(KCElement* element, void* data) {
   DPoint3d centre;
   double radius = 0;
-  if (element->type == 16 &&
+  if (element->type == HSA_ARC_ELM &&
       hsaArc_extract(nullptr, nullptr, nullptr, &radius, nullptr, nullptr, &centre, nullptr, nullptr, element) == 0)
     static_cast<std::vector<Arc>*>(data)->push_back({centre, radius});
   return 0;

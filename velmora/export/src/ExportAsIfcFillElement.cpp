@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kArcType = 16;
-constexpr int kEllipseType = 15;
 // Radians, just above a quarter turn.
 constexpr double kQuarterSweep = 1.58;
 
@@ -95,9 +93,9 @@ void CollectArcs(const KCElementDescr* element, std::vector<DoorSwingArc>& arcs,
     const int type = element->el.type;
     if (type == HSA_CELL_HEADER_ELM) {
       CollectArcs(element->components, arcs, ellipses);
-    } else if (type == kEllipseType) {
+    } else if (type == HSA_ELLIPSE_ELM) {
       ++ellipses;
-    } else if (type == kArcType) {
+    } else if (type == HSA_ARC_ELM) {
       DoorSwingArc arc;
       if (hsaArc_extract(nullptr, nullptr, &arc.sweep, &arc.primaryRadius, &arc.secondaryRadius, nullptr, &arc.centre,
                          &arc.start, &arc.end, &element->el) != HSA_SUCCESS)

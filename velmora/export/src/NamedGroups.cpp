@@ -4,6 +4,7 @@
 
 #include <hostdata/Systems.h>
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/core/namedgroup.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/port/crt.h>
@@ -24,8 +25,6 @@
 namespace {
 
 constexpr const wchar_t* kGroupCatalogType = L"IfcGroup";
-// Host element types whose members take a group in: labelled elements.
-constexpr int kLabelledTypes[] = {17, 7};
 
 // The identity path of an item's element, as its exporter makes it.
 vnidlist* ItemPath(const CExportItem* item) {
@@ -39,10 +38,9 @@ vnidlist* ItemPath(const CExportItem* item) {
 bool IsLabelledType(const CExportItem* item) {
   const KCElementDescr* descriptor = item->GetElement()->GetElementDescrCP();
   if (!descriptor) return false;
+  // Texts and text nodes are labelled.
   const int type = hsaElement_getType(&descriptor->el);
-  for (const int labelled : kLabelledTypes)
-    if (type == labelled) return true;
-  return false;
+  return type == HSA_TEXT_ELM || type == HSA_TEXT_NODE_ELM;
 }
 
 std::string Utf8(const WString& text) { return wcs2ifc_Utf8(text); }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <hsa/core/cell.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/datagroups/instance.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/spaceboundaries.h>
@@ -260,9 +261,9 @@ TEST_F(SpacesAndFrames, LeftoverShapesBecomeBrepsAndLinesStay) {
     std::vector<int> typesLeft;  // the chain's types after, cells followed by their components' types
   };
   const Case cases[] = {
-      {"shape, then line", chainOf(shape(), lineElement()), {3}},
-      {"line, then shape", chainOf(lineElement(), shape()), {3}},
-      {"cell of shape and line", cellOf(chainOf(shape(), lineElement())), {2, 3}},
+      {"shape, then line", chainOf(shape(), lineElement()), {HSA_LINE_ELM}},
+      {"line, then shape", chainOf(lineElement(), shape()), {HSA_LINE_ELM}},
+      {"cell of shape and line", cellOf(chainOf(shape(), lineElement())), {HSA_CELL_HEADER_ELM, HSA_LINE_ELM}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 #include <velmora/geometry/AdvancedBrep.h>
 
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <hsa/geom/brep.h>
 #include <ifc4/IfcAdvancedBrep.h>
 #include <ifc4/IfcAdvancedFace.h>
@@ -371,7 +372,9 @@ bool AdvancedBodyOfBrep(vnbrep* brep, ItemList& items) {
 }
 
 bool AdvancedBodyOfElement(const KCElementDescr* element, const CLocalPlacement* placement, ItemList& items) {
-  if (!element || (element->el.type != 23 && element->el.type != 24) || !AdvancedFacesAllowed()) return false;
+  if (!element || (element->el.type != HSA_CONE_ELM && element->el.type != HSA_BSPLINE_SURFACE_ELM) ||
+      !AdvancedFacesAllowed())
+    return false;
   CAdvancedBrepBuilder builder;
   ifc4::IfcGeometricRepresentationItem* item = builder.FromElementSurface(element, placement);
   if (!item) return false;

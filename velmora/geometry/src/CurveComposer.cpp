@@ -8,6 +8,7 @@
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
 #include <hsa/geom/brep.h>
+#include <hostdata/ElementTypes.h>
 #include <ifc4/IfcAxis2Placement2D.h>
 #include <ifc4/IfcBSplineCurve.h>
 #include <ifc4/IfcCircle.h>
@@ -60,29 +61,19 @@ bool CCurveComposer::AddElements(KCElementDescr* chain) {
 }
 
 bool CCurveComposer::AddElement(KCElementDescr* element) {
-  switch (element->el.type) {
-    case 2:
-    case 12:
-    case 14:
+  switch (hostdata::CurveFamilyOf(element->el.type)) {
+    case hostdata::CurveFamily::kComponents:
       return AddElements(element->components);
-    case 3:
-    case 4:
-    case 6:
-    case 11:
-    case 13:
-    case 17:
-    case 22:
-    case 36:
+    case hostdata::CurveFamily::kLinear:
       return AddLinearElement(element);
-    case 15:
-    case 16:
+    case hostdata::CurveFamily::kArc:
       return AddArcElement(element);
-    case 21:
-    case 27:
+    case hostdata::CurveFamily::kBspline:
       return AddCurveElement(element) || AddLinearElement(element);
-    default:
+    case hostdata::CurveFamily::kNone:
       return false;
   }
+  return false;
 }
 
 bool CCurveComposer::AddLinearElement(const KCElementDescr* element) {

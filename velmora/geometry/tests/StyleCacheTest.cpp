@@ -2,6 +2,7 @@
 // the filter's choices, layers of whole representations.
 #include <gtest/gtest.h>
 #include <hsa/core/element.h>
+#include <hsa/core/elementtypes.h>
 #include <ifc4/IfcColourRgb.h>
 #include <ifc4/IfcFacetedBrep.h>
 #include <ifc4/IfcGeometricCurveSet.h>
@@ -151,11 +152,11 @@ TEST_F(Styles, WithoutLayeredItemsLayersHoldWholeRepresentations) {
 
 TEST_F(Styles, ElementsAreStyledBelowTheirCellHeaders) {
   KCElementDescr line;  // green on level 2 ("Slabs", blue)
-  line.el.type = 3;
+  line.el.type = HSA_LINE_ELM;
   line.el.level = 2;
   line.el.colour = 5;
   KCElementDescr cell;
-  cell.el.type = 2;
+  cell.el.type = HSA_CELL_HEADER_ELM;
   cell.components = &line;
   ifc4::IfcRepresentationItem* item = Item();
   Cache().StyleFromElement(&cell, item);
