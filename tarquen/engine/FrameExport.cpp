@@ -5,7 +5,7 @@
 #include <cwctype>
 #include <string>
 
-#include <hsa/core/elementtypes.h>
+#include <hostdata/FrameLeftovers.h>
 #include <hsa/framework/frames.h>
 #include <hsa/geom/assemblies.h>
 #include <hsa/geom/bodies.h>
@@ -33,8 +33,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 namespace {
 
 constexpr int NAME_CHARS = 256;
-constexpr int COMPLEX_SHAPE = 14;
-constexpr int WIRE = 3;
 
 enum FrameType : int { OTHER = 36, DOOR = 51, DOOR_PART = 52, WINDOW = 53, WINDOW_PART = 54, FIXED = 57, OPENING = 58 };
 
@@ -50,48 +48,17 @@ int FrameTypeOf(vnframe* frame) {
   return hsaVNFrame_getType(frame);
 }
 
-bool IsBodyElement(int type) {
-  return type == COMPLEX_SHAPE || type == 18 || type == 19 || type == 23 || type == 24 || type == 105;
-}
-
-// The bodies of one element; a complex shape keeps no wires, and an element
-// left without a body is faceted on its own.
-vnbreplist* BodiesOfElement(const KCElementDescr* element, double tolerance) {
-  KCElementDescr alone = *element;
-  alone.next = nullptr;
-  vnbreplist* bodies = nullptr;
-  if (hsaVNBrepList_constructFromElmdscr2(&bodies, &alone, element->modelRef) != 0) hsaVNBrepList_free(&bodies);
-  if (bodies && element->el.type == COMPLEX_SHAPE) hsaVNBrepList_stripBrepsByType(bodies, WIRE);
-  if (bodies && hsaVNBrepList_getCount(bodies) > 0) return bodies;
-  hsaVNBrepList_free(&bodies);
-  if (hsaVNBrepList_constructFacettedFromElmDscr(&bodies, &alone, tolerance) != 0) hsaVNBrepList_free(&bodies);
-  return bodies;
-}
-
-void Collect(vnbreplist* out, vnbreplist** bodies) {
-  if (*bodies) hsaVNBrepList_append(out, bodies);
-  hsaVNBrepList_free(bodies);
+// This schema writes a frame's bodies as faceted solids: plain shapes, which give sheets, stay in the
+// chain, and an element without a body of its own is faceted.
+hostdata::LeftoverRule Leftovers(double tolerance) {
+  return {.shapes = false, .withoutBody = hostdata::LeftoverRule::kFacets, .tolerance = tolerance};
 }
 
 }  // namespace
 
 VNTarquenResult ElementChainToBreps(vnbreplist* out, KCElementDescr** chain, double tolerance) {
   if (!out || !chain) return VNTarquen_FAILURE;
-  KCElementDescr** link = chain;
-  while (KCElementDescr* element = *link) {
-    if (element->el.type == HSA_CELL_HEADER_ELM) {
-      ElementChainToBreps(out, &element->components, tolerance);
-    } else if (IsBodyElement(element->el.type)) {
-      if (vnbreplist* bodies = BodiesOfElement(element, tolerance)) {
-        Collect(out, &bodies);
-        *link = element->next;
-        element->next = nullptr;
-        hsaElmdscr_freeAll(&element);
-        continue;
-      }
-    }
-    link = &element->next;
-  }
+  if (*chain) hostdata::ConvertLeftovers(out, *chain, (*chain)->modelRef, Leftovers(tolerance));
   return VNTarquen_SUCCESS;
 }
 
@@ -101,6 +68,9 @@ VNTarquenResult FrameBreps_build(vnbreplist** out, vnframe* frame, double tolera
   KCElementDescr* leftover = nullptr;
   if (hsaVNFrame_getBrepList3(frame, 0, 1, 0, 1, out, &leftover) != 0 || hsaVNBrepList_getCount(*out) == 0)
     hsaVNBrepList_free(out);
+  // The leftovers complete the framework's bodies; the raw element that stands in for none holds them
+  // already.
+  if (*out && leftover) ElementChainToBreps(*out, &leftover, tolerance);
   const KCElementDescr* current = CurrentModelContext_get()->element;
   if (!*out && current) {
     KCElementDescr* raw = nullptr;
@@ -112,7 +82,6 @@ VNTarquenResult FrameBreps_build(vnbreplist** out, vnframe* frame, double tolera
     }
     hsaElmdscr_freeAll(&raw);
   }
-  if (*out && leftover) ElementChainToBreps(*out, &leftover, tolerance);
   hsaElmdscr_freeAll(&leftover);
   if (*out) return VNTarquen_SUCCESS;
   CMessageOut::Show(Priority::Error, L"hsaVNFrame_getBrepList3", MSG_NO_BODY);

@@ -2,13 +2,13 @@
 
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
-#include <hsa/core/elementtypes.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
 #include <hsa/geom/assemblies.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/projections.h>
+#include <hostdata/FrameLeftovers.h>
 #include <velmora/export/ExportContext.h>
 #include <velmora/export/ExportItem.h>
 #include <velmora/geometry/GeometryCache.h>
@@ -17,34 +17,14 @@
 
 namespace {
 
-constexpr int kComplexShape = 14;
-constexpr int kWire = 3;
-
-// Element types whose bodies a frame's descriptor can still hold.
-bool HasBody(int type) {
-  return type == 6 || type == kComplexShape || type == 18 || type == 19 || type == 23 || type == 24 || type == 105;
-}
-
-// B-reps of one element (null when none): its own bodies, a complex shape's
-// without wires, else its closed outline as polygons.
-vnbreplist* BodiesOf(const KCElementDescr& element, PlxModelRef* model) {
-  KCElementDescr alone = element;  // the host sees this element only
-  alone.next = nullptr;
-  vnbreplist* breps = nullptr;
-  if (hsaVNBrepList_constructFromElmdscr2(&breps, &alone, model) != HSA_SUCCESS) hsaVNBrepList_free(&breps);
-  if (breps && element.el.type == kComplexShape) hsaVNBrepList_stripBrepsByType(breps, kWire);
-  if (breps && hsaVNBrepList_getCount(breps) > 0) return breps;
-  hsaVNBrepList_free(&breps);
+// This schema takes plain shapes as sheet bodies too, and an element without a body of its own as
+// its closed outline, in the tolerance of the export's geometry (none outside an export).
+hostdata::LeftoverRule Leftovers() {
   const CExportContext* context = CExportContext::GetCurrent();
   const CGeometryCache* cache = context ? context->GeometryCache() : nullptr;
-  vnpolylist* polygons = nullptr;
-  if (cache && hsaVNPolyList_constructFromDescr(&polygons, &alone, cache->Tolerance()) == HSA_SUCCESS &&
-      hsaVNBrepList_constructFromPolyList(&breps, &polygons, 0) == HSA_SUCCESS && breps &&
-      hsaVNBrepList_getCount(breps) > 0)
-    return breps;
-  hsaVNPolyList_free(&polygons);
-  hsaVNBrepList_free(&breps);
-  return nullptr;
+  return {.shapes = true,
+          .withoutBody = cache ? hostdata::LeftoverRule::kOutline : hostdata::LeftoverRule::kNothing,
+          .tolerance = cache ? cache->Tolerance() : 0.0};
 }
 
 // The profile of each perforator of a list the host answered, in order (null
@@ -94,19 +74,7 @@ void CExpKemFrame::ComputePlacement() {
 }
 
 void CExpKemFrame::ConvertDescriptorLeftovers(vnbreplist*& into, KCElementDescr*& chain, PlxModelRef* model) {
-  KCElementDescr** link = &chain;
-  while (KCElementDescr* element = *link) {
-    if (element->el.type == HSA_CELL_HEADER_ELM) {
-      ConvertDescriptorLeftovers(into, element->components, model);
-    } else if (vnbreplist* breps = HasBody(element->el.type) ? BodiesOf(*element, model) : nullptr) {
-      BrepList_Join(into, breps);
-      *link = element->next;
-      element->next = nullptr;
-      hsaElmdscr_freeAll(&element);
-      continue;
-    }
-    link = &element->next;
-  }
+  hostdata::ConvertLeftovers(into, chain, model, Leftovers());
 }
 
 vnbreplist* CExpKemFrame::CreateBreps() {
