@@ -1,6 +1,7 @@
 // Builders of framework objects: spaces, door and window frames, forms and compound forms.
 #include "ImportBuilders.h"
 
+#include <hostdata/Recipes.h>
 #include <hsa/core/element.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/forms.h>
@@ -238,8 +239,7 @@ bool IsCompound(vnformrecipelist* recipes, const std::wstring& className) {
   if (hsaVNFormRecipeList_getCount(recipes) < 2) return false;
   if (AreLayersOfOneForm(recipes)) return true;
   if (className != L"IfcWallStandardCase" && className != L"IfcWall") return false;
-  const int floorType = hsaVNFormRecipe_getFloorType(hsaVNFormRecipeList_getFormRecipe(recipes, 0));
-  return floorType == 50 || floorType == 51 || floorType == 66;
+  return hostdata::IsCompoundWallFloor(hsaVNFormRecipe_getFloorType(hsaVNFormRecipeList_getFormRecipe(recipes, 0)));
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // Materials read back on import: a material's name without its family part,
 // the names of a layer set joined into one string, and the form recipes of a
 // layered element, one per layer.
-#include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include <hostdata/Recipes.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
 #include <hsa/port/textutil.h>
@@ -32,8 +31,6 @@ std::wstring MaterialName(const char* stored) {
 
 // Features that stay where they are when the base moves to the reference line.
 constexpr int kPlacedFeatureTypes[] = {-100016, -100015, -100009, -100005};
-// Floor types of leaves that a wall keeps as they are.
-constexpr int kKeptFloorTypes[] = {49, 68};
 
 // A copy of the recipe's features; an empty list without any.
 void CopyFeatures(vnformrecipe* recipe, FeatureList& out) {
@@ -152,8 +149,7 @@ VNTarquenResult IfcMaterialLayerSet::ApplyToFormRecipes(vnformrecipelist** recip
     if (linear) {
       hsaVNFormRecipe_setThicknessAbsolute(copy, thickness * scale);
       hsaVNFormRecipe_offsetBase(copy, (positive ? accumulated : -accumulated) * scale);
-    } else if (wall && std::find(std::begin(kKeptFloorTypes), std::end(kKeptFloorTypes),
-                                 hsaVNFormRecipe_getFloorType(copy)) != std::end(kKeptFloorTypes)) {
+    } else if (wall && hostdata::IsKeptWallLayerFloor(hsaVNFormRecipe_getFloorType(copy))) {
       last = true;
     } else {
       hsaVNFormRecipe_setTopFixedHeight(copy, (thickness + accumulated) * scale);
