@@ -222,38 +222,20 @@ TEST_F(FrameExport, FrameWithoutBodiesIsTold) {
   EXPECT_NE(messages[0].find("Failed to create body representation"), std::string::npos) << messages[0];
 }
 
-// The bodies of a chain: a cell is walked into, its cone and the solid after
-// it become bodies and leave the chain, its line stays.
-TEST(ElementChain, BodiesTakenOutLinesLeft) {
-  constexpr const char* kChain = R"({"format": "hsa-design/1", "models": [{"name": "m", "units": {"master": 2075,
-    "storage": 2075, "uorPerStorage": 10000}, "elements": [
-    {"id": 301, "pos": 1, "type": 2, "level": 1, "components": [
-      {"type": 23, "base": [0, 0, 0], "top": [2000, 0, 0], "baseRadius": 25, "topRadius": 25},
-      {"type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]]}]},
-    {"id": 302, "pos": 2, "type": 19, "level": 1, "profile": {"type": 6, "vertices": [[0, 0, 0], [1000, 0, 0],
-      [1000, 1000, 0], [0, 1000, 0]]}, "extrude": [0, 0, 500]}]}]})";
-  hsa::Session::Get().Reset();
-  std::string error;
-  ASSERT_TRUE(hsa::Session::Get().LoadDesignText(kChain, "", &error)) << error;
+// The walk is hostdata's (its table holds the cases); this schema leaves a plain shape in the chain,
+// and a missing list is refused.
+TEST(ElementChain, ShapesStayAndAMissingListIsRefused) {
+  const DPoint3d square[] = {{0, 0, 0}, {300, 0, 0}, {300, 300, 0}, {0, 300, 0}};
   Owned<hsaElmdscr_freeAll> chain;
-  ASSERT_EQ(hsaElmdscr_read(chain.Out(), 1, hsaModelRef_getActive()), 0);
-  KCElementDescr* solid = nullptr;
-  ASSERT_EQ(hsaElmdscr_read(&solid, 2, hsaModelRef_getActive()), 0);
-  chain->next = solid;
-  // Appended to what the list holds already.
+  ASSERT_EQ(hsaElmdscr_createFromVertices(chain.Out(), square, 4, true, nullptr), 0);
+  ASSERT_EQ(chain->el.type, HSA_SHAPE_ELM);
   Owned<hsaVNBrepList_free> bodies;
   const DRange3d box{{0, 0, 0}, {100, 100, 100}};
   ASSERT_EQ(hsaVNBrepList_constructSlab(bodies.Out(), &box), 0);
   ASSERT_EQ(ElementChainToBreps(bodies, chain.Address(), 1.0), 0);
-  EXPECT_EQ(hsaVNBrepList_getCount(bodies), 3);
-  ASSERT_NE(chain.get(), nullptr);
-  EXPECT_EQ(chain->el.type, HSA_CELL_HEADER_ELM);
-  EXPECT_EQ(chain->next, nullptr) << "the solid taken out";
-  ASSERT_NE(chain->components, nullptr);
-  EXPECT_EQ(chain->components->el.type, HSA_LINE_ELM) << "the line left";
-  EXPECT_EQ(chain->components->next, nullptr);
+  EXPECT_EQ(hsaVNBrepList_getCount(bodies), 1);
+  EXPECT_NE(chain.get(), nullptr) << "the shape left";
   EXPECT_EQ(ElementChainToBreps(nullptr, chain.Address(), 1.0), VNTarquen_FAILURE);
-  hsa::Session::Get().Reset();
 }
 
 }  // namespace
