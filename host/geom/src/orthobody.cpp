@@ -234,10 +234,11 @@ LocalFaces Compute(const DRange3d& box, const std::vector<DRange3d>& cuts, doubl
 }
 
 // The faces of the box kept within vertical prisms over the plans (local x and y) and less the
-// cuts; nullopt where the part of the box's footprint left is not one convex polygon, or a cut comes
-// within the tolerance of one of its edges along neither x nor y (its faces there are the kernel's
-// to find). Faces on the planes of x, y and z are found as Compute finds them, the polygon's section
-// on each side of a plane taken at the plane itself; each slanted edge bounds one whole rectangle.
+// cuts; nullopt where the part of the box's footprint left is not one convex polygon, or a cut
+// reaches beyond it or comes within the tolerance of one of its edges along neither x nor y other
+// than at its ends (its faces there are the kernel's to find). Faces on the planes of x, y and z
+// are found as Compute finds them, the polygon's section on each side of a plane taken at the
+// plane itself; each slanted edge bounds one whole rectangle.
 std::optional<LocalFaces> ComputeClipped(const DRange3d& box, const std::vector<Loop>& plans,
                                          const std::vector<DRange3d>& cuts, double tol) {
   using ClipperLib::cInt;
@@ -266,7 +267,15 @@ std::optional<LocalFaces> ComputeClipped(const DRange3d& box, const std::vector<
   }
   if (kept.size() != 1) return std::nullopt;
   ClipperLib::Path q = std::move(kept[0]);
-  // No edge shorter than the tolerance (a trim through a corner of the box leaves such stubs).
+  // A corner within the tolerance of the box's sides lies on them (a trim along a face of the wall
+  // keeps its own rounding), and no edge is shorter than the tolerance (a trim through a corner of
+  // the box leaves such stubs).
+  for (auto& p : q) {
+    for (const cInt side : {footprint[0].X, footprint[2].X})
+      if (std::fabs(static_cast<double>(p.X - side)) <= tol * scale) p.X = side;
+    for (const cInt side : {footprint[0].Y, footprint[2].Y})
+      if (std::fabs(static_cast<double>(p.Y - side)) <= tol * scale) p.Y = side;
+  }
   ClipperLib::CleanPolygon(q, tol * scale);
   if (q.size() < 3) return std::nullopt;
   if (!ClipperLib::Orientation(q)) std::reverse(q.begin(), q.end());  // counter-clockwise
@@ -280,8 +289,9 @@ std::optional<LocalFaces> ComputeClipped(const DRange3d& box, const std::vector<
                                     [](const auto& a, const auto& b) { return a.X == b.X && a.Y == b.Y; }))
     return Compute(box, cuts, tol);  // nothing of the box cut away
 
-  // The cuts, clamped to the box; one that leaves the polygon whole goes, one near a slanted edge
-  // or beyond the polygon leaves the answer to the kernel.
+  // The cuts, clamped to the box; one that leaves the polygon whole goes, one reaching beyond it or
+  // touching a slanted edge between its ends leaves the answer to the kernel (a corner there would
+  // pinch the faces).
   const auto slanted = [&](size_t i) { return q[i].X != q[(i + 1) % n].X && q[i].Y != q[(i + 1) % n].Y; };
   // Signed distance of (x, y) from edge i's line, inside positive.
   const auto inside = [&](size_t i, double x, double y) {
@@ -289,26 +299,59 @@ std::optional<LocalFaces> ComputeClipped(const DRange3d& box, const std::vector<
                  ey = q[(i + 1) % n].Y / scale - py;
     return (ex * (y - py) - ey * (x - px)) / std::hypot(ex, ey);
   };
+  // A cut's side within the tolerance of a corner's x or y takes the corner's, so that a cut whose
+  // corner meets the polygon's there meets it exactly.
+  const auto snap = [&](double& v, bool alongX) {
+    const cInt g = I(v);
+    for (const auto& p : q)
+      if (const cInt s = alongX ? p.X : p.Y; s != g && std::fabs(static_cast<double>(s - g)) <= tol * scale) {
+        v = static_cast<double>(s) / scale;
+        return;
+      }
+  };
+  // The corners of the polygon that cuts reach: each slanted face takes a vertex at the cuts' bottom
+  // and top on its side there, as the faces meeting it there have them.
+  std::vector<std::vector<double>> cornerHeights(n);
   std::vector<DRange3d> clamped;
   for (const DRange3d& c : cuts) {
     DRange3d k = c;
     k.low = {std::max(c.low.x, box.low.x), std::max(c.low.y, box.low.y), std::max(c.low.z, box.low.z)};
     k.high = {std::min(c.high.x, box.high.x), std::min(c.high.y, box.high.y), std::min(c.high.z, box.high.z)};
     if (k.high.x - k.low.x <= tol || k.high.y - k.low.y <= tol || k.high.z - k.low.z <= tol) continue;
+    snap(k.low.x, true);
+    snap(k.high.x, true);
+    snap(k.low.y, false);
+    snap(k.high.y, false);
     const double corners[4][2] = {{k.low.x, k.low.y}, {k.high.x, k.low.y}, {k.high.x, k.high.y}, {k.low.x, k.high.y}};
+    // A corner on a slanted edge must be one of its ends.
+    const auto atCorner = [&](size_t i, const double* corner) {
+      for (const size_t e : {i, (i + 1) % n})
+        if (I(corner[0]) == q[e].X && I(corner[1]) == q[e].Y) return static_cast<long>(e);
+      return -1L;
+    };
     bool apart = false, within = true;
+    std::vector<size_t> touched;
     for (size_t i = 0; i < n; ++i) {
       double least = std::numeric_limits<double>::infinity(), most = -least;
       for (const auto& corner : corners) {
         const double d = inside(i, corner[0], corner[1]);
         least = std::min(least, d);
         most = std::max(most, d);
+        if (!slanted(i) || d > tol) continue;
+        if (const long at = atCorner(i, corner); at >= 0)
+          touched.push_back(static_cast<size_t>(at));
+        else
+          within = false;
       }
       apart = apart || most <= tol;
-      within = within && (slanted(i) ? least > tol : least >= -tol);
+      within = within && least >= -tol;
     }
     if (apart) continue;
     if (!within) return std::nullopt;
+    for (const size_t at : touched) {
+      cornerHeights[at].push_back(k.low.z);
+      cornerHeights[at].push_back(k.high.z);
+    }
     clamped.push_back(k);
   }
 
@@ -409,7 +452,23 @@ std::optional<LocalFaces> ComputeClipped(const DRange3d& box, const std::vector<
     if (!slanted(i)) continue;
     const auto &p = q[i], &r = q[(i + 1) % n];
     const double px = p.X / scale, py = p.Y / scale, rx = r.X / scale, ry = r.Y / scale;
-    LocalFace f{3, 1, {{px, py, z0}, {rx, ry, z0}, {rx, ry, z1}, {px, py, z1}}, {}, {ry - py, px - rx, 0}};
+    // Up the end's side, then down the start's, through the heights of the cuts reaching them.
+    const auto heights = [&](size_t at, bool up) {
+      std::vector<double> zs;
+      for (const double z : cornerHeights[at]) {
+        const double snapped = static_cast<double>(I(z)) / scale;
+        if (snapped > z0 && snapped < z1) zs.push_back(snapped);
+      }
+      std::sort(zs.begin(), zs.end());
+      zs.erase(std::unique(zs.begin(), zs.end()), zs.end());
+      if (!up) std::reverse(zs.begin(), zs.end());
+      return zs;
+    };
+    LocalFace f{3, 1, {{px, py, z0}, {rx, ry, z0}}, {}, {ry - py, px - rx, 0}};
+    for (const double z : heights((i + 1) % n, true)) f.outer.push_back({rx, ry, z});
+    f.outer.push_back({rx, ry, z1});
+    f.outer.push_back({px, py, z1});
+    for (const double z : heights(i, false)) f.outer.push_back({px, py, z});
     f.normal.Normalize();
     local.faces.push_back(std::move(f));
   }

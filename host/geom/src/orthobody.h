@@ -17,10 +17,10 @@ namespace hsa::geom {
 bool BoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<DRange3d>& cuts, double tol,
                    std::vector<Face>& out, bool* joined = nullptr);
 // The box kept within vertical prisms over `plans` (polygons in local x and y; their z is not
-// read) and less the cuts, its faces as BoxMinusBoxes gives them (a face on each edge of the plan
-// that runs along neither axis); false where this cannot tell them: the part of the box's
-// footprint left is not one convex polygon, or a cut comes within the tolerance of such an edge or
-// reaches beyond the polygon. An empty box is false too.
+// read) and less the cuts, its faces as BoxMinusBoxes gives them (a whole face on each edge of the
+// plan that runs along neither axis); false where this cannot tell them: the part of the box's
+// footprint left is not one convex polygon, or a cut reaches beyond it or comes within the
+// tolerance of such an edge anywhere but at its ends. An empty box is false too.
 bool ClippedBoxMinusBoxes(const Transform& frame, const DRange3d& box, const std::vector<Loop>& plans,
                           const std::vector<DRange3d>& cuts, double tol, std::vector<Face>& out,
                           bool* joined = nullptr);

@@ -219,8 +219,20 @@ TEST_F(BoxMinusBoxesTest, ClippedBoxesEncloseWhatTheKernelGives) {
       {"mitres alone", {mitres}, {}, true},
       // Beyond the mitre: the cut takes nothing.
       {"cut where the mitre took the corner", {mitres}, {Range({0, 50, 0}, {50, 100, 2800})}, true},
+      // A trim along the wall's faces a rounding off them.
+      {"trim along the faces",
+       {{{-100, -100.00000000001, 0},
+         {4200, -99.99999999999, 0},
+         {3800, 100.00000000001, 0},
+         {300, 99.99999999999, 0}}},
+       {window},
+       true},
       {"two trims", {mitres, {{-500, -500, 0}, {3500, -500, 0}, {3500, 500, 0}, {-500, 500, 0}}}, {window}, true},
       {"a door at the mitre", {mitres}, {Range({0, -150, 0}, {300, 150, 2100})}, false},
+      // A window whose jamb starts where the mitre meets the back face; a niche whose corner
+      // touches the mitre halfway: the corners pinch the faces there.
+      {"window from the mitre's corner", {mitres}, {Range({200, -150, 900}, {800, 150, 2000})}, true},
+      {"niche touching the mitre", {mitres}, {Range({100, -200, 500}, {600, 0, 1500})}, false},
       {"a cut through the square end", {mitres}, {Range({3900, -150, 500}, {4100, 150, 1000})}, false},
       {"an L-shaped trim",
        {{{-100, -200, 0}, {2000, -200, 0}, {2000, 0, 0}, {4200, 0, 0}, {4200, 200, 0}, {-100, 200, 0}}},
