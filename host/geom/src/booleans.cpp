@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "occt/kernel.h"
@@ -124,6 +125,76 @@ StatusInt hsaVNBrepList_boolean(vnbreplist** out, const vnbreplist* a, const vnb
   return 0;
 }
 
+namespace {
+
+// An upright prism (a space's body, the reach of a door or window): every face level or upright and
+// every vertex at one of two heights within the tolerance. Its plan is the faces facing down.
+struct Upright {
+  std::vector<Face> plan;
+  double low = 0, high = 0;
+};
+
+bool UprightOf(const std::vector<Face>& faces, double tol, Upright& out) {
+  out = Upright{};
+  DRange3d range = FacesRange(faces);
+  if (range.IsEmpty() || range.high.z - range.low.z <= tol) return false;
+  out.low = range.low.z;
+  out.high = range.high.z;
+  const auto level = [&](const Loop& l, double z) {
+    return std::all_of(l.begin(), l.end(), [&](const DPoint3d& p) { return std::fabs(p.z - z) <= tol; });
+  };
+  for (const Face& f : faces) {
+    for (const DPoint3d& p : f.outer)
+      if (std::fabs(p.z - out.low) > tol && std::fabs(p.z - out.high) > tol) return false;
+    const DVec3d n = FaceNormal(f);
+    if (std::fabs(n.z) <= 1e-9) continue;  // upright
+    if (std::fabs(n.x) > 1e-9 || std::fabs(n.y) > 1e-9) return false;
+    if (n.z < 0 && level(f.outer, out.low))
+      out.plan.push_back(f);
+    else if (!(n.z > 0 && level(f.outer, out.high)))
+      return false;
+  }
+  return !out.plan.empty();
+}
+
+// Whether upright prisms of `a` and `b` share volume, where that is plain without the kernel:
+// clearly (a common plan region wider on average than four tolerances, heights overlapping by more)
+// or not at all (plans or heights apart); nullopt otherwise and for other solids.
+std::optional<bool> UprightClash(const vnbreplist& a, const vnbreplist& b, double tol) {
+  std::vector<Upright> ua(a.breps.size()), ub(b.breps.size());
+  for (size_t i = 0; i < ua.size(); ++i)
+    if (!UprightOf(a.breps[i]->faces, tol, ua[i])) return std::nullopt;
+  for (size_t i = 0; i < ub.size(); ++i)
+    if (!UprightOf(b.breps[i]->faces, tol, ub[i])) return std::nullopt;
+  bool plain = true;
+  for (const Upright& x : ua)
+    for (const Upright& y : ub) {
+      const double over = std::min(x.high, y.high) - std::max(x.low, y.low);
+      if (over <= 0) continue;
+      std::vector<Face> common;
+      if (!Clip2d(x.plan, y.plan, 1, false, Transform::Identity(), tol, common)) return std::nullopt;
+      const auto length = [](const Loop& l) {
+        double sum = 0;
+        for (size_t k = 0; k < l.size(); ++k)
+          sum += std::hypot(l[(k + 1) % l.size()].x - l[k].x, l[(k + 1) % l.size()].y - l[k].y);
+        return sum;
+      };
+      double area = 0, perimeter = 0;
+      for (const Face& f : common) {
+        area += FaceAreaVector(f).Magnitude();
+        perimeter += length(f.outer);
+        for (const Loop& h : f.holes) perimeter += length(h);
+      }
+      if (area == 0) continue;
+      if (over > 4 * tol && 2 * area > 4 * tol * perimeter) return true;
+      plain = false;  // a sliver or a thin overlap: what the kernel's fuzzy value makes of it
+    }
+  if (!plain) return std::nullopt;
+  return false;
+}
+
+}  // namespace
+
 StatusInt hsaVNBrepList_clashes(const vnbreplist* a, const vnbreplist* b, bool* clash) {
   if (!a || !b || !clash) return HSA_ERROR;
   *clash = false;
@@ -147,6 +218,10 @@ StatusInt hsaVNBrepList_clashes(const vnbreplist* a, const vnbreplist* b, bool* 
     double area = 0;
     for (const Face& f : res) area += FaceAreaVector(f).Magnitude();
     *clash = area > tol * tol;
+    return 0;
+  }
+  if (const std::optional<bool> plain = UprightClash(*a, *b, tol)) {
+    *clash = *plain;
     return 0;
   }
   double v = 0;

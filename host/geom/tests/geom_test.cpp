@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <link.h>
 #include <hsa/framework/types.h>
 #include <hsa/geom/brep.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/polygon.h"
+#include "occt/kernel.h"
 #include "src/brepimpl.h"
 
 namespace {
@@ -485,6 +487,89 @@ TEST(GeomClash, Table) {
     ASSERT_EQ(0, hsaVNBrepList_clashes(a.get(), b.get(), &clash)) << c.name;
     EXPECT_EQ(c.clash, clash) << c.name;
   }
+}
+
+// A solid standing upright over `plan` (a space's body, a door's reach) from z0 to z1, or leaning
+// along `lean` instead of straight up.
+List Upright(const hsa::geom::Loop& plan, double z0, double z1, DVec3d lean = {0, 0, 0}) {
+  hsa::geom::Face profile(plan);
+  for (DPoint3d& p : profile.outer) p.z = z0;
+  std::vector<hsa::geom::Face> faces;
+  EXPECT_TRUE(hsa::geom::Prism(profile, {lean.x, lean.y, z1 - z0}, faces));
+  vnbreplist* l = hsa::geom::NewList();
+  l->breps.push_back(hsa::geom::SolidOf(std::move(faces)));
+  return List(l);
+}
+
+// Whether the lists share volume as the kernel measures it, asked of the kernel.
+bool KernelClash(const vnbreplist& a, const vnbreplist& b) {
+  const double tol = hsa::geom::Tolerance(hsa::geom::ListRange(a), hsa::geom::ListRange(b));
+  double v = 0;
+  EXPECT_EQ(0, hsa::geom::occt::CommonVolume(hsa::geom::OperandOf(a), hsa::geom::OperandOf(b), tol, v));
+  return v > tol * tol * tol;
+}
+
+// Upright solids clash as the kernel says they do, whether their answer is found without it
+// (plans clearly overlapping or apart) or left to it (slivers, heights overlapping by a hair,
+// solids that lean).
+TEST(GeomClash, UprightSolidsAsTheKernelSays) {
+  const hsa::geom::Loop ell = {{0, 0, 0},       {4000, 0, 0},    {4000, 1000, 0},
+                               {1000, 1000, 0}, {1000, 3000, 0}, {0, 3000, 0}};
+  // A door's reach: 900 x 1800, turned by 30 degrees about its corner at (x, y).
+  const auto reach = [](double x, double y) {
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    hsa::geom::Loop l;
+    for (const auto& [u, v] : {std::pair{0.0, 0.0}, {900.0, 0.0}, {900.0, 1800.0}, {0.0, 1800.0}})
+      l.push_back({x + u * c - v * s, y + u * s + v * c, 0});
+    return l;
+  };
+  struct Case {
+    const char* name;
+    List a, b;
+    bool clash;
+  };
+  Case cases[] = {
+      {"turned reach into the ell", Upright(ell, 0, 2500), Upright(reach(1500, 200), 0, 2100), true},
+      {"turned reach in the ell's corner, apart", Upright(ell, 0, 2500), Upright(reach(2600, 1300), 0, 2100), false},
+      {"reach on the storey above", Upright(ell, 0, 2500), Upright(reach(1500, 200), 3000, 5100), false},
+      {"heights meeting", Upright(ell, 0, 2500), Upright(reach(1500, 200), 2500, 4600), false},
+      {"heights overlapping by a hair", Upright(ell, 0, 2500), Upright(reach(1500, 200), 2500 - 1e-6, 4600), false},
+      // The tolerance is about 5e-3 here: the kernel takes a sliver of 1e-3 for touching.
+      {"a sliver of the plan", Upright(ell, 0, 2500), Upright(Rect(4000 - 1e-3, 0, 5000, 900), 0, 2100), false},
+      {"a sliver in the ell's corner", Upright(ell, 0, 2500), Upright(Rect(1000 - 1e-3, 1500, 2000, 2500), 0, 2100),
+       false},
+      {"a narrow overlap", Upright(ell, 0, 2500), Upright(Rect(4000 - 5e-2, 0, 5000, 900), 0, 2100), true},
+      {"sides meeting", Upright(ell, 0, 2500), Upright(Rect(4000, 0, 5000, 900), 0, 2100), false},
+      {"a leaning solid", Upright(ell, 0, 2500), Upright(Rect(3000, 200, 3500, 700), 0, 2000, {2000, 0, 0}), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KernelClash(*c.a, *c.b), c.clash) << c.name;
+    bool clash = !c.clash;
+    ASSERT_EQ(0, hsaVNBrepList_clashes(c.a.get(), c.b.get(), &clash)) << c.name;
+    EXPECT_EQ(clash, c.clash) << c.name;
+  }
+}
+
+// Whether a shared object whose file name holds `part` is loaded in this process.
+bool Loaded(const char* part) {
+  auto found = [](dl_phdr_info* info, size_t, void* data) {
+    return info->dlpi_name && std::strstr(info->dlpi_name, static_cast<const char*>(data)) ? 1 : 0;
+  };
+  return dl_iterate_phdr(found, const_cast<char*>(part)) != 0;
+}
+
+// Upright solids whose plans clearly overlap or lie apart clash or not without the kernel. (Under
+// CTest each case runs in a process of its own; in one run of the whole program an earlier case
+// may have loaded the kernel.)
+TEST(GeomClash, UprightSolidsNeedNoKernel) {
+  if (Loaded("libhsageomkernel")) GTEST_SKIP() << "an earlier case of this process loaded the kernel";
+  List room = Upright({{0, 0, 0}, {4000, 0, 0}, {4000, 3000, 0}, {0, 3000, 0}}, 0, 2500);
+  bool clash = false;
+  ASSERT_EQ(0, hsaVNBrepList_clashes(room.get(), Upright(Rect(3500, 1000, 4500, 1900), 0, 2100).get(), &clash));
+  EXPECT_TRUE(clash);
+  ASSERT_EQ(0, hsaVNBrepList_clashes(room.get(), Upright(Rect(4500, 1000, 5500, 1900), 0, 2100).get(), &clash));
+  EXPECT_FALSE(clash);
+  EXPECT_FALSE(Loaded("libhsageomkernel"));
 }
 
 // Overlapping sheets clash in whatever plane they lie: flat in z (plan), in y
