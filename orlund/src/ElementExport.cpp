@@ -137,19 +137,27 @@ struct Text {
   wchar_t* Get() { return value.data(); }
 };
 
-// The texts and names the engine receives with an element's geometry.
+// The texts and names the engine receives with an element's geometry. The class decision puts
+// the class in part and family; the label's own part and family stay the element's material and
+// its type's name.
 struct ElementTexts {
-  Text classText, firstText, name, part, family;
+  Text classText, firstText, name, part, family, ownPart, ownFamily;
   Texts catalogItem;
+  // The material texts: the label's part, none where the label names a class (family "IFC", as
+  // the import labels a product without material).
+  wchar_t* MaterialPart() { return IsClassLabel() ? nullptr : ownPart.Get(); }
+  wchar_t* MaterialFamily() { return IsClassLabel() ? nullptr : ownFamily.Get(); }
+  bool IsClassLabel() const { return _wcsicmp(ownFamily.value.c_str(), L"IFC") == 0; }
 };
 
 int AddBreps(VNIfcExportSettings* settings, KCElementDescr* element, vnbreplist* breps, const Transform& transform,
              double tolerance, ElementTexts& t, const Identity& identity, vnwstringlist* sharedCellName,
              ListModel* rows, ListModel* areaRows, bool withClass) {
-  return VNTarquenModel_addBreps(
-      settings->model, nullptr, breps, element, &transform, tolerance, settings->maxFacetLength,
-      withClass ? t.classText.Get() : nullptr, t.firstText.Get(), t.name.Get(), identity.Get(), sharedCellName, rows,
-      t.catalogItem.list, withClass ? t.part.Get() : nullptr, withClass ? t.family.Get() : nullptr, areaRows, nullptr);
+  return VNTarquenModel_addBreps(settings->model, nullptr, breps, element, &transform, tolerance,
+                                 settings->maxFacetLength, withClass ? t.classText.Get() : nullptr, t.firstText.Get(),
+                                 t.name.Get(), identity.Get(), sharedCellName, rows, t.catalogItem.list,
+                                 withClass ? t.MaterialPart() : nullptr, withClass ? t.MaterialFamily() : nullptr,
+                                 areaRows, nullptr);
 }
 
 // Breps of an element through the engine, the identity stored on success.
@@ -248,6 +256,18 @@ bool AskSpaceData(VNTarquenModel* model, KCElementDescr* element, VNIfcSpaceData
   int kind = 0;
   VNIfcDataGroup_getSpaceData(model, nullptr, nullptr, &height, nullptr, nullptr, nullptr, &kind, element);
   return false;
+}
+
+// A form's recipes without a part of their own are of its label's part: the engine names their
+// material after it.
+void NameRecipesByLabel(vnformrecipelist* recipes, const std::wstring& family, const std::wstring& part) {
+  if (part.empty()) return;
+  wchar_t own[2] = {};
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
+    if (hsaVNFormRecipe_getPartName(recipe, own, 2) == HSA_SUCCESS && own[0]) continue;
+    hsaVNFormRecipe_setPartFamilyName(recipe, family.c_str());
+    hsaVNFormRecipe_setPartName(recipe, part.c_str());
+  }
 }
 
 bool HoldsLeaves(const KCElementDescr* element) {
@@ -384,6 +404,8 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
   t.name.value = NameText(element, name);
   t.part.value = vnhelper_LabelPartName(label, false);
   t.family.value = vnhelper_LabelPartName(label, true);
+  t.ownPart.value = t.part.value;
+  t.ownFamily.value = t.family.value;
   // Labelled with its IFC class (family "IFC"), as the import labels what it makes.
   const bool labelledWithClass = _wcsicmp(t.family.value.c_str(), L"IFC") == 0;
   if (firstText && *firstText) {
@@ -418,7 +440,11 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     }
   }
   t.classText.value = t.part.value;
-  t.catalogItem.list = VNIfcExporter_catalogItemList(t.part.value.c_str(), t.family.value.c_str(), rows);
+  if (!mapped) {
+    t.ownPart.value = t.part.value;
+    t.ownFamily.value = t.family.value;
+  }
+  t.catalogItem.list = VNIfcExporter_catalogItemList(t.ownPart.value.c_str(), t.ownFamily.value.c_str(), rows);
   if (VNIfcExporter_isDoorOrWindowForm(type, label, t.classText.value.c_str()))
     VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgDoorWindowForm, 1023, t.classText.value,
                         std::to_wstring(element->el.id), t.family.value, t.part.value);
@@ -466,6 +492,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
       return 0;
     }
     vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(recipes, 0);
+    if (!t.IsClassLabel()) NameRecipesByLabel(recipes, t.ownFamily.value, t.ownPart.value);
     vnidlist* recipeIds = nullptr;
     hsaVNFormRecipe_getIdList(first, &recipeIds);
     const Identity identity(settings, recipeIds, rows);
@@ -514,10 +541,11 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
         hsaVNFrame_setFormRecipeList(frame, parts);
         hsaVNFormRecipeList_free(&parts);
       }
-      result = VNTarquenModel_addFrame(
-          settings->model, nullptr, frame, element, mapped || !t.classText.value.empty() ? t.classText.Get() : nullptr,
-          settings->tolerance, settings->maxFacetLength, t.firstText.Get(), t.name.Get(), sharedCellName, rows,
-          t.catalogItem.list, t.part.Get(), t.family.Get(), areaRows, identity.Get(), settings->useDataGroupGuid);
+      result = VNTarquenModel_addFrame(settings->model, nullptr, frame, element,
+                                       mapped || !t.classText.value.empty() ? t.classText.Get() : nullptr,
+                                       settings->tolerance, settings->maxFacetLength, t.firstText.Get(), t.name.Get(),
+                                       sharedCellName, rows, t.catalogItem.list, t.MaterialPart(), t.MaterialFamily(),
+                                       areaRows, identity.Get(), settings->useDataGroupGuid);
       if (result == 0)
         identity.Stored(descr);
       else

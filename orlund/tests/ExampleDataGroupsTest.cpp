@@ -130,17 +130,17 @@ TEST_F(ExampleDataGroups, WallsTakeTheirPartNameAsTagAndMarkedElementsTheirMark)
     }
     return out;
   };
-  EXPECT_EQ(tags("IFCWALL"), (std::map<std::string, std::string>{
-                                 {"'0, house.plx, Building:1101'", "'W-001'"},
-                                 {"'0, house.plx, Building:1102'", "'Brick 200'"},
-                                 {"'0, house.plx, Building:1103'", "'Cavity 420'"},
-                                 {"'0, house.plx, Building:1104'", "'Brick 200'"},
-                                 {"'0, house.plx, Building:1105'", "'Garden 200'"},
-                                 {"'0, house.plx, Building:1111'", "'W-101'"},
-                                 {"'0, house.plx, Building:1112'", "'Brick 200'"},
-                                 {"'0, house.plx, Building:1113'", "'Brick 200'"},
-                                 {"'0, house.plx, Building:1114'", "'Brick 200'"},
-                             }));
+  EXPECT_EQ(tags("IFCWALLSTANDARDCASE"), (std::map<std::string, std::string>{
+                                             {"'0, house.plx, Building:1101'", "'W-001'"},
+                                             {"'0, house.plx, Building:1102'", "'Brick 200'"},
+                                             {"'0, house.plx, Building:1103'", "'Cavity 420'"},
+                                             {"'0, house.plx, Building:1104'", "'Brick 200'"},
+                                             {"'0, house.plx, Building:1105'", "'Garden 200'"},
+                                             {"'0, house.plx, Building:1111'", "'W-101'"},
+                                             {"'0, house.plx, Building:1112'", "'Brick 200'"},
+                                             {"'0, house.plx, Building:1113'", "'Brick 200'"},
+                                             {"'0, house.plx, Building:1114'", "'Brick 200'"},
+                                         }));
   EXPECT_EQ(tags("IFCBEAM"), (std::map<std::string, std::string>{{"'0, house.plx, Building:1451'", "'B-001'"}}));
   EXPECT_EQ(tags("IFCMEMBER"), (std::map<std::string, std::string>{{"'0, house.plx, Building:1452'", "'B-101'"}}));
   EXPECT_EQ(tags("IFCCOLUMN"), (std::map<std::string, std::string>{
@@ -171,7 +171,7 @@ TEST_F(ExampleDataGroups, TheMappingTablesAndScriptOnTheWalls) {
   std::map<std::string, std::vector<std::string>> locations;   // wall -> "property=value" of its location set
   std::vector<std::string> classified;                         // "code: wall" per relating reference
   for (RoseObject* object : design->Instances()) {
-    if (is(object, "IFCWALL")) {
+    if (is(object, "IFCWALLSTANDARDCASE")) {
       objectTypes[id(object)] = text(object->GetString("ObjectType"));
       continue;
     }
@@ -188,7 +188,7 @@ TEST_F(ExampleDataGroups, TheMappingTablesAndScriptOnTheWalls) {
     const RoseObject* set = object->GetObject("RelatingPropertyDefinition");
     const RoseAggregate* related = object->GetAggregate("RelatedObjects");
     const std::string setName = set ? text(set->GetString("Name")) : "";
-    if (!related || related->Size() != 1 || !is(related->GetObject(0), "IFCWALL") ||
+    if (!related || related->Size() != 1 || !is(related->GetObject(0), "IFCWALLSTANDARDCASE") ||
         (setName != "Pset_WallCommon" && setName != "Example_Location"))
       continue;
     const std::string wall = id(related->GetObject(0));

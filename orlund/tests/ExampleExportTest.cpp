@@ -478,10 +478,10 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
         {"IfcColumn", 4},  {"IfcBeam", 1}, {"IfcMember", 1},   {"IfcStair", 1},          {"IfcRoof", 1},
     };
     for (const auto& [type, count] : classes) EXPECT_EQ(report.Count(type), count) << type;
-    // Nine walls: seven of one leaf, and the compound wall and the garden wall, each with a part
-    // per leaf.
-    EXPECT_EQ(report.Count("IfcWall"), 9);
-    EXPECT_EQ(report.Count("IfcBuildingElementPart"), 5);
+    // Nine standard walls: seven of one leaf, and the compound wall and the garden wall, each of
+    // its layers.
+    EXPECT_EQ(report.Count("IfcWallStandardCase"), 9);
+    EXPECT_EQ(report.Count("IfcBuildingElementPart"), 0);
     // The pipe parts in the classes the mapping script's DefineIfcClass gives them; the canopy,
     // which no mapping names, is the proxy.
     EXPECT_EQ(report.Count("IfcFlowSegment"), 1);
@@ -515,9 +515,8 @@ TEST_F(ExampleExport, Ifc2x3InferenceBarShowsEachStep) {
   for (const std::string& text : shown) EXPECT_NE(text.rfind("Message ", 0), 0u) << "a step without text: " << text;
 }
 
-// The example in the IFC2x3 view: no two rooted objects share a GlobalId (the compound wall and
-// the garden wall each aggregate parts of their own); the project is named; the building and
-// its storeys carry the host's elevations, as the IFC4 views do.
+// The example in the IFC2x3 view: no two rooted objects share a GlobalId; the project is named;
+// the building and its storeys carry the host's elevations, as the IFC4 views do.
 TEST_F(ExampleExport, Ifc2x3IdentitiesNamesAndElevations) {
   const std::string path = Path("out/house2x3.ifc");
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
@@ -538,12 +537,10 @@ TEST_F(ExampleExport, Ifc2x3IdentitiesNamesAndElevations) {
   }
   for (const auto& [globalId, instances] : byGlobalId)
     EXPECT_EQ(instances.size(), 1u) << globalId << ": " << instances.front() << ", " << instances.back();
-  EXPECT_EQ(Instances(text, "IfcBuildingElementPart"), 5);
 
   RoseDesign* design = RoseDesign::Read(path);
   ASSERT_NE(design, nullptr);
   auto is = [](const RoseObject* object, const char* type) { return object && object->Domain()->UpperName() == type; };
-  std::map<std::string, size_t> partsOf;  // by the wall's name text, "...:<element id>"
   std::map<std::string, double> elevations;
   for (RoseObject* object : design->Instances()) {
     if (is(object, "IFCPROJECT")) {
@@ -554,16 +551,8 @@ TEST_F(ExampleExport, Ifc2x3IdentitiesNamesAndElevations) {
     } else if (is(object, "IFCBUILDINGSTOREY")) {
       ASSERT_NE(object->GetString("Name"), nullptr);
       elevations[object->GetString("Name")] = object->GetDouble("Elevation");
-    } else if (is(object, "IFCRELAGGREGATES")) {
-      const RoseObject* whole = object->GetObject("RelatingObject");
-      const RoseAggregate* related = object->GetAggregate("RelatedObjects");
-      if (!is(whole, "IFCWALL") || !related || !whole->GetString("Description")) continue;
-      for (size_t i = 0; i < related->Size(); ++i)
-        if (is(related->GetObject(i), "IFCBUILDINGELEMENTPART")) ++partsOf[whole->GetString("Description")];
     }
   }
-  EXPECT_EQ(partsOf,
-            (std::map<std::string, size_t>{{"0, house.plx, Building:1103", 3}, {"0, house.plx, Building:1105", 2}}));
   EXPECT_EQ(elevations,
             (std::map<std::string, double>{{"House", 0.0}, {"Ground Floor", 0.0}, {"First Floor", 3000.0}}));
   RoseInterface::Trash(design);
@@ -571,18 +560,42 @@ TEST_F(ExampleExport, Ifc2x3IdentitiesNamesAndElevations) {
 }
 
 // The example in the IFC2x3 view: occurrences of one type share one type object and one typing
-// relation; the two walls of the catalog item Default share an IfcWallType named Default.
-TEST_F(ExampleExport, Ifc2x3OccurrencesShareTheirTypeObjects) {
+// relation; the two walls of the catalog item Default share an IfcWallType named Default, and an
+// element without a catalog item is typed by its label's family and part, as in the IFC4 views,
+// without a warning about a catalog item the engine would have made up. Each element has the
+// material of its part (a standard wall the layer set usage of its leaves); no class is a material.
+TEST_F(ExampleExport, Ifc2x3OccurrencesShareTheirTypesAndHaveTheMaterialsOfTheirParts) {
   const std::string path = Path("out/house2x3.ifc");
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
   hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
+  EXPECT_EQ(vtest::ReadExportLog(path + ".log").find(L"ResID 155:"), std::wstring::npos);
   RoseDesign* design = RoseDesign::Read(path);
   ASSERT_NE(design, nullptr);
   RoseDomain* typeObject = RoseDomain::Find(design, "IfcTypeObject");
   std::map<std::string, int> types;                       // "class name" -> type objects of that class and Name
   std::map<const RoseObject*, int> relations;             // type object -> typing relations
   std::map<std::string, std::vector<std::string>> typed;  // "class name" -> classes of its occurrences
+  std::map<std::string, std::string> materials;           // element id -> its material's name or layers' names
+  auto names = [](const RoseObject* material) {
+    std::string out;
+    const RoseAggregate* layers = nullptr;
+    if (material && material->Domain()->UpperName() == "IFCMATERIALLAYERSETUSAGE")
+      layers = material->GetObject("ForLayerSet")->GetAggregate("MaterialLayers");
+    for (size_t i = 0; layers && i < layers->Size(); ++i)
+      out.append(i ? "|" : "").append(layers->GetObject(i)->GetObject("Material")->GetString("Name"));
+    return layers ? out : material && material->GetString("Name") ? material->GetString("Name") : "?";
+  };
   for (RoseObject* object : design->Instances()) {
+    if (object->Domain()->UpperName() == "IFCMATERIAL") {
+      EXPECT_NE(std::string(object->GetString("Name")).rfind("Ifc", 0), 0u) << object->GetString("Name");
+    } else if (object->Domain()->UpperName() == "IFCRELASSOCIATESMATERIAL") {
+      const RoseAggregate* related = object->GetAggregate("RelatedObjects");
+      for (size_t i = 0; related && i < related->Size(); ++i) {
+        const char* description = related->GetObject(i)->GetString("Description");
+        const std::string text = description ? description : "";
+        materials[text.substr(text.rfind(':') + 1)] = names(object->GetObject("RelatingMaterial"));
+      }
+    }
     if (object->Domain()->IsSubtypeOf(typeObject)) {
       const char* name = object->GetString("Name");
       ++types[std::string(object->Domain()->Name()) + " " + (name ? name : "")];
@@ -602,10 +615,33 @@ TEST_F(ExampleExport, Ifc2x3OccurrencesShareTheirTypeObjects) {
   EXPECT_FALSE(types.empty());
   for (const auto& [type, count] : types) EXPECT_EQ(count, 1) << type;
   for (const auto& [type, count] : relations) EXPECT_EQ(count, 1) << type->Domain()->Name();
-  EXPECT_EQ(typed["IfcWallType Default"], (std::vector<std::string>{"IfcWall", "IfcWall"}));
+  EXPECT_EQ(typed["IfcWallType Default"], (std::vector<std::string>{"IfcWallStandardCase", "IfcWallStandardCase"}));
+  EXPECT_EQ(typed["IfcWallType Wall:Brick 200"], std::vector<std::string>(5, "IfcWallStandardCase"));
+  EXPECT_EQ(typed["IfcWallType Wall:Cavity 420"], std::vector<std::string>{"IfcWallStandardCase"});
+  EXPECT_EQ(typed["IfcSlabType Slab:Concrete 200"], (std::vector<std::string>{"IfcSlab", "IfcSlab"}));
+  EXPECT_EQ(typed["IfcColumnType Column:C300"], std::vector<std::string>(4, "IfcColumn"));
+  EXPECT_EQ(typed["IfcFurnishingElementType Furnishing:Armchair"], std::vector<std::string>{"IfcFurnishingElement"});
+  for (const auto& [type, occurrences] : typed) EXPECT_EQ(type.find(" IFC:"), std::string::npos) << type;
   // The script's classes of the pipe parts carry their type classes.
   EXPECT_EQ(typed["IfcPipeSegmentType DN50"], (std::vector<std::string>{"IfcFlowSegment"}));
   EXPECT_EQ(typed["IfcPipeFittingType Elbow DN50"], (std::vector<std::string>{"IfcFlowFitting"}));
+  const std::pair<std::vector<const char*>, std::string> byPart[] = {
+      {{"1101", "1102", "1104", "1111", "1112", "1113", "1114"}, "Brick 200"},
+      {{"1103"}, "Brick 100|Insulation 100|Air Cavity|Block 165"},
+      {{"1105"}, "Facing 100|Common 100"},
+      {{"1301", "1302"}, "Concrete 200"},
+      {{"1401", "1402", "1411", "1412"}, "C300"},
+      {{"1451", "1452"}, "B200x400"},
+      {{"1201", "1204"}, "Single 900"},
+      {{"1202", "1203"}, "Casement 1200"},
+      {{"1601"}, "Straight"},
+      {{"1701"}, "Tiles"},
+      {{"1962"}, "Armchair"},
+  };
+  for (const auto& [elements, material] : byPart)
+    for (const char* element : elements) EXPECT_EQ(materials[element], material) << element;
+  // The pipes' parts have no material.
+  for (const char* pipe : {"1951", "1952"}) EXPECT_EQ(materials.count(pipe), 0u) << pipe;
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
 }
@@ -666,14 +702,11 @@ TEST_F(ExampleExport, Ifc2x3ClassOfABeamFromItsOverride) {
                   }));
 }
 
-// The example in the IFC2x3 view with its walls mapped to standard walls (its settings copied
-// with the wall rows changed): each wall one IfcWallStandardCase with its axis and a layer set
-// usage of its leaves and cavity, no parts; path connections at the corners, the garden wall meeting the
-// compound wall's path with its start.
+// The example in the IFC2x3 view, its walls mapped to standard walls (the IFC2x3 settings'
+// wall rows): each wall one IfcWallStandardCase with its axis and a layer set usage of its leaves
+// and cavity, no parts; path connections at the corners, the garden wall meeting the compound
+// wall's path with its start.
 TEST_F(ExampleExport, Ifc2x3StandardWallsWithLayersAxesAndPathConnections) {
-  const fs::path settings = Scratch() / "settings";
-  ASSERT_EQ(otest::CopyExampleSettingsWithStandardWalls(settings), "");
-  Define(L"IFCDIR_SETTING", pw::FromUtf8(settings.string() + "/"));
   const std::string path = Path("out/walls2x3.ifc");
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/walls2x3.ifc") + L" M:IFC2x3_CV"));
   hsa::testing::ExpectValidIfcFile(path, "IFC2X3");

@@ -194,7 +194,9 @@ TEST_F(FormRecipePass, EachCompoundFormOfLeavesIsOneWallWithItsParts) {
   HSA_REQUIRE_SCHEMAS();
   LoadDesign("{}", "", List({Compound(31, 1, {100, 150}), Compound(32, 2, {100, 100, 165})}));
   DefineFolders();
-  Define(L"IFCDIR_SETTING", pw::FromUtf8(std::string(HSA_SOURCE_DIR) + "/examples/settings/"));
+  const std::filesystem::path settings = Scratch() / "settings";
+  ASSERT_EQ(otest::CopyExampleSettingsWithPlainWalls(settings), "");
+  Define(L"IFCDIR_SETTING", pw::FromUtf8(settings.string() + "/"));
   ASSERT_TRUE(Start());
   const std::string path = Path("out/leaves.ifc");
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/leaves.ifc") + L" M:IFC2x3_CV"));

@@ -44,14 +44,15 @@ inline std::string ProjectOnlyIfc(const std::string& prefix = "$") {
          "#3=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,#2);\nENDSEC;\nEND-ISO-10303-21;\n";
 }
 
-// The example's settings copied to `to` with the walls mapped to standard walls (IfcWallStandardCase
-// with their axes and layers); the file that lacks its wall row when it fails.
-inline std::string CopyExampleSettingsWithStandardWalls(const fs::path& to) {
+// The example's settings copied to `to` with the walls of its IFC2x3 export mapped to plain walls
+// (IfcWall, a wall of leaves aggregating a part per leaf); the file that lacks its wall row when it
+// fails.
+inline std::string CopyExampleSettingsWithPlainWalls(const fs::path& to) {
   fs::copy(fs::path(HSA_SOURCE_DIR) / "examples" / "settings", to, fs::copy_options::recursive);
   const struct {
     const char *file, *from, *to;
-  } rows[] = {{"IFC_PartMapping.set", "Wall\t*\tIfcWall\n", "Wall\t*\tIfcWallStandardCase\n"},
-              {"IFC_Mapping.set", "EXPORT_AS IfcWall.", "EXPORT_AS IfcWallStandardCase."}};
+  } rows[] = {{"IFC_PartMapping.Tarquen.set", "Wall\t*\tIfcWallStandardCase\n", "Wall\t*\tIfcWall\n"},
+              {"IFC_Mapping.Tarquen.set", "EXPORT_AS IfcWallStandardCase.", "EXPORT_AS IfcWall."}};
   for (const auto& row : rows) {
     std::string text = ReadFile(to / row.file);
     const size_t at = text.find(row.from);

@@ -48,8 +48,7 @@ std::function<bool(const fs::path&)> ScriptReads(const std::string& expression) 
 // The mapping tables give walls a set "Example_Read" with these lines.
 std::function<bool(const fs::path&)> TablesRead(const std::string& set) {
   return [set](const fs::path& settings) {
-    return Replace(settings / "IFC_Mapping.set", "TYPE Wall EXPORT_AS IfcWall.IfcWallType.STANDARD\n",
-                   "TYPE Wall EXPORT_AS IfcWall.IfcWallType.STANDARD\n  " + set + "\n  END_PROPERTY_SET\n");
+    return Replace(settings / "IFC_Mapping.set", "TYPE Wall\n", "TYPE Wall\n  " + set + "\n  END_PROPERTY_SET\n");
   };
 }
 
@@ -116,10 +115,10 @@ TEST_F(QuantityRows, SameFileAndMessagesWithTheRowsLeftOutWhereNothingReadsThem)
     bool skipped = false;  // no body measured for quantities
   } cases[] = {
       {"the example's settings", [](const fs::path&) { return true; }, "", true},
-      {"standard walls",
+      {"plain walls of parts",
        [](const fs::path& s) {
          fs::remove_all(s);
-         return otest::CopyExampleSettingsWithStandardWalls(s).empty();
+         return otest::CopyExampleSettingsWithPlainWalls(s).empty();
        },
        "", true},
       {"a script path of the wall's data", ScriptReads("DG(\"?WallData/@FireRating\")"), "", true},

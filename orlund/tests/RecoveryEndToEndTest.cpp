@@ -164,9 +164,6 @@ TEST_F(RecoveryEndToEnd, ResumeWritesTheFileOfAnUninterruptedExport) {
 // them in a resumed export too: the house's standard walls, in the copy, meet as they do in an
 // export that never stopped (the garden wall's start at the compound wall's path).
 TEST_F(RecoveryEndToEnd, ResumedWallsMeetAsInAnUninterruptedExport) {
-  const fs::path settings = Scratch() / "settings";
-  ASSERT_EQ(otest::CopyExampleSettingsWithStandardWalls(settings), "");
-  Define(L"IFCDIR_SETTING", pw::FromUtf8(settings.string() + "/"));
   const std::string path = Path("out/house2x3.ifc");
   ASSERT_TRUE(Keyin(ExportKeyin()));
   ASSERT_TRUE(Keyin(ExportKeyin()));

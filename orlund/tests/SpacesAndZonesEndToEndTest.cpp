@@ -63,7 +63,7 @@ TEST(SpacesAndZonesEndToEnd, TheExampleKeepsStoreyElevationsAndQuantitiesAndGrou
                             {"First Floor", {{"AbsoluteElevation", 3000.0}, {"NominalHeight", 3000.0}}}}));
 
   // Both rooms, each with its footprint curves and its body, bounded by what encloses them: a
-  // wall with a door in it bounds the room once itself and once by the door.
+  // wall with a door or a niche in it bounds the room once itself and once by the door or niche.
   const std::vector<RoseObject*> spaces = InstancesOf(design, "IFCSPACE");
   ASSERT_EQ(spaces.size(), 2u);
   for (RoseObject* space : spaces) {
@@ -80,7 +80,7 @@ TEST(SpacesAndZonesEndToEnd, TheExampleKeepsStoreyElevationsAndQuantitiesAndGrou
     }
     EXPECT_EQ(representations, (std::vector<std::string>{"FootPrint", "Body", "Box"})) << Text(space, "Name");
   }
-  EXPECT_EQ(InstancesOf(design, "IFCRELSPACEBOUNDARY").size(), 14u);
+  EXPECT_EQ(InstancesOf(design, "IFCRELSPACEBOUNDARY").size(), 17u);
   // At save the elements that lie in a room move from their storey into it: the armchair into the
   // bedroom, the pipe into the living room; its elbow reaches beyond the room and stays.
   std::map<std::string, std::vector<std::string>> containers;  // element class -> its structures

@@ -27,7 +27,8 @@ void CatalogDefaultsCollector::Collect(ListModel* target, const wchar_t* catalog
   m_found = false;
   quillstore_iterateAllCatalogTypes(OnType, this);
   // An empty item matches none and is not reported.
-  if (!m_found && !m_item.empty()) CMessageOut::Show(Priority::Warning, MSG_CATALOG_ITEM_NOT_FOUND, m_item, m_type);
+  if (!m_found && !m_item.empty() && m_report)
+    CMessageOut::Show(Priority::Warning, MSG_CATALOG_ITEM_NOT_FOUND, m_item, m_type);
   m_target = nullptr;
   m_type.clear();
   m_item.clear();

@@ -9,8 +9,9 @@
 
 class CatalogDefaultsCollector {
  public:
-  // The scale goes with every row written (values of the unit types are converted by it).
-  explicit CatalogDefaultsCollector(double scale) : m_scale(scale) {}
+  // The scale goes with every row written (values of the unit types are converted by it); a
+  // collector that does not report leaves out message 155.
+  explicit CatalogDefaultsCollector(double scale, bool report = true) : m_scale(scale), m_report(report) {}
 
   // One row per schema item of every definition (custom ones after the
   // others) of the type, updating a row of the same set and name; the XPath
@@ -26,6 +27,7 @@ class CatalogDefaultsCollector {
 
   ListModel* m_target = nullptr;
   double m_scale;
+  bool m_report;
   std::wstring m_type, m_item;
   bool m_found = false;
   std::wstring m_definition, m_definitionDisplay;

@@ -258,6 +258,7 @@ Identity IdentifyOccurrence(ifc2x3::IfcTypeObject* type, ListModel* properties, 
   if (DataGroupListModel_getCatalogTypeAndItem(properties, &catalogType, &catalogItem)) {
     type->m_catalogType = catalogType;
     type->m_catalogItem = catalogItem ? catalogItem : L"";
+    type->m_catalogOfObjectType = false;
     return Identity::Catalog;
   }
   if (!occurrence || !occurrence->isset_ObjectType()) return Identity::None;
@@ -265,6 +266,7 @@ Identity IdentifyOccurrence(ifc2x3::IfcTypeObject* type, ListModel* properties, 
   const size_t colon = objectType.find(L':');
   type->m_catalogType.assign(objectType, 0, colon);
   type->m_catalogItem.assign(objectType, colon == std::wstring::npos ? objectType.size() : colon + 1);
+  type->m_catalogOfObjectType = true;
   return Identity::ObjectType;
 }
 
@@ -491,7 +493,9 @@ void IfcTypeObject::LoadCatalogProperties() {
 
 void IfcTypeObject::GetCatalogListModel(ListModel* out) {
   if (TypeObjectSwitch() & TYPE_OBJECT_NO_CATALOG_ROWS) return;
-  CatalogDefaultsCollector(CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get()))
+  // A catalog read from the ObjectType (an element's family and part) is a guess: one the catalog
+  // does not hold is no fault of the element.
+  CatalogDefaultsCollector(CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get()), !m_catalogOfObjectType)
       .Collect(out, m_catalogType.c_str(), m_catalogItem.empty() ? L"Default" : m_catalogItem.c_str());
 }
 

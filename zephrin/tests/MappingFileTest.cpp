@@ -399,22 +399,29 @@ TEST_F(MappingFileTest, ExampleSettingsLoadWithoutAMessage) {
   for (CMapping::Scheme scheme : {CMapping::SchemeIfc2x3, CMapping::SchemeIfc4, CMapping::SchemeImport})
     CMapTables::Instance().GetBuiltTable(scheme);
   EXPECT_TRUE(Problems().empty()) << Problems().front();
+  // The walls are standard walls in IFC2x3 alone.
   struct Case {
     const wchar_t* type;
-    const wchar_t* cls;
+    const wchar_t *cls2x3, *cls4;
   };
-  for (const Case& c : {Case{L"Wall", L"IfcWall"}, Case{L"Door", L"IfcDoor"}, Case{L"Space", L"IfcSpace"},
-                        Case{L"CurtainWall", L"IfcCurtainWall"}, Case{L"Beam", L"IfcBeam"}}) {
+  for (const Case& c :
+       {Case{L"Wall", L"IfcWallStandardCase", L"IfcWall"}, Case{L"Door", L"IfcDoor", L"IfcDoor"},
+        Case{L"Space", L"IfcSpace", L"IfcSpace"}, Case{L"CurtainWall", L"IfcCurtainWall", L"IfcCurtainWall"},
+        Case{L"Beam", L"IfcBeam", L"IfcBeam"}}) {
     wchar_t cls[512];
     for (CMapping::Scheme scheme : {CMapping::SchemeIfc2x3, CMapping::SchemeIfc4}) {
       CMapping::ParseClassAndType(CMapping::GetIfcClassAndType(scheme, c.type, L"Default", nullptr, nullptr), cls,
                                   nullptr, nullptr);
-      EXPECT_STREQ(cls, c.cls);
+      EXPECT_STREQ(cls, scheme == CMapping::SchemeIfc4 ? c.cls4 : c.cls2x3);
     }
   }
   wchar_t cls[256] = L"";
   EXPECT_TRUE(CMapping::GetIfcClassByPartFam(CMapping::SchemeIfc4, L"Column", L"C300", cls));
   EXPECT_STREQ(cls, L"IfcColumn");
+  for (CMapping::Scheme scheme : {CMapping::SchemeIfc2x3, CMapping::SchemeIfc4}) {
+    EXPECT_TRUE(CMapping::GetIfcClassByPartFam(scheme, L"Wall", L"Brick 200", cls));
+    EXPECT_STREQ(cls, scheme == CMapping::SchemeIfc4 ? L"IfcWall" : L"IfcWallStandardCase");
+  }
   EXPECT_TRUE(Problems().empty());
 }
 
