@@ -562,8 +562,9 @@ TEST_F(ExampleExport, Ifc2x3IdentitiesNamesAndElevations) {
 // The example in the IFC2x3 view: occurrences of one type share one type object and one typing
 // relation; the two walls of the catalog item Default share an IfcWallType named Default, and an
 // element without a catalog item is typed by its label's family and part, as in the IFC4 views,
-// without a warning about a catalog item the engine would have made up. Each element has the
-// material of its part (a standard wall the layer set usage of its leaves); no class is a material.
+// without a warning about a catalog item the engine would have made up; the wall type holds the
+// mapping tables' Pset_WallCommon. Each element has the material of its part (a standard wall the
+// layer set usage of its leaves); no class is a material.
 TEST_F(ExampleExport, Ifc2x3OccurrencesShareTheirTypesAndHaveTheMaterialsOfTheirParts) {
   const std::string path = Path("out/house2x3.ifc");
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
@@ -572,10 +573,11 @@ TEST_F(ExampleExport, Ifc2x3OccurrencesShareTheirTypesAndHaveTheMaterialsOfTheir
   RoseDesign* design = RoseDesign::Read(path);
   ASSERT_NE(design, nullptr);
   RoseDomain* typeObject = RoseDomain::Find(design, "IfcTypeObject");
-  std::map<std::string, int> types;                       // "class name" -> type objects of that class and Name
-  std::map<const RoseObject*, int> relations;             // type object -> typing relations
-  std::map<std::string, std::vector<std::string>> typed;  // "class name" -> classes of its occurrences
-  std::map<std::string, std::string> materials;           // element id -> its material's name or layers' names
+  std::map<std::string, int> types;                          // "class name" -> type objects of that class and Name
+  std::map<const RoseObject*, int> relations;                // type object -> typing relations
+  std::map<std::string, std::vector<std::string>> typed;     // "class name" -> classes of its occurrences
+  std::map<std::string, std::string> materials;              // element id -> its material's name or layers' names
+  std::map<std::string, std::vector<std::string>> typeSets;  // "class name set" -> "property=value" of the set
   auto names = [](const RoseObject* material) {
     std::string out;
     const RoseAggregate* layers = nullptr;
@@ -600,6 +602,20 @@ TEST_F(ExampleExport, Ifc2x3OccurrencesShareTheirTypesAndHaveTheMaterialsOfTheir
       const char* name = object->GetString("Name");
       ++types[std::string(object->Domain()->Name()) + " " + (name ? name : "")];
       relations.try_emplace(object, 0);
+      const RoseAggregate* sets = object->GetAggregate("HasPropertySets");
+      for (size_t i = 0; sets && i < sets->Size(); ++i) {
+        const RoseAggregate* held = sets->GetObject(i)->GetAggregate("HasProperties");
+        for (size_t k = 0; held && k < held->Size(); ++k) {
+          const RoseSelect* value = held->GetObject(k)->GetSelect("NominalValue");
+          const std::string text = !value                               ? "?"
+                                   : value->Kind() == RoseKind::String  ? value->GetString()
+                                   : value->Kind() == RoseKind::Boolean ? (value->GetBoolean() ? "T" : "F")
+                                                                        : "?";
+          typeSets[std::string(object->Domain()->Name()) + " " + (name ? name : "") + " " +
+                   sets->GetObject(i)->GetString("Name")]
+              .push_back(std::string(held->GetObject(k)->GetString("Name")) + "=" + text);
+        }
+      }
     }
     if (object->Domain()->UpperName() != "IFCRELDEFINESBYTYPE") continue;
     const RoseObject* type = object->GetObject("RelatingType");
@@ -616,6 +632,9 @@ TEST_F(ExampleExport, Ifc2x3OccurrencesShareTheirTypesAndHaveTheMaterialsOfTheir
   for (const auto& [type, count] : types) EXPECT_EQ(count, 1) << type;
   for (const auto& [type, count] : relations) EXPECT_EQ(count, 1) << type->Domain()->Name();
   EXPECT_EQ(typed["IfcWallType Default"], (std::vector<std::string>{"IfcWallStandardCase", "IfcWallStandardCase"}));
+  // The mapping tables' Pset_WallCommon of the catalog item is its type's, as in the IFC4 views.
+  EXPECT_EQ(typeSets["IfcWallType Default Pset_WallCommon"],
+            (std::vector<std::string>{"LoadBearing=T", "Combustible=F", "FireRating=F90"}));
   EXPECT_EQ(typed["IfcWallType Wall:Brick 200"], std::vector<std::string>(5, "IfcWallStandardCase"));
   EXPECT_EQ(typed["IfcWallType Wall:Cavity 420"], std::vector<std::string>{"IfcWallStandardCase"});
   EXPECT_EQ(typed["IfcSlabType Slab:Concrete 200"], (std::vector<std::string>{"IfcSlab", "IfcSlab"}));

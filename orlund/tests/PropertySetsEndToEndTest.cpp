@@ -113,7 +113,8 @@ TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
     ASSERT_TRUE(quantities.count(name)) << name;
     EXPECT_NEAR(quantities[name], value, 1e-6) << name;
   }
-  // The walls' catalog item gives its values to their type, and the walls leave out what equals them.
+  // The walls' catalog item gives its values and the mapping tables' set to their type, and the walls
+  // leave out what equals them.
   std::set<std::string> typeSets;
   for (RoseObject* object : design->Instances()) {
     if (object->Domain()->UpperName() != "IFCWALLTYPE" || Text(object, "Name") != "Default") continue;
@@ -121,7 +122,7 @@ TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
       for (size_t i = 0; i < sets->Size(); ++i)
         typeSets.insert(std::string(sets->GetObject(i)->Domain()->Name()) + " " + Text(sets->GetObject(i), "Name"));
   }
-  EXPECT_EQ(typeSets, std::set<std::string>{"IfcPropertySet Wall data"});
+  EXPECT_EQ(typeSets, (std::set<std::string>{"IfcPropertySet Pset_WallCommon", "IfcPropertySet Wall data"}));
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
   std::error_code ignored;
