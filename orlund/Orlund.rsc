@@ -103,7 +103,8 @@
       "115": "Element %s is left out: its building-framework handler does not export it (type %s).",
       "116": "A property name or value may not hold a comma (the property set separates its fields by commas): %s",
       "117": "The property set is not attached: the element lies in a reference or a read-only file.",
-      "118": "The property set is not attached: the element shown is no longer at its place in its design file."
+      "118": "The property set is not attached: the element shown is no longer at its place in its design file.",
+      "119": "#%d %s is not imported: nothing could be made of its representation"
     }
   },
   "commandTables": [

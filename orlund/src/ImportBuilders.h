@@ -81,7 +81,9 @@ void Describe(KCElementDescr* written, const vnwstringlist* name, PlxModelRef* m
 void AttachDataGroups(VNIfcImportSettings* settings, void** iterator, KCElementDescr** element, PlxModelRef* model,
                       Rows* rows, vnwstringlist* className, int openResult, bool withQuantities = true);
 
-// Logs the object of the iterator (brief message, detail 13); answers the log's result.
-int LogObject(VNIfcImportSettings* settings, void** iterator, int priority, int brief, int openResult);
+// Logs the object of the iterator (brief message, detail 13 and the lines of `more`); answers the
+// log's result.
+int LogObject(VNIfcImportSettings* settings, void** iterator, int priority, int brief, int openResult,
+              const std::wstring& more = {});
 
 }  // namespace importbuild

@@ -161,9 +161,10 @@ void AttachDataGroups(VNIfcImportSettings* settings, void** iterator, KCElementD
     LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Warning), kVNIfcMsgNoDataGroup, openResult);
 }
 
-int LogObject(VNIfcImportSettings* settings, void** iterator, int priority, int brief, int openResult) {
+int LogObject(VNIfcImportSettings* settings, void** iterator, int priority, int brief, int openResult,
+              const std::wstring& more) {
   return VNIfcImporter_logObjectMessage(settings, iterator, static_cast<VNIfcPriority>(priority), brief,
-                                        kVNIfcMsgGlobalId, openResult);
+                                        kVNIfcMsgGlobalId, openResult, more.empty() ? nullptr : more.c_str());
 }
 
 }  // namespace importbuild

@@ -1,9 +1,12 @@
 // The dispatch of one product of an import: the first getter of the engine that yields data
 // decides what the product becomes.
+#include <string>
+
 #include <hsa/core/model.h>
 #include <hsa/framework/frames.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/lines.h>
+#include <hsa/framework/ids.h>
 #include <hsa/port/crt.h>
 #include <orlund/ImportTrees.h>
 #include <orlund/Messages.h>
@@ -22,8 +25,30 @@ struct Object {
   vnwstringlist *storey, *building, *className;
 };
 
+// A product the readers refused, or whose representation gave nothing, is not made: named as an
+// error with the readers' reasons, and not counted as imported.
+int NotMade(const Object& o, const vnwstringlist* reasons) {
+  std::wstring why;
+  wchar_t* joined = nullptr;
+  if (reasons && hsaVNWStringList_getWideCharString(reasons, L"\n", &joined) == 0 && joined) why = joined;
+  hsaVNWStringClass_freeMem(joined);
+  LogObject(o.settings, o.iterator, static_cast<int>(VNIfcPriority::Error), kVNIfcMsgNotMade, o.openResult, why);
+  return HSA_ERROR;
+}
+
+// The readers' reasons for refusing the product, taken once a getter has answered: a product they
+// refused is not made, whatever a getter still gave.
+bool Refused(const Object& o, Names& reasons) {
+  VNTarquenModel_takeRefusals(o.settings->model, reasons.Out());
+  return reasons.get() != nullptr;
+}
+
 int Dispatch(const Object& o) {
   VNTarquenModel* model = o.settings->model;
+  {
+    Names stale;  // what was noted before this product
+    Refused(o, stale);
+  }
   void** it = o.iterator;
   Names name;
   vnidlist* ids = nullptr;  // the product's own: never freed here
@@ -33,6 +58,7 @@ int Dispatch(const Object& o) {
   {
     hsa::Owned<hsaVNSpaceList_free> spaces;
     if (VNTarquenModel_getSpace(model, spaces.Out(), it, name.Out()) == 0) {
+      if (Names refused; Refused(o, refused)) return NotMade(o, refused);
       vnspace* space = spaces ? hsaVNSpaceList_getSpace(spaces, 0) : nullptr;
       return space ? VNIfcImporter_createSpace(o.settings, it, space, o.storey, o.building, o.className, name,
                                                o.openResult)
@@ -42,13 +68,16 @@ int Dispatch(const Object& o) {
   {
     hsa::Owned<hsaVNFrameList_free> frames;
     if (VNTarquenModel_getFrame(model, frames.Out(), it, o.settings->frameOption != 0, &shared, &transform,
-                                name.Out()) == 0)
+                                name.Out()) == 0) {
+      if (Names refused; Refused(o, refused)) return NotMade(o, refused);
       return VNIfcImporter_createFrames(o.settings, it, hsaVNFrameList_getFrame(frames, 0), o.storey, o.building,
                                         o.className, name, shared, &transform, o.openResult);
+    }
   }
   {
     hsa::Owned<hsaVNFormRecipeList_free> recipes;
     if (VNTarquenModel_getFormRecipe(model, recipes.Out(), it, name.Out()) == 0) {
+      if (Names refused; Refused(o, refused)) return NotMade(o, refused);
       const int result =
           VNIfcImporter_createForms(o.settings, it, recipes, o.storey, o.building, o.className, name, o.openResult);
       if (result & kVNIfcRecipesTaken) recipes.Release();
@@ -57,34 +86,49 @@ int Dispatch(const Object& o) {
   }
   {
     hsa::Owned<hsaVNBrepList_free> breps;
-    if (VNTarquenModel_getBrep(model, breps.Out(), &ids, it, &shared, &transform, name.Out()) == 0)
+    if (VNTarquenModel_getBrep(model, breps.Out(), &ids, it, &shared, &transform, name.Out()) == 0) {
+      if (Names refused; Refused(o, refused)) return NotMade(o, refused);
       return VNIfcImporter_createSolids(o.settings, it, breps, o.className, o.storey, o.building, ids, shared,
                                         o.solidFlag, name, &transform, o.openResult);
+    }
   }
   {
     hsa::Owned<hsaVNLineList_free> lines;
-    if (VNTarquenModel_getVNLineList(model, lines.Out(), &ids, it) == 0)
+    if (VNTarquenModel_getVNLineList(model, lines.Out(), &ids, it) == 0) {
+      if (Names refused; Refused(o, refused)) return NotMade(o, refused);
       return VNIfcImporter_createLines(o.settings, it, lines, o.className, o.storey, o.building, ids, o.openResult);
+    }
   }
   {
     hsa::Owned<hsaVNBrepList_free> breps;
     // A grid is drawn by its axes or not at all.
     if (_wcsicmp(First(o.className).c_str(), L"IfcGrid") == 0) {
-      if (VNTarquenModel_getBrepProfiles(model, breps.Out(), &ids, it, name.Out()) == 0)
+      if (VNTarquenModel_getBrepProfiles(model, breps.Out(), &ids, it, name.Out()) == 0) {
+        if (Names refused; Refused(o, refused)) return NotMade(o, refused);
         return VNIfcImporter_createProfiles(o.settings, it, breps, o.className, o.storey, o.building, ids, false, name,
                                             nullptr, o.openResult);
+      }
+      if (Names refused; Refused(o, refused)) return NotMade(o, refused);
       return 0;
     }
-    if (VNTarquenModel_getBrepProfiles2D(model, breps.Out(), &ids, it, name.Out(), symbology.Out()) == 0)
+    if (VNTarquenModel_getBrepProfiles2D(model, breps.Out(), &ids, it, name.Out(), symbology.Out()) == 0) {
+      if (Names refused; Refused(o, refused)) return NotMade(o, refused);
       return VNIfcImporter_createProfiles(o.settings, it, breps, o.className, o.storey, o.building, ids, false, name,
                                           nullptr, o.openResult);
+    }
   }
   {
     Names text;
-    if (VNTarquenModel_getTextString(model, text.Out(), &ids, it, &transform, name.Out(), symbology.Out()) == 0)
+    if (VNTarquenModel_getTextString(model, text.Out(), &ids, it, &transform, name.Out(), symbology.Out()) == 0) {
+      if (Names refused; Refused(o, refused)) return NotMade(o, refused);
       return VNIfcImporter_createText(o.settings, it, text, o.className, o.storey, o.building, ids, shared, name,
                                       &transform, symbology, o.openResult);
+    }
   }
+  // A representation that gave nothing (a dangling reference, a shape no reader makes) loses the
+  // product; a product without one has nothing to import.
+  const bool shaped = VNTarquenModel_hasRepresentation(model, it);
+  if (Names refused; Refused(o, refused) || shaped) return NotMade(o, refused);
   if (!VNTarquenModel_isAggregateWithNoGeometry(model, it))
     LogObject(o.settings, it, static_cast<int>(VNIfcPriority::Info), kVNIfcMsgNothingImported, o.openResult);
   return 0;

@@ -54,9 +54,9 @@ std::wstring RunDetails(const wchar_t* path) {
   return VNIfcExport_timeString() + L"\nFileName: " + (path ? path : L"");
 }
 
-void LogRunMessage(int number, const wchar_t* path) {
+void LogRunMessage(VNIfcPriority priority, int number, const wchar_t* path) {
   const std::wstring details = RunDetails(path);
-  VNIfcApp_logText(VNIfcPriority::Info, number, VNIfcApp_loadMessage(number), details.c_str());
+  VNIfcApp_logText(priority, number, VNIfcApp_loadMessage(number), details.c_str());
 }
 
 void FillSettings(VNIfcImportSettings* s, const wchar_t* path) {
@@ -136,10 +136,17 @@ int VNIfcImport_run(const wchar_t* path) {
   VNIfcPrefs_save();
   int result = HSA_ERROR;
   if (context) FillSettings(&context->settings, path);
-  LogRunMessage(kVNIfcMsgImportStarted, path);
+  LogRunMessage(VNIfcPriority::Info, kVNIfcMsgImportStarted, path);
+  const uint64_t failuresBefore = LogMsg_FailureCount();
   if (context) result = VNIfcImporter_importWithPartSymbology(&context->settings);
   if (VNIfcDms_isManagedWorkspace()) VNIfcDms_checkinImportedFile(path);
-  LogRunMessage(result == 0 ? kVNIfcMsgImportFinished : kVNIfcMsgImportFailed, path);
+  // Anything that failed, whether it changed the result or only told the user, fails the run; the
+  // end says so as an error, so that the run's caller sees it as the user does.
+  if (result == 0 && LogMsg_FailureCount() != failuresBefore) result = HSA_ERROR;
+  if (result == 0)
+    LogRunMessage(VNIfcPriority::Info, kVNIfcMsgImportFinished, path);
+  else
+    LogRunMessage(VNIfcPriority::Error, kVNIfcMsgImportFailed, path);
   VNIfcImporter_freeContext(&context);
   return result;
 }

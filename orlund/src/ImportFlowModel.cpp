@@ -2,6 +2,7 @@
 // with its completion bar, and the object log.
 #include <orlund/ImportFlow.h>
 
+#include <cmath>
 #include <string>
 
 #include <hsa/core/cfg.h>
@@ -18,6 +19,8 @@
 #include <orlund/Messages.h>
 #include <tarquen/TarquenApi.h>
 #include <zephrin/LogMsg.h>
+#include <zephrin/MessageNumbers.h>
+#include <zephrin/MessageOut.h>
 
 namespace {
 
@@ -31,11 +34,12 @@ std::wstring FirstText(const vnwstringlist* list) {
   return text ? text : L"";
 }
 
-// The engine's lengths are multiplied by units of resolution per file length unit.
+// The engine's lengths are multiplied by units of resolution per file length unit. A length unit
+// that cannot be used gives no length at all: the file is refused (message 158), and 32768.
 int SetScales(VNTarquenModel* model) {
   int unit = 0;
   double k = 1.0;
-  VNTarquenModel_getKcProjectUnit(model, 1, &unit, &k);
+  if (VNTarquenModel_getKcProjectUnit(model, 1, &unit, &k) != 0) return HSA_ERROR;
   PlxModelRef* active = hsaModelRef_getActive();
   double f = 1.0, factor = 1.0;
   UnitDefinition master{}, standard{};
@@ -43,7 +47,12 @@ int SetScales(VNTarquenModel* model) {
       hsaUnits_getStandard(&standard, unit) == HSA_SUCCESS &&
       hsaUnits_getConversionFactor(&factor, &master, &standard) == HSA_SUCCESS)
     f = factor;
-  int result = VNTarquenModel_setScaleUORsToMeters(model, f * hsaModelRef_getUorPerMaster(active) * k);
+  const double scale = f * hsaModelRef_getUorPerMaster(active) * k;
+  if (!std::isfinite(scale)) {
+    Corvane::IFC::CMessageOut::Show(VNIfcPriority::Error, MSG_UNITS_NOT_CONVERTED);
+    return HSA_ERROR;
+  }
+  int result = VNTarquenModel_setScaleUORsToMeters(model, scale);
   double angle = 1.0;
   result += VNTarquenModel_computeScaleAngleToRadians(model, &angle);
   result += VNTarquenModel_setScaleAngleToRadians(model, angle);
@@ -77,6 +86,10 @@ class ImportProgress {
 int ImportProducts(VNIfcImportSettings* settings, int openResult) {
   VNTarquenModel* model = settings->model;
   int result = SetScales(model);
+  if (result != 0) {
+    VNTarquenModel_close(model, nullptr, false, false, nullptr, false);
+    return HSA_ERROR;
+  }
   settings->makeFloors = !settings->ignoreStorey && !hsaVNApplication_getProject(nullptr);
   void* iterator = nullptr;
   VNTarquenModel_initIterator(model, &iterator);
@@ -92,7 +105,8 @@ int ImportProducts(VNIfcImportSettings* settings, int openResult) {
       result += r;
       progress.Step();
     } while (VNTarquenModel_nextIterator(model, &iterator) == 0);
-    hsaSystem_saveDesignFile();
+    // Elements the design does not keep are not imported (the host names the file it could not save).
+    if (hsaSystem_saveDesignFile() != HSA_SUCCESS) result += HSA_ERROR;
     VNIfcDataGroup_freeDataGroupCatalogTypesString();
   }
   VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgObjectsImported, 1023, imported);
@@ -146,6 +160,8 @@ int VNIfcImporter_importModel(VNIfcImportSettings* settings) {
     result = ImportProducts(settings, openResult);
   } else if (openResult == kVNIfcOpenRefused) {
     VNIfcApp_logMessage(VNIfcPriority::Warning, kVNIfcMsgImportNotOpened, 1023, path);
+    // A refused file is a run that imported nothing of what was asked.
+    result = HSA_ERROR;
   } else {
     // Nothing read is nothing to walk: the run ends and says that it failed.
     VNIfcApp_logMessage(VNIfcPriority::Error, kVNIfcMsgImportNotOpened, 1023, path);
@@ -183,7 +199,7 @@ int VNIfcImporter_preloadAndOpen(VNIfcImportSettings* settings, const wchar_t* p
 }
 
 int VNIfcImporter_logObjectMessage(VNIfcImportSettings* settings, void** iterator, VNIfcPriority priority, int brief,
-                                   int detail, int) {
+                                   int detail, int, const wchar_t* more) {
   if (!settings) return HSA_ERROR;
   if (!iterator) {
     const std::wstring details = VNIfcApp_loadMessage(detail);
@@ -198,8 +214,10 @@ int VNIfcImporter_logObjectMessage(VNIfcImportSettings* settings, void** iterato
   hsaVNWStringList_free(&className);
   hsaVNWStringList_free(&globalId);
   if (got != 0) return got;
-  if (_wcsicmp(cls.c_str(), L"IfcSite") == 0) return 0;
-  const std::wstring details = VNIfcApp_formatMessage(detail, 100, guid);
+  // A site is not named for having nothing to import; a site lost is.
+  if (_wcsicmp(cls.c_str(), L"IfcSite") == 0 && priority != VNIfcPriority::Error) return 0;
+  std::wstring details = VNIfcApp_formatMessage(detail, 100, guid);
+  if (more && *more) details.append(L"\n").append(more);
   VNIfcApp_logText(priority, brief, VNIfcApp_formatMessage(brief, 100, entityNumber, cls), details.c_str());
   return priority == VNIfcPriority::Error ? HSA_ERROR : 0;
 }

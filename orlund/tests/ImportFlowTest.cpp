@@ -119,9 +119,10 @@ TEST_F(ImportFlow, AnIfc4FileIsRefusedWithAMessageBoxAndNothingIsImported) {
   EXPECT_EQ(boxes[0].Number("boxId"), HSA_MSGBOX_OK);
   EXPECT_EQ(boxes[0].Number("icon"), 4);
   EXPECT_EQ(boxes[0].Get("text"), Text(92, path));
-  EXPECT_EQ(Messages(10), std::vector<std::string>{Text(36)});
+  // The run imported nothing of what was asked: it ends as failed, as an error.
+  EXPECT_EQ(Messages(10), (std::vector<std::string>{Text(36), Text(28)}));
   EXPECT_EQ(Messages(11), std::vector<std::string>{Text(49, path)});
-  EXPECT_EQ(LastMessage(), Text(20));
+  EXPECT_EQ(LastMessage(), Text(28));
   EXPECT_TRUE(Bar().empty());
   EXPECT_EQ(hsaVNModelRef_getElementCount(hsaModelRef_getActive()), before);
 }
@@ -374,10 +375,11 @@ TEST_F(ImportFlow, TheObjectLogNamesTheObjectAndLeavesSitesOut) {
     hsaVNWStringList_free(&guid);
     const bool site = className == L"IfcSite";
     hsa::TheJournal().Clear();
-    EXPECT_EQ(VNIfcImporter_logObjectMessage(s, &iterator, VNIfcPriority::Error, 16, 13, 2), site ? 0 : HSA_ERROR);
+    // A site is not named for what it lacks, but it is for what failed.
+    EXPECT_EQ(VNIfcImporter_logObjectMessage(s, &iterator, VNIfcPriority::Error, 16, 13, 2), HSA_ERROR);
     EXPECT_EQ(VNIfcImporter_logObjectMessage(s, &iterator, VNIfcPriority::Info, 12, 13, 2), 0);
     if (site) {
-      EXPECT_TRUE(Messages().empty());
+      EXPECT_EQ(Messages(), std::vector<std::string>{Text(16, number, className)});
       sawSite = true;
       continue;
     }

@@ -63,19 +63,19 @@ double PrefixFactor(const char* prefix) {
 
 }  // namespace
 
-void NamedUnit_read(ifc2x3::IfcNamedUnit* unit, int* siName, int* prefix, double* factor) {
+bool NamedUnit_read(ifc2x3::IfcNamedUnit* unit, int* siName, int* prefix, double* factor) {
   std::unordered_set<const RoseObject*> passed;
   for (;;) {
     *siName = ifc2x3::IfcSIUnitName_METRE;
     *prefix = -1;
     if (!unit || !passed.insert(unit).second) {
       ReportUnitTrouble();
-      return;
+      return false;
     }
     if (auto* si = rose_cast<ifc2x3::IfcSIUnit>(unit)) {
       *siName = si->Name();
       *prefix = si->isset_Prefix() ? static_cast<int>(si->Prefix()) : -1;
-      return;
+      return true;
     }
     auto* converted = rose_cast<ifc2x3::IfcConversionBasedUnit>(unit);
     ifc2x3::IfcMeasureWithUnit* measure = converted ? converted->ConversionFactor() : nullptr;
@@ -83,7 +83,7 @@ void NamedUnit_read(ifc2x3::IfcNamedUnit* unit, int* siName, int* prefix, double
     const RoseSelect* component = measure ? measure->UnitComponent().get() : nullptr;
     if (!value || !component) {
       ReportUnitTrouble();
-      return;
+      return false;
     }
     *factor *= FactorValue(value);
     unit = rose_cast<ifc2x3::IfcNamedUnit>(rose_resolve(component->GetObject()));
@@ -156,8 +156,15 @@ int VNTarquenModel_getKcProjectUnit(VNTarquenModel* model, int unitBase, int* st
   int siName = ifc2x3::IfcSIUnitName_METRE;
   int prefix = -1;
   double factor = 1.0;
-  NamedUnit_read(unitType < 0 ? nullptr : FindProjectUnit(model ? model->design : nullptr, unitType), &siName, &prefix,
-                 &factor);
+  ifc2x3::IfcNamedUnit* unit = unitType < 0 ? nullptr : FindProjectUnit(model ? model->design : nullptr, unitType);
+  const bool read = NamedUnit_read(unit, &siName, &prefix, &factor);
+  // A project without the unit is read in metres (the reading said so); one whose length unit
+  // cannot be followed to a metre of a finite positive size gives no length at all.
+  if (unit && unitType == ifc2x3::IfcUnitEnum_LENGTHUNIT &&
+      (!read || siName != ifc2x3::IfcSIUnitName_METRE || !std::isfinite(factor) || factor <= 0.0)) {
+    if (read) ReportUnitTrouble();
+    return VNTarquen_FAILURE;
+  }
   if (scale) *scale *= factor;
   if (!standardUnit || siName != ifc2x3::IfcSIUnitName_METRE) return VNTarquen_SUCCESS;
   if (prefix < 0 || prefix >= static_cast<int>(std::size(kByPrefix))) {

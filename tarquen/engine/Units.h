@@ -11,8 +11,9 @@ class IfcProject;
 // and prefix get that unit's IfcSIUnitName and IfcSIPrefix positions (15,
 // METRE, and -1, none, when the chain breaks, with message 158), and factor
 // is multiplied by every conversion factor on the way. A chain that comes
-// back to a unit it passed stops there with message 158.
-void NamedUnit_read(ifc2x3::IfcNamedUnit* unit, int* siName, int* prefix, double* factor);
+// back to a unit it passed stops there with message 158. False where it
+// showed that message for a chain that breaks (a null unit included).
+bool NamedUnit_read(ifc2x3::IfcNamedUnit* unit, int* siName, int* prefix, double* factor);
 // The project's unit of that IfcUnitEnum position; null when it has none.
 ifc2x3::IfcNamedUnit* ProjectNamedUnit(ifc2x3::IfcProject* project, int unitType);
 // The first project of the design.

@@ -1,5 +1,6 @@
 // Representations read back into the host: breps with the symbology of their
 // styled items, features for openings, axis wires, and the transient display.
+#include <string>
 #include <vector>
 
 #include <hsa/core/cvx.h>
@@ -9,6 +10,7 @@
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/features.h>
 
+#include "engine/ImportRefusals.h"
 #include "entities/HostHandle.h"
 #include "entities/ItemReading.h"
 #include "ifc2x3/IfcMappedItem.h"
@@ -97,7 +99,11 @@ VNTarquenResult IfcMappedItem::GetBrepList(vnbreplist** out, double lengthScale,
   // A mapped representation that maps itself, directly or further down,
   // would be read for ever: such a chain ends here.
   const ItemReading reading(representation, kMappingStack, kMaxMappingDepth);
-  if (!reading.Entered()) return VNTarquen_FAILURE;
+  if (!reading.Entered()) {
+    ImportRefusal_note(this, L"its mapped representation maps itself, or maps more than " +
+                                 std::to_wstring(kMaxMappingDepth) + L" levels deep");
+    return VNTarquen_FAILURE;
+  }
   BrepList breps;
   const VNTarquenResult result = representation->GetBrepList(breps.Out(), lengthScale, angleScale);
   if (result != VNTarquen_SUCCESS) return result;

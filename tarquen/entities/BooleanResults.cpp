@@ -2,6 +2,7 @@
 // polygons and clip features is written as a chain of clipping results; on
 // import the chain reads back as its extrusion with host clip planes and clip
 // features, and other boolean results are evaluated with host booleans.
+#include <string>
 #include <vector>
 
 #include <hsa/core/cvx.h>
@@ -11,6 +12,7 @@
 #include <hsa/geom/lines.h>
 
 #include "engine/ClipFeatures.h"
+#include "engine/ImportRefusals.h"
 #include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
@@ -50,6 +52,14 @@ constexpr double kFacetTolerance = 1000.0;
 // reader asks others about the result it holds.
 enum Reading : size_t { kBreps = 1, kPlanes, kFeatures, kExtrusion };
 constexpr size_t kMaxChainDepth = 256;
+
+// A chain of boolean results that comes back to itself, or goes deeper than the limit, is no shape
+// that any reader can make.
+VNTarquenResult RefuseChain(const RoseObject* result) {
+  ImportRefusal_note(result, L"its operands lead back to it, or are nested more than " +
+                                 std::to_wstring(kMaxChainDepth) + L" levels deep");
+  return VNTarquen_FAILURE;
+}
 
 // The bodies of one operand: 32768 for a half-space or an operand that is no
 // representation item; *isHalfSpace tells the first apart.
@@ -214,7 +224,8 @@ VNTarquenResult IfcBooleanResult::GetBrepList(vnbreplist** out, double lengthSca
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   const ItemReading scope(this, kBreps, kMaxChainDepth);
-  if (!scope.Entered() || !isset_FirstOperand() || !isset_SecondOperand()) return VNTarquen_FAILURE;
+  if (!scope.Entered()) return RefuseChain(this);
+  if (!isset_FirstOperand() || !isset_SecondOperand()) return VNTarquen_FAILURE;
   BrepList first, second;
   bool halfSpace = false;
   if (OperandBreps(FirstOperand(), first.Out(), lengthScale, angleScale, &halfSpace) != VNTarquen_SUCCESS)
@@ -243,7 +254,7 @@ VNTarquenResult IfcBooleanResult::GetClipPlanes(vnplanelist** out, double length
   *out = nullptr;
   if (Operator() != IfcBooleanOperator_DIFFERENCE) return VNTarquen_FAILURE;
   const ItemReading scope(this, kPlanes, kMaxChainDepth);
-  if (!scope.Entered()) return VNTarquen_FAILURE;
+  if (!scope.Entered()) return RefuseChain(this);
   if (IfcBooleanResult* inner = FirstResult(this)) {
     PlaneList planes;
     // A failed chain (a cycle, too deep) is the answer, whatever this level holds.
@@ -268,7 +279,7 @@ VNTarquenResult IfcBooleanResult::GetClipFeatures(vnfeaturelist** out, double le
   *out = nullptr;
   if (Operator() != IfcBooleanOperator_DIFFERENCE) return VNTarquen_FAILURE;
   const ItemReading scope(this, kFeatures, kMaxChainDepth);
-  if (!scope.Entered()) return VNTarquen_FAILURE;
+  if (!scope.Entered()) return RefuseChain(this);
   VNTarquenResult result = VNTarquen_SUCCESS;
   if (IfcBooleanResult* inner = FirstResult(this)) {
     FeatureList features;
@@ -297,7 +308,7 @@ VNTarquenResult IfcBooleanResult::GetClippedExtrusion(double* depth, Transform* 
   if (planes) hsaVNPlaneList_free(planes);
   if (profile) hsaVNBrepList_free(profile);
   const ItemReading scope(this, kExtrusion, kMaxChainDepth);
-  if (!scope.Entered()) return VNTarquen_FAILURE;
+  if (!scope.Entered()) return RefuseChain(this);
   VNTarquenResult result = VNTarquen_SUCCESS;
   const IfcBooleanOperand first = FirstOperand();
   if (IfcBooleanResult* inner = first._IfcBooleanResult()) {

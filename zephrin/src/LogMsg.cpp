@@ -28,6 +28,7 @@ constexpr const wchar_t* ADDIN_TASK = L"BrightpressAddin";
 constexpr const wchar_t* ADDIN_LOAD_KEYIN = L"hsa load Corvane.Building.Brightpress";
 
 std::unique_ptr<pw::Utf8FileWriter> g_log;
+uint64_t g_failures = 0;
 
 // Ids in list order, low 32 bits each, separated by one blank.
 std::wstring ElementIdsText(const LogMsgElemSet* set) {
@@ -118,6 +119,7 @@ void LogMsg_Open(const wchar_t* base) {
 
 void LogMsg_Add(OutputMessagePriority priority, const wchar_t* category, long id, const wchar_t* brief,
                 const wchar_t* details, LogMsgElemSet* set) {
+  if (priority == OutputMessagePriority::Error || priority == OutputMessagePriority::Alert) ++g_failures;
   if (priority == OutputMessagePriority::Alert)
     hsaDialog_openMessageBox(ALERT_BOX_ID, ALERT_BOX_ICON, brief ? brief : L"");
   if (!g_log) {
@@ -149,6 +151,8 @@ void LogMsg_Add(OutputMessagePriority priority, const wchar_t* category, long id
   LogMsgElemSet set(elementId, model);
   LogMsg_Add(priority, category, id, brief, details, &set);
 }
+
+uint64_t LogMsg_FailureCount() { return g_failures; }
 
 void LogMsg_Close(int batch, const wchar_t* failure) {
   if (!g_log) return;

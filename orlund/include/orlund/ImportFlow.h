@@ -44,8 +44,9 @@ int VNIfcImporter_getLoadFileMode();
 void VNIfcImporter_resetLoadFileMode();
 
 // Logs the iterator's object: brief message `brief` with its entity number and class, details
-// message `detail` with its GlobalId (each up to 100 characters), under number `brief`; objects
-// of class IfcSite are not logged. Without an iterator both texts are logged as they stand.
+// message `detail` with its GlobalId (each up to 100 characters), followed on a line of its own by
+// `more` when given, under number `brief`; objects of class IfcSite are not logged, but for an
+// error. Without an iterator both texts are logged as they stand.
 // 32768 for null settings or an error priority, the getter's code when it fails, else 0.
 int VNIfcImporter_logObjectMessage(VNIfcImportSettings* settings, void** iterator, VNIfcPriority priority, int brief,
-                                   int detail, int openResult);
+                                   int detail, int openResult, const wchar_t* more = nullptr);

@@ -102,6 +102,8 @@ inline constexpr int kVNIfcMsgLeftOutByHandler = 115;
 inline constexpr int kVNIfcMsgCommaInProperty = 116;
 inline constexpr int kVNIfcMsgPropertySetReadOnly = 117;
 inline constexpr int kVNIfcMsgPropertySetElementGone = 118;
+// An imported product with a representation that nothing could be made of.
+inline constexpr int kVNIfcMsgNotMade = 119;
 
 // Opens the plug-in's resource file for the life of the plug-in (null path: its own); the
 // messages are read from it. Closed by VNIfcApp_closeResources.

@@ -135,6 +135,9 @@ VNTarquenResult VNTarquenModel_inferRelationShips(VNTarquenModel* model, VNTarqu
 
 // Import: header scan, units, iterator and getters.
 VNIFCSchemaEnum VNTarquenModel_preloadFile(wchar_t* path, wchar_t* tempPathOut);
+// 32768, with message 158, for a project length unit that cannot be used (a chain that breaks, no
+// metre at its end, a factor that is not a finite positive number); 0 otherwise, also for a
+// project without one (read in metres).
 int VNTarquenModel_getKcProjectUnit(VNTarquenModel* model, int unitBase, int* standardUnit, double* scale);
 int VNTarquenModel_getProductCount(VNTarquenModel* model);
 int VNTarquenModel_getStoreyCount(const VNTarquenModel* model);
@@ -144,6 +147,12 @@ int VNTarquenModel_freeIterator(VNTarquenModel* model, void** iterator);
 bool VNTarquenModel_isToImport(VNTarquenModel* model, void** iterator);
 bool VNTarquenModel_isAggregateWithNoGeometry(VNTarquenModel* model, void** iterator);
 bool VNTarquenModel_isRepresentationStyled(VNTarquenModel* model, void** iterator);
+// The current product has a Representation in the file (also one whose reference could not be
+// resolved: that is noted as a refusal of the product).
+bool VNTarquenModel_hasRepresentation(VNTarquenModel* model, void** iterator);
+// The reasons the readers noted since the last call for which the current product cannot be made,
+// each naming the instance at fault, in a new list (null when there are none); the call clears them.
+VNTarquenResult VNTarquenModel_takeRefusals(VNTarquenModel* model, vnwstringlist** reasons);
 VNTarquenResult VNTarquenModel_getBrep(VNTarquenModel* model, vnbreplist** bodies, vnidlist** ids, void** iterator,
                                        bool* shared, Transform* transform, vnwstringlist** name);
 VNTarquenResult VNTarquenModel_getBrepProfiles2D(VNTarquenModel* model, vnbreplist** bodies, vnidlist** ids,

@@ -17,6 +17,9 @@ void LogMsg_Add(Corvane::PlxPlatform::OutputMessagePriority priority, const wcha
 // An element id of 0 logs without element set.
 void LogMsg_Add(Corvane::PlxPlatform::OutputMessagePriority priority, const wchar_t* category, long id,
                 const wchar_t* brief, const wchar_t* details, uint64_t elementId, PlxModelRef* model);
+// The number of errors and alerts added since the process started, into a log or the message
+// centre: a run that compares it before and after tells whether anything in it failed.
+uint64_t LogMsg_FailureCount();
 // Closes the log; batch 0 hands it to the optimiser add-in, otherwise the
 // message centre names it. With a failure text, the run failed: the message
 // centre shows that text as an error naming the log instead, in both modes.

@@ -1,0 +1,99 @@
+// Small IFC2X3 files written by the tests: a project in millimetres with one storey, and walls
+// given by instance numbers of their own (wall n uses the numbers n*100 to n*100+99; its own
+// instance is n*100+7), well formed or broken in one way each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace otest {
+
+// The project's length unit as the first instance: millimetres.
+inline const std::string kMillimetres = "#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n";
+
+// A length unit converted from a metre by `factor` (an IfcValue as written, e.g. "IFCREAL(0.)").
+inline std::string ConvertedLengthUnit(const std::string& factor) {
+  return "#1=IFCCONVERSIONBASEDUNIT(#30,.LENGTHUNIT.,'converted',#31);\n"
+         "#30=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#31=IFCMEASUREWITHUNIT(" +
+         factor + ",#32);\n#32=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n";
+}
+
+// The file: `schema` in its header, the length unit and the products' instances.
+inline std::string IfcFile(const std::string& products, const std::string& lengthUnit = kMillimetres,
+                           const std::string& schema = "IFC2X3") {
+  return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
+         "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('" +
+         schema + "'));\nENDSEC;\nDATA;\n" + lengthUnit +
+         "#2=IFCUNITASSIGNMENT((#1,#4));\n#4=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+         "#5=IFCCARTESIANPOINT((0.,0.,0.));\n#6=IFCAXIS2PLACEMENT3D(#5,$,$);\n"
+         "#7=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#6,$);\n"
+         "#20=IFCPERSON($,$,'A',$,$,$,$,$);\n#21=IFCORGANIZATION($,'O',$,$,$);\n"
+         "#22=IFCPERSONANDORGANIZATION(#20,#21,$);\n#23=IFCAPPLICATION(#21,'1','T','T');\n"
+         "#9=IFCOWNERHISTORY(#22,#23,$,.ADDED.,$,$,$,0);\n"
+         "#3=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',#9,'P',$,$,$,$,(#7),#2);\n#10=IFCLOCALPLACEMENT($,#6);\n"
+         "#11=IFCSITE('1YvctVUKr0kugbFTf53O9L',#9,'Site',$,$,#10,$,$,.ELEMENT.,$,$,$,$,$);\n"
+         "#12=IFCBUILDING('2YvctVUKr0kugbFTf53O9L',#9,'B',$,$,#10,$,$,.ELEMENT.,$,$,$);\n"
+         "#13=IFCBUILDINGSTOREY('3YvctVUKr0kugbFTf53O9L',#9,'Level 1',$,$,#10,$,$,.ELEMENT.,0.);\n"
+         "#14=IFCRELAGGREGATES('4YvctVUKr0kugbFTf53O9L',#9,$,$,#3,(#11));\n"
+         "#15=IFCRELAGGREGATES('5YvctVUKr0kugbFTf53O9L',#9,$,$,#11,(#12));\n"
+         "#16=IFCRELAGGREGATES('6YvctVUKr0kugbFTf53O9L',#9,$,$,#12,(#13));\n" +
+         products + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+inline std::string Ref(int number) { return "#" + std::to_string(number); }
+
+// Wall n named `name` in the storey, with the representation `representation` ("$" for none, or
+// the number of an instance).
+inline std::string WallOf(int n, const std::string& name, const std::string& representation) {
+  const std::string id = std::string(1, static_cast<char>('A' + n % 26));
+  return Ref(n * 100 + 7) + "=IFCWALL('0" + id + "WvcVUKr0kugbFTf53O9L',#9,'" + name + "',$,$,#10," + representation +
+         ",$);\n" + Ref(n * 100 + 8) + "=IFCRELCONTAINEDINSPATIALSTRUCTURE('0" + id + "RvcVUKr0kugbFTf53O9L',#9,$,$,(" +
+         Ref(n * 100 + 7) + "),#13);\n";
+}
+
+// Wall n whose body is the given items (instance numbers) in a shape representation.
+inline std::string WallWithBody(int n, const std::string& name, const std::string& items) {
+  const int b = n * 100;
+  return Ref(b + 5) + "=IFCSHAPEREPRESENTATION(#7,'Body','SweptSolid',(" + items + "));\n" + Ref(b + 6) +
+         "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + Ref(b + 5) + "));\n" + WallOf(n, name, Ref(b + 6));
+}
+
+// An extrusion (instance n*100+4) of the outline of points `points` ("(x,y)" each), `depth` deep.
+inline std::string Extrusion(int n, const std::string& depth,
+                             const std::vector<std::string>& points = {"(0.,0.)", "(4000.,0.)", "(4000.,200.)",
+                                                                       "(0.,200.)"}) {
+  const int b = n * 100;
+  std::string text, refs;
+  for (size_t i = 0; i < points.size(); ++i) {
+    text += Ref(b + 10 + static_cast<int>(i)) + "=IFCCARTESIANPOINT(" + points[i] + ");\n";
+    refs += Ref(b + 10 + static_cast<int>(i)) + ",";
+  }
+  return text + Ref(b + 1) + "=IFCPOLYLINE((" + refs + Ref(b + 10) + "));\n" + Ref(b + 2) +
+         "=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + Ref(b + 1) + ");\n" + Ref(b + 3) + "=IFCDIRECTION((0.,0.,1.));\n" +
+         Ref(b + 4) + "=IFCEXTRUDEDAREASOLID(" + Ref(b + 2) + ",#6," + Ref(b + 3) + "," + depth + ");\n";
+}
+
+// A plain wall: 4 m by 200 mm, 3 m high.
+inline std::string GoodWall(int n, const std::string& name = "Good") {
+  return Extrusion(n, "3000.") + WallWithBody(n, name, Ref(n * 100 + 4));
+}
+
+// A wall whose body maps a representation that maps itself (the mapped item is n*100+33).
+inline std::string WallMappingItself(int n) {
+  const int b = n * 100;
+  return Ref(b + 30) + "=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#5,1.,$);\n" + Ref(b + 31) +
+         "=IFCREPRESENTATIONMAP(#6," + Ref(b + 32) + ");\n" + Ref(b + 32) +
+         "=IFCSHAPEREPRESENTATION(#7,'Body','MappedRepresentation',(" + Ref(b + 33) + "));\n" + Ref(b + 33) +
+         "=IFCMAPPEDITEM(" + Ref(b + 31) + "," + Ref(b + 30) + ");\n" + WallWithBody(n, "Mapped", Ref(b + 33));
+}
+
+// A wall whose body is a boolean result (n*100+40) whose first operand is a result that has it
+// as its first operand.
+inline std::string WallOfABooleanCycle(int n) {
+  const int b = n * 100;
+  return Extrusion(n, "3000.") + Ref(b + 40) + "=IFCBOOLEANRESULT(.DIFFERENCE.," + Ref(b + 41) + "," + Ref(b + 4) +
+         ");\n" + Ref(b + 41) + "=IFCBOOLEANRESULT(.DIFFERENCE.," + Ref(b + 40) + "," + Ref(b + 4) + ");\n" +
+         WallWithBody(n, "Cycle", Ref(b + 40));
+}
+
+}  // namespace otest

@@ -1,0 +1,134 @@
+// The import's end tells the truth: a product nothing can be made of is named as an error with
+// the reason the readers found and is not counted, a length unit that cannot be used refuses the
+// file, a design that is not saved fails the run; a run in which anything failed ends with message
+// 28 as an error, one without failure with message 20.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <hsa/testhost.h>
+#include <orlund/ImportFlow.h>
+
+#include "ImportFixtures.h"
+#include "PluginFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using otest::IfcFile;
+
+class ImportStatus : public otest::PluginFixture {
+ protected:
+  void SetUp() override {
+    PluginFixture::SetUp();
+    if (HasFatalFailure()) return;
+    HSA_REQUIRE_SCHEMAS();
+    // Millimetres, so that the files' lengths are host lengths.
+    StartNormally();
+    LoadDesignWithUnits(Path("house.plx"));
+    Define(L"KQ_FLOORMASTER_PLX", W("house.plx"));
+  }
+  void LoadDesignWithUnits(const std::string& path) {
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesignText(
+        R"({"format": "hsa-design/1", "session": {}, "models": [{"name": "Default", "elements": [],
+            "units": {"master": 2125, "storage": 2075, "uorPerStorage": 1000.0}}]})",
+        path, &error))
+        << error;
+  }
+  // Imports the text as a file; the key-in's answer.
+  bool Import(const std::string& text) {
+    std::ofstream(Path("in.ifc"), std::ios::binary) << text;
+    hsa::TheJournal().Clear();
+    return Keyin(L"ifc import \"" + W("in.ifc") + L"\"");
+  }
+  static hsa::JournalEntry Last() { return hsa::TheJournal().OfKind("messageCentre").back(); }
+  // The details of the message-centre entry with that brief; empty when there is none.
+  static std::string DetailsOf(const std::string& brief) {
+    for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre"))
+      if (e.Get("brief") == brief) return e.Get("details");
+    return "";
+  }
+};
+
+TEST_F(ImportStatus, AProductNothingCanBeMadeOfIsAnErrorWithItsReasonAndIsNotCounted) {
+  const struct {
+    const char* what;
+    std::string wall;  // wall 2, #207
+    const char* reason;
+  } cases[] = {
+      {"a mapped item that maps itself", otest::WallMappingItself(2),
+       "#233 IfcMappedItem: its mapped representation maps itself"},
+      {"a boolean result that is its own operand", otest::WallOfABooleanCycle(2),
+       "IfcBooleanResult: its operands lead back to it"},
+      {"a representation not in the file", otest::WallOf(2, "Dangling", "#99999"),
+       "#207 IfcWall: its Representation #99999 is not in the file"},
+      // An outline of two points bounds no area: no reader makes anything of it.
+      {"an outline of two points",
+       otest::Extrusion(2, "3000.", {"(0.,0.)", "(4000.,0.)"}) + otest::WallWithBody(2, "Flat", "#204"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(Import(IfcFile(otest::GoodWall(1) + c.wall)));
+    const std::string notMade = Text(119, 207, std::wstring(L"IfcWall"));
+    EXPECT_EQ(Messages(10), (std::vector<std::string>{notMade, Text(28)}));
+    const std::string details = DetailsOf(notMade);
+    EXPECT_EQ(details.rfind("GlobalId 0CWvcVUKr0kugbFTf53O9L", 0), 0u) << details;
+    EXPECT_NE(details.find(c.reason), std::string::npos) << details;
+    // The site and the good wall.
+    const std::vector<std::string> info = Messages(12);
+    EXPECT_NE(std::find(info.begin(), info.end(), Text(45, 2)), info.end());
+    EXPECT_EQ(Last().Get("brief"), Text(28));
+    EXPECT_EQ(Last().Number("priority"), 10);
+  }
+  // A product without any representation has nothing to import: noted, and the run is whole.
+  EXPECT_TRUE(Import(IfcFile(otest::GoodWall(1) + otest::WallOf(2, "Bare", "$"))));
+  EXPECT_EQ(Messages(12).back(), Text(20));
+  EXPECT_TRUE(Messages(10).empty());
+}
+
+TEST_F(ImportStatus, ALengthUnitThatCannotBeUsedRefusesTheFile) {
+  const struct {
+    const char* what;
+    std::string unit;
+    bool refused;
+  } cases[] = {
+      {"a factor of 0", otest::ConvertedLengthUnit("IFCREAL(0.)"), true},
+      {"a negative factor", otest::ConvertedLengthUnit("IFCREAL(-0.001)"), true},
+      {"a conversion without its unit",
+       "#1=IFCCONVERSIONBASEDUNIT(#30,.LENGTHUNIT.,'x',$);\n"
+       "#30=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n",
+       true},
+      {"a foot", otest::ConvertedLengthUnit("IFCREAL(0.3048)"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Import(IfcFile(otest::GoodWall(1), c.unit)), !c.refused);
+    const std::vector<std::string> errors = Messages(10), info = Messages(12);
+    const bool walked = std::find(info.begin(), info.end(), Text(45, 2)) != info.end();
+    if (c.refused) {
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(errors.front(), "Failed to convert project units");
+      EXPECT_FALSE(walked);
+      EXPECT_EQ(Last().Get("brief"), Text(28));
+    } else {
+      EXPECT_TRUE(errors.empty());
+      EXPECT_TRUE(walked);
+      EXPECT_EQ(Last().Get("brief"), Text(20));
+    }
+  }
+}
+
+TEST_F(ImportStatus, ADesignThatIsNotSavedFailsTheRun) {
+  // The design's folder is gone by the time the import saves it.
+  fs::create_directories(Path("gone"));
+  LoadDesignWithUnits(Path("gone/house.plx"));
+  fs::remove_all(Path("gone"));
+  EXPECT_FALSE(Import(IfcFile(otest::GoodWall(1))));
+  EXPECT_EQ(Last().Get("brief"), Text(28));
+  EXPECT_EQ(Last().Number("priority"), 10);
+}
+
+}  // namespace
