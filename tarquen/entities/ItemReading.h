@@ -1,7 +1,8 @@
 // Readers that follow the file's references through items of their own kind
 // (composite curves through their segments' parent curves, a trimmed curve
-// through its basis, boolean results through their operands) hold the item
-// while they read it: an item already held
+// through its basis, boolean results through their operands, complex
+// properties through their members) hold the item while they read it: an item
+// already held
 // further up (a reference cycle) or a chain deeper than the limit is not
 // entered again, so that a malformed file cannot exhaust the stack.
 #pragma once
@@ -20,9 +21,13 @@ class ItemReading {
   explicit ItemReading(const void* item, size_t stack = 0, size_t maxDepth = kMaxDepth) : m_open(Open(stack)) {
     if (m_open.size() >= maxDepth) return;
     for (const void* held : m_open)
-      if (held == item) return;
+      if (held == item) {
+        m_cycle = true;
+        return;
+      }
     m_open.push_back(item);
     m_entered = true;
+    m_depth = m_open.size();
   }
   ~ItemReading() {
     if (m_entered) m_open.pop_back();
@@ -32,6 +37,10 @@ class ItemReading {
 
   // False at a cycle or beyond the depth limit: the reader answers its failure.
   bool Entered() const { return m_entered; }
+  // Not entered because the item is already held further up (else the chain was too deep).
+  bool Cycle() const { return m_cycle; }
+  // How many items the stack holds with this one (1: the outermost read); 0 when not entered.
+  size_t Depth() const { return m_depth; }
 
  private:
   static std::vector<const void*>& Open(size_t stack) {
@@ -40,4 +49,6 @@ class ItemReading {
   }
   std::vector<const void*>& m_open;
   bool m_entered = false;
+  bool m_cycle = false;
+  size_t m_depth = 0;
 };

@@ -19,8 +19,10 @@
 #include <velmora/export/PropertyValues.h>
 #include <velmora/script/MapValue.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/LogMsg.h>
 
 #include "engine/DataGroupListModel.h"
+#include "entities/ItemReading.h"
 #include "entities/MeasureValues.h"
 #include "ifc2x3/IfcCalendarDate.h"
 #include "ifc2x3/IfcComplexProperty.h"
@@ -35,6 +37,7 @@
 namespace {
 
 using ifc2x3::IfcProperty;
+using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 // Catalog texts are cut to this many bytes before they are split.
 constexpr size_t kCatalogChars = 254;
@@ -72,6 +75,41 @@ void MoveLines(vnwstringlist** to, vnwstringlist** from) {
     hsaVNWStringClass_freeMem(joined);
   }
   hsaVNWStringList_free(from);
+}
+
+// Complex properties hold properties, complex ones too: the reading holds each on a stack of its
+// own (apart from the geometry readers'), so that one holding itself, or nested without end, is
+// not read again. Members shared at every level multiply the reads: one outermost read enters
+// this many complex properties at most.
+constexpr size_t kComplexStack = 6;
+constexpr size_t kMaxComplexDepth = ItemReading::kMaxDepth;
+constexpr size_t kMaxComplexReads = 10000;
+thread_local size_t t_complexReads = 0;
+
+void ReportUnreadComplex(const RoseObject* property, const std::wstring& why) {
+  std::wstring text = L"The complex property #";
+  text.append(std::to_wstring(property->EntityId())).append(why);
+  LogMsg_Add(Priority::Error, L"IFC properties", 0, text.c_str(), nullptr, nullptr);
+}
+
+// Whether the members of the held complex property are read; an error names it otherwise.
+bool ReadsMembers(const ItemReading& reading, const RoseObject* property) {
+  if (!reading.Entered()) {
+    ReportUnreadComplex(property, reading.Cycle()
+                                      ? std::wstring(L" holds itself through its HasProperties: its members are "
+                                                     L"not read again")
+                                      : pw::FormatW(L" is nested more than %d complex properties deep: its "
+                                                    L"members are not read",
+                                                    static_cast<int>(kMaxComplexDepth)));
+    return false;
+  }
+  if (reading.Depth() == 1) t_complexReads = 0;
+  if (++t_complexReads <= kMaxComplexReads) return true;
+  if (t_complexReads == kMaxComplexReads + 1)
+    ReportUnreadComplex(property,
+                        L" shares its members so often that reading them would not end: the rest of "
+                        L"them is not read");
+  return false;
 }
 
 // The text lines of every property in order.
@@ -270,12 +308,16 @@ VNTarquenResult IfcComplexProperty::GetAsStrings(vnwstringlist** out) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
   if (!isset_HasProperties()) return VNTarquen_FAILURE;
+  const ItemReading reading(this, kComplexStack, kMaxComplexDepth);
+  if (!ReadsMembers(reading, this)) return VNTarquen_FAILURE;
   AppendLinesOf(HasProperties(), out);
   return VNTarquen_SUCCESS;
 }
 
 VNTarquenResult IfcComplexProperty::AddToListModel(ListModel* out, const char* catalogText, const char* setName) {
   if (!isset_HasProperties()) return VNTarquen_FAILURE;
+  const ItemReading reading(this, kComplexStack, kMaxComplexDepth);
+  if (!ReadsMembers(reading, this)) return VNTarquen_FAILURE;
   const auto properties = HasProperties();
   for (size_t i = 0; i < properties.size(); ++i)
     if (properties[i]) properties[i]->AddToListModel(out, catalogText, setName);

@@ -1,7 +1,11 @@
 // Property sets filled from property rows and read back as rows, catalog
 // texts, the symbology a set carries (level name and colour), layers of
 // levels, references to dates, and the script value's IFC2x3 rules.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,6 +22,8 @@
 #include "engine/DataGroupListModel.h"
 #include "ifc2x3/IfcCalendarDate.h"
 #include "ifc2x3/IfcComplexProperty.h"
+#include "ifc2x3/IfcElementQuantity.h"
+#include "ifc2x3/IfcPhysicalComplexQuantity.h"
 #include "ifc2x3/IfcObjectReferenceSelect.h"
 #include "ifc2x3/IfcPresentationLayerAssignment.h"
 #include "ifc2x3/IfcPropertyReferenceValue.h"
@@ -308,6 +314,123 @@ TEST_F(PropertySets, AnObjectsSetsAsTheImportReadsThem) {
             "PROPERTY,IfcLabel,Layername,A-SLAB\nPROPERTYNAME,Pset_Draughting\nPROPERTY,IfcInteger,Red,255\n"
             "PROPERTY,IfcInteger,Green,0\nPROPERTY,IfcInteger,Blue,0");
   hsaVNWStringClass_freeMem(joined);
+}
+
+// What `read` answers when run in a child process, or how the child ended otherwise.
+std::string ReadInChild(const std::function<std::string()>& read) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(pipe[0]);
+    const std::string answer = read();
+    const bool written = ::write(pipe[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(pipe[1]);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  ::close(pipe[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return "lost the child";
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+// Complex properties that hold themselves, directly or through another, nest deeper than any
+// file needs or share their members at every level are read as far as they go, with an error
+// naming the one where the reading stopped; complex quantities are never walked. Each wall is read
+// as the import reads it, in a child process: such files used to end the process.
+TEST_F(PropertySets, ComplexPropertiesInACycleOrNestedWithoutEndAreReadAsFarAsTheyGo) {
+  const auto relate = [&](IfcPropertySetDefinition* set) {
+    auto* wall = IfcWall::Create(Design());
+    wall->InitGlobalIdAndOwner();
+    auto* relation = IfcRelDefinesByProperties::Create(Design());
+    relation->InitGlobalIdAndOwner();
+    relation->init_RelatedObjects().push_back(wall);
+    relation->RelatingPropertyDefinition(set);
+    return wall;
+  };
+  const auto inSet = [&](IfcProperty* property) {
+    IfcPropertySet* set = NewSet("Pset_Loop");
+    set->init_HasProperties().push_back(property);
+    return relate(set);
+  };
+  const auto id = [](const RoseObject* object) { return std::to_string(object->EntityId()) + " "; };
+
+  IfcComplexProperty* itself = Complex("Itself", {Integer("Kept", 1)});
+  itself->HasProperties().push_back(itself);
+  IfcComplexProperty* first = Complex("First", {});
+  IfcComplexProperty* second = Complex("Second", {Integer("Kept", 2), first});
+  first->HasProperties().push_back(second);
+  // A chain far deeper than the stack would take read member by member.
+  std::vector<IfcComplexProperty*> chain{Complex("Bottom", {Integer("Kept", 3)})};
+  for (int i = 0; i < 100000; ++i) chain.push_back(Complex("Level", {chain.back()}));
+  // Each level holds the next twice: 2 to the 40th reads of the bottom.
+  IfcComplexProperty* shared = Complex("Bottom", {Integer("Kept", 4)});
+  for (int i = 0; i < 40; ++i) shared = Complex("Twice", {shared, shared});
+  auto* quantities = IfcElementQuantity::Create(Design());
+  quantities->InitGlobalIdAndOwner();
+  quantities->Name("BaseQuantities");
+  auto* loop = IfcPhysicalComplexQuantity::Create(Design());
+  loop->Name("Loop");
+  loop->init_HasQuantities().push_back(loop);
+  quantities->init_Quantities().push_back(loop);
+
+  const struct {
+    const char* what;
+    IfcWall* wall;
+    std::string read;    // the set's text lines after its name line, and the number of rows
+    std::string error;   // how each read's error starts
+    const char* reason;  // and what it says
+  } cases[] = {
+      {"itself", inSet(itself), "PROPERTY,IfcInteger,Kept,1 rows 1", id(itself), "holds itself"},
+      {"two", inSet(first), "PROPERTY,IfcInteger,Kept,2 rows 1", id(first), "holds itself"},
+      {"deep", inSet(chain.back()), " rows 0", id(chain[chain.size() - 65]), "is nested more than 64"},
+      {"shared", inSet(shared), "", "", "shares its members so often"},
+      {"quantity", relate(quantities), " rows 0", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The reads, then one line per message.
+    const std::string answer = ReadInChild([&] {
+      hsa::TheJournal().Clear();
+      std::string read;
+      Owned<hsaVNWStringList_free> names;
+      wchar_t* joined = nullptr;
+      if (c.wall->GetPropertySetNames(names.Out()) == 0 &&
+          hsaVNWStringList_getWideCharString(names, L"|", &joined) == 0) {
+        // Without the set's name line.
+        const std::string text = pw::ToUtf8(joined);
+        if (text.find('|') != std::string::npos) read = text.substr(text.find('|') + 1);
+        hsaVNWStringClass_freeMem(joined);
+      }
+      Rows rows(DataGroupListModel_create(false));
+      c.wall->GetPropertySetsListModel(rows.get());
+      read.append(" rows ").append(std::to_string(hsaListModel_getRowCount(rows.get())));
+      CMapValue value;
+      if (IfcPhysicalQuantity* quantity = c.wall->FindQuantity("Loop", nullptr)) quantity->GetValue(value);
+      if (!value.IsUndefined()) read.append(" and a value");
+      for (const std::string& message : tarquen::testing::Messages()) read.append("\n").append(message);
+      return read;
+    });
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at <= answer.size(); at = end + 1) {
+      end = std::min(answer.find('\n', at), answer.size());
+      lines.push_back(answer.substr(at, end - at));
+    }
+    if (!c.read.empty()) {
+      EXPECT_EQ(lines[0], c.read) << answer;
+    }
+    // One error for each of the two reads: lines and rows.
+    ASSERT_EQ(lines.size(), c.reason ? 3u : 1u) << answer;
+    for (size_t i = 1; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind("10: The complex property #" + c.error, 0), 0u) << lines[i];
+      EXPECT_NE(lines[i].find(c.reason), std::string::npos) << lines[i];
+    }
+  }
 }
 
 TEST_F(PropertySets, HostSetsBecomeOneComplexProperty) {
