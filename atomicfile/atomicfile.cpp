@@ -88,6 +88,14 @@ bool Fail(std::string* error, std::string reason) {
   return false;
 }
 
+// The replaced file's owner and group where the system lets this process give them (root, or a
+// group it is a member of), then its mode: a change of owner clears the set-id bits.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  // A file system without modes (or another owner's rules) refuses: the file stays private then.
+  (void)::fchmod(fd, old.st_mode & 07777);
+}
+
 }  // namespace
 
 bool AtomicFile::Create(const std::string& target, std::string* error) {
@@ -95,8 +103,9 @@ bool AtomicFile::Create(const std::string& target, std::string* error) {
   if (target.empty()) return Fail(error, "no file name");
   static std::once_flag installed;
   std::call_once(installed, InstallHandlers);
+  // A link in the target's place is replaced, never written through: nothing is taken from what it names.
   struct stat old {};
-  const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".tmp%08x", RandomWord());
@@ -115,8 +124,7 @@ bool AtomicFile::Create(const std::string& target, std::string* error) {
   }
   target_ = target;
   slot_ = ClaimSlot(temp_);
-  // A file system without modes (or another owner's rules) refuses: the file stays private then.
-  if (replacing) (void)::fchmod(fd_, old.st_mode & 07777);
+  if (replacing) KeepOwnerAndMode(fd_, old);
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <grp.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -76,6 +78,59 @@ TEST_F(AtomicFileTest, AReplacementKeepsTheOldModeANewFileTakesTheUmask) {
     EXPECT_EQ(ReadBytes(target), "new") << c.name;
     EXPECT_EQ(ModeOf(target), c.want) << c.name << std::oct << ": mode " << ModeOf(target);
   }
+}
+
+// Root gives the replacement the old owner and group; another user only a group it is a member of.
+TEST_F(AtomicFileTest, AReplacementKeepsTheOldOwnerWhereTheSystemMay) {
+  uid_t owner = ::geteuid();
+  gid_t group = ::getegid();
+  if (::geteuid() == 0) {
+    owner = 4242;
+    group = 4343;
+  } else {
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
+    if (other == groups.end()) GTEST_SKIP() << "neither root nor a member of a second group";
+    group = *other;
+  }
+  const fs::path target = dir_ / "theirs.ifc";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(::chown(target.c_str(), owner, group), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  std::string error;
+  ASSERT_TRUE(hsa::WriteFileAtomic(target.string(), "new", &error)) << error;
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes(target), "new");
+}
+
+// A link in the target's place, to a file or to nowhere, is replaced by the new file: what it
+// names keeps its content and mode, or is never made.
+TEST_F(AtomicFileTest, ALinkInTheTargetsPlaceIsReplacedNeverWrittenThrough) {
+  const fs::path named = dir_ / "named.txt";
+  std::ofstream(named) << "theirs";
+  ASSERT_EQ(::chmod(named.c_str(), 0604), 0);
+  for (const fs::path& to : {named, dir_ / "nowhere.txt"}) {
+    SCOPED_TRACE(to.string());
+    const fs::path target = dir_ / "out.ifc.log";
+    fs::remove(target);
+    fs::create_symlink(to, target);
+    const mode_t before = ::umask(022);
+    std::string error;
+    const bool written = hsa::WriteFileAtomic(target.string(), "new", &error);
+    ::umask(before);
+    ASSERT_TRUE(written) << error;
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(ReadBytes(target), "new");
+    EXPECT_EQ(ModeOf(target), 0644u);
+  }
+  EXPECT_EQ(ReadBytes(named), "theirs");
+  EXPECT_EQ(ModeOf(named), 0604u);
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt"));
 }
 
 TEST_F(AtomicFileTest, ATemporaryFileIsNeverWiderThanTheFileItReplaces) {

@@ -2,9 +2,13 @@
 // A file written whole under a temporary name beside its target and renamed over it: a failure
 // keeps the old file (or leaves none), never a part of the new one.
 //
-// Mode: a replacement keeps the mode of the file it replaces; a new file gets the default mode
-// under the umask. The temporary file has that mode from its creation (never wider), is created
-// exclusively (never through a planted link) and is named "<target>.tmp" + 8 hex digits.
+// Mode and owner: a replacement keeps the mode of the file it replaces, and its owner and group
+// where the system lets the process give them (a root process; else the group when the process is
+// a member of it); otherwise the new file belongs to the process's user. A new file gets the
+// default mode under the umask. A link in the target's place is replaced by the file, never
+// written through, and gives nothing of what it names. The temporary file is private or has the
+// new file's mode from its creation (never wider), is created exclusively (never through a
+// planted link) and is named "<target>.tmp" + 8 hex digits.
 //
 // While a temporary file is open, SIGINT and SIGTERM remove it before the process ends by the
 // signal. The handler is installed on first use, only for a signal whose disposition is still the
