@@ -2,6 +2,10 @@
 // the length of the run, the header list model, the exporter, the zip and the log around it all.
 #include <orlund/ExportDriver.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <cwctype>
@@ -14,6 +18,7 @@
 #include <hsa/core/list.h>
 #include <hsa/core/output.h>
 #include <hsa/port/crt.h>
+#include <hsa/port/files.h>
 #include <hsa/port/format.h>
 #include <hsa/port/system.h>
 #include <hsa/port/text.h>
@@ -67,11 +72,34 @@ void ConsoleAndLog(int number, const std::wstring& argument) {
   VNIfcApp_logText(VNIfcPriority::Error, number, text);
 }
 
-// An existing file opened for appending (unchanged), or a new one created exclusively.
-FILE* OpenForWritingTest(const wchar_t* path, bool* created) {
-  FILE* file = _wfopen(path, L"wx");
-  *created = file != nullptr;
-  return file ? file : _wfopen(path, L"a");
+std::wstring FolderOf(const wchar_t* path) {
+  wchar_t device[kPathUnits], folder[kPathUnits];
+  if (_wsplitpath_s(path, device, kPathUnits, folder, kPathUnits, nullptr, 0, nullptr, 0) != 0) return L"";
+  return std::wstring(device) + folder;
+}
+
+// Whether the output can be written where it goes, leaving everything as it was: a missing file is
+// made exclusively and removed again, an existing one opened for appending. A link in the output's
+// place is never followed (the output replaces it): a folder made and removed beside it tells
+// whether the folder takes a new file.
+bool CanWriteOutput(const wchar_t* path) {
+  if (FILE* made = _wfopen(path, L"wx")) {
+    fclose(made);
+    // A run that fails must not leave an empty output.
+    CvFileName::CvDeleteFile(path);
+    return true;
+  }
+  const int fd = ::open(pw::NativePath(path).c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno != ELOOP) return false;
+  const std::wstring folder = FolderOf(path);
+  std::wstring probe;
+  if (!pw::CreateFolderIn(folder.empty() ? L"." : folder, L".probe", &probe)) return false;
+  ::rmdir(pw::NativePath(probe).c_str());
+  return true;
 }
 
 double RunTolerance() { return VNIfcExport_toleranceOfScale(g_exportInfo.toleranceScale); }
@@ -272,22 +300,13 @@ bool VNIfcExport_checkOutputFolder(const wchar_t* path) {
     VNIfcApp_logMessage(VNIfcPriority::Alert, kVNIfcMsgNoFileName, 1023);
     return false;
   }
-  bool created = false;
-  FILE* file = OpenForWritingTest(path, &created);
-  if (!file) {
-    wchar_t device[kPathUnits], folder[kPathUnits];
-    if (_wsplitpath_s(path, device, kPathUnits, folder, kPathUnits, nullptr, 0, nullptr, 0) == 0 && folder[0])
-      hsaFile_mkdir((std::wstring(device) + folder).c_str());
-    file = OpenForWritingTest(path, &created);
+  bool writable = CanWriteOutput(path);
+  if (!writable) {
+    if (const std::wstring folder = FolderOf(path); !folder.empty()) hsaFile_mkdir(folder.c_str());
+    writable = CanWriteOutput(path);
   }
-  if (!file) {
-    VNIfcApp_logMessage(VNIfcPriority::Alert, kVNIfcMsgCannotWrite, 1023, std::wstring(path));
-    return false;
-  }
-  fclose(file);
-  // A file made only for the test goes again: a run that fails must not leave an empty output.
-  if (created) CvFileName::CvDeleteFile(path);
-  return true;
+  if (!writable) VNIfcApp_logMessage(VNIfcPriority::Alert, kVNIfcMsgCannotWrite, 1023, std::wstring(path));
+  return writable;
 }
 
 const wchar_t* VNIfcExport_roleName(int role) { return OwnerHistory_RoleWord(role); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,45 @@ TEST_F(ExportDriver, AWriteThatFailsIsAFailedRun) {
     const std::wstring log = vtest::ReadExportLog(Path(name) + ".log");
     EXPECT_NE(log.find(L"cannot replace: Is a directory"), std::wstring::npos) << tag;
     EXPECT_NE(log.find(VNIfcApp_formatMessage(kVNIfcMsgExportFailed, 1023, W(name))), std::wstring::npos) << tag;
+  }
+}
+
+// Every file a run writes beside its output is written as the output is, under a temporary name
+// and renamed: links in the places of the output and its log are replaced, never written through
+// (what they name keeps its content, or is never made). Without recovery the files of its names
+// are another's and stay as they are.
+TEST_F(ExportDriver, FilesBesideTheOutputAreNeverWrittenThroughALink) {
+  HSA_REQUIRE_SCHEMAS();
+  hsa::Session::Get().Reset();
+  StartNormally("{}", "",
+                R"([{"id": 31, "pos": 1, "type": 23, "level": 1, "base": [0, 0, 0], "top": [0, 0, 3000],
+                     "baseRadius": 500, "topRadius": 500}], "levels": [{"id": 1, "name": "A", "displayed": true}])");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string named = Path("named.txt");
+  std::ofstream(named) << "theirs";
+  for (const char* view : {"IFC2x3_CV", "IFC4_RV"}) {
+    SCOPED_TRACE(view);
+    const fs::path folder = Path(std::string("out/") + view);
+    fs::create_directories(folder);
+    const std::string output = (folder / "a.ifc").string();
+    fs::create_symlink(folder / "nowhere.ifc", output);
+    fs::create_symlink(named, output + ".log");
+    fs::create_symlink(named, output + ".trace");
+    for (const char* extension : {".crash", ".state", ".tmp_ifc"}) std::ofstream(output + extension) << "kept";
+    ASSERT_TRUE(Keyin(L"ifc export " + pw::FromUtf8(output) + L" M:" + pw::FromUtf8(view)));
+    EXPECT_FALSE(fs::is_symlink(output));
+    EXPECT_EQ(otest::ReadFile(output).rfind("ISO-10303-21;", 0), 0u);
+    EXPECT_FALSE(fs::is_symlink(output + ".log"));
+    EXPECT_NE(vtest::ReadExportLog(output + ".log").find(L"@CORVANE IFC EXPORT LOG FILE V2@"), std::wstring::npos);
+    EXPECT_EQ(otest::ReadFile(named), "theirs");
+    EXPECT_TRUE(fs::is_symlink(output + ".trace"));
+    for (const char* extension : {".crash", ".state", ".tmp_ifc"})
+      EXPECT_EQ(otest::ReadFile(output + extension), "kept") << extension;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.ifc", "a.ifc.crash", "a.ifc.log", "a.ifc.state", "a.ifc.tmp_ifc",
+                                              "a.ifc.trace"}));
   }
 }
 

@@ -1,17 +1,14 @@
 // A recoverable IFC2x3 export of the example ended by a real crash of the process in its third
 // model (the house, its structure reference and the site nested in it), then resumed.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
 
+#include <hsa/core/output.h>
 #include <hsa/port/text.h>
 #include <velmora/testing/ExportFixture.h>
 
@@ -44,87 +41,27 @@ class RecoveryEndToEnd : public otest::PluginFixture {
   }
   std::wstring ExportKeyin() const { return L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"; }
 
-  // Runs the export in a child process and kills it once the crash file of model 3 is written.
-  // The trace file is a FIFO: the child opens it by its path for each entry and blocks while no
-  // reader has it open. Until model 2 has ended a reader has it open (the next one is opened before
-  // the last is closed: an entry written between the two would be lost, or kill the child by
-  // SIGPIPE). Then a fresh FIFO that nobody reads takes the path: the child writes the copy, state
-  // and crash file of model 3 and blocks at the next entry until it is killed. If that crash file
-  // came before the swap, the child may have gone on through the old FIFO: the crash is run again.
+  // Runs the export in a child process that kills itself, as a crash would end it, at the first
+  // bar update after the crash file of model 3 was written: while the walk is in model 3.
   ::testing::AssertionResult CrashInModel3() {
-    ::testing::AssertionResult result = ::testing::AssertionFailure();
-    const std::string path = Path("out/house2x3.ifc");
-    for (int run = 0; run < 3; ++run) {
-      bool late = false;
-      result = CrashOnceInModel3(&late);
-      if (!late) return result;
-      for (const char* extension : {"", ".crash", ".tmp_ifc", ".state"}) fs::remove(path + extension);
-    }
-    return result;
-  }
-
-  ::testing::AssertionResult CrashOnceInModel3(bool* late) {
-    const std::string trace = Path("out/house2x3.ifc.trace"), gate = trace + ".gate";
-    if (::mkfifo(trace.c_str(), 0600) != 0 || ::mkfifo(gate.c_str(), 0600) != 0)
-      return ::testing::AssertionFailure() << "mkfifo " << trace;
+    const std::string crash = Path("out/house2x3.ifc.crash");
     const pid_t child = ::fork();
     if (child < 0) return ::testing::AssertionFailure() << "fork";
     if (child == 0) {
+      struct Crash {
+        static void OnBar(const wchar_t*, int, void* crash) {
+          if (otest::ReadFile(*static_cast<const std::string*>(crash)).rfind("MODEL\n1\n3\n", 0) == 0)
+            ::kill(::getpid(), SIGKILL);
+        }
+      };
+      const hsa::CompletionBarHookRegistration hook(&Crash::OnBar, const_cast<std::string*>(&crash));
       hsa::Session::Get().RunKeyin(ExportKeyin());
       ::_exit(0);
     }
-    std::string text;
-    bool childEnded = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    auto model2Finished = [&] {
-      const size_t begun = text.find("starting conversion model 2");
-      return begun != std::string::npos && text.find("finish the step", begun) != std::string::npos;
-    };
-    char buffer[4096];
-    int fd = ::open(trace.c_str(), O_RDONLY | O_NONBLOCK);
-    while (fd >= 0 && !model2Finished() && !childEnded && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 100) > 0) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) text.append(buffer, static_cast<size_t>(n));
-        if (n == 0) {
-          // The writer closed: this reader would report the hang-up at once from now on.
-          const int next = ::open(trace.c_str(), O_RDONLY | O_NONBLOCK);
-          ::close(fd);
-          fd = next;
-        }
-      } else if (int status = 0; ::waitpid(child, &status, WNOHANG) == child) {
-        childEnded = true;
-      }
-    }
-    const bool swapped = ::rename(gate.c_str(), trace.c_str()) == 0;
-    // The crash file of model 3 is written before the entry that begins model 3: absent now, that
-    // entry meets the fresh FIFO; already gone again, the entry is in the old one, read after this.
-    const std::string crash = Path("out/house2x3.ifc.crash");
-    auto inModel3 = [&] { return otest::ReadFile(crash).find("MODEL\n1\n3\n") == 0; };
-    const bool model3Begun = inModel3();
-    if (fd >= 0) {
-      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-      ::close(fd);
-    }
-    *late =
-        swapped && model2Finished() && (model3Begun || text.find("starting conversion model 3") != std::string::npos);
-    while (!*late && !childEnded && std::chrono::steady_clock::now() < deadline && !inModel3()) {
-      int status = 0;
-      childEnded = ::waitpid(child, &status, WNOHANG) == child;
-      ::usleep(10000);
-    }
-    if (!childEnded) {
-      ::kill(child, SIGKILL);
-      int status = 0;
-      ::waitpid(child, &status, 0);
-    }
-    ::unlink(trace.c_str());
-    ::unlink(gate.c_str());
-    if (!swapped) return ::testing::AssertionFailure() << "rename " << gate;
-    if (*late) return ::testing::AssertionFailure() << "model 3 began before the trace was swapped:\n" << text;
-    if (childEnded || !model2Finished() || !inModel3())
-      return ::testing::AssertionFailure() << "the export did not stop:\n" << text;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return ::testing::AssertionFailure() << "lost the child";
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+      return ::testing::AssertionFailure() << "the export did not stop in model 3";
     return ::testing::AssertionSuccess();
   }
 };

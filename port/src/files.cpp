@@ -223,13 +223,21 @@ bool WriteTextFile(std::wstring_view path, std::wstring_view text) {
 
 // ---------------------------------------------------------------------------
 
-bool Utf8FileWriter::Open(std::wstring_view path, bool append) {
+Utf8FileWriter::Utf8FileWriter() = default;
+Utf8FileWriter::~Utf8FileWriter() { Close(); }
+
+bool Utf8FileWriter::Open(std::wstring_view path) {
   Close();
   failed_ = false;
   const std::string native = NativePath(path);
   if (native.empty()) return false;
-  file_ = std::fopen(native.c_str(), append ? "abe" : "wbe");
-  return file_ != nullptr;
+  auto atomic = std::make_unique<hsa::AtomicFile>();
+  if (!atomic->Create(native)) return false;
+  file_ = fdopen(atomic->Fd(), "wb");
+  if (!file_) return false;
+  atomic->ReleaseFd();
+  atomic_ = std::move(atomic);
+  return true;
 }
 
 bool Utf8FileWriter::Write(std::wstring_view text) {
@@ -252,8 +260,12 @@ bool Utf8FileWriter::Flush() {
 
 bool Utf8FileWriter::Close() {
   if (!file_) return false;
-  const bool ok = std::fclose(file_) == 0 && !failed_;
+  bool ok = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0 && !failed_;
+  ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
+  // What was written goes in place even after a failed write: the caller reports the failure.
+  ok = atomic_->Commit() && ok;
+  atomic_.reset();
   return ok;
 }
 

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "hsa/port/crt.h"
 #include "hsa/port/text.h"
@@ -227,28 +229,42 @@ TEST_F(Files, Utf8WriterWritesTextAsItStandsWithoutBom) {
   const std::wstring path = W("log.txt");
   {
     pw::Utf8FileWriter w;
-    ASSERT_TRUE(w.Open(path, false));
+    ASSERT_TRUE(w.Open(path));
     EXPECT_TRUE(w.WriteLine(L"A\u00E9"));
     EXPECT_TRUE(w.Write(L"\U0001F600\n"));
     EXPECT_TRUE(w.Close());
   }
-  const std::string want1 = "A\xC3\xA9\n\xF0\x9F\x98\x80\n";
-  EXPECT_EQ(ReadBytes(dir_ / "log.txt"), want1);
+  EXPECT_EQ(ReadBytes(dir_ / "log.txt"), "A\xC3\xA9\n\xF0\x9F\x98\x80\n");
   {
-    pw::Utf8FileWriter w;
-    ASSERT_TRUE(w.Open(path, true));
-    EXPECT_TRUE(w.Write(L"z\n"));
-  }
-  EXPECT_EQ(ReadBytes(dir_ / "log.txt"), want1 + "z\n");
-  {
-    pw::Utf8FileWriter w;  // a new open truncates
-    ASSERT_TRUE(w.Open(path, false));
+    pw::Utf8FileWriter w;  // a new open replaces
+    ASSERT_TRUE(w.Open(path));
   }
   EXPECT_EQ(ReadBytes(dir_ / "log.txt"), "");
 
   pw::Utf8FileWriter w;
-  EXPECT_FALSE(w.Open(W("no/such/folder/log.txt"), false));
+  EXPECT_FALSE(w.Open(W("no/such/folder/log.txt")));
   EXPECT_FALSE(w.Write(L"x"));
+}
+
+// The file is written under a temporary name and put in place when closed: until then the old
+// file stands, and a link in its place is replaced, never written through.
+TEST_F(Files, Utf8WriterPutsItsFileInPlaceWhenClosed) {
+  WriteBytes(dir_ / "theirs.txt", "theirs");
+  fs::create_symlink(dir_ / "theirs.txt", dir_ / "run.log");
+  pw::Utf8FileWriter w;
+  ASSERT_TRUE(w.Open(W("run.log")));
+  ASSERT_TRUE(w.Write(L"record\n"));
+  ASSERT_TRUE(w.Flush());
+  EXPECT_TRUE(fs::is_symlink(dir_ / "run.log"));
+  EXPECT_EQ(ReadBytes(dir_ / "theirs.txt"), "theirs");
+  ASSERT_TRUE(w.Close());
+  EXPECT_FALSE(fs::is_symlink(dir_ / "run.log"));
+  EXPECT_EQ(ReadBytes(dir_ / "run.log"), "record\n");
+  EXPECT_EQ(ReadBytes(dir_ / "theirs.txt"), "theirs");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"run.log", "theirs.txt"}));
 }
 
 TEST_F(Files, StdioFileReadsLinesAndWritesUtf8) {

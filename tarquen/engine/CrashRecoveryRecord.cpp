@@ -151,18 +151,20 @@ CrashRecoveryRecord::CrashRecoveryRecord(VNTarquenModel* owner) : m_owner(owner)
   m_copyPath = output + L".tmp_ifc";
   m_statePath = output + L".state";
   m_tracePath = output + L".trace";
-  // Emptied in place: the trace is a log that grows while the export runs.
-  if (FILE* trace = _wfopen(m_tracePath.c_str(), L"wt")) std::fclose(trace);
-  if (m_enabled) AskUser();
+  // Without recovery no file beside the output is touched: a file of those names is another's.
+  if (!m_enabled) return;
+  pw::WriteTextFile(m_tracePath, m_trace);
+  AskUser();
 }
 
 CrashRecoveryRecord::~CrashRecoveryRecord() {
   DropCopy();
+  if (!m_enabled) return;
   RemoveFile(m_crashPath);
   RemoveFile(m_copyPath);
   RemoveFile(m_statePath);
   RemoveFile(m_tracePath);
-  if (m_enabled) CMessageOut::Show(Priority::Info, MSG_RECOVERABLE_MODE, VARIABLE);
+  CMessageOut::Show(Priority::Info, MSG_RECOVERABLE_MODE, VARIABLE);
 }
 
 void CrashRecoveryRecord::AskUser() {
@@ -303,12 +305,11 @@ bool CrashRecoveryRecord::RestoreState() {
   return complete;
 }
 
+// The whole trace again, as every file beside the output is written: a few lines per model.
 void CrashRecoveryRecord::Trace(const std::wstring& entry) {
-  if (m_tracePath.empty()) return;
-  FILE* file = _wfopen(m_tracePath.c_str(), L"at");
-  if (!file) return;
-  pw::Fputws((Cut(pw::FormatTime(L"%c: ", pw::Now()), TIME_CHARS) + entry + L"\n").c_str(), file);
-  std::fclose(file);
+  if (!m_enabled) return;
+  m_trace.append(Cut(pw::FormatTime(L"%c: ", pw::Now()), TIME_CHARS)).append(entry).append(L"\n");
+  pw::WriteTextFile(m_tracePath, m_trace);
 }
 
 bool CrashRecoveryRecord::BeginModel(int modelIndex, const wchar_t* fileName, const wchar_t* modelName) {

@@ -14,10 +14,10 @@ class CrashRecoveryRecord {
   static constexpr size_t TEXT_CHARS = 254;
   enum Answer : int { kNormal = 0, kResume = 1, kSkip = 2 };
 
-  // Reads IFC_EXPORT_RECOVERY, empties the trace file and, with recovery on,
-  // asks whether to resume after a crash.
+  // Reads IFC_EXPORT_RECOVERY; with recovery on, empties the trace file and
+  // asks whether to resume after a crash. Without it no file is touched.
   explicit CrashRecoveryRecord(VNTarquenModel* owner);
-  // Removes the four files.
+  // Removes the four files (with recovery on).
   ~CrashRecoveryRecord();
   CrashRecoveryRecord(const CrashRecoveryRecord&) = delete;
   CrashRecoveryRecord& operator=(const CrashRecoveryRecord&) = delete;
@@ -53,6 +53,7 @@ class CrashRecoveryRecord {
   int m_stepCount = -1;
   int m_modelIndex = -1;
   std::wstring m_modelName, m_fileName;
+  std::wstring m_trace;  // the trace file's text
   int m_answer = kNormal;
   RoseDesign* m_copy = nullptr;  // read when the question was put, until the restore
 };

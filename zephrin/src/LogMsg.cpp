@@ -106,7 +106,7 @@ void LogMsg_Open(const wchar_t* base) {
   path = base ? base : L"";
   path += L".log";
   auto log = std::make_unique<pw::Utf8FileWriter>();
-  if (!log->Open(path.str(), false)) {
+  if (!log->Open(path.str())) {
     ReportLogFailure();
     return;
   }

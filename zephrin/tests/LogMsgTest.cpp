@@ -215,8 +215,8 @@ TEST_F(LogMsgTest, PathThatCouldInjectKeyinTextIsNotSent) {
     hsa::TheJournal().Clear();
     const std::wstring base = m_folder.W() + name;
     LogMsg_Open(base.c_str());
-    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(base + L".log")));
     LogMsg_Close(0);
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(base + L".log")));
     EXPECT_TRUE(ztest::Keyins().empty());
     const auto messages = ztest::MessageCentre();
     ASSERT_EQ(messages.size(), 1u);

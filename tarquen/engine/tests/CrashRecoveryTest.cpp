@@ -259,7 +259,11 @@ TEST_P(CrashRecoveryWithoutQuestion, StartsFromTheBeginning) {
   EXPECT_EQ(Questions(), std::vector<std::string>{});
   ASSERT_TRUE(m_saved);
   EXPECT_EQ(Timeless(ReadFile(m_output)), reference);
-  EXPECT_EQ(RecoveryFilesLeft(), std::vector<std::string>{});
+  // Without recovery the crashed run's files are not touched: they are there for a run with it.
+  const bool recovery = c.recovery && std::wstring(c.recovery) == L"1";
+  const std::vector<std::string> left =
+      recovery ? std::vector<std::string>{} : std::vector<std::string>{".crash", ".tmp_ifc", ".state", ".trace"};
+  EXPECT_EQ(RecoveryFilesLeft(), left);
 }
 
 void Replace(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -326,6 +330,37 @@ TEST_F(CrashRecovery, ResumeOfAModelThatNeverComesFailsTheExport) {
   EXPECT_FALSE(m_saved);
   EXPECT_FALSE(fs::exists(m_output));
   EXPECT_EQ(Problems()[0], "10: Failure to recover last crash");
+}
+
+// Files of the recovery files' names beside the output are another's without recovery: none is
+// read, emptied, written or removed. With recovery a link in the trace's place is replaced by the
+// trace, never written through, and goes at the end with the other files.
+TEST_F(CrashRecovery, FilesBesideTheOutputAreTouchedOnlyWithRecoveryAndNeverThroughALink) {
+  const fs::path named = m_folder->Path() / "named.txt";
+  for (const bool recovery : {false, true}) {
+    SCOPED_TRACE(recovery ? "recovery" : "no recovery");
+    hsa::Session::Get().DefineCfg(L"IFC_EXPORT_RECOVERY", recovery ? L"1" : L"0");
+    std::ofstream(named) << "theirs";
+    for (const char* extension : {".crash", ".tmp_ifc", ".state"}) std::ofstream(Beside(extension)) << "kept";
+    fs::create_symlink(named, Beside(".trace"));
+    m_beforeCrash = [&] {
+      EXPECT_EQ(fs::is_symlink(Beside(".trace")), !recovery);
+      EXPECT_EQ(ReadFile(named), "theirs");
+    };
+    EXPECT_EQ(Export(2), (std::vector<int>{1, 2}));
+    m_beforeCrash = nullptr;
+    Export();
+    EXPECT_TRUE(m_saved);
+    EXPECT_EQ(ReadFile(named), "theirs");
+    if (recovery) {
+      EXPECT_EQ(RecoveryFilesLeft(), std::vector<std::string>{});
+    } else {
+      for (const char* extension : {".crash", ".tmp_ifc", ".state"}) EXPECT_EQ(ReadFile(Beside(extension)), "kept");
+      EXPECT_TRUE(fs::is_symlink(Beside(".trace")));
+      EXPECT_TRUE(Questions().empty());
+      for (const char* extension : EXTENSIONS) fs::remove(Beside(extension));
+    }
+  }
 }
 
 // An output path whose recovery paths would pass 254 characters: no recovery, a message naming it.

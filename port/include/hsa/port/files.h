@@ -4,11 +4,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "hsa/port/cstring.h"
 #include "hsa/port/types.h"
+
+namespace hsa {
+class AtomicFile;
+}
 
 namespace pw {
 
@@ -49,23 +54,28 @@ bool StampFile(std::wstring_view path, FileStamp* stamp, std::int64_t* changedNs
 bool WriteTextFile(std::wstring_view path, std::wstring_view text);
 
 // A UTF-8 text file without BOM, the text written as it stands ("\n" stays
-// LF), so that cat, grep and less read it. Written in place as it goes, so a
-// log keeps what was written before a crash.
+// LF), so that cat, grep and less read it. Written as it goes under a
+// temporary name beside the file (hsa::AtomicFile) and renamed over it when
+// closed: the old file, or what a link in its place names, is never written
+// through. What was flushed before a crash stays in the temporary file;
+// SIGINT and SIGTERM remove it.
 class Utf8FileWriter {
  public:
-  Utf8FileWriter() = default;
-  ~Utf8FileWriter() { Close(); }
+  Utf8FileWriter();
+  ~Utf8FileWriter();
   Utf8FileWriter(const Utf8FileWriter&) = delete;
   Utf8FileWriter& operator=(const Utf8FileWriter&) = delete;
 
-  bool Open(std::wstring_view path, bool append);
+  bool Open(std::wstring_view path);
   bool IsOpen() const { return file_ != nullptr; }
   bool Write(std::wstring_view text);
   bool WriteLine(std::wstring_view text);  // text + LF
   bool Flush();
-  bool Close();  // false when a write or the close failed
+  // Puts the file in place; false when a write, the close or the rename failed.
+  bool Close();
 
  private:
+  std::unique_ptr<hsa::AtomicFile> atomic_;
   FILE* file_ = nullptr;
   bool failed_ = false;
 };
