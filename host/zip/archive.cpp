@@ -9,7 +9,9 @@
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -76,12 +79,126 @@ std::wstring MemberName(const std::string& raw, unsigned long flag) {
   return (flag & kUtf8NameFlag) ? pw::FromUtf8(raw) : pw::FromUtf8OrLatin1(raw);
 }
 
+constexpr std::uint64_t kZip64Marker = 0xffffffffu;
+constexpr unsigned kZip64ExtraId = 0x0001;
+
+std::uint64_t LittleEndian(const unsigned char* p, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
+  return value;
+}
+
+// A member over 4 GiB (or any member of an archive written for 64-bit sizes) marks its sizes in
+// the central directory and gives them in its zip64 extra field, in that order and only those
+// marked; the archive library hands the marks on as sizes.
+void TakeZip64Sizes(unz_file_info64& info, const std::string& extra) {
+  const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const unsigned id = static_cast<unsigned>(LittleEndian(p + at, 2));
+    const size_t size = static_cast<size_t>(LittleEndian(p + at + 2, 2));
+    const size_t data = at + 4;
+    if (data + size > extra.size()) return;
+    if (id == kZip64ExtraId) {
+      size_t field = data;
+      for (ZPOS64_T* value : {&info.uncompressed_size, &info.compressed_size}) {
+        if (*value != kZip64Marker) continue;
+        if (field + 8 > data + size) return;
+        *value = LittleEndian(p + field, 8);
+        field += 8;
+      }
+      return;
+    }
+    at = data + size;
+  }
+}
+
 bool ReadMemberInfo(unzFile uf, unz_file_info64& info, std::string& raw) {
   if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
   raw.assign(info.size_filename + 1, '\0');
-  if (unzGetCurrentFileInfo64(uf, &info, raw.data(), raw.size(), nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  std::string extra(info.size_file_extra, '\0');
+  if (unzGetCurrentFileInfo64(uf, &info, raw.data(), raw.size(), extra.data(), extra.size(), nullptr, 0) != UNZ_OK)
+    return false;
   raw.resize(info.size_filename);
+  TakeZip64Sizes(info, extra);
   return true;
+}
+
+// Reads exactly `size` bytes of the archive at `at`.
+bool ReadAt(int fd, std::uint64_t at, char* into, size_t size) {
+  while (size > 0) {
+    const ssize_t n = pread(fd, into, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    into += n, at += static_cast<std::uint64_t>(n), size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const char* p, size_t left) {
+  while (left > 0) {
+    const ssize_t w = write(fd, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w, left -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// The member's data at `at` of the archive, inflated (or copied when stored) into `out` and
+// checked against the sizes and CRC the central directory gives: the archive library's own reader
+// takes sizes of 32 bits. `expanded` counts the bytes written by every member; "" or the reason.
+std::string ExtractData(int archive, std::uint64_t at, const unz_file_info64& info, int out, std::uint64_t& expanded,
+                        std::uint64_t maxExpanded) {
+  const bool stored = info.compression_method == 0;
+  if (stored && info.compressed_size != info.uncompressed_size) return "is damaged";
+  z_stream z{};
+  if (!stored && inflateInit2(&z, -MAX_WBITS) != Z_OK) return "cannot be read";
+  struct End {
+    z_stream& z;
+    bool stored;
+    ~End() {
+      if (!stored) inflateEnd(&z);
+    }
+  } end{z, stored};
+  std::vector<char> in(kChunk), made(kChunk);
+  std::uint64_t left = info.compressed_size, written = 0;
+  uLong crc = crc32(0, nullptr, 0);
+  bool finished = stored && left == 0;
+  while (!finished) {
+    if (z.avail_in == 0 && left > 0) {
+      const size_t n = static_cast<size_t>(std::min<std::uint64_t>(left, in.size()));
+      if (!ReadAt(archive, at, in.data(), n)) return "is damaged (the archive ends inside it)";
+      at += n, left -= n;
+      z.next_in = reinterpret_cast<Bytef*>(in.data());
+      z.avail_in = static_cast<uInt>(n);
+    }
+    size_t produced = 0;
+    const char* bytes = made.data();
+    if (stored) {
+      bytes = reinterpret_cast<const char*>(z.next_in);
+      produced = z.avail_in;
+      z.avail_in = 0;
+      finished = left == 0;
+    } else {
+      z.next_out = reinterpret_cast<Bytef*>(made.data());
+      z.avail_out = static_cast<uInt>(made.size());
+      const int r = inflate(&z, Z_NO_FLUSH);
+      produced = made.size() - z.avail_out;
+      // No progress without input left: the deflated data ends before its stream does.
+      if (r == Z_BUF_ERROR && z.avail_in == 0 && left == 0) return "is damaged (its data ends early)";
+      if (r != Z_OK && r != Z_BUF_ERROR && r != Z_STREAM_END) return "is damaged";
+      finished = r == Z_STREAM_END;
+    }
+    written += produced;
+    expanded += produced;
+    if (written > info.uncompressed_size) return "is damaged (longer than its stated size)";
+    if (expanded > maxExpanded) return "expands the archive beyond " + std::to_string(maxExpanded) + " bytes";
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(produced));
+    if (!WriteAll(out, bytes, produced)) return "cannot be written: " + Errno();
+  }
+  if (written != info.uncompressed_size) return "is damaged (shorter than its stated size)";
+  if (crc != info.crc) return "failed its CRC check";
+  return {};
 }
 
 // Splits a member name into the components below the target folder; false with a reason when
@@ -263,6 +380,9 @@ StatusInt SkyrnUtil_UnZipFile(const wchar_t* zipPath, const wchar_t* folder, WSt
 
   UnzPtr uf(unzOpen64(path.c_str()));
   if (!uf) return Fail(errorText, path + ": not a readable zip archive");
+  std::string refused;
+  Fd in(pw::OpenRegularFile(path, &refused));
+  if (in.fd < 0) return Fail(errorText, refused);
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(uf.get(), &global) != UNZ_OK) return Fail(errorText, path + ": damaged archive");
   if (global.number_entry > limits.maxMembers)
@@ -272,7 +392,6 @@ StatusInt SkyrnUtil_UnZipFile(const wchar_t* zipPath, const wchar_t* folder, WSt
   if (root.fd < 0) return Fail(errorText, base + ": cannot open the folder: " + Errno());
 
   std::uint64_t expanded = 0, count = 0;
-  std::vector<char> buffer(kChunk);
   for (int r = unzGoToFirstFile(uf.get()); r != UNZ_END_OF_LIST_OF_FILE; r = unzGoToNextFile(uf.get())) {
     unz_file_info64 info{};
     std::string raw;
@@ -292,6 +411,15 @@ StatusInt SkyrnUtil_UnZipFile(const wchar_t* zipPath, const wchar_t* folder, WSt
     if (dir.fd < 0) return Fail(errorText, shown + why);
     if (isFolder) continue;
 
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+      return Fail(errorText,
+                  shown + "is compressed by method " + std::to_string(info.compression_method) + ", which is not read");
+    // Refused by the size it states before anything is written.
+    if (info.uncompressed_size > limits.maxExpandedBytes - std::min(expanded, limits.maxExpandedBytes))
+      return Fail(errorText, shown + "is " + std::to_string(info.uncompressed_size) +
+                                 " bytes: it expands the archive beyond " + std::to_string(limits.maxExpandedBytes) +
+                                 " bytes");
+
     const std::string& leaf = parts.back();
     std::string temp;
     int fd = -1;
@@ -302,32 +430,11 @@ StatusInt SkyrnUtil_UnZipFile(const wchar_t* zipPath, const wchar_t* folder, WSt
     }
     if (fd < 0) return Fail(errorText, shown + "cannot be written: " + Errno());
     Fd out(fd);
-    if (unzOpenCurrentFile(uf.get()) != UNZ_OK) why = "cannot be read";
-    while (why.empty()) {
-      const int n = unzReadCurrentFile(uf.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
-      if (n == 0) break;
-      if (n < 0) {
-        why = n == UNZ_CRCERROR ? "failed its CRC check" : "is damaged";
-        break;
-      }
-      expanded += static_cast<std::uint64_t>(n);
-      if (expanded > limits.maxExpandedBytes) {
-        why = "expands the archive beyond " + std::to_string(limits.maxExpandedBytes) + " bytes";
-        break;
-      }
-      const char* p = buffer.data();
-      size_t left = static_cast<size_t>(n);
-      while (left > 0 && why.empty()) {
-        const ssize_t w = write(out.fd, p, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0)
-          why = "cannot be written: " + Errno();
-        else
-          p += w, left -= static_cast<size_t>(w);
-      }
-    }
-    const int closed = unzCloseCurrentFile(uf.get());
-    if (why.empty() && closed == UNZ_CRCERROR) why = "failed its CRC check";
+    // The library checks the member's local header and finds where its data begins.
+    if (unzOpenCurrentFile2(uf.get(), nullptr, nullptr, 1) != UNZ_OK) why = "cannot be read";
+    const std::uint64_t data = unzGetCurrentFileZStreamPos64(uf.get());
+    unzCloseCurrentFile(uf.get());
+    if (why.empty()) why = ExtractData(in.fd, data, info, out.fd, expanded, limits.maxExpandedBytes);
     const int closedFd = close(out.fd);
     out.fd = -1;
     if (why.empty() && closedFd != 0) why = "cannot be written: " + Errno();

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <hsa/testing/makezip.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -171,6 +173,89 @@ TEST_F(Zip, AMemberFailingItsCrcIsDeletedAndReported) {
   EXPECT_EQ(SkyrnUtil_UnZipFile(W(zip).c_str(), W(dir / "t").c_str(), &error), HSA_ERROR);
   EXPECT_NE(pw::ToUtf8(error).find("CRC"), std::string::npos) << pw::ToUtf8(error);
   EXPECT_TRUE(fs::is_empty(dir / "t"));
+}
+
+// An archive of one member whose sizes are only in its zip64 extra fields, local and central, as
+// members over 4 GiB have them; `stated` is the size it gives, whatever its data holds.
+std::string Zip64Archive(const std::string& name, const std::string& data, bool deflated, std::uint64_t stated) {
+  std::string packed = data;
+  if (deflated) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    packed.assign(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+  }
+  const auto put = [](std::string& to, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) to.push_back(static_cast<char>(value >> (8 * i) & 0xff));
+  };
+  const std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  std::string extra;
+  put(extra, 1, 2), put(extra, 16, 2), put(extra, stated, 8), put(extra, packed.size(), 8);
+  // Version, flags, method, time, date, CRC, sizes marked, name and extra lengths.
+  const auto common = [&](std::string& to) {
+    put(to, 45, 2), put(to, 0, 2), put(to, deflated ? Z_DEFLATED : 0, 2), put(to, 0, 4), put(to, crc, 4);
+    put(to, 0xffffffffu, 4), put(to, 0xffffffffu, 4), put(to, name.size(), 2), put(to, extra.size(), 2);
+  };
+  std::string zip;
+  put(zip, 0x04034b50, 4);
+  common(zip);
+  zip += name + extra + packed;
+  const size_t central = zip.size();
+  put(zip, 0x02014b50, 4), put(zip, 45, 2);
+  common(zip);
+  put(zip, 0, 2), put(zip, 0, 2), put(zip, 0, 2), put(zip, 0, 4), put(zip, 0, 4);
+  zip += name + extra;
+  const size_t centralSize = zip.size() - central;
+  put(zip, 0x06054b50, 4), put(zip, 0, 4), put(zip, 1, 2), put(zip, 1, 2);
+  put(zip, centralSize, 4), put(zip, central, 4), put(zip, 0, 2);
+  return zip;
+}
+
+// Sizes of 64 bits are read from the zip64 extra field: a member is extracted whole, or refused by
+// the size it states (beyond the limit before anything is written; data shorter than it states
+// once read), with a message that gives the size.
+TEST_F(Zip, MembersWithSizesOf64BitsAreReadOrRefusedByTheirSize) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text.append("#").append(std::to_string(i)).append("=IFCWALL('x');\n");
+  const struct {
+    const char* what;
+    bool deflated;
+    std::uint64_t stated;  // 0: the data's own size
+    const char* error;     // empty: extracted
+  } cases[] = {
+      {"stored", false, 0, ""},
+      {"deflated", true, 0, ""},
+      {"beyond the limit", true, 5ull << 30, "is 5368709120 bytes: it expands the archive beyond 4294967296 bytes"},
+      {"over 2 GiB and short", true, 3ull << 30, "is damaged (shorter than its stated size)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path zip = dir / "zip64.zip";
+    const std::uint64_t stated = c.stated ? c.stated : text.size();
+    WriteAll(zip, Zip64Archive("model.ifc", text, c.deflated, stated));
+    std::vector<hsa::zip::Member> members;
+    ASSERT_EQ(hsa::zip::ListMembers(W(zip).c_str(), &members, nullptr), HSA_SUCCESS);
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].size, stated);
+    const fs::path target = dir / "t";
+    WString error;
+    const StatusInt status = SkyrnUtil_UnZipFile(W(zip).c_str(), W(target).c_str(), &error);
+    if (*c.error == 0) {
+      ASSERT_EQ(status, HSA_SUCCESS) << pw::ToUtf8(error);
+      EXPECT_EQ(ReadAll(target / "model.ifc"), text);
+    } else {
+      EXPECT_EQ(status, HSA_ERROR);
+      EXPECT_EQ(pw::ToUtf8(error), zip.string() + ": member \"model.ifc\" " + c.error);
+      EXPECT_TRUE(fs::is_empty(target));
+    }
+    fs::remove_all(target);
+  }
 }
 
 TEST_F(Zip, UnzipOfAFileThatIsNoArchiveFailsWithItsPath) {

@@ -13,10 +13,12 @@
 HSA_HOST_API StatusInt SkyrnUtil_ZipFile(const wchar_t* file, const wchar_t* zipPath, WString* errorText);
 
 // Extracts every member of `zipPath` below `folder` (created when missing), with sub-folders.
-// Refuses members whose names are absolute, start with a drive ("C:") or hold ".." (either
-// separator), links and encrypted members; stops beyond the expanded-size or member-count limit;
-// a member failing its CRC is deleted and reported. Stops at the first failure; members written
-// before it stay.
+// Sizes of 64 bits (zip64) are read. Refuses members whose names are absolute, start with a drive
+// ("C:") or hold ".." (either separator), links, encrypted members and methods other than stored
+// and deflated; refuses a member whose stated size passes the expanded-size limit before writing
+// it, and stops where the bytes written pass it or beyond the member-count limit; a member that
+// fails its CRC or is shorter or longer than it states is deleted and reported. Stops at the first
+// failure; members written before it stay.
 HSA_HOST_API StatusInt SkyrnUtil_UnZipFile(const wchar_t* zipPath, const wchar_t* folder, WString* errorText);
 
 namespace hsa::zip {
