@@ -15,6 +15,7 @@
 #include <orlund/ExportContext.h>
 #include <orlund/ExportDriver.h>
 #include <orlund/ImportContext.h>
+#include <orlund/ImportFlow.h>
 #include <orlund/Messages.h>
 #include <orlund/Preferences.h>
 #include <orlund/Records.h>
@@ -102,6 +103,9 @@ class CifcEngineApp : public CWinApp {
     return TRUE;
   }
   int ExitInstance() override {
+    // A zip-contents dialog still open (a key-in without its script, a script stopped early)
+    // closes no more: the archive's unpacked files go here.
+    VNIfcImport_removeUnzipFolders();
     VNIfcImporter_releaseContextClass();
     VNIfcExporter_releaseContextClass();
     VNIfcApp_closeResources();

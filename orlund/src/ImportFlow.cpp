@@ -1,10 +1,12 @@
 // The import entry, the unpacking of archives and the import run with its log records.
 #include <orlund/ImportFlow.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <hsa/core/cfg.h>
 #include <hsa/core/element.h>
@@ -27,6 +29,13 @@
 namespace {
 
 constexpr int kHostViews = 8;
+constexpr const wchar_t* kUnzipPrefix = L"IfcUnZip.";
+
+// The folders this process unpacked archives into and has not removed yet.
+std::vector<std::wstring>& UnzipFolders() {
+  static std::vector<std::wstring> folders;
+  return folders;
+}
 
 bool HasExtension(const std::wstring& path, const wchar_t* extension) {
   wchar_t found[HSA_FILE_BUFFER] = {};
@@ -105,15 +114,19 @@ int VNIfcImport_unzipFile(const wchar_t* archive, WString& folder) {
       return HSA_ERROR;
     }
   }
+  // The folders of runs that were ended before they removed their own go first: an archive may
+  // have unpacked to gigabytes.
+  pw::RemoveFoldersOfEndedOwners(base, kUnzipPrefix);
   // Made at once with its name and owner-only, so no other user can place files or links in it
-  // between its creation and the unpacking.
+  // between its creation and the unpacking; the name tells the process it belongs to.
   std::wstring made;
-  if (!pw::CreateFolderIn(base, L"IfcUnZip.", &made)) {
+  if (!pw::CreateOwnedFolderIn(base, kUnzipPrefix, &made)) {
     VNIfcApp_logText(VNIfcPriority::Error, kVNIfcMsgElementNotExported,
                      VNIfcApp_formatMessage(kVNIfcMsgFolderNotCreated, 1023, std::wstring(L"KC_TMP")));
     return HSA_ERROR;
   }
   folder = made;
+  UnzipFolders().push_back(made);
   WString error;
   SkyrnUtil_UnZipFile(archive, made.c_str(), &error);
   if (!error.empty()) {
@@ -126,9 +139,18 @@ int VNIfcImport_unzipFile(const wchar_t* archive, WString& folder) {
 
 bool VNIfcImport_removeUnzipFolder(const wchar_t* folder) {
   if (!folder || !*folder) return true;
+  std::vector<std::wstring>& made = UnzipFolders();
+  made.erase(std::remove(made.begin(), made.end(), folder), made.end());
   std::error_code error;
   std::filesystem::remove_all(pw::NativePath(folder), error);
   return !error;
+}
+
+void VNIfcImport_removeUnzipFolders() {
+  // A copy: each removal takes its folder out of the list.
+  for (const std::wstring& folder : std::vector<std::wstring>(UnzipFolders()))
+    VNIfcImport_removeUnzipFolder(folder.c_str());
+  g_unzipFolder.clear();
 }
 
 int VNIfcImport_run(const wchar_t* path) {

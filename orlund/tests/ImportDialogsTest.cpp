@@ -2,6 +2,8 @@
 // the folder each is unpacked into, the files listed with their tick icons, the runs of the ticked
 // files, hostile members, and the folder removed when the dialog closes.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include <hsa/core/dialog.h>
 #include <hsa/core/output.h>
+#include <hsa/port/files.h>
 #include <hsa/testing/makezip.h>
 #include <orlund/ImportFlow.h>
 #include <orlund/Plugin.h>
@@ -191,6 +194,41 @@ TEST_F(ImportDialogs, HostileMembersAreRefusedAndNothingLandsOutsideTheFolder) {
     EXPECT_FALSE(fs::exists("/tmp/" + outside));
   }
   EXPECT_TRUE(fs::is_empty(Path("kctmp")));
+}
+
+// The unpacked folder goes when the import ends, whatever ends it: the plug-in removes every
+// folder it still has when it exits (here after a key-in whose dialog was never closed, one
+// folder of an earlier archive among them), and an unpacking first removes the folders of
+// processes that ended before they removed theirs, never those of a running one nor others.
+TEST_F(ImportDialogs, UnpackedFoldersGoWhenTheImportEndsWhateverEndsIt) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  std::wstring running;
+  ASSERT_TRUE(pw::CreateOwnedFolderIn(W("kctmp"), L"IfcUnZip.", &running));
+  const std::string ended = Path("kctmp/IfcUnZip." + std::to_string(child) + "-1-abcdef");
+  const std::string other = Path("kctmp/IfcUnZip.other");
+  for (const std::string& folder : {ended, other}) fs::create_directories(folder + "/sub");
+  const fs::path archive = Path("one.zip");
+  MakeZip(archive, {{"a.ifc", kProjectFile}});
+  ASSERT_TRUE(Import(pw::FromUtf8(archive.string())));
+  const std::string first = Folder();
+  EXPECT_FALSE(fs::exists(ended));
+  EXPECT_TRUE(fs::exists(pw::ToUtf8(running)));
+  EXPECT_TRUE(fs::exists(other));
+  ASSERT_TRUE(Import(pw::FromUtf8(archive.string())));
+  const std::string second = Folder();
+  ASSERT_NE(second, first);
+  EXPECT_TRUE(fs::exists(first + "/a.ifc"));
+  EXPECT_TRUE(fs::exists(second + "/a.ifc"));
+  // As hsahost ends: the plug-in exits with its dialogs still open.
+  hsa::Session::Get().ExitApps();
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_TRUE(g_unzipFolder.empty());
+  EXPECT_TRUE(fs::exists(pw::ToUtf8(running)));
+  EXPECT_TRUE(fs::exists(other));
 }
 
 TEST_F(ImportDialogs, WithoutABaseFolderNothingIsUnpackedAndTheDialogListsNothing) {

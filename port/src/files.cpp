@@ -1,7 +1,9 @@
 #include "hsa/port/files.h"
 #include "hsa/port/filebytes.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +12,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -319,6 +324,83 @@ bool CreateFolderIn(std::wstring_view parent, std::wstring_view prefix, std::wst
   if (!mkdtemp(buf.data())) return false;
   if (path) *path = FromUtf8OrLatin1(buf.data());
   return true;
+}
+
+namespace {
+
+// When the process started (clock ticks since boot, field 22 of /proc/<pid>/stat); none when it
+// does not run or cannot be read.
+std::optional<unsigned long long> StartTime(pid_t pid) {
+  std::string stat;
+  if (!ReadFileBytes("/proc/" + std::to_string(pid) + "/stat", &stat, nullptr, 4096)) return std::nullopt;
+  // The command name (field 2) is in parentheses and may hold blanks or ')'.
+  const size_t name = stat.rfind(')');
+  if (name == std::string::npos) return std::nullopt;
+  const char* at = stat.c_str() + name + 1;
+  for (int field = 3; field < 22 && *at; ++field) {
+    while (*at == ' ') ++at;
+    while (*at && *at != ' ') ++at;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long start = std::strtoull(at, &end, 10);
+  if (end == at || errno != 0) return std::nullopt;
+  return start;
+}
+
+// Reads "<digits>-" at the front of `text`, moving past it.
+bool TakeNumber(std::string_view& text, unsigned long long* value) {
+  size_t digits = 0;
+  *value = 0;
+  while (digits < text.size() && digits < 20 && text[digits] >= '0' && text[digits] <= '9')
+    *value = *value * 10 + static_cast<unsigned>(text[digits++] - '0');
+  if (digits == 0 || digits >= text.size() || text[digits] != '-') return false;
+  text.remove_prefix(digits + 1);
+  return true;
+}
+
+// True for a name of CreateOwnedFolderIn's form whose owner has ended.
+bool OwnerEnded(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  name.remove_prefix(prefix.size());
+  unsigned long long pid = 0, start = 0;
+  if (!TakeNumber(name, &pid) || !TakeNumber(name, &start) || name.size() != 6 || pid == 0 ||
+      pid > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max()))
+    return false;
+  if (const std::optional<unsigned long long> running = StartTime(static_cast<pid_t>(pid))) return *running != start;
+  // Unreadable though the process exists (a hidden /proc): the folder stays.
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+bool CreateOwnedFolderIn(std::wstring_view parent, std::wstring_view prefix, std::wstring* path) {
+  std::wstring owned(prefix);
+  if (const std::optional<unsigned long long> start = StartTime(getpid()))
+    owned.append(std::to_wstring(getpid())).append(L"-").append(std::to_wstring(*start)).append(L"-");
+  return CreateFolderIn(parent, owned, path);
+}
+
+void RemoveFoldersOfEndedOwners(std::wstring_view parent, std::wstring_view prefix) {
+  std::string folder = NativePath(parent);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string start = SafePart(prefix);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> ended;
+  while (const dirent* entry = readdir(dir)) {
+    struct stat st {};
+    if (!OwnerEnded(entry->d_name, start) || fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+      continue;
+    ended.push_back(folder + "/" + entry->d_name);
+  }
+  closedir(dir);
+  // Links inside are removed, never followed; another process may be removing the folder too.
+  for (const std::string& path : ended) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
 }
 
 }  // namespace pw

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -265,6 +266,41 @@ TEST_F(Files, Utf8WriterPutsItsFileInPlaceWhenClosed) {
   for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"run.log", "theirs.txt"}));
+}
+
+// The folders of ended processes go, those of a process that runs and any other stay: an owner
+// that exited, a pid that another process took since (its start time differs), this process,
+// a name of another form, a link of the owned form and a plain file of it.
+TEST_F(Files, FoldersOfEndedOwnersAreRemovedOthersStay) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  std::wstring mine;
+  ASSERT_TRUE(pw::CreateOwnedFolderIn(W(""), L"Unz.", &mine));
+  const std::string own = fs::path(pw::ToUtf8(mine)).filename().string();
+  ASSERT_EQ(own.rfind("Unz." + std::to_string(getpid()) + "-", 0), 0u) << own;
+  const std::string exited = "Unz." + std::to_string(child) + "-1-abcdef";
+  const std::string taken = "Unz." + std::to_string(getpid()) + "-1-abcdef";
+  for (const std::string& name : {exited, taken, std::string("Unz.keep"), std::string("Other.1-1-abcdef")}) {
+    fs::create_directories(dir_ / name / "sub");
+    WriteBytes(dir_ / name / "sub" / "a.ifc", "x");
+  }
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / ("Unz." + std::to_string(child) + "-2-abcdef"));
+  WriteBytes(dir_ / ("Unz." + std::to_string(child) + "-3-abcdef"), "a file");
+  pw::RemoveFoldersOfEndedOwners(W(""), L"Unz.");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected{own,
+                                    "Other.1-1-abcdef",
+                                    "Unz." + std::to_string(child) + "-2-abcdef",
+                                    "Unz." + std::to_string(child) + "-3-abcdef",
+                                    "Unz.keep",
+                                    "elsewhere"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 TEST_F(Files, StdioFileReadsLinesAndWritesUtf8) {

@@ -20,13 +20,17 @@ inline constexpr int kVNIfcOpenFailed = 0;    // the engine could not read the f
 // Answers the summed result of the import (32768 without a context).
 int VNIfcImport_run(const wchar_t* path);
 
-// Unpacks the archive into a fresh owner-only folder "IfcUnZip.XXXXXX" under IFC_ZIP_EXTRACT_DIR,
-// else KC_TMP; `folder` names it as soon as it exists (empty when none was made). 0, or 32768
-// with message 91 (no base folder), 2 (folder not made) or 90 (the unzip's reason).
+// Unpacks the archive into a fresh owner-only folder "IfcUnZip.<pid>-<start time>-XXXXXX" under
+// IFC_ZIP_EXTRACT_DIR, else KC_TMP, after removing there the folders of processes that have
+// ended; `folder` names it as soon as it exists (empty when none was made). 0, or 32768 with
+// message 91 (no base folder), 2 (folder not made) or 90 (the unzip's reason).
 int VNIfcImport_unzipFile(const wchar_t* archive, WString& folder);
 // Removes the folder and everything in it, links removed and never followed; false when
 // anything stays.
 bool VNIfcImport_removeUnzipFolder(const wchar_t* folder);
+// Removes every folder that this process unpacked into and still has (the zip-contents dialog
+// removes its own when it closes): the plug-in calls it when it exits, whatever ended the import.
+void VNIfcImport_removeUnzipFolders();
 
 // The four by-part switches of the active label on for the run, put back afterwards.
 int VNIfcImporter_importWithPartSymbology(VNIfcImportSettings* settings);

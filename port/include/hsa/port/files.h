@@ -93,6 +93,14 @@ bool CreateTempFolder(std::wstring_view prefix, std::wstring* path);
 // The same in the given folder: made at once with its name (mkdtemp), never a name tested first.
 bool CreateFolderIn(std::wstring_view parent, std::wstring_view prefix, std::wstring* path);
 
+// Folders that outlive a process killed before it removed them: the name of a folder made by
+// CreateOwnedFolderIn, "<prefix><pid>-<start time>-XXXXXX", tells its owner, and
+// RemoveFoldersOfEndedOwners removes from `parent` this user's folders of that form (never a link)
+// whose owner no longer runs (its pid gone, or taken by a process started at another time).
+// Without its own start time a process makes "<prefix>XXXXXX", which nobody removes for it.
+bool CreateOwnedFolderIn(std::wstring_view parent, std::wstring_view prefix, std::wstring* path);
+void RemoveFoldersOfEndedOwners(std::wstring_view parent, std::wstring_view prefix);
+
 }  // namespace pw
 
 // MFC's file classes, text mode only: lines are UTF-8 on disk.
