@@ -6,6 +6,7 @@
 #include <string>
 
 #include <hsa/core/cvx.h>
+#include <hsa/core/owned.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/props.h>
 #include <hsa/geom/bodies.h>
@@ -19,6 +20,7 @@
 #include "engine/DataGroupListModel.h"
 #include "engine/ElementExport.h"
 #include "engine/CompoundWall.h"
+#include "engine/FormRecipeHelpers.h"
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
 #include "engine/SpatialStructureData.h"
@@ -145,11 +147,19 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
   // A recipe whose body the host cannot build gives nothing of its geometry: the element goes
   // into the file without a body unless a body of its own is there for the caller to try.
   const bool bodiless = !RecipesBuildBodies(*recipes);
+  // A standard wall prepares its leaves in the list: a plain wall tried in its place takes them as
+  // they came, from this copy.
+  hsa::Owned<hsaVNFormRecipeList_free> saved;
+  const bool standard = rose_cast<ifc2x3::IfcWallStandardCase>(product) != nullptr;
+  if (standard && !bodiless && FormRecipeList_duplicate(*recipes, saved.Out()) != VNTarquen_SUCCESS) {
+    ElementExport_discardProduct(model, product);
+    return VNTarquen_FAILURE;
+  }
   VNTarquenResult built =
       bodiless ? VNTarquen_FAILURE
                : product->AddFormRecipes(recipes, extra, properties, model, tolerance, maxFacetLength, ids, flag);
   if (bodiless && !HasBodyOfItsOwn(element)) built = VNTarquen_SUCCESS;
-  if ((built != VNTarquen_SUCCESS || bodiless) && rose_cast<ifc2x3::IfcWallStandardCase>(product)) {
+  if ((built != VNTarquen_SUCCESS || bodiless) && standard) {
     // The recipes cannot make a standard wall: a plain wall takes its place.
     ifc2x3::IfcProduct* wall = VNTarquenModel::CreateProduct(model, L"IfcWall", typeClass, predefined, false);
     if (wall) {
@@ -161,7 +171,8 @@ VNTarquenResult VNTarquenModel_addFormRecipes(VNTarquenModel* model, PlxModelRef
       ElementExport_discardProduct(model, product);
       product = wall;
       if (!bodiless)
-        built = product->AddFormRecipes(recipes, extra, properties, model, tolerance, maxFacetLength, ids, flag);
+        built =
+            product->AddFormRecipes(saved.Address(), extra, properties, model, tolerance, maxFacetLength, ids, flag);
     }
   }
   if (built != VNTarquen_SUCCESS) {

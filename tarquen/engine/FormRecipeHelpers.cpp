@@ -285,6 +285,20 @@ StatusInt FormRecipeList_changeAlignment(vnformrecipelist* recipes, int alignmen
   return 0;
 }
 
+VNTarquenResult FormRecipeList_duplicate(vnformrecipelist* recipes, vnformrecipelist** out) {
+  hsa::Owned<hsaVNFormRecipeList_free> copy(hsaVNFormRecipeList_construct());
+  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
+    vnformrecipe* one = nullptr;
+    if (hsaVNFormRecipe_duplicateId(&one, recipe) != 0 || !one) return VNTarquen_FAILURE;
+    if (hsaVNFormRecipeList_append(copy, one) != 0) {
+      hsaVNFormRecipe_free(&one);
+      return VNTarquen_FAILURE;
+    }
+  }
+  *out = copy.Release();
+  return VNTarquen_SUCCESS;
+}
+
 VNTarquenResult FormRecipeList_duplicateMatching(vnformrecipelist** out, vnformrecipelist* recipes,
                                                  const vnidlist* ids) {
   if (!out) return VNTarquen_SUCCESS;

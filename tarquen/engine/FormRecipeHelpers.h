@@ -66,6 +66,8 @@ bool FormRecipe_sideDistance(const vnplane& a, const vnplane& b, double* distanc
 // The recipes' alignment changed one after the other; the first failing
 // host status stops it.
 StatusInt FormRecipeList_changeAlignment(vnformrecipelist* recipes, int alignment);
+// A copy of every recipe of the list, each keeping its identity, in *out; *out untouched on failure.
+VNTarquenResult FormRecipeList_duplicate(vnformrecipelist* recipes, vnformrecipelist** out);
 // A duplicate of the first recipe whose ids are those given (by both host
 // comparisons), with a copy of them, in *out; *out untouched when none is.
 VNTarquenResult FormRecipeList_duplicateMatching(vnformrecipelist** out, vnformrecipelist* recipes,

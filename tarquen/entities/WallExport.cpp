@@ -27,6 +27,7 @@
 #include "engine/ElementQuantities.h"
 #include "engine/FormFeatureOpenings.h"
 #include "engine/FormRecipeHelpers.h"
+#include "engine/Model.h"
 #include "engine/PlacementContext.h"
 #include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
@@ -76,27 +77,11 @@ VNTarquenResult AddAxis(ifc2x3::IfcProduct* wall, vnformrecipe* first) {
   return ShapeOf(wall, nullptr)->SetAxisCurve(wire, nullptr, hsaVNFormRecipe_getModelRef(first));
 }
 
-// A copy of every recipe of the list, each keeping its identity.
-VNTarquenResult CopyRecipes(vnformrecipelist* recipes, vnformrecipelist** out) {
-  RecipeList copy(hsaVNFormRecipeList_construct());
-  for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
-    vnformrecipe* one = nullptr;
-    if (hsaVNFormRecipe_duplicateId(&one, recipe) != 0 || !one) return VNTarquen_FAILURE;
-    if (hsaVNFormRecipeList_append(copy, one) != 0) {
-      hsaVNFormRecipe_free(&one);
-      return VNTarquen_FAILURE;
-    }
-  }
-  *out = copy.Release();
-  return VNTarquen_SUCCESS;
-}
-
 // The leaves as a standard wall sees them: centred, shortest first, air
 // cavities in the gaps, in the first leaf's frame when the model writes world
 // coordinates. False when they cannot make one swept body.
-bool PrepareLeaves(ifc2x3::IfcWallStandardCase* wall, vnformrecipelist** leaves) {
-  const bool world = PlacementContext::GetCurrent() && PlacementContext::GetCurrent()->m_useWcs &&
-                     hsaVNFormRecipeList_getCount(*leaves) > 1;
+bool PrepareLeaves(ifc2x3::IfcWallStandardCase* wall, vnformrecipelist** leaves, const PlacementContext& placements) {
+  const bool world = placements.m_useWcs && hsaVNFormRecipeList_getCount(*leaves) > 1;
   Transform frame = Transform::Identity();
   if (world) {
     Transform inverse;
@@ -105,7 +90,7 @@ bool PrepareLeaves(ifc2x3::IfcWallStandardCase* wall, vnformrecipelist** leaves)
     hsaVNFormRecipeList_transform(*leaves, &inverse);
   }
   FormRecipeList_changeAlignment(*leaves, kCentredAlignment);
-  FormRecipeList_sortByLength(leaves);
+  if (FormRecipeList_sortByLength(leaves) != VNTarquen_SUCCESS) return false;
   CompoundWall::InsertAirCavities(*leaves);
   if (!hsaVNFormRecipeList_getFormRecipe(*leaves, 0) || !wall->AreSweepRecipes(*leaves)) return false;
   if (world) hsaVNFormRecipeList_transform(*leaves, &frame);
@@ -147,12 +132,13 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
   if (hsaVNFormRecipeList_getCount(*recipes) == 1)
     return IfcProduct::AddFormRecipes(recipes, fallbackName, rows, model, tolerance, maxFacetLength, ids, useIds);
 
+  if (!model || !model->placementContext) return VNTarquen_FAILURE;
   vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(*recipes, 0);
   if (const VNTarquenResult identity = useIds ? SetHostIdList(ids, false) : SetGlobalIdFromRecipe(first);
       identity != VNTarquen_SUCCESS)
     return identity;
   AddAxis(this, first);  // a wall of parts may go without an axis
-  const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
+  const double scale = model->uorScale;
   DRange3d range;
   if (hsaVNFormRecipeList_getRange(*recipes, &range) == 0) AddBoundingBox(&range, scale, false);
 
@@ -169,7 +155,7 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
     // The leaves share the wall's host ids: a part is named after the wall and its recipe's
     // place in the list, apart from both and the same in every export.
     part->SetGlobalIdFromName(PartIdentity(GlobalId(), i).c_str());
-    part->ObjectPlacement(PlacementContext::GetCurrent()->GetLocalPlacement(&identity, this, true));
+    part->ObjectPlacement(model->placementContext->GetLocalPlacement(&identity, this, true));
     {
       // The part is measured on its own recipe.
       hsa::Owned<hsaVNFormRecipeList_free> own;
@@ -198,14 +184,11 @@ VNTarquenResult IfcWall::AddFormRecipes(vnformrecipelist** recipes, const vnwstr
 VNTarquenResult IfcWallStandardCase::AddFormRecipes(vnformrecipelist** recipes, const vnwstring* fallbackName,
                                                     ListModel* rows, VNTarquenModel* model, double tolerance,
                                                     double maxFacetLength, const vnidlist* ids, bool useIds) {
-  const double scale = CurrentModelContext_getScaleUORsToMeters(CurrentModelContext_get());
-  if (!recipes || !*recipes) return VNTarquen_FAILURE;
-  // The leaves are prepared on a copy: a wall retried as a plain wall gets them as they came.
-  RecipeList leaves;
-  if (CopyRecipes(*recipes, leaves.Out()) != VNTarquen_SUCCESS || !PrepareLeaves(this, leaves.Address()))
+  // The leaves are prepared in the list itself: the engine keeps a copy for a retry as a plain wall.
+  if (!recipes || !*recipes || !model || !model->placementContext ||
+      !PrepareLeaves(this, recipes, *model->placementContext))
     return VNTarquen_FAILURE;
-  hsaVNFormRecipeList_free(recipes);
-  *recipes = leaves.Release();
+  const double scale = model->uorScale;
 
   FormRecipeList_adjustFeatureSweeps(*recipes, 0);
   vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(*recipes, 0);
@@ -291,6 +274,7 @@ void IfcWall::AddBaseQuantities() {
 
 // Shortest leaf first; leaves of one length keep their order. Each recipe is
 // moved as itself: the leaves of a wall share its ids, which tell no leaf apart.
+// A copy that fails leaves the list as it was and fails the sort.
 int FormRecipeList_sortByLength(vnformrecipelist** recipes) {
   if (!recipes || !*recipes) return VNTarquen_SUCCESS;
   std::vector<std::pair<double, vnformrecipe*>> byLength;
@@ -300,8 +284,11 @@ int FormRecipeList_sortByLength(vnformrecipelist** recipes) {
   RecipeList sorted(hsaVNFormRecipeList_construct());
   for (const auto& [length, recipe] : byLength) {
     vnformrecipe* copy = nullptr;
-    if (hsaVNFormRecipe_duplicateId(&copy, recipe) != 0 || !copy) return VNTarquen_SUCCESS;
-    hsaVNFormRecipeList_append(sorted, copy);
+    if (hsaVNFormRecipe_duplicateId(&copy, recipe) != 0 || !copy) return VNTarquen_FAILURE;
+    if (hsaVNFormRecipeList_append(sorted, copy) != 0) {
+      hsaVNFormRecipe_free(&copy);
+      return VNTarquen_FAILURE;
+    }
   }
   hsaVNFormRecipeList_free(recipes);
   *recipes = sorted.Release();

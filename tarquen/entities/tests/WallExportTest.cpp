@@ -11,6 +11,8 @@
 #include <hsa/core/list.h>
 #include <hsa/framework/forms.h>
 #include <hsa/framework/ids.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
 #include <hsa/testing/owned.h>
@@ -19,8 +21,12 @@
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
 #include "engine/FormRecipeHelpers.h"
+#include "engine/Model.h"
+#include "engine/PlacementContext.h"
 #include "entities/FreeFunctions.h"
+#include "ifc2x3/IfcBoundingBox.h"
 #include "ifc2x3/IfcBuildingElementPart.h"
+#include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcMaterial.h"
 #include "ifc2x3/IfcMaterialLayer.h"
 #include "ifc2x3/IfcMaterialLayerSet.h"
@@ -330,3 +336,61 @@ TEST_F(WallExport, LayeredWallRoundTrip) {
 }
 
 }  // namespace
+
+// A layered standard wall whose leaves make no one body (apart along the wall) is made again as a
+// wall of parts from its leaves as they came: in their order, without the air cavity of the gap.
+TEST_F(WallExport, LayeredWallRetriedAsWallGetsItsLeavesAsTheyCame) {
+  Open({{Join({Leaf(0, 3000, 100, 0), Leaf(4000, 5000, 100, 200, "Block")}), 1}});
+  ASSERT_EQ(Export(1, L"IfcWallStandardCase"), 0);
+  EXPECT_EQ(Count(Design(), IfcWallStandardCase::Domain()), 0u);
+  EXPECT_EQ(Count(Design(), IfcWall::Domain()), 1u);
+  std::vector<std::pair<std::string, double>> parts;
+  RoseCursor cursor(Design(), IfcBuildingElementPart::Domain());
+  while (auto* part = rose_cast<IfcBuildingElementPart>(cursor.Next())) {
+    Owned<hsaVNBrepList_free> body;
+    double volume = 0.0, area = 0.0;
+    DPoint3d centroid;
+    if (part->GetBodyBrepList(body.Out(), m_model->uorScale, 1.0, false, nullptr, nullptr) == 0)
+      hsaVNBrepList_getMassProperties(body, &volume, &area, &centroid);
+    parts.emplace_back(part->Name(), volume);
+  }
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].first, "1");
+  EXPECT_NEAR(parts[0].second, 3000.0 * 100 * 3000, 1e3) << "the first leaf first";
+  EXPECT_NEAR(parts[1].second, 1000.0 * 100 * 3000, 1e3);
+  SaveAndCheck();
+}
+
+// A wall reads the scale of the model it is given, whatever model the current call names: its box
+// is in that model's units (5000 x 200 units, 10000 to the metre), as a standard wall and as a
+// wall of parts.
+TEST_F(WallExport, WallsTakeTheScaleOfTheModelTheyAreGiven) {
+  const std::string added = R"([{"typeId": 7, "mode": 1, "sweep": 3, "direction": [0, 0, 500],
+    "tool": {"profile": [[1000, -50, 3000], [2000, -50, 3000], [2000, 50, 3000], [1000, 50, 3000]]}}])";
+  Open({{Join({Leaf(0, 5000, 100, 0), Leaf(0, 5000, 100, 100, "Block")}), 1},
+        {Join({Leaf(0, 5000, 100, 0, "Brick", added), Leaf(0, 5000, 100, 100, "Block")}), 1}});
+  struct Case {
+    const char* name;
+    uint32_t position;
+    IfcWall* wall;
+  } cases[] = {{"standard wall", 1, IfcWallStandardCase::Create(Design())},
+               {"wall of parts", 2, IfcWall::Create(Design())}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormElement form(c.position);
+    vnformrecipelist* list = form.recipes.Release();
+    c.wall->InitGlobalIdAndOwner();
+    const Transform identity = Transform::Identity();
+    c.wall->ObjectPlacement(m_model->placementContext->GetLocalPlacement(&identity, nullptr, false));
+    EXPECT_EQ(c.wall->AddFormRecipes(&list, nullptr, nullptr, m_model, 1.0, 0.0, nullptr, false), 0);
+    hsaVNFormRecipeList_free(&list);
+    IfcBoundingBox* box = nullptr;
+    const auto representations = c.wall->Representation()->Representations();
+    for (size_t i = 0; i < representations.size(); ++i)
+      if (std::string(representations[i]->RepresentationType()) == "BoundingBox")
+        box = rose_cast<IfcBoundingBox>(representations[i]->Items()[0]);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(box->XDim(), 0.5, 1e-9);
+    EXPECT_NEAR(box->YDim(), 0.02, 1e-9);
+  }
+}
