@@ -47,19 +47,22 @@ VNTarquenResult IfcWindow::AddFrame(vnframe* frame, vnwstring* classText, double
 
   BrepList breps(FrameBodies_collect(frame));
   MakeWindowStyle(this, IfcWindowStyleOperationEnum_NOTDEFINED, properties);
-  if (!breps) return VNTarquen_FAILURE;
-  hsaVNBrepList_degrade(breps, tolerance, maxFacetLength);
-  const VNTarquenResult result = AddBreps(breps, {.fallbackName = classText,
-                                                  .tolerance = tolerance,
-                                                  .maxFacetLength = maxFacetLength,
-                                                  .sharedName = sharedName,
-                                                  .placement = &shape,
-                                                  .map = map,
-                                                  .hostBreps = breps,
-                                                  .rows = properties});
-  // The box is written whatever the body gave.
-  DRange3d box;
-  if (hsaVNBrepList_getRange(breps, &box) == 0) SetBoundingBoxRepresentation(&box, scale);
+  VNTarquenResult result = VNTarquen_FAILURE;
+  if (breps) {
+    hsaVNBrepList_degrade(breps, tolerance, maxFacetLength);
+    result = AddBreps(breps, {.fallbackName = classText,
+                              .tolerance = tolerance,
+                              .maxFacetLength = maxFacetLength,
+                              .sharedName = sharedName,
+                              .placement = &shape,
+                              .map = map,
+                              .hostBreps = breps,
+                              .rows = properties});
+    // The box is written whatever the body gave.
+    DRange3d box;
+    if (hsaVNBrepList_getRange(breps, &box) == 0) SetBoundingBoxRepresentation(&box, scale);
+  }
+  // The overall size is the frame's, with a body or without, as a door's is.
   FrameSize_set(this, range, scale);
   return result;
 }

@@ -11,7 +11,9 @@
 #include <hsa/core/element.h>
 #include <hsa/core/elementtypes.h>
 #include <hsa/core/model.h>
+#include <hsa/framework/forms.h>
 #include <hsa/framework/frames.h>
+#include <hsa/geom/assemblies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/port/text.h>
 #include <hsa/testhost.h>
@@ -22,11 +24,13 @@
 #include "engine/DataGroupListModel.h"
 #include "engine/ElementExport.h"
 #include "engine/Model.h"
+#include "ifc2x3/IfcDoor.h"
 #include "ifc2x3/IfcLocalPlacement.h"
 #include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcProductDefinitionShape.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcTypeObject.h"
+#include "ifc2x3/IfcWindow.h"
 #include "testing/Instances.h"
 #include "testing/ModelFixture.h"
 #include "testing/Rows.h"
@@ -239,3 +243,37 @@ TEST(ElementChain, ShapesStayAndAMissingListIsRefused) {
 }
 
 }  // namespace
+
+// A door or window frame of lines alone has no body: it fails, and has its overall size all the same,
+// from the frame's range (a box 900 wide and 2100 high).
+TEST_F(FrameExport, FrameWithoutBodiesKeepsItsOverallSize) {
+  const DPoint3d outline[] = {{0, 0, 0}, {900, 0, 0}, {900, 0, 2100}, {0, 0, 2100}};
+  Owned<hsaElmdscr_freeAll> lines;
+  ASSERT_EQ(hsaElmdscr_createFromVertices(lines.Out(), outline, 4, false, nullptr), 0);
+  for (const int type : {52, 54}) {
+    SCOPED_TRACE(type);
+    Owned<hsaVNFrameList_free> frames;
+    ASSERT_EQ(hsaVNFrame_constructFrom3DElmdscr(frames.Out(), lines, nullptr, nullptr, 0, 0, 0, 0), 0);
+    vnframe* frame = hsaVNFrameList_getFrame(frames, 0);
+    ASSERT_EQ(hsaVNFrame_setType(frame, type), 0);
+    CurrentModelScope scope(m_model, nullptr);
+    std::wstring text = type == 52 ? L"IfcDoor" : L"IfcWindow";
+    Transform placement;
+    ifc2x3::IfcProduct* product = nullptr;
+    VNTarquenResult result = 0;
+    if (type == 52) {
+      auto* door = ifc2x3::IfcDoor::Create(Design());
+      result =
+          door->AddFrame(frame, text.data(), 1.0, 0.0, m_model, nullptr, nullptr, nullptr, nullptr, false, &placement);
+      product = door;
+    } else {
+      auto* window = ifc2x3::IfcWindow::Create(Design());
+      result = window->AddFrame(frame, text.data(), 1.0, 0.0, m_model, nullptr, nullptr, nullptr, nullptr, false,
+                                &placement);
+      product = window;
+    }
+    EXPECT_NE(result, 0);
+    EXPECT_NEAR(product->GetDouble("OverallWidth"), 0.09, 1e-9);
+    EXPECT_NEAR(product->GetDouble("OverallHeight"), 0.21, 1e-9);
+  }
+}
