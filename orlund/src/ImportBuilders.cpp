@@ -273,9 +273,12 @@ int VNIfcImporter_createLines(VNIfcImportSettings* settings, void** iterator, vn
     }
     VNIfcImporter_setPartLabel(element, p->material.family.c_str(), p->material.part.c_str(), kLabelLine);
     ApplySymbology(element, hsaVNSymbologyList_getSymbology(symbology, 0));
-    result = VNIfcImporter_writeElement(settings, element.Address(), ids, model, false, nullptr);
-    if (result == HSA_SUCCESS)
-      AttachDataGroups(settings, iterator, element.Address(), model, &rows, className, openResult, false);
+    // A line that fails fails the call; the lines after it are still written.
+    if (VNIfcImporter_writeElement(settings, element.Address(), ids, model, false, nullptr) != HSA_SUCCESS) {
+      result = HSA_ERROR;
+      continue;
+    }
+    AttachDataGroups(settings, iterator, element.Address(), model, &rows, className, openResult, false);
   }
   if (result != HSA_SUCCESS)
     LogObject(settings, iterator, static_cast<int>(VNIfcPriority::Error), kVNIfcMsgElementNotWritten, openResult);
