@@ -489,6 +489,16 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
     EXPECT_EQ(report.Count("IfcBuildingElementProxy"), 1);
   }
   EXPECT_EQ(referenceFiles(), before);
+  // The example exports without an error (priority 10 in the log); its rooms are internal
+  // spaces, which IFC2x3 says on the space (the IFC4 space type's INTERNAL is no IFC2x3 space type).
+  const std::string logText = otest::ReadFile(path + ".log");
+  std::istringstream logLines(logText);
+  for (std::string line; std::getline(logLines, line);) EXPECT_EQ(line.find("\t10\t"), std::string::npos) << line;
+  const std::string text = otest::ReadFile(path);
+  size_t internal = 0;
+  for (size_t at = text.find("=IFCSPACE("); at != std::string::npos; at = text.find("=IFCSPACE(", at + 1))
+    internal += text.substr(at, text.find('\n', at) - at).find(",.ELEMENT.,.INTERNAL.,") != std::string::npos;
+  EXPECT_EQ(internal, 2u);
   const std::wstring log = vtest::ReadExportLog(path + ".log");
   for (const char* model : {"house::Building", "structure::Structure", "site::Site"})
     EXPECT_NE(log.find(L" elements of " + pw::FromUtf8(model) + L" were exported."), std::wstring::npos) << model;

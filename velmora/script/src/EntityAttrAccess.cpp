@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include <stepkit/rose.h>
 #include <velmora/script/RecentByName.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 namespace {
@@ -23,6 +25,27 @@ WString Decode(const char* text) { return wcs2ifc_Decode(text ? text : "", kUtf8
 
 WString ClassName(const RoseObject* instance) {
   return Decode(instance && instance->Domain() ? instance->Domain()->Name() : "");
+}
+
+// The enumeration an attribute (or its aggregate's elements) takes, else null.
+const RoseDomain* EnumerationOf(const RoseAttribute* attribute) {
+  const RoseDomain* type = attribute ? attribute->Underlying() : nullptr;
+  if (type && type->IsAggregate() && type->ElementType()) type = type->ElementType()->Resolved();
+  return type && type->Kind() == RoseKind::Enum ? type : nullptr;
+}
+
+// The details of a value an enumeration refused: the value, the enumeration and the schema that
+// defines it (a value of one schema's enumeration may be missing from the other's); empty for an
+// attribute of another kind.
+WString RefusedEnumerator(const wchar_t* value, const RoseAttribute* attribute) {
+  const RoseDomain* enumeration = EnumerationOf(attribute);
+  if (!enumeration) return {};
+  const RoseSchema* schema = enumeration->Schema();
+  WString details = WString(value ? value : L"NULL") + L" is no value of " + Decode(enumeration->Name()) +
+                    L" in schema " + Decode(schema ? schema->Name().c_str() : "") + L" (";
+  const std::vector<std::string>& values = enumeration->Enumerators();
+  for (size_t i = 0; i < values.size(); ++i) details += (i ? L", " : L"") + Decode(values[i].c_str());
+  return details + L")";
 }
 
 // The attribute of the class by its name, kept per class and name: the mapping tables and the
@@ -366,8 +389,9 @@ bool CEntityAttrAccess::SetText(const wchar_t* name, const wchar_t* text) {
   }
   if (done == 1) return true;
   if (Reports())
-    CMessageOut::Show(OutputMessagePriority::Error, 198, Decode(attribute->Name()).c_str(),
-                      ClassName(m_instance).c_str(), enumeration ? L"enumeration" : L"string");
+    CMessageOut::Show(OutputMessagePriority::Error, RefusedEnumerator(text, attribute).c_str(),
+                      MSG_ATTRIBUTE_NOT_SET_AS, Decode(attribute->Name()).c_str(), ClassName(m_instance).c_str(),
+                      enumeration ? L"enumeration" : L"string");
   return false;
 }
 
@@ -388,7 +412,7 @@ bool CEntityAttrAccess::SetInteger(const wchar_t* name, int value) {
   if (!attribute) return false;
   if (m_instance->PutInteger(attribute, value) == 1) return true;
   if (Reports())
-    CMessageOut::Show(OutputMessagePriority::Error, 198, Decode(attribute->Name()).c_str(),
+    CMessageOut::Show(OutputMessagePriority::Error, MSG_ATTRIBUTE_NOT_SET_AS, Decode(attribute->Name()).c_str(),
                       ClassName(m_instance).c_str(), L"integer");
   return false;
 }
@@ -397,8 +421,8 @@ bool CEntityAttrAccess::SetDouble(const wchar_t* name, double value) {
   RoseAttribute* attribute = FindAttribute(name);
   if (!attribute) return false;
   if (m_instance->PutDouble(attribute, value) == 1) return true;
-  CMessageOut::Show(OutputMessagePriority::Error, 198, Decode(attribute->Name()).c_str(), ClassName(m_instance).c_str(),
-                    L"real");
+  CMessageOut::Show(OutputMessagePriority::Error, MSG_ATTRIBUTE_NOT_SET_AS, Decode(attribute->Name()).c_str(),
+                    ClassName(m_instance).c_str(), L"real");
   return false;
 }
 
@@ -409,6 +433,6 @@ void CEntityAttrAccess::ReportUnsupported(const RoseDomain* type, const RoseAttr
 
 void CEntityAttrAccess::ReportFailedValue(const wchar_t* value, const RoseAttribute* attribute) const {
   if (!Reports()) return;
-  CMessageOut::Show(OutputMessagePriority::Error, 201, value, Decode(attribute->Name()).c_str(),
-                    ClassName(m_instance).c_str());
+  CMessageOut::Show(OutputMessagePriority::Error, RefusedEnumerator(value, attribute).c_str(), MSG_SET_VALUE_FAILED,
+                    value, Decode(attribute->Name()).c_str(), ClassName(m_instance).c_str());
 }

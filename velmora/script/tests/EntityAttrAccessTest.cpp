@@ -261,6 +261,15 @@ TEST_F(EntityAttrAccess, EnumerationRule) {
               {10, refused, ""},
               {10, refused, ""},
               {10, "Failed to set value REMOVED to property ChangeAction of IfcOwnerHistory", ""}});
+  // The details name the value, the enumeration and the schema whose enumeration lacks it, with
+  // the values it has.
+  const std::string values = " in schema IFC4 (NOCHANGE, MODIFIED, ADDED, DELETED, NOTDEFINED)";
+  std::vector<std::string> details;
+  for (const Message& m : stest::Messages()) details.push_back(m.details);
+  EXPECT_EQ(details, (std::vector<std::string>{"7 is no value of IfcChangeActionEnum" + values,
+                                               "-1 is no value of IfcChangeActionEnum" + values,
+                                               "REMOVED is no value of IfcChangeActionEnum" + values,
+                                               "REMOVED is no value of IfcChangeActionEnum" + values}));
 }
 
 TEST_F(EntityAttrAccess, TextsNumbersAndRefusals) {

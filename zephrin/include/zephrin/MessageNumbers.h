@@ -50,6 +50,7 @@ inline constexpr int MSG_FORM_CORRUPTED = 193;
 inline constexpr int MSG_RECOVERY_FAILED = 195;
 inline constexpr int MSG_UNSUPPORTED_VERSION = 196;
 inline constexpr int MSG_UNDEFINED_VARIABLE = 197;
+inline constexpr int MSG_ATTRIBUTE_NOT_SET_AS = 198;
 inline constexpr int MSG_SET_VALUE_FAILED = 201;
 inline constexpr int MSG_NOT_AN_OBJECT = 202;
 inline constexpr int MSG_REDEFINITION = 204;
