@@ -496,7 +496,7 @@ int VNIfcExporter_exportElementByKind(VNIfcExportSettings* settings, VNTarquenMo
     vnidlist* recipeIds = nullptr;
     hsaVNFormRecipe_getIdList(first, &recipeIds);
     const Identity identity(settings, recipeIds, rows);
-    vnpropertysetlist* propertySets = VNIfcExporter_addPropertySetsFromExtraData(first);
+    vnpropertysetlist* propertySets = VNIfcExporter_formPropertySets(element, first);
     int result = ExportFormRecipes(settings, descr, &recipes, t, rows, areaRows, identity, propertySets);
     hsaVNPropertySetList_free(&propertySets);
     if (result == 0) {

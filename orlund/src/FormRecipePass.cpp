@@ -365,7 +365,7 @@ int VNIfcExporter_exportFormRecipeList(VNIfcExportSettings* settings, VNTarquenM
   }
   KCElementDescr* owner = compound.get() ? compound.get() : element.get();
 
-  vnpropertysetlist* propertySets = VNIfcExporter_addPropertySetsFromExtraData(first);
+  vnpropertysetlist* propertySets = VNIfcExporter_formPropertySets(owner, first);
   const bool hadNoGuid = identity.get() && !HasGuid(identity.get());
   if (settings->useDataGroupGuid && hadNoGuid) VNIfcExporter_setGuidFromListModel(identity.get(), rows);
   std::wstring name = owner ? VNIfcExporter_elementName(owner) : L"";
@@ -413,7 +413,10 @@ int VNIfcExporter_exportFormRecipeList(VNIfcExportSettings* settings, VNTarquenM
   return result;
 }
 
-vnpropertysetlist* VNIfcExporter_addPropertySetsFromExtraData(vnformrecipe* recipe) {
+namespace {
+
+// The set of a recipe's extra data 40, or null.
+vnpropertyset* ExtraDataSet(vnformrecipe* recipe) {
   StringList* lines = nullptr;
   if (!recipe || hsaVNFormRecipe_getExtraData(recipe, kExtraDataPropertySets, &lines) != HSA_SUCCESS || !lines)
     return nullptr;
@@ -449,7 +452,24 @@ vnpropertysetlist* VNIfcExporter_addPropertySetsFromExtraData(vnformrecipe* reci
     else
       hsaVNPropertySet_addProperty(set, p.name.c_str(), units, kTextValue, nullptr);
   }
+  return set;
+}
+
+}  // namespace
+
+vnpropertysetlist* VNIfcExporter_addPropertySetsFromExtraData(vnformrecipe* recipe) {
+  vnpropertyset* set = ExtraDataSet(recipe);
+  if (!set) return nullptr;
   vnpropertysetlist* list = hsaVNPropertySetList_create();
   hsaVNPropertySetList_append(list, set);
   return list;
+}
+
+vnpropertysetlist* VNIfcExporter_formPropertySets(const KCElementDescr* element, vnformrecipe* recipe) {
+  vnpropertysetlist* sets = nullptr;
+  if (!element || hsaVNPropertySetList_constructFromElmdscr(&sets, element) != HSA_SUCCESS || !sets)
+    sets = hsaVNPropertySetList_create();
+  if (vnpropertyset* extra = ExtraDataSet(recipe)) hsaVNPropertySetList_append(sets, extra);
+  if (!hsaVNPropertySetList_getPropertySet(sets, 0)) hsaVNPropertySetList_free(&sets);
+  return sets;
 }

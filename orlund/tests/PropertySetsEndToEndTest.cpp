@@ -38,11 +38,13 @@ TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
     std::vector<std::string> eachCarries;
     std::map<std::string, size_t> carriedBy;
   } cases[] = {
-      {"walls",
+      {"walls (wall 1102 with its own Pset_WallCommon, the catalog walls with the mapping's)",
        {"IFCWALL", "IFCWALLSTANDARDCASE"},
        9,
        {"IfcElementQuantity BaseQuantities"},
-       {{"IfcPropertySet Identity", 2}, {"IfcElementQuantity Wall quantities", 2}}},
+       {{"IfcPropertySet Identity", 2},
+        {"IfcElementQuantity Wall quantities", 2},
+        {"IfcPropertySet Pset_WallCommon", 3}}},
       {"slabs", {"IFCSLAB"}, 2, {"IfcElementQuantity BaseQuantities"}, {}},
       {"columns", {"IFCCOLUMN"}, 4, {"IfcElementQuantity BaseQuantities"}, {}},
       {"beams (B-101 an IfcMember by its data group's IFC2x3 override)",
@@ -113,6 +115,32 @@ TEST(PropertySetsEndToEnd, TheExampleCarriesItsDataGroupsAndBaseQuantities) {
     ASSERT_TRUE(quantities.count(name)) << name;
     EXPECT_NEAR(quantities[name], value, 1e-6) << name;
   }
+  // Wall 1102's own property set in the design, as the engine writes a host property set: one
+  // complex property of the set's name holding the properties with their values (a text, a 16-bit
+  // integer, a measure named by the property's units), a property without value left without one.
+  std::vector<std::string> own;
+  for (RoseObject* object : design->Instances()) {
+    if (object->Domain()->UpperName() != "IFCRELDEFINESBYPROPERTIES" ||
+        Text(object, "Description") != "Varnel property set")
+      continue;
+    const RoseObject* wall = object->GetAggregate("RelatedObjects")->GetObject(0);
+    const RoseObject* set = object->GetObject("RelatingPropertyDefinition");
+    EXPECT_EQ(Text(wall, "Description"), "0, house.plx, Building:1102");
+    const RoseAggregate* held = set->GetAggregate("HasProperties");
+    ASSERT_EQ(held->Size(), 1u);
+    const RoseObject* complex = held->GetObject(0);
+    own.push_back(Text(set, "Name") + ": " + Text(complex, "Name"));
+    const RoseAggregate* properties = complex->GetAggregate("HasProperties");
+    for (size_t i = 0; properties && i < properties->Size(); ++i) {
+      const RoseObject* property = properties->GetObject(i);
+      const RoseSelect* value = property->GetSelect("NominalValue");
+      const char* member = value && value->IsSet() ? value->ActiveMember() : nullptr;
+      own.push_back(Text(property, "Name") + " " + (member ? member : "-"));
+    }
+  }
+  EXPECT_EQ(own, (std::vector<std::string>{"Pset_WallCommon: Pset_WallCommon", "IsExternal _IfcInteger",
+                                           "ThermalTransmittance _IfcThermalTransmittanceMeasure", "Reference _IfcText",
+                                           "Comment -"}));
   // The walls' catalog item gives its values and the mapping tables' set to their type, and the walls
   // leave out what equals them.
   std::set<std::string> typeSets;

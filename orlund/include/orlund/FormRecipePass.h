@@ -27,3 +27,6 @@ int VNIfcExporter_exportFormRecipeList(VNIfcExportSettings* settings, VNTarquenM
 // "PROPERTYNAME,<set>" and "PROPERTY,<measure type>,<name>,<value>" lines of the recipe's extra
 // data 40 as one property set; null without such data.
 vnpropertysetlist* VNIfcExporter_addPropertySetsFromExtraData(vnformrecipe* recipe);
+// The host property sets written with a form: those the element keeps of its own (`propertySets`),
+// then the set of the recipe's extra data 40; null when there are none.
+vnpropertysetlist* VNIfcExporter_formPropertySets(const KCElementDescr* element, vnformrecipe* recipe);
