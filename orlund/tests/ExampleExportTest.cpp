@@ -526,7 +526,7 @@ TEST_F(ExampleExport, Ifc2x3InferenceBarShowsEachStep) {
 }
 
 // The example in the IFC2x3 view: no two rooted objects share a GlobalId; the project is named;
-// the building and its storeys carry the host's elevations, as the IFC4 views do.
+// the site, the building and its storeys carry the host's elevations, as the IFC4 views do.
 TEST_F(ExampleExport, Ifc2x3IdentitiesNamesAndElevations) {
   const std::string path = Path("out/house2x3.ifc");
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
@@ -555,6 +555,9 @@ TEST_F(ExampleExport, Ifc2x3IdentitiesNamesAndElevations) {
   for (RoseObject* object : design->Instances()) {
     if (is(object, "IFCPROJECT")) {
       EXPECT_STREQ(object->GetString("Name"), "Sample House");
+    } else if (is(object, "IFCSITE")) {
+      // The site's height above the geographic system's datum, 540 m, in millimetres.
+      elevations["Site"] = object->GetDouble("RefElevation");
     } else if (is(object, "IFCBUILDING")) {
       ASSERT_NE(object->GetString("Name"), nullptr);
       elevations[object->GetString("Name")] = object->GetDouble("ElevationOfRefHeight");
@@ -563,8 +566,8 @@ TEST_F(ExampleExport, Ifc2x3IdentitiesNamesAndElevations) {
       elevations[object->GetString("Name")] = object->GetDouble("Elevation");
     }
   }
-  EXPECT_EQ(elevations,
-            (std::map<std::string, double>{{"House", 0.0}, {"Ground Floor", 0.0}, {"First Floor", 3000.0}}));
+  EXPECT_EQ(elevations, (std::map<std::string, double>{
+                            {"Site", 540000.0}, {"House", 0.0}, {"Ground Floor", 0.0}, {"First Floor", 3000.0}}));
   RoseInterface::Trash(design);
   RoseInterface::EmptyTrash();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include <hsa/core/element.h>
@@ -10,6 +11,7 @@
 #include <hsa/core/model.h>
 #include <hsa/platform.h>
 #include <hsa/port/crt.h>
+#include <hostdata/Site.h>
 #include <hostdata/SpatialAssignment.h>
 #include <stepkit/rose.h>
 #include <tarquen/TarquenApi.h>
@@ -151,6 +153,10 @@ void SpatialStructureData::AddDefaultObjects() {
       lon.push_back(static_cast<int64_t>(longitude[i]));
     }
   }
+  // The site's own rows (Elevation) may set it again when the export finishes.
+  if (const std::optional<double> elevation = hostdata::SiteElevation(hsaModelRef_getActive());
+      elevation && model && model->uorScale > 0.0)
+    site->SetElevation(*elevation / model->uorScale);
 }
 
 SpatialRecord* SpatialStructureData::FindRecord(CSpatialStructureElement* element) {

@@ -172,7 +172,9 @@ TEST_F(SpatialRoad, ProjectUnitsAndSiteAtTheStart) {
   EXPECT_EQ(AggregatedBy(sites[0]), projects[0]);
   EXPECT_EQ(sites[0]->CompositionType(), ifc2x3::IfcElementCompositionEnum_ELEMENT);
   EXPECT_NE(sites[0]->ObjectPlacement(), nullptr);
+  // A design without a geographic coordinate system gives no position and no height.
   EXPECT_FALSE(sites[0]->isset_RefLatitude());
+  EXPECT_FALSE(sites[0]->isset_RefElevation());
   // Millimetres: 1000 host units per metre become one per file length unit.
   EXPECT_DOUBLE_EQ(m_model->uorScale, 1.0);
   // Buildings and storeys wait for their first element.

@@ -1,10 +1,12 @@
 #include <velmora/export/SpatialStructure.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <hsa/datagroups/instance.h>
 #include <hsa/port/crt.h>
+#include <hostdata/Site.h>
 #include <hostdata/SpatialAssignment.h>
 #include <ifc4/IfcBuilding.h>
 #include <ifc4/IfcBuildingStorey.h>
@@ -181,6 +183,9 @@ void CSpatialStructure::CreateProject() {
       lon.push_back(static_cast<int64_t>(longitude[i]));
     }
   }
+  const CProjectUnits* units = context ? context->Units() : nullptr;
+  if (const std::optional<double> elevation = hostdata::SiteElevation(hsaModelRef_getActive()); elevation && units)
+    site->RefElevation(*elevation * units->Scale());
 }
 
 SpatialNode* CSpatialStructure::NewNode(CSpatialStructureElement* host) {

@@ -70,7 +70,9 @@ TEST_F(ExampleProject, ProjectUnitsSiteAndTheirAggregation) {
   auto* placement = site->ObjectPlacement<ifc4::IfcLocalPlacement>();
   ASSERT_NE(placement, nullptr);
   EXPECT_NE(placement->RelativePlacement()._IfcAxis2Placement3D(), nullptr);
-  // The design's geographic origin: 46.9481 N, 7.4474 E.
+  // The design's geographic origin: 46.9481 N, 7.4474 E, 540 m high (in millimetres, the project's
+  // length unit).
+  EXPECT_DOUBLE_EQ(site->RefElevation(), 540000.0);
   const auto latitude = site->RefLatitude();
   const auto longitude = site->RefLongitude();
   ASSERT_EQ(latitude.size(), 4u);

@@ -1,0 +1,16 @@
+// The site of the active model as both engines write it: its height, which IFC gives as the site's
+// RefElevation beside the latitude and longitude.
+#pragma once
+
+#include <optional>
+
+class PlxModelRef;
+
+namespace hostdata {
+
+// The elevation of the model's origin above the vertical datum of the model's geographic coordinate
+// system, in the model's units of resolution (an engine scales it as any host length); none without
+// a system, without the origin's position in it or without model units.
+std::optional<double> SiteElevation(PlxModelRef* model);
+
+}  // namespace hostdata
