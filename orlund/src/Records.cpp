@@ -91,10 +91,8 @@ void VNIfcPrefs_setDefaults() {
   SetMessageText(e.firstName, 85);
   SetMessageText(e.lastName, 86);
   SetMessageText(e.organization, 89);
-  VNIfcText_set(e.identifier, L"Id");
-  VNIfcText_set(e.middleNames, L"MiddleNames");
-  VNIfcText_set(e.prefixTitles, L"Titles");
-  VNIfcText_set(e.suffixTitles, L"SuffixTitles");
+  // The person's identifier, middle names and titles stay empty until the user gives them: the
+  // IFC2x3 owner history writes what they hold.
   SetMessageText(e.telecom[VNIfcTelecom_email], 77);
   SetMessageText(e.telecom[VNIfcTelecom_telephone], 78);
   SetMessageText(e.personAddress.fields[VNIfcAddress_country], 79);

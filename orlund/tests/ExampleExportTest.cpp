@@ -547,6 +547,10 @@ TEST_F(ExampleExport, Ifc2x3IdentitiesNamesAndElevations) {
   }
   for (const auto& [globalId, instances] : byGlobalId)
     EXPECT_EQ(instances.size(), 1u) << globalId << ": " << instances.front() << ", " << instances.back();
+  // The owner history: objects added at its creation date, the person of the export record without
+  // texts it does not give (no identifier, middle names or titles).
+  EXPECT_NE(text.find(".ADDED.,$,$,$,"), std::string::npos);
+  EXPECT_NE(text.find("=IFCPERSON($,'Last name','First name',$,$,$,"), std::string::npos);
 
   RoseDesign* design = RoseDesign::Read(path);
   ASSERT_NE(design, nullptr);

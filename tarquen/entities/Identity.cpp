@@ -230,11 +230,13 @@ VNTarquenResult IfcOwnerHistory::SetFromTransactionData(const vnwstring* givenNa
   const NarrowText middle(middleNames), prefix(prefixTitles), suffix(suffixTitles);
   RoseDesign* design = DesignOf(this);
 
-  ChangeAction(IfcChangeActionEnum_MODIFIED);
+  // An export writes its objects anew, at the creation date: no modification is known, so none
+  // is claimed without a date.
+  ChangeAction(IfcChangeActionEnum_ADDED);
   unset_LastModifiedDate();
 
   auto* person = IfcPerson::Create(design);
-  if (id.get()) person->Id(id.get());
+  if (!id.empty()) person->Id(id.get());
   if (family.get()) person->FamilyName(family.get());
   if (given.get()) person->GivenName(given.get());
   PutTextList(person, "MiddleNames", middle);

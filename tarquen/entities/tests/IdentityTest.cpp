@@ -190,12 +190,16 @@ TEST_F(Identity, OwnerHistoryFromEmptyTexts) {
   ASSERT_EQ(VNTarquenModel_transactionData(m_model, L"B", L"B", L"B", L"B", L"B", L"B", L"B", nullptr, nullptr), 0);
   EXPECT_EQ(m_model->ownerHistory, history);  // the first one stays
 
-  EXPECT_EQ(history->ChangeAction(), IfcChangeActionEnum_MODIFIED);
+  // Objects written anew at their creation date; empty texts leave the person's fields unset.
+  EXPECT_EQ(history->ChangeAction(), IfcChangeActionEnum_ADDED);
   EXPECT_FALSE(history->isset_LastModifiedDate());
   EXPECT_GT(history->CreationDate(), 0);
   IfcPerson* person = history->OwningUser()->ThePerson();
   ASSERT_NE(person, nullptr);
+  EXPECT_FALSE(person->isset_Id());
   EXPECT_FALSE(person->isset_MiddleNames());
+  EXPECT_FALSE(person->isset_PrefixTitles());
+  EXPECT_FALSE(person->isset_SuffixTitles());
   ASSERT_EQ(person->Roles().size(), 1u);
   EXPECT_EQ(person->Roles()[0]->Role(), IfcRoleEnum_ARCHITECT);
   EXPECT_STREQ(history->OwningUser()->TheOrganization()->Name(), "Corvane Systems Inc.");
