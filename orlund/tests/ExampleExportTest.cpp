@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -891,8 +892,8 @@ TEST_F(ExampleExport, Ifc2x3DoorsAndWindowsWithTheirStyles) {
 
 // The example's groups in the IFC2x3 view: the named group Structure of the ground floor's columns
 // and beam (its member in the structure reference is exported after the house ends, too late to
-// join), a port at each of the four ends of the pipe and the elbow with the pipe's outlet connected
-// to the elbow's inlet, their system Cold water serving the ground floor, and the grid on the
+// join), a port at each of the four ends of the pipe and the elbow, named and directed by their data
+// group, with the pipe's outlet connected to the elbow's inlet, their system Cold water serving the ground floor, and the grid on the
 // ground floor with its U and V axes and the grid system's GUID as GlobalId.
 TEST_F(ExampleExport, Ifc2x3GroupsPortsSystemAndGrid) {
   const std::string path = Path("out/house2x3.ifc");
@@ -955,9 +956,16 @@ TEST_F(ExampleExport, Ifc2x3GroupsPortsSystemAndGrid) {
                         {"IfcSystem Cold water: Cold water,System.System name", {"1951", "1952"}},
                         {"IfcZone Dwelling: ", {"", ""}}}));
   EXPECT_EQ(served, (std::map<std::string, std::vector<std::string>>{{"Cold water", {"001", "Ground Floor"}}}));
-  std::map<std::string, int> ports;  // host id -> ports of the element
-  for (const auto& [port, element] : portOf) ++ports[element];
-  EXPECT_EQ(ports, (std::map<std::string, int>{{"1951", 2}, {"1952", 2}}));
+  // Each port named and directed by its element's data group (MEP_PortNesting), as in the IFC4
+  // views; IFC2x3 ports have no system type.
+  std::map<std::string, std::multiset<std::string>> ports;  // host id -> "Name FLOW" of its ports
+  for (const auto& [port, element] : portOf) {
+    const RoseAttribute* flow = port->FindAttribute("FlowDirection");
+    ports[element].insert(text(port, "Name") + " " +
+                          (port->IsSet(flow) ? flow->Underlying()->EnumeratorName(port->GetEnum(flow)) : "-"));
+  }
+  const std::multiset<std::string> ends = {"Inlet SINK", "Outlet SOURCE"};
+  EXPECT_EQ(ports, (std::map<std::string, std::multiset<std::string>>{{"1951", ends}, {"1952", ends}}));
   ASSERT_EQ(connections.size(), 1u);
   EXPECT_EQ(portOf[connections[0]->GetObject("RelatingPort")], "1951");
   EXPECT_EQ(portOf[connections[0]->GetObject("RelatedPort")], "1952");

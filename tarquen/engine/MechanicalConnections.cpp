@@ -11,11 +11,13 @@
 #include <hsa/mech/mech.h>
 #include <hsa/port/crt.h>
 #include <stepkit/rose.h>
+#include <velmora/script/EntityAttrAccess.h>
 #include <velmora/step/StepCodec.h>
 #include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
 
 #include "engine/CurrentModel.h"
+#include "engine/DataGroupListModel.h"
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
 #include "ifc2x3/IfcDistributionPort.h"
@@ -148,12 +150,37 @@ void MechanicalConnections::AddElement(ifc2x3::IfcProduct* product, KCElementDes
     const ConnectionCursor* cursor = mechanical.GetNthConnectionCursor(end);
     if (!cursor) continue;
     ifc2x3::IfcDistributionPort* port = MakePort(owner, *cursor);
+    port->Name(hostdata::PortName(end));
+    m_unnamedOf[product].emplace_back(end, port);
     const auto* connected = mechanical.GetNthConnectedElement(end);
     if (!connected || !connected->IsValid()) continue;
     const End other = EndOf(connected->GetElementRef(), connected->GetModelRef());
     const bool ownFirst = !(other < own);
     Record& record = m_connections[ownFirst ? Key{own, other} : Key{other, own}];
     record[ownFirst ? 0 : 1] = Place{product, port};
+  }
+}
+
+void MechanicalConnections::NamePorts(const ifc2x3::IfcProduct* product, ListModel* rows) {
+  const auto found = m_unnamedOf.find(product);
+  if (found == m_unnamedOf.end()) return;
+  const std::vector<std::pair<int, ifc2x3::IfcDistributionPort*>> ports = std::move(found->second);
+  m_unnamedOf.erase(found);
+  for (const hostdata::PortAttribute& source : hostdata::PORT_ATTRIBUTES) {
+    const wchar_t* value = nullptr;
+    if (!rows || DataGroupListModel_getPropertyByPath(rows, source.path, &value, nullptr, nullptr, nullptr) != 0 ||
+        !value)
+      continue;
+    const std::vector<std::wstring> values = hostdata::ValueList(value);
+    for (const auto& [end, port] : ports) {
+      // IFC2x3 ports have no SystemType: their system is the group they are assigned to.
+      if (static_cast<size_t>(end) >= values.size() || port->IsTrashed() ||
+          !port->RoseObject::Domain()->FindAttribute(wcs2ifc_Utf8(source.attribute)))
+        continue;
+      if (!CEntityAttrAccess(port, 0).SetText(source.attribute, values[end].c_str()))
+        CMessageOut::Show(Corvane::IFC::OutputMessagePriority::Error, MSG_PORT_ATTRIBUTE_FAILED,
+                          std::wstring(source.attribute), end);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <hsa/geomtypes.h>
 
 class ElementRefBase;
+class ListModel;
 class PlxModelRef;
 struct KCElementDescr;
 namespace Corvane::Building::Mechanical {
@@ -57,6 +58,9 @@ class MechanicalConnections {
   // Ports still waiting are placed as they can be (in world coordinates where their element has
   // no placement), before the data set is copied or saved.
   void PlaceWaitingPorts();
+  // The product's ports take their attributes from its element's data group, once its rows are
+  // read (each named "Port <end>" until then); message 269 for a value an attribute refuses.
+  void NamePorts(const ifc2x3::IfcProduct* product, ListModel* rows);
 
   // The records with a filled place, in the crash-recovery state file, and found again in the
   // restored data set: a place filled by a model walked before is final, an empty one may still
@@ -87,4 +91,6 @@ class MechanicalConnections {
   // In the order the ports were made, so that their placements are made in the same order every time.
   std::vector<WaitingPort> m_waiting;
   std::unordered_map<const ifc2x3::IfcProduct*, std::vector<size_t>> m_waitingOf;
+  // The ports of each product not named yet, with the number of their end.
+  std::unordered_map<const ifc2x3::IfcProduct*, std::vector<std::pair<int, ifc2x3::IfcDistributionPort*>>> m_unnamedOf;
 };

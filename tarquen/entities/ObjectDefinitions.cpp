@@ -16,6 +16,7 @@
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
 #include "engine/EntityAttributeOverrides.h"
+#include "engine/MechanicalConnections.h"
 #include "engine/Model.h"
 #include "engine/ScriptMapping.h"
 #include "engine/SystemGroups.h"
@@ -76,6 +77,8 @@ VNTarquenResult IfcObject::SetFromListModelWithType(ListModel* properties, IfcTy
   SetObjectIdentity(properties);
   if (VNTarquenModel* model = CurrentModelContext_get()->model; model && model->systemGroups)
     model->systemGroups->AddElementByDataGroups(this, properties);
+  if (VNTarquenModel* model = CurrentModelContext_get()->model; model && model->mechanicalConnections)
+    if (auto* product = rose_cast<IfcProduct>(this)) model->mechanicalConnections->NamePorts(product, properties);
   return IfcObjectDefinition::SetFromListModelWithType(properties, type);
 }
 

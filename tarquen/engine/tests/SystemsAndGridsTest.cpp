@@ -263,6 +263,35 @@ TEST_F(Ports, EachEndAPortAndEachExportedPairAConnection) {
     EXPECT_EQ(Text(port->GlobalId()).size(), 22u) << OwnerOf(port);
 }
 
+// A port is "Port <end>" until its element's rows are read; then the data group's list values name
+// and direct the ports of the ends they reach (SystemType, which IFC2x3 ports lack, is left out); a
+// value the enumeration refuses leaves the attribute with message 269. Only the first rows count.
+TEST_F(Ports, NamedAndDirectedByTheirElementsDataGroup) {
+  ExportDucts();
+  IfcProduct* segment = nullptr;
+  for (auto* product : RoseInstancesOf<IfcFlowSegment>(Design()))
+    if (NameOf(product) == "21") segment = product;
+  ASSERT_NE(segment, nullptr);
+  auto ports = [this] {
+    std::map<std::string, std::vector<std::string>> out;  // owner -> "Name FLOW" of its ports in order
+    for (auto* port : RoseInstancesOf<IfcDistributionPort>(Design()))
+      out[OwnerOf(port)].push_back(Text(port->Name()) + " " +
+                                   (port->isset_FlowDirection() ? std::to_string(port->FlowDirection()) : "-"));
+    return out;
+  };
+  EXPECT_EQ(ports()["21"], (std::vector<std::string>{"Port 0 -", "Port 1 -"}));
+  Rows rows(hsaListModel_create(7));
+  DataGroupListModel_setPropertyByPath(rows.get(), L"MEP_PortNesting/@PortName", L"Inlet; Outlet; Spare", L"string");
+  DataGroupListModel_setPropertyByPath(rows.get(), L"MEP_PortNesting/@Flow", L"SINK, UPWARDS", L"string");
+  DataGroupListModel_setPropertyByPath(rows.get(), L"MEP_PortNesting/@SystemType", L"DOMESTICCOLDWATER", L"string");
+  hsa::TheJournal().Clear();
+  m_model->mechanicalConnections->NamePorts(segment, rows.get());
+  m_model->mechanicalConnections->NamePorts(segment, nullptr);
+  EXPECT_EQ(ports()["21"],
+            (std::vector<std::string>{"Inlet " + std::to_string(IfcFlowDirectionEnum_SINK), "Outlet -"}));
+  EXPECT_EQ(Problems(), std::vector<std::string>{"10: Failed to set attribute FlowDirection for port number 1"});
+}
+
 // The port of the segment's first end: at the cursor, z along the cursor's first column, x along
 // its third one.
 TEST_F(Ports, PortFrameFromTheCursor) {

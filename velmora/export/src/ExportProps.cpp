@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <hostdata/Systems.h>
 #include <hsa/port/crt.h>
 #include <hsa/port/textutil.h>
 #include <ifc4/IfcElementQuantity.h>
@@ -196,12 +197,5 @@ void CExportProps::GetValueList(CExportProps* exporter, const wchar_t* path, std
   const std::wstring owner = std::wstring(L"property ").append(path);
   const std::wstring text =
       vnhelper_CutText(value.ToString(), static_cast<size_t>(kValueListLength), L"Value list", owner.c_str());
-  size_t begin = 0;
-  while (begin <= text.size()) {
-    const size_t end = std::min(text.find_first_of(L",;", begin), text.size());
-    CString piece(text.substr(begin, end - begin));
-    piece.Trim();
-    if (!piece.IsEmpty()) out.emplace_back(piece.GetString());
-    begin = end + 1;
-  }
+  for (std::wstring& value : hostdata::ValueList(text)) out.emplace_back(value.c_str());
 }

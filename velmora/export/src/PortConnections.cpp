@@ -34,17 +34,6 @@ namespace {
 
 constexpr size_t kPortNameLength = 79;
 
-// Data-group property paths and the port attributes they set, in this order.
-struct AttributeSource {
-  const wchar_t* path;
-  const wchar_t* attribute;
-};
-constexpr AttributeSource kAttributeSources[] = {
-    {L"MEP_PortNesting/@Flow", L"FlowDirection"},
-    {L"MEP_PortNesting/@PortName", L"Name"},
-    {L"MEP_PortNesting/@SystemType", L"SystemType"},
-};
-
 double Distance(const DPoint3d& a, const DPoint3d& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
 }  // namespace
@@ -66,10 +55,10 @@ void PortConnectionRegistry::ExportElementPorts(CExportAsIfcEntity* writer) {
   PlxModelRef* model = element->GetModelRef();
   const BMElement mech(descr, ref, descr ? descr->filePos : 0, model, false);
 
-  std::vector<WString> values[std::size(kAttributeSources)];
+  std::vector<WString> values[std::size(hostdata::PORT_ATTRIBUTES)];
   if (CExportProps* properties = exporter->GetPropertyExporter())
-    for (size_t row = 0; row < std::size(kAttributeSources); ++row)
-      CExportProps::GetValueList(properties, kAttributeSources[row].path, values[row]);
+    for (size_t row = 0; row < std::size(hostdata::PORT_ATTRIBUTES); ++row)
+      CExportProps::GetValueList(properties, hostdata::PORT_ATTRIBUTES[row].path, values[row]);
 
   CExportContext* context = CExportContext::GetCurrent();
   CRelationshipCollector* relationships = context ? context->Relationships() : nullptr;
@@ -82,12 +71,12 @@ void PortConnectionRegistry::ExportElementPorts(CExportAsIfcEntity* writer) {
     ifc4::IfcDistributionPort* port = CreatePort(writer, object, end, *cursor, nests);
     if (!port) continue;
     CEntityAttrAccess access(port);
-    for (size_t row = 0; row < std::size(kAttributeSources); ++row) {
+    for (size_t row = 0; row < std::size(hostdata::PORT_ATTRIBUTES); ++row) {
       if (values[row].size() <= static_cast<size_t>(end)) continue;
-      RoseAttribute* attribute = access.FindAttribute(kAttributeSources[row].attribute);
+      RoseAttribute* attribute = access.FindAttribute(hostdata::PORT_ATTRIBUTES[row].attribute);
       if (!attribute || !access.SetAttributeText(values[row][end].c_str(), attribute))
-        CMessageOut::Show(OutputMessagePriority::Error, MSG_PORT_ATTRIBUTE_FAILED, kAttributeSources[row].attribute,
-                          end);
+        CMessageOut::Show(OutputMessagePriority::Error, MSG_PORT_ATTRIBUTE_FAILED,
+                          hostdata::PORT_ATTRIBUTES[row].attribute, end);
     }
     if (systems && port->isset_SystemType()) systems->AddPortSystemType(object, port->SystemType());
     const auto* connected = mech.GetNthConnectedElement(end);
@@ -103,9 +92,7 @@ ifc4::IfcDistributionPort* PortConnectionRegistry::CreatePort(CExportAsIfcEntity
                                                               ifc4::IfcRelNests*& nests) {
   RoseDesign* design = object->Design();
   auto* port = ifc4::IfcDistributionPort::Create(design);
-  std::string name("Port ");
-  name.append(std::to_string(end));
-  port->Name(name.substr(0, kPortNameLength));
+  port->Name(hostdata::PortName(end).substr(0, kPortNameLength));
   if (CGlobalIdGenerator* ids = GlobalIds_OfCurrentExport()) ids->AssignFromName(port, port->Name(), object);
 
   CLocalPlacement placement(hostdata::PortFrame(cursor));

@@ -1,5 +1,6 @@
 #include <hostdata/Systems.h>
 
+#include <algorithm>
 #include <cwctype>
 
 #include <hsa/core/namedgroup.h>
@@ -40,6 +41,22 @@ Transform PortFrame(const Corvane::Building::Mechanical::ConnectionCursor& curso
   Transform frame;
   frame.InitFromOriginAndVectors(cursor.GetOrigin(), z, DVec3d{-y.x, -y.y, -y.z}, x);
   return frame;
+}
+
+std::string PortName(int end) { return "Port " + std::to_string(end); }
+
+std::vector<std::wstring> ValueList(std::wstring_view text) {
+  std::vector<std::wstring> values;
+  const auto blank = [](wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; };
+  for (size_t begin = 0; begin <= text.size();) {
+    const size_t end = std::min(text.find_first_of(L",;", begin), text.size());
+    std::wstring_view piece = text.substr(begin, end - begin);
+    while (!piece.empty() && blank(piece.front())) piece.remove_prefix(1);
+    while (!piece.empty() && blank(piece.back())) piece.remove_suffix(1);
+    if (!piece.empty()) values.emplace_back(piece);
+    begin = end + 1;
+  }
+  return values;
 }
 
 bool ReadExportedNamedGroup(const NamedGroup* group, NamedGroupTexts& texts) {

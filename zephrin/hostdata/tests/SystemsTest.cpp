@@ -26,4 +26,19 @@ TEST(Systems, TheSystemNameDropsTheTrailingNumbering) {
   for (const auto& [value, name] : cases) EXPECT_EQ(hostdata::SystemName(value), name) << pw::ToUtf8(value);
 }
 
+// A list value gives one value per piece between "," and ";", trimmed; empty pieces go.
+TEST(Systems, AListValueIsCutAtCommasAndSemicolons) {
+  const std::pair<const wchar_t*, std::vector<std::wstring>> cases[] = {
+      {L"Inlet,Outlet", {L"Inlet", L"Outlet"}},
+      {L" SINK ; SOURCE ", {L"SINK", L"SOURCE"}},
+      {L"In;;Out,", {L"In", L"Out"}},
+      {L"Supply Air", {L"Supply Air"}},
+      {L" , ;", {}},
+      {L"", {}},
+  };
+  for (const auto& [text, values] : cases) EXPECT_EQ(hostdata::ValueList(text), values) << pw::ToUtf8(text);
+  EXPECT_EQ(hostdata::PortName(0), "Port 0");
+  EXPECT_EQ(hostdata::PortName(12), "Port 12");
+}
+
 }  // namespace

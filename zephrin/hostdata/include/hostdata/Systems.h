@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <hsa/geomtypes.h>
 
@@ -23,6 +24,26 @@ std::wstring SystemName(std::wstring_view value);
 // The frame of the port at a connection end, in the cursor's coordinates: x along the cursor's third
 // rotation column, y along its second one reversed, z along its first one, at the cursor's origin.
 Transform PortFrame(const Corvane::Building::Mechanical::ConnectionCursor& cursor);
+
+// The name of the port at an end whose element's data group names none: "Port <end>".
+std::string PortName(int end);
+
+// The data-group properties that give the ports of an element their attributes, in the order they
+// are set: each holds a list value (ValueList) of one value per end, value e being end e's (an end
+// without a port still counts). An attribute the schema's port lacks is left out.
+struct PortAttribute {
+  const wchar_t* path;
+  const wchar_t* attribute;
+};
+inline constexpr PortAttribute PORT_ATTRIBUTES[] = {
+    {L"MEP_PortNesting/@Flow", L"FlowDirection"},
+    {L"MEP_PortNesting/@PortName", L"Name"},
+    {L"MEP_PortNesting/@SystemType", L"SystemType"},
+};
+
+// The values of a list value: the text cut at every "," and ";", each piece trimmed of white space,
+// empty pieces dropped ("In; Out," gives In and Out).
+std::vector<std::wstring> ValueList(std::wstring_view text);
 
 // What an export writes of a named group: its name and description (512 characters each) and type.
 struct NamedGroupTexts {
