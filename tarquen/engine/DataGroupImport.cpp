@@ -13,6 +13,7 @@
 #include <hsa/core/output.h>
 #include <hsa/datagroups/catalog.h>
 #include <hsa/datagroups/instance.h>
+#include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
 #include <hsa/port/crt.h>
@@ -38,6 +39,7 @@ constexpr size_t kCatalogChars = 254;
 constexpr size_t kPrefixChars = 63;
 constexpr size_t kValueChars = 511;
 constexpr size_t kMessageChars = 1023;
+constexpr const wchar_t* kSpaceHeightPath = L"ArchSpace/@height";
 
 vnwstringlist* g_catalogTypes = nullptr;
 
@@ -290,6 +292,18 @@ void WriteDouble(CInstanceData& instance, const wchar_t* xpath, double value, St
   if (status) *status = written;
 }
 
+// A host space keeps its own height in its data group: the export sweeps the space by the data
+// group's height (raised to the next floor), and without one by the next floor's alone.
+void WriteSpaceHeight(CInstanceData& instance, const KCElementDescr* element) {
+  vnspacelist* spaces = nullptr;
+  double height = 0.0;
+  if (hsaVNSpaceList_constructFromElmdscr(&spaces, element) == HSA_SUCCESS &&
+      hsaVNSpace_getHeight(hsaVNSpaceList_getSpace(spaces, 0), &height) == HSA_SUCCESS && height > 0.0 &&
+      instance.IsValidItemXPath(kSpaceHeightPath))
+    WriteDouble(instance, kSpaceHeightPath, height, nullptr);
+  hsaVNSpaceList_free(&spaces);
+}
+
 }  // namespace
 
 void VNIfcDataGroup_initialDataGroupCatalogTypes() {
@@ -433,6 +447,7 @@ int VNIfcDataGroup_attachToElmdscr(KCElementDescr** element, PlxModelRef* model,
       instance.UpdateValueByXPath(xpath.c_str(), typed);
   }
 
+  if (pw::EqualNoCase(catalogType, L"Space")) WriteSpaceHeight(instance, *element);
   if (pw::EqualNoCase(catalogType, L"Space") && spaceRows) {
     StatusInt written = HSA_SUCCESS;
     bool wrote = false;

@@ -103,13 +103,11 @@ VNTarquenResult IfcSpace::GetSpaces(vnspacelist** out, double lengthScale, doubl
 }
 
 vnspacelist* IfcSpace::CreateHostSpace(double lengthScale, double angleScale) {
-  // The whole bodies, placed: a swept body's profile alone would give the space no height, and
-  // bodies of faces none at all.
+  // The whole bodies, placed (the body reader places them): a swept body's profile alone would
+  // give the space no height, and bodies of faces none at all.
   BrepList placed;
-  Transform placement;
   if (GetBodyBrepList(placed.Out(), lengthScale, angleScale, false, nullptr, nullptr) != VNTarquen_SUCCESS || !placed)
     return nullptr;
-  if (GetPlacementTransform(&placement, lengthScale) == VNTarquen_SUCCESS) hsaVNBrepList_transform(placed, &placement);
   KCElementDescr* element = nullptr;
   vnspacelist* spaces = nullptr;
   if (hsaVNBrepList_getElmdscr(&element, placed, 1) == 0 && element) hsaVNElmdscr_getSpaceNode(element, &spaces, 1);

@@ -27,13 +27,15 @@ namespace {
 constexpr double kUorsPerMetre = 1000.0;
 
 // One model of 1000 UOR per metre with two lines: 2001 without data group, 2002 with a Wall
-// group. Catalog types Wall, Door, Window and Space (no Slab).
+// group; 2003 a host space 5.68 m high. Catalog types Wall, Door, Window and Space (no Slab).
 constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name": "m", "units":
   {"master": 2075, "storage": 2075, "uorPerStorage": 1000}, "elements": [
   {"id": 2001, "pos": 1, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]]},
   {"id": 2002, "pos": 2, "type": 3, "vertices": [[0, 0, 0], [1000, 0, 0]],
    "dataGroups": {"guid": "{5D1C9A7E-2B34-4F0E-9C61-0A8B7E3D2002}", "instances": [{"catalogType": "Wall", "catalogItem": "Default"}],
-     "values": {"WallData/@FireRating": "F30"}}}]}],
+     "values": {"WallData/@FireRating": "F30"}}},
+  {"id": 2003, "pos": 3, "type": 2, "label": {"kind": "space", "family": "Space", "part": "Room"},
+   "space": {"spaceType": 1, "height": 5680, "footprint": [[0, 0, 19], [1000, 0, 19], [1000, 3750, 19]]}}]}],
   "catalog": {"types": [
     {"name": "Wall", "items": [{"name": "Default", "values": {}}, {"name": "Thick", "values": {}}],
      "definitions": [{"name": "WallData"}]},
@@ -55,6 +57,7 @@ constexpr const char* kDesign = R"({"format": "hsa-design/1", "models": [{"name"
       {"xpath": "ArchWindow/Dimensions/@height", "dataType": "bWorkingUnitsType", "displayName": "Height"}]},
     "ArchSpace": {"displayName": "Space", "items": [
       {"xpath": "ArchSpace/@number", "dataType": "string", "displayName": "Number"},
+      {"xpath": "ArchSpace/@height", "dataType": "bWorkingUnitsType", "displayName": "Height"},
       {"xpath": "ArchSpace/Area/@actualGross", "dataType": "bAreaUnitsType", "displayName": "Gross area"}]}}}})";
 
 struct Row {
@@ -268,6 +271,18 @@ TEST_F(DataGroupImport, SpaceAreaFromTheLaterRow) {
   KCElementDescr* space = Attach(1, rows.get(), L"Space", nullptr, areas.get());
   EXPECT_EQ(Raw(space, L"ArchSpace/@number"), L"101");
   EXPECT_DOUBLE_EQ(Number(space, L"ArchSpace/Area/@actualGross"), 14.0 * kUorsPerMetre * kUorsPerMetre);
+}
+
+// A host space's data group holds the space's own height, over a height of the rows: the export
+// sweeps the space by it (raised to the next floor), never by the storey's height alone.
+TEST_F(DataGroupImport, AHostSpaceKeepsItsOwnHeight) {
+  Rows rows = Make({{L"Space", L"Number", L"A105"}, {L"Space", L"Height", L"3080", L"IfcLengthMeasure"}});
+  KCElementDescr* space = Attach(3, rows.get(), L"Space", nullptr);
+  EXPECT_EQ(Raw(space, L"ArchSpace/@number"), L"A105");
+  EXPECT_DOUBLE_EQ(Number(space, L"ArchSpace/@height"), 5680.0);
+  // An element that is no host space gets none.
+  Rows none = Make({});
+  EXPECT_EQ(Raw(Attach(1, none.get(), L"Space", nullptr), L"ArchSpace/@height"), L"(none)");
 }
 
 // A rule whose value names an object attribute writes that attribute's value into the instance.

@@ -14,6 +14,7 @@
 #include <hsa/framework/forms.h>
 #include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
+#include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
 #include <hsa/port/wstring.h>
 #include <hsa/testing/owned.h>
@@ -29,6 +30,7 @@
 #include "ifc2x3/IfcMaterialLayerSetUsage.h"
 #include "ifc2x3/IfcMaterialSelect.h"
 #include "ifc2x3/IfcOpeningElement.h"
+#include "ifc2x3/IfcProduct.h"
 #include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcWallStandardCase.h"
@@ -237,13 +239,19 @@ TEST_P(ImportSamples, StandardWallsAreLinearHostWallsOfTheFilesLengthHeightAndLa
     Owned<hsaVNFormRecipeList_free> recipes;
     Owned<hsaVNWStringList_free> name;
     ASSERT_EQ(VNTarquenModel_getFormRecipe(m_model, recipes.Out(), iterator, name.Out()), 0);
-    // One recipe per layer, or the wall's own body without layers.
-    ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), std::max<int>(1, static_cast<int>(file.layers.size())));
+    // One recipe per layer, in the layers' order, but for a layer the wall's clips take away whole;
+    // or the wall's own body without layers.
+    const int count = hsaVNFormRecipeList_getCount(recipes);
+    ASSERT_GE(count, 1);
+    ASSERT_LE(count, std::max<int>(1, static_cast<int>(file.layers.size())));
+    size_t layer = 0;
     for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
       ASSERT_TRUE(hsaVNFormRecipe_isLinearRecipe(recipe)) << "recipe " << i;
       double thickness = 0.0;
       if (!file.layers.empty() && hsaVNFormRecipe_getThickness(recipe, &thickness) == 0) {
-        EXPECT_NEAR(thickness, file.layers[i] * scale, tolerance) << "recipe " << i;
+        while (layer < file.layers.size() && std::fabs(thickness - file.layers[layer] * scale) > tolerance) ++layer;
+        EXPECT_LT(layer, file.layers.size()) << "recipe " << i << " of no layer of the file";
+        ++layer;
       }
     }
     DPoint3d start, end;
@@ -261,6 +269,61 @@ TEST_P(ImportSamples, StandardWallsAreLinearHostWallsOfTheFilesLengthHeightAndLa
     EXPECT_NEAR(height, file.depth * scale, tolerance);
   });
   EXPECT_EQ(walls, GetParam().products.at("IfcWallStandardCase"));
+}
+
+// A space comes in where its body stands and as high as it is: its host space's footprint and
+// height span the placed body's range (placed once), and three spaces of duplex.ifc stand within
+// a centimetre of their boxes as another reader meshes them (metres).
+TEST_P(ImportSamples, SpacesStandWhereTheirBodiesAreAndAsHigh) {
+  if (!Open()) GTEST_SKIP() << "sample files not found in " << HSA_SAMPLES_DIR;
+  const double scale = m_model->uorScale;
+  const std::map<std::string, DRange3d> known{{"A201", {{6.418, -11.55, 3.119}, {8.383, -6.25, 6.0}}},
+                                              {"A105", {{7.3686, -11.825, 0.019}, {8.383, -8.075, 5.7}}},
+                                              {"R301", {{0.417, -17.383, 6.0}, {8.383, -0.417, 9.0}}}};
+  std::set<std::string> met;
+  ForEachProduct([&](void** iterator, const std::string& type, int number) {
+    if (type != "IfcSpace") return;
+    SCOPED_TRACE(std::string("#").append(std::to_string(number)));
+    Owned<hsaVNSpaceList_free> spaces;
+    Owned<hsaVNWStringList_free> name;
+    ASSERT_EQ(VNTarquenModel_getSpace(m_model, spaces.Out(), iterator, name.Out()), 0);
+    vnspace* space = hsaVNSpaceList_getSpace(spaces, 0);
+    ASSERT_NE(space, nullptr);
+    double height = 0.0;
+    int count = 0;
+    ASSERT_EQ(hsaVNSpace_getHeight(space, &height), 0);
+    hsaVNSpace_getFootprint(space, nullptr, &count);
+    std::vector<DPoint3d> footprint(static_cast<size_t>(count));
+    ASSERT_EQ(hsaVNSpace_getFootprint(space, footprint.data(), &count), 0);
+    DRange3d range = DRange3d::Empty();
+    for (const DPoint3d& p : footprint) {
+      range.Extend(p);
+      range.Extend(DPoint3d{p.x, p.y, p.z + height});
+    }
+    Owned<hsaVNBrepList_free> body;
+    ASSERT_EQ(ImportCurrentProduct(m_model, iterator)->GetBodyBrepList(body.Out(), scale, 1.0, false, nullptr, nullptr),
+              0);
+    DRange3d placed;
+    ASSERT_EQ(hsaVNBrepList_getRange(body, &placed), 0);
+    for (const auto& [low, high] : {std::pair{range.low, placed.low}, std::pair{range.high, placed.high}}) {
+      EXPECT_NEAR(low.x, high.x, 1e-6 * scale);
+      EXPECT_NEAR(low.y, high.y, 1e-6 * scale);
+      EXPECT_NEAR(low.z, high.z, 1e-6 * scale);
+    }
+    const std::string label = name ? pw::ToUtf8(hsaVNWStringList_getFirst(name)) : "";
+    if (const auto it = known.find(label); it != known.end()) {
+      met.insert(label);
+      const DRange3d& box = it->second;
+      for (const auto& [ours, theirs] : {std::pair{range.low, box.low}, std::pair{range.high, box.high}}) {
+        EXPECT_NEAR(ours.x, theirs.x * scale, 0.01 * scale) << label;
+        EXPECT_NEAR(ours.y, theirs.y * scale, 0.01 * scale) << label;
+        EXPECT_NEAR(ours.z, theirs.z * scale, 0.01 * scale) << label;
+      }
+    }
+  });
+  if (std::string(GetParam().file) == "duplex.ifc") {
+    EXPECT_EQ(met.size(), known.size());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
