@@ -25,6 +25,28 @@ namespace {
 
 // Mapped representations are followed at most this deep.
 constexpr size_t kMaxMappingDepth = 32;
+// A solid brep (host brep type); a sheet is thickened by this much (host units) to cut.
+constexpr int kSolid = 1;
+constexpr double kSheetThickening = 2.0;
+
+// One feature whose tool is the bodies: solids as they are, the surfaces of a faceted body
+// thickened into solids.
+VNTarquenResult BodyToolFeature(vnbreplist* breps, vnfeaturelist** out) {
+  if (!breps || hsaVNBrepList_getCount(breps) == 0) return VNTarquen_FAILURE;
+  BrepList thickened;
+  if (hsaVNBrepList_getType(breps) != kSolid) {
+    if (hsaVNBrepList_sheetOffsetUniform(thickened.Out(), breps, kSheetThickening) != 0 || !thickened)
+      return VNTarquen_FAILURE;
+    hsaVNBrepList_upgradeToBody(thickened);
+  }
+  vnfeature* feature = hsaVNFeature_construct(0);
+  if (!feature) return VNTarquen_FAILURE;
+  FeatureList list(hsaVNFeatureList_construct());
+  hsaVNFeatureList_append(list, feature);
+  if (hsaVNFeature_setToolGeom(feature, thickened ? thickened.get() : breps) != 0) return VNTarquen_FAILURE;
+  FeatureList_appendTo(out, list.Address());
+  return VNTarquen_SUCCESS;
+}
 
 // The features of one representation's items, the walk ending at the first
 // failure; 32768 when there are no items.
@@ -36,7 +58,14 @@ VNTarquenResult AppendItemFeatures(IfcRepresentation* representation, vnfeaturel
     if (!items[i]) continue;
     FeatureList features;
     result = items[i]->GetFeatureList(features.Out(), lengthScale, angleScale);
-    if (result != VNTarquen_SUCCESS) break;
+    if (result != VNTarquen_SUCCESS) {
+      // An item that is no extrusion (a boolean result, a mapped item) cuts by its bodies.
+      BrepList breps;
+      result = items[i]->GetBrepList(breps.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS
+                   ? BodyToolFeature(breps, features.Address())
+                   : VNTarquen_FAILURE;
+      if (result != VNTarquen_SUCCESS) break;
+    }
     FeatureList_appendTo(out, features.Address());
   }
   return result;
@@ -149,7 +178,7 @@ VNTarquenResult IfcProductDefinitionShape::GetFeatureList(vnfeaturelist** out, d
   hsaVNFeatureList_free(out);
   IfcRepresentation* body = nullptr;
   if (FindBodyRepresentation(&body) == VNTarquen_SUCCESS) return AppendItemFeatures(body, out, lengthScale, angleScale);
-  // A faceted body becomes one tool: its surface thickened into a solid.
+  // A faceted body becomes one tool.
   IfcRepresentation* brep = nullptr;
   if (FindBrepRepresentation(&brep) != VNTarquen_SUCCESS || brep->Items().empty() || !brep->Items()[0])
     return VNTarquen_FAILURE;
@@ -157,15 +186,7 @@ VNTarquenResult IfcProductDefinitionShape::GetFeatureList(vnfeaturelist** out, d
   if (brep->Items()[0]->GetBrepList(breps.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS || !breps ||
       hsaVNBrepList_getCount(breps) == 0)
     return VNTarquen_FAILURE;
-  BrepList tool;
-  if (hsaVNBrepList_sheetOffsetUniform(tool.Out(), breps, 2.0) != 0 || !tool) return VNTarquen_FAILURE;
-  hsaVNBrepList_upgradeToBody(tool);
-  vnfeature* feature = hsaVNFeature_construct(0);
-  if (!feature) return VNTarquen_FAILURE;
-  hsaVNFeature_setToolGeom(feature, tool);
-  *out = hsaVNFeatureList_construct();
-  hsaVNFeatureList_append(*out, feature);
-  return VNTarquen_SUCCESS;
+  return BodyToolFeature(breps, out);
 }
 
 }  // namespace ifc2x3

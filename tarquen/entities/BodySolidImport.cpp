@@ -2,6 +2,7 @@
 // representation as form recipes (profile, depth, direction, clip planes and
 // cut features), as range solids and placed profiles, and the bodies as breps
 // with their openings cut out.
+#include <algorithm>
 #include <string>
 
 #include <hsa/core/cvx.h>
@@ -16,6 +17,7 @@
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
+#include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
 #include "entities/MaterialSelects.h"
 #include "ifc2x3/IfcBooleanResult.h"
@@ -28,6 +30,7 @@
 #include "ifc2x3/IfcProductRepresentation.h"
 #include "ifc2x3/IfcRepresentation.h"
 #include "ifc2x3/IfcRepresentationItem.h"
+#include "ifc2x3/IfcWall.h"
 #include "ifc2x3/SetOfIfcOpeningElement.h"
 
 namespace ifc2x3 {
@@ -35,9 +38,6 @@ namespace ifc2x3 {
 namespace {
 
 constexpr int kMaxBodySolids = 1024;
-// A solid thinner than this (host units) is taken as unbounded along its sweep.
-constexpr double kThinDepth = 10.0;
-constexpr double kUnboundedThickness = 1e6;
 constexpr int kClipElementType = -100005;
 constexpr int kOpeningFeatureType = -100006;
 constexpr int kCutMode = 2;
@@ -120,7 +120,13 @@ VNTarquenResult IfcProductRepresentation::GetBodySolid(double* depth, Transform*
     }
     const SolidKind kind = KindOf(item);
     if (kind == SolidKind::kNone) continue;
-    if (ordinal++ != index) continue;
+    // A mapped item counts its representation's solids; one without any still fails its turn.
+    const int count = kind == SolidKind::kMapped ? std::max(1, rose_cast<IfcMappedItem>(item)->GetBodySolidCount()) : 1;
+    if (index >= ordinal + count) {
+      ordinal += count;
+      continue;
+    }
+    const int within = index - ordinal;
     if (kind == SolidKind::kExtrusion) {
       result = rose_cast<IfcExtrudedAreaSolid>(item)->GetSweepData(depth, transform, profile, direction, lengthScale,
                                                                    angleScale);
@@ -129,13 +135,13 @@ VNTarquenResult IfcProductRepresentation::GetBodySolid(double* depth, Transform*
                                                                       angleScale, features, planes);
     } else if (transform) {
       result = rose_cast<IfcMappedItem>(item)->GetBodySolid(depth, transform, profile, direction, lengthScale,
-                                                            angleScale, features, planes);
+                                                            angleScale, features, planes, within);
     } else {
       // Without a transform asked for, the solid comes in this representation's
       // frame, as the other solids do: the mapping moves profile and direction.
       Transform mapping = Transform::Identity();
       result = rose_cast<IfcMappedItem>(item)->GetBodySolid(depth, &mapping, profile, direction, lengthScale,
-                                                            angleScale, features, planes);
+                                                            angleScale, features, planes, within);
       if (profile && *profile) hsaVNBrepList_transform(*profile, &mapping);
       if (direction) {
         *direction = mapping.MultiplyVector(*direction);
@@ -194,11 +200,12 @@ VNTarquenResult IfcProduct::GetFormRecipeAt(vnformrecipelist** out, double lengt
       result != VNTarquen_SUCCESS)
     return result;
   if (!profile) return VNTarquen_SUCCESS;
+  // A solid is as thick as it is deep, however thin; a depth that is no length makes no body.
+  if (!ExtrusionDepth_isLength(depth)) return VNTarquen_FAILURE;
 
-  const double thickness = depth < kThinDepth ? kUnboundedThickness : depth;
   RecipeList recipes;
   if (const StatusInt status =
-          hsaVNFormRecipeSmoothList_constructFromBrep(recipes.Out(), profile, thickness, &direction, 1, 1);
+          hsaVNFormRecipeSmoothList_constructFromBrep(recipes.Out(), profile, depth, &direction, 1, 1);
       status != 0 || !recipes)
     return status != 0 ? status : VNTarquen_FAILURE;
   // Every recipe of the profile (one per face) stands where the solid does.
@@ -228,6 +235,11 @@ VNTarquenResult IfcProduct::GetFormRecipeAt(vnformrecipelist** out, double lengt
     if (opening->GetHostFeatures(features.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS)
       FeatureList_appendTo(openingFeatures.Address(), features.Address());
   }
+  // The kinds of opening the wall reader makes are openings of walls alone: another product's
+  // (a slab's skylight) keeps its opening, and so its filling, as an opening of any product.
+  if (!rose_cast<IfcWall>(this))
+    for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(openingFeatures, i); ++i)
+      hsaVNFeature_setTypeId(feature, kOpeningFeatureType);
 
   Transform placement;
   if (GetPlacementTransform(&placement, lengthScale) == VNTarquen_SUCCESS)

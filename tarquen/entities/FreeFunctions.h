@@ -64,6 +64,10 @@ bool ProfileRectangle_hasSides(double x, double y, double scale);
 bool ProfileRectangle_ofMovedBreps(vnbreplist* breps, const Transform* toLocal, double scale, ProfileRectangle* out);
 ifc2x3::IfcProfileDef* IfcProfileDef_createRectangle(const ProfileRectangle& rectangle, double scale);
 
+// Swept solids (SweptSolids.cpp).
+// A solid's depth (host units) that sweeps a body: finite and above zero, however small.
+bool ExtrusionDepth_isLength(double depth);
+
 // Placements (Placements.cpp).
 ifc2x3::IfcCartesianTransformationOperator3D* IfcCartesianTransformationOperator3D_createFromTransform(
     const Transform* transform);

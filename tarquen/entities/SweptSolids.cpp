@@ -33,6 +33,8 @@
 #include "ifc2x3/IfcSurfaceCurveSweptAreaSolid.h"
 #include "ifc2x3/IfcSweptAreaSolid.h"
 
+bool ExtrusionDepth_isLength(double depth) { return std::isfinite(depth) && depth > 0.0; }
+
 namespace ifc2x3 {
 
 namespace {
@@ -252,6 +254,7 @@ VNTarquenResult IfcExtrudedAreaSolid::GetBrepList(vnbreplist** out, double lengt
     *out = profile.Release();
     return result;
   }
+  if (!ExtrusionDepth_isLength(depth)) return VNTarquen_FAILURE;
   const DVec3d vector{direction.x * depth, direction.y * depth, direction.z * depth};
   BrepList solid;
   if (const StatusInt status = hsaVNBrepList_sweepByVector(solid.Out(), profile, &vector, true); status != 0)

@@ -618,10 +618,14 @@ TEST_F(BodyReaders, ASurfaceModelGivesOneThickenedTool) {
   BrepList tool;
   ASSERT_EQ(hsaVNFeature_getToolGeom(hsaVNFeatureList_getFeature(features, 0), tool.Out()), 0);
   EXPECT_NEAR(Volume(tool), 10000.0 * 20000.0 * 2.0, 1.0);  // the sheet two host units thick
-  // The product representation itself reads its items' features: surface models have none.
+  // The product representation itself reads its items' features: an item with none of its own
+  // (no extrusion) cuts by its bodies, a surface thickened alike.
   vnfeaturelist* plain = nullptr;
-  EXPECT_EQ(shape->IfcProductRepresentation::GetFeatureList(&plain, 10000.0, 1.0), 32768);
-  hsaVNFeatureList_free(&plain);
+  EXPECT_EQ(shape->IfcProductRepresentation::GetFeatureList(&plain, 10000.0, 1.0), 0);
+  Owned<hsaVNFeatureList_free> ownedPlain(plain);
+  BrepList itemTool;
+  ASSERT_EQ(hsaVNFeature_getToolGeom(hsaVNFeatureList_getFeature(plain, 0), itemTool.Out()), 0);
+  EXPECT_NEAR(Volume(itemTool), 10000.0 * 20000.0 * 2.0, 1.0);
   // No axis: no axis wires.
   BrepList axis;
   EXPECT_EQ(shape->GetAxisBrepList(axis.Out(), 1.0, 1.0), 32768);

@@ -1,6 +1,7 @@
 // Product shapes read back into the host: body solids as form recipes (depth,
 // direction, clip planes), body breps with their openings cut out, range
 // solids, placed profiles, body depth, and mapped items with their mapping.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@
 #include "ifc2x3/IfcRelVoidsElement.h"
 #include "ifc2x3/IfcRepresentationMap.h"
 #include "ifc2x3/IfcShapeRepresentation.h"
+#include "ifc2x3/IfcSlab.h"
+#include "ifc2x3/IfcWall.h"
 #include "testing/ModelFixture.h"
 #include "testing/Shapes.h"
 #include "testing/Translation.h"
@@ -153,18 +156,32 @@ TEST_F(ShapeImport, EveryBodySolidIsOneRecipeAndOtherItemsAreNot) {
   EXPECT_EQ(product->GetFormRecipes(nullptr, kScale, 1.0), 0);
 }
 
-TEST_F(ShapeImport, ThinSolidsBecomeUnboundedAlongTheirSweep) {
-  struct Case {
-    double depth, thickness;
-  } cases[] = {{5.0, 1e6}, {9.99, 1e6}, {10.0, 10.0}, {2 * kMetre, 2 * kMetre}};
-  for (const Case& c : cases) {
-    IfcProduct* product = SweptBody({Block(kMetre, kMetre, c.depth)});
+// A solid is as thick as it is deep, however thin (a 2 mm shim, a 5 mm plate); a depth that is no
+// length (zero, negative, infinite, not a number) sweeps no body, as recipe or as breps.
+TEST_F(ShapeImport, ASolidIsAsThickAsItIsDeep) {
+  constexpr double kMillimetre = kMetre / 1000;
+  for (const double depth : {2 * kMillimetre, 5 * kMillimetre, 9.99, 10.0, 2 * kMetre}) {
+    SCOPED_TRACE(depth);
+    IfcProduct* product = SweptBody({Block(kMetre, kMetre, depth)});
     RecipeList recipes;
-    ASSERT_EQ(product->GetFormRecipes(recipes.Out(), kScale, 1.0), 0) << c.depth;
-    ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1) << c.depth;
+    ASSERT_EQ(product->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
+    ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 1);
     double height = 0.0;
     ASSERT_EQ(hsaVNFormRecipe_getHeight(hsaVNFormRecipeList_getFormRecipe(recipes, 0), &height), 0);
-    EXPECT_NEAR(height, c.thickness, 1e-6 * c.thickness) << c.depth;
+    EXPECT_NEAR(height, depth, 1e-9 * depth);
+    EXPECT_NEAR(RecipesRange(recipes).high.z, depth, 1e-9 * depth);
+  }
+  for (const double depth : {0.0, -5.0, HUGE_VAL, std::nan("")}) {
+    SCOPED_TRACE(depth);
+    IfcExtrudedAreaSolid* solid = Block(kMetre, kMetre, kMetre);
+    solid->Depth(depth);
+    IfcProduct* product = SweptBody({solid});
+    RecipeList recipes;
+    EXPECT_EQ(product->GetFormRecipes(recipes.Out(), kScale, 1.0), 32768);
+    EXPECT_EQ(recipes.get(), nullptr);
+    BrepList breps;
+    EXPECT_EQ(solid->GetBrepList(breps.Out(), kScale, 1.0), 32768);
+    EXPECT_EQ(breps.get(), nullptr);
   }
 }
 
@@ -280,10 +297,56 @@ TEST_F(ShapeImport, AnOpeningWithoutFeaturesIsCutAsBreps) {
     ASSERT_NE(breps.get(), nullptr);
     EXPECT_NEAR(BrepVolume(breps), applyOpenings ? full - hole : full, 1e-6 * full) << applyOpenings;
   }
-  // The recipes leave the opening to its features, which are not read yet.
+  // The recipes take the faceted body as the opening's tool: it cuts them as it cuts the breps.
   RecipeList recipes;
   ASSERT_EQ(host->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
-  EXPECT_NEAR(RecipesVolume(recipes), full, 1e-6 * full);
+  EXPECT_NEAR(RecipesVolume(recipes), full - hole, 1e-6 * full);
+}
+
+// The openings of a wall are read as the wall reader's kinds of opening; those of any other
+// product (a slab's skylight) as openings of any product, which the export writes as openings
+// whatever their host, so that the window filling one still fills it.
+TEST_F(ShapeImport, OpeningsOfOtherProductsThanWallsAreOpeningsOfAnyProduct) {
+  const auto openingIn = [&](IfcProduct* host) {
+    auto* opening = IfcOpeningElement::Create(Design());
+    opening->InitGlobalIdAndOwner();
+    EXPECT_EQ(VNTarquenModel::SetIdentityPlacement(m_model, opening, nullptr), 0);
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations().push_back(
+        Representation("Body", "SweptSolid", {Block(kMetre, kMetre, kMetre, {kMetre, 0, 0})}));
+    opening->Representation(shape);
+    auto* voids = IfcRelVoidsElement::Create(Design());
+    voids->InitGlobalIdAndOwner();
+    voids->RelatingBuildingElement(rose_cast<IfcElement>(host));
+    voids->RelatedOpeningElement(opening);
+  };
+  const auto shaped = [&](IfcProduct* product) {
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations().push_back(
+        Representation("Body", "SweptSolid", {Block(4 * kMetre, kMetre, 3 * kMetre)}));
+    product->InitGlobalIdAndOwner();
+    EXPECT_EQ(VNTarquenModel::SetIdentityPlacement(m_model, product, nullptr), 0);
+    product->Representation(shape);
+    return product;
+  };
+  const struct {
+    IfcProduct* host;
+    int type;
+  } cases[] = {{shaped(IfcWall::Create(Design())), -100009},
+               {shaped(IfcSlab::Create(Design())), -100006},
+               {SweptBody({Block(4 * kMetre, kMetre, 3 * kMetre)}), -100006}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host->RoseObject::Domain()->Name());
+    openingIn(c.host);
+    RecipeList recipes;
+    ASSERT_EQ(c.host->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
+    FeatureList features;
+    ASSERT_EQ(hsaVNFormRecipe_getFeatureList(hsaVNFormRecipeList_getFormRecipe(recipes, 0), features.Out()), 0);
+    vnfeature* opening = hsaVNFeatureList_getFeature(features, 0);
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(hsaVNFeature_getTypeId(opening), c.type);
+    EXPECT_TRUE(IfcOpeningElement::IsOpeningFeature(opening, c.host));
+  }
 }
 
 TEST_F(ShapeImport, SharedBodiesTellTheirMappingAfterThePlacement) {
@@ -370,7 +433,7 @@ TEST_F(ShapeImport, AMappedItemUsesItsFirstExtrusionAndComposesItsMapping) {
   Transform transform = Translation(10 * kMetre, 0, 0);
   BrepList profile;
   DVec3d direction{0, 0, 0};
-  ASSERT_EQ(item->GetBodySolid(&depth, &transform, profile.Out(), &direction, kScale, 1.0, nullptr, nullptr), 0);
+  ASSERT_EQ(item->GetBodySolid(&depth, &transform, profile.Out(), &direction, kScale, 1.0, nullptr, nullptr, 0), 0);
   EXPECT_DOUBLE_EQ(depth, 2 * kMetre);
   EXPECT_NEAR(direction.z, 1.0, 1e-12);
   // The mapping applies after the caller's transform.
@@ -397,6 +460,22 @@ TEST_F(ShapeImport, AMappedItemUsesItsFirstExtrusionAndComposesItsMapping) {
   EXPECT_NEAR(range.low.x, kMetre, 1e-6);
 }
 
+// A mapped representation of two extrusions (a counter and its top) gives two recipes, each
+// where the mapping puts it.
+TEST_F(ShapeImport, EveryExtrusionOfAMappedRepresentationIsABodySolid) {
+  IfcRepresentation* inner = Representation(
+      "Body", "SweptSolid", {Block(kMetre, kMetre, kMetre), Block(2 * kMetre, kMetre, kMetre / 10, {0, 0, kMetre})});
+  IfcProduct* product =
+      Product({Representation("Body", "MappedRepresentation", {Mapped(inner, Translation(0, 0, 4 * kMetre))})});
+  RecipeList recipes;
+  ASSERT_EQ(product->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
+  ASSERT_EQ(hsaVNFormRecipeList_getCount(recipes), 2);
+  const DRange3d range = RecipesRange(recipes);
+  EXPECT_NEAR(range.high.x, 2 * kMetre, 1e-6);
+  EXPECT_NEAR(range.low.z, 4 * kMetre, 1e-6);
+  EXPECT_NEAR(range.high.z, 5.1 * kMetre, 1e-6);
+}
+
 TEST_F(ShapeImport, AMappedClippedExtrusionMapsItsClipsToo) {
   const vnplane plane{{0, 0, 0.25 * kMetre}, {0, 0, 1}};
   IfcBooleanResult* clipped = ClippedBy(Block(kMetre, kMetre, kMetre), plane);
@@ -421,7 +500,7 @@ TEST_F(ShapeImport, MappedItemsThatGiveNoSolid) {
   flat->MappingTarget(IfcCartesianTransformationOperator2D::Create(Design()));
   Transform transform = caller;
   BrepList profile;
-  EXPECT_EQ(flat->GetBodySolid(nullptr, &transform, profile.Out(), nullptr, kScale, 1.0, nullptr, nullptr), 32768);
+  EXPECT_EQ(flat->GetBodySolid(nullptr, &transform, profile.Out(), nullptr, kScale, 1.0, nullptr, nullptr, 0), 32768);
   EXPECT_EQ(transform, caller);
   EXPECT_EQ(profile.get(), nullptr);
 
@@ -429,7 +508,8 @@ TEST_F(ShapeImport, MappedItemsThatGiveNoSolid) {
   IfcMappedItem* faceted = Mapped(Representation("Body", "Brep", {FacetedBox({{0, 0, 0}, {kMetre, kMetre, kMetre}})}),
                                   Translation(0, 0, kMetre));
   transform = caller;
-  EXPECT_EQ(faceted->GetBodySolid(nullptr, &transform, profile.Out(), nullptr, kScale, 1.0, nullptr, nullptr), 32768);
+  EXPECT_EQ(faceted->GetBodySolid(nullptr, &transform, profile.Out(), nullptr, kScale, 1.0, nullptr, nullptr, 0),
+            32768);
   EXPECT_NEAR(transform.form3d[0][3], 10 * kMetre, 1e-6);
   EXPECT_NEAR(transform.form3d[2][3], kMetre, 1e-6);
 
@@ -437,7 +517,7 @@ TEST_F(ShapeImport, MappedItemsThatGiveNoSolid) {
   IfcShapeRepresentation* cyclic = Representation("Body", "MappedRepresentation", {});
   IfcMappedItem* self = Mapped(cyclic, Transform::Identity());
   cyclic->Items().push_back(self);
-  EXPECT_EQ(self->GetBodySolid(nullptr, nullptr, profile.Out(), nullptr, kScale, 1.0, nullptr, nullptr), 32768);
+  EXPECT_EQ(self->GetBodySolid(nullptr, nullptr, profile.Out(), nullptr, kScale, 1.0, nullptr, nullptr, 0), 32768);
   BrepList breps;
   EXPECT_EQ(self->GetBrepList(breps.Out(), kScale, 1.0), 32768);
   IfcProduct* product = Product({cyclic});
