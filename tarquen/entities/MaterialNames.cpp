@@ -12,6 +12,7 @@
 
 #include "engine/FormRecipeHelpers.h"
 #include "entities/HostHandle.h"
+#include "entities/LayeredBodies.h"
 #include "entities/MaterialSelects.h"
 
 #include "ifc2x3/IfcMaterial.h"
@@ -211,12 +212,20 @@ VNTarquenResult IfcMaterialSelect_applyToFormRecipes(const ifc2x3::IfcMaterialSe
 VNTarquenResult IfcMaterialSelect_applyToBodyRecipe(const ifc2x3::IfcMaterialSelect& select, vnformrecipelist** recipes,
                                                     const vnwstring* className, double scale) {
   if (!recipes || !*recipes) return VNTarquen_FAILURE;
+  auto* usage = select._IfcMaterialLayerSetUsage();
+  vnformrecipe* first = hsaVNFormRecipeList_getFormRecipe(*recipes, 0);
+  // Layers of a body that is no wall along its path lie along its sweep.
+  if (usage && first && !hsaVNFormRecipe_isLinearRecipe(first) && !hsaVNFormRecipe_isArcRecipe(first)) {
+    const VNTarquenResult result = LayerSetUsage_sliceAlongSweep(usage, recipes, className, scale);
+    if (result == VNTarquen_SUCCESS) RecipeList_dropCutAway(recipes);
+    return result;
+  }
   const int before = hsaVNFormRecipeList_getCount(*recipes);
   if (const VNTarquenResult result = IfcMaterialSelect_applyToFormRecipes(select, recipes, className, scale);
       result != VNTarquen_SUCCESS)
     return result;
   // A single material only names the body recipe: it stays.
-  if (!select._IfcMaterialLayerSetUsage() || hsaVNFormRecipeList_getCount(*recipes) <= before) return VNTarquen_SUCCESS;
+  if (!usage || hsaVNFormRecipeList_getCount(*recipes) <= before) return VNTarquen_SUCCESS;
   vnformrecipelist* layers = hsaVNFormRecipeList_construct();
   for (int i = 1; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(*recipes, i); ++i) {
     vnformrecipe* copy = nullptr;
@@ -228,5 +237,6 @@ VNTarquenResult IfcMaterialSelect_applyToBodyRecipe(const ifc2x3::IfcMaterialSel
   }
   hsaVNFormRecipeList_free(recipes);
   *recipes = layers;
+  RecipeList_dropCutAway(recipes);
   return VNTarquen_SUCCESS;
 }
