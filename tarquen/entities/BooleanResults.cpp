@@ -2,6 +2,8 @@
 // polygons and clip features is written as a chain of clipping results; on
 // import the chain reads back as its extrusion with host clip planes and clip
 // features, and other boolean results are evaluated with host booleans.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,14 @@
 #include "ifc2x3/IfcBooleanClippingResult.h"
 #include "ifc2x3/IfcBooleanOperand.h"
 #include "ifc2x3/IfcBooleanResult.h"
+#include "ifc2x3/IfcBoxedHalfSpace.h"
 #include "ifc2x3/IfcBoundedCurve.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcHalfSpaceSolid.h"
 #include "ifc2x3/IfcPlane.h"
 #include "ifc2x3/IfcPolygonalBoundedHalfSpace.h"
 #include "ifc2x3/IfcPolyline.h"
+#include "ifc2x3/IfcRepresentationItem.h"
 #include "ifc2x3/IfcSolidModel.h"
 #include "ifc2x3/IfcSweptAreaSolid.h"
 
@@ -35,14 +39,25 @@ namespace ifc2x3 {
 namespace {
 
 constexpr int kClipElementType = -100015;
+constexpr int kPlaneClipType = -100005;
+// A solid operand's feature: a cut (or an addition) that is neither an opening nor a clip.
+constexpr int kSolidOperandType = -100008;
+constexpr int kAddMode = 1;
 constexpr int kCutMode = 2;
+constexpr int kKeepInsideMode = 3;
+constexpr int kToolAsItIs = 1;
 constexpr int kOneWaySweep = 2;
 // The feature's tool reaches through any building (host units).
 constexpr double kFeatureReach = 1e8;
 constexpr double kProjectionReach = 1e9;
-// A polyline boundary is grown a little and thickened, so that its tool cuts cleanly.
+// A clip's sweep fitted to a body passes its far side by this share of the body's diagonal.
+constexpr double kReachMargin = 1e-3;
+// How far a clip's outline is grown about its middle, as a share of the body's diagonal.
+constexpr double kToolGrowth = 3e-4;
+// A clip's sheet this close to lying along the sweep (sine) keeps its full reach.
+constexpr double kSheetAlongSweep = 1e-6;
+// A polyline boundary is grown a little, so that its tool cuts cleanly.
 constexpr double kBoundaryGrowth = 1.00001;
-constexpr double kToolThickness = 2.0;
 constexpr double kClosedTolerance = 1.0;
 constexpr double kFacetTolerance = 1000.0;
 
@@ -77,6 +92,175 @@ VNTarquenResult OperandBreps(const IfcBooleanOperand& operand, vnbreplist** out,
 
 IfcBooleanResult* FirstResult(const IfcBooleanResult* result) {
   return result->isset_FirstOperand() ? result->FirstOperand()._IfcBooleanResult() : nullptr;
+}
+
+// The extrusion a chain of results starts from; none when it starts from another solid.
+IfcExtrudedAreaSolid* BaseExtrusion(IfcBooleanResult* result) {
+  for (size_t depth = 0; result && depth < kMaxChainDepth; ++depth) {
+    const IfcBooleanOperand first = result->isset_FirstOperand() ? result->FirstOperand() : IfcBooleanOperand();
+    if (!first) return nullptr;
+    if (auto* extrusion = first._IfcSolidModel<IfcExtrudedAreaSolid>()) return extrusion;
+    result = first._IfcBooleanResult();
+  }
+  return nullptr;
+}
+
+// A half-space by its plane alone: the box of a boxed half-space only bounds where it is looked for.
+bool IsPlaneHalfSpace(IfcHalfSpaceSolid* halfSpace) {
+  const RoseDomain* type = halfSpace ? halfSpace->RoseObject::Domain() : nullptr;
+  return type == IfcHalfSpaceSolid::Domain() || type == IfcBoxedHalfSpace::Domain();
+}
+
+// The feature of a solid operand acting on the body: its bodies as the tool, added, kept or cut
+// out as the operator says.
+VNTarquenResult SolidOperandFeature(IfcRepresentationItem* item, IfcBooleanOperator op, double lengthScale,
+                                    double angleScale, vnfeaturelist** out) {
+  BrepList tool;
+  if (const VNTarquenResult result = item->GetBrepList(tool.Out(), lengthScale, angleScale);
+      result != VNTarquen_SUCCESS || !tool || hsaVNBrepList_getCount(tool) == 0)
+    return result != VNTarquen_SUCCESS ? result : VNTarquen_FAILURE;
+  vnfeature* feature = hsaVNFeature_construct(kSolidOperandType);
+  if (!feature) return VNTarquen_FAILURE;
+  FeatureList list(hsaVNFeatureList_construct());
+  hsaVNFeatureList_append(list, feature);
+  hsaVNFeature_setName(feature, L"IfcBooleanResult");
+  hsaVNFeature_setMode(feature, op == IfcBooleanOperator_UNION          ? kAddMode
+                                : op == IfcBooleanOperator_INTERSECTION ? kKeepInsideMode
+                                                                        : kCutMode);
+  hsaVNFeature_setSweep(feature, kToolAsItIs);
+  if (const StatusInt status = hsaVNFeature_setToolGeom(feature, tool); status != 0) return status;
+  *out = list.Release();
+  return VNTarquen_SUCCESS;
+}
+
+double Dot(const DVec3d& a, const DVec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Clip features swept only as far as it takes to pass through the range (a body's, reaching no
+// farther than needed): a sweep of the full reach, thousands of times the body, leaves the cut
+// to the host's tolerance of that size. One whose sheet lies along its sweep keeps its reach.
+void FitClipReach(vnfeaturelist* features, const DRange3d& range) {
+  if (range.IsEmpty()) return;
+  const DPoint3d corners[8] = {{range.low.x, range.low.y, range.low.z},   {range.high.x, range.low.y, range.low.z},
+                               {range.low.x, range.high.y, range.low.z},  {range.high.x, range.high.y, range.low.z},
+                               {range.low.x, range.low.y, range.high.z},  {range.high.x, range.low.y, range.high.z},
+                               {range.low.x, range.high.y, range.high.z}, {range.high.x, range.high.y, range.high.z}};
+  for (int i = 0; vnfeature* feature = hsaVNFeatureList_getFeature(features, i); ++i) {
+    DVec3d along;
+    BrepList tool;
+    PolyList polygons;
+    DVec3d normal;
+    if (hsaVNFeature_getTypeId(feature) != kClipElementType || hsaVNFeature_getDirection(feature, &along) != 0 ||
+        along.Normalize() == 0.0 || hsaVNFeature_getToolGeom(feature, tool.Out()) != 0 || !tool ||
+        hsaVNBrep_getPolyList(hsaVNBrepList_getBrep(tool, 0), polygons.Out(), 0) != 0 || !polygons ||
+        hsaVNPoly_getNormal(hsaVNPolyList_getPoly(polygons, 0), &normal) != 0)
+      continue;
+    DPoint3d on;
+    if (hsaVNPoly_getPoints(hsaVNPolyList_getPoly(polygons, 0), &on, 1) < 1) continue;
+    const double across = Dot(normal, along);
+    if (std::fabs(across) < kSheetAlongSweep) continue;
+    double reach = 0.0;
+    for (const DPoint3d& corner : corners)
+      reach = std::max(reach, Dot(normal, DVec3d{corner.x - on.x, corner.y - on.y, corner.z - on.z}) / across);
+    reach += kReachMargin * range.DiagonalDistance();
+    const DVec3d direction{along.x * reach, along.y * reach, along.z * reach};
+    hsaVNFeature_setDirection(feature, &direction);
+    // Grown about its own middle: clips whose outlines meet edge to edge, or run along a face of
+    // the body, then overlap it, and leave no sliver between them.
+    DRange3d own = DRange3d::Empty();
+    if (hsaVNBrepList_getRange(tool, &own) != 0 || own.IsEmpty()) continue;
+    const double half = 0.5 * own.DiagonalDistance();
+    if (!(half > 0.0)) continue;
+    const double factor = 1.0 + kToolGrowth * range.DiagonalDistance() / half;
+    const DPoint3d middle{(own.low.x + own.high.x) / 2, (own.low.y + own.high.y) / 2, (own.low.z + own.high.z) / 2};
+    Transform grow = Transform::Identity();
+    for (int k = 0; k < 3; ++k) grow.form3d[k][k] = factor;
+    grow.form3d[0][3] = middle.x * (1.0 - factor);
+    grow.form3d[1][3] = middle.y * (1.0 - factor);
+    grow.form3d[2][3] = middle.z * (1.0 - factor);
+    if (hsaVNBrepList_transform(tool, &grow) == 0) hsaVNFeature_setToolGeom(feature, tool);
+  }
+}
+
+// The range an extrusion sweeps, in its representation's frame: the profile's range and that range
+// moved along the sweep, placed when the profile is in the solid's own frame.
+DRange3d SweptRange(vnbreplist* profile, const DVec3d& direction, double depth, const Transform* placement) {
+  DRange3d range = DRange3d::Empty(), out = DRange3d::Empty();
+  if (!profile || hsaVNBrepList_getRange(profile, &range) != 0 || range.IsEmpty()) return out;
+  for (int k = 0; k < 16; ++k) {
+    DPoint3d p{k & 1 ? range.high.x : range.low.x, k & 2 ? range.high.y : range.low.y,
+               k & 4 ? range.high.z : range.low.z};
+    if (k & 8) p = DPoint3d{p.x + direction.x * depth, p.y + direction.y * depth, p.z + direction.z * depth};
+    out.Extend(placement ? placement->Multiply(p) : p);
+  }
+  return out;
+}
+
+// The feature of a half-space second operand that cuts what it takes away: a plane's clip, or a
+// bounded half-space's clip feature; none for a half-space that is not taken away.
+VNTarquenResult HalfSpaceClip(IfcBooleanResult* result, double lengthScale, vnfeaturelist** out) {
+  auto* halfSpace = result->isset_SecondOperand() ? result->SecondOperand()._IfcHalfSpaceSolid() : nullptr;
+  if (!halfSpace || result->Operator() != IfcBooleanOperator_DIFFERENCE) return VNTarquen_FAILURE;
+  if (auto* bounded = rose_cast<IfcPolygonalBoundedHalfSpace>(halfSpace)) {
+    const VNTarquenResult status = bounded->GetClipFeature(out, lengthScale);
+    return status == VNTarquen_SUCCESS && !*out ? VNTarquen_FAILURE : status;
+  }
+  if (!IsPlaneHalfSpace(halfSpace)) return VNTarquen_FAILURE;
+  vnplane plane{};
+  if (const VNTarquenResult status = halfSpace->GetPlane(&plane, lengthScale); status != VNTarquen_SUCCESS)
+    return status;
+  vnfeature* clip = hsaVNFeature_construct(kPlaneClipType);
+  if (!clip) return VNTarquen_FAILURE;
+  FeatureList list(hsaVNFeatureList_construct());
+  hsaVNFeatureList_append(list, clip);
+  hsaVNFeature_setName(clip, L"IfcClipElement");
+  hsaVNFeature_setMode(clip, kCutMode);
+  hsaVNFeature_setSweep(clip, kToolAsItIs);
+  hsaVNFeature_setInfinite(clip, true);
+  hsaVNFeature_setClipPlane(clip, &plane);
+  *out = list.Release();
+  return VNTarquen_SUCCESS;
+}
+
+// What each result of a chain does to the extrusion at its end, the innermost first: a half-space's
+// plane clips, a bounded half-space's feature clips, a solid's feature cuts, adds or keeps. A
+// result whose second operand can be none of these fails the chain: its body is then evaluated.
+VNTarquenResult ChainCuts(IfcBooleanResult* result, double lengthScale, double angleScale, vnplanelist** planes,
+                          vnfeaturelist** features) {
+  if (IfcBooleanResult* inner = FirstResult(result))
+    if (const VNTarquenResult status = ChainCuts(inner, lengthScale, angleScale, planes, features);
+        status != VNTarquen_SUCCESS)
+      return status;
+  const IfcBooleanOperand second = result->isset_SecondOperand() ? result->SecondOperand() : IfcBooleanOperand();
+  RoseObject* operand = second ? second.get()->GetObject() : nullptr;
+  const bool difference = result->Operator() == IfcBooleanOperator_DIFFERENCE;
+  if (auto* halfSpace = rose_cast<IfcHalfSpaceSolid>(operand)) {
+    if (!difference) return VNTarquen_FAILURE;
+    if (auto* bounded = rose_cast<IfcPolygonalBoundedHalfSpace>(halfSpace)) {
+      FeatureList clip;
+      if (const VNTarquenResult status = bounded->GetClipFeature(clip.Out(), lengthScale);
+          status != VNTarquen_SUCCESS || !clip)
+        return status != VNTarquen_SUCCESS ? status : VNTarquen_FAILURE;
+      if (features) FeatureList_appendTo(features, clip.Address());
+      return VNTarquen_SUCCESS;
+    }
+    if (!IsPlaneHalfSpace(halfSpace)) return VNTarquen_FAILURE;
+    PlaneList plane;
+    if (hsaVNPlaneList_construct(plane.Out()) != 0) return VNTarquen_FAILURE;
+    if (const VNTarquenResult status = halfSpace->GetPlane(hsaVNPlaneList_getPlane(plane, 0), lengthScale);
+        status != VNTarquen_SUCCESS)
+      return status;
+    if (planes) hsaVNPlaneList_append(planes, plane.Address());
+    return VNTarquen_SUCCESS;
+  }
+  auto* item = rose_cast<IfcRepresentationItem>(operand);
+  if (!item) return VNTarquen_FAILURE;
+  FeatureList solid;
+  if (const VNTarquenResult status =
+          SolidOperandFeature(item, result->Operator(), lengthScale, angleScale, solid.Out());
+      status != VNTarquen_SUCCESS)
+    return status;
+  if (features) FeatureList_appendTo(features, solid.Address());
+  return VNTarquen_SUCCESS;
 }
 
 // Steps shared by roof and feature clips: the polygons, oriented along the
@@ -230,16 +414,23 @@ VNTarquenResult IfcBooleanResult::GetBrepList(vnbreplist** out, double lengthSca
   bool halfSpace = false;
   if (OperandBreps(FirstOperand(), first.Out(), lengthScale, angleScale, &halfSpace) != VNTarquen_SUCCESS)
     return VNTarquen_FAILURE;
-  // A half-space second operand cuts nothing here: the readers of clip planes
-  // and clip features carry it.
   if (OperandBreps(SecondOperand(), second.Out(), lengthScale, angleScale, &halfSpace) != VNTarquen_SUCCESS &&
       !halfSpace)
     return VNTarquen_FAILURE;
   if (!first) return VNTarquen_FAILURE;
-  if (!second) {
-    *out = first.Release();
+  if (halfSpace) {
+    // A half-space cuts the bodies as it clips a recipe.
+    FeatureList clip;
+    BrepList clipped;
+    if (const VNTarquenResult status = HalfSpaceClip(this, lengthScale, clip.Out()); status != VNTarquen_SUCCESS)
+      return status;
+    DRange3d range = DRange3d::Empty();
+    if (hsaVNBrepList_getRange(first, &range) == 0) FitClipReach(clip, range);
+    if (const StatusInt status = hsaVNFeatureList_apply(clip, first, clipped.Out()); status != 0) return status;
+    *out = clipped.Release();
     return VNTarquen_SUCCESS;
   }
+  if (!second) return VNTarquen_FAILURE;
   BrepList result;
   if (const StatusInt status =
           hsaVNBrepList_boolean(result.Out(), first, second, static_cast<int>(Operator()), 1, 1, 0, 0);
@@ -316,10 +507,33 @@ VNTarquenResult IfcBooleanResult::GetClippedExtrusion(double* depth, Transform* 
         inner->GetClippedExtrusion(depth, placement, profile, direction, lengthScale, angleScale, nullptr, nullptr);
   } else if (auto* extrusion = first._IfcSolidModel<IfcExtrudedAreaSolid>()) {
     result = extrusion->GetSweepData(depth, placement, profile, direction, lengthScale, angleScale);
+  } else {
+    // A chain that does not start from an extrusion is no recipe: its body is evaluated.
+    return VNTarquen_FAILURE;
   }
-  if (result != VNTarquen_SUCCESS) return result;
-  if (planes && GetClipPlanes(planes, lengthScale) != VNTarquen_SUCCESS) hsaVNPlaneList_free(planes);
-  if (features && GetClipFeatures(features, lengthScale) != VNTarquen_SUCCESS) hsaVNFeatureList_free(features);
+  if (result != VNTarquen_SUCCESS || (!planes && !features)) return result;
+  // Every operand of the chain acts on the recipe, or the body is evaluated instead.
+  PlaneList cutPlanes;
+  FeatureList cutFeatures;
+  if (const VNTarquenResult cuts = ChainCuts(this, lengthScale, angleScale, cutPlanes.Out(), cutFeatures.Out());
+      cuts != VNTarquen_SUCCESS) {
+    if (profile) hsaVNBrepList_free(profile);
+    return cuts;
+  }
+  if (cutFeatures) {
+    // The clips reach through the extrusion: its sweep read here when the caller did not ask.
+    double sweptDepth = depth ? *depth : 0.0;
+    DVec3d sweep = direction ? *direction : DVec3d{0, 0, 1};
+    BrepList own;
+    vnbreplist* swept = profile ? *profile : nullptr;
+    if (!depth || !direction || !profile)
+      if (IfcExtrudedAreaSolid* base = BaseExtrusion(this))
+        base->GetSweepData(&sweptDepth, nullptr, own.Out(), &sweep, lengthScale, angleScale);
+    if (own) swept = own;
+    FitClipReach(cutFeatures, SweptRange(swept, sweep, sweptDepth, own ? nullptr : placement));
+  }
+  if (planes) *planes = cutPlanes.Release();
+  if (features) *features = cutFeatures.Release();
   return result;
 }
 
@@ -363,10 +577,9 @@ VNTarquenResult IfcPolygonalBoundedHalfSpace::GetClipFeature(vnfeaturelist** out
     if (!outline || hsaVNLineString_isClosed(outline, kClosedTolerance, &closed, polygon.Out()) != 0 || !closed ||
         !polygon)
       return VNTarquen_SUCCESS;
-    BrepList flat;
-    if (const StatusInt status = ProjectedSheet(polygon.Address(), &plane, true, flat.Out()); status != 0)
-      return status;
-    if (const StatusInt status = hsaVNBrepList_sheetOffsetUniform(sheet.Out(), flat, kToolThickness); status != 0)
+    // The sheet itself is the tool, swept below: a thickened sheet would be a solid, which the
+    // host cuts as it stands, unswept.
+    if (const StatusInt status = ProjectedSheet(polygon.Address(), &plane, true, sheet.Out()); status != 0)
       return status;
   } else {
     BrepList curve;

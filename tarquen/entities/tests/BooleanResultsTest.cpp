@@ -11,6 +11,7 @@
 #include <hsa/core/cvx.h>
 #include <hsa/core/model.h>
 #include <hsa/framework/forms.h>
+#include <hsa/geom/bodies.h>
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/lines.h>
@@ -25,11 +26,13 @@
 #include "ifc2x3/IfcBooleanClippingResult.h"
 #include "ifc2x3/IfcBooleanOperand.h"
 #include "ifc2x3/IfcBooleanResult.h"
+#include "ifc2x3/IfcBoxedHalfSpace.h"
 #include "ifc2x3/IfcCartesianPoint.h"
 #include "ifc2x3/IfcCompositeCurve.h"
 #include "ifc2x3/IfcCompositeCurveSegment.h"
 #include "ifc2x3/IfcExtrudedAreaSolid.h"
 #include "ifc2x3/IfcHalfSpaceSolid.h"
+#include "ifc2x3/IfcOpeningElement.h"
 #include "ifc2x3/IfcPlane.h"
 #include "ifc2x3/IfcPolygonalBoundedHalfSpace.h"
 #include "ifc2x3/IfcPolyline.h"
@@ -265,11 +268,16 @@ TEST_F(BooleanResults, BodiesOfBooleanResults) {
     int first, second;  // 0 none, 1 cube, 2 moved cube, 3 half-space
     VNTarquenResult result;
     double volume;
+    double share = 1e-6;  // of the cube the volume may miss by
   } cases[] = {
       {"union of two extrusions", IfcBooleanOperator_UNION, 1, 2, 0, 1.5 * kCube},
       {"intersection", IfcBooleanOperator_INTERSECTION, 1, 2, 0, 0.5 * kCube},
       {"difference", IfcBooleanOperator_DIFFERENCE, 1, 2, 0, 0.5 * kCube},
-      {"a half-space second operand leaves the first body", IfcBooleanOperator_UNION, 1, 3, 0, kCube},
+      {"a half-space second operand of a difference cuts the first body", IfcBooleanOperator_DIFFERENCE, 1, 3, 0,
+       0.5 * kCube},
+      // Its outline grown a little about its middle, so that clips meeting edge to edge leave no sliver.
+      {"a bounded half-space cuts within its boundary", IfcBooleanOperator_DIFFERENCE, 1, 4, 0, 0.75 * kCube, 1e-3},
+      {"a half-space united with a body is no body", IfcBooleanOperator_UNION, 1, 3, 32768, 0},
       {"a half-space first operand has no body", IfcBooleanOperator_DIFFERENCE, 3, 1, 32768, 0},
       {"a missing operand", IfcBooleanOperator_UNION, 1, 0, 32768, 0},
   };
@@ -283,6 +291,8 @@ TEST_F(BooleanResults, BodiesOfBooleanResults) {
           return Block(10000, 10000, 10000, {5000, 0, 0});
         case 3:
           return PlaneHalfSpace({0, 0, 5000}, {0, 0, 1});
+        case 4:  // above 5000, over the half of the cube with x below 5000
+          return RoofHalfSpace(5000, 10000, 5000, 0);
         default:
           return nullptr;
       }
@@ -295,7 +305,7 @@ TEST_F(BooleanResults, BodiesOfBooleanResults) {
       continue;
     }
     ASSERT_NE(breps.get(), nullptr);
-    EXPECT_NEAR(BrepVolume(breps), c.volume, 1e-6 * kCube);
+    EXPECT_NEAR(BrepVolume(breps), c.volume, c.share * kCube);
   }
   // A nested result is evaluated first.
   IfcBooleanResult* inner =
@@ -343,6 +353,107 @@ TEST_F(BooleanResults, ClippedExtrusionsReadBackWithTheirPlanes) {
                 ->GetClippedExtrusion(&depth, nullptr, nullptr, nullptr, kScale, 1.0, nullptr, nullptr),
             32768);
   EXPECT_EQ(depth, 7.0);
+}
+
+// Every operand of a chain acts on the recipe read back from it: a solid second operand as a
+// feature whose tool is its body (cut out, added or kept as the operator says), a boxed
+// half-space by its plane; the product's recipes have the volume of the evaluated result.
+TEST_F(BooleanResults, SolidOperandsActOnTheRecipeAsFeatures) {
+  constexpr double kCube = 1e12;  // 1 m cubes, overlapping by half
+  const auto product = [&](IfcRepresentationItem* item) {
+    auto* representation = IfcShapeRepresentation::Create(Design());
+    representation->RepresentationIdentifier("Body");
+    representation->RepresentationType("CSG");
+    representation->init_Items().push_back(item);
+    auto* shape = IfcProductDefinitionShape::Create(Design());
+    shape->init_Representations().push_back(representation);
+    return ShowOnProduct(shape);
+  };
+  auto* boxed = IfcBoxedHalfSpace::Create(Design());
+  boxed->BaseSurface(PlaneHalfSpace({0, 0, 5000}, {0, 0, 1})->BaseSurface());
+  boxed->AgreementFlag(ROSE_TRUE);
+  const struct {
+    const char* what;
+    IfcBooleanOperator op;
+    RoseObject* second;
+    int mode;  // of the feature, 0 for a plane
+    double volume;
+  } cases[] = {
+      {"a solid cut out", IfcBooleanOperator_DIFFERENCE, Block(10000, 10000, 10000, {5000, 0, 0}), 2, 0.5 * kCube},
+      {"a solid added", IfcBooleanOperator_UNION, Block(10000, 10000, 10000, {5000, 0, 0}), 1, 1.5 * kCube},
+      {"a solid kept", IfcBooleanOperator_INTERSECTION, Block(10000, 10000, 10000, {5000, 0, 0}), 3, 0.5 * kCube},
+      {"a boxed half-space by its plane", IfcBooleanOperator_DIFFERENCE, boxed, 0, 0.5 * kCube},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    IfcBooleanResult* result = Result(c.op, Block(10000, 10000, 10000), c.second);
+    double depth = 0.0;
+    BrepList profile;
+    FeatureList features;
+    PlaneList planes;
+    ASSERT_EQ(
+        result->GetClippedExtrusion(&depth, nullptr, profile.Out(), nullptr, kScale, 1.0, features.Out(), planes.Out()),
+        0);
+    EXPECT_NEAR(depth, 10000.0, 1e-6);
+    EXPECT_EQ(hsaVNPlaneList_getCount(planes), c.mode == 0 ? 1 : 0);
+    vnfeature* feature = hsaVNFeatureList_getFeature(features, 0);
+    EXPECT_EQ(feature != nullptr, c.mode != 0);
+    if (feature) {
+      EXPECT_EQ(hsaVNFeature_getMode(feature), c.mode);
+      EXPECT_FALSE(IfcOpeningElement::IsOpeningFeature(feature, nullptr)) << "a cut, never an opening";
+      BrepList tool;
+      ASSERT_EQ(hsaVNFeature_getToolGeom(feature, tool.Out()), 0);
+      EXPECT_NEAR(BrepVolume(tool), kCube, 1e-6 * kCube);
+    }
+    RecipeList recipes;
+    ASSERT_EQ(product(result)->GetFormRecipes(recipes.Out(), kScale, 1.0), 0);
+    BrepList body;
+    ASSERT_EQ(hsaVNFormRecipeList_getBrepList(recipes, body.Out()), 0);
+    EXPECT_NEAR(BrepVolume(body), c.volume, 1e-6 * kCube);
+  }
+
+  // A chain that starts from another solid is no recipe: the product comes in as the evaluated
+  // body, its half-spaces applied.
+  IfcRepresentationItem* faceted = nullptr;
+  {
+    BrepList cube;
+    const DRange3d range{{0, 0, 0}, {10000, 10000, 10000}};
+    ASSERT_EQ(hsaVNBrepList_constructSlab(cube.Out(), &range), 0);
+    auto* holder = IfcShapeRepresentation::Create(Design());
+    ASSERT_EQ(holder->SetBodyFromBreps(cube, 1.0, 0.0, hsaModelRef_getActive()), 0);
+    faceted = holder->Items()[0];
+  }
+  IfcBooleanResult* fromFaceted =
+      Result(IfcBooleanOperator_DIFFERENCE, faceted, PlaneHalfSpace({0, 0, 2500}, {0, 0, 1}));
+  double depth = 0.0;
+  PlaneList planes;
+  EXPECT_EQ(fromFaceted->GetClippedExtrusion(&depth, nullptr, nullptr, nullptr, kScale, 1.0, nullptr, planes.Out()),
+            32768);
+  IfcProduct* evaluated = product(fromFaceted);
+  RecipeList none;
+  EXPECT_EQ(evaluated->GetFormRecipes(none.Out(), kScale, 1.0), 32768);
+  BrepList body;
+  ASSERT_EQ(evaluated->GetBodyBrepList(body.Out(), kScale, 1.0, true, nullptr, nullptr), 0);
+  EXPECT_NEAR(BrepVolume(body), 0.75 * kCube, 1e-6 * kCube);
+}
+
+// A bounded half-space's clip reaches through the extrusion it cuts, no farther: a reach of
+// thousands of times the body leaves the cut to a tolerance of that size.
+TEST_F(BooleanResults, ClipsReachThroughTheirExtrusionOnly) {
+  IfcBooleanResult* clipped =
+      Result(IfcBooleanOperator_DIFFERENCE, Block(50000, 2000, 40000), RoofHalfSpace(50000, 2000, 30000, 8000));
+  double depth = 0.0;
+  BrepList profile;
+  FeatureList features;
+  ASSERT_EQ(clipped->GetClippedExtrusion(&depth, nullptr, profile.Out(), nullptr, kScale, 1.0, features.Out(), nullptr),
+            0);
+  vnfeature* feature = hsaVNFeatureList_getFeature(features, 0);
+  ASSERT_NE(feature, nullptr);
+  DVec3d direction{};
+  ASSERT_EQ(hsaVNFeature_getDirection(feature, &direction), 0);
+  // Up from the roof to above the 4 m top, by a margin of the body's size.
+  EXPECT_GT(direction.z, 10000.0);
+  EXPECT_LT(direction.z, 11000.0);
 }
 
 TEST_F(BooleanResults, ChainsThatNeverEndAreRefused) {
@@ -427,11 +538,10 @@ TEST_F(BooleanResults, ABoundedHalfSpaceReadsBackAsAClipFeature) {
   const struct {
     const char* boundary;
     IfcBooleanResult* result;
-    int toolType;         // 1 solid, 2 sheet
     double highX, highY;  // of the tool
   } cases[] = {
-      {"polyline: grown and thickened", clipped, 1, 50000.0 * 1.00001, 2000.0 * 1.00001},
-      {"composite curve", Result(IfcBooleanOperator_DIFFERENCE, Block(50000, 2000, 40000), roofByCurve), 2, 50000.0,
+      {"polyline: grown", clipped, 50000.0 * 1.00001, 2000.0 * 1.00001},
+      {"composite curve", Result(IfcBooleanOperator_DIFFERENCE, Block(50000, 2000, 40000), roofByCurve), 50000.0,
        2000.0},
   };
   for (const auto& c : cases) {
@@ -455,13 +565,14 @@ TEST_F(BooleanResults, ABoundedHalfSpaceReadsBackAsAClipFeature) {
     BrepList tool;
     ASSERT_EQ(hsaVNFeature_getToolGeom(feature, tool.Out()), 0);
     ASSERT_EQ(hsaVNBrepList_getCount(tool), 1);
-    EXPECT_EQ(hsaVNBrep_getType(hsaVNBrepList_getBrep(tool, 0)), c.toolType);
+    // A sheet, swept by the host: a solid tool would cut as it stands.
+    EXPECT_EQ(hsaVNBrep_getType(hsaVNBrepList_getBrep(tool, 0)), 2);
     DRange3d range;
     ASSERT_EQ(hsaVNBrepList_getRange(tool, &range), 0);
     // On the roof: from 3 m at x = 0 to 3.8 m at the far end, in the world.
-    EXPECT_NEAR(range.low.x, 0.0, 0.5);
-    EXPECT_NEAR(range.high.x, c.highX, c.toolType == 1 ? 0.5 : 1e-6);
-    EXPECT_NEAR(range.high.y, c.highY, c.toolType == 1 ? 0.01 : 1e-6);
+    EXPECT_NEAR(range.low.x, 0.0, 1e-6);
+    EXPECT_NEAR(range.high.x, c.highX, 1e-6);
+    EXPECT_NEAR(range.high.y, c.highY, 1e-6);
     EXPECT_NEAR(range.low.z, 30000.0, 2.0);
     EXPECT_NEAR(range.high.z, 38000.0, 2.5);
   }
