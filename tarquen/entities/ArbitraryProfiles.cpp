@@ -1,5 +1,7 @@
 // Profiles bounded by curves, and composites of profiles: host sheets on
 // import, and on export the profile class chosen for a host sheet.
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <hsa/framework/ids.h>
@@ -24,13 +26,58 @@ namespace ifc2x3 {
 
 namespace {
 
-// The closure test of curve outlines, in host units.
+// The closure test of curve outlines, and how far their simplified outlines may stray from their
+// points, in host units.
 constexpr double kClosureTolerance = 1.0;
 // Composite profiles are followed at most this deep.
 constexpr int kMaxCompositeDepth = 32;
 
-// The polygon of a polyline's first line string, closed when asked by
-// appending its first point; null when it is not closed.
+double DistanceToSegment(const DPoint3d& p, const DPoint3d& a, const DPoint3d& b) {
+  const DVec3d ab{b.x - a.x, b.y - a.y, b.z - a.z}, ap{p.x - a.x, p.y - a.y, p.z - a.z};
+  const double length = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+  const double t = length > 0.0 ? std::clamp((ab.x * ap.x + ab.y * ap.y + ab.z * ap.z) / length, 0.0, 1.0) : 0.0;
+  return p.Distance(DPoint3d{a.x + t * ab.x, a.y + t * ab.y, a.z + t * ab.z});
+}
+
+// The points of a closed outline (its closing point left out) that keep every point of it within
+// the tolerance of the outline they draw: a curve drawn by many points keeps its shape, however
+// many there are, where dropping points one by one against their neighbours would let it drift.
+std::vector<DPoint3d> SimplifiedOutline(const std::vector<DPoint3d>& points, double tolerance) {
+  const size_t n = points.size();
+  if (n < 3) return points;
+  // Split at the first point and the one farthest from it; each half keeps its farthest point from
+  // its chord while that lies beyond the tolerance.
+  size_t far = 0;
+  for (size_t i = 1; i < n; ++i)
+    if (points[i].Distance(points[0]) > points[far].Distance(points[0])) far = i;
+  std::vector<char> kept(n, 0);
+  kept[0] = kept[far] = 1;
+  std::vector<std::pair<size_t, size_t>> open{{0, far}, {far, n}};
+  while (!open.empty()) {
+    const auto [from, to] = open.back();
+    open.pop_back();
+    const DPoint3d& a = points[from];
+    const DPoint3d& b = points[to % n];
+    size_t worst = from;
+    double distance = tolerance;
+    for (size_t i = from + 1; i < to; ++i)
+      if (const double d = DistanceToSegment(points[i], a, b); d > distance) {
+        distance = d;
+        worst = i;
+      }
+    if (worst == from) continue;
+    kept[worst] = 1;
+    open.emplace_back(from, worst);
+    open.emplace_back(worst, to);
+  }
+  std::vector<DPoint3d> out;
+  for (size_t i = 0; i < n; ++i)
+    if (kept[i]) out.push_back(points[i]);
+  return out;
+}
+
+// The polygon of a polyline's first line string, closed when asked by appending its first point;
+// null when it is not closed (its ends more than the tolerance apart, or no area to bound).
 StatusInt PolylinePolygon(IfcPolyline* polyline, double lengthScale, bool closeIt, vnpolylist** polygon) {
   *polygon = nullptr;
   LineStringList lineStrings;
@@ -38,14 +85,19 @@ StatusInt PolylinePolygon(IfcPolyline* polyline, double lengthScale, bool closeI
       result != VNTarquen_SUCCESS)
     return result;
   vnlinestring* first = hsaVNLineStringList_getLineString(lineStrings, 0);
-  bool closed = false;
-  StatusInt status = hsaVNLineString_isClosed(first, kClosureTolerance, &closed, polygon);
-  if (status == 0 && !closed && closeIt) {
-    DPoint3d start;
-    if (hsaVNLineString_getPoint(first, 0, &start) == 0 && hsaVNLineString_addPoint(first, &start) == 0)
-      status = hsaVNLineString_isClosed(first, kClosureTolerance, &closed, polygon);
+  int count = first ? hsaVNLineString_getPointCount(first) : 0;
+  std::vector<DPoint3d> points(static_cast<size_t>(std::max(count, 0)) + 1);
+  if (count < 2 || hsaVNLineString_getPoints(first, points.data(), &count) != 0) return 0;
+  points.resize(static_cast<size_t>(count));
+  if (points.front().Distance(points.back()) > kClosureTolerance) {
+    if (!closeIt) return 0;
+    points.push_back(points.front());
   }
-  return status;
+  if (points.size() < 4) return 0;
+  points.pop_back();
+  const std::vector<DPoint3d> outline = SimplifiedOutline(points, kClosureTolerance);
+  if (outline.size() < 3) return 0;
+  return hsaVNPolyList_construct(polygon, outline.data(), static_cast<int>(outline.size()));
 }
 
 // The sheet of the outer curve of a closed-curve profile.

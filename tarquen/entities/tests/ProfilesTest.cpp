@@ -361,6 +361,37 @@ TEST_F(ProfileDefs, ClosedCurveProfiles) {
   EXPECT_EQ(none.get(), nullptr);
 }
 
+// A curve drawn by many points keeps its shape, however many: every point of the outline, and
+// every edge of the sheet, within the import's tolerance (one host unit) of a circle of 10 m.
+TEST_F(ProfileDefs, ADenseOutlineStaysOnItsCurve) {
+  constexpr double kRadius = 10.0;
+  for (const int count : {1000, 10000, 200000}) {
+    SCOPED_TRACE(count);
+    std::vector<DPoint3d> circle;
+    for (int i = 0; i <= count; ++i) {
+      const double a = 2 * std::numbers::pi * (i % count) / count;
+      circle.push_back({kRadius * std::cos(a), kRadius * std::sin(a), 0});
+    }
+    BrepList sheet;
+    ASSERT_EQ(Closed(circle)->GetBrepList(sheet.Out(), kUor, 1.0), 0);
+    PolyList polygons;
+    ASSERT_EQ(hsaVNBrepList_getPolyList(sheet, polygons.Out(), 0), 0);
+    vnpoly* outline = hsaVNPolyList_getPoly(polygons, 0);
+    std::vector<DPoint3d> kept(static_cast<size_t>(hsaVNPoly_getPoints(outline, nullptr, 0)));
+    ASSERT_EQ(hsaVNPoly_getPoints(outline, kept.data(), static_cast<int>(kept.size())), static_cast<int>(kept.size()));
+    ASSERT_GE(kept.size(), 3u);
+    const double r = kRadius * kUor;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const DPoint3d& a = kept[i];
+      const DPoint3d& b = kept[(i + 1) % kept.size()];
+      EXPECT_NEAR(std::hypot(a.x, a.y), r, 1e-6 * r) << "vertex " << i;
+      // The edge strays from the arc it spans by its sagitta.
+      EXPECT_LE(r - std::hypot((a.x + b.x) / 2, (a.y + b.y) / 2), 1.0) << "edge " << i;
+    }
+    EXPECT_NEAR(Area(sheet), std::numbers::pi * r * r, 2.0 * 2 * std::numbers::pi * r);
+  }
+}
+
 // Closed-curve profiles draw their outer curve only.
 TEST_F(ProfileDefs, ClosedCurveProfilesDisplayTheirOuterCurve) {
   const std::vector<DPoint3d> square = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}};
