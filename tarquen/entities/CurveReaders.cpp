@@ -1,13 +1,20 @@
 // Curves read back into the host: wires of whole or trimmed conics, lines and
 // polylines, composite curves as the sheet their segments bound, curve sets,
 // points at parameters and back, and the transient display.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <hsa/geom/brep.h>
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/lines.h>
+#include <hsa/port/text.h>
+#include <stepkit/rose.h>
+#include <zephrin/MessageNumbers.h>
+#include <zephrin/MessageOut.h>
 
 #include "engine/Rounding.h"
 #include "entities/HostHandle.h"
@@ -34,6 +41,77 @@ namespace ifc2x3 {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// Shows once per curve of a file that it could not be read and was left out.
+void CurveNotRead_show(RoseObject* curve) {
+  if (!curve) return;
+  thread_local RoseDesign* design = nullptr;
+  thread_local std::set<unsigned long> shown;
+  if (curve->Design() != design) {
+    design = curve->Design();
+    shown.clear();
+  }
+  if (!shown.insert(static_cast<unsigned long>(curve->EntityId())).second) return;
+  const std::wstring name = L"#" + std::to_wstring(curve->EntityId()) + L" " + pw::FromUtf8(curve->Domain()->Name());
+  Corvane::IFC::CMessageOut::Show(Corvane::PlxPlatform::OutputMessagePriority::Warning, MSG_CURVE_NOT_READ,
+                                  name.c_str());
+}
+
+// A composite curve's segment that was read, and whether one that was not lies before it.
+struct Piece {
+  vnbreplist* wire = nullptr;  // held by the list of pieces
+  bool gapBefore = false;
+  DPoint3d start, end;
+};
+
+// The pieces of one composite curve, their wires freed with them.
+struct Pieces : std::vector<Piece> {
+  Pieces() = default;
+  Pieces(const Pieces&) = delete;
+  Pieces& operator=(const Pieces&) = delete;
+  ~Pieces() {
+    for (Piece& piece : *this) hsaVNBrepList_free(&piece.wire);
+  }
+};
+
+// The pieces' wires, each gap between two bridged by a straight wire from the end of the one to
+// the start of the other. A piece's ends are ordered by the pieces it meets; one between two gaps
+// keeps its own. False when a piece is no single wire.
+bool JoinOverGaps(Pieces& pieces, vnbreplist** out) {
+  const size_t n = pieces.size();
+  for (Piece& piece : pieces)
+    if (hsaVNBrepList_getCount(piece.wire) != 1 ||
+        hsaVNBrep_wireGetEndPoints(hsaVNBrepList_getBrep(piece.wire, 0), &piece.start, &piece.end) != 0)
+      return false;
+  DRange3d range = DRange3d::Empty();
+  for (const Piece& piece : pieces) {
+    range.Extend(piece.start);
+    range.Extend(piece.end);
+  }
+  const double tolerance = 1e-6 * range.DiagonalDistance();
+  const auto meets = [&](const DPoint3d& p, const Piece& other) {
+    return p.Distance(other.start) <= tolerance || p.Distance(other.end) <= tolerance;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    Piece& piece = pieces[i];
+    const Piece& next = pieces[(i + 1) % n];
+    const Piece& previous = pieces[(i + n - 1) % n];
+    // Its end is the one that meets the next piece, or the one away from the previous piece.
+    if ((!next.gapBefore && meets(piece.start, next)) || (!piece.gapBefore && meets(piece.end, previous)))
+      std::swap(piece.start, piece.end);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (pieces[i].gapBefore) {
+      const DPoint3d chord[2] = {pieces[(i + n - 1) % n].end, pieces[i].start};
+      BrepList bridge;
+      if (chord[0].Distance(chord[1]) > tolerance &&
+          hsaVNBrepList_constructFromLineStringList(bridge.Out(), chord, 2) == 0)
+        BrepList_appendTo(out, bridge.Address());
+    }
+    BrepList_appendTo(out, &pieces[i].wire);
+  }
+  return *out != nullptr;
+}
 
 VNTarquenResult ConicPlacement(IfcConic* conic, Transform* out, double scale) {
   const IfcAxis2Placement position = conic->Position();
@@ -371,15 +449,28 @@ VNTarquenResult IfcCompositeCurve::GetBrepList(vnbreplist** out, double lengthSc
   if (!reading.Entered()) return VNTarquen_FAILURE;
   const auto segments = Segments();
   if (segments.size() == 0) return VNTarquen_FAILURE;
-  BrepList wires;
-  VNTarquenResult result = VNTarquen_FAILURE;
+  // A segment that cannot be read is left out, with a message; the curve closes over the gap it
+  // leaves by its chord.
+  Pieces pieces;
+  bool gap = false;
   for (size_t i = 0; i < segments.size(); ++i) {
     BrepList wire;
-    result = segments[i] ? segments[i]->GetBrepList(wire.Out(), lengthScale, angleScale) : VNTarquen_FAILURE;
-    if (result == VNTarquen_SUCCESS) BrepList_appendTo(wires.Address(), wire.Address());
+    if (segments[i] && segments[i]->GetBrepList(wire.Out(), lengthScale, angleScale) == VNTarquen_SUCCESS && wire) {
+      pieces.push_back(Piece{wire.Release(), gap, {}, {}});
+      gap = false;
+      continue;
+    }
+    CurveNotRead_show(segments[i] && segments[i]->ParentCurve() ? static_cast<RoseObject*>(segments[i]->ParentCurve())
+                                                                : static_cast<RoseObject*>(segments[i]));
+    gap = true;
   }
-  if (result != VNTarquen_SUCCESS) return result;
-  if (!wires) return VNTarquen_SUCCESS;
+  if (pieces.empty()) return VNTarquen_FAILURE;
+  if (gap) pieces.front().gapBefore = true;  // the gap at the end closes onto the first
+  const bool gaps = std::any_of(pieces.begin(), pieces.end(), [](const Piece& piece) { return piece.gapBefore; });
+  BrepList wires;
+  if (gaps && !JoinOverGaps(pieces, wires.Out())) return VNTarquen_FAILURE;
+  if (!gaps)
+    for (Piece& piece : pieces) BrepList_appendTo(wires.Address(), &piece.wire);
   return hsaVNBrepList_constructSheetFromWireBreps(out, wires) == 0 && *out ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
 
@@ -417,7 +508,8 @@ VNTarquenResult IfcCompositeCurveSegment::Round(int digits) {
 
 namespace {
 
-// The wires of the curve members; points and surfaces are passed over.
+// The wires of the curve members; points and surfaces are passed over, and so is a curve that
+// cannot be read, with a message: the set keeps the others.
 VNTarquenResult CurveMemberBreps(IfcGeometricSet* set, vnbreplist** out, double lengthScale, double angleScale) {
   if (!out) return VNTarquen_FAILURE;
   *out = nullptr;
@@ -427,9 +519,12 @@ VNTarquenResult CurveMemberBreps(IfcGeometricSet* set, vnbreplist** out, double 
     IfcCurve* curve = elements[i]._IfcCurve();
     if (!curve) continue;
     BrepList breps;
-    result = curve->GetBrepList(breps.Out(), lengthScale, angleScale);
-    if (result != VNTarquen_SUCCESS) return result;
+    if (curve->GetBrepList(breps.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS) {
+      CurveNotRead_show(curve);
+      continue;
+    }
     BrepList_appendTo(out, breps.Address());
+    result = VNTarquen_SUCCESS;
   }
   return result;
 }

@@ -20,6 +20,7 @@
 #include "ifc2x3/IfcAxis2Placement.h"
 #include "ifc2x3/IfcAxis2Placement2D.h"
 #include "ifc2x3/IfcCartesianPoint.h"
+#include "ifc2x3/IfcBezierCurve.h"
 #include "ifc2x3/IfcCircle.h"
 #include "ifc2x3/IfcCompositeCurve.h"
 #include "ifc2x3/IfcCompositeCurveSegment.h"
@@ -690,6 +691,78 @@ TEST_F(Curves, AWireThatGivesNoCurveIsLeftOut) {
   const size_t before = tarquen::testing::Count(Design(), IfcCompositeCurveSegment::Domain());
   EXPECT_EQ(IfcCurve_createFromBrepList(box), nullptr);
   EXPECT_EQ(tarquen::testing::Count(Design(), IfcCompositeCurveSegment::Domain()), before);
+}
+
+// A curve the import does not read (a Bezier curve here) is left out with a message, once per
+// curve: a curve set keeps its other members, and a composite curve its other segments, closing
+// over the gap by its chord.
+TEST_F(Curves, ACurveThatCannotBeReadIsLeftOutAndTheRestKept) {
+  const auto polyline = [&](const std::vector<DPoint3d>& points) {
+    List wire = Wire(points);
+    return IfcPolyline_createFromWireBrep(hsaVNBrepList_getBrep(wire.get(), 0));
+  };
+  const auto bezier = [&](const std::vector<DPoint3d>& points) {
+    auto* curve = IfcBezierCurve::Create(Design());
+    curve->Degree(static_cast<int64_t>(points.size()) - 1);
+    auto list = curve->init_ControlPointsList();
+    for (const DPoint3d& p : points) {
+      auto* point = IfcCartesianPoint::Create(Design());
+      point->SetCoordinates(&p, 2);
+      list.push_back(point);
+    }
+    curve->CurveForm(IfcBSplineCurveForm_UNSPECIFIED);
+    curve->ClosedCurve(ROSE_FALSE);
+    curve->SelfIntersect(ROSE_FALSE);
+    return curve;
+  };
+  const auto shown = [](const RoseObject* curve) {
+    return "11: Curve #" + std::to_string(curve->EntityId()) +
+           " IfcBezierCurve cannot be read and was left out; the curves beside it are kept";
+  };
+
+  IfcBezierCurve* loose = bezier({{0, 5, 0}, {1, 6, 0}, {2, 5, 0}});
+  auto* set = IfcGeometricCurveSet::Create(Design());
+  auto elements = set->init_Elements();
+  for (IfcCurve* curve : {static_cast<IfcCurve*>(polyline({{0, 0, 0}, {10000, 0, 0}})), static_cast<IfcCurve*>(loose),
+                          static_cast<IfcCurve*>(polyline({{0, 10000, 0}, {10000, 10000, 0}}))}) {
+    IfcGeometricSetSelect element = IfcGeometricSetSelect::Create(Design());
+    element._IfcCurve(curve);
+    elements.push_back(element);
+  }
+  for (int reading = 0; reading < 2; ++reading) {
+    BrepList wires;
+    ASSERT_EQ(set->GetBrepList(wires.Out(), kUor, kDegree), 0);
+    EXPECT_EQ(hsaVNBrepList_getCount(wires), 2);
+  }
+  EXPECT_EQ(tarquen::testing::Messages(), std::vector<std::string>{shown(loose)});
+
+  // A square of 1 m whose top, or first side, is a Bezier curve: its chord closes the square.
+  for (const bool first : {false, true}) {
+    SCOPED_TRACE(first ? "the first segment" : "a middle segment");
+    hsa::TheJournal().Clear();
+    IfcBezierCurve* unread =
+        first ? bezier({{0, 0, 0}, {0.5, -0.2, 0}, {1, 0, 0}}) : bezier({{1, 1, 0}, {0.5, 1.2, 0}, {0, 1, 0}});
+    std::vector<IfcCurve*> parents =
+        first ? std::vector<IfcCurve*>{unread, polyline({{10000, 0, 0}, {10000, 10000, 0}, {0, 10000, 0}, {0, 0, 0}})}
+              : std::vector<IfcCurve*>{polyline({{0, 0, 0}, {10000, 0, 0}, {10000, 10000, 0}}), unread,
+                                       polyline({{0, 10000, 0}, {0, 0, 0}})};
+    auto* composite = IfcCompositeCurve::Create(Design());
+    auto segments = composite->init_Segments();
+    for (IfcCurve* parent : parents) {
+      auto* segment = IfcCompositeCurveSegment::Create(Design());
+      segment->Transition(IfcTransitionCode_CONTINUOUS);
+      segment->SameSense(ROSE_TRUE);
+      segment->ParentCurve(parent);
+      segments.push_back(segment);
+    }
+    composite->SelfIntersect(ROSE_FALSE);
+    BrepList sheet;
+    ASSERT_EQ(composite->GetBrepList(sheet.Out(), kUor, kDegree), 0);
+    double perimeter = 0, area = 0;
+    ASSERT_EQ(hsaVNBrepList_sheetGetMassProperties(sheet, &perimeter, &area, nullptr), 0);
+    EXPECT_NEAR(area, 1e8, 1e-6 * 1e8);
+    EXPECT_EQ(tarquen::testing::Messages(), std::vector<std::string>{shown(unread)});
+  }
 }
 
 TEST_F(Curves, ACompositeCurveThatHoldsItselfIsNotFollowed) {
