@@ -165,7 +165,9 @@ int VNIfcImporter_createSolids(VNIfcImportSettings* settings, void** iterator, v
     KCElementDescr* element = nullptr;
     const VNIfcSharedElementRecord* record = VNIfcElementTree_findForBrep(settings->elementTree, brep);
     if (record && record->elements) {
+      // The body is shared, not the class: the copy carries this product's.
       element = PlacedCopy(record, transform);
+      if (element) VNIfcImporter_setPartLabel(element, p->ifc.family.c_str(), p->ifc.part.c_str(), kLabelSolid);
     } else {
       element = BrepElement(brep, solidFlag, p->ifc);
       RememberShared(settings, key, element, transform);

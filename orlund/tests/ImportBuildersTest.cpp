@@ -261,7 +261,8 @@ TEST_F(ImportBuilders, ASolidOfThreeElementsIsOneFrameOfOneItCarriesFamilyAndPar
 }
 
 TEST_F(ImportBuilders, ProductsSharingGeometryShareIt) {
-  // Surfaces in cells are shared as one shared cell; embedded solids as transformed copies.
+  // Surfaces in cells are shared as one shared cell; embedded solids as transformed copies. The
+  // body is shared, never the class: each element is labelled with its own product's.
   struct Case {
     int solidFlag;
     int type;  // of the written elements
@@ -275,12 +276,13 @@ TEST_F(ImportBuilders, ProductsSharingGeometryShareIt) {
     second.form3d[0][3] = 5000;
     Breps a(Solids3D(1, 77 + c.solidFlag)), b(Solids3D(1, 77 + c.solidFlag));
     ASSERT_EQ(Solids(a, L"IfcColumn", true, c.solidFlag, &first), HSA_SUCCESS);
-    ASSERT_EQ(Solids(b, L"IfcColumn", true, c.solidFlag, &second), HSA_SUCCESS);
+    ASSERT_EQ(Solids(b, L"IfcDiscreteAccessory", true, c.solidFlag, &second), HSA_SUCCESS);
     ASSERT_EQ(Eof(), before + 2);
     DPoint3d low[2], high[2];
     for (uint32_t k = 0; k < 2; ++k) {
       Chain element(At(before + k));
       EXPECT_EQ(element->el.type, c.type);
+      EXPECT_EQ(LabelPart(element), k == 0 ? L"IfcColumn" : L"IfcDiscreteAccessory");
       if (c.type == HSA_SHARED_CELL_ELM) {
         ASSERT_EQ(hsaVNElmdscr_sharedCellToNormalCell(element), HSA_SUCCESS);
       }
