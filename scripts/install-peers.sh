@@ -32,7 +32,7 @@ if ! command -v node >/dev/null 2>&1; then
     echo "install-peers: node not installed"
 fi
 if command -v npm >/dev/null 2>&1; then
-  cp "$SRC/package.json" "$SRC/ifc-peek.js" "$SRC/lite-peek.mjs" "$SRC/open-time.js" "$OUT/"
+  cp "$SRC/package.json" "$SRC/ifc-peek.js" "$SRC/ifc-summary.js" "$SRC/lite-peek.mjs" "$SRC/open-time.js" "$OUT/"
   (cd "$OUT" && npm install --no-audit --no-fund --silent >/dev/null) || echo "install-peers: web-ifc and IFC-Lite not installed"
 fi
 exit 0

@@ -6,6 +6,9 @@
 // saved and attached to it; the run ends with message 20 and hsahost with 0.
 
 #include <algorithm>
+#include <cstdio>
+#include <numbers>
+#include <cmath>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -16,12 +19,18 @@
 #include <vector>
 
 #include <hsa/core/model.h>
+#include <hsa/core/owned.h>
 #include <hsa/datagroups/instance.h>
+#include <hsa/framework/forms.h>
 #include <hsa/framework/frames.h>
 #include <hsa/framework/ids.h>
 #include <hsa/framework/labels.h>
+#include <hsa/geom/bodies.h>
+#include <hsa/geom/brep.h>
+#include <nlohmann/json.hpp>
 #include <stepkit/rose.h>
 
+#include "FixtureFile.h"
 #include "HostRun.h"
 #include "PluginFixture.h"
 #include "ifccheck_gtest.h"
@@ -269,15 +278,12 @@ std::map<std::string, std::set<std::string>> GlobalIdsByClass(const std::vector<
   return ids;
 }
 
-class SamplesComeBackClassByClass : public ImportEndToEnd, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
-  const std::string sample = (fs::path(HSA_SAMPLES_DIR) / GetParam()).string();
-  const fs::path dir = Scratch() / "roundtrip";
+// A file imported into an empty design (one model of millimetre units, no elements, references or
+// spatial structure, with the example's settings folders, relative to the repository root where
+// hsahost runs) and the design exported again to IFC2x3 as back.ifc in the folder.
+void ImportAndExportAgain(const fs::path& dir, const std::string& file) {
   fs::create_directories(dir);
   const std::string design = (dir / "empty.plx").string();
-  // An empty design: one model, no elements, no references and no spatial structure, with the
-  // example's settings folders (relative to the repository root, where hsahost runs).
   std::ofstream(design) << R"({"format": "hsa-design/1", "configuration": [)"
                         << R"({"name": "VNDIR_IFC", "value": ")" << dir.string() << R"(/"},)"
                         << R"({"name": "IFCDIR_SETTING", "value": "examples/settings/"},)"
@@ -294,7 +300,7 @@ TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
     args.insert(args.end(), more.begin(), more.end());
     return otest::RunHost(args);
   };
-  ASSERT_EQ(run("ifc import " + sample, "import.jsonl", {"--save"}), 0)
+  ASSERT_EQ(run("ifc import " + file, "import.jsonl", {"--save"}), 0)
       << otest::ReadFile((dir / "import.jsonl").string());
   const std::string output = (dir / "back.ifc").string();
   // The export moves a door or window that lies in a space into it, and so onto the space's storey:
@@ -304,6 +310,15 @@ TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
       << otest::ReadFile((dir / "export.jsonl").string());
   ASSERT_TRUE(fs::exists(output)) << otest::ReadFile((dir / "export.jsonl").string());
   hsa::testing::ExpectValidIfcFile(output, "IFC2X3");
+}
+
+class SamplesComeBackClassByClass : public ImportEndToEnd, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SamplesComeBackClassByClass, ThroughImportIntoAnEmptyDesignAndExport) {
+  const std::string sample = (fs::path(HSA_SAMPLES_DIR) / GetParam()).string();
+  const fs::path dir = Scratch() / "roundtrip";
+  ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, sample));
+  const std::string output = (dir / "back.ifc").string();
 
   const std::vector<RoundTripProduct> given = RoundTripProducts(sample), back = RoundTripProducts(output);
   ASSERT_FALSE(given.empty());
@@ -319,5 +334,141 @@ INSTANTIATE_TEST_SUITE_P(ImportEndToEnd, SamplesComeBackClassByClass,
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// The range of an element's body: its recipes' with their features, else its breps'; the count
+// of its recipes (its layers) when asked.
+DRange3d BodyRange(const KCElementDescr* element, int* recipeCount = nullptr) {
+  DRange3d range = DRange3d::Empty();
+  hsa::Owned<hsaVNFormRecipeList_free> recipes;
+  hsa::Owned<hsaVNBrepList_free> body;
+  if (hsaVNFormRecipeList_constructFromElmdscr(recipes.Out(), element) == HSA_SUCCESS && recipes)
+    hsaVNFormRecipeList_getBrepList(recipes, body.Out());
+  else
+    hsaVNBrepList_constructFromElmdscr(body.Out(), element);
+  if (body) hsaVNBrepList_getRange(body, &range);
+  if (recipeCount) *recipeCount = recipes ? hsaVNFormRecipeList_getCount(recipes) : 0;
+  return range;
+}
+
+// Thin plates, a layered slab, walls cut by a solid and clipped by a bounded half-space, two
+// products of different classes sharing one faceted body, and a circle of 10 m drawn with 10,000
+// points come in where and as large as the file has them, each of its own class, and come back in
+// an export within a centimetre, product by product.
+TEST_F(ImportEndToEnd, ThinLayeredCutSharedAndDenseProductsComeBackWhereAndAsLargeAsTheFileHasThem) {
+  using Point = otest::FixtureFile::Point;
+  otest::FixtureFile f;
+  const auto rectangle = [&](double x, double y, double depth, bool down = false) {
+    return f.Shape({f.Extrusion(f.Rectangle(x, y), depth, down)}, "SweptSolid");
+  };
+  f.Product("IFCPLATE", "0fxPlate00000000000001", "plate", f.Placement({0, 0, 0}), rectangle(1000, 500, 5));
+  f.Product("IFCDISCRETEACCESSORY", "0fxShim000000000000001", "shim", f.Placement({2000, 0, 0}), rectangle(1, 1, 2));
+  // Swept 600 down from 3 m, its layers of 50 and 550 downwards from its top.
+  const int slab = f.Product("IFCSLAB", "0fxSlab000000000000001", "layered slab", f.Placement({0, 2000, 3000}),
+                             rectangle(4000, 3000, 600, true), ",.FLOOR.");
+  const int screed = f.Add("IFCMATERIALLAYER(" + f.Ref(f.Add("IFCMATERIAL('Screed')")) + ",50.,$)");
+  const int concrete = f.Add("IFCMATERIALLAYER(" + f.Ref(f.Add("IFCMATERIAL('Concrete')")) + ",550.,$)");
+  const int set = f.Add("IFCMATERIALLAYERSET(" + std::string("(") + f.Refs({screed, concrete}) + "),'Slab')");
+  f.Add("IFCRELASSOCIATESMATERIAL('0fxMaterial00000000001',#20,$,$,(" + f.Ref(slab) + ")," +
+        f.Ref(f.Add("IFCMATERIALLAYERSETUSAGE(" + f.Ref(set) + ",.AXIS3.,.NEGATIVE.,0.)")) + ")");
+  // A wall 3 m high whose top above 2.5 m a faceted box takes away.
+  const int cut = f.Add("IFCBOOLEANRESULT(.DIFFERENCE.," + f.Ref(f.Extrusion(f.Rectangle(5000, 200), 3000)) + "," +
+                        f.Ref(f.Box({-100, -100, 2500}, {5100, 300, 3100})) + ")");
+  f.Product("IFCWALL", "0fxCutWall000000000001", "cut wall", f.Placement({0, 6000, 0}), f.Shape({cut}, "CSG"));
+  // A wall 3 m high clipped above 2 m by a half-space bounded by a polygon around it.
+  std::vector<int> corners;
+  for (const auto& [x, y] : {std::pair{-100, -100}, {5100, -100}, {5100, 300}, {-100, 300}, {-100, -100}})
+    corners.push_back(f.Point2(x, y));
+  const int plane =
+      f.Add("IFCPLANE(" + f.Ref(f.Add("IFCAXIS2PLACEMENT3D(" + f.Ref(f.Point3({0, 0, 2000})) + ",$,$)")) + ")");
+  const int bounded = f.Add("IFCPOLYGONALBOUNDEDHALFSPACE(" + f.Ref(plane) + ",.F.,#7," +
+                            f.Ref(f.Add("IFCPOLYLINE((" + f.Refs(corners) + "))")) + ")");
+  const int clip = f.Add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," + f.Ref(f.Extrusion(f.Rectangle(5000, 200), 3000)) +
+                         "," + f.Ref(bounded) + ")");
+  f.Product("IFCWALL", "0fxClipWall00000000001", "clipped wall", f.Placement({0, 7000, 0}),
+            f.Shape({clip}, "Clipping"));
+  // One faceted body in the shapes of a beam and an accessory.
+  const int shared = f.Box({0, 0, 0}, {2000, 200, 300});
+  f.Product("IFCBEAM", "0fxBeam000000000000001", "beam", f.Placement({0, 9000, 0}), f.Shape({shared}, "Brep"));
+  f.Product("IFCDISCRETEACCESSORY", "0fxAccessory0000000001", "accessory", f.Placement({3000, 9000, 0}),
+            f.Shape({shared}, "Brep"));
+  std::vector<int> circle;
+  for (int i = 0; i < 10000; ++i) {
+    const double a = 2 * std::numbers::pi * i / 10000;
+    circle.push_back(f.Point2(10000 * std::cos(a), 10000 * std::sin(a)));
+  }
+  circle.push_back(circle.front());
+  const int outline =
+      f.Add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + f.Ref(f.Add("IFCPOLYLINE((" + f.Refs(circle) + "))")) + ")");
+  f.Product("IFCSLAB", "0fxCircle0000000000001", "dense circle", f.Placement({20000, 20000, 0}),
+            f.Shape({f.Extrusion(outline, 200)}, "SweptSolid"), ",.FLOOR.");
+
+  const fs::path dir = Scratch() / "fixture";
+  fs::create_directories(dir);
+  const std::string file = (dir / "fixture.ifc").string();
+  std::ofstream(file) << f.Text();
+  ASSERT_NO_FATAL_FAILURE(ImportAndExportAgain(dir, file));
+  const std::string journal = otest::ReadFile((dir / "import.jsonl").string());
+  EXPECT_NE(journal.find(R"("brief":")" + Text(20) + "\""), std::string::npos) << journal;
+  EXPECT_EQ(journal.find(R"("priority":10)"), std::string::npos) << journal;
+
+  // Millimetres, the file's and the design's.
+  const struct {
+    const char* name;
+    const char* globalId;
+    std::wstring cls;
+    Point low, high;
+    int recipes;  // of its element, one per layer; none for breps
+  } products[] = {
+      {"plate", "0fxPlate00000000000001", L"IfcPlate", {0, 0, 0}, {1000, 500, 5}, 1},
+      {"shim", "0fxShim000000000000001", L"IfcDiscreteAccessory", {2000, 0, 0}, {2001, 1, 2}, 1},
+      {"layered slab", "0fxSlab000000000000001", L"IfcSlab", {0, 2000, 2400}, {4000, 5000, 3000}, 2},
+      {"cut wall", "0fxCutWall000000000001", L"IfcWall", {0, 6000, 0}, {5000, 6200, 2500}, 1},
+      {"clipped wall", "0fxClipWall00000000001", L"IfcWall", {0, 7000, 0}, {5000, 7200, 2000}, 1},
+      {"beam", "0fxBeam000000000000001", L"IfcBeam", {0, 9000, 0}, {2000, 9200, 300}, 0},
+      {"accessory", "0fxAccessory0000000001", L"IfcDiscreteAccessory", {3000, 9000, 0}, {5000, 9200, 300}, 0},
+      {"dense circle", "0fxCircle0000000000001", L"IfcSlab", {10000, 10000, 0}, {30000, 30000, 200}, 1},
+  };
+  std::map<std::string, std::pair<DRange3d, int>> made;  // by description: the range, the recipes
+  std::map<std::string, std::wstring> classes;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind("empty_", 0) != 0) continue;
+    // The descriptions, which the host's calls do not answer, from the work file's text.
+    const nlohmann::json work = nlohmann::json::parse(otest::ReadFile(entry.path().string()));
+    std::map<uint32_t, std::string> described;
+    for (const auto& element : work["models"][0]["elements"])
+      if (element.contains("description")) described[element["pos"].get<uint32_t>()] = element["description"];
+    std::string error;
+    ASSERT_TRUE(hsa::Session::Get().LoadDesign(entry.path().string(), &error)) << error;
+    for (const auto& [position, name] : described) {
+      hsa::Owned<hsaElmdscr_freeAll> element;
+      ASSERT_EQ(hsaElmdscr_read(element.Out(), position, hsaModelRef_getActive()), HSA_SUCCESS);
+      ASSERT_EQ(made.count(name), 0u) << name << ": one element";
+      auto& [range, recipes] = made[name];
+      range = BodyRange(element, &recipes);
+      classes[name] = ImportedClass(element);
+    }
+  }
+  const hsa::testing::ProductBoxes back = hsa::testing::ReadProductBoxes((dir / "back.ifc").string());
+  if (!back.available) std::printf("note: web-ifc is not set up; the exported products are not measured\n");
+  for (const auto& p : products) {
+    SCOPED_TRACE(p.name);
+    ASSERT_EQ(made.count(p.name), 1u);
+    const auto& [range, recipes] = made[p.name];
+    EXPECT_EQ(recipes, p.recipes);
+    EXPECT_EQ(classes[p.name], p.cls);
+    for (const auto& [ours, file] : {std::pair{range.low, p.low}, std::pair{range.high, p.high}}) {
+      EXPECT_NEAR(ours.x, file.x, 10.0);
+      EXPECT_NEAR(ours.y, file.y, 10.0);
+      EXPECT_NEAR(ours.z, file.z, 10.0);
+    }
+    if (!back.available) continue;
+    const auto it = back.byGlobalId.find(p.globalId);
+    ASSERT_NE(it, back.byGlobalId.end()) << "not exported again";
+    EXPECT_EQ(pw::FromUtf8(it->second.cls), p.cls);
+    ASSERT_TRUE(it->second.meshed);
+    const double file[6] = {p.low.x, p.low.y, p.low.z, p.high.x, p.high.y, p.high.z};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(it->second.box[i] * 1000.0, file[i], 10.0) << "box " << i;
+  }
+}
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -142,6 +143,32 @@ IfcFileReport CheckIfcFile(const std::string& path, bool geometry) {
   ReadIfcpp(path, r.ifcpp);
   ReadLite(path, r.lite);
   return r;
+}
+
+ProductBoxes ReadProductBoxes(const std::string& path) {
+  ProductBoxes out;
+  const fs::path dir = PeersDir();
+  const fs::path script = dir / "ifc-summary.js";
+  if (!fs::exists(script) || !fs::exists(dir / "node_modules" / "web-ifc")) return out;
+  out.available = true;
+  const std::string summary = path + ".summary.json";
+  if (RunProgram({"node", script.string(), path, summary}).exitCode != 0) return out;
+  std::FILE* f = std::fopen(summary.c_str(), "rb");
+  if (!f) return out;
+  nlohmann::json j = nlohmann::json::parse(f, nullptr, /*allow_exceptions=*/false);
+  std::fclose(f);
+  std::remove(summary.c_str());
+  if (j.is_discarded() || !j.contains("products")) return out;
+  for (const auto& [key, p] : j["products"].items()) {
+    if (!p.contains("gid") || !p["gid"].is_string()) continue;
+    ProductBox& box = out.byGlobalId[p["gid"].get<std::string>()];
+    box.cls = p.value("cls", "");
+    if (p.contains("bbox") && p["bbox"].is_array() && p["bbox"].size() == 6) {
+      box.meshed = true;
+      for (int i = 0; i < 6; ++i) box.box[i] = p["bbox"][static_cast<size_t>(i)].get<double>();
+    }
+  }
+  return out;
 }
 
 }  // namespace hsa::testing

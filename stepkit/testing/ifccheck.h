@@ -36,4 +36,18 @@ IfcFileReport CheckIfcFile(const std::string& path, bool geometry = true);
 // The folder of the set-up readers: $HSA_PEERS_DIR, else the build's default.
 std::string PeersDir();
 
+// What web-ifc meshes of each product, by GlobalId (ifc-summary.js): its class and the box of its
+// mesh in metres (low x, y, z, high x, y, z), where it has one. Not available where the reader or
+// the script is not set up.
+struct ProductBox {
+  std::string cls;
+  bool meshed = false;
+  double box[6] = {};
+};
+struct ProductBoxes {
+  bool available = false;
+  std::map<std::string, ProductBox> byGlobalId;
+};
+ProductBoxes ReadProductBoxes(const std::string& path);
+
 }  // namespace hsa::testing

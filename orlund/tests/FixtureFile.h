@@ -1,0 +1,131 @@
+// Small IFC2x3 files written by the tests: instances numbered as they are added, the products of
+// one storey contained in it, every body representation on one presentation layer (as the files
+// of other tools put them), lengths in millimetres, every rooted instance owned by #20.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace otest {
+
+class FixtureFile {
+ public:
+  struct Point {
+    double x, y, z;
+  };
+
+  FixtureFile() {
+    Add("IFCPROJECT('0fx0000000000000000001',#20,'P',$,$,$,$,(#5),#2)");  // #1
+    Add("IFCUNITASSIGNMENT((#3,#4))");
+    Add("IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)");
+    Add("IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.)");
+    Add("IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#7,$)");  // #5
+    Add("IFCCARTESIANPOINT((0.,0.,0.))");
+    Add("IFCAXIS2PLACEMENT3D(#6,$,$)");  // #7
+    Add("IFCLOCALPLACEMENT($,#7)");      // #8: the storey's
+    Add("IFCLOCALPLACEMENT($,#7)");      // #9: the site's
+    Add("IFCLOCALPLACEMENT(#9,#7)");     // #10: the building's
+    Add("IFCSITE('0fx0000000000000000011',#20,'S',$,$,#9,$,$,.ELEMENT.,$,$,$,$,$)");
+    Add("IFCBUILDING('0fx0000000000000000012',#20,'B',$,$,#10,$,$,.ELEMENT.,$,$,$)");
+    storey_ = Add("IFCBUILDINGSTOREY('0fx0000000000000000013',#20,'Level 0',$,$,#8,$,$,.ELEMENT.,0.)");
+    Add("IFCRELAGGREGATES('0fx0000000000000000014',#20,$,$,#1,(#11))");
+    Add("IFCRELAGGREGATES('0fx0000000000000000015',#20,$,$,#11,(#12))");
+    Add("IFCRELAGGREGATES('0fx0000000000000000016',#20,$,$,#12,(#13))");
+    Add("IFCPERSON($,'Fixture',$,$,$,$,$,$)");             // #17
+    Add("IFCORGANIZATION($,'Fixture',$,$,$)");             // #18
+    Add("IFCPERSONANDORGANIZATION(#17,#18,$)");            // #19
+    Add("IFCOWNERHISTORY(#19,#21,$,.NOCHANGE.,$,$,$,0)");  // #20
+    Add("IFCAPPLICATION(#18,'1','Fixture','Fixture')");    // #21
+    up_ = Add("IFCDIRECTION((0.,0.,1.))");
+    down_ = Add("IFCDIRECTION((0.,0.,-1.))");
+  }
+
+  int Add(const std::string& entity) {
+    lines_.push_back(entity);
+    return static_cast<int>(lines_.size());
+  }
+  static std::string Ref(int id) { return "#" + std::to_string(id); }
+  static std::string Real(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    std::string s = text;
+    if (s.find_first_of(".eE") == std::string::npos) s += ".";
+    return s;
+  }
+  static std::string Refs(const std::vector<int>& ids) {
+    std::string out;
+    for (int id : ids) out.append(out.empty() ? "" : ",").append(Ref(id));
+    return out;
+  }
+  int Up() const { return up_; }
+  int Down() const { return down_; }
+
+  int Point3(const Point& p) {
+    return Add("IFCCARTESIANPOINT((" + Real(p.x) + "," + Real(p.y) + "," + Real(p.z) + "))");
+  }
+  int Point2(double x, double y) { return Add("IFCCARTESIANPOINT((" + Real(x) + "," + Real(y) + "))"); }
+  // A product's placement at p in the storey's.
+  int Placement(const Point& p) {
+    const int axes = Add("IFCAXIS2PLACEMENT3D(" + Ref(Point3(p)) + ",$,$)");
+    return Add("IFCLOCALPLACEMENT(#8," + Ref(axes) + ")");
+  }
+  // An x by y rectangle from the origin of its plane.
+  int Rectangle(double x, double y) {
+    const int position = Add("IFCAXIS2PLACEMENT2D(" + Ref(Point2(x / 2, y / 2)) + ",$)");
+    return Add("IFCRECTANGLEPROFILEDEF(.AREA.,$," + Ref(position) + "," + Real(x) + "," + Real(y) + ")");
+  }
+  int Extrusion(int profile, double depth, bool down = false) {
+    return Add("IFCEXTRUDEDAREASOLID(" + Ref(profile) + ",#7," + Ref(down ? down_ : up_) + "," + Real(depth) + ")");
+  }
+  // A faceted box between two corners.
+  int Box(const Point& a, const Point& b) {
+    const Point c[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
+                        {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
+    int points[8];
+    for (int i = 0; i < 8; ++i) points[i] = Point3(c[i]);
+    static constexpr int kFaces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                         {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    std::vector<int> faces;
+    for (const auto& f : kFaces) {
+      const int loop = Add("IFCPOLYLOOP((" + Refs({points[f[0]], points[f[1]], points[f[2]], points[f[3]]}) + "))");
+      const int bound = Add("IFCFACEOUTERBOUND(" + Ref(loop) + ",.T.)");
+      faces.push_back(Add("IFCFACE((" + Ref(bound) + "))"));
+    }
+    return Add("IFCFACETEDBREP(" + Ref(Add("IFCCLOSEDSHELL((" + Refs(faces) + "))")) + ")");
+  }
+  // The product shape of one body representation of the items.
+  int Shape(const std::vector<int>& items, const std::string& type) {
+    const int body = Add("IFCSHAPEREPRESENTATION(#5,'Body','" + type + "',(" + Refs(items) + "))");
+    bodies_.push_back(body);
+    return Add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + Ref(body) + "))");
+  }
+  // A product of the storey; `tail` holds the attributes after Tag.
+  int Product(const std::string& cls, const std::string& globalId, const std::string& name, int placement, int shape,
+              const std::string& tail = "") {
+    const int id = Add(cls + "('" + globalId + "',#20,'" + name + "',$,$," + Ref(placement) + "," + Ref(shape) + ",$" +
+                       tail + ")");
+    products_.push_back(id);
+    return id;
+  }
+
+  std::string Text() const {
+    std::string out =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('fixture.ifc','',(''),(''),'','','');\n"
+        "FILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n";
+    for (size_t i = 0; i < lines_.size(); ++i)
+      out.append(Ref(static_cast<int>(i) + 1)).append("=").append(lines_[i]).append(";\n");
+    const int n = static_cast<int>(lines_.size());
+    out.append(Ref(n + 1) + "=IFCPRESENTATIONLAYERASSIGNMENT('A-Fixture',$,(" + Refs(bodies_) + "),$);\n");
+    out.append(Ref(n + 2) + "=IFCRELCONTAINEDINSPATIALSTRUCTURE('0fx0000000000000000017',#20,$,$,(" + Refs(products_) +
+               ")," + Ref(storey_) + ");\n");
+    return out + "ENDSEC;\nEND-ISO-10303-21;\n";
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  std::vector<int> bodies_, products_;
+  int storey_ = 0, up_ = 0, down_ = 0;
+};
+
+}  // namespace otest
