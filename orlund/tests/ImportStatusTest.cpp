@@ -65,6 +65,11 @@ TEST_F(ImportStatus, AProductNothingCanBeMadeOfIsAnErrorWithItsReasonAndIsNotCou
        "IfcBooleanResult: its operands lead back to it"},
       {"a representation not in the file", otest::WallOf(2, "Dangling", "#99999"),
        "#207 IfcWall: its Representation #99999 is not in the file"},
+      // A depth that is no length sweeps no body, however the body is read.
+      {"a depth of 0", otest::Extrusion(2, "0.") + otest::WallWithBody(2, "Flat", "#204"),
+       "#204 IfcExtrudedAreaSolid: its depth 0 is no finite positive length"},
+      {"a negative depth", otest::Extrusion(2, "-3000.") + otest::WallWithBody(2, "Down", "#204"),
+       "#204 IfcExtrudedAreaSolid: its depth -3000 is no finite positive length"},
       // An outline of two points bounds no area: no reader makes anything of it.
       {"an outline of two points",
        otest::Extrusion(2, "3000.", {"(0.,0.)", "(4000.,0.)"}) + otest::WallWithBody(2, "Flat", "#204"), ""},

@@ -200,7 +200,8 @@ VNTarquenResult IfcProduct::GetFormRecipeAt(vnformrecipelist** out, double lengt
       result != VNTarquen_SUCCESS)
     return result;
   if (!profile) return VNTarquen_SUCCESS;
-  // A solid is as thick as it is deep, however thin; a depth that is no length makes no body.
+  // A solid is as thick as it is deep, however thin; a depth that is no length makes no body (the
+  // reader of its breps names it).
   if (!ExtrusionDepth_isLength(depth)) return VNTarquen_FAILURE;
 
   RecipeList recipes;

@@ -9,11 +9,13 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/features.h>
+#include <hsa/port/format.h>
 #include <zephrin/PolyArc.h>
 #include <zephrin/VnHelper.h>
 
 #include "engine/ConfigSwitch.h"
 #include "engine/CurrentModel.h"
+#include "engine/ImportRefusals.h"
 #include "engine/PlacementContext.h"
 #include "engine/PolyArcCurveBuilder.h"
 #include "engine/RepresentationContexts.h"
@@ -254,7 +256,11 @@ VNTarquenResult IfcExtrudedAreaSolid::GetBrepList(vnbreplist** out, double lengt
     *out = profile.Release();
     return result;
   }
-  if (!ExtrusionDepth_isLength(depth)) return VNTarquen_FAILURE;
+  if (!ExtrusionDepth_isLength(depth)) {
+    // No body: the product it belongs to is not made, this depth named as the reason.
+    ImportRefusal_note(this, L"its depth " + pw::FormatW(L"%g", Depth()) + L" is no finite positive length");
+    return VNTarquen_FAILURE;
+  }
   const DVec3d vector{direction.x * depth, direction.y * depth, direction.z * depth};
   BrepList solid;
   if (const StatusInt status = hsaVNBrepList_sweepByVector(solid.Out(), profile, &vector, true); status != 0)

@@ -14,6 +14,7 @@
 #include <hsa/geom/recipegen.h>
 #include <hsa/testing/owned.h>
 
+#include "engine/ImportRefusals.h"
 #include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
 #include "ifc2x3/IfcBooleanClippingResult.h"
@@ -173,6 +174,7 @@ TEST_F(ShapeImport, ASolidIsAsThickAsItIsDeep) {
   }
   for (const double depth : {0.0, -5.0, HUGE_VAL, std::nan("")}) {
     SCOPED_TRACE(depth);
+    ImportRefusal_take();  // what earlier readings noted
     IfcExtrudedAreaSolid* solid = Block(kMetre, kMetre, kMetre);
     solid->Depth(depth);
     IfcProduct* product = SweptBody({solid});
@@ -182,6 +184,11 @@ TEST_F(ShapeImport, ASolidIsAsThickAsItIsDeep) {
     BrepList breps;
     EXPECT_EQ(solid->GetBrepList(breps.Out(), kScale, 1.0), 32768);
     EXPECT_EQ(breps.get(), nullptr);
+    // Its product is refused, the solid named.
+    const std::vector<std::wstring> notes = ImportRefusal_take();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(L"IfcExtrudedAreaSolid: its depth "), std::wstring::npos);
+    EXPECT_NE(notes[0].find(L" is no finite positive length"), std::wstring::npos);
   }
 }
 
