@@ -78,7 +78,10 @@ TEST_F(ImportStatus, AProductNothingCanBeMadeOfIsAnErrorWithItsReasonAndIsNotCou
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(Import(IfcFile(otest::GoodWall(1) + c.wall)));
     const std::string notMade = Text(119, 207, std::wstring(L"IfcWall"));
-    EXPECT_EQ(Messages(10), (std::vector<std::string>{notMade, Text(28)}));
+    // (A reference not in the file is the reader's error besides.)
+    const std::vector<std::string> errors = Messages(10);
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(errors.end() - 2, errors.end()), (std::vector<std::string>{notMade, Text(28)}));
     const std::string details = DetailsOf(notMade);
     EXPECT_EQ(details.rfind("GlobalId 0CWvcVUKr0kugbFTf53O9L", 0), 0u) << details;
     EXPECT_NE(details.find(c.reason), std::string::npos) << details;
@@ -92,6 +95,34 @@ TEST_F(ImportStatus, AProductNothingCanBeMadeOfIsAnErrorWithItsReasonAndIsNotCou
   EXPECT_TRUE(Import(IfcFile(otest::GoodWall(1) + otest::WallOf(2, "Bare", "$"))));
   EXPECT_EQ(Messages(12).back(), Text(20));
   EXPECT_TRUE(Messages(10).empty());
+}
+
+// What the reader met in the file reaches the user: errors (the instances they touch are left out)
+// fail the run, warnings (a text repaired) do not.
+TEST_F(ImportStatus, TheReadersProblemsAreToldWithTheirInstances) {
+  const struct {
+    const char* what;
+    std::string products;
+    int priority;
+    const char* brief;
+    const char* details;
+  } cases[] = {
+      {"a name with a bad escape", otest::GoodWall(1, "Bad\\X2\\00F\\X0\\name"), 11, "was read with 1 warning",
+       "#107 Name \\X2\\ group not of four hex digits; replaced by U+FFFD"},
+      {"an instance of the other schema",
+       otest::GoodWall(1) + "#300=IFCWALL('0ZWvcVUKr0kugbFTf53O9L',#9,'W',$,$,#10,$,$,.SOLIDWALL.);\n", 10,
+       "was read with 1 error", "#300 too many parameters for IfcWall"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Import(IfcFile(c.products)), c.priority != 10);
+    bool told = false;
+    for (const hsa::JournalEntry& e : hsa::TheJournal().OfKind("messageCentre"))
+      told = told || (e.Number("priority") == c.priority && e.Get("brief").find(c.brief) != std::string::npos &&
+                      e.Get("details").find(c.details) != std::string::npos);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(Last().Get("brief"), Text(c.priority == 10 ? 28 : 20));
+  }
 }
 
 TEST_F(ImportStatus, ALengthUnitThatCannotBeUsedRefusesTheFile) {

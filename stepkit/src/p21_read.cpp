@@ -26,6 +26,8 @@ constexpr int kMaxDepth = 64;
 constexpr size_t kMaxString = size_t(256) << 20;
 constexpr uint64_t kMaxAggregate = uint64_t(1) << 31;
 constexpr int kMaxDetailedErrors = 1000;
+// What a text holds where the file's bytes or escapes give no character.
+constexpr uint32_t kReplacement = 0xFFFD;
 
 enum class R { Ok, Bad, Syntax };
 
@@ -531,8 +533,7 @@ class RoseP21Reader {
     char c = *p_;
     if (c == '\'') {
       std::string tmp;
-      bool bad;
-      return ScanString(tmp, bad);
+      return ScanString(tmp);
     }
     if (c == '"') {
       const char* q = static_cast<const char*>(std::memchr(p_ + 1, '"', static_cast<size_t>(e_ - p_ - 1)));
@@ -587,11 +588,10 @@ class RoseP21Reader {
   }
 
   // Reads a quoted string at p_ into `out` as UTF-8. Returns false when it
-  // does not end (p_ = end). `bad` is set for an escape or byte error
-  // (reported); the string's end is still found.
-  bool ScanString(std::string& out, bool& bad) {
+  // does not end (p_ = end) or is too long. What does not decode (a bad
+  // escape, a NUL byte) becomes U+FFFD with a warning.
+  bool ScanString(std::string& out) {
     const char* start = p_;
-    bad = false;
     out.clear();
     ++p_;
     int page = 1;
@@ -622,8 +622,8 @@ class RoseP21Reader {
         continue;
       }
       if (c == 0) {
-        if (!bad) Error(p_, "NUL byte in a string");
-        bad = true;
+        Warn(p_, "NUL byte in a string; replaced by U+FFFD");
+        AppendUtf8(out, kReplacement);
         ++p_;
         continue;
       }
@@ -643,11 +643,9 @@ class RoseP21Reader {
         continue;
       }
       // backslash
-      if (!Escape(out, page, bad)) {
-        if (p_ >= e_) {
-          Error(start, "unterminated string");
-          return false;
-        }
+      if (!Escape(out, page)) {
+        Error(start, "unterminated string");
+        return false;
       }
       if (out.size() > kMaxString) {
         Error(start, "string longer than 256 MiB");
@@ -658,14 +656,15 @@ class RoseP21Reader {
     return true;
   }
 
-  // At a backslash inside a string. False on a bad escape (reported, `bad`
-  // set, the escape's bytes consumed up to the fault).
-  bool Escape(std::string& out, int& page, bool& bad) {
+  // At a backslash inside a string. A bad escape keeps what decodes: the faulty sequence becomes
+  // U+FFFD (the replacement character) with a warning naming it, and the string goes on. False
+  // only when the string ends inside the escape (p_ = end).
+  bool Escape(std::string& out, int& page) {
     const char* s = p_;
-    auto fail = [&](const char* what) {
-      if (!bad) Error(s, what);
-      bad = true;
-      return false;
+    auto replaced = [&](const char* what) {
+      AppendUtf8(out, kReplacement);
+      Warn(s, std::string(what) + "; replaced by U+FFFD");
+      return p_ < e_;
     };
     auto at = [&](size_t i) -> char { return p_ + i < e_ ? p_[i] : '\0'; };
     if (at(1) == '\\') {
@@ -677,95 +676,116 @@ class RoseP21Reader {
       char c = at(3);
       if (p_ + 3 >= e_ || c == 0) {
         p_ += 3;
-        return fail("\\S\\ at the end of a string");
+        return replaced("\\S\\ at the end of a string");
       }
       if (c == '\'') {
-        if (at(4) == '\'') {
-          p_ += 5;
-          c = '\'';
-        } else {
+        if (at(4) != '\'') {
           p_ += 3;
-          return fail("\\S\\ followed by the closing apostrophe");
+          return replaced("\\S\\ followed by the closing apostrophe");
         }
+        p_ += 5;
       } else {
         p_ += 4;
       }
       uint32_t cp;
       if (!Latin(page, static_cast<unsigned char>(static_cast<unsigned char>(c) | 0x80), cp))
-        return fail("\\S\\ character undefined in the code page");
+        return replaced("\\S\\ character undefined in the code page");
       AppendUtf8(out, cp);
       return true;
     }
     if (at(1) == 'P' && at(3) == '\\') {
       char c = at(2);
+      p_ += 4;
       if (c < 'A' || c > 'I') {
-        p_ += 4;
-        return fail("unknown code page in \\P?\\");
+        Warn(s, "unknown code page in \\P?\\; the page is kept");
+        return true;
       }
       page = c - 'A' + 1;
-      p_ += 4;
       return true;
     }
     if (at(1) == 'X' && at(2) == '\\') {
       int h = HexVal(at(3)), l = HexVal(at(4));
       if (h < 0 || l < 0) {
         p_ += 3;
-        return fail("\\X\\ not followed by two hex digits");
+        return replaced("\\X\\ not followed by two hex digits");
       }
-      AppendUtf8(out, static_cast<uint32_t>(h * 16 + l));
       p_ += 5;
+      if (h == 0 && l == 0) return replaced("\\X\\00, a NUL character");
+      AppendUtf8(out, static_cast<uint32_t>(h * 16 + l));
       return true;
     }
-    if (at(1) == 'X' && (at(2) == '2' || at(2) == '4') && at(3) == '\\') {
-      const int digits = at(2) == '2' ? 4 : 8;
-      p_ += 4;
-      uint32_t high = 0;
-      for (;;) {
-        if (at(0) == '\\') {
-          if (at(1) == 'X' && at(2) == '0' && at(3) == '\\') {
-            p_ += 4;
-            if (high) return fail("unpaired surrogate in \\X2\\");
-            return true;
-          }
-          return fail(digits == 4 ? "\\X2\\ without \\X0\\" : "\\X4\\ without \\X0\\");
-        }
-        if (HexVal(at(0)) < 0) return fail(digits == 4 ? "\\X2\\ without \\X0\\" : "\\X4\\ without \\X0\\");
-        uint32_t v = 0;
-        for (int i = 0; i < digits; ++i) {
-          int d = HexVal(at(static_cast<size_t>(i)));
-          if (d < 0) {
-            p_ += static_cast<size_t>(i);
-            return fail(digits == 4 ? "\\X2\\ group not of four hex digits" : "\\X4\\ group not of eight hex digits");
-          }
-          v = v * 16 + static_cast<uint32_t>(d);
-        }
-        p_ += digits;
-        if (digits == 4) {
-          if (v >= 0xD800 && v <= 0xDBFF) {
-            if (high) return fail("unpaired surrogate in \\X2\\");
-            high = v;
-            continue;
-          }
-          if (v >= 0xDC00 && v <= 0xDFFF) {
-            if (!high) return fail("unpaired surrogate in \\X2\\");
-            v = 0x10000 + ((high - 0xD800) << 10) + (v - 0xDC00);
-            high = 0;
-          } else if (high) {
-            return fail("unpaired surrogate in \\X2\\");
-          }
-        } else if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
-          return fail("\\X4\\ code point out of range");
-        }
-        if (v == 0) return fail("NUL character in a string");
-        AppendUtf8(out, v);
-      }
-    }
-    if (at(1) == 'N' && at(2) == '\\') {  // end of a \X2\ run written twice: tolerate nothing
+    if (at(1) == 'X' && (at(2) == '2' || at(2) == '4') && at(3) == '\\') return Run(out, at(2) == '2' ? 4 : 8);
+    if (at(1) == 'N' && at(2) == '\\') {  // end of a \X2\ run written twice: nothing to keep
       p_ += 3;
-      return fail("unknown escape \\N\\");
+      Warn(s, "unknown escape \\N\\; dropped");
+      return true;
     }
     ++p_;
-    return fail(p_ >= e_ || *p_ == '\'' ? "lone backslash at the end of a string" : "unknown escape after a backslash");
+    return replaced(p_ >= e_ || *p_ == '\'' ? "lone backslash at the end of a string"
+                                            : "unknown escape after a backslash");
+  }
+
+  // A \X2\ (digits 4) or \X4\ (digits 8) run at p_, up to its \X0\. Every group that is no
+  // character (a group cut short, a surrogate without its pair, a code point beyond U+10FFFF, an
+  // encoded NUL) becomes U+FFFD with a warning; a run that stops without \X0\ ends where it stops.
+  bool Run(std::string& out, int digits) {
+    const char* s = p_;
+    const char* kind = digits == 4 ? "\\X2\\" : "\\X4\\";
+    auto warn = [&](const std::string& what) {
+      AppendUtf8(out, kReplacement);
+      Warn(s, std::string(kind) + " " + what + "; replaced by U+FFFD");
+    };
+    auto at = [&](size_t i) -> char { return p_ + i < e_ ? p_[i] : '\0'; };
+    p_ += 4;
+    uint32_t high = 0;
+    for (;;) {
+      if (at(0) == '\\' && at(1) == 'X' && at(2) == '0' && at(3) == '\\') {
+        p_ += 4;
+        if (high) warn("surrogate without its pair");
+        return true;
+      }
+      if (HexVal(at(0)) < 0) {
+        if (high) warn("surrogate without its pair");
+        Warn(s, std::string(kind) + " without \\X0\\; the run ends here");
+        return p_ < e_;
+      }
+      uint32_t v = 0;
+      int n = 0;
+      for (; n < digits && HexVal(at(static_cast<size_t>(n))) >= 0; ++n)
+        v = v * 16 + static_cast<uint32_t>(HexVal(at(static_cast<size_t>(n))));
+      p_ += n;
+      if (n < digits) {
+        if (high) warn("surrogate without its pair");
+        high = 0;
+        warn(std::string("group not of ") + (digits == 4 ? "four" : "eight") + " hex digits");
+        continue;
+      }
+      if (digits == 4 && v >= 0xD800 && v <= 0xDBFF) {
+        if (high) warn("surrogate without its pair");
+        high = v;
+        continue;
+      }
+      if (digits == 4 && v >= 0xDC00 && v <= 0xDFFF) {
+        if (!high) {
+          warn("surrogate without its pair");
+          continue;
+        }
+        v = 0x10000 + ((high - 0xD800) << 10) + (v - 0xDC00);
+        high = 0;
+      } else if (high) {
+        warn("surrogate without its pair");
+        high = 0;
+      }
+      if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+        warn("code point out of range");
+        continue;
+      }
+      if (v == 0) {
+        warn("NUL character");
+        continue;
+      }
+      AppendUtf8(out, v);
+    }
   }
 
   // Names as written (entities; select members under `scope`) to what they
@@ -946,9 +966,7 @@ class RoseP21Reader {
             p_ = q + 1;
             return R::Ok;
           }
-          bool bad;
-          if (!ScanString(scratch_, bad)) return R::Syntax;
-          if (bad) return R::Bad;
+          if (!ScanString(scratch_)) return R::Syntax;
           (void)s;
           out = reinterpret_cast<uint64_t>(arena_->CopyString(scratch_));
           return R::Ok;

@@ -129,15 +129,6 @@ TEST(P21Read, BadInputsAreReportedAndSurvived) {
   SK_REQUIRE_SCHEMAS();
   const std::string good = "\n#100=IFCORGANIZATION($,'good',$,$,$);";
   const BadCase cases[] = {
-      {"#1=IFCORGANIZATION($,'a\\S\\',$,$,$);", "\\S\\ followed by the closing", true},
-      {"#1=IFCORGANIZATION($,'\\X\\G1',$,$,$);", "two hex digits", true},
-      {"#1=IFCORGANIZATION($,'\\X2\\00F\\X0\\',$,$,$);", "four hex digits", true},
-      {"#1=IFCORGANIZATION($,'\\X2\\00FC',$,$,$);", "without \\X0\\", true},
-      {"#1=IFCORGANIZATION($,'\\X4\\0001F60\\X0\\',$,$,$);", "eight hex digits", true},
-      {"#1=IFCORGANIZATION($,'\\X2\\D83D\\X0\\',$,$,$);", "unpaired surrogate", true},
-      {"#1=IFCORGANIZATION($,'\\PZ\\',$,$,$);", "unknown code page", true},
-      {"#1=IFCORGANIZATION($,'abc\\',$,$,$);", "lone backslash", true},
-      {std::string("#1=IFCORGANIZATION($,'a") + '\0' + "b',$,$,$);", "NUL byte", true},
       {"#1=IFCORGANIZATION($,ABC',$,$,$);", "", true},
       {"#=IFCORGANIZATION($,'x',$,$,$);", "'#' not followed by a digit", true},
       {"#+29=IFCORGANIZATION($,'x',$,$,$);", "'#' not followed by a digit", true},
@@ -196,6 +187,58 @@ TEST(P21Read, BadInputsAreReportedAndSurvived) {
       std::string out = Write(d);
       EXPECT_NE(out.find("#100=IFCORGANIZATION($,'good',$,$,$);"), std::string::npos);
     }
+  }
+}
+
+// A text with a bad escape or byte keeps what decodes: the faulty sequence becomes U+FFFD, the
+// reader warns (it is no error: the instance and its text are kept) and reads on.
+TEST(P21Read, ABadEscapeIsReplacedAndTheRestOfTheTextKept) {
+  SK_REQUIRE_SCHEMAS();
+  const std::string kFffd = "\xEF\xBF\xBD";
+  const struct {
+    std::string text;  // the Name between its apostrophes
+    std::string value;
+    const char* warning;
+  } cases[] = {
+      {"a\\X2\\00F\\X0\\b", "a" + kFffd + "b", "group not of four hex digits"},
+      {"a\\X2\\00E900F\\X0\\b", "a\xC3\xA9" + kFffd + "b", "group not of four hex digits"},
+      {"a\\X2\\D83D\\X0\\b", "a" + kFffd + "b", "surrogate without its pair"},
+      {"a\\X2\\DE00D83DDE00\\X0\\b",
+       "a" + kFffd +
+           "\xF0\x9F\x98\x80"
+           "b",
+       "surrogate without its pair"},
+      {"a\\X2\\D83D0041\\X0\\b", "a" + kFffd + "Ab", "surrogate without its pair"},
+      {"a\\X4\\00110000\\X0\\b", "a" + kFffd + "b", "code point out of range"},
+      {"a\\X4\\0001F60\\X0\\b", "a" + kFffd + "b", "group not of eight hex digits"},
+      {"a\\X2\\0000\\X0\\b", "a" + kFffd + "b", "NUL character"},
+      {"a\\X\\00b", "a" + kFffd + "b", "a NUL character"},
+      {"a\\X2\\00FCz",
+       "a\xC3\xBC"
+       "z",
+       "without \\X0\\"},
+      {"a\\X\\G1b", "a" + kFffd + "G1b", "two hex digits"},
+      {"a\\S\\", "a" + kFffd, "\\S\\ followed by the closing"},
+      {"a\\PZ\\b", "ab", "unknown code page"},
+      {"abc\\", "abc" + kFffd, "lone backslash"},
+      {"a\\qb", "a" + kFffd + "qb", "unknown escape"},
+      {std::string("a") + '\0' + "b", "a" + kFffd + "b", "NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Capture cap;
+    RoseDesign* d = ReadText(P21("#1=IFCORGANIZATION($,'" + c.text + "',$,$,$);"));
+    ASSERT_NE(d, nullptr) << cap.All();
+    EXPECT_EQ(d->ErrorCount(), 0u) << cap.All();
+    RoseObject* o = d->FindById(1);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->GetString("Name"), nullptr);
+    EXPECT_EQ(std::string(o->GetString("Name")), c.value);
+    bool warned = false;
+    for (const RoseProblem& p : d->Problems())
+      warned = warned || (p.severity == 2 && p.instanceId == 1 && p.attribute == "Name" &&
+                          p.text.find(c.warning) != std::string::npos);
+    EXPECT_TRUE(warned) << cap.All();
   }
 }
 

@@ -23,6 +23,7 @@
 #include "engine/Grids.h"
 #include "engine/MechanicalConnections.h"
 #include "engine/Model.h"
+#include "engine/ReadProblems.h"
 #include "engine/Paths.h"
 #include "engine/PlacementContext.h"
 #include "engine/ProjectUnits.h"
@@ -127,6 +128,7 @@ VNTarquenResult VNTarquenModel_open(VNTarquenModel* model, const wchar_t* path, 
     VNTarquenModel_close(model, nullptr, false, false, nullptr, false);
     RoseDesign* design = RoseDesign::FindOrRead(wcs2ifc_Encode(path, CP_UTF8));
     if (!design) return VNTarquen_FAILURE;
+    ReadProblems_report(design, path);
     design->MakeCurrent();
     model->design = design;
     if (!model->globalIds) model->globalIds = GlobalIdTree_create();
