@@ -104,7 +104,9 @@
       "116": "A property name or value may not hold a comma (the property set separates its fields by commas): %s",
       "117": "The property set is not attached: the element lies in a reference or a read-only file.",
       "118": "The property set is not attached: the element shown is no longer at its place in its design file.",
-      "119": "#%d %s is not imported: nothing could be made of its representation"
+      "119": "#%d %s is not imported: nothing could be made of its representation",
+      "120": "The file %s is not imported: only IFC files (ifc, stp) and their zip archives (zip, ifczip) are.",
+      "121": "The archive %s holds no IFC file (ifc, stp): nothing is imported."
     }
   },
   "commandTables": [

@@ -24,8 +24,10 @@ void hsaOutput_messageCenter(int priority, const wchar_t* brief, const wchar_t* 
                        .Text("brief", brief)
                        .Text("details", details)
                        .Num("alertType", alertType));
-  // A command tells the user of its failure here; the host takes that as the key-in's failure.
-  if (H().commandDepth > 0 && (priority == HSA_MSG_ERROR || priority == HSA_MSG_ALERT)) H().keyinFailed = true;
+  // A command (or a dialog action of a script) tells the user of its failure here; the host takes
+  // that as the failure of its key-in (or script line).
+  if ((H().commandDepth > 0 || H().directiveRunning) && (priority == HSA_MSG_ERROR || priority == HSA_MSG_ALERT))
+    H().keyinFailed = true;
 }
 
 static int DefaultAnswer(int boxId) {

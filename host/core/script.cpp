@@ -209,8 +209,18 @@ bool RunScriptText(const std::string& text, std::string& error) {
     line = line.substr(b);
     std::string why;
     if (line[0] == '@') {
-      if (!Directive(line.substr(1), why)) {
+      H().keyinFailed = false;
+      H().directiveRunning = true;
+      const bool done = Directive(line.substr(1), why);
+      H().directiveRunning = false;
+      if (!done) {
         error = "line " + std::to_string(number) + ": " + why;
+        return false;
+      }
+      // A dialog action that failed (an import the OK button ran, ...) stops the script as a
+      // failed key-in does.
+      if (H().keyinFailed) {
+        error = "line " + std::to_string(number) + ": failed: " + line;
         return false;
       }
     } else {

@@ -1,6 +1,8 @@
 #include <hsa/core/dialog.h>
 #include <hsa/core/list.h>
+#include <hsa/core/output.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ struct Prefs {
 Prefs g_prefs;
 std::vector<std::string> g_events;
 bool g_closeOnPush = false;
+int g_reportOnPush = 0;  // a priority the pushed button shows in the message centre, 0 none
 
 void Hook(DialogHookMessage* m) {
   std::string event = std::to_string(m->itemId) + ":" + std::to_string(m->messageType);
@@ -30,6 +33,8 @@ void Hook(DialogHookMessage* m) {
     hsaDialog_closeCommandQueue(m->dialog);
     g_events.push_back("close requested");  // the dialog goes only after this hook returns
   }
+  if (m->messageType == HSA_DMSG_ITEM_BUTTON && g_reportOnPush)
+    hsaOutput_messageCenter(g_reportOnPush, L"pushed", L"", 0);
   if (m->messageType == HSA_DMSG_SCALE_VALUETEXT) hsaScaleItem_setValueText(m, L"1.5 m");
   m->handled = true;
 }
@@ -65,6 +70,7 @@ class DialogTest : public HostTest {
     g_prefs.count = 4;
     g_events.clear();
     g_closeOnPush = false;
+    g_reportOnPush = 0;
     g_db = nullptr;
     dir.Write("app.rsc", kResources);
   }
@@ -192,6 +198,32 @@ TEST_F(DialogTest, ScriptDrivesTheDialog) {
   EXPECT_EQ(std::u16string(g_prefs.name), u"hello w");
   EXPECT_EQ(g_events,
             (std::vector<std::string>{"1:61", "3:54/1", "3:70", "2:55/1", "1:51", "2:51", "3:51", "4:51", "5:51"}));
+}
+
+// A dialog action of a script that tells of a failure (an error or an alert) stops the script at
+// its line, as a failed key-in does; a warning or information does not.
+TEST_F(DialogTest, ADirectiveWhoseHookShowsAnErrorStopsTheScript) {
+  StartApp();
+  const struct {
+    int priority;
+    bool succeeds;
+  } cases[] = {{HSA_MSG_ERROR, false}, {HSA_MSG_ALERT, false}, {HSA_MSG_WARNING, true}, {HSA_MSG_INFO, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.priority);
+    g_reportOnPush = c.priority;
+    g_events.clear();
+    std::string error;
+    EXPECT_EQ(S().RunScript("@push 7 PushButton 3\n@send 7 Toggle 2 55 1\n", &error), c.succeeds) << error;
+    if (!c.succeeds) {
+      EXPECT_EQ(error, "line 1: failed: @push 7 PushButton 3");
+      EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "2:55/1"), 0);
+    }
+  }
+  // An error outside a directive or command fails nothing.
+  g_reportOnPush = 0;
+  hsaOutput_messageCenter(HSA_MSG_ERROR, L"outside", L"", 0);
+  std::string error;
+  EXPECT_TRUE(S().RunScript("@push 7 PushButton 3\n", &error)) << error;
 }
 
 }  // namespace

@@ -41,39 +41,13 @@ std::wstring DefaultFolder() {
   return folder;
 }
 
-struct PathParts {
-  wchar_t device[kPathUnits] = {}, folder[kPathUnits] = {}, name[kPathUnits] = {}, extension[kPathUnits] = {};
-};
-
-bool Split(const std::wstring& path, PathParts& p) {
-  return _wsplitpath_s(path.c_str(), p.device, kPathUnits, p.folder, kPathUnits, p.name, kPathUnits, p.extension,
-                       kPathUnits) == 0;
-}
-
-// The files of the unpacked archive that an import reads, by name.
-std::vector<std::wstring> ImportableFiles(const std::wstring& folder) {
-  std::vector<std::wstring> files;
-  if (folder.empty()) return files;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(pw::NativePath(folder), error), end; !error && it != end;
-       it.increment(error)) {
-    if (!it->is_regular_file(error)) continue;
-    const std::wstring path = pw::JoinPath(folder, pw::FromUtf8OrLatin1(it->path().filename().string()));
-    PathParts parts;
-    if (!Split(path, parts)) continue;
-    if (_wcsicmp(parts.extension, L".stp") == 0 || _wcsicmp(parts.extension, L".ifc") == 0) files.push_back(path);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 void FillZipContents(HsaDialogItem* item) {
   HsaTreeModel* model = hsaTreeModel_create(2);
   if (hsaTree_setModel(item, model) != HSA_SUCCESS) {
     hsaTreeModel_destroy(model);
     return;
   }
-  for (const std::wstring& file : ImportableFiles(g_unzipFolder)) {
+  for (const std::wstring& file : VNIfcImport_archiveFiles(g_unzipFolder)) {
     const wchar_t* texts[2] = {file.c_str(), L""};
     hsaTreeModel_appendChild(model, nullptr, texts, HsaIconSpec{kIconType, kIconNotTicked});
   }

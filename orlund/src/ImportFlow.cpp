@@ -87,12 +87,17 @@ void FillSettings(VNIfcImportSettings* s, const wchar_t* path) {
 void VNIfcImport_importFile() {
   const std::wstring path = VNIfcText_get(g_importInfo.filePath);
   hsaVNSystem_setOverrideDependency(1);
-  if (HasExtension(path, L"zip")) {
-    VNIfcImport_unzipFile(path.c_str(), g_unzipFolder);
+  // An "ifczip" file is the zip archive of an IFC file.
+  if (HasExtension(path, L"zip") || HasExtension(path, L"ifczip")) {
+    // (An archive that could not be unpacked has said why.)
+    if (VNIfcImport_unzipFile(path.c_str(), g_unzipFolder) == 0 && VNIfcImport_archiveFiles(g_unzipFolder).empty())
+      VNIfcApp_logMessage(VNIfcPriority::Error, kVNIfcMsgNoFileInArchive, 1023, path);
     // Opened whatever the unpacking gave: the dialog shows what the folder holds.
     hsaDialog_open(kVNIfcZipContentsDialog);
   } else if (HasExtension(path, L"stp") || HasExtension(path, L"ifc")) {
     VNIfcImport_run(path.c_str());
+  } else {
+    VNIfcApp_logMessage(VNIfcPriority::Error, kVNIfcMsgNotImportable, 1023, path);
   }
   hsaDependency_processAffected();
   hsaVNSystem_setOverrideDependency(0);
@@ -135,6 +140,21 @@ int VNIfcImport_unzipFile(const wchar_t* archive, WString& folder) {
     return HSA_ERROR;
   }
   return 0;
+}
+
+std::vector<std::wstring> VNIfcImport_archiveFiles(const std::wstring& folder) {
+  std::vector<std::wstring> files;
+  if (folder.empty()) return files;
+  std::error_code error;
+  // Archives of a folder hold their files one level down, or deeper.
+  for (std::filesystem::recursive_directory_iterator it(pw::NativePath(folder), error), end; !error && it != end;
+       it.increment(error)) {
+    if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
+    const std::wstring path = pw::FromUtf8OrLatin1(it->path().string());
+    if (HasExtension(path, L"stp") || HasExtension(path, L"ifc")) files.push_back(path);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 bool VNIfcImport_removeUnzipFolder(const wchar_t* folder) {

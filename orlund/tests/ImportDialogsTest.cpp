@@ -123,7 +123,9 @@ TEST_F(ImportDialogs, TickedFilesAreImportedOneRunEachInRowOrder) {
       {{"b.stp", kProjectFile}, {"readme.txt", "not a model"}, {"a.ifc", kProjectFile}, {"sub/c.ifc", kProjectFile}});
   ASSERT_TRUE(Import(pw::FromUtf8(archive.string())));
   const std::string folder = Folder();
-  const std::vector<std::pair<std::string, int>> listed{{folder + "/a.ifc", 2}, {folder + "/b.stp", 2}};
+  // The files of sub-folders are listed too.
+  const std::vector<std::pair<std::string, int>> listed{
+      {folder + "/a.ifc", 2}, {folder + "/b.stp", 2}, {folder + "/sub/c.ifc", 2}};
   ASSERT_EQ(Rows(), listed);
   auto& dialogs = hsa::Session::Get().Dialogs();
   // A click in the tick column turns the tick over; elsewhere it changes nothing.
@@ -131,16 +133,47 @@ TEST_F(ImportDialogs, TickedFilesAreImportedOneRunEachInRowOrder) {
   ASSERT_TRUE(dialogs.Click(kVNIfcZipContentsDialog, kTreeItem, 1, 1));
   ASSERT_TRUE(dialogs.Click(kVNIfcZipContentsDialog, kTreeItem, 1, 1));
   ASSERT_TRUE(dialogs.Click(kVNIfcZipContentsDialog, kTreeItem, 1, 0));
-  EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, int>>{{folder + "/a.ifc", 1}, {folder + "/b.stp", 2}}));
+  EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, int>>{
+                        {folder + "/a.ifc", 1}, {folder + "/b.stp", 2}, {folder + "/sub/c.ifc", 2}}));
   ASSERT_TRUE(dialogs.Send(kVNIfcZipContentsDialog, "Tree", kTreeItem, HSA_DMSG_ITEM_BUTTON, 0));
   ASSERT_TRUE(dialogs.Click(kVNIfcZipContentsDialog, kTreeItem, 1, 1));
-  EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, int>>{{folder + "/a.ifc", 1}, {folder + "/b.stp", 1}}));
+  EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, int>>{
+                        {folder + "/a.ifc", 1}, {folder + "/b.stp", 1}, {folder + "/sub/c.ifc", 2}}));
 
   hsa::TheJournal().Clear();
   dialogs.Push(kVNIfcZipContentsDialog, "PushButton", 1);
   EXPECT_EQ(RunFiles(), (std::vector<std::string>{folder + "/a.ifc", folder + "/b.stp"}));
   EXPECT_TRUE(OpenDialogs().empty());
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// An archive whose IFC file lies in a folder lists it; one without any says so, as an error.
+TEST_F(ImportDialogs, AnArchiveWithoutAnIfcFileIsAnError) {
+  HSA_REQUIRE_SCHEMAS();
+  const struct {
+    const char* what;
+    std::vector<hsa::testing::ZipEntry> members;
+    const char* listed;  // under the folder; null for none
+  } cases[] = {
+      {"a file in a folder", {{"model/c.ifc", kProjectFile}}, "/model/c.ifc"},
+      {"no IFC file", {{"readme.txt", "not a model"}, {"model/c.ifcxml", "<ifc/>"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path archive = Path("some.zip");
+    MakeZip(archive, c.members);
+    hsa::TheJournal().Clear();
+    EXPECT_EQ(Import(pw::FromUtf8(archive.string())), c.listed != nullptr);
+    const std::string folder = Folder();
+    if (c.listed) {
+      EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, int>>{{folder + c.listed, 2}}));
+      EXPECT_TRUE(Messages(10).empty());
+    } else {
+      EXPECT_TRUE(Rows().empty());
+      EXPECT_EQ(Messages(10), std::vector<std::string>{Text(121, pw::FromUtf8(archive.string()))});
+    }
+    ASSERT_TRUE(hsa::Session::Get().Dialogs().Close(kVNIfcZipContentsDialog));
+  }
 }
 
 TEST_F(ImportDialogs, ClosingRemovesTheFolderWithItsSubFoldersWhenNothingWasImported) {

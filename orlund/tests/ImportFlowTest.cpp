@@ -246,11 +246,13 @@ TEST_F(ImportFlow, OnlyZipStpAndIfcFilesAreImported) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     hsa::TheJournal().Clear();
-    EXPECT_TRUE(Import(Write(c.name, project)));
+    const std::wstring path = Write(c.name, project);
+    // Another file is refused: the key-in fails and says why.
+    EXPECT_EQ(Import(path), c.runs);
     const std::vector<std::string> info = Messages(12);
     EXPECT_EQ(std::find(info.begin(), info.end(), Text(19)) != info.end(), c.runs);
     if (!c.runs) {
-      EXPECT_TRUE(Messages().empty());
+      EXPECT_EQ(Messages(), std::vector<std::string>{Text(120, path)});
     }
     EXPECT_TRUE(OpenDialogs().empty());
     // Dependencies are processed and the views fitted whatever the file was.

@@ -13,8 +13,9 @@ inline constexpr int kVNIfcOpenRefused = -1;  // an IFC4 file, refused with a me
 inline constexpr int kVNIfcOpenFailed = 0;    // the engine could not read the file
 
 // VNIfcImport_importFile (declared with the commands, Plugin.h) imports the file of the import
-// record: "zip" unpacks and opens the zip-contents dialog, "stp" and "ifc" run one import, any
-// other extension does nothing.
+// record: "zip" and "ifczip" unpack and open the zip-contents dialog (an archive without an IFC or
+// STEP file is named as an error), "stp" and "ifc" run one import, any other extension is refused
+// with an error.
 
 // One import run of the file: context, settings, log records 19 and 20 (28 when anything failed).
 // Answers the summed result of the import (32768 without a context).
@@ -31,6 +32,9 @@ bool VNIfcImport_removeUnzipFolder(const wchar_t* folder);
 // Removes every folder that this process unpacked into and still has (the zip-contents dialog
 // removes its own when it closes): the plug-in calls it when it exits, whatever ended the import.
 void VNIfcImport_removeUnzipFolders();
+// The files an import reads ("ifc" and "stp", any case) in the unpacked folder and its
+// sub-folders (links not followed), sorted by path.
+std::vector<std::wstring> VNIfcImport_archiveFiles(const std::wstring& folder);
 
 // The four by-part switches of the active label on for the run, put back afterwards.
 int VNIfcImporter_importWithPartSymbology(VNIfcImportSettings* settings);

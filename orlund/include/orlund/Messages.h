@@ -104,6 +104,10 @@ inline constexpr int kVNIfcMsgPropertySetReadOnly = 117;
 inline constexpr int kVNIfcMsgPropertySetElementGone = 118;
 // An imported product with a representation that nothing could be made of.
 inline constexpr int kVNIfcMsgNotMade = 119;
+// A file of the import key-in that is neither an IFC or STEP file nor a zip archive; an archive
+// that holds no IFC or STEP file.
+inline constexpr int kVNIfcMsgNotImportable = 120;
+inline constexpr int kVNIfcMsgNoFileInArchive = 121;
 
 // Opens the plug-in's resource file for the life of the plug-in (null path: its own); the
 // messages are read from it. Closed by VNIfcApp_closeResources.

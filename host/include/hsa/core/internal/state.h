@@ -201,6 +201,8 @@ struct Host {
   std::deque<std::wstring> keyinQueue;
   int commandDepth = 0;
   bool keyinFailed = false;
+  // A script directive is running: what its hooks show fails its line as a command fails its key-in.
+  bool directiveRunning = false;
   std::vector<std::wstring> tasks;
   std::vector<std::unique_ptr<App>> apps;
   App* currentApp = nullptr;
