@@ -3,6 +3,9 @@
 // IFC or STEP file, or a zip archive), the unpacking of archives, the import run with its log
 // records, the opening with the schema check (IFC4 is refused), the scales, the product loop
 // and the closing passes over the storey work files.
+#include <string>
+#include <vector>
+
 #include <hsa/port/wstring.h>
 #include <orlund/ImportContext.h>
 #include <orlund/ImportDispatch.h>
