@@ -3,12 +3,9 @@
 
 #include <string>
 
-#include <hsa/core/element.h>
-#include <hsa/core/file.h>
 #include <hsa/core/model.h>
 #include <hsa/core/output.h>
 #include <hsa/framework/ids.h>
-#include <orlund/DocumentManagement.h>
 #include <orlund/Messages.h>
 #include <tarquen/TarquenApi.h>
 #include <velmora/VelmoraAPI.h>
@@ -52,76 +49,41 @@ struct OwnerAddress {
   }
 };
 
-// The stored reference model of the active model, read-only, in a private temporary file that is
-// removed once the model is freed.
-class StoredReferenceModel {
- public:
-  explicit StoredReferenceModel(VNIfcExportSettings* settings) {
-    if (hsaFile_create(m_path, L"refmodel", nullptr, L".ifc") != HSA_SUCCESS) {
-      m_path[0] = L'\0';
-      return;
-    }
-    if (VNIfcExporter_writeStoredReferenceModel(m_path) != 0) return;
-    m_model = VNTarquenModel_construct(settings->parser);
-    if (!m_model) return;
-    m_result += VNTarquenModel_setScaleUORsToMeters(m_model, UorsPerMeter());
-    m_result += VNTarquenModel_open(m_model, m_path, false);
-  }
-  ~StoredReferenceModel() {
-    if (m_model) {
-      VNTarquenModel_close(m_model, nullptr, false, false, nullptr, false);
-      VNTarquenModel_free(&m_model);
-    }
-    if (m_path[0]) CvFileName::CvDeleteFile(m_path);
-  }
-  StoredReferenceModel(const StoredReferenceModel&) = delete;
-  StoredReferenceModel& operator=(const StoredReferenceModel&) = delete;
-  VNTarquenModel* Get() const { return m_model; }
-  int Result() const { return m_result; }
-
- private:
-  wchar_t m_path[1024] = {};
-  VNTarquenModel* m_model = nullptr;
-  int m_result = 0;
-};
-
 int ExportIfc2x3(VNIfcExportSettings* settings, HeaderInfoListModel* header, wchar_t* spreadsheetPath, bool option1,
                  bool option2, bool* zip, bool managed) {
   VNTarquenModel* model = settings->model;
   const wchar_t* outputPath = Text(settings, VNIfcExportText_outputPath);
   OwnerAddress address(settings->personAddress);
   int result = 0;
-  {
-    StoredReferenceModel reference(settings);
-    result += reference.Result();
-    result += VNTarquenModel_setScaleUORsToMeters(model, UorsPerMeter());
-    result += VNTarquenModel_setScaleAngleToRadians(model, kDegreesToRadians);
-    result += VNTarquenModel_setUseWCS(model, settings->useGcs);
-    result += VNTarquenModel_setUseMVD(model, settings->useModelView);
-    const int opened = VNTarquenModel_open(model, outputPath, true);
-    result += opened;
-    result += VNIfcExporter_exportModels(settings, reference.Get(), 2);
-    VNTarquenModel_setFileInfo(model, Text(settings, VNIfcExportText_applicationName),
-                               Text(settings, VNIfcExportText_author), Text(settings, VNIfcExportText_organization),
-                               Text(settings, VNIfcExportText_authorization), Text(settings, VNIfcExportText_comment));
-    result += VNTarquenModel_transactionData(
-        model, Text(settings, VNIfcExportText_firstName), Text(settings, VNIfcExportText_lastName),
-        Text(settings, VNIfcExportText_personOrganization), Text(settings, VNIfcExportText_identifier),
-        Text(settings, VNIfcExportText_middleNames), Text(settings, VNIfcExportText_prefixTitles),
-        Text(settings, VNIfcExportText_suffixTitles), settings->personAddress ? address.texts : nullptr, header);
-    g_stepText = {};
-    g_inferenceBar = hsaDialog_completionBarOpen(VNIfcApp_loadMessage(kVNIfcMsgInferring).c_str());
-    const int inferred = VNTarquenModel_inferRelationShips(model, VNIfcExport_relationshipProgress);
-    if (inferred != 0) VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgInferenceFailed, 1023);
-    result += inferred;
-    hsaDialog_completionBarClose(g_inferenceBar);
-    g_inferenceBar = nullptr;
-    result += VNTarquenModel_round(model, kRoundDigits);
-    const int saved = VNTarquenModel_save(model);
-    result += saved;
-    result += VNTarquenModel_close(model, spreadsheetPath, option1, option2, zip, managed);
-    settings->outputWritten = opened == 0 && saved == 0;
-  }
+  result += VNTarquenModel_setScaleUORsToMeters(model, UorsPerMeter());
+  result += VNTarquenModel_setScaleAngleToRadians(model, kDegreesToRadians);
+  result += VNTarquenModel_setUseWCS(model, settings->useGcs);
+  result += VNTarquenModel_setUseMVD(model, settings->useModelView);
+  const int opened = VNTarquenModel_open(model, outputPath, true);
+  result += opened;
+  // No reference model: the one stored in "_IFC1" cells would only keep form and frame products
+  // out of the storeys, so it is not read.
+  result += VNIfcExporter_exportModels(settings, nullptr, 2);
+  VNTarquenModel_setFileInfo(model, Text(settings, VNIfcExportText_applicationName),
+                             Text(settings, VNIfcExportText_author), Text(settings, VNIfcExportText_organization),
+                             Text(settings, VNIfcExportText_authorization), Text(settings, VNIfcExportText_comment));
+  result += VNTarquenModel_transactionData(
+      model, Text(settings, VNIfcExportText_firstName), Text(settings, VNIfcExportText_lastName),
+      Text(settings, VNIfcExportText_personOrganization), Text(settings, VNIfcExportText_identifier),
+      Text(settings, VNIfcExportText_middleNames), Text(settings, VNIfcExportText_prefixTitles),
+      Text(settings, VNIfcExportText_suffixTitles), settings->personAddress ? address.texts : nullptr, header);
+  g_stepText = {};
+  g_inferenceBar = hsaDialog_completionBarOpen(VNIfcApp_loadMessage(kVNIfcMsgInferring).c_str());
+  const int inferred = VNTarquenModel_inferRelationShips(model, VNIfcExport_relationshipProgress);
+  if (inferred != 0) VNIfcApp_logMessage(VNIfcPriority::Info, kVNIfcMsgInferenceFailed, 1023);
+  result += inferred;
+  hsaDialog_completionBarClose(g_inferenceBar);
+  g_inferenceBar = nullptr;
+  result += VNTarquenModel_round(model, kRoundDigits);
+  const int saved = VNTarquenModel_save(model);
+  result += saved;
+  result += VNTarquenModel_close(model, spreadsheetPath, option1, option2, zip, managed);
+  settings->outputWritten = opened == 0 && saved == 0;
   return result;
 }
 
@@ -142,26 +104,6 @@ int VNIfcExporter_export(VNIfcExportSettings* settings, HeaderInfoListModel* hea
   }
   CrashRecover_CheckMemoryUsage(L"VNIfcExporter_export", false, 0);
   return result;
-}
-
-int VNIfcExporter_writeStoredReferenceModel(const wchar_t* path) {
-  KCElementDescr* cells = nullptr;
-  if (VNIfcExport_collectEmbeddedIfcCells(&cells, hsaModelRef_getActive()) != 0 || !cells) {
-    hsaElmdscr_freeAll(&cells);
-    return HSA_ERROR;
-  }
-  vnstreamlist* streams = nullptr;
-  int status = hsaVNStreamList_constructFromCell(&streams, cells);
-  vnstream* stream = status == HSA_SUCCESS ? hsaVNStreamList_getStream(streams) : nullptr;
-  if (stream) {
-    hsaVNStream_setEncoding(stream, 1);
-    status = hsaVNStream_toFile2(stream, path, L"w");
-  } else {
-    status = HSA_ERROR;
-  }
-  hsaVNStreamList_free(&streams);
-  hsaElmdscr_freeAll(&cells);
-  return status;
 }
 
 void VNIfcExport_relationshipProgress(double percent, int messageNumber, int current, int total) {

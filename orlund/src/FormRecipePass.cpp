@@ -383,7 +383,7 @@ int VNIfcExporter_exportFormRecipeList(VNIfcExportSettings* settings, VNTarquenM
                                     settings->maxFacetLength, propertySets, firstText.data(), name.data(), rows,
                                     catalogItem, nullptr, identity.get(), settings->useDataGroupGuid);
   if (level == kVNIfcStructureLevel) VNTarquenModel_elementStartEnd(model, nullptr);
-  (void)refModel;  // the engine takes a host model, not the stored reference model
+  (void)refModel;  // none: the stored reference model is not read (Exporter.cpp)
 
   if (result == 0) {
     if (hadNoGuid && owner)

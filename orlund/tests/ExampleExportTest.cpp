@@ -457,17 +457,6 @@ TEST_F(ExampleExport, TheLayeredWallInTheDesignTransferView) {
 // model of the example (the house and its two references) and message 18 last.
 TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
   const std::string path = Path("out/house2x3.ifc");
-  // The reference model's temporary file: private, never in the shared IFC folder, gone afterwards.
-  std::wstring temporary;
-  ASSERT_TRUE(pw::PrivateTempFolder(&temporary));
-  auto referenceFiles = [&] {
-    int count = 0;
-    for (const fs::path& folder : {fs::path(pw::ToUtf8(temporary)), fs::path(Path("out"))})
-      for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("refmodel", 0) == 0) ++count;
-    return count;
-  };
-  const int before = referenceFiles();
   ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
   const hsa::testing::IfcFileReport report = hsa::testing::ExpectValidIfcFile(path, "IFC2X3");
   if (report.webIfc.available) {
@@ -489,7 +478,6 @@ TEST_F(ExampleExport, Ifc2x3CoordinationViewThroughTheKeyin) {
     EXPECT_EQ(report.Count("IfcFlowFitting"), 1);
     EXPECT_EQ(report.Count("IfcBuildingElementProxy"), 1);
   }
-  EXPECT_EQ(referenceFiles(), before);
   // The example exports without an error (priority 10 in the log); its rooms are internal
   // spaces, which IFC2x3 says on the space (the IFC4 space type's INTERNAL is no IFC2x3 space type).
   const std::string logText = otest::ReadFile(path + ".log");

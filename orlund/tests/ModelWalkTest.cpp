@@ -252,41 +252,21 @@ TEST_F(ModelWalk, ElementsReadOnceAreWhatAReadAgainGives) {
   }
 }
 
-// The stored reference model: written from the active model's "_IFC1" cells only, into a private
-// temporary file that is gone after the run.
-TEST_F(ModelWalk, StoredReferenceModelFromTheIfc1Cells) {
+// The stored reference model of "_IFC1" cells is not read: the engine would only take it as the
+// sign to leave form and frame products out of the storeys. A damaged one costs the export
+// nothing: no reader complains of it and the file is written whole.
+TEST_F(ModelWalk, TheStoredReferenceModelIsNotRead) {
   HSA_REQUIRE_SCHEMAS();
-  const std::string stored =
-      "ISO-10303-21;\\nHEADER;\\nFILE_DESCRIPTION((''),'2;1');\\nFILE_NAME('r.ifc','',(''),(''),'','','');\\n"
-      "FILE_SCHEMA(('IFC2X3'));\\nENDSEC;\\nDATA;\\nENDSEC;\\nEND-ISO-10303-21;\\n";
-  std::wstring temporary;
-  ASSERT_TRUE(pw::PrivateTempFolder(&temporary));
-  const auto referenceFiles = [&] {
-    int count = 0;
-    for (const fs::path& folder : {fs::path(pw::ToUtf8(temporary)), fs::path(Path("out"))})
-      for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("refmodel", 0) == 0) ++count;
-    return count;
-  };
-  for (const bool withCell : {false, true}) {
-    SCOPED_TRACE(withCell ? "with a cell" : "without");
-    hsa::Session::Get().Reset();
-    const std::string cell =
-        R"({"id": 9, "pos": 2, "type": 2, "name": "_IFC1", "origin": [0, 0, 0], "stream": ")" + stored + R"("})";
-    StartNormally("{}", "", std::string("[") + kLine + (withCell ? ", " + cell : "") + "]");
-    const std::string path = Path("out/stored.ifc");
-    fs::remove(path);
-    EXPECT_EQ(VNIfcExporter_writeStoredReferenceModel(pw::FromUtf8(path).c_str()) == 0, withCell);
-    EXPECT_EQ(fs::exists(path), withCell);
-    if (withCell) {
-      EXPECT_NE(otest::ReadFile(path).find("FILE_SCHEMA(('IFC2X3'));"), std::string::npos);
-    }
-    const int before = referenceFiles();
-    ASSERT_TRUE(Keyin(L"ifc export " + W("out/walk.ifc") + L" M:IFC2x3_CV"));
-    EXPECT_EQ(ExportedModels("out/walk.ifc.log").size(), 1u);
-    EXPECT_NE(otest::ReadFile(Path("out/walk.ifc")).find("END-ISO-10303-21;"), std::string::npos);
-    EXPECT_EQ(referenceFiles(), before);
-  }
+  const std::string cell = R"({"id": 9, "pos": 2, "type": 2, "name": "_IFC1", "origin": [0, 0, 0],
+    "stream": "ISO-10303-21;\\nDATA;\\n#1=IFCWALL(;\\n"})";
+  StartNormally("{}", "", std::string("[") + kLine + ", " + cell + "]");
+  testing::internal::CaptureStderr();
+  const bool ran = Keyin(L"ifc export " + W("out/walk.ifc") + L" M:IFC2x3_CV");
+  const std::string complaints = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(complaints, "");
+  EXPECT_EQ(ExportedModels("out/walk.ifc.log").size(), 1u);
+  EXPECT_NE(otest::ReadFile(Path("out/walk.ifc")).find("END-ISO-10303-21;"), std::string::npos);
 }
 
 // Element exporter helpers.

@@ -1,7 +1,7 @@
 #pragma once
 // The exporter the export driver calls once per run: one call into the IFC4 engine for the IFC4
-// view definitions, the IFC2x3 engine driven step by step (reference model, model walk, header,
-// owner history, relationships, rounding, save) for the others.
+// view definitions, the IFC2x3 engine driven step by step (model walk, header, owner history,
+// relationships, rounding, save) for the others.
 #include <orlund/ExportContext.h>
 
 struct ListModel;
@@ -11,8 +11,6 @@ using HeaderInfoListModel = ListModel;
 // whole is in settings->outputWritten (failing elements add to the sum, yet the file is written).
 int VNIfcExporter_export(VNIfcExportSettings* settings, HeaderInfoListModel* header, wchar_t* spreadsheetPath,
                          bool option1, bool option2, bool* zip, bool managed);
-// The active model's "_IFC1" cells written as one IFC file; 0 when written.
-int VNIfcExporter_writeStoredReferenceModel(const wchar_t* path);
 // The model walk of an IFC2x3 export (structure level 2): default objects, every visible model,
 // the engine's finish.
 int VNIfcExporter_exportModels(VNIfcExportSettings* settings, VNTarquenModel* refModel, int structureLevel);
