@@ -267,6 +267,9 @@ VNTarquenResult IfcPropertySingleValue::AddToListModel(ListModel* out, const cha
   return VNTarquen_SUCCESS;
 }
 
+// A property of a kind without a script value of its own has none.
+void IfcProperty::GetValue(CMapValue& out) { out.SetUndefined(); }
+
 void IfcPropertySingleValue::GetValue(CMapValue& out) {
   out.SetUndefined();
   if (isset_NominalValue()) MeasureValue_toMapValue(NominalValue().get(), out);

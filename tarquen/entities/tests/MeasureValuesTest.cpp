@@ -14,6 +14,7 @@
 #include "engine/DataGroupListModel.h"
 #include "ifc2x3/IfcBuildingElementProxy.h"
 #include "ifc2x3/IfcComplexProperty.h"
+#include "ifc2x3/IfcPropertyEnumeratedValue.h"
 #include "ifc2x3/IfcPropertySet.h"
 #include "ifc2x3/IfcPropertySingleValue.h"
 #include "ifc2x3/IfcValue.h"
@@ -237,6 +238,9 @@ TEST_F(MeasureValues, FileValuesBecomeRowsScriptValuesAndLines) {
   EXPECT_EQ(lines.get(), nullptr);
   EXPECT_EQ(empty->GetAsStrings(nullptr), 32768);
   EXPECT_EQ(ScriptText(empty), "undef");
+  // Kinds without a script value of their own have none.
+  IfcProperty* others[] = {IfcPropertyEnumeratedValue::Create(Design()), IfcComplexProperty::Create(Design())};
+  for (IfcProperty* other : others) EXPECT_EQ(ScriptText(other), "undef") << other->RoseObject::Domain()->Name();
 }
 
 }  // namespace
