@@ -376,7 +376,7 @@ TEST_F(ElementHelpers, ElementNamesFollowTheDesignTheyAreIn) {
     std::wstring name;
   } cases[] = {{"house.plx", "Default", 22, L"0, house.plx, Default:22"},
                {"house.plx", "Upper", 22, L"0, house.plx, Upper:22"},
-               {"shed.dgn", "Upper", 22, L"0, shed.dgn, Upper:22"},
+               {"shed.plx", "Upper", 22, L"0, shed.plx, Upper:22"},
                {"house.plx", "Default", 22, L"0, house.plx, Default:22"},
                {"house.plx", over, 22, cut + L":22"},
                {"house.plx", fits, 22, cut + L":22"},

@@ -72,7 +72,6 @@ bool HasType(IfcRepresentation* representation, const char* const* types, size_t
   return false;
 }
 
-// The first entry of a symbology list set on every recipe.
 // Appends a copy of every feature of the list to the recipe's features.
 StatusInt AppendFeatureCopies(vnformrecipe* recipe, vnfeaturelist* features) {
   FeatureList joined;

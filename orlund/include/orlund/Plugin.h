@@ -44,7 +44,8 @@ void VNIfcApp_emptyFunction(const wchar_t* arguments);
 void VNIfcCommand_reportLeaks(const wchar_t* argument);
 void VNIfcCommand_transformReferences(const wchar_t* argument);
 
-// Work of later steps the commands hand over to.
+// What the commands hand over to: the import, the reference transform, the property-set and
+// part-mapping dialogs.
 void VNIfcImport_importFile();
 int VNIfcApp_transformReferences(const wchar_t* keyin);
 void VNIfcPsetDlg_open();

@@ -180,8 +180,8 @@ HSA_HOST_API StatusInt hsaVNBrepList_sheetOffsetUniform(vnbreplist** out, const 
 HSA_HOST_API bool hsaVNBrepList_haveEqualVertexLocations(const vnbreplist* a, const vnbreplist* b, double tolerance);
 // Common plane of planar sheets; HSA_ERROR otherwise.
 HSA_HOST_API StatusInt hsaVNBrepList_getSheetIsPlanar(const vnbreplist* list, vnplane* plane);
-// Every B-rep here is polygonal already: success without change; a maximum facet length > 0
-// (edge splitting) is not available.
+// Exact B-reps become polygons at the tolerance; a maximum facet length > 0 then splits every
+// B-rep's longer edges. Nothing changes when any B-rep fails.
 HSA_HOST_API StatusInt hsaVNBrepList_degrade(vnbreplist* list, double tolerance, double maxFacetLength);
 // Colour and style set on every B-rep; weight and level too unless given as the keep values.
 inline constexpr int HSA_VN_KEEP = INT32_MIN;
