@@ -40,11 +40,6 @@ constexpr int kNoProduct = 13;  // the engine can make no product of the class
 
 bool Level2(int level) { return level == kVNIfcStructureLevel; }
 
-std::wstring FirstText(const vnwstringlist* list) {
-  const wchar_t* text = hsaVNWStringList_getFirst(list);
-  return text ? text : L"";
-}
-
 // Owned host objects of one element export.
 struct Rows {
   ListModel* list = nullptr;
@@ -628,8 +623,8 @@ int VNIfcExporter_exportAsSmoothForms(VNIfcExportSettings* settings, VNTarquenMo
     hsaVNWStringList_constructFromWideCharString(&family.list, vnhelper_LabelPartName(label, true).c_str());
     hsaVNWStringList_constructFromWideCharString(&part.list, vnhelper_LabelPartName(label, false).c_str());
     if (VNIfcModel2x3_getIfcClass(settings->model, element, rows, &family.list, &part.list) == 0) {
-      hsaVNFormRecipe_setPartFamilyName(first, FirstText(family.list).c_str());
-      hsaVNFormRecipe_setPartName(first, FirstText(part.list).c_str());
+      hsaVNFormRecipe_setPartFamilyName(first, vnhelper_FirstText(family.list).c_str());
+      hsaVNFormRecipe_setPartName(first, vnhelper_FirstText(part.list).c_str());
     } else {
       hsaVNFormRecipe_setPartFamilyName(first, L"Ifc");
       hsaVNFormRecipe_setPartName(first, L"IfcSpace");

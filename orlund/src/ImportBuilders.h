@@ -18,8 +18,6 @@ namespace importbuild {
 using Names = hsa::Owned<hsaVNWStringList_free>;
 using Symbology = hsa::Owned<hsaVNSymbologyList_free>;
 
-std::wstring First(const vnwstringlist* list);
-
 // The model of the storey's record (made with a work file when missing), else the active model.
 // A record made while the import makes floors gives the design a floor of the storey at the
 // storey's elevation, in its building.

@@ -12,13 +12,9 @@
 #include <orlund/ImportTrees.h>
 #include <orlund/Messages.h>
 #include <tarquen/TarquenApi.h>
+#include <zephrin/VnHelper.h>
 
 namespace importbuild {
-
-std::wstring First(const vnwstringlist* list) {
-  const wchar_t* first = list ? hsaVNWStringList_getFirst(list) : nullptr;
-  return first ? first : L"";
-}
 
 PlxModelRef* StoreyModel(VNIfcImportSettings* settings, void** iterator, vnwstringlist* storey,
                          vnwstringlist* building) {
@@ -28,7 +24,7 @@ PlxModelRef* StoreyModel(VNIfcImportSettings* settings, void** iterator, vnwstri
     double elevation = 0.0;  // UOR
     VNTarquenModel_getStoreyElevation(settings->model, iterator, &elevation);
     const double uorPerMaster = hsaModelRef_getUorPerMaster(hsaModelRef_getActive());
-    hsaVNSpatial_addFloor(VNIfcStoreyTree_buildingName(building), First(storey).c_str(),
+    hsaVNSpatial_addFloor(VNIfcStoreyTree_buildingName(building), vnhelper_FirstText(storey).c_str(),
                           uorPerMaster > 0 ? elevation / uorPerMaster : elevation);
   }
   return VNIfcStoreyTree_modelOf(record);
@@ -41,8 +37,8 @@ PartNames MaterialRule(VNIfcImportSettings* settings, void** iterator, const vnw
   Names materialClass, materials;
   VNTarquenModel_getMaterialInfo(settings->model, iterator, materialClass.Out(), materials.Out());
   if (materialClass && materials) {
-    names.family = First(materialClass);
-    names.part = First(materials);
+    names.family = vnhelper_FirstText(materialClass);
+    names.part = vnhelper_FirstText(materials);
     names.fromMaterial = true;
   }
   return names;
@@ -141,7 +137,7 @@ void ReadQuantityRows(VNIfcImportSettings* settings, void** iterator, Rows* rows
 }
 
 void Describe(KCElementDescr* written, const vnwstringlist* name, PlxModelRef* model) {
-  const std::wstring text = First(name);
+  const std::wstring text = vnhelper_FirstText(name);
   if (!written || text.empty()) return;
   if (hsaVNCell_setDescriptionByWString2(written, text.c_str()) == HSA_SUCCESS)
     hsaElmdscr_rewriteByModelRef(written, nullptr, model, written->filePos);
@@ -170,7 +166,7 @@ int LogObject(VNIfcImportSettings* settings, void** iterator, int priority, int 
 }  // namespace importbuild
 
 void VNIfcImporter_makeFamilyAndPart(const vnwstringlist* className, std::wstring* family, std::wstring* part) {
-  const std::wstring name = importbuild::First(className);
+  const std::wstring name = vnhelper_FirstText(className);
   if (family) *family = L"IFC";
   if (part) *part = name.empty() ? L"IfcBuildingElementProxy" : name;
 }

@@ -94,7 +94,7 @@ int VNIfcImporter_createSpace(VNIfcImportSettings* settings, void** iterator, vn
     char guid[40] = {};
     VNTarquenModel_getIteratorInfo(settings->model, iterator, nullptr, nullptr, globalId.Out());
     hsa::Owned<hsaVNIdList_free> ids;
-    if (globalId && vnhelper_IFC2GUID(pw::ToUtf8(First(globalId)).c_str(), guid) &&
+    if (globalId && vnhelper_IFC2GUID(pw::ToUtf8(vnhelper_FirstText(globalId)).c_str(), guid) &&
         hsaVNIdList_constructFromString(
             ids.Out(), (std::to_wstring(written->el.id) + L"{" + pw::FromUtf8(guid) + L"}").c_str()) == HSA_SUCCESS)
       hsaVNId_setOnDescr(ids, written);
@@ -301,13 +301,13 @@ int VNIfcImporter_createForms(VNIfcImportSettings* settings, void** iterator, vn
     }
   }
 
-  const std::wstring classText = First(className);
+  const std::wstring classText = vnhelper_FirstText(className);
   if (IsCompound(recipes, classText)) {
     hsa::Owned<hsaVNCompoundFormList_free> compound;
-    bool saved =
-        hsaVNCompoundFormList_constructFromForms(compound.Out(), recipes, hsaVNFormRecipe_getLevel(first), 2, 0, 3,
-                                                 family.c_str(), part.c_str(), First(name).c_str()) == HSA_SUCCESS &&
-        hsaVNModelRef_addCompoundFormList(model, compound, 1) == HSA_SUCCESS;
+    bool saved = hsaVNCompoundFormList_constructFromForms(compound.Out(), recipes, hsaVNFormRecipe_getLevel(first), 2,
+                                                          0, 3, family.c_str(), part.c_str(),
+                                                          vnhelper_FirstText(name).c_str()) == HSA_SUCCESS &&
+                 hsaVNModelRef_addCompoundFormList(model, compound, 1) == HSA_SUCCESS;
     if (saved) {
       // The parent form of the leaves is the compound form's own element.
       Chain written(ReadById(model, hsaVNCompoundForm_getId(hsaVNCompoundFormList_getCompoundForm(compound, 0))));

@@ -11,6 +11,7 @@
 #include <orlund/ImportTrees.h>
 #include <orlund/Messages.h>
 #include <tarquen/TarquenApi.h>
+#include <zephrin/VnHelper.h>
 
 #include "ImportBuilders.h"
 
@@ -102,7 +103,7 @@ int Dispatch(const Object& o) {
   {
     hsa::Owned<hsaVNBrepList_free> breps;
     // A grid is drawn by its axes or not at all.
-    if (_wcsicmp(First(o.className).c_str(), L"IfcGrid") == 0) {
+    if (_wcsicmp(vnhelper_FirstText(o.className).c_str(), L"IfcGrid") == 0) {
       if (VNTarquenModel_getBrepProfiles(model, breps.Out(), &ids, it, name.Out()) == 0) {
         if (Names refused; Refused(o, refused)) return NotMade(o, refused);
         return VNIfcImporter_createProfiles(o.settings, it, breps, o.className, o.storey, o.building, ids, false, name,

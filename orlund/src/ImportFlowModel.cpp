@@ -21,6 +21,7 @@
 #include <zephrin/LogMsg.h>
 #include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
+#include <zephrin/VnHelper.h>
 
 namespace {
 
@@ -28,11 +29,6 @@ constexpr int kMessageBoxIcon = 4;
 constexpr int kTempPathChars = 1024;
 
 int g_loadFileMode = -1;
-
-std::wstring FirstText(const vnwstringlist* list) {
-  const wchar_t* text = hsaVNWStringList_getFirst(list);
-  return text ? text : L"";
-}
 
 // The engine's lengths are multiplied by units of resolution per file length unit. A length unit
 // that cannot be used gives no length at all: the file is refused (message 158), and 32768.
@@ -153,7 +149,7 @@ int VNIfcImporter_importWithPartSymbology(VNIfcImportSettings* settings) {
 
 int VNIfcImporter_importModel(VNIfcImportSettings* settings) {
   if (!settings) return HSA_ERROR;
-  const std::wstring path = FirstText(settings->fileName);
+  const std::wstring path = vnhelper_FirstText(settings->fileName);
   const int openResult = VNIfcImporter_openFile(settings, path.c_str());
   int result = 0;
   if (openResult == kVNIfcOpenedAsIfc2x3) {
@@ -210,7 +206,7 @@ int VNIfcImporter_logObjectMessage(VNIfcImportSettings* settings, void** iterato
   vnwstringlist* className = nullptr;
   vnwstringlist* globalId = nullptr;
   const int got = VNTarquenModel_getIteratorInfo(settings->model, iterator, &entityNumber, &className, &globalId);
-  const std::wstring cls = FirstText(className), guid = FirstText(globalId);
+  const std::wstring cls = vnhelper_FirstText(className), guid = vnhelper_FirstText(globalId);
   hsaVNWStringList_free(&className);
   hsaVNWStringList_free(&globalId);
   if (got != 0) return got;

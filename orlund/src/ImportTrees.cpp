@@ -20,6 +20,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/port/text.h>
 #include <zephrin/ModelRef2Spatial.h>
+#include <zephrin/VnHelper.h>
 
 namespace {
 
@@ -151,8 +152,7 @@ void DetachAttachmentsOf(const std::wstring& path) {
 }
 
 std::wstring FirstName(vnwstringlist* names) {
-  const wchar_t* first = names ? hsaVNWStringList_getFirst(names) : nullptr;
-  std::wstring name = first ? first : L"";
+  std::wstring name = vnhelper_FirstText(names);
   hsaVNWStringList_free(&names);
   return name;
 }

@@ -235,6 +235,11 @@ TEST(Text, ComparisonsWithoutCaseFoldAsciiLettersOnly) {
     // Narrow text the same, bytes above 127 never folded.
     EXPECT_EQ(pw::EqualNoCase(pw::ToUtf8(c.a), pw::ToUtf8(c.b)), c.equal);
     EXPECT_EQ(pw::StartsWithNoCase(pw::ToUtf8(c.a), pw::ToUtf8(c.b)), c.starts);
+    // A wide text against a narrow ASCII name.
+    const std::string name = pw::ToUtf8(c.b);
+    if (std::all_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 128; })) {
+      EXPECT_EQ(pw::EqualNoCase(c.a, name.c_str()), c.equal);
+    }
   }
   static_assert(pw::EqualNoCase(std::string_view("IFC2X3"), std::string_view("ifc2x3")));
 }

@@ -25,6 +25,7 @@
 #include "engine/ConfigSwitch.h"
 #include "engine/DataGroupExport.h"
 #include "engine/ModelViewUnits.h"
+#include "engine/Rounding.h"
 #include "engine/UnitConversion.h"
 
 using Corvane::IFC::CMessageOut;
@@ -169,7 +170,7 @@ std::optional<double> Divisor(double scale, const wchar_t* unitType) {
 
 // The text into out (pw::kGeneralChars), which it answers.
 const wchar_t* ScaledText(wchar_t* out, double number, double divisor) {
-  if (std::fabs(divisor) > 1.1754943508222875e-38) number /= divisor;
+  if (std::fabs(divisor) > kSmallestNormalFloat) number /= divisor;
   // Every digit the rounding leaves: six significant digits would turn
   // 12.3456789 into 12.3457 and 1234567 into 1.23457e+06.
   pw::FormatGeneral(out, RoundToMicro(number), 15);

@@ -1,7 +1,6 @@
 // Model life cycle: construction with the sub-objects, open, save with its
 // passes, close, free, and the shift of top-level placements to the host's
 // global origin.
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -28,6 +27,7 @@
 #include "engine/PlacementContext.h"
 #include "engine/ProjectUnits.h"
 #include "engine/RepresentationContexts.h"
+#include "engine/Rounding.h"
 #include "engine/SavePasses.h"
 #include "engine/ScriptMapping.h"
 #include "engine/SharedGeometryMap.h"
@@ -267,7 +267,7 @@ void VNTarquenModel::ApplyGlobalOrigin(VNTarquenModel* model) {
   if (std::fmax(std::fabs(g.x), std::fmax(std::fabs(g.y), std::fabs(g.z))) < 1.0) return;
   const double s = model->uorScale;
   double offset[3] = {g.x, g.y, g.z};
-  if (s > FLT_MIN)
+  if (s > kSmallestNormalFloat)
     for (double& o : offset) o = -o / s;
   RoseCursor placements(model->design, ifc2x3::IfcLocalPlacement::Domain());
   while (RoseObject* object = placements.Next()) {

@@ -1,9 +1,14 @@
 // Rounding of the numbers written into the data set.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 class RoseDomain;
+
+// The smallest normal single-precision value: a number not above it is no size but a rest of the
+// host's rounding.
+inline constexpr double kSmallestNormalFloat = std::numeric_limits<float>::min();
 
 // value rounded half away from zero to `digits` decimals (100 as factor for 2).
 // Computed in floating point, so every digit count the rounding pass accepts

@@ -1,13 +1,13 @@
 // Settings of how a model writes, the exchange-file header and the tests on
 // a data set's schema.
 #include <algorithm>
-#include <cwctype>
 #include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include <hsa/framework/ids.h>
+#include <hsa/port/textutil.h>
 #include <velmora/step/StepCodec.h>
 #include <zephrin/VnHelper.h>
 
@@ -73,11 +73,6 @@ class ItemCast {
   std::vector<std::pair<const std::type_info*, bool>> m_classes;  // whether the class casts statically
   size_t m_last = 0;                                              // of the class met last
 };
-
-bool SameIgnoringCase(const std::string& a, const char* b) {
-  return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b),
-                    [](char x, char y) { return std::towupper(x) == std::towupper(y); });
-}
 
 }  // namespace
 
@@ -155,6 +150,6 @@ void VNTarquenModel_setFileInfo(VNTarquenModel* model, const vnwstring* system, 
 bool VNTarquenModel_isIFC2x3_FinalSchema(VNTarquenModel* model) {
   if (!model || !model->design) return false;
   for (const std::string& schema : model->design->SchemaNames())
-    if (SameIgnoringCase(schema, "IFC2X3_FINAL") || SameIgnoringCase(schema, "IFC2X3")) return true;
+    if (pw::EqualNoCase(schema, "IFC2X3_FINAL") || pw::EqualNoCase(schema, "IFC2X3")) return true;
   return false;
 }

@@ -29,6 +29,7 @@
 #include "engine/DataGroupListModel.h"
 #include "engine/Model.h"
 #include "engine/RepresentationContexts.h"
+#include "engine/Rounding.h"
 #include "engine/UnitConversion.h"
 #include "ifc2x3/IfcBuilding.h"
 #include "ifc2x3/IfcBuildingStorey.h"
@@ -47,7 +48,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 namespace {
 
 constexpr double kQuantityEpsilon = 1e-7;
-constexpr double kTinyLength = 1.1754943508222875e-38;
 constexpr const wchar_t* kLength = L"bWorkingUnitsType";
 constexpr const wchar_t* kArea = L"bAreaUnitsType";
 
@@ -101,7 +101,8 @@ void RepairFinishFloorHeights(const Decompositions& wholes, ifc2x3::IfcSpatialSt
       double value = RoundToMicro(height->LengthValue());
       if (value >= 0.0) continue;
       value = RoundToMicro(space->GetElevation() - storeyElevation);
-      if (value < -kTinyLength) CMessageOut::Show(Priority::Info, MSG_FINISH_FLOOR_HEIGHT, Wide(space->Name()));
+      if (value < -kSmallestNormalFloat)
+        CMessageOut::Show(Priority::Info, MSG_FINISH_FLOOR_HEIGHT, Wide(space->Name()));
       height->LengthValue(std::max(value, 0.0));
     }
   }

@@ -5,6 +5,8 @@
 #include <hsa/core/model.h>
 #include <hsa/core/units.h>
 
+#include "engine/Rounding.h"
+
 namespace Corvane::Building {
 
 void ModelUnitConversion::SetModel(PlxModelRef* model) {
@@ -48,7 +50,6 @@ double ModelUnitConversion::UorsToStorage(double value) { return value / UorPerS
 }  // namespace Corvane::Building
 
 double RoundToMicro(double x) {
-  constexpr double kSmallestNormalFloat = 1.1754943508222875e-38;
   const double m = x * 1000000.0;
   double r = std::floor(std::fabs(m) + 0.5) / 1000000.0;
   if (m < 0.0) r = -r;

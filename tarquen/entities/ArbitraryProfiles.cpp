@@ -196,7 +196,7 @@ VNTarquenResult IfcCompositeProfileDef::GetBrepList(vnbreplist** out, double len
     BrepList member;
     result = members[i]->GetBrepList(member.Out(), lengthScale, angleScale);
     if (result != VNTarquen_SUCCESS) break;
-    BrepList_appendTo(sheets.Address(), member.Address());
+    vnhelper_BrepList_join(sheets.Address(), member.Address());
   }
   open.pop_back();
   if (result == VNTarquen_SUCCESS) *out = sheets.Release();

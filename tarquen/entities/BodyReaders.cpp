@@ -9,6 +9,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/brepedit.h>
 #include <hsa/geom/features.h>
+#include <zephrin/VnHelper.h>
 
 #include "engine/ImportRefusals.h"
 #include "entities/HostHandle.h"
@@ -114,7 +115,7 @@ VNTarquenResult IfcRepresentation::GetBrepList(vnbreplist** out, double lengthSc
     HostHandle<hsaVNSymbologyList_free> symbology;
     if (hsaVNSymbologyList_construct(symbology.Out()) == 0 && items[i]->GetSymbology(symbology) == VNTarquen_SUCCESS)
       hsaVNBrepList_setSymbology2(breps, hsaVNSymbologyList_getSymbology(symbology, 0));
-    BrepList_appendTo(out, breps.Address());
+    vnhelper_BrepList_join(out, breps.Address());
   }
   return VNTarquen_SUCCESS;
 }
@@ -139,7 +140,7 @@ VNTarquenResult IfcMappedItem::GetBrepList(vnbreplist** out, double lengthScale,
   // Nothing shown (as at a cycle further down) is a failure of this item.
   if (!breps || hsaVNBrepList_getCount(breps) == 0) return VNTarquen_FAILURE;
   hsaVNBrepList_transform(breps, &mapping);
-  BrepList_appendTo(out, breps.Address());
+  vnhelper_BrepList_join(out, breps.Address());
   return VNTarquen_SUCCESS;
 }
 
@@ -154,7 +155,7 @@ VNTarquenResult IfcProductRepresentation::GetAxisBrepList(vnbreplist** out, doub
     if (const VNTarquenResult result = items[i]->GetBrepList(breps.Out(), lengthScale, angleScale);
         result != VNTarquen_SUCCESS)
       return result;
-    BrepList_appendTo(out, breps.Address());
+    vnhelper_BrepList_join(out, breps.Address());
   }
   return VNTarquen_SUCCESS;
 }

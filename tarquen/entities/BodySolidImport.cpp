@@ -14,6 +14,7 @@
 #include <hsa/geom/lines.h>
 #include <hsa/geom/recipegen.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/VnHelper.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
@@ -385,7 +386,7 @@ VNTarquenResult IfcProduct::GetBodyBrepList(vnbreplist** out, double lengthScale
           hsaVNBrep_getSymbology(brep, &colour, &style, &weight, &former);
           hsaVNBrep_setSymbology(brep, colour, style, weight, level);
         }
-    BrepList_appendTo(out, breps.Address());
+    vnhelper_BrepList_join(out, breps.Address());
   }
   Transform placement;
   if (GetPlacementTransform(&placement, lengthScale) == VNTarquen_SUCCESS) {
@@ -419,9 +420,9 @@ VNTarquenResult IfcProduct::GetBodyBrepList(vnbreplist** out, double lengthScale
   if (features && solids) hsaVNFeatureList_apply(features, solids, cutSolids.Out());
   if (features && sheets) hsaVNFeatureList_apply(features, sheets, cutSheets.Out());
   hsaVNBrepList_free(out);
-  BrepList_appendTo(out, cutSheets ? cutSheets.Address() : sheets.Address());
-  BrepList_appendTo(out, cutSolids ? cutSolids.Address() : solids.Address());
-  BrepList_appendTo(out, wires.Address());
+  vnhelper_BrepList_join(out, cutSheets ? cutSheets.Address() : sheets.Address());
+  vnhelper_BrepList_join(out, cutSolids ? cutSolids.Address() : solids.Address());
+  vnhelper_BrepList_join(out, wires.Address());
   return VNTarquen_SUCCESS;
 }
 

@@ -15,6 +15,7 @@
 #include <stepkit/rose.h>
 #include <zephrin/MessageNumbers.h>
 #include <zephrin/MessageOut.h>
+#include <zephrin/VnHelper.h>
 
 #include "engine/Rounding.h"
 #include "entities/HostHandle.h"
@@ -106,9 +107,9 @@ bool JoinOverGaps(Pieces& pieces, vnbreplist** out) {
       BrepList bridge;
       if (chord[0].Distance(chord[1]) > tolerance &&
           hsaVNBrepList_constructFromLineStringList(bridge.Out(), chord, 2) == 0)
-        BrepList_appendTo(out, bridge.Address());
+        vnhelper_BrepList_join(out, bridge.Address());
     }
-    BrepList_appendTo(out, &pieces[i].wire);
+    vnhelper_BrepList_join(out, &pieces[i].wire);
   }
   return *out != nullptr;
 }
@@ -470,7 +471,7 @@ VNTarquenResult IfcCompositeCurve::GetBrepList(vnbreplist** out, double lengthSc
   BrepList wires;
   if (gaps && !JoinOverGaps(pieces, wires.Out())) return VNTarquen_FAILURE;
   if (!gaps)
-    for (Piece& piece : pieces) BrepList_appendTo(wires.Address(), &piece.wire);
+    for (Piece& piece : pieces) vnhelper_BrepList_join(wires.Address(), &piece.wire);
   return hsaVNBrepList_constructSheetFromWireBreps(out, wires) == 0 && *out ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
 
@@ -523,7 +524,7 @@ VNTarquenResult CurveMemberBreps(IfcGeometricSet* set, vnbreplist** out, double 
       CurveNotRead_show(curve);
       continue;
     }
-    BrepList_appendTo(out, breps.Address());
+    vnhelper_BrepList_join(out, breps.Address());
     result = VNTarquen_SUCCESS;
   }
   return result;

@@ -11,6 +11,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/projections.h>
 #include <hsa/geom/recipegen.h>
+#include <zephrin/VnHelper.h>
 
 #include "engine/CurrentModel.h"
 #include "engine/Model.h"
@@ -274,7 +275,7 @@ vnbreplist* FrameBodies_collect(vnframe* frame) {
   if (hsaVNFrame_getFormRecipeList(frame, recipes.Out()) == 0)
     for (int i = 0; vnformrecipe* recipe = hsaVNFormRecipeList_getFormRecipe(recipes, i); ++i) {
       vnbreplist* made = nullptr;
-      if (hsaVNFormRecipe_generateBrepList(recipe, 1, 1, &made) == 0) BrepList_appendTo(&bodies, &made);
+      if (hsaVNFormRecipe_generateBrepList(recipe, 1, 1, &made) == 0) vnhelper_BrepList_join(&bodies, &made);
       hsaVNBrepList_free(&made);
     }
   KCElementDescr* chain = nullptr;
@@ -285,7 +286,7 @@ vnbreplist* FrameBodies_collect(vnframe* frame) {
       vnbreplist* made = nullptr;
       if (hsaVNBrepList_constructFromElmdscr(&made, &alone, element->modelRef) == 0 && made) {
         vnbrep* first = hsaVNBrepList_getBrep(made, 0);
-        if (first && hsaVNBrep_getType(first) != WIRE_BREP) BrepList_appendTo(&bodies, &made);
+        if (first && hsaVNBrep_getType(first) != WIRE_BREP) vnhelper_BrepList_join(&bodies, &made);
       }
       hsaVNBrepList_free(&made);
     }

@@ -295,7 +295,7 @@ VNTarquenResult IfcShellBasedSurfaceModel::GetBrepList(vnbreplist** out, double 
     }
     read = true;
     vnbreplist* taken = bodies.Release();
-    BrepList_appendTo(out, &taken);
+    vnhelper_BrepList_join(out, &taken);
   }
   return read ? VNTarquen_SUCCESS : VNTarquen_FAILURE;
 }
@@ -321,7 +321,7 @@ VNTarquenResult IfcFaceBasedSurfaceModel::GetBrepList(vnbreplist** out, double l
       return result;
     }
     vnbreplist* taken = bodies.Release();
-    BrepList_appendTo(out, &taken);
+    vnhelper_BrepList_join(out, &taken);
   }
   return VNTarquen_SUCCESS;
 }

@@ -13,6 +13,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/features.h>
 #include <hsa/geom/projections.h>
+#include <zephrin/VnHelper.h>
 
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcDoor.h"
@@ -286,7 +287,7 @@ int IfcDoor::SetSwingArcProjection(vnframe* frame, int operationType, const DRan
   const DPoint3d line[] = {{hinge.x, hinge.y - (bothSides ? radius : 0.0), 0}, {hinge.x, hinge.y + radius, 0}};
   BrepList edge;
   if (hsaVNBrepList_constructFromLineStringList(edge.Out(), line, 2) == 0)
-    BrepList_appendTo(leaf.Address(), edge.Address());
+    vnhelper_BrepList_join(leaf.Address(), edge.Address());
   KCElementDescr* chain = nullptr;
   if (const StatusInt status = hsaVNBrepList_getElmdscrWire(leaf, &chain, 2, 0); status != 0) return status;
   if (twoLeaves) {

@@ -2,6 +2,7 @@
 #include <hsa/geom/brep.h>
 #include <hsa/geom/brepedit.h>
 #include <stepkit/rose.h>
+#include <zephrin/VnHelper.h>
 
 #include "engine/PlacementContext.h"
 #include "engine/Rounding.h"
@@ -19,17 +20,6 @@ namespace ifc2x3 {
 
 namespace {
 
-// Appends to *out, which is made on the first list given.
-void Collect(vnbreplist** out, vnbreplist** list) {
-  if (!*list) return;
-  if (!*out) {
-    *out = *list;
-    *list = nullptr;
-    return;
-  }
-  hsaVNBrepList_append(*out, list);
-}
-
 // Appends the wires of the axes, U axes with their transforms fixed; an axis
 // without wires is passed over.
 template <class Axes>
@@ -38,7 +28,7 @@ void CollectAxisWires(vnbreplist** out, const Axes& axes, double scale, double a
     vnbreplist* wires = nullptr;
     if (IfcGridAxis* axis = axes[i]) axis->GetBrepList(&wires, scale, angleScale);
     if (wires && fixTransform) hsaVNBrepList_fixTransform(wires);
-    Collect(out, &wires);
+    vnhelper_BrepList_join(out, &wires);
   }
 }
 
@@ -62,7 +52,8 @@ VNTarquenResult IfcGrid::GetBrepList(vnbreplist** out, double scale, double angl
       const auto items = representations[i] ? representations[i]->Items() : decltype(representations[i]->Items())();
       for (size_t k = 0; k < items.size(); ++k) {
         vnbreplist* wires = nullptr;
-        if (items[k] && items[k]->GetBrepList(&wires, scale, angleScale) == VNTarquen_SUCCESS) Collect(out, &wires);
+        if (items[k] && items[k]->GetBrepList(&wires, scale, angleScale) == VNTarquen_SUCCESS)
+          vnhelper_BrepList_join(out, &wires);
         hsaVNBrepList_free(&wires);
       }
     }

@@ -18,16 +18,6 @@ using PolyList = HostHandle<hsaVNPolyList_free>;
 using RecipeList = HostHandle<hsaVNFormRecipeList_free>;
 using SymbologyList = HostHandle<hsaVNSymbologyList_free>;
 
-// Appends *list to *out, which takes it over (or becomes it when empty).
-inline void BrepList_appendTo(vnbreplist** out, vnbreplist** list) {
-  if (!*list) return;
-  if (!*out) {
-    *out = *list;
-    *list = nullptr;
-    return;
-  }
-  hsaVNBrepList_append(*out, list);
-}
 inline void PolyList_appendTo(vnpolylist** out, vnpolylist** list) {
   if (!*list) return;
   if (!*out) {

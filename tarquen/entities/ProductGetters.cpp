@@ -12,6 +12,7 @@
 #include <hsa/geom/lines.h>
 #include <hsa/geom/recipegen.h>
 #include <velmora/step/StepCodec.h>
+#include <zephrin/VnHelper.h>
 
 #include "entities/HostHandle.h"
 #include "entities/MaterialSelects.h"
@@ -109,7 +110,7 @@ VNTarquenResult IfcProduct::GetProfileBreps2D(vnbreplist** breps, vnsymbologylis
       if (!curve || curve->GetBrepList(wires.Out(), lengthScale, angleScale) != VNTarquen_SUCCESS || !wires) continue;
       SymbologyList styles;
       if (hsaVNSymbologyList_construct(styles.Out()) == 0) CurveSymbology(curve, set, styles, wires);
-      BrepList_appendTo(breps, wires.Address());
+      vnhelper_BrepList_join(breps, wires.Address());
       if (symbology) SymbologyList_appendTo(symbology, styles.Address());
     }
   });

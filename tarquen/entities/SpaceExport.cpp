@@ -13,6 +13,7 @@
 #include "engine/CurrentModel.h"
 #include "engine/DataGroupListModel.h"
 #include "engine/Model.h"
+#include "engine/Rounding.h"
 #include "engine/SiteStoreyQuantities.h"
 #include "engine/ViewDefinitionOptions.h"
 #include "entities/HostHandle.h"
@@ -28,7 +29,6 @@ using Priority = Corvane::PlxPlatform::OutputMessagePriority;
 
 namespace {
 
-constexpr double kSmallestNormalFloat = 1.1754943508222875e-38;
 constexpr const wchar_t* kBaseQuantities = L"BaseQuantities";
 constexpr const wchar_t* kLength = L"bWorkingUnitsType";
 constexpr const wchar_t* kArea = L"bAreaUnitsType";

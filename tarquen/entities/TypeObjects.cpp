@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <cwchar>
-#include <cwctype>
 #include <string>
 
 #include <hsa/port/crt.h>
 #include <hsa/port/format.h>
 #include <hsa/port/text.h>
+#include <hsa/port/textutil.h>
 #include <velmora/script/EntityAttrAccess.h>
 #include <velmora/script/MapValue.h>
 #include <velmora/step/StepCodec.h>
@@ -112,13 +112,6 @@ const PredefinedTypeTable* const FLOW_TERMINAL_TABLES[] = {&SANITARY_TERMINAL_TA
 
 std::wstring Wide(const char* text) { return wcs2ifc_Decode(text ? text : "", CP_UTF8); }
 
-// Compares a wide text with an ASCII name without regard to case.
-bool EqualsNoCase(const wchar_t* text, const char* name) {
-  for (; *text && *name; ++text, ++name)
-    if (std::towupper(*text) != std::towupper(static_cast<unsigned char>(*name))) return false;
-  return !*text && !*name;
-}
-
 const wchar_t* DataValue(ListModel* properties, const wchar_t* name) {
   const wchar_t* value = nullptr;
   if (DataGroupListModel_getProperty(properties, DATA_SET, name, &value, nullptr, nullptr, nullptr) != 0)
@@ -217,7 +210,7 @@ ifc2x3::IfcTypeObject* CreateFromTables(ifc2x3::IfcObject* occurrence, ListModel
   const wchar_t* category = TypeCategory(properties);
   if (!category) return occurrence->IfcObject::CreateTypeObject(properties);
   for (const PredefinedTypeTable* table : tables) {
-    if (!EqualsNoCase(category, table->typeClass) && _wcsicmp(category, table->classWord) != 0) continue;
+    if (!pw::EqualNoCase(category, table->typeClass) && _wcsicmp(category, table->classWord) != 0) continue;
     RoseDomain* type = RoseDomain::Find(CurrentModelContext_getDesign(), table->typeClass);
     auto* instance = rose_cast<ifc2x3::IfcTypeObject>(type ? TypeCandidates::Make(type) : nullptr);
     if (!instance) return nullptr;
@@ -320,7 +313,7 @@ int PredefinedTypeTable_lookup(const PredefinedTypeTable* table, ListModel* prop
   if (const wchar_t* value = DataValue(properties, L"TypeEnum")) {
     size_t i = 0;
     for (; i <= last; ++i)
-      if (EqualsNoCase(value, table->emptyDefault && i == last ? "" : table->entries[i])) break;
+      if (pw::EqualNoCase(value, table->emptyDefault && i == last ? "" : table->entries[i])) break;
     if (i <= last) {
       chosen = i;
     } else {

@@ -4,6 +4,7 @@
 #include <hsa/core/cvx.h>
 #include <hsa/framework/forms.h>
 #include <hsa/geom/brep.h>
+#include <zephrin/VnHelper.h>
 
 #include "entities/HostHandle.h"
 #include "ifc2x3/IfcBuildingElement.h"
@@ -123,7 +124,7 @@ VNTarquenResult IfcOpeningElement::GetSize(double* width, double* height, double
       extrusion->GetProfileBrepList(breps.Out(), scale, 1.0, true);
     else if (items[i])
       items[i]->GetBrepList(breps.Out(), scale, 1.0);
-    BrepList_appendTo(all.Address(), breps.Address());
+    vnhelper_BrepList_join(all.Address(), breps.Address());
   }
   DRange3d range;
   if (!all || hsaVNBrepList_getRangeTighter(all, &range) != 0) return VNTarquen_SUCCESS;

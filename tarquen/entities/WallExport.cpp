@@ -29,6 +29,7 @@
 #include "engine/FormRecipeHelpers.h"
 #include "engine/Model.h"
 #include "engine/PlacementContext.h"
+#include "engine/Rounding.h"
 #include "engine/SweepDescriptor.h"
 #include "entities/FreeFunctions.h"
 #include "entities/HostHandle.h"
@@ -252,8 +253,7 @@ VNTarquenResult IfcWall::SetFromListModelWithType(ListModel* properties, IfcType
         VNTarquen_SUCCESS)
       continue;
     const double value = std::wcstod(text, nullptr);
-    // Above the smallest normal single-precision value: a size, not a rounding rest.
-    if (value > 1.1754943508222875e-38)
+    if (value > kSmallestNormalFloat)
       DataGroupListModel_addBaseQuantity(properties, value, -1.0, L"bWorkingUnitsType", size.quantity);
   }
   return IfcElement::SetFromListModelWithType(properties, type);

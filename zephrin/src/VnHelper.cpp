@@ -113,6 +113,11 @@ bool vnhelper_isVisibleForExportLabelled(const KCElementDescr* element, const vn
 
 }  // extern "C"
 
+std::wstring vnhelper_FirstText(const vnwstringlist* list) {
+  const wchar_t* text = hsaVNWStringList_getFirst(list);
+  return text ? text : L"";
+}
+
 std::wstring vnhelper_LabelPartName(const vnlabel* label, bool family) {
   // Read in place: every exported element asks, some twice.
   const wchar_t* name = hsaVNLabel_getName(label, family);

@@ -2,6 +2,7 @@
 #include <zephrin/VnHelper.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <hsa/core/cvx.h>
@@ -23,6 +24,15 @@ struct PointBuffer {
 }  // namespace
 
 extern "C" {
+
+void vnhelper_BrepList_join(vnbreplist** into, vnbreplist** more) {
+  if (!into || !more || !*more) return;
+  if (!*into)
+    *into = std::exchange(*more, nullptr);
+  else if (hsaVNBrepList_append(*into, more) != HSA_SUCCESS)
+    hsaVNBrepList_free(more);
+  *more = nullptr;
+}
 
 int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps) {
   int colour = 0, weight = 0, style = 0;

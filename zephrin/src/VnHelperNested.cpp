@@ -144,12 +144,7 @@ int vnhelper_hsaVNBrepList_constructFromElmdscrNested(vnbreplist** out, KCElemen
       }
     }
     e->next = next;
-    if (breps) {
-      if (!*out)
-        *out = breps;
-      else
-        hsaVNBrepList_append(*out, &breps);
-    }
+    vnhelper_BrepList_join(out, &breps);
   }
   return status;
 }

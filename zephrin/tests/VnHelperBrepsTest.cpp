@@ -77,6 +77,31 @@ TEST_F(VnHelperBreps, SymbologyComesFromTheFirstLeafBelowCells) {
 
 using Polygon = std::vector<DPoint3d>;
 
+// A list joined to another: the first one given is taken as it stands, later ones go to its end;
+// the list joined is never left to the caller.
+TEST(VnHelperBrepList, JoinTakesOverTheListJoined) {
+  const DRange3d box{{0, 0, 0}, {1, 1, 1}};
+  const auto slab = [&] {
+    vnbreplist* list = nullptr;
+    EXPECT_EQ(hsaVNBrepList_constructSlab(&list, &box), 0);
+    return list;
+  };
+  vnbreplist* into = nullptr;
+  vnbreplist* first = slab();
+  vnbreplist* more = first;
+  vnhelper_BrepList_join(&into, &more);
+  EXPECT_EQ(into, first);
+  EXPECT_EQ(more, nullptr);
+  more = slab();
+  vnhelper_BrepList_join(&into, &more);
+  EXPECT_EQ(into, first);
+  EXPECT_EQ(more, nullptr);
+  EXPECT_EQ(hsaVNBrepList_getCount(into), 2);
+  vnhelper_BrepList_join(&into, &more);
+  EXPECT_EQ(hsaVNBrepList_getCount(into), 2);
+  hsaVNBrepList_free(&into);
+}
+
 TEST(VnHelperPolygons, SingularFacesAreRemoved) {
   struct Case {
     const char* name;

@@ -15,6 +15,7 @@
 #include <ifc4/IfcVertexPoint.h>
 #include <velmora/geometry/ExportAccess.h>
 #include <velmora/step/IfcInstances.h>
+#include <zephrin/VnHelper.h>
 
 namespace {
 
@@ -203,13 +204,7 @@ int BrepList_GetRange(vnbreplist* list, DRange3d& range) {
   return any ? HSA_SUCCESS : HSA_ERROR;
 }
 
-void BrepList_Join(vnbreplist*& into, vnbreplist* more) {
-  if (!more) return;
-  if (!into)
-    into = more;
-  else if (hsaVNBrepList_append(into, &more) != HSA_SUCCESS)
-    hsaVNBrepList_free(&more);
-}
+void BrepList_Join(vnbreplist*& into, vnbreplist* more) { vnhelper_BrepList_join(&into, &more); }
 
 void Range_Transform(DRange3d& range, const Transform& t) {
   if (range.IsEmpty()) return;

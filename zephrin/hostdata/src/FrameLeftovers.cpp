@@ -2,6 +2,7 @@
 
 #include <hostdata/ElementTypes.h>
 #include <hsa/geom/brepedit.h>
+#include <zephrin/VnHelper.h>
 
 namespace hostdata {
 
@@ -50,10 +51,7 @@ void ConvertLeftovers(vnbreplist*& into, KCElementDescr*& chain, PlxModelRef* mo
       ConvertLeftovers(into, element->components, model, rule);
     } else if (vnbreplist* bodies =
                    IsLeftoverBody(element->el.type, rule) ? LeftoverBodies(*element, model, rule) : nullptr) {
-      if (!into)
-        into = bodies;
-      else if (hsaVNBrepList_append(into, &bodies) != HSA_SUCCESS)
-        hsaVNBrepList_free(&bodies);
+      vnhelper_BrepList_join(&into, &bodies);
       *link = element->next;
       element->next = nullptr;
       hsaElmdscr_freeAll(&element);

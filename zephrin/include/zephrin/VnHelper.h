@@ -17,6 +17,7 @@ struct vnformrecipe;
 struct vnpolylist;
 struct vnsymbology;
 struct vnlabel;
+struct vnwstringlist;
 
 extern "C" {
 
@@ -48,6 +49,10 @@ void vnhelper_GetRenderingColor(vnsymbology* symbology, PlxModelRef* model, DPoi
 // to their first component; zeros without one) set on every B-rep of the
 // list. The host's status.
 int vnhelper_CopySymbology(KCElementDescr* source, vnbreplist* breps);
+
+// *more joined to the end of *into, which becomes it when null; *more is null afterwards (freed
+// when the host cannot join it). A null *more changes nothing.
+void vnhelper_BrepList_join(vnbreplist** into, vnbreplist** more);
 
 // Drops vertices that coincide with their next one within the tolerance, then
 // polygons with fewer than 3 vertices or (unless keepSmall) with an area below
@@ -113,6 +118,8 @@ int vnhelper_VNPolyList_removeSingularFaces(vnpolylist** polygons, double tolera
 // The first part name of a label, or with `family` the first part family name; empty without a
 // label or a name.
 std::wstring vnhelper_LabelPartName(const vnlabel* label, bool family);
+// The first text of a list; empty for a null or empty list.
+std::wstring vnhelper_FirstText(const vnwstringlist* list);
 
 // Texts cut to a fixed length never pass without a word: a cut is reported by a warning (message
 // 138) naming the field and its owner, as "Name of storey 9004 cut to 1023 characters"; the log

@@ -44,6 +44,13 @@ constexpr bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix) 
   return text.size() >= suffix.size() && detail::SameFolded(text.substr(text.size() - suffix.size()), suffix);
 }
 constexpr bool EqualNoCase(std::string_view a, std::string_view b) { return detail::SameFolded(a, b); }
+// A wide text and a narrow name of ASCII letters (a table's), both ended by a null.
+constexpr bool EqualNoCase(const wchar_t* text, const char* name) {
+  for (;; ++text, ++name) {
+    if (detail::Folded(*text) != detail::Folded(*name)) return false;
+    if (!*text) return true;
+  }
+}
 constexpr bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && detail::SameFolded(text.substr(0, prefix.size()), prefix);
 }
