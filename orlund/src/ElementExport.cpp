@@ -7,8 +7,10 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include <hostdata/Identity.h>
 #include <hsa/core/cell.h>
 #include <hsa/core/element.h>
 #include <hsa/core/elementtypes.h>
@@ -88,17 +90,9 @@ class Identity {
   // An element of a reference has its attachments' ids first: the GUID of its own id (an
   // imported product's) leads then, as it does for an element of the active model.
   void LeadWithOwnGuid() {
-    const int count = hsaVNEntityList_getCount(m_ids);
     vnid* first = hsaVNIdList_getId(m_ids, 0);
-    vnid* own = count > 1 ? hsaVNIdList_getId(m_ids, count - 1) : nullptr;
-    wchar_t text[23] = {};
-    char guidText[40] = {};
-    GUID guid{};
-    if (!first || hsaVNId_hasGuid(first) || !own || !hsaVNId_hasGuid(own) ||
-        hsaVNId_getGuidString(own, text, 23) != HSA_SUCCESS || !vnhelper_IFC2GUID(pw::ToUtf8(text).c_str(), guidText) ||
-        hsaVNCharArray_setVNGUID(&guid, guidText) != HSA_SUCCESS)
-      return;
-    hsaVNId_setGuid(first, &guid);
+    if (!first || hsaVNId_hasGuid(first)) return;
+    if (const std::optional<GUID> own = hostdata::OwnGuid(m_ids)) hsaVNId_setGuid(first, &*own);
   }
   vnidlist* m_ids = nullptr;
   bool m_hadNoGuid = false;

@@ -971,4 +971,47 @@ TEST_F(ExampleExport, Ifc2x3GroupsPortsSystemAndGrid) {
   RoseInterface::EmptyTrash();
 }
 
+// The example in both schemas, as a coordinator links the two deliveries: every element of the
+// house has one GlobalId in the IFC4 Reference View and in the IFC2x3 file (its own or its data
+// group's GUID, else one made from its ids), whatever its class in each schema.
+TEST_F(ExampleExport, ElementsHaveOneGlobalIdInBothSchemas) {
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house.ifc") + L" M:IFC4_RV"));
+  ASSERT_TRUE(Keyin(L"ifc export " + W("out/house2x3.ifc") + L" M:IFC2x3_CV"));
+  // Element id -> GlobalId, by the Descriptions of the products of host elements: IFC4's
+  // "<id>*house!Building", IFC2x3's "0, house.plx, Building:<id>".
+  auto globalIds = [](const std::string& path, const char* attribute, const std::string& prefix,
+                      const std::string& suffix) {
+    std::map<std::string, std::string> out;
+    RoseDesign* design = RoseDesign::Read(path);
+    EXPECT_NE(design, nullptr) << path;
+    if (!design) return out;
+    RoseDomain* product = RoseDomain::Find(design, "IfcProduct");
+    for (RoseObject* object : design->Instances()) {
+      const RoseAttribute* key = object->Domain()->FindAttribute(attribute);
+      const char* text = key && object->Domain()->IsSubtypeOf(product) ? object->GetString(key) : nullptr;
+      const std::string value = text ? text : "";
+      if (value.size() <= prefix.size() + suffix.size() || value.compare(0, prefix.size(), prefix) != 0 ||
+          value.compare(value.size() - suffix.size(), suffix.size(), suffix) != 0)
+        continue;
+      out[value.substr(prefix.size(), value.size() - prefix.size() - suffix.size())] = object->GetString("GlobalId");
+    }
+    RoseInterface::Trash(design);
+    RoseInterface::EmptyTrash();
+    return out;
+  };
+  const std::map<std::string, std::string> ifc4 =
+      globalIds(Path("out/house.ifc"), "Description", "", "*house!Building");
+  const std::map<std::string, std::string> ifc2x3 =
+      globalIds(Path("out/house2x3.ifc"), "Description", "0, house.plx, Building:", "");
+  // The walls, slabs, columns, beams, doors, windows, stair, roof, pipes, canopy and armchair (the
+  // IFC2x3 spaces have no Description).
+  size_t shared = 0;
+  for (const auto& [element, globalId] : ifc2x3) {
+    if (!ifc4.count(element)) continue;
+    ++shared;
+    EXPECT_EQ(ifc4.at(element), globalId) << element;
+  }
+  EXPECT_EQ(shared, 27u);
+}
+
 }  // namespace

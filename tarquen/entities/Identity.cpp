@@ -6,8 +6,10 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include <hostdata/Identity.h>
 #include <hsa/framework/ids.h>
 #include <hsa/port/guid.h>
 #include <velmora/step/StepCodec.h>
@@ -68,8 +70,7 @@ RecordName NextRecordName(VNTarquenModel* model, uint64_t uncounted = 0) {
 }
 
 // Host ids of the GUID of the name (UTF-8), kept on the entity, whose GlobalId they become.
-void SetIdsFromName(ifc2x3::IfcRoot* entity, const char* name) {
-  const GUID guid = SkyrnUtil_GUIDfromName(name);
+void SetIdsFromGuid(ifc2x3::IfcRoot* entity, const GUID& guid) {
   vnidlist* ids = nullptr;
   if (hsaVNIdList_construct(&ids, 0) != 0) return;
   hsaVNId_setGuid(hsaVNIdList_getId(ids, 0), &guid);
@@ -77,6 +78,8 @@ void SetIdsFromName(ifc2x3::IfcRoot* entity, const char* name) {
   entity->m_hostIds = ids;
   PutGlobalId(entity, guid);
 }
+
+void SetIdsFromName(ifc2x3::IfcRoot* entity, const char* name) { SetIdsFromGuid(entity, SkyrnUtil_GUIDfromName(name)); }
 
 RoseDesign* DesignOf(RoseObject* entity) {
   RoseDesign* design = entity->Design();
@@ -135,17 +138,13 @@ void IfcRoot::SetGlobalIdFromName(const wchar_t* name) {
 int IfcRoot::SetHostIdList(const vnidlist* ids, bool ignoreGuid) {
   hsaVNIdList_free(&m_hostIds);
   if (!ids) return 0;
-  vnid* first = hsaVNIdList_getId(const_cast<vnidlist*>(ids), 0);
-  if (first && hsaVNId_hasGuid(first) && !ignoreGuid) {
-    GlobalId(GuidText(first));
+  // The GUID the IFC4 export gives the same element (the plug-in has put the data group's on the
+  // first id when it takes it).
+  if (const std::optional<GUID> own = ignoreGuid ? std::nullopt : hostdata::OwnGuid(ids)) {
+    PutGlobalId(this, *own);
     return hsaVNIdList_duplicate(&m_hostIds, ids);
   }
-  // The ids' text and its UTF-8 in room kept per thread: every exported element's product is named so.
-  thread_local std::wstring text;
-  thread_local std::string name;
-  text.clear();
-  hsaVNIdList_appendString(ids, text);
-  SetIdsFromName(this, wcs2ifc_Encode(name, text.c_str(), CP_UTF8).c_str());
+  SetIdsFromGuid(this, hostdata::NameGuid(ids));
   return 0;
 }
 

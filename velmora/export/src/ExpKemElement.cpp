@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <hsa/core/cell.h>
+#include <hsa/core/owned.h>
 #include <hsa/core/cvx.h>
 #include <hsa/core/element.h>
 #include <hsa/core/elementtypes.h>
@@ -197,7 +199,17 @@ void CExpKemElement::SetIfcAttributes(RoseObject* object) {
     objectOf->ObjectType(wcs2ifc_Encode(type, CP_UTF8));
 
   CExportContext* context = CExportContext::GetCurrent();
-  if (CGlobalIdGenerator* ids = context ? context->GlobalIds() : nullptr; ids && m_element)
+  CGlobalIdGenerator* ids = context ? context->GlobalIds() : nullptr;
+  if (!ids || !m_element) return;
+  // The element's own product (its id path the element's ids, not a part's) is identified as the
+  // IFC2x3 export identifies it.
+  hsa::Owned<hsaVNIdList_free> own;
+  const KCElementDescr* descriptor = m_element->GetElementDescrCP();
+  std::wstring ownText;
+  if (descriptor && hsaVNIdList_constructFromElmdscr(own.Out(), descriptor) == HSA_SUCCESS &&
+      hsaVNIdList_appendString(own, ownText) == HSA_SUCCESS && idPath && ownText == idPath)
+    ids->AssignForHostElement(root, own, *m_element);
+  else
     ids->AssignForCatalogItem(root, *m_element);
 }
 

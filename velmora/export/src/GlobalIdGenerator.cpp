@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include <hostdata/Identity.h>
 #include <hsa/datagroups/instance.h>
 #include <ifc4/IfcOwnerHistory.h>
 #include <ifc4/IfcRoot.h>
@@ -153,6 +154,13 @@ void CGlobalIdGenerator::AssignForCatalogItem(ifc4::IfcRoot* root,
     AssignFromString(root, guid.c_str());
   else
     AssignFromName(root, root->isset_Description() ? root->Description() : nullptr, nullptr);
+}
+
+void CGlobalIdGenerator::AssignForHostElement(ifc4::IfcRoot* root, const vnidlist* ids,
+                                              Corvane::Building::Elements::BuildingEditElemHandle& element) {
+  if (!root) return;
+  const WString& catalog = element.GetCatalogCollection().GetIdentifier();
+  Assign(root, hostdata::ElementGuid(ids, std::wstring_view(catalog.c_str(), catalog.size())));
 }
 
 CGlobalIdGenerator* GlobalIds_OfCurrentExport() {

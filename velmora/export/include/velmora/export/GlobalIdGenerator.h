@@ -14,6 +14,8 @@
 #include <hsa/port/guid.h>
 #include <ifc4/fwd.h>
 
+struct vnidlist;
+
 namespace Corvane::Building::Elements {
 class BuildingEditElemHandle;
 }
@@ -33,6 +35,10 @@ class CGlobalIdGenerator {
   // The catalog instance's GUID of the element when it has one, else from the
   // root's Description.
   void AssignForCatalogItem(ifc4::IfcRoot* root, Corvane::Building::Elements::BuildingEditElemHandle& element);
+  // The product of the host element itself (ids: the element's id list): the GUID the IFC2x3
+  // export gives the same element (hostdata::ElementGuid).
+  void AssignForHostElement(ifc4::IfcRoot* root, const vnidlist* ids,
+                            Corvane::Building::Elements::BuildingEditElemHandle& element);
   // A GUID text, with or without braces; a malformed one gives a random GUID.
   void AssignFromString(ifc4::IfcRoot* root, const wchar_t* text);
   // A GlobalId already handed out is replaced by one derived from the root's
