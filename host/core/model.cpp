@@ -471,14 +471,18 @@ StatusInt hsaWorkPlx_write(PlxModelRef* model, KCElementDescr* chain) {
   return HSA_SUCCESS;
 }
 
+static StatusInt Saved(const DesignFile& f) {
+  hsa::TheJournal().Add(hsa::JournalRecord("design").Text("action", "save").Text("path", Utf8(f.path)));
+  return HSA_SUCCESS;
+}
+
 static StatusInt SaveFile(DesignFile& f) {
   std::string error;
   if (!TheDesignFormat().save(f, error)) {
     hsaOutput_messageCenter(HSA_MSG_ERROR, L"Design file not saved", Wide(error).c_str(), 0);
     return HSA_ERROR;
   }
-  hsa::TheJournal().Add(hsa::JournalRecord("design").Text("action", "save").Text("path", Utf8(f.path)));
-  return HSA_SUCCESS;
+  return Saved(f);
 }
 
 StatusInt hsaWorkPlx_saveChanges(PlxModelRef* model) {
@@ -490,7 +494,9 @@ StatusInt hsaWorkPlx_saveChanges(PlxModelRef* model) {
 StatusInt hsaWorkPlx_closeFile(PlxModelRef* model) {
   Model* m = dynamic_cast<Model*>(model);
   if (!m || !m->file || !m->file->isWorkFile) return HSA_ERROR;
-  const StatusInt rc = SaveFile(*m->file);
+  // A work file saved since its last change is on disk as it stands (an import saves the design
+  // and its work files, then closes them): written again, it would be the same bytes.
+  const StatusInt rc = m->file->saved && !m->file->dirty ? Saved(*m->file) : SaveFile(*m->file);
   // The file owns `m`: the one to drop is named before the first move over it destroys both.
   const DesignFile* const file = m->file;
   auto& w = H().workFiles;

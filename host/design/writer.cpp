@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cmath>
 
 #include <hsa/core/internal/elements.h>
 #include <hsa/core/internal/fileio.h>
@@ -162,8 +163,8 @@ void AppendString(std::string& out, const std::string& s) {
   out += '"';
 }
 
-// Scalars: strings escaped here, integers by to_chars, reals by the JSON library (shortest
-// round-trip text).
+// Scalars: strings escaped here, integers by to_chars, reals as the JSON library writes them
+// (shortest round-trip text; null for what is not finite).
 void AppendScalar(std::string& out, const ojson& j) {
   char buf[32];
   if (j.is_string()) {
@@ -176,8 +177,12 @@ void AppendScalar(std::string& out, const ojson& j) {
     out += j.get<bool>() ? "true" : "false";
   } else if (j.is_null()) {
     out += "null";
+  } else if (const double v = j.get<double>(); std::isfinite(v)) {
+    // The JSON library's own conversion (what dump writes), without a serializer made per number.
+    char number[64];
+    out.append(number, nlohmann::detail::to_chars(number, number + sizeof number, v));
   } else {
-    out += j.dump(-1, ' ', false, ojson::error_handler_t::replace);
+    out += "null";
   }
 }
 
@@ -340,6 +345,7 @@ bool SaveDesignFile(DesignFile& f, std::string& error) {
   }
   if (!WriteFileAtomic(Utf8(f.path), SerializeDesign(f), &error)) return false;
   f.dirty = false;
+  f.saved = true;
   return true;
 }
 

@@ -1,7 +1,10 @@
 #include <hsa/core/element.h>
+#include <hsa/core/internal/elements.h>
 #include <hsa/core/internal/state.h>
 #include <hsa/core/model.h>
 #include <hsa/core/units.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,7 @@
 namespace {
 using hostest::Design;
 using hostest::HostTest;
+using hostest::ReadAll;
 
 class ModelTest : public HostTest {
  protected:
@@ -314,6 +318,56 @@ TEST_F(ModelTest, WorkFilesAndAttachCoincident) {
   EXPECT_TRUE(a->GetTransformToParent().IsIdentity());
   EXPECT_EQ(hsaModelRef_getAttachmentID(a), 1u);
   ASSERT_EQ(hsaRefFile_detach(a), HSA_SUCCESS);
+}
+
+// Closing a work file writes it unless this session saved it since its last change; a change in
+// place (a rewrite, or an edit of the stored element that counts a revision) leaves it to be
+// written. Each close is journalled as a save either way.
+TEST_F(ModelTest, AWorkFileSavedSinceItsLastChangeIsNotWrittenAgainAtClose) {
+  ASSERT_TRUE(
+      S().LoadDesignText(Design(R"({"id": 5, "type": 3, "vertices": [[0, 0, 0], [1, 0, 0]]})"), dir.File("m.plx")));
+  auto inode = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_ino) : -1LL;
+  };
+  enum Change { kNone, kRewrite, kRevision };
+  struct Case {
+    const char* name;
+    Change change;
+    bool written;
+  };
+  for (const Case& c :
+       {Case{"unchanged", kNone, false}, Case{"rewritten", kRewrite, true}, Case{"edited in place", kRevision, true}}) {
+    const std::string path = dir.File(std::string("w-") + std::to_string(c.change) + ".plx");
+    const std::wstring wpath(path.begin(), path.end());
+    PlxModelRef* work = nullptr;
+    ASSERT_EQ(hsaWorkPlx_createFile(&work, wpath.c_str(), 2, hsaModelRef_getActive()), HSA_SUCCESS) << c.name;
+    KCElementDescr* d = nullptr;
+    ASSERT_EQ(hsaElmdscr_read(&d, 1, hsaModelRef_getActive()), HSA_SUCCESS);
+    ASSERT_EQ(hsaWorkPlx_write(work, d), HSA_SUCCESS);
+    ASSERT_EQ(hsaSystem_saveDesignFile(), HSA_SUCCESS) << c.name;
+    const long long saved = inode(path);
+    auto* model = dynamic_cast<hsa::core::Model*>(work);
+    ASSERT_NE(model, nullptr);
+    ElementRefBase* ref = model->elements.front().get();
+    if (c.change == kRewrite) {
+      d->el.level = 7;
+      ASSERT_EQ(hsaElmdscr_rewriteByModelRef(d, nullptr, work, ref->pos), HSA_SUCCESS) << c.name;
+    } else if (c.change == kRevision) {
+      hsa::core::Data(ref->descr)["description"] = "edited";
+      ref->Changed();
+    }
+    hsaElmdscr_freeAll(&d);
+    const size_t saves = S().Journal("design").size();
+    ASSERT_EQ(hsaWorkPlx_closeFile(work), HSA_SUCCESS) << c.name;
+    EXPECT_EQ(inode(path) != saved, c.written) << c.name;
+    const auto journal = S().Journal("design");
+    ASSERT_EQ(journal.size(), saves + 1) << c.name;
+    EXPECT_EQ(journal.back().Get("action"), "save") << c.name;
+    const std::string text = ReadAll(path);
+    EXPECT_EQ(text.find("\"level\": 7") != std::string::npos, c.change == kRewrite) << c.name;
+    EXPECT_EQ(text.find("edited") != std::string::npos, c.change == kRevision) << c.name;
+  }
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ class ElementRefBase {
   uint64_t id = 0;
   KCElementDescr* descr = nullptr;  // stored chain (one top-level descriptor), owned
   // Counts the changes of the stored element: what is computed from it is kept with the revision
-  // it was computed for (Changed() after every change in place).
+  // it was computed for (Changed() after every change in place, which leaves its file unsaved).
   uint64_t revision = 0;
-  void Changed() { ++revision; }
+  void Changed();
   // Made when the element's range is first asked: no export asks, and in every ref these 64 bytes
   // were more than the rest of it.
   std::unique_ptr<StoredRange> range;
@@ -155,12 +155,22 @@ struct DesignFile {
   ojson otherSections = ojson::object();  // spatial, catalog, ... kept as written, in order
   std::vector<std::unique_ptr<Model>> models;
   bool readOnly = false;
-  bool dirty = false;
+  bool dirty = false;  // changed since it was loaded or last saved
+  bool saved = false;  // saved by this session: the file holds it unless it is dirty
   bool isWorkFile = false;
   PlxFile fileObj;
   PlxDocument document;
   std::unique_ptr<PlxBaseMoniker> moniker;
 };
+
+}  // namespace hsa::core
+
+inline void ElementRefBase::Changed() {
+  ++revision;
+  if (model && model->file) model->file->dirty = true;
+}
+
+namespace hsa::core {
 
 struct App {
   std::wstring name;          // task name
